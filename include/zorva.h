@@ -1,0 +1,7 @@
+/* Zorva PDF engine: the whole public interface. Include this header only. */
+#ifndef ZORVA_H
+#define ZORVA_H
+
+#include "zorva/pdf.h"
+
+#endif

@@ -1,0 +1,111 @@
+/* Zorva PDF engine: document exports (pdf*).
+ *
+ * Conventions shared by every export of every family:
+ *
+ * - Handles are opaque pointers (void*). Each export looks the handle up in
+ *   the engine's handle table and checks the class of the object it names.
+ *   A null, unknown or wrong-class handle gives the failure value, and no
+ *   error message is recorded.
+ * - Results: 0 means failure. Boolean-like exports return -1 for success
+ *   unless their comment says 1. Pointer results are null on failure,
+ *   floating-point results 0.0. No exception ever leaves an export.
+ * - Text: exports ending in A take zero-terminated 8-bit text; exports
+ *   ending in W take zero-terminated UTF-16 as uint16_t units in host byte
+ *   order. A suffix-less name behaves as the A form. A null text pointer
+ *   counts as empty text unless the comment says null fails.
+ * - Parameter order follows the engine's export tables: integer and pointer
+ *   parameters first, in their listed order; where floating-point values
+ *   form a separate group they follow, in their listed order. A, W and
+ *   suffix-less forms of one export have identical parameter lists.
+ * - Returned strings and buffers are owned by the library; never free them.
+ *   They stay valid until the next call that fills the same buffer, or
+ *   until the owning document is deleted.
+ * - Callbacks run on the thread that made the export call.
+ */
+#ifndef ZORVA_PDF_H
+#define ZORVA_PDF_H
+
+#include "common.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Error callback: (user data, error code, message, flags); result ignored. */
+typedef int32_t (*ZorvaErrorCallback)(void* userData, int32_t errCode, const char* errMessage,
+                                      int32_t errFlags);
+/* Page-break callback of flowing text: (user data, flag, last x, last y);
+   a negative result stops the text output. */
+typedef int32_t (*ZorvaPageBreakCallback)(void* userData, int32_t flag, double lastX, double lastY);
+/* Progress callbacks: init(user data, kind, page count) once before a page
+   loop, progress(user data, page number from 1) per page; negative cancels. */
+typedef int32_t (*ZorvaProgressInitCallback)(void* userData, int32_t kind, int32_t pageCount);
+typedef int32_t (*ZorvaProgressCallback)(void* userData, int32_t page);
+
+/* Error-log record filled by pdfGetErrLogMessage (44 bytes used). */
+typedef struct ZorvaErrLogRecord {
+    uint64_t reserved;       /* offset 0: neither read nor written */
+    const char* message;     /* offset 8: library-owned; valid until the next pdfGetErrLogMessage */
+    uint64_t zero[2];        /* offset 16: set to 0 */
+    int32_t zero2;           /* offset 32: set to 0 */
+    int32_t errCode;         /* offset 36 */
+    int32_t errFlags;        /* offset 40 */
+} ZorvaErrLogRecord;
+
+/* ---- Lifecycle ---------------------------------------------------------- */
+
+/* Creates an empty, not yet open document. Returns its handle, null on failure. */
+ZORVA_API void* pdfNewPDF(void);
+/* Destroys a document and its pages; the handle is dead afterwards. -1, or 0. */
+ZORVA_API int32_t pdfDeletePDF(void* pdf);
+/* Resets the document to a new empty open one writing to path; an empty or
+   null path keeps the output in memory. -1, or 0 for a bad handle. */
+ZORVA_API int32_t pdfCreateNewPDFA(void* pdf, const char* outPDF);
+ZORVA_API int32_t pdfCreateNewPDFW(void* pdf, const uint16_t* outPDF);
+/* Empties the document and leaves it closed; the handle stays valid. -1, or 0. */
+ZORVA_API int32_t pdfFreePDF(void* pdf);
+/* -1 when a document is open (created and not yet closed), else 0. */
+ZORVA_API int32_t pdfHaveOpenDoc(void* pdf);
+/* 1 when pdf is a document and number is 1, else 0. */
+ZORVA_API int32_t pdfSelectDocument(void* pdf, int32_t number);
+/* 1 for a document handle, else 0. */
+ZORVA_API int32_t pdfSelectedDocument(void* pdf);
+/* 1 for a document handle, else 0. */
+ZORVA_API int32_t pdfDocumentCount(void* pdf);
+
+/* ---- Error channel ------------------------------------------------------ */
+
+/* Sets the error mode: 0 switches recording off, otherwise a mask of
+   categories (1 state, 2 arguments, 4 fonts, 8 files, 16 font files). -1, or 0. */
+ZORVA_API int32_t pdfSetErrorMode(void* pdf, int32_t errMode);
+/* The error mode, or 0 for a bad handle. */
+ZORVA_API int32_t pdfGetErrorMode(void* pdf);
+/* Sets the error-log capacity; a negative value means unlimited. */
+ZORVA_API void pdfSetMaxErrLogMsgCount(void* pdf, int32_t count);
+/* Number of error-log entries, or 0. */
+ZORVA_API int32_t pdfGetErrLogMessageCount(void* pdf);
+/* Fills record with log entry index (0-based). -1, or 0 for a bad index or a
+   null record. */
+ZORVA_API int32_t pdfGetErrLogMessage(void* pdf, int32_t index, ZorvaErrLogRecord* errMsg);
+/* The last error message; library-owned; null when there is none. */
+ZORVA_API const char* pdfGetErrorMessage(void* pdf);
+/* Empties the last message and the error log. */
+ZORVA_API void pdfClearErrorLog(void* pdf);
+/* Sets the error callback; a null procedure switches it off. -1, or 0. */
+ZORVA_API int32_t pdfSetOnErrorProc(void* pdf, void* data, ZorvaErrorCallback errProc);
+
+/* ---- Document lock ------------------------------------------------------ */
+
+/* Enables (non-zero) or disables the document lock of pdfLockDocument. */
+ZORVA_API void pdfEnableMutex(void* pdf, int32_t enable);
+/* Locks the document (recursively) when enabled, else does nothing. -1, or 0. */
+ZORVA_API int32_t pdfLockDocument(void* pdf);
+/* Unlocks the document when enabled, else does nothing. -1, or 0 (with an
+   error message) when this thread does not hold the lock. */
+ZORVA_API int32_t pdfUnlockDocument(void* pdf);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,64 @@
+// The host's view of a document's error channel.
+
+#include "capi/export_frame.h"
+#include "zorva/pdf.h"
+
+using namespace zorva;
+
+ZORVA_API int32_t pdfSetErrorMode(void* pdf, int32_t errMode) {
+    return WithDoc(pdf, 0, [errMode](TRuzuvAduDoc& doc) {
+        doc.errors.mode = errMode;
+        return -1;
+    });
+}
+
+ZORVA_API int32_t pdfGetErrorMode(void* pdf) {
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return doc.errors.mode; });
+}
+
+ZORVA_API void pdfSetMaxErrLogMsgCount(void* pdf, int32_t count) {
+    WithDocVoid(pdf, [count](TRuzuvAduDoc& doc) { doc.errors.logCapacity = count; });
+}
+
+ZORVA_API int32_t pdfGetErrLogMessageCount(void* pdf) {
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return static_cast<int32_t>(doc.errors.logCodes.size()); });
+}
+
+ZORVA_API int32_t pdfGetErrLogMessage(void* pdf, int32_t index, ZorvaErrLogRecord* errMsg) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        ErrorChannel& ch = doc.errors;
+        if (!errMsg || index < 0 || static_cast<size_t>(index) >= ch.logCodes.size()) return 0;
+        ch.logMessageCopy = ch.logMessages[index];
+        errMsg->message = ch.logMessageCopy.c_str();
+        errMsg->zero[0] = 0;
+        errMsg->zero[1] = 0;
+        errMsg->zero2 = 0;
+        errMsg->errCode = ch.logCodes[index];
+        errMsg->errFlags = ch.logFlags[index];
+        return -1;
+    });
+}
+
+ZORVA_API const char* pdfGetErrorMessage(void* pdf) {
+    return WithDoc(pdf, static_cast<const char*>(nullptr), [](TRuzuvAduDoc& doc) -> const char* {
+        return doc.errors.lastMessage.empty() ? nullptr : doc.errors.lastMessage.c_str();
+    });
+}
+
+ZORVA_API void pdfClearErrorLog(void* pdf) {
+    WithDocVoid(pdf, [](TRuzuvAduDoc& doc) {
+        ErrorChannel& ch = doc.errors;
+        ch.lastMessage.clear();
+        ch.logCodes.clear();
+        ch.logFlags.clear();
+        ch.logMessages.clear();
+    });
+}
+
+ZORVA_API int32_t pdfSetOnErrorProc(void* pdf, void* data, ZorvaErrorCallback errProc) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        doc.callbacks.errorProc = errProc;
+        doc.callbacks.errorData = data;
+        return -1;
+    });
+}

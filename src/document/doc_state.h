@@ -1,0 +1,227 @@
+#pragma once
+
+// Plain member groups of the document object, each with the defaults a newly
+// constructed document has. Settings groups survive a reset; DocContent is
+// what a reset throws away.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "zorva/pdf.h"
+
+namespace zorva {
+
+class TRuzuvAduPage;
+
+using Matrix6 = std::array<double, 6>;
+using ErrorCallback = ZorvaErrorCallback;
+using PageBreakCallback = ZorvaPageBreakCallback;
+using ProgressInitCallback = ZorvaProgressInitCallback;
+using ProgressCallback = ZorvaProgressCallback;
+
+struct OutputSettings {
+    bool useObjectStreams = true;
+    double pendingPageWidth = 595;
+    double pendingPageHeight = 842;
+    int compressionLevel = 1;
+};
+
+struct DrawingState {
+    int fillColorSpace = 0;  // colour-space selectors: 0 RGB, 1 CMYK, 2 grey, else a handle
+    int strokeColorSpace = 0;
+    int pageCoordMode = 0;  // 1 = top-down
+    int contentPrecision = 0;
+    bool useVisibleCoords = false;
+    int gStateFlags = 8;
+    bool pathOpen = false;
+    int pdfVersion = -1;  // none chosen; reported as 5
+    double lineWidth = 1;
+    double miterLimit = 10;
+    int lineCap = 0;
+    int lineJoin = 0;
+    uint32_t fillColor = 0;
+    uint32_t strokeColor = 0;
+    Matrix6 matrix{1, 0, 0, 1, 0, 0};
+    std::vector<Matrix6> matrixStack;
+    std::string saveWork;
+    double charSpacing = 0;
+    double wordSpacing = 0;
+    double textRise = 0;
+    double leading = 0;
+    int textRenderMode = 0;
+    double horizontalScaling = 100;
+    int numberPrecision = 0;
+};
+
+struct DocSettings {
+    int defaultOrientation = 0;
+    int viewerPreferences = 0;
+    int resolution = 150;
+    bool useTransparency = false;
+    bool useGlobalImportFiles = false;
+    int compressionFilter = 1;
+    int pageLayout = 6;
+    int pageMode = 0;
+    bool trapped = false;
+    double opacity = 1;
+    int bidiMode = 2;
+    int drawDirection = 0;
+    int fontSelectionMode = 0;
+    int linkHighlightMode = 0;
+    bool useStdFonts = true;
+    bool useExactPassword = true;
+    int metafileFlags = 0;
+    int borderStyle = 0;
+    int allocationStep = 16384;
+    uint32_t transparentColor = 0x00FFFFFF;
+    std::string language;
+    double emfPatternDistance = 4;
+    bool docUsesTransparency = false;
+    double renderScale = 1;
+    int jpegQuality = 70;
+    int defaultBitsPerPixel = 24;
+    bool saveNewImageFormat = true;
+    int wmfPixelsPerInch = 2400;
+    std::array<int, 2> wmfDefaultExtent{0, 0};
+    std::array<int, 2> metafileResolution{96, 96};
+    int rendererSelection = 0;
+    int importFlags = 0x0FFFFFFE;
+    int importFlags2 = 0;
+};
+
+struct FontSettings {
+    std::string textShaderName;
+    std::string unicodeFallbackFontName;
+    int fontFlagsOverride = 0;
+    int fontWeight = 1000;
+    int listFont = 0;
+    // HTML text fonts: normal, bold, italic, bold italic.
+    std::array<std::string, 4> htmlFonts{"Helvetica", "Helvetica", "Helvetica", "Helvetica"};
+    std::vector<std::string> fontsNotToEmbed;
+    std::array<int, 4> fontSearchOrder{0, 1, 2, 3};
+    std::vector<std::string> fontSearchPaths;
+    int fontStyleOverride = 0;
+};
+
+struct TextSettings {
+    double italicAngle = 14;
+    bool needAppearances = false;
+    double spaceWidthFactor = 1;
+    int tabLength = 3;
+    bool tabFlag = false;
+    // Underline
+    bool underlineOn = false;
+    double underlineWidth = 0;
+    double underlineDistance = 0;
+    uint32_t underlineColor = 0xFFFFFFFF;
+    // Text extraction
+    double extractWordGap = 0;
+    double extractScaleX = 1;
+    double extractScaleY = 1;
+    int extractScaleMode = 0;
+};
+
+struct MiscSettings {
+    bool ansiMode = false;  // 8-bit text arrives as UTF-8
+    int decodeMode = 0;
+    int findImagesMode = 0;
+    uint32_t iconColor = 0x0099FFFF;
+    int checkBoxChar = 0;
+    double userUnit = 1;
+    bool useSystemFonts = true;
+    int fontOrigin = 0;
+    std::array<double, 4> textRect{0, 0, 0, 0};
+    bool useSwapFile = false;
+    bool documentPartRoot = false;
+};
+
+struct XfaSettings {
+    int renderMode = 0;
+    int expandMode = 0;
+    bool scriptsEnabled = true;
+    std::string lastError;
+};
+
+struct PrintSettings {
+    int duplexMode = 0;  // 0 none, 1 Simplex, 2 DuplexFlipShortEdge, 3 DuplexFlipLongEdge
+    int copies = 1;
+    bool pickTrayByPdfSize = false;
+    bool printScalingNone = false;
+    std::vector<std::pair<int32_t, int32_t>> pageRanges;
+};
+
+struct HostCallbacks {
+    ErrorCallback errorProc = nullptr;
+    void* errorData = nullptr;
+    PageBreakCallback pageBreakProc = nullptr;
+    void* pageBreakData = nullptr;
+    void* progressData = nullptr;
+    ProgressInitCallback progressInitProc = nullptr;
+    ProgressCallback progressProc = nullptr;
+};
+
+struct ErrorChannel {
+    int32_t mode = 0xFFFF;
+    int32_t logCapacity = 100;  // compared unsigned: negative means unlimited
+    std::string lastMessage;
+    std::vector<int32_t> logCodes;
+    std::vector<int32_t> logFlags;
+    std::vector<std::string> logMessages;
+    std::string logMessageCopy;  // what pdfGetErrLogMessage hands out
+};
+
+// Storage behind the pointers that exports return.
+struct ResultBuffers {
+    std::string ansi;
+    std::u16string wide;
+    std::u16string conversion;
+    std::string infoQuery;
+};
+
+// Everything that belongs to the document being built. A reset replaces it
+// with a fresh instance, so nothing of a previous document (pages, tables,
+// handles pointing at pages) leaks into the next one.
+struct DocContent {
+    DocContent();
+    ~DocContent();
+    DocContent(DocContent&&) noexcept;
+    DocContent& operator=(DocContent&&) noexcept;
+
+    bool open = false;
+    std::string outputPath;
+    std::u16string outputPathW;
+    std::vector<uint8_t> memoryOutput;
+    std::vector<std::unique_ptr<TRuzuvAduPage>> pages;
+    int currentPage = -1;
+    std::vector<std::pair<int, std::string>> info;  // (key code, value)
+
+    // Text state
+    int currentFont = -1;
+    double fontSize = 12;
+    double lastTextX = 0;
+    double lastTextY = 0;
+    int lastTextOffset = 0;
+    bool continueText = false;
+    double continueX = 0;
+    double continueY = 0;
+
+    // Conformance and metadata
+    int conformanceTarget = -1;
+    uint32_t conformanceFlags = 0;
+    std::string conformanceText;
+    std::string metadataPacket;
+
+    // Orientation compensation of one page
+    int orientationPage = -1;
+    int orientationActive = 0;
+
+    // LGI dictionaries by page index
+    std::map<int, std::vector<std::string>> lgiDicts;
+};
+
+}  // namespace zorva

@@ -1,0 +1,97 @@
+#include "foundation/zorva_memory.h"
+
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+namespace zorva {
+
+namespace {
+
+HandleTable* g_table = new HandleTable();
+
+// True when [offset, offset + length) lies inside size bytes, without
+// letting offset + length wrap around.
+bool RangeFits(uint64_t offset, uint64_t length, uint64_t size) {
+    return offset <= size && length <= size - offset;
+}
+
+class Blob final : public IBlob {
+public:
+    explicit Blob(uint64_t size) : size_(size) {
+        if (size_ > 0) bytes_.reset(new uint8_t[size_]);
+    }
+    const uint8_t* Data() const override { return bytes_.get(); }
+    uint64_t Size() const override { return size_; }
+    IPtr<IBlob> Slice(uint64_t offset, uint64_t length) const override;
+
+private:
+    std::unique_ptr<uint8_t[]> bytes_;
+    uint64_t size_;
+};
+
+// A window into a Blob; it keeps the root alive and owns no bytes.
+class BlobSlice final : public IBlob {
+public:
+    BlobSlice(IPtr<const IBlob> root, const uint8_t* data, uint64_t size)
+        : root_(std::move(root)), data_(data), size_(size) {}
+    const uint8_t* Data() const override { return data_; }
+    uint64_t Size() const override { return size_; }
+    IPtr<IBlob> Slice(uint64_t offset, uint64_t length) const override {
+        if (!RangeFits(offset, length, size_))
+            throw std::out_of_range("TBlobSlice.Slice: range exceeds slice size");
+        // Slices of slices refer to the root directly, never to each other.
+        return IPtr<IBlob>(new BlobSlice(root_, data_ ? data_ + offset : nullptr, length));
+    }
+
+private:
+    IPtr<const IBlob> root_;
+    const uint8_t* data_;
+    uint64_t size_;
+};
+
+IPtr<IBlob> Blob::Slice(uint64_t offset, uint64_t length) const {
+    if (!RangeFits(offset, length, size_))
+        throw std::out_of_range("TBlob.Slice: range exceeds blob size");
+    const uint8_t* base = bytes_.get();
+    return IPtr<IBlob>(new BlobSlice(IPtr<const IBlob>(this), base ? base + offset : nullptr, length));
+}
+
+}  // namespace
+
+HandleTable::HandleTable() { map_.max_load_factor(1.0f); }
+
+ZObject* HandleTable::Resolve(const void* handle) {
+    if (!handle) return nullptr;
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = map_.find(handle);
+    return it == map_.end() ? nullptr : it->second;
+}
+
+void HandleTable::Register(ZObject* object) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    map_[static_cast<const void*>(object)] = object;
+}
+
+void HandleTable::Unregister(const void* handle) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    map_.erase(handle);
+}
+
+HandleTable* GHandleTable() { return g_table; }
+HandleTable* GHandleTablePtr() { return g_table; }
+
+void GHandleTableShutdown() {
+    delete g_table;
+    g_table = nullptr;
+}
+
+IPtr<IBlob> NewBlob(uint64_t size) { return IPtr<IBlob>(new Blob(size)); }
+
+IPtr<IBlob> NewBlobFrom(const void* source, uint64_t size) {
+    IPtr<IBlob> blob = NewBlob(size);
+    if (source && size > 0) std::memcpy(const_cast<uint8_t*>(blob->Data()), source, size);
+    return blob;
+}
+
+}  // namespace zorva

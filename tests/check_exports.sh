@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Fails when libzorva.so exports anything but the export families.
+set -euo pipefail
+lib=$1
+bad=$(nm -D --defined-only "$lib" | awk '{print $NF}' |
+  grep -Ev '^(pdf|ras|tbl|rpt|psr|fnt|gpc|tsa)[A-Z0-9_]|^vwrShowFileW$' || true)
+count=$(nm -D --defined-only "$lib" | wc -l)
+if [ -n "$bad" ]; then
+  echo "unexpected exports:"; echo "$bad"; exit 1
+fi
+[ "$count" -gt 0 ] || { echo "no exports at all"; exit 1; }
+echo "$count exports, all in the export families"
