@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "document/doc.h"
+#include "document/page.h"
+
+namespace zorva {
+namespace {
+
+// Adds a page the way the page list does, so lifecycle tests can see pages
+// come and go with their handles.
+TRuzuvAduPage* AddPage(TRuzuvAduDoc& doc) {
+    doc.content.pages.push_back(std::make_unique<TRuzuvAduPage>());
+    doc.content.currentPage = static_cast<int>(doc.content.pages.size()) - 1;
+    return doc.content.pages.back().get();
+}
+
+TEST(Document, ConstructionDefaults) {
+    TRuzuvAduDoc doc;
+    EXPECT_EQ(doc.output.pendingPageWidth, 595);
+    EXPECT_EQ(doc.output.pendingPageHeight, 842);
+    EXPECT_EQ(doc.output.compressionLevel, 1);
+    EXPECT_TRUE(doc.output.useObjectStreams);
+    EXPECT_EQ(doc.errors.mode, 0xFFFF);
+    EXPECT_EQ(doc.errors.logCapacity, 100);
+    EXPECT_FALSE(doc.content.open);
+    EXPECT_TRUE(doc.content.pages.empty());
+    EXPECT_EQ(doc.content.currentPage, -1);
+    EXPECT_EQ(doc.content.currentFont, -1);
+    EXPECT_EQ(doc.content.fontSize, 12);
+    EXPECT_EQ(doc.drawing.pdfVersion, -1);
+    EXPECT_EQ(doc.drawing.gStateFlags, 8);
+    EXPECT_EQ(doc.drawing.horizontalScaling, 100);
+    EXPECT_EQ(doc.settings.resolution, 150);
+    EXPECT_EQ(doc.settings.pageLayout, 6);
+    EXPECT_EQ(doc.settings.importFlags, 0x0FFFFFFE);
+    EXPECT_EQ(doc.fonts.htmlFonts[3], "Helvetica");
+    EXPECT_EQ(doc.fonts.fontSearchOrder[3], 3);
+    EXPECT_EQ(doc.misc.iconColor, 0x0099FFFFu);
+    EXPECT_EQ(doc.print.copies, 1);
+    EXPECT_EQ(doc.content.orientationPage, -1);
+    EXPECT_FALSE(doc.documentMutexEnabled);
+}
+
+TEST(Document, ResetOpensWithOneProducerEntry) {
+    TRuzuvAduDoc doc;
+    ASSERT_TRUE(doc.ResetNewDocument("out.pdf"));
+    EXPECT_TRUE(doc.content.open);
+    EXPECT_EQ(doc.content.outputPath, "out.pdf");
+    ASSERT_EQ(doc.content.info.size(), 1u);
+    EXPECT_EQ(doc.content.info[0].first, 3);
+    EXPECT_EQ(doc.content.info[0].second, "Zorva PDF Engine");
+    // A second reset still leaves exactly one entry.
+    doc.ResetNewDocument("");
+    EXPECT_EQ(doc.content.info.size(), 1u);
+}
+
+TEST(Document, ResetWideKeepsUtf16PathAndLowBytes) {
+    TRuzuvAduDoc doc;
+    const std::u16string path = u"a\u0141b.pdf";  // U+0141 narrows to 0x41
+    doc.ResetNewDocumentW(path);
+    EXPECT_EQ(doc.content.outputPathW, path);
+    EXPECT_EQ(doc.content.outputPath, "aAb.pdf");
+    // An 8-bit reset forgets the UTF-16 path.
+    doc.ResetNewDocument("x.pdf");
+    EXPECT_TRUE(doc.content.outputPathW.empty());
+}
+
+TEST(Document, ResetStartsFromAFreshDocumentButKeepsSettings) {
+    TRuzuvAduDoc doc;
+    doc.ResetNewDocument("");
+    TRuzuvAduPage* page = AddPage(doc);
+    ASSERT_EQ(GHandleTable()->Resolve(page), page);
+    doc.content.currentFont = 2;
+    doc.content.orientationPage = 0;
+    doc.content.lgiDicts[0].push_back("x");
+    doc.content.memoryOutput.assign(10, 1);
+    doc.drawing.matrixStack.push_back({1, 0, 0, 1, 5, 5});
+    doc.drawing.pathOpen = true;
+    doc.drawing.gStateFlags = 0;
+    doc.drawing.lineWidth = 3;
+    doc.errors.mode = 2;
+    doc.output.compressionLevel = 9;
+    doc.fonts.fontSearchPaths.push_back("/fonts");
+    doc.RaiseErrorSimple(1, 0, "Op: kept!");
+
+    doc.ResetNewDocument("");
+    // Nothing of the previous document survives...
+    EXPECT_EQ(GHandleTable()->Resolve(page), nullptr);
+    EXPECT_TRUE(doc.content.pages.empty());
+    EXPECT_EQ(doc.content.currentPage, -1);
+    EXPECT_EQ(doc.content.currentFont, -1);
+    EXPECT_EQ(doc.content.orientationPage, -1);
+    EXPECT_TRUE(doc.content.lgiDicts.empty());
+    EXPECT_TRUE(doc.content.memoryOutput.empty());
+    EXPECT_TRUE(doc.drawing.matrixStack.empty());
+    EXPECT_FALSE(doc.drawing.pathOpen);
+    EXPECT_EQ(doc.drawing.gStateFlags, 8);
+    // ...while settings, drawing options and the error channel do.
+    EXPECT_EQ(doc.drawing.lineWidth, 3);
+    EXPECT_EQ(doc.errors.mode, 2);
+    EXPECT_EQ(doc.output.compressionLevel, 9);
+    EXPECT_EQ(doc.fonts.fontSearchPaths.size(), 1u);
+    EXPECT_EQ(doc.errors.logCodes.size(), 1u);
+    EXPECT_EQ(doc.errors.lastMessage, "Op: kept!");
+}
+
+TEST(Document, FreePDFResetLeavesAClosedEmptyDocument) {
+    TRuzuvAduDoc doc;
+    doc.ResetNewDocument("file.pdf");
+    AddPage(doc);
+    doc.settings.useGlobalImportFiles = true;
+    doc.content.memoryOutput.assign(100, 7);
+
+    ASSERT_TRUE(doc.FreePDFReset());
+    EXPECT_FALSE(doc.content.open);
+    EXPECT_TRUE(doc.content.pages.empty());
+    EXPECT_TRUE(doc.content.memoryOutput.empty());
+    EXPECT_TRUE(doc.content.outputPath.empty());
+    EXPECT_FALSE(doc.settings.useGlobalImportFiles);
+
+    doc.ResetNewDocument("");
+    EXPECT_TRUE(doc.content.open);
+}
+
+TEST(Document, DestructionUnregistersEveryPage) {
+    auto doc = std::make_unique<TRuzuvAduDoc>();
+    doc->ResetNewDocument("");
+    TRuzuvAduPage* first = AddPage(*doc);
+    TRuzuvAduPage* second = AddPage(*doc);
+    ASSERT_NE(GHandleTable()->Resolve(first), nullptr);
+    doc.reset();
+    EXPECT_EQ(GHandleTable()->Resolve(first), nullptr);
+    EXPECT_EQ(GHandleTable()->Resolve(second), nullptr);
+}
+
+}  // namespace
+}  // namespace zorva
