@@ -1,0 +1,191 @@
+#include "foundation/content_writer.h"
+
+#include <cmath>
+
+#include "foundation/number_text.h"
+
+namespace zorva {
+
+void RuzuvAduContent::SetCoords(bool flip, double xOffset, double pageHeight, double yOffset,
+                                bool keepAfterCm, bool saveWithQ) {
+    xOffset_ = xOffset;
+    pageHeight_ = pageHeight;
+    yOffset_ = yOffset;
+    // A NaN compares unequal to 0, so it switches the mapping on.
+    mappingOn_ = flip || xOffset != 0 || pageHeight != 0 || yOffset != 0;
+    flip_ = flip;
+    keepAfterCm_ = keepAfterCm;
+    saveWithQ_ = saveWithQ;
+}
+
+void RuzuvAduContent::ForceCoordReset() {
+    suspended_ = true;
+    reset_ = true;
+}
+
+bool RuzuvAduContent::MappingActive() const { return mappingOn_ && !reset_ && (keepAfterCm_ || !suspended_); }
+
+double RuzuvAduContent::EX(double x) const { return MappingActive() ? x + xOffset_ : x; }
+
+double RuzuvAduContent::EY(double y) const {
+    if (!MappingActive()) return y;
+    return flip_ ? pageHeight_ - y : y + yOffset_;
+}
+
+bool RuzuvAduContent::Flipping() const { return flip_ && MappingActive(); }
+
+double RuzuvAduContent::CornerY(double y, double h) const { return Flipping() ? pageHeight_ - y - h : EY(y); }
+
+double RuzuvAduContent::VP(double v) const {
+    static constexpr double kScale[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+    if (precision_ < 1 || precision_ > 6 || !std::isfinite(v)) return v;
+    const double scaled = v * kScale[precision_];
+    // Rounding through int64 would saturate here; a double this large is
+    // integral anyway, so rounding could not change it.
+    if (!(std::fabs(scaled) < 9.2e18)) return v;
+    return static_cast<double>(RoundHalfEven(scaled)) / kScale[precision_];
+}
+
+void RuzuvAduContent::AppendNumber(double v) {
+    if (!std::isfinite(v)) {
+        // "nan" or "inf" would corrupt the stream.
+        buffer_ += '0';
+    } else if (std::floor(v) == v && std::fabs(v) < 1e15) {
+        buffer_ += IntToStr(static_cast<int64_t>(v));
+    } else {
+        buffer_ += FormatFloatMask("0.######", v);
+    }
+}
+
+void RuzuvAduContent::WriteRealS(double v) {
+    AppendNumber(v);
+    buffer_ += ' ';
+}
+
+void RuzuvAduContent::WritePoint(double x, double y) {
+    WriteRealS(x);
+    WriteRealS(y);
+}
+
+// Graphics state.
+
+void RuzuvAduContent::WriteLineWidth(double w) {
+    WriteRealS(w);
+    WriteOp("w\n");
+}
+
+void RuzuvAduContent::WriteLineDash(const std::vector<double>& values, double phase) {
+    buffer_ += '[';
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i > 0) buffer_ += ' ';
+        AppendNumber(values[i]);
+    }
+    buffer_ += "] ";
+    WriteRealS(phase);
+    WriteOp("d\n");
+}
+
+void RuzuvAduContent::WriteLineCap(int32_t cap) {
+    buffer_ += IntToStr(cap);
+    WriteOp(" J\n");
+}
+
+void RuzuvAduContent::WriteLineJoin(int32_t join) {
+    buffer_ += IntToStr(join);
+    WriteOp(" j\n");
+}
+
+void RuzuvAduContent::WriteMiterLimit(double m) {
+    WriteRealS(m);
+    WriteOp("M\n");
+}
+
+void RuzuvAduContent::WriteRawNameOp(std::string_view name, std::string_view op) {
+    // Callers register these names themselves; they are written as given.
+    buffer_ += '/';
+    buffer_ += name;
+    WriteOp(op);
+}
+
+void RuzuvAduContent::WriteExtGState(std::string_view name) { WriteRawNameOp(name, " gs\n"); }
+
+void RuzuvAduContent::WriteShading(std::string_view name) { WriteRawNameOp(name, " sh\n"); }
+
+void RuzuvAduContent::WriteSaveGS() {
+    WriteOp("q\n");
+    if (saveWithQ_) suspensionStack_.push_back(suspended_);
+}
+
+void RuzuvAduContent::WriteRestoreGS() {
+    WriteOp("Q\n");
+    if (saveWithQ_ && !suspensionStack_.empty()) {
+        suspended_ = suspensionStack_.back();
+        suspensionStack_.pop_back();
+    }
+}
+
+void RuzuvAduContent::WriteConcatMatrix(double a, double b, double c, double d, double e, double f) {
+    WritePoint(a, b);
+    WritePoint(c, d);
+    WritePoint(e, f);
+    WriteOp("cm\n");
+    // The mirror no longer matches the transformed space.
+    if (flip_ && !keepAfterCm_) suspended_ = true;
+}
+
+void RuzuvAduContent::WriteCTMMatrix(double a, double b, double c, double d, double e, double f) {
+    WriteConcatMatrix(a, b, c, d, e, f);
+}
+
+// Colours.
+
+void RuzuvAduContent::WriteStrokeColorRGB(double r, double g, double b) {
+    WritePoint(r, g);
+    WriteRealS(b);
+    WriteOp("RG\n");
+}
+
+void RuzuvAduContent::WriteFillColorRGB(double r, double g, double b) {
+    WritePoint(r, g);
+    WriteRealS(b);
+    WriteOp("rg\n");
+}
+
+void RuzuvAduContent::WriteStrokeColorGray(double g) {
+    WriteRealS(g);
+    WriteOp("G\n");
+}
+
+void RuzuvAduContent::WriteFillColorGray(double g) {
+    WriteRealS(g);
+    WriteOp("g\n");
+}
+
+void RuzuvAduContent::WriteStrokeColorCMYK(double c, double m, double y, double k) {
+    WritePoint(c, m);
+    WritePoint(y, k);
+    WriteOp("K\n");
+}
+
+void RuzuvAduContent::WriteFillColorCMYK(double c, double m, double y, double k) {
+    WritePoint(c, m);
+    WritePoint(y, k);
+    WriteOp("k\n");
+}
+
+void RuzuvAduContent::WriteColorN(std::string_view csName, const std::vector<double>& components,
+                                  std::string_view spaceOp, std::string_view colorOp) {
+    WriteRawNameOp(csName, spaceOp);
+    for (double v : components) WriteRealS(v);
+    WriteOp(colorOp);
+}
+
+void RuzuvAduContent::WriteFillColorN(std::string_view csName, const std::vector<double>& components) {
+    WriteColorN(csName, components, " cs\n", "scn\n");
+}
+
+void RuzuvAduContent::WriteStrokeColorN(std::string_view csName, const std::vector<double>& components) {
+    WriteColorN(csName, components, " CS\n", "SCN\n");
+}
+
+}  // namespace zorva

@@ -1,0 +1,240 @@
+#include <cmath>
+
+#include "foundation/content_writer.h"
+#include "foundation/number_text.h"
+
+namespace zorva {
+namespace {
+
+constexpr double kDegToRad = 0.017453292519943295;
+// Horizontal skew of synthetic italics.
+constexpr double kItalicSkew = 0.2126;
+// Stroke width of synthetic bold, relative to the font size.
+constexpr double kBoldStroke = 0.03;
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+void AppendHexByte(std::string& out, unsigned char b) {
+    out += kHexDigits[b >> 4];
+    out += kHexDigits[b & 0x0F];
+}
+
+}  // namespace
+
+// Tokens.
+
+void RuzuvAduContent::WriteNameToken(std::string_view name) {
+    buffer_ += '/';
+    for (char ch : name) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b < 0x21 || b > 0x7E || b == '/' || b == '#') {
+            buffer_ += '#';
+            AppendHexByte(buffer_, b);
+        } else {
+            buffer_ += ch;
+        }
+    }
+}
+
+void RuzuvAduContent::WriteLitStr(std::string_view text) {
+    buffer_ += '(';
+    for (char ch : text) {
+        switch (ch) {
+            case '\t':
+                buffer_ += "\\t";
+                break;
+            case '\n':
+                buffer_ += "\\n";
+                break;
+            case '\r':
+                buffer_ += "\\r";
+                break;
+            case '(':
+                buffer_ += "\\(";
+                break;
+            case ')':
+                buffer_ += "\\)";
+                break;
+            case '\\':
+                buffer_ += "\\\\";
+                break;
+            default:
+                buffer_ += ch;
+                break;
+        }
+    }
+    buffer_ += ')';
+}
+
+void RuzuvAduContent::WriteHexStr(std::string_view bytes) {
+    buffer_ += '<';
+    for (char ch : bytes) AppendHexByte(buffer_, static_cast<unsigned char>(ch));
+    buffer_ += '>';
+}
+
+void RuzuvAduContent::WriteTextPos(double x, double y) {
+    if (flip_ && reset_) {
+        // The page space is mirrored for good: flip the text back upright.
+        WriteOp("1 0 0 -1 ");
+        WritePoint(x, y);
+        WriteOp("Tm\n");
+    } else {
+        WritePoint(EX(x), EY(y));
+        WriteOp("Td\n");
+    }
+}
+
+// Text blocks.
+
+void RuzuvAduContent::WriteFontSelect(double size, std::string_view font) {
+    WriteOp("BT\n");
+    WriteNameToken(font);
+    buffer_ += ' ';
+    WriteRealS(size);
+    WriteOp("Tf\n");
+}
+
+void RuzuvAduContent::WriteTextBlock(double x, double y, double size, std::string_view font,
+                                     std::string_view text) {
+    WriteFontSelect(size, font);
+    WriteTextPos(x, y);
+    WriteLitStr(text);
+    WriteOp(" Tj\nET\n");
+}
+
+void RuzuvAduContent::BeginStyledText(double x, double y, double size, std::string_view font, bool bold,
+                                      bool italic) {
+    if (bold || italic) WriteOp("q\n");
+    if (bold) WriteLineWidth(kBoldStroke * size);
+    WriteFontSelect(size, font);
+    if (bold) WriteOp("2 Tr\n");
+    if (italic) {
+        WritePoint(1, 0);
+        WritePoint(kItalicSkew, 1);
+        WritePoint(EX(x), EY(y));
+        WriteOp("Tm\n");
+    } else {
+        WriteTextPos(x, y);
+    }
+}
+
+void RuzuvAduContent::EndStyledText(bool bold, bool italic) {
+    if (bold || italic) WriteOp("Q\n");
+}
+
+void RuzuvAduContent::WriteTextBlockGID(double x, double y, double size, std::string_view font,
+                                        std::string_view glyphs, bool bold, bool italic) {
+    BeginStyledText(x, y, size, font, bold, italic);
+    WriteHexStr(glyphs);
+    WriteOp(" Tj\nET\n");
+    EndStyledText(bold, italic);
+}
+
+void RuzuvAduContent::WriteTextBlockTJ(double x, double y, double size, std::string_view font,
+                                       const std::vector<std::string>& pieces, double kerning, bool /*flag*/,
+                                       bool bold, bool italic) {
+    if (pieces.empty()) return;
+    BeginStyledText(x, y, size, font, bold, italic);
+    buffer_ += '[';
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0) WriteRealS(kerning);
+        WriteLitStr(pieces[i]);
+    }
+    WriteOp("] TJ\nET\n");
+    EndStyledText(bold, italic);
+}
+
+void RuzuvAduContent::BeginAngleText(double x, double y, double size, double angleDeg,
+                                     std::string_view font) {
+    const double s = std::sin(angleDeg * kDegToRad), c = std::cos(angleDeg * kDegToRad);
+    WriteFontSelect(size, font);
+    // The raw flip flag decides, not the mapping state.
+    WritePoint(c, flip_ ? -s : s);
+    WritePoint(flip_ ? s : -s, c);
+    WritePoint(EX(x), EY(y));
+    WriteOp("Tm\n");
+}
+
+void RuzuvAduContent::WriteAngleTextBlock(double x, double y, double size, double angleDeg,
+                                          std::string_view font, std::string_view text) {
+    BeginAngleText(x, y, size, angleDeg, font);
+    WriteLitStr(text);
+    WriteOp(" Tj\nET\n");
+}
+
+void RuzuvAduContent::WriteAngleTextBlockGID(double x, double y, double size, double angleDeg,
+                                             std::string_view font, std::string_view glyphs) {
+    BeginAngleText(x, y, size, angleDeg, font);
+    WriteHexStr(glyphs);
+    WriteOp(" Tj\nET\n");
+}
+
+void RuzuvAduContent::WriteTextMatrixBlock(double a, double b, double c, double d, double e, double f,
+                                           double size, std::string_view font, std::string_view text) {
+    WriteFontSelect(size, font);
+    WritePoint(a, b);
+    WritePoint(c, d);
+    WritePoint(EX(e), EY(f));
+    WriteOp("Tm\n");
+    WriteLitStr(text);
+    WriteOp(" Tj\nET\n");
+}
+
+// Text state.
+
+void RuzuvAduContent::WriteTextRenderMode(int32_t mode) {
+    buffer_ += IntToStr(mode);
+    WriteOp(" Tr\n");
+}
+
+void RuzuvAduContent::WriteTextRise(double r) {
+    WriteRealS(r);
+    WriteOp("Ts\n");
+}
+
+void RuzuvAduContent::WriteCharSpacing(double c) {
+    WriteRealS(c);
+    WriteOp("Tc\n");
+}
+
+void RuzuvAduContent::WriteWordSpacing(double w) {
+    WriteRealS(w);
+    WriteOp("Tw\n");
+}
+
+// XObject placement. The cm here sits inside q ... Q, so it leaves the
+// mapping alone.
+
+void RuzuvAduContent::WritePlacement(double sx, double sy, double tx, double ty, std::string_view name) {
+    WriteOp("q\n");
+    WritePoint(sx, 0);
+    WritePoint(0, sy);
+    WritePoint(tx, ty);
+    WriteOp("cm\n");
+    WriteNameToken(name);
+    WriteOp(" Do\nQ\n");
+}
+
+void RuzuvAduContent::WritePlaceXObject(double x, double y, double w, double h, std::string_view name) {
+    WritePlacement(w, h, EX(x), CornerY(y, h), name);
+}
+
+void RuzuvAduContent::WritePlaceForm(double x, double y, double w, double h, double bx, double by, double bw,
+                                     double bh, std::string_view name) {
+    // A degenerate (or NaN) box dimension counts as 1 instead of dividing by it.
+    const double sx = w / (bw > 0 ? bw : 1);
+    const double sy = h / (bh > 0 ? bh : 1);
+    WritePlacement(sx, sy, EX(x) - sx * bx, CornerY(y, h) - sy * by, name);
+}
+
+void RuzuvAduContent::WriteDoXObject(std::string_view name) {
+    WriteOp("q\n");
+    WriteNameToken(name);
+    WriteOp(" Do\nQ\n");
+}
+
+void RuzuvAduContent::WriteRaw(std::string_view text) {
+    buffer_ += text;
+    buffer_ += '\n';
+}
+
+}  // namespace zorva
