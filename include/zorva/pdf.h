@@ -94,6 +94,64 @@ ZORVA_API void pdfClearErrorLog(void* pdf);
 /* Sets the error callback; a null procedure switches it off. -1, or 0. */
 ZORVA_API int32_t pdfSetOnErrorProc(void* pdf, void* data, ZorvaErrorCallback errProc);
 
+/* ---- Pages ------------------------------------------------------------- */
+
+/* Appends a page of the pending size and opens it, holding the document
+   lock. -1, or 0 when a page is already open or no document is open. */
+ZORVA_API int32_t pdfAppend(void* pdf);
+/* Closes the open page. -1 when a page was open, else 0. */
+ZORVA_API int32_t pdfEndPage(void* pdf);
+/* Reopens page (1-based), appending blank pages up to it. Fails with
+   "EditPage: Open page detected!" while a page is open. -1, or 0. */
+ZORVA_API int32_t pdfEditPage(void* pdf, int32_t page);
+/* Deletes page (1-based) with its annotations. The remaining page count, or
+   -1 for a page number out of range. Deleting the open page closes it. */
+ZORVA_API int32_t pdfDeletePage(void* pdf, int32_t page);
+/* Swaps two pages (1-based). Fails with "ExchangePages: Open page detected!"
+   while a page is open. -1, or 0. */
+ZORVA_API int32_t pdfExchangePages(void* pdf, int32_t page1, int32_t page2);
+/* Moves page source to position target (1-based); an open page stays open
+   wherever it moves. -1, or 0. */
+ZORVA_API int32_t pdfMovePage(void* pdf, int32_t source, int32_t target);
+/* Wraps the content drawn so far on the current surface in q ... Q. 1, or 0. */
+ZORVA_API int32_t pdfEncapsulateContentStream(void* pdf);
+/* 1 when page (1-based) exists, else 0; the page is not changed. */
+ZORVA_API int32_t pdfHidePage(void* pdf, int32_t page);
+/* Number of pages, or 0. */
+ZORVA_API int32_t pdfGetPageCount(void* pdf);
+/* Number (1-based) of the open page; 0 when none is open. */
+ZORVA_API int32_t pdfGetPageNum(void* pdf);
+/* -1 when a document and a page are open, else 0. */
+ZORVA_API int32_t pdfHaveOpenPage(void* pdf);
+/* Sets the size of pages appended next and of the open page; values <= 0
+   are ignored. -1, or 0 for a bad handle. */
+ZORVA_API int32_t pdfSetPageWidth(void* pdf, double value);
+ZORVA_API int32_t pdfSetPageHeight(void* pdf, double value);
+/* Size of the open page in points (the pending size when none is open);
+   0.0 for a bad handle. */
+ZORVA_API double pdfGetPageWidth(void* pdf);
+ZORVA_API double pdfGetPageHeight(void* pdf);
+/* Rotation of a page handle in 0..359, or 0. */
+ZORVA_API int32_t pdfGetPageOrientation(void* pageHandle);
+/* Aspect ratio: give exactly one of scaledWidth, scaledHeight (the other 0);
+   returns the missing dimension, or -1.0. No handle. */
+ZORVA_API double pdfCalcWidthHeight(double orgWidth, double orgHeight, double scaledWidth, double scaledHeight);
+/* Compression level 0..9 of saved streams (default 1). -1, or 0 for any
+   other value (the level is kept). */
+ZORVA_API int32_t pdfSetCompressionLevel(void* pdf, int32_t level);
+ZORVA_API int32_t pdfGetCompressionLevel(void* pdf);
+/* Compression filter (stored as given; default 1). -1, or 0. */
+ZORVA_API int32_t pdfSetCompressionFilter(void* pdf, int32_t filter);
+ZORVA_API int32_t pdfGetCompressionFilter(void* pdf);
+
+/* ---- Page content ------------------------------------------------------- */
+
+/* Copies the open page's content stream into a library-owned buffer and
+   points *buffer at it (null when there is no open page or no content).
+   Returns the length, 0 on failure; a null buffer pointer fails. The copy
+   is valid until the next pdfGetContent. */
+ZORVA_API int32_t pdfGetContent(void* pdf, const uint8_t** buffer);
+
 /* ---- Document lock ------------------------------------------------------ */
 
 /* Enables (non-zero) or disables the document lock of pdfLockDocument. */

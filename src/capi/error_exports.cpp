@@ -21,7 +21,8 @@ ZORVA_API void pdfSetMaxErrLogMsgCount(void* pdf, int32_t count) {
 }
 
 ZORVA_API int32_t pdfGetErrLogMessageCount(void* pdf) {
-    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return static_cast<int32_t>(doc.errors.logCodes.size()); });
+    return WithDoc(pdf, 0,
+                   [](TRuzuvAduDoc& doc) { return static_cast<int32_t>(doc.errors.logCodes.size()); });
 }
 
 ZORVA_API int32_t pdfGetErrLogMessage(void* pdf, int32_t index, ZorvaErrLogRecord* errMsg) {

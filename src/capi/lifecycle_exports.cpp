@@ -30,11 +30,13 @@ ZORVA_API int32_t pdfDeletePDF(void* pdf) {
 }
 
 ZORVA_API int32_t pdfCreateNewPDFA(void* pdf, const char* outPDF) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.ResetNewDocument(BytesFromHost(outPDF))); });
+    return WithDoc(pdf, 0,
+                   [&](TRuzuvAduDoc& doc) { return ApiBool(doc.ResetNewDocument(BytesFromHost(outPDF))); });
 }
 
 ZORVA_API int32_t pdfCreateNewPDFW(void* pdf, const uint16_t* outPDF) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.ResetNewDocumentW(U16FromHost(outPDF))); });
+    return WithDoc(pdf, 0,
+                   [&](TRuzuvAduDoc& doc) { return ApiBool(doc.ResetNewDocumentW(U16FromHost(outPDF))); });
 }
 
 ZORVA_API int32_t pdfFreePDF(void* pdf) {

@@ -12,6 +12,9 @@
 
 namespace zorva {
 
+class RuzuvAduContent;
+class TRuzuvAduPage;
+
 // The document object: one per document handle, owner of every page and
 // table of the document being built, of its settings and error channel.
 class TRuzuvAduDoc : public ZObject {
@@ -26,6 +29,31 @@ public:
     bool ResetNewDocumentW(std::u16string_view path);
     // Empties the document and leaves it closed.
     bool FreePDFReset();
+
+    // Page list (1-based page numbers; the current page is a 0-based index).
+    void SetPendingWidth(double w);
+    void SetPendingHeight(double h);
+    uint32_t AppendPage();
+    bool EndPage();
+    bool EditPageH(int32_t page);
+    int32_t DeletePageH(int32_t page);
+    bool ExchangePagesH(int32_t a, int32_t b);
+    bool MovePageH(int32_t from, int32_t to);
+    TRuzuvAduPage* GetPagePtr(int32_t page) const;
+    TRuzuvAduPage* CurrentPagePtr() const;
+    bool EncapsulateContent();
+    bool SetCompressionLevel(int32_t level);
+    bool SetCompressionFilter(int32_t filter);
+    // Closes the orientation compensation of that page index, if it is active.
+    void CloseOrientationCompensation(int32_t pageIndex);
+
+    // Drawing surface: the top canvas, else the current page of an open document.
+    TRuzuvAduPage* CurrentSurface() const;
+    // The surface's writer with the document's mapping and precision applied.
+    RuzuvAduContent* EnsureCurrentContent();
+    void ApplyCoordCfg(RuzuvAduContent* writer, TRuzuvAduPage* page) const;
+    // Copies the current page's content into the content copy buffer.
+    uint64_t GetContentH(const uint8_t** out);
 
     // Records a recoverable error: filtered by the error mode, kept as the
     // last message, logged while the log has room and passed to the host.

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "annotations/annot.h"
 #include "zorva/pdf.h"
 
 namespace zorva {
@@ -181,6 +182,7 @@ struct ResultBuffers {
     std::u16string wide;
     std::u16string conversion;
     std::string infoQuery;
+    std::string contentCopy;  // pdfGetContent
 };
 
 // Everything that belongs to the document being built. A reset replaces it
@@ -199,6 +201,12 @@ struct DocContent {
     std::vector<std::unique_ptr<TRuzuvAduPage>> pages;
     int currentPage = -1;
     std::vector<std::pair<int, std::string>> info;  // (key code, value)
+    std::vector<Annot> annots;
+
+    // Canvas stack: the open template, pattern or group canvas on top, the
+    // saved tops below it (a null entry stands for the page as surface).
+    TRuzuvAduPage* currentCanvas = nullptr;
+    std::vector<TRuzuvAduPage*> canvasStack;
 
     // Text state
     int currentFont = -1;

@@ -1,7 +1,7 @@
-#include "document/doc.h"
-
 #include <initializer_list>
 #include <utility>
+
+#include "document/doc.h"
 
 namespace zorva {
 

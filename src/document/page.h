@@ -1,17 +1,88 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "foundation/zorva_memory.h"
 
 namespace zorva {
+
+class RuzuvAduContent;
+class PdfSourceDoc;
+class TRuzuvAduDoc;
+struct RetainedImport;
+
+// Page-box slots; slot 0 (the media box) is derived from the page size.
+enum PageBox : int { kCropBox = 1, kBleedBox = 2, kTrimBox = 3, kArtBox = 4 };
 
 // One page or canvas of a document. Every page is a host handle for as long
 // as it lives: it registers itself on construction and leaves on destruction.
 class TRuzuvAduPage : public ZObject {
 public:
-    TRuzuvAduPage();
+    TRuzuvAduPage(double width, double height);
     ~TRuzuvAduPage() override;
     TRuzuvAduPage(const TRuzuvAduPage&) = delete;
     TRuzuvAduPage& operator=(const TRuzuvAduPage&) = delete;
+
+    // The page's own writer, created empty on first use; imported pages are
+    // materialised first so later appends follow their content.
+    RuzuvAduContent* EnsureContent();
+    // The writer if one exists, without creating or materialising anything.
+    RuzuvAduContent* Content() const { return content_.get(); }
+    uint32_t ImportedResLocal();
+
+    void UseFont(const std::string& alias) { AddOnce(fontAliases, alias); }
+    void UseImage(const std::string& alias) { AddOnce(imageAliases, alias); }
+    void UsePS(const std::string& alias) { AddOnce(psAliases, alias); }
+    void UseTemplate(const std::string& alias) { AddOnce(templateAliases, alias); }
+    void UseOCG(const std::string& alias) { AddOnce(ocgAliases, alias); }
+    void UseColorSpace(const std::string& alias) { AddOnce(colorSpaceAliases, alias); }
+    void UseShading(const std::string& alias) { AddOnce(shadingAliases, alias); }
+    void UsePattern(const std::string& alias) { AddOnce(patternAliases, alias); }
+    void UseExtGState(const std::string& alias) { AddOnce(extGStateAliases, alias); }
+
+    // Rotation brought into 0..359.
+    int NormalizedRotation() const { return ((rotation % 360) + 360) % 360; }
+    bool HasBox(int slot) const { return slot > 0 && slot < 5 && boxSet[slot]; }
+
+    double width;
+    double height;
+    int32_t rotation = 0;
+    std::array<double, 4> sourceMediaBox{0, 0, 0, 0};
+    uint8_t boxOffset = 0;
+    uint8_t lazyFlags = 0;  // bit 0: imported content not materialised yet
+    TRuzuvAduDoc* ownerDoc = nullptr;
+    std::vector<std::string> fontAliases;
+    std::vector<std::string> imageAliases;
+    std::vector<std::string> psAliases;
+    std::vector<std::string> templateAliases;
+    uint8_t imported = 0;
+    uint32_t importedResObj = 0;
+    uint64_t importedContentLength = 0;
+    int32_t sourcePageIndex = -1;
+    PdfSourceDoc* importSource = nullptr;      // not owned
+    RetainedImport* retainedImport = nullptr;  // not owned
+    uint8_t needsSource = 0;
+    std::vector<uint32_t> pendingAnnotObjs;
+    std::vector<int32_t> pendingAnnotGens;
+    int32_t structParents = -1;
+    std::string tabOrder;
+    std::vector<std::string> ocgAliases;
+    std::vector<std::string> colorSpaceAliases;
+    std::vector<std::string> shadingAliases;
+    std::vector<std::string> patternAliases;
+    std::vector<std::string> extGStateAliases;
+    int32_t editMark = 1;
+    std::array<std::array<double, 4>, 5> boxes{};  // x1, y1, x2, y2 per slot
+    std::array<uint8_t, 5> boxSet{};
+
+private:
+    static void AddOnce(std::vector<std::string>& list, const std::string& name);
+
+    std::unique_ptr<RuzuvAduContent> content_;
 };
 
 }  // namespace zorva

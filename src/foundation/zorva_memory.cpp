@@ -51,8 +51,7 @@ private:
 };
 
 IPtr<IBlob> Blob::Slice(uint64_t offset, uint64_t length) const {
-    if (!RangeFits(offset, length, size_))
-        throw std::out_of_range("TBlob.Slice: range exceeds blob size");
+    if (!RangeFits(offset, length, size_)) throw std::out_of_range("TBlob.Slice: range exceeds blob size");
     const uint8_t* base = bytes_.get();
     return IPtr<IBlob>(new BlobSlice(IPtr<const IBlob>(this), base ? base + offset : nullptr, length));
 }

@@ -34,7 +34,11 @@ std::vector<ExportCase> AllExports() {
         {"pdfDocumentCount", [](void* h) { return pdfDocumentCount(h) == 0; }},
         {"pdfSetErrorMode", [](void* h) { return pdfSetErrorMode(h, 1) == 0; }},
         {"pdfGetErrorMode", [](void* h) { return pdfGetErrorMode(h) == 0; }},
-        {"pdfSetMaxErrLogMsgCount", [](void* h) { pdfSetMaxErrLogMsgCount(h, 5); return true; }},
+        {"pdfSetMaxErrLogMsgCount",
+         [](void* h) {
+             pdfSetMaxErrLogMsgCount(h, 5);
+             return true;
+         }},
         {"pdfGetErrLogMessageCount", [](void* h) { return pdfGetErrLogMessageCount(h) == 0; }},
         {"pdfGetErrLogMessage",
          [](void* h) {
@@ -42,9 +46,17 @@ std::vector<ExportCase> AllExports() {
              return pdfGetErrLogMessage(h, 0, &r) == 0 && r.message == nullptr;
          }},
         {"pdfGetErrorMessage", [](void* h) { return pdfGetErrorMessage(h) == nullptr; }},
-        {"pdfClearErrorLog", [](void* h) { pdfClearErrorLog(h); return true; }},
+        {"pdfClearErrorLog",
+         [](void* h) {
+             pdfClearErrorLog(h);
+             return true;
+         }},
         {"pdfSetOnErrorProc", [](void* h) { return pdfSetOnErrorProc(h, nullptr, Ignore) == 0; }},
-        {"pdfEnableMutex", [](void* h) { pdfEnableMutex(h, 1); return true; }},
+        {"pdfEnableMutex",
+         [](void* h) {
+             pdfEnableMutex(h, 1);
+             return true;
+         }},
         {"pdfLockDocument", [](void* h) { return pdfLockDocument(h) == 0; }},
         {"pdfUnlockDocument", [](void* h) { return pdfUnlockDocument(h) == 0; }},
     };
@@ -61,7 +73,7 @@ TEST(Exports, NullAndUnknownHandlesFail) {
 }
 
 TEST(Exports, PageHandleIsTheWrongClass) {
-    zorva::TRuzuvAduPage page;  // registers itself
+    zorva::TRuzuvAduPage page(100, 100);  // registers itself
     ASSERT_NE(zorva::GHandleTable()->Resolve(&page), nullptr);
     ExpectAllFail(&page);
     EXPECT_NE(zorva::GHandleTable()->Resolve(&page), nullptr) << "pdfDeletePDF must not delete a page";

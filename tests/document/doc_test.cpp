@@ -1,8 +1,9 @@
+#include "document/doc.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "document/doc.h"
 #include "document/page.h"
 
 namespace zorva {
@@ -11,7 +12,7 @@ namespace {
 // Adds a page the way the page list does, so lifecycle tests can see pages
 // come and go with their handles.
 TRuzuvAduPage* AddPage(TRuzuvAduDoc& doc) {
-    doc.content.pages.push_back(std::make_unique<TRuzuvAduPage>());
+    doc.content.pages.push_back(std::make_unique<TRuzuvAduPage>(595, 842));
     doc.content.currentPage = static_cast<int>(doc.content.pages.size()) - 1;
     return doc.content.pages.back().get();
 }

@@ -31,16 +31,16 @@ struct ClassCase {
 TEST(ErrorChannel, ModeFiltersByCategory) {
     const ClassCase cases[] = {
         {0xFFFF, 0x04000000, true},
-        {0, 0, false},                       // mode 0 switches everything off
+        {0, 0, false},  // mode 0 switches everything off
         {0, 0x04000000, false},
-        {1, 0x04000000, true},               // state errors are category 1
-        {1, 0x08000000, false},              // argument errors are category 2
+        {1, 0x04000000, true},   // state errors are category 1
+        {1, 0x08000000, false},  // argument errors are category 2
         {2, 0x08000000, true},
-        {4, 0x02000000, true},               // font selection
-        {16, 0x10000000, true},              // font files
-        {8, 0x40000000, true},               // damaged files
+        {4, 0x02000000, true},   // font selection
+        {16, 0x10000000, true},  // font files
+        {8, 0x40000000, true},   // damaged files
         {8, 0x10000000, false},
-        {1, 0, true},                        // no category: passes any non-zero mode
+        {1, 0, true},  // no category: passes any non-zero mode
         {1, 0x20000000, true},
         {1, 0x20, true},
         {4, 0x04000000 | 0x02000000, true},  // 0x02000000 is tested first: category 4

@@ -1,0 +1,150 @@
+// Opening, closing, reordering and deleting pages; page size and compression.
+
+#include <mutex>
+
+#include "capi/export_frame.h"
+#include "document/page.h"
+#include "zorva/pdf.h"
+
+using namespace zorva;
+
+namespace {
+
+constexpr int32_t kOpenPageCode = 3;
+constexpr int32_t kStateFlags = 0x04000000;
+
+// Some reorderings are refused while a page is open for drawing.
+bool RefuseOpenPage(TRuzuvAduDoc& doc, const char* message) {
+    if (!doc.content.open || doc.content.currentPage < 0) return false;
+    doc.RaiseErrorSimple(kOpenPageCode, kStateFlags, message);
+    return true;
+}
+
+// The size of the current page as the host sees it: with an active
+// orientation compensation, width and height follow the page's rotation.
+double PageSizeReport(const TRuzuvAduDoc& doc, bool wantWidth) {
+    const TRuzuvAduPage* page = doc.CurrentPagePtr();
+    if (!page) return wantWidth ? doc.output.pendingPageWidth : doc.output.pendingPageHeight;
+    const bool compensated =
+        doc.content.orientationActive && doc.content.currentPage == doc.content.orientationPage;
+    if (!compensated) return wantWidth ? page->width : page->height;
+    double w = page->width;
+    double h = page->height;
+    if (doc.drawing.useVisibleCoords && !doc.content.currentCanvas && page->HasBox(kCropBox)) {
+        const auto& crop = page->boxes[kCropBox];
+        w = crop[2] - crop[0];
+        h = crop[3] - crop[1];
+    }
+    const int r = page->NormalizedRotation();
+    const bool turned = r == 90 || r == 270;
+    return (wantWidth != turned) ? w : h;
+}
+
+}  // namespace
+
+ZORVA_API int32_t pdfAppend(void* pdf) {
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) {
+        std::lock_guard<DocumentLock> lock(doc.documentMutex);
+        if (doc.content.currentPage >= 0) return 0;
+        return ApiBool(doc.AppendPage() != 0);
+    });
+}
+
+ZORVA_API int32_t pdfEndPage(void* pdf) {
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return ApiBool(doc.EndPage()); });
+}
+
+ZORVA_API int32_t pdfEditPage(void* pdf, int32_t page) {
+    return WithDoc(pdf, 0, [page](TRuzuvAduDoc& doc) {
+        if (RefuseOpenPage(doc, "EditPage: Open page detected!")) return 0;
+        return ApiBool(doc.EditPageH(page));
+    });
+}
+
+ZORVA_API int32_t pdfDeletePage(void* pdf, int32_t page) {
+    return WithDoc(pdf, 0, [page](TRuzuvAduDoc& doc) { return doc.DeletePageH(page); });
+}
+
+ZORVA_API int32_t pdfExchangePages(void* pdf, int32_t page1, int32_t page2) {
+    return WithDoc(pdf, 0, [=](TRuzuvAduDoc& doc) {
+        if (RefuseOpenPage(doc, "ExchangePages: Open page detected!")) return 0;
+        return ApiBool(doc.ExchangePagesH(page1, page2));
+    });
+}
+
+ZORVA_API int32_t pdfMovePage(void* pdf, int32_t source, int32_t target) {
+    return WithDoc(pdf, 0, [=](TRuzuvAduDoc& doc) { return ApiBool(doc.MovePageH(source, target)); });
+}
+
+ZORVA_API int32_t pdfEncapsulateContentStream(void* pdf) {
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return ApiBool1(doc.EncapsulateContent()); });
+}
+
+ZORVA_API int32_t pdfHidePage(void* pdf, int32_t page) {
+    return WithDoc(pdf, 0, [page](TRuzuvAduDoc& doc) { return ApiBool1(doc.GetPagePtr(page) != nullptr); });
+}
+
+ZORVA_API int32_t pdfGetPageCount(void* pdf) {
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return static_cast<int32_t>(doc.content.pages.size()); });
+}
+
+ZORVA_API int32_t pdfGetPageNum(void* pdf) {
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return doc.content.currentPage + 1; });
+}
+
+ZORVA_API int32_t pdfHaveOpenPage(void* pdf) {
+    return WithDoc(
+        pdf, 0, [](TRuzuvAduDoc& doc) { return ApiBool(doc.content.open && doc.content.currentPage >= 0); });
+}
+
+ZORVA_API int32_t pdfSetPageWidth(void* pdf, double value) {
+    return WithDoc(pdf, 0, [value](TRuzuvAduDoc& doc) {
+        doc.SetPendingWidth(value);
+        return -1;
+    });
+}
+
+ZORVA_API int32_t pdfSetPageHeight(void* pdf, double value) {
+    return WithDoc(pdf, 0, [value](TRuzuvAduDoc& doc) {
+        doc.SetPendingHeight(value);
+        return -1;
+    });
+}
+
+ZORVA_API double pdfGetPageWidth(void* pdf) {
+    return WithDoc(pdf, 0.0, [](TRuzuvAduDoc& doc) { return PageSizeReport(doc, true); });
+}
+
+ZORVA_API double pdfGetPageHeight(void* pdf) {
+    return WithDoc(pdf, 0.0, [](TRuzuvAduDoc& doc) { return PageSizeReport(doc, false); });
+}
+
+ZORVA_API int32_t pdfGetPageOrientation(void* pageHandle) {
+    return WithObject<TRuzuvAduPage>(pageHandle, 0,
+                                     [](TRuzuvAduPage& page) { return page.NormalizedRotation(); });
+}
+
+ZORVA_API double pdfCalcWidthHeight(double orgWidth, double orgHeight, double scaledWidth,
+                                    double scaledHeight) {
+    if (!(orgWidth > 0) || !(orgHeight > 0)) return -1.0;
+    if ((scaledWidth == 0) == (scaledHeight == 0)) return -1.0;
+    if (scaledWidth > 0) return orgHeight * scaledWidth / orgWidth;
+    if (scaledHeight > 0) return orgWidth * scaledHeight / orgHeight;
+    return -1.0;
+}
+
+ZORVA_API int32_t pdfSetCompressionLevel(void* pdf, int32_t level) {
+    return WithDoc(pdf, 0, [level](TRuzuvAduDoc& doc) { return ApiBool(doc.SetCompressionLevel(level)); });
+}
+
+ZORVA_API int32_t pdfGetCompressionLevel(void* pdf) {
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return doc.output.compressionLevel; });
+}
+
+ZORVA_API int32_t pdfSetCompressionFilter(void* pdf, int32_t filter) {
+    return WithDoc(pdf, 0, [filter](TRuzuvAduDoc& doc) { return ApiBool(doc.SetCompressionFilter(filter)); });
+}
+
+ZORVA_API int32_t pdfGetCompressionFilter(void* pdf) {
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return doc.settings.compressionFilter; });
+}
