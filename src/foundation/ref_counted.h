@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <concepts>
 #include <cstdint>
 #include <utility>
 
@@ -36,10 +37,14 @@ public:
     }
     IPtr(const IPtr& o) noexcept : IPtr(o.p_) {}
     IPtr(IPtr&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+    // Only upcasts convert implicitly (IPtr<IPdfDict> to IPtr<IPdfObj>); the
+    // constraint keeps overloads on unrelated pointer types unambiguous.
     template <class U>
-    IPtr(const IPtr<U>& o) noexcept : IPtr(o.get()) {}
+    requires std::convertible_to<U*, T*> IPtr(const IPtr<U>& o)
+    noexcept : IPtr(o.get()) {}
     template <class U>
-    IPtr(IPtr<U>&& o) noexcept : p_(o.detach()) {}
+    requires std::convertible_to<U*, T*> IPtr(IPtr<U>&& o)
+    noexcept : p_(o.detach()) {}
     ~IPtr() {
         if (p_) p_->Release();
     }
@@ -63,5 +68,12 @@ public:
 private:
     T* p_ = nullptr;
 };
+
+// Type test by dynamic cast to another interface of the same object; empty
+// when the object does not implement T. The result holds its own reference.
+template <class T, class U>
+IPtr<T> DynamicIPtrCast(const IPtr<U>& o) noexcept {
+    return IPtr<T>(dynamic_cast<T*>(o.get()));
+}
 
 }  // namespace zorva

@@ -1,0 +1,142 @@
+#include "foundation/byte_stream.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+
+namespace zorva {
+
+namespace {
+
+// a + b, held at the int64 limits instead of overflowing.
+int64_t SaturatingAdd(int64_t a, int64_t b) {
+    int64_t sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum)) return sum;
+    return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+}
+
+const char* FileModeText(uint16_t mode) {
+    if ((mode >> 8) == 0xFF) return "w+b";
+    if ((mode & 0x0F) != 0) return "r+b";
+    return "rb";
+}
+
+int SeekWhence(SeekOrigin origin) {
+    switch (origin) {
+        case SeekOrigin::Begin:
+            return SEEK_SET;
+        case SeekOrigin::Current:
+            return SEEK_CUR;
+        case SeekOrigin::End:
+            return SEEK_END;
+    }
+    return -1;
+}
+
+}  // namespace
+
+MemoryPdfStream::MemoryPdfStream(const void* bytes, size_t n) {
+    if (bytes && n > 0) {
+        const auto* p = static_cast<const uint8_t*>(bytes);
+        bytes_.assign(p, p + n);
+    }
+}
+
+size_t MemoryPdfStream::Read(void* dst, size_t n) {
+    const int64_t size = Size();
+    if (!dst || n == 0 || pos_ < 0 || pos_ >= size) return 0;
+    const size_t count = std::min(n, static_cast<size_t>(size - pos_));
+    std::memcpy(dst, bytes_.data() + pos_, count);
+    pos_ += static_cast<int64_t>(count);
+    return count;
+}
+
+size_t MemoryPdfStream::Write(const void* src, size_t n) {
+    if (!src || n == 0 || pos_ < 0) return 0;
+    if (n > static_cast<uint64_t>(kMaxSize) || pos_ > kMaxSize - static_cast<int64_t>(n))
+        throw StreamError("MemoryPdfStream: write beyond the size limit");
+    const auto* p = static_cast<const uint8_t*>(src);
+    const size_t at = static_cast<size_t>(pos_);
+    if (at == bytes_.size()) {
+        bytes_.insert(bytes_.end(), p, p + n);
+    } else {
+        if (at + n > bytes_.size()) bytes_.resize(at + n);
+        std::memcpy(bytes_.data() + at, p, n);
+    }
+    pos_ += static_cast<int64_t>(n);
+    return n;
+}
+
+int64_t MemoryPdfStream::Seek(int64_t offset, SeekOrigin origin) {
+    switch (origin) {
+        case SeekOrigin::Begin:
+            pos_ = offset;
+            break;
+        case SeekOrigin::Current:
+            pos_ = SaturatingAdd(pos_, offset);
+            break;
+        case SeekOrigin::End:
+            pos_ = SaturatingAdd(Size(), offset);
+            break;
+    }
+    return pos_;
+}
+
+FilePdfStream::FilePdfStream(const std::string& utf8Path, uint16_t mode) {
+    file_ = std::fopen(utf8Path.c_str(), FileModeText(mode));
+    if (!file_) throw StreamError("FilePdfStream: cannot open " + utf8Path);
+}
+
+FilePdfStream::~FilePdfStream() { std::fclose(file_); }
+
+// The C library needs a positioning call between a write and a following
+// read (and the reverse) on an update stream.
+void FilePdfStream::SwitchTo(LastOp op) {
+    if (last_ != LastOp::None && last_ != op) fseeko(file_, 0, SEEK_CUR);
+    last_ = op;
+}
+
+size_t FilePdfStream::Read(void* dst, size_t n) {
+    if (!dst || n == 0) return 0;
+    SwitchTo(LastOp::Read);
+    return std::fread(dst, 1, n, file_);
+}
+
+size_t FilePdfStream::Write(const void* src, size_t n) {
+    if (!src || n == 0) return 0;
+    SwitchTo(LastOp::Write);
+    cachedSize_ = -1;
+    return std::fwrite(src, 1, n, file_);
+}
+
+int64_t FilePdfStream::Seek(int64_t offset, SeekOrigin origin) {
+    const int whence = SeekWhence(origin);
+    if (whence >= 0 && fseeko(file_, static_cast<off_t>(offset), whence) == 0) last_ = LastOp::None;
+    return Tell();
+}
+
+int64_t FilePdfStream::Tell() { return static_cast<int64_t>(ftello(file_)); }
+
+int64_t FilePdfStream::Size() {
+    if (cachedSize_ >= 0) return cachedSize_;
+    const off_t pos = ftello(file_);
+    if (fseeko(file_, 0, SEEK_END) != 0) return -1;
+    const off_t end = ftello(file_);
+    fseeko(file_, pos, SEEK_SET);
+    last_ = LastOp::None;
+    cachedSize_ = static_cast<int64_t>(end);
+    return cachedSize_;
+}
+
+IPtr<IPdfStream> NewMemoryStream() { return IPtr<IPdfStream>(new MemoryPdfStream()); }
+
+IPtr<IPdfStream> NewMemoryStreamFrom(const void* bytes, size_t n) {
+    return IPtr<IPdfStream>(new MemoryPdfStream(bytes, n));
+}
+
+IPtr<IPdfStream> NewFileStream(const std::string& utf8Path, uint16_t mode) {
+    return IPtr<IPdfStream>(new FilePdfStream(utf8Path, mode));
+}
+
+}  // namespace zorva

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "foundation/ref_counted.h"
+
+namespace zorva {
+
+// Thrown by the stream factories and by writes that cannot be carried out.
+class StreamError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class SeekOrigin : int32_t { Begin = 0, Current = 1, End = 2 };
+
+// Every PDF byte the engine writes or reads passes through this interface.
+// Read, Write and Seek report trouble only through short counts.
+class IPdfStream : public RefCounted {
+public:
+    // Copies up to n bytes from the current position; returns the count copied.
+    virtual size_t Read(void* dst, size_t n) = 0;
+    // Writes n bytes at the current position; returns the count written.
+    virtual size_t Write(const void* src, size_t n) = 0;
+    // Moves the position and returns the new one.
+    virtual int64_t Seek(int64_t offset, SeekOrigin origin) = 0;
+    virtual int64_t Tell() = 0;
+    virtual int64_t Size() = 0;
+    virtual bool Eof() { return Tell() >= Size(); }
+};
+
+// Growable byte vector with a position that may stand before the start or
+// past the end; a write past the end zero-fills the gap. Writes that would
+// make the stream larger than kMaxSize bytes (1 TiB, far beyond any document
+// but small enough that a stray seek cannot request an absurd allocation)
+// throw StreamError instead.
+class MemoryPdfStream final : public IPdfStream {
+public:
+    static constexpr int64_t kMaxSize = int64_t{1} << 40;
+
+    MemoryPdfStream() = default;
+    MemoryPdfStream(const void* bytes, size_t n);
+
+    size_t Read(void* dst, size_t n) override;
+    size_t Write(const void* src, size_t n) override;
+    int64_t Seek(int64_t offset, SeekOrigin origin) override;
+    int64_t Tell() override { return pos_; }
+    int64_t Size() override { return static_cast<int64_t>(bytes_.size()); }
+
+private:
+    std::vector<uint8_t> bytes_;
+    int64_t pos_ = 0;
+};
+
+// Buffered binary file with 64-bit offsets. Mode word: high byte 0xFF creates
+// or truncates the file for reading and writing; otherwise non-zero low four
+// bits open an existing file for reading and writing; otherwise read-only.
+class FilePdfStream final : public IPdfStream {
+public:
+    // Throws StreamError "FilePdfStream: cannot open <path>" on failure.
+    FilePdfStream(const std::string& utf8Path, uint16_t mode);
+    ~FilePdfStream() override;
+
+    size_t Read(void* dst, size_t n) override;
+    size_t Write(const void* src, size_t n) override;
+    int64_t Seek(int64_t offset, SeekOrigin origin) override;
+    int64_t Tell() override;
+    int64_t Size() override;
+
+private:
+    enum class LastOp { None, Read, Write };
+    void SwitchTo(LastOp op);
+
+    std::FILE* file_ = nullptr;
+    int64_t cachedSize_ = -1;
+    LastOp last_ = LastOp::None;
+};
+
+// New empty memory stream.
+IPtr<IPdfStream> NewMemoryStream();
+// New memory stream holding a copy of n bytes (empty for null or 0), at position 0.
+IPtr<IPdfStream> NewMemoryStreamFrom(const void* bytes, size_t n);
+// Opens a file stream (mode as for FilePdfStream); throws StreamError.
+IPtr<IPdfStream> NewFileStream(const std::string& utf8Path, uint16_t mode);
+// As NewFileStream, with the path converted from UTF-16 to UTF-8 first.
+IPtr<IPdfStream> NewFileStreamW(const std::u16string& path, uint16_t mode);
+
+}  // namespace zorva

@@ -1,0 +1,296 @@
+#include "foundation/pdf_object.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "foundation/pdf_write.h"
+
+namespace zorva {
+
+namespace {
+
+// Holes left by Put of an empty pointer are written as null.
+void WriteItem(const IPtr<IPdfStream>& out, const IPtr<IPdfObj>& item) {
+    if (item)
+        item->WritePdf(out);
+    else
+        WritePdfText(out, "null");
+}
+
+class PdfNullImpl final : public IPdfObj {
+public:
+    PdfObjKind Kind() const override { return PdfObjKind::Null; }
+    void WritePdf(const IPtr<IPdfStream>& out) override { WritePdfText(out, "null"); }
+};
+
+class PdfBoolImpl final : public IPdfObj, public IPdfBoolVal {
+public:
+    explicit PdfBoolImpl(bool value) : value_(value) {}
+    PdfObjKind Kind() const override { return PdfObjKind::Bool; }
+    void WritePdf(const IPtr<IPdfStream>& out) override { WritePdfText(out, value_ ? "true" : "false"); }
+    bool BoolVal() const override { return value_; }
+
+private:
+    const bool value_;
+};
+
+class PdfIntImpl final : public IPdfObj, public IPdfIntVal, public IPdfRealVal {
+public:
+    explicit PdfIntImpl(int64_t value) : value_(value) {}
+    PdfObjKind Kind() const override { return PdfObjKind::Int; }
+    void WritePdf(const IPtr<IPdfStream>& out) override { WritePdfIntText(out, value_); }
+    int64_t IntVal() const override { return value_; }
+    double RealVal() const override { return static_cast<double>(value_); }
+
+private:
+    const int64_t value_;
+};
+
+class PdfRealImpl final : public IPdfObj, public IPdfRealVal {
+public:
+    explicit PdfRealImpl(double value) : value_(value) {}
+    PdfObjKind Kind() const override { return PdfObjKind::Real; }
+    void WritePdf(const IPtr<IPdfStream>& out) override { WritePdfRealText(out, value_); }
+    double RealVal() const override { return value_; }
+
+private:
+    const double value_;
+};
+
+class PdfLitStrImpl final : public IPdfObj, public IPdfStrVal {
+public:
+    explicit PdfLitStrImpl(std::string bytes) : bytes_(std::move(bytes)) {}
+    PdfObjKind Kind() const override { return PdfObjKind::String; }
+    void WritePdf(const IPtr<IPdfStream>& out) override { WritePdfLitStrText(out, bytes_); }
+    std::string StrData() const override { return bytes_; }
+
+private:
+    const std::string bytes_;
+};
+
+class PdfHexStrImpl final : public IPdfObj, public IPdfStrVal {
+public:
+    explicit PdfHexStrImpl(std::string bytes) : bytes_(std::move(bytes)) {}
+    PdfObjKind Kind() const override { return PdfObjKind::String; }
+    void WritePdf(const IPtr<IPdfStream>& out) override { WritePdfHexStrText(out, bytes_); }
+    std::string StrData() const override { return bytes_; }
+
+private:
+    const std::string bytes_;
+};
+
+class PdfNameImpl final : public IPdfObj, public IPdfNameVal {
+public:
+    explicit PdfNameImpl(std::string name) : name_(std::move(name)) {}
+    PdfObjKind Kind() const override { return PdfObjKind::Name; }
+    void WritePdf(const IPtr<IPdfStream>& out) override { WriteNameStr(out, name_); }
+    std::string NameStr() const override { return name_; }
+
+private:
+    const std::string name_;
+};
+
+class PdfRefImpl final : public IPdfObj, public IPdfRefNums {
+public:
+    PdfRefImpl(uint32_t objNum, uint16_t gen) : objNum_(objNum), gen_(gen) {}
+    PdfObjKind Kind() const override { return PdfObjKind::Ref; }
+    void WritePdf(const IPtr<IPdfStream>& out) override {
+        WritePdfIntText(out, objNum_);
+        WritePdfText(out, " ");
+        WritePdfIntText(out, gen_);
+        WritePdfText(out, " R");
+    }
+    uint32_t RefObjNum() const override { return objNum_; }
+    uint16_t RefGenNum() const override { return gen_; }
+
+private:
+    const uint32_t objNum_;
+    const uint16_t gen_;
+};
+
+class PdfArrayImpl final : public IPdfArray {
+public:
+    PdfObjKind Kind() const override { return PdfObjKind::Array; }
+    void WritePdf(const IPtr<IPdfStream>& out) override {
+        WritePdfText(out, "[");
+        for (size_t i = 0; i < items_.size(); ++i) {
+            if (i > 0) WritePdfText(out, " ");
+            WriteItem(out, items_[i]);
+        }
+        WritePdfText(out, "]");
+    }
+    void Add(const IPtr<IPdfObj>& item) override { items_.push_back(item); }
+    int32_t Count() const override { return static_cast<int32_t>(items_.size()); }
+    IPtr<IPdfObj> Items(int32_t index) const override { return items_.at(static_cast<size_t>(index)); }
+
+private:
+    std::vector<IPtr<IPdfObj>> items_;
+};
+
+struct KVPair {
+    std::string key;
+    IPtr<IPdfObj> value;
+};
+
+class PdfDictImpl : public virtual IPdfDict {
+public:
+    PdfObjKind Kind() const override { return PdfObjKind::Dict; }
+    void WritePdf(const IPtr<IPdfStream>& out) override {
+        WritePdfText(out, "<< ");
+        for (const KVPair& entry : entries_) {
+            WriteNameStr(out, entry.key);
+            WritePdfText(out, " ");
+            WriteItem(out, entry.value);
+            WritePdfText(out, "\n");
+        }
+        WritePdfText(out, ">>");
+    }
+    void Put(const std::string& key, const IPtr<IPdfObj>& value) override {
+        if (KVPair* entry = Find(key))
+            entry->value = value;
+        else
+            entries_.push_back({key, value});
+    }
+    IPtr<IPdfObj> Get(const std::string& key) const override {
+        const KVPair* entry = Find(key);
+        return entry ? entry->value : IPtr<IPdfObj>();
+    }
+    bool HasKey(const std::string& key) const override { return Find(key) != nullptr; }
+    int32_t Count() const override { return static_cast<int32_t>(entries_.size()); }
+    std::string KeyAt(int32_t index) const override { return entries_.at(static_cast<size_t>(index)).key; }
+    IPtr<IPdfObj> ValAt(int32_t index) const override {
+        return entries_.at(static_cast<size_t>(index)).value;
+    }
+    void Drop(const std::string& key) override {
+        auto it =
+            std::find_if(entries_.begin(), entries_.end(), [&](const KVPair& e) { return e.key == key; });
+        if (it != entries_.end()) entries_.erase(it);
+    }
+
+private:
+    const KVPair* Find(const std::string& key) const {
+        for (const KVPair& entry : entries_)
+            if (entry.key == key) return &entry;
+        return nullptr;
+    }
+    KVPair* Find(const std::string& key) { return const_cast<KVPair*>(std::as_const(*this).Find(key)); }
+
+    std::vector<KVPair> entries_;
+};
+
+class PdfStreamObjImpl final : public PdfDictImpl, public virtual IPdfStreamObj {
+public:
+    PdfObjKind Kind() const override { return PdfObjKind::Stream; }
+    void WritePdf(const IPtr<IPdfStream>& out) override;
+    void SetData(const void* bytes, size_t length) override;
+    void SetData(const IPtr<IPdfStream>& source) override;
+    size_t DataSize() const override { return size_; }
+    const uint8_t* DataPtr() const override { return data_.get(); }
+
+private:
+    void PutLength(size_t length) { Put("Length", PdfInt(static_cast<int64_t>(length))); }
+
+    std::unique_ptr<uint8_t[]> data_;
+    size_t size_ = 0;
+};
+
+void PdfStreamObjImpl::WritePdf(const IPtr<IPdfStream>& out) {
+    if (!SaveCryptActive()) {
+        PdfDictImpl::WritePdf(out);
+        WritePdfText(out, "\nstream\n");
+        WritePdfText(out, std::string_view(reinterpret_cast<const char*>(data_.get()), data_ ? size_ : 0));
+        WritePdfText(out, "\nendstream");
+        return;
+    }
+    const std::string plain(reinterpret_cast<const char*>(data_.get()), data_ ? size_ : 0);
+    const std::string sealed = SaveCryptApply(plain);
+    PutLength(sealed.size());
+    PdfDictImpl::WritePdf(out);
+    WritePdfText(out, "\nstream\n");
+    WritePdfText(out, sealed);
+    WritePdfText(out, "\nendstream");
+}
+
+void PdfStreamObjImpl::SetData(const void* bytes, size_t length) {
+    // A length without bytes would describe data that is not there.
+    const size_t size = bytes ? length : 0;
+    // Copied before the old buffer goes, so bytes may point into it.
+    std::unique_ptr<uint8_t[]> buffer;
+    if (size > 0) {
+        buffer.reset(new uint8_t[size]);
+        std::copy_n(static_cast<const uint8_t*>(bytes), size, buffer.get());
+    }
+    data_ = std::move(buffer);
+    size_ = size;
+    PutLength(size_);
+}
+
+void PdfStreamObjImpl::SetData(const IPtr<IPdfStream>& source) {
+    if (!source) {
+        SetData(nullptr, 0);
+        return;
+    }
+    const int64_t pos = source->Tell();
+    const int64_t end = source->Seek(0, SeekOrigin::End);
+    source->Seek(pos, SeekOrigin::Begin);
+    const size_t wanted = end > pos && pos >= 0 ? static_cast<size_t>(end - pos) : 0;
+    std::unique_ptr<uint8_t[]> buffer;
+    size_t got = 0;
+    if (wanted > 0) {
+        buffer.reset(new uint8_t[wanted]);
+        got = source->Read(buffer.get(), wanted);
+    }
+    source->Seek(0, SeekOrigin::End);
+    // A short read records what arrived, never unread bytes.
+    data_ = got > 0 ? std::move(buffer) : nullptr;
+    size_ = got;
+    PutLength(size_);
+}
+
+template <class Mixin>
+const Mixin* As(const IPtr<IPdfObj>& obj) {
+    return dynamic_cast<const Mixin*>(obj.get());
+}
+
+}  // namespace
+
+IPtr<IPdfObj> PdfNull() { return IPtr<IPdfObj>(new PdfNullImpl()); }
+IPtr<IPdfObj> PdfBool(bool value) { return IPtr<IPdfObj>(new PdfBoolImpl(value)); }
+IPtr<IPdfObj> PdfInt(int64_t value) { return IPtr<IPdfObj>(new PdfIntImpl(value)); }
+IPtr<IPdfObj> PdfReal(double value) { return IPtr<IPdfObj>(new PdfRealImpl(value)); }
+IPtr<IPdfObj> PdfLitStr(const std::string& bytes) { return IPtr<IPdfObj>(new PdfLitStrImpl(bytes)); }
+IPtr<IPdfObj> PdfHexStr(const std::string& bytes) { return IPtr<IPdfObj>(new PdfHexStrImpl(bytes)); }
+IPtr<IPdfObj> PdfNameObj(const std::string& name) { return IPtr<IPdfObj>(new PdfNameImpl(name)); }
+IPtr<IPdfObj> PdfRef(uint32_t objNum, uint16_t gen) { return IPtr<IPdfObj>(new PdfRefImpl(objNum, gen)); }
+IPtr<IPdfArray> PdfArray() { return IPtr<IPdfArray>(new PdfArrayImpl()); }
+IPtr<IPdfDict> PdfDict() { return IPtr<IPdfDict>(new PdfDictImpl()); }
+IPtr<IPdfStreamObj> PdfStreamObj() { return IPtr<IPdfStreamObj>(new PdfStreamObjImpl()); }
+
+int64_t PdfGetInt(const IPtr<IPdfObj>& obj, int64_t fallback) {
+    const auto* v = As<IPdfIntVal>(obj);
+    return v ? v->IntVal() : fallback;
+}
+
+double PdfGetReal(const IPtr<IPdfObj>& obj, double fallback) {
+    const auto* v = As<IPdfRealVal>(obj);
+    return v ? v->RealVal() : fallback;
+}
+
+bool PdfGetBool(const IPtr<IPdfObj>& obj, bool fallback) {
+    const auto* v = As<IPdfBoolVal>(obj);
+    return v ? v->BoolVal() : fallback;
+}
+
+std::string PdfGetStr(const IPtr<IPdfObj>& obj) {
+    const auto* v = As<IPdfStrVal>(obj);
+    return v ? v->StrData() : std::string();
+}
+
+std::string PdfGetName(const IPtr<IPdfObj>& obj) {
+    const auto* v = As<IPdfNameVal>(obj);
+    return v ? v->NameStr() : std::string();
+}
+
+}  // namespace zorva

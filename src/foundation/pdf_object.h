@@ -1,0 +1,141 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "foundation/byte_stream.h"
+#include "foundation/ref_counted.h"
+
+namespace zorva {
+
+enum class PdfObjKind : int32_t {
+    Null = 0,
+    Bool = 1,
+    Int = 2,
+    Real = 3,
+    String = 4,  // literal and hexadecimal alike
+    Name = 5,
+    Array = 6,
+    Dict = 7,
+    Stream = 8,
+    Ref = 9,
+};
+
+// Every PDF object of the engine. Scalars are immutable; arrays, dictionaries
+// and streams change in place and are shared by every IPtr that holds them.
+// Types are tested by dynamic cast to an interface or a value mix-in.
+class IPdfObj : public RefCounted {
+public:
+    ~IPdfObj() override = default;
+    virtual PdfObjKind Kind() const = 0;
+    // Writes the object's PDF text to the stream.
+    virtual void WritePdf(const IPtr<IPdfStream>& out) = 0;
+};
+
+// Value mix-ins: data-free bases that scalar objects answer to.
+class IPdfBoolVal {
+public:
+    virtual ~IPdfBoolVal() = default;
+    virtual bool BoolVal() const = 0;
+};
+
+class IPdfIntVal {
+public:
+    virtual ~IPdfIntVal() = default;
+    virtual int64_t IntVal() const = 0;
+};
+
+// Answered by reals and by integers (converted to double).
+class IPdfRealVal {
+public:
+    virtual ~IPdfRealVal() = default;
+    virtual double RealVal() const = 0;
+};
+
+class IPdfStrVal {
+public:
+    virtual ~IPdfStrVal() = default;
+    virtual std::string StrData() const = 0;
+};
+
+class IPdfNameVal {
+public:
+    virtual ~IPdfNameVal() = default;
+    // The name without its slash.
+    virtual std::string NameStr() const = 0;
+};
+
+class IPdfRefNums {
+public:
+    virtual ~IPdfRefNums() = default;
+    virtual uint32_t RefObjNum() const = 0;
+    virtual uint16_t RefGenNum() const = 0;
+};
+
+class IPdfArray : public IPdfObj {
+public:
+    ~IPdfArray() override = default;
+    // Appends the pointer; the element is shared, not copied.
+    virtual void Add(const IPtr<IPdfObj>& item) = 0;
+    virtual int32_t Count() const = 0;
+    // index must lie in 0..Count()-1.
+    virtual IPtr<IPdfObj> Items(int32_t index) const = 0;
+};
+
+// Entries keep insertion order, which is also their written order. Keys are
+// names without the slash, compared byte for byte.
+class IPdfDict : public IPdfObj {
+public:
+    ~IPdfDict() override = default;
+    // Replaces the value of a present key in place, else appends an entry.
+    virtual void Put(const std::string& key, const IPtr<IPdfObj>& value) = 0;
+    // Empty when the key is absent.
+    virtual IPtr<IPdfObj> Get(const std::string& key) const = 0;
+    virtual bool HasKey(const std::string& key) const = 0;
+    virtual int32_t Count() const = 0;
+    // index must lie in 0..Count()-1.
+    virtual std::string KeyAt(int32_t index) const = 0;
+    virtual IPtr<IPdfObj> ValAt(int32_t index) const = 0;
+    // Removes the entry, keeping the order of the others; absent keys are ignored.
+    virtual void Drop(const std::string& key) = 0;
+};
+
+// A stream is also a dictionary: dictionary operations act on its dictionary.
+class IPdfStreamObj : public virtual IPdfDict {
+public:
+    // Copies the bytes and puts /Length; a null pointer records length 0.
+    virtual void SetData(const void* bytes, size_t length) = 0;
+    // Takes the bytes from the source's position to its end, leaving the
+    // source at its end, and puts /Length.
+    virtual void SetData(const IPtr<IPdfStream>& source) = 0;
+    virtual size_t DataSize() const = 0;
+    // Null when the stream holds no data; valid until the next SetData.
+    virtual const uint8_t* DataPtr() const = 0;
+    ~IPdfStreamObj() override = default;
+};
+
+// Factories; each result holds the one reference to a new object.
+IPtr<IPdfObj> PdfNull();
+IPtr<IPdfObj> PdfBool(bool value);
+IPtr<IPdfObj> PdfInt(int64_t value);
+IPtr<IPdfObj> PdfReal(double value);
+IPtr<IPdfObj> PdfLitStr(const std::string& bytes);
+IPtr<IPdfObj> PdfHexStr(const std::string& bytes);
+// name is given without its slash.
+IPtr<IPdfObj> PdfNameObj(const std::string& name);
+IPtr<IPdfObj> PdfRef(uint32_t objNum, uint16_t gen);
+IPtr<IPdfArray> PdfArray();
+IPtr<IPdfDict> PdfDict();
+// Empty dictionary (no /Length yet) and no data.
+IPtr<IPdfStreamObj> PdfStreamObj();
+
+// Accessors: none follows an indirect reference; each accepts an empty
+// pointer and returns its fallback (or "") for objects of another kind.
+int64_t PdfGetInt(const IPtr<IPdfObj>& obj, int64_t fallback);  // integers only
+double PdfGetReal(const IPtr<IPdfObj>& obj, double fallback);   // integers and reals
+bool PdfGetBool(const IPtr<IPdfObj>& obj, bool fallback);
+std::string PdfGetStr(const IPtr<IPdfObj>& obj);   // literal or hexadecimal string bytes
+std::string PdfGetName(const IPtr<IPdfObj>& obj);  // name without its slash
+
+}  // namespace zorva

@@ -1,0 +1,173 @@
+#include "foundation/byte_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <limits>
+#include <string>
+
+namespace zorva {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const IPtr<IPdfStream>& s) {
+    s->Seek(0, SeekOrigin::Begin);
+    std::string bytes(static_cast<size_t>(s->Size()), '\0');
+    bytes.resize(s->Read(bytes.data(), bytes.size()));
+    return bytes;
+}
+
+// A fresh folder per test under the test temp dir, removed afterwards.
+class FileStreamTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ =
+            fs::path(::testing::TempDir()) /
+            ("zorva_stream_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+
+    fs::path dir_;
+};
+
+TEST(MemoryStream, SeekPastTheEndThenWriteZeroFillsTheGap) {
+    IPtr<IPdfStream> s = NewMemoryStreamFrom("0123456789", 10);
+    EXPECT_EQ(s->Seek(20, SeekOrigin::Begin), 20);
+    EXPECT_EQ(s->Write("ab", 2), 2u);
+    EXPECT_EQ(s->Size(), 22);
+    EXPECT_EQ(s->Tell(), 22);
+    EXPECT_EQ(ReadAll(s), std::string("0123456789") + std::string(10, '\0') + "ab");
+
+    char buf[4];
+    EXPECT_EQ(s->Seek(25, SeekOrigin::Begin), 25);
+    EXPECT_EQ(s->Read(buf, sizeof buf), 0u);
+    EXPECT_EQ(s->Tell(), 25);
+    EXPECT_TRUE(s->Eof());
+}
+
+TEST(MemoryStream, SeekOriginsAndEof) {
+    IPtr<IPdfStream> s = NewMemoryStreamFrom("0123456789", 10);
+    EXPECT_EQ(s->Seek(-3, SeekOrigin::End), 7);
+    EXPECT_FALSE(s->Eof());
+    char buf[8] = {};
+    EXPECT_EQ(s->Read(buf, sizeof buf), 3u);
+    EXPECT_EQ(std::string(buf, 3), "789");
+    EXPECT_TRUE(s->Eof());
+    EXPECT_EQ(s->Seek(-4, SeekOrigin::Current), 6);
+    EXPECT_EQ(s->Read(buf, 1), 1u);
+    EXPECT_EQ(buf[0], '6');
+}
+
+TEST(MemoryStream, NegativePositionReadsAndWritesNothing) {
+    IPtr<IPdfStream> s = NewMemoryStreamFrom("0123", 4);
+    EXPECT_EQ(s->Seek(-2, SeekOrigin::Begin), -2);
+    char buf[4];
+    EXPECT_EQ(s->Read(buf, sizeof buf), 0u);
+    EXPECT_EQ(s->Write("x", 1), 0u);
+    EXPECT_EQ(ReadAll(s), "0123");
+}
+
+TEST(MemoryStream, NullOrEmptyArgumentsDoNothing) {
+    IPtr<IPdfStream> s = NewMemoryStreamFrom(nullptr, 5);
+    EXPECT_EQ(s->Size(), 0);
+    EXPECT_EQ(s->Write(nullptr, 3), 0u);
+    EXPECT_EQ(s->Write("abc", 0), 0u);
+    EXPECT_EQ(s->Read(nullptr, 3), 0u);
+    EXPECT_EQ(s->Size(), 0);
+    EXPECT_TRUE(s->Eof());
+}
+
+TEST(MemoryStream, HugeOffsetsAreKeptButAWriteThereFails) {
+    const int64_t far = int64_t{5} << 30;  // beyond 32 bits, allowed
+    IPtr<IPdfStream> s = NewMemoryStream();
+    EXPECT_EQ(s->Seek(far, SeekOrigin::Begin), far);
+    EXPECT_EQ(s->Tell(), far);
+    EXPECT_EQ(s->Size(), 0);
+
+    const int64_t max = std::numeric_limits<int64_t>::max();
+    for (int64_t pos : {MemoryPdfStream::kMaxSize, max, max - 1}) {
+        s->Seek(pos, SeekOrigin::Begin);
+        EXPECT_THROW(s->Write("x", 1), StreamError) << pos;
+        EXPECT_EQ(s->Size(), 0);
+    }
+    // Relative seeks saturate instead of wrapping around.
+    s->Seek(max, SeekOrigin::Begin);
+    EXPECT_EQ(s->Seek(max, SeekOrigin::Current), max);
+    EXPECT_EQ(s->Seek(std::numeric_limits<int64_t>::min(), SeekOrigin::Begin),
+              std::numeric_limits<int64_t>::min());
+    EXPECT_EQ(s->Seek(-1, SeekOrigin::Current), std::numeric_limits<int64_t>::min());
+}
+
+TEST_F(FileStreamTest, OpeningAMissingFileReadOnlyThrowsWithThePath) {
+    for (uint16_t mode : {uint16_t{0}, uint16_t{1}}) {
+        const std::string path = PathOf("missing.pdf");
+        try {
+            NewFileStream(path, mode);
+            FAIL() << "no exception for mode " << mode;
+        } catch (const StreamError& e) {
+            EXPECT_EQ(std::string(e.what()), "FilePdfStream: cannot open " + path);
+        }
+    }
+}
+
+TEST_F(FileStreamTest, ModesCreateOpenForUpdateAndReadOnly) {
+    const std::string path = PathOf("modes.bin");
+    {
+        IPtr<IPdfStream> s = NewFileStream(path, 0xFF00);
+        EXPECT_EQ(s->Size(), 0);
+        EXPECT_EQ(s->Write("hello", 5), 5u);
+        EXPECT_EQ(s->Size(), 5);
+        // Reading straight after writing must see the written bytes.
+        s->Seek(1, SeekOrigin::Begin);
+        char buf[2];
+        EXPECT_EQ(s->Read(buf, 2), 2u);
+        EXPECT_EQ(std::string(buf, 2), "el");
+        EXPECT_EQ(s->Write("LO", 2), 2u);
+        EXPECT_EQ(ReadAll(s), "helLO");
+    }
+    {
+        IPtr<IPdfStream> s = NewFileStream(path, 0x0001);  // update, no truncation
+        EXPECT_EQ(s->Size(), 5);
+        s->Seek(0, SeekOrigin::End);
+        EXPECT_EQ(s->Write("!", 1), 1u);
+        EXPECT_EQ(s->Size(), 6);
+    }
+    {
+        IPtr<IPdfStream> s = NewFileStream(path, 0);
+        EXPECT_EQ(s->Write("x", 1), 0u);
+        EXPECT_EQ(ReadAll(s), "helLO!");
+        EXPECT_EQ(s->Seek(-2, SeekOrigin::End), 4);
+        EXPECT_FALSE(s->Eof());
+        char buf[8];
+        EXPECT_EQ(s->Read(buf, sizeof buf), 2u);
+        EXPECT_TRUE(s->Eof());
+        EXPECT_EQ(s->Read(buf, sizeof buf), 0u);
+    }
+    EXPECT_EQ(NewFileStream(path, 0xFF00)->Size(), 0);  // truncates
+}
+
+TEST_F(FileStreamTest, OffsetsBeyondFourGigabytes) {
+    const std::string path = PathOf("sparse.bin");
+    const int64_t far = (int64_t{5} << 30) + 7;
+    {
+        IPtr<IPdfStream> s = NewFileStream(path, 0xFF00);
+        EXPECT_EQ(s->Seek(far, SeekOrigin::Begin), far);
+        EXPECT_EQ(s->Write("tail", 4), 4u);
+        EXPECT_EQ(s->Tell(), far + 4);
+        EXPECT_EQ(s->Size(), far + 4);
+    }
+    IPtr<IPdfStream> s = NewFileStream(path, 0);
+    EXPECT_EQ(s->Size(), far + 4);
+    EXPECT_EQ(s->Seek(-4, SeekOrigin::End), far);
+    char buf[4];
+    ASSERT_EQ(s->Read(buf, 4), 4u);
+    EXPECT_EQ(std::string(buf, 4), "tail");
+    EXPECT_EQ(s->Seek(-(far + 5), SeekOrigin::Current), far + 4);  // before the start: stays
+}
+
+}  // namespace
+}  // namespace zorva
