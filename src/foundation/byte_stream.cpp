@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "foundation/unicode_text.h"
 
 namespace zorva {
 
@@ -137,6 +138,10 @@ IPtr<IPdfStream> NewMemoryStreamFrom(const void* bytes, size_t n) {
 
 IPtr<IPdfStream> NewFileStream(const std::string& utf8Path, uint16_t mode) {
     return IPtr<IPdfStream>(new FilePdfStream(utf8Path, mode));
+}
+
+IPtr<IPdfStream> NewFileStreamW(const std::u16string& path, uint16_t mode) {
+    return NewFileStream(utf8_from_u16(path), mode);
 }
 
 }  // namespace zorva

@@ -75,9 +75,10 @@ std::string UnsignedText(uint64_t v, int base, int64_t precision) {
     char buf[24];
     const auto r = std::to_chars(buf, buf + sizeof buf, v, base);
     std::string digits(buf, r.ptr);
-    if (base == 16)
+    if (base == 16) {
         std::transform(digits.begin(), digits.end(), digits.begin(),
                        [](char c) { return c >= 'a' && c <= 'f' ? static_cast<char>(c - 'a' + 'A') : c; });
+    }
     if (precision > static_cast<int64_t>(digits.size())) {
         digits.insert(0, static_cast<size_t>(precision) - digits.size(), '0');
     }
@@ -115,8 +116,9 @@ bool Convert(char conversion, int64_t precision, ArgCursor& args, std::string& t
             return true;
         case 's':
             text = args.Next().text;
-            if (precision >= 0 && static_cast<int64_t>(text.size()) > precision)
+            if (precision >= 0 && static_cast<int64_t>(text.size()) > precision) {
                 text.resize(static_cast<size_t>(precision));
+            }
             return true;
         default:
             return false;

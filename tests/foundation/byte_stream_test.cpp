@@ -169,5 +169,27 @@ TEST_F(FileStreamTest, OffsetsBeyondFourGigabytes) {
     EXPECT_EQ(s->Seek(-(far + 5), SeekOrigin::Current), far + 4);  // before the start: stays
 }
 
+TEST_F(FileStreamTest, NonAsciiPathsInUtf8AndUtf16) {
+    // "Grüße-文書.pdf" in UTF-8 and in UTF-16.
+    const std::string utf8Name =
+        "Gr\xC3\xBC\xC3\x9F"
+        "e-\xE6\x96\x87\xE6\x9B\xB8.pdf";
+    const std::u16string utf16Name = u"Gr\u00FC\u00DFe-\u6587\u66F8.pdf";
+    const std::string path = PathOf(utf8Name);
+    NewFileStream(path, 0xFF00)->Write("%PDF", 4);
+    EXPECT_TRUE(fs::exists(fs::path(path)));
+
+    const std::u16string dir16 = fs::path(PathOf("")).u16string();
+    IPtr<IPdfStream> s = NewFileStreamW(dir16 + utf16Name, 0);
+    EXPECT_EQ(ReadAll(s), "%PDF");
+
+    try {
+        NewFileStreamW(dir16 + u"\u00E9.pdf", 0);
+        FAIL() << "no exception";
+    } catch (const StreamError& e) {
+        EXPECT_EQ(std::string(e.what()), "FilePdfStream: cannot open " + PathOf("\xC3\xA9.pdf"));
+    }
+}
+
 }  // namespace
 }  // namespace zorva
