@@ -76,28 +76,18 @@ void Sha1Blocks(uint32_t* state, const uint8_t* data, size_t blocks) {
         for (int t = 0; t < 16; ++t) w[t] = LoadBE<uint32_t>(data + 4 * t);
         for (int t = 16; t < 80; ++t) w[t] = Rotr(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 31);
         uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
-        for (int t = 0; t < 80; ++t) {
-            uint32_t f, k;
-            if (t < 20) {
-                f = d ^ (b & (c ^ d));
-                k = 0x5a827999;
-            } else if (t < 40) {
-                f = b ^ c ^ d;
-                k = 0x6ed9eba1;
-            } else if (t < 60) {
-                f = (b & c) | (d & (b | c));
-                k = 0x8f1bbcdc;
-            } else {
-                f = b ^ c ^ d;
-                k = 0xca62c1d6;
-            }
+        auto step = [&](int t, uint32_t f, uint32_t k) {
             uint32_t next = Rotr(a, 27) + f + e + k + w[t];
             e = d;
             d = c;
             c = Rotr(b, 2);
             b = a;
             a = next;
-        }
+        };
+        for (int t = 0; t < 20; ++t) step(t, d ^ (b & (c ^ d)), 0x5a827999);
+        for (int t = 20; t < 40; ++t) step(t, b ^ c ^ d, 0x6ed9eba1);
+        for (int t = 40; t < 60; ++t) step(t, (b & c) | (d & (b | c)), 0x8f1bbcdc);
+        for (int t = 60; t < 80; ++t) step(t, b ^ c ^ d, 0xca62c1d6);
         state[0] += a;
         state[1] += b;
         state[2] += c;
