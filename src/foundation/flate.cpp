@@ -1,0 +1,133 @@
+#include "foundation/flate.h"
+
+#include <algorithm>
+#include <limits>
+
+#define ZLIB_CONST
+#include <zlib.h>
+
+namespace zorva {
+
+namespace {
+
+constexpr size_t kChunk = 64 * 1024;
+
+// Owns a zlib stream so that every exit, including bad_alloc from a growing
+// result, releases the codec state.
+class ZStream {
+public:
+    explicit ZStream(bool deflating) : deflating_(deflating) {}
+    ~ZStream() {
+        if (!ready_) return;
+        if (deflating_) {
+            deflateEnd(&zs_);
+        } else {
+            inflateEnd(&zs_);
+        }
+    }
+    ZStream(const ZStream&) = delete;
+    ZStream& operator=(const ZStream&) = delete;
+
+    bool Init(int level) {
+        ready_ = (deflating_ ? deflateInit(&zs_, level) : inflateInit(&zs_)) == Z_OK;
+        return ready_;
+    }
+    z_stream& operator*() { return zs_; }
+
+private:
+    z_stream zs_{};
+    bool deflating_;
+    bool ready_ = false;
+};
+
+// zlib counts input in 32-bit units; hands it the next slice once the last is used.
+void FeedInput(z_stream& zs, const std::string& data, size_t& fed) {
+    if (zs.avail_in != 0 || fed >= data.size()) return;
+    size_t n = std::min<size_t>(data.size() - fed, std::numeric_limits<uInt>::max());
+    zs.next_in = reinterpret_cast<const Bytef*>(data.data() + fed);
+    zs.avail_in = static_cast<uInt>(n);
+    fed += n;
+}
+
+// Grows out by room bytes and points zlib's output at the new tail.
+void OpenTail(z_stream& zs, std::string& out, size_t room) {
+    size_t used = out.size();
+    out.resize(used + room);
+    zs.next_out = reinterpret_cast<Bytef*>(out.data() + used);
+    zs.avail_out = static_cast<uInt>(room);
+}
+
+// Cuts off the part of the tail that zlib left unwritten.
+void CloseTail(const z_stream& zs, std::string& out) { out.resize(out.size() - zs.avail_out); }
+
+FlateStatus Inflate(const std::string& data, size_t maxOutput, std::string& out) {
+    if (data.empty()) return FlateStatus::kTruncated;
+    ZStream stream(false);
+    if (!stream.Init(0)) return FlateStatus::kFailed;
+    z_stream& zs = *stream;
+    // Page content inflates about fourfold; reserving that much spares most of
+    // the copies of a growing result without committing memory to a bomb.
+    out.reserve(std::min(maxOutput, std::max(kChunk, data.size() / 2 * 8)));
+    size_t fed = 0;
+    for (;;) {
+        FeedInput(zs, data, fed);
+        size_t room = std::min(kChunk, maxOutput - out.size());
+        // At the limit one probe byte tells a finished stream from one that would go on.
+        Bytef probe = 0;
+        if (room > 0) {
+            OpenTail(zs, out, room);
+        } else {
+            zs.next_out = &probe;
+            zs.avail_out = 1;
+        }
+        int ret = inflate(&zs, Z_NO_FLUSH);
+        if (room > 0) {
+            CloseTail(zs, out);
+        } else if (zs.avail_out == 0) {
+            return FlateStatus::kCapped;
+        }
+        if (ret == Z_STREAM_END) return FlateStatus::kComplete;
+        if (ret == Z_DATA_ERROR || ret == Z_NEED_DICT) return FlateStatus::kDamaged;
+        if (ret == Z_MEM_ERROR) return FlateStatus::kFailed;
+        if (ret != Z_OK) return FlateStatus::kTruncated;
+        bool inputLeft = zs.avail_in > 0 || fed < data.size();
+        if (!inputLeft && zs.avail_out > 0) return FlateStatus::kTruncated;
+    }
+}
+
+// The engine's compression setting to a zlib level.
+int FlateZlibLevel(int level) {
+    static constexpr int kLevels[10] = {0, 6, 1, 9, 6, 6, 6, 6, 6, 9};
+    return level >= 0 && level <= 9 ? kLevels[level] : 6;
+}
+
+}  // namespace
+
+std::string FlateCompress(const std::string& data, int level) {
+    std::string out;
+    if (data.empty()) return out;
+    ZStream stream(true);
+    if (!stream.Init(FlateZlibLevel(level))) return out;
+    z_stream& zs = *stream;
+    size_t fed = 0;
+    int ret = Z_OK;
+    while (ret == Z_OK) {
+        FeedInput(zs, data, fed);
+        OpenTail(zs, out, kChunk);
+        ret = deflate(&zs, fed == data.size() ? Z_FINISH : Z_NO_FLUSH);
+        CloseTail(zs, out);
+    }
+    if (ret != Z_STREAM_END) out.clear();
+    return out;
+}
+
+std::string FlateDecompress(const std::string& data) { return FlateDecompress(data, kFlateDefaultMaxOutput); }
+
+std::string FlateDecompress(const std::string& data, size_t maxOutput, FlateStatus* status) {
+    std::string out;
+    FlateStatus result = Inflate(data, maxOutput, out);
+    if (status) *status = result;
+    return out;
+}
+
+}  // namespace zorva
