@@ -1,36 +1,52 @@
-/* The smallest Zorva host: create a document, see an error arrive through
-   the error callback, and delete the document. */
+/* The smallest Zorva host: three pages of different sizes with vector
+   content, written to hello.pdf. Errors arrive through the error callback. */
 #include <stdio.h>
+#include <string.h>
 
 #include <zorva.h>
 
 static int32_t on_error(void* user, int32_t code, const char* message, int32_t flags) {
-    int* count = (int*)user;
-    ++*count;
-    printf("error %d (flags 0x%08x): %s\n", (int)code, (unsigned)flags, message);
+    (void)user;
+    fprintf(stderr, "error %d (flags 0x%08x): %s\n", (int)code, (unsigned)flags, message);
     return 0;
 }
 
+struct page {
+    double width, height;
+    const char* content;
+};
+
+static const struct page pages[] = {
+    {595, 842,
+     "0.9 0.1 0.1 rg\n72 600 451 170 re\nf\n"
+     "0 0 0 RG\n4 w\n72 72 m\n523 560 l\nS\n"},
+    {420, 595,
+     "0.1 0.6 0.2 rg\n60 60 300 300 re\nf\n"
+     "0.1 0.1 0.8 RG\n10 w\n210 450 100 100 re\nS\n"},
+    {842, 595,
+     "0.2 0.3 0.9 rg\n100 100 m\n742 100 l\n421 495 l\nh\nf\n"},
+};
+
 int main(void) {
-    int errors = 0;
+    const char* path = "hello.pdf";
     void* pdf = pdfNewPDF();
     if (!pdf) {
         fprintf(stderr, "cannot create a document\n");
         return 1;
     }
-    pdfSetOnErrorProc(pdf, &errors, on_error);
-    if (!pdfCreateNewPDFA(pdf, "hello.pdf")) {
-        fprintf(stderr, "cannot start a new document\n");
-        return 1;
+    pdfSetOnErrorProc(pdf, NULL, on_error);
+    pdfCreateNewPDFA(pdf, path);
+
+    for (size_t i = 0; i < sizeof pages / sizeof pages[0]; ++i) {
+        pdfSetPageWidth(pdf, pages[i].width);
+        pdfSetPageHeight(pdf, pages[i].height);
+        pdfAppend(pdf);
+        pdfSetContent(pdf, (const uint8_t*)pages[i].content, (uint32_t)strlen(pages[i].content));
+        pdfEndPage(pdf);
     }
-    printf("document open: %s\n", pdfHaveOpenDoc(pdf) ? "yes" : "no");
 
-    /* Unlocking a lock this thread does not hold is refused with an error,
-       which reaches on_error. */
-    pdfEnableMutex(pdf, 1);
-    if (!pdfUnlockDocument(pdf)) printf("last error: %s\n", pdfGetErrorMessage(pdf));
-
-    printf("log entries: %d, errors seen by the callback: %d\n", (int)pdfGetErrLogMessageCount(pdf), errors);
+    int ok = pdfCloseFile(pdf) != 0;
+    if (ok) printf("wrote %s with %d pages\n", path, (int)pdfGetPageCount(pdf));
     pdfDeletePDF(pdf);
-    return 0;
+    return ok ? 0 : 1;
 }

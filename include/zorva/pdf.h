@@ -52,6 +52,31 @@ typedef struct ZorvaErrLogRecord {
     int32_t errFlags;        /* offset 40 */
 } ZorvaErrLogRecord;
 
+/* Version record of pdfGetPDFVersionEx and pdfGetInPDFVersionEx (128 bytes).
+   Text fields are library-owned, null when empty. */
+typedef struct ZorvaVersionInfo {
+    int32_t structSize;           /* must be 128 on entry */
+    int32_t major;                /* 1 or 2 */
+    int32_t minor;
+    int32_t reserved;
+    const char* conformance;      /* of an import file: PDF/A, PDF/X, PDF/VT or PDF/E */
+    const char* eInvoiceStandard; /* "ZUGFeRD" or "Factur-X" */
+    const char* pdfaConformance;
+    int32_t pdfaPart;
+    int32_t reserved2;
+    const char* pdfeVersion;
+    const char* pdfvtModDate;
+    const char* pdfvtVersion;
+    const char* pdfxConformance;
+    const char* pdfxVersion;
+    const char* eInvoiceConformance;
+    const char* eInvoiceFileName;
+    const char* eInvoiceDocType;
+    const char* eInvoiceVersion;
+    int32_t last1;                /* -1 */
+    int32_t last2;                /* 0 */
+} ZorvaVersionInfo;
+
 /* ---- Lifecycle ---------------------------------------------------------- */
 
 /* Creates an empty, not yet open document. Returns its handle, null on failure. */
@@ -72,6 +97,53 @@ ZORVA_API int32_t pdfSelectDocument(void* pdf, int32_t number);
 ZORVA_API int32_t pdfSelectedDocument(void* pdf);
 /* 1 for a document handle, else 0. */
 ZORVA_API int32_t pdfDocumentCount(void* pdf);
+
+/* ---- Output ----------------------------------------------------------- */
+
+/* Writes the document to its output file, or to memory when the path is
+   empty, and closes it. -1, or 0 (errors "CloseFile: ..."). */
+ZORVA_API int32_t pdfCloseFile(void* pdf);
+/* As pdfCloseFile; with passwords or a restriction mask it would encrypt,
+   which is not available: then 0. Fails with "CloseFileEx: Open page
+   detected!" while a page is open. */
+ZORVA_API int32_t pdfCloseFileEx(void* pdf, const char* userPwd, const char* ownerPwd, uint32_t keyLen,
+                                 int32_t restrictions);
+/* Writes a document without output path into memory and closes it. Returns
+   the bytes (library-owned, valid until pdfFreePDF or the next reset) with
+   their count in *bufSize; null on failure or with a null bufSize. */
+ZORVA_API const uint8_t* pdfGetBuffer(void* pdf, uint32_t* bufSize);
+/* Sets the output path; a document that is not open is started anew for it.
+   -1, or 0. */
+ZORVA_API int32_t pdfOpenOutputFileA(void* pdf, const char* outPDF);
+ZORVA_API int32_t pdfOpenOutputFileW(void* pdf, const uint16_t* outPDF);
+/* -1 when a document is open, else 0; nothing is flushed. */
+ZORVA_API int32_t pdfFlushPages(void* pdf);
+ZORVA_API int32_t pdfFlushPagesEx(void* pdf);
+/* -1 when a page is open, else 0. record (may be null) starts with a matrix
+   a, b, c, d; a and d both 0 fail as not initialised. */
+ZORVA_API int32_t pdfFlushPageContent(void* pdf, const double* record);
+/* Object streams on (non-zero) or off. -1, or 0. */
+ZORVA_API int32_t pdfSetUseObjectStreams(void* pdf, int32_t value);
+/* PDF version index (0..7 for 1.0..1.7, 8 for 2.0); 5 when none was chosen. */
+ZORVA_API int32_t pdfGetPDFVersion(void* pdf);
+/* Fills the version record (structSize must be 128). -1, or 0. */
+ZORVA_API int32_t pdfGetPDFVersionEx(void* pdf, ZorvaVersionInfo* info);
+/* Header version of the import file (20 for PDF 2.0); 0xBFFFFF45 when no
+   import file is open. */
+ZORVA_API int32_t pdfGetInPDFVersion(void* pdf);
+/* Version index 0..8 of the import file, filling size, major and minor of
+   info when given; 0 when no import file is open. */
+ZORVA_API int32_t pdfGetInPDFVersionEx(void* pdf, ZorvaVersionInfo* info);
+/* Decrypts the open import file into outFile (null fails). Pages written,
+   or 0 (also when no import file is open). */
+ZORVA_API int32_t pdfDecryptPDFA(void* pdf, const char* outFile, int32_t reserved, const char* pwd);
+ZORVA_API int32_t pdfDecryptPDFW(void* pdf, const uint16_t* outFile, int32_t reserved, const char* pwd);
+/* Sets the page-break callback of flowing text. -1, or 0. */
+ZORVA_API int32_t pdfSetOnPageBreakProc(void* pdf, void* data, ZorvaPageBreakCallback proc);
+/* Sets the progress callbacks of saving (kind 1); null procedures disable
+   them. A negative result cancels the save. -1, or 0. */
+ZORVA_API int32_t pdfSetProgressProc(void* pdf, void* data, ZorvaProgressInitCallback initProgress,
+                                     ZorvaProgressCallback progress);
 
 /* ---- Error channel ------------------------------------------------------ */
 
@@ -151,6 +223,34 @@ ZORVA_API int32_t pdfGetCompressionFilter(void* pdf);
    Returns the length, 0 on failure; a null buffer pointer fails. The copy
    is valid until the next pdfGetContent. */
 ZORVA_API int32_t pdfGetContent(void* pdf, const uint8_t** buffer);
+
+/* Replaces the open page's content with a copy of the bytes. -1, or 0 for
+   null bytes, length 0 or no open page. */
+ZORVA_API int32_t pdfSetContent(void* pdf, const uint8_t* buffer, uint32_t bufSize);
+/* Counts a new content stream of the open page (drawing goes on in the same
+   stream). The count, or 0 when no page is open. */
+ZORVA_API int32_t pdfNewContentStream(void* pdf);
+/* Adds "q" or "Q" lines until the open page's content is balanced. 1, or 0. */
+ZORVA_API int32_t pdfBalanceContentStream(void* pdf);
+/* Copies pages startPage..endPage (1-based) and inserts the copies at
+   insertAt (0-based, clamped to the page count). Pages copied, or 0. */
+ZORVA_API int32_t pdfClonePages(void* pdf, int32_t startPage, int32_t endPage, int32_t insertAt);
+
+/* ---- Page objects and boxes --------------------------------------------- */
+
+/* Page pageNum (1-based) as a page handle; null when out of range. */
+ZORVA_API void* pdfGetPageObject(void* pdf, int32_t pageNum);
+/* Box of a page handle as x1, y1, x2, y2: boxType 0 art, 1 bleed, 2 crop,
+   3 trim (fails when not set), anything else the media box. -1, or 0. */
+ZORVA_API int32_t pdfGetPageBBox(void* pageHandle, int32_t boxType, float* bbox);
+/* boxType 4 sets the page size from the rectangle (a size that is not
+   positive fails); other codes change nothing. -1, or 0. */
+ZORVA_API int32_t pdfSetPageBBox(void* pageHandle, int32_t boxType, const float* bbox);
+/* "Width=%.2f Height=%.2f Rotation=%d" of page pageNum (1-based); empty text
+   for a page out of range; null for a bad handle. Library-owned. */
+ZORVA_API const char* pdfGetPageMetricsToStringA(void* pdf, int32_t pageNum);
+ZORVA_API const char* pdfGetPageMetricsToString(void* pdf, int32_t pageNum);
+ZORVA_API const uint16_t* pdfGetPageMetricsToStringW(void* pdf, int32_t pageNum);
 
 /* ---- Document lock ------------------------------------------------------ */
 

@@ -1,4 +1,4 @@
-// Reading the content of the current page.
+// Reading and replacing page content, balancing it and cloning pages.
 
 #include "capi/export_frame.h"
 #include "zorva/pdf.h"
@@ -16,4 +16,20 @@ ZORVA_API int32_t pdfGetContent(void* pdf, const uint8_t** buffer) {
         }
         return static_cast<int32_t>(length);
     });
+}
+
+ZORVA_API int32_t pdfSetContent(void* pdf, const uint8_t* buffer, uint32_t bufSize) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.SetPageContent(buffer, bufSize)); });
+}
+
+ZORVA_API int32_t pdfNewContentStream(void* pdf) {
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return doc.NewContentStreamH(); });
+}
+
+ZORVA_API int32_t pdfBalanceContentStream(void* pdf) {
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return ApiBool1(doc.BalanceContent()); });
+}
+
+ZORVA_API int32_t pdfClonePages(void* pdf, int32_t startPage, int32_t endPage, int32_t insertAt) {
+    return WithDoc(pdf, 0, [=](TRuzuvAduDoc& doc) { return doc.ClonePagesH(startPage, endPage, insertAt); });
 }

@@ -5,15 +5,20 @@
 #include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "document/doc_state.h"
 #include "document/document_lock.h"
+#include "foundation/byte_stream.h"
 #include "foundation/zorva_memory.h"
 
 namespace zorva {
 
 class RuzuvAduContent;
 class TRuzuvAduPage;
+
+// Import facts report this value when no import file is open.
+inline constexpr int32_t kNoImportFile = static_cast<int32_t>(0xBFFFFF45u);
 
 // The document object: one per document handle, owner of every page and
 // table of the document being built, of its settings and error channel.
@@ -54,6 +59,35 @@ public:
     void ApplyCoordCfg(RuzuvAduContent* writer, TRuzuvAduPage* page) const;
     // Copies the current page's content into the content copy buffer.
     uint64_t GetContentH(const uint8_t** out);
+
+    // Content and page operations
+    bool SetPageContent(const uint8_t* bytes, uint32_t length);
+    int32_t NewContentStreamH();
+    int32_t ContentStreamCountH() const;
+    bool BalanceContent();
+    int32_t ClonePagesH(int32_t first, int32_t last, int32_t position);
+    const char* GetPageMetricsToStringA(int32_t page);
+    const uint16_t* GetPageMetricsToStringW(int32_t page);
+
+    // Output
+    // Thrown when a progress callback asks to stop a save.
+    struct ProgressCanceled {};
+    bool OpenOutputFileReal(const std::string& path);
+    // Writes the document to its file or output buffer and closes it.
+    bool CloseFile();
+    // Writes the document into the output buffer and hands the bytes out.
+    const uint8_t* GetBuffer(uint32_t* size);
+    // Writes the document into out, leaving it open and unchanged.
+    bool SnapshotToBuffer(std::vector<uint8_t>& out);
+    // One classic-form save into out; throws on failure.
+    void SerializeTo(const IPtr<IPdfStream>& out);
+
+    // Import facts: header version of the import file (20 for PDF 2.0), or
+    // kNoImportFile; its version index 0..8, or -1.
+    int32_t InPDFVersion() const;
+    int32_t ImportPDFVersionOrd() const;
+    // Decrypts the open import file into a new file; pages written, or 0.
+    int32_t ImportDecryptToFile(const std::string& outPath, const std::string& password);
 
     // Records a recoverable error: filtered by the error mode, kept as the
     // last message, logged while the log has room and passed to the host.

@@ -200,7 +200,10 @@ struct DocContent {
     std::vector<uint8_t> memoryOutput;
     std::vector<std::unique_ptr<TRuzuvAduPage>> pages;
     int currentPage = -1;
-    std::vector<std::pair<int, std::string>> info;  // (key code, value)
+    std::vector<std::pair<int, std::string>> info;                // (key code, value)
+    std::vector<std::pair<std::string, std::string>> customInfo;  // (key, value)
+    std::string fileId;                                           // 16 bytes, new for every save
+    int32_t contentStreamCount = 0;
     std::vector<Annot> annots;
 
     // Canvas stack: the open template, pattern or group canvas on top, the

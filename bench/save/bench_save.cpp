@@ -1,0 +1,62 @@
+// Writing many pages of vector content to a file.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "document/doc.h"
+#include "foundation/content_writer.h"
+#include "zorva.h"
+
+namespace {
+
+// 200 rectangles of 20 x 30 points in a 20-column grid, alternately filled
+// and stroked, in varying colours.
+void DrawPage(zorva::RuzuvAduContent& w, int page) {
+    w.WriteLineWidth(0.5);
+    for (int i = 0; i < 200; ++i) {
+        const double r = ((i * 7 + page) % 256) / 255.0;
+        const double g = ((i * 13) % 256) / 255.0;
+        const double b = ((i * 29 + page * 3) % 256) / 255.0;
+        const double x = 20 + (i % 20) * 27.5;
+        const double y = 40 + (i / 20) * 38.0;
+        if (i % 2 == 0) {
+            w.WriteFillColorRGB(r, g, b);
+            w.WriteRectangle(x, y, 20, 30);
+            w.WriteFillMode(0);
+        } else {
+            w.WriteStrokeColorRGB(r, g, b);
+            w.WriteRectangle(x, y, 20, 30);
+            w.WriteFillMode(1);
+        }
+    }
+}
+
+void BM_SavePages(benchmark::State& state) {
+    const int pages = static_cast<int>(state.range(0));
+    const std::string path = (std::filesystem::temp_directory_path() / "zorva_bench_save.pdf").string();
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        void* pdf = pdfNewPDF();
+        pdfCreateNewPDFA(pdf, path.c_str());
+        auto& doc = *static_cast<zorva::TRuzuvAduDoc*>(static_cast<zorva::ZObject*>(pdf));
+        for (int p = 0; p < pages; ++p) {
+            pdfAppend(pdf);
+            DrawPage(*doc.EnsureCurrentContent(), p);
+            pdfEndPage(pdf);
+        }
+        if (!pdfCloseFile(pdf)) state.SkipWithError("save failed");
+        pdfDeletePDF(pdf);
+        bytes = static_cast<int64_t>(std::filesystem::file_size(path));
+    }
+    std::remove(path.c_str());
+    state.counters["pages/s"] =
+        benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["bytes/page"] = static_cast<double>(bytes) / pages;
+}
+
+BENCHMARK(BM_SavePages)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

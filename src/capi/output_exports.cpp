@@ -1,0 +1,141 @@
+// Closing a document to its output, output settings and version facts.
+
+#include <cstring>
+
+#include "capi/export_frame.h"
+#include "zorva/pdf.h"
+
+using namespace zorva;
+
+ZORVA_API int32_t pdfCloseFile(void* pdf) {
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return ApiBool(doc.CloseFile()); });
+}
+
+ZORVA_API int32_t pdfCloseFileEx(void* pdf, const char* userPwd, const char* ownerPwd, uint32_t keyLen,
+                                 int32_t restrictions) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        (void)keyLen;
+        if (doc.content.open && doc.content.currentPage >= 0) {
+            doc.RaiseErrorSimple(3, 0x04000000, "CloseFileEx: Open page detected!");
+            return 0;
+        }
+        const bool plain =
+            BytesFromHost(userPwd).empty() && BytesFromHost(ownerPwd).empty() && restrictions == 0;
+        if (!plain) {
+            // Writing the file unencrypted when encryption was asked for
+            // would report success for something that did not happen.
+            doc.RaiseErrorSimple(15, 0x08000000, "CloseFileEx: Encryption is not available!");
+            return 0;
+        }
+        return ApiBool(doc.CloseFile());
+    });
+}
+
+ZORVA_API const uint8_t* pdfGetBuffer(void* pdf, uint32_t* bufSize) {
+    if (!bufSize) return nullptr;
+    *bufSize = 0;
+    return WithDoc(pdf, static_cast<const uint8_t*>(nullptr),
+                   [bufSize](TRuzuvAduDoc& doc) { return doc.GetBuffer(bufSize); });
+}
+
+ZORVA_API int32_t pdfOpenOutputFileA(void* pdf, const char* outPDF) {
+    return WithDoc(pdf, 0,
+                   [&](TRuzuvAduDoc& doc) { return ApiBool(doc.OpenOutputFileReal(BytesFromHost(outPDF))); });
+}
+
+ZORVA_API int32_t pdfOpenOutputFileW(void* pdf, const uint16_t* outPDF) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool(doc.OpenOutputFileReal(WideToNarrow(U16FromHost(outPDF))));
+    });
+}
+
+ZORVA_API int32_t pdfFlushPages(void* pdf) {
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return ApiBool(doc.content.open); });
+}
+
+ZORVA_API int32_t pdfFlushPagesEx(void* pdf) { return pdfFlushPages(pdf); }
+
+ZORVA_API int32_t pdfFlushPageContent(void* pdf, const double* record) {
+    return WithDoc(pdf, 0, [record](TRuzuvAduDoc& doc) {
+        if (record && record[0] == 0 && record[3] == 0) {
+            doc.RaiseErrorSimple(131, 0x08000000, "FlushPageContent: Object is not initialized!");
+            return 0;
+        }
+        return ApiBool(doc.content.open && doc.content.currentPage >= 0);
+    });
+}
+
+ZORVA_API int32_t pdfSetUseObjectStreams(void* pdf, int32_t value) {
+    return WithDoc(pdf, 0, [value](TRuzuvAduDoc& doc) {
+        doc.output.useObjectStreams = value != 0;
+        return -1;
+    });
+}
+
+ZORVA_API int32_t pdfGetPDFVersion(void* pdf) {
+    return WithDoc(pdf, 0,
+                   [](TRuzuvAduDoc& doc) { return doc.drawing.pdfVersion < 0 ? 5 : doc.drawing.pdfVersion; });
+}
+
+ZORVA_API int32_t pdfGetPDFVersionEx(void* pdf, ZorvaVersionInfo* info) {
+    return WithDoc(pdf, 0, [info](TRuzuvAduDoc& doc) {
+        if (!info || info->structSize != static_cast<int32_t>(sizeof(ZorvaVersionInfo))) return 0;
+        const int32_t code = doc.drawing.pdfVersion;
+        std::memset(info, 0, sizeof *info);
+        info->structSize = sizeof(ZorvaVersionInfo);
+        info->major = code == 8 ? 2 : 1;
+        info->minor = code < 0 ? 5 : (code == 8 ? 0 : code);
+        // The conformance texts describe an import file; none is open.
+        info->last1 = -1;
+        return -1;
+    });
+}
+
+ZORVA_API int32_t pdfGetInPDFVersion(void* pdf) {
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return doc.InPDFVersion(); });
+}
+
+ZORVA_API int32_t pdfGetInPDFVersionEx(void* pdf, ZorvaVersionInfo* info) {
+    return WithDoc(pdf, 0, [info](TRuzuvAduDoc& doc) {
+        const int32_t code = doc.ImportPDFVersionOrd();
+        if (code < 0) return 0;
+        if (info) {
+            info->structSize = sizeof(ZorvaVersionInfo);
+            info->major = code > 7 ? 2 : 1;
+            info->minor = code > 7 ? 0 : code;
+        }
+        return code;
+    });
+}
+
+ZORVA_API int32_t pdfDecryptPDFA(void* pdf, const char* outFile, int32_t, const char* pwd) {
+    if (!outFile) return 0;
+    return WithDoc(pdf, 0,
+                   [&](TRuzuvAduDoc& doc) { return doc.ImportDecryptToFile(outFile, BytesFromHost(pwd)); });
+}
+
+ZORVA_API int32_t pdfDecryptPDFW(void* pdf, const uint16_t* outFile, int32_t ignored, const char* pwd) {
+    (void)ignored;
+    if (!outFile) return 0;
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return doc.ImportDecryptToFile(WideToNarrow(U16FromHost(outFile)), BytesFromHost(pwd));
+    });
+}
+
+ZORVA_API int32_t pdfSetOnPageBreakProc(void* pdf, void* data, ZorvaPageBreakCallback proc) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        doc.callbacks.pageBreakProc = proc;
+        doc.callbacks.pageBreakData = data;
+        return -1;
+    });
+}
+
+ZORVA_API int32_t pdfSetProgressProc(void* pdf, void* data, ZorvaProgressInitCallback initProgress,
+                                     ZorvaProgressCallback progress) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        doc.callbacks.progressData = data;
+        doc.callbacks.progressInitProc = initProgress;
+        doc.callbacks.progressProc = progress;
+        return -1;
+    });
+}

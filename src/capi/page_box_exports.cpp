@@ -1,0 +1,62 @@
+// Page objects as handles, their boxes and a metrics text.
+
+#include "capi/export_frame.h"
+#include "document/page.h"
+#include "zorva/pdf.h"
+
+using namespace zorva;
+
+namespace {
+// Host box codes 0..3 name the art, bleed, crop and trim boxes.
+constexpr int kBoxOfCode[] = {kArtBox, kBleedBox, kCropBox, kTrimBox};
+}  // namespace
+
+ZORVA_API void* pdfGetPageObject(void* pdf, int32_t pageNum) {
+    return WithDoc(pdf, static_cast<void*>(nullptr), [pageNum](TRuzuvAduDoc& doc) -> void* {
+        return static_cast<ZObject*>(doc.GetPagePtr(pageNum));
+    });
+}
+
+ZORVA_API int32_t pdfGetPageBBox(void* pageHandle, int32_t boxType, float* bbox) {
+    return WithObject<TRuzuvAduPage>(pageHandle, 0, [&](TRuzuvAduPage& page) {
+        if (!bbox) return 0;
+        if (boxType >= 0 && boxType <= 3) {
+            const int slot = kBoxOfCode[boxType];
+            if (!page.boxSet[slot]) return 0;
+            for (int i = 0; i < 4; ++i) bbox[i] = static_cast<float>(page.boxes[slot][i]);
+            return -1;
+        }
+        bbox[0] = 0;
+        bbox[1] = 0;
+        bbox[2] = static_cast<float>(page.width);
+        bbox[3] = static_cast<float>(page.height);
+        return -1;
+    });
+}
+
+ZORVA_API int32_t pdfSetPageBBox(void* pageHandle, int32_t boxType, const float* bbox) {
+    return WithObject<TRuzuvAduPage>(pageHandle, 0, [&](TRuzuvAduPage& page) {
+        if (boxType != 4 || !bbox) return -1;
+        const float w = bbox[2] - bbox[0];
+        const float h = bbox[3] - bbox[1];
+        // A page needs a positive, finite size to be written at all.
+        if (!(w > 0) || !(h > 0) || w > 1e9f || h > 1e9f) return 0;
+        page.width = w;
+        page.height = h;
+        return -1;
+    });
+}
+
+ZORVA_API const char* pdfGetPageMetricsToStringA(void* pdf, int32_t pageNum) {
+    return WithDoc(pdf, static_cast<const char*>(nullptr),
+                   [pageNum](TRuzuvAduDoc& doc) { return doc.GetPageMetricsToStringA(pageNum); });
+}
+
+ZORVA_API const char* pdfGetPageMetricsToString(void* pdf, int32_t pageNum) {
+    return pdfGetPageMetricsToStringA(pdf, pageNum);
+}
+
+ZORVA_API const uint16_t* pdfGetPageMetricsToStringW(void* pdf, int32_t pageNum) {
+    return WithDoc(pdf, static_cast<const uint16_t*>(nullptr),
+                   [pageNum](TRuzuvAduDoc& doc) { return doc.GetPageMetricsToStringW(pageNum); });
+}

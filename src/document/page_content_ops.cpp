@@ -1,0 +1,117 @@
+#include <algorithm>
+#include <memory>
+
+#include "document/content_query.h"
+#include "document/doc.h"
+#include "document/page.h"
+#include "foundation/content_writer.h"
+#include "foundation/number_text.h"
+
+namespace zorva {
+
+uint64_t TRuzuvAduDoc::GetContentH(const uint8_t** out) {
+    if (out) *out = nullptr;
+    std::string& copy = results.contentCopy;
+    copy.clear();
+    if (TRuzuvAduPage* page = CurrentPagePtr()) {
+        if (const RuzuvAduContent* writer = page->Content()) copy = writer->Buffer();
+    }
+    if (out && !copy.empty()) *out = reinterpret_cast<const uint8_t*>(copy.data());
+    return copy.size();
+}
+
+bool TRuzuvAduDoc::SetPageContent(const uint8_t* bytes, uint32_t length) {
+    TRuzuvAduPage* page = CurrentPagePtr();
+    if (!bytes || length == 0 || !page) return false;
+    page->EnsureContent()->Buffer().assign(reinterpret_cast<const char*>(bytes), length);
+    return true;
+}
+
+int32_t TRuzuvAduDoc::ContentStreamCountH() const {
+    const TRuzuvAduPage* page = CurrentPagePtr();
+    const bool hasContent = page && page->Content() && !page->Content()->Buffer().empty();
+    return std::max(content.contentStreamCount, hasContent ? 1 : 0);
+}
+
+int32_t TRuzuvAduDoc::NewContentStreamH() {
+    if (content.currentPage < 0) return 0;
+    EnsureCurrentContent();
+    ++content.contentStreamCount;
+    return ContentStreamCountH();
+}
+
+bool TRuzuvAduDoc::BalanceContent() {
+    TRuzuvAduPage* page = CurrentPagePtr();
+    if (!page) return false;
+    std::string text = page->Content() ? page->Content()->Buffer() : std::string();
+    const int32_t saves = CountContentOp(text, 'q');
+    const int32_t restores = CountContentOp(text, 'Q');
+    if (restores < saves) {
+        for (int32_t i = restores; i < saves; ++i) text += "Q\n";
+    } else if (saves < restores) {
+        std::string prefix;
+        for (int32_t i = saves; i < restores; ++i) prefix += "q\n";
+        text.insert(0, prefix);
+    }
+    RuzuvAduContent* writer = page->EnsureContent();
+    writer->SetPrecision(drawing.contentPrecision);
+    ApplyCoordCfg(writer, page);
+    writer->Buffer() = std::move(text);
+    return true;
+}
+
+int32_t TRuzuvAduDoc::ClonePagesH(int32_t first, int32_t last, int32_t position) {
+    const int32_t count = static_cast<int32_t>(content.pages.size());
+    if (position < 0 || first <= 0 || last < first || last > count) return 0;
+    const int32_t insertAt = std::min(position, count);
+
+    std::vector<std::unique_ptr<TRuzuvAduPage>> clones;
+    for (int32_t p = first; p <= last; ++p) {
+        const TRuzuvAduPage& src = *content.pages[p - 1];
+        auto clone = std::make_unique<TRuzuvAduPage>(src.width, src.height);
+        clone->rotation = src.rotation;
+        clone->imported = src.imported;
+        clone->importedResObj = src.importedResObj;
+        clone->boxOffset = src.boxOffset;
+        clone->sourceMediaBox = src.sourceMediaBox;
+        for (int slot = kCropBox; slot <= kArtBox; ++slot) {
+            clone->boxes[slot] = src.boxes[slot];
+            clone->boxSet[slot] = src.boxSet[slot];
+        }
+        if (src.Content() && !src.Content()->Buffer().empty())
+            clone->EnsureContent()->Buffer() = src.Content()->Buffer();
+        clone->fontAliases = src.fontAliases;
+        clone->imageAliases = src.imageAliases;
+        clone->templateAliases = src.templateAliases;
+        clone->colorSpaceAliases = src.colorSpaceAliases;
+        clone->extGStateAliases = src.extGStateAliases;
+        clone->shadingAliases = src.shadingAliases;
+        clone->patternAliases = src.patternAliases;
+        clone->ocgAliases = src.ocgAliases;
+        clones.push_back(std::move(clone));
+    }
+    content.pages.insert(content.pages.begin() + insertAt, std::make_move_iterator(clones.begin()),
+                         std::make_move_iterator(clones.end()));
+    // Pages behind the insertion point move back; the open page moves with them.
+    if (content.currentPage >= insertAt) content.currentPage += last - first + 1;
+    return last - first + 1;
+}
+
+const char* TRuzuvAduDoc::GetPageMetricsToStringA(int32_t page) {
+    std::string& text = results.ansi;
+    text.clear();
+    if (const TRuzuvAduPage* p = GetPagePtr(page)) {
+        text = Format("Width=%.2f Height=%.2f Rotation=%d", {p->width, p->height, p->NormalizedRotation()});
+    }
+    return text.c_str();
+}
+
+const uint16_t* TRuzuvAduDoc::GetPageMetricsToStringW(int32_t page) {
+    const std::string narrow = GetPageMetricsToStringA(page);
+    std::u16string& wide = results.wide;
+    wide.clear();
+    for (unsigned char c : narrow) wide.push_back(c);
+    return reinterpret_cast<const uint16_t*>(wide.c_str());
+}
+
+}  // namespace zorva

@@ -1,0 +1,126 @@
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "document/doc.h"
+#include "document/page.h"
+#include "foundation/byte_stream.h"
+#include "foundation/content_writer.h"
+#include "foundation/unicode_text.h"
+
+namespace zorva {
+
+namespace {
+
+constexpr uint16_t kCreateReadWrite = 0xFF00;
+
+std::string SerializeToBytes(TRuzuvAduDoc& doc) {
+    IPtr<IPdfStream> stream = NewMemoryStream();
+    doc.SerializeTo(stream);
+    std::string bytes(static_cast<size_t>(stream->Size()), '\0');
+    if (!bytes.empty()) {
+        stream->Seek(0, SeekOrigin::Begin);
+        if (stream->Read(bytes.data(), bytes.size()) != bytes.size())
+            throw StreamError("CloseFile: memory stream read short");
+    }
+    return bytes;
+}
+
+IPtr<IPdfStream> OpenOutput(const DocContent& c) {
+    if (!c.outputPathW.empty()) return NewFileStreamW(c.outputPathW, kCreateReadWrite);
+    return NewFileStream(c.outputPath, kCreateReadWrite);
+}
+
+// A failed save must not leave a file behind that looks like a finished one.
+void RemoveOutput(const DocContent& c) {
+    std::error_code ec;
+    const std::string path = c.outputPathW.empty() ? c.outputPath : utf8_from_u16(c.outputPathW);
+    std::filesystem::remove(std::filesystem::u8path(path), ec);
+}
+
+void WriteAll(const IPtr<IPdfStream>& stream, const std::string& bytes) {
+    if (!bytes.empty() && stream->Write(bytes.data(), bytes.size()) != bytes.size())
+        throw StreamError("FilePdfStream: write failed");
+}
+
+}  // namespace
+
+bool TRuzuvAduDoc::OpenOutputFileReal(const std::string& path) {
+    if (!content.open) return ResetNewDocument(path);
+    content.outputPath = path;
+    content.outputPathW.clear();
+    return true;
+}
+
+bool TRuzuvAduDoc::CloseFile() {
+    if (!content.open) return false;
+    // Object streams are wanted under the default settings; the file is then
+    // built whole in memory before the output file is created.
+    const bool viaMemory = output.useObjectStreams && content.conformanceTarget == -1 &&
+                           output.compressionLevel != 0 && static_cast<uint32_t>(drawing.pdfVersion) >= 5;
+    bool ok = false;
+    bool fileOpened = false;
+    try {
+        if (!content.outputPath.empty()) {
+            if (viaMemory) {
+                const std::string bytes = SerializeToBytes(*this);
+                IPtr<IPdfStream> file = OpenOutput(content);
+                fileOpened = true;
+                WriteAll(file, bytes);
+            } else {
+                IPtr<IPdfStream> file = OpenOutput(content);
+                fileOpened = true;
+                SerializeTo(file);
+            }
+        } else {
+            const std::string bytes = SerializeToBytes(*this);
+            content.memoryOutput.assign(bytes.begin(), bytes.end());
+        }
+        ok = true;
+    } catch (const ProgressCanceled&) {
+        RaiseErrorSimple(1, 0, "CloseFile: write canceled by progress callback");
+    } catch (const std::exception& e) {
+        RaiseErrorSimple(1, 0, std::string("CloseFile: ") + e.what());
+    } catch (...) {
+        RaiseErrorSimple(1, 0, "CloseFile: unknown error");
+    }
+    if (!ok && fileOpened) RemoveOutput(content);
+    content.open = false;
+    content.currentPage = -1;
+    return ok;
+}
+
+const uint8_t* TRuzuvAduDoc::GetBuffer(uint32_t* size) {
+    if (size) *size = 0;
+    if (!content.outputPath.empty()) return nullptr;
+    try {
+        const std::string bytes = SerializeToBytes(*this);
+        content.memoryOutput.assign(bytes.begin(), bytes.end());
+    } catch (const ProgressCanceled&) {
+        content.memoryOutput.clear();
+        return nullptr;
+    } catch (const std::exception&) {
+        content.memoryOutput.clear();
+        return nullptr;
+    }
+    content.open = false;
+    content.currentPage = -1;
+    if (size) *size = static_cast<uint32_t>(content.memoryOutput.size());
+    return content.memoryOutput.empty() ? nullptr : content.memoryOutput.data();
+}
+
+bool TRuzuvAduDoc::SnapshotToBuffer(std::vector<uint8_t>& out) {
+    out.clear();
+    try {
+        const std::string bytes = SerializeToBytes(*this);
+        out.assign(bytes.begin(), bytes.end());
+    } catch (const ProgressCanceled&) {
+        return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+    return !out.empty();
+}
+
+}  // namespace zorva

@@ -1,0 +1,74 @@
+#include "document/doc.h"
+#include "document/page.h"
+#include "foundation/content_writer.h"
+#include "foundation/flate.h"
+#include "foundation/pdf_write.h"
+#include "foundation/random_bytes.h"
+#include "serializer/doc_serializer.h"
+
+namespace zorva {
+
+namespace {
+
+// Removes the thread's save-encryption hook however the save ends, so it
+// never outlives the crypt state of the save that installed it.
+struct SaveCryptGuard {
+    ~SaveCryptGuard() { SetSaveCrypt(nullptr, nullptr); }
+};
+
+}  // namespace
+
+void TRuzuvAduDoc::SerializeTo(const IPtr<IPdfStream>& out) { DocSerializer(*this, out).Run(); }
+
+void DocSerializer::Run() {
+    SaveCryptGuard guard;
+    pageCount_ = static_cast<int32_t>(doc_.content.pages.size());
+    doc_.content.fileId = RandomIV(16);
+    NumberUpFront();
+
+    WriteHeader();
+    WriteCatalog();
+    WritePageTree();
+    WritePages();
+    WritePageContents();
+    WriteInfo();
+    WriteTrailer();
+}
+
+void DocSerializer::NumberUpFront() {
+    catalogNum_ = xref_.AllocObj();
+    pagesNum_ = xref_.AllocObj();
+    if (!doc_.content.info.empty() || !doc_.content.customInfo.empty()) infoNum_ = xref_.AllocObj();
+    pageNums_.reserve(pageCount_);
+    for (int32_t i = 0; i < pageCount_; ++i) pageNums_.push_back(xref_.AllocObj());
+    contentNums_.reserve(pageCount_);
+    for (const auto& page : doc_.content.pages)
+        contentNums_.push_back(page->Content() ? xref_.AllocObj() : 0);
+}
+
+void DocSerializer::WriteObj(uint32_t num, const IPtr<IPdfObj>& obj) {
+    xref_.RecordOffset(num, out_->Tell());
+    WriteIndirectObj(out_, num, 0, obj);
+}
+
+IPtr<IPdfStreamObj> DocSerializer::CompressedStream(const std::string& data) const {
+    IPtr<IPdfStreamObj> stream = PdfStreamObj();
+    const int level = doc_.output.compressionLevel;
+    // Empty data stays unfiltered: there is nothing a decoder could check.
+    if (level > 0 && !data.empty()) {
+        const std::string packed = FlateCompress(data, level);
+        if (!packed.empty()) {
+            stream->Put("Filter", PdfNameObj("FlateDecode"));
+            stream->SetData(packed.data(), packed.size());
+            return stream;
+        }
+    }
+    stream->SetData(data.data(), data.size());
+    return stream;
+}
+
+void DocSerializer::CheckProgress(int32_t result) const {
+    if (result < 0) throw TRuzuvAduDoc::ProgressCanceled{};
+}
+
+}  // namespace zorva

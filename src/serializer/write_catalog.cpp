@@ -1,0 +1,29 @@
+#include "document/doc.h"
+#include "foundation/pdf_write.h"
+#include "serializer/doc_serializer.h"
+
+namespace zorva {
+
+namespace {
+
+const char* VersionText(int index) {
+    static const char* const kVersions[] = {"1.0", "1.1", "1.2", "1.3", "1.4", "1.5", "1.6", "1.7", "2.0"};
+    return index >= 0 && index <= 8 ? kVersions[index] : "1.7";
+}
+
+}  // namespace
+
+void DocSerializer::WriteHeader() {
+    PdfWriteBytes(out_, std::string("%PDF-") + VersionText(doc_.drawing.pdfVersion) + "\n");
+    // A comment of bytes above 127 tells transfer tools the file is binary.
+    PdfWriteBytes(out_, std::string("%\xE2\xE3\xCF\xD3\n"));
+}
+
+void DocSerializer::WriteCatalog() {
+    IPtr<IPdfDict> catalog = PdfDict();
+    catalog->Put("Type", PdfNameObj("Catalog"));
+    catalog->Put("Pages", PdfRef(pagesNum_, 0));
+    WriteObj(catalogNum_, catalog);
+}
+
+}  // namespace zorva

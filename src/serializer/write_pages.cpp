@@ -1,0 +1,98 @@
+#include <algorithm>
+
+#include "document/doc.h"
+#include "document/page.h"
+#include "foundation/content_writer.h"
+#include "serializer/doc_serializer.h"
+
+namespace zorva {
+
+namespace {
+
+IPtr<IPdfArray> RealArray(const std::vector<double>& values) {
+    IPtr<IPdfArray> array = PdfArray();
+    for (double v : values) array->Add(PdfReal(v));
+    return array;
+}
+
+const char* const kBoxName[] = {"", "CropBox", "BleedBox", "TrimBox", "ArtBox"};
+
+}  // namespace
+
+std::vector<double> PageMediaBox(const TRuzuvAduPage& page) {
+    if (page.boxOffset) {
+        const auto& b = page.sourceMediaBox;
+        return {b[0], b[1], b[2], b[3]};
+    }
+    return {0, 0, page.width, page.height};
+}
+
+void DocSerializer::WritePageTree() {
+    IPtr<IPdfDict> tree = PdfDict();
+    tree->Put("Type", PdfNameObj("Pages"));
+    IPtr<IPdfArray> kids = PdfArray();
+    for (uint32_t num : pageNums_) kids->Add(PdfRef(num, 0));
+    tree->Put("Kids", kids);
+    tree->Put("Count", PdfInt(pageCount_));
+    WriteObj(pagesNum_, tree);
+}
+
+void DocSerializer::WritePages() {
+    const HostCallbacks& cb = doc_.callbacks;
+    if (cb.progressInitProc) CheckProgress(cb.progressInitProc(cb.progressData, 1, pageCount_));
+    for (int32_t i = 0; i < pageCount_; ++i) {
+        if (cb.progressProc) CheckProgress(cb.progressProc(cb.progressData, i + 1));
+        WriteObj(pageNums_[i], BuildPageDict(i));
+    }
+}
+
+IPtr<IPdfDict> DocSerializer::BuildPageDict(int32_t index) {
+    const TRuzuvAduPage& page = *doc_.content.pages[index];
+    IPtr<IPdfDict> dict = PdfDict();
+    dict->Put("Type", PdfNameObj("Page"));
+    dict->Put("Parent", PdfRef(pagesNum_, 0));
+    const std::vector<double> media = PageMediaBox(page);
+    dict->Put("MediaBox", RealArray(media));
+
+    for (int slot = kCropBox; slot <= kArtBox; ++slot) {
+        if (!page.boxSet[slot]) continue;
+        const auto& b = page.boxes[slot];
+        std::vector<double> box{b[0], b[1], b[2], b[3]};
+        if (slot == kCropBox) {
+            // Clamp to the media box; a crop box that misses it entirely
+            // would show nothing, so it is left out.
+            box = {std::max(box[0], media[0]), std::max(box[1], media[1]), std::min(box[2], media[2]),
+                   std::min(box[3], media[3])};
+            if (box[0] >= box[2] || box[1] >= box[3]) continue;
+        }
+        dict->Put(kBoxName[slot], RealArray(box));
+    }
+
+    const double userUnit = doc_.misc.userUnit;
+    if (userUnit > 0 && (userUnit - 1 > 1e-9 || 1 - userUnit > 1e-9))
+        dict->Put("UserUnit", PdfReal(userUnit));
+    // Only quarter turns are valid page rotations.
+    const int rotate = page.NormalizedRotation();
+    if (rotate == 90 || rotate == 180 || rotate == 270) dict->Put("Rotate", PdfInt(rotate));
+
+    dict->Put("Resources", BuildPageResources(page));
+    if (contentNums_[index] != 0) dict->Put("Contents", PdfRef(contentNums_[index], 0));
+    return dict;
+}
+
+IPtr<IPdfDict> DocSerializer::BuildPageResources(const TRuzuvAduPage&) {
+    // Authored pages name their resources through their alias lists; the
+    // document tables those aliases point into are empty so far, and a name
+    // that matches nothing is left out.
+    return PdfDict();
+}
+
+void DocSerializer::WritePageContents() {
+    for (int32_t i = 0; i < pageCount_; ++i) {
+        if (contentNums_[i] == 0) continue;
+        const RuzuvAduContent* writer = doc_.content.pages[i]->Content();
+        WriteObj(contentNums_[i], CompressedStream(writer ? writer->Buffer() : std::string()));
+    }
+}
+
+}  // namespace zorva

@@ -1,0 +1,99 @@
+#include "support/oracle.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+extern char** environ;
+
+namespace testsupport {
+
+ToolResult RunTool(const std::vector<std::string>& argv) {
+    ToolResult result;
+    int pipefd[2];
+    if (argv.empty() || pipe(pipefd) != 0) return result;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipefd[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, pipefd[1], 2);
+    posix_spawn_file_actions_addclose(&actions, pipefd[0]);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipefd[1]);
+    if (rc == 0) {
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(pipefd[0], buf, sizeof buf)) > 0) result.output.append(buf, static_cast<size_t>(n));
+        int status = 0;
+        waitpid(pid, &status, 0);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    close(pipefd[0]);
+    return result;
+}
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zorva-test-XXXXXX").string();
+    if (char* made = mkdtemp(pattern.data())) dir_ = made;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool QpdfCheckClean(const std::string& path, std::string* report) {
+    const ToolResult r = RunTool({"qpdf", "--check", path});
+    if (report) *report = r.output;
+    return r.status == 0 && r.output.find("WARNING") == std::string::npos &&
+           r.output.find("No syntax or stream encoding errors found") != std::string::npos;
+}
+
+bool RenderPage(const std::string& pdf, int page, int dpi, int& width, int& height,
+                std::vector<Rgb>& pixels) {
+    TempDir dir;
+    const std::string prefix = dir.Path("page");
+    const std::string p = std::to_string(page);
+    const ToolResult r =
+        RunTool({"pdftoppm", "-r", std::to_string(dpi), "-f", p, "-l", p, "-singlefile", pdf, prefix});
+    if (r.status != 0) return false;
+    const std::string ppm = ReadFile(prefix + ".ppm");
+    std::istringstream in(ppm);
+    std::string magic;
+    int maxval = 0;
+    in >> magic >> width >> height >> maxval;
+    in.get();
+    if (magic != "P6" || maxval != 255 || width <= 0 || height <= 0) return false;
+    const size_t offset = static_cast<size_t>(in.tellg());
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    if (ppm.size() < offset + count * 3) return false;
+    pixels.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned char* px = reinterpret_cast<const unsigned char*>(ppm.data()) + offset + i * 3;
+        pixels[i] = {px[0], px[1], px[2]};
+    }
+    return true;
+}
+
+}  // namespace testsupport

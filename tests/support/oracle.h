@@ -1,0 +1,44 @@
+#pragma once
+
+// Independent tools that judge what the engine writes, and scratch files.
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct ToolResult {
+    int status = -1;     // exit status, -1 when the tool could not run
+    std::string output;  // standard output and standard error together
+};
+
+// Runs argv[0] with the arguments, no shell involved.
+ToolResult RunTool(const std::vector<std::string>& argv);
+
+// A fresh directory for one test, removed with the object.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+private:
+    std::string dir_;
+};
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+
+// qpdf --check: true when it reports no error and no warning.
+bool QpdfCheckClean(const std::string& path, std::string* report = nullptr);
+
+// A pixel of a page rendered by pdftoppm at the given resolution.
+struct Rgb {
+    int r = -1, g = -1, b = -1;
+};
+// Renders one page (1-based) to PPM and returns its pixels, row by row.
+bool RenderPage(const std::string& pdf, int page, int dpi, int& width, int& height, std::vector<Rgb>& pixels);
+
+}  // namespace testsupport
