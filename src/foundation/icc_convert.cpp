@@ -1,10 +1,11 @@
+#include "foundation/icc_profile.h"
+
 // Colour conversion through parsed ICC profiles: device to PCS XYZ and sRGB,
 // and sRGB or XYZ through a CMYK output table.
+
+#include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
-
-#include "foundation/icc_profile.h"
 
 namespace zorva {
 namespace {

@@ -1,11 +1,13 @@
+#include "foundation/icc_profile.h"
+
 // Reading of ICC profiles into TIccProfile records. Every read is bounded by
 // the bytes actually held; sizes from the profile go through checked
 // arithmetic before they are compared with what is there.
+
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <optional>
-
-#include "foundation/icc_profile.h"
 
 namespace zorva {
 namespace {
@@ -136,18 +138,8 @@ TIccCurve ReadCurve(const IccBytes& data, uint64_t offset) {
 uint64_t CurveElementSize(const IccBytes& data, uint64_t offset) {
     if (data.Has(offset, 12) && data.SigIs(offset, "curv")) return 12 + 2 * uint64_t{data.U32(offset + 8)};
     if (data.Has(offset, 12) && data.SigIs(offset, "para")) {
-        switch (data.U16(offset + 8)) {
-            case 1:
-                return 24;
-            case 2:
-                return 28;
-            case 3:
-                return 32;
-            case 4:
-                return 40;
-            default:
-                return 16;
-        }
+        uint16_t type = data.U16(offset + 8);
+        return type >= 1 && type <= 4 ? 12 + 4 * uint64_t(ParaParamCount(type)) : 16;
     }
     return 12;
 }
