@@ -104,7 +104,7 @@ std::vector<double> Y(const std::string& profile, double gray, int intent = 0) {
 
 // ---- Curves ----------------------------------------------------------------
 
-TEST(IccCurve, EvaluatesEachKindAsSpecified) {
+TEST(IccCurve, EvaluatesEachCurveKind) {
     // Type 3 with the sRGB decoding parameters.
     TIccCurve srgb = Curve(3, {3, 2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045});
     struct Case {
