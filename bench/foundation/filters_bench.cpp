@@ -76,6 +76,22 @@ void BM_FlateDecompressZlib(benchmark::State& state) {
 }
 BENCHMARK(BM_FlateDecompressZlib)->Unit(benchmark::kMillisecond);
 
+// zlib inflating into a new result of the right size each time, as any call
+// that hands back fresh memory must: the fair baseline for the wrapper.
+void BM_FlateDecompressZlibFreshBuffer(benchmark::State& state) {
+    const std::string& in = Compressed();
+    for (auto _ : state) {
+        std::string out(Content().size(), '\0');
+        uLongf size = out.size();
+        uncompress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(in.data()),
+                   in.size());
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetBytesProcessed(state.iterations() * Content().size());
+    state.counters["ratio"] = double(Content().size()) / in.size();
+}
+BENCHMARK(BM_FlateDecompressZlibFreshBuffer)->Unit(benchmark::kMillisecond);
+
 template <std::string (*Hash)(const std::string&)>
 void BM_Digest(benchmark::State& state) {
     std::string data = Content().substr(0, state.range(0));

@@ -11,6 +11,8 @@ namespace zorva {
 namespace {
 
 constexpr size_t kChunk = 64 * 1024;
+// zlib counts output room in 32-bit units.
+constexpr size_t kMaxStep = size_t{1} << 30;
 
 // Owns a zlib stream so that every exit, including bad_alloc from a growing
 // result, releases the codec state.
@@ -66,12 +68,15 @@ FlateStatus Inflate(const std::string& data, size_t maxOutput, std::string& out)
     if (!stream.Init(0)) return FlateStatus::kFailed;
     z_stream& zs = *stream;
     // Page content inflates about fourfold; reserving that much spares most of
-    // the copies of a growing result without committing memory to a bomb.
+    // the copies of a growing result, and untouched reserve commits no memory.
     out.reserve(std::min(maxOutput, std::max(kChunk, data.size() / 2 * 8)));
     size_t fed = 0;
     for (;;) {
         FeedInput(zs, data, fed);
-        size_t room = std::min(kChunk, maxOutput - out.size());
+        // Steps start at 64 KiB and grow with the result: after every call that
+        // does not finish the stream zlib copies its 32 KiB window, which would
+        // cost a sixth of the time at a fixed 64 KiB.
+        size_t room = std::min({std::max(kChunk, out.size()), maxOutput - out.size(), kMaxStep});
         // At the limit one probe byte tells a finished stream from one that would go on.
         Bytef probe = 0;
         if (room > 0) {
