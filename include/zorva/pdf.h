@@ -252,6 +252,38 @@ ZORVA_API const char* pdfGetPageMetricsToStringA(void* pdf, int32_t pageNum);
 ZORVA_API const char* pdfGetPageMetricsToString(void* pdf, int32_t pageNum);
 ZORVA_API const uint16_t* pdfGetPageMetricsToStringW(void* pdf, int32_t pageNum);
 
+/* ---- Drawing, graphics state and colour -------------------------------------- */
+
+/* (end of drawing, graphics state and colour) */
+
+/* ---- Colour spaces ----------------------------------------------------------- */
+
+/* (end of colour spaces) */
+
+/* ---- Text and fonts ---------------------------------------------------------- */
+
+/* (end of text and fonts) */
+
+/* ---- Outlines, destinations and page labels ---------------------------------- */
+
+/* (end of outlines, destinations and page labels) */
+
+/* ---- Settings and information ------------------------------------------------ */
+
+/* (end of settings and information) */
+
+/* ---- Structure tree and tags ------------------------------------------------- */
+
+/* (end of structure tree and tags) */
+
+/* ---- Viewports and measures -------------------------------------------------- */
+
+/* (end of viewports and measures) */
+
+/* ---- File analysis ----------------------------------------------------------- */
+
+/* (end of file analysis) */
+
 /* ---- Document lock ------------------------------------------------------ */
 
 /* Enables (non-zero) or disables the document lock of pdfLockDocument. */

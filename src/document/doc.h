@@ -89,6 +89,18 @@ public:
     // Decrypts the open import file into a new file; pages written, or 0.
     int32_t ImportDecryptToFile(const std::string& outPath, const std::string& password);
 
+    // Drawing: paths, graphics state, colours, colour spaces.
+    // (end of drawing)
+
+    // Fonts and text output.
+    // (end of fonts and text)
+
+    // Outlines, named destinations, page labels, information and settings.
+    // (end of navigation and settings)
+
+    // Structure tags, viewports and measures.
+    // (end of structure)
+
     // Records a recoverable error: filtered by the error mode, kept as the
     // last message, logged while the log has room and passed to the host.
     void RaiseErrorSimple(int32_t code, int32_t flags, const std::string& message);

@@ -233,6 +233,18 @@ struct DocContent {
 
     // LGI dictionaries by page index
     std::map<int, std::vector<std::string>> lgiDicts;
+
+    // Drawing tables (colour spaces and the like).
+    // (end of drawing tables)
+
+    // Font and text tables.
+    // (end of font tables)
+
+    // Navigation tables (outlines, destinations, labels).
+    // (end of navigation tables)
+
+    // Structure and viewport tables.
+    // (end of structure tables)
 };
 
 }  // namespace zorva

@@ -28,10 +28,25 @@ void DocSerializer::Run() {
 
     WriteHeader();
     WriteCatalog();
+    // Document-level objects after the catalog: threads, optional content,
+    // embedded files, the structure tree, metadata.
+    // (structure tree objects)
+
     WritePageTree();
+    // Fonts follow the page tree.
+    // (font objects)
+
     WritePages();
     WritePageContents();
+    // Images, colour spaces, graphics states, shadings, patterns, templates.
+    // (colour space objects)
+
+    // Annotations, then the interactive form.
+
     WriteInfo();
+    // Outlines follow the Info dictionary.
+    // (outline objects)
+
     WriteTrailer();
 }
 
