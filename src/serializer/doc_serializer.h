@@ -31,6 +31,7 @@ private:
     void WritePageContents();
     void WriteInfo();
     void WriteTrailer();
+    // (more sections)
 
     IPtr<IPdfDict> BuildPageDict(int32_t index);
     IPtr<IPdfDict> BuildPageResources(const TRuzuvAduPage& page);
@@ -50,6 +51,7 @@ private:
     int32_t pageCount_ = 0;
     std::vector<uint32_t> pageNums_;
     std::vector<uint32_t> contentNums_;  // 0 for a page without content
+    // (more number tables)
 };
 
 // The page's media box as written: [0 0 width height], or the source

@@ -54,11 +54,26 @@ void DocSerializer::NumberUpFront() {
     catalogNum_ = xref_.AllocObj();
     pagesNum_ = xref_.AllocObj();
     if (!doc_.content.info.empty() || !doc_.content.customInfo.empty()) infoNum_ = xref_.AllocObj();
+    // The outline root, when there are bookmarks.
+    // (outline root number)
+
     pageNums_.reserve(pageCount_);
     for (int32_t i = 0; i < pageCount_; ++i) pageNums_.push_back(xref_.AllocObj());
+    // Fonts in font-table order, with their companion objects.
+    // (font numbers)
+
     contentNums_.reserve(pageCount_);
     for (const auto& page : doc_.content.pages)
         contentNums_.push_back(page->Content() ? xref_.AllocObj() : 0);
+    // Images, then colour spaces, graphics states, shadings, patterns, templates.
+    // (colour space numbers)
+
+    // Bookmarks, one number each.
+    // (bookmark numbers)
+
+    // Metadata, output intents, the structure tree and its elements.
+    // (structure numbers)
+
 }
 
 void DocSerializer::WriteObj(uint32_t num, const IPtr<IPdfObj>& obj) {

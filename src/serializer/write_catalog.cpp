@@ -23,6 +23,15 @@ void DocSerializer::WriteCatalog() {
     IPtr<IPdfDict> catalog = PdfDict();
     catalog->Put("Type", PdfNameObj("Catalog"));
     catalog->Put("Pages", PdfRef(pagesNum_, 0));
+    // /Outlines
+    // (catalog outlines)
+
+    // /StructTreeRoot and /MarkInfo
+    // (catalog structure)
+
+    // /Names, /PageLabels, /Lang, /PageLayout, /PageMode, /ViewerPreferences
+    // (catalog names and viewer settings)
+
     WriteObj(catalogNum_, catalog);
 }
 

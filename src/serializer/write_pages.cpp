@@ -75,16 +75,29 @@ IPtr<IPdfDict> DocSerializer::BuildPageDict(int32_t index) {
     const int rotate = page.NormalizedRotation();
     if (rotate == 90 || rotate == 180 || rotate == 270) dict->Put("Rotate", PdfInt(rotate));
 
+    // /StructParents
+    // (page structure parents)
+
     dict->Put("Resources", BuildPageResources(page));
     if (contentNums_[index] != 0) dict->Put("Contents", PdfRef(contentNums_[index], 0));
+    // /VP
+    // (page viewports)
+
     return dict;
 }
 
-IPtr<IPdfDict> DocSerializer::BuildPageResources(const TRuzuvAduPage&) {
-    // Authored pages name their resources through their alias lists; the
-    // document tables those aliases point into are empty so far, and a name
-    // that matches nothing is left out.
-    return PdfDict();
+IPtr<IPdfDict> DocSerializer::BuildPageResources(const TRuzuvAduPage& page) {
+    // Authored pages name their resources through their alias lists; a name
+    // that matches nothing in its document table is left out.
+    IPtr<IPdfDict> resources = PdfDict();
+    (void)page;
+    // /Font
+    // (font resources)
+
+    // /ColorSpace
+    // (colour space resources)
+
+    return resources;
 }
 
 void DocSerializer::WritePageContents() {
