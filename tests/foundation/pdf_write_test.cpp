@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/pdf_builders.h"
+
 #include <clocale>
 #include <cmath>
 #include <limits>
@@ -31,17 +33,8 @@ std::string WrittenIndirect(uint32_t objNum, uint16_t gen, const IPtr<IPdfObj>& 
     return Contents(out);
 }
 
-IPtr<IPdfObj> Array(std::initializer_list<IPtr<IPdfObj>> items) {
-    IPtr<IPdfArray> array = PdfArray();
-    for (const auto& item : items) array->Add(item);
-    return array;
-}
-
-IPtr<IPdfDict> Dict(std::initializer_list<std::pair<const char*, IPtr<IPdfObj>>> entries) {
-    IPtr<IPdfDict> dict = PdfDict();
-    for (const auto& [key, value] : entries) dict->Put(key, value);
-    return dict;
-}
+using testsupport::Array;
+using testsupport::Dict;
 
 // Keeps a comma-decimal locale active for the test so that number text shows
 // it ignores the locale.

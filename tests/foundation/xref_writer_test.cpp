@@ -1,6 +1,8 @@
 #include "foundation/xref_writer.h"
 
 #include <gtest/gtest.h>
+
+#include "support/pdf_builders.h"
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -103,17 +105,8 @@ std::pair<std::string, int> RunCommand(const std::string& command) {
     return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
-IPtr<IPdfArray> Array(std::initializer_list<IPtr<IPdfObj>> items) {
-    IPtr<IPdfArray> array = PdfArray();
-    for (const auto& item : items) array->Add(item);
-    return array;
-}
-
-IPtr<IPdfDict> Dict(std::initializer_list<std::pair<const char*, IPtr<IPdfObj>>> entries) {
-    IPtr<IPdfDict> dict = PdfDict();
-    for (const auto& [key, value] : entries) dict->Put(key, value);
-    return dict;
-}
+using testsupport::Array;
+using testsupport::Dict;
 
 // A one-page file written by the object writer and this table alone, with
 // escaped strings and names, reals, a stream and a free gap in the numbers.
