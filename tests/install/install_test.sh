@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Installs the built library into a scratch prefix and uses it the way a
+# host developer would: pkg-config and a CMake package, both building the
+# example program outside the source tree and running it against the
+# installed library only.
+set -euo pipefail
+build=$1
+source=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+libdir=$(dirname "$(find "$prefix" -name 'libzorva.so' | head -n 1)")
+version=$(sed -n 's/^Version: //p' "$libdir/pkgconfig/zorva.pc")
+major=${version%%.*}
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+# Exactly the expected files.
+rel() { sed "s|^$prefix/||" | sort; }
+expected=$( {
+  echo "include/zorva.h"
+  (cd "$source/include" && find zorva -type f | sed 's|^|include/|')
+  if [ -d "$source/licenses" ]; then (cd "$source/licenses" && find . -type f | sed 's|^\./|share/doc/zorva/|'); fi
+  libd=${libdir#"$prefix/"}
+  printf '%s\n' "$libd/libzorva.so" "$libd/libzorva.so.$major" "$libd/libzorva.so.$version" \
+    "$libd/pkgconfig/zorva.pc" "$libd/cmake/zorva/zorvaConfig.cmake" \
+    "$libd/cmake/zorva/zorvaConfigVersion.cmake" "$libd/cmake/zorva/zorvaTargets.cmake"
+  (cd "$prefix" && find "$libd/cmake/zorva" -name 'zorvaTargets-*.cmake')
+} | sort)
+actual=$( (find "$prefix" -type f; find "$prefix" -type l) | rel)
+[ "$expected" = "$actual" ] || fail "installed files differ:
+$(diff <(echo "$expected") <(echo "$actual"))"
+
+# A versioned soname, and only the export families visible.
+readelf -d "$libdir/libzorva.so.$version" | grep -q "SONAME.*\[libzorva.so.$major\]" || fail "no versioned soname"
+"$source/tests/check_exports.sh" "$libdir/libzorva.so.$version" >/dev/null || fail "installed exports"
+
+run_host() {  # binary, folder: runs it there, prints its output
+  mkdir -p "$2"
+  (cd "$2" && "$1")
+}
+
+# 1. pkg-config
+mkdir -p "$work/pc"
+export PKG_CONFIG_PATH=$libdir/pkgconfig
+cc -o "$work/pc/hello" "$source/examples/hello.c" $(pkg-config --cflags --libs zorva) -Wl,-rpath,"$libdir"
+objdump -p "$work/pc/hello" | grep -q "NEEDED.*libzorva.so.$major" || fail "host does not need the soname"
+ldd "$work/pc/hello" | grep -q "$libdir/libzorva.so.$major" || fail "host does not load the installed library"
+out_pc=$(run_host "$work/pc/hello" "$work/pc/run")
+
+# 2. CMake package
+mkdir -p "$work/cm"
+cat > "$work/cm/CMakeLists.txt" <<CM
+cmake_minimum_required(VERSION 3.20)
+project(host C)
+find_package(zorva CONFIG REQUIRED)
+add_executable(hello "$source/examples/hello.c")
+target_link_libraries(hello PRIVATE zorva::zorva)
+CM
+cmake -S "$work/cm" -B "$work/cm/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$work/cm/build" >/dev/null
+ldd "$work/cm/build/hello" | grep -q "$libdir/libzorva.so.$major" || fail "CMake host does not load the installed library"
+out_cm=$(run_host "$work/cm/build/hello" "$work/cm/run")
+
+# Both hosts behave as the example built in the tree.
+out_tree=$(run_host "$build/examples/hello" "$work/tree")
+[ "$out_pc" = "$out_tree" ] || fail "pkg-config host printed: $out_pc"
+[ "$out_cm" = "$out_tree" ] || fail "CMake host printed: $out_cm"
+for d in pc/run cm/run tree; do
+  qpdf --check "$work/$d/hello.pdf" >/dev/null || fail "$d/hello.pdf is not a valid file"
+done
+[ "$(qpdf --show-npages "$work/pc/run/hello.pdf")" = "$(qpdf --show-npages "$work/tree/hello.pdf")" ] || fail "page counts"
+echo "installed $version: pkg-config and CMake hosts agree with the example"
