@@ -5,6 +5,7 @@
 #include <array>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "document/doc.h"
 #include "document/page.h"
@@ -141,6 +142,30 @@ TEST(SaveBehaviour, BufferAndFileOutputRules) {
     // pdfFreePDF releases the buffer.
     pdfFreePDF(pdf);
     EXPECT_TRUE(Doc(pdf).content.memoryOutput.empty());
+    pdfDeletePDF(pdf);
+}
+
+TEST(SaveBehaviour, SnapshotLeavesTheDocumentOpenAndTheNextSaveComplete) {
+    testsupport::TempDir dir;
+    const std::string path = dir.Path("after-snapshot.pdf");
+    void* pdf = pdfNewPDF();
+    pdfCreateNewPDFA(pdf, path.c_str());
+    AppendPages(pdf, 2);
+    pdfEditPage(pdf, 2);
+    std::vector<uint8_t> snapshot;
+    ASSERT_TRUE(Doc(pdf).SnapshotToBuffer(snapshot));
+    EXPECT_EQ(pdfHaveOpenDoc(pdf), -1);
+    EXPECT_EQ(pdfGetPageNum(pdf), 2) << "drawing may go on after a snapshot";
+    pdfEndPage(pdf);
+    AppendPages(pdf, 1);
+    ASSERT_EQ(pdfCloseFile(pdf), -1);
+
+    testsupport::WriteFile(dir.Path("snapshot.pdf"), std::string(snapshot.begin(), snapshot.end()));
+    std::string report;
+    EXPECT_TRUE(testsupport::QpdfCheckClean(dir.Path("snapshot.pdf"), &report)) << report;
+    EXPECT_TRUE(testsupport::QpdfCheckClean(path, &report)) << report;
+    EXPECT_EQ(testsupport::RunTool({"qpdf", "--show-npages", dir.Path("snapshot.pdf")}).output, "2\n");
+    EXPECT_EQ(testsupport::RunTool({"qpdf", "--show-npages", path}).output, "3\n");
     pdfDeletePDF(pdf);
 }
 
