@@ -47,9 +47,16 @@ RuzuvAduContent* OpenPathWriter(TRuzuvAduDoc& doc) {
     return doc.drawing.pathOpen ? doc.EnsureCurrentContent() : nullptr;
 }
 
+// Remembers how far the stream reached when the flags were last set, so a
+// replaced, shorter content is noticed.
+void NotePathEnd(TRuzuvAduDoc& doc, const RuzuvAduContent& writer) {
+    doc.drawing.pathContentSize = writer.Buffer().size();
+}
+
 void FinishFill(TRuzuvAduDoc& doc, RuzuvAduContent& writer, int32_t fillMode) {
     writer.WriteFillMode(fillMode);
     doc.drawing.pathUnpainted = !Paints(fillMode);
+    NotePathEnd(doc, writer);
 }
 
 // A closed shape: drawn on the current surface, then painted by the fill mode.
@@ -109,6 +116,7 @@ bool TRuzuvAduDoc::MoveTo(double x, double y) {
     if (!writer) return false;
     writer->WriteMoveTo(x, y);
     drawing.pathOpen = true;
+    NotePathEnd(*this, *writer);
     return true;
 }
 

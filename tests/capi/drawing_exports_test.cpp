@@ -123,6 +123,15 @@ const OperatorCase kOperatorCases[] = {
          pdfSetLineJoinStyle(p, 2);
      },
      "0.25 w\n4 M\n1 J\n2 j\n"},
+    {"skew about a point", [](void* p) { pdfSkewCoords(p, 45, 0, 0, 10); }, "1 0 1 1 -10 0 cm\n"},
+    {"precision rounds move-to and line-to only",
+     [](void* p) {
+         pdfSetFloatPrecision(p, 0, 2);
+         pdfMoveTo(p, 2.125, 2.5);
+         pdfLineTo(p, 1.005, 3);
+         pdfSetLineWidth(p, 0.12345);
+     },
+     "2.12 2.5 m\n1 3 l\n0.12345 w\n"},
     {"identity matrix",
      [](void* p) {
          const ZorvaMatrix m{1, 0, 0, 1, 0, 0};
@@ -422,6 +431,16 @@ TEST(DrawingExports, StoredSettings) {
     EXPECT_EQ(pdfGetLineWidth(pdf.h), 1);
     EXPECT_EQ(pdfGetMiterLimit(pdf.h), 10);
     EXPECT_EQ(pdfBeginClipPath(pdf.h), 0) << "no surface";
+    pdfSetUseVisibleCoords(pdf.h, 5);
+    EXPECT_EQ(pdfGetUseVisibleCoords(pdf.h), -1);
+    pdfSetDrawDirection(pdf.h, 3);
+    EXPECT_EQ(pdfGetDrawDirection(pdf.h), 3);
+    pdfSetTransparentColor(pdf.h, 0x123456);
+    EXPECT_EQ(pdfGetTransparentColor(pdf.h), 0x123456u);
+    pdfSetPageCoords(pdf.h, 1);
+    EXPECT_EQ(pdfGetPageCoords(pdf.h), 1);
+    EXPECT_EQ(pdfSetLineWidth(nullptr, 1), 0);
+    EXPECT_EQ(pdfGetColorSpace(nullptr), 0);
 
     void* closed = pdfNewPDF();
     EXPECT_EQ(pdfSetCharacterSpacing(closed, 2), 0) << "no open document";

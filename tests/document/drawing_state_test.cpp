@@ -114,12 +114,18 @@ TEST(PathFlags, DropWhenTheSurfaceChanges) {
     EXPECT_FALSE(d.doc.LineTo(2, 2));
     d.doc.content.currentCanvas = nullptr;
     EXPECT_FALSE(d.doc.LineTo(2, 2)) << "the flag was dropped on the way";
+}
 
+TEST(PathFlags, DropWhenTheContentIsReplaced) {
+    OpenDoc d;
+    d.doc.AppendPage();
     ASSERT_TRUE(d.doc.MoveTo(1, 1));
+    ASSERT_TRUE(d.doc.Ellipse(0, 0, 2, 2, 10));
     const std::string replaced = "q\n";
     d.doc.SetPageContent(reinterpret_cast<const uint8_t*>(replaced.data()), 2);
     EXPECT_FALSE(d.doc.LineTo(2, 2)) << "the path went with the old content";
-    EXPECT_EQ(d.Content(), "q\n");
+    EXPECT_TRUE(d.doc.SetLineWidth(2));
+    EXPECT_EQ(d.Content(), "q\n2 w\n") << "no n for a path that is gone";
 }
 
 TEST(Colours, ComponentsChooseTheDeviceOperator) {
