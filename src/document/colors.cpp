@@ -1,5 +1,6 @@
 // Colours in the active fill and stroke colour spaces.
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
