@@ -1,8 +1,9 @@
 /* The smallest Zorva host: three pages of different sizes with vector
-   content, written to hello.pdf. Errors arrive through the error callback. */
+   content, written to hello.pdf. Page 1 is drawn with the drawing exports in
+   several colour spaces; pages 2 and 3 are given as content text. Errors
+   arrive through the error callback. */
 #include <stdio.h>
 #include <string.h>
-
 #include <zorva.h>
 
 static int32_t on_error(void* user, int32_t code, const char* message, int32_t flags) {
@@ -16,15 +17,37 @@ struct page {
     const char* content;
 };
 
+/* Page 1: shapes in DeviceRGB, DeviceCMYK, DeviceGray and Lab. */
+static void draw_first_page(void* pdf) {
+    const float lab_blue[] = {45, 20, -60};
+    int32_t lab = pdfCreateCIEColorSpace(pdf, 5, NULL, NULL, NULL, NULL);
+
+    pdfSetFillColor(pdf, 0x1A1AE6); /* packed bytes: red 0xE6, green 0x1A, blue 0x1A */
+    pdfRectangle(pdf, 0, 72, 600, 451, 170);
+
+    pdfSetColorSpace(pdf, 1); /* CMYK: cyan 0, magenta 0, yellow 0, black 0xFF */
+    pdfSetStrokeColor(pdf, 0xFF000000);
+    pdfSetLineWidth(pdf, 4);
+    pdfMoveTo(pdf, 72, 72);
+    pdfLineTo(pdf, 523, 560);
+    pdfStrokePath(pdf);
+
+    pdfSetColorSpace(pdf, 2);
+    pdfSetFillColor(pdf, 0xB0);
+    pdfDrawCircle(pdf, 0, 180, 400, 80);
+
+    pdfSetExtFillColorSpace(pdf, (uint32_t)lab);
+    pdfSetFillColorF(pdf, lab_blue, 3);
+    pdfSetLineDashPattern(pdf, "6 3", 0);
+    pdfRoundRect(pdf, 2, 330, 330, 180, 140, 20);
+}
+
 static const struct page pages[] = {
-    {595, 842,
-     "0.9 0.1 0.1 rg\n72 600 451 170 re\nf\n"
-     "0 0 0 RG\n4 w\n72 72 m\n523 560 l\nS\n"},
+    {595, 842, NULL},
     {420, 595,
      "0.1 0.6 0.2 rg\n60 60 300 300 re\nf\n"
      "0.1 0.1 0.8 RG\n10 w\n210 450 100 100 re\nS\n"},
-    {842, 595,
-     "0.2 0.3 0.9 rg\n100 100 m\n742 100 l\n421 495 l\nh\nf\n"},
+    {842, 595, "0.2 0.3 0.9 rg\n100 100 m\n742 100 l\n421 495 l\nh\nf\n"},
 };
 
 int main(void) {
@@ -41,7 +64,10 @@ int main(void) {
         pdfSetPageWidth(pdf, pages[i].width);
         pdfSetPageHeight(pdf, pages[i].height);
         pdfAppend(pdf);
-        pdfSetContent(pdf, (const uint8_t*)pages[i].content, (uint32_t)strlen(pages[i].content));
+        if (pages[i].content)
+            pdfSetContent(pdf, (const uint8_t*)pages[i].content, (uint32_t)strlen(pages[i].content));
+        else
+            draw_first_page(pdf);
         pdfEndPage(pdf);
     }
 

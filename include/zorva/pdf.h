@@ -254,9 +254,227 @@ ZORVA_API const uint16_t* pdfGetPageMetricsToStringW(void* pdf, int32_t pageNum)
 
 /* ---- Drawing, graphics state and colour -------------------------------------- */
 
+/* Matrix record: the PDF matrix [a b c d x y]. */
+typedef struct ZorvaMatrix {
+    double a, b, c, d, x, y;
+} ZorvaMatrix;
+
+/* Drawing goes to the open template, pattern or group canvas, else to the
+   open page. Exports with a boolean result return -1, or 0 when there is no
+   surface or an argument is refused. A NaN or infinite number is refused
+   with error 15 "<Export>: Invalid value!". Fill modes: 0 f, 1 S, 2 B,
+   3 h f, 4 h S, 5 h B, 6 and 8 f*, 7 and 9 B*, 10 leave the path unpainted
+   (ended with n before the next colour or state operator), 11 h, other n. */
+
+/* Starts a subpath at x, y and opens the path. */
+ZORVA_API int32_t pdfMoveTo(void* pdf, double x, double y);
+/* Line to x, y; 0 without an open path. */
+ZORVA_API int32_t pdfLineTo(void* pdf, double x, double y);
+/* Cubic curves of an open path: both control points (c), the first only
+   (y), the second only (v). 0 without an open path. */
+ZORVA_API int32_t pdfBezier_1_2_3(void* pdf, double x1, double y1, double x2, double y2, double x3, double y3);
+ZORVA_API int32_t pdfBezier_1_3(void* pdf, double x1, double y1, double x3, double y3);
+ZORVA_API int32_t pdfBezier_2_3(void* pdf, double x2, double y2, double x3, double y3);
+/* Paints the open path with the fill mode and closes the path flag. */
+ZORVA_API int32_t pdfClosePath(void* pdf, int32_t fillMode);
+/* Strokes the open path. */
+ZORVA_API int32_t pdfStrokePath(void* pdf);
+/* Ends the open path unpainted (n); error 20 "AbortPath: No open path found!" without one. */
+ZORVA_API int32_t pdfAbortPath(void* pdf);
+/* -1 when a path is open on the current surface, else 0. */
+ZORVA_API int32_t pdfHaveOpenPath(void* pdf);
+/* Clips with the current path: clipMode 0 even-odd (W*), else non-zero (W);
+   then fill modes 0-6 paint as f, S, B, f, S, B, f, any other ends with n. */
+ZORVA_API int32_t pdfClipPath(void* pdf, int32_t clipMode, int32_t fillMode);
+/* Makes sure the current surface has content; writes nothing. -1, or 0 without a surface. */
+ZORVA_API int32_t pdfBeginClipPath(void* pdf);
+/* Rectangle at x, y (bottom-left; top-left in top-down mode); opens the path. */
+ZORVA_API int32_t pdfRectangle(void* pdf, int32_t fillMode, double x, double y, double width, double height);
+ZORVA_API int32_t pdfRoundRect(void* pdf, int32_t fillMode, double x, double y, double width, double height,
+                               double radius);
+ZORVA_API int32_t pdfRoundRectEx(void* pdf, int32_t fillMode, double x, double y, double width, double height,
+                                 double rx, double ry);
+/* Ellipse inside the rectangle x, y, width, height. */
+ZORVA_API int32_t pdfEllipse(void* pdf, int32_t fillMode, double x, double y, double width, double height);
+ZORVA_API int32_t pdfDrawCircle(void* pdf, int32_t fillMode, double x, double y, double radius);
+/* Arcs, always stroked; angles in degrees, counter-clockwise from start to end. */
+ZORVA_API int32_t pdfDrawArc(void* pdf, double x, double y, double radius, double startAngle, double endAngle);
+ZORVA_API int32_t pdfDrawArcEx(void* pdf, double x, double y, double width, double height, double startAngle,
+                               double endAngle);
+/* Pie slice (from the centre) and chord of the ellipse centred at x, y. */
+ZORVA_API int32_t pdfDrawPie(void* pdf, int32_t fillMode, double x, double y, double width, double height,
+                             double startAngle, double endAngle);
+ZORVA_API int32_t pdfDrawChord(void* pdf, int32_t fillMode, double x, double y, double width, double height,
+                               double startAngle, double endAngle);
+/* Regular polygon of 3 to 65536 sides; fewer sides give 0, more error 15. */
+ZORVA_API int32_t pdfDrawNGon(void* pdf, int32_t numSides, int32_t fillMode, double x, double y, double radius,
+                              double startAngle);
+ZORVA_API int32_t pdfTriangle(void* pdf, int32_t fillMode, double x1, double y1, double x2, double y2, double x3,
+                              double y3);
+
+/* Line style; a negative width is refused (error 15). */
+ZORVA_API int32_t pdfSetLineWidth(void* pdf, double value);
+ZORVA_API int32_t pdfSetMiterLimit(void* pdf, double value);
+ZORVA_API int32_t pdfSetLineCapStyle(void* pdf, int32_t style);
+ZORVA_API int32_t pdfSetLineJoinStyle(void* pdf, int32_t style);
+/* The stored values; 0 for a bad handle. */
+ZORVA_API double pdfGetLineWidth(void* pdf);
+ZORVA_API double pdfGetMiterLimit(void* pdf);
+ZORVA_API int32_t pdfGetLineCapStyle(void* pdf);
+ZORVA_API int32_t pdfGetLineJoinStyle(void* pdf);
+/* q and Q; the tracked matrix is saved and restored with them. */
+ZORVA_API int32_t pdfSaveGraphicState(void* pdf);
+ZORVA_API int32_t pdfRestoreGraphicState(void* pdf);
+/* Concatenate a translation, a scaling, a rotation about x, y (degrees) or
+   a skew about x, y to the current matrix (cm). */
+ZORVA_API int32_t pdfTranslateCoords(void* pdf, double dx, double dy);
+ZORVA_API int32_t pdfScaleCoords(void* pdf, double sx, double sy);
+ZORVA_API int32_t pdfRotateCoords(void* pdf, double angle, double x, double y);
+ZORVA_API int32_t pdfSkewCoords(void* pdf, double alpha, double beta, double x, double y);
+/* Concatenates the matrix to the current one; a null matrix fails. */
+ZORVA_API int32_t pdfSetMatrix(void* pdf, const ZorvaMatrix* matrix);
+/* Copies the tracked matrix; 0 (record untouched) without an open page. */
+ZORVA_API int32_t pdfGetMatrix(void* pdf, ZorvaMatrix* matrix);
+/* out := m1 x m2 (m1 applied first); out must be a record of its own. -1, or 0 for a null pointer. */
+ZORVA_API int32_t pdfMultiplyMatrix(const ZorvaMatrix* m1, const ZorvaMatrix* m2, ZorvaMatrix* out);
+/* Dash pattern from text: numbers separated by blanks or commas (null = solid).
+   Other characters, negative numbers or all zeros: error 15
+   "SetLineDashPattern: Invalid value!". */
+ZORVA_API int32_t pdfSetLineDashPattern(void* pdf, const char* dash, int32_t phase);
+/* Dash pattern from count floats (null or 0 = solid); a negative count,
+   negative lengths or all zeros fail with error 15. */
+ZORVA_API int32_t pdfSetLineDashPattern2(void* pdf, const float* dash, int32_t numValues, float phase);
+ZORVA_API int32_t pdfSetLineDashPatternEx(void* pdf, const float* dash, int32_t numValues, int32_t phase);
+/* Solid lines again. */
+ZORVA_API int32_t pdfResetLineDashPattern(void* pdf);
+/* 1 = top-down coordinates (origin at the top edge), else bottom-up. -1, or 0. */
+ZORVA_API int32_t pdfSetPageCoords(void* pdf, int32_t pageCoords);
+ZORVA_API int32_t pdfGetPageCoords(void* pdf);
+/* Graphics-state flags (default 8): bit 1 keeps the top-down mapping after
+   cm, bit 0 saves it with q. reset non-zero replaces, else ORs. -1, or 0. */
+ZORVA_API int32_t pdfSetGStateFlags(void* pdf, int32_t flags, int32_t reset);
+ZORVA_API int32_t pdfGetGStateFlags(void* pdf);
+/* Stores the general precision; contentPrecision (1-6 decimals, other values
+   none) rounds move-to and line-to coordinates. -1, or 0. */
+ZORVA_API int32_t pdfSetFloatPrecision(void* pdf, int32_t generalPrecision, int32_t contentPrecision);
+/* Values outside 0..1 are ignored (still -1). */
+ZORVA_API int32_t pdfSetOpacity(void* pdf, double value);
+/* The stored opacity; 1.0 for a bad handle. */
+ZORVA_API double pdfGetOpacity(void* pdf);
+/* Coordinates from the crop box instead of the media box (non-zero = on). */
+ZORVA_API int32_t pdfSetUseVisibleCoords(void* pdf, int32_t value);
+ZORVA_API int32_t pdfGetUseVisibleCoords(void* pdf);
+/* Stored and returned only. */
+ZORVA_API int32_t pdfSetDrawDirection(void* pdf, int32_t direction);
+ZORVA_API int32_t pdfGetDrawDirection(void* pdf);
+/* Transparent colour of images (0xFFFFFF until set). */
+ZORVA_API int32_t pdfSetTransparentColor(void* pdf, uint32_t color);
+ZORVA_API uint32_t pdfGetTransparentColor(void* pdf);
+/* Initialises a 120-byte graphics-state record: zeros, blend mode 1 (bytes
+   4-7), fill and stroke alpha 1.0 (floats at 32 and 36), soft mask -1
+   (bytes 48-51). -1, or 0 for null. No handle. */
+ZORVA_API int32_t pdfInitExtGState(void* gstate);
+
+/* Text state: character and word spacing (0 without an open document),
+   rise, render mode 0-7, horizontal scaling in percent, leading (negative
+   values ignored). */
+ZORVA_API int32_t pdfSetCharacterSpacing(void* pdf, double value);
+ZORVA_API int32_t pdfSetWordSpacing(void* pdf, double value);
+ZORVA_API int32_t pdfSetTextRise(void* pdf, double value);
+ZORVA_API int32_t pdfSetTextDrawMode(void* pdf, int32_t mode);
+ZORVA_API int32_t pdfSetTextScaling(void* pdf, double value);
+ZORVA_API int32_t pdfSetLeading(void* pdf, double value);
+/* The stored text state; 0 for a bad handle. */
+ZORVA_API double pdfGetCharacterSpacing(void* pdf);
+ZORVA_API double pdfGetWordSpacing(void* pdf);
+ZORVA_API double pdfGetTextRise(void* pdf);
+ZORVA_API double pdfGetLeading(void* pdf);
+ZORVA_API double pdfGetTextScaling(void* pdf);
+ZORVA_API int32_t pdfGetTextDrawMode(void* pdf);
+
+/* Colours are packed: byte 0 the first component (red, cyan or gray), byte 1
+   the second, ...; each byte b means b/255. In an Indexed space the whole
+   value is the index. A colour space handle that names nothing fails with
+   error 15 "<Export>: Invalid color space handle!". */
+ZORVA_API int32_t pdfSetFillColor(void* pdf, uint32_t color);
+ZORVA_API int32_t pdfSetStrokeColor(void* pdf, uint32_t color);
+/* Fill and stroke at once; the remembered colours stay unchanged. */
+ZORVA_API int32_t pdfSetColors(void* pdf, uint32_t color);
+/* The colours of the last pdfSetFillColor / pdfSetStrokeColor. */
+ZORVA_API uint32_t pdfGetFillColor(void* pdf);
+ZORVA_API uint32_t pdfGetStrokeColor(void* pdf);
+/* Fill and stroke colour space: 0 RGB, 1 CMYK, 2 gray, or a colour-space
+   handle. -1, or 0 for a negative value or an unknown handle. */
+ZORVA_API int32_t pdfSetColorSpace(void* pdf, int32_t colorSpace);
+/* Set one colour space without any check. */
+ZORVA_API void pdfSetFillColorSpace(void* pdf, int32_t colorSpace);
+ZORVA_API void pdfSetStrokeColorSpace(void* pdf, int32_t colorSpace);
+/* The fill colour space. */
+ZORVA_API int32_t pdfGetColorSpace(void* pdf);
+/* Colour from count bytes (each b/255) or floats; count must be the number
+   of components of the active space, else 0. */
+ZORVA_API int32_t pdfSetFillColorEx(void* pdf, const uint8_t* color, int32_t numComps);
+ZORVA_API int32_t pdfSetStrokeColorEx(void* pdf, const uint8_t* color, int32_t numComps);
+ZORVA_API int32_t pdfSetFillColorF(void* pdf, const float* color, int32_t numComps);
+ZORVA_API int32_t pdfSetStrokeColorF(void* pdf, const float* color, int32_t numComps);
+/* Converts numComps components from family inCS (0 RGB, 1 CMYK, 5 Lab,
+   6 ICC with the profile, else gray) to a packed colour of outCS (1 CMYK,
+   2 gray, 5 Lab, else RGB). Missing components count as 0. No handle. */
+ZORVA_API uint32_t pdfConvColor(const double* color, uint32_t numComps, int32_t inCS, const void* iccProfile,
+                                int32_t outCS);
+/* As pdfConvColor with a rendering intent (0-3) for the profile. */
+ZORVA_API uint32_t pdfConvColorEx(const double* color, uint32_t numComps, int32_t inCS, const void* iccProfile,
+                                  int32_t outCS, int32_t intent);
+
 /* (end of drawing, graphics state and colour) */
 
 /* ---- Colour spaces ----------------------------------------------------------- */
+
+/* Colour-space record filled by pdfGetColorSpaceObj (464 bytes). Handles in
+   it are descriptor handles, valid while the document keeps its content. */
+typedef struct ZorvaColorSpaceObj {
+    int32_t family;           /* 3 CalGray, 4 CalRGB, 5 Lab, 6 ICCBased, 8 Indexed, 10 DeviceN */
+    int32_t deviceEquivalent; /* 0 RGB, 1 CMYK, 2 gray */
+    void* alternateObj;       /* descriptor of the device equivalent */
+    uint8_t reserved1[56];
+    int32_t numComps;
+    int32_t numComps2;
+    uint8_t reserved2[296];
+    void* deviceNObj;         /* DeviceN descriptor, else null */
+    void* selfObj;            /* descriptor of this colour space (pdfGetColorSpaceObj only) */
+    int32_t handle;           /* the colour-space handle; -1 for a device equivalent */
+    uint8_t reserved3[68];
+} ZorvaColorSpaceObj;
+
+/* Colour-space creators return the new handle (3 and up), or -1. */
+/* CIE space: kind 3 CalGray, 4 CalRGB, 5 Lab. whitePoint and blackPoint are
+   3 floats, gamma 1 (CalGray) or 3 (CalRGB), matrix 9 (CalRGB) or the Lab
+   range amin, amax, bmin, bmax; each may be null. A missing or non-positive
+   white point becomes D65. */
+ZORVA_API int32_t pdfCreateCIEColorSpace(void* pdf, int32_t kind, const float* whitePoint, const float* blackPoint,
+                                         const float* gamma, const float* matrix);
+/* ICC-based space from profile bytes; the component count comes from the
+   profile header. Error 186 for a damaged profile. */
+ZORVA_API int32_t pdfCreateICCBasedColorSpaceEx(void* pdf, const uint8_t* buffer, uint32_t bufSize);
+ZORVA_API int32_t pdfCreateICCBasedColorSpaceA(void* pdf, const char* iccFile);
+ZORVA_API int32_t pdfCreateICCBasedColorSpaceW(void* pdf, const uint16_t* iccFile);
+/* Indexed space of numColors (1-256) colours over base (0 RGB, 1 CMYK, 2 gray,
+   or family 3, 4, 5, 6, 9, 10 of the colour space baseHandle). colorTable
+   holds tableSize bytes, at least numColors x base components. */
+ZORVA_API int32_t pdfCreateIndexedColorSpace(void* pdf, int32_t base, int32_t baseHandle,
+                                             const uint8_t* colorTable, uint32_t tableSize, int32_t numColors);
+/* DeviceN space of numColorants names (null entries count as empty) with a
+   PostScript calculator tint transform into alternate (1 CMYK, 2 gray, else RGB). */
+ZORVA_API int32_t pdfCreateDeviceNColorSpace(void* pdf, const char* const* colorants, uint32_t numColorants,
+                                             const char* postScript, int32_t alternate);
+/* Select a created colour space for fill and stroke, fill or stroke. -1, or 0. */
+ZORVA_API int32_t pdfSetExtColorSpace(void* pdf, uint32_t handle);
+ZORVA_API int32_t pdfSetExtFillColorSpace(void* pdf, uint32_t handle);
+ZORVA_API int32_t pdfSetExtStrokeColorSpace(void* pdf, uint32_t handle);
+/* Fills the record for a colour-space handle. -1, or 0 (record cleared). */
+ZORVA_API int32_t pdfGetColorSpaceObj(void* pdf, int32_t handle, ZorvaColorSpaceObj* out);
+/* Fills the record from a descriptor of the record (selfObj or alternateObj). -1, or 0. */
+ZORVA_API int32_t pdfGetColorSpaceObjEx(void* descriptor, ZorvaColorSpaceObj* out);
 
 /* (end of colour spaces) */
 

@@ -90,6 +90,102 @@ public:
     int32_t ImportDecryptToFile(const std::string& outPath, const std::string& password);
 
     // Drawing: paths, graphics state, colours, colour spaces.
+    // Paths and painting: true when a surface took the operators. Non-finite
+    // numbers are refused with error 15.
+    bool Rectangle(double x, double y, double w, double h, int32_t fillMode);
+    bool MoveTo(double x, double y);
+    bool LineTo(double x, double y);
+    bool Bezier123(double x1, double y1, double x2, double y2, double x3, double y3);
+    bool Bezier13(double x1, double y1, double x3, double y3);
+    bool Bezier23(double x2, double y2, double x3, double y3);
+    bool ClosePath(int32_t fillMode);
+    bool StrokePath();
+    bool AbortPath();
+    bool ClipPath(int32_t clipMode, int32_t fillMode);
+    bool Ellipse(double x, double y, double w, double h, int32_t fillMode);
+    bool DrawCircle(double x, double y, double r, int32_t fillMode);
+    bool RoundRect(double x, double y, double w, double h, double r, int32_t fillMode);
+    bool RoundRectEx(double x, double y, double w, double h, double rx, double ry, int32_t fillMode);
+    bool DrawArc(double x, double y, double r, double start, double end);
+    bool DrawArcEx(double x, double y, double w, double h, double start, double end);
+    bool DrawPie(double x, double y, double w, double h, double start, double end, int32_t fillMode);
+    bool DrawChord(double x, double y, double w, double h, double start, double end, int32_t fillMode);
+    bool DrawNGon(double x, double y, double r, double startAngle, int32_t sides, int32_t fillMode);
+    bool DrawTriangle(double x1, double y1, double x2, double y2, double x3, double y3, int32_t fillMode);
+    // The path-open flag of the current surface.
+    bool HavePathOpen();
+    // Ends a path that a non-painting fill mode left open ("n"), so that the
+    // operator the caller writes next is not inside a path object.
+    void EndUnpaintedPath(RuzuvAduContent* writer);
+
+    // Line style and dash patterns.
+    bool SetLineWidth(double w);
+    bool SetMiterLimit(double limit);
+    bool SetLineCapStyle(int32_t style);
+    bool SetLineJoinStyle(int32_t style);
+    bool SetLineDashStr(std::string_view text, double phase);
+    bool SetLineDashArr(const float* values, int32_t count, double phase);
+    bool ResetLineDash();
+    // Graphics-state stack and transformations (the CTM is tracked beside the content).
+    bool SaveGS();
+    bool RestoreGS();
+    void PushCTM();
+    void PopCTM();
+    bool TranslateCoords(double dx, double dy);
+    bool ScaleCoords(double sx, double sy);
+    bool RotateCoords(double angle, double x, double y);
+    bool SkewCoords(double alpha, double beta, double x, double y);
+    bool ConcatMatrix(double a, double b, double c, double d, double e, double f);
+    void ComposeCTM(double a, double b, double c, double d, double e, double f);
+    // Text state.
+    bool SetCharSpacing(double value);
+    bool SetWordSpacing(double value);
+    bool SetTextRise(double value);
+    bool SetTextRenderMode(int32_t mode);
+    bool SetTextScaling(double percent);
+    void SetLeading(double value);
+    // Settings without an operator.
+    void SetPageCoords(int32_t mode);
+    void SetGStateFlags(int32_t flags, bool reset);
+    void SetFloatPrecision(int32_t general, int32_t contentDigits);
+    void SetOpacity(double value);
+
+    // Colours in the active colour spaces.
+    bool EmitColorRef(RuzuvAduContent* writer, bool fill, int32_t selector, uint32_t color);
+    bool EmitColorComps(RuzuvAduContent* writer, bool fill, int32_t selector, const std::vector<double>& comps);
+    bool SetFillColor(uint32_t color);
+    bool SetStrokeColor(uint32_t color);
+    bool SetColors(uint32_t color);
+    bool SetColorSpace(int32_t selector);
+    bool SetExtCSH(uint32_t handle);
+    bool SetExtFillCSH(uint32_t handle);
+    bool SetExtStrokeCSH(uint32_t handle);
+    bool SetFillColorEx(const uint8_t* bytes, int32_t count);
+    bool SetStrokeColorEx(const uint8_t* bytes, int32_t count);
+    bool SetFillColorF(const float* values, int32_t count);
+    bool SetStrokeColorF(const float* values, int32_t count);
+    // Components of a selector's space; -1 for an unknown handle.
+    int32_t ActiveCSComps(int32_t selector) const;
+    static void CRefToRGB(uint32_t color, double& r, double& g, double& b);
+    void MarkCSUsedOnPage(int32_t index);
+
+    // Colour-space table: creators return the new handle, or -1.
+    int32_t RegisterColorSpaceH(int32_t kind);
+    std::string NextFreeCSAlias(int32_t start) const;
+    int32_t FindCSByHandle(int32_t handle) const;
+    int32_t CreateCIEColorSpaceH(int32_t family, const float* white, const float* black, const float* gamma,
+                                 const float* matrix);
+    int32_t CreateDeviceNColorSpaceH(const std::vector<std::string>& colorants, int32_t alternate,
+                                     const std::string& tintFunction);
+    int32_t CreateICCBasedColorSpaceH(int32_t components, int32_t alternate, const uint8_t* bytes,
+                                      uint32_t length);
+    // lookupSize is the number of bytes the caller holds at lookup.
+    int32_t CreateIndexedColorSpaceH(int32_t base, int32_t baseHandle, const uint8_t* lookup,
+                                     uint32_t lookupSize, int32_t count);
+    bool GetColorSpaceInfoH(int32_t handle, int32_t& family, int32_t& deviceEquivalent,
+                            int32_t& components) const;
+    // The one descriptor of (kind, colour-space handle), registered on first use.
+    ColorSpaceDescriptor* MintColorSpaceDescriptor(int32_t kind, int32_t csHandle);
     // (end of drawing)
 
     // Fonts and text output.

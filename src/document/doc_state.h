@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "annotations/annot.h"
+#include "document/color_space_table.h"
 #include "zorva/pdf.h"
 
 namespace zorva {
@@ -57,6 +58,14 @@ struct DrawingState {
     int textRenderMode = 0;
     double horizontalScaling = 100;
     int numberPrecision = 0;
+    // The path flags belong to the surface they were set on; a drawing call
+    // that finds another surface (or that surface's content shortened) drops them.
+    const TRuzuvAduPage* pathSurface = nullptr;
+    size_t pathContentSize = 0;
+    bool pathUnpainted = false;  // fill mode 10 or 11 left a path without a painting operator
+    uint32_t extFillCSHandle = 0;
+    uint32_t extStrokeCSHandle = 0;
+    bool transparentColorSet = false;
 };
 
 struct DocSettings {
@@ -235,6 +244,7 @@ struct DocContent {
     std::map<int, std::vector<std::string>> lgiDicts;
 
     // Drawing tables (colour spaces and the like).
+    ColorSpaceTables colorSpaces;
     // (end of drawing tables)
 
     // Font and text tables.

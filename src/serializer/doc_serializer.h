@@ -12,6 +12,7 @@ namespace zorva {
 
 class TRuzuvAduDoc;
 class TRuzuvAduPage;
+struct ColorSpaceEntry;
 
 // One save of a document: a single forward pass over the document model.
 // Every object referred to before it is written gets its number up front,
@@ -31,6 +32,14 @@ private:
     void WritePageContents();
     void WriteInfo();
     void WriteTrailer();
+    // Colour spaces: numbers, objects and page resources.
+    void NumberColorSpaces();
+    void WriteColorSpaces();
+    void AddColorSpaceResources(const TRuzuvAduPage& page, IPdfDict& resources) const;
+    uint32_t ColorSpaceNum(int32_t handle) const;
+    IPtr<IPdfObj> IndexedSpace(const ColorSpaceEntry& e) const;
+    IPtr<IPdfObj> IccSpace(const ColorSpaceEntry& e, uint32_t profileNum);
+    IPtr<IPdfObj> DeviceNSpace(const ColorSpaceEntry& e, uint32_t functionNum);
     // (more sections)
 
     IPtr<IPdfDict> BuildPageDict(int32_t index);
@@ -51,6 +60,8 @@ private:
     int32_t pageCount_ = 0;
     std::vector<uint32_t> pageNums_;
     std::vector<uint32_t> contentNums_;  // 0 for a page without content
+    std::vector<uint32_t> csNums_;       // per colour-space entry; 0 when not written
+    std::vector<uint32_t> csExtraNums_;  // its ICC profile stream or tint function
     // (more number tables)
 };
 

@@ -39,6 +39,7 @@ void DocSerializer::Run() {
     WritePages();
     WritePageContents();
     // Images, colour spaces, graphics states, shadings, patterns, templates.
+    WriteColorSpaces();
     // (colour space objects)
 
     // Annotations, then the interactive form.
@@ -66,6 +67,7 @@ void DocSerializer::NumberUpFront() {
     for (const auto& page : doc_.content.pages)
         contentNums_.push_back(page->Content() ? xref_.AllocObj() : 0);
     // Images, then colour spaces, graphics states, shadings, patterns, templates.
+    NumberColorSpaces();
     // (colour space numbers)
 
     // Bookmarks, one number each.

@@ -95,6 +95,7 @@ IPtr<IPdfDict> DocSerializer::BuildPageResources(const TRuzuvAduPage& page) {
     // (font resources)
 
     // /ColorSpace
+    AddColorSpaceResources(page, *resources);
     // (colour space resources)
 
     return resources;

@@ -1,0 +1,427 @@
+// Paths, graphics state, text state and colours of the current surface.
+
+#include <cstring>
+
+#include "capi/export_frame.h"
+#include "document/color_convert.h"
+#include "zorva/pdf.h"
+
+using namespace zorva;
+
+namespace {
+
+// Runs a boolean document method and maps it to -1 / 0.
+template <class Body>
+int32_t DocBool(void* pdf, Body&& body) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(body(doc)); });
+}
+
+// Runs a setter that always succeeds on a document.
+template <class Body>
+int32_t DocSet(void* pdf, Body&& body) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        body(doc);
+        return -1;
+    });
+}
+
+}  // namespace
+
+// Paths and painting.
+
+ZORVA_API int32_t pdfMoveTo(void* pdf, double x, double y) {
+    return DocBool(pdf, [&](TRuzuvAduDoc& d) { return d.MoveTo(x, y); });
+}
+
+ZORVA_API int32_t pdfLineTo(void* pdf, double x, double y) {
+    return DocBool(pdf, [&](TRuzuvAduDoc& d) { return d.LineTo(x, y); });
+}
+
+ZORVA_API int32_t pdfBezier_1_2_3(void* pdf, double x1, double y1, double x2, double y2, double x3,
+                                  double y3) {
+    return DocBool(pdf, [&](TRuzuvAduDoc& d) { return d.Bezier123(x1, y1, x2, y2, x3, y3); });
+}
+
+ZORVA_API int32_t pdfBezier_1_3(void* pdf, double x1, double y1, double x3, double y3) {
+    return DocBool(pdf, [&](TRuzuvAduDoc& d) { return d.Bezier13(x1, y1, x3, y3); });
+}
+
+ZORVA_API int32_t pdfBezier_2_3(void* pdf, double x2, double y2, double x3, double y3) {
+    return DocBool(pdf, [&](TRuzuvAduDoc& d) { return d.Bezier23(x2, y2, x3, y3); });
+}
+
+ZORVA_API int32_t pdfClosePath(void* pdf, int32_t fillMode) {
+    return DocBool(pdf, [&](TRuzuvAduDoc& d) { return d.ClosePath(fillMode); });
+}
+
+ZORVA_API int32_t pdfStrokePath(void* pdf) {
+    return DocBool(pdf, [](TRuzuvAduDoc& d) { return d.StrokePath(); });
+}
+
+ZORVA_API int32_t pdfAbortPath(void* pdf) {
+    return DocBool(pdf, [](TRuzuvAduDoc& d) { return d.AbortPath(); });
+}
+
+ZORVA_API int32_t pdfHaveOpenPath(void* pdf) {
+    return DocBool(pdf, [](TRuzuvAduDoc& d) { return d.HavePathOpen(); });
+}
+
+ZORVA_API int32_t pdfClipPath(void* pdf, int32_t clipMode, int32_t fillMode) {
+    return DocBool(pdf, [&](TRuzuvAduDoc& d) { return d.ClipPath(clipMode, fillMode); });
+}
+
+ZORVA_API int32_t pdfBeginClipPath(void* pdf) {
+    return DocBool(pdf, [](TRuzuvAduDoc& d) { return d.EnsureCurrentContent() != nullptr; });
+}
+
+ZORVA_API int32_t pdfRectangle(void* pdf, int32_t fillMode, double x, double y, double width, double height) {
+    return DocBool(pdf, [&](TRuzuvAduDoc& d) { return d.Rectangle(x, y, width, height, fillMode); });
+}
+
+ZORVA_API int32_t pdfRoundRect(void* pdf, int32_t fillMode, double x, double y, double width, double height,
+                               double radius) {
+    return DocBool(pdf, [&](TRuzuvAduDoc& d) { return d.RoundRect(x, y, width, height, radius, fillMode); });
+}
+
+ZORVA_API int32_t pdfRoundRectEx(void* pdf, int32_t fillMode, double x, double y, double width, double height,
+                                 double rx, double ry) {
+    return DocBool(pdf,
+                   [&](TRuzuvAduDoc& d) { return d.RoundRectEx(x, y, width, height, rx, ry, fillMode); });
+}
+
+ZORVA_API int32_t pdfEllipse(void* pdf, int32_t fillMode, double x, double y, double width, double height) {
+    return DocBool(pdf, [&](TRuzuvAduDoc& d) { return d.Ellipse(x, y, width, height, fillMode); });
+}
+
+ZORVA_API int32_t pdfDrawCircle(void* pdf, int32_t fillMode, double x, double y, double radius) {
+    return DocBool(pdf, [&](TRuzuvAduDoc& d) { return d.DrawCircle(x, y, radius, fillMode); });
+}
+
+ZORVA_API int32_t pdfDrawArc(void* pdf, double x, double y, double radius, double startAngle,
+                             double endAngle) {
+    return DocBool(pdf, [&](TRuzuvAduDoc& d) { return d.DrawArc(x, y, radius, startAngle, endAngle); });
+}
+
+ZORVA_API int32_t pdfDrawArcEx(void* pdf, double x, double y, double width, double height, double startAngle,
+                               double endAngle) {
+    return DocBool(pdf,
+                   [&](TRuzuvAduDoc& d) { return d.DrawArcEx(x, y, width, height, startAngle, endAngle); });
+}
+
+ZORVA_API int32_t pdfDrawPie(void* pdf, int32_t fillMode, double x, double y, double width, double height,
+                             double startAngle, double endAngle) {
+    return DocBool(
+        pdf, [&](TRuzuvAduDoc& d) { return d.DrawPie(x, y, width, height, startAngle, endAngle, fillMode); });
+}
+
+ZORVA_API int32_t pdfDrawChord(void* pdf, int32_t fillMode, double x, double y, double width, double height,
+                               double startAngle, double endAngle) {
+    return DocBool(pdf, [&](TRuzuvAduDoc& d) {
+        return d.DrawChord(x, y, width, height, startAngle, endAngle, fillMode);
+    });
+}
+
+ZORVA_API int32_t pdfDrawNGon(void* pdf, int32_t numSides, int32_t fillMode, double x, double y,
+                              double radius, double startAngle) {
+    return DocBool(pdf,
+                   [&](TRuzuvAduDoc& d) { return d.DrawNGon(x, y, radius, startAngle, numSides, fillMode); });
+}
+
+ZORVA_API int32_t pdfTriangle(void* pdf, int32_t fillMode, double x1, double y1, double x2, double y2,
+                              double x3, double y3) {
+    return DocBool(pdf, [&](TRuzuvAduDoc& d) { return d.DrawTriangle(x1, y1, x2, y2, x3, y3, fillMode); });
+}
+
+// Line style, graphics-state stack and transformations.
+
+ZORVA_API int32_t pdfSetLineWidth(void* pdf, double value) {
+    return DocBool(pdf, [&](TRuzuvAduDoc& d) { return d.SetLineWidth(value); });
+}
+
+ZORVA_API int32_t pdfSetMiterLimit(void* pdf, double value) {
+    return DocBool(pdf, [&](TRuzuvAduDoc& d) { return d.SetMiterLimit(value); });
+}
+
+ZORVA_API int32_t pdfSetLineCapStyle(void* pdf, int32_t style) {
+    return DocBool(pdf, [&](TRuzuvAduDoc& d) { return d.SetLineCapStyle(style); });
+}
+
+ZORVA_API int32_t pdfSetLineJoinStyle(void* pdf, int32_t style) {
+    return DocBool(pdf, [&](TRuzuvAduDoc& d) { return d.SetLineJoinStyle(style); });
+}
+
+ZORVA_API double pdfGetLineWidth(void* pdf) {
+    return WithDoc(pdf, 0.0, [](TRuzuvAduDoc& d) { return d.drawing.lineWidth; });
+}
+
+ZORVA_API double pdfGetMiterLimit(void* pdf) {
+    return WithDoc(pdf, 0.0, [](TRuzuvAduDoc& d) { return d.drawing.miterLimit; });
+}
+
+ZORVA_API int32_t pdfGetLineCapStyle(void* pdf) {
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& d) { return d.drawing.lineCap; });
+}
+
+ZORVA_API int32_t pdfGetLineJoinStyle(void* pdf) {
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& d) { return d.drawing.lineJoin; });
+}
+
+ZORVA_API int32_t pdfSaveGraphicState(void* pdf) {
+    return DocBool(pdf, [](TRuzuvAduDoc& d) { return d.SaveGS(); });
+}
+
+ZORVA_API int32_t pdfRestoreGraphicState(void* pdf) {
+    return DocBool(pdf, [](TRuzuvAduDoc& d) { return d.RestoreGS(); });
+}
+
+ZORVA_API int32_t pdfTranslateCoords(void* pdf, double dx, double dy) {
+    return DocBool(pdf, [&](TRuzuvAduDoc& d) { return d.TranslateCoords(dx, dy); });
+}
+
+ZORVA_API int32_t pdfScaleCoords(void* pdf, double sx, double sy) {
+    return DocBool(pdf, [&](TRuzuvAduDoc& d) { return d.ScaleCoords(sx, sy); });
+}
+
+ZORVA_API int32_t pdfRotateCoords(void* pdf, double angle, double x, double y) {
+    return DocBool(pdf, [&](TRuzuvAduDoc& d) { return d.RotateCoords(angle, x, y); });
+}
+
+ZORVA_API int32_t pdfSkewCoords(void* pdf, double alpha, double beta, double x, double y) {
+    return DocBool(pdf, [&](TRuzuvAduDoc& d) { return d.SkewCoords(alpha, beta, x, y); });
+}
+
+ZORVA_API int32_t pdfSetMatrix(void* pdf, const ZorvaMatrix* m) {
+    if (!m) return 0;
+    return DocBool(pdf, [&](TRuzuvAduDoc& d) { return d.ConcatMatrix(m->a, m->b, m->c, m->d, m->x, m->y); });
+}
+
+ZORVA_API int32_t pdfGetMatrix(void* pdf, ZorvaMatrix* m) {
+    if (!m) return 0;
+    return DocBool(pdf, [&](TRuzuvAduDoc& d) {
+        if (!d.content.open || d.content.currentPage < 0) return false;
+        const Matrix6& c = d.drawing.matrix;
+        *m = ZorvaMatrix{c[0], c[1], c[2], c[3], c[4], c[5]};
+        return true;
+    });
+}
+
+ZORVA_API int32_t pdfMultiplyMatrix(const ZorvaMatrix* m1, const ZorvaMatrix* m2, ZorvaMatrix* out) {
+    if (!m1 || !m2 || !out) return 0;
+    out->a = m1->a * m2->a + m1->b * m2->c;
+    out->b = m1->a * m2->b + m1->b * m2->d;
+    out->c = m1->c * m2->a + m1->d * m2->c;
+    out->d = m1->c * m2->b + m1->d * m2->d;
+    out->x = m1->x * m2->a + m1->y * m2->c + m2->x;
+    out->y = m1->x * m2->b + m1->y * m2->d + m2->y;
+    return -1;
+}
+
+ZORVA_API int32_t pdfSetLineDashPattern(void* pdf, const char* dash, int32_t phase) {
+    return DocBool(pdf, [&](TRuzuvAduDoc& d) { return d.SetLineDashStr(dash ? dash : "", phase); });
+}
+
+ZORVA_API int32_t pdfSetLineDashPattern2(void* pdf, const float* dash, int32_t numValues, float phase) {
+    return DocBool(pdf, [&](TRuzuvAduDoc& d) { return d.SetLineDashArr(dash, numValues, phase); });
+}
+
+ZORVA_API int32_t pdfSetLineDashPatternEx(void* pdf, const float* dash, int32_t numValues, int32_t phase) {
+    return DocBool(pdf, [&](TRuzuvAduDoc& d) { return d.SetLineDashArr(dash, numValues, phase); });
+}
+
+ZORVA_API int32_t pdfResetLineDashPattern(void* pdf) {
+    return DocBool(pdf, [](TRuzuvAduDoc& d) { return d.ResetLineDash(); });
+}
+
+// Settings of the drawing state.
+
+ZORVA_API int32_t pdfSetPageCoords(void* pdf, int32_t pageCoords) {
+    return DocSet(pdf, [&](TRuzuvAduDoc& d) { d.SetPageCoords(pageCoords); });
+}
+
+ZORVA_API int32_t pdfGetPageCoords(void* pdf) {
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& d) { return d.drawing.pageCoordMode; });
+}
+
+ZORVA_API int32_t pdfSetGStateFlags(void* pdf, int32_t flags, int32_t reset) {
+    return DocSet(pdf, [&](TRuzuvAduDoc& d) { d.SetGStateFlags(flags, reset != 0); });
+}
+
+ZORVA_API int32_t pdfGetGStateFlags(void* pdf) {
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& d) { return d.drawing.gStateFlags; });
+}
+
+ZORVA_API int32_t pdfSetFloatPrecision(void* pdf, int32_t generalPrecision, int32_t contentPrecision) {
+    return DocSet(pdf, [&](TRuzuvAduDoc& d) { d.SetFloatPrecision(generalPrecision, contentPrecision); });
+}
+
+ZORVA_API int32_t pdfSetOpacity(void* pdf, double value) {
+    return DocSet(pdf, [&](TRuzuvAduDoc& d) { d.SetOpacity(value); });
+}
+
+ZORVA_API double pdfGetOpacity(void* pdf) {
+    try {
+        TRuzuvAduDoc* doc = ResolveHandleAs<TRuzuvAduDoc>(pdf);
+        return doc ? doc->settings.opacity : 1.0;
+    } catch (...) {
+        return 0.0;
+    }
+}
+
+ZORVA_API int32_t pdfSetUseVisibleCoords(void* pdf, int32_t value) {
+    return DocSet(pdf, [&](TRuzuvAduDoc& d) { d.drawing.useVisibleCoords = value != 0; });
+}
+
+ZORVA_API int32_t pdfGetUseVisibleCoords(void* pdf) {
+    return DocBool(pdf, [](TRuzuvAduDoc& d) { return d.drawing.useVisibleCoords; });
+}
+
+ZORVA_API int32_t pdfSetDrawDirection(void* pdf, int32_t direction) {
+    return DocSet(pdf, [&](TRuzuvAduDoc& d) { d.settings.drawDirection = direction; });
+}
+
+ZORVA_API int32_t pdfGetDrawDirection(void* pdf) {
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& d) { return d.settings.drawDirection; });
+}
+
+ZORVA_API int32_t pdfSetTransparentColor(void* pdf, uint32_t color) {
+    return DocSet(pdf, [&](TRuzuvAduDoc& d) {
+        d.settings.transparentColor = color;
+        d.drawing.transparentColorSet = true;
+    });
+}
+
+ZORVA_API uint32_t pdfGetTransparentColor(void* pdf) {
+    return WithDoc(pdf, 0u, [](TRuzuvAduDoc& d) { return d.settings.transparentColor; });
+}
+
+ZORVA_API int32_t pdfInitExtGState(void* gstate) {
+    if (!gstate) return 0;
+    auto* bytes = static_cast<uint8_t*>(gstate);
+    std::memset(bytes, 0, 120);
+    const int32_t blendNormal = 1;
+    const int32_t noSoftMask = -1;
+    const float opaque = 1.0f;
+    std::memcpy(bytes + 4, &blendNormal, 4);
+    std::memcpy(bytes + 32, &opaque, 4);
+    std::memcpy(bytes + 36, &opaque, 4);
+    std::memcpy(bytes + 48, &noSoftMask, 4);
+    return -1;
+}
+
+// Text state.
+
+ZORVA_API int32_t pdfSetCharacterSpacing(void* pdf, double value) {
+    return DocBool(pdf, [&](TRuzuvAduDoc& d) { return d.SetCharSpacing(value); });
+}
+
+ZORVA_API int32_t pdfSetWordSpacing(void* pdf, double value) {
+    return DocBool(pdf, [&](TRuzuvAduDoc& d) { return d.SetWordSpacing(value); });
+}
+
+ZORVA_API int32_t pdfSetTextRise(void* pdf, double value) {
+    return DocBool(pdf, [&](TRuzuvAduDoc& d) { return d.SetTextRise(value); });
+}
+
+ZORVA_API int32_t pdfSetTextDrawMode(void* pdf, int32_t mode) {
+    return DocBool(pdf, [&](TRuzuvAduDoc& d) { return d.SetTextRenderMode(mode); });
+}
+
+ZORVA_API int32_t pdfSetTextScaling(void* pdf, double value) {
+    return DocBool(pdf, [&](TRuzuvAduDoc& d) { return d.SetTextScaling(value); });
+}
+
+ZORVA_API int32_t pdfSetLeading(void* pdf, double value) {
+    return DocSet(pdf, [&](TRuzuvAduDoc& d) { d.SetLeading(value); });
+}
+
+ZORVA_API double pdfGetCharacterSpacing(void* pdf) {
+    return WithDoc(pdf, 0.0, [](TRuzuvAduDoc& d) { return d.drawing.charSpacing; });
+}
+
+ZORVA_API double pdfGetWordSpacing(void* pdf) {
+    return WithDoc(pdf, 0.0, [](TRuzuvAduDoc& d) { return d.drawing.wordSpacing; });
+}
+
+ZORVA_API double pdfGetTextRise(void* pdf) {
+    return WithDoc(pdf, 0.0, [](TRuzuvAduDoc& d) { return d.drawing.textRise; });
+}
+
+ZORVA_API double pdfGetLeading(void* pdf) {
+    return WithDoc(pdf, 0.0, [](TRuzuvAduDoc& d) { return d.drawing.leading; });
+}
+
+ZORVA_API double pdfGetTextScaling(void* pdf) {
+    return WithDoc(pdf, 0.0, [](TRuzuvAduDoc& d) { return d.drawing.horizontalScaling; });
+}
+
+ZORVA_API int32_t pdfGetTextDrawMode(void* pdf) {
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& d) { return d.drawing.textRenderMode; });
+}
+
+// Colours.
+
+ZORVA_API int32_t pdfSetFillColor(void* pdf, uint32_t color) {
+    return DocBool(pdf, [&](TRuzuvAduDoc& d) { return d.SetFillColor(color); });
+}
+
+ZORVA_API int32_t pdfSetStrokeColor(void* pdf, uint32_t color) {
+    return DocBool(pdf, [&](TRuzuvAduDoc& d) { return d.SetStrokeColor(color); });
+}
+
+ZORVA_API int32_t pdfSetColors(void* pdf, uint32_t color) {
+    return DocBool(pdf, [&](TRuzuvAduDoc& d) { return d.SetColors(color); });
+}
+
+ZORVA_API uint32_t pdfGetFillColor(void* pdf) {
+    return WithDoc(pdf, 0u, [](TRuzuvAduDoc& d) { return d.drawing.fillColor; });
+}
+
+ZORVA_API uint32_t pdfGetStrokeColor(void* pdf) {
+    return WithDoc(pdf, 0u, [](TRuzuvAduDoc& d) { return d.drawing.strokeColor; });
+}
+
+ZORVA_API int32_t pdfSetColorSpace(void* pdf, int32_t colorSpace) {
+    return DocBool(pdf, [&](TRuzuvAduDoc& d) { return d.SetColorSpace(colorSpace); });
+}
+
+ZORVA_API void pdfSetFillColorSpace(void* pdf, int32_t colorSpace) {
+    WithDocVoid(pdf, [&](TRuzuvAduDoc& d) { d.drawing.fillColorSpace = colorSpace; });
+}
+
+ZORVA_API void pdfSetStrokeColorSpace(void* pdf, int32_t colorSpace) {
+    WithDocVoid(pdf, [&](TRuzuvAduDoc& d) { d.drawing.strokeColorSpace = colorSpace; });
+}
+
+ZORVA_API int32_t pdfGetColorSpace(void* pdf) {
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& d) { return d.drawing.fillColorSpace; });
+}
+
+ZORVA_API int32_t pdfSetFillColorEx(void* pdf, const uint8_t* color, int32_t numComps) {
+    return DocBool(pdf, [&](TRuzuvAduDoc& d) { return d.SetFillColorEx(color, numComps); });
+}
+
+ZORVA_API int32_t pdfSetStrokeColorEx(void* pdf, const uint8_t* color, int32_t numComps) {
+    return DocBool(pdf, [&](TRuzuvAduDoc& d) { return d.SetStrokeColorEx(color, numComps); });
+}
+
+ZORVA_API int32_t pdfSetFillColorF(void* pdf, const float* color, int32_t numComps) {
+    return DocBool(pdf, [&](TRuzuvAduDoc& d) { return d.SetFillColorF(color, numComps); });
+}
+
+ZORVA_API int32_t pdfSetStrokeColorF(void* pdf, const float* color, int32_t numComps) {
+    return DocBool(pdf, [&](TRuzuvAduDoc& d) { return d.SetStrokeColorF(color, numComps); });
+}
+
+ZORVA_API uint32_t pdfConvColorEx(const double* color, uint32_t numComps, int32_t inCS,
+                                  const void* iccProfile, int32_t outCS, int32_t intent) {
+    try {
+        return ConvColorI(color, numComps, inCS, iccProfile, outCS, intent);
+    } catch (...) {
+        return 0;
+    }
+}
+
+ZORVA_API uint32_t pdfConvColor(const double* color, uint32_t numComps, int32_t inCS, const void* iccProfile,
+                                int32_t outCS) {
+    return pdfConvColorEx(color, numComps, inCS, iccProfile, outCS, 0);
+}

@@ -1,0 +1,216 @@
+// Colours in the active fill and stroke colour spaces.
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "document/color_space_table.h"
+#include "document/doc.h"
+#include "document/drawing_checks.h"
+#include "document/page.h"
+#include "foundation/content_writer.h"
+
+namespace zorva {
+
+namespace {
+
+double ByteComp(uint32_t color, int i) { return ((color >> (8 * i)) & 0xFFu) / 255.0; }
+
+// A packed colour has four bytes; a space with more components (DeviceN)
+// gets 0 for the rest rather than losing operands.
+std::vector<double> PackedComponents(const ColorSpaceEntry& entry, uint32_t color) {
+    if (entry.kind == kCsIndexed) return {static_cast<double>(color)};
+    std::vector<double> comps(static_cast<size_t>(std::max(entry.components, 1)), 0.0);
+    for (size_t i = 0; i < comps.size() && i < 4; ++i) comps[i] = ByteComp(color, static_cast<int>(i));
+    return comps;
+}
+
+bool KnownSelector(const TRuzuvAduDoc& doc, int32_t selector) { return doc.ActiveCSComps(selector) > 0; }
+
+bool RefuseColorSpace(TRuzuvAduDoc& doc, const char* op) {
+    doc.RaiseErrorSimple(kErrInvalidValue, kErrClassArgument,
+                         std::string(op) + ": Invalid color space handle!");
+    return false;
+}
+
+void WriteTableColor(RuzuvAduContent* writer, bool fill, const std::string& alias,
+                     const std::vector<double>& comps) {
+    if (fill)
+        writer->WriteFillColorN(alias, comps);
+    else
+        writer->WriteStrokeColorN(alias, comps);
+}
+
+bool SetComponents(TRuzuvAduDoc& doc, bool fill, std::vector<double> comps) {
+    RuzuvAduContent* writer = doc.EnsureCurrentContent();
+    if (!writer || comps.empty()) return false;
+    const int32_t selector = fill ? doc.drawing.fillColorSpace : doc.drawing.strokeColorSpace;
+    if (static_cast<int64_t>(comps.size()) != doc.ActiveCSComps(selector)) return false;
+    for (double v : comps)
+        if (!std::isfinite(v)) return RefuseInvalid(doc, fill ? "SetFillColorF" : "SetStrokeColorF");
+    return doc.EmitColorComps(writer, fill, selector, comps);
+}
+
+}  // namespace
+
+bool TRuzuvAduDoc::EmitColorRef(RuzuvAduContent* writer, bool fill, int32_t selector, uint32_t color) {
+    if (!writer) return false;
+    if (selector == kSelGray || selector == kSelCMYK || selector == kSelRGB) {
+        EndUnpaintedPath(writer);
+        const double c0 = ByteComp(color, 0), c1 = ByteComp(color, 1), c2 = ByteComp(color, 2);
+        if (selector == kSelGray)
+            fill ? writer->WriteFillColorGray(c0) : writer->WriteStrokeColorGray(c0);
+        else if (selector == kSelCMYK)
+            fill ? writer->WriteFillColorCMYK(c0, c1, c2, ByteComp(color, 3))
+                 : writer->WriteStrokeColorCMYK(c0, c1, c2, ByteComp(color, 3));
+        else
+            fill ? writer->WriteFillColorRGB(c0, c1, c2) : writer->WriteStrokeColorRGB(c0, c1, c2);
+        return true;
+    }
+    const int32_t index = FindCSByHandle(selector);
+    if (index < 0) return false;
+    const ColorSpaceEntry& entry = content.colorSpaces.entries[index];
+    EndUnpaintedPath(writer);
+    MarkCSUsedOnPage(index);
+    WriteTableColor(writer, fill, entry.alias, PackedComponents(entry, color));
+    return true;
+}
+
+bool TRuzuvAduDoc::EmitColorComps(RuzuvAduContent* writer, bool fill, int32_t selector,
+                                  const std::vector<double>& comps) {
+    if (!writer) return false;
+    if (selector < kFirstColorSpaceHandle) {
+        // Device colours follow the number of components, not the selector.
+        const size_t n = comps.size();
+        if (n != 1 && n != 3 && n != 4) return false;
+        EndUnpaintedPath(writer);
+        if (n == 4)
+            fill ? writer->WriteFillColorCMYK(comps[0], comps[1], comps[2], comps[3])
+                 : writer->WriteStrokeColorCMYK(comps[0], comps[1], comps[2], comps[3]);
+        else if (n == 3)
+            fill ? writer->WriteFillColorRGB(comps[0], comps[1], comps[2])
+                 : writer->WriteStrokeColorRGB(comps[0], comps[1], comps[2]);
+        else
+            fill ? writer->WriteFillColorGray(comps[0]) : writer->WriteStrokeColorGray(comps[0]);
+        return true;
+    }
+    const int32_t index = FindCSByHandle(selector);
+    if (index < 0) return false;
+    EndUnpaintedPath(writer);
+    MarkCSUsedOnPage(index);
+    WriteTableColor(writer, fill, content.colorSpaces.entries[index].alias, comps);
+    return true;
+}
+
+bool TRuzuvAduDoc::SetFillColor(uint32_t color) {
+    RuzuvAduContent* writer = EnsureCurrentContent();
+    if (!writer) return false;
+    if (!KnownSelector(*this, drawing.fillColorSpace)) return RefuseColorSpace(*this, "SetFillColor");
+    drawing.fillColor = color;
+    return EmitColorRef(writer, true, drawing.fillColorSpace, color);
+}
+
+bool TRuzuvAduDoc::SetStrokeColor(uint32_t color) {
+    RuzuvAduContent* writer = EnsureCurrentContent();
+    if (!writer) return false;
+    if (!KnownSelector(*this, drawing.strokeColorSpace)) return RefuseColorSpace(*this, "SetStrokeColor");
+    drawing.strokeColor = color;
+    return EmitColorRef(writer, false, drawing.strokeColorSpace, color);
+}
+
+bool TRuzuvAduDoc::SetColors(uint32_t color) {
+    RuzuvAduContent* writer = EnsureCurrentContent();
+    if (!writer) return false;
+    if (!KnownSelector(*this, drawing.fillColorSpace) || !KnownSelector(*this, drawing.strokeColorSpace))
+        return RefuseColorSpace(*this, "SetColors");
+    EmitColorRef(writer, true, drawing.fillColorSpace, color);
+    return EmitColorRef(writer, false, drawing.strokeColorSpace, color);
+}
+
+bool TRuzuvAduDoc::SetColorSpace(int32_t selector) {
+    if (selector < 0) return false;
+    if (selector >= kFirstColorSpaceHandle && FindCSByHandle(selector) < 0) return false;
+    drawing.fillColorSpace = selector;
+    drawing.strokeColorSpace = selector;
+    return true;
+}
+
+bool TRuzuvAduDoc::SetExtCSH(uint32_t handle) {
+    drawing.extFillCSHandle = handle;
+    drawing.extStrokeCSHandle = handle;
+    const int32_t h = static_cast<int32_t>(handle);
+    if (FindCSByHandle(h) < 0) return false;
+    drawing.fillColorSpace = h;
+    drawing.strokeColorSpace = h;
+    return true;
+}
+
+bool TRuzuvAduDoc::SetExtFillCSH(uint32_t handle) {
+    drawing.extFillCSHandle = handle;
+    const int32_t h = static_cast<int32_t>(handle);
+    if (FindCSByHandle(h) < 0) return false;
+    drawing.fillColorSpace = h;
+    return true;
+}
+
+bool TRuzuvAduDoc::SetExtStrokeCSH(uint32_t handle) {
+    drawing.extStrokeCSHandle = handle;
+    const int32_t h = static_cast<int32_t>(handle);
+    if (FindCSByHandle(h) < 0) return false;
+    drawing.strokeColorSpace = h;
+    return true;
+}
+
+bool TRuzuvAduDoc::SetFillColorEx(const uint8_t* bytes, int32_t count) {
+    if (!bytes || count <= 0) return false;
+    std::vector<double> comps(bytes, bytes + count);
+    for (double& v : comps) v /= 255.0;
+    return SetComponents(*this, true, std::move(comps));
+}
+
+bool TRuzuvAduDoc::SetStrokeColorEx(const uint8_t* bytes, int32_t count) {
+    if (!bytes || count <= 0) return false;
+    std::vector<double> comps(bytes, bytes + count);
+    for (double& v : comps) v /= 255.0;
+    return SetComponents(*this, false, std::move(comps));
+}
+
+bool TRuzuvAduDoc::SetFillColorF(const float* values, int32_t count) {
+    if (!values || count <= 0) return false;
+    return SetComponents(*this, true, std::vector<double>(values, values + count));
+}
+
+bool TRuzuvAduDoc::SetStrokeColorF(const float* values, int32_t count) {
+    if (!values || count <= 0) return false;
+    return SetComponents(*this, false, std::vector<double>(values, values + count));
+}
+
+int32_t TRuzuvAduDoc::ActiveCSComps(int32_t selector) const {
+    switch (selector) {
+        case kSelRGB:
+            return 3;
+        case kSelCMYK:
+            return 4;
+        case kSelGray:
+            return 1;
+        default: {
+            const int32_t index = FindCSByHandle(selector);
+            return index < 0 ? -1 : content.colorSpaces.entries[index].components;
+        }
+    }
+}
+
+void TRuzuvAduDoc::CRefToRGB(uint32_t color, double& r, double& g, double& b) {
+    r = ByteComp(color, 0);
+    g = ByteComp(color, 1);
+    b = ByteComp(color, 2);
+}
+
+void TRuzuvAduDoc::MarkCSUsedOnPage(int32_t index) {
+    const auto& entries = content.colorSpaces.entries;
+    if (index < 0 || static_cast<size_t>(index) >= entries.size()) return;
+    if (TRuzuvAduPage* surface = CurrentSurface()) surface->UseColorSpace(entries[index].alias);
+}
+
+}  // namespace zorva

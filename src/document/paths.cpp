@@ -1,0 +1,270 @@
+// Paths and painting on the current surface.
+
+#include <cmath>
+#include <string_view>
+
+#include "document/doc.h"
+#include "document/drawing_checks.h"
+#include "document/page.h"
+#include "foundation/content_writer.h"
+
+namespace zorva {
+
+namespace {
+
+constexpr double kDegToRad = 0.017453292519943295;
+// Far beyond any drawing that makes sense; a count from a negative host
+// number would otherwise write billions of operators.
+constexpr int32_t kMaxPolygonSides = 65536;
+
+// Fill modes 10 (nothing) and 11 ("h") leave the path without a painting operator.
+bool Paints(int32_t fillMode) { return fillMode != 10 && fillMode != 11; }
+
+// The path flags describe the stream of one surface. When the current
+// surface is another one, or its content was replaced by something shorter,
+// the flags no longer mean anything and are dropped.
+void SyncPathSurface(TRuzuvAduDoc& doc) {
+    DrawingState& d = doc.drawing;
+    const TRuzuvAduPage* surface = doc.CurrentSurface();
+    const RuzuvAduContent* writer = surface ? surface->Content() : nullptr;
+    const size_t size = writer ? writer->Buffer().size() : 0;
+    if (surface != d.pathSurface || size < d.pathContentSize) {
+        d.pathOpen = false;
+        d.pathUnpainted = false;
+        d.pathSurface = surface;
+    }
+    d.pathContentSize = size;
+}
+
+RuzuvAduContent* SurfaceWriter(TRuzuvAduDoc& doc) {
+    SyncPathSurface(doc);
+    return doc.EnsureCurrentContent();
+}
+
+// The writer for an operation that continues an open path; null without one.
+RuzuvAduContent* OpenPathWriter(TRuzuvAduDoc& doc) {
+    SyncPathSurface(doc);
+    return doc.drawing.pathOpen ? doc.EnsureCurrentContent() : nullptr;
+}
+
+// Remembers how far the stream reached when the flags were last set, so a
+// replaced, shorter content is noticed.
+void NotePathEnd(TRuzuvAduDoc& doc, const RuzuvAduContent& writer) {
+    doc.drawing.pathContentSize = writer.Buffer().size();
+}
+
+void FinishFill(TRuzuvAduDoc& doc, RuzuvAduContent& writer, int32_t fillMode) {
+    writer.WriteFillMode(fillMode);
+    doc.drawing.pathUnpainted = !Paints(fillMode);
+    NotePathEnd(doc, writer);
+}
+
+// A closed shape: drawn on the current surface, then painted by the fill mode.
+template <class Draw>
+bool Shape(TRuzuvAduDoc& doc, int32_t fillMode, Draw&& draw) {
+    RuzuvAduContent* writer = SurfaceWriter(doc);
+    if (!writer) return false;
+    draw(*writer);
+    FinishFill(doc, *writer, fillMode);
+    return true;
+}
+
+std::string_view ClipPaintText(int32_t fillMode) {
+    switch (fillMode) {
+        case 0:
+        case 3:
+        case 6:
+            return "f";
+        case 1:
+        case 4:
+            return "S";
+        case 2:
+        case 5:
+            return "B";
+        default:
+            return "n";
+    }
+}
+
+}  // namespace
+
+bool TRuzuvAduDoc::HavePathOpen() {
+    SyncPathSurface(*this);
+    return drawing.pathOpen;
+}
+
+void TRuzuvAduDoc::EndUnpaintedPath(RuzuvAduContent* writer) {
+    SyncPathSurface(*this);
+    const TRuzuvAduPage* surface = CurrentSurface();
+    if (!drawing.pathUnpainted || !writer || !surface || surface->Content() != writer) return;
+    writer->WriteEndPathNoOp();
+    drawing.pathUnpainted = false;
+    drawing.pathOpen = false;
+}
+
+bool TRuzuvAduDoc::Rectangle(double x, double y, double w, double h, int32_t fillMode) {
+    if (!AllFinite({x, y, w, h})) return RefuseInvalid(*this, "Rectangle");
+    if (!Shape(*this, fillMode, [&](RuzuvAduContent& c) { c.WriteRectangle(x, y, w, h); })) return false;
+    // A rectangle keeps the path open even when painted, so lines may follow.
+    drawing.pathOpen = true;
+    return true;
+}
+
+bool TRuzuvAduDoc::MoveTo(double x, double y) {
+    if (!AllFinite({x, y})) return RefuseInvalid(*this, "MoveTo");
+    RuzuvAduContent* writer = SurfaceWriter(*this);
+    if (!writer) return false;
+    writer->WriteMoveTo(x, y);
+    drawing.pathOpen = true;
+    NotePathEnd(*this, *writer);
+    return true;
+}
+
+bool TRuzuvAduDoc::LineTo(double x, double y) {
+    if (!AllFinite({x, y})) return RefuseInvalid(*this, "LineTo");
+    RuzuvAduContent* writer = OpenPathWriter(*this);
+    if (!writer) return false;
+    writer->WriteLineTo(x, y);
+    return true;
+}
+
+bool TRuzuvAduDoc::Bezier123(double x1, double y1, double x2, double y2, double x3, double y3) {
+    if (!AllFinite({x1, y1, x2, y2, x3, y3})) return RefuseInvalid(*this, "Bezier_1_2_3");
+    RuzuvAduContent* writer = OpenPathWriter(*this);
+    if (!writer) return false;
+    writer->WriteCubicBezier(x1, y1, x2, y2, x3, y3);
+    return true;
+}
+
+bool TRuzuvAduDoc::Bezier13(double x1, double y1, double x3, double y3) {
+    if (!AllFinite({x1, y1, x3, y3})) return RefuseInvalid(*this, "Bezier_1_3");
+    RuzuvAduContent* writer = OpenPathWriter(*this);
+    if (!writer) return false;
+    writer->WriteCubicBezierY(x1, y1, x3, y3);
+    return true;
+}
+
+bool TRuzuvAduDoc::Bezier23(double x2, double y2, double x3, double y3) {
+    if (!AllFinite({x2, y2, x3, y3})) return RefuseInvalid(*this, "Bezier_2_3");
+    RuzuvAduContent* writer = OpenPathWriter(*this);
+    if (!writer) return false;
+    writer->WriteCubicBezierV(x2, y2, x3, y3);
+    return true;
+}
+
+bool TRuzuvAduDoc::ClosePath(int32_t fillMode) {
+    RuzuvAduContent* writer = OpenPathWriter(*this);
+    if (!writer) return false;
+    FinishFill(*this, *writer, fillMode);
+    drawing.pathOpen = false;
+    return true;
+}
+
+bool TRuzuvAduDoc::StrokePath() {
+    RuzuvAduContent* writer = OpenPathWriter(*this);
+    if (!writer) return false;
+    writer->WriteStrokePath();
+    drawing.pathOpen = false;
+    drawing.pathUnpainted = false;
+    return true;
+}
+
+bool TRuzuvAduDoc::AbortPath() {
+    SyncPathSurface(*this);
+    if (!drawing.pathOpen) {
+        RaiseErrorSimple(20, 0x04000000, "AbortPath: No open path found!");
+        return false;
+    }
+    RuzuvAduContent* writer = EnsureCurrentContent();
+    if (!writer) return false;
+    writer->WriteEndPathNoOp();
+    drawing.pathOpen = false;
+    drawing.pathUnpainted = false;
+    return true;
+}
+
+bool TRuzuvAduDoc::ClipPath(int32_t clipMode, int32_t fillMode) {
+    RuzuvAduContent* writer = SurfaceWriter(*this);
+    if (!writer) return false;
+    writer->WriteClipPath(clipMode == 0, ClipPaintText(fillMode));
+    drawing.pathUnpainted = false;
+    return true;
+}
+
+bool TRuzuvAduDoc::Ellipse(double x, double y, double w, double h, int32_t fillMode) {
+    if (!AllFinite({x, y, w, h})) return RefuseInvalid(*this, "Ellipse");
+    return Shape(*this, fillMode,
+                 [&](RuzuvAduContent& c) { c.WriteEllipsePath(x + w / 2, y + h / 2, w / 2, h / 2); });
+}
+
+bool TRuzuvAduDoc::DrawCircle(double x, double y, double r, int32_t fillMode) {
+    if (!AllFinite({x, y, r})) return RefuseInvalid(*this, "DrawCircle");
+    return Shape(*this, fillMode, [&](RuzuvAduContent& c) { c.WriteEllipsePath(x, y, r, r); });
+}
+
+bool TRuzuvAduDoc::RoundRect(double x, double y, double w, double h, double r, int32_t fillMode) {
+    if (!AllFinite({x, y, w, h, r})) return RefuseInvalid(*this, "RoundRect");
+    return Shape(*this, fillMode, [&](RuzuvAduContent& c) { c.WriteRoundRectPath(x, y, w, h, r, r); });
+}
+
+bool TRuzuvAduDoc::RoundRectEx(double x, double y, double w, double h, double rx, double ry,
+                               int32_t fillMode) {
+    if (!AllFinite({x, y, w, h, rx, ry})) return RefuseInvalid(*this, "RoundRectEx");
+    return Shape(*this, fillMode, [&](RuzuvAduContent& c) { c.WriteRoundRectPath(x, y, w, h, rx, ry); });
+}
+
+bool TRuzuvAduDoc::DrawArc(double x, double y, double r, double start, double end) {
+    if (!AllFinite({x, y, r, start, end})) return RefuseInvalid(*this, "DrawArc");
+    // Arcs are always stroked: fill mode 1 writes exactly "S".
+    return Shape(*this, 1, [&](RuzuvAduContent& c) { c.WriteArcPath(x, y, r, r, start, end); });
+}
+
+bool TRuzuvAduDoc::DrawArcEx(double x, double y, double w, double h, double start, double end) {
+    if (!AllFinite({x, y, w, h, start, end})) return RefuseInvalid(*this, "DrawArcEx");
+    return Shape(*this, 1, [&](RuzuvAduContent& c) { c.WriteArcPath(x, y, w / 2, h / 2, start, end); });
+}
+
+bool TRuzuvAduDoc::DrawPie(double x, double y, double w, double h, double start, double end,
+                           int32_t fillMode) {
+    if (!AllFinite({x, y, w, h, start, end})) return RefuseInvalid(*this, "DrawPie");
+    return Shape(*this, fillMode, [&](RuzuvAduContent& c) {
+        c.WriteMoveTo(x, y);
+        c.WriteLineTo(x + std::cos(start * kDegToRad) * w / 2, y + std::sin(start * kDegToRad) * h / 2);
+        c.WriteArcSegments(x, y, w / 2, h / 2, start, end);
+    });
+}
+
+bool TRuzuvAduDoc::DrawChord(double x, double y, double w, double h, double start, double end,
+                             int32_t fillMode) {
+    if (!AllFinite({x, y, w, h, start, end})) return RefuseInvalid(*this, "DrawChord");
+    return Shape(*this, fillMode,
+                 [&](RuzuvAduContent& c) { c.WriteArcPath(x, y, w / 2, h / 2, start, end); });
+}
+
+bool TRuzuvAduDoc::DrawNGon(double x, double y, double r, double startAngle, int32_t sides,
+                            int32_t fillMode) {
+    if (!AllFinite({x, y, r, startAngle}) || sides > kMaxPolygonSides)
+        return RefuseInvalid(*this, "DrawNGon");
+    if (sides < 3) return false;
+    return Shape(*this, fillMode, [&](RuzuvAduContent& c) {
+        const double step = (360.0 / sides) * kDegToRad;
+        double a = startAngle * kDegToRad;
+        c.WriteMoveTo(x + r * std::cos(a), y + r * std::sin(a));
+        for (int32_t i = 1; i < sides; ++i) {
+            a += step;
+            c.WriteLineTo(x + r * std::cos(a), y + r * std::sin(a));
+        }
+    });
+}
+
+bool TRuzuvAduDoc::DrawTriangle(double x1, double y1, double x2, double y2, double x3, double y3,
+                                int32_t fillMode) {
+    if (!AllFinite({x1, y1, x2, y2, x3, y3})) return RefuseInvalid(*this, "Triangle");
+    return Shape(*this, fillMode, [&](RuzuvAduContent& c) {
+        c.WriteMoveTo(x1, y1);
+        c.WriteLineTo(x2, y2);
+        c.WriteLineTo(x3, y3);
+    });
+}
+
+}  // namespace zorva
