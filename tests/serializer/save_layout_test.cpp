@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -48,10 +47,14 @@ std::string SaveToBuffer(void* pdf) {
 
 // The two /ID strings are new random bytes at every save: equal, 32 hex digits.
 std::string MaskId(const std::string& file) {
-    static const std::regex id("/ID \\[<([0-9A-F]{32})> <([0-9A-F]{32})>\\]");
-    std::smatch m;
-    if (!std::regex_search(file, m, id) || m[1] != m[2]) return "no /ID of two equal strings";
-    return std::regex_replace(file, id, "/ID [<ID> <ID>]");
+    const std::string key = "/ID [<";
+    const size_t at = file.find(key);
+    if (at == std::string::npos || file.size() < at + key.size() + 69) return "no /ID";
+    const std::string first = file.substr(at + key.size(), 32);
+    const std::string rest = file.substr(at + key.size() + 32, 37);
+    const bool hex = first.find_first_not_of("0123456789ABCDEF") == std::string::npos;
+    if (!hex || rest != "> <" + first + ">]") return "no /ID of two equal strings";
+    return file.substr(0, at) + "/ID [<ID> <ID>]" + file.substr(at + key.size() + 69);
 }
 
 TEST(SaveLayout, OnePageDocumentAtLevelZero) {
