@@ -14,6 +14,8 @@
 
 #include "annotations/annot.h"
 #include "zorva/pdf.h"
+#include "text/font_table.h"
+#include "text/underline_style.h"
 
 namespace zorva {
 
@@ -238,6 +240,7 @@ struct DocContent {
     // (end of drawing tables)
 
     // Font and text tables.
+    FontTables fontTables;
     // (end of font tables)
 
     // Navigation tables (outlines, destinations, labels).

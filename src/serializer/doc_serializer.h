@@ -12,6 +12,7 @@ namespace zorva {
 
 class TRuzuvAduDoc;
 class TRuzuvAduPage;
+struct FontEntry;
 
 // One save of a document: a single forward pass over the document model.
 // Every object referred to before it is written gets its number up front,
@@ -31,6 +32,12 @@ private:
     void WritePageContents();
     void WriteInfo();
     void WriteTrailer();
+    // Fonts: one dictionary number per font-table entry, then the objects.
+    void NumberFonts();
+    void WriteFonts();
+    void WriteStandardFont(const FontEntry& entry, uint32_t num);
+    void WriteType1Font(const FontEntry& entry, uint32_t num);
+    void AddFontResources(IPdfDict& resources, const TRuzuvAduPage& page) const;
     // (more sections)
 
     IPtr<IPdfDict> BuildPageDict(int32_t index);
@@ -51,6 +58,7 @@ private:
     int32_t pageCount_ = 0;
     std::vector<uint32_t> pageNums_;
     std::vector<uint32_t> contentNums_;  // 0 for a page without content
+    std::vector<uint32_t> fontNums_;  // per font-table entry
     // (more number tables)
 };
 
