@@ -12,7 +12,6 @@ namespace zorva {
 
 class TRuzuvAduDoc;
 class TRuzuvAduPage;
-struct FontEntry;
 
 // One save of a document: a single forward pass over the document model.
 // Every object referred to before it is written gets its number up front,
@@ -35,8 +34,9 @@ private:
     // Fonts: one dictionary number per font-table entry, then the objects.
     void NumberFonts();
     void WriteFonts();
-    void WriteStandardFont(const FontEntry& entry, uint32_t num);
-    void WriteType1Font(const FontEntry& entry, uint32_t num);
+    // By font-table index.
+    void WriteStandardFont(size_t index);
+    void WriteType1Font(size_t index);
     void AddFontResources(IPdfDict& resources, const TRuzuvAduPage& page) const;
     // (more sections)
 

@@ -61,22 +61,24 @@ void DocSerializer::WriteFonts() {
         const bool type1 =
             entry.type1Index >= 0 && static_cast<size_t>(entry.type1Index) < tables.type1Fonts.size();
         if (type1)
-            WriteType1Font(entry, fontNums_[i]);
+            WriteType1Font(i);
         else
-            WriteStandardFont(entry, fontNums_[i]);
+            WriteStandardFont(i);
     }
 }
 
-void DocSerializer::WriteStandardFont(const FontEntry& entry, uint32_t num) {
+void DocSerializer::WriteStandardFont(size_t index) {
+    const FontEntry& entry = doc_.content.fontTables.fonts[index];
     IPtr<IPdfDict> font = PdfDict();
     font->Put("Type", PdfNameObj("Font"));
     font->Put("Subtype", PdfNameObj("Type1"));
     font->Put("BaseFont", PdfNameObj(entry.name));
     if (IPtr<IPdfObj> encoding = SimpleFontEncoding(entry)) font->Put("Encoding", encoding);
-    WriteObj(num, font);
+    WriteObj(fontNums_[index], font);
 }
 
-void DocSerializer::WriteType1Font(const FontEntry& entry, uint32_t num) {
+void DocSerializer::WriteType1Font(size_t index) {
+    const FontEntry& entry = doc_.content.fontTables.fonts[index];
     const Type1FontEntry& t1 = doc_.content.fontTables.type1Fonts[static_cast<size_t>(entry.type1Index)];
     const uint32_t descriptorNum = xref_.AllocObj();
     const uint32_t fileNum = xref_.AllocObj();
@@ -95,7 +97,7 @@ void DocSerializer::WriteType1Font(const FontEntry& entry, uint32_t num) {
     font->Put("Widths", widths);
     font->Put("Encoding", PdfNameObj("WinAnsiEncoding"));
     font->Put("FontDescriptor", PdfRef(descriptorNum, 0));
-    WriteObj(num, font);
+    WriteObj(fontNums_[index], font);
 
     IPtr<IPdfDict> descriptor = PdfDict();
     descriptor->Put("Type", PdfNameObj("FontDescriptor"));
