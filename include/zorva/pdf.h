@@ -276,8 +276,8 @@ ZORVA_API const uint16_t* pdfGetPageMetricsToStringW(void* pdf, int32_t pageNum)
 ZORVA_API int32_t pdfSetFontA(void* pdf, const char* fontName, int32_t style, int32_t embed, double size);
 ZORVA_API int32_t pdfSetFontW(void* pdf, const uint16_t* fontName, int32_t style, int32_t embed, double size);
 /* As pdfSetFontA; reserved is not used. Same results, -1 included. */
-ZORVA_API int32_t pdfSetFontExA(void* pdf, const char* fontName, int32_t style, int32_t embed, int32_t reserved,
-                                double size);
+ZORVA_API int32_t pdfSetFontExA(void* pdf, const char* fontName, int32_t style, int32_t embed,
+                                int32_t reserved, double size);
 ZORVA_API int32_t pdfSetFontExW(void* pdf, const uint16_t* fontName, int32_t style, int32_t embed,
                                 int32_t reserved, double size);
 /* Makes font handle fontHandle active. -1, or 0 for a handle outside
@@ -316,19 +316,22 @@ ZORVA_API int32_t pdfWriteTextMatrixW(void* pdf, const double* matrix, const uin
 /* As pdfWriteTextMatrixA with length bytes (units); 0 means up to the
    terminating zero. -1, or 0. */
 ZORVA_API int32_t pdfWriteTextMatrixExA(void* pdf, const double* matrix, const char* text, int32_t length);
-ZORVA_API int32_t pdfWriteTextMatrixExW(void* pdf, const double* matrix, const uint16_t* text, int32_t length);
+ZORVA_API int32_t pdfWriteTextMatrixExW(void* pdf, const double* matrix, const uint16_t* text,
+                                        int32_t length);
 /* Writes each character along a circle of radius about (x, y), counter-
    clockwise from startAngle degrees; A text is Windows-1252; align is not
    used. 1 (not -1), or 0 for a radius <= 0, no active font or empty text. */
-ZORVA_API int32_t pdfDrawTextArcA(void* pdf, const char* text, int32_t align, double x, double y, double radius,
-                                  double startAngle);
+ZORVA_API int32_t pdfDrawTextArcA(void* pdf, const char* text, int32_t align, double x, double y,
+                                  double radius, double startAngle);
 ZORVA_API int32_t pdfDrawTextArcW(void* pdf, const uint16_t* text, int32_t align, double x, double y,
                                   double radius, double startAngle);
+ZORVA_API int32_t pdfDrawTextArc(void* pdf, const char* text, int32_t align, double x, double y,
+                                 double radius, double startAngle);
 /* Flowing text: not available in this version; always 0. */
 ZORVA_API int32_t pdfWriteFTextA(void* pdf, int32_t align, const char* text);
 ZORVA_API int32_t pdfWriteFTextW(void* pdf, int32_t align, const uint16_t* text);
-ZORVA_API int32_t pdfWriteFTextExA(void* pdf, int32_t align, const char* text, double x, double y, double width,
-                                   double height);
+ZORVA_API int32_t pdfWriteFTextExA(void* pdf, int32_t align, const char* text, double x, double y,
+                                   double width, double height);
 ZORVA_API int32_t pdfWriteFTextExW(void* pdf, int32_t align, const uint16_t* text, double x, double y,
                                    double width, double height);
 
@@ -367,14 +370,17 @@ ZORVA_API int32_t pdfSetTextUnderlineColor(void* pdf, double r, double g, double
 ZORVA_API int32_t pdfSetTextUnderlineColorCMYK(void* pdf, double c, double m, double y, double k);
 ZORVA_API int32_t pdfSetTextUnderlineColorSepA(void* pdf, const char* colorant, double tint);
 ZORVA_API int32_t pdfSetTextUnderlineColorSepW(void* pdf, const uint16_t* colorant, double tint);
+ZORVA_API int32_t pdfSetTextUnderlineColorSep(void* pdf, const char* colorant, double tint);
 ZORVA_API int32_t pdfSetTextUnderlineCustomDashA(void* pdf, const char* dash, double phase);
 ZORVA_API int32_t pdfSetTextUnderlineCustomDashW(void* pdf, const uint16_t* dash, double phase);
+ZORVA_API int32_t pdfSetTextUnderlineCustomDash(void* pdf, const char* dash, double phase);
 ZORVA_API int32_t pdfSetTextUnderlineDash(void* pdf, double dash, double gap);
 
 /* Names the shading that fills later text (alias or handle number); empty
    switches it off. 1, or 0. */
 ZORVA_API int32_t pdfSetTextShaderA(void* pdf, const char* shaderName);
 ZORVA_API int32_t pdfSetTextShaderW(void* pdf, const uint16_t* shaderName);
+ZORVA_API int32_t pdfSetTextShader(void* pdf, const char* shaderName);
 /* Stores 0..2 (other values store 1). -1, or 0. Getters give the value (2
    and 0 by default). */
 ZORVA_API int32_t pdfSetBidiMode(void* pdf, int32_t mode);
@@ -398,25 +404,25 @@ ZORVA_API int32_t pdfUseKerning(void* pdf, int32_t value);
 /* Font information record of pdfGetFontInfoEx (432 bytes). Text fields are
    library-owned, valid until the next pdfGetFontInfoEx on the document. */
 typedef struct ZorvaFontInfoEx {
-    int32_t structSize;          /* must be 432 on entry */
+    int32_t structSize; /* must be 432 on entry */
     uint8_t reserved0[12];
-    const char* baseFont;        /* offset 16 */
+    const char* baseFont; /* offset 16 */
     uint8_t reserved1[116];
-    uint32_t flags;              /* offset 140: font-descriptor flags */
+    uint32_t flags; /* offset 140: font-descriptor flags */
     uint8_t reserved2[32];
-    const char* familyName;      /* offset 176 */
+    const char* familyName; /* offset 176 */
     uint8_t reserved3[8];
-    const char* filePath;        /* offset 192: null when the font has no file */
+    const char* filePath; /* offset 192: null when the font has no file */
     uint8_t reserved4[8];
-    int32_t nine;                /* offset 208: 9 */
+    int32_t nine; /* offset 208: 9 */
     uint8_t reserved5[4];
-    const char* baseFont2;       /* offset 216: same as baseFont */
+    const char* baseFont2; /* offset 216: same as baseFont */
     uint8_t reserved6[8];
-    int32_t fontKind;            /* offset 232: 1 TrueType or OpenType, 3 other */
+    int32_t fontKind; /* offset 232: 1 TrueType or OpenType, 3 other */
     uint8_t reserved7[4];
-    const char* postScriptName;  /* offset 240 */
+    const char* postScriptName; /* offset 240 */
     uint8_t reserved8[164];
-    uint32_t vertical;           /* offset 412: 1 for vertical writing */
+    uint32_t vertical; /* offset 412: 1 for vertical writing */
     uint8_t reserved9[16];
 } ZorvaFontInfoEx;
 
@@ -432,12 +438,13 @@ ZORVA_API int32_t pdfSetCharWidth(void* pdf, int32_t charCode, int32_t width);
 ZORVA_API int32_t pdfGetFontInfoEx(void* pdf, int32_t fontHandle, ZorvaFontInfoEx* info);
 /* Sets the glyph name of code 0..255 in the font's /Differences. -1, or 0
    for a code above 255 or an unknown font handle. */
-ZORVA_API int32_t pdfSetFontEncodingDiffA(void* pdf, int32_t fontHandle, int32_t charCode, const char* glyphName);
+ZORVA_API int32_t pdfSetFontEncodingDiffA(void* pdf, int32_t fontHandle, int32_t charCode,
+                                          const char* glyphName);
 /* Overrides the descriptor flags of embedded fonts (each argument non-zero
    sets its flag; symbolic off gives Nonsymbolic). Always 1 for a document. */
-ZORVA_API int32_t pdfSetFontFlags(void* pdf, int32_t fixedPitch, int32_t serif, int32_t symbolic, int32_t script,
-                                  int32_t italic, int32_t allCaps, int32_t smallCaps, int32_t forceBold);
-
+ZORVA_API int32_t pdfSetFontFlags(void* pdf, int32_t fixedPitch, int32_t serif, int32_t symbolic,
+                                  int32_t script, int32_t italic, int32_t allCaps, int32_t smallCaps,
+                                  int32_t forceBold);
 /* (end of text and fonts) */
 
 /* ---- Outlines, destinations and page labels ---------------------------------- */

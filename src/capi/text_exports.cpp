@@ -211,6 +211,11 @@ ZORVA_API int32_t pdfDrawTextArcW(void* pdf, const uint16_t* text, int32_t align
     });
 }
 
+ZORVA_API int32_t pdfDrawTextArc(void* pdf, const char* text, int32_t align, double x, double y,
+                                 double radius, double startAngle) {
+    return pdfDrawTextArcA(pdf, text, align, x, y, radius, startAngle);
+}
+
 // Flowing text is not available yet: these answer their failure value.
 ZORVA_API int32_t pdfWriteFTextA(void* pdf, int32_t align, const char* text) {
     (void)pdf, (void)align, (void)text;
@@ -338,6 +343,10 @@ ZORVA_API int32_t pdfSetTextUnderlineColorSepW(void* pdf, const uint16_t* colora
     return SetUnderlineSep(pdf, WideToNarrow(U16FromHost(colorant)), tint);
 }
 
+ZORVA_API int32_t pdfSetTextUnderlineColorSep(void* pdf, const char* colorant, double tint) {
+    return pdfSetTextUnderlineColorSepA(pdf, colorant, tint);
+}
+
 static int32_t SetUnderlineCustomDash(void* pdf, const std::string& dash, double phase) {
     return SetText1(pdf, [&](TRuzuvAduDoc& doc) {
         doc.underlineStyle.customDash = dash;
@@ -353,6 +362,10 @@ ZORVA_API int32_t pdfSetTextUnderlineCustomDashA(void* pdf, const char* dash, do
 
 ZORVA_API int32_t pdfSetTextUnderlineCustomDashW(void* pdf, const uint16_t* dash, double phase) {
     return SetUnderlineCustomDash(pdf, WideToNarrow(U16FromHost(dash)), phase);
+}
+
+ZORVA_API int32_t pdfSetTextUnderlineCustomDash(void* pdf, const char* dash, double phase) {
+    return pdfSetTextUnderlineCustomDashA(pdf, dash, phase);
 }
 
 ZORVA_API int32_t pdfSetTextUnderlineDash(void* pdf, double dash, double gap) {
@@ -372,6 +385,10 @@ ZORVA_API int32_t pdfSetTextShaderA(void* pdf, const char* shaderName) {
 ZORVA_API int32_t pdfSetTextShaderW(void* pdf, const uint16_t* shaderName) {
     return SetText1(
         pdf, [&](TRuzuvAduDoc& doc) { doc.fonts.textShaderName = WideToNarrow(U16FromHost(shaderName)); });
+}
+
+ZORVA_API int32_t pdfSetTextShader(void* pdf, const char* shaderName) {
+    return pdfSetTextShaderA(pdf, shaderName);
 }
 
 ZORVA_API int32_t pdfSetBidiMode(void* pdf, int32_t mode) {
