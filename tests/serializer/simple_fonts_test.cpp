@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,6 +43,23 @@ std::vector<std::string> NonEmptyLines(const std::string& text) {
         if (!line.empty()) lines.push_back(line);
     }
     return lines;
+}
+
+// Text with every run of blanks and line breaks reduced to one blank.
+std::string Squeezed(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        const bool blank = c == ' ' || c == '\n' || c == '\r' || c == '\t';
+        if (!blank)
+            out += c;
+        else if (out.empty() || out.back() != ' ')
+            out += ' ';
+    }
+    return out;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
 }
 
 // Dark pixels of a page region in points from the top-left corner at 72 dpi.
@@ -137,13 +153,12 @@ TEST_F(StandardFontDocument, EveryStandardFontAndPlacementReadsBack) {
     EXPECT_TRUE(testsupport::QpdfCheckClean(path, &report)) << report;
 
     // pdffonts: every base font once, unembedded, with its encoding.
-    const std::string fonts = Tool({"pdffonts", path});
-    for (const FontLine& f : kTextFonts) {
-        const std::regex row(std::string("\n") + f.base + " +Type 1 +WinAnsi +no +no +no ");
-        EXPECT_TRUE(std::regex_search(fonts, row)) << f.base << "\n" << fonts;
-    }
-    EXPECT_TRUE(std::regex_search(fonts, std::regex("\nSymbol +Type 1 +Symbol +no "))) << fonts;
-    EXPECT_TRUE(std::regex_search(fonts, std::regex("\nZapfDingbats +Type 1 +ZapfDingbats +no "))) << fonts;
+    const std::string fonts = Squeezed(Tool({"pdffonts", path}));
+    for (const FontLine& f : kTextFonts)
+        EXPECT_TRUE(Contains(fonts, std::string(" ") + f.base + " Type 1 WinAnsi no no no "))
+            << f.base << fonts;
+    EXPECT_TRUE(Contains(fonts, " Symbol Type 1 Symbol no no no ")) << fonts;
+    EXPECT_TRUE(Contains(fonts, " ZapfDingbats Type 1 ZapfDingbats no no no ")) << fonts;
 
     EXPECT_EQ(NonEmptyLines(Tool({"pdftotext", "-f", "1", "-l", "1", path, "-"})), expected);
     EXPECT_EQ(NonEmptyLines(Tool({"pdftotext", "-f", "2", "-l", "2", path, "-"}))[0],
@@ -187,11 +202,8 @@ TEST_F(StandardFontDocument, DifferencesAndResetTables) {
     EXPECT_EQ(NonEmptyLines(Tool({"pdftotext", path, "-"})), std::vector<std::string>{"abc"});
     const std::string qdf = dir.Path("qdf.pdf");
     Tool({"qpdf", "--qdf", "--object-streams=disable", path, qdf});
-    const std::string plain = testsupport::ReadFile(qdf);
-    EXPECT_TRUE(std::regex_search(
-        plain,
-        std::regex(R"(/BaseEncoding /WinAnsiEncoding\s+/Differences \[\s*65\s+/a\s+/b\s+70\s+/c\s*\])")))
-        << plain;
+    const std::string plain = Squeezed(testsupport::ReadFile(qdf));
+    EXPECT_TRUE(Contains(plain, "/BaseEncoding /WinAnsiEncoding /Differences [ 65 /a /b 70 /c ]")) << plain;
 }
 
 TEST_F(StandardFontDocument, Type1ProgramsAreEmbeddedWhole) {
@@ -220,11 +232,11 @@ TEST_F(StandardFontDocument, Type1ProgramsAreEmbeddedWhole) {
 
     const std::string qdf = dir.Path("qdf.pdf");
     Tool({"qpdf", "--qdf", "--object-streams=disable", path, qdf});
-    const std::string plain = testsupport::ReadFile(qdf);
-    for (const char* pattern : {R"(/BaseFont /Demo-Regular)", R"(/Widths \[\s*\])", R"(/Flags 97)",
-                                R"(/FontBBox \[\s*-100\s+-250\s+1000\s+900\s*\])", R"(/Length1 25)",
-                                R"(/Length2 6)", R"(/Length3 7)", R"(BINARYtrailer)"})
-        EXPECT_TRUE(std::regex_search(plain, std::regex(pattern))) << pattern;
+    const std::string plain = Squeezed(testsupport::ReadFile(qdf));
+    for (const char* part :
+         {"/BaseFont /Demo-Regular", "/Widths [ ]", "/Flags 97", "/FontBBox [ -100 -250 1000 900 ]",
+          "/Length1 25", "/Length2 6", "/Length3 7", "BINARYtrailer"})
+        EXPECT_TRUE(Contains(plain, part)) << part << "\n" << plain;
 }
 
 }  // namespace
