@@ -1,7 +1,8 @@
 /* The smallest Zorva host: three pages of different sizes with vector
    content, written to hello.pdf. Page 1 is drawn with the drawing exports in
-   several colour spaces; pages 2 and 3 are given as content text. Errors
-   arrive through the error callback. */
+   several colour spaces; pages 2 and 3 are given as content text, and page 2
+   gets lines of text in several standard fonts. Errors arrive through the
+   error callback. */
 #include <stdio.h>
 #include <string.h>
 #include <zorva.h>
@@ -50,6 +51,29 @@ static const struct page pages[] = {
     {842, 595, "0.2 0.3 0.9 rg\n100 100 m\n742 100 l\n421 495 l\nh\nf\n"},
 };
 
+/* Font families and style words (2 bold, 1 italic) of the text lines. */
+static const struct {
+    const char* family;
+    int32_t style;
+    const char* text;
+} fonts[] = {
+    {"Helvetica", 0, "Helvetica"},
+    {"Arial", 2, "Arial bold"},
+    {"Times New Roman", 0, "Times New Roman"},
+    {"Times", 1, "Times italic"},
+    {"Courier New", 0, "Courier New"},
+    {"Courier", 3, "Courier bold italic"},
+    {"Symbol", 0, "abgd"}, /* Greek letters in Symbol */
+};
+
+/* One line per font in the free corner of the page, each naming its font. */
+static void write_font_lines(void* pdf) {
+    for (size_t i = 0; i < sizeof fonts / sizeof fonts[0]; ++i) {
+        if (pdfSetFontA(pdf, fonts[i].family, fonts[i].style, 0, 11) < 1) continue;
+        pdfWriteTextA(pdf, fonts[i].text, 24, 560 - 16.0 * (double)i);
+    }
+}
+
 int main(void) {
     const char* path = "hello.pdf";
     void* pdf = pdfNewPDF();
@@ -68,6 +92,7 @@ int main(void) {
             pdfSetContent(pdf, (const uint8_t*)pages[i].content, (uint32_t)strlen(pages[i].content));
         else
             draw_first_page(pdf);
+        if (i == 1) write_font_lines(pdf);
         pdfEndPage(pdf);
     }
 

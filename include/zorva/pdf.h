@@ -480,6 +480,189 @@ ZORVA_API int32_t pdfGetColorSpaceObjEx(void* descriptor, ZorvaColorSpaceObj* ou
 
 /* ---- Text and fonts ---------------------------------------------------------- */
 
+/* Font style words of pdfSetFont*: bold from a weight of 600 or more in bits
+   20..31 (700 = 0x2BC00000) or from bit 1 when bits 22..31 are clear; bit 0
+   italic; bit 2 underline (each call sets underlining to this bit). */
+
+/* Selects a standard font by name (Helvetica, Times-Roman, Courier and their
+   styles, Symbol, ZapfDingbats, or a family such as Arial, Times New Roman
+   or Courier New with style bits) and makes it active at size. Returns its
+   font handle (1 or more); -1 when the font is not found (error 352,
+   "SetFont: Font \"<name>\" not found!"; note that -1 is also the success
+   value of boolean exports: test for a handle >= 1); 0 without an open
+   document or for a bad handle. */
+ZORVA_API int32_t pdfSetFontA(void* pdf, const char* fontName, int32_t style, int32_t embed, double size);
+ZORVA_API int32_t pdfSetFontW(void* pdf, const uint16_t* fontName, int32_t style, int32_t embed, double size);
+/* As pdfSetFontA; reserved is not used. Same results, -1 included. */
+ZORVA_API int32_t pdfSetFontExA(void* pdf, const char* fontName, int32_t style, int32_t embed,
+                                int32_t reserved, double size);
+ZORVA_API int32_t pdfSetFontExW(void* pdf, const uint16_t* fontName, int32_t style, int32_t embed,
+                                int32_t reserved, double size);
+/* Makes font handle fontHandle active. -1, or 0 for a handle outside
+   1..font count or without an open document. */
+ZORVA_API int32_t pdfChangeFont(void* pdf, int32_t fontHandle);
+/* As pdfChangeFont; then sets the size when above 0 and the style for font
+   replacement from the style word. -1, or 0. */
+ZORVA_API int32_t pdfChangeFontEx(void* pdf, int32_t fontHandle, int32_t style, double size);
+/* Sets the font size when above 0. -1, or 0 for a bad handle. */
+ZORVA_API int32_t pdfChangeFontSize(void* pdf, double size);
+/* Stores the style for font replacement (bit 0 bold, bit 1 italic). -1, or 0. */
+ZORVA_API int32_t pdfChangeFontStyle(void* pdf, int32_t style);
+ZORVA_API int32_t pdfChangeFontStyleEx(void* pdf, int32_t style);
+/* The current font size (12 for a new document); 0.0 for a bad handle. */
+ZORVA_API double pdfGetFontSize(void* pdf);
+/* Font handle of the active font; 0 when none is active. */
+ZORVA_API int32_t pdfGetActiveFont(void* pdf);
+
+/* Writes one line of text at (x, y) with the active font on the open page
+   (in top-down coordinates y is the top of the line), underlined when
+   underlining is on. W text is converted to Windows-1252 for standard fonts.
+   -1, or 0 without an open page, without an active font or for empty text. */
+ZORVA_API int32_t pdfWriteTextA(void* pdf, const char* text, double x, double y);
+ZORVA_API int32_t pdfWriteTextW(void* pdf, const uint16_t* text, double x, double y);
+/* As pdfWriteTextA with exactly length bytes (units), zeros included; a null
+   text answers 0. */
+ZORVA_API int32_t pdfWriteTextExA(void* pdf, const char* text, int32_t length, double x, double y);
+ZORVA_API int32_t pdfWriteTextExW(void* pdf, const uint16_t* text, int32_t length, double x, double y);
+/* Writes a line rotated by angle degrees (counter-clockwise) about (x, y). -1, or 0. */
+ZORVA_API int32_t pdfWriteAngleTextA(void* pdf, const char* text, double angle, double x, double y);
+ZORVA_API int32_t pdfWriteAngleTextW(void* pdf, const uint16_t* text, double angle, double x, double y);
+/* Writes text under the text matrix of six doubles a, b, c, d, e, f (e and f
+   are the position). -1, or 0 (also for a null matrix). */
+ZORVA_API int32_t pdfWriteTextMatrixA(void* pdf, const double* matrix, const char* text);
+ZORVA_API int32_t pdfWriteTextMatrixW(void* pdf, const double* matrix, const uint16_t* text);
+/* As pdfWriteTextMatrixA with length bytes (units); 0 means up to the
+   terminating zero. -1, or 0. */
+ZORVA_API int32_t pdfWriteTextMatrixExA(void* pdf, const double* matrix, const char* text, int32_t length);
+ZORVA_API int32_t pdfWriteTextMatrixExW(void* pdf, const double* matrix, const uint16_t* text,
+                                        int32_t length);
+/* Writes each character along a circle of radius about (x, y), counter-
+   clockwise from startAngle degrees; A text is Windows-1252; align is not
+   used. 1 (not -1), or 0 for a radius <= 0, no active font or empty text. */
+ZORVA_API int32_t pdfDrawTextArcA(void* pdf, const char* text, int32_t align, double x, double y,
+                                  double radius, double startAngle);
+ZORVA_API int32_t pdfDrawTextArcW(void* pdf, const uint16_t* text, int32_t align, double x, double y,
+                                  double radius, double startAngle);
+ZORVA_API int32_t pdfDrawTextArc(void* pdf, const char* text, int32_t align, double x, double y,
+                                 double radius, double startAngle);
+/* Flowing text: not available in this version; always 0. */
+ZORVA_API int32_t pdfWriteFTextA(void* pdf, int32_t align, const char* text);
+ZORVA_API int32_t pdfWriteFTextW(void* pdf, int32_t align, const uint16_t* text);
+ZORVA_API int32_t pdfWriteFTextExA(void* pdf, int32_t align, const char* text, double x, double y,
+                                   double width, double height);
+ZORVA_API int32_t pdfWriteFTextExW(void* pdf, int32_t align, const uint16_t* text, double x, double y,
+                                   double width, double height);
+
+/* Width in points of text in the active font and size, with character and
+   word spacing; 0.0 without an active font or for empty text. */
+ZORVA_API double pdfGetTextWidthA(void* pdf, const char* text);
+ZORVA_API double pdfGetTextWidthW(void* pdf, const uint16_t* text);
+/* As pdfGetTextWidthA over exactly length bytes (units); 0.0 for a null text
+   or a length <= 0. */
+ZORVA_API double pdfGetTextWidthExA(void* pdf, const char* text, int32_t length);
+ZORVA_API double pdfGetTextWidthExW(void* pdf, const uint16_t* text, int32_t length);
+
+/* Stores the flowing-text rectangle. -1, or 0. */
+ZORVA_API int32_t pdfSetTextRect(void* pdf, double x, double y, double width, double height);
+/* Copies the rectangle into the non-null pointers. -1, or 0. */
+ZORVA_API int32_t pdfGetTextRect(void* pdf, double* x, double* y, double* width, double* height);
+/* x where the last line ended (start x for rotated text); 0.0 on failure.
+   The Abs form gives the same value. */
+ZORVA_API double pdfGetLastTextPosX(void* pdf);
+ZORVA_API double pdfGetLastTextPosXAbs(void* pdf);
+/* Baseline y of the last line; the Abs form gives the same value. */
+ZORVA_API double pdfGetLastTextPosY(void* pdf);
+ZORVA_API double pdfGetLastTextPosYAbs(void* pdf);
+/* Byte length of the page content after the last line written. */
+ZORVA_API int32_t pdfGetLastTextOffset(void* pdf);
+
+/* Underline settings; each answers 1, or 0 for a bad handle. Width 0 means
+   5 % of the font size, distance 0 means 10 %. Colours replace the default
+   (the current fill colour); a separation colour without a Separation space
+   of that name strokes grey 1 - tint. Custom dash text holds the numbers of
+   a dash array as written between its brackets. */
+ZORVA_API int32_t pdfSetTextUnderline(void* pdf, int32_t value);
+ZORVA_API int32_t pdfSetTextUnderlineWidth(void* pdf, double width);
+ZORVA_API int32_t pdfSetTextUnderlineDistance(void* pdf, double distance);
+ZORVA_API int32_t pdfSetTextUnderlineColor(void* pdf, double r, double g, double b);
+ZORVA_API int32_t pdfSetTextUnderlineColorCMYK(void* pdf, double c, double m, double y, double k);
+ZORVA_API int32_t pdfSetTextUnderlineColorSepA(void* pdf, const char* colorant, double tint);
+ZORVA_API int32_t pdfSetTextUnderlineColorSepW(void* pdf, const uint16_t* colorant, double tint);
+ZORVA_API int32_t pdfSetTextUnderlineColorSep(void* pdf, const char* colorant, double tint);
+ZORVA_API int32_t pdfSetTextUnderlineCustomDashA(void* pdf, const char* dash, double phase);
+ZORVA_API int32_t pdfSetTextUnderlineCustomDashW(void* pdf, const uint16_t* dash, double phase);
+ZORVA_API int32_t pdfSetTextUnderlineCustomDash(void* pdf, const char* dash, double phase);
+ZORVA_API int32_t pdfSetTextUnderlineDash(void* pdf, double dash, double gap);
+
+/* Names the shading that fills later text (alias or handle number); empty
+   switches it off. 1, or 0. */
+ZORVA_API int32_t pdfSetTextShaderA(void* pdf, const char* shaderName);
+ZORVA_API int32_t pdfSetTextShaderW(void* pdf, const uint16_t* shaderName);
+ZORVA_API int32_t pdfSetTextShader(void* pdf, const char* shaderName);
+/* Stores 0..2 (other values store 1). -1, or 0. Getters give the value (2
+   and 0 by default). */
+ZORVA_API int32_t pdfSetBidiMode(void* pdf, int32_t mode);
+ZORVA_API int32_t pdfGetBidiMode(void* pdf);
+ZORVA_API int32_t pdfSetFontSelMode(void* pdf, int32_t mode);
+ZORVA_API int32_t pdfGetFontSelMode(void* pdf);
+/* Text-extraction tuning; factors are stored only when above 0. 1, or 0. */
+ZORVA_API int32_t pdfSetTextExtractionWordGap(void* pdf, double gap);
+ZORVA_API int32_t pdfSetTextExtractionScaling(void* pdf, int32_t mode, double xFactor, double yFactor);
+/* Stored settings: setters -1 (or 0 for a bad handle), getters the value. */
+ZORVA_API int32_t pdfSetSpaceWidthFactor(void* pdf, double factor);
+ZORVA_API int32_t pdfSetTabLen(void* pdf, int32_t length);
+ZORVA_API int32_t pdfGetTabLen(void* pdf);
+ZORVA_API int32_t pdfSetItalicAngle(void* pdf, double angle);
+ZORVA_API double pdfGetItalicAngle(void* pdf);
+/* 8-bit catalog text read as UTF-8 (non-zero) or as given. 1, or 0. */
+ZORVA_API int32_t pdfSetAnsiMode(void* pdf, int32_t value);
+/* Stores the kerning switch. 1, or 0. */
+ZORVA_API int32_t pdfUseKerning(void* pdf, int32_t value);
+
+/* Font information record of pdfGetFontInfoEx (432 bytes). Text fields are
+   library-owned, valid until the next pdfGetFontInfoEx on the document. */
+typedef struct ZorvaFontInfoEx {
+    int32_t structSize; /* must be 432 on entry */
+    uint8_t reserved0[12];
+    const char* baseFont; /* offset 16 */
+    uint8_t reserved1[116];
+    uint32_t flags; /* offset 140: font-descriptor flags */
+    uint8_t reserved2[32];
+    const char* familyName; /* offset 176 */
+    uint8_t reserved3[8];
+    const char* filePath; /* offset 192: null when the font has no file */
+    uint8_t reserved4[8];
+    int32_t nine; /* offset 208: 9 */
+    uint8_t reserved5[4];
+    const char* baseFont2; /* offset 216: same as baseFont */
+    uint8_t reserved6[8];
+    int32_t fontKind; /* offset 232: 1 TrueType or OpenType, 3 other */
+    uint8_t reserved7[4];
+    const char* postScriptName; /* offset 240 */
+    uint8_t reserved8[164];
+    uint32_t vertical; /* offset 412: 1 for vertical writing */
+    uint8_t reserved9[16];
+} ZorvaFontInfoEx;
+
+/* Number of fonts in the document's font table. */
+ZORVA_API int32_t pdfGetFontCount(void* pdf);
+/* Overrides the measured width (1/1000 em) of a character code of the
+   active standard font. 1, or 0 without an active font or for a code above
+   0xFFFF. */
+ZORVA_API int32_t pdfSetCharWidth(void* pdf, int32_t charCode, int32_t width);
+/* Describes font fontHandle (a handle, else a 1-based position). -1, or 0
+   for a null record, a size other than 432 (record untouched) or an unknown
+   font (record zeroed). */
+ZORVA_API int32_t pdfGetFontInfoEx(void* pdf, int32_t fontHandle, ZorvaFontInfoEx* info);
+/* Sets the glyph name of code 0..255 in the font's /Differences. -1, or 0
+   for a code above 255 or an unknown font handle. */
+ZORVA_API int32_t pdfSetFontEncodingDiffA(void* pdf, int32_t fontHandle, int32_t charCode,
+                                          const char* glyphName);
+/* Overrides the descriptor flags of embedded fonts (each argument non-zero
+   sets its flag; symbolic off gives Nonsymbolic). Always 1 for a document. */
+ZORVA_API int32_t pdfSetFontFlags(void* pdf, int32_t fixedPitch, int32_t serif, int32_t symbolic,
+                                  int32_t script, int32_t italic, int32_t allCaps, int32_t smallCaps,
+                                  int32_t forceBold);
 /* (end of text and fonts) */
 
 /* ---- Outlines, destinations and page labels ---------------------------------- */

@@ -189,6 +189,54 @@ public:
     // (end of drawing)
 
     // Fonts and text output.
+    // Selects a standard font by family or base name and style bits (bit 0
+    // bold, bit 1 italic) and makes it active at size: its 1-based handle,
+    // -1 with error 352 when nothing matches, 0 without an open document.
+    int32_t LoadFont(const std::string& name, int32_t style, double size, bool embed);
+    // Makes the entry at handle - 1 active: 1, or 0 for a bad handle.
+    int32_t ChangeFontByHandle(int32_t handle);
+    const FontEntry* GetFontEntryByHandle(int32_t handle) const;
+    // Index of the first entry with exactly this lookup name, or -1.
+    int32_t FindFontEntry(std::string_view name) const;
+    // "F" and the first number above n that no entry's alias uses.
+    std::string NextFreeFontAlias(int32_t n) const;
+    // The active entry; null when none is active or the active index no
+    // longer lies inside the table (the table may have been compacted).
+    const FontEntry* ActiveFontEntry() const;
+    bool SetFontDifference(int32_t handle, int32_t code, const std::string& glyphName);
+    void SetFontFlagsOverride(bool fixedPitch, bool serif, bool symbolic, bool script, bool italic, bool allCaps,
+                              bool smallCaps, bool forceBold);
+
+    // Text placement on the current surface with the active font and size.
+    bool WriteTextA(double x, double y, std::string_view text);
+    bool WriteTextW(double x, double y, std::u16string_view text);
+    bool WriteAngleTextA(double x, double y, double angle, std::string_view text);
+    bool WriteAngleTextW(double x, double y, double angle, std::u16string_view text);
+    bool DrawTextArcW(double x, double y, double radius, double startAngle, std::u16string_view text,
+                      int32_t alignment);
+    bool WriteTextMatrix(double a, double b, double c, double d, double e, double f, std::string_view text);
+    bool WriteTextMatrixW(double a, double b, double c, double d, double e, double f, std::u16string_view text);
+    bool WriteTextJustifiedA(double x, double y, const std::vector<std::string>& words, double gap);
+    void EmitUnderline(RuzuvAduContent* content, double x, double y, double width);
+    bool BeginTextShaderFill(TRuzuvAduPage* surface);
+    void EndTextShaderFill(TRuzuvAduPage* surface);
+
+    // Text measurement in the active font at the current size, in points.
+    double GetTextWidthStr(std::string_view text) const;
+    double GetTextWidthStrW(std::u16string_view text) const;
+    double GetTextWidth(int32_t count) const;
+    double CharWidthOverrideAdjustA(std::string_view text) const;
+    double CharWidthOverrideAdjustW(std::u16string_view text) const;
+    bool SetCharWidthOverride(int32_t code, int32_t width);
+    // Names, path and descriptor flags of a font (handle or 1-based position).
+    bool GetFontInfoExH(uint32_t handle, std::string& family, std::string& psName, std::string& baseFont,
+                        std::string& path, uint32_t& vertical, uint32_t& flags, bool& trueType) const;
+
+    UnderlineStyle underlineStyle;
+    bool kerningOn = false;
+    bool textRectSet = false;  // the flow-text rectangle was given a width
+    // Texts handed out by the font information export.
+    std::array<std::string, 4> fontInfoStrings;
     // (end of fonts and text)
 
     // Outlines, named destinations, page labels, information and settings.

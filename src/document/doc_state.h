@@ -15,6 +15,8 @@
 #include "annotations/annot.h"
 #include "document/color_space_table.h"
 #include "zorva/pdf.h"
+#include "text/font_table.h"
+#include "text/underline_style.h"
 
 namespace zorva {
 
@@ -248,6 +250,7 @@ struct DocContent {
     // (end of drawing tables)
 
     // Font and text tables.
+    FontTables fontTables;
     // (end of font tables)
 
     // Navigation tables (outlines, destinations, labels).

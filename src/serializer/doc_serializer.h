@@ -40,6 +40,13 @@ private:
     IPtr<IPdfObj> IndexedSpace(const ColorSpaceEntry& e) const;
     IPtr<IPdfObj> IccSpace(const ColorSpaceEntry& e, uint32_t profileNum);
     IPtr<IPdfObj> DeviceNSpace(const ColorSpaceEntry& e, uint32_t functionNum);
+    // Fonts: one dictionary number per font-table entry, then the objects.
+    void NumberFonts();
+    void WriteFonts();
+    // By font-table index.
+    void WriteStandardFont(size_t index);
+    void WriteType1Font(size_t index);
+    void AddFontResources(IPdfDict& resources, const TRuzuvAduPage& page) const;
     // (more sections)
 
     IPtr<IPdfDict> BuildPageDict(int32_t index);
@@ -62,6 +69,7 @@ private:
     std::vector<uint32_t> contentNums_;  // 0 for a page without content
     std::vector<uint32_t> csNums_;       // per colour-space entry; 0 when not written
     std::vector<uint32_t> csExtraNums_;  // its ICC profile stream or tint function
+    std::vector<uint32_t> fontNums_;  // per font-table entry
     // (more number tables)
 };
 

@@ -34,6 +34,7 @@ void DocSerializer::Run() {
 
     WritePageTree();
     // Fonts follow the page tree.
+    WriteFonts();
     // (font objects)
 
     WritePages();
@@ -61,6 +62,7 @@ void DocSerializer::NumberUpFront() {
     pageNums_.reserve(pageCount_);
     for (int32_t i = 0; i < pageCount_; ++i) pageNums_.push_back(xref_.AllocObj());
     // Fonts in font-table order, with their companion objects.
+    NumberFonts();
     // (font numbers)
 
     contentNums_.reserve(pageCount_);

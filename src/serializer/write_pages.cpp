@@ -92,6 +92,7 @@ IPtr<IPdfDict> DocSerializer::BuildPageResources(const TRuzuvAduPage& page) {
     IPtr<IPdfDict> resources = PdfDict();
     (void)page;
     // /Font
+    AddFontResources(*resources, page);
     // (font resources)
 
     // /ColorSpace

@@ -1,0 +1,138 @@
+// Font objects of the font table: standard fonts as references to the
+// viewer's built-in fonts, Type 1 programs embedded whole.
+
+#include "document/doc.h"
+#include "document/page.h"
+#include "serializer/doc_serializer.h"
+
+namespace zorva {
+
+namespace {
+
+// Symbol and ZapfDingbats name their glyphs outside the Latin set, so a
+// WinAnsi base encoding would leave readers looking for glyphs they lack.
+bool UsesBuiltinEncoding(const FontEntry& entry) {
+    return entry.name == "Symbol" || entry.name == "ZapfDingbats";
+}
+
+// /Encoding of a simple font: WinAnsi (or, for the symbolic fonts, their
+// own), with a /Differences array when any code has a glyph name of its
+// own; null for a symbolic font without differences.
+IPtr<IPdfObj> SimpleFontEncoding(const FontEntry& entry) {
+    IPtr<IPdfArray> differences = PdfArray();
+    int previous = -2;
+    for (int code = 0; code < 256; ++code) {
+        const std::string& glyph = entry.differences[static_cast<size_t>(code)];
+        if (glyph.empty()) continue;
+        if (code != previous + 1) differences->Add(PdfInt(code));
+        differences->Add(PdfNameObj(glyph));
+        previous = code;
+    }
+    const bool builtin = UsesBuiltinEncoding(entry);
+    if (differences->Count() == 0) return builtin ? IPtr<IPdfObj>() : PdfNameObj("WinAnsiEncoding");
+    IPtr<IPdfDict> encoding = PdfDict();
+    encoding->Put("Type", PdfNameObj("Encoding"));
+    if (!builtin) encoding->Put("BaseEncoding", PdfNameObj("WinAnsiEncoding"));
+    encoding->Put("Differences", differences);
+    return encoding;
+}
+
+IPtr<IPdfArray> IntArray(std::initializer_list<int64_t> values) {
+    IPtr<IPdfArray> array = PdfArray();
+    for (int64_t v : values) array->Add(PdfInt(v));
+    return array;
+}
+
+}  // namespace
+
+void DocSerializer::NumberFonts() {
+    const auto& fonts = doc_.content.fontTables.fonts;
+    fontNums_.reserve(fonts.size());
+    for (size_t i = 0; i < fonts.size(); ++i) fontNums_.push_back(xref_.AllocObj());
+}
+
+void DocSerializer::WriteFonts() {
+    const FontTables& tables = doc_.content.fontTables;
+    for (size_t i = 0; i < tables.fonts.size(); ++i) {
+        const FontEntry& entry = tables.fonts[i];
+        if (fontNums_[i] == 0) continue;
+        // Program fonts (TrueType, CID-keyed) are written by their own writers.
+        if (entry.isTrueType || entry.isCID) continue;
+        const bool type1 =
+            entry.type1Index >= 0 && static_cast<size_t>(entry.type1Index) < tables.type1Fonts.size();
+        if (type1)
+            WriteType1Font(i);
+        else
+            WriteStandardFont(i);
+    }
+}
+
+void DocSerializer::WriteStandardFont(size_t index) {
+    const FontEntry& entry = doc_.content.fontTables.fonts[index];
+    IPtr<IPdfDict> font = PdfDict();
+    font->Put("Type", PdfNameObj("Font"));
+    font->Put("Subtype", PdfNameObj("Type1"));
+    font->Put("BaseFont", PdfNameObj(entry.name));
+    if (IPtr<IPdfObj> encoding = SimpleFontEncoding(entry)) font->Put("Encoding", encoding);
+    WriteObj(fontNums_[index], font);
+}
+
+void DocSerializer::WriteType1Font(size_t index) {
+    const FontEntry& entry = doc_.content.fontTables.fonts[index];
+    const Type1FontEntry& t1 = doc_.content.fontTables.type1Fonts[static_cast<size_t>(entry.type1Index)];
+    const uint32_t descriptorNum = xref_.AllocObj();
+    const uint32_t fileNum = xref_.AllocObj();
+
+    IPtr<IPdfDict> font = PdfDict();
+    font->Put("Type", PdfNameObj("Font"));
+    font->Put("Subtype", PdfNameObj("Type1"));
+    font->Put("BaseFont", PdfNameObj(t1.fontName));
+    font->Put("FirstChar", PdfInt(t1.firstChar));
+    font->Put("LastChar", PdfInt(t1.lastChar));
+    IPtr<IPdfArray> widths = PdfArray();
+    for (int64_t code = t1.firstChar; code <= t1.lastChar; ++code) {
+        const bool known = code >= 0 && code <= 255 && t1.widths[static_cast<size_t>(code)] > 0;
+        widths->Add(PdfInt(known ? t1.widths[static_cast<size_t>(code)] : 0));
+    }
+    font->Put("Widths", widths);
+    font->Put("Encoding", PdfNameObj("WinAnsiEncoding"));
+    font->Put("FontDescriptor", PdfRef(descriptorNum, 0));
+    WriteObj(fontNums_[index], font);
+
+    IPtr<IPdfDict> descriptor = PdfDict();
+    descriptor->Put("Type", PdfNameObj("FontDescriptor"));
+    descriptor->Put("FontName", PdfNameObj(t1.fontName));
+    const int flagsOverride = doc_.fonts.fontFlagsOverride;
+    descriptor->Put("Flags", PdfInt(flagsOverride != 0 ? flagsOverride : 32));
+    descriptor->Put("FontBBox", IntArray({t1.bbox[0], t1.bbox[1], t1.bbox[2], t1.bbox[3]}));
+    descriptor->Put("ItalicAngle", PdfInt(t1.italicAngle));
+    descriptor->Put("Ascent", PdfInt(t1.ascent));
+    descriptor->Put("Descent", PdfInt(t1.descent));
+    descriptor->Put("CapHeight", PdfInt(t1.capHeight));
+    descriptor->Put("StemV", PdfInt(80));
+    descriptor->Put("FontFile", PdfRef(fileNum, 0));
+    WriteObj(descriptorNum, descriptor);
+
+    // The program goes in as it is, parts and all, unfiltered.
+    IPtr<IPdfStreamObj> file = PdfStreamObj();
+    file->Put("Length1", PdfInt(t1.length1));
+    file->Put("Length2", PdfInt(t1.length2));
+    file->Put("Length3", PdfInt(t1.length3));
+    file->SetData(t1.program.data(), t1.program.size());
+    WriteObj(fileNum, file);
+}
+
+void DocSerializer::AddFontResources(IPdfDict& resources, const TRuzuvAduPage& page) const {
+    const auto& fonts = doc_.content.fontTables.fonts;
+    IPtr<IPdfDict> fontDict = PdfDict();
+    for (const std::string& alias : page.fontAliases) {
+        for (size_t i = 0; i < fonts.size(); ++i) {
+            if (fonts[i].alias != alias || fontNums_[i] == 0) continue;
+            fontDict->Put(alias, PdfRef(fontNums_[i], 0));
+            break;
+        }
+    }
+    if (fontDict->Count() > 0) resources.Put("Font", fontDict);
+}
+
+}  // namespace zorva

@@ -1,0 +1,103 @@
+// Font selection: finding, creating and activating font-table entries.
+
+#include <set>
+
+#include "document/doc.h"
+#include "fonts/std14_fonts.h"
+#include "foundation/number_text.h"
+
+namespace zorva {
+
+namespace {
+
+constexpr int32_t kErrFontNotFound = 352;
+constexpr int32_t kFlagsFontNotFound = 0x02000000;
+
+}  // namespace
+
+int32_t TRuzuvAduDoc::LoadFont(const std::string& name, int32_t style, double size, bool embed) {
+    if (!content.open) return 0;
+    FontTables& tables = content.fontTables;
+    content.fontSize = size;
+    tables.fontName = name;
+    const std::string base = ResolvePdfBaseFont(name, style);
+    // Host font files and program fonts join here; until then every request,
+    // embedded or not, ends at the standard fonts.
+    (void)embed;
+    if (!IsStandardPdfFont(base)) {
+        RaiseErrorSimple(kErrFontNotFound, kFlagsFontNotFound, "SetFont: Font \"" + name + "\" not found!");
+        return -1;
+    }
+    int32_t index = FindFontEntry(base);
+    if (index < 0) {
+        FontEntry entry;
+        entry.alias = NextFreeFontAlias(static_cast<int32_t>(tables.fonts.size()));
+        entry.name = base;
+        entry.handle = static_cast<int32_t>(tables.fonts.size()) + 1;
+        tables.fonts.push_back(std::move(entry));
+        index = static_cast<int32_t>(tables.fonts.size()) - 1;
+    }
+    FontEntry& entry = tables.fonts[static_cast<size_t>(index)];
+    content.currentFont = index;
+    entry.requestedName = name;
+    if (size > 0) entry.size = size;
+    return entry.handle;
+}
+
+int32_t TRuzuvAduDoc::ChangeFontByHandle(int32_t handle) {
+    const auto& fonts = content.fontTables.fonts;
+    if (handle < 1 || !content.open || static_cast<size_t>(handle) > fonts.size()) return 0;
+    content.currentFont = handle - 1;
+    const FontEntry& entry = fonts[static_cast<size_t>(handle - 1)];
+    if (!entry.requestedName.empty()) content.fontTables.fontName = entry.requestedName;
+    return 1;
+}
+
+const FontEntry* TRuzuvAduDoc::GetFontEntryByHandle(int32_t handle) const {
+    for (const FontEntry& entry : content.fontTables.fonts)
+        if (entry.handle == handle) return &entry;
+    return nullptr;
+}
+
+int32_t TRuzuvAduDoc::FindFontEntry(std::string_view name) const {
+    const auto& fonts = content.fontTables.fonts;
+    for (size_t i = 0; i < fonts.size(); ++i)
+        if (fonts[i].name == name) return static_cast<int32_t>(i);
+    return -1;
+}
+
+std::string TRuzuvAduDoc::NextFreeFontAlias(int32_t n) const {
+    // Entries keep their aliases when the table is compacted, so the alias
+    // after the table size may already be taken: skip every used one.
+    std::set<std::string> used;
+    for (const FontEntry& entry : content.fontTables.fonts) used.insert(entry.alias);
+    int64_t m = static_cast<int64_t>(n) + 1;
+    while (used.count("F" + IntToStr(m))) ++m;
+    return "F" + IntToStr(m);
+}
+
+const FontEntry* TRuzuvAduDoc::ActiveFontEntry() const {
+    const auto& fonts = content.fontTables.fonts;
+    const int index = content.currentFont;
+    if (index < 0 || static_cast<size_t>(index) >= fonts.size()) return nullptr;
+    return &fonts[static_cast<size_t>(index)];
+}
+
+bool TRuzuvAduDoc::SetFontDifference(int32_t handle, int32_t code, const std::string& glyphName) {
+    if (code < 0 || code > 255) return false;
+    for (FontEntry& entry : content.fontTables.fonts) {
+        if (entry.handle != handle) continue;
+        entry.differences[static_cast<size_t>(code)] = glyphName;
+        return true;
+    }
+    return false;
+}
+
+void TRuzuvAduDoc::SetFontFlagsOverride(bool fixedPitch, bool serif, bool symbolic, bool script, bool italic,
+                                        bool allCaps, bool smallCaps, bool forceBold) {
+    fonts.fontFlagsOverride = (fixedPitch ? 1 : 0) + (serif ? 2 : 0) + (symbolic ? 4 : 32) +
+                              (script ? 8 : 0) + (italic ? 64 : 0) + (allCaps ? 0x10000 : 0) +
+                              (smallCaps ? 0x20000 : 0) + (forceBold ? 0x40000 : 0);
+}
+
+}  // namespace zorva

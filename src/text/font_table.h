@@ -1,0 +1,70 @@
+#pragma once
+
+// The document's font table: one entry per font that text is drawn with,
+// and the lists of loaded programs the entries point into. All of it
+// belongs to the document being built and is dropped by a reset.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace zorva {
+
+// One font of the document. Exactly one kind holds: standard font
+// (isTrueType and isCID false, type1Index -1), TrueType (isTrueType),
+// CID-keyed (isCID) or Type 1 (type1Index >= 0).
+struct FontEntry {
+    std::string alias;   // resource name "F<n>"
+    std::string name;    // lookup name: the base font name for standard fonts
+    int32_t handle = 0;  // 1-based, table position + 1 when appended
+    bool isTrueType = false;
+    int32_t ttIndex = -1;
+    bool isCID = false;
+    int32_t cidIndex = -1;
+    bool vertical = false;
+    double size = 0;            // last positive size given with a selection
+    std::string requestedName;  // the caller's spelling at the last selection
+    bool embed = false;
+    std::string filePath;
+    int32_t type1Index = -1;
+    std::array<std::string, 256> differences;  // glyph name per code; empty = none
+};
+
+// A Type 1 program loaded from a PFB or PFA file, embedded whole.
+struct Type1FontEntry {
+    std::string program;  // clear-text part, binary part, trailer
+    int32_t length1 = 0;
+    int32_t length2 = 0;
+    int32_t length3 = 0;
+    std::string fontName;
+    std::vector<std::string> glyphNames;
+    std::vector<std::string> charStrings;
+    std::vector<std::string> subrs;
+    std::vector<std::string> encoding;
+    std::array<int32_t, 256> widths = MissingWidths();  // 1/1000 em; -1 = no glyph
+    int32_t firstChar = 0;
+    int32_t lastChar = 0;
+    int32_t ascent = 750;
+    int32_t descent = -200;
+    int32_t capHeight = 700;
+    int32_t italicAngle = 0;
+    std::array<int32_t, 4> bbox{-100, -250, 1000, 900};
+
+    static std::array<int32_t, 256> MissingWidths() {
+        std::array<int32_t, 256> w{};
+        w.fill(-1);
+        return w;
+    }
+};
+
+struct FontTables {
+    std::vector<FontEntry> fonts;
+    std::vector<Type1FontEntry> type1Fonts;
+    std::string fontName;  // the font name last asked for
+    // (active font index << 32) | code -> width in 1/1000 em.
+    std::unordered_map<uint64_t, int32_t> charWidthOverrides;
+};
+
+}  // namespace zorva

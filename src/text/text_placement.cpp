@@ -1,0 +1,145 @@
+// Writing text with the active font onto the current page or canvas.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "document/doc.h"
+#include "document/page.h"
+#include "foundation/codepage.h"
+#include "foundation/content_writer.h"
+
+namespace zorva {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// The 8-bit codes of a standard or Type 1 font: Windows-1252, with "?" for
+// characters it cannot hold.
+std::string AnsiFromU16(std::u16string_view text) {
+    if (text.empty()) return {};
+    const int len = static_cast<int>(std::min<size_t>(text.size(), INT32_MAX / 4));
+    const int need = ZorvaWideCharToMultiByte(0, 0, text.data(), len, nullptr, 0, nullptr, nullptr);
+    if (need <= 0) return {};
+    std::string out(static_cast<size_t>(need), '\0');
+    const int got = ZorvaWideCharToMultiByte(0, 0, text.data(), len, out.data(), need, nullptr, nullptr);
+    out.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    return out;
+}
+
+// Program fonts draw through glyph encodings that are not available here;
+// only standard and Type 1 entries take 8-bit codes as they are.
+bool TakesByteCodes(const FontEntry& entry) { return !entry.isTrueType && !entry.isCID; }
+
+// The surface to write text on, prepared and naming the active font; null
+// when a precondition fails.
+TRuzuvAduPage* PrepareTextSurface(TRuzuvAduDoc& doc, const FontEntry*& entry, bool emptyText) {
+    entry = doc.ActiveFontEntry();
+    if (!doc.content.open || doc.content.currentPage < 0 || !entry || emptyText) return nullptr;
+    if (!TakesByteCodes(*entry)) return nullptr;
+    TRuzuvAduPage* surface = doc.CurrentSurface();
+    if (!surface || !doc.EnsureCurrentContent()) return nullptr;
+    surface->UseFont(entry->alias);
+    return surface;
+}
+
+}  // namespace
+
+bool TRuzuvAduDoc::WriteTextA(double x, double y, std::string_view text) {
+    const FontEntry* entry = nullptr;
+    TRuzuvAduPage* surface = PrepareTextSurface(*this, entry, text.empty());
+    if (!surface) return false;
+    if (drawing.pageCoordMode == 1) y += content.fontSize;
+    const bool shaded = BeginTextShaderFill(surface);
+    RuzuvAduContent* writer = surface->Content();
+    writer->WriteTextBlock(x, y, content.fontSize, entry->alias, text);
+    content.lastTextOffset = static_cast<int>(std::min<size_t>(writer->Buffer().size(), INT32_MAX));
+    const double width = GetTextWidthStr(text);
+    content.lastTextX = x + width;
+    content.lastTextY = y;
+    EmitUnderline(writer, x, y, width);
+    if (shaded) EndTextShaderFill(surface);
+    return true;
+}
+
+bool TRuzuvAduDoc::WriteTextW(double x, double y, std::u16string_view text) {
+    if (text.empty()) return false;
+    return WriteTextA(x, y, AnsiFromU16(text));
+}
+
+bool TRuzuvAduDoc::WriteAngleTextA(double x, double y, double angle, std::string_view text) {
+    const FontEntry* entry = nullptr;
+    TRuzuvAduPage* surface = PrepareTextSurface(*this, entry, text.empty());
+    if (!surface) return false;
+    surface->Content()->WriteAngleTextBlock(x, y, content.fontSize, angle, entry->alias, text);
+    content.lastTextX = x;
+    content.lastTextY = y;
+    return true;
+}
+
+bool TRuzuvAduDoc::WriteAngleTextW(double x, double y, double angle, std::u16string_view text) {
+    if (text.empty()) return false;
+    return WriteAngleTextA(x, y, angle, AnsiFromU16(text));
+}
+
+bool TRuzuvAduDoc::DrawTextArcW(double x, double y, double radius, double startAngle,
+                                std::u16string_view text, int32_t /*alignment*/) {
+    if (!content.open || !(radius > 0) || !ActiveFontEntry() || text.empty()) return false;
+    double a = startAngle * kPi / 180;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const std::u16string_view unit = text.substr(i, 1);
+        const double w = GetTextWidthStrW(unit);
+        WriteAngleTextW(x + radius * std::cos(a), y + radius * std::sin(a), a * 180 / kPi + 90, unit);
+        a += w / radius;
+    }
+    return true;
+}
+
+bool TRuzuvAduDoc::WriteTextMatrix(double a, double b, double c, double d, double e, double f,
+                                   std::string_view text) {
+    const FontEntry* entry = nullptr;
+    TRuzuvAduPage* surface = PrepareTextSurface(*this, entry, text.empty());
+    if (!surface) return false;
+    surface->Content()->WriteTextMatrixBlock(a, b, c, d, e, f, content.fontSize, entry->alias, text);
+    return true;
+}
+
+bool TRuzuvAduDoc::WriteTextMatrixW(double a, double b, double c, double d, double e, double f,
+                                    std::u16string_view text) {
+    if (text.empty()) return false;
+    return WriteTextMatrix(a, b, c, d, e, f, AnsiFromU16(text));
+}
+
+bool TRuzuvAduDoc::WriteTextJustifiedA(double x, double y, const std::vector<std::string>& words,
+                                       double gap) {
+    if (words.empty() || !(content.fontSize > 0)) return false;
+    const FontEntry* entry = nullptr;
+    TRuzuvAduPage* surface = PrepareTextSurface(*this, entry, false);
+    if (!surface) return false;
+    const double size = content.fontSize;
+    if (drawing.pageCoordMode == 1) y += size;
+    RuzuvAduContent* writer = surface->Content();
+    // A TJ displacement in thousandths of the size moves right when negative.
+    writer->WriteTextBlockTJ(x, y, size, entry->alias, words, -1000 * gap / size, false, false, false);
+    content.lastTextOffset = static_cast<int>(std::min<size_t>(writer->Buffer().size(), INT32_MAX));
+    double total = gap * static_cast<double>(words.size() - 1);
+    for (const std::string& word : words) total += GetTextWidthStr(word);
+    content.lastTextX = x + total;
+    content.lastTextY = y;
+    EmitUnderline(writer, x, y, total);
+    return true;
+}
+
+bool TRuzuvAduDoc::BeginTextShaderFill(TRuzuvAduPage* surface) {
+    // Shadings join the document with the pattern tables; until a shading
+    // can be found by its alias or handle, text keeps its fill colour.
+    (void)surface;
+    return false;
+}
+
+void TRuzuvAduDoc::EndTextShaderFill(TRuzuvAduPage* surface) {
+    if (surface && surface->Content()) surface->Content()->WriteRestoreGS();
+}
+
+}  // namespace zorva

@@ -1,0 +1,71 @@
+// The line drawn under text when underlining is on.
+
+#include "document/doc.h"
+#include "foundation/content_writer.h"
+#include "foundation/strings.h"
+
+namespace zorva {
+
+namespace {
+
+double Component(uint32_t packed, int byte) {
+    return static_cast<double>((packed >> (8 * byte)) & 0xFF) / 255;
+}
+
+// The current fill colour as stroke colour, for the device colour spaces.
+void StrokeWithFillColor(RuzuvAduContent& w, int selector, uint32_t packed) {
+    switch (selector) {
+        case 0:
+            w.WriteStrokeColorRGB(Component(packed, 0), Component(packed, 1), Component(packed, 2));
+            break;
+        case 1:
+            w.WriteStrokeColorCMYK(Component(packed, 0), Component(packed, 1), Component(packed, 2),
+                                   Component(packed, 3));
+            break;
+        case 2:
+            w.WriteStrokeColorGray(Component(packed, 0));
+            break;
+        default:
+            // Colours of the colour-space table are written by the colour code.
+            break;
+    }
+}
+
+}  // namespace
+
+void TRuzuvAduDoc::EmitUnderline(RuzuvAduContent* writer, double x, double y, double width) {
+    if (!writer || !(width > 0) || !text.underlineOn) return;
+    const double size = content.fontSize;
+    const double thickness = text.underlineWidth > 0 ? text.underlineWidth : 0.05 * size;
+    const double distance = text.underlineDistance != 0 ? text.underlineDistance : 0.1 * size;
+    const UnderlineStyle& style = underlineStyle;
+    writer->WriteSaveGS();
+    writer->WriteLineWidth(thickness);
+    switch (style.colorMode) {
+        case 0:
+            writer->WriteStrokeColorRGB(style.rgb[0], style.rgb[1], style.rgb[2]);
+            break;
+        case 1:
+            writer->WriteStrokeColorCMYK(style.cmyk[0], style.cmyk[1], style.cmyk[2], style.cmyk[3]);
+            break;
+        case 2:
+            // Without a Separation space of that colorant the tint becomes grey.
+            writer->WriteStrokeColorGray(1 - style.sepTint);
+            break;
+        default:
+            StrokeWithFillColor(*writer, drawing.fillColorSpace, drawing.fillColor);
+            break;
+    }
+    if (!style.customDash.empty()) {
+        // Plain number syntax: an exponent form would break the stream.
+        writer->WriteRaw("[" + style.customDash + "] " + dstr::NSTrim(style.customDashPhase) + " d");
+    } else if (style.dashOn > 0 || style.dashOff > 0) {
+        writer->WriteLineDash({style.dashOn, style.dashOff}, 0);
+    }
+    writer->WriteMoveTo(x, y - distance);
+    writer->WriteLineTo(x + width, y - distance);
+    writer->WriteStrokePath();
+    writer->WriteRestoreGS();
+}
+
+}  // namespace zorva

@@ -1,0 +1,85 @@
+// The built-in substitute programs and the map that finds them.
+
+#include "fonts/substitute_fonts.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/oracle.h"
+
+namespace {
+
+using namespace zorva;
+
+TEST(SubstituteFonts, NamesFindTheirPrograms) {
+    struct Case {
+        const char* name;
+        int32_t style;
+        const char* resource;
+    };
+    const Case cases[] = {
+        {"Helvetica-BoldOblique", 0, "ZORVA_FNT_ARIALBI"},
+        {"Times-Roman", 0, "ZORVA_FNT_TIMES"},
+        {"Courier-Oblique", 0, "ZORVA_FNT_COURI"},
+        {" Arial MT ", 1, "ZORVA_FNT_ARIALBD"},
+        {"TimesNewRomanPSMT", 2, "ZORVA_FNT_TIMESI"},
+        {"Courier New", 7, "ZORVA_FNT_COURBI"},
+        {"Calibri", 3, "ZORVA_FNT_CALIBRIZ"},
+        {"calibri-bold", 0, "ZORVA_FNT_CALIBRIB"},
+        {"Arial-Black", 0, ""},  // the suffix stays: no such family
+        {"Arial,Bold", 0, ""},   // no '-' and not a family key
+        {"Symbol", 0, ""},
+        {"ZapfDingbats", 3, ""},
+        {"Tahoma", 0, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(EmbeddedFontResName(c.name, c.style), c.resource) << c.name;
+}
+
+TEST(SubstituteFonts, ProgramsInflateToTheInstalledFonts) {
+    const char* const files[16] = {
+        "liberation2/LiberationSans-Regular.ttf",
+        "liberation2/LiberationSans-Bold.ttf",
+        "liberation2/LiberationSans-Italic.ttf",
+        "liberation2/LiberationSans-BoldItalic.ttf",
+        "liberation2/LiberationSerif-Regular.ttf",
+        "liberation2/LiberationSerif-Bold.ttf",
+        "liberation2/LiberationSerif-Italic.ttf",
+        "liberation2/LiberationSerif-BoldItalic.ttf",
+        "liberation2/LiberationMono-Regular.ttf",
+        "liberation2/LiberationMono-Bold.ttf",
+        "liberation2/LiberationMono-Italic.ttf",
+        "liberation2/LiberationMono-BoldItalic.ttf",
+        "crosextra/Carlito-Regular.ttf",
+        "crosextra/Carlito-Bold.ttf",
+        "crosextra/Carlito-Italic.ttf",
+        "crosextra/Carlito-BoldItalic.ttf",
+    };
+    ASSERT_EQ(EmbeddedFontMapCount(), 16);
+    for (int32_t i = 0; i < 16; ++i) {
+        const EmbeddedFontMapEntry* row = EmbeddedFontMapAt(i);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->style, i % 4);
+        const std::string expected =
+            testsupport::ReadFile(std::string("/usr/share/fonts/truetype/") + files[i]);
+        ASSERT_FALSE(expected.empty()) << files[i];
+        EXPECT_TRUE(EmbeddedFontBytes(row->resourceName) == expected) << row->resourceName;
+    }
+    EXPECT_EQ(EmbeddedFontMapAt(16), nullptr);
+    EXPECT_EQ(EmbeddedFontMapAt(-1), nullptr);
+}
+
+TEST(SubstituteFonts, LookupsByFileAndFamily) {
+    const std::string serifBold =
+        testsupport::ReadFile("/usr/share/fonts/truetype/liberation2/LiberationSerif-Bold.ttf");
+    EXPECT_TRUE(EmbeddedFontBytesForTTFile("C:\\Windows\\Fonts\\TIMESBD.TTF") == serifBold);
+    EXPECT_TRUE(EmbeddedFontBytesForTTFile("timesbd.ttf") == serifBold);
+    EXPECT_TRUE(EmbeddedFontBytesForTTFile("/usr/fonts/timesbd.ttf").empty());  // '/' is no separator here
+    EXPECT_TRUE(EmbeddedFontBytesForTTFile("symbol.ttf").empty());
+    EXPECT_TRUE(EmbeddedFontBytesFor("Times New Roman", 1) == serifBold);
+    EXPECT_TRUE(EmbeddedFontBytesFor("Symbol", 0).empty());
+    EXPECT_TRUE(EmbeddedFontBytes("").empty());
+    EXPECT_TRUE(EmbeddedFontBytes("zorva_fnt_timesbd") == serifBold);
+}
+
+}  // namespace

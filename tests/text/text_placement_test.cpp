@@ -1,0 +1,144 @@
+// Text lines, rotated, arc, matrix and justified text, and underlines, as
+// they reach the page content.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "document/doc.h"
+#include "document/page.h"
+#include "zorva.h"
+
+namespace {
+
+using namespace zorva;
+
+class TextPlacement : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pdf = pdfNewPDF();
+        pdfCreateNewPDFA(pdf, "");
+        pdfAppend(pdf);
+    }
+    void TearDown() override { pdfDeletePDF(pdf); }
+    TRuzuvAduDoc& Doc() { return *static_cast<TRuzuvAduDoc*>(static_cast<ZObject*>(pdf)); }
+    std::string Content() {
+        const uint8_t* bytes = nullptr;
+        const int32_t n = pdfGetContent(pdf, &bytes);
+        return n > 0 ? std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n))
+                     : std::string();
+    }
+
+    void* pdf = nullptr;
+};
+
+TEST_F(TextPlacement, LineWritesABlockAndRecordsItsEnd) {
+    ASSERT_GE(pdfSetFontA(pdf, "Helvetica", 0, 0, 10), 1);
+    EXPECT_EQ(pdfWriteTextA(pdf, "A(b)", 50, 700), -1);
+    EXPECT_EQ(Content(), "BT\n/F1 10 Tf\n50 700 Td\n(A\\(b\\)) Tj\nET\n");
+    EXPECT_DOUBLE_EQ(pdfGetLastTextPosX(pdf), 50 + (667 + 333 + 556 + 333) / 100.0);
+    EXPECT_EQ(pdfGetLastTextPosXAbs(pdf), pdfGetLastTextPosX(pdf));
+    EXPECT_EQ(pdfGetLastTextPosY(pdf), 700);
+    EXPECT_EQ(pdfGetLastTextPosYAbs(pdf), 700);
+    EXPECT_EQ(pdfGetLastTextOffset(pdf), static_cast<int32_t>(Content().size()));
+    EXPECT_EQ(Doc().CurrentPagePtr()->fontAliases, std::vector<std::string>{"F1"});
+}
+
+TEST_F(TextPlacement, Refusals) {
+    EXPECT_EQ(pdfWriteTextA(pdf, "x", 10, 10), 0);  // no font yet
+    pdfSetFontA(pdf, "Helvetica", 0, 0, 10);
+    EXPECT_EQ(pdfWriteTextA(pdf, "", 10, 10), 0);
+    EXPECT_EQ(pdfWriteTextExA(pdf, nullptr, 5, 10, 10), 0);
+    EXPECT_EQ(pdfWriteTextExA(pdf, "abc", 0, 10, 10), 0);
+    const double matrix[6] = {1, 0, 0, 1, 0, 0};
+    EXPECT_EQ(pdfWriteTextMatrixA(pdf, nullptr, "x"), 0);
+    EXPECT_EQ(pdfWriteTextMatrixExA(pdf, matrix, "", 0), 0);
+    EXPECT_EQ(pdfDrawTextArcW(pdf, reinterpret_cast<const uint16_t*>(u"ab"), 0, 100, 100, 0, 0), 0);
+    pdfEndPage(pdf);
+    EXPECT_EQ(pdfWriteTextA(pdf, "x", 10, 10), 0);  // no open page
+    EXPECT_EQ(pdfWriteFTextA(pdf, 0, "flow"), 0);
+}
+
+TEST_F(TextPlacement, TopDownCoordinatesMoveLinesButNotRotatedText) {
+    Doc().drawing.pageCoordMode = 1;
+    pdfSetFontA(pdf, "Courier", 0, 0, 12);
+    EXPECT_EQ(pdfWriteTextA(pdf, "x", 5, 10), -1);
+    EXPECT_EQ(pdfGetLastTextPosY(pdf), 22);
+    EXPECT_NE(Content().find("5 820 Td\n"), std::string::npos) << Content();  // 842 - 22
+    EXPECT_EQ(pdfWriteAngleTextA(pdf, "x", 0, 5, 10), -1);
+    EXPECT_EQ(pdfGetLastTextPosY(pdf), 10);
+    EXPECT_EQ(pdfGetLastTextPosX(pdf), 5);
+}
+
+TEST_F(TextPlacement, CountedTextKeepsZeroBytes) {
+    pdfSetFontA(pdf, "Courier", 0, 0, 10);
+    EXPECT_EQ(pdfWriteTextExA(pdf, "a\0b", 3, 0, 0), -1);
+    EXPECT_NE(Content().find(std::string("(a\0b) Tj", 8)), std::string::npos);
+    EXPECT_DOUBLE_EQ(pdfGetLastTextPosX(pdf), 18);  // three Courier cells at size 10
+}
+
+TEST_F(TextPlacement, WideTextBecomesWindows1252) {
+    pdfSetFontA(pdf, "Times-Roman", 0, 0, 10);
+    EXPECT_EQ(pdfWriteTextW(pdf, reinterpret_cast<const uint16_t*>(u"\u20AC\u201Cx\u201D\u4E00"), 0, 0), -1);
+    EXPECT_NE(Content().find("(\x80\x93x\x94?) Tj"), std::string::npos) << Content();
+}
+
+TEST_F(TextPlacement, MatrixAndRotatedBlocks) {
+    pdfSetFontA(pdf, "Helvetica", 0, 0, 8);
+    const double matrix[6] = {2, 0, 0, 2, 100, 200};
+    EXPECT_EQ(pdfWriteTextMatrixExA(pdf, matrix, "mx", 0), -1);
+    EXPECT_EQ(Content(), "BT\n/F1 8 Tf\n2 0 0 2 100 200 Tm\n(mx) Tj\nET\n");
+    EXPECT_EQ(pdfWriteAngleTextA(pdf, "r", 90, 30, 40), -1);
+    EXPECT_NE(Content().find("0 1 -1 0 30 40 Tm\n(r) Tj"), std::string::npos) << Content();
+}
+
+TEST_F(TextPlacement, ArcAdvancesByCharacterWidthOverRadius) {
+    pdfSetFontA(pdf, "Helvetica", 0, 0, 10);
+    EXPECT_EQ(pdfDrawTextArcA(pdf, "AA", 0, 100, 100, 0, 0), 0);  // radius 0
+    EXPECT_EQ(Content(), "");
+    EXPECT_EQ(pdfDrawTextArcA(pdf, "AA", 0, 100, 100, 50, 0), 1);  // 1, not -1
+    const std::string text = Content();
+    // First 'A' at angle 0 (rotated 90), second advanced by 6.67 / 50 radians.
+    EXPECT_NE(text.find("0 1 -1 0 150 100 Tm\n(A) Tj"), std::string::npos) << text;
+    const double a = 6.67 / 50;
+    char expected[96];
+    std::snprintf(expected, sizeof expected, "%.6f", 100 + 50 * std::cos(a));
+    const std::string x = std::string(expected).substr(0, 8);  // 149.5558
+    EXPECT_NE(text.find(x), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), 'B'), 2);  // two BT blocks
+}
+
+TEST_F(TextPlacement, JustifiedGapBecomesATJDisplacement) {
+    pdfSetFontA(pdf, "Helvetica", 0, 0, 20);
+    EXPECT_TRUE(Doc().WriteTextJustifiedA(10, 20, {"ab", "cd"}, 10));
+    EXPECT_NE(Content().find("[(ab)-500 (cd)] TJ"), std::string::npos) << Content();
+    const double words = (556 + 556 + 500 + 556) / 1000.0 * 20;
+    EXPECT_DOUBLE_EQ(pdfGetLastTextPosX(pdf), 10 + words + 10);
+}
+
+TEST_F(TextPlacement, UnderlineDefaultsFollowTheFontSize) {
+    pdfSetFontA(pdf, "Helvetica", 4, 0, 10);  // style bit 2: underline
+    EXPECT_EQ(pdfWriteTextA(pdf, "a", 100, 200), -1);
+    EXPECT_NE(Content().find("ET\nq\n0.5 w\n0 0 0 RG\n100 199 m\n105.56 199 l\nS\nQ\n"), std::string::npos)
+        << Content();
+}
+
+TEST_F(TextPlacement, UnderlineColoursAndDashes) {
+    pdfSetFontA(pdf, "Helvetica", 0, 0, 10);
+    pdfSetTextUnderline(pdf, 1);
+    EXPECT_EQ(pdfSetTextUnderlineWidth(pdf, 2), 1);
+    EXPECT_EQ(pdfSetTextUnderlineDistance(pdf, -3), 1);
+    EXPECT_EQ(pdfSetTextUnderlineColorCMYK(pdf, 0, 1, 0, 0), 1);
+    EXPECT_EQ(pdfSetTextUnderlineDash(pdf, 3, 1), 1);
+    pdfWriteTextA(pdf, "a", 0, 50);
+    EXPECT_NE(Content().find("q\n2 w\n0 1 0 0 K\n[3 1] 0 d\n0 53 m\n"), std::string::npos) << Content();
+    pdfSetTextUnderlineColorSepA(pdf, "Gold", 0.25);
+    pdfSetTextUnderlineCustomDashA(pdf, "2 4 6", 1.5);
+    pdfWriteTextA(pdf, "b", 0, 80);
+    EXPECT_NE(Content().find("q\n2 w\n0.75 G\n[2 4 6] 1.5 d\n"), std::string::npos) << Content();
+}
+
+}  // namespace
