@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "annotations/annot.h"
+#include "document/structure.h"
 #include "zorva/pdf.h"
 
 namespace zorva {
@@ -244,6 +245,7 @@ struct DocContent {
     // (end of navigation tables)
 
     // Structure and viewport tables.
+    StructTables structure;
     // (end of structure tables)
 };
 

@@ -32,6 +32,13 @@ private:
     void WriteInfo();
     void WriteTrailer();
     // (more sections)
+    // Structure tree: numbers and page keys up front, then the objects, the
+    // catalog entries and each page's /StructParents; the page's /VP.
+    void NumberStructure();
+    void WriteStructureTree();
+    void AddCatalogStructure(const IPtr<IPdfDict>& catalog) const;
+    void AddPageStructParents(int32_t index, const IPtr<IPdfDict>& dict) const;
+    void AddPageViewports(const TRuzuvAduPage& page, const IPtr<IPdfDict>& dict) const;
 
     IPtr<IPdfDict> BuildPageDict(int32_t index);
     IPtr<IPdfDict> BuildPageResources(const TRuzuvAduPage& page);
@@ -52,6 +59,10 @@ private:
     std::vector<uint32_t> pageNums_;
     std::vector<uint32_t> contentNums_;  // 0 for a page without content
     // (more number tables)
+    uint32_t structRootNum_ = 0;           // 0 without structure elements
+    std::vector<uint32_t> structElemNums_;  // one per element
+    std::vector<int32_t> structPageKeys_;   // parent-tree key per page, -1 for none
+    int32_t structNextKey_ = 0;
 };
 
 // The page's media box as written: [0 0 width height], or the source
