@@ -308,8 +308,8 @@ ZORVA_API int32_t pdfOpenTagBBoxA(void* pdf, int32_t tag, const char* lang, cons
 ZORVA_API int32_t pdfOpenTagBBoxW(void* pdf, int32_t tag, const char* lang, const uint16_t* altText,
                                   const uint16_t* expansion, const float* bbox);
 /* Closes the innermost open element, ending its marked content on the page
-   where it began. -1 (also with nothing open), or 0 without an open page or
-   canvas (the element stays open). */
+   where it began. -1 (also with nothing open), or 0 when that element has
+   marked content and no page or canvas is open (it stays open). */
 ZORVA_API int32_t pdfCloseTag(void* pdf);
 /* Binds an annotation to the innermost open element. -1, or 0 when nothing
    is open or no annotation has the handle. */
