@@ -74,6 +74,43 @@ static void write_font_lines(void* pdf) {
     }
 }
 
+/* A tagged page: a Document root holding a heading, two paragraphs and a
+   figure, and a viewport whose measure says 1 unit = 0.5 mm. */
+static void add_tagged_page(void* pdf) {
+    enum { TAG_FIGURE = 9, TAG_H1 = 13, TAG_P = 25 };
+    static const float figure_box[4] = {72, 400, 272, 600};
+    static const char* const paragraphs[] = {
+        "Structure tags tell readers what the content is.",
+        "The figure below has alternate text and a box.",
+    };
+
+    pdfSetPageWidth(pdf, 595);
+    pdfSetPageHeight(pdf, 842);
+    pdfCreateStructureTree(pdf);
+    pdfAppend(pdf);
+
+    pdfOpenTagA(pdf, TAG_H1, "en", NULL, NULL);
+    pdfSetFontA(pdf, "Helvetica", 2, 0, 24);
+    pdfWriteTextA(pdf, "A tagged page", 72, 750);
+    pdfCloseTag(pdf);
+    pdfSetFontA(pdf, "Helvetica", 0, 0, 12);
+    for (size_t i = 0; i < sizeof paragraphs / sizeof paragraphs[0]; ++i) {
+        pdfOpenTagA(pdf, TAG_P, NULL, NULL, NULL);
+        pdfWriteTextA(pdf, paragraphs[i], 72, 700 - 20.0 * (double)i);
+        pdfCloseTag(pdf);
+    }
+    pdfOpenTagBBoxA(pdf, TAG_FIGURE, NULL, "A blue square", NULL, figure_box);
+    pdfSetColorSpace(pdf, 0);
+    pdfSetFillColor(pdf, 0xCC4D1A); /* packed bytes: red 0x1A, green 0x4D, blue 0xCC */
+    pdfRectangle(pdf, 0, 72, 400, 200, 200);
+    pdfCloseTag(pdf);
+
+    const int32_t viewport = pdfCreateViewportA(pdf, "Figure", 72, 400, 272, 600);
+    pdfCreateRectilinearMeasureA(pdf, viewport, "mm", "mm", "sq mm", 0.5);
+    pdfEndPage(pdf);
+    pdfCloseTag(pdf); /* the Document root */
+}
+
 int main(void) {
     const char* path = "hello.pdf";
     void* pdf = pdfNewPDF();
@@ -95,6 +132,8 @@ int main(void) {
         if (i == 1) write_font_lines(pdf);
         pdfEndPage(pdf);
     }
+
+    add_tagged_page(pdf);
 
     int ok = pdfCloseFile(pdf) != 0;
     if (ok) printf("wrote %s with %d pages\n", path, (int)pdfGetPageCount(pdf));

@@ -675,9 +675,138 @@ ZORVA_API int32_t pdfSetFontFlags(void* pdf, int32_t fixedPitch, int32_t serif, 
 
 /* ---- Structure tree and tags ------------------------------------------------- */
 
+/* Structure type indexes of the open-tag exports: 0 Art, 1 Artifact, 2 Annot,
+   3 BibEntry, 4 BlockQuote, 5 Caption, 6 Code, 7 Div, 8 Document, 9 Figure,
+   10 Form, 11 Formula, 12 H, 13 H1 ... 18 H6, 19 Index, 20 Link, 21 L, 22 LI,
+   23 LBody, 24 Note, 25 P, 26 Part, 27 Quote, 28 Reference, 29 Sect, 30 Span,
+   31 Table, 32 TD, 33 TH, 34 TR, 35 TOC, 36 TOCI, 37 CL, 38 Lbl, 39 Ruby,
+   40 Warichu, 41 Abbr, 42 Callout, 43 Dek, 44 Em, 45 LineNum, 46 Reason,
+   47 Redaction, 48 Sidebar, 49 Strong, 50 Sub, 51 Sup; any other value Span.
+   UTF-16 alternate, expansion and title texts are kept whole; IDs and role
+   names take the low byte of each unit. */
+
+/* Starts the structure tree with a root element of the given type that stays
+   open. -1, or 0 when the document already has structure elements. */
+ZORVA_API int32_t pdfCreateStructureTreeEx(void* pdf, uint32_t rootType);
+/* pdfCreateStructureTreeEx with a Document root. */
+ZORVA_API int32_t pdfCreateStructureTree(void* pdf);
+/* Opens an element inside the innermost open one and starts its marked
+   content on the open page (inside a template, pattern or group canvas the
+   element encloses no content). -1, or 0 without an open page or canvas, or
+   with error 276 before pdfCreateStructureTree. The Ex forms are the same. */
+ZORVA_API int32_t pdfOpenTagA(void* pdf, int32_t tag, const char* lang, const char* altText,
+                              const char* expansion);
+ZORVA_API int32_t pdfOpenTagW(void* pdf, int32_t tag, const char* lang, const uint16_t* altText,
+                              const uint16_t* expansion);
+ZORVA_API int32_t pdfOpenTagExA(void* pdf, int32_t tag, const char* lang, const char* altText,
+                                const char* expansion);
+ZORVA_API int32_t pdfOpenTagExW(void* pdf, int32_t tag, const char* lang, const uint16_t* altText,
+                                const uint16_t* expansion);
+/* As pdfOpenTagA without the structure-tree check; bbox (x1, y1, x2, y2, may
+   be null) becomes the element's layout box. -1, or 0. */
+ZORVA_API int32_t pdfOpenTagBBoxA(void* pdf, int32_t tag, const char* lang, const char* altText,
+                                  const char* expansion, const float* bbox);
+ZORVA_API int32_t pdfOpenTagBBoxW(void* pdf, int32_t tag, const char* lang, const uint16_t* altText,
+                                  const uint16_t* expansion, const float* bbox);
+/* Closes the innermost open element, ending its marked content on the page
+   where it began. -1 (also with nothing open), or 0 when that element has
+   marked content and no page or canvas is open (it stays open). */
+ZORVA_API int32_t pdfCloseTag(void* pdf);
+/* Binds an annotation to the innermost open element. -1, or 0 when nothing
+   is open or no annotation has the handle. */
+ZORVA_API int32_t pdfAddObjRefToStruct(void* pdf, int32_t annotHandle);
+/* ID of the innermost open element, else of the last one. 1, or 0 without
+   elements. */
+ZORVA_API int32_t pdfSetStructElemIDA(void* pdf, const char* id);
+ZORVA_API int32_t pdfSetStructElemID(void* pdf, const char* id);
+ZORVA_API int32_t pdfSetStructElemIDW(void* pdf, const uint16_t* id);
+/* As pdfSetStructElemIDA but -1 on success. */
+ZORVA_API int32_t pdfSetTagID(void* pdf, const char* id);
+/* Title of the innermost open element, else of the last one. 1, or 0. */
+ZORVA_API int32_t pdfSetStructElemTitleA(void* pdf, const char* title);
+ZORVA_API int32_t pdfSetStructElemTitle(void* pdf, const char* title);
+ZORVA_API int32_t pdfSetStructElemTitleW(void* pdf, const uint16_t* title);
+/* Maps a custom structure type to a standard one in the role map. 1, or 0
+   when either is empty. */
+ZORVA_API int32_t pdfAddRoleMapA(void* pdf, const char* structType, const char* standardType);
+ZORVA_API int32_t pdfAddRoleMap(void* pdf, const char* structType, const char* standardType);
+ZORVA_API int32_t pdfAddRoleMapW(void* pdf, const uint16_t* structType, const uint16_t* standardType);
+/* As pdfAddRoleMapA but -1 on success. */
+ZORVA_API int32_t pdfAddRoleMapEntry(void* pdf, const char* structType, const char* standardType);
+/* Adds a class-map entry: /className << /O /owner /attrName /attrValue >>, the
+   owner and attribute left out when empty. -1, or 0 for an empty class name. */
+ZORVA_API int32_t pdfAddClassMapEntry(void* pdf, const char* className, const char* owner,
+                                      const char* attrName, const char* attrValue);
+
 /* (end of structure tree and tags) */
 
 /* ---- Viewports and measures -------------------------------------------------- */
+
+/* Viewport record filled by pdfGetViewport (56 bytes). Texts are
+   library-owned, valid until the next pdfGetViewport. */
+typedef struct TViewportInfo {
+    int32_t structSize;    /* offset 0: set to 56 */
+    float bbox[4];         /* offset 4: /BBox in stored order */
+    void* measure;         /* offset 24: measure descriptor, null without /Measure */
+    const char* name;      /* offset 32: /Name */
+    const uint16_t* nameW; /* offset 40: /Name widened byte by byte */
+    void* ptData;          /* offset 48: point-data descriptor, null without /PtData */
+} TViewportInfo;
+
+/* Measure record filled by pdfGetMeasureObj (232 bytes). Arrays of number-
+   format descriptors are null when empty; arrays and texts are library-owned,
+   valid until the next pdfGetMeasureObj. */
+typedef struct TMeasureInfo {
+    int32_t structSize;       /* offset 0: set to 232 */
+    int32_t rectilinear;      /* offset 4: -1 rectilinear, 0 geospatial (/GEO) */
+    uint8_t reserved1[16];    /* offset 8 */
+    void* const* aFormats;    /* offset 24: /A */
+    int32_t aCount;           /* offset 32 */
+    int32_t reserved2;        /* offset 36 */
+    void* const* dFormats;    /* offset 40: /D */
+    int32_t dCount;           /* offset 48 */
+    uint8_t reserved3[12];    /* offset 52 */
+    const char* ratio;        /* offset 64: /R */
+    const uint16_t* ratioW;   /* offset 72: /R widened byte by byte */
+    uint8_t reserved4[16];    /* offset 80 */
+    void* const* xFormats;    /* offset 96: /X */
+    int32_t xCount;           /* offset 104 */
+    uint8_t reserved5[124];   /* offset 108 */
+} TMeasureInfo;
+
+/* Descriptors (measure, point data, number format) are handles owned by the
+   document: each query hands out new ones and they stay valid until the
+   document is deleted. */
+
+/* Adds a viewport with /BBox [x1 y1 x2 y2] (and /Name unless empty) to the
+   open page. Its number on that page (1, 2, ...), or 0 without an open page. */
+ZORVA_API int32_t pdfCreateViewportA(void* pdf, const char* name, double x1, double y1, double x2, double y2);
+ZORVA_API int32_t pdfCreateViewportW(void* pdf, const uint16_t* name, double x1, double y1, double x2,
+                                     double y2);
+/* Gives viewport number vp of the open page a rectilinear measure with the
+   ratio text "1 = <scale> <unitX>" and one number format each in /X (factor
+   scale), /D and /A (factor 1); replaces an earlier measure. vp, or 0. */
+ZORVA_API int32_t pdfCreateRectilinearMeasureA(void* pdf, int32_t vp, const char* unitX, const char* unitD,
+                                               const char* unitA, double scale);
+ZORVA_API int32_t pdfCreateRectilinearMeasureW(void* pdf, int32_t vp, const uint16_t* unitX,
+                                               const uint16_t* unitD, const uint16_t* unitA, double scale);
+/* Gives viewport number vp of the open page a geospatial measure with the
+   coordinate system as well-known text. vp, or 0. */
+ZORVA_API int32_t pdfCreateGeospatialMeasure(void* pdf, int32_t vp, const char* wkt);
+/* Fills info for viewport index (0-based) of page (1-based); pages beyond the
+   document's are read from the import file. -1, or 0 (record untouched). */
+ZORVA_API int32_t pdfGetViewport(void* pdf, int32_t page, int32_t index, TViewportInfo* info);
+/* Fills info from a measure descriptor. -1, or 0 for a null record or a
+   descriptor of another kind. */
+ZORVA_API int32_t pdfGetMeasureObj(void* measure, TMeasureInfo* info);
+/* /Subtype (library-owned) and the number of /Names of a point-data
+   descriptor; outputs may be null. -1, or 0. */
+ZORVA_API int32_t pdfGetPtDataObj(void* ptData, const char** subtype, int32_t* numArrays);
+/* Column index (0-based) of the point data: its name and one value per row
+   of /XPTS (0 for a row that is too short); library-owned, valid until the
+   next call. Outputs may be null. -1, or 0 for a column outside /Names. */
+ZORVA_API int32_t pdfGetPtDataArray(void* ptData, int32_t index, const char** name, const float** values,
+                                    int32_t* valCount);
 
 /* (end of viewports and measures) */
 

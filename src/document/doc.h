@@ -9,6 +9,7 @@
 
 #include "document/doc_state.h"
 #include "document/document_lock.h"
+#include "document/viewports.h"
 #include "foundation/byte_stream.h"
 #include "foundation/zorva_memory.h"
 
@@ -243,6 +244,44 @@ public:
     // (end of navigation and settings)
 
     // Structure tags, viewports and measures.
+    bool OpenStructTagEx(int32_t type, const std::string& alt, const std::string& lang,
+                         const std::string& expansion, const std::string& actualText, bool noMarkedContent);
+    void SetLastTagBBox(double x1, double y1, double x2, double y2);
+    bool SetLastTagID(const std::string& id);
+    bool SetLastTagTitle(const std::string& title);
+    bool AddObjRefToStruct(uint32_t annot);
+    bool CloseStructTag();
+    bool AddRoleMapEntryH(const std::string& type, const std::string& standardType);
+    bool AddClassMapEntryH(const std::string& className, const std::string& owner,
+                           const std::string& attribute, const std::string& value);
+    // Viewports of the current page; the results are 1-based viewport numbers, 0 on failure.
+    uint32_t CreateViewportH(const std::string& name, double a, double b, double c, double d);
+    uint32_t CreateRectilinearMeasureH(uint32_t viewport, double scale, const std::string& unitX,
+                                       const std::string& unitD, const std::string& unitA);
+    uint32_t CreateGeospatialMeasureH(uint32_t viewport, const std::string& wkt);
+    // Viewport queries by 1-based page number and 0-based viewport index;
+    // pages beyond the document's own are those of the open import file.
+    IPtr<IPdfDict> ResolveViewportDict(int32_t page, int32_t index) const;
+    uint32_t ViewportCount(int32_t page) const;
+    IPtr<IPdfDict> ResolveMeasureDict(int32_t page, int32_t index) const;
+    IPtr<IPdfDict> ResolvePtDataDict(int32_t page, int32_t index) const;
+    bool GetViewportH(int32_t page, int32_t index, std::string& name, double& a, double& b, double& c,
+                      double& d) const;
+    bool HasViewportMeasureH(int32_t page, int32_t index) const;
+    bool HasViewportPtDataH(int32_t page, int32_t index) const;
+    bool GetMeasureInfoH(int32_t page, int32_t index, bool& rectilinear, std::string& ratio, int32_t& xCount,
+                         int32_t& dCount, int32_t& aCount) const;
+    bool GetPtDataInfoH(int32_t page, int32_t index, std::string& subtype, int32_t& nameCount,
+                        int32_t& rowCount) const;
+    bool GetPtDataColH(int32_t page, int32_t index, int32_t col, std::string& name,
+                       std::vector<double>& values) const;
+    // A new descriptor, registered as a host handle and owned by this document.
+    MeasureObjDescriptor* MintMeasureDescriptor(int32_t kind, int32_t page, int32_t index, int32_t array,
+                                                int32_t element);
+    // 1 and the named values for a registered descriptor, else 0 with the outputs cleared.
+    static int32_t ResolveMeasureDescriptorH(const void* handle, TRuzuvAduDoc*& doc, int32_t& kind,
+                                             int32_t& page, int32_t& index);
+    MeasureQueries measureQueries;
     // (end of structure)
 
     // Records a recoverable error: filtered by the error mode, kept as the

@@ -14,6 +14,7 @@
 
 #include "annotations/annot.h"
 #include "document/color_space_table.h"
+#include "document/structure.h"
 #include "zorva/pdf.h"
 #include "text/font_table.h"
 #include "text/underline_style.h"
@@ -257,6 +258,7 @@ struct DocContent {
     // (end of navigation tables)
 
     // Structure and viewport tables.
+    StructTables structure;
     // (end of structure tables)
 };
 

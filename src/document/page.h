@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/pdf_object.h"
 #include "foundation/zorva_memory.h"
 
 namespace zorva {
@@ -78,6 +79,8 @@ public:
     int32_t editMark = 1;
     std::array<std::array<double, 4>, 5> boxes{};  // x1, y1, x2, y2 per slot
     std::array<uint8_t, 5> boxSet{};
+    // Viewport dictionaries in creation order, written as the page's /VP.
+    std::vector<IPtr<IPdfDict>> viewports;
 
 private:
     static void AddOnce(std::vector<std::string>& list, const std::string& name);

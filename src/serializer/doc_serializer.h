@@ -48,6 +48,13 @@ private:
     void WriteType1Font(size_t index);
     void AddFontResources(IPdfDict& resources, const TRuzuvAduPage& page) const;
     // (more sections)
+    // Structure tree: numbers and page keys up front, then the objects, the
+    // catalog entries and each page's /StructParents; the page's /VP.
+    void NumberStructure();
+    void WriteStructureTree();
+    void AddCatalogStructure(const IPtr<IPdfDict>& catalog) const;
+    void AddPageStructParents(int32_t index, const IPtr<IPdfDict>& dict) const;
+    void AddPageViewports(const TRuzuvAduPage& page, const IPtr<IPdfDict>& dict) const;
 
     IPtr<IPdfDict> BuildPageDict(int32_t index);
     IPtr<IPdfDict> BuildPageResources(const TRuzuvAduPage& page);
@@ -71,6 +78,10 @@ private:
     std::vector<uint32_t> csExtraNums_;  // its ICC profile stream or tint function
     std::vector<uint32_t> fontNums_;  // per font-table entry
     // (more number tables)
+    uint32_t structRootNum_ = 0;           // 0 without structure elements
+    std::vector<uint32_t> structElemNums_;  // one per element
+    std::vector<int32_t> structPageKeys_;   // parent-tree key per page, -1 for none
+    int32_t structNextKey_ = 0;
 };
 
 // The page's media box as written: [0 0 width height], or the source

@@ -31,6 +31,7 @@ void DocSerializer::Run() {
     // Document-level objects after the catalog: threads, optional content,
     // embedded files, the structure tree, metadata.
     // (structure tree objects)
+    WriteStructureTree();
 
     WritePageTree();
     // Fonts follow the page tree.
@@ -77,6 +78,7 @@ void DocSerializer::NumberUpFront() {
 
     // Metadata, output intents, the structure tree and its elements.
     // (structure numbers)
+    NumberStructure();
 
 }
 

@@ -28,6 +28,7 @@ void DocSerializer::WriteCatalog() {
 
     // /StructTreeRoot and /MarkInfo
     // (catalog structure)
+    AddCatalogStructure(catalog);
 
     // /Names, /PageLabels, /Lang, /PageLayout, /PageMode, /ViewerPreferences
     // (catalog names and viewer settings)

@@ -77,11 +77,13 @@ IPtr<IPdfDict> DocSerializer::BuildPageDict(int32_t index) {
 
     // /StructParents
     // (page structure parents)
+    AddPageStructParents(index, dict);
 
     dict->Put("Resources", BuildPageResources(page));
     if (contentNums_[index] != 0) dict->Put("Contents", PdfRef(contentNums_[index], 0));
     // /VP
     // (page viewports)
+    AddPageViewports(page, dict);
 
     return dict;
 }

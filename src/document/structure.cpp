@@ -1,0 +1,167 @@
+#include "document/structure.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "document/doc.h"
+#include "document/page.h"
+#include "foundation/content_writer.h"
+#include "foundation/number_text.h"
+
+namespace zorva {
+
+namespace {
+
+constexpr std::string_view kStructTypes[] = {
+    "Art",     "Artifact",  "Annot",     "BibEntry", "BlockQuote", "Caption", "Code",    "Div", "Document",
+    "Figure",  "Form",      "Formula",   "H",        "H1",         "H2",      "H3",      "H4",  "H5",
+    "H6",      "Index",     "Link",      "L",        "LI",         "LBody",   "Note",    "P",   "Part",
+    "Quote",   "Reference", "Sect",      "Span",     "Table",      "TD",      "TH",      "TR",  "TOC",
+    "TOCI",    "CL",        "Lbl",       "Ruby",     "Warichu",    "Abbr",    "Callout", "Dek", "Em",
+    "LineNum", "Reason",    "Redaction", "Sidebar",  "Strong",     "Sub",     "Sup"};
+
+constexpr int32_t kStructTypeCount = static_cast<int32_t>(std::size(kStructTypes));
+static_assert(kStructTypeCount == 52);
+
+// The element an ID or title goes to: the innermost open one, else the last.
+StructElem* TagTarget(StructTables& st) {
+    if (st.elems.empty()) return nullptr;
+    const int32_t index =
+        st.openStack.empty() ? static_cast<int32_t>(st.elems.size() - 1) : st.openStack.back();
+    if (index < 0 || static_cast<size_t>(index) >= st.elems.size()) return nullptr;
+    return &st.elems[index];
+}
+
+}  // namespace
+
+std::string_view StructTypeName(int32_t type) {
+    return type >= 0 && type < kStructTypeCount ? kStructTypes[type] : std::string_view("Span");
+}
+
+std::string StructTextFromU16(std::u16string_view text) {
+    const bool narrow = std::all_of(text.begin(), text.end(), [](char16_t u) { return u <= 0xFF; });
+    std::string out;
+    if (narrow) {
+        for (char16_t u : text) out += static_cast<char>(u);
+        return out;
+    }
+    out.reserve(2 + 2 * text.size());
+    out += "\xFE\xFF";
+    for (char16_t u : text) {
+        out += static_cast<char>(u >> 8);
+        out += static_cast<char>(u & 0xFF);
+    }
+    return out;
+}
+
+bool TRuzuvAduDoc::OpenStructTagEx(int32_t type, const std::string& alt, const std::string& lang,
+                                   const std::string& expansion, const std::string& actualText,
+                                   bool noMarkedContent) {
+    StructTables& st = content.structure;
+    RuzuvAduContent* writer = nullptr;
+    TRuzuvAduPage* page = nullptr;
+    if (!noMarkedContent) {
+        writer = EnsureCurrentContent();
+        if (!writer) return false;
+        // A template, pattern or group canvas is not page content: marked
+        // content written there would be claimed by the page's parent tree
+        // (once per placement), so such an element encloses none.
+        if (!content.currentCanvas) page = CurrentPagePtr();
+    }
+
+    StructElem elem;
+    elem.tag = StructTypeName(type);
+    if (page) {
+        const int32_t pageIndex = content.currentPage;
+        elem.page = pageIndex;
+        elem.mcid = static_cast<int32_t>(
+            std::count_if(st.elems.begin(), st.elems.end(),
+                          [pageIndex](const StructElem& e) { return e.page == pageIndex; }));
+        elem.openedOn = page;
+    }
+    elem.parent = st.openStack.empty() ? -1 : st.openStack.back();
+    elem.alt = alt;
+    elem.lang = lang;
+    elem.expansion = expansion;
+    elem.actualText = actualText;
+    st.elems.push_back(std::move(elem));
+    st.openStack.push_back(static_cast<int32_t>(st.elems.size() - 1));
+
+    if (page) {
+        const StructElem& added = st.elems.back();
+        writer->WriteRaw("/" + added.tag + " <</MCID " + IntToStr(added.mcid) + ">> BDC");
+    }
+    return true;
+}
+
+void TRuzuvAduDoc::SetLastTagBBox(double x1, double y1, double x2, double y2) {
+    StructTables& st = content.structure;
+    if (st.elems.empty()) return;
+    st.elems.back().hasBBox = true;
+    st.elems.back().bbox = {x1, y1, x2, y2};
+}
+
+bool TRuzuvAduDoc::SetLastTagID(const std::string& id) {
+    StructElem* target = TagTarget(content.structure);
+    if (!target) return false;
+    target->id = id;
+    return true;
+}
+
+bool TRuzuvAduDoc::SetLastTagTitle(const std::string& title) {
+    StructElem* target = TagTarget(content.structure);
+    if (!target) return false;
+    target->title = title;
+    return true;
+}
+
+bool TRuzuvAduDoc::AddObjRefToStruct(uint32_t annot) {
+    StructTables& st = content.structure;
+    if (st.elems.empty() || st.openStack.empty()) return false;
+    const int32_t top = st.openStack.back();
+    if (top < 0 || static_cast<size_t>(top) >= st.elems.size()) return false;
+    const auto& annots = content.annots;
+    if (std::none_of(annots.begin(), annots.end(), [annot](const Annot& a) { return a.handle == annot; }))
+        return false;
+    st.objRefs.push_back({top, annot});
+    return true;
+}
+
+bool TRuzuvAduDoc::CloseStructTag() {
+    StructTables& st = content.structure;
+    if (st.openStack.empty()) return true;
+    const int32_t top = st.openStack.back();
+    const bool valid = top >= 0 && static_cast<size_t>(top) < st.elems.size();
+    if (!valid || st.elems[top].mcid < 0) {
+        st.openStack.pop_back();
+        return true;
+    }
+    if (!EnsureCurrentContent()) return false;
+
+    // The end goes where the opening went, so each page's content stays
+    // balanced even when the element is closed while another page is open.
+    StructElem& elem = st.elems[top];
+    const auto& pages = content.pages;
+    const bool alive =
+        std::any_of(pages.begin(), pages.end(), [&](const auto& p) { return p.get() == elem.openedOn; });
+    if (elem.openedOn && alive)
+        if (RuzuvAduContent* writer = elem.openedOn->Content()) writer->WriteRaw("EMC");
+    elem.openedOn = nullptr;
+    st.openStack.pop_back();
+    return true;
+}
+
+bool TRuzuvAduDoc::AddRoleMapEntryH(const std::string& type, const std::string& standardType) {
+    if (type.empty() || standardType.empty()) return false;
+    content.structure.roleMap.push_back({type, standardType});
+    return true;
+}
+
+bool TRuzuvAduDoc::AddClassMapEntryH(const std::string& className, const std::string& owner,
+                                     const std::string& attribute, const std::string& value) {
+    if (className.empty()) return false;
+    content.structure.classMap.push_back({className, owner, attribute, value});
+    return true;
+}
+
+}  // namespace zorva

@@ -1,0 +1,71 @@
+#pragma once
+
+// Records of tagged output: the structure elements opened around page
+// content, the annotations bound to them and the role and class maps.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zorva {
+
+class TRuzuvAduPage;
+
+// One structure element, kept in opening order; elements refer to each
+// other by their position in the table.
+struct StructElem {
+    std::string tag;
+    int32_t mcid = -1;    // -1: encloses no page content
+    int32_t page = -1;    // 0-based page index of its marked content; -1: none
+    int32_t parent = -1;  // enclosing element; -1: opened while none was open
+    std::string alt;
+    std::string lang;
+    std::string expansion;
+    std::string actualText;
+    std::string id;
+    std::string title;
+    bool hasBBox = false;
+    std::array<double, 4> bbox{0, 0, 0, 0};  // x1, y1, x2, y2
+    // The page whose content got the opening of this element's marked
+    // content and is still waiting for its end; null once ended or when
+    // nothing was opened.
+    TRuzuvAduPage* openedOn = nullptr;
+};
+
+// An annotation bound to an element as an object reference.
+struct StructObjR {
+    int32_t elem = -1;
+    uint32_t annot = 0;
+};
+
+struct RoleMapEntry {
+    std::string type;
+    std::string standardType;
+};
+
+struct ClassMapEntry {
+    std::string className;
+    std::string owner;
+    std::string attribute;
+    std::string value;
+};
+
+struct StructTables {
+    std::vector<StructElem> elems;
+    std::vector<int32_t> openStack;  // innermost open element last
+    std::vector<StructObjR> objRefs;
+    std::vector<RoleMapEntry> roleMap;
+    std::vector<ClassMapEntry> classMap;
+};
+
+// Tag name of a structure type number; any number outside the table is "Span".
+std::string_view StructTypeName(int32_t type);
+
+// Host UTF-16 text of an element (alternate text, title...): the low byte of
+// each unit while every unit fits a byte, else a PDF text string (FE FF and
+// big-endian units), so that no character is lost.
+std::string StructTextFromU16(std::u16string_view text);
+
+}  // namespace zorva

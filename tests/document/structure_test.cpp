@@ -1,0 +1,181 @@
+// Structure elements recorded while the host draws, and the marked content
+// they leave in page content.
+
+#include "document/structure.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "document/doc.h"
+#include "document/page.h"
+#include "foundation/content_writer.h"
+
+namespace zorva {
+namespace {
+
+constexpr int kP = 25;
+const std::string kNone;
+
+struct TaggedDoc {
+    TaggedDoc() {
+        doc.ResetNewDocument("");
+        doc.OpenStructTagEx(8, kNone, kNone, kNone, kNone, true);  // root
+    }
+    bool Open(int type = kP) { return doc.OpenStructTagEx(type, kNone, kNone, kNone, kNone, false); }
+    const std::string& Content(int page) { return doc.content.pages[page]->Content()->Buffer(); }
+    const StructElem& Elem(size_t i) { return doc.content.structure.elems.at(i); }
+    TRuzuvAduDoc doc;
+};
+
+int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST(StructureTags, TypeNumbersOutsideTheTableGiveSpan) {
+    const struct {
+        int type;
+        const char* tag;
+    } cases[] = {{0, "Art"},  {8, "Document"}, {13, "H1"},   {25, "P"},      {30, "Span"},
+                 {51, "Sup"}, {52, "Span"},    {99, "Span"}, {1000, "Span"}, {-1, "Span"}};
+    for (const auto& c : cases) EXPECT_EQ(StructTypeName(c.type), c.tag) << c.type;
+}
+
+TEST(StructureTags, MarkedContentIdsCountPerPage) {
+    TaggedDoc t;
+    t.doc.AppendPage();
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(t.Open());
+        ASSERT_TRUE(t.doc.CloseStructTag());
+    }
+    t.doc.EndPage();
+    t.doc.AppendPage();
+    ASSERT_TRUE(t.Open(13));
+    ASSERT_TRUE(t.doc.CloseStructTag());
+
+    const int expected[][2] = {{0, 0}, {0, 1}, {0, 2}, {1, 0}};  // page, MCID of elements 1..4
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(t.Elem(i + 1).page, expected[i][0]) << i;
+        EXPECT_EQ(t.Elem(i + 1).mcid, expected[i][1]) << i;
+        EXPECT_EQ(t.Elem(i + 1).parent, 0) << i;
+    }
+    EXPECT_EQ(t.Content(0), "/P <</MCID 0>> BDC\nEMC\n/P <</MCID 1>> BDC\nEMC\n/P <</MCID 2>> BDC\nEMC\n");
+    EXPECT_EQ(t.Content(1), "/H1 <</MCID 0>> BDC\nEMC\n");
+}
+
+TEST(StructureTags, WithoutSurfaceNothingIsRecorded) {
+    TaggedDoc t;
+    EXPECT_FALSE(t.Open());
+    EXPECT_EQ(t.doc.content.structure.elems.size(), 1u);
+    // The root needs no surface and closes without writing.
+    EXPECT_TRUE(t.doc.CloseStructTag());
+    EXPECT_TRUE(t.doc.CloseStructTag());  // nothing open
+}
+
+TEST(StructureTags, ElementOnCanvasEnclosesNoPageContent) {
+    TaggedDoc t;
+    t.doc.AppendPage();
+    TRuzuvAduPage canvas(100, 100);
+    t.doc.content.currentCanvas = &canvas;
+    ASSERT_TRUE(t.Open());
+    EXPECT_EQ(t.Elem(1).mcid, -1);
+    EXPECT_EQ(t.Elem(1).page, -1);
+    ASSERT_TRUE(t.doc.CloseStructTag());
+    EXPECT_EQ(canvas.EnsureContent()->Buffer(), "");
+    t.doc.content.currentCanvas = nullptr;
+
+    // The page's own numbering is untouched by the canvas element.
+    ASSERT_TRUE(t.Open());
+    EXPECT_EQ(t.Elem(2).mcid, 0);
+}
+
+TEST(StructureTags, ElementClosedOnAnotherPageEndsWhereItBegan) {
+    TaggedDoc t;
+    t.doc.AppendPage();
+    ASSERT_TRUE(t.Open());  // begins on page 1, stays open
+    t.doc.EndPage();
+    t.doc.AppendPage();
+    ASSERT_TRUE(t.Open());  // nested, on page 2
+    ASSERT_TRUE(t.doc.CloseStructTag());
+    ASSERT_TRUE(t.doc.CloseStructTag());  // the one from page 1
+
+    EXPECT_EQ(t.Content(0), "/P <</MCID 0>> BDC\nEMC\n");
+    EXPECT_EQ(t.Content(1), "/P <</MCID 0>> BDC\nEMC\n");
+}
+
+TEST(StructureTags, ClosingWithoutSurfaceKeepsTheElementOpen) {
+    TaggedDoc t;
+    t.doc.AppendPage();
+    ASSERT_TRUE(t.Open());
+    t.doc.EndPage();
+    EXPECT_FALSE(t.doc.CloseStructTag());
+    EXPECT_EQ(t.doc.content.structure.openStack.size(), 2u);
+    EXPECT_EQ(Count(t.Content(0), "EMC"), 0);
+}
+
+TEST(StructureTags, IdGoesToOpenElementWhileBoxGoesToLastOne) {
+    TaggedDoc t;
+    t.doc.AppendPage();
+    ASSERT_TRUE(t.Open(29));  // parent
+    ASSERT_TRUE(t.Open());    // child
+    ASSERT_TRUE(t.doc.CloseStructTag());
+    ASSERT_TRUE(t.doc.SetLastTagID("parent-id"));
+    ASSERT_TRUE(t.doc.SetLastTagTitle("parent title"));
+    t.doc.SetLastTagBBox(1, 2, 3, 4);
+
+    EXPECT_EQ(t.Elem(1).id, "parent-id");
+    EXPECT_EQ(t.Elem(1).title, "parent title");
+    EXPECT_FALSE(t.Elem(1).hasBBox);
+    EXPECT_TRUE(t.Elem(2).hasBBox);
+    EXPECT_EQ(t.Elem(2).bbox, (std::array<double, 4>{1, 2, 3, 4}));
+    EXPECT_EQ(t.Elem(2).id, "");
+
+    TRuzuvAduDoc empty;
+    empty.ResetNewDocument("");
+    EXPECT_FALSE(empty.SetLastTagID("x"));
+    EXPECT_FALSE(empty.SetLastTagTitle("x"));
+}
+
+TEST(StructureTags, ObjectReferencesNeedAnAnnotation) {
+    TaggedDoc t;
+    t.doc.AppendPage();
+    ASSERT_TRUE(t.Open());
+    EXPECT_FALSE(t.doc.AddObjRefToStruct(7));
+    EXPECT_TRUE(t.doc.content.structure.objRefs.empty());
+
+    t.doc.content.annots.push_back(Annot{7, 0});
+    EXPECT_TRUE(t.doc.AddObjRefToStruct(7));
+    ASSERT_EQ(t.doc.content.structure.objRefs.size(), 1u);
+    EXPECT_EQ(t.doc.content.structure.objRefs[0].elem, 1);
+    EXPECT_EQ(t.doc.content.structure.objRefs[0].annot, 7u);
+}
+
+TEST(StructureTags, ResetStartsWithoutElements) {
+    TaggedDoc t;
+    t.doc.AppendPage();
+    ASSERT_TRUE(t.Open());
+    t.doc.ResetNewDocument("");
+    EXPECT_TRUE(t.doc.content.structure.elems.empty());
+    EXPECT_TRUE(t.doc.content.structure.openStack.empty());
+}
+
+TEST(StructureTags, WideTextKeepsEveryCharacter) {
+    using namespace std::string_literals;
+    const struct {
+        std::u16string text;
+        std::string bytes;
+    } cases[] = {
+        {u"", ""},
+        {u"Figure", "Figure"},
+        {u"caf\u00E9", "caf\xE9"},  // fits a byte per unit
+        {u"\u03A9 = 1\u20AC",
+         "\xFE\xFF\x03\xA9\x00 \x00=\x00 \x00"
+         "1\x20\xAC"s},
+    };
+    for (const auto& c : cases) EXPECT_EQ(StructTextFromU16(c.text), c.bytes);
+}
+
+}  // namespace
+}  // namespace zorva
