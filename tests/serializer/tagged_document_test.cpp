@@ -19,10 +19,9 @@ zorva::TRuzuvAduDoc& Doc(void* pdf) {
     return *static_cast<zorva::TRuzuvAduDoc*>(static_cast<zorva::ZObject*>(pdf));
 }
 
-// Text goes straight to the content writer; the font resource behind "F1"
-// comes with the text exports.
 void Text(void* pdf, double y, const char* text) {
-    Doc(pdf).EnsureCurrentContent()->WriteTextBlock(72, y, 12, "F1", text);
+    ASSERT_GE(pdfSetFontA(pdf, "Helvetica", 0, 0, 12), 1);
+    ASSERT_EQ(pdfWriteTextA(pdf, text, 72, y), -1);
 }
 
 // Pages 1 and 3 tagged, page 2 not: nested elements, a Div opened without
@@ -105,12 +104,7 @@ TEST(TaggedDocument, ReadersSeeTheTreeAsBuilt) {
               "    Figure <AB>:\n"
               "       /BBox [100 500 200 600]\n");
 
-    // Text needs a font resource, which the text exports add; until then an
-    // independent tool adds one without touching the structure.
-    const std::string withFont = dir.Path("tagged_font.pdf");
-    const auto added = testsupport::RunTool({"mutool", "run", Script("add_font.js"), path, withFont});
-    ASSERT_EQ(added.status, 0) << added.output;
-    const auto text = testsupport::RunTool({"pdfinfo", "-struct-text", withFont});
+    const auto text = testsupport::RunTool({"pdfinfo", "-struct-text", path});
     ASSERT_EQ(text.status, 0) << text.output;
     EXPECT_EQ(text.output,
               "Document\n"
