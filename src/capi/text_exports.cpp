@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include <cmath>
+
 #include "capi/export_frame.h"
+#include "document/dash_pattern.h"
 #include "foundation/codepage.h"
 #include "zorva/pdf.h"
 
@@ -347,12 +350,20 @@ ZORVA_API int32_t pdfSetTextUnderlineColorSep(void* pdf, const char* colorant, d
     return pdfSetTextUnderlineColorSepA(pdf, colorant, tint);
 }
 
+// The dash text becomes numbers here, so nothing but a valid dash array
+// ever reaches the content.
 static int32_t SetUnderlineCustomDash(void* pdf, const std::string& dash, double phase) {
-    return SetText1(pdf, [&](TRuzuvAduDoc& doc) {
-        doc.underlineStyle.customDash = dash;
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        std::vector<double> values;
+        if (!ParseDashText(dash, values) || !std::isfinite(phase) || phase < 0) {
+            doc.RaiseErrorSimple(15, 0x08000000, "SetTextUnderlineCustomDash: Invalid value!");
+            return 0;
+        }
+        doc.underlineStyle.customDash = std::move(values);
         doc.underlineStyle.customDashPhase = phase;
         doc.underlineStyle.dashOn = 0;
         doc.underlineStyle.dashOff = 0;
+        return 1;
     });
 }
 

@@ -2,36 +2,8 @@
 
 #include "document/doc.h"
 #include "foundation/content_writer.h"
-#include "foundation/strings.h"
 
 namespace zorva {
-
-namespace {
-
-double Component(uint32_t packed, int byte) {
-    return static_cast<double>((packed >> (8 * byte)) & 0xFF) / 255;
-}
-
-// The current fill colour as stroke colour, for the device colour spaces.
-void StrokeWithFillColor(RuzuvAduContent& w, int selector, uint32_t packed) {
-    switch (selector) {
-        case 0:
-            w.WriteStrokeColorRGB(Component(packed, 0), Component(packed, 1), Component(packed, 2));
-            break;
-        case 1:
-            w.WriteStrokeColorCMYK(Component(packed, 0), Component(packed, 1), Component(packed, 2),
-                                   Component(packed, 3));
-            break;
-        case 2:
-            w.WriteStrokeColorGray(Component(packed, 0));
-            break;
-        default:
-            // Colours of the colour-space table are written by the colour code.
-            break;
-    }
-}
-
-}  // namespace
 
 void TRuzuvAduDoc::EmitUnderline(RuzuvAduContent* writer, double x, double y, double width) {
     if (!writer || !(width > 0) || !text.underlineOn) return;
@@ -53,12 +25,11 @@ void TRuzuvAduDoc::EmitUnderline(RuzuvAduContent* writer, double x, double y, do
             writer->WriteStrokeColorGray(1 - style.sepTint);
             break;
         default:
-            StrokeWithFillColor(*writer, drawing.fillColorSpace, drawing.fillColor);
+            EmitColorRef(writer, false, drawing.fillColorSpace, drawing.fillColor);
             break;
     }
     if (!style.customDash.empty()) {
-        // Plain number syntax: an exponent form would break the stream.
-        writer->WriteRaw("[" + style.customDash + "] " + dstr::NSTrim(style.customDashPhase) + " d");
+        writer->WriteLineDash(style.customDash, style.customDashPhase);
     } else if (style.dashOn > 0 || style.dashOff > 0) {
         writer->WriteLineDash({style.dashOn, style.dashOff}, 0);
     }

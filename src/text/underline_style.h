@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace zorva {
 
@@ -14,7 +15,7 @@ struct UnderlineStyle {
     std::array<double, 4> cmyk{0, 0, 0, 0};
     std::string sepName;
     double sepTint = 0;
-    std::string customDash;  // dash numbers as written between the brackets
+    std::vector<double> customDash;  // parsed from the host's dash text
     double customDashPhase = 0;
     double dashOn = 0;
     double dashOff = 0;

@@ -139,6 +139,16 @@ TEST_F(TextPlacement, UnderlineColoursAndDashes) {
     pdfSetTextUnderlineCustomDashA(pdf, "2 4 6", 1.5);
     pdfWriteTextA(pdf, "b", 0, 80);
     EXPECT_NE(Content().find("q\n2 w\n0.75 G\n[2 4 6] 1.5 d\n"), std::string::npos) << Content();
+
+    // Dash text is parsed into numbers; text that is no valid dash array is
+    // refused and never reaches the content.
+    for (const char* bad : {"0 0", "-1 2", "2 4] 0 d /F1 9 Tf [1", "1e400"}) {
+        EXPECT_EQ(pdfSetTextUnderlineCustomDashA(pdf, bad, 0), 0) << bad;
+        EXPECT_STREQ(pdfGetErrorMessage(pdf), "SetTextUnderlineCustomDash: Invalid value!");
+    }
+    EXPECT_EQ(pdfSetTextUnderlineCustomDashA(pdf, "1,2", 0), 1);
+    pdfWriteTextA(pdf, "c", 0, 110);
+    EXPECT_NE(Content().find("[1 2] 0 d\n"), std::string::npos) << Content();
 }
 
 }  // namespace
