@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/oracle.h"
+
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -21,17 +23,9 @@ std::string ReadAll(const IPtr<IPdfStream>& s) {
 // A fresh folder per test under the test temp dir, removed afterwards.
 class FileStreamTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ =
-            fs::path(::testing::TempDir()) /
-            ("zorva_stream_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+    std::string PathOf(const std::string& name) const { return scratch_.Path(name); }
 
-    fs::path dir_;
+    testsupport::TempDir scratch_;
 };
 
 TEST(MemoryStream, SeekPastTheEndThenWriteZeroFillsTheGap) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/oracle.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -230,8 +232,8 @@ TEST(CodePages, WideToBytes) {
 }
 
 TEST(Utf8Files, WriteReadAndExist) {
-    const std::string dir = ::testing::TempDir();
-    const std::string path = dir + "/zorva \xC3\xA9t\xC3\xA9.bin";
+    testsupport::TempDir dir;
+    const std::string path = dir.Path("zorva \xC3\xA9t\xC3\xA9.bin");
     const std::string data("a\0b\xFF", 4);
     ASSERT_TRUE(RptWriteFileUtf8Path(path, data));
     EXPECT_TRUE(RptFileExistsUtf8(path));
@@ -248,8 +250,9 @@ TEST(Utf8Files, WriteReadAndExist) {
     back = "stale";
     EXPECT_FALSE(RptReadFileUtf8Path(path, back));
     EXPECT_EQ(back, "");
-    EXPECT_FALSE(RptReadFileUtf8Path(dir, back));  // a directory opens but cannot be read
-    EXPECT_FALSE(RptWriteFileUtf8Path(dir + "/no such dir/x", "x"));
+    const std::string folder = dir.Path(".");
+    EXPECT_FALSE(RptReadFileUtf8Path(folder, back));  // a directory opens but cannot be read
+    EXPECT_FALSE(RptWriteFileUtf8Path(dir.Path("no such dir/x"), "x"));
 }
 
 }  // namespace

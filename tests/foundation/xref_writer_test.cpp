@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/oracle.h"
 #include "support/pdf_builders.h"
 #include <sys/wait.h>
 
@@ -95,15 +96,6 @@ TEST(XRefWriter, OffsetsBeyondTenDigitsAreRefused) {
 }
 
 // Runs a command and returns its combined output and exit status.
-std::pair<std::string, int> RunCommand(const std::string& command) {
-    std::string output;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return {"popen failed", -1};
-    char buf[512];
-    while (size_t n = fread(buf, 1, sizeof buf, pipe)) output.append(buf, n);
-    const int status = pclose(pipe);
-    return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-}
 
 using testsupport::Array;
 using testsupport::Dict;
@@ -168,17 +160,18 @@ uint32_t WriteSmallFile(const std::string& path) {
 }
 
 TEST(XRefWriter, SmallFilePassesAnIndependentChecker) {
-    const std::string path = (std::filesystem::path(::testing::TempDir()) / "zorva_xref_small.pdf").string();
+    testsupport::TempDir dir;
+    const std::string path = dir.Path("small.pdf");
     const uint32_t info = WriteSmallFile(path);
 
-    const auto [check, status] = RunCommand("qpdf --check '" + path + "'");
+    const auto [status, check] = testsupport::RunTool({"qpdf", "--check", path});
     EXPECT_EQ(status, 0) << check;
     EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
     EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << check;
 
     // The checker reads back the escaped values as they were put in.
-    const auto [json, jsonStatus] =
-        RunCommand("qpdf --json=2 --json-key=qpdf --json-object=" + std::to_string(info) + " '" + path + "'");
+    const auto [jsonStatus, json] =
+        testsupport::RunTool({"qpdf", "--json=2", "--json-key=qpdf", "--json-object=" + std::to_string(info), path});
     ASSERT_EQ(jsonStatus, 0) << json;
     for (const char* expected : {
              R"("/Title": "u:a ( b )\\\n\t\r\b\f)((")",
@@ -190,7 +183,6 @@ TEST(XRefWriter, SmallFilePassesAnIndependentChecker) {
              R"("/NaN": 0.)",
          })
         EXPECT_NE(json.find(expected), std::string::npos) << expected << "\n" << json;
-    std::filesystem::remove(path);
 }
 
 }  // namespace
