@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "annotations/annot.h"
+#include "document/navigation_tables.h"
 #include "zorva/pdf.h"
 
 namespace zorva {
@@ -241,6 +242,7 @@ struct DocContent {
     // (end of font tables)
 
     // Navigation tables (outlines, destinations, labels).
+    NavigationTables navigation;
     // (end of navigation tables)
 
     // Structure and viewport tables.

@@ -32,6 +32,15 @@ private:
     void WriteInfo();
     void WriteTrailer();
     // (more sections)
+    void NumberBookmarks();
+    void WriteOutlines();
+    void AddCatalogNavigation(IPdfDict& catalog);
+    IPtr<IPdfDict> BuildDestsTree() const;
+    IPtr<IPdfDict> BuildPageLabels() const;
+    IPtr<IPdfDict> BuildViewerPreferences() const;
+    // [page view...] of a destination; zeroAsNull writes /XYZ zeros as null.
+    static IPtr<IPdfArray> DestinationArray(const IPtr<IPdfObj>& page, int32_t type, const double* values,
+                                            bool zeroAsNull);
 
     IPtr<IPdfDict> BuildPageDict(int32_t index);
     IPtr<IPdfDict> BuildPageResources(const TRuzuvAduPage& page);
@@ -52,6 +61,8 @@ private:
     std::vector<uint32_t> pageNums_;
     std::vector<uint32_t> contentNums_;  // 0 for a page without content
     // (more number tables)
+    uint32_t outlineRootNum_ = 0;
+    std::vector<uint32_t> bookmarkNums_;
 };
 
 // The page's media box as written: [0 0 width height], or the source

@@ -25,12 +25,14 @@ void DocSerializer::WriteCatalog() {
     catalog->Put("Pages", PdfRef(pagesNum_, 0));
     // /Outlines
     // (catalog outlines)
+    if (outlineRootNum_ != 0) catalog->Put("Outlines", PdfRef(outlineRootNum_, 0));
 
     // /StructTreeRoot and /MarkInfo
     // (catalog structure)
 
     // /Names, /PageLabels, /Lang, /PageLayout, /PageMode, /ViewerPreferences
     // (catalog names and viewer settings)
+    AddCatalogNavigation(*catalog);
 
     WriteObj(catalogNum_, catalog);
 }
