@@ -13,11 +13,10 @@ namespace zorva {
 namespace {
 
 constexpr int32_t kTopLevel = -1;
-constexpr int32_t kNoParentLink = -2;
 
 // The tree the flat outline table describes, as links between positions.
 struct OutlineLinks {
-    std::vector<int32_t> parent;  // position, kTopLevel or kNoParentLink
+    std::vector<int32_t> parent;  // position or kTopLevel
     std::vector<int32_t> next, prev, first, last;
     std::vector<int32_t> visible;  // descendants shown when the entry is open
     int32_t firstTop = -1;
@@ -32,8 +31,10 @@ std::vector<int32_t> ResolveParents(const std::vector<Bookmark>& items) {
     std::vector<int32_t> parent(items.size(), kTopLevel);
     for (size_t i = 0; i < items.size(); ++i) {
         if (items[i].parent == 0) continue;
+        // An entry whose parent is gone would be unreachable from the root;
+        // it is shown at the top level instead.
         const auto found = byHandle.find(items[i].parent);
-        parent[i] = found == byHandle.end() ? kNoParentLink : found->second;
+        if (found != byHandle.end()) parent[i] = found->second;
     }
     return parent;
 }
@@ -72,30 +73,20 @@ OutlineLinks LinkOutline(const std::vector<Bookmark>& items) {
     links.last.assign(n, -1);
     links.visible.assign(n, 0);
 
-    // Siblings share a parent; entries whose parent is missing are grouped
-    // by the handle they name.
-    std::unordered_map<int64_t, int32_t> lastInGroup;
+    // Siblings are linked in table order; the top level acts as one parent.
     std::vector<int32_t> roots;
     for (size_t k = 0; k < n; ++k) {
         const auto i = static_cast<int32_t>(k);
         const int32_t p = links.parent[i];
-        const int64_t group = p >= 0 ? int64_t{p} + 1 : p == kTopLevel ? 0 : -int64_t{items[i].parent};
-        const auto [slot, fresh] = lastInGroup.try_emplace(group, i);
-        if (!fresh) {
-            links.prev[i] = slot->second;
-            links.next[slot->second] = i;
-            slot->second = i;
+        int32_t& first = p >= 0 ? links.first[p] : links.firstTop;
+        int32_t& last = p >= 0 ? links.last[p] : links.lastTop;
+        if (first < 0) first = i;
+        if (last >= 0) {
+            links.prev[i] = last;
+            links.next[last] = i;
         }
-        if (p >= 0) {
-            if (links.first[p] < 0) links.first[p] = i;
-            links.last[p] = i;
-        } else {
-            if (p == kTopLevel) {
-                if (links.firstTop < 0) links.firstTop = i;
-                links.lastTop = i;
-            }
-            roots.push_back(i);
-        }
+        last = i;
+        if (p == kTopLevel) roots.push_back(i);
     }
 
     // Breadth-first order from the roots, summed up in reverse, so the
@@ -108,7 +99,7 @@ OutlineLinks LinkOutline(const std::vector<Bookmark>& items) {
         const int32_t shown = 1 + (items[i].open ? links.visible[i] : 0);
         if (links.parent[i] >= 0)
             links.visible[links.parent[i]] += shown;
-        else if (links.parent[i] == kTopLevel)
+        else
             links.rootCount += shown;
     }
     return links;
@@ -176,8 +167,7 @@ void DocSerializer::WriteOutlines() {
         IPtr<IPdfDict> item = PdfDict();
         item->Put("Title", PdfHexStr(TitleText(entry.title)));
         const int32_t parent = links.parent[i];
-        if (parent == kTopLevel) item->Put("Parent", PdfRef(outlineRootNum_, 0));
-        if (parent >= 0) item->Put("Parent", ref(parent));
+        item->Put("Parent", parent >= 0 ? ref(parent) : PdfRef(outlineRootNum_, 0));
         // A name that matches no destination gives no target at all.
         if (!entry.namedDest.empty()) {
             if (destNames.count(entry.namedDest)) item->Put("Dest", PdfLitStr(entry.namedDest));

@@ -100,12 +100,14 @@ TEST(SettingsExports, DocumentInformation) {
 
     pdfSetTrapped(doc.h, 1);
     EXPECT_EQ(pdfGetTrapped(doc.h), -1);
+    ASSERT_EQ(pdfSetDocInfoExA(doc.h, 8, "Trapped", "custom"), -1);
     const std::string pdf = Saved(doc.h);
     // A text string: FE FF, then the units big-endian.
     const std::string utf16be("(\xFE\xFF\x01\x41\x00\xF3\x00\x64\x01\x7A)", 12);
     EXPECT_NE(pdf.find("/Title " + utf16be), std::string::npos);
     EXPECT_NE(pdf.find("/City " + utf16be), std::string::npos);
     EXPECT_NE(pdf.find("/Trapped /True"), std::string::npos);
+    EXPECT_EQ(pdf.find("custom"), std::string::npos) << "the written /Trapped wins over a custom entry";
 }
 
 TEST(SettingsExports, PrintSettingsRecord) {

@@ -178,7 +178,9 @@ TEST(NavigationOracle, OutlineTreeAsBuilt) {
         << "root counts visible entries: Chapter 1, Section 1.1, Глава 2, Closed";
 }
 
-TEST(NavigationOracle, ParentCyclesAreWrittenAtTopLevel) {
+// Entries that are their own ancestors, or whose parent does not exist,
+// would be a cycle a reader cannot walk or an entry it cannot reach.
+TEST(NavigationOracle, EntriesWithoutAReachableParentGoToTheTopLevel) {
     testsupport::TempDir dir;
     const std::string path = dir.Path("cycle.pdf");
     Pdf pdf;
@@ -188,13 +190,17 @@ TEST(NavigationOracle, ParentCyclesAreWrittenAtTopLevel) {
     const int b = pdfAddBookmarkA(pdf.h, "B", a, 1, 1);
     pdfAddBookmarkA(pdf.h, "C", b, 1, 1);
     const int self = pdfAddBookmarkA(pdf.h, "Self", 0, 1, 1);
+    const int orphan = pdfAddBookmarkA(pdf.h, "Orphan", 99, 1, 1);
+    pdfAddBookmarkA(pdf.h, "Kid", orphan, 1, 1);
     ASSERT_EQ(pdfChangeBookmarkA(pdf.h, a, "", b, 1, 1), -1);  // A under its own child
     ASSERT_EQ(pdfChangeBookmarkA(pdf.h, self, "", self, 1, 1), -1);
     ASSERT_EQ(pdfCloseFile(pdf.h), -1);
     ExpectClean(path);
-    const std::vector<OutlineLine> expected = {
-        {'|', 0, "A", 1}, {'-', 0, "B", 1}, {'|', 1, "C", 1}, {'|', 0, "Self", 1}};
+    const std::vector<OutlineLine> expected = {{'|', 0, "A", 1},      {'-', 0, "B", 1},
+                                               {'|', 1, "C", 1},      {'|', 0, "Self", 1},
+                                               {'-', 0, "Orphan", 1}, {'|', 1, "Kid", 1}};
     EXPECT_EQ(MutoolOutline(path), expected);
+    EXPECT_NE(Show(path, "trailer/Root/Outlines").find("/Count 6 "), std::string::npos);
 }
 
 TEST(NavigationOracle, CatalogAndInformation) {
