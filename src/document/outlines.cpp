@@ -1,8 +1,7 @@
 #include "document/outlines.h"
 
 #include <algorithm>
-#include <deque>
-#include <unordered_map>
+#include <cstddef>
 
 #include "document/doc.h"
 
@@ -97,37 +96,48 @@ int32_t TRuzuvAduDoc::DeleteBookmarkH(uint32_t handle) {
     auto& items = table.items;
     const int32_t start = BookmarkIndex(static_cast<int32_t>(handle));
     if (start < 0) return 0;
-    // Children by parent handle; a breadth-first walk marks the subtree in
-    // one pass, and the marks stop it on a parent cycle.
-    std::unordered_map<int32_t, std::vector<size_t>> children;
-    for (size_t i = 0; i < items.size(); ++i)
-        if (items[i].parent != 0) children[items[i].parent].push_back(i);
-    std::vector<uint8_t> marked(items.size(), 0);
-    std::deque<size_t> queue{static_cast<size_t>(start)};
-    marked[start] = 1;
-    while (!queue.empty()) {
-        const size_t at = queue.front();
-        queue.pop_front();
-        const auto found = children.find(items[at].handle);
-        if (found == children.end()) continue;
-        for (size_t child : found->second)
-            if (!marked[child]) {
-                marked[child] = 1;
-                queue.push_back(child);
-            }
+    const size_t n = items.size();
+    // Handles are unique and at most maxHandle, so positions are found by
+    // a direct table; children are grouped by parent position (counting
+    // sort) and a breadth-first walk marks the subtree in one pass. The
+    // marks also stop it on a parent cycle.
+    std::vector<int32_t> positionOf(static_cast<size_t>(table.maxHandle) + 1, -1);
+    for (size_t i = 0; i < n; ++i)
+        if (positionOf[items[i].handle] < 0) positionOf[items[i].handle] = static_cast<int32_t>(i);
+    std::vector<int32_t> parentAt(n, -1);
+    std::vector<int32_t> firstKid(n + 1, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const int32_t p = items[i].parent;
+        if (p > 0 && p <= table.maxHandle) parentAt[i] = positionOf[p];
+        if (parentAt[i] >= 0) ++firstKid[parentAt[i] + 1];
     }
-    std::vector<Bookmark> kept;
-    kept.reserve(items.size());
+    for (size_t i = 0; i < n; ++i) firstKid[i + 1] += firstKid[i];
+    std::vector<int32_t> kids(firstKid[n]);
+    std::vector<int32_t> fill(firstKid.begin(), firstKid.end() - 1);
+    for (size_t i = 0; i < n; ++i)
+        if (parentAt[i] >= 0) kids[fill[parentAt[i]]++] = static_cast<int32_t>(i);
+
+    std::vector<uint8_t> marked(n, 0);
+    std::vector<int32_t> queue{start};
+    marked[start] = 1;
+    for (size_t q = 0; q < queue.size(); ++q)
+        for (int32_t k = firstKid[queue[q]]; k < firstKid[queue[q] + 1]; ++k)
+            if (!marked[kids[k]]) {
+                marked[kids[k]] = 1;
+                queue.push_back(kids[k]);
+            }
+
+    size_t kept = 0;
     int32_t maxHandle = 0;
-    for (size_t i = 0; i < items.size(); ++i) {
+    for (size_t i = 0; i < n; ++i) {
         if (marked[i]) continue;
         maxHandle = std::max(maxHandle, items[i].handle);
-        kept.push_back(std::move(items[i]));
+        if (kept != i) items[kept] = std::move(items[i]);
+        ++kept;
     }
-    const auto removed = static_cast<int32_t>(items.size() - kept.size());
-    items = std::move(kept);
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(kept), items.end());
     table.maxHandle = maxHandle;
-    return removed;
+    return static_cast<int32_t>(n - kept);
 }
 
 int32_t TRuzuvAduDoc::FindBookmarkH(std::u16string_view title, int32_t page, bool first) {
