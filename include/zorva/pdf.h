@@ -310,7 +310,8 @@ ZORVA_API int32_t pdfGetBookmarkCount(void* pdf);
 /* Appends an outline entry under parent (0 = top level) targeting page
    (1-based, 0 = none), open when open is non-zero. The new handle; 0 when
    no document is open. The Insert forms behave identically. */
-ZORVA_API int32_t pdfAddBookmarkA(void* pdf, const char* title, int32_t parent, int32_t destPage, int32_t open);
+ZORVA_API int32_t pdfAddBookmarkA(void* pdf, const char* title, int32_t parent, int32_t destPage,
+                                  int32_t open);
 ZORVA_API int32_t pdfAddBookmarkW(void* pdf, const uint16_t* title, int32_t parent, int32_t destPage,
                                   int32_t open);
 ZORVA_API int32_t pdfInsertBookmarkA(void* pdf, const char* title, int32_t parent, int32_t destPage,
@@ -345,8 +346,8 @@ ZORVA_API int32_t pdfChangeBookmarkW(void* pdf, int32_t handle, const uint16_t* 
 /* Text style (1 italic, 2 bold) and colour (0x00BBGGRR, 0 none). -1, or 0. */
 ZORVA_API int32_t pdfSetBookmarkStyle(void* pdf, int32_t handle, uint32_t style, uint32_t rgbColor);
 /* Destination view and values of an entry (see ZorvaBookmark). -1, or 0. */
-ZORVA_API int32_t pdfSetBookmarkDest(void* pdf, int32_t handle, int32_t destType, double a, double b, double c,
-                                     double d);
+ZORVA_API int32_t pdfSetBookmarkDest(void* pdf, int32_t handle, int32_t destType, double a, double b,
+                                     double c, double d);
 /* Deletes an entry with all its descendants. Number removed, 0 when none. */
 ZORVA_API int32_t pdfDeleteBookmark(void* pdf, int32_t handle);
 /* Swaps the contents of two entries; handles stay in place. -1, or 0. */
@@ -368,8 +369,8 @@ ZORVA_API int32_t pdfCompareOutlines(void* pdf, int32_t index1, int32_t index2);
 /* Creates a named destination on page (1-based) with view destType and its
    values. The W form stores the name as FE FF and UTF-16BE bytes. The new
    handle, or 0 for an empty name. */
-ZORVA_API int32_t pdfCreateNamedDestA(void* pdf, const char* name, int32_t destPage, int32_t destType, double a,
-                                      double b, double c, double d);
+ZORVA_API int32_t pdfCreateNamedDestA(void* pdf, const char* name, int32_t destPage, int32_t destType,
+                                      double a, double b, double c, double d);
 ZORVA_API int32_t pdfCreateNamedDestW(void* pdf, const uint16_t* name, int32_t destPage, int32_t destType,
                                       double a, double b, double c, double d);
 /* Number of live named destinations, or 0. */
@@ -388,7 +389,8 @@ ZORVA_API int32_t pdfDeleteNamedDestW(void* pdf, const uint16_t* name);
 ZORVA_API int32_t pdfDeleteNamedDestByIndex(void* pdf, int32_t index);
 
 /* Links need annotations, which are not available yet: each returns 0. */
-ZORVA_API int32_t pdfPageLink(void* pdf, int32_t destPage, double posX, double posY, double width, double height);
+ZORVA_API int32_t pdfPageLink(void* pdf, int32_t destPage, double posX, double posY, double width,
+                              double height);
 ZORVA_API int32_t pdfPageLinkEx(void* pdf, int32_t destType, int32_t destPage, double posX, double posY,
                                 double width, double height, double a, double b, double c, double d);
 ZORVA_API int32_t pdfPageLink2(void* pdf, int32_t namedDest, double posX, double posY, double width,
@@ -397,7 +399,8 @@ ZORVA_API int32_t pdfPageLink3A(void* pdf, const char* namedDest, double posX, d
                                 double height);
 ZORVA_API int32_t pdfPageLink3W(void* pdf, const uint16_t* namedDest, double posX, double posY, double width,
                                 double height);
-ZORVA_API int32_t pdfWebLinkA(void* pdf, const char* url, double posX, double posY, double width, double height);
+ZORVA_API int32_t pdfWebLinkA(void* pdf, const char* url, double posX, double posY, double width,
+                              double height);
 ZORVA_API int32_t pdfWebLinkW(void* pdf, const uint16_t* url, double posX, double posY, double width,
                               double height);
 ZORVA_API int32_t pdfFileLinkA(void* pdf, const char* filePath, double posX, double posY, double width,
@@ -628,12 +631,12 @@ ZORVA_API int32_t pdfInitOCGContUsage(void* usage);
 /* Locks a layer; layers are not available yet: 0. */
 ZORVA_API int32_t pdfLockLayer(void* pdf, int32_t layer);
 /* Sets the user watermark; not available yet: 0. */
-ZORVA_API int32_t pdfSetWatermarkTextA(void* pdf, const char* text, int32_t color, double fontSize, double angle,
-                                       double opacity);
+ZORVA_API int32_t pdfSetWatermarkTextA(void* pdf, const char* text, int32_t color, double fontSize,
+                                       double angle, double opacity);
 ZORVA_API int32_t pdfSetWatermarkTextW(void* pdf, const uint16_t* text, int32_t color, double fontSize,
                                        double angle, double opacity);
-ZORVA_API int32_t pdfSetWatermarkText(void* pdf, const char* text, int32_t color, double fontSize, double angle,
-                                      double opacity);
+ZORVA_API int32_t pdfSetWatermarkText(void* pdf, const char* text, int32_t color, double fontSize,
+                                      double angle, double opacity);
 /* Empties the named file list; the number of entries removed (none exist yet). */
 ZORVA_API int32_t pdfClearFileListA(void* pdf, const char* list);
 ZORVA_API int32_t pdfClearFileListW(void* pdf, const uint16_t* list);
