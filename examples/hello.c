@@ -1,8 +1,8 @@
 /* The smallest Zorva host: three pages of different sizes with vector
-   content, written to hello.pdf. Page 1 is drawn with the drawing exports in
-   several colour spaces; pages 2 and 3 are given as content text, and page 2
-   gets lines of text in several standard fonts. Errors arrive through the
-   error callback. */
+   content, a tagged fourth page, an outline and page labels, written to
+   hello.pdf. Page 1 is drawn with the drawing exports in several colour
+   spaces; pages 2 and 3 are given as content text, and page 2 gets lines of
+   text in several standard fonts. Errors arrive through the error callback. */
 #include <stdio.h>
 #include <string.h>
 #include <zorva.h>
@@ -111,6 +111,35 @@ static void add_tagged_page(void* pdf) {
     pdfCloseTag(pdf); /* the Document root */
 }
 
+/* Outline, named destination, page labels, information and viewer
+   settings: what a reader shows beside the pages. */
+static void add_navigation(void* pdf) {
+    /* The last page is the appendix; readers jump there by name. */
+    pdfCreateNamedDestA(pdf, "appendix", 3, 1, 0, 0, 0, 0);
+
+    int32_t intro = pdfAddBookmarkA(pdf, "Introduction", 0, 1, 1);
+    int32_t parts = pdfAddBookmarkA(pdf, "Parts", 0, 2, 0); /* closed */
+    pdfAddBookmarkA(pdf, "Square", parts, 2, 0);
+    pdfAddBookmarkEx2A(pdf, "Triangle", parts, "appendix", 0, 0);
+    int32_t cover = pdfAddBookmarkA(pdf, "Cover", intro, 1, 0);
+    pdfSetBookmarkStyle(pdf, cover, 2, 0x000000CC); /* bold, red */
+    pdfAddBookmarkEx2A(pdf, "Appendix", 0, "appendix", 0, 0);
+
+    /* Page 1 is a roman preface, the rest an appendix. */
+    pdfAddPageLabelA(pdf, 0, 2, NULL, 1);
+    pdfAddPageLabelA(pdf, 1, 0, "A-", 1);
+
+    pdfSetDocInfoA(pdf, 5, "Hello from Zorva");
+    pdfSetDocInfoA(pdf, 0, "The Zorva examples");
+    pdfSetDocInfoA(pdf, 4, "Pages, shapes and navigation");
+    pdfSetDocInfoA(pdf, 2, "example outline labels");
+    pdfSetDocInfoExA(pdf, 8, "Example", "hello.c");
+    pdfSetLanguage(pdf, "en-GB");
+    pdfSetPageMode(pdf, 1);
+    pdfSetPageLayout(pdf, 1);
+    pdfSetViewerPreferences(pdf, 32); /* show the title, not the file name */
+}
+
 int main(void) {
     const char* path = "hello.pdf";
     void* pdf = pdfNewPDF();
@@ -134,6 +163,7 @@ int main(void) {
     }
 
     add_tagged_page(pdf);
+    add_navigation(pdf);
 
     int ok = pdfCloseFile(pdf) != 0;
     if (ok) printf("wrote %s with %d pages\n", path, (int)pdfGetPageCount(pdf));

@@ -3,9 +3,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "document/doc.h"
+#include "document/named_dests.h"
+
 namespace zorva {
 
 namespace {
+
+// The selector of custom entries; a value stored under it is never written.
+constexpr int32_t kInfoCustom = 8;
 
 struct Slot {
     int key = -1;
@@ -55,6 +61,96 @@ const char* InfoKeyName(int key) {
         "Title",        "Company", "GTS_PDFXVersion", nullptr,    "GTS_PDFXConformance",
         "CreationDate", "ModDate"};
     return key >= 0 && key < 12 ? kNames[key] : nullptr;
+}
+
+std::string InfoValueFromU16(std::u16string_view text) {
+    for (char16_t unit : text)
+        if (unit > 0xFF) return PdfTextBEFromU16(text);
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (char16_t unit : text) bytes.push_back(static_cast<char>(unit));
+    return bytes;
+}
+
+std::u16string InfoValueToU16(std::string_view value) {
+    std::u16string out;
+    if (value.size() >= 2 && static_cast<uint8_t>(value[0]) == 0xFE &&
+        static_cast<uint8_t>(value[1]) == 0xFF) {
+        // An odd trailing byte is not a unit; it is dropped.
+        for (size_t i = 2; i + 1 < value.size(); i += 2)
+            out.push_back(static_cast<char16_t>((static_cast<uint8_t>(value[i]) << 8) |
+                                                static_cast<uint8_t>(value[i + 1])));
+        return out;
+    }
+    for (char c : value) out.push_back(static_cast<uint8_t>(c));
+    return out;
+}
+
+void TRuzuvAduDoc::SetInfoMapValue(int32_t key, const std::string& value) {
+    for (auto& entry : content.info)
+        if (entry.first == key) {
+            entry.second = value;
+            return;
+        }
+    content.info.emplace_back(key, value);
+}
+
+bool TRuzuvAduDoc::SetDocInfo(int32_t key, const std::string& value) {
+    if (!content.open) return false;
+    SetInfoMapValue(key, value);
+    return true;
+}
+
+bool TRuzuvAduDoc::SetDocInfoEx(int32_t key, const std::string& name, const std::string& value) {
+    if (!content.open) return false;
+    if (key != kInfoCustom || name.empty()) {
+        SetInfoMapValue(key, value);
+        return true;
+    }
+    for (auto& entry : content.customInfo)
+        if (entry.first == name) {
+            entry.second = value;
+            return true;
+        }
+    content.customInfo.emplace_back(name, value);
+    return true;
+}
+
+std::string TRuzuvAduDoc::GetDocInfoValue(int32_t key) const {
+    for (const auto& entry : content.info)
+        if (entry.first == key) return entry.second;
+    return std::string();
+}
+
+int32_t TRuzuvAduDoc::QueryDocInfo(int32_t key, const char16_t** text) {
+    std::u16string& buffer = content.navigation.infoQuery;
+    buffer = InfoValueToU16(GetDocInfoValue(key));
+    if (buffer.empty()) {
+        if (text) *text = nullptr;
+        return 0;
+    }
+    if (text) *text = buffer.c_str();
+    return static_cast<int32_t>(buffer.size());
+}
+
+bool TRuzuvAduDoc::GetDocInfoByIndex(int32_t index, int32_t* key, int32_t* length) {
+    *key = 0;
+    *length = 0;
+    content.navigation.infoEnum.clear();
+    const auto& entries = content.info;
+    if (index < 0 || static_cast<size_t>(index) >= entries.size()) return false;
+    std::vector<int> keys;
+    keys.reserve(entries.size());
+    for (const auto& entry : entries) keys.push_back(entry.first);
+    const int wanted = LegacyInfoKeyOrder(keys).at(index);
+    for (const auto& entry : entries) {
+        if (entry.first != wanted) continue;
+        *key = wanted;
+        content.navigation.infoEnum = entry.second;
+        *length = static_cast<int32_t>(entry.second.size());
+        return true;
+    }
+    return false;
 }
 
 }  // namespace zorva

@@ -15,6 +15,7 @@
 #include "annotations/annot.h"
 #include "document/color_space_table.h"
 #include "document/structure.h"
+#include "document/navigation_tables.h"
 #include "zorva/pdf.h"
 #include "text/font_table.h"
 #include "text/underline_style.h"
@@ -255,6 +256,7 @@ struct DocContent {
     // (end of font tables)
 
     // Navigation tables (outlines, destinations, labels).
+    NavigationTables navigation;
     // (end of navigation tables)
 
     // Structure and viewport tables.

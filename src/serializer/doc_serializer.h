@@ -55,6 +55,15 @@ private:
     void AddCatalogStructure(const IPtr<IPdfDict>& catalog) const;
     void AddPageStructParents(int32_t index, const IPtr<IPdfDict>& dict) const;
     void AddPageViewports(const TRuzuvAduPage& page, const IPtr<IPdfDict>& dict) const;
+    void NumberBookmarks();
+    void WriteOutlines();
+    void AddCatalogNavigation(IPdfDict& catalog);
+    IPtr<IPdfDict> BuildDestsTree() const;
+    IPtr<IPdfDict> BuildPageLabels() const;
+    IPtr<IPdfDict> BuildViewerPreferences() const;
+    // [page view...] of a destination; zeroAsNull writes /XYZ zeros as null.
+    static IPtr<IPdfArray> DestinationArray(const IPtr<IPdfObj>& page, int32_t type, const double* values,
+                                            bool zeroAsNull);
 
     IPtr<IPdfDict> BuildPageDict(int32_t index);
     IPtr<IPdfDict> BuildPageResources(const TRuzuvAduPage& page);
@@ -82,6 +91,8 @@ private:
     std::vector<uint32_t> structElemNums_;  // one per element
     std::vector<int32_t> structPageKeys_;   // parent-tree key per page, -1 for none
     int32_t structNextKey_ = 0;
+    uint32_t outlineRootNum_ = 0;
+    std::vector<uint32_t> bookmarkNums_;
 };
 
 // The page's media box as written: [0 0 width height], or the source

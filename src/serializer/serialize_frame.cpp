@@ -49,6 +49,7 @@ void DocSerializer::Run() {
     WriteInfo();
     // Outlines follow the Info dictionary.
     // (outline objects)
+    WriteOutlines();
 
     WriteTrailer();
 }
@@ -59,6 +60,7 @@ void DocSerializer::NumberUpFront() {
     if (!doc_.content.info.empty() || !doc_.content.customInfo.empty()) infoNum_ = xref_.AllocObj();
     // The outline root, when there are bookmarks.
     // (outline root number)
+    if (!doc_.content.navigation.outlines.items.empty()) outlineRootNum_ = xref_.AllocObj();
 
     pageNums_.reserve(pageCount_);
     for (int32_t i = 0; i < pageCount_; ++i) pageNums_.push_back(xref_.AllocObj());
@@ -75,6 +77,7 @@ void DocSerializer::NumberUpFront() {
 
     // Bookmarks, one number each.
     // (bookmark numbers)
+    NumberBookmarks();
 
     // Metadata, output intents, the structure tree and its elements.
     // (structure numbers)

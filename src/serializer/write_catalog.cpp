@@ -25,6 +25,7 @@ void DocSerializer::WriteCatalog() {
     catalog->Put("Pages", PdfRef(pagesNum_, 0));
     // /Outlines
     // (catalog outlines)
+    if (outlineRootNum_ != 0) catalog->Put("Outlines", PdfRef(outlineRootNum_, 0));
 
     // /StructTreeRoot and /MarkInfo
     // (catalog structure)
@@ -32,6 +33,7 @@ void DocSerializer::WriteCatalog() {
 
     // /Names, /PageLabels, /Lang, /PageLayout, /PageMode, /ViewerPreferences
     // (catalog names and viewer settings)
+    AddCatalogNavigation(*catalog);
 
     WriteObj(catalogNum_, catalog);
 }

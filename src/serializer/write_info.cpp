@@ -1,8 +1,15 @@
+#include <string>
+#include <vector>
+
 #include "document/doc.h"
 #include "document/doc_info.h"
 #include "serializer/doc_serializer.h"
 
 namespace zorva {
+
+namespace {
+constexpr int kInfoPdfxVersion = 7;
+}  // namespace
 
 void DocSerializer::WriteInfo() {
     if (infoNum_ == 0) return;
@@ -21,8 +28,14 @@ void DocSerializer::WriteInfo() {
             break;
         }
     }
-    for (const auto& [key, value] : doc_.content.customInfo)
-        if (!key.empty()) info->Put(key, PdfLitStr(value));
+    const bool writeTrapped = doc_.hostSettings.trappedSet || !doc_.GetDocInfoValue(kInfoPdfxVersion).empty();
+    // A custom entry named like a written key would repeat that key; the
+    // coded entry wins.
+    for (const auto& [key, value] : doc_.content.customInfo) {
+        if (key.empty() || info->HasKey(key) || (writeTrapped && key == "Trapped")) continue;
+        info->Put(key, PdfLitStr(value));
+    }
+    if (writeTrapped) info->Put("Trapped", PdfNameObj(doc_.settings.trapped ? "True" : "False"));
     WriteObj(infoNum_, info);
 }
 

@@ -1,0 +1,354 @@
+// Outline, named-destination, link and page-label exports.
+
+#include <cstddef>
+#include <cstring>
+
+#include "capi/export_frame.h"
+#include "document/named_dests.h"
+#include "foundation/unicode_text.h"
+#include "zorva/pdf.h"
+
+using namespace zorva;
+
+static_assert(sizeof(ZorvaBookmark) == 72 && offsetof(ZorvaBookmark, title) == 56 &&
+              offsetof(ZorvaBookmark, unicode) == 68);
+static_assert(sizeof(ZorvaNamedDest) == 96 && offsetof(ZorvaNamedDest, nameLen) == 24 &&
+              offsetof(ZorvaNamedDest, destPage) == 52 && offsetof(ZorvaNamedDest, destType) == 88);
+static_assert(sizeof(ZorvaPageLabel) == 32 && offsetof(ZorvaPageLabel, prefix) == 16 &&
+              offsetof(ZorvaPageLabel, unicode) == 28);
+
+namespace {
+
+constexpr int32_t kErrInvalidHandle = 40;
+constexpr int32_t kErrEmptyString = 50;
+constexpr int32_t kErrFlagsArgument = 0x08000000;
+
+std::u16string WidenA(const char* text) { return u16_from_bytes(BytesFromHost(text)); }
+
+int32_t AddBookmarkEx(void* pdf, const std::u16string& title, int32_t parent, int32_t dest, int32_t open) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (dest < 1 || dest > doc.NamedDestCount()) {
+            doc.RaiseErrorSimple(kErrInvalidHandle, kErrFlagsArgument, "AddBookmarkEx: Invalid handle!");
+            return -1;
+        }
+        const auto& rows = doc.content.navigation.dests.rows;
+        const int32_t page = static_cast<size_t>(dest) <= rows.size() ? rows[dest - 1].page : 0;
+        return doc.AddBookmark(title, parent, static_cast<uint32_t>(page), open != 0);
+    });
+}
+
+int32_t AddBookmarkEx2(void* pdf, const std::u16string& title, int32_t parent, const void* name,
+                       int32_t unicode, int32_t open) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        const bool empty = !name || (unicode ? *static_cast<const uint16_t*>(name) == 0
+                                             : *static_cast<const char*>(name) == 0);
+        if (empty) {
+            doc.RaiseErrorSimple(kErrEmptyString, kErrFlagsArgument,
+                                 "AddBookmarkEx2: String length or value cannot be null!");
+            return -1;
+        }
+        const std::string narrow = unicode ? WideToNarrow(U16FromHost(static_cast<const uint16_t*>(name)))
+                                           : BytesFromHost(static_cast<const char*>(name));
+        return doc.AddBookmarkNamed(title, parent, narrow, open != 0);
+    });
+}
+
+int32_t AddBookmark(void* pdf, const std::u16string& title, int32_t parent, int32_t page, int32_t open) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return doc.AddBookmark(title, parent, static_cast<uint32_t>(page), open != 0);
+    });
+}
+
+int32_t ChangeBookmark(void* pdf, int32_t handle, const std::u16string& title, int32_t parent, int32_t page,
+                       int32_t open) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool(doc.ChangeBookmarkH(handle, title, parent, static_cast<uint32_t>(page), open != 0));
+    });
+}
+
+int32_t FindBookmark(void* pdf, int32_t page, const std::u16string& title) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return doc.FindBookmarkH(title, page, true); });
+}
+
+int32_t CreateNamedDest(void* pdf, const std::string& name, int32_t page, int32_t type, double a, double b,
+                        double c, double d) {
+    return WithDoc(pdf, 0,
+                   [&](TRuzuvAduDoc& doc) { return doc.CreateNamedDest(name, page, type, a, b, c, d); });
+}
+
+int32_t ChangeNamedDest(void* pdf, int32_t handle, const std::string& name) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool(doc.ChangeNamedDestNameH(static_cast<uint32_t>(handle), name));
+    });
+}
+
+int32_t DeleteNamedDest(void* pdf, const std::string& name) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.DeleteNamedDestByName(name)); });
+}
+
+int32_t AddPageLabel(void* pdf, int32_t first, int32_t style, const std::string& prefix, int32_t number) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return doc.AddPageLabel(static_cast<uint32_t>(first), style, prefix, number);
+    });
+}
+
+// Links need the annotation table; until it exists every link call only
+// confirms the handle and reports that nothing was created.
+int32_t NoLink(void* pdf) {
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc&) { return 0; });
+}
+
+}  // namespace
+
+ZORVA_API int32_t pdfGetBookmarkCount(void* pdf) {
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) {
+        return static_cast<int32_t>(doc.content.navigation.outlines.items.size());
+    });
+}
+
+ZORVA_API int32_t pdfAddBookmarkA(void* pdf, const char* title, int32_t parent, int32_t destPage,
+                                  int32_t open) {
+    return AddBookmark(pdf, WidenA(title), parent, destPage, open);
+}
+
+ZORVA_API int32_t pdfAddBookmarkW(void* pdf, const uint16_t* title, int32_t parent, int32_t destPage,
+                                  int32_t open) {
+    return AddBookmark(pdf, U16FromHost(title), parent, destPage, open);
+}
+
+ZORVA_API int32_t pdfInsertBookmarkA(void* pdf, const char* title, int32_t parent, int32_t destPage,
+                                     int32_t open) {
+    return pdfAddBookmarkA(pdf, title, parent, destPage, open);
+}
+
+ZORVA_API int32_t pdfInsertBookmarkW(void* pdf, const uint16_t* title, int32_t parent, int32_t destPage,
+                                     int32_t open) {
+    return pdfAddBookmarkW(pdf, title, parent, destPage, open);
+}
+
+ZORVA_API int32_t pdfAddBookmarkExA(void* pdf, const char* title, int32_t parent, int32_t namedDest,
+                                    int32_t open) {
+    return AddBookmarkEx(pdf, WidenA(title), parent, namedDest, open);
+}
+
+ZORVA_API int32_t pdfAddBookmarkExW(void* pdf, const uint16_t* title, int32_t parent, int32_t namedDest,
+                                    int32_t open) {
+    return AddBookmarkEx(pdf, U16FromHost(title), parent, namedDest, open);
+}
+
+ZORVA_API int32_t pdfInsertBookmarkExA(void* pdf, const char* title, int32_t parent, int32_t namedDest,
+                                       int32_t open) {
+    return pdfAddBookmarkExA(pdf, title, parent, namedDest, open);
+}
+
+ZORVA_API int32_t pdfInsertBookmarkExW(void* pdf, const uint16_t* title, int32_t parent, int32_t namedDest,
+                                       int32_t open) {
+    return pdfAddBookmarkExW(pdf, title, parent, namedDest, open);
+}
+
+ZORVA_API int32_t pdfAddBookmarkEx2A(void* pdf, const char* title, int32_t parent, const void* namedDest,
+                                     int32_t unicode, int32_t open) {
+    return AddBookmarkEx2(pdf, WidenA(title), parent, namedDest, unicode, open);
+}
+
+ZORVA_API int32_t pdfAddBookmarkEx2W(void* pdf, const uint16_t* title, int32_t parent, const void* namedDest,
+                                     int32_t unicode, int32_t open) {
+    return AddBookmarkEx2(pdf, U16FromHost(title), parent, namedDest, unicode, open);
+}
+
+ZORVA_API int32_t pdfChangeBookmarkA(void* pdf, int32_t handle, const char* title, int32_t parent,
+                                     int32_t destPage, int32_t open) {
+    return ChangeBookmark(pdf, handle, WidenA(title), parent, destPage, open);
+}
+
+ZORVA_API int32_t pdfChangeBookmarkW(void* pdf, int32_t handle, const uint16_t* title, int32_t parent,
+                                     int32_t destPage, int32_t open) {
+    return ChangeBookmark(pdf, handle, U16FromHost(title), parent, destPage, open);
+}
+
+ZORVA_API int32_t pdfSetBookmarkStyle(void* pdf, int32_t handle, uint32_t style, uint32_t rgbColor) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool(doc.SetBookmarkStyleH(handle, MapBookmarkStyle(style), rgbColor));
+    });
+}
+
+ZORVA_API int32_t pdfSetBookmarkDest(void* pdf, int32_t handle, int32_t destType, double a, double b,
+                                     double c, double d) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool(doc.SetBookmarkDestH(handle, destType, a, b, c, d));
+    });
+}
+
+ZORVA_API int32_t pdfDeleteBookmark(void* pdf, int32_t handle) {
+    return WithDoc(pdf, 0,
+                   [&](TRuzuvAduDoc& doc) { return doc.DeleteBookmarkH(static_cast<uint32_t>(handle)); });
+}
+
+ZORVA_API int32_t pdfExchangeBookmarks(void* pdf, int32_t handle1, int32_t handle2) {
+    return WithDoc(pdf, 0,
+                   [&](TRuzuvAduDoc& doc) { return ApiBool(doc.ExchangeBookmarksH(handle1, handle2)); });
+}
+
+ZORVA_API int32_t pdfFindBookmarkA(void* pdf, int32_t destPage, const char* text) {
+    return FindBookmark(pdf, destPage, WidenA(text));
+}
+
+ZORVA_API int32_t pdfFindBookmarkW(void* pdf, int32_t destPage, const uint16_t* text) {
+    return FindBookmark(pdf, destPage, U16FromHost(text));
+}
+
+ZORVA_API int32_t pdfFindNextBookmark(void* pdf) {
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) {
+        const int32_t handle = doc.FindBookmarkH(u"", 0, false);
+        return handle != 0 ? handle : -1;
+    });
+}
+
+ZORVA_API int32_t pdfGetBookmark(void* pdf, int32_t handle, ZorvaBookmark* bmk) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!bmk) return 0;
+        Bookmark entry;
+        const char16_t* title = nullptr;
+        uint32_t length = 0;
+        if (!doc.GetBookmarkForExport(handle, entry, &title, &length)) return 0;
+        bmk->color = entry.color;
+        bmk->destPage = static_cast<int32_t>(entry.destPage);
+        for (int i = 0; i < 4; ++i) bmk->destPos[i] = entry.destValues[i];
+        bmk->destType = entry.destType;
+        bmk->open = entry.open ? -1 : 0;
+        bmk->parent = entry.parent;
+        bmk->style = entry.style;
+        bmk->title = reinterpret_cast<const uint16_t*>(title);
+        bmk->titleLen = length;
+        bmk->unicode = -1;
+        return -1;
+    });
+}
+
+ZORVA_API int32_t pdfGetOutlineObjectNumber(void* pdf, int32_t index) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        const auto& items = doc.content.navigation.outlines.items;
+        if (index < 1 || static_cast<size_t>(index) > items.size()) return 0;
+        return items[index - 1].objectNumber;
+    });
+}
+
+ZORVA_API int32_t pdfCompareOutlines(void* pdf, int32_t index1, int32_t index2) {
+    return WithDoc(pdf, -1, [&](TRuzuvAduDoc& doc) { return doc.CompareBookmarksH(index1, index2); });
+}
+
+ZORVA_API int32_t pdfCreateNamedDestA(void* pdf, const char* name, int32_t destPage, int32_t destType,
+                                      double a, double b, double c, double d) {
+    return CreateNamedDest(pdf, BytesFromHost(name), destPage, destType, a, b, c, d);
+}
+
+ZORVA_API int32_t pdfCreateNamedDestW(void* pdf, const uint16_t* name, int32_t destPage, int32_t destType,
+                                      double a, double b, double c, double d) {
+    return CreateNamedDest(pdf, PdfTextBEFromU16(U16FromHost(name)), destPage, destType, a, b, c, d);
+}
+
+ZORVA_API int32_t pdfGetNamedDestCount(void* pdf) {
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return doc.NamedDestCount(); });
+}
+
+ZORVA_API int32_t pdfGetNamedDest(void* pdf, int32_t index, ZorvaNamedDest* dest) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!dest) return 0;
+        const char* name = nullptr;
+        int32_t page = 0;
+        int32_t type = 0;
+        if (!doc.GetNamedDestI(index, &name, &page, &type)) return 0;
+        std::memset(dest, 0, sizeof *dest);
+        dest->structSize = sizeof *dest;
+        dest->name = name;
+        dest->nameLen = static_cast<uint32_t>(std::strlen(name));
+        dest->destPage = page;
+        dest->destType = type;
+        return -1;
+    });
+}
+
+ZORVA_API int32_t pdfChangeNamedDestA(void* pdf, void* reserved, int32_t handle, const char* newName) {
+    (void)reserved;
+    return ChangeNamedDest(pdf, handle, BytesFromHost(newName));
+}
+
+ZORVA_API int32_t pdfChangeNamedDestW(void* pdf, void* reserved, int32_t handle, const uint16_t* newName) {
+    (void)reserved;
+    return ChangeNamedDest(pdf, handle, WideToNarrow(U16FromHost(newName)));
+}
+
+ZORVA_API int32_t pdfDeleteNamedDestA(void* pdf, const char* name) {
+    return DeleteNamedDest(pdf, BytesFromHost(name));
+}
+
+ZORVA_API int32_t pdfDeleteNamedDestW(void* pdf, const uint16_t* name) {
+    return DeleteNamedDest(pdf, WideToNarrow(U16FromHost(name)));
+}
+
+ZORVA_API int32_t pdfDeleteNamedDestByIndex(void* pdf, int32_t index) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.DeleteNamedDestByIdx(index)); });
+}
+
+ZORVA_API int32_t pdfPageLink(void* pdf, int32_t, double, double, double, double) { return NoLink(pdf); }
+
+ZORVA_API int32_t pdfPageLinkEx(void* pdf, int32_t, int32_t, double, double, double, double, double, double,
+                                double, double) {
+    return NoLink(pdf);
+}
+
+ZORVA_API int32_t pdfPageLink2(void* pdf, int32_t, double, double, double, double) { return NoLink(pdf); }
+ZORVA_API int32_t pdfPageLink3A(void* pdf, const char*, double, double, double, double) {
+    return NoLink(pdf);
+}
+ZORVA_API int32_t pdfPageLink3W(void* pdf, const uint16_t*, double, double, double, double) {
+    return NoLink(pdf);
+}
+ZORVA_API int32_t pdfWebLinkA(void* pdf, const char*, double, double, double, double) { return NoLink(pdf); }
+ZORVA_API int32_t pdfWebLinkW(void* pdf, const uint16_t*, double, double, double, double) {
+    return NoLink(pdf);
+}
+ZORVA_API int32_t pdfFileLinkA(void* pdf, const char*, double, double, double, double) { return NoLink(pdf); }
+ZORVA_API int32_t pdfFileLinkW(void* pdf, const uint16_t*, double, double, double, double) {
+    return NoLink(pdf);
+}
+ZORVA_API int32_t pdfFindLinkAnnot(void* pdf, const char*) { return NoLink(pdf); }
+
+ZORVA_API int32_t pdfGetOpenActionDestination(void* pdf) {
+    // No open action can be set before annotations and actions exist.
+    return WithDoc(pdf, -1, [](TRuzuvAduDoc&) { return -1; });
+}
+
+ZORVA_API int32_t pdfAddPageLabelA(void* pdf, int32_t startRange, int32_t format, const char* prefix,
+                                   int32_t firstPageNum) {
+    return AddPageLabel(pdf, startRange, format, BytesFromHost(prefix), firstPageNum);
+}
+
+ZORVA_API int32_t pdfAddPageLabelW(void* pdf, int32_t startRange, int32_t format, const uint16_t* prefix,
+                                   int32_t firstPageNum) {
+    return AddPageLabel(pdf, startRange, format, PdfTextBEFromU16(U16FromHost(prefix)), firstPageNum);
+}
+
+ZORVA_API int32_t pdfGetPageLabelCount(void* pdf) {
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) {
+        return static_cast<int32_t>(doc.content.navigation.labels.ranges.size());
+    });
+}
+
+ZORVA_API int32_t pdfGetPageLabel(void* pdf, int32_t index, ZorvaPageLabel* label) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!label) return 0;
+        uint32_t first = 0;
+        int32_t style = 0;
+        int32_t number = 0;
+        const char* prefix = nullptr;
+        const bool found = doc.GetPageLabelData(index, &first, &style, &number, &prefix);
+        label->startRange = first;
+        label->format = style;
+        label->firstPageNum = number;
+        label->prefix = prefix;
+        label->prefixLen = prefix ? static_cast<uint32_t>(std::strlen(prefix)) : 0;
+        label->unicode = 0;
+        return ApiBool(found);
+    });
+}

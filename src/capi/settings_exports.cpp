@@ -1,0 +1,594 @@
+// Settings, information and table-size exports.
+
+#include <cstddef>
+#include <cstring>
+
+#include "capi/export_frame.h"
+#include "document/doc_info.h"
+#include "document/page.h"
+#include "foundation/unicode_text.h"
+#include "zorva/pdf.h"
+
+using namespace zorva;
+
+static_assert(sizeof(ZorvaOutputIntent) == 104 && offsetof(ZorvaOutputIntent, kind) == 40 &&
+              offsetof(ZorvaOutputIntent, identifier) == 64);
+static_assert(sizeof(ZorvaPrintSettings) == 72 && offsetof(ZorvaPrintSettings, pageRanges) == 16 &&
+              offsetof(ZorvaPrintSettings, printScalingNone) == 28);
+
+namespace {
+
+// Host box codes: 0 art, 1 bleed, 2 crop, 3 trim, anything else the media box.
+int32_t BoxOfCode(int32_t code) {
+    static const int32_t kBoxes[] = {kArtBox, kBleedBox, kCropBox, kTrimBox};
+    return code >= 0 && code <= 3 ? kBoxes[code] : 0;
+}
+
+template <class Body>
+int32_t Setter(void* pdf, Body&& body) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        body(doc);
+        return -1;
+    });
+}
+
+template <class Body>
+int32_t Setter1(void* pdf, Body&& body) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        body(doc);
+        return 1;
+    });
+}
+
+template <class Body>
+int32_t Getter(void* pdf, Body&& body) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return static_cast<int32_t>(body(doc)); });
+}
+
+const uint16_t* Host16(const char16_t* text) { return reinterpret_cast<const uint16_t*>(text); }
+
+int32_t SetTabOrder(void* pdf, const std::string& text) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool1(doc.SetTabsMode(text)); });
+}
+
+int32_t SetBaseURL(void* pdf, std::u16string url) {
+    return Setter1(pdf, [&](TRuzuvAduDoc& doc) { doc.hostSettings.baseURL = std::move(url); });
+}
+
+int32_t SetCairo(void* pdf, std::string name) {
+    return Setter1(pdf, [&](TRuzuvAduDoc& doc) { doc.hostSettings.cairoFileName = std::move(name); });
+}
+
+int32_t SetPdfium(void* pdf, std::string name) {
+    return Setter1(pdf, [&](TRuzuvAduDoc& doc) { doc.hostSettings.pdfiumFileName = std::move(name); });
+}
+
+int32_t SetDocInfoEx(void* pdf, int32_t key, const char* name, const std::string& value) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool(doc.SetDocInfoEx(key, BytesFromHost(name), value));
+    });
+}
+
+template <class T>
+void Put(void* record, size_t offset, T value) {
+    std::memcpy(static_cast<uint8_t*>(record) + offset, &value, sizeof value);
+}
+
+// Stubs for subsystems that are not part of the engine yet: they confirm
+// the handle and report failure.
+int32_t NotAvailable(void* pdf) {
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc&) { return 0; });
+}
+
+}  // namespace
+
+// ---- Page geometry and viewer settings
+
+ZORVA_API int32_t pdfSetPageFormat(void* pdf, int32_t value) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.SetPageFormat(value)); });
+}
+
+ZORVA_API int32_t pdfSetBBox(void* pdf, int32_t boxType, double x1, double y1, double x2, double y2) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool(doc.SetPageBBox(BoxOfCode(boxType), x1, y1, x2, y2));
+    });
+}
+
+ZORVA_API int32_t pdfGetBBox(void* pdf, int32_t boxType, double* bbox) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!bbox) return 0;
+        return ApiBool(doc.GetCurrentPageBBox(BoxOfCode(boxType), &bbox[0], &bbox[1], &bbox[2], &bbox[3]));
+    });
+}
+
+ZORVA_API int32_t pdfSetOrientation(void* pdf, int32_t value) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (value % 90 != 0 || value < -270 || value > 360) return 0;
+        return ApiBool(doc.SetPageOrient(value));
+    });
+}
+
+ZORVA_API int32_t pdfGetOrientation(void* pdf) {
+    return Getter(pdf, [](TRuzuvAduDoc& doc) {
+        const TRuzuvAduPage* page = doc.CurrentPagePtr();
+        return page ? page->NormalizedRotation() : doc.settings.defaultOrientation;
+    });
+}
+
+ZORVA_API int32_t pdfSetViewerPreferences(void* pdf, int32_t value) {
+    return Setter(pdf, [&](TRuzuvAduDoc& doc) { doc.SetViewerPreferences(value); });
+}
+
+ZORVA_API int32_t pdfGetViewerPreferences(void* pdf, int32_t* preference, int32_t* addVal) {
+    return Setter(pdf, [&](TRuzuvAduDoc& doc) { doc.GetViewerPreferences(preference, addVal); });
+}
+
+ZORVA_API int32_t pdfSetPageLayout(void* pdf, int32_t layout) {
+    return Setter(pdf, [&](TRuzuvAduDoc& doc) { doc.SetPageLayout(layout); });
+}
+
+ZORVA_API int32_t pdfGetPageLayout(void* pdf) {
+    return Getter(pdf, [](TRuzuvAduDoc& doc) { return doc.settings.pageLayout; });
+}
+
+ZORVA_API int32_t pdfSetPageMode(void* pdf, int32_t mode) {
+    return Setter(pdf, [&](TRuzuvAduDoc& doc) { doc.SetPageMode(mode); });
+}
+
+ZORVA_API int32_t pdfGetPageMode(void* pdf) {
+    return Getter(pdf, [](TRuzuvAduDoc& doc) { return doc.settings.pageMode; });
+}
+
+ZORVA_API int32_t pdfSetResolution(void* pdf, int32_t value) {
+    return Setter(pdf, [&](TRuzuvAduDoc& doc) { doc.SetResolution(static_cast<uint32_t>(value)); });
+}
+
+ZORVA_API int32_t pdfGetResolution(void* pdf) {
+    return Getter(pdf, [](TRuzuvAduDoc& doc) { return doc.settings.resolution; });
+}
+
+ZORVA_API int32_t pdfSetUseTransparency(void* pdf, int32_t value) {
+    return Setter(pdf, [&](TRuzuvAduDoc& doc) { doc.SetUseTransparency(value != 0); });
+}
+
+ZORVA_API int32_t pdfGetUseTransparency(void* pdf) {
+    return Getter(pdf, [](TRuzuvAduDoc& doc) { return ApiBool(doc.settings.useTransparency); });
+}
+
+ZORVA_API int32_t pdfSetUserUnit(void* pdf, float value) {
+    return Setter(pdf, [&](TRuzuvAduDoc& doc) {
+        if (value > 0) doc.misc.userUnit = value;
+    });
+}
+
+ZORVA_API float pdfGetUserUnit(void* pdf) {
+    return WithDoc(pdf, 0.0f, [](TRuzuvAduDoc& doc) { return static_cast<float>(doc.misc.userUnit); });
+}
+
+ZORVA_API void pdfSetTrapped(void* pdf, int32_t value) {
+    WithDocVoid(pdf, [&](TRuzuvAduDoc& doc) {
+        doc.settings.trapped = value != 0;
+        doc.hostSettings.trappedSet = true;
+    });
+}
+
+ZORVA_API int32_t pdfGetTrapped(void* pdf) {
+    return Getter(pdf, [](TRuzuvAduDoc& doc) { return ApiBool(doc.settings.trapped); });
+}
+
+ZORVA_API int32_t pdfSetLanguage(void* pdf, const char* isoTag) {
+    return Setter(pdf, [&](TRuzuvAduDoc& doc) { doc.settings.language = BytesFromHost(isoTag); });
+}
+
+ZORVA_API const char* pdfGetLanguage(void* pdf) {
+    return WithDoc(pdf, static_cast<const char*>(nullptr), [](TRuzuvAduDoc& doc) -> const char* {
+        return doc.settings.language.empty() ? nullptr : doc.settings.language.c_str();
+    });
+}
+
+ZORVA_API int32_t pdfSetTabOrderModeA(void* pdf, const char* mode) {
+    return SetTabOrder(pdf, BytesFromHost(mode));
+}
+
+ZORVA_API int32_t pdfSetTabOrderModeW(void* pdf, const uint16_t* mode) {
+    return SetTabOrder(pdf, WideToNarrow(U16FromHost(mode)));
+}
+
+ZORVA_API int32_t pdfSetTabOrderMode(void* pdf, const char* mode) { return pdfSetTabOrderModeA(pdf, mode); }
+
+ZORVA_API const char* pdfGetTabOrderModeA(void* pdf) {
+    return WithDoc(pdf, static_cast<const char*>(nullptr),
+                   [](TRuzuvAduDoc& doc) { return doc.GetTabOrderModeA(); });
+}
+
+ZORVA_API const uint16_t* pdfGetTabOrderModeW(void* pdf) {
+    return WithDoc(pdf, static_cast<const uint16_t*>(nullptr),
+                   [](TRuzuvAduDoc& doc) { return Host16(doc.GetTabOrderModeW()); });
+}
+
+ZORVA_API const char* pdfGetTabOrderMode(void* pdf) { return pdfGetTabOrderModeA(pdf); }
+
+ZORVA_API int32_t pdfSetBaseURLA(void* pdf, const char* value) {
+    return SetBaseURL(pdf, u16_from_bytes(BytesFromHost(value)));
+}
+
+ZORVA_API int32_t pdfSetBaseURLW(void* pdf, const uint16_t* value) {
+    return SetBaseURL(pdf, U16FromHost(value));
+}
+ZORVA_API int32_t pdfSetBaseURL(void* pdf, const char* value) { return pdfSetBaseURLA(pdf, value); }
+
+ZORVA_API const char* pdfGetBaseURLA(void* pdf) {
+    return WithDoc(pdf, static_cast<const char*>(nullptr),
+                   [](TRuzuvAduDoc& doc) { return doc.GetBaseURLA(); });
+}
+
+ZORVA_API const uint16_t* pdfGetBaseURLW(void* pdf) {
+    return WithDoc(pdf, static_cast<const uint16_t*>(nullptr),
+                   [](TRuzuvAduDoc& doc) { return Host16(doc.GetBaseURLW()); });
+}
+
+ZORVA_API const char* pdfGetBaseURL(void* pdf) { return pdfGetBaseURLA(pdf); }
+
+ZORVA_API const char* pdfGetDocumentFileNameA(void* pdf) {
+    return WithDoc(pdf, static_cast<const char*>(nullptr),
+                   [](TRuzuvAduDoc& doc) { return doc.GetDocFileNameA(); });
+}
+
+ZORVA_API const uint16_t* pdfGetDocumentFileNameW(void* pdf) {
+    return WithDoc(pdf, static_cast<const uint16_t*>(nullptr),
+                   [](TRuzuvAduDoc& doc) { return Host16(doc.GetDocFileNameW()); });
+}
+
+ZORVA_API const char* pdfGetDocumentFileName(void* pdf) { return pdfGetDocumentFileNameA(pdf); }
+
+ZORVA_API int32_t pdfSetCairoFileNameA(void* pdf, const char* fileName) {
+    return SetCairo(pdf, BytesFromHost(fileName));
+}
+
+ZORVA_API int32_t pdfSetCairoFileNameW(void* pdf, const uint16_t* fileName) {
+    return SetCairo(pdf, WideToNarrow(U16FromHost(fileName)));
+}
+
+ZORVA_API int32_t pdfSetCairoFileName(void* pdf, const char* fileName) {
+    return pdfSetCairoFileNameA(pdf, fileName);
+}
+
+ZORVA_API const char* pdfGetCairoFileNameA(void* pdf) {
+    return WithDoc(pdf, static_cast<const char*>(nullptr),
+                   [](TRuzuvAduDoc& doc) { return doc.GetCairoFileNameA(); });
+}
+
+ZORVA_API const uint16_t* pdfGetCairoFileNameW(void* pdf) {
+    return WithDoc(pdf, static_cast<const uint16_t*>(nullptr),
+                   [](TRuzuvAduDoc& doc) { return Host16(doc.GetCairoFileNameW()); });
+}
+
+ZORVA_API const char* pdfGetCairoFileName(void* pdf) { return pdfGetCairoFileNameA(pdf); }
+
+ZORVA_API int32_t pdfSetPDFiumFileNameA(void* pdf, const char* fileName) {
+    return SetPdfium(pdf, BytesFromHost(fileName));
+}
+
+ZORVA_API int32_t pdfSetPDFiumFileNameW(void* pdf, const uint16_t* fileName) {
+    return SetPdfium(pdf, WideToNarrow(U16FromHost(fileName)));
+}
+
+ZORVA_API int32_t pdfSetPDFiumFileName(void* pdf, const char* fileName) {
+    return pdfSetPDFiumFileNameA(pdf, fileName);
+}
+
+ZORVA_API const char* pdfGetPDFiumFileNameA(void* pdf) {
+    return WithDoc(pdf, static_cast<const char*>(nullptr),
+                   [](TRuzuvAduDoc& doc) { return doc.GetPDFiumFileNameA(); });
+}
+
+ZORVA_API const uint16_t* pdfGetPDFiumFileNameW(void* pdf) {
+    return WithDoc(pdf, static_cast<const uint16_t*>(nullptr),
+                   [](TRuzuvAduDoc& doc) { return Host16(doc.GetPDFiumFileNameW()); });
+}
+
+ZORVA_API const char* pdfGetPDFiumFileName(void* pdf) { return pdfGetPDFiumFileNameA(pdf); }
+
+// ---- Document information
+
+ZORVA_API int32_t pdfSetDocInfoA(void* pdf, int32_t dInfo, const char* value) {
+    return WithDoc(pdf, 0,
+                   [&](TRuzuvAduDoc& doc) { return value ? ApiBool(doc.SetDocInfo(dInfo, value)) : 0; });
+}
+
+ZORVA_API int32_t pdfSetDocInfoW(void* pdf, int32_t dInfo, const uint16_t* value) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return value ? ApiBool(doc.SetDocInfo(dInfo, InfoValueFromU16(U16FromHost(value)))) : 0;
+    });
+}
+
+ZORVA_API int32_t pdfSetDocInfoExA(void* pdf, int32_t dInfo, const char* key, const char* value) {
+    return SetDocInfoEx(pdf, dInfo, key, BytesFromHost(value));
+}
+
+ZORVA_API int32_t pdfSetDocInfoExW(void* pdf, int32_t dInfo, const char* key, const uint16_t* value) {
+    return SetDocInfoEx(pdf, dInfo, key, InfoValueFromU16(U16FromHost(value)));
+}
+
+ZORVA_API int32_t pdfGetDocInfo(void* pdf, int32_t dInfo, const uint16_t** value) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        const char16_t* text = nullptr;
+        const int32_t length = doc.QueryDocInfo(dInfo, &text);
+        if (value) *value = Host16(text);
+        return length;
+    });
+}
+
+ZORVA_API int32_t pdfGetDocInfoCount(void* pdf) {
+    return Getter(pdf, [](TRuzuvAduDoc& doc) { return doc.content.info.size(); });
+}
+
+// ---- Image, metafile and rendering options
+
+ZORVA_API int32_t pdfSetJPEGQuality(void* pdf, int32_t value) {
+    return Setter(pdf, [&](TRuzuvAduDoc& doc) {
+        if (value >= 1 && value <= 100) doc.settings.jpegQuality = value;
+    });
+}
+
+ZORVA_API int32_t pdfGetJPEGQuality(void* pdf) {
+    return Getter(pdf, [](TRuzuvAduDoc& doc) { return doc.settings.jpegQuality; });
+}
+
+ZORVA_API int32_t pdfSetDefBitsPerPixel(void* pdf, int32_t value) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (value < 4 || value > 24) return 0;
+        if (value == 8 || value == 16 || value == 24) doc.settings.defaultBitsPerPixel = value;
+        return -1;
+    });
+}
+
+ZORVA_API int32_t pdfGetDefBitsPerPixel(void* pdf) {
+    return Getter(pdf, [](TRuzuvAduDoc& doc) { return doc.settings.defaultBitsPerPixel; });
+}
+
+ZORVA_API int32_t pdfSetSaveNewImageFormat(void* pdf, int32_t value) {
+    return Setter(pdf, [&](TRuzuvAduDoc& doc) { doc.settings.saveNewImageFormat = value != 0; });
+}
+
+ZORVA_API int32_t pdfGetSaveNewImageFormat(void* pdf) {
+    return Getter(pdf, [](TRuzuvAduDoc& doc) { return ApiBool(doc.settings.saveNewImageFormat); });
+}
+
+ZORVA_API int32_t pdfSetEMFPatternDistance(void* pdf, double value) {
+    return Setter(pdf, [&](TRuzuvAduDoc& doc) { doc.settings.emfPatternDistance = value; });
+}
+
+ZORVA_API double pdfGetEMFPatternDistance(void* pdf) {
+    return WithDoc(pdf, 0.0, [](TRuzuvAduDoc& doc) { return doc.settings.emfPatternDistance; });
+}
+
+ZORVA_API int32_t pdfSetWMFPixelPerInch(void* pdf, int32_t value) {
+    return Setter(pdf, [&](TRuzuvAduDoc& doc) { doc.settings.wmfPixelsPerInch = value; });
+}
+
+ZORVA_API int32_t pdfGetWMFPixelPerInch(void* pdf) {
+    return Getter(pdf, [](TRuzuvAduDoc& doc) { return doc.settings.wmfPixelsPerInch; });
+}
+
+ZORVA_API int32_t pdfSetWMFDefExtent(void* pdf, int32_t width, int32_t height) {
+    return Setter(pdf, [&](TRuzuvAduDoc& doc) { doc.settings.wmfDefaultExtent = {width, height}; });
+}
+
+ZORVA_API int32_t pdfGetWMFDefExtent(void* pdf, int32_t* width, int32_t* height) {
+    return Setter(pdf, [&](TRuzuvAduDoc& doc) {
+        if (width) *width = doc.settings.wmfDefaultExtent[0];
+        if (height) *height = doc.settings.wmfDefaultExtent[1];
+    });
+}
+
+ZORVA_API int32_t pdfSetEMFFrameDPI(void* pdf, int32_t dpiX, int32_t dpiY) {
+    return Setter(pdf, [&](TRuzuvAduDoc& doc) { doc.settings.metafileResolution = {dpiX, dpiY}; });
+}
+
+ZORVA_API double pdfGetRenderScale(void* pdf) {
+    return WithDoc(pdf, 0.0, [](TRuzuvAduDoc& doc) { return doc.settings.renderScale; });
+}
+
+ZORVA_API int32_t pdfGetDocUsesTransparency(void* pdf) {
+    return Getter(pdf, [](TRuzuvAduDoc& doc) { return ApiBool(doc.settings.docUsesTransparency); });
+}
+
+ZORVA_API int32_t pdfGetUsesTransparency(void* pdf) {
+    return Getter(pdf, [](TRuzuvAduDoc& doc) { return ApiBool1(doc.settings.docUsesTransparency); });
+}
+
+ZORVA_API int32_t pdfSetDecodeMode(void* pdf, int32_t value) {
+    return Setter1(pdf, [&](TRuzuvAduDoc& doc) { doc.misc.decodeMode = value; });
+}
+
+ZORVA_API int32_t pdfSetFindImagesMode(void* pdf, int32_t value) {
+    return Setter1(pdf, [&](TRuzuvAduDoc& doc) { doc.misc.findImagesMode = value; });
+}
+
+ZORVA_API int32_t pdfSelectImage(void* pdf, int32_t image) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        // The image table does not exist yet, so only 0 (no selection) is valid.
+        constexpr int32_t kImageCount = 0;
+        if (image < 0 || image > kImageCount) return 0;
+        doc.hostSettings.selectedImage = image;
+        return 1;
+    });
+}
+
+ZORVA_API int32_t pdfSelectedImage(void* pdf) {
+    return Getter(pdf, [](TRuzuvAduDoc& doc) { return doc.hostSettings.selectedImage; });
+}
+
+ZORVA_API int32_t pdfSelectRenderer(void* pdf, int32_t renderer) {
+    return Setter1(pdf, [&](TRuzuvAduDoc& doc) { doc.settings.rendererSelection = renderer; });
+}
+
+ZORVA_API int32_t pdfSelectedRenderer(void* pdf) {
+    return Getter(pdf, [](TRuzuvAduDoc& doc) { return doc.settings.rendererSelection; });
+}
+
+ZORVA_API int32_t pdfEnableImageCache(void* pdf, int32_t maxImages, int32_t size) {
+    return Setter(pdf, [&](TRuzuvAduDoc& doc) { doc.hostSettings.imageCache = {maxImages, size}; });
+}
+
+ZORVA_API int32_t pdfSetRenderDCErasePage(void* pdf, int32_t value) {
+    return Setter1(pdf, [&](TRuzuvAduDoc& doc) { doc.hostSettings.renderDCErasePage = value != 0; });
+}
+
+ZORVA_API int32_t pdfSetRenderDCOffset(void* pdf, int32_t x, int32_t y) {
+    return Setter1(pdf, [&](TRuzuvAduDoc& doc) { doc.hostSettings.renderDCOffset = {x, y}; });
+}
+
+ZORVA_API int32_t pdfUseUnsafeContentStreams(void* pdf, int32_t value) {
+    return Setter1(pdf, [&](TRuzuvAduDoc& doc) { doc.hostSettings.unsafeContentStreams = value; });
+}
+
+ZORVA_API int32_t pdfFreeImageObj(void* pdf, int32_t) { return NotAvailable(pdf); }
+
+ZORVA_API int32_t pdfFreeImageObjEx(void*) { return -1; }
+
+ZORVA_API int32_t pdfClearAutoTemplates(void* pdf) {
+    // No template repeats on new pages before templates exist.
+    return Setter(pdf, [](TRuzuvAduDoc&) {});
+}
+
+// ---- Table sizes and document facts (tables not built yet are empty)
+
+ZORVA_API int32_t pdfGetColorSpaceCount(void* pdf) { return NotAvailable(pdf); }
+ZORVA_API int32_t pdfGetEmbeddedFileCount(void* pdf) { return NotAvailable(pdf); }
+ZORVA_API int32_t pdfGetImageObjCount(void* pdf) { return NotAvailable(pdf); }
+ZORVA_API int32_t pdfGetConformanceViolationCount(void* pdf) { return NotAvailable(pdf); }
+ZORVA_API int32_t pdfGetOutputIntentCount(void* pdf) { return NotAvailable(pdf); }
+ZORVA_API int32_t pdfGetViewportCount(void* pdf, int32_t) { return NotAvailable(pdf); }
+ZORVA_API int32_t pdfGetOCGCount(void* pdf) { return NotAvailable(pdf); }
+ZORVA_API int32_t pdfGetLayerConfigCount(void* pdf) { return NotAvailable(pdf); }
+ZORVA_API int32_t pdfGetTemplCount(void* pdf) { return NotAvailable(pdf); }
+ZORVA_API int32_t pdfGetXFAStreamCount(void* pdf) { return NotAvailable(pdf); }
+
+ZORVA_API int32_t pdfGetPageLGIDictCount(void* pdf) {
+    return Getter(pdf, [](TRuzuvAduDoc& doc) {
+        const auto found = doc.content.lgiDicts.find(doc.content.currentPage);
+        return found == doc.content.lgiDicts.end() ? size_t{0} : found->second.size();
+    });
+}
+
+ZORVA_API int32_t pdfGetIsTaggingEnabled(void* pdf) { return NotAvailable(pdf); }
+
+ZORVA_API int32_t pdfHaveDPartRoot(void* pdf) {
+    return Getter(pdf, [](TRuzuvAduDoc& doc) { return ApiBool(doc.misc.documentPartRoot); });
+}
+
+ZORVA_API int32_t pdfGetUserRights(void* pdf) {
+    // Without import sources or imported encryption settings: all rights.
+    return Getter(pdf, [](TRuzuvAduDoc&) { return -1; });
+}
+
+// ---- Records
+
+ZORVA_API int32_t pdfGetOutputIntent(void* pdf, int32_t, ZorvaOutputIntent* intent) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc&) {
+        if (!intent) return 0;
+        std::memset(intent, 0, sizeof *intent);
+        intent->structSize = sizeof *intent;
+        return 0;  // no output intents exist yet, so every index is out of range
+    });
+}
+
+ZORVA_API int32_t pdfSetPrintSettings(void* pdf, int32_t mode, int32_t pickTrayByPDFSize, int32_t numCopies,
+                                      int32_t printScaling, const uint32_t* printRanges, uint32_t numRanges) {
+    return Setter(pdf, [&](TRuzuvAduDoc& doc) {
+        PrintSettings& print = doc.print;
+        print.duplexMode = mode;
+        print.pickTrayByPdfSize = pickTrayByPDFSize != 0;
+        print.copies = numCopies;
+        print.printScalingNone = printScaling != 0;
+        print.pageRanges.clear();
+        // Values come in pairs; a last value without a partner is dropped.
+        if (printRanges)
+            for (uint32_t i = 0; i + 1 < numRanges; i += 2)
+                print.pageRanges.emplace_back(static_cast<int32_t>(printRanges[i]),
+                                              static_cast<int32_t>(printRanges[i + 1]));
+    });
+}
+
+ZORVA_API int32_t pdfGetPrintSettings(void* pdf, ZorvaPrintSettings* settings) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!settings) return 0;
+        const PrintSettings& print = doc.print;
+        std::vector<int32_t>& ranges = doc.hostSettings.printRangeBuffer;
+        ranges.clear();
+        for (const auto& [from, to] : print.pageRanges) ranges.insert(ranges.end(), {from, to});
+        std::memset(settings, 0, sizeof *settings);
+        settings->duplexMode = print.duplexMode;
+        settings->numCopies = print.copies;
+        settings->pickTrayByPDFSize = print.pickTrayByPdfSize ? 1 : 0;
+        settings->pageRanges = ranges.empty() ? nullptr : ranges.data();
+        settings->pageRangeCount = static_cast<uint32_t>(print.pageRanges.size());
+        settings->printScalingNone = print.printScalingNone ? 1 : 0;
+        return -1;
+    });
+}
+
+ZORVA_API int32_t pdfInitHeaderFooter(void* init, void* items, uint32_t count) {
+    constexpr uint32_t kRecordSize = 112;
+    constexpr size_t kItemSize = 96;
+    static const char kFontName[] = "Helvetica";
+    static const char kFontType[] = "Type1";
+    if (!init) return 0;
+    uint32_t size = 0;
+    std::memcpy(&size, init, sizeof size);
+    if (size != kRecordSize) return 0;
+    std::memset(init, 0, kRecordSize);
+    Put<uint32_t>(init, 0, kRecordSize);
+    Put<int32_t>(init, 8, 3);
+    Put<int32_t>(init, 32, 2);
+    Put<const char*>(init, 40, kFontName);
+    Put<float>(init, 56, 8.0f);
+    Put<const char*>(init, 64, kFontType);
+    if (items)
+        for (uint32_t i = 0; i < count; ++i) {
+            void* item = static_cast<uint8_t*>(items) + i * kItemSize;
+            std::memset(item, 0, kItemSize);
+            Put<int32_t>(item, 4, -1);
+        }
+    return -1;
+}
+
+ZORVA_API int32_t pdfInitOCGContUsage(void* usage) {
+    if (!usage) return 0;
+    uint32_t size = 0;
+    std::memcpy(&size, usage, sizeof size);
+    if (size < 1 || size > 96) return 0;
+    std::memset(usage, 0, size);
+    // The size field may itself be cut short by a tiny declared size.
+    std::memcpy(usage, &size, size < sizeof size ? size : sizeof size);
+    // A field is written only when it lies inside the declared size.
+    const auto put = [&](size_t offset, auto value) {
+        if (offset + sizeof value <= size) Put(usage, offset, value);
+    };
+    for (size_t offset : {4, 48, 56, 80}) put(offset, int32_t{0x7FFFFFFF});
+    put(76, int32_t{3});
+    put(84, -1.0f);
+    put(88, -1.0f);
+    return -1;
+}
+
+ZORVA_API int32_t pdfLockLayer(void* pdf, int32_t) { return NotAvailable(pdf); }
+
+ZORVA_API int32_t pdfSetWatermarkTextA(void* pdf, const char*, int32_t, double, double, double) {
+    return NotAvailable(pdf);
+}
+
+ZORVA_API int32_t pdfSetWatermarkTextW(void* pdf, const uint16_t*, int32_t, double, double, double) {
+    return NotAvailable(pdf);
+}
+
+ZORVA_API int32_t pdfSetWatermarkText(void* pdf, const char* text, int32_t color, double fontSize,
+                                      double angle, double opacity) {
+    return pdfSetWatermarkTextA(pdf, text, color, fontSize, angle, opacity);
+}
+
+ZORVA_API int32_t pdfClearFileListA(void* pdf, const char*) { return NotAvailable(pdf); }
+ZORVA_API int32_t pdfClearFileListW(void* pdf, const uint16_t*) { return NotAvailable(pdf); }
+ZORVA_API int32_t pdfClearFileList(void* pdf, const char* list) { return pdfClearFileListA(pdf, list); }

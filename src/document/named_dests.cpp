@@ -1,0 +1,73 @@
+#include "document/named_dests.h"
+
+#include "document/doc.h"
+
+namespace zorva {
+
+std::string PdfTextBEFromU16(std::u16string_view text) {
+    if (text.empty()) return std::string();
+    std::string out("\xFE\xFF", 2);
+    out.reserve(2 + 2 * text.size());
+    for (char16_t unit : text) {
+        out.push_back(static_cast<char>(unit >> 8));
+        out.push_back(static_cast<char>(unit & 0xFF));
+    }
+    return out;
+}
+
+int32_t TRuzuvAduDoc::CreateNamedDest(const std::string& name, int32_t page, int32_t type, double a, double b,
+                                      double c, double d) {
+    if (name.empty()) return 0;
+    NamedDestTable& table = content.navigation.dests;
+    table.rows.push_back({name, page, type, {a, b, c, d}});
+    ++table.liveCount;
+    return static_cast<int32_t>(table.rows.size());
+}
+
+int32_t TRuzuvAduDoc::NamedDestCount() const { return content.navigation.dests.liveCount; }
+
+bool TRuzuvAduDoc::GetNamedDestI(int32_t index, const char** name, int32_t* page, int32_t* type) {
+    NamedDestTable& table = content.navigation.dests;
+    if (index < 0 || index >= table.liveCount) return false;
+    for (const NamedDest& row : table.rows) {
+        if (row.name.empty() || index-- > 0) continue;
+        table.returnBuffer = row.name;
+        *name = table.returnBuffer.c_str();
+        *page = row.page;
+        *type = row.type;
+        return true;
+    }
+    return false;
+}
+
+bool TRuzuvAduDoc::ChangeNamedDestNameH(uint32_t handle, const std::string& name) {
+    NamedDestTable& table = content.navigation.dests;
+    if (handle < 1 || handle > table.rows.size() || name.empty()) return false;
+    NamedDest& row = table.rows[handle - 1];
+    if (row.name.empty()) ++table.liveCount;  // a deleted row comes back
+    row.name = name;
+    return true;
+}
+
+bool TRuzuvAduDoc::DeleteNamedDestByName(const std::string& name) {
+    if (name.empty()) return false;
+    NamedDestTable& table = content.navigation.dests;
+    for (NamedDest& row : table.rows) {
+        if (row.name != name) continue;
+        row.name.clear();
+        --table.liveCount;
+        return true;
+    }
+    return false;
+}
+
+bool TRuzuvAduDoc::DeleteNamedDestByIdx(int32_t index) {
+    NamedDestTable& table = content.navigation.dests;
+    if (index < 0 || static_cast<size_t>(index) >= table.rows.size() || table.rows[index].name.empty())
+        return false;
+    table.rows[index].name.clear();
+    --table.liveCount;
+    return true;
+}
+
+}  // namespace zorva

@@ -1,0 +1,107 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "document/doc.h"
+#include "document/page_labels.h"
+#include "serializer/doc_serializer.h"
+
+namespace zorva {
+
+namespace {
+
+const char* const kLabelStyles[] = {"D", "R", "r", "A", "a"};
+const char* const kPageLayouts[] = {"SinglePage",     "OneColumn",   "TwoColumnLeft",
+                                    "TwoColumnRight", "TwoPageLeft", "TwoPageRight"};
+const char* const kPageModes[] = {nullptr,      "UseOutlines", "UseThumbs",
+                                  "FullScreen", "UseOC",       "UseAttachments"};
+const char* const kViewerFlags[] = {"HideToolbar", "HideMenubar",  "HideWindowUI",
+                                    "FitWindow",   "CenterWindow", "DisplayDocTitle"};
+const char* const kDuplexModes[] = {nullptr, "Simplex", "DuplexFlipShortEdge", "DuplexFlipLongEdge"};
+
+}  // namespace
+
+IPtr<IPdfDict> DocSerializer::BuildDestsTree() const {
+    // A name tree wants its keys sorted by bytes and unique: the first live
+    // row of a name is the one written.
+    std::vector<const NamedDest*> live;
+    for (const NamedDest& row : doc_.content.navigation.dests.rows)
+        if (!row.name.empty()) live.push_back(&row);
+    if (live.empty()) return {};
+    std::stable_sort(live.begin(), live.end(),
+                     [](const NamedDest* a, const NamedDest* b) { return a->name < b->name; });
+    IPtr<IPdfArray> names = PdfArray();
+    const NamedDest* previous = nullptr;
+    for (const NamedDest* row : live) {
+        if (previous && previous->name == row->name) continue;
+        previous = row;
+        const bool onPage = row->page >= 1 && row->page <= pageCount_;
+        const IPtr<IPdfObj> page = onPage ? PdfRef(pageNums_[row->page - 1], 0) : PdfInt(0);
+        names->Add(PdfLitStr(row->name));
+        names->Add(DestinationArray(page, row->type, row->values.data(), false));
+    }
+    IPtr<IPdfDict> tree = PdfDict();
+    tree->Put("Names", names);
+    return tree;
+}
+
+IPtr<IPdfDict> DocSerializer::BuildPageLabels() const {
+    const auto& ranges = doc_.content.navigation.labels.ranges;
+    if (ranges.empty()) return {};
+    IPtr<IPdfArray> nums = PdfArray();
+    for (const PageLabel& label : SortedPageLabels(ranges)) {
+        IPtr<IPdfDict> range = PdfDict();
+        if (label.style >= 0 && label.style <= 4) range->Put("S", PdfNameObj(kLabelStyles[label.style]));
+        if (!label.prefix.empty()) range->Put("P", PdfLitStr(label.prefix));
+        if (label.firstNumber >= 2) range->Put("St", PdfInt(label.firstNumber));
+        nums->Add(PdfInt(label.firstPage));
+        nums->Add(range);
+    }
+    IPtr<IPdfDict> tree = PdfDict();
+    tree->Put("Nums", nums);
+    return tree;
+}
+
+IPtr<IPdfDict> DocSerializer::BuildViewerPreferences() const {
+    const PrintSettings& print = doc_.print;
+    const int flags = doc_.settings.viewerPreferences;
+    if (print.duplexMode <= 0 && print.copies <= 1 && !print.pickTrayByPdfSize && !print.printScalingNone &&
+        flags == 0 && print.pageRanges.empty())
+        return {};
+    IPtr<IPdfDict> prefs = PdfDict();
+    for (int bit = 0; bit < 6; ++bit)
+        if (flags & (1 << bit)) prefs->Put(kViewerFlags[bit], PdfBool(true));
+    if (print.duplexMode >= 1 && print.duplexMode <= 3)
+        prefs->Put("Duplex", PdfNameObj(kDuplexModes[print.duplexMode]));
+    if (print.copies >= 2) prefs->Put("NumCopies", PdfInt(print.copies));
+    if (print.pickTrayByPdfSize) prefs->Put("PickTrayByPDFSize", PdfBool(true));
+    if (print.printScalingNone) prefs->Put("PrintScaling", PdfNameObj("None"));
+    if (!print.pageRanges.empty()) {
+        IPtr<IPdfArray> ranges = PdfArray();
+        for (const auto& [from, to] : print.pageRanges) {
+            ranges->Add(PdfInt(from));
+            ranges->Add(PdfInt(to));
+        }
+        prefs->Put("PrintPageRange", ranges);
+    }
+    return prefs;
+}
+
+void DocSerializer::AddCatalogNavigation(IPdfDict& catalog) {
+    if (IPtr<IPdfDict> dests = BuildDestsTree()) {
+        IPtr<IPdfDict> names = PdfDict();
+        names->Put("Dests", dests);
+        catalog.Put("Names", names);
+    }
+    if (IPtr<IPdfDict> labels = BuildPageLabels()) catalog.Put("PageLabels", labels);
+    const DocSettings& settings = doc_.settings;
+    if (!settings.language.empty()) catalog.Put("Lang", PdfLitStr(settings.language));
+    if (settings.pageLayout >= 0 && settings.pageLayout <= 5)
+        catalog.Put("PageLayout", PdfNameObj(kPageLayouts[settings.pageLayout]));
+    // Mode 0 shows the outline when there is one.
+    const int mode = settings.pageMode == 0 && outlineRootNum_ != 0 ? 1 : settings.pageMode;
+    if (mode >= 1 && mode <= 5) catalog.Put("PageMode", PdfNameObj(kPageModes[mode]));
+    if (IPtr<IPdfDict> prefs = BuildViewerPreferences()) catalog.Put("ViewerPreferences", prefs);
+}
+
+}  // namespace zorva
