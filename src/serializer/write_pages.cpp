@@ -53,6 +53,7 @@ IPtr<IPdfDict> DocSerializer::BuildPageDict(int32_t index) {
     dict->Put("Parent", PdfRef(pagesNum_, 0));
     const std::vector<double> media = PageMediaBox(page);
     dict->Put("MediaBox", RealArray(media));
+    if (!doc_.hostSettings.tabOrderMode.empty()) dict->Put("Tabs", PdfNameObj(doc_.hostSettings.tabOrderMode));
 
     for (int slot = kCropBox; slot <= kArtBox; ++slot) {
         if (!page.boxSet[slot]) continue;

@@ -239,3 +239,20 @@ TEST(SaveBehaviour, RotationAndCropBoxAreNormalised) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SaveBehaviour, TabOrderReachesEveryPage) {
+    void* pdf = pdfNewPDF();
+    pdfCreateNewPDFA(pdf, "");
+    pdfSetCompressionLevel(pdf, 0);
+    ASSERT_EQ(pdfSetTabOrderModeA(pdf, " s "), 1);
+    AppendPages(pdf, 2);
+    const std::string text = SavedText(pdf);
+    const size_t first = text.find("/Tabs /S");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(text.find("/Tabs /S", first + 1), std::string::npos);
+    pdfDeletePDF(pdf);
+}
+
+}  // namespace
