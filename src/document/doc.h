@@ -81,6 +81,8 @@ public:
     bool SnapshotToBuffer(std::vector<uint8_t>& out);
     // One classic-form save into out; throws on failure.
     void SerializeTo(const IPtr<IPdfStream>& out);
+    // The classic file repacked with object streams, or empty when it stands.
+    std::string RepackWithObjStm(const std::string& classic);
 
     // Import facts: header version of the import file (20 for PDF 2.0), or
     // kNoImportFile; its version index 0..8, or -1.
