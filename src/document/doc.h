@@ -9,6 +9,7 @@
 
 #include "document/doc_state.h"
 #include "document/document_lock.h"
+#include "document/file_analysis.h"
 #include "foundation/byte_stream.h"
 #include "foundation/zorva_memory.h"
 
@@ -91,6 +92,15 @@ public:
     // Decrypts the open import file into a new file; pages written, or 0.
     int32_t ImportDecryptToFile(const std::string& outPath, const std::string& password);
 
+    // File analysis and source-file queries.
+    int32_t AnalyseFileH(const std::string& path, const std::string& password);
+    std::string GetAnalysisItem(int32_t handle, int32_t item) const;
+    bool DeleteAnalysisH(int32_t handle);
+    bool GetObjectAsString(int32_t objNum, std::string& out);
+    bool IsLinearizedH();
+    uint32_t GetDocFileSize() const;
+    uint32_t GetDocumentID(int32_t part) const;
+
     // Drawing: paths, graphics state, colours, colour spaces.
     // (end of drawing)
 
@@ -119,6 +129,7 @@ public:
     HostCallbacks callbacks;
     ErrorChannel errors;
     DocContent content;
+    FileAnalyses analyses;
 
     // Device and bitmap of the off-screen viewer canvas, if any.
     int64_t viewerCanvasDevice = 0;

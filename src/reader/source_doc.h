@@ -68,11 +68,18 @@ private:
     bool TryRebuildXRef();
     IPtr<IPdfObj> PagesValue();
     void SetupDecryptor();
+    // What one walk of the page tree has seen: the nodes entered so far and
+    // the nodes on the current path, so a node listed below itself is skipped.
+    struct TreeWalk {
+        int64_t visits = 0;
+        std::vector<const IPdfDict*> path;
+    };
+    IPtr<IPdfDict> EnterNode(const IPtr<IPdfObj>& node, int depth, TreeWalk& walk);
     IPtr<IPdfObj> WalkPages(const IPtr<IPdfObj>& node, const IPtr<IPdfDict>& inherited, int64_t& counter,
-                            int64_t target, int depth, int64_t& visits);
+                            int64_t target, int depth, TreeWalk& walk);
     void CollectPages(const IPtr<IPdfObj>& node, const IPtr<IPdfDict>& inherited, int depth,
-                      std::vector<IPtr<IPdfDict>>& list, int64_t& visits);
-    void CollectPageNums(const IPtr<IPdfObj>& node, int depth, int64_t& visits);
+                      std::vector<IPtr<IPdfDict>>& list, TreeWalk& walk);
+    void CollectPageNums(const IPtr<IPdfObj>& node, int depth, TreeWalk& walk);
 
     IPtr<IPdfStream> stream;
     std::unique_ptr<XRefTable> xref;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -79,15 +80,25 @@ int32_t PdfSourceDoc::PageCount() {
     if (!root) return 0;
     const int64_t count = PdfGetInt(DerefKey(root, "Count"), 0);
     if (count >= 1) return static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX));
-    int64_t counter = 0, visits = 0;
-    WalkPages(root, nullptr, counter, -1, 0, visits);
+    int64_t counter = 0;
+    TreeWalk walk;
+    WalkPages(root, nullptr, counter, -1, 0, walk);
     return static_cast<int32_t>(counter);
 }
 
-IPtr<IPdfObj> PdfSourceDoc::WalkPages(const IPtr<IPdfObj>& node, const IPtr<IPdfDict>& inherited,
-                                      int64_t& counter, int64_t target, int depth, int64_t& visits) {
-    if (depth >= kMaxTreeDepth || ++visits > kMaxNodeVisits) return nullptr;
+// The node's dictionary when the walk may enter it: within the depth and
+// visit limits and not already on the current path (a tree that lists a
+// node below itself would otherwise repeat that subtree down to the limit).
+IPtr<IPdfDict> PdfSourceDoc::EnterNode(const IPtr<IPdfObj>& node, int depth, TreeWalk& walk) {
+    if (depth >= kMaxTreeDepth || ++walk.visits > kMaxNodeVisits) return nullptr;
     IPtr<IPdfDict> dict = DerefDict(node);
+    if (!dict || std::find(walk.path.begin(), walk.path.end(), dict.get()) != walk.path.end()) return nullptr;
+    return dict;
+}
+
+IPtr<IPdfObj> PdfSourceDoc::WalkPages(const IPtr<IPdfObj>& node, const IPtr<IPdfDict>& inherited,
+                                      int64_t& counter, int64_t target, int depth, TreeWalk& walk) {
+    IPtr<IPdfDict> dict = EnterNode(node, depth, walk);
     if (!dict) return nullptr;
     if (PdfGetName(DerefKey(dict, "Type")) == "Page") {
         IPtr<IPdfObj> result = counter == target ? EnrichPage(dict, inherited) : nullptr;
@@ -97,18 +108,21 @@ IPtr<IPdfObj> PdfSourceDoc::WalkPages(const IPtr<IPdfObj>& node, const IPtr<IPdf
     IPtr<IPdfArray> kids = DynamicIPtrCast<IPdfArray>(DerefKey(dict, "Kids"));
     if (!kids) return nullptr;
     const IPtr<IPdfDict> child = ChildInherited(inherited, dict);
-    for (int32_t i = 0; i < kids->Count(); ++i) {
+    walk.path.push_back(dict.get());
+    IPtr<IPdfObj> result;
+    for (int32_t i = 0; i < kids->Count() && !result; ++i) {
         if (counter > static_cast<int64_t>(kMaxPages)) break;
-        if (IPtr<IPdfObj> r = WalkPages(kids->Items(i), child, counter, target, depth + 1, visits)) return r;
+        result = WalkPages(kids->Items(i), child, counter, target, depth + 1, walk);
         if (target >= 0 && target < counter) break;
     }
-    return nullptr;
+    walk.path.pop_back();
+    return result;
 }
 
 void PdfSourceDoc::CollectPages(const IPtr<IPdfObj>& node, const IPtr<IPdfDict>& inherited, int depth,
-                                std::vector<IPtr<IPdfDict>>& list, int64_t& visits) {
-    if (depth >= kMaxTreeDepth || list.size() > kMaxPages || ++visits > kMaxNodeVisits) return;
-    IPtr<IPdfDict> dict = DerefDict(node);
+                                std::vector<IPtr<IPdfDict>>& list, TreeWalk& walk) {
+    if (list.size() > kMaxPages) return;
+    IPtr<IPdfDict> dict = EnterNode(node, depth, walk);
     if (!dict) return;
     if (PdfGetName(DerefKey(dict, "Type")) == "Page") {
         list.push_back(EnrichPage(dict, inherited));
@@ -117,8 +131,10 @@ void PdfSourceDoc::CollectPages(const IPtr<IPdfObj>& node, const IPtr<IPdfDict>&
     IPtr<IPdfArray> kids = DynamicIPtrCast<IPdfArray>(DerefKey(dict, "Kids"));
     if (!kids) return;
     const IPtr<IPdfDict> child = ChildInherited(inherited, dict);
+    walk.path.push_back(dict.get());
     for (int32_t i = 0; i < kids->Count() && list.size() <= kMaxPages; ++i)
-        CollectPages(kids->Items(i), child, depth + 1, list, visits);
+        CollectPages(kids->Items(i), child, depth + 1, list, walk);
+    walk.path.pop_back();
 }
 
 IPtr<IPdfDict> PdfSourceDoc::GetPage(int32_t index) {
@@ -128,16 +144,15 @@ IPtr<IPdfDict> PdfSourceDoc::GetPage(int32_t index) {
         pages.clear();
         IPtr<IPdfObj> root = PagesValue();
         if (!root) return nullptr;
-        int64_t visits = 0;
-        CollectPages(root, nullptr, 0, pages, visits);
+        TreeWalk walk;
+        CollectPages(root, nullptr, 0, pages, walk);
         pagesReady = true;
     }
     return static_cast<size_t>(index) < pages.size() ? pages[static_cast<size_t>(index)] : nullptr;
 }
 
-void PdfSourceDoc::CollectPageNums(const IPtr<IPdfObj>& node, int depth, int64_t& visits) {
-    if (depth >= kMaxTreeDepth || ++visits > kMaxNodeVisits) return;
-    IPtr<IPdfDict> dict = DerefDict(node);
+void PdfSourceDoc::CollectPageNums(const IPtr<IPdfObj>& node, int depth, TreeWalk& walk) {
+    IPtr<IPdfDict> dict = EnterNode(node, depth, walk);
     if (!dict) return;
     if (PdfGetName(DerefKey(dict, "Type")) == "Page") {
         const auto* ref = node->Kind() == PdfObjKind::Ref ? dynamic_cast<IPdfRefNums*>(node.get()) : nullptr;
@@ -146,8 +161,10 @@ void PdfSourceDoc::CollectPageNums(const IPtr<IPdfObj>& node, int depth, int64_t
     }
     IPtr<IPdfArray> kids = DynamicIPtrCast<IPdfArray>(DerefKey(dict, "Kids"));
     if (!kids) return;
+    walk.path.push_back(dict.get());
     for (int32_t i = 0; i < kids->Count() && pageObjNums.size() <= kMaxPages; ++i)
-        CollectPageNums(kids->Items(i), depth + 1, visits);
+        CollectPageNums(kids->Items(i), depth + 1, walk);
+    walk.path.pop_back();
 }
 
 const std::vector<uint32_t>& PdfSourceDoc::GetPageObjNums() {
@@ -156,8 +173,8 @@ const std::vector<uint32_t>& PdfSourceDoc::GetPageObjNums() {
         pageObjNums.clear();
         IPtr<IPdfObj> root = PagesValue();
         if (Catalog()) {
-            int64_t visits = 0;
-            CollectPageNums(root, 0, visits);
+            TreeWalk walk;
+            CollectPageNums(root, 0, walk);
             pageObjNumsReady = true;
         }
     }
