@@ -1185,6 +1185,35 @@ ZORVA_API int32_t pdfGetPtDataArray(void* ptData, int32_t index, const char** na
 
 /* ---- File analysis ----------------------------------------------------------- */
 
+/* Analyses a PDF file read-only (path 8-bit, password null = empty): an analysis id >= 1, or 0 when the file
+   cannot be opened, is not a PDF or the password does not open it. */
+ZORVA_API int32_t pdfAnalyseFileA(void* pdf, const char* path, const char* password);
+/* As pdfAnalyseFileA. */
+ZORVA_API int32_t pdfAnalyseFile(void* pdf, const char* path, const char* password);
+/* As pdfAnalyseFileA with UTF-16 path and password, each unit narrowed to its low byte. */
+ZORVA_API int32_t pdfAnalyseFileW(void* pdf, const uint16_t* path, const uint16_t* password);
+/* One figure of an analysis as decimal text (item 0 file size, 1 pages, 2 cross-reference entries, 3 header
+   version, 4 encrypted, 5 highest object number, 6 has form); "" for an unknown id or item, null for a bad
+   handle. Library-owned; valid until the next call that fills the 8-bit result buffer. */
+ZORVA_API const char* pdfGetAnalysisInfoA(void* pdf, int32_t analysisId, int32_t item);
+/* As pdfGetAnalysisInfoA. */
+ZORVA_API const char* pdfGetAnalysisInfo(void* pdf, int32_t analysisId, int32_t item);
+/* As pdfGetAnalysisInfoA as UTF-16. Library-owned; valid until the next call that fills the UTF-16 buffer. */
+ZORVA_API const uint16_t* pdfGetAnalysisInfoW(void* pdf, int32_t analysisId, int32_t item);
+/* Drops an analysis: 1 when a record was dropped, else 0. */
+ZORVA_API int32_t pdfDeleteAnalysis(void* pdf, uint32_t analysisId);
+/* The written form of an object of the open import file; null when there is none. Library-owned; valid until
+   the next call that fills the 8-bit result buffer. */
+ZORVA_API const char* pdfDAGetObjectToString(void* pdf, int32_t reserved, int32_t objNum);
+/* No effect: 1 for a document handle, else 0. */
+ZORVA_API int32_t pdfDAHidePage(void* pdf);
+/* No effect: 1 for a document handle, else 0. */
+ZORVA_API int32_t pdfDANormalizePage(void* pdf);
+/* No effect: 1 for a document handle, else 0. */
+ZORVA_API int32_t pdfDARemoveUsageRights(void* pdf);
+/* No effect: 1 for a document handle, else 0. */
+ZORVA_API int32_t pdfDAShiftedHeader(void* pdf);
+
 /* (end of file analysis) */
 
 /* ---- Document lock ------------------------------------------------------ */

@@ -10,6 +10,7 @@
 #include "document/doc_state.h"
 #include "document/document_lock.h"
 #include "document/viewports.h"
+#include "document/file_analysis.h"
 #include "foundation/byte_stream.h"
 #include "foundation/zorva_memory.h"
 
@@ -82,6 +83,8 @@ public:
     bool SnapshotToBuffer(std::vector<uint8_t>& out);
     // One classic-form save into out; throws on failure.
     void SerializeTo(const IPtr<IPdfStream>& out);
+    // The classic file repacked with object streams, or empty when it stands.
+    std::string RepackWithObjStm(const std::string& classic);
 
     // Import facts: header version of the import file (20 for PDF 2.0), or
     // kNoImportFile; its version index 0..8, or -1.
@@ -89,6 +92,15 @@ public:
     int32_t ImportPDFVersionOrd() const;
     // Decrypts the open import file into a new file; pages written, or 0.
     int32_t ImportDecryptToFile(const std::string& outPath, const std::string& password);
+
+    // File analysis and source-file queries.
+    int32_t AnalyseFileH(const std::string& path, const std::string& password);
+    std::string GetAnalysisItem(int32_t handle, int32_t item) const;
+    bool DeleteAnalysisH(int32_t handle);
+    bool GetObjectAsString(int32_t objNum, std::string& out);
+    bool IsLinearizedH();
+    uint32_t GetDocFileSize() const;
+    uint32_t GetDocumentID(int32_t part) const;
 
     // Drawing: paths, graphics state, colours, colour spaces.
     // Paths and painting: true when a surface took the operators. Non-finite
@@ -359,6 +371,7 @@ public:
     HostCallbacks callbacks;
     ErrorChannel errors;
     DocContent content;
+    FileAnalyses analyses;
 
     // Device and bitmap of the off-screen viewer canvas, if any.
     int64_t viewerCanvasDevice = 0;

@@ -15,6 +15,13 @@ namespace {
 
 constexpr uint16_t kCreateReadWrite = 0xFF00;
 
+// The repacked file when it was wanted and could be made, else the classic bytes.
+std::string RepackOrKeep(TRuzuvAduDoc& doc, std::string bytes, bool repack) {
+    if (!repack) return bytes;
+    std::string packed = doc.RepackWithObjStm(bytes);
+    return packed.empty() ? bytes : packed;
+}
+
 std::string SerializeToBytes(TRuzuvAduDoc& doc) {
     IPtr<IPdfStream> stream = NewMemoryStream();
     doc.SerializeTo(stream);
@@ -64,7 +71,7 @@ bool TRuzuvAduDoc::CloseFile() {
     try {
         if (!content.outputPath.empty()) {
             if (viaMemory) {
-                const std::string bytes = SerializeToBytes(*this);
+                const std::string bytes = RepackOrKeep(*this, SerializeToBytes(*this), true);
                 IPtr<IPdfStream> file = OpenOutput(content);
                 fileOpened = true;
                 WriteAll(file, bytes);
@@ -74,7 +81,7 @@ bool TRuzuvAduDoc::CloseFile() {
                 SerializeTo(file);
             }
         } else {
-            const std::string bytes = SerializeToBytes(*this);
+            const std::string bytes = RepackOrKeep(*this, SerializeToBytes(*this), viaMemory);
             content.memoryOutput.assign(bytes.begin(), bytes.end());
         }
         ok = true;

@@ -101,6 +101,9 @@ TEST(SaveOracle, EveryVersionToFileAndBuffer) {
         SCOPED_TRACE(testing::Message() << "version index " << version);
         const char* text = version < 0 ? "1.7" : kVersionText[version];
         for (int level : {0, 1, 9}) {
+            // Closing with compression repacks into object streams, and a
+            // repacked file with no version chosen says 1.5.
+            const char* closedText = version < 0 && level != 0 ? "1.5" : text;
             const std::string path =
                 dir.Path("v" + std::to_string(version) + "_" + std::to_string(level) + ".pdf");
             void* pdf = pdfNewPDF();
@@ -109,7 +112,7 @@ TEST(SaveOracle, EveryVersionToFileAndBuffer) {
             pdfSetCompressionLevel(pdf, level);
             AddPages(pdf);
             ASSERT_EQ(pdfCloseFile(pdf), -1) << pdfGetErrorMessage(pdf);
-            ExpectReadersAgree(path, text);
+            ExpectReadersAgree(path, closedText);
 
             // The same document into memory.
             ASSERT_EQ(pdfCreateNewPDFA(pdf, ""), -1);

@@ -1,0 +1,67 @@
+// File analysis exports: analyse PDF files that are not imported and read
+// their figures back.
+
+#include "capi/export_frame.h"
+#include "zorva/pdf.h"
+
+using namespace zorva;
+
+ZORVA_API int32_t pdfAnalyseFileA(void* pdf, const char* path, const char* password) {
+    return WithDoc(pdf, int32_t{0}, [&](TRuzuvAduDoc& doc) {
+        if (!path) return int32_t{0};
+        return doc.AnalyseFileH(path, BytesFromHost(password));
+    });
+}
+
+ZORVA_API int32_t pdfAnalyseFile(void* pdf, const char* path, const char* password) {
+    return pdfAnalyseFileA(pdf, path, password);
+}
+
+ZORVA_API int32_t pdfAnalyseFileW(void* pdf, const uint16_t* path, const uint16_t* password) {
+    return WithDoc(pdf, int32_t{0}, [&](TRuzuvAduDoc& doc) {
+        if (!path) return int32_t{0};
+        return doc.AnalyseFileH(WideToNarrow(U16FromHost(path)), WideToNarrow(U16FromHost(password)));
+    });
+}
+
+ZORVA_API const char* pdfGetAnalysisInfoA(void* pdf, int32_t analysisId, int32_t item) {
+    return WithDoc(pdf, static_cast<const char*>(nullptr), [&](TRuzuvAduDoc& doc) {
+        doc.results.ansi = doc.GetAnalysisItem(analysisId, item);
+        return doc.results.ansi.c_str();
+    });
+}
+
+ZORVA_API const char* pdfGetAnalysisInfo(void* pdf, int32_t analysisId, int32_t item) {
+    return pdfGetAnalysisInfoA(pdf, analysisId, item);
+}
+
+ZORVA_API const uint16_t* pdfGetAnalysisInfoW(void* pdf, int32_t analysisId, int32_t item) {
+    return WithDoc(pdf, static_cast<const uint16_t*>(nullptr), [&](TRuzuvAduDoc& doc) {
+        const std::string text = doc.GetAnalysisItem(analysisId, item);
+        doc.results.wide.assign(text.begin(), text.end());
+        return reinterpret_cast<const uint16_t*>(doc.results.wide.c_str());
+    });
+}
+
+ZORVA_API int32_t pdfDeleteAnalysis(void* pdf, uint32_t analysisId) {
+    return WithDoc(pdf, int32_t{0}, [&](TRuzuvAduDoc& doc) {
+        return ApiBool1(doc.DeleteAnalysisH(static_cast<int32_t>(analysisId)));
+    });
+}
+
+ZORVA_API const char* pdfDAGetObjectToString(void* pdf, int32_t, int32_t objNum) {
+    return WithDoc(pdf, static_cast<const char*>(nullptr), [&](TRuzuvAduDoc& doc) -> const char* {
+        if (!doc.GetObjectAsString(objNum, doc.results.ansi)) return nullptr;
+        return doc.results.ansi.c_str();
+    });
+}
+
+ZORVA_API int32_t pdfDAHidePage(void* pdf) {
+    return WithDoc(pdf, int32_t{0}, [](TRuzuvAduDoc&) { return int32_t{1}; });
+}
+
+ZORVA_API int32_t pdfDANormalizePage(void* pdf) { return pdfDAHidePage(pdf); }
+
+ZORVA_API int32_t pdfDARemoveUsageRights(void* pdf) { return pdfDAHidePage(pdf); }
+
+ZORVA_API int32_t pdfDAShiftedHeader(void* pdf) { return pdfDAHidePage(pdf); }

@@ -1,0 +1,66 @@
+#pragma once
+
+// Buffered byte reader over a stream, the one way the reader's lexers pull
+// bytes: a block at a time, with a running absolute offset and one byte of
+// pushback.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "foundation/byte_stream.h"
+#include "foundation/ref_counted.h"
+
+namespace zorva {
+
+class PdfByteReader {
+public:
+    static constexpr size_t kBlock = 4096;
+
+    // Reads from the stream's current position on.
+    explicit PdfByteReader(const IPtr<IPdfStream>& stream);
+
+    bool TryReadByte(uint8_t& b) {
+        if (hasPushback_) {
+            hasPushback_ = false;
+            b = pushback_;
+        } else {
+            if (pos_ == len_ && !Fill()) return false;
+            b = buf_[pos_++];
+        }
+        ++offset;
+        return true;
+    }
+    bool PeekByte(uint8_t& b) {
+        if (hasPushback_) {
+            b = pushback_;
+            return true;
+        }
+        if (pos_ == len_ && !Fill()) return false;
+        b = buf_[pos_];
+        return true;
+    }
+    void UnreadByte(uint8_t b) {
+        if (!hasPushback_) --offset;
+        pushback_ = b;
+        hasPushback_ = true;
+    }
+    // Appends up to count bytes to out; returns how many arrived (fewer at
+    // the end of the data). Memory grows with the bytes read, not with count.
+    int64_t ReadInto(std::string& out, int64_t count);
+
+    // Absolute stream offset of the next byte delivered.
+    int64_t offset = 0;
+
+private:
+    bool Fill();
+
+    IPtr<IPdfStream> stream_;
+    uint8_t buf_[kBlock];
+    size_t pos_ = 0;
+    size_t len_ = 0;
+    bool hasPushback_ = false;
+    uint8_t pushback_ = 0;
+};
+
+}  // namespace zorva

@@ -1,0 +1,172 @@
+#include "reader/cos_parser.h"
+
+#include <cstring>
+
+namespace zorva {
+
+namespace {
+
+// Keeps the nesting count right however a container read ends.
+class DepthGuard {
+public:
+    explicit DepthGuard(int& depth) : depth_(depth) { ++depth_; }
+    ~DepthGuard() { --depth_; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+
+private:
+    int& depth_;
+};
+
+bool IsEndOfContainer(CosTokenKind k) { return k == CosTokenKind::End || k == CosTokenKind::DictClose; }
+
+}  // namespace
+
+IPtr<IPdfObj> CosParser::ParseObject() {
+    Token first = lex_->Next();
+    if (first.kind != CosTokenKind::Integer) return ParseValue(first);
+    if (lex_->Peek().kind != CosTokenKind::Integer) return PdfInt(first.intValue);
+    Token second = lex_->Next();
+    const Token third = lex_->Peek();
+    if (third.IsKeyword("R")) {
+        lex_->Next();
+        return PdfRef(static_cast<uint32_t>(first.intValue), static_cast<uint16_t>(second.intValue));
+    }
+    lex_->Unget(second);
+    return PdfInt(first.intValue);
+}
+
+IPtr<IPdfObj> CosParser::ParseValue(const Token& t) {
+    switch (t.kind) {
+        case CosTokenKind::Name:
+            return PdfNameObj(t.text);
+        case CosTokenKind::Integer:
+            return PdfInt(t.intValue);
+        case CosTokenKind::Real:
+            return PdfReal(t.realValue);
+        case CosTokenKind::LiteralString:
+            return PdfLitStr(t.text);
+        case CosTokenKind::HexString:
+            return PdfHexStr(t.text);
+        case CosTokenKind::DictOpen:
+            return ParseDict();
+        case CosTokenKind::ArrayOpen:
+            return ParseArray();
+        case CosTokenKind::Keyword:
+            if (t.text == "true") return PdfBool(true);
+            if (t.text == "false") return PdfBool(false);
+            if (t.text == "null") return PdfNull();
+            return {};
+        default:
+            return {};
+    }
+}
+
+IPtr<IPdfObj> CosParser::ParseArray() {
+    if (depth_ >= kMaxDepth) return {};
+    DepthGuard guard(depth_);
+    IPtr<IPdfArray> array = PdfArray();
+    for (;;) {
+        const CosTokenKind k = lex_->Peek().kind;
+        if (k == CosTokenKind::ArrayClose) {
+            lex_->Next();
+            break;
+        }
+        if (IsEndOfContainer(k)) break;
+        IPtr<IPdfObj> item = ParseObject();
+        if (item) array->Add(item);
+    }
+    return array;
+}
+
+IPtr<IPdfObj> CosParser::ParseDict() {
+    if (depth_ >= kMaxDepth) return {};
+    DepthGuard guard(depth_);
+    IPtr<IPdfDict> dict = PdfDict();
+    for (;;) {
+        const Token t = lex_->Next();
+        if (IsEndOfContainer(t.kind)) break;
+        if (t.kind != CosTokenKind::Name) continue;
+        IPtr<IPdfObj> value = ParseObject();
+        if (value) dict->Put(t.text, value);
+    }
+    if (lex_->Peek().IsKeyword("stream")) {
+        lex_->Next();
+        return ReadStreamBody(dict);
+    }
+    return dict;
+}
+
+IPtr<IPdfObj> CosParser::ReadStreamBody(const IPtr<IPdfDict>& dict) {
+    PdfByteReader& r = lex_->Reader();
+    uint8_t b = 0;
+    if (r.TryReadByte(b) && b == '\r') {
+        uint8_t n = 0;
+        if (r.PeekByte(n) && n == '\n') r.TryReadByte(n);
+    }
+    const IPtr<IPdfObj> lengthObj = dict->Get("Length");
+    const bool direct = lengthObj && lengthObj->Kind() == PdfObjKind::Int;
+    const int64_t length = direct ? PdfGetInt(lengthObj, -1) : -1;
+    std::string data;
+    if (length >= 0) {
+        data = ReadBytes(r, length);
+        if (r.PeekByte(b) && (b == '\r' || b == '\n')) {
+            r.TryReadByte(b);
+            uint8_t n = 0;
+            if (b == '\r' && r.PeekByte(n) && n == '\n') r.TryReadByte(n);
+        }
+    } else {
+        data = ScanToEndstream(r);
+    }
+    IPtr<IPdfStreamObj> stream = PdfStreamObj();
+    for (int32_t i = 0; i < dict->Count(); ++i) stream->Put(dict->KeyAt(i), dict->ValAt(i));
+    stream->SetData(data.data(), data.size());
+    return stream;
+}
+
+std::string CosParser::ReadBytes(PdfByteReader& reader, int64_t count) {
+    std::string out;
+    if (count > 0) reader.ReadInto(out, count);
+    return out;
+}
+
+std::string CosParser::ScanToEndstream(PdfByteReader& reader) {
+    static constexpr char kEnd[] = "endstream";
+    constexpr size_t kLen = sizeof(kEnd) - 1;
+    std::string buf;
+    uint8_t b = 0;
+    while (reader.TryReadByte(b)) {
+        buf.push_back(static_cast<char>(b));
+        if (b == 'm' && buf.size() >= kLen && std::memcmp(buf.data() + buf.size() - kLen, kEnd, kLen) == 0) {
+            buf.resize(buf.size() - kLen);
+            while (!buf.empty() && (buf.back() == '\r' || buf.back() == '\n')) buf.pop_back();
+            return buf;
+        }
+    }
+    return buf;
+}
+
+bool CosParser::ParseIndirectDef(PdfIndirectDef& def) {
+    def = PdfIndirectDef{};
+    Token a = lex_->Next();
+    if (a.kind != CosTokenKind::Integer) {
+        lex_->Unget(a);
+        return false;
+    }
+    Token b = lex_->Next();
+    if (b.kind != CosTokenKind::Integer) {
+        lex_->Unget(b);
+        lex_->Unget(a);
+        return false;
+    }
+    const Token obj = lex_->Next();
+    if (obj.kind != CosTokenKind::Keyword || obj.text != "obj") return false;
+    def.objNum = static_cast<uint32_t>(a.intValue);
+    def.gen = static_cast<uint16_t>(b.intValue);
+    def.position = obj.position;
+    def.object = ParseObject();
+    if (lex_->Peek().IsKeyword("endobj")) lex_->Next();
+    return true;
+}
+
+}  // namespace zorva

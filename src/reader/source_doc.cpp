@@ -1,0 +1,242 @@
+#include "reader/source_doc.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "foundation/predictors.h"
+#include "reader/cos_parser.h"
+#include "reader/source_lock.h"
+#include "reader/stream_decode.h"
+#include "reader/xref_repair.h"
+
+namespace zorva {
+
+namespace {
+
+// Removes every occurrence of a number from the in-progress list however the load ends.
+class ResolvingGuard {
+public:
+    ResolvingGuard(std::vector<uint32_t>& list, uint32_t num) : list_(list), num_(num) {
+        list_.push_back(num);
+    }
+    ~ResolvingGuard() { std::erase(list_, num_); }
+    ResolvingGuard(const ResolvingGuard&) = delete;
+    ResolvingGuard& operator=(const ResolvingGuard&) = delete;
+
+private:
+    std::vector<uint32_t>& list_;
+    uint32_t num_;
+};
+
+std::string StoredBytes(const IPtr<IPdfStreamObj>& s) {
+    return s->DataSize() ? std::string(reinterpret_cast<const char*>(s->DataPtr()), s->DataSize())
+                         : std::string();
+}
+
+int ClampInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+}  // namespace
+
+int32_t& PdfSourceDoc::LockDepth() {
+    thread_local int32_t depth = 0;
+    return depth;
+}
+
+PdfSourceDoc::PdfSourceDoc(const IPtr<IPdfStream>& source, const std::string& pwd, bool skipEmpty)
+    : stream(source), password(pwd), skipEmptyUserPwd(skipEmpty) {
+    xref = ReadXRefFromStream(stream, &repaired);
+    usable = xref && xref->trailer;
+    try {
+        SetupDecryptor();
+    } catch (...) {
+        xref.reset();
+        throw;
+    }
+}
+
+PdfSourceDoc::~PdfSourceDoc() = default;
+
+IPtr<IPdfDict> PdfSourceDoc::Trailer() const { return xref ? xref->trailer : nullptr; }
+
+void PdfSourceDoc::SetupDecryptor() {
+    decrypting = false;
+    encrypted = false;
+    if (!usable || !xref || !xref->trailer) return;
+    const IPtr<IPdfObj> value = xref->trailer->Get("Encrypt");
+    if (!value) return;
+    encrypted = true;
+    if (auto ref = dynamic_cast<IPdfRefNums*>(value.get()))
+        encryptObjNum = static_cast<int32_t>(ref->RefObjNum());
+    // No security handler is built in: an encrypted file cannot yield its
+    // objects, so it reports itself encrypted and unusable.
+    usable = false;
+}
+
+IPtr<IPdfObj> PdfSourceDoc::Resolve(uint32_t objNum) {
+    if (!usable) return nullptr;
+    int32_t& depth = LockDepth();
+    if (depth > 0) {
+        const auto it = objCache.find(objNum);
+        return it != objCache.end() ? it->second : ResolveMiss(objNum);
+    }
+    {
+        std::shared_lock shared(cacheLock);
+        const auto it = objCache.find(objNum);
+        if (it != objCache.end()) return it->second;
+    }
+    SourceExclusiveScope scope(cacheLock, depth);
+    const auto it = objCache.find(objNum);
+    if (it != objCache.end()) return it->second;
+    return ResolveMiss(objNum);
+}
+
+IPtr<IPdfObj> PdfSourceDoc::ResolveMiss(uint32_t objNum) {
+    XRefEntry entry;
+    if (!usable || !xref || !xref->GetEntry(objNum, entry)) return nullptr;
+    if (std::find(resolving.begin(), resolving.end(), objNum) != resolving.end()) return nullptr;
+    ResolvingGuard guard(resolving, objNum);
+    IPtr<IPdfObj> result;
+    if (entry.type == 2) {
+        result = ResolveCompressed(objNum, static_cast<uint32_t>(entry.offset), entry.gen);
+    } else if (entry.type == 1) {
+        bool matched = false;
+        result = ResolveRegular(objNum, entry.offset, matched);
+        if ((!result || !matched) && TryRebuildXRef()) {
+            XRefEntry fresh;
+            if (xref->GetEntry(objNum, fresh) && fresh.type == 2) {
+                if (IPtr<IPdfObj> again =
+                        ResolveCompressed(objNum, static_cast<uint32_t>(fresh.offset), fresh.gen))
+                    result = again;
+            } else if (xref->GetEntry(objNum, fresh) && fresh.type == 1) {
+                bool again = false;
+                IPtr<IPdfObj> second = ResolveRegular(objNum, fresh.offset, again);
+                if (second && again) result = second;
+            }
+        }
+    }
+    if (result) objCache[objNum] = result;
+    return result;
+}
+
+IPtr<IPdfObj> PdfSourceDoc::ResolveRegular(uint32_t objNum, int64_t offset, bool& numberMatched) {
+    numberMatched = false;
+    try {
+        if (offset < 0 || offset >= stream->Size()) return nullptr;
+        stream->Seek(offset, SeekOrigin::Begin);
+        CosLexer lex(stream);
+        CosParser parser(&lex);
+        PdfIndirectDef def;
+        if (!parser.ParseIndirectDef(def)) return nullptr;
+        numberMatched = def.objNum == objNum;
+        return def.object;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+bool PdfSourceDoc::LoadObjStm(uint32_t streamObjNum) {
+    if (objStm_.valid && objStm_.number == streamObjNum) return true;
+    IPtr<IPdfStreamObj> container = DynamicIPtrCast<IPdfStreamObj>(Resolve(streamObjNum));
+    if (!container) return false;
+    const int64_t n = PdfGetInt(container->Get("N"), 0);
+    const int64_t first = PdfGetInt(container->Get("First"), 0);
+    if (n < 1) return false;
+    std::string data = StoredBytes(container);
+    const std::string filter = PdfGetName(container->Get("Filter"));
+    if (filter == "FlateDecode" || filter == "Fl") data = InflateCapped(data);
+    if (data.empty()) return false;
+    IPtr<IPdfObj> parms =
+        container->HasKey("DecodeParms") ? container->Get("DecodeParms") : container->Get("DP");
+    if (IPtr<IPdfArray> a = DynamicIPtrCast<IPdfArray>(parms)) parms = a->Count() > 0 ? a->Items(0) : nullptr;
+    if (IPtr<IPdfDict> p = DynamicIPtrCast<IPdfDict>(parms)) {
+        const int64_t predictor = PdfGetInt(p->Get("Predictor"), 1);
+        if (predictor >= 2)
+            data = ApplyPdfPredictor(data, ClampInt(predictor), ClampInt(PdfGetInt(p->Get("Columns"), 1)),
+                                     ClampInt(PdfGetInt(p->Get("Colors"), 1)),
+                                     ClampInt(PdfGetInt(p->Get("BitsPerComponent"), 8)));
+    }
+    std::vector<int64_t> offsets;
+    // Each pair takes at least four bytes, so a forged /N cannot ask for more room than the data holds.
+    offsets.reserve(static_cast<size_t>(std::min<int64_t>(n, static_cast<int64_t>(data.size() / 4 + 1))));
+    {
+        CosLexer lex(NewMemoryStreamFrom(data.data(), data.size()));
+        for (int64_t i = 0; i < n; ++i) {
+            const Token num = lex.Next();
+            const Token off = lex.Next();
+            if (num.kind != CosTokenKind::Integer || off.kind != CosTokenKind::Integer) return false;
+            offsets.push_back(off.intValue);
+        }
+    }
+    objStm_.number = streamObjNum;
+    objStm_.data = std::move(data);
+    objStm_.offsets = std::move(offsets);
+    objStm_.first = first;
+    objStm_.valid = true;
+    return true;
+}
+
+IPtr<IPdfObj> PdfSourceDoc::ResolveCompressed(uint32_t, uint32_t streamObjNum, int32_t index) {
+    try {
+        if (!LoadObjStm(streamObjNum)) return nullptr;
+        if (index < 0 || static_cast<size_t>(index) >= objStm_.offsets.size()) return nullptr;
+        const int64_t place = objStm_.first + objStm_.offsets[static_cast<size_t>(index)];
+        if (place < 0 || place > static_cast<int64_t>(objStm_.data.size())) return nullptr;
+        IPtr<IPdfStream> mem = NewMemoryStreamFrom(objStm_.data.data(), objStm_.data.size());
+        mem->Seek(place, SeekOrigin::Begin);
+        CosLexer lex(mem);
+        CosParser parser(&lex);
+        return parser.ParseObject();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+bool PdfSourceDoc::TryRebuildXRef() {
+    if (rebuildTried) return false;
+    rebuildTried = true;
+    std::unique_ptr<XRefTable> table = RebuildXRefByScan(stream);
+    if (!table || !table->trailer) return false;
+    xref = std::move(table);
+    objCache.clear();
+    objStm_ = ObjStmCache{};
+    pageObjNumsReady = false;
+    pagesReady = false;
+    pages.clear();
+    repaired = true;
+    return true;
+}
+
+IPtr<IPdfObj> PdfSourceDoc::Deref(const IPtr<IPdfObj>& obj) {
+    if (!obj) return nullptr;
+    if (obj->Kind() == PdfObjKind::Ref) return Resolve(dynamic_cast<IPdfRefNums*>(obj.get())->RefObjNum());
+    return obj;
+}
+
+IPtr<IPdfDict> PdfSourceDoc::DerefDict(const IPtr<IPdfObj>& obj) {
+    return DynamicIPtrCast<IPdfDict>(Deref(obj));
+}
+
+IPtr<IPdfObj> PdfSourceDoc::DerefKey(const IPtr<IPdfDict>& dict, const std::string& key) {
+    return dict ? Deref(dict->Get(key)) : nullptr;
+}
+
+bool PdfSourceDoc::DetachToMemory(int64_t limit) {
+    SourceExclusiveScope scope(cacheLock, LockDepth());
+    if (!stream) return false;
+    if (dynamic_cast<MemoryPdfStream*>(stream.get())) return true;
+    const int64_t size = stream->Size();
+    if (size <= 0 || size > limit) return false;
+    std::string bytes(static_cast<size_t>(size), '\0');
+    stream->Seek(0, SeekOrigin::Begin);
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const size_t n = stream->Read(bytes.data() + got, bytes.size() - got);
+        if (n == 0) break;
+        got += n;
+    }
+    if (got != bytes.size()) return false;
+    stream = NewMemoryStreamFrom(bytes.data(), bytes.size());
+    return true;
+}
+
+}  // namespace zorva

@@ -1,0 +1,101 @@
+#pragma once
+
+// An existing PDF opened for reading: cross-reference data loaded once, then
+// objects by number through a locked cache, and pages counted from 0.
+
+#include <cstdint>
+#include <memory>
+#include <shared_mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "foundation/byte_stream.h"
+#include "foundation/pdf_object.h"
+#include "reader/xref_table.h"
+
+namespace zorva {
+
+class PdfSourceDoc {
+public:
+    // Never fails by itself: read `usable` afterwards.
+    PdfSourceDoc(const IPtr<IPdfStream>& stream, const std::string& password, bool skipEmptyUserPwd);
+    ~PdfSourceDoc();
+    PdfSourceDoc(const PdfSourceDoc&) = delete;
+    PdfSourceDoc& operator=(const PdfSourceDoc&) = delete;
+
+    IPtr<IPdfDict> Trailer() const;
+    const XRefTable* XRef() const { return xref.get(); }
+    // Null for missing, free and unloadable numbers.
+    IPtr<IPdfObj> Resolve(uint32_t objNum);
+    IPtr<IPdfObj> Deref(const IPtr<IPdfObj>& obj);
+    IPtr<IPdfDict> DerefDict(const IPtr<IPdfObj>& obj);
+    IPtr<IPdfObj> DerefKey(const IPtr<IPdfDict>& dict, const std::string& key);
+    // Replaces a file source by an in-memory copy of at most limit bytes.
+    bool DetachToMemory(int64_t limit);
+    static int32_t& LockDepth();
+
+    // Pages, counted from 0.
+    int32_t HeaderVersion();
+    IPtr<IPdfDict> Catalog();
+    int32_t PageCount();
+    IPtr<IPdfDict> GetPage(int32_t index);
+    const std::vector<uint32_t>& GetPageObjNums();
+    std::string DecodeContentStream(const IPtr<IPdfObj>& obj);
+    bool GetPageContentDecoded(int32_t index, std::string& bytes);
+    bool GetPageBox(int32_t index, const char* boxName, double& x1, double& y1, double& x2, double& y2);
+    bool GetPageMediaBox(int32_t index, double& x1, double& y1, double& x2, double& y2);
+
+    bool usable = false;
+    bool encrypted = false;
+    bool repaired = false;
+
+private:
+    // A decoded object stream kept for the members asked for next, so that
+    // reading a whole stream inflates it once rather than once per member.
+    struct ObjStmCache {
+        uint32_t number = 0;
+        bool valid = false;
+        std::string data;
+        std::vector<int64_t> offsets;  // relative to /First
+        int64_t first = 0;
+    };
+
+    IPtr<IPdfObj> ResolveMiss(uint32_t objNum);
+    IPtr<IPdfObj> ResolveRegular(uint32_t objNum, int64_t offset, bool& numberMatched);
+    IPtr<IPdfObj> ResolveCompressed(uint32_t objNum, uint32_t streamObjNum, int32_t index);
+    bool LoadObjStm(uint32_t streamObjNum);
+    bool TryRebuildXRef();
+    IPtr<IPdfObj> PagesValue();
+    void SetupDecryptor();
+    // What one walk of the page tree has seen: the nodes entered so far and
+    // the nodes on the current path, so a node listed below itself is skipped.
+    struct TreeWalk {
+        int64_t visits = 0;
+        std::vector<const IPdfDict*> path;
+    };
+    IPtr<IPdfDict> EnterNode(const IPtr<IPdfObj>& node, int depth, TreeWalk& walk);
+    IPtr<IPdfObj> WalkPages(const IPtr<IPdfObj>& node, const IPtr<IPdfDict>& inherited, int64_t& counter,
+                            int64_t target, int depth, TreeWalk& walk);
+    void CollectPages(const IPtr<IPdfObj>& node, const IPtr<IPdfDict>& inherited, int depth,
+                      std::vector<IPtr<IPdfDict>>& list, TreeWalk& walk);
+    void CollectPageNums(const IPtr<IPdfObj>& node, int depth, TreeWalk& walk);
+
+    IPtr<IPdfStream> stream;
+    std::unique_ptr<XRefTable> xref;
+    std::shared_mutex cacheLock;
+    std::unordered_map<uint32_t, IPtr<IPdfObj>> objCache;
+    std::vector<uint32_t> resolving;
+    bool rebuildTried = false;
+    std::vector<uint32_t> pageObjNums;
+    bool pageObjNumsReady = false;
+    std::vector<IPtr<IPdfDict>> pages;
+    bool pagesReady = false;
+    std::string password;
+    bool skipEmptyUserPwd = false;
+    bool decrypting = false;
+    int32_t encryptObjNum = -1;
+    ObjStmCache objStm_;
+};
+
+}  // namespace zorva

@@ -1,0 +1,233 @@
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "reader/source_doc.h"
+#include "reader/source_lock.h"
+#include "reader/stream_decode.h"
+
+namespace zorva {
+
+namespace {
+
+constexpr std::array<const char*, 4> kInheritable = {"MediaBox", "Resources", "CropBox", "Rotate"};
+constexpr int kMaxTreeDepth = 65;
+constexpr size_t kMaxPages = 200000;
+// Nodes one walk may enter: trees whose nodes list one another repeatedly
+// would otherwise take exponential time within the depth limit, while no
+// tree without such repetition comes near this.
+constexpr int64_t kMaxNodeVisits = 4 * int64_t{kMaxPages} + 100000;
+
+IPtr<IPdfDict> EnrichPage(const IPtr<IPdfDict>& page, const IPtr<IPdfDict>& inherited) {
+    IPtr<IPdfDict> out = PdfDict();
+    for (int32_t i = 0; i < page->Count(); ++i) out->Put(page->KeyAt(i), page->ValAt(i));
+    if (inherited) {
+        for (const char* key : kInheritable)
+            if (!out->HasKey(key) && inherited->HasKey(key)) out->Put(key, inherited->Get(key));
+    }
+    return out;
+}
+
+IPtr<IPdfDict> ChildInherited(const IPtr<IPdfDict>& inherited, const IPtr<IPdfDict>& node) {
+    IPtr<IPdfDict> out = PdfDict();
+    for (const char* key : kInheritable)
+        if (inherited && inherited->HasKey(key)) out->Put(key, inherited->Get(key));
+    for (const char* key : kInheritable)
+        if (node->HasKey(key)) out->Put(key, node->Get(key));
+    return out;
+}
+
+}  // namespace
+
+int32_t PdfSourceDoc::HeaderVersion() {
+    if (!stream) return -1;
+    char head[33] = {};
+    size_t got = 0;
+    {
+        SourceExclusiveScope scope(cacheLock, LockDepth());
+        stream->Seek(0, SeekOrigin::Begin);
+        got = stream->Read(head, 32);
+    }
+    if (got < 8) return -1;
+    const std::string text(head, got);
+    const size_t at = text.find("%PDF-");
+    if (at == std::string::npos || at + 7 >= got || text[at + 6] != '.') return -1;
+    const char major = text[at + 5], minor = text[at + 7];
+    if (major == '2') return 8;
+    if (major == '1' && minor >= '0' && minor <= '7') return minor - '0';
+    return -1;
+}
+
+IPtr<IPdfDict> PdfSourceDoc::Catalog() {
+    IPtr<IPdfDict> trailer = Trailer();
+    return trailer ? DerefDict(trailer->Get("Root")) : nullptr;
+}
+
+// The catalog's "Pages" value as stored. A table that lacks the catalog or
+// its page-tree root (or marks them free) would otherwise give a file with
+// zero pages where a scan finds them, so that starts the one repair.
+IPtr<IPdfObj> PdfSourceDoc::PagesValue() {
+    IPtr<IPdfDict> catalog = Catalog();
+    IPtr<IPdfObj> pagesValue = catalog ? catalog->Get("Pages") : nullptr;
+    if (DerefDict(pagesValue) || !usable || !TryRebuildXRef()) return pagesValue;
+    catalog = Catalog();
+    return catalog ? catalog->Get("Pages") : nullptr;
+}
+
+int32_t PdfSourceDoc::PageCount() {
+    SourceExclusiveScope scope(cacheLock, LockDepth());
+    IPtr<IPdfDict> root = DerefDict(PagesValue());
+    if (!root) return 0;
+    const int64_t count = PdfGetInt(DerefKey(root, "Count"), 0);
+    if (count >= 1) return static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX));
+    int64_t counter = 0;
+    TreeWalk walk;
+    WalkPages(root, nullptr, counter, -1, 0, walk);
+    return static_cast<int32_t>(counter);
+}
+
+// The node's dictionary when the walk may enter it: within the depth and
+// visit limits and not already on the current path (a tree that lists a
+// node below itself would otherwise repeat that subtree down to the limit).
+IPtr<IPdfDict> PdfSourceDoc::EnterNode(const IPtr<IPdfObj>& node, int depth, TreeWalk& walk) {
+    if (depth >= kMaxTreeDepth || ++walk.visits > kMaxNodeVisits) return nullptr;
+    IPtr<IPdfDict> dict = DerefDict(node);
+    if (!dict || std::find(walk.path.begin(), walk.path.end(), dict.get()) != walk.path.end()) return nullptr;
+    return dict;
+}
+
+IPtr<IPdfObj> PdfSourceDoc::WalkPages(const IPtr<IPdfObj>& node, const IPtr<IPdfDict>& inherited,
+                                      int64_t& counter, int64_t target, int depth, TreeWalk& walk) {
+    IPtr<IPdfDict> dict = EnterNode(node, depth, walk);
+    if (!dict) return nullptr;
+    if (PdfGetName(DerefKey(dict, "Type")) == "Page") {
+        IPtr<IPdfObj> result = counter == target ? EnrichPage(dict, inherited) : nullptr;
+        ++counter;
+        return result;
+    }
+    IPtr<IPdfArray> kids = DynamicIPtrCast<IPdfArray>(DerefKey(dict, "Kids"));
+    if (!kids) return nullptr;
+    const IPtr<IPdfDict> child = ChildInherited(inherited, dict);
+    walk.path.push_back(dict.get());
+    IPtr<IPdfObj> result;
+    for (int32_t i = 0; i < kids->Count() && !result; ++i) {
+        if (counter > static_cast<int64_t>(kMaxPages)) break;
+        result = WalkPages(kids->Items(i), child, counter, target, depth + 1, walk);
+        if (target >= 0 && target < counter) break;
+    }
+    walk.path.pop_back();
+    return result;
+}
+
+void PdfSourceDoc::CollectPages(const IPtr<IPdfObj>& node, const IPtr<IPdfDict>& inherited, int depth,
+                                std::vector<IPtr<IPdfDict>>& list, TreeWalk& walk) {
+    if (list.size() > kMaxPages) return;
+    IPtr<IPdfDict> dict = EnterNode(node, depth, walk);
+    if (!dict) return;
+    if (PdfGetName(DerefKey(dict, "Type")) == "Page") {
+        list.push_back(EnrichPage(dict, inherited));
+        return;
+    }
+    IPtr<IPdfArray> kids = DynamicIPtrCast<IPdfArray>(DerefKey(dict, "Kids"));
+    if (!kids) return;
+    const IPtr<IPdfDict> child = ChildInherited(inherited, dict);
+    walk.path.push_back(dict.get());
+    for (int32_t i = 0; i < kids->Count() && list.size() <= kMaxPages; ++i)
+        CollectPages(kids->Items(i), child, depth + 1, list, walk);
+    walk.path.pop_back();
+}
+
+IPtr<IPdfDict> PdfSourceDoc::GetPage(int32_t index) {
+    SourceExclusiveScope scope(cacheLock, LockDepth());
+    if (index < 0) return nullptr;
+    if (!pagesReady) {
+        pages.clear();
+        IPtr<IPdfObj> root = PagesValue();
+        if (!root) return nullptr;
+        TreeWalk walk;
+        CollectPages(root, nullptr, 0, pages, walk);
+        pagesReady = true;
+    }
+    return static_cast<size_t>(index) < pages.size() ? pages[static_cast<size_t>(index)] : nullptr;
+}
+
+void PdfSourceDoc::CollectPageNums(const IPtr<IPdfObj>& node, int depth, TreeWalk& walk) {
+    IPtr<IPdfDict> dict = EnterNode(node, depth, walk);
+    if (!dict) return;
+    if (PdfGetName(DerefKey(dict, "Type")) == "Page") {
+        const auto* ref = node->Kind() == PdfObjKind::Ref ? dynamic_cast<IPdfRefNums*>(node.get()) : nullptr;
+        pageObjNums.push_back(ref ? ref->RefObjNum() : 0);
+        return;
+    }
+    IPtr<IPdfArray> kids = DynamicIPtrCast<IPdfArray>(DerefKey(dict, "Kids"));
+    if (!kids) return;
+    walk.path.push_back(dict.get());
+    for (int32_t i = 0; i < kids->Count() && pageObjNums.size() <= kMaxPages; ++i)
+        CollectPageNums(kids->Items(i), depth + 1, walk);
+    walk.path.pop_back();
+}
+
+const std::vector<uint32_t>& PdfSourceDoc::GetPageObjNums() {
+    SourceExclusiveScope scope(cacheLock, LockDepth());
+    if (!pageObjNumsReady) {
+        pageObjNums.clear();
+        IPtr<IPdfObj> root = PagesValue();
+        if (Catalog()) {
+            TreeWalk walk;
+            CollectPageNums(root, 0, walk);
+            pageObjNumsReady = true;
+        }
+    }
+    return pageObjNums;
+}
+
+std::string PdfSourceDoc::DecodeContentStream(const IPtr<IPdfObj>& obj) {
+    IPtr<IPdfStreamObj> s = DynamicIPtrCast<IPdfStreamObj>(Deref(obj));
+    if (!s) return {};
+    std::string data = s->DataSize() ? std::string(reinterpret_cast<const char*>(s->DataPtr()), s->DataSize())
+                                     : std::string();
+    IPtr<IPdfObj> filter = DerefKey(s, "Filter");
+    if (!filter) return data;
+    if (IPtr<IPdfArray> chain = DynamicIPtrCast<IPdfArray>(filter)) {
+        for (int32_t i = 0; i < chain->Count(); ++i)
+            data = DecodeOneContentFilter(PdfGetName(Deref(chain->Items(i))), data);
+        return data;
+    }
+    return DecodeOneContentFilter(PdfGetName(filter), data);
+}
+
+bool PdfSourceDoc::GetPageContentDecoded(int32_t index, std::string& bytes) {
+    bytes.clear();
+    IPtr<IPdfDict> page = GetPage(index);
+    if (!page) return false;
+    IPtr<IPdfObj> contents = DerefKey(page, "Contents");
+    if (IPtr<IPdfArray> parts = DynamicIPtrCast<IPdfArray>(contents)) {
+        for (int32_t i = 0; i < parts->Count(); ++i) {
+            bytes += DecodeContentStream(parts->Items(i));
+            bytes.push_back('\n');
+        }
+    } else if (contents) {
+        bytes = DecodeContentStream(contents);
+    }
+    return true;
+}
+
+bool PdfSourceDoc::GetPageBox(int32_t index, const char* boxName, double& x1, double& y1, double& x2,
+                              double& y2) {
+    IPtr<IPdfDict> page = GetPage(index);
+    if (!page) return false;
+    IPtr<IPdfArray> box = DynamicIPtrCast<IPdfArray>(DerefKey(page, boxName));
+    if (!box || box->Count() < 4) return false;
+    x1 = PdfGetReal(box->Items(0), 0);
+    y1 = PdfGetReal(box->Items(1), 0);
+    x2 = PdfGetReal(box->Items(2), 0);
+    y2 = PdfGetReal(box->Items(3), 0);
+    return true;
+}
+
+bool PdfSourceDoc::GetPageMediaBox(int32_t index, double& x1, double& y1, double& x2, double& y2) {
+    x1 = 0, y1 = 0, x2 = 612, y2 = 792;
+    return GetPageBox(index, "MediaBox", x1, y1, x2, y2);
+}
+
+}  // namespace zorva

@@ -1,0 +1,251 @@
+#include <algorithm>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "foundation/predictors.h"
+#include "reader/cos_parser.h"
+#include "reader/stream_decode.h"
+#include "reader/xref_repair.h"
+#include "reader/xref_table.h"
+
+namespace zorva {
+
+namespace {
+
+constexpr int64_t kNoPrev = -1;
+
+void StoreEntry(XRefTable* table, uint32_t number, const XRefEntry& e, bool older) {
+    if (older)
+        table->entries.try_emplace(number, e);
+    else
+        table->entries[number] = e;
+}
+
+int64_t PrevOf(const IPtr<IPdfDict>& dict) { return PdfGetInt(dict->Get("Prev"), kNoPrev); }
+
+bool IsDigit(uint8_t b) { return b >= '0' && b <= '9'; }
+
+// Leading decimal digits of a fixed field of a classic entry.
+int64_t DigitRun(const uint8_t* p, size_t n) {
+    int64_t v = 0;
+    for (size_t i = 0; i < n && IsDigit(p[i]); ++i) v = v * 10 + (p[i] - '0');
+    return v;
+}
+
+uint64_t BigEndian(const uint8_t* p, int width) {
+    uint64_t v = 0;
+    for (int i = 0; i < width; ++i) v = (v << 8) | p[i];
+    return v;
+}
+
+int64_t ParseClassicXRef(const IPtr<IPdfStream>& stream, int64_t offset, XRefTable* table, bool older) {
+    stream->Seek(offset, SeekOrigin::Begin);
+    CosLexer lex(stream);
+    if (!lex.Next().IsKeyword("xref")) return kNoPrev;
+    PdfByteReader& r = lex.Reader();
+    for (;;) {
+        const Token head = lex.Peek();
+        if (head.IsKeyword("trailer")) {
+            lex.Next();
+            break;
+        }
+        if (head.kind != CosTokenKind::Integer) break;
+        lex.Next();
+        const Token countTok = lex.Next();
+        if (countTok.kind != CosTokenKind::Integer) break;
+        uint8_t b = 0;
+        while (r.PeekByte(b) && (b == ' ' || b == '\t')) r.TryReadByte(b);
+        if (r.PeekByte(b) && (b == '\r' || b == '\n')) {
+            r.TryReadByte(b);
+            uint8_t n = 0;
+            if (b == '\r' && r.PeekByte(n) && n == '\n') r.TryReadByte(n);
+        }
+        const int64_t first = head.intValue;
+        for (int64_t i = 0; i < countTok.intValue; ++i) {
+            std::string row;
+            if (r.ReadInto(row, 18) < 18) break;
+            for (int k = 0; k < 2 && r.PeekByte(b); ++k) r.TryReadByte(b);
+            const auto* p = reinterpret_cast<const uint8_t*>(row.data());
+            XRefEntry e;
+            e.offset = DigitRun(p, 10);
+            e.gen = static_cast<int32_t>(DigitRun(p + 11, 5));
+            e.type = p[17] == 'n' ? 1 : 0;
+            StoreEntry(table, static_cast<uint32_t>(first + i), e, older);
+        }
+    }
+    CosParser parser(&lex);
+    IPtr<IPdfObj> trailer = parser.ParseObject();
+    if (!trailer || trailer->Kind() != PdfObjKind::Dict) return kNoPrev;
+    IPtr<IPdfDict> dict = DynamicIPtrCast<IPdfDict>(trailer);
+    if (!older) table->trailer = dict;
+    return PrevOf(dict);
+}
+
+struct Subsection {
+    uint32_t first;
+    int64_t count;
+};
+
+std::vector<Subsection> Subsections(const IPtr<IPdfDict>& dict) {
+    std::vector<Subsection> out;
+    IPtr<IPdfArray> index = DynamicIPtrCast<IPdfArray>(dict->Get("Index"));
+    if (index && index->Count() >= 2) {
+        for (int32_t i = 0; i + 1 < index->Count(); i += 2)
+            out.push_back({static_cast<uint32_t>(PdfGetInt(index->Items(i), 0)),
+                           static_cast<int32_t>(PdfGetInt(index->Items(i + 1), 0))});
+    } else {
+        out.push_back({0, static_cast<int32_t>(PdfGetInt(dict->Get("Size"), 0))});
+    }
+    return out;
+}
+
+int64_t ParseXRefStream(const IPtr<IPdfStream>& stream, int64_t offset, XRefTable* table, bool older) {
+    stream->Seek(offset, SeekOrigin::Begin);
+    CosLexer lex(stream);
+    CosParser parser(&lex);
+    PdfIndirectDef def;
+    if (!parser.ParseIndirectDef(def)) return kNoPrev;
+    IPtr<IPdfStreamObj> xs = DynamicIPtrCast<IPdfStreamObj>(def.object);
+    if (!xs || PdfGetName(xs->Get("Type")) != "XRef") return kNoPrev;
+    int w[3] = {1, 1, 1};
+    if (IPtr<IPdfArray> wa = DynamicIPtrCast<IPdfArray>(xs->Get("W"))) {
+        for (int32_t i = 0; i < 3 && i < wa->Count(); ++i)
+            w[i] = static_cast<int>(std::clamp<int64_t>(PdfGetInt(wa->Items(i), 0), 0, 64));
+    }
+    const int64_t rowLen = int64_t{w[0]} + w[1] + w[2];
+    if (rowLen <= 0) return kNoPrev;
+    std::string data = xs->DataSize()
+                           ? std::string(reinterpret_cast<const char*>(xs->DataPtr()), xs->DataSize())
+                           : std::string();
+    const std::string filter = PdfGetName(xs->Get("Filter"));
+    if (filter == "FlateDecode" || filter == "Fl") data = InflateCapped(data);
+    ApplyXRefPredictor(xs, data);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
+    const int64_t size = static_cast<int64_t>(data.size());
+    // Widths beyond 8 bytes keep the low-order bytes of the field.
+    auto field = [](const uint8_t* p, int width) {
+        const int skip = std::max(width - 8, 0);
+        return BigEndian(p + skip, width - skip);
+    };
+    int64_t pos = 0;
+    bool truncated = false;
+    for (const Subsection& sub : Subsections(xs)) {
+        for (int64_t i = 0; i < sub.count && !truncated; ++i) {
+            if (pos + rowLen > size) {
+                truncated = true;
+                break;
+            }
+            const uint8_t* row = bytes + pos;
+            pos += rowLen;
+            const uint64_t type = w[0] < 1 ? 1 : field(row, w[0]);
+            XRefEntry e;
+            if (type <= 2) {
+                e.type = static_cast<int32_t>(type);
+                e.offset = static_cast<int64_t>(field(row + w[0], w[1]));
+                e.gen = static_cast<int32_t>(field(row + w[0] + w[1], w[2]));
+            }
+            StoreEntry(table, sub.first + static_cast<uint32_t>(i), e, older);
+        }
+        if (truncated) break;
+    }
+    if (!older) table->trailer = xs;
+    return PrevOf(xs);
+}
+
+// One section; returns its /Prev, or kNoPrev.
+int64_t ParseOneSection(const IPtr<IPdfStream>& stream, int64_t offset, XRefTable* table, bool older) {
+    if (offset < 0 || offset >= stream->Size()) return kNoPrev;
+    stream->Seek(offset, SeekOrigin::Begin);
+    {
+        CosLexer probe(stream);
+        if (probe.Next().kind != CosTokenKind::Integer) return ParseClassicXRef(stream, offset, table, older);
+    }
+    return ParseXRefStream(stream, offset, table, older);
+}
+
+bool IsSkippable(uint8_t b) { return b == '\t' || b == '\n' || b == '\r' || b == ' '; }
+
+// The offset after the last "startxref" of the final 1024 bytes, or -1.
+int64_t FindStartXRef(const IPtr<IPdfStream>& stream) {
+    const int64_t size = stream->Size();
+    const int64_t window = std::min<int64_t>(size, 1024);
+    if (window <= 8) return -1;
+    std::string tail(static_cast<size_t>(window), '\0');
+    stream->Seek(size - window, SeekOrigin::Begin);
+    const size_t got = stream->Read(tail.data(), tail.size());
+    if (got < 9) return -1;
+    tail.resize(got);
+    const size_t at = tail.rfind("startxref");
+    if (at == std::string::npos) return -1;
+    size_t i = at + 9;
+    while (i < tail.size() && IsSkippable(static_cast<uint8_t>(tail[i]))) ++i;
+    if (i >= tail.size() || !IsDigit(static_cast<uint8_t>(tail[i]))) return -1;
+    int64_t value = 0;
+    for (; i < tail.size() && IsDigit(static_cast<uint8_t>(tail[i])); ++i) {
+        if (value > (INT64_MAX - 9) / 10) return -1;
+        value = value * 10 + (tail[i] - '0');
+    }
+    return value;
+}
+
+}  // namespace
+
+uint32_t XRefTable::XRefSize() const {
+    if (!trailer) return 0;
+    return static_cast<uint32_t>(PdfGetInt(trailer->Get("Size"), 0));
+}
+
+bool XRefTable::GetEntry(uint32_t number, XRefEntry& entry) const {
+    const auto it = entries.find(number);
+    if (it == entries.end()) return false;
+    entry = it->second;
+    return true;
+}
+
+void ApplyXRefPredictor(const IPtr<IPdfDict>& dict, std::string& data) {
+    if (!dict || data.empty()) return;
+    IPtr<IPdfObj> parms = dict->HasKey("DecodeParms") ? dict->Get("DecodeParms") : dict->Get("DP");
+    if (IPtr<IPdfArray> a = DynamicIPtrCast<IPdfArray>(parms)) parms = a->Count() > 0 ? a->Items(0) : nullptr;
+    IPtr<IPdfDict> p = DynamicIPtrCast<IPdfDict>(parms);
+    if (!p) return;
+    const int64_t predictor = PdfGetInt(p->Get("Predictor"), 1);
+    if (predictor <= 1) return;
+    auto narrow = [](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    data = ApplyPdfPredictor(data, narrow(predictor), narrow(PdfGetInt(p->Get("Columns"), 1)),
+                             narrow(PdfGetInt(p->Get("Colors"), 1)),
+                             narrow(PdfGetInt(p->Get("BitsPerComponent"), 8)));
+}
+
+void ParseXRefAt(const IPtr<IPdfStream>& stream, int64_t offset, XRefTable* table, bool older) {
+    std::unordered_set<int64_t> seen;
+    for (int n = 0; offset >= 0 && n < kMaxXRefSections && seen.insert(offset).second; ++n) {
+        offset = ParseOneSection(stream, offset, table, older);
+        older = true;
+    }
+}
+
+std::unique_ptr<XRefTable> ReadXRefFromStream(const IPtr<IPdfStream>& stream, bool* repaired) {
+    if (repaired) *repaired = false;
+    if (!stream) return nullptr;
+    std::unique_ptr<XRefTable> table;
+    try {
+        const int64_t start = FindStartXRef(stream);
+        if (start >= 0) {
+            table = std::make_unique<XRefTable>();
+            ParseXRefAt(stream, start, table.get(), false);
+            if (table->entries.empty()) table.reset();
+        }
+    } catch (...) {
+        table.reset();
+    }
+    if (table && table->trailer) return table;
+    std::unique_ptr<XRefTable> scanned = RebuildXRefByScan(stream);
+    if (table) {
+        if (!scanned || !scanned->trailer) return table;
+    }
+    if (scanned && repaired) *repaired = true;
+    return scanned;
+}
+
+}  // namespace zorva

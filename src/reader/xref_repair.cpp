@@ -1,0 +1,270 @@
+#include "reader/xref_repair.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "reader/cos_parser.h"
+#include "reader/stream_decode.h"
+
+namespace zorva {
+
+namespace {
+
+constexpr uint32_t kMaxScannedNumber = 0x7FFFFF;
+constexpr uint32_t kNoMember = 0xFFFFFFFFu;
+
+struct ObjStmScan {
+    bool isObjStm = false;
+    std::vector<uint32_t> members;
+    std::vector<int32_t> offsets;
+    std::string data;
+    int32_t first = 0;
+    std::string type;
+    IPtr<IPdfDict> dict;
+};
+
+bool IsWs(uint8_t b) { return b == 0 || b == 9 || b == 10 || b == 12 || b == 13 || b == 32; }
+bool IsDigit(uint8_t b) { return b >= '0' && b <= '9'; }
+bool EndsHeader(uint8_t b) { return IsWs(b) || b == '(' || b == '/' || b == '<' || b == '['; }
+
+struct Header {
+    int64_t numberStart = 0;
+    uint64_t number = 0;
+    uint32_t gen = 0;
+};
+
+// Value of the digit run p[from..to), saturating far above any accepted number.
+uint64_t DigitValue(const uint8_t* p, int64_t from, int64_t to) {
+    uint64_t v = 0;
+    for (int64_t i = from; i < to; ++i) v = v > (uint64_t{1} << 40) ? v : v * 10 + (p[i] - '0');
+    return v;
+}
+
+// Reads "<number> <gen>" backwards from the byte before "obj" at pos.
+bool HeaderBefore(const std::string& buf, int64_t pos, Header& h) {
+    const auto* p = reinterpret_cast<const uint8_t*>(buf.data());
+    int64_t i = pos - 1;
+    while (i >= 0 && IsWs(p[i])) --i;
+    const int64_t genEnd = i + 1;
+    while (i >= 0 && IsDigit(p[i])) --i;
+    if (i + 1 == genEnd || i < 0 || !IsWs(p[i])) return false;
+    const int64_t genStart = i + 1;
+    while (i >= 0 && IsWs(p[i])) --i;
+    const int64_t numEnd = i + 1;
+    while (i >= 0 && IsDigit(p[i])) --i;
+    if (i + 1 == numEnd) return false;
+    h.numberStart = i + 1;
+    h.number = DigitValue(p, i + 1, numEnd);
+    h.gen = static_cast<uint32_t>(DigitValue(p, genStart, genEnd));
+    return true;
+}
+
+class Scanner {
+public:
+    Scanner(const IPtr<IPdfStream>& stream, std::string buf) : stream_(stream), buf_(std::move(buf)) {}
+
+    std::unique_ptr<XRefTable> Run();
+
+private:
+    void FindHeaders();
+    void ScanObject(uint32_t num);
+    void ReadObjStmHeader(uint32_t num, const IPtr<IPdfStreamObj>& s, ObjStmScan& scan);
+    IPtr<IPdfDict> TrailerAfterKeyword();
+    IPtr<IPdfDict> CatalogByText();
+    IPtr<IPdfDict> CatalogByObjects();
+    IPtr<IPdfObj> ReadEntryObject(uint32_t num, const XRefEntry& e);
+    IPtr<IPdfDict> MadeTrailer(uint32_t catalogNum) const;
+
+    IPtr<IPdfStream> stream_;
+    std::string buf_;
+    std::unique_ptr<XRefTable> table_ = std::make_unique<XRefTable>();
+    std::vector<uint32_t> found_;
+    uint64_t highest_ = 0;
+    std::unordered_map<uint32_t, ObjStmScan> objStms_;
+    IPtr<IPdfDict> xrefTrailer_;
+};
+
+void Scanner::FindHeaders() {
+    const int64_t n = static_cast<int64_t>(buf_.size());
+    const char* p = buf_.data();
+    for (int64_t pos = 1; pos + 3 <= n; ++pos) {
+        const void* hit = std::memchr(p + pos, 'o', static_cast<size_t>(n - pos));
+        if (!hit) break;
+        pos = static_cast<const char*>(hit) - p;
+        if (pos + 3 > n || p[pos + 1] != 'b' || p[pos + 2] != 'j') continue;
+        if (pos + 3 < n && !EndsHeader(static_cast<uint8_t>(p[pos + 3]))) continue;
+        Header h;
+        if (!HeaderBefore(buf_, pos, h) || h.number > kMaxScannedNumber) continue;
+        const auto num = static_cast<uint32_t>(h.number);
+        table_->entries[num] = XRefEntry{1, h.numberStart, static_cast<int32_t>(h.gen)};
+        found_.push_back(num);
+        highest_ = std::max<uint64_t>(highest_, num);
+    }
+}
+
+void Scanner::ReadObjStmHeader(uint32_t num, const IPtr<IPdfStreamObj>& s, ObjStmScan& scan) {
+    const int64_t n = PdfGetInt(s->Get("N"), 0), first = PdfGetInt(s->Get("First"), 0);
+    if (n <= 0 || first <= 0) return;
+    std::string data = s->DataSize() ? std::string(reinterpret_cast<const char*>(s->DataPtr()), s->DataSize())
+                                     : std::string();
+    const std::string filter = PdfGetName(s->Get("Filter"));
+    if (filter == "FlateDecode" || filter == "Fl") data = InflateCapped(data);
+    if (data.empty()) return;
+    const std::string header = data.substr(0, static_cast<size_t>(std::min<int64_t>(first, data.size())));
+    CosLexer lex(NewMemoryStreamFrom(header.data(), header.size()));
+    // Each pair takes at least four header bytes, which bounds what a forged /N can ask for.
+    for (int64_t i = 0; i < n && i <= static_cast<int64_t>(header.size()) / 2; ++i) {
+        const Token a = lex.Next();
+        const Token b = lex.Next();
+        if (a.kind != CosTokenKind::Integer || b.kind != CosTokenKind::Integer) break;
+        scan.members.push_back(a.intValue < 0 ? kNoMember : static_cast<uint32_t>(a.intValue));
+        scan.offsets.push_back(static_cast<int32_t>(b.intValue));
+    }
+    scan.isObjStm = true;
+    scan.data = std::move(data);
+    scan.first = static_cast<int32_t>(first);
+    for (size_t i = 0; i < scan.members.size(); ++i) {
+        const uint32_t m = scan.members[i];
+        if (m == kNoMember) continue;
+        highest_ = std::max<uint64_t>(highest_, m);
+        auto it = table_->entries.find(m);
+        if (it != table_->entries.end() && it->second.type == 1) continue;
+        table_->entries[m] = XRefEntry{2, num, static_cast<int32_t>(i)};
+    }
+}
+
+void Scanner::ScanObject(uint32_t num) {
+    const XRefEntry e = table_->entries[num];
+    if (e.type != 1 || e.offset < 0 || e.offset >= static_cast<int64_t>(buf_.size())) return;
+    stream_->Seek(e.offset, SeekOrigin::Begin);
+    CosLexer lex(stream_);
+    CosParser parser(&lex);
+    PdfIndirectDef def;
+    if (!parser.ParseIndirectDef(def)) return;
+    IPtr<IPdfDict> dict = DynamicIPtrCast<IPdfDict>(def.object);
+    if (!dict) return;
+    ObjStmScan scan;
+    scan.type = PdfGetName(dict->Get("Type"));
+    scan.dict = dict;
+    if (scan.type == "XRef" && dict->HasKey("Root")) xrefTrailer_ = dict;
+    if (scan.type == "ObjStm") {
+        if (IPtr<IPdfStreamObj> s = DynamicIPtrCast<IPdfStreamObj>(def.object))
+            ReadObjStmHeader(num, s, scan);
+    }
+    if (scan.isObjStm) objStms_[num] = std::move(scan);
+}
+
+IPtr<IPdfDict> Scanner::TrailerAfterKeyword() {
+    const size_t at = buf_.rfind("trailer");
+    if (at == std::string::npos) return nullptr;
+    stream_->Seek(static_cast<int64_t>(at + 7), SeekOrigin::Begin);
+    CosLexer lex(stream_);
+    CosParser parser(&lex);
+    IPtr<IPdfObj> obj = parser.ParseObject();
+    if (!obj || obj->Kind() != PdfObjKind::Dict) return nullptr;
+    IPtr<IPdfDict> dict = DynamicIPtrCast<IPdfDict>(obj);
+    return dict->HasKey("Root") ? dict : nullptr;
+}
+
+IPtr<IPdfDict> Scanner::MadeTrailer(uint32_t catalogNum) const {
+    IPtr<IPdfDict> t = PdfDict();
+    t->Put("Root", PdfRef(catalogNum, 0));
+    t->Put("Size", PdfInt(static_cast<int64_t>(highest_) + 1));
+    return t;
+}
+
+IPtr<IPdfDict> Scanner::CatalogByText() {
+    for (size_t at = buf_.find("/Catalog", 5); at != std::string::npos; at = buf_.find("/Catalog", at + 1)) {
+        const size_t objAt = buf_.rfind("obj", at);
+        if (objAt == std::string::npos) continue;
+        Header h;
+        if (HeaderBefore(buf_, static_cast<int64_t>(objAt), h))
+            return MadeTrailer(static_cast<uint32_t>(h.number));
+    }
+    return nullptr;
+}
+
+IPtr<IPdfObj> Scanner::ReadEntryObject(uint32_t num, const XRefEntry& e) {
+    (void)num;
+    if (e.type == 1) {
+        if (e.offset < 0 || e.offset >= static_cast<int64_t>(buf_.size())) return nullptr;
+        stream_->Seek(e.offset, SeekOrigin::Begin);
+        CosLexer lex(stream_);
+        CosParser parser(&lex);
+        PdfIndirectDef def;
+        return parser.ParseIndirectDef(def) ? def.object : nullptr;
+    }
+    if (e.type != 2) return nullptr;
+    const auto it = objStms_.find(static_cast<uint32_t>(e.offset));
+    if (it == objStms_.end()) return nullptr;
+    const ObjStmScan& s = it->second;
+    if (e.gen < 0 || static_cast<size_t>(e.gen) >= s.offsets.size()) return nullptr;
+    const int64_t place = int64_t{s.first} + s.offsets[static_cast<size_t>(e.gen)];
+    if (place < 0 || place > static_cast<int64_t>(s.data.size())) return nullptr;
+    IPtr<IPdfStream> mem = NewMemoryStreamFrom(s.data.data(), s.data.size());
+    mem->Seek(place, SeekOrigin::Begin);
+    CosLexer lex(mem);
+    CosParser parser(&lex);
+    return parser.ParseObject();
+}
+
+IPtr<IPdfDict> Scanner::CatalogByObjects() {
+    std::map<uint32_t, XRefEntry> ordered(table_->entries.begin(), table_->entries.end());
+    for (const auto& [num, e] : ordered) {
+        try {
+            IPtr<IPdfDict> d = DynamicIPtrCast<IPdfDict>(ReadEntryObject(num, e));
+            if (d && d->Kind() == PdfObjKind::Dict && PdfGetName(d->Get("Type")) == "Catalog")
+                return MadeTrailer(num);
+        } catch (...) {
+        }
+    }
+    return nullptr;
+}
+
+std::unique_ptr<XRefTable> Scanner::Run() {
+    FindHeaders();
+    if (found_.empty()) return nullptr;
+    // A number defined several times reads the same last definition each
+    // time, so only its last place in the list is handled.
+    std::unordered_map<uint32_t, size_t> last;
+    for (size_t i = 0; i < found_.size(); ++i) last[found_[i]] = i;
+    for (size_t i = 0; i < found_.size(); ++i) {
+        const uint32_t num = found_[i];
+        if (last[num] != i) continue;
+        try {
+            ScanObject(num);
+        } catch (...) {
+        }
+    }
+    IPtr<IPdfDict> trailer = TrailerAfterKeyword();
+    if (!trailer) trailer = xrefTrailer_;
+    if (!trailer) trailer = CatalogByText();
+    if (!trailer) trailer = CatalogByObjects();
+    if (!trailer) return nullptr;
+    table_->trailer = trailer;
+    return std::move(table_);
+}
+
+}  // namespace
+
+std::unique_ptr<XRefTable> RebuildXRefByScan(const IPtr<IPdfStream>& stream) {
+    if (!stream) return nullptr;
+    const int64_t size = stream->Size();
+    if (size < 8 || size >= (int64_t{1} << 31)) return nullptr;
+    std::string buf(static_cast<size_t>(size), '\0');
+    stream->Seek(0, SeekOrigin::Begin);
+    size_t got = 0;
+    while (got < buf.size()) {
+        const size_t n = stream->Read(buf.data() + got, buf.size() - got);
+        if (n == 0) break;
+        got += n;
+    }
+    Scanner scanner(stream, std::move(buf));
+    return scanner.Run();
+}
+
+}  // namespace zorva

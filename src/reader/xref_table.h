@@ -1,0 +1,45 @@
+#pragma once
+
+// Cross-reference data of an existing file: the trailer and one entry per
+// object number, loaded from the chain of sections or rebuilt by a scan.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "foundation/byte_stream.h"
+#include "foundation/pdf_object.h"
+
+namespace zorva {
+
+struct XRefEntry {
+    int32_t type = 0;    // 0 free, 1 in use, 2 in an object stream
+    int64_t offset = 0;  // type 1: file offset; type 2: object-stream number
+    int32_t gen = 0;     // type 1 and 0: generation; type 2: index in the stream
+};
+
+struct XRefTable {
+    IPtr<IPdfDict> trailer;
+    std::unordered_map<uint32_t, XRefEntry> entries;
+
+    // The trailer's /Size kept in 32 bits; 0 without trailer or integer /Size.
+    uint32_t XRefSize() const;
+    bool GetEntry(uint32_t number, XRefEntry& entry) const;
+};
+
+// Sections read through /Prev at most; a longer chain keeps what was read.
+inline constexpr int kMaxXRefSections = 4096;
+
+// Loads the chain named by the last "startxref", falling back to the whole-file
+// scan; *repaired (may be null) tells whether the scan made the result.
+std::unique_ptr<XRefTable> ReadXRefFromStream(const IPtr<IPdfStream>& stream, bool* repaired);
+
+// Reads the section at offset and then its /Prev chain. Offsets already read
+// are not read again, so a chain that loops back ends there.
+void ParseXRefAt(const IPtr<IPdfStream>& stream, int64_t offset, XRefTable* table, bool older);
+
+// Undoes the predictor of a cross-reference stream's decode parameters, in place.
+void ApplyXRefPredictor(const IPtr<IPdfDict>& dict, std::string& data);
+
+}  // namespace zorva
