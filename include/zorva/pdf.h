@@ -1189,17 +1189,19 @@ ZORVA_API int32_t pdfGetPtDataArray(void* ptData, int32_t index, const char** na
    creation (gray, CMYK, else RGB; colours packed as for pdfSetFillColor).
    y values follow the page-coordinate mode. Handles from 1; -1 on failure
    (bad handle, NaN or infinite numbers, negative radii). */
-ZORVA_API int32_t pdfCreateAxialShading(void* pdf, uint32_t startColor, uint32_t endColor, int32_t extendStart,
-                                        int32_t extendEnd, double sx, double sy, double ex, double ey);
-ZORVA_API int32_t pdfCreateRadialShading(void* pdf, uint32_t startColor, uint32_t endColor, int32_t extendStart,
-                                         int32_t extendEnd, double sx, double sy, double sr, double ex, double ey,
-                                         double er);
+ZORVA_API int32_t pdfCreateAxialShading(void* pdf, uint32_t startColor, uint32_t endColor,
+                                        int32_t extendStart, int32_t extendEnd, double sx, double sy,
+                                        double ex, double ey);
+ZORVA_API int32_t pdfCreateRadialShading(void* pdf, uint32_t startColor, uint32_t endColor,
+                                         int32_t extendStart, int32_t extendEnd, double sx, double sy,
+                                         double sr, double ex, double ey, double er);
 /* Paints the shading over the current clip (sh). -1, or 0. */
 ZORVA_API int32_t pdfApplyShading(void* pdf, int32_t handle);
 /* Opens a tiling-pattern cell (paint type 2 uncoloured, else coloured;
    tiling type + 1, negative 1) of width x height (0 or less: 1); drawing
    goes to the cell until pdfEndPattern. Pattern handle; 0 on failure. */
-ZORVA_API int32_t pdfBeginPattern(void* pdf, int32_t paintType, int32_t tilingType, double width, double height);
+ZORVA_API int32_t pdfBeginPattern(void* pdf, int32_t paintType, int32_t tilingType, double width,
+                                  double height);
 /* Closes the innermost open pattern, template or group canvas. -1, or 0 when none is open. */
 ZORVA_API int32_t pdfEndPattern(void* pdf);
 /* Hatch pattern: style 0 horizontal, 1 vertical, 2 rising, 3 falling
@@ -1262,8 +1264,10 @@ ZORVA_API int32_t pdfMarkTemplateAsWatermark(void* pdf, int32_t handle);
 ZORVA_API int32_t pdfSetTemplBBox(void* pdf, int32_t handle, int32_t reserved, const double* box);
 /* Draws the template into x, y, width, height (0 or less: its own size).
    Needs an open page; a template is never placed into itself. -1, or 0. */
-ZORVA_API int32_t pdfPlaceTemplate(void* pdf, int32_t handle, double x, double y, double width, double height);
-ZORVA_API int32_t pdfPlaceTemplateEx(void* pdf, int32_t handle, double x, double y, double width, double height);
+ZORVA_API int32_t pdfPlaceTemplate(void* pdf, int32_t handle, double x, double y, double width,
+                                   double height);
+ZORVA_API int32_t pdfPlaceTemplateEx(void* pdf, int32_t handle, double x, double y, double width,
+                                     double height);
 /* At the origin in its own size; the current matrix positions it. -1, or 0. */
 ZORVA_API int32_t pdfPlaceTemplByMatrix(void* pdf, int32_t handle);
 
@@ -1305,7 +1309,8 @@ ZORVA_API int32_t pdfSetUndercolorRemovalFunction(void* pdf, int32_t handle, con
                                                   int32_t length);
 /* Type 1 halftone; spot function 1 Line, 2 Round, 3 Ellipse, 4 Diamond,
    5 Square, 6 Cross, other SimpleDot; frequency above 0. -1, or 0. */
-ZORVA_API int32_t pdfSetHalftone(void* pdf, int32_t handle, int32_t spotFunction, double frequency, double angle);
+ZORVA_API int32_t pdfSetHalftone(void* pdf, int32_t handle, int32_t spotFunction, double frequency,
+                                 double angle);
 /* A state whose soft mask is the template (maskType 1 luminosity, else
    alpha; backdrop packed RGB). Handle; 0 when the template does not exist. */
 ZORVA_API int32_t pdfCreateSoftMask(void* pdf, int32_t templateHandle, int32_t maskType, uint32_t backdrop);

@@ -155,7 +155,8 @@ IPtr<IPdfDict> DocSerializer::DeviceNAttributes(const ColorSpaceEntry& e) const 
     if (!e.attrNames.empty()) {
         IPtr<IPdfDict> colorants = PdfDict();
         for (size_t i = 0; i < e.attrNames.size() && i < e.attrSpaces.size(); ++i)
-            if (const uint32_t num = ColorSpaceNum(e.attrSpaces[i])) colorants->Put(e.attrNames[i], PdfRef(num, 0));
+            if (const uint32_t num = ColorSpaceNum(e.attrSpaces[i]))
+                colorants->Put(e.attrNames[i], PdfRef(num, 0));
         attrs->Put("Colorants", colorants);
     }
     if (e.processSet) {
