@@ -251,6 +251,10 @@ TEST(GraphicsExports, GraphicsStates) {
     EXPECT_EQ(p.Doc().CreateSoftMaskGSH(7, true, 0), -1);
     const int32_t t = pdfBeginTransparencyGroup(p.h, 0, 0, 2, 0, 0, 10, 10);
     pdfEndTemplate(p.h);
+    const int32_t dead = pdfBeginTemplate(p.h, 5, 5);
+    pdfEndTemplate(p.h);
+    pdfDeleteTemplate(p.h, dead);
+    EXPECT_EQ(pdfCreateSoftMask(p.h, dead, 1, 0), 0);
     const int32_t mask = pdfCreateSoftMask(p.h, t, 1, 0xFFFFFF);
     ASSERT_GT(mask, 0);
     const auto& m = p.Tables().extGStates.back();
@@ -279,7 +283,7 @@ TEST(GraphicsExports, OutputIntents) {
     for (const auto& [index, file] :
          {std::pair{0, "compatibleWithAdobeRGB1998.icc"}, std::pair{1, "Gray.icc"}}) {
         const auto py = testsupport::RunTool(
-            {"python3", std::string(ZORVA_SOURCE_DIR) + "/tests/document/icc_desc.py", icc + file});
+            {"python3", std::string(ZORVA_SOURCE_DIR) + "/tests/capi/icc_desc.py", icc + file});
         EXPECT_EQ(list[index].identifier + "\n", py.output) << file;
     }
     EXPECT_EQ(list[0].components, 3);
@@ -432,7 +436,10 @@ TEST(GraphicsExports, BadInputFailsAndWritesNothing) {
         EXPECT_EQ(p.Get(), "") << c.name;
         EXPECT_EQ(p.Doc().CurrentSurface(), p.Doc().CurrentPagePtr()) << c.name;
         EXPECT_TRUE(p.Tables().outputIntents.empty()) << c.name;
-        EXPECT_EQ(c.call(nullptr), c.failure == -1 && std::string(c.name) != "style 6" ? -1 : 0) << c.name;
+        // A bad document handle gives the same failure value, except that
+        // hatch creation reports it as 0.
+        const int32_t badDoc = std::string(c.name) == "style 6" ? 0 : c.failure;
+        EXPECT_EQ(c.call(nullptr), badDoc) << c.name;
     }
 }
 
