@@ -64,6 +64,23 @@ TEST(GraphicsWriter, DeletedTemplatesStayOnThePagesThatShowThem) {
     EXPECT_FALSE(s.Has("pages/1/Resources/ExtGState/GS1", "/BC"));
 }
 
+TEST(GraphicsWriter, WatermarkTemplatesCarryTheirMarker) {
+    Saved s([](void* p) {
+        const int32_t plain = pdfBeginTemplate(p, 10, 10);
+        pdfEndTemplate(p);
+        const int32_t mark = pdfBeginTemplate(p, 10, 10);
+        pdfEndTemplate(p);
+        ASSERT_EQ(pdfMarkTemplateAsWatermark(p, mark), -1);
+        EXPECT_EQ(pdfMarkTemplateAsWatermark(p, 9), 0);
+        pdfPlaceTemplate(p, plain, 0, 0, 0, 0);
+        pdfPlaceTemplate(p, mark, 20, 0, 0, 0);
+    });
+    const std::string info = Show(s.path, "pages/1/Resources/XObject/Tpl2/PieceInfo");
+    EXPECT_NE(info.find("<< /ADBE_CompoundType << /LastModified (D:"), std::string::npos) << info;
+    EXPECT_NE(info.find(") /Private /Watermark >> >>"), std::string::npos) << info;
+    EXPECT_FALSE(s.Has("pages/1/Resources/XObject/Tpl1", "PieceInfo"));
+}
+
 TEST(GraphicsWriter, RemovedSeparationsStayUsable) {
     Saved s([](void* p) {
         const int32_t sep = pdfCreateSeparationCS(p, "Spot", 1, 0, 0x00FF0000);
