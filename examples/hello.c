@@ -1,6 +1,7 @@
 /* The smallest Zorva host: three pages of different sizes with vector
-   content, a tagged fourth page, an outline and page labels, written to
-   hello.pdf. Page 1 is drawn with the drawing exports in several colour
+   content, a tagged fourth page, a fifth page of gradients, patterns,
+   templates, transparency and a spot colour, an outline and page labels,
+   written to hello.pdf. Page 1 is drawn with the drawing exports in several colour
    spaces; pages 2 and 3 are given as content text, and page 2 gets lines of
    text in several standard fonts. Errors arrive through the error callback. */
 #include <stdio.h>
@@ -111,6 +112,57 @@ static void add_tagged_page(void* pdf) {
     pdfCloseTag(pdf); /* the Document root */
 }
 
+/* A page of graphics resources: a gradient, a hatch, a template placed
+   twice, a 50% transparent overlap and a spot colour. */
+static void add_graphics_page(void* pdf) {
+    pdfSetPageWidth(pdf, 595);
+    pdfSetPageHeight(pdf, 842);
+    pdfAppend(pdf);
+
+    /* Red to blue across the top band, clipped to it. */
+    int32_t gradient = pdfCreateAxialShading(pdf, 0x0000FF, 0xFF0000, 1, 1, 72, 700, 523, 700);
+    pdfSaveGraphicState(pdf);
+    pdfRectangle(pdf, 10, 72, 650, 451, 120); /* path only, then clip */
+    pdfClipPath(pdf, 1, 10);
+    pdfApplyShading(pdf, gradient);
+    pdfRestoreGraphicState(pdf);
+
+    /* Black cross hatch on pale yellow. */
+    int32_t hatch = pdfCreateStdPattern(pdf, 4, 0x000000, 0xCCFFFF, 0.5, 8);
+    pdfApplyPattern(pdf, (uint32_t)hatch, 0, 0);
+    pdfRectangle(pdf, 0, 72, 480, 200, 140);
+
+    /* A small badge drawn once and shown twice, the second time larger. */
+    int32_t badge = pdfBeginTemplate(pdf, 60, 60);
+    pdfSetFillColor(pdf, 0x33CC33);
+    pdfDrawCircle(pdf, 0, 30, 30, 28);
+    pdfEndTemplate(pdf);
+    pdfPlaceTemplate(pdf, badge, 320, 500, 0, 0);
+    pdfPlaceTemplate(pdf, badge, 400, 470, 120, 120);
+
+    /* Two squares overlapping at 50% opacity. */
+    ZorvaExtGState half;
+    pdfInitExtGState(&half);
+    half.softMaskNone = 0;
+    half.fillAlpha = 0.5f;
+    pdfSetFillColor(pdf, 0x0000FF);
+    pdfRectangle(pdf, 0, 72, 260, 150, 150);
+    pdfSaveGraphicState(pdf);
+    pdfSetExtGState(pdf, pdfCreateExtGState(pdf, &half));
+    pdfSetFillColor(pdf, 0xFF0000);
+    pdfRectangle(pdf, 0, 147, 185, 150, 150);
+    pdfRestoreGraphicState(pdf);
+
+    /* A spot colour "Gold", shown as orange where the ink is not available. */
+    int32_t gold = pdfCreateSeparationCS(pdf, "Gold", 0, 0, 0x00B0FF);
+    pdfSetExtFillColorSpace(pdf, (uint32_t)gold);
+    pdfSetFillColor(pdf, 0xFF);
+    pdfRectangle(pdf, 0, 360, 200, 160, 140);
+    pdfSetSeparationInfo(pdf, gold);
+    pdfSetColorSpace(pdf, 0);
+    pdfEndPage(pdf);
+}
+
 /* Outline, named destination, page labels, information and viewer
    settings: what a reader shows beside the pages. */
 static void add_navigation(void* pdf) {
@@ -163,6 +215,7 @@ int main(void) {
     }
 
     add_tagged_page(pdf);
+    add_graphics_page(pdf);
     add_navigation(pdf);
 
     int ok = pdfCloseFile(pdf) != 0;

@@ -1183,6 +1183,180 @@ ZORVA_API int32_t pdfGetPtDataArray(void* ptData, int32_t index, const char** na
 
 /* (end of viewports and measures) */
 
+/* ---- Shadings, patterns, templates and graphics states ---------------------- */
+
+/* Shadings are two-colour gradients in the fill colour space active at
+   creation (gray, CMYK, else RGB; colours packed as for pdfSetFillColor).
+   y values follow the page-coordinate mode. Handles from 1; -1 on failure
+   (bad handle, NaN or infinite numbers, negative radii). */
+ZORVA_API int32_t pdfCreateAxialShading(void* pdf, uint32_t startColor, uint32_t endColor,
+                                        int32_t extendStart, int32_t extendEnd, double sx, double sy,
+                                        double ex, double ey);
+ZORVA_API int32_t pdfCreateRadialShading(void* pdf, uint32_t startColor, uint32_t endColor,
+                                         int32_t extendStart, int32_t extendEnd, double sx, double sy,
+                                         double sr, double ex, double ey, double er);
+/* Paints the shading over the current clip (sh). -1, or 0. */
+ZORVA_API int32_t pdfApplyShading(void* pdf, int32_t handle);
+/* Opens a tiling-pattern cell (paint type 2 uncoloured, else coloured;
+   tiling type + 1, negative 1) of width x height (0 or less: 1); drawing
+   goes to the cell until pdfEndPattern. Pattern handle; 0 on failure. */
+ZORVA_API int32_t pdfBeginPattern(void* pdf, int32_t paintType, int32_t tilingType, double width,
+                                  double height);
+/* Closes the innermost open pattern, template or group canvas. -1, or 0 when none is open. */
+ZORVA_API int32_t pdfEndPattern(void* pdf);
+/* Hatch pattern: style 0 horizontal, 1 vertical, 2 rising, 3 falling
+   diagonal, 4 cross, 5 diagonal cross; backColor 0xFFFFFFFF = none. A line
+   width or distance of 0 or less becomes 0.5 or 8; a line width not below
+   distance / 2 fails with error 153. Handle; -1 for a bad style or width, 0
+   for a bad document handle. */
+ZORVA_API int32_t pdfCreateStdPattern(void* pdf, int32_t style, uint32_t lineColor, uint32_t backColor,
+                                      double lineWidth, double distance);
+/* Selects the pattern as stroke (mode 1) or fill colour; color is the RGB
+   colour of an uncoloured pattern. -1, or 0. */
+ZORVA_API int32_t pdfApplyPattern(void* pdf, uint32_t handle, uint32_t mode, uint32_t color);
+
+/* Output intents: ICC output profiles. The component count comes from the
+   profile header, the output condition from its description tag ("sRGB"
+   when there is none). The new index; -1 on failure. */
+ZORVA_API int32_t pdfAddOutputIntentEx(void* pdf, const uint8_t* buffer, uint32_t bufSize);
+ZORVA_API int32_t pdfAddOutputIntentA(void* pdf, const char* iccFile);
+ZORVA_API int32_t pdfAddOutputIntentW(void* pdf, const uint16_t* iccFile);
+/* Number of output intents left; -1 for an index out of range. */
+ZORVA_API int32_t pdfDeleteOutputIntent(void* pdf, int32_t index);
+/* Metadata and conformance are not available yet: these return 0, 0, -1
+   and 0 (with *code set to 0). */
+ZORVA_API int32_t pdfGetMetadata(void* pdf, int32_t reserved1, int32_t reserved2, const uint8_t** data,
+                                 int32_t* size);
+ZORVA_API int32_t pdfSetMetadata(void* pdf, int32_t reserved1, int32_t reserved2, const uint8_t* data,
+                                 uint32_t size);
+ZORVA_API int32_t pdfCheckConformance(void* pdf, uint32_t type, uint32_t flags, void* userData,
+                                      void* onViolation, void* onProgress);
+ZORVA_API int32_t pdfGetConformanceViolationA(void* pdf, int32_t index, int32_t* code, char* message,
+                                              int32_t bufSize);
+
+/* Templates: canvases written as form XObjects. While a template is open it
+   is the drawing surface. Handles from 1; 0 on failure. */
+ZORVA_API int32_t pdfBeginTemplate(void* pdf, double width, double height);
+/* box: x1, y1, x2, y2 (required); matrix: a, b, c, d, e, f of the form, or null. */
+ZORVA_API int32_t pdfBeginTemplateEx(void* pdf, const double* box, const double* matrix);
+/* Closes the innermost open canvas. -1, or 0 when none is open. */
+ZORVA_API int32_t pdfEndTemplate(void* pdf);
+/* Deleting stops further placement; placed copies stay. -1, or 0. */
+ZORVA_API int32_t pdfDeleteTemplate(void* pdf, int32_t handle);
+/* By 0-based position: 1 (not -1), or 0. */
+ZORVA_API int32_t pdfDeleteTemplateEx(void* pdf, int32_t index);
+/* Reopens a template for drawing by position or by handle. -1, or 0. */
+ZORVA_API int32_t pdfEditTemplate(void* pdf, int32_t index);
+ZORVA_API int32_t pdfEditTemplate2(void* pdf, int32_t handle);
+/* Opens a template of the current page's size named by the letters and
+   digits of name (the generated name when that one is taken). -1, or 0. */
+ZORVA_API int32_t pdfBeginPageTemplate(void* pdf, const char* name);
+/* Places the template on every page appended from now on. -1, or 0. */
+ZORVA_API int32_t pdfAutoTemplate(void* pdf, int32_t handle, double x, double y, double width, double height);
+/* Handle of the last template; 0xFBFFFF65 when there is none. */
+ZORVA_API int32_t pdfGetTemplHandle(void* pdf);
+/* Width and height of the bounding box (deleted templates too); 0 when none. */
+ZORVA_API double pdfGetTemplWidth(void* pdf, int32_t handle);
+ZORVA_API double pdfGetTemplHeight(void* pdf, int32_t handle);
+/* Marks the form as a watermark. -1, or 0. */
+ZORVA_API int32_t pdfMarkTemplateAsWatermark(void* pdf, int32_t handle);
+/* New bounding box x1, y1, x2, y2; reserved is not read. -1, or 0. */
+ZORVA_API int32_t pdfSetTemplBBox(void* pdf, int32_t handle, int32_t reserved, const double* box);
+/* Draws the template into x, y, width, height (0 or less: its own size).
+   Needs an open page; a template is never placed into itself. -1, or 0. */
+ZORVA_API int32_t pdfPlaceTemplate(void* pdf, int32_t handle, double x, double y, double width,
+                                   double height);
+ZORVA_API int32_t pdfPlaceTemplateEx(void* pdf, int32_t handle, double x, double y, double width,
+                                     double height);
+/* At the origin in its own size; the current matrix positions it. -1, or 0. */
+ZORVA_API int32_t pdfPlaceTemplByMatrix(void* pdf, int32_t handle);
+
+/* Graphics-state record of pdfCreateExtGState (120 bytes; fill it with
+   pdfInitExtGState first). Flags take 0 or 1; other values leave them unset. */
+typedef struct ZorvaExtGState {
+    int32_t strokeAdjustment;
+    int32_t blendMode;        /* 0 unset, 1 Normal, 2 Color ... 16 SoftLight */
+    float flatness;           /* negative: unset */
+    int32_t fillOverprint;
+    int32_t strokeOverprint;
+    int32_t overprintMode;
+    int32_t renderingIntent;  /* 0 AbsoluteColorimetric .. 3 Saturation; 4 and more unset */
+    float smoothness;         /* negative: unset */
+    float fillAlpha;          /* 0..1 */
+    float strokeAlpha;
+    int32_t alphaIsShape;     /* non-zero = true */
+    int32_t textKnockout;
+    int32_t softMaskNone;     /* non-zero: /SMask /None */
+    int32_t reserved;
+    uint64_t softMask;        /* non-zero: handle of a state whose soft mask is copied */
+    uint8_t reserved2[56];
+} ZorvaExtGState;
+
+/* Extended graphics states. pdfCreateExtGState returns the new handle (1 and
+   up), or -1 for a bad handle or a null record (a handle is never -1), 0
+   when something else fails. */
+ZORVA_API int32_t pdfCreateExtGState(void* pdf, const ZorvaExtGState* gstate);
+/* Selects the state on the current surface (gs). -1, or 0. */
+ZORVA_API int32_t pdfSetExtGState(void* pdf, int32_t handle);
+/* Modes: transfer 1 Identity, 2 Default; black generation, undercolour
+   removal and halftone 2 Default. -1, or 0. */
+ZORVA_API int32_t pdfSetExtGStatePrepress(void* pdf, int32_t handle, int32_t transfer, int32_t blackGen,
+                                          int32_t undercolor, int32_t halftone);
+/* Sampled functions of one 8-bit sample per byte (at least 2). -1, or 0. */
+ZORVA_API int32_t pdfSetTransferFunction(void* pdf, int32_t handle, const uint8_t* data, int32_t length);
+ZORVA_API int32_t pdfSetBlackGenFunction(void* pdf, int32_t handle, const uint8_t* data, int32_t length);
+ZORVA_API int32_t pdfSetUndercolorRemovalFunction(void* pdf, int32_t handle, const uint8_t* data,
+                                                  int32_t length);
+/* Type 1 halftone; spot function 1 Line, 2 Round, 3 Ellipse, 4 Diamond,
+   5 Square, 6 Cross, other SimpleDot; frequency above 0. -1, or 0. */
+ZORVA_API int32_t pdfSetHalftone(void* pdf, int32_t handle, int32_t spotFunction, double frequency,
+                                 double angle);
+/* A state whose soft mask is the template (maskType 1 luminosity, else
+   alpha; backdrop packed RGB). Handle; 0 when the template does not exist. */
+ZORVA_API int32_t pdfCreateSoftMask(void* pdf, int32_t templateHandle, int32_t maskType, uint32_t backdrop);
+/* Opens a template canvas written as a transparency group (colorSpace 0 RGB,
+   1 CMYK, 2 gray). Template handle; 0 or less on failure. */
+ZORVA_API int32_t pdfBeginTransparencyGroup(void* pdf, int32_t isolated, int32_t knockout, int32_t colorSpace,
+                                            double x1, double y1, double x2, double y2);
+/* Colour-key masks of images are not available yet: returns 0. */
+ZORVA_API int32_t pdfSetColorMask(void* pdf, int32_t image, const int32_t* values, uint32_t count);
+
+/* Separation spaces: one spot colorant with its full-tint colour in the
+   alternate space (1 CMYK, 2 gray, else RGB). Colour-space handle; -1 for
+   an empty name, 0 for a null name or a bad handle. reserved is not read. */
+ZORVA_API int32_t pdfCreateSeparationCS(void* pdf, const char* colorant, int32_t alternate, int32_t reserved,
+                                        uint32_t color);
+ZORVA_API int32_t pdfChangeSeparationColor(void* pdf, int32_t handle, uint32_t color, int32_t alternate);
+/* Takes every Separation space out of the separation info (the spaces stay
+   usable). -1 when one was marked, else 0. */
+ZORVA_API int32_t pdfDeleteSeparationInfo(void* pdf);
+/* First Separation still in the info: its colorant (library-owned, null
+   when empty) and alternate. -1, or 0 with the outputs null and 0. */
+ZORVA_API int32_t pdfGetSeparationInfo(void* pdf, const char** colorant, int32_t* alternate);
+/* Gives the current page a /SeparationInfo for that Separation space. -1, or 0. */
+ZORVA_API int32_t pdfSetSeparationInfo(void* pdf, int32_t handle);
+/* DeviceN attributes: process colorants (space 1 CMYK, 2 gray, else RGB)
+   and colorants that are Separation spaces. -1, or 0. */
+ZORVA_API int32_t pdfAddDeviceNProcessColorants(void* pdf, int32_t handle, const char* const* colorants,
+                                                uint32_t count, int32_t processSpace);
+ZORVA_API int32_t pdfAddDeviceNSeparations(void* pdf, int32_t handle, const char* const* colorants,
+                                           const int32_t* separations, uint32_t count);
+
+/* Record of pdfGetDeviceNAttributes (24 bytes). */
+typedef struct ZorvaDeviceNAttributes {
+    int32_t structSize;      /* set to 24 */
+    int32_t reserved;
+    uint64_t reserved2;      /* set to 0 */
+    int32_t processCount;    /* process colorants of the space */
+    int32_t reserved3;
+} ZorvaDeviceNAttributes;
+
+/* deviceN is the deviceNObj descriptor of pdfGetColorSpaceObj. The record
+   is cleared and sized first. -1, or 0. */
+ZORVA_API int32_t pdfGetDeviceNAttributes(void* deviceN, ZorvaDeviceNAttributes* out);
+
+/* (end of shadings, patterns, templates and graphics states) */
+
 /* ---- File analysis ----------------------------------------------------------- */
 
 /* Analyses a PDF file read-only (path 8-bit, password null = empty): an analysis id >= 1, or 0 when the file

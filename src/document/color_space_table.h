@@ -65,6 +65,18 @@ struct ColorSpaceEntry {
     bool hasBlackPoint = false;
     std::vector<std::string> colorants;
     std::string tintFunction;  // PostScript calculator code of a DeviceN tint transform
+    // Separation: the colorant, its full-tint colour in the alternate space
+    // (bytes from the least significant), and the removed-from-info flag.
+    std::string separationName;
+    uint32_t separationColor = 0;
+    bool removed = false;
+    // DeviceN attributes: colorants that are separations (with their
+    // colour-space handles) and the process colorants.
+    std::vector<std::string> attrNames;
+    std::vector<int32_t> attrSpaces;
+    std::vector<std::string> processNames;
+    int32_t processSpace = 0;
+    bool processSet = false;
 };
 
 // Descriptor kinds handed out for colour spaces.

@@ -14,6 +14,7 @@
 
 #include "annotations/annot.h"
 #include "document/color_space_table.h"
+#include "document/graphics_tables.h"
 #include "document/structure.h"
 #include "document/navigation_tables.h"
 #include "zorva/pdf.h"
@@ -249,6 +250,7 @@ struct DocContent {
 
     // Drawing tables (colour spaces and the like).
     ColorSpaceTables colorSpaces;
+    GraphicsTables graphics;
     // (end of drawing tables)
 
     // Font and text tables.

@@ -76,6 +76,7 @@ public:
     std::vector<std::string> shadingAliases;
     std::vector<std::string> patternAliases;
     std::vector<std::string> extGStateAliases;
+    int32_t separationInfo = 0;  // Separation colour-space handle of /SeparationInfo; 0 none
     int32_t editMark = 1;
     std::array<std::array<double, 4>, 5> boxes{};  // x1, y1, x2, y2 per slot
     std::array<uint8_t, 5> boxSet{};

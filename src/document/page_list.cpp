@@ -42,6 +42,7 @@ uint32_t TRuzuvAduDoc::AppendPage() {
     auto page = std::make_unique<TRuzuvAduPage>(output.pendingPageWidth, output.pendingPageHeight);
     content.pages.push_back(std::move(page));
     content.currentPage = static_cast<int32_t>(content.pages.size()) - 1;
+    PlaceAutoTemplates();
     return static_cast<uint32_t>(content.currentPage + 1);
 }
 

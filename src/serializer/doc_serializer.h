@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -40,6 +41,8 @@ private:
     IPtr<IPdfObj> IndexedSpace(const ColorSpaceEntry& e) const;
     IPtr<IPdfObj> IccSpace(const ColorSpaceEntry& e, uint32_t profileNum);
     IPtr<IPdfObj> DeviceNSpace(const ColorSpaceEntry& e, uint32_t functionNum);
+    IPtr<IPdfDict> DeviceNAttributes(const ColorSpaceEntry& e) const;
+    IPtr<IPdfObj> SeparationSpace(const ColorSpaceEntry& e, uint32_t functionNum);
     // Fonts: one dictionary number per font-table entry, then the objects.
     void NumberFonts();
     void WriteFonts();
@@ -48,6 +51,19 @@ private:
     void WriteType1Font(size_t index);
     void AddFontResources(IPdfDict& resources, const TRuzuvAduPage& page) const;
     // (more sections)
+    // Graphics resources: shadings, graphics states, patterns and templates
+    // (numbers after the colour spaces, objects in the same order), the
+    // resources naming them, and the page's /SeparationInfo.
+    void NumberGraphics();
+    void WriteExtGStates();
+    void WriteShadings();
+    void WritePatterns();
+    void WriteTemplates();
+    void AddGraphicsResources(const TRuzuvAduPage& page, IPdfDict& resources) const;
+    void AddPageSeparationInfo(int32_t index, const TRuzuvAduPage& page, const IPtr<IPdfDict>& dict) const;
+    // A stream whose keys come first and /Filter last.
+    void WriteStream(uint32_t num, const IPtr<IPdfStreamObj>& stream, const std::string& data, bool compress);
+    uint32_t TemplateNum(int32_t handle) const;
     // Structure tree: numbers and page keys up front, then the objects, the
     // catalog entries and each page's /StructParents; the page's /VP.
     void NumberStructure();
@@ -87,6 +103,11 @@ private:
     std::vector<uint32_t> csExtraNums_;  // its ICC profile stream or tint function
     std::vector<uint32_t> fontNums_;  // per font-table entry
     // (more number tables)
+    std::vector<uint32_t> shadingNums_;                  // per shading entry
+    std::vector<uint32_t> patternNums_;                  // per pattern entry
+    std::vector<uint32_t> templateNums_;                 // per template record; 0 when not written
+    std::vector<uint32_t> gsNums_;                       // per graphics state
+    std::vector<std::array<uint32_t, 3>> gsFunctionNums_;  // transfer, black generation, undercolour removal
     uint32_t structRootNum_ = 0;           // 0 without structure elements
     std::vector<uint32_t> structElemNums_;  // one per element
     std::vector<int32_t> structPageKeys_;   // parent-tree key per page, -1 for none

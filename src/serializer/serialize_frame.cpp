@@ -43,6 +43,10 @@ void DocSerializer::Run() {
     // Images, colour spaces, graphics states, shadings, patterns, templates.
     WriteColorSpaces();
     // (colour space objects)
+    WriteExtGStates();
+    WriteShadings();
+    WritePatterns();
+    WriteTemplates();
 
     // Annotations, then the interactive form.
 
@@ -74,6 +78,7 @@ void DocSerializer::NumberUpFront() {
     // Images, then colour spaces, graphics states, shadings, patterns, templates.
     NumberColorSpaces();
     // (colour space numbers)
+    NumberGraphics();
 
     // Bookmarks, one number each.
     // (bookmark numbers)

@@ -5,6 +5,7 @@
 
 #include "document/color_space_table.h"
 #include "document/doc.h"
+#include "document/graphics_tables.h"
 #include "document/page.h"
 #include "serializer/doc_serializer.h"
 
@@ -62,11 +63,11 @@ void DocSerializer::NumberColorSpaces() {
     csExtraNums_.assign(entries.size(), 0);
     for (size_t i = 0; i < entries.size(); ++i) {
         const ColorSpaceEntry& e = entries[i];
-        // Separation entries are written with their own tables once they exist.
-        if (e.kind == kCsSeparation) continue;
+        // A Separation removed from the separation info is still written:
+        // content and Indexed bases may use it.
         csNums_[i] = xref_.AllocObj();
         if ((e.kind == kCsICCBased && !e.profile.empty()) ||
-            (e.kind == kCsDeviceN && !e.tintFunction.empty()))
+            (e.kind == kCsDeviceN && !e.tintFunction.empty()) || e.kind == kCsSeparation)
             csExtraNums_[i] = xref_.AllocObj();
     }
 }
@@ -91,6 +92,9 @@ void DocSerializer::WriteColorSpaces() {
                 break;
             case kCsDeviceN:
                 space = DeviceNSpace(e, csExtraNums_[i]);
+                break;
+            case kCsSeparation:
+                space = SeparationSpace(e, csExtraNums_[i]);
                 break;
             default:
                 space = CieSpace(e);
@@ -142,6 +146,54 @@ IPtr<IPdfObj> DocSerializer::DeviceNSpace(const ColorSpaceEntry& e, uint32_t fun
     array->Add(names);
     array->Add(PdfNameObj(DeviceName(e.alternate)));
     array->Add(PdfRef(functionNum, 0));
+    if (!e.attrNames.empty() || e.processSet) array->Add(DeviceNAttributes(e));
+    return array;
+}
+
+IPtr<IPdfDict> DocSerializer::DeviceNAttributes(const ColorSpaceEntry& e) const {
+    IPtr<IPdfDict> attrs = PdfDict();
+    if (!e.attrNames.empty()) {
+        IPtr<IPdfDict> colorants = PdfDict();
+        for (size_t i = 0; i < e.attrNames.size() && i < e.attrSpaces.size(); ++i)
+            if (const uint32_t num = ColorSpaceNum(e.attrSpaces[i]))
+                colorants->Put(e.attrNames[i], PdfRef(num, 0));
+        attrs->Put("Colorants", colorants);
+    }
+    if (e.processSet) {
+        IPtr<IPdfDict> process = PdfDict();
+        process->Put("ColorSpace", PdfNameObj(DeviceName(e.processSpace)));
+        IPtr<IPdfArray> names = PdfArray();
+        for (const std::string& name : e.processNames) names->Add(PdfNameObj(name));
+        process->Put("Components", names);
+        attrs->Put("Process", process);
+    }
+    return attrs;
+}
+
+IPtr<IPdfObj> DocSerializer::SeparationSpace(const ColorSpaceEntry& e, uint32_t functionNum) {
+    // Tint 0 shows no ink, tint 1 the full colour in the alternate space.
+    const int32_t n = DeviceComponents(e.alternate);
+    IPtr<IPdfArray> c0 = PdfArray();
+    IPtr<IPdfArray> c1 = PdfArray();
+    for (int32_t i = 0; i < n; ++i) {
+        c0->Add(PdfReal(e.alternate == kSelCMYK ? 0 : 1));
+        c1->Add(PdfReal(((e.separationColor >> (8 * i)) & 0xFFu) / 255.0));
+    }
+    IPtr<IPdfDict> function = PdfDict();
+    function->Put("FunctionType", PdfInt(2));
+    IPtr<IPdfArray> domain = PdfArray();
+    domain->Add(PdfInt(0));
+    domain->Add(PdfInt(1));
+    function->Put("Domain", domain);
+    function->Put("C0", c0);
+    function->Put("C1", c1);
+    function->Put("N", PdfInt(1));
+    WriteObj(functionNum, function);
+    IPtr<IPdfArray> array = PdfArray();
+    array->Add(PdfNameObj("Separation"));
+    array->Add(PdfNameObj(e.separationName));
+    array->Add(PdfNameObj(DeviceName(e.alternate)));
+    array->Add(PdfRef(functionNum, 0));
     return array;
 }
 
@@ -150,6 +202,13 @@ void DocSerializer::AddColorSpaceResources(const TRuzuvAduPage& page, IPdfDict& 
     const auto& entries = doc_.content.colorSpaces.entries;
     IPtr<IPdfDict> spaces = PdfDict();
     for (const std::string& alias : page.colorSpaceAliases) {
+        if (alias == kUncolouredPatternSpace) {
+            IPtr<IPdfArray> patternSpace = PdfArray();
+            patternSpace->Add(PdfNameObj("Pattern"));
+            patternSpace->Add(PdfNameObj("DeviceRGB"));
+            spaces->Put(alias, patternSpace);
+            continue;
+        }
         for (size_t i = 0; i < entries.size(); ++i) {
             if (entries[i].alias != alias || csNums_[i] == 0) continue;
             spaces->Put(alias, PdfRef(csNums_[i], 0));

@@ -76,6 +76,7 @@ IPtr<IPdfDict> DocSerializer::BuildPageDict(int32_t index) {
     const int rotate = page.NormalizedRotation();
     if (rotate == 90 || rotate == 180 || rotate == 270) dict->Put("Rotate", PdfInt(rotate));
 
+    AddPageSeparationInfo(index, page, dict);
     // /StructParents
     // (page structure parents)
     AddPageStructParents(index, dict);
@@ -101,6 +102,7 @@ IPtr<IPdfDict> DocSerializer::BuildPageResources(const TRuzuvAduPage& page) {
     // /ColorSpace
     AddColorSpaceResources(page, *resources);
     // (colour space resources)
+    AddGraphicsResources(page, *resources);
 
     return resources;
 }

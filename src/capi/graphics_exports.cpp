@@ -1,0 +1,147 @@
+// Shadings, patterns, extended graphics states, soft masks and
+// transparency groups.
+
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+#include "capi/export_frame.h"
+#include "zorva/pdf.h"
+
+using namespace zorva;
+
+static_assert(sizeof(ZorvaExtGState) == 120);
+static_assert(offsetof(ZorvaExtGState, softMaskNone) == 48);
+static_assert(offsetof(ZorvaExtGState, softMask) == 56);
+
+namespace {
+
+// 0 and 1 are values; anything else leaves the field unset.
+int32_t FlagOrUnset(int32_t v) { return v == 0 || v == 1 ? v : -1; }
+
+int32_t SetSamples(void* pdf, int32_t handle, const uint8_t* data, int32_t length,
+                   bool (TRuzuvAduDoc::*setter)(int32_t, const std::vector<uint8_t>&)) {
+    if (!data || length < 2) return 0;
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool((doc.*setter)(handle, std::vector<uint8_t>(data, data + length)));
+    });
+}
+
+}  // namespace
+
+ZORVA_API int32_t pdfCreateAxialShading(void* pdf, uint32_t startColor, uint32_t endColor,
+                                        int32_t extendStart, int32_t extendEnd, double sx, double sy,
+                                        double ex, double ey) {
+    return WithDoc(pdf, -1, [&](TRuzuvAduDoc& doc) {
+        return doc.CreateAxialShadingH(sx, sy, ex, ey, startColor, endColor, extendStart != 0,
+                                       extendEnd != 0);
+    });
+}
+
+ZORVA_API int32_t pdfCreateRadialShading(void* pdf, uint32_t startColor, uint32_t endColor,
+                                         int32_t extendStart, int32_t extendEnd, double sx, double sy,
+                                         double sr, double ex, double ey, double er) {
+    return WithDoc(pdf, -1, [&](TRuzuvAduDoc& doc) {
+        return doc.CreateRadialShadingH(sx, sy, sr, ex, ey, er, startColor, endColor, extendStart != 0,
+                                        extendEnd != 0);
+    });
+}
+
+ZORVA_API int32_t pdfApplyShading(void* pdf, int32_t handle) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.ApplyShadingH(handle)); });
+}
+
+ZORVA_API int32_t pdfBeginPattern(void* pdf, int32_t paintType, int32_t tilingType, double width,
+                                  double height) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return doc.BeginCapturedPatternH(paintType, tilingType, width, height);
+    });
+}
+
+ZORVA_API int32_t pdfEndPattern(void* pdf) {
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return ApiBool(doc.EndCaptureH()); });
+}
+
+ZORVA_API int32_t pdfCreateStdPattern(void* pdf, int32_t style, uint32_t lineColor, uint32_t backColor,
+                                      double lineWidth, double distance) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return doc.CreateStdPatternH(style, lineWidth, distance, lineColor, backColor);
+    });
+}
+
+ZORVA_API int32_t pdfApplyPattern(void* pdf, uint32_t handle, uint32_t mode, uint32_t color) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool(doc.ApplyPatternH(static_cast<int32_t>(handle), mode == 1 ? 1 : 0, color));
+    });
+}
+
+ZORVA_API int32_t pdfCreateExtGState(void* pdf, const ZorvaExtGState* gs) {
+    if (!gs) return -1;
+    try {
+        TRuzuvAduDoc* doc = ResolveHandleAs<TRuzuvAduDoc>(pdf);
+        if (!doc) return -1;
+        const int32_t intent = gs->renderingIntent < 4 ? gs->renderingIntent : -1;
+        const int32_t handle = doc->CreateExtGStateH(
+            gs->fillAlpha, gs->strokeAlpha, gs->blendMode, gs->alphaIsShape != 0, gs->softMaskNone != 0,
+            FlagOrUnset(gs->fillOverprint), FlagOrUnset(gs->strokeOverprint), FlagOrUnset(gs->overprintMode),
+            FlagOrUnset(gs->strokeAdjustment), FlagOrUnset(gs->textKnockout), intent, gs->flatness,
+            gs->smoothness);
+        // -1 stands for a bad handle here; any other failure is 0.
+        if (handle <= 0) return 0;
+        if (gs->softMask != 0)
+            doc->CopySoftMaskGroup(handle, static_cast<int32_t>(gs->softMask & 0xFFFFFFFFu));
+        return handle;
+    } catch (...) {
+        return 0;
+    }
+}
+
+ZORVA_API int32_t pdfSetExtGState(void* pdf, int32_t handle) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.SetExtGStateH(handle)); });
+}
+
+ZORVA_API int32_t pdfSetExtGStatePrepress(void* pdf, int32_t handle, int32_t transfer, int32_t blackGen,
+                                          int32_t undercolor, int32_t halftone) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool(doc.SetExtGStatePrepressH(handle, transfer, blackGen, undercolor, halftone));
+    });
+}
+
+ZORVA_API int32_t pdfSetTransferFunction(void* pdf, int32_t handle, const uint8_t* data, int32_t length) {
+    return SetSamples(pdf, handle, data, length, &TRuzuvAduDoc::SetTransferFunctionH);
+}
+
+ZORVA_API int32_t pdfSetBlackGenFunction(void* pdf, int32_t handle, const uint8_t* data, int32_t length) {
+    return SetSamples(pdf, handle, data, length, &TRuzuvAduDoc::SetBlackGenFunctionH);
+}
+
+ZORVA_API int32_t pdfSetUndercolorRemovalFunction(void* pdf, int32_t handle, const uint8_t* data,
+                                                  int32_t length) {
+    return SetSamples(pdf, handle, data, length, &TRuzuvAduDoc::SetUndercolorRemovalFunctionH);
+}
+
+ZORVA_API int32_t pdfSetHalftone(void* pdf, int32_t handle, int32_t spotFunction, double frequency,
+                                 double angle) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool(doc.SetHalftoneH(handle, frequency, angle, spotFunction));
+    });
+}
+
+ZORVA_API int32_t pdfCreateSoftMask(void* pdf, int32_t templateHandle, int32_t maskType, uint32_t backdrop) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        const int32_t handle = doc.CreateSoftMaskGSH(templateHandle, maskType == 1, backdrop);
+        return handle > 0 ? handle : 0;
+    });
+}
+
+ZORVA_API int32_t pdfBeginTransparencyGroup(void* pdf, int32_t isolated, int32_t knockout, int32_t colorSpace,
+                                            double x1, double y1, double x2, double y2) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return doc.BeginTransparencyGroupH(x1, y1, x2, y2, isolated != 0, knockout != 0, colorSpace);
+    });
+}
+
+ZORVA_API int32_t pdfSetColorMask(void* pdf, int32_t image, const int32_t* values, uint32_t count) {
+    (void)pdf, (void)image, (void)values, (void)count;
+    return 0;
+}

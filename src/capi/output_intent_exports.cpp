@@ -1,0 +1,141 @@
+// Output intents, and the metadata and conformance exports that wait for
+// the conformance code.
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "capi/export_frame.h"
+#include "foundation/unicode_text.h"
+#include "zorva/pdf.h"
+
+using namespace zorva;
+
+namespace {
+
+uint32_t BE32(const uint8_t* p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+}
+
+int32_t HeaderComponents(const uint8_t* bytes, uint32_t size) {
+    if (size < 20) return 3;
+    if (std::memcmp(bytes + 16, "CMYK", 4) == 0) return 4;
+    if (std::memcmp(bytes + 16, "GRAY", 4) == 0) return 1;
+    return 3;
+}
+
+std::string Trimmed(std::string text) {
+    text = text.substr(0, text.find('\0'));
+    const char* blanks = " \t\n\r";
+    const size_t first = text.find_first_not_of(blanks);
+    if (first == std::string::npos) return std::string();
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+// Text of a "desc" (ASCII) or "mluc" (first record, UTF-16BE) tag.
+std::string TagText(const uint8_t* tag, uint32_t tagSize) {
+    if (std::memcmp(tag, "desc", 4) == 0) {
+        const uint32_t count = BE32(tag + 8);
+        if (count < 2 || count > tagSize - 12) return std::string();
+        return std::string(reinterpret_cast<const char*>(tag + 12), count - 1);
+    }
+    if (std::memcmp(tag, "mluc", 4) == 0) {
+        if (tagSize < 28 || BE32(tag + 8) == 0) return std::string();
+        const uint32_t length = BE32(tag + 20);
+        const uint32_t offset = BE32(tag + 24);
+        if (length < 2 || offset > tagSize || tagSize - offset < length) return std::string();
+        std::string text;
+        for (uint32_t i = 0; i + 1 < length; i += 2) {
+            const uint32_t unit = (uint32_t{tag[offset + i]} << 8) | tag[offset + i + 1];
+            text.push_back(unit < 128 ? static_cast<char>(unit) : '?');
+        }
+        return text;
+    }
+    return std::string();
+}
+
+// The output condition: the profile's description, read through the tag table.
+std::string ProfileDescription(const uint8_t* bytes, uint32_t size) {
+    if (size < 132) return std::string();
+    const uint32_t count = BE32(bytes + 128);
+    if (count < 1 || count > 4096 || size < 132 + 12ull * count) return std::string();
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* entry = bytes + 132 + 12 * i;
+        if (std::memcmp(entry, "desc", 4) != 0) continue;
+        const uint32_t offset = BE32(entry + 4);
+        const uint32_t tagSize = BE32(entry + 8);
+        if (tagSize < 12 || offset > size || size - offset < tagSize) return std::string();
+        return Trimmed(TagText(bytes + offset, tagSize));
+    }
+    return std::string();
+}
+
+int32_t AddIntent(TRuzuvAduDoc& doc, const uint8_t* bytes, uint32_t size) {
+    // Anything but an ICC profile would make every reader reject the intent.
+    if (!bytes || size < 132 || size > INT32_MAX || std::memcmp(bytes + 36, "acsp", 4) != 0) return -1;
+    return doc.AddOutputIntentH(bytes, static_cast<int32_t>(size), HeaderComponents(bytes, size),
+                                ProfileDescription(bytes, size));
+}
+
+int32_t AddIntentFromFile(void* pdf, const std::string& path) {
+    return WithDoc(pdf, -1, [&](TRuzuvAduDoc& doc) {
+        if (path.empty()) return -1;
+        std::ifstream file(path, std::ios::binary);
+        if (!file) return -1;
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file),
+                                         std::istreambuf_iterator<char>()};
+        if (bytes.empty() || bytes.size() > UINT32_MAX) return -1;
+        return AddIntent(doc, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    });
+}
+
+}  // namespace
+
+ZORVA_API int32_t pdfAddOutputIntentEx(void* pdf, const uint8_t* buffer, uint32_t bufSize) {
+    return WithDoc(pdf, -1, [&](TRuzuvAduDoc& doc) { return AddIntent(doc, buffer, bufSize); });
+}
+
+ZORVA_API int32_t pdfAddOutputIntentA(void* pdf, const char* iccFile) {
+    if (!iccFile) return -1;
+    return AddIntentFromFile(pdf, iccFile);
+}
+
+ZORVA_API int32_t pdfAddOutputIntentW(void* pdf, const uint16_t* iccFile) {
+    if (!iccFile) return -1;
+    try {
+        return AddIntentFromFile(pdf, utf8_from_u16(U16FromHost(iccFile)));
+    } catch (...) {
+        return -1;
+    }
+}
+
+ZORVA_API int32_t pdfDeleteOutputIntent(void* pdf, int32_t index) {
+    return WithDoc(pdf, -1, [&](TRuzuvAduDoc& doc) { return doc.DeleteOutputIntentH(index); });
+}
+
+ZORVA_API int32_t pdfGetMetadata(void* pdf, int32_t reserved1, int32_t reserved2, const uint8_t** data,
+                                 int32_t* size) {
+    (void)pdf, (void)reserved1, (void)reserved2, (void)data, (void)size;
+    return 0;
+}
+
+ZORVA_API int32_t pdfSetMetadata(void* pdf, int32_t reserved1, int32_t reserved2, const uint8_t* data,
+                                 uint32_t size) {
+    (void)pdf, (void)reserved1, (void)reserved2, (void)data, (void)size;
+    return 0;
+}
+
+ZORVA_API int32_t pdfCheckConformance(void* pdf, uint32_t type, uint32_t flags, void* userData,
+                                      void* onViolation, void* onProgress) {
+    (void)pdf, (void)type, (void)flags, (void)userData, (void)onViolation, (void)onProgress;
+    return -1;
+}
+
+ZORVA_API int32_t pdfGetConformanceViolationA(void* pdf, int32_t index, int32_t* code, char* message,
+                                              int32_t bufSize) {
+    (void)pdf, (void)index, (void)message, (void)bufSize;
+    if (code) *code = 0;
+    return 0;
+}

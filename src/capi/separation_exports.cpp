@@ -1,0 +1,96 @@
+// Separation colour spaces, separation info and DeviceN attributes.
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "capi/export_frame.h"
+#include "document/color_space_table.h"
+#include "zorva/pdf.h"
+
+using namespace zorva;
+
+static_assert(sizeof(ZorvaDeviceNAttributes) == 24);
+static_assert(offsetof(ZorvaDeviceNAttributes, processCount) == 16);
+
+namespace {
+
+int32_t MapSpace(int32_t v) { return (v == kSelCMYK || v == kSelGray) ? v : kSelRGB; }
+
+std::vector<std::string> Names(const char* const* names, uint32_t count) {
+    std::vector<std::string> out;
+    out.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) out.emplace_back(names[i] ? names[i] : "");
+    return out;
+}
+
+}  // namespace
+
+ZORVA_API int32_t pdfCreateSeparationCS(void* pdf, const char* colorant, int32_t alternate, int32_t reserved,
+                                        uint32_t color) {
+    (void)reserved;
+    if (!colorant) return 0;
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return doc.CreateSeparationCSH(colorant, MapSpace(alternate), color);
+    });
+}
+
+ZORVA_API int32_t pdfChangeSeparationColor(void* pdf, int32_t handle, uint32_t color, int32_t alternate) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool(doc.ChangeSeparationColorH(handle, color, MapSpace(alternate)));
+    });
+}
+
+ZORVA_API int32_t pdfDeleteSeparationInfo(void* pdf) {
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return ApiBool(doc.DeleteSeparationInfoH()); });
+}
+
+ZORVA_API int32_t pdfGetSeparationInfo(void* pdf, const char** colorant, int32_t* alternate) {
+    if (colorant) *colorant = nullptr;
+    if (alternate) *alternate = 0;
+    if (!colorant || !alternate) return 0;
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        std::string name;
+        int32_t alt = 0;
+        if (!doc.GetFirstSeparationInfoH(name, alt)) return 0;
+        *colorant = doc.SepInfoBufPtr();
+        *alternate = alt;
+        return -1;
+    });
+}
+
+ZORVA_API int32_t pdfSetSeparationInfo(void* pdf, int32_t handle) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.SetSeparationInfoH(handle)); });
+}
+
+ZORVA_API int32_t pdfAddDeviceNProcessColorants(void* pdf, int32_t handle, const char* const* colorants,
+                                                uint32_t count, int32_t processSpace) {
+    if (!colorants || count == 0) return 0;
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool(doc.AddDeviceNProcessAttrH(handle, Names(colorants, count), MapSpace(processSpace)));
+    });
+}
+
+ZORVA_API int32_t pdfAddDeviceNSeparations(void* pdf, int32_t handle, const char* const* colorants,
+                                           const int32_t* separations, uint32_t count) {
+    if (!colorants || !separations || count == 0) return 0;
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool(doc.AddDeviceNSeparationsAttrH(
+            handle, Names(colorants, count), std::vector<int32_t>(separations, separations + count)));
+    });
+}
+
+ZORVA_API int32_t pdfGetDeviceNAttributes(void* deviceN, ZorvaDeviceNAttributes* out) {
+    if (!out) return 0;
+    std::memset(out, 0, sizeof *out);
+    out->structSize = sizeof *out;
+    return WithObject<ColorSpaceDescriptor>(deviceN, 0, [&](ColorSpaceDescriptor& d) {
+        TRuzuvAduDoc* doc = ResolveHandleAs<TRuzuvAduDoc>(d.docHandle);
+        if (!doc || d.kind != kDescDeviceN) return 0;
+        int32_t count = 0, space = 0;
+        doc->GetDeviceNAttrH(d.csHandle, count, space);
+        out->processCount = count;
+        return -1;
+    });
+}
