@@ -8,6 +8,7 @@
 #include "document/page.h"
 #include "foundation/codepage.h"
 #include "foundation/content_writer.h"
+#include "foundation/number_text.h"
 
 namespace zorva {
 
@@ -132,10 +133,35 @@ bool TRuzuvAduDoc::WriteTextJustifiedA(double x, double y, const std::vector<std
 }
 
 bool TRuzuvAduDoc::BeginTextShaderFill(TRuzuvAduPage* surface) {
-    // Shadings join the document with the pattern tables; until a shading
-    // can be found by its alias or handle, text keeps its fill colour.
-    (void)surface;
-    return false;
+    const std::string& name = fonts.textShaderName;
+    if (!surface || name.empty()) return false;
+    GraphicsTables& g = content.graphics;
+    int32_t shading = -1;
+    for (size_t i = 0; i < g.shadings.size() && shading < 0; ++i)
+        if (g.shadings[i].alias == name) shading = static_cast<int32_t>(i);
+    int64_t handle = 0;
+    if (shading < 0 && TryStrToInt64(name, handle) && handle > 0 && handle <= INT32_MAX)
+        shading = FindShByHandle(static_cast<int32_t>(handle));
+    if (shading < 0) return false;
+
+    // One shading pattern per shading, made on first use.
+    const int32_t shadingHandle = g.shadings[shading].handle;
+    const PatternEntry* pattern = nullptr;
+    for (const PatternEntry& p : g.patterns)
+        if (p.shadingHandle == shadingHandle) pattern = &p;
+    if (!pattern) {
+        PatternEntry p;
+        p.handle = g.nextPattern++;
+        p.alias = NextFreePatternAlias(p.handle);
+        p.shadingHandle = shadingHandle;
+        g.patterns.push_back(std::move(p));
+        pattern = &g.patterns.back();
+    }
+    surface->UsePattern(pattern->alias);
+    RuzuvAduContent* writer = surface->EnsureContent();
+    writer->WriteSaveGS();
+    writer->WriteRaw("/Pattern cs /" + pattern->alias + " scn");
+    return true;
 }
 
 void TRuzuvAduDoc::EndTextShaderFill(TRuzuvAduPage* surface) {

@@ -10,6 +10,7 @@
 
 #include "document/doc.h"
 #include "document/page.h"
+#include "support/oracle.h"
 #include "zorva.h"
 
 namespace {
@@ -149,6 +150,44 @@ TEST_F(TextPlacement, UnderlineColoursAndDashes) {
     EXPECT_EQ(pdfSetTextUnderlineCustomDashA(pdf, "1,2", 0), 1);
     pdfWriteTextA(pdf, "c", 0, 110);
     EXPECT_NE(Content().find("[1 2] 0 d\n"), std::string::npos) << Content();
+}
+
+}  // namespace
+
+namespace {
+
+// A text shader names a shading by alias or handle; the text is filled
+// through one shading pattern per shading, made on first use.
+TEST_F(TextPlacement, TextShaderFillsThroughAShadingPattern) {
+    const int32_t sh = pdfCreateAxialShading(pdf, 0x0000FF, 0xFF0000, 1, 1, 0, 0, 300, 0);
+    ASSERT_EQ(sh, 1);
+    pdfSetFontA(pdf, "Helvetica", 0, 0, 20);
+    pdfSetTextShaderA(pdf, "SH1");
+    pdfWriteTextA(pdf, "shaded", 10, 700);
+    pdfSetTextShaderA(pdf, "1");  // the handle, when no alias matches
+    pdfWriteTextA(pdf, "again", 10, 650);
+    pdfSetTextShaderA(pdf, "SH9");  // names nothing: plain fill
+    pdfWriteTextA(pdf, "plain", 10, 600);
+    const std::string content = Content();
+    const std::string open = "q\n/Pattern cs /Pt1 scn\nBT\n";
+    const size_t first = content.find(open);
+    ASSERT_NE(first, std::string::npos) << content;
+    EXPECT_NE(content.find(open, first + 1), std::string::npos) << "the same pattern is reused";
+    EXPECT_EQ(content.find("Pt2"), std::string::npos);
+    EXPECT_EQ(std::count(content.begin(), content.end(), 'Q'), 2);
+    EXPECT_EQ(Doc().CurrentPagePtr()->patternAliases, (std::vector<std::string>{"Pt1"}));
+
+    uint32_t size = 0;
+    const uint8_t* bytes = pdfGetBuffer(pdf, &size);
+    ASSERT_NE(bytes, nullptr);
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir.Path("shaded.pdf"), std::string(reinterpret_cast<const char*>(bytes), size));
+    std::string report;
+    EXPECT_TRUE(testsupport::QpdfCheckClean(dir.Path("shaded.pdf"), &report)) << report;
+    const auto shown =
+        testsupport::RunTool({"mutool", "show", dir.Path("shaded.pdf"), "pages/1/Resources/Pattern/Pt1"});
+    EXPECT_NE(shown.output.find("/PatternType 2"), std::string::npos) << shown.output;
+    EXPECT_NE(shown.output.find("/Shading"), std::string::npos) << shown.output;
 }
 
 }  // namespace
