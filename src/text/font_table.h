@@ -6,9 +6,12 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "fonts/tt_font.h"
 
 namespace zorva {
 
@@ -62,6 +65,11 @@ struct Type1FontEntry {
 struct FontTables {
     std::vector<FontEntry> fonts;
     std::vector<Type1FontEntry> type1Fonts;
+    // Every TrueType or OpenType program loaded for the document, in load
+    // order; entries point into it by ttIndex.
+    std::vector<ZorvaTTFont> ttFonts;
+    // Per program: glyph id -> the code point that last produced it.
+    std::vector<std::map<uint16_t, uint32_t>> usedGlyphs;
     std::string fontName;  // the font name last asked for
     // (active font index << 32) | code -> width in 1/1000 em.
     std::unordered_map<uint64_t, int32_t> charWidthOverrides;
