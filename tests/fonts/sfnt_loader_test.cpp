@@ -9,6 +9,7 @@
 
 #include "fonts/freetype_oracle.h"
 #include "fonts/tt_font.h"
+#include "fonts/tt_subset.h"
 #include "support/oracle.h"
 #include "support/sfnt_builder.h"
 #include "text/program_fonts.h"
@@ -162,6 +163,16 @@ TEST(SfntLoader, DamagedProgramsAreRefusedOrReadInBounds) {
             EXPECT_FALSE(loaded);
         }
         EXPECT_EQ(loaded, font.loaded);
+        // The subsetters meet the same damage, with the glyphs of a line.
+        std::vector<uint16_t> map;
+        const std::vector<uint16_t> glyphs{0, 36, 68, 3, 1000};
+        const std::string plain = SubsetTrueTypeFont(c.program, glyphs);
+        const std::string compact = SubsetTrueTypeFontCompact(c.program, glyphs, map);
+        if (!c.loads) {
+            EXPECT_TRUE(plain.empty());
+            EXPECT_TRUE(compact.empty());
+            EXPECT_TRUE(map.empty());
+        }
     }
     // Huge glyph counts with short metrics: the count is kept, reads stay
     // within hmtx.
@@ -171,6 +182,10 @@ TEST(SfntLoader, DamagedProgramsAreRefusedOrReadInBounds) {
     ASSERT_TRUE(LoadTTFontFromMemory(b.Build(), font));
     EXPECT_EQ(font.advances.size(), 0xFFFFu);
     EXPECT_EQ(GetGlyphAdvance(font, 0xFFFE), GetGlyphAdvance(font, 2));
+    // loca no longer covers the glyphs: nothing to cut.
+    std::vector<uint16_t> map;
+    EXPECT_TRUE(SubsetTrueTypeFont(b.Build(), {2}).empty());
+    EXPECT_TRUE(SubsetTrueTypeFontCompact(b.Build(), {2}, map).empty());
 }
 
 TEST(SfntLoader, FreeDropsProgramButKeepsNames) {

@@ -73,17 +73,26 @@ struct FontRow {
     std::string name, type, encoding, flags;
 };
 
+std::string Trimmed(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+// pdffonts rows, cut at the columns its dashed rule marks.
 std::vector<FontRow> PdfFonts(const std::string& path) {
     std::vector<FontRow> rows;
     const std::vector<std::string> lines = Lines(RunTool({"pdffonts", path}).output);
+    if (lines.size() < 2) return rows;
+    std::vector<size_t> starts{0};
+    for (size_t i = 1; i < lines[1].size(); ++i)
+        if (lines[1][i - 1] == ' ' && lines[1][i] == '-') starts.push_back(i);
+    if (starts.size() < 6) return rows;
     for (size_t i = 2; i < lines.size(); ++i) {
-        std::istringstream in(lines[i]);
-        FontRow row;
-        std::string t1, t2, emb, sub, uni;
-        in >> row.name >> t1 >> t2 >> row.encoding >> emb >> sub >> uni;
-        row.type = t1 + " " + t2;
-        row.flags = emb + " " + sub + " " + uni;
-        rows.push_back(row);
+        const std::string& l = lines[i];
+        if (l.size() < starts[5]) continue;
+        auto col = [&](size_t k) { return Trimmed(l.substr(starts[k], starts[k + 1] - starts[k])); };
+        rows.push_back(
+            {col(0), col(1), col(2), col(3) + " " + col(4) + " " + Trimmed(l.substr(starts[5], 3))});
     }
     return rows;
 }
@@ -141,6 +150,35 @@ TEST(TrueTypeFonts, EmbeddedSubsetsReadBackExactly) {
         EXPECT_GT(dark, 500u);
     }
     pdfDeletePDF(pdf);
+}
+
+// An OpenType program with CFF outlines goes in whole, as an OpenType font
+// file under a CIDFontType0 descendant, until CFF programs can be cut.
+TEST(TrueTypeFonts, OpenTypeCffProgramIsEmbeddedWhole) {
+    TempDir dir;
+    void* pdf = pdfNewPDF();
+    ASSERT_TRUE(pdfCreateNewPDFA(pdf, nullptr));
+    ASSERT_TRUE(pdfAppend(pdf));
+    ASSERT_GT(pdfLoadFontExA(pdf, "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf", 14), 0);
+    ASSERT_TRUE(pdfWriteTextW(pdf, U16(u"Open \u00C9t\u00E9"), 50, 700));
+    ASSERT_TRUE(pdfEndPage(pdf));
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(DocOf(pdf).SnapshotToBuffer(bytes));
+    pdfDeletePDF(pdf);
+    const std::string path = dir.Path("cff.pdf");
+    testsupport::WriteFile(path, std::string(bytes.begin(), bytes.end()));
+    std::string report;
+    EXPECT_TRUE(testsupport::QpdfCheckClean(path, &report)) << report;
+    const std::vector<FontRow> rows = PdfFonts(path);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].name, "NimbusSans-Regular");
+    EXPECT_EQ(rows[0].type, "CID Type 0C (OT)");
+    EXPECT_EQ(rows[0].encoding, "Identity-H");
+    EXPECT_EQ(rows[0].flags, "yes no yes");
+    EXPECT_EQ(Squeezed(RunTool({"pdftotext", "-enc", "UTF-8", path, "-"}).output), "Open \xC3\x89t\xC3\xA9");
+    int w = 0, h = 0;
+    std::vector<testsupport::Rgb> pixels;
+    EXPECT_TRUE(testsupport::RenderPage(path, 1, 72, w, h, pixels));
 }
 
 TEST(ToUnicodeCMap, BlocksSurrogatesAndMissingValues) {
