@@ -27,6 +27,8 @@ std::vector<std::string> HostFontFiles() {
         for (const auto& e : fs::directory_iterator(dir, ec)) files.push_back(e.path().string());
     }
     files.push_back("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf");
+    // Code points above U+FFFF through a format 12 subtable.
+    files.push_back("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     return files;
 }
 
