@@ -252,8 +252,8 @@ public:
     // the number of code units that reach a glyph other than 0.
     int32_t UpdateCurrentSubset(std::u16string_view text);
     // Metrics of a program font as fractions of the em, and its name.
-    bool GetFontObjFields(int32_t handle, double& ascent, double& descent, double& capHeight, std::string& name,
-                          uint32_t& value) const;
+    bool GetFontObjFields(int32_t handle, double& ascent, double& descent, double& capHeight,
+                          std::string& name, uint32_t& value) const;
     // Metrics of a program font in 1/1000 em; outputs zeroed first.
     bool GetFontMetricsData(int32_t handle, double& ascent, double& descent, double& capHeight, double& zero1,
                             double& underlinePos, double& underlineThick, double& lineGap, double& maxAdvance,

@@ -4,8 +4,8 @@
 
 #include "document/doc.h"
 #include "fonts/std14_fonts.h"
-#include "text/program_fonts.h"
 #include "foundation/number_text.h"
+#include "text/program_fonts.h"
 
 namespace zorva {
 
@@ -53,11 +53,14 @@ int32_t TRuzuvAduDoc::LoadFont(const std::string& name, int32_t style, double si
     if (embed || !IsStandardPdfFont(base)) index = SelectProgramFont(*this, name, style);
     if (index < 0) {
         if (!IsStandardPdfFont(base)) {
-            RaiseErrorSimple(kErrFontNotFound, kFlagsFontNotFound, "SetFont: Font \"" + name + "\" not found!");
+            RaiseErrorSimple(kErrFontNotFound, kFlagsFontNotFound,
+                             "SetFont: Font \"" + name + "\" not found!");
             return -1;
         }
         index = FindFontEntry(base);
-        if (index < 0) index = AppendFontEntry(tables, base, NextFreeFontAlias(static_cast<int32_t>(tables.fonts.size())));
+        if (index < 0)
+            index =
+                AppendFontEntry(tables, base, NextFreeFontAlias(static_cast<int32_t>(tables.fonts.size())));
     }
     FontEntry& entry = tables.fonts[static_cast<size_t>(index)];
     content.currentFont = index;

@@ -52,7 +52,8 @@ bool ContainsAny(const std::string& text, std::initializer_list<const char*> par
 const ZorvaTTFont* ActiveProgram(const TRuzuvAduDoc& doc) {
     const FontEntry* entry = doc.ActiveFontEntry();
     const auto& programs = doc.content.fontTables.ttFonts;
-    if (!entry || !entry->isTrueType || entry->ttIndex < 0 || static_cast<size_t>(entry->ttIndex) >= programs.size())
+    if (!entry || !entry->isTrueType || entry->ttIndex < 0 ||
+        static_cast<size_t>(entry->ttIndex) >= programs.size())
         return nullptr;
     return &programs[static_cast<size_t>(entry->ttIndex)];
 }
@@ -74,8 +75,10 @@ void RefineFromProgram(const ZorvaTTFont& p, bool& italic, bool& fixed, bool& se
         bool uniform = true;
         for (uint16_t a : p.advances) {
             if (a == 0) continue;
-            if (first == 0) first = a;
-            else if (a != first) uniform = false;
+            if (first == 0)
+                first = a;
+            else if (a != first)
+                uniform = false;
         }
         if (first != 0 && uniform) fixed = true;
     }
@@ -199,8 +202,8 @@ bool TRuzuvAduDoc::GetFontMetricsData(int32_t handle, double& ascent, double& de
                                       double& zero1, double& underlinePos, double& underlineThick,
                                       double& lineGap, double& maxAdvance, double& italicAngle,
                                       double& zero2) const {
-    ascent = descent = capHeight = zero1 = underlinePos = underlineThick = lineGap = maxAdvance = italicAngle =
-        zero2 = 0;
+    ascent = descent = capHeight = zero1 = underlinePos = underlineThick = lineGap = maxAdvance =
+        italicAngle = zero2 = 0;
     const ZorvaTTFont* p = ResolveTTFontPtr(handle);
     if (!p || p->unitsPerEm == 0) return false;
     const double k = 1000.0 / p->unitsPerEm;

@@ -63,8 +63,9 @@ bool WriteTextLine(TRuzuvAduDoc& doc, double x, double y, std::u16string_view wi
     const bool shaded = doc.BeginTextShaderFill(surface);
     RuzuvAduContent* writer = surface->Content();
     if (program)
-        writer->WriteTextBlockGID(x, y, doc.content.fontSize, entry->alias, doc.EncodeGIDs(entry->ttIndex, wide),
-                                  SynthBold(*entry), SynthItalic(*entry));
+        writer->WriteTextBlockGID(x, y, doc.content.fontSize, entry->alias,
+                                  doc.EncodeGIDs(entry->ttIndex, wide), SynthBold(*entry),
+                                  SynthItalic(*entry));
     else
         writer->WriteTextBlock(x, y, doc.content.fontSize, entry->alias, bytes);
     doc.content.lastTextOffset = static_cast<int>(std::min<size_t>(writer->Buffer().size(), INT32_MAX));
@@ -166,7 +167,8 @@ bool TRuzuvAduDoc::WriteTextJustifiedA(double x, double y, const std::vector<std
     const bool program = IsProgramFont(*this, *entry);
     std::vector<std::string> pieces;
     if (program)
-        for (const std::string& word : words) pieces.push_back(EncodeGIDs(entry->ttIndex, WinAnsiDecode(word)));
+        for (const std::string& word : words)
+            pieces.push_back(EncodeGIDs(entry->ttIndex, WinAnsiDecode(word)));
     // A TJ displacement in thousandths of the size moves right when negative.
     writer->WriteTextBlockTJ(x, y, size, entry->alias, program ? pieces : words, -1000 * gap / size, false,
                              program && SynthBold(*entry), program && SynthItalic(*entry));
