@@ -766,6 +766,18 @@ ZORVA_API int32_t pdfGetFontWeight(void* pdf);
 /* Stores the list font handle: -1, or 0 with error 40 "SetListFont: Invalid
    handle!" for 0 or a handle above the font count. */
 ZORVA_API int32_t pdfSetListFont(void* pdf, int32_t fontHandle);
+/* Alternate font lists, tried in order when a requested font file is not
+   found. Create: the new list's number (from 1, never reused). Delete:
+   empties and retires a list (deactivating it when active): -1, or 0 for a
+   number outside the lists or a retired list. Activate: -1 deactivates, a
+   live number becomes active with flag stored: -1, or 0. SetAltFonts:
+   replaces the list's names (null array or element = empty name): -1, or 0
+   for a bad or retired list. */
+ZORVA_API int32_t pdfCreateAltFontList(void* pdf);
+ZORVA_API int32_t pdfDeleteAltFontList(void* pdf, int32_t list);
+ZORVA_API int32_t pdfActivateAltFontList(void* pdf, int32_t list, int32_t flag);
+ZORVA_API int32_t pdfSetAltFontsA(void* pdf, int32_t list, const char* const* fonts, int32_t count);
+ZORVA_API int32_t pdfSetAltFontsW(void* pdf, int32_t list, const uint16_t* const* fonts, int32_t count);
 /* Host-font enumeration is not provided: always 0. */
 ZORVA_API int32_t pdfEnumHostFonts(void* pdf, void* data, void* callback);
 ZORVA_API int32_t pdfEnumHostFontsEx(void* pdf, void* data, void* callback);

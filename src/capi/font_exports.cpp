@@ -326,3 +326,72 @@ ZORVA_API int32_t pdfGetSysFontInfo(void*, int32_t, void* info) {
     std::memcpy(&size, info, sizeof size);
     return size == 128 ? 0 : -1;
 }
+
+namespace {
+
+// The list of a live number (1-based), null for a bad or retired one.
+std::vector<std::string>* LiveAltList(FontTables& tables, int32_t list) {
+    if (list < 1 || static_cast<size_t>(list) > tables.altFontLists.size()) return nullptr;
+    if (tables.altFontListDeleted[static_cast<size_t>(list - 1)]) return nullptr;
+    return &tables.altFontLists[static_cast<size_t>(list - 1)];
+}
+
+template <class Name>
+int32_t SetAltFonts(void* pdf, int32_t list, const Name* const* fonts, int32_t count,
+                    std::string (*convert)(const Name*)) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        std::vector<std::string>* names = LiveAltList(doc.content.fontTables, list);
+        if (!names) return 0;
+        names->clear();
+        for (int32_t i = 0; i < count; ++i) names->push_back(fonts ? convert(fonts[i]) : std::string());
+        return -1;
+    });
+}
+
+std::string NarrowName(const char* name) { return BytesFromHost(name); }
+std::string WideName(const uint16_t* name) { return LowByteText(name); }
+
+}  // namespace
+
+ZORVA_API int32_t pdfCreateAltFontList(void* pdf) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        FontTables& tables = doc.content.fontTables;
+        tables.altFontLists.emplace_back();
+        tables.altFontListDeleted.push_back(false);
+        return static_cast<int32_t>(tables.altFontLists.size());
+    });
+}
+
+ZORVA_API int32_t pdfDeleteAltFontList(void* pdf, int32_t list) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        FontTables& tables = doc.content.fontTables;
+        std::vector<std::string>* names = LiveAltList(tables, list);
+        if (!names) return 0;
+        names->clear();
+        tables.altFontListDeleted[static_cast<size_t>(list - 1)] = true;
+        if (tables.activeAltFontList == list) tables.activeAltFontList = 0;
+        return -1;
+    });
+}
+
+ZORVA_API int32_t pdfActivateAltFontList(void* pdf, int32_t list, int32_t flag) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        FontTables& tables = doc.content.fontTables;
+        if (list == -1) {
+            tables.activeAltFontList = 0;
+            return -1;
+        }
+        if (!LiveAltList(tables, list)) return 0;
+        tables.activeAltFontList = list;
+        tables.activeAltFontFlag = flag;
+        return -1;
+    });
+}
+
+ZORVA_API int32_t pdfSetAltFontsA(void* pdf, int32_t list, const char* const* fonts, int32_t count) {
+    return SetAltFonts<char>(pdf, list, fonts, count, NarrowName);
+}
+
+ZORVA_API int32_t pdfSetAltFontsW(void* pdf, int32_t list, const uint16_t* const* fonts, int32_t count) {
+    return SetAltFonts<uint16_t>(pdf, list, fonts, count, WideName);
+}

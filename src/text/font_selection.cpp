@@ -26,7 +26,8 @@ int32_t AppendFontEntry(FontTables& tables, const std::string& key, std::string 
 }  // namespace
 
 int32_t SelectProgramFont(TRuzuvAduDoc& doc, const std::string& name, int32_t style) {
-    const ProgramFontChoice choice = FindProgramFont(doc.fonts.fontSearchPaths, name, style);
+    const ProgramFontChoice choice =
+        FindProgramFont(doc.fonts.fontSearchPaths, name, style, doc.content.fontTables.ActiveAlternates());
     if (choice.fileName.empty()) return -1;
     FontTables& tables = doc.content.fontTables;
     const int32_t program = ProgramIndexFor(tables, choice);

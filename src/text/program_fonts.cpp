@@ -89,16 +89,20 @@ std::string LowBytes(std::u16string_view text) {
 }
 
 ProgramFontChoice FindProgramFont(const std::vector<std::string>& searchPaths, const std::string& name,
-                                  int32_t style) {
+                                  int32_t style, const std::vector<std::string>& alternates) {
     ProgramFontChoice choice;
     style &= 3;
-    choice.path = FindHostFile(searchPaths, name, style);
-    if (!choice.path.empty()) {
+    std::vector<std::string> families{name};
+    for (const std::string& alternate : alternates)
+        if (!alternate.empty()) families.push_back(alternate);
+    for (const std::string& family : families) {
+        choice.path = FindHostFile(searchPaths, family, style);
+        if (choice.path.empty()) continue;
         choice.fileName = FileNameOf(choice.path);
         // A styled request that only found the file of the regular style is
         // drawn with synthesized strokes and slant. The regular file is the
         // one the same search gives without a style, whichever route found it.
-        if (style != 0 && EqualIgnoringCase(choice.path, FindHostFile(searchPaths, name, 0))) {
+        if (style != 0 && EqualIgnoringCase(choice.path, FindHostFile(searchPaths, family, 0))) {
             choice.synthBold = (style & 1) != 0;
             choice.synthItalic = (style & 2) != 0;
         }

@@ -21,10 +21,11 @@ struct ProgramFontChoice {
     bool synthItalic = false;
 };
 
-// Where the program of (name, style) comes from; an empty fileName when
-// neither the host nor the substitutes have one.
+// Where the program of (name, style) comes from: a host file of the name
+// or, failing that, of the alternates in order, else the substitute of the
+// name; an empty fileName when none has one.
 ProgramFontChoice FindProgramFont(const std::vector<std::string>& searchPaths, const std::string& name,
-                                  int32_t style);
+                                  int32_t style, const std::vector<std::string>& alternates);
 // Index in ttFonts of the chosen program, loading it unless a program of
 // the same file name is loaded already; -1 when it cannot be loaded.
 int32_t ProgramIndexFor(FontTables& tables, const ProgramFontChoice& choice);

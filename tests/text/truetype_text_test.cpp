@@ -132,4 +132,23 @@ TEST_F(ProgramText, NoEmbedListAndStoredSettings) {
     EXPECT_EQ(pdfSetCIDFontA(pdf, 1, "Arial", 0, 1, 12), -1);
 }
 
+// A family found nowhere falls back on the names of the active alternate
+// list; retired lists refuse further use.
+TEST_F(ProgramText, AlternateFontListsStandInForMissingFamilies) {
+    const int32_t list = pdfCreateAltFontList(pdf);
+    EXPECT_EQ(list, 1);
+    const char* names[] = {"", "No Such Family", "DejaVu Sans"};
+    EXPECT_EQ(pdfSetAltFontsA(pdf, list, names, 3), -1);
+    EXPECT_EQ(pdfSetFontA(pdf, "Missing Family", 0, 0, 12), -1);
+    EXPECT_EQ(pdfActivateAltFontList(pdf, list, 0), -1);
+    ASSERT_GT(pdfSetFontA(pdf, "Missing Family", 0, 0, 12), 0);
+    EXPECT_TRUE(Active().isTrueType);
+    EXPECT_EQ(Active().filePath.substr(Active().filePath.rfind('/') + 1), "DejaVuSans.ttf");
+    EXPECT_EQ(pdfDeleteAltFontList(pdf, list), -1);
+    EXPECT_EQ(pdfDeleteAltFontList(pdf, list), 0);
+    EXPECT_EQ(pdfActivateAltFontList(pdf, list, 0), 0);
+    EXPECT_EQ(pdfSetAltFontsA(pdf, list, names, 3), 0);
+    EXPECT_EQ(pdfCreateAltFontList(pdf), 2);
+}
+
 }  // namespace
