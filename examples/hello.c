@@ -192,6 +192,26 @@ static void add_navigation(void* pdf) {
     pdfSetViewerPreferences(pdf, 32); /* show the title, not the file name */
 }
 
+/* A page of Latin, Greek and Cyrillic text in an embedded TrueType font:
+   the built-in sans substitute, subset and mapped back to Unicode at save. */
+static void add_unicode_page(void* pdf) {
+    static const uint16_t latin[] = {'L',    'a', 't', 'i',    'n', ':', ' ', 0x00C9, 't', 0x00E9, ' ',
+                                     0x00E0, ' ', 'M', 0x00FC, 'n', 'c', 'h', 'e',    'n', 0};
+    static const uint16_t greek[] = {'G',    'r',    'e',    'e',    'k',    ':',    ' ',    0x0391,
+                                     0x03B8, 0x03AE, 0x03BD, 0x03B1, ' ',    0x03BA, 0x03B1, 0x03BB,
+                                     0x03B7, 0x03BC, 0x03AD, 0x03C1, 0x03B1, 0};
+    static const uint16_t cyrillic[] = {'C', 'y',    'r',    'i',    'l',    'l',    'i',    'c',
+                                        ':', ' ',    0x041C, 0x043E, 0x0441, 0x043A, 0x0432, 0x0430,
+                                        ' ', 0x043F, 0x0440, 0x0438, 0x0432, 0x0435, 0x0442, 0};
+    const uint16_t* lines[] = {latin, greek, cyrillic};
+    pdfAppend(pdf);
+    if (pdfSetFontA(pdf, "Arial", 0, 1, 18) > 0) {
+        for (size_t i = 0; i < sizeof lines / sizeof lines[0]; ++i)
+            pdfWriteTextW(pdf, lines[i], 72, 720 - 30.0 * (double)i);
+    }
+    pdfEndPage(pdf);
+}
+
 int main(void) {
     const char* path = "hello.pdf";
     void* pdf = pdfNewPDF();
@@ -216,6 +236,7 @@ int main(void) {
 
     add_tagged_page(pdf);
     add_graphics_page(pdf);
+    add_unicode_page(pdf);
     add_navigation(pdf);
 
     int ok = pdfCloseFile(pdf) != 0;

@@ -663,6 +663,127 @@ ZORVA_API int32_t pdfSetFontEncodingDiffA(void* pdf, int32_t fontHandle, int32_t
 ZORVA_API int32_t pdfSetFontFlags(void* pdf, int32_t fixedPitch, int32_t serif, int32_t symbolic,
                                   int32_t script, int32_t italic, int32_t allCaps, int32_t smallCaps,
                                   int32_t forceBold);
+/* Font description record of pdfGetFontEx (128 bytes); ratios of the em. */
+typedef struct ZorvaFontObjInfo {
+    float ascent; /* offset 0 */
+    uint8_t reserved0[4];
+    const char* fontName; /* offset 8: PostScript (else family) name */
+    float capHeight;      /* offset 16 */
+    float descent;        /* offset 20 */
+    uint8_t reserved1[32];
+    const char* fontName2; /* offset 56: same as fontName */
+    int32_t one;           /* offset 64: 1 */
+    uint8_t reserved2[4];
+    uint32_t value; /* offset 72: 255 */
+    uint8_t reserved3[52];
+} ZorvaFontObjInfo;
+
+/* Font metrics record of pdfGetFontMetrics (148 bytes), in 1/1000 em. */
+typedef struct ZorvaFontMetricsInfo {
+    int32_t structSize; /* offset 0: 148, written */
+    float ascent;       /* offset 4 */
+    float maxAdvance;   /* offset 8 */
+    float capHeight;    /* offset 12 */
+    float zero1;        /* offset 16 */
+    float descent;      /* offset 20 */
+    uint8_t reserved0[40];
+    float italicAngle; /* offset 64: degrees */
+    uint8_t reserved1[28];
+    float underlinePosition;  /* offset 96 */
+    float underlineThickness; /* offset 100 */
+    uint8_t reserved2[32];
+    float zero2;    /* offset 136 */
+    float ascent2;  /* offset 140 */
+    float lineGap;  /* offset 144 */
+} ZorvaFontMetricsInfo;
+
+/* Loads a TrueType or OpenType program from memory (copied) and makes it the
+   active font at size: its font handle, or 0 for a null buffer, a length of
+   0 or a program that cannot be parsed ("Invalid or unsupported font: "). */
+ZORVA_API int32_t pdfLoadFont(void* pdf, const void* buffer, uint32_t length, double size);
+/* Loads a TrueType or OpenType file and makes it active: its font handle, or
+   0 ("Font file not found: " / "Invalid or unsupported font: ", code 0). */
+ZORVA_API int32_t pdfLoadFontExA(void* pdf, const char* path, double size);
+ZORVA_API int32_t pdfLoadFontExW(void* pdf, const uint16_t* path, double size);
+/* Adds a folder that pdfSetFont* searches for font files (duplicates kept):
+   the number of folders, or 0 for an empty path. */
+ZORVA_API int32_t pdfAddFontSearchPathA(void* pdf, const char* path);
+ZORVA_API int32_t pdfAddFontSearchPathW(void* pdf, const uint16_t* path);
+/* Describes a TrueType font (negative handle = active font): -1, or 0 for a
+   null record or another kind of font (record zeroed). Names are
+   library-owned until the next call. */
+ZORVA_API int32_t pdfGetFontEx(void* pdf, int32_t fontHandle, ZorvaFontObjInfo* info);
+/* Metrics of a TrueType font (negative handle = active font): -1, or 0 for a
+   null record or another kind of font (record untouched). */
+ZORVA_API int32_t pdfGetFontMetrics(void* pdf, int32_t fontHandle, ZorvaFontMetricsInfo* metrics);
+/* 1 when the active font is a TrueType font marked fixed-pitch, else 0. */
+ZORVA_API int32_t pdfGetIsFixedPitch(void* pdf);
+/* Glyph index of a character code (low 16 bits) in the active TrueType font;
+   0 when it has none or the font is of another kind. */
+ZORVA_API int32_t pdfGetGlyphIndex(void* pdf, int32_t charCode);
+/* Marks the glyphs of text as used in the active TrueType font without
+   writing it: the number of code units that reach a glyph; 0 otherwise. The
+   A form widens each byte to one code unit. */
+ZORVA_API int32_t pdfUpdateTrueTypeSubsettedFont(void* pdf, const char* text);
+ZORVA_API int32_t pdfUpdateTrueTypeSubsettedFontA(void* pdf, const char* text);
+ZORVA_API int32_t pdfUpdateTrueTypeSubsettedFontW(void* pdf, const uint16_t* text);
+/* Writes the whole program of the active TrueType or OpenType font to a
+   file (replaced). 1, or 0 for an empty path, another kind of font or a
+   file that cannot be written. */
+ZORVA_API int32_t pdfSaveFontToFileA(void* pdf, const char* path);
+ZORVA_API int32_t pdfSaveFontToFileW(void* pdf, const uint16_t* path);
+/* Selects a CID font over CMap number cmapHandle of the document's CMap
+   list. The list cannot be filled yet, so every number fails: -1 with error
+   40 "LoadCIDFont: Invalid handle!". */
+ZORVA_API int32_t pdfSetCIDFontA(void* pdf, int32_t cmapHandle, const char* fontName, int32_t style,
+                                 int32_t embed, double size);
+ZORVA_API int32_t pdfSetCIDFontW(void* pdf, int32_t cmapHandle, const uint16_t* fontName, int32_t style,
+                                 int32_t embed, double size);
+/* Fonts that must not be embedded (names compared ignoring ASCII case).
+   Add: the name's 1-based position (existing or new), 0 for an empty name.
+   Count: the number of names. Get: the name at a 0-based index in a
+   library-owned buffer until the next call, null outside the list.
+   RemoveAll: the number removed. RemoveIndex / RemoveName: 1, or 0. */
+ZORVA_API int32_t pdfNoEmbedFontListAdd(void* pdf, const char* fontName);
+ZORVA_API int32_t pdfNoEmbedFontListAddA(void* pdf, const char* fontName);
+ZORVA_API int32_t pdfNoEmbedFontListAddW(void* pdf, const uint16_t* fontName);
+ZORVA_API int32_t pdfNoEmbedFontListCount(void* pdf);
+ZORVA_API const char* pdfNoEmbedFontListGet(void* pdf, int32_t index);
+ZORVA_API const char* pdfNoEmbedFontListGetA(void* pdf, int32_t index);
+ZORVA_API const uint16_t* pdfNoEmbedFontListGetW(void* pdf, int32_t index);
+ZORVA_API int32_t pdfNoEmbedFontListRemoveAll(void* pdf);
+ZORVA_API int32_t pdfNoEmbedFontListRemoveIndex(void* pdf, int32_t index);
+ZORVA_API int32_t pdfNoEmbedFontListRemoveName(void* pdf, const char* fontName);
+ZORVA_API int32_t pdfNoEmbedFontListRemoveNameA(void* pdf, const char* fontName);
+ZORVA_API int32_t pdfNoEmbedFontListRemoveNameW(void* pdf, const uint16_t* fontName);
+/* The stored font search order (4 ints; nothing for a null pointer). */
+ZORVA_API void pdfGetFontSearchOrder(void* pdf, int32_t* order);
+ZORVA_API void pdfSetFontSearchOrder(void* pdf, const int32_t* order);
+ZORVA_API void pdfSetFontSearchOrderEx(void* pdf, int32_t s1, int32_t s2, int32_t s3, int32_t s4);
+/* Stored font weight (1000 by default): setter -1, getter the value. */
+ZORVA_API int32_t pdfSetFontWeight(void* pdf, int32_t weight);
+ZORVA_API int32_t pdfGetFontWeight(void* pdf);
+/* Stores the list font handle: -1, or 0 with error 40 "SetListFont: Invalid
+   handle!" for 0 or a handle above the font count. */
+ZORVA_API int32_t pdfSetListFont(void* pdf, int32_t fontHandle);
+/* Alternate font lists, tried in order when a requested font file is not
+   found. Create: the new list's number (from 1, never reused). Delete:
+   empties and retires a list (deactivating it when active): -1, or 0 for a
+   number outside the lists or a retired list. Activate: -1 deactivates, a
+   live number becomes active with flag stored: -1, or 0. SetAltFonts:
+   replaces the list's names (null array or element = empty name): -1, or 0
+   for a bad or retired list. */
+ZORVA_API int32_t pdfCreateAltFontList(void* pdf);
+ZORVA_API int32_t pdfDeleteAltFontList(void* pdf, int32_t list);
+ZORVA_API int32_t pdfActivateAltFontList(void* pdf, int32_t list, int32_t flag);
+ZORVA_API int32_t pdfSetAltFontsA(void* pdf, int32_t list, const char* const* fonts, int32_t count);
+ZORVA_API int32_t pdfSetAltFontsW(void* pdf, int32_t list, const uint16_t* const* fonts, int32_t count);
+/* Host-font enumeration is not provided: always 0. */
+ZORVA_API int32_t pdfEnumHostFonts(void* pdf, void* data, void* callback);
+ZORVA_API int32_t pdfEnumHostFontsEx(void* pdf, void* data, void* callback);
+/* 0 for a null record; -1 when its first 4 bytes do not hold 128; else 0
+   (the host-font list is empty). */
+ZORVA_API int32_t pdfGetSysFontInfo(void* pdf, int32_t index, void* info);
 /* (end of text and fonts) */
 
 /* ---- Outlines, destinations and page labels ---------------------------------- */

@@ -324,6 +324,26 @@ public:
     bool textRectSet = false;  // the flow-text rectangle was given a width
     // Texts handed out by the font information export.
     std::array<std::string, 4> fontInfoStrings;
+    // Program fonts: the loaded program of a handle (negative = active
+    // font), null unless the entry is a loaded TrueType or OpenType font.
+    const ZorvaTTFont* ResolveTTFontPtr(int32_t handle) const;
+    // Loads a program from a file or from memory into the table and makes it
+    // active: its handle, 0 on failure (error reported).
+    int32_t LoadFontFromFile(const std::string& path, double size);
+    int32_t LoadFontFromBuffer(std::string_view program, double size);
+    // Two-byte glyph ids of text in program p, recording each glyph with the
+    // code point that produced it; empty when p is not a program.
+    std::string EncodeGIDs(int32_t program, std::u16string_view text);
+    // Records the glyphs of text in the active program without writing:
+    // the number of code units that reach a glyph other than 0.
+    int32_t UpdateCurrentSubset(std::u16string_view text);
+    // Metrics of a program font as fractions of the em, and its name.
+    bool GetFontObjFields(int32_t handle, double& ascent, double& descent, double& capHeight,
+                          std::string& name, uint32_t& value) const;
+    // Metrics of a program font in 1/1000 em; outputs zeroed first.
+    bool GetFontMetricsData(int32_t handle, double& ascent, double& descent, double& capHeight, double& zero1,
+                            double& underlinePos, double& underlineThick, double& lineGap, double& maxAdvance,
+                            double& italicAngle, double& zero2) const;
     // (end of fonts and text)
 
     // Outlines, named destinations, page labels, information and settings.

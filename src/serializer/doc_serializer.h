@@ -12,6 +12,18 @@
 namespace zorva {
 
 class TRuzuvAduDoc;
+
+// Companion objects of a TrueType font entry, and its compact subset when
+// one was made while numbering.
+struct TrueTypeFontNums {
+    uint32_t descendant = 0;
+    uint32_t descriptor = 0;
+    uint32_t file = 0;
+    uint32_t toUnicode = 0;
+    uint32_t cidToGid = 0;  // only with a compact subset
+    std::string compact;
+    std::vector<uint16_t> oldToNew;
+};
 class TRuzuvAduPage;
 struct ColorSpaceEntry;
 
@@ -50,6 +62,10 @@ private:
     void WriteStandardFont(size_t index);
     void WriteType1Font(size_t index);
     void AddFontResources(IPdfDict& resources, const TRuzuvAduPage& page) const;
+    // TrueType and OpenType fonts: composite fonts over their programs.
+    void NumberTrueTypeFonts();
+    void WriteTrueTypeFonts();
+    void WriteTrueTypeFont(size_t index);
     // (more sections)
     // Graphics resources: shadings, graphics states, patterns and templates
     // (numbers after the colour spaces, objects in the same order), the
@@ -102,6 +118,7 @@ private:
     std::vector<uint32_t> csNums_;       // per colour-space entry; 0 when not written
     std::vector<uint32_t> csExtraNums_;  // its ICC profile stream or tint function
     std::vector<uint32_t> fontNums_;  // per font-table entry
+    std::vector<TrueTypeFontNums> ttFontNums_;  // per font-table entry; all 0 for other fonts
     // (more number tables)
     std::vector<uint32_t> shadingNums_;                  // per shading entry
     std::vector<uint32_t> patternNums_;                  // per pattern entry

@@ -36,6 +36,7 @@ void DocSerializer::Run() {
     WritePageTree();
     // Fonts follow the page tree.
     WriteFonts();
+    WriteTrueTypeFonts();
     // (font objects)
 
     WritePages();
@@ -70,6 +71,7 @@ void DocSerializer::NumberUpFront() {
     for (int32_t i = 0; i < pageCount_; ++i) pageNums_.push_back(xref_.AllocObj());
     // Fonts in font-table order, with their companion objects.
     NumberFonts();
+    NumberTrueTypeFonts();
     // (font numbers)
 
     contentNums_.reserve(pageCount_);

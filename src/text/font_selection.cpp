@@ -5,6 +5,7 @@
 #include "document/doc.h"
 #include "fonts/std14_fonts.h"
 #include "foundation/number_text.h"
+#include "text/program_fonts.h"
 
 namespace zorva {
 
@@ -13,7 +14,35 @@ namespace {
 constexpr int32_t kErrFontNotFound = 352;
 constexpr int32_t kFlagsFontNotFound = 0x02000000;
 
+int32_t AppendFontEntry(FontTables& tables, const std::string& key, std::string alias) {
+    FontEntry entry;
+    entry.alias = std::move(alias);
+    entry.name = key;
+    entry.handle = static_cast<int32_t>(tables.fonts.size()) + 1;
+    tables.fonts.push_back(std::move(entry));
+    return static_cast<int32_t>(tables.fonts.size()) - 1;
+}
+
 }  // namespace
+
+int32_t SelectProgramFont(TRuzuvAduDoc& doc, const std::string& name, int32_t style) {
+    const ProgramFontChoice choice =
+        FindProgramFont(doc.fonts.fontSearchPaths, name, style, doc.content.fontTables.ActiveAlternates());
+    if (choice.fileName.empty()) return -1;
+    FontTables& tables = doc.content.fontTables;
+    const int32_t program = ProgramIndexFor(tables, choice);
+    if (program < 0) return -1;
+    const std::string key = ProgramFontKey(tables.ttFonts[static_cast<size_t>(program)], choice);
+    int32_t index = doc.FindFontEntry(key);
+    if (index >= 0) return index;
+    index = AppendFontEntry(tables, key, doc.NextFreeFontAlias(static_cast<int32_t>(tables.fonts.size())));
+    FontEntry& entry = tables.fonts[static_cast<size_t>(index)];
+    entry.isTrueType = true;
+    entry.embed = true;
+    entry.ttIndex = program;
+    entry.filePath = choice.path;
+    return index;
+}
 
 int32_t TRuzuvAduDoc::LoadFont(const std::string& name, int32_t style, double size, bool embed) {
     if (!content.open) return 0;
@@ -21,21 +50,18 @@ int32_t TRuzuvAduDoc::LoadFont(const std::string& name, int32_t style, double si
     content.fontSize = size;
     tables.fontName = name;
     const std::string base = ResolvePdfBaseFont(name, style);
-    // Host font files and program fonts join here; until then every request,
-    // embedded or not, ends at the standard fonts.
-    (void)embed;
-    if (!IsStandardPdfFont(base)) {
-        RaiseErrorSimple(kErrFontNotFound, kFlagsFontNotFound, "SetFont: Font \"" + name + "\" not found!");
-        return -1;
-    }
-    int32_t index = FindFontEntry(base);
+    int32_t index = -1;
+    if (embed || !IsStandardPdfFont(base)) index = SelectProgramFont(*this, name, style);
     if (index < 0) {
-        FontEntry entry;
-        entry.alias = NextFreeFontAlias(static_cast<int32_t>(tables.fonts.size()));
-        entry.name = base;
-        entry.handle = static_cast<int32_t>(tables.fonts.size()) + 1;
-        tables.fonts.push_back(std::move(entry));
-        index = static_cast<int32_t>(tables.fonts.size()) - 1;
+        if (!IsStandardPdfFont(base)) {
+            RaiseErrorSimple(kErrFontNotFound, kFlagsFontNotFound,
+                             "SetFont: Font \"" + name + "\" not found!");
+            return -1;
+        }
+        index = FindFontEntry(base);
+        if (index < 0)
+            index =
+                AppendFontEntry(tables, base, NextFreeFontAlias(static_cast<int32_t>(tables.fonts.size())));
     }
     FontEntry& entry = tables.fonts[static_cast<size_t>(index)];
     content.currentFont = index;

@@ -6,9 +6,12 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "fonts/tt_font.h"
 
 namespace zorva {
 
@@ -62,6 +65,23 @@ struct Type1FontEntry {
 struct FontTables {
     std::vector<FontEntry> fonts;
     std::vector<Type1FontEntry> type1Fonts;
+    // Every TrueType or OpenType program loaded for the document, in load
+    // order; entries point into it by ttIndex.
+    std::vector<ZorvaTTFont> ttFonts;
+    // Per program: glyph id -> the code point that last produced it.
+    std::vector<std::map<uint16_t, uint32_t>> usedGlyphs;
+    // Alternate font lists, numbered from 1; a deleted list keeps its place.
+    std::vector<std::vector<std::string>> altFontLists;
+    std::vector<bool> altFontListDeleted;
+    int32_t activeAltFontList = 0;  // 0 = none
+    int32_t activeAltFontFlag = 0;
+    // The names of the active list; empty when none is active.
+    const std::vector<std::string>& ActiveAlternates() const {
+        static const std::vector<std::string> kNone;
+        const auto n = static_cast<size_t>(activeAltFontList);
+        if (n < 1 || n > altFontLists.size() || altFontListDeleted[n - 1]) return kNone;
+        return altFontLists[n - 1];
+    }
     std::string fontName;  // the font name last asked for
     // (active font index << 32) | code -> width in 1/1000 em.
     std::unordered_map<uint64_t, int32_t> charWidthOverrides;

@@ -7,6 +7,8 @@
 #include "document/doc.h"
 #include "fonts/std14_fonts.h"
 #include "foundation/strings.h"
+#include "foundation/unicode_text.h"
+#include "text/program_fonts.h"
 
 namespace zorva {
 
@@ -45,11 +47,58 @@ bool ContainsAny(const std::string& text, std::initializer_list<const char*> par
     return false;
 }
 
+// The program of the active entry when it is a TrueType entry; measuring
+// does not need the program to be loaded still, only its tables.
+const ZorvaTTFont* ActiveProgram(const TRuzuvAduDoc& doc) {
+    const FontEntry* entry = doc.ActiveFontEntry();
+    const auto& programs = doc.content.fontTables.ttFonts;
+    if (!entry || !entry->isTrueType || entry->ttIndex < 0 ||
+        static_cast<size_t>(entry->ttIndex) >= programs.size())
+        return nullptr;
+    return &programs[static_cast<size_t>(entry->ttIndex)];
+}
+
+const ZorvaTTFont* ProgramOf(const TRuzuvAduDoc& doc, const FontEntry& entry) {
+    const auto& programs = doc.content.fontTables.ttFonts;
+    if (!entry.isTrueType || entry.ttIndex < 0 || static_cast<size_t>(entry.ttIndex) >= programs.size())
+        return nullptr;
+    return &programs[static_cast<size_t>(entry.ttIndex)];
+}
+
+// Descriptor flags refined by what the program says about itself.
+void RefineFromProgram(const ZorvaTTFont& p, bool& italic, bool& fixed, bool& serif, bool& symbolic) {
+    if (p.italicAngle != 0 || (p.macStyle & 2) || (p.fsSelection & 1)) italic = true;
+    fixed = fixed || p.isFixedPitch;
+    if (p.hasPanose && p.panoseFamily == 2 && p.panoseProportion == 9) fixed = true;
+    if (!p.advances.empty()) {
+        uint16_t first = 0;
+        bool uniform = true;
+        for (uint16_t a : p.advances) {
+            if (a == 0) continue;
+            if (first == 0)
+                first = a;
+            else if (a != first)
+                uniform = false;
+        }
+        if (first != 0 && uniform) fixed = true;
+    }
+    if (p.hasPanose && p.panoseFamily == 5) symbolic = true;
+    if (p.hasPanose && p.panoseFamily == 2) {
+        symbolic = false;
+        serif = p.panoseSerif >= 2 && p.panoseSerif <= 10;
+    }
+}
+
 }  // namespace
 
 double TRuzuvAduDoc::GetTextWidthStr(std::string_view text) const {
     const FontEntry* entry = ActiveFontEntry();
     if (!entry || text.empty()) return 0;
+    // Program fonts draw 8-bit text through Windows-1252, so that is what
+    // is measured, bytes 0x80 to 0x9F included.
+    if (const ZorvaTTFont* program = ActiveProgram(*this))
+        return CalcTextWidthTTW(*program, WinAnsiDecode(text), content.fontSize) + Spacing(drawing, text) +
+               CharWidthOverrideAdjustA(text);
     const Std14Font cls = MeasuringClass(*entry);
     const double w = cls != 0 ? Std14TextWidth1000(cls, text) / 1000.0 * content.fontSize
                               : GetTextWidth(static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX)));
@@ -59,6 +108,9 @@ double TRuzuvAduDoc::GetTextWidthStr(std::string_view text) const {
 double TRuzuvAduDoc::GetTextWidthStrW(std::u16string_view text) const {
     const FontEntry* entry = ActiveFontEntry();
     if (!entry || text.empty()) return 0;
+    if (const ZorvaTTFont* program = ActiveProgram(*this))
+        return CalcTextWidthTTW(*program, text, content.fontSize) + Spacing(drawing, text) +
+               CharWidthOverrideAdjustW(text);
     const Std14Font cls = MeasuringClass(*entry);
     const double w =
         cls != 0 ? Std14TextWidth1000W(cls, text) / 1000.0 * content.fontSize
@@ -114,13 +166,55 @@ bool TRuzuvAduDoc::GetFontInfoExH(uint32_t handle, std::string& family, std::str
     trueType = entry->isTrueType;
     const std::string lower = AnsiLowerCase(entry->name);
     const bool bold = ContainsAny(lower, {"bold"});
-    const bool italic = ContainsAny(lower, {"italic", "oblique"});
-    const bool serif = ContainsAny(lower, {"times", "serif", "georgia", "roman"});
-    const bool fixed = ContainsAny(lower, {"courier", "mono", "consol"});
-    const bool symbolic = ContainsAny(lower, {"symbol", "zapfdingbats", "dingbat", "wingding"});
+    bool italic = ContainsAny(lower, {"italic", "oblique"});
+    bool serif = ContainsAny(lower, {"times", "serif", "georgia", "roman"});
+    bool fixed = ContainsAny(lower, {"courier", "mono", "consol"});
+    bool symbolic = ContainsAny(lower, {"symbol", "zapfdingbats", "dingbat", "wingding"});
+    const ZorvaTTFont* program = ProgramOf(*this, *entry);
+    if (program) RefineFromProgram(*program, italic, fixed, serif, symbolic);
     flags = (fixed ? 1u : 0u) + (serif ? 2u : 0u) + (symbolic ? 4u : 32u) + (italic ? 64u : 0u) +
             (bold ? 0x40000u : 0u);
     family = psName = baseFont = entry->name;
+    if (program) {
+        family = LowBytes(program->familyName);
+        psName = LowBytes(program->psName.empty() ? program->familyName : program->psName);
+        if (psName.empty()) psName = family;
+        if (family.empty()) family = entry->name;
+        if (psName.empty()) psName = entry->name;
+    }
+    return true;
+}
+
+bool TRuzuvAduDoc::GetFontObjFields(int32_t handle, double& ascent, double& descent, double& capHeight,
+                                    std::string& name, uint32_t& value) const {
+    const ZorvaTTFont* p = ResolveTTFontPtr(handle);
+    if (!p) return false;
+    const double u = p->unitsPerEm ? p->unitsPerEm : 1000;
+    ascent = p->ascender / u;
+    descent = p->descender / u;
+    capHeight = p->capHeight / u;
+    name = LowBytes(p->psName.empty() ? p->familyName : p->psName);
+    value = 255;
+    return true;
+}
+
+bool TRuzuvAduDoc::GetFontMetricsData(int32_t handle, double& ascent, double& descent, double& capHeight,
+                                      double& zero1, double& underlinePos, double& underlineThick,
+                                      double& lineGap, double& maxAdvance, double& italicAngle,
+                                      double& zero2) const {
+    ascent = descent = capHeight = zero1 = underlinePos = underlineThick = lineGap = maxAdvance =
+        italicAngle = zero2 = 0;
+    const ZorvaTTFont* p = ResolveTTFontPtr(handle);
+    if (!p || p->unitsPerEm == 0) return false;
+    const double k = 1000.0 / p->unitsPerEm;
+    ascent = p->ascender * k;
+    descent = p->descender * k;
+    capHeight = p->capHeight * k;
+    underlinePos = p->underlinePosition * k;
+    underlineThick = p->underlineThickness * k;
+    lineGap = p->lineGap * k;
+    maxAdvance = p->advanceWidthMax * k;
+    italicAngle = p->italicAngle;
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "foundation/codepage.h"
 #include "foundation/content_writer.h"
 #include "foundation/number_text.h"
+#include "foundation/unicode_text.h"
 
 namespace zorva {
 
@@ -29,47 +30,75 @@ std::string AnsiFromU16(std::u16string_view text) {
     return out;
 }
 
-// Program fonts draw through glyph encodings that are not available here;
-// only standard and Type 1 entries take 8-bit codes as they are.
-bool TakesByteCodes(const FontEntry& entry) { return !entry.isTrueType && !entry.isCID; }
+// CID-keyed fonts draw through CMaps that are not available here.
+bool CanDraw(const FontEntry& entry) { return !entry.isCID; }
+
+bool IsProgramFont(const TRuzuvAduDoc& doc, const FontEntry& entry) {
+    return entry.isTrueType && entry.ttIndex >= 0 &&
+           static_cast<size_t>(entry.ttIndex) < doc.content.fontTables.ttFonts.size();
+}
+
+bool SynthBold(const FontEntry& entry) { return entry.name.find("-SynBold") != std::string::npos; }
+bool SynthItalic(const FontEntry& entry) { return entry.name.find("-SynItal") != std::string::npos; }
 
 // The surface to write text on, prepared and naming the active font; null
 // when a precondition fails.
 TRuzuvAduPage* PrepareTextSurface(TRuzuvAduDoc& doc, const FontEntry*& entry, bool emptyText) {
     entry = doc.ActiveFontEntry();
     if (!doc.content.open || doc.content.currentPage < 0 || !entry || emptyText) return nullptr;
-    if (!TakesByteCodes(*entry)) return nullptr;
+    if (!CanDraw(*entry)) return nullptr;
     TRuzuvAduPage* surface = doc.CurrentSurface();
     if (!surface || !doc.EnsureCurrentContent()) return nullptr;
     surface->UseFont(entry->alias);
     return surface;
 }
 
+// One line of text: program fonts show glyph ids of the UTF-16 text,
+// other fonts the 8-bit codes. Measured as drawn.
+bool WriteTextLine(TRuzuvAduDoc& doc, double x, double y, std::u16string_view wide, std::string_view bytes) {
+    const FontEntry* entry = nullptr;
+    TRuzuvAduPage* surface = PrepareTextSurface(doc, entry, wide.empty() && bytes.empty());
+    if (!surface) return false;
+    const bool program = IsProgramFont(doc, *entry);
+    if (doc.drawing.pageCoordMode == 1) y += doc.content.fontSize;
+    const bool shaded = doc.BeginTextShaderFill(surface);
+    RuzuvAduContent* writer = surface->Content();
+    if (program)
+        writer->WriteTextBlockGID(x, y, doc.content.fontSize, entry->alias,
+                                  doc.EncodeGIDs(entry->ttIndex, wide), SynthBold(*entry),
+                                  SynthItalic(*entry));
+    else
+        writer->WriteTextBlock(x, y, doc.content.fontSize, entry->alias, bytes);
+    doc.content.lastTextOffset = static_cast<int>(std::min<size_t>(writer->Buffer().size(), INT32_MAX));
+    const double width = program ? doc.GetTextWidthStrW(wide) : doc.GetTextWidthStr(bytes);
+    doc.content.lastTextX = x + width;
+    doc.content.lastTextY = y;
+    doc.EmitUnderline(writer, x, y, width);
+    if (shaded) doc.EndTextShaderFill(surface);
+    return true;
+}
+
+bool ActiveIsProgramFont(const TRuzuvAduDoc& doc) {
+    const FontEntry* entry = doc.ActiveFontEntry();
+    return entry && IsProgramFont(doc, *entry);
+}
+
 }  // namespace
 
 bool TRuzuvAduDoc::WriteTextA(double x, double y, std::string_view text) {
-    const FontEntry* entry = nullptr;
-    TRuzuvAduPage* surface = PrepareTextSurface(*this, entry, text.empty());
-    if (!surface) return false;
-    if (drawing.pageCoordMode == 1) y += content.fontSize;
-    const bool shaded = BeginTextShaderFill(surface);
-    RuzuvAduContent* writer = surface->Content();
-    writer->WriteTextBlock(x, y, content.fontSize, entry->alias, text);
-    content.lastTextOffset = static_cast<int>(std::min<size_t>(writer->Buffer().size(), INT32_MAX));
-    const double width = GetTextWidthStr(text);
-    content.lastTextX = x + width;
-    content.lastTextY = y;
-    EmitUnderline(writer, x, y, width);
-    if (shaded) EndTextShaderFill(surface);
-    return true;
+    if (text.empty()) return false;
+    if (ActiveIsProgramFont(*this)) return WriteTextLine(*this, x, y, WinAnsiDecode(text), text);
+    return WriteTextLine(*this, x, y, {}, text);
 }
 
 bool TRuzuvAduDoc::WriteTextW(double x, double y, std::u16string_view text) {
     if (text.empty()) return false;
-    return WriteTextA(x, y, AnsiFromU16(text));
+    if (ActiveIsProgramFont(*this)) return WriteTextLine(*this, x, y, text, {});
+    return WriteTextLine(*this, x, y, {}, AnsiFromU16(text));
 }
 
 bool TRuzuvAduDoc::WriteAngleTextA(double x, double y, double angle, std::string_view text) {
+    if (ActiveIsProgramFont(*this)) return WriteAngleTextW(x, y, angle, WinAnsiDecode(text));
     const FontEntry* entry = nullptr;
     TRuzuvAduPage* surface = PrepareTextSurface(*this, entry, text.empty());
     if (!surface) return false;
@@ -81,7 +110,15 @@ bool TRuzuvAduDoc::WriteAngleTextA(double x, double y, double angle, std::string
 
 bool TRuzuvAduDoc::WriteAngleTextW(double x, double y, double angle, std::u16string_view text) {
     if (text.empty()) return false;
-    return WriteAngleTextA(x, y, angle, AnsiFromU16(text));
+    if (!ActiveIsProgramFont(*this)) return WriteAngleTextA(x, y, angle, AnsiFromU16(text));
+    const FontEntry* entry = nullptr;
+    TRuzuvAduPage* surface = PrepareTextSurface(*this, entry, false);
+    if (!surface) return false;
+    surface->Content()->WriteAngleTextBlockGID(x, y, content.fontSize, angle, entry->alias,
+                                               EncodeGIDs(entry->ttIndex, text));
+    content.lastTextX = x;
+    content.lastTextY = y;
+    return true;
 }
 
 bool TRuzuvAduDoc::DrawTextArcW(double x, double y, double radius, double startAngle,
@@ -99,6 +136,7 @@ bool TRuzuvAduDoc::DrawTextArcW(double x, double y, double radius, double startA
 
 bool TRuzuvAduDoc::WriteTextMatrix(double a, double b, double c, double d, double e, double f,
                                    std::string_view text) {
+    if (ActiveIsProgramFont(*this)) return WriteTextMatrixW(a, b, c, d, e, f, WinAnsiDecode(text));
     const FontEntry* entry = nullptr;
     TRuzuvAduPage* surface = PrepareTextSurface(*this, entry, text.empty());
     if (!surface) return false;
@@ -109,7 +147,13 @@ bool TRuzuvAduDoc::WriteTextMatrix(double a, double b, double c, double d, doubl
 bool TRuzuvAduDoc::WriteTextMatrixW(double a, double b, double c, double d, double e, double f,
                                     std::u16string_view text) {
     if (text.empty()) return false;
-    return WriteTextMatrix(a, b, c, d, e, f, AnsiFromU16(text));
+    if (!ActiveIsProgramFont(*this)) return WriteTextMatrix(a, b, c, d, e, f, AnsiFromU16(text));
+    const FontEntry* entry = nullptr;
+    TRuzuvAduPage* surface = PrepareTextSurface(*this, entry, false);
+    if (!surface) return false;
+    surface->Content()->WriteTextMatrixBlock(a, b, c, d, e, f, content.fontSize, entry->alias,
+                                             EncodeGIDs(entry->ttIndex, text));
+    return true;
 }
 
 bool TRuzuvAduDoc::WriteTextJustifiedA(double x, double y, const std::vector<std::string>& words,
@@ -121,8 +165,14 @@ bool TRuzuvAduDoc::WriteTextJustifiedA(double x, double y, const std::vector<std
     const double size = content.fontSize;
     if (drawing.pageCoordMode == 1) y += size;
     RuzuvAduContent* writer = surface->Content();
+    const bool program = IsProgramFont(*this, *entry);
+    std::vector<std::string> pieces;
+    if (program)
+        for (const std::string& word : words)
+            pieces.push_back(EncodeGIDs(entry->ttIndex, WinAnsiDecode(word)));
     // A TJ displacement in thousandths of the size moves right when negative.
-    writer->WriteTextBlockTJ(x, y, size, entry->alias, words, -1000 * gap / size, false, false, false);
+    writer->WriteTextBlockTJ(x, y, size, entry->alias, program ? pieces : words, -1000 * gap / size, false,
+                             program && SynthBold(*entry), program && SynthItalic(*entry));
     content.lastTextOffset = static_cast<int>(std::min<size_t>(writer->Buffer().size(), INT32_MAX));
     double total = gap * static_cast<double>(words.size() - 1);
     for (const std::string& word : words) total += GetTextWidthStr(word);

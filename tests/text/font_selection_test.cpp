@@ -78,7 +78,7 @@ TEST_F(FontSelection, EntriesAreReusedAndAliasesFollowHandles) {
     EXPECT_EQ(helv, 1);
     EXPECT_EQ(times, 2);
     EXPECT_EQ(pdfSetFontA(pdf, "Arial", 0, 0, 0), helv);  // same base font, same entry
-    EXPECT_EQ(pdfSetFontW(pdf, reinterpret_cast<const uint16_t*>(u"Times New Roman"), 0, 1, 9), times);
+    EXPECT_EQ(pdfSetFontW(pdf, reinterpret_cast<const uint16_t*>(u"Times New Roman"), 0, 0, 9), times);
     EXPECT_EQ(pdfGetFontCount(pdf), 2);
     const FontEntry* entry = Doc().GetFontEntryByHandle(times);
     ASSERT_NE(entry, nullptr);

@@ -1,0 +1,397 @@
+// Font exports: loading program fonts, the search folders, glyph subsets,
+// descriptions of program fonts and the no-embed list.
+
+#include <cstddef>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "capi/export_frame.h"
+#include "foundation/strings.h"
+#include "zorva/pdf.h"
+
+using namespace zorva;
+
+static_assert(sizeof(ZorvaFontObjInfo) == 128);
+static_assert(offsetof(ZorvaFontObjInfo, fontName) == 8);
+static_assert(offsetof(ZorvaFontObjInfo, capHeight) == 16);
+static_assert(offsetof(ZorvaFontObjInfo, fontName2) == 56);
+static_assert(offsetof(ZorvaFontObjInfo, value) == 72);
+static_assert(sizeof(ZorvaFontMetricsInfo) == 148);
+static_assert(offsetof(ZorvaFontMetricsInfo, italicAngle) == 64);
+static_assert(offsetof(ZorvaFontMetricsInfo, underlinePosition) == 96);
+static_assert(offsetof(ZorvaFontMetricsInfo, ascent2) == 140);
+
+namespace {
+
+constexpr int32_t kErrInvalidHandle = 40;
+
+std::string LowByteText(const uint16_t* text) {
+    std::string out;
+    for (char16_t c : U16FromHost(text)) out += static_cast<char>(c & 0xFF);
+    return out;
+}
+
+int32_t AddSearchPath(void* pdf, std::string path) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (path.empty()) return 0;
+        auto& paths = doc.fonts.fontSearchPaths;
+        paths.push_back(std::move(path));
+        return static_cast<int32_t>(paths.size());
+    });
+}
+
+int32_t UpdateSubset(void* pdf, const std::u16string& text) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return doc.UpdateCurrentSubset(text); });
+}
+
+std::u16string Widened(const char* text) {
+    std::u16string out;
+    for (char c : BytesFromHost(text)) out += static_cast<char16_t>(static_cast<uint8_t>(c));
+    return out;
+}
+
+int32_t SaveFont(void* pdf, const std::string& path) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        const ZorvaTTFont* program = doc.ResolveTTFontPtr(-1);
+        if (path.empty() || !program || program->program.empty()) return 0;
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        if (!file) return 0;
+        file.write(program->program.data(), static_cast<std::streamsize>(program->program.size()));
+        return file.good() ? 1 : 0;
+    });
+}
+
+int32_t SetCIDFont(void* pdf) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        doc.RaiseErrorSimple(kErrInvalidHandle, 0x20000000, "LoadCIDFont: Invalid handle!");
+        return -1;
+    });
+}
+
+bool SameName(std::string_view a, std::string_view b) { return AnsiLowerCase(a) == AnsiLowerCase(b); }
+
+int32_t NoEmbedAdd(void* pdf, const std::string& name) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (name.empty()) return 0;
+        auto& list = doc.fonts.fontsNotToEmbed;
+        for (size_t i = 0; i < list.size(); ++i)
+            if (SameName(list[i], name)) return static_cast<int32_t>(i + 1);
+        list.push_back(name);
+        return static_cast<int32_t>(list.size());
+    });
+}
+
+int32_t NoEmbedRemoveName(void* pdf, const std::string& name) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        auto& list = doc.fonts.fontsNotToEmbed;
+        if (name.empty()) return 0;
+        for (auto it = list.begin(); it != list.end(); ++it) {
+            if (!SameName(*it, name)) continue;
+            list.erase(it);
+            return 1;
+        }
+        return 0;
+    });
+}
+
+const std::string* NoEmbedAt(TRuzuvAduDoc& doc, int32_t index) {
+    const auto& list = doc.fonts.fontsNotToEmbed;
+    if (index < 0 || static_cast<size_t>(index) >= list.size()) return nullptr;
+    return &list[static_cast<size_t>(index)];
+}
+
+const char* NoEmbedGet(void* pdf, int32_t index) {
+    return WithDoc(pdf, static_cast<const char*>(nullptr), [&](TRuzuvAduDoc& doc) -> const char* {
+        const std::string* name = NoEmbedAt(doc, index);
+        if (!name) return nullptr;
+        doc.results.ansi = *name;
+        return doc.results.ansi.c_str();
+    });
+}
+
+}  // namespace
+
+ZORVA_API int32_t pdfLoadFont(void* pdf, const void* buffer, uint32_t length, double size) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!buffer || length == 0) return 0;
+        return doc.LoadFontFromBuffer(std::string_view(static_cast<const char*>(buffer), length), size);
+    });
+}
+
+ZORVA_API int32_t pdfLoadFontExA(void* pdf, const char* path, double size) {
+    return WithDoc(pdf, 0,
+                   [&](TRuzuvAduDoc& doc) { return doc.LoadFontFromFile(BytesFromHost(path), size); });
+}
+
+ZORVA_API int32_t pdfLoadFontExW(void* pdf, const uint16_t* path, double size) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return doc.LoadFontFromFile(LowByteText(path), size); });
+}
+
+ZORVA_API int32_t pdfAddFontSearchPathA(void* pdf, const char* path) {
+    return AddSearchPath(pdf, BytesFromHost(path));
+}
+
+ZORVA_API int32_t pdfAddFontSearchPathW(void* pdf, const uint16_t* path) {
+    return AddSearchPath(pdf, LowByteText(path));
+}
+
+ZORVA_API int32_t pdfGetFontEx(void* pdf, int32_t fontHandle, ZorvaFontObjInfo* info) {
+    if (!info) return 0;
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        std::memset(static_cast<void*>(info), 0, sizeof(ZorvaFontObjInfo));
+        double ascent = 0, descent = 0, capHeight = 0;
+        uint32_t value = 0;
+        std::string& name = doc.results.ansi;
+        if (!doc.GetFontObjFields(fontHandle, ascent, descent, capHeight, name, value)) return 0;
+        info->ascent = static_cast<float>(ascent);
+        info->descent = static_cast<float>(descent);
+        info->capHeight = static_cast<float>(capHeight);
+        info->fontName = info->fontName2 = name.c_str();
+        info->one = 1;
+        info->value = value;
+        return -1;
+    });
+}
+
+ZORVA_API int32_t pdfGetFontMetrics(void* pdf, int32_t fontHandle, ZorvaFontMetricsInfo* metrics) {
+    if (!metrics) return 0;
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        double v[10] = {};
+        if (!doc.GetFontMetricsData(fontHandle, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]))
+            return 0;
+        std::memset(static_cast<void*>(metrics), 0, sizeof(ZorvaFontMetricsInfo));
+        metrics->structSize = static_cast<int32_t>(sizeof(ZorvaFontMetricsInfo));
+        metrics->ascent = metrics->ascent2 = static_cast<float>(v[0]);
+        metrics->descent = static_cast<float>(v[1]);
+        metrics->capHeight = static_cast<float>(v[2]);
+        metrics->underlinePosition = static_cast<float>(v[4]);
+        metrics->underlineThickness = static_cast<float>(v[5]);
+        metrics->lineGap = static_cast<float>(v[6]);
+        metrics->maxAdvance = static_cast<float>(v[7]);
+        metrics->italicAngle = static_cast<float>(v[8]);
+        return -1;
+    });
+}
+
+ZORVA_API int32_t pdfGetIsFixedPitch(void* pdf) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        const ZorvaTTFont* program = doc.ResolveTTFontPtr(-1);
+        return program && program->isFixedPitch ? 1 : 0;
+    });
+}
+
+ZORVA_API int32_t pdfGetGlyphIndex(void* pdf, int32_t charCode) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        const ZorvaTTFont* program = doc.ResolveTTFontPtr(-1);
+        return program
+                   ? static_cast<int32_t>(GetCharGlyphID(*program, static_cast<uint16_t>(charCode & 0xFFFF)))
+                   : 0;
+    });
+}
+
+ZORVA_API int32_t pdfUpdateTrueTypeSubsettedFont(void* pdf, const char* text) {
+    return UpdateSubset(pdf, Widened(text));
+}
+
+ZORVA_API int32_t pdfUpdateTrueTypeSubsettedFontA(void* pdf, const char* text) {
+    return UpdateSubset(pdf, Widened(text));
+}
+
+ZORVA_API int32_t pdfUpdateTrueTypeSubsettedFontW(void* pdf, const uint16_t* text) {
+    return UpdateSubset(pdf, U16FromHost(text));
+}
+
+ZORVA_API int32_t pdfSaveFontToFileA(void* pdf, const char* path) {
+    return SaveFont(pdf, BytesFromHost(path));
+}
+
+ZORVA_API int32_t pdfSaveFontToFileW(void* pdf, const uint16_t* path) {
+    return SaveFont(pdf, LowByteText(path));
+}
+
+ZORVA_API int32_t pdfSetCIDFontA(void* pdf, int32_t, const char*, int32_t, int32_t, double) {
+    return SetCIDFont(pdf);
+}
+
+ZORVA_API int32_t pdfSetCIDFontW(void* pdf, int32_t, const uint16_t*, int32_t, int32_t, double) {
+    return SetCIDFont(pdf);
+}
+
+ZORVA_API int32_t pdfNoEmbedFontListAdd(void* pdf, const char* fontName) {
+    return NoEmbedAdd(pdf, BytesFromHost(fontName));
+}
+
+ZORVA_API int32_t pdfNoEmbedFontListAddA(void* pdf, const char* fontName) {
+    return NoEmbedAdd(pdf, BytesFromHost(fontName));
+}
+
+ZORVA_API int32_t pdfNoEmbedFontListAddW(void* pdf, const uint16_t* fontName) {
+    return NoEmbedAdd(pdf, LowByteText(fontName));
+}
+
+ZORVA_API int32_t pdfNoEmbedFontListCount(void* pdf) {
+    return WithDoc(pdf, 0,
+                   [&](TRuzuvAduDoc& doc) { return static_cast<int32_t>(doc.fonts.fontsNotToEmbed.size()); });
+}
+
+ZORVA_API const char* pdfNoEmbedFontListGet(void* pdf, int32_t index) { return NoEmbedGet(pdf, index); }
+
+ZORVA_API const char* pdfNoEmbedFontListGetA(void* pdf, int32_t index) { return NoEmbedGet(pdf, index); }
+
+ZORVA_API const uint16_t* pdfNoEmbedFontListGetW(void* pdf, int32_t index) {
+    return WithDoc(pdf, static_cast<const uint16_t*>(nullptr), [&](TRuzuvAduDoc& doc) -> const uint16_t* {
+        const std::string* name = NoEmbedAt(doc, index);
+        if (!name) return nullptr;
+        doc.results.wide.clear();
+        for (char c : *name) doc.results.wide += static_cast<char16_t>(static_cast<uint8_t>(c));
+        return reinterpret_cast<const uint16_t*>(doc.results.wide.c_str());
+    });
+}
+
+ZORVA_API int32_t pdfNoEmbedFontListRemoveAll(void* pdf) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        const auto count = static_cast<int32_t>(doc.fonts.fontsNotToEmbed.size());
+        doc.fonts.fontsNotToEmbed.clear();
+        return count;
+    });
+}
+
+ZORVA_API int32_t pdfNoEmbedFontListRemoveIndex(void* pdf, int32_t index) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        auto& list = doc.fonts.fontsNotToEmbed;
+        if (index < 0 || static_cast<size_t>(index) >= list.size()) return 0;
+        list.erase(list.begin() + index);
+        return 1;
+    });
+}
+
+ZORVA_API int32_t pdfNoEmbedFontListRemoveName(void* pdf, const char* fontName) {
+    return NoEmbedRemoveName(pdf, BytesFromHost(fontName));
+}
+
+ZORVA_API int32_t pdfNoEmbedFontListRemoveNameA(void* pdf, const char* fontName) {
+    return NoEmbedRemoveName(pdf, BytesFromHost(fontName));
+}
+
+ZORVA_API int32_t pdfNoEmbedFontListRemoveNameW(void* pdf, const uint16_t* fontName) {
+    return NoEmbedRemoveName(pdf, LowByteText(fontName));
+}
+
+ZORVA_API void pdfGetFontSearchOrder(void* pdf, int32_t* order) {
+    WithDocVoid(pdf, [&](TRuzuvAduDoc& doc) {
+        if (order) std::copy(doc.fonts.fontSearchOrder.begin(), doc.fonts.fontSearchOrder.end(), order);
+    });
+}
+
+ZORVA_API void pdfSetFontSearchOrder(void* pdf, const int32_t* order) {
+    WithDocVoid(pdf, [&](TRuzuvAduDoc& doc) {
+        if (order) std::copy(order, order + 4, doc.fonts.fontSearchOrder.begin());
+    });
+}
+
+ZORVA_API void pdfSetFontSearchOrderEx(void* pdf, int32_t s1, int32_t s2, int32_t s3, int32_t s4) {
+    WithDocVoid(pdf, [&](TRuzuvAduDoc& doc) { doc.fonts.fontSearchOrder = {s1, s2, s3, s4}; });
+}
+
+ZORVA_API int32_t pdfSetFontWeight(void* pdf, int32_t weight) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        doc.fonts.fontWeight = weight;
+        return -1;
+    });
+}
+
+ZORVA_API int32_t pdfGetFontWeight(void* pdf) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return static_cast<int32_t>(doc.fonts.fontWeight); });
+}
+
+ZORVA_API int32_t pdfSetListFont(void* pdf, int32_t fontHandle) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (fontHandle < 1 || static_cast<size_t>(fontHandle) > doc.content.fontTables.fonts.size()) {
+            doc.RaiseErrorSimple(kErrInvalidHandle, 0x8000000, "SetListFont: Invalid handle!");
+            return 0;
+        }
+        doc.fonts.listFont = fontHandle;
+        return -1;
+    });
+}
+
+ZORVA_API int32_t pdfEnumHostFonts(void*, void*, void*) { return 0; }
+
+ZORVA_API int32_t pdfEnumHostFontsEx(void*, void*, void*) { return 0; }
+
+ZORVA_API int32_t pdfGetSysFontInfo(void*, int32_t, void* info) {
+    if (!info) return 0;
+    int32_t size = 0;
+    std::memcpy(&size, info, sizeof size);
+    return size == 128 ? 0 : -1;
+}
+
+namespace {
+
+// The list of a live number (1-based), null for a bad or retired one.
+std::vector<std::string>* LiveAltList(FontTables& tables, int32_t list) {
+    if (list < 1 || static_cast<size_t>(list) > tables.altFontLists.size()) return nullptr;
+    if (tables.altFontListDeleted[static_cast<size_t>(list - 1)]) return nullptr;
+    return &tables.altFontLists[static_cast<size_t>(list - 1)];
+}
+
+template <class Name>
+int32_t SetAltFonts(void* pdf, int32_t list, const Name* const* fonts, int32_t count,
+                    std::string (*convert)(const Name*)) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        std::vector<std::string>* names = LiveAltList(doc.content.fontTables, list);
+        if (!names) return 0;
+        names->clear();
+        for (int32_t i = 0; i < count; ++i) names->push_back(fonts ? convert(fonts[i]) : std::string());
+        return -1;
+    });
+}
+
+std::string NarrowName(const char* name) { return BytesFromHost(name); }
+std::string WideName(const uint16_t* name) { return LowByteText(name); }
+
+}  // namespace
+
+ZORVA_API int32_t pdfCreateAltFontList(void* pdf) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        FontTables& tables = doc.content.fontTables;
+        tables.altFontLists.emplace_back();
+        tables.altFontListDeleted.push_back(false);
+        return static_cast<int32_t>(tables.altFontLists.size());
+    });
+}
+
+ZORVA_API int32_t pdfDeleteAltFontList(void* pdf, int32_t list) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        FontTables& tables = doc.content.fontTables;
+        std::vector<std::string>* names = LiveAltList(tables, list);
+        if (!names) return 0;
+        names->clear();
+        tables.altFontListDeleted[static_cast<size_t>(list - 1)] = true;
+        if (tables.activeAltFontList == list) tables.activeAltFontList = 0;
+        return -1;
+    });
+}
+
+ZORVA_API int32_t pdfActivateAltFontList(void* pdf, int32_t list, int32_t flag) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        FontTables& tables = doc.content.fontTables;
+        if (list == -1) {
+            tables.activeAltFontList = 0;
+            return -1;
+        }
+        if (!LiveAltList(tables, list)) return 0;
+        tables.activeAltFontList = list;
+        tables.activeAltFontFlag = flag;
+        return -1;
+    });
+}
+
+ZORVA_API int32_t pdfSetAltFontsA(void* pdf, int32_t list, const char* const* fonts, int32_t count) {
+    return SetAltFonts<char>(pdf, list, fonts, count, NarrowName);
+}
+
+ZORVA_API int32_t pdfSetAltFontsW(void* pdf, int32_t list, const uint16_t* const* fonts, int32_t count) {
+    return SetAltFonts<uint16_t>(pdf, list, fonts, count, WideName);
+}

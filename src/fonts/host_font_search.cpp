@@ -1,0 +1,190 @@
+#include "fonts/host_font_search.h"
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string_view>
+
+namespace zorva {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct FontFileRow {
+    const char* family;
+    std::array<const char*, 4> stems;  // regular, bold, italic, bold italic
+};
+
+constexpr FontFileRow kFontFileMap[] = {
+    {"Arial", {"arial", "arialbd", "ariali", "arialbi"}},
+    {"Arial Narrow", {"ARIALN", "ARIALNB", "ARIALNI", "ARIALNBI"}},
+    {"Calibri", {"calibri", "calibrib", "calibrii", "calibriz"}},
+    {"Cambria", {"cambria", "cambriab", "cambriai", "cambriaz"}},
+    {"Comic Sans MS", {"comic", "comicbd", "comic", "comicbd"}},
+    {"Courier New", {"cour", "courbd", "couri", "courbi"}},
+    {"Georgia", {"georgia", "georgiab", "georgiai", "georgiaz"}},
+    {"Tahoma", {"tahoma", "tahomabd", "tahoma", "tahomabd"}},
+    {"Times New Roman", {"times", "timesbd", "timesi", "timesbi"}},
+    {"Trebuchet MS", {"trebuc", "trebucbd", "trebucit", "trebucbi"}},
+    {"Verdana", {"verdana", "verdanab", "verdanai", "verdanaz"}},
+    {"Segoe UI", {"segoeui", "segoeuib", "segoeuii", "segoeuiz"}},
+    {"Consolas", {"consola", "consolab", "consolai", "consolaz"}},
+    {"Impact", {"impact", "impact", "impact", "impact"}},
+};
+
+constexpr const char* kExtensions[] = {".ttf", ".TTF", ".otf", ".OTF", ".ttc", ".TTC"};
+
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::string Upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+const FontFileRow* FindRow(const std::string& family) {
+    const std::string key = Lower(family);
+    for (const FontFileRow& row : kFontFileMap)
+        if (Lower(row.family) == key) return &row;
+    return nullptr;
+}
+
+std::string BlanklessLower(const std::string& family) {
+    std::string out;
+    for (char c : Lower(family))
+        if (c != ' ') out += c;
+    return out;
+}
+
+// A folder's entries by lower-case name, read once per search: the
+// candidate names assume a folder that ignores letter case, which host
+// file systems here do not.
+class FolderProbe {
+public:
+    std::string Find(const std::string& folder, const std::vector<std::string>& names) {
+        if (folder.empty()) return {};
+        const auto& entries = Listing(folder);
+        for (const std::string& name : names) {
+            const auto it = entries.find(Lower(name));
+            if (it == entries.end()) continue;
+            if (std::ifstream(it->second, std::ios::binary)) return it->second;
+        }
+        return {};
+    }
+
+private:
+    const std::map<std::string, std::string>& Listing(const std::string& folder) {
+        auto [it, fresh] = listings_.try_emplace(folder);
+        if (!fresh) return it->second;
+        std::string prefix = folder;
+        if (prefix.back() != '/' && prefix.back() != '\\') prefix += '/';
+        std::error_code ec;
+        for (fs::directory_iterator dir(folder, ec), end; !ec && dir != end; dir.increment(ec)) {
+            const std::string name = dir->path().filename().string();
+            it->second.try_emplace(Lower(name), prefix + name);
+        }
+        return it->second;
+    }
+
+    std::map<std::string, std::map<std::string, std::string>> listings_;
+};
+
+// Stems with every extension and the three case variants, in probe order.
+std::vector<std::string> SearchPathCandidates(const std::string& family, int32_t style) {
+    std::vector<std::string> stems;
+    if (const FontFileRow* row = FindRow(family)) {
+        stems.push_back(row->stems[static_cast<size_t>(style)]);
+        if (style != 0) stems.push_back(row->stems[0]);
+    } else {
+        stems.push_back(BlanklessLower(family));
+    }
+    std::vector<std::string> names;
+    for (const std::string& stem : stems)
+        for (const char* ext : kExtensions)
+            for (const std::string& variant : {stem, Lower(stem), Upper(stem)})
+                names.push_back(variant + ext);
+    return names;
+}
+
+std::vector<std::string> SystemCandidates(const std::string& family, int32_t style) {
+    const FontFileRow* row = FindRow(family);
+    if (!row) return {BlanklessLower(family) + ".ttf"};
+    const std::string stem = row->stems[static_cast<size_t>(style)];
+    std::vector<std::string> names{stem + ".ttf", Lower(stem) + ".ttf", Upper(stem) + ".TTF"};
+    if (style != 0) {
+        const std::string regular = row->stems[0];
+        names.push_back(regular + ".ttf");
+        names.push_back(Lower(regular) + ".ttf");
+    }
+    return names;
+}
+
+void CollectSubfolders(const std::string& root, std::vector<std::string>& out) {
+    std::error_code ec;
+    fs::recursive_directory_iterator walk(root, fs::directory_options::skip_permission_denied, ec);
+    for (fs::recursive_directory_iterator end; !ec && walk != end; walk.increment(ec)) {
+        std::error_code dirEc;
+        if (walk->is_directory(dirEc)) out.push_back(walk->path().string());
+    }
+}
+
+}  // namespace
+
+std::string FindFontInSearchPaths(const std::vector<std::string>& folders, const std::string& family,
+                                  int32_t style) {
+    if (folders.empty() || family.empty()) return {};
+    const std::vector<std::string> names = SearchPathCandidates(family, style & 3);
+    FolderProbe probe;
+    for (const std::string& folder : folders)
+        if (std::string hit = probe.Find(folder, names); !hit.empty()) return hit;
+    for (const std::string& folder : folders) {
+        if (folder.empty()) continue;
+        std::vector<std::string> subfolders;
+        CollectSubfolders(folder, subfolders);
+        for (const std::string& sub : subfolders)
+            if (std::string hit = probe.Find(sub, names); !hit.empty()) return hit;
+    }
+    return {};
+}
+
+std::vector<std::string> SystemFontFolders() {
+    std::vector<std::string> folders;
+    if (const char* windir = std::getenv("WINDIR"); windir && *windir)
+        folders.push_back(std::string(windir) + "/Fonts");
+    std::vector<std::string> roots{"/usr/share/fonts", "/usr/local/share/fonts"};
+    if (const char* home = std::getenv("HOME"); home && *home) {
+        roots.push_back(std::string(home) + "/.local/share/fonts");
+        roots.push_back(std::string(home) + "/.fonts");
+    }
+    for (const std::string& root : roots) {
+        std::error_code ec;
+        if (!fs::is_directory(root, ec)) continue;
+        folders.push_back(root);
+        CollectSubfolders(root, folders);
+    }
+    return folders;
+}
+
+std::string FindSystemFontPath(const std::string& family, int32_t style) {
+    if (family.empty()) return {};
+    const std::vector<std::string> names = SystemCandidates(family, style & 3);
+    FolderProbe probe;
+    // Each candidate name in turn across all folders keeps the name order
+    // ahead of the folder order, as with a single folder.
+    const std::vector<std::string> folders = SystemFontFolders();
+    for (const std::string& name : names)
+        for (const std::string& folder : folders)
+            if (std::string hit = probe.Find(folder, {name}); !hit.empty()) return hit;
+    return {};
+}
+
+}  // namespace zorva

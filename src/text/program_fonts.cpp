@@ -1,0 +1,192 @@
+#include "text/program_fonts.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "document/doc.h"
+#include "fonts/host_font_search.h"
+#include "fonts/substitute_fonts.h"
+
+namespace zorva {
+
+namespace {
+
+constexpr int32_t kErrFontFile = 0;
+constexpr int32_t kFlagsFontFile = 0x10000000;
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+std::string FileNameOf(const std::string& path) {
+    const size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The host search in its order: the document's folders, then the system
+// folders in the requested style and in the regular one.
+std::string FindHostFile(const std::vector<std::string>& searchPaths, const std::string& name,
+                         int32_t style) {
+    std::string path = FindFontInSearchPaths(searchPaths, name, style);
+    if (path.empty()) path = FindSystemFontPath(name, style);
+    if (path.empty() && style != 0) path = FindSystemFontPath(name, 0);
+    return path;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return {};
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+int32_t AppendProgram(FontTables& tables, ZorvaTTFont&& program, const std::string& sourceName) {
+    for (char c : sourceName) program.sourceName += static_cast<char16_t>(static_cast<uint8_t>(c));
+    tables.ttFonts.push_back(std::move(program));
+    return static_cast<int32_t>(tables.ttFonts.size()) - 1;
+}
+
+// A new TrueType entry on a program loaded by file or buffer, made active.
+int32_t AddLoadedProgramEntry(TRuzuvAduDoc& doc, int32_t program, const std::string& fallbackKey,
+                              const std::string& path, double size) {
+    FontTables& tables = doc.content.fontTables;
+    std::string key = LowBytes(tables.ttFonts[static_cast<size_t>(program)].psName);
+    if (key.empty()) key = fallbackKey;
+    int32_t index = doc.FindFontEntry(key);
+    if (index < 0) {
+        FontEntry entry;
+        entry.alias = doc.NextFreeFontAlias(static_cast<int32_t>(tables.fonts.size()));
+        entry.name = key;
+        entry.handle = static_cast<int32_t>(tables.fonts.size()) + 1;
+        entry.isTrueType = entry.embed = true;
+        entry.ttIndex = program;
+        entry.filePath = path;
+        tables.fonts.push_back(std::move(entry));
+        index = static_cast<int32_t>(tables.fonts.size()) - 1;
+    }
+    FontEntry& entry = tables.fonts[static_cast<size_t>(index)];
+    doc.content.currentFont = index;
+    if (size > 0) {
+        entry.size = size;
+        doc.content.fontSize = size;
+    }
+    return entry.handle;
+}
+
+}  // namespace
+
+std::string LowBytes(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char16_t c : text) out += static_cast<char>(c & 0xFF);
+    return out;
+}
+
+ProgramFontChoice FindProgramFont(const std::vector<std::string>& searchPaths, const std::string& name,
+                                  int32_t style, const std::vector<std::string>& alternates) {
+    ProgramFontChoice choice;
+    style &= 3;
+    std::vector<std::string> families{name};
+    for (const std::string& alternate : alternates)
+        if (!alternate.empty()) families.push_back(alternate);
+    for (const std::string& family : families) {
+        choice.path = FindHostFile(searchPaths, family, style);
+        if (choice.path.empty()) continue;
+        choice.fileName = FileNameOf(choice.path);
+        // A styled request that only found the file of the regular style is
+        // drawn with synthesized strokes and slant. The regular file is the
+        // one the same search gives without a style, whichever route found it.
+        if (style != 0 && EqualIgnoringCase(choice.path, FindHostFile(searchPaths, family, 0))) {
+            choice.synthBold = (style & 1) != 0;
+            choice.synthItalic = (style & 2) != 0;
+        }
+        return choice;
+    }
+    choice.resourceName = EmbeddedFontResName(name, style);
+    choice.fileName = choice.resourceName;
+    return choice;
+}
+
+int32_t ProgramIndexFor(FontTables& tables, const ProgramFontChoice& choice) {
+    for (size_t i = 0; i < tables.ttFonts.size(); ++i)
+        if (EqualIgnoringCase(LowBytes(tables.ttFonts[i].sourceName), choice.fileName))
+            return static_cast<int32_t>(i);
+    const std::string bytes =
+        choice.path.empty() ? EmbeddedFontBytes(choice.resourceName) : ReadWholeFile(choice.path);
+    ZorvaTTFont program;
+    if (bytes.empty() || !LoadTTFontFromMemory(bytes, program)) return -1;
+    return AppendProgram(tables, std::move(program), choice.fileName);
+}
+
+std::string ProgramFontKey(const ZorvaTTFont& program, const ProgramFontChoice& choice) {
+    std::string key = LowBytes(program.psName);
+    if (key.empty()) {
+        key = choice.fileName;
+        const size_t dot = key.find_last_of('.');
+        if (!choice.path.empty() && dot != std::string::npos) key.resize(dot);
+    }
+    if (choice.synthBold) key += "-SynBold";
+    if (choice.synthItalic) key += "-SynItal";
+    return key;
+}
+
+const ZorvaTTFont* TRuzuvAduDoc::ResolveTTFontPtr(int32_t handle) const {
+    const auto& tables = content.fontTables;
+    const FontEntry* entry = nullptr;
+    if (handle < 0) {
+        entry = ActiveFontEntry();
+    } else {
+        entry = GetFontEntryByHandle(handle);
+        if (!entry && handle >= 1 && static_cast<size_t>(handle) <= tables.fonts.size())
+            entry = &tables.fonts[static_cast<size_t>(handle - 1)];
+    }
+    if (!entry || !entry->isTrueType || entry->ttIndex < 0 ||
+        static_cast<size_t>(entry->ttIndex) >= tables.ttFonts.size())
+        return nullptr;
+    const ZorvaTTFont& program = tables.ttFonts[static_cast<size_t>(entry->ttIndex)];
+    return program.loaded ? &program : nullptr;
+}
+
+int32_t TRuzuvAduDoc::LoadFontFromFile(const std::string& path, double size) {
+    if (!content.open) return 0;
+    std::ifstream probe(path, std::ios::binary);
+    if (path.empty() || !probe) {
+        RaiseErrorSimple(kErrFontFile, kFlagsFontFile, "Font file not found: " + path);
+        return 0;
+    }
+    FontTables& tables = content.fontTables;
+    const std::string fileName = FileNameOf(path);
+    int32_t program = -1;
+    for (size_t i = 0; i < tables.ttFonts.size() && program < 0; ++i)
+        if (EqualIgnoringCase(LowBytes(tables.ttFonts[i].sourceName), fileName))
+            program = static_cast<int32_t>(i);
+    if (program < 0) {
+        ZorvaTTFont loaded;
+        if (!LoadCore(ReadWholeFile(path), path, loaded)) {
+            RaiseErrorSimple(kErrFontFile, kFlagsFontFile, "Invalid or unsupported font: " + path);
+            return 0;
+        }
+        program = AppendProgram(tables, std::move(loaded), fileName);
+    }
+    std::string stem = fileName.substr(0, fileName.find_last_of('.'));
+    return AddLoadedProgramEntry(*this, program, stem, path, size);
+}
+
+int32_t TRuzuvAduDoc::LoadFontFromBuffer(std::string_view bytes, double size) {
+    if (!content.open || bytes.empty()) return 0;
+    ZorvaTTFont loaded;
+    if (!LoadTTFontFromMemory(bytes, loaded)) {
+        RaiseErrorSimple(kErrFontFile, kFlagsFontFile, "Invalid or unsupported font: (buffer)");
+        return 0;
+    }
+    const int32_t program = AppendProgram(content.fontTables, std::move(loaded), {});
+    return AddLoadedProgramEntry(*this, program, "LoadFontBuf", {}, size);
+}
+
+}  // namespace zorva
