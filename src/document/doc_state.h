@@ -16,6 +16,9 @@
 #include "document/color_space_table.h"
 #include "document/structure.h"
 #include "document/navigation_tables.h"
+#include "document/embedded_files.h"
+#include "document/optional_content.h"
+#include "document/page_extras.h"
 #include "zorva/pdf.h"
 #include "text/font_table.h"
 #include "text/underline_style.h"
@@ -262,6 +265,12 @@ struct DocContent {
     // Structure and viewport tables.
     StructTables structure;
     // (end of structure tables)
+
+    // Layers, attachments, article threads, document parts.
+    OptionalContentTables optionalContent;
+    EmbeddedFileTables attachments;
+    PageExtraTables pageExtras;
+    // (end of layer and attachment tables)
 };
 
 }  // namespace zorva

@@ -48,6 +48,28 @@ private:
     void WriteType1Font(size_t index);
     void AddFontResources(IPdfDict& resources, const TRuzuvAduPage& page) const;
     // (more sections)
+    // Optional content: numbers, the group and membership objects, the
+    // catalog's /OCProperties and the pages' /Properties.
+    void NumberOptionalContent();
+    void WriteOptionalContent();
+    IPtr<IPdfDict> BuildOCProperties() const;
+    void AddOcgResources(const TRuzuvAduPage& page, IPdfDict& resources) const;
+    // The page's content with every optional section it left open closed.
+    std::string PageContentBytes(const TRuzuvAduPage& page) const;
+    // Attachments: streams and file specifications, /EmbeddedFiles, /AF, /Collection.
+    void NumberEmbeddedFiles();
+    void WriteEmbeddedFiles();
+    IPtr<IPdfDict> BuildEmbeddedFilesTree() const;
+    IPtr<IPdfArray> BuildAssociatedFiles() const;
+    IPtr<IPdfDict> BuildCollection() const;
+    // Header comment lines, article threads, document parts.
+    void WriteHeaderComments();
+    void NumberThreads();
+    void WriteThreads();
+    void NumberDParts();
+    void WriteDParts();
+    IPtr<IPdfObj> BuildDPartRoot() const;
+    void AddPageDPart(int32_t index, const IPtr<IPdfDict>& dict) const;
     // Structure tree: numbers and page keys up front, then the objects, the
     // catalog entries and each page's /StructParents; the page's /VP.
     void NumberStructure();
@@ -87,6 +109,11 @@ private:
     std::vector<uint32_t> csExtraNums_;  // its ICC profile stream or tint function
     std::vector<uint32_t> fontNums_;  // per font-table entry
     // (more number tables)
+    std::vector<uint32_t> threadNums_;
+    std::vector<std::vector<uint32_t>> beadNums_;
+    uint32_t dpartRootNum_ = 0;
+    uint32_t dpartRootNodeNum_ = 0;
+    std::vector<uint32_t> dpartNodeNums_;  // 0 for deleted and unreachable nodes
     uint32_t structRootNum_ = 0;           // 0 without structure elements
     std::vector<uint32_t> structElemNums_;  // one per element
     std::vector<int32_t> structPageKeys_;   // parent-tree key per page, -1 for none
