@@ -601,6 +601,7 @@ ZORVA_API int32_t pdfClearFileListA(void* pdf, const char* list) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return doc.ClearFileListH(BytesFromHost(list)); });
 }
 ZORVA_API int32_t pdfClearFileListW(void* pdf, const uint16_t* list) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return doc.ClearFileListH(WideToNarrow(U16FromHost(list))); });
+    return WithDoc(pdf, 0,
+                   [&](TRuzuvAduDoc& doc) { return doc.ClearFileListH(WideToNarrow(U16FromHost(list))); });
 }
 ZORVA_API int32_t pdfClearFileList(void* pdf, const char* list) { return pdfClearFileListA(pdf, list); }

@@ -59,6 +59,9 @@ private:
     // Attachments: streams and file specifications, /EmbeddedFiles, /AF, /Collection.
     void NumberEmbeddedFiles();
     void WriteEmbeddedFiles();
+    // Writes dict with data as a stream object without copying the data
+    // again (attachments can be large); deflated at the document's level.
+    void WriteDataStream(uint32_t num, const IPtr<IPdfDict>& dict, const std::string& data);
     IPtr<IPdfDict> BuildEmbeddedFilesTree() const;
     IPtr<IPdfArray> BuildAssociatedFiles() const;
     IPtr<IPdfDict> BuildCollection() const;

@@ -1,11 +1,16 @@
 // Attachments: embedded-file streams and file specifications, the
 // /EmbeddedFiles name tree, the catalog's /AF and the portfolio dictionary.
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <ctime>
+#include <stdexcept>
+#include <vector>
 
 #include "document/doc.h"
 #include "foundation/flate.h"
+#include "foundation/pdf_write.h"
 #include "serializer/doc_serializer.h"
 
 namespace zorva {
@@ -21,6 +26,35 @@ std::string NowPdfDate() {
     char text[32];
     std::strftime(text, sizeof text, "D:%Y%m%d%H%M%SZ", &utc);
     return text;
+}
+
+// Deflates data onto out a chunk at a time; the number of bytes written.
+uint64_t DeflateTo(const IPtr<IPdfStream>& out, const std::string& data, int zlibLevel) {
+    z_stream zs{};
+    if (deflateInit(&zs, zlibLevel) != Z_OK) throw std::runtime_error("deflate setup failed");
+    constexpr size_t kInChunk = size_t{1} << 20;
+    std::vector<unsigned char> buffer(size_t{256} << 10);
+    uint64_t written = 0;
+    size_t fed = 0;
+    int ret = Z_OK;
+    while (ret != Z_STREAM_END) {
+        if (zs.avail_in == 0 && fed < data.size()) {
+            const size_t take = std::min(kInChunk, data.size() - fed);
+            zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data() + fed));
+            zs.avail_in = static_cast<uInt>(take);
+            fed += take;
+        }
+        zs.next_out = buffer.data();
+        zs.avail_out = static_cast<uInt>(buffer.size());
+        ret = deflate(&zs, fed == data.size() ? Z_FINISH : Z_NO_FLUSH);
+        if (ret == Z_STREAM_ERROR) break;
+        const size_t produced = buffer.size() - zs.avail_out;
+        out->Write(buffer.data(), produced);
+        written += produced;
+    }
+    deflateEnd(&zs);
+    if (ret != Z_STREAM_END) throw std::runtime_error("deflate failed");
+    return written;
 }
 
 IPtr<IPdfObj> ItemValue(const ColItem& item) {
@@ -48,15 +82,14 @@ void DocSerializer::WriteEmbeddedFiles() {
         const EmbeddedFile& file = t.files[r];
         // Deleted attachments are listed nowhere, so they get no objects.
         if (file.name.empty()) continue;
-        IPtr<IPdfStreamObj> stream = CompressedStream(file.data);
-        stream->Put("Type", PdfNameObj("EmbeddedFile"));
-        stream->Put("Subtype", PdfNameObj(MimeTypeOf(NarrowPdfText(file.name))));
+        IPtr<IPdfDict> dict = PdfDict();
+        dict->Put("Type", PdfNameObj("EmbeddedFile"));
+        dict->Put("Subtype", PdfNameObj(MimeTypeOf(NarrowPdfText(file.name))));
         IPtr<IPdfDict> params = PdfDict();
         params->Put("Size", PdfInt(static_cast<int64_t>(file.data.size())));
         params->Put("ModDate", PdfLitStr(now));
-        stream->Put("Params", params);
-        WriteObj(file.streamNum, stream);
-        stream = nullptr;
+        dict->Put("Params", params);
+        WriteDataStream(file.streamNum, dict, file.data);
 
         IPtr<IPdfDict> spec = PdfDict();
         spec->Put("Type", PdfNameObj("Filespec"));
@@ -75,6 +108,35 @@ void DocSerializer::WriteEmbeddedFiles() {
         }
         WriteObj(file.specNum, spec);
     }
+}
+
+void DocSerializer::WriteDataStream(uint32_t num, const IPtr<IPdfDict>& dict, const std::string& data) {
+    const int level = doc_.output.compressionLevel;
+    const bool deflate = level > 0 && !data.empty();
+    if (SaveCryptActive()) {
+        // Encrypted saves seal the whole data inside the stream object.
+        IPtr<IPdfStreamObj> stream = CompressedStream(data);
+        for (int32_t i = 0; i < dict->Count(); ++i) stream->Put(dict->KeyAt(i), dict->Get(dict->KeyAt(i)));
+        WriteObj(num, stream);
+        return;
+    }
+    // Deflated data goes straight to the file in chunks; its length, known
+    // only afterwards, follows as an object of its own.
+    const uint32_t lengthNum = deflate ? xref_.AllocObj() : 0;
+    if (deflate) {
+        dict->Put("Filter", PdfNameObj("FlateDecode"));
+        dict->Put("Length", PdfRef(lengthNum, 0));
+    } else {
+        dict->Put("Length", PdfInt(static_cast<int64_t>(data.size())));
+    }
+    xref_.RecordOffset(num, out_->Tell());
+    PdfWriteBytes(out_, std::to_string(num) + " 0 obj\n");
+    dict->WritePdf(out_);
+    PdfWriteBytes(out_, "\nstream\n");
+    const uint64_t written = deflate ? DeflateTo(out_, data, FlateZlibLevel(level)) : data.size();
+    if (!deflate) PdfWriteBytes(out_, data);
+    PdfWriteBytes(out_, "\nendstream\nendobj\n");
+    if (deflate) WriteObj(lengthNum, PdfInt(static_cast<int64_t>(written)));
 }
 
 IPtr<IPdfDict> DocSerializer::BuildEmbeddedFilesTree() const {
