@@ -4,7 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -118,6 +118,25 @@ TEST(DocumentPartExports, RootNodesAndLgiTexts) {
     EXPECT_EQ(pdfAddLGIDictToPageA(pdf.h, "<<>>"), 0);
 }
 
+TEST(DocumentPartExports, NewDocumentStartsEmpty) {
+    Pdf pdf;
+    const char* names[] = {"Doc"};
+    pdfCreateDPartRoot(pdf.h, names, 1, 0);
+    pdfAddLGIDictToPageA(pdf.h, "<<>>");
+    pdfCreateArticleThreadA(pdf.h, "t");
+    pdfCreateOCGA(pdf.h, "a", nullptr, 1);
+    pdfAttachFileExA(pdf.h, "x", 1, "a.txt", "");
+    pdfAddToFileListA(pdf.h, "l", "e");
+    ASSERT_EQ(pdfCreateNewPDFA(pdf.h, nullptr), -1);
+    pdfAppend(pdf.h);
+    EXPECT_EQ(pdfHaveDPartRoot(pdf.h), 0);
+    EXPECT_EQ(pdfGetPageLGIDictCount(pdf.h), 0);
+    EXPECT_EQ(pdfAddArticle(pdf.h, 0, 0, 1, 1), 0);
+    EXPECT_EQ(pdfGetOCGCount(pdf.h), 0);
+    EXPECT_EQ(pdfGetEmbeddedFileCount(pdf.h), 0);
+    EXPECT_EQ(pdfAddToFileListA(pdf.h, "l", "e"), 1);
+}
+
 TEST(ThreadExports, BeadsGoToTheLastThread) {
     Pdf pdf;
     EXPECT_EQ(pdfAddArticle(pdf.h, 0, 0, 1, 1), 0);
@@ -131,11 +150,13 @@ TEST(ThreadExports, BeadsGoToTheLastThread) {
 std::vector<double> LineYs(void* pdf) {
     const uint8_t* buffer = nullptr;
     const int32_t size = pdfGetContent(pdf, &buffer);
-    const std::string text(reinterpret_cast<const char*>(buffer), size > 0 ? size : 0);
+    std::istringstream in(std::string(reinterpret_cast<const char*>(buffer), size > 0 ? size : 0));
     std::vector<double> ys;
-    const std::regex td("([-0-9.]+) ([-0-9.]+) Td");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), td); it != std::sregex_iterator(); ++it)
-        ys.push_back(std::stod((*it)[2]));
+    std::string last, token;
+    while (in >> token) {
+        if (token == "Td") ys.push_back(std::stod(last));
+        last = token;
+    }
     return ys;
 }
 
