@@ -212,6 +212,36 @@ static void add_unicode_page(void* pdf) {
     pdfEndPage(pdf);
 }
 
+/* Two layers on page 1 (the second starts hidden), two attachments (one
+   with a Cyrillic name) and an article thread across pages 1 and 2. */
+static void add_layers_and_attachments(void* pdf) {
+    int32_t notes = pdfCreateOCGA(pdf, "Notes", NULL, 1);
+    int32_t draft = pdfCreateOCGA(pdf, "Draft marks", NULL, 0);
+    pdfEditPage(pdf, 1);
+    pdfBeginLayer(pdf, notes);
+    pdfSetFillColor(pdf, 0x00C0FFC0); /* light green */
+    pdfRectangle(pdf, 0, 40, 40, 120, 30);
+    pdfEndLayer(pdf);
+    pdfBeginLayer(pdf, draft);
+    pdfSetFillColor(pdf, 0x000000FF); /* red */
+    pdfRectangle(pdf, 0, 180, 40, 120, 30);
+    pdfEndLayer(pdf);
+    pdfEndPage(pdf);
+
+    static const char readme[] = "Made by examples/hello.c\n";
+    static const uint16_t report[] = {0x041E, 0x0442, 0x0447, 0x0451, 0x0442, '.', 't', 'x', 't', 0};
+    pdfAttachFileExA(pdf, readme, (uint32_t)strlen(readme), "readme.txt", "How this file was made");
+    pdfAttachFileExW(pdf, "1,2,3\n", 6, report, NULL);
+
+    pdfCreateArticleThreadA(pdf, "Tour");
+    pdfEditPage(pdf, 1);
+    pdfAddArticle(pdf, 36, 36, 300, 200);
+    pdfEndPage(pdf);
+    pdfEditPage(pdf, 2);
+    pdfAddArticle(pdf, 36, 36, 300, 200);
+    pdfEndPage(pdf);
+}
+
 int main(void) {
     const char* path = "hello.pdf";
     void* pdf = pdfNewPDF();
@@ -238,6 +268,7 @@ int main(void) {
     add_graphics_page(pdf);
     add_unicode_page(pdf);
     add_navigation(pdf);
+    add_layers_and_attachments(pdf);
 
     int ok = pdfCloseFile(pdf) != 0;
     if (ok) printf("wrote %s with %d pages\n", path, (int)pdfGetPageCount(pdf));

@@ -1150,7 +1150,7 @@ ZORVA_API int32_t pdfInitHeaderFooter(void* init, void* items, uint32_t count);
 /* Initialises an optional-content usage record whose first 32-bit field is
    its size (1..96); only fields inside that size are written. -1, or 0. */
 ZORVA_API int32_t pdfInitOCGContUsage(void* usage);
-/* Locks a layer; layers are not available yet: 0. */
+/* Locks a layer. -1, or 0 for a bad layer handle. */
 ZORVA_API int32_t pdfLockLayer(void* pdf, int32_t layer);
 /* Sets the user watermark; not available yet: 0. */
 ZORVA_API int32_t pdfSetWatermarkTextA(void* pdf, const char* text, int32_t color, double fontSize,
@@ -1159,7 +1159,7 @@ ZORVA_API int32_t pdfSetWatermarkTextW(void* pdf, const uint16_t* text, int32_t 
                                        double angle, double opacity);
 ZORVA_API int32_t pdfSetWatermarkText(void* pdf, const char* text, int32_t color, double fontSize,
                                       double angle, double opacity);
-/* Empties the named file list; the number of entries removed (none exist yet). */
+/* Empties the named file list; the number of entries removed. */
 ZORVA_API int32_t pdfClearFileListA(void* pdf, const char* list);
 ZORVA_API int32_t pdfClearFileListW(void* pdf, const uint16_t* list);
 ZORVA_API int32_t pdfClearFileList(void* pdf, const char* list);
@@ -1477,6 +1477,245 @@ typedef struct ZorvaDeviceNAttributes {
 ZORVA_API int32_t pdfGetDeviceNAttributes(void* deviceN, ZorvaDeviceNAttributes* out);
 
 /* (end of shadings, patterns, templates and graphics states) */
+/* ---- Layers, attachments, threads and document parts ------------------------ */
+
+/* Layer handles: 1..n a group in creation order, 1000001 upward a
+   membership dictionary. Configuration 0 is the default configuration. */
+
+/* Group record filled by pdfGetOCG (48 bytes). */
+typedef struct TLayerInfo {
+    int32_t reserved0;   /* 0 */
+    int32_t handle;      /* the group asked for */
+    int32_t intent;      /* always 4 */
+    int32_t pad;
+    const char* name;    /* library-owned; valid until the next pdfGetOCG */
+    const void* reserved1;
+    int32_t usage;       /* -1: read the usage with pdfGetOCGContUsage */
+    int32_t reserved2[3];
+} TLayerInfo;
+
+/* Configuration record filled by pdfGetLayerConfig (40 bytes). */
+typedef struct TLayerConfigInfo {
+    int32_t reserved0;
+    uint32_t intent;      /* 2 Design, else View; 4 for the default one */
+    int32_t isDefault;    /* -1 for configuration 0 */
+    int32_t pad;
+    const char* name;     /* library-owned, null when empty or default */
+    const void* reserved1;
+    int32_t nameLength;
+    int32_t pad2;
+} TLayerConfigInfo;
+
+/* Usage record (96 bytes); states: 1 ON, other values OFF, INT_MAX not set.
+   User type: 0 individual, 1 organisation, 2 title, 3 not set. */
+typedef struct TLayerUsage {
+    int32_t structSize;        /* must be 96 */
+    int32_t exportState;
+    const char* creatorInfo;
+    const void* reserved1;
+    const char* creatorSubtype;
+    const void* reserved2;
+    uint8_t reserved3[8];
+    int32_t reserved4;         /* written INT_MAX */
+    int32_t reserved5;
+    int32_t printState;
+    int32_t reserved6;
+    const void* reserved7;
+    int32_t hasUserNames;      /* 1 when pdfGetOCGUsageUserName has names */
+    int32_t userType;
+    int32_t viewState;
+    float reserved8;           /* written -1.0 */
+    float reserved9;           /* written -1.0 */
+    int32_t reserved10;
+} TLayerUsage;
+
+/* Display-tree node record filled by pdfGetOCUINode (48 bytes). */
+typedef struct TLayerTreeNode {
+    int32_t structSize;       /* written 48 */
+    int32_t pad;
+    const char* label;        /* library-owned */
+    const uint16_t* labelW;   /* the label's bytes widened; library-owned */
+    int32_t group;            /* 0 when the node names no group */
+    int32_t hasChild;         /* -1 or 0 */
+    int64_t firstChild;       /* node number, 0 if none */
+    int64_t nextSibling;      /* node number, 0 if none */
+} TLayerTreeNode;
+
+/* Creates a layer; the third argument is ignored. Handle, or 0. */
+ZORVA_API int32_t pdfCreateOCGA(void* pdf, const char* name, const void* reserved, int32_t visible);
+ZORVA_API int32_t pdfCreateOCGW(void* pdf, const uint16_t* name, const void* reserved, int32_t visible);
+/* Membership dictionary over groups, policy 0 AllOff, 1 AllOn, 2 AnyOff,
+   3 AnyOn. Handle from 1000001, or 0 when no listed handle is a group. */
+ZORVA_API int32_t pdfCreateOCMD(void* pdf, int32_t policy, const int32_t* groups, uint32_t count);
+/* Alternate configuration (intent 2 Design, 0 = 4); its index from 1, or 0. */
+ZORVA_API int32_t pdfCreateOCLayerConfigA(void* pdf, const char* name, const char* creator, uint32_t intent,
+                                          int32_t baseStateOff);
+/* Radio-button group of a configuration. -1, or 0. */
+ZORVA_API int32_t pdfAddOCGRadioGroup(void* pdf, int32_t config, const int32_t* handles, uint32_t count);
+/* Puts an annotation, field or image in a layer; not available yet: 0. */
+ZORVA_API int32_t pdfAddObjectToLayer(void* pdf, int32_t layer, int32_t objectKind, uint32_t object);
+/* Appends a layer-panel node (parent 0 = top level). Node number, or 0. */
+ZORVA_API int32_t pdfAddLayerToDisplTreeA(void* pdf, int32_t parent, int32_t layer, const char* label);
+ZORVA_API int32_t pdfAddLayerToDisplTreeW(void* pdf, int32_t parent, int32_t layer, const uint16_t* label);
+/* Deletes a panel node. -1, or 0 (also when already deleted). */
+ZORVA_API int32_t pdfDeleteOCUINode(void* pdf, int32_t node);
+/* Fills node (may be null). The node number, or 0 for a missing node. */
+ZORVA_API int32_t pdfGetOCUINode(void* pdf, int32_t node, TLayerTreeNode* out);
+/* Leaves a group out of the panel's list of ungrouped layers. -1, or 0. */
+ZORVA_API int32_t pdfDeleteOCGFromDisplayTree(void* pdf, int32_t layer);
+/* Opens a layer section on the current page or canvas. -1, or 0. */
+ZORVA_API int32_t pdfBeginLayer(void* pdf, int32_t layer);
+/* Closes the innermost layer section of the current surface. -1, or 0. */
+ZORVA_API int32_t pdfEndLayer(void* pdf);
+/* Renames a layer; an empty name fails. -1, or 0. */
+ZORVA_API int32_t pdfChangeOCGNameA(void* pdf, int32_t layer, const char* name);
+ZORVA_API int32_t pdfChangeOCGNameW(void* pdf, int32_t layer, const uint16_t* name);
+/* App-event usage: events 1 Export, 2 Print, 4 View. -1, or 0. */
+ZORVA_API int32_t pdfAddOCGToAppEvent(void* pdf, int32_t layer, int32_t events, int32_t categories);
+ZORVA_API int32_t pdfDeleteOCGFromAppEvent(void* pdf, int32_t layer, int32_t events, int32_t categories,
+                                           int32_t keepEvents);
+/* Sets a layer's visibility. -1, or 0. */
+ZORVA_API int32_t pdfSetOCGState(void* pdf, int32_t layer, int32_t on);
+/* Unlocks a layer. -1, or 0. */
+ZORVA_API int32_t pdfUnLockLayer(void* pdf, int32_t layer);
+/* A layer's state in configuration config (1..n). -1, or 0. */
+ZORVA_API int32_t pdfSetOCGConfigState(void* pdf, int32_t config, int32_t layer, int32_t on);
+/* Applies a configuration to the layer states (0: initial states). -1, or 0. */
+ZORVA_API int32_t pdfLoadLayerConfig(void* pdf, int32_t config);
+/* Fills out (cleared first). -1, or 0. */
+ZORVA_API int32_t pdfGetLayerConfig(void* pdf, int32_t config, TLayerConfigInfo* out);
+/* Fills out with the layer's name. -1, or 0. */
+ZORVA_API int32_t pdfGetOCG(void* pdf, int32_t layer, TLayerInfo* out);
+/* Sets usage values (size must be 96). -1, or 0. */
+ZORVA_API int32_t pdfSetOCGContUsage(void* pdf, int32_t layer, const TLayerUsage* usage);
+/* Fills usage. Texts library-owned until the next call. -1, or 0. */
+ZORVA_API int32_t pdfGetOCGContUsage(void* pdf, int32_t layer, TLayerUsage* usage);
+/* One usage user name (0-based); library-owned. -1, or 0. */
+ZORVA_API int32_t pdfGetOCGUsageUserName(void* pdf, int32_t layer, int32_t index, const char** name,
+                                         const uint16_t** nameW);
+/* SetOCGState action over group handles: -1 with error 40 when a handle
+   names no group (nothing created); actions are not available yet: 0. */
+ZORVA_API int32_t pdfCreateSetOCGStateAction(void* pdf, const int32_t* on, uint32_t onCount, const int32_t* off,
+                                             uint32_t offCount, const int32_t* toggle, uint32_t toggleCount);
+/* Layer handle of a layer descriptor; -1 for any other handle. */
+ZORVA_API int32_t pdfGetOCHandle(const void* descriptor);
+
+/* Attachment record filled by pdfGetEmbeddedFile (120 bytes). */
+typedef struct TEmbFileInfo {
+    const void* data;        /* library-owned; null when empty */
+    int32_t length;
+    int32_t reserved0;
+    uint64_t reserved1;
+    const void* name;        /* const uint16_t* when nameIsWide, else const char* */
+    int32_t nameIsWide;      /* -1 or 0 */
+    int32_t pad;
+    const void* name2;       /* same as name */
+    uint8_t reserved2[36];
+    int32_t length2;         /* same as length */
+    uint8_t reserved3[32];
+} TEmbFileInfo;
+
+/* Portfolio record filled by pdfGetCollectionInfo (40 bytes). */
+typedef struct TCollectionInfo {
+    int32_t structSize;      /* written 40 */
+    int32_t initialFile;     /* attachment handle, 0 none */
+    int32_t view;
+    int32_t pad;
+    const char* sortKey;     /* library-owned; "" when no sort field */
+    uint8_t reserved[16];
+} TCollectionInfo;
+
+/* Attaches a file read from path (W: any characters). Handle, or 0. */
+ZORVA_API int32_t pdfAttachFileA(void* pdf, const char* path, const char* description);
+ZORVA_API int32_t pdfAttachFileW(void* pdf, const uint16_t* path, const uint16_t* description);
+/* Attaches size bytes under name (its directory part dropped). Handle, or 0. */
+ZORVA_API int32_t pdfAttachFileExA(void* pdf, const void* buffer, uint32_t size, const char* name,
+                                   const char* description);
+ZORVA_API int32_t pdfAttachFileExW(void* pdf, const void* buffer, uint32_t size, const uint16_t* name,
+                                   const uint16_t* description);
+/* Deletes an attachment; handles of the others stay. -1, or 0. */
+ZORVA_API int32_t pdfDeleteEmbeddedFile(void* pdf, int32_t handle);
+/* 0-based position of the first attachment of that name, or -1. */
+ZORVA_API int32_t pdfFindEmbeddedFileA(void* pdf, const char* name);
+ZORVA_API int32_t pdfFindEmbeddedFileW(void* pdf, const uint16_t* name);
+/* Fills out (cleared first); data library-owned until the next call. -1, or 0. */
+ZORVA_API int32_t pdfGetEmbeddedFile(void* pdf, int32_t handle, TEmbFileInfo* out);
+/* Property 0 description, 1 relationship, 2 name. 1, or 0. */
+ZORVA_API int32_t pdfSetEmbeddedFileStrPropertyA(void* pdf, int32_t handle, int32_t property, const char* value);
+ZORVA_API int32_t pdfSetEmbeddedFileStrPropertyW(void* pdf, int32_t handle, int32_t property,
+                                                 const uint16_t* value);
+ZORVA_API int32_t pdfSetEmbeddedFileStrProperty(void* pdf, int32_t handle, int32_t property, const char* value);
+/* Relationship 0 Unspecified, 1 Data, 2 Source, 3 Supplement, 4 Alternative,
+   5 FormData; the two reserved arguments are ignored. -1, or 0. */
+ZORVA_API int32_t pdfAssociateEmbFile(void* pdf, const void* reserved1, const void* reserved2,
+                                      uint32_t relationship, int32_t handle);
+/* File-specification queries over form-field descriptors; not available yet: 0. */
+ZORVA_API int32_t pdfGetFileSpec(const void* descriptor, void* out);
+ZORVA_API int32_t pdfGetEmbeddedFileNode(const void* descriptor, void* out);
+ZORVA_API int32_t pdfGetRelFileNode(const void* descriptor, void* out);
+/* Makes the document a portfolio (view 2 tiles, 3 hidden, 4 custom, else
+   details). -1, or 0 when it already is one. */
+ZORVA_API int32_t pdfCreateCollection(void* pdf, int32_t view);
+/* Fills out. -1, or 0 without a portfolio. */
+ZORVA_API int32_t pdfGetCollectionInfo(void* pdf, TCollectionInfo* out);
+/* Schema field (type 0 CreationDate, 1 Desc, 2 F, 3 ModDate, 4 Size, 5 D,
+   6 N, else S); key empty = the name. Field number from 1, or 0. */
+ZORVA_API int32_t pdfCreateCollectionFieldA(void* pdf, int32_t type, int32_t column, const char* name,
+                                            const char* key, int32_t visible, int32_t editable);
+ZORVA_API int32_t pdfCreateCollectionFieldW(void* pdf, int32_t type, int32_t column, const uint16_t* name,
+                                            const char* key, int32_t visible, int32_t editable);
+/* Sort field (1-based), ascending non-zero. -1, or 0. */
+ZORVA_API int32_t pdfSetColSortField(void* pdf, int32_t field, int32_t ascending);
+/* Portfolio item of an attachment; key must not be null. -1, or 0. */
+ZORVA_API int32_t pdfCreateColItemStringA(void* pdf, int32_t handle, const char* key, const char* text,
+                                          const char* prefix);
+ZORVA_API int32_t pdfCreateColItemStringW(void* pdf, int32_t handle, const char* key, const uint16_t* text,
+                                          const uint16_t* prefix);
+ZORVA_API int32_t pdfCreateColItemNumber(void* pdf, int32_t handle, const char* key, const char* prefix,
+                                         double value);
+ZORVA_API int32_t pdfCreateColItemDate(void* pdf, int32_t handle, const char* key, int32_t date,
+                                       const char* prefix);
+/* Comment line after the file header; null or empty fails. -1, or 0. */
+ZORVA_API int32_t pdfAddFileCommentA(void* pdf, const char* comment);
+ZORVA_API int32_t pdfAddFileCommentW(void* pdf, const uint16_t* comment);
+/* Adds an entry to a named list (names ignore ASCII case). Entries now in
+   that list, or 0 for an empty list name. */
+ZORVA_API int32_t pdfAddToFileListA(void* pdf, const char* list, const char* entry);
+ZORVA_API int32_t pdfAddToFileListW(void* pdf, const uint16_t* list, const uint16_t* entry);
+ZORVA_API int32_t pdfAddToFileList(void* pdf, const char* list, const char* entry);
+
+/* Document-part root with count (1..1024) level names. -1, or 0 (also when
+   a root exists). */
+ZORVA_API int32_t pdfCreateDPartRoot(void* pdf, const char* const* names, uint32_t count, int32_t recordLevel);
+/* Document part over 0-based pages first..last under parent (0 = root).
+   Node number, or 0. */
+ZORVA_API int32_t pdfAddDPartNode(void* pdf, int32_t parent, int32_t firstPage, int32_t lastPage,
+                                  const char* metadata);
+/* Deletes a part with everything under it. -1, or 0. */
+ZORVA_API int32_t pdfDeleteDPartNode(void* pdf, int32_t node);
+/* Stores a dictionary text for the current page. Texts on that page, or 0. */
+ZORVA_API int32_t pdfAddLGIDictToPageA(void* pdf, const char* dict);
+ZORVA_API int32_t pdfAddLGIDictToPageW(void* pdf, const uint16_t* dict);
+ZORVA_API int32_t pdfAddLGIDictToPage(void* pdf, const char* dict);
+/* A stored text of the current page ("" when none); library-owned until
+   the next call; null for a bad handle. */
+ZORVA_API const char* pdfGetPageLGIDictContentA(void* pdf, int32_t index);
+ZORVA_API const uint16_t* pdfGetPageLGIDictContentW(void* pdf, int32_t index);
+ZORVA_API const char* pdfGetPageLGIDictContent(void* pdf, int32_t index);
+/* Removes a stored text of the current page. 1, or 0. */
+ZORVA_API int32_t pdfDeletePageLGIDict(void* pdf, int32_t index);
+/* New article thread; the number of threads, or 0. */
+ZORVA_API int32_t pdfCreateArticleThreadA(void* pdf, const char* title);
+ZORVA_API int32_t pdfCreateArticleThreadW(void* pdf, const uint16_t* title);
+/* Bead on the current page for the last thread. Its beads, or 0. */
+ZORVA_API int32_t pdfAddArticle(void* pdf, double x, double y, double width, double height);
+/* Continued text: each line below the previous one. 1 (Add: 0 when off). */
+ZORVA_API int32_t pdfBeginContinueText(void* pdf, double x, double y);
+ZORVA_API int32_t pdfAddContinueTextA(void* pdf, const char* text);
+ZORVA_API int32_t pdfAddContinueTextW(void* pdf, const uint16_t* text);
+ZORVA_API int32_t pdfEndContinueText(void* pdf);
+
+/* (end of layers, attachments, threads and document parts) */
 
 /* ---- File analysis ----------------------------------------------------------- */
 

@@ -456,13 +456,19 @@ ZORVA_API int32_t pdfClearAutoTemplates(void* pdf) {
 // ---- Table sizes and document facts (tables not built yet are empty)
 
 ZORVA_API int32_t pdfGetColorSpaceCount(void* pdf) { return NotAvailable(pdf); }
-ZORVA_API int32_t pdfGetEmbeddedFileCount(void* pdf) { return NotAvailable(pdf); }
+ZORVA_API int32_t pdfGetEmbeddedFileCount(void* pdf) {
+    return Getter(pdf, [](TRuzuvAduDoc& doc) { return doc.content.attachments.files.size(); });
+}
 ZORVA_API int32_t pdfGetImageObjCount(void* pdf) { return NotAvailable(pdf); }
 ZORVA_API int32_t pdfGetConformanceViolationCount(void* pdf) { return NotAvailable(pdf); }
 ZORVA_API int32_t pdfGetOutputIntentCount(void* pdf) { return NotAvailable(pdf); }
 ZORVA_API int32_t pdfGetViewportCount(void* pdf, int32_t) { return NotAvailable(pdf); }
-ZORVA_API int32_t pdfGetOCGCount(void* pdf) { return NotAvailable(pdf); }
-ZORVA_API int32_t pdfGetLayerConfigCount(void* pdf) { return NotAvailable(pdf); }
+ZORVA_API int32_t pdfGetOCGCount(void* pdf) {
+    return Getter(pdf, [](TRuzuvAduDoc& doc) { return doc.content.optionalContent.groups.size(); });
+}
+ZORVA_API int32_t pdfGetLayerConfigCount(void* pdf) {
+    return Getter(pdf, [](TRuzuvAduDoc& doc) { return doc.LayerConfigCount(); });
+}
 ZORVA_API int32_t pdfGetTemplCount(void* pdf) { return NotAvailable(pdf); }
 ZORVA_API int32_t pdfGetXFAStreamCount(void* pdf) { return NotAvailable(pdf); }
 
@@ -476,7 +482,7 @@ ZORVA_API int32_t pdfGetPageLGIDictCount(void* pdf) {
 ZORVA_API int32_t pdfGetIsTaggingEnabled(void* pdf) { return NotAvailable(pdf); }
 
 ZORVA_API int32_t pdfHaveDPartRoot(void* pdf) {
-    return Getter(pdf, [](TRuzuvAduDoc& doc) { return ApiBool(doc.misc.documentPartRoot); });
+    return Getter(pdf, [](TRuzuvAduDoc& doc) { return ApiBool(doc.content.pageExtras.dparts.root); });
 }
 
 ZORVA_API int32_t pdfGetUserRights(void* pdf) {
@@ -574,7 +580,9 @@ ZORVA_API int32_t pdfInitOCGContUsage(void* usage) {
     return -1;
 }
 
-ZORVA_API int32_t pdfLockLayer(void* pdf, int32_t) { return NotAvailable(pdf); }
+ZORVA_API int32_t pdfLockLayer(void* pdf, int32_t layer) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.LockLayerH(layer, true)); });
+}
 
 ZORVA_API int32_t pdfSetWatermarkTextA(void* pdf, const char*, int32_t, double, double, double) {
     return NotAvailable(pdf);
@@ -589,6 +597,11 @@ ZORVA_API int32_t pdfSetWatermarkText(void* pdf, const char* text, int32_t color
     return pdfSetWatermarkTextA(pdf, text, color, fontSize, angle, opacity);
 }
 
-ZORVA_API int32_t pdfClearFileListA(void* pdf, const char*) { return NotAvailable(pdf); }
-ZORVA_API int32_t pdfClearFileListW(void* pdf, const uint16_t*) { return NotAvailable(pdf); }
+ZORVA_API int32_t pdfClearFileListA(void* pdf, const char* list) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return doc.ClearFileListH(BytesFromHost(list)); });
+}
+ZORVA_API int32_t pdfClearFileListW(void* pdf, const uint16_t* list) {
+    return WithDoc(pdf, 0,
+                   [&](TRuzuvAduDoc& doc) { return doc.ClearFileListH(WideToNarrow(U16FromHost(list))); });
+}
 ZORVA_API int32_t pdfClearFileList(void* pdf, const char* list) { return pdfClearFileListA(pdf, list); }

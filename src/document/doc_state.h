@@ -17,6 +17,9 @@
 #include "document/graphics_tables.h"
 #include "document/structure.h"
 #include "document/navigation_tables.h"
+#include "document/embedded_files.h"
+#include "document/optional_content.h"
+#include "document/page_extras.h"
 #include "zorva/pdf.h"
 #include "text/font_table.h"
 #include "text/underline_style.h"
@@ -264,6 +267,12 @@ struct DocContent {
     // Structure and viewport tables.
     StructTables structure;
     // (end of structure tables)
+
+    // Layers, attachments, article threads, document parts.
+    OptionalContentTables optionalContent;
+    EmbeddedFileTables attachments;
+    PageExtraTables pageExtras;
+    // (end of layer and attachment tables)
 };
 
 }  // namespace zorva

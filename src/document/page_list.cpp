@@ -49,6 +49,7 @@ uint32_t TRuzuvAduDoc::AppendPage() {
 bool TRuzuvAduDoc::EndPage() {
     if (content.currentPage < 0) return false;
     CloseOrientationCompensation(content.currentPage);
+    CloseOpenLayers(CurrentPagePtr());
     content.currentPage = -1;
     return true;
 }

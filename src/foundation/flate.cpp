@@ -100,13 +100,12 @@ FlateStatus Inflate(const std::string& data, size_t maxOutput, std::string& out)
     }
 }
 
-// The engine's compression setting to a zlib level.
+}  // namespace
+
 int FlateZlibLevel(int level) {
     static constexpr int kLevels[10] = {0, 6, 1, 9, 6, 6, 6, 6, 6, 9};
     return level >= 0 && level <= 9 ? kLevels[level] : 6;
 }
-
-}  // namespace
 
 std::string FlateCompress(const std::string& data, int level) {
     std::string out;

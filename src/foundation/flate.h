@@ -22,6 +22,8 @@ inline constexpr size_t kFlateDefaultMaxOutput = size_t{1} << 30;
 // levels 0,6,1,9,6,6,6,6,6,9 and anything else to 6. Empty for empty input or
 // when zlib fails.
 std::string FlateCompress(const std::string& data, int level);
+// The zlib level of the engine's compression setting (table above).
+int FlateZlibLevel(int level);
 
 // Inflates zlib-format data. Never fails loudly: on damage it returns what was
 // inflated before the fault. At most kFlateDefaultMaxOutput bytes are produced.

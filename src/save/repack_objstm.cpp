@@ -61,6 +61,20 @@ std::string TrimWs(const std::string& text) {
     return text.substr(start, text.find_last_not_of(kWs) - start + 1);
 }
 
+// The "%" lines between the binary comment and the first object.
+static std::string HostCommentLines(const std::string& classic) {
+    const size_t first = classic.find('\n');
+    const size_t second = first == std::string::npos ? first : classic.find('\n', first + 1);
+    if (second == std::string::npos) return {};
+    size_t end = second + 1;
+    while (end < classic.size() && classic[end] == '%') {
+        const size_t eol = classic.find('\n', end);
+        if (eol == std::string::npos) break;
+        end = eol + 1;
+    }
+    return classic.substr(second + 1, end - second - 1);
+}
+
 int XRefFieldWidth(uint64_t maxValue, int minWidth) {
     int width = 1;
     while (width < 8 && (maxValue >> (8 * width)) != 0) ++width;
@@ -84,6 +98,9 @@ std::string RepackClassicFile(const std::string& classic, int32_t versionIndex, 
     std::vector<XRefRow> rows(s + 2);
     rows[0] = {0, 0, 65535};
     std::string out = "%PDF-" + VersionText(versionIndex) + "\n\x25\xE2\xE3\xCF\xD3\n";
+    // The host's comment lines follow the binary comment; they are the
+    // host's data and must survive the repack.
+    out += HostCommentLines(classic);
     std::string header, body;
     uint64_t packed = 0;
     for (uint64_t n = 1; n < s; ++n) {

@@ -80,6 +80,31 @@ private:
     // A stream whose keys come first and /Filter last.
     void WriteStream(uint32_t num, const IPtr<IPdfStreamObj>& stream, const std::string& data, bool compress);
     uint32_t TemplateNum(int32_t handle) const;
+    // Optional content: numbers, the group and membership objects, the
+    // catalog's /OCProperties and the pages' /Properties.
+    void NumberOptionalContent();
+    void WriteOptionalContent();
+    IPtr<IPdfDict> BuildOCProperties() const;
+    void AddOcgResources(const TRuzuvAduPage& page, IPdfDict& resources) const;
+    // The page's content with every optional section it left open closed.
+    std::string PageContentBytes(const TRuzuvAduPage& page) const;
+    // Attachments: streams and file specifications, /EmbeddedFiles, /AF, /Collection.
+    void NumberEmbeddedFiles();
+    void WriteEmbeddedFiles();
+    // Writes dict with data as a stream object without copying the data
+    // again (attachments can be large); deflated at the document's level.
+    void WriteDataStream(uint32_t num, const IPtr<IPdfDict>& dict, const std::string& data);
+    IPtr<IPdfDict> BuildEmbeddedFilesTree() const;
+    IPtr<IPdfArray> BuildAssociatedFiles() const;
+    IPtr<IPdfDict> BuildCollection() const;
+    // Header comment lines, article threads, document parts.
+    void WriteHeaderComments();
+    void NumberThreads();
+    void WriteThreads();
+    void NumberDParts();
+    void WriteDParts();
+    IPtr<IPdfObj> BuildDPartRoot() const;
+    void AddPageDPart(int32_t index, const IPtr<IPdfDict>& dict) const;
     // Structure tree: numbers and page keys up front, then the objects, the
     // catalog entries and each page's /StructParents; the page's /VP.
     void NumberStructure();
@@ -125,6 +150,11 @@ private:
     std::vector<uint32_t> templateNums_;                 // per template record; 0 when not written
     std::vector<uint32_t> gsNums_;                       // per graphics state
     std::vector<std::array<uint32_t, 3>> gsFunctionNums_;  // transfer, black generation, undercolour removal
+    std::vector<uint32_t> threadNums_;
+    std::vector<std::vector<uint32_t>> beadNums_;
+    uint32_t dpartRootNum_ = 0;
+    uint32_t dpartRootNodeNum_ = 0;
+    std::vector<uint32_t> dpartNodeNums_;  // 0 for deleted and unreachable nodes
     uint32_t structRootNum_ = 0;           // 0 without structure elements
     std::vector<uint32_t> structElemNums_;  // one per element
     std::vector<int32_t> structPageKeys_;   // parent-tree key per page, -1 for none

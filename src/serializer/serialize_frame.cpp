@@ -28,10 +28,14 @@ void DocSerializer::Run() {
 
     WriteHeader();
     WriteCatalog();
+    WriteThreads();
+    WriteOptionalContent();
+    WriteEmbeddedFiles();
     // Document-level objects after the catalog: threads, optional content,
     // embedded files, the structure tree, metadata.
     // (structure tree objects)
     WriteStructureTree();
+    WriteDParts();
 
     WritePageTree();
     // Fonts follow the page tree.
@@ -89,6 +93,11 @@ void DocSerializer::NumberUpFront() {
     // Metadata, output intents, the structure tree and its elements.
     // (structure numbers)
     NumberStructure();
+    // Threads and beads, layers, attachments, document parts.
+    NumberThreads();
+    NumberOptionalContent();
+    NumberEmbeddedFiles();
+    NumberDParts();
 
 }
 

@@ -17,6 +17,7 @@ void DocSerializer::WriteHeader() {
     PdfWriteBytes(out_, std::string("%PDF-") + VersionText(doc_.drawing.pdfVersion) + "\n");
     // A comment of bytes above 127 tells transfer tools the file is binary.
     PdfWriteBytes(out_, std::string("%\xE2\xE3\xCF\xD3\n"));
+    WriteHeaderComments();
 }
 
 void DocSerializer::WriteCatalog() {
@@ -26,14 +27,22 @@ void DocSerializer::WriteCatalog() {
     // /Outlines
     // (catalog outlines)
     if (outlineRootNum_ != 0) catalog->Put("Outlines", PdfRef(outlineRootNum_, 0));
+    if (!threadNums_.empty()) {
+        IPtr<IPdfArray> threads = PdfArray();
+        for (uint32_t num : threadNums_) threads->Add(PdfRef(num, 0));
+        catalog->Put("Threads", threads);
+    }
 
     // /StructTreeRoot and /MarkInfo
     // (catalog structure)
     AddCatalogStructure(catalog);
+    if (IPtr<IPdfDict> oc = BuildOCProperties()) catalog->Put("OCProperties", oc);
 
     // /Names, /PageLabels, /Lang, /PageLayout, /PageMode, /ViewerPreferences
     // (catalog names and viewer settings)
     AddCatalogNavigation(*catalog);
+    if (IPtr<IPdfObj> dparts = BuildDPartRoot()) catalog->Put("DPartRoot", dparts);
+    if (IPtr<IPdfDict> collection = BuildCollection()) catalog->Put("Collection", collection);
 
     WriteObj(catalogNum_, catalog);
 }

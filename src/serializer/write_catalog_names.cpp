@@ -88,18 +88,24 @@ IPtr<IPdfDict> DocSerializer::BuildViewerPreferences() const {
 }
 
 void DocSerializer::AddCatalogNavigation(IPdfDict& catalog) {
-    if (IPtr<IPdfDict> dests = BuildDestsTree()) {
+    IPtr<IPdfDict> embedded = BuildEmbeddedFilesTree();
+    IPtr<IPdfDict> dests = BuildDestsTree();
+    if (embedded || dests) {
         IPtr<IPdfDict> names = PdfDict();
-        names->Put("Dests", dests);
+        if (embedded) names->Put("EmbeddedFiles", embedded);
+        if (dests) names->Put("Dests", dests);
         catalog.Put("Names", names);
     }
     if (IPtr<IPdfDict> labels = BuildPageLabels()) catalog.Put("PageLabels", labels);
+    if (IPtr<IPdfArray> associated = BuildAssociatedFiles()) catalog.Put("AF", associated);
     const DocSettings& settings = doc_.settings;
     if (!settings.language.empty()) catalog.Put("Lang", PdfLitStr(settings.language));
     if (settings.pageLayout >= 0 && settings.pageLayout <= 5)
         catalog.Put("PageLayout", PdfNameObj(kPageLayouts[settings.pageLayout]));
     // Mode 0 shows the outline when there is one.
-    const int mode = settings.pageMode == 0 && outlineRootNum_ != 0 ? 1 : settings.pageMode;
+    int mode = settings.pageMode == 0 && outlineRootNum_ != 0 ? 1 : settings.pageMode;
+    // A portfolio opens on its files.
+    if (settings.pageMode == 0 && outlineRootNum_ == 0 && doc_.content.attachments.collection) mode = 5;
     if (mode >= 1 && mode <= 5) catalog.Put("PageMode", PdfNameObj(kPageModes[mode]));
     if (IPtr<IPdfDict> prefs = BuildViewerPreferences()) catalog.Put("ViewerPreferences", prefs);
 }

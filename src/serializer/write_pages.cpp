@@ -80,6 +80,7 @@ IPtr<IPdfDict> DocSerializer::BuildPageDict(int32_t index) {
     // /StructParents
     // (page structure parents)
     AddPageStructParents(index, dict);
+    AddPageDPart(index, dict);
 
     dict->Put("Resources", BuildPageResources(page));
     if (contentNums_[index] != 0) dict->Put("Contents", PdfRef(contentNums_[index], 0));
@@ -104,14 +105,16 @@ IPtr<IPdfDict> DocSerializer::BuildPageResources(const TRuzuvAduPage& page) {
     // (colour space resources)
     AddGraphicsResources(page, *resources);
 
+    // /Properties
+    AddOcgResources(page, *resources);
+
     return resources;
 }
 
 void DocSerializer::WritePageContents() {
     for (int32_t i = 0; i < pageCount_; ++i) {
         if (contentNums_[i] == 0) continue;
-        const RuzuvAduContent* writer = doc_.content.pages[i]->Content();
-        WriteObj(contentNums_[i], CompressedStream(writer ? writer->Buffer() : std::string()));
+        WriteObj(contentNums_[i], CompressedStream(PageContentBytes(*doc_.content.pages[i])));
     }
 }
 

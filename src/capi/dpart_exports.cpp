@@ -1,0 +1,110 @@
+// Document parts, LGI texts, article threads and continued text.
+
+#include <string>
+#include <vector>
+
+#include "capi/export_frame.h"
+#include "document/embedded_files.h"
+#include "zorva/pdf.h"
+
+using namespace zorva;
+
+namespace {
+
+int32_t AddLgi(void* pdf, const std::string& text) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return doc.AddLGIDictH(text); });
+}
+
+int32_t CreateThread(void* pdf, const std::string& title) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return doc.CreateArticleThread(title); });
+}
+
+}  // namespace
+
+ZORVA_API int32_t pdfCreateDPartRoot(void* pdf, const char* const* names, uint32_t count,
+                                     int32_t recordLevel) {
+    if (!names || count < 1 || count > 1024) return 0;
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        std::vector<std::string> list;
+        for (uint32_t i = 0; i < count; ++i) list.push_back(BytesFromHost(names[i]));
+        return ApiBool(doc.CreateDPartRootH(list, recordLevel));
+    });
+}
+
+ZORVA_API int32_t pdfAddDPartNode(void* pdf, int32_t parent, int32_t firstPage, int32_t lastPage,
+                                  const char* metadata) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return static_cast<int32_t>(doc.AddDPartNodeH(parent, firstPage, lastPage, BytesFromHost(metadata)));
+    });
+}
+
+ZORVA_API int32_t pdfDeleteDPartNode(void* pdf, int32_t node) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.DeleteDPartNodeH(node)); });
+}
+
+ZORVA_API int32_t pdfAddLGIDictToPageA(void* pdf, const char* dict) {
+    return AddLgi(pdf, BytesFromHost(dict));
+}
+
+ZORVA_API int32_t pdfAddLGIDictToPageW(void* pdf, const uint16_t* dict) {
+    return AddLgi(pdf, WideToNarrow(U16FromHost(dict)));
+}
+
+ZORVA_API int32_t pdfAddLGIDictToPage(void* pdf, const char* dict) { return pdfAddLGIDictToPageA(pdf, dict); }
+
+ZORVA_API const char* pdfGetPageLGIDictContentA(void* pdf, int32_t index) {
+    return WithDoc(pdf, static_cast<const char*>(nullptr),
+                   [&](TRuzuvAduDoc& doc) { return doc.GetLGIDictContentA(index); });
+}
+
+ZORVA_API const uint16_t* pdfGetPageLGIDictContentW(void* pdf, int32_t index) {
+    return WithDoc(pdf, static_cast<const uint16_t*>(nullptr), [&](TRuzuvAduDoc& doc) {
+        return reinterpret_cast<const uint16_t*>(doc.GetLGIDictContentW(index));
+    });
+}
+
+ZORVA_API const char* pdfGetPageLGIDictContent(void* pdf, int32_t index) {
+    return pdfGetPageLGIDictContentA(pdf, index);
+}
+
+ZORVA_API int32_t pdfDeletePageLGIDict(void* pdf, int32_t index) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool1(doc.DeleteLGIDictH(index)); });
+}
+
+ZORVA_API int32_t pdfCreateArticleThreadA(void* pdf, const char* title) {
+    return CreateThread(pdf, BytesFromHost(title));
+}
+
+ZORVA_API int32_t pdfCreateArticleThreadW(void* pdf, const uint16_t* title) {
+    return CreateThread(pdf, PdfTextFromU16(U16FromHost(title)));
+}
+
+ZORVA_API int32_t pdfAddArticle(void* pdf, double x, double y, double width, double height) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return doc.AddArticleBead(x, y, width, height); });
+}
+
+ZORVA_API int32_t pdfBeginContinueText(void* pdf, double x, double y) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        doc.content.continueText = true;
+        doc.content.continueX = x;
+        doc.content.continueY = y;
+        return 1;
+    });
+}
+
+ZORVA_API int32_t pdfAddContinueTextA(void* pdf, const char* text) {
+    return WithDoc(pdf, 0,
+                   [&](TRuzuvAduDoc& doc) { return ApiBool1(doc.AddContinueTextA(BytesFromHost(text))); });
+}
+
+ZORVA_API int32_t pdfAddContinueTextW(void* pdf, const uint16_t* text) {
+    return WithDoc(pdf, 0,
+                   [&](TRuzuvAduDoc& doc) { return ApiBool1(doc.AddContinueTextW(U16FromHost(text))); });
+}
+
+ZORVA_API int32_t pdfEndContinueText(void* pdf) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        doc.content.continueText = false;
+        return 1;
+    });
+}

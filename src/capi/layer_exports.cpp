@@ -1,0 +1,302 @@
+// Layer exports: optional-content groups, membership dictionaries,
+// configurations, the layer panel tree, usage and marked sections.
+
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "capi/export_frame.h"
+#include "zorva/pdf.h"
+
+using namespace zorva;
+
+static_assert(sizeof(TLayerInfo) == 48 && sizeof(TLayerConfigInfo) == 40);
+static_assert(sizeof(TLayerUsage) == 96 && sizeof(TLayerTreeNode) == 48);
+
+namespace {
+
+// FE FF and each unit high byte first; null gives an empty text.
+std::string WideToPdfText(const uint16_t* text) {
+    std::string out;
+    if (!text) return out;
+    out = "\xFE\xFF";
+    for (const uint16_t* p = text; *p; ++p) {
+        out.push_back(static_cast<char>(*p >> 8));
+        out.push_back(static_cast<char>(*p & 0xFF));
+    }
+    return out;
+}
+
+std::vector<int32_t> HostList(const int32_t* values, uint32_t count) {
+    std::vector<int32_t> list(count, 0);
+    if (values) std::memcpy(list.data(), values, count * sizeof(int32_t));
+    return list;
+}
+
+void WidenInto(const std::string& bytes, std::u16string& out) {
+    out.clear();
+    for (char c : bytes) out.push_back(static_cast<char16_t>(static_cast<uint8_t>(c)));
+}
+
+// Stored user kinds 0 Ind, 1 Title, 2 Org; host codes 0 Ind, 1 Org, 2 Title, 3 none.
+int32_t UserKindFromHost(int32_t host) {
+    static const int32_t kStored[] = {0, 2, 1};
+    return host >= 0 && host <= 2 ? kStored[host] : -1;
+}
+
+int32_t UserKindToHost(int32_t stored) {
+    static const int32_t kHost[] = {0, 2, 1};
+    return stored >= 0 && stored <= 2 ? kHost[stored] : 3;
+}
+
+int32_t StateFromHost(int32_t state) { return state == INT_MAX ? -1 : state; }
+int32_t StateToHost(int32_t state) { return state < 0 ? INT_MAX : state; }
+
+int32_t CreateOcg(void* pdf, const std::string& name, int32_t visible) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return doc.CreateOCG(name, visible != 0); });
+}
+
+int32_t AddToTree(void* pdf, int32_t parent, int32_t layer, const std::string& label) {
+    return WithDoc(pdf, 0,
+                   [&](TRuzuvAduDoc& doc) { return doc.AddLayerToDisplayTree(parent, layer, label); });
+}
+
+int32_t ChangeName(void* pdf, int32_t layer, const std::string& name) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.ChangeOCGNameH(layer, name)); });
+}
+
+void SetUsageNameBuf(OptionalContentTables& oc, const std::string& name) {
+    oc.usageNameBuf = name;
+    WidenInto(name, oc.usageNameBufW);
+}
+
+}  // namespace
+
+ZORVA_API int32_t pdfCreateOCGA(void* pdf, const char* name, const void*, int32_t visible) {
+    return CreateOcg(pdf, BytesFromHost(name), visible);
+}
+
+ZORVA_API int32_t pdfCreateOCGW(void* pdf, const uint16_t* name, const void*, int32_t visible) {
+    return CreateOcg(pdf, WideToPdfText(name), visible);
+}
+
+ZORVA_API int32_t pdfCreateOCMD(void* pdf, int32_t policy, const int32_t* groups, uint32_t count) {
+    if (!groups || count == 0) return 0;
+    return WithDoc(pdf, 0,
+                   [&](TRuzuvAduDoc& doc) { return doc.CreateOCMD(policy, HostList(groups, count)); });
+}
+
+ZORVA_API int32_t pdfCreateOCLayerConfigA(void* pdf, const char* name, const char* creator, uint32_t intent,
+                                          int32_t baseStateOff) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return doc.CreateOCLayerConfigH(BytesFromHost(name), BytesFromHost(creator), intent,
+                                        baseStateOff != 0);
+    });
+}
+
+ZORVA_API int32_t pdfAddOCGRadioGroup(void* pdf, int32_t config, const int32_t* handles, uint32_t count) {
+    if (!handles || count == 0) return 0;
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool(doc.AddOCGRadioGroupH(config, HostList(handles, count)));
+    });
+}
+
+ZORVA_API int32_t pdfAddObjectToLayer(void* pdf, int32_t, int32_t, uint32_t) {
+    // Annotations, fields and images cannot carry layers before they exist.
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc&) { return 0; });
+}
+
+ZORVA_API int32_t pdfAddLayerToDisplTreeA(void* pdf, int32_t parent, int32_t layer, const char* label) {
+    return AddToTree(pdf, parent, layer, BytesFromHost(label));
+}
+
+ZORVA_API int32_t pdfAddLayerToDisplTreeW(void* pdf, int32_t parent, int32_t layer, const uint16_t* label) {
+    return AddToTree(pdf, parent, layer, WideToPdfText(label));
+}
+
+ZORVA_API int32_t pdfDeleteOCUINode(void* pdf, int32_t node) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.DeleteOCUINode(node)); });
+}
+
+ZORVA_API int32_t pdfGetOCUINode(void* pdf, int32_t node, TLayerTreeNode* out) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        std::string label;
+        int32_t group = 0, firstChild = 0, nextSibling = 0;
+        if (!doc.GetOCUINodeInfo(node, label, group, firstChild, nextSibling)) return 0;
+        if (out) {
+            OptionalContentTables& oc = doc.content.optionalContent;
+            oc.nodeLabelBuf = label;
+            WidenInto(label, oc.nodeLabelBufW);
+            std::memset(out, 0, sizeof *out);
+            out->structSize = sizeof *out;
+            out->label = oc.nodeLabelBuf.c_str();
+            out->labelW = reinterpret_cast<const uint16_t*>(oc.nodeLabelBufW.c_str());
+            out->group = group;
+            out->hasChild = firstChild != 0 ? -1 : 0;
+            out->firstChild = firstChild;
+            out->nextSibling = nextSibling;
+        }
+        return node;
+    });
+}
+
+ZORVA_API int32_t pdfDeleteOCGFromDisplayTree(void* pdf, int32_t layer) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.DeleteOCGFromDisplayTree(layer)); });
+}
+
+ZORVA_API int32_t pdfBeginLayer(void* pdf, int32_t layer) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.BeginLayer(layer)); });
+}
+
+ZORVA_API int32_t pdfEndLayer(void* pdf) {
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return ApiBool(doc.EndLayer()); });
+}
+
+ZORVA_API int32_t pdfChangeOCGNameA(void* pdf, int32_t layer, const char* name) {
+    return ChangeName(pdf, layer, BytesFromHost(name));
+}
+
+ZORVA_API int32_t pdfChangeOCGNameW(void* pdf, int32_t layer, const uint16_t* name) {
+    return ChangeName(pdf, layer, WideToPdfText(name));
+}
+
+ZORVA_API int32_t pdfAddOCGToAppEvent(void* pdf, int32_t layer, int32_t events, int32_t categories) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool(
+            doc.AddOCGToAppEventH(layer, static_cast<uint32_t>(events), static_cast<uint32_t>(categories)));
+    });
+}
+
+ZORVA_API int32_t pdfDeleteOCGFromAppEvent(void* pdf, int32_t layer, int32_t events, int32_t categories,
+                                           int32_t keepEvents) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool(doc.DeleteOCGFromAppEventH(layer, static_cast<uint32_t>(events),
+                                                  static_cast<uint32_t>(categories), keepEvents != 0));
+    });
+}
+
+ZORVA_API int32_t pdfSetOCGState(void* pdf, int32_t layer, int32_t on) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.SetOCGStateH(layer, on != 0)); });
+}
+
+ZORVA_API int32_t pdfUnLockLayer(void* pdf, int32_t layer) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.LockLayerH(layer, false)); });
+}
+
+ZORVA_API int32_t pdfSetOCGConfigState(void* pdf, int32_t config, int32_t layer, int32_t on) {
+    return WithDoc(
+        pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.SetOCGConfigStateH(config, layer, on != 0)); });
+}
+
+ZORVA_API int32_t pdfLoadLayerConfig(void* pdf, int32_t config) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.LoadLayerConfig(config)); });
+}
+
+ZORVA_API int32_t pdfGetLayerConfig(void* pdf, int32_t config, TLayerConfigInfo* out) {
+    if (!out) return 0;
+    std::memset(out, 0, sizeof *out);
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        uint32_t intent = 4;
+        bool isDefault = false;
+        const char* name = nullptr;
+        if (!doc.GetLayerConfigInfoH(config, intent, isDefault, name)) return 0;
+        out->intent = intent;
+        out->isDefault = isDefault ? -1 : 0;
+        out->name = name;
+        out->nameLength = name ? static_cast<int32_t>(std::strlen(name)) : 0;
+        return -1;
+    });
+}
+
+ZORVA_API int32_t pdfGetOCG(void* pdf, int32_t layer, TLayerInfo* out) {
+    if (!out) return 0;
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        std::string name;
+        if (!doc.GetOCGInfoH(layer, name)) return 0;
+        OptionalContentTables& oc = doc.content.optionalContent;
+        oc.groupNameBuf = name;
+        std::memset(out, 0, sizeof *out);
+        out->handle = layer;
+        out->intent = 4;
+        out->name = oc.groupNameBuf.c_str();
+        out->usage = -1;
+        return -1;
+    });
+}
+
+ZORVA_API int32_t pdfSetOCGContUsage(void* pdf, int32_t layer, const TLayerUsage* usage) {
+    if (!usage || usage->structSize != static_cast<int32_t>(sizeof(TLayerUsage))) return 0;
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool(
+            doc.SetOCGUsageH(layer, StateFromHost(usage->viewState), StateFromHost(usage->printState),
+                             StateFromHost(usage->exportState), UserKindFromHost(usage->userType), "",
+                             BytesFromHost(usage->creatorInfo), BytesFromHost(usage->creatorSubtype)));
+    });
+}
+
+ZORVA_API int32_t pdfGetOCGContUsage(void* pdf, int32_t layer, TLayerUsage* usage) {
+    if (!usage) return 0;
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        int32_t view = -1, print = -1, exportState = -1, userKind = -1;
+        std::string userName, creator, subtype;
+        if (!doc.GetOCGUsageH(layer, view, print, exportState, userKind, userName, creator, subtype))
+            return 0;
+        OptionalContentTables& oc = doc.content.optionalContent;
+        std::memset(usage, 0, sizeof *usage);
+        usage->structSize = sizeof *usage;
+        usage->exportState = StateToHost(exportState);
+        usage->printState = StateToHost(print);
+        usage->viewState = StateToHost(view);
+        usage->userType = UserKindToHost(userKind);
+        usage->reserved4 = INT_MAX;
+        usage->reserved8 = usage->reserved9 = -1.0f;
+        if (!userName.empty()) {
+            SetUsageNameBuf(oc, userName);
+            usage->hasUserNames = 1;
+        }
+        oc.usageCreatorBuf = creator;
+        oc.usageSubtypeBuf = subtype;
+        if (!creator.empty()) usage->creatorInfo = oc.usageCreatorBuf.c_str();
+        if (!subtype.empty()) usage->creatorSubtype = oc.usageSubtypeBuf.c_str();
+        return -1;
+    });
+}
+
+ZORVA_API int32_t pdfGetOCGUsageUserName(void* pdf, int32_t layer, int32_t index, const char** name,
+                                         const uint16_t** nameW) {
+    if (!name || !nameW) return 0;
+    *name = nullptr;
+    *nameW = nullptr;
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        std::string found;
+        if (!doc.GetOCGUserNameH(layer, index, found)) return 0;
+        OptionalContentTables& oc = doc.content.optionalContent;
+        SetUsageNameBuf(oc, found);
+        *name = oc.usageNameBuf.c_str();
+        *nameW = reinterpret_cast<const uint16_t*>(oc.usageNameBufW.c_str());
+        return -1;
+    });
+}
+
+ZORVA_API int32_t pdfCreateSetOCGStateAction(void* pdf, const int32_t* on, uint32_t onCount,
+                                             const int32_t* off, uint32_t offCount, const int32_t* toggle,
+                                             uint32_t toggleCount) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        const OptionalContentTables& oc = doc.content.optionalContent;
+        for (const auto& list :
+             {HostList(on, onCount), HostList(off, offCount), HostList(toggle, toggleCount)})
+            for (int32_t handle : list)
+                if (!oc.IsGroup(handle)) {
+                    doc.RaiseErrorSimple(40, 0x08000000, "CreateSetOCGStateAction: Invalid handle!");
+                    return -1;
+                }
+        // Actions come with the annotation tables; until then none is registered.
+        return 0;
+    });
+}
+
+ZORVA_API int32_t pdfGetOCHandle(const void* descriptor) {
+    // No layer descriptors are handed out yet, so no handle names one.
+    (void)descriptor;
+    return -1;
+}

@@ -1,0 +1,276 @@
+#include "document/embedded_files.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "document/doc.h"
+
+namespace zorva {
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+NamedStringList* FindFileList(std::vector<NamedStringList>& lists, const std::string& name) {
+    for (NamedStringList& list : lists)
+        if (EqualIgnoringAsciiCase(list.name, name)) return &list;
+    return nullptr;
+}
+
+}  // namespace
+
+bool ReadWholeFileStr(const std::string& path, std::string& out) {
+    if (path.empty()) return false;
+    const std::filesystem::path p = std::filesystem::u8path(path);
+    std::error_code ec;
+    // A directory opens on some systems but has no bytes to give.
+    if (std::filesystem::is_directory(p, ec)) return false;
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(p.c_str(), "rb"));
+    if (!file) return false;
+    std::string data;
+    const auto size = std::filesystem::file_size(p, ec);
+    if (!ec) data.reserve(static_cast<size_t>(size));
+    char chunk[65536];
+    for (;;) {
+        const size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
+        data.append(chunk, got);
+        if (got < sizeof chunk) break;
+    }
+    // A read error is not the end of the file: report it, keep out unchanged.
+    if (std::ferror(file.get())) return false;
+    out = std::move(data);
+    return true;
+}
+
+std::string NarrowPdfText(std::string_view text) {
+    if (text.size() < 2 || static_cast<uint8_t>(text[0]) != 0xFE || static_cast<uint8_t>(text[1]) != 0xFF)
+        return std::string(text);
+    std::string out;
+    for (size_t i = 2; i + 1 < text.size(); i += 2) out.push_back(text[i + 1]);
+    return out;
+}
+
+std::string BaseFileName(std::string_view path) {
+    const bool utf16 =
+        path.size() >= 2 && static_cast<uint8_t>(path[0]) == 0xFE && static_cast<uint8_t>(path[1]) == 0xFF;
+    if (!utf16) {
+        const size_t cut = path.find_last_of("/\\");
+        return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+    }
+    // UTF-16BE text: separators are whole units, never a byte of another character.
+    size_t start = 2;
+    for (size_t i = 2; i + 1 < path.size(); i += 2)
+        if (path[i] == 0 && (path[i + 1] == '/' || path[i + 1] == '\\')) start = i + 2;
+    if (start >= path.size()) return {};
+    return "\xFE\xFF" + std::string(path.substr(start));
+}
+
+const char* MimeTypeOf(std::string_view name) {
+    static const struct {
+        const char* ext;
+        const char* type;
+    } kTypes[] = {{".pdf", "application/pdf"}, {".xml", "text/xml"},    {".txt", "text/plain"},
+                  {".csv", "text/csv"},        {".html", "text/html"},  {".json", "application/json"},
+                  {".jpg", "image/jpeg"},      {".jpeg", "image/jpeg"}, {".png", "image/png"},
+                  {".tif", "image/tiff"},      {".tiff", "image/tiff"}};
+    const size_t dot = name.rfind('.');
+    std::string ext(dot == std::string_view::npos ? std::string_view() : name.substr(dot));
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    for (const auto& row : kTypes)
+        if (ext == row.ext) return row.type;
+    return "application/octet-stream";
+}
+
+std::string PdfTextFromU16(std::u16string_view text) {
+    const bool narrow = std::all_of(text.begin(), text.end(), [](char16_t u) { return u <= 0xFF; });
+    std::string out;
+    if (narrow) {
+        for (char16_t u : text) out.push_back(static_cast<char>(u));
+        return out;
+    }
+    out = "\xFE\xFF";
+    for (char16_t u : text) {
+        out.push_back(static_cast<char>(u >> 8));
+        out.push_back(static_cast<char>(u & 0xFF));
+    }
+    return out;
+}
+
+uint32_t TRuzuvAduDoc::AttachFileBuf(const std::string& name, const std::string& description,
+                                     std::string data) {
+    if (name.empty()) return 0;
+    EmbeddedFile file;
+    file.name = BaseFileName(name);
+    file.description = description;
+    file.data = std::move(data);
+    content.attachments.files.push_back(std::move(file));
+    return static_cast<uint32_t>(content.attachments.files.size());
+}
+
+uint32_t TRuzuvAduDoc::AttachFilePath(const std::string& path, const std::string& description) {
+    std::string bytes;
+    if (!ReadWholeFileStr(path, bytes)) return 0;
+    return AttachFileBuf(BaseFileName(path), description, std::move(bytes));
+}
+
+bool TRuzuvAduDoc::GetEmbFileDataH(uint32_t handle, std::string& out) const {
+    out.clear();
+    const EmbeddedFileTables& t = content.attachments;
+    if (handle >= kImportedEmbFileBase) {
+        const auto found = t.imported.find(handle - kImportedEmbFileBase);
+        if (found == t.imported.end()) return false;
+        out = found->second.data;
+        return true;
+    }
+    if (handle == 0 || handle > t.files.size()) return false;
+    out = t.files[handle - 1].data;
+    return !out.empty();
+}
+
+bool TRuzuvAduDoc::GetEmbFileNodeH(uint32_t handle, std::string& name, uint64_t& size) const {
+    const EmbeddedFileTables& t = content.attachments;
+    if (handle >= kImportedEmbFileBase) {
+        const auto found = t.imported.find(handle - kImportedEmbFileBase);
+        if (found == t.imported.end()) return false;
+        name = found->second.name;
+        size = found->second.data.size();
+        return true;
+    }
+    name.clear();
+    size = 0;
+    if (handle == 0 || handle > t.files.size() || t.files[handle - 1].name.empty()) return false;
+    name = t.files[handle - 1].name;
+    size = t.files[handle - 1].data.size();
+    return true;
+}
+
+bool TRuzuvAduDoc::DeleteEmbFileH(int32_t handle) {
+    auto& files = content.attachments.files;
+    if (handle < 1 || handle > static_cast<int32_t>(files.size()) || files[handle - 1].name.empty())
+        return false;
+    files[handle - 1].name.clear();
+    std::string().swap(files[handle - 1].data);
+    return true;
+}
+
+int32_t TRuzuvAduDoc::FindEmbeddedFileH(const std::string& name) const {
+    const std::string sought = NarrowPdfText(name);
+    const auto& files = content.attachments.files;
+    for (size_t i = 0; i < files.size(); ++i)
+        if (NarrowPdfText(files[i].name) == sought) return static_cast<int32_t>(i);
+    return -1;
+}
+
+bool TRuzuvAduDoc::SetEmbFileStrProp(int32_t handle, int32_t property, const std::string& value) {
+    auto& files = content.attachments.files;
+    if (handle < 1 || handle > static_cast<int32_t>(files.size())) return false;
+    EmbeddedFile& file = files[handle - 1];
+    switch (property) {
+        case 0:
+            file.description = value;
+            return true;
+        case 1:
+            file.relationship = value;
+            return true;
+        case 2:
+            file.name = value;
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool TRuzuvAduDoc::CreateCollectionH(int32_t view) {
+    EmbeddedFileTables& t = content.attachments;
+    if (t.collection) return false;
+    t.collection = true;
+    t.viewMode = view;
+    t.schema.clear();
+    t.defaultFile = 0;
+    t.sortField = 0;
+    t.sortAscending = false;
+    return true;
+}
+
+bool TRuzuvAduDoc::GetCollectionInfoH(int32_t& defaultFile, int32_t& view, std::string& sortKey) const {
+    const EmbeddedFileTables& t = content.attachments;
+    defaultFile = view = 0;
+    sortKey.clear();
+    if (!t.collection) return false;
+    defaultFile = t.defaultFile;
+    view = t.viewMode;
+    if (t.sortField >= 1 && t.sortField <= static_cast<int32_t>(t.schema.size()))
+        sortKey = t.schema[t.sortField - 1].EffectiveKey();
+    return true;
+}
+
+uint32_t TRuzuvAduDoc::CreateCollectionFieldH(int32_t type, int32_t column, const std::string& name,
+                                              const std::string& key, bool visible, bool editable) {
+    EmbeddedFileTables& t = content.attachments;
+    if (!t.collection) return 0;
+    t.schema.push_back({type, column, name, key, visible, editable});
+    return static_cast<uint32_t>(t.schema.size());
+}
+
+bool TRuzuvAduDoc::SetColSortFieldH(int32_t field, bool ascending) {
+    EmbeddedFileTables& t = content.attachments;
+    if (field <= 0 || !t.collection || field > static_cast<int32_t>(t.schema.size())) return false;
+    t.sortField = field;
+    t.sortAscending = ascending;
+    return true;
+}
+
+bool TRuzuvAduDoc::SetColDefFileH(int32_t file) {
+    EmbeddedFileTables& t = content.attachments;
+    if (file <= 0 || !t.collection || file > static_cast<int32_t>(t.files.size())) return false;
+    t.defaultFile = file;
+    return true;
+}
+
+bool TRuzuvAduDoc::CreateColItemH(uint32_t file, const std::string& key, bool isNumber,
+                                  const std::string& text, double number, const std::string& prefix) {
+    EmbeddedFileTables& t = content.attachments;
+    if (file == 0 || !t.collection || file > t.files.size()) return false;
+    t.items.push_back({file, key, isNumber, text, number, prefix});
+    return true;
+}
+
+bool TRuzuvAduDoc::AddFileCommentH(const std::string& text) {
+    if (text.empty()) return false;
+    content.attachments.headerComments.push_back(text);
+    return true;
+}
+
+int32_t TRuzuvAduDoc::AddToFileListH(const std::string& listName, const std::string& entry) {
+    if (listName.empty()) return 0;
+    auto& lists = content.attachments.fileLists;
+    if (NamedStringList* list = FindFileList(lists, listName)) {
+        list->entries.push_back(entry);
+        return static_cast<int32_t>(list->entries.size());
+    }
+    lists.push_back({listName, {entry}});
+    return 1;
+}
+
+int32_t TRuzuvAduDoc::ClearFileListH(const std::string& listName) {
+    if (listName.empty()) return 0;
+    NamedStringList* list = FindFileList(content.attachments.fileLists, listName);
+    if (!list) return 0;
+    const auto removed = static_cast<int32_t>(list->entries.size());
+    list->entries.clear();
+    return removed;
+}
+
+}  // namespace zorva

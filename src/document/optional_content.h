@@ -1,0 +1,100 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zorva {
+
+class TRuzuvAduPage;
+
+// Handles of membership dictionaries start above this value.
+inline constexpr int32_t kOcmdHandleBase = 1000000;
+
+// One optional-content group (a layer).
+struct OcgEntry {
+    std::string name;
+    bool state = true;         // current visibility
+    bool initialState = true;  // visibility at creation, restored by configuration 0
+    bool inDisplayOrder = true;
+    bool locked = false;
+    uint32_t eventMask = 0;  // 1 Export, 2 Print, 4 View
+    uint32_t categoryMask = 0;
+    int32_t viewState = -1;  // -1 not set
+    int32_t printState = -1;
+    int32_t exportState = -1;
+    int32_t userKind = -1;  // 0 Ind, 1 Title, 2 Org
+    std::vector<std::string> userNames;
+    std::string creator;
+    std::string subtype;
+    std::string alias;
+    uint32_t objNum = 0;
+};
+
+// A membership dictionary: groups (0-based positions) under a policy.
+struct OcMembership {
+    std::vector<int32_t> members;
+    int32_t policy = 0;
+    std::string alias;
+    uint32_t objNum = 0;
+};
+
+// An alternate configuration. The flag lists are indexed by group position;
+// groups beyond their length are left out.
+struct OcgConfig {
+    std::string name;
+    std::string creator;
+    uint32_t intent = 4;
+    bool baseStateOff = false;
+    std::vector<uint8_t> on;
+    std::vector<uint8_t> off;
+    std::vector<std::vector<int32_t>> radioGroups;
+};
+
+// A node of the layer panel tree.
+struct OcUINode {
+    std::string label;
+    int32_t group = 0;    // unchecked; a handle outside the groups makes a label node
+    int32_t parent = -1;  // 0-based node index, -1 top level
+    bool deleted = false;
+};
+
+struct OptionalContentTables {
+    std::vector<OcgEntry> groups;
+    std::vector<OcMembership> memberships;
+    std::vector<OcgConfig> configs;
+    std::vector<OcUINode> nodes;
+    std::vector<std::vector<int32_t>> defaultRadioGroups;
+    int32_t appEventMark = 0;  // number of groups at the last usage-event call
+    // Open marked sections per surface, so a section never ends on another one.
+    std::map<const TRuzuvAduPage*, int32_t> openLayers;
+    // Buffers behind the pointers the layer queries return.
+    std::string groupNameBuf;
+    std::string configNameBuf;
+    std::string nodeLabelBuf;
+    std::u16string nodeLabelBufW;
+    std::string usageNameBuf;
+    std::u16string usageNameBufW;
+    std::string usageCreatorBuf;
+    std::string usageSubtypeBuf;
+
+    bool IsGroup(int32_t handle) const {
+        return handle >= 1 && handle <= static_cast<int32_t>(groups.size());
+    }
+    bool IsMembership(int32_t handle) const {
+        return handle > kOcmdHandleBase &&
+               handle - kOcmdHandleBase <= static_cast<int32_t>(memberships.size());
+    }
+    // Alias of a group or membership handle; empty for anything else.
+    std::string AliasOf(int32_t handle) const;
+};
+
+// Page content with the marked sections of the hidden aliases (without the
+// leading slash) left out. Nested sections and literal strings inside a
+// removed section are skipped whole.
+std::string FilterOptionalContent(std::string_view source, const std::vector<std::string>& hiddenAliases);
+
+}  // namespace zorva

@@ -1,0 +1,151 @@
+// Attachments: text rules, file reading, the table and portfolio records.
+
+#include "document/embedded_files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "document/doc.h"
+#include "support/oracle.h"
+
+namespace {
+
+using namespace zorva;
+
+TEST(AttachmentText, NarrowPdfText) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"plain", "plain"},
+        {"\xFE\xFF", ""},
+        {std::string("\xFE\xFF\0A\0B", 6), "AB"},
+        {std::string("\xFE\xFF\x04\x10\0", 5), "\x10"},  // odd last byte dropped
+        {"\xFF\xFE", "\xFF\xFE"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NarrowPdfText(c.in), c.out) << c.in;
+}
+
+TEST(AttachmentText, BaseFileName) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"dir/sub\\report.txt", "report.txt"},
+        {"report.txt", "report.txt"},
+        {"dir/", ""},
+        {std::string("\xFE\xFF\0d\0/\x04\x2F\0x", 10), std::string("\xFE\xFF\x04\x2F\0x", 6)},
+        {std::string("\xFE\xFF\0d\0\\", 6), ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(BaseFileName(c.in), c.out) << c.in;
+}
+
+TEST(AttachmentText, MimeTypes) {
+    const struct {
+        const char *name, *type;
+    } cases[] = {
+        {"Invoice.PDF", "application/pdf"},
+        {"a.xml", "text/xml"},
+        {"a.TXT", "text/plain"},
+        {"a.csv", "text/csv"},
+        {"a.html", "text/html"},
+        {"data.htm", "application/octet-stream"},
+        {"a.json", "application/json"},
+        {"a.jpeg", "image/jpeg"},
+        {"a.JPG", "image/jpeg"},
+        {"a.png", "image/png"},
+        {"a.tif", "image/tiff"},
+        {"a.tiff", "image/tiff"},
+        {"README", "application/octet-stream"},
+        {"a.pdf.bak", "application/octet-stream"},
+    };
+    for (const auto& c : cases) EXPECT_STREQ(MimeTypeOf(c.name), c.type) << c.name;
+}
+
+TEST(AttachmentText, PdfTextOnlyWhenNeeded) {
+    EXPECT_EQ(PdfTextFromU16(u"caf\u00e9"), "caf\xE9");
+    EXPECT_EQ(PdfTextFromU16(u"\u042F"), "\xFE\xFF\x04\x2F");
+}
+
+TEST(AttachmentFiles, ReadWholeFileReportsReadErrors) {
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir.Path("empty"), "");
+    testsupport::WriteFile(dir.Path("one"), "x");
+    std::filesystem::create_directory(dir.Path("folder"));
+    std::string out = "kept";
+    EXPECT_FALSE(ReadWholeFileStr(dir.Path("folder"), out));
+    EXPECT_FALSE(ReadWholeFileStr(dir.Path("missing"), out));
+    EXPECT_FALSE(ReadWholeFileStr("", out));
+    EXPECT_EQ(out, "kept");
+    EXPECT_TRUE(ReadWholeFileStr(dir.Path("empty"), out));
+    EXPECT_EQ(out, "");
+    EXPECT_TRUE(ReadWholeFileStr(dir.Path("one"), out));
+    EXPECT_EQ(out, "x");
+}
+
+class AttachDoc : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(doc.ResetNewDocument("")); }
+    TRuzuvAduDoc doc;
+};
+
+TEST_F(AttachDoc, TableKeepsHandlesAcrossDeletion) {
+    EXPECT_EQ(doc.AttachFileBuf("", "", "x"), 0u);
+    EXPECT_EQ(doc.AttachFileBuf("a/b\\report.txt", "d", "1"), 1u);
+    EXPECT_EQ(doc.AttachFileBuf("report.txt", "", ""), 2u);
+    EXPECT_EQ(doc.AttachFileBuf("b.txt", "", "22"), 3u);
+    EXPECT_EQ(doc.FindEmbeddedFileH("report.txt"), 0);
+    EXPECT_EQ(doc.FindEmbeddedFileH(std::string("\xFE\xFF\0b\0.\0t\0x\0t", 12)), 2);
+    std::string data;
+    EXPECT_FALSE(doc.GetEmbFileDataH(2, data));  // empty data
+    ASSERT_TRUE(doc.DeleteEmbFileH(1));
+    EXPECT_FALSE(doc.DeleteEmbFileH(1));
+    EXPECT_FALSE(doc.GetEmbFileDataH(1, data));
+    std::string name;
+    uint64_t size = 9;
+    EXPECT_FALSE(doc.GetEmbFileNodeH(1, name, size));
+    ASSERT_TRUE(doc.GetEmbFileNodeH(3, name, size));
+    EXPECT_EQ(name, "b.txt");
+    EXPECT_EQ(size, 2u);
+    EXPECT_EQ(doc.FindEmbeddedFileH(""), 0);
+    EXPECT_TRUE(doc.SetEmbFileStrProp(3, 2, "c.txt"));
+    EXPECT_FALSE(doc.SetEmbFileStrProp(3, 3, "x"));
+    EXPECT_EQ(doc.FindEmbeddedFileH("c.txt"), 2);
+}
+
+TEST_F(AttachDoc, CollectionNeedsItsRecord) {
+    doc.AttachFileBuf("a.txt", "", "1");
+    EXPECT_EQ(doc.CreateCollectionFieldH(1, 0, "Name", "", true, true), 0u);
+    EXPECT_FALSE(doc.CreateColItemH(1, "k", false, "v", 0, ""));
+    ASSERT_TRUE(doc.CreateCollectionH(2));
+    EXPECT_FALSE(doc.CreateCollectionH(3));
+    EXPECT_EQ(doc.CreateCollectionFieldH(1, 0, "Name", "", true, true), 1u);
+    EXPECT_FALSE(doc.SetColSortFieldH(2, true));
+    EXPECT_TRUE(doc.SetColSortFieldH(1, false));
+    EXPECT_FALSE(doc.SetColDefFileH(2));
+    EXPECT_TRUE(doc.SetColDefFileH(1));
+    int32_t initial = 0, view = 0;
+    std::string key;
+    ASSERT_TRUE(doc.GetCollectionInfoH(initial, view, key));
+    EXPECT_EQ(initial, 1);
+    EXPECT_EQ(view, 2);
+    EXPECT_EQ(key, "Name");
+}
+
+TEST_F(AttachDoc, FileListsIgnoreAsciiCaseAndResetClearsEverything) {
+    EXPECT_EQ(doc.AddToFileListH("Forms", "a"), 1);
+    EXPECT_EQ(doc.AddToFileListH("FORMS", "b"), 2);
+    EXPECT_EQ(doc.AddToFileListH("", "b"), 0);
+    EXPECT_EQ(doc.ClearFileListH("forms"), 2);
+    EXPECT_EQ(doc.ClearFileListH("forms"), 0);
+    doc.AttachFileBuf("a", "", "1");
+    doc.CreateCollectionH(0);
+    doc.CreateColItemH(1, "k", false, "v", 0, "");
+    doc.AddFileCommentH("c");
+    ASSERT_TRUE(doc.ResetNewDocument(""));
+    const EmbeddedFileTables& t = doc.content.attachments;
+    EXPECT_TRUE(t.files.empty() && t.items.empty() && t.headerComments.empty() && t.fileLists.empty());
+    EXPECT_FALSE(t.collection);
+}
+
+}  // namespace
