@@ -3,29 +3,13 @@
 #include "document/doc.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
+#include "foundation/pdf_chars.h"
 
 namespace zorva {
 
 namespace {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-bool IsDelimiter(char c) {
-    switch (c) {
-        case '(':
-        case ')':
-        case '/':
-        case '<':
-        case '>':
-        case '[':
-        case ']':
-        case '{':
-        case '}':
-            return true;
-        default:
-            return false;
-    }
-}
 
 // Reads one token from pos: a name keeps its slash; a delimiter other than
 // '/' (or the end) gives an empty token and leaves pos on it.
@@ -34,9 +18,9 @@ std::string_view NextToken(std::string_view s, size_t& pos) {
     const size_t start = pos;
     if (pos < s.size() && s[pos] == '/')
         ++pos;
-    else if (pos < s.size() && IsDelimiter(s[pos]))
+    else if (pos < s.size() && IsPdfDelimiter(static_cast<uint8_t>(s[pos])))
         return {};
-    while (pos < s.size() && !IsSpace(s[pos]) && !IsDelimiter(s[pos])) ++pos;
+    while (pos < s.size() && !IsSpace(s[pos]) && !IsPdfDelimiter(static_cast<uint8_t>(s[pos]))) ++pos;
     return s.substr(start, pos - start);
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "foundation/number_text.h"
+#include "foundation/pdf_chars.h"
 
 namespace zorva {
 
@@ -40,25 +41,6 @@ void AppendInt(std::string& text, int64_t value) {
 void AppendHexByte(std::string& text, unsigned char byte) {
     text.push_back(kHex[byte >> 4]);
     text.push_back(kHex[byte & 0x0F]);
-}
-
-bool IsNameDelimiter(unsigned char c) {
-    switch (c) {
-        case '#':
-        case '%':
-        case '(':
-        case ')':
-        case '/':
-        case '<':
-        case '>':
-        case '[':
-        case ']':
-        case '{':
-        case '}':
-            return true;
-        default:
-            return false;
-    }
 }
 
 std::string LiteralText(const std::string& bytes) {
@@ -165,7 +147,7 @@ void WriteNameStr(const IPtr<IPdfStream>& out, const std::string& name) {
     text.push_back('/');
     for (const char ch : name) {
         const auto c = static_cast<unsigned char>(ch);
-        if (c <= 0x20 || c >= 0x7F || IsNameDelimiter(c)) {
+        if (c <= 0x20 || c >= 0x7F || c == '#' || IsPdfDelimiter(c)) {
             text.push_back('#');
             AppendHexByte(text, c);
         } else {

@@ -27,23 +27,7 @@ Token WithText(CosTokenKind kind, int64_t pos, std::string text) {
 
 CosLexer::CosLexer(const IPtr<IPdfStream>& stream) : reader_(stream) {}
 
-bool CosLexer::IsDelim(uint8_t b) {
-    switch (b) {
-        case '%':
-        case '(':
-        case ')':
-        case '/':
-        case '<':
-        case '>':
-        case '[':
-        case ']':
-        case '{':
-        case '}':
-            return true;
-        default:
-            return false;
-    }
-}
+bool CosLexer::IsDelim(uint8_t b) { return IsPdfDelimiter(b); }
 
 int CosLexer::HexNibble(int c) {
     if (c >= '0' && c <= '9') return c - '0';

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "foundation/byte_stream.h"
+#include "foundation/pdf_chars.h"
 #include "reader/byte_reader.h"
 
 namespace zorva {
@@ -51,7 +52,7 @@ public:
     int PeekB();
     PdfByteReader& Reader() { return reader_; }
 
-    static bool IsWS(uint8_t b) { return b == 0 || b == 9 || b == 10 || b == 12 || b == 13 || b == 32; }
+    static bool IsWS(uint8_t b) { return IsPdfWhitespace(b); }
     static bool IsDelim(uint8_t b);
     static int HexNibble(int c);
     bool SkipWS();

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/pdf_chars.h"
 #include "reader/cos_parser.h"
 #include "reader/stream_decode.h"
 
@@ -27,7 +28,7 @@ struct ObjStmScan {
     IPtr<IPdfDict> dict;
 };
 
-bool IsWs(uint8_t b) { return b == 0 || b == 9 || b == 10 || b == 12 || b == 13 || b == 32; }
+bool IsWs(uint8_t b) { return IsPdfWhitespace(b); }
 bool IsDigit(uint8_t b) { return b >= '0' && b <= '9'; }
 bool EndsHeader(uint8_t b) { return IsWs(b) || b == '(' || b == '/' || b == '<' || b == '['; }
 
