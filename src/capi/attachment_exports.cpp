@@ -85,22 +85,28 @@ int32_t AddToList(void* pdf, const std::string& list, const std::string& entry) 
 
 }  // namespace
 
-ZORVA_API int32_t pdfAttachFileA(void* pdf, const char* path, const char* description) {
+ZORVA_API int32_t pdfAttachFileA(void* pdf, const char* path, const char* description) try {
     const std::string p = BytesFromHost(path);
     return AttachPath(pdf, p, BaseFileName(p), BytesFromHost(description));
+} catch (...) {
+    return {};
 }
 
-ZORVA_API int32_t pdfAttachFileW(void* pdf, const uint16_t* path, const uint16_t* description) {
+ZORVA_API int32_t pdfAttachFileW(void* pdf, const uint16_t* path, const uint16_t* description) try {
     // The file is opened by its real name; the stored name keeps every character.
     const std::u16string p = U16FromHost(path);
     const size_t cut = p.find_last_of(u"/\\");
     const std::u16string base = cut == std::u16string::npos ? p : p.substr(cut + 1);
     return AttachPath(pdf, utf8_from_u16(p), PdfTextFromU16(base), DisplayText(description));
+} catch (...) {
+    return {};
 }
 
 ZORVA_API int32_t pdfAttachFileExA(void* pdf, const void* buffer, uint32_t size, const char* name,
-                                   const char* description) {
+                                   const char* description) try {
     return AttachBuffer(pdf, buffer, size, BytesFromHost(name), BytesFromHost(description));
+} catch (...) {
+    return {};
 }
 
 ZORVA_API int32_t pdfAttachFileExW(void* pdf, const void* buffer, uint32_t size, const uint16_t* name,
@@ -112,8 +118,10 @@ ZORVA_API int32_t pdfDeleteEmbeddedFile(void* pdf, int32_t handle) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.DeleteEmbFileH(handle)); });
 }
 
-ZORVA_API int32_t pdfFindEmbeddedFileA(void* pdf, const char* name) {
+ZORVA_API int32_t pdfFindEmbeddedFileA(void* pdf, const char* name) try {
     return FindFile(pdf, BytesFromHost(name));
+} catch (...) {
+    return {};
 }
 
 ZORVA_API int32_t pdfFindEmbeddedFileW(void* pdf, const uint16_t* name) {
@@ -149,8 +157,10 @@ ZORVA_API int32_t pdfGetEmbeddedFile(void* pdf, int32_t handle, TEmbFileInfo* ou
 }
 
 ZORVA_API int32_t pdfSetEmbeddedFileStrPropertyA(void* pdf, int32_t handle, int32_t property,
-                                                 const char* value) {
+                                                 const char* value) try {
     return SetProperty(pdf, handle, property, BytesFromHost(value));
+} catch (...) {
+    return {};
 }
 
 ZORVA_API int32_t pdfSetEmbeddedFileStrPropertyW(void* pdf, int32_t handle, int32_t property,
@@ -198,8 +208,10 @@ ZORVA_API int32_t pdfGetCollectionInfo(void* pdf, TCollectionInfo* out) {
 }
 
 ZORVA_API int32_t pdfCreateCollectionFieldA(void* pdf, int32_t type, int32_t column, const char* name,
-                                            const char* key, int32_t visible, int32_t editable) {
+                                            const char* key, int32_t visible, int32_t editable) try {
     return CreateField(pdf, type, column, BytesFromHost(name), key, visible, editable);
+} catch (...) {
+    return {};
 }
 
 ZORVA_API int32_t pdfCreateCollectionFieldW(void* pdf, int32_t type, int32_t column, const uint16_t* name,
@@ -213,8 +225,10 @@ ZORVA_API int32_t pdfSetColSortField(void* pdf, int32_t field, int32_t ascending
 }
 
 ZORVA_API int32_t pdfCreateColItemStringA(void* pdf, int32_t handle, const char* key, const char* text,
-                                          const char* prefix) {
+                                          const char* prefix) try {
     return CreateItem(pdf, handle, key, false, BytesFromHost(text), 0, BytesFromHost(prefix));
+} catch (...) {
+    return {};
 }
 
 ZORVA_API int32_t pdfCreateColItemStringW(void* pdf, int32_t handle, const char* key, const uint16_t* text,
@@ -223,29 +237,39 @@ ZORVA_API int32_t pdfCreateColItemStringW(void* pdf, int32_t handle, const char*
 }
 
 ZORVA_API int32_t pdfCreateColItemNumber(void* pdf, int32_t handle, const char* key, const char* prefix,
-                                         double value) {
+                                         double value) try {
     return CreateItem(pdf, handle, key, true, "", value, BytesFromHost(prefix));
+} catch (...) {
+    return {};
 }
 
 ZORVA_API int32_t pdfCreateColItemDate(void* pdf, int32_t handle, const char* key, int32_t date,
-                                       const char* prefix) {
+                                       const char* prefix) try {
     return CreateItem(pdf, handle, key, true, "", static_cast<double>(date), BytesFromHost(prefix));
+} catch (...) {
+    return {};
 }
 
 ZORVA_API int32_t pdfAddFileCommentA(void* pdf, const char* comment) { return AddComment(pdf, comment); }
 
-ZORVA_API int32_t pdfAddFileCommentW(void* pdf, const uint16_t* comment) {
+ZORVA_API int32_t pdfAddFileCommentW(void* pdf, const uint16_t* comment) try {
     if (!comment) return 0;
     const std::string utf8 = utf8_from_u16(U16FromHost(comment));
     return AddComment(pdf, utf8.c_str());
+} catch (...) {
+    return {};
 }
 
-ZORVA_API int32_t pdfAddToFileListA(void* pdf, const char* list, const char* entry) {
+ZORVA_API int32_t pdfAddToFileListA(void* pdf, const char* list, const char* entry) try {
     return AddToList(pdf, BytesFromHost(list), BytesFromHost(entry));
+} catch (...) {
+    return {};
 }
 
-ZORVA_API int32_t pdfAddToFileListW(void* pdf, const uint16_t* list, const uint16_t* entry) {
+ZORVA_API int32_t pdfAddToFileListW(void* pdf, const uint16_t* list, const uint16_t* entry) try {
     return AddToList(pdf, WideToNarrow(U16FromHost(list)), WideToNarrow(U16FromHost(entry)));
+} catch (...) {
+    return {};
 }
 
 ZORVA_API int32_t pdfAddToFileList(void* pdf, const char* list, const char* entry) {

@@ -88,13 +88,15 @@ ZORVA_API int32_t pdfCreateICCBasedColorSpaceA(void* pdf, const char* iccFile) {
     return CreateICCFromFile(pdf, iccFile);
 }
 
-ZORVA_API int32_t pdfCreateICCBasedColorSpaceW(void* pdf, const uint16_t* iccFile) {
+ZORVA_API int32_t pdfCreateICCBasedColorSpaceW(void* pdf, const uint16_t* iccFile) try {
     if (!iccFile) return -1;
     try {
         return CreateICCFromFile(pdf, utf8_from_u16(U16FromHost(iccFile)));
     } catch (...) {
         return -1;
     }
+} catch (...) {
+    return {};
 }
 
 ZORVA_API int32_t pdfCreateIndexedColorSpace(void* pdf, int32_t base, int32_t baseHandle,

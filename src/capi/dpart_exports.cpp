@@ -22,13 +22,15 @@ int32_t CreateThread(void* pdf, const std::string& title) {
 }  // namespace
 
 ZORVA_API int32_t pdfCreateDPartRoot(void* pdf, const char* const* names, uint32_t count,
-                                     int32_t recordLevel) {
+                                     int32_t recordLevel) try {
     if (!names || count < 1 || count > 1024) return 0;
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         std::vector<std::string> list;
         for (uint32_t i = 0; i < count; ++i) list.push_back(BytesFromHost(names[i]));
         return ApiBool(doc.CreateDPartRootH(list, recordLevel));
     });
+} catch (...) {
+    return {};
 }
 
 ZORVA_API int32_t pdfAddDPartNode(void* pdf, int32_t parent, int32_t firstPage, int32_t lastPage,
@@ -42,12 +44,16 @@ ZORVA_API int32_t pdfDeleteDPartNode(void* pdf, int32_t node) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.DeleteDPartNodeH(node)); });
 }
 
-ZORVA_API int32_t pdfAddLGIDictToPageA(void* pdf, const char* dict) {
+ZORVA_API int32_t pdfAddLGIDictToPageA(void* pdf, const char* dict) try {
     return AddLgi(pdf, BytesFromHost(dict));
+} catch (...) {
+    return {};
 }
 
-ZORVA_API int32_t pdfAddLGIDictToPageW(void* pdf, const uint16_t* dict) {
+ZORVA_API int32_t pdfAddLGIDictToPageW(void* pdf, const uint16_t* dict) try {
     return AddLgi(pdf, WideToNarrow(U16FromHost(dict)));
+} catch (...) {
+    return {};
 }
 
 ZORVA_API int32_t pdfAddLGIDictToPage(void* pdf, const char* dict) { return pdfAddLGIDictToPageA(pdf, dict); }
@@ -71,12 +77,16 @@ ZORVA_API int32_t pdfDeletePageLGIDict(void* pdf, int32_t index) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool1(doc.DeleteLGIDictH(index)); });
 }
 
-ZORVA_API int32_t pdfCreateArticleThreadA(void* pdf, const char* title) {
+ZORVA_API int32_t pdfCreateArticleThreadA(void* pdf, const char* title) try {
     return CreateThread(pdf, BytesFromHost(title));
+} catch (...) {
+    return {};
 }
 
-ZORVA_API int32_t pdfCreateArticleThreadW(void* pdf, const uint16_t* title) {
+ZORVA_API int32_t pdfCreateArticleThreadW(void* pdf, const uint16_t* title) try {
     return CreateThread(pdf, PdfTextFromU16(U16FromHost(title)));
+} catch (...) {
+    return {};
 }
 
 ZORVA_API int32_t pdfAddArticle(void* pdf, double x, double y, double width, double height) {

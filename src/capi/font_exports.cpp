@@ -128,8 +128,10 @@ ZORVA_API int32_t pdfLoadFontExW(void* pdf, const uint16_t* path, double size) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return doc.LoadFontFromFile(LowByteText(path), size); });
 }
 
-ZORVA_API int32_t pdfAddFontSearchPathA(void* pdf, const char* path) {
+ZORVA_API int32_t pdfAddFontSearchPathA(void* pdf, const char* path) try {
     return AddSearchPath(pdf, BytesFromHost(path));
+} catch (...) {
+    return {};
 }
 
 ZORVA_API int32_t pdfAddFontSearchPathW(void* pdf, const uint16_t* path) {
@@ -198,12 +200,16 @@ ZORVA_API int32_t pdfUpdateTrueTypeSubsettedFontA(void* pdf, const char* text) {
     return UpdateSubset(pdf, Widened(text));
 }
 
-ZORVA_API int32_t pdfUpdateTrueTypeSubsettedFontW(void* pdf, const uint16_t* text) {
+ZORVA_API int32_t pdfUpdateTrueTypeSubsettedFontW(void* pdf, const uint16_t* text) try {
     return UpdateSubset(pdf, U16FromHost(text));
+} catch (...) {
+    return {};
 }
 
-ZORVA_API int32_t pdfSaveFontToFileA(void* pdf, const char* path) {
+ZORVA_API int32_t pdfSaveFontToFileA(void* pdf, const char* path) try {
     return SaveFont(pdf, BytesFromHost(path));
+} catch (...) {
+    return {};
 }
 
 ZORVA_API int32_t pdfSaveFontToFileW(void* pdf, const uint16_t* path) {
@@ -218,12 +224,16 @@ ZORVA_API int32_t pdfSetCIDFontW(void* pdf, int32_t, const uint16_t*, int32_t, i
     return SetCIDFont(pdf);
 }
 
-ZORVA_API int32_t pdfNoEmbedFontListAdd(void* pdf, const char* fontName) {
+ZORVA_API int32_t pdfNoEmbedFontListAdd(void* pdf, const char* fontName) try {
     return NoEmbedAdd(pdf, BytesFromHost(fontName));
+} catch (...) {
+    return {};
 }
 
-ZORVA_API int32_t pdfNoEmbedFontListAddA(void* pdf, const char* fontName) {
+ZORVA_API int32_t pdfNoEmbedFontListAddA(void* pdf, const char* fontName) try {
     return NoEmbedAdd(pdf, BytesFromHost(fontName));
+} catch (...) {
+    return {};
 }
 
 ZORVA_API int32_t pdfNoEmbedFontListAddW(void* pdf, const uint16_t* fontName) {
@@ -266,12 +276,16 @@ ZORVA_API int32_t pdfNoEmbedFontListRemoveIndex(void* pdf, int32_t index) {
     });
 }
 
-ZORVA_API int32_t pdfNoEmbedFontListRemoveName(void* pdf, const char* fontName) {
+ZORVA_API int32_t pdfNoEmbedFontListRemoveName(void* pdf, const char* fontName) try {
     return NoEmbedRemoveName(pdf, BytesFromHost(fontName));
+} catch (...) {
+    return {};
 }
 
-ZORVA_API int32_t pdfNoEmbedFontListRemoveNameA(void* pdf, const char* fontName) {
+ZORVA_API int32_t pdfNoEmbedFontListRemoveNameA(void* pdf, const char* fontName) try {
     return NoEmbedRemoveName(pdf, BytesFromHost(fontName));
+} catch (...) {
+    return {};
 }
 
 ZORVA_API int32_t pdfNoEmbedFontListRemoveNameW(void* pdf, const uint16_t* fontName) {

@@ -72,8 +72,10 @@ void SetUsageNameBuf(OptionalContentTables& oc, const std::string& name) {
 
 }  // namespace
 
-ZORVA_API int32_t pdfCreateOCGA(void* pdf, const char* name, const void*, int32_t visible) {
+ZORVA_API int32_t pdfCreateOCGA(void* pdf, const char* name, const void*, int32_t visible) try {
     return CreateOcg(pdf, BytesFromHost(name), visible);
+} catch (...) {
+    return {};
 }
 
 ZORVA_API int32_t pdfCreateOCGW(void* pdf, const uint16_t* name, const void*, int32_t visible) {
@@ -106,8 +108,10 @@ ZORVA_API int32_t pdfAddObjectToLayer(void* pdf, int32_t, int32_t, uint32_t) {
     return WithDoc(pdf, 0, [](TRuzuvAduDoc&) { return 0; });
 }
 
-ZORVA_API int32_t pdfAddLayerToDisplTreeA(void* pdf, int32_t parent, int32_t layer, const char* label) {
+ZORVA_API int32_t pdfAddLayerToDisplTreeA(void* pdf, int32_t parent, int32_t layer, const char* label) try {
     return AddToTree(pdf, parent, layer, BytesFromHost(label));
+} catch (...) {
+    return {};
 }
 
 ZORVA_API int32_t pdfAddLayerToDisplTreeW(void* pdf, int32_t parent, int32_t layer, const uint16_t* label) {
@@ -152,8 +156,10 @@ ZORVA_API int32_t pdfEndLayer(void* pdf) {
     return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return ApiBool(doc.EndLayer()); });
 }
 
-ZORVA_API int32_t pdfChangeOCGNameA(void* pdf, int32_t layer, const char* name) {
+ZORVA_API int32_t pdfChangeOCGNameA(void* pdf, int32_t layer, const char* name) try {
     return ChangeName(pdf, layer, BytesFromHost(name));
+} catch (...) {
+    return {};
 }
 
 ZORVA_API int32_t pdfChangeOCGNameW(void* pdf, int32_t layer, const uint16_t* name) {
@@ -224,7 +230,7 @@ ZORVA_API int32_t pdfGetOCG(void* pdf, int32_t layer, TLayerInfo* out) {
     });
 }
 
-ZORVA_API int32_t pdfSetOCGContUsage(void* pdf, int32_t layer, const TLayerUsage* usage) {
+ZORVA_API int32_t pdfSetOCGContUsage(void* pdf, int32_t layer, const TLayerUsage* usage) try {
     if (!usage || usage->structSize != static_cast<int32_t>(sizeof(TLayerUsage))) return 0;
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         return ApiBool(
@@ -232,6 +238,8 @@ ZORVA_API int32_t pdfSetOCGContUsage(void* pdf, int32_t layer, const TLayerUsage
                              StateFromHost(usage->exportState), UserKindFromHost(usage->userType), "",
                              BytesFromHost(usage->creatorInfo), BytesFromHost(usage->creatorSubtype)));
     });
+} catch (...) {
+    return {};
 }
 
 ZORVA_API int32_t pdfGetOCGContUsage(void* pdf, int32_t layer, TLayerUsage* usage) {

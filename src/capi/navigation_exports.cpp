@@ -107,13 +107,17 @@ ZORVA_API int32_t pdfGetBookmarkCount(void* pdf) {
 }
 
 ZORVA_API int32_t pdfAddBookmarkA(void* pdf, const char* title, int32_t parent, int32_t destPage,
-                                  int32_t open) {
+                                  int32_t open) try {
     return AddBookmark(pdf, WidenA(title), parent, destPage, open);
+} catch (...) {
+    return {};
 }
 
 ZORVA_API int32_t pdfAddBookmarkW(void* pdf, const uint16_t* title, int32_t parent, int32_t destPage,
-                                  int32_t open) {
+                                  int32_t open) try {
     return AddBookmark(pdf, U16FromHost(title), parent, destPage, open);
+} catch (...) {
+    return {};
 }
 
 ZORVA_API int32_t pdfInsertBookmarkA(void* pdf, const char* title, int32_t parent, int32_t destPage,
@@ -127,13 +131,17 @@ ZORVA_API int32_t pdfInsertBookmarkW(void* pdf, const uint16_t* title, int32_t p
 }
 
 ZORVA_API int32_t pdfAddBookmarkExA(void* pdf, const char* title, int32_t parent, int32_t namedDest,
-                                    int32_t open) {
+                                    int32_t open) try {
     return AddBookmarkEx(pdf, WidenA(title), parent, namedDest, open);
+} catch (...) {
+    return {};
 }
 
 ZORVA_API int32_t pdfAddBookmarkExW(void* pdf, const uint16_t* title, int32_t parent, int32_t namedDest,
-                                    int32_t open) {
+                                    int32_t open) try {
     return AddBookmarkEx(pdf, U16FromHost(title), parent, namedDest, open);
+} catch (...) {
+    return {};
 }
 
 ZORVA_API int32_t pdfInsertBookmarkExA(void* pdf, const char* title, int32_t parent, int32_t namedDest,
@@ -147,23 +155,31 @@ ZORVA_API int32_t pdfInsertBookmarkExW(void* pdf, const uint16_t* title, int32_t
 }
 
 ZORVA_API int32_t pdfAddBookmarkEx2A(void* pdf, const char* title, int32_t parent, const void* namedDest,
-                                     int32_t unicode, int32_t open) {
+                                     int32_t unicode, int32_t open) try {
     return AddBookmarkEx2(pdf, WidenA(title), parent, namedDest, unicode, open);
+} catch (...) {
+    return {};
 }
 
 ZORVA_API int32_t pdfAddBookmarkEx2W(void* pdf, const uint16_t* title, int32_t parent, const void* namedDest,
-                                     int32_t unicode, int32_t open) {
+                                     int32_t unicode, int32_t open) try {
     return AddBookmarkEx2(pdf, U16FromHost(title), parent, namedDest, unicode, open);
+} catch (...) {
+    return {};
 }
 
 ZORVA_API int32_t pdfChangeBookmarkA(void* pdf, int32_t handle, const char* title, int32_t parent,
-                                     int32_t destPage, int32_t open) {
+                                     int32_t destPage, int32_t open) try {
     return ChangeBookmark(pdf, handle, WidenA(title), parent, destPage, open);
+} catch (...) {
+    return {};
 }
 
 ZORVA_API int32_t pdfChangeBookmarkW(void* pdf, int32_t handle, const uint16_t* title, int32_t parent,
-                                     int32_t destPage, int32_t open) {
+                                     int32_t destPage, int32_t open) try {
     return ChangeBookmark(pdf, handle, U16FromHost(title), parent, destPage, open);
+} catch (...) {
+    return {};
 }
 
 ZORVA_API int32_t pdfSetBookmarkStyle(void* pdf, int32_t handle, uint32_t style, uint32_t rgbColor) {
@@ -189,12 +205,16 @@ ZORVA_API int32_t pdfExchangeBookmarks(void* pdf, int32_t handle1, int32_t handl
                    [&](TRuzuvAduDoc& doc) { return ApiBool(doc.ExchangeBookmarksH(handle1, handle2)); });
 }
 
-ZORVA_API int32_t pdfFindBookmarkA(void* pdf, int32_t destPage, const char* text) {
+ZORVA_API int32_t pdfFindBookmarkA(void* pdf, int32_t destPage, const char* text) try {
     return FindBookmark(pdf, destPage, WidenA(text));
+} catch (...) {
+    return {};
 }
 
-ZORVA_API int32_t pdfFindBookmarkW(void* pdf, int32_t destPage, const uint16_t* text) {
+ZORVA_API int32_t pdfFindBookmarkW(void* pdf, int32_t destPage, const uint16_t* text) try {
     return FindBookmark(pdf, destPage, U16FromHost(text));
+} catch (...) {
+    return {};
 }
 
 ZORVA_API int32_t pdfFindNextBookmark(void* pdf) {
@@ -238,13 +258,17 @@ ZORVA_API int32_t pdfCompareOutlines(void* pdf, int32_t index1, int32_t index2) 
 }
 
 ZORVA_API int32_t pdfCreateNamedDestA(void* pdf, const char* name, int32_t destPage, int32_t destType,
-                                      double a, double b, double c, double d) {
+                                      double a, double b, double c, double d) try {
     return CreateNamedDest(pdf, BytesFromHost(name), destPage, destType, a, b, c, d);
+} catch (...) {
+    return {};
 }
 
 ZORVA_API int32_t pdfCreateNamedDestW(void* pdf, const uint16_t* name, int32_t destPage, int32_t destType,
-                                      double a, double b, double c, double d) {
+                                      double a, double b, double c, double d) try {
     return CreateNamedDest(pdf, PdfTextBEFromU16(U16FromHost(name)), destPage, destType, a, b, c, d);
+} catch (...) {
+    return {};
 }
 
 ZORVA_API int32_t pdfGetNamedDestCount(void* pdf) {
@@ -268,22 +292,31 @@ ZORVA_API int32_t pdfGetNamedDest(void* pdf, int32_t index, ZorvaNamedDest* dest
     });
 }
 
-ZORVA_API int32_t pdfChangeNamedDestA(void* pdf, void* reserved, int32_t handle, const char* newName) {
+ZORVA_API int32_t pdfChangeNamedDestA(void* pdf, void* reserved, int32_t handle, const char* newName) try {
     (void)reserved;
     return ChangeNamedDest(pdf, handle, BytesFromHost(newName));
+} catch (...) {
+    return {};
 }
 
-ZORVA_API int32_t pdfChangeNamedDestW(void* pdf, void* reserved, int32_t handle, const uint16_t* newName) {
+ZORVA_API int32_t pdfChangeNamedDestW(void* pdf, void* reserved, int32_t handle,
+                                      const uint16_t* newName) try {
     (void)reserved;
     return ChangeNamedDest(pdf, handle, WideToNarrow(U16FromHost(newName)));
+} catch (...) {
+    return {};
 }
 
-ZORVA_API int32_t pdfDeleteNamedDestA(void* pdf, const char* name) {
+ZORVA_API int32_t pdfDeleteNamedDestA(void* pdf, const char* name) try {
     return DeleteNamedDest(pdf, BytesFromHost(name));
+} catch (...) {
+    return {};
 }
 
-ZORVA_API int32_t pdfDeleteNamedDestW(void* pdf, const uint16_t* name) {
+ZORVA_API int32_t pdfDeleteNamedDestW(void* pdf, const uint16_t* name) try {
     return DeleteNamedDest(pdf, WideToNarrow(U16FromHost(name)));
+} catch (...) {
+    return {};
 }
 
 ZORVA_API int32_t pdfDeleteNamedDestByIndex(void* pdf, int32_t index) {
@@ -320,13 +353,17 @@ ZORVA_API int32_t pdfGetOpenActionDestination(void* pdf) {
 }
 
 ZORVA_API int32_t pdfAddPageLabelA(void* pdf, int32_t startRange, int32_t format, const char* prefix,
-                                   int32_t firstPageNum) {
+                                   int32_t firstPageNum) try {
     return AddPageLabel(pdf, startRange, format, BytesFromHost(prefix), firstPageNum);
+} catch (...) {
+    return {};
 }
 
 ZORVA_API int32_t pdfAddPageLabelW(void* pdf, int32_t startRange, int32_t format, const uint16_t* prefix,
-                                   int32_t firstPageNum) {
+                                   int32_t firstPageNum) try {
     return AddPageLabel(pdf, startRange, format, PdfTextBEFromU16(U16FromHost(prefix)), firstPageNum);
+} catch (...) {
+    return {};
 }
 
 ZORVA_API int32_t pdfGetPageLabelCount(void* pdf) {

@@ -108,18 +108,22 @@ ZORVA_API int32_t pdfGetInPDFVersionEx(void* pdf, ZorvaVersionInfo* info) {
     });
 }
 
-ZORVA_API int32_t pdfDecryptPDFA(void* pdf, const char* outFile, int32_t, const char* pwd) {
+ZORVA_API int32_t pdfDecryptPDFA(void* pdf, const char* outFile, int32_t, const char* pwd) try {
     if (!outFile) return 0;
     return WithDoc(pdf, 0,
                    [&](TRuzuvAduDoc& doc) { return doc.ImportDecryptToFile(outFile, BytesFromHost(pwd)); });
+} catch (...) {
+    return {};
 }
 
-ZORVA_API int32_t pdfDecryptPDFW(void* pdf, const uint16_t* outFile, int32_t ignored, const char* pwd) {
+ZORVA_API int32_t pdfDecryptPDFW(void* pdf, const uint16_t* outFile, int32_t ignored, const char* pwd) try {
     (void)ignored;
     if (!outFile) return 0;
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         return doc.ImportDecryptToFile(WideToNarrow(U16FromHost(outFile)), BytesFromHost(pwd));
     });
+} catch (...) {
+    return {};
 }
 
 ZORVA_API int32_t pdfSetOnPageBreakProc(void* pdf, void* data, ZorvaPageBreakCallback proc) {

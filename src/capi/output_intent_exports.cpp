@@ -102,13 +102,15 @@ ZORVA_API int32_t pdfAddOutputIntentA(void* pdf, const char* iccFile) {
     return AddIntentFromFile(pdf, iccFile);
 }
 
-ZORVA_API int32_t pdfAddOutputIntentW(void* pdf, const uint16_t* iccFile) {
+ZORVA_API int32_t pdfAddOutputIntentW(void* pdf, const uint16_t* iccFile) try {
     if (!iccFile) return -1;
     try {
         return AddIntentFromFile(pdf, utf8_from_u16(U16FromHost(iccFile)));
     } catch (...) {
         return -1;
     }
+} catch (...) {
+    return {};
 }
 
 ZORVA_API int32_t pdfDeleteOutputIntent(void* pdf, int32_t index) {

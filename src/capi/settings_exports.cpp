@@ -176,8 +176,10 @@ ZORVA_API int32_t pdfGetTrapped(void* pdf) {
     return Getter(pdf, [](TRuzuvAduDoc& doc) { return ApiBool(doc.settings.trapped); });
 }
 
-ZORVA_API int32_t pdfSetLanguage(void* pdf, const char* isoTag) {
+ZORVA_API int32_t pdfSetLanguage(void* pdf, const char* isoTag) try {
     return Setter(pdf, [&](TRuzuvAduDoc& doc) { doc.settings.language = BytesFromHost(isoTag); });
+} catch (...) {
+    return {};
 }
 
 ZORVA_API const char* pdfGetLanguage(void* pdf) {
@@ -186,12 +188,16 @@ ZORVA_API const char* pdfGetLanguage(void* pdf) {
     });
 }
 
-ZORVA_API int32_t pdfSetTabOrderModeA(void* pdf, const char* mode) {
+ZORVA_API int32_t pdfSetTabOrderModeA(void* pdf, const char* mode) try {
     return SetTabOrder(pdf, BytesFromHost(mode));
+} catch (...) {
+    return {};
 }
 
-ZORVA_API int32_t pdfSetTabOrderModeW(void* pdf, const uint16_t* mode) {
+ZORVA_API int32_t pdfSetTabOrderModeW(void* pdf, const uint16_t* mode) try {
     return SetTabOrder(pdf, WideToNarrow(U16FromHost(mode)));
+} catch (...) {
+    return {};
 }
 
 ZORVA_API int32_t pdfSetTabOrderMode(void* pdf, const char* mode) { return pdfSetTabOrderModeA(pdf, mode); }
@@ -208,12 +214,16 @@ ZORVA_API const uint16_t* pdfGetTabOrderModeW(void* pdf) {
 
 ZORVA_API const char* pdfGetTabOrderMode(void* pdf) { return pdfGetTabOrderModeA(pdf); }
 
-ZORVA_API int32_t pdfSetBaseURLA(void* pdf, const char* value) {
+ZORVA_API int32_t pdfSetBaseURLA(void* pdf, const char* value) try {
     return SetBaseURL(pdf, u16_from_bytes(BytesFromHost(value)));
+} catch (...) {
+    return {};
 }
 
-ZORVA_API int32_t pdfSetBaseURLW(void* pdf, const uint16_t* value) {
+ZORVA_API int32_t pdfSetBaseURLW(void* pdf, const uint16_t* value) try {
     return SetBaseURL(pdf, U16FromHost(value));
+} catch (...) {
+    return {};
 }
 ZORVA_API int32_t pdfSetBaseURL(void* pdf, const char* value) { return pdfSetBaseURLA(pdf, value); }
 
@@ -241,12 +251,16 @@ ZORVA_API const uint16_t* pdfGetDocumentFileNameW(void* pdf) {
 
 ZORVA_API const char* pdfGetDocumentFileName(void* pdf) { return pdfGetDocumentFileNameA(pdf); }
 
-ZORVA_API int32_t pdfSetCairoFileNameA(void* pdf, const char* fileName) {
+ZORVA_API int32_t pdfSetCairoFileNameA(void* pdf, const char* fileName) try {
     return SetCairo(pdf, BytesFromHost(fileName));
+} catch (...) {
+    return {};
 }
 
-ZORVA_API int32_t pdfSetCairoFileNameW(void* pdf, const uint16_t* fileName) {
+ZORVA_API int32_t pdfSetCairoFileNameW(void* pdf, const uint16_t* fileName) try {
     return SetCairo(pdf, WideToNarrow(U16FromHost(fileName)));
+} catch (...) {
+    return {};
 }
 
 ZORVA_API int32_t pdfSetCairoFileName(void* pdf, const char* fileName) {
@@ -265,12 +279,16 @@ ZORVA_API const uint16_t* pdfGetCairoFileNameW(void* pdf) {
 
 ZORVA_API const char* pdfGetCairoFileName(void* pdf) { return pdfGetCairoFileNameA(pdf); }
 
-ZORVA_API int32_t pdfSetPDFiumFileNameA(void* pdf, const char* fileName) {
+ZORVA_API int32_t pdfSetPDFiumFileNameA(void* pdf, const char* fileName) try {
     return SetPdfium(pdf, BytesFromHost(fileName));
+} catch (...) {
+    return {};
 }
 
-ZORVA_API int32_t pdfSetPDFiumFileNameW(void* pdf, const uint16_t* fileName) {
+ZORVA_API int32_t pdfSetPDFiumFileNameW(void* pdf, const uint16_t* fileName) try {
     return SetPdfium(pdf, WideToNarrow(U16FromHost(fileName)));
+} catch (...) {
+    return {};
 }
 
 ZORVA_API int32_t pdfSetPDFiumFileName(void* pdf, const char* fileName) {
@@ -302,12 +320,16 @@ ZORVA_API int32_t pdfSetDocInfoW(void* pdf, int32_t dInfo, const uint16_t* value
     });
 }
 
-ZORVA_API int32_t pdfSetDocInfoExA(void* pdf, int32_t dInfo, const char* key, const char* value) {
+ZORVA_API int32_t pdfSetDocInfoExA(void* pdf, int32_t dInfo, const char* key, const char* value) try {
     return SetDocInfoEx(pdf, dInfo, key, BytesFromHost(value));
+} catch (...) {
+    return {};
 }
 
-ZORVA_API int32_t pdfSetDocInfoExW(void* pdf, int32_t dInfo, const char* key, const uint16_t* value) {
+ZORVA_API int32_t pdfSetDocInfoExW(void* pdf, int32_t dInfo, const char* key, const uint16_t* value) try {
     return SetDocInfoEx(pdf, dInfo, key, InfoValueFromU16(U16FromHost(value)));
+} catch (...) {
+    return {};
 }
 
 ZORVA_API int32_t pdfGetDocInfo(void* pdf, int32_t dInfo, const uint16_t** value) {

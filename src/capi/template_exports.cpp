@@ -58,8 +58,10 @@ ZORVA_API int32_t pdfEditTemplate2(void* pdf, int32_t handle) {
     return DocBool(pdf, [&](TRuzuvAduDoc& doc) { return doc.EditTemplateByHandle(handle); });
 }
 
-ZORVA_API int32_t pdfBeginPageTemplate(void* pdf, const char* name) {
+ZORVA_API int32_t pdfBeginPageTemplate(void* pdf, const char* name) try {
     return DocBool(pdf, [&](TRuzuvAduDoc& doc) { return doc.BeginPageTemplateH(BytesFromHost(name)); });
+} catch (...) {
+    return {};
 }
 
 ZORVA_API int32_t pdfAutoTemplate(void* pdf, int32_t handle, double x, double y, double width,

@@ -1,11 +1,10 @@
 // Text output exports: font selection, writing, measuring and text settings.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include <cmath>
 
 #include "capi/export_frame.h"
 #include "document/dash_pattern.h"
@@ -64,25 +63,34 @@ int32_t SetText1(void* pdf, Setter&& setter) {
 
 // Font selection and size.
 
-ZORVA_API int32_t pdfSetFontA(void* pdf, const char* fontName, int32_t style, int32_t embed, double size) {
+ZORVA_API int32_t pdfSetFontA(void* pdf, const char* fontName, int32_t style, int32_t embed,
+                              double size) try {
     return SetFont(pdf, BytesFromHost(fontName), style, embed, size);
+} catch (...) {
+    return {};
 }
 
 ZORVA_API int32_t pdfSetFontW(void* pdf, const uint16_t* fontName, int32_t style, int32_t embed,
-                              double size) {
+                              double size) try {
     return SetFont(pdf, WideToNarrow(U16FromHost(fontName)), style, embed, size);
+} catch (...) {
+    return {};
 }
 
 ZORVA_API int32_t pdfSetFontExA(void* pdf, const char* fontName, int32_t style, int32_t embed,
-                                int32_t reserved, double size) {
+                                int32_t reserved, double size) try {
     (void)reserved;
     return SetFont(pdf, BytesFromHost(fontName), style, embed, size);
+} catch (...) {
+    return {};
 }
 
 ZORVA_API int32_t pdfSetFontExW(void* pdf, const uint16_t* fontName, int32_t style, int32_t embed,
-                                int32_t reserved, double size) {
+                                int32_t reserved, double size) try {
     (void)reserved;
     return SetFont(pdf, WideToNarrow(U16FromHost(fontName)), style, embed, size);
+} catch (...) {
+    return {};
 }
 
 ZORVA_API int32_t pdfChangeFont(void* pdf, int32_t fontHandle) {
@@ -162,20 +170,24 @@ ZORVA_API int32_t pdfWriteAngleTextW(void* pdf, const uint16_t* text, double ang
     });
 }
 
-ZORVA_API int32_t pdfWriteTextMatrixA(void* pdf, const double* matrix, const char* text) {
+ZORVA_API int32_t pdfWriteTextMatrixA(void* pdf, const double* matrix, const char* text) try {
     if (!matrix) return 0;
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         const double* m = matrix;
         return ApiBool(doc.WriteTextMatrix(m[0], m[1], m[2], m[3], m[4], m[5], BytesFromHost(text)));
     });
+} catch (...) {
+    return {};
 }
 
-ZORVA_API int32_t pdfWriteTextMatrixW(void* pdf, const double* matrix, const uint16_t* text) {
+ZORVA_API int32_t pdfWriteTextMatrixW(void* pdf, const double* matrix, const uint16_t* text) try {
     if (!matrix) return 0;
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         const double* m = matrix;
         return ApiBool(doc.WriteTextMatrixW(m[0], m[1], m[2], m[3], m[4], m[5], U16FromHost(text)));
     });
+} catch (...) {
+    return {};
 }
 
 ZORVA_API int32_t pdfWriteTextMatrixExA(void* pdf, const double* matrix, const char* text, int32_t length) {
@@ -338,12 +350,16 @@ static int32_t SetUnderlineSep(void* pdf, const std::string& name, double tint) 
     });
 }
 
-ZORVA_API int32_t pdfSetTextUnderlineColorSepA(void* pdf, const char* colorant, double tint) {
+ZORVA_API int32_t pdfSetTextUnderlineColorSepA(void* pdf, const char* colorant, double tint) try {
     return SetUnderlineSep(pdf, BytesFromHost(colorant), tint);
+} catch (...) {
+    return {};
 }
 
-ZORVA_API int32_t pdfSetTextUnderlineColorSepW(void* pdf, const uint16_t* colorant, double tint) {
+ZORVA_API int32_t pdfSetTextUnderlineColorSepW(void* pdf, const uint16_t* colorant, double tint) try {
     return SetUnderlineSep(pdf, WideToNarrow(U16FromHost(colorant)), tint);
+} catch (...) {
+    return {};
 }
 
 ZORVA_API int32_t pdfSetTextUnderlineColorSep(void* pdf, const char* colorant, double tint) {
@@ -367,12 +383,16 @@ static int32_t SetUnderlineCustomDash(void* pdf, const std::string& dash, double
     });
 }
 
-ZORVA_API int32_t pdfSetTextUnderlineCustomDashA(void* pdf, const char* dash, double phase) {
+ZORVA_API int32_t pdfSetTextUnderlineCustomDashA(void* pdf, const char* dash, double phase) try {
     return SetUnderlineCustomDash(pdf, BytesFromHost(dash), phase);
+} catch (...) {
+    return {};
 }
 
-ZORVA_API int32_t pdfSetTextUnderlineCustomDashW(void* pdf, const uint16_t* dash, double phase) {
+ZORVA_API int32_t pdfSetTextUnderlineCustomDashW(void* pdf, const uint16_t* dash, double phase) try {
     return SetUnderlineCustomDash(pdf, WideToNarrow(U16FromHost(dash)), phase);
+} catch (...) {
+    return {};
 }
 
 ZORVA_API int32_t pdfSetTextUnderlineCustomDash(void* pdf, const char* dash, double phase) {
@@ -389,13 +409,17 @@ ZORVA_API int32_t pdfSetTextUnderlineDash(void* pdf, double dash, double gap) {
 
 // Text shader, modes and stored settings.
 
-ZORVA_API int32_t pdfSetTextShaderA(void* pdf, const char* shaderName) {
+ZORVA_API int32_t pdfSetTextShaderA(void* pdf, const char* shaderName) try {
     return SetText1(pdf, [&](TRuzuvAduDoc& doc) { doc.fonts.textShaderName = BytesFromHost(shaderName); });
+} catch (...) {
+    return {};
 }
 
-ZORVA_API int32_t pdfSetTextShaderW(void* pdf, const uint16_t* shaderName) {
+ZORVA_API int32_t pdfSetTextShaderW(void* pdf, const uint16_t* shaderName) try {
     return SetText1(
         pdf, [&](TRuzuvAduDoc& doc) { doc.fonts.textShaderName = WideToNarrow(U16FromHost(shaderName)); });
+} catch (...) {
+    return {};
 }
 
 ZORVA_API int32_t pdfSetTextShader(void* pdf, const char* shaderName) {

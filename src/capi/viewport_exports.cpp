@@ -122,7 +122,7 @@ ZORVA_API int32_t pdfGetViewport(void* pdf, int32_t page, int32_t index, TViewpo
     });
 }
 
-ZORVA_API int32_t pdfGetMeasureObj(void* measure, TMeasureInfo* info) {
+ZORVA_API int32_t pdfGetMeasureObj(void* measure, TMeasureInfo* info) try {
     if (!info) return 0;
     return WithDescriptor(measure, kMeasureDescriptor, [&](TRuzuvAduDoc& doc, int32_t page, int32_t index) {
         std::memset(info, 0, sizeof *info);
@@ -145,6 +145,8 @@ ZORVA_API int32_t pdfGetMeasureObj(void* measure, TMeasureInfo* info) {
         info->aCount = counts[2];
         return -1;
     });
+} catch (...) {
+    return {};
 }
 
 ZORVA_API int32_t pdfGetPtDataObj(void* ptData, const char** subtype, int32_t* numArrays) {

@@ -241,6 +241,20 @@ TEST(Exports, AllocationFailuresNeverEscape) {
     }
     EXPECT_GT(failures, 0);
     EXPECT_EQ(pdfHaveOpenDoc(pdf), -1);
+
+    // Text arguments are converted inside the guard too: a W export whose
+    // conversion fails returns a failure value instead of throwing.
+    const uint16_t title[] = {'T', 0x0418, 't', 'l', 'e', 0};
+    for (long n = 0;; ++n) {
+        testalloc::FailAfter(n);
+        const int32_t handle = pdfAddBookmarkW(pdf, title, 0, 1, 1);
+        const bool fired = testalloc::Fired();
+        testalloc::Disarm();
+        if (!fired) {
+            EXPECT_GE(handle, 1);
+            break;
+        }
+    }
     pdfDeletePDF(pdf);
 }
 
