@@ -1649,7 +1649,7 @@ ZORVA_API int32_t pdfSetEmbeddedFileStrProperty(void* pdf, int32_t handle, int32
    5 FormData; the two reserved arguments are ignored. -1, or 0. */
 ZORVA_API int32_t pdfAssociateEmbFile(void* pdf, const void* reserved1, const void* reserved2,
                                       uint32_t relationship, int32_t handle);
-/* File-specification queries over form-field descriptors; not available yet: 0. */
+/* /Filespec queries over form-field descriptors; not available yet: 0. */
 ZORVA_API int32_t pdfGetFileSpec(const void* descriptor, void* out);
 ZORVA_API int32_t pdfGetEmbeddedFileNode(const void* descriptor, void* out);
 ZORVA_API int32_t pdfGetRelFileNode(const void* descriptor, void* out);
