@@ -8,6 +8,7 @@
 #include "document/color_space_table.h"
 #include "document/doc.h"
 #include "document/drawing_checks.h"
+#include "document/packed_color.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
 
@@ -15,14 +16,12 @@ namespace zorva {
 
 namespace {
 
-double ByteComp(uint32_t color, int i) { return ((color >> (8 * i)) & 0xFFu) / 255.0; }
-
 // A packed colour has four bytes; a space with more components (DeviceN)
 // gets 0 for the rest rather than losing operands.
 std::vector<double> PackedComponents(const ColorSpaceEntry& entry, uint32_t color) {
     if (entry.kind == kCsIndexed) return {static_cast<double>(color)};
     std::vector<double> comps(static_cast<size_t>(std::max(entry.components, 1)), 0.0);
-    for (size_t i = 0; i < comps.size() && i < 4; ++i) comps[i] = ByteComp(color, static_cast<int>(i));
+    for (size_t i = 0; i < comps.size() && i < 4; ++i) comps[i] = PackedComponent(color, static_cast<int>(i));
     return comps;
 }
 
@@ -58,12 +57,13 @@ bool TRuzuvAduDoc::EmitColorRef(RuzuvAduContent* writer, bool fill, int32_t sele
     if (!writer) return false;
     if (selector == kSelGray || selector == kSelCMYK || selector == kSelRGB) {
         EndUnpaintedPath(writer);
-        const double c0 = ByteComp(color, 0), c1 = ByteComp(color, 1), c2 = ByteComp(color, 2);
+        const double c0 = PackedComponent(color, 0), c1 = PackedComponent(color, 1),
+                     c2 = PackedComponent(color, 2);
         if (selector == kSelGray)
             fill ? writer->WriteFillColorGray(c0) : writer->WriteStrokeColorGray(c0);
         else if (selector == kSelCMYK)
-            fill ? writer->WriteFillColorCMYK(c0, c1, c2, ByteComp(color, 3))
-                 : writer->WriteStrokeColorCMYK(c0, c1, c2, ByteComp(color, 3));
+            fill ? writer->WriteFillColorCMYK(c0, c1, c2, PackedComponent(color, 3))
+                 : writer->WriteStrokeColorCMYK(c0, c1, c2, PackedComponent(color, 3));
         else
             fill ? writer->WriteFillColorRGB(c0, c1, c2) : writer->WriteStrokeColorRGB(c0, c1, c2);
         return true;
@@ -202,9 +202,9 @@ int32_t TRuzuvAduDoc::ActiveCSComps(int32_t selector) const {
 }
 
 void TRuzuvAduDoc::CRefToRGB(uint32_t color, double& r, double& g, double& b) {
-    r = ByteComp(color, 0);
-    g = ByteComp(color, 1);
-    b = ByteComp(color, 2);
+    r = PackedComponent(color, 0);
+    g = PackedComponent(color, 1);
+    b = PackedComponent(color, 2);
 }
 
 void TRuzuvAduDoc::MarkCSUsedOnPage(int32_t index) {

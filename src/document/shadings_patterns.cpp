@@ -8,6 +8,7 @@
 #include "document/doc.h"
 #include "document/drawing_checks.h"
 #include "document/graphics_tables.h"
+#include "document/packed_color.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
 #include "foundation/number_text.h"
@@ -16,16 +17,17 @@ namespace zorva {
 
 namespace {
 
-double ByteComp(uint32_t color, int i) { return ((color >> (8 * i)) & 0xFFu) / 255.0; }
-
 // Gray keeps byte 0; every other space keeps all four bytes so that a CMYK
 // shading has its black component (RGB simply ignores the fourth).
 std::array<double, 4> ShadingColor(int32_t selector, uint32_t color) {
-    if (selector == kSelGray) return {ByteComp(color, 0), 0, 0, 0};
-    return {ByteComp(color, 0), ByteComp(color, 1), ByteComp(color, 2), ByteComp(color, 3)};
+    if (selector == kSelGray) return {PackedComponent(color, 0), 0, 0, 0};
+    return {PackedComponent(color, 0), PackedComponent(color, 1), PackedComponent(color, 2),
+            PackedComponent(color, 3)};
 }
 
-std::string ColorOperand(uint32_t color, int i) { return FormatFloatMask("0.######", ByteComp(color, i)); }
+std::string ColorOperand(uint32_t color, int i) {
+    return FormatFloatMask("0.######", PackedComponent(color, i));
+}
 
 }  // namespace
 

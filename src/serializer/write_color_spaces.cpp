@@ -6,6 +6,7 @@
 #include "document/color_space_table.h"
 #include "document/doc.h"
 #include "document/graphics_tables.h"
+#include "document/packed_color.h"
 #include "document/page.h"
 #include "serializer/doc_serializer.h"
 
@@ -177,7 +178,7 @@ IPtr<IPdfObj> DocSerializer::SeparationSpace(const ColorSpaceEntry& e, uint32_t 
     IPtr<IPdfArray> c1 = PdfArray();
     for (int32_t i = 0; i < n; ++i) {
         c0->Add(PdfReal(e.alternate == kSelCMYK ? 0 : 1));
-        c1->Add(PdfReal(((e.separationColor >> (8 * i)) & 0xFFu) / 255.0));
+        c1->Add(PdfReal(PackedComponent(e.separationColor, i)));
     }
     IPtr<IPdfDict> function = PdfDict();
     function->Put("FunctionType", PdfInt(2));

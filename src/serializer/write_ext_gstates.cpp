@@ -6,6 +6,7 @@
 
 #include "document/doc.h"
 #include "document/graphics_tables.h"
+#include "document/packed_color.h"
 #include "serializer/doc_serializer.h"
 
 namespace zorva {
@@ -41,8 +42,7 @@ IPtr<IPdfArray> RealList(std::initializer_list<double> values) {
 
 // The backdrop colour in the group's colour space.
 IPtr<IPdfArray> Backdrop(uint32_t color, int32_t groupSpace) {
-    const double r = (color & 0xFFu) / 255.0, g = ((color >> 8) & 0xFFu) / 255.0,
-                 b = ((color >> 16) & 0xFFu) / 255.0;
+    const double r = PackedComponent(color, 0), g = PackedComponent(color, 1), b = PackedComponent(color, 2);
     if (groupSpace == 2) return RealList({0.299 * r + 0.587 * g + 0.114 * b});
     if (groupSpace == 1) {
         const double k = 1 - std::max({r, g, b});

@@ -6,6 +6,7 @@
 
 #include "document/doc.h"
 #include "document/named_dests.h"
+#include "document/packed_color.h"
 #include "serializer/doc_serializer.h"
 
 namespace zorva {
@@ -111,7 +112,7 @@ std::string TitleText(const std::u16string& title) {
 
 IPtr<IPdfArray> ColorArray(uint32_t color) {
     IPtr<IPdfArray> rgb = PdfArray();
-    for (int shift = 0; shift < 24; shift += 8) rgb->Add(PdfReal(((color >> shift) & 0xFF) / 255.0));
+    for (int i = 0; i < 3; ++i) rgb->Add(PdfReal(PackedComponent(color, i)));
     return rgb;
 }
 

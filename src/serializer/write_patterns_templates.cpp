@@ -7,6 +7,7 @@
 
 #include "document/doc.h"
 #include "document/graphics_tables.h"
+#include "document/packed_color.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
 #include "foundation/number_text.h"
@@ -19,8 +20,8 @@ namespace {
 std::string Num(double v) { return FormatFloatMask("0.######", v); }
 
 std::string RgbOperands(uint32_t color) {
-    return Num((color & 0xFFu) / 255.0) + " " + Num(((color >> 8) & 0xFFu) / 255.0) + " " +
-           Num(((color >> 16) & 0xFFu) / 255.0);
+    return Num(PackedComponent(color, 0)) + " " + Num(PackedComponent(color, 1)) + " " +
+           Num(PackedComponent(color, 2));
 }
 
 std::string Line(double x0, double y0, double x1, double y1) {
