@@ -1750,6 +1750,42 @@ ZORVA_API int32_t pdfDAShiftedHeader(void* pdf);
 
 /* (end of file analysis) */
 
+/* ---- Content queries and document operations ---- */
+
+/* (end of content queries and document operations) */
+
+/* ---- Document identifiers, catalog entries, styles and environment ---- */
+
+/* (end of document identifiers, catalog entries, styles and environment) */
+
+/* ---- Type 1 fonts, AFM and font records ---- */
+
+/* (end of Type 1 fonts, AFM and font records) */
+
+/* ---- Flow text, text metrics and HTML text ---- */
+
+/* (end of flow text, text metrics and HTML text) */
+
+/* ---- Watermarks, headers and footers ---- */
+
+/* (end of watermarks, headers and footers) */
+
+/* ---- CMaps and CID fonts ---- */
+
+/* (end of CMaps and CID fonts) */
+
+/* ---- Conformance and metadata ---- */
+
+/* (end of conformance and metadata) */
+
+/* ---- TrueType outlines, cmap repair and renaming ---- */
+
+/* (end of TrueType outlines, cmap repair and renaming) */
+
+/* ---- Shaping and fallback fonts ---- */
+
+/* (end of shaping and fallback fonts) */
+
 /* ---- Document lock ------------------------------------------------------ */
 
 /* Enables (non-zero) or disables the document lock of pdfLockDocument. */

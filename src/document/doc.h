@@ -519,6 +519,36 @@ public:
     bool AddContinueTextW(std::u16string_view text);
     // (end of layers, attachments, threads and document parts)
 
+    // Content queries and document operations
+    // (end of content queries and document operations)
+
+    // Document identifiers, catalog entries, styles and environment
+    // (end of document identifiers, catalog entries, styles and environment)
+
+    // CFF fonts
+    // (end of CFF fonts)
+
+    // Type 1 fonts, AFM and font records
+    // (end of Type 1 fonts, AFM and font records)
+
+    // Flow text, text metrics and HTML text
+    // (end of flow text, text metrics and HTML text)
+
+    // Watermarks, headers and footers
+    // (end of watermarks, headers and footers)
+
+    // CMaps and CID fonts
+    // (end of CMaps and CID fonts)
+
+    // Conformance and metadata
+    // (end of conformance and metadata)
+
+    // TrueType outlines, cmap repair and renaming
+    // (end of TrueType outlines, cmap repair and renaming)
+
+    // Shaping and fallback fonts
+    // (end of shaping and fallback fonts)
+
     // Records a recoverable error: filtered by the error mode, kept as the
     // last message, logged while the log has room and passed to the host.
     void RaiseErrorSimple(int32_t code, int32_t flags, const std::string& message);

@@ -273,6 +273,36 @@ struct DocContent {
     EmbeddedFileTables attachments;
     PageExtraTables pageExtras;
     // (end of layer and attachment tables)
+
+    // Content queries and document operations tables.
+    // (end of content tables)
+
+    // Document identifiers, catalog entries, styles and environment tables.
+    // (end of docinfo tables)
+
+    // CFF fonts tables.
+    // (end of cff tables)
+
+    // Type 1 fonts, AFM and font records tables.
+    // (end of type1 tables)
+
+    // Flow text, text metrics and HTML text tables.
+    // (end of flow tables)
+
+    // Watermarks, headers and footers tables.
+    // (end of decor tables)
+
+    // CMaps and CID fonts tables.
+    // (end of cmap tables)
+
+    // Conformance and metadata tables.
+    // (end of conform tables)
+
+    // TrueType outlines, cmap repair and renaming tables.
+    // (end of ttextra tables)
+
+    // Shaping and fallback fonts tables.
+    // (end of shaping tables)
 };
 
 }  // namespace zorva

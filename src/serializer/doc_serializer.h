@@ -67,6 +67,16 @@ private:
     void WriteTrueTypeFonts();
     void WriteTrueTypeFont(size_t index);
     // (more sections)
+    // (content sections)
+    // (docinfo sections)
+    // (cff sections)
+    // (type1 sections)
+    // (flow sections)
+    // (decor sections)
+    // (cmap sections)
+    // (conform sections)
+    // (ttextra sections)
+    // (shaping sections)
     // Graphics resources: shadings, graphics states, patterns and templates
     // (numbers after the colour spaces, objects in the same order), the
     // resources naming them, and the page's /SeparationInfo.
@@ -145,6 +155,16 @@ private:
     std::vector<uint32_t> fontNums_;  // per font-table entry
     std::vector<TrueTypeFontNums> ttFontNums_;  // per font-table entry; all 0 for other fonts
     // (more number tables)
+    // (content number tables)
+    // (docinfo number tables)
+    // (cff number tables)
+    // (type1 number tables)
+    // (flow number tables)
+    // (decor number tables)
+    // (cmap number tables)
+    // (conform number tables)
+    // (ttextra number tables)
+    // (shaping number tables)
     std::vector<uint32_t> shadingNums_;                  // per shading entry
     std::vector<uint32_t> patternNums_;                  // per pattern entry
     std::vector<uint32_t> templateNums_;                 // per template record; 0 when not written

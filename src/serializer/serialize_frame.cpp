@@ -24,6 +24,9 @@ void DocSerializer::Run() {
     SaveCryptGuard guard;
     pageCount_ = static_cast<int32_t>(doc_.content.pages.size());
     doc_.content.fileId = RandomIV(16);
+    // Save-time page decorations first, then the conformance gate.
+    // (decor save step)
+    // (conform save step)
     NumberUpFront();
 
     WriteHeader();
@@ -36,12 +39,16 @@ void DocSerializer::Run() {
     // (structure tree objects)
     WriteStructureTree();
     WriteDParts();
+    // (conform objects)
 
     WritePageTree();
     // Fonts follow the page tree.
     WriteFonts();
     WriteTrueTypeFonts();
     // (font objects)
+    // (cff font objects)
+    // (type1 font objects)
+    // (cmap font objects)
 
     WritePages();
     WritePageContents();
@@ -77,6 +84,9 @@ void DocSerializer::NumberUpFront() {
     NumberFonts();
     NumberTrueTypeFonts();
     // (font numbers)
+    // (cff font numbers)
+    // (type1 font numbers)
+    // (cmap font numbers)
 
     contentNums_.reserve(pageCount_);
     for (const auto& page : doc_.content.pages)
@@ -98,6 +108,9 @@ void DocSerializer::NumberUpFront() {
     NumberOptionalContent();
     NumberEmbeddedFiles();
     NumberDParts();
+    // (conform numbers)
+    // (decor numbers)
+    // (docinfo numbers)
 
 }
 
