@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "fonts/sfnt_assemble.h"
 #include "fonts/sfnt_bytes.h"
 
 namespace zorva {
@@ -14,26 +15,6 @@ constexpr uint16_t kHaveScale = 0x0008;
 constexpr uint16_t kMoreComponents = 0x0020;
 constexpr uint16_t kHaveXYScale = 0x0040;
 constexpr uint16_t kHaveTwoByTwo = 0x0080;
-
-void PutU16(std::string& s, size_t at, uint32_t v) {
-    s[at] = static_cast<char>((v >> 8) & 0xFF);
-    s[at + 1] = static_cast<char>(v & 0xFF);
-}
-
-void PutU32(std::string& s, size_t at, uint32_t v) {
-    PutU16(s, at, v >> 16);
-    PutU16(s, at + 2, v & 0xFFFF);
-}
-
-void AppendU16(std::string& s, uint32_t v) {
-    s += static_cast<char>((v >> 8) & 0xFF);
-    s += static_cast<char>(v & 0xFF);
-}
-
-void AppendU32(std::string& s, uint32_t v) {
-    AppendU16(s, v >> 16);
-    AppendU16(s, v & 0xFFFF);
-}
 
 // Calls visit(offset of the component's glyph id) for each component of a
 // composite glyph. Every read stays inside the glyph's own bytes.
@@ -144,56 +125,12 @@ std::vector<uint8_t> KeepFlags(const Source& src, const std::vector<uint16_t>& g
     return keep;
 }
 
-uint32_t CheckSum(std::string_view data, size_t offset, size_t length) {
-    uint32_t sum = 0;
-    for (size_t i = 0; i < length; i += 4) {
-        uint32_t word = 0;
-        for (size_t k = 0; k < 4; ++k)
-            word = (word << 8) | (i + k < length ? static_cast<uint8_t>(data[offset + i + k]) : 0u);
-        sum += word;
-    }
-    return sum;
-}
-
-std::string Assemble(uint32_t version, std::vector<std::pair<uint32_t, std::string>> tables) {
-    std::stable_sort(tables.begin(), tables.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    const uint32_t n = static_cast<uint32_t>(tables.size());
-    uint32_t p = 1, log2p = 0;
-    while (p * 2 <= n) p *= 2, ++log2p;
-    size_t total = 12 + 16ull * n;
-    for (const auto& t : tables) total += (t.second.size() + 3) & ~size_t{3};
-    std::string out;
-    out.reserve(total);
-    AppendU32(out, version);
-    AppendU16(out, n);
-    AppendU16(out, 16 * p);
-    AppendU16(out, log2p);
-    AppendU16(out, 16 * n - 16 * p);
-    size_t offset = 12 + 16ull * n, headAt = 0;
-    for (const auto& [tag, data] : tables) {
-        AppendU32(out, tag);
-        AppendU32(out, CheckSum(data, 0, data.size()));
-        AppendU32(out, static_cast<uint32_t>(offset));
-        AppendU32(out, static_cast<uint32_t>(data.size()));
-        if (tag == SfntTag("head")) headAt = offset;
-        offset += (data.size() + 3) & ~size_t{3};
-    }
-    for (const auto& t : tables) {
-        out += t.second;
-        out.append((4 - t.second.size() % 4) % 4, '\0');
-    }
-    if (headAt != 0 && out.size() >= headAt + 12)
-        PutU32(out, headAt + 8, 0xB1B0AFBAu - CheckSum(out, 0, out.size()));
-    return out;
-}
-
 // head with its checksum adjustment cleared and long loca offsets.
 std::string HeadCopy(const Source& src) {
     std::string head(src.Bytes(src.Find(SfntTag("head"))));
     if (head.size() >= 52) {
-        PutU32(head, 8, 0);
-        PutU16(head, 50, 1);
+        SfntPutU32(head, 8, 0);
+        SfntPutU16(head, 50, 1);
     }
     return head;
 }
@@ -201,19 +138,6 @@ std::string HeadCopy(const Source& src) {
 constexpr uint32_t kPassThrough[] = {SfntTag("OS/2"), SfntTag("cmap"), SfntTag("cvt "), SfntTag("fpgm"),
                                      SfntTag("gasp"), SfntTag("hhea"), SfntTag("hmtx"), SfntTag("maxp"),
                                      SfntTag("name"), SfntTag("post"), SfntTag("prep")};
-
-// The fixed cmap of a compact subset: U+F000 onward reach the first 224
-// new glyphs.
-std::string CompactCmap(uint32_t newCount) {
-    std::string c;
-    for (uint32_t v : {0u, 1u, 3u, 1u}) AppendU16(c, v);
-    AppendU32(c, 12);
-    for (uint32_t v : {4u, 32u, 0u, 4u, 4u, 1u, 0u}) AppendU16(c, v);
-    for (uint32_t v :
-         {0xF000u + std::min(newCount, 224u) - 1, 0xFFFFu, 0u, 0xF000u, 0xFFFFu, 0x1000u, 1u, 0u, 0u})
-        AppendU16(c, v);
-    return c;
-}
 
 // Advance and left side bearing of an old glyph, 0 where the table lacks them.
 std::pair<uint16_t, uint16_t> LookupHMetric(const SfntBytes& in, const SfntTable& hmtx, uint16_t longs,
@@ -229,7 +153,7 @@ std::pair<uint16_t, uint16_t> LookupHMetric(const SfntBytes& in, const SfntTable
 
 std::string WholeTableCopy(const Source& src, uint32_t tag, size_t countAt, uint32_t count) {
     std::string t(src.Bytes(src.Find(tag)));
-    if (t.size() > countAt + 1) PutU16(t, countAt, count);
+    if (t.size() > countAt + 1) SfntPutU16(t, countAt, count);
     return t;
 }
 
@@ -261,12 +185,12 @@ std::string SubsetTrueTypeFont(std::string_view program, const std::vector<uint1
     const std::vector<uint8_t> keep = KeepFlags(src, glyphs);
     std::string glyf, loca;
     for (uint32_t g = 0; g < src.numGlyphs; ++g) {
-        AppendU32(loca, static_cast<uint32_t>(glyf.size()));
+        SfntAppendU32(loca, static_cast<uint32_t>(glyf.size()));
         if (!keep[g]) continue;
         glyf += src.Glyph(static_cast<uint16_t>(g));
         if (glyf.size() % 2) glyf += '\0';
     }
-    AppendU32(loca, static_cast<uint32_t>(glyf.size()));
+    SfntAppendU32(loca, static_cast<uint32_t>(glyf.size()));
     std::vector<std::pair<uint32_t, std::string>> out;
     for (const Record& r : src.records) {
         if (r.tag == SfntTag("glyf"))
@@ -281,7 +205,7 @@ std::string SubsetTrueTypeFont(std::string_view program, const std::vector<uint1
             out.emplace_back(r.tag, std::string(src.Bytes(r.table)));
         }
     }
-    return Assemble(src.version, std::move(out));
+    return AssembleSfnt(src.version, std::move(out));
 }
 
 std::string SubsetTrueTypeFontCompact(std::string_view program, const std::vector<uint16_t>& glyphs,
@@ -309,25 +233,25 @@ std::string SubsetTrueTypeFontCompact(std::string_view program, const std::vecto
     const uint32_t newCount = static_cast<uint32_t>(newToOld.size());
     std::string glyf, loca, hmtxOut;
     for (uint16_t old : newToOld) {
-        AppendU32(loca, static_cast<uint32_t>(glyf.size()));
+        SfntAppendU32(loca, static_cast<uint32_t>(glyf.size()));
         std::string glyph(src.Glyph(old));
         if (IsComposite(glyph)) {
             WalkComponents(glyph, [&](uint64_t at) {
                 const uint16_t c = SfntBytes(glyph).U16(at);
-                if (c < src.numGlyphs) PutU16(glyph, static_cast<size_t>(at), map[c]);
+                if (c < src.numGlyphs) SfntPutU16(glyph, static_cast<size_t>(at), map[c]);
             });
         }
         glyf += glyph;
         if (glyf.size() % 2) glyf += '\0';
         const auto [advance, lsb] = LookupHMetric(in, hmtx, longs, old);
-        AppendU16(hmtxOut, advance);
-        AppendU16(hmtxOut, lsb);
+        SfntAppendU16(hmtxOut, advance);
+        SfntAppendU16(hmtxOut, lsb);
     }
-    AppendU32(loca, static_cast<uint32_t>(glyf.size()));
+    SfntAppendU32(loca, static_cast<uint32_t>(glyf.size()));
     std::string postOut = in.Holds(post.offset, 32) && post.Present()
                               ? std::string(program.substr(post.offset, 32))
                               : std::string(32, '\0');
-    PutU32(postOut, 0, 0x00030000u);
+    SfntPutU32(postOut, 0, 0x00030000u);
 
     std::vector<std::pair<uint32_t, std::string>> out;
     out.emplace_back(SfntTag("head"), HeadCopy(src));
@@ -336,7 +260,7 @@ std::string SubsetTrueTypeFontCompact(std::string_view program, const std::vecto
     out.emplace_back(SfntTag("hmtx"), std::move(hmtxOut));
     out.emplace_back(SfntTag("loca"), std::move(loca));
     out.emplace_back(SfntTag("glyf"), std::move(glyf));
-    out.emplace_back(SfntTag("cmap"), CompactCmap(newCount));
+    out.emplace_back(SfntTag("cmap"), CompactSubsetCmap(newCount));
     out.emplace_back(SfntTag("post"), std::move(postOut));
     for (uint32_t tag :
          {SfntTag("OS/2"), SfntTag("cvt "), SfntTag("fpgm"), SfntTag("prep"), SfntTag("gasp")}) {
@@ -344,7 +268,7 @@ std::string SubsetTrueTypeFontCompact(std::string_view program, const std::vecto
         if (t.Present() && t.length > 0 && src.Holds(t)) out.emplace_back(tag, std::string(src.Bytes(t)));
     }
     out.emplace_back(SfntTag("name"), RetagNameTable(src.Bytes(name), MakeSubsetTag(glyphs)));
-    std::string result = Assemble(src.version, std::move(out));
+    std::string result = AssembleSfnt(src.version, std::move(out));
     oldToNew = std::move(map);
     return result;
 }
@@ -375,17 +299,17 @@ std::string RetagNameTable(std::string_view nameTable, std::string_view tag) {
         text += nameTable.substr(at, length);
         if (strings.size() + text.size() > 0xFFFF) return std::string(nameTable);
         for (uint32_t v : {uint32_t{platform}, uint32_t{encoding}, uint32_t{language}, uint32_t{id}})
-            AppendU16(records, v);
-        AppendU16(records, static_cast<uint32_t>(text.size()));
-        AppendU16(records, static_cast<uint32_t>(strings.size()));
+            SfntAppendU16(records, v);
+        SfntAppendU16(records, static_cast<uint32_t>(text.size()));
+        SfntAppendU16(records, static_cast<uint32_t>(strings.size()));
         strings += text;
         ++kept;
     }
     if (kept == 0) return std::string(nameTable);
     std::string out;
-    AppendU16(out, 0);
-    AppendU16(out, kept);
-    AppendU16(out, 6 + 12 * kept);
+    SfntAppendU16(out, 0);
+    SfntAppendU16(out, kept);
+    SfntAppendU16(out, 6 + 12 * kept);
     return out + records + strings;
 }
 

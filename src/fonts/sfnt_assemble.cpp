@@ -1,0 +1,104 @@
+#include "fonts/sfnt_assemble.h"
+
+#include <algorithm>
+
+#include "fonts/sfnt_bytes.h"
+
+namespace zorva {
+
+void SfntPutU16(std::string& s, size_t at, uint32_t v) {
+    s[at] = static_cast<char>((v >> 8) & 0xFF);
+    s[at + 1] = static_cast<char>(v & 0xFF);
+}
+
+void SfntPutU32(std::string& s, size_t at, uint32_t v) {
+    SfntPutU16(s, at, v >> 16);
+    SfntPutU16(s, at + 2, v & 0xFFFF);
+}
+
+void SfntAppendU16(std::string& s, uint32_t v) {
+    s += static_cast<char>((v >> 8) & 0xFF);
+    s += static_cast<char>(v & 0xFF);
+}
+
+void SfntAppendU32(std::string& s, uint32_t v) {
+    SfntAppendU16(s, v >> 16);
+    SfntAppendU16(s, v & 0xFFFF);
+}
+
+uint32_t SfntCheckSum(std::string_view data) {
+    uint32_t sum = 0;
+    for (size_t i = 0; i < data.size(); i += 4) {
+        uint32_t word = 0;
+        for (size_t k = 0; k < 4; ++k)
+            word = (word << 8) | (i + k < data.size() ? static_cast<uint8_t>(data[i + k]) : 0u);
+        sum += word;
+    }
+    return sum;
+}
+
+std::string AssembleSfnt(uint32_t version, std::vector<std::pair<uint32_t, std::string>> tables) {
+    std::stable_sort(tables.begin(), tables.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    const uint32_t n = static_cast<uint32_t>(tables.size());
+    uint32_t p = 1, log2p = 0;
+    while (p * 2 <= n) p *= 2, ++log2p;
+    size_t total = 12 + 16ull * n;
+    for (const auto& t : tables) total += (t.second.size() + 3) & ~size_t{3};
+    std::string out;
+    out.reserve(total);
+    SfntAppendU32(out, version);
+    SfntAppendU16(out, n);
+    SfntAppendU16(out, 16 * p);
+    SfntAppendU16(out, log2p);
+    SfntAppendU16(out, 16 * n - 16 * p);
+    size_t offset = 12 + 16ull * n, headAt = 0;
+    for (const auto& [tag, data] : tables) {
+        SfntAppendU32(out, tag);
+        SfntAppendU32(out, SfntCheckSum(data));
+        SfntAppendU32(out, static_cast<uint32_t>(offset));
+        SfntAppendU32(out, static_cast<uint32_t>(data.size()));
+        if (tag == SfntTag("head")) headAt = offset;
+        offset += (data.size() + 3) & ~size_t{3};
+    }
+    for (const auto& t : tables) {
+        out += t.second;
+        out.append((4 - t.second.size() % 4) % 4, '\0');
+    }
+    if (headAt != 0 && out.size() >= headAt + 12)
+        SfntPutU32(out, headAt + 8, 0xB1B0AFBAu - SfntCheckSum(out));
+    return out;
+}
+
+std::string CompactSubsetCmap(uint32_t glyphCount) {
+    std::string c;
+    for (uint32_t v : {0u, 1u, 3u, 1u}) SfntAppendU16(c, v);
+    SfntAppendU32(c, 12);
+    for (uint32_t v : {4u, 32u, 0u, 4u, 4u, 1u, 0u}) SfntAppendU16(c, v);
+    for (uint32_t v :
+         {0xF000u + std::min(glyphCount, 224u) - 1, 0xFFFFu, 0u, 0xF000u, 0xFFFFu, 0x1000u, 1u, 0u, 0u})
+        SfntAppendU16(c, v);
+    return c;
+}
+
+}  // namespace zorva
+
+namespace zorva {
+
+bool CopySfntTables(std::string_view program, std::vector<std::pair<uint32_t, std::string>>& tables) {
+    tables.clear();
+    const SfntBytes in(program);
+    const uint16_t count = in.U16(4);
+    if (in.Size() < 12 || count == 0 || !in.Holds(12, 16ull * count)) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint64_t rec = 12 + 16ull * i;
+        const uint32_t tag = in.U32(rec), offset = in.U32(rec + 8), length = in.U32(rec + 12);
+        if (!in.Holds(offset, length)) return false;
+        std::string data(program.substr(offset, length));
+        if (tag == SfntTag("head") && data.size() >= 12) SfntPutU32(data, 8, 0);
+        tables.emplace_back(tag, std::move(data));
+    }
+    return true;
+}
+
+}  // namespace zorva
