@@ -316,16 +316,19 @@ std::vector<bool> KeepFlags(const std::vector<uint16_t>& glyphs, size_t n) {
 struct PrivateBlock {
     size_t start = 0;
     size_t end = 0;
-    size_t operandPos = 0;  // the 5-byte offset operand in its owning DICT
+    size_t operandPos = 0;  // the offset operand in its owning DICT
+    int operandWidth = 0;
 };
+
+bool IntegerWidth(int width) { return width == 1 || width == 2 || width == 3 || width == 5; }
 
 bool CollectPrivate(std::string_view cff, const Range& owner, const Dict& dict, PrivateBlock& block) {
     const auto it = dict.find(kOpPrivate);
     if (it == dict.end() || it->second.operands.size() < 2) return false;
     const int64_t size = it->second.operands[0];
     const int64_t offset = it->second.operands[1];
-    int width = 0;
-    if (!FindOffsetOp(cff, owner.start, owner.end, kOpPrivate, block.operandPos, width) || width != 5)
+    if (!FindOffsetOp(cff, owner.start, owner.end, kOpPrivate, block.operandPos, block.operandWidth) ||
+        !IntegerWidth(block.operandWidth))
         return false;
     if (offset < 1 || size < 0 || static_cast<uint64_t>(offset + size) > cff.size()) return false;
     Dict priv;
@@ -358,12 +361,13 @@ bool CollectFontDicts(std::string_view cff, int64_t fdArrayOffset, std::vector<R
     return true;
 }
 
-// Appends the blocks at the end of out; newStarts gets their positions.
+// Appends the blocks at the end of out; newStarts gets their positions,
+// each of which must fit the width of the operand that will hold it.
 bool AppendBlocks(std::string_view cff, const std::vector<PrivateBlock>& blocks, std::string& out,
                   std::vector<int32_t>& newStarts) {
     newStarts.clear();
     for (const PrivateBlock& b : blocks) {
-        if (!FitsWidth(5, static_cast<int64_t>(out.size()))) return false;
+        if (!FitsWidth(b.operandWidth, static_cast<int64_t>(out.size()))) return false;
         newStarts.push_back(static_cast<int32_t>(out.size()));
         out.append(cff.substr(b.start, b.end - b.start));
     }
@@ -376,7 +380,7 @@ std::string RebuiltFDArray(std::string_view cff, const std::vector<Range>& fds,
     std::vector<std::string> dicts;
     for (size_t i = 0; i < fds.size(); ++i) {
         std::string d(cff.substr(fds[i].start, fds[i].end - fds[i].start));
-        PatchOff(d, blocks[i].operandPos - fds[i].start, 5, newStarts[i]);
+        PatchOff(d, blocks[i].operandPos - fds[i].start, blocks[i].operandWidth, newStarts[i]);
         dicts.push_back(std::move(d));
     }
     return WriteIndex(std::vector<std::string_view>(dicts.begin(), dicts.end()));
@@ -411,7 +415,7 @@ bool FindTopOperand(std::string_view cff, const Opening& o, int op, OffsetOperan
     out.op = op;
     out.value = GetOp(o.top, op);
     return FindOffsetOp(cff, o.topDict.start, o.topDict.end, op, out.pos, out.width) &&
-           (out.width == 1 || out.width == 2 || out.width == 3 || out.width == 5);
+           IntegerWidth(out.width);
 }
 
 }  // namespace
@@ -509,7 +513,7 @@ std::string SubsetCFFCID(std::string_view cff, const std::vector<uint16_t>& glyp
     const bool fdArrayInFront = fdArrayOffset < q;
     if (fdArrayInFront && fdArrayEnd > static_cast<uint64_t>(q)) return {};
     OffsetOperand fdArray;
-    if (!fdArrayInFront && (!FindTopOperand(cff, o, kOpFDArray, fdArray) || fdArray.width != 5)) return {};
+    if (!fdArrayInFront && !FindTopOperand(cff, o, kOpFDArray, fdArray)) return {};
 
     std::string out(cff.substr(0, static_cast<size_t>(q)));
     const std::string charStrings = EmptiedCharStrings(cff, cs, KeepFlags(glyphs, cs.size()));
@@ -518,14 +522,15 @@ std::string SubsetCFFCID(std::string_view cff, const std::vector<uint16_t>& glyp
     std::vector<int32_t> newStarts;
     if (!AppendBlocks(cff, blocks, out, newStarts)) return {};
     if (fdArrayInFront) {
-        for (size_t i = 0; i < blocks.size(); ++i) PatchOff(out, blocks[i].operandPos, 5, newStarts[i]);
+        for (size_t i = 0; i < blocks.size(); ++i)
+            PatchOff(out, blocks[i].operandPos, blocks[i].operandWidth, newStarts[i]);
         return out;
     }
     const int64_t fdArrayPos = static_cast<int64_t>(out.size());
     const std::string newFDArray = RebuiltFDArray(cff, fds, blocks, newStarts);
-    if (newFDArray.empty() || !FitsWidth(5, fdArrayPos)) return {};
+    if (newFDArray.empty() || !FitsWidth(fdArray.width, fdArrayPos)) return {};
     out += newFDArray;
-    PatchOff(out, fdArray.pos, 5, static_cast<int32_t>(fdArrayPos));
+    PatchOff(out, fdArray.pos, fdArray.width, static_cast<int32_t>(fdArrayPos));
     return out;
 }
 
@@ -549,7 +554,7 @@ std::string SubsetCFFSimple(std::string_view cff, const std::vector<uint16_t>& g
     out += charStrings;
     std::vector<int32_t> newStarts;
     if (!AppendBlocks(cff, {block}, out, newStarts)) return {};
-    PatchOff(out, block.operandPos, 5, newStarts.front());
+    PatchOff(out, block.operandPos, block.operandWidth, newStarts.front());
     return out;
 }
 

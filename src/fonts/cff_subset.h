@@ -37,13 +37,9 @@ struct Range {
 // Objects of the INDEX at pos and the position after it; false on damage.
 bool ReadIndex(std::string_view data, size_t pos, std::vector<Range>& objects, size_t& after);
 
-// Width codes of an operand's encoding: 1, 2, 3 or 5 bytes, -1 for a real.
+// Operands of one DICT operator, integers as they stand (a real reads 0).
 struct DictOperator {
     std::vector<int32_t> operands;
-    int64_t lastPos = -1;  // position of the last operand's first byte
-    int lastWidth = 0;     // its width code
-    // Position of the last operand when it has the 5-byte form, else -1.
-    int64_t FivePos() const { return lastWidth == 5 ? lastPos : -1; }
 };
 using Dict = std::unordered_map<int, DictOperator>;
 
@@ -62,8 +58,9 @@ constexpr int kOpFDSelect = 1237;
 bool ScanDict(std::string_view data, size_t start, size_t end, Dict& out);
 // First operand of op, 0 when absent or without operands.
 int32_t GetOp(const Dict& dict, int op);
-// Position and width code of the operand directly before op in [start, end);
-// false when op is absent, has no operand or a token runs past the end.
+// Position and width code (1, 2, 3 or 5 bytes, -1 for a real) of the operand
+// directly before the last occurrence of op in [start, end); false when op
+// is absent, has no operand there or a token runs past the end.
 bool FindOffsetOp(std::string_view data, size_t start, size_t end, int op, size_t& pos, int& width);
 // Per-glyph CIDs (or SIDs) and font DICT indexes for n glyphs.
 bool ParseCharset(std::string_view data, int64_t offset, int64_t n, std::vector<uint16_t>& out);
