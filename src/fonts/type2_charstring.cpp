@@ -270,7 +270,7 @@ void T2Interp::Operator(int op, std::string_view cs, size_t& i) {
 void T2Interp::Run(std::string_view cs) {
     if (depth > kMaxDepth) return;
     ++depth;
-    for (size_t i = 0; i < cs.size();) {
+    for (size_t i = 0; i < cs.size() && budget-- > 0;) {
         const uint8_t b0 = static_cast<uint8_t>(cs[i]);
         const size_t left = cs.size() - i;
         if (b0 >= 32 && b0 <= 246) {

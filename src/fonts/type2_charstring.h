@@ -44,6 +44,11 @@ public:
     // accent offset x and y, base and accent codes of the Standard Encoding.
     bool haveSeac = false;
     double seac[4] = {};
+    // Tokens left for this glyph: nesting is limited by depth, but a
+    // subroutine calling others many times over could still multiply the
+    // work without end.
+    int64_t budget = kTokenBudget;
+    static constexpr int64_t kTokenBudget = 200000;
 
     void Run(std::string_view charstring);
     void AddPt(double x, double y);

@@ -129,6 +129,18 @@ TEST(Type2Charstrings, SubroutinesNestTenDeep) {
     // Ten nested calls draw; the eleventh is skipped and its caller goes on.
     EXPECT_EQ(points[0].size(), 11u);
 
+    // Each level calling the next ten times would take 10^10 calls; the
+    // glyph's work is bounded instead.
+    CFFReadFont fan = FontOf(Ns({0, 0}) + kRMoveTo + N(0 - 107) + kCallSubr + kEndchar);
+    for (int i = 0; i < 11; ++i) {
+        std::string subr;
+        for (int k = 0; k < 10; ++k) subr += N(i + 1 - 107) + kCallSubr;
+        fan.localSubrs.push_back(subr + Ns({1, 0}) + kRLineTo + kReturn);
+    }
+    const Points fanned = Drawn(fan, advance);
+    ASSERT_EQ(fanned.size(), 1u);
+    EXPECT_LE(fanned[0].size(), static_cast<size_t>(T2Interp::kTokenBudget));
+
     // Global subroutines have their own bias.
     CFFReadFont global = FontOf(Ns({0, 0}) + kRMoveTo + N(-107) + "\x1d" + kEndchar);
     global.globalSubrs = {Ns({3, 4}) + kRLineTo + kReturn};
