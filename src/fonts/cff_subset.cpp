@@ -405,14 +405,12 @@ bool IdentityCharset(const std::vector<uint16_t>& cids) {
 }
 
 struct OffsetOperand {
-    int op = 0;
     int64_t value = 0;
     size_t pos = 0;
     int width = 0;
 };
 
 bool FindTopOperand(std::string_view cff, const Opening& o, int op, OffsetOperand& out) {
-    out.op = op;
     out.value = GetOp(o.top, op);
     return FindOffsetOp(cff, o.topDict.start, o.topDict.end, op, out.pos, out.width) &&
            IntegerWidth(out.width);
