@@ -69,6 +69,9 @@ private:
     // (more sections)
     // (content sections)
     // (docinfo sections)
+    // The CFF table of an OpenType program with CFF outlines cut down to
+    // the glyphs, by the first subsetter that applies; empty when none does.
+    static std::string SubsetCFFOutlines(const struct ZorvaTTFont& program, const std::vector<uint16_t>& glyphs);
     // (cff sections)
     // (type1 sections)
     // (flow sections)

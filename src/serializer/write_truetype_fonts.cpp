@@ -138,8 +138,11 @@ void DocSerializer::WriteTrueTypeFont(size_t index) {
         embedded = SubsetTrueTypeFont(program.program, glyphs);
         tagged = !embedded.empty();
         if (!tagged) embedded = program.program;
+    } else if (program.isCFF) {
+        embedded = SubsetCFFOutlines(program, glyphs);
+        tagged = !embedded.empty();
+        if (!tagged) embedded = program.program;
     } else {
-        // OpenType programs with CFF outlines go in whole until they can be cut.
         embedded = program.program;
     }
     const std::string baseName = tagged ? MakeSubsetTag(glyphs) + "+" + entry.name : entry.name;
@@ -225,7 +228,7 @@ void DocSerializer::WriteTrueTypeFont(size_t index) {
 
     IPtr<IPdfStreamObj> file = CompressedStream(embedded);
     if (program.isCFF)
-        file->Put("Subtype", PdfNameObj("OpenType"));
+        file->Put("Subtype", PdfNameObj(tagged ? "CIDFontType0C" : "OpenType"));
     else
         file->Put("Length1", PdfInt(static_cast<int64_t>(embedded.size())));
     WriteObj(nums.file, file);

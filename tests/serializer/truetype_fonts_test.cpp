@@ -152,9 +152,9 @@ TEST(TrueTypeFonts, EmbeddedSubsetsReadBackExactly) {
     pdfDeletePDF(pdf);
 }
 
-// An OpenType program with CFF outlines goes in whole, as an OpenType font
-// file under a CIDFontType0 descendant, until CFF programs can be cut.
-TEST(TrueTypeFonts, OpenTypeCffProgramIsEmbeddedWhole) {
+// An OpenType program with CFF outlines goes in as its CFF table cut to the
+// glyphs used, under a CIDFontType0 descendant.
+TEST(TrueTypeFonts, OpenTypeCffProgramIsEmbeddedAsCffSubset) {
     TempDir dir;
     void* pdf = pdfNewPDF();
     ASSERT_TRUE(pdfCreateNewPDFA(pdf, nullptr));
@@ -171,10 +171,10 @@ TEST(TrueTypeFonts, OpenTypeCffProgramIsEmbeddedWhole) {
     EXPECT_TRUE(testsupport::QpdfCheckClean(path, &report)) << report;
     const std::vector<FontRow> rows = PdfFonts(path);
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].name, "NimbusSans-Regular");
-    EXPECT_EQ(rows[0].type, "CID Type 0C (OT)");
+    EXPECT_EQ(rows[0].name.substr(6), "+NimbusSans-Regular");
+    EXPECT_EQ(rows[0].type, "CID Type 0C");
     EXPECT_EQ(rows[0].encoding, "Identity-H");
-    EXPECT_EQ(rows[0].flags, "yes no yes");
+    EXPECT_EQ(rows[0].flags, "yes yes yes");
     EXPECT_EQ(Squeezed(RunTool({"pdftotext", "-enc", "UTF-8", path, "-"}).output), "Open \xC3\x89t\xC3\xA9");
     int w = 0, h = 0;
     std::vector<testsupport::Rgb> pixels;

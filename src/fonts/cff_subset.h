@@ -1,0 +1,76 @@
+#pragma once
+
+// Cutting a bare CFF program (an OpenType "CFF " table) down to the glyphs a
+// document uses. Charstrings are never parsed or rewritten and subroutines
+// travel whole: the front of the program is copied byte for byte, the rest
+// rebuilt behind it, and moved offsets are patched in place in their
+// existing operand encoding, so no DICT changes length. Every subsetter
+// returns an empty string when it does not apply or the program is damaged.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace zorva {
+
+// CID-keyed programs, glyphs renumbered densely in ascending old id order.
+// Each kept glyph's CID becomes its old glyph id, because text shows glyph
+// ids as CIDs; every kept glyph keeps its font DICT.
+std::string CompactCFFCID(std::string_view cff, const std::vector<uint16_t>& glyphs);
+// CID-keyed programs whose CIDs equal their glyph ids; ids stay, glyphs not
+// kept become an empty charstring.
+std::string SubsetCFFCID(std::string_view cff, const std::vector<uint16_t>& glyphs);
+// Name-keyed programs; ids stay, glyphs not kept become an empty charstring.
+std::string SubsetCFFSimple(std::string_view cff, const std::vector<uint16_t>& glyphs);
+
+// The structure readers and writers the subsetters share. Positions are
+// 0-based byte offsets into the whole program.
+namespace cffsubset {
+
+struct Range {
+    size_t start = 0;
+    size_t end = 0;
+};
+
+// Objects of the INDEX at pos and the position after it; false on damage.
+bool ReadIndex(std::string_view data, size_t pos, std::vector<Range>& objects, size_t& after);
+
+// Operands of one DICT operator, integers as they stand (a real reads 0).
+struct DictOperator {
+    std::vector<int32_t> operands;
+};
+using Dict = std::unordered_map<int, DictOperator>;
+
+// Operator keys: 0..21 as they stand, 1200 + b for the escape 12 b.
+constexpr int kOpCharset = 15;
+constexpr int kOpEncoding = 16;
+constexpr int kOpCharStrings = 17;
+constexpr int kOpPrivate = 18;
+constexpr int kOpSubrs = 19;
+constexpr int kOpROS = 1230;
+constexpr int kOpFDArray = 1236;
+constexpr int kOpFDSelect = 1237;
+
+// The DICT in [start, end); a later operator replaces an earlier one. False
+// when the range lies outside the data or an operand runs past its end.
+bool ScanDict(std::string_view data, size_t start, size_t end, Dict& out);
+// First operand of op, 0 when absent or without operands.
+int32_t GetOp(const Dict& dict, int op);
+// Position and width code (1, 2, 3 or 5 bytes, -1 for a real) of the operand
+// directly before the last occurrence of op in [start, end); false when op
+// is absent, has no operand there or a token runs past the end.
+bool FindOffsetOp(std::string_view data, size_t start, size_t end, int op, size_t& pos, int& width);
+// Per-glyph CIDs (or SIDs) and font DICT indexes for n glyphs.
+bool ParseCharset(std::string_view data, int64_t offset, int64_t n, std::vector<uint16_t>& out);
+bool ParseFDSelect(std::string_view data, int64_t offset, int64_t n, std::vector<uint8_t>& out);
+std::string WriteIndex(const std::vector<std::string_view>& objects);
+// True when value can be written in an operand of that width code.
+bool FitsWidth(int width, int64_t value);
+// Rewrites the operand at pos in place; other width codes write nothing.
+void PatchOff(std::string& data, size_t pos, int width, int32_t value);
+
+}  // namespace cffsubset
+
+}  // namespace zorva
