@@ -166,6 +166,24 @@ TEST(SaveTimeLines, PageNumbersFirstPageAndEdges) {
     EXPECT_NE(fonts.find("TrueType"), std::string::npos) << fonts;
 }
 
+// Lines are placed in page space whatever coordinates the host draws in.
+TEST(SaveTimeLines, TopDownDocumentsKeepTheHeaderOnTop) {
+    TempDir dir;
+    const std::string path = dir.Path("topdown.pdf");
+    void* pdf = NewDoc(path, 1);
+    pdfSetPageCoords(pdf, 1);
+    pdfSetPageHeaderA(pdf, "", "Top", "", 0, 1, 10);
+    pdfSetPageFooterA(pdf, "", "Bottom", "", 0, 1, 10);
+    CloseAndCheck(pdf, path);
+    const std::string html = RunTool({"pdftotext", "-bbox", path, "-"}).output;
+    const auto yMinOf = [&](const std::string& word) {
+        const size_t at = html.rfind("yMin=\"", html.find(">" + word + "<"));
+        return at == std::string::npos ? -1.0 : std::stod(html.substr(at + 6));
+    };
+    EXPECT_LT(yMinOf("Top"), 30) << html;  // pdftotext measures from the top
+    EXPECT_GT(yMinOf("Bottom"), 370) << html;
+}
+
 TEST(SaveTimeLines, SettersStoreDefaultsAndSwitchOff) {
     void* pdf = pdfNewPDF();
     auto* doc = ResolveHandleAs<TRuzuvAduDoc>(pdf);
