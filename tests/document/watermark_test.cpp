@@ -228,6 +228,38 @@ TEST(WatermarkDrawing, RotatedFittedFramedTiledStamps) {
     }
 }
 
+// Every layer at once, with each frame shape: readers take the content
+// without complaint and ink the stamp's centre.
+TEST(WatermarkDrawing, AllLayersAndShapesReadCleanly) {
+    TempDir dir;
+    for (int32_t shape = 1; shape <= 4; ++shape) {
+        const std::string path = dir.Path("shape" + std::to_string(shape) + ".pdf");
+        Document d(path, 1, 200);
+        void* p = d.pdf;
+        pdfSetWatermarkTextA(p, "Two\r\nlines", kRed, 30, 30, 0.8);
+        pdfSetWatermarkIntProperty(p, 80, shape);
+        pdfSetWatermarkIntProperty(p, 25, 2);
+        pdfSetWatermarkDblProperty(p, 62, 3);
+        pdfSetWatermarkDblProperty(p, 64, 2);
+        pdfSetWatermarkDblProperty(p, 63, 0.4);
+        pdfSetWatermarkDblProperty(p, 43, 0.5);
+        pdfSetWatermarkStrPropertyA(p, 46, "2, 1");
+        pdfSetWatermarkDblProperty(p, 28, 1);
+        pdfSetWatermarkDblProperty(p, 29, 2);
+        pdfSetWatermarkClrProperty(p, 89, 2, 0x80);
+        d.Close(path);
+        const auto draw = RunTool({"mutool", "draw", "-o", "/dev/null", path});
+        EXPECT_EQ(draw.status, 0) << draw.output;
+        EXPECT_EQ(draw.output.find("error"), std::string::npos) << shape << draw.output;
+        int w = 0, h = 0;
+        std::vector<Rgb> pixels;
+        ASSERT_TRUE(testsupport::RenderPage(path, 1, 72, w, h, pixels));
+        const Rgb corner = pixels[0], frame = pixels[static_cast<size_t>(h / 2 - 15) * w + w / 2 - 20];
+        EXPECT_TRUE(Near(corner, {255, 255, 255})) << shape;
+        EXPECT_FALSE(Near(frame, {255, 255, 255})) << shape;
+    }
+}
+
 TEST(WatermarkDrawing, OpacityMakesAGraphicsStateUnlessTheTargetForbidsIt) {
     TempDir dir;
     const std::string path = dir.Path("alpha.pdf");
