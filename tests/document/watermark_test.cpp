@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <limits>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -267,8 +266,13 @@ TEST(WatermarkDrawing, OpacityMakesAGraphicsStateUnlessTheTargetForbidsIt) {
     ASSERT_EQ(pdfSetWatermarkTextA(d.pdf, "Faint", kRed, 40, 45, 0.5), -1);
     d.Close(path);
     const std::string gs = RunTool({"mutool", "show", path, "pages/1/Resources/ExtGState/GS1"}).output;
-    EXPECT_TRUE(std::regex_search(gs, std::regex(R"(/ca\s+0?\.5\b)"))) << gs;
-    EXPECT_TRUE(std::regex_search(gs, std::regex(R"(/CA\s+0?\.5\b)"))) << gs;
+    // Readers differ in how they print 0.5; compare the number.
+    const auto alpha = [&gs](const std::string& key) {
+        const size_t at = gs.find(key + " ");
+        return at == std::string::npos ? -1.0 : std::stod(gs.substr(at + key.size() + 1));
+    };
+    EXPECT_EQ(alpha("/ca"), 0.5) << gs;
+    EXPECT_EQ(alpha("/CA"), 0.5) << gs;
 
     Document pdfa("");
     pdfSetWatermarkTextA(pdfa.pdf, "Faint", kRed, 40, 45, 0.3);
