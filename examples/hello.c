@@ -242,6 +242,14 @@ static void add_layers_and_attachments(void* pdf) {
     pdfEndPage(pdf);
 }
 
+/* Running header and dated footer on every page, and a faint diagonal
+   watermark; all three are drawn into the pages when the file is saved. */
+static void add_page_decorations(void* pdf) {
+    pdfSetPageHeaderA(pdf, NULL, "Page <<1>> of <<n>>", NULL, 0x00404040, 1, 9);
+    pdfSetPageFooterA(pdf, NULL, "Printed on <<dd.mm.yyyy>>", NULL, 0x00808080, 1, 8);
+    pdfSetWatermarkTextA(pdf, "DRAFT", 0x002020C0, 96, 45, 0.25);
+}
+
 int main(void) {
     const char* path = "hello.pdf";
     void* pdf = pdfNewPDF();
@@ -269,6 +277,7 @@ int main(void) {
     add_unicode_page(pdf);
     add_navigation(pdf);
     add_layers_and_attachments(pdf);
+    add_page_decorations(pdf);
 
     int ok = pdfCloseFile(pdf) != 0;
     if (ok) printf("wrote %s with %d pages\n", path, (int)pdfGetPageCount(pdf));

@@ -1152,7 +1152,10 @@ ZORVA_API int32_t pdfInitHeaderFooter(void* init, void* items, uint32_t count);
 ZORVA_API int32_t pdfInitOCGContUsage(void* usage);
 /* Locks a layer. -1, or 0 for a bad layer handle. */
 ZORVA_API int32_t pdfLockLayer(void* pdf, int32_t layer);
-/* Sets the user watermark; not available yet: 0. */
+/* Sets the user watermark drawn at save: text (empty switches it off),
+   packed colour (read in the fill colour space in effect when it is drawn),
+   font size (0 or less: 48), angle in degrees and opacity
+   (clamped to 0..1). -1, or 0 for a bad handle. */
 ZORVA_API int32_t pdfSetWatermarkTextA(void* pdf, const char* text, int32_t color, double fontSize,
                                        double angle, double opacity);
 ZORVA_API int32_t pdfSetWatermarkTextW(void* pdf, const uint16_t* text, int32_t color, double fontSize,
@@ -1767,6 +1770,124 @@ ZORVA_API int32_t pdfDAShiftedHeader(void* pdf);
 /* (end of flow text, text metrics and HTML text) */
 
 /* ---- Watermarks, headers and footers ---- */
+
+/* The user watermark is drawn on the pages when the document is first saved.
+   Property ids: integers 1 enabled, 2 and 24 reserved, 3 position (0..8,
+   top-left to bottom-right), 4 fit mode (0..4), 5 follow page rotation,
+   6 blend mode (0..16), 22 font style, 23 embed font, 25 line alignment
+   (0..3), 26 fill text, 40 outline, 41 cap and 42 join (0..2), 60 shadow,
+   80 frame shape (0 none, 1 rectangle, 2 rounded, 3 circle, 4 ellipse),
+   81 frame fill, 82 frame border, 100 tiling (0..2), 101 most tiles,
+   120 first page, 121 last page, 122 parity (0 all, 1 odd, 2 even);
+   reals 7 and 8 offset, 9 angle, 10 opacity, 11 fill, 12 outline opacity,
+   13 scale, 14 margin, 27 font size, 28 character and 29 word spacing,
+   30 line height, 43 outline width, 44 miter limit, 61 shadow angle,
+   62 distance, 63 opacity, 64 spread, 83 and 84 frame size, 85 border width,
+   86 corner radius, 87 padding, 88 frame opacity, 102 and 103 tile steps,
+   104 and 105 tile offset; colours 31 text, 45 outline, 65 shadow, 89 frame
+   fill, 90 frame border; texts 20 text (tokens [page] and [pages]), 21 font
+   name, 46 dash pattern, 123 page range such as "1, 3-5". */
+/* Sets an integer property: 1, or 0 for an unknown id or a refused value. */
+ZORVA_API int32_t pdfSetWatermarkIntProperty(void* pdf, int32_t id, int32_t value);
+/* Sets a real property (non-finite values are refused): 1, or 0. */
+ZORVA_API int32_t pdfSetWatermarkDblProperty(void* pdf, int32_t id, double value);
+/* Sets a colour property as colour-space selector (-1 keeps the page's) and
+   packed colour: 1, or 0 for another id or a selector below -1. */
+ZORVA_API int32_t pdfSetWatermarkClrProperty(void* pdf, int32_t id, int32_t colorSpace, uint32_t color);
+/* Sets a text property: 1, or 0 for another id or an invalid dash pattern
+   or page range (the old value stays). */
+ZORVA_API int32_t pdfSetWatermarkStrPropertyA(void* pdf, int32_t id, const char* text);
+ZORVA_API int32_t pdfSetWatermarkStrPropertyW(void* pdf, int32_t id, const uint16_t* text);
+ZORVA_API int32_t pdfSetWatermarkStrProperty(void* pdf, int32_t id, const char* text);
+/* Puts every watermark property back to its default and clears the text set
+   by pdfSetWatermarkText: 1, or 0 for a bad handle. */
+ZORVA_API int32_t pdfResetWatermark(void* pdf);
+/* Removes watermarks already in the document from page (1-based, -1 all);
+   withAnnots also removes watermark annotations. The number removed, or -1
+   for a bad handle, a closed document or a bad page number. */
+ZORVA_API int32_t pdfDeleteWatermark(void* pdf, int32_t page, int32_t withAnnots);
+
+/* A simple header (footer) line drawn on every page from firstPage on when
+   the document is first saved: left, centre and right text with the tokens
+   of pdfAddHeaderFooter, Helvetica at fontSize (10 when 0 or less) in colour.
+   Three empty texts switch the line off. -1, or 0 for a bad handle. */
+ZORVA_API int32_t pdfSetPageHeaderA(void* pdf, const char* left, const char* centre, const char* right,
+                                    uint32_t color, int32_t firstPage, double fontSize);
+ZORVA_API int32_t pdfSetPageHeaderW(void* pdf, const uint16_t* left, const uint16_t* centre,
+                                    const uint16_t* right, uint32_t color, int32_t firstPage, double fontSize);
+ZORVA_API int32_t pdfSetPageHeader(void* pdf, const char* left, const char* centre, const char* right,
+                                   uint32_t color, int32_t firstPage, double fontSize);
+ZORVA_API int32_t pdfSetPageFooterA(void* pdf, const char* left, const char* centre, const char* right,
+                                    uint32_t color, int32_t firstPage, double fontSize);
+ZORVA_API int32_t pdfSetPageFooterW(void* pdf, const uint16_t* left, const uint16_t* centre,
+                                    const uint16_t* right, uint32_t color, int32_t firstPage, double fontSize);
+ZORVA_API int32_t pdfSetPageFooter(void* pdf, const char* left, const char* centre, const char* right,
+                                   uint32_t color, int32_t firstPage, double fontSize);
+
+/* Header and footer settings of pdfAddHeaderFooter (112 bytes; initialise
+   with pdfInitHeaderFooter). Texts may hold tokens in double angle brackets:
+   "<<1>>" the page number (a number N gives N + page - 1), "<<n>>" the page
+   count, "<<dd.mm.yyyy>>" today's date (fields d, dd, m, mm, yy, yyyy joined
+   by "-", "." or "/"), "<<Bates#6#1000>>" a Bates number (here 001000 on the
+   first stamped page, counting up). */
+typedef struct ZorvaHeaderFooter {
+    uint32_t structSize;    /* must be 112 */
+    int32_t firstPage;      /* 1-based; below 1 means 1 */
+    uint32_t flags;         /* bit 0 even pages, bit 1 odd pages; on load: bit 3 hands out 8-bit
+                               texts, bit 5 requires a Bates number, bit 6 accepts any, bit 7 only
+                               queries (64, +32 with a Bates number) */
+    uint32_t color;         /* packed colour of the texts */
+    int32_t colorSpace;     /* 0 RGB, 1 CMYK, 2 grey */
+    uint8_t reserved1[12];
+    int32_t reserved2[2];   /* set to 39 and 0 on load */
+    const char* fontNameA;  /* used when fontNameW is null */
+    const uint16_t* fontNameW;
+    float fontSize;         /* 0 or less means 8 */
+    uint32_t reserved3;
+    const char* fontType;   /* set on load; not read */
+    uint8_t reserved4[16];
+    int32_t lastPage;       /* below 1 or beyond the document: the last page */
+    float marginLeft;
+    float marginBottom;
+    float marginRight;
+    float marginTop;
+    uint32_t reserved5;
+} ZorvaHeaderFooter;
+
+/* One text slot of pdfAddHeaderFooter (96 bytes). */
+typedef struct ZorvaHeaderFooterItem {
+    uint32_t color;
+    int32_t colorSpace;     /* -1: the settings' colour and colour space */
+    uint32_t reserved1;
+    int32_t reserved2[2];   /* set to 39 and 0 on load */
+    uint32_t reserved3;
+    const char* fontNameA;  /* used when fontNameW is null; neither: the settings' font */
+    const uint16_t* fontNameW;
+    float fontSize;         /* must be above 0 with a font name */
+    uint8_t reserved4[12];
+    int32_t isHeader;       /* non-zero: header; 0: footer (on load -1 or 0) */
+    int32_t position;       /* 0 left, 1 centre, 2 right */
+    float offsetX;          /* added to the text's x */
+    float offsetY;          /* added to the text's baseline y */
+    const char* textA;      /* used when textW is null */
+    const uint16_t* textW;  /* need not be zero-terminated */
+    uint32_t textLength;    /* units at textW, or bytes at textA; 0: no text */
+    uint32_t reserved5;
+} ZorvaHeaderFooterItem;
+
+/* Stamps count (1..6) slots on the pages now and keeps the request as
+   settings (also written into the saved file). -1, or 0 when refused: no
+   pages, no parity bit, a position above 2, two slots at one place, a slot
+   font without a size, no font at all, or a font that cannot be loaded. */
+ZORVA_API int32_t pdfAddHeaderFooter(void* pdf, const ZorvaHeaderFooter* settings,
+                                     const ZorvaHeaderFooterItem* items, uint32_t count);
+/* Reads the kept settings back into settings (when its size is 112) and the
+   six slots of items (header left, centre, right, footer left, centre,
+   right; absent slots are left alone; items may be null). The number of
+   slots read, 0 when none, -1 for a bad handle. Texts are library-owned;
+   valid until the next call on this document. */
+ZORVA_API int32_t pdfLoadHeaderFooterSettings(void* pdf, ZorvaHeaderFooter* settings,
+                                              ZorvaHeaderFooterItem* items);
 
 /* (end of watermarks, headers and footers) */
 

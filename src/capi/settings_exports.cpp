@@ -606,12 +606,21 @@ ZORVA_API int32_t pdfLockLayer(void* pdf, int32_t layer) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.LockLayerH(layer, true)); });
 }
 
-ZORVA_API int32_t pdfSetWatermarkTextA(void* pdf, const char*, int32_t, double, double, double) {
-    return NotAvailable(pdf);
+ZORVA_API int32_t pdfSetWatermarkTextA(void* pdf, const char* text, int32_t color, double fontSize,
+                                       double angle, double opacity) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        doc.SetWatermarkTextH(u16_from_bytes(BytesFromHost(text)), static_cast<uint32_t>(color), fontSize, angle,
+                              opacity);
+        return -1;
+    });
 }
 
-ZORVA_API int32_t pdfSetWatermarkTextW(void* pdf, const uint16_t*, int32_t, double, double, double) {
-    return NotAvailable(pdf);
+ZORVA_API int32_t pdfSetWatermarkTextW(void* pdf, const uint16_t* text, int32_t color, double fontSize,
+                                       double angle, double opacity) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        doc.SetWatermarkTextH(U16FromHost(text), static_cast<uint32_t>(color), fontSize, angle, opacity);
+        return -1;
+    });
 }
 
 ZORVA_API int32_t pdfSetWatermarkText(void* pdf, const char* text, int32_t color, double fontSize,

@@ -14,6 +14,7 @@
 
 #include "annotations/annot.h"
 #include "document/color_space_table.h"
+#include "document/decor_state.h"
 #include "document/graphics_tables.h"
 #include "document/structure.h"
 #include "document/navigation_tables.h"
@@ -290,6 +291,7 @@ struct DocContent {
     // (end of flow tables)
 
     // Watermarks, headers and footers tables.
+    DecorTables decorTables;
     // (end of decor tables)
 
     // CMaps and CID fonts tables.

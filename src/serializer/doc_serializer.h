@@ -75,6 +75,8 @@ private:
     // (cff sections)
     // (type1 sections)
     // (flow sections)
+    // The catalog's /PieceInfo entry of the header and footer settings.
+    void AddCatalogDecorations(IPdfDict& catalog) const;
     // (decor sections)
     // (cmap sections)
     // (conform sections)

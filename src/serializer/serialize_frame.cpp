@@ -25,6 +25,7 @@ void DocSerializer::Run() {
     pageCount_ = static_cast<int32_t>(doc_.content.pages.size());
     doc_.content.fileId = RandomIV(16);
     // Save-time page decorations first, then the conformance gate.
+    doc_.DrawPageDecorations();
     // (decor save step)
     // (conform save step)
     NumberUpFront();

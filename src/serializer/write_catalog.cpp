@@ -44,6 +44,7 @@ void DocSerializer::WriteCatalog() {
     if (IPtr<IPdfObj> dparts = BuildDPartRoot()) catalog->Put("DPartRoot", dparts);
     if (IPtr<IPdfDict> collection = BuildCollection()) catalog->Put("Collection", collection);
     // (catalog: conform entries)
+    AddCatalogDecorations(*catalog);
     // (catalog: decor entries)
     // (catalog: docinfo entries)
 
