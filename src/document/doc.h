@@ -547,6 +547,16 @@ public:
     // (end of TrueType outlines, cmap repair and renaming)
 
     // Shaping and fallback fonts
+    // Host font path for a family and style (bits 0-1), cached per document.
+    std::string SubstSystemFontPath(const std::string& name, int32_t style);
+    // Font-table indexes (not handles) below.
+    bool FontHasGlyphW(int32_t index, uint16_t unit) const;
+    int32_t LoadSubstFontIdx(const std::string& path);
+    int32_t EnsureUnicodeFallbackFontIdx();
+    int32_t ResolveGlyphFontIdx(uint16_t unit);
+    int32_t ResolveGlyphFontIdxBase(uint16_t unit, int32_t base);
+    int32_t ResolveNamedFontIdx(const std::string& name, bool bold, bool italic);
+    void StampFontSizeH(int32_t index, double size);
     // (end of shaping and fallback fonts)
 
     // Records a recoverable error: filtered by the error mode, kept as the

@@ -22,6 +22,7 @@
 #include "document/page_extras.h"
 #include "zorva/pdf.h"
 #include "text/font_table.h"
+#include "text/glyph_fallback.h"
 #include "text/underline_style.h"
 
 namespace zorva {
@@ -302,6 +303,7 @@ struct DocContent {
     // (end of ttextra tables)
 
     // Shaping and fallback fonts tables.
+    GlyphFallbackTables glyphFallback;
     // (end of shaping tables)
 };
 
