@@ -545,9 +545,13 @@ ZORVA_API int32_t pdfDrawTextArcW(void* pdf, const uint16_t* text, int32_t align
                                   double radius, double startAngle);
 ZORVA_API int32_t pdfDrawTextArc(void* pdf, const char* text, int32_t align, double x, double y,
                                  double radius, double startAngle);
-/* Flowing text: not available in this version; always 0. */
+/* Flows text with inline commands into the text rectangle (a default one
+   with 50-point margins when none is set), continuing on new pages; align
+   0 left, 1 centre, 2 right, 3 justify. -1 when a line was written, else 0.
+   The W forms are not available in this version and answer 0. */
 ZORVA_API int32_t pdfWriteFTextA(void* pdf, int32_t align, const char* text);
 ZORVA_API int32_t pdfWriteFTextW(void* pdf, int32_t align, const uint16_t* text);
+/* As pdfWriteFTextA after setting the text rectangle to x, y, width, height. */
 ZORVA_API int32_t pdfWriteFTextExA(void* pdf, int32_t align, const char* text, double x, double y,
                                    double width, double height);
 ZORVA_API int32_t pdfWriteFTextExW(void* pdf, int32_t align, const uint16_t* text, double x, double y,
@@ -562,7 +566,8 @@ ZORVA_API double pdfGetTextWidthW(void* pdf, const uint16_t* text);
 ZORVA_API double pdfGetTextWidthExA(void* pdf, const char* text, int32_t length);
 ZORVA_API double pdfGetTextWidthExW(void* pdf, const uint16_t* text, int32_t length);
 
-/* Stores the flowing-text rectangle. -1, or 0. */
+/* Stores the flowing-text rectangle (y from the bottom, or from the top in
+   top-down coordinates; a height <= 0 reaches the page bottom). -1, or 0. */
 ZORVA_API int32_t pdfSetTextRect(void* pdf, double x, double y, double width, double height);
 /* Copies the rectangle into the non-null pointers. -1, or 0. */
 ZORVA_API int32_t pdfGetTextRect(void* pdf, double* x, double* y, double* width, double* height);

@@ -22,6 +22,7 @@
 #include "document/page_extras.h"
 #include "zorva/pdf.h"
 #include "text/font_table.h"
+#include "text/flow_tables.h"
 #include "text/underline_style.h"
 
 namespace zorva {
@@ -287,6 +288,7 @@ struct DocContent {
     // (end of type1 tables)
 
     // Flow text, text metrics and HTML text tables.
+    FlowTables flow;
     // (end of flow tables)
 
     // Watermarks, headers and footers tables.
