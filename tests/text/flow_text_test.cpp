@@ -77,10 +77,12 @@ TEST(FlowText, AlignmentsMeetTheirEdges) {
         for (size_t i = 0; i < lines.size(); ++i) {
             const Line& l = lines[i];
             const bool last = i + 1 == lines.size();
-            if (align == 0 || align == 3) EXPECT_NEAR(l.xMin, 100, kEdge) << l.text;
-            if (align == 1) EXPECT_NEAR((l.xMin + l.xMax) / 2, 250, kEdge) << l.text;
-            if (align == 2 || (align == 3 && !last)) EXPECT_NEAR(l.xMax, 400, kEdge) << l.text;
-            if (align == 3 && last) EXPECT_LT(l.xMax, 400 - 5) << l.text;
+            const bool leftEdge = align == 0 || align == 3;
+            const bool rightEdge = align == 2 || (align == 3 && !last);
+            EXPECT_TRUE(!leftEdge || std::abs(l.xMin - 100) <= kEdge) << l.xMin << " " << l.text;
+            EXPECT_TRUE(!rightEdge || std::abs(l.xMax - 400) <= kEdge) << l.xMax << " " << l.text;
+            EXPECT_TRUE(align != 1 || std::abs((l.xMin + l.xMax) / 2 - 250) <= kEdge) << l.text;
+            EXPECT_TRUE(!(align == 3 && last) || l.xMax < 395) << l.text;
         }
     }
 }
@@ -133,7 +135,9 @@ TEST(FlowText, InlineCommands) {
                 if (w.text == c.word) {
                     found = true;
                     EXPECT_NEAR(w.xMin, c.left, kEdge);
-                    if (c.width > 0) EXPECT_NEAR(w.xMax - w.xMin, c.width, kEdge);
+                    if (c.width > 0) {
+                        EXPECT_NEAR(w.xMax - w.xMin, c.width, kEdge);
+                    }
                 }
         EXPECT_TRUE(found);
     }
