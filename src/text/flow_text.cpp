@@ -11,6 +11,7 @@
 #include "foundation/content_writer.h"
 #include "foundation/unicode_text.h"
 #include "text/flow_commands.h"
+#include "text/text_wrap.h"
 
 namespace zorva {
 
@@ -18,6 +19,12 @@ FlowFrame::FlowFrame(TRuzuvAduDoc& d)
     : doc(d), savedMode_(d.drawing.pageCoordMode), savedFill_(d.drawing.fillColor) {
     doc.drawing.pageCoordMode = 0;
     Compute(savedMode_);
+}
+
+FlowFrame::~FlowFrame() {
+    if (restored_) return;
+    doc.drawing.pageCoordMode = savedMode_;
+    doc.drawing.fillColor = savedFill_;
 }
 
 double FlowFrame::LineHeight() const { return std::max(doc.drawing.leading, doc.content.fontSize); }
@@ -61,6 +68,7 @@ bool FlowFrame::NextFrame(bool requested, double x) {
 }
 
 void FlowFrame::Restore() {
+    restored_ = true;
     if (doc.drawing.fillColor != savedFill_) {
         doc.drawing.fillColor = savedFill_;
         doc.EmitColorRef(doc.EnsureCurrentContent(), true, doc.drawing.fillColorSpace, savedFill_);
@@ -90,23 +98,26 @@ std::vector<std::string> SplitWords(std::string_view line) {
 class FlowWriter8 {
 public:
     FlowWriter8(TRuzuvAduDoc& doc, int32_t alignment)
-        : doc_(doc), frame_(doc), alignment_(alignment >= 0 && alignment <= 3 ? alignment : 0) {
+        : doc_(doc),
+          savedSize_(doc.content.fontSize),
+          frame_(doc),
+          alignment_(alignment >= 0 && alignment <= 3 ? alignment : 0) {
         lineHeight_ = frame_.LineHeight();
         lastX_ = frame_.RectX();
     }
+    ~FlowWriter8() { doc_.content.fontSize = savedSize_; }
+    FlowWriter8(const FlowWriter8&) = delete;
+    FlowWriter8& operator=(const FlowWriter8&) = delete;
 
     int32_t Run(std::string_view text) {
-        const double savedSize = doc_.content.fontSize;
         std::string normalised;
         for (std::string_view paragraph : SplitFlowParagraphs(text, normalised))
             if (!Paragraph(paragraph)) break;
-        if (doc_.content.fontSize != savedSize) doc_.content.fontSize = savedSize;
+        doc_.content.fontSize = savedSize_;
         if (frame_.linePlaced) doc_.content.lastTextY = frame_.y;
         frame_.Restore();
         return lines_;
     }
-
-    bool Cut() const { return frame_.cut; }
 
 private:
     bool Paragraph(std::string_view source) {
@@ -132,21 +143,27 @@ private:
     // Wraps one stretch of text between page-break commands.
     bool Piece(const std::string& text, bool& wroteLine) {
         std::string line;
+        double lineWidth = 0;
         const double blank = doc_.GetTextWidthStr(" ");
         size_t start = 0;
         for (;;) {
             const size_t end = std::min(text.find(' ', start), text.size());
             const std::string_view word(text.data() + start, end - start);
+            const double wordWidth = doc_.GetTextWidthStr(word);
             if (line.empty()) {
                 line = word;
-            } else if (doc_.GetTextWidthStr(line) + blank + doc_.GetTextWidthStr(word) > availWidth_) {
+                lineWidth = wordWidth;
+            } else if (lineWidth + blank + wordWidth > availWidth_) {
                 if (!AdvanceLine(lineHeight_)) return false;
                 EmitLine(line, false);
                 wroteLine = true;
                 line = word;
+                lineWidth = wordWidth;
             } else {
                 line += ' ';
                 line += word;
+                lineWidth = JoinedWidth(doc_, lineWidth, blank);
+                if (!word.empty()) lineWidth = JoinedWidth(doc_, lineWidth, wordWidth);
             }
             if (end >= text.size()) break;
             start = end + 1;
@@ -261,6 +278,7 @@ private:
     }
 
     TRuzuvAduDoc& doc_;
+    const double savedSize_;
     FlowFrame frame_;
     int32_t alignment_;
     double lineHeight_ = 0;

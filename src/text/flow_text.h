@@ -20,6 +20,9 @@ public:
     // Saves the coordinate mode and fill colour, switches to bottom-up
     // coordinates for the call and computes the first frame.
     explicit FlowFrame(TRuzuvAduDoc& doc);
+    // When the call ends by an exception, at least the document's settings
+    // come back (nothing can be written then).
+    ~FlowFrame();
     FlowFrame(const FlowFrame&) = delete;
     FlowFrame& operator=(const FlowFrame&) = delete;
 
@@ -56,6 +59,7 @@ public:
 private:
     int32_t savedMode_;
     uint32_t savedFill_;
+    bool restored_ = false;
 };
 
 }  // namespace zorva

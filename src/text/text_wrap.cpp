@@ -1,6 +1,8 @@
 // Word wrapping at a width in the active font, and the height flowing text
 // would take.
 
+#include "text/text_wrap.h"
+
 #include <algorithm>
 #include <string>
 
@@ -30,7 +32,11 @@ std::u16string NormaliseLineEnds(std::u16string_view text) {
 class Wrapper {
 public:
     Wrapper(const TRuzuvAduDoc& doc, double width, std::u16string_view separator, bool breakWords)
-        : doc_(doc), width_(width), separator_(separator), breakChars_(breakWords && width > 0) {}
+        : doc_(doc),
+          width_(width),
+          separator_(separator),
+          breakChars_(breakWords && width > 0),
+          blank_(doc.GetTextWidthStrW(u" ")) {}
 
     void Paragraph(std::u16string_view text) {
         std::u16string line;
@@ -51,28 +57,35 @@ private:
     double Width(std::u16string_view s) const { return doc_.GetTextWidthStrW(s); }
 
     void Word(std::u16string& line, std::u16string_view word) {
-        if (!breakChars_ || Width(word) <= width_) {
+        const double wordWidth = Width(word);
+        if (!breakChars_ || wordWidth <= width_) {
             if (line.empty()) {
                 line = word;
+                lineWidth_ = wordWidth;
                 return;
             }
-            std::u16string candidate = line + u' ';
-            candidate += word;
-            if (width_ <= 0 || Width(candidate) <= width_) {
-                line = std::move(candidate);
+            const double candidate = JoinedWidth(doc_, JoinedWidth(doc_, lineWidth_, blank_), wordWidth);
+            if (width_ <= 0 || candidate <= width_) {
+                line += u' ';
+                line += word;
+                lineWidth_ = candidate;
             } else {
                 Emit(line);
                 line = word;
+                lineWidth_ = wordWidth;
             }
             return;
         }
         if (!line.empty()) Emit(line);
         line.clear();
         for (char16_t u : word) {
-            if (!line.empty() && Width(line + u) > width_) {
+            const double unitWidth = Width(std::u16string_view(&u, 1));
+            if (!line.empty() && JoinedWidth(doc_, lineWidth_, unitWidth) > width_) {
                 Emit(line + doc_.content.flow.breakString);
                 line.assign(1, u);
+                lineWidth_ = unitWidth;
             } else {
+                lineWidth_ = line.empty() ? unitWidth : JoinedWidth(doc_, lineWidth_, unitWidth);
                 line += u;
             }
         }
@@ -91,6 +104,8 @@ private:
     double width_;
     std::u16string_view separator_;
     bool breakChars_;
+    double blank_;
+    double lineWidth_ = 0;
     bool first_ = true;
 };
 
@@ -102,19 +117,25 @@ double FlowHeight(const TRuzuvAduDoc& doc, double width, std::basic_string_view<
     const Char blankChar[1] = {static_cast<Char>(' ')};
     const double blank = (doc.*measure)(std::basic_string_view<Char>(blankChar, 1));
     std::basic_string<Char> line;
+    double lineWidth = 0;
     int32_t breaks = 0;
     size_t start = 0;
     while (start <= text.size()) {
         const size_t end = std::min(text.find(static_cast<Char>(' '), start), text.size());
         const std::basic_string_view<Char> word = text.substr(start, end - start);
+        const double wordWidth = (doc.*measure)(word);
         if (line.empty()) {
             line = word;
-        } else if ((doc.*measure)(line) + blank + (doc.*measure)(word) > width) {
+            lineWidth = wordWidth;
+        } else if (lineWidth + blank + wordWidth > width) {
             line = word;
+            lineWidth = wordWidth;
             if (breaks < INT32_MAX - 1) ++breaks;
         } else {
             line += static_cast<Char>(' ');
             line += word;
+            lineWidth = JoinedWidth(doc, lineWidth, blank);
+            if (!word.empty()) lineWidth = JoinedWidth(doc, lineWidth, wordWidth);
         }
         start = end + 1;
     }

@@ -165,6 +165,17 @@ TEST_F(PageBreak, EmptyParagraphsMoveDownOneLineEach) {
     EXPECT_NEAR(lines[1].yMin - lines[0].yMin, 30, 0.01);
 }
 
+TEST_F(PageBreak, CallLeavesTheSettingsAsItFoundThem) {
+    pdfSetPageCoords(pdf, 1);
+    pdfSetFillColor(pdf, 0x00FF00);
+    Doc().SetTextRect(100, 100, 300, 50);
+    EXPECT_EQ(Doc().WriteFlowText(0, "\\fs[20]\\fc[255,0,0]x\n\\np#y\na\nb\nc"), 5);
+    EXPECT_EQ(Doc().drawing.pageCoordMode, 1);
+    EXPECT_EQ(pdfGetFontSize(pdf), 10);
+    EXPECT_EQ(pdfGetFillColor(pdf), 0x00FF00u);
+    EXPECT_EQ(pdfGetPageCount(pdf), 3);
+}
+
 TEST_F(PageBreak, DefaultRectangleKeepsFiftyPointMargins) {
     pdfSetPageCoords(pdf, 1);
     EXPECT_EQ(pdfWriteFTextA(pdf, 0, "top"), -1);

@@ -54,6 +54,14 @@ TEST_F(Wrapping, WordsFillLinesGreedily) {
     EXPECT_EQ(pdfGetWrappedTextW(nullptr, nullptr, U(u"a"), 10), nullptr);
 }
 
+TEST_F(Wrapping, CharacterSpacingCountsAsTheLineIsMeasured) {
+    // "ab cd" measures 5 x 6 points plus 4 gaps of 1 point.
+    pdfSetCharacterSpacing(pdf, 1);
+    EXPECT_DOUBLE_EQ(pdfGetTextWidthA(pdf, "ab cd"), 34);
+    EXPECT_EQ(pdfGetWrappedTextLineCountA(pdf, "ab cd", 34), 1);
+    EXPECT_EQ(pdfGetWrappedTextLineCountA(pdf, "ab cd", 33.9), 2);
+}
+
 TEST_F(Wrapping, BreakStringEndsEveryCutPiece) {
     ASSERT_EQ(pdfSetBreakStringA(pdf, "-"), 1);
     // 24 points hold four characters.
