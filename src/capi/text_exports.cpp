@@ -233,14 +233,24 @@ ZORVA_API int32_t pdfDrawTextArc(void* pdf, const char* text, int32_t align, dou
 
 // UTF-16 flowing text needs glyph fallback and shaping, not available yet:
 // these answer their failure value.
-ZORVA_API int32_t pdfWriteFTextW(void* pdf, int32_t align, const uint16_t* text) {
-    (void)pdf, (void)align, (void)text;
+ZORVA_API int32_t pdfWriteFTextW(void* pdf, int32_t align, const uint16_t* text) try {
+    const std::u16string wide = U16FromHost(text);
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        doc.EnsureDefaultTextRect();
+        return ApiBool(doc.WriteFlowTextW(align, wide) > 0);
+    });
+} catch (...) {
     return 0;
 }
 
 ZORVA_API int32_t pdfWriteFTextExW(void* pdf, int32_t align, const uint16_t* text, double x, double y,
-                                   double width, double height) {
-    (void)pdf, (void)align, (void)text, (void)x, (void)y, (void)width, (void)height;
+                                   double width, double height) try {
+    const std::u16string wide = U16FromHost(text);
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        doc.SetTextRect(x, y, width, height);
+        return ApiBool(doc.WriteFlowTextW(align, wide) > 0);
+    });
+} catch (...) {
     return 0;
 }
 

@@ -594,6 +594,9 @@ public:
     int32_t ResolveGlyphFontIdxBase(uint16_t unit, int32_t base);
     int32_t ResolveNamedFontIdx(const std::string& name, bool bold, bool italic);
     void StampFontSizeH(int32_t index, double size);
+    // Flows UTF-16 text into the text rectangle with per-character fallback
+    // fonts; the number of lines written.
+    int32_t WriteFlowTextW(int32_t alignment, std::u16string_view text);
     // (end of shaping and fallback fonts)
 
     // Records a recoverable error: filtered by the error mode, kept as the
