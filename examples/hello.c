@@ -250,6 +250,37 @@ static void add_page_decorations(void* pdf) {
     pdfSetWatermarkTextA(pdf, "DRAFT", 0x002020C0, 96, 45, 0.25);
 }
 
+static void add_flowed_article(void* pdf) {
+    static const char heading[] = "\\fs[18]\\ac#Flowing text\n\\fs[11]\\aj#";
+    static const char body[] =
+        "Long text is poured into the text rectangle, wrapped at blanks and justified; when the "
+        "rectangle is full the text continues on a new page. Inline commands change the alignment, "
+        "the size and the colour, start lists and force page breaks.\n";
+    static const char list[] = "\\fc[0,0,160]* Bullets and numbered items are indented.\n"
+                               "12. A numbered item keeps its number.\n\\fc[0,0,0]\n";
+    char text[16384];
+    size_t used = 0;
+    memcpy(text, heading, sizeof heading - 1);
+    used = sizeof heading - 1;
+    for (int i = 0; i < 36 && used + sizeof body + sizeof list < sizeof text; ++i) {
+        memcpy(text + used, body, sizeof body - 1);
+        used += sizeof body - 1;
+        if (i % 6 == 5) {
+            memcpy(text + used, list, sizeof list - 1);
+            used += sizeof list - 1;
+        }
+    }
+    text[used] = '\0';
+    pdfSetPageWidth(pdf, 595);
+    pdfSetPageHeight(pdf, 842);
+    pdfAppend(pdf);
+    pdfSetFontA(pdf, "Helvetica", 0, 0, 11);
+    pdfSetLeading(pdf, 15);
+    pdfWriteFTextExA(pdf, 3, text, 72, 770, 451, 698);
+    pdfSetLeading(pdf, 0);
+    pdfEndPage(pdf);
+}
+
 int main(void) {
     const char* path = "hello.pdf";
     void* pdf = pdfNewPDF();
@@ -277,6 +308,7 @@ int main(void) {
     add_unicode_page(pdf);
     add_navigation(pdf);
     add_layers_and_attachments(pdf);
+    add_flowed_article(pdf);
     add_page_decorations(pdf);
 
     int ok = pdfCloseFile(pdf) != 0;

@@ -545,9 +545,13 @@ ZORVA_API int32_t pdfDrawTextArcW(void* pdf, const uint16_t* text, int32_t align
                                   double radius, double startAngle);
 ZORVA_API int32_t pdfDrawTextArc(void* pdf, const char* text, int32_t align, double x, double y,
                                  double radius, double startAngle);
-/* Flowing text: not available in this version; always 0. */
+/* Flows text with inline commands into the text rectangle (a default one
+   with 50-point margins when none is set), continuing on new pages; align
+   0 left, 1 centre, 2 right, 3 justify. -1 when a line was written, else 0.
+   The W forms are not available in this version and answer 0. */
 ZORVA_API int32_t pdfWriteFTextA(void* pdf, int32_t align, const char* text);
 ZORVA_API int32_t pdfWriteFTextW(void* pdf, int32_t align, const uint16_t* text);
+/* As pdfWriteFTextA after setting the text rectangle to x, y, width, height. */
 ZORVA_API int32_t pdfWriteFTextExA(void* pdf, int32_t align, const char* text, double x, double y,
                                    double width, double height);
 ZORVA_API int32_t pdfWriteFTextExW(void* pdf, int32_t align, const uint16_t* text, double x, double y,
@@ -562,7 +566,8 @@ ZORVA_API double pdfGetTextWidthW(void* pdf, const uint16_t* text);
 ZORVA_API double pdfGetTextWidthExA(void* pdf, const char* text, int32_t length);
 ZORVA_API double pdfGetTextWidthExW(void* pdf, const uint16_t* text, int32_t length);
 
-/* Stores the flowing-text rectangle. -1, or 0. */
+/* Stores the flowing-text rectangle (y from the bottom, or from the top in
+   top-down coordinates; a height <= 0 reaches the page bottom). -1, or 0. */
 ZORVA_API int32_t pdfSetTextRect(void* pdf, double x, double y, double width, double height);
 /* Copies the rectangle into the non-null pointers. -1, or 0. */
 ZORVA_API int32_t pdfGetTextRect(void* pdf, double* x, double* y, double* width, double* height);
@@ -1766,6 +1771,163 @@ ZORVA_API int32_t pdfDAShiftedHeader(void* pdf);
 /* (end of Type 1 fonts, AFM and font records) */
 
 /* ---- Flow text, text metrics and HTML text ---- */
+
+/* Metrics of the active font at the current size, in points (the descent
+   positive); 0.0 without an active font. */
+ZORVA_API double pdfGetAscent(void* pdf);
+ZORVA_API double pdfGetDescent(void* pdf);
+ZORVA_API double pdfGetCapHeight(void* pdf);
+/* Typographic line height of the active font (the leading, else the font
+   size, when the font has no typographic metrics). 0.0 on failure. */
+ZORVA_API double pdfGetTypoLeading(void* pdf);
+/* Kerning between the first two characters in 1/1000 em of the active
+   TrueType font; 0 when there is none. */
+ZORVA_API int32_t pdfGetKerningA(void* pdf, const char* text);
+ZORVA_API int32_t pdfGetKerningW(void* pdf, const uint16_t* text);
+ZORVA_API int32_t pdfGetKerning(void* pdf, const char* text);
+/* Glyph outline record of pdfGetGlyphOutline. */
+typedef struct ZorvaGlyphOutline {
+    uint32_t reserved;    /* offset 0: not touched */
+    uint32_t pointCount;  /* offset 4 */
+    const float* points;  /* offset 8: x, y pairs; library-owned, valid until the next call */
+    int32_t advance;      /* offset 16 */
+} ZorvaGlyphOutline;
+/* Outline points of a glyph of the active Type 1 font. Not available in
+   this version: always 0. */
+ZORVA_API uint32_t pdfGetGlyphOutline(void* pdf, uint32_t code, ZorvaGlyphOutline* outline);
+/* Number of characters of text the font with fontHandle cannot show (A
+   text is Windows-1252); the Ex forms cut the text to length units when
+   length is not 0. 0 also for an unknown handle or empty text. */
+ZORVA_API int32_t pdfTestGlyphsA(void* pdf, int32_t fontHandle, const char* text);
+ZORVA_API int32_t pdfTestGlyphsW(void* pdf, int32_t fontHandle, const uint16_t* text);
+ZORVA_API int32_t pdfTestGlyphsExA(void* pdf, int32_t fontHandle, const char* text, int32_t length);
+ZORVA_API int32_t pdfTestGlyphsExW(void* pdf, int32_t fontHandle, const uint16_t* text, int32_t length);
+/* The characters the last glyph test found missing, their number in count;
+   null (count 0) when none. Library-owned; valid until the next test. */
+ZORVA_API const uint32_t* pdfGetMissingGlyphs(void* pdf, int32_t* count);
+/* Box (left, bottom, right, top) of one line of text in the active font:
+   0, 0, width, font size. length 0 means zero-terminated. -1, or 0. */
+ZORVA_API int32_t pdfGetTextBBoxA(void* pdf, const char* text, int32_t length, float* box);
+ZORVA_API int32_t pdfGetTextBBoxW(void* pdf, const uint16_t* text, int32_t length, float* box);
+
+/* Text wrapped at width in the active font, lines joined by lineBreak;
+   words are never cut. W: null for an empty result (library-owned, valid
+   until the next wrapped-text call on the document). A: 8-bit, never null
+   for a valid document (per-thread buffer, valid until the next A call). */
+ZORVA_API const uint16_t* pdfGetWrappedTextW(void* pdf, const uint16_t* lineBreak, const uint16_t* text,
+                                            double width);
+ZORVA_API const char* pdfGetWrappedTextA(void* pdf, const char* lineBreak, const char* text, double width);
+ZORVA_API const char* pdfGetWrappedText(void* pdf, const char* lineBreak, const char* text, double width);
+/* As pdfGetWrappedText, cutting words wider than width; each cut piece but
+   the last ends with the break string. */
+ZORVA_API const uint16_t* pdfGetWrappedTextBreakStringW(void* pdf, const uint16_t* lineBreak,
+                                                       const uint16_t* text, double width);
+ZORVA_API const char* pdfGetWrappedTextBreakStringA(void* pdf, const char* lineBreak, const char* text,
+                                                    double width);
+ZORVA_API const char* pdfGetWrappedTextBreakString(void* pdf, const char* lineBreak, const char* text,
+                                                   double width);
+/* Number of lines wrapping gives (words never cut); 0 on failure. */
+ZORVA_API int32_t pdfGetWrappedTextLineCountW(void* pdf, const uint16_t* text, double width);
+ZORVA_API int32_t pdfGetWrappedTextLineCountA(void* pdf, const char* text, double width);
+ZORVA_API int32_t pdfGetWrappedTextLineCount(void* pdf, const char* text, double width);
+/* Sets the text appended to cut words (A: Windows-1252). 1, or 0. */
+ZORVA_API int32_t pdfSetBreakStringW(void* pdf, const uint16_t* text);
+ZORVA_API int32_t pdfSetBreakStringA(void* pdf, const char* text);
+ZORVA_API int32_t pdfSetBreakString(void* pdf, const char* text);
+/* Height flowing text would take in the text rectangle's width (Ex: in
+   width), line feeds and commands not read; align is not used. 0.0 on
+   failure. */
+ZORVA_API double pdfGetFTextHeightA(void* pdf, int32_t align, const char* text);
+ZORVA_API double pdfGetFTextHeightW(void* pdf, int32_t align, const uint16_t* text);
+ZORVA_API double pdfGetFTextHeightExA(void* pdf, int32_t align, const char* text, double width);
+ZORVA_API double pdfGetFTextHeightExW(void* pdf, int32_t align, const uint16_t* text, double width);
+
+/* HTML text (b, strong, i, em, u, font color, span style color, br, p,
+   div, character references). Width of the widest line without wrapping;
+   0.0 on failure. A text: each byte is one character U+0000-U+00FF. */
+ZORVA_API double pdfGetHTMLTextWidthW(void* pdf, const uint16_t* text, double fontSize);
+ZORVA_API double pdfGetHTMLTextWidthA(void* pdf, const char* text, double fontSize);
+ZORVA_API double pdfGetHTMLTextWidth(void* pdf, const char* text, double fontSize);
+/* Height of the HTML text wrapped at width (1.2 x size per line). */
+ZORVA_API double pdfGetHTMLTextHeightW(void* pdf, const uint16_t* text, double width, double fontSize);
+ZORVA_API double pdfGetHTMLTextHeightA(void* pdf, const char* text, double width, double fontSize);
+ZORVA_API double pdfGetHTMLTextHeight(void* pdf, const char* text, double width, double fontSize);
+/* Lines of the HTML text wrapped at width; 0 on failure. */
+ZORVA_API int32_t pdfGetHTMLTextLineCountW(void* pdf, const uint16_t* text, double width, double fontSize);
+ZORVA_API int32_t pdfGetHTMLTextLineCountA(void* pdf, const char* text, double width, double fontSize);
+ZORVA_API int32_t pdfGetHTMLTextLineCount(void* pdf, const char* text, double width, double fontSize);
+
+/* Draw HTML text with its top at y, wrapped at width (0: no wrapping),
+   align 0 left, 1 centre, 2 right; a font size <= 0 means 12. The Box
+   forms draw only the lines inside height but count them all; the Matrix
+   forms place the text under a, b, c, d, e, f. The number of lines laid
+   out, -1 for a bad handle, 0 for empty text or on failure. */
+ZORVA_API int32_t pdfDrawHTMLTextA(void* pdf, int32_t align, const char* text, double x, double y,
+                                   double width, double fontSize);
+ZORVA_API int32_t pdfDrawHTMLTextW(void* pdf, int32_t align, const uint16_t* text, double x, double y,
+                                   double width, double fontSize);
+ZORVA_API int32_t pdfDrawHTMLText(void* pdf, int32_t align, const char* text, double x, double y,
+                                  double width, double fontSize);
+ZORVA_API int32_t pdfDrawHTMLBoxA(void* pdf, int32_t align, const char* text, double x, double y,
+                                  double width, double height, double fontSize);
+ZORVA_API int32_t pdfDrawHTMLBoxW(void* pdf, int32_t align, const uint16_t* text, double x, double y,
+                                  double width, double height, double fontSize);
+ZORVA_API int32_t pdfDrawHTMLBox(void* pdf, int32_t align, const char* text, double x, double y,
+                                 double width, double height, double fontSize);
+ZORVA_API int32_t pdfDrawHTMLTextBoxA(void* pdf, int32_t align, const char* text, double x, double y,
+                                      double width, double height, double fontSize);
+ZORVA_API int32_t pdfDrawHTMLTextBoxW(void* pdf, int32_t align, const uint16_t* text, double x, double y,
+                                      double width, double height, double fontSize);
+ZORVA_API int32_t pdfDrawHTMLTextBox(void* pdf, int32_t align, const char* text, double x, double y,
+                                     double width, double height, double fontSize);
+ZORVA_API int32_t pdfDrawHTMLMatrixA(void* pdf, int32_t align, const char* text, double a, double b, double c,
+                                     double d, double e, double f, double width, double fontSize);
+ZORVA_API int32_t pdfDrawHTMLMatrixW(void* pdf, int32_t align, const uint16_t* text, double a, double b,
+                                     double c, double d, double e, double f, double width, double fontSize);
+ZORVA_API int32_t pdfDrawHTMLMatrix(void* pdf, int32_t align, const char* text, double a, double b, double c,
+                                    double d, double e, double f, double width, double fontSize);
+ZORVA_API int32_t pdfDrawHTMLTextMatrixA(void* pdf, int32_t align, const char* text, double a, double b,
+                                         double c, double d, double e, double f, double width,
+                                         double fontSize);
+ZORVA_API int32_t pdfDrawHTMLTextMatrixW(void* pdf, int32_t align, const uint16_t* text, double a, double b,
+                                         double c, double d, double e, double f, double width,
+                                         double fontSize);
+ZORVA_API int32_t pdfDrawHTMLTextMatrix(void* pdf, int32_t align, const char* text, double a, double b,
+                                        double c, double d, double e, double f, double width,
+                                        double fontSize);
+ZORVA_API int32_t pdfDrawHTMLBoxMatrixA(void* pdf, int32_t align, const char* text, double a, double b,
+                                        double c, double d, double e, double f, double width, double height,
+                                        double fontSize);
+ZORVA_API int32_t pdfDrawHTMLBoxMatrixW(void* pdf, int32_t align, const uint16_t* text, double a, double b,
+                                        double c, double d, double e, double f, double width, double height,
+                                        double fontSize);
+ZORVA_API int32_t pdfDrawHTMLBoxMatrix(void* pdf, int32_t align, const char* text, double a, double b,
+                                       double c, double d, double e, double f, double width, double height,
+                                       double fontSize);
+ZORVA_API int32_t pdfDrawHTMLTextBoxMatrixA(void* pdf, int32_t align, const char* text, double a, double b,
+                                            double c, double d, double e, double f, double width,
+                                            double height, double fontSize);
+ZORVA_API int32_t pdfDrawHTMLTextBoxMatrixW(void* pdf, int32_t align, const uint16_t* text, double a,
+                                            double b, double c, double d, double e, double f, double width,
+                                            double height, double fontSize);
+ZORVA_API int32_t pdfDrawHTMLTextBoxMatrix(void* pdf, int32_t align, const char* text, double a, double b,
+                                           double c, double d, double e, double f, double width,
+                                           double height, double fontSize);
+/* The fonts of HTML text (default Helvetica each): normal, bold, italic,
+   bold italic; W names keep the low byte of each unit; null stores the
+   empty name. 1, or 0. */
+ZORVA_API int32_t pdfSetHTMLNormalFontA(void* pdf, const char* name);
+ZORVA_API int32_t pdfSetHTMLNormalFontW(void* pdf, const uint16_t* name);
+ZORVA_API int32_t pdfSetHTMLNormalFont(void* pdf, const char* name);
+ZORVA_API int32_t pdfSetHTMLBoldFontA(void* pdf, const char* name);
+ZORVA_API int32_t pdfSetHTMLBoldFontW(void* pdf, const uint16_t* name);
+ZORVA_API int32_t pdfSetHTMLBoldFont(void* pdf, const char* name);
+ZORVA_API int32_t pdfSetHTMLItalicFontA(void* pdf, const char* name);
+ZORVA_API int32_t pdfSetHTMLItalicFontW(void* pdf, const uint16_t* name);
+ZORVA_API int32_t pdfSetHTMLItalicFont(void* pdf, const char* name);
+ZORVA_API int32_t pdfSetHTMLBoldItalicFontA(void* pdf, const char* name);
+ZORVA_API int32_t pdfSetHTMLBoldItalicFontW(void* pdf, const uint16_t* name);
+ZORVA_API int32_t pdfSetHTMLBoldItalicFont(void* pdf, const char* name);
 
 /* (end of flow text, text metrics and HTML text) */
 

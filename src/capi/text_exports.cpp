@@ -231,26 +231,26 @@ ZORVA_API int32_t pdfDrawTextArc(void* pdf, const char* text, int32_t align, dou
     return pdfDrawTextArcA(pdf, text, align, x, y, radius, startAngle);
 }
 
-// Flowing text is not available yet: these answer their failure value.
-ZORVA_API int32_t pdfWriteFTextA(void* pdf, int32_t align, const char* text) {
-    (void)pdf, (void)align, (void)text;
-    return 0;
-}
-
-ZORVA_API int32_t pdfWriteFTextW(void* pdf, int32_t align, const uint16_t* text) {
-    (void)pdf, (void)align, (void)text;
-    return 0;
-}
-
-ZORVA_API int32_t pdfWriteFTextExA(void* pdf, int32_t align, const char* text, double x, double y,
-                                   double width, double height) {
-    (void)pdf, (void)align, (void)text, (void)x, (void)y, (void)width, (void)height;
+// UTF-16 flowing text needs glyph fallback and shaping, not available yet:
+// these answer their failure value.
+ZORVA_API int32_t pdfWriteFTextW(void* pdf, int32_t align, const uint16_t* text) try {
+    const std::u16string wide = U16FromHost(text);
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        doc.EnsureDefaultTextRect();
+        return ApiBool(doc.WriteFlowTextW(align, wide) > 0);
+    });
+} catch (...) {
     return 0;
 }
 
 ZORVA_API int32_t pdfWriteFTextExW(void* pdf, int32_t align, const uint16_t* text, double x, double y,
-                                   double width, double height) {
-    (void)pdf, (void)align, (void)text, (void)x, (void)y, (void)width, (void)height;
+                                   double width, double height) try {
+    const std::u16string wide = U16FromHost(text);
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        doc.SetTextRect(x, y, width, height);
+        return ApiBool(doc.WriteFlowTextW(align, wide) > 0);
+    });
+} catch (...) {
     return 0;
 }
 
@@ -277,25 +277,6 @@ ZORVA_API double pdfGetTextWidthExW(void* pdf, const uint16_t* text, int32_t len
 }
 
 // Flow-text rectangle and last position.
-
-ZORVA_API int32_t pdfSetTextRect(void* pdf, double x, double y, double width, double height) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        doc.misc.textRect = {x, y, width, height};
-        doc.textRectSet = width > 0;
-        return -1;
-    });
-}
-
-ZORVA_API int32_t pdfGetTextRect(void* pdf, double* x, double* y, double* width, double* height) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        const auto& r = doc.misc.textRect;
-        if (x) *x = r[0];
-        if (y) *y = r[1];
-        if (width) *width = r[2];
-        if (height) *height = r[3];
-        return -1;
-    });
-}
 
 ZORVA_API double pdfGetLastTextPosX(void* pdf) {
     return WithDoc(pdf, 0.0, [&](TRuzuvAduDoc& doc) { return doc.content.lastTextX; });

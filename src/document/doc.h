@@ -532,6 +532,43 @@ public:
     // (end of Type 1 fonts, AFM and font records)
 
     // Flow text, text metrics and HTML text
+    // The flowing-text rectangle: y counts from the page bottom, or from the
+    // top in top-down mode; a height of 0 or less reaches the page bottom.
+    void SetTextRect(double x, double y, double width, double height);
+    // Gives the rectangle its default (50-point margins) when none is set.
+    void EnsureDefaultTextRect();
+    // Height of the page (or canvas) that flow text measures its frame in.
+    double FlowFrameHeight() const;
+    double ResetFrameTextY(double y) const;
+    // Pours 8-bit text with inline commands into the rectangle, continuing
+    // on new frames: the number of lines written, 0 when none was.
+    int32_t WriteFlowText(int32_t alignment, std::string_view text);
+    // Height (and line count) of text wrapped at width, commands not read.
+    double GetFlowTextHeightH(double width, std::string_view text, int32_t& lines) const;
+    double GetFlowTextHeightWH(double width, std::u16string_view text, int32_t& lines) const;
+    // Text wrapped at width in the active font, lines joined by separator;
+    // with breakWords a word wider than width is cut, pieces ending in the
+    // break string.
+    std::u16string WrapTextToWidth(std::u16string_view text, double width, std::u16string_view separator,
+                                   bool breakWords, int32_t& lineCount) const;
+    // Metrics of the active font at the current size, in points.
+    double GetFontAscent() const;
+    double GetFontDescent() const;
+    double GetFontCapHeight() const;
+    double GetTypoLeading() const;
+    // Kerning of the first two units in 1/1000 em; 0 when there is none.
+    int32_t GetKerningPair(std::u16string_view text) const;
+    // Outline points of a glyph of the active Type 1 font; false when unavailable.
+    bool GetGlyphOutlineH(uint32_t code, const float*& points, uint32_t& count, int32_t& width);
+    // Units of text the font cannot show, recorded as the missing list.
+    int32_t TestGlyphsH(int32_t fontHandle, std::u16string_view text);
+    const uint32_t* MissingGlyphsPtr(int32_t& count) const;
+    // HTML text: slot 0 normal, 1 bold, 2 italic, 3 bold italic.
+    void SetHtmlFont(int32_t slot, const std::string& name);
+    // Lays out (and unless measureOnly draws) HTML text with its top at y.
+    bool RenderHtml(std::u16string_view text, double x, double y, double width, double fontSize, int32_t align,
+                    bool measureOnly, double maxHeight, int32_t& lineCount, double& maxLineWidth, double& height,
+                    const Matrix6* matrix);
     // (end of flow text, text metrics and HTML text)
 
     // Watermarks, headers and footers
@@ -576,6 +613,19 @@ public:
     // (end of TrueType outlines, cmap repair and renaming)
 
     // Shaping and fallback fonts
+    // Host font path for a family and style (bits 0-1), cached per document.
+    std::string SubstSystemFontPath(const std::string& name, int32_t style);
+    // Font-table indexes (not handles) below.
+    bool FontHasGlyphW(int32_t index, uint16_t unit) const;
+    int32_t LoadSubstFontIdx(const std::string& path);
+    int32_t EnsureUnicodeFallbackFontIdx();
+    int32_t ResolveGlyphFontIdx(uint16_t unit);
+    int32_t ResolveGlyphFontIdxBase(uint16_t unit, int32_t base);
+    int32_t ResolveNamedFontIdx(const std::string& name, bool bold, bool italic);
+    void StampFontSizeH(int32_t index, double size);
+    // Flows UTF-16 text into the text rectangle with per-character fallback
+    // fonts; the number of lines written.
+    int32_t WriteFlowTextW(int32_t alignment, std::u16string_view text);
     // (end of shaping and fallback fonts)
 
     // Records a recoverable error: filtered by the error mode, kept as the

@@ -23,6 +23,8 @@
 #include "document/page_extras.h"
 #include "zorva/pdf.h"
 #include "text/font_table.h"
+#include "text/glyph_fallback.h"
+#include "text/flow_tables.h"
 #include "text/underline_style.h"
 
 namespace zorva {
@@ -288,6 +290,7 @@ struct DocContent {
     // (end of type1 tables)
 
     // Flow text, text metrics and HTML text tables.
+    FlowTables flow;
     // (end of flow tables)
 
     // Watermarks, headers and footers tables.
@@ -304,6 +307,7 @@ struct DocContent {
     // (end of ttextra tables)
 
     // Shaping and fallback fonts tables.
+    GlyphFallbackTables glyphFallback;
     // (end of shaping tables)
 };
 

@@ -62,7 +62,8 @@ IPtr<IPdfArray> Ints(std::initializer_list<int64_t> values) {
 
 }  // namespace
 
-std::string BuildToUnicodeCMap(const std::vector<uint16_t>& glyphs, const std::map<uint16_t, uint32_t>* map) {
+std::string BuildToUnicodeCMap(const std::vector<uint16_t>& glyphs, const std::map<uint16_t, uint32_t>* map,
+                               const std::map<uint16_t, std::u16string>* texts) {
     std::string out = kCMapHeader;
     for (size_t start = 0; start < glyphs.size(); start += 100) {
         const size_t end = std::min(glyphs.size(), start + 100);
@@ -76,7 +77,10 @@ std::string BuildToUnicodeCMap(const std::vector<uint16_t>& glyphs, const std::m
             out += '<';
             AppendHex4(out, glyphs[i]);
             out += "> <";
-            if (u > 0xFFFF) {
+            const auto text = texts ? texts->find(glyphs[i]) : std::map<uint16_t, std::u16string>::const_iterator{};
+            if (texts && text != texts->end() && !text->second.empty()) {
+                for (char16_t c : text->second) AppendHex4(out, c);
+            } else if (u > 0xFFFF) {
                 AppendHex4(out, 0xD800 + ((u - 0x10000) >> 10));
                 AppendHex4(out, 0xDC00 + ((u - 0x10000) & 0x3FF));
             } else {
@@ -246,7 +250,9 @@ void DocSerializer::WriteTrueTypeFont(size_t index) {
         WriteObj(nums.cidToGid, stream);
     }
 
-    const std::string cmap = BuildToUnicodeCMap(glyphs, used);
+    const size_t p = static_cast<size_t>(entry.ttIndex);
+    const auto& texts = doc_.content.fontTables.usedGlyphTexts;
+    const std::string cmap = BuildToUnicodeCMap(glyphs, used, p < texts.size() ? &texts[p] : nullptr);
     IPtr<IPdfStreamObj> toUnicode = PdfStreamObj();
     toUnicode->SetData(cmap.data(), cmap.size());
     WriteObj(nums.toUnicode, toUnicode);

@@ -70,6 +70,8 @@ struct FontTables {
     std::vector<ZorvaTTFont> ttFonts;
     // Per program: glyph id -> the code point that last produced it.
     std::vector<std::map<uint16_t, uint32_t>> usedGlyphs;
+    // Per program: glyphs that stand for several characters (ligatures).
+    std::vector<std::map<uint16_t, std::u16string>> usedGlyphTexts;
     // Alternate font lists, numbered from 1; a deleted list keeps its place.
     std::vector<std::vector<std::string>> altFontLists;
     std::vector<bool> altFontListDeleted;

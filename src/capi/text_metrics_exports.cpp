@@ -1,0 +1,122 @@
+// Queries of the active font: vertical metrics, kerning, glyph coverage and
+// the box of a line of text.
+
+#include <cstring>
+#include <string>
+
+#include "capi/export_frame.h"
+#include "foundation/unicode_text.h"
+#include "zorva/pdf.h"
+
+using namespace zorva;
+
+namespace {
+
+// The text up to its first zero, cut to length units when length is
+// positive and smaller.
+template <class Char>
+std::basic_string<Char> CutText(const Char* text, int32_t length) {
+    if (!text) return {};
+    size_t n = 0;
+    while (text[n] != 0 && (length <= 0 || n < static_cast<size_t>(length))) ++n;
+    return std::basic_string<Char>(text, n);
+}
+
+}  // namespace
+
+ZORVA_API double pdfGetAscent(void* pdf) {
+    return WithDoc(pdf, 0.0, [](TRuzuvAduDoc& doc) { return doc.GetFontAscent(); });
+}
+
+ZORVA_API double pdfGetDescent(void* pdf) {
+    return WithDoc(pdf, 0.0, [](TRuzuvAduDoc& doc) { return doc.GetFontDescent(); });
+}
+
+ZORVA_API double pdfGetCapHeight(void* pdf) {
+    return WithDoc(pdf, 0.0, [](TRuzuvAduDoc& doc) { return doc.GetFontCapHeight(); });
+}
+
+ZORVA_API double pdfGetTypoLeading(void* pdf) {
+    return WithDoc(pdf, 0.0, [](TRuzuvAduDoc& doc) { return doc.GetTypoLeading(); });
+}
+
+ZORVA_API int32_t pdfGetKerningA(void* pdf, const char* text) {
+    return WithDoc(
+        pdf, 0, [&](TRuzuvAduDoc& doc) { return doc.GetKerningPair(u16_from_bytes(BytesFromHost(text))); });
+}
+
+ZORVA_API int32_t pdfGetKerningW(void* pdf, const uint16_t* text) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return doc.GetKerningPair(U16FromHost(text)); });
+}
+
+ZORVA_API int32_t pdfGetKerning(void* pdf, const char* text) { return pdfGetKerningA(pdf, text); }
+
+ZORVA_API uint32_t pdfGetGlyphOutline(void* pdf, uint32_t code, ZorvaGlyphOutline* outline) {
+    if (!outline) return 0u;
+    return WithDoc(pdf, 0u, [&](TRuzuvAduDoc& doc) {
+        const float* points = nullptr;
+        uint32_t count = 0;
+        int32_t width = 0;
+        if (!doc.GetGlyphOutlineH(code, points, count, width)) return 0u;
+        outline->pointCount = count;
+        outline->points = points;
+        outline->advance = width;
+        return count;
+    });
+}
+
+ZORVA_API int32_t pdfTestGlyphsA(void* pdf, int32_t fontHandle, const char* text) {
+    return pdfTestGlyphsExA(pdf, fontHandle, text, 0);
+}
+
+ZORVA_API int32_t pdfTestGlyphsW(void* pdf, int32_t fontHandle, const uint16_t* text) {
+    return pdfTestGlyphsExW(pdf, fontHandle, text, 0);
+}
+
+ZORVA_API int32_t pdfTestGlyphsExA(void* pdf, int32_t fontHandle, const char* text, int32_t length) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return doc.TestGlyphsH(fontHandle, WinAnsiDecode(CutText(text, length)));
+    });
+}
+
+ZORVA_API int32_t pdfTestGlyphsExW(void* pdf, int32_t fontHandle, const uint16_t* text, int32_t length) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        const std::u16string units = CutText(reinterpret_cast<const char16_t*>(text), length);
+        return doc.TestGlyphsH(fontHandle, units);
+    });
+}
+
+ZORVA_API const uint32_t* pdfGetMissingGlyphs(void* pdf, int32_t* count) {
+    if (!count) return nullptr;
+    *count = 0;
+    return WithDoc(pdf, static_cast<const uint32_t*>(nullptr),
+                   [&](TRuzuvAduDoc& doc) { return doc.MissingGlyphsPtr(*count); });
+}
+
+namespace {
+
+template <class Measure>
+int32_t TextBox(void* pdf, bool empty, float* box, Measure&& measure) {
+    if (box) std::memset(box, 0, 4 * sizeof(float));
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (empty || !doc.ActiveFontEntry() || !box) return 0;
+        box[2] = static_cast<float>(measure(doc));
+        box[3] = static_cast<float>(doc.content.fontSize);
+        return -1;
+    });
+}
+
+}  // namespace
+
+ZORVA_API int32_t pdfGetTextBBoxA(void* pdf, const char* text, int32_t length, float* box) {
+    const std::string bytes =
+        length > 0 && text ? std::string(text, static_cast<size_t>(length)) : BytesFromHost(text);
+    return TextBox(pdf, bytes.empty(), box, [&](TRuzuvAduDoc& doc) { return doc.GetTextWidthStr(bytes); });
+}
+
+ZORVA_API int32_t pdfGetTextBBoxW(void* pdf, const uint16_t* text, int32_t length, float* box) {
+    const std::u16string units = length > 0 && text ? std::u16string(reinterpret_cast<const char16_t*>(text),
+                                                                     static_cast<size_t>(length))
+                                                    : U16FromHost(text);
+    return TextBox(pdf, units.empty(), box, [&](TRuzuvAduDoc& doc) { return doc.GetTextWidthStrW(units); });
+}

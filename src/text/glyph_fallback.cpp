@@ -1,0 +1,155 @@
+#include "text/glyph_fallback.h"
+
+#include <fstream>
+
+#include "document/doc.h"
+#include "fonts/host_font_search.h"
+#include "fonts/tt_font.h"
+
+namespace zorva {
+
+namespace {
+
+struct FallbackRow {
+    uint16_t ranges[4][2];
+    const char* first;
+    const char* second;
+};
+
+// Host families tried, in order, for characters the active font lacks.
+constexpr FallbackRow kFallbackRows[] = {
+    {{{0x0900, 0x0DFF}}, "Nirmala UI", "Mangal"},
+    {{{0x1200, 0x139F}}, "Ebrima", "Nyala"},
+    {{{0x1100, 0x11FF}, {0x3130, 0x318F}, {0xA960, 0xA97F}, {0xAC00, 0xD7FF}}, "Malgun Gothic", "Gulim"},
+    {{{0x0E00, 0x0E7F}}, "Leelawadee UI", "Tahoma"},
+    {{{0x3040, 0x30FF}, {0x4E00, 0x9FFF}}, "MS Gothic", "Yu Gothic"},
+};
+
+const FallbackRow* RowFor(uint16_t unit) {
+    for (const FallbackRow& row : kFallbackRows)
+        for (const auto& range : row.ranges)
+            if (range[1] != 0 && unit >= range[0] && unit <= range[1]) return &row;
+    return nullptr;
+}
+
+bool SamePathIgnoringAsciiCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+        if (up(a[i]) != up(b[i])) return false;
+    }
+    return true;
+}
+
+// Loading a substitute must never change the font the host selected.
+class ActiveFontKeeper {
+public:
+    explicit ActiveFontKeeper(DocContent& content)
+        : content_(content), font_(content.currentFont), size_(content.fontSize) {}
+    ~ActiveFontKeeper() {
+        content_.currentFont = font_;
+        content_.fontSize = size_;
+    }
+    ActiveFontKeeper(const ActiveFontKeeper&) = delete;
+    ActiveFontKeeper& operator=(const ActiveFontKeeper&) = delete;
+
+private:
+    DocContent& content_;
+    int font_;
+    double size_;
+};
+
+}  // namespace
+
+std::string TRuzuvAduDoc::SubstSystemFontPath(const std::string& name, int32_t style) {
+    if (name.empty()) return {};
+    auto& cache = content.glyphFallback.systemFontPathCache;
+    const std::string key = name + "|" + std::to_string(style & 3);
+    if (const auto it = cache.find(key); it != cache.end()) return it->second;
+    return cache[key] = FindSystemFontPath(name, style);
+}
+
+bool TRuzuvAduDoc::FontHasGlyphW(int32_t index, uint16_t unit) const {
+    const FontTables& tables = content.fontTables;
+    if (index < 0 || static_cast<size_t>(index) >= tables.fonts.size()) return false;
+    const FontEntry& entry = tables.fonts[static_cast<size_t>(index)];
+    if (!entry.isTrueType || entry.ttIndex < 0 || static_cast<size_t>(entry.ttIndex) >= tables.ttFonts.size())
+        return false;
+    return GetCharGlyphID(tables.ttFonts[static_cast<size_t>(entry.ttIndex)], unit) != 0;
+}
+
+int32_t TRuzuvAduDoc::LoadSubstFontIdx(const std::string& path) {
+    if (path.empty()) return -1;
+    GlyphFallbackTables& cache = content.glyphFallback;
+    for (size_t i = 0; i < cache.substFontPaths.size(); ++i)
+        if (SamePathIgnoringAsciiCase(cache.substFontPaths[i], path)) return cache.substFontIndexes[i];
+    if (!std::ifstream(path, std::ios::binary)) return -1;
+    int32_t index = -1;
+    {
+        ActiveFontKeeper keep(content);
+        const int32_t handle = LoadFontFromFile(path, content.fontSize);
+        const int32_t active = content.currentFont;
+        const auto& fonts = content.fontTables.fonts;
+        if (handle >= 1 && active >= 0 && static_cast<size_t>(active) < fonts.size() &&
+            fonts[static_cast<size_t>(active)].isTrueType)
+            index = active;
+    }
+    cache.substFontPaths.push_back(path);
+    cache.substFontIndexes.push_back(index);
+    return index;
+}
+
+int32_t TRuzuvAduDoc::EnsureUnicodeFallbackFontIdx() {
+    int32_t& fallback = content.glyphFallback.unicodeFallbackFont;
+    if (fallback >= 0 && static_cast<size_t>(fallback) < content.fontTables.fonts.size()) return fallback;
+    std::string path;
+    for (const char* name : {"Arial", "Segoe UI", "Tahoma"})
+        if (path.empty()) path = SubstSystemFontPath(name, 0);
+    if (path.empty()) return -1;
+    ActiveFontKeeper keep(content);
+    const int32_t handle = LoadFontFromFile(path, content.fontSize);
+    const int32_t active = content.currentFont;
+    const auto& fonts = content.fontTables.fonts;
+    if (handle > 0 && active >= 0 && static_cast<size_t>(active) < fonts.size() &&
+        fonts[static_cast<size_t>(active)].isTrueType)
+        fallback = active;
+    return fallback;
+}
+
+int32_t TRuzuvAduDoc::ResolveGlyphFontIdx(uint16_t unit) {
+    const int32_t active = content.currentFont;
+    if (FontHasGlyphW(active, unit)) return active;
+    if (const FallbackRow* row = RowFor(unit)) {
+        for (const char* name : {row->first, row->second}) {
+            const int32_t index = LoadSubstFontIdx(SubstSystemFontPath(name, 0));
+            if (index >= 0 && FontHasGlyphW(index, unit)) return index;
+        }
+    }
+    const int32_t fallback = EnsureUnicodeFallbackFontIdx();
+    if (fallback >= 0 && FontHasGlyphW(fallback, unit)) return fallback;
+    return active;
+}
+
+int32_t TRuzuvAduDoc::ResolveGlyphFontIdxBase(uint16_t unit, int32_t base) {
+    if (FontHasGlyphW(base, unit)) return base;
+    const int32_t saved = content.currentFont;
+    content.currentFont = base;
+    const int32_t index = ResolveGlyphFontIdx(unit);
+    content.currentFont = saved;
+    return index;
+}
+
+int32_t TRuzuvAduDoc::ResolveNamedFontIdx(const std::string& name, bool bold, bool italic) {
+    const int32_t style = (bold ? 1 : 0) | (italic ? 2 : 0);
+    std::string path = SubstSystemFontPath(name, style);
+    if (path.empty()) path = SubstSystemFontPath(name, 0);
+    return path.empty() ? -1 : LoadSubstFontIdx(path);
+}
+
+void TRuzuvAduDoc::StampFontSizeH(int32_t index, double size) {
+    auto& fonts = content.fontTables.fonts;
+    if (index >= 0 && static_cast<size_t>(index) < fonts.size() && size > 0)
+        fonts[static_cast<size_t>(index)].size = size;
+}
+
+}  // namespace zorva

@@ -1,0 +1,41 @@
+// The rectangle that flowing text fills, and the height it is measured in.
+
+#include "document/doc.h"
+#include "document/page.h"
+
+namespace zorva {
+
+void TRuzuvAduDoc::SetTextRect(double x, double y, double width, double height) {
+    misc.textRect = {x, y, width, height};
+    textRectSet = width > 0;
+}
+
+void TRuzuvAduDoc::EnsureDefaultTextRect() {
+    if (textRectSet) return;
+    const TRuzuvAduPage* page = CurrentPagePtr();
+    const double w = page ? page->width : output.pendingPageWidth;
+    const double h = page ? page->height : output.pendingPageHeight;
+    if (!(w > 0 && h > 0)) return;
+    SetTextRect(50, drawing.pageCoordMode == 1 ? 50 : h - 50, w - 100, -1);
+}
+
+double TRuzuvAduDoc::FlowFrameHeight() const {
+    const TRuzuvAduPage* page = CurrentPagePtr();
+    if (!page) return output.pendingPageHeight;
+    if (!content.canvasStack.empty() || content.currentCanvas) return page->height;
+    const bool fromCropBox = drawing.useVisibleCoords && page->HasBox(kCropBox);
+    const auto& crop = page->boxes[kCropBox];
+    if (content.orientationActive && content.currentPage == content.orientationPage) {
+        const double w = fromCropBox ? crop[2] - crop[0] : page->width;
+        const double h = fromCropBox ? crop[3] - crop[1] : page->height;
+        const int r = page->NormalizedRotation();
+        return (r == 90 || r == 270) ? w : h;
+    }
+    return fromCropBox ? crop[3] - crop[1] : page->height;
+}
+
+double TRuzuvAduDoc::ResetFrameTextY(double y) const {
+    return drawing.pageCoordMode == 1 && ActiveFontEntry() ? y + content.fontSize : y;
+}
+
+}  // namespace zorva

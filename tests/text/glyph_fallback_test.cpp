@@ -1,0 +1,129 @@
+// Per-character font fallback over a host whose Windows font folder is a
+// folder of links under the candidate names, pointing at installed fonts.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "document/doc.h"
+#include "support/oracle.h"
+#include "zorva.h"
+
+namespace {
+
+using namespace zorva;
+namespace fs = std::filesystem;
+
+const char kNoto[] = "/usr/share/fonts/truetype/noto/";
+const char kSans[] = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+
+class GlyphFallback : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const char* old = std::getenv("WINDIR")) savedWindir_ = old, hadWindir_ = true;
+        fs::create_directories(fonts_);
+        setenv("WINDIR", dir_.Path("win").c_str(), 1);
+        pdf = pdfNewPDF();
+        pdfCreateNewPDFA(pdf, "");
+    }
+    void TearDown() override {
+        pdfDeletePDF(pdf);
+        if (hadWindir_)
+            setenv("WINDIR", savedWindir_.c_str(), 1);
+        else
+            unsetenv("WINDIR");
+    }
+    // A link in the Windows font folder; false when the target is missing.
+    bool Link(const std::string& name, const std::string& target) {
+        if (!fs::exists(target)) return false;
+        fs::create_symlink(target, fonts_ + "/" + name);
+        return true;
+    }
+    TRuzuvAduDoc& Doc() { return *static_cast<TRuzuvAduDoc*>(static_cast<ZObject*>(pdf)); }
+    std::string FileOf(int32_t index) {
+        if (index < 0) return "none";
+        return fs::path(Doc().content.fontTables.fonts[static_cast<size_t>(index)].filePath).filename();
+    }
+
+    testsupport::TempDir dir_;
+    std::string fonts_ = dir_.Path("win") + "/Fonts";
+    std::string savedWindir_;
+    bool hadWindir_ = false;
+    void* pdf = nullptr;
+};
+
+TEST_F(GlyphFallback, RowsThenTheUnicodeFontThenTheActiveFont) {
+    if (!Link("mangal.ttf", std::string(kNoto) + "NotoSerifDevanagari-Regular.ttf") ||
+        !Link("arial.ttf", kSans))
+        GTEST_SKIP() << "Noto Devanagari or Liberation Sans missing";
+    TRuzuvAduDoc& doc = Doc();
+    ASSERT_GT(pdfSetFontA(pdf, "Helvetica", 0, 0, 12), 0);
+    const int32_t active = doc.content.currentFont;
+    // A standard font never has the glyph: the second name of the row serves.
+    EXPECT_EQ(FileOf(doc.ResolveGlyphFontIdx(0x0915)), "mangal.ttf");
+    // Outside every row: straight to the Unicode fallback font.
+    EXPECT_EQ(FileOf(doc.ResolveGlyphFontIdx(0x0416)), "arial.ttf");
+    // Nobody has it: the active font draws it.
+    EXPECT_EQ(doc.ResolveGlyphFontIdx(0xE000), active);
+    // Loading fallback fonts left the host's selection alone.
+    EXPECT_EQ(doc.content.currentFont, active);
+    EXPECT_DOUBLE_EQ(doc.content.fontSize, 12);
+    // Base form: the base font's own glyph wins.
+    const int32_t arial = doc.EnsureUnicodeFallbackFontIdx();
+    EXPECT_EQ(doc.ResolveGlyphFontIdxBase('A', arial), arial);
+    EXPECT_EQ(FileOf(doc.ResolveGlyphFontIdxBase(0x0915, arial)), "mangal.ttf");
+    EXPECT_EQ(doc.content.currentFont, active);
+
+    // The first name of the row wins once it exists.
+    ASSERT_TRUE(Link("nirmalaui.ttf", std::string(kNoto) + "NotoSansDevanagari-Regular.ttf"));
+    pdfCreateNewPDFA(pdf, "");  // a fresh document with fresh caches
+    ASSERT_GT(pdfSetFontA(pdf, "Helvetica", 0, 0, 12), 0);
+    EXPECT_EQ(FileOf(Doc().ResolveGlyphFontIdx(0x0915)), "nirmalaui.ttf");
+}
+
+TEST_F(GlyphFallback, ActiveTrueTypeFontAndCaches) {
+    if (!Link("arial.ttf", kSans)) GTEST_SKIP() << kSans << " missing";
+    TRuzuvAduDoc& doc = Doc();
+    ASSERT_GT(pdfLoadFontExA(pdf, kSans, 10), 0);
+    const int32_t active = doc.content.currentFont;
+    EXPECT_EQ(doc.ResolveGlyphFontIdx('A'), active);
+    EXPECT_TRUE(doc.FontHasGlyphW(active, 'A'));
+    EXPECT_FALSE(doc.FontHasGlyphW(active, 0xE000));
+    EXPECT_FALSE(doc.FontHasGlyphW(-1, 'A'));
+    EXPECT_FALSE(doc.FontHasGlyphW(99, 'A'));
+
+    // One file reached twice, in another letter case, loads once.
+    const size_t before = doc.content.fontTables.fonts.size();
+    const int32_t first = doc.LoadSubstFontIdx(fonts_ + "/arial.ttf");
+    const size_t after = doc.content.fontTables.fonts.size();
+    std::string upper = fonts_ + "/ARIAL.TTF";
+    EXPECT_EQ(doc.LoadSubstFontIdx(upper), first);
+    EXPECT_EQ(doc.ResolveNamedFontIdx("Arial", false, false), first);
+    EXPECT_EQ(doc.content.fontTables.fonts.size(), after);
+    EXPECT_LE(after, before + 1);
+    EXPECT_EQ(doc.LoadSubstFontIdx(""), -1);
+    EXPECT_EQ(doc.LoadSubstFontIdx(dir_.Path("absent.ttf")), -1);
+    EXPECT_EQ(doc.ResolveNamedFontIdx("No Such Family", true, false), -1);
+
+    doc.StampFontSizeH(first, 17);
+    EXPECT_DOUBLE_EQ(doc.content.fontTables.fonts[static_cast<size_t>(first)].size, 17);
+    doc.StampFontSizeH(first, 0);
+    doc.StampFontSizeH(99, 5);
+    EXPECT_DOUBLE_EQ(doc.content.fontTables.fonts[static_cast<size_t>(first)].size, 17);
+}
+
+TEST_F(GlyphFallback, HostPathsAreCachedPerNameAndStyle) {
+    TRuzuvAduDoc& doc = Doc();
+    EXPECT_EQ(doc.SubstSystemFontPath("", 0), "");
+    EXPECT_EQ(doc.SubstSystemFontPath("Arial", 5), "");
+    // Style 5 and style 1 share a key: the link made now is not seen.
+    if (!Link("arialbd.ttf", kSans)) GTEST_SKIP() << kSans << " missing";
+    EXPECT_EQ(doc.SubstSystemFontPath("Arial", 1), "");
+    // A new document searches again.
+    pdfCreateNewPDFA(pdf, "");
+    EXPECT_EQ(Doc().SubstSystemFontPath("Arial", 1), fonts_ + "/arialbd.ttf");
+}
+
+}  // namespace
