@@ -46,6 +46,7 @@ size_t TokenEnd(std::string_view text, size_t i) {
 
 bool IsReadToken(std::string_view token) { return token == "RD" || token == "-|"; }
 
+// Every failure leaves the outputs empty.
 bool Fail(std::string& program, int32_t& length1, int32_t& length2, int32_t& length3) {
     program.clear();
     length1 = length2 = length3 = 0;
@@ -119,7 +120,7 @@ bool ParsePFB(std::string_view file, std::string& program, int32_t& length1, int
     length1 = static_cast<int32_t>(lengths[0]);
     length2 = static_cast<int32_t>(lengths[1]);
     length3 = static_cast<int32_t>(lengths[2]);
-    return length1 > 0 && length2 > 0;
+    return (length1 > 0 && length2 > 0) || Fail(program, length1, length2, length3);
 }
 
 bool ParsePFA(std::string_view file, std::string& program, int32_t& length1, int32_t& length2,
@@ -147,8 +148,11 @@ bool ParsePFA(std::string_view file, std::string& program, int32_t& length1, int
     const std::string_view data = file.substr(dataStart, trailerStart - dataStart);
     // The format allows both forms; four hexadecimal digits announce hex.
     bool hex = !data.empty();
-    for (size_t k = 0; k < 4 && k < data.size(); ++k)
+    for (size_t k = 0, seen = 0; k < data.size() && seen < 4; ++k) {
+        if (IsPfaWhite(data[k])) continue;
         if (HexValue(data[k]) < 0) hex = false;
+        ++seen;
+    }
     program.assign(file.substr(0, dataStart));
     if (hex) {
         int high = -1;
@@ -169,7 +173,7 @@ bool ParsePFA(std::string_view file, std::string& program, int32_t& length1, int
     length2 = static_cast<int32_t>(program.size() - dataStart);
     program.append(file.substr(trailerStart));
     length3 = static_cast<int32_t>(file.size() - trailerStart);
-    return length1 > 0 && length2 > 0;
+    return length2 > 0 || Fail(program, length1, length2, length3);
 }
 
 std::string Type1Decrypt(std::string_view bytes, uint16_t key, int32_t skip) {
