@@ -89,6 +89,12 @@ bool ScanCharStrings(std::string_view text,
     return true;
 }
 
+// A charstring or subroutine as the interpreter takes it. A negative lenIV
+// marks charstrings stored without encryption.
+std::string PlainCharstring(std::string_view stored, int32_t lenIV) {
+    return lenIV < 0 ? std::string(stored) : Type1Decrypt(stored, kCharstringKey, lenIV);
+}
+
 }  // namespace
 
 bool ParsePFB(std::string_view file, std::string& program, int32_t& length1, int32_t& length2,
@@ -241,7 +247,7 @@ bool ParseT1CharStrings(std::string_view text, int32_t lenIV, std::vector<std::s
     charStrings.clear();
     ScanCharStrings(text, [&](std::string_view name, std::string_view bytes) {
         names.emplace_back(name);
-        charStrings.push_back(Type1Decrypt(bytes, kCharstringKey, lenIV));
+        charStrings.push_back(PlainCharstring(bytes, lenIV));
     });
     return !names.empty();
 }
@@ -274,7 +280,7 @@ std::vector<std::string> ParseT1Subrs(std::string_view text, int32_t lenIV) {
         if (start > text.size() || static_cast<uint64_t>(count) > text.size() - start) break;
         if (subrs.size() <= static_cast<size_t>(number)) subrs.resize(static_cast<size_t>(number) + 1);
         subrs[static_cast<size_t>(number)] =
-            Type1Decrypt(text.substr(start, static_cast<size_t>(count)), kCharstringKey, lenIV);
+            PlainCharstring(text.substr(start, static_cast<size_t>(count)), lenIV);
         i = start + static_cast<size_t>(count);
     }
     return subrs;
@@ -286,7 +292,7 @@ bool ParseT1CharWidths(std::string_view text, int32_t lenIV, std::vector<std::st
     widths.clear();
     ScanCharStrings(text, [&](std::string_view name, std::string_view bytes) {
         int32_t width = 0;
-        if (!CharstringWidth(Type1Decrypt(bytes, kCharstringKey, lenIV), width)) return;
+        if (!CharstringWidth(PlainCharstring(bytes, lenIV), width)) return;
         names.emplace_back(name);
         widths.push_back(width);
     });

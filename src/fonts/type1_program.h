@@ -30,6 +30,8 @@ std::string ExtractType1Name(std::string_view program);
 void ParseT1Encoding(std::string_view text, std::vector<std::string>& names);
 // Fills the codes still empty from the standard encoding.
 void FillStandardEncoding(std::vector<std::string>& names);
+// Charstrings and Subrs come out decrypted with lenIV leading bytes dropped;
+// a negative lenIV takes them as stored, unencrypted.
 bool ParseT1CharStrings(std::string_view text, int32_t lenIV, std::vector<std::string>& names,
                         std::vector<std::string>& charStrings);
 std::vector<std::string> ParseT1Subrs(std::string_view text, int32_t lenIV);

@@ -230,6 +230,12 @@ TEST(Type1Private, CharStringsSubrsAndWidths) {
     EXPECT_EQ(names, (std::vector<std::string>{"A", "C"}));
     EXPECT_EQ(widths, (std::vector<int32_t>{500, 250}));
 
+    // lenIV -1: charstrings stored without encryption.
+    const std::string plain = "/lenIV -1 def /CharStrings 1 dict dup begin\n/A " + std::to_string(a.size()) +
+                              " RD " + a + " ND\nend";
+    ASSERT_TRUE(ParseT1CharStrings(plain, ReadLenIV(plain), names, charStrings));
+    EXPECT_EQ(charStrings, (std::vector<std::string>{a}));
+
     EXPECT_FALSE(ParseT1CharStrings("/Private dict", 4, names, charStrings));
     EXPECT_TRUE(names.empty());
     EXPECT_TRUE(ParseT1Subrs("/CharStrings 1 dict", 4).empty());
