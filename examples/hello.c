@@ -281,6 +281,33 @@ static void add_flowed_article(void* pdf) {
     pdfEndPage(pdf);
 }
 
+/* A page in fonts read from files: Nimbus Sans as a Type 1 program with
+   its AFM metrics (copied side by side here, since the loader looks for the
+   .afm beside the .pfb) and Nimbus Roman as OpenType. A font whose files
+   are missing leaves its line out. */
+static void add_font_file_page(void* pdf) {
+    static const char* const files[][2] = {
+        {"/usr/share/fonts/X11/Type1/NimbusSans-Regular.pfb", "NimbusSans-Regular.pfb"},
+        {"/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.afm", "NimbusSans-Regular.afm"}};
+    static const uint16_t cafe[] = {'C', 'a', 'f', 0x00E9, ' ', 0x00FC, 'b', 'e', 'r', ' ', 'Z', 'o', 0x00EB, 0};
+    int copied = 1;
+    for (size_t i = 0; i < 2; ++i) {
+        FILE* in = fopen(files[i][0], "rb");
+        FILE* out = in ? fopen(files[i][1], "wb") : NULL;
+        char buffer[4096];
+        size_t n;
+        while (out && (n = fread(buffer, 1, sizeof buffer, in)) > 0) copied &= fwrite(buffer, 1, n, out) == n;
+        copied &= out != NULL;
+        if (out) fclose(out);
+        if (in) fclose(in);
+    }
+    pdfAppend(pdf);
+    if (copied && pdfLoadFontExA(pdf, "NimbusSans-Regular.pfb", 24) > 0) pdfWriteTextW(pdf, cafe, 72, 720);
+    if (pdfLoadFontExA(pdf, "/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf", 24) > 0)
+        pdfWriteTextA(pdf, "Nimbus Roman from OpenType", 72, 680);
+    pdfEndPage(pdf);
+}
+
 int main(void) {
     const char* path = "hello.pdf";
     void* pdf = pdfNewPDF();
@@ -310,6 +337,7 @@ int main(void) {
     add_layers_and_attachments(pdf);
     add_flowed_article(pdf);
     add_page_decorations(pdf);
+    add_font_file_page(pdf);
 
     int ok = pdfCloseFile(pdf) != 0;
     if (ok) printf("wrote %s with %d pages\n", path, (int)pdfGetPageCount(pdf));

@@ -3,5 +3,6 @@
 #define ZORVA_H
 
 #include "zorva/pdf.h"
+#include "zorva/fnt.h"
 
 #endif

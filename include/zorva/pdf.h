@@ -706,8 +706,10 @@ typedef struct ZorvaFontMetricsInfo {
    active font at size: its font handle, or 0 for a null buffer, a length of
    0 or a program that cannot be parsed ("Invalid or unsupported font: "). */
 ZORVA_API int32_t pdfLoadFont(void* pdf, const void* buffer, uint32_t length, double size);
-/* Loads a TrueType or OpenType file and makes it active: its font handle, or
-   0 ("Font file not found: " / "Invalid or unsupported font: ", code 0). */
+/* Loads a TrueType, OpenType or Type 1 (.pfb, .pfa; widths from the .afm
+   beside it when there is one) file and makes it active: its font handle,
+   or 0 ("Font file not found: " / "Invalid or unsupported font: " with the
+   path, code 0). */
 ZORVA_API int32_t pdfLoadFontExA(void* pdf, const char* path, double size);
 ZORVA_API int32_t pdfLoadFontExW(void* pdf, const uint16_t* path, double size);
 /* Adds a folder that pdfSetFont* searches for font files (duplicates kept):
@@ -1767,6 +1769,32 @@ ZORVA_API int32_t pdfDAShiftedHeader(void* pdf);
 /* (end of document identifiers, catalog entries, styles and environment) */
 
 /* ---- Type 1 fonts, AFM and font records ---- */
+
+/* Public font record of fnt.h, handed to the enumeration callback. */
+struct ZorvaFntPub;
+/* Font enumeration callback: (user data, record, kind 1 TrueType or
+   OpenType / 2 other, base-font name, the same name again, -1 embedded
+   TrueType / 0 other, 0, 0); result ignored. The record is library-owned
+   and valid until the next pdfEnumDocFonts or the document's deletion. */
+typedef int32_t (*ZorvaEnumDocFontsCallback)(void* userData, const struct ZorvaFntPub* font, int32_t kind,
+                                             const char* baseFont, const char* baseFont2, int32_t embedded,
+                                             int32_t zero1, int32_t zero2);
+/* Calls callback once per document font, in table order, with a fresh
+   public record: the number of fonts; with a null callback only the number
+   (earlier records stay valid). */
+ZORVA_API int32_t pdfEnumDocFonts(void* pdf, void* userData, ZorvaEnumDocFontsCallback callback);
+/* Replaces the font behind an enumerated record by a standard font or a
+   host font of that name (its record is rewritten in place): the entry's
+   font handle, or 0 for a record not from the last enumeration or an
+   empty name. */
+ZORVA_API int32_t pdfReplaceFontA(void* pdf, const struct ZorvaFntPub* font, const char* fontName);
+ZORVA_API int32_t pdfReplaceFontW(void* pdf, const struct ZorvaFntPub* font, const uint16_t* fontName);
+/* The same with the file name of path without its extension as the font
+   name; the file is not opened. */
+ZORVA_API int32_t pdfReplaceFontExA(void* pdf, const struct ZorvaFntPub* font, const char* fontFile);
+ZORVA_API int32_t pdfReplaceFontExW(void* pdf, const struct ZorvaFntPub* font, const uint16_t* fontFile);
+/* Suffix-less form of pdfSaveFontToFileA. */
+ZORVA_API int32_t pdfSaveFontToFile(void* pdf, const char* path);
 
 /* (end of Type 1 fonts, AFM and font records) */
 

@@ -53,11 +53,11 @@ std::u16string Widened(const char* text) {
 
 int32_t SaveFont(void* pdf, const std::string& path) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        const ZorvaTTFont* program = doc.ResolveTTFontPtr(-1);
-        if (path.empty() || !program || program->program.empty()) return 0;
+        std::string program;
+        if (path.empty() || !doc.GetCurrentFontBytes(program)) return 0;
         std::ofstream file(path, std::ios::binary | std::ios::trunc);
         if (!file) return 0;
-        file.write(program->program.data(), static_cast<std::streamsize>(program->program.size()));
+        file.write(program.data(), static_cast<std::streamsize>(program.size()));
         return file.good() ? 1 : 0;
     });
 }

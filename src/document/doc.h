@@ -529,6 +529,19 @@ public:
     // (end of CFF fonts)
 
     // Type 1 fonts, AFM and font records
+    // Loads a PFB or PFA program (metrics from the .afm beside it, else from
+    // the charstrings) as a new active entry: its handle, 0 on failure.
+    int32_t LoadType1FromFileH(const std::string& path, double size);
+    // Puts a standard or host font behind the entry of an enumerated record
+    // and rebuilds the record in place: the entry's handle, 0 on failure.
+    int32_t ReplaceFontH(const ZorvaFntPub* record, const std::string& name);
+    // The program bytes of the active TrueType or OpenType font.
+    bool GetCurrentFontBytes(std::string& out) const;
+    // Rebuilds fontPubs and hands each record to the callback; the count.
+    int32_t EnumDocFontsH(void* userData, ZorvaEnumDocFontsCallback callback);
+    // A new public record of the font at a table position; null outside.
+    std::unique_ptr<ZorvaFntPub> BuildFntPub(int32_t position) const;
+    FontPubList fontPubs;
     // (end of Type 1 fonts, AFM and font records)
 
     // Flow text, text metrics and HTML text

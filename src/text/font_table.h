@@ -7,11 +7,13 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "fonts/tt_font.h"
+#include "zorva/fnt.h"
 
 namespace zorva {
 
@@ -61,6 +63,11 @@ struct Type1FontEntry {
         return w;
     }
 };
+
+// Public records of the last font enumeration, one per table position;
+// hosts hold pointers into them, so they are replaced only by the next
+// enumeration.
+using FontPubList = std::vector<std::unique_ptr<ZorvaFntPub>>;
 
 struct FontTables {
     std::vector<FontEntry> fonts;

@@ -160,15 +160,19 @@ int32_t TRuzuvAduDoc::LoadFontFromFile(const std::string& path, double size) {
         RaiseErrorSimple(kErrFontFile, kFlagsFontFile, "Font file not found: " + path);
         return 0;
     }
+    if (IsType1Path(path)) {
+        probe.close();
+        const int32_t handle = LoadType1FromFileH(path, size);
+        if (handle == 0) RaiseErrorSimple(kErrFontFile, kFlagsFontFile, "Invalid or unsupported font: " + path);
+        return handle;
+    }
     FontTables& tables = content.fontTables;
     const std::string fileName = FileNameOf(path);
-    int32_t program = -1;
-    for (size_t i = 0; i < tables.ttFonts.size() && program < 0; ++i)
-        if (EqualIgnoringCase(LowBytes(tables.ttFonts[i].sourceName), fileName))
-            program = static_cast<int32_t>(i);
+    const std::string bytes = ReadWholeFile(path);
+    int32_t program = FindLoadedProgram(tables, fileName, bytes);
     if (program < 0) {
         ZorvaTTFont loaded;
-        if (!LoadCore(ReadWholeFile(path), path, loaded)) {
+        if (!LoadCore(bytes, path, loaded)) {
             RaiseErrorSimple(kErrFontFile, kFlagsFontFile, "Invalid or unsupported font: " + path);
             return 0;
         }

@@ -36,5 +36,10 @@ std::string ProgramFontKey(const ZorvaTTFont& program, const ProgramFontChoice& 
 int32_t SelectProgramFont(TRuzuvAduDoc& doc, const std::string& name, int32_t style);
 // The 8-bit text of a UTF-16 name: the low byte of each unit.
 std::string LowBytes(std::u16string_view text);
+// True for a path whose extension is .pfb or .pfa in any letter case.
+bool IsType1Path(const std::string& path);
+// Index in ttFonts of a program loaded from a file of that name (ASCII case
+// ignored) with exactly these bytes; -1 when none.
+int32_t FindLoadedProgram(const FontTables& tables, const std::string& fileName, std::string_view bytes);
 
 }  // namespace zorva

@@ -1,0 +1,122 @@
+/* Zorva PDF engine: font record queries (fnt*).
+ *
+ * Hosts receive the fonts of a document (pdfEnumDocFonts) as pointers to a
+ * ZorvaFntPub record. The exports below answer questions about such a
+ * record; they only read it and never take ownership. A record is valid
+ * when the pointer is not null and its magic holds "FNTP"; every export
+ * checks that. Records stay owned by the library: a document's records
+ * live until its next pdfEnumDocFonts or its deletion.
+ *
+ * The conventions of pdf.h apply: 0 means failure, -1 success where a
+ * comment says so; floating-point parameters follow the others.
+ */
+#ifndef ZORVA_FNT_H
+#define ZORVA_FNT_H
+
+#include "common.h"
+#include "pdf.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The value of ZorvaFntPub.magic: the bytes "FNTP". */
+#define ZORVA_FNTPUB_MAGIC 0x50544E46u
+
+/* Public font record (1,336 bytes, host byte order). Widths are in
+   unitsPerEm units; style bit 0 bold, bit 1 italic. */
+typedef struct ZorvaFntPub {
+    uint32_t magic;           /* offset 0: ZORVA_FNTPUB_MAGIC */
+    char fontName[128];       /* offset 4: NUL-terminated, at most 127 bytes */
+    char family[128];         /* offset 132: program family, else fontName */
+    uint8_t isTrueType;       /* offset 260 */
+    uint8_t hasTTProgram;     /* offset 261 */
+    uint8_t reserved0[2];     /* offset 262: 0 */
+    int32_t unitsPerEm;       /* offset 264 */
+    int32_t ascent;           /* offset 268 */
+    int32_t descent;          /* offset 272 */
+    int32_t capHeight;        /* offset 276 */
+    uint32_t style;           /* offset 280 */
+    uint16_t widths[256];     /* offset 284: advance of each 8-bit code */
+    uint16_t toUnicode[256];  /* offset 796: 0 = the code itself */
+    uint8_t isCID;            /* offset 1308 */
+    uint8_t ucs2;             /* offset 1309: 2-byte codes are UTF-16 units */
+    uint8_t reserved1[2];     /* offset 1310: 0 */
+    const void* cmap;         /* offset 1312: library-owned CMap, or null */
+    const void* cid2uni;      /* offset 1320: library-owned CID-to-Unicode map, or null */
+    double fontSize;          /* offset 1328: points; 0 when never given */
+} ZorvaFntPub;
+
+/* Font record filled by fntGetFont (128 bytes; metrics in 1/1000 em). Name
+   pointers point into the ZorvaFntPub and live as long as it does. */
+typedef struct ZorvaFntFontRecord {
+    float ascent;           /* offset 0 */
+    uint8_t reserved0[4];
+    const char* fontName;   /* offset 8 */
+    float capHeight;        /* offset 16 */
+    float descent;          /* offset 20 */
+    uint8_t reserved1[16];
+    const char* family;     /* offset 40 */
+    uint8_t reserved2[8];
+    const char* fontName2;  /* offset 56: same as fontName */
+    int32_t fontType;       /* offset 64: 1 TrueType, 2 CID TrueType, 3 other */
+    float italicAngle;      /* offset 68: -12 for italic styles, else 0 */
+    int32_t value;          /* offset 72: 255 */
+    float spaceWidth;       /* offset 76: widths[32] in font units */
+    uint8_t reserved3[48];
+} ZorvaFntFontRecord;
+
+/* Copies fontName (at most 127 bytes and a NUL) into familyName (128 bytes,
+   may be null) and writes the style word (italic ? 1 : 0) + 0x500 + weight
+   (700 bold, else 400) << 20 into style (may be null). Always 0. */
+ZORVA_API int32_t fntBuildFamilyNameAndStyle(const ZorvaFntPub* font, char* familyName, int32_t* style);
+/* Fills the font record: -1, or 0 for an invalid record or unitsPerEm <= 0
+   (nothing written). */
+ZORVA_API int32_t fntGetFont(const ZorvaFntPub* font, ZorvaFntFontRecord* record);
+/* Fills the 432-byte font-information record of pdf.h (names, 9, font
+   type): -1, or 0 for an invalid record, a null info or a size field other
+   than 432 (nothing written). Names point into the ZorvaFntPub. */
+ZORVA_API int32_t fntGetFontInfo(const ZorvaFntPub* font, ZorvaFontInfoEx* info);
+/* Width of the space (code 32) at fontSize; 0 for an invalid record. */
+ZORVA_API double fntGetSpaceWidth(const ZorvaFntPub* font, double fontSize);
+/* Width of 8-bit text in text space at the record's fontSize (1 when 0),
+   with character and word spacing, scaled by hScale percent when above 0;
+   0 for an invalid record or null text. */
+ZORVA_API double fntGetTextWidth(const ZorvaFntPub* font, const uint8_t* text, uint32_t length,
+                                 float charSpacing, float wordSpacing, float hScale);
+/* Decodes the first code of text (1 byte, or 2 for CID fonts): its advance
+   into width, its Unicode value into unicode (may be null), 1 into
+   characters, -1 into decoded when the Unicode value is known. Returns the
+   bytes consumed; 1 when width, characters or decoded is null (nothing
+   written) or the record is invalid; 0 for an empty text. */
+ZORVA_API int32_t fntTranslateRawCode(const ZorvaFntPub* font, const uint8_t* text, uint32_t length,
+                                      double* width, uint16_t* unicode, int32_t* characters,
+                                      int32_t* decoded, float charSpacing, float wordSpacing, float hScale);
+/* Copies the UTF-16 units of a content-parsing text record (item array
+   pointer at offset 232, item count at offset 240; 24-byte items with a
+   unit pointer at 8 and a count at 16) into dest, NUL-terminated, at most
+   capacity - 1 units: the number written; 0 for null arguments. */
+ZORVA_API int32_t fntTranslateString(const void* textRecord, uint16_t* dest, int32_t capacity);
+/* Translates codes to Unicode into dest (not terminated), at most capacity
+   values: length for simple fonts, length / 2 for CID fonts; 0 for an
+   invalid record, null text or dest, or capacity 0. */
+ZORVA_API int32_t fntTranslateString2(const ZorvaFntPub* font, const uint8_t* text, int32_t length,
+                                      uint16_t* dest, int32_t capacity);
+/* Outline of glyph `glyph` of a TrueType program as closed polygons: up to
+   maxPoints points into xs/ys (each may be null), contour ends (may be
+   null), counts, unitsPerEm, advance and box. -1, or 0 when a required
+   output is null or the glyph cannot be read. */
+ZORVA_API int32_t fntGlyfOutline(const void* program, uint32_t length, int32_t glyph, int32_t maxPoints,
+                                 int32_t maxContours, float* xs, float* ys, int32_t* contourEnds,
+                                 int32_t* pointCount, int32_t* contourCount, int32_t* unitsPerEm,
+                                 int32_t* advance, int32_t* xMin, int32_t* yMin, int32_t* xMax,
+                                 int32_t* yMax);
+/* Glyph id of a character code in a TrueType program's best character map;
+   0 for null bytes, length 0, a code above 0xFFFF or an unmapped code. */
+ZORVA_API int32_t fntCmapGID(const void* program, uint32_t length, uint32_t code);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

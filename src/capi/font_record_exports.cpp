@@ -1,0 +1,53 @@
+// Font exports over public font records: enumeration and replacement.
+
+#include <string>
+
+#include "capi/export_frame.h"
+#include "zorva/pdf.h"
+
+using namespace zorva;
+
+namespace {
+
+std::string LowByteText(const uint16_t* text) {
+    std::string out;
+    for (char16_t c : U16FromHost(text)) out += static_cast<char>(c & 0xFF);
+    return out;
+}
+
+// The file name of a path without folders and without its extension.
+std::string FontFileStem(const std::string& path) {
+    const size_t slash = path.find_last_of("\\/");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos) name.resize(dot);
+    return name;
+}
+
+int32_t Replace(void* pdf, const ZorvaFntPub* font, const std::string& name) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return doc.ReplaceFontH(font, name); });
+}
+
+}  // namespace
+
+ZORVA_API int32_t pdfEnumDocFonts(void* pdf, void* userData, ZorvaEnumDocFontsCallback callback) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return doc.EnumDocFontsH(userData, callback); });
+}
+
+ZORVA_API int32_t pdfReplaceFontA(void* pdf, const ZorvaFntPub* font, const char* fontName) {
+    return Replace(pdf, font, BytesFromHost(fontName));
+}
+
+ZORVA_API int32_t pdfReplaceFontW(void* pdf, const ZorvaFntPub* font, const uint16_t* fontName) {
+    return Replace(pdf, font, LowByteText(fontName));
+}
+
+ZORVA_API int32_t pdfReplaceFontExA(void* pdf, const ZorvaFntPub* font, const char* fontFile) {
+    return Replace(pdf, font, FontFileStem(BytesFromHost(fontFile)));
+}
+
+ZORVA_API int32_t pdfReplaceFontExW(void* pdf, const ZorvaFntPub* font, const uint16_t* fontFile) {
+    return Replace(pdf, font, FontFileStem(LowByteText(fontFile)));
+}
+
+ZORVA_API int32_t pdfSaveFontToFile(void* pdf, const char* path) { return pdfSaveFontToFileA(pdf, path); }

@@ -1,0 +1,283 @@
+// Public font records handed out by the font enumeration, and the fnt*
+// queries over them.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fonts/freetype_oracle.h"
+#include "support/oracle.h"
+#include "zorva.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kTtf = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+const std::string kPfb = "/usr/share/fonts/X11/Type1/NimbusSans-Regular.pfb";
+
+struct Enumerated {
+    const ZorvaFntPub* record;
+    int32_t kind;
+    std::string name, name2;
+    int32_t embedded, zero1, zero2;
+};
+
+int32_t Collect(void* data, const ZorvaFntPub* font, int32_t kind, const char* name, const char* name2,
+                int32_t embedded, int32_t zero1, int32_t zero2) {
+    static_cast<std::vector<Enumerated>*>(data)->push_back({font, kind, name, name2, embedded, zero1, zero2});
+    return 0;
+}
+
+class FontRecords : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists(kTtf) || !fs::exists(kPfb)) GTEST_SKIP() << "missing " << kTtf << " or " << kPfb;
+        pdf = pdfNewPDF();
+        ASSERT_EQ(pdfCreateNewPDFA(pdf, nullptr), -1);
+        ASSERT_EQ(pdfAppend(pdf), -1);
+        ASSERT_GT(pdfSetFontA(pdf, "Courier", 0, 0, 0), 0);  // never given a size
+        ASSERT_GT(pdfSetFontA(pdf, "Times-Roman", 0, 0, 10), 0);
+        ASSERT_GT(pdfSetFontA(pdf, "Helvetica-BoldOblique", 0, 0, 10), 0);
+        ASSERT_GT(pdfLoadFontExA(pdf, kTtf.c_str(), 20), 0);
+        ASSERT_GT(pdfLoadFontExA(pdf, kPfb.c_str(), 12), 0);
+        ASSERT_EQ(pdfEnumDocFonts(pdf, &fonts, Collect), 5);
+        ASSERT_EQ(fonts.size(), 5u);
+    }
+    void TearDown() override {
+        if (pdf) pdfDeletePDF(pdf);
+    }
+    const ZorvaFntPub& Record(size_t i) { return *fonts[i].record; }
+    void* pdf = nullptr;
+    std::vector<Enumerated> fonts;
+};
+
+}  // namespace
+
+TEST_F(FontRecords, EnumerationHandsOutOneRecordPerFont) {
+    const struct {
+        const char* name;
+        int32_t kind, embedded;
+        uint8_t isTrueType;
+        uint32_t style;
+        double size;
+    } expected[] = {
+        {"Courier", 2, 0, 0, 0, 0},
+        {"Times-Roman", 2, 0, 0, 0, 10},
+        {"Helvetica-BoldOblique", 2, 0, 0, 3, 10},
+        {"LiberationSans", 1, -1, 1, 0, 20},
+        {"NimbusSans-Regular", 2, 0, 0, 0, 12},
+    };
+    for (size_t i = 0; i < fonts.size(); ++i) {
+        SCOPED_TRACE(expected[i].name);
+        const Enumerated& e = fonts[i];
+        EXPECT_EQ(e.name, expected[i].name);
+        EXPECT_EQ(e.name2, expected[i].name);
+        EXPECT_EQ(e.kind, expected[i].kind);
+        EXPECT_EQ(e.embedded, expected[i].embedded);
+        EXPECT_EQ(e.zero1 | e.zero2, 0);
+        EXPECT_EQ(Record(i).magic, ZORVA_FNTPUB_MAGIC);
+        EXPECT_EQ(std::memcmp(&Record(i).magic, "FNTP", 4), 0);
+        EXPECT_STREQ(Record(i).fontName, expected[i].name);
+        EXPECT_EQ(Record(i).isTrueType, expected[i].isTrueType);
+        EXPECT_EQ(Record(i).hasTTProgram, expected[i].isTrueType);
+        EXPECT_EQ(Record(i).style, expected[i].style);
+        EXPECT_EQ(Record(i).fontSize, expected[i].size);
+        EXPECT_EQ(Record(i).isCID, 0);
+    }
+    // Fonts without a program get the estimated widths and metrics.
+    const ZorvaFntPub& courier = Record(0);
+    EXPECT_STREQ(courier.family, "Courier");
+    EXPECT_EQ(courier.unitsPerEm, 1000);
+    EXPECT_EQ(courier.ascent, 718);
+    EXPECT_EQ(courier.descent, -207);
+    EXPECT_EQ(courier.capHeight, 662);
+    for (int c = 0; c < 256; ++c) EXPECT_EQ(courier.widths[c], c == 32 ? 250 : 600);
+    EXPECT_EQ(Record(1).widths[65], 444);
+    EXPECT_EQ(Record(4).widths[65], 500);
+
+    // A program font: names, units and advances as FreeType reads them.
+    testsupport::FtFace face(testsupport::ReadFile(kTtf));
+    ASSERT_TRUE(face);
+    const ZorvaFntPub& sans = Record(3);
+    EXPECT_STREQ(sans.family, face->family_name);
+    EXPECT_EQ(sans.unitsPerEm, face->units_per_EM);
+    for (int c : {32, 65, 0xE9})
+        EXPECT_EQ(sans.widths[c], face.Advance(FT_Get_Char_Index(face.get(), static_cast<FT_ULong>(c)))) << c;
+    EXPECT_EQ(sans.widths[1], face.Advance(0));  // unmapped codes take the advance of glyph 0
+
+    // Without a callback only the count comes back; the records stay.
+    EXPECT_EQ(pdfEnumDocFonts(pdf, nullptr, nullptr), 5);
+    EXPECT_STREQ(Record(0).fontName, "Courier");
+}
+
+TEST_F(FontRecords, NamesStyleAndRecords) {
+    char family[128];
+    std::memset(family, 'x', sizeof family);
+    int32_t style = 0;
+    EXPECT_EQ(fntBuildFamilyNameAndStyle(&Record(3), family, &style), 0);
+    EXPECT_STREQ(family, "LiberationSans");  // the font name, not the family
+    EXPECT_EQ(style, 0x500 + (400 << 20));
+    EXPECT_EQ(fntBuildFamilyNameAndStyle(&Record(2), nullptr, &style), 0);
+    EXPECT_EQ(style, 1 + 0x500 + (700 << 20));
+
+    ZorvaFntFontRecord font;
+    ASSERT_EQ(fntGetFont(&Record(3), &font), -1);
+    EXPECT_FLOAT_EQ(font.ascent, Record(3).ascent * 1000.0f / Record(3).unitsPerEm);
+    EXPECT_FLOAT_EQ(font.descent, Record(3).descent * 1000.0f / Record(3).unitsPerEm);
+    EXPECT_EQ(font.fontName, Record(3).fontName);
+    EXPECT_EQ(font.fontName2, Record(3).fontName);
+    EXPECT_EQ(font.family, Record(3).family);
+    EXPECT_EQ(font.fontType, 1);
+    EXPECT_EQ(font.value, 255);
+    EXPECT_EQ(font.spaceWidth, Record(3).widths[32]);
+    ASSERT_EQ(fntGetFont(&Record(2), &font), -1);
+    EXPECT_EQ(font.fontType, 3);
+    EXPECT_EQ(font.italicAngle, -12.0f);
+
+    ZorvaFontInfoEx info;
+    std::memset(&info, 0xAB, sizeof info);
+    info.structSize = 431;
+    ZorvaFontInfoEx before = info;
+    EXPECT_EQ(fntGetFontInfo(&Record(0), &info), 0);
+    EXPECT_EQ(std::memcmp(&info, &before, sizeof info), 0);
+    info.structSize = 432;
+    ASSERT_EQ(fntGetFontInfo(&Record(0), &info), -1);
+    EXPECT_STREQ(info.baseFont, "Courier");
+    EXPECT_EQ(info.baseFont2, info.baseFont);
+    EXPECT_STREQ(info.familyName, "Courier");
+    EXPECT_EQ(info.nine, 9);
+    EXPECT_EQ(info.fontKind, 3);
+    EXPECT_EQ(info.flags, 0u);
+    EXPECT_EQ(info.filePath, nullptr);
+
+    ZorvaFntPub bad = Record(0);
+    bad.magic = 0;
+    EXPECT_EQ(fntGetFont(&bad, &font), 0);
+    EXPECT_EQ(fntGetFontInfo(&bad, &info), 0);
+    EXPECT_EQ(fntGetFontInfo(nullptr, &info), 0);
+    EXPECT_EQ(fntGetSpaceWidth(&bad, 10), 0);
+    bad = Record(0);
+    bad.unitsPerEm = 0;
+    EXPECT_EQ(fntGetFont(&bad, &font), 0);
+}
+
+TEST_F(FontRecords, WidthsOfText) {
+    const ZorvaFntPub& courier = Record(0);  // fontSize 0 counts as 1
+    const uint8_t text[] = {'a', ' ', 'b'};
+    EXPECT_DOUBLE_EQ(fntGetTextWidth(&courier, text, 3, 0, 0, 0), (600 + 250 + 600) / 1000.0);
+    EXPECT_DOUBLE_EQ(fntGetTextWidth(&courier, text, 3, 1, 2, 0), 1.45 + 2 + 3);
+    EXPECT_DOUBLE_EQ(fntGetTextWidth(&courier, text, 3, 1, 2, 50), (1.45 + 2 + 3) / 2);
+    EXPECT_DOUBLE_EQ(fntGetTextWidth(&Record(1), text, 3, 0, 0, 100), (444 + 250 + 444) / 1000.0 * 10);
+    EXPECT_EQ(fntGetTextWidth(&courier, nullptr, 3, 0, 0, 0), 0);
+    EXPECT_DOUBLE_EQ(fntGetSpaceWidth(&courier, 10), 2.5);
+
+    double width = -1;
+    uint16_t unicode = 0;
+    int32_t characters = -1, decoded = 1;
+    EXPECT_EQ(
+        fntTranslateRawCode(&Record(1), text + 1, 2, &width, &unicode, &characters, &decoded, 1, 2, 200), 1);
+    EXPECT_DOUBLE_EQ(width, 2 * (250 / 1000.0 * 10 + 1 + 2));
+    EXPECT_EQ(unicode, 32);
+    EXPECT_EQ(characters, 1);
+    EXPECT_EQ(decoded, -1);
+    EXPECT_EQ(fntTranslateRawCode(&Record(1), text, 0, &width, &unicode, &characters, &decoded, 0, 0, 0), 0);
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(characters, 0);
+    EXPECT_EQ(fntTranslateRawCode(&Record(1), text, 3, nullptr, &unicode, &characters, &decoded, 0, 0, 0), 1);
+
+    // A CID record: 2-byte codes, UCS2 codes are their own Unicode values.
+    ZorvaFntPub cid = Record(0);
+    cid.isCID = 1;
+    cid.ucs2 = 1;
+    cid.fontSize = 10;
+    characters = decoded = 7;
+    EXPECT_EQ(fntTranslateRawCode(&cid, text, 1, &width, &unicode, &characters, &decoded, 0, 0, 0), 1);
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(characters, 0);
+    const uint8_t codes[] = {0x04, 0x1F, 0x00, 0x41, 0x00, 0x42, 0x00, 0x43, 0x00, 0x44};
+    EXPECT_EQ(fntTranslateRawCode(&cid, codes, 2, &width, &unicode, &characters, &decoded, 1, 0, 0), 2);
+    EXPECT_EQ(unicode, 0x041F);
+    EXPECT_DOUBLE_EQ(width, 10 * 0.5 + 1);
+    EXPECT_EQ(decoded, -1);
+
+    uint16_t out[8] = {};
+    EXPECT_EQ(fntTranslateString2(&cid, codes, 10, out, 3), 5);
+    EXPECT_EQ(out[0], 0x041F);
+    EXPECT_EQ(out[2], 0x0042);
+    EXPECT_EQ(out[3], 0);
+    EXPECT_EQ(fntTranslateString2(&Record(0), text, 3, out, 8), 3);
+    EXPECT_EQ(out[1], ' ');
+    EXPECT_EQ(fntTranslateString2(&Record(0), text, 3, out, 0), 0);
+}
+
+TEST_F(FontRecords, TranslateStringCopiesTheUnitsOfATextRecord) {
+    const char16_t first[] = u"Hel", second[] = u"lo";
+    alignas(8) unsigned char items[3][24] = {};
+    const void* pointers[] = {first, nullptr, second};
+    const int32_t counts[] = {3, 5, 2};
+    for (int i = 0; i < 3; ++i) {
+        std::memcpy(items[i] + 8, &pointers[i], sizeof(void*));
+        std::memcpy(items[i] + 16, &counts[i], 4);
+    }
+    alignas(8) unsigned char record[256] = {};
+    const void* array = items;
+    const int32_t count = 3;
+    std::memcpy(record + 232, &array, sizeof array);
+    std::memcpy(record + 240, &count, 4);
+    uint16_t out[16];
+    EXPECT_EQ(fntTranslateString(record, out, 16), 5);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(out)), u"Hello");
+    EXPECT_EQ(fntTranslateString(record, out, 4), 3);
+    EXPECT_EQ(out[3], 0);
+    EXPECT_EQ(fntTranslateString(record, out, 0), 0);
+    EXPECT_EQ(fntTranslateString(nullptr, out, 4), 0);
+}
+
+TEST_F(FontRecords, ReplacementRewritesTheRecordInPlace) {
+    const ZorvaFntPub* sans = fonts[3].record;
+    const int32_t handle = pdfReplaceFontA(pdf, sans, "Helvetica");
+    EXPECT_EQ(handle, 4);
+    EXPECT_STREQ(sans->fontName, "Helvetica");
+    EXPECT_EQ(sans->isTrueType, 0);
+    EXPECT_EQ(sans->widths[65], 500);
+    ZorvaFontInfoEx info{};
+    info.structSize = 432;
+    ASSERT_EQ(pdfGetFontInfoEx(pdf, handle, &info), -1);
+    EXPECT_EQ(info.fontKind, 3);
+    EXPECT_STREQ(info.baseFont, "Helvetica");
+
+    // A host font by family name: the entry takes its program.
+    if (fs::exists("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")) {
+        EXPECT_EQ(pdfReplaceFontA(pdf, fonts[4].record, "DejaVu Sans"), 5);
+        EXPECT_STREQ(fonts[4].record->fontName, "DejaVuSans");
+        EXPECT_EQ(fonts[4].record->hasTTProgram, 1);
+        EXPECT_STREQ(fonts[4].record->family, "DejaVu Sans");
+    }
+
+    EXPECT_EQ(pdfReplaceFontExA(pdf, fonts[0].record, "fonts/Times-Bold.ttf"), 1);
+    EXPECT_STREQ(fonts[0].record->fontName, "Times-Bold");
+    EXPECT_EQ(pdfReplaceFontExA(pdf, fonts[0].record, "fonts/.ttf"), 0);
+    EXPECT_EQ(pdfReplaceFontA(pdf, fonts[0].record, ""), 0);
+    ZorvaFntPub copy = *fonts[0].record;
+    EXPECT_EQ(pdfReplaceFontA(pdf, &copy, "Helvetica"), 0);
+    EXPECT_EQ(pdfReplaceFontA(pdf, nullptr, "Helvetica"), 0);
+}
+
+TEST(FontProgramQueries, RequiredOutputsAndEmptyPrograms) {
+    int32_t points = 5, contours = 5, upem = 5, advance = 5, box[4] = {5, 5, 5, 5};
+    EXPECT_EQ(fntGlyfOutline("x", 1, 0, 10, 10, nullptr, nullptr, nullptr, &points, &contours, &upem,
+                             &advance, &box[0], &box[1], &box[2], nullptr),
+              0);
+    EXPECT_EQ(points, 5);  // nothing written when an output is missing
+    EXPECT_EQ(fntGlyfOutline(nullptr, 0, 0, 10, 10, nullptr, nullptr, nullptr, &points, &contours, &upem,
+                             &advance, &box[0], &box[1], &box[2], &box[3]),
+              0);
+    EXPECT_EQ(points, 0);
+    EXPECT_EQ(upem, 1000);
+    EXPECT_EQ(fntCmapGID(nullptr, 10, 65), 0);
+    EXPECT_EQ(fntCmapGID("abc", 3, 0x10000), 0);
+}
