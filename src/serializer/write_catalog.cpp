@@ -45,6 +45,7 @@ void DocSerializer::WriteCatalog() {
     if (IPtr<IPdfDict> collection = BuildCollection()) catalog->Put("Collection", collection);
     // (catalog: conform entries)
     // (catalog: decor entries)
+    AddCatalogCustomEntries(*catalog);
     // (catalog: docinfo entries)
 
     WriteObj(catalogNum_, catalog);
