@@ -242,6 +242,22 @@ static void add_layers_and_attachments(void* pdf) {
     pdfEndPage(pdf);
 }
 
+/* An A4 page turned to landscape: the engine wraps what follows in a
+   counter-rotation, so the host draws in landscape coordinates, upright. */
+static void add_turned_page(void* pdf) {
+    pdfSetPageWidth(pdf, 595);
+    pdfSetPageHeight(pdf, 842);
+    pdfAppend(pdf);
+    pdfSetOrientationEx(pdf, 90);
+    pdfSetFillColor(pdf, 0x00A06000); /* dark cyan */
+    pdfRectangle(pdf, 0, 36, 36, 770, 40);
+    pdfSetFillColor(pdf, 0);
+    pdfSetFontA(pdf, "Helvetica", 0, 0, 28);
+    pdfWriteTextA(pdf, "Landscape, drawn upright", 36, 520);
+    pdfEndPage(pdf);
+    pdfSetCatalogInformationA(pdf, "ZorvaExample", "hello.c");
+}
+
 int main(void) {
     const char* path = "hello.pdf";
     void* pdf = pdfNewPDF();
@@ -269,9 +285,11 @@ int main(void) {
     add_unicode_page(pdf);
     add_navigation(pdf);
     add_layers_and_attachments(pdf);
+    add_turned_page(pdf);
 
     int ok = pdfCloseFile(pdf) != 0;
     if (ok) printf("wrote %s with %d pages\n", path, (int)pdfGetPageCount(pdf));
+    if (ok) printf("file identifier %s\n", pdfGetDocumentIdentifierA(pdf, 0, 0));
     pdfDeletePDF(pdf);
     return ok ? 0 : 1;
 }
