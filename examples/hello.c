@@ -289,7 +289,8 @@ int main(void) {
 
     int ok = pdfCloseFile(pdf) != 0;
     if (ok) printf("wrote %s with %d pages\n", path, (int)pdfGetPageCount(pdf));
-    if (ok) printf("file identifier %s\n", pdfGetDocumentIdentifierA(pdf, 0, 0));
+    /* New on every save, so kept apart from the repeatable report above. */
+    if (ok) fprintf(stderr, "file identifier %s\n", pdfGetDocumentIdentifierA(pdf, 0, 0));
     pdfDeletePDF(pdf);
     return ok ? 0 : 1;
 }
