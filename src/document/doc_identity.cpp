@@ -1,3 +1,5 @@
+#include "document/doc_identity.h"
+
 #include "document/doc.h"
 #include "document/page.h"
 

@@ -21,6 +21,8 @@
 #include "document/optional_content.h"
 #include "document/page_extras.h"
 #include "document/styles_custom_data.h"
+#include "document/doc_identity.h"
+#include "document/environment_settings.h"
 #include "zorva/pdf.h"
 #include "text/font_table.h"
 #include "text/underline_style.h"

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <utility>
 #include <variant>
 #include <vector>
 
@@ -36,23 +35,6 @@ struct HostKeepsakes {
     // One array for both conversion directions: a new result of either
     // kind releases the previous one.
     std::variant<std::vector<uint32_t>, std::vector<uint16_t>> codeUnits;
-};
-
-// Settings other parts of the engine read, or that are only kept for hosts
-// that set them.
-struct EnvironmentSettings {
-    std::string ocrEnginePath;
-    std::string ocrDataDir;
-    std::string gdiPlusFileName;
-    std::map<int32_t, int32_t> gdiPlusOptions;
-};
-
-// Per-document state of identifiers, catalog entries and the orientation
-// compensation; lives in the document content, so a reset clears it.
-struct DocIdentityTables {
-    // Extra catalog entries in the order first given; a repeated key keeps
-    // its place and takes the new value.
-    std::vector<std::pair<std::string, std::string>> catalogEntries;
 };
 
 }  // namespace zorva
