@@ -308,6 +308,22 @@ static void add_font_file_page(void* pdf) {
     pdfEndPage(pdf);
 }
 
+/* An A4 page turned to landscape: the engine wraps what follows in a
+   counter-rotation, so the host draws in landscape coordinates, upright. */
+static void add_turned_page(void* pdf) {
+    pdfSetPageWidth(pdf, 595);
+    pdfSetPageHeight(pdf, 842);
+    pdfAppend(pdf);
+    pdfSetOrientationEx(pdf, 90);
+    pdfSetFillColor(pdf, 0x00A06000); /* dark cyan */
+    pdfRectangle(pdf, 0, 36, 36, 770, 40);
+    pdfSetFillColor(pdf, 0);
+    pdfSetFontA(pdf, "Helvetica", 0, 0, 28);
+    pdfWriteTextA(pdf, "Landscape, drawn upright", 36, 520);
+    pdfEndPage(pdf);
+    pdfSetCatalogInformationA(pdf, "ZorvaExample", "hello.c");
+}
+
 int main(void) {
     const char* path = "hello.pdf";
     void* pdf = pdfNewPDF();
@@ -338,9 +354,12 @@ int main(void) {
     add_flowed_article(pdf);
     add_page_decorations(pdf);
     add_font_file_page(pdf);
+    add_turned_page(pdf);
 
     int ok = pdfCloseFile(pdf) != 0;
     if (ok) printf("wrote %s with %d pages\n", path, (int)pdfGetPageCount(pdf));
+    /* New on every save, so kept apart from the repeatable report above. */
+    if (ok) fprintf(stderr, "file identifier %s\n", pdfGetDocumentIdentifierA(pdf, 0, 0));
     pdfDeletePDF(pdf);
     return ok ? 0 : 1;
 }

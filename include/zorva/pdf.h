@@ -1766,6 +1766,176 @@ ZORVA_API int32_t pdfDAShiftedHeader(void* pdf);
 
 /* ---- Document identifiers, catalog entries, styles and environment ---- */
 
+/* Named styles: the current font size, character and word spacing, line width, text rise, leading and miter
+   limit kept under a name compared case-blind (W: each unit narrowed to its low byte). Nothing applies them.
+   Save: 1, or 0 for an empty name. Remove: 1 when a style of that name was removed, else 0. */
+ZORVA_API int32_t pdfSaveStyleA(void* pdf, const char* name);
+ZORVA_API int32_t pdfSaveStyle(void* pdf, const char* name);
+ZORVA_API int32_t pdfSaveStyleW(void* pdf, const uint16_t* name);
+ZORVA_API int32_t pdfRemoveStyleA(void* pdf, const char* name);
+ZORVA_API int32_t pdfRemoveStyle(void* pdf, const char* name);
+ZORVA_API int32_t pdfRemoveStyleW(void* pdf, const uint16_t* name);
+/* Keeps the text (without its zero; null = empty data) under (name, index), replacing earlier data; kept in
+   memory with the document, never written. 1, or 0 for a null or empty name. */
+ZORVA_API int32_t pdfStoreCustomDataFromString(void* pdf, const char* name, const char* data, int32_t index);
+/* Keeps the bytes of a file under (name, index). 1, or 0 for an empty name or a file that cannot be read. */
+ZORVA_API int32_t pdfStoreCustomDataFromFileA(void* pdf, const char* name, const char* path, int32_t index);
+ZORVA_API int32_t pdfStoreCustomDataFromFile(void* pdf, const char* name, const char* path, int32_t index);
+/* As pdfStoreCustomDataFromFileA; name and path narrowed to the low byte of each unit. */
+ZORVA_API int32_t pdfStoreCustomDataFromFileW(void* pdf, const uint16_t* name, const uint16_t* path,
+                                              int32_t index);
+/* The data of (name, index), all bytes, zero-terminated; null when there is none. Library-owned; valid until
+   the next successful call of this export. */
+ZORVA_API const char* pdfRetrieveCustomDataToString(void* pdf, const char* name, int32_t index);
+/* Writes the data of (name, index) to a file, created or truncated. 1, or 0 when there is no such data, the
+   path is null or empty, or the file cannot be opened, written or closed. */
+ZORVA_API int32_t pdfRetrieveCustomDataToFileA(void* pdf, const char* name, const char* path, int32_t index);
+ZORVA_API int32_t pdfRetrieveCustomDataToFile(void* pdf, const char* name, const char* path, int32_t index);
+/* As pdfRetrieveCustomDataToFileA; name and path narrowed to the low byte of each unit. */
+ZORVA_API int32_t pdfRetrieveCustomDataToFileW(void* pdf, const uint16_t* name, const uint16_t* path,
+                                               int32_t index);
+
+/* Bytes before the terminating zero; 0 for null (no handle). */
+ZORVA_API int32_t pdfStrLenA(const char* text);
+/* UTF-16 units before the terminating zero (a surrogate pair counts two); 0 for null. */
+ZORVA_API int32_t pdfStrLenW(const uint16_t* text);
+/* Text of a code page (below 1: Windows-1252) as zero-terminated UTF-16; null when the text is null, empty or
+   not valid in the code page. Library-owned; valid until the next conversion or pdfFreeUniBuf. */
+ZORVA_API const uint16_t* pdfConvToUnicode(void* pdf, const char* text, int32_t codePage);
+/* Empties the buffer of pdfConvToUnicode. -1, or 0. */
+ZORVA_API int32_t pdfFreeUniBuf(void* pdf);
+/* Length in bytes of the last 8-bit string an A-form export returned; 0 for a bad handle. */
+ZORVA_API int32_t pdfAnsiStringResultLength(void* pdf);
+/* Zero-terminated UTF-16 as zero-terminated UTF-32, surrogate pairs combined (a surrogate without its partner
+   stays a value of its own); null for null or empty text. Library-owned; valid until the next UTF-16/UTF-32
+   conversion of the document. */
+ZORVA_API const uint32_t* pdfUTF16ToUTF32(void* pdf, const uint16_t* text);
+/* As pdfUTF16ToUTF32 over *length units (stopping at a zero unit); *length := code points. Null when text or
+   length is null or *length is 0. */
+ZORVA_API const uint32_t* pdfUTF16ToUTF32Ex(void* pdf, const uint16_t* text, uint32_t* length);
+/* Zero-terminated UTF-32 as zero-terminated UTF-16, values above 0xFFFF as surrogate pairs and values above
+   0x10FFFF as U+FFFD; null for null or empty text. Library-owned as pdfUTF16ToUTF32. */
+ZORVA_API const uint16_t* pdfUTF32ToUTF16(void* pdf, const uint32_t* text);
+/* As pdfUTF32ToUTF16; *length (when not null) := UTF-16 units. */
+ZORVA_API const uint16_t* pdfUTF32ToUTF16Ex(void* pdf, const uint32_t* text, uint32_t* length);
+
+/* The library version "2.4.2" (static). */
+ZORVA_API const char* pdfGetRuzuvADUVersion(void);
+/* The library version as 20402000. */
+ZORVA_API int32_t pdfGetRuzuvADUVersionInt(void);
+/* The version of the interface this one follows, "4.0.53.147" (static). */
+ZORVA_API const char* pdfGetOstrelVersion(void);
+/* Checks the built-in standard-font widths: -1 when they hold, else 0. */
+ZORVA_API int32_t pdfSelfTest(void);
+
+/* The temporary directory, ending in '/': RUZUVADU_TEMP_DIR, else TMPDIR, else "/tmp/". Owned per thread;
+   valid until the next call of the same export on that thread. */
+ZORVA_API const char* pdfGetTempPathA(void);
+ZORVA_API const char* pdfGetTempPath(void);
+ZORVA_API const uint16_t* pdfGetTempPathW(void);
+/* 1 when a probe file could be created (never over an existing file or link) and written in the temporary
+   directory, else 0; the probe is removed. */
+ZORVA_API int32_t pdfTestTempPath(void);
+
+/* Stores the swap-file flag (nothing reads it). -1, or 0. */
+ZORVA_API int32_t pdfSetUseSwapFile(void* pdf, int32_t flag);
+/* As pdfSetUseSwapFile when dir names an existing directory (not stored); otherwise error 6 and 0. */
+ZORVA_API int32_t pdfSetUseSwapFileEx(void* pdf, int32_t flag, uint32_t reserved, const char* dir);
+/* Stores value x 1024 as the allocation step (nothing reads it). -1, or 0. */
+ZORVA_API int32_t pdfSetAllocBy(void* pdf, int32_t value);
+/* The stored allocation step in bytes (16384 by default); 0 for a bad handle. */
+ZORVA_API int32_t pdfGetAllocBy(void* pdf);
+/* Initialises a 336-byte content-parsing record: zeros, two identity matrices at offsets 0 and 48, 100.0 at
+   offset 136 and -1 at offset 264. -1, or 0 for a bad handle or a null record. */
+ZORVA_API int32_t pdfInitStack(void* pdf, void* record);
+/* 1 when value >= 0, else 0 (also for a bad handle). */
+ZORVA_API int32_t pdfLoadState(void* pdf, int32_t value);
+/* No effect. */
+ZORVA_API void pdfFreeImageBuffer(void* pdf);
+/* Switches the process-wide soft-glyph rendering off, whatever the arguments. Always 0. */
+ZORVA_API int32_t pdfSetSoftGlyphRendering(void* pdf, int32_t value);
+
+/* The file identifier of the last save (before one: ""), as 32 upper-case hex digits, or its 16 raw bytes
+   when raw is not 0; index 0 or 1 names the /ID string (both are equal). Null for a bad handle.
+   Library-owned; valid until the next call that fills the 8-bit result buffer. */
+ZORVA_API const char* pdfGetDocumentIdentifierA(void* pdf, int32_t index, int32_t raw);
+ZORVA_API const char* pdfGetDocumentIdentifier(void* pdf, int32_t index, int32_t raw);
+/* As pdfGetDocumentIdentifierA, each byte widened to one UTF-16 unit. */
+ZORVA_API const uint16_t* pdfGetDocumentIdentifierW(void* pdf, int32_t index, int32_t raw);
+/* One line "Font <name>\n" per font of the document (images are not listed yet); null for a bad handle.
+   Library-owned; valid until the next call that fills the same result buffer. */
+ZORVA_API const char* pdfGetDocumentResourceListA(void* pdf);
+ZORVA_API const char* pdfGetDocumentResourceList(void* pdf);
+ZORVA_API const uint16_t* pdfGetDocumentResourceListW(void* pdf);
+/* Adds /key (value) to the catalog when saving; a repeated key takes the new value. Keys the engine writes
+   itself (Type, Pages, Root, URI, Names, AcroForm, Outlines, StructTreeRoot, Metadata, and any entry it
+   makes) are never replaced. In ANSI mode the 8-bit texts are read as UTF-8 and stored in Windows-1252.
+   1, or 0 for an empty key. */
+ZORVA_API int32_t pdfSetCatalogInformationA(void* pdf, const char* key, const char* value);
+ZORVA_API int32_t pdfSetCatalogInformation(void* pdf, const char* key, const char* value);
+/* As pdfSetCatalogInformationA; each unit narrowed to its low byte. */
+ZORVA_API int32_t pdfSetCatalogInformationW(void* pdf, const uint16_t* key, const uint16_t* value);
+/* Document-information entry by enumeration index: its key code, its 8-bit value (library-owned; valid until
+   the next call) and its length in bytes as result; 0 when there is no entry. Reserved outputs are set to 0;
+   every output may be null. */
+ZORVA_API int32_t pdfGetDocInfoEx(void* pdf, int32_t index, int32_t* key, uint64_t* reserved, char** value,
+                                  int32_t* reserved2);
+/* The viewer-preference flag words (either pointer may be null). -1, or 0. */
+ZORVA_API int32_t pdfGetViewerPrefrences(void* pdf, int32_t* flags, int32_t* flags2);
+/* Turns the open page by 0, 90, 180 or 270 degrees and keeps later drawing upright ("q ... cm", closed by "Q"
+   when the angle changes or the page ends); without an open page sets the orientation of new pages. -1, or 0
+   for another angle. */
+ZORVA_API int32_t pdfSetOrientationEx(void* pdf, int32_t angle);
+/* Sets a page handle's rotation to 0, 90, 180 or 270 without touching its content (pdf is not used). -1, or
+   0 for another angle or a bad page handle. */
+ZORVA_API int32_t pdfSetPageOrientation(void* pdf, void* pageHandle, int32_t angle);
+/* Page thumbnails need page rendering, which this build lacks: always 0. */
+ZORVA_API int32_t pdfSetPageThumbnail(void* pdf);
+
+/* Stores the OCR engine path and data directory (null = empty). -1, or 0. */
+ZORVA_API int32_t pdfSetOCREnginePathA(void* pdf, const char* enginePath, const char* dataDir);
+/* Makes embedded file `handle` (from 1) the portfolio's initial document. -1, or 0 without a portfolio or for
+   0 or a handle beyond the embedded files. */
+ZORVA_API int32_t pdfSetColDefFile(void* pdf, uint32_t handle);
+/* Stores a file name (null = empty; W: units narrowed) that nothing reads. 1, or 0. */
+ZORVA_API int32_t pdfSetGDIPlusFileNameA(void* pdf, const char* fileName);
+ZORVA_API int32_t pdfSetGDIPlusFileName(void* pdf, const char* fileName);
+ZORVA_API int32_t pdfSetGDIPlusFileNameW(void* pdf, const uint16_t* fileName);
+/* Stores an option value (a repeated option keeps the last) that nothing reads. 1, or 0. */
+ZORVA_API int32_t pdfSetGDIPlusOptions(void* pdf, int32_t option, int32_t value);
+
+/* Outline entry as pdfGetBookmarkEx fills it (120 bytes); reserved bytes are left as they were. */
+typedef struct ZorvaBookmarkEx {
+    uint64_t reserved0;
+    uint32_t color;          /* offset 8: 0x00BBGGRR, 0 = none */
+    int32_t destPage;        /* offset 12 */
+    double destPos[4];       /* offset 16: destination values in the order of destType */
+    int32_t destType;        /* offset 48 */
+    uint8_t reserved1[20];
+    int32_t open;            /* offset 72: -1 open, 0 closed */
+    int32_t parent;          /* offset 76: parent handle, 0 = top level */
+    uint8_t reserved2[8];
+    int32_t style;           /* offset 88: 1 italic, 2 bold */
+    uint8_t reserved3[12];
+    const uint16_t* title;   /* offset 104: library-owned; valid until the next call that fills a title */
+    uint32_t titleLen;       /* offset 112: in UTF-16 units */
+    uint32_t reserved4;
+} ZorvaBookmarkEx;
+
+/* Fills the record from an outline entry. -1, or 0 for an unknown handle or a null record. */
+ZORVA_API int32_t pdfGetBookmarkEx(void* pdf, int32_t handle, ZorvaBookmarkEx* bookmark);
+/* Allocation counters are not kept: always 0. */
+ZORVA_API int32_t pdfGetAllocCount(void);
+ZORVA_API int32_t pdfGetDenyCount(void);
+/* A process-wide test value that is only stored and read back; no allocation is refused because of it. */
+ZORVA_API int32_t pdfGetDenyAllocAt(void);
+ZORVA_API void pdfSetDenyAllocAt(int32_t value);
+/* Item (from 0) of the named string list `list` (from 1, as the file-list exports number them); null when
+   either is out of range. Library-owned; valid until the next call that fills the same result buffer. */
+ZORVA_API const char* pdfGetStringListItemA(void* pdf, int32_t list, int32_t item);
+ZORVA_API const char* pdfGetStringListItem(void* pdf, int32_t list, int32_t item);
+ZORVA_API const uint16_t* pdfGetStringListItemW(void* pdf, int32_t list, int32_t item);
+
 /* (end of document identifiers, catalog entries, styles and environment) */
 
 /* ---- Type 1 fonts, AFM and font records ---- */

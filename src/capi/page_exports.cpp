@@ -25,8 +25,7 @@ bool RefuseOpenPage(TRuzuvAduDoc& doc, const char* message) {
 double PageSizeReport(const TRuzuvAduDoc& doc, bool wantWidth) {
     const TRuzuvAduPage* page = doc.CurrentPagePtr();
     if (!page) return wantWidth ? doc.output.pendingPageWidth : doc.output.pendingPageHeight;
-    const bool compensated =
-        doc.content.orientationActive && doc.content.currentPage == doc.content.orientationPage;
+    const bool compensated = doc.OrientationOpenOn(page);
     if (!compensated) return wantWidth ? page->width : page->height;
     double w = page->width;
     double h = page->height;

@@ -523,6 +523,42 @@ public:
     // (end of content queries and document operations)
 
     // Document identifiers, catalog entries, styles and environment
+    // Named styles: the text and line style under a case-blind name.
+    bool SaveStyleH(const std::string& name);
+    bool RemoveStyleH(const std::string& name);
+    // Host data under (name, index): 1 stored, 0 for an empty name.
+    int32_t StoreCustomData(const std::string& name, std::string data, int32_t index);
+    bool RetrieveCustomDataBlobH(const std::string& name, int32_t index, std::string& out) const;
+    // The data in the custom-data result string (all bytes), or null.
+    const char* RetrieveCustomDataStr(const std::string& name, int32_t index);
+    // Text of a code page (below 1: 1252) into the UTF-16 conversion buffer; null when empty or invalid.
+    const char16_t* ConvToUnicodeBuf(const std::string& text, int32_t codePage);
+    // Zero-terminated conversions into the shared code-unit array; null for null or empty input.
+    const uint32_t* AllocUTF32(const char16_t* text, uint32_t& count);
+    const uint16_t* AllocUTF16(const uint32_t* text, uint32_t& count);
+
+    // The identifier bytes of the last save (empty before one).
+    std::string GetDocIdentifierBytes(int32_t index) const;
+    // Raw bytes or upper-case hex in the 8-bit / UTF-16 result buffer.
+    const char* GetDocumentIdentifierA(int32_t index, bool raw);
+    const char16_t* GetDocumentIdentifierW(int32_t index, bool raw);
+    // "Font <name>\n" per font of the table.
+    std::string GetResourceListStr() const;
+    const char* GetDocumentResourceListA();
+    const char16_t* GetDocumentResourceListW();
+    // Adds or replaces an extra catalog entry; false for an empty key.
+    bool SetCatalogInfo(const std::string& key, const std::string& value);
+    // Turns the current page by angle and keeps later drawing upright with an
+    // open "q ... cm" closed again by "Q"; false for other angles.
+    bool SetOrientationCompensation(int32_t angle);
+    // True when the compensation is open on that page.
+    bool OrientationOpenOn(const TRuzuvAduPage* page) const;
+    // The page's rotation only, content untouched; false for other angles.
+    static bool SetPageOrientationH(TRuzuvAduPage& page, int32_t angle);
+    // Needs page rendering, which this build lacks: always false.
+    bool SetPageThumbnail();
+    HostKeepsakes keepsakes;
+    EnvironmentSettings environment;
     // (end of document identifiers, catalog entries, styles and environment)
 
     // CFF fonts

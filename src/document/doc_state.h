@@ -21,6 +21,9 @@
 #include "document/embedded_files.h"
 #include "document/optional_content.h"
 #include "document/page_extras.h"
+#include "document/styles_custom_data.h"
+#include "document/doc_identity.h"
+#include "document/environment_settings.h"
 #include "zorva/pdf.h"
 #include "text/font_table.h"
 #include "text/glyph_fallback.h"
@@ -247,8 +250,9 @@ struct DocContent {
     std::string conformanceText;
     std::string metadataPacket;
 
-    // Orientation compensation of one page
-    int orientationPage = -1;
+    // Orientation compensation: the page it is open on (tied to the page,
+    // not its position, so moving pages keeps the closing "Q" on it) and its angle.
+    const TRuzuvAduPage* orientationPage = nullptr;
     int orientationActive = 0;
 
     // LGI dictionaries by page index
@@ -281,6 +285,7 @@ struct DocContent {
     // (end of content tables)
 
     // Document identifiers, catalog entries, styles and environment tables.
+    DocIdentityTables identity;
     // (end of docinfo tables)
 
     // CFF fonts tables.

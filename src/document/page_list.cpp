@@ -54,14 +54,6 @@ bool TRuzuvAduDoc::EndPage() {
     return true;
 }
 
-void TRuzuvAduDoc::CloseOrientationCompensation(int32_t pageIndex) {
-    if (!content.orientationActive || pageIndex != content.orientationPage) return;
-    if (TRuzuvAduPage* surface = CurrentSurface())
-        if (RuzuvAduContent* writer = surface->Content()) writer->WriteRaw("Q");
-    content.orientationPage = -1;
-    content.orientationActive = 0;
-}
-
 bool TRuzuvAduDoc::EditPageH(int32_t page) {
     if (page < 1 || !content.open) return false;
     if (page - static_cast<int64_t>(content.pages.size()) > kMaxPagesAppendedByEdit) {
@@ -86,6 +78,11 @@ int32_t TRuzuvAduDoc::DeletePageH(int32_t page) {
         annots.end());
     for (Annot& a : annots)
         if (a.page > index) --a.page;
+    // A compensation left open on the page dies with it.
+    if (content.orientationPage == content.pages[index].get()) {
+        content.orientationPage = nullptr;
+        content.orientationActive = 0;
+    }
     content.pages.erase(content.pages.begin() + index);
 
     // The open page keeps being the open page; deleting it closes it, so

@@ -35,7 +35,7 @@ void TRuzuvAduDoc::ApplyCoordCfg(RuzuvAduContent* writer, TRuzuvAduPage* page) c
     }
 
     const TRuzuvAduPage* valid = CurrentPagePtr();
-    if (valid && content.currentPage == content.orientationPage && content.orientationActive) {
+    if (valid && OrientationOpenOn(valid)) {
         double w = valid->width;
         double h = valid->height;
         if (fromCropBox) {

@@ -68,6 +68,8 @@ private:
     void WriteTrueTypeFont(size_t index);
     // (more sections)
     // (content sections)
+    // The host's extra catalog entries, where no entry of the engine holds the key.
+    void AddCatalogCustomEntries(IPdfDict& catalog) const;
     // (docinfo sections)
     // The CFF table of an OpenType program with CFF outlines cut down to
     // the glyphs, by the first subsetter that applies; empty when none does.

@@ -46,6 +46,7 @@ void DocSerializer::WriteCatalog() {
     // (catalog: conform entries)
     AddCatalogDecorations(*catalog);
     // (catalog: decor entries)
+    AddCatalogCustomEntries(*catalog);
     // (catalog: docinfo entries)
 
     WriteObj(catalogNum_, catalog);

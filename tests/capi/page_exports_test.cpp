@@ -133,7 +133,7 @@ TEST(PageExports, PageSizeAndOrientation) {
     page->rotation = -270;
     EXPECT_EQ(pdfGetPageOrientation(page), 90);
     EXPECT_EQ(pdfGetPageOrientation(pdf.h), 0) << "a document is not a page";
-    Doc(pdf.h).content.orientationPage = 1;
+    Doc(pdf.h).content.orientationPage = page;
     Doc(pdf.h).content.orientationActive = 1;
     EXPECT_EQ(pdfGetPageWidth(pdf.h), 842);
     EXPECT_EQ(pdfGetPageHeight(pdf.h), 300);

@@ -40,7 +40,7 @@ TEST(Document, ConstructionDefaults) {
     EXPECT_EQ(doc.fonts.fontSearchOrder[3], 3);
     EXPECT_EQ(doc.misc.iconColor, 0x0099FFFFu);
     EXPECT_EQ(doc.print.copies, 1);
-    EXPECT_EQ(doc.content.orientationPage, -1);
+    EXPECT_EQ(doc.content.orientationPage, nullptr);
     EXPECT_FALSE(doc.documentMutexEnabled);
 }
 
@@ -74,7 +74,7 @@ TEST(Document, ResetStartsFromAFreshDocumentButKeepsSettings) {
     TRuzuvAduPage* page = AddPage(doc);
     ASSERT_EQ(GHandleTable()->Resolve(page), page);
     doc.content.currentFont = 2;
-    doc.content.orientationPage = 0;
+    doc.content.orientationPage = page;
     doc.content.lgiDicts[0].push_back("x");
     doc.content.memoryOutput.assign(10, 1);
     doc.drawing.matrixStack.push_back({1, 0, 0, 1, 5, 5});
@@ -92,7 +92,7 @@ TEST(Document, ResetStartsFromAFreshDocumentButKeepsSettings) {
     EXPECT_TRUE(doc.content.pages.empty());
     EXPECT_EQ(doc.content.currentPage, -1);
     EXPECT_EQ(doc.content.currentFont, -1);
-    EXPECT_EQ(doc.content.orientationPage, -1);
+    EXPECT_EQ(doc.content.orientationPage, nullptr);
     EXPECT_TRUE(doc.content.lgiDicts.empty());
     EXPECT_TRUE(doc.content.memoryOutput.empty());
     EXPECT_TRUE(doc.drawing.matrixStack.empty());

@@ -51,7 +51,7 @@ TEST(Surface, DocumentSettingsReachTheWriter) {
          [](TRuzuvAduDoc& d) {
              d.drawing.pageCoordMode = 1;
              d.CurrentPagePtr()->rotation = 90;
-             d.content.orientationPage = 0;
+             d.content.orientationPage = d.CurrentPagePtr();
              d.content.orientationActive = 1;
          },
          moveTo, "10 575 m\n"},

@@ -1,0 +1,110 @@
+#include <string>
+
+#include "capi/export_frame.h"
+#include "document/page.h"
+#include "foundation/codepage.h"
+#include "foundation/unicode_text.h"
+#include "zorva/pdf.h"
+
+using namespace zorva;
+
+namespace {
+
+// 8-bit catalog text: in ANSI mode the host sends UTF-8, which the catalog
+// keeps in Windows-1252; text that has no such form stays as it came.
+std::string GapAnsiToStrCat(const TRuzuvAduDoc& doc, const char* text) {
+    std::string bytes = BytesFromHost(text);
+    if (!doc.misc.ansiMode || bytes.empty()) return bytes;
+    const std::u16string wide = u16_from_utf8(bytes);
+    if (wide.empty() || wide.size() > static_cast<size_t>(INT32_MAX / 4)) return std::string();
+    const int units = static_cast<int>(wide.size());
+    const int needed = ZorvaWideCharToMultiByte(0, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
+    if (needed <= 0) return bytes;
+    std::string narrow(static_cast<size_t>(needed), '\0');
+    const int written =
+        ZorvaWideCharToMultiByte(0, 0, wide.data(), units, narrow.data(), needed, nullptr, nullptr);
+    if (written <= 0) return bytes;
+    narrow.resize(static_cast<size_t>(written));
+    return narrow;
+}
+
+int32_t SetCatalogInfo(void* pdf, const std::string& key, const std::string& value) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool1(doc.SetCatalogInfo(key, value)); });
+}
+
+}  // namespace
+
+ZORVA_API const char* pdfGetDocumentIdentifierA(void* pdf, int32_t index, int32_t raw) {
+    return WithDoc(pdf, static_cast<const char*>(nullptr),
+                   [&](TRuzuvAduDoc& doc) { return doc.GetDocumentIdentifierA(index, raw != 0); });
+}
+
+ZORVA_API const char* pdfGetDocumentIdentifier(void* pdf, int32_t index, int32_t raw) {
+    return pdfGetDocumentIdentifierA(pdf, index, raw);
+}
+
+ZORVA_API const uint16_t* pdfGetDocumentIdentifierW(void* pdf, int32_t index, int32_t raw) {
+    return WithDoc(pdf, static_cast<const uint16_t*>(nullptr), [&](TRuzuvAduDoc& doc) {
+        return reinterpret_cast<const uint16_t*>(doc.GetDocumentIdentifierW(index, raw != 0));
+    });
+}
+
+ZORVA_API const char* pdfGetDocumentResourceListA(void* pdf) {
+    return WithDoc(pdf, static_cast<const char*>(nullptr),
+                   [](TRuzuvAduDoc& doc) { return doc.GetDocumentResourceListA(); });
+}
+
+ZORVA_API const char* pdfGetDocumentResourceList(void* pdf) { return pdfGetDocumentResourceListA(pdf); }
+
+ZORVA_API const uint16_t* pdfGetDocumentResourceListW(void* pdf) {
+    return WithDoc(pdf, static_cast<const uint16_t*>(nullptr), [](TRuzuvAduDoc& doc) {
+        return reinterpret_cast<const uint16_t*>(doc.GetDocumentResourceListW());
+    });
+}
+
+ZORVA_API int32_t pdfSetCatalogInformationA(void* pdf, const char* key, const char* value) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool1(doc.SetCatalogInfo(GapAnsiToStrCat(doc, key), GapAnsiToStrCat(doc, value)));
+    });
+}
+
+ZORVA_API int32_t pdfSetCatalogInformation(void* pdf, const char* key, const char* value) {
+    return pdfSetCatalogInformationA(pdf, key, value);
+}
+
+ZORVA_API int32_t pdfSetCatalogInformationW(void* pdf, const uint16_t* key, const uint16_t* value) {
+    return SetCatalogInfo(pdf, WideToNarrow(U16FromHost(key)), WideToNarrow(U16FromHost(value)));
+}
+
+ZORVA_API int32_t pdfGetDocInfoEx(void* pdf, int32_t index, int32_t* key, uint64_t* reserved, char** value,
+                                  int32_t* reserved2) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (reserved) *reserved = 0;
+        if (reserved2) *reserved2 = 0;
+        int32_t code = 0;
+        int32_t length = 0;
+        const bool found = doc.GetDocInfoByIndex(index, &code, &length);
+        if (key) *key = code;
+        if (value) *value = found ? doc.content.navigation.infoEnum.data() : nullptr;
+        return found ? length : 0;
+    });
+}
+
+ZORVA_API int32_t pdfGetViewerPrefrences(void* pdf, int32_t* flags, int32_t* flags2) {
+    return WithDoc(pdf, 0,
+                   [&](TRuzuvAduDoc& doc) { return ApiBool(doc.GetViewerPreferences(flags, flags2)); });
+}
+
+ZORVA_API int32_t pdfSetOrientationEx(void* pdf, int32_t angle) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.SetOrientationCompensation(angle)); });
+}
+
+ZORVA_API int32_t pdfSetPageOrientation(void*, void* pageHandle, int32_t angle) {
+    return WithObject<TRuzuvAduPage>(pageHandle, 0, [&](TRuzuvAduPage& page) {
+        return ApiBool(TRuzuvAduDoc::SetPageOrientationH(page, angle));
+    });
+}
+
+ZORVA_API int32_t pdfSetPageThumbnail(void* pdf) {
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return ApiBool1(doc.SetPageThumbnail()); });
+}

@@ -1,0 +1,117 @@
+#include <atomic>
+#include <cstddef>
+#include <string>
+
+#include "capi/export_frame.h"
+#include "zorva/pdf.h"
+
+using namespace zorva;
+
+static_assert(offsetof(ZorvaBookmarkEx, color) == 8 && offsetof(ZorvaBookmarkEx, destPos) == 16 &&
+              offsetof(ZorvaBookmarkEx, destType) == 48 && offsetof(ZorvaBookmarkEx, open) == 72 &&
+              offsetof(ZorvaBookmarkEx, parent) == 76 && offsetof(ZorvaBookmarkEx, style) == 88 &&
+              offsetof(ZorvaBookmarkEx, title) == 104 && offsetof(ZorvaBookmarkEx, titleLen) == 112);
+
+namespace {
+
+std::atomic<int32_t> g_denyAllocAt{0};
+
+int32_t SetGdiPlusFileName(void* pdf, std::string name) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        doc.environment.gdiPlusFileName = std::move(name);
+        return 1;
+    });
+}
+
+// The item's bytes, or null when the list or the item does not exist.
+const std::string* StringListItem(const TRuzuvAduDoc& doc, int32_t list, int32_t item) {
+    const auto& lists = doc.content.attachments.fileLists;
+    if (list < 1 || static_cast<size_t>(list) > lists.size() || item < 0) return nullptr;
+    const auto& entries = lists[static_cast<size_t>(list) - 1].entries;
+    if (static_cast<size_t>(item) >= entries.size()) return nullptr;
+    return &entries[static_cast<size_t>(item)];
+}
+
+}  // namespace
+
+ZORVA_API int32_t pdfSetOCREnginePathA(void* pdf, const char* enginePath, const char* dataDir) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        doc.environment.ocrEnginePath = BytesFromHost(enginePath);
+        doc.environment.ocrDataDir = BytesFromHost(dataDir);
+        return -1;
+    });
+}
+
+ZORVA_API int32_t pdfSetColDefFile(void* pdf, uint32_t handle) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (handle > static_cast<uint32_t>(INT32_MAX)) return 0;
+        return ApiBool(doc.SetColDefFileH(static_cast<int32_t>(handle)));
+    });
+}
+
+ZORVA_API int32_t pdfSetGDIPlusFileNameA(void* pdf, const char* fileName) {
+    return SetGdiPlusFileName(pdf, BytesFromHost(fileName));
+}
+
+ZORVA_API int32_t pdfSetGDIPlusFileName(void* pdf, const char* fileName) {
+    return pdfSetGDIPlusFileNameA(pdf, fileName);
+}
+
+ZORVA_API int32_t pdfSetGDIPlusFileNameW(void* pdf, const uint16_t* fileName) {
+    return SetGdiPlusFileName(pdf, WideToNarrow(U16FromHost(fileName)));
+}
+
+ZORVA_API int32_t pdfSetGDIPlusOptions(void* pdf, int32_t option, int32_t value) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        doc.environment.gdiPlusOptions[option] = value;
+        return 1;
+    });
+}
+
+ZORVA_API int32_t pdfGetBookmarkEx(void* pdf, int32_t handle, ZorvaBookmarkEx* bookmark) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!bookmark) return 0;
+        Bookmark entry;
+        const char16_t* title = nullptr;
+        uint32_t length = 0;
+        if (!doc.GetBookmarkForExport(handle, entry, &title, &length)) return 0;
+        bookmark->color = entry.color;
+        bookmark->destPage = static_cast<int32_t>(entry.destPage);
+        for (size_t i = 0; i < 4; ++i) bookmark->destPos[i] = entry.destValues[i];
+        bookmark->destType = entry.destType;
+        bookmark->open = entry.open ? -1 : 0;
+        bookmark->parent = entry.parent;
+        bookmark->style = entry.style;
+        bookmark->title = reinterpret_cast<const uint16_t*>(title);
+        bookmark->titleLen = length;
+        return -1;
+    });
+}
+
+ZORVA_API int32_t pdfGetAllocCount(void) { return 0; }
+ZORVA_API int32_t pdfGetDenyCount(void) { return 0; }
+ZORVA_API int32_t pdfGetDenyAllocAt(void) { return g_denyAllocAt.load(); }
+ZORVA_API void pdfSetDenyAllocAt(int32_t value) { g_denyAllocAt.store(value); }
+
+ZORVA_API const char* pdfGetStringListItemA(void* pdf, int32_t list, int32_t item) {
+    return WithDoc(pdf, static_cast<const char*>(nullptr), [&](TRuzuvAduDoc& doc) -> const char* {
+        const std::string* text = StringListItem(doc, list, item);
+        if (!text) return nullptr;
+        doc.results.ansi = *text;
+        return doc.results.ansi.c_str();
+    });
+}
+
+ZORVA_API const char* pdfGetStringListItem(void* pdf, int32_t list, int32_t item) {
+    return pdfGetStringListItemA(pdf, list, item);
+}
+
+ZORVA_API const uint16_t* pdfGetStringListItemW(void* pdf, int32_t list, int32_t item) {
+    return WithDoc(pdf, static_cast<const uint16_t*>(nullptr), [&](TRuzuvAduDoc& doc) -> const uint16_t* {
+        const std::string* text = StringListItem(doc, list, item);
+        if (!text) return nullptr;
+        doc.results.wide.clear();
+        for (unsigned char c : *text) doc.results.wide.push_back(c);
+        return reinterpret_cast<const uint16_t*>(doc.results.wide.c_str());
+    });
+}

@@ -1,0 +1,118 @@
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "capi/export_frame.h"
+#include "zorva/pdf.h"
+
+using namespace zorva;
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// The whole file in out; false (out unchanged) when it cannot be opened or read.
+bool ChunkReadWholeFile(const std::string& path, std::string& out) {
+    if (path.empty()) return false;
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) return false;
+    std::string bytes;
+    char chunk[65536];
+    size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) bytes.append(chunk, got);
+    if (std::ferror(file.get())) return false;
+    out = std::move(bytes);
+    return true;
+}
+
+// Every failure counts, the final flush at closing included: a full disk must
+// not look like a written file.
+bool WriteWholeFile(const std::string& path, const std::string& data) {
+    if (path.empty()) return false;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    const bool written = data.empty() || std::fwrite(data.data(), 1, data.size(), file) == data.size();
+    const bool closed = std::fclose(file) == 0;
+    return written && closed;
+}
+
+int32_t SaveStyle(void* pdf, const std::string& name) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool1(doc.SaveStyleH(name)); });
+}
+
+int32_t RemoveStyle(void* pdf, const std::string& name) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool1(doc.RemoveStyleH(name)); });
+}
+
+int32_t StoreFromFile(void* pdf, const std::string& name, const std::string& path, int32_t index) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        std::string data;
+        if (name.empty() || !ChunkReadWholeFile(path, data)) return 0;
+        return doc.StoreCustomData(name, std::move(data), index);
+    });
+}
+
+int32_t RetrieveToFile(void* pdf, const std::string& name, const std::string& path, int32_t index) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        std::string data;
+        if (!doc.RetrieveCustomDataBlobH(name, index, data)) return 0;
+        return ApiBool1(WriteWholeFile(path, data));
+    });
+}
+
+}  // namespace
+
+ZORVA_API int32_t pdfSaveStyleA(void* pdf, const char* name) { return SaveStyle(pdf, BytesFromHost(name)); }
+ZORVA_API int32_t pdfSaveStyle(void* pdf, const char* name) { return pdfSaveStyleA(pdf, name); }
+ZORVA_API int32_t pdfSaveStyleW(void* pdf, const uint16_t* name) {
+    return SaveStyle(pdf, WideToNarrow(U16FromHost(name)));
+}
+
+ZORVA_API int32_t pdfRemoveStyleA(void* pdf, const char* name) {
+    return RemoveStyle(pdf, BytesFromHost(name));
+}
+ZORVA_API int32_t pdfRemoveStyle(void* pdf, const char* name) { return pdfRemoveStyleA(pdf, name); }
+ZORVA_API int32_t pdfRemoveStyleW(void* pdf, const uint16_t* name) {
+    return RemoveStyle(pdf, WideToNarrow(U16FromHost(name)));
+}
+
+ZORVA_API int32_t pdfStoreCustomDataFromString(void* pdf, const char* name, const char* data, int32_t index) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return doc.StoreCustomData(BytesFromHost(name), BytesFromHost(data), index);
+    });
+}
+
+ZORVA_API int32_t pdfStoreCustomDataFromFileA(void* pdf, const char* name, const char* path, int32_t index) {
+    return StoreFromFile(pdf, BytesFromHost(name), BytesFromHost(path), index);
+}
+
+ZORVA_API int32_t pdfStoreCustomDataFromFile(void* pdf, const char* name, const char* path, int32_t index) {
+    return pdfStoreCustomDataFromFileA(pdf, name, path, index);
+}
+
+ZORVA_API int32_t pdfStoreCustomDataFromFileW(void* pdf, const uint16_t* name, const uint16_t* path,
+                                              int32_t index) {
+    return StoreFromFile(pdf, WideToNarrow(U16FromHost(name)), WideToNarrow(U16FromHost(path)), index);
+}
+
+ZORVA_API const char* pdfRetrieveCustomDataToString(void* pdf, const char* name, int32_t index) {
+    return WithDoc(pdf, static_cast<const char*>(nullptr),
+                   [&](TRuzuvAduDoc& doc) { return doc.RetrieveCustomDataStr(BytesFromHost(name), index); });
+}
+
+ZORVA_API int32_t pdfRetrieveCustomDataToFileA(void* pdf, const char* name, const char* path, int32_t index) {
+    if (!path) return 0;
+    return RetrieveToFile(pdf, BytesFromHost(name), path, index);
+}
+
+ZORVA_API int32_t pdfRetrieveCustomDataToFile(void* pdf, const char* name, const char* path, int32_t index) {
+    return pdfRetrieveCustomDataToFileA(pdf, name, path, index);
+}
+
+ZORVA_API int32_t pdfRetrieveCustomDataToFileW(void* pdf, const uint16_t* name, const uint16_t* path,
+                                               int32_t index) {
+    if (!path) return 0;
+    return RetrieveToFile(pdf, WideToNarrow(U16FromHost(name)), WideToNarrow(U16FromHost(path)), index);
+}

@@ -1,0 +1,86 @@
+#include "document/doc.h"
+#include "document/page.h"
+#include "foundation/content_writer.h"
+#include "foundation/number_text.h"
+
+namespace zorva {
+
+namespace {
+
+bool IsRightAngle(int32_t angle) { return angle == 0 || angle == 90 || angle == 180 || angle == 270; }
+
+// The counter-transformation that keeps drawing upright on a page turned by
+// angle, for a visible area of w x h whose lower-left corner is (x0, y0).
+Matrix6 UprightMatrix(int32_t angle, double x0, double y0, double w, double h) {
+    switch (angle) {
+        case 90:
+            return {0, 1, -1, 0, x0 + w, y0};
+        case 180:
+            return {-1, 0, 0, -1, x0 + w, y0 + h};
+        default:
+            return {0, -1, 1, 0, x0, y0 + h};
+    }
+}
+
+}  // namespace
+
+bool TRuzuvAduDoc::OrientationOpenOn(const TRuzuvAduPage* page) const {
+    return page && content.orientationActive != 0 && content.orientationPage == page;
+}
+
+// The "q" and "Q" go into the page's own stream even while a template or
+// pattern canvas is open: the compensation belongs to the page it turned.
+void TRuzuvAduDoc::CloseOrientationCompensation(int32_t pageIndex) {
+    if (pageIndex < 0 || static_cast<size_t>(pageIndex) >= content.pages.size()) return;
+    TRuzuvAduPage* page = content.pages[pageIndex].get();
+    if (!OrientationOpenOn(page)) return;
+    page->EnsureContent()->WriteRaw("Q");
+    content.orientationPage = nullptr;
+    content.orientationActive = 0;
+}
+
+bool TRuzuvAduDoc::SetOrientationCompensation(int32_t angle) {
+    if (!IsRightAngle(angle)) return false;
+    TRuzuvAduPage* page = CurrentPagePtr();
+    if (!page) {
+        settings.defaultOrientation = angle;
+        return true;
+    }
+    if (OrientationOpenOn(page)) {
+        if (content.orientationActive == angle) return true;
+        CloseOrientationCompensation(content.currentPage);
+    } else if (content.orientationPage) {
+        // Still open on a page the host left without ending it: close it
+        // there, so neither page is left unbalanced.
+        for (size_t i = 0; i < content.pages.size(); ++i)
+            if (content.pages[i].get() == content.orientationPage)
+                CloseOrientationCompensation(static_cast<int32_t>(i));
+    }
+    settings.defaultOrientation = angle;
+    page->rotation = angle;
+    if (angle == 0) return true;
+
+    double x0 = 0, y0 = 0, w = page->width, h = page->height;
+    if (drawing.useVisibleCoords && !content.currentCanvas && page->HasBox(kCropBox)) {
+        const auto& crop = page->boxes[kCropBox];
+        x0 = crop[0];
+        y0 = crop[1];
+        w = crop[2] - crop[0];
+        h = crop[3] - crop[1];
+    }
+    std::string text = "q";
+    for (double v : UprightMatrix(angle, x0, y0, w, h)) text += ' ' + FormatFloatMask("0.######", v);
+    text += " cm";
+    page->EnsureContent()->WriteRaw(text);
+    content.orientationPage = page;
+    content.orientationActive = angle;
+    return true;
+}
+
+bool TRuzuvAduDoc::SetPageOrientationH(TRuzuvAduPage& page, int32_t angle) {
+    if (!IsRightAngle(angle)) return false;
+    page.rotation = angle;
+    return true;
+}
+
+}  // namespace zorva

@@ -1,0 +1,300 @@
+// The file identifier, extra catalog entries, the resource list and the
+// small document queries, judged through qpdf and mutool where they reach
+// the file.
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstring>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "document/doc.h"
+#include "support/oracle.h"
+#include "zorva.h"
+
+namespace {
+
+using zorva::TRuzuvAduDoc;
+
+TRuzuvAduDoc& Doc(void* pdf) { return *static_cast<TRuzuvAduDoc*>(static_cast<zorva::ZObject*>(pdf)); }
+
+struct Pdf {
+    Pdf() : h(pdfNewPDF()) {}
+    ~Pdf() { pdfDeletePDF(h); }
+    void* h;
+};
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string Narrow(const uint16_t* text) {
+    std::string out;
+    for (; text && *text; ++text) out.push_back(static_cast<char>(*text));
+    return out;
+}
+
+// qpdf's JSON of one object ("trailer" or an object number).
+std::string QpdfJsonObject(const std::string& path, const std::string& object) {
+    const auto result =
+        testsupport::RunTool({"qpdf", "--json=2", "--json-key=qpdf", "--json-object=" + object, path});
+    EXPECT_EQ(result.status, 0) << result.output;
+    return result.output;
+}
+
+// A one-page document saved to path; the handle stays open for queries.
+void SaveOnePage(void* pdf, const std::string& path) {
+    ASSERT_EQ(pdfCreateNewPDFA(pdf, path.c_str()), -1);
+    ASSERT_EQ(pdfAppend(pdf), -1);
+    ASSERT_EQ(pdfEndPage(pdf), -1);
+}
+
+TEST(DocIdentity, IdentifierIsTheSavedTrailerId) {
+    testsupport::TempDir dir;
+    const std::string path = dir.Path("id.pdf");
+    Pdf pdf;
+    SaveOnePage(pdf.h, path);
+    ASSERT_STREQ(pdfGetDocumentIdentifierA(pdf.h, 0, 0), "") << "nothing saved yet";
+    ASSERT_NE(pdfGetDocumentIdentifierW(pdf.h, 0, 0), nullptr);
+    EXPECT_EQ(pdfGetDocumentIdentifierW(pdf.h, 0, 0)[0], 0);
+    ASSERT_EQ(pdfCloseFile(pdf.h), -1);
+
+    const std::string hex = pdfGetDocumentIdentifierA(pdf.h, 0, 0);
+    EXPECT_TRUE(std::regex_match(hex, std::regex("[0-9A-F]{32}"))) << hex;
+    EXPECT_EQ(pdfAnsiStringResultLength(pdf.h), 32);
+    EXPECT_EQ(pdfGetDocumentIdentifier(pdf.h, 1, 0), hex) << "both strings are the same identifier";
+    EXPECT_EQ(Narrow(pdfGetDocumentIdentifierW(pdf.h, 0, 0)), hex);
+
+    const std::string json = QpdfJsonObject(path, "trailer");
+    std::smatch m;
+    ASSERT_TRUE(
+        std::regex_search(json, m, std::regex(R"re("/ID": \[\s*"b:([0-9a-f]+)",\s*"b:([0-9a-f]+)")re")))
+        << json;
+    EXPECT_EQ(m[1].str(), Lower(hex));
+    EXPECT_EQ(m[2].str(), Lower(hex));
+
+    // Raw form: the 16 bytes the hex digits spell.
+    const char* raw = pdfGetDocumentIdentifierA(pdf.h, 0, 1);
+    ASSERT_NE(raw, nullptr);
+    EXPECT_EQ(pdfAnsiStringResultLength(pdf.h), 16);
+    for (size_t i = 0; i < 16; ++i)
+        EXPECT_EQ(static_cast<unsigned char>(raw[i]), std::stoul(hex.substr(2 * i, 2), nullptr, 16)) << i;
+    EXPECT_EQ(pdfGetDocumentIdentifierA(nullptr, 0, 0), nullptr);
+}
+
+TEST(DocIdentity, IdentifierOfAnImportFile) {
+    GTEST_SKIP() << "needs an open import file, which page import provides";
+}
+
+TEST(DocIdentity, CatalogEntriesReachTheCatalog) {
+    testsupport::TempDir dir;
+    const std::string path = dir.Path("catalog.pdf");
+    Pdf pdf;
+    SaveOnePage(pdf.h, path);
+    pdfSetPageLayout(pdf.h, 1);
+    struct Entry {
+        const char* key;
+        const char* value;
+        int32_t result;
+    };
+    const Entry entries[] = {
+        {"ZorvaKept", "first", 1}, {"ZorvaKept", "second", 1}, {"Pages", "(x)", 1},   {"Metadata", "x", 1},
+        {"Type", "Other", 1},      {"PageLayout", "x", 1},     {"Odd Key/1", "v", 1}, {"", "no key", 0},
+    };
+    for (const Entry& e : entries)
+        EXPECT_EQ(pdfSetCatalogInformationA(pdf.h, e.key, e.value), e.result) << e.key;
+    const uint16_t wideKey[] = {'W', 'i', 'd', 'e', 0};
+    const uint16_t wideValue[] = {'A', 0x0142, 0};  // narrowed to its low byte 0x42
+    EXPECT_EQ(pdfSetCatalogInformationW(pdf.h, wideKey, wideValue), 1);
+    ASSERT_EQ(pdfCloseFile(pdf.h), -1);
+
+    std::string report;
+    EXPECT_TRUE(testsupport::QpdfCheckClean(path, &report)) << report;
+    const std::string json = QpdfJsonObject(path, "1");
+    for (const char* expected :
+         {R"("/ZorvaKept": "u:second")", R"("/Odd Key/1": "u:v")", R"("/Wide": "u:AB")",
+          R"("/Type": "/Catalog")", R"("/Pages": "2 0 R")", R"("/PageLayout": "/OneColumn")"})
+        EXPECT_NE(json.find(expected), std::string::npos) << expected << "\n" << json;
+    EXPECT_EQ(json.find("first"), std::string::npos) << json;
+    EXPECT_EQ(json.find("/Metadata"), std::string::npos) << json;
+
+    const auto shown = testsupport::RunTool({"mutool", "show", path, "trailer/Root"});
+    ASSERT_EQ(shown.status, 0) << shown.output;
+    EXPECT_NE(shown.output.find("/ZorvaKept (second)"), std::string::npos) << shown.output;
+    EXPECT_NE(shown.output.find("/Odd#20Key#2F1 (v)"), std::string::npos) << shown.output;
+}
+
+TEST(DocIdentity, AnsiModeStoresUtf8CatalogTextAsWindows1252) {
+    struct Case {
+        bool ansi;
+        const char* value;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {false, "Caf\xC3\xA9", "Caf\xC3\xA9"},
+        {true, "Caf\xC3\xA9", "Caf\xE9"},
+        {true, "\xE2\x82\xAC 5", "\x80 5"},
+        {true, "plain", "plain"},
+    };
+    for (const Case& c : cases) {
+        Pdf pdf;
+        ASSERT_EQ(pdfCreateNewPDFA(pdf.h, ""), -1);
+        pdfSetAnsiMode(pdf.h, c.ansi ? 1 : 0);
+        ASSERT_EQ(pdfSetCatalogInformationA(pdf.h, "Key", c.value), 1);
+        const auto& stored = Doc(pdf.h).content.identity.catalogEntries;
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_EQ(stored[0].second, c.stored) << c.value;
+    }
+
+    // The file holds the single byte E9 for the e acute.
+    testsupport::TempDir dir;
+    const std::string path = dir.Path("ansi.pdf");
+    Pdf pdf;
+    SaveOnePage(pdf.h, path);
+    pdfSetAnsiMode(pdf.h, 1);
+    ASSERT_EQ(pdfSetCatalogInformationA(pdf.h, "Cafe", "Caf\xC3\xA9"), 1);
+    ASSERT_EQ(pdfCloseFile(pdf.h), -1);
+    const std::string json = QpdfJsonObject(path, "1");
+    EXPECT_NE(json.find(R"("/Cafe": "b:436166e9")"), std::string::npos) << json;
+}
+
+TEST(DocIdentity, ResourceListNamesEveryFont) {
+    Pdf pdf;
+    ASSERT_EQ(pdfCreateNewPDFA(pdf.h, ""), -1);
+    EXPECT_STREQ(pdfGetDocumentResourceListA(pdf.h), "");
+    ASSERT_EQ(pdfAppend(pdf.h), -1);
+    ASSERT_GT(pdfSetFontA(pdf.h, "Helvetica", 0, 0, 12), 0);
+    ASSERT_GT(pdfSetFontA(pdf.h, "Courier", 0, 0, 12), 0);
+    EXPECT_STREQ(pdfGetDocumentResourceList(pdf.h), "Font Helvetica\nFont Courier\n");
+    EXPECT_EQ(Narrow(pdfGetDocumentResourceListW(pdf.h)), "Font Helvetica\nFont Courier\n");
+    EXPECT_EQ(pdfGetDocumentResourceListA(nullptr), nullptr);
+}
+
+TEST(DocIdentity, ResourceListNamesImages) { GTEST_SKIP() << "needs document images"; }
+
+TEST(DocIdentity, PageThumbnailNeedsRendering) {
+    Pdf pdf;
+    ASSERT_EQ(pdfCreateNewPDFA(pdf.h, ""), -1);
+    ASSERT_EQ(pdfAppend(pdf.h), -1);
+    EXPECT_EQ(pdfSetPageThumbnail(pdf.h), 0);
+    GTEST_SKIP() << "thumbnails need page rendering";
+}
+
+TEST(DocIdentity, InformationAndViewerQueries) {
+    Pdf pdf;
+    ASSERT_EQ(pdfCreateNewPDFA(pdf.h, ""), -1);
+    int32_t key = -7;
+    uint64_t reserved = 9;
+    char* value = nullptr;
+    int32_t reserved2 = 9;
+    const int32_t length = pdfGetDocInfoEx(pdf.h, 0, &key, &reserved, &value, &reserved2);
+    ASSERT_GT(length, 0);
+    EXPECT_EQ(key, 3) << "the Producer entry";
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(std::string(value, static_cast<size_t>(length)), "Zorva PDF Engine");
+    EXPECT_EQ(reserved, 0u);
+    EXPECT_EQ(reserved2, 0);
+    EXPECT_EQ(pdfGetDocInfoEx(pdf.h, 1, &key, nullptr, nullptr, nullptr), 0) << "one entry only";
+    EXPECT_EQ(pdfGetDocInfoEx(pdf.h, 0, nullptr, nullptr, nullptr, nullptr), length);
+
+    pdfSetViewerPreferences(pdf.h, 8);
+    pdfSetViewerPreferences(pdf.h, 32);
+    int32_t flags = 0, flags2 = 5;
+    EXPECT_EQ(pdfGetViewerPrefrences(pdf.h, &flags, &flags2), -1);
+    EXPECT_EQ(flags, 40);
+    EXPECT_EQ(flags2, 0);
+    EXPECT_EQ(pdfGetViewerPrefrences(pdf.h, nullptr, nullptr), -1);
+    EXPECT_EQ(pdfGetViewerPrefrences(nullptr, &flags, &flags2), 0);
+}
+
+TEST(DocIdentity, BookmarkRecordFieldsAtTheirOffsets) {
+    Pdf pdf;
+    ASSERT_EQ(pdfCreateNewPDFA(pdf.h, ""), -1);
+    const int32_t top = pdfAddBookmarkA(pdf.h, "Top", 0, 1, 1);
+    const int32_t child = pdfAddBookmarkA(pdf.h, "Child", top, 2, 0);
+    ASSERT_EQ(pdfSetBookmarkStyle(pdf.h, child, 2, 0x000000CC), -1);
+    ASSERT_EQ(pdfSetBookmarkDest(pdf.h, child, 4, 10, 20, 30, 40), -1);
+
+    ZorvaBookmarkEx record;
+    std::memset(&record, 0xAB, sizeof record);
+    ASSERT_EQ(pdfGetBookmarkEx(pdf.h, child, &record), -1);
+    EXPECT_EQ(record.color, 0x000000CCu);
+    EXPECT_EQ(record.destPage, 2);
+    EXPECT_EQ(record.destType, 4);
+    EXPECT_EQ(record.destPos[0], 10);
+    EXPECT_EQ(record.destPos[3], 40);
+    EXPECT_EQ(record.open, 0);
+    EXPECT_EQ(record.parent, top);
+    EXPECT_EQ(record.style, 2);
+    EXPECT_EQ(Narrow(record.title), "Child");
+    EXPECT_EQ(record.titleLen, 5u);
+    EXPECT_EQ(record.reserved0, 0xABABABABABABABABull) << "bytes outside the fields stay";
+    EXPECT_EQ(record.reserved1[0], 0xAB);
+
+    ASSERT_EQ(pdfGetBookmarkEx(pdf.h, top, &record), -1);
+    EXPECT_EQ(record.open, -1);
+    EXPECT_EQ(record.parent, 0);
+    EXPECT_EQ(pdfGetBookmarkEx(pdf.h, 99, &record), 0);
+    EXPECT_EQ(pdfGetBookmarkEx(pdf.h, top, nullptr), 0);
+}
+
+TEST(DocIdentity, StringListItemsAndPortfolioDefault) {
+    Pdf pdf;
+    ASSERT_EQ(pdfCreateNewPDFA(pdf.h, ""), -1);
+    pdfAddToFileListA(pdf.h, "first", "a.txt");
+    pdfAddToFileListA(pdf.h, "first", "b\xE9.txt");
+    pdfAddToFileListA(pdf.h, "second", "c.txt");
+    struct Case {
+        int32_t list, item;
+        const char* text;  // null: no item
+    };
+    const Case cases[] = {{1, 0, "a.txt"}, {1, 1, "b\xE9.txt"}, {2, 0, "c.txt"}, {0, 0, nullptr},
+                          {3, 0, nullptr}, {1, 2, nullptr},     {1, -1, nullptr}};
+    for (const Case& c : cases) {
+        const char* a = pdfGetStringListItemA(pdf.h, c.list, c.item);
+        const uint16_t* w = pdfGetStringListItemW(pdf.h, c.list, c.item);
+        if (!c.text) {
+            EXPECT_EQ(a, nullptr) << c.list << "/" << c.item;
+            EXPECT_EQ(w, nullptr) << c.list << "/" << c.item;
+            continue;
+        }
+        ASSERT_NE(a, nullptr);
+        EXPECT_STREQ(a, c.text);
+        EXPECT_EQ(Narrow(w), c.text);
+    }
+    EXPECT_EQ(pdfGetStringListItemW(pdf.h, 1, 1)[1], 0xE9) << "bytes widen without sign";
+
+    EXPECT_EQ(pdfSetColDefFile(pdf.h, 1), 0) << "no portfolio yet";
+    ASSERT_EQ(pdfCreateCollection(pdf.h, 0), -1);
+    ASSERT_GT(pdfAttachFileExA(pdf.h, "x", 1, "x.txt", nullptr), 0);
+    EXPECT_EQ(pdfSetColDefFile(pdf.h, 2), 0);
+    EXPECT_EQ(pdfSetColDefFile(pdf.h, 0), 0);
+    EXPECT_EQ(pdfSetColDefFile(pdf.h, 0x80000001u), 0);
+    EXPECT_EQ(pdfSetColDefFile(pdf.h, 1), -1);
+    EXPECT_EQ(Doc(pdf.h).content.attachments.defaultFile, 1);
+}
+
+TEST(DocIdentity, StoredProcessAndHostSettings) {
+    Pdf pdf;
+    EXPECT_EQ(pdfSetOCREnginePathA(pdf.h, "/opt/ocr", nullptr), -1);
+    EXPECT_EQ(Doc(pdf.h).environment.ocrEnginePath, "/opt/ocr");
+    EXPECT_EQ(Doc(pdf.h).environment.ocrDataDir, "") << "no data directory to pass on";
+    EXPECT_EQ(pdfSetGDIPlusOptions(pdf.h, 3, 1), 1);
+    EXPECT_EQ(pdfSetGDIPlusOptions(pdf.h, 3, 7), 1);
+    EXPECT_EQ(Doc(pdf.h).environment.gdiPlusOptions.at(3), 7);
+    const uint16_t name[] = {'g', 0x0164, 0};
+    EXPECT_EQ(pdfSetGDIPlusFileNameW(pdf.h, name), 1);
+    EXPECT_EQ(Doc(pdf.h).environment.gdiPlusFileName, "gd");
+    EXPECT_EQ(pdfSetGDIPlusFileName(nullptr, "x"), 0);
+
+    pdfSetDenyAllocAt(5);
+    EXPECT_EQ(pdfGetDenyAllocAt(), 5);
+    EXPECT_EQ(pdfGetAllocCount(), 0);
+    EXPECT_EQ(pdfGetDenyCount(), 0);
+    pdfSetDenyAllocAt(0);
+}
+
+}  // namespace
