@@ -25,7 +25,7 @@ double TRuzuvAduDoc::FlowFrameHeight() const {
     if (!content.canvasStack.empty() || content.currentCanvas) return page->height;
     const bool fromCropBox = drawing.useVisibleCoords && page->HasBox(kCropBox);
     const auto& crop = page->boxes[kCropBox];
-    if (content.orientationActive && content.currentPage == content.orientationPage) {
+    if (OrientationOpenOn(page)) {
         const double w = fromCropBox ? crop[2] - crop[0] : page->width;
         const double h = fromCropBox ? crop[3] - crop[1] : page->height;
         const int r = page->NormalizedRotation();
