@@ -26,6 +26,7 @@ void DocSerializer::Run() {
     doc_.content.fileId = RandomIV(16);
     // Save-time page decorations first, then the conformance gate.
     // (decor save step)
+    ConformanceSaveStep();
     // (conform save step)
     NumberUpFront();
 
@@ -39,6 +40,7 @@ void DocSerializer::Run() {
     // (structure tree objects)
     WriteStructureTree();
     WriteDParts();
+    WriteConformanceObjects();
     // (conform objects)
 
     WritePageTree();
@@ -108,6 +110,7 @@ void DocSerializer::NumberUpFront() {
     NumberOptionalContent();
     NumberEmbeddedFiles();
     NumberDParts();
+    NumberConformance();
     // (conform numbers)
     // (decor numbers)
     // (docinfo numbers)
