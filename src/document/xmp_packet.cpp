@@ -156,9 +156,15 @@ std::string DocumentIdText(std::string_view fileId) {
 }
 
 std::string DateIdentityDescCpp(std::string_view date, std::string_view fileId, bool trapped) {
-    std::string s = XmpDescription("xmp", xmpns::kXmp,
-                                   Line("xmp", "CreateDate", date) + Line("xmp", "ModifyDate", date) +
-                                       Line("xmp", "MetadataDate", date));
+    return DateIdentityDescCpp(date, date, date, fileId, trapped);
+}
+
+std::string DateIdentityDescCpp(std::string_view createDate, std::string_view modifyDate,
+                                std::string_view metadataDate, std::string_view fileId, bool trapped) {
+    std::string s =
+        XmpDescription("xmp", xmpns::kXmp,
+                       Line("xmp", "CreateDate", createDate) + Line("xmp", "ModifyDate", modifyDate) +
+                           Line("xmp", "MetadataDate", metadataDate));
     s += XmpDescription("xmpMM", xmpns::kXmpMM,
                         Line("xmpMM", "DocumentID", "uuid:" + DocumentIdText(fileId)) +
                             Line("xmpMM", "VersionID", "1") + Line("xmpMM", "RenditionClass", "default"));

@@ -56,6 +56,9 @@ std::string PdfVTDescCpp(std::string_view version, std::string_view modDate);
 std::string DCTitleDescCpp(std::string_view title);
 // xmp dates, xmpMM identity and pdf:Trapped as three blocks.
 std::string DateIdentityDescCpp(std::string_view date, std::string_view fileId, bool trapped);
+// The same with creation and modification dates of their own.
+std::string DateIdentityDescCpp(std::string_view createDate, std::string_view modifyDate,
+                                std::string_view metadataDate, std::string_view fileId, bool trapped);
 // The file identifier as upper-case hex in the 8-4-4-4-12 form.
 std::string DocumentIdText(std::string_view fileId);
 

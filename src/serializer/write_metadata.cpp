@@ -73,9 +73,17 @@ void DocSerializer::CompleteMetadata() {
             xmp = InjectXMPDescCpp(xmp, DCTitleDescCpp(infoTitle));
     }
     if ((!version.empty() || !vt.empty()) && !xmp.empty()) {
-        if (!Contains(xmp, "xmp:CreateDate"))
+        if (!Contains(xmp, "xmp:CreateDate")) {
+            // Dates the Info dictionary keeps from the host must read the
+            // same in the packet; the others are this save's reading.
+            const auto date = [&](int key) {
+                const std::string d = XmpDateFromPdfDate(doc.GetDocInfoValue(key));
+                return d.empty() ? saveClock_.xmp : d;
+            };
             xmp = InjectXMPDescCpp(
-                xmp, DateIdentityDescCpp(saveClock_.xmp, doc.content.fileId, doc.settings.trapped));
+                xmp, DateIdentityDescCpp(date(kInfoCreationDate), date(kInfoModDate), saveClock_.xmp,
+                                         doc.content.fileId, doc.settings.trapped));
+        }
         if (!Contains(xmp, "<dc:title>")) {
             std::string title = infoTitle;
             if (title.empty())

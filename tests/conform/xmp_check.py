@@ -3,6 +3,10 @@
 
 Usage: xmp_check.py FILE [--version V] [--pdfa PART LEVEL] [--pdfx VERSION]
                          [--pdfua PART] [--einvoice LEVEL FILENAME] [--intent S]
+                         [--dates]
+
+--pdfa also requires every font embedded, no encryption and each Info
+entry mirrored by its XMP counterpart; --dates compares only the dates.
 
 The packet comes from `pdfinfo -meta` and is parsed with xml.etree; RDF
 properties are read in both element and attribute form. Exit status 0 when
@@ -84,8 +88,10 @@ def same_instant(a, b):
 
 
 def check_output_intents(path, wanted_s):
-    doc = json.loads(run("qpdf", "--json", "--json-key=objects", "--json-key=trailer", path))
-    objects = doc["qpdf"][1] if "qpdf" in doc else doc["objects"]
+    text = run("qpdf", "--json=2", "--json-key=qpdf", path)
+    # qpdf keeps a real's PDF spelling ("0."), which JSON readers refuse.
+    doc = json.loads(re.sub(r"(?<=\d)\.(?=\s*[,\]}\n])", ".0", text))
+    objects = doc["qpdf"][1]
 
     def resolve(value):
         while isinstance(value, str) and value.endswith(" R"):
@@ -120,7 +126,7 @@ def main(argv):
     opts = {}
     while args:
         key = args.pop(0)
-        count = {"--pdfa": 2, "--einvoice": 2}.get(key, 1)
+        count = {"--pdfa": 2, "--einvoice": 2, "--dates": 0}.get(key, 1)
         opts[key] = args[:count]
         args = args[count:]
 
@@ -158,10 +164,14 @@ def main(argv):
             # name type [encoding...] emb sub uni object ID: emb is 5th from the end
             if len(cols) >= 7 and cols[-5] != "yes":
                 fail("font not embedded: " + line)
-        if info.get("Producer") != props.get((NS["pdf"], "Producer")):
-            fail("Info Producer %r differs from pdf:Producer %r" % (info.get("Producer"), props.get((NS["pdf"], "Producer"))))
-        if "Title" in info and info["Title"] != props.get((NS["dc"], "title")):
-            fail("Info Title %r differs from dc:title %r" % (info["Title"], props.get((NS["dc"], "title"))))
+        mirrors = (("Producer", "pdf", "Producer"), ("Title", "dc", "title"), ("Author", "dc", "creator"),
+                   ("Subject", "dc", "description"), ("Keywords", "pdf", "Keywords"),
+                   ("Creator", "xmp", "CreatorTool"))
+        for key, prefix, name in mirrors:
+            if key in info and info[key] != props.get((NS[prefix], name)):
+                fail("Info %s %r differs from %s:%s %r" % (key, info[key], prefix, name,
+                                                          props.get((NS[prefix], name))))
+    if "--pdfa" in opts or "--dates" in opts:
         for key, name in (("CreationDate", "CreateDate"), ("ModDate", "ModifyDate")):
             if key in info and not same_instant(xmp_date(info[key]), props.get((NS["xmp"], name))):
                 fail("Info %s %r differs from xmp:%s %r" % (key, info[key], name, props.get((NS["xmp"], name))))
