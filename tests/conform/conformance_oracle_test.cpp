@@ -76,7 +76,7 @@ TEST(ConformanceOracle, EveryTargetIsWrittenAsClaimed) {
         {23, "1.4", {"--pdfx", "PDF/X-3:2003", "--dates", "--intent", "GTS_PDFX"}},
         {24, "1.6", {"--pdfx", "PDF/X-4", "--dates", "--intent", "GTS_PDFX"}},
         {28, "1.3", {"--pdfx", "PDF/X-1a:2001", "--dates", "--intent", "GTS_PDFX"}},
-        {38, "1.6", {"--pdfx", "PDF/X-4", "--dates", "--intent", "GTS_PDFX"}},
+        {38, "1.6", {"--pdfx", "PDF/X-4", "--pdfvt", "PDF/VT-1", "--dates", "--intent", "GTS_PDFX"}},
         {41, "1.7", {"--pdfua", "1"}},
     };
     TempDir dir;

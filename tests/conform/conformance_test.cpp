@@ -279,3 +279,24 @@ TEST(ColorManagement, ProfileReplacementAndRenderingIntentTakeTheHeaderCount) {
     EXPECT_EQ(pdfAddRenderingIntentEx(nullptr, rgbBytes, len(rgb)), -1);
     EXPECT_EQ(pdfAddRenderingIntentA(pdf.h, "/nonexistent.icc"), -1);
 }
+
+TEST(DefaultOutputIntent, ClaimsGetTheWholeBuiltInProfile) {
+    const std::string installed = testsupport::ReadFile("/usr/share/color/icc/sRGB.icc");
+    if (installed.empty()) GTEST_SKIP() << "missing /usr/share/color/icc/sRGB.icc";
+    const struct {
+        int code;
+        bool intent;
+    } cases[] = {{2, true}, {24, true}, {41, false}, {-1, false}};
+    for (const auto& c : cases) {
+        Pdf pdf;
+        if (c.code >= 0) pdf.doc().CheckConformanceH(c.code);
+        EXPECT_FALSE(SaveToBuffer(pdf).empty());
+        const auto& intents = pdf.doc().content.graphics.outputIntents;
+        ASSERT_EQ(intents.size(), c.intent ? 1u : 0u) << c.code;
+        if (!c.intent) continue;
+        EXPECT_EQ(intents[0].profile.size(), 6922u);
+        EXPECT_EQ(std::string(intents[0].profile.begin(), intents[0].profile.end()), installed);
+        EXPECT_EQ(intents[0].components, 3);
+        EXPECT_EQ(intents[0].identifier, "sRGB IEC61966-2.1");
+    }
+}

@@ -2,8 +2,8 @@
 """Checks what a PDF claims against what independent readers see in it.
 
 Usage: xmp_check.py FILE [--version V] [--pdfa PART LEVEL] [--pdfx VERSION]
-                         [--pdfua PART] [--einvoice LEVEL FILENAME] [--intent S]
-                         [--dates]
+                         [--pdfua PART] [--pdfvt VERSION] [--einvoice LEVEL FILENAME]
+                         [--intent S] [--dates]
 
 --pdfa also requires every font embedded, no encryption and each Info
 entry mirrored by its XMP counterpart; --dates compares only the dates.
@@ -23,6 +23,7 @@ NS = {
     "pdfaid": "http://www.aiim.org/pdfa/ns/id/",
     "pdfxid": "http://www.npes.org/pdfx/ns/id/",
     "pdfuaid": "http://www.aiim.org/pdfua/ns/id/",
+    "pdfvtid": "http://www.npes.org/pdfvt/ns/id/",
     "dc": "http://purl.org/dc/elements/1.1/",
     "xmp": "http://ns.adobe.com/xap/1.0/",
     "pdf": "http://ns.adobe.com/pdf/1.3/",
@@ -177,6 +178,8 @@ def main(argv):
                 fail("Info %s %r differs from xmp:%s %r" % (key, info[key], name, props.get((NS["xmp"], name))))
     if "--pdfx" in opts:
         expect("pdfxid", "GTS_PDFXVersion", opts["--pdfx"][0])
+    if "--pdfvt" in opts:
+        expect("pdfvtid", "GTS_PDFVTVersion", opts["--pdfvt"][0])
     if "--pdfua" in opts:
         expect("pdfuaid", "part", opts["--pdfua"][0])
     if "--einvoice" in opts:
