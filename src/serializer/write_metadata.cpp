@@ -18,7 +18,12 @@ constexpr int kInfoAuthor = 0, kInfoCreator = 1, kInfoKeywords = 2, kInfoProduce
               kInfoTitle = 5, kInfoPdfxVersion = 7, kInfoPdfxConformance = 9, kInfoCreationDate = 10,
               kInfoModDate = 11;
 
-bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+// Whether the packet holds a property: by the plain text the packet's own
+// layout uses, or under any prefix or in attribute form, so that a host
+// packet never gets a property twice.
+bool Holds(const std::string& xmp, const char* text, const char* ns, const char* name) {
+    return xmp.find(text) != std::string::npos || HasXmpProperty(ReadXmpProperties(xmp), ns, name);
+}
 
 std::string Property(std::string_view qname, std::string_view inner) {
     std::string s = "   <";
@@ -61,19 +66,20 @@ void DocSerializer::CompleteMetadata() {
     }
     if (!vt.empty()) {
         if (xmp.empty()) xmp = BuildPdfXMPCpp(version, doc.GetDocInfoValue(kInfoPdfxConformance));
-        if (!Contains(xmp, "pdfvtid")) xmp = InjectXMPDescCpp(xmp, PdfVTDescCpp(vt, saveClock_.xmp));
+        if (!Holds(xmp, "pdfvtid", xmpns::kPdfvtId, "GTS_PDFVTVersion"))
+            xmp = InjectXMPDescCpp(xmp, PdfVTDescCpp(vt, saveClock_.xmp));
     }
     const std::string infoTitle = XmpTextFromInfo(doc.GetDocInfoValue(kInfoTitle));
     if (doc.content.conformance.pdfua) {
         if (xmp.empty())
             xmp = BuildPdfUAXMPCpp();
-        else if (!Contains(xmp, "pdfuaid"))
+        else if (!Holds(xmp, "pdfuaid", xmpns::kPdfuaId, "part"))
             xmp = InjectXMPDescCpp(xmp, PdfUADescCpp());
-        if (!Contains(xmp, "<dc:title>") && !infoTitle.empty())
+        if (!Holds(xmp, "<dc:title>", xmpns::kDc, "title") && !infoTitle.empty())
             xmp = InjectXMPDescCpp(xmp, DCTitleDescCpp(infoTitle));
     }
     if ((!version.empty() || !vt.empty()) && !xmp.empty()) {
-        if (!Contains(xmp, "xmp:CreateDate")) {
+        if (!Holds(xmp, "xmp:CreateDate", xmpns::kXmp, "CreateDate")) {
             // Dates the Info dictionary keeps from the host must read the
             // same in the packet; the others are this save's reading.
             const auto date = [&](int key) {
@@ -84,7 +90,7 @@ void DocSerializer::CompleteMetadata() {
                 xmp, DateIdentityDescCpp(date(kInfoCreationDate), date(kInfoModDate), saveClock_.xmp,
                                          doc.content.fileId, doc.settings.trapped));
         }
-        if (!Contains(xmp, "<dc:title>")) {
+        if (!Holds(xmp, "<dc:title>", xmpns::kDc, "title")) {
             std::string title = infoTitle;
             if (title.empty())
                 title = doc.content.outputPathW.empty() ? XmpTitleFromPath(doc.content.outputPath)

@@ -189,10 +189,10 @@ TEST(ConformanceOracle, HostPacketKeepsItsBlocksAndASecondSaveAddsNothing) {
     const std::string host =
         "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
         "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
-        "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/' "
-        "xmp:CreateDate='2001-02-03T04:05:06Z'/>"
-        "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:title><rdf:Alt>"
-        "<rdf:li xml:lang='x-default'>Host title</rdf:li></rdf:Alt></dc:title></rdf:Description>"
+        "<rdf:Description rdf:about='' xmlns:b='http://ns.adobe.com/xap/1.0/' "
+        "b:CreateDate='2001-02-03T04:05:06Z'/>"
+        "<rdf:Description rdf:about='' xmlns:d='http://purl.org/dc/elements/1.1/'><d:title><rdf:Alt>"
+        "<rdf:li xml:lang='x-default'>Host title</rdf:li></rdf:Alt></d:title></rdf:Description>"
         "</rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
     TempDir dir;
     Pdf pdf("");
@@ -209,10 +209,10 @@ TEST(ConformanceOracle, HostPacketKeepsItsBlocksAndASecondSaveAddsNothing) {
     testsupport::WriteFile(path, std::string(second.begin(), second.end()));
     EXPECT_TRUE(testsupport::QpdfCheckClean(path));
     const std::string packet = Packet(path);
-    EXPECT_NE(packet.find("xmp:CreateDate='2001-02-03T04:05:06Z'"), std::string::npos);
+    EXPECT_NE(packet.find("b:CreateDate='2001-02-03T04:05:06Z'"), std::string::npos);
     EXPECT_NE(packet.find("Host title"), std::string::npos);
     EXPECT_EQ(packet.find("<xmp:CreateDate>"), std::string::npos);
-    EXPECT_EQ(packet.find("<dc:title>", packet.find("<dc:title>") + 1), std::string::npos);
+    EXPECT_EQ(packet.find("<dc:title>"), std::string::npos);
     // The missing PDF/X identification is added beside the host's blocks.
     EXPECT_EQ(Check(path, {"--pdfx", "PDF/X-4"}).status, 0);
 }
