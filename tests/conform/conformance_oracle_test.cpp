@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/doc.h"
@@ -94,12 +96,23 @@ TEST(ConformanceOracle, EveryTargetIsWrittenAsClaimed) {
             AddTextPage(pdf.h);
             ASSERT_NE(pdfCloseFile(pdf.h), 0) << t.code;
         }
-        std::string report;
-        EXPECT_TRUE(testsupport::QpdfCheckClean(path, &report)) << t.code << report;
+    }
+    // The readers run side by side; each target's verdict is reported here.
+    std::vector<std::future<std::pair<bool, testsupport::ToolResult>>> verdicts;
+    for (const Target& t : targets) {
+        const std::string path = dir.Path("target" + std::to_string(t.code) + ".pdf");
         std::vector<std::string> args = t.expect;
         args.insert(args.end(), {"--version", t.version});
-        const auto checked = Check(path, args);
-        EXPECT_EQ(checked.status, 0) << "target " << t.code << ":\n" << checked.output;
+        verdicts.push_back(std::async(std::launch::async, [path, args] {
+            std::string report;
+            const bool clean = testsupport::QpdfCheckClean(path, &report);
+            return std::make_pair(clean, Check(path, args));
+        }));
+    }
+    for (size_t i = 0; i < targets.size(); ++i) {
+        const auto [clean, checked] = verdicts[i].get();
+        EXPECT_TRUE(clean) << "target " << targets[i].code;
+        EXPECT_EQ(checked.status, 0) << "target " << targets[i].code << ":\n" << checked.output;
     }
 }
 
