@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <future>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -134,8 +134,11 @@ TEST(ConformanceOracle, CheckerAcceptsAReferenceArchiveFileAndRefusesAPlainOne) 
     if (defs.empty() || profile.empty())
         GTEST_SKIP() << "missing PDFA_def.ps of ghostscript 10.00.0 or sRGB.icc";
     testsupport::WriteFile(dir.Path("srgb.icc"), profile);
-    testsupport::WriteFile(dir.Path("PDFA_def.ps"), std::regex_replace(defs, std::regex("\\(srgb\\.icc\\)"),
-                                                                       "(" + dir.Path("srgb.icc") + ")"));
+    std::string named = defs;
+    const std::string copy = "(" + dir.Path("srgb.icc") + ")";
+    for (size_t at = named.find("(srgb.icc)"); at != std::string::npos; at = named.find("(srgb.icc)", at))
+        named.replace(at, 10, copy);
+    testsupport::WriteFile(dir.Path("PDFA_def.ps"), named);
     const std::string made = dir.Path("gs.pdf");
     const auto gs =
         RunTool({"gs", "-q", "-dPDFA=2", "-dBATCH", "-dNOPAUSE", "-sColorConversionStrategy=RGB",
@@ -155,21 +158,30 @@ TEST(ConformanceOracle, DocumentIdIsTheTrailerIdentifier) {
         AddTextPage(pdf.h);
         ASSERT_NE(pdfCloseFile(pdf.h), 0);
     }
-    std::smatch m;
     const std::string packet = Packet(path);
-    ASSERT_TRUE(std::regex_search(
-        packet, m,
-        std::regex("<xmpMM:DocumentID>uuid:([0-9A-F]{8})-([0-9A-F]{4})-([0-9A-F]{4})-([0-9A-F]{4})-"
-                   "([0-9A-F]{12})</xmpMM:DocumentID>")))
-        << packet;
-    const std::string id = m[1].str() + m[2].str() + m[3].str() + m[4].str() + m[5].str();
+    const std::string tag = "<xmpMM:DocumentID>uuid:";
+    const size_t at = packet.find(tag);
+    ASSERT_NE(at, std::string::npos) << packet;
+    const std::string uuid = packet.substr(at + tag.size(), 36);
+    std::string id;
+    for (size_t i = 0; i < uuid.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        EXPECT_EQ(uuid[i] == '-', dash) << uuid;
+        if (!dash) {
+            EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(uuid[i])) ||
+                        (uuid[i] >= 'A' && uuid[i] <= 'F'))
+                << uuid;
+            id += uuid[i];
+        }
+    }
+    EXPECT_EQ(packet.substr(at + tag.size() + 36, 20), "</xmpMM:DocumentID>\n");
     const std::string trailer = RunTool({"qpdf", "--show-object=trailer", path}).output;
-    ASSERT_TRUE(
-        std::regex_search(trailer, m, std::regex("/ID \\[ <([0-9a-fA-F]{32})> <([0-9a-fA-F]{32})> \\]")))
-        << trailer;
-    std::string first = m[1].str();
+    const size_t idAt = trailer.find("/ID [ <");
+    ASSERT_NE(idAt, std::string::npos) << trailer;
+    std::string first = trailer.substr(idAt + 7, 32);
     for (char& c : first) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     EXPECT_EQ(first, id);
+    EXPECT_EQ(trailer.substr(idAt + 39, 3), "> <");
 }
 
 TEST(ConformanceOracle, PdfxVersionEntriesOnlyForVersionsOneAndThree) {
