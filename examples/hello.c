@@ -324,6 +324,23 @@ static void add_turned_page(void* pdf) {
     pdfSetCatalogInformationA(pdf, "ZorvaExample", "hello.c");
 }
 
+/* A second file that claims PDF/A-2b: the target brings the packet, the
+   sRGB output intent and an embedded font program for Helvetica. */
+static void write_pdfa(void) {
+    void* pdf = pdfNewPDF();
+    if (!pdf) return;
+    pdfSetOnErrorProc(pdf, NULL, on_error);
+    pdfCreateNewPDFA(pdf, "hello-pdfa.pdf");
+    pdfSetPDFVersion(pdf, 18); /* PDF/A-2b */
+    pdfSetDocInfoA(pdf, 5, "Hello, archive");
+    pdfAppend(pdf);
+    pdfSetFontA(pdf, "Helvetica", 0, 0, 24);
+    pdfWriteTextA(pdf, "Hello, PDF/A-2b!", 72, 760);
+    pdfEndPage(pdf);
+    if (pdfCloseFile(pdf)) printf("wrote hello-pdfa.pdf\n");
+    pdfDeletePDF(pdf);
+}
+
 int main(void) {
     const char* path = "hello.pdf";
     void* pdf = pdfNewPDF();
@@ -361,5 +378,6 @@ int main(void) {
     /* New on every save, so kept apart from the repeatable report above. */
     if (ok) fprintf(stderr, "file identifier %s\n", pdfGetDocumentIdentifierA(pdf, 0, 0));
     pdfDeletePDF(pdf);
+    write_pdfa();
     return ok ? 0 : 1;
 }

@@ -1354,14 +1354,25 @@ ZORVA_API int32_t pdfAddOutputIntentA(void* pdf, const char* iccFile);
 ZORVA_API int32_t pdfAddOutputIntentW(void* pdf, const uint16_t* iccFile);
 /* Number of output intents left; -1 for an index out of range. */
 ZORVA_API int32_t pdfDeleteOutputIntent(void* pdf, int32_t index);
-/* Metadata and conformance are not available yet: these return 0, 0, -1
-   and 0 (with *code set to 0). */
+/* The document's XMP packet (the default packet naming only the producer,
+   stored, when it has none): -1 with *data (library-owned, valid until the
+   packet changes) and *size; 0 for a bad handle or a null out pointer. */
 ZORVA_API int32_t pdfGetMetadata(void* pdf, int32_t reserved1, int32_t reserved2, const uint8_t** data,
                                  int32_t* size);
+/* Replaces the XMP packet by the bytes, unchecked; null data or size 0
+   empties it. -1, or 0 for a bad handle. */
 ZORVA_API int32_t pdfSetMetadata(void* pdf, int32_t reserved1, int32_t reserved2, const uint8_t* data,
                                  uint32_t size);
+/* Sets conformance target `type` (0, 2..22, 25..27 PDF/A and e-invoice;
+   23, 24, 28..37 PDF/X; 38..40 PDF/VT; 41 PDF/UA-1) and checks the open
+   import file: the number of violations; -1 for a refused code, an open
+   page (error 3) or a bad handle. The callbacks are not called without an
+   import file. */
 ZORVA_API int32_t pdfCheckConformance(void* pdf, uint32_t type, uint32_t flags, void* userData,
                                       void* onViolation, void* onProgress);
+/* Violation `index` of the last check: *code and its message copied into
+   message (cut to bufSize - 1 bytes, zero-terminated). -1; 0 with *code 0
+   for an index out of range, a bad handle or a null code pointer. */
 ZORVA_API int32_t pdfGetConformanceViolationA(void* pdf, int32_t index, int32_t* code, char* message,
                                               int32_t bufSize);
 
@@ -2256,6 +2267,51 @@ ZORVA_API int32_t pdfLoadHeaderFooterSettings(void* pdf, ZorvaHeaderFooter* sett
 /* (end of CMaps and CID fonts) */
 
 /* ---- Conformance and metadata ---- */
+/* Sets the PDF version by the low 16 bits (0..8 = PDF 1.0..1.7, 2.0) or a
+   conformance target by them (10..33), plus e-invoice, PDF/VT and PDF/UA
+   targets by flag bits. -1, or 0 for 9, 34 and above or a bad handle. */
+ZORVA_API int32_t pdfSetPDFVersion(void* pdf, int32_t version);
+
+/* Colour-management record of pdfInitColorManagementEx (88 bytes); only
+   the size and the profile fields are read. */
+typedef struct ZorvaColorManagement {
+    int32_t structSize;         /* 88, or 0 for no record */
+    int32_t reserved0;
+    uint8_t reserved1[48];
+    const uint8_t* iccProfile;  /* offset 56; null for none */
+    uint32_t iccProfileSize;    /* offset 64 */
+    uint32_t reserved2;
+    uint8_t reserved3[16];
+} ZorvaColorManagement;
+
+/* Turns the RGB and CMYK colour operators of every page into grey: the
+   number of operators changed plus the page count; 0 on failure (always,
+   until page content can be parsed). */
+ZORVA_API int32_t pdfConvertColors(void* pdf);
+/* Replaces the profile of ICC-based colour space `colorSpace` by a whole
+   profile with the same number of components: 1, or 0 on failure. The W
+   form takes a UTF-16 path. */
+ZORVA_API int32_t pdfReplaceICCProfileEx(void* pdf, int32_t colorSpace, const uint8_t* buffer, int32_t bufSize);
+ZORVA_API int32_t pdfReplaceICCProfileA(void* pdf, int32_t colorSpace, const char* iccFile);
+ZORVA_API int32_t pdfReplaceICCProfileW(void* pdf, int32_t colorSpace, const uint16_t* iccFile);
+/* Adds an output intent "Rendering" from a profile (components from its
+   header): its index; -1 for a bad handle, null bytes, a size of 0 or an
+   unreadable file; 0 on an internal failure. */
+ZORVA_API int32_t pdfAddRenderingIntentEx(void* pdf, const uint8_t* buffer, int32_t bufSize);
+ZORVA_API int32_t pdfAddRenderingIntentA(void* pdf, const char* iccFile);
+ZORVA_API int32_t pdfAddRenderingIntentW(void* pdf, const uint16_t* iccFile);
+/* Records rendering intent 0 AbsoluteColorimetric, 1 Perceptual,
+   2 RelativeColorimetric or 3 Saturation and writes "/<name> ri" to the
+   current surface; other values are only recorded. `image` is 0 (images
+   are not available yet). -1, or 0 for a bad handle. */
+ZORVA_API int32_t pdfSetRenderingIntent(void* pdf, uint32_t image, uint32_t intent);
+/* Records the colour-management settings (`profiles` is not read). -1, or
+   0 for a bad handle. */
+ZORVA_API int32_t pdfInitColorManagement(void* pdf, void* profiles, int32_t setting1, int32_t setting2);
+/* As pdfInitColorManagement, with the profile of `record` (null: none).
+   0 for a record whose size is neither 0 nor 88. */
+ZORVA_API int32_t pdfInitColorManagementEx(void* pdf, const ZorvaColorManagement* record, int32_t setting1,
+                                           int32_t setting2);
 
 /* (end of conformance and metadata) */
 

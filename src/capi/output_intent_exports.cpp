@@ -1,5 +1,4 @@
-// Output intents, and the metadata and conformance exports that wait for
-// the conformance code.
+// Output intents.
 
 #include <cstring>
 #include <fstream>
@@ -115,29 +114,4 @@ ZORVA_API int32_t pdfAddOutputIntentW(void* pdf, const uint16_t* iccFile) try {
 
 ZORVA_API int32_t pdfDeleteOutputIntent(void* pdf, int32_t index) {
     return WithDoc(pdf, -1, [&](TRuzuvAduDoc& doc) { return doc.DeleteOutputIntentH(index); });
-}
-
-ZORVA_API int32_t pdfGetMetadata(void* pdf, int32_t reserved1, int32_t reserved2, const uint8_t** data,
-                                 int32_t* size) {
-    (void)pdf, (void)reserved1, (void)reserved2, (void)data, (void)size;
-    return 0;
-}
-
-ZORVA_API int32_t pdfSetMetadata(void* pdf, int32_t reserved1, int32_t reserved2, const uint8_t* data,
-                                 uint32_t size) {
-    (void)pdf, (void)reserved1, (void)reserved2, (void)data, (void)size;
-    return 0;
-}
-
-ZORVA_API int32_t pdfCheckConformance(void* pdf, uint32_t type, uint32_t flags, void* userData,
-                                      void* onViolation, void* onProgress) {
-    (void)pdf, (void)type, (void)flags, (void)userData, (void)onViolation, (void)onProgress;
-    return -1;
-}
-
-ZORVA_API int32_t pdfGetConformanceViolationA(void* pdf, int32_t index, int32_t* code, char* message,
-                                              int32_t bufSize) {
-    (void)pdf, (void)index, (void)message, (void)bufSize;
-    if (code) *code = 0;
-    return 0;
 }

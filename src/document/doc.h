@@ -656,6 +656,30 @@ public:
     // (end of CMaps and CID fonts)
 
     // Conformance and metadata
+    // Sets a target code (0..41 except 1): 0, or -1 for a refused code.
+    int32_t CheckConformanceH(int32_t code);
+    // The effective target at save time; changes nothing.
+    int32_t ConformanceTargetTypeH() const;
+    // Whether the claim may be written now.
+    bool ConformanceClaimAllowedH();
+    // The violations the check of the import file recorded: their count.
+    int32_t CheckImportConformanceH(int32_t code, uint32_t flags, void* userData, void* onViolation,
+                                    void* onProgress);
+    bool GetConformanceViolationH(int32_t index, int32_t& code, std::string& message) const;
+    // The save's gate: withholds an unverified claim (error 354); false then.
+    bool ApplyConformanceGateH();
+    std::string BuildFacturXMPH(int32_t code, const std::string& level) const;
+    // The packet (the default one, stored, when there is none).
+    bool GetDocMetadataOut(const uint8_t** data, uint32_t* length);
+    // Version index 0..8, or a target by version code 10..33 and flag bits.
+    bool SetPDFVersionH(int32_t code);
+    // Colour management.
+    int32_t ConvertColorsH();
+    bool ReplaceICCProfile(uint32_t handle, const uint8_t* bytes, int32_t length);
+    bool SetRenderingIntentH(uint32_t image, int32_t intent);
+    bool InitColorManagement(int32_t setting1, int32_t setting2, std::vector<uint8_t> profile);
+    // Host colour-management settings; they outlive a document reset.
+    ColorManagementSettings colorManagement;
     // (end of conformance and metadata)
 
     // TrueType outlines, cmap repair and renaming

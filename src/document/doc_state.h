@@ -15,6 +15,7 @@
 #include "annotations/annot.h"
 #include "document/color_space_table.h"
 #include "document/decor_state.h"
+#include "document/conformance.h"
 #include "document/graphics_tables.h"
 #include "document/structure.h"
 #include "document/navigation_tables.h"
@@ -306,6 +307,7 @@ struct DocContent {
     // (end of cmap tables)
 
     // Conformance and metadata tables.
+    ConformanceTables conformance;
     // (end of conform tables)
 
     // TrueType outlines, cmap repair and renaming tables.

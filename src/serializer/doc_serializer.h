@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "document/xmp_packet.h"
 #include "foundation/byte_stream.h"
 #include "foundation/pdf_object.h"
 #include "foundation/xref_writer.h"
@@ -81,6 +82,20 @@ private:
     void AddCatalogDecorations(IPdfDict& catalog) const;
     // (decor sections)
     // (cmap sections)
+    // Conformance: the gate, the default output intent and the completed
+    // packet before numbering; the metadata stream, the output intents and
+    // their profiles; the catalog's /Metadata and /OutputIntents.
+    void ConformanceSaveStep();
+    void AddDefaultOutputIntent();
+    void CompleteMetadata();
+    void CompleteClaimedPacket(std::string& xmp, const std::string& pdfx, const std::string& pdfxConformance) const;
+    void NumberConformance();
+    void WriteConformanceObjects();
+    void WriteOutputIntentProfiles();
+    void AddCatalogConformance(IPdfDict& catalog) const;
+    // A standard font written as an embedded subset of its substitute
+    // program; false (nothing written) when there is none.
+    bool WriteSubstituteFont(size_t index);
     // (conform sections)
     // (ttextra sections)
     // (shaping sections)
@@ -169,6 +184,9 @@ private:
     // (flow number tables)
     // (decor number tables)
     // (cmap number tables)
+    ClockTexts saveClock_;  // the one clock reading of this save
+    uint32_t metadataNum_ = 0;
+    std::vector<uint32_t> outputIntentNums_;  // profile stream per output intent
     // (conform number tables)
     // (ttextra number tables)
     // (shaping number tables)

@@ -27,6 +27,7 @@ void DocSerializer::Run() {
     // Save-time page decorations first, then the conformance gate.
     doc_.DrawPageDecorations();
     // (decor save step)
+    ConformanceSaveStep();
     // (conform save step)
     NumberUpFront();
 
@@ -40,6 +41,7 @@ void DocSerializer::Run() {
     // (structure tree objects)
     WriteStructureTree();
     WriteDParts();
+    WriteConformanceObjects();
     // (conform objects)
 
     WritePageTree();
@@ -109,6 +111,7 @@ void DocSerializer::NumberUpFront() {
     NumberOptionalContent();
     NumberEmbeddedFiles();
     NumberDParts();
+    NumberConformance();
     // (conform numbers)
     // (decor numbers)
     // (docinfo numbers)

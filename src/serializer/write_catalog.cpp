@@ -43,6 +43,7 @@ void DocSerializer::WriteCatalog() {
     AddCatalogNavigation(*catalog);
     if (IPtr<IPdfObj> dparts = BuildDPartRoot()) catalog->Put("DPartRoot", dparts);
     if (IPtr<IPdfDict> collection = BuildCollection()) catalog->Put("Collection", collection);
+    AddCatalogConformance(*catalog);
     // (catalog: conform entries)
     AddCatalogDecorations(*catalog);
     // (catalog: decor entries)

@@ -9,6 +9,8 @@ namespace zorva {
 
 namespace {
 constexpr int kInfoPdfxVersion = 7;
+constexpr int kInfoCreationDate = 10;
+constexpr int kInfoModDate = 11;
 }  // namespace
 
 void DocSerializer::WriteInfo() {
@@ -28,7 +30,10 @@ void DocSerializer::WriteInfo() {
             break;
         }
     }
-    const bool writeTrapped = doc_.hostSettings.trappedSet || !doc_.GetDocInfoValue(kInfoPdfxVersion).empty();
+    std::string pdfx = doc_.GetDocInfoValue(kInfoPdfxVersion);
+    if (pdfx.empty()) pdfx = doc_.content.conformance.pdfxVersion;
+    const std::string& vt = doc_.content.pageExtras.dparts.vtVersion;
+    const bool writeTrapped = doc_.hostSettings.trappedSet || !pdfx.empty();
     // A custom entry named like a written key would repeat that key; the
     // coded entry wins.
     for (const auto& [key, value] : doc_.content.customInfo) {
@@ -36,6 +41,17 @@ void DocSerializer::WriteInfo() {
         info->Put(key, PdfLitStr(value));
     }
     if (writeTrapped) info->Put("Trapped", PdfNameObj(doc_.settings.trapped ? "True" : "False"));
+    // PDF/X and PDF/VT need both dates; they come from the save's one clock
+    // reading, as do the packet's dates.
+    if (!pdfx.empty() || !vt.empty()) {
+        if (doc_.GetDocInfoValue(kInfoCreationDate).empty()) info->Put("CreationDate", PdfLitStr(saveClock_.pdf));
+        if (doc_.GetDocInfoValue(kInfoModDate).empty()) info->Put("ModDate", PdfLitStr(saveClock_.pdf));
+    }
+    if (!vt.empty()) {
+        const std::string modDate = doc_.GetDocInfoValue(kInfoModDate);
+        info->Put("GTS_PDFVTVersion", PdfLitStr(vt));
+        info->Put("GTS_PDFVTModDate", PdfLitStr(modDate.empty() ? saveClock_.pdf : modDate));
+    }
     WriteObj(infoNum_, info);
 }
 

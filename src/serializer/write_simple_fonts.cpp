@@ -68,6 +68,7 @@ void DocSerializer::WriteFonts() {
 }
 
 void DocSerializer::WriteStandardFont(size_t index) {
+    if (doc_.content.conformanceTarget >= 0 && WriteSubstituteFont(index)) return;
     const FontEntry& entry = doc_.content.fontTables.fonts[index];
     IPtr<IPdfDict> font = PdfDict();
     font->Put("Type", PdfNameObj("Font"));

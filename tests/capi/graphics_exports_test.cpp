@@ -445,13 +445,6 @@ TEST(GraphicsExports, BadInputFailsAndWritesNothing) {
 
 TEST(GraphicsExports, PendingFamiliesReturnFailureValues) {
     Pdf p;
-    const uint8_t* data = nullptr;
-    int32_t size = 0, code = 5;
-    EXPECT_EQ(pdfGetMetadata(p.h, 0, 0, &data, &size), 0);
-    EXPECT_EQ(pdfSetMetadata(p.h, 0, 0, nullptr, 0), 0);
-    EXPECT_EQ(pdfCheckConformance(p.h, 0, 0, nullptr, nullptr, nullptr), -1);
-    EXPECT_EQ(pdfGetConformanceViolationA(p.h, 0, &code, nullptr, 0), 0);
-    EXPECT_EQ(code, 0);
     const int32_t values[] = {0, 1};
     EXPECT_EQ(pdfSetColorMask(p.h, 1, values, 2), 0);
 }

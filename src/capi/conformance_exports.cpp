@@ -1,0 +1,70 @@
+// Conformance targets, the XMP packet and the recorded violations.
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "capi/export_frame.h"
+#include "zorva/pdf.h"
+
+using namespace zorva;
+
+ZORVA_API int32_t pdfGetMetadata(void* pdf, int32_t reserved1, int32_t reserved2, const uint8_t** data,
+                                 int32_t* size) {
+    (void)reserved1, (void)reserved2;
+    if (!data || !size) return 0;
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        const uint8_t* bytes = nullptr;
+        uint32_t length = 0;
+        if (!doc.GetDocMetadataOut(&bytes, &length) || length > INT32_MAX) return 0;
+        *data = bytes;
+        *size = static_cast<int32_t>(length);
+        return -1;
+    });
+}
+
+ZORVA_API int32_t pdfSetMetadata(void* pdf, int32_t reserved1, int32_t reserved2, const uint8_t* data,
+                                 uint32_t size) {
+    (void)reserved1, (void)reserved2;
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        std::string& xmp = doc.content.metadataPacket;
+        if (!data || size == 0)
+            xmp.clear();
+        else
+            xmp.assign(reinterpret_cast<const char*>(data), size);
+        return -1;
+    });
+}
+
+ZORVA_API int32_t pdfCheckConformance(void* pdf, uint32_t type, uint32_t flags, void* userData,
+                                      void* onViolation, void* onProgress) {
+    return WithDoc(pdf, -1, [&](TRuzuvAduDoc& doc) {
+        if (doc.content.currentPage >= 0) {
+            doc.RaiseErrorSimple(3, 0x04000000, "CheckConformance: Open page detected!");
+            return -1;
+        }
+        const int32_t code = type > INT32_MAX ? -1 : static_cast<int32_t>(type);
+        if (const int32_t refused = doc.CheckConformanceH(code); refused != 0) return refused;
+        return doc.CheckImportConformanceH(code, flags, userData, onViolation, onProgress);
+    });
+}
+
+ZORVA_API int32_t pdfGetConformanceViolationA(void* pdf, int32_t index, int32_t* code, char* message,
+                                              int32_t bufSize) {
+    if (!code) return 0;
+    *code = 0;
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        std::string text;
+        if (!doc.GetConformanceViolationH(index, *code, text)) return 0;
+        if (message && bufSize > 0) {
+            const size_t n = std::min(text.size(), static_cast<size_t>(bufSize) - 1);
+            std::memcpy(message, text.data(), n);
+            message[n] = '\0';
+        }
+        return -1;
+    });
+}
+
+ZORVA_API int32_t pdfSetPDFVersion(void* pdf, int32_t version) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.SetPDFVersionH(version)); });
+}

@@ -1,0 +1,237 @@
+// Conformance targets: what one target code sets on the document, the
+// effective target at save time, the claim that imported content raises,
+// and the recorded violations.
+
+#include "document/conformance.h"
+
+#include <string>
+
+#include "document/doc.h"
+#include "document/xmp_packet.h"
+#include "foundation/flate.h"
+
+namespace zorva {
+
+extern const unsigned char ICCZ_SRGB[];
+extern const size_t ICCZ_SRGB_SIZE;
+
+namespace {
+
+constexpr int32_t kVersion13 = 3, kVersion14 = 4, kVersion16 = 6, kVersion17 = 7, kVersion20 = 8;
+
+struct PdfATarget {
+    int32_t code;
+    int32_t part;
+    const char* level;
+    int32_t version;
+};
+
+constexpr PdfATarget kPdfA[] = {
+    {0, 1, "B", kVersion14},  {2, 2, "B", kVersion17},  {3, 3, "B", kVersion17},  {18, 2, "U", kVersion17},
+    {19, 3, "U", kVersion17}, {20, 4, "", kVersion20},  {21, 4, "E", kVersion20}, {22, 4, "F", kVersion20},
+    {25, 1, "A", kVersion14}, {26, 2, "A", kVersion17}, {27, 3, "A", kVersion17},
+};
+
+struct PdfXTarget {
+    int32_t code;
+    const char* version;
+    int32_t pdfVersion;
+};
+
+constexpr PdfXTarget kPdfX[] = {
+    {23, "PDF/X-3:2003", kVersion14},  {24, "PDF/X-4", kVersion16},      {28, "PDF/X-1a:2001", kVersion13},
+    {29, "PDF/X-1a:2003", kVersion14}, {30, "PDF/X-3:2002", kVersion13}, {31, "PDF/X-5g", kVersion16},
+    {32, "PDF/X-5n", kVersion16},      {33, "PDF/X-5pg", kVersion16},    {34, "PDF/X-6", kVersion20},
+    {35, "PDF/X-6n", kVersion20},      {36, "PDF/X-6p", kVersion20},     {37, "PDF/X-4p", kVersion16},
+};
+
+const PdfATarget* FindPdfA(int32_t code) {
+    for (const PdfATarget& t : kPdfA)
+        if (t.code == code) return &t;
+    return nullptr;
+}
+
+const PdfXTarget* FindPdfX(int32_t code) {
+    for (const PdfXTarget& t : kPdfX)
+        if (t.code == code) return &t;
+    return nullptr;
+}
+
+}  // namespace
+
+bool IsPdfATarget(int32_t code) { return FindPdfA(code) != nullptr; }
+bool IsEInvoiceTarget(int32_t code) { return code >= 4 && code <= 17; }
+bool IsPdfXTarget(int32_t code) { return FindPdfX(code) != nullptr; }
+
+bool PdfAIdentification(int32_t code, int32_t& part, std::string& level) {
+    if (IsEInvoiceTarget(code)) {
+        part = 3;
+        level = "B";
+        return true;
+    }
+    const PdfATarget* t = FindPdfA(code);
+    if (!t) return false;
+    part = t->part;
+    level = t->level;
+    return true;
+}
+
+std::string_view PdfXVersionOfTarget(int32_t code) {
+    const PdfXTarget* t = FindPdfX(code);
+    return t ? t->version : std::string_view();
+}
+
+const char* RenderingIntentName(uint32_t intent) {
+    static const char* const kNames[] = {"AbsoluteColorimetric", "Perceptual", "RelativeColorimetric",
+                                         "Saturation"};
+    return intent <= 3 ? kNames[intent] : nullptr;
+}
+
+const std::string& DefaultOutputProfile() {
+    static const std::string profile =
+        FlateDecompress(std::string(reinterpret_cast<const char*>(ICCZ_SRGB), ICCZ_SRGB_SIZE));
+    return profile;
+}
+
+int32_t TRuzuvAduDoc::CheckConformanceH(int32_t code) {
+    if (code < 0 || code == 1 || code > kTargetHighest) return -1;
+    std::string& xmp = content.metadataPacket;
+    if (const PdfATarget* a = FindPdfA(code)) {
+        drawing.pdfVersion = a->version;
+        content.conformanceTarget = code;
+        // The first target that builds a packet keeps it until it is emptied.
+        if (xmp.empty()) xmp = BuildPdfAXMPCpp(a->part, a->level);
+    } else if (IsEInvoiceTarget(code)) {
+        content.conformanceTarget = code;
+        drawing.pdfVersion = kVersion17;
+        if (xmp.empty()) xmp = BuildFacturXMPH(code, "B");
+    } else if (const PdfXTarget* x = FindPdfX(code)) {
+        content.conformance.pdfxVersion = x->version;
+        drawing.pdfVersion = x->pdfVersion;
+    } else if (code == kTargetPdfUA1) {
+        content.conformance.pdfua = true;
+        if (drawing.pdfVersion <= kVersion16) drawing.pdfVersion = kVersion17;
+        if (xmp.empty()) xmp = BuildPdfUAXMPCpp();
+    } else {  // 38 to 40: variable data on a PDF/X base
+        static const char* const kVt[] = {"PDF/VT-1", "PDF/VT-2", "PDF/VT-3"};
+        content.pageExtras.dparts.vtVersion = kVt[code - 38];
+        std::string& pdfx = content.conformance.pdfxVersion;
+        if (pdfx.empty()) {
+            pdfx = code == 38 ? "PDF/X-4" : "PDF/X-5pg";
+            drawing.pdfVersion = kVersion16;
+        }
+    }
+    return 0;
+}
+
+int32_t TRuzuvAduDoc::ConformanceTargetTypeH() const {
+    if (content.conformanceTarget >= 0) return content.conformanceTarget;
+    const std::string& pdfx = content.conformance.pdfxVersion;
+    if (!pdfx.empty()) {
+        for (const PdfXTarget& t : kPdfX)
+            if (pdfx == t.version) return t.code;
+        return 24;
+    }
+    if (!content.pageExtras.dparts.vtVersion.empty()) return 38;
+    return content.conformance.pdfua ? 3 : 0;
+}
+
+bool TRuzuvAduDoc::ConformanceClaimAllowedH() {
+    const ConformanceTables& c = content.conformance;
+    if (!c.claimPending || c.claimVerified) return true;
+    // Documents neither keep an import file open nor hold an imported-object
+    // pool yet, so a pending claim has nothing left to verify it.
+    return false;
+}
+
+int32_t TRuzuvAduDoc::CheckImportConformanceH(int32_t, uint32_t, void*, void*, void*) {
+    content.conformance.violations.clear();
+    // Without an import file there is nothing to check and the verified
+    // flag stays as it is.
+    return 0;
+}
+
+bool TRuzuvAduDoc::GetConformanceViolationH(int32_t index, int32_t& code, std::string& message) const {
+    const auto& list = content.conformance.violations;
+    if (index < 0 || static_cast<size_t>(index) >= list.size()) {
+        code = 0;
+        message.clear();
+        return false;
+    }
+    code = list[index].code;
+    message = list[index].message;
+    return true;
+}
+
+bool TRuzuvAduDoc::ApplyConformanceGateH() {
+    ConformanceTables& c = content.conformance;
+    std::string& vt = content.pageExtras.dparts.vtVersion;
+    const bool claims = content.conformanceTarget >= 0 || !c.pdfxVersion.empty() || !vt.empty() || c.pdfua;
+    if (!claims || ConformanceClaimAllowedH()) return true;
+    RaiseErrorSimple(kClaimWithheldCode, kClaimWithheldFlags, kClaimWithheldMessage);
+    content.conformanceTarget = -1;
+    c.pdfxVersion.clear();
+    vt.clear();
+    c.pdfua = false;
+    std::string& xmp = content.metadataPacket;
+    for (const char* id : {"pdfaid", "pdfxid", "pdfuaid", "pdfvtid"})
+        if (xmp.find(id) != std::string::npos) {
+            xmp.clear();
+            break;
+        }
+    return false;
+}
+
+bool TRuzuvAduDoc::GetDocMetadataOut(const uint8_t** data, uint32_t* length) {
+    *data = nullptr;
+    *length = 0;
+    std::string& xmp = content.metadataPacket;
+    if (xmp.empty()) xmp = XmpPacketWrap(ProducerDescCpp());
+    *data = reinterpret_cast<const uint8_t*>(xmp.data());
+    *length = static_cast<uint32_t>(xmp.size());
+    return true;
+}
+
+bool TRuzuvAduDoc::SetPDFVersionH(int32_t code) {
+    const int32_t v = code & 0xFFFF;
+    if (v == 9 || v > 33) return false;
+    if (v <= 8) {
+        drawing.pdfVersion = v;
+    } else {
+        // Version codes 10 to 33 name conformance targets.
+        static constexpr int32_t kBaseToCT[] = {28, 29, 30, 23, 0,  24, 25, 26, 2,  18, 27, 3,
+                                                19, 31, 32, 33, 34, 35, 36, 41, 37, 20, 21, 22};
+        if (CheckConformanceH(kBaseToCT[v - 10]) != 0) return false;
+    }
+    const uint32_t bits = static_cast<uint32_t>(code);
+    struct InvoiceBit {
+        uint32_t bit;
+        int32_t target;
+        int32_t withGeneration2;
+    };
+    static constexpr InvoiceBit kInvoiceBits[] = {
+        {0x10000, 4, 4},   {0x20000, 5, 5},   {0x40000, 6, 6},    {0x2000000, 17, 17}, {0x80000, 12, 7},
+        {0x100000, 13, 8}, {0x200000, 14, 9}, {0x400000, 15, 10}, {0x800000, 16, 11},
+    };
+    for (const InvoiceBit& b : kInvoiceBits) {
+        if (!(bits & b.bit)) continue;
+        const int32_t target = (bits & 0x1000000) ? b.withGeneration2 : b.target;
+        const char* level = v == 22 ? "U" : (v == 20 ? "A" : "B");
+        content.conformanceTarget = target;
+        if (drawing.pdfVersion <= kVersion16) drawing.pdfVersion = kVersion17;
+        std::string& xmp = content.metadataPacket;
+        // A packet the host set itself (one without a PDF/A identification) stays.
+        if (xmp.empty() || xmp.find("pdfaid") != std::string::npos) xmp = BuildFacturXMPH(target, level);
+        break;
+    }
+    if (bits & 0x10000000)
+        CheckConformanceH(38);
+    else if (bits & 0x4000000)
+        CheckConformanceH(39);
+    else if (bits & 0x8000000)
+        CheckConformanceH(40);
+    if (bits & 0x20000000) CheckConformanceH(kTargetPdfUA1);
+    return true;
+}
+
+}  // namespace zorva

@@ -1,0 +1,63 @@
+// Output intents: the default one a claim needs, their profile streams and
+// the catalog's /OutputIntents; numbered with the metadata stream.
+
+#include <string>
+
+#include "document/conformance.h"
+#include "document/doc.h"
+#include "serializer/doc_serializer.h"
+
+namespace zorva {
+
+namespace {
+constexpr int kInfoPdfxVersion = 7;
+}  // namespace
+
+void DocSerializer::AddDefaultOutputIntent() {
+    TRuzuvAduDoc& doc = doc_;
+    if (!doc.content.graphics.outputIntents.empty()) return;
+    if (doc.content.conformanceTarget < 0 && doc.GetDocInfoValue(kInfoPdfxVersion).empty() &&
+        doc.content.conformance.pdfxVersion.empty())
+        return;
+    const std::string& profile = DefaultOutputProfile();
+    if (profile.empty()) return;
+    doc.AddOutputIntentH(reinterpret_cast<const uint8_t*>(profile.data()),
+                         static_cast<int32_t>(profile.size()), 3, kDefaultOutputCondition);
+}
+
+void DocSerializer::NumberConformance() {
+    if (!doc_.content.metadataPacket.empty() || doc_.content.conformanceTarget >= 0)
+        metadataNum_ = xref_.AllocObj();
+    for (size_t i = 0; i < doc_.content.graphics.outputIntents.size(); ++i)
+        outputIntentNums_.push_back(xref_.AllocObj());
+}
+
+void DocSerializer::WriteOutputIntentProfiles() {
+    const auto& intents = doc_.content.graphics.outputIntents;
+    for (size_t i = 0; i < intents.size(); ++i) {
+        const std::string profile(intents[i].profile.begin(), intents[i].profile.end());
+        IPtr<IPdfStreamObj> stream = PdfStreamObj();
+        stream->Put("N", PdfInt(intents[i].components));
+        WriteStream(outputIntentNums_[i], stream, profile, true);
+    }
+}
+
+void DocSerializer::AddCatalogConformance(IPdfDict& catalog) const {
+    if (metadataNum_ != 0) catalog.Put("Metadata", PdfRef(metadataNum_, 0));
+    const auto& intents = doc_.content.graphics.outputIntents;
+    if (intents.empty()) return;
+    const bool pdfx = !doc_.content.conformance.pdfxVersion.empty();
+    IPtr<IPdfArray> list = PdfArray();
+    for (size_t i = 0; i < intents.size(); ++i) {
+        IPtr<IPdfDict> intent = PdfDict();
+        intent->Put("Type", PdfNameObj("OutputIntent"));
+        intent->Put("S", PdfNameObj(pdfx ? "GTS_PDFX" : "GTS_PDFA1"));
+        intent->Put("OutputConditionIdentifier", PdfLitStr(intents[i].identifier));
+        intent->Put("Info", PdfLitStr(intents[i].identifier));
+        intent->Put("DestOutputProfile", PdfRef(outputIntentNums_[i], 0));
+        list->Add(intent);
+    }
+    catalog.Put("OutputIntents", list);
+}
+
+}  // namespace zorva
