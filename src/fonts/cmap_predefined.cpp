@@ -10,45 +10,45 @@
 namespace zorva {
 
 // Defined by the sources that the build generates from the CMap resources.
-#define ZORVA_CMAP_LIST(X)                                                                                 \
-    X("GBK-EUC-H", CMAPZ_GBK_EUC_H)                                                                        \
-    X("GBKp-EUC-H", CMAPZ_GBKp_EUC_H)                                                                      \
-    X("GBK2K-H", CMAPZ_GBK2K_H)                                                                            \
-    X("GB-EUC-H", CMAPZ_GB_EUC_H)                                                                          \
-    X("GBpc-EUC-H", CMAPZ_GBpc_EUC_H)                                                                      \
-    X("UniGB-UCS2-H", CMAPZ_UniGB_UCS2_H)                                                                  \
-    X("B5pc-H", CMAPZ_B5pc_H)                                                                              \
-    X("ETen-B5-H", CMAPZ_ETen_B5_H)                                                                        \
-    X("ETenms-B5-H", CMAPZ_ETenms_B5_H)                                                                    \
-    X("UniCNS-UCS2-H", CMAPZ_UniCNS_UCS2_H)                                                                \
-    X("90ms-RKSJ-H", CMAPZ_90ms_RKSJ_H)                                                                    \
-    X("90pv-RKSJ-H", CMAPZ_90pv_RKSJ_H)                                                                    \
-    X("EUC-H", CMAPZ_EUC_H)                                                                                \
-    X("H", CMAPZ_H)                                                                                        \
-    X("UniJIS-UCS2-H", CMAPZ_UniJIS_UCS2_H)                                                                \
-    X("KSC-EUC-H", CMAPZ_KSC_EUC_H)                                                                        \
-    X("KSCms-UHC-H", CMAPZ_KSCms_UHC_H)                                                                    \
-    X("UniKS-UCS2-H", CMAPZ_UniKS_UCS2_H)                                                                  \
-    X("Adobe-GB1-UCS2", CMAPZ_Adobe_GB1_UCS2)                                                              \
-    X("Adobe-CNS1-UCS2", CMAPZ_Adobe_CNS1_UCS2)                                                            \
-    X("Adobe-Japan1-UCS2", CMAPZ_Adobe_Japan1_UCS2)                                                        \
-    X("Adobe-Korea1-UCS2", CMAPZ_Adobe_Korea1_UCS2)                                                        \
-    X("GBK-EUC-V", CMAPZ_GBK_EUC_V)                                                                        \
-    X("GBK2K-V", CMAPZ_GBK2K_V)                                                                            \
-    X("GB-EUC-V", CMAPZ_GB_EUC_V)                                                                          \
-    X("GBpc-EUC-V", CMAPZ_GBpc_EUC_V)                                                                      \
-    X("UniGB-UCS2-V", CMAPZ_UniGB_UCS2_V)                                                                  \
-    X("B5pc-V", CMAPZ_B5pc_V)                                                                              \
-    X("ETen-B5-V", CMAPZ_ETen_B5_V)                                                                        \
-    X("ETenms-B5-V", CMAPZ_ETenms_B5_V)                                                                    \
-    X("UniCNS-UCS2-V", CMAPZ_UniCNS_UCS2_V)                                                                \
-    X("90ms-RKSJ-V", CMAPZ_90ms_RKSJ_V)                                                                    \
-    X("90pv-RKSJ-V", CMAPZ_90pv_RKSJ_V)                                                                    \
-    X("EUC-V", CMAPZ_EUC_V)                                                                                \
-    X("V", CMAPZ_V)                                                                                        \
-    X("UniJIS-UCS2-V", CMAPZ_UniJIS_UCS2_V)                                                                \
-    X("KSC-EUC-V", CMAPZ_KSC_EUC_V)                                                                        \
-    X("KSCms-UHC-V", CMAPZ_KSCms_UHC_V)                                                                    \
+#define ZORVA_CMAP_LIST(X)                          \
+    X("GBK-EUC-H", CMAPZ_GBK_EUC_H)                 \
+    X("GBKp-EUC-H", CMAPZ_GBKp_EUC_H)               \
+    X("GBK2K-H", CMAPZ_GBK2K_H)                     \
+    X("GB-EUC-H", CMAPZ_GB_EUC_H)                   \
+    X("GBpc-EUC-H", CMAPZ_GBpc_EUC_H)               \
+    X("UniGB-UCS2-H", CMAPZ_UniGB_UCS2_H)           \
+    X("B5pc-H", CMAPZ_B5pc_H)                       \
+    X("ETen-B5-H", CMAPZ_ETen_B5_H)                 \
+    X("ETenms-B5-H", CMAPZ_ETenms_B5_H)             \
+    X("UniCNS-UCS2-H", CMAPZ_UniCNS_UCS2_H)         \
+    X("90ms-RKSJ-H", CMAPZ_90ms_RKSJ_H)             \
+    X("90pv-RKSJ-H", CMAPZ_90pv_RKSJ_H)             \
+    X("EUC-H", CMAPZ_EUC_H)                         \
+    X("H", CMAPZ_H)                                 \
+    X("UniJIS-UCS2-H", CMAPZ_UniJIS_UCS2_H)         \
+    X("KSC-EUC-H", CMAPZ_KSC_EUC_H)                 \
+    X("KSCms-UHC-H", CMAPZ_KSCms_UHC_H)             \
+    X("UniKS-UCS2-H", CMAPZ_UniKS_UCS2_H)           \
+    X("Adobe-GB1-UCS2", CMAPZ_Adobe_GB1_UCS2)       \
+    X("Adobe-CNS1-UCS2", CMAPZ_Adobe_CNS1_UCS2)     \
+    X("Adobe-Japan1-UCS2", CMAPZ_Adobe_Japan1_UCS2) \
+    X("Adobe-Korea1-UCS2", CMAPZ_Adobe_Korea1_UCS2) \
+    X("GBK-EUC-V", CMAPZ_GBK_EUC_V)                 \
+    X("GBK2K-V", CMAPZ_GBK2K_V)                     \
+    X("GB-EUC-V", CMAPZ_GB_EUC_V)                   \
+    X("GBpc-EUC-V", CMAPZ_GBpc_EUC_V)               \
+    X("UniGB-UCS2-V", CMAPZ_UniGB_UCS2_V)           \
+    X("B5pc-V", CMAPZ_B5pc_V)                       \
+    X("ETen-B5-V", CMAPZ_ETen_B5_V)                 \
+    X("ETenms-B5-V", CMAPZ_ETenms_B5_V)             \
+    X("UniCNS-UCS2-V", CMAPZ_UniCNS_UCS2_V)         \
+    X("90ms-RKSJ-V", CMAPZ_90ms_RKSJ_V)             \
+    X("90pv-RKSJ-V", CMAPZ_90pv_RKSJ_V)             \
+    X("EUC-V", CMAPZ_EUC_V)                         \
+    X("V", CMAPZ_V)                                 \
+    X("UniJIS-UCS2-V", CMAPZ_UniJIS_UCS2_V)         \
+    X("KSC-EUC-V", CMAPZ_KSC_EUC_V)                 \
+    X("KSCms-UHC-V", CMAPZ_KSCms_UHC_V)             \
     X("UniKS-UCS2-V", CMAPZ_UniKS_UCS2_V)
 
 #define ZORVA_CMAP_DECLARE(name, sym) \
@@ -143,13 +143,14 @@ std::vector<TCIDRange> CutInherited(const std::vector<TCIDRange>& inherited, std
         for (auto o = own.begin(); o != last; ++o) {
             if (o->high < next) continue;
             if (o->low > next)
-                kept.push_back({static_cast<uint32_t>(next), o->low - 1,
-                                static_cast<uint16_t>(r.cid + (next - r.low))});
+                kept.push_back(
+                    {static_cast<uint32_t>(next), o->low - 1, static_cast<uint16_t>(r.cid + (next - r.low))});
             next = std::max<uint64_t>(next, static_cast<uint64_t>(o->high) + 1);
             if (next > r.high) break;
         }
         if (next <= r.high)
-            kept.push_back({static_cast<uint32_t>(next), r.high, static_cast<uint16_t>(r.cid + (next - r.low))});
+            kept.push_back(
+                {static_cast<uint32_t>(next), r.high, static_cast<uint16_t>(r.cid + (next - r.low))});
     }
     return kept;
 }
@@ -288,8 +289,8 @@ std::string KeyParenStr(std::string_view text, std::string_view key) {
     pos = text.find_first_of("(\n\r", pos + key.size());
     if (pos == std::string_view::npos || text[pos] != '(') return {};
     const size_t close = text.find(')', pos + 1);
-    return std::string(text.substr(pos + 1, close == std::string_view::npos ? std::string_view::npos
-                                                                             : close - pos - 1));
+    return std::string(
+        text.substr(pos + 1, close == std::string_view::npos ? std::string_view::npos : close - pos - 1));
 }
 
 int32_t KeyNum(std::string_view text, std::string_view key) {

@@ -73,6 +73,11 @@ private:
     // (type1 sections)
     // (flow sections)
     // (decor sections)
+    // CID fonts over built-in CMaps: Type0 fonts naming the CMap, with a
+    // TrueType descendant, optionally embedded, and a /ToUnicode map.
+    void NumberCIDFonts();
+    void WriteCIDFonts();
+    void WriteCIDFont(size_t index);
     // (cmap sections)
     // (conform sections)
     // (ttextra sections)
@@ -161,6 +166,9 @@ private:
     // (type1 number tables)
     // (flow number tables)
     // (decor number tables)
+    // Per font-table entry: descendant, descriptor, ToUnicode, CIDToGIDMap,
+    // font file; all 0 for other fonts, the last two 0 unless embedded.
+    std::vector<std::array<uint32_t, 5>> cidFontNums_;
     // (cmap number tables)
     // (conform number tables)
     // (ttextra number tables)

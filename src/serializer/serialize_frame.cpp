@@ -48,6 +48,7 @@ void DocSerializer::Run() {
     // (font objects)
     // (cff font objects)
     // (type1 font objects)
+    WriteCIDFonts();
     // (cmap font objects)
 
     WritePages();
@@ -86,6 +87,7 @@ void DocSerializer::NumberUpFront() {
     // (font numbers)
     // (cff font numbers)
     // (type1 font numbers)
+    NumberCIDFonts();
     // (cmap font numbers)
 
     contentNums_.reserve(pageCount_);

@@ -20,25 +20,44 @@ const char* const kResourceRoot = "/usr/share/poppler/cMap/";
 
 // Collection folder of each built-in name, in index order.
 const std::pair<const char*, const char*> kBuiltins[] = {
-    {"GBK-EUC-H", "Adobe-GB1"},          {"GBKp-EUC-H", "Adobe-GB1"},
-    {"GBK2K-H", "Adobe-GB1"},            {"GB-EUC-H", "Adobe-GB1"},
-    {"GBpc-EUC-H", "Adobe-GB1"},         {"UniGB-UCS2-H", "Adobe-GB1"},
-    {"B5pc-H", "Adobe-CNS1"},            {"ETen-B5-H", "Adobe-CNS1"},
-    {"ETenms-B5-H", "Adobe-CNS1"},       {"UniCNS-UCS2-H", "Adobe-CNS1"},
-    {"90ms-RKSJ-H", "Adobe-Japan1"},     {"90pv-RKSJ-H", "Adobe-Japan1"},
-    {"EUC-H", "Adobe-Japan1"},           {"H", "Adobe-Japan1"},
-    {"UniJIS-UCS2-H", "Adobe-Japan1"},   {"KSC-EUC-H", "Adobe-Korea1"},
-    {"KSCms-UHC-H", "Adobe-Korea1"},     {"UniKS-UCS2-H", "Adobe-Korea1"},
-    {"Adobe-GB1-UCS2", "Adobe-GB1"},     {"Adobe-CNS1-UCS2", "Adobe-CNS1"},
-    {"Adobe-Japan1-UCS2", "Adobe-Japan1"}, {"Adobe-Korea1-UCS2", "Adobe-Korea1"},
-    {"GBK-EUC-V", "Adobe-GB1"},          {"GBK2K-V", "Adobe-GB1"},
-    {"GB-EUC-V", "Adobe-GB1"},           {"GBpc-EUC-V", "Adobe-GB1"},
-    {"UniGB-UCS2-V", "Adobe-GB1"},       {"B5pc-V", "Adobe-CNS1"},
-    {"ETen-B5-V", "Adobe-CNS1"},         {"ETenms-B5-V", "Adobe-CNS1"},
-    {"UniCNS-UCS2-V", "Adobe-CNS1"},     {"90ms-RKSJ-V", "Adobe-Japan1"},
-    {"90pv-RKSJ-V", "Adobe-Japan1"},     {"EUC-V", "Adobe-Japan1"},
-    {"V", "Adobe-Japan1"},               {"UniJIS-UCS2-V", "Adobe-Japan1"},
-    {"KSC-EUC-V", "Adobe-Korea1"},       {"KSCms-UHC-V", "Adobe-Korea1"},
+    {"GBK-EUC-H", "Adobe-GB1"},
+    {"GBKp-EUC-H", "Adobe-GB1"},
+    {"GBK2K-H", "Adobe-GB1"},
+    {"GB-EUC-H", "Adobe-GB1"},
+    {"GBpc-EUC-H", "Adobe-GB1"},
+    {"UniGB-UCS2-H", "Adobe-GB1"},
+    {"B5pc-H", "Adobe-CNS1"},
+    {"ETen-B5-H", "Adobe-CNS1"},
+    {"ETenms-B5-H", "Adobe-CNS1"},
+    {"UniCNS-UCS2-H", "Adobe-CNS1"},
+    {"90ms-RKSJ-H", "Adobe-Japan1"},
+    {"90pv-RKSJ-H", "Adobe-Japan1"},
+    {"EUC-H", "Adobe-Japan1"},
+    {"H", "Adobe-Japan1"},
+    {"UniJIS-UCS2-H", "Adobe-Japan1"},
+    {"KSC-EUC-H", "Adobe-Korea1"},
+    {"KSCms-UHC-H", "Adobe-Korea1"},
+    {"UniKS-UCS2-H", "Adobe-Korea1"},
+    {"Adobe-GB1-UCS2", "Adobe-GB1"},
+    {"Adobe-CNS1-UCS2", "Adobe-CNS1"},
+    {"Adobe-Japan1-UCS2", "Adobe-Japan1"},
+    {"Adobe-Korea1-UCS2", "Adobe-Korea1"},
+    {"GBK-EUC-V", "Adobe-GB1"},
+    {"GBK2K-V", "Adobe-GB1"},
+    {"GB-EUC-V", "Adobe-GB1"},
+    {"GBpc-EUC-V", "Adobe-GB1"},
+    {"UniGB-UCS2-V", "Adobe-GB1"},
+    {"B5pc-V", "Adobe-CNS1"},
+    {"ETen-B5-V", "Adobe-CNS1"},
+    {"ETenms-B5-V", "Adobe-CNS1"},
+    {"UniCNS-UCS2-V", "Adobe-CNS1"},
+    {"90ms-RKSJ-V", "Adobe-Japan1"},
+    {"90pv-RKSJ-V", "Adobe-Japan1"},
+    {"EUC-V", "Adobe-Japan1"},
+    {"V", "Adobe-Japan1"},
+    {"UniJIS-UCS2-V", "Adobe-Japan1"},
+    {"KSC-EUC-V", "Adobe-Korea1"},
+    {"KSCms-UHC-V", "Adobe-Korea1"},
     {"UniKS-UCS2-V", "Adobe-Korea1"},
 };
 
@@ -70,8 +89,8 @@ TEST(PredefinedCMaps, EveryNameHoldsItsResourceAndItsHeader) {
         EXPECT_FLOAT_EQ(version, std::stof(Match(file, R"(/CMapVersion\s+([0-9.]+))")));
 
         // The CID-to-Unicode maps hold no CID mappings and do not load.
-        const bool toUnicode = std::string(name).find("-UCS2") != std::string::npos &&
-                               std::string(name).rfind("Adobe-", 0) == 0;
+        const bool toUnicode =
+            std::string(name).find("-UCS2") != std::string::npos && std::string(name).rfind("Adobe-", 0) == 0;
         TPredefCMap map;
         EXPECT_EQ(LoadPredefinedCMap(name, map), !toUnicode);
         EXPECT_EQ(map.loaded, !toUnicode);
@@ -220,10 +239,11 @@ TEST(CidToUnicode, UnknownOrderingsLoadNothing) {
 
 TEST(CidToUnicode, MalformedEntriesEndOnlyTheirBlock) {
     TCID2Uni map;
-    ASSERT_TRUE(ParseCID2UnicodeText("beginbfchar <0001> <0041> <0002> oops <0003> <0043> endbfchar "
-                                     "beginbfrange <0010> <0012> [<0061>] endbfrange "
-                                     "beginbfrange <0020> <0021> <D83D DE00> endbfrange",
-                                     map));
+    ASSERT_TRUE(
+        ParseCID2UnicodeText("beginbfchar <0001> <0041> <0002> oops <0003> <0043> endbfchar "
+                             "beginbfrange <0010> <0012> [<0061>] endbfrange "
+                             "beginbfrange <0020> <0021> <D83D DE00> endbfrange",
+                             map));
     EXPECT_EQ(CID2UniText(map, 1), u"A");
     EXPECT_EQ(CID2UniText(map, 3), u"");
     EXPECT_EQ(CID2UniText(map, 0x11), u"");
