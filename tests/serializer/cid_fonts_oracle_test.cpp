@@ -166,4 +166,30 @@ TEST(CidFonts, CjkTextInCidFontsReadsBackExactly) {
     EXPECT_GT(dark, 0u);
 }
 
+// Adobe-Japan1-UCS2 as installed maps CID 8295 to "<0058004900490049>"
+// (XIII), CID 8061 to "<d83cdd00>" (U+1F100) and CID 1133 to
+// "<9022db40dd00>" (a kanji and a variation selector); 90pv-RKSJ-H reaches
+// them from 85AB and 8591, 90ms-RKSJ-H from 88A7.
+TEST(CidFonts, DestinationsOfSeveralUnitsExtractWhole) {
+    TempDir dir;
+    const std::string path = dir.Path("whole.pdf");
+    void* pdf = pdfNewPDF();
+    ASSERT_TRUE(pdfCreateNewPDFA(pdf, path.c_str()));
+    ASSERT_TRUE(pdfAppend(pdf));
+    ASSERT_GT(pdfSetCIDFontA(pdf, pdfLoadCMap(pdf, "90pv-RKSJ-H"), "NoSuchFamily", 0, 0, 16), 0);
+    EXPECT_TRUE(pdfWriteTextA(pdf, "\x85\xAB\x85\x91", 50, 700));
+    ASSERT_GT(pdfSetCIDFontA(pdf, pdfLoadCMap(pdf, "90ms-RKSJ-H"), "NoSuchFamily", 0, 0, 16), 0);
+    EXPECT_TRUE(pdfWriteTextA(pdf, "\x88\xA7", 50, 650));
+    ASSERT_TRUE(pdfEndPage(pdf));
+    ASSERT_TRUE(pdfCloseFile(pdf));
+    pdfDeletePDF(pdf);
+
+    std::string report;
+    EXPECT_TRUE(testsupport::QpdfCheckClean(path, &report)) << report;
+    std::vector<std::string> extracted;
+    for (const std::string& l : Lines(RunTool({"pdftotext", "-raw", path, "-"}).output))
+        extracted.push_back(Trimmed(l));
+    EXPECT_EQ(extracted, (std::vector<std::string>{"XIII\xF0\x9F\x84\x80", "\xE9\x80\xA2\xF3\xA0\x84\x80"}));
+}
+
 }  // namespace
