@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -61,9 +60,15 @@ const std::pair<const char*, const char*> kBuiltins[] = {
     {"UniKS-UCS2-V", "Adobe-Korea1"},
 };
 
-std::string Match(const std::string& text, const char* pattern) {
-    std::smatch m;
-    return std::regex_search(text, m, std::regex(pattern)) ? m[1].str() : std::string();
+// The value after the first occurrence of key in a resource: the text in
+// parentheses, or the next word; empty when the key is absent.
+std::string ValueAfter(const std::string& text, const std::string& key) {
+    size_t pos = text.find(key);
+    if (pos == std::string::npos) return {};
+    pos = text.find_first_not_of(" \t\r\n", pos + key.size());
+    if (pos == std::string::npos) return {};
+    if (text[pos] == '(') return text.substr(pos + 1, text.find(')', pos) - pos - 1);
+    return text.substr(pos, text.find_first_of(" \t\r\n", pos) - pos);
 }
 
 TEST(PredefinedCMaps, EveryNameHoldsItsResourceAndItsHeader) {
@@ -81,12 +86,12 @@ TEST(PredefinedCMaps, EveryNameHoldsItsResourceAndItsHeader) {
         int32_t supplement = -9, wMode = -9;
         float version = 0;
         ASSERT_TRUE(PredefinedCMapMeta(name, registry, ordering, supplement, wMode, version));
-        EXPECT_EQ(registry, Match(file, R"(/Registry\s*\(([^)]*)\))"));
-        EXPECT_EQ(ordering, Match(file, R"(/Ordering\s*\(([^)]*)\))"));
-        EXPECT_EQ(supplement, std::stoi(Match(file, R"(/Supplement\s+(\d+))")));
-        const std::string wmode = Match(file, R"(/WMode\s+(\d+))");
+        EXPECT_EQ(registry, ValueAfter(file, "/Registry"));
+        EXPECT_EQ(ordering, ValueAfter(file, "/Ordering"));
+        EXPECT_EQ(supplement, std::stoi(ValueAfter(file, "/Supplement")));
+        const std::string wmode = ValueAfter(file, "/WMode");
         EXPECT_EQ(wMode, wmode.empty() ? 0 : std::stoi(wmode));
-        EXPECT_FLOAT_EQ(version, std::stof(Match(file, R"(/CMapVersion\s+([0-9.]+))")));
+        EXPECT_FLOAT_EQ(version, std::stof(ValueAfter(file, "/CMapVersion")));
 
         // The CID-to-Unicode maps hold no CID mappings and do not load.
         const bool toUnicode =
