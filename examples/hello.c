@@ -341,6 +341,18 @@ static void write_pdfa(void) {
     pdfDeletePDF(pdf);
 }
 
+/* Japanese on the last page in a CID font over the UniJIS-UCS2-H CMap. The
+   program of the family is embedded when the host has it (msgothic.ttf in
+   the system font folder); otherwise the font is named only and readers
+   show the text in a Japanese font of their own. */
+static void add_japanese_line(void* pdf) {
+    static const uint16_t text[] = {0x65E5, 0x672C, 0x8A9E, 0x306E, 0x30C6, 0x30AD, 0x30B9, 0x30C8, 0};
+    int32_t cmap = pdfLoadCMap(pdf, "UniJIS-UCS2-H");
+    if (cmap < 1 || !pdfEditPage(pdf, pdfGetPageCount(pdf))) return;
+    if (pdfSetCIDFontA(pdf, cmap, "MSGothic", 0, 1, 18) > 0) pdfWriteTextW(pdf, text, 72, 600);
+    pdfEndPage(pdf);
+}
+
 int main(void) {
     const char* path = "hello.pdf";
     void* pdf = pdfNewPDF();
@@ -372,6 +384,7 @@ int main(void) {
     add_page_decorations(pdf);
     add_font_file_page(pdf);
     add_turned_page(pdf);
+    add_japanese_line(pdf);
 
     int ok = pdfCloseFile(pdf) != 0;
     if (ok) printf("wrote %s with %d pages\n", path, (int)pdfGetPageCount(pdf));

@@ -739,9 +739,13 @@ ZORVA_API int32_t pdfUpdateTrueTypeSubsettedFontW(void* pdf, const uint16_t* tex
    file that cannot be written. */
 ZORVA_API int32_t pdfSaveFontToFileA(void* pdf, const char* path);
 ZORVA_API int32_t pdfSaveFontToFileW(void* pdf, const uint16_t* path);
-/* Selects a CID font over CMap number cmapHandle of the document's CMap
-   list. The list cannot be filled yet, so every number fails: -1 with error
-   40 "LoadCIDFont: Invalid handle!". */
+/* Selects a new CID font over CMap number cmapHandle of the document's
+   CMap list (pdfLoadCMap) with the host TrueType program of fontName (style
+   bits: 1 bold, 2 italic), embedded when embed is non-zero and the program
+   is found: its font handle; -1 with error 40 "LoadCIDFont: Invalid
+   handle!" for a number outside the list; 0 when the CMap cannot be
+   parsed. Identity-H/-V select a TrueType font instead. The W form keeps
+   the low byte of each unit of the name. */
 ZORVA_API int32_t pdfSetCIDFontA(void* pdf, int32_t cmapHandle, const char* fontName, int32_t style,
                                  int32_t embed, double size);
 ZORVA_API int32_t pdfSetCIDFontW(void* pdf, int32_t cmapHandle, const uint16_t* fontName, int32_t style,
@@ -2263,6 +2267,50 @@ ZORVA_API int32_t pdfLoadHeaderFooterSettings(void* pdf, ZorvaHeaderFooter* sett
 /* (end of watermarks, headers and footers) */
 
 /* ---- CMaps and CID fonts ---- */
+
+/* CMap record of pdfGetCMap (128 bytes). The host sets structSize to the
+   number of bytes it provides (at most 128 are written); the texts are
+   library-owned until the next pdfGetCMap on the document. */
+typedef struct ZorvaCMapInfo {
+    uint32_t structSize;    /* offset 0: 128 after the call */
+    uint8_t reserved0[4];
+    const void* null1;      /* offset 8: null */
+    int32_t zero;           /* offset 16: 0 */
+    uint8_t reserved1[4];
+    const char* name;       /* offset 24: CMap name */
+    int32_t one;            /* offset 32: 1 */
+    float version;          /* offset 36 */
+    const void* null2;      /* offset 40: null */
+    float version2;         /* offset 48: the version again */
+    uint8_t reserved2[4];
+    const char* baseName;   /* offset 56: "Identity" for Identity-H/-V, else the name */
+    const char* description; /* offset 64: "name registry ordering supplement" */
+    const char* name2;      /* offset 72: the name again */
+    uint8_t reserved3[24];
+    const char* ordering;   /* offset 104 */
+    const char* registry;   /* offset 112 */
+    int32_t supplement;     /* offset 120 */
+    int32_t writingMode;    /* offset 124: 1 vertical */
+} ZorvaCMapInfo;
+
+/* Sets the CMap folder (subfolders too when recursive is non-zero): the
+   number of CMap resource files found; 0 for an empty path or a path that
+   is not a folder, which leaves the previous folder in place. The W form
+   keeps the low byte of each unit. */
+ZORVA_API int32_t pdfSetCMapDirA(void* pdf, const char* path, int32_t recursive);
+ZORVA_API int32_t pdfSetCMapDirW(void* pdf, const uint16_t* path, int32_t recursive);
+/* Adds a CMap to the document's CMap list (Identity-H, Identity-V, a
+   built-in CMap or a file of the CMap folder): its 1-based number for
+   pdfSetCIDFontA/W, the same number for a name added before; -1 for an
+   empty or unknown name. Only built-in CMaps and the identity CMaps can
+   make CID fonts. */
+ZORVA_API int32_t pdfLoadCMap(void* pdf, const char* name);
+/* Number of CMaps that the document's fonts use (Identity-H for program
+   fonts, the CMap of each CID font). */
+ZORVA_API int32_t pdfGetCMapCount(void* pdf);
+/* Fills info for entry index (0-based) of the CMaps the fonts use; -1, or
+   0 for a null record or an index outside the list (record untouched). */
+ZORVA_API int32_t pdfGetCMap(void* pdf, int32_t index, ZorvaCMapInfo* info);
 
 /* (end of CMaps and CID fonts) */
 

@@ -62,10 +62,10 @@ int32_t SaveFont(void* pdf, const std::string& path) {
     });
 }
 
-int32_t SetCIDFont(void* pdf) {
+int32_t SetCIDFont(void* pdf, int32_t cmapHandle, const std::string& name, int32_t style, int32_t embed,
+                   double size) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        doc.RaiseErrorSimple(kErrInvalidHandle, 0x20000000, "LoadCIDFont: Invalid handle!");
-        return -1;
+        return doc.SetCIDFontH(static_cast<uint32_t>(cmapHandle), name, style, size, embed != 0);
     });
 }
 
@@ -216,12 +216,18 @@ ZORVA_API int32_t pdfSaveFontToFileW(void* pdf, const uint16_t* path) {
     return SaveFont(pdf, LowByteText(path));
 }
 
-ZORVA_API int32_t pdfSetCIDFontA(void* pdf, int32_t, const char*, int32_t, int32_t, double) {
-    return SetCIDFont(pdf);
+ZORVA_API int32_t pdfSetCIDFontA(void* pdf, int32_t cmapHandle, const char* fontName, int32_t style,
+                                 int32_t embed, double size) try {
+    return SetCIDFont(pdf, cmapHandle, BytesFromHost(fontName), style, embed, size);
+} catch (...) {
+    return 0;
 }
 
-ZORVA_API int32_t pdfSetCIDFontW(void* pdf, int32_t, const uint16_t*, int32_t, int32_t, double) {
-    return SetCIDFont(pdf);
+ZORVA_API int32_t pdfSetCIDFontW(void* pdf, int32_t cmapHandle, const uint16_t* fontName, int32_t style,
+                                 int32_t embed, double size) try {
+    return SetCIDFont(pdf, cmapHandle, LowByteText(fontName), style, embed, size);
+} catch (...) {
+    return 0;
 }
 
 ZORVA_API int32_t pdfNoEmbedFontListAdd(void* pdf, const char* fontName) try {

@@ -653,6 +653,43 @@ public:
     // (end of watermarks, headers and footers)
 
     // CMaps and CID fonts
+    // The CMap folder: stored when path is a folder, then its CMap files
+    // (and those of its subfolders when recursive) counted; 0 otherwise.
+    int32_t SetCMapDirCount(const std::string& path, bool recursive);
+    // Adds Identity-H/-V, a built-in CMap or a file of the CMap folder to
+    // the CMap list: its 1-based handle (the old one for a known name), -1
+    // when the name is empty or found nowhere.
+    int32_t LoadCMapH(const std::string& name);
+    // The CMaps that the font table uses, in order of first use.
+    std::vector<std::string> BuildActiveCMapList() const;
+    // Describes entry index of the active list; the texts live in
+    // cmapInfoStrings until the next call. False for an index outside it.
+    bool GetCMapInfoH(int32_t index, const char*& name, const char*& registry, const char*& ordering,
+                      const char*& description, const char*& extra, int32_t& supplement, int32_t& wMode,
+                      uint32_t& one, uint32_t& zero, float& version);
+    // Selects a new CID font over CMap handle (1-based in cmapNames) with
+    // the host program of name: its font handle; -1 with error 40 for a bad
+    // CMap handle; 0 when the CMap does not load. The identity CMaps select
+    // a program font instead.
+    int32_t SetCIDFontH(uint32_t cmapHandle, const std::string& name, int32_t style, double size, bool embed);
+    // Records the mapped codes of bytes as used by CID font cidIndex.
+    void MarkCIDCodes(int32_t cidIndex, std::string_view bytes);
+    // The codes a CID entry shows for text (8-bit text as it is, UTF-16 as
+    // big-endian units), recorded as used.
+    std::string CIDTextCodes(const FontEntry& entry, std::u16string_view wide, std::string_view bytes);
+    // Codes of text in the font of a resource alias, for content editing:
+    // glyph ids of a program font or units of a UCS-2 CID font.
+    bool FontCodeBytesForAlias(const std::string& alias, std::u16string_view text, std::string& out,
+                               bool& twoByte);
+    // The /ToUnicode CMap of a CID font for the given codes.
+    std::string BuildCIDToUnicodeCMapH(int32_t cidIndex, const std::vector<uint32_t>& codes, const TCID2Uni& map,
+                                       bool mapLoaded) const;
+    // The CMap folder and the CMap list outlive a reset: CMap handles stay
+    // valid for the life of the document object.
+    std::string cmapDir;
+    bool cmapDirRecursive = false;
+    std::vector<std::string> cmapNames;
+    std::array<std::string, 4> cmapInfoStrings;  // name, registry, ordering, description
     // (end of CMaps and CID fonts)
 
     // Conformance and metadata

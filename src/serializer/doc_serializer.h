@@ -81,6 +81,11 @@ private:
     // The catalog's /PieceInfo entry of the header and footer settings.
     void AddCatalogDecorations(IPdfDict& catalog) const;
     // (decor sections)
+    // CID fonts over built-in CMaps: Type0 fonts naming the CMap, with a
+    // TrueType descendant, optionally embedded, and a /ToUnicode map.
+    void NumberCIDFonts();
+    void WriteCIDFonts();
+    void WriteCIDFont(size_t index);
     // (cmap sections)
     // Conformance: the gate, the default output intent and the completed
     // packet before numbering; the metadata stream, the output intents and
@@ -183,6 +188,9 @@ private:
     // (type1 number tables)
     // (flow number tables)
     // (decor number tables)
+    // Per font-table entry: descendant, descriptor, ToUnicode, CIDToGIDMap,
+    // font file; all 0 for other fonts, the last two 0 unless embedded.
+    std::vector<std::array<uint32_t, 5>> cidFontNums_;
     // (cmap number tables)
     ClockTexts saveClock_;  // the one clock reading of this save
     uint32_t metadataNum_ = 0;

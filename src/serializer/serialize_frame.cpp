@@ -51,6 +51,7 @@ void DocSerializer::Run() {
     // (font objects)
     // (cff font objects)
     // (type1 font objects)
+    WriteCIDFonts();
     // (cmap font objects)
 
     WritePages();
@@ -89,6 +90,7 @@ void DocSerializer::NumberUpFront() {
     // (font numbers)
     // (cff font numbers)
     // (type1 font numbers)
+    NumberCIDFonts();
     // (cmap font numbers)
 
     contentNums_.reserve(pageCount_);

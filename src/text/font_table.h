@@ -6,12 +6,16 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "fonts/cid_to_unicode.h"
+#include "fonts/cmap_predefined.h"
 #include "fonts/tt_font.h"
 #include "zorva/fnt.h"
 
@@ -69,6 +73,26 @@ struct Type1FontEntry {
 // enumeration.
 using FontPubList = std::vector<std::unique_ptr<ZorvaFntPub>>;
 
+// A CID-keyed font over a built-in CMap, with the host program found for
+// its name (if any).
+struct CIDFontEntry {
+    std::string cmapName;
+    bool embed = false;
+    bool ucs2 = false;  // codes are UTF-16 units, two bytes each
+    TPredefCMap cmap;
+    std::string registry;
+    std::string ordering;
+    int32_t supplement = 0;
+    int32_t wMode = 0;
+    std::string fontPath;
+    bool programLoaded = false;
+    bool embedProgram = false;  // embed and programLoaded
+    ZorvaTTFont ttProgram;
+    std::set<uint32_t> usedCodes;  // mapped CMap codes that text used
+    TCID2Uni cid2uni;              // loaded on first need
+    bool cid2uniLoaded = false;
+};
+
 struct FontTables {
     std::vector<FontEntry> fonts;
     std::vector<Type1FontEntry> type1Fonts;
@@ -79,6 +103,8 @@ struct FontTables {
     std::vector<std::map<uint16_t, uint32_t>> usedGlyphs;
     // Per program: glyphs that stand for several characters (ligatures).
     std::vector<std::map<uint16_t, std::u16string>> usedGlyphTexts;
+    // CID-keyed fonts; entries point into it by cidIndex and never move.
+    std::deque<CIDFontEntry> cidFonts;
     // Alternate font lists, numbered from 1; a deleted list keeps its place.
     std::vector<std::vector<std::string>> altFontLists;
     std::vector<bool> altFontListDeleted;

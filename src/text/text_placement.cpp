@@ -30,12 +30,22 @@ std::string AnsiFromU16(std::u16string_view text) {
     return out;
 }
 
-// CID-keyed fonts draw through CMaps that are not available here.
-bool CanDraw(const FontEntry& entry) { return !entry.isCID; }
-
 bool IsProgramFont(const TRuzuvAduDoc& doc, const FontEntry& entry) {
     return entry.isTrueType && entry.ttIndex >= 0 &&
            static_cast<size_t>(entry.ttIndex) < doc.content.fontTables.ttFonts.size();
+}
+
+// A CID font whose CMap takes UTF-16 units as codes shows UTF-16 text
+// directly; other CID fonts show 8-bit codes.
+bool IsUcs2CIDFont(const TRuzuvAduDoc& doc, const FontEntry& entry) {
+    const auto& fonts = doc.content.fontTables.cidFonts;
+    return entry.isCID && entry.cidIndex >= 0 && static_cast<size_t>(entry.cidIndex) < fonts.size() &&
+           fonts[static_cast<size_t>(entry.cidIndex)].ucs2;
+}
+
+// Codes of UTF-16 text in a font that shows it directly, recorded as used.
+std::string WideCodes(TRuzuvAduDoc& doc, const FontEntry& entry, std::u16string_view text) {
+    return entry.isCID ? doc.CIDTextCodes(entry, text, {}) : doc.EncodeGIDs(entry.ttIndex, text);
 }
 
 bool SynthBold(const FontEntry& entry) { return entry.name.find("-SynBold") != std::string::npos; }
@@ -46,7 +56,6 @@ bool SynthItalic(const FontEntry& entry) { return entry.name.find("-SynItal") !=
 TRuzuvAduPage* PrepareTextSurface(TRuzuvAduDoc& doc, const FontEntry*& entry, bool emptyText) {
     entry = doc.ActiveFontEntry();
     if (!doc.content.open || doc.content.currentPage < 0 || !entry || emptyText) return nullptr;
-    if (!CanDraw(*entry)) return nullptr;
     TRuzuvAduPage* surface = doc.CurrentSurface();
     if (!surface || !doc.EnsureCurrentContent()) return nullptr;
     surface->UseFont(entry->alias);
@@ -60,6 +69,7 @@ bool WriteTextLine(TRuzuvAduDoc& doc, double x, double y, std::u16string_view wi
     TRuzuvAduPage* surface = PrepareTextSurface(doc, entry, wide.empty() && bytes.empty());
     if (!surface) return false;
     const bool program = IsProgramFont(doc, *entry);
+    const bool cid = entry->isCID;
     if (doc.drawing.pageCoordMode == 1) y += doc.content.fontSize;
     const bool shaded = doc.BeginTextShaderFill(surface);
     RuzuvAduContent* writer = surface->Content();
@@ -67,10 +77,13 @@ bool WriteTextLine(TRuzuvAduDoc& doc, double x, double y, std::u16string_view wi
         writer->WriteTextBlockGID(x, y, doc.content.fontSize, entry->alias,
                                   doc.EncodeGIDs(entry->ttIndex, wide), SynthBold(*entry),
                                   SynthItalic(*entry));
+    else if (cid)
+        writer->WriteTextBlockGID(x, y, doc.content.fontSize, entry->alias, doc.CIDTextCodes(*entry, wide, bytes),
+                                  false, false);
     else
         writer->WriteTextBlock(x, y, doc.content.fontSize, entry->alias, bytes);
     doc.content.lastTextOffset = static_cast<int>(std::min<size_t>(writer->Buffer().size(), INT32_MAX));
-    const double width = program ? doc.GetTextWidthStrW(wide) : doc.GetTextWidthStr(bytes);
+    const double width = wide.empty() ? doc.GetTextWidthStr(bytes) : doc.GetTextWidthStrW(wide);
     doc.content.lastTextX = x + width;
     doc.content.lastTextY = y;
     doc.EmitUnderline(writer, x, y, width);
@@ -83,6 +96,16 @@ bool ActiveIsProgramFont(const TRuzuvAduDoc& doc) {
     return entry && IsProgramFont(doc, *entry);
 }
 
+bool ActiveShowsWideText(const TRuzuvAduDoc& doc) {
+    const FontEntry* entry = doc.ActiveFontEntry();
+    return entry && (IsProgramFont(doc, *entry) || IsUcs2CIDFont(doc, *entry));
+}
+
+// 8-bit text in a CID font is its codes; they are recorded as used.
+void MarkIfCID(TRuzuvAduDoc& doc, const FontEntry& entry, std::string_view bytes) {
+    if (entry.isCID) doc.MarkCIDCodes(entry.cidIndex, bytes);
+}
+
 }  // namespace
 
 bool TRuzuvAduDoc::WriteTextA(double x, double y, std::string_view text) {
@@ -93,7 +116,7 @@ bool TRuzuvAduDoc::WriteTextA(double x, double y, std::string_view text) {
 
 bool TRuzuvAduDoc::WriteTextW(double x, double y, std::u16string_view text) {
     if (text.empty()) return false;
-    if (ActiveIsProgramFont(*this)) return WriteTextLine(*this, x, y, text, {});
+    if (ActiveShowsWideText(*this)) return WriteTextLine(*this, x, y, text, {});
     return WriteTextLine(*this, x, y, {}, AnsiFromU16(text));
 }
 
@@ -102,6 +125,7 @@ bool TRuzuvAduDoc::WriteAngleTextA(double x, double y, double angle, std::string
     const FontEntry* entry = nullptr;
     TRuzuvAduPage* surface = PrepareTextSurface(*this, entry, text.empty());
     if (!surface) return false;
+    MarkIfCID(*this, *entry, text);
     surface->Content()->WriteAngleTextBlock(x, y, content.fontSize, angle, entry->alias, text);
     content.lastTextX = x;
     content.lastTextY = y;
@@ -110,12 +134,12 @@ bool TRuzuvAduDoc::WriteAngleTextA(double x, double y, double angle, std::string
 
 bool TRuzuvAduDoc::WriteAngleTextW(double x, double y, double angle, std::u16string_view text) {
     if (text.empty()) return false;
-    if (!ActiveIsProgramFont(*this)) return WriteAngleTextA(x, y, angle, AnsiFromU16(text));
+    if (!ActiveShowsWideText(*this)) return WriteAngleTextA(x, y, angle, AnsiFromU16(text));
     const FontEntry* entry = nullptr;
     TRuzuvAduPage* surface = PrepareTextSurface(*this, entry, false);
     if (!surface) return false;
     surface->Content()->WriteAngleTextBlockGID(x, y, content.fontSize, angle, entry->alias,
-                                               EncodeGIDs(entry->ttIndex, text));
+                                               WideCodes(*this, *entry, text));
     content.lastTextX = x;
     content.lastTextY = y;
     return true;
@@ -140,6 +164,7 @@ bool TRuzuvAduDoc::WriteTextMatrix(double a, double b, double c, double d, doubl
     const FontEntry* entry = nullptr;
     TRuzuvAduPage* surface = PrepareTextSurface(*this, entry, text.empty());
     if (!surface) return false;
+    MarkIfCID(*this, *entry, text);
     surface->Content()->WriteTextMatrixBlock(a, b, c, d, e, f, content.fontSize, entry->alias, text);
     return true;
 }
@@ -147,12 +172,12 @@ bool TRuzuvAduDoc::WriteTextMatrix(double a, double b, double c, double d, doubl
 bool TRuzuvAduDoc::WriteTextMatrixW(double a, double b, double c, double d, double e, double f,
                                     std::u16string_view text) {
     if (text.empty()) return false;
-    if (!ActiveIsProgramFont(*this)) return WriteTextMatrix(a, b, c, d, e, f, AnsiFromU16(text));
+    if (!ActiveShowsWideText(*this)) return WriteTextMatrix(a, b, c, d, e, f, AnsiFromU16(text));
     const FontEntry* entry = nullptr;
     TRuzuvAduPage* surface = PrepareTextSurface(*this, entry, false);
     if (!surface) return false;
     surface->Content()->WriteTextMatrixBlock(a, b, c, d, e, f, content.fontSize, entry->alias,
-                                             EncodeGIDs(entry->ttIndex, text));
+                                             WideCodes(*this, *entry, text));
     return true;
 }
 
@@ -160,6 +185,8 @@ bool TRuzuvAduDoc::WriteTextJustifiedA(double x, double y, const std::vector<std
                                        double gap) {
     if (words.empty() || !(content.fontSize > 0)) return false;
     const FontEntry* entry = nullptr;
+    const FontEntry* active = ActiveFontEntry();
+    if (active && active->isCID) return false;
     TRuzuvAduPage* surface = PrepareTextSurface(*this, entry, false);
     if (!surface) return false;
     const double size = content.fontSize;

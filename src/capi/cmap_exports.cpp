@@ -1,0 +1,91 @@
+// CMap exports: the CMap folder, the document's CMap list and the CMaps
+// that its fonts use.
+
+#include <cstddef>
+#include <cstring>
+
+#include "capi/export_frame.h"
+#include "zorva/pdf.h"
+
+using namespace zorva;
+
+static_assert(sizeof(ZorvaCMapInfo) == 128);
+static_assert(offsetof(ZorvaCMapInfo, name) == 24);
+static_assert(offsetof(ZorvaCMapInfo, version) == 36);
+static_assert(offsetof(ZorvaCMapInfo, version2) == 48);
+static_assert(offsetof(ZorvaCMapInfo, baseName) == 56);
+static_assert(offsetof(ZorvaCMapInfo, ordering) == 104);
+static_assert(offsetof(ZorvaCMapInfo, writingMode) == 124);
+
+namespace {
+
+std::string LowBytes(const uint16_t* text) {
+    std::string out;
+    for (char16_t c : U16FromHost(text)) out += static_cast<char>(c & 0xFF);
+    return out;
+}
+
+int32_t SetCMapDir(void* pdf, const std::string& path, int32_t recursive) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return doc.SetCMapDirCount(path, recursive != 0); });
+}
+
+}  // namespace
+
+ZORVA_API int32_t pdfSetCMapDirA(void* pdf, const char* path, int32_t recursive) try {
+    return SetCMapDir(pdf, BytesFromHost(path), recursive);
+} catch (...) {
+    return 0;
+}
+
+ZORVA_API int32_t pdfSetCMapDirW(void* pdf, const uint16_t* path, int32_t recursive) try {
+    return SetCMapDir(pdf, LowBytes(path), recursive);
+} catch (...) {
+    return 0;
+}
+
+ZORVA_API int32_t pdfLoadCMap(void* pdf, const char* name) try {
+    const std::string text = BytesFromHost(name);
+    // -1, not 0, marks failure: 0 is never a CMap number.
+    if (!ResolveHandleAs<TRuzuvAduDoc>(pdf)) return -1;
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return doc.LoadCMapH(text); });
+} catch (...) {
+    return 0;
+}
+
+ZORVA_API int32_t pdfGetCMapCount(void* pdf) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return static_cast<int32_t>(std::min<size_t>(doc.BuildActiveCMapList().size(), INT32_MAX));
+    });
+}
+
+ZORVA_API int32_t pdfGetCMap(void* pdf, int32_t index, ZorvaCMapInfo* info) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!info) return 0;
+        ZorvaCMapInfo record;
+        std::memset(&record, 0, sizeof record);
+        const char* extra = nullptr;
+        uint32_t one = 1, zero = 0;
+        if (!doc.GetCMapInfoH(index, record.name, record.registry, record.ordering, record.description, extra,
+                              record.supplement, record.writingMode, one, zero, record.version))
+            return 0;
+        record.structSize = sizeof record;
+        record.null1 = extra;
+        record.null2 = extra;
+        record.one = static_cast<int32_t>(one);
+        record.zero = static_cast<int32_t>(zero);
+        record.version2 = record.version;
+        record.name2 = record.name;
+        const bool identity =
+            doc.cmapInfoStrings[2] == "Identity" &&
+            (doc.cmapInfoStrings[0] == "Identity-H" || doc.cmapInfoStrings[0] == "Identity-V");
+        record.baseName = identity ? doc.cmapInfoStrings[2].c_str() : record.name;
+        // The size field is the only length the host gives: never write past
+        // it. Below 8 bytes nothing but the size field itself fits in a
+        // record that a host can read, so nothing is written.
+        uint32_t hostSize = 0;
+        std::memcpy(&hostSize, info, sizeof hostSize);
+        const size_t copy = hostSize > sizeof record ? sizeof record : hostSize;
+        if (copy >= 8) std::memcpy(info, &record, copy);
+        return -1;
+    });
+}

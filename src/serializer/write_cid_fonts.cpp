@@ -1,0 +1,275 @@
+// CID-keyed fonts over built-in CMaps: a Type0 font whose encoding is the
+// CMap by name, over a CIDFontType2 descendant whose program (when the host
+// has one and embedding was asked for) is subset to the glyphs used, and a
+// /ToUnicode map built from the codes used.
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "document/doc.h"
+#include "fonts/tt_subset.h"
+#include "serializer/doc_serializer.h"
+
+namespace zorva {
+
+namespace {
+
+enum CidNum { kDescendant, kDescriptor, kToUnicode, kCidToGid, kFile };
+
+const char kCMapTrailer[] = "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+
+void AppendHexByte(std::string& out, uint32_t b) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    out += kDigits[(b >> 4) & 0xF];
+    out += kDigits[b & 0xF];
+}
+
+// The code as n bytes, n taken from the first codespace range whose
+// leading-byte interval holds the code's leading byte at that length. The
+// code must fit in n bytes: the two-byte Shift-JIS code 967B is not the
+// one-byte code 7B.
+void AppendCode(std::string& out, const TPredefCMap& cmap, uint32_t code) {
+    int32_t n = 0;
+    for (const TCSRange& r : cmap.codeSpaces) {
+        if (r.bytes < 1 || r.bytes > 4 || (r.bytes < 4 && code >> (8 * r.bytes) != 0)) continue;
+        const uint32_t lead = (code >> (8 * (r.bytes - 1))) & 0xFF;
+        if (lead >= r.firstLow && lead <= r.firstHigh) {
+            n = r.bytes;
+            break;
+        }
+    }
+    if (n == 0) n = code < 256 ? 1 : 2;
+    for (int32_t i = n - 1; i >= 0; --i) AppendHexByte(out, (code >> (8 * i)) & 0xFF);
+}
+
+const CIDFontEntry* EntryCIDFont(const FontTables& tables, const FontEntry& entry) {
+    if (!entry.isCID || entry.cidIndex < 0 || static_cast<size_t>(entry.cidIndex) >= tables.cidFonts.size())
+        return nullptr;
+    return &tables.cidFonts[static_cast<size_t>(entry.cidIndex)];
+}
+
+IPtr<IPdfArray> Ints(std::initializer_list<int64_t> values) {
+    IPtr<IPdfArray> array = PdfArray();
+    for (int64_t v : values) array->Add(PdfInt(v));
+    return array;
+}
+
+int64_t RoundedThousandths(const ZorvaTTFont& p, double value) {
+    return std::lround(value * 1000.0 / p.unitsPerEm);
+}
+
+// Widths and glyphs of the CIDs that the used codes reach.
+struct CidGlyphs {
+    std::map<uint16_t, int64_t> widths;
+    std::map<uint16_t, uint16_t> glyphs;  // only when embedded
+    int32_t maxCid = -1;
+};
+
+CidGlyphs CollectCidGlyphs(const CIDFontEntry& font, const TCID2Uni& map, bool mapLoaded, bool embedded) {
+    CidGlyphs out;
+    const ZorvaTTFont& program = font.ttProgram;
+    const bool measurable = font.programLoaded && program.loaded && program.unitsPerEm != 0;
+    for (uint32_t code : font.usedCodes) {
+        const int32_t cid = CMapCodeToCID(font.cmap, code);
+        if (cid < 0 || out.widths.count(static_cast<uint16_t>(cid))) continue;
+        const int32_t u = font.ucs2   ? static_cast<int32_t>(code)
+                          : mapLoaded ? CID2Uni(map, static_cast<uint16_t>(cid))
+                                      : -1;
+        uint16_t g = 0;
+        int64_t width = 1000;
+        if (measurable && u >= 1) {
+            g = GetCodePointGlyphID(program, static_cast<uint32_t>(u));
+            if (g != 0)
+                width = static_cast<uint32_t>(GetGlyphAdvance(program, g)) * 1000u / program.unitsPerEm;
+        }
+        out.widths[static_cast<uint16_t>(cid)] = width;
+        if (embedded) out.glyphs[static_cast<uint16_t>(cid)] = g;
+        out.maxCid = std::max(out.maxCid, cid);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string TRuzuvAduDoc::BuildCIDToUnicodeCMapH(int32_t cidIndex, const std::vector<uint32_t>& codes,
+                                                 const TCID2Uni& map, bool mapLoaded) const {
+    const auto& fonts = content.fontTables.cidFonts;
+    if (cidIndex < 0 || static_cast<size_t>(cidIndex) >= fonts.size()) return {};
+    const CIDFontEntry& font = fonts[static_cast<size_t>(cidIndex)];
+    std::string out = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n/CMapName /" +
+                      font.cmapName + "-UCS2 def\n/CMapType 2 def\n";
+    out += std::to_string(font.cmap.codeSpaces.size()) + " begincodespacerange\n";
+    for (const TCSRange& r : font.cmap.codeSpaces) {
+        if (r.bytes < 1 || r.bytes > 4) continue;
+        out += '<';
+        AppendHexByte(out, r.firstLow);
+        for (int32_t i = 1; i < r.bytes; ++i) out += "00";
+        out += "> <";
+        AppendHexByte(out, r.firstHigh);
+        for (int32_t i = 1; i < r.bytes; ++i) out += "FF";
+        out += ">\n";
+    }
+    out += "endcodespacerange\n";
+    for (size_t start = 0; start < codes.size(); start += 100) {
+        const size_t end = std::min(codes.size(), start + 100);
+        out += std::to_string(end - start) + " beginbfchar\n";
+        for (size_t i = start; i < end; ++i) {
+            // The whole destination: a surrogate pair or a sequence of
+            // characters extracts as all of its units.
+            std::u16string text = u"\uFFFD";
+            if (font.ucs2) {
+                text = std::u16string(1, static_cast<char16_t>(codes[i]));
+            } else if (mapLoaded) {
+                const int32_t cid = CMapCodeToCID(font.cmap, codes[i]);
+                std::u16string found = cid >= 0 ? CID2UniText(map, static_cast<uint16_t>(cid)) : u"";
+                if (!found.empty()) text = std::move(found);
+            }
+            out += '<';
+            AppendCode(out, font.cmap, codes[i]);
+            out += "> <";
+            for (char16_t u : text) {
+                AppendHexByte(out, u >> 8);
+                AppendHexByte(out, u & 0xFF);
+            }
+            out += ">\n";
+        }
+        out += "endbfchar\n";
+    }
+    return out + kCMapTrailer;
+}
+
+void DocSerializer::NumberCIDFonts() {
+    const FontTables& tables = doc_.content.fontTables;
+    cidFontNums_.assign(tables.fonts.size(), {});
+    for (size_t i = 0; i < tables.fonts.size(); ++i) {
+        const CIDFontEntry* font = EntryCIDFont(tables, tables.fonts[i]);
+        if (!font || fontNums_[i] == 0) continue;
+        auto& nums = cidFontNums_[i];
+        nums[kDescendant] = xref_.AllocObj();
+        nums[kDescriptor] = xref_.AllocObj();
+        nums[kToUnicode] = xref_.AllocObj();
+        if (font->embedProgram) {
+            nums[kCidToGid] = xref_.AllocObj();
+            nums[kFile] = xref_.AllocObj();
+        }
+    }
+}
+
+void DocSerializer::WriteCIDFonts() {
+    for (size_t i = 0; i < cidFontNums_.size(); ++i)
+        if (cidFontNums_[i][kDescendant] != 0) WriteCIDFont(i);
+}
+
+void DocSerializer::WriteCIDFont(size_t index) {
+    const FontTables& tables = doc_.content.fontTables;
+    const FontEntry& entry = tables.fonts[index];
+    const CIDFontEntry& font = *EntryCIDFont(tables, entry);
+    const ZorvaTTFont& program = font.ttProgram;
+    const auto& nums = cidFontNums_[index];
+    const bool embedded = font.embedProgram && program.loaded && !program.program.empty();
+
+    TCID2Uni map;
+    const bool mapLoaded = LoadCID2Unicode(font.ordering, map);
+    const CidGlyphs used = CollectCidGlyphs(font, map, mapLoaded, embedded);
+
+    std::string subset;
+    std::string baseName = entry.name;
+    if (embedded) {
+        std::vector<uint16_t> glyphs{0};
+        for (const auto& [cid, g] : used.glyphs)
+            if (g != 0) glyphs.push_back(g);
+        std::sort(glyphs.begin(), glyphs.end());
+        glyphs.erase(std::unique(glyphs.begin(), glyphs.end()), glyphs.end());
+        subset = SubsetTrueTypeFont(program.program, glyphs);
+        if (!subset.empty()) baseName = MakeSubsetTag(glyphs) + "+" + entry.name;
+    }
+    const bool subsetMade = !subset.empty();
+
+    IPtr<IPdfDict> type0 = PdfDict();
+    type0->Put("Type", PdfNameObj("Font"));
+    type0->Put("Subtype", PdfNameObj("Type0"));
+    type0->Put("BaseFont", PdfNameObj(baseName + "-" + font.cmapName));
+    type0->Put("Encoding", PdfNameObj(font.cmapName));
+    IPtr<IPdfArray> descendants = PdfArray();
+    descendants->Add(PdfRef(nums[kDescendant], 0));
+    type0->Put("DescendantFonts", descendants);
+    type0->Put("ToUnicode", PdfRef(nums[kToUnicode], 0));
+    WriteObj(fontNums_[index], type0);
+
+    IPtr<IPdfDict> descendant = PdfDict();
+    descendant->Put("Type", PdfNameObj("Font"));
+    descendant->Put("Subtype", PdfNameObj("CIDFontType2"));
+    descendant->Put("BaseFont", PdfNameObj(baseName));
+    IPtr<IPdfDict> info = PdfDict();
+    info->Put("Registry", PdfLitStr(font.registry));
+    info->Put("Ordering", PdfLitStr(font.ordering));
+    info->Put("Supplement", PdfInt(font.supplement));
+    descendant->Put("CIDSystemInfo", info);
+    descendant->Put("FontDescriptor", PdfRef(nums[kDescriptor], 0));
+    descendant->Put("DW", PdfInt(1000));
+    if (!used.widths.empty()) {
+        IPtr<IPdfArray> w = PdfArray();
+        for (const auto& [cid, width] : used.widths) {
+            w->Add(PdfInt(cid));
+            w->Add(Ints({width}));
+        }
+        descendant->Put("W", w);
+    }
+    if (subsetMade && nums[kCidToGid] != 0)
+        descendant->Put("CIDToGIDMap", PdfRef(nums[kCidToGid], 0));
+    else
+        descendant->Put("CIDToGIDMap", PdfNameObj("Identity"));
+    WriteObj(nums[kDescendant], descendant);
+
+    IPtr<IPdfDict> descriptor = PdfDict();
+    descriptor->Put("Type", PdfNameObj("FontDescriptor"));
+    descriptor->Put("FontName", PdfNameObj(baseName));
+    const int flagsOverride = doc_.fonts.fontFlagsOverride;
+    descriptor->Put("Flags", PdfInt(flagsOverride != 0 ? flagsOverride : 4));
+    if (subsetMade && program.unitsPerEm != 0) {
+        const int64_t a = RoundedThousandths(program, program.ascender);
+        const int64_t d = RoundedThousandths(program, program.descender);
+        descriptor->Put("FontBBox", Ints({0, d, 1000, a}));
+        descriptor->Put("ItalicAngle", PdfInt(std::lround(program.italicAngle)));
+        descriptor->Put("Ascent", PdfInt(a));
+        descriptor->Put("Descent", PdfInt(d));
+        descriptor->Put(
+            "CapHeight",
+            PdfInt(program.capHeight != 0 ? RoundedThousandths(program, program.capHeight) : 700));
+    } else {
+        descriptor->Put("FontBBox", Ints({0, -200, 1000, 900}));
+        descriptor->Put("ItalicAngle", PdfInt(0));
+        descriptor->Put("Ascent", PdfInt(900));
+        descriptor->Put("Descent", PdfInt(-200));
+        descriptor->Put("CapHeight", PdfInt(700));
+    }
+    descriptor->Put("StemV", PdfInt(80));
+    if (subsetMade && nums[kFile] != 0) descriptor->Put("FontFile2", PdfRef(nums[kFile], 0));
+    WriteObj(nums[kDescriptor], descriptor);
+
+    const std::vector<uint32_t> codes(font.usedCodes.begin(), font.usedCodes.end());
+    const std::string cmap = doc_.BuildCIDToUnicodeCMapH(entry.cidIndex, codes, map, mapLoaded);
+    IPtr<IPdfStreamObj> toUnicode = PdfStreamObj();
+    toUnicode->SetData(cmap.data(), cmap.size());
+    WriteObj(nums[kToUnicode], toUnicode);
+
+    if (nums[kCidToGid] != 0) {
+        std::string data;
+        if (subsetMade && used.maxCid >= 0) {
+            data.assign(2 * (static_cast<size_t>(used.maxCid) + 1), '\0');
+            for (const auto& [cid, g] : used.glyphs) {
+                data[2 * size_t{cid}] = static_cast<char>(g >> 8);
+                data[2 * size_t{cid} + 1] = static_cast<char>(g & 0xFF);
+            }
+        }
+        WriteObj(nums[kCidToGid], CompressedStream(data));
+    }
+    if (nums[kFile] != 0) {
+        IPtr<IPdfStreamObj> file = CompressedStream(subset);
+        file->Put("Length1", PdfInt(static_cast<int64_t>(subset.size())));
+        WriteObj(nums[kFile], file);
+    }
+}
+
+}  // namespace zorva
