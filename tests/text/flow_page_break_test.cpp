@@ -127,6 +127,11 @@ TEST_F(PageBreak, ProcedureThatNeverMovesOnStopsAtTheLimitWithAWarning) {
     EXPECT_EQ(host.flags.size(), static_cast<size_t>(zorva::kFlowMaxBreaks));
     EXPECT_NE(std::string(pdfGetErrorMessage(pdf)).find("cut"), std::string::npos);
     EXPECT_EQ(pdfGetErrLogMessageCount(pdf), 1);
+    // Without a procedure the same limit stops the pages being appended.
+    pdfSetOnPageBreakProc(pdf, nullptr, nullptr);
+    EXPECT_EQ(Flow(text.c_str(), 5), zorva::kFlowMaxBreaks);
+    EXPECT_EQ(pdfGetPageCount(pdf), 1 + zorva::kFlowMaxBreaks);
+    EXPECT_EQ(pdfGetErrLogMessageCount(pdf), 2);
 }
 
 // Without a procedure pages are appended; each text must come back whole.
