@@ -26,6 +26,14 @@ struct Host {
     void* pdf = nullptr;
 };
 
+int32_t SwitchToTopDown(void* data, int32_t, double, double) {
+    void* pdf = static_cast<Host*>(data)->pdf;
+    pdfEndPage(pdf);
+    pdfAppend(pdf);
+    pdfSetPageCoords(pdf, 1);
+    return 0;
+}
+
 int32_t OnBreak(void* data, int32_t flag, double /*x*/, double y) {
     Host& host = *static_cast<Host*>(data);
     host.flags.push_back(flag);
@@ -179,6 +187,15 @@ TEST_F(PageBreak, CallLeavesTheSettingsAsItFoundThem) {
     EXPECT_EQ(pdfGetFontSize(pdf), 10);
     EXPECT_EQ(pdfGetFillColor(pdf), 0x00FF00u);
     EXPECT_EQ(pdfGetPageCount(pdf), 3);
+}
+
+TEST_F(PageBreak, ProcedureMayChangeHowTheRectangleIsRead) {
+    pdfSetOnPageBreakProc(pdf, &host, SwitchToTopDown);
+    // "a" at 740 fills the 15-point frame; after the break y 750 counts
+    // from the top: the next baseline lies at 842 - 750 - 10.
+    EXPECT_EQ(Flow("a\nb", 15), 2);
+    EXPECT_EQ(pdfGetLastTextPosY(pdf), 82);
+    EXPECT_EQ(Doc().drawing.pageCoordMode, 0);
 }
 
 TEST_F(PageBreak, DefaultRectangleKeepsFiftyPointMargins) {
