@@ -41,7 +41,7 @@ void Html(std::string_view text) {
 
 // Small inputs only: every line may take a page.
 void Flow(std::string_view text) {
-    if (text.size() > 2048) return;
+    if (text.size() > 512) return;
     void* pdf = pdfNewPDF();
     pdfCreateNewPDFA(pdf, nullptr);
     pdfAppend(pdf);

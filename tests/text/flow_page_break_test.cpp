@@ -26,6 +26,14 @@ struct Host {
     void* pdf = nullptr;
 };
 
+int32_t SwitchToTopDown(void* data, int32_t, double, double) {
+    void* pdf = static_cast<Host*>(data)->pdf;
+    pdfEndPage(pdf);
+    pdfAppend(pdf);
+    pdfSetPageCoords(pdf, 1);
+    return 0;
+}
+
 int32_t OnBreak(void* data, int32_t flag, double /*x*/, double y) {
     Host& host = *static_cast<Host*>(data);
     host.flags.push_back(flag);
@@ -127,6 +135,11 @@ TEST_F(PageBreak, ProcedureThatNeverMovesOnStopsAtTheLimitWithAWarning) {
     EXPECT_EQ(host.flags.size(), static_cast<size_t>(zorva::kFlowMaxBreaks));
     EXPECT_NE(std::string(pdfGetErrorMessage(pdf)).find("cut"), std::string::npos);
     EXPECT_EQ(pdfGetErrLogMessageCount(pdf), 1);
+    // Without a procedure the same limit stops the pages being appended.
+    pdfSetOnPageBreakProc(pdf, nullptr, nullptr);
+    EXPECT_EQ(Flow(text.c_str(), 5), zorva::kFlowMaxBreaks);
+    EXPECT_EQ(pdfGetPageCount(pdf), 1 + zorva::kFlowMaxBreaks);
+    EXPECT_EQ(pdfGetErrLogMessageCount(pdf), 2);
 }
 
 // Without a procedure pages are appended; each text must come back whole.
@@ -174,6 +187,15 @@ TEST_F(PageBreak, CallLeavesTheSettingsAsItFoundThem) {
     EXPECT_EQ(pdfGetFontSize(pdf), 10);
     EXPECT_EQ(pdfGetFillColor(pdf), 0x00FF00u);
     EXPECT_EQ(pdfGetPageCount(pdf), 3);
+}
+
+TEST_F(PageBreak, ProcedureMayChangeHowTheRectangleIsRead) {
+    pdfSetOnPageBreakProc(pdf, &host, SwitchToTopDown);
+    // "a" at 740 fills the 15-point frame; after the break y 750 counts
+    // from the top: the next baseline lies at 842 - 750 - 10.
+    EXPECT_EQ(Flow("a\nb", 15), 2);
+    EXPECT_EQ(pdfGetLastTextPosY(pdf), 82);
+    EXPECT_EQ(Doc().drawing.pageCoordMode, 0);
 }
 
 TEST_F(PageBreak, DefaultRectangleKeepsFiftyPointMargins) {
