@@ -20,6 +20,7 @@
 #include "document/embedded_files.h"
 #include "document/optional_content.h"
 #include "document/page_extras.h"
+#include "document/content_ops_tables.h"
 #include "zorva/pdf.h"
 #include "text/font_table.h"
 #include "text/underline_style.h"
@@ -275,6 +276,7 @@ struct DocContent {
     // (end of layer and attachment tables)
 
     // Content queries and document operations tables.
+    ContentOpTables contentOps;
     // (end of content tables)
 
     // Document identifiers, catalog entries, styles and environment tables.
