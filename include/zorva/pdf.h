@@ -1777,6 +1777,104 @@ ZORVA_API int32_t pdfDAShiftedHeader(void* pdf);
 
 /* ---- Content queries and document operations ---- */
 
+/* Number of content streams the open page reports: the larger of the
+   document's stream counter and 1 when the page has content; 0 on failure. */
+ZORVA_API int32_t pdfContentStreamCount(void* pdf);
+/* 1 when the open page's q and Q operators are balanced (also without a
+   page or content), 0 when not or on failure. */
+ZORVA_API int32_t pdfContentStreamSafe(void* pdf);
+/* 1 when there is no open page or it has no content, 0 when it has some or on failure. */
+ZORVA_API int32_t pdfIsEmptyPage(void* pdf);
+/* 1 when a colour operator of the current surface sets a chromatic colour
+   (with grayIsColor non-zero also a gray between black and white), 0 when
+   none does, -1 without a page or canvas; 0 on failure. */
+ZORVA_API int32_t pdfIsColorPage(void* pdf, int32_t grayIsColor);
+/* 1 when the content of page pageNum (from 1) selects a font, else 0. */
+ZORVA_API int32_t pdfPageHasFontResources(void* pdf, int32_t pageNum);
+/* 1 when the open import file is linearized, 0 when not or none is open;
+   -1 for a bad handle. */
+ZORVA_API int32_t pdfIsLinearized(void* pdf);
+/* Size in bytes (low 32 bits) of the file at the document's output path; 0 when there is none. */
+ZORVA_API uint32_t pdfGetDocumentFileSize(void* pdf);
+/* First four bytes of identifier part (0 or 1), big-endian; 0 when none. */
+ZORVA_API uint32_t pdfGetDocumentID(void* pdf, int32_t part);
+/* Cross-reference entries of the open import file; 0 without one or on failure. */
+ZORVA_API int32_t pdfGetObjectCount(void* pdf);
+/* Highest object number (/Size - 1) of the open import file; 0 without one or on failure. */
+ZORVA_API int32_t pdfGetMaxObjectNumber(void* pdf);
+/* 0 when object objNum of the open import file can be read, 1 when not
+   (also without an import file), -1 for a bad handle. */
+ZORVA_API int32_t pdfGetObjectDecodeError(void* pdf, int32_t objNum);
+/* Repairs dangling references of the font table: its number of fonts, 0 on failure. */
+ZORVA_API int32_t pdfCheckAndRepairFonts(void* pdf);
+/* Removes every page-label range. */
+ZORVA_API void pdfDeletePageLabels(void* pdf);
+/* Renames a colorant in every Separation and DeviceN space (attributes
+   included): the number of names replaced, 0 on failure. Content already
+   written keeps the old name. */
+ZORVA_API int32_t pdfRenameSpotColor(void* pdf, const char* colorant, const char* newName);
+/* Puts template number tmpl (from 1) into optional-content group ocg; 1, or 0. */
+ZORVA_API int32_t pdfSetCapturedPageOptional(void* pdf, int32_t tmpl, int32_t ocg);
+/* Makes template number tmpl (from 1) a transparency group; colorSpace 0
+   RGB, 1 CMYK, 2 gray; 1, or 0. */
+ZORVA_API int32_t pdfSetCapturedPageTransparencyGroup(void* pdf, int32_t tmpl, int32_t colorSpace,
+                                                      int32_t isolated, int32_t knockout);
+/* Checks a signature-field handle; -1 when it names a field, else 0. No
+   field can be made yet, so it always fails. */
+ZORVA_API int32_t pdfSetActiveSigField(void* pdf, uint32_t field);
+/* Maintenance exports that change nothing: 1 for a document handle, else 0. */
+ZORVA_API int32_t pdfCombineContentStreams(void* pdf);
+ZORVA_API int32_t pdfBalancePageTree(void* pdf);
+ZORVA_API int32_t pdfRemoveUsageRights(void* pdf);
+ZORVA_API int32_t pdfRemoveSharedContentStreams(void* pdf);
+/* Changes nothing: -1 for a document handle, else 0. */
+ZORVA_API int32_t pdfCheckCollection(void* pdf);
+/* Change nothing: 0 for a document handle, -1 for a bad handle. */
+ZORVA_API int32_t pdfCheckObjects(void* pdf);
+ZORVA_API int32_t pdfCheckPageAnnots(void* pdf);
+/* Changes nothing: 1 for a document handle and index 0, else 0. */
+ZORVA_API int32_t pdfSelectContentStream(void* pdf, int32_t index);
+/* Changes nothing: 1 for a document handle when from = to and from >= 0, else 0. */
+ZORVA_API int32_t pdfMoveContentStream(void* pdf, int32_t fromIndex, int32_t toIndex);
+/* Changes nothing: 1 for a document handle and an existing page number, else 0. */
+ZORVA_API int32_t pdfNormalizePage(void* pdf, int32_t pageNum);
+
+/* Bounding box of what the open canvas or page paints, in its own space:
+   bbox receives left, bottom, right, top. Images count with their whole
+   placed rectangle whatever the flags. 1, or 0 (bbox zeroed) when nothing
+   paints or there is no surface; a null bbox fails. */
+ZORVA_API int32_t pdfComputeBBox(void* pdf, double* bbox, uint32_t flags);
+/* Drops fonts that no page, template or pattern uses; the active font
+   stays active unless it is dropped. params may be null; when not, its
+   first int32 must be 88 (error 308 otherwise). -1, or 0. */
+ZORVA_API int32_t pdfOptimize(void* pdf, uint32_t flags, const int32_t* params);
+/* Off-screen canvases: this system's viewer makes none, so these fail (0). */
+ZORVA_API int64_t pdfGetCanvasDC(void* pdf, int32_t width, int32_t height);
+ZORVA_API int32_t pdfGetCanvasDCEx(void* pdf, int32_t width, int32_t height);
+ZORVA_API int32_t pdfLoadFromCanvasDC(void* pdf, double resolution);
+ZORVA_API int32_t pdfNewPageFromCanvasDC(void* pdf, double resolution);
+
+/* Number-format record of pdfGetNumberFormatObj (104 bytes). */
+typedef struct TNumberFormatInfo {
+    int32_t structSize;      /* offset 0: set to 104 */
+    float convFactor;        /* offset 4: /C, 1 when absent */
+    uint8_t reserved[80];    /* offset 8: set to 0 */
+    const char* label;       /* offset 88: /U; library-owned, valid until the next call */
+    const uint16_t* labelW;  /* offset 96: the label widened byte by byte; library-owned */
+} TNumberFormatInfo;
+
+/* Number display format of a form field (format and keystroke scripts).
+   No field can be made yet, so it fails (0); -1 on success. */
+ZORVA_API int32_t pdfSetNumberFormat(void* pdf, int32_t field, int32_t sepStyle, int32_t decimals,
+                                     int32_t negStyle, const char* currency, int32_t prepend);
+/* Date display format of a form field: dateKind 1 mm/dd/yyyy, 2
+   yyyy-mm-dd, other yyyy-mm-dd HH:MM:ss. Fails (0) until fields exist; -1. */
+ZORVA_API int32_t pdfSetDateTimeFormat(void* pdf, int32_t field, int32_t dateKind);
+/* Reads a number-format descriptor (from pdfGetMeasureObj) into info.
+   -1, or 0: a bad descriptor leaves info untouched, a missing format leaves
+   it zeroed with structSize 104. */
+ZORVA_API int32_t pdfGetNumberFormatObj(void* numFmt, TNumberFormatInfo* info);
+
 /* (end of content queries and document operations) */
 
 /* ---- Document identifiers, catalog entries, styles and environment ---- */

@@ -1,9 +1,59 @@
 #include "document/content_query.h"
 
+#include <charconv>
+#include <cmath>
+
+#include "document/doc.h"
+#include "document/page.h"
+#include "foundation/content_writer.h"
+#include "foundation/number_text.h"
+
 namespace zorva {
 
 namespace {
+
 bool IsContentSpace(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
+
+bool IsNumberStart(char c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; }
+
+// A leading number as a decimal reader takes it from the token; 0 when none.
+double LeadingNumber(std::string_view t) {
+    if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+    double v = 0;
+    std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::fixed);
+    return v;
+}
+
+constexpr double kColorEpsilon = 0.0001;
+
+bool RgbChromatic(const double* a) {
+    return std::fabs(a[0] - a[1]) > kColorEpsilon || std::fabs(a[1] - a[2]) > kColorEpsilon ||
+           std::fabs(a[0] - a[2]) > kColorEpsilon;
+}
+
+bool CmykChromatic(const double* a) {
+    return a[0] > kColorEpsilon || a[1] > kColorEpsilon || a[2] > kColorEpsilon;
+}
+
+// Judges one operator against the numbers kept before it (at most four).
+bool OperatorSetsColor(std::string_view op, const double* kept, int n, bool countGray) {
+    if ((op == "rg" || op == "RG") && n >= 3) return RgbChromatic(kept + n - 3);
+    if ((op == "k" || op == "K") && n >= 4) return CmykChromatic(kept + n - 4);
+    if (op == "sc" || op == "scn" || op == "SC" || op == "SCN") {
+        if (n >= 4) return CmykChromatic(kept + n - 4);
+        if (n == 3) return RgbChromatic(kept);
+        return false;
+    }
+    if ((op == "g" || op == "G") && n >= 1 && countGray)
+        return kept[n - 1] > kColorEpsilon && kept[n - 1] < 1 - kColorEpsilon;
+    return false;
+}
+
+const std::string* PageText(const TRuzuvAduPage* page) {
+    if (!page || !page->Content()) return nullptr;
+    return &page->Content()->Buffer();
+}
+
 }  // namespace
 
 int32_t CountContentOp(std::string_view content, char op) {
@@ -36,6 +86,90 @@ int32_t CountContentOp(std::string_view content, char op) {
         }
     }
     return count;
+}
+
+bool ContentSetsColor(std::string_view content, bool countGray) {
+    double kept[4];
+    int n = 0;
+    const size_t size = content.size();
+    size_t i = 0;
+    while (i < size) {
+        const char c = content[i];
+        if (IsContentSpace(c) || c == '[' || c == ']') {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        if (IsNumberStart(c)) {
+            while (end < size && IsNumberStart(content[end])) ++end;
+            if (n < 4) kept[n++] = LeadingNumber(content.substr(i, end - i));
+        } else {
+            while (end < size && !IsContentSpace(content[end]) && content[end] != '[' && content[end] != ']')
+                ++end;
+            if (OperatorSetsColor(content.substr(i, end - i), kept, n, countGray)) return true;
+            n = 0;
+        }
+        i = end;
+    }
+    return false;
+}
+
+bool HasBidiUnit(std::u16string_view text) {
+    for (char16_t u : text)
+        if ((u >= 0x0590 && u <= 0x08FF) || (u >= 0xFB1D && u <= 0xFDFF) || (u >= 0xFE70 && u <= 0xFEFF))
+            return true;
+    return false;
+}
+
+std::string NextFreeGSAliasAmong(std::set<std::string> used, const std::vector<std::string>& ownAliases,
+                                 int32_t start) {
+    // Without imported names the number asked for is free by construction.
+    if (used.empty()) return "GS" + IntToStr(start);
+    used.insert(ownAliases.begin(), ownAliases.end());
+    for (int64_t n = start;; ++n) {
+        std::string alias = "GS" + IntToStr(n);
+        if (!used.count(alias)) return alias;
+    }
+}
+
+bool TRuzuvAduDoc::ContentBalanced() const {
+    const std::string* text = PageText(CurrentPagePtr());
+    if (!text || text->empty()) return true;
+    return CountContentOp(*text, 'q') == CountContentOp(*text, 'Q');
+}
+
+bool TRuzuvAduDoc::PageHasFontResourcesH(int32_t page) const {
+    const std::string* text = PageText(GetPagePtr(page));
+    return text && text->find(" Tf") != std::string::npos;
+}
+
+int32_t TRuzuvAduDoc::IsEmptyPageH() const {
+    const std::string* text = PageText(CurrentPagePtr());
+    return !text || text->empty() ? 1 : 0;
+}
+
+int32_t TRuzuvAduDoc::IsColorPageH(bool countGray) const {
+    const TRuzuvAduPage* surface = CurrentSurface();
+    if (!surface) return -1;
+    const std::string* text = PageText(surface);
+    return text && ContentSetsColor(*text, countGray) ? 1 : 0;
+}
+
+int32_t TRuzuvAduDoc::IsBidiTextH(const char16_t* text) {
+    if (!text) return -1;
+    return HasBidiUnit(std::u16string_view(text)) ? 1 : -1;
+}
+
+std::set<std::string> TRuzuvAduDoc::ImportedResNames(const char*) const {
+    // Pages and templates cannot be imported yet, so no imported resource
+    // dictionary exists whose names could collide with ours.
+    return {};
+}
+
+std::string TRuzuvAduDoc::NextFreeGSAlias(int32_t start) const {
+    std::vector<std::string> own;
+    for (const ExtGStateEntry& e : content.graphics.extGStates) own.push_back(e.alias);
+    return NextFreeGSAliasAmong(ImportedResNames("ExtGState"), own, start);
 }
 
 }  // namespace zorva

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <set>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -520,6 +521,38 @@ public:
     // (end of layers, attachments, threads and document parts)
 
     // Content queries and document operations
+    // Answers about the current page's content (see content_query.h).
+    bool ContentBalanced() const;
+    bool PageHasFontResourcesH(int32_t page) const;
+    // 1 empty (or no current page), 0 not.
+    int32_t IsEmptyPageH() const;
+    // 1 a colour operator sets a chromatic colour, 0 none, -1 no surface.
+    int32_t IsColorPageH(bool countGray) const;
+    // 1 when a unit is a right-to-left letter, -1 when none is or text is null.
+    static int32_t IsBidiTextH(const char16_t* text);
+    // Resource names of one category that imported pages and templates use.
+    std::set<std::string> ImportedResNames(const char* category) const;
+    // Union of what the current surface paints, in its own space; false
+    // (and zeros) when nothing paints or there is no surface.
+    bool ComputeContentBBoxH(uint32_t flags, double& x1, double& y1, double& x2, double& y2);
+    // A continued line of 8-bit text, or UTF-16 after the bytes FE FF.
+    bool AddContinueTextH(std::string_view text);
+    // Off-screen canvas of the viewer service; 0 / false without one.
+    int64_t CreateCanvasDCH(int32_t width, int32_t height);
+    bool CaptureCanvasToPage(bool newPage, double dpi);
+    // Resource maintenance.
+    bool OptimizeDoc(int32_t flags);
+    int32_t CheckAndRepairFonts();
+    int32_t RenameSpotColorH(const std::string& oldName, const std::string& newName);
+    bool SetCapturedPageOptionalH(int32_t templatePos, int32_t group);
+    bool SetCapturedPageTransparencyGroupH(int32_t templatePos, int32_t colorSpace, int32_t isolated,
+                                           int32_t knockout);
+    // Display formats of form fields and the number formats of measures.
+    bool SetNumberFormatH(uint32_t field, int32_t grouping, uint32_t decimals, int32_t negative,
+                          const char* currency, bool prepend);
+    bool SetDateTimeFormatH(uint32_t field, int32_t dateKind);
+    bool GetMeasureNumFmtH(int32_t page, int32_t index, int32_t array, int32_t element, std::string& label,
+                           double& factor) const;
     // (end of content queries and document operations)
 
     // Document identifiers, catalog entries, styles and environment

@@ -25,6 +25,7 @@
 #include "document/styles_custom_data.h"
 #include "document/doc_identity.h"
 #include "document/environment_settings.h"
+#include "document/content_ops_tables.h"
 #include "zorva/pdf.h"
 #include "text/font_table.h"
 #include "text/glyph_fallback.h"
@@ -283,6 +284,7 @@ struct DocContent {
     // (end of layer and attachment tables)
 
     // Content queries and document operations tables.
+    ContentOpTables contentOps;
     // (end of content tables)
 
     // Document identifiers, catalog entries, styles and environment tables.

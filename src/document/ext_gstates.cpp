@@ -41,8 +41,6 @@ bool SetFunction(TRuzuvAduDoc& doc, int32_t handle, const std::vector<uint8_t>& 
 
 }  // namespace
 
-std::string TRuzuvAduDoc::NextFreeGSAlias(int32_t start) const { return "GS" + IntToStr(start); }
-
 int32_t TRuzuvAduDoc::FindGSByHandle(int32_t handle) const {
     const auto& list = content.graphics.extGStates;
     for (size_t i = 0; i < list.size(); ++i)

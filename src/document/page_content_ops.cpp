@@ -114,4 +114,20 @@ const uint16_t* TRuzuvAduDoc::GetPageMetricsToStringW(int32_t page) {
     return reinterpret_cast<const uint16_t*>(wide.c_str());
 }
 
+int64_t TRuzuvAduDoc::CreateCanvasDCH(int32_t, int32_t) {
+    // The earlier canvas is let go first. The viewer service of this system
+    // makes no off-screen canvases, so creating one always fails.
+    viewerCanvasDevice = 0;
+    viewerCanvasBitmap = 0;
+    content.contentOps.canvasWidth = 0;
+    content.contentOps.canvasHeight = 0;
+    return 0;
+}
+
+bool TRuzuvAduDoc::CaptureCanvasToPage(bool, double) {
+    if (viewerCanvasBitmap == 0 || !content.open) return false;
+    // Without a viewer service there are no bitmap bytes to place.
+    return false;
+}
+
 }  // namespace zorva

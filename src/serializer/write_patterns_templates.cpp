@@ -145,6 +145,9 @@ void DocSerializer::WriteTemplates() {
             s->Put("Group", group);
         }
         if (t.watermark) s->Put("PieceInfo", WatermarkInfo());
+        const auto& groups = doc_.content.optionalContent.groups;
+        if (t.optionalContent >= 1 && static_cast<size_t>(t.optionalContent) <= groups.size())
+            s->Put("OC", PdfRef(groups[static_cast<size_t>(t.optionalContent - 1)].objNum, 0));
         WriteStream(templateNums_[i], s, CanvasText(t.canvas), true);
     }
 }

@@ -1,0 +1,164 @@
+// Document operations: content and page questions, file and object
+// questions, resource maintenance, the content bounding box and the
+// off-screen canvas, and maintenance exports that only check the handle.
+
+#include "capi/export_frame.h"
+#include "document/page.h"
+#include "zorva/pdf.h"
+
+using namespace zorva;
+
+namespace {
+
+constexpr int32_t kOptimizeRecordSize = 88;
+
+// Exports that change nothing and answer `answer` for a document handle.
+int32_t DocHandleOnly(void* pdf, int32_t answer, int32_t failure) {
+    return WithDoc(pdf, failure, [&](TRuzuvAduDoc&) { return answer; });
+}
+
+}  // namespace
+
+ZORVA_API int32_t pdfContentStreamCount(void* pdf) {
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return doc.ContentStreamCountH(); });
+}
+
+ZORVA_API int32_t pdfContentStreamSafe(void* pdf) {
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return ApiBool1(doc.ContentBalanced()); });
+}
+
+ZORVA_API int32_t pdfIsEmptyPage(void* pdf) {
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return doc.IsEmptyPageH(); });
+}
+
+ZORVA_API int32_t pdfIsColorPage(void* pdf, int32_t grayIsColor) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return doc.IsColorPageH(grayIsColor != 0); });
+}
+
+ZORVA_API int32_t pdfPageHasFontResources(void* pdf, int32_t pageNum) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool1(doc.PageHasFontResourcesH(pageNum)); });
+}
+
+ZORVA_API int32_t pdfIsLinearized(void* pdf) {
+    return WithDoc(pdf, -1, [](TRuzuvAduDoc& doc) { return ApiBool1(doc.IsLinearizedH()); });
+}
+
+ZORVA_API uint32_t pdfGetDocumentFileSize(void* pdf) {
+    return WithDoc(pdf, uint32_t{0}, [](TRuzuvAduDoc& doc) { return doc.GetDocFileSize(); });
+}
+
+ZORVA_API uint32_t pdfGetDocumentID(void* pdf, int32_t part) {
+    return WithDoc(pdf, uint32_t{0}, [&](TRuzuvAduDoc& doc) { return doc.GetDocumentID(part); });
+}
+
+// No import file can be opened yet, so there is never a cross-reference
+// table to count.
+ZORVA_API int32_t pdfGetObjectCount(void* pdf) { return DocHandleOnly(pdf, 0, 0); }
+
+ZORVA_API int32_t pdfGetMaxObjectNumber(void* pdf) { return DocHandleOnly(pdf, 0, 0); }
+
+ZORVA_API int32_t pdfGetObjectDecodeError(void* pdf, int32_t objNum) {
+    return WithDoc(pdf, -1, [&](TRuzuvAduDoc& doc) {
+        std::string scratch;
+        return doc.GetObjectAsString(objNum, scratch) ? 0 : 1;
+    });
+}
+
+ZORVA_API int32_t pdfCheckAndRepairFonts(void* pdf) {
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return doc.CheckAndRepairFonts(); });
+}
+
+ZORVA_API void pdfDeletePageLabels(void* pdf) {
+    WithDocVoid(pdf, [](TRuzuvAduDoc& doc) { doc.content.navigation.labels.ranges.clear(); });
+}
+
+ZORVA_API int32_t pdfRenameSpotColor(void* pdf, const char* colorant, const char* newName) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return doc.RenameSpotColorH(BytesFromHost(colorant), BytesFromHost(newName));
+    });
+}
+
+ZORVA_API int32_t pdfSetCapturedPageOptional(void* pdf, int32_t tmpl, int32_t ocg) {
+    return WithDoc(pdf, 0,
+                   [&](TRuzuvAduDoc& doc) { return ApiBool1(doc.SetCapturedPageOptionalH(tmpl, ocg)); });
+}
+
+ZORVA_API int32_t pdfSetCapturedPageTransparencyGroup(void* pdf, int32_t tmpl, int32_t colorSpace,
+                                                      int32_t isolated, int32_t knockout) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool1(doc.SetCapturedPageTransparencyGroupH(tmpl, colorSpace, isolated, knockout));
+    });
+}
+
+// A handle is valid when it lies in 1 .. the number of form fields; no
+// field can be made yet, so none is.
+ZORVA_API int32_t pdfSetActiveSigField(void* pdf, uint32_t field) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc&) {
+        constexpr int32_t kFieldCount = 0;
+        const auto handle = static_cast<int32_t>(field);
+        return ApiBool(handle >= 1 && handle <= kFieldCount);
+    });
+}
+
+ZORVA_API int32_t pdfCombineContentStreams(void* pdf) { return DocHandleOnly(pdf, 1, 0); }
+
+ZORVA_API int32_t pdfBalancePageTree(void* pdf) { return DocHandleOnly(pdf, 1, 0); }
+
+ZORVA_API int32_t pdfRemoveUsageRights(void* pdf) { return DocHandleOnly(pdf, 1, 0); }
+
+ZORVA_API int32_t pdfRemoveSharedContentStreams(void* pdf) { return DocHandleOnly(pdf, 1, 0); }
+
+ZORVA_API int32_t pdfCheckCollection(void* pdf) { return DocHandleOnly(pdf, -1, 0); }
+
+ZORVA_API int32_t pdfCheckObjects(void* pdf) { return DocHandleOnly(pdf, 0, -1); }
+
+ZORVA_API int32_t pdfCheckPageAnnots(void* pdf) { return DocHandleOnly(pdf, 0, -1); }
+
+ZORVA_API int32_t pdfSelectContentStream(void* pdf, int32_t index) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc&) { return ApiBool1(index == 0); });
+}
+
+ZORVA_API int32_t pdfMoveContentStream(void* pdf, int32_t fromIndex, int32_t toIndex) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc&) { return ApiBool1(fromIndex == toIndex && fromIndex >= 0); });
+}
+
+ZORVA_API int32_t pdfNormalizePage(void* pdf, int32_t pageNum) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool1(doc.GetPagePtr(pageNum) != nullptr); });
+}
+
+ZORVA_API int32_t pdfComputeBBox(void* pdf, double* bbox, uint32_t flags) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!bbox) return 0;
+        return ApiBool1(doc.ComputeContentBBoxH(flags, bbox[0], bbox[1], bbox[2], bbox[3]));
+    });
+}
+
+ZORVA_API int32_t pdfOptimize(void* pdf, uint32_t flags, const int32_t* params) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (params && params[0] != kOptimizeRecordSize) {
+            doc.RaiseErrorSimple(308, 0x04000000,
+                                 "Optimize: Structure size must be set to sizeof(StructureName)!");
+            return 0;
+        }
+        return ApiBool(doc.OptimizeDoc(static_cast<int32_t>(flags)));
+    });
+}
+
+ZORVA_API int64_t pdfGetCanvasDC(void* pdf, int32_t width, int32_t height) {
+    return WithDoc(pdf, int64_t{0}, [&](TRuzuvAduDoc& doc) { return doc.CreateCanvasDCH(width, height); });
+}
+
+ZORVA_API int32_t pdfGetCanvasDCEx(void* pdf, int32_t width, int32_t height) {
+    return WithDoc(pdf, 0,
+                   [&](TRuzuvAduDoc& doc) { return ApiBool1(doc.CreateCanvasDCH(width, height) != 0); });
+}
+
+ZORVA_API int32_t pdfLoadFromCanvasDC(void* pdf, double resolution) {
+    return WithDoc(pdf, 0,
+                   [&](TRuzuvAduDoc& doc) { return ApiBool1(doc.CaptureCanvasToPage(false, resolution)); });
+}
+
+ZORVA_API int32_t pdfNewPageFromCanvasDC(void* pdf, double resolution) {
+    return WithDoc(pdf, 0,
+                   [&](TRuzuvAduDoc& doc) { return ApiBool1(doc.CaptureCanvasToPage(true, resolution)); });
+}

@@ -1,0 +1,47 @@
+// Display formats of form fields and the number formats of measures.
+
+#include <cstddef>
+#include <cstring>
+
+#include "capi/export_frame.h"
+#include "document/viewports.h"
+#include "foundation/unicode_text.h"
+#include "zorva/pdf.h"
+
+using namespace zorva;
+
+static_assert(sizeof(TNumberFormatInfo) == 104 && offsetof(TNumberFormatInfo, convFactor) == 4 &&
+              offsetof(TNumberFormatInfo, label) == 88 && offsetof(TNumberFormatInfo, labelW) == 96);
+
+ZORVA_API int32_t pdfSetNumberFormat(void* pdf, int32_t field, int32_t sepStyle, int32_t decimals,
+                                     int32_t negStyle, const char* currency, int32_t prepend) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool(doc.SetNumberFormatH(static_cast<uint32_t>(field), sepStyle,
+                                            static_cast<uint32_t>(decimals), negStyle, currency,
+                                            prepend != 0));
+    });
+}
+
+ZORVA_API int32_t pdfSetDateTimeFormat(void* pdf, int32_t field, int32_t dateKind) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool(doc.SetDateTimeFormatH(static_cast<uint32_t>(field), dateKind));
+    });
+}
+
+ZORVA_API int32_t pdfGetNumberFormatObj(void* numFmt, TNumberFormatInfo* info) {
+    return WithObject<MeasureObjDescriptor>(numFmt, 0, [&](MeasureObjDescriptor& d) {
+        if (!info || !d.doc || d.kind != kNumberFormatDescriptor) return 0;
+        std::memset(info, 0, sizeof *info);
+        info->structSize = sizeof(TNumberFormatInfo);
+        std::string label;
+        double factor = 1;
+        if (!d.doc->GetMeasureNumFmtH(d.page, d.index, d.array, d.element, label, factor)) return 0;
+        ContentOpTables& buffers = d.doc->content.contentOps;
+        buffers.numberFormatLabel = std::move(label);
+        buffers.numberFormatLabelW = u16_from_bytes(buffers.numberFormatLabel);
+        info->convFactor = static_cast<float>(factor);
+        info->label = buffers.numberFormatLabel.c_str();
+        info->labelW = reinterpret_cast<const uint16_t*>(buffers.numberFormatLabelW.c_str());
+        return -1;
+    });
+}

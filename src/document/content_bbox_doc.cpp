@@ -1,0 +1,115 @@
+// The bounding box of the current surface: the content interpreter fed with
+// the document's own fonts, colour spaces, templates and shadings.
+//
+// Images cannot be placed yet, so every XObject that is not a template
+// counts with its whole placed unit square and the flags that trim images
+// to their painted pixels have no effect.
+
+#include <algorithm>
+
+#include "document/content_bbox.h"
+#include "document/doc.h"
+#include "document/page.h"
+#include "foundation/content_writer.h"
+
+namespace zorva {
+
+namespace {
+
+class DocResources : public BBoxResources {
+public:
+    explicit DocResources(TRuzuvAduDoc& doc) : doc_(doc) {}
+
+    int32_t ColorSpaceKind(std::string_view name) const override {
+        for (const ColorSpaceEntry& e : doc_.content.colorSpaces.entries) {
+            if (e.alias != name) continue;
+            if (e.kind != kCsICCBased) return -1;
+            return e.components == 1 ? 0 : e.components == 3 ? 1 : e.components == 4 ? 2 : -1;
+        }
+        return -1;
+    }
+
+    bool TextWidth(std::string_view font, std::string_view bytes, double size, double charSpacing,
+                   double wordSpacing, double& width) const override {
+        const auto& fonts = doc_.content.fontTables.fonts;
+        const auto it =
+            std::find_if(fonts.begin(), fonts.end(), [&](const FontEntry& e) { return e.alias == font; });
+        if (it == fonts.end()) return false;
+        // Measure with the document's own routine as if that font were
+        // active with the stream's text state, then put the state back.
+        DocContent& c = doc_.content;
+        DrawingState& d = doc_.drawing;
+        const int savedFont = c.currentFont;
+        const double savedSize = c.fontSize, savedCs = d.charSpacing, savedWs = d.wordSpacing;
+        c.currentFont = static_cast<int>(it - fonts.begin());
+        c.fontSize = size;
+        d.charSpacing = charSpacing;
+        d.wordSpacing = wordSpacing;
+        width = doc_.GetTextWidthStr(bytes);
+        c.currentFont = savedFont;
+        c.fontSize = savedSize;
+        d.charSpacing = savedCs;
+        d.wordSpacing = savedWs;
+        return true;
+    }
+
+    bool FindTemplate(std::string_view name, Template& out) const override {
+        for (const TemplateEntry& t : doc_.content.graphics.templates) {
+            if (t.deleted || t.alias != name) continue;
+            out.bbox = t.bbox;
+            out.matrix = t.hasMatrix ? t.matrix : kBBoxIdentity;
+            out.canvas = t.canvas;
+            out.content = {};
+            if (t.canvas && t.canvas->Content()) out.content = t.canvas->Content()->Buffer();
+            return true;
+        }
+        return false;
+    }
+
+    bool FindShading(std::string_view name, int32_t& type, std::vector<double>& coords) const override {
+        for (const ShadingEntry& s : doc_.content.graphics.shadings) {
+            if (s.alias != name) continue;
+            type = s.type;
+            coords = s.coords;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    TRuzuvAduDoc& doc_;
+};
+
+// The surface's visible area: its media box cut by its crop box.
+BBoxRect InitialClip(const TRuzuvAduPage& s) {
+    BBoxRect clip{0, 0, s.width, s.height};
+    if (s.boxOffset)
+        clip = {s.sourceMediaBox[0], s.sourceMediaBox[1], s.sourceMediaBox[2], s.sourceMediaBox[3]};
+    if (s.HasBox(kCropBox)) {
+        const auto& crop = s.boxes[kCropBox];
+        clip = {std::max(clip.x1, crop[0]), std::max(clip.y1, crop[1]), std::min(clip.x2, crop[2]),
+                std::min(clip.y2, crop[3])};
+    }
+    return clip;
+}
+
+}  // namespace
+
+bool TRuzuvAduDoc::ComputeContentBBoxH(uint32_t, double& x1, double& y1, double& x2, double& y2) {
+    x1 = y1 = x2 = y2 = 0;
+    TRuzuvAduPage* surface = CurrentSurface();
+    if (!surface || !surface->Content() || surface->Content()->Buffer().empty()) return false;
+    // The writer's buffer stays untouched while it is read: measuring draws nothing.
+    const std::string& bytes = surface->Content()->Buffer();
+    BBoxResult result;
+    DocResources resources(*this);
+    ScanContentBBox(bytes, resources, InitialClip(*surface), surface->editMark, result);
+    if (!result.found) return false;
+    x1 = result.box.x1;
+    y1 = result.box.y1;
+    x2 = result.box.x2;
+    y2 = result.box.y2;
+    return true;
+}
+
+}  // namespace zorva

@@ -1,0 +1,51 @@
+// Display formats of form fields and the number formats of measures.
+//
+// Form fields cannot be made yet, so no field handle resolves to a field
+// dictionary and the field formats fail until they can; the scripts they
+// would write are built in field_formats.cpp.
+
+#include "document/doc.h"
+#include "document/field_formats.h"
+
+namespace zorva {
+
+namespace {
+
+IPtr<IPdfDict> FieldDict(const TRuzuvAduDoc&, uint32_t) { return {}; }
+
+}  // namespace
+
+bool TRuzuvAduDoc::SetNumberFormatH(uint32_t field, int32_t grouping, uint32_t decimals, int32_t negative,
+                                    const char* currency, bool prepend) {
+    IPtr<IPdfDict> dict = FieldDict(*this, field);
+    if (!dict) return false;
+    SetFieldFormatActions(
+        *dict, NumberFormatScripts(grouping, decimals, negative, currency ? currency : "", prepend));
+    return true;
+}
+
+bool TRuzuvAduDoc::SetDateTimeFormatH(uint32_t field, int32_t dateKind) {
+    IPtr<IPdfDict> dict = FieldDict(*this, field);
+    if (!dict) return false;
+    SetFieldFormatActions(*dict, DateFormatScripts(dateKind));
+    return true;
+}
+
+bool TRuzuvAduDoc::GetMeasureNumFmtH(int32_t page, int32_t index, int32_t array, int32_t element,
+                                     std::string& label, double& factor) const {
+    label.clear();
+    factor = 1;
+    const IPtr<IPdfDict> measure = ResolveMeasureDict(page, index);
+    if (!measure) return false;
+    const char* key = array == 1 ? "D" : array == 2 ? "A" : "X";
+    const IPtr<IPdfArray> formats = DynamicIPtrCast<IPdfArray>(measure->Get(key));
+    if (!formats || element < 0 || element >= formats->Count()) return false;
+    const IPtr<IPdfObj> item = formats->Items(element);
+    if (!item || item->Kind() != PdfObjKind::Dict) return false;
+    const IPtr<IPdfDict> format = DynamicIPtrCast<IPdfDict>(item);
+    label = PdfGetStr(format->Get("U"));
+    factor = PdfGetReal(format->Get("C"), 1);
+    return true;
+}
+
+}  // namespace zorva

@@ -1,0 +1,130 @@
+// Tidying the document's resource tables after content has been made:
+// unused fonts, dangling font references, spot colorant names and the
+// attributes of captured templates.
+//
+// Images cannot be placed yet, so there is no image table to tidy.
+
+#include <set>
+#include <unordered_map>
+
+#include "document/doc.h"
+#include "document/page.h"
+
+namespace zorva {
+
+namespace {
+
+void AddAliases(std::set<std::string>& set, const std::vector<std::string>& aliases) {
+    set.insert(aliases.begin(), aliases.end());
+}
+
+// Font aliases some page, authored template or pattern cell uses.
+std::set<std::string> UsedFontAliases(const TRuzuvAduDoc& doc) {
+    std::set<std::string> used;
+    for (const auto& page : doc.content.pages)
+        if (page) AddAliases(used, page->fontAliases);
+    for (const TemplateEntry& t : doc.content.graphics.templates)
+        if (t.authored && t.canvas) AddAliases(used, t.canvas->fontAliases);
+    for (const PatternEntry& p : doc.content.graphics.patterns)
+        if (p.captured && p.canvas) AddAliases(used, p.canvas->fontAliases);
+    return used;
+}
+
+uint64_t OverrideKey(int32_t index, uint32_t code) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(index)) << 32) | code;
+}
+
+// Entries that stay move down; whatever refers to an entry by its table
+// position follows it, and what referred to a removed entry is dropped.
+void RemapFontPositions(FontTables& tables, int& currentFont, const std::vector<int32_t>& newIndex) {
+    const auto mapped = [&](int64_t old) -> int32_t {
+        return old >= 0 && static_cast<size_t>(old) < newIndex.size() ? newIndex[static_cast<size_t>(old)]
+                                                                      : -1;
+    };
+    currentFont = mapped(currentFont);
+    std::unordered_map<uint64_t, int32_t> overrides;
+    for (const auto& [key, width] : tables.charWidthOverrides) {
+        const int32_t index = mapped(static_cast<int64_t>(key >> 32));
+        if (index >= 0) overrides[OverrideKey(index, static_cast<uint32_t>(key & 0xFFFFFFFFu))] = width;
+    }
+    tables.charWidthOverrides = std::move(overrides);
+}
+
+}  // namespace
+
+bool TRuzuvAduDoc::OptimizeDoc(int32_t) {
+    const std::set<std::string> used = UsedFontAliases(*this);
+    FontTables& tables = content.fontTables;
+    std::vector<FontEntry> kept;
+    std::vector<int32_t> newIndex(tables.fonts.size(), -1);
+    for (size_t i = 0; i < tables.fonts.size(); ++i) {
+        if (!used.count(tables.fonts[i].alias)) continue;
+        newIndex[i] = static_cast<int32_t>(kept.size());
+        kept.push_back(std::move(tables.fonts[i]));
+    }
+    tables.fonts = std::move(kept);
+    RemapFontPositions(tables, content.currentFont, newIndex);
+    return true;
+}
+
+int32_t TRuzuvAduDoc::CheckAndRepairFonts() {
+    FontTables& tables = content.fontTables;
+    for (FontEntry& e : tables.fonts) {
+        if (e.name.empty()) e.name = "Helvetica";
+        if (e.isTrueType) {
+            const bool sound = e.ttIndex >= 0 && static_cast<size_t>(e.ttIndex) < tables.ttFonts.size() &&
+                               tables.ttFonts[static_cast<size_t>(e.ttIndex)].loaded;
+            if (!sound) {
+                e.isTrueType = false;
+                e.ttIndex = -1;
+                e.type1Index = -1;
+                e.isCID = false;
+                e.cidIndex = -1;
+            }
+        } else if (e.type1Index >= 0 && static_cast<size_t>(e.type1Index) >= tables.type1Fonts.size()) {
+            e.type1Index = -1;
+        }
+    }
+    return static_cast<int32_t>(tables.fonts.size());
+}
+
+int32_t TRuzuvAduDoc::RenameSpotColorH(const std::string& oldName, const std::string& newName) {
+    if (oldName.empty() || newName.empty()) return 0;
+    int32_t replaced = 0;
+    const auto rename = [&](std::string& name) {
+        if (name != oldName) return;
+        name = newName;
+        ++replaced;
+    };
+    for (ColorSpaceEntry& e : content.colorSpaces.entries) {
+        if (e.removed) continue;
+        if (e.kind == kCsSeparation) rename(e.separationName);
+        for (std::string& name : e.colorants) rename(name);
+        for (std::string& name : e.attrNames) rename(name);
+    }
+    return replaced;
+}
+
+bool TRuzuvAduDoc::SetCapturedPageOptionalH(int32_t templatePos, int32_t group) {
+    auto& templates = content.graphics.templates;
+    const auto groups = content.optionalContent.groups.size();
+    if (templatePos < 1 || group < 1 || static_cast<size_t>(templatePos) > templates.size() ||
+        static_cast<size_t>(group) > groups)
+        return false;
+    templates[static_cast<size_t>(templatePos - 1)].optionalContent = group;
+    return true;
+}
+
+bool TRuzuvAduDoc::SetCapturedPageTransparencyGroupH(int32_t templatePos, int32_t colorSpace,
+                                                     int32_t isolated, int32_t knockout) {
+    auto& templates = content.graphics.templates;
+    if (templatePos < 1 || static_cast<size_t>(templatePos) > templates.size()) return false;
+    TemplateEntry& t = templates[static_cast<size_t>(templatePos - 1)];
+    t.group = true;
+    t.groupColorSpace = colorSpace;
+    t.isolated = isolated != 0;
+    t.knockout = knockout != 0;
+    return true;
+}
+
+}  // namespace zorva
