@@ -4,6 +4,8 @@
 # example program outside the source tree and running it against the
 # installed library only.
 set -euo pipefail
+# Filters below read their whole input: an early exit (grep -q) would kill the
+# producer with SIGPIPE, which pipefail reports as a failure under load.
 build=$1
 source=$2
 work=$(mktemp -d)
@@ -34,7 +36,7 @@ actual=$( (find "$prefix" -type f; find "$prefix" -type l) | rel)
 $(diff <(echo "$expected") <(echo "$actual"))"
 
 # A versioned soname, and only the export families visible.
-readelf -d "$libdir/libzorva.so.$version" | grep -q "SONAME.*\[libzorva.so.$major\]" || fail "no versioned soname"
+readelf -d "$libdir/libzorva.so.$version" | grep "SONAME.*\[libzorva.so.$major\]" >/dev/null || fail "no versioned soname"
 "$source/tests/check_exports.sh" "$libdir/libzorva.so.$version" >/dev/null || fail "installed exports"
 
 run_host() {  # binary, folder: runs it there, prints its output
@@ -46,8 +48,8 @@ run_host() {  # binary, folder: runs it there, prints its output
 mkdir -p "$work/pc"
 export PKG_CONFIG_PATH=$libdir/pkgconfig
 cc -o "$work/pc/hello" "$source/examples/hello.c" $(pkg-config --cflags --libs zorva) -Wl,-rpath,"$libdir"
-objdump -p "$work/pc/hello" | grep -q "NEEDED.*libzorva.so.$major" || fail "host does not need the soname"
-ldd "$work/pc/hello" | grep -q "$libdir/libzorva.so.$major" || fail "host does not load the installed library"
+objdump -p "$work/pc/hello" | grep "NEEDED.*libzorva.so.$major" >/dev/null || fail "host does not need the soname"
+ldd "$work/pc/hello" | grep "$libdir/libzorva.so.$major" >/dev/null || fail "host does not load the installed library"
 out_pc=$(run_host "$work/pc/hello" "$work/pc/run")
 
 # 2. CMake package
@@ -61,7 +63,7 @@ target_link_libraries(hello PRIVATE zorva::zorva)
 CM
 cmake -S "$work/cm" -B "$work/cm/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$work/cm/build" >/dev/null
-ldd "$work/cm/build/hello" | grep -q "$libdir/libzorva.so.$major" || fail "CMake host does not load the installed library"
+ldd "$work/cm/build/hello" | grep "$libdir/libzorva.so.$major" >/dev/null || fail "CMake host does not load the installed library"
 out_cm=$(run_host "$work/cm/build/hello" "$work/cm/run")
 
 # Both hosts behave as the example built in the tree.
