@@ -353,6 +353,19 @@ static void add_japanese_line(void* pdf) {
     pdfEndPage(pdf);
 }
 
+/* A line of Arabic flowed right to left in a font with contextual forms;
+   left out when the font is not installed. */
+static void add_arabic_line(void* pdf) {
+    static const uint16_t text[] = {0x0627, 0x0644, 0x0633, 0x0644, 0x0627, 0x0645, ' ', 0x0639, 0x0644,
+                                    0x064A, 0x0643, 0x0645, 0};
+    if (!pdfEditPage(pdf, pdfGetPageCount(pdf))) return;
+    if (pdfLoadFontExA(pdf, "/usr/share/fonts/truetype/noto/NotoNaskhArabic-Regular.ttf", 20) > 0) {
+        pdfSetBidiMode(pdf, 2);
+        pdfWriteFTextExW(pdf, 0, text, 72, 560, 451, 40);
+    }
+    pdfEndPage(pdf);
+}
+
 int main(void) {
     const char* path = "hello.pdf";
     void* pdf = pdfNewPDF();
@@ -385,6 +398,7 @@ int main(void) {
     add_font_file_page(pdf);
     add_turned_page(pdf);
     add_japanese_line(pdf);
+    add_arabic_line(pdf);
 
     int ok = pdfCloseFile(pdf) != 0;
     if (ok) printf("wrote %s with %d pages\n", path, (int)pdfGetPageCount(pdf));

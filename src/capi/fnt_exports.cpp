@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 #include "fonts/font_pub.h"
+#include "fonts/glyf_outline.h"
 #include "zorva/fnt.h"
 
 using namespace zorva;
@@ -181,22 +183,44 @@ ZORVA_API int32_t fntTranslateString2(const ZorvaFntPub* font, const uint8_t* te
     return length;
 }
 
-ZORVA_API int32_t fntGlyfOutline(const void* program, uint32_t length, int32_t, int32_t, int32_t, float*,
-                                 float*, int32_t*, int32_t* pointCount, int32_t* contourCount,
-                                 int32_t* unitsPerEm, int32_t* advance, int32_t* xMin, int32_t* yMin,
-                                 int32_t* xMax, int32_t* yMax) {
+ZORVA_API int32_t fntGlyfOutline(const void* program, uint32_t length, int32_t glyph, int32_t maxPoints,
+                                 int32_t maxContours, float* xs, float* ys, int32_t* contourEnds,
+                                 int32_t* pointCount, int32_t* contourCount, int32_t* unitsPerEm,
+                                 int32_t* advance, int32_t* xMin, int32_t* yMin, int32_t* xMax,
+                                 int32_t* yMax) try {
     if (!pointCount || !contourCount || !unitsPerEm || !advance || !xMin || !yMin || !xMax || !yMax) return 0;
     *pointCount = *contourCount = *advance = *xMin = *yMin = *xMax = *yMax = 0;
     *unitsPerEm = 1000;
     if (!program || length == 0) return 0;
-    // Reading glyf outlines belongs to the TrueType outline reader, which
-    // this build does not have: every glyph counts as unreadable.
+    const std::string bytes(static_cast<const char*>(program), length);
+    zorva::GlyfOutlineResult outline;
+    if (!zorva::GlyfOutline(bytes, glyph, outline)) return 0;
+    *unitsPerEm = outline.unitsPerEm;
+    *advance = outline.advance;
+    *xMin = outline.xMin, *yMin = outline.yMin, *xMax = outline.xMax, *yMax = outline.yMax;
+    int32_t points = 0, contours = 0;
+    for (const zorva::GlyfContour& contour : outline.contours) {
+        if (contours >= maxContours) break;
+        for (const zorva::GlyfPointF& p : contour) {
+            if (points >= maxPoints) break;
+            if (xs) xs[points] = p.x;
+            if (ys) ys[points] = p.y;
+            ++points;
+        }
+        if (contourEnds) contourEnds[contours] = points - 1;
+        ++contours;
+    }
+    *pointCount = points;
+    *contourCount = contours;
+    return -1;
+} catch (...) {
     return 0;
 }
 
-ZORVA_API int32_t fntCmapGID(const void* program, uint32_t length, uint32_t code) {
+ZORVA_API int32_t fntCmapGID(const void* program, uint32_t length, uint32_t code) try {
     if (!program || length == 0 || code > 0xFFFF) return 0;
-    // The character-map lookup over raw program bytes belongs to the
-    // TrueType outline reader, which this build does not have.
+    const std::string bytes(static_cast<const char*>(program), length);
+    return zorva::CmapUnicodeToGID(bytes, static_cast<uint16_t>(code));
+} catch (...) {
     return 0;
 }

@@ -281,3 +281,35 @@ TEST(FontProgramQueries, RequiredOutputsAndEmptyPrograms) {
     EXPECT_EQ(fntCmapGID(nullptr, 10, 65), 0);
     EXPECT_EQ(fntCmapGID("abc", 3, 0x10000), 0);
 }
+
+// Outlines and lookups of a real program through the exports; the glyph id
+// is FreeType's.
+TEST(FontProgramQueries, OutlineAndLookupOfARealProgram) {
+    const std::string program =
+        testsupport::ReadFile("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf");
+    if (program.empty()) GTEST_SKIP() << "Liberation Sans missing";
+    testsupport::FtFace face(program);
+    ASSERT_TRUE(face);
+    const int32_t gid = fntCmapGID(program.data(), static_cast<uint32_t>(program.size()), 'O');
+    EXPECT_EQ(gid, static_cast<int32_t>(FT_Get_Char_Index(face.get(), 'O')));
+    int32_t points = 0, contours = 0, upem = 0, advance = 0, box[4] = {};
+    std::vector<float> xs(400), ys(400);
+    std::vector<int32_t> ends(8);
+    ASSERT_EQ(fntGlyfOutline(program.data(), static_cast<uint32_t>(program.size()), gid, 400, 8, xs.data(),
+                             ys.data(), ends.data(), &points, &contours, &upem, &advance, &box[0], &box[1],
+                             &box[2], &box[3]),
+              -1);
+    EXPECT_EQ(contours, 2);  // the outer and inner ring of the O
+    EXPECT_EQ(ends[1], points - 1);
+    EXPECT_EQ(upem, 2048);
+    EXPECT_EQ(advance, face.Advance(static_cast<FT_UInt>(gid)));
+    // Ten points at most: the later contour is visited but gets none.
+    ASSERT_EQ(fntGlyfOutline(program.data(), static_cast<uint32_t>(program.size()), gid, 10, 8, xs.data(),
+                             ys.data(), ends.data(), &points, &contours, &upem, &advance, &box[0], &box[1],
+                             &box[2], &box[3]),
+              -1);
+    EXPECT_EQ(points, 10);
+    EXPECT_EQ(contours, 2);
+    EXPECT_EQ(ends[0], 9);
+    EXPECT_EQ(ends[1], 9);
+}
