@@ -78,7 +78,7 @@ int32_t TRuzuvAduDoc::SetCIDFontH(uint32_t cmapHandle, const std::string& name, 
     FontEntry entry;
     entry.alias = NextFreeFontAlias(static_cast<int32_t>(tables.fonts.size()));
     entry.name = name;
-    entry.handle = static_cast<int32_t>(tables.fonts.size()) + 1;
+    entry.handle = tables.NextHandle();
     entry.isCID = true;
     entry.embed = embed;
     entry.cidIndex = static_cast<int32_t>(tables.cidFonts.size()) - 1;

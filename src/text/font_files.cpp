@@ -155,7 +155,7 @@ int32_t TRuzuvAduDoc::LoadType1FromFileH(const std::string& path, double size) {
     FontEntry entry;
     entry.alias = NextFreeFontAlias(static_cast<int32_t>(tables.fonts.size()));
     entry.name = font->fontName;
-    entry.handle = static_cast<int32_t>(tables.fonts.size()) + 1;
+    entry.handle = tables.NextHandle();
     entry.type1Index = static_cast<int32_t>(tables.type1Fonts.size());
     if (size > 0) entry.size = size;
     tables.type1Fonts.push_back(std::move(*font));

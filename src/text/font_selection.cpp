@@ -1,5 +1,6 @@
 // Font selection: finding, creating and activating font-table entries.
 
+#include <algorithm>
 #include <set>
 
 #include "document/doc.h"
@@ -18,7 +19,7 @@ int32_t AppendFontEntry(FontTables& tables, const std::string& key, std::string 
     FontEntry entry;
     entry.alias = std::move(alias);
     entry.name = key;
-    entry.handle = static_cast<int32_t>(tables.fonts.size()) + 1;
+    entry.handle = tables.NextHandle();
     tables.fonts.push_back(std::move(entry));
     return static_cast<int32_t>(tables.fonts.size()) - 1;
 }
@@ -72,9 +73,12 @@ int32_t TRuzuvAduDoc::LoadFont(const std::string& name, int32_t style, double si
 
 int32_t TRuzuvAduDoc::ChangeFontByHandle(int32_t handle) {
     const auto& fonts = content.fontTables.fonts;
-    if (handle < 1 || !content.open || static_cast<size_t>(handle) > fonts.size()) return 0;
-    content.currentFont = handle - 1;
-    const FontEntry& entry = fonts[static_cast<size_t>(handle - 1)];
+    if (handle < 1 || !content.open) return 0;
+    // Handles follow their entries when the table is compacted.
+    const auto it = std::find_if(fonts.begin(), fonts.end(), [&](const FontEntry& e) { return e.handle == handle; });
+    if (it == fonts.end()) return 0;
+    content.currentFont = static_cast<int>(it - fonts.begin());
+    const FontEntry& entry = *it;
     if (!entry.requestedName.empty()) content.fontTables.fontName = entry.requestedName;
     return 1;
 }

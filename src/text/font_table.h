@@ -95,6 +95,13 @@ struct CIDFontEntry {
 
 struct FontTables {
     std::vector<FontEntry> fonts;
+    // Handles are never reused: after a compaction the table can be shorter
+    // than the highest handle a host still holds.
+    int32_t NextHandle() const {
+        int32_t last = static_cast<int32_t>(fonts.size());
+        for (const FontEntry& f : fonts) last = f.handle > last ? f.handle : last;
+        return last + 1;
+    }
     std::vector<Type1FontEntry> type1Fonts;
     // Every TrueType or OpenType program loaded for the document, in load
     // order; entries point into it by ttIndex.

@@ -63,7 +63,7 @@ int32_t AddLoadedProgramEntry(TRuzuvAduDoc& doc, int32_t program, const std::str
         FontEntry entry;
         entry.alias = doc.NextFreeFontAlias(static_cast<int32_t>(tables.fonts.size()));
         entry.name = key;
-        entry.handle = static_cast<int32_t>(tables.fonts.size()) + 1;
+        entry.handle = tables.NextHandle();
         entry.isTrueType = entry.embed = true;
         entry.ttIndex = program;
         entry.filePath = path;

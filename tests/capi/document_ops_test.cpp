@@ -348,6 +348,26 @@ TEST(Optimize, ARemovedActiveFontLeavesNoneActive) {
     EXPECT_EQ(pdfWriteTextA(pdf.h, "lost", 10, 30), 0);
 }
 
+// Handles stay with their fonts when the table shrinks, and are not handed
+// out again.
+TEST(Optimize, FontHandlesFollowTheirFonts) {
+    Pdf pdf;
+    pdf.Page();
+    const int32_t helvetica = pdfSetFontA(pdf.h, "Helvetica", 0, 0, 10);
+    const int32_t courier = pdfSetFontA(pdf.h, "Courier", 0, 0, 10);
+    const int32_t times = pdfSetFontA(pdf.h, "Times-Roman", 0, 0, 10);
+    pdfWriteTextA(pdf.h, "used", 10, 10);
+    ASSERT_EQ(pdfOptimize(pdf.h, 0, nullptr), -1);
+    EXPECT_EQ(pdfChangeFont(pdf.h, helvetica), 0);
+    EXPECT_EQ(pdfChangeFont(pdf.h, courier), 0);
+    ASSERT_NE(pdfChangeFont(pdf.h, times), 0);
+    EXPECT_NEAR(pdfGetTextWidthA(pdf.h, "A"), 7.22, 1e-9);  // Times-Roman's A is 722/1000 em
+    const int32_t symbol = pdfSetFontA(pdf.h, "Symbol", 0, 0, 10);
+    EXPECT_GT(symbol, times);
+    ASSERT_NE(pdfChangeFont(pdf.h, times), 0);
+    EXPECT_NEAR(pdfGetTextWidthA(pdf.h, "A"), 7.22, 1e-9);
+}
+
 TEST(Optimize, RecordSizeIsChecked) {
     Pdf pdf;
     const int32_t wrong[22] = {80};
