@@ -1,4 +1,5 @@
 #include "document/content_bbox.h"
+#include "foundation/pdf_chars.h"
 
 #include <algorithm>
 #include <charconv>
@@ -29,23 +30,7 @@ constexpr uint64_t kTemplateByteBudget = uint64_t{1} << 28;
 
 bool IsBlank(unsigned char c) { return c <= 32; }
 
-bool IsTokenEnd(unsigned char c) {
-    switch (c) {
-        case '%':
-        case '(':
-        case ')':
-        case '/':
-        case '<':
-        case '>':
-        case '[':
-        case ']':
-        case '{':
-        case '}':
-            return true;
-        default:
-            return IsBlank(c);
-    }
-}
+bool IsTokenEnd(unsigned char c) { return IsPdfDelimiter(c) || IsBlank(c); }
 
 // A closing parenthesis belongs to a name.
 bool IsNameEnd(unsigned char c) { return c != ')' && IsTokenEnd(c); }

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "document/doc.h"
+#include "foundation/strings.h"
 
 namespace zorva {
 
@@ -16,15 +17,9 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 NamedStringList* FindFileList(std::vector<NamedStringList>& lists, const std::string& name) {
     for (NamedStringList& list : lists)
-        if (EqualIgnoringAsciiCase(list.name, name)) return &list;
+        if (dstr::SameText(list.name, name)) return &list;
     return nullptr;
 }
 

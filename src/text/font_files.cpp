@@ -10,6 +10,7 @@
 #include "fonts/std14_fonts.h"
 #include "fonts/type1_program.h"
 #include "text/program_fonts.h"
+#include "foundation/strings.h"
 
 namespace zorva {
 
@@ -117,24 +118,13 @@ std::unique_ptr<Type1FontEntry> ReadType1File(const std::string& path) {
     return font;
 }
 
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool IsType1Path(const std::string& path) {
     const size_t dot = ExtensionDot(path);
     if (dot == std::string::npos) return false;
     const std::string_view ext = std::string_view(path).substr(dot);
-    return EqualIgnoringAsciiCase(ext, ".pfb") || EqualIgnoringAsciiCase(ext, ".pfa");
+    return dstr::SameText(ext, ".pfb") || dstr::SameText(ext, ".pfa");
 }
 
 int32_t FindLoadedProgram(const FontTables& tables, const std::string& fileName, std::string_view bytes) {
@@ -142,7 +132,7 @@ int32_t FindLoadedProgram(const FontTables& tables, const std::string& fileName,
         const ZorvaTTFont& program = tables.ttFonts[i];
         // Files of one name in different folders may differ: the name alone
         // does not make two programs the same.
-        if (EqualIgnoringAsciiCase(LowBytes(program.sourceName), fileName) && program.program == bytes)
+        if (dstr::SameText(LowBytes(program.sourceName), fileName) && program.program == bytes)
             return static_cast<int32_t>(i);
     }
     return -1;

@@ -5,6 +5,7 @@
 #include "document/doc.h"
 #include "fonts/host_font_search.h"
 #include "fonts/tt_font.h"
+#include "foundation/strings.h"
 
 namespace zorva {
 
@@ -30,15 +31,6 @@ const FallbackRow* RowFor(uint16_t unit) {
         for (const auto& range : row.ranges)
             if (range[1] != 0 && unit >= range[0] && unit <= range[1]) return &row;
     return nullptr;
-}
-
-bool SamePathIgnoringAsciiCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-        if (up(a[i]) != up(b[i])) return false;
-    }
-    return true;
 }
 
 // Loading a substitute must never change the font the host selected.
@@ -82,7 +74,7 @@ int32_t TRuzuvAduDoc::LoadSubstFontIdx(const std::string& path) {
     if (path.empty()) return -1;
     GlyphFallbackTables& cache = content.glyphFallback;
     for (size_t i = 0; i < cache.substFontPaths.size(); ++i)
-        if (SamePathIgnoringAsciiCase(cache.substFontPaths[i], path)) return cache.substFontIndexes[i];
+        if (dstr::SameText(cache.substFontPaths[i], path)) return cache.substFontIndexes[i];
     if (!std::ifstream(path, std::ios::binary)) return -1;
     int32_t index = -1;
     {

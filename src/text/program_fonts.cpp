@@ -6,6 +6,7 @@
 #include "document/doc.h"
 #include "fonts/host_font_search.h"
 #include "fonts/substitute_fonts.h"
+#include "foundation/strings.h"
 
 namespace zorva {
 
@@ -13,17 +14,6 @@ namespace {
 
 constexpr int32_t kErrFontFile = 0;
 constexpr int32_t kFlagsFontFile = 0x10000000;
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 std::string FileNameOf(const std::string& path) {
     const size_t slash = path.find_last_of("\\/");
@@ -102,7 +92,7 @@ ProgramFontChoice FindProgramFont(const std::vector<std::string>& searchPaths, c
         // A styled request that only found the file of the regular style is
         // drawn with synthesized strokes and slant. The regular file is the
         // one the same search gives without a style, whichever route found it.
-        if (style != 0 && EqualIgnoringCase(choice.path, FindHostFile(searchPaths, family, 0))) {
+        if (style != 0 && dstr::SameText(choice.path, FindHostFile(searchPaths, family, 0))) {
             choice.synthBold = (style & 1) != 0;
             choice.synthItalic = (style & 2) != 0;
         }
@@ -115,7 +105,7 @@ ProgramFontChoice FindProgramFont(const std::vector<std::string>& searchPaths, c
 
 int32_t ProgramIndexFor(FontTables& tables, const ProgramFontChoice& choice) {
     for (size_t i = 0; i < tables.ttFonts.size(); ++i)
-        if (EqualIgnoringCase(LowBytes(tables.ttFonts[i].sourceName), choice.fileName))
+        if (dstr::SameText(LowBytes(tables.ttFonts[i].sourceName), choice.fileName))
             return static_cast<int32_t>(i);
     const std::string bytes =
         choice.path.empty() ? EmbeddedFontBytes(choice.resourceName) : ReadWholeFile(choice.path);
