@@ -1,11 +1,12 @@
 #include "document/content_bbox.h"
-#include "foundation/pdf_chars.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
 #include <system_error>
+
+#include "foundation/pdf_chars.h"
 
 namespace zorva {
 
