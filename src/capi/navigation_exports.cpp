@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "capi/bookmark_record.h"
 #include "capi/export_frame.h"
 #include "document/named_dests.h"
 #include "foundation/unicode_text.h"
@@ -227,19 +228,7 @@ ZORVA_API int32_t pdfFindNextBookmark(void* pdf) {
 ZORVA_API int32_t pdfGetBookmark(void* pdf, int32_t handle, ZorvaBookmark* bmk) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         if (!bmk) return 0;
-        Bookmark entry;
-        const char16_t* title = nullptr;
-        uint32_t length = 0;
-        if (!doc.GetBookmarkForExport(handle, entry, &title, &length)) return 0;
-        bmk->color = entry.color;
-        bmk->destPage = static_cast<int32_t>(entry.destPage);
-        for (int i = 0; i < 4; ++i) bmk->destPos[i] = entry.destValues[i];
-        bmk->destType = entry.destType;
-        bmk->open = entry.open ? -1 : 0;
-        bmk->parent = entry.parent;
-        bmk->style = entry.style;
-        bmk->title = reinterpret_cast<const uint16_t*>(title);
-        bmk->titleLen = length;
+        if (!FillBookmarkRecord(doc, handle, *bmk)) return 0;
         bmk->unicode = -1;
         return -1;
     });

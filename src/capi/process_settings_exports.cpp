@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <string>
 
+#include "capi/bookmark_record.h"
 #include "capi/export_frame.h"
 #include "zorva/pdf.h"
 
@@ -71,19 +72,7 @@ ZORVA_API int32_t pdfSetGDIPlusOptions(void* pdf, int32_t option, int32_t value)
 ZORVA_API int32_t pdfGetBookmarkEx(void* pdf, int32_t handle, ZorvaBookmarkEx* bookmark) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         if (!bookmark) return 0;
-        Bookmark entry;
-        const char16_t* title = nullptr;
-        uint32_t length = 0;
-        if (!doc.GetBookmarkForExport(handle, entry, &title, &length)) return 0;
-        bookmark->color = entry.color;
-        bookmark->destPage = static_cast<int32_t>(entry.destPage);
-        for (size_t i = 0; i < 4; ++i) bookmark->destPos[i] = entry.destValues[i];
-        bookmark->destType = entry.destType;
-        bookmark->open = entry.open ? -1 : 0;
-        bookmark->parent = entry.parent;
-        bookmark->style = entry.style;
-        bookmark->title = reinterpret_cast<const uint16_t*>(title);
-        bookmark->titleLen = length;
+        if (!FillBookmarkRecord(doc, handle, *bookmark)) return 0;
         return -1;
     });
 }

@@ -79,14 +79,7 @@ private:
             return true;
         }
         rtl_ = Direction(start, end);
-        std::vector<Range> words;
-        for (size_t i = start; i < end;) {
-            while (i < end && chars_.units[i] == u' ') ++i;
-            if (i == end) break;
-            const size_t w = i;
-            while (i < end && chars_.units[i] != u' ') ++i;
-            words.push_back({w, i - 1});
-        }
+        const std::vector<Range> words = Words(start, end);
         if (words.empty()) return true;
         const double blank = BlankWidth(words.front().first);
         Range line = words.front();
@@ -108,6 +101,19 @@ private:
         EmitLine(line, true);
         frame_.y -= lineHeight_;
         return true;
+    }
+
+    // Maximal stretches of [start, end) without blanks.
+    std::vector<Range> Words(size_t start, size_t end) const {
+        std::vector<Range> words;
+        for (size_t i = start; i < end;) {
+            while (i < end && chars_.units[i] == u' ') ++i;
+            if (i == end) break;
+            const size_t w = i;
+            while (i < end && chars_.units[i] != u' ') ++i;
+            words.push_back({w, i - 1});
+        }
+        return words;
     }
 
     bool Direction(size_t start, size_t end) const {
@@ -255,14 +261,7 @@ private:
     }
 
     bool EmitJustified(Range line, double x) {
-        std::vector<Range> words;
-        for (size_t i = line.first; i <= line.last;) {
-            while (i <= line.last && chars_.units[i] == u' ') ++i;
-            if (i > line.last) break;
-            const size_t w = i;
-            while (i <= line.last && chars_.units[i] != u' ') ++i;
-            words.push_back({w, i - 1});
-        }
+        const std::vector<Range> words = Words(line.first, line.last + 1);
         if (words.size() < 2) return false;
         std::vector<double> widths;
         double sum = 0;

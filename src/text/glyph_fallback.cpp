@@ -51,6 +51,17 @@ private:
     double size_;
 };
 
+// The font-table index loading path produced when it is a TrueType font, else
+// -1; the host's active font and size stay as they were.
+int32_t LoadTrueTypeKeepingActive(TRuzuvAduDoc& doc, const std::string& path) {
+    ActiveFontKeeper keep(doc.content);
+    const int32_t handle = doc.LoadFontFromFile(path, doc.content.fontSize);
+    const int32_t active = doc.content.currentFont;
+    const auto& fonts = doc.content.fontTables.fonts;
+    if (handle < 1 || active < 0 || static_cast<size_t>(active) >= fonts.size()) return -1;
+    return fonts[static_cast<size_t>(active)].isTrueType ? active : -1;
+}
+
 }  // namespace
 
 std::string TRuzuvAduDoc::SubstSystemFontPath(const std::string& name, int32_t style) {
@@ -76,16 +87,7 @@ int32_t TRuzuvAduDoc::LoadSubstFontIdx(const std::string& path) {
     for (size_t i = 0; i < cache.substFontPaths.size(); ++i)
         if (dstr::SameText(cache.substFontPaths[i], path)) return cache.substFontIndexes[i];
     if (!std::ifstream(path, std::ios::binary)) return -1;
-    int32_t index = -1;
-    {
-        ActiveFontKeeper keep(content);
-        const int32_t handle = LoadFontFromFile(path, content.fontSize);
-        const int32_t active = content.currentFont;
-        const auto& fonts = content.fontTables.fonts;
-        if (handle >= 1 && active >= 0 && static_cast<size_t>(active) < fonts.size() &&
-            fonts[static_cast<size_t>(active)].isTrueType)
-            index = active;
-    }
+    const int32_t index = LoadTrueTypeKeepingActive(*this, path);
     cache.substFontPaths.push_back(path);
     cache.substFontIndexes.push_back(index);
     return index;
@@ -98,13 +100,8 @@ int32_t TRuzuvAduDoc::EnsureUnicodeFallbackFontIdx() {
     for (const char* name : {"Arial", "Segoe UI", "Tahoma"})
         if (path.empty()) path = SubstSystemFontPath(name, 0);
     if (path.empty()) return -1;
-    ActiveFontKeeper keep(content);
-    const int32_t handle = LoadFontFromFile(path, content.fontSize);
-    const int32_t active = content.currentFont;
-    const auto& fonts = content.fontTables.fonts;
-    if (handle > 0 && active >= 0 && static_cast<size_t>(active) < fonts.size() &&
-        fonts[static_cast<size_t>(active)].isTrueType)
-        fallback = active;
+    const int32_t index = LoadTrueTypeKeepingActive(*this, path);
+    if (index >= 0) fallback = index;
     return fallback;
 }
 
