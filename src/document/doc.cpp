@@ -32,6 +32,7 @@ bool TRuzuvAduDoc::ResetNewDocument(const std::string& path) {
     // content is built, so no stale page handle outlives the reset.
     content.pages.clear();
     content = DocContent();
+    parts_.ResetAll();
     content.outputPath = path;
     content.open = true;
     drawing.pathOpen = false;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "document/doc_component.h"
 #include "document/doc_state.h"
 #include "document/document_lock.h"
 #include "document/viewports.h"
@@ -37,6 +38,13 @@ public:
     bool ResetNewDocumentW(std::u16string_view path);
     // Empties the document and leaves it closed.
     bool FreePDFReset();
+
+    // The component of kind C: a subsystem's state and operations, made on
+    // first use (also from a query, hence const).
+    template <class C>
+    C& Part() const {
+        return parts_.Get<C>(const_cast<TRuzuvAduDoc&>(*this));
+    }
 
     // Page list (1-based page numbers; the current page is a 0-based index).
     void SetPendingWidth(double w);
@@ -799,6 +807,10 @@ public:
     // Readers render; materialising imported pages takes it exclusively.
     std::shared_mutex renderImportLock;
     std::mutex materializeMutex;
+
+private:
+    // Last, so components go before the tables and pages they may refer to.
+    mutable ComponentSlots parts_;
 };
 
 }  // namespace zorva
