@@ -21,6 +21,18 @@
  *   They stay valid until the next call that fills the same buffer, or
  *   until the owning document is deleted.
  * - Callbacks run on the thread that made the export call.
+ *
+ * Sections, in this order:
+ *   Lifecycle; Output; Error channel; Settings and information; Pages; Page content;
+ *   Page objects and boxes; Drawing, graphics state and colour; Colour spaces;
+ *   Shadings, patterns, templates and graphics states; Text and fonts;
+ *   Type 1 fonts, AFM and font records; CMaps and CID fonts;
+ *   Flow text, text metrics and HTML text; Watermarks, headers and footers;
+ *   Outlines, destinations and page labels; Structure tree and tags; Viewports and measures;
+ *   Layers, attachments, threads and document parts;
+ *   Document identifiers, catalog entries, styles and environment;
+ *   Content queries and document operations; File analysis; Conformance and metadata;
+ *   Document lock.
  */
 #ifndef ZORVA_PDF_H
 #define ZORVA_PDF_H
@@ -98,7 +110,7 @@ ZORVA_API int32_t pdfSelectedDocument(void* pdf);
 /* 1 for a document handle, else 0. */
 ZORVA_API int32_t pdfDocumentCount(void* pdf);
 
-/* ---- Output ----------------------------------------------------------- */
+/* ---- Output ------------------------------------------------------------- */
 
 /* Writes the document to its output file, or to memory when the path is
    empty, and closes it. -1, or 0 (errors "CloseFile: ..."). */
@@ -166,7 +178,223 @@ ZORVA_API void pdfClearErrorLog(void* pdf);
 /* Sets the error callback; a null procedure switches it off. -1, or 0. */
 ZORVA_API int32_t pdfSetOnErrorProc(void* pdf, void* data, ZorvaErrorCallback errProc);
 
-/* ---- Pages ------------------------------------------------------------- */
+/* ---- Settings and information ------------------------------------------- */
+
+/* Output intent as pdfGetOutputIntent fills it (104 bytes, zeroed first). */
+typedef struct ZorvaOutputIntent {
+    uint32_t structSize;     /* set to 104 */
+    uint8_t reserved0[12];
+    uint32_t profileLength;  /* bytes of the ICC profile */
+    uint8_t reserved1[20];
+    int32_t kind;
+    uint8_t reserved2[20];
+    const char* identifier;  /* library-owned */
+    uint8_t reserved3[32];
+} ZorvaOutputIntent;
+
+/* Print settings as pdfGetPrintSettings fills them (72 bytes, zeroed first). */
+typedef struct ZorvaPrintSettings {
+    int32_t duplexMode;      /* 0 none, 1 Simplex, 2 DuplexFlipShortEdge, 3 DuplexFlipLongEdge */
+    int32_t numCopies;
+    int32_t pickTrayByPDFSize;
+    int32_t reserved0;
+    const int32_t* pageRanges; /* pairs (first, last); library-owned, null when none */
+    uint32_t pageRangeCount;   /* number of pairs */
+    int32_t printScalingNone;
+    uint8_t reserved1[40];
+} ZorvaPrintSettings;
+
+/* Standard page format 0..27 (1 = A4, 18 Legal, 19 Letter...) for the next
+   pages and the open page. -1, or 0 for an unknown code. */
+ZORVA_API int32_t pdfSetPageFormat(void* pdf, int32_t value);
+/* Sets a box of the open page (boxType 0 art, 1 bleed, 2 crop, 3 trim;
+   any other code the media box, i.e. the page size, or the size of the next
+   page when none is open). -1, or 0 (no open page for a box). */
+ZORVA_API int32_t pdfSetBBox(void* pdf, int32_t boxType, double x1, double y1, double x2, double y2);
+/* Box of the open page into bbox (four doubles x1, y1, x2, y2), codes as
+   pdfSetBBox. -1, or 0 (no open page, box not set, null bbox). */
+ZORVA_API int32_t pdfGetBBox(void* pdf, int32_t boxType, double* bbox);
+/* Rotates the open page (or canvas): multiples of 90 in -270..360 are
+   accepted, 90, 180 and 270 kept, any other accepted angle taken as 0. -1,
+   or 0 for other angles. */
+ZORVA_API int32_t pdfSetOrientation(void* pdf, int32_t value);
+/* Rotation of the open page in 0..359, else the default orientation. */
+ZORVA_API int32_t pdfGetOrientation(void* pdf);
+/* Adds viewer preference flags (1 HideToolbar, 2 HideMenubar, 4
+   HideWindowUI, 8 FitWindow, 16 CenterWindow, 32 DisplayDocTitle). -1, or 0. */
+ZORVA_API int32_t pdfSetViewerPreferences(void* pdf, int32_t value);
+/* The flags into *preference and 0 into *addVal (null pointers skipped). -1, or 0. */
+ZORVA_API int32_t pdfGetViewerPreferences(void* pdf, int32_t* preference, int32_t* addVal);
+/* Page layout 0 SinglePage, 1 OneColumn, 2 TwoColumnLeft, 3 TwoColumnRight,
+   4 TwoPageLeft, 5 TwoPageRight, 6 none; other codes ignored. -1, or 0. */
+ZORVA_API int32_t pdfSetPageLayout(void* pdf, int32_t layout);
+ZORVA_API int32_t pdfGetPageLayout(void* pdf);
+/* Page mode 0 UseNone, 1 UseOutlines, 2 UseThumbs, 3 FullScreen, 4 UseOC,
+   5 UseAttachments; other codes ignored. -1, or 0. */
+ZORVA_API int32_t pdfSetPageMode(void* pdf, int32_t mode);
+ZORVA_API int32_t pdfGetPageMode(void* pdf);
+/* Resolution in DPI kept for the host (default 150). -1, or 0. */
+ZORVA_API int32_t pdfSetResolution(void* pdf, int32_t value);
+ZORVA_API int32_t pdfGetResolution(void* pdf);
+/* Transparency switch kept for the host. -1, or 0; the getter -1 or 0. */
+ZORVA_API int32_t pdfSetUseTransparency(void* pdf, int32_t value);
+ZORVA_API int32_t pdfGetUseTransparency(void* pdf);
+/* User unit of the pages; values <= 0 are ignored. -1, or 0. */
+ZORVA_API int32_t pdfSetUserUnit(void* pdf, float value);
+/* User unit (default 1); 0.0 for a bad handle. */
+ZORVA_API float pdfGetUserUnit(void* pdf);
+/* Sets /Trapped of the information dictionary (written from now on). */
+ZORVA_API void pdfSetTrapped(void* pdf, int32_t value);
+/* -1 when trapped is set, else 0. */
+ZORVA_API int32_t pdfGetTrapped(void* pdf);
+/* Document language (/Lang). -1, or 0. */
+ZORVA_API int32_t pdfSetLanguage(void* pdf, const char* isoTag);
+/* The language; library-owned; null when empty. */
+ZORVA_API const char* pdfGetLanguage(void* pdf);
+/* Tab order of the pages: R(ow), C(olumn), S(tructure), A(nnotation(s)),
+   W(idget(s)) in any case, blanks ignored. 1, or 0 for other text. */
+ZORVA_API int32_t pdfSetTabOrderModeA(void* pdf, const char* mode);
+ZORVA_API int32_t pdfSetTabOrderModeW(void* pdf, const uint16_t* mode);
+ZORVA_API int32_t pdfSetTabOrderMode(void* pdf, const char* mode);
+/* The tab order letter; library-owned; null when unset. */
+ZORVA_API const char* pdfGetTabOrderModeA(void* pdf);
+ZORVA_API const uint16_t* pdfGetTabOrderModeW(void* pdf);
+ZORVA_API const char* pdfGetTabOrderMode(void* pdf);
+/* Base URL kept for the host. 1, or 0. */
+ZORVA_API int32_t pdfSetBaseURLA(void* pdf, const char* value);
+ZORVA_API int32_t pdfSetBaseURLW(void* pdf, const uint16_t* value);
+ZORVA_API int32_t pdfSetBaseURL(void* pdf, const char* value);
+/* The base URL; library-owned; null when empty. */
+ZORVA_API const char* pdfGetBaseURLA(void* pdf);
+ZORVA_API const uint16_t* pdfGetBaseURLW(void* pdf);
+ZORVA_API const char* pdfGetBaseURL(void* pdf);
+/* The document's output path (empty text when in memory); library-owned. */
+ZORVA_API const char* pdfGetDocumentFileNameA(void* pdf);
+ZORVA_API const uint16_t* pdfGetDocumentFileNameW(void* pdf);
+ZORVA_API const char* pdfGetDocumentFileName(void* pdf);
+/* File names of external renderer libraries, kept for the host. 1, or 0. */
+ZORVA_API int32_t pdfSetCairoFileNameA(void* pdf, const char* fileName);
+ZORVA_API int32_t pdfSetCairoFileNameW(void* pdf, const uint16_t* fileName);
+ZORVA_API int32_t pdfSetCairoFileName(void* pdf, const char* fileName);
+ZORVA_API const char* pdfGetCairoFileNameA(void* pdf);
+ZORVA_API const uint16_t* pdfGetCairoFileNameW(void* pdf);
+ZORVA_API const char* pdfGetCairoFileName(void* pdf);
+ZORVA_API int32_t pdfSetPDFiumFileNameA(void* pdf, const char* fileName);
+ZORVA_API int32_t pdfSetPDFiumFileNameW(void* pdf, const uint16_t* fileName);
+ZORVA_API int32_t pdfSetPDFiumFileName(void* pdf, const char* fileName);
+ZORVA_API const char* pdfGetPDFiumFileNameA(void* pdf);
+ZORVA_API const uint16_t* pdfGetPDFiumFileNameW(void* pdf);
+ZORVA_API const char* pdfGetPDFiumFileName(void* pdf);
+
+/* Sets information entry dInfo (0 Author, 1 Creator, 2 Keywords, 3
+   Producer, 4 Subject, 5 Title, 6 Company, 7 GTS_PDFXVersion, 9
+   GTS_PDFXConformance, 10 CreationDate, 11 ModDate). The W forms keep
+   Latin-1 text as bytes and store other text as a UTF-16BE text string.
+   -1, or 0 for a null value or when no document is open. */
+ZORVA_API int32_t pdfSetDocInfoA(void* pdf, int32_t dInfo, const char* value);
+ZORVA_API int32_t pdfSetDocInfoW(void* pdf, int32_t dInfo, const uint16_t* value);
+/* As pdfSetDocInfo; dInfo 8 with a name sets the custom entry of that name. */
+ZORVA_API int32_t pdfSetDocInfoExA(void* pdf, int32_t dInfo, const char* key, const char* value);
+ZORVA_API int32_t pdfSetDocInfoExW(void* pdf, int32_t dInfo, const char* key, const uint16_t* value);
+/* Points *value (when given) at the entry as UTF-16 (library-owned, null
+   when unset). Its length in units, 0 when unset. */
+ZORVA_API int32_t pdfGetDocInfo(void* pdf, int32_t dInfo, const uint16_t** value);
+/* Number of coded information entries (custom ones not counted), or 0. */
+ZORVA_API int32_t pdfGetDocInfoCount(void* pdf);
+
+/* Image and metafile options kept for the host; setters -1, or 0. */
+ZORVA_API int32_t pdfSetJPEGQuality(void* pdf, int32_t value);  /* 1..100, others ignored */
+ZORVA_API int32_t pdfGetJPEGQuality(void* pdf);
+/* 8, 16 or 24 are stored; 4..24 otherwise accepted and ignored; others 0. */
+ZORVA_API int32_t pdfSetDefBitsPerPixel(void* pdf, int32_t value);
+ZORVA_API int32_t pdfGetDefBitsPerPixel(void* pdf);
+ZORVA_API int32_t pdfSetSaveNewImageFormat(void* pdf, int32_t value);
+ZORVA_API int32_t pdfGetSaveNewImageFormat(void* pdf);  /* -1 or 0 */
+ZORVA_API int32_t pdfSetEMFPatternDistance(void* pdf, double value);
+ZORVA_API double pdfGetEMFPatternDistance(void* pdf);
+ZORVA_API int32_t pdfSetWMFPixelPerInch(void* pdf, int32_t value);
+ZORVA_API int32_t pdfGetWMFPixelPerInch(void* pdf);
+ZORVA_API int32_t pdfSetWMFDefExtent(void* pdf, int32_t width, int32_t height);
+ZORVA_API int32_t pdfGetWMFDefExtent(void* pdf, int32_t* width, int32_t* height);  /* nulls skipped */
+ZORVA_API int32_t pdfSetEMFFrameDPI(void* pdf, int32_t dpiX, int32_t dpiY);
+/* Render scale (default 1), or 0.0. */
+ZORVA_API double pdfGetRenderScale(void* pdf);
+/* Whether the document uses transparency: -1/0, and 1/0 for the second. */
+ZORVA_API int32_t pdfGetDocUsesTransparency(void* pdf);
+ZORVA_API int32_t pdfGetUsesTransparency(void* pdf);
+/* Rendering switches kept for the host; each 1, or 0. */
+ZORVA_API int32_t pdfSetDecodeMode(void* pdf, int32_t value);
+ZORVA_API int32_t pdfSetFindImagesMode(void* pdf, int32_t value);
+/* Selects image handle (0 clears the selection). 1, or 0 for an unknown image. */
+ZORVA_API int32_t pdfSelectImage(void* pdf, int32_t image);
+ZORVA_API int32_t pdfSelectedImage(void* pdf);
+ZORVA_API int32_t pdfSelectRenderer(void* pdf, int32_t renderer);
+ZORVA_API int32_t pdfSelectedRenderer(void* pdf);
+ZORVA_API int32_t pdfEnableImageCache(void* pdf, int32_t maxImages, int32_t size);  /* -1, or 0 */
+ZORVA_API int32_t pdfSetRenderDCErasePage(void* pdf, int32_t value);
+ZORVA_API int32_t pdfSetRenderDCOffset(void* pdf, int32_t x, int32_t y);
+ZORVA_API int32_t pdfUseUnsafeContentStreams(void* pdf, int32_t value);
+/* Frees an image object; images are not available yet: 0. */
+ZORVA_API int32_t pdfFreeImageObj(void* pdf, int32_t handle);
+/* Does nothing; always -1. */
+ZORVA_API int32_t pdfFreeImageObjEx(void* pdf);
+/* Stops repeating templates on new pages. -1, or 0. */
+ZORVA_API int32_t pdfClearAutoTemplates(void* pdf);
+
+/* Sizes of document tables, each 0 for a bad handle. */
+ZORVA_API int32_t pdfGetColorSpaceCount(void* pdf);
+ZORVA_API int32_t pdfGetEmbeddedFileCount(void* pdf);
+ZORVA_API int32_t pdfGetImageObjCount(void* pdf);
+ZORVA_API int32_t pdfGetConformanceViolationCount(void* pdf);
+ZORVA_API int32_t pdfGetOutputIntentCount(void* pdf);
+ZORVA_API int32_t pdfGetViewportCount(void* pdf, int32_t page);
+ZORVA_API int32_t pdfGetOCGCount(void* pdf);
+ZORVA_API int32_t pdfGetLayerConfigCount(void* pdf);
+ZORVA_API int32_t pdfGetTemplCount(void* pdf);
+ZORVA_API int32_t pdfGetXFAStreamCount(void* pdf);
+/* LGI dictionaries recorded for the open page. */
+ZORVA_API int32_t pdfGetPageLGIDictCount(void* pdf);
+/* -1 when structure tags were recorded, else 0. */
+ZORVA_API int32_t pdfGetIsTaggingEnabled(void* pdf);
+/* -1 when the document has a document-part root, else 0. */
+ZORVA_API int32_t pdfHaveDPartRoot(void* pdf);
+/* Permission flags of the document; -1 for all rights. */
+ZORVA_API int32_t pdfGetUserRights(void* pdf);
+
+/* Fills intent with output intent index (0-based). -1, or 0 for a bad index
+   (the record is zeroed) or a null record. */
+ZORVA_API int32_t pdfGetOutputIntent(void* pdf, int32_t index, ZorvaOutputIntent* intent);
+/* Print settings written into /ViewerPreferences: duplex, pick tray (0/1),
+   copies, scaling none (0/1), page ranges as count values read in pairs
+   (a null pointer clears them). -1, or 0. */
+ZORVA_API int32_t pdfSetPrintSettings(void* pdf, int32_t mode, int32_t pickTrayByPDFSize, int32_t numCopies,
+                                      int32_t printScaling, const uint32_t* printRanges, uint32_t numRanges);
+/* Fills settings with the print settings. -1, or 0 for a null record. */
+ZORVA_API int32_t pdfGetPrintSettings(void* pdf, ZorvaPrintSettings* settings);
+/* Initialises a 112-byte header/footer settings record (first field: its
+   size, must be 112) and count 96-byte item records. -1, or 0. No document. */
+ZORVA_API int32_t pdfInitHeaderFooter(void* init, void* items, uint32_t count);
+/* Initialises an optional-content usage record whose first 32-bit field is
+   its size (1..96); only fields inside that size are written. -1, or 0. */
+ZORVA_API int32_t pdfInitOCGContUsage(void* usage);
+/* Locks a layer. -1, or 0 for a bad layer handle. */
+ZORVA_API int32_t pdfLockLayer(void* pdf, int32_t layer);
+/* Sets the user watermark drawn at save: text (empty switches it off),
+   packed colour (read in the fill colour space in effect when it is drawn),
+   font size (0 or less: 48), angle in degrees and opacity
+   (clamped to 0..1). -1, or 0 for a bad handle. */
+ZORVA_API int32_t pdfSetWatermarkTextA(void* pdf, const char* text, int32_t color, double fontSize,
+                                       double angle, double opacity);
+ZORVA_API int32_t pdfSetWatermarkTextW(void* pdf, const uint16_t* text, int32_t color, double fontSize,
+                                       double angle, double opacity);
+ZORVA_API int32_t pdfSetWatermarkText(void* pdf, const char* text, int32_t color, double fontSize,
+                                      double angle, double opacity);
+/* Empties the named file list; the number of entries removed. */
+ZORVA_API int32_t pdfClearFileListA(void* pdf, const char* list);
+ZORVA_API int32_t pdfClearFileListW(void* pdf, const uint16_t* list);
+ZORVA_API int32_t pdfClearFileList(void* pdf, const char* list);
+
+/* ---- Pages -------------------------------------------------------------- */
 
 /* Appends a page of the pending size and opens it, holding the document
    lock. -1, or 0 when a page is already open or no document is open. */
@@ -252,7 +480,7 @@ ZORVA_API const char* pdfGetPageMetricsToStringA(void* pdf, int32_t pageNum);
 ZORVA_API const char* pdfGetPageMetricsToString(void* pdf, int32_t pageNum);
 ZORVA_API const uint16_t* pdfGetPageMetricsToStringW(void* pdf, int32_t pageNum);
 
-/* ---- Drawing, graphics state and colour -------------------------------------- */
+/* ---- Drawing, graphics state and colour --------------------------------- */
 
 /* Matrix record: the PDF matrix [a b c d x y]. */
 typedef struct ZorvaMatrix {
@@ -426,9 +654,7 @@ ZORVA_API uint32_t pdfConvColor(const double* color, uint32_t numComps, int32_t 
 ZORVA_API uint32_t pdfConvColorEx(const double* color, uint32_t numComps, int32_t inCS, const void* iccProfile,
                                   int32_t outCS, int32_t intent);
 
-/* (end of drawing, graphics state and colour) */
-
-/* ---- Colour spaces ----------------------------------------------------------- */
+/* ---- Colour spaces ------------------------------------------------------ */
 
 /* Colour-space record filled by pdfGetColorSpaceObj (464 bytes). Handles in
    it are descriptor handles, valid while the document keeps its content. */
@@ -476,9 +702,190 @@ ZORVA_API int32_t pdfGetColorSpaceObj(void* pdf, int32_t handle, ZorvaColorSpace
 /* Fills the record from a descriptor of the record (selfObj or alternateObj). -1, or 0. */
 ZORVA_API int32_t pdfGetColorSpaceObjEx(void* descriptor, ZorvaColorSpaceObj* out);
 
-/* (end of colour spaces) */
+/* ---- Shadings, patterns, templates and graphics states ------------------ */
 
-/* ---- Text and fonts ---------------------------------------------------------- */
+/* Shadings are two-colour gradients in the fill colour space active at
+   creation (gray, CMYK, else RGB; colours packed as for pdfSetFillColor).
+   y values follow the page-coordinate mode. Handles from 1; -1 on failure
+   (bad handle, NaN or infinite numbers, negative radii). */
+ZORVA_API int32_t pdfCreateAxialShading(void* pdf, uint32_t startColor, uint32_t endColor,
+                                        int32_t extendStart, int32_t extendEnd, double sx, double sy,
+                                        double ex, double ey);
+ZORVA_API int32_t pdfCreateRadialShading(void* pdf, uint32_t startColor, uint32_t endColor,
+                                         int32_t extendStart, int32_t extendEnd, double sx, double sy,
+                                         double sr, double ex, double ey, double er);
+/* Paints the shading over the current clip (sh). -1, or 0. */
+ZORVA_API int32_t pdfApplyShading(void* pdf, int32_t handle);
+/* Opens a tiling-pattern cell (paint type 2 uncoloured, else coloured;
+   tiling type + 1, negative 1) of width x height (0 or less: 1); drawing
+   goes to the cell until pdfEndPattern. Pattern handle; 0 on failure. */
+ZORVA_API int32_t pdfBeginPattern(void* pdf, int32_t paintType, int32_t tilingType, double width,
+                                  double height);
+/* Closes the innermost open pattern, template or group canvas. -1, or 0 when none is open. */
+ZORVA_API int32_t pdfEndPattern(void* pdf);
+/* Hatch pattern: style 0 horizontal, 1 vertical, 2 rising, 3 falling
+   diagonal, 4 cross, 5 diagonal cross; backColor 0xFFFFFFFF = none. A line
+   width or distance of 0 or less becomes 0.5 or 8; a line width not below
+   distance / 2 fails with error 153. Handle; -1 for a bad style or width, 0
+   for a bad document handle. */
+ZORVA_API int32_t pdfCreateStdPattern(void* pdf, int32_t style, uint32_t lineColor, uint32_t backColor,
+                                      double lineWidth, double distance);
+/* Selects the pattern as stroke (mode 1) or fill colour; color is the RGB
+   colour of an uncoloured pattern. -1, or 0. */
+ZORVA_API int32_t pdfApplyPattern(void* pdf, uint32_t handle, uint32_t mode, uint32_t color);
+
+/* Output intents: ICC output profiles. The component count comes from the
+   profile header, the output condition from its description tag ("sRGB"
+   when there is none). The new index; -1 on failure. */
+ZORVA_API int32_t pdfAddOutputIntentEx(void* pdf, const uint8_t* buffer, uint32_t bufSize);
+ZORVA_API int32_t pdfAddOutputIntentA(void* pdf, const char* iccFile);
+ZORVA_API int32_t pdfAddOutputIntentW(void* pdf, const uint16_t* iccFile);
+/* Number of output intents left; -1 for an index out of range. */
+ZORVA_API int32_t pdfDeleteOutputIntent(void* pdf, int32_t index);
+/* The document's XMP packet (the default packet naming only the producer,
+   stored, when it has none): -1 with *data (library-owned, valid until the
+   packet changes) and *size; 0 for a bad handle or a null out pointer. */
+ZORVA_API int32_t pdfGetMetadata(void* pdf, int32_t reserved1, int32_t reserved2, const uint8_t** data,
+                                 int32_t* size);
+/* Replaces the XMP packet by the bytes, unchecked; null data or size 0
+   empties it. -1, or 0 for a bad handle. */
+ZORVA_API int32_t pdfSetMetadata(void* pdf, int32_t reserved1, int32_t reserved2, const uint8_t* data,
+                                 uint32_t size);
+/* Sets conformance target `type` (0, 2..22, 25..27 PDF/A and e-invoice;
+   23, 24, 28..37 PDF/X; 38..40 PDF/VT; 41 PDF/UA-1) and checks the open
+   import file: the number of violations; -1 for a refused code, an open
+   page (error 3) or a bad handle. The callbacks are not called without an
+   import file. */
+ZORVA_API int32_t pdfCheckConformance(void* pdf, uint32_t type, uint32_t flags, void* userData,
+                                      void* onViolation, void* onProgress);
+/* Violation `index` of the last check: *code and its message copied into
+   message (cut to bufSize - 1 bytes, zero-terminated). -1; 0 with *code 0
+   for an index out of range, a bad handle or a null code pointer. */
+ZORVA_API int32_t pdfGetConformanceViolationA(void* pdf, int32_t index, int32_t* code, char* message,
+                                              int32_t bufSize);
+
+/* Templates: canvases written as form XObjects. While a template is open it
+   is the drawing surface. Handles from 1; 0 on failure. */
+ZORVA_API int32_t pdfBeginTemplate(void* pdf, double width, double height);
+/* box: x1, y1, x2, y2 (required); matrix: a, b, c, d, e, f of the form, or null. */
+ZORVA_API int32_t pdfBeginTemplateEx(void* pdf, const double* box, const double* matrix);
+/* Closes the innermost open canvas. -1, or 0 when none is open. */
+ZORVA_API int32_t pdfEndTemplate(void* pdf);
+/* Deleting stops further placement; placed copies stay. -1, or 0. */
+ZORVA_API int32_t pdfDeleteTemplate(void* pdf, int32_t handle);
+/* By 0-based position: 1 (not -1), or 0. */
+ZORVA_API int32_t pdfDeleteTemplateEx(void* pdf, int32_t index);
+/* Reopens a template for drawing by position or by handle. -1, or 0. */
+ZORVA_API int32_t pdfEditTemplate(void* pdf, int32_t index);
+ZORVA_API int32_t pdfEditTemplate2(void* pdf, int32_t handle);
+/* Opens a template of the current page's size named by the letters and
+   digits of name (the generated name when that one is taken). -1, or 0. */
+ZORVA_API int32_t pdfBeginPageTemplate(void* pdf, const char* name);
+/* Places the template on every page appended from now on. -1, or 0. */
+ZORVA_API int32_t pdfAutoTemplate(void* pdf, int32_t handle, double x, double y, double width, double height);
+/* Handle of the last template; 0xFBFFFF65 when there is none. */
+ZORVA_API int32_t pdfGetTemplHandle(void* pdf);
+/* Width and height of the bounding box (deleted templates too); 0 when none. */
+ZORVA_API double pdfGetTemplWidth(void* pdf, int32_t handle);
+ZORVA_API double pdfGetTemplHeight(void* pdf, int32_t handle);
+/* Marks the form as a watermark. -1, or 0. */
+ZORVA_API int32_t pdfMarkTemplateAsWatermark(void* pdf, int32_t handle);
+/* New bounding box x1, y1, x2, y2; reserved is not read. -1, or 0. */
+ZORVA_API int32_t pdfSetTemplBBox(void* pdf, int32_t handle, int32_t reserved, const double* box);
+/* Draws the template into x, y, width, height (0 or less: its own size).
+   Needs an open page; a template is never placed into itself. -1, or 0. */
+ZORVA_API int32_t pdfPlaceTemplate(void* pdf, int32_t handle, double x, double y, double width,
+                                   double height);
+ZORVA_API int32_t pdfPlaceTemplateEx(void* pdf, int32_t handle, double x, double y, double width,
+                                     double height);
+/* At the origin in its own size; the current matrix positions it. -1, or 0. */
+ZORVA_API int32_t pdfPlaceTemplByMatrix(void* pdf, int32_t handle);
+
+/* Graphics-state record of pdfCreateExtGState (120 bytes; fill it with
+   pdfInitExtGState first). Flags take 0 or 1; other values leave them unset. */
+typedef struct ZorvaExtGState {
+    int32_t strokeAdjustment;
+    int32_t blendMode;        /* 0 unset, 1 Normal, 2 Color ... 16 SoftLight */
+    float flatness;           /* negative: unset */
+    int32_t fillOverprint;
+    int32_t strokeOverprint;
+    int32_t overprintMode;
+    int32_t renderingIntent;  /* 0 AbsoluteColorimetric .. 3 Saturation; 4 and more unset */
+    float smoothness;         /* negative: unset */
+    float fillAlpha;          /* 0..1 */
+    float strokeAlpha;
+    int32_t alphaIsShape;     /* non-zero = true */
+    int32_t textKnockout;
+    int32_t softMaskNone;     /* non-zero: /SMask /None */
+    int32_t reserved;
+    uint64_t softMask;        /* non-zero: handle of a state whose soft mask is copied */
+    uint8_t reserved2[56];
+} ZorvaExtGState;
+
+/* Extended graphics states. pdfCreateExtGState returns the new handle (1 and
+   up), or -1 for a bad handle or a null record (a handle is never -1), 0
+   when something else fails. */
+ZORVA_API int32_t pdfCreateExtGState(void* pdf, const ZorvaExtGState* gstate);
+/* Selects the state on the current surface (gs). -1, or 0. */
+ZORVA_API int32_t pdfSetExtGState(void* pdf, int32_t handle);
+/* Modes: transfer 1 Identity, 2 Default; black generation, undercolour
+   removal and halftone 2 Default. -1, or 0. */
+ZORVA_API int32_t pdfSetExtGStatePrepress(void* pdf, int32_t handle, int32_t transfer, int32_t blackGen,
+                                          int32_t undercolor, int32_t halftone);
+/* Sampled functions of one 8-bit sample per byte (at least 2). -1, or 0. */
+ZORVA_API int32_t pdfSetTransferFunction(void* pdf, int32_t handle, const uint8_t* data, int32_t length);
+ZORVA_API int32_t pdfSetBlackGenFunction(void* pdf, int32_t handle, const uint8_t* data, int32_t length);
+ZORVA_API int32_t pdfSetUndercolorRemovalFunction(void* pdf, int32_t handle, const uint8_t* data,
+                                                  int32_t length);
+/* Type 1 halftone; spot function 1 Line, 2 Round, 3 Ellipse, 4 Diamond,
+   5 Square, 6 Cross, other SimpleDot; frequency above 0. -1, or 0. */
+ZORVA_API int32_t pdfSetHalftone(void* pdf, int32_t handle, int32_t spotFunction, double frequency,
+                                 double angle);
+/* A state whose soft mask is the template (maskType 1 luminosity, else
+   alpha; backdrop packed RGB). Handle; 0 when the template does not exist. */
+ZORVA_API int32_t pdfCreateSoftMask(void* pdf, int32_t templateHandle, int32_t maskType, uint32_t backdrop);
+/* Opens a template canvas written as a transparency group (colorSpace 0 RGB,
+   1 CMYK, 2 gray). Template handle; 0 or less on failure. */
+ZORVA_API int32_t pdfBeginTransparencyGroup(void* pdf, int32_t isolated, int32_t knockout, int32_t colorSpace,
+                                            double x1, double y1, double x2, double y2);
+/* Colour-key masks of images are not available yet: returns 0. */
+ZORVA_API int32_t pdfSetColorMask(void* pdf, int32_t image, const int32_t* values, uint32_t count);
+
+/* Separation spaces: one spot colorant with its full-tint colour in the
+   alternate space (1 CMYK, 2 gray, else RGB). Colour-space handle; -1 for
+   an empty name, 0 for a null name or a bad handle. reserved is not read. */
+ZORVA_API int32_t pdfCreateSeparationCS(void* pdf, const char* colorant, int32_t alternate, int32_t reserved,
+                                        uint32_t color);
+ZORVA_API int32_t pdfChangeSeparationColor(void* pdf, int32_t handle, uint32_t color, int32_t alternate);
+/* Takes every Separation space out of the separation info (the spaces stay
+   usable). -1 when one was marked, else 0. */
+ZORVA_API int32_t pdfDeleteSeparationInfo(void* pdf);
+/* First Separation still in the info: its colorant (library-owned, null
+   when empty) and alternate. -1, or 0 with the outputs null and 0. */
+ZORVA_API int32_t pdfGetSeparationInfo(void* pdf, const char** colorant, int32_t* alternate);
+/* Gives the current page a /SeparationInfo for that Separation space. -1, or 0. */
+ZORVA_API int32_t pdfSetSeparationInfo(void* pdf, int32_t handle);
+/* DeviceN attributes: process colorants (space 1 CMYK, 2 gray, else RGB)
+   and colorants that are Separation spaces. -1, or 0. */
+ZORVA_API int32_t pdfAddDeviceNProcessColorants(void* pdf, int32_t handle, const char* const* colorants,
+                                                uint32_t count, int32_t processSpace);
+ZORVA_API int32_t pdfAddDeviceNSeparations(void* pdf, int32_t handle, const char* const* colorants,
+                                           const int32_t* separations, uint32_t count);
+
+/* Record of pdfGetDeviceNAttributes (24 bytes). */
+typedef struct ZorvaDeviceNAttributes {
+    int32_t structSize;      /* set to 24 */
+    int32_t reserved;
+    uint64_t reserved2;      /* set to 0 */
+    int32_t processCount;    /* process colorants of the space */
+    int32_t reserved3;
+} ZorvaDeviceNAttributes;
+
+/* deviceN is the deviceNObj descriptor of pdfGetColorSpaceObj. The record
+   is cleared and sized first. -1, or 0. */
+ZORVA_API int32_t pdfGetDeviceNAttributes(void* deviceN, ZorvaDeviceNAttributes* out);
+
+/* ---- Text and fonts ----------------------------------------------------- */
 
 /* Font style words of pdfSetFont*: bold from a weight of 600 or more in bits
    20..31 (700 = 0x2BC00000) or from bit 1 when bits 22..31 are clear; bit 0
@@ -795,9 +1202,361 @@ ZORVA_API int32_t pdfEnumHostFontsEx(void* pdf, void* data, void* callback);
 /* 0 for a null record; -1 when its first 4 bytes do not hold 128; else 0
    (the host-font list is empty). */
 ZORVA_API int32_t pdfGetSysFontInfo(void* pdf, int32_t index, void* info);
-/* (end of text and fonts) */
 
-/* ---- Outlines, destinations and page labels ---------------------------------- */
+/* ---- Type 1 fonts, AFM and font records --------------------------------- */
+
+/* Public font record of fnt.h, handed to the enumeration callback. */
+struct ZorvaFntPub;
+/* Font enumeration callback: (user data, record, kind 1 TrueType or
+   OpenType / 2 other, base-font name, the same name again, -1 embedded
+   TrueType / 0 other, 0, 0); result ignored. The record is library-owned
+   and valid until the next pdfEnumDocFonts or the document's deletion. */
+typedef int32_t (*ZorvaEnumDocFontsCallback)(void* userData, const struct ZorvaFntPub* font, int32_t kind,
+                                             const char* baseFont, const char* baseFont2, int32_t embedded,
+                                             int32_t zero1, int32_t zero2);
+/* Calls callback once per document font, in table order, with a fresh
+   public record: the number of fonts; with a null callback only the number
+   (earlier records stay valid). */
+ZORVA_API int32_t pdfEnumDocFonts(void* pdf, void* userData, ZorvaEnumDocFontsCallback callback);
+/* Replaces the font behind an enumerated record by a standard font or a
+   host font of that name (its record is rewritten in place): the entry's
+   font handle, or 0 for a record not from the last enumeration or an
+   empty name. */
+ZORVA_API int32_t pdfReplaceFontA(void* pdf, const struct ZorvaFntPub* font, const char* fontName);
+ZORVA_API int32_t pdfReplaceFontW(void* pdf, const struct ZorvaFntPub* font, const uint16_t* fontName);
+/* The same with the file name of path without its extension as the font
+   name; the file is not opened. */
+ZORVA_API int32_t pdfReplaceFontExA(void* pdf, const struct ZorvaFntPub* font, const char* fontFile);
+ZORVA_API int32_t pdfReplaceFontExW(void* pdf, const struct ZorvaFntPub* font, const uint16_t* fontFile);
+/* Suffix-less form of pdfSaveFontToFileA. */
+ZORVA_API int32_t pdfSaveFontToFile(void* pdf, const char* path);
+
+/* ---- CMaps and CID fonts ------------------------------------------------ */
+
+/* CMap record of pdfGetCMap (128 bytes). The host sets structSize to the
+   number of bytes it provides (at most 128 are written); the texts are
+   library-owned until the next pdfGetCMap on the document. */
+typedef struct ZorvaCMapInfo {
+    uint32_t structSize;    /* offset 0: 128 after the call */
+    uint8_t reserved0[4];
+    const void* null1;      /* offset 8: null */
+    int32_t zero;           /* offset 16: 0 */
+    uint8_t reserved1[4];
+    const char* name;       /* offset 24: CMap name */
+    int32_t one;            /* offset 32: 1 */
+    float version;          /* offset 36 */
+    const void* null2;      /* offset 40: null */
+    float version2;         /* offset 48: the version again */
+    uint8_t reserved2[4];
+    const char* baseName;   /* offset 56: "Identity" for Identity-H/-V, else the name */
+    const char* description; /* offset 64: "name registry ordering supplement" */
+    const char* name2;      /* offset 72: the name again */
+    uint8_t reserved3[24];
+    const char* ordering;   /* offset 104 */
+    const char* registry;   /* offset 112 */
+    int32_t supplement;     /* offset 120 */
+    int32_t writingMode;    /* offset 124: 1 vertical */
+} ZorvaCMapInfo;
+
+/* Sets the CMap folder (subfolders too when recursive is non-zero): the
+   number of CMap resource files found; 0 for an empty path or a path that
+   is not a folder, which leaves the previous folder in place. The W form
+   keeps the low byte of each unit. */
+ZORVA_API int32_t pdfSetCMapDirA(void* pdf, const char* path, int32_t recursive);
+ZORVA_API int32_t pdfSetCMapDirW(void* pdf, const uint16_t* path, int32_t recursive);
+/* Adds a CMap to the document's CMap list (Identity-H, Identity-V, a
+   built-in CMap or a file of the CMap folder): its 1-based number for
+   pdfSetCIDFontA/W, the same number for a name added before; -1 for an
+   empty or unknown name. Only built-in CMaps and the identity CMaps can
+   make CID fonts. */
+ZORVA_API int32_t pdfLoadCMap(void* pdf, const char* name);
+/* Number of CMaps that the document's fonts use (Identity-H for program
+   fonts, the CMap of each CID font). */
+ZORVA_API int32_t pdfGetCMapCount(void* pdf);
+/* Fills info for entry index (0-based) of the CMaps the fonts use; -1, or
+   0 for a null record or an index outside the list (record untouched). */
+ZORVA_API int32_t pdfGetCMap(void* pdf, int32_t index, ZorvaCMapInfo* info);
+
+/* ---- Flow text, text metrics and HTML text ------------------------------ */
+
+/* Metrics of the active font at the current size, in points (the descent
+   positive); 0.0 without an active font. */
+ZORVA_API double pdfGetAscent(void* pdf);
+ZORVA_API double pdfGetDescent(void* pdf);
+ZORVA_API double pdfGetCapHeight(void* pdf);
+/* Typographic line height of the active font (the leading, else the font
+   size, when the font has no typographic metrics). 0.0 on failure. */
+ZORVA_API double pdfGetTypoLeading(void* pdf);
+/* Kerning between the first two characters in 1/1000 em of the active
+   TrueType font; 0 when there is none. */
+ZORVA_API int32_t pdfGetKerningA(void* pdf, const char* text);
+ZORVA_API int32_t pdfGetKerningW(void* pdf, const uint16_t* text);
+ZORVA_API int32_t pdfGetKerning(void* pdf, const char* text);
+/* Glyph outline record of pdfGetGlyphOutline. */
+typedef struct ZorvaGlyphOutline {
+    uint32_t reserved;    /* offset 0: not touched */
+    uint32_t pointCount;  /* offset 4 */
+    const float* points;  /* offset 8: x, y pairs; library-owned, valid until the next call */
+    int32_t advance;      /* offset 16 */
+} ZorvaGlyphOutline;
+/* Outline points of a glyph of the active Type 1 font. Not available in
+   this version: always 0. */
+ZORVA_API uint32_t pdfGetGlyphOutline(void* pdf, uint32_t code, ZorvaGlyphOutline* outline);
+/* Number of characters of text the font with fontHandle cannot show (A
+   text is Windows-1252); the Ex forms cut the text to length units when
+   length is not 0. 0 also for an unknown handle or empty text. */
+ZORVA_API int32_t pdfTestGlyphsA(void* pdf, int32_t fontHandle, const char* text);
+ZORVA_API int32_t pdfTestGlyphsW(void* pdf, int32_t fontHandle, const uint16_t* text);
+ZORVA_API int32_t pdfTestGlyphsExA(void* pdf, int32_t fontHandle, const char* text, int32_t length);
+ZORVA_API int32_t pdfTestGlyphsExW(void* pdf, int32_t fontHandle, const uint16_t* text, int32_t length);
+/* The characters the last glyph test found missing, their number in count;
+   null (count 0) when none. Library-owned; valid until the next test. */
+ZORVA_API const uint32_t* pdfGetMissingGlyphs(void* pdf, int32_t* count);
+/* Box (left, bottom, right, top) of one line of text in the active font:
+   0, 0, width, font size. length 0 means zero-terminated. -1, or 0. */
+ZORVA_API int32_t pdfGetTextBBoxA(void* pdf, const char* text, int32_t length, float* box);
+ZORVA_API int32_t pdfGetTextBBoxW(void* pdf, const uint16_t* text, int32_t length, float* box);
+
+/* Text wrapped at width in the active font, lines joined by lineBreak;
+   words are never cut. W: null for an empty result (library-owned, valid
+   until the next wrapped-text call on the document). A: 8-bit, never null
+   for a valid document (per-thread buffer, valid until the next A call). */
+ZORVA_API const uint16_t* pdfGetWrappedTextW(void* pdf, const uint16_t* lineBreak, const uint16_t* text,
+                                            double width);
+ZORVA_API const char* pdfGetWrappedTextA(void* pdf, const char* lineBreak, const char* text, double width);
+ZORVA_API const char* pdfGetWrappedText(void* pdf, const char* lineBreak, const char* text, double width);
+/* As pdfGetWrappedText, cutting words wider than width; each cut piece but
+   the last ends with the break string. */
+ZORVA_API const uint16_t* pdfGetWrappedTextBreakStringW(void* pdf, const uint16_t* lineBreak,
+                                                       const uint16_t* text, double width);
+ZORVA_API const char* pdfGetWrappedTextBreakStringA(void* pdf, const char* lineBreak, const char* text,
+                                                    double width);
+ZORVA_API const char* pdfGetWrappedTextBreakString(void* pdf, const char* lineBreak, const char* text,
+                                                   double width);
+/* Number of lines wrapping gives (words never cut); 0 on failure. */
+ZORVA_API int32_t pdfGetWrappedTextLineCountW(void* pdf, const uint16_t* text, double width);
+ZORVA_API int32_t pdfGetWrappedTextLineCountA(void* pdf, const char* text, double width);
+ZORVA_API int32_t pdfGetWrappedTextLineCount(void* pdf, const char* text, double width);
+/* Sets the text appended to cut words (A: Windows-1252). 1, or 0. */
+ZORVA_API int32_t pdfSetBreakStringW(void* pdf, const uint16_t* text);
+ZORVA_API int32_t pdfSetBreakStringA(void* pdf, const char* text);
+ZORVA_API int32_t pdfSetBreakString(void* pdf, const char* text);
+/* Height flowing text would take in the text rectangle's width (Ex: in
+   width), line feeds and commands not read; align is not used. 0.0 on
+   failure. */
+ZORVA_API double pdfGetFTextHeightA(void* pdf, int32_t align, const char* text);
+ZORVA_API double pdfGetFTextHeightW(void* pdf, int32_t align, const uint16_t* text);
+ZORVA_API double pdfGetFTextHeightExA(void* pdf, int32_t align, const char* text, double width);
+ZORVA_API double pdfGetFTextHeightExW(void* pdf, int32_t align, const uint16_t* text, double width);
+
+/* HTML text (b, strong, i, em, u, font color, span style color, br, p,
+   div, character references). Width of the widest line without wrapping;
+   0.0 on failure. A text: each byte is one character U+0000-U+00FF. */
+ZORVA_API double pdfGetHTMLTextWidthW(void* pdf, const uint16_t* text, double fontSize);
+ZORVA_API double pdfGetHTMLTextWidthA(void* pdf, const char* text, double fontSize);
+ZORVA_API double pdfGetHTMLTextWidth(void* pdf, const char* text, double fontSize);
+/* Height of the HTML text wrapped at width (1.2 x size per line). */
+ZORVA_API double pdfGetHTMLTextHeightW(void* pdf, const uint16_t* text, double width, double fontSize);
+ZORVA_API double pdfGetHTMLTextHeightA(void* pdf, const char* text, double width, double fontSize);
+ZORVA_API double pdfGetHTMLTextHeight(void* pdf, const char* text, double width, double fontSize);
+/* Lines of the HTML text wrapped at width; 0 on failure. */
+ZORVA_API int32_t pdfGetHTMLTextLineCountW(void* pdf, const uint16_t* text, double width, double fontSize);
+ZORVA_API int32_t pdfGetHTMLTextLineCountA(void* pdf, const char* text, double width, double fontSize);
+ZORVA_API int32_t pdfGetHTMLTextLineCount(void* pdf, const char* text, double width, double fontSize);
+
+/* Draw HTML text with its top at y, wrapped at width (0: no wrapping),
+   align 0 left, 1 centre, 2 right; a font size <= 0 means 12. The Box
+   forms draw only the lines inside height but count them all; the Matrix
+   forms place the text under a, b, c, d, e, f. The number of lines laid
+   out, -1 for a bad handle, 0 for empty text or on failure. */
+ZORVA_API int32_t pdfDrawHTMLTextA(void* pdf, int32_t align, const char* text, double x, double y,
+                                   double width, double fontSize);
+ZORVA_API int32_t pdfDrawHTMLTextW(void* pdf, int32_t align, const uint16_t* text, double x, double y,
+                                   double width, double fontSize);
+ZORVA_API int32_t pdfDrawHTMLText(void* pdf, int32_t align, const char* text, double x, double y,
+                                  double width, double fontSize);
+ZORVA_API int32_t pdfDrawHTMLBoxA(void* pdf, int32_t align, const char* text, double x, double y,
+                                  double width, double height, double fontSize);
+ZORVA_API int32_t pdfDrawHTMLBoxW(void* pdf, int32_t align, const uint16_t* text, double x, double y,
+                                  double width, double height, double fontSize);
+ZORVA_API int32_t pdfDrawHTMLBox(void* pdf, int32_t align, const char* text, double x, double y,
+                                 double width, double height, double fontSize);
+ZORVA_API int32_t pdfDrawHTMLTextBoxA(void* pdf, int32_t align, const char* text, double x, double y,
+                                      double width, double height, double fontSize);
+ZORVA_API int32_t pdfDrawHTMLTextBoxW(void* pdf, int32_t align, const uint16_t* text, double x, double y,
+                                      double width, double height, double fontSize);
+ZORVA_API int32_t pdfDrawHTMLTextBox(void* pdf, int32_t align, const char* text, double x, double y,
+                                     double width, double height, double fontSize);
+ZORVA_API int32_t pdfDrawHTMLMatrixA(void* pdf, int32_t align, const char* text, double a, double b, double c,
+                                     double d, double e, double f, double width, double fontSize);
+ZORVA_API int32_t pdfDrawHTMLMatrixW(void* pdf, int32_t align, const uint16_t* text, double a, double b,
+                                     double c, double d, double e, double f, double width, double fontSize);
+ZORVA_API int32_t pdfDrawHTMLMatrix(void* pdf, int32_t align, const char* text, double a, double b, double c,
+                                    double d, double e, double f, double width, double fontSize);
+ZORVA_API int32_t pdfDrawHTMLTextMatrixA(void* pdf, int32_t align, const char* text, double a, double b,
+                                         double c, double d, double e, double f, double width,
+                                         double fontSize);
+ZORVA_API int32_t pdfDrawHTMLTextMatrixW(void* pdf, int32_t align, const uint16_t* text, double a, double b,
+                                         double c, double d, double e, double f, double width,
+                                         double fontSize);
+ZORVA_API int32_t pdfDrawHTMLTextMatrix(void* pdf, int32_t align, const char* text, double a, double b,
+                                        double c, double d, double e, double f, double width,
+                                        double fontSize);
+ZORVA_API int32_t pdfDrawHTMLBoxMatrixA(void* pdf, int32_t align, const char* text, double a, double b,
+                                        double c, double d, double e, double f, double width, double height,
+                                        double fontSize);
+ZORVA_API int32_t pdfDrawHTMLBoxMatrixW(void* pdf, int32_t align, const uint16_t* text, double a, double b,
+                                        double c, double d, double e, double f, double width, double height,
+                                        double fontSize);
+ZORVA_API int32_t pdfDrawHTMLBoxMatrix(void* pdf, int32_t align, const char* text, double a, double b,
+                                       double c, double d, double e, double f, double width, double height,
+                                       double fontSize);
+ZORVA_API int32_t pdfDrawHTMLTextBoxMatrixA(void* pdf, int32_t align, const char* text, double a, double b,
+                                            double c, double d, double e, double f, double width,
+                                            double height, double fontSize);
+ZORVA_API int32_t pdfDrawHTMLTextBoxMatrixW(void* pdf, int32_t align, const uint16_t* text, double a,
+                                            double b, double c, double d, double e, double f, double width,
+                                            double height, double fontSize);
+ZORVA_API int32_t pdfDrawHTMLTextBoxMatrix(void* pdf, int32_t align, const char* text, double a, double b,
+                                           double c, double d, double e, double f, double width,
+                                           double height, double fontSize);
+/* The fonts of HTML text (default Helvetica each): normal, bold, italic,
+   bold italic; W names keep the low byte of each unit; null stores the
+   empty name. 1, or 0. */
+ZORVA_API int32_t pdfSetHTMLNormalFontA(void* pdf, const char* name);
+ZORVA_API int32_t pdfSetHTMLNormalFontW(void* pdf, const uint16_t* name);
+ZORVA_API int32_t pdfSetHTMLNormalFont(void* pdf, const char* name);
+ZORVA_API int32_t pdfSetHTMLBoldFontA(void* pdf, const char* name);
+ZORVA_API int32_t pdfSetHTMLBoldFontW(void* pdf, const uint16_t* name);
+ZORVA_API int32_t pdfSetHTMLBoldFont(void* pdf, const char* name);
+ZORVA_API int32_t pdfSetHTMLItalicFontA(void* pdf, const char* name);
+ZORVA_API int32_t pdfSetHTMLItalicFontW(void* pdf, const uint16_t* name);
+ZORVA_API int32_t pdfSetHTMLItalicFont(void* pdf, const char* name);
+ZORVA_API int32_t pdfSetHTMLBoldItalicFontA(void* pdf, const char* name);
+ZORVA_API int32_t pdfSetHTMLBoldItalicFontW(void* pdf, const uint16_t* name);
+ZORVA_API int32_t pdfSetHTMLBoldItalicFont(void* pdf, const char* name);
+
+/* ---- Watermarks, headers and footers ------------------------------------ */
+
+/* The user watermark is drawn on the pages when the document is first saved.
+   Property ids: integers 1 enabled, 2 and 24 reserved, 3 position (0..8,
+   top-left to bottom-right), 4 fit mode (0..4), 5 follow page rotation,
+   6 blend mode (0..16), 22 font style, 23 embed font, 25 line alignment
+   (0..3), 26 fill text, 40 outline, 41 cap and 42 join (0..2), 60 shadow,
+   80 frame shape (0 none, 1 rectangle, 2 rounded, 3 circle, 4 ellipse),
+   81 frame fill, 82 frame border, 100 tiling (0..2), 101 most tiles,
+   120 first page, 121 last page, 122 parity (0 all, 1 odd, 2 even);
+   reals 7 and 8 offset, 9 angle, 10 opacity, 11 fill, 12 outline opacity,
+   13 scale, 14 margin, 27 font size, 28 character and 29 word spacing,
+   30 line height, 43 outline width, 44 miter limit, 61 shadow angle,
+   62 distance, 63 opacity, 64 spread, 83 and 84 frame size, 85 border width,
+   86 corner radius, 87 padding, 88 frame opacity, 102 and 103 tile steps,
+   104 and 105 tile offset; colours 31 text, 45 outline, 65 shadow, 89 frame
+   fill, 90 frame border; texts 20 text (tokens [page] and [pages]), 21 font
+   name, 46 dash pattern, 123 page range such as "1, 3-5". */
+/* Sets an integer property: 1, or 0 for an unknown id or a refused value. */
+ZORVA_API int32_t pdfSetWatermarkIntProperty(void* pdf, int32_t id, int32_t value);
+/* Sets a real property (non-finite values are refused): 1, or 0. */
+ZORVA_API int32_t pdfSetWatermarkDblProperty(void* pdf, int32_t id, double value);
+/* Sets a colour property as colour-space selector (-1 keeps the page's) and
+   packed colour: 1, or 0 for another id or a selector below -1. */
+ZORVA_API int32_t pdfSetWatermarkClrProperty(void* pdf, int32_t id, int32_t colorSpace, uint32_t color);
+/* Sets a text property: 1, or 0 for another id or an invalid dash pattern
+   or page range (the old value stays). */
+ZORVA_API int32_t pdfSetWatermarkStrPropertyA(void* pdf, int32_t id, const char* text);
+ZORVA_API int32_t pdfSetWatermarkStrPropertyW(void* pdf, int32_t id, const uint16_t* text);
+ZORVA_API int32_t pdfSetWatermarkStrProperty(void* pdf, int32_t id, const char* text);
+/* Puts every watermark property back to its default and clears the text set
+   by pdfSetWatermarkText: 1, or 0 for a bad handle. */
+ZORVA_API int32_t pdfResetWatermark(void* pdf);
+/* Removes watermarks already in the document from page (1-based, -1 all);
+   withAnnots also removes watermark annotations. The number removed, or -1
+   for a bad handle, a closed document or a bad page number. */
+ZORVA_API int32_t pdfDeleteWatermark(void* pdf, int32_t page, int32_t withAnnots);
+
+/* A simple header (footer) line drawn on every page from firstPage on when
+   the document is first saved: left, centre and right text with the tokens
+   of pdfAddHeaderFooter, Helvetica at fontSize (10 when 0 or less) in colour.
+   Three empty texts switch the line off. -1, or 0 for a bad handle. */
+ZORVA_API int32_t pdfSetPageHeaderA(void* pdf, const char* left, const char* centre, const char* right,
+                                    uint32_t color, int32_t firstPage, double fontSize);
+ZORVA_API int32_t pdfSetPageHeaderW(void* pdf, const uint16_t* left, const uint16_t* centre,
+                                    const uint16_t* right, uint32_t color, int32_t firstPage, double fontSize);
+ZORVA_API int32_t pdfSetPageHeader(void* pdf, const char* left, const char* centre, const char* right,
+                                   uint32_t color, int32_t firstPage, double fontSize);
+ZORVA_API int32_t pdfSetPageFooterA(void* pdf, const char* left, const char* centre, const char* right,
+                                    uint32_t color, int32_t firstPage, double fontSize);
+ZORVA_API int32_t pdfSetPageFooterW(void* pdf, const uint16_t* left, const uint16_t* centre,
+                                    const uint16_t* right, uint32_t color, int32_t firstPage, double fontSize);
+ZORVA_API int32_t pdfSetPageFooter(void* pdf, const char* left, const char* centre, const char* right,
+                                   uint32_t color, int32_t firstPage, double fontSize);
+
+/* Header and footer settings of pdfAddHeaderFooter (112 bytes; initialise
+   with pdfInitHeaderFooter). Texts may hold tokens in double angle brackets:
+   "<<1>>" the page number (a number N gives N + page - 1), "<<n>>" the page
+   count, "<<dd.mm.yyyy>>" today's date (fields d, dd, m, mm, yy, yyyy joined
+   by "-", "." or "/"), "<<Bates#6#1000>>" a Bates number (here 001000 on the
+   first stamped page, counting up). */
+typedef struct ZorvaHeaderFooter {
+    uint32_t structSize;    /* must be 112 */
+    int32_t firstPage;      /* 1-based; below 1 means 1 */
+    uint32_t flags;         /* bit 0 even pages, bit 1 odd pages; on load: bit 3 hands out 8-bit
+                               texts, bit 5 requires a Bates number, bit 6 accepts any, bit 7 only
+                               queries (64, +32 with a Bates number) */
+    uint32_t color;         /* packed colour of the texts */
+    int32_t colorSpace;     /* 0 RGB, 1 CMYK, 2 grey */
+    uint8_t reserved1[12];
+    int32_t reserved2[2];   /* set to 39 and 0 on load */
+    const char* fontNameA;  /* used when fontNameW is null */
+    const uint16_t* fontNameW;
+    float fontSize;         /* 0 or less means 8 */
+    uint32_t reserved3;
+    const char* fontType;   /* set on load; not read */
+    uint8_t reserved4[16];
+    int32_t lastPage;       /* below 1 or beyond the document: the last page */
+    float marginLeft;
+    float marginBottom;
+    float marginRight;
+    float marginTop;
+    uint32_t reserved5;
+} ZorvaHeaderFooter;
+
+/* One text slot of pdfAddHeaderFooter (96 bytes). */
+typedef struct ZorvaHeaderFooterItem {
+    uint32_t color;
+    int32_t colorSpace;     /* -1: the settings' colour and colour space */
+    uint32_t reserved1;
+    int32_t reserved2[2];   /* set to 39 and 0 on load */
+    uint32_t reserved3;
+    const char* fontNameA;  /* used when fontNameW is null; neither: the settings' font */
+    const uint16_t* fontNameW;
+    float fontSize;         /* must be above 0 with a font name */
+    uint8_t reserved4[12];
+    int32_t isHeader;       /* non-zero: header; 0: footer (on load -1 or 0) */
+    int32_t position;       /* 0 left, 1 centre, 2 right */
+    float offsetX;          /* added to the text's x */
+    float offsetY;          /* added to the text's baseline y */
+    const char* textA;      /* used when textW is null */
+    const uint16_t* textW;  /* need not be zero-terminated */
+    uint32_t textLength;    /* units at textW, or bytes at textA; 0: no text */
+    uint32_t reserved5;
+} ZorvaHeaderFooterItem;
+
+/* Stamps count (1..6) slots on the pages now and keeps the request as
+   settings (also written into the saved file). -1, or 0 when refused: no
+   pages, no parity bit, a position above 2, two slots at one place, a slot
+   font without a size, no font at all, or a font that cannot be loaded. */
+ZORVA_API int32_t pdfAddHeaderFooter(void* pdf, const ZorvaHeaderFooter* settings,
+                                     const ZorvaHeaderFooterItem* items, uint32_t count);
+/* Reads the kept settings back into settings (when its size is 112) and the
+   six slots of items (header left, centre, right, footer left, centre,
+   right; absent slots are left alone; items may be null). The number of
+   slots read, 0 when none, -1 for a bad handle. Texts are library-owned;
+   valid until the next call on this document. */
+ZORVA_API int32_t pdfLoadHeaderFooterSettings(void* pdf, ZorvaHeaderFooter* settings,
+                                              ZorvaHeaderFooterItem* items);
+
+/* ---- Outlines, destinations and page labels ----------------------------- */
 
 /* Outline entry as pdfGetBookmark fills it (72 bytes). */
 typedef struct ZorvaBookmark {
@@ -959,229 +1718,7 @@ ZORVA_API int32_t pdfGetPageLabelCount(void* pdf);
    a bad index or a null record. */
 ZORVA_API int32_t pdfGetPageLabel(void* pdf, int32_t index, ZorvaPageLabel* label);
 
-
-/* (end of outlines, destinations and page labels) */
-
-/* ---- Settings and information ------------------------------------------------ */
-
-/* Output intent as pdfGetOutputIntent fills it (104 bytes, zeroed first). */
-typedef struct ZorvaOutputIntent {
-    uint32_t structSize;     /* set to 104 */
-    uint8_t reserved0[12];
-    uint32_t profileLength;  /* bytes of the ICC profile */
-    uint8_t reserved1[20];
-    int32_t kind;
-    uint8_t reserved2[20];
-    const char* identifier;  /* library-owned */
-    uint8_t reserved3[32];
-} ZorvaOutputIntent;
-
-/* Print settings as pdfGetPrintSettings fills them (72 bytes, zeroed first). */
-typedef struct ZorvaPrintSettings {
-    int32_t duplexMode;      /* 0 none, 1 Simplex, 2 DuplexFlipShortEdge, 3 DuplexFlipLongEdge */
-    int32_t numCopies;
-    int32_t pickTrayByPDFSize;
-    int32_t reserved0;
-    const int32_t* pageRanges; /* pairs (first, last); library-owned, null when none */
-    uint32_t pageRangeCount;   /* number of pairs */
-    int32_t printScalingNone;
-    uint8_t reserved1[40];
-} ZorvaPrintSettings;
-
-/* Standard page format 0..27 (1 = A4, 18 Legal, 19 Letter...) for the next
-   pages and the open page. -1, or 0 for an unknown code. */
-ZORVA_API int32_t pdfSetPageFormat(void* pdf, int32_t value);
-/* Sets a box of the open page (boxType 0 art, 1 bleed, 2 crop, 3 trim;
-   any other code the media box, i.e. the page size, or the size of the next
-   page when none is open). -1, or 0 (no open page for a box). */
-ZORVA_API int32_t pdfSetBBox(void* pdf, int32_t boxType, double x1, double y1, double x2, double y2);
-/* Box of the open page into bbox (four doubles x1, y1, x2, y2), codes as
-   pdfSetBBox. -1, or 0 (no open page, box not set, null bbox). */
-ZORVA_API int32_t pdfGetBBox(void* pdf, int32_t boxType, double* bbox);
-/* Rotates the open page (or canvas): multiples of 90 in -270..360 are
-   accepted, 90, 180 and 270 kept, any other accepted angle taken as 0. -1,
-   or 0 for other angles. */
-ZORVA_API int32_t pdfSetOrientation(void* pdf, int32_t value);
-/* Rotation of the open page in 0..359, else the default orientation. */
-ZORVA_API int32_t pdfGetOrientation(void* pdf);
-/* Adds viewer preference flags (1 HideToolbar, 2 HideMenubar, 4
-   HideWindowUI, 8 FitWindow, 16 CenterWindow, 32 DisplayDocTitle). -1, or 0. */
-ZORVA_API int32_t pdfSetViewerPreferences(void* pdf, int32_t value);
-/* The flags into *preference and 0 into *addVal (null pointers skipped). -1, or 0. */
-ZORVA_API int32_t pdfGetViewerPreferences(void* pdf, int32_t* preference, int32_t* addVal);
-/* Page layout 0 SinglePage, 1 OneColumn, 2 TwoColumnLeft, 3 TwoColumnRight,
-   4 TwoPageLeft, 5 TwoPageRight, 6 none; other codes ignored. -1, or 0. */
-ZORVA_API int32_t pdfSetPageLayout(void* pdf, int32_t layout);
-ZORVA_API int32_t pdfGetPageLayout(void* pdf);
-/* Page mode 0 UseNone, 1 UseOutlines, 2 UseThumbs, 3 FullScreen, 4 UseOC,
-   5 UseAttachments; other codes ignored. -1, or 0. */
-ZORVA_API int32_t pdfSetPageMode(void* pdf, int32_t mode);
-ZORVA_API int32_t pdfGetPageMode(void* pdf);
-/* Resolution in DPI kept for the host (default 150). -1, or 0. */
-ZORVA_API int32_t pdfSetResolution(void* pdf, int32_t value);
-ZORVA_API int32_t pdfGetResolution(void* pdf);
-/* Transparency switch kept for the host. -1, or 0; the getter -1 or 0. */
-ZORVA_API int32_t pdfSetUseTransparency(void* pdf, int32_t value);
-ZORVA_API int32_t pdfGetUseTransparency(void* pdf);
-/* User unit of the pages; values <= 0 are ignored. -1, or 0. */
-ZORVA_API int32_t pdfSetUserUnit(void* pdf, float value);
-/* User unit (default 1); 0.0 for a bad handle. */
-ZORVA_API float pdfGetUserUnit(void* pdf);
-/* Sets /Trapped of the information dictionary (written from now on). */
-ZORVA_API void pdfSetTrapped(void* pdf, int32_t value);
-/* -1 when trapped is set, else 0. */
-ZORVA_API int32_t pdfGetTrapped(void* pdf);
-/* Document language (/Lang). -1, or 0. */
-ZORVA_API int32_t pdfSetLanguage(void* pdf, const char* isoTag);
-/* The language; library-owned; null when empty. */
-ZORVA_API const char* pdfGetLanguage(void* pdf);
-/* Tab order of the pages: R(ow), C(olumn), S(tructure), A(nnotation(s)),
-   W(idget(s)) in any case, blanks ignored. 1, or 0 for other text. */
-ZORVA_API int32_t pdfSetTabOrderModeA(void* pdf, const char* mode);
-ZORVA_API int32_t pdfSetTabOrderModeW(void* pdf, const uint16_t* mode);
-ZORVA_API int32_t pdfSetTabOrderMode(void* pdf, const char* mode);
-/* The tab order letter; library-owned; null when unset. */
-ZORVA_API const char* pdfGetTabOrderModeA(void* pdf);
-ZORVA_API const uint16_t* pdfGetTabOrderModeW(void* pdf);
-ZORVA_API const char* pdfGetTabOrderMode(void* pdf);
-/* Base URL kept for the host. 1, or 0. */
-ZORVA_API int32_t pdfSetBaseURLA(void* pdf, const char* value);
-ZORVA_API int32_t pdfSetBaseURLW(void* pdf, const uint16_t* value);
-ZORVA_API int32_t pdfSetBaseURL(void* pdf, const char* value);
-/* The base URL; library-owned; null when empty. */
-ZORVA_API const char* pdfGetBaseURLA(void* pdf);
-ZORVA_API const uint16_t* pdfGetBaseURLW(void* pdf);
-ZORVA_API const char* pdfGetBaseURL(void* pdf);
-/* The document's output path (empty text when in memory); library-owned. */
-ZORVA_API const char* pdfGetDocumentFileNameA(void* pdf);
-ZORVA_API const uint16_t* pdfGetDocumentFileNameW(void* pdf);
-ZORVA_API const char* pdfGetDocumentFileName(void* pdf);
-/* File names of external renderer libraries, kept for the host. 1, or 0. */
-ZORVA_API int32_t pdfSetCairoFileNameA(void* pdf, const char* fileName);
-ZORVA_API int32_t pdfSetCairoFileNameW(void* pdf, const uint16_t* fileName);
-ZORVA_API int32_t pdfSetCairoFileName(void* pdf, const char* fileName);
-ZORVA_API const char* pdfGetCairoFileNameA(void* pdf);
-ZORVA_API const uint16_t* pdfGetCairoFileNameW(void* pdf);
-ZORVA_API const char* pdfGetCairoFileName(void* pdf);
-ZORVA_API int32_t pdfSetPDFiumFileNameA(void* pdf, const char* fileName);
-ZORVA_API int32_t pdfSetPDFiumFileNameW(void* pdf, const uint16_t* fileName);
-ZORVA_API int32_t pdfSetPDFiumFileName(void* pdf, const char* fileName);
-ZORVA_API const char* pdfGetPDFiumFileNameA(void* pdf);
-ZORVA_API const uint16_t* pdfGetPDFiumFileNameW(void* pdf);
-ZORVA_API const char* pdfGetPDFiumFileName(void* pdf);
-
-/* Sets information entry dInfo (0 Author, 1 Creator, 2 Keywords, 3
-   Producer, 4 Subject, 5 Title, 6 Company, 7 GTS_PDFXVersion, 9
-   GTS_PDFXConformance, 10 CreationDate, 11 ModDate). The W forms keep
-   Latin-1 text as bytes and store other text as a UTF-16BE text string.
-   -1, or 0 for a null value or when no document is open. */
-ZORVA_API int32_t pdfSetDocInfoA(void* pdf, int32_t dInfo, const char* value);
-ZORVA_API int32_t pdfSetDocInfoW(void* pdf, int32_t dInfo, const uint16_t* value);
-/* As pdfSetDocInfo; dInfo 8 with a name sets the custom entry of that name. */
-ZORVA_API int32_t pdfSetDocInfoExA(void* pdf, int32_t dInfo, const char* key, const char* value);
-ZORVA_API int32_t pdfSetDocInfoExW(void* pdf, int32_t dInfo, const char* key, const uint16_t* value);
-/* Points *value (when given) at the entry as UTF-16 (library-owned, null
-   when unset). Its length in units, 0 when unset. */
-ZORVA_API int32_t pdfGetDocInfo(void* pdf, int32_t dInfo, const uint16_t** value);
-/* Number of coded information entries (custom ones not counted), or 0. */
-ZORVA_API int32_t pdfGetDocInfoCount(void* pdf);
-
-/* Image and metafile options kept for the host; setters -1, or 0. */
-ZORVA_API int32_t pdfSetJPEGQuality(void* pdf, int32_t value);  /* 1..100, others ignored */
-ZORVA_API int32_t pdfGetJPEGQuality(void* pdf);
-/* 8, 16 or 24 are stored; 4..24 otherwise accepted and ignored; others 0. */
-ZORVA_API int32_t pdfSetDefBitsPerPixel(void* pdf, int32_t value);
-ZORVA_API int32_t pdfGetDefBitsPerPixel(void* pdf);
-ZORVA_API int32_t pdfSetSaveNewImageFormat(void* pdf, int32_t value);
-ZORVA_API int32_t pdfGetSaveNewImageFormat(void* pdf);  /* -1 or 0 */
-ZORVA_API int32_t pdfSetEMFPatternDistance(void* pdf, double value);
-ZORVA_API double pdfGetEMFPatternDistance(void* pdf);
-ZORVA_API int32_t pdfSetWMFPixelPerInch(void* pdf, int32_t value);
-ZORVA_API int32_t pdfGetWMFPixelPerInch(void* pdf);
-ZORVA_API int32_t pdfSetWMFDefExtent(void* pdf, int32_t width, int32_t height);
-ZORVA_API int32_t pdfGetWMFDefExtent(void* pdf, int32_t* width, int32_t* height);  /* nulls skipped */
-ZORVA_API int32_t pdfSetEMFFrameDPI(void* pdf, int32_t dpiX, int32_t dpiY);
-/* Render scale (default 1), or 0.0. */
-ZORVA_API double pdfGetRenderScale(void* pdf);
-/* Whether the document uses transparency: -1/0, and 1/0 for the second. */
-ZORVA_API int32_t pdfGetDocUsesTransparency(void* pdf);
-ZORVA_API int32_t pdfGetUsesTransparency(void* pdf);
-/* Rendering switches kept for the host; each 1, or 0. */
-ZORVA_API int32_t pdfSetDecodeMode(void* pdf, int32_t value);
-ZORVA_API int32_t pdfSetFindImagesMode(void* pdf, int32_t value);
-/* Selects image handle (0 clears the selection). 1, or 0 for an unknown image. */
-ZORVA_API int32_t pdfSelectImage(void* pdf, int32_t image);
-ZORVA_API int32_t pdfSelectedImage(void* pdf);
-ZORVA_API int32_t pdfSelectRenderer(void* pdf, int32_t renderer);
-ZORVA_API int32_t pdfSelectedRenderer(void* pdf);
-ZORVA_API int32_t pdfEnableImageCache(void* pdf, int32_t maxImages, int32_t size);  /* -1, or 0 */
-ZORVA_API int32_t pdfSetRenderDCErasePage(void* pdf, int32_t value);
-ZORVA_API int32_t pdfSetRenderDCOffset(void* pdf, int32_t x, int32_t y);
-ZORVA_API int32_t pdfUseUnsafeContentStreams(void* pdf, int32_t value);
-/* Frees an image object; images are not available yet: 0. */
-ZORVA_API int32_t pdfFreeImageObj(void* pdf, int32_t handle);
-/* Does nothing; always -1. */
-ZORVA_API int32_t pdfFreeImageObjEx(void* pdf);
-/* Stops repeating templates on new pages. -1, or 0. */
-ZORVA_API int32_t pdfClearAutoTemplates(void* pdf);
-
-/* Sizes of document tables, each 0 for a bad handle. */
-ZORVA_API int32_t pdfGetColorSpaceCount(void* pdf);
-ZORVA_API int32_t pdfGetEmbeddedFileCount(void* pdf);
-ZORVA_API int32_t pdfGetImageObjCount(void* pdf);
-ZORVA_API int32_t pdfGetConformanceViolationCount(void* pdf);
-ZORVA_API int32_t pdfGetOutputIntentCount(void* pdf);
-ZORVA_API int32_t pdfGetViewportCount(void* pdf, int32_t page);
-ZORVA_API int32_t pdfGetOCGCount(void* pdf);
-ZORVA_API int32_t pdfGetLayerConfigCount(void* pdf);
-ZORVA_API int32_t pdfGetTemplCount(void* pdf);
-ZORVA_API int32_t pdfGetXFAStreamCount(void* pdf);
-/* LGI dictionaries recorded for the open page. */
-ZORVA_API int32_t pdfGetPageLGIDictCount(void* pdf);
-/* -1 when structure tags were recorded, else 0. */
-ZORVA_API int32_t pdfGetIsTaggingEnabled(void* pdf);
-/* -1 when the document has a document-part root, else 0. */
-ZORVA_API int32_t pdfHaveDPartRoot(void* pdf);
-/* Permission flags of the document; -1 for all rights. */
-ZORVA_API int32_t pdfGetUserRights(void* pdf);
-
-/* Fills intent with output intent index (0-based). -1, or 0 for a bad index
-   (the record is zeroed) or a null record. */
-ZORVA_API int32_t pdfGetOutputIntent(void* pdf, int32_t index, ZorvaOutputIntent* intent);
-/* Print settings written into /ViewerPreferences: duplex, pick tray (0/1),
-   copies, scaling none (0/1), page ranges as count values read in pairs
-   (a null pointer clears them). -1, or 0. */
-ZORVA_API int32_t pdfSetPrintSettings(void* pdf, int32_t mode, int32_t pickTrayByPDFSize, int32_t numCopies,
-                                      int32_t printScaling, const uint32_t* printRanges, uint32_t numRanges);
-/* Fills settings with the print settings. -1, or 0 for a null record. */
-ZORVA_API int32_t pdfGetPrintSettings(void* pdf, ZorvaPrintSettings* settings);
-/* Initialises a 112-byte header/footer settings record (first field: its
-   size, must be 112) and count 96-byte item records. -1, or 0. No document. */
-ZORVA_API int32_t pdfInitHeaderFooter(void* init, void* items, uint32_t count);
-/* Initialises an optional-content usage record whose first 32-bit field is
-   its size (1..96); only fields inside that size are written. -1, or 0. */
-ZORVA_API int32_t pdfInitOCGContUsage(void* usage);
-/* Locks a layer. -1, or 0 for a bad layer handle. */
-ZORVA_API int32_t pdfLockLayer(void* pdf, int32_t layer);
-/* Sets the user watermark drawn at save: text (empty switches it off),
-   packed colour (read in the fill colour space in effect when it is drawn),
-   font size (0 or less: 48), angle in degrees and opacity
-   (clamped to 0..1). -1, or 0 for a bad handle. */
-ZORVA_API int32_t pdfSetWatermarkTextA(void* pdf, const char* text, int32_t color, double fontSize,
-                                       double angle, double opacity);
-ZORVA_API int32_t pdfSetWatermarkTextW(void* pdf, const uint16_t* text, int32_t color, double fontSize,
-                                       double angle, double opacity);
-ZORVA_API int32_t pdfSetWatermarkText(void* pdf, const char* text, int32_t color, double fontSize,
-                                      double angle, double opacity);
-/* Empties the named file list; the number of entries removed. */
-ZORVA_API int32_t pdfClearFileListA(void* pdf, const char* list);
-ZORVA_API int32_t pdfClearFileListW(void* pdf, const uint16_t* list);
-ZORVA_API int32_t pdfClearFileList(void* pdf, const char* list);
-
-
-/* (end of settings and information) */
-
-/* ---- Structure tree and tags ------------------------------------------------- */
+/* ---- Structure tree and tags -------------------------------------------- */
 
 /* Structure type indexes of the open-tag exports: 0 Art, 1 Artifact, 2 Annot,
    3 BibEntry, 4 BlockQuote, 5 Caption, 6 Code, 7 Div, 8 Document, 9 Figure,
@@ -1246,9 +1783,7 @@ ZORVA_API int32_t pdfAddRoleMapEntry(void* pdf, const char* structType, const ch
 ZORVA_API int32_t pdfAddClassMapEntry(void* pdf, const char* className, const char* owner,
                                       const char* attrName, const char* attrValue);
 
-/* (end of structure tree and tags) */
-
-/* ---- Viewports and measures -------------------------------------------------- */
+/* ---- Viewports and measures --------------------------------------------- */
 
 /* Viewport record filled by pdfGetViewport (56 bytes). Texts are
    library-owned, valid until the next pdfGetViewport. */
@@ -1316,193 +1851,7 @@ ZORVA_API int32_t pdfGetPtDataObj(void* ptData, const char** subtype, int32_t* n
 ZORVA_API int32_t pdfGetPtDataArray(void* ptData, int32_t index, const char** name, const float** values,
                                     int32_t* valCount);
 
-/* (end of viewports and measures) */
-
-/* ---- Shadings, patterns, templates and graphics states ---------------------- */
-
-/* Shadings are two-colour gradients in the fill colour space active at
-   creation (gray, CMYK, else RGB; colours packed as for pdfSetFillColor).
-   y values follow the page-coordinate mode. Handles from 1; -1 on failure
-   (bad handle, NaN or infinite numbers, negative radii). */
-ZORVA_API int32_t pdfCreateAxialShading(void* pdf, uint32_t startColor, uint32_t endColor,
-                                        int32_t extendStart, int32_t extendEnd, double sx, double sy,
-                                        double ex, double ey);
-ZORVA_API int32_t pdfCreateRadialShading(void* pdf, uint32_t startColor, uint32_t endColor,
-                                         int32_t extendStart, int32_t extendEnd, double sx, double sy,
-                                         double sr, double ex, double ey, double er);
-/* Paints the shading over the current clip (sh). -1, or 0. */
-ZORVA_API int32_t pdfApplyShading(void* pdf, int32_t handle);
-/* Opens a tiling-pattern cell (paint type 2 uncoloured, else coloured;
-   tiling type + 1, negative 1) of width x height (0 or less: 1); drawing
-   goes to the cell until pdfEndPattern. Pattern handle; 0 on failure. */
-ZORVA_API int32_t pdfBeginPattern(void* pdf, int32_t paintType, int32_t tilingType, double width,
-                                  double height);
-/* Closes the innermost open pattern, template or group canvas. -1, or 0 when none is open. */
-ZORVA_API int32_t pdfEndPattern(void* pdf);
-/* Hatch pattern: style 0 horizontal, 1 vertical, 2 rising, 3 falling
-   diagonal, 4 cross, 5 diagonal cross; backColor 0xFFFFFFFF = none. A line
-   width or distance of 0 or less becomes 0.5 or 8; a line width not below
-   distance / 2 fails with error 153. Handle; -1 for a bad style or width, 0
-   for a bad document handle. */
-ZORVA_API int32_t pdfCreateStdPattern(void* pdf, int32_t style, uint32_t lineColor, uint32_t backColor,
-                                      double lineWidth, double distance);
-/* Selects the pattern as stroke (mode 1) or fill colour; color is the RGB
-   colour of an uncoloured pattern. -1, or 0. */
-ZORVA_API int32_t pdfApplyPattern(void* pdf, uint32_t handle, uint32_t mode, uint32_t color);
-
-/* Output intents: ICC output profiles. The component count comes from the
-   profile header, the output condition from its description tag ("sRGB"
-   when there is none). The new index; -1 on failure. */
-ZORVA_API int32_t pdfAddOutputIntentEx(void* pdf, const uint8_t* buffer, uint32_t bufSize);
-ZORVA_API int32_t pdfAddOutputIntentA(void* pdf, const char* iccFile);
-ZORVA_API int32_t pdfAddOutputIntentW(void* pdf, const uint16_t* iccFile);
-/* Number of output intents left; -1 for an index out of range. */
-ZORVA_API int32_t pdfDeleteOutputIntent(void* pdf, int32_t index);
-/* The document's XMP packet (the default packet naming only the producer,
-   stored, when it has none): -1 with *data (library-owned, valid until the
-   packet changes) and *size; 0 for a bad handle or a null out pointer. */
-ZORVA_API int32_t pdfGetMetadata(void* pdf, int32_t reserved1, int32_t reserved2, const uint8_t** data,
-                                 int32_t* size);
-/* Replaces the XMP packet by the bytes, unchecked; null data or size 0
-   empties it. -1, or 0 for a bad handle. */
-ZORVA_API int32_t pdfSetMetadata(void* pdf, int32_t reserved1, int32_t reserved2, const uint8_t* data,
-                                 uint32_t size);
-/* Sets conformance target `type` (0, 2..22, 25..27 PDF/A and e-invoice;
-   23, 24, 28..37 PDF/X; 38..40 PDF/VT; 41 PDF/UA-1) and checks the open
-   import file: the number of violations; -1 for a refused code, an open
-   page (error 3) or a bad handle. The callbacks are not called without an
-   import file. */
-ZORVA_API int32_t pdfCheckConformance(void* pdf, uint32_t type, uint32_t flags, void* userData,
-                                      void* onViolation, void* onProgress);
-/* Violation `index` of the last check: *code and its message copied into
-   message (cut to bufSize - 1 bytes, zero-terminated). -1; 0 with *code 0
-   for an index out of range, a bad handle or a null code pointer. */
-ZORVA_API int32_t pdfGetConformanceViolationA(void* pdf, int32_t index, int32_t* code, char* message,
-                                              int32_t bufSize);
-
-/* Templates: canvases written as form XObjects. While a template is open it
-   is the drawing surface. Handles from 1; 0 on failure. */
-ZORVA_API int32_t pdfBeginTemplate(void* pdf, double width, double height);
-/* box: x1, y1, x2, y2 (required); matrix: a, b, c, d, e, f of the form, or null. */
-ZORVA_API int32_t pdfBeginTemplateEx(void* pdf, const double* box, const double* matrix);
-/* Closes the innermost open canvas. -1, or 0 when none is open. */
-ZORVA_API int32_t pdfEndTemplate(void* pdf);
-/* Deleting stops further placement; placed copies stay. -1, or 0. */
-ZORVA_API int32_t pdfDeleteTemplate(void* pdf, int32_t handle);
-/* By 0-based position: 1 (not -1), or 0. */
-ZORVA_API int32_t pdfDeleteTemplateEx(void* pdf, int32_t index);
-/* Reopens a template for drawing by position or by handle. -1, or 0. */
-ZORVA_API int32_t pdfEditTemplate(void* pdf, int32_t index);
-ZORVA_API int32_t pdfEditTemplate2(void* pdf, int32_t handle);
-/* Opens a template of the current page's size named by the letters and
-   digits of name (the generated name when that one is taken). -1, or 0. */
-ZORVA_API int32_t pdfBeginPageTemplate(void* pdf, const char* name);
-/* Places the template on every page appended from now on. -1, or 0. */
-ZORVA_API int32_t pdfAutoTemplate(void* pdf, int32_t handle, double x, double y, double width, double height);
-/* Handle of the last template; 0xFBFFFF65 when there is none. */
-ZORVA_API int32_t pdfGetTemplHandle(void* pdf);
-/* Width and height of the bounding box (deleted templates too); 0 when none. */
-ZORVA_API double pdfGetTemplWidth(void* pdf, int32_t handle);
-ZORVA_API double pdfGetTemplHeight(void* pdf, int32_t handle);
-/* Marks the form as a watermark. -1, or 0. */
-ZORVA_API int32_t pdfMarkTemplateAsWatermark(void* pdf, int32_t handle);
-/* New bounding box x1, y1, x2, y2; reserved is not read. -1, or 0. */
-ZORVA_API int32_t pdfSetTemplBBox(void* pdf, int32_t handle, int32_t reserved, const double* box);
-/* Draws the template into x, y, width, height (0 or less: its own size).
-   Needs an open page; a template is never placed into itself. -1, or 0. */
-ZORVA_API int32_t pdfPlaceTemplate(void* pdf, int32_t handle, double x, double y, double width,
-                                   double height);
-ZORVA_API int32_t pdfPlaceTemplateEx(void* pdf, int32_t handle, double x, double y, double width,
-                                     double height);
-/* At the origin in its own size; the current matrix positions it. -1, or 0. */
-ZORVA_API int32_t pdfPlaceTemplByMatrix(void* pdf, int32_t handle);
-
-/* Graphics-state record of pdfCreateExtGState (120 bytes; fill it with
-   pdfInitExtGState first). Flags take 0 or 1; other values leave them unset. */
-typedef struct ZorvaExtGState {
-    int32_t strokeAdjustment;
-    int32_t blendMode;        /* 0 unset, 1 Normal, 2 Color ... 16 SoftLight */
-    float flatness;           /* negative: unset */
-    int32_t fillOverprint;
-    int32_t strokeOverprint;
-    int32_t overprintMode;
-    int32_t renderingIntent;  /* 0 AbsoluteColorimetric .. 3 Saturation; 4 and more unset */
-    float smoothness;         /* negative: unset */
-    float fillAlpha;          /* 0..1 */
-    float strokeAlpha;
-    int32_t alphaIsShape;     /* non-zero = true */
-    int32_t textKnockout;
-    int32_t softMaskNone;     /* non-zero: /SMask /None */
-    int32_t reserved;
-    uint64_t softMask;        /* non-zero: handle of a state whose soft mask is copied */
-    uint8_t reserved2[56];
-} ZorvaExtGState;
-
-/* Extended graphics states. pdfCreateExtGState returns the new handle (1 and
-   up), or -1 for a bad handle or a null record (a handle is never -1), 0
-   when something else fails. */
-ZORVA_API int32_t pdfCreateExtGState(void* pdf, const ZorvaExtGState* gstate);
-/* Selects the state on the current surface (gs). -1, or 0. */
-ZORVA_API int32_t pdfSetExtGState(void* pdf, int32_t handle);
-/* Modes: transfer 1 Identity, 2 Default; black generation, undercolour
-   removal and halftone 2 Default. -1, or 0. */
-ZORVA_API int32_t pdfSetExtGStatePrepress(void* pdf, int32_t handle, int32_t transfer, int32_t blackGen,
-                                          int32_t undercolor, int32_t halftone);
-/* Sampled functions of one 8-bit sample per byte (at least 2). -1, or 0. */
-ZORVA_API int32_t pdfSetTransferFunction(void* pdf, int32_t handle, const uint8_t* data, int32_t length);
-ZORVA_API int32_t pdfSetBlackGenFunction(void* pdf, int32_t handle, const uint8_t* data, int32_t length);
-ZORVA_API int32_t pdfSetUndercolorRemovalFunction(void* pdf, int32_t handle, const uint8_t* data,
-                                                  int32_t length);
-/* Type 1 halftone; spot function 1 Line, 2 Round, 3 Ellipse, 4 Diamond,
-   5 Square, 6 Cross, other SimpleDot; frequency above 0. -1, or 0. */
-ZORVA_API int32_t pdfSetHalftone(void* pdf, int32_t handle, int32_t spotFunction, double frequency,
-                                 double angle);
-/* A state whose soft mask is the template (maskType 1 luminosity, else
-   alpha; backdrop packed RGB). Handle; 0 when the template does not exist. */
-ZORVA_API int32_t pdfCreateSoftMask(void* pdf, int32_t templateHandle, int32_t maskType, uint32_t backdrop);
-/* Opens a template canvas written as a transparency group (colorSpace 0 RGB,
-   1 CMYK, 2 gray). Template handle; 0 or less on failure. */
-ZORVA_API int32_t pdfBeginTransparencyGroup(void* pdf, int32_t isolated, int32_t knockout, int32_t colorSpace,
-                                            double x1, double y1, double x2, double y2);
-/* Colour-key masks of images are not available yet: returns 0. */
-ZORVA_API int32_t pdfSetColorMask(void* pdf, int32_t image, const int32_t* values, uint32_t count);
-
-/* Separation spaces: one spot colorant with its full-tint colour in the
-   alternate space (1 CMYK, 2 gray, else RGB). Colour-space handle; -1 for
-   an empty name, 0 for a null name or a bad handle. reserved is not read. */
-ZORVA_API int32_t pdfCreateSeparationCS(void* pdf, const char* colorant, int32_t alternate, int32_t reserved,
-                                        uint32_t color);
-ZORVA_API int32_t pdfChangeSeparationColor(void* pdf, int32_t handle, uint32_t color, int32_t alternate);
-/* Takes every Separation space out of the separation info (the spaces stay
-   usable). -1 when one was marked, else 0. */
-ZORVA_API int32_t pdfDeleteSeparationInfo(void* pdf);
-/* First Separation still in the info: its colorant (library-owned, null
-   when empty) and alternate. -1, or 0 with the outputs null and 0. */
-ZORVA_API int32_t pdfGetSeparationInfo(void* pdf, const char** colorant, int32_t* alternate);
-/* Gives the current page a /SeparationInfo for that Separation space. -1, or 0. */
-ZORVA_API int32_t pdfSetSeparationInfo(void* pdf, int32_t handle);
-/* DeviceN attributes: process colorants (space 1 CMYK, 2 gray, else RGB)
-   and colorants that are Separation spaces. -1, or 0. */
-ZORVA_API int32_t pdfAddDeviceNProcessColorants(void* pdf, int32_t handle, const char* const* colorants,
-                                                uint32_t count, int32_t processSpace);
-ZORVA_API int32_t pdfAddDeviceNSeparations(void* pdf, int32_t handle, const char* const* colorants,
-                                           const int32_t* separations, uint32_t count);
-
-/* Record of pdfGetDeviceNAttributes (24 bytes). */
-typedef struct ZorvaDeviceNAttributes {
-    int32_t structSize;      /* set to 24 */
-    int32_t reserved;
-    uint64_t reserved2;      /* set to 0 */
-    int32_t processCount;    /* process colorants of the space */
-    int32_t reserved3;
-} ZorvaDeviceNAttributes;
-
-/* deviceN is the deviceNObj descriptor of pdfGetColorSpaceObj. The record
-   is cleared and sized first. -1, or 0. */
-ZORVA_API int32_t pdfGetDeviceNAttributes(void* deviceN, ZorvaDeviceNAttributes* out);
-
-/* (end of shadings, patterns, templates and graphics states) */
-/* ---- Layers, attachments, threads and document parts ------------------------ */
+/* ---- Layers, attachments, threads and document parts -------------------- */
 
 /* Layer handles: 1..n a group in creation order, 1000001 upward a
    membership dictionary. Configuration 0 is the default configuration. */
@@ -1740,144 +2089,7 @@ ZORVA_API int32_t pdfAddContinueTextA(void* pdf, const char* text);
 ZORVA_API int32_t pdfAddContinueTextW(void* pdf, const uint16_t* text);
 ZORVA_API int32_t pdfEndContinueText(void* pdf);
 
-/* (end of layers, attachments, threads and document parts) */
-
-/* ---- File analysis ----------------------------------------------------------- */
-
-/* Analyses a PDF file read-only (path 8-bit, password null = empty): an analysis id >= 1, or 0 when the file
-   cannot be opened, is not a PDF or the password does not open it. */
-ZORVA_API int32_t pdfAnalyseFileA(void* pdf, const char* path, const char* password);
-/* As pdfAnalyseFileA. */
-ZORVA_API int32_t pdfAnalyseFile(void* pdf, const char* path, const char* password);
-/* As pdfAnalyseFileA with UTF-16 path and password, each unit narrowed to its low byte. */
-ZORVA_API int32_t pdfAnalyseFileW(void* pdf, const uint16_t* path, const uint16_t* password);
-/* One figure of an analysis as decimal text (item 0 file size, 1 pages, 2 cross-reference entries, 3 header
-   version, 4 encrypted, 5 highest object number, 6 has form); "" for an unknown id or item, null for a bad
-   handle. Library-owned; valid until the next call that fills the 8-bit result buffer. */
-ZORVA_API const char* pdfGetAnalysisInfoA(void* pdf, int32_t analysisId, int32_t item);
-/* As pdfGetAnalysisInfoA. */
-ZORVA_API const char* pdfGetAnalysisInfo(void* pdf, int32_t analysisId, int32_t item);
-/* As pdfGetAnalysisInfoA as UTF-16. Library-owned; valid until the next call that fills the UTF-16 buffer. */
-ZORVA_API const uint16_t* pdfGetAnalysisInfoW(void* pdf, int32_t analysisId, int32_t item);
-/* Drops an analysis: 1 when a record was dropped, else 0. */
-ZORVA_API int32_t pdfDeleteAnalysis(void* pdf, uint32_t analysisId);
-/* The written form of an object of the open import file; null when there is none. Library-owned; valid until
-   the next call that fills the 8-bit result buffer. */
-ZORVA_API const char* pdfDAGetObjectToString(void* pdf, int32_t reserved, int32_t objNum);
-/* No effect: 1 for a document handle, else 0. */
-ZORVA_API int32_t pdfDAHidePage(void* pdf);
-/* No effect: 1 for a document handle, else 0. */
-ZORVA_API int32_t pdfDANormalizePage(void* pdf);
-/* No effect: 1 for a document handle, else 0. */
-ZORVA_API int32_t pdfDARemoveUsageRights(void* pdf);
-/* No effect: 1 for a document handle, else 0. */
-ZORVA_API int32_t pdfDAShiftedHeader(void* pdf);
-
-/* (end of file analysis) */
-
-/* ---- Content queries and document operations ---- */
-
-/* Number of content streams the open page reports: the larger of the
-   document's stream counter and 1 when the page has content; 0 on failure. */
-ZORVA_API int32_t pdfContentStreamCount(void* pdf);
-/* 1 when the open page's q and Q operators are balanced (also without a
-   page or content), 0 when not or on failure. */
-ZORVA_API int32_t pdfContentStreamSafe(void* pdf);
-/* 1 when there is no open page or it has no content, 0 when it has some or on failure. */
-ZORVA_API int32_t pdfIsEmptyPage(void* pdf);
-/* 1 when a colour operator of the current surface sets a chromatic colour
-   (with grayIsColor non-zero also a gray between black and white), 0 when
-   none does, -1 without a page or canvas; 0 on failure. */
-ZORVA_API int32_t pdfIsColorPage(void* pdf, int32_t grayIsColor);
-/* 1 when the content of page pageNum (from 1) selects a font, else 0. */
-ZORVA_API int32_t pdfPageHasFontResources(void* pdf, int32_t pageNum);
-/* 1 when the open import file is linearized, 0 when not or none is open;
-   -1 for a bad handle. */
-ZORVA_API int32_t pdfIsLinearized(void* pdf);
-/* Size in bytes (low 32 bits) of the file at the document's output path; 0 when there is none. */
-ZORVA_API uint32_t pdfGetDocumentFileSize(void* pdf);
-/* First four bytes of identifier part (0 or 1), big-endian; 0 when none. */
-ZORVA_API uint32_t pdfGetDocumentID(void* pdf, int32_t part);
-/* Cross-reference entries of the open import file; 0 without one or on failure. */
-ZORVA_API int32_t pdfGetObjectCount(void* pdf);
-/* Highest object number (/Size - 1) of the open import file; 0 without one or on failure. */
-ZORVA_API int32_t pdfGetMaxObjectNumber(void* pdf);
-/* 0 when object objNum of the open import file can be read, 1 when not
-   (also without an import file), -1 for a bad handle. */
-ZORVA_API int32_t pdfGetObjectDecodeError(void* pdf, int32_t objNum);
-/* Repairs dangling references of the font table: its number of fonts, 0 on failure. */
-ZORVA_API int32_t pdfCheckAndRepairFonts(void* pdf);
-/* Removes every page-label range. */
-ZORVA_API void pdfDeletePageLabels(void* pdf);
-/* Renames a colorant in every Separation and DeviceN space (attributes
-   included): the number of names replaced, 0 on failure. Content already
-   written keeps the old name. */
-ZORVA_API int32_t pdfRenameSpotColor(void* pdf, const char* colorant, const char* newName);
-/* Puts template number tmpl (from 1) into optional-content group ocg; 1, or 0. */
-ZORVA_API int32_t pdfSetCapturedPageOptional(void* pdf, int32_t tmpl, int32_t ocg);
-/* Makes template number tmpl (from 1) a transparency group; colorSpace 0
-   RGB, 1 CMYK, 2 gray; 1, or 0. */
-ZORVA_API int32_t pdfSetCapturedPageTransparencyGroup(void* pdf, int32_t tmpl, int32_t colorSpace,
-                                                      int32_t isolated, int32_t knockout);
-/* Checks a signature-field handle; -1 when it names a field, else 0. No
-   field can be made yet, so it always fails. */
-ZORVA_API int32_t pdfSetActiveSigField(void* pdf, uint32_t field);
-/* Maintenance exports that change nothing: 1 for a document handle, else 0. */
-ZORVA_API int32_t pdfCombineContentStreams(void* pdf);
-ZORVA_API int32_t pdfBalancePageTree(void* pdf);
-ZORVA_API int32_t pdfRemoveUsageRights(void* pdf);
-ZORVA_API int32_t pdfRemoveSharedContentStreams(void* pdf);
-/* Changes nothing: -1 for a document handle, else 0. */
-ZORVA_API int32_t pdfCheckCollection(void* pdf);
-/* Change nothing: 0 for a document handle, -1 for a bad handle. */
-ZORVA_API int32_t pdfCheckObjects(void* pdf);
-ZORVA_API int32_t pdfCheckPageAnnots(void* pdf);
-/* Changes nothing: 1 for a document handle and index 0, else 0. */
-ZORVA_API int32_t pdfSelectContentStream(void* pdf, int32_t index);
-/* Changes nothing: 1 for a document handle when from = to and from >= 0, else 0. */
-ZORVA_API int32_t pdfMoveContentStream(void* pdf, int32_t fromIndex, int32_t toIndex);
-/* Changes nothing: 1 for a document handle and an existing page number, else 0. */
-ZORVA_API int32_t pdfNormalizePage(void* pdf, int32_t pageNum);
-
-/* Bounding box of what the open canvas or page paints, in its own space:
-   bbox receives left, bottom, right, top. Images count with their whole
-   placed rectangle whatever the flags. 1, or 0 (bbox zeroed) when nothing
-   paints or there is no surface; a null bbox fails. */
-ZORVA_API int32_t pdfComputeBBox(void* pdf, double* bbox, uint32_t flags);
-/* Drops fonts that no page, template or pattern uses; the active font
-   stays active unless it is dropped. params may be null; when not, its
-   first int32 must be 88 (error 308 otherwise). -1, or 0. */
-ZORVA_API int32_t pdfOptimize(void* pdf, uint32_t flags, const int32_t* params);
-/* Off-screen canvases: this system's viewer makes none, so these fail (0). */
-ZORVA_API int64_t pdfGetCanvasDC(void* pdf, int32_t width, int32_t height);
-ZORVA_API int32_t pdfGetCanvasDCEx(void* pdf, int32_t width, int32_t height);
-ZORVA_API int32_t pdfLoadFromCanvasDC(void* pdf, double resolution);
-ZORVA_API int32_t pdfNewPageFromCanvasDC(void* pdf, double resolution);
-
-/* Number-format record of pdfGetNumberFormatObj (104 bytes). */
-typedef struct TNumberFormatInfo {
-    int32_t structSize;      /* offset 0: set to 104 */
-    float convFactor;        /* offset 4: /C, 1 when absent */
-    uint8_t reserved[80];    /* offset 8: set to 0 */
-    const char* label;       /* offset 88: /U; library-owned, valid until the next call */
-    const uint16_t* labelW;  /* offset 96: the label widened byte by byte; library-owned */
-} TNumberFormatInfo;
-
-/* Number display format of a form field (format and keystroke scripts).
-   No field can be made yet, so it fails (0); -1 on success. */
-ZORVA_API int32_t pdfSetNumberFormat(void* pdf, int32_t field, int32_t sepStyle, int32_t decimals,
-                                     int32_t negStyle, const char* currency, int32_t prepend);
-/* Date display format of a form field: dateKind 1 mm/dd/yyyy, 2
-   yyyy-mm-dd, other yyyy-mm-dd HH:MM:ss. Fails (0) until fields exist; -1. */
-ZORVA_API int32_t pdfSetDateTimeFormat(void* pdf, int32_t field, int32_t dateKind);
-/* Reads a number-format descriptor (from pdfGetMeasureObj) into info.
-   -1, or 0: a bad descriptor leaves info untouched, a missing format leaves
-   it zeroed with structSize 104. */
-ZORVA_API int32_t pdfGetNumberFormatObj(void* numFmt, TNumberFormatInfo* info);
-
-/* (end of content queries and document operations) */
-
-/* ---- Document identifiers, catalog entries, styles and environment ---- */
+/* ---- Document identifiers, catalog entries, styles and environment ------ */
 
 /* Named styles: the current font size, character and word spacing, line width, text rise, leading and miter
    limit kept under a name compared case-blind (W: each unit narrowed to its low byte). Nothing applies them.
@@ -2049,370 +2261,139 @@ ZORVA_API const char* pdfGetStringListItemA(void* pdf, int32_t list, int32_t ite
 ZORVA_API const char* pdfGetStringListItem(void* pdf, int32_t list, int32_t item);
 ZORVA_API const uint16_t* pdfGetStringListItemW(void* pdf, int32_t list, int32_t item);
 
-/* (end of document identifiers, catalog entries, styles and environment) */
+/* ---- Content queries and document operations ---------------------------- */
 
-/* ---- Type 1 fonts, AFM and font records ---- */
+/* Number of content streams the open page reports: the larger of the
+   document's stream counter and 1 when the page has content; 0 on failure. */
+ZORVA_API int32_t pdfContentStreamCount(void* pdf);
+/* 1 when the open page's q and Q operators are balanced (also without a
+   page or content), 0 when not or on failure. */
+ZORVA_API int32_t pdfContentStreamSafe(void* pdf);
+/* 1 when there is no open page or it has no content, 0 when it has some or on failure. */
+ZORVA_API int32_t pdfIsEmptyPage(void* pdf);
+/* 1 when a colour operator of the current surface sets a chromatic colour
+   (with grayIsColor non-zero also a gray between black and white), 0 when
+   none does, -1 without a page or canvas; 0 on failure. */
+ZORVA_API int32_t pdfIsColorPage(void* pdf, int32_t grayIsColor);
+/* 1 when the content of page pageNum (from 1) selects a font, else 0. */
+ZORVA_API int32_t pdfPageHasFontResources(void* pdf, int32_t pageNum);
+/* 1 when the open import file is linearized, 0 when not or none is open;
+   -1 for a bad handle. */
+ZORVA_API int32_t pdfIsLinearized(void* pdf);
+/* Size in bytes (low 32 bits) of the file at the document's output path; 0 when there is none. */
+ZORVA_API uint32_t pdfGetDocumentFileSize(void* pdf);
+/* First four bytes of identifier part (0 or 1), big-endian; 0 when none. */
+ZORVA_API uint32_t pdfGetDocumentID(void* pdf, int32_t part);
+/* Cross-reference entries of the open import file; 0 without one or on failure. */
+ZORVA_API int32_t pdfGetObjectCount(void* pdf);
+/* Highest object number (/Size - 1) of the open import file; 0 without one or on failure. */
+ZORVA_API int32_t pdfGetMaxObjectNumber(void* pdf);
+/* 0 when object objNum of the open import file can be read, 1 when not
+   (also without an import file), -1 for a bad handle. */
+ZORVA_API int32_t pdfGetObjectDecodeError(void* pdf, int32_t objNum);
+/* Repairs dangling references of the font table: its number of fonts, 0 on failure. */
+ZORVA_API int32_t pdfCheckAndRepairFonts(void* pdf);
+/* Removes every page-label range. */
+ZORVA_API void pdfDeletePageLabels(void* pdf);
+/* Renames a colorant in every Separation and DeviceN space (attributes
+   included): the number of names replaced, 0 on failure. Content already
+   written keeps the old name. */
+ZORVA_API int32_t pdfRenameSpotColor(void* pdf, const char* colorant, const char* newName);
+/* Puts template number tmpl (from 1) into optional-content group ocg; 1, or 0. */
+ZORVA_API int32_t pdfSetCapturedPageOptional(void* pdf, int32_t tmpl, int32_t ocg);
+/* Makes template number tmpl (from 1) a transparency group; colorSpace 0
+   RGB, 1 CMYK, 2 gray; 1, or 0. */
+ZORVA_API int32_t pdfSetCapturedPageTransparencyGroup(void* pdf, int32_t tmpl, int32_t colorSpace,
+                                                      int32_t isolated, int32_t knockout);
+/* Checks a signature-field handle; -1 when it names a field, else 0. No
+   field can be made yet, so it always fails. */
+ZORVA_API int32_t pdfSetActiveSigField(void* pdf, uint32_t field);
+/* Maintenance exports that change nothing: 1 for a document handle, else 0. */
+ZORVA_API int32_t pdfCombineContentStreams(void* pdf);
+ZORVA_API int32_t pdfBalancePageTree(void* pdf);
+ZORVA_API int32_t pdfRemoveUsageRights(void* pdf);
+ZORVA_API int32_t pdfRemoveSharedContentStreams(void* pdf);
+/* Changes nothing: -1 for a document handle, else 0. */
+ZORVA_API int32_t pdfCheckCollection(void* pdf);
+/* Change nothing: 0 for a document handle, -1 for a bad handle. */
+ZORVA_API int32_t pdfCheckObjects(void* pdf);
+ZORVA_API int32_t pdfCheckPageAnnots(void* pdf);
+/* Changes nothing: 1 for a document handle and index 0, else 0. */
+ZORVA_API int32_t pdfSelectContentStream(void* pdf, int32_t index);
+/* Changes nothing: 1 for a document handle when from = to and from >= 0, else 0. */
+ZORVA_API int32_t pdfMoveContentStream(void* pdf, int32_t fromIndex, int32_t toIndex);
+/* Changes nothing: 1 for a document handle and an existing page number, else 0. */
+ZORVA_API int32_t pdfNormalizePage(void* pdf, int32_t pageNum);
 
-/* Public font record of fnt.h, handed to the enumeration callback. */
-struct ZorvaFntPub;
-/* Font enumeration callback: (user data, record, kind 1 TrueType or
-   OpenType / 2 other, base-font name, the same name again, -1 embedded
-   TrueType / 0 other, 0, 0); result ignored. The record is library-owned
-   and valid until the next pdfEnumDocFonts or the document's deletion. */
-typedef int32_t (*ZorvaEnumDocFontsCallback)(void* userData, const struct ZorvaFntPub* font, int32_t kind,
-                                             const char* baseFont, const char* baseFont2, int32_t embedded,
-                                             int32_t zero1, int32_t zero2);
-/* Calls callback once per document font, in table order, with a fresh
-   public record: the number of fonts; with a null callback only the number
-   (earlier records stay valid). */
-ZORVA_API int32_t pdfEnumDocFonts(void* pdf, void* userData, ZorvaEnumDocFontsCallback callback);
-/* Replaces the font behind an enumerated record by a standard font or a
-   host font of that name (its record is rewritten in place): the entry's
-   font handle, or 0 for a record not from the last enumeration or an
-   empty name. */
-ZORVA_API int32_t pdfReplaceFontA(void* pdf, const struct ZorvaFntPub* font, const char* fontName);
-ZORVA_API int32_t pdfReplaceFontW(void* pdf, const struct ZorvaFntPub* font, const uint16_t* fontName);
-/* The same with the file name of path without its extension as the font
-   name; the file is not opened. */
-ZORVA_API int32_t pdfReplaceFontExA(void* pdf, const struct ZorvaFntPub* font, const char* fontFile);
-ZORVA_API int32_t pdfReplaceFontExW(void* pdf, const struct ZorvaFntPub* font, const uint16_t* fontFile);
-/* Suffix-less form of pdfSaveFontToFileA. */
-ZORVA_API int32_t pdfSaveFontToFile(void* pdf, const char* path);
+/* Bounding box of what the open canvas or page paints, in its own space:
+   bbox receives left, bottom, right, top. Images count with their whole
+   placed rectangle whatever the flags. 1, or 0 (bbox zeroed) when nothing
+   paints or there is no surface; a null bbox fails. */
+ZORVA_API int32_t pdfComputeBBox(void* pdf, double* bbox, uint32_t flags);
+/* Drops fonts that no page, template or pattern uses; the active font
+   stays active unless it is dropped. params may be null; when not, its
+   first int32 must be 88 (error 308 otherwise). -1, or 0. */
+ZORVA_API int32_t pdfOptimize(void* pdf, uint32_t flags, const int32_t* params);
+/* Off-screen canvases: this system's viewer makes none, so these fail (0). */
+ZORVA_API int64_t pdfGetCanvasDC(void* pdf, int32_t width, int32_t height);
+ZORVA_API int32_t pdfGetCanvasDCEx(void* pdf, int32_t width, int32_t height);
+ZORVA_API int32_t pdfLoadFromCanvasDC(void* pdf, double resolution);
+ZORVA_API int32_t pdfNewPageFromCanvasDC(void* pdf, double resolution);
 
-/* (end of Type 1 fonts, AFM and font records) */
+/* Number-format record of pdfGetNumberFormatObj (104 bytes). */
+typedef struct TNumberFormatInfo {
+    int32_t structSize;      /* offset 0: set to 104 */
+    float convFactor;        /* offset 4: /C, 1 when absent */
+    uint8_t reserved[80];    /* offset 8: set to 0 */
+    const char* label;       /* offset 88: /U; library-owned, valid until the next call */
+    const uint16_t* labelW;  /* offset 96: the label widened byte by byte; library-owned */
+} TNumberFormatInfo;
 
-/* ---- Flow text, text metrics and HTML text ---- */
+/* Number display format of a form field (format and keystroke scripts).
+   No field can be made yet, so it fails (0); -1 on success. */
+ZORVA_API int32_t pdfSetNumberFormat(void* pdf, int32_t field, int32_t sepStyle, int32_t decimals,
+                                     int32_t negStyle, const char* currency, int32_t prepend);
+/* Date display format of a form field: dateKind 1 mm/dd/yyyy, 2
+   yyyy-mm-dd, other yyyy-mm-dd HH:MM:ss. Fails (0) until fields exist; -1. */
+ZORVA_API int32_t pdfSetDateTimeFormat(void* pdf, int32_t field, int32_t dateKind);
+/* Reads a number-format descriptor (from pdfGetMeasureObj) into info.
+   -1, or 0: a bad descriptor leaves info untouched, a missing format leaves
+   it zeroed with structSize 104. */
+ZORVA_API int32_t pdfGetNumberFormatObj(void* numFmt, TNumberFormatInfo* info);
 
-/* Metrics of the active font at the current size, in points (the descent
-   positive); 0.0 without an active font. */
-ZORVA_API double pdfGetAscent(void* pdf);
-ZORVA_API double pdfGetDescent(void* pdf);
-ZORVA_API double pdfGetCapHeight(void* pdf);
-/* Typographic line height of the active font (the leading, else the font
-   size, when the font has no typographic metrics). 0.0 on failure. */
-ZORVA_API double pdfGetTypoLeading(void* pdf);
-/* Kerning between the first two characters in 1/1000 em of the active
-   TrueType font; 0 when there is none. */
-ZORVA_API int32_t pdfGetKerningA(void* pdf, const char* text);
-ZORVA_API int32_t pdfGetKerningW(void* pdf, const uint16_t* text);
-ZORVA_API int32_t pdfGetKerning(void* pdf, const char* text);
-/* Glyph outline record of pdfGetGlyphOutline. */
-typedef struct ZorvaGlyphOutline {
-    uint32_t reserved;    /* offset 0: not touched */
-    uint32_t pointCount;  /* offset 4 */
-    const float* points;  /* offset 8: x, y pairs; library-owned, valid until the next call */
-    int32_t advance;      /* offset 16 */
-} ZorvaGlyphOutline;
-/* Outline points of a glyph of the active Type 1 font. Not available in
-   this version: always 0. */
-ZORVA_API uint32_t pdfGetGlyphOutline(void* pdf, uint32_t code, ZorvaGlyphOutline* outline);
-/* Number of characters of text the font with fontHandle cannot show (A
-   text is Windows-1252); the Ex forms cut the text to length units when
-   length is not 0. 0 also for an unknown handle or empty text. */
-ZORVA_API int32_t pdfTestGlyphsA(void* pdf, int32_t fontHandle, const char* text);
-ZORVA_API int32_t pdfTestGlyphsW(void* pdf, int32_t fontHandle, const uint16_t* text);
-ZORVA_API int32_t pdfTestGlyphsExA(void* pdf, int32_t fontHandle, const char* text, int32_t length);
-ZORVA_API int32_t pdfTestGlyphsExW(void* pdf, int32_t fontHandle, const uint16_t* text, int32_t length);
-/* The characters the last glyph test found missing, their number in count;
-   null (count 0) when none. Library-owned; valid until the next test. */
-ZORVA_API const uint32_t* pdfGetMissingGlyphs(void* pdf, int32_t* count);
-/* Box (left, bottom, right, top) of one line of text in the active font:
-   0, 0, width, font size. length 0 means zero-terminated. -1, or 0. */
-ZORVA_API int32_t pdfGetTextBBoxA(void* pdf, const char* text, int32_t length, float* box);
-ZORVA_API int32_t pdfGetTextBBoxW(void* pdf, const uint16_t* text, int32_t length, float* box);
+/* ---- File analysis ------------------------------------------------------ */
 
-/* Text wrapped at width in the active font, lines joined by lineBreak;
-   words are never cut. W: null for an empty result (library-owned, valid
-   until the next wrapped-text call on the document). A: 8-bit, never null
-   for a valid document (per-thread buffer, valid until the next A call). */
-ZORVA_API const uint16_t* pdfGetWrappedTextW(void* pdf, const uint16_t* lineBreak, const uint16_t* text,
-                                            double width);
-ZORVA_API const char* pdfGetWrappedTextA(void* pdf, const char* lineBreak, const char* text, double width);
-ZORVA_API const char* pdfGetWrappedText(void* pdf, const char* lineBreak, const char* text, double width);
-/* As pdfGetWrappedText, cutting words wider than width; each cut piece but
-   the last ends with the break string. */
-ZORVA_API const uint16_t* pdfGetWrappedTextBreakStringW(void* pdf, const uint16_t* lineBreak,
-                                                       const uint16_t* text, double width);
-ZORVA_API const char* pdfGetWrappedTextBreakStringA(void* pdf, const char* lineBreak, const char* text,
-                                                    double width);
-ZORVA_API const char* pdfGetWrappedTextBreakString(void* pdf, const char* lineBreak, const char* text,
-                                                   double width);
-/* Number of lines wrapping gives (words never cut); 0 on failure. */
-ZORVA_API int32_t pdfGetWrappedTextLineCountW(void* pdf, const uint16_t* text, double width);
-ZORVA_API int32_t pdfGetWrappedTextLineCountA(void* pdf, const char* text, double width);
-ZORVA_API int32_t pdfGetWrappedTextLineCount(void* pdf, const char* text, double width);
-/* Sets the text appended to cut words (A: Windows-1252). 1, or 0. */
-ZORVA_API int32_t pdfSetBreakStringW(void* pdf, const uint16_t* text);
-ZORVA_API int32_t pdfSetBreakStringA(void* pdf, const char* text);
-ZORVA_API int32_t pdfSetBreakString(void* pdf, const char* text);
-/* Height flowing text would take in the text rectangle's width (Ex: in
-   width), line feeds and commands not read; align is not used. 0.0 on
-   failure. */
-ZORVA_API double pdfGetFTextHeightA(void* pdf, int32_t align, const char* text);
-ZORVA_API double pdfGetFTextHeightW(void* pdf, int32_t align, const uint16_t* text);
-ZORVA_API double pdfGetFTextHeightExA(void* pdf, int32_t align, const char* text, double width);
-ZORVA_API double pdfGetFTextHeightExW(void* pdf, int32_t align, const uint16_t* text, double width);
+/* Analyses a PDF file read-only (path 8-bit, password null = empty): an analysis id >= 1, or 0 when the file
+   cannot be opened, is not a PDF or the password does not open it. */
+ZORVA_API int32_t pdfAnalyseFileA(void* pdf, const char* path, const char* password);
+/* As pdfAnalyseFileA. */
+ZORVA_API int32_t pdfAnalyseFile(void* pdf, const char* path, const char* password);
+/* As pdfAnalyseFileA with UTF-16 path and password, each unit narrowed to its low byte. */
+ZORVA_API int32_t pdfAnalyseFileW(void* pdf, const uint16_t* path, const uint16_t* password);
+/* One figure of an analysis as decimal text (item 0 file size, 1 pages, 2 cross-reference entries, 3 header
+   version, 4 encrypted, 5 highest object number, 6 has form); "" for an unknown id or item, null for a bad
+   handle. Library-owned; valid until the next call that fills the 8-bit result buffer. */
+ZORVA_API const char* pdfGetAnalysisInfoA(void* pdf, int32_t analysisId, int32_t item);
+/* As pdfGetAnalysisInfoA. */
+ZORVA_API const char* pdfGetAnalysisInfo(void* pdf, int32_t analysisId, int32_t item);
+/* As pdfGetAnalysisInfoA as UTF-16. Library-owned; valid until the next call that fills the UTF-16 buffer. */
+ZORVA_API const uint16_t* pdfGetAnalysisInfoW(void* pdf, int32_t analysisId, int32_t item);
+/* Drops an analysis: 1 when a record was dropped, else 0. */
+ZORVA_API int32_t pdfDeleteAnalysis(void* pdf, uint32_t analysisId);
+/* The written form of an object of the open import file; null when there is none. Library-owned; valid until
+   the next call that fills the 8-bit result buffer. */
+ZORVA_API const char* pdfDAGetObjectToString(void* pdf, int32_t reserved, int32_t objNum);
+/* No effect: 1 for a document handle, else 0. */
+ZORVA_API int32_t pdfDAHidePage(void* pdf);
+/* No effect: 1 for a document handle, else 0. */
+ZORVA_API int32_t pdfDANormalizePage(void* pdf);
+/* No effect: 1 for a document handle, else 0. */
+ZORVA_API int32_t pdfDARemoveUsageRights(void* pdf);
+/* No effect: 1 for a document handle, else 0. */
+ZORVA_API int32_t pdfDAShiftedHeader(void* pdf);
 
-/* HTML text (b, strong, i, em, u, font color, span style color, br, p,
-   div, character references). Width of the widest line without wrapping;
-   0.0 on failure. A text: each byte is one character U+0000-U+00FF. */
-ZORVA_API double pdfGetHTMLTextWidthW(void* pdf, const uint16_t* text, double fontSize);
-ZORVA_API double pdfGetHTMLTextWidthA(void* pdf, const char* text, double fontSize);
-ZORVA_API double pdfGetHTMLTextWidth(void* pdf, const char* text, double fontSize);
-/* Height of the HTML text wrapped at width (1.2 x size per line). */
-ZORVA_API double pdfGetHTMLTextHeightW(void* pdf, const uint16_t* text, double width, double fontSize);
-ZORVA_API double pdfGetHTMLTextHeightA(void* pdf, const char* text, double width, double fontSize);
-ZORVA_API double pdfGetHTMLTextHeight(void* pdf, const char* text, double width, double fontSize);
-/* Lines of the HTML text wrapped at width; 0 on failure. */
-ZORVA_API int32_t pdfGetHTMLTextLineCountW(void* pdf, const uint16_t* text, double width, double fontSize);
-ZORVA_API int32_t pdfGetHTMLTextLineCountA(void* pdf, const char* text, double width, double fontSize);
-ZORVA_API int32_t pdfGetHTMLTextLineCount(void* pdf, const char* text, double width, double fontSize);
+/* ---- Conformance and metadata ------------------------------------------- */
 
-/* Draw HTML text with its top at y, wrapped at width (0: no wrapping),
-   align 0 left, 1 centre, 2 right; a font size <= 0 means 12. The Box
-   forms draw only the lines inside height but count them all; the Matrix
-   forms place the text under a, b, c, d, e, f. The number of lines laid
-   out, -1 for a bad handle, 0 for empty text or on failure. */
-ZORVA_API int32_t pdfDrawHTMLTextA(void* pdf, int32_t align, const char* text, double x, double y,
-                                   double width, double fontSize);
-ZORVA_API int32_t pdfDrawHTMLTextW(void* pdf, int32_t align, const uint16_t* text, double x, double y,
-                                   double width, double fontSize);
-ZORVA_API int32_t pdfDrawHTMLText(void* pdf, int32_t align, const char* text, double x, double y,
-                                  double width, double fontSize);
-ZORVA_API int32_t pdfDrawHTMLBoxA(void* pdf, int32_t align, const char* text, double x, double y,
-                                  double width, double height, double fontSize);
-ZORVA_API int32_t pdfDrawHTMLBoxW(void* pdf, int32_t align, const uint16_t* text, double x, double y,
-                                  double width, double height, double fontSize);
-ZORVA_API int32_t pdfDrawHTMLBox(void* pdf, int32_t align, const char* text, double x, double y,
-                                 double width, double height, double fontSize);
-ZORVA_API int32_t pdfDrawHTMLTextBoxA(void* pdf, int32_t align, const char* text, double x, double y,
-                                      double width, double height, double fontSize);
-ZORVA_API int32_t pdfDrawHTMLTextBoxW(void* pdf, int32_t align, const uint16_t* text, double x, double y,
-                                      double width, double height, double fontSize);
-ZORVA_API int32_t pdfDrawHTMLTextBox(void* pdf, int32_t align, const char* text, double x, double y,
-                                     double width, double height, double fontSize);
-ZORVA_API int32_t pdfDrawHTMLMatrixA(void* pdf, int32_t align, const char* text, double a, double b, double c,
-                                     double d, double e, double f, double width, double fontSize);
-ZORVA_API int32_t pdfDrawHTMLMatrixW(void* pdf, int32_t align, const uint16_t* text, double a, double b,
-                                     double c, double d, double e, double f, double width, double fontSize);
-ZORVA_API int32_t pdfDrawHTMLMatrix(void* pdf, int32_t align, const char* text, double a, double b, double c,
-                                    double d, double e, double f, double width, double fontSize);
-ZORVA_API int32_t pdfDrawHTMLTextMatrixA(void* pdf, int32_t align, const char* text, double a, double b,
-                                         double c, double d, double e, double f, double width,
-                                         double fontSize);
-ZORVA_API int32_t pdfDrawHTMLTextMatrixW(void* pdf, int32_t align, const uint16_t* text, double a, double b,
-                                         double c, double d, double e, double f, double width,
-                                         double fontSize);
-ZORVA_API int32_t pdfDrawHTMLTextMatrix(void* pdf, int32_t align, const char* text, double a, double b,
-                                        double c, double d, double e, double f, double width,
-                                        double fontSize);
-ZORVA_API int32_t pdfDrawHTMLBoxMatrixA(void* pdf, int32_t align, const char* text, double a, double b,
-                                        double c, double d, double e, double f, double width, double height,
-                                        double fontSize);
-ZORVA_API int32_t pdfDrawHTMLBoxMatrixW(void* pdf, int32_t align, const uint16_t* text, double a, double b,
-                                        double c, double d, double e, double f, double width, double height,
-                                        double fontSize);
-ZORVA_API int32_t pdfDrawHTMLBoxMatrix(void* pdf, int32_t align, const char* text, double a, double b,
-                                       double c, double d, double e, double f, double width, double height,
-                                       double fontSize);
-ZORVA_API int32_t pdfDrawHTMLTextBoxMatrixA(void* pdf, int32_t align, const char* text, double a, double b,
-                                            double c, double d, double e, double f, double width,
-                                            double height, double fontSize);
-ZORVA_API int32_t pdfDrawHTMLTextBoxMatrixW(void* pdf, int32_t align, const uint16_t* text, double a,
-                                            double b, double c, double d, double e, double f, double width,
-                                            double height, double fontSize);
-ZORVA_API int32_t pdfDrawHTMLTextBoxMatrix(void* pdf, int32_t align, const char* text, double a, double b,
-                                           double c, double d, double e, double f, double width,
-                                           double height, double fontSize);
-/* The fonts of HTML text (default Helvetica each): normal, bold, italic,
-   bold italic; W names keep the low byte of each unit; null stores the
-   empty name. 1, or 0. */
-ZORVA_API int32_t pdfSetHTMLNormalFontA(void* pdf, const char* name);
-ZORVA_API int32_t pdfSetHTMLNormalFontW(void* pdf, const uint16_t* name);
-ZORVA_API int32_t pdfSetHTMLNormalFont(void* pdf, const char* name);
-ZORVA_API int32_t pdfSetHTMLBoldFontA(void* pdf, const char* name);
-ZORVA_API int32_t pdfSetHTMLBoldFontW(void* pdf, const uint16_t* name);
-ZORVA_API int32_t pdfSetHTMLBoldFont(void* pdf, const char* name);
-ZORVA_API int32_t pdfSetHTMLItalicFontA(void* pdf, const char* name);
-ZORVA_API int32_t pdfSetHTMLItalicFontW(void* pdf, const uint16_t* name);
-ZORVA_API int32_t pdfSetHTMLItalicFont(void* pdf, const char* name);
-ZORVA_API int32_t pdfSetHTMLBoldItalicFontA(void* pdf, const char* name);
-ZORVA_API int32_t pdfSetHTMLBoldItalicFontW(void* pdf, const uint16_t* name);
-ZORVA_API int32_t pdfSetHTMLBoldItalicFont(void* pdf, const char* name);
-
-/* (end of flow text, text metrics and HTML text) */
-
-/* ---- Watermarks, headers and footers ---- */
-
-/* The user watermark is drawn on the pages when the document is first saved.
-   Property ids: integers 1 enabled, 2 and 24 reserved, 3 position (0..8,
-   top-left to bottom-right), 4 fit mode (0..4), 5 follow page rotation,
-   6 blend mode (0..16), 22 font style, 23 embed font, 25 line alignment
-   (0..3), 26 fill text, 40 outline, 41 cap and 42 join (0..2), 60 shadow,
-   80 frame shape (0 none, 1 rectangle, 2 rounded, 3 circle, 4 ellipse),
-   81 frame fill, 82 frame border, 100 tiling (0..2), 101 most tiles,
-   120 first page, 121 last page, 122 parity (0 all, 1 odd, 2 even);
-   reals 7 and 8 offset, 9 angle, 10 opacity, 11 fill, 12 outline opacity,
-   13 scale, 14 margin, 27 font size, 28 character and 29 word spacing,
-   30 line height, 43 outline width, 44 miter limit, 61 shadow angle,
-   62 distance, 63 opacity, 64 spread, 83 and 84 frame size, 85 border width,
-   86 corner radius, 87 padding, 88 frame opacity, 102 and 103 tile steps,
-   104 and 105 tile offset; colours 31 text, 45 outline, 65 shadow, 89 frame
-   fill, 90 frame border; texts 20 text (tokens [page] and [pages]), 21 font
-   name, 46 dash pattern, 123 page range such as "1, 3-5". */
-/* Sets an integer property: 1, or 0 for an unknown id or a refused value. */
-ZORVA_API int32_t pdfSetWatermarkIntProperty(void* pdf, int32_t id, int32_t value);
-/* Sets a real property (non-finite values are refused): 1, or 0. */
-ZORVA_API int32_t pdfSetWatermarkDblProperty(void* pdf, int32_t id, double value);
-/* Sets a colour property as colour-space selector (-1 keeps the page's) and
-   packed colour: 1, or 0 for another id or a selector below -1. */
-ZORVA_API int32_t pdfSetWatermarkClrProperty(void* pdf, int32_t id, int32_t colorSpace, uint32_t color);
-/* Sets a text property: 1, or 0 for another id or an invalid dash pattern
-   or page range (the old value stays). */
-ZORVA_API int32_t pdfSetWatermarkStrPropertyA(void* pdf, int32_t id, const char* text);
-ZORVA_API int32_t pdfSetWatermarkStrPropertyW(void* pdf, int32_t id, const uint16_t* text);
-ZORVA_API int32_t pdfSetWatermarkStrProperty(void* pdf, int32_t id, const char* text);
-/* Puts every watermark property back to its default and clears the text set
-   by pdfSetWatermarkText: 1, or 0 for a bad handle. */
-ZORVA_API int32_t pdfResetWatermark(void* pdf);
-/* Removes watermarks already in the document from page (1-based, -1 all);
-   withAnnots also removes watermark annotations. The number removed, or -1
-   for a bad handle, a closed document or a bad page number. */
-ZORVA_API int32_t pdfDeleteWatermark(void* pdf, int32_t page, int32_t withAnnots);
-
-/* A simple header (footer) line drawn on every page from firstPage on when
-   the document is first saved: left, centre and right text with the tokens
-   of pdfAddHeaderFooter, Helvetica at fontSize (10 when 0 or less) in colour.
-   Three empty texts switch the line off. -1, or 0 for a bad handle. */
-ZORVA_API int32_t pdfSetPageHeaderA(void* pdf, const char* left, const char* centre, const char* right,
-                                    uint32_t color, int32_t firstPage, double fontSize);
-ZORVA_API int32_t pdfSetPageHeaderW(void* pdf, const uint16_t* left, const uint16_t* centre,
-                                    const uint16_t* right, uint32_t color, int32_t firstPage, double fontSize);
-ZORVA_API int32_t pdfSetPageHeader(void* pdf, const char* left, const char* centre, const char* right,
-                                   uint32_t color, int32_t firstPage, double fontSize);
-ZORVA_API int32_t pdfSetPageFooterA(void* pdf, const char* left, const char* centre, const char* right,
-                                    uint32_t color, int32_t firstPage, double fontSize);
-ZORVA_API int32_t pdfSetPageFooterW(void* pdf, const uint16_t* left, const uint16_t* centre,
-                                    const uint16_t* right, uint32_t color, int32_t firstPage, double fontSize);
-ZORVA_API int32_t pdfSetPageFooter(void* pdf, const char* left, const char* centre, const char* right,
-                                   uint32_t color, int32_t firstPage, double fontSize);
-
-/* Header and footer settings of pdfAddHeaderFooter (112 bytes; initialise
-   with pdfInitHeaderFooter). Texts may hold tokens in double angle brackets:
-   "<<1>>" the page number (a number N gives N + page - 1), "<<n>>" the page
-   count, "<<dd.mm.yyyy>>" today's date (fields d, dd, m, mm, yy, yyyy joined
-   by "-", "." or "/"), "<<Bates#6#1000>>" a Bates number (here 001000 on the
-   first stamped page, counting up). */
-typedef struct ZorvaHeaderFooter {
-    uint32_t structSize;    /* must be 112 */
-    int32_t firstPage;      /* 1-based; below 1 means 1 */
-    uint32_t flags;         /* bit 0 even pages, bit 1 odd pages; on load: bit 3 hands out 8-bit
-                               texts, bit 5 requires a Bates number, bit 6 accepts any, bit 7 only
-                               queries (64, +32 with a Bates number) */
-    uint32_t color;         /* packed colour of the texts */
-    int32_t colorSpace;     /* 0 RGB, 1 CMYK, 2 grey */
-    uint8_t reserved1[12];
-    int32_t reserved2[2];   /* set to 39 and 0 on load */
-    const char* fontNameA;  /* used when fontNameW is null */
-    const uint16_t* fontNameW;
-    float fontSize;         /* 0 or less means 8 */
-    uint32_t reserved3;
-    const char* fontType;   /* set on load; not read */
-    uint8_t reserved4[16];
-    int32_t lastPage;       /* below 1 or beyond the document: the last page */
-    float marginLeft;
-    float marginBottom;
-    float marginRight;
-    float marginTop;
-    uint32_t reserved5;
-} ZorvaHeaderFooter;
-
-/* One text slot of pdfAddHeaderFooter (96 bytes). */
-typedef struct ZorvaHeaderFooterItem {
-    uint32_t color;
-    int32_t colorSpace;     /* -1: the settings' colour and colour space */
-    uint32_t reserved1;
-    int32_t reserved2[2];   /* set to 39 and 0 on load */
-    uint32_t reserved3;
-    const char* fontNameA;  /* used when fontNameW is null; neither: the settings' font */
-    const uint16_t* fontNameW;
-    float fontSize;         /* must be above 0 with a font name */
-    uint8_t reserved4[12];
-    int32_t isHeader;       /* non-zero: header; 0: footer (on load -1 or 0) */
-    int32_t position;       /* 0 left, 1 centre, 2 right */
-    float offsetX;          /* added to the text's x */
-    float offsetY;          /* added to the text's baseline y */
-    const char* textA;      /* used when textW is null */
-    const uint16_t* textW;  /* need not be zero-terminated */
-    uint32_t textLength;    /* units at textW, or bytes at textA; 0: no text */
-    uint32_t reserved5;
-} ZorvaHeaderFooterItem;
-
-/* Stamps count (1..6) slots on the pages now and keeps the request as
-   settings (also written into the saved file). -1, or 0 when refused: no
-   pages, no parity bit, a position above 2, two slots at one place, a slot
-   font without a size, no font at all, or a font that cannot be loaded. */
-ZORVA_API int32_t pdfAddHeaderFooter(void* pdf, const ZorvaHeaderFooter* settings,
-                                     const ZorvaHeaderFooterItem* items, uint32_t count);
-/* Reads the kept settings back into settings (when its size is 112) and the
-   six slots of items (header left, centre, right, footer left, centre,
-   right; absent slots are left alone; items may be null). The number of
-   slots read, 0 when none, -1 for a bad handle. Texts are library-owned;
-   valid until the next call on this document. */
-ZORVA_API int32_t pdfLoadHeaderFooterSettings(void* pdf, ZorvaHeaderFooter* settings,
-                                              ZorvaHeaderFooterItem* items);
-
-/* (end of watermarks, headers and footers) */
-
-/* ---- CMaps and CID fonts ---- */
-
-/* CMap record of pdfGetCMap (128 bytes). The host sets structSize to the
-   number of bytes it provides (at most 128 are written); the texts are
-   library-owned until the next pdfGetCMap on the document. */
-typedef struct ZorvaCMapInfo {
-    uint32_t structSize;    /* offset 0: 128 after the call */
-    uint8_t reserved0[4];
-    const void* null1;      /* offset 8: null */
-    int32_t zero;           /* offset 16: 0 */
-    uint8_t reserved1[4];
-    const char* name;       /* offset 24: CMap name */
-    int32_t one;            /* offset 32: 1 */
-    float version;          /* offset 36 */
-    const void* null2;      /* offset 40: null */
-    float version2;         /* offset 48: the version again */
-    uint8_t reserved2[4];
-    const char* baseName;   /* offset 56: "Identity" for Identity-H/-V, else the name */
-    const char* description; /* offset 64: "name registry ordering supplement" */
-    const char* name2;      /* offset 72: the name again */
-    uint8_t reserved3[24];
-    const char* ordering;   /* offset 104 */
-    const char* registry;   /* offset 112 */
-    int32_t supplement;     /* offset 120 */
-    int32_t writingMode;    /* offset 124: 1 vertical */
-} ZorvaCMapInfo;
-
-/* Sets the CMap folder (subfolders too when recursive is non-zero): the
-   number of CMap resource files found; 0 for an empty path or a path that
-   is not a folder, which leaves the previous folder in place. The W form
-   keeps the low byte of each unit. */
-ZORVA_API int32_t pdfSetCMapDirA(void* pdf, const char* path, int32_t recursive);
-ZORVA_API int32_t pdfSetCMapDirW(void* pdf, const uint16_t* path, int32_t recursive);
-/* Adds a CMap to the document's CMap list (Identity-H, Identity-V, a
-   built-in CMap or a file of the CMap folder): its 1-based number for
-   pdfSetCIDFontA/W, the same number for a name added before; -1 for an
-   empty or unknown name. Only built-in CMaps and the identity CMaps can
-   make CID fonts. */
-ZORVA_API int32_t pdfLoadCMap(void* pdf, const char* name);
-/* Number of CMaps that the document's fonts use (Identity-H for program
-   fonts, the CMap of each CID font). */
-ZORVA_API int32_t pdfGetCMapCount(void* pdf);
-/* Fills info for entry index (0-based) of the CMaps the fonts use; -1, or
-   0 for a null record or an index outside the list (record untouched). */
-ZORVA_API int32_t pdfGetCMap(void* pdf, int32_t index, ZorvaCMapInfo* info);
-
-/* (end of CMaps and CID fonts) */
-
-/* ---- Conformance and metadata ---- */
 /* Sets the PDF version by the low 16 bits (0..8 = PDF 1.0..1.7, 2.0) or a
    conformance target by them (10..33), plus e-invoice, PDF/VT and PDF/UA
    targets by flag bits. -1, or 0 for 9, 34 and above or a bad handle. */
@@ -2458,16 +2439,6 @@ ZORVA_API int32_t pdfInitColorManagement(void* pdf, void* profiles, int32_t sett
    0 for a record whose size is neither 0 nor 88. */
 ZORVA_API int32_t pdfInitColorManagementEx(void* pdf, const ZorvaColorManagement* record, int32_t setting1,
                                            int32_t setting2);
-
-/* (end of conformance and metadata) */
-
-/* ---- TrueType outlines, cmap repair and renaming ---- */
-
-/* (end of TrueType outlines, cmap repair and renaming) */
-
-/* ---- Shaping and fallback fonts ---- */
-
-/* (end of shaping and fallback fonts) */
 
 /* ---- Document lock ------------------------------------------------------ */
 
