@@ -14,7 +14,7 @@
 
 #include "annotations/annot.h"
 #include "document/color_space_table.h"
-#include "document/decor_state.h"
+#include "text/decor_state.h"
 #include "document/conformance.h"
 #include "document/graphics_tables.h"
 #include "document/structure.h"

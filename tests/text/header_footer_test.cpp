@@ -2,7 +2,7 @@
 // immediate stamping with its refusals, and the settings it keeps, judged
 // by pdftotext, qpdf and mutool.
 
-#include "document/header_footer.h"
+#include "text/header_footer.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "document/header_footer.h"
+#include "text/header_footer.h"
 #include "foundation/number_text.h"
 #include "foundation/unicode_text.h"
 #include "foundation/xml_tree.h"

@@ -1,7 +1,7 @@
 // The user watermark: its setters and text helpers, and the stamps drawn at
 // save time as pdftoppm, pdftotext, mutool and qpdf see them.
 
-#include "document/watermark.h"
+#include "text/watermark.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Save-time page decorations: the user watermark and the simple header and
 // footer lines, drawn into every page once in the life of a document.
 
-#include "document/decor_scope.h"
+#include "text/decor_scope.h"
 #include "document/doc.h"
 #include "document/page.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <array>
 
-#include "document/decor_scope.h"
+#include "text/decor_scope.h"
 #include "document/doc.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
