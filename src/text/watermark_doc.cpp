@@ -4,28 +4,29 @@
 #include <algorithm>
 
 #include "document/doc.h"
+#include "text/decorations.h"
 
 namespace zorva {
 
-void TRuzuvAduDoc::SetWatermarkTextH(std::u16string_view text, uint32_t color, double size, double angle,
-                                     double opacity) {
-    WatermarkBag& bag = decor.watermark;
+void Decorations::SetWatermarkTextH(std::u16string_view text, uint32_t color, double size, double angle,
+                                    double opacity) {
+    WatermarkBag& bag = settings.watermark;
     bag.text = text;
     WmkSetDbl(bag, 27, size);
     WmkSetClr(bag, 31, -1, color);
     WmkSetDbl(bag, 9, angle);
     WmkSetDbl(bag, 10, opacity);
-    decor.userWatermarkSet = !bag.text.empty();
+    settings.userWatermarkSet = !bag.text.empty();
 }
 
-void TRuzuvAduDoc::ResetWatermarkH() {
-    WmkSetDefaults(decor.watermark);
-    decor.userWatermarkSet = false;
+void Decorations::ResetWatermarkH() {
+    WmkSetDefaults(settings.watermark);
+    settings.userWatermarkSet = false;
 }
 
-int32_t TRuzuvAduDoc::DeleteWatermarkH(int32_t page, bool /*withAnnots*/) {
-    const auto count = static_cast<int32_t>(content.pages.size());
-    if (!content.open || (page != -1 && (page < 1 || page > count))) return -1;
+int32_t Decorations::DeleteWatermarkH(int32_t page, bool /*withAnnots*/) {
+    const auto count = static_cast<int32_t>(doc_.content.pages.size());
+    if (!doc_.content.open || (page != -1 && (page < 1 || page > count))) return -1;
     // Watermarks of other documents arrive as imported templates, imported
     // form objects and watermark annotations; a document built here holds
     // none of them, so nothing is removed.
