@@ -5,6 +5,7 @@
 
 #include "capi/export_frame.h"
 #include "document/embedded_files.h"
+#include "text/continue_text.h"
 #include "zorva/pdf.h"
 
 using namespace zorva;
@@ -95,26 +96,29 @@ ZORVA_API int32_t pdfAddArticle(void* pdf, double x, double y, double width, dou
 
 ZORVA_API int32_t pdfBeginContinueText(void* pdf, double x, double y) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        doc.content.continueText = true;
-        doc.content.continueX = x;
-        doc.content.continueY = y;
+        ContinuedText& continued = doc.Part<ContinuedText>();
+        continued.continueText = true;
+        continued.continueX = x;
+        continued.continueY = y;
         return 1;
     });
 }
 
 ZORVA_API int32_t pdfAddContinueTextA(void* pdf, const char* text) {
-    return WithDoc(pdf, 0,
-                   [&](TRuzuvAduDoc& doc) { return ApiBool1(doc.AddContinueTextA(BytesFromHost(text))); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool1(doc.Part<ContinuedText>().AddContinueTextA(BytesFromHost(text)));
+    });
 }
 
 ZORVA_API int32_t pdfAddContinueTextW(void* pdf, const uint16_t* text) {
-    return WithDoc(pdf, 0,
-                   [&](TRuzuvAduDoc& doc) { return ApiBool1(doc.AddContinueTextW(U16FromHost(text))); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool1(doc.Part<ContinuedText>().AddContinueTextW(U16FromHost(text)));
+    });
 }
 
 ZORVA_API int32_t pdfEndContinueText(void* pdf) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        doc.content.continueText = false;
+        doc.Part<ContinuedText>().continueText = false;
         return 1;
     });
 }

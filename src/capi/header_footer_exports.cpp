@@ -7,6 +7,7 @@
 
 #include "capi/export_frame.h"
 #include "foundation/unicode_text.h"
+#include "text/decorations.h"
 #include "zorva/pdf.h"
 
 using namespace zorva;
@@ -35,13 +36,13 @@ constexpr uint32_t kFlagQueryOnly = 0x80;
 // Written into the records on load; its meaning belongs to the hosts.
 constexpr int32_t kLoadMark = 39;
 
-using Setter = void (TRuzuvAduDoc::*)(std::u16string_view, std::u16string_view, std::u16string_view, uint32_t,
-                                      int32_t, double);
+using Setter = void (Decorations::*)(std::u16string_view, std::u16string_view, std::u16string_view, uint32_t,
+                                     int32_t, double);
 
 int32_t SetLine(void* pdf, Setter setter, const std::u16string& left, const std::u16string& centre,
                 const std::u16string& right, uint32_t color, int32_t firstPage, double size) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        (doc.*setter)(left, centre, right, color, firstPage, size);
+        (doc.Part<Decorations>().*setter)(left, centre, right, color, firstPage, size);
         return -1;
     });
 }
@@ -145,14 +146,14 @@ void FillItem(ZorvaHeaderFooterItem& item, const HdrFtrLoadedCpp::Rec& rec, size
 
 ZORVA_API int32_t pdfSetPageHeaderA(void* pdf, const char* left, const char* centre, const char* right,
                                     uint32_t color, int32_t firstPage, double fontSize) {
-    return SetLine(pdf, &TRuzuvAduDoc::SetPageHeaderH, Widened(left), Widened(centre), Widened(right), color,
+    return SetLine(pdf, &Decorations::SetPageHeaderH, Widened(left), Widened(centre), Widened(right), color,
                    firstPage, fontSize);
 }
 
 ZORVA_API int32_t pdfSetPageHeaderW(void* pdf, const uint16_t* left, const uint16_t* centre,
                                     const uint16_t* right, uint32_t color, int32_t firstPage,
                                     double fontSize) {
-    return SetLine(pdf, &TRuzuvAduDoc::SetPageHeaderH, U16FromHost(left), U16FromHost(centre),
+    return SetLine(pdf, &Decorations::SetPageHeaderH, U16FromHost(left), U16FromHost(centre),
                    U16FromHost(right), color, firstPage, fontSize);
 }
 
@@ -163,14 +164,14 @@ ZORVA_API int32_t pdfSetPageHeader(void* pdf, const char* left, const char* cent
 
 ZORVA_API int32_t pdfSetPageFooterA(void* pdf, const char* left, const char* centre, const char* right,
                                     uint32_t color, int32_t firstPage, double fontSize) {
-    return SetLine(pdf, &TRuzuvAduDoc::SetPageFooterH, Widened(left), Widened(centre), Widened(right), color,
+    return SetLine(pdf, &Decorations::SetPageFooterH, Widened(left), Widened(centre), Widened(right), color,
                    firstPage, fontSize);
 }
 
 ZORVA_API int32_t pdfSetPageFooterW(void* pdf, const uint16_t* left, const uint16_t* centre,
                                     const uint16_t* right, uint32_t color, int32_t firstPage,
                                     double fontSize) {
-    return SetLine(pdf, &TRuzuvAduDoc::SetPageFooterH, U16FromHost(left), U16FromHost(centre),
+    return SetLine(pdf, &Decorations::SetPageFooterH, U16FromHost(left), U16FromHost(centre),
                    U16FromHost(right), color, firstPage, fontSize);
 }
 
@@ -186,7 +187,7 @@ ZORVA_API int32_t pdfAddHeaderFooter(void* pdf, const ZorvaHeaderFooter* setting
             return 0;
         std::vector<HdrFtrSlotCpp> slots;
         for (uint32_t i = 0; i < count; ++i) slots.push_back(SlotOf(items[i]));
-        return ApiBool(doc.AddHeaderFooterH(RequestOf(*settings), slots) == 1);
+        return ApiBool(doc.Part<Decorations>().AddHeaderFooterH(RequestOf(*settings), slots) == 1);
     });
 }
 
@@ -200,11 +201,11 @@ ZORVA_API int32_t pdfLoadHeaderFooterSettings(void* pdf, ZorvaHeaderFooter* sett
         uint32_t flags = 0;
         if (size >= offsetof(ZorvaHeaderFooter, color)) std::memcpy(&flags, &settings->flags, sizeof flags);
         HdrFtrLoadedCpp loaded;
-        const int32_t result =
-            doc.LoadHeaderFooterSettingsH((flags & kFlagQueryOnly) != 0, (flags & kFlagRequireBates) != 0,
-                                          (flags & kFlagAcceptAny) != 0, {}, loaded);
+        const int32_t result = doc.Part<Decorations>().LoadHeaderFooterSettingsH(
+            (flags & kFlagQueryOnly) != 0, (flags & kFlagRequireBates) != 0, (flags & kFlagAcceptAny) != 0,
+            {}, loaded);
         if ((flags & kFlagQueryOnly) != 0 || result <= 0) return result;
-        HFRetBufs& bufs = doc.decor.retBufs;
+        HFRetBufs& bufs = doc.Part<Decorations>().settings.retBufs;
         bufs = HFRetBufs();
         if (size == kSettingsSize) FillSettings(*settings, loaded, flags, bufs);
         if (items)

@@ -7,6 +7,7 @@
 #include "document/doc_info.h"
 #include "document/page.h"
 #include "foundation/unicode_text.h"
+#include "text/decorations.h"
 #include "zorva/pdf.h"
 
 using namespace zorva;
@@ -609,8 +610,8 @@ ZORVA_API int32_t pdfLockLayer(void* pdf, int32_t layer) {
 ZORVA_API int32_t pdfSetWatermarkTextA(void* pdf, const char* text, int32_t color, double fontSize,
                                        double angle, double opacity) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        doc.SetWatermarkTextH(u16_from_bytes(BytesFromHost(text)), static_cast<uint32_t>(color), fontSize, angle,
-                              opacity);
+        doc.Part<Decorations>().SetWatermarkTextH(u16_from_bytes(BytesFromHost(text)),
+                                                  static_cast<uint32_t>(color), fontSize, angle, opacity);
         return -1;
     });
 }
@@ -618,7 +619,8 @@ ZORVA_API int32_t pdfSetWatermarkTextA(void* pdf, const char* text, int32_t colo
 ZORVA_API int32_t pdfSetWatermarkTextW(void* pdf, const uint16_t* text, int32_t color, double fontSize,
                                        double angle, double opacity) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        doc.SetWatermarkTextH(U16FromHost(text), static_cast<uint32_t>(color), fontSize, angle, opacity);
+        doc.Part<Decorations>().SetWatermarkTextH(U16FromHost(text), static_cast<uint32_t>(color), fontSize,
+                                                  angle, opacity);
         return -1;
     });
 }

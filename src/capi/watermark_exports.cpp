@@ -2,6 +2,7 @@
 
 #include "capi/export_frame.h"
 #include "foundation/unicode_text.h"
+#include "text/decorations.h"
 #include "zorva/pdf.h"
 
 using namespace zorva;
@@ -9,25 +10,28 @@ using namespace zorva;
 namespace {
 
 int32_t SetStr(void* pdf, int32_t id, const std::u16string& text) {
-    return WithDoc(pdf, 0,
-                   [&](TRuzuvAduDoc& doc) { return ApiBool1(WmkSetStr(doc.decor.watermark, id, text)); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool1(WmkSetStr(doc.Part<Decorations>().settings.watermark, id, text));
+    });
 }
 
 }  // namespace
 
 ZORVA_API int32_t pdfSetWatermarkIntProperty(void* pdf, int32_t id, int32_t value) {
-    return WithDoc(pdf, 0,
-                   [&](TRuzuvAduDoc& doc) { return ApiBool1(WmkSetInt(doc.decor.watermark, id, value)); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool1(WmkSetInt(doc.Part<Decorations>().settings.watermark, id, value));
+    });
 }
 
 ZORVA_API int32_t pdfSetWatermarkDblProperty(void* pdf, int32_t id, double value) {
-    return WithDoc(pdf, 0,
-                   [&](TRuzuvAduDoc& doc) { return ApiBool1(WmkSetDbl(doc.decor.watermark, id, value)); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool1(WmkSetDbl(doc.Part<Decorations>().settings.watermark, id, value));
+    });
 }
 
 ZORVA_API int32_t pdfSetWatermarkClrProperty(void* pdf, int32_t id, int32_t colorSpace, uint32_t color) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool1(WmkSetClr(doc.decor.watermark, id, colorSpace, color));
+        return ApiBool1(WmkSetClr(doc.Part<Decorations>().settings.watermark, id, colorSpace, color));
     });
 }
 
@@ -45,11 +49,13 @@ ZORVA_API int32_t pdfSetWatermarkStrProperty(void* pdf, int32_t id, const char* 
 
 ZORVA_API int32_t pdfResetWatermark(void* pdf) {
     return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) {
-        doc.ResetWatermarkH();
+        doc.Part<Decorations>().ResetWatermarkH();
         return 1;
     });
 }
 
 ZORVA_API int32_t pdfDeleteWatermark(void* pdf, int32_t page, int32_t withAnnots) {
-    return WithDoc(pdf, -1, [&](TRuzuvAduDoc& doc) { return doc.DeleteWatermarkH(page, withAnnots != 0); });
+    return WithDoc(pdf, -1, [&](TRuzuvAduDoc& doc) {
+        return doc.Part<Decorations>().DeleteWatermarkH(page, withAnnots != 0);
+    });
 }

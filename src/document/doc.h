@@ -523,9 +523,6 @@ public:
     bool CreateDPartRootH(const std::vector<std::string>& names, int32_t recordLevel);
     uint32_t AddDPartNodeH(int32_t parent, int32_t firstPage, int32_t lastPage, const std::string& dpm);
     bool DeleteDPartNodeH(int32_t node);
-    // One line at the continued-text position, which then moves down a line.
-    bool AddContinueTextA(std::string_view text);
-    bool AddContinueTextW(std::u16string_view text);
     // (end of layers, attachments, threads and document parts)
 
     // Content queries and document operations
@@ -543,8 +540,6 @@ public:
     // Union of what the current surface paints, in its own space; false
     // (and zeros) when nothing paints or there is no surface.
     bool ComputeContentBBoxH(uint32_t flags, double& x1, double& y1, double& x2, double& y2);
-    // A continued line of 8-bit text, or UTF-16 after the bytes FE FF.
-    bool AddContinueTextH(std::string_view text);
     // Off-screen canvas of the viewer service; 0 / false without one.
     int64_t CreateCanvasDCH(int32_t width, int32_t height);
     bool CaptureCanvasToPage(bool newPage, double dpi);
@@ -660,38 +655,6 @@ public:
                     bool measureOnly, double maxHeight, int32_t& lineCount, double& maxLineWidth, double& height,
                     const Matrix6* matrix);
     // (end of flow text, text metrics and HTML text)
-
-    // Watermarks, headers and footers
-    // Draws the user watermark into the current page of width x height, page
-    // (1-based) of count.
-    void DrawWatermarkOnCurrent(double width, double height, const WatermarkBag& bag, int32_t page,
-                                int32_t count);
-    // Rotation of page index i in 0..359, -1 outside the page list.
-    int32_t GetPageRotate(int32_t index) const;
-    // False for the conformance targets that forbid transparency.
-    bool WatermarkTransparencyAllowed() const;
-    void SetWatermarkTextH(std::u16string_view text, uint32_t color, double size, double angle, double opacity);
-    void ResetWatermarkH();
-    // Removes watermarks already in the document from page (1-based) or all
-    // pages (-1): the number removed, -1 when closed or for a bad page.
-    int32_t DeleteWatermarkH(int32_t page, bool withAnnots);
-    void SetPageHeaderH(std::u16string_view left, std::u16string_view centre, std::u16string_view right,
-                        uint32_t color, int32_t firstPage, double size);
-    void SetPageFooterH(std::u16string_view left, std::u16string_view centre, std::u16string_view right,
-                        uint32_t color, int32_t firstPage, double size);
-    // One simple header or footer line on the current page at baseline y.
-    void DrawHdrFtrLine(double width, double y, double size, uint32_t color, std::u16string_view left,
-                        std::u16string_view centre, std::u16string_view right, int32_t page, int32_t count);
-    // Stamps the slots on the requested pages now: 1, or 0 when refused or a font fails.
-    int32_t AddHeaderFooterH(const HdrFtrInitCpp& request, const std::vector<HdrFtrSlotCpp>& slots);
-    // Reads settings XML (empty: the stored one); the slots read, or the
-    // query flags 64 (+32 with a Bates number) when queryOnly.
-    int32_t LoadHeaderFooterSettingsH(bool queryOnly, bool requireBates, bool acceptAny, std::string_view xml,
-                                      HdrFtrLoadedCpp& out) const;
-    // The save-time watermark and header and footer lines, once per document.
-    void DrawPageDecorations();
-    DecorSettings decor;
-    // (end of watermarks, headers and footers)
 
     // CMaps and CID fonts
     // The CMap folder: stored when path is a folder, then its CMap files

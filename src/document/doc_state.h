@@ -14,7 +14,6 @@
 
 #include "annotations/annot.h"
 #include "document/color_space_table.h"
-#include "document/decor_state.h"
 #include "document/conformance.h"
 #include "document/graphics_tables.h"
 #include "document/structure.h"
@@ -242,9 +241,6 @@ struct DocContent {
     double lastTextX = 0;
     double lastTextY = 0;
     int lastTextOffset = 0;
-    bool continueText = false;
-    double continueX = 0;
-    double continueY = 0;
 
     // Conformance and metadata
     int conformanceTarget = -1;
@@ -300,10 +296,6 @@ struct DocContent {
     // Flow text, text metrics and HTML text tables.
     FlowTables flow;
     // (end of flow tables)
-
-    // Watermarks, headers and footers tables.
-    DecorTables decorTables;
-    // (end of decor tables)
 
     // CMaps and CID fonts tables.
     // (end of cmap tables)

@@ -5,6 +5,7 @@
 #include "foundation/pdf_write.h"
 #include "foundation/random_bytes.h"
 #include "serializer/doc_serializer.h"
+#include "text/decorations.h"
 
 namespace zorva {
 
@@ -25,7 +26,7 @@ void DocSerializer::Run() {
     pageCount_ = static_cast<int32_t>(doc_.content.pages.size());
     doc_.content.fileId = RandomIV(16);
     // Save-time page decorations first, then the conformance gate.
-    doc_.DrawPageDecorations();
+    doc_.Part<Decorations>().DrawPageDecorations();
     // (decor save step)
     ConformanceSaveStep();
     // (conform save step)

@@ -6,6 +6,7 @@
 
 #include "document/doc.h"
 #include "serializer/doc_serializer.h"
+#include "text/decorations.h"
 
 namespace zorva {
 
@@ -24,7 +25,7 @@ std::string LocalPdfDate() {
 }  // namespace
 
 void DocSerializer::AddCatalogDecorations(IPdfDict& catalog) const {
-    const std::string& xml = doc_.content.decorTables.hfSettingsXml;
+    const std::string& xml = doc_.Part<Decorations>().tables.hfSettingsXml;
     if (xml.empty()) return;
     IPtr<IPdfDict> entry = PdfDict();
     entry->Put("LastModified", PdfLitStr(LocalPdfDate()));

@@ -114,25 +114,6 @@ TEST(ContentHelpers, ColorTokensIncludeBracketsAndNames) {
     EXPECT_FALSE(ContentSetsColor("0.99995 g", true)) << "within 0.0001 of white";
 }
 
-TEST(ContinueText, Utf16AfterByteOrderMark) {
-    TRuzuvAduDoc doc;
-    doc.ResetNewDocument("");
-    doc.AppendPage();
-    doc.LoadFont("Helvetica", 0, 10, false);
-    EXPECT_FALSE(doc.AddContinueTextH("off")) << "continued text is off";
-    doc.content.continueText = true;
-    doc.content.continueX = 50;
-    doc.content.continueY = 700;
-    EXPECT_TRUE(doc.AddContinueTextH(std::string("\xFE\xFF\x00H\x00i\x00", 7)));
-    EXPECT_TRUE(doc.AddContinueTextH(""));
-    EXPECT_TRUE(doc.AddContinueTextH(std::string("\xFE\xFF", 2))) << "no units: nothing written";
-    EXPECT_TRUE(doc.AddContinueTextH("plain"));
-    EXPECT_DOUBLE_EQ(doc.content.continueY, 700 - 4 * 12) << "each call moves one line of 1.2 x size";
-    const std::string& text = doc.CurrentPagePtr()->Content()->Buffer();
-    EXPECT_NE(text.find("(Hi)"), std::string::npos) << text;
-    EXPECT_NE(text.find("(plain)"), std::string::npos) << text;
-}
-
 TEST(FieldFormats, Scripts) {
     struct Case {
         int32_t grouping;

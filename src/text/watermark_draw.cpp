@@ -10,6 +10,7 @@
 #include "document/page.h"
 #include "foundation/content_writer.h"
 #include "foundation/wide_text.h"
+#include "text/decorations.h"
 
 namespace zorva {
 
@@ -22,10 +23,22 @@ constexpr int32_t kMaxPlacements = 4096;
 constexpr int32_t kTargetPdfA1b = 0;
 constexpr int32_t kTargetPdfA1a = 25;
 
+// Rotation of page index i in 0..359, -1 outside the page list.
+int32_t GetPageRotate(const TRuzuvAduDoc& doc, int32_t index) {
+    if (index < 0 || static_cast<size_t>(index) >= doc.content.pages.size()) return -1;
+    return doc.content.pages[static_cast<size_t>(index)]->NormalizedRotation();
+}
+
+// False for the conformance targets that forbid transparency.
+bool WatermarkTransparencyAllowed(const TRuzuvAduDoc& doc) {
+    return doc.content.conformanceTarget != kTargetPdfA1b && doc.content.conformanceTarget != kTargetPdfA1a;
+}
+
 // The state one page's drawing shares between its steps.
 class WatermarkPainter {
 public:
-    WatermarkPainter(TRuzuvAduDoc& doc, const WatermarkBag& bag) : doc_(doc), s_(bag) {}
+    WatermarkPainter(TRuzuvAduDoc& doc, DecorTables& tables, const WatermarkBag& bag)
+        : doc_(doc), tables_(tables), s_(bag) {}
     void Draw(double width, double height, int32_t page, int32_t count);
 
 private:
@@ -45,6 +58,7 @@ private:
     bool SelectAlpha(double alpha);
 
     TRuzuvAduDoc& doc_;
+    DecorTables& tables_;
     const WatermarkBag& s_;
     std::string fontName_;
     int32_t style_ = 0;
@@ -69,7 +83,7 @@ void WatermarkPainter::Draw(double width, double height, int32_t page, int32_t c
     if (s_.text.empty() && s_.frameShape == 0) return;
     size_ = s_.textSize;
     angle_ = s_.angle;
-    if (s_.rotateWithPage) angle_ += std::max(0, doc_.GetPageRotate(doc_.content.currentPage));
+    if (s_.rotateWithPage) angle_ += std::max(0, GetPageRotate(doc_, doc_.content.currentPage));
     // Top-down coordinates mirror y, which would turn the text the other way.
     if (doc_.drawing.pageCoordMode == 1) angle_ = -angle_;
     cos_ = std::cos(angle_ * kDegToRad);
@@ -95,7 +109,7 @@ void WatermarkPainter::Draw(double width, double height, int32_t page, int32_t c
     x += s_.offsetX;
     y += s_.offsetY;
 
-    transparency_ = doc_.WatermarkTransparencyAllowed();
+    transparency_ = WatermarkTransparencyAllowed(doc_);
     if (transparency_ && (s_.opacity < 1 || s_.blendMode != 1) && SelectAlpha(s_.opacity))
         alpha_ = s_.opacity;
     outerAlpha_ = alpha_;
@@ -300,7 +314,7 @@ void WatermarkPainter::ElementAlpha(double opacity) {
 }
 
 bool WatermarkPainter::SelectAlpha(double alpha) {
-    std::vector<WatermarkAlphaState>& cache = doc_.content.decorTables.alphaStates;
+    std::vector<WatermarkAlphaState>& cache = tables_.alphaStates;
     for (const WatermarkAlphaState& state : cache)
         if (state.alpha == alpha && state.blendMode == s_.blendMode && doc_.FindGSByHandle(state.handle) >= 0)
             return doc_.SetExtGStateH(state.handle);
@@ -325,18 +339,9 @@ void WatermarkPainter::StrokeColor(const WmkColor& c) {
 
 }  // namespace
 
-void TRuzuvAduDoc::DrawWatermarkOnCurrent(double width, double height, const WatermarkBag& bag, int32_t page,
-                                          int32_t count) {
-    WatermarkPainter(*this, bag).Draw(width, height, page, count);
-}
-
-int32_t TRuzuvAduDoc::GetPageRotate(int32_t index) const {
-    if (index < 0 || static_cast<size_t>(index) >= content.pages.size()) return -1;
-    return content.pages[static_cast<size_t>(index)]->NormalizedRotation();
-}
-
-bool TRuzuvAduDoc::WatermarkTransparencyAllowed() const {
-    return content.conformanceTarget != kTargetPdfA1b && content.conformanceTarget != kTargetPdfA1a;
+void Decorations::DrawWatermarkOnCurrent(double width, double height, const WatermarkBag& bag, int32_t page,
+                                         int32_t count) {
+    WatermarkPainter(doc_, tables, bag).Draw(width, height, page, count);
 }
 
 }  // namespace zorva

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "document/header_footer.h"
-#include "document/watermark.h"
+#include "text/header_footer.h"
+#include "text/watermark.h"
 
 namespace zorva {
 

@@ -1,4 +1,4 @@
-#include "document/watermark.h"
+#include "text/watermark.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // immediate stamping with its refusals, and the settings it keeps, judged
 // by pdftotext, qpdf and mutool.
 
-#include "document/header_footer.h"
+#include "text/header_footer.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include "document/page.h"
 #include "foundation/content_writer.h"
 #include "support/oracle.h"
+#include "text/decorations.h"
 #include "zorva.h"
 
 namespace zorva {
@@ -186,13 +187,13 @@ TEST(SaveTimeLines, TopDownDocumentsKeepTheHeaderOnTop) {
 
 TEST(SaveTimeLines, SettersStoreDefaultsAndSwitchOff) {
     void* pdf = pdfNewPDF();
-    auto* doc = ResolveHandleAs<TRuzuvAduDoc>(pdf);
+    const DecorSettings& decor = ResolveHandleAs<TRuzuvAduDoc>(pdf)->Part<Decorations>().settings;
     ASSERT_EQ(pdfSetPageHeaderW(pdf, nullptr, Host(u"x"), nullptr, 5, -5, 0), -1);
-    EXPECT_EQ(doc->decor.header.size, 10);
-    EXPECT_EQ(doc->decor.header.firstPage, 1);
-    EXPECT_TRUE(doc->decor.header.set);
+    EXPECT_EQ(decor.header.size, 10);
+    EXPECT_EQ(decor.header.firstPage, 1);
+    EXPECT_TRUE(decor.header.set);
     EXPECT_EQ(pdfSetPageFooterA(pdf, nullptr, nullptr, nullptr, 0, 1, 12), -1);
-    EXPECT_FALSE(doc->decor.footer.set);
+    EXPECT_FALSE(decor.footer.set);
     EXPECT_EQ(pdfSetPageHeaderA(nullptr, "a", "b", "c", 0, 1, 1), 0);
     pdfDeletePDF(pdf);
 }
@@ -391,13 +392,14 @@ TEST(StampingSettings, RoundTripThroughRecordsAndCatalog) {
 TEST(StampingSettings, ReaderSwitchesAndDefaults) {
     TRuzuvAduDoc doc;
     doc.ResetNewDocument("");
+    const Decorations& decor = doc.Part<Decorations>();
     HdrFtrLoadedCpp out;
-    EXPECT_EQ(doc.LoadHeaderFooterSettingsH(true, false, false, {}, out), 0) << "nothing stored";
+    EXPECT_EQ(decor.LoadHeaderFooterSettingsH(true, false, false, {}, out), 0) << "nothing stored";
     const std::string plain = R"(<zorvahf first="2" size="12pt"><r i="1" text="a"/><r i="6" text="x"/>)"
                               R"(<r i="-1"/><r i="4" text="b" size="x"/></zorvahf>)";
-    EXPECT_EQ(doc.LoadHeaderFooterSettingsH(true, false, false, plain, out), 64);
-    EXPECT_EQ(doc.LoadHeaderFooterSettingsH(false, true, false, plain, out), 0);
-    ASSERT_EQ(doc.LoadHeaderFooterSettingsH(false, true, true, plain, out), 2);
+    EXPECT_EQ(decor.LoadHeaderFooterSettingsH(true, false, false, plain, out), 64);
+    EXPECT_EQ(decor.LoadHeaderFooterSettingsH(false, true, false, plain, out), 0);
+    ASSERT_EQ(decor.LoadHeaderFooterSettingsH(false, true, true, plain, out), 2);
     EXPECT_EQ(out.first, 2);
     EXPECT_EQ(out.size, 12);
     EXPECT_EQ(out.flags, 3);
@@ -409,7 +411,7 @@ TEST(StampingSettings, ReaderSwitchesAndDefaults) {
     EXPECT_EQ(out.slots[4].position, 1);
 
     HdrFtrLoadedCpp root;
-    EXPECT_EQ(doc.LoadHeaderFooterSettingsH(false, false, false, "<zorvahf ml=\"3\"/>", root), 0);
+    EXPECT_EQ(decor.LoadHeaderFooterSettingsH(false, false, false, "<zorvahf ml=\"3\"/>", root), 0);
     EXPECT_EQ(root.ml, 3);
     EXPECT_EQ(root.size, 8);
 }

@@ -4,10 +4,11 @@
 #include <algorithm>
 #include <array>
 
-#include "document/decor_scope.h"
 #include "document/doc.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
+#include "text/decor_scope.h"
+#include "text/decorations.h"
 
 namespace zorva {
 
@@ -56,40 +57,39 @@ bool PageSelected(uint32_t flags, int32_t page) { return (flags & (page % 2 == 1
 
 }  // namespace
 
-void TRuzuvAduDoc::SetPageHeaderH(std::u16string_view left, std::u16string_view centre,
-                                  std::u16string_view right, uint32_t color, int32_t firstPage, double size) {
-    decor.header = MakeLine(left, centre, right, color, firstPage, size);
+void Decorations::SetPageHeaderH(std::u16string_view left, std::u16string_view centre,
+                                 std::u16string_view right, uint32_t color, int32_t firstPage, double size) {
+    settings.header = MakeLine(left, centre, right, color, firstPage, size);
 }
 
-void TRuzuvAduDoc::SetPageFooterH(std::u16string_view left, std::u16string_view centre,
-                                  std::u16string_view right, uint32_t color, int32_t firstPage, double size) {
-    decor.footer = MakeLine(left, centre, right, color, firstPage, size);
+void Decorations::SetPageFooterH(std::u16string_view left, std::u16string_view centre,
+                                 std::u16string_view right, uint32_t color, int32_t firstPage, double size) {
+    settings.footer = MakeLine(left, centre, right, color, firstPage, size);
 }
 
-void TRuzuvAduDoc::DrawHdrFtrLine(double width, double y, double size, uint32_t color,
-                                  std::u16string_view left, std::u16string_view centre,
-                                  std::u16string_view right, int32_t page, int32_t count) {
+void Decorations::DrawHdrFtrLine(double width, double y, double size, uint32_t color,
+                                 std::u16string_view left, std::u16string_view centre,
+                                 std::u16string_view right, int32_t page, int32_t count) {
     if (left.empty() && centre.empty() && right.empty()) return;
-    if (LoadFont("Helvetica", 0, size, true) < 1) return;
-    drawing.fillColorSpace = kSelRGB;
+    if (doc_.LoadFont("Helvetica", 0, size, true) < 1) return;
+    doc_.drawing.fillColorSpace = kSelRGB;
     // A page without content yet gets its writer here, so its line keeps the colour too.
-    drawing.fillColor = color;
-    EmitColorRef(EnsureCurrentContent(), true, kSelRGB, color);
+    doc_.drawing.fillColor = color;
+    doc_.EmitColorRef(doc_.EnsureCurrentContent(), true, kSelRGB, color);
     const std::array<std::u16string_view, 3> texts{left, centre, right};
     for (size_t i = 0; i < texts.size(); ++i) {
         if (texts[i].empty()) continue;
         const std::u16string t = HFExpandTokens(texts[i], page, count, page);
         if (t.empty()) continue;
-        const double w = GetTextWidthStrW(t);
+        const double w = doc_.GetTextWidthStrW(t);
         const double x = i == 0 ? 0 : (i == 1 ? (width - w) * 0.5 : width - w);
-        WriteTextW(x, y, t);
+        doc_.WriteTextW(x, y, t);
     }
 }
 
-int32_t TRuzuvAduDoc::AddHeaderFooterH(const HdrFtrInitCpp& request,
-                                       const std::vector<HdrFtrSlotCpp>& slots) {
-    const auto count = static_cast<int32_t>(content.pages.size());
-    if (!content.open || count == 0 || (request.flags & 3u) == 0) return 0;
+int32_t Decorations::AddHeaderFooterH(const HdrFtrInitCpp& request, const std::vector<HdrFtrSlotCpp>& slots) {
+    const auto count = static_cast<int32_t>(doc_.content.pages.size());
+    if (!doc_.content.open || count == 0 || (request.flags & 3u) == 0) return 0;
     std::array<HdrFtrSlotCpp, kSlots> work{};
     if (!CollectSlots(request, slots, work)) return 0;
     if (request.font.empty()) {
@@ -103,18 +103,18 @@ int32_t TRuzuvAduDoc::AddHeaderFooterH(const HdrFtrInitCpp& request,
 
     bool ok = true;
     {
-        DecorScope scope(*this);
+        DecorScope scope(doc_);
         int32_t bates = 0;
         for (int32_t p = first; p <= last && ok; ++p) {
             if (!PageSelected(request.flags, p)) continue;
-            content.currentPage = p - 1;
-            const TRuzuvAduPage* page = CurrentPagePtr();
+            doc_.content.currentPage = p - 1;
+            const TRuzuvAduPage* page = doc_.CurrentPagePtr();
             const double W = page ? page->width : kFallbackWidth;
             const double H = page ? page->height : kFallbackHeight;
-            RuzuvAduContent* writer = EnsureCurrentContent();
+            RuzuvAduContent* writer = doc_.EnsureCurrentContent();
             ++bates;
             if (!writer) continue;
-            EndUnpaintedPath(writer);
+            doc_.EndUnpaintedPath(writer);
             writer->WriteSaveGS();
             std::string font = request.font;
             double size = defaultSize;
@@ -125,34 +125,34 @@ int32_t TRuzuvAduDoc::AddHeaderFooterH(const HdrFtrInitCpp& request,
                     font = slot.font;
                     size = slot.size;
                 }
-                if (LoadFont(own ? slot.font : font, 0, own ? slot.size : size, true) < 1) {
+                if (doc_.LoadFont(own ? slot.font : font, 0, own ? slot.size : size, true) < 1) {
                     ok = false;
                     break;
                 }
-                drawing.fillColorSpace = slot.cs;
-                drawing.fillColor = slot.color;
-                EmitColorRef(writer, true, slot.cs, slot.color);
+                doc_.drawing.fillColorSpace = slot.cs;
+                doc_.drawing.fillColor = slot.color;
+                doc_.EmitColorRef(writer, true, slot.cs, slot.color);
                 const std::u16string t = HFExpandTokens(slot.text, p, count, bates);
                 if (t.empty()) continue;
-                const double w = GetTextWidthStrW(t);
+                const double w = doc_.GetTextWidthStrW(t);
                 const double x = slot.position == 0   ? request.ml + slot.sx
                                  : slot.position == 1 ? (W - w) * 0.5 + slot.sx
                                                       : W - request.mr - w + slot.sx;
                 const double y = slot.header ? H - request.mt + slot.sy : request.mb + slot.sy;
-                WriteTextW(x, y, t);
+                doc_.WriteTextW(x, y, t);
             }
             writer->WriteRestoreGS();
         }
     }
     if (!ok) return 0;
-    content.decorTables.hfSettingsXml = HFBuildSettingsXml(request, first, last, defaultSize, work);
+    tables.hfSettingsXml = HFBuildSettingsXml(request, first, last, defaultSize, work);
     return 1;
 }
 
-int32_t TRuzuvAduDoc::LoadHeaderFooterSettingsH(bool queryOnly, bool requireBates, bool acceptAny,
-                                                std::string_view xml, HdrFtrLoadedCpp& out) const {
-    if (!content.open) return 0;
-    const std::string_view source = xml.empty() ? std::string_view(content.decorTables.hfSettingsXml) : xml;
+int32_t Decorations::LoadHeaderFooterSettingsH(bool queryOnly, bool requireBates, bool acceptAny,
+                                               std::string_view xml, HdrFtrLoadedCpp& out) const {
+    if (!doc_.content.open) return 0;
+    const std::string_view source = xml.empty() ? std::string_view(tables.hfSettingsXml) : xml;
     const bool hasBates = HFHasBates(source);
     if (queryOnly) return source.empty() ? 0 : 64 + (hasBates ? 32 : 0);
     // Nothing shorter than the root's start can hold settings.

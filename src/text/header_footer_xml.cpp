@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include "document/header_footer.h"
 #include "foundation/number_text.h"
 #include "foundation/unicode_text.h"
 #include "foundation/xml_tree.h"
+#include "text/header_footer.h"
 
 namespace zorva {
 

@@ -1,7 +1,7 @@
 // The user watermark: its setters and text helpers, and the stamps drawn at
 // save time as pdftoppm, pdftotext, mutool and qpdf see them.
 
-#include "document/watermark.h"
+#include "text/watermark.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include "document/doc.h"
 #include "document/page.h"
 #include "support/oracle.h"
+#include "text/decorations.h"
 #include "zorva.h"
 
 namespace zorva {
@@ -43,7 +44,7 @@ struct Document {
     }
     ~Document() { pdfDeletePDF(pdf); }
     TRuzuvAduDoc& Doc() const { return *ResolveHandleAs<TRuzuvAduDoc>(pdf); }
-    const WatermarkBag& Bag() const { return Doc().decor.watermark; }
+    const WatermarkBag& Bag() const { return Doc().Part<Decorations>().settings.watermark; }
     void Close(const std::string& path) const {
         ASSERT_EQ(pdfCloseFile(pdf), -1);
         std::string report;
@@ -125,9 +126,9 @@ TEST(WatermarkSetters, ChecksOfEachProperty) {
     EXPECT_EQ(bag.textSize, 48);
     EXPECT_EQ(bag.opacity, 1);
     EXPECT_EQ(bag.textColor.space, -1);
-    EXPECT_TRUE(d.Doc().decor.userWatermarkSet);
+    EXPECT_TRUE(d.Doc().Part<Decorations>().settings.userWatermarkSet);
     EXPECT_EQ(pdfSetWatermarkTextA(p, "", 0, 12, 0, 1), -1);
-    EXPECT_FALSE(d.Doc().decor.userWatermarkSet);
+    EXPECT_FALSE(d.Doc().Part<Decorations>().settings.userWatermarkSet);
     EXPECT_EQ(pdfResetWatermark(p), 1);
     EXPECT_EQ(Narrow(bag.textFont), "Helvetica");
     EXPECT_EQ(bag.angle, 0);
@@ -277,7 +278,7 @@ TEST(WatermarkDrawing, OpacityMakesAGraphicsStateUnlessTheTargetForbidsIt) {
     Document pdfa("");
     pdfSetWatermarkTextA(pdfa.pdf, "Faint", kRed, 40, 45, 0.3);
     pdfa.Doc().content.conformanceTarget = 0;
-    pdfa.Doc().DrawPageDecorations();
+    pdfa.Doc().Part<Decorations>().DrawPageDecorations();
     EXPECT_TRUE(pdfa.Doc().content.graphics.extGStates.empty());
 }
 

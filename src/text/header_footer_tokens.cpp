@@ -6,7 +6,7 @@
 #include <ctime>
 #include <limits>
 
-#include "document/header_footer.h"
+#include "text/header_footer.h"
 
 namespace zorva {
 

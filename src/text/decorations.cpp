@@ -1,9 +1,11 @@
 // Save-time page decorations: the user watermark and the simple header and
 // footer lines, drawn into every page once in the life of a document.
 
-#include "document/decor_scope.h"
+#include "text/decorations.h"
+
 #include "document/doc.h"
 #include "document/page.h"
+#include "text/decor_scope.h"
 
 namespace zorva {
 
@@ -32,20 +34,24 @@ DecorScope::~DecorScope() {
     doc_.content.currentCanvas = canvas_;
 }
 
-void TRuzuvAduDoc::DrawPageDecorations() {
-    const WatermarkBag& bag = decor.watermark;
+Decorations::Decorations(TRuzuvAduDoc& doc) : doc_(doc) {}
+
+void Decorations::OnReset() { tables = DecorTables{}; }
+
+void Decorations::DrawPageDecorations() {
+    const WatermarkBag& bag = settings.watermark;
     const bool watermark =
-        decor.userWatermarkSet || (bag.enabled != 0 && (!bag.text.empty() || bag.frameShape != 0));
-    const HeaderFooterLine& header = decor.header;
-    const HeaderFooterLine& footer = decor.footer;
+        settings.userWatermarkSet || (bag.enabled != 0 && (!bag.text.empty() || bag.frameShape != 0));
+    const HeaderFooterLine& header = settings.header;
+    const HeaderFooterLine& footer = settings.footer;
     // A later save finds the decorations in the pages already.
-    if (content.decorTables.drawn || !(watermark || header.set || footer.set)) return;
-    content.decorTables.drawn = true;
-    DecorScope scope(*this);
-    const auto count = static_cast<int32_t>(content.pages.size());
+    if (tables.drawn || !(watermark || header.set || footer.set)) return;
+    tables.drawn = true;
+    DecorScope scope(doc_);
+    const auto count = static_cast<int32_t>(doc_.content.pages.size());
     for (int32_t i = 0; i < count; ++i) {
-        content.currentPage = i;
-        const TRuzuvAduPage& page = *content.pages[static_cast<size_t>(i)];
+        doc_.content.currentPage = i;
+        const TRuzuvAduPage& page = *doc_.content.pages[static_cast<size_t>(i)];
         const double w = page.width, h = page.height;
         if (watermark) DrawWatermarkOnCurrent(w, h, bag, i + 1, count);
         if (header.set && i + 1 >= header.firstPage)
