@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "document/content_bbox.h"
+#include "content/content_bbox.h"
 
 namespace {
 

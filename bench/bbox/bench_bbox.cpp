@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "content/content_bbox_doc.h"
 #include "document/doc.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
@@ -29,7 +30,7 @@ void BM_ComputeContentBBox(benchmark::State& state) {
     doc.CurrentPagePtr()->EnsureContent()->Buffer() = PageContent(5000);
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(doc.ComputeContentBBoxH(0, x1, y1, x2, y2));
+        benchmark::DoNotOptimize(zorva::ComputeContentBBoxH(doc, 0, x1, y1, x2, y2));
         benchmark::DoNotOptimize(x2);
     }
     state.counters["boxes_per_second"] =

@@ -2,6 +2,7 @@
 // their figures back.
 
 #include "capi/export_frame.h"
+#include "reader/file_analysis.h"
 #include "zorva/pdf.h"
 
 using namespace zorva;
@@ -9,7 +10,7 @@ using namespace zorva;
 ZORVA_API int32_t pdfAnalyseFileA(void* pdf, const char* path, const char* password) {
     return WithDoc(pdf, int32_t{0}, [&](TRuzuvAduDoc& doc) {
         if (!path) return int32_t{0};
-        return doc.AnalyseFileH(path, BytesFromHost(password));
+        return doc.Part<FileAnalysisTable>().AnalyseFileH(path, BytesFromHost(password));
     });
 }
 
@@ -20,13 +21,14 @@ ZORVA_API int32_t pdfAnalyseFile(void* pdf, const char* path, const char* passwo
 ZORVA_API int32_t pdfAnalyseFileW(void* pdf, const uint16_t* path, const uint16_t* password) {
     return WithDoc(pdf, int32_t{0}, [&](TRuzuvAduDoc& doc) {
         if (!path) return int32_t{0};
-        return doc.AnalyseFileH(WideToNarrow(U16FromHost(path)), WideToNarrow(U16FromHost(password)));
+        return doc.Part<FileAnalysisTable>().AnalyseFileH(WideToNarrow(U16FromHost(path)),
+                                                          WideToNarrow(U16FromHost(password)));
     });
 }
 
 ZORVA_API const char* pdfGetAnalysisInfoA(void* pdf, int32_t analysisId, int32_t item) {
     return WithDoc(pdf, static_cast<const char*>(nullptr), [&](TRuzuvAduDoc& doc) {
-        doc.results.ansi = doc.GetAnalysisItem(analysisId, item);
+        doc.results.ansi = doc.Part<FileAnalysisTable>().GetAnalysisItem(analysisId, item);
         return doc.results.ansi.c_str();
     });
 }
@@ -37,7 +39,7 @@ ZORVA_API const char* pdfGetAnalysisInfo(void* pdf, int32_t analysisId, int32_t 
 
 ZORVA_API const uint16_t* pdfGetAnalysisInfoW(void* pdf, int32_t analysisId, int32_t item) {
     return WithDoc(pdf, static_cast<const uint16_t*>(nullptr), [&](TRuzuvAduDoc& doc) {
-        const std::string text = doc.GetAnalysisItem(analysisId, item);
+        const std::string text = doc.Part<FileAnalysisTable>().GetAnalysisItem(analysisId, item);
         doc.results.wide.assign(text.begin(), text.end());
         return reinterpret_cast<const uint16_t*>(doc.results.wide.c_str());
     });
@@ -45,13 +47,13 @@ ZORVA_API const uint16_t* pdfGetAnalysisInfoW(void* pdf, int32_t analysisId, int
 
 ZORVA_API int32_t pdfDeleteAnalysis(void* pdf, uint32_t analysisId) {
     return WithDoc(pdf, int32_t{0}, [&](TRuzuvAduDoc& doc) {
-        return ApiBool1(doc.DeleteAnalysisH(static_cast<int32_t>(analysisId)));
+        return ApiBool1(doc.Part<FileAnalysisTable>().DeleteAnalysisH(static_cast<int32_t>(analysisId)));
     });
 }
 
 ZORVA_API const char* pdfDAGetObjectToString(void* pdf, int32_t, int32_t objNum) {
     return WithDoc(pdf, static_cast<const char*>(nullptr), [&](TRuzuvAduDoc& doc) -> const char* {
-        if (!doc.GetObjectAsString(objNum, doc.results.ansi)) return nullptr;
+        if (!GetObjectAsString(doc, objNum, doc.results.ansi)) return nullptr;
         return doc.results.ansi.c_str();
     });
 }

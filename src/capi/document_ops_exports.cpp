@@ -3,7 +3,12 @@
 // off-screen canvas, and maintenance exports that only check the handle.
 
 #include "capi/export_frame.h"
+#include "content/content_bbox_doc.h"
+#include "content/content_ops.h"
+#include "content/content_query.h"
+#include "content/resource_maintenance.h"
 #include "document/page.h"
+#include "reader/file_analysis.h"
 #include "zorva/pdf.h"
 
 using namespace zorva;
@@ -24,31 +29,31 @@ ZORVA_API int32_t pdfContentStreamCount(void* pdf) {
 }
 
 ZORVA_API int32_t pdfContentStreamSafe(void* pdf) {
-    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return ApiBool1(doc.ContentBalanced()); });
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return ApiBool1(ContentBalanced(doc)); });
 }
 
 ZORVA_API int32_t pdfIsEmptyPage(void* pdf) {
-    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return doc.IsEmptyPageH(); });
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return IsEmptyPageH(doc); });
 }
 
 ZORVA_API int32_t pdfIsColorPage(void* pdf, int32_t grayIsColor) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return doc.IsColorPageH(grayIsColor != 0); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return IsColorPageH(doc, grayIsColor != 0); });
 }
 
 ZORVA_API int32_t pdfPageHasFontResources(void* pdf, int32_t pageNum) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool1(doc.PageHasFontResourcesH(pageNum)); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool1(PageHasFontResourcesH(doc, pageNum)); });
 }
 
 ZORVA_API int32_t pdfIsLinearized(void* pdf) {
-    return WithDoc(pdf, -1, [](TRuzuvAduDoc& doc) { return ApiBool1(doc.IsLinearizedH()); });
+    return WithDoc(pdf, -1, [](TRuzuvAduDoc& doc) { return ApiBool1(IsLinearizedH(doc)); });
 }
 
 ZORVA_API uint32_t pdfGetDocumentFileSize(void* pdf) {
-    return WithDoc(pdf, uint32_t{0}, [](TRuzuvAduDoc& doc) { return doc.GetDocFileSize(); });
+    return WithDoc(pdf, uint32_t{0}, [](TRuzuvAduDoc& doc) { return GetDocFileSize(doc); });
 }
 
 ZORVA_API uint32_t pdfGetDocumentID(void* pdf, int32_t part) {
-    return WithDoc(pdf, uint32_t{0}, [&](TRuzuvAduDoc& doc) { return doc.GetDocumentID(part); });
+    return WithDoc(pdf, uint32_t{0}, [&](TRuzuvAduDoc& doc) { return GetDocumentID(doc, part); });
 }
 
 // No import file can be opened yet, so there is never a cross-reference
@@ -60,12 +65,12 @@ ZORVA_API int32_t pdfGetMaxObjectNumber(void* pdf) { return DocHandleOnly(pdf, 0
 ZORVA_API int32_t pdfGetObjectDecodeError(void* pdf, int32_t objNum) {
     return WithDoc(pdf, -1, [&](TRuzuvAduDoc& doc) {
         std::string scratch;
-        return doc.GetObjectAsString(objNum, scratch) ? 0 : 1;
+        return GetObjectAsString(doc, objNum, scratch) ? 0 : 1;
     });
 }
 
 ZORVA_API int32_t pdfCheckAndRepairFonts(void* pdf) {
-    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return doc.CheckAndRepairFonts(); });
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return CheckAndRepairFonts(doc); });
 }
 
 ZORVA_API void pdfDeletePageLabels(void* pdf) {
@@ -74,19 +79,19 @@ ZORVA_API void pdfDeletePageLabels(void* pdf) {
 
 ZORVA_API int32_t pdfRenameSpotColor(void* pdf, const char* colorant, const char* newName) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return doc.RenameSpotColorH(BytesFromHost(colorant), BytesFromHost(newName));
+        return RenameSpotColorH(doc, BytesFromHost(colorant), BytesFromHost(newName));
     });
 }
 
 ZORVA_API int32_t pdfSetCapturedPageOptional(void* pdf, int32_t tmpl, int32_t ocg) {
     return WithDoc(pdf, 0,
-                   [&](TRuzuvAduDoc& doc) { return ApiBool1(doc.SetCapturedPageOptionalH(tmpl, ocg)); });
+                   [&](TRuzuvAduDoc& doc) { return ApiBool1(SetCapturedPageOptionalH(doc, tmpl, ocg)); });
 }
 
 ZORVA_API int32_t pdfSetCapturedPageTransparencyGroup(void* pdf, int32_t tmpl, int32_t colorSpace,
                                                       int32_t isolated, int32_t knockout) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool1(doc.SetCapturedPageTransparencyGroupH(tmpl, colorSpace, isolated, knockout));
+        return ApiBool1(SetCapturedPageTransparencyGroupH(doc, tmpl, colorSpace, isolated, knockout));
     });
 }
 
@@ -129,7 +134,7 @@ ZORVA_API int32_t pdfNormalizePage(void* pdf, int32_t pageNum) {
 ZORVA_API int32_t pdfComputeBBox(void* pdf, double* bbox, uint32_t flags) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         if (!bbox) return 0;
-        return ApiBool1(doc.ComputeContentBBoxH(flags, bbox[0], bbox[1], bbox[2], bbox[3]));
+        return ApiBool1(ComputeContentBBoxH(doc, flags, bbox[0], bbox[1], bbox[2], bbox[3]));
     });
 }
 
@@ -140,25 +145,29 @@ ZORVA_API int32_t pdfOptimize(void* pdf, uint32_t flags, const int32_t* params) 
                                  "Optimize: Structure size must be set to sizeof(StructureName)!");
             return 0;
         }
-        return ApiBool(doc.OptimizeDoc(static_cast<int32_t>(flags)));
+        return ApiBool(OptimizeDoc(doc, static_cast<int32_t>(flags)));
     });
 }
 
 ZORVA_API int64_t pdfGetCanvasDC(void* pdf, int32_t width, int32_t height) {
-    return WithDoc(pdf, int64_t{0}, [&](TRuzuvAduDoc& doc) { return doc.CreateCanvasDCH(width, height); });
+    return WithDoc(pdf, int64_t{0},
+                   [&](TRuzuvAduDoc& doc) { return doc.Part<ContentOps>().CreateCanvasDCH(width, height); });
 }
 
 ZORVA_API int32_t pdfGetCanvasDCEx(void* pdf, int32_t width, int32_t height) {
-    return WithDoc(pdf, 0,
-                   [&](TRuzuvAduDoc& doc) { return ApiBool1(doc.CreateCanvasDCH(width, height) != 0); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool1(doc.Part<ContentOps>().CreateCanvasDCH(width, height) != 0);
+    });
 }
 
 ZORVA_API int32_t pdfLoadFromCanvasDC(void* pdf, double resolution) {
-    return WithDoc(pdf, 0,
-                   [&](TRuzuvAduDoc& doc) { return ApiBool1(doc.CaptureCanvasToPage(false, resolution)); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool1(doc.Part<ContentOps>().CaptureCanvasToPage(false, resolution));
+    });
 }
 
 ZORVA_API int32_t pdfNewPageFromCanvasDC(void* pdf, double resolution) {
-    return WithDoc(pdf, 0,
-                   [&](TRuzuvAduDoc& doc) { return ApiBool1(doc.CaptureCanvasToPage(true, resolution)); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool1(doc.Part<ContentOps>().CaptureCanvasToPage(true, resolution));
+    });
 }

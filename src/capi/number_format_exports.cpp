@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "capi/export_frame.h"
+#include "content/content_ops.h"
 #include "document/viewports.h"
+#include "forms/number_formats.h"
 #include "foundation/unicode_text.h"
 #include "zorva/pdf.h"
 
@@ -16,15 +18,14 @@ static_assert(sizeof(TNumberFormatInfo) == 104 && offsetof(TNumberFormatInfo, co
 ZORVA_API int32_t pdfSetNumberFormat(void* pdf, int32_t field, int32_t sepStyle, int32_t decimals,
                                      int32_t negStyle, const char* currency, int32_t prepend) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.SetNumberFormatH(static_cast<uint32_t>(field), sepStyle,
-                                            static_cast<uint32_t>(decimals), negStyle, currency,
-                                            prepend != 0));
+        return ApiBool(SetNumberFormatH(doc, static_cast<uint32_t>(field), sepStyle,
+                                        static_cast<uint32_t>(decimals), negStyle, currency, prepend != 0));
     });
 }
 
 ZORVA_API int32_t pdfSetDateTimeFormat(void* pdf, int32_t field, int32_t dateKind) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.SetDateTimeFormatH(static_cast<uint32_t>(field), dateKind));
+        return ApiBool(SetDateTimeFormatH(doc, static_cast<uint32_t>(field), dateKind));
     });
 }
 
@@ -36,7 +37,7 @@ ZORVA_API int32_t pdfGetNumberFormatObj(void* numFmt, TNumberFormatInfo* info) {
         std::string label;
         double factor = 1;
         if (!d.doc->GetMeasureNumFmtH(d.page, d.index, d.array, d.element, label, factor)) return 0;
-        ContentOpTables& buffers = d.doc->content.contentOps;
+        ContentOpTables& buffers = d.doc->Part<ContentOps>().tables;
         buffers.numberFormatLabel = std::move(label);
         buffers.numberFormatLabelW = u16_from_bytes(buffers.numberFormatLabel);
         info->convFactor = static_cast<float>(factor);

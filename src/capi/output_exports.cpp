@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "capi/export_frame.h"
+#include "reader/import_facts.h"
 #include "zorva/pdf.h"
 
 using namespace zorva;
@@ -92,12 +93,12 @@ ZORVA_API int32_t pdfGetPDFVersionEx(void* pdf, ZorvaVersionInfo* info) {
 }
 
 ZORVA_API int32_t pdfGetInPDFVersion(void* pdf) {
-    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return doc.InPDFVersion(); });
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return InPDFVersion(doc); });
 }
 
 ZORVA_API int32_t pdfGetInPDFVersionEx(void* pdf, ZorvaVersionInfo* info) {
     return WithDoc(pdf, 0, [info](TRuzuvAduDoc& doc) {
-        const int32_t code = doc.ImportPDFVersionOrd();
+        const int32_t code = ImportPDFVersionOrd(doc);
         if (code < 0) return 0;
         if (info) {
             info->structSize = sizeof(ZorvaVersionInfo);
@@ -111,7 +112,7 @@ ZORVA_API int32_t pdfGetInPDFVersionEx(void* pdf, ZorvaVersionInfo* info) {
 ZORVA_API int32_t pdfDecryptPDFA(void* pdf, const char* outFile, int32_t, const char* pwd) try {
     if (!outFile) return 0;
     return WithDoc(pdf, 0,
-                   [&](TRuzuvAduDoc& doc) { return doc.ImportDecryptToFile(outFile, BytesFromHost(pwd)); });
+                   [&](TRuzuvAduDoc& doc) { return ImportDecryptToFile(doc, outFile, BytesFromHost(pwd)); });
 } catch (...) {
     return {};
 }
@@ -120,7 +121,7 @@ ZORVA_API int32_t pdfDecryptPDFW(void* pdf, const uint16_t* outFile, int32_t ign
     (void)ignored;
     if (!outFile) return 0;
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return doc.ImportDecryptToFile(WideToNarrow(U16FromHost(outFile)), BytesFromHost(pwd));
+        return ImportDecryptToFile(doc, WideToNarrow(U16FromHost(outFile)), BytesFromHost(pwd));
     });
 } catch (...) {
     return {};

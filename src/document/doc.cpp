@@ -4,7 +4,6 @@
 
 #include "document/page.h"
 #include "foundation/wide_text.h"
-#include "viewer/viewer_canvas.h"
 
 namespace zorva {
 
@@ -21,7 +20,6 @@ DocContent& DocContent::operator=(DocContent&&) noexcept = default;
 TRuzuvAduDoc::TRuzuvAduDoc() = default;
 
 TRuzuvAduDoc::~TRuzuvAduDoc() {
-    ViewerDestroyCanvas(viewerCanvasDevice, viewerCanvasBitmap);
     // Pages go first so that their handles leave the table before anything
     // they might refer to is destroyed.
     content.pages.clear();

@@ -12,7 +12,6 @@
 #include "document/doc_state.h"
 #include "document/document_lock.h"
 #include "document/viewports.h"
-#include "document/file_analysis.h"
 #include "foundation/byte_stream.h"
 #include "foundation/zorva_memory.h"
 
@@ -20,9 +19,6 @@ namespace zorva {
 
 class RuzuvAduContent;
 class TRuzuvAduPage;
-
-// Import facts report this value when no import file is open.
-inline constexpr int32_t kNoImportFile = static_cast<int32_t>(0xBFFFFF45u);
 
 // The document object: one per document handle, owner of every page and
 // table of the document being built, of its settings and error channel.
@@ -94,22 +90,6 @@ public:
     void SerializeTo(const IPtr<IPdfStream>& out);
     // The classic file repacked with object streams, or empty when it stands.
     std::string RepackWithObjStm(const std::string& classic);
-
-    // Import facts: header version of the import file (20 for PDF 2.0), or
-    // kNoImportFile; its version index 0..8, or -1.
-    int32_t InPDFVersion() const;
-    int32_t ImportPDFVersionOrd() const;
-    // Decrypts the open import file into a new file; pages written, or 0.
-    int32_t ImportDecryptToFile(const std::string& outPath, const std::string& password);
-
-    // File analysis and source-file queries.
-    int32_t AnalyseFileH(const std::string& path, const std::string& password);
-    std::string GetAnalysisItem(int32_t handle, int32_t item) const;
-    bool DeleteAnalysisH(int32_t handle);
-    bool GetObjectAsString(int32_t objNum, std::string& out);
-    bool IsLinearizedH();
-    uint32_t GetDocFileSize() const;
-    uint32_t GetDocumentID(int32_t part) const;
 
     // Drawing: paths, graphics state, colours, colour spaces.
     // Paths and painting: true when a surface took the operators. Non-finite
@@ -526,34 +506,7 @@ public:
     // (end of layers, attachments, threads and document parts)
 
     // Content queries and document operations
-    // Answers about the current page's content (see content_query.h).
-    bool ContentBalanced() const;
-    bool PageHasFontResourcesH(int32_t page) const;
-    // 1 empty (or no current page), 0 not.
-    int32_t IsEmptyPageH() const;
-    // 1 a colour operator sets a chromatic colour, 0 none, -1 no surface.
-    int32_t IsColorPageH(bool countGray) const;
-    // 1 when a unit is a right-to-left letter, -1 when none is or text is null.
-    static int32_t IsBidiTextH(const char16_t* text);
-    // Resource names of one category that imported pages and templates use.
-    std::set<std::string> ImportedResNames(const char* category) const;
-    // Union of what the current surface paints, in its own space; false
-    // (and zeros) when nothing paints or there is no surface.
-    bool ComputeContentBBoxH(uint32_t flags, double& x1, double& y1, double& x2, double& y2);
-    // Off-screen canvas of the viewer service; 0 / false without one.
-    int64_t CreateCanvasDCH(int32_t width, int32_t height);
-    bool CaptureCanvasToPage(bool newPage, double dpi);
-    // Resource maintenance.
-    bool OptimizeDoc(int32_t flags);
-    int32_t CheckAndRepairFonts();
-    int32_t RenameSpotColorH(const std::string& oldName, const std::string& newName);
-    bool SetCapturedPageOptionalH(int32_t templatePos, int32_t group);
-    bool SetCapturedPageTransparencyGroupH(int32_t templatePos, int32_t colorSpace, int32_t isolated,
-                                           int32_t knockout);
     // Display formats of form fields and the number formats of measures.
-    bool SetNumberFormatH(uint32_t field, int32_t grouping, uint32_t decimals, int32_t negative,
-                          const char* currency, bool prepend);
-    bool SetDateTimeFormatH(uint32_t field, int32_t dateKind);
     bool GetMeasureNumFmtH(int32_t page, int32_t index, int32_t array, int32_t element, std::string& label,
                            double& factor) const;
     // (end of content queries and document operations)
@@ -758,11 +711,6 @@ public:
     HostCallbacks callbacks;
     ErrorChannel errors;
     DocContent content;
-    FileAnalyses analyses;
-
-    // Device and bitmap of the off-screen viewer canvas, if any.
-    int64_t viewerCanvasDevice = 0;
-    int64_t viewerCanvasBitmap = 0;
 
     // Host-level serialisation; taken by the lock exports only when enabled.
     DocumentLock documentMutex;

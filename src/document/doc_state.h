@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "annotations/annot.h"
+#include "document/annot_table.h"
 #include "document/color_space_table.h"
 #include "document/conformance.h"
 #include "document/graphics_tables.h"
@@ -24,7 +24,6 @@
 #include "document/styles_custom_data.h"
 #include "document/doc_identity.h"
 #include "document/environment_settings.h"
-#include "document/content_ops_tables.h"
 #include "zorva/pdf.h"
 #include "text/font_table.h"
 #include "text/glyph_fallback.h"
@@ -280,7 +279,6 @@ struct DocContent {
     // (end of layer and attachment tables)
 
     // Content queries and document operations tables.
-    ContentOpTables contentOps;
     // (end of content tables)
 
     // Document identifiers, catalog entries, styles and environment tables.

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "document/content_query.h"
+#include "document/content_op_count.h"
 #include "document/doc.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
@@ -112,22 +112,6 @@ const uint16_t* TRuzuvAduDoc::GetPageMetricsToStringW(int32_t page) {
     wide.clear();
     for (unsigned char c : narrow) wide.push_back(c);
     return reinterpret_cast<const uint16_t*>(wide.c_str());
-}
-
-int64_t TRuzuvAduDoc::CreateCanvasDCH(int32_t, int32_t) {
-    // The earlier canvas is let go first. The viewer service of this system
-    // makes no off-screen canvases, so creating one always fails.
-    viewerCanvasDevice = 0;
-    viewerCanvasBitmap = 0;
-    content.contentOps.canvasWidth = 0;
-    content.contentOps.canvasHeight = 0;
-    return 0;
-}
-
-bool TRuzuvAduDoc::CaptureCanvasToPage(bool, double) {
-    if (viewerCanvasBitmap == 0 || !content.open) return false;
-    // Without a viewer service there are no bitmap bytes to place.
-    return false;
 }
 
 }  // namespace zorva

@@ -1,4 +1,4 @@
-#include "document/field_formats.h"
+#include "forms/field_formats.h"
 
 #include "foundation/number_text.h"
 

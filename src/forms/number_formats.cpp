@@ -4,8 +4,10 @@
 // dictionary and the field formats fail until they can; the scripts they
 // would write are built in field_formats.cpp.
 
+#include "forms/number_formats.h"
+
 #include "document/doc.h"
-#include "document/field_formats.h"
+#include "forms/field_formats.h"
 
 namespace zorva {
 
@@ -15,17 +17,17 @@ IPtr<IPdfDict> FieldDict(const TRuzuvAduDoc&, uint32_t) { return {}; }
 
 }  // namespace
 
-bool TRuzuvAduDoc::SetNumberFormatH(uint32_t field, int32_t grouping, uint32_t decimals, int32_t negative,
-                                    const char* currency, bool prepend) {
-    IPtr<IPdfDict> dict = FieldDict(*this, field);
+bool SetNumberFormatH(TRuzuvAduDoc& doc, uint32_t field, int32_t grouping, uint32_t decimals,
+                      int32_t negative, const char* currency, bool prepend) {
+    IPtr<IPdfDict> dict = FieldDict(doc, field);
     if (!dict) return false;
     SetFieldFormatActions(
         *dict, NumberFormatScripts(grouping, decimals, negative, currency ? currency : "", prepend));
     return true;
 }
 
-bool TRuzuvAduDoc::SetDateTimeFormatH(uint32_t field, int32_t dateKind) {
-    IPtr<IPdfDict> dict = FieldDict(*this, field);
+bool SetDateTimeFormatH(TRuzuvAduDoc& doc, uint32_t field, int32_t dateKind) {
+    IPtr<IPdfDict> dict = FieldDict(doc, field);
     if (!dict) return false;
     SetFieldFormatActions(*dict, DateFormatScripts(dateKind));
     return true;

@@ -1,8 +1,9 @@
-#include "document/content_query.h"
+#include "content/content_query.h"
 
 #include <charconv>
 #include <cmath>
 
+#include "document/content_op_count.h"
 #include "document/doc.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
@@ -11,8 +12,6 @@
 namespace zorva {
 
 namespace {
-
-bool IsContentSpace(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
 
 bool IsNumberStart(char c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; }
 
@@ -55,38 +54,6 @@ const std::string* PageText(const TRuzuvAduPage* page) {
 }
 
 }  // namespace
-
-int32_t CountContentOp(std::string_view content, char op) {
-    int32_t count = 0;
-    bool inString = false;
-    int depth = 0;
-    const size_t n = content.size();
-    for (size_t i = 0; i < n; ++i) {
-        const char c = content[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '(')
-                ++depth;
-            else if (c == ')') {
-                if (depth == 0)
-                    inString = false;
-                else
-                    --depth;
-            }
-            continue;
-        }
-        if (c == '(') {
-            inString = true;
-            depth = 0;
-        } else if (c == op) {
-            const bool before = i == 0 || IsContentSpace(content[i - 1]);
-            const bool after = i + 1 == n || IsContentSpace(content[i + 1]);
-            if (before && after) ++count;
-        }
-    }
-    return count;
-}
 
 bool ContentSetsColor(std::string_view content, bool countGray) {
     double kept[4];
@@ -132,35 +99,35 @@ std::string NextFreeGSAliasAmong(std::set<std::string> used, const std::vector<s
     }
 }
 
-bool TRuzuvAduDoc::ContentBalanced() const {
-    const std::string* text = PageText(CurrentPagePtr());
+bool ContentBalanced(const TRuzuvAduDoc& doc) {
+    const std::string* text = PageText(doc.CurrentPagePtr());
     if (!text || text->empty()) return true;
     return CountContentOp(*text, 'q') == CountContentOp(*text, 'Q');
 }
 
-bool TRuzuvAduDoc::PageHasFontResourcesH(int32_t page) const {
-    const std::string* text = PageText(GetPagePtr(page));
+bool PageHasFontResourcesH(const TRuzuvAduDoc& doc, int32_t page) {
+    const std::string* text = PageText(doc.GetPagePtr(page));
     return text && text->find(" Tf") != std::string::npos;
 }
 
-int32_t TRuzuvAduDoc::IsEmptyPageH() const {
-    const std::string* text = PageText(CurrentPagePtr());
+int32_t IsEmptyPageH(const TRuzuvAduDoc& doc) {
+    const std::string* text = PageText(doc.CurrentPagePtr());
     return !text || text->empty() ? 1 : 0;
 }
 
-int32_t TRuzuvAduDoc::IsColorPageH(bool countGray) const {
-    const TRuzuvAduPage* surface = CurrentSurface();
+int32_t IsColorPageH(const TRuzuvAduDoc& doc, bool countGray) {
+    const TRuzuvAduPage* surface = doc.CurrentSurface();
     if (!surface) return -1;
     const std::string* text = PageText(surface);
     return text && ContentSetsColor(*text, countGray) ? 1 : 0;
 }
 
-int32_t TRuzuvAduDoc::IsBidiTextH(const char16_t* text) {
+int32_t IsBidiTextH(const char16_t* text) {
     if (!text) return -1;
     return HasBidiUnit(std::u16string_view(text)) ? 1 : -1;
 }
 
-std::set<std::string> TRuzuvAduDoc::ImportedResNames(const char*) const {
+std::set<std::string> ImportedResNames(const TRuzuvAduDoc&, const char*) {
     // Pages and templates cannot be imported yet, so no imported resource
     // dictionary exists whose names could collide with ours.
     return {};
@@ -169,7 +136,7 @@ std::set<std::string> TRuzuvAduDoc::ImportedResNames(const char*) const {
 std::string TRuzuvAduDoc::NextFreeGSAlias(int32_t start) const {
     std::vector<std::string> own;
     for (const ExtGStateEntry& e : content.graphics.extGStates) own.push_back(e.alias);
-    return NextFreeGSAliasAmong(ImportedResNames("ExtGState"), own, start);
+    return NextFreeGSAliasAmong(ImportedResNames(*this, "ExtGState"), own, start);
 }
 
 }  // namespace zorva

@@ -4,6 +4,8 @@
 //
 // Images cannot be placed yet, so there is no image table to tidy.
 
+#include "content/resource_maintenance.h"
+
 #include <set>
 #include <unordered_map>
 
@@ -52,9 +54,9 @@ void RemapFontPositions(FontTables& tables, int& currentFont, const std::vector<
 
 }  // namespace
 
-bool TRuzuvAduDoc::OptimizeDoc(int32_t) {
-    const std::set<std::string> used = UsedFontAliases(*this);
-    FontTables& tables = content.fontTables;
+bool OptimizeDoc(TRuzuvAduDoc& doc, int32_t) {
+    const std::set<std::string> used = UsedFontAliases(doc);
+    FontTables& tables = doc.content.fontTables;
     std::vector<FontEntry> kept;
     std::vector<int32_t> newIndex(tables.fonts.size(), -1);
     for (size_t i = 0; i < tables.fonts.size(); ++i) {
@@ -63,12 +65,12 @@ bool TRuzuvAduDoc::OptimizeDoc(int32_t) {
         kept.push_back(std::move(tables.fonts[i]));
     }
     tables.fonts = std::move(kept);
-    RemapFontPositions(tables, content.currentFont, newIndex);
+    RemapFontPositions(tables, doc.content.currentFont, newIndex);
     return true;
 }
 
-int32_t TRuzuvAduDoc::CheckAndRepairFonts() {
-    FontTables& tables = content.fontTables;
+int32_t CheckAndRepairFonts(TRuzuvAduDoc& doc) {
+    FontTables& tables = doc.content.fontTables;
     for (FontEntry& e : tables.fonts) {
         if (e.name.empty()) e.name = "Helvetica";
         if (e.isTrueType) {
@@ -88,7 +90,7 @@ int32_t TRuzuvAduDoc::CheckAndRepairFonts() {
     return static_cast<int32_t>(tables.fonts.size());
 }
 
-int32_t TRuzuvAduDoc::RenameSpotColorH(const std::string& oldName, const std::string& newName) {
+int32_t RenameSpotColorH(TRuzuvAduDoc& doc, const std::string& oldName, const std::string& newName) {
     if (oldName.empty() || newName.empty()) return 0;
     int32_t replaced = 0;
     const auto rename = [&](std::string& name) {
@@ -96,7 +98,7 @@ int32_t TRuzuvAduDoc::RenameSpotColorH(const std::string& oldName, const std::st
         name = newName;
         ++replaced;
     };
-    for (ColorSpaceEntry& e : content.colorSpaces.entries) {
+    for (ColorSpaceEntry& e : doc.content.colorSpaces.entries) {
         if (e.removed) continue;
         if (e.kind == kCsSeparation) rename(e.separationName);
         for (std::string& name : e.colorants) rename(name);
@@ -105,9 +107,9 @@ int32_t TRuzuvAduDoc::RenameSpotColorH(const std::string& oldName, const std::st
     return replaced;
 }
 
-bool TRuzuvAduDoc::SetCapturedPageOptionalH(int32_t templatePos, int32_t group) {
-    auto& templates = content.graphics.templates;
-    const auto groups = content.optionalContent.groups.size();
+bool SetCapturedPageOptionalH(TRuzuvAduDoc& doc, int32_t templatePos, int32_t group) {
+    auto& templates = doc.content.graphics.templates;
+    const auto groups = doc.content.optionalContent.groups.size();
     if (templatePos < 1 || group < 1 || static_cast<size_t>(templatePos) > templates.size() ||
         static_cast<size_t>(group) > groups)
         return false;
@@ -115,9 +117,9 @@ bool TRuzuvAduDoc::SetCapturedPageOptionalH(int32_t templatePos, int32_t group) 
     return true;
 }
 
-bool TRuzuvAduDoc::SetCapturedPageTransparencyGroupH(int32_t templatePos, int32_t colorSpace,
-                                                     int32_t isolated, int32_t knockout) {
-    auto& templates = content.graphics.templates;
+bool SetCapturedPageTransparencyGroupH(TRuzuvAduDoc& doc, int32_t templatePos, int32_t colorSpace,
+                                       int32_t isolated, int32_t knockout) {
+    auto& templates = doc.content.graphics.templates;
     if (templatePos < 1 || static_cast<size_t>(templatePos) > templates.size()) return false;
     TemplateEntry& t = templates[static_cast<size_t>(templatePos - 1)];
     t.group = true;

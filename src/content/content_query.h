@@ -8,9 +8,7 @@
 
 namespace zorva {
 
-// Counts a one-character operator standing alone between whitespace,
-// outside literal strings.
-int32_t CountContentOp(std::string_view content, char op);
+class TRuzuvAduDoc;
 
 // True when a colour operator of the content sets a chromatic colour; with
 // countGray, a gray level strictly between black and white counts too.
@@ -23,5 +21,18 @@ bool HasBidiUnit(std::u16string_view text);
 // the aliases of the document's own graphics states when it is not empty.
 std::string NextFreeGSAliasAmong(std::set<std::string> used, const std::vector<std::string>& ownAliases,
                                  int32_t start);
+
+// Answers about the document's content.
+// The current page's saves and restores ("q" and "Q") pair up.
+bool ContentBalanced(const TRuzuvAduDoc& doc);
+bool PageHasFontResourcesH(const TRuzuvAduDoc& doc, int32_t page);
+// 1 empty (or no current page), 0 not.
+int32_t IsEmptyPageH(const TRuzuvAduDoc& doc);
+// 1 a colour operator sets a chromatic colour, 0 none, -1 no surface.
+int32_t IsColorPageH(const TRuzuvAduDoc& doc, bool countGray);
+// 1 when a unit is a right-to-left letter, -1 when none is or text is null.
+int32_t IsBidiTextH(const char16_t* text);
+// Resource names of one category that imported pages and templates use.
+std::set<std::string> ImportedResNames(const TRuzuvAduDoc& doc, const char* category);
 
 }  // namespace zorva

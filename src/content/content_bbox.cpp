@@ -1,4 +1,4 @@
-#include "document/content_bbox.h"
+#include "content/content_bbox.h"
 
 #include <algorithm>
 #include <charconv>

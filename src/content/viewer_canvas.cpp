@@ -1,4 +1,4 @@
-#include "viewer/viewer_canvas.h"
+#include "content/viewer_canvas.h"
 
 namespace zorva {
 

@@ -1,4 +1,4 @@
-#include "document/file_analysis.h"
+#include "reader/file_analysis.h"
 
 #include <filesystem>
 
@@ -16,7 +16,9 @@ int32_t Narrow32(int64_t v) { return static_cast<int32_t>(v); }
 
 }  // namespace
 
-int32_t TRuzuvAduDoc::AnalyseFileH(const std::string& path, const std::string& password) {
+FileAnalysisTable::FileAnalysisTable(TRuzuvAduDoc&) {}
+
+int32_t FileAnalysisTable::AnalyseFileH(const std::string& path, const std::string& password) {
     IPtr<IPdfStream> stream;
     try {
         stream = NewFileStream(path, kReadOnly);
@@ -37,14 +39,14 @@ int32_t TRuzuvAduDoc::AnalyseFileH(const std::string& path, const std::string& p
         IPtr<IPdfDict> catalog = reader.Catalog();
         record.hasForm = catalog && catalog->HasKey("AcroForm");
     }
-    const int32_t handle = analyses.counter++;
-    analyses.records[handle] = record;
+    const int32_t handle = analyses_.counter++;
+    analyses_.records[handle] = record;
     return handle;
 }
 
-std::string TRuzuvAduDoc::GetAnalysisItem(int32_t handle, int32_t item) const {
-    const auto it = analyses.records.find(handle);
-    if (it == analyses.records.end()) return {};
+std::string FileAnalysisTable::GetAnalysisItem(int32_t handle, int32_t item) const {
+    const auto it = analyses_.records.find(handle);
+    if (it == analyses_.records.end()) return {};
     const FileAnalysis& r = it->second;
     switch (item) {
         case 0:
@@ -66,21 +68,21 @@ std::string TRuzuvAduDoc::GetAnalysisItem(int32_t handle, int32_t item) const {
     }
 }
 
-bool TRuzuvAduDoc::DeleteAnalysisH(int32_t handle) { return analyses.records.erase(handle) > 0; }
+bool FileAnalysisTable::DeleteAnalysisH(int32_t handle) { return analyses_.records.erase(handle) > 0; }
 
 // A document does not hold an import file yet, so there is no object to
 // write and nothing to test for linearization.
-bool TRuzuvAduDoc::GetObjectAsString(int32_t, std::string& out) {
+bool GetObjectAsString(TRuzuvAduDoc&, int32_t, std::string& out) {
     out.clear();
     return false;
 }
 
-bool TRuzuvAduDoc::IsLinearizedH() { return false; }
+bool IsLinearizedH(TRuzuvAduDoc&) { return false; }
 
-uint32_t TRuzuvAduDoc::GetDocFileSize() const {
-    if (content.outputPath.empty()) return 0;
+uint32_t GetDocFileSize(const TRuzuvAduDoc& doc) {
+    if (doc.content.outputPath.empty()) return 0;
     try {
-        IPtr<IPdfStream> file = NewFileStream(content.outputPath, kReadOnly);
+        IPtr<IPdfStream> file = NewFileStream(doc.content.outputPath, kReadOnly);
         const int64_t size = file->Seek(0, SeekOrigin::End);
         return size > 0 ? static_cast<uint32_t>(size) : 0;
     } catch (const StreamError&) {
@@ -88,11 +90,11 @@ uint32_t TRuzuvAduDoc::GetDocFileSize() const {
     }
 }
 
-uint32_t TRuzuvAduDoc::GetDocumentID(int32_t part) const {
+uint32_t GetDocumentID(const TRuzuvAduDoc& doc, int32_t part) {
     // Without an import file the identifier array is the document's own,
     // which holds its identifier twice.
     if (part != 0 && part != 1) return 0;
-    const std::string& id = content.fileId;
+    const std::string& id = doc.content.fileId;
     uint32_t value = 0;
     for (size_t i = 0; i < 4; ++i) value = (value << 8) | (i < id.size() ? static_cast<uint8_t>(id[i]) : 0u);
     return value;

@@ -5,9 +5,11 @@
 // counts with its whole placed unit square and the flags that trim images
 // to their painted pixels have no effect.
 
+#include "content/content_bbox_doc.h"
+
 #include <algorithm>
 
-#include "document/content_bbox.h"
+#include "content/content_bbox.h"
 #include "document/doc.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
@@ -95,14 +97,14 @@ BBoxRect InitialClip(const TRuzuvAduPage& s) {
 
 }  // namespace
 
-bool TRuzuvAduDoc::ComputeContentBBoxH(uint32_t, double& x1, double& y1, double& x2, double& y2) {
+bool ComputeContentBBoxH(TRuzuvAduDoc& doc, uint32_t, double& x1, double& y1, double& x2, double& y2) {
     x1 = y1 = x2 = y2 = 0;
-    TRuzuvAduPage* surface = CurrentSurface();
+    TRuzuvAduPage* surface = doc.CurrentSurface();
     if (!surface || !surface->Content() || surface->Content()->Buffer().empty()) return false;
     // The writer's buffer stays untouched while it is read: measuring draws nothing.
     const std::string& bytes = surface->Content()->Buffer();
     BBoxResult result;
-    DocResources resources(*this);
+    DocResources resources(doc);
     ScanContentBBox(bytes, resources, InitialClip(*surface), surface->editMark, result);
     if (!result.found) return false;
     x1 = result.box.x1;

@@ -1,0 +1,58 @@
+#pragma once
+
+// Quick facts about PDF files that are not imported, kept as numbered records
+// the host queries and deletes, and what the document tells of its own file.
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include "document/doc_component.h"
+
+namespace zorva {
+
+class TRuzuvAduDoc;
+
+struct FileAnalysis {
+    int64_t fileSize = 0;
+    int32_t pageCount = 0;
+    int32_t xrefEntries = 0;
+    int32_t highestObjNum = 0;  // trailer /Size - 1
+    int32_t headerVersion = -1;
+    bool encrypted = false;
+    bool hasForm = false;
+};
+
+// Records survive a document reset; handles count up from 1 and are never reused.
+struct FileAnalyses {
+    std::unordered_map<int32_t, FileAnalysis> records;
+    int32_t counter = 1;
+};
+
+// The document's table of file analyses. It outlives a document reset.
+class FileAnalysisTable final : public DocComponent {
+public:
+    explicit FileAnalysisTable(TRuzuvAduDoc& doc);
+
+    // Reads the file at path: the new record's handle, 0 when it cannot be read.
+    int32_t AnalyseFileH(const std::string& path, const std::string& password);
+    // Item 0 file size, 1 pages, 2 cross-reference entries, 3 header
+    // version, 4 encrypted, 5 highest object number, 6 has a form; empty
+    // for an unknown handle or item.
+    std::string GetAnalysisItem(int32_t handle, int32_t item) const;
+    bool DeleteAnalysisH(int32_t handle);
+
+private:
+    FileAnalyses analyses_;
+};
+
+// Source-file queries.
+// The object of the import file as text; false without one.
+bool GetObjectAsString(TRuzuvAduDoc& doc, int32_t objNum, std::string& out);
+bool IsLinearizedH(TRuzuvAduDoc& doc);
+// Size of the document's output file on disk; 0 without one.
+uint32_t GetDocFileSize(const TRuzuvAduDoc& doc);
+// The first four bytes of identifier part 0 or 1, big-endian; 0 otherwise.
+uint32_t GetDocumentID(const TRuzuvAduDoc& doc, int32_t part);
+
+}  // namespace zorva
