@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "document/doc.h"
+#include "document/optional_content.h"
 #include "document/page.h"
 
 namespace zorva {
@@ -107,7 +108,7 @@ int32_t TRuzuvAduDoc::RenameSpotColorH(const std::string& oldName, const std::st
 
 bool TRuzuvAduDoc::SetCapturedPageOptionalH(int32_t templatePos, int32_t group) {
     auto& templates = content.graphics.templates;
-    const auto groups = content.optionalContent.groups.size();
+    const auto groups = Part<OptionalContent>().tables.groups.size();
     if (templatePos < 1 || group < 1 || static_cast<size_t>(templatePos) > templates.size() ||
         static_cast<size_t>(group) > groups)
         return false;
