@@ -34,7 +34,7 @@ int32_t AttachPath(void* pdf, const std::string& utf8Path, const std::string& na
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) -> int32_t {
         std::string bytes;
         if (!ReadWholeFileStr(utf8Path, bytes)) return 0;
-        return static_cast<int32_t>(doc.AttachFileBuf(name, desc, std::move(bytes)));
+        return static_cast<int32_t>(doc.Part<Attachments>().AttachFileBuf(name, desc, std::move(bytes)));
     });
 }
 
@@ -44,24 +44,26 @@ int32_t AttachBuffer(void* pdf, const void* buffer, uint32_t size, const std::st
         if (name.empty()) return 0;
         std::string data;
         if (buffer && size != 0) data.assign(static_cast<const char*>(buffer), size);
-        return static_cast<int32_t>(doc.AttachFileBuf(name, desc, std::move(data)));
+        return static_cast<int32_t>(doc.Part<Attachments>().AttachFileBuf(name, desc, std::move(data)));
     });
 }
 
 int32_t FindFile(void* pdf, const std::string& name) {
-    return WithDoc(pdf, -1, [&](TRuzuvAduDoc& doc) { return doc.FindEmbeddedFileH(name); });
+    return WithDoc(pdf, -1,
+                   [&](TRuzuvAduDoc& doc) { return doc.Part<Attachments>().FindEmbeddedFileH(name); });
 }
 
 int32_t SetProperty(void* pdf, int32_t handle, int32_t property, const std::string& value) {
-    return WithDoc(
-        pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool1(doc.SetEmbFileStrProp(handle, property, value)); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool1(doc.Part<Attachments>().SetEmbFileStrProp(handle, property, value));
+    });
 }
 
 int32_t CreateField(void* pdf, int32_t type, int32_t column, const std::string& name, const char* key,
                     int32_t visible, int32_t editable) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) -> int32_t {
-        return static_cast<int32_t>(
-            doc.CreateCollectionFieldH(type, column, name, BytesFromHost(key), visible != 0, editable != 0));
+        return static_cast<int32_t>(doc.Part<Attachments>().CreateCollectionFieldH(
+            type, column, name, BytesFromHost(key), visible != 0, editable != 0));
     });
 }
 
@@ -69,18 +71,20 @@ int32_t CreateItem(void* pdf, int32_t handle, const char* key, bool isNumber, co
                    double number, const std::string& prefix) {
     if (!key) return 0;
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(
-            doc.CreateColItemH(static_cast<uint32_t>(handle), key, isNumber, text, number, prefix));
+        return ApiBool(doc.Part<Attachments>().CreateColItemH(static_cast<uint32_t>(handle), key, isNumber,
+                                                              text, number, prefix));
     });
 }
 
 int32_t AddComment(void* pdf, const char* comment) {
     if (!comment) return 0;
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.AddFileCommentH(comment)); });
+    return WithDoc(
+        pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.Part<Attachments>().AddFileCommentH(comment)); });
 }
 
 int32_t AddToList(void* pdf, const std::string& list, const std::string& entry) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return doc.AddToFileListH(list, entry); });
+    return WithDoc(pdf, 0,
+                   [&](TRuzuvAduDoc& doc) { return doc.Part<Attachments>().AddToFileListH(list, entry); });
 }
 
 }  // namespace
@@ -115,7 +119,8 @@ ZORVA_API int32_t pdfAttachFileExW(void* pdf, const void* buffer, uint32_t size,
 }
 
 ZORVA_API int32_t pdfDeleteEmbeddedFile(void* pdf, int32_t handle) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.DeleteEmbFileH(handle)); });
+    return WithDoc(
+        pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.Part<Attachments>().DeleteEmbFileH(handle)); });
 }
 
 ZORVA_API int32_t pdfFindEmbeddedFileA(void* pdf, const char* name) try {
@@ -132,14 +137,14 @@ ZORVA_API int32_t pdfGetEmbeddedFile(void* pdf, int32_t handle, TEmbFileInfo* ou
     if (!out) return 0;
     std::memset(out, 0, sizeof *out);
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        EmbeddedFileTables& t = doc.content.attachments;
+        EmbeddedFileTables& t = doc.Part<Attachments>().tables;
         const auto h = static_cast<uint32_t>(handle);
-        if (!doc.GetEmbFileDataH(h, t.dataBuf)) return 0;
+        if (!doc.Part<Attachments>().GetEmbFileDataH(h, t.dataBuf)) return 0;
         out->data = t.dataBuf.empty() ? nullptr : t.dataBuf.data();
         out->length = out->length2 = static_cast<int32_t>(std::min<size_t>(t.dataBuf.size(), INT32_MAX));
         std::string name;
         uint64_t size = 0;
-        if (!doc.GetEmbFileNodeH(h, name, size)) return -1;
+        if (!doc.Part<Attachments>().GetEmbFileNodeH(h, name, size)) return -1;
         if (name.size() >= 2 && static_cast<uint8_t>(name[0]) == 0xFE &&
             static_cast<uint8_t>(name[1]) == 0xFF) {
             t.nameBufW.clear();
@@ -178,9 +183,9 @@ ZORVA_API int32_t pdfAssociateEmbFile(void* pdf, const void*, const void*, uint3
     static const char* const kRelName[] = {"Unspecified", "Data",        "Source",
                                            "Supplement",  "Alternative", "FormData"};
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        const auto count = static_cast<int32_t>(doc.content.attachments.files.size());
+        const auto count = static_cast<int32_t>(doc.Part<Attachments>().tables.files.size());
         if (handle < 1 || handle > count || relationship > 5) return 0;
-        return ApiBool(doc.SetEmbFileStrProp(handle, 1, kRelName[relationship]));
+        return ApiBool(doc.Part<Attachments>().SetEmbFileStrProp(handle, 1, kRelName[relationship]));
     });
 }
 
@@ -189,7 +194,8 @@ ZORVA_API int32_t pdfGetEmbeddedFileNode(const void*, void*) { return 0; }
 ZORVA_API int32_t pdfGetRelFileNode(const void*, void*) { return 0; }
 
 ZORVA_API int32_t pdfCreateCollection(void* pdf, int32_t view) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.CreateCollectionH(view)); });
+    return WithDoc(
+        pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.Part<Attachments>().CreateCollectionH(view)); });
 }
 
 ZORVA_API int32_t pdfGetCollectionInfo(void* pdf, TCollectionInfo* out) {
@@ -197,9 +203,9 @@ ZORVA_API int32_t pdfGetCollectionInfo(void* pdf, TCollectionInfo* out) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         std::memset(out, 0, sizeof *out);
         out->structSize = sizeof *out;
-        EmbeddedFileTables& t = doc.content.attachments;
+        EmbeddedFileTables& t = doc.Part<Attachments>().tables;
         int32_t initial = 0, view = 0;
-        if (!doc.GetCollectionInfoH(initial, view, t.sortKeyBuf)) return 0;
+        if (!doc.Part<Attachments>().GetCollectionInfoH(initial, view, t.sortKeyBuf)) return 0;
         out->initialFile = initial;
         out->view = view;
         out->sortKey = t.sortKeyBuf.c_str();
@@ -220,8 +226,9 @@ ZORVA_API int32_t pdfCreateCollectionFieldW(void* pdf, int32_t type, int32_t col
 }
 
 ZORVA_API int32_t pdfSetColSortField(void* pdf, int32_t field, int32_t ascending) {
-    return WithDoc(pdf, 0,
-                   [&](TRuzuvAduDoc& doc) { return ApiBool(doc.SetColSortFieldH(field, ascending != 0)); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool(doc.Part<Attachments>().SetColSortFieldH(field, ascending != 0));
+    });
 }
 
 ZORVA_API int32_t pdfCreateColItemStringA(void* pdf, int32_t handle, const char* key, const char* text,

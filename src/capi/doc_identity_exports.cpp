@@ -1,6 +1,9 @@
 #include <string>
 
 #include "capi/export_frame.h"
+#include "content/resource_list.h"
+#include "document/doc_identity.h"
+#include "document/orientation.h"
 #include "document/page.h"
 #include "foundation/codepage.h"
 #include "foundation/unicode_text.h"
@@ -29,14 +32,16 @@ std::string GapAnsiToStrCat(const TRuzuvAduDoc& doc, const char* text) {
 }
 
 int32_t SetCatalogInfo(void* pdf, const std::string& key, const std::string& value) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool1(doc.SetCatalogInfo(key, value)); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool1(doc.Part<DocIdentity>().SetCatalogInfo(key, value));
+    });
 }
 
 }  // namespace
 
 ZORVA_API const char* pdfGetDocumentIdentifierA(void* pdf, int32_t index, int32_t raw) {
     return WithDoc(pdf, static_cast<const char*>(nullptr),
-                   [&](TRuzuvAduDoc& doc) { return doc.GetDocumentIdentifierA(index, raw != 0); });
+                   [&](TRuzuvAduDoc& doc) { return GetDocumentIdentifierA(doc, index, raw != 0); });
 }
 
 ZORVA_API const char* pdfGetDocumentIdentifier(void* pdf, int32_t index, int32_t raw) {
@@ -45,26 +50,27 @@ ZORVA_API const char* pdfGetDocumentIdentifier(void* pdf, int32_t index, int32_t
 
 ZORVA_API const uint16_t* pdfGetDocumentIdentifierW(void* pdf, int32_t index, int32_t raw) {
     return WithDoc(pdf, static_cast<const uint16_t*>(nullptr), [&](TRuzuvAduDoc& doc) {
-        return reinterpret_cast<const uint16_t*>(doc.GetDocumentIdentifierW(index, raw != 0));
+        return reinterpret_cast<const uint16_t*>(GetDocumentIdentifierW(doc, index, raw != 0));
     });
 }
 
 ZORVA_API const char* pdfGetDocumentResourceListA(void* pdf) {
     return WithDoc(pdf, static_cast<const char*>(nullptr),
-                   [](TRuzuvAduDoc& doc) { return doc.GetDocumentResourceListA(); });
+                   [](TRuzuvAduDoc& doc) { return GetDocumentResourceListA(doc); });
 }
 
 ZORVA_API const char* pdfGetDocumentResourceList(void* pdf) { return pdfGetDocumentResourceListA(pdf); }
 
 ZORVA_API const uint16_t* pdfGetDocumentResourceListW(void* pdf) {
     return WithDoc(pdf, static_cast<const uint16_t*>(nullptr), [](TRuzuvAduDoc& doc) {
-        return reinterpret_cast<const uint16_t*>(doc.GetDocumentResourceListW());
+        return reinterpret_cast<const uint16_t*>(GetDocumentResourceListW(doc));
     });
 }
 
 ZORVA_API int32_t pdfSetCatalogInformationA(void* pdf, const char* key, const char* value) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool1(doc.SetCatalogInfo(GapAnsiToStrCat(doc, key), GapAnsiToStrCat(doc, value)));
+        return ApiBool1(
+            doc.Part<DocIdentity>().SetCatalogInfo(GapAnsiToStrCat(doc, key), GapAnsiToStrCat(doc, value)));
     });
 }
 
@@ -96,15 +102,16 @@ ZORVA_API int32_t pdfGetViewerPrefrences(void* pdf, int32_t* flags, int32_t* fla
 }
 
 ZORVA_API int32_t pdfSetOrientationEx(void* pdf, int32_t angle) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.SetOrientationCompensation(angle)); });
-}
-
-ZORVA_API int32_t pdfSetPageOrientation(void*, void* pageHandle, int32_t angle) {
-    return WithObject<TRuzuvAduPage>(pageHandle, 0, [&](TRuzuvAduPage& page) {
-        return ApiBool(TRuzuvAduDoc::SetPageOrientationH(page, angle));
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool(doc.Part<Orientation>().SetOrientationCompensation(angle));
     });
 }
 
+ZORVA_API int32_t pdfSetPageOrientation(void*, void* pageHandle, int32_t angle) {
+    return WithObject<TRuzuvAduPage>(
+        pageHandle, 0, [&](TRuzuvAduPage& page) { return ApiBool(SetPageOrientationH(page, angle)); });
+}
+
 ZORVA_API int32_t pdfSetPageThumbnail(void* pdf) {
-    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return ApiBool1(doc.SetPageThumbnail()); });
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return ApiBool1(SetPageThumbnail(doc)); });
 }

@@ -6,6 +6,7 @@
 #include "capi/export_frame.h"
 #include "document/embedded_files.h"
 #include "text/continue_text.h"
+#include "document/page_extras.h"
 #include "zorva/pdf.h"
 
 using namespace zorva;
@@ -13,11 +14,12 @@ using namespace zorva;
 namespace {
 
 int32_t AddLgi(void* pdf, const std::string& text) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return doc.AddLGIDictH(text); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return doc.Part<PageExtras>().AddLGIDictH(text); });
 }
 
 int32_t CreateThread(void* pdf, const std::string& title) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return doc.CreateArticleThread(title); });
+    return WithDoc(pdf, 0,
+                   [&](TRuzuvAduDoc& doc) { return doc.Part<PageExtras>().CreateArticleThread(title); });
 }
 
 }  // namespace
@@ -28,7 +30,7 @@ ZORVA_API int32_t pdfCreateDPartRoot(void* pdf, const char* const* names, uint32
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         std::vector<std::string> list;
         for (uint32_t i = 0; i < count; ++i) list.push_back(BytesFromHost(names[i]));
-        return ApiBool(doc.CreateDPartRootH(list, recordLevel));
+        return ApiBool(doc.Part<PageExtras>().CreateDPartRootH(list, recordLevel));
     });
 } catch (...) {
     return {};
@@ -37,12 +39,14 @@ ZORVA_API int32_t pdfCreateDPartRoot(void* pdf, const char* const* names, uint32
 ZORVA_API int32_t pdfAddDPartNode(void* pdf, int32_t parent, int32_t firstPage, int32_t lastPage,
                                   const char* metadata) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return static_cast<int32_t>(doc.AddDPartNodeH(parent, firstPage, lastPage, BytesFromHost(metadata)));
+        return static_cast<int32_t>(
+            doc.Part<PageExtras>().AddDPartNodeH(parent, firstPage, lastPage, BytesFromHost(metadata)));
     });
 }
 
 ZORVA_API int32_t pdfDeleteDPartNode(void* pdf, int32_t node) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.DeleteDPartNodeH(node)); });
+    return WithDoc(pdf, 0,
+                   [&](TRuzuvAduDoc& doc) { return ApiBool(doc.Part<PageExtras>().DeleteDPartNodeH(node)); });
 }
 
 ZORVA_API int32_t pdfAddLGIDictToPageA(void* pdf, const char* dict) try {
@@ -61,12 +65,12 @@ ZORVA_API int32_t pdfAddLGIDictToPage(void* pdf, const char* dict) { return pdfA
 
 ZORVA_API const char* pdfGetPageLGIDictContentA(void* pdf, int32_t index) {
     return WithDoc(pdf, static_cast<const char*>(nullptr),
-                   [&](TRuzuvAduDoc& doc) { return doc.GetLGIDictContentA(index); });
+                   [&](TRuzuvAduDoc& doc) { return doc.Part<PageExtras>().GetLGIDictContentA(index); });
 }
 
 ZORVA_API const uint16_t* pdfGetPageLGIDictContentW(void* pdf, int32_t index) {
     return WithDoc(pdf, static_cast<const uint16_t*>(nullptr), [&](TRuzuvAduDoc& doc) {
-        return reinterpret_cast<const uint16_t*>(doc.GetLGIDictContentW(index));
+        return reinterpret_cast<const uint16_t*>(doc.Part<PageExtras>().GetLGIDictContentW(index));
     });
 }
 
@@ -75,7 +79,8 @@ ZORVA_API const char* pdfGetPageLGIDictContent(void* pdf, int32_t index) {
 }
 
 ZORVA_API int32_t pdfDeletePageLGIDict(void* pdf, int32_t index) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool1(doc.DeleteLGIDictH(index)); });
+    return WithDoc(pdf, 0,
+                   [&](TRuzuvAduDoc& doc) { return ApiBool1(doc.Part<PageExtras>().DeleteLGIDictH(index)); });
 }
 
 ZORVA_API int32_t pdfCreateArticleThreadA(void* pdf, const char* title) try {
@@ -91,7 +96,9 @@ ZORVA_API int32_t pdfCreateArticleThreadW(void* pdf, const uint16_t* title) try 
 }
 
 ZORVA_API int32_t pdfAddArticle(void* pdf, double x, double y, double width, double height) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return doc.AddArticleBead(x, y, width, height); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return doc.Part<PageExtras>().AddArticleBead(x, y, width, height);
+    });
 }
 
 ZORVA_API int32_t pdfBeginContinueText(void* pdf, double x, double y) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "capi/export_frame.h"
+#include "document/doc_identity.h"
 #include "fonts/std14_fonts.h"
 #include "foundation/codepage.h"
 #include "foundation/temp_dir.h"
@@ -57,7 +58,7 @@ ZORVA_API int32_t pdfStrLenW(const uint16_t* text) {
 ZORVA_API const uint16_t* pdfConvToUnicode(void* pdf, const char* text, int32_t codePage) {
     return WithDoc(pdf, static_cast<const uint16_t*>(nullptr), [&](TRuzuvAduDoc& doc) -> const uint16_t* {
         if (!text) return nullptr;
-        return reinterpret_cast<const uint16_t*>(doc.ConvToUnicodeBuf(text, codePage));
+        return reinterpret_cast<const uint16_t*>(ConvToUnicodeBuf(doc, text, codePage));
     });
 }
 
@@ -75,7 +76,7 @@ ZORVA_API int32_t pdfAnsiStringResultLength(void* pdf) {
 ZORVA_API const uint32_t* pdfUTF16ToUTF32(void* pdf, const uint16_t* text) {
     return WithDoc(pdf, static_cast<const uint32_t*>(nullptr), [&](TRuzuvAduDoc& doc) {
         uint32_t count = 0;
-        return doc.AllocUTF32(reinterpret_cast<const char16_t*>(text), count);
+        return doc.Part<DocIdentity>().AllocUTF32(reinterpret_cast<const char16_t*>(text), count);
     });
 }
 
@@ -84,7 +85,7 @@ ZORVA_API const uint32_t* pdfUTF16ToUTF32Ex(void* pdf, const uint16_t* text, uin
         if (!text || !length || *length == 0) return nullptr;
         std::u16string copy(reinterpret_cast<const char16_t*>(text), *length);
         uint32_t count = 0;
-        const uint32_t* result = doc.AllocUTF32(copy.c_str(), count);
+        const uint32_t* result = doc.Part<DocIdentity>().AllocUTF32(copy.c_str(), count);
         *length = count;
         return result;
     });
@@ -97,7 +98,7 @@ ZORVA_API const uint16_t* pdfUTF32ToUTF16(void* pdf, const uint32_t* text) {
 ZORVA_API const uint16_t* pdfUTF32ToUTF16Ex(void* pdf, const uint32_t* text, uint32_t* length) {
     return WithDoc(pdf, static_cast<const uint16_t*>(nullptr), [&](TRuzuvAduDoc& doc) {
         uint32_t count = 0;
-        const uint16_t* result = doc.AllocUTF16(text, count);
+        const uint16_t* result = doc.Part<DocIdentity>().AllocUTF16(text, count);
         if (length) *length = count;
         return result;
     });

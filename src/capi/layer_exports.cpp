@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "capi/export_frame.h"
+#include "document/optional_content.h"
 #include "zorva/pdf.h"
 
 using namespace zorva;
@@ -53,16 +54,20 @@ int32_t StateFromHost(int32_t state) { return state == INT_MAX ? -1 : state; }
 int32_t StateToHost(int32_t state) { return state < 0 ? INT_MAX : state; }
 
 int32_t CreateOcg(void* pdf, const std::string& name, int32_t visible) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return doc.CreateOCG(name, visible != 0); });
+    return WithDoc(
+        pdf, 0, [&](TRuzuvAduDoc& doc) { return doc.Part<OptionalContent>().CreateOCG(name, visible != 0); });
 }
 
 int32_t AddToTree(void* pdf, int32_t parent, int32_t layer, const std::string& label) {
-    return WithDoc(pdf, 0,
-                   [&](TRuzuvAduDoc& doc) { return doc.AddLayerToDisplayTree(parent, layer, label); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return doc.Part<OptionalContent>().AddLayerToDisplayTree(parent, layer, label);
+    });
 }
 
 int32_t ChangeName(void* pdf, int32_t layer, const std::string& name) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.ChangeOCGNameH(layer, name)); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool(doc.Part<OptionalContent>().ChangeOCGNameH(layer, name));
+    });
 }
 
 void SetUsageNameBuf(OptionalContentTables& oc, const std::string& name) {
@@ -84,22 +89,23 @@ ZORVA_API int32_t pdfCreateOCGW(void* pdf, const uint16_t* name, const void*, in
 
 ZORVA_API int32_t pdfCreateOCMD(void* pdf, int32_t policy, const int32_t* groups, uint32_t count) {
     if (!groups || count == 0) return 0;
-    return WithDoc(pdf, 0,
-                   [&](TRuzuvAduDoc& doc) { return doc.CreateOCMD(policy, HostList(groups, count)); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return doc.Part<OptionalContent>().CreateOCMD(policy, HostList(groups, count));
+    });
 }
 
 ZORVA_API int32_t pdfCreateOCLayerConfigA(void* pdf, const char* name, const char* creator, uint32_t intent,
                                           int32_t baseStateOff) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return doc.CreateOCLayerConfigH(BytesFromHost(name), BytesFromHost(creator), intent,
-                                        baseStateOff != 0);
+        return doc.Part<OptionalContent>().CreateOCLayerConfigH(BytesFromHost(name), BytesFromHost(creator),
+                                                                intent, baseStateOff != 0);
     });
 }
 
 ZORVA_API int32_t pdfAddOCGRadioGroup(void* pdf, int32_t config, const int32_t* handles, uint32_t count) {
     if (!handles || count == 0) return 0;
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.AddOCGRadioGroupH(config, HostList(handles, count)));
+        return ApiBool(doc.Part<OptionalContent>().AddOCGRadioGroupH(config, HostList(handles, count)));
     });
 }
 
@@ -119,16 +125,18 @@ ZORVA_API int32_t pdfAddLayerToDisplTreeW(void* pdf, int32_t parent, int32_t lay
 }
 
 ZORVA_API int32_t pdfDeleteOCUINode(void* pdf, int32_t node) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.DeleteOCUINode(node)); });
+    return WithDoc(
+        pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.Part<OptionalContent>().DeleteOCUINode(node)); });
 }
 
 ZORVA_API int32_t pdfGetOCUINode(void* pdf, int32_t node, TLayerTreeNode* out) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         std::string label;
         int32_t group = 0, firstChild = 0, nextSibling = 0;
-        if (!doc.GetOCUINodeInfo(node, label, group, firstChild, nextSibling)) return 0;
+        if (!doc.Part<OptionalContent>().GetOCUINodeInfo(node, label, group, firstChild, nextSibling))
+            return 0;
         if (out) {
-            OptionalContentTables& oc = doc.content.optionalContent;
+            OptionalContentTables& oc = doc.Part<OptionalContent>().tables;
             oc.nodeLabelBuf = label;
             WidenInto(label, oc.nodeLabelBufW);
             std::memset(out, 0, sizeof *out);
@@ -145,15 +153,18 @@ ZORVA_API int32_t pdfGetOCUINode(void* pdf, int32_t node, TLayerTreeNode* out) {
 }
 
 ZORVA_API int32_t pdfDeleteOCGFromDisplayTree(void* pdf, int32_t layer) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.DeleteOCGFromDisplayTree(layer)); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool(doc.Part<OptionalContent>().DeleteOCGFromDisplayTree(layer));
+    });
 }
 
 ZORVA_API int32_t pdfBeginLayer(void* pdf, int32_t layer) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.BeginLayer(layer)); });
+    return WithDoc(pdf, 0,
+                   [&](TRuzuvAduDoc& doc) { return ApiBool(doc.Part<OptionalContent>().BeginLayer(layer)); });
 }
 
 ZORVA_API int32_t pdfEndLayer(void* pdf) {
-    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return ApiBool(doc.EndLayer()); });
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return ApiBool(doc.Part<OptionalContent>().EndLayer()); });
 }
 
 ZORVA_API int32_t pdfChangeOCGNameA(void* pdf, int32_t layer, const char* name) try {
@@ -168,34 +179,41 @@ ZORVA_API int32_t pdfChangeOCGNameW(void* pdf, int32_t layer, const uint16_t* na
 
 ZORVA_API int32_t pdfAddOCGToAppEvent(void* pdf, int32_t layer, int32_t events, int32_t categories) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(
-            doc.AddOCGToAppEventH(layer, static_cast<uint32_t>(events), static_cast<uint32_t>(categories)));
+        return ApiBool(doc.Part<OptionalContent>().AddOCGToAppEventH(layer, static_cast<uint32_t>(events),
+                                                                     static_cast<uint32_t>(categories)));
     });
 }
 
 ZORVA_API int32_t pdfDeleteOCGFromAppEvent(void* pdf, int32_t layer, int32_t events, int32_t categories,
                                            int32_t keepEvents) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.DeleteOCGFromAppEventH(layer, static_cast<uint32_t>(events),
-                                                  static_cast<uint32_t>(categories), keepEvents != 0));
+        return ApiBool(doc.Part<OptionalContent>().DeleteOCGFromAppEventH(
+            layer, static_cast<uint32_t>(events), static_cast<uint32_t>(categories), keepEvents != 0));
     });
 }
 
 ZORVA_API int32_t pdfSetOCGState(void* pdf, int32_t layer, int32_t on) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.SetOCGStateH(layer, on != 0)); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool(doc.Part<OptionalContent>().SetOCGStateH(layer, on != 0));
+    });
 }
 
 ZORVA_API int32_t pdfUnLockLayer(void* pdf, int32_t layer) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.LockLayerH(layer, false)); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool(doc.Part<OptionalContent>().LockLayerH(layer, false));
+    });
 }
 
 ZORVA_API int32_t pdfSetOCGConfigState(void* pdf, int32_t config, int32_t layer, int32_t on) {
-    return WithDoc(
-        pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.SetOCGConfigStateH(config, layer, on != 0)); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool(doc.Part<OptionalContent>().SetOCGConfigStateH(config, layer, on != 0));
+    });
 }
 
 ZORVA_API int32_t pdfLoadLayerConfig(void* pdf, int32_t config) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.LoadLayerConfig(config)); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool(doc.Part<OptionalContent>().LoadLayerConfig(config));
+    });
 }
 
 ZORVA_API int32_t pdfGetLayerConfig(void* pdf, int32_t config, TLayerConfigInfo* out) {
@@ -205,7 +223,7 @@ ZORVA_API int32_t pdfGetLayerConfig(void* pdf, int32_t config, TLayerConfigInfo*
         uint32_t intent = 4;
         bool isDefault = false;
         const char* name = nullptr;
-        if (!doc.GetLayerConfigInfoH(config, intent, isDefault, name)) return 0;
+        if (!doc.Part<OptionalContent>().GetLayerConfigInfoH(config, intent, isDefault, name)) return 0;
         out->intent = intent;
         out->isDefault = isDefault ? -1 : 0;
         out->name = name;
@@ -218,8 +236,8 @@ ZORVA_API int32_t pdfGetOCG(void* pdf, int32_t layer, TLayerInfo* out) {
     if (!out) return 0;
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         std::string name;
-        if (!doc.GetOCGInfoH(layer, name)) return 0;
-        OptionalContentTables& oc = doc.content.optionalContent;
+        if (!doc.Part<OptionalContent>().GetOCGInfoH(layer, name)) return 0;
+        OptionalContentTables& oc = doc.Part<OptionalContent>().tables;
         oc.groupNameBuf = name;
         std::memset(out, 0, sizeof *out);
         out->handle = layer;
@@ -233,10 +251,10 @@ ZORVA_API int32_t pdfGetOCG(void* pdf, int32_t layer, TLayerInfo* out) {
 ZORVA_API int32_t pdfSetOCGContUsage(void* pdf, int32_t layer, const TLayerUsage* usage) try {
     if (!usage || usage->structSize != static_cast<int32_t>(sizeof(TLayerUsage))) return 0;
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(
-            doc.SetOCGUsageH(layer, StateFromHost(usage->viewState), StateFromHost(usage->printState),
-                             StateFromHost(usage->exportState), UserKindFromHost(usage->userType), "",
-                             BytesFromHost(usage->creatorInfo), BytesFromHost(usage->creatorSubtype)));
+        return ApiBool(doc.Part<OptionalContent>().SetOCGUsageH(
+            layer, StateFromHost(usage->viewState), StateFromHost(usage->printState),
+            StateFromHost(usage->exportState), UserKindFromHost(usage->userType), "",
+            BytesFromHost(usage->creatorInfo), BytesFromHost(usage->creatorSubtype)));
     });
 } catch (...) {
     return {};
@@ -247,9 +265,10 @@ ZORVA_API int32_t pdfGetOCGContUsage(void* pdf, int32_t layer, TLayerUsage* usag
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         int32_t view = -1, print = -1, exportState = -1, userKind = -1;
         std::string userName, creator, subtype;
-        if (!doc.GetOCGUsageH(layer, view, print, exportState, userKind, userName, creator, subtype))
+        if (!doc.Part<OptionalContent>().GetOCGUsageH(layer, view, print, exportState, userKind, userName,
+                                                      creator, subtype))
             return 0;
-        OptionalContentTables& oc = doc.content.optionalContent;
+        OptionalContentTables& oc = doc.Part<OptionalContent>().tables;
         std::memset(usage, 0, sizeof *usage);
         usage->structSize = sizeof *usage;
         usage->exportState = StateToHost(exportState);
@@ -277,8 +296,8 @@ ZORVA_API int32_t pdfGetOCGUsageUserName(void* pdf, int32_t layer, int32_t index
     *nameW = nullptr;
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         std::string found;
-        if (!doc.GetOCGUserNameH(layer, index, found)) return 0;
-        OptionalContentTables& oc = doc.content.optionalContent;
+        if (!doc.Part<OptionalContent>().GetOCGUserNameH(layer, index, found)) return 0;
+        OptionalContentTables& oc = doc.Part<OptionalContent>().tables;
         SetUsageNameBuf(oc, found);
         *name = oc.usageNameBuf.c_str();
         *nameW = reinterpret_cast<const uint16_t*>(oc.usageNameBufW.c_str());
@@ -290,7 +309,7 @@ ZORVA_API int32_t pdfCreateSetOCGStateAction(void* pdf, const int32_t* on, uint3
                                              const int32_t* off, uint32_t offCount, const int32_t* toggle,
                                              uint32_t toggleCount) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        const OptionalContentTables& oc = doc.content.optionalContent;
+        const OptionalContentTables& oc = doc.Part<OptionalContent>().tables;
         for (const auto& list :
              {HostList(on, onCount), HostList(off, offCount), HostList(toggle, toggleCount)})
             for (int32_t handle : list)

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "capi/export_frame.h"
+#include "document/orientation.h"
 #include "document/page.h"
 #include "zorva/pdf.h"
 
@@ -25,7 +26,7 @@ bool RefuseOpenPage(TRuzuvAduDoc& doc, const char* message) {
 double PageSizeReport(const TRuzuvAduDoc& doc, bool wantWidth) {
     const TRuzuvAduPage* page = doc.CurrentPagePtr();
     if (!page) return wantWidth ? doc.output.pendingPageWidth : doc.output.pendingPageHeight;
-    const bool compensated = doc.OrientationOpenOn(page);
+    const bool compensated = doc.Part<Orientation>().OrientationOpenOn(page);
     if (!compensated) return wantWidth ? page->width : page->height;
     double w = page->width;
     double h = page->height;

@@ -4,6 +4,8 @@
 
 #include "capi/bookmark_record.h"
 #include "capi/export_frame.h"
+#include "document/doc_identity.h"
+#include "document/embedded_files.h"
 #include "zorva/pdf.h"
 
 using namespace zorva;
@@ -19,14 +21,14 @@ std::atomic<int32_t> g_denyAllocAt{0};
 
 int32_t SetGdiPlusFileName(void* pdf, std::string name) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        doc.environment.gdiPlusFileName = std::move(name);
+        doc.Part<DocIdentity>().environment.gdiPlusFileName = std::move(name);
         return 1;
     });
 }
 
 // The item's bytes, or null when the list or the item does not exist.
 const std::string* StringListItem(const TRuzuvAduDoc& doc, int32_t list, int32_t item) {
-    const auto& lists = doc.content.attachments.fileLists;
+    const auto& lists = doc.Part<Attachments>().tables.fileLists;
     if (list < 1 || static_cast<size_t>(list) > lists.size() || item < 0) return nullptr;
     const auto& entries = lists[static_cast<size_t>(list) - 1].entries;
     if (static_cast<size_t>(item) >= entries.size()) return nullptr;
@@ -37,8 +39,8 @@ const std::string* StringListItem(const TRuzuvAduDoc& doc, int32_t list, int32_t
 
 ZORVA_API int32_t pdfSetOCREnginePathA(void* pdf, const char* enginePath, const char* dataDir) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        doc.environment.ocrEnginePath = BytesFromHost(enginePath);
-        doc.environment.ocrDataDir = BytesFromHost(dataDir);
+        doc.Part<DocIdentity>().environment.ocrEnginePath = BytesFromHost(enginePath);
+        doc.Part<DocIdentity>().environment.ocrDataDir = BytesFromHost(dataDir);
         return -1;
     });
 }
@@ -46,7 +48,7 @@ ZORVA_API int32_t pdfSetOCREnginePathA(void* pdf, const char* enginePath, const 
 ZORVA_API int32_t pdfSetColDefFile(void* pdf, uint32_t handle) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         if (handle > static_cast<uint32_t>(INT32_MAX)) return 0;
-        return ApiBool(doc.SetColDefFileH(static_cast<int32_t>(handle)));
+        return ApiBool(doc.Part<Attachments>().SetColDefFileH(static_cast<int32_t>(handle)));
     });
 }
 
@@ -64,7 +66,7 @@ ZORVA_API int32_t pdfSetGDIPlusFileNameW(void* pdf, const uint16_t* fileName) {
 
 ZORVA_API int32_t pdfSetGDIPlusOptions(void* pdf, int32_t option, int32_t value) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        doc.environment.gdiPlusOptions[option] = value;
+        doc.Part<DocIdentity>().environment.gdiPlusOptions[option] = value;
         return 1;
     });
 }

@@ -5,7 +5,10 @@
 
 #include "capi/export_frame.h"
 #include "document/doc_info.h"
+#include "document/embedded_files.h"
+#include "document/optional_content.h"
 #include "document/page.h"
+#include "document/page_extras.h"
 #include "foundation/unicode_text.h"
 #include "text/decorations.h"
 #include "zorva/pdf.h"
@@ -480,32 +483,33 @@ ZORVA_API int32_t pdfClearAutoTemplates(void* pdf) {
 
 ZORVA_API int32_t pdfGetColorSpaceCount(void* pdf) { return NotAvailable(pdf); }
 ZORVA_API int32_t pdfGetEmbeddedFileCount(void* pdf) {
-    return Getter(pdf, [](TRuzuvAduDoc& doc) { return doc.content.attachments.files.size(); });
+    return Getter(pdf, [](TRuzuvAduDoc& doc) { return doc.Part<Attachments>().tables.files.size(); });
 }
 ZORVA_API int32_t pdfGetImageObjCount(void* pdf) { return NotAvailable(pdf); }
 ZORVA_API int32_t pdfGetConformanceViolationCount(void* pdf) { return NotAvailable(pdf); }
 ZORVA_API int32_t pdfGetOutputIntentCount(void* pdf) { return NotAvailable(pdf); }
 ZORVA_API int32_t pdfGetViewportCount(void* pdf, int32_t) { return NotAvailable(pdf); }
 ZORVA_API int32_t pdfGetOCGCount(void* pdf) {
-    return Getter(pdf, [](TRuzuvAduDoc& doc) { return doc.content.optionalContent.groups.size(); });
+    return Getter(pdf, [](TRuzuvAduDoc& doc) { return doc.Part<OptionalContent>().tables.groups.size(); });
 }
 ZORVA_API int32_t pdfGetLayerConfigCount(void* pdf) {
-    return Getter(pdf, [](TRuzuvAduDoc& doc) { return doc.LayerConfigCount(); });
+    return Getter(pdf, [](TRuzuvAduDoc& doc) { return doc.Part<OptionalContent>().LayerConfigCount(); });
 }
 ZORVA_API int32_t pdfGetTemplCount(void* pdf) { return NotAvailable(pdf); }
 ZORVA_API int32_t pdfGetXFAStreamCount(void* pdf) { return NotAvailable(pdf); }
 
 ZORVA_API int32_t pdfGetPageLGIDictCount(void* pdf) {
     return Getter(pdf, [](TRuzuvAduDoc& doc) {
-        const auto found = doc.content.lgiDicts.find(doc.content.currentPage);
-        return found == doc.content.lgiDicts.end() ? size_t{0} : found->second.size();
+        const auto& lgiDicts = doc.Part<PageExtras>().tables.lgiDicts;
+        const auto found = lgiDicts.find(doc.content.currentPage);
+        return found == lgiDicts.end() ? size_t{0} : found->second.size();
     });
 }
 
 ZORVA_API int32_t pdfGetIsTaggingEnabled(void* pdf) { return NotAvailable(pdf); }
 
 ZORVA_API int32_t pdfHaveDPartRoot(void* pdf) {
-    return Getter(pdf, [](TRuzuvAduDoc& doc) { return ApiBool(doc.content.pageExtras.dparts.root); });
+    return Getter(pdf, [](TRuzuvAduDoc& doc) { return ApiBool(doc.Part<PageExtras>().tables.dparts.root); });
 }
 
 ZORVA_API int32_t pdfGetUserRights(void* pdf) {
@@ -604,7 +608,9 @@ ZORVA_API int32_t pdfInitOCGContUsage(void* usage) {
 }
 
 ZORVA_API int32_t pdfLockLayer(void* pdf, int32_t layer) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.LockLayerH(layer, true)); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool(doc.Part<OptionalContent>().LockLayerH(layer, true));
+    });
 }
 
 ZORVA_API int32_t pdfSetWatermarkTextA(void* pdf, const char* text, int32_t color, double fontSize,
@@ -631,10 +637,13 @@ ZORVA_API int32_t pdfSetWatermarkText(void* pdf, const char* text, int32_t color
 }
 
 ZORVA_API int32_t pdfClearFileListA(void* pdf, const char* list) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return doc.ClearFileListH(BytesFromHost(list)); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return doc.Part<Attachments>().ClearFileListH(BytesFromHost(list));
+    });
 }
 ZORVA_API int32_t pdfClearFileListW(void* pdf, const uint16_t* list) {
-    return WithDoc(pdf, 0,
-                   [&](TRuzuvAduDoc& doc) { return doc.ClearFileListH(WideToNarrow(U16FromHost(list))); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return doc.Part<Attachments>().ClearFileListH(WideToNarrow(U16FromHost(list)));
+    });
 }
 ZORVA_API int32_t pdfClearFileList(void* pdf, const char* list) { return pdfClearFileListA(pdf, list); }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "capi/export_frame.h"
+#include "document/doc_identity.h"
 #include "zorva/pdf.h"
 
 using namespace zorva;
@@ -39,25 +40,27 @@ bool WriteWholeFile(const std::string& path, const std::string& data) {
 }
 
 int32_t SaveStyle(void* pdf, const std::string& name) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool1(doc.SaveStyleH(name)); });
+    return WithDoc(pdf, 0,
+                   [&](TRuzuvAduDoc& doc) { return ApiBool1(doc.Part<DocIdentity>().SaveStyleH(name)); });
 }
 
 int32_t RemoveStyle(void* pdf, const std::string& name) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool1(doc.RemoveStyleH(name)); });
+    return WithDoc(pdf, 0,
+                   [&](TRuzuvAduDoc& doc) { return ApiBool1(doc.Part<DocIdentity>().RemoveStyleH(name)); });
 }
 
 int32_t StoreFromFile(void* pdf, const std::string& name, const std::string& path, int32_t index) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         std::string data;
         if (name.empty() || !ChunkReadWholeFile(path, data)) return 0;
-        return doc.StoreCustomData(name, std::move(data), index);
+        return doc.Part<DocIdentity>().StoreCustomData(name, std::move(data), index);
     });
 }
 
 int32_t RetrieveToFile(void* pdf, const std::string& name, const std::string& path, int32_t index) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         std::string data;
-        if (!doc.RetrieveCustomDataBlobH(name, index, data)) return 0;
+        if (!doc.Part<DocIdentity>().RetrieveCustomDataBlobH(name, index, data)) return 0;
         return ApiBool1(WriteWholeFile(path, data));
     });
 }
@@ -80,7 +83,7 @@ ZORVA_API int32_t pdfRemoveStyleW(void* pdf, const uint16_t* name) {
 
 ZORVA_API int32_t pdfStoreCustomDataFromString(void* pdf, const char* name, const char* data, int32_t index) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return doc.StoreCustomData(BytesFromHost(name), BytesFromHost(data), index);
+        return doc.Part<DocIdentity>().StoreCustomData(BytesFromHost(name), BytesFromHost(data), index);
     });
 }
 
@@ -98,8 +101,9 @@ ZORVA_API int32_t pdfStoreCustomDataFromFileW(void* pdf, const uint16_t* name, c
 }
 
 ZORVA_API const char* pdfRetrieveCustomDataToString(void* pdf, const char* name, int32_t index) {
-    return WithDoc(pdf, static_cast<const char*>(nullptr),
-                   [&](TRuzuvAduDoc& doc) { return doc.RetrieveCustomDataStr(BytesFromHost(name), index); });
+    return WithDoc(pdf, static_cast<const char*>(nullptr), [&](TRuzuvAduDoc& doc) {
+        return doc.Part<DocIdentity>().RetrieveCustomDataStr(BytesFromHost(name), index);
+    });
 }
 
 ZORVA_API int32_t pdfRetrieveCustomDataToFileA(void* pdf, const char* name, const char* path, int32_t index) {

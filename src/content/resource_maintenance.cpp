@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "document/doc.h"
+#include "document/optional_content.h"
 #include "document/page.h"
 
 namespace zorva {
@@ -109,7 +110,7 @@ int32_t RenameSpotColorH(TRuzuvAduDoc& doc, const std::string& oldName, const st
 
 bool SetCapturedPageOptionalH(TRuzuvAduDoc& doc, int32_t templatePos, int32_t group) {
     auto& templates = doc.content.graphics.templates;
-    const auto groups = doc.content.optionalContent.groups.size();
+    const auto groups = doc.Part<OptionalContent>().tables.groups.size();
     if (templatePos < 1 || group < 1 || static_cast<size_t>(templatePos) > templates.size() ||
         static_cast<size_t>(group) > groups)
         return false;

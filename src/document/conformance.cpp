@@ -7,6 +7,7 @@
 #include <string>
 
 #include "document/doc.h"
+#include "document/page_extras.h"
 #include "document/xmp_packet.h"
 #include "foundation/flate.h"
 
@@ -114,7 +115,7 @@ int32_t TRuzuvAduDoc::CheckConformanceH(int32_t code) {
         if (xmp.empty()) xmp = BuildPdfUAXMPCpp();
     } else {  // 38 to 40: variable data on a PDF/X base
         static const char* const kVt[] = {"PDF/VT-1", "PDF/VT-2", "PDF/VT-3"};
-        content.pageExtras.dparts.vtVersion = kVt[code - 38];
+        Part<PageExtras>().tables.dparts.vtVersion = kVt[code - 38];
         std::string& pdfx = content.conformance.pdfxVersion;
         if (pdfx.empty()) {
             pdfx = code == 38 ? "PDF/X-4" : "PDF/X-5pg";
@@ -132,7 +133,7 @@ int32_t TRuzuvAduDoc::ConformanceTargetTypeH() const {
             if (pdfx == t.version) return t.code;
         return 24;
     }
-    if (!content.pageExtras.dparts.vtVersion.empty()) return 38;
+    if (!Part<PageExtras>().tables.dparts.vtVersion.empty()) return 38;
     return content.conformance.pdfua ? 3 : 0;
 }
 
@@ -165,7 +166,7 @@ bool TRuzuvAduDoc::GetConformanceViolationH(int32_t index, int32_t& code, std::s
 
 bool TRuzuvAduDoc::ApplyConformanceGateH() {
     ConformanceTables& c = content.conformance;
-    std::string& vt = content.pageExtras.dparts.vtVersion;
+    std::string& vt = Part<PageExtras>().tables.dparts.vtVersion;
     const bool claims = content.conformanceTarget >= 0 || !c.pdfxVersion.empty() || !vt.empty() || c.pdfua;
     if (!claims || ConformanceClaimAllowedH()) return true;
     RaiseErrorSimple(kClaimWithheldCode, kClaimWithheldFlags, kClaimWithheldMessage);

@@ -56,8 +56,6 @@ public:
     bool EncapsulateContent();
     bool SetCompressionLevel(int32_t level);
     bool SetCompressionFilter(int32_t filter);
-    // Closes the orientation compensation of that page index, if it is active.
-    void CloseOrientationCompensation(int32_t pageIndex);
 
     // Drawing surface: the top canvas, else the current page of an open document.
     TRuzuvAduPage* CurrentSurface() const;
@@ -438,117 +436,12 @@ public:
     MeasureQueries measureQueries;
     // (end of structure)
 
-    // Layers, attachments, article threads, document parts and LGI texts.
-    int32_t CreateOCG(const std::string& name, bool visible);
-    // prefix + the first number from k that no imported page or table uses.
-    std::string NextFreeOcgAlias(const std::string& prefix, int32_t k) const;
-    int32_t CreateOCMD(int32_t policy, const std::vector<int32_t>& handles);
-    int32_t CreateOCLayerConfigH(const std::string& name, const std::string& creator, uint32_t intent,
-                                 bool baseStateOff);
-    bool AddOCGRadioGroupH(int32_t config, const std::vector<int32_t>& handles);
-    int32_t AddLayerToDisplayTree(int32_t parent, int32_t group, const std::string& label);
-    bool DeleteOCUINode(int32_t node);
-    bool GetOCUINodeInfo(int32_t node, std::string& label, int32_t& group, int32_t& firstChild,
-                         int32_t& nextSibling) const;
-    // Marked optional sections, counted per surface.
-    bool BeginLayer(int32_t handle);
-    bool EndLayer();
-    // Ends every section still open on the surface; called when it closes.
-    void CloseOpenLayers(const TRuzuvAduPage* surface);
-    bool GetPageContentFiltered(int32_t pageIndex, const std::vector<int32_t>& hidden, std::string& out);
-    bool ChangeOCGNameH(int32_t group, const std::string& name);
-    bool AddOCGToAppEventH(int32_t group, uint32_t events, uint32_t categories);
-    bool DeleteOCGFromAppEventH(int32_t group, uint32_t events, uint32_t categories, bool categoriesOnly);
-    bool DeleteOCGFromDisplayTree(int32_t group);
-    bool SetOCGConfigStateH(int32_t config, int32_t group, bool on);
-    bool SetOCGStateH(int32_t group, bool on);
-    bool LoadLayerConfig(int32_t index);
-    bool LockLayerH(int32_t group, bool locked);
-    bool SetOCGUsageH(int32_t group, int32_t view, int32_t print, int32_t exportState, int32_t userKind,
-                      const std::string& userName, const std::string& creator, const std::string& subtype);
-    bool GetOCGUsageH(int32_t group, int32_t& view, int32_t& print, int32_t& exportState, int32_t& userKind,
-                      std::string& userName, std::string& creator, std::string& subtype) const;
-    bool GetOCGUserNameH(int32_t group, int32_t index, std::string& name) const;
-    bool GetOCGInfoH(int32_t group, std::string& name) const;
-    // 0 without groups, else the alternate configurations + 1 (the default one).
-    int32_t LayerConfigCount() const;
-    bool GetLayerConfigInfoH(int32_t index, uint32_t& intent, bool& isDefault, const char*& name);
-
-    uint32_t AttachFileBuf(const std::string& name, const std::string& description, std::string data);
-    uint32_t AttachFilePath(const std::string& path, const std::string& description);
-    bool GetEmbFileDataH(uint32_t handle, std::string& out) const;
-    bool GetEmbFileNodeH(uint32_t handle, std::string& name, uint64_t& size) const;
-    bool DeleteEmbFileH(int32_t handle);
-    int32_t FindEmbeddedFileH(const std::string& name) const;
-    // Property 0 description, 1 relationship, 2 name.
-    bool SetEmbFileStrProp(int32_t handle, int32_t property, const std::string& value);
-    bool CreateCollectionH(int32_t view);
-    bool GetCollectionInfoH(int32_t& defaultFile, int32_t& view, std::string& sortKey) const;
-    uint32_t CreateCollectionFieldH(int32_t type, int32_t column, const std::string& name, const std::string& key,
-                                    bool visible, bool editable);
-    bool SetColSortFieldH(int32_t field, bool ascending);
-    bool SetColDefFileH(int32_t file);
-    bool CreateColItemH(uint32_t file, const std::string& key, bool isNumber, const std::string& text,
-                        double number, const std::string& prefix);
-    bool AddFileCommentH(const std::string& text);
-    int32_t AddToFileListH(const std::string& listName, const std::string& entry);
-    int32_t ClearFileListH(const std::string& listName);
-
-    int32_t CreateArticleThread(const std::string& title);
-    int32_t AddArticleBead(double x, double y, double width, double height);
-    int32_t AddLGIDictH(const std::string& text);
-    const char* GetLGIDictContentA(int32_t index);
-    const char16_t* GetLGIDictContentW(int32_t index);
-    bool DeleteLGIDictH(int32_t index);
-    bool CreateDPartRootH(const std::vector<std::string>& names, int32_t recordLevel);
-    uint32_t AddDPartNodeH(int32_t parent, int32_t firstPage, int32_t lastPage, const std::string& dpm);
-    bool DeleteDPartNodeH(int32_t node);
-    // (end of layers, attachments, threads and document parts)
 
     // Content queries and document operations
     // Display formats of form fields and the number formats of measures.
     bool GetMeasureNumFmtH(int32_t page, int32_t index, int32_t array, int32_t element, std::string& label,
                            double& factor) const;
     // (end of content queries and document operations)
-
-    // Document identifiers, catalog entries, styles and environment
-    // Named styles: the text and line style under a case-blind name.
-    bool SaveStyleH(const std::string& name);
-    bool RemoveStyleH(const std::string& name);
-    // Host data under (name, index): 1 stored, 0 for an empty name.
-    int32_t StoreCustomData(const std::string& name, std::string data, int32_t index);
-    bool RetrieveCustomDataBlobH(const std::string& name, int32_t index, std::string& out) const;
-    // The data in the custom-data result string (all bytes), or null.
-    const char* RetrieveCustomDataStr(const std::string& name, int32_t index);
-    // Text of a code page (below 1: 1252) into the UTF-16 conversion buffer; null when empty or invalid.
-    const char16_t* ConvToUnicodeBuf(const std::string& text, int32_t codePage);
-    // Zero-terminated conversions into the shared code-unit array; null for null or empty input.
-    const uint32_t* AllocUTF32(const char16_t* text, uint32_t& count);
-    const uint16_t* AllocUTF16(const uint32_t* text, uint32_t& count);
-
-    // The identifier bytes of the last save (empty before one).
-    std::string GetDocIdentifierBytes(int32_t index) const;
-    // Raw bytes or upper-case hex in the 8-bit / UTF-16 result buffer.
-    const char* GetDocumentIdentifierA(int32_t index, bool raw);
-    const char16_t* GetDocumentIdentifierW(int32_t index, bool raw);
-    // "Font <name>\n" per font of the table.
-    std::string GetResourceListStr() const;
-    const char* GetDocumentResourceListA();
-    const char16_t* GetDocumentResourceListW();
-    // Adds or replaces an extra catalog entry; false for an empty key.
-    bool SetCatalogInfo(const std::string& key, const std::string& value);
-    // Turns the current page by angle and keeps later drawing upright with an
-    // open "q ... cm" closed again by "Q"; false for other angles.
-    bool SetOrientationCompensation(int32_t angle);
-    // True when the compensation is open on that page.
-    bool OrientationOpenOn(const TRuzuvAduPage* page) const;
-    // The page's rotation only, content untouched; false for other angles.
-    static bool SetPageOrientationH(TRuzuvAduPage& page, int32_t angle);
-    // Needs page rendering, which this build lacks: always false.
-    bool SetPageThumbnail();
-    HostKeepsakes keepsakes;
-    EnvironmentSettings environment;
-    // (end of document identifiers, catalog entries, styles and environment)
 
     // CFF fonts
     // (end of CFF fonts)

@@ -1,7 +1,6 @@
 #include "document/doc_identity.h"
 
 #include "document/doc.h"
-#include "document/page.h"
 
 namespace zorva {
 
@@ -26,39 +25,29 @@ const char16_t* WidenInto(std::u16string& buffer, const std::string& bytes) {
 
 }  // namespace
 
+DocIdentity::DocIdentity(TRuzuvAduDoc& doc) : doc_(doc) {}
+
+// Keepsakes and environment settings outlive the document being built.
+void DocIdentity::OnReset() { tables = DocIdentityTables{}; }
+
 // Both /ID strings of a saved file are the same identifier, so the index
 // does not choose between them.
-std::string TRuzuvAduDoc::GetDocIdentifierBytes(int32_t) const { return content.fileId; }
+std::string GetDocIdentifierBytes(const TRuzuvAduDoc& doc, int32_t) { return doc.content.fileId; }
 
-const char* TRuzuvAduDoc::GetDocumentIdentifierA(int32_t index, bool raw) {
-    const std::string bytes = GetDocIdentifierBytes(index);
-    results.ansi = raw ? bytes : HexUpperNB(bytes);
-    return results.ansi.c_str();
+const char* GetDocumentIdentifierA(TRuzuvAduDoc& doc, int32_t index, bool raw) {
+    const std::string bytes = GetDocIdentifierBytes(doc, index);
+    doc.results.ansi = raw ? bytes : HexUpperNB(bytes);
+    return doc.results.ansi.c_str();
 }
 
-const char16_t* TRuzuvAduDoc::GetDocumentIdentifierW(int32_t index, bool raw) {
-    const std::string bytes = GetDocIdentifierBytes(index);
-    return WidenInto(results.wide, raw ? bytes : HexUpperNB(bytes));
+const char16_t* GetDocumentIdentifierW(TRuzuvAduDoc& doc, int32_t index, bool raw) {
+    const std::string bytes = GetDocIdentifierBytes(doc, index);
+    return WidenInto(doc.results.wide, raw ? bytes : HexUpperNB(bytes));
 }
 
-std::string TRuzuvAduDoc::GetResourceListStr() const {
-    std::string list;
-    for (const FontEntry& font : content.fontTables.fonts) list += "Font " + font.name + "\n";
-    return list;
-}
-
-const char* TRuzuvAduDoc::GetDocumentResourceListA() {
-    results.ansi = GetResourceListStr();
-    return results.ansi.c_str();
-}
-
-const char16_t* TRuzuvAduDoc::GetDocumentResourceListW() {
-    return WidenInto(results.wide, GetResourceListStr());
-}
-
-bool TRuzuvAduDoc::SetCatalogInfo(const std::string& key, const std::string& value) {
+bool DocIdentity::SetCatalogInfo(const std::string& key, const std::string& value) {
     if (key.empty()) return false;
-    auto& entries = content.identity.catalogEntries;
+    auto& entries = tables.catalogEntries;
     for (auto& entry : entries) {
         if (entry.first == key) {
             entry.second = value;
@@ -69,6 +58,6 @@ bool TRuzuvAduDoc::SetCatalogInfo(const std::string& key, const std::string& val
     return true;
 }
 
-bool TRuzuvAduDoc::SetPageThumbnail() { return false; }
+bool SetPageThumbnail(TRuzuvAduDoc&) { return false; }
 
 }  // namespace zorva

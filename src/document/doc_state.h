@@ -18,12 +18,6 @@
 #include "document/graphics_tables.h"
 #include "document/structure.h"
 #include "document/navigation_tables.h"
-#include "document/embedded_files.h"
-#include "document/optional_content.h"
-#include "document/page_extras.h"
-#include "document/styles_custom_data.h"
-#include "document/doc_identity.h"
-#include "document/environment_settings.h"
 #include "zorva/pdf.h"
 #include "text/font_table.h"
 #include "text/glyph_fallback.h"
@@ -247,14 +241,6 @@ struct DocContent {
     std::string conformanceText;
     std::string metadataPacket;
 
-    // Orientation compensation: the page it is open on (tied to the page,
-    // not its position, so moving pages keeps the closing "Q" on it) and its angle.
-    const TRuzuvAduPage* orientationPage = nullptr;
-    int orientationActive = 0;
-
-    // LGI dictionaries by page index
-    std::map<int, std::vector<std::string>> lgiDicts;
-
     // Drawing tables (colour spaces and the like).
     ColorSpaceTables colorSpaces;
     GraphicsTables graphics;
@@ -272,18 +258,8 @@ struct DocContent {
     StructTables structure;
     // (end of structure tables)
 
-    // Layers, attachments, article threads, document parts.
-    OptionalContentTables optionalContent;
-    EmbeddedFileTables attachments;
-    PageExtraTables pageExtras;
-    // (end of layer and attachment tables)
-
     // Content queries and document operations tables.
     // (end of content tables)
-
-    // Document identifiers, catalog entries, styles and environment tables.
-    DocIdentityTables identity;
-    // (end of docinfo tables)
 
     // CFF fonts tables.
     // (end of cff tables)

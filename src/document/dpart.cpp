@@ -1,4 +1,4 @@
-#include "document/doc.h"
+#include "document/page_extras.h"
 
 namespace zorva {
 
@@ -13,8 +13,8 @@ bool DPartTree::Reachable(size_t index) const {
     return false;
 }
 
-bool TRuzuvAduDoc::CreateDPartRootH(const std::vector<std::string>& names, int32_t recordLevel) {
-    DPartTree& tree = content.pageExtras.dparts;
+bool PageExtras::CreateDPartRootH(const std::vector<std::string>& names, int32_t recordLevel) {
+    DPartTree& tree = tables.dparts;
     if (tree.root) return false;
     tree.root = true;
     tree.nodeNames = names;
@@ -23,17 +23,17 @@ bool TRuzuvAduDoc::CreateDPartRootH(const std::vector<std::string>& names, int32
     return true;
 }
 
-uint32_t TRuzuvAduDoc::AddDPartNodeH(int32_t parent, int32_t firstPage, int32_t lastPage,
-                                     const std::string& dpm) {
-    DPartTree& tree = content.pageExtras.dparts;
+uint32_t PageExtras::AddDPartNodeH(int32_t parent, int32_t firstPage, int32_t lastPage,
+                                   const std::string& dpm) {
+    DPartTree& tree = tables.dparts;
     if (!tree.root) return 0;
     if (parent != 0 && (parent < 1 || parent > static_cast<int32_t>(tree.nodes.size()))) return 0;
     tree.nodes.push_back({parent, firstPage, lastPage, dpm, false});
     return static_cast<uint32_t>(tree.nodes.size());
 }
 
-bool TRuzuvAduDoc::DeleteDPartNodeH(int32_t node) {
-    auto& nodes = content.pageExtras.dparts.nodes;
+bool PageExtras::DeleteDPartNodeH(int32_t node) {
+    auto& nodes = tables.dparts.nodes;
     if (node < 1 || node > static_cast<int32_t>(nodes.size()) || nodes[node - 1].deleted) return false;
     nodes[node - 1].deleted = true;
     return true;

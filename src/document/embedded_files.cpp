@@ -6,7 +6,6 @@
 #include <memory>
 #include <system_error>
 
-#include "document/doc.h"
 #include "foundation/strings.h"
 
 namespace zorva {
@@ -103,26 +102,28 @@ std::string PdfTextFromU16(std::u16string_view text) {
     return out;
 }
 
-uint32_t TRuzuvAduDoc::AttachFileBuf(const std::string& name, const std::string& description,
-                                     std::string data) {
+void Attachments::OnReset() { tables = EmbeddedFileTables{}; }
+
+uint32_t Attachments::AttachFileBuf(const std::string& name, const std::string& description,
+                                    std::string data) {
     if (name.empty()) return 0;
     EmbeddedFile file;
     file.name = BaseFileName(name);
     file.description = description;
     file.data = std::move(data);
-    content.attachments.files.push_back(std::move(file));
-    return static_cast<uint32_t>(content.attachments.files.size());
+    tables.files.push_back(std::move(file));
+    return static_cast<uint32_t>(tables.files.size());
 }
 
-uint32_t TRuzuvAduDoc::AttachFilePath(const std::string& path, const std::string& description) {
+uint32_t Attachments::AttachFilePath(const std::string& path, const std::string& description) {
     std::string bytes;
     if (!ReadWholeFileStr(path, bytes)) return 0;
     return AttachFileBuf(BaseFileName(path), description, std::move(bytes));
 }
 
-bool TRuzuvAduDoc::GetEmbFileDataH(uint32_t handle, std::string& out) const {
+bool Attachments::GetEmbFileDataH(uint32_t handle, std::string& out) const {
     out.clear();
-    const EmbeddedFileTables& t = content.attachments;
+    const EmbeddedFileTables& t = tables;
     if (handle >= kImportedEmbFileBase) {
         const auto found = t.imported.find(handle - kImportedEmbFileBase);
         if (found == t.imported.end()) return false;
@@ -134,8 +135,8 @@ bool TRuzuvAduDoc::GetEmbFileDataH(uint32_t handle, std::string& out) const {
     return !out.empty();
 }
 
-bool TRuzuvAduDoc::GetEmbFileNodeH(uint32_t handle, std::string& name, uint64_t& size) const {
-    const EmbeddedFileTables& t = content.attachments;
+bool Attachments::GetEmbFileNodeH(uint32_t handle, std::string& name, uint64_t& size) const {
+    const EmbeddedFileTables& t = tables;
     if (handle >= kImportedEmbFileBase) {
         const auto found = t.imported.find(handle - kImportedEmbFileBase);
         if (found == t.imported.end()) return false;
@@ -151,8 +152,8 @@ bool TRuzuvAduDoc::GetEmbFileNodeH(uint32_t handle, std::string& name, uint64_t&
     return true;
 }
 
-bool TRuzuvAduDoc::DeleteEmbFileH(int32_t handle) {
-    auto& files = content.attachments.files;
+bool Attachments::DeleteEmbFileH(int32_t handle) {
+    auto& files = tables.files;
     if (handle < 1 || handle > static_cast<int32_t>(files.size()) || files[handle - 1].name.empty())
         return false;
     files[handle - 1].name.clear();
@@ -160,16 +161,16 @@ bool TRuzuvAduDoc::DeleteEmbFileH(int32_t handle) {
     return true;
 }
 
-int32_t TRuzuvAduDoc::FindEmbeddedFileH(const std::string& name) const {
+int32_t Attachments::FindEmbeddedFileH(const std::string& name) const {
     const std::string sought = NarrowPdfText(name);
-    const auto& files = content.attachments.files;
+    const auto& files = tables.files;
     for (size_t i = 0; i < files.size(); ++i)
         if (NarrowPdfText(files[i].name) == sought) return static_cast<int32_t>(i);
     return -1;
 }
 
-bool TRuzuvAduDoc::SetEmbFileStrProp(int32_t handle, int32_t property, const std::string& value) {
-    auto& files = content.attachments.files;
+bool Attachments::SetEmbFileStrProp(int32_t handle, int32_t property, const std::string& value) {
+    auto& files = tables.files;
     if (handle < 1 || handle > static_cast<int32_t>(files.size())) return false;
     EmbeddedFile& file = files[handle - 1];
     switch (property) {
@@ -187,8 +188,8 @@ bool TRuzuvAduDoc::SetEmbFileStrProp(int32_t handle, int32_t property, const std
     }
 }
 
-bool TRuzuvAduDoc::CreateCollectionH(int32_t view) {
-    EmbeddedFileTables& t = content.attachments;
+bool Attachments::CreateCollectionH(int32_t view) {
+    EmbeddedFileTables& t = tables;
     if (t.collection) return false;
     t.collection = true;
     t.viewMode = view;
@@ -199,8 +200,8 @@ bool TRuzuvAduDoc::CreateCollectionH(int32_t view) {
     return true;
 }
 
-bool TRuzuvAduDoc::GetCollectionInfoH(int32_t& defaultFile, int32_t& view, std::string& sortKey) const {
-    const EmbeddedFileTables& t = content.attachments;
+bool Attachments::GetCollectionInfoH(int32_t& defaultFile, int32_t& view, std::string& sortKey) const {
+    const EmbeddedFileTables& t = tables;
     defaultFile = view = 0;
     sortKey.clear();
     if (!t.collection) return false;
@@ -211,46 +212,46 @@ bool TRuzuvAduDoc::GetCollectionInfoH(int32_t& defaultFile, int32_t& view, std::
     return true;
 }
 
-uint32_t TRuzuvAduDoc::CreateCollectionFieldH(int32_t type, int32_t column, const std::string& name,
-                                              const std::string& key, bool visible, bool editable) {
-    EmbeddedFileTables& t = content.attachments;
+uint32_t Attachments::CreateCollectionFieldH(int32_t type, int32_t column, const std::string& name,
+                                             const std::string& key, bool visible, bool editable) {
+    EmbeddedFileTables& t = tables;
     if (!t.collection) return 0;
     t.schema.push_back({type, column, name, key, visible, editable});
     return static_cast<uint32_t>(t.schema.size());
 }
 
-bool TRuzuvAduDoc::SetColSortFieldH(int32_t field, bool ascending) {
-    EmbeddedFileTables& t = content.attachments;
+bool Attachments::SetColSortFieldH(int32_t field, bool ascending) {
+    EmbeddedFileTables& t = tables;
     if (field <= 0 || !t.collection || field > static_cast<int32_t>(t.schema.size())) return false;
     t.sortField = field;
     t.sortAscending = ascending;
     return true;
 }
 
-bool TRuzuvAduDoc::SetColDefFileH(int32_t file) {
-    EmbeddedFileTables& t = content.attachments;
+bool Attachments::SetColDefFileH(int32_t file) {
+    EmbeddedFileTables& t = tables;
     if (file <= 0 || !t.collection || file > static_cast<int32_t>(t.files.size())) return false;
     t.defaultFile = file;
     return true;
 }
 
-bool TRuzuvAduDoc::CreateColItemH(uint32_t file, const std::string& key, bool isNumber,
-                                  const std::string& text, double number, const std::string& prefix) {
-    EmbeddedFileTables& t = content.attachments;
+bool Attachments::CreateColItemH(uint32_t file, const std::string& key, bool isNumber,
+                                 const std::string& text, double number, const std::string& prefix) {
+    EmbeddedFileTables& t = tables;
     if (file == 0 || !t.collection || file > t.files.size()) return false;
     t.items.push_back({file, key, isNumber, text, number, prefix});
     return true;
 }
 
-bool TRuzuvAduDoc::AddFileCommentH(const std::string& text) {
+bool Attachments::AddFileCommentH(const std::string& text) {
     if (text.empty()) return false;
-    content.attachments.headerComments.push_back(text);
+    tables.headerComments.push_back(text);
     return true;
 }
 
-int32_t TRuzuvAduDoc::AddToFileListH(const std::string& listName, const std::string& entry) {
+int32_t Attachments::AddToFileListH(const std::string& listName, const std::string& entry) {
     if (listName.empty()) return 0;
-    auto& lists = content.attachments.fileLists;
+    auto& lists = tables.fileLists;
     if (NamedStringList* list = FindFileList(lists, listName)) {
         list->entries.push_back(entry);
         return static_cast<int32_t>(list->entries.size());
@@ -259,9 +260,9 @@ int32_t TRuzuvAduDoc::AddToFileListH(const std::string& listName, const std::str
     return 1;
 }
 
-int32_t TRuzuvAduDoc::ClearFileListH(const std::string& listName) {
+int32_t Attachments::ClearFileListH(const std::string& listName) {
     if (listName.empty()) return 0;
-    NamedStringList* list = FindFileList(content.attachments.fileLists, listName);
+    NamedStringList* list = FindFileList(tables.fileLists, listName);
     if (!list) return 0;
     const auto removed = static_cast<int32_t>(list->entries.size());
     list->entries.clear();

@@ -6,7 +6,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "document/doc_component.h"
+
 namespace zorva {
+
+class TRuzuvAduDoc;
 
 // Handles of files that belong to imported annotations start here.
 inline constexpr uint32_t kImportedEmbFileBase = 0x40000000;
@@ -77,5 +81,36 @@ const char* MimeTypeOf(std::string_view name);
 // Text stored as PDF text: the bytes unchanged when every unit fits in one
 // byte, else FE FF and UTF-16BE.
 std::string PdfTextFromU16(std::u16string_view text);
+
+// Embedded files, the portfolio (collection) and the named file lists of the
+// document being built; a reset starts without any.
+class Attachments final : public DocComponent {
+public:
+    // Attachments need nothing else of the document.
+    explicit Attachments(TRuzuvAduDoc&) {}
+    void OnReset() override;
+
+    uint32_t AttachFileBuf(const std::string& name, const std::string& description, std::string data);
+    uint32_t AttachFilePath(const std::string& path, const std::string& description);
+    bool GetEmbFileDataH(uint32_t handle, std::string& out) const;
+    bool GetEmbFileNodeH(uint32_t handle, std::string& name, uint64_t& size) const;
+    bool DeleteEmbFileH(int32_t handle);
+    int32_t FindEmbeddedFileH(const std::string& name) const;
+    // Property 0 description, 1 relationship, 2 name.
+    bool SetEmbFileStrProp(int32_t handle, int32_t property, const std::string& value);
+    bool CreateCollectionH(int32_t view);
+    bool GetCollectionInfoH(int32_t& defaultFile, int32_t& view, std::string& sortKey) const;
+    uint32_t CreateCollectionFieldH(int32_t type, int32_t column, const std::string& name,
+                                    const std::string& key, bool visible, bool editable);
+    bool SetColSortFieldH(int32_t field, bool ascending);
+    bool SetColDefFileH(int32_t file);
+    bool CreateColItemH(uint32_t file, const std::string& key, bool isNumber, const std::string& text,
+                        double number, const std::string& prefix);
+    bool AddFileCommentH(const std::string& text);
+    int32_t AddToFileListH(const std::string& listName, const std::string& entry);
+    int32_t ClearFileListH(const std::string& listName);
+
+    EmbeddedFileTables tables;
+};
 
 }  // namespace zorva

@@ -94,65 +94,65 @@ std::string FilterOptionalContent(std::string_view source, const std::vector<std
     return out;
 }
 
-int32_t TRuzuvAduDoc::CreateOCG(const std::string& name, bool visible) {
-    OptionalContentTables& oc = content.optionalContent;
+OptionalContent::OptionalContent(TRuzuvAduDoc& doc) : doc_(doc) {}
+
+void OptionalContent::OnReset() { tables = OptionalContentTables{}; }
+
+int32_t OptionalContent::CreateOCG(const std::string& name, bool visible) {
     OcgEntry entry;
     entry.name = name;
     entry.state = entry.initialState = visible;
-    entry.alias = NextFreeOcgAlias("OC", static_cast<int32_t>(oc.groups.size()) + 1);
-    oc.groups.push_back(std::move(entry));
-    return static_cast<int32_t>(oc.groups.size());
+    entry.alias = NextFreeOcgAlias("OC", static_cast<int32_t>(tables.groups.size()) + 1);
+    tables.groups.push_back(std::move(entry));
+    return static_cast<int32_t>(tables.groups.size());
 }
 
-std::string TRuzuvAduDoc::NextFreeOcgAlias(const std::string& prefix, int32_t k) const {
+std::string OptionalContent::NextFreeOcgAlias(const std::string& prefix, int32_t k) const {
     // Imported pages bring no resource names of their own yet, so the table
     // position is always free.
     return prefix + std::to_string(k);
 }
 
-int32_t TRuzuvAduDoc::CreateOCMD(int32_t policy, const std::vector<int32_t>& handles) {
-    OptionalContentTables& oc = content.optionalContent;
+int32_t OptionalContent::CreateOCMD(int32_t policy, const std::vector<int32_t>& handles) {
     OcMembership entry;
     for (int32_t h : handles)
-        if (oc.IsGroup(h)) entry.members.push_back(h - 1);
+        if (tables.IsGroup(h)) entry.members.push_back(h - 1);
     if (entry.members.empty()) return 0;
     entry.policy = policy;
-    entry.alias = NextFreeOcgAlias("OM", static_cast<int32_t>(oc.memberships.size()) + 1);
-    oc.memberships.push_back(std::move(entry));
-    return kOcmdHandleBase + static_cast<int32_t>(oc.memberships.size());
+    entry.alias = NextFreeOcgAlias("OM", static_cast<int32_t>(tables.memberships.size()) + 1);
+    tables.memberships.push_back(std::move(entry));
+    return kOcmdHandleBase + static_cast<int32_t>(tables.memberships.size());
 }
 
-int32_t TRuzuvAduDoc::CreateOCLayerConfigH(const std::string& name, const std::string& creator,
-                                           uint32_t intent, bool baseStateOff) {
-    OptionalContentTables& oc = content.optionalContent;
+int32_t OptionalContent::CreateOCLayerConfigH(const std::string& name, const std::string& creator,
+                                              uint32_t intent, bool baseStateOff) {
     OcgConfig config;
     config.name = name;
     config.creator = creator;
     config.intent = intent == 0 ? 4 : intent;
     config.baseStateOff = baseStateOff;
-    config.on.assign(oc.groups.size(), 0);
-    config.off.assign(oc.groups.size(), 0);
-    oc.configs.push_back(std::move(config));
-    return static_cast<int32_t>(oc.configs.size());
+    config.on.assign(tables.groups.size(), 0);
+    config.off.assign(tables.groups.size(), 0);
+    tables.configs.push_back(std::move(config));
+    return static_cast<int32_t>(tables.configs.size());
 }
 
-bool TRuzuvAduDoc::AddOCGRadioGroupH(int32_t config, const std::vector<int32_t>& handles) {
-    OptionalContentTables& oc = content.optionalContent;
+bool OptionalContent::AddOCGRadioGroupH(int32_t config, const std::vector<int32_t>& handles) {
     std::vector<int32_t> kept;
     for (int32_t h : handles)
-        if (oc.IsGroup(h) || oc.IsMembership(h)) kept.push_back(h);
+        if (tables.IsGroup(h) || tables.IsMembership(h)) kept.push_back(h);
     if (kept.empty()) return false;
     if (config == 0) {
-        oc.defaultRadioGroups.push_back(std::move(kept));
+        tables.defaultRadioGroups.push_back(std::move(kept));
         return true;
     }
-    if (config < 1 || config > static_cast<int32_t>(oc.configs.size())) return false;
-    oc.configs[config - 1].radioGroups.push_back(std::move(kept));
+    if (config < 1 || config > static_cast<int32_t>(tables.configs.size())) return false;
+    tables.configs[config - 1].radioGroups.push_back(std::move(kept));
     return true;
 }
 
-int32_t TRuzuvAduDoc::AddLayerToDisplayTree(int32_t parent, int32_t group, const std::string& label) {
-    std::vector<OcUINode>& nodes = content.optionalContent.nodes;
+int32_t OptionalContent::AddLayerToDisplayTree(int32_t parent, int32_t group, const std::string& label) {
+    std::vector<OcUINode>& nodes = tables.nodes;
     OcUINode node;
     node.label = label;
     node.group = group;
@@ -161,166 +161,154 @@ int32_t TRuzuvAduDoc::AddLayerToDisplayTree(int32_t parent, int32_t group, const
     return static_cast<int32_t>(nodes.size());
 }
 
-bool TRuzuvAduDoc::DeleteOCUINode(int32_t node) {
-    std::vector<OcUINode>& nodes = content.optionalContent.nodes;
+bool OptionalContent::DeleteOCUINode(int32_t node) {
+    std::vector<OcUINode>& nodes = tables.nodes;
     if (node < 1 || node > static_cast<int32_t>(nodes.size()) || nodes[node - 1].deleted) return false;
     nodes[node - 1].deleted = true;
     return true;
 }
 
-bool TRuzuvAduDoc::GetOCUINodeInfo(int32_t node, std::string& label, int32_t& group, int32_t& firstChild,
-                                   int32_t& nextSibling) const {
-    const OptionalContentTables& oc = content.optionalContent;
+bool OptionalContent::GetOCUINodeInfo(int32_t node, std::string& label, int32_t& group, int32_t& firstChild,
+                                      int32_t& nextSibling) const {
     label.clear();
     group = firstChild = nextSibling = 0;
-    const int32_t count = static_cast<int32_t>(oc.nodes.size());
-    if (node < 1 || node > count || oc.nodes[node - 1].deleted) return false;
-    const OcUINode& n = oc.nodes[node - 1];
+    const int32_t count = static_cast<int32_t>(tables.nodes.size());
+    if (node < 1 || node > count || tables.nodes[node - 1].deleted) return false;
+    const OcUINode& n = tables.nodes[node - 1];
     label = n.label;
-    group = oc.IsGroup(n.group) ? n.group : 0;
+    group = tables.IsGroup(n.group) ? n.group : 0;
     for (int32_t i = 0; i < count && firstChild == 0; ++i)
-        if (!oc.nodes[i].deleted && oc.nodes[i].parent == node - 1) firstChild = i + 1;
+        if (!tables.nodes[i].deleted && tables.nodes[i].parent == node - 1) firstChild = i + 1;
     for (int32_t i = node; i < count && nextSibling == 0; ++i)
-        if (!oc.nodes[i].deleted && oc.nodes[i].parent == n.parent) nextSibling = i + 1;
+        if (!tables.nodes[i].deleted && tables.nodes[i].parent == n.parent) nextSibling = i + 1;
     return true;
 }
 
-bool TRuzuvAduDoc::BeginLayer(int32_t handle) {
-    OptionalContentTables& oc = content.optionalContent;
-    const std::string alias = oc.AliasOf(handle);
+bool OptionalContent::BeginLayer(int32_t handle) {
+    const std::string alias = tables.AliasOf(handle);
     if (alias.empty()) return false;
-    RuzuvAduContent* writer = EnsureCurrentContent();
-    TRuzuvAduPage* surface = CurrentSurface();
+    RuzuvAduContent* writer = doc_.EnsureCurrentContent();
+    TRuzuvAduPage* surface = doc_.CurrentSurface();
     if (!writer || !surface) return false;
     surface->UseOCG(alias);
     writer->WriteRaw("/OC /" + alias + " BDC");
-    ++oc.openLayers[surface];
+    ++tables.openLayers[surface];
     return true;
 }
 
-bool TRuzuvAduDoc::EndLayer() {
-    OptionalContentTables& oc = content.optionalContent;
-    TRuzuvAduPage* surface = CurrentSurface();
-    const auto open = oc.openLayers.find(surface);
-    if (!surface || open == oc.openLayers.end() || open->second < 1) return false;
-    RuzuvAduContent* writer = EnsureCurrentContent();
+bool OptionalContent::EndLayer() {
+    TRuzuvAduPage* surface = doc_.CurrentSurface();
+    const auto open = tables.openLayers.find(surface);
+    if (!surface || open == tables.openLayers.end() || open->second < 1) return false;
+    RuzuvAduContent* writer = doc_.EnsureCurrentContent();
     if (!writer) return false;
     writer->WriteRaw("EMC");
-    if (--open->second == 0) oc.openLayers.erase(open);
+    if (--open->second == 0) tables.openLayers.erase(open);
     return true;
 }
 
-void TRuzuvAduDoc::CloseOpenLayers(const TRuzuvAduPage* surface) {
-    OptionalContentTables& oc = content.optionalContent;
-    const auto open = oc.openLayers.find(surface);
-    if (open == oc.openLayers.end()) return;
+void OptionalContent::CloseOpenLayers(const TRuzuvAduPage* surface) {
+    const auto open = tables.openLayers.find(surface);
+    if (open == tables.openLayers.end()) return;
     if (RuzuvAduContent* writer = surface->Content())
         for (int32_t i = 0; i < open->second; ++i) writer->WriteRaw("EMC");
-    oc.openLayers.erase(open);
+    tables.openLayers.erase(open);
 }
 
-bool TRuzuvAduDoc::GetPageContentFiltered(int32_t pageIndex, const std::vector<int32_t>& hidden,
-                                          std::string& out) {
+bool OptionalContent::GetPageContentFiltered(int32_t pageIndex, const std::vector<int32_t>& hidden,
+                                             std::string& out) {
     out.clear();
-    if (pageIndex < 0 || pageIndex >= static_cast<int32_t>(content.pages.size())) return false;
-    TRuzuvAduPage* page = content.pages[pageIndex].get();
+    if (pageIndex < 0 || pageIndex >= static_cast<int32_t>(doc_.content.pages.size())) return false;
+    TRuzuvAduPage* page = doc_.content.pages[pageIndex].get();
     const RuzuvAduContent* writer = (page->lazyFlags & 1) ? page->EnsureContent() : page->Content();
     const std::string_view source = writer ? std::string_view(writer->Buffer()) : std::string_view();
     if (hidden.empty()) {
         out.assign(source);
         return true;
     }
-    const OptionalContentTables& oc = content.optionalContent;
     std::vector<std::string> aliases;
-    for (int32_t h : hidden) aliases.push_back(oc.IsGroup(h) ? oc.groups[h - 1].alias : std::string());
+    for (int32_t h : hidden)
+        aliases.push_back(tables.IsGroup(h) ? tables.groups[h - 1].alias : std::string());
     out = FilterOptionalContent(source, aliases);
     return true;
 }
 
-bool TRuzuvAduDoc::ChangeOCGNameH(int32_t group, const std::string& name) {
-    OptionalContentTables& oc = content.optionalContent;
-    if (!oc.IsGroup(group) || name.empty()) return false;
-    oc.groups[group - 1].name = name;
+bool OptionalContent::ChangeOCGNameH(int32_t group, const std::string& name) {
+    if (!tables.IsGroup(group) || name.empty()) return false;
+    tables.groups[group - 1].name = name;
     return true;
 }
 
-bool TRuzuvAduDoc::AddOCGToAppEventH(int32_t group, uint32_t events, uint32_t categories) {
-    OptionalContentTables& oc = content.optionalContent;
-    if (!oc.IsGroup(group)) return false;
-    oc.groups[group - 1].eventMask |= events;
-    oc.groups[group - 1].categoryMask |= categories;
-    oc.appEventMark = std::max(oc.appEventMark, static_cast<int32_t>(oc.groups.size()));
+bool OptionalContent::AddOCGToAppEventH(int32_t group, uint32_t events, uint32_t categories) {
+    if (!tables.IsGroup(group)) return false;
+    tables.groups[group - 1].eventMask |= events;
+    tables.groups[group - 1].categoryMask |= categories;
+    tables.appEventMark = std::max(tables.appEventMark, static_cast<int32_t>(tables.groups.size()));
     return true;
 }
 
-bool TRuzuvAduDoc::DeleteOCGFromAppEventH(int32_t group, uint32_t events, uint32_t categories,
-                                          bool categoriesOnly) {
-    OptionalContentTables& oc = content.optionalContent;
-    if (!oc.IsGroup(group)) return false;
-    if (oc.appEventMark >= static_cast<int32_t>(oc.groups.size())) {
-        oc.groups[group - 1].categoryMask &= ~categories;
-        if (!categoriesOnly) oc.groups[group - 1].eventMask &= ~events;
+bool OptionalContent::DeleteOCGFromAppEventH(int32_t group, uint32_t events, uint32_t categories,
+                                             bool categoriesOnly) {
+    if (!tables.IsGroup(group)) return false;
+    if (tables.appEventMark >= static_cast<int32_t>(tables.groups.size())) {
+        tables.groups[group - 1].categoryMask &= ~categories;
+        if (!categoriesOnly) tables.groups[group - 1].eventMask &= ~events;
     }
     return true;
 }
 
-bool TRuzuvAduDoc::DeleteOCGFromDisplayTree(int32_t group) {
-    OptionalContentTables& oc = content.optionalContent;
-    if (!oc.IsGroup(group)) return false;
-    oc.groups[group - 1].inDisplayOrder = false;
+bool OptionalContent::DeleteOCGFromDisplayTree(int32_t group) {
+    if (!tables.IsGroup(group)) return false;
+    tables.groups[group - 1].inDisplayOrder = false;
     return true;
 }
 
-bool TRuzuvAduDoc::SetOCGConfigStateH(int32_t config, int32_t group, bool on) {
-    OptionalContentTables& oc = content.optionalContent;
-    if (config < 1 || config > static_cast<int32_t>(oc.configs.size()) || !oc.IsGroup(group)) return false;
-    OcgConfig& c = oc.configs[config - 1];
+bool OptionalContent::SetOCGConfigStateH(int32_t config, int32_t group, bool on) {
+    if (config < 1 || config > static_cast<int32_t>(tables.configs.size()) || !tables.IsGroup(group))
+        return false;
+    OcgConfig& c = tables.configs[config - 1];
     // Grow the lists to the current groups, keeping the entries already set.
-    if (c.on.size() < oc.groups.size()) c.on.resize(oc.groups.size(), 0);
-    if (c.off.size() < oc.groups.size()) c.off.resize(oc.groups.size(), 0);
+    if (c.on.size() < tables.groups.size()) c.on.resize(tables.groups.size(), 0);
+    if (c.off.size() < tables.groups.size()) c.off.resize(tables.groups.size(), 0);
     c.on[group - 1] = on ? 1 : 0;
     c.off[group - 1] = on ? 0 : 1;
     return true;
 }
 
-bool TRuzuvAduDoc::SetOCGStateH(int32_t group, bool on) {
-    OptionalContentTables& oc = content.optionalContent;
-    if (!oc.IsGroup(group)) return false;
-    oc.groups[group - 1].state = on;
+bool OptionalContent::SetOCGStateH(int32_t group, bool on) {
+    if (!tables.IsGroup(group)) return false;
+    tables.groups[group - 1].state = on;
     return true;
 }
 
-bool TRuzuvAduDoc::LoadLayerConfig(int32_t index) {
-    OptionalContentTables& oc = content.optionalContent;
-    if (oc.groups.empty()) return false;
+bool OptionalContent::LoadLayerConfig(int32_t index) {
+    if (tables.groups.empty()) return false;
     if (index == 0) {
-        for (OcgEntry& g : oc.groups) g.state = g.initialState;
+        for (OcgEntry& g : tables.groups) g.state = g.initialState;
         return true;
     }
-    if (index < 0 || index > static_cast<int32_t>(oc.configs.size())) return false;
-    const OcgConfig& c = oc.configs[index - 1];
-    for (OcgEntry& g : oc.groups) g.state = !c.baseStateOff;
+    if (index < 0 || index > static_cast<int32_t>(tables.configs.size())) return false;
+    const OcgConfig& c = tables.configs[index - 1];
+    for (OcgEntry& g : tables.groups) g.state = !c.baseStateOff;
     // Entries present in the lists apply whatever their length; off wins.
-    for (size_t i = 0; i < oc.groups.size() && i < c.on.size(); ++i)
-        if (c.on[i]) oc.groups[i].state = true;
-    for (size_t i = 0; i < oc.groups.size() && i < c.off.size(); ++i)
-        if (c.off[i]) oc.groups[i].state = false;
+    for (size_t i = 0; i < tables.groups.size() && i < c.on.size(); ++i)
+        if (c.on[i]) tables.groups[i].state = true;
+    for (size_t i = 0; i < tables.groups.size() && i < c.off.size(); ++i)
+        if (c.off[i]) tables.groups[i].state = false;
     return true;
 }
 
-bool TRuzuvAduDoc::LockLayerH(int32_t group, bool locked) {
-    OptionalContentTables& oc = content.optionalContent;
-    if (!oc.IsGroup(group)) return false;
-    oc.groups[group - 1].locked = locked;
+bool OptionalContent::LockLayerH(int32_t group, bool locked) {
+    if (!tables.IsGroup(group)) return false;
+    tables.groups[group - 1].locked = locked;
     return true;
 }
 
-bool TRuzuvAduDoc::SetOCGUsageH(int32_t group, int32_t view, int32_t print, int32_t exportState,
-                                int32_t userKind, const std::string& userName, const std::string& creator,
-                                const std::string& subtype) {
-    OptionalContentTables& oc = content.optionalContent;
-    if (!oc.IsGroup(group)) return false;
-    OcgEntry& g = oc.groups[group - 1];
+bool OptionalContent::SetOCGUsageH(int32_t group, int32_t view, int32_t print, int32_t exportState,
+                                   int32_t userKind, const std::string& userName, const std::string& creator,
+                                   const std::string& subtype) {
+    if (!tables.IsGroup(group)) return false;
+    OcgEntry& g = tables.groups[group - 1];
     if (view >= 0) g.viewState = view;
     if (print >= 0) g.printState = print;
     if (exportState >= 0) g.exportState = exportState;
@@ -331,16 +319,15 @@ bool TRuzuvAduDoc::SetOCGUsageH(int32_t group, int32_t view, int32_t print, int3
     return true;
 }
 
-bool TRuzuvAduDoc::GetOCGUsageH(int32_t group, int32_t& view, int32_t& print, int32_t& exportState,
-                                int32_t& userKind, std::string& userName, std::string& creator,
-                                std::string& subtype) const {
+bool OptionalContent::GetOCGUsageH(int32_t group, int32_t& view, int32_t& print, int32_t& exportState,
+                                   int32_t& userKind, std::string& userName, std::string& creator,
+                                   std::string& subtype) const {
     view = print = exportState = userKind = -1;
     userName.clear();
     creator.clear();
     subtype.clear();
-    const OptionalContentTables& oc = content.optionalContent;
-    if (!oc.IsGroup(group)) return false;
-    const OcgEntry& g = oc.groups[group - 1];
+    if (!tables.IsGroup(group)) return false;
+    const OcgEntry& g = tables.groups[group - 1];
     view = g.viewState;
     print = g.printState;
     exportState = g.exportState;
@@ -351,28 +338,26 @@ bool TRuzuvAduDoc::GetOCGUsageH(int32_t group, int32_t& view, int32_t& print, in
     return true;
 }
 
-bool TRuzuvAduDoc::GetOCGUserNameH(int32_t group, int32_t index, std::string& name) const {
-    const OptionalContentTables& oc = content.optionalContent;
-    if (!oc.IsGroup(group)) return false;
-    const auto& names = oc.groups[group - 1].userNames;
+bool OptionalContent::GetOCGUserNameH(int32_t group, int32_t index, std::string& name) const {
+    if (!tables.IsGroup(group)) return false;
+    const auto& names = tables.groups[group - 1].userNames;
     if (index < 0 || index >= static_cast<int32_t>(names.size())) return false;
     name = names[index];
     return true;
 }
 
-bool TRuzuvAduDoc::GetOCGInfoH(int32_t group, std::string& name) const {
-    const OptionalContentTables& oc = content.optionalContent;
-    if (!oc.IsGroup(group)) return false;
-    name = oc.groups[group - 1].name;
+bool OptionalContent::GetOCGInfoH(int32_t group, std::string& name) const {
+    if (!tables.IsGroup(group)) return false;
+    name = tables.groups[group - 1].name;
     return true;
 }
 
-int32_t TRuzuvAduDoc::LayerConfigCount() const {
-    const OptionalContentTables& oc = content.optionalContent;
-    return oc.groups.empty() ? 0 : static_cast<int32_t>(oc.configs.size()) + 1;
+int32_t OptionalContent::LayerConfigCount() const {
+    return tables.groups.empty() ? 0 : static_cast<int32_t>(tables.configs.size()) + 1;
 }
 
-bool TRuzuvAduDoc::GetLayerConfigInfoH(int32_t index, uint32_t& intent, bool& isDefault, const char*& name) {
+bool OptionalContent::GetLayerConfigInfoH(int32_t index, uint32_t& intent, bool& isDefault,
+                                          const char*& name) {
     intent = 4;
     isDefault = false;
     name = nullptr;
@@ -381,11 +366,10 @@ bool TRuzuvAduDoc::GetLayerConfigInfoH(int32_t index, uint32_t& intent, bool& is
         isDefault = true;
         return true;
     }
-    OptionalContentTables& oc = content.optionalContent;
-    const OcgConfig& c = oc.configs[index - 1];
+    const OcgConfig& c = tables.configs[index - 1];
     intent = c.intent;
-    oc.configNameBuf = c.name;
-    if (!c.name.empty()) name = oc.configNameBuf.c_str();
+    tables.configNameBuf = c.name;
+    if (!c.name.empty()) name = tables.configNameBuf.c_str();
     return true;
 }
 

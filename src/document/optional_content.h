@@ -7,8 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "document/doc_component.h"
+
 namespace zorva {
 
+class TRuzuvAduDoc;
 class TRuzuvAduPage;
 
 // Handles of membership dictionaries start above this value.
@@ -96,5 +99,52 @@ struct OptionalContentTables {
 // leading slash) left out. Nested sections and literal strings inside a
 // removed section are skipped whole.
 std::string FilterOptionalContent(std::string_view source, const std::vector<std::string>& hiddenAliases);
+
+// The layers of the document being built; a reset starts without any.
+class OptionalContent final : public DocComponent {
+public:
+    explicit OptionalContent(TRuzuvAduDoc& doc);
+    void OnReset() override;
+
+    int32_t CreateOCG(const std::string& name, bool visible);
+    // prefix + the first number from k that no imported page or table uses.
+    std::string NextFreeOcgAlias(const std::string& prefix, int32_t k) const;
+    int32_t CreateOCMD(int32_t policy, const std::vector<int32_t>& handles);
+    int32_t CreateOCLayerConfigH(const std::string& name, const std::string& creator, uint32_t intent,
+                                 bool baseStateOff);
+    bool AddOCGRadioGroupH(int32_t config, const std::vector<int32_t>& handles);
+    int32_t AddLayerToDisplayTree(int32_t parent, int32_t group, const std::string& label);
+    bool DeleteOCUINode(int32_t node);
+    bool GetOCUINodeInfo(int32_t node, std::string& label, int32_t& group, int32_t& firstChild,
+                         int32_t& nextSibling) const;
+    // Marked optional sections, counted per surface.
+    bool BeginLayer(int32_t handle);
+    bool EndLayer();
+    // Ends every section still open on the surface; called when it closes.
+    void CloseOpenLayers(const TRuzuvAduPage* surface);
+    bool GetPageContentFiltered(int32_t pageIndex, const std::vector<int32_t>& hidden, std::string& out);
+    bool ChangeOCGNameH(int32_t group, const std::string& name);
+    bool AddOCGToAppEventH(int32_t group, uint32_t events, uint32_t categories);
+    bool DeleteOCGFromAppEventH(int32_t group, uint32_t events, uint32_t categories, bool categoriesOnly);
+    bool DeleteOCGFromDisplayTree(int32_t group);
+    bool SetOCGConfigStateH(int32_t config, int32_t group, bool on);
+    bool SetOCGStateH(int32_t group, bool on);
+    bool LoadLayerConfig(int32_t index);
+    bool LockLayerH(int32_t group, bool locked);
+    bool SetOCGUsageH(int32_t group, int32_t view, int32_t print, int32_t exportState, int32_t userKind,
+                      const std::string& userName, const std::string& creator, const std::string& subtype);
+    bool GetOCGUsageH(int32_t group, int32_t& view, int32_t& print, int32_t& exportState, int32_t& userKind,
+                      std::string& userName, std::string& creator, std::string& subtype) const;
+    bool GetOCGUserNameH(int32_t group, int32_t index, std::string& name) const;
+    bool GetOCGInfoH(int32_t group, std::string& name) const;
+    // 0 without groups, else the alternate configurations + 1 (the default one).
+    int32_t LayerConfigCount() const;
+    bool GetLayerConfigInfoH(int32_t index, uint32_t& intent, bool& isDefault, const char*& name);
+
+    OptionalContentTables tables;
+
+private:
+    TRuzuvAduDoc& doc_;
+};
 
 }  // namespace zorva

@@ -1,3 +1,5 @@
+#include "document/orientation.h"
+
 #include "document/doc.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
@@ -24,44 +26,57 @@ Matrix6 UprightMatrix(int32_t angle, double x0, double y0, double w, double h) {
 
 }  // namespace
 
-bool TRuzuvAduDoc::OrientationOpenOn(const TRuzuvAduPage* page) const {
-    return page && content.orientationActive != 0 && content.orientationPage == page;
+Orientation::Orientation(TRuzuvAduDoc& doc) : doc_(doc) {}
+
+void Orientation::OnReset() {
+    openPage = nullptr;
+    activeAngle = 0;
+}
+
+bool Orientation::OrientationOpenOn(const TRuzuvAduPage* page) const {
+    return page && activeAngle != 0 && openPage == page;
 }
 
 // The "q" and "Q" go into the page's own stream even while a template or
 // pattern canvas is open: the compensation belongs to the page it turned.
-void TRuzuvAduDoc::CloseOrientationCompensation(int32_t pageIndex) {
-    if (pageIndex < 0 || static_cast<size_t>(pageIndex) >= content.pages.size()) return;
-    TRuzuvAduPage* page = content.pages[pageIndex].get();
+void Orientation::CloseOrientationCompensation(int32_t pageIndex) {
+    if (pageIndex < 0 || static_cast<size_t>(pageIndex) >= doc_.content.pages.size()) return;
+    TRuzuvAduPage* page = doc_.content.pages[pageIndex].get();
     if (!OrientationOpenOn(page)) return;
     page->EnsureContent()->WriteRaw("Q");
-    content.orientationPage = nullptr;
-    content.orientationActive = 0;
+    openPage = nullptr;
+    activeAngle = 0;
 }
 
-bool TRuzuvAduDoc::SetOrientationCompensation(int32_t angle) {
+void Orientation::ForgetPage(const TRuzuvAduPage* page) {
+    if (openPage != page) return;
+    openPage = nullptr;
+    activeAngle = 0;
+}
+
+bool Orientation::SetOrientationCompensation(int32_t angle) {
     if (!IsRightAngle(angle)) return false;
-    TRuzuvAduPage* page = CurrentPagePtr();
+    TRuzuvAduPage* page = doc_.CurrentPagePtr();
     if (!page) {
-        settings.defaultOrientation = angle;
+        doc_.settings.defaultOrientation = angle;
         return true;
     }
+    const DocContent& content = doc_.content;
     if (OrientationOpenOn(page)) {
-        if (content.orientationActive == angle) return true;
+        if (activeAngle == angle) return true;
         CloseOrientationCompensation(content.currentPage);
-    } else if (content.orientationPage) {
+    } else if (openPage) {
         // Still open on a page the host left without ending it: close it
         // there, so neither page is left unbalanced.
         for (size_t i = 0; i < content.pages.size(); ++i)
-            if (content.pages[i].get() == content.orientationPage)
-                CloseOrientationCompensation(static_cast<int32_t>(i));
+            if (content.pages[i].get() == openPage) CloseOrientationCompensation(static_cast<int32_t>(i));
     }
-    settings.defaultOrientation = angle;
+    doc_.settings.defaultOrientation = angle;
     page->rotation = angle;
     if (angle == 0) return true;
 
     double x0 = 0, y0 = 0, w = page->width, h = page->height;
-    if (drawing.useVisibleCoords && !content.currentCanvas && page->HasBox(kCropBox)) {
+    if (doc_.drawing.useVisibleCoords && !content.currentCanvas && page->HasBox(kCropBox)) {
         const auto& crop = page->boxes[kCropBox];
         x0 = crop[0];
         y0 = crop[1];
@@ -72,12 +87,12 @@ bool TRuzuvAduDoc::SetOrientationCompensation(int32_t angle) {
     for (double v : UprightMatrix(angle, x0, y0, w, h)) text += ' ' + FormatFloatMask("0.######", v);
     text += " cm";
     page->EnsureContent()->WriteRaw(text);
-    content.orientationPage = page;
-    content.orientationActive = angle;
+    openPage = page;
+    activeAngle = angle;
     return true;
 }
 
-bool TRuzuvAduDoc::SetPageOrientationH(TRuzuvAduPage& page, int32_t angle) {
+bool SetPageOrientationH(TRuzuvAduPage& page, int32_t angle) {
     if (!IsRightAngle(angle)) return false;
     page.rotation = angle;
     return true;

@@ -1,10 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "document/doc_component.h"
+
 namespace zorva {
+
+class TRuzuvAduDoc;
 
 struct ArticleBead {
     int32_t page = -1;  // page index when it was added; -1 for none
@@ -39,13 +44,39 @@ struct DPartTree {
     bool Reachable(size_t index) const;
 };
 
-// Per-page and document extras: article threads, document parts and the
-// buffers of the LGI text queries.
+// Per-page and document extras: article threads, document parts, the LGI
+// dictionaries and the buffers of the LGI text queries.
 struct PageExtraTables {
     std::vector<ArticleThread> threads;
     DPartTree dparts;
+    // LGI dictionaries by page index
+    std::map<int, std::vector<std::string>> lgiDicts;
     std::string lgiBuf;
     std::u16string lgiBufW;
+};
+
+// Article threads, LGI dictionaries and document parts of the document being
+// built; a reset starts without any.
+class PageExtras final : public DocComponent {
+public:
+    explicit PageExtras(TRuzuvAduDoc& doc);
+    void OnReset() override;
+
+    int32_t CreateArticleThread(const std::string& title);
+    // A bead on the current page of the last thread: its number, 0 without a thread.
+    int32_t AddArticleBead(double x, double y, double width, double height);
+    int32_t AddLGIDictH(const std::string& text);
+    const char* GetLGIDictContentA(int32_t index);
+    const char16_t* GetLGIDictContentW(int32_t index);
+    bool DeleteLGIDictH(int32_t index);
+    bool CreateDPartRootH(const std::vector<std::string>& names, int32_t recordLevel);
+    uint32_t AddDPartNodeH(int32_t parent, int32_t firstPage, int32_t lastPage, const std::string& dpm);
+    bool DeleteDPartNodeH(int32_t node);
+
+    PageExtraTables tables;
+
+private:
+    TRuzuvAduDoc& doc_;
 };
 
 }  // namespace zorva

@@ -3,6 +3,8 @@
 #include <numeric>
 
 #include "document/doc.h"
+#include "document/optional_content.h"
+#include "document/orientation.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
 
@@ -48,8 +50,8 @@ uint32_t TRuzuvAduDoc::AppendPage() {
 
 bool TRuzuvAduDoc::EndPage() {
     if (content.currentPage < 0) return false;
-    CloseOrientationCompensation(content.currentPage);
-    CloseOpenLayers(CurrentPagePtr());
+    Part<Orientation>().CloseOrientationCompensation(content.currentPage);
+    Part<OptionalContent>().CloseOpenLayers(CurrentPagePtr());
     content.currentPage = -1;
     return true;
 }
@@ -79,10 +81,7 @@ int32_t TRuzuvAduDoc::DeletePageH(int32_t page) {
     for (Annot& a : annots)
         if (a.page > index) --a.page;
     // A compensation left open on the page dies with it.
-    if (content.orientationPage == content.pages[index].get()) {
-        content.orientationPage = nullptr;
-        content.orientationActive = 0;
-    }
+    Part<Orientation>().ForgetPage(content.pages[index].get());
     content.pages.erase(content.pages.begin() + index);
 
     // The open page keeps being the open page; deleting it closes it, so

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "document/doc.h"
+#include "document/doc_identity.h"
 #include "foundation/codepage.h"
 #include "foundation/number_text.h"
 
@@ -24,31 +25,31 @@ bool IsLowSurrogate(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 }  // namespace
 
-bool TRuzuvAduDoc::SaveStyleH(const std::string& name) {
+bool DocIdentity::SaveStyleH(const std::string& name) {
     if (name.empty()) return false;
     StyleSnapshot& style = keepsakes.styles[LowerBytes(name)];
-    style.fontSize = content.fontSize;
-    style.charSpacing = drawing.charSpacing;
-    style.wordSpacing = drawing.wordSpacing;
-    style.lineWidth = drawing.lineWidth;
-    style.textRise = drawing.textRise;
-    style.leading = drawing.leading;
-    style.miterLimit = drawing.miterLimit;
+    style.fontSize = doc_.content.fontSize;
+    style.charSpacing = doc_.drawing.charSpacing;
+    style.wordSpacing = doc_.drawing.wordSpacing;
+    style.lineWidth = doc_.drawing.lineWidth;
+    style.textRise = doc_.drawing.textRise;
+    style.leading = doc_.drawing.leading;
+    style.miterLimit = doc_.drawing.miterLimit;
     return true;
 }
 
-bool TRuzuvAduDoc::RemoveStyleH(const std::string& name) {
+bool DocIdentity::RemoveStyleH(const std::string& name) {
     if (name.empty()) return false;
     return keepsakes.styles.erase(LowerBytes(name)) != 0;
 }
 
-int32_t TRuzuvAduDoc::StoreCustomData(const std::string& name, std::string data, int32_t index) {
+int32_t DocIdentity::StoreCustomData(const std::string& name, std::string data, int32_t index) {
     if (name.empty()) return 0;
     keepsakes.customData[CustomDataKey(name, index)] = CustomDataRecord{index, std::move(data)};
     return 1;
 }
 
-bool TRuzuvAduDoc::RetrieveCustomDataBlobH(const std::string& name, int32_t index, std::string& out) const {
+bool DocIdentity::RetrieveCustomDataBlobH(const std::string& name, int32_t index, std::string& out) const {
     out.clear();
     if (name.empty()) return false;
     const auto found = keepsakes.customData.find(CustomDataKey(name, index));
@@ -57,15 +58,15 @@ bool TRuzuvAduDoc::RetrieveCustomDataBlobH(const std::string& name, int32_t inde
     return true;
 }
 
-const char* TRuzuvAduDoc::RetrieveCustomDataStr(const std::string& name, int32_t index) {
+const char* DocIdentity::RetrieveCustomDataStr(const std::string& name, int32_t index) {
     std::string data;
     if (!RetrieveCustomDataBlobH(name, index, data)) return nullptr;
     keepsakes.customDataResult = std::move(data);
     return keepsakes.customDataResult.c_str();
 }
 
-const char16_t* TRuzuvAduDoc::ConvToUnicodeBuf(const std::string& text, int32_t codePage) {
-    std::u16string& buffer = results.conversion;
+const char16_t* ConvToUnicodeBuf(TRuzuvAduDoc& doc, const std::string& text, int32_t codePage) {
+    std::u16string& buffer = doc.results.conversion;
     buffer.clear();
     if (text.empty() || text.size() > static_cast<size_t>(INT32_MAX)) return nullptr;
     const uint32_t cp = codePage < 1 ? 1252u : static_cast<uint32_t>(codePage);
@@ -82,7 +83,7 @@ const char16_t* TRuzuvAduDoc::ConvToUnicodeBuf(const std::string& text, int32_t 
 
 // A high surrogate pairs only with a following low surrogate; any other
 // unit after it stays a code point of its own, as does a lone surrogate.
-const uint32_t* TRuzuvAduDoc::AllocUTF32(const char16_t* text, uint32_t& count) {
+const uint32_t* DocIdentity::AllocUTF32(const char16_t* text, uint32_t& count) {
     count = 0;
     if (!text || text[0] == 0) return nullptr;
     std::vector<uint32_t> points;
@@ -102,7 +103,7 @@ const uint32_t* TRuzuvAduDoc::AllocUTF32(const char16_t* text, uint32_t& count) 
 }
 
 // Values beyond the last plane have no UTF-16 form and become U+FFFD.
-const uint16_t* TRuzuvAduDoc::AllocUTF16(const uint32_t* text, uint32_t& count) {
+const uint16_t* DocIdentity::AllocUTF16(const uint32_t* text, uint32_t& count) {
     count = 0;
     if (!text || text[0] == 0) return nullptr;
     std::vector<uint16_t> units;

@@ -13,6 +13,8 @@
 
 namespace zorva {
 
+class TRuzuvAduDoc;
+
 struct StyleSnapshot {
     double fontSize = 0;
     double charSpacing = 0;
@@ -36,5 +38,9 @@ struct HostKeepsakes {
     // kind releases the previous one.
     std::variant<std::vector<uint32_t>, std::vector<uint16_t>> codeUnits;
 };
+
+// Text of a code page (below 1: 1252) into the document's UTF-16 conversion
+// buffer; null when empty or invalid.
+const char16_t* ConvToUnicodeBuf(TRuzuvAduDoc& doc, const std::string& text, int32_t codePage);
 
 }  // namespace zorva

@@ -1,4 +1,5 @@
 #include "document/doc.h"
+#include "document/orientation.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
 
@@ -35,7 +36,7 @@ void TRuzuvAduDoc::ApplyCoordCfg(RuzuvAduContent* writer, TRuzuvAduPage* page) c
     }
 
     const TRuzuvAduPage* valid = CurrentPagePtr();
-    if (valid && OrientationOpenOn(valid)) {
+    if (valid && Part<Orientation>().OrientationOpenOn(valid)) {
         double w = valid->width;
         double h = valid->height;
         if (fromCropBox) {

@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "document/doc.h"
+#include "document/doc_identity.h"
 #include "foundation/pdf_object.h"
 #include "serializer/doc_serializer.h"
 
@@ -24,7 +25,7 @@ bool IsReservedCatalogKey(std::string_view key) {
 // none of them took it, which is where a later entry of the engine would have
 // replaced it anyway. A key with a zero byte has no written name form.
 void DocSerializer::AddCatalogCustomEntries(IPdfDict& catalog) const {
-    for (const auto& [key, value] : doc_.content.identity.catalogEntries) {
+    for (const auto& [key, value] : doc_.Part<DocIdentity>().tables.catalogEntries) {
         if (IsReservedCatalogKey(key) || key.find('\0') != std::string::npos || catalog.HasKey(key)) continue;
         catalog.Put(key, PdfLitStr(value));
     }

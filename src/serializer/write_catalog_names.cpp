@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "document/doc.h"
+#include "document/embedded_files.h"
 #include "document/page_labels.h"
 #include "serializer/doc_serializer.h"
 
@@ -105,7 +106,8 @@ void DocSerializer::AddCatalogNavigation(IPdfDict& catalog) {
     // Mode 0 shows the outline when there is one.
     int mode = settings.pageMode == 0 && outlineRootNum_ != 0 ? 1 : settings.pageMode;
     // A portfolio opens on its files.
-    if (settings.pageMode == 0 && outlineRootNum_ == 0 && doc_.content.attachments.collection) mode = 5;
+    if (settings.pageMode == 0 && outlineRootNum_ == 0 && doc_.Part<Attachments>().tables.collection)
+        mode = 5;
     if (mode >= 1 && mode <= 5) catalog.Put("PageMode", PdfNameObj(kPageModes[mode]));
     if (IPtr<IPdfDict> prefs = BuildViewerPreferences()) catalog.Put("ViewerPreferences", prefs);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "document/doc.h"
+#include "document/embedded_files.h"
 #include "foundation/flate.h"
 #include "foundation/pdf_write.h"
 #include "serializer/doc_serializer.h"
@@ -69,14 +70,14 @@ IPtr<IPdfObj> ItemValue(const ColItem& item) {
 }  // namespace
 
 void DocSerializer::NumberEmbeddedFiles() {
-    for (EmbeddedFile& file : doc_.content.attachments.files) {
+    for (EmbeddedFile& file : doc_.Part<Attachments>().tables.files) {
         file.streamNum = file.name.empty() ? 0 : xref_.AllocObj();
         file.specNum = file.name.empty() ? 0 : xref_.AllocObj();
     }
 }
 
 void DocSerializer::WriteEmbeddedFiles() {
-    const EmbeddedFileTables& t = doc_.content.attachments;
+    const EmbeddedFileTables& t = doc_.Part<Attachments>().tables;
     const std::string now = NowPdfDate();
     for (size_t r = 0; r < t.files.size(); ++r) {
         const EmbeddedFile& file = t.files[r];
@@ -141,7 +142,7 @@ void DocSerializer::WriteDataStream(uint32_t num, const IPtr<IPdfDict>& dict, co
 
 IPtr<IPdfDict> DocSerializer::BuildEmbeddedFilesTree() const {
     std::vector<const EmbeddedFile*> live;
-    for (const EmbeddedFile& file : doc_.content.attachments.files)
+    for (const EmbeddedFile& file : doc_.Part<Attachments>().tables.files)
         if (!file.name.empty()) live.push_back(&file);
     if (live.empty()) return {};
     std::stable_sort(live.begin(), live.end(),
@@ -158,14 +159,14 @@ IPtr<IPdfDict> DocSerializer::BuildEmbeddedFilesTree() const {
 
 IPtr<IPdfArray> DocSerializer::BuildAssociatedFiles() const {
     IPtr<IPdfArray> refs = PdfArray();
-    for (const EmbeddedFile& file : doc_.content.attachments.files)
+    for (const EmbeddedFile& file : doc_.Part<Attachments>().tables.files)
         if (!file.name.empty() && !file.relationship.empty() && file.specNum != 0)
             refs->Add(PdfRef(file.specNum, 0));
     return refs->Count() > 0 ? refs : IPtr<IPdfArray>();
 }
 
 IPtr<IPdfDict> DocSerializer::BuildCollection() const {
-    const EmbeddedFileTables& t = doc_.content.attachments;
+    const EmbeddedFileTables& t = doc_.Part<Attachments>().tables;
     if (!t.collection) return {};
     IPtr<IPdfDict> collection = PdfDict();
     if (t.defaultFile >= 1 && t.defaultFile <= static_cast<int32_t>(t.files.size()))

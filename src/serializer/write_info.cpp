@@ -3,6 +3,7 @@
 
 #include "document/doc.h"
 #include "document/doc_info.h"
+#include "document/page_extras.h"
 #include "serializer/doc_serializer.h"
 
 namespace zorva {
@@ -32,7 +33,7 @@ void DocSerializer::WriteInfo() {
     }
     std::string pdfx = doc_.GetDocInfoValue(kInfoPdfxVersion);
     if (pdfx.empty()) pdfx = doc_.content.conformance.pdfxVersion;
-    const std::string& vt = doc_.content.pageExtras.dparts.vtVersion;
+    const std::string& vt = doc_.Part<PageExtras>().tables.dparts.vtVersion;
     const bool writeTrapped = doc_.hostSettings.trappedSet || !pdfx.empty();
     // A custom entry named like a written key would repeat that key; the
     // coded entry wins.

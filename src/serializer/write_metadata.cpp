@@ -5,6 +5,7 @@
 
 #include "document/conformance.h"
 #include "document/doc.h"
+#include "document/page_extras.h"
 #include "document/xmp_packet.h"
 #include "document/xmp_reader.h"
 #include "foundation/xml_tree.h"
@@ -50,7 +51,7 @@ void DocSerializer::CompleteMetadata() {
     TRuzuvAduDoc& doc = doc_;
     std::string& xmp = doc.content.metadataPacket;
     const std::string& pdfxText = doc.content.conformance.pdfxVersion;
-    const std::string& vt = doc.content.pageExtras.dparts.vtVersion;
+    const std::string& vt = doc.Part<PageExtras>().tables.dparts.vtVersion;
 
     // PDF/X: the Info entry names the version before the target's text.
     const std::string info7 = doc.GetDocInfoValue(kInfoPdfxVersion);

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "document/doc.h"
+#include "document/optional_content.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
 #include "serializer/doc_serializer.h"
@@ -60,13 +61,13 @@ IPtr<IPdfDict> BuildUsage(const OcgEntry& g) {
 }  // namespace
 
 void DocSerializer::NumberOptionalContent() {
-    OptionalContentTables& oc = doc_.content.optionalContent;
+    OptionalContentTables& oc = doc_.Part<OptionalContent>().tables;
     for (OcgEntry& g : oc.groups) g.objNum = xref_.AllocObj();
     for (OcMembership& m : oc.memberships) m.objNum = xref_.AllocObj();
 }
 
 void DocSerializer::WriteOptionalContent() {
-    const OptionalContentTables& oc = doc_.content.optionalContent;
+    const OptionalContentTables& oc = doc_.Part<OptionalContent>().tables;
     for (const OcgEntry& g : oc.groups) {
         IPtr<IPdfDict> dict = PdfDict();
         dict->Put("Type", PdfNameObj("OCG"));
@@ -86,7 +87,7 @@ void DocSerializer::WriteOptionalContent() {
 }
 
 IPtr<IPdfDict> DocSerializer::BuildOCProperties() const {
-    const OptionalContentTables& oc = doc_.content.optionalContent;
+    const OptionalContentTables& oc = doc_.Part<OptionalContent>().tables;
     if (oc.groups.empty()) return {};
     const auto ref = [&](int32_t handle) { return PdfRef(oc.groups[handle - 1].objNum, 0); };
     const auto groupRefs = [&](const std::function<bool(const OcgEntry&)>& pick) {
@@ -196,7 +197,7 @@ IPtr<IPdfDict> DocSerializer::BuildOCProperties() const {
 }
 
 void DocSerializer::AddOcgResources(const TRuzuvAduPage& page, IPdfDict& resources) const {
-    const OptionalContentTables& oc = doc_.content.optionalContent;
+    const OptionalContentTables& oc = doc_.Part<OptionalContent>().tables;
     IPtr<IPdfDict> properties = PdfDict();
     for (const std::string& alias : page.ocgAliases) {
         uint32_t num = 0;
@@ -212,7 +213,7 @@ void DocSerializer::AddOcgResources(const TRuzuvAduPage& page, IPdfDict& resourc
 std::string DocSerializer::PageContentBytes(const TRuzuvAduPage& page) const {
     const RuzuvAduContent* writer = page.Content();
     std::string bytes = writer ? writer->Buffer() : std::string();
-    const auto& open = doc_.content.optionalContent.openLayers;
+    const auto& open = doc_.Part<OptionalContent>().tables.openLayers;
     if (const auto found = open.find(&page); found != open.end())
         for (int32_t i = 0; i < found->second; ++i) bytes += "EMC\n";
     return bytes;

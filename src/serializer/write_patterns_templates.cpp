@@ -7,6 +7,7 @@
 
 #include "document/doc.h"
 #include "document/graphics_tables.h"
+#include "document/optional_content.h"
 #include "document/packed_color.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
@@ -145,7 +146,7 @@ void DocSerializer::WriteTemplates() {
             s->Put("Group", group);
         }
         if (t.watermark) s->Put("PieceInfo", WatermarkInfo());
-        const auto& groups = doc_.content.optionalContent.groups;
+        const auto& groups = doc_.Part<OptionalContent>().tables.groups;
         if (t.optionalContent >= 1 && static_cast<size_t>(t.optionalContent) <= groups.size())
             s->Put("OC", PdfRef(groups[static_cast<size_t>(t.optionalContent - 1)].objNum, 0));
         WriteStream(templateNums_[i], s, CanvasText(t.canvas), true);

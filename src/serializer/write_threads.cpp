@@ -4,6 +4,8 @@
 #include <functional>
 
 #include "document/doc.h"
+#include "document/embedded_files.h"
+#include "document/page_extras.h"
 #include "foundation/pdf_write.h"
 #include "serializer/doc_serializer.h"
 
@@ -22,7 +24,7 @@ IPtr<IPdfArray> RectArray(const ArticleBead& b) {
 void DocSerializer::WriteHeaderComments() {
     // Every line of a comment gets its own '%', so a line break inside one
     // never puts plain bytes into the file head.
-    for (const std::string& comment : doc_.content.attachments.headerComments) {
+    for (const std::string& comment : doc_.Part<Attachments>().tables.headerComments) {
         size_t start = 0;
         while (start <= comment.size()) {
             const size_t end = comment.find_first_of("\r\n", start);
@@ -36,7 +38,7 @@ void DocSerializer::WriteHeaderComments() {
 }
 
 void DocSerializer::NumberThreads() {
-    for (const ArticleThread& thread : doc_.content.pageExtras.threads) {
+    for (const ArticleThread& thread : doc_.Part<PageExtras>().tables.threads) {
         threadNums_.push_back(xref_.AllocObj());
         std::vector<uint32_t> beads;
         for (size_t i = 0; i < thread.beads.size(); ++i) beads.push_back(xref_.AllocObj());
@@ -45,7 +47,7 @@ void DocSerializer::NumberThreads() {
 }
 
 void DocSerializer::WriteThreads() {
-    const auto& threads = doc_.content.pageExtras.threads;
+    const auto& threads = doc_.Part<PageExtras>().tables.threads;
     for (size_t t = 0; t < threads.size(); ++t) {
         const std::vector<uint32_t>& nums = beadNums_[t];
         IPtr<IPdfDict> thread = PdfDict();
@@ -71,7 +73,7 @@ void DocSerializer::WriteThreads() {
 }
 
 void DocSerializer::NumberDParts() {
-    const DPartTree& tree = doc_.content.pageExtras.dparts;
+    const DPartTree& tree = doc_.Part<PageExtras>().tables.dparts;
     if (!tree.root || tree.vtVersion.empty()) return;
     dpartRootNum_ = xref_.AllocObj();
     dpartRootNodeNum_ = xref_.AllocObj();
@@ -80,7 +82,7 @@ void DocSerializer::NumberDParts() {
 }
 
 IPtr<IPdfObj> DocSerializer::BuildDPartRoot() const {
-    const DPartTree& tree = doc_.content.pageExtras.dparts;
+    const DPartTree& tree = doc_.Part<PageExtras>().tables.dparts;
     if (!tree.root) return {};
     if (dpartRootNum_ != 0) return PdfRef(dpartRootNum_, 0);
     // Without the variable-data claim the tree is written in place; page
@@ -122,7 +124,7 @@ IPtr<IPdfObj> DocSerializer::BuildDPartRoot() const {
 
 void DocSerializer::WriteDParts() {
     if (dpartRootNum_ == 0) return;
-    const DPartTree& tree = doc_.content.pageExtras.dparts;
+    const DPartTree& tree = doc_.Part<PageExtras>().tables.dparts;
     const auto& nodes = tree.nodes;
     const auto childrenOf = [&](int32_t parent) {
         IPtr<IPdfArray> inner = PdfArray();
@@ -183,7 +185,7 @@ void DocSerializer::WriteDParts() {
 
 void DocSerializer::AddPageDPart(int32_t index, const IPtr<IPdfDict>& dict) const {
     if (dpartRootNum_ == 0) return;
-    const auto& nodes = doc_.content.pageExtras.dparts.nodes;
+    const auto& nodes = doc_.Part<PageExtras>().tables.dparts.nodes;
     for (size_t i = 0; i < nodes.size(); ++i) {
         if (dpartNodeNums_[i] == 0 || nodes[i].firstPage > index || nodes[i].lastPage < index) continue;
         bool hasChild = false;

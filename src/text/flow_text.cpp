@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/doc.h"
+#include "document/orientation.h"
 #include "foundation/content_writer.h"
 #include "foundation/unicode_text.h"
 #include "text/flow_commands.h"
@@ -58,7 +59,7 @@ bool FlowFrame::NextFrame(bool requested, double x) {
         if (r > 0) hostAlignment = (r - 1) % 4;
         mode = doc.drawing.pageCoordMode;
     } else {
-        doc.CloseOrientationCompensation(doc.content.currentPage);
+        doc.Part<Orientation>().CloseOrientationCompensation(doc.content.currentPage);
         doc.content.currentPage = -1;
         if (doc.AppendPage() == 0) return false;
     }

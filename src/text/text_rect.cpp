@@ -1,6 +1,7 @@
 // The rectangle that flowing text fills, and the height it is measured in.
 
 #include "document/doc.h"
+#include "document/orientation.h"
 #include "document/page.h"
 
 namespace zorva {
@@ -25,7 +26,7 @@ double TRuzuvAduDoc::FlowFrameHeight() const {
     if (!content.canvasStack.empty() || content.currentCanvas) return page->height;
     const bool fromCropBox = drawing.useVisibleCoords && page->HasBox(kCropBox);
     const auto& crop = page->boxes[kCropBox];
-    if (OrientationOpenOn(page)) {
+    if (Part<Orientation>().OrientationOpenOn(page)) {
         const double w = fromCropBox ? crop[2] - crop[0] : page->width;
         const double h = fromCropBox ? crop[3] - crop[1] : page->height;
         const int r = page->NormalizedRotation();

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "document/doc.h"
+#include "document/embedded_files.h"
+#include "document/page_extras.h"
 #include "support/oracle.h"
 #include "zorva.h"
 
@@ -103,13 +105,13 @@ TEST(AttachmentExports, WideDisplayTextKeepsEveryCharacter) {
     ASSERT_EQ(pdfCreateColItemStringW(pdf.h, 1, "k", cyrillic, W(u"caf\u00e9")), -1);
     ASSERT_EQ(pdfCreateArticleThreadW(pdf.h, cyrillic), 1);
     ASSERT_EQ(pdfSetEmbeddedFileStrPropertyW(pdf.h, 1, 2, cyrillic), 1);
-    const auto& t = doc.content.attachments;
+    const auto& t = doc.Part<zorva::Attachments>().tables;
     EXPECT_EQ(t.files[0].description, pdfText);
     EXPECT_EQ(t.files[0].name, pdfText);
     EXPECT_EQ(t.schema[0].name, pdfText);
     EXPECT_EQ(t.items[0].text, pdfText);
     EXPECT_EQ(t.items[0].prefix, "caf\xE9");  // Latin-1 text stays bytes
-    EXPECT_EQ(doc.content.pageExtras.threads[0].title, pdfText);
+    EXPECT_EQ(doc.Part<zorva::PageExtras>().tables.threads[0].title, pdfText);
 }
 
 TEST(DocumentPartExports, RootNodesAndLgiTexts) {

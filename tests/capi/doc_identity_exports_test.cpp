@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "document/doc.h"
+#include "document/doc_identity.h"
+#include "document/embedded_files.h"
 #include "support/oracle.h"
 #include "zorva.h"
 
@@ -144,7 +146,7 @@ TEST(DocIdentity, AnsiModeStoresUtf8CatalogTextAsWindows1252) {
         ASSERT_EQ(pdfCreateNewPDFA(pdf.h, ""), -1);
         pdfSetAnsiMode(pdf.h, c.ansi ? 1 : 0);
         ASSERT_EQ(pdfSetCatalogInformationA(pdf.h, "Key", c.value), 1);
-        const auto& stored = Doc(pdf.h).content.identity.catalogEntries;
+        const auto& stored = Doc(pdf.h).Part<zorva::DocIdentity>().tables.catalogEntries;
         ASSERT_EQ(stored.size(), 1u);
         EXPECT_EQ(stored[0].second, c.stored) << c.value;
     }
@@ -274,20 +276,21 @@ TEST(DocIdentity, StringListItemsAndPortfolioDefault) {
     EXPECT_EQ(pdfSetColDefFile(pdf.h, 0), 0);
     EXPECT_EQ(pdfSetColDefFile(pdf.h, 0x80000001u), 0);
     EXPECT_EQ(pdfSetColDefFile(pdf.h, 1), -1);
-    EXPECT_EQ(Doc(pdf.h).content.attachments.defaultFile, 1);
+    EXPECT_EQ(Doc(pdf.h).Part<zorva::Attachments>().tables.defaultFile, 1);
 }
 
 TEST(DocIdentity, StoredProcessAndHostSettings) {
     Pdf pdf;
     EXPECT_EQ(pdfSetOCREnginePathA(pdf.h, "/opt/ocr", nullptr), -1);
-    EXPECT_EQ(Doc(pdf.h).environment.ocrEnginePath, "/opt/ocr");
-    EXPECT_EQ(Doc(pdf.h).environment.ocrDataDir, "") << "no data directory to pass on";
+    EXPECT_EQ(Doc(pdf.h).Part<zorva::DocIdentity>().environment.ocrEnginePath, "/opt/ocr");
+    EXPECT_EQ(Doc(pdf.h).Part<zorva::DocIdentity>().environment.ocrDataDir, "")
+        << "no data directory to pass on";
     EXPECT_EQ(pdfSetGDIPlusOptions(pdf.h, 3, 1), 1);
     EXPECT_EQ(pdfSetGDIPlusOptions(pdf.h, 3, 7), 1);
-    EXPECT_EQ(Doc(pdf.h).environment.gdiPlusOptions.at(3), 7);
+    EXPECT_EQ(Doc(pdf.h).Part<zorva::DocIdentity>().environment.gdiPlusOptions.at(3), 7);
     const uint16_t name[] = {'g', 0x0164, 0};
     EXPECT_EQ(pdfSetGDIPlusFileNameW(pdf.h, name), 1);
-    EXPECT_EQ(Doc(pdf.h).environment.gdiPlusFileName, "gd");
+    EXPECT_EQ(Doc(pdf.h).Part<zorva::DocIdentity>().environment.gdiPlusFileName, "gd");
     EXPECT_EQ(pdfSetGDIPlusFileName(nullptr, "x"), 0);
 
     pdfSetDenyAllocAt(5);

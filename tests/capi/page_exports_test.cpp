@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "document/doc.h"
+#include "document/orientation.h"
 #include "document/page.h"
 #include "zorva.h"
 
@@ -133,12 +134,13 @@ TEST(PageExports, PageSizeAndOrientation) {
     page->rotation = -270;
     EXPECT_EQ(pdfGetPageOrientation(page), 90);
     EXPECT_EQ(pdfGetPageOrientation(pdf.h), 0) << "a document is not a page";
-    Doc(pdf.h).content.orientationPage = page;
-    Doc(pdf.h).content.orientationActive = 1;
+    Doc(pdf.h).Part<zorva::Orientation>().openPage = page;
+    Doc(pdf.h).Part<zorva::Orientation>().activeAngle = 1;
     EXPECT_EQ(pdfGetPageWidth(pdf.h), 842);
     EXPECT_EQ(pdfGetPageHeight(pdf.h), 300);
     pdfEndPage(pdf.h);
-    EXPECT_EQ(Doc(pdf.h).content.orientationActive, 0) << "closing the page ends the compensation";
+    EXPECT_EQ(Doc(pdf.h).Part<zorva::Orientation>().activeAngle, 0)
+        << "closing the page ends the compensation";
 }
 
 TEST(PageExports, CalcWidthHeightAndCompression) {

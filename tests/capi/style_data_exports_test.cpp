@@ -7,6 +7,7 @@
 #include <string>
 
 #include "document/doc.h"
+#include "document/doc_identity.h"
 #include "support/oracle.h"
 #include "zorva.h"
 
@@ -38,9 +39,9 @@ TEST(Styles, NamesCompareWithoutCase) {
         {pdfSaveStyle, "Body", 1},  {pdfSaveStyleA, "BODY", 1},
     };
     for (const Step& s : steps) EXPECT_EQ(s.op(pdf.h, s.name), s.result) << (s.name ? s.name : "(null)");
-    ASSERT_EQ(Doc(pdf.h).keepsakes.styles.size(), 1u) << "BODY overwrote Body";
-    EXPECT_EQ(Doc(pdf.h).keepsakes.styles.at("body").lineWidth, 3);
-    EXPECT_EQ(Doc(pdf.h).keepsakes.styles.at("body").miterLimit, 10);
+    ASSERT_EQ(Doc(pdf.h).Part<zorva::DocIdentity>().keepsakes.styles.size(), 1u) << "BODY overwrote Body";
+    EXPECT_EQ(Doc(pdf.h).Part<zorva::DocIdentity>().keepsakes.styles.at("body").lineWidth, 3);
+    EXPECT_EQ(Doc(pdf.h).Part<zorva::DocIdentity>().keepsakes.styles.at("body").miterLimit, 10);
 
     const uint16_t wide[] = {'T', 0x0161, 0};  // the second unit keeps its low byte 0x61
     EXPECT_EQ(pdfSaveStyleW(pdf.h, wide), 1);
@@ -87,7 +88,7 @@ TEST(CustomData, KeyedByNameAndIndex) {
             EXPECT_STREQ(got, l.data);
         }
     }
-    EXPECT_EQ(Doc(pdf.h).keepsakes.customData.count("-3|Cfg"), 1u);
+    EXPECT_EQ(Doc(pdf.h).Part<zorva::DocIdentity>().keepsakes.customData.count("-3|Cfg"), 1u);
 }
 
 TEST(CustomData, FilesRoundTripEveryByte) {

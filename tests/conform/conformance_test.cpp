@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/doc.h"
+#include "document/page_extras.h"
 #include "support/oracle.h"
 #include "zorva.h"
 
@@ -56,7 +57,7 @@ TEST(ConformanceTarget, CodesSetVersionTargetAndTexts) {
         EXPECT_EQ(pdf.doc().drawing.pdfVersion, c.version) << c.code;
         EXPECT_EQ(pdf.doc().content.conformanceTarget, c.stored) << c.code;
         EXPECT_EQ(pdf.doc().content.conformance.pdfxVersion, c.pdfx) << c.code;
-        EXPECT_EQ(pdf.doc().content.pageExtras.dparts.vtVersion, c.vt) << c.code;
+        EXPECT_EQ(pdf.doc().Part<PageExtras>().tables.dparts.vtVersion, c.vt) << c.code;
         EXPECT_EQ(pdf.doc().ConformanceTargetTypeH(), c.type) << c.code;
         if (*c.packetHas) {
             EXPECT_NE(Packet(pdf).find(c.packetHas), std::string::npos) << c.code;
@@ -78,7 +79,7 @@ TEST(ConformanceTarget, LaterCodesKeepWhatTheyMustKeep) {
     x4.doc().CheckConformanceH(24);
     x4.doc().CheckConformanceH(39);
     EXPECT_EQ(x4.doc().content.conformance.pdfxVersion, "PDF/X-4");
-    EXPECT_EQ(x4.doc().content.pageExtras.dparts.vtVersion, "PDF/VT-2");
+    EXPECT_EQ(x4.doc().Part<PageExtras>().tables.dparts.vtVersion, "PDF/VT-2");
     EXPECT_EQ(x4.doc().drawing.pdfVersion, 6);
 
     Pdf ua;

@@ -4,7 +4,10 @@
 
 #include <memory>
 
+#include "document/doc_identity.h"
+#include "document/orientation.h"
 #include "document/page.h"
+#include "document/page_extras.h"
 
 namespace zorva {
 namespace {
@@ -40,7 +43,7 @@ TEST(Document, ConstructionDefaults) {
     EXPECT_EQ(doc.fonts.fontSearchOrder[3], 3);
     EXPECT_EQ(doc.misc.iconColor, 0x0099FFFFu);
     EXPECT_EQ(doc.print.copies, 1);
-    EXPECT_EQ(doc.content.orientationPage, nullptr);
+    EXPECT_EQ(doc.Part<Orientation>().openPage, nullptr);
     EXPECT_FALSE(doc.documentMutexEnabled);
 }
 
@@ -74,8 +77,10 @@ TEST(Document, ResetStartsFromAFreshDocumentButKeepsSettings) {
     TRuzuvAduPage* page = AddPage(doc);
     ASSERT_EQ(GHandleTable()->Resolve(page), page);
     doc.content.currentFont = 2;
-    doc.content.orientationPage = page;
-    doc.content.lgiDicts[0].push_back("x");
+    doc.Part<Orientation>().openPage = page;
+    doc.Part<PageExtras>().tables.lgiDicts[0].push_back("x");
+    ASSERT_TRUE(doc.Part<DocIdentity>().SetCatalogInfo("Key", "value"));
+    doc.Part<DocIdentity>().environment.ocrEnginePath = "/ocr";
     doc.content.memoryOutput.assign(10, 1);
     doc.drawing.matrixStack.push_back({1, 0, 0, 1, 5, 5});
     doc.drawing.pathOpen = true;
@@ -92,8 +97,9 @@ TEST(Document, ResetStartsFromAFreshDocumentButKeepsSettings) {
     EXPECT_TRUE(doc.content.pages.empty());
     EXPECT_EQ(doc.content.currentPage, -1);
     EXPECT_EQ(doc.content.currentFont, -1);
-    EXPECT_EQ(doc.content.orientationPage, nullptr);
-    EXPECT_TRUE(doc.content.lgiDicts.empty());
+    EXPECT_EQ(doc.Part<Orientation>().openPage, nullptr);
+    EXPECT_TRUE(doc.Part<PageExtras>().tables.lgiDicts.empty());
+    EXPECT_TRUE(doc.Part<DocIdentity>().tables.catalogEntries.empty());
     EXPECT_TRUE(doc.content.memoryOutput.empty());
     EXPECT_TRUE(doc.drawing.matrixStack.empty());
     EXPECT_FALSE(doc.drawing.pathOpen);
@@ -105,6 +111,7 @@ TEST(Document, ResetStartsFromAFreshDocumentButKeepsSettings) {
     EXPECT_EQ(doc.fonts.fontSearchPaths.size(), 1u);
     EXPECT_EQ(doc.errors.logCodes.size(), 1u);
     EXPECT_EQ(doc.errors.lastMessage, "Op: kept!");
+    EXPECT_EQ(doc.Part<DocIdentity>().environment.ocrEnginePath, "/ocr");
 }
 
 TEST(Document, FreePDFResetLeavesAClosedEmptyDocument) {

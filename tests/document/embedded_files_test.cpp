@@ -86,64 +86,65 @@ TEST(AttachmentFiles, ReadWholeFileReportsReadErrors) {
 class AttachDoc : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(doc.ResetNewDocument("")); }
+    Attachments& files() { return doc.Part<Attachments>(); }
     TRuzuvAduDoc doc;
 };
 
 TEST_F(AttachDoc, TableKeepsHandlesAcrossDeletion) {
-    EXPECT_EQ(doc.AttachFileBuf("", "", "x"), 0u);
-    EXPECT_EQ(doc.AttachFileBuf("a/b\\report.txt", "d", "1"), 1u);
-    EXPECT_EQ(doc.AttachFileBuf("report.txt", "", ""), 2u);
-    EXPECT_EQ(doc.AttachFileBuf("b.txt", "", "22"), 3u);
-    EXPECT_EQ(doc.FindEmbeddedFileH("report.txt"), 0);
-    EXPECT_EQ(doc.FindEmbeddedFileH(std::string("\xFE\xFF\0b\0.\0t\0x\0t", 12)), 2);
+    EXPECT_EQ(files().AttachFileBuf("", "", "x"), 0u);
+    EXPECT_EQ(files().AttachFileBuf("a/b\\report.txt", "d", "1"), 1u);
+    EXPECT_EQ(files().AttachFileBuf("report.txt", "", ""), 2u);
+    EXPECT_EQ(files().AttachFileBuf("b.txt", "", "22"), 3u);
+    EXPECT_EQ(files().FindEmbeddedFileH("report.txt"), 0);
+    EXPECT_EQ(files().FindEmbeddedFileH(std::string("\xFE\xFF\0b\0.\0t\0x\0t", 12)), 2);
     std::string data;
-    EXPECT_FALSE(doc.GetEmbFileDataH(2, data));  // empty data
-    ASSERT_TRUE(doc.DeleteEmbFileH(1));
-    EXPECT_FALSE(doc.DeleteEmbFileH(1));
-    EXPECT_FALSE(doc.GetEmbFileDataH(1, data));
+    EXPECT_FALSE(files().GetEmbFileDataH(2, data));  // empty data
+    ASSERT_TRUE(files().DeleteEmbFileH(1));
+    EXPECT_FALSE(files().DeleteEmbFileH(1));
+    EXPECT_FALSE(files().GetEmbFileDataH(1, data));
     std::string name;
     uint64_t size = 9;
-    EXPECT_FALSE(doc.GetEmbFileNodeH(1, name, size));
-    ASSERT_TRUE(doc.GetEmbFileNodeH(3, name, size));
+    EXPECT_FALSE(files().GetEmbFileNodeH(1, name, size));
+    ASSERT_TRUE(files().GetEmbFileNodeH(3, name, size));
     EXPECT_EQ(name, "b.txt");
     EXPECT_EQ(size, 2u);
-    EXPECT_EQ(doc.FindEmbeddedFileH(""), 0);
-    EXPECT_TRUE(doc.SetEmbFileStrProp(3, 2, "c.txt"));
-    EXPECT_FALSE(doc.SetEmbFileStrProp(3, 3, "x"));
-    EXPECT_EQ(doc.FindEmbeddedFileH("c.txt"), 2);
+    EXPECT_EQ(files().FindEmbeddedFileH(""), 0);
+    EXPECT_TRUE(files().SetEmbFileStrProp(3, 2, "c.txt"));
+    EXPECT_FALSE(files().SetEmbFileStrProp(3, 3, "x"));
+    EXPECT_EQ(files().FindEmbeddedFileH("c.txt"), 2);
 }
 
 TEST_F(AttachDoc, CollectionNeedsItsRecord) {
-    doc.AttachFileBuf("a.txt", "", "1");
-    EXPECT_EQ(doc.CreateCollectionFieldH(1, 0, "Name", "", true, true), 0u);
-    EXPECT_FALSE(doc.CreateColItemH(1, "k", false, "v", 0, ""));
-    ASSERT_TRUE(doc.CreateCollectionH(2));
-    EXPECT_FALSE(doc.CreateCollectionH(3));
-    EXPECT_EQ(doc.CreateCollectionFieldH(1, 0, "Name", "", true, true), 1u);
-    EXPECT_FALSE(doc.SetColSortFieldH(2, true));
-    EXPECT_TRUE(doc.SetColSortFieldH(1, false));
-    EXPECT_FALSE(doc.SetColDefFileH(2));
-    EXPECT_TRUE(doc.SetColDefFileH(1));
+    files().AttachFileBuf("a.txt", "", "1");
+    EXPECT_EQ(files().CreateCollectionFieldH(1, 0, "Name", "", true, true), 0u);
+    EXPECT_FALSE(files().CreateColItemH(1, "k", false, "v", 0, ""));
+    ASSERT_TRUE(files().CreateCollectionH(2));
+    EXPECT_FALSE(files().CreateCollectionH(3));
+    EXPECT_EQ(files().CreateCollectionFieldH(1, 0, "Name", "", true, true), 1u);
+    EXPECT_FALSE(files().SetColSortFieldH(2, true));
+    EXPECT_TRUE(files().SetColSortFieldH(1, false));
+    EXPECT_FALSE(files().SetColDefFileH(2));
+    EXPECT_TRUE(files().SetColDefFileH(1));
     int32_t initial = 0, view = 0;
     std::string key;
-    ASSERT_TRUE(doc.GetCollectionInfoH(initial, view, key));
+    ASSERT_TRUE(files().GetCollectionInfoH(initial, view, key));
     EXPECT_EQ(initial, 1);
     EXPECT_EQ(view, 2);
     EXPECT_EQ(key, "Name");
 }
 
 TEST_F(AttachDoc, FileListsIgnoreAsciiCaseAndResetClearsEverything) {
-    EXPECT_EQ(doc.AddToFileListH("Forms", "a"), 1);
-    EXPECT_EQ(doc.AddToFileListH("FORMS", "b"), 2);
-    EXPECT_EQ(doc.AddToFileListH("", "b"), 0);
-    EXPECT_EQ(doc.ClearFileListH("forms"), 2);
-    EXPECT_EQ(doc.ClearFileListH("forms"), 0);
-    doc.AttachFileBuf("a", "", "1");
-    doc.CreateCollectionH(0);
-    doc.CreateColItemH(1, "k", false, "v", 0, "");
-    doc.AddFileCommentH("c");
+    EXPECT_EQ(files().AddToFileListH("Forms", "a"), 1);
+    EXPECT_EQ(files().AddToFileListH("FORMS", "b"), 2);
+    EXPECT_EQ(files().AddToFileListH("", "b"), 0);
+    EXPECT_EQ(files().ClearFileListH("forms"), 2);
+    EXPECT_EQ(files().ClearFileListH("forms"), 0);
+    files().AttachFileBuf("a", "", "1");
+    files().CreateCollectionH(0);
+    files().CreateColItemH(1, "k", false, "v", 0, "");
+    files().AddFileCommentH("c");
     ASSERT_TRUE(doc.ResetNewDocument(""));
-    const EmbeddedFileTables& t = doc.content.attachments;
+    const EmbeddedFileTables& t = files().tables;
     EXPECT_TRUE(t.files.empty() && t.items.empty() && t.headerComments.empty() && t.fileLists.empty());
     EXPECT_FALSE(t.collection);
 }

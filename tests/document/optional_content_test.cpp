@@ -1,6 +1,8 @@
 // Layers: content filtering, handles and aliases, configurations, the
 // panel tree and marked sections that stay on their own surface.
 
+#include "document/optional_content.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -49,40 +51,41 @@ protected:
         const zorva::RuzuvAduContent* w = doc.content.pages[index]->Content();
         return w ? w->Buffer() : std::string();
     }
+    zorva::OptionalContent& layers() { return doc.Part<zorva::OptionalContent>(); }
     TRuzuvAduDoc doc;
 };
 
 TEST_F(LayerDoc, HandlesAndAliasesFollowCreationOrder) {
-    EXPECT_EQ(doc.CreateOCG("a", true), 1);
-    EXPECT_EQ(doc.CreateOCG("b", false), 2);
-    EXPECT_EQ(doc.content.optionalContent.groups[0].alias, "OC1");
+    EXPECT_EQ(layers().CreateOCG("a", true), 1);
+    EXPECT_EQ(layers().CreateOCG("b", false), 2);
+    EXPECT_EQ(layers().tables.groups[0].alias, "OC1");
     // Membership dictionaries hold groups only.
-    EXPECT_EQ(doc.CreateOCMD(1, {5, 1000001}), 0);
-    EXPECT_EQ(doc.CreateOCMD(3, {1, 7, 2}), 1000001);
-    EXPECT_EQ(doc.content.optionalContent.memberships[0].members, (std::vector<int32_t>{0, 1}));
-    EXPECT_EQ(doc.content.optionalContent.memberships[0].alias, "OM1");
+    EXPECT_EQ(layers().CreateOCMD(1, {5, 1000001}), 0);
+    EXPECT_EQ(layers().CreateOCMD(3, {1, 7, 2}), 1000001);
+    EXPECT_EQ(layers().tables.memberships[0].members, (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(layers().tables.memberships[0].alias, "OM1");
 }
 
 TEST_F(LayerDoc, SectionsWriteTheirMarksAndAliasesOnce) {
-    const int32_t g = doc.CreateOCG("a", true);
-    EXPECT_FALSE(doc.BeginLayer(0));
-    EXPECT_FALSE(doc.BeginLayer(1000000));
-    EXPECT_FALSE(doc.EndLayer());
-    ASSERT_TRUE(doc.BeginLayer(g));
-    ASSERT_TRUE(doc.BeginLayer(g));
-    EXPECT_TRUE(doc.EndLayer());
-    EXPECT_TRUE(doc.EndLayer());
-    EXPECT_FALSE(doc.EndLayer());
+    const int32_t g = layers().CreateOCG("a", true);
+    EXPECT_FALSE(layers().BeginLayer(0));
+    EXPECT_FALSE(layers().BeginLayer(1000000));
+    EXPECT_FALSE(layers().EndLayer());
+    ASSERT_TRUE(layers().BeginLayer(g));
+    ASSERT_TRUE(layers().BeginLayer(g));
+    EXPECT_TRUE(layers().EndLayer());
+    EXPECT_TRUE(layers().EndLayer());
+    EXPECT_FALSE(layers().EndLayer());
     EXPECT_EQ(PageText(0), "/OC /OC1 BDC\n/OC /OC1 BDC\nEMC\nEMC\n");
     EXPECT_EQ(doc.content.pages[0]->ocgAliases, std::vector<std::string>{"OC1"});
 }
 
 TEST_F(LayerDoc, SectionsStayOnTheirPageAndCloseWithIt) {
-    const int32_t g = doc.CreateOCG("a", true);
-    ASSERT_TRUE(doc.BeginLayer(g));
+    const int32_t g = layers().CreateOCG("a", true);
+    ASSERT_TRUE(layers().BeginLayer(g));
     // Another page has no open section: its EndLayer must not write an EMC.
     ASSERT_NE(doc.AppendPage(), 0u);
-    EXPECT_FALSE(doc.EndLayer());
+    EXPECT_FALSE(layers().EndLayer());
     EXPECT_EQ(PageText(1).find("EMC"), std::string::npos);
     // Ending the first page closes what it left open.
     ASSERT_TRUE(doc.EditPageH(1));
@@ -91,79 +94,79 @@ TEST_F(LayerDoc, SectionsStayOnTheirPageAndCloseWithIt) {
 }
 
 TEST_F(LayerDoc, FilteredPageContentDropsHiddenGroups) {
-    const int32_t a = doc.CreateOCG("a", true);
-    const int32_t b = doc.CreateOCG("b", true);
-    doc.BeginLayer(a);
+    const int32_t a = layers().CreateOCG("a", true);
+    const int32_t b = layers().CreateOCG("b", true);
+    layers().BeginLayer(a);
     doc.content.pages[0]->Content()->WriteRaw("(A) Tj");
-    doc.EndLayer();
-    doc.BeginLayer(b);
+    layers().EndLayer();
+    layers().BeginLayer(b);
     doc.content.pages[0]->Content()->WriteRaw("(B) Tj");
-    doc.EndLayer();
+    layers().EndLayer();
     std::string out;
-    ASSERT_TRUE(doc.GetPageContentFiltered(0, {a}, out));
+    ASSERT_TRUE(layers().GetPageContentFiltered(0, {a}, out));
     EXPECT_EQ(out, "\n/OC /OC2 BDC\n(B) Tj\nEMC\n");
-    ASSERT_TRUE(doc.GetPageContentFiltered(0, {}, out));
+    ASSERT_TRUE(layers().GetPageContentFiltered(0, {}, out));
     EXPECT_EQ(out, PageText(0));
-    EXPECT_FALSE(doc.GetPageContentFiltered(1, {a}, out));
+    EXPECT_FALSE(layers().GetPageContentFiltered(1, {a}, out));
 }
 
 TEST_F(LayerDoc, ConfigurationsKeepEntriesWhenGroupsAreAdded) {
-    doc.CreateOCG("a", true);
-    const int32_t config = doc.CreateOCLayerConfigH("print", "", 0, true);
-    EXPECT_EQ(doc.content.optionalContent.configs[0].intent, 4u);
-    ASSERT_TRUE(doc.SetOCGConfigStateH(config, 1, true));
-    doc.CreateOCG("b", true);
-    doc.CreateOCG("c", true);
-    ASSERT_TRUE(doc.SetOCGConfigStateH(config, 2, false));
-    const auto& c = doc.content.optionalContent.configs[0];
+    layers().CreateOCG("a", true);
+    const int32_t config = layers().CreateOCLayerConfigH("print", "", 0, true);
+    EXPECT_EQ(layers().tables.configs[0].intent, 4u);
+    ASSERT_TRUE(layers().SetOCGConfigStateH(config, 1, true));
+    layers().CreateOCG("b", true);
+    layers().CreateOCG("c", true);
+    ASSERT_TRUE(layers().SetOCGConfigStateH(config, 2, false));
+    const auto& c = layers().tables.configs[0];
     EXPECT_EQ(c.on, (std::vector<uint8_t>{1, 0, 0}));
     EXPECT_EQ(c.off, (std::vector<uint8_t>{0, 1, 0}));
-    ASSERT_TRUE(doc.LoadLayerConfig(config));
-    const auto& groups = doc.content.optionalContent.groups;
+    ASSERT_TRUE(layers().LoadLayerConfig(config));
+    const auto& groups = layers().tables.groups;
     EXPECT_TRUE(groups[0].state);   // listed ON
     EXPECT_FALSE(groups[1].state);  // listed OFF
     EXPECT_FALSE(groups[2].state);  // base state OFF
 }
 
 TEST_F(LayerDoc, ShortConfigurationListsStillApply) {
-    doc.CreateOCG("a", false);
-    const int32_t config = doc.CreateOCLayerConfigH("", "", 2, false);
-    ASSERT_TRUE(doc.SetOCGConfigStateH(config, 1, false));
-    doc.CreateOCG("b", false);
-    ASSERT_TRUE(doc.LoadLayerConfig(config));
-    EXPECT_FALSE(doc.content.optionalContent.groups[0].state);
-    EXPECT_TRUE(doc.content.optionalContent.groups[1].state);
-    ASSERT_TRUE(doc.LoadLayerConfig(0));
-    EXPECT_FALSE(doc.content.optionalContent.groups[1].state);
-    EXPECT_FALSE(doc.LoadLayerConfig(2));
+    layers().CreateOCG("a", false);
+    const int32_t config = layers().CreateOCLayerConfigH("", "", 2, false);
+    ASSERT_TRUE(layers().SetOCGConfigStateH(config, 1, false));
+    layers().CreateOCG("b", false);
+    ASSERT_TRUE(layers().LoadLayerConfig(config));
+    EXPECT_FALSE(layers().tables.groups[0].state);
+    EXPECT_TRUE(layers().tables.groups[1].state);
+    ASSERT_TRUE(layers().LoadLayerConfig(0));
+    EXPECT_FALSE(layers().tables.groups[1].state);
+    EXPECT_FALSE(layers().LoadLayerConfig(2));
 }
 
 TEST_F(LayerDoc, PanelTreeNodesAndDeletion) {
-    const int32_t g = doc.CreateOCG("a", true);
-    EXPECT_EQ(doc.AddLayerToDisplayTree(0, 0, "Maps"), 1);
-    EXPECT_EQ(doc.AddLayerToDisplayTree(1, g, "Roads"), 2);
+    const int32_t g = layers().CreateOCG("a", true);
+    EXPECT_EQ(layers().AddLayerToDisplayTree(0, 0, "Maps"), 1);
+    EXPECT_EQ(layers().AddLayerToDisplayTree(1, g, "Roads"), 2);
     std::string label;
     int32_t group = -1, child = -1, next = -1;
-    ASSERT_TRUE(doc.GetOCUINodeInfo(1, label, group, child, next));
+    ASSERT_TRUE(layers().GetOCUINodeInfo(1, label, group, child, next));
     EXPECT_EQ(label, "Maps");
     EXPECT_EQ(group, 0);
     EXPECT_EQ(child, 2);
-    ASSERT_TRUE(doc.GetOCUINodeInfo(2, label, group, child, next));
+    ASSERT_TRUE(layers().GetOCUINodeInfo(2, label, group, child, next));
     EXPECT_EQ(group, g);
     EXPECT_EQ(child, 0);
     EXPECT_EQ(next, 0);
-    EXPECT_TRUE(doc.DeleteOCUINode(2));
-    EXPECT_FALSE(doc.DeleteOCUINode(2));
-    EXPECT_FALSE(doc.GetOCUINodeInfo(2, label, group, child, next));
+    EXPECT_TRUE(layers().DeleteOCUINode(2));
+    EXPECT_FALSE(layers().DeleteOCUINode(2));
+    EXPECT_FALSE(layers().GetOCUINodeInfo(2, label, group, child, next));
 }
 
 TEST_F(LayerDoc, ResetStartsWithoutLayers) {
-    doc.CreateOCG("a", true);
-    doc.BeginLayer(1);
+    layers().CreateOCG("a", true);
+    layers().BeginLayer(1);
     ASSERT_TRUE(doc.ResetNewDocument(""));
-    EXPECT_TRUE(doc.content.optionalContent.groups.empty());
-    EXPECT_TRUE(doc.content.optionalContent.openLayers.empty());
-    EXPECT_EQ(doc.LayerConfigCount(), 0);
+    EXPECT_TRUE(layers().tables.groups.empty());
+    EXPECT_TRUE(layers().tables.openLayers.empty());
+    EXPECT_EQ(layers().LayerConfigCount(), 0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "document/doc.h"
+#include "document/orientation.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
 #include "zorva.h"
@@ -51,8 +52,8 @@ TEST(Surface, DocumentSettingsReachTheWriter) {
          [](TRuzuvAduDoc& d) {
              d.drawing.pageCoordMode = 1;
              d.CurrentPagePtr()->rotation = 90;
-             d.content.orientationPage = d.CurrentPagePtr();
-             d.content.orientationActive = 1;
+             d.Part<Orientation>().openPage = d.CurrentPagePtr();
+             d.Part<Orientation>().activeAngle = 1;
          },
          moveTo, "10 575 m\n"},
         {"cm suspends top-down mapping", [](TRuzuvAduDoc& d) { d.drawing.pageCoordMode = 1; },

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "document/doc.h"
+#include "document/page_extras.h"
 #include "support/oracle.h"
 #include "zorva.h"
 
@@ -130,7 +131,8 @@ TEST(PortfolioFiles, IndirectPartTreeWithTheVariableDataClaim) {
     {
         Pdf pdf(path);
         pdf.AddPages(3);
-        static_cast<zorva::TRuzuvAduDoc*>(pdf.h)->content.pageExtras.dparts.vtVersion = "PDF/VT-1";
+        static_cast<zorva::TRuzuvAduDoc*>(pdf.h)->Part<zorva::PageExtras>().tables.dparts.vtVersion =
+            "PDF/VT-1";
         const char* names[] = {"Document", "Record"};
         ASSERT_EQ(pdfCreateDPartRoot(pdf.h, names, 2, 0), -1);
         ASSERT_EQ(pdfAddDPartNode(pdf.h, 0, 0, 2, ""), 1);

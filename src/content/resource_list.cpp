@@ -1,0 +1,26 @@
+#include "content/resource_list.h"
+
+#include "document/doc.h"
+#include "text/font_table.h"
+
+namespace zorva {
+
+std::string GetResourceListStr(const TRuzuvAduDoc& doc) {
+    std::string list;
+    for (const FontEntry& font : doc.content.fontTables.fonts) list += "Font " + font.name + "\n";
+    return list;
+}
+
+const char* GetDocumentResourceListA(TRuzuvAduDoc& doc) {
+    doc.results.ansi = GetResourceListStr(doc);
+    return doc.results.ansi.c_str();
+}
+
+const char16_t* GetDocumentResourceListW(TRuzuvAduDoc& doc) {
+    std::u16string& buffer = doc.results.wide;
+    buffer.clear();
+    for (unsigned char b : GetResourceListStr(doc)) buffer.push_back(b);
+    return buffer.c_str();
+}
+
+}  // namespace zorva
