@@ -15,7 +15,6 @@
 #include "annotations/annot.h"
 #include "document/color_space_table.h"
 #include "document/decor_state.h"
-#include "document/conformance.h"
 #include "document/graphics_tables.h"
 #include "document/structure.h"
 #include "document/navigation_tables.h"
@@ -246,11 +245,13 @@ struct DocContent {
     double continueX = 0;
     double continueY = 0;
 
-    // Conformance and metadata
-    int conformanceTarget = -1;
-    uint32_t conformanceFlags = 0;
-    std::string conformanceText;
+    // Conformance and metadata: the claim and the XMP packet as the save's
+    // preparation leaves them for the serializer; the conformance component
+    // of the save pipeline sets, gates and completes them.
+    int conformanceTarget = -1;  // stored PDF/A or e-invoice target, -1 none
+    std::string pdfxVersion;     // e.g. "PDF/X-4"; empty for no PDF/X claim
     std::string metadataPacket;
+    std::string saveDate;  // the clock reading of the save being written (PDF date form)
 
     // Orientation compensation: the page it is open on (tied to the page,
     // not its position, so moving pages keeps the closing "Q" on it) and its angle.
@@ -309,7 +310,6 @@ struct DocContent {
     // (end of cmap tables)
 
     // Conformance and metadata tables.
-    ConformanceTables conformance;
     // (end of conform tables)
 
     // TrueType outlines, cmap repair and renaming tables.
