@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "document/xmp_packet.h"
-#include "document/xmp_reader.h"
+#include "save/xmp_packet.h"
+#include "save/xmp_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view packet(reinterpret_cast<const char*>(data), size);

@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "capi/export_frame.h"
-#include "document/conformance.h"
 #include "document/embedded_files.h"
 #include "foundation/unicode_text.h"
+#include "save/conformance.h"
+#include "save/output_intents.h"
 #include "zorva/pdf.h"
 
 using namespace zorva;
@@ -25,7 +26,8 @@ bool ReadProfileFile(const std::string& path, std::string& bytes) {
 
 int32_t ReplaceProfile(void* pdf, int32_t colorSpace, const uint8_t* bytes, int32_t length) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool1(doc.ReplaceICCProfile(static_cast<uint32_t>(colorSpace), bytes, length));
+        return ApiBool1(
+            doc.Part<Conformance>().ReplaceICCProfile(static_cast<uint32_t>(colorSpace), bytes, length));
     });
 }
 
@@ -48,7 +50,7 @@ int32_t AddRenderingIntent(void* pdf, const uint8_t* bytes, int32_t length) noex
     if (!doc || !bytes || length <= 0) return -1;
     try {
         const int32_t components = IccHeaderComponents(bytes, static_cast<size_t>(length));
-        return doc->AddOutputIntentH(bytes, length, components, "Rendering");
+        return AddOutputIntentH(*doc, bytes, length, components, "Rendering");
     } catch (...) {
         return 0;
     }
@@ -65,7 +67,7 @@ int32_t AddRenderingIntentFile(void* pdf, const std::string& path) {
 }  // namespace
 
 ZORVA_API int32_t pdfConvertColors(void* pdf) {
-    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return doc.ConvertColorsH(); });
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return doc.Part<Conformance>().ConvertColorsH(); });
 }
 
 ZORVA_API int32_t pdfReplaceICCProfileEx(void* pdf, int32_t colorSpace, const uint8_t* buffer,
@@ -103,14 +105,15 @@ ZORVA_API int32_t pdfAddRenderingIntentW(void* pdf, const uint16_t* iccFile) try
 
 ZORVA_API int32_t pdfSetRenderingIntent(void* pdf, uint32_t image, uint32_t intent) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.SetRenderingIntentH(image, static_cast<int32_t>(intent)));
+        return ApiBool(doc.Part<Conformance>().SetRenderingIntentH(image, static_cast<int32_t>(intent)));
     });
 }
 
 ZORVA_API int32_t pdfInitColorManagement(void* pdf, void* profiles, int32_t setting1, int32_t setting2) {
     (void)profiles;
-    return WithDoc(
-        pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.InitColorManagement(setting1, setting2, {})); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool(doc.Part<Conformance>().InitColorManagement(setting1, setting2, {}));
+    });
 }
 
 ZORVA_API int32_t pdfInitColorManagementEx(void* pdf, const ZorvaColorManagement* record, int32_t setting1,
@@ -122,6 +125,6 @@ ZORVA_API int32_t pdfInitColorManagementEx(void* pdf, const ZorvaColorManagement
             if (record->structSize == 88 && record->iccProfile && record->iccProfileSize > 0)
                 profile.assign(record->iccProfile, record->iccProfile + record->iccProfileSize);
         }
-        return ApiBool(doc.InitColorManagement(setting1, setting2, std::move(profile)));
+        return ApiBool(doc.Part<Conformance>().InitColorManagement(setting1, setting2, std::move(profile)));
     });
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "capi/export_frame.h"
+#include "save/conformance.h"
 #include "zorva/pdf.h"
 
 using namespace zorva;
@@ -16,7 +17,7 @@ ZORVA_API int32_t pdfGetMetadata(void* pdf, int32_t reserved1, int32_t reserved2
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         const uint8_t* bytes = nullptr;
         uint32_t length = 0;
-        if (!doc.GetDocMetadataOut(&bytes, &length) || length > INT32_MAX) return 0;
+        if (!doc.Part<Conformance>().GetDocMetadataOut(&bytes, &length) || length > INT32_MAX) return 0;
         *data = bytes;
         *size = static_cast<int32_t>(length);
         return -1;
@@ -44,8 +45,9 @@ ZORVA_API int32_t pdfCheckConformance(void* pdf, uint32_t type, uint32_t flags, 
             return -1;
         }
         const int32_t code = type > INT32_MAX ? -1 : static_cast<int32_t>(type);
-        if (const int32_t refused = doc.CheckConformanceH(code); refused != 0) return refused;
-        return doc.CheckImportConformanceH(code, flags, userData, onViolation, onProgress);
+        Conformance& conformance = doc.Part<Conformance>();
+        if (const int32_t refused = conformance.CheckConformanceH(code); refused != 0) return refused;
+        return conformance.CheckImportConformanceH(code, flags, userData, onViolation, onProgress);
     });
 }
 
@@ -55,7 +57,7 @@ ZORVA_API int32_t pdfGetConformanceViolationA(void* pdf, int32_t index, int32_t*
     *code = 0;
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         std::string text;
-        if (!doc.GetConformanceViolationH(index, *code, text)) return 0;
+        if (!doc.Part<Conformance>().GetConformanceViolationH(index, *code, text)) return 0;
         if (message && bufSize > 0) {
             const size_t n = std::min(text.size(), static_cast<size_t>(bufSize) - 1);
             std::memcpy(message, text.data(), n);
@@ -66,5 +68,7 @@ ZORVA_API int32_t pdfGetConformanceViolationA(void* pdf, int32_t index, int32_t*
 }
 
 ZORVA_API int32_t pdfSetPDFVersion(void* pdf, int32_t version) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.SetPDFVersionH(version)); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool(doc.Part<Conformance>().SetPDFVersionH(version));
+    });
 }

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "capi/export_frame.h"
-#include "document/color_convert.h"
+#include "save/color_convert.h"
 #include "zorva/pdf.h"
 
 using namespace zorva;

@@ -4,12 +4,13 @@
 
 #include "capi/export_frame.h"
 #include "reader/import_facts.h"
+#include "save/close_file.h"
 #include "zorva/pdf.h"
 
 using namespace zorva;
 
 ZORVA_API int32_t pdfCloseFile(void* pdf) {
-    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return ApiBool(doc.CloseFile()); });
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return ApiBool(CloseFile(doc)); });
 }
 
 ZORVA_API int32_t pdfCloseFileEx(void* pdf, const char* userPwd, const char* ownerPwd, uint32_t keyLen,
@@ -28,7 +29,7 @@ ZORVA_API int32_t pdfCloseFileEx(void* pdf, const char* userPwd, const char* own
             doc.RaiseErrorSimple(15, 0x08000000, "CloseFileEx: Encryption is not available!");
             return 0;
         }
-        return ApiBool(doc.CloseFile());
+        return ApiBool(CloseFile(doc));
     });
 }
 
@@ -36,17 +37,18 @@ ZORVA_API const uint8_t* pdfGetBuffer(void* pdf, uint32_t* bufSize) {
     if (!bufSize) return nullptr;
     *bufSize = 0;
     return WithDoc(pdf, static_cast<const uint8_t*>(nullptr),
-                   [bufSize](TRuzuvAduDoc& doc) { return doc.GetBuffer(bufSize); });
+                   [bufSize](TRuzuvAduDoc& doc) { return GetBuffer(doc, bufSize); });
 }
 
 ZORVA_API int32_t pdfOpenOutputFileA(void* pdf, const char* outPDF) {
-    return WithDoc(pdf, 0,
-                   [&](TRuzuvAduDoc& doc) { return ApiBool(doc.OpenOutputFileReal(BytesFromHost(outPDF))); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool(OpenOutputFileReal(doc, BytesFromHost(outPDF)));
+    });
 }
 
 ZORVA_API int32_t pdfOpenOutputFileW(void* pdf, const uint16_t* outPDF) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.OpenOutputFileReal(WideToNarrow(U16FromHost(outPDF))));
+        return ApiBool(OpenOutputFileReal(doc, WideToNarrow(U16FromHost(outPDF))));
     });
 }
 

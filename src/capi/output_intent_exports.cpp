@@ -8,6 +8,7 @@
 
 #include "capi/export_frame.h"
 #include "foundation/unicode_text.h"
+#include "save/output_intents.h"
 #include "zorva/pdf.h"
 
 using namespace zorva;
@@ -74,7 +75,7 @@ std::string ProfileDescription(const uint8_t* bytes, uint32_t size) {
 int32_t AddIntent(TRuzuvAduDoc& doc, const uint8_t* bytes, uint32_t size) {
     // Anything but an ICC profile would make every reader reject the intent.
     if (!bytes || size < 132 || size > INT32_MAX || std::memcmp(bytes + 36, "acsp", 4) != 0) return -1;
-    return doc.AddOutputIntentH(bytes, static_cast<int32_t>(size), HeaderComponents(bytes, size),
+    return AddOutputIntentH(doc, bytes, static_cast<int32_t>(size), HeaderComponents(bytes, size),
                                 ProfileDescription(bytes, size));
 }
 
@@ -113,5 +114,5 @@ ZORVA_API int32_t pdfAddOutputIntentW(void* pdf, const uint16_t* iccFile) try {
 }
 
 ZORVA_API int32_t pdfDeleteOutputIntent(void* pdf, int32_t index) {
-    return WithDoc(pdf, -1, [&](TRuzuvAduDoc& doc) { return doc.DeleteOutputIntentH(index); });
+    return WithDoc(pdf, -1, [&](TRuzuvAduDoc& doc) { return DeleteOutputIntentH(doc, index); });
 }

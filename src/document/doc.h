@@ -74,20 +74,6 @@ public:
     const char* GetPageMetricsToStringA(int32_t page);
     const uint16_t* GetPageMetricsToStringW(int32_t page);
 
-    // Output
-    // Thrown when a progress callback asks to stop a save.
-    struct ProgressCanceled {};
-    bool OpenOutputFileReal(const std::string& path);
-    // Writes the document to its file or output buffer and closes it.
-    bool CloseFile();
-    // Writes the document into the output buffer and hands the bytes out.
-    const uint8_t* GetBuffer(uint32_t* size);
-    // Writes the document into out, leaving it open and unchanged.
-    bool SnapshotToBuffer(std::vector<uint8_t>& out);
-    // One classic-form save into out; throws on failure.
-    void SerializeTo(const IPtr<IPdfStream>& out);
-    // The classic file repacked with object streams, or empty when it stands.
-    std::string RepackWithObjStm(const std::string& classic);
 
     // Drawing: paths, graphics state, colours, colour spaces.
     // Paths and painting: true when a surface took the operators. Non-finite
@@ -204,11 +190,6 @@ public:
     bool ApplyPatternH(int32_t handle, int32_t mode, uint32_t color);
     bool EndCaptureH();
     void PushCanvas(TRuzuvAduPage* canvas);
-
-    // Output intents: the new index or the number left, -1 on failure.
-    int32_t AddOutputIntentH(const uint8_t* profile, int32_t length, int32_t components,
-                             const std::string& identifier);
-    int32_t DeleteOutputIntentH(int32_t index);
 
     // Templates (handles from 1; deleted records stay in the table).
     int32_t BeginTemplateEx(double x1, double y1, double x2, double y2, bool hasMatrix, const double* matrix);
@@ -543,30 +524,6 @@ public:
     // (end of CMaps and CID fonts)
 
     // Conformance and metadata
-    // Sets a target code (0..41 except 1): 0, or -1 for a refused code.
-    int32_t CheckConformanceH(int32_t code);
-    // The effective target at save time; changes nothing.
-    int32_t ConformanceTargetTypeH() const;
-    // Whether the claim may be written now.
-    bool ConformanceClaimAllowedH();
-    // The violations the check of the import file recorded: their count.
-    int32_t CheckImportConformanceH(int32_t code, uint32_t flags, void* userData, void* onViolation,
-                                    void* onProgress);
-    bool GetConformanceViolationH(int32_t index, int32_t& code, std::string& message) const;
-    // The save's gate: withholds an unverified claim (error 354); false then.
-    bool ApplyConformanceGateH();
-    std::string BuildFacturXMPH(int32_t code, const std::string& level) const;
-    // The packet (the default one, stored, when there is none).
-    bool GetDocMetadataOut(const uint8_t** data, uint32_t* length);
-    // Version index 0..8, or a target by version code 10..33 and flag bits.
-    bool SetPDFVersionH(int32_t code);
-    // Colour management.
-    int32_t ConvertColorsH();
-    bool ReplaceICCProfile(uint32_t handle, const uint8_t* bytes, int32_t length);
-    bool SetRenderingIntentH(uint32_t image, int32_t intent);
-    bool InitColorManagement(int32_t setting1, int32_t setting2, std::vector<uint8_t> profile);
-    // Host colour-management settings; they outlive a document reset.
-    ColorManagementSettings colorManagement;
     // (end of conformance and metadata)
 
     // TrueType outlines, cmap repair and renaming

@@ -14,7 +14,6 @@
 
 #include "document/annot_table.h"
 #include "document/color_space_table.h"
-#include "document/conformance.h"
 #include "document/graphics_tables.h"
 #include "document/structure.h"
 #include "document/navigation_tables.h"
@@ -235,11 +234,13 @@ struct DocContent {
     double lastTextY = 0;
     int lastTextOffset = 0;
 
-    // Conformance and metadata
-    int conformanceTarget = -1;
-    uint32_t conformanceFlags = 0;
-    std::string conformanceText;
+    // Conformance and metadata: the claim and the XMP packet as the save's
+    // preparation leaves them for the serializer; the conformance component
+    // of the save pipeline sets, gates and completes them.
+    int conformanceTarget = -1;  // stored PDF/A or e-invoice target, -1 none
+    std::string pdfxVersion;     // e.g. "PDF/X-4"; empty for no PDF/X claim
     std::string metadataPacket;
+    std::string saveDate;  // the clock reading of the save being written (PDF date form)
 
     // Drawing tables (colour spaces and the like).
     ColorSpaceTables colorSpaces;
@@ -275,7 +276,6 @@ struct DocContent {
     // (end of cmap tables)
 
     // Conformance and metadata tables.
-    ConformanceTables conformance;
     // (end of conform tables)
 
     // TrueType outlines, cmap repair and renaming tables.

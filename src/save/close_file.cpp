@@ -1,3 +1,5 @@
+#include "save/close_file.h"
+
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -8,6 +10,9 @@
 #include "foundation/byte_stream.h"
 #include "foundation/content_writer.h"
 #include "foundation/unicode_text.h"
+#include "save/prepare_save.h"
+#include "save/repack_objstm.h"
+#include "serializer/doc_serializer.h"
 
 namespace zorva {
 
@@ -18,13 +23,19 @@ constexpr uint16_t kCreateReadWrite = 0xFF00;
 // The repacked file when it was wanted and could be made, else the classic bytes.
 std::string RepackOrKeep(TRuzuvAduDoc& doc, std::string bytes, bool repack) {
     if (!repack) return bytes;
-    std::string packed = doc.RepackWithObjStm(bytes);
+    std::string packed = RepackWithObjStm(doc, bytes);
     return packed.empty() ? bytes : packed;
+}
+
+// The save's preparation, then the writer.
+void PrepareAndSerialize(TRuzuvAduDoc& doc, const IPtr<IPdfStream>& out) {
+    PrepareSave(doc);
+    SerializeTo(doc, out);
 }
 
 std::string SerializeToBytes(TRuzuvAduDoc& doc) {
     IPtr<IPdfStream> stream = NewMemoryStream();
-    doc.SerializeTo(stream);
+    PrepareAndSerialize(doc, stream);
     std::string bytes(static_cast<size_t>(stream->Size()), '\0');
     if (!bytes.empty()) {
         stream->Seek(0, SeekOrigin::Begin);
@@ -53,74 +64,75 @@ void WriteAll(const IPtr<IPdfStream>& stream, const std::string& bytes) {
 
 }  // namespace
 
-bool TRuzuvAduDoc::OpenOutputFileReal(const std::string& path) {
-    if (!content.open) return ResetNewDocument(path);
-    content.outputPath = path;
-    content.outputPathW.clear();
+bool OpenOutputFileReal(TRuzuvAduDoc& doc, const std::string& path) {
+    if (!doc.content.open) return doc.ResetNewDocument(path);
+    doc.content.outputPath = path;
+    doc.content.outputPathW.clear();
     return true;
 }
 
-bool TRuzuvAduDoc::CloseFile() {
-    if (!content.open) return false;
+bool CloseFile(TRuzuvAduDoc& doc) {
+    if (!doc.content.open) return false;
     // Object streams are wanted under the default settings; the file is then
     // built whole in memory before the output file is created.
-    const bool viaMemory = output.useObjectStreams && content.conformanceTarget == -1 &&
-                           output.compressionLevel != 0 && static_cast<uint32_t>(drawing.pdfVersion) >= 5;
+    const bool viaMemory = doc.output.useObjectStreams && doc.content.conformanceTarget == -1 &&
+                           doc.output.compressionLevel != 0 &&
+                           static_cast<uint32_t>(doc.drawing.pdfVersion) >= 5;
     bool ok = false;
     bool fileOpened = false;
     try {
-        if (!content.outputPath.empty()) {
+        if (!doc.content.outputPath.empty()) {
             if (viaMemory) {
-                const std::string bytes = RepackOrKeep(*this, SerializeToBytes(*this), true);
-                IPtr<IPdfStream> file = OpenOutput(content);
+                const std::string bytes = RepackOrKeep(doc, SerializeToBytes(doc), true);
+                IPtr<IPdfStream> file = OpenOutput(doc.content);
                 fileOpened = true;
                 WriteAll(file, bytes);
             } else {
-                IPtr<IPdfStream> file = OpenOutput(content);
+                IPtr<IPdfStream> file = OpenOutput(doc.content);
                 fileOpened = true;
-                SerializeTo(file);
+                PrepareAndSerialize(doc, file);
             }
         } else {
-            const std::string bytes = RepackOrKeep(*this, SerializeToBytes(*this), viaMemory);
-            content.memoryOutput.assign(bytes.begin(), bytes.end());
+            const std::string bytes = RepackOrKeep(doc, SerializeToBytes(doc), viaMemory);
+            doc.content.memoryOutput.assign(bytes.begin(), bytes.end());
         }
         ok = true;
     } catch (const ProgressCanceled&) {
-        RaiseErrorSimple(1, 0, "CloseFile: write canceled by progress callback");
+        doc.RaiseErrorSimple(1, 0, "CloseFile: write canceled by progress callback");
     } catch (const std::exception& e) {
-        RaiseErrorSimple(1, 0, std::string("CloseFile: ") + e.what());
+        doc.RaiseErrorSimple(1, 0, std::string("CloseFile: ") + e.what());
     } catch (...) {
-        RaiseErrorSimple(1, 0, "CloseFile: unknown error");
+        doc.RaiseErrorSimple(1, 0, "CloseFile: unknown error");
     }
-    if (!ok && fileOpened) RemoveOutput(content);
-    content.open = false;
-    content.currentPage = -1;
+    if (!ok && fileOpened) RemoveOutput(doc.content);
+    doc.content.open = false;
+    doc.content.currentPage = -1;
     return ok;
 }
 
-const uint8_t* TRuzuvAduDoc::GetBuffer(uint32_t* size) {
+const uint8_t* GetBuffer(TRuzuvAduDoc& doc, uint32_t* size) {
     if (size) *size = 0;
-    if (!content.outputPath.empty()) return nullptr;
+    if (!doc.content.outputPath.empty()) return nullptr;
     try {
-        const std::string bytes = SerializeToBytes(*this);
-        content.memoryOutput.assign(bytes.begin(), bytes.end());
+        const std::string bytes = SerializeToBytes(doc);
+        doc.content.memoryOutput.assign(bytes.begin(), bytes.end());
     } catch (const ProgressCanceled&) {
-        content.memoryOutput.clear();
+        doc.content.memoryOutput.clear();
         return nullptr;
     } catch (const std::exception&) {
-        content.memoryOutput.clear();
+        doc.content.memoryOutput.clear();
         return nullptr;
     }
-    content.open = false;
-    content.currentPage = -1;
-    if (size) *size = static_cast<uint32_t>(content.memoryOutput.size());
-    return content.memoryOutput.empty() ? nullptr : content.memoryOutput.data();
+    doc.content.open = false;
+    doc.content.currentPage = -1;
+    if (size) *size = static_cast<uint32_t>(doc.content.memoryOutput.size());
+    return doc.content.memoryOutput.empty() ? nullptr : doc.content.memoryOutput.data();
 }
 
-bool TRuzuvAduDoc::SnapshotToBuffer(std::vector<uint8_t>& out) {
+bool SnapshotToBuffer(TRuzuvAduDoc& doc, std::vector<uint8_t>& out) {
     out.clear();
     try {
-        const std::string bytes = SerializeToBytes(*this);
+        const std::string bytes = SerializeToBytes(doc);
         out.assign(bytes.begin(), bytes.end());
     } catch (const ProgressCanceled&) {
         return false;

@@ -145,8 +145,8 @@ std::string RepackClassicFile(const std::string& classic, int32_t versionIndex, 
     return out;
 }
 
-std::string TRuzuvAduDoc::RepackWithObjStm(const std::string& classic) {
-    return RepackClassicFile(classic, drawing.pdfVersion, content.fileId);
+std::string RepackWithObjStm(const TRuzuvAduDoc& doc, const std::string& classic) {
+    return RepackClassicFile(classic, doc.drawing.pdfVersion, doc.content.fileId);
 }
 
 }  // namespace zorva

@@ -10,10 +10,14 @@
 
 namespace zorva {
 
+class TRuzuvAduDoc;
+
 // The repacked file, or empty when the input stands (empty, encrypted,
 // unreadable, or without /Size above 1 or /Root). versionIndex is the
 // document's PDF version index (-1 unset); fileId its identifier bytes.
 std::string RepackClassicFile(const std::string& classic, int32_t versionIndex, const std::string& fileId);
+// The document's classic file repacked with object streams, or empty when it stands.
+std::string RepackWithObjStm(const TRuzuvAduDoc& doc, const std::string& classic);
 
 // The object's PDF text as its own WritePdf gives it.
 std::string ObjBytes(const IPtr<IPdfObj>& obj);

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "document/xmp_packet.h"
 #include "foundation/byte_stream.h"
 #include "foundation/pdf_object.h"
 #include "foundation/xref_writer.h"
@@ -13,6 +12,14 @@
 namespace zorva {
 
 class TRuzuvAduDoc;
+
+// Thrown when a progress callback asks to stop a save.
+struct ProgressCanceled {};
+
+// One classic-form save of the document into out; throws on failure. The
+// save pipeline prepares the document first (decorations, conformance gate,
+// completed packet); the writer only reads what that left.
+void SerializeTo(TRuzuvAduDoc& doc, const IPtr<IPdfStream>& out);
 
 // Companion objects of a TrueType font entry, and its compact subset when
 // one was made while numbering.
@@ -87,13 +94,8 @@ private:
     void WriteCIDFonts();
     void WriteCIDFont(size_t index);
     // (cmap sections)
-    // Conformance: the gate, the default output intent and the completed
-    // packet before numbering; the metadata stream, the output intents and
-    // their profiles; the catalog's /Metadata and /OutputIntents.
-    void ConformanceSaveStep();
-    void AddDefaultOutputIntent();
-    void CompleteMetadata();
-    void CompleteClaimedPacket(std::string& xmp, const std::string& pdfx, const std::string& pdfxConformance) const;
+    // Conformance: the metadata stream, the output intents and their
+    // profiles; the catalog's /Metadata and /OutputIntents.
     void NumberConformance();
     void WriteConformanceObjects();
     void WriteOutputIntentProfiles();
@@ -192,7 +194,6 @@ private:
     // font file; all 0 for other fonts, the last two 0 unless embedded.
     std::vector<std::array<uint32_t, 5>> cidFontNums_;
     // (cmap number tables)
-    ClockTexts saveClock_;  // the one clock reading of this save
     uint32_t metadataNum_ = 0;
     std::vector<uint32_t> outputIntentNums_;  // profile stream per output intent
     // (conform number tables)

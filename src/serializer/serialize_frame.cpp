@@ -3,7 +3,6 @@
 #include "foundation/content_writer.h"
 #include "foundation/flate.h"
 #include "foundation/pdf_write.h"
-#include "foundation/random_bytes.h"
 #include "serializer/doc_serializer.h"
 #include "text/decorations.h"
 
@@ -19,16 +18,15 @@ struct SaveCryptGuard {
 
 }  // namespace
 
-void TRuzuvAduDoc::SerializeTo(const IPtr<IPdfStream>& out) { DocSerializer(*this, out).Run(); }
+void SerializeTo(TRuzuvAduDoc& doc, const IPtr<IPdfStream>& out) { DocSerializer(doc, out).Run(); }
 
 void DocSerializer::Run() {
     SaveCryptGuard guard;
     pageCount_ = static_cast<int32_t>(doc_.content.pages.size());
-    doc_.content.fileId = RandomIV(16);
-    // Save-time page decorations first, then the conformance gate.
-    doc_.Part<Decorations>().DrawPageDecorations();
+    // The save pipeline has given the document its new file identifier,
+    // drawn the page decorations, applied the conformance gate and completed
+    // the packet; from here on the writer only reads what that left.
     // (decor save step)
-    ConformanceSaveStep();
     // (conform save step)
     NumberUpFront();
 
@@ -143,7 +141,7 @@ IPtr<IPdfStreamObj> DocSerializer::CompressedStream(const std::string& data) con
 }
 
 void DocSerializer::CheckProgress(int32_t result) const {
-    if (result < 0) throw TRuzuvAduDoc::ProgressCanceled{};
+    if (result < 0) throw ProgressCanceled{};
 }
 
 }  // namespace zorva

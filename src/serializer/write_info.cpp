@@ -32,7 +32,7 @@ void DocSerializer::WriteInfo() {
         }
     }
     std::string pdfx = doc_.GetDocInfoValue(kInfoPdfxVersion);
-    if (pdfx.empty()) pdfx = doc_.content.conformance.pdfxVersion;
+    if (pdfx.empty()) pdfx = doc_.content.pdfxVersion;
     const std::string& vt = doc_.Part<PageExtras>().tables.dparts.vtVersion;
     const bool writeTrapped = doc_.hostSettings.trappedSet || !pdfx.empty();
     // A custom entry named like a written key would repeat that key; the
@@ -45,13 +45,13 @@ void DocSerializer::WriteInfo() {
     // PDF/X and PDF/VT need both dates; they come from the save's one clock
     // reading, as do the packet's dates.
     if (!pdfx.empty() || !vt.empty()) {
-        if (doc_.GetDocInfoValue(kInfoCreationDate).empty()) info->Put("CreationDate", PdfLitStr(saveClock_.pdf));
-        if (doc_.GetDocInfoValue(kInfoModDate).empty()) info->Put("ModDate", PdfLitStr(saveClock_.pdf));
+        if (doc_.GetDocInfoValue(kInfoCreationDate).empty()) info->Put("CreationDate", PdfLitStr(doc_.content.saveDate));
+        if (doc_.GetDocInfoValue(kInfoModDate).empty()) info->Put("ModDate", PdfLitStr(doc_.content.saveDate));
     }
     if (!vt.empty()) {
         const std::string modDate = doc_.GetDocInfoValue(kInfoModDate);
         info->Put("GTS_PDFVTVersion", PdfLitStr(vt));
-        info->Put("GTS_PDFVTModDate", PdfLitStr(modDate.empty() ? saveClock_.pdf : modDate));
+        info->Put("GTS_PDFVTModDate", PdfLitStr(modDate.empty() ? doc_.content.saveDate : modDate));
     }
     WriteObj(infoNum_, info);
 }

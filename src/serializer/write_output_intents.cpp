@@ -1,29 +1,13 @@
-// Output intents: the default one a claim needs, their profile streams and
-// the catalog's /OutputIntents; numbered with the metadata stream.
+// Output intents: their profile streams and the catalog's /OutputIntents;
+// numbered with the metadata stream. The default one a claim needs is added
+// by the save's preparation.
 
 #include <string>
 
-#include "document/conformance.h"
 #include "document/doc.h"
 #include "serializer/doc_serializer.h"
 
 namespace zorva {
-
-namespace {
-constexpr int kInfoPdfxVersion = 7;
-}  // namespace
-
-void DocSerializer::AddDefaultOutputIntent() {
-    TRuzuvAduDoc& doc = doc_;
-    if (!doc.content.graphics.outputIntents.empty()) return;
-    if (doc.content.conformanceTarget < 0 && doc.GetDocInfoValue(kInfoPdfxVersion).empty() &&
-        doc.content.conformance.pdfxVersion.empty())
-        return;
-    const std::string& profile = DefaultOutputProfile();
-    if (profile.empty()) return;
-    doc.AddOutputIntentH(reinterpret_cast<const uint8_t*>(profile.data()),
-                         static_cast<int32_t>(profile.size()), 3, kDefaultOutputCondition);
-}
 
 void DocSerializer::NumberConformance() {
     if (!doc_.content.metadataPacket.empty() || doc_.content.conformanceTarget >= 0)
@@ -46,7 +30,7 @@ void DocSerializer::AddCatalogConformance(IPdfDict& catalog) const {
     if (metadataNum_ != 0) catalog.Put("Metadata", PdfRef(metadataNum_, 0));
     const auto& intents = doc_.content.graphics.outputIntents;
     if (intents.empty()) return;
-    const bool pdfx = !doc_.content.conformance.pdfxVersion.empty();
+    const bool pdfx = !doc_.content.pdfxVersion.empty();
     IPtr<IPdfArray> list = PdfArray();
     for (size_t i = 0; i < intents.size(); ++i) {
         IPtr<IPdfDict> intent = PdfDict();

@@ -13,6 +13,7 @@
 
 #include "document/doc.h"
 #include "document/graphics_tables.h"
+#include "save/output_intents.h"
 #include "support/oracle.h"
 #include "zorva.h"
 
@@ -295,10 +296,10 @@ TEST(GraphicsExports, OutputIntents) {
 
     // Direct adds: an odd component count becomes 3, an empty condition "sRGB".
     const uint8_t bytes[4] = {1, 2, 3, 4};
-    EXPECT_EQ(p.Doc().AddOutputIntentH(bytes, 4, 2, ""), 1);
+    EXPECT_EQ(AddOutputIntentH(p.Doc(), bytes, 4, 2, ""), 1);
     EXPECT_EQ(list[1].components, 3);
     EXPECT_EQ(list[1].identifier, "sRGB");
-    EXPECT_EQ(p.Doc().AddOutputIntentH(bytes, 0, 3, "x"), -1);
+    EXPECT_EQ(AddOutputIntentH(p.Doc(), bytes, 0, 3, "x"), -1);
 }
 
 // A minimal profile whose description is a multi-localised Unicode tag.

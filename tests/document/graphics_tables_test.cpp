@@ -11,6 +11,7 @@
 #include "document/doc.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
+#include "save/output_intents.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ TEST(GraphicsTables, ANewDocumentStartsEmpty) {
     doc.BeginCapturedPatternH(1, 0, 4, 4);
     doc.CreateExtGStateH(0.5, 1, 0, false, false, -1, -1, -1, -1, -1, -1, -1, -1);
     const uint8_t profile[] = {1, 2};
-    doc.AddOutputIntentH(profile, 2, 3, "");
+    AddOutputIntentH(doc, profile, 2, 3, "");
     doc.ResetNewDocument("");
     const zorva::GraphicsTables& g = doc.content.graphics;
     EXPECT_TRUE(g.templates.empty() && g.patterns.empty() && g.extGStates.empty() && g.outputIntents.empty());

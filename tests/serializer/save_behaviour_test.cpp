@@ -9,6 +9,7 @@
 
 #include "document/doc.h"
 #include "document/page.h"
+#include "save/close_file.h"
 #include "support/oracle.h"
 #include "zorva.h"
 
@@ -153,7 +154,7 @@ TEST(SaveBehaviour, SnapshotLeavesTheDocumentOpenAndTheNextSaveComplete) {
     AppendPages(pdf, 2);
     pdfEditPage(pdf, 2);
     std::vector<uint8_t> snapshot;
-    ASSERT_TRUE(Doc(pdf).SnapshotToBuffer(snapshot));
+    ASSERT_TRUE(SnapshotToBuffer(Doc(pdf), snapshot));
     EXPECT_EQ(pdfHaveOpenDoc(pdf), -1);
     EXPECT_EQ(pdfGetPageNum(pdf), 2) << "drawing may go on after a snapshot";
     pdfEndPage(pdf);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "document/doc.h"
+#include "save/close_file.h"
 #include "serializer/to_unicode_cmap.h"
 #include "support/oracle.h"
 #include "zorva.h"
@@ -127,7 +128,7 @@ TEST(TrueTypeFonts, EmbeddedSubsetsReadBackExactly) {
     for (int save = 1; save <= 2; ++save) {
         SCOPED_TRACE(save);
         std::vector<uint8_t> bytes;
-        ASSERT_TRUE(DocOf(pdf).SnapshotToBuffer(bytes));
+        ASSERT_TRUE(SnapshotToBuffer(DocOf(pdf), bytes));
         const std::string path = dir.Path("out" + std::to_string(save) + ".pdf");
         testsupport::WriteFile(path, std::string(bytes.begin(), bytes.end()));
         std::string report;
@@ -163,7 +164,7 @@ TEST(TrueTypeFonts, OpenTypeCffProgramIsEmbeddedAsCffSubset) {
     ASSERT_TRUE(pdfWriteTextW(pdf, U16(u"Open \u00C9t\u00E9"), 50, 700));
     ASSERT_TRUE(pdfEndPage(pdf));
     std::vector<uint8_t> bytes;
-    ASSERT_TRUE(DocOf(pdf).SnapshotToBuffer(bytes));
+    ASSERT_TRUE(SnapshotToBuffer(DocOf(pdf), bytes));
     pdfDeletePDF(pdf);
     const std::string path = dir.Path("cff.pdf");
     testsupport::WriteFile(path, std::string(bytes.begin(), bytes.end()));

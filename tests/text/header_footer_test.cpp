@@ -13,6 +13,7 @@
 #include "document/doc.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
+#include "save/close_file.h"
 #include "support/oracle.h"
 #include "text/decorations.h"
 #include "zorva.h"
@@ -206,7 +207,7 @@ TEST(SaveTimeLines, SecondSaveDrawsNothingAgain) {
     pdfSetPageHeaderA(pdf, "", "Head <<1>>", "", 0, 1, 10);
     pdfSetWatermarkTextA(pdf, "Stamp", 0x808080, 30, 0, 0.5);
     std::vector<uint8_t> first;
-    ASSERT_TRUE(ResolveHandleAs<TRuzuvAduDoc>(pdf)->SnapshotToBuffer(first));
+    ASSERT_TRUE(SnapshotToBuffer(*ResolveHandleAs<TRuzuvAduDoc>(pdf), first));
     CloseAndCheck(pdf, path);
     for (int page = 1; page <= 2; ++page) {
         EXPECT_NE(PageText(path, page).find("Head " + std::to_string(page)), std::string::npos);

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "document/doc.h"
-#include "document/xmp_packet.h"
+#include "save/conformance.h"
+#include "save/xmp_packet.h"
 
 namespace zorva {
 
@@ -85,7 +85,7 @@ std::string BuildFacturXMP(int32_t code, std::string_view level) {
     return XmpPacketWrap(id + ProfileBlock(p) + ExtensionBlock(p));
 }
 
-std::string TRuzuvAduDoc::BuildFacturXMPH(int32_t code, const std::string& level) const {
+std::string Conformance::BuildFacturXMPH(int32_t code, const std::string& level) const {
     return BuildFacturXMP(code, level);
 }
 

@@ -1,7 +1,7 @@
 // Packet bytes the engine writes itself, compared with the layout its
 // metadata format fixes, byte for byte.
 
-#include "document/xmp_packet.h"
+#include "save/xmp_packet.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <ctime>
 #include <string>
 
-#include "document/xmp_reader.h"
+#include "save/xmp_reader.h"
 
 using namespace zorva;
 

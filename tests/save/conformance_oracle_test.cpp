@@ -1,6 +1,6 @@
 // Files that claim a conformance target, judged by independent readers:
 // qpdf, poppler (pdfinfo, pdffonts) and, for a reference file, ghostscript.
-// The claims themselves are read by tests/conform/xmp_check.py, which
+// The claims themselves are read by tests/save/xmp_check.py, which
 // parses the packet with python's XML reader.
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "document/doc.h"
+#include "save/close_file.h"
 #include "support/oracle.h"
 #include "zorva.h"
 
@@ -20,7 +21,7 @@ using testsupport::TempDir;
 
 namespace {
 
-const std::string kChecker = std::string(ZORVA_SOURCE_DIR) + "/tests/conform/xmp_check.py";
+const std::string kChecker = std::string(ZORVA_SOURCE_DIR) + "/tests/save/xmp_check.py";
 
 struct Pdf {
     explicit Pdf(const std::string& path) : h(pdfNewPDF()) { pdfCreateNewPDFA(h, path.c_str()); }
@@ -226,9 +227,9 @@ TEST(ConformanceOracle, HostPacketKeepsItsBlocksAndASecondSaveAddsNothing) {
     pdfCheckConformance(pdf.h, 24, 0, nullptr, nullptr, nullptr);
     AddTextPage(pdf.h);
     std::vector<uint8_t> first, second;
-    ASSERT_TRUE(pdf.doc().SnapshotToBuffer(first));
+    ASSERT_TRUE(SnapshotToBuffer(pdf.doc(), first));
     const std::string afterFirst = pdf.doc().content.metadataPacket;
-    ASSERT_TRUE(pdf.doc().SnapshotToBuffer(second));
+    ASSERT_TRUE(SnapshotToBuffer(pdf.doc(), second));
     EXPECT_EQ(pdf.doc().content.metadataPacket, afterFirst);
     const std::string path = dir.Path("host.pdf");
     testsupport::WriteFile(path, std::string(second.begin(), second.end()));
@@ -268,7 +269,7 @@ TEST(ConformanceOracle, PacketTitlesComeFromInfoOrThePath) {
         AddTextPage(h);
         std::vector<uint8_t> bytes;
         auto& doc = *static_cast<zorva::TRuzuvAduDoc*>(h);
-        ASSERT_TRUE(doc.SnapshotToBuffer(bytes));
+        ASSERT_TRUE(SnapshotToBuffer(doc, bytes));
         const std::string file = dir.Path("title.pdf");
         testsupport::WriteFile(file, std::string(bytes.begin(), bytes.end()));
         EXPECT_NE(Packet(file).find("<rdf:li xml:lang=\"x-default\">" + c.title + "</rdf:li>"),

@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "document/conformance.h"
 #include "document/doc.h"
 #include "foundation/content_writer.h"
+#include "save/conformance.h"
 
 namespace zorva {
 
@@ -24,17 +24,17 @@ bool IccLooksWhole(const uint8_t* bytes, size_t size) {
     return declared >= 132 && declared <= size;
 }
 
-int32_t TRuzuvAduDoc::ConvertColorsH() {
+int32_t Conformance::ConvertColorsH() {
     // Rewriting colour operators needs a content parser and serializer,
     // which the engine does not have yet; 0 is the export's failure value.
     return 0;
 }
 
-bool TRuzuvAduDoc::ReplaceICCProfile(uint32_t handle, const uint8_t* bytes, int32_t length) {
+bool Conformance::ReplaceICCProfile(uint32_t handle, const uint8_t* bytes, int32_t length) {
     if (!bytes || length <= 0) return false;
-    const int32_t index = FindCSByHandle(static_cast<int32_t>(handle));
+    const int32_t index = doc_.FindCSByHandle(static_cast<int32_t>(handle));
     if (index < 0) return false;
-    ColorSpaceEntry& e = content.colorSpaces.entries[index];
+    ColorSpaceEntry& e = doc_.content.colorSpaces.entries[index];
     if (e.kind != kCsICCBased) return false;
     const auto size = static_cast<size_t>(length);
     // The space keeps its /N, so a profile of another colour model (or one
@@ -44,18 +44,19 @@ bool TRuzuvAduDoc::ReplaceICCProfile(uint32_t handle, const uint8_t* bytes, int3
     return true;
 }
 
-bool TRuzuvAduDoc::SetRenderingIntentH(uint32_t image, int32_t intent) {
+bool Conformance::SetRenderingIntentH(uint32_t image, int32_t intent) {
     colorManagement.renderingIntent = intent;
     // Images carry their /Intent once the image table exists; until then an
     // image handle names nothing.
     (void)image;
     const char* name = RenderingIntentName(static_cast<uint32_t>(intent));
     if (!name) return true;
-    if (RuzuvAduContent* writer = EnsureCurrentContent()) writer->WriteRaw(std::string("/") + name + " ri");
+    if (RuzuvAduContent* writer = doc_.EnsureCurrentContent())
+        writer->WriteRaw(std::string("/") + name + " ri");
     return true;
 }
 
-bool TRuzuvAduDoc::InitColorManagement(int32_t setting1, int32_t setting2, std::vector<uint8_t> profile) {
+bool Conformance::InitColorManagement(int32_t setting1, int32_t setting2, std::vector<uint8_t> profile) {
     colorManagement.colorManaged = true;
     colorManagement.cmSetting1 = setting1;
     colorManagement.cmSetting2 = setting2;

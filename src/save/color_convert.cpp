@@ -1,4 +1,4 @@
-#include "document/color_convert.h"
+#include "save/color_convert.h"
 
 #include <algorithm>
 #include <cmath>

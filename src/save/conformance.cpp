@@ -2,14 +2,14 @@
 // effective target at save time, the claim that imported content raises,
 // and the recorded violations.
 
-#include "document/conformance.h"
+#include "document/page_extras.h"
+#include "save/conformance.h"
 
 #include <string>
 
 #include "document/doc.h"
-#include "document/page_extras.h"
-#include "document/xmp_packet.h"
 #include "foundation/flate.h"
+#include "save/xmp_packet.h"
 
 namespace zorva {
 
@@ -94,66 +94,66 @@ const std::string& DefaultOutputProfile() {
     return profile;
 }
 
-int32_t TRuzuvAduDoc::CheckConformanceH(int32_t code) {
+int32_t Conformance::CheckConformanceH(int32_t code) {
     if (code < 0 || code == 1 || code > kTargetHighest) return -1;
-    std::string& xmp = content.metadataPacket;
+    std::string& xmp = doc_.content.metadataPacket;
     if (const PdfATarget* a = FindPdfA(code)) {
-        drawing.pdfVersion = a->version;
-        content.conformanceTarget = code;
+        doc_.drawing.pdfVersion = a->version;
+        doc_.content.conformanceTarget = code;
         // The first target that builds a packet keeps it until it is emptied.
         if (xmp.empty()) xmp = BuildPdfAXMPCpp(a->part, a->level);
     } else if (IsEInvoiceTarget(code)) {
-        content.conformanceTarget = code;
-        drawing.pdfVersion = kVersion17;
+        doc_.content.conformanceTarget = code;
+        doc_.drawing.pdfVersion = kVersion17;
         if (xmp.empty()) xmp = BuildFacturXMPH(code, "B");
     } else if (const PdfXTarget* x = FindPdfX(code)) {
-        content.conformance.pdfxVersion = x->version;
-        drawing.pdfVersion = x->pdfVersion;
+        doc_.content.pdfxVersion = x->version;
+        doc_.drawing.pdfVersion = x->pdfVersion;
     } else if (code == kTargetPdfUA1) {
-        content.conformance.pdfua = true;
-        if (drawing.pdfVersion <= kVersion16) drawing.pdfVersion = kVersion17;
+        tables.pdfua = true;
+        if (doc_.drawing.pdfVersion <= kVersion16) doc_.drawing.pdfVersion = kVersion17;
         if (xmp.empty()) xmp = BuildPdfUAXMPCpp();
     } else {  // 38 to 40: variable data on a PDF/X base
         static const char* const kVt[] = {"PDF/VT-1", "PDF/VT-2", "PDF/VT-3"};
-        Part<PageExtras>().tables.dparts.vtVersion = kVt[code - 38];
-        std::string& pdfx = content.conformance.pdfxVersion;
+        doc_.Part<PageExtras>().tables.dparts.vtVersion = kVt[code - 38];
+        std::string& pdfx = doc_.content.pdfxVersion;
         if (pdfx.empty()) {
             pdfx = code == 38 ? "PDF/X-4" : "PDF/X-5pg";
-            drawing.pdfVersion = kVersion16;
+            doc_.drawing.pdfVersion = kVersion16;
         }
     }
     return 0;
 }
 
-int32_t TRuzuvAduDoc::ConformanceTargetTypeH() const {
-    if (content.conformanceTarget >= 0) return content.conformanceTarget;
-    const std::string& pdfx = content.conformance.pdfxVersion;
+int32_t Conformance::ConformanceTargetTypeH() const {
+    if (doc_.content.conformanceTarget >= 0) return doc_.content.conformanceTarget;
+    const std::string& pdfx = doc_.content.pdfxVersion;
     if (!pdfx.empty()) {
         for (const PdfXTarget& t : kPdfX)
             if (pdfx == t.version) return t.code;
         return 24;
     }
-    if (!Part<PageExtras>().tables.dparts.vtVersion.empty()) return 38;
-    return content.conformance.pdfua ? 3 : 0;
+    if (!doc_.Part<PageExtras>().tables.dparts.vtVersion.empty()) return 38;
+    return tables.pdfua ? 3 : 0;
 }
 
-bool TRuzuvAduDoc::ConformanceClaimAllowedH() {
-    const ConformanceTables& c = content.conformance;
+bool Conformance::ConformanceClaimAllowedH() {
+    const ConformanceTables& c = tables;
     if (!c.claimPending || c.claimVerified) return true;
     // Documents neither keep an import file open nor hold an imported-object
     // pool yet, so a pending claim has nothing left to verify it.
     return false;
 }
 
-int32_t TRuzuvAduDoc::CheckImportConformanceH(int32_t, uint32_t, void*, void*, void*) {
-    content.conformance.violations.clear();
+int32_t Conformance::CheckImportConformanceH(int32_t, uint32_t, void*, void*, void*) {
+    tables.violations.clear();
     // Without an import file there is nothing to check and the verified
     // flag stays as it is.
     return 0;
 }
 
-bool TRuzuvAduDoc::GetConformanceViolationH(int32_t index, int32_t& code, std::string& message) const {
-    const auto& list = content.conformance.violations;
+bool Conformance::GetConformanceViolationH(int32_t index, int32_t& code, std::string& message) const {
+    const auto& list = tables.violations;
     if (index < 0 || static_cast<size_t>(index) >= list.size()) {
         code = 0;
         message.clear();
@@ -164,17 +164,18 @@ bool TRuzuvAduDoc::GetConformanceViolationH(int32_t index, int32_t& code, std::s
     return true;
 }
 
-bool TRuzuvAduDoc::ApplyConformanceGateH() {
-    ConformanceTables& c = content.conformance;
-    std::string& vt = Part<PageExtras>().tables.dparts.vtVersion;
-    const bool claims = content.conformanceTarget >= 0 || !c.pdfxVersion.empty() || !vt.empty() || c.pdfua;
+bool Conformance::ApplyConformanceGateH() {
+    ConformanceTables& c = tables;
+    std::string& vt = doc_.Part<PageExtras>().tables.dparts.vtVersion;
+    std::string& pdfx = doc_.content.pdfxVersion;
+    const bool claims = doc_.content.conformanceTarget >= 0 || !pdfx.empty() || !vt.empty() || c.pdfua;
     if (!claims || ConformanceClaimAllowedH()) return true;
-    RaiseErrorSimple(kClaimWithheldCode, kClaimWithheldFlags, kClaimWithheldMessage);
-    content.conformanceTarget = -1;
-    c.pdfxVersion.clear();
+    doc_.RaiseErrorSimple(kClaimWithheldCode, kClaimWithheldFlags, kClaimWithheldMessage);
+    doc_.content.conformanceTarget = -1;
+    pdfx.clear();
     vt.clear();
     c.pdfua = false;
-    std::string& xmp = content.metadataPacket;
+    std::string& xmp = doc_.content.metadataPacket;
     for (const char* id : {"pdfaid", "pdfxid", "pdfuaid", "pdfvtid"})
         if (xmp.find(id) != std::string::npos) {
             xmp.clear();
@@ -183,21 +184,21 @@ bool TRuzuvAduDoc::ApplyConformanceGateH() {
     return false;
 }
 
-bool TRuzuvAduDoc::GetDocMetadataOut(const uint8_t** data, uint32_t* length) {
+bool Conformance::GetDocMetadataOut(const uint8_t** data, uint32_t* length) {
     *data = nullptr;
     *length = 0;
-    std::string& xmp = content.metadataPacket;
+    std::string& xmp = doc_.content.metadataPacket;
     if (xmp.empty()) xmp = XmpPacketWrap(ProducerDescCpp());
     *data = reinterpret_cast<const uint8_t*>(xmp.data());
     *length = static_cast<uint32_t>(xmp.size());
     return true;
 }
 
-bool TRuzuvAduDoc::SetPDFVersionH(int32_t code) {
+bool Conformance::SetPDFVersionH(int32_t code) {
     const int32_t v = code & 0xFFFF;
     if (v == 9 || v > 33) return false;
     if (v <= 8) {
-        drawing.pdfVersion = v;
+        doc_.drawing.pdfVersion = v;
     } else {
         // Version codes 10 to 33 name conformance targets.
         static constexpr int32_t kBaseToCT[] = {28, 29, 30, 23, 0,  24, 25, 26, 2,  18, 27, 3,
@@ -218,9 +219,9 @@ bool TRuzuvAduDoc::SetPDFVersionH(int32_t code) {
         if (!(bits & b.bit)) continue;
         const int32_t target = (bits & 0x1000000) ? b.withGeneration2 : b.target;
         const char* level = v == 22 ? "U" : (v == 20 ? "A" : "B");
-        content.conformanceTarget = target;
-        if (drawing.pdfVersion <= kVersion16) drawing.pdfVersion = kVersion17;
-        std::string& xmp = content.metadataPacket;
+        doc_.content.conformanceTarget = target;
+        if (doc_.drawing.pdfVersion <= kVersion16) doc_.drawing.pdfVersion = kVersion17;
+        std::string& xmp = doc_.content.metadataPacket;
         // A packet the host set itself (one without a PDF/A identification) stays.
         if (xmp.empty() || xmp.find("pdfaid") != std::string::npos) xmp = BuildFacturXMPH(target, level);
         break;

@@ -1,5 +1,7 @@
 // The document's output intents: ICC output profiles with their condition.
 
+#include "save/output_intents.h"
+
 #include <string>
 
 #include "document/doc.h"
@@ -7,20 +9,20 @@
 
 namespace zorva {
 
-int32_t TRuzuvAduDoc::AddOutputIntentH(const uint8_t* profile, int32_t length, int32_t components,
-                                       const std::string& identifier) {
+int32_t AddOutputIntentH(TRuzuvAduDoc& doc, const uint8_t* profile, int32_t length, int32_t components,
+                         const std::string& identifier) {
     if (!profile || length <= 0) return -1;
     OutputIntentEntry e;
     e.profile.assign(profile, profile + length);
     e.components = (components == 1 || components == 3 || components == 4) ? components : 3;
     e.identifier = identifier.empty() ? "sRGB" : identifier;
-    auto& list = content.graphics.outputIntents;
+    auto& list = doc.content.graphics.outputIntents;
     list.push_back(std::move(e));
     return static_cast<int32_t>(list.size() - 1);
 }
 
-int32_t TRuzuvAduDoc::DeleteOutputIntentH(int32_t index) {
-    auto& list = content.graphics.outputIntents;
+int32_t DeleteOutputIntentH(TRuzuvAduDoc& doc, int32_t index) {
+    auto& list = doc.content.graphics.outputIntents;
     if (index < 0 || static_cast<size_t>(index) >= list.size()) return -1;
     list.erase(list.begin() + index);
     return static_cast<int32_t>(list.size());

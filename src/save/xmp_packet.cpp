@@ -1,4 +1,4 @@
-#include "document/xmp_packet.h"
+#include "save/xmp_packet.h"
 
 #include <cstdint>
 #include <cstdio>

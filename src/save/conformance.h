@@ -10,7 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "document/doc_component.h"
+
 namespace zorva {
+
+class TRuzuvAduDoc;
 
 // Conformance target codes with a meaning of their own.
 inline constexpr int32_t kTargetPdfUA1 = 41;
@@ -28,17 +32,20 @@ struct ConfViolation {
     std::string message;
 };
 
-// Per document; the stored target and the packet itself are
-// DocContent::conformanceTarget and DocContent::metadataPacket, the
+// Per document. What the serializer reads of a claim lives in the
+// document itself: the stored target, the PDF/X text and the packet are
+// DocContent::conformanceTarget, ::pdfxVersion and ::metadataPacket, the
 // variable-data text is the document-part tree's vtVersion.
 struct ConformanceTables {
-    std::string pdfxVersion;  // e.g. "PDF/X-4"; empty for no PDF/X claim
     bool pdfua = false;
     // Copying objects from a source file makes a claim pending until a
     // check verifies it.
     bool claimPending = false;
     bool claimVerified = false;
     std::vector<ConfViolation> violations;
+    // Kept with the claim; nothing in the engine sets or reads them yet.
+    uint32_t conformanceFlags = 0;
+    std::string conformanceText;
 };
 
 // Recorded for the host; nothing else in the engine reads them.
@@ -48,6 +55,47 @@ struct ColorManagementSettings {
     int32_t cmSetting2 = 0;
     std::vector<uint8_t> cmProfile;
     int32_t renderingIntent = 0;
+};
+
+// The document's conformance claims and XMP packet, the checks behind a
+// claim, and the host's colour-management settings. The claim is gated and
+// the packet completed by the save's preparation, before the serializer runs.
+class Conformance final : public DocComponent {
+public:
+    explicit Conformance(TRuzuvAduDoc& doc) : doc_(doc) {}
+    // The tables belong to the document; the colour-management settings
+    // outlive a reset.
+    void OnReset() override { tables = ConformanceTables{}; }
+
+    // Sets a target code (0..41 except 1): 0, or -1 for a refused code.
+    int32_t CheckConformanceH(int32_t code);
+    // The effective target at save time; changes nothing.
+    int32_t ConformanceTargetTypeH() const;
+    // Whether the claim may be written now.
+    bool ConformanceClaimAllowedH();
+    // The violations the check of the import file recorded: their count.
+    int32_t CheckImportConformanceH(int32_t code, uint32_t flags, void* userData, void* onViolation,
+                                    void* onProgress);
+    bool GetConformanceViolationH(int32_t index, int32_t& code, std::string& message) const;
+    // The save's gate: withholds an unverified claim (error 354); false then.
+    bool ApplyConformanceGateH();
+    std::string BuildFacturXMPH(int32_t code, const std::string& level) const;
+    // The packet (the default one, stored, when there is none).
+    bool GetDocMetadataOut(const uint8_t** data, uint32_t* length);
+    // Version index 0..8, or a target by version code 10..33 and flag bits.
+    bool SetPDFVersionH(int32_t code);
+    // Colour management.
+    int32_t ConvertColorsH();
+    bool ReplaceICCProfile(uint32_t handle, const uint8_t* bytes, int32_t length);
+    bool SetRenderingIntentH(uint32_t image, int32_t intent);
+    bool InitColorManagement(int32_t setting1, int32_t setting2, std::vector<uint8_t> profile);
+
+    ConformanceTables tables;
+    // Host colour-management settings; they outlive a document reset.
+    ColorManagementSettings colorManagement;
+
+private:
+    TRuzuvAduDoc& doc_;
 };
 
 // PDF/A targets (e-invoice codes excluded) and their identification.

@@ -1,10 +1,10 @@
-#include "document/xmp_reader.h"
+#include "save/xmp_reader.h"
 
 #include <memory>
 #include <utility>
 
-#include "document/xmp_packet.h"
 #include "foundation/xml_tree.h"
+#include "save/xmp_packet.h"
 
 namespace zorva {
 

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "document/doc.h"
 #include "document/page_extras.h"
+#include "document/doc.h"
+#include "save/conformance.h"
 #include "support/oracle.h"
 #include "zorva.h"
 
@@ -20,6 +21,7 @@ struct Pdf {
     Pdf() : h(pdfNewPDF()) { pdfCreateNewPDFA(h, ""); }
     ~Pdf() { pdfDeletePDF(h); }
     TRuzuvAduDoc& doc() const { return *static_cast<TRuzuvAduDoc*>(h); }
+    Conformance& conf() const { return doc().Part<Conformance>(); }
     void* h;
 };
 
@@ -53,12 +55,12 @@ TEST(ConformanceTarget, CodesSetVersionTargetAndTexts) {
     };
     for (const auto& c : cases) {
         Pdf pdf;
-        ASSERT_EQ(pdf.doc().CheckConformanceH(c.code), 0) << c.code;
+        ASSERT_EQ(pdf.conf().CheckConformanceH(c.code), 0) << c.code;
         EXPECT_EQ(pdf.doc().drawing.pdfVersion, c.version) << c.code;
         EXPECT_EQ(pdf.doc().content.conformanceTarget, c.stored) << c.code;
-        EXPECT_EQ(pdf.doc().content.conformance.pdfxVersion, c.pdfx) << c.code;
+        EXPECT_EQ(pdf.doc().content.pdfxVersion, c.pdfx) << c.code;
         EXPECT_EQ(pdf.doc().Part<PageExtras>().tables.dparts.vtVersion, c.vt) << c.code;
-        EXPECT_EQ(pdf.doc().ConformanceTargetTypeH(), c.type) << c.code;
+        EXPECT_EQ(pdf.conf().ConformanceTargetTypeH(), c.type) << c.code;
         if (*c.packetHas) {
             EXPECT_NE(Packet(pdf).find(c.packetHas), std::string::npos) << c.code;
         } else {
@@ -70,21 +72,21 @@ TEST(ConformanceTarget, CodesSetVersionTargetAndTexts) {
 TEST(ConformanceTarget, LaterCodesKeepWhatTheyMustKeep) {
     Pdf pdf;
     TRuzuvAduDoc& doc = pdf.doc();
-    doc.CheckConformanceH(2);
-    doc.CheckConformanceH(3);
+    doc.Part<Conformance>().CheckConformanceH(2);
+    doc.Part<Conformance>().CheckConformanceH(3);
     EXPECT_EQ(doc.content.conformanceTarget, 3);
     EXPECT_NE(Packet(pdf).find("<pdfaid:part>2</pdfaid:part>"), std::string::npos);
 
     Pdf x4;
-    x4.doc().CheckConformanceH(24);
-    x4.doc().CheckConformanceH(39);
-    EXPECT_EQ(x4.doc().content.conformance.pdfxVersion, "PDF/X-4");
+    x4.conf().CheckConformanceH(24);
+    x4.conf().CheckConformanceH(39);
+    EXPECT_EQ(x4.doc().content.pdfxVersion, "PDF/X-4");
     EXPECT_EQ(x4.doc().Part<PageExtras>().tables.dparts.vtVersion, "PDF/VT-2");
     EXPECT_EQ(x4.doc().drawing.pdfVersion, 6);
 
     Pdf ua;
     ua.doc().drawing.pdfVersion = 8;
-    ua.doc().CheckConformanceH(41);
+    ua.conf().CheckConformanceH(41);
     EXPECT_EQ(ua.doc().drawing.pdfVersion, 8);
 }
 
@@ -117,7 +119,7 @@ TEST(ConformanceTarget, ViolationReadOutIsBoundedAndCut) {
     EXPECT_EQ(pdfGetConformanceViolationA(pdf.h, 0, &code, buf, sizeof buf), 0);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(pdfGetConformanceViolationA(pdf.h, -1, &code, buf, sizeof buf), 0);
-    pdf.doc().content.conformance.violations.push_back({4, "Missing trailer /ID"});
+    pdf.conf().tables.violations.push_back({4, "Missing trailer /ID"});
     EXPECT_EQ(pdfGetConformanceViolationA(pdf.h, 0, &code, buf, 4), -1);
     EXPECT_EQ(code, 4);
     EXPECT_STREQ(buf, "Mis");
@@ -172,7 +174,7 @@ TEST(Metadata, SetAndGetRoundTripAndDefaultPacket) {
     EXPECT_NE(def.find("<pdf:Producer>Zorva PDF Engine</pdf:Producer>"), std::string::npos);
     EXPECT_EQ(def.find("pdfaid"), std::string::npos);
     // The default packet is stored, so a later target keeps it.
-    pdf.doc().CheckConformanceH(2);
+    pdf.conf().CheckConformanceH(2);
     EXPECT_EQ(Packet(pdf), def);
 
     const std::string host = "host bytes";
@@ -188,9 +190,9 @@ TEST(ConformanceGate, PendingClaimIsWithheldWithNotice) {
     Pdf pdf;
     pdfCheckConformance(pdf.h, 2, 0, nullptr, nullptr, nullptr);
     pdfSetMetadata(pdf.h, 0, 0, nullptr, 0);
-    pdf.doc().CheckConformanceH(2);  // rebuilds the PDF/A packet
-    pdf.doc().CheckConformanceH(24);
-    pdf.doc().content.conformance.claimPending = true;
+    pdf.conf().CheckConformanceH(2);  // rebuilds the PDF/A packet
+    pdf.conf().CheckConformanceH(24);
+    pdf.conf().tables.claimPending = true;
     pdfAppend(pdf.h);
     pdfEndPage(pdf.h);
     testsupport::TempDir dir;
@@ -205,7 +207,7 @@ TEST(ConformanceGate, PendingClaimIsWithheldWithNotice) {
         "conformant (call CheckConformance BEFORE CloseImportFile, and embed fonts / remove transparency "
         "/ avoid LZW). Saved as a standard PDF.");
     EXPECT_EQ(pdf.doc().content.conformanceTarget, -1);
-    EXPECT_EQ(pdf.doc().content.conformance.pdfxVersion, "");
+    EXPECT_EQ(pdf.doc().content.pdfxVersion, "");
     EXPECT_EQ(Packet(pdf), "");
 
     const std::string file = testsupport::ReadFile(path);
@@ -215,9 +217,9 @@ TEST(ConformanceGate, PendingClaimIsWithheldWithNotice) {
 
     // Verified, the same claim passes the gate.
     Pdf ok;
-    ok.doc().CheckConformanceH(2);
-    ok.doc().content.conformance.claimPending = true;
-    ok.doc().content.conformance.claimVerified = true;
+    ok.conf().CheckConformanceH(2);
+    ok.conf().tables.claimPending = true;
+    ok.conf().tables.claimVerified = true;
     EXPECT_NE(SaveToBuffer(ok).find("/Metadata"), std::string::npos);
     EXPECT_EQ(ok.doc().content.conformanceTarget, 2);
 }
@@ -227,16 +229,16 @@ TEST(ColorManagement, SettingsIntentsAndProfiles) {
     ZorvaColorManagement record{};
     record.structSize = 64;
     EXPECT_EQ(pdfInitColorManagementEx(pdf.h, &record, 1, 2), 0);
-    EXPECT_FALSE(pdf.doc().colorManagement.colorManaged);
+    EXPECT_FALSE(pdf.conf().colorManagement.colorManaged);
     const uint8_t profile[3] = {1, 2, 3};
     record.structSize = 88;
     record.iccProfile = profile;
     record.iccProfileSize = 3;
     EXPECT_EQ(pdfInitColorManagementEx(pdf.h, &record, 1, 2), -1);
-    EXPECT_EQ(pdf.doc().colorManagement.cmProfile.size(), 3u);
-    EXPECT_EQ(pdf.doc().colorManagement.cmSetting2, 2);
+    EXPECT_EQ(pdf.conf().colorManagement.cmProfile.size(), 3u);
+    EXPECT_EQ(pdf.conf().colorManagement.cmSetting2, 2);
     EXPECT_EQ(pdfInitColorManagementEx(pdf.h, nullptr, 5, 6), -1);
-    EXPECT_TRUE(pdf.doc().colorManagement.cmProfile.empty());
+    EXPECT_TRUE(pdf.conf().colorManagement.cmProfile.empty());
 
     ASSERT_EQ(pdfAppend(pdf.h), -1);
     EXPECT_EQ(pdfSetRenderingIntent(pdf.h, 0, 2), -1);
@@ -244,7 +246,7 @@ TEST(ColorManagement, SettingsIntentsAndProfiles) {
     const uint8_t* content = nullptr;
     const uint64_t n = pdf.doc().GetContentH(&content);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(content), n), "/RelativeColorimetric ri\n");
-    EXPECT_EQ(pdf.doc().colorManagement.renderingIntent, 4);
+    EXPECT_EQ(pdf.conf().colorManagement.renderingIntent, 4);
     EXPECT_EQ(pdfConvertColors(pdf.h), 0);
     pdfEndPage(pdf.h);
 }
@@ -290,7 +292,7 @@ TEST(DefaultOutputIntent, ClaimsGetTheWholeBuiltInProfile) {
     } cases[] = {{2, true}, {24, true}, {41, false}, {-1, false}};
     for (const auto& c : cases) {
         Pdf pdf;
-        if (c.code >= 0) pdf.doc().CheckConformanceH(c.code);
+        if (c.code >= 0) pdf.conf().CheckConformanceH(c.code);
         EXPECT_FALSE(SaveToBuffer(pdf).empty());
         const auto& intents = pdf.doc().content.graphics.outputIntents;
         ASSERT_EQ(intents.size(), c.intent ? 1u : 0u) << c.code;

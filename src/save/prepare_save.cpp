@@ -1,0 +1,178 @@
+// The step before a save's writer runs: a new file identifier, the page
+// decorations, the conformance gate, the default output intent and the XMP
+// packet completed for the document's claims.
+
+#include "document/page_extras.h"
+#include "text/decorations.h"
+#include "save/prepare_save.h"
+
+#include <string>
+
+#include "document/doc.h"
+#include "foundation/random_bytes.h"
+#include "foundation/xml_tree.h"
+#include "save/conformance.h"
+#include "save/output_intents.h"
+#include "save/xmp_packet.h"
+#include "save/xmp_reader.h"
+
+namespace zorva {
+
+namespace {
+
+constexpr int kInfoAuthor = 0, kInfoCreator = 1, kInfoKeywords = 2, kInfoProducer = 3, kInfoSubject = 4,
+              kInfoTitle = 5, kInfoPdfxVersion = 7, kInfoPdfxConformance = 9, kInfoCreationDate = 10,
+              kInfoModDate = 11;
+
+// Whether the packet holds a property: by the plain text the packet's own
+// layout uses, or under any prefix or in attribute form, so that a host
+// packet never gets a property twice.
+bool Holds(const std::string& xmp, const char* text, const char* ns, const char* name) {
+    return xmp.find(text) != std::string::npos || HasXmpProperty(ReadXmpProperties(xmp), ns, name);
+}
+
+std::string Property(std::string_view qname, std::string_view inner) {
+    std::string s = "   <";
+    s.append(qname).append(">").append(inner).append("</").append(qname).append(">\n");
+    return s;
+}
+
+std::string Item(std::string_view array, std::string_view text, bool langAlt) {
+    std::string s = "<rdf:";
+    s.append(array).append(">").append(langAlt ? "<rdf:li xml:lang=\"x-default\">" : "<rdf:li>");
+    return s.append(XmlEncodeText(text)).append("</rdf:li></rdf:").append(array).append(">");
+}
+
+// A claim needs an output intent; the built-in sRGB one when the host gave none.
+void AddDefaultOutputIntent(TRuzuvAduDoc& doc) {
+    if (!doc.content.graphics.outputIntents.empty()) return;
+    if (doc.content.conformanceTarget < 0 && doc.GetDocInfoValue(kInfoPdfxVersion).empty() &&
+        doc.content.pdfxVersion.empty())
+        return;
+    const std::string& profile = DefaultOutputProfile();
+    if (profile.empty()) return;
+    AddOutputIntentH(doc, reinterpret_cast<const uint8_t*>(profile.data()),
+                     static_cast<int32_t>(profile.size()), 3, kDefaultOutputCondition);
+}
+
+// A claimed target needs its identification and, for PDF/A, every Info entry
+// mirrored in the packet; a packet stored earlier may lack them. Missing
+// pieces are inserted as new blocks; what the packet holds is never touched.
+void CompleteClaimedPacket(const TRuzuvAduDoc& doc, std::string& xmp, const std::string& pdfx,
+                           const std::string& pdfxConformance) {
+    if (xmp.empty()) return;
+    int32_t part = 0;
+    std::string level;
+    const bool pdfa = PdfAIdentification(doc.content.conformanceTarget, part, level);
+    if (!pdfa && pdfx.empty()) return;
+    const std::vector<XmpProperty> props = ReadXmpProperties(xmp);
+    const auto lacks = [&](const char* ns, const char* name) { return !HasXmpProperty(props, ns, name); };
+    std::string blocks;
+    if (pdfa && lacks(xmpns::kPdfaId, "part")) blocks += PdfAIdDescCpp(part, level);
+    if (!pdfx.empty() && lacks(xmpns::kPdfxId, "GTS_PDFXVersion"))
+        blocks += PdfXIdDescCpp(pdfx, pdfxConformance);
+    if (pdfa) {
+        const auto info = [&](int key) { return XmpTextFromInfo(doc.GetDocInfoValue(key)); };
+        const auto date = [&](int key) { return XmpDateFromPdfDate(doc.GetDocInfoValue(key)); };
+        std::string dc, basic, pdfSchema;
+        if (const std::string v = info(kInfoTitle); !v.empty() && lacks(xmpns::kDc, "title"))
+            dc += Property("dc:title", Item("Alt", v, true));
+        if (const std::string v = info(kInfoAuthor); !v.empty() && lacks(xmpns::kDc, "creator"))
+            dc += Property("dc:creator", Item("Seq", v, false));
+        if (const std::string v = info(kInfoSubject); !v.empty() && lacks(xmpns::kDc, "description"))
+            dc += Property("dc:description", Item("Alt", v, true));
+        if (const std::string v = info(kInfoCreator); !v.empty() && lacks(xmpns::kXmp, "CreatorTool"))
+            basic += Property("xmp:CreatorTool", XmlEncodeText(v));
+        if (const std::string v = date(kInfoCreationDate); !v.empty() && lacks(xmpns::kXmp, "CreateDate"))
+            basic += Property("xmp:CreateDate", v);
+        if (const std::string v = date(kInfoModDate); !v.empty() && lacks(xmpns::kXmp, "ModifyDate"))
+            basic += Property("xmp:ModifyDate", v);
+        if (const std::string v = info(kInfoKeywords); !v.empty() && lacks(xmpns::kPdf, "Keywords"))
+            pdfSchema += Property("pdf:Keywords", XmlEncodeText(v));
+        if (const std::string v = info(kInfoProducer); !v.empty() && lacks(xmpns::kPdf, "Producer"))
+            pdfSchema += Property("pdf:Producer", XmlEncodeText(v));
+        if (!dc.empty()) blocks += XmpDescription("dc", xmpns::kDc, dc);
+        if (!basic.empty()) blocks += XmpDescription("xmp", xmpns::kXmp, basic);
+        if (!pdfSchema.empty()) blocks += XmpDescription("pdf", xmpns::kPdf, pdfSchema);
+    }
+    if (!blocks.empty()) xmp = InjectXMPDescCpp(xmp, blocks);
+}
+
+void CompleteMetadata(TRuzuvAduDoc& doc, const ClockTexts& clock) {
+    std::string& xmp = doc.content.metadataPacket;
+    const std::string& pdfxText = doc.content.pdfxVersion;
+    const std::string& vt = doc.Part<PageExtras>().tables.dparts.vtVersion;
+
+    // PDF/X: the Info entry names the version before the target's text.
+    const std::string info7 = doc.GetDocInfoValue(kInfoPdfxVersion);
+    const std::string version = info7.empty() ? pdfxText : info7;
+    const bool x1or3 = version.rfind("PDF/X-1", 0) == 0 || version.rfind("PDF/X-3", 0) == 0;
+    const std::string pdfxConformance = x1or3 ? version : std::string();
+    if (!version.empty()) {
+        if (x1or3 && info7.empty() && !pdfxText.empty() && doc.content.open) {
+            doc.SetInfoMapValue(kInfoPdfxVersion, pdfxText);
+            doc.SetInfoMapValue(kInfoPdfxConformance, pdfxText);
+        }
+        if (xmp.empty()) xmp = BuildPdfXMPCpp(version, pdfxConformance);
+    }
+    if (!vt.empty()) {
+        if (xmp.empty()) xmp = BuildPdfXMPCpp(version, doc.GetDocInfoValue(kInfoPdfxConformance));
+        if (!Holds(xmp, "pdfvtid", xmpns::kPdfvtId, "GTS_PDFVTVersion"))
+            xmp = InjectXMPDescCpp(xmp, PdfVTDescCpp(vt, clock.xmp));
+    }
+    const std::string infoTitle = XmpTextFromInfo(doc.GetDocInfoValue(kInfoTitle));
+    if (doc.Part<Conformance>().tables.pdfua) {
+        if (xmp.empty())
+            xmp = BuildPdfUAXMPCpp();
+        else if (!Holds(xmp, "pdfuaid", xmpns::kPdfuaId, "part"))
+            xmp = InjectXMPDescCpp(xmp, PdfUADescCpp());
+        if (!Holds(xmp, "<dc:title>", xmpns::kDc, "title") && !infoTitle.empty())
+            xmp = InjectXMPDescCpp(xmp, DCTitleDescCpp(infoTitle));
+    }
+    if ((!version.empty() || !vt.empty()) && !xmp.empty()) {
+        if (!Holds(xmp, "xmp:CreateDate", xmpns::kXmp, "CreateDate")) {
+            // Dates the Info dictionary keeps from the host must read the
+            // same in the packet; the others are this save's reading.
+            const auto date = [&](int key) {
+                const std::string d = XmpDateFromPdfDate(doc.GetDocInfoValue(key));
+                return d.empty() ? clock.xmp : d;
+            };
+            xmp = InjectXMPDescCpp(xmp,
+                                   DateIdentityDescCpp(date(kInfoCreationDate), date(kInfoModDate), clock.xmp,
+                                                       doc.content.fileId, doc.settings.trapped));
+        }
+        if (!Holds(xmp, "<dc:title>", xmpns::kDc, "title")) {
+            std::string title = infoTitle;
+            if (title.empty())
+                title = doc.content.outputPathW.empty() ? XmpTitleFromPath(doc.content.outputPath)
+                                                        : XmpTitleFromPath(doc.content.outputPathW);
+            xmp = InjectXMPDescCpp(xmp, DCTitleDescCpp(title.empty() ? "Untitled" : title));
+        }
+    }
+    const int32_t target = doc.content.conformanceTarget;
+    if (xmp.empty() && target >= 0) {
+        xmp = doc.Part<Conformance>().BuildFacturXMPH(target, "B");
+        int32_t part = 0;
+        std::string level;
+        if (xmp.empty() && IsPdfATarget(target) && PdfAIdentification(target, part, level))
+            xmp = BuildPdfAXMPCpp(part, level);
+    }
+    CompleteClaimedPacket(doc, xmp, version, pdfxConformance);
+}
+
+}  // namespace
+
+void PrepareSave(TRuzuvAduDoc& doc) {
+    doc.content.fileId = RandomIV(16);
+    // Save-time page decorations first, then the conformance gate.
+    doc.Part<Decorations>().DrawPageDecorations();
+    // The one clock reading of this save: the packet's dates and the
+    // information dictionary's read the same instant.
+    const ClockTexts clock = NowClockTexts();
+    doc.content.saveDate = clock.pdf;
+    doc.Part<Conformance>().ApplyConformanceGateH();
+    AddDefaultOutputIntent(doc);
+    CompleteMetadata(doc, clock);
+}
+
+}  // namespace zorva

@@ -1,0 +1,16 @@
+#pragma once
+
+// The step before a save's writer runs. What the file will say is settled
+// here, so that the serializer only reads the document.
+
+namespace zorva {
+
+class TRuzuvAduDoc;
+
+// Gives the document a new file identifier, draws the page decorations
+// (once per document), takes this save's clock reading, applies the
+// conformance gate, adds the default output intent a claim needs and
+// completes the XMP packet for the claims. The document keeps all of it.
+void PrepareSave(TRuzuvAduDoc& doc);
+
+}  // namespace zorva
