@@ -2,12 +2,12 @@
 // effective target at save time, the claim that imported content raises,
 // and the recorded violations.
 
-#include "document/page_extras.h"
 #include "save/conformance.h"
 
 #include <string>
 
 #include "document/doc.h"
+#include "document/page_extras.h"
 #include "foundation/flate.h"
 #include "save/xmp_packet.h"
 

@@ -2,19 +2,19 @@
 // decorations, the conformance gate, the default output intent and the XMP
 // packet completed for the document's claims.
 
-#include "document/page_extras.h"
-#include "text/decorations.h"
 #include "save/prepare_save.h"
 
 #include <string>
 
 #include "document/doc.h"
+#include "document/page_extras.h"
 #include "foundation/random_bytes.h"
 #include "foundation/xml_tree.h"
 #include "save/conformance.h"
 #include "save/output_intents.h"
 #include "save/xmp_packet.h"
 #include "save/xmp_reader.h"
+#include "text/decorations.h"
 
 namespace zorva {
 

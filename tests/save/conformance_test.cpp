@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "document/page_extras.h"
 #include "document/doc.h"
+#include "document/page_extras.h"
 #include "save/conformance.h"
 #include "support/oracle.h"
 #include "zorva.h"
