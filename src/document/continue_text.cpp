@@ -1,4 +1,6 @@
 #include "document/doc.h"
+#include "text/doc_fonts.h"
+#include "text/text_output.h"
 
 namespace zorva {
 
@@ -7,7 +9,7 @@ namespace {
 // The continued-text position moves down one line: by the leading when one
 // is set, else by 1.2 times the font size.
 void NextContinueLine(TRuzuvAduDoc& doc) {
-    const double step = doc.drawing.leading > 0 ? doc.drawing.leading : doc.content.fontSize * 1.2;
+    const double step = doc.drawing.leading > 0 ? doc.drawing.leading : doc.Part<DocFonts>().fontSize * 1.2;
     doc.content.continueY += doc.drawing.pageCoordMode == 1 ? step : -step;
 }
 
@@ -15,14 +17,14 @@ void NextContinueLine(TRuzuvAduDoc& doc) {
 
 bool TRuzuvAduDoc::AddContinueTextA(std::string_view text) {
     if (!content.continueText) return false;
-    if (!text.empty()) WriteTextA(content.continueX, content.continueY, text);
+    if (!text.empty()) Part<TextOutput>().WriteTextA(content.continueX, content.continueY, text);
     NextContinueLine(*this);
     return true;
 }
 
 bool TRuzuvAduDoc::AddContinueTextW(std::u16string_view text) {
     if (!content.continueText) return false;
-    if (!text.empty()) WriteTextW(content.continueX, content.continueY, text);
+    if (!text.empty()) Part<TextOutput>().WriteTextW(content.continueX, content.continueY, text);
     NextContinueLine(*this);
     return true;
 }
@@ -35,9 +37,9 @@ bool TRuzuvAduDoc::AddContinueTextH(std::string_view text) {
         for (size_t i = 2; i + 1 < text.size(); i += 2)
             units +=
                 static_cast<char16_t>(static_cast<uint8_t>(text[i]) << 8 | static_cast<uint8_t>(text[i + 1]));
-        if (!units.empty()) WriteTextW(content.continueX, content.continueY, units);
+        if (!units.empty()) Part<TextOutput>().WriteTextW(content.continueX, content.continueY, units);
     } else if (!text.empty()) {
-        WriteTextA(content.continueX, content.continueY, text);
+        Part<TextOutput>().WriteTextA(content.continueX, content.continueY, text);
     }
     NextContinueLine(*this);
     return true;

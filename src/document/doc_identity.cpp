@@ -2,6 +2,7 @@
 
 #include "document/doc.h"
 #include "document/page.h"
+#include "text/doc_fonts.h"
 
 namespace zorva {
 
@@ -43,7 +44,7 @@ const char16_t* TRuzuvAduDoc::GetDocumentIdentifierW(int32_t index, bool raw) {
 
 std::string TRuzuvAduDoc::GetResourceListStr() const {
     std::string list;
-    for (const FontEntry& font : content.fontTables.fonts) list += "Font " + font.name + "\n";
+    for (const FontEntry& font : Part<DocFonts>().tables.fonts) list += "Font " + font.name + "\n";
     return list;
 }
 

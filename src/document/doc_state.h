@@ -27,10 +27,6 @@
 #include "document/environment_settings.h"
 #include "document/content_ops_tables.h"
 #include "zorva/pdf.h"
-#include "text/font_table.h"
-#include "text/glyph_fallback.h"
-#include "text/flow_tables.h"
-#include "text/underline_style.h"
 
 namespace zorva {
 
@@ -120,38 +116,6 @@ struct DocSettings {
     int importFlags2 = 0;
 };
 
-struct FontSettings {
-    std::string textShaderName;
-    std::string unicodeFallbackFontName;
-    int fontFlagsOverride = 0;
-    int fontWeight = 1000;
-    int listFont = 0;
-    // HTML text fonts: normal, bold, italic, bold italic.
-    std::array<std::string, 4> htmlFonts{"Helvetica", "Helvetica", "Helvetica", "Helvetica"};
-    std::vector<std::string> fontsNotToEmbed;
-    std::array<int, 4> fontSearchOrder{0, 1, 2, 3};
-    std::vector<std::string> fontSearchPaths;
-    int fontStyleOverride = 0;
-};
-
-struct TextSettings {
-    double italicAngle = 14;
-    bool needAppearances = false;
-    double spaceWidthFactor = 1;
-    int tabLength = 3;
-    bool tabFlag = false;
-    // Underline
-    bool underlineOn = false;
-    double underlineWidth = 0;
-    double underlineDistance = 0;
-    uint32_t underlineColor = 0xFFFFFFFF;
-    // Text extraction
-    double extractWordGap = 0;
-    double extractScaleX = 1;
-    double extractScaleY = 1;
-    int extractScaleMode = 0;
-};
-
 struct MiscSettings {
     bool ansiMode = false;  // 8-bit text arrives as UTF-8
     int decodeMode = 0;
@@ -237,11 +201,6 @@ struct DocContent {
     std::vector<TRuzuvAduPage*> canvasStack;
 
     // Text state
-    int currentFont = -1;
-    double fontSize = 12;
-    double lastTextX = 0;
-    double lastTextY = 0;
-    int lastTextOffset = 0;
     bool continueText = false;
     double continueX = 0;
     double continueY = 0;
@@ -265,10 +224,6 @@ struct DocContent {
     GraphicsTables graphics;
     // (end of drawing tables)
 
-    // Font and text tables.
-    FontTables fontTables;
-    // (end of font tables)
-
     // Navigation tables (outlines, destinations, labels).
     NavigationTables navigation;
     // (end of navigation tables)
@@ -291,33 +246,13 @@ struct DocContent {
     DocIdentityTables identity;
     // (end of docinfo tables)
 
-    // CFF fonts tables.
-    // (end of cff tables)
-
-    // Type 1 fonts, AFM and font records tables.
-    // (end of type1 tables)
-
-    // Flow text, text metrics and HTML text tables.
-    FlowTables flow;
-    // (end of flow tables)
-
     // Watermarks, headers and footers tables.
     DecorTables decorTables;
     // (end of decor tables)
 
-    // CMaps and CID fonts tables.
-    // (end of cmap tables)
-
     // Conformance and metadata tables.
     ConformanceTables conformance;
     // (end of conform tables)
-
-    // TrueType outlines, cmap repair and renaming tables.
-    // (end of ttextra tables)
-
-    // Shaping and fallback fonts tables.
-    GlyphFallbackTables glyphFallback;
-    // (end of shaping tables)
 };
 
 }  // namespace zorva

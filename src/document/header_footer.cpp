@@ -8,6 +8,8 @@
 #include "document/doc.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
+#include "text/doc_fonts.h"
+#include "text/text_output.h"
 
 namespace zorva {
 
@@ -70,7 +72,7 @@ void TRuzuvAduDoc::DrawHdrFtrLine(double width, double y, double size, uint32_t 
                                   std::u16string_view left, std::u16string_view centre,
                                   std::u16string_view right, int32_t page, int32_t count) {
     if (left.empty() && centre.empty() && right.empty()) return;
-    if (LoadFont("Helvetica", 0, size, true) < 1) return;
+    if (Part<DocFonts>().LoadFont("Helvetica", 0, size, true) < 1) return;
     drawing.fillColorSpace = kSelRGB;
     // A page without content yet gets its writer here, so its line keeps the colour too.
     drawing.fillColor = color;
@@ -80,9 +82,9 @@ void TRuzuvAduDoc::DrawHdrFtrLine(double width, double y, double size, uint32_t 
         if (texts[i].empty()) continue;
         const std::u16string t = HFExpandTokens(texts[i], page, count, page);
         if (t.empty()) continue;
-        const double w = GetTextWidthStrW(t);
+        const double w = Part<TextOutput>().GetTextWidthStrW(t);
         const double x = i == 0 ? 0 : (i == 1 ? (width - w) * 0.5 : width - w);
-        WriteTextW(x, y, t);
+        Part<TextOutput>().WriteTextW(x, y, t);
     }
 }
 
@@ -125,7 +127,7 @@ int32_t TRuzuvAduDoc::AddHeaderFooterH(const HdrFtrInitCpp& request,
                     font = slot.font;
                     size = slot.size;
                 }
-                if (LoadFont(own ? slot.font : font, 0, own ? slot.size : size, true) < 1) {
+                if (Part<DocFonts>().LoadFont(own ? slot.font : font, 0, own ? slot.size : size, true) < 1) {
                     ok = false;
                     break;
                 }
@@ -134,12 +136,12 @@ int32_t TRuzuvAduDoc::AddHeaderFooterH(const HdrFtrInitCpp& request,
                 EmitColorRef(writer, true, slot.cs, slot.color);
                 const std::u16string t = HFExpandTokens(slot.text, p, count, bates);
                 if (t.empty()) continue;
-                const double w = GetTextWidthStrW(t);
+                const double w = Part<TextOutput>().GetTextWidthStrW(t);
                 const double x = slot.position == 0   ? request.ml + slot.sx
                                  : slot.position == 1 ? (W - w) * 0.5 + slot.sx
                                                       : W - request.mr - w + slot.sx;
                 const double y = slot.header ? H - request.mt + slot.sy : request.mb + slot.sy;
-                WriteTextW(x, y, t);
+                Part<TextOutput>().WriteTextW(x, y, t);
             }
             writer->WriteRestoreGS();
         }

@@ -9,6 +9,7 @@
 
 #include "document/doc.h"
 #include "document/page.h"
+#include "text/doc_fonts.h"
 
 namespace zorva {
 
@@ -54,7 +55,7 @@ void RemapFontPositions(FontTables& tables, int& currentFont, const std::vector<
 
 bool TRuzuvAduDoc::OptimizeDoc(int32_t) {
     const std::set<std::string> used = UsedFontAliases(*this);
-    FontTables& tables = content.fontTables;
+    FontTables& tables = Part<DocFonts>().tables;
     std::vector<FontEntry> kept;
     std::vector<int32_t> newIndex(tables.fonts.size(), -1);
     for (size_t i = 0; i < tables.fonts.size(); ++i) {
@@ -63,12 +64,12 @@ bool TRuzuvAduDoc::OptimizeDoc(int32_t) {
         kept.push_back(std::move(tables.fonts[i]));
     }
     tables.fonts = std::move(kept);
-    RemapFontPositions(tables, content.currentFont, newIndex);
+    RemapFontPositions(tables, Part<DocFonts>().currentFont, newIndex);
     return true;
 }
 
 int32_t TRuzuvAduDoc::CheckAndRepairFonts() {
-    FontTables& tables = content.fontTables;
+    FontTables& tables = Part<DocFonts>().tables;
     for (FontEntry& e : tables.fonts) {
         if (e.name.empty()) e.name = "Helvetica";
         if (e.isTrueType) {

@@ -5,6 +5,7 @@
 #include "document/doc.h"
 #include "foundation/codepage.h"
 #include "foundation/number_text.h"
+#include "text/doc_fonts.h"
 
 namespace zorva {
 
@@ -27,7 +28,7 @@ bool IsLowSurrogate(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 bool TRuzuvAduDoc::SaveStyleH(const std::string& name) {
     if (name.empty()) return false;
     StyleSnapshot& style = keepsakes.styles[LowerBytes(name)];
-    style.fontSize = content.fontSize;
+    style.fontSize = Part<DocFonts>().fontSize;
     style.charSpacing = drawing.charSpacing;
     style.wordSpacing = drawing.wordSpacing;
     style.lineWidth = drawing.lineWidth;
