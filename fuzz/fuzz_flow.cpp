@@ -10,6 +10,7 @@
 #include "foundation/unicode_text.h"
 #include "text/flow_commands.h"
 #include "text/html_text.h"
+#include "text/text_output.h"
 #include "zorva.h"
 
 namespace {
@@ -47,11 +48,12 @@ void Flow(std::string_view text) {
     pdfAppend(pdf);
     pdfSetFontA(pdf, "Helvetica", 0, 0, 10);
     auto& doc = *static_cast<zorva::TRuzuvAduDoc*>(static_cast<zorva::ZObject*>(pdf));
-    doc.SetTextRect(20, 200, 80, 30);
-    doc.WriteFlowText(3, text);
+    doc.Part<zorva::TextOutput>().SetTextRect(20, 200, 80, 30);
+    doc.Part<zorva::TextOutput>().WriteFlowText(3, text);
     int32_t lines = 0;
     double widest = 0, height = 0;
-    doc.RenderHtml(zorva::u16_from_bytes(text), 0, 100, 50, 0, 1, false, 40, lines, widest, height, nullptr);
+    doc.Part<zorva::TextOutput>().RenderHtml(zorva::u16_from_bytes(text), 0, 100, 50, 0, 1, false, 40, lines,
+                                             widest, height, nullptr);
     pdfDeletePDF(pdf);
 }
 

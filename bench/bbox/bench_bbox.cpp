@@ -8,6 +8,7 @@
 #include "document/doc.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
+#include "text/doc_fonts.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ void BM_ComputeContentBBox(benchmark::State& state) {
     zorva::TRuzuvAduDoc doc;
     doc.ResetNewDocument("");
     doc.AppendPage();
-    doc.LoadFont("Helvetica", 0, 12, false);
+    doc.Part<zorva::DocFonts>().LoadFont("Helvetica", 0, 12, false);
     doc.CurrentPagePtr()->EnsureContent()->Buffer() = PageContent(5000);
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     for (auto _ : state) {

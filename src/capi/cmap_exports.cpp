@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "capi/export_frame.h"
+#include "text/doc_fonts.h"
 #include "zorva/pdf.h"
 
 using namespace zorva;
@@ -26,7 +27,9 @@ std::string LowBytes(const uint16_t* text) {
 }
 
 int32_t SetCMapDir(void* pdf, const std::string& path, int32_t recursive) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return doc.SetCMapDirCount(path, recursive != 0); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return doc.Part<DocFonts>().SetCMapDirCount(path, recursive != 0);
+    });
 }
 
 }  // namespace
@@ -47,14 +50,15 @@ ZORVA_API int32_t pdfLoadCMap(void* pdf, const char* name) try {
     const std::string text = BytesFromHost(name);
     // -1, not 0, marks failure: 0 is never a CMap number.
     if (!ResolveHandleAs<TRuzuvAduDoc>(pdf)) return -1;
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return doc.LoadCMapH(text); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return doc.Part<DocFonts>().LoadCMapH(text); });
 } catch (...) {
     return 0;
 }
 
 ZORVA_API int32_t pdfGetCMapCount(void* pdf) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return static_cast<int32_t>(std::min<size_t>(doc.BuildActiveCMapList().size(), INT32_MAX));
+        return static_cast<int32_t>(
+            std::min<size_t>(doc.Part<DocFonts>().BuildActiveCMapList().size(), INT32_MAX));
     });
 }
 
@@ -65,8 +69,9 @@ ZORVA_API int32_t pdfGetCMap(void* pdf, int32_t index, ZorvaCMapInfo* info) {
         std::memset(&record, 0, sizeof record);
         const char* extra = nullptr;
         uint32_t one = 1, zero = 0;
-        if (!doc.GetCMapInfoH(index, record.name, record.registry, record.ordering, record.description, extra,
-                              record.supplement, record.writingMode, one, zero, record.version))
+        DocFonts& fonts = doc.Part<DocFonts>();
+        if (!fonts.GetCMapInfoH(index, record.name, record.registry, record.ordering, record.description,
+                                extra, record.supplement, record.writingMode, one, zero, record.version))
             return 0;
         record.structSize = sizeof record;
         record.null1 = extra;
@@ -76,9 +81,9 @@ ZORVA_API int32_t pdfGetCMap(void* pdf, int32_t index, ZorvaCMapInfo* info) {
         record.version2 = record.version;
         record.name2 = record.name;
         const bool identity =
-            doc.cmapInfoStrings[2] == "Identity" &&
-            (doc.cmapInfoStrings[0] == "Identity-H" || doc.cmapInfoStrings[0] == "Identity-V");
-        record.baseName = identity ? doc.cmapInfoStrings[2].c_str() : record.name;
+            fonts.cmapInfoStrings[2] == "Identity" &&
+            (fonts.cmapInfoStrings[0] == "Identity-H" || fonts.cmapInfoStrings[0] == "Identity-V");
+        record.baseName = identity ? fonts.cmapInfoStrings[2].c_str() : record.name;
         // The size field is the only length the host gives: never write past
         // it. Below 8 bytes nothing but the size field itself fits in a
         // record that a host can read, so nothing is written.

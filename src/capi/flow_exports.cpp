@@ -4,28 +4,31 @@
 
 #include "capi/export_frame.h"
 #include "foundation/unicode_text.h"
+#include "text/text_output.h"
 #include "zorva/pdf.h"
 
 using namespace zorva;
 
 ZORVA_API int32_t pdfWriteFTextA(void* pdf, int32_t align, const char* text) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        doc.EnsureDefaultTextRect();
-        return ApiBool(doc.WriteFlowText(align, BytesFromHost(text)) > 0);
+        TextOutput& out = doc.Part<TextOutput>();
+        out.EnsureDefaultTextRect();
+        return ApiBool(out.WriteFlowText(align, BytesFromHost(text)) > 0);
     });
 }
 
 ZORVA_API int32_t pdfWriteFTextExA(void* pdf, int32_t align, const char* text, double x, double y,
                                    double width, double height) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        doc.SetTextRect(x, y, width, height);
-        return ApiBool(doc.WriteFlowText(align, BytesFromHost(text)) > 0);
+        TextOutput& out = doc.Part<TextOutput>();
+        out.SetTextRect(x, y, width, height);
+        return ApiBool(out.WriteFlowText(align, BytesFromHost(text)) > 0);
     });
 }
 
 ZORVA_API int32_t pdfSetTextRect(void* pdf, double x, double y, double width, double height) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        doc.SetTextRect(x, y, width, height);
+        doc.Part<TextOutput>().SetTextRect(x, y, width, height);
         return -1;
     });
 }
@@ -49,8 +52,9 @@ const uint16_t* WrappedW(void* pdf, const uint16_t* lineBreak, const uint16_t* t
                          bool breakWords) {
     return WithDoc(pdf, static_cast<const uint16_t*>(nullptr), [&](TRuzuvAduDoc& doc) -> const uint16_t* {
         int32_t lines = 0;
-        std::u16string& out = doc.content.flow.wrapped;
-        out = doc.WrapTextToWidth(U16FromHost(text), width, U16FromHost(lineBreak), breakWords, lines);
+        TextOutput& output = doc.Part<TextOutput>();
+        std::u16string& out = output.flow.wrapped;
+        out = output.WrapTextToWidth(U16FromHost(text), width, U16FromHost(lineBreak), breakWords, lines);
         if (out.empty()) return nullptr;
         return reinterpret_cast<const uint16_t*>(out.c_str());
     });
@@ -60,9 +64,9 @@ const char* WrappedA(void* pdf, const char* lineBreak, const char* text, double 
     thread_local std::string buffer;
     return WithDoc(pdf, static_cast<const char*>(nullptr), [&](TRuzuvAduDoc& doc) {
         int32_t lines = 0;
-        buffer =
-            WideToNarrow(doc.WrapTextToWidth(u16_from_bytes(BytesFromHost(text)), width,
-                                             u16_from_bytes(BytesFromHost(lineBreak)), breakWords, lines));
+        buffer = WideToNarrow(doc.Part<TextOutput>().WrapTextToWidth(
+            u16_from_bytes(BytesFromHost(text)), width, u16_from_bytes(BytesFromHost(lineBreak)), breakWords,
+            lines));
         return buffer.c_str();
     });
 }
@@ -100,7 +104,7 @@ ZORVA_API const char* pdfGetWrappedTextBreakString(void* pdf, const char* lineBr
 ZORVA_API int32_t pdfGetWrappedTextLineCountW(void* pdf, const uint16_t* text, double width) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         int32_t lines = 0;
-        doc.WrapTextToWidth(U16FromHost(text), width, u"", false, lines);
+        doc.Part<TextOutput>().WrapTextToWidth(U16FromHost(text), width, u"", false, lines);
         return lines;
     });
 }
@@ -108,7 +112,7 @@ ZORVA_API int32_t pdfGetWrappedTextLineCountW(void* pdf, const uint16_t* text, d
 ZORVA_API int32_t pdfGetWrappedTextLineCountA(void* pdf, const char* text, double width) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         int32_t lines = 0;
-        doc.WrapTextToWidth(u16_from_bytes(BytesFromHost(text)), width, u"", false, lines);
+        doc.Part<TextOutput>().WrapTextToWidth(u16_from_bytes(BytesFromHost(text)), width, u"", false, lines);
         return lines;
     });
 }
@@ -119,14 +123,14 @@ ZORVA_API int32_t pdfGetWrappedTextLineCount(void* pdf, const char* text, double
 
 ZORVA_API int32_t pdfSetBreakStringW(void* pdf, const uint16_t* text) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        doc.content.flow.breakString = U16FromHost(text);
+        doc.Part<TextOutput>().flow.breakString = U16FromHost(text);
         return 1;
     });
 }
 
 ZORVA_API int32_t pdfSetBreakStringA(void* pdf, const char* text) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        doc.content.flow.breakString = WinAnsiDecode(BytesFromHost(text));
+        doc.Part<TextOutput>().flow.breakString = WinAnsiDecode(BytesFromHost(text));
         return 1;
     });
 }
@@ -137,30 +141,32 @@ ZORVA_API int32_t pdfSetBreakString(void* pdf, const char* text) { return pdfSet
 
 ZORVA_API double pdfGetFTextHeightA(void* pdf, int32_t /*align*/, const char* text) {
     return WithDoc(pdf, 0.0, [&](TRuzuvAduDoc& doc) {
-        doc.EnsureDefaultTextRect();
+        TextOutput& out = doc.Part<TextOutput>();
+        out.EnsureDefaultTextRect();
         int32_t lines = 0;
-        return doc.GetFlowTextHeightH(doc.misc.textRect[2], BytesFromHost(text), lines);
+        return out.GetFlowTextHeightH(doc.misc.textRect[2], BytesFromHost(text), lines);
     });
 }
 
 ZORVA_API double pdfGetFTextHeightW(void* pdf, int32_t /*align*/, const uint16_t* text) {
     return WithDoc(pdf, 0.0, [&](TRuzuvAduDoc& doc) {
-        doc.EnsureDefaultTextRect();
+        TextOutput& out = doc.Part<TextOutput>();
+        out.EnsureDefaultTextRect();
         int32_t lines = 0;
-        return doc.GetFlowTextHeightWH(doc.misc.textRect[2], U16FromHost(text), lines);
+        return out.GetFlowTextHeightWH(doc.misc.textRect[2], U16FromHost(text), lines);
     });
 }
 
 ZORVA_API double pdfGetFTextHeightExA(void* pdf, int32_t /*align*/, const char* text, double width) {
     return WithDoc(pdf, 0.0, [&](TRuzuvAduDoc& doc) {
         int32_t lines = 0;
-        return doc.GetFlowTextHeightH(width, BytesFromHost(text), lines);
+        return doc.Part<TextOutput>().GetFlowTextHeightH(width, BytesFromHost(text), lines);
     });
 }
 
 ZORVA_API double pdfGetFTextHeightExW(void* pdf, int32_t /*align*/, const uint16_t* text, double width) {
     return WithDoc(pdf, 0.0, [&](TRuzuvAduDoc& doc) {
         int32_t lines = 0;
-        return doc.GetFlowTextHeightWH(width, U16FromHost(text), lines);
+        return doc.Part<TextOutput>().GetFlowTextHeightWH(width, U16FromHost(text), lines);
     });
 }

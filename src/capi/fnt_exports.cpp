@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "fonts/font_pub.h"
 #include "fonts/glyf_outline.h"
@@ -27,6 +28,27 @@ static_assert(offsetof(ZorvaFntPub, ucs2) == 1309);
 static_assert(offsetof(ZorvaFntPub, cmap) == 1312);
 static_assert(offsetof(ZorvaFntPub, cid2uni) == 1320);
 static_assert(offsetof(ZorvaFntPub, fontSize) == 1328);
+// The library keeps its records as FntPub and hands them out as ZorvaFntPub:
+// the two must be the same bytes.
+static_assert(sizeof(FntPub) == sizeof(ZorvaFntPub) && alignof(FntPub) == alignof(ZorvaFntPub));
+static_assert(std::is_standard_layout_v<FntPub> && std::is_trivially_copyable_v<FntPub>);
+static_assert(kFntPubMagic == ZORVA_FNTPUB_MAGIC);
+static_assert(offsetof(FntPub, fontName) == offsetof(ZorvaFntPub, fontName));
+static_assert(offsetof(FntPub, family) == offsetof(ZorvaFntPub, family));
+static_assert(offsetof(FntPub, isTrueType) == offsetof(ZorvaFntPub, isTrueType));
+static_assert(offsetof(FntPub, hasTTProgram) == offsetof(ZorvaFntPub, hasTTProgram));
+static_assert(offsetof(FntPub, unitsPerEm) == offsetof(ZorvaFntPub, unitsPerEm));
+static_assert(offsetof(FntPub, ascent) == offsetof(ZorvaFntPub, ascent));
+static_assert(offsetof(FntPub, descent) == offsetof(ZorvaFntPub, descent));
+static_assert(offsetof(FntPub, capHeight) == offsetof(ZorvaFntPub, capHeight));
+static_assert(offsetof(FntPub, style) == offsetof(ZorvaFntPub, style));
+static_assert(offsetof(FntPub, widths) == offsetof(ZorvaFntPub, widths));
+static_assert(offsetof(FntPub, toUnicode) == offsetof(ZorvaFntPub, toUnicode));
+static_assert(offsetof(FntPub, isCID) == offsetof(ZorvaFntPub, isCID));
+static_assert(offsetof(FntPub, ucs2) == offsetof(ZorvaFntPub, ucs2));
+static_assert(offsetof(FntPub, cmap) == offsetof(ZorvaFntPub, cmap));
+static_assert(offsetof(FntPub, cid2uni) == offsetof(ZorvaFntPub, cid2uni));
+static_assert(offsetof(FntPub, fontSize) == offsetof(ZorvaFntPub, fontSize));
 static_assert(sizeof(ZorvaFntFontRecord) == 128);
 static_assert(offsetof(ZorvaFntFontRecord, fontName) == 8);
 static_assert(offsetof(ZorvaFntFontRecord, capHeight) == 16);
@@ -40,7 +62,10 @@ static_assert(offsetof(ZorvaFntFontRecord, spaceWidth) == 76);
 
 namespace {
 
-bool Usable(const ZorvaFntPub* font) { return IsFntPub(font) && font->unitsPerEm > 0; }
+// A host's record as the library's own type (the same bytes, checked above).
+const FntPub* Internal(const ZorvaFntPub* font) { return reinterpret_cast<const FntPub*>(font); }
+
+bool Usable(const ZorvaFntPub* font) { return IsFntPub(Internal(font)) && font->unitsPerEm > 0; }
 
 double SizeOf(const ZorvaFntPub& font) { return font.fontSize > 0 ? font.fontSize : 1; }
 
@@ -61,7 +86,7 @@ T ReadAt(const void* base, size_t offset) {
 }  // namespace
 
 ZORVA_API int32_t fntBuildFamilyNameAndStyle(const ZorvaFntPub* font, char* familyName, int32_t* style) {
-    if (!IsFntPub(font)) return 0;
+    if (!IsFntPub(Internal(font))) return 0;
     if (familyName) {
         const size_t n = strnlen(font->fontName, sizeof font->fontName - 1);
         std::memcpy(familyName, font->fontName, n);
@@ -91,7 +116,8 @@ ZORVA_API int32_t fntGetFont(const ZorvaFntPub* font, ZorvaFntFontRecord* record
 }
 
 ZORVA_API int32_t fntGetFontInfo(const ZorvaFntPub* font, ZorvaFontInfoEx* info) {
-    if (!IsFntPub(font) || !info || info->structSize != static_cast<int32_t>(sizeof(ZorvaFontInfoEx)))
+    if (!IsFntPub(Internal(font)) || !info ||
+        info->structSize != static_cast<int32_t>(sizeof(ZorvaFontInfoEx)))
         return 0;
     std::memset(static_cast<void*>(info), 0, sizeof *info);
     info->structSize = static_cast<int32_t>(sizeof(ZorvaFontInfoEx));
@@ -143,7 +169,7 @@ ZORVA_API int32_t fntTranslateRawCode(const ZorvaFntPub* font, const uint8_t* te
     }
     if (length < 2) return 1;
     const auto code = static_cast<uint16_t>((text[0] << 8) | text[1]);
-    const uint32_t value = FntPubCidUnicode(*font, code);
+    const uint32_t value = FntPubCidUnicode(*Internal(font), code);
     if (unicode) *unicode = static_cast<uint16_t>(value > 0 ? value : code);
     *characters = 1;
     *width = scale * (size * 0.5 + charSpacing);
@@ -168,12 +194,12 @@ ZORVA_API int32_t fntTranslateString(const void* textRecord, uint16_t* dest, int
 
 ZORVA_API int32_t fntTranslateString2(const ZorvaFntPub* font, const uint8_t* text, int32_t length,
                                       uint16_t* dest, int32_t capacity) {
-    if (!IsFntPub(font) || !text || !dest || capacity <= 0 || length <= 0) return 0;
+    if (!IsFntPub(Internal(font)) || !text || !dest || capacity <= 0 || length <= 0) return 0;
     if (font->isCID) {
         const int32_t codes = length / 2;
         for (int32_t i = 0; i < codes && i < capacity; ++i) {
             const auto code = static_cast<uint16_t>((text[2 * i] << 8) | text[2 * i + 1]);
-            const uint32_t value = font->ucs2 ? 0 : FntPubCidUnicode(*font, code);
+            const uint32_t value = font->ucs2 ? 0 : FntPubCidUnicode(*Internal(font), code);
             dest[i] = static_cast<uint16_t>(value > 0 ? value : code);
         }
         return codes;

@@ -8,6 +8,7 @@
 
 #include "capi/export_frame.h"
 #include "foundation/strings.h"
+#include "text/doc_fonts.h"
 #include "zorva/pdf.h"
 
 using namespace zorva;
@@ -35,14 +36,14 @@ std::string LowByteText(const uint16_t* text) {
 int32_t AddSearchPath(void* pdf, std::string path) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         if (path.empty()) return 0;
-        auto& paths = doc.fonts.fontSearchPaths;
+        auto& paths = doc.Part<DocFonts>().settings.fontSearchPaths;
         paths.push_back(std::move(path));
         return static_cast<int32_t>(paths.size());
     });
 }
 
 int32_t UpdateSubset(void* pdf, const std::u16string& text) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return doc.UpdateCurrentSubset(text); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return doc.Part<DocFonts>().UpdateCurrentSubset(text); });
 }
 
 std::u16string Widened(const char* text) {
@@ -54,7 +55,7 @@ std::u16string Widened(const char* text) {
 int32_t SaveFont(void* pdf, const std::string& path) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         std::string program;
-        if (path.empty() || !doc.GetCurrentFontBytes(program)) return 0;
+        if (path.empty() || !doc.Part<DocFonts>().GetCurrentFontBytes(program)) return 0;
         std::ofstream file(path, std::ios::binary | std::ios::trunc);
         if (!file) return 0;
         file.write(program.data(), static_cast<std::streamsize>(program.size()));
@@ -65,7 +66,8 @@ int32_t SaveFont(void* pdf, const std::string& path) {
 int32_t SetCIDFont(void* pdf, int32_t cmapHandle, const std::string& name, int32_t style, int32_t embed,
                    double size) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return doc.SetCIDFontH(static_cast<uint32_t>(cmapHandle), name, style, size, embed != 0);
+        return doc.Part<DocFonts>().SetCIDFontH(static_cast<uint32_t>(cmapHandle), name, style, size,
+                                                embed != 0);
     });
 }
 
@@ -74,7 +76,7 @@ bool SameName(std::string_view a, std::string_view b) { return AnsiLowerCase(a) 
 int32_t NoEmbedAdd(void* pdf, const std::string& name) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         if (name.empty()) return 0;
-        auto& list = doc.fonts.fontsNotToEmbed;
+        auto& list = doc.Part<DocFonts>().settings.fontsNotToEmbed;
         for (size_t i = 0; i < list.size(); ++i)
             if (SameName(list[i], name)) return static_cast<int32_t>(i + 1);
         list.push_back(name);
@@ -84,7 +86,7 @@ int32_t NoEmbedAdd(void* pdf, const std::string& name) {
 
 int32_t NoEmbedRemoveName(void* pdf, const std::string& name) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        auto& list = doc.fonts.fontsNotToEmbed;
+        auto& list = doc.Part<DocFonts>().settings.fontsNotToEmbed;
         if (name.empty()) return 0;
         for (auto it = list.begin(); it != list.end(); ++it) {
             if (!SameName(*it, name)) continue;
@@ -96,7 +98,7 @@ int32_t NoEmbedRemoveName(void* pdf, const std::string& name) {
 }
 
 const std::string* NoEmbedAt(TRuzuvAduDoc& doc, int32_t index) {
-    const auto& list = doc.fonts.fontsNotToEmbed;
+    const auto& list = doc.Part<DocFonts>().settings.fontsNotToEmbed;
     if (index < 0 || static_cast<size_t>(index) >= list.size()) return nullptr;
     return &list[static_cast<size_t>(index)];
 }
@@ -115,17 +117,21 @@ const char* NoEmbedGet(void* pdf, int32_t index) {
 ZORVA_API int32_t pdfLoadFont(void* pdf, const void* buffer, uint32_t length, double size) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         if (!buffer || length == 0) return 0;
-        return doc.LoadFontFromBuffer(std::string_view(static_cast<const char*>(buffer), length), size);
+        return doc.Part<DocFonts>().LoadFontFromBuffer(
+            std::string_view(static_cast<const char*>(buffer), length), size);
     });
 }
 
 ZORVA_API int32_t pdfLoadFontExA(void* pdf, const char* path, double size) {
-    return WithDoc(pdf, 0,
-                   [&](TRuzuvAduDoc& doc) { return doc.LoadFontFromFile(BytesFromHost(path), size); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return doc.Part<DocFonts>().LoadFontFromFile(BytesFromHost(path), size);
+    });
 }
 
 ZORVA_API int32_t pdfLoadFontExW(void* pdf, const uint16_t* path, double size) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return doc.LoadFontFromFile(LowByteText(path), size); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return doc.Part<DocFonts>().LoadFontFromFile(LowByteText(path), size);
+    });
 }
 
 ZORVA_API int32_t pdfAddFontSearchPathA(void* pdf, const char* path) try {
@@ -145,7 +151,8 @@ ZORVA_API int32_t pdfGetFontEx(void* pdf, int32_t fontHandle, ZorvaFontObjInfo* 
         double ascent = 0, descent = 0, capHeight = 0;
         uint32_t value = 0;
         std::string& name = doc.results.ansi;
-        if (!doc.GetFontObjFields(fontHandle, ascent, descent, capHeight, name, value)) return 0;
+        if (!doc.Part<DocFonts>().GetFontObjFields(fontHandle, ascent, descent, capHeight, name, value))
+            return 0;
         info->ascent = static_cast<float>(ascent);
         info->descent = static_cast<float>(descent);
         info->capHeight = static_cast<float>(capHeight);
@@ -160,7 +167,8 @@ ZORVA_API int32_t pdfGetFontMetrics(void* pdf, int32_t fontHandle, ZorvaFontMetr
     if (!metrics) return 0;
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         double v[10] = {};
-        if (!doc.GetFontMetricsData(fontHandle, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]))
+        if (!doc.Part<DocFonts>().GetFontMetricsData(fontHandle, v[0], v[1], v[2], v[3], v[4], v[5], v[6],
+                                                     v[7], v[8], v[9]))
             return 0;
         std::memset(static_cast<void*>(metrics), 0, sizeof(ZorvaFontMetricsInfo));
         metrics->structSize = static_cast<int32_t>(sizeof(ZorvaFontMetricsInfo));
@@ -178,14 +186,14 @@ ZORVA_API int32_t pdfGetFontMetrics(void* pdf, int32_t fontHandle, ZorvaFontMetr
 
 ZORVA_API int32_t pdfGetIsFixedPitch(void* pdf) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        const ZorvaTTFont* program = doc.ResolveTTFontPtr(-1);
+        const ZorvaTTFont* program = doc.Part<DocFonts>().ResolveTTFontPtr(-1);
         return program && program->isFixedPitch ? 1 : 0;
     });
 }
 
 ZORVA_API int32_t pdfGetGlyphIndex(void* pdf, int32_t charCode) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        const ZorvaTTFont* program = doc.ResolveTTFontPtr(-1);
+        const ZorvaTTFont* program = doc.Part<DocFonts>().ResolveTTFontPtr(-1);
         return program
                    ? static_cast<int32_t>(GetCharGlyphID(*program, static_cast<uint16_t>(charCode & 0xFFFF)))
                    : 0;
@@ -247,8 +255,9 @@ ZORVA_API int32_t pdfNoEmbedFontListAddW(void* pdf, const uint16_t* fontName) {
 }
 
 ZORVA_API int32_t pdfNoEmbedFontListCount(void* pdf) {
-    return WithDoc(pdf, 0,
-                   [&](TRuzuvAduDoc& doc) { return static_cast<int32_t>(doc.fonts.fontsNotToEmbed.size()); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return static_cast<int32_t>(doc.Part<DocFonts>().settings.fontsNotToEmbed.size());
+    });
 }
 
 ZORVA_API const char* pdfNoEmbedFontListGet(void* pdf, int32_t index) { return NoEmbedGet(pdf, index); }
@@ -267,15 +276,16 @@ ZORVA_API const uint16_t* pdfNoEmbedFontListGetW(void* pdf, int32_t index) {
 
 ZORVA_API int32_t pdfNoEmbedFontListRemoveAll(void* pdf) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        const auto count = static_cast<int32_t>(doc.fonts.fontsNotToEmbed.size());
-        doc.fonts.fontsNotToEmbed.clear();
+        auto& list = doc.Part<DocFonts>().settings.fontsNotToEmbed;
+        const auto count = static_cast<int32_t>(list.size());
+        list.clear();
         return count;
     });
 }
 
 ZORVA_API int32_t pdfNoEmbedFontListRemoveIndex(void* pdf, int32_t index) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        auto& list = doc.fonts.fontsNotToEmbed;
+        auto& list = doc.Part<DocFonts>().settings.fontsNotToEmbed;
         if (index < 0 || static_cast<size_t>(index) >= list.size()) return 0;
         list.erase(list.begin() + index);
         return 1;
@@ -300,38 +310,43 @@ ZORVA_API int32_t pdfNoEmbedFontListRemoveNameW(void* pdf, const uint16_t* fontN
 
 ZORVA_API void pdfGetFontSearchOrder(void* pdf, int32_t* order) {
     WithDocVoid(pdf, [&](TRuzuvAduDoc& doc) {
-        if (order) std::copy(doc.fonts.fontSearchOrder.begin(), doc.fonts.fontSearchOrder.end(), order);
+        const auto& searchOrder = doc.Part<DocFonts>().settings.fontSearchOrder;
+        if (order) std::copy(searchOrder.begin(), searchOrder.end(), order);
     });
 }
 
 ZORVA_API void pdfSetFontSearchOrder(void* pdf, const int32_t* order) {
     WithDocVoid(pdf, [&](TRuzuvAduDoc& doc) {
-        if (order) std::copy(order, order + 4, doc.fonts.fontSearchOrder.begin());
+        if (order) std::copy(order, order + 4, doc.Part<DocFonts>().settings.fontSearchOrder.begin());
     });
 }
 
 ZORVA_API void pdfSetFontSearchOrderEx(void* pdf, int32_t s1, int32_t s2, int32_t s3, int32_t s4) {
-    WithDocVoid(pdf, [&](TRuzuvAduDoc& doc) { doc.fonts.fontSearchOrder = {s1, s2, s3, s4}; });
+    WithDocVoid(pdf, [&](TRuzuvAduDoc& doc) {
+        doc.Part<DocFonts>().settings.fontSearchOrder = {s1, s2, s3, s4};
+    });
 }
 
 ZORVA_API int32_t pdfSetFontWeight(void* pdf, int32_t weight) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        doc.fonts.fontWeight = weight;
+        doc.Part<DocFonts>().settings.fontWeight = weight;
         return -1;
     });
 }
 
 ZORVA_API int32_t pdfGetFontWeight(void* pdf) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return static_cast<int32_t>(doc.fonts.fontWeight); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return static_cast<int32_t>(doc.Part<DocFonts>().settings.fontWeight);
+    });
 }
 
 ZORVA_API int32_t pdfSetListFont(void* pdf, int32_t fontHandle) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        if (fontHandle < 1 || static_cast<size_t>(fontHandle) > doc.content.fontTables.fonts.size()) {
+        if (fontHandle < 1 || static_cast<size_t>(fontHandle) > doc.Part<DocFonts>().tables.fonts.size()) {
             doc.RaiseErrorSimple(kErrInvalidHandle, 0x8000000, "SetListFont: Invalid handle!");
             return 0;
         }
-        doc.fonts.listFont = fontHandle;
+        doc.Part<DocFonts>().settings.listFont = fontHandle;
         return -1;
     });
 }
@@ -360,7 +375,7 @@ template <class Name>
 int32_t SetAltFonts(void* pdf, int32_t list, const Name* const* fonts, int32_t count,
                     std::string (*convert)(const Name*)) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        std::vector<std::string>* names = LiveAltList(doc.content.fontTables, list);
+        std::vector<std::string>* names = LiveAltList(doc.Part<DocFonts>().tables, list);
         if (!names) return 0;
         names->clear();
         for (int32_t i = 0; i < count; ++i) names->push_back(fonts ? convert(fonts[i]) : std::string());
@@ -375,7 +390,7 @@ std::string WideName(const uint16_t* name) { return LowByteText(name); }
 
 ZORVA_API int32_t pdfCreateAltFontList(void* pdf) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        FontTables& tables = doc.content.fontTables;
+        FontTables& tables = doc.Part<DocFonts>().tables;
         tables.altFontLists.emplace_back();
         tables.altFontListDeleted.push_back(false);
         return static_cast<int32_t>(tables.altFontLists.size());
@@ -384,7 +399,7 @@ ZORVA_API int32_t pdfCreateAltFontList(void* pdf) {
 
 ZORVA_API int32_t pdfDeleteAltFontList(void* pdf, int32_t list) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        FontTables& tables = doc.content.fontTables;
+        FontTables& tables = doc.Part<DocFonts>().tables;
         std::vector<std::string>* names = LiveAltList(tables, list);
         if (!names) return 0;
         names->clear();
@@ -396,7 +411,7 @@ ZORVA_API int32_t pdfDeleteAltFontList(void* pdf, int32_t list) {
 
 ZORVA_API int32_t pdfActivateAltFontList(void* pdf, int32_t list, int32_t flag) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        FontTables& tables = doc.content.fontTables;
+        FontTables& tables = doc.Part<DocFonts>().tables;
         if (list == -1) {
             tables.activeAltFontList = 0;
             return -1;

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "capi/export_frame.h"
+#include "text/doc_fonts.h"
+#include "text/text_output.h"
 #include "zorva/pdf.h"
 
 using namespace zorva;
@@ -22,13 +24,15 @@ static_assert(offsetof(ZorvaFontInfoEx, postScriptName) == 240);
 static_assert(offsetof(ZorvaFontInfoEx, vertical) == 412);
 
 ZORVA_API int32_t pdfGetFontCount(void* pdf) {
-    return WithDoc(
-        pdf, 0, [&](TRuzuvAduDoc& doc) { return static_cast<int32_t>(doc.content.fontTables.fonts.size()); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return static_cast<int32_t>(doc.Part<DocFonts>().tables.fonts.size());
+    });
 }
 
 ZORVA_API int32_t pdfSetCharWidth(void* pdf, int32_t charCode, int32_t width) {
-    return WithDoc(pdf, 0,
-                   [&](TRuzuvAduDoc& doc) { return ApiBool1(doc.SetCharWidthOverride(charCode, width)); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool1(doc.Part<TextOutput>().SetCharWidthOverride(charCode, width));
+    });
 }
 
 ZORVA_API int32_t pdfGetFontInfoEx(void* pdf, int32_t fontHandle, ZorvaFontInfoEx* info) {
@@ -36,11 +40,12 @@ ZORVA_API int32_t pdfGetFontInfoEx(void* pdf, int32_t fontHandle, ZorvaFontInfoE
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         std::memset(static_cast<void*>(info), 0, sizeof(ZorvaFontInfoEx));
         info->structSize = static_cast<int32_t>(sizeof(ZorvaFontInfoEx));
-        auto& s = doc.fontInfoStrings;  // family, PostScript name, base font, path
+        DocFonts& fonts = doc.Part<DocFonts>();
+        auto& s = fonts.fontInfoStrings;  // family, PostScript name, base font, path
         uint32_t vertical = 0, flags = 0;
         bool trueType = false;
-        if (!doc.GetFontInfoExH(static_cast<uint32_t>(fontHandle), s[0], s[1], s[2], s[3], vertical, flags,
-                                trueType))
+        if (!fonts.GetFontInfoExH(static_cast<uint32_t>(fontHandle), s[0], s[1], s[2], s[3], vertical, flags,
+                                  trueType))
             return 0;
         info->baseFont = info->baseFont2 = s[2].c_str();
         info->flags = flags;
@@ -57,7 +62,8 @@ ZORVA_API int32_t pdfGetFontInfoEx(void* pdf, int32_t fontHandle, ZorvaFontInfoE
 ZORVA_API int32_t pdfSetFontEncodingDiffA(void* pdf, int32_t fontHandle, int32_t charCode,
                                           const char* glyphName) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.SetFontDifference(fontHandle, charCode, BytesFromHost(glyphName)));
+        return ApiBool(
+            doc.Part<DocFonts>().SetFontDifference(fontHandle, charCode, BytesFromHost(glyphName)));
     });
 }
 
@@ -65,8 +71,8 @@ ZORVA_API int32_t pdfSetFontFlags(void* pdf, int32_t fixedPitch, int32_t serif, 
                                   int32_t script, int32_t italic, int32_t allCaps, int32_t smallCaps,
                                   int32_t forceBold) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        doc.SetFontFlagsOverride(fixedPitch != 0, serif != 0, symbolic != 0, script != 0, italic != 0,
-                                 allCaps != 0, smallCaps != 0, forceBold != 0);
+        doc.Part<DocFonts>().SetFontFlagsOverride(fixedPitch != 0, serif != 0, symbolic != 0, script != 0,
+                                                  italic != 0, allCaps != 0, smallCaps != 0, forceBold != 0);
         return 1;
     });
 }

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "capi/export_frame.h"
+#include "text/doc_fonts.h"
+#include "zorva/fnt.h"
 #include "zorva/pdf.h"
 
 using namespace zorva;
@@ -24,14 +26,36 @@ std::string FontFileStem(const std::string& path) {
     return name;
 }
 
+// The library's records are the hosts' records byte for byte (see fnt_exports.cpp).
+static_assert(sizeof(FntPub) == sizeof(ZorvaFntPub) && alignof(FntPub) == alignof(ZorvaFntPub));
+
+const FntPub* Internal(const ZorvaFntPub* font) { return reinterpret_cast<const FntPub*>(font); }
+
 int32_t Replace(void* pdf, const ZorvaFntPub* font, const std::string& name) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return doc.ReplaceFontH(font, name); });
+    return WithDoc(
+        pdf, 0, [&](TRuzuvAduDoc& doc) { return doc.Part<DocFonts>().ReplaceFontH(Internal(font), name); });
+}
+
+// Hands each record to the host's callback as the public record.
+struct HostEnum {
+    void* userData;
+    ZorvaEnumDocFontsCallback callback;
+};
+
+int32_t ForwardFont(void* data, const FntPub* font, int32_t kind, const char* baseFont, const char* baseFont2,
+                    int32_t embedded, int32_t zero1, int32_t zero2) {
+    const HostEnum& host = *static_cast<const HostEnum*>(data);
+    return host.callback(host.userData, reinterpret_cast<const ZorvaFntPub*>(font), kind, baseFont, baseFont2,
+                         embedded, zero1, zero2);
 }
 
 }  // namespace
 
 ZORVA_API int32_t pdfEnumDocFonts(void* pdf, void* userData, ZorvaEnumDocFontsCallback callback) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return doc.EnumDocFontsH(userData, callback); });
+    HostEnum host{userData, callback};
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return doc.Part<DocFonts>().EnumDocFontsH(&host, callback ? ForwardFont : nullptr);
+    });
 }
 
 ZORVA_API int32_t pdfReplaceFontA(void* pdf, const ZorvaFntPub* font, const char* fontName) {

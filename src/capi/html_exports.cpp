@@ -4,6 +4,7 @@
 
 #include "capi/export_frame.h"
 #include "foundation/unicode_text.h"
+#include "text/text_output.h"
 #include "zorva/pdf.h"
 
 using namespace zorva;
@@ -21,7 +22,8 @@ int32_t DrawHtml(void* pdf, int32_t align, const std::u16string& text, double x,
         if (!doc) return -1;
         int32_t lines = 0;
         double widest = 0, total = 0;
-        doc->RenderHtml(text, x, y, width, fontSize, align, false, height, lines, widest, total, matrix);
+        doc->Part<TextOutput>().RenderHtml(text, x, y, width, fontSize, align, false, height, lines, widest,
+                                           total, matrix);
         return lines;
     } catch (...) {
         return 0;
@@ -38,7 +40,8 @@ template <class R, class Pick>
 R MeasureHtml(void* pdf, const std::u16string& text, double width, double fontSize, Pick&& pick) {
     return WithDoc(pdf, R{}, [&](TRuzuvAduDoc& doc) {
         HtmlMeasure m;
-        if (!doc.RenderHtml(text, 0, 0, width, fontSize, 0, true, 0, m.lines, m.widest, m.height, nullptr))
+        if (!doc.Part<TextOutput>().RenderHtml(text, 0, 0, width, fontSize, 0, true, 0, m.lines, m.widest,
+                                               m.height, nullptr))
             return R{};
         return static_cast<R>(pick(m));
     });
@@ -46,7 +49,7 @@ R MeasureHtml(void* pdf, const std::u16string& text, double width, double fontSi
 
 int32_t SetSlot(void* pdf, int32_t slot, const std::string& name) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        doc.SetHtmlFont(slot, name);
+        doc.Part<TextOutput>().SetHtmlFont(slot, name);
         return 1;
     });
 }

@@ -9,6 +9,8 @@
 #include "capi/export_frame.h"
 #include "document/dash_pattern.h"
 #include "foundation/codepage.h"
+#include "text/doc_fonts.h"
+#include "text/text_output.h"
 #include "zorva/pdf.h"
 
 using namespace zorva;
@@ -26,8 +28,8 @@ int32_t StyleBits(int32_t styleWord) {
 
 int32_t SetFont(void* pdf, const std::string& name, int32_t style, int32_t embed, double size) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        const int32_t result = doc.LoadFont(name, StyleBits(style), size, embed != 0);
-        doc.text.underlineOn = (style & 4) != 0;
+        const int32_t result = doc.Part<DocFonts>().LoadFont(name, StyleBits(style), size, embed != 0);
+        doc.Part<TextOutput>().settings.underlineOn = (style & 4) != 0;
         return result;
     });
 }
@@ -94,29 +96,31 @@ ZORVA_API int32_t pdfSetFontExW(void* pdf, const uint16_t* fontName, int32_t sty
 }
 
 ZORVA_API int32_t pdfChangeFont(void* pdf, int32_t fontHandle) {
-    return WithDoc(pdf, 0,
-                   [&](TRuzuvAduDoc& doc) { return ApiBool(doc.ChangeFontByHandle(fontHandle) != 0); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool(doc.Part<DocFonts>().ChangeFontByHandle(fontHandle) != 0);
+    });
 }
 
 ZORVA_API int32_t pdfChangeFontEx(void* pdf, int32_t fontHandle, int32_t style, double size) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        if (!doc.ChangeFontByHandle(fontHandle)) return 0;
-        if (size > 0) doc.content.fontSize = size;
-        doc.fonts.fontStyleOverride = StyleBits(style);
+        DocFonts& fonts = doc.Part<DocFonts>();
+        if (!fonts.ChangeFontByHandle(fontHandle)) return 0;
+        if (size > 0) fonts.fontSize = size;
+        fonts.settings.fontStyleOverride = StyleBits(style);
         return -1;
     });
 }
 
 ZORVA_API int32_t pdfChangeFontSize(void* pdf, double size) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        if (size > 0) doc.content.fontSize = size;
+        if (size > 0) doc.Part<DocFonts>().fontSize = size;
         return -1;
     });
 }
 
 ZORVA_API int32_t pdfChangeFontStyle(void* pdf, int32_t style) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        doc.fonts.fontStyleOverride = style;
+        doc.Part<DocFonts>().settings.fontStyleOverride = style;
         return -1;
     });
 }
@@ -124,12 +128,12 @@ ZORVA_API int32_t pdfChangeFontStyle(void* pdf, int32_t style) {
 ZORVA_API int32_t pdfChangeFontStyleEx(void* pdf, int32_t style) { return pdfChangeFontStyle(pdf, style); }
 
 ZORVA_API double pdfGetFontSize(void* pdf) {
-    return WithDoc(pdf, 0.0, [&](TRuzuvAduDoc& doc) { return doc.content.fontSize; });
+    return WithDoc(pdf, 0.0, [&](TRuzuvAduDoc& doc) { return doc.Part<DocFonts>().fontSize; });
 }
 
 ZORVA_API int32_t pdfGetActiveFont(void* pdf) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        const FontEntry* entry = doc.ActiveFontEntry();
+        const FontEntry* entry = doc.Part<DocFonts>().ActiveFontEntry();
         return entry ? entry->handle : 0;
     });
 }
@@ -137,36 +141,40 @@ ZORVA_API int32_t pdfGetActiveFont(void* pdf) {
 // Writing text.
 
 ZORVA_API int32_t pdfWriteTextA(void* pdf, const char* text, double x, double y) {
-    return WithDoc(pdf, 0,
-                   [&](TRuzuvAduDoc& doc) { return ApiBool(doc.WriteTextA(x, y, BytesFromHost(text))); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool(doc.Part<TextOutput>().WriteTextA(x, y, BytesFromHost(text)));
+    });
 }
 
 ZORVA_API int32_t pdfWriteTextW(void* pdf, const uint16_t* text, double x, double y) {
-    return WithDoc(pdf, 0,
-                   [&](TRuzuvAduDoc& doc) { return ApiBool(doc.WriteTextW(x, y, U16FromHost(text))); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool(doc.Part<TextOutput>().WriteTextW(x, y, U16FromHost(text)));
+    });
 }
 
 ZORVA_API int32_t pdfWriteTextExA(void* pdf, const char* text, int32_t length, double x, double y) {
     if (!text) return 0;
-    return WithDoc(
-        pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.WriteTextA(x, y, CountedBytes(text, length))); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool(doc.Part<TextOutput>().WriteTextA(x, y, CountedBytes(text, length)));
+    });
 }
 
 ZORVA_API int32_t pdfWriteTextExW(void* pdf, const uint16_t* text, int32_t length, double x, double y) {
     if (!text) return 0;
-    return WithDoc(
-        pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.WriteTextW(x, y, CountedUnits(text, length))); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool(doc.Part<TextOutput>().WriteTextW(x, y, CountedUnits(text, length)));
+    });
 }
 
 ZORVA_API int32_t pdfWriteAngleTextA(void* pdf, const char* text, double angle, double x, double y) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.WriteAngleTextA(x, y, angle, BytesFromHost(text)));
+        return ApiBool(doc.Part<TextOutput>().WriteAngleTextA(x, y, angle, BytesFromHost(text)));
     });
 }
 
 ZORVA_API int32_t pdfWriteAngleTextW(void* pdf, const uint16_t* text, double angle, double x, double y) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.WriteAngleTextW(x, y, angle, U16FromHost(text)));
+        return ApiBool(doc.Part<TextOutput>().WriteAngleTextW(x, y, angle, U16FromHost(text)));
     });
 }
 
@@ -174,7 +182,8 @@ ZORVA_API int32_t pdfWriteTextMatrixA(void* pdf, const double* matrix, const cha
     if (!matrix) return 0;
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         const double* m = matrix;
-        return ApiBool(doc.WriteTextMatrix(m[0], m[1], m[2], m[3], m[4], m[5], BytesFromHost(text)));
+        return ApiBool(
+            doc.Part<TextOutput>().WriteTextMatrix(m[0], m[1], m[2], m[3], m[4], m[5], BytesFromHost(text)));
     });
 } catch (...) {
     return {};
@@ -184,7 +193,8 @@ ZORVA_API int32_t pdfWriteTextMatrixW(void* pdf, const double* matrix, const uin
     if (!matrix) return 0;
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         const double* m = matrix;
-        return ApiBool(doc.WriteTextMatrixW(m[0], m[1], m[2], m[3], m[4], m[5], U16FromHost(text)));
+        return ApiBool(
+            doc.Part<TextOutput>().WriteTextMatrixW(m[0], m[1], m[2], m[3], m[4], m[5], U16FromHost(text)));
     });
 } catch (...) {
     return {};
@@ -196,7 +206,8 @@ ZORVA_API int32_t pdfWriteTextMatrixExA(void* pdf, const double* matrix, const c
     if (!text) return 0;
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         const double* m = matrix;
-        return ApiBool(doc.WriteTextMatrix(m[0], m[1], m[2], m[3], m[4], m[5], CountedBytes(text, length)));
+        return ApiBool(doc.Part<TextOutput>().WriteTextMatrix(m[0], m[1], m[2], m[3], m[4], m[5],
+                                                              CountedBytes(text, length)));
     });
 }
 
@@ -207,22 +218,24 @@ ZORVA_API int32_t pdfWriteTextMatrixExW(void* pdf, const double* matrix, const u
     if (!text) return 0;
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         const double* m = matrix;
-        return ApiBool(doc.WriteTextMatrixW(m[0], m[1], m[2], m[3], m[4], m[5], CountedUnits(text, length)));
+        return ApiBool(doc.Part<TextOutput>().WriteTextMatrixW(m[0], m[1], m[2], m[3], m[4], m[5],
+                                                               CountedUnits(text, length)));
     });
 }
 
 ZORVA_API int32_t pdfDrawTextArcA(void* pdf, const char* text, int32_t align, double x, double y,
                                   double radius, double startAngle) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool1(
-            doc.DrawTextArcW(x, y, radius, startAngle, U16FromCp1252(BytesFromHost(text)), align));
+        return ApiBool1(doc.Part<TextOutput>().DrawTextArcW(x, y, radius, startAngle,
+                                                            U16FromCp1252(BytesFromHost(text)), align));
     });
 }
 
 ZORVA_API int32_t pdfDrawTextArcW(void* pdf, const uint16_t* text, int32_t align, double x, double y,
                                   double radius, double startAngle) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool1(doc.DrawTextArcW(x, y, radius, startAngle, U16FromHost(text), align));
+        return ApiBool1(
+            doc.Part<TextOutput>().DrawTextArcW(x, y, radius, startAngle, U16FromHost(text), align));
     });
 }
 
@@ -236,8 +249,9 @@ ZORVA_API int32_t pdfDrawTextArc(void* pdf, const char* text, int32_t align, dou
 ZORVA_API int32_t pdfWriteFTextW(void* pdf, int32_t align, const uint16_t* text) try {
     const std::u16string wide = U16FromHost(text);
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        doc.EnsureDefaultTextRect();
-        return ApiBool(doc.WriteFlowTextW(align, wide) > 0);
+        TextOutput& out = doc.Part<TextOutput>();
+        out.EnsureDefaultTextRect();
+        return ApiBool(out.WriteFlowTextW(align, wide) > 0);
     });
 } catch (...) {
     return 0;
@@ -247,8 +261,9 @@ ZORVA_API int32_t pdfWriteFTextExW(void* pdf, int32_t align, const uint16_t* tex
                                    double width, double height) try {
     const std::u16string wide = U16FromHost(text);
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        doc.SetTextRect(x, y, width, height);
-        return ApiBool(doc.WriteFlowTextW(align, wide) > 0);
+        TextOutput& out = doc.Part<TextOutput>();
+        out.SetTextRect(x, y, width, height);
+        return ApiBool(out.WriteFlowTextW(align, wide) > 0);
     });
 } catch (...) {
     return 0;
@@ -257,77 +272,89 @@ ZORVA_API int32_t pdfWriteFTextExW(void* pdf, int32_t align, const uint16_t* tex
 // Measuring.
 
 ZORVA_API double pdfGetTextWidthA(void* pdf, const char* text) {
-    return WithDoc(pdf, 0.0, [&](TRuzuvAduDoc& doc) { return doc.GetTextWidthStr(BytesFromHost(text)); });
+    return WithDoc(pdf, 0.0, [&](TRuzuvAduDoc& doc) {
+        return doc.Part<TextOutput>().GetTextWidthStr(BytesFromHost(text));
+    });
 }
 
 ZORVA_API double pdfGetTextWidthW(void* pdf, const uint16_t* text) {
-    return WithDoc(pdf, 0.0, [&](TRuzuvAduDoc& doc) { return doc.GetTextWidthStrW(U16FromHost(text)); });
+    return WithDoc(pdf, 0.0, [&](TRuzuvAduDoc& doc) {
+        return doc.Part<TextOutput>().GetTextWidthStrW(U16FromHost(text));
+    });
 }
 
 ZORVA_API double pdfGetTextWidthExA(void* pdf, const char* text, int32_t length) {
     if (!text || length <= 0) return 0.0;
-    return WithDoc(pdf, 0.0,
-                   [&](TRuzuvAduDoc& doc) { return doc.GetTextWidthStr(CountedBytes(text, length)); });
+    return WithDoc(pdf, 0.0, [&](TRuzuvAduDoc& doc) {
+        return doc.Part<TextOutput>().GetTextWidthStr(CountedBytes(text, length));
+    });
 }
 
 ZORVA_API double pdfGetTextWidthExW(void* pdf, const uint16_t* text, int32_t length) {
     if (!text || length <= 0) return 0.0;
-    return WithDoc(pdf, 0.0,
-                   [&](TRuzuvAduDoc& doc) { return doc.GetTextWidthStrW(CountedUnits(text, length)); });
+    return WithDoc(pdf, 0.0, [&](TRuzuvAduDoc& doc) {
+        return doc.Part<TextOutput>().GetTextWidthStrW(CountedUnits(text, length));
+    });
 }
 
 // Flow-text rectangle and last position.
 
 ZORVA_API double pdfGetLastTextPosX(void* pdf) {
-    return WithDoc(pdf, 0.0, [&](TRuzuvAduDoc& doc) { return doc.content.lastTextX; });
+    return WithDoc(pdf, 0.0, [&](TRuzuvAduDoc& doc) { return doc.Part<TextOutput>().lastTextX; });
 }
 
 ZORVA_API double pdfGetLastTextPosXAbs(void* pdf) { return pdfGetLastTextPosX(pdf); }
 
 ZORVA_API double pdfGetLastTextPosY(void* pdf) {
-    return WithDoc(pdf, 0.0, [&](TRuzuvAduDoc& doc) { return doc.content.lastTextY; });
+    return WithDoc(pdf, 0.0, [&](TRuzuvAduDoc& doc) { return doc.Part<TextOutput>().lastTextY; });
 }
 
 ZORVA_API double pdfGetLastTextPosYAbs(void* pdf) { return pdfGetLastTextPosY(pdf); }
 
 ZORVA_API int32_t pdfGetLastTextOffset(void* pdf) {
-    return WithDoc(pdf, 0,
-                   [&](TRuzuvAduDoc& doc) { return static_cast<int32_t>(doc.content.lastTextOffset); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return static_cast<int32_t>(doc.Part<TextOutput>().lastTextOffset);
+    });
 }
 
 // Underline settings.
 
 ZORVA_API int32_t pdfSetTextUnderline(void* pdf, int32_t value) {
-    return SetText1(pdf, [&](TRuzuvAduDoc& doc) { doc.text.underlineOn = value != 0; });
+    return SetText1(pdf,
+                    [&](TRuzuvAduDoc& doc) { doc.Part<TextOutput>().settings.underlineOn = value != 0; });
 }
 
 ZORVA_API int32_t pdfSetTextUnderlineWidth(void* pdf, double width) {
-    return SetText1(pdf, [&](TRuzuvAduDoc& doc) { doc.text.underlineWidth = width; });
+    return SetText1(pdf, [&](TRuzuvAduDoc& doc) { doc.Part<TextOutput>().settings.underlineWidth = width; });
 }
 
 ZORVA_API int32_t pdfSetTextUnderlineDistance(void* pdf, double distance) {
-    return SetText1(pdf, [&](TRuzuvAduDoc& doc) { doc.text.underlineDistance = distance; });
+    return SetText1(pdf,
+                    [&](TRuzuvAduDoc& doc) { doc.Part<TextOutput>().settings.underlineDistance = distance; });
 }
 
 ZORVA_API int32_t pdfSetTextUnderlineColor(void* pdf, double r, double g, double b) {
     return SetText1(pdf, [&](TRuzuvAduDoc& doc) {
-        doc.underlineStyle.colorMode = 0;
-        doc.underlineStyle.rgb = {r, g, b};
+        UnderlineStyle& style = doc.Part<TextOutput>().underlineStyle;
+        style.colorMode = 0;
+        style.rgb = {r, g, b};
     });
 }
 
 ZORVA_API int32_t pdfSetTextUnderlineColorCMYK(void* pdf, double c, double m, double y, double k) {
     return SetText1(pdf, [&](TRuzuvAduDoc& doc) {
-        doc.underlineStyle.colorMode = 1;
-        doc.underlineStyle.cmyk = {c, m, y, k};
+        UnderlineStyle& style = doc.Part<TextOutput>().underlineStyle;
+        style.colorMode = 1;
+        style.cmyk = {c, m, y, k};
     });
 }
 
 static int32_t SetUnderlineSep(void* pdf, const std::string& name, double tint) {
     return SetText1(pdf, [&](TRuzuvAduDoc& doc) {
-        doc.underlineStyle.colorMode = 2;
-        doc.underlineStyle.sepName = name;
-        doc.underlineStyle.sepTint = tint;
+        UnderlineStyle& style = doc.Part<TextOutput>().underlineStyle;
+        style.colorMode = 2;
+        style.sepName = name;
+        style.sepTint = tint;
     });
 }
 
@@ -356,10 +383,11 @@ static int32_t SetUnderlineCustomDash(void* pdf, const std::string& dash, double
             doc.RaiseErrorSimple(15, 0x08000000, "SetTextUnderlineCustomDash: Invalid value!");
             return 0;
         }
-        doc.underlineStyle.customDash = std::move(values);
-        doc.underlineStyle.customDashPhase = phase;
-        doc.underlineStyle.dashOn = 0;
-        doc.underlineStyle.dashOff = 0;
+        UnderlineStyle& style = doc.Part<TextOutput>().underlineStyle;
+        style.customDash = std::move(values);
+        style.customDashPhase = phase;
+        style.dashOn = 0;
+        style.dashOff = 0;
         return 1;
     });
 }
@@ -382,23 +410,27 @@ ZORVA_API int32_t pdfSetTextUnderlineCustomDash(void* pdf, const char* dash, dou
 
 ZORVA_API int32_t pdfSetTextUnderlineDash(void* pdf, double dash, double gap) {
     return SetText1(pdf, [&](TRuzuvAduDoc& doc) {
-        doc.underlineStyle.dashOn = dash;
-        doc.underlineStyle.dashOff = gap;
-        doc.underlineStyle.customDash.clear();
+        UnderlineStyle& style = doc.Part<TextOutput>().underlineStyle;
+        style.dashOn = dash;
+        style.dashOff = gap;
+        style.customDash.clear();
     });
 }
 
 // Text shader, modes and stored settings.
 
 ZORVA_API int32_t pdfSetTextShaderA(void* pdf, const char* shaderName) try {
-    return SetText1(pdf, [&](TRuzuvAduDoc& doc) { doc.fonts.textShaderName = BytesFromHost(shaderName); });
+    return SetText1(pdf, [&](TRuzuvAduDoc& doc) {
+        doc.Part<DocFonts>().settings.textShaderName = BytesFromHost(shaderName);
+    });
 } catch (...) {
     return {};
 }
 
 ZORVA_API int32_t pdfSetTextShaderW(void* pdf, const uint16_t* shaderName) try {
-    return SetText1(
-        pdf, [&](TRuzuvAduDoc& doc) { doc.fonts.textShaderName = WideToNarrow(U16FromHost(shaderName)); });
+    return SetText1(pdf, [&](TRuzuvAduDoc& doc) {
+        doc.Part<DocFonts>().settings.textShaderName = WideToNarrow(U16FromHost(shaderName));
+    });
 } catch (...) {
     return {};
 }
@@ -431,44 +463,47 @@ ZORVA_API int32_t pdfGetFontSelMode(void* pdf) {
 }
 
 ZORVA_API int32_t pdfSetTextExtractionWordGap(void* pdf, double gap) {
-    return SetText1(pdf, [&](TRuzuvAduDoc& doc) { doc.text.extractWordGap = gap; });
+    return SetText1(pdf, [&](TRuzuvAduDoc& doc) { doc.Part<TextOutput>().settings.extractWordGap = gap; });
 }
 
 ZORVA_API int32_t pdfSetTextExtractionScaling(void* pdf, int32_t mode, double xFactor, double yFactor) {
     return SetText1(pdf, [&](TRuzuvAduDoc& doc) {
-        doc.text.extractScaleMode = mode;
-        if (xFactor > 0) doc.text.extractScaleX = xFactor;
-        if (yFactor > 0) doc.text.extractScaleY = yFactor;
+        TextSettings& text = doc.Part<TextOutput>().settings;
+        text.extractScaleMode = mode;
+        if (xFactor > 0) text.extractScaleX = xFactor;
+        if (yFactor > 0) text.extractScaleY = yFactor;
     });
 }
 
 ZORVA_API int32_t pdfSetSpaceWidthFactor(void* pdf, double factor) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        doc.text.spaceWidthFactor = factor;
+        doc.Part<TextOutput>().settings.spaceWidthFactor = factor;
         return -1;
     });
 }
 
 ZORVA_API int32_t pdfSetTabLen(void* pdf, int32_t length) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        doc.text.tabLength = length;
+        doc.Part<TextOutput>().settings.tabLength = length;
         return -1;
     });
 }
 
 ZORVA_API int32_t pdfGetTabLen(void* pdf) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return static_cast<int32_t>(doc.text.tabLength); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return static_cast<int32_t>(doc.Part<TextOutput>().settings.tabLength);
+    });
 }
 
 ZORVA_API int32_t pdfSetItalicAngle(void* pdf, double angle) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        doc.text.italicAngle = angle;
+        doc.Part<TextOutput>().settings.italicAngle = angle;
         return -1;
     });
 }
 
 ZORVA_API double pdfGetItalicAngle(void* pdf) {
-    return WithDoc(pdf, 0.0, [&](TRuzuvAduDoc& doc) { return doc.text.italicAngle; });
+    return WithDoc(pdf, 0.0, [&](TRuzuvAduDoc& doc) { return doc.Part<TextOutput>().settings.italicAngle; });
 }
 
 ZORVA_API int32_t pdfSetAnsiMode(void* pdf, int32_t value) {
@@ -476,5 +511,5 @@ ZORVA_API int32_t pdfSetAnsiMode(void* pdf, int32_t value) {
 }
 
 ZORVA_API int32_t pdfUseKerning(void* pdf, int32_t value) {
-    return SetText1(pdf, [&](TRuzuvAduDoc& doc) { doc.kerningOn = value != 0; });
+    return SetText1(pdf, [&](TRuzuvAduDoc& doc) { doc.Part<TextOutput>().kerningOn = value != 0; });
 }

@@ -6,6 +6,8 @@
 
 #include "capi/export_frame.h"
 #include "foundation/unicode_text.h"
+#include "text/doc_fonts.h"
+#include "text/text_output.h"
 #include "zorva/pdf.h"
 
 using namespace zorva;
@@ -25,28 +27,30 @@ std::basic_string<Char> CutText(const Char* text, int32_t length) {
 }  // namespace
 
 ZORVA_API double pdfGetAscent(void* pdf) {
-    return WithDoc(pdf, 0.0, [](TRuzuvAduDoc& doc) { return doc.GetFontAscent(); });
+    return WithDoc(pdf, 0.0, [](TRuzuvAduDoc& doc) { return doc.Part<TextOutput>().GetFontAscent(); });
 }
 
 ZORVA_API double pdfGetDescent(void* pdf) {
-    return WithDoc(pdf, 0.0, [](TRuzuvAduDoc& doc) { return doc.GetFontDescent(); });
+    return WithDoc(pdf, 0.0, [](TRuzuvAduDoc& doc) { return doc.Part<TextOutput>().GetFontDescent(); });
 }
 
 ZORVA_API double pdfGetCapHeight(void* pdf) {
-    return WithDoc(pdf, 0.0, [](TRuzuvAduDoc& doc) { return doc.GetFontCapHeight(); });
+    return WithDoc(pdf, 0.0, [](TRuzuvAduDoc& doc) { return doc.Part<TextOutput>().GetFontCapHeight(); });
 }
 
 ZORVA_API double pdfGetTypoLeading(void* pdf) {
-    return WithDoc(pdf, 0.0, [](TRuzuvAduDoc& doc) { return doc.GetTypoLeading(); });
+    return WithDoc(pdf, 0.0, [](TRuzuvAduDoc& doc) { return doc.Part<TextOutput>().GetTypoLeading(); });
 }
 
 ZORVA_API int32_t pdfGetKerningA(void* pdf, const char* text) {
-    return WithDoc(
-        pdf, 0, [&](TRuzuvAduDoc& doc) { return doc.GetKerningPair(u16_from_bytes(BytesFromHost(text))); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return doc.Part<TextOutput>().GetKerningPair(u16_from_bytes(BytesFromHost(text)));
+    });
 }
 
 ZORVA_API int32_t pdfGetKerningW(void* pdf, const uint16_t* text) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return doc.GetKerningPair(U16FromHost(text)); });
+    return WithDoc(
+        pdf, 0, [&](TRuzuvAduDoc& doc) { return doc.Part<TextOutput>().GetKerningPair(U16FromHost(text)); });
 }
 
 ZORVA_API int32_t pdfGetKerning(void* pdf, const char* text) { return pdfGetKerningA(pdf, text); }
@@ -57,7 +61,7 @@ ZORVA_API uint32_t pdfGetGlyphOutline(void* pdf, uint32_t code, ZorvaGlyphOutlin
         const float* points = nullptr;
         uint32_t count = 0;
         int32_t width = 0;
-        if (!doc.GetGlyphOutlineH(code, points, count, width)) return 0u;
+        if (!doc.Part<TextOutput>().GetGlyphOutlineH(code, points, count, width)) return 0u;
         outline->pointCount = count;
         outline->points = points;
         outline->advance = width;
@@ -75,14 +79,14 @@ ZORVA_API int32_t pdfTestGlyphsW(void* pdf, int32_t fontHandle, const uint16_t* 
 
 ZORVA_API int32_t pdfTestGlyphsExA(void* pdf, int32_t fontHandle, const char* text, int32_t length) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return doc.TestGlyphsH(fontHandle, WinAnsiDecode(CutText(text, length)));
+        return doc.Part<TextOutput>().TestGlyphsH(fontHandle, WinAnsiDecode(CutText(text, length)));
     });
 }
 
 ZORVA_API int32_t pdfTestGlyphsExW(void* pdf, int32_t fontHandle, const uint16_t* text, int32_t length) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         const std::u16string units = CutText(reinterpret_cast<const char16_t*>(text), length);
-        return doc.TestGlyphsH(fontHandle, units);
+        return doc.Part<TextOutput>().TestGlyphsH(fontHandle, units);
     });
 }
 
@@ -90,7 +94,7 @@ ZORVA_API const uint32_t* pdfGetMissingGlyphs(void* pdf, int32_t* count) {
     if (!count) return nullptr;
     *count = 0;
     return WithDoc(pdf, static_cast<const uint32_t*>(nullptr),
-                   [&](TRuzuvAduDoc& doc) { return doc.MissingGlyphsPtr(*count); });
+                   [&](TRuzuvAduDoc& doc) { return doc.Part<TextOutput>().MissingGlyphsPtr(*count); });
 }
 
 namespace {
@@ -99,9 +103,9 @@ template <class Measure>
 int32_t TextBox(void* pdf, bool empty, float* box, Measure&& measure) {
     if (box) std::memset(box, 0, 4 * sizeof(float));
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        if (empty || !doc.ActiveFontEntry() || !box) return 0;
+        if (empty || !doc.Part<DocFonts>().ActiveFontEntry() || !box) return 0;
         box[2] = static_cast<float>(measure(doc));
-        box[3] = static_cast<float>(doc.content.fontSize);
+        box[3] = static_cast<float>(doc.Part<DocFonts>().fontSize);
         return -1;
     });
 }
@@ -111,12 +115,14 @@ int32_t TextBox(void* pdf, bool empty, float* box, Measure&& measure) {
 ZORVA_API int32_t pdfGetTextBBoxA(void* pdf, const char* text, int32_t length, float* box) {
     const std::string bytes =
         length > 0 && text ? std::string(text, static_cast<size_t>(length)) : BytesFromHost(text);
-    return TextBox(pdf, bytes.empty(), box, [&](TRuzuvAduDoc& doc) { return doc.GetTextWidthStr(bytes); });
+    return TextBox(pdf, bytes.empty(), box,
+                   [&](TRuzuvAduDoc& doc) { return doc.Part<TextOutput>().GetTextWidthStr(bytes); });
 }
 
 ZORVA_API int32_t pdfGetTextBBoxW(void* pdf, const uint16_t* text, int32_t length, float* box) {
     const std::u16string units = length > 0 && text ? std::u16string(reinterpret_cast<const char16_t*>(text),
                                                                      static_cast<size_t>(length))
                                                     : U16FromHost(text);
-    return TextBox(pdf, units.empty(), box, [&](TRuzuvAduDoc& doc) { return doc.GetTextWidthStrW(units); });
+    return TextBox(pdf, units.empty(), box,
+                   [&](TRuzuvAduDoc& doc) { return doc.Part<TextOutput>().GetTextWidthStrW(units); });
 }

@@ -13,6 +13,8 @@
 #include "document/doc.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
+#include "text/doc_fonts.h"
+#include "text/text_output.h"
 
 namespace zorva {
 
@@ -33,13 +35,13 @@ public:
 
     bool TextWidth(std::string_view font, std::string_view bytes, double size, double charSpacing,
                    double wordSpacing, double& width) const override {
-        const auto& fonts = doc_.content.fontTables.fonts;
+        const auto& fonts = doc_.Part<DocFonts>().tables.fonts;
         const auto it =
             std::find_if(fonts.begin(), fonts.end(), [&](const FontEntry& e) { return e.alias == font; });
         if (it == fonts.end()) return false;
         // Measure with the document's own routine as if that font were
         // active with the stream's text state, then put the state back.
-        DocContent& c = doc_.content;
+        DocFonts& c = doc_.Part<DocFonts>();
         DrawingState& d = doc_.drawing;
         const int savedFont = c.currentFont;
         const double savedSize = c.fontSize, savedCs = d.charSpacing, savedWs = d.wordSpacing;
@@ -47,7 +49,7 @@ public:
         c.fontSize = size;
         d.charSpacing = charSpacing;
         d.wordSpacing = wordSpacing;
-        width = doc_.GetTextWidthStr(bytes);
+        width = doc_.Part<TextOutput>().GetTextWidthStr(bytes);
         c.currentFont = savedFont;
         c.fontSize = savedSize;
         d.charSpacing = savedCs;

@@ -1,13 +1,14 @@
 #include "content/resource_list.h"
 
 #include "document/doc.h"
+#include "text/doc_fonts.h"
 #include "text/font_table.h"
 
 namespace zorva {
 
 std::string GetResourceListStr(const TRuzuvAduDoc& doc) {
     std::string list;
-    for (const FontEntry& font : doc.content.fontTables.fonts) list += "Font " + font.name + "\n";
+    for (const FontEntry& font : doc.Part<DocFonts>().tables.fonts) list += "Font " + font.name + "\n";
     return list;
 }
 

@@ -12,6 +12,7 @@
 #include "document/doc.h"
 #include "document/optional_content.h"
 #include "document/page.h"
+#include "text/doc_fonts.h"
 
 namespace zorva {
 
@@ -57,7 +58,7 @@ void RemapFontPositions(FontTables& tables, int& currentFont, const std::vector<
 
 bool OptimizeDoc(TRuzuvAduDoc& doc, int32_t) {
     const std::set<std::string> used = UsedFontAliases(doc);
-    FontTables& tables = doc.content.fontTables;
+    FontTables& tables = doc.Part<DocFonts>().tables;
     std::vector<FontEntry> kept;
     std::vector<int32_t> newIndex(tables.fonts.size(), -1);
     for (size_t i = 0; i < tables.fonts.size(); ++i) {
@@ -66,12 +67,12 @@ bool OptimizeDoc(TRuzuvAduDoc& doc, int32_t) {
         kept.push_back(std::move(tables.fonts[i]));
     }
     tables.fonts = std::move(kept);
-    RemapFontPositions(tables, doc.content.currentFont, newIndex);
+    RemapFontPositions(tables, doc.Part<DocFonts>().currentFont, newIndex);
     return true;
 }
 
 int32_t CheckAndRepairFonts(TRuzuvAduDoc& doc) {
-    FontTables& tables = doc.content.fontTables;
+    FontTables& tables = doc.Part<DocFonts>().tables;
     for (FontEntry& e : tables.fonts) {
         if (e.name.empty()) e.name = "Helvetica";
         if (e.isTrueType) {

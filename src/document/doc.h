@@ -243,77 +243,6 @@ public:
     bool GetDeviceNAttrH(int32_t handle, int32_t& count, int32_t& space) const;
     // (end of drawing)
 
-    // Fonts and text output.
-    // Selects a standard font by family or base name and style bits (bit 0
-    // bold, bit 1 italic) and makes it active at size: its 1-based handle,
-    // -1 with error 352 when nothing matches, 0 without an open document.
-    int32_t LoadFont(const std::string& name, int32_t style, double size, bool embed);
-    // Makes the entry at handle - 1 active: 1, or 0 for a bad handle.
-    int32_t ChangeFontByHandle(int32_t handle);
-    const FontEntry* GetFontEntryByHandle(int32_t handle) const;
-    // Index of the first entry with exactly this lookup name, or -1.
-    int32_t FindFontEntry(std::string_view name) const;
-    // "F" and the first number above n that no entry's alias uses.
-    std::string NextFreeFontAlias(int32_t n) const;
-    // The active entry; null when none is active or the active index no
-    // longer lies inside the table (the table may have been compacted).
-    const FontEntry* ActiveFontEntry() const;
-    bool SetFontDifference(int32_t handle, int32_t code, const std::string& glyphName);
-    void SetFontFlagsOverride(bool fixedPitch, bool serif, bool symbolic, bool script, bool italic, bool allCaps,
-                              bool smallCaps, bool forceBold);
-
-    // Text placement on the current surface with the active font and size.
-    bool WriteTextA(double x, double y, std::string_view text);
-    bool WriteTextW(double x, double y, std::u16string_view text);
-    bool WriteAngleTextA(double x, double y, double angle, std::string_view text);
-    bool WriteAngleTextW(double x, double y, double angle, std::u16string_view text);
-    bool DrawTextArcW(double x, double y, double radius, double startAngle, std::u16string_view text,
-                      int32_t alignment);
-    bool WriteTextMatrix(double a, double b, double c, double d, double e, double f, std::string_view text);
-    bool WriteTextMatrixW(double a, double b, double c, double d, double e, double f, std::u16string_view text);
-    bool WriteTextJustifiedA(double x, double y, const std::vector<std::string>& words, double gap);
-    void EmitUnderline(RuzuvAduContent* content, double x, double y, double width);
-    bool BeginTextShaderFill(TRuzuvAduPage* surface);
-    void EndTextShaderFill(TRuzuvAduPage* surface);
-
-    // Text measurement in the active font at the current size, in points.
-    double GetTextWidthStr(std::string_view text) const;
-    double GetTextWidthStrW(std::u16string_view text) const;
-    double GetTextWidth(int32_t count) const;
-    double CharWidthOverrideAdjustA(std::string_view text) const;
-    double CharWidthOverrideAdjustW(std::u16string_view text) const;
-    bool SetCharWidthOverride(int32_t code, int32_t width);
-    // Names, path and descriptor flags of a font (handle or 1-based position).
-    bool GetFontInfoExH(uint32_t handle, std::string& family, std::string& psName, std::string& baseFont,
-                        std::string& path, uint32_t& vertical, uint32_t& flags, bool& trueType) const;
-
-    UnderlineStyle underlineStyle;
-    bool kerningOn = false;
-    bool textRectSet = false;  // the flow-text rectangle was given a width
-    // Texts handed out by the font information export.
-    std::array<std::string, 4> fontInfoStrings;
-    // Program fonts: the loaded program of a handle (negative = active
-    // font), null unless the entry is a loaded TrueType or OpenType font.
-    const ZorvaTTFont* ResolveTTFontPtr(int32_t handle) const;
-    // Loads a program from a file or from memory into the table and makes it
-    // active: its handle, 0 on failure (error reported).
-    int32_t LoadFontFromFile(const std::string& path, double size);
-    int32_t LoadFontFromBuffer(std::string_view program, double size);
-    // Two-byte glyph ids of text in program p, recording each glyph with the
-    // code point that produced it; empty when p is not a program.
-    std::string EncodeGIDs(int32_t program, std::u16string_view text);
-    // Records the glyphs of text in the active program without writing:
-    // the number of code units that reach a glyph other than 0.
-    int32_t UpdateCurrentSubset(std::u16string_view text);
-    // Metrics of a program font as fractions of the em, and its name.
-    bool GetFontObjFields(int32_t handle, double& ascent, double& descent, double& capHeight,
-                          std::string& name, uint32_t& value) const;
-    // Metrics of a program font in 1/1000 em; outputs zeroed first.
-    bool GetFontMetricsData(int32_t handle, double& ascent, double& descent, double& capHeight, double& zero1,
-                            double& underlinePos, double& underlineThick, double& lineGap, double& maxAdvance,
-                            double& italicAngle, double& zero2) const;
-    // (end of fonts and text)
-
     // Outlines, named destinations, page labels, information and settings.
     int32_t AddBookmark(std::u16string_view title, int32_t parent, uint32_t page, bool open);
     int32_t AddBookmarkNamed(std::u16string_view title, int32_t parent, const std::string& name, bool open);
@@ -424,126 +353,9 @@ public:
                            double& factor) const;
     // (end of content queries and document operations)
 
-    // CFF fonts
-    // (end of CFF fonts)
-
-    // Type 1 fonts, AFM and font records
-    // Loads a PFB or PFA program (metrics from the .afm beside it, else from
-    // the charstrings) as a new active entry: its handle, 0 on failure.
-    int32_t LoadType1FromFileH(const std::string& path, double size);
-    // Puts a standard or host font behind the entry of an enumerated record
-    // and rebuilds the record in place: the entry's handle, 0 on failure.
-    int32_t ReplaceFontH(const ZorvaFntPub* record, const std::string& name);
-    // The program bytes of the active TrueType or OpenType font.
-    bool GetCurrentFontBytes(std::string& out) const;
-    // Rebuilds fontPubs and hands each record to the callback; the count.
-    int32_t EnumDocFontsH(void* userData, ZorvaEnumDocFontsCallback callback);
-    // A new public record of the font at a table position; null outside.
-    std::unique_ptr<ZorvaFntPub> BuildFntPub(int32_t position) const;
-    FontPubList fontPubs;
-    // (end of Type 1 fonts, AFM and font records)
-
-    // Flow text, text metrics and HTML text
-    // The flowing-text rectangle: y counts from the page bottom, or from the
-    // top in top-down mode; a height of 0 or less reaches the page bottom.
-    void SetTextRect(double x, double y, double width, double height);
-    // Gives the rectangle its default (50-point margins) when none is set.
-    void EnsureDefaultTextRect();
-    // Height of the page (or canvas) that flow text measures its frame in.
-    double FlowFrameHeight() const;
-    double ResetFrameTextY(double y) const;
-    // Pours 8-bit text with inline commands into the rectangle, continuing
-    // on new frames: the number of lines written, 0 when none was.
-    int32_t WriteFlowText(int32_t alignment, std::string_view text);
-    // Height (and line count) of text wrapped at width, commands not read.
-    double GetFlowTextHeightH(double width, std::string_view text, int32_t& lines) const;
-    double GetFlowTextHeightWH(double width, std::u16string_view text, int32_t& lines) const;
-    // Text wrapped at width in the active font, lines joined by separator;
-    // with breakWords a word wider than width is cut, pieces ending in the
-    // break string.
-    std::u16string WrapTextToWidth(std::u16string_view text, double width, std::u16string_view separator,
-                                   bool breakWords, int32_t& lineCount) const;
-    // Metrics of the active font at the current size, in points.
-    double GetFontAscent() const;
-    double GetFontDescent() const;
-    double GetFontCapHeight() const;
-    double GetTypoLeading() const;
-    // Kerning of the first two units in 1/1000 em; 0 when there is none.
-    int32_t GetKerningPair(std::u16string_view text) const;
-    // Outline points of a glyph of the active Type 1 font; false when unavailable.
-    bool GetGlyphOutlineH(uint32_t code, const float*& points, uint32_t& count, int32_t& width);
-    // Units of text the font cannot show, recorded as the missing list.
-    int32_t TestGlyphsH(int32_t fontHandle, std::u16string_view text);
-    const uint32_t* MissingGlyphsPtr(int32_t& count) const;
-    // HTML text: slot 0 normal, 1 bold, 2 italic, 3 bold italic.
-    void SetHtmlFont(int32_t slot, const std::string& name);
-    // Lays out (and unless measureOnly draws) HTML text with its top at y.
-    bool RenderHtml(std::u16string_view text, double x, double y, double width, double fontSize, int32_t align,
-                    bool measureOnly, double maxHeight, int32_t& lineCount, double& maxLineWidth, double& height,
-                    const Matrix6* matrix);
-    // (end of flow text, text metrics and HTML text)
-
-    // CMaps and CID fonts
-    // The CMap folder: stored when path is a folder, then its CMap files
-    // (and those of its subfolders when recursive) counted; 0 otherwise.
-    int32_t SetCMapDirCount(const std::string& path, bool recursive);
-    // Adds Identity-H/-V, a built-in CMap or a file of the CMap folder to
-    // the CMap list: its 1-based handle (the old one for a known name), -1
-    // when the name is empty or found nowhere.
-    int32_t LoadCMapH(const std::string& name);
-    // The CMaps that the font table uses, in order of first use.
-    std::vector<std::string> BuildActiveCMapList() const;
-    // Describes entry index of the active list; the texts live in
-    // cmapInfoStrings until the next call. False for an index outside it.
-    bool GetCMapInfoH(int32_t index, const char*& name, const char*& registry, const char*& ordering,
-                      const char*& description, const char*& extra, int32_t& supplement, int32_t& wMode,
-                      uint32_t& one, uint32_t& zero, float& version);
-    // Selects a new CID font over CMap handle (1-based in cmapNames) with
-    // the host program of name: its font handle; -1 with error 40 for a bad
-    // CMap handle; 0 when the CMap does not load. The identity CMaps select
-    // a program font instead.
-    int32_t SetCIDFontH(uint32_t cmapHandle, const std::string& name, int32_t style, double size, bool embed);
-    // Records the mapped codes of bytes as used by CID font cidIndex.
-    void MarkCIDCodes(int32_t cidIndex, std::string_view bytes);
-    // The codes a CID entry shows for text (8-bit text as it is, UTF-16 as
-    // big-endian units), recorded as used.
-    std::string CIDTextCodes(const FontEntry& entry, std::u16string_view wide, std::string_view bytes);
-    // Codes of text in the font of a resource alias, for content editing:
-    // glyph ids of a program font or units of a UCS-2 CID font.
-    bool FontCodeBytesForAlias(const std::string& alias, std::u16string_view text, std::string& out,
-                               bool& twoByte);
-    // The /ToUnicode CMap of a CID font for the given codes.
-    std::string BuildCIDToUnicodeCMapH(int32_t cidIndex, const std::vector<uint32_t>& codes, const TCID2Uni& map,
-                                       bool mapLoaded) const;
-    // The CMap folder and the CMap list outlive a reset: CMap handles stay
-    // valid for the life of the document object.
-    std::string cmapDir;
-    bool cmapDirRecursive = false;
-    std::vector<std::string> cmapNames;
-    std::array<std::string, 4> cmapInfoStrings;  // name, registry, ordering, description
-    // (end of CMaps and CID fonts)
 
     // Conformance and metadata
     // (end of conformance and metadata)
-
-    // TrueType outlines, cmap repair and renaming
-    // (end of TrueType outlines, cmap repair and renaming)
-
-    // Shaping and fallback fonts
-    // Host font path for a family and style (bits 0-1), cached per document.
-    std::string SubstSystemFontPath(const std::string& name, int32_t style);
-    // Font-table indexes (not handles) below.
-    bool FontHasGlyphW(int32_t index, uint16_t unit) const;
-    int32_t LoadSubstFontIdx(const std::string& path);
-    int32_t EnsureUnicodeFallbackFontIdx();
-    int32_t ResolveGlyphFontIdx(uint16_t unit);
-    int32_t ResolveGlyphFontIdxBase(uint16_t unit, int32_t base);
-    int32_t ResolveNamedFontIdx(const std::string& name, bool bold, bool italic);
-    void StampFontSizeH(int32_t index, double size);
-    // Flows UTF-16 text into the text rectangle with per-character fallback
-    // fonts; the number of lines written.
-    int32_t WriteFlowTextW(int32_t alignment, std::u16string_view text);
-    // (end of shaping and fallback fonts)
 
     // Records a recoverable error: filtered by the error mode, kept as the
     // last message, logged while the log has room and passed to the host.
@@ -552,8 +364,6 @@ public:
     OutputSettings output;
     DrawingState drawing;
     DocSettings settings;
-    FontSettings fonts;
-    TextSettings text;
     MiscSettings misc;
     XfaSettings xfa;
     PrintSettings print;

@@ -18,10 +18,6 @@
 #include "document/structure.h"
 #include "document/navigation_tables.h"
 #include "zorva/pdf.h"
-#include "text/font_table.h"
-#include "text/glyph_fallback.h"
-#include "text/flow_tables.h"
-#include "text/underline_style.h"
 
 namespace zorva {
 
@@ -111,38 +107,6 @@ struct DocSettings {
     int importFlags2 = 0;
 };
 
-struct FontSettings {
-    std::string textShaderName;
-    std::string unicodeFallbackFontName;
-    int fontFlagsOverride = 0;
-    int fontWeight = 1000;
-    int listFont = 0;
-    // HTML text fonts: normal, bold, italic, bold italic.
-    std::array<std::string, 4> htmlFonts{"Helvetica", "Helvetica", "Helvetica", "Helvetica"};
-    std::vector<std::string> fontsNotToEmbed;
-    std::array<int, 4> fontSearchOrder{0, 1, 2, 3};
-    std::vector<std::string> fontSearchPaths;
-    int fontStyleOverride = 0;
-};
-
-struct TextSettings {
-    double italicAngle = 14;
-    bool needAppearances = false;
-    double spaceWidthFactor = 1;
-    int tabLength = 3;
-    bool tabFlag = false;
-    // Underline
-    bool underlineOn = false;
-    double underlineWidth = 0;
-    double underlineDistance = 0;
-    uint32_t underlineColor = 0xFFFFFFFF;
-    // Text extraction
-    double extractWordGap = 0;
-    double extractScaleX = 1;
-    double extractScaleY = 1;
-    int extractScaleMode = 0;
-};
-
 struct MiscSettings {
     bool ansiMode = false;  // 8-bit text arrives as UTF-8
     int decodeMode = 0;
@@ -228,11 +192,6 @@ struct DocContent {
     std::vector<TRuzuvAduPage*> canvasStack;
 
     // Text state
-    int currentFont = -1;
-    double fontSize = 12;
-    double lastTextX = 0;
-    double lastTextY = 0;
-    int lastTextOffset = 0;
 
     // Conformance and metadata: the claim and the XMP packet as the save's
     // preparation leaves them for the serializer; the conformance component
@@ -247,10 +206,6 @@ struct DocContent {
     GraphicsTables graphics;
     // (end of drawing tables)
 
-    // Font and text tables.
-    FontTables fontTables;
-    // (end of font tables)
-
     // Navigation tables (outlines, destinations, labels).
     NavigationTables navigation;
     // (end of navigation tables)
@@ -262,28 +217,9 @@ struct DocContent {
     // Content queries and document operations tables.
     // (end of content tables)
 
-    // CFF fonts tables.
-    // (end of cff tables)
-
-    // Type 1 fonts, AFM and font records tables.
-    // (end of type1 tables)
-
-    // Flow text, text metrics and HTML text tables.
-    FlowTables flow;
-    // (end of flow tables)
-
-    // CMaps and CID fonts tables.
-    // (end of cmap tables)
 
     // Conformance and metadata tables.
     // (end of conform tables)
-
-    // TrueType outlines, cmap repair and renaming tables.
-    // (end of ttextra tables)
-
-    // Shaping and fallback fonts tables.
-    GlyphFallbackTables glyphFallback;
-    // (end of shaping tables)
 };
 
 }  // namespace zorva

@@ -6,6 +6,7 @@
 #include "document/doc_identity.h"
 #include "foundation/codepage.h"
 #include "foundation/number_text.h"
+#include "text/doc_fonts.h"
 
 namespace zorva {
 
@@ -28,7 +29,7 @@ bool IsLowSurrogate(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 bool DocIdentity::SaveStyleH(const std::string& name) {
     if (name.empty()) return false;
     StyleSnapshot& style = keepsakes.styles[LowerBytes(name)];
-    style.fontSize = doc_.content.fontSize;
+    style.fontSize = doc_.Part<DocFonts>().fontSize;
     style.charSpacing = doc_.drawing.charSpacing;
     style.wordSpacing = doc_.drawing.wordSpacing;
     style.lineWidth = doc_.drawing.lineWidth;

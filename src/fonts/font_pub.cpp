@@ -5,12 +5,12 @@
 
 namespace zorva {
 
-bool IsFntPub(const ZorvaFntPub* record) { return record && record->magic == ZORVA_FNTPUB_MAGIC; }
+bool IsFntPub(const FntPub* record) { return record && record->magic == kFntPubMagic; }
 
-ZorvaFntPub EmptyFntPub() {
-    ZorvaFntPub record;
+FntPub EmptyFntPub() {
+    FntPub record;
     std::memset(&record, 0, sizeof record);
-    record.magic = ZORVA_FNTPUB_MAGIC;
+    record.magic = kFntPubMagic;
     return record;
 }
 
@@ -29,7 +29,7 @@ uint32_t FntPubStyleOf(std::string_view fontName) {
     return style;
 }
 
-uint32_t FntPubCidUnicode(const ZorvaFntPub& record, uint16_t code) {
+uint32_t FntPubCidUnicode(const FntPub& record, uint16_t code) {
     // UCS2 codes are their own values; other codes need the record's
     // predefined CMap and CID-to-Unicode map, which no record carries yet.
     return record.ucs2 ? code : 0;

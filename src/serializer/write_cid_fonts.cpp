@@ -10,38 +10,13 @@
 #include "document/doc.h"
 #include "fonts/tt_subset.h"
 #include "serializer/doc_serializer.h"
+#include "text/doc_fonts.h"
 
 namespace zorva {
 
 namespace {
 
 enum CidNum { kDescendant, kDescriptor, kToUnicode, kCidToGid, kFile };
-
-const char kCMapTrailer[] = "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
-
-void AppendHexByte(std::string& out, uint32_t b) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    out += kDigits[(b >> 4) & 0xF];
-    out += kDigits[b & 0xF];
-}
-
-// The code as n bytes, n taken from the first codespace range whose
-// leading-byte interval holds the code's leading byte at that length. The
-// code must fit in n bytes: the two-byte Shift-JIS code 967B is not the
-// one-byte code 7B.
-void AppendCode(std::string& out, const TPredefCMap& cmap, uint32_t code) {
-    int32_t n = 0;
-    for (const TCSRange& r : cmap.codeSpaces) {
-        if (r.bytes < 1 || r.bytes > 4 || (r.bytes < 4 && code >> (8 * r.bytes) != 0)) continue;
-        const uint32_t lead = (code >> (8 * (r.bytes - 1))) & 0xFF;
-        if (lead >= r.firstLow && lead <= r.firstHigh) {
-            n = r.bytes;
-            break;
-        }
-    }
-    if (n == 0) n = code < 256 ? 1 : 2;
-    for (int32_t i = n - 1; i >= 0; --i) AppendHexByte(out, (code >> (8 * i)) & 0xFF);
-}
 
 const CIDFontEntry* EntryCIDFont(const FontTables& tables, const FontEntry& entry) {
     if (!entry.isCID || entry.cidIndex < 0 || static_cast<size_t>(entry.cidIndex) >= tables.cidFonts.size())
@@ -92,55 +67,8 @@ CidGlyphs CollectCidGlyphs(const CIDFontEntry& font, const TCID2Uni& map, bool m
 
 }  // namespace
 
-std::string TRuzuvAduDoc::BuildCIDToUnicodeCMapH(int32_t cidIndex, const std::vector<uint32_t>& codes,
-                                                 const TCID2Uni& map, bool mapLoaded) const {
-    const auto& fonts = content.fontTables.cidFonts;
-    if (cidIndex < 0 || static_cast<size_t>(cidIndex) >= fonts.size()) return {};
-    const CIDFontEntry& font = fonts[static_cast<size_t>(cidIndex)];
-    std::string out = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n/CMapName /" +
-                      font.cmapName + "-UCS2 def\n/CMapType 2 def\n";
-    out += std::to_string(font.cmap.codeSpaces.size()) + " begincodespacerange\n";
-    for (const TCSRange& r : font.cmap.codeSpaces) {
-        if (r.bytes < 1 || r.bytes > 4) continue;
-        out += '<';
-        AppendHexByte(out, r.firstLow);
-        for (int32_t i = 1; i < r.bytes; ++i) out += "00";
-        out += "> <";
-        AppendHexByte(out, r.firstHigh);
-        for (int32_t i = 1; i < r.bytes; ++i) out += "FF";
-        out += ">\n";
-    }
-    out += "endcodespacerange\n";
-    for (size_t start = 0; start < codes.size(); start += 100) {
-        const size_t end = std::min(codes.size(), start + 100);
-        out += std::to_string(end - start) + " beginbfchar\n";
-        for (size_t i = start; i < end; ++i) {
-            // The whole destination: a surrogate pair or a sequence of
-            // characters extracts as all of its units.
-            std::u16string text = u"\uFFFD";
-            if (font.ucs2) {
-                text = std::u16string(1, static_cast<char16_t>(codes[i]));
-            } else if (mapLoaded) {
-                const int32_t cid = CMapCodeToCID(font.cmap, codes[i]);
-                std::u16string found = cid >= 0 ? CID2UniText(map, static_cast<uint16_t>(cid)) : u"";
-                if (!found.empty()) text = std::move(found);
-            }
-            out += '<';
-            AppendCode(out, font.cmap, codes[i]);
-            out += "> <";
-            for (char16_t u : text) {
-                AppendHexByte(out, u >> 8);
-                AppendHexByte(out, u & 0xFF);
-            }
-            out += ">\n";
-        }
-        out += "endbfchar\n";
-    }
-    return out + kCMapTrailer;
-}
-
 void DocSerializer::NumberCIDFonts() {
-    const FontTables& tables = doc_.content.fontTables;
+    const FontTables& tables = doc_.Part<DocFonts>().tables;
     cidFontNums_.assign(tables.fonts.size(), {});
     for (size_t i = 0; i < tables.fonts.size(); ++i) {
         const CIDFontEntry* font = EntryCIDFont(tables, tables.fonts[i]);
@@ -162,7 +90,7 @@ void DocSerializer::WriteCIDFonts() {
 }
 
 void DocSerializer::WriteCIDFont(size_t index) {
-    const FontTables& tables = doc_.content.fontTables;
+    const FontTables& tables = doc_.Part<DocFonts>().tables;
     const FontEntry& entry = tables.fonts[index];
     const CIDFontEntry& font = *EntryCIDFont(tables, entry);
     const ZorvaTTFont& program = font.ttProgram;
@@ -225,7 +153,7 @@ void DocSerializer::WriteCIDFont(size_t index) {
     IPtr<IPdfDict> descriptor = PdfDict();
     descriptor->Put("Type", PdfNameObj("FontDescriptor"));
     descriptor->Put("FontName", PdfNameObj(baseName));
-    const int flagsOverride = doc_.fonts.fontFlagsOverride;
+    const int flagsOverride = doc_.Part<DocFonts>().settings.fontFlagsOverride;
     descriptor->Put("Flags", PdfInt(flagsOverride != 0 ? flagsOverride : 4));
     if (subsetMade && program.unitsPerEm != 0) {
         const int64_t a = RoundedThousandths(program, program.ascender);
@@ -249,7 +177,8 @@ void DocSerializer::WriteCIDFont(size_t index) {
     WriteObj(nums[kDescriptor], descriptor);
 
     const std::vector<uint32_t> codes(font.usedCodes.begin(), font.usedCodes.end());
-    const std::string cmap = doc_.BuildCIDToUnicodeCMapH(entry.cidIndex, codes, map, mapLoaded);
+    const std::string cmap =
+        doc_.Part<DocFonts>().BuildCIDToUnicodeCMapH(entry.cidIndex, codes, map, mapLoaded);
     IPtr<IPdfStreamObj> toUnicode = PdfStreamObj();
     toUnicode->SetData(cmap.data(), cmap.size());
     WriteObj(nums[kToUnicode], toUnicode);

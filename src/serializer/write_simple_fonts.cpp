@@ -4,6 +4,7 @@
 #include "document/doc.h"
 #include "document/page.h"
 #include "serializer/doc_serializer.h"
+#include "text/doc_fonts.h"
 
 namespace zorva {
 
@@ -46,13 +47,13 @@ IPtr<IPdfArray> IntArray(std::initializer_list<int64_t> values) {
 }  // namespace
 
 void DocSerializer::NumberFonts() {
-    const auto& fonts = doc_.content.fontTables.fonts;
+    const auto& fonts = doc_.Part<DocFonts>().tables.fonts;
     fontNums_.reserve(fonts.size());
     for (size_t i = 0; i < fonts.size(); ++i) fontNums_.push_back(xref_.AllocObj());
 }
 
 void DocSerializer::WriteFonts() {
-    const FontTables& tables = doc_.content.fontTables;
+    const FontTables& tables = doc_.Part<DocFonts>().tables;
     for (size_t i = 0; i < tables.fonts.size(); ++i) {
         const FontEntry& entry = tables.fonts[i];
         if (fontNums_[i] == 0) continue;
@@ -69,7 +70,7 @@ void DocSerializer::WriteFonts() {
 
 void DocSerializer::WriteStandardFont(size_t index) {
     if (doc_.content.conformanceTarget >= 0 && WriteSubstituteFont(index)) return;
-    const FontEntry& entry = doc_.content.fontTables.fonts[index];
+    const FontEntry& entry = doc_.Part<DocFonts>().tables.fonts[index];
     IPtr<IPdfDict> font = PdfDict();
     font->Put("Type", PdfNameObj("Font"));
     font->Put("Subtype", PdfNameObj("Type1"));
@@ -79,8 +80,9 @@ void DocSerializer::WriteStandardFont(size_t index) {
 }
 
 void DocSerializer::WriteType1Font(size_t index) {
-    const FontEntry& entry = doc_.content.fontTables.fonts[index];
-    const Type1FontEntry& t1 = doc_.content.fontTables.type1Fonts[static_cast<size_t>(entry.type1Index)];
+    const FontTables& tables = doc_.Part<DocFonts>().tables;
+    const FontEntry& entry = tables.fonts[index];
+    const Type1FontEntry& t1 = tables.type1Fonts[static_cast<size_t>(entry.type1Index)];
     const uint32_t descriptorNum = xref_.AllocObj();
     const uint32_t fileNum = xref_.AllocObj();
 
@@ -103,7 +105,7 @@ void DocSerializer::WriteType1Font(size_t index) {
     IPtr<IPdfDict> descriptor = PdfDict();
     descriptor->Put("Type", PdfNameObj("FontDescriptor"));
     descriptor->Put("FontName", PdfNameObj(t1.fontName));
-    const int flagsOverride = doc_.fonts.fontFlagsOverride;
+    const int flagsOverride = doc_.Part<DocFonts>().settings.fontFlagsOverride;
     descriptor->Put("Flags", PdfInt(flagsOverride != 0 ? flagsOverride : 32));
     descriptor->Put("FontBBox", IntArray({t1.bbox[0], t1.bbox[1], t1.bbox[2], t1.bbox[3]}));
     descriptor->Put("ItalicAngle", PdfInt(t1.italicAngle));
@@ -124,7 +126,7 @@ void DocSerializer::WriteType1Font(size_t index) {
 }
 
 void DocSerializer::AddFontResources(IPdfDict& resources, const TRuzuvAduPage& page) const {
-    const auto& fonts = doc_.content.fontTables.fonts;
+    const auto& fonts = doc_.Part<DocFonts>().tables.fonts;
     IPtr<IPdfDict> fontDict = PdfDict();
     for (const std::string& alias : page.fontAliases) {
         for (size_t i = 0; i < fonts.size(); ++i) {

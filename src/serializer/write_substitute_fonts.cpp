@@ -12,6 +12,7 @@
 #include "fonts/tt_subset.h"
 #include "foundation/unicode_text.h"
 #include "serializer/doc_serializer.h"
+#include "text/doc_fonts.h"
 
 namespace zorva {
 
@@ -54,7 +55,7 @@ int32_t Thousandths(int32_t value, uint32_t unitsPerEm) {
 }  // namespace
 
 bool DocSerializer::WriteSubstituteFont(size_t index) {
-    const FontEntry& entry = doc_.content.fontTables.fonts[index];
+    const FontEntry& entry = doc_.Part<DocFonts>().tables.fonts[index];
     const char* file = SubstituteFile(entry.name);
     if (!file) return false;
     const std::string program = EmbeddedFontBytesForTTFile(file);
@@ -116,7 +117,8 @@ bool DocSerializer::WriteSubstituteFont(size_t index) {
         if (entry.name.find("Italic") != std::string::npos || entry.name.find("Oblique") != std::string::npos)
             flags += 64;
     }
-    if (doc_.fonts.fontFlagsOverride != 0) flags = doc_.fonts.fontFlagsOverride;
+    const int flagsOverride = doc_.Part<DocFonts>().settings.fontFlagsOverride;
+    if (flagsOverride != 0) flags = flagsOverride;
     IPtr<IPdfDict> descriptor = PdfDict();
     descriptor->Put("Type", PdfNameObj("FontDescriptor"));
     descriptor->Put("FontName", PdfNameObj(baseName));

@@ -8,6 +8,7 @@
 #include "fonts/tt_subset.h"
 #include "serializer/doc_serializer.h"
 #include "serializer/to_unicode_cmap.h"
+#include "text/doc_fonts.h"
 
 namespace zorva {
 
@@ -94,7 +95,7 @@ std::string BuildToUnicodeCMap(const std::vector<uint16_t>& glyphs, const std::m
 }
 
 void DocSerializer::NumberTrueTypeFonts() {
-    const FontTables& tables = doc_.content.fontTables;
+    const FontTables& tables = doc_.Part<DocFonts>().tables;
     ttFontNums_.assign(tables.fonts.size(), {});
     for (size_t i = 0; i < tables.fonts.size(); ++i) {
         const FontEntry& entry = tables.fonts[i];
@@ -123,7 +124,7 @@ void DocSerializer::WriteTrueTypeFonts() {
 }
 
 void DocSerializer::WriteTrueTypeFont(size_t index) {
-    const FontTables& tables = doc_.content.fontTables;
+    const FontTables& tables = doc_.Part<DocFonts>().tables;
     const FontEntry& entry = tables.fonts[index];
     const ZorvaTTFont& program = *EntryProgram(tables, entry);
     TrueTypeFontNums& nums = ttFontNums_[index];
@@ -209,7 +210,7 @@ void DocSerializer::WriteTrueTypeFont(size_t index) {
     IPtr<IPdfDict> descriptor = PdfDict();
     descriptor->Put("Type", PdfNameObj("FontDescriptor"));
     descriptor->Put("FontName", PdfNameObj(baseName));
-    const int flagsOverride = doc_.fonts.fontFlagsOverride;
+    const int flagsOverride = doc_.Part<DocFonts>().settings.fontFlagsOverride;
     descriptor->Put("Flags", PdfInt(flagsOverride != 0 ? flagsOverride : 32));
     if (usable) {
         const int64_t a = RoundedThousandths(program, program.ascender);
@@ -251,7 +252,7 @@ void DocSerializer::WriteTrueTypeFont(size_t index) {
     }
 
     const size_t p = static_cast<size_t>(entry.ttIndex);
-    const auto& texts = doc_.content.fontTables.usedGlyphTexts;
+    const auto& texts = doc_.Part<DocFonts>().tables.usedGlyphTexts;
     const std::string cmap = BuildToUnicodeCMap(glyphs, used, p < texts.size() ? &texts[p] : nullptr);
     IPtr<IPdfStreamObj> toUnicode = PdfStreamObj();
     toUnicode->SetData(cmap.data(), cmap.size());

@@ -1,10 +1,12 @@
 // CID-keyed fonts over the built-in CMaps: creating them, the codes their
-// text shows and the record of the codes used.
+// text shows, the record of the codes used and the /ToUnicode map of those
+// codes.
 
 #include <algorithm>
 
 #include "document/doc.h"
 #include "fonts/host_font_search.h"
+#include "text/doc_fonts.h"
 
 namespace zorva {
 
@@ -49,21 +51,46 @@ CIDFontEntry NewCIDFont(const std::string& cmapName, TPredefCMap&& cmap, const s
     return font;
 }
 
+const char kCMapTrailer[] = "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+
+void AppendHexByte(std::string& out, uint32_t b) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    out += kDigits[(b >> 4) & 0xF];
+    out += kDigits[b & 0xF];
+}
+
+// The code as n bytes, n taken from the first codespace range whose
+// leading-byte interval holds the code's leading byte at that length. The
+// code must fit in n bytes: the two-byte Shift-JIS code 967B is not the
+// one-byte code 7B.
+void AppendCode(std::string& out, const TPredefCMap& cmap, uint32_t code) {
+    int32_t n = 0;
+    for (const TCSRange& r : cmap.codeSpaces) {
+        if (r.bytes < 1 || r.bytes > 4 || (r.bytes < 4 && code >> (8 * r.bytes) != 0)) continue;
+        const uint32_t lead = (code >> (8 * (r.bytes - 1))) & 0xFF;
+        if (lead >= r.firstLow && lead <= r.firstHigh) {
+            n = r.bytes;
+            break;
+        }
+    }
+    if (n == 0) n = code < 256 ? 1 : 2;
+    for (int32_t i = n - 1; i >= 0; --i) AppendHexByte(out, (code >> (8 * i)) & 0xFF);
+}
+
 }  // namespace
 
-int32_t TRuzuvAduDoc::SetCIDFontH(uint32_t cmapHandle, const std::string& name, int32_t style, double size,
-                                  bool embed) {
+int32_t DocFonts::SetCIDFontH(uint32_t cmapHandle, const std::string& name, int32_t style, double size,
+                              bool embed) {
     if (cmapHandle == 0 || cmapHandle > cmapNames.size()) {
-        RaiseErrorSimple(kErrInvalidCMapHandle, kFlagsInvalidCMapHandle, "LoadCIDFont: Invalid handle!");
+        doc_.RaiseErrorSimple(kErrInvalidCMapHandle, kFlagsInvalidCMapHandle, "LoadCIDFont: Invalid handle!");
         return -1;
     }
-    if (!content.open) return 0;
+    if (!doc_.content.open) return 0;
     const std::string cmapName = cmapNames[cmapHandle - 1];
     if (IsIdentityCMap(cmapName)) {
         const int32_t handle = LoadFont(name, style, size, false);
         if (handle > 0 && cmapName == "Identity-V") {
-            FontTables& tables = content.fontTables;
-            const int32_t active = content.currentFont;
+            const int32_t active = currentFont;
             if (active >= 0 && static_cast<size_t>(active) < tables.fonts.size() &&
                 tables.fonts[static_cast<size_t>(active)].isTrueType)
                 tables.fonts[static_cast<size_t>(active)].vertical = true;
@@ -73,7 +100,6 @@ int32_t TRuzuvAduDoc::SetCIDFontH(uint32_t cmapHandle, const std::string& name, 
     TPredefCMap cmap;
     if (!LoadPredefinedCMap(cmapName, cmap)) return 0;
 
-    FontTables& tables = content.fontTables;
     tables.cidFonts.push_back(NewCIDFont(cmapName, std::move(cmap), name, style, embed));
     FontEntry entry;
     entry.alias = NextFreeFontAlias(static_cast<int32_t>(tables.fonts.size()));
@@ -84,30 +110,28 @@ int32_t TRuzuvAduDoc::SetCIDFontH(uint32_t cmapHandle, const std::string& name, 
     entry.cidIndex = static_cast<int32_t>(tables.cidFonts.size()) - 1;
     entry.vertical = tables.cidFonts.back().wMode == 1;
     tables.fonts.push_back(std::move(entry));
-    content.currentFont = static_cast<int32_t>(tables.fonts.size()) - 1;
-    content.fontSize = size;
+    currentFont = static_cast<int32_t>(tables.fonts.size()) - 1;
+    fontSize = size;
     return tables.fonts.back().handle;
 }
 
-void TRuzuvAduDoc::MarkCIDCodes(int32_t cidIndex, std::string_view bytes) {
-    CIDFontEntry* font = CIDFontAt(content.fontTables, cidIndex);
+void DocFonts::MarkCIDCodes(int32_t cidIndex, std::string_view bytes) {
+    CIDFontEntry* font = CIDFontAt(tables, cidIndex);
     if (!font) return;
     for (uint32_t code : CMapSplitCodes(font->cmap, bytes))
         if (CMapCodeToCID(font->cmap, code) >= 0) font->usedCodes.insert(code);
 }
 
-std::string TRuzuvAduDoc::CIDTextCodes(const FontEntry& entry, std::u16string_view wide,
-                                       std::string_view bytes) {
+std::string DocFonts::CIDTextCodes(const FontEntry& entry, std::u16string_view wide, std::string_view bytes) {
     std::string codes = wide.empty() ? std::string(bytes) : BigEndianUnits(wide);
     MarkCIDCodes(entry.cidIndex, codes);
     return codes;
 }
 
-bool TRuzuvAduDoc::FontCodeBytesForAlias(const std::string& alias, std::u16string_view text, std::string& out,
-                                         bool& twoByte) {
+bool DocFonts::FontCodeBytesForAlias(const std::string& alias, std::u16string_view text, std::string& out,
+                                     bool& twoByte) {
     out.clear();
     twoByte = false;
-    FontTables& tables = content.fontTables;
     if (alias.empty()) return false;
     const auto it = std::find_if(tables.fonts.begin(), tables.fonts.end(),
                                  [&](const FontEntry& e) { return e.alias == alias; });
@@ -122,6 +146,53 @@ bool TRuzuvAduDoc::FontCodeBytesForAlias(const std::string& alias, std::u16strin
     }
     twoByte = true;
     return !out.empty();
+}
+
+std::string DocFonts::BuildCIDToUnicodeCMapH(int32_t cidIndex, const std::vector<uint32_t>& codes,
+                                             const TCID2Uni& map, bool mapLoaded) const {
+    const auto& fonts = tables.cidFonts;
+    if (cidIndex < 0 || static_cast<size_t>(cidIndex) >= fonts.size()) return {};
+    const CIDFontEntry& font = fonts[static_cast<size_t>(cidIndex)];
+    std::string out = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n/CMapName /" +
+                      font.cmapName + "-UCS2 def\n/CMapType 2 def\n";
+    out += std::to_string(font.cmap.codeSpaces.size()) + " begincodespacerange\n";
+    for (const TCSRange& r : font.cmap.codeSpaces) {
+        if (r.bytes < 1 || r.bytes > 4) continue;
+        out += '<';
+        AppendHexByte(out, r.firstLow);
+        for (int32_t i = 1; i < r.bytes; ++i) out += "00";
+        out += "> <";
+        AppendHexByte(out, r.firstHigh);
+        for (int32_t i = 1; i < r.bytes; ++i) out += "FF";
+        out += ">\n";
+    }
+    out += "endcodespacerange\n";
+    for (size_t start = 0; start < codes.size(); start += 100) {
+        const size_t end = std::min(codes.size(), start + 100);
+        out += std::to_string(end - start) + " beginbfchar\n";
+        for (size_t i = start; i < end; ++i) {
+            // The whole destination: a surrogate pair or a sequence of
+            // characters extracts as all of its units.
+            std::u16string text = u"\uFFFD";
+            if (font.ucs2) {
+                text = std::u16string(1, static_cast<char16_t>(codes[i]));
+            } else if (mapLoaded) {
+                const int32_t cid = CMapCodeToCID(font.cmap, codes[i]);
+                std::u16string found = cid >= 0 ? CID2UniText(map, static_cast<uint16_t>(cid)) : u"";
+                if (!found.empty()) text = std::move(found);
+            }
+            out += '<';
+            AppendCode(out, font.cmap, codes[i]);
+            out += "> <";
+            for (char16_t u : text) {
+                AppendHexByte(out, u >> 8);
+                AppendHexByte(out, u & 0xFF);
+            }
+            out += ">\n";
+        }
+        out += "endbfchar\n";
+    }
+    return out + kCMapTrailer;
 }
 
 }  // namespace zorva

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <set>
 
-#include "document/doc.h"
+#include "text/doc_fonts.h"
 
 namespace zorva {
 
@@ -62,7 +62,7 @@ bool FindFileBelow(const std::string& folder, const std::string& name) {
 
 }  // namespace
 
-int32_t TRuzuvAduDoc::SetCMapDirCount(const std::string& path, bool recursive) {
+int32_t DocFonts::SetCMapDirCount(const std::string& path, bool recursive) {
     std::error_code ec;
     if (path.empty() || !fs::is_directory(path, ec)) return 0;
     cmapDir = path;
@@ -70,7 +70,7 @@ int32_t TRuzuvAduDoc::SetCMapDirCount(const std::string& path, bool recursive) {
     return CountCMapFiles(path, recursive);
 }
 
-int32_t TRuzuvAduDoc::LoadCMapH(const std::string& name) {
+int32_t DocFonts::LoadCMapH(const std::string& name) {
     if (name.empty()) return -1;
     bool accepted = name == "Identity-H" || name == "Identity-V" || HasPredefinedCMap(name);
     if (!accepted && !cmapDir.empty()) {
@@ -85,8 +85,7 @@ int32_t TRuzuvAduDoc::LoadCMapH(const std::string& name) {
     return static_cast<int32_t>(cmapNames.size());
 }
 
-std::vector<std::string> TRuzuvAduDoc::BuildActiveCMapList() const {
-    const FontTables& tables = content.fontTables;
+std::vector<std::string> DocFonts::BuildActiveCMapList() const {
     std::vector<std::string> names;
     const auto add = [&](const std::string& name) {
         if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
@@ -101,10 +100,9 @@ std::vector<std::string> TRuzuvAduDoc::BuildActiveCMapList() const {
     return names;
 }
 
-bool TRuzuvAduDoc::GetCMapInfoH(int32_t index, const char*& name, const char*& registry,
-                                const char*& ordering, const char*& description, const char*& extra,
-                                int32_t& supplement, int32_t& wMode, uint32_t& one, uint32_t& zero,
-                                float& version) {
+bool DocFonts::GetCMapInfoH(int32_t index, const char*& name, const char*& registry, const char*& ordering,
+                            const char*& description, const char*& extra, int32_t& supplement, int32_t& wMode,
+                            uint32_t& one, uint32_t& zero, float& version) {
     name = registry = ordering = description = extra = nullptr;
     supplement = wMode = 0;
     one = 1;
@@ -120,7 +118,7 @@ bool TRuzuvAduDoc::GetCMapInfoH(int32_t index, const char*& name, const char*& r
         wMode = cmap == "Identity-V" ? 1 : 0;
         text = cmap;
     } else {
-        const auto& fonts = content.fontTables.cidFonts;
+        const auto& fonts = tables.cidFonts;
         const auto it = std::find_if(fonts.begin(), fonts.end(),
                                      [&](const CIDFontEntry& f) { return f.cmapName == cmap; });
         if (it != fonts.end()) {

@@ -1,6 +1,8 @@
 #include "text/continue_text.h"
 
 #include "document/doc.h"
+#include "text/doc_fonts.h"
+#include "text/text_output.h"
 
 namespace zorva {
 
@@ -15,20 +17,20 @@ void ContinuedText::OnReset() {
 // The continued-text position moves down one line: by the leading when one
 // is set, else by 1.2 times the font size.
 void ContinuedText::NextLine() {
-    const double step = doc_.drawing.leading > 0 ? doc_.drawing.leading : doc_.content.fontSize * 1.2;
+    const double step = doc_.drawing.leading > 0 ? doc_.drawing.leading : doc_.Part<DocFonts>().fontSize * 1.2;
     continueY += doc_.drawing.pageCoordMode == 1 ? step : -step;
 }
 
 bool ContinuedText::AddContinueTextA(std::string_view text) {
     if (!continueText) return false;
-    if (!text.empty()) doc_.WriteTextA(continueX, continueY, text);
+    if (!text.empty()) doc_.Part<TextOutput>().WriteTextA(continueX, continueY, text);
     NextLine();
     return true;
 }
 
 bool ContinuedText::AddContinueTextW(std::u16string_view text) {
     if (!continueText) return false;
-    if (!text.empty()) doc_.WriteTextW(continueX, continueY, text);
+    if (!text.empty()) doc_.Part<TextOutput>().WriteTextW(continueX, continueY, text);
     NextLine();
     return true;
 }
@@ -41,9 +43,9 @@ bool ContinuedText::AddContinueTextH(std::string_view text) {
         for (size_t i = 2; i + 1 < text.size(); i += 2)
             units +=
                 static_cast<char16_t>(static_cast<uint8_t>(text[i]) << 8 | static_cast<uint8_t>(text[i + 1]));
-        if (!units.empty()) doc_.WriteTextW(continueX, continueY, units);
+        if (!units.empty()) doc_.Part<TextOutput>().WriteTextW(continueX, continueY, units);
     } else if (!text.empty()) {
-        doc_.WriteTextA(continueX, continueY, text);
+        doc_.Part<TextOutput>().WriteTextA(continueX, continueY, text);
     }
     NextLine();
     return true;

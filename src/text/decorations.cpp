@@ -6,14 +6,15 @@
 #include "document/doc.h"
 #include "document/page.h"
 #include "text/decor_scope.h"
+#include "text/doc_fonts.h"
 
 namespace zorva {
 
 DecorScope::DecorScope(TRuzuvAduDoc& doc)
     : doc_(doc),
-      currentFont_(doc.content.currentFont),
-      fontSize_(doc.content.fontSize),
-      fontName_(doc.content.fontTables.fontName),
+      currentFont_(doc.Part<DocFonts>().currentFont),
+      fontSize_(doc.Part<DocFonts>().fontSize),
+      fontName_(doc.Part<DocFonts>().tables.fontName),
       currentPage_(doc.content.currentPage),
       fillColorSpace_(doc.drawing.fillColorSpace),
       fillColor_(doc.drawing.fillColor),
@@ -24,9 +25,9 @@ DecorScope::DecorScope(TRuzuvAduDoc& doc)
 }
 
 DecorScope::~DecorScope() {
-    doc_.content.currentFont = currentFont_;
-    doc_.content.fontSize = fontSize_;
-    doc_.content.fontTables.fontName = fontName_;
+    doc_.Part<DocFonts>().currentFont = currentFont_;
+    doc_.Part<DocFonts>().fontSize = fontSize_;
+    doc_.Part<DocFonts>().tables.fontName = fontName_;
     doc_.content.currentPage = currentPage_;
     doc_.drawing.fillColorSpace = fillColorSpace_;
     doc_.drawing.fillColor = fillColor_;

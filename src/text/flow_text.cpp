@@ -11,7 +11,9 @@
 #include "document/orientation.h"
 #include "foundation/content_writer.h"
 #include "foundation/unicode_text.h"
+#include "text/doc_fonts.h"
 #include "text/flow_commands.h"
+#include "text/text_output.h"
 #include "text/text_wrap.h"
 
 namespace zorva {
@@ -28,13 +30,13 @@ FlowFrame::~FlowFrame() {
     doc.drawing.fillColor = savedFill_;
 }
 
-double FlowFrame::LineHeight() const { return std::max(doc.drawing.leading, doc.content.fontSize); }
+double FlowFrame::LineHeight() const { return std::max(doc.drawing.leading, doc.Part<DocFonts>().fontSize); }
 double FlowFrame::RectX() const { return doc.misc.textRect[0]; }
 double FlowFrame::RectWidth() const { return doc.misc.textRect[2]; }
 
 void FlowFrame::Compute(int32_t mode) {
     const auto& rect = doc.misc.textRect;
-    top = mode == 1 ? doc.FlowFrameHeight() - rect[1] : rect[1];
+    top = mode == 1 ? doc.Part<TextOutput>().FlowFrameHeight() - rect[1] : rect[1];
     bottom = rect[3] > 0 ? top - rect[3] : 0;
     y = top - LineHeight();
     linePlaced = false;
@@ -100,13 +102,15 @@ class FlowWriter8 {
 public:
     FlowWriter8(TRuzuvAduDoc& doc, int32_t alignment)
         : doc_(doc),
-          savedSize_(doc.content.fontSize),
+          fonts_(doc.Part<DocFonts>()),
+          out_(doc.Part<TextOutput>()),
+          savedSize_(fonts_.fontSize),
           frame_(doc),
           alignment_(alignment >= 0 && alignment <= 3 ? alignment : 0) {
         lineHeight_ = frame_.LineHeight();
         lastX_ = frame_.RectX();
     }
-    ~FlowWriter8() { doc_.content.fontSize = savedSize_; }
+    ~FlowWriter8() { fonts_.fontSize = savedSize_; }
     FlowWriter8(const FlowWriter8&) = delete;
     FlowWriter8& operator=(const FlowWriter8&) = delete;
 
@@ -114,8 +118,8 @@ public:
         std::string normalised;
         for (std::string_view paragraph : SplitFlowParagraphs(text, normalised))
             if (!Paragraph(paragraph)) break;
-        doc_.content.fontSize = savedSize_;
-        if (frame_.linePlaced) doc_.content.lastTextY = frame_.y;
+        fonts_.fontSize = savedSize_;
+        if (frame_.linePlaced) out_.lastTextY = frame_.y;
         frame_.Restore();
         return lines_;
     }
@@ -124,12 +128,12 @@ private:
     bool Paragraph(std::string_view source) {
         FlowParagraph p = ParseFlowParagraph(source);
         if (p.alignment) alignment_ = *p.alignment;
-        if (p.fontSize) doc_.content.fontSize = *p.fontSize;
+        if (p.fontSize) fonts_.fontSize = *p.fontSize;
         lineHeight_ = frame_.LineHeight();
         if (p.colorBefore) SetFill(*p.colorBefore);
         if (p.bookmark) bookmark_ = std::move(p.bookmark);
         marker_ = TakeListMarker(p.pieces.front());
-        indent_ = marker_.empty() ? 0 : doc_.GetTextWidthStr(marker_) + doc_.GetTextWidthStr(" ");
+        indent_ = marker_.empty() ? 0 : out_.GetTextWidthStr(marker_) + out_.GetTextWidthStr(" ");
         availWidth_ = frame_.RectWidth() - indent_;
         bool wroteLine = false;
         for (size_t i = 0; i < p.pieces.size(); ++i) {
@@ -145,12 +149,12 @@ private:
     bool Piece(const std::string& text, bool& wroteLine) {
         std::string line;
         double lineWidth = 0;
-        const double blank = doc_.GetTextWidthStr(" ");
+        const double blank = out_.GetTextWidthStr(" ");
         size_t start = 0;
         for (;;) {
             const size_t end = std::min(text.find(' ', start), text.size());
             const std::string_view word(text.data() + start, end - start);
-            const double wordWidth = doc_.GetTextWidthStr(word);
+            const double wordWidth = out_.GetTextWidthStr(word);
             if (line.empty()) {
                 line = word;
                 lineWidth = wordWidth;
@@ -242,16 +246,16 @@ private:
             bookmark_.reset();
         }
         if (!marker_.empty()) {
-            doc_.WriteTextA(left, y, marker_);
+            out_.WriteTextA(left, y, marker_);
             marker_.clear();
         }
         if (alignment_ == 3 && !isLast && EmitJustified(line, left + indent_, y)) return;
-        const double w = doc_.GetTextWidthStr(line);
+        const double w = out_.GetTextWidthStr(line);
         double x = left + indent_;
         if (alignment_ == 1) x += (availWidth_ - w) / 2;
         if (alignment_ == 2) x += availWidth_ - w;
         lastX_ = x;
-        if (doc_.WriteTextA(x, y, line)) ++lines_;
+        if (out_.WriteTextA(x, y, line)) ++lines_;
     }
 
     // False for a line of one word, which is then aligned left.
@@ -259,14 +263,14 @@ private:
         const std::vector<std::string> words = SplitWords(line);
         if (words.size() < 2) return false;
         double sum = 0;
-        for (const std::string& word : words) sum += doc_.GetTextWidthStr(word);
+        for (const std::string& word : words) sum += out_.GetTextWidthStr(word);
         const double gap =
-            std::max((availWidth_ - sum) / static_cast<double>(words.size() - 1), doc_.GetTextWidthStr(" "));
-        bool wrote = doc_.WriteTextJustifiedA(x, y, words, gap);
+            std::max((availWidth_ - sum) / static_cast<double>(words.size() - 1), out_.GetTextWidthStr(" "));
+        bool wrote = out_.WriteTextJustifiedA(x, y, words, gap);
         if (!wrote) {
             for (const std::string& word : words) {
-                wrote = doc_.WriteTextA(x, y, word) || wrote;
-                x += doc_.GetTextWidthStr(word) + gap;
+                wrote = out_.WriteTextA(x, y, word) || wrote;
+                x += out_.GetTextWidthStr(word) + gap;
             }
         }
         if (wrote) ++lines_;
@@ -279,6 +283,8 @@ private:
     }
 
     TRuzuvAduDoc& doc_;
+    DocFonts& fonts_;
+    TextOutput& out_;
     const double savedSize_;
     FlowFrame frame_;
     int32_t alignment_;
@@ -294,9 +300,9 @@ private:
 
 }  // namespace
 
-int32_t TRuzuvAduDoc::WriteFlowText(int32_t alignment, std::string_view text) {
-    if (!textRectSet || !ActiveFontEntry() || text.empty() || !CurrentSurface()) return 0;
-    return FlowWriter8(*this, alignment).Run(text);
+int32_t TextOutput::WriteFlowText(int32_t alignment, std::string_view text) {
+    if (!textRectSet || !Fonts().ActiveFontEntry() || text.empty() || !doc_.CurrentSurface()) return 0;
+    return FlowWriter8(doc_, alignment).Run(text);
 }
 
 }  // namespace zorva

@@ -10,8 +10,10 @@
 #include "document/page.h"
 #include "fonts/arabic_shaping.h"
 #include "foundation/content_writer.h"
+#include "text/doc_fonts.h"
 #include "text/flow_commands_w.h"
 #include "text/flow_text.h"
+#include "text/text_output.h"
 
 namespace zorva {
 
@@ -45,12 +47,14 @@ class FlowWriterW {
 public:
     FlowWriterW(TRuzuvAduDoc& doc, int32_t alignment, FlowCharList chars)
         : doc_(doc),
+          fonts_(doc.Part<DocFonts>()),
+          out_(doc.Part<TextOutput>()),
           frame_(doc),
           alignment_(alignment >= 0 && alignment <= 3 ? alignment : 0),
           chars_(std::move(chars)) {}
 
     int32_t Run() {
-        FontTables& tables = doc_.content.fontTables;
+        FontTables& tables = fonts_.tables;
         if (tables.usedGlyphs.size() < tables.ttFonts.size()) tables.usedGlyphs.resize(tables.ttFonts.size());
         lineHeight_ = frame_.LineHeight();
         availWidth_ = frame_.RectWidth();
@@ -66,7 +70,7 @@ public:
             if (end == n) break;
             start = end + 1;
         }
-        doc_.content.lastTextY = frame_.y + lineHeight_;
+        out_.lastTextY = frame_.y + lineHeight_;
         frame_.Restore();
         return lines_;
     }
@@ -135,13 +139,13 @@ private:
 
     double BlankWidth(size_t firstChar) {
         int32_t font = chars_.fonts[firstChar];
-        if (!doc_.FontHasGlyphW(font, u' ')) font = doc_.ResolveGlyphFontIdxBase(u' ', font);
+        if (!fonts_.FontHasGlyphW(font, u' ')) font = fonts_.ResolveGlyphFontIdxBase(u' ', font);
         const ZorvaTTFont* program = Program(font);
-        return program ? CalcTextWidthTTW(*program, u" ", doc_.content.fontSize) : 0;
+        return program ? CalcTextWidthTTW(*program, u" ", fonts_.fontSize) : 0;
     }
 
     const ZorvaTTFont* Program(int32_t font) const {
-        const FontTables& tables = doc_.content.fontTables;
+        const FontTables& tables = fonts_.tables;
         if (font < 0 || static_cast<size_t>(font) >= tables.fonts.size()) return nullptr;
         const FontEntry& entry = tables.fonts[static_cast<size_t>(font)];
         if (!entry.isTrueType || entry.ttIndex < 0 ||
@@ -155,7 +159,7 @@ private:
         for (size_t i = r.first; i <= r.last && r.last >= r.first; ++i) {
             const uint16_t c = chars_.units[i];
             int32_t font = chars_.fonts[i];
-            if (!doc_.FontHasGlyphW(font, c)) font = doc_.ResolveGlyphFontIdxBase(c, font);
+            if (!fonts_.FontHasGlyphW(font, c)) font = fonts_.ResolveGlyphFontIdxBase(c, font);
             if (!runs.empty() && runs.back().font == font &&
                 chars_.colors[i] == chars_.colors[runs.back().first])
                 runs.back().last = i;
@@ -169,7 +173,7 @@ private:
         EncodedRun out;
         const ZorvaTTFont* program = Program(run.font);
         if (!program) return out;
-        FontTables& tables = doc_.content.fontTables;
+        FontTables& tables = fonts_.tables;
         const size_t p = static_cast<size_t>(tables.fonts[static_cast<size_t>(run.font)].ttIndex);
         if (tables.usedGlyphs.size() <= p) tables.usedGlyphs.resize(p + 1);
         if (tables.usedGlyphTexts.size() <= p) tables.usedGlyphTexts.resize(p + 1);
@@ -208,7 +212,7 @@ private:
         for (uint16_t g : glyphs) {
             out.glyphs += static_cast<char>(g >> 8);
             out.glyphs += static_cast<char>(g & 0xFF);
-            out.width += GetGlyphAdvance(*program, g) / upem * doc_.content.fontSize;
+            out.width += GetGlyphAdvance(*program, g) / upem * fonts_.fontSize;
         }
         return out;
     }
@@ -238,13 +242,13 @@ private:
             doc_.drawing.fillColor = color;
             doc_.EmitColorRef(writer, true, doc_.drawing.fillColorSpace, color);
         }
-        const FontEntry& entry = doc_.content.fontTables.fonts[static_cast<size_t>(run.font)];
+        const FontEntry& entry = fonts_.tables.fonts[static_cast<size_t>(run.font)];
         surface->UseFont(entry.alias);
-        const int saved = doc_.content.currentFont;
-        doc_.content.currentFont = run.font;
-        writer->WriteTextBlockGID(x, y, doc_.content.fontSize, entry.alias, encoded.glyphs, false, false);
-        doc_.EmitUnderline(writer, x, y, encoded.width);
-        doc_.content.currentFont = saved;
+        const int saved = fonts_.currentFont;
+        fonts_.currentFont = run.font;
+        writer->WriteTextBlockGID(x, y, fonts_.fontSize, entry.alias, encoded.glyphs, false, false);
+        out_.EmitUnderline(writer, x, y, encoded.width);
+        fonts_.currentFont = saved;
     }
 
     void EmitLine(Range line, bool isLast) {
@@ -277,6 +281,8 @@ private:
     }
 
     TRuzuvAduDoc& doc_;
+    DocFonts& fonts_;
+    TextOutput& out_;
     FlowFrame frame_;
     int32_t alignment_;
     FlowCharList chars_;
@@ -288,14 +294,15 @@ private:
 
 }  // namespace
 
-int32_t TRuzuvAduDoc::WriteFlowTextW(int32_t alignment, std::u16string_view text) {
-    const int32_t startFont = content.currentFont;
-    if (!textRectSet || startFont < 0 || text.empty() || !CurrentSurface()) return 0;
-    FlowCharList chars = ParseFlowTextW(text, startFont, drawing.fillColor,
-                                        [this](const std::string& family, bool bold, bool italic) {
-                                            return ResolveNamedFontIdx(family, bold, italic);
+int32_t TextOutput::WriteFlowTextW(int32_t alignment, std::u16string_view text) {
+    DocFonts& fonts = Fonts();
+    const int32_t startFont = fonts.currentFont;
+    if (!textRectSet || startFont < 0 || text.empty() || !doc_.CurrentSurface()) return 0;
+    FlowCharList chars = ParseFlowTextW(text, startFont, doc_.drawing.fillColor,
+                                        [&fonts](const std::string& family, bool bold, bool italic) {
+                                            return fonts.ResolveNamedFontIdx(family, bold, italic);
                                         });
-    return FlowWriterW(*this, alignment, std::move(chars)).Run();
+    return FlowWriterW(doc_, alignment, std::move(chars)).Run();
 }
 
 }  // namespace zorva

@@ -3,14 +3,14 @@
 
 #include <cstring>
 
-#include "document/doc.h"
 #include "document/embedded_files.h"
 #include "fonts/afm.h"
 #include "fonts/host_font_search.h"
 #include "fonts/std14_fonts.h"
 #include "fonts/type1_program.h"
-#include "text/program_fonts.h"
 #include "foundation/strings.h"
+#include "text/doc_fonts.h"
+#include "text/program_fonts.h"
 
 namespace zorva {
 
@@ -138,10 +138,9 @@ int32_t FindLoadedProgram(const FontTables& tables, const std::string& fileName,
     return -1;
 }
 
-int32_t TRuzuvAduDoc::LoadType1FromFileH(const std::string& path, double size) {
+int32_t DocFonts::LoadType1FromFileH(const std::string& path, double size) {
     std::unique_ptr<Type1FontEntry> font = ReadType1File(path);
     if (!font) return 0;
-    FontTables& tables = content.fontTables;
     FontEntry entry;
     entry.alias = NextFreeFontAlias(static_cast<int32_t>(tables.fonts.size()));
     entry.name = font->fontName;
@@ -150,15 +149,15 @@ int32_t TRuzuvAduDoc::LoadType1FromFileH(const std::string& path, double size) {
     if (size > 0) entry.size = size;
     tables.type1Fonts.push_back(std::move(*font));
     tables.fonts.push_back(std::move(entry));
-    content.currentFont = static_cast<int>(tables.fonts.size()) - 1;
-    content.fontSize = size;
+    currentFont = static_cast<int>(tables.fonts.size()) - 1;
+    fontSize = size;
     return tables.fonts.back().handle;
 }
 
-bool TRuzuvAduDoc::GetCurrentFontBytes(std::string& out) const {
+bool DocFonts::GetCurrentFontBytes(std::string& out) const {
     out.clear();
     const FontEntry* entry = ActiveFontEntry();
-    const auto& programs = content.fontTables.ttFonts;
+    const auto& programs = tables.ttFonts;
     if (!entry || !entry->isTrueType || entry->ttIndex < 0 ||
         static_cast<size_t>(entry->ttIndex) >= programs.size())
         return false;
@@ -166,15 +165,14 @@ bool TRuzuvAduDoc::GetCurrentFontBytes(std::string& out) const {
     return !out.empty();
 }
 
-int32_t TRuzuvAduDoc::ReplaceFontH(const ZorvaFntPub* record, const std::string& name) {
+int32_t DocFonts::ReplaceFontH(const FntPub* record, const std::string& name) {
     if (!record || name.empty()) return 0;
     size_t position = fontPubs.size();
     for (size_t i = 0; i < fontPubs.size(); ++i)
         if (fontPubs[i].get() == record) position = i;
-    FontTables& tables = content.fontTables;
     if (position >= fontPubs.size() || position >= tables.fonts.size()) return 0;
     FontEntry& entry = tables.fonts[position];
-    const int32_t style = fonts.fontStyleOverride;
+    const int32_t style = settings.fontStyleOverride;
     const std::string base = ResolvePdfBaseFont(name, style);
     if (IsStandardPdfFont(base)) {
         entry.name = base;
@@ -207,7 +205,7 @@ int32_t TRuzuvAduDoc::ReplaceFontH(const ZorvaFntPub* record, const std::string&
             entry.filePath = path;
         }
     }
-    if (std::unique_ptr<ZorvaFntPub> fresh = BuildFntPub(static_cast<int32_t>(position)))
+    if (std::unique_ptr<FntPub> fresh = BuildFntPub(static_cast<int32_t>(position)))
         *fontPubs[position] = *fresh;
     return entry.handle;
 }

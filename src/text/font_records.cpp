@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
-#include "document/doc.h"
 #include "fonts/font_pub.h"
+#include "text/doc_fonts.h"
 #include "text/program_fonts.h"
 
 namespace zorva {
 
 namespace {
 
-void FillProgramMetrics(const ZorvaTTFont& program, ZorvaFntPub& record) {
+void FillProgramMetrics(const ZorvaTTFont& program, FntPub& record) {
     record.hasTTProgram = 1;
     SetFntPubText(record.family, LowBytes(program.familyName));
     record.unitsPerEm = program.unitsPerEm != 0 ? program.unitsPerEm : 1000;
@@ -26,7 +26,7 @@ void FillProgramMetrics(const ZorvaTTFont& program, ZorvaFntPub& record) {
     }
 }
 
-void FillEstimatedMetrics(const std::string& name, ZorvaFntPub& record) {
+void FillEstimatedMetrics(const std::string& name, FntPub& record) {
     SetFntPubText(record.family, name);
     record.unitsPerEm = 1000;
     record.ascent = 718;
@@ -43,11 +43,10 @@ void FillEstimatedMetrics(const std::string& name, ZorvaFntPub& record) {
 
 }  // namespace
 
-std::unique_ptr<ZorvaFntPub> TRuzuvAduDoc::BuildFntPub(int32_t position) const {
-    const FontTables& tables = content.fontTables;
+std::unique_ptr<FntPub> DocFonts::BuildFntPub(int32_t position) const {
     if (position < 0 || static_cast<size_t>(position) >= tables.fonts.size()) return nullptr;
     const FontEntry& entry = tables.fonts[static_cast<size_t>(position)];
-    auto record = std::make_unique<ZorvaFntPub>(EmptyFntPub());
+    auto record = std::make_unique<FntPub>(EmptyFntPub());
     SetFntPubText(record->fontName, entry.name);
     record->fontSize = entry.size;
     record->isTrueType = entry.isTrueType ? 1 : 0;
@@ -61,15 +60,15 @@ std::unique_ptr<ZorvaFntPub> TRuzuvAduDoc::BuildFntPub(int32_t position) const {
     return record;
 }
 
-int32_t TRuzuvAduDoc::EnumDocFontsH(void* userData, ZorvaEnumDocFontsCallback callback) {
-    const auto& entries = content.fontTables.fonts;
+int32_t DocFonts::EnumDocFontsH(void* userData, EnumDocFontsCallback callback) {
+    const auto& entries = tables.fonts;
     if (!callback) return static_cast<int32_t>(entries.size());
     fontPubs.clear();
     int32_t count = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
         fontPubs.push_back(BuildFntPub(static_cast<int32_t>(i)));
         // The name is copied: the callback may change the font table.
-        const FontEntry& entry = content.fontTables.fonts[i];
+        const FontEntry& entry = tables.fonts[i];
         const std::string name = entry.name;
         const bool trueType = entry.isTrueType;
         callback(userData, fontPubs.back().get(), trueType ? 1 : 2, name.c_str(), name.c_str(),

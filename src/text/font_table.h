@@ -16,8 +16,8 @@
 
 #include "fonts/cid_to_unicode.h"
 #include "fonts/cmap_predefined.h"
+#include "fonts/font_pub.h"
 #include "fonts/tt_font.h"
-#include "zorva/fnt.h"
 
 namespace zorva {
 
@@ -71,7 +71,7 @@ struct Type1FontEntry {
 // Public records of the last font enumeration, one per table position;
 // hosts hold pointers into them, so they are replaced only by the next
 // enumeration.
-using FontPubList = std::vector<std::unique_ptr<ZorvaFntPub>>;
+using FontPubList = std::vector<std::unique_ptr<FntPub>>;
 
 // A CID-keyed font over a built-in CMap, with the host program found for
 // its name (if any).

@@ -1,7 +1,7 @@
 // Turning UTF-16 text into the glyph ids of a program font and recording
 // the glyphs used, for subsetting and for the /ToUnicode map.
 
-#include "document/doc.h"
+#include "text/doc_fonts.h"
 
 namespace zorva {
 
@@ -14,8 +14,7 @@ std::map<uint16_t, uint32_t>& UsedGlyphsOf(FontTables& tables, size_t program) {
 
 }  // namespace
 
-std::string TRuzuvAduDoc::EncodeGIDs(int32_t program, std::u16string_view text) {
-    FontTables& tables = content.fontTables;
+std::string DocFonts::EncodeGIDs(int32_t program, std::u16string_view text) {
     if (program < 0 || static_cast<size_t>(program) >= tables.ttFonts.size()) return {};
     const ZorvaTTFont& font = tables.ttFonts[static_cast<size_t>(program)];
     auto& used = UsedGlyphsOf(tables, static_cast<size_t>(program));
@@ -33,9 +32,8 @@ std::string TRuzuvAduDoc::EncodeGIDs(int32_t program, std::u16string_view text) 
     return out;
 }
 
-int32_t TRuzuvAduDoc::UpdateCurrentSubset(std::u16string_view text) {
+int32_t DocFonts::UpdateCurrentSubset(std::u16string_view text) {
     const FontEntry* entry = ActiveFontEntry();
-    FontTables& tables = content.fontTables;
     if (!entry || !entry->isTrueType || entry->ttIndex < 0 ||
         static_cast<size_t>(entry->ttIndex) >= tables.ttFonts.size() || text.empty())
         return 0;

@@ -2,10 +2,10 @@
 
 #include <fstream>
 
-#include "document/doc.h"
 #include "fonts/host_font_search.h"
 #include "fonts/tt_font.h"
 #include "foundation/strings.h"
+#include "text/doc_fonts.h"
 
 namespace zorva {
 
@@ -36,44 +36,43 @@ const FallbackRow* RowFor(uint16_t unit) {
 // Loading a substitute must never change the font the host selected.
 class ActiveFontKeeper {
 public:
-    explicit ActiveFontKeeper(DocContent& content)
-        : content_(content), font_(content.currentFont), size_(content.fontSize) {}
+    explicit ActiveFontKeeper(DocFonts& fonts)
+        : fonts_(fonts), font_(fonts.currentFont), size_(fonts.fontSize) {}
     ~ActiveFontKeeper() {
-        content_.currentFont = font_;
-        content_.fontSize = size_;
+        fonts_.currentFont = font_;
+        fonts_.fontSize = size_;
     }
     ActiveFontKeeper(const ActiveFontKeeper&) = delete;
     ActiveFontKeeper& operator=(const ActiveFontKeeper&) = delete;
 
 private:
-    DocContent& content_;
+    DocFonts& fonts_;
     int font_;
     double size_;
 };
 
 // The font-table index loading path produced when it is a TrueType font, else
 // -1; the host's active font and size stay as they were.
-int32_t LoadTrueTypeKeepingActive(TRuzuvAduDoc& doc, const std::string& path) {
-    ActiveFontKeeper keep(doc.content);
-    const int32_t handle = doc.LoadFontFromFile(path, doc.content.fontSize);
-    const int32_t active = doc.content.currentFont;
-    const auto& fonts = doc.content.fontTables.fonts;
-    if (handle < 1 || active < 0 || static_cast<size_t>(active) >= fonts.size()) return -1;
-    return fonts[static_cast<size_t>(active)].isTrueType ? active : -1;
+int32_t LoadTrueTypeKeepingActive(DocFonts& fonts, const std::string& path) {
+    ActiveFontKeeper keep(fonts);
+    const int32_t handle = fonts.LoadFontFromFile(path, fonts.fontSize);
+    const int32_t active = fonts.currentFont;
+    const auto& entries = fonts.tables.fonts;
+    if (handle < 1 || active < 0 || static_cast<size_t>(active) >= entries.size()) return -1;
+    return entries[static_cast<size_t>(active)].isTrueType ? active : -1;
 }
 
 }  // namespace
 
-std::string TRuzuvAduDoc::SubstSystemFontPath(const std::string& name, int32_t style) {
+std::string DocFonts::SubstSystemFontPath(const std::string& name, int32_t style) {
     if (name.empty()) return {};
-    auto& cache = content.glyphFallback.systemFontPathCache;
+    auto& cache = glyphFallback.systemFontPathCache;
     const std::string key = name + "|" + std::to_string(style & 3);
     if (const auto it = cache.find(key); it != cache.end()) return it->second;
     return cache[key] = FindSystemFontPath(name, style);
 }
 
-bool TRuzuvAduDoc::FontHasGlyphW(int32_t index, uint16_t unit) const {
-    const FontTables& tables = content.fontTables;
+bool DocFonts::FontHasGlyphW(int32_t index, uint16_t unit) const {
     if (index < 0 || static_cast<size_t>(index) >= tables.fonts.size()) return false;
     const FontEntry& entry = tables.fonts[static_cast<size_t>(index)];
     if (!entry.isTrueType || entry.ttIndex < 0 || static_cast<size_t>(entry.ttIndex) >= tables.ttFonts.size())
@@ -81,9 +80,9 @@ bool TRuzuvAduDoc::FontHasGlyphW(int32_t index, uint16_t unit) const {
     return GetCharGlyphID(tables.ttFonts[static_cast<size_t>(entry.ttIndex)], unit) != 0;
 }
 
-int32_t TRuzuvAduDoc::LoadSubstFontIdx(const std::string& path) {
+int32_t DocFonts::LoadSubstFontIdx(const std::string& path) {
     if (path.empty()) return -1;
-    GlyphFallbackTables& cache = content.glyphFallback;
+    GlyphFallbackTables& cache = glyphFallback;
     for (size_t i = 0; i < cache.substFontPaths.size(); ++i)
         if (dstr::SameText(cache.substFontPaths[i], path)) return cache.substFontIndexes[i];
     if (!std::ifstream(path, std::ios::binary)) return -1;
@@ -93,9 +92,9 @@ int32_t TRuzuvAduDoc::LoadSubstFontIdx(const std::string& path) {
     return index;
 }
 
-int32_t TRuzuvAduDoc::EnsureUnicodeFallbackFontIdx() {
-    int32_t& fallback = content.glyphFallback.unicodeFallbackFont;
-    if (fallback >= 0 && static_cast<size_t>(fallback) < content.fontTables.fonts.size()) return fallback;
+int32_t DocFonts::EnsureUnicodeFallbackFontIdx() {
+    int32_t& fallback = glyphFallback.unicodeFallbackFont;
+    if (fallback >= 0 && static_cast<size_t>(fallback) < tables.fonts.size()) return fallback;
     std::string path;
     for (const char* name : {"Arial", "Segoe UI", "Tahoma"})
         if (path.empty()) path = SubstSystemFontPath(name, 0);
@@ -105,8 +104,8 @@ int32_t TRuzuvAduDoc::EnsureUnicodeFallbackFontIdx() {
     return fallback;
 }
 
-int32_t TRuzuvAduDoc::ResolveGlyphFontIdx(uint16_t unit) {
-    const int32_t active = content.currentFont;
+int32_t DocFonts::ResolveGlyphFontIdx(uint16_t unit) {
+    const int32_t active = currentFont;
     if (FontHasGlyphW(active, unit)) return active;
     if (const FallbackRow* row = RowFor(unit)) {
         for (const char* name : {row->first, row->second}) {
@@ -119,24 +118,24 @@ int32_t TRuzuvAduDoc::ResolveGlyphFontIdx(uint16_t unit) {
     return active;
 }
 
-int32_t TRuzuvAduDoc::ResolveGlyphFontIdxBase(uint16_t unit, int32_t base) {
+int32_t DocFonts::ResolveGlyphFontIdxBase(uint16_t unit, int32_t base) {
     if (FontHasGlyphW(base, unit)) return base;
-    const int32_t saved = content.currentFont;
-    content.currentFont = base;
+    const int32_t saved = currentFont;
+    currentFont = base;
     const int32_t index = ResolveGlyphFontIdx(unit);
-    content.currentFont = saved;
+    currentFont = saved;
     return index;
 }
 
-int32_t TRuzuvAduDoc::ResolveNamedFontIdx(const std::string& name, bool bold, bool italic) {
+int32_t DocFonts::ResolveNamedFontIdx(const std::string& name, bool bold, bool italic) {
     const int32_t style = (bold ? 1 : 0) | (italic ? 2 : 0);
     std::string path = SubstSystemFontPath(name, style);
     if (path.empty()) path = SubstSystemFontPath(name, 0);
     return path.empty() ? -1 : LoadSubstFontIdx(path);
 }
 
-void TRuzuvAduDoc::StampFontSizeH(int32_t index, double size) {
-    auto& fonts = content.fontTables.fonts;
+void DocFonts::StampFontSizeH(int32_t index, double size) {
+    auto& fonts = tables.fonts;
     if (index >= 0 && static_cast<size_t>(index) < fonts.size() && size > 0)
         fonts[static_cast<size_t>(index)].size = size;
 }

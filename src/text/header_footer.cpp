@@ -9,6 +9,8 @@
 #include "foundation/content_writer.h"
 #include "text/decor_scope.h"
 #include "text/decorations.h"
+#include "text/doc_fonts.h"
+#include "text/text_output.h"
 
 namespace zorva {
 
@@ -71,7 +73,7 @@ void Decorations::DrawHdrFtrLine(double width, double y, double size, uint32_t c
                                  std::u16string_view left, std::u16string_view centre,
                                  std::u16string_view right, int32_t page, int32_t count) {
     if (left.empty() && centre.empty() && right.empty()) return;
-    if (doc_.LoadFont("Helvetica", 0, size, true) < 1) return;
+    if (doc_.Part<DocFonts>().LoadFont("Helvetica", 0, size, true) < 1) return;
     doc_.drawing.fillColorSpace = kSelRGB;
     // A page without content yet gets its writer here, so its line keeps the colour too.
     doc_.drawing.fillColor = color;
@@ -81,9 +83,9 @@ void Decorations::DrawHdrFtrLine(double width, double y, double size, uint32_t c
         if (texts[i].empty()) continue;
         const std::u16string t = HFExpandTokens(texts[i], page, count, page);
         if (t.empty()) continue;
-        const double w = doc_.GetTextWidthStrW(t);
+        const double w = doc_.Part<TextOutput>().GetTextWidthStrW(t);
         const double x = i == 0 ? 0 : (i == 1 ? (width - w) * 0.5 : width - w);
-        doc_.WriteTextW(x, y, t);
+        doc_.Part<TextOutput>().WriteTextW(x, y, t);
     }
 }
 
@@ -125,7 +127,7 @@ int32_t Decorations::AddHeaderFooterH(const HdrFtrInitCpp& request, const std::v
                     font = slot.font;
                     size = slot.size;
                 }
-                if (doc_.LoadFont(own ? slot.font : font, 0, own ? slot.size : size, true) < 1) {
+                if (doc_.Part<DocFonts>().LoadFont(own ? slot.font : font, 0, own ? slot.size : size, true) < 1) {
                     ok = false;
                     break;
                 }
@@ -134,12 +136,12 @@ int32_t Decorations::AddHeaderFooterH(const HdrFtrInitCpp& request, const std::v
                 doc_.EmitColorRef(writer, true, slot.cs, slot.color);
                 const std::u16string t = HFExpandTokens(slot.text, p, count, bates);
                 if (t.empty()) continue;
-                const double w = doc_.GetTextWidthStrW(t);
+                const double w = doc_.Part<TextOutput>().GetTextWidthStrW(t);
                 const double x = slot.position == 0   ? request.ml + slot.sx
                                  : slot.position == 1 ? (W - w) * 0.5 + slot.sx
                                                       : W - request.mr - w + slot.sx;
                 const double y = slot.header ? H - request.mt + slot.sy : request.mb + slot.sy;
-                doc_.WriteTextW(x, y, t);
+                doc_.Part<TextOutput>().WriteTextW(x, y, t);
             }
             writer->WriteRestoreGS();
         }

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "document/doc.h"
+#include "text/doc_fonts.h"
 #include "text/html_text.h"
+#include "text/text_output.h"
 
 namespace zorva {
 
@@ -52,18 +54,18 @@ std::vector<HtmlWord> SplitWords(const std::vector<HtmlRun>& runs) {
 
 class HtmlLayout {
 public:
-    HtmlLayout(TRuzuvAduDoc& doc, double size) : doc_(doc), size_(size) {}
+    HtmlLayout(TRuzuvAduDoc& doc, TextOutput& out, double size) : doc_(doc), out_(out), size_(size) {}
 
     void UseSlot(int32_t slot) {
         if (slot == slot_) return;
         slot_ = slot;
-        const auto& names = doc_.fonts.htmlFonts;
-        doc_.LoadFont(names[static_cast<size_t>(slot)], slot, size_, true);
+        DocFonts& fonts = doc_.Part<DocFonts>();
+        fonts.LoadFont(fonts.settings.htmlFonts[static_cast<size_t>(slot)], slot, size_, true);
     }
 
     double Measure(const std::u16string& text, int32_t slot) {
         UseSlot(slot);
-        return doc_.GetTextWidthStrW(text);
+        return out_.GetTextWidthStrW(text);
     }
 
     void Draw(const std::vector<HtmlWord>& line, double offset, double baseline, const Matrix6* m) {
@@ -75,41 +77,43 @@ public:
             const double px = offset + w.x;
             if (m) {
                 const Matrix6& t = *m;
-                doc_.WriteTextMatrixW(t[0], t[1], t[2], t[3], t[0] * px + t[2] * baseline + t[4],
+                out_.WriteTextMatrixW(t[0], t[1], t[2], t[3], t[0] * px + t[2] * baseline + t[4],
                                       t[1] * px + t[3] * baseline + t[5], w.text);
                 continue;
             }
-            doc_.WriteTextW(px, baseline, w.text);
+            out_.WriteTextW(px, baseline, w.text);
             if (w.underline) doc_.Rectangle(px, baseline - 0.12 * size_, w.width, 0.05 * size_, 0);
         }
     }
 
 private:
     TRuzuvAduDoc& doc_;
+    TextOutput& out_;
     double size_;
     int32_t slot_ = -1;
 };
 
 }  // namespace
 
-void TRuzuvAduDoc::SetHtmlFont(int32_t slot, const std::string& name) {
-    if (slot >= 0 && slot < 4) fonts.htmlFonts[static_cast<size_t>(slot)] = name;
+void TextOutput::SetHtmlFont(int32_t slot, const std::string& name) {
+    if (slot >= 0 && slot < 4) Fonts().settings.htmlFonts[static_cast<size_t>(slot)] = name;
 }
 
-bool TRuzuvAduDoc::RenderHtml(std::u16string_view text, double x, double y, double width, double fontSize,
-                              int32_t align, bool measureOnly, double maxHeight, int32_t& lineCount,
-                              double& maxLineWidth, double& height, const Matrix6* matrix) {
+bool TextOutput::RenderHtml(std::u16string_view text, double x, double y, double width, double fontSize,
+                            int32_t align, bool measureOnly, double maxHeight, int32_t& lineCount,
+                            double& maxLineWidth, double& height, const Matrix6* matrix) {
     lineCount = 0;
     maxLineWidth = 0;
     height = 0;
     std::vector<HtmlWord> words = SplitWords(ParseHtmlRuns(text));
-    const int32_t savedFont = content.currentFont;
-    const double savedSize = content.fontSize;
-    const std::string savedName = content.fontTables.fontName;
+    DocFonts& fonts = Fonts();
+    const int32_t savedFont = fonts.currentFont;
+    const double savedSize = fonts.fontSize;
+    const std::string savedName = fonts.tables.fontName;
     const double size = fontSize > 0 ? fontSize : 12;
     const double pitch = 1.2 * size;
 
-    HtmlLayout layout(*this, size);
+    HtmlLayout layout(doc_, *this, size);
     const double space = layout.Measure(u" ", 0);
     for (HtmlWord& w : words)
         if (!w.lineBreak) w.width = layout.Measure(w.text, SlotOf(w));
@@ -145,9 +149,9 @@ bool TRuzuvAduDoc::RenderHtml(std::u16string_view text, double x, double y, doub
     if (!line.empty()) endLine();
 
     height = lineCount * pitch;
-    content.currentFont = savedFont;
-    content.fontSize = savedSize;
-    content.fontTables.fontName = savedName;
+    fonts.currentFont = savedFont;
+    fonts.fontSize = savedSize;
+    fonts.tables.fontName = savedName;
     return true;
 }
 

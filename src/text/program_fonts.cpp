@@ -7,6 +7,7 @@
 #include "fonts/host_font_search.h"
 #include "fonts/substitute_fonts.h"
 #include "foundation/strings.h"
+#include "text/doc_fonts.h"
 
 namespace zorva {
 
@@ -43,15 +44,15 @@ int32_t AppendProgram(FontTables& tables, ZorvaTTFont&& program, const std::stri
 }
 
 // A new TrueType entry on a program loaded by file or buffer, made active.
-int32_t AddLoadedProgramEntry(TRuzuvAduDoc& doc, int32_t program, const std::string& fallbackKey,
+int32_t AddLoadedProgramEntry(DocFonts& fonts, int32_t program, const std::string& fallbackKey,
                               const std::string& path, double size) {
-    FontTables& tables = doc.content.fontTables;
+    FontTables& tables = fonts.tables;
     std::string key = LowBytes(tables.ttFonts[static_cast<size_t>(program)].psName);
     if (key.empty()) key = fallbackKey;
-    int32_t index = doc.FindFontEntry(key);
+    int32_t index = fonts.FindFontEntry(key);
     if (index < 0) {
         FontEntry entry;
-        entry.alias = doc.NextFreeFontAlias(static_cast<int32_t>(tables.fonts.size()));
+        entry.alias = fonts.NextFreeFontAlias(static_cast<int32_t>(tables.fonts.size()));
         entry.name = key;
         entry.handle = tables.NextHandle();
         entry.isTrueType = entry.embed = true;
@@ -61,10 +62,10 @@ int32_t AddLoadedProgramEntry(TRuzuvAduDoc& doc, int32_t program, const std::str
         index = static_cast<int32_t>(tables.fonts.size()) - 1;
     }
     FontEntry& entry = tables.fonts[static_cast<size_t>(index)];
-    doc.content.currentFont = index;
+    fonts.currentFont = index;
     if (size > 0) {
         entry.size = size;
-        doc.content.fontSize = size;
+        fonts.fontSize = size;
     }
     return entry.handle;
 }
@@ -126,8 +127,7 @@ std::string ProgramFontKey(const ZorvaTTFont& program, const ProgramFontChoice& 
     return key;
 }
 
-const ZorvaTTFont* TRuzuvAduDoc::ResolveTTFontPtr(int32_t handle) const {
-    const auto& tables = content.fontTables;
+const ZorvaTTFont* DocFonts::ResolveTTFontPtr(int32_t handle) const {
     const FontEntry* entry = nullptr;
     if (handle < 0) {
         entry = ActiveFontEntry();
@@ -143,27 +143,27 @@ const ZorvaTTFont* TRuzuvAduDoc::ResolveTTFontPtr(int32_t handle) const {
     return program.loaded ? &program : nullptr;
 }
 
-int32_t TRuzuvAduDoc::LoadFontFromFile(const std::string& path, double size) {
-    if (!content.open) return 0;
+int32_t DocFonts::LoadFontFromFile(const std::string& path, double size) {
+    if (!doc_.content.open) return 0;
     std::ifstream probe(path, std::ios::binary);
     if (path.empty() || !probe) {
-        RaiseErrorSimple(kErrFontFile, kFlagsFontFile, "Font file not found: " + path);
+        doc_.RaiseErrorSimple(kErrFontFile, kFlagsFontFile, "Font file not found: " + path);
         return 0;
     }
     if (IsType1Path(path)) {
         probe.close();
         const int32_t handle = LoadType1FromFileH(path, size);
-        if (handle == 0) RaiseErrorSimple(kErrFontFile, kFlagsFontFile, "Invalid or unsupported font: " + path);
+        if (handle == 0)
+            doc_.RaiseErrorSimple(kErrFontFile, kFlagsFontFile, "Invalid or unsupported font: " + path);
         return handle;
     }
-    FontTables& tables = content.fontTables;
     const std::string fileName = FileNameOf(path);
     const std::string bytes = ReadWholeFile(path);
     int32_t program = FindLoadedProgram(tables, fileName, bytes);
     if (program < 0) {
         ZorvaTTFont loaded;
         if (!LoadCore(bytes, path, loaded)) {
-            RaiseErrorSimple(kErrFontFile, kFlagsFontFile, "Invalid or unsupported font: " + path);
+            doc_.RaiseErrorSimple(kErrFontFile, kFlagsFontFile, "Invalid or unsupported font: " + path);
             return 0;
         }
         program = AppendProgram(tables, std::move(loaded), fileName);
@@ -172,14 +172,14 @@ int32_t TRuzuvAduDoc::LoadFontFromFile(const std::string& path, double size) {
     return AddLoadedProgramEntry(*this, program, stem, path, size);
 }
 
-int32_t TRuzuvAduDoc::LoadFontFromBuffer(std::string_view bytes, double size) {
-    if (!content.open || bytes.empty()) return 0;
+int32_t DocFonts::LoadFontFromBuffer(std::string_view bytes, double size) {
+    if (!doc_.content.open || bytes.empty()) return 0;
     ZorvaTTFont loaded;
     if (!LoadTTFontFromMemory(bytes, loaded)) {
-        RaiseErrorSimple(kErrFontFile, kFlagsFontFile, "Invalid or unsupported font: (buffer)");
+        doc_.RaiseErrorSimple(kErrFontFile, kFlagsFontFile, "Invalid or unsupported font: (buffer)");
         return 0;
     }
-    const int32_t program = AppendProgram(content.fontTables, std::move(loaded), {});
+    const int32_t program = AppendProgram(tables, std::move(loaded), {});
     return AddLoadedProgramEntry(*this, program, "LoadFontBuf", {}, size);
 }
 

@@ -9,6 +9,8 @@
 #include "document/doc.h"
 #include "foundation/number_text.h"
 #include "foundation/strings.h"
+#include "text/doc_fonts.h"
+#include "text/text_output.h"
 
 namespace zorva {
 
@@ -36,20 +38,20 @@ VerticalMetrics TableMetrics(const std::string& name) {
     return {0, 0, 0};
 }
 
-const ZorvaTTFont* ProgramOfEntry(const TRuzuvAduDoc& doc, const FontEntry& entry) {
-    const auto& programs = doc.content.fontTables.ttFonts;
+const ZorvaTTFont* ProgramOfEntry(const DocFonts& fonts, const FontEntry& entry) {
+    const auto& programs = fonts.tables.ttFonts;
     if (!entry.isTrueType || entry.ttIndex < 0 || static_cast<size_t>(entry.ttIndex) >= programs.size())
         return nullptr;
     return &programs[static_cast<size_t>(entry.ttIndex)];
 }
 
 // One of the three metrics in points; which = 0 ascent, 1 descent, 2 cap height.
-double VerticalMetric(const TRuzuvAduDoc& doc, int which) {
-    const FontEntry* entry = doc.ActiveFontEntry();
+double VerticalMetric(const DocFonts& fonts, int which) {
+    const FontEntry* entry = fonts.ActiveFontEntry();
     if (!entry) return 0;
-    const double size = doc.content.fontSize;
+    const double size = fonts.fontSize;
     if (entry->isTrueType) {
-        const ZorvaTTFont* p = ProgramOfEntry(doc, *entry);
+        const ZorvaTTFont* p = ProgramOfEntry(fonts, *entry);
         if (!p || !p->loaded || p->unitsPerEm == 0) return 0;
         const double units = which == 0 ? p->ascender : which == 1 ? std::abs(p->descender) : p->capHeight;
         return units / p->unitsPerEm * size;
@@ -70,33 +72,34 @@ bool AnsiAvailable(char16_t u) {
 
 }  // namespace
 
-double TRuzuvAduDoc::GetFontAscent() const { return VerticalMetric(*this, 0); }
-double TRuzuvAduDoc::GetFontDescent() const { return VerticalMetric(*this, 1); }
-double TRuzuvAduDoc::GetFontCapHeight() const { return VerticalMetric(*this, 2); }
+double TextOutput::GetFontAscent() const { return VerticalMetric(Fonts(), 0); }
+double TextOutput::GetFontDescent() const { return VerticalMetric(Fonts(), 1); }
+double TextOutput::GetFontCapHeight() const { return VerticalMetric(Fonts(), 2); }
 
-double TRuzuvAduDoc::GetTypoLeading() const {
-    const FontEntry* entry = ActiveFontEntry();
-    const double leading = drawing.leading;
+double TextOutput::GetTypoLeading() const {
+    const DocFonts& fonts = Fonts();
+    const FontEntry* entry = fonts.ActiveFontEntry();
+    const double leading = doc_.drawing.leading;
     if (!entry) return leading > 0 ? leading : 0;
-    const ZorvaTTFont* p = ProgramOfEntry(*this, *entry);
+    const ZorvaTTFont* p = ProgramOfEntry(fonts, *entry);
     if (p && p->loaded && p->hasOS2 && p->unitsPerEm != 0)
         return (p->typoAscender + p->typoLineGap - p->typoDescender) / static_cast<double>(p->unitsPerEm) *
-               content.fontSize;
-    return leading > 0 ? leading : content.fontSize;
+               fonts.fontSize;
+    return leading > 0 ? leading : fonts.fontSize;
 }
 
-int32_t TRuzuvAduDoc::GetKerningPair(std::u16string_view text) const {
-    const FontEntry* entry = ActiveFontEntry();
+int32_t TextOutput::GetKerningPair(std::u16string_view text) const {
+    const DocFonts& fonts = Fonts();
+    const FontEntry* entry = fonts.ActiveFontEntry();
     if (text.size() < 2 || !entry) return 0;
-    const ZorvaTTFont* p = ProgramOfEntry(*this, *entry);
+    const ZorvaTTFont* p = ProgramOfEntry(fonts, *entry);
     if (!p || !p->loaded || p->unitsPerEm == 0 || p->kernPairs.empty()) return 0;
     const int k = GetKerningTTF(*p, GetCharGlyphID(*p, text[0]), GetCharGlyphID(*p, text[1]));
     if (k == 0) return 0;
     return static_cast<int32_t>(RoundHalfEven(k * 1000.0 / p->unitsPerEm));
 }
 
-bool TRuzuvAduDoc::GetGlyphOutlineH(uint32_t /*code*/, const float*& points, uint32_t& count,
-                                    int32_t& width) {
+bool TextOutput::GetGlyphOutlineH(uint32_t /*code*/, const float*& points, uint32_t& count, int32_t& width) {
     // Type 1 charstrings are not interpreted yet, so no font has outlines.
     points = nullptr;
     count = 0;
@@ -104,12 +107,13 @@ bool TRuzuvAduDoc::GetGlyphOutlineH(uint32_t /*code*/, const float*& points, uin
     return false;
 }
 
-int32_t TRuzuvAduDoc::TestGlyphsH(int32_t fontHandle, std::u16string_view text) {
-    std::vector<uint32_t>& missing = content.flow.missingGlyphs;
+int32_t TextOutput::TestGlyphsH(int32_t fontHandle, std::u16string_view text) {
+    std::vector<uint32_t>& missing = flow.missingGlyphs;
     missing.clear();
-    const FontEntry* entry = GetFontEntryByHandle(fontHandle);
+    const DocFonts& fonts = Fonts();
+    const FontEntry* entry = fonts.GetFontEntryByHandle(fontHandle);
     if (!entry || text.empty()) return 0;
-    if (const ZorvaTTFont* p = ProgramOfEntry(*this, *entry)) {
+    if (const ZorvaTTFont* p = ProgramOfEntry(fonts, *entry)) {
         for (char16_t u : text)
             if (GetCharGlyphID(*p, u) == 0) missing.push_back(u);
     } else {
@@ -122,8 +126,8 @@ int32_t TRuzuvAduDoc::TestGlyphsH(int32_t fontHandle, std::u16string_view text) 
     return static_cast<int32_t>(missing.size());
 }
 
-const uint32_t* TRuzuvAduDoc::MissingGlyphsPtr(int32_t& count) const {
-    const auto& missing = content.flow.missingGlyphs;
+const uint32_t* TextOutput::MissingGlyphsPtr(int32_t& count) const {
+    const auto& missing = flow.missingGlyphs;
     count = static_cast<int32_t>(std::min<size_t>(missing.size(), INT32_MAX));
     return missing.empty() ? nullptr : missing.data();
 }

@@ -10,6 +10,8 @@
 #include "foundation/content_writer.h"
 #include "foundation/number_text.h"
 #include "foundation/unicode_text.h"
+#include "text/doc_fonts.h"
+#include "text/text_output.h"
 
 namespace zorva {
 
@@ -30,22 +32,22 @@ std::string AnsiFromU16(std::u16string_view text) {
     return out;
 }
 
-bool IsProgramFont(const TRuzuvAduDoc& doc, const FontEntry& entry) {
+bool IsProgramFont(const DocFonts& fonts, const FontEntry& entry) {
     return entry.isTrueType && entry.ttIndex >= 0 &&
-           static_cast<size_t>(entry.ttIndex) < doc.content.fontTables.ttFonts.size();
+           static_cast<size_t>(entry.ttIndex) < fonts.tables.ttFonts.size();
 }
 
 // A CID font whose CMap takes UTF-16 units as codes shows UTF-16 text
 // directly; other CID fonts show 8-bit codes.
-bool IsUcs2CIDFont(const TRuzuvAduDoc& doc, const FontEntry& entry) {
-    const auto& fonts = doc.content.fontTables.cidFonts;
-    return entry.isCID && entry.cidIndex >= 0 && static_cast<size_t>(entry.cidIndex) < fonts.size() &&
-           fonts[static_cast<size_t>(entry.cidIndex)].ucs2;
+bool IsUcs2CIDFont(const DocFonts& fonts, const FontEntry& entry) {
+    const auto& cidFonts = fonts.tables.cidFonts;
+    return entry.isCID && entry.cidIndex >= 0 && static_cast<size_t>(entry.cidIndex) < cidFonts.size() &&
+           cidFonts[static_cast<size_t>(entry.cidIndex)].ucs2;
 }
 
 // Codes of UTF-16 text in a font that shows it directly, recorded as used.
-std::string WideCodes(TRuzuvAduDoc& doc, const FontEntry& entry, std::u16string_view text) {
-    return entry.isCID ? doc.CIDTextCodes(entry, text, {}) : doc.EncodeGIDs(entry.ttIndex, text);
+std::string WideCodes(DocFonts& fonts, const FontEntry& entry, std::u16string_view text) {
+    return entry.isCID ? fonts.CIDTextCodes(entry, text, {}) : fonts.EncodeGIDs(entry.ttIndex, text);
 }
 
 bool SynthBold(const FontEntry& entry) { return entry.name.find("-SynBold") != std::string::npos; }
@@ -54,7 +56,7 @@ bool SynthItalic(const FontEntry& entry) { return entry.name.find("-SynItal") !=
 // The surface to write text on, prepared and naming the active font; null
 // when a precondition fails.
 TRuzuvAduPage* PrepareTextSurface(TRuzuvAduDoc& doc, const FontEntry*& entry, bool emptyText) {
-    entry = doc.ActiveFontEntry();
+    entry = doc.Part<DocFonts>().ActiveFontEntry();
     if (!doc.content.open || doc.content.currentPage < 0 || !entry || emptyText) return nullptr;
     TRuzuvAduPage* surface = doc.CurrentSurface();
     if (!surface || !doc.EnsureCurrentContent()) return nullptr;
@@ -64,90 +66,93 @@ TRuzuvAduPage* PrepareTextSurface(TRuzuvAduDoc& doc, const FontEntry*& entry, bo
 
 // One line of text: program fonts show glyph ids of the UTF-16 text,
 // other fonts the 8-bit codes. Measured as drawn.
-bool WriteTextLine(TRuzuvAduDoc& doc, double x, double y, std::u16string_view wide, std::string_view bytes) {
+bool WriteTextLine(TRuzuvAduDoc& doc, TextOutput& out, double x, double y, std::u16string_view wide,
+                   std::string_view bytes) {
+    DocFonts& fonts = doc.Part<DocFonts>();
     const FontEntry* entry = nullptr;
     TRuzuvAduPage* surface = PrepareTextSurface(doc, entry, wide.empty() && bytes.empty());
     if (!surface) return false;
-    const bool program = IsProgramFont(doc, *entry);
+    const bool program = IsProgramFont(fonts, *entry);
     const bool cid = entry->isCID;
-    if (doc.drawing.pageCoordMode == 1) y += doc.content.fontSize;
-    const bool shaded = doc.BeginTextShaderFill(surface);
+    if (doc.drawing.pageCoordMode == 1) y += fonts.fontSize;
+    const bool shaded = out.BeginTextShaderFill(surface);
     RuzuvAduContent* writer = surface->Content();
     if (program)
-        writer->WriteTextBlockGID(x, y, doc.content.fontSize, entry->alias,
-                                  doc.EncodeGIDs(entry->ttIndex, wide), SynthBold(*entry),
-                                  SynthItalic(*entry));
+        writer->WriteTextBlockGID(x, y, fonts.fontSize, entry->alias, fonts.EncodeGIDs(entry->ttIndex, wide),
+                                  SynthBold(*entry), SynthItalic(*entry));
     else if (cid)
-        writer->WriteTextBlockGID(x, y, doc.content.fontSize, entry->alias, doc.CIDTextCodes(*entry, wide, bytes),
+        writer->WriteTextBlockGID(x, y, fonts.fontSize, entry->alias, fonts.CIDTextCodes(*entry, wide, bytes),
                                   false, false);
     else
-        writer->WriteTextBlock(x, y, doc.content.fontSize, entry->alias, bytes);
-    doc.content.lastTextOffset = static_cast<int>(std::min<size_t>(writer->Buffer().size(), INT32_MAX));
-    const double width = wide.empty() ? doc.GetTextWidthStr(bytes) : doc.GetTextWidthStrW(wide);
-    doc.content.lastTextX = x + width;
-    doc.content.lastTextY = y;
-    doc.EmitUnderline(writer, x, y, width);
-    if (shaded) doc.EndTextShaderFill(surface);
+        writer->WriteTextBlock(x, y, fonts.fontSize, entry->alias, bytes);
+    out.lastTextOffset = static_cast<int>(std::min<size_t>(writer->Buffer().size(), INT32_MAX));
+    const double width = wide.empty() ? out.GetTextWidthStr(bytes) : out.GetTextWidthStrW(wide);
+    out.lastTextX = x + width;
+    out.lastTextY = y;
+    out.EmitUnderline(writer, x, y, width);
+    if (shaded) out.EndTextShaderFill(surface);
     return true;
 }
 
-bool ActiveIsProgramFont(const TRuzuvAduDoc& doc) {
-    const FontEntry* entry = doc.ActiveFontEntry();
-    return entry && IsProgramFont(doc, *entry);
+bool ActiveIsProgramFont(const DocFonts& fonts) {
+    const FontEntry* entry = fonts.ActiveFontEntry();
+    return entry && IsProgramFont(fonts, *entry);
 }
 
-bool ActiveShowsWideText(const TRuzuvAduDoc& doc) {
-    const FontEntry* entry = doc.ActiveFontEntry();
-    return entry && (IsProgramFont(doc, *entry) || IsUcs2CIDFont(doc, *entry));
+bool ActiveShowsWideText(const DocFonts& fonts) {
+    const FontEntry* entry = fonts.ActiveFontEntry();
+    return entry && (IsProgramFont(fonts, *entry) || IsUcs2CIDFont(fonts, *entry));
 }
 
 // 8-bit text in a CID font is its codes; they are recorded as used.
-void MarkIfCID(TRuzuvAduDoc& doc, const FontEntry& entry, std::string_view bytes) {
-    if (entry.isCID) doc.MarkCIDCodes(entry.cidIndex, bytes);
+void MarkIfCID(DocFonts& fonts, const FontEntry& entry, std::string_view bytes) {
+    if (entry.isCID) fonts.MarkCIDCodes(entry.cidIndex, bytes);
 }
 
 }  // namespace
 
-bool TRuzuvAduDoc::WriteTextA(double x, double y, std::string_view text) {
+bool TextOutput::WriteTextA(double x, double y, std::string_view text) {
     if (text.empty()) return false;
-    if (ActiveIsProgramFont(*this)) return WriteTextLine(*this, x, y, WinAnsiDecode(text), text);
-    return WriteTextLine(*this, x, y, {}, text);
+    if (ActiveIsProgramFont(Fonts())) return WriteTextLine(doc_, *this, x, y, WinAnsiDecode(text), text);
+    return WriteTextLine(doc_, *this, x, y, {}, text);
 }
 
-bool TRuzuvAduDoc::WriteTextW(double x, double y, std::u16string_view text) {
+bool TextOutput::WriteTextW(double x, double y, std::u16string_view text) {
     if (text.empty()) return false;
-    if (ActiveShowsWideText(*this)) return WriteTextLine(*this, x, y, text, {});
-    return WriteTextLine(*this, x, y, {}, AnsiFromU16(text));
+    if (ActiveShowsWideText(Fonts())) return WriteTextLine(doc_, *this, x, y, text, {});
+    return WriteTextLine(doc_, *this, x, y, {}, AnsiFromU16(text));
 }
 
-bool TRuzuvAduDoc::WriteAngleTextA(double x, double y, double angle, std::string_view text) {
-    if (ActiveIsProgramFont(*this)) return WriteAngleTextW(x, y, angle, WinAnsiDecode(text));
+bool TextOutput::WriteAngleTextA(double x, double y, double angle, std::string_view text) {
+    DocFonts& fonts = Fonts();
+    if (ActiveIsProgramFont(fonts)) return WriteAngleTextW(x, y, angle, WinAnsiDecode(text));
     const FontEntry* entry = nullptr;
-    TRuzuvAduPage* surface = PrepareTextSurface(*this, entry, text.empty());
+    TRuzuvAduPage* surface = PrepareTextSurface(doc_, entry, text.empty());
     if (!surface) return false;
-    MarkIfCID(*this, *entry, text);
-    surface->Content()->WriteAngleTextBlock(x, y, content.fontSize, angle, entry->alias, text);
-    content.lastTextX = x;
-    content.lastTextY = y;
+    MarkIfCID(fonts, *entry, text);
+    surface->Content()->WriteAngleTextBlock(x, y, fonts.fontSize, angle, entry->alias, text);
+    lastTextX = x;
+    lastTextY = y;
     return true;
 }
 
-bool TRuzuvAduDoc::WriteAngleTextW(double x, double y, double angle, std::u16string_view text) {
+bool TextOutput::WriteAngleTextW(double x, double y, double angle, std::u16string_view text) {
     if (text.empty()) return false;
-    if (!ActiveShowsWideText(*this)) return WriteAngleTextA(x, y, angle, AnsiFromU16(text));
+    DocFonts& fonts = Fonts();
+    if (!ActiveShowsWideText(fonts)) return WriteAngleTextA(x, y, angle, AnsiFromU16(text));
     const FontEntry* entry = nullptr;
-    TRuzuvAduPage* surface = PrepareTextSurface(*this, entry, false);
+    TRuzuvAduPage* surface = PrepareTextSurface(doc_, entry, false);
     if (!surface) return false;
-    surface->Content()->WriteAngleTextBlockGID(x, y, content.fontSize, angle, entry->alias,
-                                               WideCodes(*this, *entry, text));
-    content.lastTextX = x;
-    content.lastTextY = y;
+    surface->Content()->WriteAngleTextBlockGID(x, y, fonts.fontSize, angle, entry->alias,
+                                               WideCodes(fonts, *entry, text));
+    lastTextX = x;
+    lastTextY = y;
     return true;
 }
 
-bool TRuzuvAduDoc::DrawTextArcW(double x, double y, double radius, double startAngle,
-                                std::u16string_view text, int32_t /*alignment*/) {
-    if (!content.open || !(radius > 0) || !ActiveFontEntry() || text.empty()) return false;
+bool TextOutput::DrawTextArcW(double x, double y, double radius, double startAngle, std::u16string_view text,
+                              int32_t /*alignment*/) {
+    if (!doc_.content.open || !(radius > 0) || !Fonts().ActiveFontEntry() || text.empty()) return false;
     double a = startAngle * kPi / 180;
     for (size_t i = 0; i < text.size(); ++i) {
         const std::u16string_view unit = text.substr(i, 1);
@@ -158,67 +163,69 @@ bool TRuzuvAduDoc::DrawTextArcW(double x, double y, double radius, double startA
     return true;
 }
 
-bool TRuzuvAduDoc::WriteTextMatrix(double a, double b, double c, double d, double e, double f,
-                                   std::string_view text) {
-    if (ActiveIsProgramFont(*this)) return WriteTextMatrixW(a, b, c, d, e, f, WinAnsiDecode(text));
+bool TextOutput::WriteTextMatrix(double a, double b, double c, double d, double e, double f,
+                                 std::string_view text) {
+    DocFonts& fonts = Fonts();
+    if (ActiveIsProgramFont(fonts)) return WriteTextMatrixW(a, b, c, d, e, f, WinAnsiDecode(text));
     const FontEntry* entry = nullptr;
-    TRuzuvAduPage* surface = PrepareTextSurface(*this, entry, text.empty());
+    TRuzuvAduPage* surface = PrepareTextSurface(doc_, entry, text.empty());
     if (!surface) return false;
-    MarkIfCID(*this, *entry, text);
-    surface->Content()->WriteTextMatrixBlock(a, b, c, d, e, f, content.fontSize, entry->alias, text);
+    MarkIfCID(fonts, *entry, text);
+    surface->Content()->WriteTextMatrixBlock(a, b, c, d, e, f, fonts.fontSize, entry->alias, text);
     return true;
 }
 
-bool TRuzuvAduDoc::WriteTextMatrixW(double a, double b, double c, double d, double e, double f,
-                                    std::u16string_view text) {
+bool TextOutput::WriteTextMatrixW(double a, double b, double c, double d, double e, double f,
+                                  std::u16string_view text) {
     if (text.empty()) return false;
-    if (!ActiveShowsWideText(*this)) return WriteTextMatrix(a, b, c, d, e, f, AnsiFromU16(text));
+    DocFonts& fonts = Fonts();
+    if (!ActiveShowsWideText(fonts)) return WriteTextMatrix(a, b, c, d, e, f, AnsiFromU16(text));
     const FontEntry* entry = nullptr;
-    TRuzuvAduPage* surface = PrepareTextSurface(*this, entry, false);
+    TRuzuvAduPage* surface = PrepareTextSurface(doc_, entry, false);
     if (!surface) return false;
-    surface->Content()->WriteTextMatrixBlock(a, b, c, d, e, f, content.fontSize, entry->alias,
-                                             WideCodes(*this, *entry, text));
+    surface->Content()->WriteTextMatrixBlock(a, b, c, d, e, f, fonts.fontSize, entry->alias,
+                                             WideCodes(fonts, *entry, text));
     return true;
 }
 
-bool TRuzuvAduDoc::WriteTextJustifiedA(double x, double y, const std::vector<std::string>& words,
-                                       double gap) {
-    if (words.empty() || !(content.fontSize > 0)) return false;
+bool TextOutput::WriteTextJustifiedA(double x, double y, const std::vector<std::string>& words, double gap) {
+    DocFonts& fonts = Fonts();
+    if (words.empty() || !(fonts.fontSize > 0)) return false;
     const FontEntry* entry = nullptr;
-    const FontEntry* active = ActiveFontEntry();
+    const FontEntry* active = fonts.ActiveFontEntry();
     if (active && active->isCID) return false;
-    TRuzuvAduPage* surface = PrepareTextSurface(*this, entry, false);
+    TRuzuvAduPage* surface = PrepareTextSurface(doc_, entry, false);
     if (!surface) return false;
-    const double size = content.fontSize;
-    if (drawing.pageCoordMode == 1) y += size;
+    const double size = fonts.fontSize;
+    if (doc_.drawing.pageCoordMode == 1) y += size;
     RuzuvAduContent* writer = surface->Content();
-    const bool program = IsProgramFont(*this, *entry);
+    const bool program = IsProgramFont(fonts, *entry);
     std::vector<std::string> pieces;
     if (program)
         for (const std::string& word : words)
-            pieces.push_back(EncodeGIDs(entry->ttIndex, WinAnsiDecode(word)));
+            pieces.push_back(fonts.EncodeGIDs(entry->ttIndex, WinAnsiDecode(word)));
     // A TJ displacement in thousandths of the size moves right when negative.
     writer->WriteTextBlockTJ(x, y, size, entry->alias, program ? pieces : words, -1000 * gap / size, false,
                              program && SynthBold(*entry), program && SynthItalic(*entry));
-    content.lastTextOffset = static_cast<int>(std::min<size_t>(writer->Buffer().size(), INT32_MAX));
+    lastTextOffset = static_cast<int>(std::min<size_t>(writer->Buffer().size(), INT32_MAX));
     double total = gap * static_cast<double>(words.size() - 1);
     for (const std::string& word : words) total += GetTextWidthStr(word);
-    content.lastTextX = x + total;
-    content.lastTextY = y;
+    lastTextX = x + total;
+    lastTextY = y;
     EmitUnderline(writer, x, y, total);
     return true;
 }
 
-bool TRuzuvAduDoc::BeginTextShaderFill(TRuzuvAduPage* surface) {
-    const std::string& name = fonts.textShaderName;
+bool TextOutput::BeginTextShaderFill(TRuzuvAduPage* surface) {
+    const std::string& name = Fonts().settings.textShaderName;
     if (!surface || name.empty()) return false;
-    GraphicsTables& g = content.graphics;
+    GraphicsTables& g = doc_.content.graphics;
     int32_t shading = -1;
     for (size_t i = 0; i < g.shadings.size() && shading < 0; ++i)
         if (g.shadings[i].alias == name) shading = static_cast<int32_t>(i);
     int64_t handle = 0;
     if (shading < 0 && TryStrToInt64(name, handle) && handle > 0 && handle <= INT32_MAX)
-        shading = FindShByHandle(static_cast<int32_t>(handle));
+        shading = doc_.FindShByHandle(static_cast<int32_t>(handle));
     if (shading < 0) return false;
 
     // One shading pattern per shading, made on first use.
@@ -229,7 +236,7 @@ bool TRuzuvAduDoc::BeginTextShaderFill(TRuzuvAduPage* surface) {
     if (!pattern) {
         PatternEntry p;
         p.handle = g.nextPattern++;
-        p.alias = NextFreePatternAlias(p.handle);
+        p.alias = doc_.NextFreePatternAlias(p.handle);
         p.shadingHandle = shadingHandle;
         g.patterns.push_back(std::move(p));
         pattern = &g.patterns.back();
@@ -241,7 +248,7 @@ bool TRuzuvAduDoc::BeginTextShaderFill(TRuzuvAduPage* surface) {
     return true;
 }
 
-void TRuzuvAduDoc::EndTextShaderFill(TRuzuvAduPage* surface) {
+void TextOutput::EndTextShaderFill(TRuzuvAduPage* surface) {
     if (surface && surface->Content()) surface->Content()->WriteRestoreGS();
 }
 

@@ -3,30 +3,32 @@
 #include "document/doc.h"
 #include "document/orientation.h"
 #include "document/page.h"
+#include "text/doc_fonts.h"
+#include "text/text_output.h"
 
 namespace zorva {
 
-void TRuzuvAduDoc::SetTextRect(double x, double y, double width, double height) {
-    misc.textRect = {x, y, width, height};
+void TextOutput::SetTextRect(double x, double y, double width, double height) {
+    doc_.misc.textRect = {x, y, width, height};
     textRectSet = width > 0;
 }
 
-void TRuzuvAduDoc::EnsureDefaultTextRect() {
+void TextOutput::EnsureDefaultTextRect() {
     if (textRectSet) return;
-    const TRuzuvAduPage* page = CurrentPagePtr();
-    const double w = page ? page->width : output.pendingPageWidth;
-    const double h = page ? page->height : output.pendingPageHeight;
+    const TRuzuvAduPage* page = doc_.CurrentPagePtr();
+    const double w = page ? page->width : doc_.output.pendingPageWidth;
+    const double h = page ? page->height : doc_.output.pendingPageHeight;
     if (!(w > 0 && h > 0)) return;
-    SetTextRect(50, drawing.pageCoordMode == 1 ? 50 : h - 50, w - 100, -1);
+    SetTextRect(50, doc_.drawing.pageCoordMode == 1 ? 50 : h - 50, w - 100, -1);
 }
 
-double TRuzuvAduDoc::FlowFrameHeight() const {
-    const TRuzuvAduPage* page = CurrentPagePtr();
-    if (!page) return output.pendingPageHeight;
-    if (!content.canvasStack.empty() || content.currentCanvas) return page->height;
-    const bool fromCropBox = drawing.useVisibleCoords && page->HasBox(kCropBox);
+double TextOutput::FlowFrameHeight() const {
+    const TRuzuvAduPage* page = doc_.CurrentPagePtr();
+    if (!page) return doc_.output.pendingPageHeight;
+    if (!doc_.content.canvasStack.empty() || doc_.content.currentCanvas) return page->height;
+    const bool fromCropBox = doc_.drawing.useVisibleCoords && page->HasBox(kCropBox);
     const auto& crop = page->boxes[kCropBox];
-    if (Part<Orientation>().OrientationOpenOn(page)) {
+    if (doc_.Part<Orientation>().OrientationOpenOn(page)) {
         const double w = fromCropBox ? crop[2] - crop[0] : page->width;
         const double h = fromCropBox ? crop[3] - crop[1] : page->height;
         const int r = page->NormalizedRotation();
@@ -35,8 +37,9 @@ double TRuzuvAduDoc::FlowFrameHeight() const {
     return fromCropBox ? crop[3] - crop[1] : page->height;
 }
 
-double TRuzuvAduDoc::ResetFrameTextY(double y) const {
-    return drawing.pageCoordMode == 1 && ActiveFontEntry() ? y + content.fontSize : y;
+double TextOutput::ResetFrameTextY(double y) const {
+    const DocFonts& fonts = Fonts();
+    return doc_.drawing.pageCoordMode == 1 && fonts.ActiveFontEntry() ? y + fonts.fontSize : y;
 }
 
 }  // namespace zorva

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "document/doc.h"
+#include "text/doc_fonts.h"
+#include "text/text_output.h"
 
 namespace zorva {
 
@@ -31,12 +33,14 @@ std::u16string NormaliseLineEnds(std::u16string_view text) {
 
 class Wrapper {
 public:
-    Wrapper(const TRuzuvAduDoc& doc, double width, std::u16string_view separator, bool breakWords)
+    Wrapper(const TRuzuvAduDoc& doc, const TextOutput& out, double width, std::u16string_view separator,
+            bool breakWords)
         : doc_(doc),
+          out_(out),
           width_(width),
           separator_(separator),
           breakChars_(breakWords && width > 0),
-          blank_(doc.GetTextWidthStrW(u" ")) {}
+          blank_(out.GetTextWidthStrW(u" ")) {}
 
     void Paragraph(std::u16string_view text) {
         std::u16string line;
@@ -54,7 +58,7 @@ public:
     int32_t lineCount = 0;
 
 private:
-    double Width(std::u16string_view s) const { return doc_.GetTextWidthStrW(s); }
+    double Width(std::u16string_view s) const { return out_.GetTextWidthStrW(s); }
 
     void Word(std::u16string& line, std::u16string_view word) {
         const double wordWidth = Width(word);
@@ -81,7 +85,7 @@ private:
         for (char16_t u : word) {
             const double unitWidth = Width(std::u16string_view(&u, 1));
             if (!line.empty() && JoinedWidth(doc_, lineWidth_, unitWidth) > width_) {
-                Emit(line + doc_.content.flow.breakString);
+                Emit(line + out_.flow.breakString);
                 line.assign(1, u);
                 lineWidth_ = unitWidth;
             } else {
@@ -101,6 +105,7 @@ private:
     }
 
     const TRuzuvAduDoc& doc_;
+    const TextOutput& out_;
     double width_;
     std::u16string_view separator_;
     bool breakChars_;
@@ -110,12 +115,14 @@ private:
 };
 
 template <class Char>
-double FlowHeight(const TRuzuvAduDoc& doc, double width, std::basic_string_view<Char> text, int32_t& lines,
-                  double (TRuzuvAduDoc::*measure)(std::basic_string_view<Char>) const) {
+double FlowHeight(const TRuzuvAduDoc& doc, const TextOutput& out, double width,
+                  std::basic_string_view<Char> text, int32_t& lines,
+                  double (TextOutput::*measure)(std::basic_string_view<Char>) const) {
     lines = 0;
-    if (!doc.ActiveFontEntry() || !(width > 0) || text.empty()) return 0;
+    const DocFonts& fonts = doc.Part<DocFonts>();
+    if (!fonts.ActiveFontEntry() || !(width > 0) || text.empty()) return 0;
     const Char blankChar[1] = {static_cast<Char>(' ')};
-    const double blank = (doc.*measure)(std::basic_string_view<Char>(blankChar, 1));
+    const double blank = (out.*measure)(std::basic_string_view<Char>(blankChar, 1));
     std::basic_string<Char> line;
     double lineWidth = 0;
     int32_t breaks = 0;
@@ -123,7 +130,7 @@ double FlowHeight(const TRuzuvAduDoc& doc, double width, std::basic_string_view<
     while (start <= text.size()) {
         const size_t end = std::min(text.find(static_cast<Char>(' '), start), text.size());
         const std::basic_string_view<Char> word = text.substr(start, end - start);
-        const double wordWidth = (doc.*measure)(word);
+        const double wordWidth = (out.*measure)(word);
         if (line.empty()) {
             line = word;
             lineWidth = wordWidth;
@@ -140,17 +147,17 @@ double FlowHeight(const TRuzuvAduDoc& doc, double width, std::basic_string_view<
         start = end + 1;
     }
     lines = line.empty() ? breaks : breaks + 1;
-    const double pitch = doc.drawing.leading > 0 ? doc.drawing.leading : doc.content.fontSize;
+    const double pitch = doc.drawing.leading > 0 ? doc.drawing.leading : fonts.fontSize;
     return lines * pitch;
 }
 
 }  // namespace
 
-std::u16string TRuzuvAduDoc::WrapTextToWidth(std::u16string_view text, double width,
-                                             std::u16string_view separator, bool breakWords,
-                                             int32_t& lineCount) const {
+std::u16string TextOutput::WrapTextToWidth(std::u16string_view text, double width,
+                                           std::u16string_view separator, bool breakWords,
+                                           int32_t& lineCount) const {
     const std::u16string normalised = NormaliseLineEnds(text);
-    Wrapper wrapper(*this, width, separator, breakWords);
+    Wrapper wrapper(doc_, *this, width, separator, breakWords);
     const std::u16string_view all(normalised);
     size_t start = 0;
     for (;;) {
@@ -163,12 +170,12 @@ std::u16string TRuzuvAduDoc::WrapTextToWidth(std::u16string_view text, double wi
     return std::move(wrapper.result);
 }
 
-double TRuzuvAduDoc::GetFlowTextHeightH(double width, std::string_view text, int32_t& lines) const {
-    return FlowHeight<char>(*this, width, text, lines, &TRuzuvAduDoc::GetTextWidthStr);
+double TextOutput::GetFlowTextHeightH(double width, std::string_view text, int32_t& lines) const {
+    return FlowHeight<char>(doc_, *this, width, text, lines, &TextOutput::GetTextWidthStr);
 }
 
-double TRuzuvAduDoc::GetFlowTextHeightWH(double width, std::u16string_view text, int32_t& lines) const {
-    return FlowHeight<char16_t>(*this, width, text, lines, &TRuzuvAduDoc::GetTextWidthStrW);
+double TextOutput::GetFlowTextHeightWH(double width, std::u16string_view text, int32_t& lines) const {
+    return FlowHeight<char16_t>(doc_, *this, width, text, lines, &TextOutput::GetTextWidthStrW);
 }
 
 }  // namespace zorva

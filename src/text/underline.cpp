@@ -2,14 +2,16 @@
 
 #include "document/doc.h"
 #include "foundation/content_writer.h"
+#include "text/doc_fonts.h"
+#include "text/text_output.h"
 
 namespace zorva {
 
-void TRuzuvAduDoc::EmitUnderline(RuzuvAduContent* writer, double x, double y, double width) {
-    if (!writer || !(width > 0) || !text.underlineOn) return;
-    const double size = content.fontSize;
-    const double thickness = text.underlineWidth > 0 ? text.underlineWidth : 0.05 * size;
-    const double distance = text.underlineDistance != 0 ? text.underlineDistance : 0.1 * size;
+void TextOutput::EmitUnderline(RuzuvAduContent* writer, double x, double y, double width) {
+    if (!writer || !(width > 0) || !settings.underlineOn) return;
+    const double size = Fonts().fontSize;
+    const double thickness = settings.underlineWidth > 0 ? settings.underlineWidth : 0.05 * size;
+    const double distance = settings.underlineDistance != 0 ? settings.underlineDistance : 0.1 * size;
     const UnderlineStyle& style = underlineStyle;
     writer->WriteSaveGS();
     writer->WriteLineWidth(thickness);
@@ -25,7 +27,7 @@ void TRuzuvAduDoc::EmitUnderline(RuzuvAduContent* writer, double x, double y, do
             writer->WriteStrokeColorGray(1 - style.sepTint);
             break;
         default:
-            EmitColorRef(writer, false, drawing.fillColorSpace, drawing.fillColor);
+            doc_.EmitColorRef(writer, false, doc_.drawing.fillColorSpace, doc_.drawing.fillColor);
             break;
     }
     if (!style.customDash.empty()) {

@@ -11,6 +11,8 @@
 #include "foundation/content_writer.h"
 #include "foundation/wide_text.h"
 #include "text/decorations.h"
+#include "text/doc_fonts.h"
+#include "text/text_output.h"
 
 namespace zorva {
 
@@ -132,14 +134,14 @@ bool WatermarkPainter::PrepareText(int32_t page, int32_t count) {
     style_ = WmkFontStyle(s_.textStyle);
     fontName_.clear();
     for (char16_t c : s_.textFont) fontName_ += static_cast<char>(c & 0xFF);
-    return doc_.LoadFont(fontName_, style_, size_, s_.embedFont != 0) > 0;
+    return doc_.Part<DocFonts>().LoadFont(fontName_, style_, size_, s_.embedFont != 0) > 0;
 }
 
 void WatermarkPainter::MeasureLines() {
     widths_.clear();
     maxW_ = 0;
     for (const std::u16string& line : lines_) {
-        widths_.push_back(doc_.GetTextWidthStrW(line));
+        widths_.push_back(doc_.Part<TextOutput>().GetTextWidthStrW(line));
         maxW_ = std::max(maxW_, widths_.back());
     }
 }
@@ -174,7 +176,7 @@ void WatermarkPainter::FitText(double width, double height) {
     }
     fitted *= s_.scale;
     if (fitted != size_) {
-        doc_.LoadFont(fontName_, style_, fitted, s_.embedFont != 0);
+        doc_.Part<DocFonts>().LoadFont(fontName_, style_, fitted, s_.embedFont != 0);
         size_ = fitted;
         MeasureLines();
     }
@@ -279,7 +281,8 @@ void WatermarkPainter::TextLines(double px, double py, double dx, double dy) {
         if (s_.textAlign == 1) t = -widths_[i] / 2;
         if (s_.textAlign == 2) t = maxW_ / 2 - widths_[i];
         const double v = -0.35 * size_ + (n - 1) * lineHeight_ / 2 - static_cast<double>(i) * lineHeight_;
-        doc_.WriteAngleTextW(px + dx + t * cos_ - v * sin_, py + dy + t * sin_ + v * cos_, angle_, lines_[i]);
+        doc_.Part<TextOutput>().WriteAngleTextW(px + dx + t * cos_ - v * sin_, py + dy + t * sin_ + v * cos_,
+                                                angle_, lines_[i]);
     }
 }
 

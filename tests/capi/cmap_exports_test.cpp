@@ -9,6 +9,7 @@
 
 #include "document/doc.h"
 #include "support/oracle.h"
+#include "text/doc_fonts.h"
 #include "zorva.h"
 
 namespace {
@@ -69,7 +70,7 @@ TEST(CMapExports, CidFontsNeedABuiltInCMapOfTheList) {
     const int32_t b = pdfSetCIDFontW(doc.pdf, jis, reinterpret_cast<const uint16_t*>(u"MSGothic"), 0, 0, 12);
     EXPECT_GT(a, 0);
     EXPECT_EQ(b, a + 1);
-    EXPECT_TRUE(DocOf(doc.pdf).GetFontEntryByHandle(a)->vertical);
+    EXPECT_TRUE(DocOf(doc.pdf).Part<DocFonts>().GetFontEntryByHandle(a)->vertical);
 }
 
 TEST(CMapExports, IdentityCMapsSelectProgramFonts) {
@@ -80,7 +81,7 @@ TEST(CMapExports, IdentityCMapsSelectProgramFonts) {
     const int32_t h = pdfLoadCMap(doc.pdf, "Identity-H");
     const int32_t font = pdfSetCIDFontA(doc.pdf, v, "DejaVu Sans", 0, 1, 12);
     ASSERT_GT(font, 0);
-    const FontEntry* entry = DocOf(doc.pdf).GetFontEntryByHandle(font);
+    const FontEntry* entry = DocOf(doc.pdf).Part<DocFonts>().GetFontEntryByHandle(font);
     EXPECT_TRUE(entry->isTrueType);
     EXPECT_TRUE(entry->vertical);
 
@@ -88,7 +89,7 @@ TEST(CMapExports, IdentityCMapsSelectProgramFonts) {
     const int32_t plain =
         pdfSetCIDFontA(fresh.pdf, pdfLoadCMap(fresh.pdf, "Identity-H"), "DejaVu Sans", 0, 1, 12);
     ASSERT_GT(plain, 0);
-    EXPECT_FALSE(DocOf(fresh.pdf).GetFontEntryByHandle(plain)->vertical);
+    EXPECT_FALSE(DocOf(fresh.pdf).Part<DocFonts>().GetFontEntryByHandle(plain)->vertical);
     EXPECT_EQ(h, 2);
 }
 
@@ -123,7 +124,7 @@ TEST(CMapExports, FolderCountsCMapFilesAndWalksEachFolderOnce) {
     // Not a folder: nothing changes.
     for (const std::string& bad : {dir.Path("plain.txt"), dir.Path("missing"), std::string()})
         EXPECT_EQ(pdfSetCMapDirA(doc.pdf, bad.c_str(), 1), 0) << bad;
-    EXPECT_EQ(DocOf(doc.pdf).cmapDir, dir.Path("cmaps"));
+    EXPECT_EQ(DocOf(doc.pdf).Part<DocFonts>().cmapDir, dir.Path("cmaps"));
     EXPECT_EQ(pdfSetCMapDirA(nullptr, dir.Path("cmaps").c_str(), 0), 0);
 }
 

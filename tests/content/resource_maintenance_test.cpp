@@ -9,6 +9,8 @@
 #include "document/doc.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
+#include "text/doc_fonts.h"
+#include "text/text_output.h"
 
 namespace {
 
@@ -18,7 +20,7 @@ TEST(ResourceMaintenance, RepairsDanglingFontReferences) {
     TRuzuvAduDoc doc;
     doc.ResetNewDocument("");
     EXPECT_EQ(CheckAndRepairFonts(doc), 0);
-    auto& fonts = doc.content.fontTables.fonts;
+    auto& fonts = doc.Part<DocFonts>().tables.fonts;
     FontEntry noName;
     noName.alias = "F1";
     FontEntry badProgram;
@@ -47,8 +49,8 @@ TEST(ResourceMaintenance, OptimizeKeepsFontsOfTemplatesAndPatterns) {
     TRuzuvAduDoc doc;
     doc.ResetNewDocument("");
     for (const char* name : {"Helvetica", "Courier", "Times-Roman", "Symbol"})
-        doc.LoadFont(name, 0, 10, false);
-    ASSERT_EQ(doc.content.fontTables.fonts.size(), 4u);
+        doc.Part<DocFonts>().LoadFont(name, 0, 10, false);
+    ASSERT_EQ(doc.Part<DocFonts>().tables.fonts.size(), 4u);
     const int32_t tpl = doc.BeginTemplate(50, 50);
     ASSERT_GT(tpl, 0);
     doc.content.graphics.templates[0].canvas->UseFont("F2");
@@ -57,26 +59,26 @@ TEST(ResourceMaintenance, OptimizeKeepsFontsOfTemplatesAndPatterns) {
     doc.content.graphics.patterns[0].canvas->UseFont("F4");
     doc.EndCaptureH();
     // Symbol (F4) is active; the width override of Courier (F2) must follow it.
-    doc.content.currentFont = 1;
-    ASSERT_TRUE(doc.SetCharWidthOverride('A', 900));
-    doc.content.currentFont = 3;
+    doc.Part<DocFonts>().currentFont = 1;
+    ASSERT_TRUE(doc.Part<TextOutput>().SetCharWidthOverride('A', 900));
+    doc.Part<DocFonts>().currentFont = 3;
     EXPECT_TRUE(OptimizeDoc(doc, 0));
-    const auto& fonts = doc.content.fontTables.fonts;
+    const auto& fonts = doc.Part<DocFonts>().tables.fonts;
     ASSERT_EQ(fonts.size(), 2u);
     EXPECT_EQ(fonts[0].alias, "F2");
     EXPECT_EQ(fonts[0].handle, 2) << "handles are kept";
     EXPECT_EQ(fonts[1].alias, "F4");
-    EXPECT_EQ(doc.content.currentFont, 1);
-    ASSERT_EQ(doc.content.fontTables.charWidthOverrides.size(), 1u);
-    EXPECT_EQ(doc.content.fontTables.charWidthOverrides.begin()->first, uint64_t{'A'})
+    EXPECT_EQ(doc.Part<DocFonts>().currentFont, 1);
+    ASSERT_EQ(doc.Part<DocFonts>().tables.charWidthOverrides.size(), 1u);
+    EXPECT_EQ(doc.Part<DocFonts>().tables.charWidthOverrides.begin()->first, uint64_t{'A'})
         << "Courier is now first";
 
     TRuzuvAduDoc empty;
     empty.ResetNewDocument("");
-    empty.LoadFont("Helvetica", 0, 10, false);
+    empty.Part<DocFonts>().LoadFont("Helvetica", 0, 10, false);
     EXPECT_TRUE(OptimizeDoc(empty, 0));
-    EXPECT_TRUE(empty.content.fontTables.fonts.empty());
-    EXPECT_EQ(empty.content.currentFont, -1);
+    EXPECT_TRUE(empty.Part<DocFonts>().tables.fonts.empty());
+    EXPECT_EQ(empty.Part<DocFonts>().currentFont, -1);
 }
 
 TEST(ResourceMaintenance, GraphicsStateAliasesAvoidImportedNames) {

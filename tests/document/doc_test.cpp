@@ -8,6 +8,7 @@
 #include "document/orientation.h"
 #include "document/page.h"
 #include "document/page_extras.h"
+#include "text/doc_fonts.h"
 
 namespace zorva {
 namespace {
@@ -31,16 +32,16 @@ TEST(Document, ConstructionDefaults) {
     EXPECT_FALSE(doc.content.open);
     EXPECT_TRUE(doc.content.pages.empty());
     EXPECT_EQ(doc.content.currentPage, -1);
-    EXPECT_EQ(doc.content.currentFont, -1);
-    EXPECT_EQ(doc.content.fontSize, 12);
+    EXPECT_EQ(doc.Part<DocFonts>().currentFont, -1);
+    EXPECT_EQ(doc.Part<DocFonts>().fontSize, 12);
     EXPECT_EQ(doc.drawing.pdfVersion, -1);
     EXPECT_EQ(doc.drawing.gStateFlags, 8);
     EXPECT_EQ(doc.drawing.horizontalScaling, 100);
     EXPECT_EQ(doc.settings.resolution, 150);
     EXPECT_EQ(doc.settings.pageLayout, 6);
     EXPECT_EQ(doc.settings.importFlags, 0x0FFFFFFE);
-    EXPECT_EQ(doc.fonts.htmlFonts[3], "Helvetica");
-    EXPECT_EQ(doc.fonts.fontSearchOrder[3], 3);
+    EXPECT_EQ(doc.Part<DocFonts>().settings.htmlFonts[3], "Helvetica");
+    EXPECT_EQ(doc.Part<DocFonts>().settings.fontSearchOrder[3], 3);
     EXPECT_EQ(doc.misc.iconColor, 0x0099FFFFu);
     EXPECT_EQ(doc.print.copies, 1);
     EXPECT_EQ(doc.Part<Orientation>().openPage, nullptr);
@@ -76,7 +77,7 @@ TEST(Document, ResetStartsFromAFreshDocumentButKeepsSettings) {
     doc.ResetNewDocument("");
     TRuzuvAduPage* page = AddPage(doc);
     ASSERT_EQ(GHandleTable()->Resolve(page), page);
-    doc.content.currentFont = 2;
+    doc.Part<DocFonts>().currentFont = 2;
     doc.Part<Orientation>().openPage = page;
     doc.Part<PageExtras>().tables.lgiDicts[0].push_back("x");
     ASSERT_TRUE(doc.Part<DocIdentity>().SetCatalogInfo("Key", "value"));
@@ -88,7 +89,7 @@ TEST(Document, ResetStartsFromAFreshDocumentButKeepsSettings) {
     doc.drawing.lineWidth = 3;
     doc.errors.mode = 2;
     doc.output.compressionLevel = 9;
-    doc.fonts.fontSearchPaths.push_back("/fonts");
+    doc.Part<DocFonts>().settings.fontSearchPaths.push_back("/fonts");
     doc.RaiseErrorSimple(1, 0, "Op: kept!");
 
     doc.ResetNewDocument("");
@@ -96,7 +97,7 @@ TEST(Document, ResetStartsFromAFreshDocumentButKeepsSettings) {
     EXPECT_EQ(GHandleTable()->Resolve(page), nullptr);
     EXPECT_TRUE(doc.content.pages.empty());
     EXPECT_EQ(doc.content.currentPage, -1);
-    EXPECT_EQ(doc.content.currentFont, -1);
+    EXPECT_EQ(doc.Part<DocFonts>().currentFont, -1);
     EXPECT_EQ(doc.Part<Orientation>().openPage, nullptr);
     EXPECT_TRUE(doc.Part<PageExtras>().tables.lgiDicts.empty());
     EXPECT_TRUE(doc.Part<DocIdentity>().tables.catalogEntries.empty());
@@ -108,7 +109,7 @@ TEST(Document, ResetStartsFromAFreshDocumentButKeepsSettings) {
     EXPECT_EQ(doc.drawing.lineWidth, 3);
     EXPECT_EQ(doc.errors.mode, 2);
     EXPECT_EQ(doc.output.compressionLevel, 9);
-    EXPECT_EQ(doc.fonts.fontSearchPaths.size(), 1u);
+    EXPECT_EQ(doc.Part<DocFonts>().settings.fontSearchPaths.size(), 1u);
     EXPECT_EQ(doc.errors.logCodes.size(), 1u);
     EXPECT_EQ(doc.errors.lastMessage, "Op: kept!");
     EXPECT_EQ(doc.Part<DocIdentity>().environment.ocrEnginePath, "/ocr");

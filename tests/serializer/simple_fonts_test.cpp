@@ -8,6 +8,8 @@
 
 #include "document/doc.h"
 #include "support/oracle.h"
+#include "text/doc_fonts.h"
+#include "text/text_output.h"
 #include "zorva.h"
 
 namespace {
@@ -141,7 +143,7 @@ TEST_F(StandardFontDocument, EveryStandardFontAndPlacementReadsBack) {
     ASSERT_GE(pdfSetFontA(pdf, "Helvetica", 0, 0, 14), 1);
     const double matrix[6] = {1.5, 0, 0, 1.5, 300, 750};
     ASSERT_EQ(pdfWriteTextMatrixA(pdf, matrix, "Matrix line"), -1);
-    ASSERT_TRUE(DocOf(pdf).WriteTextJustifiedA(300, 650, {"Justified", "words"}, 12));
+    ASSERT_TRUE(DocOf(pdf).Part<TextOutput>().WriteTextJustifiedA(300, 650, {"Justified", "words"}, 12));
     ASSERT_EQ(pdfWriteAngleTextA(pdf, "Rotated line", 90, 100, 300), -1);
     ASSERT_EQ(pdfDrawTextArcA(pdf, "ARC", 0, 400, 300, 60, 90), 1);
     ASSERT_EQ(pdfSetTextUnderline(pdf, 1), 1);
@@ -216,13 +218,13 @@ TEST_F(StandardFontDocument, Type1ProgramsAreEmbeddedWhole) {
     program.firstChar = 66;
     program.lastChar = 65;
     TRuzuvAduDoc& doc = DocOf(pdf);
-    doc.content.fontTables.type1Fonts.push_back(program);
+    doc.Part<DocFonts>().tables.type1Fonts.push_back(program);
     FontEntry entry;
     entry.alias = "F1";
     entry.name = "Demo-Regular";
     entry.handle = 1;
     entry.type1Index = 0;
-    doc.content.fontTables.fonts.push_back(entry);
+    doc.Part<DocFonts>().tables.fonts.push_back(entry);
     pdfSetFontFlags(pdf, 1, 0, 0, 0, 1, 0, 0, 0);
     pdfAppend(pdf);
     ASSERT_EQ(pdfChangeFont(pdf, 1), -1);

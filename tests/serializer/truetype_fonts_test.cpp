@@ -12,6 +12,8 @@
 #include "save/close_file.h"
 #include "serializer/to_unicode_cmap.h"
 #include "support/oracle.h"
+#include "text/doc_fonts.h"
+#include "text/text_output.h"
 #include "zorva.h"
 
 namespace {
@@ -64,7 +66,7 @@ std::string WriteFontLines(void* pdf, double& y) {
     const double matrix[6] = {1, 0, 0, 1, 50, y -= 20};
     EXPECT_TRUE(pdfWriteTextMatrixW(pdf, matrix, U16(u"Matrix")));
     expected += "Matrix ";
-    EXPECT_TRUE(doc.WriteTextJustifiedA(50, y -= 20, {"Justified", "words"}, 30));
+    EXPECT_TRUE(doc.Part<TextOutput>().WriteTextJustifiedA(50, y -= 20, {"Justified", "words"}, 30));
     expected += "Justified words ";
     y -= 30;
     return expected;
@@ -120,7 +122,7 @@ TEST(TrueTypeFonts, EmbeddedSubsetsReadBackExactly) {
     double y = 780;
     for (const char* family : {"Arial", "DejaVu Sans", "My Serif"}) {
         ASSERT_GT(pdfSetFontA(pdf, family, 0, 1, 12), 0) << family;
-        const FontEntry* entry = DocOf(pdf).ActiveFontEntry();
+        const FontEntry* entry = DocOf(pdf).Part<DocFonts>().ActiveFontEntry();
         ASSERT_TRUE(entry && entry->isTrueType) << family;
         expected += WriteFontLines(pdf, y);
     }

@@ -8,6 +8,8 @@
 #include "document/doc.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
+#include "text/doc_fonts.h"
+#include "text/text_output.h"
 #include "zorva.h"
 
 namespace {
@@ -24,8 +26,9 @@ struct OpenDoc {
     }
     ~OpenDoc() { pdfDeletePDF(pdf); }
     TRuzuvAduDoc& doc() { return DocOf(pdf); }
+    DocFonts& fonts() { return doc().Part<DocFonts>(); }
     const CIDFontEntry& Active() {
-        return doc().content.fontTables.cidFonts[static_cast<size_t>(doc().ActiveFontEntry()->cidIndex)];
+        return fonts().tables.cidFonts[static_cast<size_t>(fonts().ActiveFontEntry()->cidIndex)];
     }
     std::string Content() { return doc().CurrentSurface()->Content()->Buffer(); }
 };
@@ -38,7 +41,7 @@ TEST(CidText, WritersShowAndRecordTheCMapsCodes) {
     EXPECT_NE(d.Content().find("<4182A0FF> Tj"), std::string::npos) << d.Content();
     EXPECT_EQ(d.Active().usedCodes, (std::set<uint32_t>{0x41, 0x82A0}));
     // Justified lines have no CID form.
-    EXPECT_FALSE(d.doc().WriteTextJustifiedA(50, 600, {"a", "b"}, 5));
+    EXPECT_FALSE(d.doc().Part<TextOutput>().WriteTextJustifiedA(50, 600, {"a", "b"}, 5));
 
     ASSERT_GT(pdfSetCIDFontA(d.pdf, pdfLoadCMap(d.pdf, "UniJIS-UCS2-H"), "NoSuchFamily", 0, 0, 12), 0);
     EXPECT_TRUE(pdfWriteTextW(d.pdf, reinterpret_cast<const uint16_t*>(u"A\u65E5"), 50, 650));
@@ -52,19 +55,19 @@ TEST(CidText, WritersShowAndRecordTheCMapsCodes) {
 TEST(CidText, CodeBytesForAnAliasFollowItsFont) {
     OpenDoc d;
     ASSERT_GT(pdfSetFontA(d.pdf, "Helvetica", 0, 0, 12), 0);
-    const std::string standard = d.doc().ActiveFontEntry()->alias;
+    const std::string standard = d.fonts().ActiveFontEntry()->alias;
     ASSERT_GT(pdfSetCIDFontA(d.pdf, pdfLoadCMap(d.pdf, "UniKS-UCS2-H"), "NoSuchFamily", 0, 0, 12), 0);
-    const std::string ucs2 = d.doc().ActiveFontEntry()->alias;
+    const std::string ucs2 = d.fonts().ActiveFontEntry()->alias;
     ASSERT_GT(pdfSetCIDFontA(d.pdf, pdfLoadCMap(d.pdf, "KSC-EUC-H"), "NoSuchFamily", 0, 0, 12), 0);
-    const std::string euc = d.doc().ActiveFontEntry()->alias;
+    const std::string euc = d.fonts().ActiveFontEntry()->alias;
 
     std::string out = "stale";
     bool twoByte = true;
-    EXPECT_FALSE(d.doc().FontCodeBytesForAlias(standard, u"A", out, twoByte));
+    EXPECT_FALSE(d.fonts().FontCodeBytesForAlias(standard, u"A", out, twoByte));
     EXPECT_TRUE(out.empty() && !twoByte);
-    EXPECT_FALSE(d.doc().FontCodeBytesForAlias(euc, u"A", out, twoByte));
-    EXPECT_FALSE(d.doc().FontCodeBytesForAlias("F99", u"A", out, twoByte));
-    ASSERT_TRUE(d.doc().FontCodeBytesForAlias(ucs2, u"\uD55C", out, twoByte));
+    EXPECT_FALSE(d.fonts().FontCodeBytesForAlias(euc, u"A", out, twoByte));
+    EXPECT_FALSE(d.fonts().FontCodeBytesForAlias("F99", u"A", out, twoByte));
+    ASSERT_TRUE(d.fonts().FontCodeBytesForAlias(ucs2, u"\uD55C", out, twoByte));
     EXPECT_EQ(out, std::string("\xD5\x5C", 2));
     EXPECT_TRUE(twoByte);
 }
@@ -74,7 +77,7 @@ TEST(CidText, CodeBytesForAnAliasFollowItsFont) {
 TEST(CidText, ToUnicodeMapWritesEveryCodeWithItsWholeText) {
     OpenDoc d;
     ASSERT_GT(pdfSetCIDFontA(d.pdf, pdfLoadCMap(d.pdf, "90ms-RKSJ-H"), "NoSuchFamily", 0, 0, 12), 0);
-    const int32_t index = d.doc().ActiveFontEntry()->cidIndex;
+    const int32_t index = d.fonts().ActiveFontEntry()->cidIndex;
     const std::string head =
         "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n/CMapName /90ms-RKSJ-H-UCS2 def\n"
         "/CMapType 2 def\n4 begincodespacerange\n<00> <80>\n<8100> <9FFF>\n<A0> <DF>\n<E000> <FCFF>\n"
@@ -83,12 +86,12 @@ TEST(CidText, ToUnicodeMapWritesEveryCodeWithItsWholeText) {
     TCID2Uni map;
     // CID 264 (code 41) to a surrogate pair, CID 843 (code 82A0) to two characters.
     ASSERT_TRUE(ParseCID2UnicodeText("beginbfchar <0108> <D83DDE00> <034B> <00290029> endbfchar", map));
-    EXPECT_EQ(d.doc().BuildCIDToUnicodeCMapH(index, {0x41, 0x82A0, 0xFF}, map, true),
+    EXPECT_EQ(d.fonts().BuildCIDToUnicodeCMapH(index, {0x41, 0x82A0, 0xFF}, map, true),
               head + "3 beginbfchar\n<41> <D83DDE00>\n<82A0> <00290029>\n<FF> <FFFD>\nendbfchar\n" + tail);
-    EXPECT_EQ(d.doc().BuildCIDToUnicodeCMapH(index, {0x41}, map, false),
+    EXPECT_EQ(d.fonts().BuildCIDToUnicodeCMapH(index, {0x41}, map, false),
               head + "1 beginbfchar\n<41> <FFFD>\nendbfchar\n" + tail);
-    EXPECT_EQ(d.doc().BuildCIDToUnicodeCMapH(index, {}, map, true), head + tail);
-    EXPECT_TRUE(d.doc().BuildCIDToUnicodeCMapH(index + 1, {0x41}, map, true).empty());
+    EXPECT_EQ(d.fonts().BuildCIDToUnicodeCMapH(index, {}, map, true), head + tail);
+    EXPECT_TRUE(d.fonts().BuildCIDToUnicodeCMapH(index + 1, {0x41}, map, true).empty());
 }
 
 }  // namespace

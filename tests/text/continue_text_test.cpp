@@ -9,6 +9,7 @@
 #include "document/doc.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
+#include "text/doc_fonts.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ TEST(ContinueText, Utf16AfterByteOrderMark) {
     TRuzuvAduDoc doc;
     doc.ResetNewDocument("");
     doc.AppendPage();
-    doc.LoadFont("Helvetica", 0, 10, false);
+    doc.Part<DocFonts>().LoadFont("Helvetica", 0, 10, false);
     ContinuedText& continued = doc.Part<ContinuedText>();
     EXPECT_FALSE(continued.AddContinueTextH("off")) << "continued text is off";
     continued.continueText = true;

@@ -11,6 +11,7 @@
 #include "flow_test_util.h"
 #include "support/oracle.h"
 #include "text/flow_text.h"
+#include "text/text_output.h"
 #include "zorva.h"
 
 namespace {
@@ -60,8 +61,8 @@ protected:
     void UseProcedure() { pdfSetOnPageBreakProc(pdf, &host, OnBreak); }
     // Lines written by one call into a rectangle at x 100, top 750.
     int32_t Flow(const char* text, double height, int32_t align = 0) {
-        Doc().SetTextRect(100, 750, 300, height);
-        return Doc().WriteFlowText(align, text);
+        Doc().Part<zorva::TextOutput>().SetTextRect(100, 750, 300, height);
+        return Doc().Part<zorva::TextOutput>().WriteFlowText(align, text);
     }
     void NextPage() {
         pdfEndPage(pdf);
@@ -181,8 +182,8 @@ TEST_F(PageBreak, EmptyParagraphsMoveDownOneLineEach) {
 TEST_F(PageBreak, CallLeavesTheSettingsAsItFoundThem) {
     pdfSetPageCoords(pdf, 1);
     pdfSetFillColor(pdf, 0x00FF00);
-    Doc().SetTextRect(100, 100, 300, 50);
-    EXPECT_EQ(Doc().WriteFlowText(0, "\\fs[20]\\fc[255,0,0]x\n\\np#y\na\nb\nc"), 5);
+    Doc().Part<zorva::TextOutput>().SetTextRect(100, 100, 300, 50);
+    EXPECT_EQ(Doc().Part<zorva::TextOutput>().WriteFlowText(0, "\\fs[20]\\fc[255,0,0]x\n\\np#y\na\nb\nc"), 5);
     EXPECT_EQ(Doc().drawing.pageCoordMode, 1);
     EXPECT_EQ(pdfGetFontSize(pdf), 10);
     EXPECT_EQ(pdfGetFillColor(pdf), 0x00FF00u);

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "document/doc.h"
+#include "text/doc_fonts.h"
+#include "text/text_output.h"
 #include "zorva.h"
 
 namespace {
@@ -33,7 +35,7 @@ protected:
     void TearDown() override { pdfDeletePDF(pdf); }
     TRuzuvAduDoc& Doc() { return *static_cast<TRuzuvAduDoc*>(static_cast<ZObject*>(pdf)); }
     std::string ActiveName() {
-        const FontEntry* entry = Doc().ActiveFontEntry();
+        const FontEntry* entry = Doc().Part<DocFonts>().ActiveFontEntry();
         return entry ? entry->name : "<none>";
     }
 
@@ -80,7 +82,7 @@ TEST_F(FontSelection, EntriesAreReusedAndAliasesFollowHandles) {
     EXPECT_EQ(pdfSetFontA(pdf, "Arial", 0, 0, 0), helv);  // same base font, same entry
     EXPECT_EQ(pdfSetFontW(pdf, reinterpret_cast<const uint16_t*>(u"Times New Roman"), 0, 0, 9), times);
     EXPECT_EQ(pdfGetFontCount(pdf), 2);
-    const FontEntry* entry = Doc().GetFontEntryByHandle(times);
+    const FontEntry* entry = Doc().Part<DocFonts>().GetFontEntryByHandle(times);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->alias, "F2");
     EXPECT_EQ(entry->requestedName, "Times New Roman");
@@ -89,7 +91,7 @@ TEST_F(FontSelection, EntriesAreReusedAndAliasesFollowHandles) {
     EXPECT_FALSE(entry->isTrueType || entry->isCID);
     EXPECT_EQ(entry->type1Index, -1);
     // A size of 0 keeps the entry's size but is the current size.
-    EXPECT_EQ(Doc().GetFontEntryByHandle(helv)->size, 10);
+    EXPECT_EQ(Doc().Part<DocFonts>().GetFontEntryByHandle(helv)->size, 10);
     EXPECT_EQ(pdfGetFontSize(pdf), 9);
 }
 
@@ -109,9 +111,9 @@ TEST_F(FontSelection, UnknownFontsAreReportedAndChangeNothing) {
 
 TEST_F(FontSelection, StyleBitTwoSwitchesUnderliningEvenOnFailure) {
     pdfSetFontA(pdf, "NoSuchFont", 4, 0, 10);
-    EXPECT_TRUE(Doc().text.underlineOn);
+    EXPECT_TRUE(Doc().Part<TextOutput>().settings.underlineOn);
     pdfSetFontA(pdf, "Helvetica", 0, 0, 10);
-    EXPECT_FALSE(Doc().text.underlineOn);
+    EXPECT_FALSE(Doc().Part<TextOutput>().settings.underlineOn);
 }
 
 TEST_F(FontSelection, ChangingFontsByHandle) {
@@ -124,7 +126,7 @@ TEST_F(FontSelection, ChangingFontsByHandle) {
     EXPECT_EQ(pdfChangeFontEx(pdf, 2, 0x2BC00000, 20), -1);
     EXPECT_EQ(ActiveName(), "Courier");
     EXPECT_EQ(pdfGetFontSize(pdf), 20);
-    EXPECT_EQ(Doc().fonts.fontStyleOverride, 1);
+    EXPECT_EQ(Doc().Part<DocFonts>().settings.fontStyleOverride, 1);
     EXPECT_EQ(pdfChangeFontSize(pdf, -3), -1);
     EXPECT_EQ(pdfGetFontSize(pdf), 20);
 }
@@ -146,8 +148,8 @@ TEST_F(FontSelection, ResetDropsThePreviousFonts) {
     EXPECT_EQ(pdfGetActiveFont(pdf), 0);
     EXPECT_EQ(pdfGetTextWidthA(pdf, "A"), 0.0);
     EXPECT_EQ(pdfSetFontA(pdf, "Times-Roman", 0, 0, 10), 1);
-    EXPECT_EQ(Doc().GetFontEntryByHandle(1)->alias, "F1");
-    EXPECT_TRUE(Doc().content.fontTables.charWidthOverrides.empty());
+    EXPECT_EQ(Doc().Part<DocFonts>().GetFontEntryByHandle(1)->alias, "F1");
+    EXPECT_TRUE(Doc().Part<DocFonts>().tables.charWidthOverrides.empty());
 }
 
 // The table may shrink under the active index (document optimisation):
@@ -156,7 +158,7 @@ TEST_F(FontSelection, ActiveIndexPastTheTableIsNoFont) {
     pdfAppend(pdf);
     pdfSetFontA(pdf, "Helvetica", 0, 0, 10);
     pdfSetFontA(pdf, "Courier", 0, 0, 10);
-    Doc().content.fontTables.fonts.pop_back();  // Courier (index 1) stays active
+    Doc().Part<DocFonts>().tables.fonts.pop_back();  // Courier (index 1) stays active
     EXPECT_EQ(pdfGetActiveFont(pdf), 0);
     EXPECT_EQ(pdfWriteTextA(pdf, "x", 10, 10), 0);
     EXPECT_EQ(pdfWriteAngleTextA(pdf, "x", 30, 10, 10), 0);
@@ -165,11 +167,11 @@ TEST_F(FontSelection, ActiveIndexPastTheTableIsNoFont) {
     EXPECT_EQ(pdfWriteTextMatrixA(pdf, matrix, "x"), 0);
     EXPECT_EQ(pdfGetTextWidthA(pdf, "x"), 0.0);
     EXPECT_EQ(pdfSetCharWidth(pdf, 'x', 100), 0);
-    EXPECT_FALSE(Doc().WriteTextJustifiedA(10, 10, {"a", "b"}, 5));
+    EXPECT_FALSE(Doc().Part<TextOutput>().WriteTextJustifiedA(10, 10, {"a", "b"}, 5));
     // A new entry never takes an alias that a kept entry still uses.
-    Doc().content.fontTables.fonts[0].alias = "F2";
+    Doc().Part<DocFonts>().tables.fonts[0].alias = "F2";
     pdfSetFontA(pdf, "Times-Roman", 0, 0, 10);
-    EXPECT_EQ(Doc().ActiveFontEntry()->alias, "F3");
+    EXPECT_EQ(Doc().Part<DocFonts>().ActiveFontEntry()->alias, "F3");
 }
 
 TEST_F(FontSelection, EncodingDifferencesAndFlags) {
@@ -178,11 +180,11 @@ TEST_F(FontSelection, EncodingDifferencesAndFlags) {
     EXPECT_EQ(pdfSetFontEncodingDiffA(pdf, helv, 256, "x"), 0);
     EXPECT_EQ(pdfSetFontEncodingDiffA(pdf, helv, -1, "x"), 0);
     EXPECT_EQ(pdfSetFontEncodingDiffA(pdf, helv + 1, 65, "x"), 0);
-    const FontEntry* entry = Doc().GetFontEntryByHandle(helv);
+    const FontEntry* entry = Doc().Part<DocFonts>().GetFontEntryByHandle(helv);
     EXPECT_EQ(entry->differences[255], "ydieresis");
     EXPECT_TRUE(entry->differences[254].empty());
     EXPECT_EQ(pdfSetFontFlags(pdf, 1, 0, 0, 0, 1, 0, 0, 0), 1);
-    EXPECT_EQ(Doc().fonts.fontFlagsOverride, 97);
+    EXPECT_EQ(Doc().Part<DocFonts>().settings.fontFlagsOverride, 97);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "document/doc.h"
 #include "support/oracle.h"
+#include "text/doc_fonts.h"
 #include "zorva.h"
 
 namespace {
@@ -44,7 +45,7 @@ protected:
     TRuzuvAduDoc& Doc() { return *static_cast<TRuzuvAduDoc*>(static_cast<ZObject*>(pdf)); }
     std::string FileOf(int32_t index) {
         if (index < 0) return "none";
-        return fs::path(Doc().content.fontTables.fonts[static_cast<size_t>(index)].filePath).filename();
+        return fs::path(Doc().Part<DocFonts>().tables.fonts[static_cast<size_t>(index)].filePath).filename();
     }
 
     testsupport::TempDir dir_;
@@ -58,72 +59,72 @@ TEST_F(GlyphFallback, RowsThenTheUnicodeFontThenTheActiveFont) {
     if (!Link("mangal.ttf", std::string(kNoto) + "NotoSerifDevanagari-Regular.ttf") ||
         !Link("arial.ttf", kSans))
         GTEST_SKIP() << "Noto Devanagari or Liberation Sans missing";
-    TRuzuvAduDoc& doc = Doc();
+    DocFonts& fonts = Doc().Part<DocFonts>();
     ASSERT_GT(pdfSetFontA(pdf, "Helvetica", 0, 0, 12), 0);
-    const int32_t active = doc.content.currentFont;
+    const int32_t active = fonts.currentFont;
     // A standard font never has the glyph: the second name of the row serves.
-    EXPECT_EQ(FileOf(doc.ResolveGlyphFontIdx(0x0915)), "mangal.ttf");
+    EXPECT_EQ(FileOf(fonts.ResolveGlyphFontIdx(0x0915)), "mangal.ttf");
     // Outside every row: straight to the Unicode fallback font.
-    EXPECT_EQ(FileOf(doc.ResolveGlyphFontIdx(0x0416)), "arial.ttf");
+    EXPECT_EQ(FileOf(fonts.ResolveGlyphFontIdx(0x0416)), "arial.ttf");
     // Nobody has it: the active font draws it.
-    EXPECT_EQ(doc.ResolveGlyphFontIdx(0xE000), active);
+    EXPECT_EQ(fonts.ResolveGlyphFontIdx(0xE000), active);
     // Loading fallback fonts left the host's selection alone.
-    EXPECT_EQ(doc.content.currentFont, active);
-    EXPECT_DOUBLE_EQ(doc.content.fontSize, 12);
+    EXPECT_EQ(fonts.currentFont, active);
+    EXPECT_DOUBLE_EQ(fonts.fontSize, 12);
     // Base form: the base font's own glyph wins.
-    const int32_t arial = doc.EnsureUnicodeFallbackFontIdx();
-    EXPECT_EQ(doc.ResolveGlyphFontIdxBase('A', arial), arial);
-    EXPECT_EQ(FileOf(doc.ResolveGlyphFontIdxBase(0x0915, arial)), "mangal.ttf");
-    EXPECT_EQ(doc.content.currentFont, active);
+    const int32_t arial = fonts.EnsureUnicodeFallbackFontIdx();
+    EXPECT_EQ(fonts.ResolveGlyphFontIdxBase('A', arial), arial);
+    EXPECT_EQ(FileOf(fonts.ResolveGlyphFontIdxBase(0x0915, arial)), "mangal.ttf");
+    EXPECT_EQ(fonts.currentFont, active);
 
     // The first name of the row wins once it exists.
     ASSERT_TRUE(Link("nirmalaui.ttf", std::string(kNoto) + "NotoSansDevanagari-Regular.ttf"));
     pdfCreateNewPDFA(pdf, "");  // a fresh document with fresh caches
     ASSERT_GT(pdfSetFontA(pdf, "Helvetica", 0, 0, 12), 0);
-    EXPECT_EQ(FileOf(Doc().ResolveGlyphFontIdx(0x0915)), "nirmalaui.ttf");
+    EXPECT_EQ(FileOf(Doc().Part<DocFonts>().ResolveGlyphFontIdx(0x0915)), "nirmalaui.ttf");
 }
 
 TEST_F(GlyphFallback, ActiveTrueTypeFontAndCaches) {
     if (!Link("arial.ttf", kSans)) GTEST_SKIP() << kSans << " missing";
-    TRuzuvAduDoc& doc = Doc();
+    DocFonts& fonts = Doc().Part<DocFonts>();
     ASSERT_GT(pdfLoadFontExA(pdf, kSans, 10), 0);
-    const int32_t active = doc.content.currentFont;
-    EXPECT_EQ(doc.ResolveGlyphFontIdx('A'), active);
-    EXPECT_TRUE(doc.FontHasGlyphW(active, 'A'));
-    EXPECT_FALSE(doc.FontHasGlyphW(active, 0xE000));
-    EXPECT_FALSE(doc.FontHasGlyphW(-1, 'A'));
-    EXPECT_FALSE(doc.FontHasGlyphW(99, 'A'));
+    const int32_t active = fonts.currentFont;
+    EXPECT_EQ(fonts.ResolveGlyphFontIdx('A'), active);
+    EXPECT_TRUE(fonts.FontHasGlyphW(active, 'A'));
+    EXPECT_FALSE(fonts.FontHasGlyphW(active, 0xE000));
+    EXPECT_FALSE(fonts.FontHasGlyphW(-1, 'A'));
+    EXPECT_FALSE(fonts.FontHasGlyphW(99, 'A'));
 
     // One file reached twice, in another letter case, loads once.
-    const size_t before = doc.content.fontTables.fonts.size();
-    const int32_t first = doc.LoadSubstFontIdx(fonts_ + "/arial.ttf");
-    const size_t after = doc.content.fontTables.fonts.size();
+    const size_t before = fonts.tables.fonts.size();
+    const int32_t first = fonts.LoadSubstFontIdx(fonts_ + "/arial.ttf");
+    const size_t after = fonts.tables.fonts.size();
     std::string upper = fonts_ + "/ARIAL.TTF";
-    EXPECT_EQ(doc.LoadSubstFontIdx(upper), first);
-    EXPECT_EQ(doc.ResolveNamedFontIdx("Arial", false, false), first);
-    EXPECT_EQ(doc.content.fontTables.fonts.size(), after);
+    EXPECT_EQ(fonts.LoadSubstFontIdx(upper), first);
+    EXPECT_EQ(fonts.ResolveNamedFontIdx("Arial", false, false), first);
+    EXPECT_EQ(fonts.tables.fonts.size(), after);
     EXPECT_LE(after, before + 1);
-    EXPECT_EQ(doc.LoadSubstFontIdx(""), -1);
-    EXPECT_EQ(doc.LoadSubstFontIdx(dir_.Path("absent.ttf")), -1);
-    EXPECT_EQ(doc.ResolveNamedFontIdx("No Such Family", true, false), -1);
+    EXPECT_EQ(fonts.LoadSubstFontIdx(""), -1);
+    EXPECT_EQ(fonts.LoadSubstFontIdx(dir_.Path("absent.ttf")), -1);
+    EXPECT_EQ(fonts.ResolveNamedFontIdx("No Such Family", true, false), -1);
 
-    doc.StampFontSizeH(first, 17);
-    EXPECT_DOUBLE_EQ(doc.content.fontTables.fonts[static_cast<size_t>(first)].size, 17);
-    doc.StampFontSizeH(first, 0);
-    doc.StampFontSizeH(99, 5);
-    EXPECT_DOUBLE_EQ(doc.content.fontTables.fonts[static_cast<size_t>(first)].size, 17);
+    fonts.StampFontSizeH(first, 17);
+    EXPECT_DOUBLE_EQ(fonts.tables.fonts[static_cast<size_t>(first)].size, 17);
+    fonts.StampFontSizeH(first, 0);
+    fonts.StampFontSizeH(99, 5);
+    EXPECT_DOUBLE_EQ(fonts.tables.fonts[static_cast<size_t>(first)].size, 17);
 }
 
 TEST_F(GlyphFallback, HostPathsAreCachedPerNameAndStyle) {
-    TRuzuvAduDoc& doc = Doc();
-    EXPECT_EQ(doc.SubstSystemFontPath("", 0), "");
-    EXPECT_EQ(doc.SubstSystemFontPath("Arial", 5), "");
+    DocFonts& fonts = Doc().Part<DocFonts>();
+    EXPECT_EQ(fonts.SubstSystemFontPath("", 0), "");
+    EXPECT_EQ(fonts.SubstSystemFontPath("Arial", 5), "");
     // Style 5 and style 1 share a key: the link made now is not seen.
     if (!Link("arialbd.ttf", kSans)) GTEST_SKIP() << kSans << " missing";
-    EXPECT_EQ(doc.SubstSystemFontPath("Arial", 1), "");
+    EXPECT_EQ(fonts.SubstSystemFontPath("Arial", 1), "");
     // A new document searches again.
     pdfCreateNewPDFA(pdf, "");
-    EXPECT_EQ(Doc().SubstSystemFontPath("Arial", 1), fonts_ + "/arialbd.ttf");
+    EXPECT_EQ(Doc().Part<DocFonts>().SubstSystemFontPath("Arial", 1), fonts_ + "/arialbd.ttf");
 }
 
 }  // namespace

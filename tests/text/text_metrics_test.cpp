@@ -6,6 +6,7 @@
 #include <string>
 
 #include "document/doc.h"
+#include "text/doc_fonts.h"
 #include "zorva.h"
 
 namespace {
@@ -67,13 +68,13 @@ TEST_F(TextMetrics, CharacterAndWordSpacingAreAdded) {
 TEST_F(TextMetrics, Type1FontsAreEstimated) {
     Type1FontEntry program;
     program.fontName = "Times-Custom";
-    Doc().content.fontTables.type1Fonts.push_back(program);
+    Doc().Part<DocFonts>().tables.type1Fonts.push_back(program);
     FontEntry entry;
     entry.alias = "F1";
     entry.name = "Times-Custom";
     entry.handle = 1;
     entry.type1Index = 0;
-    Doc().content.fontTables.fonts.push_back(entry);
+    Doc().Part<DocFonts>().tables.fonts.push_back(entry);
     ASSERT_EQ(pdfChangeFontEx(pdf, 1, 0, 10), -1);
     EXPECT_NEAR(pdfGetTextWidthA(pdf, "WW"), 2 * 4.44, 1e-9);
     EXPECT_NEAR(pdfGetTextWidthW(pdf, W(u"WW")), 2 * 4.44, 1e-9);

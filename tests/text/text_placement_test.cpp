@@ -11,6 +11,7 @@
 #include "document/doc.h"
 #include "document/page.h"
 #include "support/oracle.h"
+#include "text/text_output.h"
 #include "zorva.h"
 
 namespace {
@@ -114,7 +115,7 @@ TEST_F(TextPlacement, ArcAdvancesByCharacterWidthOverRadius) {
 
 TEST_F(TextPlacement, JustifiedGapBecomesATJDisplacement) {
     pdfSetFontA(pdf, "Helvetica", 0, 0, 20);
-    EXPECT_TRUE(Doc().WriteTextJustifiedA(10, 20, {"ab", "cd"}, 10));
+    EXPECT_TRUE(Doc().Part<TextOutput>().WriteTextJustifiedA(10, 20, {"ab", "cd"}, 10));
     EXPECT_NE(Content().find("[(ab)-500 (cd)] TJ"), std::string::npos) << Content();
     const double words = (556 + 556 + 500 + 556) / 1000.0 * 20;
     EXPECT_DOUBLE_EQ(pdfGetLastTextPosX(pdf), 10 + words + 10);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "document/doc.h"
+#include "text/doc_fonts.h"
+#include "text/text_output.h"
 #include "zorva.h"
 
 namespace {
@@ -19,8 +21,8 @@ TEST(TextSettings, ModesAndExtractionValues) {
     EXPECT_EQ(pdfGetFontSelMode(pdf), 2);
     EXPECT_EQ(pdfSetTextExtractionScaling(pdf, 1, 3, 0), 1);
     EXPECT_EQ(pdfSetTextExtractionScaling(pdf, 1, 0, 2), 1);
-    EXPECT_EQ(doc.text.extractScaleX, 3);
-    EXPECT_EQ(doc.text.extractScaleY, 2);
+    EXPECT_EQ(doc.Part<TextOutput>().settings.extractScaleX, 3);
+    EXPECT_EQ(doc.Part<TextOutput>().settings.extractScaleY, 2);
     EXPECT_EQ(pdfGetTabLen(pdf), 3);
     EXPECT_EQ(pdfGetItalicAngle(pdf), 14);
     EXPECT_EQ(pdfGetFontSize(pdf), 12);
@@ -36,9 +38,45 @@ TEST(TextSettings, ModesAndExtractionValues) {
     EXPECT_EQ(pdfGetBidiMode(pdf), 1);
     EXPECT_EQ(pdfSetTextUnderlineDash(pdf, 2, 2), 1);
     pdfCreateNewPDFA(pdf, "");
-    EXPECT_EQ(doc.underlineStyle.dashOn, 2);
+    EXPECT_EQ(doc.Part<TextOutput>().underlineStyle.dashOn, 2);
     pdfDeletePDF(pdf);
     EXPECT_EQ(pdfGetBidiMode(pdf), 0);  // a dead handle
+}
+
+// A new document drops the fonts, the active font, the fallback caches, the
+// last text position and the flow tables; the font and text settings, the
+// underline style, the text rectangle flag and the CMap list stay.
+TEST(TextSettings, ResetKeepsSettingsAndDropsTheDocumentsFonts) {
+    TRuzuvAduDoc doc;
+    doc.ResetNewDocument("");
+    DocFonts& fonts = doc.Part<DocFonts>();
+    TextOutput& out = doc.Part<TextOutput>();
+    ASSERT_EQ(fonts.LoadFont("Helvetica", 0, 20, false), 1);
+    ASSERT_EQ(fonts.LoadCMapH("Identity-H"), 1);
+    fonts.settings.fontSearchPaths.push_back("/fonts");
+    fonts.glyphFallback.unicodeFallbackFont = 0;
+    out.settings.underlineOn = true;
+    out.kerningOn = true;
+    out.SetTextRect(10, 20, 300, 100);
+    out.lastTextX = 5;
+    out.lastTextOffset = 7;
+    out.flow.breakString = u"-";
+
+    doc.ResetNewDocument("");
+    EXPECT_TRUE(fonts.tables.fonts.empty());
+    EXPECT_EQ(fonts.currentFont, -1);
+    EXPECT_EQ(fonts.fontSize, 12);
+    EXPECT_EQ(fonts.glyphFallback.unicodeFallbackFont, -1);
+    EXPECT_EQ(out.lastTextX, 0);
+    EXPECT_EQ(out.lastTextOffset, 0);
+    EXPECT_TRUE(out.flow.breakString.empty());
+    EXPECT_EQ(fonts.settings.fontSearchPaths, std::vector<std::string>{"/fonts"});
+    EXPECT_EQ(fonts.cmapNames, std::vector<std::string>{"Identity-H"});
+    EXPECT_TRUE(out.settings.underlineOn);
+    EXPECT_TRUE(out.kerningOn);
+    EXPECT_TRUE(out.textRectSet);
+    // The same handle after the reset: CMap handles outlive the document.
+    EXPECT_EQ(fonts.LoadCMapH("Identity-H"), 1);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "foundation/content_writer.h"
 #include "support/oracle.h"
 #include "support/sfnt_builder.h"
+#include "text/doc_fonts.h"
 #include "zorva.h"
 
 namespace {
@@ -30,7 +31,7 @@ protected:
     }
     void TearDown() override { pdfDeletePDF(pdf); }
     TRuzuvAduDoc& Doc() { return *static_cast<TRuzuvAduDoc*>(static_cast<ZObject*>(pdf)); }
-    const FontEntry& Active() { return *Doc().ActiveFontEntry(); }
+    const FontEntry& Active() { return *Doc().Part<DocFonts>().ActiveFontEntry(); }
     std::string PageContent() { return Doc().CurrentPagePtr()->Content()->Buffer(); }
     void* pdf = nullptr;
 };
@@ -45,8 +46,8 @@ TEST_F(ProgramText, GlyphEncodingRecordsCodePointsButNeverNotdef) {
     ASSERT_GT(pdfLoadFont(pdf, program.data(), static_cast<uint32_t>(program.size()), 10), 0);
     const int32_t p = Active().ttIndex;
     // A, a character the font lacks, then a surrogate pair: one glyph each.
-    EXPECT_EQ(Doc().EncodeGIDs(p, u"A?\xD83D\xDE00"), std::string("\0\1\0\0\0\3", 6));
-    const auto& used = Doc().content.fontTables.usedGlyphs[static_cast<size_t>(p)];
+    EXPECT_EQ(Doc().Part<DocFonts>().EncodeGIDs(p, u"A?\xD83D\xDE00"), std::string("\0\1\0\0\0\3", 6));
+    const auto& used = Doc().Part<DocFonts>().tables.usedGlyphs[static_cast<size_t>(p)];
     EXPECT_EQ(used.count(0), 0u);
     EXPECT_EQ(used.at(1), 0x41u);
     EXPECT_EQ(used.at(3), 0x1F600u);
