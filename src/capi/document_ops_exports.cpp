@@ -3,6 +3,7 @@
 // off-screen canvas, and maintenance exports that only check the handle.
 
 #include "capi/export_frame.h"
+#include "document/navigation.h"
 #include "document/page.h"
 #include "zorva/pdf.h"
 
@@ -69,7 +70,7 @@ ZORVA_API int32_t pdfCheckAndRepairFonts(void* pdf) {
 }
 
 ZORVA_API void pdfDeletePageLabels(void* pdf) {
-    WithDocVoid(pdf, [](TRuzuvAduDoc& doc) { doc.content.navigation.labels.ranges.clear(); });
+    WithDocVoid(pdf, [](TRuzuvAduDoc& doc) { doc.Part<Navigation>().tables.labels.ranges.clear(); });
 }
 
 ZORVA_API int32_t pdfRenameSpotColor(void* pdf, const char* colorant, const char* newName) {

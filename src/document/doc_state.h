@@ -17,8 +17,6 @@
 #include "document/decor_state.h"
 #include "document/conformance.h"
 #include "document/graphics_tables.h"
-#include "document/structure.h"
-#include "document/navigation_tables.h"
 #include "document/embedded_files.h"
 #include "document/optional_content.h"
 #include "document/page_extras.h"
@@ -225,8 +223,6 @@ struct DocContent {
     std::vector<uint8_t> memoryOutput;
     std::vector<std::unique_ptr<TRuzuvAduPage>> pages;
     int currentPage = -1;
-    std::vector<std::pair<int, std::string>> info;                // (key code, value)
-    std::vector<std::pair<std::string, std::string>> customInfo;  // (key, value)
     std::string fileId;                                           // 16 bytes, new for every save
     int32_t contentStreamCount = 0;
     std::vector<Annot> annots;
@@ -268,14 +264,6 @@ struct DocContent {
     // Font and text tables.
     FontTables fontTables;
     // (end of font tables)
-
-    // Navigation tables (outlines, destinations, labels).
-    NavigationTables navigation;
-    // (end of navigation tables)
-
-    // Structure and viewport tables.
-    StructTables structure;
-    // (end of structure tables)
 
     // Layers, attachments, article threads, document parts.
     OptionalContentTables optionalContent;

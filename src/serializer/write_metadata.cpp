@@ -5,6 +5,7 @@
 
 #include "document/conformance.h"
 #include "document/doc.h"
+#include "document/doc_info.h"
 #include "document/xmp_packet.h"
 #include "document/xmp_reader.h"
 #include "foundation/xml_tree.h"
@@ -48,28 +49,29 @@ void DocSerializer::ConformanceSaveStep() {
 
 void DocSerializer::CompleteMetadata() {
     TRuzuvAduDoc& doc = doc_;
+    DocInformation& docInfo = doc.Part<DocInformation>();
     std::string& xmp = doc.content.metadataPacket;
     const std::string& pdfxText = doc.content.conformance.pdfxVersion;
     const std::string& vt = doc.content.pageExtras.dparts.vtVersion;
 
     // PDF/X: the Info entry names the version before the target's text.
-    const std::string info7 = doc.GetDocInfoValue(kInfoPdfxVersion);
+    const std::string info7 = docInfo.GetDocInfoValue(kInfoPdfxVersion);
     const std::string version = info7.empty() ? pdfxText : info7;
     const bool x1or3 = version.rfind("PDF/X-1", 0) == 0 || version.rfind("PDF/X-3", 0) == 0;
     const std::string pdfxConformance = x1or3 ? version : std::string();
     if (!version.empty()) {
         if (x1or3 && info7.empty() && !pdfxText.empty() && doc.content.open) {
-            doc.SetInfoMapValue(kInfoPdfxVersion, pdfxText);
-            doc.SetInfoMapValue(kInfoPdfxConformance, pdfxText);
+            docInfo.SetInfoMapValue(kInfoPdfxVersion, pdfxText);
+            docInfo.SetInfoMapValue(kInfoPdfxConformance, pdfxText);
         }
         if (xmp.empty()) xmp = BuildPdfXMPCpp(version, pdfxConformance);
     }
     if (!vt.empty()) {
-        if (xmp.empty()) xmp = BuildPdfXMPCpp(version, doc.GetDocInfoValue(kInfoPdfxConformance));
+        if (xmp.empty()) xmp = BuildPdfXMPCpp(version, docInfo.GetDocInfoValue(kInfoPdfxConformance));
         if (!Holds(xmp, "pdfvtid", xmpns::kPdfvtId, "GTS_PDFVTVersion"))
             xmp = InjectXMPDescCpp(xmp, PdfVTDescCpp(vt, saveClock_.xmp));
     }
-    const std::string infoTitle = XmpTextFromInfo(doc.GetDocInfoValue(kInfoTitle));
+    const std::string infoTitle = XmpTextFromInfo(docInfo.GetDocInfoValue(kInfoTitle));
     if (doc.content.conformance.pdfua) {
         if (xmp.empty())
             xmp = BuildPdfUAXMPCpp();
@@ -83,7 +85,7 @@ void DocSerializer::CompleteMetadata() {
             // Dates the Info dictionary keeps from the host must read the
             // same in the packet; the others are this save's reading.
             const auto date = [&](int key) {
-                const std::string d = XmpDateFromPdfDate(doc.GetDocInfoValue(key));
+                const std::string d = XmpDateFromPdfDate(docInfo.GetDocInfoValue(key));
                 return d.empty() ? saveClock_.xmp : d;
             };
             xmp = InjectXMPDescCpp(
@@ -126,8 +128,9 @@ void DocSerializer::CompleteClaimedPacket(std::string& xmp, const std::string& p
     if (!pdfx.empty() && lacks(xmpns::kPdfxId, "GTS_PDFXVersion"))
         blocks += PdfXIdDescCpp(pdfx, pdfxConformance);
     if (pdfa) {
-        const auto info = [&](int key) { return XmpTextFromInfo(doc_.GetDocInfoValue(key)); };
-        const auto date = [&](int key) { return XmpDateFromPdfDate(doc_.GetDocInfoValue(key)); };
+        const DocInformation& docInfo = doc_.Part<DocInformation>();
+        const auto info = [&](int key) { return XmpTextFromInfo(docInfo.GetDocInfoValue(key)); };
+        const auto date = [&](int key) { return XmpDateFromPdfDate(docInfo.GetDocInfoValue(key)); };
         std::string dc, basic, pdfSchema;
         if (const std::string v = info(kInfoTitle); !v.empty() && lacks(xmpns::kDc, "title"))
             dc += Property("dc:title", Item("Alt", v, true));

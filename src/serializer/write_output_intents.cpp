@@ -5,6 +5,7 @@
 
 #include "document/conformance.h"
 #include "document/doc.h"
+#include "document/doc_info.h"
 #include "serializer/doc_serializer.h"
 
 namespace zorva {
@@ -16,7 +17,8 @@ constexpr int kInfoPdfxVersion = 7;
 void DocSerializer::AddDefaultOutputIntent() {
     TRuzuvAduDoc& doc = doc_;
     if (!doc.content.graphics.outputIntents.empty()) return;
-    if (doc.content.conformanceTarget < 0 && doc.GetDocInfoValue(kInfoPdfxVersion).empty() &&
+    if (doc.content.conformanceTarget < 0 &&
+        doc.Part<DocInformation>().GetDocInfoValue(kInfoPdfxVersion).empty() &&
         doc.content.conformance.pdfxVersion.empty())
         return;
     const std::string& profile = DefaultOutputProfile();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/doc.h"
+#include "document/navigation.h"
 #include "foundation/content_writer.h"
 #include "foundation/unicode_text.h"
 #include "text/flow_commands.h"
@@ -236,8 +237,8 @@ private:
         const double y = frame_.y;
         const double left = frame_.RectX();
         if (bookmark_) {
-            doc_.AddBookmark(WinAnsiDecode(*bookmark_), 0,
-                             static_cast<uint32_t>(doc_.content.currentPage + 1), true);
+            doc_.Part<Navigation>().AddBookmark(WinAnsiDecode(*bookmark_), 0,
+                                                static_cast<uint32_t>(doc_.content.currentPage + 1), true);
             bookmark_.reset();
         }
         if (!marker_.empty()) {

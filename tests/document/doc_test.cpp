@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "document/doc_info.h"
 #include "document/page.h"
 
 namespace zorva {
@@ -46,15 +47,16 @@ TEST(Document, ConstructionDefaults) {
 
 TEST(Document, ResetOpensWithOneProducerEntry) {
     TRuzuvAduDoc doc;
+    DocInformation& docInfo = doc.Part<DocInformation>();
     ASSERT_TRUE(doc.ResetNewDocument("out.pdf"));
     EXPECT_TRUE(doc.content.open);
     EXPECT_EQ(doc.content.outputPath, "out.pdf");
-    ASSERT_EQ(doc.content.info.size(), 1u);
-    EXPECT_EQ(doc.content.info[0].first, 3);
-    EXPECT_EQ(doc.content.info[0].second, "Zorva PDF Engine");
+    ASSERT_EQ(docInfo.tables.info.size(), 1u);
+    EXPECT_EQ(docInfo.tables.info[0].first, 3);
+    EXPECT_EQ(docInfo.tables.info[0].second, "Zorva PDF Engine");
     // A second reset still leaves exactly one entry.
     doc.ResetNewDocument("");
-    EXPECT_EQ(doc.content.info.size(), 1u);
+    EXPECT_EQ(docInfo.tables.info.size(), 1u);
 }
 
 TEST(Document, ResetWideKeepsUtf16PathAndLowBytes) {
