@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "document/doc.h"
+#include "document/navigation.h"
 
 namespace zorva {
 
@@ -13,7 +14,7 @@ bool FillBookmarkRecord(TRuzuvAduDoc& doc, int32_t handle, Record& record) {
     Bookmark entry;
     const char16_t* title = nullptr;
     uint32_t length = 0;
-    if (!doc.GetBookmarkForExport(handle, entry, &title, &length)) return false;
+    if (!doc.Part<Navigation>().GetBookmarkForExport(handle, entry, &title, &length)) return false;
     record.color = entry.color;
     record.destPage = static_cast<int32_t>(entry.destPage);
     for (int i = 0; i < 4; ++i) record.destPos[i] = entry.destValues[i];

@@ -4,6 +4,8 @@
 #include "content/resource_list.h"
 #include "document/doc_identity.h"
 #include "document/orientation.h"
+#include "document/doc_info.h"
+#include "document/doc_settings.h"
 #include "document/page.h"
 #include "foundation/codepage.h"
 #include "foundation/unicode_text.h"
@@ -89,16 +91,17 @@ ZORVA_API int32_t pdfGetDocInfoEx(void* pdf, int32_t index, int32_t* key, uint64
         if (reserved2) *reserved2 = 0;
         int32_t code = 0;
         int32_t length = 0;
-        const bool found = doc.GetDocInfoByIndex(index, &code, &length);
+        const bool found = doc.Part<DocInformation>().GetDocInfoByIndex(index, &code, &length);
         if (key) *key = code;
-        if (value) *value = found ? doc.content.navigation.infoEnum.data() : nullptr;
+        if (value) *value = found ? doc.Part<DocInformation>().tables.infoEnum.data() : nullptr;
         return found ? length : 0;
     });
 }
 
 ZORVA_API int32_t pdfGetViewerPrefrences(void* pdf, int32_t* flags, int32_t* flags2) {
-    return WithDoc(pdf, 0,
-                   [&](TRuzuvAduDoc& doc) { return ApiBool(doc.GetViewerPreferences(flags, flags2)); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool(doc.Part<DocSetup>().GetViewerPreferences(flags, flags2));
+    });
 }
 
 ZORVA_API int32_t pdfSetOrientationEx(void* pdf, int32_t angle) {

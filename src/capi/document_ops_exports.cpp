@@ -7,6 +7,7 @@
 #include "content/content_ops.h"
 #include "content/content_query.h"
 #include "content/resource_maintenance.h"
+#include "document/navigation.h"
 #include "document/page.h"
 #include "reader/file_analysis.h"
 #include "zorva/pdf.h"
@@ -74,7 +75,7 @@ ZORVA_API int32_t pdfCheckAndRepairFonts(void* pdf) {
 }
 
 ZORVA_API void pdfDeletePageLabels(void* pdf) {
-    WithDocVoid(pdf, [](TRuzuvAduDoc& doc) { doc.content.navigation.labels.ranges.clear(); });
+    WithDocVoid(pdf, [](TRuzuvAduDoc& doc) { doc.Part<Navigation>().tables.labels.ranges.clear(); });
 }
 
 ZORVA_API int32_t pdfRenameSpotColor(void* pdf, const char* colorant, const char* newName) {

@@ -6,6 +6,7 @@
 #include "capi/bookmark_record.h"
 #include "capi/export_frame.h"
 #include "document/named_dests.h"
+#include "document/navigation.h"
 #include "foundation/unicode_text.h"
 #include "zorva/pdf.h"
 
@@ -28,13 +29,13 @@ std::u16string WidenA(const char* text) { return u16_from_bytes(BytesFromHost(te
 
 int32_t AddBookmarkEx(void* pdf, const std::u16string& title, int32_t parent, int32_t dest, int32_t open) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        if (dest < 1 || dest > doc.NamedDestCount()) {
+        if (dest < 1 || dest > doc.Part<Navigation>().NamedDestCount()) {
             doc.RaiseErrorSimple(kErrInvalidHandle, kErrFlagsArgument, "AddBookmarkEx: Invalid handle!");
             return -1;
         }
-        const auto& rows = doc.content.navigation.dests.rows;
+        const auto& rows = doc.Part<Navigation>().tables.dests.rows;
         const int32_t page = static_cast<size_t>(dest) <= rows.size() ? rows[dest - 1].page : 0;
-        return doc.AddBookmark(title, parent, static_cast<uint32_t>(page), open != 0);
+        return doc.Part<Navigation>().AddBookmark(title, parent, static_cast<uint32_t>(page), open != 0);
     });
 }
 
@@ -50,46 +51,51 @@ int32_t AddBookmarkEx2(void* pdf, const std::u16string& title, int32_t parent, c
         }
         const std::string narrow = unicode ? WideToNarrow(U16FromHost(static_cast<const uint16_t*>(name)))
                                            : BytesFromHost(static_cast<const char*>(name));
-        return doc.AddBookmarkNamed(title, parent, narrow, open != 0);
+        return doc.Part<Navigation>().AddBookmarkNamed(title, parent, narrow, open != 0);
     });
 }
 
 int32_t AddBookmark(void* pdf, const std::u16string& title, int32_t parent, int32_t page, int32_t open) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return doc.AddBookmark(title, parent, static_cast<uint32_t>(page), open != 0);
+        return doc.Part<Navigation>().AddBookmark(title, parent, static_cast<uint32_t>(page), open != 0);
     });
 }
 
 int32_t ChangeBookmark(void* pdf, int32_t handle, const std::u16string& title, int32_t parent, int32_t page,
                        int32_t open) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.ChangeBookmarkH(handle, title, parent, static_cast<uint32_t>(page), open != 0));
+        return ApiBool(doc.Part<Navigation>().ChangeBookmarkH(handle, title, parent,
+                                                              static_cast<uint32_t>(page), open != 0));
     });
 }
 
 int32_t FindBookmark(void* pdf, int32_t page, const std::u16string& title) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return doc.FindBookmarkH(title, page, true); });
+    return WithDoc(
+        pdf, 0, [&](TRuzuvAduDoc& doc) { return doc.Part<Navigation>().FindBookmarkH(title, page, true); });
 }
 
 int32_t CreateNamedDest(void* pdf, const std::string& name, int32_t page, int32_t type, double a, double b,
                         double c, double d) {
-    return WithDoc(pdf, 0,
-                   [&](TRuzuvAduDoc& doc) { return doc.CreateNamedDest(name, page, type, a, b, c, d); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return doc.Part<Navigation>().CreateNamedDest(name, page, type, a, b, c, d);
+    });
 }
 
 int32_t ChangeNamedDest(void* pdf, int32_t handle, const std::string& name) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.ChangeNamedDestNameH(static_cast<uint32_t>(handle), name));
+        return ApiBool(doc.Part<Navigation>().ChangeNamedDestNameH(static_cast<uint32_t>(handle), name));
     });
 }
 
 int32_t DeleteNamedDest(void* pdf, const std::string& name) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.DeleteNamedDestByName(name)); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool(doc.Part<Navigation>().DeleteNamedDestByName(name));
+    });
 }
 
 int32_t AddPageLabel(void* pdf, int32_t first, int32_t style, const std::string& prefix, int32_t number) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return doc.AddPageLabel(static_cast<uint32_t>(first), style, prefix, number);
+        return doc.Part<Navigation>().AddPageLabel(static_cast<uint32_t>(first), style, prefix, number);
     });
 }
 
@@ -103,7 +109,7 @@ int32_t NoLink(void* pdf) {
 
 ZORVA_API int32_t pdfGetBookmarkCount(void* pdf) {
     return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) {
-        return static_cast<int32_t>(doc.content.navigation.outlines.items.size());
+        return static_cast<int32_t>(doc.Part<Navigation>().tables.outlines.items.size());
     });
 }
 
@@ -185,25 +191,27 @@ ZORVA_API int32_t pdfChangeBookmarkW(void* pdf, int32_t handle, const uint16_t* 
 
 ZORVA_API int32_t pdfSetBookmarkStyle(void* pdf, int32_t handle, uint32_t style, uint32_t rgbColor) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.SetBookmarkStyleH(handle, MapBookmarkStyle(style), rgbColor));
+        return ApiBool(doc.Part<Navigation>().SetBookmarkStyleH(handle, MapBookmarkStyle(style), rgbColor));
     });
 }
 
 ZORVA_API int32_t pdfSetBookmarkDest(void* pdf, int32_t handle, int32_t destType, double a, double b,
                                      double c, double d) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.SetBookmarkDestH(handle, destType, a, b, c, d));
+        return ApiBool(doc.Part<Navigation>().SetBookmarkDestH(handle, destType, a, b, c, d));
     });
 }
 
 ZORVA_API int32_t pdfDeleteBookmark(void* pdf, int32_t handle) {
-    return WithDoc(pdf, 0,
-                   [&](TRuzuvAduDoc& doc) { return doc.DeleteBookmarkH(static_cast<uint32_t>(handle)); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return doc.Part<Navigation>().DeleteBookmarkH(static_cast<uint32_t>(handle));
+    });
 }
 
 ZORVA_API int32_t pdfExchangeBookmarks(void* pdf, int32_t handle1, int32_t handle2) {
-    return WithDoc(pdf, 0,
-                   [&](TRuzuvAduDoc& doc) { return ApiBool(doc.ExchangeBookmarksH(handle1, handle2)); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool(doc.Part<Navigation>().ExchangeBookmarksH(handle1, handle2));
+    });
 }
 
 ZORVA_API int32_t pdfFindBookmarkA(void* pdf, int32_t destPage, const char* text) try {
@@ -220,7 +228,7 @@ ZORVA_API int32_t pdfFindBookmarkW(void* pdf, int32_t destPage, const uint16_t* 
 
 ZORVA_API int32_t pdfFindNextBookmark(void* pdf) {
     return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) {
-        const int32_t handle = doc.FindBookmarkH(u"", 0, false);
+        const int32_t handle = doc.Part<Navigation>().FindBookmarkH(u"", 0, false);
         return handle != 0 ? handle : -1;
     });
 }
@@ -236,14 +244,15 @@ ZORVA_API int32_t pdfGetBookmark(void* pdf, int32_t handle, ZorvaBookmark* bmk) 
 
 ZORVA_API int32_t pdfGetOutlineObjectNumber(void* pdf, int32_t index) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        const auto& items = doc.content.navigation.outlines.items;
+        const auto& items = doc.Part<Navigation>().tables.outlines.items;
         if (index < 1 || static_cast<size_t>(index) > items.size()) return 0;
         return items[index - 1].objectNumber;
     });
 }
 
 ZORVA_API int32_t pdfCompareOutlines(void* pdf, int32_t index1, int32_t index2) {
-    return WithDoc(pdf, -1, [&](TRuzuvAduDoc& doc) { return doc.CompareBookmarksH(index1, index2); });
+    return WithDoc(
+        pdf, -1, [&](TRuzuvAduDoc& doc) { return doc.Part<Navigation>().CompareBookmarksH(index1, index2); });
 }
 
 ZORVA_API int32_t pdfCreateNamedDestA(void* pdf, const char* name, int32_t destPage, int32_t destType,
@@ -261,7 +270,7 @@ ZORVA_API int32_t pdfCreateNamedDestW(void* pdf, const uint16_t* name, int32_t d
 }
 
 ZORVA_API int32_t pdfGetNamedDestCount(void* pdf) {
-    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return doc.NamedDestCount(); });
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return doc.Part<Navigation>().NamedDestCount(); });
 }
 
 ZORVA_API int32_t pdfGetNamedDest(void* pdf, int32_t index, ZorvaNamedDest* dest) {
@@ -270,7 +279,7 @@ ZORVA_API int32_t pdfGetNamedDest(void* pdf, int32_t index, ZorvaNamedDest* dest
         const char* name = nullptr;
         int32_t page = 0;
         int32_t type = 0;
-        if (!doc.GetNamedDestI(index, &name, &page, &type)) return 0;
+        if (!doc.Part<Navigation>().GetNamedDestI(index, &name, &page, &type)) return 0;
         std::memset(dest, 0, sizeof *dest);
         dest->structSize = sizeof *dest;
         dest->name = name;
@@ -309,7 +318,9 @@ ZORVA_API int32_t pdfDeleteNamedDestW(void* pdf, const uint16_t* name) try {
 }
 
 ZORVA_API int32_t pdfDeleteNamedDestByIndex(void* pdf, int32_t index) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.DeleteNamedDestByIdx(index)); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool(doc.Part<Navigation>().DeleteNamedDestByIdx(index));
+    });
 }
 
 ZORVA_API int32_t pdfPageLink(void* pdf, int32_t, double, double, double, double) { return NoLink(pdf); }
@@ -357,7 +368,7 @@ ZORVA_API int32_t pdfAddPageLabelW(void* pdf, int32_t startRange, int32_t format
 
 ZORVA_API int32_t pdfGetPageLabelCount(void* pdf) {
     return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) {
-        return static_cast<int32_t>(doc.content.navigation.labels.ranges.size());
+        return static_cast<int32_t>(doc.Part<Navigation>().tables.labels.ranges.size());
     });
 }
 
@@ -368,7 +379,7 @@ ZORVA_API int32_t pdfGetPageLabel(void* pdf, int32_t index, ZorvaPageLabel* labe
         int32_t style = 0;
         int32_t number = 0;
         const char* prefix = nullptr;
-        const bool found = doc.GetPageLabelData(index, &first, &style, &number, &prefix);
+        const bool found = doc.Part<Navigation>().GetPageLabelData(index, &first, &style, &number, &prefix);
         label->startRange = first;
         label->format = style;
         label->firstPageNum = number;

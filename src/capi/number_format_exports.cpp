@@ -36,7 +36,8 @@ ZORVA_API int32_t pdfGetNumberFormatObj(void* numFmt, TNumberFormatInfo* info) {
         info->structSize = sizeof(TNumberFormatInfo);
         std::string label;
         double factor = 1;
-        if (!d.doc->GetMeasureNumFmtH(d.page, d.index, d.array, d.element, label, factor)) return 0;
+        if (!d.doc->Part<Viewports>().GetMeasureNumFmtH(d.page, d.index, d.array, d.element, label, factor))
+            return 0;
         ContentOpTables& buffers = d.doc->Part<ContentOps>().tables;
         buffers.numberFormatLabel = std::move(label);
         buffers.numberFormatLabelW = u16_from_bytes(buffers.numberFormatLabel);

@@ -7,6 +7,7 @@
 #include "document/doc_info.h"
 #include "document/embedded_files.h"
 #include "document/optional_content.h"
+#include "document/doc_settings.h"
 #include "document/page.h"
 #include "document/page_extras.h"
 #include "foundation/unicode_text.h"
@@ -52,24 +53,28 @@ int32_t Getter(void* pdf, Body&& body) {
 const uint16_t* Host16(const char16_t* text) { return reinterpret_cast<const uint16_t*>(text); }
 
 int32_t SetTabOrder(void* pdf, const std::string& text) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool1(doc.SetTabsMode(text)); });
+    return WithDoc(pdf, 0,
+                   [&](TRuzuvAduDoc& doc) { return ApiBool1(doc.Part<DocSetup>().SetTabsMode(text)); });
 }
 
 int32_t SetBaseURL(void* pdf, std::u16string url) {
-    return Setter1(pdf, [&](TRuzuvAduDoc& doc) { doc.hostSettings.baseURL = std::move(url); });
+    return Setter1(pdf,
+                   [&](TRuzuvAduDoc& doc) { doc.Part<DocSetup>().hostSettings.baseURL = std::move(url); });
 }
 
 int32_t SetCairo(void* pdf, std::string name) {
-    return Setter1(pdf, [&](TRuzuvAduDoc& doc) { doc.hostSettings.cairoFileName = std::move(name); });
+    return Setter1(
+        pdf, [&](TRuzuvAduDoc& doc) { doc.Part<DocSetup>().hostSettings.cairoFileName = std::move(name); });
 }
 
 int32_t SetPdfium(void* pdf, std::string name) {
-    return Setter1(pdf, [&](TRuzuvAduDoc& doc) { doc.hostSettings.pdfiumFileName = std::move(name); });
+    return Setter1(
+        pdf, [&](TRuzuvAduDoc& doc) { doc.Part<DocSetup>().hostSettings.pdfiumFileName = std::move(name); });
 }
 
 int32_t SetDocInfoEx(void* pdf, int32_t key, const char* name, const std::string& value) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.SetDocInfoEx(key, BytesFromHost(name), value));
+        return ApiBool(doc.Part<DocInformation>().SetDocInfoEx(key, BytesFromHost(name), value));
     });
 }
 
@@ -89,26 +94,28 @@ int32_t NotAvailable(void* pdf) {
 // ---- Page geometry and viewer settings
 
 ZORVA_API int32_t pdfSetPageFormat(void* pdf, int32_t value) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.SetPageFormat(value)); });
+    return WithDoc(pdf, 0,
+                   [&](TRuzuvAduDoc& doc) { return ApiBool(doc.Part<DocSetup>().SetPageFormat(value)); });
 }
 
 ZORVA_API int32_t pdfSetBBox(void* pdf, int32_t boxType, double x1, double y1, double x2, double y2) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.SetPageBBox(BoxOfCode(boxType), x1, y1, x2, y2));
+        return ApiBool(doc.Part<DocSetup>().SetPageBBox(BoxOfCode(boxType), x1, y1, x2, y2));
     });
 }
 
 ZORVA_API int32_t pdfGetBBox(void* pdf, int32_t boxType, double* bbox) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         if (!bbox) return 0;
-        return ApiBool(doc.GetCurrentPageBBox(BoxOfCode(boxType), &bbox[0], &bbox[1], &bbox[2], &bbox[3]));
+        return ApiBool(doc.Part<DocSetup>().GetCurrentPageBBox(BoxOfCode(boxType), &bbox[0], &bbox[1],
+                                                               &bbox[2], &bbox[3]));
     });
 }
 
 ZORVA_API int32_t pdfSetOrientation(void* pdf, int32_t value) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         if (value % 90 != 0 || value < -270 || value > 360) return 0;
-        return ApiBool(doc.SetPageOrient(value));
+        return ApiBool(doc.Part<DocSetup>().SetPageOrient(value));
     });
 }
 
@@ -120,15 +127,16 @@ ZORVA_API int32_t pdfGetOrientation(void* pdf) {
 }
 
 ZORVA_API int32_t pdfSetViewerPreferences(void* pdf, int32_t value) {
-    return Setter(pdf, [&](TRuzuvAduDoc& doc) { doc.SetViewerPreferences(value); });
+    return Setter(pdf, [&](TRuzuvAduDoc& doc) { doc.Part<DocSetup>().SetViewerPreferences(value); });
 }
 
 ZORVA_API int32_t pdfGetViewerPreferences(void* pdf, int32_t* preference, int32_t* addVal) {
-    return Setter(pdf, [&](TRuzuvAduDoc& doc) { doc.GetViewerPreferences(preference, addVal); });
+    return Setter(pdf,
+                  [&](TRuzuvAduDoc& doc) { doc.Part<DocSetup>().GetViewerPreferences(preference, addVal); });
 }
 
 ZORVA_API int32_t pdfSetPageLayout(void* pdf, int32_t layout) {
-    return Setter(pdf, [&](TRuzuvAduDoc& doc) { doc.SetPageLayout(layout); });
+    return Setter(pdf, [&](TRuzuvAduDoc& doc) { doc.Part<DocSetup>().SetPageLayout(layout); });
 }
 
 ZORVA_API int32_t pdfGetPageLayout(void* pdf) {
@@ -136,7 +144,7 @@ ZORVA_API int32_t pdfGetPageLayout(void* pdf) {
 }
 
 ZORVA_API int32_t pdfSetPageMode(void* pdf, int32_t mode) {
-    return Setter(pdf, [&](TRuzuvAduDoc& doc) { doc.SetPageMode(mode); });
+    return Setter(pdf, [&](TRuzuvAduDoc& doc) { doc.Part<DocSetup>().SetPageMode(mode); });
 }
 
 ZORVA_API int32_t pdfGetPageMode(void* pdf) {
@@ -144,7 +152,8 @@ ZORVA_API int32_t pdfGetPageMode(void* pdf) {
 }
 
 ZORVA_API int32_t pdfSetResolution(void* pdf, int32_t value) {
-    return Setter(pdf, [&](TRuzuvAduDoc& doc) { doc.SetResolution(static_cast<uint32_t>(value)); });
+    return Setter(
+        pdf, [&](TRuzuvAduDoc& doc) { doc.Part<DocSetup>().SetResolution(static_cast<uint32_t>(value)); });
 }
 
 ZORVA_API int32_t pdfGetResolution(void* pdf) {
@@ -152,7 +161,7 @@ ZORVA_API int32_t pdfGetResolution(void* pdf) {
 }
 
 ZORVA_API int32_t pdfSetUseTransparency(void* pdf, int32_t value) {
-    return Setter(pdf, [&](TRuzuvAduDoc& doc) { doc.SetUseTransparency(value != 0); });
+    return Setter(pdf, [&](TRuzuvAduDoc& doc) { doc.Part<DocSetup>().SetUseTransparency(value != 0); });
 }
 
 ZORVA_API int32_t pdfGetUseTransparency(void* pdf) {
@@ -172,7 +181,7 @@ ZORVA_API float pdfGetUserUnit(void* pdf) {
 ZORVA_API void pdfSetTrapped(void* pdf, int32_t value) {
     WithDocVoid(pdf, [&](TRuzuvAduDoc& doc) {
         doc.settings.trapped = value != 0;
-        doc.hostSettings.trappedSet = true;
+        doc.Part<DocSetup>().hostSettings.trappedSet = true;
     });
 }
 
@@ -208,12 +217,12 @@ ZORVA_API int32_t pdfSetTabOrderMode(void* pdf, const char* mode) { return pdfSe
 
 ZORVA_API const char* pdfGetTabOrderModeA(void* pdf) {
     return WithDoc(pdf, static_cast<const char*>(nullptr),
-                   [](TRuzuvAduDoc& doc) { return doc.GetTabOrderModeA(); });
+                   [](TRuzuvAduDoc& doc) { return doc.Part<DocSetup>().GetTabOrderModeA(); });
 }
 
 ZORVA_API const uint16_t* pdfGetTabOrderModeW(void* pdf) {
     return WithDoc(pdf, static_cast<const uint16_t*>(nullptr),
-                   [](TRuzuvAduDoc& doc) { return Host16(doc.GetTabOrderModeW()); });
+                   [](TRuzuvAduDoc& doc) { return Host16(doc.Part<DocSetup>().GetTabOrderModeW()); });
 }
 
 ZORVA_API const char* pdfGetTabOrderMode(void* pdf) { return pdfGetTabOrderModeA(pdf); }
@@ -233,24 +242,24 @@ ZORVA_API int32_t pdfSetBaseURL(void* pdf, const char* value) { return pdfSetBas
 
 ZORVA_API const char* pdfGetBaseURLA(void* pdf) {
     return WithDoc(pdf, static_cast<const char*>(nullptr),
-                   [](TRuzuvAduDoc& doc) { return doc.GetBaseURLA(); });
+                   [](TRuzuvAduDoc& doc) { return doc.Part<DocSetup>().GetBaseURLA(); });
 }
 
 ZORVA_API const uint16_t* pdfGetBaseURLW(void* pdf) {
     return WithDoc(pdf, static_cast<const uint16_t*>(nullptr),
-                   [](TRuzuvAduDoc& doc) { return Host16(doc.GetBaseURLW()); });
+                   [](TRuzuvAduDoc& doc) { return Host16(doc.Part<DocSetup>().GetBaseURLW()); });
 }
 
 ZORVA_API const char* pdfGetBaseURL(void* pdf) { return pdfGetBaseURLA(pdf); }
 
 ZORVA_API const char* pdfGetDocumentFileNameA(void* pdf) {
     return WithDoc(pdf, static_cast<const char*>(nullptr),
-                   [](TRuzuvAduDoc& doc) { return doc.GetDocFileNameA(); });
+                   [](TRuzuvAduDoc& doc) { return doc.Part<DocSetup>().GetDocFileNameA(); });
 }
 
 ZORVA_API const uint16_t* pdfGetDocumentFileNameW(void* pdf) {
     return WithDoc(pdf, static_cast<const uint16_t*>(nullptr),
-                   [](TRuzuvAduDoc& doc) { return Host16(doc.GetDocFileNameW()); });
+                   [](TRuzuvAduDoc& doc) { return Host16(doc.Part<DocSetup>().GetDocFileNameW()); });
 }
 
 ZORVA_API const char* pdfGetDocumentFileName(void* pdf) { return pdfGetDocumentFileNameA(pdf); }
@@ -273,12 +282,12 @@ ZORVA_API int32_t pdfSetCairoFileName(void* pdf, const char* fileName) {
 
 ZORVA_API const char* pdfGetCairoFileNameA(void* pdf) {
     return WithDoc(pdf, static_cast<const char*>(nullptr),
-                   [](TRuzuvAduDoc& doc) { return doc.GetCairoFileNameA(); });
+                   [](TRuzuvAduDoc& doc) { return doc.Part<DocSetup>().GetCairoFileNameA(); });
 }
 
 ZORVA_API const uint16_t* pdfGetCairoFileNameW(void* pdf) {
     return WithDoc(pdf, static_cast<const uint16_t*>(nullptr),
-                   [](TRuzuvAduDoc& doc) { return Host16(doc.GetCairoFileNameW()); });
+                   [](TRuzuvAduDoc& doc) { return Host16(doc.Part<DocSetup>().GetCairoFileNameW()); });
 }
 
 ZORVA_API const char* pdfGetCairoFileName(void* pdf) { return pdfGetCairoFileNameA(pdf); }
@@ -301,12 +310,12 @@ ZORVA_API int32_t pdfSetPDFiumFileName(void* pdf, const char* fileName) {
 
 ZORVA_API const char* pdfGetPDFiumFileNameA(void* pdf) {
     return WithDoc(pdf, static_cast<const char*>(nullptr),
-                   [](TRuzuvAduDoc& doc) { return doc.GetPDFiumFileNameA(); });
+                   [](TRuzuvAduDoc& doc) { return doc.Part<DocSetup>().GetPDFiumFileNameA(); });
 }
 
 ZORVA_API const uint16_t* pdfGetPDFiumFileNameW(void* pdf) {
     return WithDoc(pdf, static_cast<const uint16_t*>(nullptr),
-                   [](TRuzuvAduDoc& doc) { return Host16(doc.GetPDFiumFileNameW()); });
+                   [](TRuzuvAduDoc& doc) { return Host16(doc.Part<DocSetup>().GetPDFiumFileNameW()); });
 }
 
 ZORVA_API const char* pdfGetPDFiumFileName(void* pdf) { return pdfGetPDFiumFileNameA(pdf); }
@@ -314,13 +323,16 @@ ZORVA_API const char* pdfGetPDFiumFileName(void* pdf) { return pdfGetPDFiumFileN
 // ---- Document information
 
 ZORVA_API int32_t pdfSetDocInfoA(void* pdf, int32_t dInfo, const char* value) {
-    return WithDoc(pdf, 0,
-                   [&](TRuzuvAduDoc& doc) { return value ? ApiBool(doc.SetDocInfo(dInfo, value)) : 0; });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return value ? ApiBool(doc.Part<DocInformation>().SetDocInfo(dInfo, value)) : 0;
+    });
 }
 
 ZORVA_API int32_t pdfSetDocInfoW(void* pdf, int32_t dInfo, const uint16_t* value) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return value ? ApiBool(doc.SetDocInfo(dInfo, InfoValueFromU16(U16FromHost(value)))) : 0;
+        return value ? ApiBool(
+                           doc.Part<DocInformation>().SetDocInfo(dInfo, InfoValueFromU16(U16FromHost(value))))
+                     : 0;
     });
 }
 
@@ -339,14 +351,14 @@ ZORVA_API int32_t pdfSetDocInfoExW(void* pdf, int32_t dInfo, const char* key, co
 ZORVA_API int32_t pdfGetDocInfo(void* pdf, int32_t dInfo, const uint16_t** value) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         const char16_t* text = nullptr;
-        const int32_t length = doc.QueryDocInfo(dInfo, &text);
+        const int32_t length = doc.Part<DocInformation>().QueryDocInfo(dInfo, &text);
         if (value) *value = Host16(text);
         return length;
     });
 }
 
 ZORVA_API int32_t pdfGetDocInfoCount(void* pdf) {
-    return Getter(pdf, [](TRuzuvAduDoc& doc) { return doc.content.info.size(); });
+    return Getter(pdf, [](TRuzuvAduDoc& doc) { return doc.Part<DocInformation>().tables.info.size(); });
 }
 
 // ---- Image, metafile and rendering options
@@ -437,13 +449,13 @@ ZORVA_API int32_t pdfSelectImage(void* pdf, int32_t image) {
         // The image table does not exist yet, so only 0 (no selection) is valid.
         constexpr int32_t kImageCount = 0;
         if (image < 0 || image > kImageCount) return 0;
-        doc.hostSettings.selectedImage = image;
+        doc.Part<DocSetup>().hostSettings.selectedImage = image;
         return 1;
     });
 }
 
 ZORVA_API int32_t pdfSelectedImage(void* pdf) {
-    return Getter(pdf, [](TRuzuvAduDoc& doc) { return doc.hostSettings.selectedImage; });
+    return Getter(pdf, [](TRuzuvAduDoc& doc) { return doc.Part<DocSetup>().hostSettings.selectedImage; });
 }
 
 ZORVA_API int32_t pdfSelectRenderer(void* pdf, int32_t renderer) {
@@ -455,19 +467,25 @@ ZORVA_API int32_t pdfSelectedRenderer(void* pdf) {
 }
 
 ZORVA_API int32_t pdfEnableImageCache(void* pdf, int32_t maxImages, int32_t size) {
-    return Setter(pdf, [&](TRuzuvAduDoc& doc) { doc.hostSettings.imageCache = {maxImages, size}; });
+    return Setter(pdf, [&](TRuzuvAduDoc& doc) {
+        doc.Part<DocSetup>().hostSettings.imageCache = {maxImages, size};
+    });
 }
 
 ZORVA_API int32_t pdfSetRenderDCErasePage(void* pdf, int32_t value) {
-    return Setter1(pdf, [&](TRuzuvAduDoc& doc) { doc.hostSettings.renderDCErasePage = value != 0; });
+    return Setter1(
+        pdf, [&](TRuzuvAduDoc& doc) { doc.Part<DocSetup>().hostSettings.renderDCErasePage = value != 0; });
 }
 
 ZORVA_API int32_t pdfSetRenderDCOffset(void* pdf, int32_t x, int32_t y) {
-    return Setter1(pdf, [&](TRuzuvAduDoc& doc) { doc.hostSettings.renderDCOffset = {x, y}; });
+    return Setter1(pdf, [&](TRuzuvAduDoc& doc) {
+        doc.Part<DocSetup>().hostSettings.renderDCOffset = {x, y};
+    });
 }
 
 ZORVA_API int32_t pdfUseUnsafeContentStreams(void* pdf, int32_t value) {
-    return Setter1(pdf, [&](TRuzuvAduDoc& doc) { doc.hostSettings.unsafeContentStreams = value; });
+    return Setter1(
+        pdf, [&](TRuzuvAduDoc& doc) { doc.Part<DocSetup>().hostSettings.unsafeContentStreams = value; });
 }
 
 ZORVA_API int32_t pdfFreeImageObj(void* pdf, int32_t) { return NotAvailable(pdf); }
@@ -549,7 +567,7 @@ ZORVA_API int32_t pdfGetPrintSettings(void* pdf, ZorvaPrintSettings* settings) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         if (!settings) return 0;
         const PrintSettings& print = doc.print;
-        std::vector<int32_t>& ranges = doc.hostSettings.printRangeBuffer;
+        std::vector<int32_t>& ranges = doc.Part<DocSetup>().hostSettings.printRangeBuffer;
         ranges.clear();
         for (const auto& [from, to] : print.pageRanges) ranges.insert(ranges.end(), {from, to});
         std::memset(settings, 0, sizeof *settings);

@@ -1,6 +1,7 @@
 // Structure tree, tags, role map and class map.
 
 #include "capi/export_frame.h"
+#include "document/structure.h"
 #include "zorva/pdf.h"
 
 using namespace zorva;
@@ -23,13 +24,13 @@ std::string NameText(const uint16_t* text) { return WideToNarrow(U16FromHost(tex
 template <class C>
 int32_t OpenTag(void* pdf, int32_t tag, const char* lang, const C* alt, const C* expansion) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        if (doc.content.structure.elems.empty()) {
+        if (doc.Part<Structure>().tables.elems.empty()) {
             doc.RaiseErrorSimple(kErrNoStructure, kCallingOrderError,
                                  "OpenTag: You must create a structure before calling this function!");
             return 0;
         }
-        return ApiBool(doc.OpenStructTagEx(tag, ElemText(alt), BytesFromHost(lang), ElemText(expansion),
-                                           std::string(), false));
+        return ApiBool(doc.Part<Structure>().OpenStructTagEx(tag, ElemText(alt), BytesFromHost(lang),
+                                                             ElemText(expansion), std::string(), false));
     });
 }
 
@@ -37,28 +38,31 @@ template <class C>
 int32_t OpenTagBBox(void* pdf, int32_t tag, const char* lang, const C* alt, const C* expansion,
                     const float* bbox) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        if (!doc.OpenStructTagEx(tag, ElemText(alt), BytesFromHost(lang), ElemText(expansion), std::string(),
-                                 false))
+        if (!doc.Part<Structure>().OpenStructTagEx(tag, ElemText(alt), BytesFromHost(lang),
+                                                   ElemText(expansion), std::string(), false))
             return 0;
-        if (bbox) doc.SetLastTagBBox(bbox[0], bbox[1], bbox[2], bbox[3]);
+        if (bbox) doc.Part<Structure>().SetLastTagBBox(bbox[0], bbox[1], bbox[2], bbox[3]);
         return -1;
     });
 }
 
 template <class C>
 int32_t SetID(void* pdf, const C* id, int32_t (*result)(bool)) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return result(doc.SetLastTagID(NameText(id))); });
+    return WithDoc(
+        pdf, 0, [&](TRuzuvAduDoc& doc) { return result(doc.Part<Structure>().SetLastTagID(NameText(id))); });
 }
 
 template <class C>
 int32_t SetTitle(void* pdf, const C* title) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool1(doc.SetLastTagTitle(ElemText(title))); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool1(doc.Part<Structure>().SetLastTagTitle(ElemText(title)));
+    });
 }
 
 template <class C>
 int32_t AddRoleMap(void* pdf, const C* structType, const C* standardType, int32_t (*result)(bool)) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return result(doc.AddRoleMapEntryH(NameText(structType), NameText(standardType)));
+        return result(doc.Part<Structure>().AddRoleMapEntryH(NameText(structType), NameText(standardType)));
     });
 }
 
@@ -66,9 +70,10 @@ int32_t AddRoleMap(void* pdf, const C* structType, const C* standardType, int32_
 
 ZORVA_API int32_t pdfCreateStructureTreeEx(void* pdf, uint32_t rootType) {
     return WithDoc(pdf, 0, [rootType](TRuzuvAduDoc& doc) {
-        if (!doc.content.structure.elems.empty()) return 0;
+        if (!doc.Part<Structure>().tables.elems.empty()) return 0;
         const std::string empty;
-        return ApiBool(doc.OpenStructTagEx(static_cast<int32_t>(rootType), empty, empty, empty, empty, true));
+        return ApiBool(doc.Part<Structure>().OpenStructTagEx(static_cast<int32_t>(rootType), empty, empty,
+                                                             empty, empty, true));
     });
 }
 
@@ -105,12 +110,12 @@ ZORVA_API int32_t pdfOpenTagBBoxW(void* pdf, int32_t tag, const char* lang, cons
 }
 
 ZORVA_API int32_t pdfCloseTag(void* pdf) {
-    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return ApiBool(doc.CloseStructTag()); });
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return ApiBool(doc.Part<Structure>().CloseStructTag()); });
 }
 
 ZORVA_API int32_t pdfAddObjRefToStruct(void* pdf, int32_t annotHandle) {
     return WithDoc(pdf, 0, [annotHandle](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.AddObjRefToStruct(static_cast<uint32_t>(annotHandle)));
+        return ApiBool(doc.Part<Structure>().AddObjRefToStruct(static_cast<uint32_t>(annotHandle)));
     });
 }
 
@@ -147,7 +152,8 @@ ZORVA_API int32_t pdfAddRoleMapEntry(void* pdf, const char* structType, const ch
 ZORVA_API int32_t pdfAddClassMapEntry(void* pdf, const char* className, const char* owner,
                                       const char* attrName, const char* attrValue) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.AddClassMapEntryH(BytesFromHost(className), BytesFromHost(owner),
-                                             BytesFromHost(attrName), BytesFromHost(attrValue)));
+        return ApiBool(doc.Part<Structure>().AddClassMapEntryH(BytesFromHost(className), BytesFromHost(owner),
+                                                               BytesFromHost(attrName),
+                                                               BytesFromHost(attrValue)));
     });
 }

@@ -29,7 +29,7 @@ std::string Narrow(const uint16_t* text) { return WideToNarrow(U16FromHost(text)
 template <class C>
 int32_t CreateViewport(void* pdf, const C* name, double x1, double y1, double x2, double y2) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return static_cast<int32_t>(doc.CreateViewportH(Narrow(name), x1, y1, x2, y2));
+        return static_cast<int32_t>(doc.Part<Viewports>().CreateViewportH(Narrow(name), x1, y1, x2, y2));
     });
 }
 
@@ -38,12 +38,12 @@ int32_t CreateRectilinear(void* pdf, int32_t vp, const C* unitX, const C* unitD,
                           double scale) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         if (vp < 1) return 0;
-        return static_cast<int32_t>(doc.CreateRectilinearMeasureH(
+        return static_cast<int32_t>(doc.Part<Viewports>().CreateRectilinearMeasureH(
             static_cast<uint32_t>(vp), scale, Narrow(unitX), Narrow(unitD), Narrow(unitA)));
     });
 }
 
-// Runs body(doc, page, index) for a registered descriptor of the wanted
+// Runs body(viewports, page, index) for a registered descriptor of the wanted
 // kind; 0 otherwise. The descriptor's document is alive: it owns the
 // descriptor, which leaves the handle table when the document goes.
 template <class Body>
@@ -51,20 +51,20 @@ int32_t WithDescriptor(const void* handle, int32_t wantedKind, Body&& body) noex
     try {
         TRuzuvAduDoc* doc = nullptr;
         int32_t kind = 0, page = 0, index = 0;
-        if (!TRuzuvAduDoc::ResolveMeasureDescriptorH(handle, doc, kind, page, index)) return 0;
+        if (!Viewports::ResolveMeasureDescriptorH(handle, doc, kind, page, index)) return 0;
         if (!doc || kind != wantedKind) return 0;
-        return body(*doc, page, index);
+        return body(doc->Part<Viewports>(), page, index);
     } catch (...) {
         return 0;
     }
 }
 
 // Mints one number-format descriptor per element of a measure's array.
-void* const* MintFormats(TRuzuvAduDoc& doc, int32_t page, int32_t index, int32_t array, int32_t count) {
-    std::vector<void*>& slot = doc.measureQueries.formats[array];
+void* const* MintFormats(Viewports& views, int32_t page, int32_t index, int32_t array, int32_t count) {
+    std::vector<void*>& slot = views.measureQueries.formats[array];
     slot.clear();
     for (int32_t i = 0; i < count; ++i)
-        slot.push_back(AsHandle(doc.MintMeasureDescriptor(kNumberFormatDescriptor, page, index, array, i)));
+        slot.push_back(AsHandle(views.MintMeasureDescriptor(kNumberFormatDescriptor, page, index, array, i)));
     return slot.empty() ? nullptr : slot.data();
 }
 
@@ -94,7 +94,7 @@ ZORVA_API int32_t pdfCreateGeospatialMeasure(void* pdf, int32_t vp, const char* 
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         if (vp < 1) return 0;
         return static_cast<int32_t>(
-            doc.CreateGeospatialMeasureH(static_cast<uint32_t>(vp), BytesFromHost(wkt)));
+            doc.Part<Viewports>().CreateGeospatialMeasureH(static_cast<uint32_t>(vp), BytesFromHost(wkt)));
     });
 }
 
@@ -103,8 +103,9 @@ ZORVA_API int32_t pdfGetViewport(void* pdf, int32_t page, int32_t index, TViewpo
         if (!info) return 0;
         std::string name;
         double box[4];
-        if (!doc.GetViewportH(page, index, name, box[0], box[1], box[2], box[3])) return 0;
-        MeasureQueries& q = doc.measureQueries;
+        Viewports& views = doc.Part<Viewports>();
+        if (!views.GetViewportH(page, index, name, box[0], box[1], box[2], box[3])) return 0;
+        MeasureQueries& q = views.measureQueries;
         q.viewportName = std::move(name);
         q.viewportNameW = u16_from_bytes(q.viewportName);
         TViewportInfo out;
@@ -113,10 +114,10 @@ ZORVA_API int32_t pdfGetViewport(void* pdf, int32_t page, int32_t index, TViewpo
         for (int i = 0; i < 4; ++i) out.bbox[i] = static_cast<float>(box[i]);
         out.name = q.viewportName.c_str();
         out.nameW = reinterpret_cast<const uint16_t*>(q.viewportNameW.c_str());
-        if (doc.HasViewportMeasureH(page, index))
-            out.measure = AsHandle(doc.MintMeasureDescriptor(kMeasureDescriptor, page, index, 0, 0));
-        if (doc.HasViewportPtDataH(page, index))
-            out.ptData = AsHandle(doc.MintMeasureDescriptor(kPtDataDescriptor, page, index, 0, 0));
+        if (views.HasViewportMeasureH(page, index))
+            out.measure = AsHandle(views.MintMeasureDescriptor(kMeasureDescriptor, page, index, 0, 0));
+        if (views.HasViewportPtDataH(page, index))
+            out.ptData = AsHandle(views.MintMeasureDescriptor(kPtDataDescriptor, page, index, 0, 0));
         *info = out;
         return -1;
     });
@@ -124,22 +125,23 @@ ZORVA_API int32_t pdfGetViewport(void* pdf, int32_t page, int32_t index, TViewpo
 
 ZORVA_API int32_t pdfGetMeasureObj(void* measure, TMeasureInfo* info) try {
     if (!info) return 0;
-    return WithDescriptor(measure, kMeasureDescriptor, [&](TRuzuvAduDoc& doc, int32_t page, int32_t index) {
+    return WithDescriptor(measure, kMeasureDescriptor, [&](Viewports& views, int32_t page, int32_t index) {
         std::memset(info, 0, sizeof *info);
         info->structSize = sizeof(TMeasureInfo);
         bool rectilinear = true;
         std::string ratio;
         int32_t counts[3] = {0, 0, 0};  // X, D, A
-        if (!doc.GetMeasureInfoH(page, index, rectilinear, ratio, counts[0], counts[1], counts[2])) return 0;
-        MeasureQueries& q = doc.measureQueries;
+        if (!views.GetMeasureInfoH(page, index, rectilinear, ratio, counts[0], counts[1], counts[2]))
+            return 0;
+        MeasureQueries& q = views.measureQueries;
         info->rectilinear = rectilinear ? -1 : 0;
         q.ratio = std::move(ratio);
         q.ratioW = u16_from_bytes(q.ratio);
         info->ratio = q.ratio.c_str();
         info->ratioW = reinterpret_cast<const uint16_t*>(q.ratioW.c_str());
-        info->xFormats = MintFormats(doc, page, index, 0, counts[0]);
-        info->dFormats = MintFormats(doc, page, index, 1, counts[1]);
-        info->aFormats = MintFormats(doc, page, index, 2, counts[2]);
+        info->xFormats = MintFormats(views, page, index, 0, counts[0]);
+        info->dFormats = MintFormats(views, page, index, 1, counts[1]);
+        info->aFormats = MintFormats(views, page, index, 2, counts[2]);
         info->xCount = counts[0];
         info->dCount = counts[1];
         info->aCount = counts[2];
@@ -150,11 +152,11 @@ ZORVA_API int32_t pdfGetMeasureObj(void* measure, TMeasureInfo* info) try {
 }
 
 ZORVA_API int32_t pdfGetPtDataObj(void* ptData, const char** subtype, int32_t* numArrays) {
-    return WithDescriptor(ptData, kPtDataDescriptor, [&](TRuzuvAduDoc& doc, int32_t page, int32_t index) {
+    return WithDescriptor(ptData, kPtDataDescriptor, [&](Viewports& views, int32_t page, int32_t index) {
         std::string type;
         int32_t names = 0, rows = 0;
-        if (!doc.GetPtDataInfoH(page, index, type, names, rows)) return 0;
-        MeasureQueries& q = doc.measureQueries;
+        if (!views.GetPtDataInfoH(page, index, type, names, rows)) return 0;
+        MeasureQueries& q = views.measureQueries;
         q.ptDataSubtype = std::move(type);
         if (subtype) *subtype = q.ptDataSubtype.c_str();
         if (numArrays) *numArrays = names;
@@ -164,11 +166,11 @@ ZORVA_API int32_t pdfGetPtDataObj(void* ptData, const char** subtype, int32_t* n
 
 ZORVA_API int32_t pdfGetPtDataArray(void* ptData, int32_t index, const char** name, const float** values,
                                     int32_t* valCount) {
-    return WithDescriptor(ptData, kPtDataDescriptor, [&](TRuzuvAduDoc& doc, int32_t page, int32_t vp) {
+    return WithDescriptor(ptData, kPtDataDescriptor, [&](Viewports& views, int32_t page, int32_t vp) {
         std::string column;
         std::vector<double> numbers;
-        if (!doc.GetPtDataColH(page, vp, index, column, numbers)) return 0;
-        MeasureQueries& q = doc.measureQueries;
+        if (!views.GetPtDataColH(page, vp, index, column, numbers)) return 0;
+        MeasureQueries& q = views.measureQueries;
         q.ptDataColumnName = std::move(column);
         q.ptDataValues.assign(numbers.begin(), numbers.end());
         if (name) *name = q.ptDataColumnName.c_str();

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "document/doc_info.h"
 #include "document/page.h"
 #include "foundation/wide_text.h"
 
@@ -37,7 +38,7 @@ bool TRuzuvAduDoc::ResetNewDocument(const std::string& path) {
     drawing.gStateFlags = 8;
     // A matrix stack left over from an unfinished page means nothing now.
     drawing.matrixStack.clear();
-    content.info.emplace_back(kInfoProducer, kProducerName);
+    Part<DocInformation>().tables.info.emplace_back(kInfoProducer, kProducerName);
     return true;
 }
 

@@ -11,7 +11,6 @@
 #include "document/doc_component.h"
 #include "document/doc_state.h"
 #include "document/document_lock.h"
-#include "document/viewports.h"
 #include "foundation/byte_stream.h"
 #include "foundation/zorva_memory.h"
 
@@ -243,114 +242,9 @@ public:
     bool GetDeviceNAttrH(int32_t handle, int32_t& count, int32_t& space) const;
     // (end of drawing)
 
-    // Outlines, named destinations, page labels, information and settings.
-    int32_t AddBookmark(std::u16string_view title, int32_t parent, uint32_t page, bool open);
-    int32_t AddBookmarkNamed(std::u16string_view title, int32_t parent, const std::string& name, bool open);
-    bool SetBookmarkStyleH(int32_t handle, int32_t style, uint32_t color);
-    bool SetBookmarkDestH(int32_t handle, int32_t type, double a, double b, double c, double d);
-    bool ChangeBookmarkH(int32_t handle, std::u16string_view title, int32_t parent, uint32_t page, bool open);
-    bool ExchangeBookmarksH(int32_t handle1, int32_t handle2);
-    // Removes the entry with its descendants; the number removed.
-    int32_t DeleteBookmarkH(uint32_t handle);
-    int32_t FindBookmarkH(std::u16string_view title, int32_t page, bool first);
-    bool GetBookmarkData(int32_t handle, Bookmark& out) const;
-    bool GetBookmarkForExport(int32_t handle, Bookmark& out, const char16_t** title, uint32_t* length);
-    // 0 alike, 1 different, -1 for positions outside the table.
-    int32_t CompareBookmarksH(int32_t a, int32_t b) const;
-    // Position (0-based) of the first entry with the handle, or -1.
-    int32_t BookmarkIndex(int32_t handle) const;
-
-    int32_t CreateNamedDest(const std::string& name, int32_t page, int32_t type, double a, double b, double c,
-                            double d);
-    int32_t NamedDestCount() const;
-    bool GetNamedDestI(int32_t index, const char** name, int32_t* page, int32_t* type);
-    bool ChangeNamedDestNameH(uint32_t handle, const std::string& name);
-    bool DeleteNamedDestByName(const std::string& name);
-    bool DeleteNamedDestByIdx(int32_t index);
-
-    int32_t AddPageLabel(uint32_t firstPage, int32_t style, const std::string& prefix, int32_t firstNumber);
-    bool GetPageLabelData(int32_t index, uint32_t* firstPage, int32_t* style, int32_t* firstNumber,
-                          const char** prefix);
-
-    void SetInfoMapValue(int32_t key, const std::string& value);
-    bool SetDocInfo(int32_t key, const std::string& value);
-    bool SetDocInfoEx(int32_t key, const std::string& name, const std::string& value);
-    std::string GetDocInfoValue(int32_t key) const;
-    int32_t QueryDocInfo(int32_t key, const char16_t** text);
-    bool GetDocInfoByIndex(int32_t index, int32_t* key, int32_t* length);
-
-    bool SetPageFormat(int32_t code);
-    bool SetPageBBox(int32_t box, double x1, double y1, double x2, double y2);
-    bool GetCurrentPageBBox(int32_t box, double* x1, double* y1, double* x2, double* y2) const;
-    bool SetPageOrient(int32_t angle);
-    bool SetViewerPreferences(int32_t flags);
-    bool GetViewerPreferences(int32_t* flags, int32_t* second) const;
-    bool SetResolution(uint32_t dpi);
-    bool SetUseTransparency(bool value);
-    bool SetUseGlobalImpFiles(bool value);
-    bool SetPageLayout(int32_t code);
-    bool SetPageMode(int32_t code);
-    bool SetTabsMode(const std::string& text);
-    const char* GetTabOrderModeA();
-    const char16_t* GetTabOrderModeW();
-    const char* GetBaseURLA();
-    const char16_t* GetBaseURLW();
-    const char* GetDocFileNameA();
-    const char16_t* GetDocFileNameW();
-    const char* GetCairoFileNameA();
-    const char16_t* GetCairoFileNameW();
-    const char* GetPDFiumFileNameA();
-    const char16_t* GetPDFiumFileNameW();
-
-    HostSettings hostSettings;
-    // (end of navigation and settings)
-
-    // Structure tags, viewports and measures.
-    bool OpenStructTagEx(int32_t type, const std::string& alt, const std::string& lang,
-                         const std::string& expansion, const std::string& actualText, bool noMarkedContent);
-    void SetLastTagBBox(double x1, double y1, double x2, double y2);
-    bool SetLastTagID(const std::string& id);
-    bool SetLastTagTitle(const std::string& title);
-    bool AddObjRefToStruct(uint32_t annot);
-    bool CloseStructTag();
-    bool AddRoleMapEntryH(const std::string& type, const std::string& standardType);
-    bool AddClassMapEntryH(const std::string& className, const std::string& owner,
-                           const std::string& attribute, const std::string& value);
-    // Viewports of the current page; the results are 1-based viewport numbers, 0 on failure.
-    uint32_t CreateViewportH(const std::string& name, double a, double b, double c, double d);
-    uint32_t CreateRectilinearMeasureH(uint32_t viewport, double scale, const std::string& unitX,
-                                       const std::string& unitD, const std::string& unitA);
-    uint32_t CreateGeospatialMeasureH(uint32_t viewport, const std::string& wkt);
-    // Viewport queries by 1-based page number and 0-based viewport index;
-    // pages beyond the document's own are those of the open import file.
-    IPtr<IPdfDict> ResolveViewportDict(int32_t page, int32_t index) const;
-    uint32_t ViewportCount(int32_t page) const;
-    IPtr<IPdfDict> ResolveMeasureDict(int32_t page, int32_t index) const;
-    IPtr<IPdfDict> ResolvePtDataDict(int32_t page, int32_t index) const;
-    bool GetViewportH(int32_t page, int32_t index, std::string& name, double& a, double& b, double& c,
-                      double& d) const;
-    bool HasViewportMeasureH(int32_t page, int32_t index) const;
-    bool HasViewportPtDataH(int32_t page, int32_t index) const;
-    bool GetMeasureInfoH(int32_t page, int32_t index, bool& rectilinear, std::string& ratio, int32_t& xCount,
-                         int32_t& dCount, int32_t& aCount) const;
-    bool GetPtDataInfoH(int32_t page, int32_t index, std::string& subtype, int32_t& nameCount,
-                        int32_t& rowCount) const;
-    bool GetPtDataColH(int32_t page, int32_t index, int32_t col, std::string& name,
-                       std::vector<double>& values) const;
-    // A new descriptor, registered as a host handle and owned by this document.
-    MeasureObjDescriptor* MintMeasureDescriptor(int32_t kind, int32_t page, int32_t index, int32_t array,
-                                                int32_t element);
-    // 1 and the named values for a registered descriptor, else 0 with the outputs cleared.
-    static int32_t ResolveMeasureDescriptorH(const void* handle, TRuzuvAduDoc*& doc, int32_t& kind,
-                                             int32_t& page, int32_t& index);
-    MeasureQueries measureQueries;
-    // (end of structure)
-
 
     // Content queries and document operations
     // Display formats of form fields and the number formats of measures.
-    bool GetMeasureNumFmtH(int32_t page, int32_t index, int32_t array, int32_t element, std::string& label,
-                           double& factor) const;
     // (end of content queries and document operations)
 
 

@@ -86,44 +86,48 @@ std::u16string InfoValueToU16(std::string_view value) {
     return out;
 }
 
-void TRuzuvAduDoc::SetInfoMapValue(int32_t key, const std::string& value) {
-    for (auto& entry : content.info)
+DocInformation::DocInformation(TRuzuvAduDoc& doc) : doc_(doc) {}
+
+void DocInformation::OnReset() { tables = DocInfoTables{}; }
+
+void DocInformation::SetInfoMapValue(int32_t key, const std::string& value) {
+    for (auto& entry : tables.info)
         if (entry.first == key) {
             entry.second = value;
             return;
         }
-    content.info.emplace_back(key, value);
+    tables.info.emplace_back(key, value);
 }
 
-bool TRuzuvAduDoc::SetDocInfo(int32_t key, const std::string& value) {
-    if (!content.open) return false;
+bool DocInformation::SetDocInfo(int32_t key, const std::string& value) {
+    if (!doc_.content.open) return false;
     SetInfoMapValue(key, value);
     return true;
 }
 
-bool TRuzuvAduDoc::SetDocInfoEx(int32_t key, const std::string& name, const std::string& value) {
-    if (!content.open) return false;
+bool DocInformation::SetDocInfoEx(int32_t key, const std::string& name, const std::string& value) {
+    if (!doc_.content.open) return false;
     if (key != kInfoCustom || name.empty()) {
         SetInfoMapValue(key, value);
         return true;
     }
-    for (auto& entry : content.customInfo)
+    for (auto& entry : tables.customInfo)
         if (entry.first == name) {
             entry.second = value;
             return true;
         }
-    content.customInfo.emplace_back(name, value);
+    tables.customInfo.emplace_back(name, value);
     return true;
 }
 
-std::string TRuzuvAduDoc::GetDocInfoValue(int32_t key) const {
-    for (const auto& entry : content.info)
+std::string DocInformation::GetDocInfoValue(int32_t key) const {
+    for (const auto& entry : tables.info)
         if (entry.first == key) return entry.second;
     return std::string();
 }
 
-int32_t TRuzuvAduDoc::QueryDocInfo(int32_t key, const char16_t** text) {
-    std::u16string& buffer = content.navigation.infoQuery;
+int32_t DocInformation::QueryDocInfo(int32_t key, const char16_t** text) {
+    std::u16string& buffer = tables.infoQuery;
     buffer = InfoValueToU16(GetDocInfoValue(key));
     if (buffer.empty()) {
         if (text) *text = nullptr;
@@ -133,11 +137,11 @@ int32_t TRuzuvAduDoc::QueryDocInfo(int32_t key, const char16_t** text) {
     return static_cast<int32_t>(buffer.size());
 }
 
-bool TRuzuvAduDoc::GetDocInfoByIndex(int32_t index, int32_t* key, int32_t* length) {
+bool DocInformation::GetDocInfoByIndex(int32_t index, int32_t* key, int32_t* length) {
     *key = 0;
     *length = 0;
-    content.navigation.infoEnum.clear();
-    const auto& entries = content.info;
+    tables.infoEnum.clear();
+    const auto& entries = tables.info;
     if (index < 0 || static_cast<size_t>(index) >= entries.size()) return false;
     std::vector<int> keys;
     keys.reserve(entries.size());
@@ -146,7 +150,7 @@ bool TRuzuvAduDoc::GetDocInfoByIndex(int32_t index, int32_t* key, int32_t* lengt
     for (const auto& entry : entries) {
         if (entry.first != wanted) continue;
         *key = wanted;
-        content.navigation.infoEnum = entry.second;
+        tables.infoEnum = entry.second;
         *length = static_cast<int32_t>(entry.second.size());
         return true;
     }

@@ -58,30 +58,32 @@ std::string TabOrderLetter(const std::string& text) {
     return std::string();
 }
 
-bool TRuzuvAduDoc::SetPageFormat(int32_t code) {
+DocSetup::DocSetup(TRuzuvAduDoc& doc) : doc_(doc) {}
+
+bool DocSetup::SetPageFormat(int32_t code) {
     double width = 0;
     double height = 0;
     if (!PageFormatSize(code, width, height)) return false;
-    output.pendingPageWidth = width;
-    output.pendingPageHeight = height;
-    if (TRuzuvAduPage* page = CurrentPagePtr()) {
+    doc_.output.pendingPageWidth = width;
+    doc_.output.pendingPageHeight = height;
+    if (TRuzuvAduPage* page = doc_.CurrentPagePtr()) {
         page->width = width;
         page->height = height;
     }
     return true;
 }
 
-bool TRuzuvAduDoc::SetPageBBox(int32_t box, double x1, double y1, double x2, double y2) {
-    TRuzuvAduPage* page = content.open ? CurrentPagePtr() : nullptr;
+bool DocSetup::SetPageBBox(int32_t box, double x1, double y1, double x2, double y2) {
+    TRuzuvAduPage* page = doc_.content.open ? doc_.CurrentPagePtr() : nullptr;
     if (box == 0) {
         // No template table exists yet, so an open canvas is sized directly.
-        TRuzuvAduPage* target = content.currentCanvas ? content.currentCanvas : page;
+        TRuzuvAduPage* target = doc_.content.currentCanvas ? doc_.content.currentCanvas : page;
         if (target) {
             target->width = x2 - x1;
             target->height = y2 - y1;
         } else {
-            output.pendingPageWidth = x2 - x1;
-            output.pendingPageHeight = y2 - y1;
+            doc_.output.pendingPageWidth = x2 - x1;
+            doc_.output.pendingPageHeight = y2 - y1;
         }
         return true;
     }
@@ -93,8 +95,8 @@ bool TRuzuvAduDoc::SetPageBBox(int32_t box, double x1, double y1, double x2, dou
     return true;
 }
 
-bool TRuzuvAduDoc::GetCurrentPageBBox(int32_t box, double* x1, double* y1, double* x2, double* y2) const {
-    const TRuzuvAduPage* page = CurrentPagePtr();
+bool DocSetup::GetCurrentPageBBox(int32_t box, double* x1, double* y1, double* x2, double* y2) const {
+    const TRuzuvAduPage* page = doc_.CurrentPagePtr();
     if (!page || box > 4) return false;
     if (box <= 0) {
         *x1 = 0;
@@ -111,50 +113,50 @@ bool TRuzuvAduDoc::GetCurrentPageBBox(int32_t box, double* x1, double* y1, doubl
     return true;
 }
 
-bool TRuzuvAduDoc::SetPageOrient(int32_t angle) {
+bool DocSetup::SetPageOrient(int32_t angle) {
     if (angle != 90 && angle != 180 && angle != 270) angle = 0;
-    settings.defaultOrientation = angle;
-    if (TRuzuvAduPage* surface = CurrentSurface()) surface->rotation = angle;
+    doc_.settings.defaultOrientation = angle;
+    if (TRuzuvAduPage* surface = doc_.CurrentSurface()) surface->rotation = angle;
     return true;
 }
 
-bool TRuzuvAduDoc::SetViewerPreferences(int32_t flags) {
-    settings.viewerPreferences |= flags;
+bool DocSetup::SetViewerPreferences(int32_t flags) {
+    doc_.settings.viewerPreferences |= flags;
     return true;
 }
 
-bool TRuzuvAduDoc::GetViewerPreferences(int32_t* flags, int32_t* second) const {
-    if (flags) *flags = settings.viewerPreferences;
+bool DocSetup::GetViewerPreferences(int32_t* flags, int32_t* second) const {
+    if (flags) *flags = doc_.settings.viewerPreferences;
     if (second) *second = 0;
     return true;
 }
 
-bool TRuzuvAduDoc::SetResolution(uint32_t dpi) {
-    settings.resolution = static_cast<int>(dpi);
+bool DocSetup::SetResolution(uint32_t dpi) {
+    doc_.settings.resolution = static_cast<int>(dpi);
     return true;
 }
 
-bool TRuzuvAduDoc::SetUseTransparency(bool value) {
-    settings.useTransparency = value;
+bool DocSetup::SetUseTransparency(bool value) {
+    doc_.settings.useTransparency = value;
     return true;
 }
 
-bool TRuzuvAduDoc::SetUseGlobalImpFiles(bool value) {
-    settings.useGlobalImportFiles = value;
+bool DocSetup::SetUseGlobalImpFiles(bool value) {
+    doc_.settings.useGlobalImportFiles = value;
     return true;
 }
 
-bool TRuzuvAduDoc::SetPageLayout(int32_t code) {
-    if (code >= 0 && code <= 6) settings.pageLayout = code;
+bool DocSetup::SetPageLayout(int32_t code) {
+    if (code >= 0 && code <= 6) doc_.settings.pageLayout = code;
     return true;
 }
 
-bool TRuzuvAduDoc::SetPageMode(int32_t code) {
-    if (code >= 0 && code <= 5) settings.pageMode = code;
+bool DocSetup::SetPageMode(int32_t code) {
+    if (code >= 0 && code <= 5) doc_.settings.pageMode = code;
     return true;
 }
 
-bool TRuzuvAduDoc::SetTabsMode(const std::string& text) {
+bool DocSetup::SetTabsMode(const std::string& text) {
     std::string letter = TabOrderLetter(text);
     if (letter.empty()) return false;
     hostSettings.tabOrderMode = std::move(letter);
@@ -175,43 +177,43 @@ const char16_t* Wide(std::u16string& buffer, std::u16string value) {
 
 }  // namespace
 
-const char* TRuzuvAduDoc::GetTabOrderModeA() {
+const char* DocSetup::GetTabOrderModeA() {
     const std::string& mode = hostSettings.tabOrderMode;
-    return mode.empty() ? nullptr : Narrow(results.ansi, mode);
+    return mode.empty() ? nullptr : Narrow(doc_.results.ansi, mode);
 }
 
-const char16_t* TRuzuvAduDoc::GetTabOrderModeW() {
+const char16_t* DocSetup::GetTabOrderModeW() {
     const std::string& mode = hostSettings.tabOrderMode;
-    return mode.empty() ? nullptr : Wide(results.wide, u16_from_bytes(mode));
+    return mode.empty() ? nullptr : Wide(doc_.results.wide, u16_from_bytes(mode));
 }
 
-const char* TRuzuvAduDoc::GetBaseURLA() {
+const char* DocSetup::GetBaseURLA() {
     const std::u16string& url = hostSettings.baseURL;
-    return url.empty() ? nullptr : Narrow(results.ansi, WideToNarrow(url));
+    return url.empty() ? nullptr : Narrow(doc_.results.ansi, WideToNarrow(url));
 }
 
-const char16_t* TRuzuvAduDoc::GetBaseURLW() {
+const char16_t* DocSetup::GetBaseURLW() {
     const std::u16string& url = hostSettings.baseURL;
-    return url.empty() ? nullptr : Wide(results.wide, url);
+    return url.empty() ? nullptr : Wide(doc_.results.wide, url);
 }
 
-const char* TRuzuvAduDoc::GetDocFileNameA() { return Narrow(results.ansi, content.outputPath); }
+const char* DocSetup::GetDocFileNameA() { return Narrow(doc_.results.ansi, doc_.content.outputPath); }
 
-const char16_t* TRuzuvAduDoc::GetDocFileNameW() {
-    if (!content.outputPathW.empty()) return Wide(results.wide, content.outputPathW);
-    return Wide(results.wide, u16_from_bytes(content.outputPath));
+const char16_t* DocSetup::GetDocFileNameW() {
+    if (!doc_.content.outputPathW.empty()) return Wide(doc_.results.wide, doc_.content.outputPathW);
+    return Wide(doc_.results.wide, u16_from_bytes(doc_.content.outputPath));
 }
 
-const char* TRuzuvAduDoc::GetCairoFileNameA() { return Narrow(results.ansi, hostSettings.cairoFileName); }
+const char* DocSetup::GetCairoFileNameA() { return Narrow(doc_.results.ansi, hostSettings.cairoFileName); }
 
-const char16_t* TRuzuvAduDoc::GetCairoFileNameW() {
-    return Wide(results.wide, u16_from_bytes(hostSettings.cairoFileName));
+const char16_t* DocSetup::GetCairoFileNameW() {
+    return Wide(doc_.results.wide, u16_from_bytes(hostSettings.cairoFileName));
 }
 
-const char* TRuzuvAduDoc::GetPDFiumFileNameA() { return Narrow(results.ansi, hostSettings.pdfiumFileName); }
+const char* DocSetup::GetPDFiumFileNameA() { return Narrow(doc_.results.ansi, hostSettings.pdfiumFileName); }
 
-const char16_t* TRuzuvAduDoc::GetPDFiumFileNameW() {
-    return Wide(results.wide, u16_from_bytes(hostSettings.pdfiumFileName));
+const char16_t* DocSetup::GetPDFiumFileNameW() {
+    return Wide(doc_.results.wide, u16_from_bytes(hostSettings.pdfiumFileName));
 }
 
 }  // namespace zorva

@@ -15,8 +15,6 @@
 #include "document/annot_table.h"
 #include "document/color_space_table.h"
 #include "document/graphics_tables.h"
-#include "document/structure.h"
-#include "document/navigation_tables.h"
 #include "zorva/pdf.h"
 
 namespace zorva {
@@ -180,8 +178,6 @@ struct DocContent {
     std::vector<uint8_t> memoryOutput;
     std::vector<std::unique_ptr<TRuzuvAduPage>> pages;
     int currentPage = -1;
-    std::vector<std::pair<int, std::string>> info;                // (key code, value)
-    std::vector<std::pair<std::string, std::string>> customInfo;  // (key, value)
     std::string fileId;                                           // 16 bytes, new for every save
     int32_t contentStreamCount = 0;
     std::vector<Annot> annots;
@@ -206,13 +202,6 @@ struct DocContent {
     GraphicsTables graphics;
     // (end of drawing tables)
 
-    // Navigation tables (outlines, destinations, labels).
-    NavigationTables navigation;
-    // (end of navigation tables)
-
-    // Structure and viewport tables.
-    StructTables structure;
-    // (end of structure tables)
 
     // Content queries and document operations tables.
     // (end of content tables)

@@ -1,6 +1,6 @@
 #include "document/named_dests.h"
 
-#include "document/doc.h"
+#include "document/navigation.h"
 
 namespace zorva {
 
@@ -15,19 +15,19 @@ std::string PdfTextBEFromU16(std::u16string_view text) {
     return out;
 }
 
-int32_t TRuzuvAduDoc::CreateNamedDest(const std::string& name, int32_t page, int32_t type, double a, double b,
-                                      double c, double d) {
+int32_t Navigation::CreateNamedDest(const std::string& name, int32_t page, int32_t type, double a, double b,
+                                    double c, double d) {
     if (name.empty()) return 0;
-    NamedDestTable& table = content.navigation.dests;
+    NamedDestTable& table = tables.dests;
     table.rows.push_back({name, page, type, {a, b, c, d}});
     ++table.liveCount;
     return static_cast<int32_t>(table.rows.size());
 }
 
-int32_t TRuzuvAduDoc::NamedDestCount() const { return content.navigation.dests.liveCount; }
+int32_t Navigation::NamedDestCount() const { return tables.dests.liveCount; }
 
-bool TRuzuvAduDoc::GetNamedDestI(int32_t index, const char** name, int32_t* page, int32_t* type) {
-    NamedDestTable& table = content.navigation.dests;
+bool Navigation::GetNamedDestI(int32_t index, const char** name, int32_t* page, int32_t* type) {
+    NamedDestTable& table = tables.dests;
     if (index < 0 || index >= table.liveCount) return false;
     for (const NamedDest& row : table.rows) {
         if (row.name.empty() || index-- > 0) continue;
@@ -40,8 +40,8 @@ bool TRuzuvAduDoc::GetNamedDestI(int32_t index, const char** name, int32_t* page
     return false;
 }
 
-bool TRuzuvAduDoc::ChangeNamedDestNameH(uint32_t handle, const std::string& name) {
-    NamedDestTable& table = content.navigation.dests;
+bool Navigation::ChangeNamedDestNameH(uint32_t handle, const std::string& name) {
+    NamedDestTable& table = tables.dests;
     if (handle < 1 || handle > table.rows.size() || name.empty()) return false;
     NamedDest& row = table.rows[handle - 1];
     if (row.name.empty()) ++table.liveCount;  // a deleted row comes back
@@ -49,9 +49,9 @@ bool TRuzuvAduDoc::ChangeNamedDestNameH(uint32_t handle, const std::string& name
     return true;
 }
 
-bool TRuzuvAduDoc::DeleteNamedDestByName(const std::string& name) {
+bool Navigation::DeleteNamedDestByName(const std::string& name) {
     if (name.empty()) return false;
-    NamedDestTable& table = content.navigation.dests;
+    NamedDestTable& table = tables.dests;
     for (NamedDest& row : table.rows) {
         if (row.name != name) continue;
         row.name.clear();
@@ -61,8 +61,8 @@ bool TRuzuvAduDoc::DeleteNamedDestByName(const std::string& name) {
     return false;
 }
 
-bool TRuzuvAduDoc::DeleteNamedDestByIdx(int32_t index) {
-    NamedDestTable& table = content.navigation.dests;
+bool Navigation::DeleteNamedDestByIdx(int32_t index) {
+    NamedDestTable& table = tables.dests;
     if (index < 0 || static_cast<size_t>(index) >= table.rows.size() || table.rows[index].name.empty())
         return false;
     table.rows[index].name.clear();

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "document/doc.h"
+#include "document/navigation.h"
 
 namespace zorva {
 
@@ -12,8 +13,8 @@ int32_t MapBookmarkStyle(uint32_t style) {
     return static_cast<int32_t>((style & 1u) | (bold ? 2u : 0u));
 }
 
-int32_t TRuzuvAduDoc::BookmarkIndex(int32_t handle) const {
-    const auto& items = content.navigation.outlines.items;
+int32_t Navigation::BookmarkIndex(int32_t handle) const {
+    const auto& items = tables.outlines.items;
     // While nothing was deleted a handle is its own position.
     if (handle >= 1 && static_cast<size_t>(handle) <= items.size() && items[handle - 1].handle == handle)
         return handle - 1;
@@ -22,9 +23,9 @@ int32_t TRuzuvAduDoc::BookmarkIndex(int32_t handle) const {
     return -1;
 }
 
-int32_t TRuzuvAduDoc::AddBookmark(std::u16string_view title, int32_t parent, uint32_t page, bool open) {
-    if (!content.open) return 0;
-    OutlineTable& table = content.navigation.outlines;
+int32_t Navigation::AddBookmark(std::u16string_view title, int32_t parent, uint32_t page, bool open) {
+    if (!doc_.content.open) return 0;
+    OutlineTable& table = tables.outlines;
     Bookmark entry;
     entry.title.assign(title);
     entry.destPage = page;
@@ -38,36 +39,36 @@ int32_t TRuzuvAduDoc::AddBookmark(std::u16string_view title, int32_t parent, uin
     return table.maxHandle;
 }
 
-int32_t TRuzuvAduDoc::AddBookmarkNamed(std::u16string_view title, int32_t parent, const std::string& name,
-                                       bool open) {
+int32_t Navigation::AddBookmarkNamed(std::u16string_view title, int32_t parent, const std::string& name,
+                                     bool open) {
     const int32_t handle = AddBookmark(title, parent, 0, open);
-    if (handle > 0) content.navigation.outlines.items.back().namedDest = name;
+    if (handle > 0) tables.outlines.items.back().namedDest = name;
     return handle;
 }
 
-bool TRuzuvAduDoc::SetBookmarkStyleH(int32_t handle, int32_t style, uint32_t color) {
+bool Navigation::SetBookmarkStyleH(int32_t handle, int32_t style, uint32_t color) {
     const int32_t i = BookmarkIndex(handle);
     if (i < 0) return false;
-    Bookmark& entry = content.navigation.outlines.items[i];
+    Bookmark& entry = tables.outlines.items[i];
     entry.style = style;
     entry.color = color;
     return true;
 }
 
-bool TRuzuvAduDoc::SetBookmarkDestH(int32_t handle, int32_t type, double a, double b, double c, double d) {
+bool Navigation::SetBookmarkDestH(int32_t handle, int32_t type, double a, double b, double c, double d) {
     const int32_t i = BookmarkIndex(handle);
     if (i < 0) return false;
-    Bookmark& entry = content.navigation.outlines.items[i];
+    Bookmark& entry = tables.outlines.items[i];
     entry.destType = type;
     entry.destValues = {a, b, c, d};
     return true;
 }
 
-bool TRuzuvAduDoc::ChangeBookmarkH(int32_t handle, std::u16string_view title, int32_t parent, uint32_t page,
-                                   bool open) {
+bool Navigation::ChangeBookmarkH(int32_t handle, std::u16string_view title, int32_t parent, uint32_t page,
+                                 bool open) {
     const int32_t i = BookmarkIndex(handle);
     if (i < 0) return false;
-    Bookmark& entry = content.navigation.outlines.items[i];
+    Bookmark& entry = tables.outlines.items[i];
     entry.parent = std::max(parent, 0);
     entry.destPage = page;
     entry.open = open;
@@ -75,8 +76,8 @@ bool TRuzuvAduDoc::ChangeBookmarkH(int32_t handle, std::u16string_view title, in
     return true;
 }
 
-bool TRuzuvAduDoc::ExchangeBookmarksH(int32_t handle1, int32_t handle2) {
-    auto& items = content.navigation.outlines.items;
+bool Navigation::ExchangeBookmarksH(int32_t handle1, int32_t handle2) {
+    auto& items = tables.outlines.items;
     if (handle1 == handle2 || items.empty()) return false;
     int32_t a = -1;
     int32_t b = -1;
@@ -91,8 +92,8 @@ bool TRuzuvAduDoc::ExchangeBookmarksH(int32_t handle1, int32_t handle2) {
     return true;
 }
 
-int32_t TRuzuvAduDoc::DeleteBookmarkH(uint32_t handle) {
-    OutlineTable& table = content.navigation.outlines;
+int32_t Navigation::DeleteBookmarkH(uint32_t handle) {
+    OutlineTable& table = tables.outlines;
     auto& items = table.items;
     const int32_t start = BookmarkIndex(static_cast<int32_t>(handle));
     if (start < 0) return 0;
@@ -140,8 +141,8 @@ int32_t TRuzuvAduDoc::DeleteBookmarkH(uint32_t handle) {
     return static_cast<int32_t>(n - kept);
 }
 
-int32_t TRuzuvAduDoc::FindBookmarkH(std::u16string_view title, int32_t page, bool first) {
-    OutlineTable& table = content.navigation.outlines;
+int32_t Navigation::FindBookmarkH(std::u16string_view title, int32_t page, bool first) {
+    OutlineTable& table = tables.outlines;
     if (first) {
         table.searchTitle.assign(title);
         table.searchPage = page;
@@ -159,27 +160,27 @@ int32_t TRuzuvAduDoc::FindBookmarkH(std::u16string_view title, int32_t page, boo
     return 0;
 }
 
-bool TRuzuvAduDoc::GetBookmarkData(int32_t handle, Bookmark& out) const {
+bool Navigation::GetBookmarkData(int32_t handle, Bookmark& out) const {
     const int32_t i = BookmarkIndex(handle);
     if (i < 0) return false;
-    out = content.navigation.outlines.items[i];
+    out = tables.outlines.items[i];
     return true;
 }
 
-bool TRuzuvAduDoc::GetBookmarkForExport(int32_t handle, Bookmark& out, const char16_t** title,
-                                        uint32_t* length) {
+bool Navigation::GetBookmarkForExport(int32_t handle, Bookmark& out, const char16_t** title,
+                                      uint32_t* length) {
     *title = nullptr;
     *length = 0;
     if (!GetBookmarkData(handle, out)) return false;
-    std::u16string& buffer = content.navigation.outlines.titleBuffer;
+    std::u16string& buffer = tables.outlines.titleBuffer;
     buffer = out.title;
     *title = buffer.c_str();
     *length = static_cast<uint32_t>(buffer.size());
     return true;
 }
 
-int32_t TRuzuvAduDoc::CompareBookmarksH(int32_t a, int32_t b) const {
-    const auto& items = content.navigation.outlines.items;
+int32_t Navigation::CompareBookmarksH(int32_t a, int32_t b) const {
+    const auto& items = tables.outlines.items;
     const auto count = static_cast<int64_t>(items.size());
     if (a <= 0 || b <= 0 || a > count || b > count) return -1;
     const Bookmark& x = items[a - 1];

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "document/doc.h"
+#include "document/navigation.h"
 
 namespace zorva {
 
@@ -22,20 +22,20 @@ std::vector<PageLabel> SortedPageLabels(const std::vector<PageLabel>& ranges) {
     return unique;
 }
 
-int32_t TRuzuvAduDoc::AddPageLabel(uint32_t firstPage, int32_t style, const std::string& prefix,
-                                   int32_t firstNumber) {
-    auto& ranges = content.navigation.labels.ranges;
+int32_t Navigation::AddPageLabel(uint32_t firstPage, int32_t style, const std::string& prefix,
+                                 int32_t firstNumber) {
+    auto& ranges = tables.labels.ranges;
     ranges.push_back({firstPage, style, prefix, firstNumber});
     return static_cast<int32_t>(ranges.size());
 }
 
-bool TRuzuvAduDoc::GetPageLabelData(int32_t index, uint32_t* firstPage, int32_t* style, int32_t* firstNumber,
-                                    const char** prefix) {
+bool Navigation::GetPageLabelData(int32_t index, uint32_t* firstPage, int32_t* style, int32_t* firstNumber,
+                                  const char** prefix) {
     *firstPage = 0;
     *style = 0;
     *firstNumber = 0;
     *prefix = nullptr;
-    PageLabelTable& table = content.navigation.labels;
+    PageLabelTable& table = tables.labels;
     if (index < 0 || static_cast<size_t>(index) >= table.ranges.size()) return false;
     const PageLabel& label = table.ranges[index];
     *firstPage = label.firstPage;

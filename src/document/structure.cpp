@@ -54,25 +54,29 @@ std::string StructTextFromU16(std::u16string_view text) {
     return out;
 }
 
-bool TRuzuvAduDoc::OpenStructTagEx(int32_t type, const std::string& alt, const std::string& lang,
-                                   const std::string& expansion, const std::string& actualText,
-                                   bool noMarkedContent) {
-    StructTables& st = content.structure;
+Structure::Structure(TRuzuvAduDoc& doc) : doc_(doc) {}
+
+void Structure::OnReset() { tables = StructTables{}; }
+
+bool Structure::OpenStructTagEx(int32_t type, const std::string& alt, const std::string& lang,
+                                const std::string& expansion, const std::string& actualText,
+                                bool noMarkedContent) {
+    StructTables& st = tables;
     RuzuvAduContent* writer = nullptr;
     TRuzuvAduPage* page = nullptr;
     if (!noMarkedContent) {
-        writer = EnsureCurrentContent();
+        writer = doc_.EnsureCurrentContent();
         if (!writer) return false;
         // A template, pattern or group canvas is not page content: marked
         // content written there would be claimed by the page's parent tree
         // (once per placement), so such an element encloses none.
-        if (!content.currentCanvas) page = CurrentPagePtr();
+        if (!doc_.content.currentCanvas) page = doc_.CurrentPagePtr();
     }
 
     StructElem elem;
     elem.tag = StructTypeName(type);
     if (page) {
-        const int32_t pageIndex = content.currentPage;
+        const int32_t pageIndex = doc_.content.currentPage;
         elem.page = pageIndex;
         elem.mcid = static_cast<int32_t>(
             std::count_if(st.elems.begin(), st.elems.end(),
@@ -94,41 +98,41 @@ bool TRuzuvAduDoc::OpenStructTagEx(int32_t type, const std::string& alt, const s
     return true;
 }
 
-void TRuzuvAduDoc::SetLastTagBBox(double x1, double y1, double x2, double y2) {
-    StructTables& st = content.structure;
+void Structure::SetLastTagBBox(double x1, double y1, double x2, double y2) {
+    StructTables& st = tables;
     if (st.elems.empty()) return;
     st.elems.back().hasBBox = true;
     st.elems.back().bbox = {x1, y1, x2, y2};
 }
 
-bool TRuzuvAduDoc::SetLastTagID(const std::string& id) {
-    StructElem* target = TagTarget(content.structure);
+bool Structure::SetLastTagID(const std::string& id) {
+    StructElem* target = TagTarget(tables);
     if (!target) return false;
     target->id = id;
     return true;
 }
 
-bool TRuzuvAduDoc::SetLastTagTitle(const std::string& title) {
-    StructElem* target = TagTarget(content.structure);
+bool Structure::SetLastTagTitle(const std::string& title) {
+    StructElem* target = TagTarget(tables);
     if (!target) return false;
     target->title = title;
     return true;
 }
 
-bool TRuzuvAduDoc::AddObjRefToStruct(uint32_t annot) {
-    StructTables& st = content.structure;
+bool Structure::AddObjRefToStruct(uint32_t annot) {
+    StructTables& st = tables;
     if (st.elems.empty() || st.openStack.empty()) return false;
     const int32_t top = st.openStack.back();
     if (top < 0 || static_cast<size_t>(top) >= st.elems.size()) return false;
-    const auto& annots = content.annots;
+    const auto& annots = doc_.content.annots;
     if (std::none_of(annots.begin(), annots.end(), [annot](const Annot& a) { return a.handle == annot; }))
         return false;
     st.objRefs.push_back({top, annot});
     return true;
 }
 
-bool TRuzuvAduDoc::CloseStructTag() {
-    StructTables& st = content.structure;
+bool Structure::CloseStructTag() {
+    StructTables& st = tables;
     if (st.openStack.empty()) return true;
     const int32_t top = st.openStack.back();
     const bool valid = top >= 0 && static_cast<size_t>(top) < st.elems.size();
@@ -136,12 +140,12 @@ bool TRuzuvAduDoc::CloseStructTag() {
         st.openStack.pop_back();
         return true;
     }
-    if (!EnsureCurrentContent()) return false;
+    if (!doc_.EnsureCurrentContent()) return false;
 
     // The end goes where the opening went, so each page's content stays
     // balanced even when the element is closed while another page is open.
     StructElem& elem = st.elems[top];
-    const auto& pages = content.pages;
+    const auto& pages = doc_.content.pages;
     const bool alive =
         std::any_of(pages.begin(), pages.end(), [&](const auto& p) { return p.get() == elem.openedOn; });
     if (elem.openedOn && alive)
@@ -151,16 +155,16 @@ bool TRuzuvAduDoc::CloseStructTag() {
     return true;
 }
 
-bool TRuzuvAduDoc::AddRoleMapEntryH(const std::string& type, const std::string& standardType) {
+bool Structure::AddRoleMapEntryH(const std::string& type, const std::string& standardType) {
     if (type.empty() || standardType.empty()) return false;
-    content.structure.roleMap.push_back({type, standardType});
+    tables.roleMap.push_back({type, standardType});
     return true;
 }
 
-bool TRuzuvAduDoc::AddClassMapEntryH(const std::string& className, const std::string& owner,
-                                     const std::string& attribute, const std::string& value) {
+bool Structure::AddClassMapEntryH(const std::string& className, const std::string& owner,
+                                  const std::string& attribute, const std::string& value) {
     if (className.empty()) return false;
-    content.structure.classMap.push_back({className, owner, attribute, value});
+    tables.classMap.push_back({className, owner, attribute, value});
     return true;
 }
 

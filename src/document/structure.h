@@ -9,8 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "document/doc_component.h"
+
 namespace zorva {
 
+class TRuzuvAduDoc;
 class TRuzuvAduPage;
 
 // One structure element, kept in opening order; elements refer to each
@@ -58,6 +61,33 @@ struct StructTables {
     std::vector<StructObjR> objRefs;
     std::vector<RoleMapEntry> roleMap;
     std::vector<ClassMapEntry> classMap;
+};
+
+// Tagged output of the document being built: elements opened and closed
+// around page content, annotation bindings and the role and class maps.
+class Structure final : public DocComponent {
+public:
+    explicit Structure(TRuzuvAduDoc& doc);
+    // The tables belong to the document being built.
+    void OnReset() override;
+
+    // Opens an element (and, unless noMarkedContent, its marked content on
+    // the current page); false when there is no surface to write to.
+    bool OpenStructTagEx(int32_t type, const std::string& alt, const std::string& lang,
+                         const std::string& expansion, const std::string& actualText, bool noMarkedContent);
+    void SetLastTagBBox(double x1, double y1, double x2, double y2);
+    bool SetLastTagID(const std::string& id);
+    bool SetLastTagTitle(const std::string& title);
+    bool AddObjRefToStruct(uint32_t annot);
+    bool CloseStructTag();
+    bool AddRoleMapEntryH(const std::string& type, const std::string& standardType);
+    bool AddClassMapEntryH(const std::string& className, const std::string& owner,
+                           const std::string& attribute, const std::string& value);
+
+    StructTables tables;
+
+private:
+    TRuzuvAduDoc& doc_;
 };
 
 // Tag name of a structure type number; any number outside the table is "Span".

@@ -58,8 +58,10 @@ IPtr<IPdfDict> ZorvaNumberFormat(const std::string& unit, double factor) {
     return format;
 }
 
-uint32_t TRuzuvAduDoc::CreateViewportH(const std::string& name, double a, double b, double c, double d) {
-    TRuzuvAduPage* page = content.open ? CurrentPagePtr() : nullptr;
+Viewports::Viewports(TRuzuvAduDoc& doc) : doc_(doc) {}
+
+uint32_t Viewports::CreateViewportH(const std::string& name, double a, double b, double c, double d) {
+    TRuzuvAduPage* page = doc_.content.open ? doc_.CurrentPagePtr() : nullptr;
     if (!page) return 0;
     IPtr<IPdfDict> viewport = PdfDict();
     viewport->Put("Type", PdfNameObj("Viewport"));
@@ -80,9 +82,9 @@ IPtr<IPdfDict> CurrentViewport(const TRuzuvAduDoc& doc, uint32_t viewport) {
 
 }  // namespace
 
-uint32_t TRuzuvAduDoc::CreateRectilinearMeasureH(uint32_t viewport, double scale, const std::string& unitX,
-                                                 const std::string& unitD, const std::string& unitA) {
-    const IPtr<IPdfDict> target = CurrentViewport(*this, viewport);
+uint32_t Viewports::CreateRectilinearMeasureH(uint32_t viewport, double scale, const std::string& unitX,
+                                              const std::string& unitD, const std::string& unitA) {
+    const IPtr<IPdfDict> target = CurrentViewport(doc_, viewport);
     if (!target) return 0;
     IPtr<IPdfDict> measure = PdfDict();
     measure->Put("Type", PdfNameObj("Measure"));
@@ -95,8 +97,8 @@ uint32_t TRuzuvAduDoc::CreateRectilinearMeasureH(uint32_t viewport, double scale
     return viewport;
 }
 
-uint32_t TRuzuvAduDoc::CreateGeospatialMeasureH(uint32_t viewport, const std::string& wkt) {
-    const IPtr<IPdfDict> target = CurrentViewport(*this, viewport);
+uint32_t Viewports::CreateGeospatialMeasureH(uint32_t viewport, const std::string& wkt) {
+    const IPtr<IPdfDict> target = CurrentViewport(doc_, viewport);
     if (!target) return 0;
     IPtr<IPdfDict> gcs = PdfDict();
     gcs->Put("Type", PdfNameObj("PROJCS"));
@@ -109,25 +111,25 @@ uint32_t TRuzuvAduDoc::CreateGeospatialMeasureH(uint32_t viewport, const std::st
     return viewport;
 }
 
-IPtr<IPdfDict> TRuzuvAduDoc::ResolveViewportDict(int32_t page, int32_t index) const {
+IPtr<IPdfDict> Viewports::ResolveViewportDict(int32_t page, int32_t index) const {
     if (index < 0) return {};
-    if (const TRuzuvAduPage* own = GetPagePtr(page)) {
+    if (const TRuzuvAduPage* own = doc_.GetPagePtr(page)) {
         if (static_cast<size_t>(index) >= own->viewports.size()) return {};
         return own->viewports[index];
     }
-    if (!HasImportFile(*this) || page < 1) return {};
-    const IPtr<IPdfDict> source = ImportPage(*this, page - 1);
+    if (!HasImportFile(doc_) || page < 1) return {};
+    const IPtr<IPdfDict> source = ImportPage(doc_, page - 1);
     if (!source) return {};
-    const IPtr<IPdfArray> list = AsArray(ImportDeref(*this, source->Get("VP")));
+    const IPtr<IPdfArray> list = AsArray(ImportDeref(doc_, source->Get("VP")));
     if (!list || list->Count() <= index) return {};
-    return AsDict(ImportDeref(*this, list->Items(index)));
+    return AsDict(ImportDeref(doc_, list->Items(index)));
 }
 
-uint32_t TRuzuvAduDoc::ViewportCount(int32_t page) const {
-    if (const TRuzuvAduPage* own = GetPagePtr(page)) return static_cast<uint32_t>(own->viewports.size());
-    if (!HasImportFile(*this) || page < 1) return 0;
-    const IPtr<IPdfDict> source = ImportPage(*this, page - 1);
-    return source ? static_cast<uint32_t>(ArrayCount(ImportDeref(*this, source->Get("VP")))) : 0;
+uint32_t Viewports::ViewportCount(int32_t page) const {
+    if (const TRuzuvAduPage* own = doc_.GetPagePtr(page)) return static_cast<uint32_t>(own->viewports.size());
+    if (!HasImportFile(doc_) || page < 1) return 0;
+    const IPtr<IPdfDict> source = ImportPage(doc_, page - 1);
+    return source ? static_cast<uint32_t>(ArrayCount(ImportDeref(doc_, source->Get("VP")))) : 0;
 }
 
 namespace {
@@ -145,23 +147,23 @@ IPtr<IPdfDict> ViewportEntryDict(const TRuzuvAduDoc& doc, const IPtr<IPdfDict>& 
 
 }  // namespace
 
-IPtr<IPdfDict> TRuzuvAduDoc::ResolveMeasureDict(int32_t page, int32_t index) const {
-    return ViewportEntryDict(*this, ResolveViewportDict(page, index), "Measure");
+IPtr<IPdfDict> Viewports::ResolveMeasureDict(int32_t page, int32_t index) const {
+    return ViewportEntryDict(doc_, ResolveViewportDict(page, index), "Measure");
 }
 
-IPtr<IPdfDict> TRuzuvAduDoc::ResolvePtDataDict(int32_t page, int32_t index) const {
-    return ViewportEntryDict(*this, ResolveViewportDict(page, index), "PtData");
+IPtr<IPdfDict> Viewports::ResolvePtDataDict(int32_t page, int32_t index) const {
+    return ViewportEntryDict(doc_, ResolveViewportDict(page, index), "PtData");
 }
 
-bool TRuzuvAduDoc::GetViewportH(int32_t page, int32_t index, std::string& name, double& a, double& b,
-                                double& c, double& d) const {
+bool Viewports::GetViewportH(int32_t page, int32_t index, std::string& name, double& a, double& b, double& c,
+                             double& d) const {
     name.clear();
     a = b = c = d = 0;
     const IPtr<IPdfDict> viewport = ResolveViewportDict(page, index);
     if (!viewport) return false;
     name = PdfGetStr(viewport->Get("Name"));
     IPtr<IPdfArray> box = AsArray(viewport->Get("BBox"));
-    if (!box && HasImportFile(*this)) box = AsArray(ImportDeref(*this, viewport->Get("BBox")));
+    if (!box && HasImportFile(doc_)) box = AsArray(ImportDeref(doc_, viewport->Get("BBox")));
     if (box && box->Count() > 3) {
         a = PdfGetReal(box->Items(0), 0);
         b = PdfGetReal(box->Items(1), 0);
@@ -171,16 +173,16 @@ bool TRuzuvAduDoc::GetViewportH(int32_t page, int32_t index, std::string& name, 
     return true;
 }
 
-bool TRuzuvAduDoc::HasViewportMeasureH(int32_t page, int32_t index) const {
+bool Viewports::HasViewportMeasureH(int32_t page, int32_t index) const {
     return static_cast<bool>(ResolveMeasureDict(page, index));
 }
 
-bool TRuzuvAduDoc::HasViewportPtDataH(int32_t page, int32_t index) const {
+bool Viewports::HasViewportPtDataH(int32_t page, int32_t index) const {
     return static_cast<bool>(ResolvePtDataDict(page, index));
 }
 
-bool TRuzuvAduDoc::GetMeasureInfoH(int32_t page, int32_t index, bool& rectilinear, std::string& ratio,
-                                   int32_t& xCount, int32_t& dCount, int32_t& aCount) const {
+bool Viewports::GetMeasureInfoH(int32_t page, int32_t index, bool& rectilinear, std::string& ratio,
+                                int32_t& xCount, int32_t& dCount, int32_t& aCount) const {
     rectilinear = true;
     ratio.clear();
     xCount = dCount = aCount = 0;
@@ -194,8 +196,8 @@ bool TRuzuvAduDoc::GetMeasureInfoH(int32_t page, int32_t index, bool& rectilinea
     return true;
 }
 
-bool TRuzuvAduDoc::GetPtDataInfoH(int32_t page, int32_t index, std::string& subtype, int32_t& nameCount,
-                                  int32_t& rowCount) const {
+bool Viewports::GetPtDataInfoH(int32_t page, int32_t index, std::string& subtype, int32_t& nameCount,
+                               int32_t& rowCount) const {
     subtype.clear();
     nameCount = rowCount = 0;
     const IPtr<IPdfDict> data = ResolvePtDataDict(page, index);
@@ -206,8 +208,8 @@ bool TRuzuvAduDoc::GetPtDataInfoH(int32_t page, int32_t index, std::string& subt
     return true;
 }
 
-bool TRuzuvAduDoc::GetPtDataColH(int32_t page, int32_t index, int32_t col, std::string& name,
-                                 std::vector<double>& values) const {
+bool Viewports::GetPtDataColH(int32_t page, int32_t index, int32_t col, std::string& name,
+                              std::vector<double>& values) const {
     name.clear();
     values.clear();
     const IPtr<IPdfDict> data = ResolvePtDataDict(page, index);
@@ -226,15 +228,32 @@ bool TRuzuvAduDoc::GetPtDataColH(int32_t page, int32_t index, int32_t col, std::
     return true;
 }
 
-MeasureObjDescriptor* TRuzuvAduDoc::MintMeasureDescriptor(int32_t kind, int32_t page, int32_t index,
-                                                          int32_t array, int32_t element) {
+bool Viewports::GetMeasureNumFmtH(int32_t page, int32_t index, int32_t array, int32_t element,
+                                  std::string& label, double& factor) const {
+    label.clear();
+    factor = 1;
+    const IPtr<IPdfDict> measure = ResolveMeasureDict(page, index);
+    if (!measure) return false;
+    const char* key = array == 1 ? "D" : array == 2 ? "A" : "X";
+    const IPtr<IPdfArray> formats = DynamicIPtrCast<IPdfArray>(measure->Get(key));
+    if (!formats || element < 0 || element >= formats->Count()) return false;
+    const IPtr<IPdfObj> item = formats->Items(element);
+    if (!item || item->Kind() != PdfObjKind::Dict) return false;
+    const IPtr<IPdfDict> format = DynamicIPtrCast<IPdfDict>(item);
+    label = PdfGetStr(format->Get("U"));
+    factor = PdfGetReal(format->Get("C"), 1);
+    return true;
+}
+
+MeasureObjDescriptor* Viewports::MintMeasureDescriptor(int32_t kind, int32_t page, int32_t index,
+                                                       int32_t array, int32_t element) {
     auto& list = measureQueries.descriptors;
-    list.push_back(std::make_unique<MeasureObjDescriptor>(this, kind, page, index, array, element));
+    list.push_back(std::make_unique<MeasureObjDescriptor>(&doc_, kind, page, index, array, element));
     return list.back().get();
 }
 
-int32_t TRuzuvAduDoc::ResolveMeasureDescriptorH(const void* handle, TRuzuvAduDoc*& doc, int32_t& kind,
-                                                int32_t& page, int32_t& index) {
+int32_t Viewports::ResolveMeasureDescriptorH(const void* handle, TRuzuvAduDoc*& doc, int32_t& kind,
+                                             int32_t& page, int32_t& index) {
     doc = nullptr;
     kind = page = index = 0;
     const MeasureObjDescriptor* descriptor = ResolveHandleAs<MeasureObjDescriptor>(handle);

@@ -33,21 +33,4 @@ bool SetDateTimeFormatH(TRuzuvAduDoc& doc, uint32_t field, int32_t dateKind) {
     return true;
 }
 
-bool TRuzuvAduDoc::GetMeasureNumFmtH(int32_t page, int32_t index, int32_t array, int32_t element,
-                                     std::string& label, double& factor) const {
-    label.clear();
-    factor = 1;
-    const IPtr<IPdfDict> measure = ResolveMeasureDict(page, index);
-    if (!measure) return false;
-    const char* key = array == 1 ? "D" : array == 2 ? "A" : "X";
-    const IPtr<IPdfArray> formats = DynamicIPtrCast<IPdfArray>(measure->Get(key));
-    if (!formats || element < 0 || element >= formats->Count()) return false;
-    const IPtr<IPdfObj> item = formats->Items(element);
-    if (!item || item->Kind() != PdfObjKind::Dict) return false;
-    const IPtr<IPdfDict> format = DynamicIPtrCast<IPdfDict>(item);
-    label = PdfGetStr(format->Get("U"));
-    factor = PdfGetReal(format->Get("C"), 1);
-    return true;
-}
-
 }  // namespace zorva

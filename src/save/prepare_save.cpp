@@ -7,6 +7,7 @@
 #include <string>
 
 #include "document/doc.h"
+#include "document/doc_info.h"
 #include "document/page_extras.h"
 #include "foundation/random_bytes.h"
 #include "foundation/xml_tree.h"
@@ -46,7 +47,7 @@ std::string Item(std::string_view array, std::string_view text, bool langAlt) {
 // A claim needs an output intent; the built-in sRGB one when the host gave none.
 void AddDefaultOutputIntent(TRuzuvAduDoc& doc) {
     if (!doc.content.graphics.outputIntents.empty()) return;
-    if (doc.content.conformanceTarget < 0 && doc.GetDocInfoValue(kInfoPdfxVersion).empty() &&
+    if (doc.content.conformanceTarget < 0 && doc.Part<DocInformation>().GetDocInfoValue(kInfoPdfxVersion).empty() &&
         doc.content.pdfxVersion.empty())
         return;
     const std::string& profile = DefaultOutputProfile();
@@ -72,8 +73,8 @@ void CompleteClaimedPacket(const TRuzuvAduDoc& doc, std::string& xmp, const std:
     if (!pdfx.empty() && lacks(xmpns::kPdfxId, "GTS_PDFXVersion"))
         blocks += PdfXIdDescCpp(pdfx, pdfxConformance);
     if (pdfa) {
-        const auto info = [&](int key) { return XmpTextFromInfo(doc.GetDocInfoValue(key)); };
-        const auto date = [&](int key) { return XmpDateFromPdfDate(doc.GetDocInfoValue(key)); };
+        const auto info = [&](int key) { return XmpTextFromInfo(doc.Part<DocInformation>().GetDocInfoValue(key)); };
+        const auto date = [&](int key) { return XmpDateFromPdfDate(doc.Part<DocInformation>().GetDocInfoValue(key)); };
         std::string dc, basic, pdfSchema;
         if (const std::string v = info(kInfoTitle); !v.empty() && lacks(xmpns::kDc, "title"))
             dc += Property("dc:title", Item("Alt", v, true));
@@ -104,23 +105,23 @@ void CompleteMetadata(TRuzuvAduDoc& doc, const ClockTexts& clock) {
     const std::string& vt = doc.Part<PageExtras>().tables.dparts.vtVersion;
 
     // PDF/X: the Info entry names the version before the target's text.
-    const std::string info7 = doc.GetDocInfoValue(kInfoPdfxVersion);
+    const std::string info7 = doc.Part<DocInformation>().GetDocInfoValue(kInfoPdfxVersion);
     const std::string version = info7.empty() ? pdfxText : info7;
     const bool x1or3 = version.rfind("PDF/X-1", 0) == 0 || version.rfind("PDF/X-3", 0) == 0;
     const std::string pdfxConformance = x1or3 ? version : std::string();
     if (!version.empty()) {
         if (x1or3 && info7.empty() && !pdfxText.empty() && doc.content.open) {
-            doc.SetInfoMapValue(kInfoPdfxVersion, pdfxText);
-            doc.SetInfoMapValue(kInfoPdfxConformance, pdfxText);
+            doc.Part<DocInformation>().SetInfoMapValue(kInfoPdfxVersion, pdfxText);
+            doc.Part<DocInformation>().SetInfoMapValue(kInfoPdfxConformance, pdfxText);
         }
         if (xmp.empty()) xmp = BuildPdfXMPCpp(version, pdfxConformance);
     }
     if (!vt.empty()) {
-        if (xmp.empty()) xmp = BuildPdfXMPCpp(version, doc.GetDocInfoValue(kInfoPdfxConformance));
+        if (xmp.empty()) xmp = BuildPdfXMPCpp(version, doc.Part<DocInformation>().GetDocInfoValue(kInfoPdfxConformance));
         if (!Holds(xmp, "pdfvtid", xmpns::kPdfvtId, "GTS_PDFVTVersion"))
             xmp = InjectXMPDescCpp(xmp, PdfVTDescCpp(vt, clock.xmp));
     }
-    const std::string infoTitle = XmpTextFromInfo(doc.GetDocInfoValue(kInfoTitle));
+    const std::string infoTitle = XmpTextFromInfo(doc.Part<DocInformation>().GetDocInfoValue(kInfoTitle));
     if (doc.Part<Conformance>().tables.pdfua) {
         if (xmp.empty())
             xmp = BuildPdfUAXMPCpp();
@@ -134,7 +135,7 @@ void CompleteMetadata(TRuzuvAduDoc& doc, const ClockTexts& clock) {
             // Dates the Info dictionary keeps from the host must read the
             // same in the packet; the others are this save's reading.
             const auto date = [&](int key) {
-                const std::string d = XmpDateFromPdfDate(doc.GetDocInfoValue(key));
+                const std::string d = XmpDateFromPdfDate(doc.Part<DocInformation>().GetDocInfoValue(key));
                 return d.empty() ? clock.xmp : d;
             };
             xmp = InjectXMPDescCpp(xmp,

@@ -1,4 +1,6 @@
 #include "document/doc.h"
+#include "document/doc_info.h"
+#include "document/navigation.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
 #include "foundation/flate.h"
@@ -76,10 +78,11 @@ void DocSerializer::Run() {
 void DocSerializer::NumberUpFront() {
     catalogNum_ = xref_.AllocObj();
     pagesNum_ = xref_.AllocObj();
-    if (!doc_.content.info.empty() || !doc_.content.customInfo.empty()) infoNum_ = xref_.AllocObj();
+    const DocInfoTables& info = doc_.Part<DocInformation>().tables;
+    if (!info.info.empty() || !info.customInfo.empty()) infoNum_ = xref_.AllocObj();
     // The outline root, when there are bookmarks.
     // (outline root number)
-    if (!doc_.content.navigation.outlines.items.empty()) outlineRootNum_ = xref_.AllocObj();
+    if (!doc_.Part<Navigation>().tables.outlines.items.empty()) outlineRootNum_ = xref_.AllocObj();
 
     pageNums_.reserve(pageCount_);
     for (int32_t i = 0; i < pageCount_; ++i) pageNums_.push_back(xref_.AllocObj());

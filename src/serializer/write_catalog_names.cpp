@@ -4,6 +4,7 @@
 
 #include "document/doc.h"
 #include "document/embedded_files.h"
+#include "document/navigation.h"
 #include "document/page_labels.h"
 #include "serializer/doc_serializer.h"
 
@@ -26,7 +27,7 @@ IPtr<IPdfDict> DocSerializer::BuildDestsTree() const {
     // A name tree wants its keys sorted by bytes and unique: the first live
     // row of a name is the one written.
     std::vector<const NamedDest*> live;
-    for (const NamedDest& row : doc_.content.navigation.dests.rows)
+    for (const NamedDest& row : doc_.Part<Navigation>().tables.dests.rows)
         if (!row.name.empty()) live.push_back(&row);
     if (live.empty()) return {};
     std::stable_sort(live.begin(), live.end(),
@@ -47,7 +48,7 @@ IPtr<IPdfDict> DocSerializer::BuildDestsTree() const {
 }
 
 IPtr<IPdfDict> DocSerializer::BuildPageLabels() const {
-    const auto& ranges = doc_.content.navigation.labels.ranges;
+    const auto& ranges = doc_.Part<Navigation>().tables.labels.ranges;
     if (ranges.empty()) return {};
     IPtr<IPdfArray> nums = PdfArray();
     for (const PageLabel& label : SortedPageLabels(ranges)) {

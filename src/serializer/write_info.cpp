@@ -4,6 +4,7 @@
 #include "document/doc.h"
 #include "document/doc_info.h"
 #include "document/page_extras.h"
+#include "document/doc_settings.h"
 #include "serializer/doc_serializer.h"
 
 namespace zorva {
@@ -16,7 +17,8 @@ constexpr int kInfoModDate = 11;
 
 void DocSerializer::WriteInfo() {
     if (infoNum_ == 0) return;
-    const auto& entries = doc_.content.info;
+    const DocInformation& docInfo = doc_.Part<DocInformation>();
+    const auto& entries = docInfo.tables.info;
     std::vector<int> keys;
     keys.reserve(entries.size());
     for (const auto& entry : entries) keys.push_back(entry.first);
@@ -31,13 +33,13 @@ void DocSerializer::WriteInfo() {
             break;
         }
     }
-    std::string pdfx = doc_.GetDocInfoValue(kInfoPdfxVersion);
+    std::string pdfx = docInfo.GetDocInfoValue(kInfoPdfxVersion);
     if (pdfx.empty()) pdfx = doc_.content.pdfxVersion;
     const std::string& vt = doc_.Part<PageExtras>().tables.dparts.vtVersion;
-    const bool writeTrapped = doc_.hostSettings.trappedSet || !pdfx.empty();
+    const bool writeTrapped = doc_.Part<DocSetup>().hostSettings.trappedSet || !pdfx.empty();
     // A custom entry named like a written key would repeat that key; the
     // coded entry wins.
-    for (const auto& [key, value] : doc_.content.customInfo) {
+    for (const auto& [key, value] : docInfo.tables.customInfo) {
         if (key.empty() || info->HasKey(key) || (writeTrapped && key == "Trapped")) continue;
         info->Put(key, PdfLitStr(value));
     }
@@ -45,11 +47,12 @@ void DocSerializer::WriteInfo() {
     // PDF/X and PDF/VT need both dates; they come from the save's one clock
     // reading, as do the packet's dates.
     if (!pdfx.empty() || !vt.empty()) {
-        if (doc_.GetDocInfoValue(kInfoCreationDate).empty()) info->Put("CreationDate", PdfLitStr(doc_.content.saveDate));
-        if (doc_.GetDocInfoValue(kInfoModDate).empty()) info->Put("ModDate", PdfLitStr(doc_.content.saveDate));
+        if (docInfo.GetDocInfoValue(kInfoCreationDate).empty())
+            info->Put("CreationDate", PdfLitStr(doc_.content.saveDate));
+        if (docInfo.GetDocInfoValue(kInfoModDate).empty()) info->Put("ModDate", PdfLitStr(doc_.content.saveDate));
     }
     if (!vt.empty()) {
-        const std::string modDate = doc_.GetDocInfoValue(kInfoModDate);
+        const std::string modDate = docInfo.GetDocInfoValue(kInfoModDate);
         info->Put("GTS_PDFVTVersion", PdfLitStr(vt));
         info->Put("GTS_PDFVTModDate", PdfLitStr(modDate.empty() ? doc_.content.saveDate : modDate));
     }

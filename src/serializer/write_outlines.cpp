@@ -6,6 +6,7 @@
 
 #include "document/doc.h"
 #include "document/named_dests.h"
+#include "document/navigation.h"
 #include "document/packed_color.h"
 #include "serializer/doc_serializer.h"
 
@@ -137,14 +138,14 @@ IPtr<IPdfArray> DocSerializer::DestinationArray(const IPtr<IPdfObj>& page, int32
 }
 
 void DocSerializer::NumberBookmarks() {
-    const auto& items = doc_.content.navigation.outlines.items;
+    const auto& items = doc_.Part<Navigation>().tables.outlines.items;
     bookmarkNums_.reserve(items.size());
     for (size_t i = 0; i < items.size(); ++i) bookmarkNums_.push_back(xref_.AllocObj());
 }
 
 void DocSerializer::WriteOutlines() {
     if (outlineRootNum_ == 0) return;
-    auto& items = doc_.content.navigation.outlines.items;
+    auto& items = doc_.Part<Navigation>().tables.outlines.items;
     const OutlineLinks links = LinkOutline(items);
     const auto ref = [this](int32_t i) { return PdfRef(bookmarkNums_[i], 0); };
 
@@ -158,7 +159,7 @@ void DocSerializer::WriteOutlines() {
     WriteObj(outlineRootNum_, root);
 
     std::unordered_set<std::string> destNames;
-    for (const NamedDest& row : doc_.content.navigation.dests.rows)
+    for (const NamedDest& row : doc_.Part<Navigation>().tables.dests.rows)
         if (!row.name.empty()) destNames.insert(row.name);
 
     for (size_t k = 0; k < items.size(); ++k) {

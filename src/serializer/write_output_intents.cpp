@@ -5,6 +5,7 @@
 #include <string>
 
 #include "document/doc.h"
+#include "document/doc_info.h"
 #include "serializer/doc_serializer.h"
 
 namespace zorva {

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "document/doc.h"
+#include "document/doc_settings.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
 #include "serializer/doc_serializer.h"
@@ -53,7 +54,8 @@ IPtr<IPdfDict> DocSerializer::BuildPageDict(int32_t index) {
     dict->Put("Parent", PdfRef(pagesNum_, 0));
     const std::vector<double> media = PageMediaBox(page);
     dict->Put("MediaBox", RealArray(media));
-    if (!doc_.hostSettings.tabOrderMode.empty()) dict->Put("Tabs", PdfNameObj(doc_.hostSettings.tabOrderMode));
+    const std::string& tabs = doc_.Part<DocSetup>().hostSettings.tabOrderMode;
+    if (!tabs.empty()) dict->Put("Tabs", PdfNameObj(tabs));
 
     for (int slot = kCropBox; slot <= kArtBox; ++slot) {
         if (!page.boxSet[slot]) continue;

@@ -6,6 +6,7 @@
 
 #include "document/doc.h"
 #include "document/page.h"
+#include "document/structure.h"
 #include "serializer/doc_serializer.h"
 
 namespace zorva {
@@ -42,7 +43,7 @@ void PutText(const IPtr<IPdfDict>& dict, const char* key, const std::string& tex
 }  // namespace
 
 void DocSerializer::NumberStructure() {
-    const std::vector<StructElem>& elems = doc_.content.structure.elems;
+    const std::vector<StructElem>& elems = doc_.Part<Structure>().tables.elems;
     structPageKeys_.assign(static_cast<size_t>(pageCount_), -1);
     structNextKey_ = 0;
     if (elems.empty()) return;
@@ -78,7 +79,7 @@ void DocSerializer::AddPageViewports(const TRuzuvAduPage& page, const IPtr<IPdfD
 
 void DocSerializer::WriteStructureTree() {
     if (structRootNum_ == 0) return;
-    const StructTables& st = doc_.content.structure;
+    const StructTables& st = doc_.Part<Structure>().tables;
     const std::vector<StructElem>& elems = st.elems;
     const auto pageValid = [this](int32_t page) { return page >= 0 && page < pageCount_; };
     const auto marks = [&](const StructElem& e) { return e.mcid >= 0 && pageValid(e.page); };

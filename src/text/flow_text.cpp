@@ -9,6 +9,7 @@
 
 #include "document/doc.h"
 #include "document/orientation.h"
+#include "document/navigation.h"
 #include "foundation/content_writer.h"
 #include "foundation/unicode_text.h"
 #include "text/doc_fonts.h"
@@ -241,8 +242,8 @@ private:
         const double y = frame_.y;
         const double left = frame_.RectX();
         if (bookmark_) {
-            doc_.AddBookmark(WinAnsiDecode(*bookmark_), 0,
-                             static_cast<uint32_t>(doc_.content.currentPage + 1), true);
+            doc_.Part<Navigation>().AddBookmark(WinAnsiDecode(*bookmark_), 0,
+                                                static_cast<uint32_t>(doc_.content.currentPage + 1), true);
             bookmark_.reset();
         }
         if (!marker_.empty()) {

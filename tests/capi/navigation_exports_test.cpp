@@ -4,6 +4,7 @@
 #include <string>
 
 #include "document/doc.h"
+#include "document/navigation.h"
 #include "zorva.h"
 
 namespace {
@@ -51,7 +52,7 @@ TEST(NavigationExports, ExFormsCheckTheirDestination) {
     const uint16_t later[] = {'l', 'a', 't', 'e', 'r', 0};
     EXPECT_EQ(pdfAddBookmarkEx2A(doc.h, "t", 0, later, 1, 0), 2) << "a name that does not exist yet";
     auto& doc0 = *static_cast<zorva::TRuzuvAduDoc*>(static_cast<zorva::ZObject*>(doc.h));
-    EXPECT_EQ(doc0.content.navigation.outlines.items[1].namedDest, "later");
+    EXPECT_EQ(doc0.Part<zorva::Navigation>().tables.outlines.items[1].namedDest, "later");
 }
 
 TEST(NavigationExports, FindNextReportsTheEndWithMinusOne) {
@@ -90,7 +91,8 @@ TEST(NavigationExports, NamedDestinationNames) {
     ASSERT_EQ(pdfCreateNamedDestW(doc.h, ab, 1, 1, 0, 0, 0, 0), 1);
     EXPECT_EQ(pdfCreateNamedDestA(doc.h, nullptr, 1, 1, 0, 0, 0, 0), 0);
     auto& d = *static_cast<zorva::TRuzuvAduDoc*>(static_cast<zorva::ZObject*>(doc.h));
-    EXPECT_EQ(d.content.navigation.dests.rows[0].name, std::string("\xFE\xFF\x00\x41\x00\x62", 6));
+    EXPECT_EQ(d.Part<zorva::Navigation>().tables.dests.rows[0].name,
+              std::string("\xFE\xFF\x00\x41\x00\x62", 6));
     EXPECT_EQ(pdfDeleteNamedDestW(doc.h, ab), 0) << "looks for the two bytes Ab";
 
     ZorvaNamedDest dest;

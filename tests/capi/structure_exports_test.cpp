@@ -7,6 +7,7 @@
 #include <string>
 
 #include "document/doc.h"
+#include "document/structure.h"
 #include "zorva.h"
 
 namespace {
@@ -29,8 +30,8 @@ struct Pdf {
     }
     ~Pdf() { pdfDeletePDF(h); }
     const zorva::StructElem& Elem(size_t i) const {
-        return static_cast<zorva::TRuzuvAduDoc*>(static_cast<zorva::ZObject*>(h))
-            ->content.structure.elems.at(i);
+        auto* doc = static_cast<zorva::TRuzuvAduDoc*>(static_cast<zorva::ZObject*>(h));
+        return doc->Part<zorva::Structure>().tables.elems.at(i);
     }
     std::string Content() {
         const uint8_t* bytes = nullptr;

@@ -26,56 +26,59 @@ TEST(DocInfo, LegacyKeyOrder) {
 
 TEST(DocInfo, EntriesAreReplacedNotRepeated) {
     TRuzuvAduDoc doc;
-    EXPECT_FALSE(doc.SetDocInfo(5, "closed")) << "no document open";
+    DocInformation& docInfo = doc.Part<DocInformation>();
+    EXPECT_FALSE(docInfo.SetDocInfo(5, "closed")) << "no document open";
     doc.ResetNewDocument("");
-    ASSERT_EQ(doc.content.info.size(), 1u) << "a new document holds the producer";
-    EXPECT_TRUE(doc.SetDocInfo(5, "one"));
-    EXPECT_TRUE(doc.SetDocInfo(5, "two"));
-    EXPECT_EQ(doc.content.info.size(), 2u);
-    EXPECT_EQ(doc.GetDocInfoValue(5), "two");
+    ASSERT_EQ(docInfo.tables.info.size(), 1u) << "a new document holds the producer";
+    EXPECT_TRUE(docInfo.SetDocInfo(5, "one"));
+    EXPECT_TRUE(docInfo.SetDocInfo(5, "two"));
+    EXPECT_EQ(docInfo.tables.info.size(), 2u);
+    EXPECT_EQ(docInfo.GetDocInfoValue(5), "two");
 
-    EXPECT_TRUE(doc.SetDocInfoEx(8, "Company", "custom"));
-    EXPECT_TRUE(doc.SetDocInfoEx(8, "Company", "again"));
-    ASSERT_EQ(doc.content.customInfo.size(), 1u);
-    EXPECT_EQ(doc.content.customInfo[0].second, "again");
-    EXPECT_EQ(doc.GetDocInfoValue(6), "") << "not the coded Company entry";
-    EXPECT_TRUE(doc.SetDocInfoEx(8, "", "selector"));
-    EXPECT_EQ(doc.GetDocInfoValue(8), "selector");
+    EXPECT_TRUE(docInfo.SetDocInfoEx(8, "Company", "custom"));
+    EXPECT_TRUE(docInfo.SetDocInfoEx(8, "Company", "again"));
+    ASSERT_EQ(docInfo.tables.customInfo.size(), 1u);
+    EXPECT_EQ(docInfo.tables.customInfo[0].second, "again");
+    EXPECT_EQ(docInfo.GetDocInfoValue(6), "") << "not the coded Company entry";
+    EXPECT_TRUE(docInfo.SetDocInfoEx(8, "", "selector"));
+    EXPECT_EQ(docInfo.GetDocInfoValue(8), "selector");
 }
 
 TEST(DocInfo, EnumerationFollowsTheLegacyOrder) {
     TRuzuvAduDoc doc;
+    DocInformation& docInfo = doc.Part<DocInformation>();
     doc.ResetNewDocument("");
-    doc.SetDocInfo(5, "Title text");
-    doc.SetDocInfo(0, "Author text");
+    docInfo.SetDocInfo(5, "Title text");
+    docInfo.SetDocInfo(0, "Author text");
     const std::pair<int32_t, std::string> expected[] = {
         {5, "Title text"}, {0, "Author text"}, {3, "Zorva PDF Engine"}};
     for (int32_t i = 0; i < 3; ++i) {
         int32_t key = -1;
         int32_t length = -1;
-        ASSERT_TRUE(doc.GetDocInfoByIndex(i, &key, &length));
+        ASSERT_TRUE(docInfo.GetDocInfoByIndex(i, &key, &length));
         EXPECT_EQ(key, expected[i].first);
-        EXPECT_EQ(doc.content.navigation.infoEnum, expected[i].second);
+        EXPECT_EQ(docInfo.tables.infoEnum, expected[i].second);
         EXPECT_EQ(length, static_cast<int32_t>(expected[i].second.size()));
     }
     int32_t key = -1;
     int32_t length = -1;
-    EXPECT_FALSE(doc.GetDocInfoByIndex(3, &key, &length));
+    EXPECT_FALSE(docInfo.GetDocInfoByIndex(3, &key, &length));
     EXPECT_EQ(key, 0);
-    EXPECT_FALSE(doc.GetDocInfoByIndex(-1, &key, &length));
+    EXPECT_FALSE(docInfo.GetDocInfoByIndex(-1, &key, &length));
 }
 
 TEST(DocInfo, QueryWidensLatin1AndDecodesTextStrings) {
     TRuzuvAduDoc doc;
+    DocInformation& docInfo = doc.Part<DocInformation>();
     doc.ResetNewDocument("");
     const char16_t* text = u"x";
-    EXPECT_EQ(doc.QueryDocInfo(4, &text), 0);
+    EXPECT_EQ(docInfo.QueryDocInfo(4, &text), 0);
     EXPECT_EQ(text, nullptr);
-    doc.SetDocInfo(4, "\xE9t\xE9");
-    ASSERT_EQ(doc.QueryDocInfo(4, &text), 3);
+    docInfo.SetDocInfo(4, "\xE9t\xE9");
+    ASSERT_EQ(docInfo.QueryDocInfo(4, &text), 3);
     EXPECT_EQ(std::u16string(text), u"\u00E9t\u00E9");
-    doc.SetDocInfo(4, std::string("\xFE\xFF\x65\xE5\x00\x41", 6));
-    ASSERT_EQ(doc.QueryDocInfo(4, &text), 2);
+    docInfo.SetDocInfo(4, std::string("\xFE\xFF\x65\xE5\x00\x41", 6));
+    ASSERT_EQ(docInfo.QueryDocInfo(4, &text), 2);
     EXPECT_EQ(std::u16string(text), u"\u65E5A");
 }
 

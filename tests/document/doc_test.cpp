@@ -6,6 +6,7 @@
 
 #include "document/doc_identity.h"
 #include "document/orientation.h"
+#include "document/doc_info.h"
 #include "document/page.h"
 #include "document/page_extras.h"
 #include "text/doc_fonts.h"
@@ -50,15 +51,16 @@ TEST(Document, ConstructionDefaults) {
 
 TEST(Document, ResetOpensWithOneProducerEntry) {
     TRuzuvAduDoc doc;
+    DocInformation& docInfo = doc.Part<DocInformation>();
     ASSERT_TRUE(doc.ResetNewDocument("out.pdf"));
     EXPECT_TRUE(doc.content.open);
     EXPECT_EQ(doc.content.outputPath, "out.pdf");
-    ASSERT_EQ(doc.content.info.size(), 1u);
-    EXPECT_EQ(doc.content.info[0].first, 3);
-    EXPECT_EQ(doc.content.info[0].second, "Zorva PDF Engine");
+    ASSERT_EQ(docInfo.tables.info.size(), 1u);
+    EXPECT_EQ(docInfo.tables.info[0].first, 3);
+    EXPECT_EQ(docInfo.tables.info[0].second, "Zorva PDF Engine");
     // A second reset still leaves exactly one entry.
     doc.ResetNewDocument("");
-    EXPECT_EQ(doc.content.info.size(), 1u);
+    EXPECT_EQ(docInfo.tables.info.size(), 1u);
 }
 
 TEST(Document, ResetWideKeepsUtf16PathAndLowBytes) {

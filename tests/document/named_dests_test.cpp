@@ -5,6 +5,7 @@
 #include <string>
 
 #include "document/doc.h"
+#include "document/navigation.h"
 #include "document/page_labels.h"
 
 namespace zorva {
@@ -12,45 +13,47 @@ namespace {
 
 TEST(NamedDests, DeletedRowsKeepTheirSlot) {
     TRuzuvAduDoc doc;
+    Navigation& nav = doc.Part<Navigation>();
     doc.ResetNewDocument("");
-    EXPECT_EQ(doc.CreateNamedDest("", 1, 1, 0, 0, 0, 0), 0);
-    EXPECT_EQ(doc.CreateNamedDest("x", 1, 1, 0, 0, 0, 0), 1);
-    EXPECT_EQ(doc.CreateNamedDest("y", 2, 2, 0, 0, 0, 0), 2);
-    EXPECT_EQ(doc.CreateNamedDest("z", 3, 4, 0, 0, 0, 0), 3);
-    EXPECT_TRUE(doc.DeleteNamedDestByName("y"));
-    EXPECT_EQ(doc.NamedDestCount(), 2);
+    EXPECT_EQ(nav.CreateNamedDest("", 1, 1, 0, 0, 0, 0), 0);
+    EXPECT_EQ(nav.CreateNamedDest("x", 1, 1, 0, 0, 0, 0), 1);
+    EXPECT_EQ(nav.CreateNamedDest("y", 2, 2, 0, 0, 0, 0), 2);
+    EXPECT_EQ(nav.CreateNamedDest("z", 3, 4, 0, 0, 0, 0), 3);
+    EXPECT_TRUE(nav.DeleteNamedDestByName("y"));
+    EXPECT_EQ(nav.NamedDestCount(), 2);
 
     const char* name = nullptr;
     int32_t page = 0;
     int32_t type = 0;
-    ASSERT_TRUE(doc.GetNamedDestI(1, &name, &page, &type));
+    ASSERT_TRUE(nav.GetNamedDestI(1, &name, &page, &type));
     EXPECT_STREQ(name, "z");
     EXPECT_EQ(page, 3);
     EXPECT_EQ(type, 4);
-    EXPECT_FALSE(doc.GetNamedDestI(2, &name, &page, &type));
-    EXPECT_FALSE(doc.GetNamedDestI(-1, &name, &page, &type));
+    EXPECT_FALSE(nav.GetNamedDestI(2, &name, &page, &type));
+    EXPECT_FALSE(nav.GetNamedDestI(-1, &name, &page, &type));
 
-    EXPECT_FALSE(doc.DeleteNamedDestByIdx(1)) << "row 1 is already deleted";
-    EXPECT_FALSE(doc.DeleteNamedDestByName(""));
-    EXPECT_FALSE(doc.ChangeNamedDestNameH(2, ""));
-    EXPECT_FALSE(doc.ChangeNamedDestNameH(4, "w"));
-    EXPECT_TRUE(doc.ChangeNamedDestNameH(2, "w"));
-    EXPECT_EQ(doc.NamedDestCount(), 3);
-    EXPECT_TRUE(doc.DeleteNamedDestByIdx(0));
-    EXPECT_EQ(doc.NamedDestCount(), 2);
+    EXPECT_FALSE(nav.DeleteNamedDestByIdx(1)) << "row 1 is already deleted";
+    EXPECT_FALSE(nav.DeleteNamedDestByName(""));
+    EXPECT_FALSE(nav.ChangeNamedDestNameH(2, ""));
+    EXPECT_FALSE(nav.ChangeNamedDestNameH(4, "w"));
+    EXPECT_TRUE(nav.ChangeNamedDestNameH(2, "w"));
+    EXPECT_EQ(nav.NamedDestCount(), 3);
+    EXPECT_TRUE(nav.DeleteNamedDestByIdx(0));
+    EXPECT_EQ(nav.NamedDestCount(), 2);
 }
 
 TEST(NamedDests, DeleteByNameRemovesTheFirstExactMatch) {
     TRuzuvAduDoc doc;
+    Navigation& nav = doc.Part<Navigation>();
     doc.ResetNewDocument("");
-    doc.CreateNamedDest("same", 1, 1, 0, 0, 0, 0);
-    doc.CreateNamedDest("same", 2, 1, 0, 0, 0, 0);
-    EXPECT_FALSE(doc.DeleteNamedDestByName("SAME"));
-    EXPECT_TRUE(doc.DeleteNamedDestByName("same"));
+    nav.CreateNamedDest("same", 1, 1, 0, 0, 0, 0);
+    nav.CreateNamedDest("same", 2, 1, 0, 0, 0, 0);
+    EXPECT_FALSE(nav.DeleteNamedDestByName("SAME"));
+    EXPECT_TRUE(nav.DeleteNamedDestByName("same"));
     const char* name = nullptr;
     int32_t page = 0;
     int32_t type = 0;
-    ASSERT_TRUE(doc.GetNamedDestI(0, &name, &page, &type));
+    ASSERT_TRUE(nav.GetNamedDestI(0, &name, &page, &type));
     EXPECT_EQ(page, 2);
 }
 
@@ -72,21 +75,22 @@ TEST(PageLabels, SortedForTheNumberTree) {
 
 TEST(PageLabels, GetterFillsEveryOutput) {
     TRuzuvAduDoc doc;
+    Navigation& nav = doc.Part<Navigation>();
     doc.ResetNewDocument("");
-    EXPECT_EQ(doc.AddPageLabel(3, 7, "P-", 2), 1);
-    EXPECT_EQ(doc.AddPageLabel(0, 0, "", 1), 2);
+    EXPECT_EQ(nav.AddPageLabel(3, 7, "P-", 2), 1);
+    EXPECT_EQ(nav.AddPageLabel(0, 0, "", 1), 2);
     uint32_t first = 9;
     int32_t style = 9;
     int32_t number = 9;
     const char* prefix = "x";
-    ASSERT_TRUE(doc.GetPageLabelData(0, &first, &style, &number, &prefix));
+    ASSERT_TRUE(nav.GetPageLabelData(0, &first, &style, &number, &prefix));
     EXPECT_EQ(first, 3u);
     EXPECT_EQ(style, 7);
     EXPECT_EQ(number, 2);
     EXPECT_STREQ(prefix, "P-");
-    ASSERT_TRUE(doc.GetPageLabelData(1, &first, &style, &number, &prefix));
+    ASSERT_TRUE(nav.GetPageLabelData(1, &first, &style, &number, &prefix));
     EXPECT_EQ(prefix, nullptr);
-    EXPECT_FALSE(doc.GetPageLabelData(2, &first, &style, &number, &prefix));
+    EXPECT_FALSE(nav.GetPageLabelData(2, &first, &style, &number, &prefix));
     EXPECT_EQ(first, 0u);
 }
 

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "document/doc.h"
+#include "document/doc_info.h"
+#include "document/doc_settings.h"
+#include "document/navigation.h"
 
 namespace zorva {
 namespace {
@@ -18,28 +21,29 @@ struct Spec {
 // A new open document holding one entry per spec, in order.
 void Build(TRuzuvAduDoc& doc, const std::vector<Spec>& specs) {
     doc.ResetNewDocument("");
-    for (const Spec& s : specs) doc.AddBookmark(s.title, s.parent, 1, false);
+    for (const Spec& s : specs) doc.Part<Navigation>().AddBookmark(s.title, s.parent, 1, false);
 }
 
 std::vector<int32_t> Handles(const TRuzuvAduDoc& doc) {
     std::vector<int32_t> out;
-    for (const Bookmark& b : doc.content.navigation.outlines.items) out.push_back(b.handle);
+    for (const Bookmark& b : doc.Part<Navigation>().tables.outlines.items) out.push_back(b.handle);
     return out;
 }
 
 TEST(Outlines, HandlesFollowPositionsAndNeverRepeatAfterDeletion) {
     TRuzuvAduDoc doc;
-    EXPECT_EQ(doc.AddBookmark(u"closed document", 0, 1, false), 0);
+    Navigation& nav = doc.Part<Navigation>();
+    EXPECT_EQ(nav.AddBookmark(u"closed document", 0, 1, false), 0);
     Build(doc, {{u"a", 0}, {u"b", 0}, {u"c", -5}});
     EXPECT_EQ(Handles(doc), (std::vector<int32_t>{1, 2, 3}));
-    EXPECT_EQ(doc.content.navigation.outlines.items[2].parent, 0) << "negative parents are stored as 0";
+    EXPECT_EQ(nav.tables.outlines.items[2].parent, 0) << "negative parents are stored as 0";
 
-    EXPECT_EQ(doc.DeleteBookmarkH(1), 1);
+    EXPECT_EQ(nav.DeleteBookmarkH(1), 1);
     EXPECT_EQ(Handles(doc), (std::vector<int32_t>{2, 3}));
     // Counting records would give 3 again, the handle of a live entry.
-    EXPECT_EQ(doc.AddBookmark(u"d", 0, 1, false), 4);
-    EXPECT_EQ(doc.DeleteBookmarkH(4), 1);
-    EXPECT_EQ(doc.AddBookmark(u"e", 0, 1, false), 4);
+    EXPECT_EQ(nav.AddBookmark(u"d", 0, 1, false), 4);
+    EXPECT_EQ(nav.DeleteBookmarkH(4), 1);
+    EXPECT_EQ(nav.AddBookmark(u"e", 0, 1, false), 4);
 }
 
 TEST(Outlines, DeleteRemovesTheWholeSubtree) {
@@ -63,16 +67,17 @@ TEST(Outlines, DeleteRemovesTheWholeSubtree) {
     for (const Case& c : cases) {
         TRuzuvAduDoc doc;
         Build(doc, tree);
-        EXPECT_EQ(doc.DeleteBookmarkH(c.handle), c.removed) << "handle " << c.handle;
+        EXPECT_EQ(doc.Part<Navigation>().DeleteBookmarkH(c.handle), c.removed) << "handle " << c.handle;
         EXPECT_EQ(Handles(doc), c.left) << "handle " << c.handle;
     }
 }
 
 TEST(Outlines, DeleteStopsOnAParentCycle) {
     TRuzuvAduDoc doc;
+    Navigation& nav = doc.Part<Navigation>();
     Build(doc, {{u"a", 0}, {u"b", 1}, {u"c", 0}});
-    ASSERT_TRUE(doc.ChangeBookmarkH(1, u"", 2, 1, false));
-    EXPECT_EQ(doc.DeleteBookmarkH(1), 2);
+    ASSERT_TRUE(nav.ChangeBookmarkH(1, u"", 2, 1, false));
+    EXPECT_EQ(nav.DeleteBookmarkH(1), 2);
     EXPECT_EQ(Handles(doc), (std::vector<int32_t>{3}));
 }
 
@@ -90,9 +95,10 @@ TEST(Outlines, ExchangeSwapsContentsButNotHandles) {
     };
     for (const Case& c : cases) {
         TRuzuvAduDoc doc;
+        Navigation& nav = doc.Part<Navigation>();
         Build(doc, {{u"a", 0}, {u"b", 0}, {u"child of 1", 1}});
-        EXPECT_EQ(doc.ExchangeBookmarksH(c.h1, c.h2), c.ok);
-        const auto& items = doc.content.navigation.outlines.items;
+        EXPECT_EQ(nav.ExchangeBookmarksH(c.h1, c.h2), c.ok);
+        const auto& items = nav.tables.outlines.items;
         EXPECT_EQ(items[0].title, c.first);
         EXPECT_EQ(items[1].title, c.second);
         EXPECT_EQ(Handles(doc), (std::vector<int32_t>{1, 2, 3}));
@@ -101,17 +107,18 @@ TEST(Outlines, ExchangeSwapsContentsButNotHandles) {
     }
     TRuzuvAduDoc empty;
     empty.ResetNewDocument("");
-    EXPECT_FALSE(empty.ExchangeBookmarksH(1, 2));
+    EXPECT_FALSE(empty.Part<Navigation>().ExchangeBookmarksH(1, 2));
 }
 
 TEST(Outlines, FindWalksMatchesInTableOrder) {
     TRuzuvAduDoc doc;
+    Navigation& nav = doc.Part<Navigation>();
     doc.ResetNewDocument("");
-    doc.AddBookmark(u"x", 0, 1, false);
-    doc.AddBookmark(u"X", 0, 2, false);
-    doc.AddBookmark(u"x", 0, 2, false);
-    doc.AddBookmark(u"", 0, 3, false);
-    doc.AddBookmark(u"x", 0, 3, false);
+    nav.AddBookmark(u"x", 0, 1, false);
+    nav.AddBookmark(u"X", 0, 2, false);
+    nav.AddBookmark(u"x", 0, 2, false);
+    nav.AddBookmark(u"", 0, 3, false);
+    nav.AddBookmark(u"x", 0, 3, false);
     struct Case {
         std::u16string title;
         int32_t page;
@@ -122,8 +129,8 @@ TEST(Outlines, FindWalksMatchesInTableOrder) {
     };
     for (const Case& c : cases) {
         std::vector<int32_t> found;
-        for (int32_t h = doc.FindBookmarkH(c.title, c.page, true); h != 0;
-             h = doc.FindBookmarkH(u"zzz", 0, false))
+        for (int32_t h = nav.FindBookmarkH(c.title, c.page, true); h != 0;
+             h = nav.FindBookmarkH(u"zzz", 0, false))
             found.push_back(h);
         EXPECT_EQ(found, c.found);
     }
@@ -131,17 +138,18 @@ TEST(Outlines, FindWalksMatchesInTableOrder) {
 
 TEST(Outlines, ChangeKeepsTheTitleWhenGivenNone) {
     TRuzuvAduDoc doc;
+    Navigation& nav = doc.Part<Navigation>();
     Build(doc, {{u"old", 0}, {u"parent", 0}});
-    EXPECT_TRUE(doc.ChangeBookmarkH(1, u"", 2, 7, true));
+    EXPECT_TRUE(nav.ChangeBookmarkH(1, u"", 2, 7, true));
     Bookmark b;
-    ASSERT_TRUE(doc.GetBookmarkData(1, b));
+    ASSERT_TRUE(nav.GetBookmarkData(1, b));
     EXPECT_EQ(b.title, u"old");
     EXPECT_EQ(b.parent, 2);
     EXPECT_EQ(b.destPage, 7u);
     EXPECT_TRUE(b.open);
-    EXPECT_FALSE(doc.ChangeBookmarkH(3, u"new", 0, 1, true));
-    EXPECT_FALSE(doc.SetBookmarkStyleH(3, 1, 0));
-    EXPECT_FALSE(doc.SetBookmarkDestH(3, 1, 0, 0, 0, 0));
+    EXPECT_FALSE(nav.ChangeBookmarkH(3, u"new", 0, 1, true));
+    EXPECT_FALSE(nav.SetBookmarkStyleH(3, 1, 0));
+    EXPECT_FALSE(nav.SetBookmarkDestH(3, 1, 0, 0, 0, 0));
 }
 
 TEST(Outlines, StyleMapping) {
@@ -157,33 +165,36 @@ TEST(Outlines, StyleMapping) {
 
 TEST(Outlines, CompareLooksAtTitleParentPageTypeStyleColour) {
     TRuzuvAduDoc doc;
+    Navigation& nav = doc.Part<Navigation>();
     Build(doc, {{u"t", 0}, {u"t", 0}, {u"u", 0}, {u"t", 1}});
-    doc.SetBookmarkDestH(2, 0, 1, 2, 3, 4);  // values are not compared
-    EXPECT_EQ(doc.CompareBookmarksH(1, 1), 0);
-    EXPECT_EQ(doc.CompareBookmarksH(1, 2), 0);
-    EXPECT_EQ(doc.CompareBookmarksH(1, 3), 1);
-    EXPECT_EQ(doc.CompareBookmarksH(1, 4), 1);
-    doc.SetBookmarkStyleH(2, 0, 0xFF);
-    EXPECT_EQ(doc.CompareBookmarksH(1, 2), 1);
-    EXPECT_EQ(doc.CompareBookmarksH(0, 1), -1);
-    EXPECT_EQ(doc.CompareBookmarksH(1, 5), -1);
+    nav.SetBookmarkDestH(2, 0, 1, 2, 3, 4);  // values are not compared
+    EXPECT_EQ(nav.CompareBookmarksH(1, 1), 0);
+    EXPECT_EQ(nav.CompareBookmarksH(1, 2), 0);
+    EXPECT_EQ(nav.CompareBookmarksH(1, 3), 1);
+    EXPECT_EQ(nav.CompareBookmarksH(1, 4), 1);
+    nav.SetBookmarkStyleH(2, 0, 0xFF);
+    EXPECT_EQ(nav.CompareBookmarksH(1, 2), 1);
+    EXPECT_EQ(nav.CompareBookmarksH(0, 1), -1);
+    EXPECT_EQ(nav.CompareBookmarksH(1, 5), -1);
 }
 
 TEST(Outlines, AResetStartsWithoutTheOldTables) {
     TRuzuvAduDoc doc;
+    DocInformation& docInfo = doc.Part<DocInformation>();
+    Navigation& nav = doc.Part<Navigation>();
     doc.ResetNewDocument("");
-    doc.AddBookmark(u"a", 0, 1, false);
-    doc.CreateNamedDest("d", 1, 1, 0, 0, 0, 0);
-    doc.AddPageLabel(0, 2, "", 1);
-    doc.SetDocInfoEx(8, "Custom", "value");
-    doc.SetPageLayout(2);
+    nav.AddBookmark(u"a", 0, 1, false);
+    nav.CreateNamedDest("d", 1, 1, 0, 0, 0, 0);
+    nav.AddPageLabel(0, 2, "", 1);
+    docInfo.SetDocInfoEx(8, "Custom", "value");
+    doc.Part<DocSetup>().SetPageLayout(2);
     doc.ResetNewDocument("");
-    EXPECT_TRUE(doc.content.navigation.outlines.items.empty());
-    EXPECT_EQ(doc.NamedDestCount(), 0);
-    EXPECT_TRUE(doc.content.navigation.labels.ranges.empty());
-    EXPECT_TRUE(doc.content.customInfo.empty());
+    EXPECT_TRUE(nav.tables.outlines.items.empty());
+    EXPECT_EQ(nav.NamedDestCount(), 0);
+    EXPECT_TRUE(nav.tables.labels.ranges.empty());
+    EXPECT_TRUE(docInfo.tables.customInfo.empty());
     EXPECT_EQ(doc.settings.pageLayout, 2) << "settings survive a reset";
-    EXPECT_EQ(doc.AddBookmark(u"b", 0, 1, false), 1);
+    EXPECT_EQ(nav.AddBookmark(u"b", 0, 1, false), 1);
 }
 
 }  // namespace

@@ -20,11 +20,12 @@ const std::string kNone;
 struct TaggedDoc {
     TaggedDoc() {
         doc.ResetNewDocument("");
-        doc.OpenStructTagEx(8, kNone, kNone, kNone, kNone, true);  // root
+        tags().OpenStructTagEx(8, kNone, kNone, kNone, kNone, true);  // root
     }
-    bool Open(int type = kP) { return doc.OpenStructTagEx(type, kNone, kNone, kNone, kNone, false); }
+    bool Open(int type = kP) { return tags().OpenStructTagEx(type, kNone, kNone, kNone, kNone, false); }
     const std::string& Content(int page) { return doc.content.pages[page]->Content()->Buffer(); }
-    const StructElem& Elem(size_t i) { return doc.content.structure.elems.at(i); }
+    Structure& tags() { return doc.Part<Structure>(); }
+    const StructElem& Elem(size_t i) { return tags().tables.elems.at(i); }
     TRuzuvAduDoc doc;
 };
 
@@ -48,12 +49,12 @@ TEST(StructureTags, MarkedContentIdsCountPerPage) {
     t.doc.AppendPage();
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(t.Open());
-        ASSERT_TRUE(t.doc.CloseStructTag());
+        ASSERT_TRUE(t.tags().CloseStructTag());
     }
     t.doc.EndPage();
     t.doc.AppendPage();
     ASSERT_TRUE(t.Open(13));
-    ASSERT_TRUE(t.doc.CloseStructTag());
+    ASSERT_TRUE(t.tags().CloseStructTag());
 
     const int expected[][2] = {{0, 0}, {0, 1}, {0, 2}, {1, 0}};  // page, MCID of elements 1..4
     for (size_t i = 0; i < 4; ++i) {
@@ -68,10 +69,10 @@ TEST(StructureTags, MarkedContentIdsCountPerPage) {
 TEST(StructureTags, WithoutSurfaceNothingIsRecorded) {
     TaggedDoc t;
     EXPECT_FALSE(t.Open());
-    EXPECT_EQ(t.doc.content.structure.elems.size(), 1u);
+    EXPECT_EQ(t.tags().tables.elems.size(), 1u);
     // The root needs no surface and closes without writing.
-    EXPECT_TRUE(t.doc.CloseStructTag());
-    EXPECT_TRUE(t.doc.CloseStructTag());  // nothing open
+    EXPECT_TRUE(t.tags().CloseStructTag());
+    EXPECT_TRUE(t.tags().CloseStructTag());  // nothing open
 }
 
 TEST(StructureTags, ElementOnCanvasEnclosesNoPageContent) {
@@ -82,7 +83,7 @@ TEST(StructureTags, ElementOnCanvasEnclosesNoPageContent) {
     ASSERT_TRUE(t.Open());
     EXPECT_EQ(t.Elem(1).mcid, -1);
     EXPECT_EQ(t.Elem(1).page, -1);
-    ASSERT_TRUE(t.doc.CloseStructTag());
+    ASSERT_TRUE(t.tags().CloseStructTag());
     EXPECT_EQ(canvas.EnsureContent()->Buffer(), "");
     t.doc.content.currentCanvas = nullptr;
 
@@ -98,8 +99,8 @@ TEST(StructureTags, ElementClosedOnAnotherPageEndsWhereItBegan) {
     t.doc.EndPage();
     t.doc.AppendPage();
     ASSERT_TRUE(t.Open());  // nested, on page 2
-    ASSERT_TRUE(t.doc.CloseStructTag());
-    ASSERT_TRUE(t.doc.CloseStructTag());  // the one from page 1
+    ASSERT_TRUE(t.tags().CloseStructTag());
+    ASSERT_TRUE(t.tags().CloseStructTag());  // the one from page 1
 
     EXPECT_EQ(t.Content(0), "/P <</MCID 0>> BDC\nEMC\n");
     EXPECT_EQ(t.Content(1), "/P <</MCID 0>> BDC\nEMC\n");
@@ -110,8 +111,8 @@ TEST(StructureTags, ClosingWithoutSurfaceKeepsTheElementOpen) {
     t.doc.AppendPage();
     ASSERT_TRUE(t.Open());
     t.doc.EndPage();
-    EXPECT_FALSE(t.doc.CloseStructTag());
-    EXPECT_EQ(t.doc.content.structure.openStack.size(), 2u);
+    EXPECT_FALSE(t.tags().CloseStructTag());
+    EXPECT_EQ(t.tags().tables.openStack.size(), 2u);
     EXPECT_EQ(Count(t.Content(0), "EMC"), 0);
 }
 
@@ -120,10 +121,10 @@ TEST(StructureTags, IdGoesToOpenElementWhileBoxGoesToLastOne) {
     t.doc.AppendPage();
     ASSERT_TRUE(t.Open(29));  // parent
     ASSERT_TRUE(t.Open());    // child
-    ASSERT_TRUE(t.doc.CloseStructTag());
-    ASSERT_TRUE(t.doc.SetLastTagID("parent-id"));
-    ASSERT_TRUE(t.doc.SetLastTagTitle("parent title"));
-    t.doc.SetLastTagBBox(1, 2, 3, 4);
+    ASSERT_TRUE(t.tags().CloseStructTag());
+    ASSERT_TRUE(t.tags().SetLastTagID("parent-id"));
+    ASSERT_TRUE(t.tags().SetLastTagTitle("parent title"));
+    t.tags().SetLastTagBBox(1, 2, 3, 4);
 
     EXPECT_EQ(t.Elem(1).id, "parent-id");
     EXPECT_EQ(t.Elem(1).title, "parent title");
@@ -134,22 +135,22 @@ TEST(StructureTags, IdGoesToOpenElementWhileBoxGoesToLastOne) {
 
     TRuzuvAduDoc empty;
     empty.ResetNewDocument("");
-    EXPECT_FALSE(empty.SetLastTagID("x"));
-    EXPECT_FALSE(empty.SetLastTagTitle("x"));
+    EXPECT_FALSE(empty.Part<Structure>().SetLastTagID("x"));
+    EXPECT_FALSE(empty.Part<Structure>().SetLastTagTitle("x"));
 }
 
 TEST(StructureTags, ObjectReferencesNeedAnAnnotation) {
     TaggedDoc t;
     t.doc.AppendPage();
     ASSERT_TRUE(t.Open());
-    EXPECT_FALSE(t.doc.AddObjRefToStruct(7));
-    EXPECT_TRUE(t.doc.content.structure.objRefs.empty());
+    EXPECT_FALSE(t.tags().AddObjRefToStruct(7));
+    EXPECT_TRUE(t.tags().tables.objRefs.empty());
 
     t.doc.content.annots.push_back(Annot{7, 0});
-    EXPECT_TRUE(t.doc.AddObjRefToStruct(7));
-    ASSERT_EQ(t.doc.content.structure.objRefs.size(), 1u);
-    EXPECT_EQ(t.doc.content.structure.objRefs[0].elem, 1);
-    EXPECT_EQ(t.doc.content.structure.objRefs[0].annot, 7u);
+    EXPECT_TRUE(t.tags().AddObjRefToStruct(7));
+    ASSERT_EQ(t.tags().tables.objRefs.size(), 1u);
+    EXPECT_EQ(t.tags().tables.objRefs[0].elem, 1);
+    EXPECT_EQ(t.tags().tables.objRefs[0].annot, 7u);
 }
 
 TEST(StructureTags, ResetStartsWithoutElements) {
@@ -157,8 +158,8 @@ TEST(StructureTags, ResetStartsWithoutElements) {
     t.doc.AppendPage();
     ASSERT_TRUE(t.Open());
     t.doc.ResetNewDocument("");
-    EXPECT_TRUE(t.doc.content.structure.elems.empty());
-    EXPECT_TRUE(t.doc.content.structure.openStack.empty());
+    EXPECT_TRUE(t.tags().tables.elems.empty());
+    EXPECT_TRUE(t.tags().tables.openStack.empty());
 }
 
 TEST(StructureTags, WideTextKeepsEveryCharacter) {

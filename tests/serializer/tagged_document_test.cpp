@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/doc.h"
+#include "document/structure.h"
 #include "foundation/content_writer.h"
 #include "support/oracle.h"
 #include "zorva.h"
@@ -50,7 +51,7 @@ void BuildTagged(void* pdf, const std::string& path) {
     ASSERT_EQ(pdfEndPage(pdf), -1);
 
     ASSERT_EQ(pdfAppend(pdf), -1);
-    ASSERT_TRUE(Doc(pdf).OpenStructTagEx(kDiv, "", "", "", "", true));
+    ASSERT_TRUE(Doc(pdf).Part<zorva::Structure>().OpenStructTagEx(kDiv, "", "", "", "", true));
     ASSERT_EQ(pdfOpenTagA(pdf, kP, nullptr, nullptr, nullptr), -1);
     Text(pdf, 760, "Last words");
     ASSERT_EQ(pdfSetStructElemIDA(pdf, "A"), 1);
@@ -155,7 +156,7 @@ protected:
         Elems().push_back(e);
         Doc(pdf_).EnsureCurrentContent()->WriteRaw("/P <</MCID " + std::to_string(mcid) + ">> BDC\nEMC");
     }
-    std::vector<zorva::StructElem>& Elems() { return Doc(pdf_).content.structure.elems; }
+    std::vector<zorva::StructElem>& Elems() { return Doc(pdf_).Part<zorva::Structure>().tables.elems; }
     void Save() {
         pdfEndPage(pdf_);
         EXPECT_EQ(pdfCloseFile(pdf_), -1);

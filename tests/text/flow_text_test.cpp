@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "document/doc.h"
+#include "document/navigation.h"
 #include "flow_test_util.h"
 #include "support/oracle.h"
 #include "zorva.h"
@@ -150,7 +151,7 @@ TEST(FlowText, BookmarkCommandPointsAtThePageOfItsLine) {
     pdfSetFontA(pdf, "Helvetica", 0, 0, 10);
     ASSERT_EQ(pdfWriteFTextExA(pdf, 0, "first\n\\np#\\bm[Second]second", 100, 750, 300, -1), -1);
     auto& doc = *static_cast<zorva::TRuzuvAduDoc*>(static_cast<zorva::ZObject*>(pdf));
-    const auto& items = doc.content.navigation.outlines.items;
+    const auto& items = doc.Part<zorva::Navigation>().tables.outlines.items;
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].title, u"Second");
     EXPECT_EQ(items[0].destPage, 2u);
