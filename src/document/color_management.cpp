@@ -6,6 +6,7 @@
 
 #include "document/conformance.h"
 #include "document/doc.h"
+#include "document/graphics_resources.h"
 #include "foundation/content_writer.h"
 
 namespace zorva {
@@ -32,9 +33,9 @@ int32_t TRuzuvAduDoc::ConvertColorsH() {
 
 bool TRuzuvAduDoc::ReplaceICCProfile(uint32_t handle, const uint8_t* bytes, int32_t length) {
     if (!bytes || length <= 0) return false;
-    const int32_t index = FindCSByHandle(static_cast<int32_t>(handle));
+    const int32_t index = Part<GraphicsResources>().FindCSByHandle(static_cast<int32_t>(handle));
     if (index < 0) return false;
-    ColorSpaceEntry& e = content.colorSpaces.entries[index];
+    ColorSpaceEntry& e = Part<GraphicsResources>().colorSpaces.entries[index];
     if (e.kind != kCsICCBased) return false;
     const auto size = static_cast<size_t>(length);
     // The space keeps its /N, so a profile of another colour model (or one

@@ -97,20 +97,20 @@ int32_t TRuzuvAduDoc::CheckConformanceH(int32_t code) {
     if (code < 0 || code == 1 || code > kTargetHighest) return -1;
     std::string& xmp = content.metadataPacket;
     if (const PdfATarget* a = FindPdfA(code)) {
-        drawing.pdfVersion = a->version;
+        output.pdfVersion = a->version;
         content.conformanceTarget = code;
         // The first target that builds a packet keeps it until it is emptied.
         if (xmp.empty()) xmp = BuildPdfAXMPCpp(a->part, a->level);
     } else if (IsEInvoiceTarget(code)) {
         content.conformanceTarget = code;
-        drawing.pdfVersion = kVersion17;
+        output.pdfVersion = kVersion17;
         if (xmp.empty()) xmp = BuildFacturXMPH(code, "B");
     } else if (const PdfXTarget* x = FindPdfX(code)) {
         content.conformance.pdfxVersion = x->version;
-        drawing.pdfVersion = x->pdfVersion;
+        output.pdfVersion = x->pdfVersion;
     } else if (code == kTargetPdfUA1) {
         content.conformance.pdfua = true;
-        if (drawing.pdfVersion <= kVersion16) drawing.pdfVersion = kVersion17;
+        if (output.pdfVersion <= kVersion16) output.pdfVersion = kVersion17;
         if (xmp.empty()) xmp = BuildPdfUAXMPCpp();
     } else {  // 38 to 40: variable data on a PDF/X base
         static const char* const kVt[] = {"PDF/VT-1", "PDF/VT-2", "PDF/VT-3"};
@@ -118,7 +118,7 @@ int32_t TRuzuvAduDoc::CheckConformanceH(int32_t code) {
         std::string& pdfx = content.conformance.pdfxVersion;
         if (pdfx.empty()) {
             pdfx = code == 38 ? "PDF/X-4" : "PDF/X-5pg";
-            drawing.pdfVersion = kVersion16;
+            output.pdfVersion = kVersion16;
         }
     }
     return 0;
@@ -196,7 +196,7 @@ bool TRuzuvAduDoc::SetPDFVersionH(int32_t code) {
     const int32_t v = code & 0xFFFF;
     if (v == 9 || v > 33) return false;
     if (v <= 8) {
-        drawing.pdfVersion = v;
+        output.pdfVersion = v;
     } else {
         // Version codes 10 to 33 name conformance targets.
         static constexpr int32_t kBaseToCT[] = {28, 29, 30, 23, 0,  24, 25, 26, 2,  18, 27, 3,
@@ -218,7 +218,7 @@ bool TRuzuvAduDoc::SetPDFVersionH(int32_t code) {
         const int32_t target = (bits & 0x1000000) ? b.withGeneration2 : b.target;
         const char* level = v == 22 ? "U" : (v == 20 ? "A" : "B");
         content.conformanceTarget = target;
-        if (drawing.pdfVersion <= kVersion16) drawing.pdfVersion = kVersion17;
+        if (output.pdfVersion <= kVersion16) output.pdfVersion = kVersion17;
         std::string& xmp = content.metadataPacket;
         // A packet the host set itself (one without a PDF/A identification) stays.
         if (xmp.empty() || xmp.find("pdfaid") != std::string::npos) xmp = BuildFacturXMPH(target, level);

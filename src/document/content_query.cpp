@@ -166,10 +166,4 @@ std::set<std::string> TRuzuvAduDoc::ImportedResNames(const char*) const {
     return {};
 }
 
-std::string TRuzuvAduDoc::NextFreeGSAlias(int32_t start) const {
-    std::vector<std::string> own;
-    for (const ExtGStateEntry& e : content.graphics.extGStates) own.push_back(e.alias);
-    return NextFreeGSAliasAmong(ImportedResNames("ExtGState"), own, start);
-}
-
 }  // namespace zorva

@@ -1,4 +1,5 @@
 #include "document/doc.h"
+#include "document/drawing.h"
 
 namespace zorva {
 
@@ -7,8 +8,9 @@ namespace {
 // The continued-text position moves down one line: by the leading when one
 // is set, else by 1.2 times the font size.
 void NextContinueLine(TRuzuvAduDoc& doc) {
-    const double step = doc.drawing.leading > 0 ? doc.drawing.leading : doc.content.fontSize * 1.2;
-    doc.content.continueY += doc.drawing.pageCoordMode == 1 ? step : -step;
+    const double step = doc.Part<Drawing>().state.leading > 0 ? doc.Part<Drawing>().state.leading
+                                                              : doc.content.fontSize * 1.2;
+    doc.content.continueY += doc.Part<Drawing>().state.pageCoordMode == 1 ? step : -step;
 }
 
 }  // namespace

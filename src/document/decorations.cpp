@@ -3,6 +3,7 @@
 
 #include "document/decor_scope.h"
 #include "document/doc.h"
+#include "document/drawing.h"
 #include "document/page.h"
 
 namespace zorva {
@@ -13,11 +14,11 @@ DecorScope::DecorScope(TRuzuvAduDoc& doc)
       fontSize_(doc.content.fontSize),
       fontName_(doc.content.fontTables.fontName),
       currentPage_(doc.content.currentPage),
-      fillColorSpace_(doc.drawing.fillColorSpace),
-      fillColor_(doc.drawing.fillColor),
-      pageCoordMode_(doc.drawing.pageCoordMode),
+      fillColorSpace_(doc.Part<Drawing>().state.fillColorSpace),
+      fillColor_(doc.Part<Drawing>().state.fillColor),
+      pageCoordMode_(doc.Part<Drawing>().state.pageCoordMode),
       canvas_(doc.content.currentCanvas) {
-    doc.drawing.pageCoordMode = 0;
+    doc.Part<Drawing>().state.pageCoordMode = 0;
     doc.content.currentCanvas = nullptr;
 }
 
@@ -26,9 +27,9 @@ DecorScope::~DecorScope() {
     doc_.content.fontSize = fontSize_;
     doc_.content.fontTables.fontName = fontName_;
     doc_.content.currentPage = currentPage_;
-    doc_.drawing.fillColorSpace = fillColorSpace_;
-    doc_.drawing.fillColor = fillColor_;
-    doc_.drawing.pageCoordMode = pageCoordMode_;
+    doc_.Part<Drawing>().state.fillColorSpace = fillColorSpace_;
+    doc_.Part<Drawing>().state.fillColor = fillColor_;
+    doc_.Part<Drawing>().state.pageCoordMode = pageCoordMode_;
     doc_.content.currentCanvas = canvas_;
 }
 

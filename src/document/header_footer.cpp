@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <array>
 
+#include "document/color_space_table.h"
 #include "document/decor_scope.h"
 #include "document/doc.h"
+#include "document/drawing.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
 
@@ -71,10 +73,10 @@ void TRuzuvAduDoc::DrawHdrFtrLine(double width, double y, double size, uint32_t 
                                   std::u16string_view right, int32_t page, int32_t count) {
     if (left.empty() && centre.empty() && right.empty()) return;
     if (LoadFont("Helvetica", 0, size, true) < 1) return;
-    drawing.fillColorSpace = kSelRGB;
+    Part<Drawing>().state.fillColorSpace = kSelRGB;
     // A page without content yet gets its writer here, so its line keeps the colour too.
-    drawing.fillColor = color;
-    EmitColorRef(EnsureCurrentContent(), true, kSelRGB, color);
+    Part<Drawing>().state.fillColor = color;
+    Part<Drawing>().EmitColorRef(EnsureCurrentContent(), true, kSelRGB, color);
     const std::array<std::u16string_view, 3> texts{left, centre, right};
     for (size_t i = 0; i < texts.size(); ++i) {
         if (texts[i].empty()) continue;
@@ -114,7 +116,7 @@ int32_t TRuzuvAduDoc::AddHeaderFooterH(const HdrFtrInitCpp& request,
             RuzuvAduContent* writer = EnsureCurrentContent();
             ++bates;
             if (!writer) continue;
-            EndUnpaintedPath(writer);
+            Part<Drawing>().EndUnpaintedPath(writer);
             writer->WriteSaveGS();
             std::string font = request.font;
             double size = defaultSize;
@@ -129,9 +131,9 @@ int32_t TRuzuvAduDoc::AddHeaderFooterH(const HdrFtrInitCpp& request,
                     ok = false;
                     break;
                 }
-                drawing.fillColorSpace = slot.cs;
-                drawing.fillColor = slot.color;
-                EmitColorRef(writer, true, slot.cs, slot.color);
+                Part<Drawing>().state.fillColorSpace = slot.cs;
+                Part<Drawing>().state.fillColor = slot.color;
+                Part<Drawing>().EmitColorRef(writer, true, slot.cs, slot.color);
                 const std::u16string t = HFExpandTokens(slot.text, p, count, bates);
                 if (t.empty()) continue;
                 const double w = GetTextWidthStrW(t);

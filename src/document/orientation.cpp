@@ -1,4 +1,5 @@
 #include "document/doc.h"
+#include "document/drawing.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
 #include "foundation/number_text.h"
@@ -61,7 +62,7 @@ bool TRuzuvAduDoc::SetOrientationCompensation(int32_t angle) {
     if (angle == 0) return true;
 
     double x0 = 0, y0 = 0, w = page->width, h = page->height;
-    if (drawing.useVisibleCoords && !content.currentCanvas && page->HasBox(kCropBox)) {
+    if (Part<Drawing>().state.useVisibleCoords && !content.currentCanvas && page->HasBox(kCropBox)) {
         const auto& crop = page->boxes[kCropBox];
         x0 = crop[0];
         y0 = crop[1];

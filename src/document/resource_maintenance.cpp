@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "document/doc.h"
+#include "document/graphics_resources.h"
 #include "document/page.h"
 
 namespace zorva {
@@ -23,9 +24,9 @@ std::set<std::string> UsedFontAliases(const TRuzuvAduDoc& doc) {
     std::set<std::string> used;
     for (const auto& page : doc.content.pages)
         if (page) AddAliases(used, page->fontAliases);
-    for (const TemplateEntry& t : doc.content.graphics.templates)
+    for (const TemplateEntry& t : doc.Part<GraphicsResources>().graphics.templates)
         if (t.authored && t.canvas) AddAliases(used, t.canvas->fontAliases);
-    for (const PatternEntry& p : doc.content.graphics.patterns)
+    for (const PatternEntry& p : doc.Part<GraphicsResources>().graphics.patterns)
         if (p.captured && p.canvas) AddAliases(used, p.canvas->fontAliases);
     return used;
 }
@@ -96,7 +97,7 @@ int32_t TRuzuvAduDoc::RenameSpotColorH(const std::string& oldName, const std::st
         name = newName;
         ++replaced;
     };
-    for (ColorSpaceEntry& e : content.colorSpaces.entries) {
+    for (ColorSpaceEntry& e : Part<GraphicsResources>().colorSpaces.entries) {
         if (e.removed) continue;
         if (e.kind == kCsSeparation) rename(e.separationName);
         for (std::string& name : e.colorants) rename(name);
@@ -106,7 +107,7 @@ int32_t TRuzuvAduDoc::RenameSpotColorH(const std::string& oldName, const std::st
 }
 
 bool TRuzuvAduDoc::SetCapturedPageOptionalH(int32_t templatePos, int32_t group) {
-    auto& templates = content.graphics.templates;
+    auto& templates = Part<GraphicsResources>().graphics.templates;
     const auto groups = content.optionalContent.groups.size();
     if (templatePos < 1 || group < 1 || static_cast<size_t>(templatePos) > templates.size() ||
         static_cast<size_t>(group) > groups)
@@ -117,7 +118,7 @@ bool TRuzuvAduDoc::SetCapturedPageOptionalH(int32_t templatePos, int32_t group) 
 
 bool TRuzuvAduDoc::SetCapturedPageTransparencyGroupH(int32_t templatePos, int32_t colorSpace,
                                                      int32_t isolated, int32_t knockout) {
-    auto& templates = content.graphics.templates;
+    auto& templates = Part<GraphicsResources>().graphics.templates;
     if (templatePos < 1 || static_cast<size_t>(templatePos) > templates.size()) return false;
     TemplateEntry& t = templates[static_cast<size_t>(templatePos - 1)];
     t.group = true;

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "document/doc.h"
+#include "document/drawing.h"
 #include "foundation/codepage.h"
 #include "foundation/number_text.h"
 
@@ -28,12 +29,12 @@ bool TRuzuvAduDoc::SaveStyleH(const std::string& name) {
     if (name.empty()) return false;
     StyleSnapshot& style = keepsakes.styles[LowerBytes(name)];
     style.fontSize = content.fontSize;
-    style.charSpacing = drawing.charSpacing;
-    style.wordSpacing = drawing.wordSpacing;
-    style.lineWidth = drawing.lineWidth;
-    style.textRise = drawing.textRise;
-    style.leading = drawing.leading;
-    style.miterLimit = drawing.miterLimit;
+    style.charSpacing = Part<Drawing>().state.charSpacing;
+    style.wordSpacing = Part<Drawing>().state.wordSpacing;
+    style.lineWidth = Part<Drawing>().state.lineWidth;
+    style.textRise = Part<Drawing>().state.textRise;
+    style.leading = Part<Drawing>().state.leading;
+    style.miterLimit = Part<Drawing>().state.miterLimit;
     return true;
 }
 

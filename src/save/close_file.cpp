@@ -65,7 +65,7 @@ bool TRuzuvAduDoc::CloseFile() {
     // Object streams are wanted under the default settings; the file is then
     // built whole in memory before the output file is created.
     const bool viaMemory = output.useObjectStreams && content.conformanceTarget == -1 &&
-                           output.compressionLevel != 0 && static_cast<uint32_t>(drawing.pdfVersion) >= 5;
+                           output.compressionLevel != 0 && static_cast<uint32_t>(output.pdfVersion) >= 5;
     bool ok = false;
     bool fileOpened = false;
     try {

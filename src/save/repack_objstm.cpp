@@ -146,7 +146,7 @@ std::string RepackClassicFile(const std::string& classic, int32_t versionIndex, 
 }
 
 std::string TRuzuvAduDoc::RepackWithObjStm(const std::string& classic) {
-    return RepackClassicFile(classic, drawing.pdfVersion, content.fileId);
+    return RepackClassicFile(classic, output.pdfVersion, content.fileId);
 }
 
 }  // namespace zorva

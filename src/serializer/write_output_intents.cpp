@@ -5,6 +5,7 @@
 
 #include "document/conformance.h"
 #include "document/doc.h"
+#include "document/graphics_resources.h"
 #include "serializer/doc_serializer.h"
 
 namespace zorva {
@@ -15,7 +16,7 @@ constexpr int kInfoPdfxVersion = 7;
 
 void DocSerializer::AddDefaultOutputIntent() {
     TRuzuvAduDoc& doc = doc_;
-    if (!doc.content.graphics.outputIntents.empty()) return;
+    if (!doc.Part<GraphicsResources>().graphics.outputIntents.empty()) return;
     if (doc.content.conformanceTarget < 0 && doc.GetDocInfoValue(kInfoPdfxVersion).empty() &&
         doc.content.conformance.pdfxVersion.empty())
         return;
@@ -28,12 +29,12 @@ void DocSerializer::AddDefaultOutputIntent() {
 void DocSerializer::NumberConformance() {
     if (!doc_.content.metadataPacket.empty() || doc_.content.conformanceTarget >= 0)
         metadataNum_ = xref_.AllocObj();
-    for (size_t i = 0; i < doc_.content.graphics.outputIntents.size(); ++i)
+    for (size_t i = 0; i < doc_.Part<GraphicsResources>().graphics.outputIntents.size(); ++i)
         outputIntentNums_.push_back(xref_.AllocObj());
 }
 
 void DocSerializer::WriteOutputIntentProfiles() {
-    const auto& intents = doc_.content.graphics.outputIntents;
+    const auto& intents = doc_.Part<GraphicsResources>().graphics.outputIntents;
     for (size_t i = 0; i < intents.size(); ++i) {
         const std::string profile(intents[i].profile.begin(), intents[i].profile.end());
         IPtr<IPdfStreamObj> stream = PdfStreamObj();
@@ -44,7 +45,7 @@ void DocSerializer::WriteOutputIntentProfiles() {
 
 void DocSerializer::AddCatalogConformance(IPdfDict& catalog) const {
     if (metadataNum_ != 0) catalog.Put("Metadata", PdfRef(metadataNum_, 0));
-    const auto& intents = doc_.content.graphics.outputIntents;
+    const auto& intents = doc_.Part<GraphicsResources>().graphics.outputIntents;
     if (intents.empty()) return;
     const bool pdfx = !doc_.content.conformance.pdfxVersion.empty();
     IPtr<IPdfArray> list = PdfArray();

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "document/doc.h"
+#include "document/drawing.h"
 #include "fonts/std14_fonts.h"
 #include "foundation/strings.h"
 #include "foundation/unicode_text.h"
@@ -97,25 +98,25 @@ double TRuzuvAduDoc::GetTextWidthStr(std::string_view text) const {
     // Program fonts draw 8-bit text through Windows-1252, so that is what
     // is measured, bytes 0x80 to 0x9F included.
     if (const ZorvaTTFont* program = ActiveProgram(*this))
-        return CalcTextWidthTTW(*program, WinAnsiDecode(text), content.fontSize) + Spacing(drawing, text) +
-               CharWidthOverrideAdjustA(text);
+        return CalcTextWidthTTW(*program, WinAnsiDecode(text), content.fontSize) +
+               Spacing(Part<Drawing>().state, text) + CharWidthOverrideAdjustA(text);
     const Std14Font cls = MeasuringClass(*entry);
     const double w = cls != 0 ? Std14TextWidth1000(cls, text) / 1000.0 * content.fontSize
                               : GetTextWidth(static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX)));
-    return w + Spacing(drawing, text) + CharWidthOverrideAdjustA(text);
+    return w + Spacing(Part<Drawing>().state, text) + CharWidthOverrideAdjustA(text);
 }
 
 double TRuzuvAduDoc::GetTextWidthStrW(std::u16string_view text) const {
     const FontEntry* entry = ActiveFontEntry();
     if (!entry || text.empty()) return 0;
     if (const ZorvaTTFont* program = ActiveProgram(*this))
-        return CalcTextWidthTTW(*program, text, content.fontSize) + Spacing(drawing, text) +
+        return CalcTextWidthTTW(*program, text, content.fontSize) + Spacing(Part<Drawing>().state, text) +
                CharWidthOverrideAdjustW(text);
     const Std14Font cls = MeasuringClass(*entry);
     const double w =
         cls != 0 ? Std14TextWidth1000W(cls, text) / 1000.0 * content.fontSize
                  : static_cast<double>(text.size()) * EstimatedCharWidth(*entry) / 1000 * content.fontSize;
-    return w + Spacing(drawing, text) + CharWidthOverrideAdjustW(text);
+    return w + Spacing(Part<Drawing>().state, text) + CharWidthOverrideAdjustW(text);
 }
 
 double TRuzuvAduDoc::GetTextWidth(int32_t count) const {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "document/doc.h"
+#include "document/drawing.h"
 #include "foundation/number_text.h"
 #include "foundation/strings.h"
 
@@ -76,7 +77,7 @@ double TRuzuvAduDoc::GetFontCapHeight() const { return VerticalMetric(*this, 2);
 
 double TRuzuvAduDoc::GetTypoLeading() const {
     const FontEntry* entry = ActiveFontEntry();
-    const double leading = drawing.leading;
+    const double leading = Part<Drawing>().state.leading;
     if (!entry) return leading > 0 ? leading : 0;
     const ZorvaTTFont* p = ProgramOfEntry(*this, *entry);
     if (p && p->loaded && p->hasOS2 && p->unitsPerEm != 0)

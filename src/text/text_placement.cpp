@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "document/doc.h"
+#include "document/drawing.h"
+#include "document/graphics_resources.h"
 #include "document/page.h"
 #include "foundation/codepage.h"
 #include "foundation/content_writer.h"
@@ -70,7 +72,7 @@ bool WriteTextLine(TRuzuvAduDoc& doc, double x, double y, std::u16string_view wi
     if (!surface) return false;
     const bool program = IsProgramFont(doc, *entry);
     const bool cid = entry->isCID;
-    if (doc.drawing.pageCoordMode == 1) y += doc.content.fontSize;
+    if (doc.Part<Drawing>().state.pageCoordMode == 1) y += doc.content.fontSize;
     const bool shaded = doc.BeginTextShaderFill(surface);
     RuzuvAduContent* writer = surface->Content();
     if (program)
@@ -190,7 +192,7 @@ bool TRuzuvAduDoc::WriteTextJustifiedA(double x, double y, const std::vector<std
     TRuzuvAduPage* surface = PrepareTextSurface(*this, entry, false);
     if (!surface) return false;
     const double size = content.fontSize;
-    if (drawing.pageCoordMode == 1) y += size;
+    if (Part<Drawing>().state.pageCoordMode == 1) y += size;
     RuzuvAduContent* writer = surface->Content();
     const bool program = IsProgramFont(*this, *entry);
     std::vector<std::string> pieces;
@@ -212,13 +214,13 @@ bool TRuzuvAduDoc::WriteTextJustifiedA(double x, double y, const std::vector<std
 bool TRuzuvAduDoc::BeginTextShaderFill(TRuzuvAduPage* surface) {
     const std::string& name = fonts.textShaderName;
     if (!surface || name.empty()) return false;
-    GraphicsTables& g = content.graphics;
+    GraphicsTables& g = Part<GraphicsResources>().graphics;
     int32_t shading = -1;
     for (size_t i = 0; i < g.shadings.size() && shading < 0; ++i)
         if (g.shadings[i].alias == name) shading = static_cast<int32_t>(i);
     int64_t handle = 0;
     if (shading < 0 && TryStrToInt64(name, handle) && handle > 0 && handle <= INT32_MAX)
-        shading = FindShByHandle(static_cast<int32_t>(handle));
+        shading = Part<GraphicsResources>().FindShByHandle(static_cast<int32_t>(handle));
     if (shading < 0) return false;
 
     // One shading pattern per shading, made on first use.
@@ -229,7 +231,7 @@ bool TRuzuvAduDoc::BeginTextShaderFill(TRuzuvAduPage* surface) {
     if (!pattern) {
         PatternEntry p;
         p.handle = g.nextPattern++;
-        p.alias = NextFreePatternAlias(p.handle);
+        p.alias = Part<GraphicsResources>().NextFreePatternAlias(p.handle);
         p.shadingHandle = shadingHandle;
         g.patterns.push_back(std::move(p));
         pattern = &g.patterns.back();

@@ -1,6 +1,7 @@
 // The rectangle that flowing text fills, and the height it is measured in.
 
 #include "document/doc.h"
+#include "document/drawing.h"
 #include "document/page.h"
 
 namespace zorva {
@@ -16,14 +17,14 @@ void TRuzuvAduDoc::EnsureDefaultTextRect() {
     const double w = page ? page->width : output.pendingPageWidth;
     const double h = page ? page->height : output.pendingPageHeight;
     if (!(w > 0 && h > 0)) return;
-    SetTextRect(50, drawing.pageCoordMode == 1 ? 50 : h - 50, w - 100, -1);
+    SetTextRect(50, Part<Drawing>().state.pageCoordMode == 1 ? 50 : h - 50, w - 100, -1);
 }
 
 double TRuzuvAduDoc::FlowFrameHeight() const {
     const TRuzuvAduPage* page = CurrentPagePtr();
     if (!page) return output.pendingPageHeight;
     if (!content.canvasStack.empty() || content.currentCanvas) return page->height;
-    const bool fromCropBox = drawing.useVisibleCoords && page->HasBox(kCropBox);
+    const bool fromCropBox = Part<Drawing>().state.useVisibleCoords && page->HasBox(kCropBox);
     const auto& crop = page->boxes[kCropBox];
     if (OrientationOpenOn(page)) {
         const double w = fromCropBox ? crop[2] - crop[0] : page->width;
@@ -35,7 +36,7 @@ double TRuzuvAduDoc::FlowFrameHeight() const {
 }
 
 double TRuzuvAduDoc::ResetFrameTextY(double y) const {
-    return drawing.pageCoordMode == 1 && ActiveFontEntry() ? y + content.fontSize : y;
+    return Part<Drawing>().state.pageCoordMode == 1 && ActiveFontEntry() ? y + content.fontSize : y;
 }
 
 }  // namespace zorva

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "document/doc.h"
+#include "document/drawing.h"
 
 namespace zorva {
 
@@ -140,7 +141,8 @@ double FlowHeight(const TRuzuvAduDoc& doc, double width, std::basic_string_view<
         start = end + 1;
     }
     lines = line.empty() ? breaks : breaks + 1;
-    const double pitch = doc.drawing.leading > 0 ? doc.drawing.leading : doc.content.fontSize;
+    const double pitch =
+        doc.Part<Drawing>().state.leading > 0 ? doc.Part<Drawing>().state.leading : doc.content.fontSize;
     return lines * pitch;
 }
 

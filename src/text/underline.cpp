@@ -1,6 +1,7 @@
 // The line drawn under text when underlining is on.
 
 #include "document/doc.h"
+#include "document/drawing.h"
 #include "foundation/content_writer.h"
 
 namespace zorva {
@@ -25,7 +26,8 @@ void TRuzuvAduDoc::EmitUnderline(RuzuvAduContent* writer, double x, double y, do
             writer->WriteStrokeColorGray(1 - style.sepTint);
             break;
         default:
-            EmitColorRef(writer, false, drawing.fillColorSpace, drawing.fillColor);
+            Part<Drawing>().EmitColorRef(writer, false, Part<Drawing>().state.fillColorSpace,
+                                         Part<Drawing>().state.fillColor);
             break;
     }
     if (!style.customDash.empty()) {

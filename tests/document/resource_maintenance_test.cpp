@@ -8,6 +8,7 @@
 #include "document/content_query.h"
 #include "document/doc.h"
 #include "document/field_formats.h"
+#include "document/graphics_resources.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
 #include "foundation/pdf_object.h"
@@ -51,13 +52,13 @@ TEST(ResourceMaintenance, OptimizeKeepsFontsOfTemplatesAndPatterns) {
     for (const char* name : {"Helvetica", "Courier", "Times-Roman", "Symbol"})
         doc.LoadFont(name, 0, 10, false);
     ASSERT_EQ(doc.content.fontTables.fonts.size(), 4u);
-    const int32_t tpl = doc.BeginTemplate(50, 50);
+    const int32_t tpl = doc.Part<GraphicsResources>().BeginTemplate(50, 50);
     ASSERT_GT(tpl, 0);
-    doc.content.graphics.templates[0].canvas->UseFont("F2");
-    doc.EndCaptureH();
-    ASSERT_GT(doc.BeginCapturedPatternH(1, 1, 10, 10), 0);
-    doc.content.graphics.patterns[0].canvas->UseFont("F4");
-    doc.EndCaptureH();
+    doc.Part<GraphicsResources>().graphics.templates[0].canvas->UseFont("F2");
+    doc.Part<GraphicsResources>().EndCaptureH();
+    ASSERT_GT(doc.Part<GraphicsResources>().BeginCapturedPatternH(1, 1, 10, 10), 0);
+    doc.Part<GraphicsResources>().graphics.patterns[0].canvas->UseFont("F4");
+    doc.Part<GraphicsResources>().EndCaptureH();
     // Symbol (F4) is active; the width override of Courier (F2) must follow it.
     doc.content.currentFont = 1;
     ASSERT_TRUE(doc.SetCharWidthOverride('A', 900));
@@ -89,8 +90,9 @@ TEST(ResourceMaintenance, GraphicsStateAliasesAvoidImportedNames) {
 
     TRuzuvAduDoc doc;
     doc.ResetNewDocument("");
-    doc.CreateExtGStateH(0.5, 1, 0, false, false, -1, -1, -1, -1, -1, -1, -1, -1);
-    EXPECT_EQ(doc.NextFreeGSAlias(1), "GS1") << "the own table counts only beside imported names";
+    doc.Part<GraphicsResources>().CreateExtGStateH(0.5, 1, 0, false, false, -1, -1, -1, -1, -1, -1, -1, -1);
+    EXPECT_EQ(doc.Part<GraphicsResources>().NextFreeGSAlias(1), "GS1")
+        << "the own table counts only beside imported names";
 }
 
 TEST(ContentHelpers, BidiUnits) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "document/doc.h"
+#include "document/graphics_resources.h"
 #include "document/page.h"
 #include "support/oracle.h"
 #include "zorva.h"
@@ -278,7 +279,7 @@ TEST(WatermarkDrawing, OpacityMakesAGraphicsStateUnlessTheTargetForbidsIt) {
     pdfSetWatermarkTextA(pdfa.pdf, "Faint", kRed, 40, 45, 0.3);
     pdfa.Doc().content.conformanceTarget = 0;
     pdfa.Doc().DrawPageDecorations();
-    EXPECT_TRUE(pdfa.Doc().content.graphics.extGStates.empty());
+    EXPECT_TRUE(pdfa.Doc().Part<GraphicsResources>().graphics.extGStates.empty());
 }
 
 TEST(WatermarkDrawing, PageTokensPerPage) {
