@@ -9,6 +9,8 @@
 
 #include "capi/export_frame.h"
 #include "document/color_space_table.h"
+#include "document/drawing.h"
+#include "document/graphics_resources.h"
 #include "foundation/unicode_text.h"
 #include "zorva/pdf.h"
 
@@ -33,7 +35,8 @@ int32_t IccHeaderComponents(const uint8_t* bytes, uint32_t size) {
 
 int32_t CreateICC(TRuzuvAduDoc& doc, const uint8_t* bytes, uint32_t size) {
     if (!bytes || size == 0) return -1;
-    return doc.CreateICCBasedColorSpaceH(IccHeaderComponents(bytes, size), 0, bytes, size);
+    return doc.Part<GraphicsResources>().CreateICCBasedColorSpaceH(IccHeaderComponents(bytes, size), 0, bytes,
+                                                                   size);
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
@@ -53,13 +56,14 @@ int32_t CreateICCFromFile(void* pdf, const std::string& path) {
 }
 
 void* DescriptorHandle(TRuzuvAduDoc& doc, int32_t kind, int32_t csHandle) {
-    return static_cast<ZObject*>(doc.MintColorSpaceDescriptor(kind, csHandle));
+    return static_cast<ZObject*>(doc.Part<GraphicsResources>().MintColorSpaceDescriptor(kind, csHandle));
 }
 
 // Fills the record of colour space h; selfObj only when asked.
 bool FillRecord(TRuzuvAduDoc& doc, int32_t h, bool withSelf, ZorvaColorSpaceObj& out) {
     int32_t family = 0, deviceEquivalent = 0, components = 0;
-    if (!doc.GetColorSpaceInfoH(h, family, deviceEquivalent, components)) return false;
+    if (!doc.Part<GraphicsResources>().GetColorSpaceInfoH(h, family, deviceEquivalent, components))
+        return false;
     out.family = family;
     out.deviceEquivalent = deviceEquivalent;
     out.numComps = out.numComps2 = components;
@@ -75,7 +79,8 @@ bool FillRecord(TRuzuvAduDoc& doc, int32_t h, bool withSelf, ZorvaColorSpaceObj&
 ZORVA_API int32_t pdfCreateCIEColorSpace(void* pdf, int32_t kind, const float* whitePoint,
                                          const float* blackPoint, const float* gamma, const float* matrix) {
     return WithDoc(pdf, -1, [&](TRuzuvAduDoc& doc) {
-        return doc.CreateCIEColorSpaceH(kind, whitePoint, blackPoint, gamma, matrix);
+        return doc.Part<GraphicsResources>().CreateCIEColorSpaceH(kind, whitePoint, blackPoint, gamma,
+                                                                  matrix);
     });
 }
 
@@ -103,7 +108,8 @@ ZORVA_API int32_t pdfCreateIndexedColorSpace(void* pdf, int32_t base, int32_t ba
                                              const uint8_t* colorTable, uint32_t tableSize,
                                              int32_t numColors) {
     return WithDoc(pdf, -1, [&](TRuzuvAduDoc& doc) {
-        return doc.CreateIndexedColorSpaceH(base, baseHandle, colorTable, tableSize, numColors);
+        return doc.Part<GraphicsResources>().CreateIndexedColorSpaceH(base, baseHandle, colorTable, tableSize,
+                                                                      numColors);
     });
 }
 
@@ -115,20 +121,22 @@ ZORVA_API int32_t pdfCreateDeviceNColorSpace(void* pdf, const char* const* color
         names.reserve(numColorants);
         for (uint32_t i = 0; i < numColorants; ++i) names.emplace_back(colorants[i] ? colorants[i] : "");
         const int32_t alt = (alternate == kSelCMYK || alternate == kSelGray) ? alternate : kSelRGB;
-        return doc.CreateDeviceNColorSpaceH(names, alt, postScript);
+        return doc.Part<GraphicsResources>().CreateDeviceNColorSpaceH(names, alt, postScript);
     });
 }
 
 ZORVA_API int32_t pdfSetExtColorSpace(void* pdf, uint32_t handle) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.SetExtCSH(handle)); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.Part<Drawing>().SetExtCSH(handle)); });
 }
 
 ZORVA_API int32_t pdfSetExtFillColorSpace(void* pdf, uint32_t handle) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.SetExtFillCSH(handle)); });
+    return WithDoc(pdf, 0,
+                   [&](TRuzuvAduDoc& doc) { return ApiBool(doc.Part<Drawing>().SetExtFillCSH(handle)); });
 }
 
 ZORVA_API int32_t pdfSetExtStrokeColorSpace(void* pdf, uint32_t handle) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.SetExtStrokeCSH(handle)); });
+    return WithDoc(pdf, 0,
+                   [&](TRuzuvAduDoc& doc) { return ApiBool(doc.Part<Drawing>().SetExtStrokeCSH(handle)); });
 }
 
 ZORVA_API int32_t pdfGetColorSpaceObj(void* pdf, int32_t handle, ZorvaColorSpaceObj* out) {
@@ -153,7 +161,9 @@ ZORVA_API int32_t pdfGetColorSpaceObjEx(void* descriptor, ZorvaColorSpaceObj* ou
             if (!FillRecord(*doc, d.csHandle, false, record)) return 0;
         } else if (d.kind == kDescDeviceEquivalent) {
             int32_t family = 0, deviceEquivalent = 0, components = 0;
-            if (!doc->GetColorSpaceInfoH(d.csHandle, family, deviceEquivalent, components)) return 0;
+            if (!doc->Part<GraphicsResources>().GetColorSpaceInfoH(d.csHandle, family, deviceEquivalent,
+                                                                   components))
+                return 0;
             record.family = record.deviceEquivalent = deviceEquivalent;
             record.numComps = record.numComps2 = components;
             record.handle = -1;

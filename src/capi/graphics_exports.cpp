@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "capi/export_frame.h"
+#include "document/graphics_resources.h"
 #include "zorva/pdf.h"
 
 using namespace zorva;
@@ -20,10 +21,11 @@ namespace {
 int32_t FlagOrUnset(int32_t v) { return v == 0 || v == 1 ? v : -1; }
 
 int32_t SetSamples(void* pdf, int32_t handle, const uint8_t* data, int32_t length,
-                   bool (TRuzuvAduDoc::*setter)(int32_t, const std::vector<uint8_t>&)) {
+                   bool (GraphicsResources::*setter)(int32_t, const std::vector<uint8_t>&)) {
     if (!data || length < 2) return 0;
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool((doc.*setter)(handle, std::vector<uint8_t>(data, data + length)));
+        return ApiBool(
+            (doc.Part<GraphicsResources>().*setter)(handle, std::vector<uint8_t>(data, data + length)));
     });
 }
 
@@ -33,8 +35,8 @@ ZORVA_API int32_t pdfCreateAxialShading(void* pdf, uint32_t startColor, uint32_t
                                         int32_t extendStart, int32_t extendEnd, double sx, double sy,
                                         double ex, double ey) {
     return WithDoc(pdf, -1, [&](TRuzuvAduDoc& doc) {
-        return doc.CreateAxialShadingH(sx, sy, ex, ey, startColor, endColor, extendStart != 0,
-                                       extendEnd != 0);
+        return doc.Part<GraphicsResources>().CreateAxialShadingH(sx, sy, ex, ey, startColor, endColor,
+                                                                 extendStart != 0, extendEnd != 0);
     });
 }
 
@@ -42,36 +44,41 @@ ZORVA_API int32_t pdfCreateRadialShading(void* pdf, uint32_t startColor, uint32_
                                          int32_t extendStart, int32_t extendEnd, double sx, double sy,
                                          double sr, double ex, double ey, double er) {
     return WithDoc(pdf, -1, [&](TRuzuvAduDoc& doc) {
-        return doc.CreateRadialShadingH(sx, sy, sr, ex, ey, er, startColor, endColor, extendStart != 0,
-                                        extendEnd != 0);
+        return doc.Part<GraphicsResources>().CreateRadialShadingH(sx, sy, sr, ex, ey, er, startColor,
+                                                                  endColor, extendStart != 0, extendEnd != 0);
     });
 }
 
 ZORVA_API int32_t pdfApplyShading(void* pdf, int32_t handle) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.ApplyShadingH(handle)); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool(doc.Part<GraphicsResources>().ApplyShadingH(handle));
+    });
 }
 
 ZORVA_API int32_t pdfBeginPattern(void* pdf, int32_t paintType, int32_t tilingType, double width,
                                   double height) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return doc.BeginCapturedPatternH(paintType, tilingType, width, height);
+        return doc.Part<GraphicsResources>().BeginCapturedPatternH(paintType, tilingType, width, height);
     });
 }
 
 ZORVA_API int32_t pdfEndPattern(void* pdf) {
-    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return ApiBool(doc.EndCaptureH()); });
+    return WithDoc(pdf, 0,
+                   [](TRuzuvAduDoc& doc) { return ApiBool(doc.Part<GraphicsResources>().EndCaptureH()); });
 }
 
 ZORVA_API int32_t pdfCreateStdPattern(void* pdf, int32_t style, uint32_t lineColor, uint32_t backColor,
                                       double lineWidth, double distance) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return doc.CreateStdPatternH(style, lineWidth, distance, lineColor, backColor);
+        return doc.Part<GraphicsResources>().CreateStdPatternH(style, lineWidth, distance, lineColor,
+                                                               backColor);
     });
 }
 
 ZORVA_API int32_t pdfApplyPattern(void* pdf, uint32_t handle, uint32_t mode, uint32_t color) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.ApplyPatternH(static_cast<int32_t>(handle), mode == 1 ? 1 : 0, color));
+        return ApiBool(doc.Part<GraphicsResources>().ApplyPatternH(static_cast<int32_t>(handle),
+                                                                   mode == 1 ? 1 : 0, color));
     });
 }
 
@@ -81,7 +88,7 @@ ZORVA_API int32_t pdfCreateExtGState(void* pdf, const ZorvaExtGState* gs) {
         TRuzuvAduDoc* doc = ResolveHandleAs<TRuzuvAduDoc>(pdf);
         if (!doc) return -1;
         const int32_t intent = gs->renderingIntent < 4 ? gs->renderingIntent : -1;
-        const int32_t handle = doc->CreateExtGStateH(
+        const int32_t handle = doc->Part<GraphicsResources>().CreateExtGStateH(
             gs->fillAlpha, gs->strokeAlpha, gs->blendMode, gs->alphaIsShape != 0, gs->softMaskNone != 0,
             FlagOrUnset(gs->fillOverprint), FlagOrUnset(gs->strokeOverprint), FlagOrUnset(gs->overprintMode),
             FlagOrUnset(gs->strokeAdjustment), FlagOrUnset(gs->textKnockout), intent, gs->flatness,
@@ -89,7 +96,8 @@ ZORVA_API int32_t pdfCreateExtGState(void* pdf, const ZorvaExtGState* gs) {
         // -1 stands for a bad handle here; any other failure is 0.
         if (handle <= 0) return 0;
         if (gs->softMask != 0)
-            doc->CopySoftMaskGroup(handle, static_cast<int32_t>(gs->softMask & 0xFFFFFFFFu));
+            doc->Part<GraphicsResources>().CopySoftMaskGroup(
+                handle, static_cast<int32_t>(gs->softMask & 0xFFFFFFFFu));
         return handle;
     } catch (...) {
         return 0;
@@ -97,39 +105,43 @@ ZORVA_API int32_t pdfCreateExtGState(void* pdf, const ZorvaExtGState* gs) {
 }
 
 ZORVA_API int32_t pdfSetExtGState(void* pdf, int32_t handle) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.SetExtGStateH(handle)); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool(doc.Part<GraphicsResources>().SetExtGStateH(handle));
+    });
 }
 
 ZORVA_API int32_t pdfSetExtGStatePrepress(void* pdf, int32_t handle, int32_t transfer, int32_t blackGen,
                                           int32_t undercolor, int32_t halftone) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.SetExtGStatePrepressH(handle, transfer, blackGen, undercolor, halftone));
+        return ApiBool(doc.Part<GraphicsResources>().SetExtGStatePrepressH(handle, transfer, blackGen,
+                                                                           undercolor, halftone));
     });
 }
 
 ZORVA_API int32_t pdfSetTransferFunction(void* pdf, int32_t handle, const uint8_t* data, int32_t length) {
-    return SetSamples(pdf, handle, data, length, &TRuzuvAduDoc::SetTransferFunctionH);
+    return SetSamples(pdf, handle, data, length, &GraphicsResources::SetTransferFunctionH);
 }
 
 ZORVA_API int32_t pdfSetBlackGenFunction(void* pdf, int32_t handle, const uint8_t* data, int32_t length) {
-    return SetSamples(pdf, handle, data, length, &TRuzuvAduDoc::SetBlackGenFunctionH);
+    return SetSamples(pdf, handle, data, length, &GraphicsResources::SetBlackGenFunctionH);
 }
 
 ZORVA_API int32_t pdfSetUndercolorRemovalFunction(void* pdf, int32_t handle, const uint8_t* data,
                                                   int32_t length) {
-    return SetSamples(pdf, handle, data, length, &TRuzuvAduDoc::SetUndercolorRemovalFunctionH);
+    return SetSamples(pdf, handle, data, length, &GraphicsResources::SetUndercolorRemovalFunctionH);
 }
 
 ZORVA_API int32_t pdfSetHalftone(void* pdf, int32_t handle, int32_t spotFunction, double frequency,
                                  double angle) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.SetHalftoneH(handle, frequency, angle, spotFunction));
+        return ApiBool(doc.Part<GraphicsResources>().SetHalftoneH(handle, frequency, angle, spotFunction));
     });
 }
 
 ZORVA_API int32_t pdfCreateSoftMask(void* pdf, int32_t templateHandle, int32_t maskType, uint32_t backdrop) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        const int32_t handle = doc.CreateSoftMaskGSH(templateHandle, maskType == 1, backdrop);
+        const int32_t handle =
+            doc.Part<GraphicsResources>().CreateSoftMaskGSH(templateHandle, maskType == 1, backdrop);
         return handle > 0 ? handle : 0;
     });
 }
@@ -137,7 +149,8 @@ ZORVA_API int32_t pdfCreateSoftMask(void* pdf, int32_t templateHandle, int32_t m
 ZORVA_API int32_t pdfBeginTransparencyGroup(void* pdf, int32_t isolated, int32_t knockout, int32_t colorSpace,
                                             double x1, double y1, double x2, double y2) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return doc.BeginTransparencyGroupH(x1, y1, x2, y2, isolated != 0, knockout != 0, colorSpace);
+        return doc.Part<GraphicsResources>().BeginTransparencyGroupH(x1, y1, x2, y2, isolated != 0,
+                                                                     knockout != 0, colorSpace);
     });
 }
 

@@ -77,13 +77,13 @@ ZORVA_API int32_t pdfSetUseObjectStreams(void* pdf, int32_t value) {
 
 ZORVA_API int32_t pdfGetPDFVersion(void* pdf) {
     return WithDoc(pdf, 0,
-                   [](TRuzuvAduDoc& doc) { return doc.drawing.pdfVersion < 0 ? 5 : doc.drawing.pdfVersion; });
+                   [](TRuzuvAduDoc& doc) { return doc.output.pdfVersion < 0 ? 5 : doc.output.pdfVersion; });
 }
 
 ZORVA_API int32_t pdfGetPDFVersionEx(void* pdf, ZorvaVersionInfo* info) {
     return WithDoc(pdf, 0, [info](TRuzuvAduDoc& doc) {
         if (!info || info->structSize != static_cast<int32_t>(sizeof(ZorvaVersionInfo))) return 0;
-        const int32_t code = doc.drawing.pdfVersion;
+        const int32_t code = doc.output.pdfVersion;
         std::memset(info, 0, sizeof *info);
         info->structSize = sizeof(ZorvaVersionInfo);
         info->major = code == 8 ? 2 : 1;

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "capi/export_frame.h"
+#include "document/drawing.h"
 #include "document/orientation.h"
 #include "document/page.h"
 #include "zorva/pdf.h"
@@ -30,7 +31,7 @@ double PageSizeReport(const TRuzuvAduDoc& doc, bool wantWidth) {
     if (!compensated) return wantWidth ? page->width : page->height;
     double w = page->width;
     double h = page->height;
-    if (doc.drawing.useVisibleCoords && !doc.content.currentCanvas && page->HasBox(kCropBox)) {
+    if (doc.Part<Drawing>().state.useVisibleCoords && !doc.content.currentCanvas && page->HasBox(kCropBox)) {
         const auto& crop = page->boxes[kCropBox];
         w = crop[2] - crop[0];
         h = crop[3] - crop[1];

@@ -7,6 +7,7 @@
 
 #include "capi/export_frame.h"
 #include "document/color_space_table.h"
+#include "document/graphics_resources.h"
 #include "zorva/pdf.h"
 
 using namespace zorva;
@@ -32,18 +33,21 @@ ZORVA_API int32_t pdfCreateSeparationCS(void* pdf, const char* colorant, int32_t
     (void)reserved;
     if (!colorant) return 0;
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return doc.CreateSeparationCSH(colorant, MapSpace(alternate), color);
+        return doc.Part<GraphicsResources>().CreateSeparationCSH(colorant, MapSpace(alternate), color);
     });
 }
 
 ZORVA_API int32_t pdfChangeSeparationColor(void* pdf, int32_t handle, uint32_t color, int32_t alternate) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.ChangeSeparationColorH(handle, color, MapSpace(alternate)));
+        return ApiBool(
+            doc.Part<GraphicsResources>().ChangeSeparationColorH(handle, color, MapSpace(alternate)));
     });
 }
 
 ZORVA_API int32_t pdfDeleteSeparationInfo(void* pdf) {
-    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return ApiBool(doc.DeleteSeparationInfoH()); });
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) {
+        return ApiBool(doc.Part<GraphicsResources>().DeleteSeparationInfoH());
+    });
 }
 
 ZORVA_API int32_t pdfGetSeparationInfo(void* pdf, const char** colorant, int32_t* alternate) {
@@ -53,22 +57,25 @@ ZORVA_API int32_t pdfGetSeparationInfo(void* pdf, const char** colorant, int32_t
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         std::string name;
         int32_t alt = 0;
-        if (!doc.GetFirstSeparationInfoH(name, alt)) return 0;
-        *colorant = doc.SepInfoBufPtr();
+        if (!doc.Part<GraphicsResources>().GetFirstSeparationInfoH(name, alt)) return 0;
+        *colorant = doc.Part<GraphicsResources>().SepInfoBufPtr();
         *alternate = alt;
         return -1;
     });
 }
 
 ZORVA_API int32_t pdfSetSeparationInfo(void* pdf, int32_t handle) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.SetSeparationInfoH(handle)); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool(doc.Part<GraphicsResources>().SetSeparationInfoH(handle));
+    });
 }
 
 ZORVA_API int32_t pdfAddDeviceNProcessColorants(void* pdf, int32_t handle, const char* const* colorants,
                                                 uint32_t count, int32_t processSpace) {
     if (!colorants || count == 0) return 0;
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.AddDeviceNProcessAttrH(handle, Names(colorants, count), MapSpace(processSpace)));
+        return ApiBool(doc.Part<GraphicsResources>().AddDeviceNProcessAttrH(handle, Names(colorants, count),
+                                                                            MapSpace(processSpace)));
     });
 }
 
@@ -76,7 +83,7 @@ ZORVA_API int32_t pdfAddDeviceNSeparations(void* pdf, int32_t handle, const char
                                            const int32_t* separations, uint32_t count) {
     if (!colorants || !separations || count == 0) return 0;
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.AddDeviceNSeparationsAttrH(
+        return ApiBool(doc.Part<GraphicsResources>().AddDeviceNSeparationsAttrH(
             handle, Names(colorants, count), std::vector<int32_t>(separations, separations + count)));
     });
 }
@@ -89,7 +96,7 @@ ZORVA_API int32_t pdfGetDeviceNAttributes(void* deviceN, ZorvaDeviceNAttributes*
         TRuzuvAduDoc* doc = ResolveHandleAs<TRuzuvAduDoc>(d.docHandle);
         if (!doc || d.kind != kDescDeviceN) return 0;
         int32_t count = 0, space = 0;
-        doc->GetDeviceNAttrH(d.csHandle, count, space);
+        doc->Part<GraphicsResources>().GetDeviceNAttrH(d.csHandle, count, space);
         out->processCount = count;
         return -1;
     });

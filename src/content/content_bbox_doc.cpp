@@ -11,6 +11,8 @@
 
 #include "content/content_bbox.h"
 #include "document/doc.h"
+#include "document/drawing.h"
+#include "document/graphics_resources.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
 #include "text/doc_fonts.h"
@@ -25,7 +27,7 @@ public:
     explicit DocResources(TRuzuvAduDoc& doc) : doc_(doc) {}
 
     int32_t ColorSpaceKind(std::string_view name) const override {
-        for (const ColorSpaceEntry& e : doc_.content.colorSpaces.entries) {
+        for (const ColorSpaceEntry& e : doc_.Part<GraphicsResources>().colorSpaces.entries) {
             if (e.alias != name) continue;
             if (e.kind != kCsICCBased) return -1;
             return e.components == 1 ? 0 : e.components == 3 ? 1 : e.components == 4 ? 2 : -1;
@@ -42,7 +44,7 @@ public:
         // Measure with the document's own routine as if that font were
         // active with the stream's text state, then put the state back.
         DocFonts& c = doc_.Part<DocFonts>();
-        DrawingState& d = doc_.drawing;
+        DrawingState& d = doc_.Part<Drawing>().state;
         const int savedFont = c.currentFont;
         const double savedSize = c.fontSize, savedCs = d.charSpacing, savedWs = d.wordSpacing;
         c.currentFont = static_cast<int>(it - fonts.begin());
@@ -58,7 +60,7 @@ public:
     }
 
     bool FindTemplate(std::string_view name, Template& out) const override {
-        for (const TemplateEntry& t : doc_.content.graphics.templates) {
+        for (const TemplateEntry& t : doc_.Part<GraphicsResources>().graphics.templates) {
             if (t.deleted || t.alias != name) continue;
             out.bbox = t.bbox;
             out.matrix = t.hasMatrix ? t.matrix : kBBoxIdentity;
@@ -71,7 +73,7 @@ public:
     }
 
     bool FindShading(std::string_view name, int32_t& type, std::vector<double>& coords) const override {
-        for (const ShadingEntry& s : doc_.content.graphics.shadings) {
+        for (const ShadingEntry& s : doc_.Part<GraphicsResources>().graphics.shadings) {
             if (s.alias != name) continue;
             type = s.type;
             coords = s.coords;

@@ -88,17 +88,6 @@ bool HasBidiUnit(std::u16string_view text) {
     return false;
 }
 
-std::string NextFreeGSAliasAmong(std::set<std::string> used, const std::vector<std::string>& ownAliases,
-                                 int32_t start) {
-    // Without imported names the number asked for is free by construction.
-    if (used.empty()) return "GS" + IntToStr(start);
-    used.insert(ownAliases.begin(), ownAliases.end());
-    for (int64_t n = start;; ++n) {
-        std::string alias = "GS" + IntToStr(n);
-        if (!used.count(alias)) return alias;
-    }
-}
-
 bool ContentBalanced(const TRuzuvAduDoc& doc) {
     const std::string* text = PageText(doc.CurrentPagePtr());
     if (!text || text->empty()) return true;
@@ -125,18 +114,6 @@ int32_t IsColorPageH(const TRuzuvAduDoc& doc, bool countGray) {
 int32_t IsBidiTextH(const char16_t* text) {
     if (!text) return -1;
     return HasBidiUnit(std::u16string_view(text)) ? 1 : -1;
-}
-
-std::set<std::string> ImportedResNames(const TRuzuvAduDoc&, const char*) {
-    // Pages and templates cannot be imported yet, so no imported resource
-    // dictionary exists whose names could collide with ours.
-    return {};
-}
-
-std::string TRuzuvAduDoc::NextFreeGSAlias(int32_t start) const {
-    std::vector<std::string> own;
-    for (const ExtGStateEntry& e : content.graphics.extGStates) own.push_back(e.alias);
-    return NextFreeGSAliasAmong(ImportedResNames(*this, "ExtGState"), own, start);
 }
 
 }  // namespace zorva

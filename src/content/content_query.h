@@ -17,10 +17,6 @@ bool ContentSetsColor(std::string_view content, bool countGray);
 // True when a unit is a Hebrew or Arabic letter or presentation form.
 bool HasBidiUnit(std::u16string_view text);
 
-// "GS" + the first number from start that is not in used; used also takes
-// the aliases of the document's own graphics states when it is not empty.
-std::string NextFreeGSAliasAmong(std::set<std::string> used, const std::vector<std::string>& ownAliases,
-                                 int32_t start);
 
 // Answers about the document's content.
 // The current page's saves and restores ("q" and "Q") pair up.
@@ -32,7 +28,5 @@ int32_t IsEmptyPageH(const TRuzuvAduDoc& doc);
 int32_t IsColorPageH(const TRuzuvAduDoc& doc, bool countGray);
 // 1 when a unit is a right-to-left letter, -1 when none is or text is null.
 int32_t IsBidiTextH(const char16_t* text);
-// Resource names of one category that imported pages and templates use.
-std::set<std::string> ImportedResNames(const TRuzuvAduDoc& doc, const char* category);
 
 }  // namespace zorva

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "document/doc.h"
+#include "document/graphics_resources.h"
 #include "document/optional_content.h"
 #include "document/page.h"
 #include "text/doc_fonts.h"
@@ -27,9 +28,9 @@ std::set<std::string> UsedFontAliases(const TRuzuvAduDoc& doc) {
     std::set<std::string> used;
     for (const auto& page : doc.content.pages)
         if (page) AddAliases(used, page->fontAliases);
-    for (const TemplateEntry& t : doc.content.graphics.templates)
+    for (const TemplateEntry& t : doc.Part<GraphicsResources>().graphics.templates)
         if (t.authored && t.canvas) AddAliases(used, t.canvas->fontAliases);
-    for (const PatternEntry& p : doc.content.graphics.patterns)
+    for (const PatternEntry& p : doc.Part<GraphicsResources>().graphics.patterns)
         if (p.captured && p.canvas) AddAliases(used, p.canvas->fontAliases);
     return used;
 }
@@ -100,7 +101,7 @@ int32_t RenameSpotColorH(TRuzuvAduDoc& doc, const std::string& oldName, const st
         name = newName;
         ++replaced;
     };
-    for (ColorSpaceEntry& e : doc.content.colorSpaces.entries) {
+    for (ColorSpaceEntry& e : doc.Part<GraphicsResources>().colorSpaces.entries) {
         if (e.removed) continue;
         if (e.kind == kCsSeparation) rename(e.separationName);
         for (std::string& name : e.colorants) rename(name);
@@ -110,7 +111,7 @@ int32_t RenameSpotColorH(TRuzuvAduDoc& doc, const std::string& oldName, const st
 }
 
 bool SetCapturedPageOptionalH(TRuzuvAduDoc& doc, int32_t templatePos, int32_t group) {
-    auto& templates = doc.content.graphics.templates;
+    auto& templates = doc.Part<GraphicsResources>().graphics.templates;
     const auto groups = doc.Part<OptionalContent>().tables.groups.size();
     if (templatePos < 1 || group < 1 || static_cast<size_t>(templatePos) > templates.size() ||
         static_cast<size_t>(group) > groups)
@@ -121,7 +122,7 @@ bool SetCapturedPageOptionalH(TRuzuvAduDoc& doc, int32_t templatePos, int32_t gr
 
 bool SetCapturedPageTransparencyGroupH(TRuzuvAduDoc& doc, int32_t templatePos, int32_t colorSpace,
                                        int32_t isolated, int32_t knockout) {
-    auto& templates = doc.content.graphics.templates;
+    auto& templates = doc.Part<GraphicsResources>().graphics.templates;
     if (templatePos < 1 || static_cast<size_t>(templatePos) > templates.size()) return false;
     TemplateEntry& t = templates[static_cast<size_t>(templatePos - 1)];
     t.group = true;

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "document/doc.h"
+#include "document/graphics_resources.h"
+#include "document/page.h"
 #include "foundation/number_text.h"
 
 namespace zorva {
@@ -84,14 +86,14 @@ ColorSpaceTables::~ColorSpaceTables() = default;
 ColorSpaceTables::ColorSpaceTables(ColorSpaceTables&&) noexcept = default;
 ColorSpaceTables& ColorSpaceTables::operator=(ColorSpaceTables&&) noexcept = default;
 
-std::string TRuzuvAduDoc::NextFreeCSAlias(int32_t start) const {
+std::string GraphicsResources::NextFreeCSAlias(int32_t start) const {
     // Until pages can be imported no resource name of theirs can collide
     // with ours, so the handle's own number is always free.
     return "CS" + IntToStr(start);
 }
 
-int32_t TRuzuvAduDoc::RegisterColorSpaceH(int32_t kind) {
-    ColorSpaceTables& table = content.colorSpaces;
+int32_t GraphicsResources::RegisterColorSpaceH(int32_t kind) {
+    ColorSpaceTables& table = colorSpaces;
     ColorSpaceEntry entry;
     entry.handle = table.nextHandle;
     entry.alias = NextFreeCSAlias(entry.handle);
@@ -101,15 +103,15 @@ int32_t TRuzuvAduDoc::RegisterColorSpaceH(int32_t kind) {
     return static_cast<int32_t>(table.entries.size() - 1);
 }
 
-int32_t TRuzuvAduDoc::FindCSByHandle(int32_t handle) const {
-    const auto& entries = content.colorSpaces.entries;
+int32_t GraphicsResources::FindCSByHandle(int32_t handle) const {
+    const auto& entries = colorSpaces.entries;
     for (size_t i = 0; i < entries.size(); ++i)
         if (entries[i].handle == handle) return static_cast<int32_t>(i);
     return -1;
 }
 
-int32_t TRuzuvAduDoc::CreateCIEColorSpaceH(int32_t family, const float* white, const float* black,
-                                           const float* gamma, const float* matrix) {
+int32_t GraphicsResources::CreateCIEColorSpaceH(int32_t family, const float* white, const float* black,
+                                                const float* gamma, const float* matrix) {
     if (family != kFamCalGray && family != kFamCalRGB && family != kFamLab) return -1;
     const size_t gammaCount = family == kFamCalRGB ? 3 : 1;
     const size_t fourthCount = family == kFamCalRGB ? 9 : (family == kFamLab ? 4 : 0);
@@ -117,7 +119,7 @@ int32_t TRuzuvAduDoc::CreateCIEColorSpaceH(int32_t family, const float* white, c
         (fourthCount && !FiniteFloats(matrix, fourthCount)))
         return -1;
 
-    ColorSpaceEntry& e = content.colorSpaces.entries[RegisterColorSpaceH(family - 1)];
+    ColorSpaceEntry& e = colorSpaces.entries[RegisterColorSpaceH(family - 1)];
     e.components = family == kFamCalGray ? 1 : 3;
     // PDF requires a white point with positive X and Z and Y = 1; an absent
     // or zero one would make every colour undefined.
@@ -136,10 +138,10 @@ int32_t TRuzuvAduDoc::CreateCIEColorSpaceH(int32_t family, const float* white, c
     return e.handle;
 }
 
-int32_t TRuzuvAduDoc::CreateDeviceNColorSpaceH(const std::vector<std::string>& colorants, int32_t alternate,
-                                               const std::string& tintFunction) {
+int32_t GraphicsResources::CreateDeviceNColorSpaceH(const std::vector<std::string>& colorants,
+                                                    int32_t alternate, const std::string& tintFunction) {
     if (colorants.empty() || tintFunction.empty()) return -1;
-    ColorSpaceEntry& e = content.colorSpaces.entries[RegisterColorSpaceH(kCsDeviceN)];
+    ColorSpaceEntry& e = colorSpaces.entries[RegisterColorSpaceH(kCsDeviceN)];
     e.components = static_cast<int32_t>(colorants.size());
     e.colorants = colorants;
     e.alternate = alternate;
@@ -147,22 +149,22 @@ int32_t TRuzuvAduDoc::CreateDeviceNColorSpaceH(const std::vector<std::string>& c
     return e.handle;
 }
 
-int32_t TRuzuvAduDoc::CreateICCBasedColorSpaceH(int32_t components, int32_t alternate, const uint8_t* bytes,
-                                                uint32_t length) {
+int32_t GraphicsResources::CreateICCBasedColorSpaceH(int32_t components, int32_t alternate,
+                                                     const uint8_t* bytes, uint32_t length) {
     if (components < 1 || components > 4 || !bytes || length == 0) return -1;
     if (length < 132 || std::memcmp(bytes + 36, "acsp", 4) != 0) {
-        RaiseErrorSimple(186, 0x40000000, "CreateICCBasedColorSpace: Invalid or damaged ICC profile!");
+        doc_.RaiseErrorSimple(186, 0x40000000, "CreateICCBasedColorSpace: Invalid or damaged ICC profile!");
         return -1;
     }
-    ColorSpaceEntry& e = content.colorSpaces.entries[RegisterColorSpaceH(kCsICCBased)];
+    ColorSpaceEntry& e = colorSpaces.entries[RegisterColorSpaceH(kCsICCBased)];
     e.components = components;
     e.alternate = alternate;
     e.profile.assign(bytes, bytes + length);
     return e.handle;
 }
 
-int32_t TRuzuvAduDoc::CreateIndexedColorSpaceH(int32_t base, int32_t baseHandle, const uint8_t* lookup,
-                                               uint32_t lookupSize, int32_t count) {
+int32_t GraphicsResources::CreateIndexedColorSpaceH(int32_t base, int32_t baseHandle, const uint8_t* lookup,
+                                                    uint32_t lookupSize, int32_t count) {
     if (!lookup || count < 1 || count > 256) return -1;
     int32_t baseComps = 0;
     if (base == kSelRGB || base == kSelCMYK || base == kSelGray) {
@@ -171,15 +173,15 @@ int32_t TRuzuvAduDoc::CreateIndexedColorSpaceH(int32_t base, int32_t baseHandle,
     } else {
         const int32_t kind = KindOfBaseFamily(base);
         const int32_t index = FindCSByHandle(baseHandle);
-        if (kind < 0 || index < 0 || content.colorSpaces.entries[index].kind != kind) return -1;
-        baseComps = BaseComponents(content.colorSpaces.entries[index]);
+        if (kind < 0 || index < 0 || colorSpaces.entries[index].kind != kind) return -1;
+        baseComps = BaseComponents(colorSpaces.entries[index]);
         if (baseComps <= 0) return -1;
     }
     // The host states how many bytes it holds; the table needs one colour per entry.
     const uint64_t needed = static_cast<uint64_t>(count) * static_cast<uint64_t>(baseComps);
     if (needed > lookupSize) return -1;
 
-    ColorSpaceEntry& e = content.colorSpaces.entries[RegisterColorSpaceH(kCsIndexed)];
+    ColorSpaceEntry& e = colorSpaces.entries[RegisterColorSpaceH(kCsIndexed)];
     e.components = 1;
     e.highestIndex = count - 1;
     const bool deviceBase = base == kSelRGB || base == kSelCMYK || base == kSelGray;
@@ -189,24 +191,46 @@ int32_t TRuzuvAduDoc::CreateIndexedColorSpaceH(int32_t base, int32_t baseHandle,
     return e.handle;
 }
 
-bool TRuzuvAduDoc::GetColorSpaceInfoH(int32_t handle, int32_t& family, int32_t& deviceEquivalent,
-                                      int32_t& components) const {
+bool GraphicsResources::GetColorSpaceInfoH(int32_t handle, int32_t& family, int32_t& deviceEquivalent,
+                                           int32_t& components) const {
     family = deviceEquivalent = components = 0;
     const int32_t index = FindCSByHandle(handle);
     if (index < 0) return false;
-    const ColorSpaceEntry& e = content.colorSpaces.entries[index];
+    const ColorSpaceEntry& e = colorSpaces.entries[index];
     family = FamilyOfKind(e.kind);
     components = e.components;
     deviceEquivalent = components == 1 ? kSelGray : (components == 4 ? kSelCMYK : kSelRGB);
     return true;
 }
 
-ColorSpaceDescriptor* TRuzuvAduDoc::MintColorSpaceDescriptor(int32_t kind, int32_t csHandle) {
-    auto& list = content.colorSpaces.descriptors;
+ColorSpaceDescriptor* GraphicsResources::MintColorSpaceDescriptor(int32_t kind, int32_t csHandle) {
+    auto& list = colorSpaces.descriptors;
     for (const auto& d : list)
         if (d->kind == kind && d->csHandle == csHandle) return d.get();
-    list.push_back(std::make_unique<ColorSpaceDescriptor>(static_cast<const ZObject*>(this), kind, csHandle));
+    list.push_back(
+        std::make_unique<ColorSpaceDescriptor>(static_cast<const ZObject*>(&doc_), kind, csHandle));
     return list.back().get();
+}
+
+int32_t GraphicsResources::ActiveCSComps(int32_t selector) const {
+    switch (selector) {
+        case kSelRGB:
+            return 3;
+        case kSelCMYK:
+            return 4;
+        case kSelGray:
+            return 1;
+        default: {
+            const int32_t index = FindCSByHandle(selector);
+            return index < 0 ? -1 : colorSpaces.entries[index].components;
+        }
+    }
+}
+
+void GraphicsResources::MarkCSUsedOnPage(int32_t index) {
+    const auto& entries = colorSpaces.entries;
+    if (index < 0 || static_cast<size_t>(index) >= entries.size()) return;
+    if (TRuzuvAduPage* surface = doc_.CurrentSurface()) surface->UseColorSpace(entries[index].alias);
 }
 
 }  // namespace zorva

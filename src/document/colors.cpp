@@ -7,7 +7,9 @@
 
 #include "document/color_space_table.h"
 #include "document/doc.h"
+#include "document/drawing.h"
 #include "document/drawing_checks.h"
+#include "document/graphics_resources.h"
 #include "document/packed_color.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
@@ -25,7 +27,9 @@ std::vector<double> PackedComponents(const ColorSpaceEntry& entry, uint32_t colo
     return comps;
 }
 
-bool KnownSelector(const TRuzuvAduDoc& doc, int32_t selector) { return doc.ActiveCSComps(selector) > 0; }
+bool KnownSelector(const TRuzuvAduDoc& doc, int32_t selector) {
+    return doc.Part<GraphicsResources>().ActiveCSComps(selector) > 0;
+}
 
 bool RefuseColorSpace(TRuzuvAduDoc& doc, const char* op) {
     doc.RaiseErrorSimple(kErrInvalidValue, kErrClassArgument,
@@ -41,19 +45,20 @@ void WriteTableColor(RuzuvAduContent* writer, bool fill, const std::string& alia
         writer->WriteStrokeColorN(alias, comps);
 }
 
-bool SetComponents(TRuzuvAduDoc& doc, bool fill, std::vector<double> comps) {
+bool SetComponents(TRuzuvAduDoc& doc, Drawing& drawing, bool fill, std::vector<double> comps) {
     RuzuvAduContent* writer = doc.EnsureCurrentContent();
     if (!writer || comps.empty()) return false;
-    const int32_t selector = fill ? doc.drawing.fillColorSpace : doc.drawing.strokeColorSpace;
-    if (static_cast<int64_t>(comps.size()) != doc.ActiveCSComps(selector)) return false;
+    const int32_t selector = fill ? drawing.state.fillColorSpace : drawing.state.strokeColorSpace;
+    if (static_cast<int64_t>(comps.size()) != doc.Part<GraphicsResources>().ActiveCSComps(selector))
+        return false;
     for (double v : comps)
         if (!std::isfinite(v)) return RefuseInvalid(doc, fill ? "SetFillColorF" : "SetStrokeColorF");
-    return doc.EmitColorComps(writer, fill, selector, comps);
+    return drawing.EmitColorComps(writer, fill, selector, comps);
 }
 
 }  // namespace
 
-bool TRuzuvAduDoc::EmitColorRef(RuzuvAduContent* writer, bool fill, int32_t selector, uint32_t color) {
+bool Drawing::EmitColorRef(RuzuvAduContent* writer, bool fill, int32_t selector, uint32_t color) {
     if (!writer) return false;
     if (selector == kSelGray || selector == kSelCMYK || selector == kSelRGB) {
         EndUnpaintedPath(writer);
@@ -68,17 +73,18 @@ bool TRuzuvAduDoc::EmitColorRef(RuzuvAduContent* writer, bool fill, int32_t sele
             fill ? writer->WriteFillColorRGB(c0, c1, c2) : writer->WriteStrokeColorRGB(c0, c1, c2);
         return true;
     }
-    const int32_t index = FindCSByHandle(selector);
+    GraphicsResources& res = doc_.Part<GraphicsResources>();
+    const int32_t index = res.FindCSByHandle(selector);
     if (index < 0) return false;
-    const ColorSpaceEntry& entry = content.colorSpaces.entries[index];
+    const ColorSpaceEntry& entry = res.colorSpaces.entries[index];
     EndUnpaintedPath(writer);
-    MarkCSUsedOnPage(index);
+    res.MarkCSUsedOnPage(index);
     WriteTableColor(writer, fill, entry.alias, PackedComponents(entry, color));
     return true;
 }
 
-bool TRuzuvAduDoc::EmitColorComps(RuzuvAduContent* writer, bool fill, int32_t selector,
-                                  const std::vector<double>& comps) {
+bool Drawing::EmitColorComps(RuzuvAduContent* writer, bool fill, int32_t selector,
+                             const std::vector<double>& comps) {
     if (!writer) return false;
     if (selector < kFirstColorSpaceHandle) {
         // Device colours follow the number of components, not the selector.
@@ -95,122 +101,103 @@ bool TRuzuvAduDoc::EmitColorComps(RuzuvAduContent* writer, bool fill, int32_t se
             fill ? writer->WriteFillColorGray(comps[0]) : writer->WriteStrokeColorGray(comps[0]);
         return true;
     }
-    const int32_t index = FindCSByHandle(selector);
+    GraphicsResources& res = doc_.Part<GraphicsResources>();
+    const int32_t index = res.FindCSByHandle(selector);
     if (index < 0) return false;
     EndUnpaintedPath(writer);
-    MarkCSUsedOnPage(index);
-    WriteTableColor(writer, fill, content.colorSpaces.entries[index].alias, comps);
+    res.MarkCSUsedOnPage(index);
+    WriteTableColor(writer, fill, res.colorSpaces.entries[index].alias, comps);
     return true;
 }
 
-bool TRuzuvAduDoc::SetFillColor(uint32_t color) {
-    RuzuvAduContent* writer = EnsureCurrentContent();
+bool Drawing::SetFillColor(uint32_t color) {
+    RuzuvAduContent* writer = doc_.EnsureCurrentContent();
     if (!writer) return false;
-    if (!KnownSelector(*this, drawing.fillColorSpace)) return RefuseColorSpace(*this, "SetFillColor");
-    drawing.fillColor = color;
-    return EmitColorRef(writer, true, drawing.fillColorSpace, color);
+    if (!KnownSelector(doc_, state.fillColorSpace)) return RefuseColorSpace(doc_, "SetFillColor");
+    state.fillColor = color;
+    return EmitColorRef(writer, true, state.fillColorSpace, color);
 }
 
-bool TRuzuvAduDoc::SetStrokeColor(uint32_t color) {
-    RuzuvAduContent* writer = EnsureCurrentContent();
+bool Drawing::SetStrokeColor(uint32_t color) {
+    RuzuvAduContent* writer = doc_.EnsureCurrentContent();
     if (!writer) return false;
-    if (!KnownSelector(*this, drawing.strokeColorSpace)) return RefuseColorSpace(*this, "SetStrokeColor");
-    drawing.strokeColor = color;
-    return EmitColorRef(writer, false, drawing.strokeColorSpace, color);
+    if (!KnownSelector(doc_, state.strokeColorSpace)) return RefuseColorSpace(doc_, "SetStrokeColor");
+    state.strokeColor = color;
+    return EmitColorRef(writer, false, state.strokeColorSpace, color);
 }
 
-bool TRuzuvAduDoc::SetColors(uint32_t color) {
-    RuzuvAduContent* writer = EnsureCurrentContent();
+bool Drawing::SetColors(uint32_t color) {
+    RuzuvAduContent* writer = doc_.EnsureCurrentContent();
     if (!writer) return false;
-    if (!KnownSelector(*this, drawing.fillColorSpace) || !KnownSelector(*this, drawing.strokeColorSpace))
-        return RefuseColorSpace(*this, "SetColors");
-    EmitColorRef(writer, true, drawing.fillColorSpace, color);
-    return EmitColorRef(writer, false, drawing.strokeColorSpace, color);
+    if (!KnownSelector(doc_, state.fillColorSpace) || !KnownSelector(doc_, state.strokeColorSpace))
+        return RefuseColorSpace(doc_, "SetColors");
+    EmitColorRef(writer, true, state.fillColorSpace, color);
+    return EmitColorRef(writer, false, state.strokeColorSpace, color);
 }
 
-bool TRuzuvAduDoc::SetColorSpace(int32_t selector) {
+bool Drawing::SetColorSpace(int32_t selector) {
     if (selector < 0) return false;
-    if (selector >= kFirstColorSpaceHandle && FindCSByHandle(selector) < 0) return false;
-    drawing.fillColorSpace = selector;
-    drawing.strokeColorSpace = selector;
+    if (selector >= kFirstColorSpaceHandle && doc_.Part<GraphicsResources>().FindCSByHandle(selector) < 0)
+        return false;
+    state.fillColorSpace = selector;
+    state.strokeColorSpace = selector;
     return true;
 }
 
-bool TRuzuvAduDoc::SetExtCSH(uint32_t handle) {
-    drawing.extFillCSHandle = handle;
-    drawing.extStrokeCSHandle = handle;
+bool Drawing::SetExtCSH(uint32_t handle) {
+    state.extFillCSHandle = handle;
+    state.extStrokeCSHandle = handle;
     const int32_t h = static_cast<int32_t>(handle);
-    if (FindCSByHandle(h) < 0) return false;
-    drawing.fillColorSpace = h;
-    drawing.strokeColorSpace = h;
+    if (doc_.Part<GraphicsResources>().FindCSByHandle(h) < 0) return false;
+    state.fillColorSpace = h;
+    state.strokeColorSpace = h;
     return true;
 }
 
-bool TRuzuvAduDoc::SetExtFillCSH(uint32_t handle) {
-    drawing.extFillCSHandle = handle;
+bool Drawing::SetExtFillCSH(uint32_t handle) {
+    state.extFillCSHandle = handle;
     const int32_t h = static_cast<int32_t>(handle);
-    if (FindCSByHandle(h) < 0) return false;
-    drawing.fillColorSpace = h;
+    if (doc_.Part<GraphicsResources>().FindCSByHandle(h) < 0) return false;
+    state.fillColorSpace = h;
     return true;
 }
 
-bool TRuzuvAduDoc::SetExtStrokeCSH(uint32_t handle) {
-    drawing.extStrokeCSHandle = handle;
+bool Drawing::SetExtStrokeCSH(uint32_t handle) {
+    state.extStrokeCSHandle = handle;
     const int32_t h = static_cast<int32_t>(handle);
-    if (FindCSByHandle(h) < 0) return false;
-    drawing.strokeColorSpace = h;
+    if (doc_.Part<GraphicsResources>().FindCSByHandle(h) < 0) return false;
+    state.strokeColorSpace = h;
     return true;
 }
 
-bool TRuzuvAduDoc::SetFillColorEx(const uint8_t* bytes, int32_t count) {
+bool Drawing::SetFillColorEx(const uint8_t* bytes, int32_t count) {
     if (!bytes || count <= 0) return false;
     std::vector<double> comps(bytes, bytes + count);
     for (double& v : comps) v /= 255.0;
-    return SetComponents(*this, true, std::move(comps));
+    return SetComponents(doc_, *this, true, std::move(comps));
 }
 
-bool TRuzuvAduDoc::SetStrokeColorEx(const uint8_t* bytes, int32_t count) {
+bool Drawing::SetStrokeColorEx(const uint8_t* bytes, int32_t count) {
     if (!bytes || count <= 0) return false;
     std::vector<double> comps(bytes, bytes + count);
     for (double& v : comps) v /= 255.0;
-    return SetComponents(*this, false, std::move(comps));
+    return SetComponents(doc_, *this, false, std::move(comps));
 }
 
-bool TRuzuvAduDoc::SetFillColorF(const float* values, int32_t count) {
+bool Drawing::SetFillColorF(const float* values, int32_t count) {
     if (!values || count <= 0) return false;
-    return SetComponents(*this, true, std::vector<double>(values, values + count));
+    return SetComponents(doc_, *this, true, std::vector<double>(values, values + count));
 }
 
-bool TRuzuvAduDoc::SetStrokeColorF(const float* values, int32_t count) {
+bool Drawing::SetStrokeColorF(const float* values, int32_t count) {
     if (!values || count <= 0) return false;
-    return SetComponents(*this, false, std::vector<double>(values, values + count));
+    return SetComponents(doc_, *this, false, std::vector<double>(values, values + count));
 }
 
-int32_t TRuzuvAduDoc::ActiveCSComps(int32_t selector) const {
-    switch (selector) {
-        case kSelRGB:
-            return 3;
-        case kSelCMYK:
-            return 4;
-        case kSelGray:
-            return 1;
-        default: {
-            const int32_t index = FindCSByHandle(selector);
-            return index < 0 ? -1 : content.colorSpaces.entries[index].components;
-        }
-    }
-}
-
-void TRuzuvAduDoc::CRefToRGB(uint32_t color, double& r, double& g, double& b) {
+void CRefToRGB(uint32_t color, double& r, double& g, double& b) {
     r = PackedComponent(color, 0);
     g = PackedComponent(color, 1);
     b = PackedComponent(color, 2);
-}
-
-void TRuzuvAduDoc::MarkCSUsedOnPage(int32_t index) {
-    const auto& entries = content.colorSpaces.entries;
-    if (index < 0 || static_cast<size_t>(index) >= entries.size()) return;
-    if (TRuzuvAduPage* surface = CurrentSurface()) surface->UseColorSpace(entries[index].alias);
 }
 
 }  // namespace zorva

@@ -34,10 +34,6 @@ bool TRuzuvAduDoc::ResetNewDocument(const std::string& path) {
     parts_.ResetAll();
     content.outputPath = path;
     content.open = true;
-    drawing.pathOpen = false;
-    drawing.gStateFlags = 8;
-    // A matrix stack left over from an unfinished page means nothing now.
-    drawing.matrixStack.clear();
     Part<DocInformation>().tables.info.emplace_back(kInfoProducer, kProducerName);
     return true;
 }

@@ -256,7 +256,6 @@ public:
     void RaiseErrorSimple(int32_t code, int32_t flags, const std::string& message);
 
     OutputSettings output;
-    DrawingState drawing;
     DocSettings settings;
     MiscSettings misc;
     XfaSettings xfa;

@@ -14,7 +14,14 @@
 
 #include "document/annot_table.h"
 #include "document/color_space_table.h"
+#include "document/doc_identity.h"
+#include "document/embedded_files.h"
+#include "document/environment_settings.h"
 #include "document/graphics_tables.h"
+#include "document/optional_content.h"
+#include "document/page_extras.h"
+#include "document/structure.h"
+#include "document/styles_custom_data.h"
 #include "zorva/pdf.h"
 
 namespace zorva {
@@ -32,41 +39,7 @@ struct OutputSettings {
     double pendingPageWidth = 595;
     double pendingPageHeight = 842;
     int compressionLevel = 1;
-};
-
-struct DrawingState {
-    int fillColorSpace = 0;  // colour-space selectors: 0 RGB, 1 CMYK, 2 grey, else a handle
-    int strokeColorSpace = 0;
-    int pageCoordMode = 0;  // 1 = top-down
-    int contentPrecision = 0;
-    bool useVisibleCoords = false;
-    int gStateFlags = 8;
-    bool pathOpen = false;
     int pdfVersion = -1;  // none chosen; reported as 5
-    double lineWidth = 1;
-    double miterLimit = 10;
-    int lineCap = 0;
-    int lineJoin = 0;
-    uint32_t fillColor = 0;
-    uint32_t strokeColor = 0;
-    Matrix6 matrix{1, 0, 0, 1, 0, 0};
-    std::vector<Matrix6> matrixStack;
-    std::string saveWork;
-    double charSpacing = 0;
-    double wordSpacing = 0;
-    double textRise = 0;
-    double leading = 0;
-    int textRenderMode = 0;
-    double horizontalScaling = 100;
-    int numberPrecision = 0;
-    // The path flags belong to the surface they were set on; a drawing call
-    // that finds another surface (or that surface's content shortened) drops them.
-    const TRuzuvAduPage* pathSurface = nullptr;
-    size_t pathContentSize = 0;
-    bool pathUnpainted = false;  // fill mode 10 or 11 left a path without a painting operator
-    uint32_t extFillCSHandle = 0;
-    uint32_t extStrokeCSHandle = 0;
-    bool transparentColorSet = false;
 };
 
 struct DocSettings {

@@ -1,6 +1,6 @@
 #pragma once
 
-// Argument checks shared by the drawing methods of the document.
+// Argument checks shared by the drawing and graphics-resource operations.
 
 #include <cmath>
 #include <cstdint>

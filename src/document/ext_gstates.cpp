@@ -5,9 +5,12 @@
 #include <vector>
 
 #include "document/doc.h"
+#include "document/drawing.h"
 #include "document/drawing_checks.h"
+#include "document/graphics_resources.h"
 #include "document/graphics_tables.h"
 #include "document/page.h"
+#include "document/resource_names.h"
 #include "foundation/content_writer.h"
 #include "foundation/number_text.h"
 
@@ -17,23 +20,23 @@ namespace {
 
 double ClampUnit(double v) { return std::clamp(v, 0.0, 1.0); }
 
-ExtGStateEntry* FindEntry(TRuzuvAduDoc& doc, int32_t handle) {
-    const int32_t index = doc.FindGSByHandle(handle);
-    return index < 0 ? nullptr : &doc.content.graphics.extGStates[index];
+ExtGStateEntry* FindEntry(GraphicsResources& res, int32_t handle) {
+    const int32_t index = res.FindGSByHandle(handle);
+    return index < 0 ? nullptr : &res.graphics.extGStates[index];
 }
 
-ExtGStateEntry& AppendEntry(TRuzuvAduDoc& doc) {
-    GraphicsTables& g = doc.content.graphics;
+ExtGStateEntry& AppendEntry(GraphicsResources& res) {
+    GraphicsTables& g = res.graphics;
     ExtGStateEntry e;
     e.handle = g.nextExtGState++;
-    e.alias = doc.NextFreeGSAlias(e.handle);
+    e.alias = res.NextFreeGSAlias(e.handle);
     g.extGStates.push_back(std::move(e));
     return g.extGStates.back();
 }
 
-bool SetFunction(TRuzuvAduDoc& doc, int32_t handle, const std::vector<uint8_t>& bytes,
+bool SetFunction(GraphicsResources& res, int32_t handle, const std::vector<uint8_t>& bytes,
                  std::vector<uint8_t> ExtGStateEntry::*field) {
-    ExtGStateEntry* e = FindEntry(doc, handle);
+    ExtGStateEntry* e = FindEntry(res, handle);
     if (!e || bytes.size() < 2) return false;
     e->*field = bytes;
     return true;
@@ -41,18 +44,24 @@ bool SetFunction(TRuzuvAduDoc& doc, int32_t handle, const std::vector<uint8_t>& 
 
 }  // namespace
 
-int32_t TRuzuvAduDoc::FindGSByHandle(int32_t handle) const {
-    const auto& list = content.graphics.extGStates;
+int32_t GraphicsResources::FindGSByHandle(int32_t handle) const {
+    const auto& list = graphics.extGStates;
     for (size_t i = 0; i < list.size(); ++i)
         if (list[i].handle == handle) return static_cast<int32_t>(i);
     return -1;
 }
 
-int32_t TRuzuvAduDoc::CreateExtGStateH(double fillAlpha, double strokeAlpha, int32_t blendMode,
-                                       bool alphaIsShape, bool softMaskNone, int32_t fillOverprint,
-                                       int32_t strokeOverprint, int32_t overprintMode,
-                                       int32_t strokeAdjustment, int32_t textKnockout,
-                                       int32_t renderingIntent, double flatness, double smoothness) {
+std::string GraphicsResources::NextFreeGSAlias(int32_t start) const {
+    std::vector<std::string> own;
+    for (const ExtGStateEntry& e : graphics.extGStates) own.push_back(e.alias);
+    return NextFreeGSAliasAmong(ImportedResNames(doc_, "ExtGState"), own, start);
+}
+
+int32_t GraphicsResources::CreateExtGStateH(double fillAlpha, double strokeAlpha, int32_t blendMode,
+                                            bool alphaIsShape, bool softMaskNone, int32_t fillOverprint,
+                                            int32_t strokeOverprint, int32_t overprintMode,
+                                            int32_t strokeAdjustment, int32_t textKnockout,
+                                            int32_t renderingIntent, double flatness, double smoothness) {
     // NaN would survive the clamping and be written as 0.
     if (!AllFinite({fillAlpha, strokeAlpha, flatness, smoothness})) return -1;
     ExtGStateEntry& e = AppendEntry(*this);
@@ -72,8 +81,8 @@ int32_t TRuzuvAduDoc::CreateExtGStateH(double fillAlpha, double strokeAlpha, int
     return e.handle;
 }
 
-bool TRuzuvAduDoc::SetExtGStatePrepressH(int32_t handle, int32_t transfer, int32_t blackGen,
-                                         int32_t undercolor, int32_t halftone) {
+bool GraphicsResources::SetExtGStatePrepressH(int32_t handle, int32_t transfer, int32_t blackGen,
+                                              int32_t undercolor, int32_t halftone) {
     ExtGStateEntry* e = FindEntry(*this, handle);
     if (!e) return false;
     e->transferMode = transfer;
@@ -83,19 +92,19 @@ bool TRuzuvAduDoc::SetExtGStatePrepressH(int32_t handle, int32_t transfer, int32
     return true;
 }
 
-bool TRuzuvAduDoc::SetTransferFunctionH(int32_t handle, const std::vector<uint8_t>& bytes) {
+bool GraphicsResources::SetTransferFunctionH(int32_t handle, const std::vector<uint8_t>& bytes) {
     return SetFunction(*this, handle, bytes, &ExtGStateEntry::transferFunction);
 }
 
-bool TRuzuvAduDoc::SetBlackGenFunctionH(int32_t handle, const std::vector<uint8_t>& bytes) {
+bool GraphicsResources::SetBlackGenFunctionH(int32_t handle, const std::vector<uint8_t>& bytes) {
     return SetFunction(*this, handle, bytes, &ExtGStateEntry::blackGenFunction);
 }
 
-bool TRuzuvAduDoc::SetUndercolorRemovalFunctionH(int32_t handle, const std::vector<uint8_t>& bytes) {
+bool GraphicsResources::SetUndercolorRemovalFunctionH(int32_t handle, const std::vector<uint8_t>& bytes) {
     return SetFunction(*this, handle, bytes, &ExtGStateEntry::undercolorFunction);
 }
 
-bool TRuzuvAduDoc::SetHalftoneH(int32_t handle, double frequency, double angle, int32_t spotFunction) {
+bool GraphicsResources::SetHalftoneH(int32_t handle, double frequency, double angle, int32_t spotFunction) {
     ExtGStateEntry* e = FindEntry(*this, handle);
     if (!e || !(frequency > 0) || !AllFinite({frequency, angle})) return false;
     e->hasHalftone = true;
@@ -105,20 +114,20 @@ bool TRuzuvAduDoc::SetHalftoneH(int32_t handle, double frequency, double angle, 
     return true;
 }
 
-bool TRuzuvAduDoc::SetExtGStateH(int32_t handle) {
+bool GraphicsResources::SetExtGStateH(int32_t handle) {
     const ExtGStateEntry* e = FindEntry(*this, handle);
     if (!e) return false;
-    RuzuvAduContent* writer = EnsureCurrentContent();
+    RuzuvAduContent* writer = doc_.EnsureCurrentContent();
     if (!writer) return false;
-    CurrentSurface()->UseExtGState(e->alias);
-    EndUnpaintedPath(writer);
+    doc_.CurrentSurface()->UseExtGState(e->alias);
+    doc_.Part<Drawing>().EndUnpaintedPath(writer);
     writer->WriteExtGState(e->alias);
     if (e->fillAlpha < 1 || e->strokeAlpha < 1 || e->blendMode > 1 || e->softMask)
-        settings.docUsesTransparency = true;
+        doc_.settings.docUsesTransparency = true;
     return true;
 }
 
-int32_t TRuzuvAduDoc::CreateSoftMaskGSH(int32_t templateHandle, bool luminosity, uint32_t backdrop) {
+int32_t GraphicsResources::CreateSoftMaskGSH(int32_t templateHandle, bool luminosity, uint32_t backdrop) {
     if (FindTemplateH(templateHandle) < 0) return -1;
     // Every other field stays unset: a mask must not switch off text
     // knockout or force a rendering intent.
@@ -130,7 +139,7 @@ int32_t TRuzuvAduDoc::CreateSoftMaskGSH(int32_t templateHandle, bool luminosity,
     return e.handle;
 }
 
-bool TRuzuvAduDoc::CopySoftMaskGroup(int32_t target, int32_t source) {
+bool GraphicsResources::CopySoftMaskGroup(int32_t target, int32_t source) {
     ExtGStateEntry* t = FindEntry(*this, target);
     const ExtGStateEntry* s = FindEntry(*this, source);
     if (!t || !s || !s->softMask) return false;
@@ -142,16 +151,16 @@ bool TRuzuvAduDoc::CopySoftMaskGroup(int32_t target, int32_t source) {
     return true;
 }
 
-int32_t TRuzuvAduDoc::BeginTransparencyGroupH(double x1, double y1, double x2, double y2, bool isolated,
-                                              bool knockout, int32_t colorSpace) {
+int32_t GraphicsResources::BeginTransparencyGroupH(double x1, double y1, double x2, double y2, bool isolated,
+                                                   bool knockout, int32_t colorSpace) {
     const int32_t handle = BeginTemplateEx(x1, y1, x2, y2, false, nullptr);
     if (handle <= 0) return handle;
-    TemplateEntry& t = content.graphics.templates[FindTemplateH(handle)];
+    TemplateEntry& t = graphics.templates[FindTemplateH(handle)];
     t.group = true;
     t.isolated = isolated;
     t.knockout = knockout;
     t.groupColorSpace = colorSpace;
-    settings.docUsesTransparency = true;
+    doc_.settings.docUsesTransparency = true;
     return handle;
 }
 

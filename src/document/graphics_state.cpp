@@ -8,6 +8,7 @@
 
 #include "document/dash_pattern.h"
 #include "document/doc.h"
+#include "document/drawing.h"
 #include "document/drawing_checks.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
@@ -20,9 +21,9 @@ namespace {
 constexpr double kDegToRad = 0.017453292519943295;
 
 // The writer for an operator that may not appear inside a path object.
-RuzuvAduContent* StateWriter(TRuzuvAduDoc& doc) {
+RuzuvAduContent* StateWriter(TRuzuvAduDoc& doc, Drawing& drawing) {
     RuzuvAduContent* writer = doc.EnsureCurrentContent();
-    if (writer) doc.EndUnpaintedPath(writer);
+    if (writer) drawing.EndUnpaintedPath(writer);
     return writer;
 }
 
@@ -34,216 +35,218 @@ Matrix6 Multiply(const Matrix6& m1, const Matrix6& m2) {
 }
 
 // Writes M as "cm" and applies it to the tracked CTM.
-bool ApplyMatrix(TRuzuvAduDoc& doc, const Matrix6& m, const char* op) {
+bool ApplyMatrix(TRuzuvAduDoc& doc, Drawing& drawing, const Matrix6& m, const char* op) {
     for (double v : m)
         if (!std::isfinite(v)) return RefuseInvalid(doc, op);
-    RuzuvAduContent* writer = StateWriter(doc);
+    RuzuvAduContent* writer = StateWriter(doc, drawing);
     if (!writer) return false;
     writer->WriteCTMMatrix(m[0], m[1], m[2], m[3], m[4], m[5]);
-    doc.ComposeCTM(m[0], m[1], m[2], m[3], m[4], m[5]);
+    drawing.ComposeCTM(m[0], m[1], m[2], m[3], m[4], m[5]);
     return true;
 }
 
-bool WriteDash(TRuzuvAduDoc& doc, RuzuvAduContent* writer, const std::vector<double>& values, double phase) {
+bool WriteDash(TRuzuvAduDoc& doc, Drawing& drawing, RuzuvAduContent* writer,
+               const std::vector<double>& values, double phase) {
     if (!ValidDashArray(values) || !std::isfinite(phase)) return RefuseInvalid(doc, "SetLineDashPattern");
-    doc.EndUnpaintedPath(writer);
+    drawing.EndUnpaintedPath(writer);
     writer->WriteLineDash(values, phase);
     return true;
 }
 
 }  // namespace
 
-bool TRuzuvAduDoc::SetLineWidth(double w) {
+bool Drawing::SetLineWidth(double w) {
     // PDF line widths are non-negative.
-    if (!std::isfinite(w) || w < 0) return RefuseInvalid(*this, "SetLineWidth");
-    RuzuvAduContent* writer = StateWriter(*this);
+    if (!std::isfinite(w) || w < 0) return RefuseInvalid(doc_, "SetLineWidth");
+    RuzuvAduContent* writer = StateWriter(doc_, *this);
     if (!writer) return false;
-    drawing.lineWidth = w;
+    state.lineWidth = w;
     writer->WriteLineWidth(w);
     return true;
 }
 
-bool TRuzuvAduDoc::SetMiterLimit(double limit) {
-    if (!std::isfinite(limit)) return RefuseInvalid(*this, "SetMiterLimit");
-    RuzuvAduContent* writer = StateWriter(*this);
+bool Drawing::SetMiterLimit(double limit) {
+    if (!std::isfinite(limit)) return RefuseInvalid(doc_, "SetMiterLimit");
+    RuzuvAduContent* writer = StateWriter(doc_, *this);
     if (!writer) return false;
-    drawing.miterLimit = limit;
+    state.miterLimit = limit;
     writer->WriteMiterLimit(limit);
     return true;
 }
 
-bool TRuzuvAduDoc::SetLineCapStyle(int32_t style) {
-    RuzuvAduContent* writer = StateWriter(*this);
+bool Drawing::SetLineCapStyle(int32_t style) {
+    RuzuvAduContent* writer = StateWriter(doc_, *this);
     if (!writer) return false;
-    drawing.lineCap = style;
+    state.lineCap = style;
     writer->WriteLineCap(style);
     return true;
 }
 
-bool TRuzuvAduDoc::SetLineJoinStyle(int32_t style) {
-    RuzuvAduContent* writer = StateWriter(*this);
+bool Drawing::SetLineJoinStyle(int32_t style) {
+    RuzuvAduContent* writer = StateWriter(doc_, *this);
     if (!writer) return false;
-    drawing.lineJoin = style;
+    state.lineJoin = style;
     writer->WriteLineJoin(style);
     return true;
 }
 
-bool TRuzuvAduDoc::SetLineDashStr(std::string_view text, double phase) {
-    RuzuvAduContent* writer = EnsureCurrentContent();
+bool Drawing::SetLineDashStr(std::string_view text, double phase) {
+    RuzuvAduContent* writer = doc_.EnsureCurrentContent();
     if (!writer) return false;
     std::vector<double> values;
-    if (!ParseDashText(text, values)) return RefuseInvalid(*this, "SetLineDashPattern");
-    return WriteDash(*this, writer, values, phase);
+    if (!ParseDashText(text, values)) return RefuseInvalid(doc_, "SetLineDashPattern");
+    return WriteDash(doc_, *this, writer, values, phase);
 }
 
-bool TRuzuvAduDoc::SetLineDashArr(const float* values, int32_t count, double phase) {
-    RuzuvAduContent* writer = EnsureCurrentContent();
+bool Drawing::SetLineDashArr(const float* values, int32_t count, double phase) {
+    RuzuvAduContent* writer = doc_.EnsureCurrentContent();
     if (!writer) return false;
-    if (count < 0) return RefuseInvalid(*this, "SetLineDashPattern");
+    if (count < 0) return RefuseInvalid(doc_, "SetLineDashPattern");
     std::vector<double> list;
     if (values && count > 0) list.assign(values, values + count);
-    return WriteDash(*this, writer, list, phase);
+    return WriteDash(doc_, *this, writer, list, phase);
 }
 
-bool TRuzuvAduDoc::ResetLineDash() {
-    RuzuvAduContent* writer = StateWriter(*this);
+bool Drawing::ResetLineDash() {
+    RuzuvAduContent* writer = StateWriter(doc_, *this);
     if (!writer) return false;
     writer->WriteLineDash({}, 0);
     return true;
 }
 
-bool TRuzuvAduDoc::SaveGS() {
-    RuzuvAduContent* writer = StateWriter(*this);
+bool Drawing::SaveGS() {
+    RuzuvAduContent* writer = StateWriter(doc_, *this);
     if (!writer) return false;
     writer->WriteSaveGS();
     PushCTM();
     return true;
 }
 
-bool TRuzuvAduDoc::RestoreGS() {
-    RuzuvAduContent* writer = StateWriter(*this);
+bool Drawing::RestoreGS() {
+    RuzuvAduContent* writer = StateWriter(doc_, *this);
     if (!writer) return false;
     writer->WriteRestoreGS();
     PopCTM();
     return true;
 }
 
-void TRuzuvAduDoc::PushCTM() { drawing.matrixStack.push_back(drawing.matrix); }
+void Drawing::PushCTM() { state.matrixStack.push_back(state.matrix); }
 
-void TRuzuvAduDoc::PopCTM() {
-    if (drawing.matrixStack.empty()) return;
-    drawing.matrix = drawing.matrixStack.back();
-    drawing.matrixStack.pop_back();
+void Drawing::PopCTM() {
+    if (state.matrixStack.empty()) return;
+    state.matrix = state.matrixStack.back();
+    state.matrixStack.pop_back();
 }
 
-void TRuzuvAduDoc::ComposeCTM(double a, double b, double c, double d, double e, double f) {
-    drawing.matrix = Multiply({a, b, c, d, e, f}, drawing.matrix);
+void Drawing::ComposeCTM(double a, double b, double c, double d, double e, double f) {
+    state.matrix = Multiply({a, b, c, d, e, f}, state.matrix);
 }
 
-bool TRuzuvAduDoc::TranslateCoords(double dx, double dy) {
-    return ApplyMatrix(*this, {1, 0, 0, 1, dx, dy}, "TranslateCoords");
+bool Drawing::TranslateCoords(double dx, double dy) {
+    return ApplyMatrix(doc_, *this, {1, 0, 0, 1, dx, dy}, "TranslateCoords");
 }
 
-bool TRuzuvAduDoc::ScaleCoords(double sx, double sy) {
-    return ApplyMatrix(*this, {sx, 0, 0, sy, 0, 0}, "ScaleCoords");
+bool Drawing::ScaleCoords(double sx, double sy) {
+    return ApplyMatrix(doc_, *this, {sx, 0, 0, sy, 0, 0}, "ScaleCoords");
 }
 
-bool TRuzuvAduDoc::RotateCoords(double angle, double x, double y) {
-    if (!AllFinite({angle, x, y})) return RefuseInvalid(*this, "RotateCoords");
-    if (drawing.pageCoordMode != 1) {
+bool Drawing::RotateCoords(double angle, double x, double y) {
+    if (!AllFinite({angle, x, y})) return RefuseInvalid(doc_, "RotateCoords");
+    if (state.pageCoordMode != 1) {
         const double s = std::sin(angle * kDegToRad);
         const double c = std::cos(angle * kDegToRad);
-        return ApplyMatrix(*this, {c, s, -s, c, x * (1 - c) + y * s, y * (1 - c) - x * s}, "RotateCoords");
+        return ApplyMatrix(doc_, *this, {c, s, -s, c, x * (1 - c) + y * s, y * (1 - c) - x * s},
+                           "RotateCoords");
     }
     // Top-down: the origin moves to (x, y) on the page, y keeps pointing
     // down, and the stream's coordinates are taken as given from here on.
-    const TRuzuvAduPage* surface = CurrentSurface();
-    const double h = surface ? surface->height : output.pendingPageHeight;
+    const TRuzuvAduPage* surface = doc_.CurrentSurface();
+    const double h = surface ? surface->height : doc_.output.pendingPageHeight;
     const double s = std::sin(-angle * kDegToRad);
     const double c = std::cos(-angle * kDegToRad);
-    if (!ApplyMatrix(*this, {c, s, s, -c, x, h - y}, "RotateCoords")) return false;
-    EnsureCurrentContent()->ForceCoordReset();
+    if (!ApplyMatrix(doc_, *this, {c, s, s, -c, x, h - y}, "RotateCoords")) return false;
+    doc_.EnsureCurrentContent()->ForceCoordReset();
     return true;
 }
 
-bool TRuzuvAduDoc::SkewCoords(double alpha, double beta, double x, double y) {
-    if (!AllFinite({alpha, beta, x, y})) return RefuseInvalid(*this, "SkewCoords");
+bool Drawing::SkewCoords(double alpha, double beta, double x, double y) {
+    if (!AllFinite({alpha, beta, x, y})) return RefuseInvalid(doc_, "SkewCoords");
     const double ta = std::tan(alpha * kDegToRad);
     const double tb = std::tan(beta * kDegToRad);
-    return ApplyMatrix(*this, {1, tb, ta, 1, -y * ta, -x * tb}, "SkewCoords");
+    return ApplyMatrix(doc_, *this, {1, tb, ta, 1, -y * ta, -x * tb}, "SkewCoords");
 }
 
-bool TRuzuvAduDoc::ConcatMatrix(double a, double b, double c, double d, double e, double f) {
-    if (!AllFinite({a, b, c, d, e, f})) return RefuseInvalid(*this, "SetMatrix");
-    RuzuvAduContent* writer = StateWriter(*this);
+bool Drawing::ConcatMatrix(double a, double b, double c, double d, double e, double f) {
+    if (!AllFinite({a, b, c, d, e, f})) return RefuseInvalid(doc_, "SetMatrix");
+    RuzuvAduContent* writer = StateWriter(doc_, *this);
     if (!writer) return false;
     writer->WriteConcatMatrix(a, b, c, d, e, f);
     ComposeCTM(a, b, c, d, e, f);
     return true;
 }
 
-bool TRuzuvAduDoc::SetCharSpacing(double value) {
-    if (!std::isfinite(value)) return RefuseInvalid(*this, "SetCharacterSpacing");
-    if (!content.open) return false;
-    drawing.charSpacing = value;
-    if (RuzuvAduContent* writer = StateWriter(*this)) writer->WriteCharSpacing(value);
+bool Drawing::SetCharSpacing(double value) {
+    if (!std::isfinite(value)) return RefuseInvalid(doc_, "SetCharacterSpacing");
+    if (!doc_.content.open) return false;
+    state.charSpacing = value;
+    if (RuzuvAduContent* writer = StateWriter(doc_, *this)) writer->WriteCharSpacing(value);
     return true;
 }
 
-bool TRuzuvAduDoc::SetWordSpacing(double value) {
-    if (!std::isfinite(value)) return RefuseInvalid(*this, "SetWordSpacing");
-    if (!content.open) return false;
-    drawing.wordSpacing = value;
-    if (RuzuvAduContent* writer = StateWriter(*this)) writer->WriteWordSpacing(value);
+bool Drawing::SetWordSpacing(double value) {
+    if (!std::isfinite(value)) return RefuseInvalid(doc_, "SetWordSpacing");
+    if (!doc_.content.open) return false;
+    state.wordSpacing = value;
+    if (RuzuvAduContent* writer = StateWriter(doc_, *this)) writer->WriteWordSpacing(value);
     return true;
 }
 
-bool TRuzuvAduDoc::SetTextRise(double value) {
-    if (!std::isfinite(value)) return RefuseInvalid(*this, "SetTextRise");
-    RuzuvAduContent* writer = StateWriter(*this);
+bool Drawing::SetTextRise(double value) {
+    if (!std::isfinite(value)) return RefuseInvalid(doc_, "SetTextRise");
+    RuzuvAduContent* writer = StateWriter(doc_, *this);
     if (!writer) return false;
-    drawing.textRise = value;
+    state.textRise = value;
     writer->WriteTextRise(value);
     return true;
 }
 
-bool TRuzuvAduDoc::SetTextRenderMode(int32_t mode) {
+bool Drawing::SetTextRenderMode(int32_t mode) {
     if (static_cast<uint32_t>(mode) > 7) return false;
-    RuzuvAduContent* writer = StateWriter(*this);
+    RuzuvAduContent* writer = StateWriter(doc_, *this);
     if (!writer) return false;
-    drawing.textRenderMode = mode;
+    state.textRenderMode = mode;
     writer->WriteTextRenderMode(mode);
     return true;
 }
 
-bool TRuzuvAduDoc::SetTextScaling(double percent) {
-    if (!std::isfinite(percent)) return RefuseInvalid(*this, "SetTextScaling");
-    drawing.horizontalScaling = percent;
+bool Drawing::SetTextScaling(double percent) {
+    if (!std::isfinite(percent)) return RefuseInvalid(doc_, "SetTextScaling");
+    state.horizontalScaling = percent;
     // Positional text as every content number: "1E-5" is no PDF number.
-    if (RuzuvAduContent* writer = StateWriter(*this))
+    if (RuzuvAduContent* writer = StateWriter(doc_, *this))
         writer->WriteRaw(FormatFloatMask("0.######", percent) + " Tz");
     return true;
 }
 
-void TRuzuvAduDoc::SetLeading(double value) {
-    if (value >= 0) drawing.leading = value;
+void Drawing::SetLeading(double value) {
+    if (value >= 0) state.leading = value;
 }
 
-void TRuzuvAduDoc::SetPageCoords(int32_t mode) { drawing.pageCoordMode = mode; }
+void Drawing::SetPageCoords(int32_t mode) { state.pageCoordMode = mode; }
 
-void TRuzuvAduDoc::SetGStateFlags(int32_t flags, bool reset) {
-    drawing.gStateFlags = reset ? flags : (drawing.gStateFlags | flags);
+void Drawing::SetGStateFlags(int32_t flags, bool reset) {
+    state.gStateFlags = reset ? flags : (state.gStateFlags | flags);
 }
 
-void TRuzuvAduDoc::SetFloatPrecision(int32_t general, int32_t contentDigits) {
-    drawing.numberPrecision = general;
-    drawing.contentPrecision = contentDigits;
-    if (TRuzuvAduPage* surface = CurrentSurface())
+void Drawing::SetFloatPrecision(int32_t general, int32_t contentDigits) {
+    state.numberPrecision = general;
+    state.contentPrecision = contentDigits;
+    if (TRuzuvAduPage* surface = doc_.CurrentSurface())
         if (RuzuvAduContent* writer = surface->Content()) writer->SetPrecision(contentDigits);
 }
 
-void TRuzuvAduDoc::SetOpacity(double value) {
-    if (value >= 0 && value <= 1) settings.opacity = value;
+void Drawing::SetOpacity(double value) {
+    if (value >= 0 && value <= 1) doc_.settings.opacity = value;
 }
 
 }  // namespace zorva

@@ -1,6 +1,7 @@
 #include "document/orientation.h"
 
 #include "document/doc.h"
+#include "document/drawing.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
 #include "foundation/number_text.h"
@@ -76,7 +77,7 @@ bool Orientation::SetOrientationCompensation(int32_t angle) {
     if (angle == 0) return true;
 
     double x0 = 0, y0 = 0, w = page->width, h = page->height;
-    if (doc_.drawing.useVisibleCoords && !content.currentCanvas && page->HasBox(kCropBox)) {
+    if (doc_.Part<Drawing>().state.useVisibleCoords && !content.currentCanvas && page->HasBox(kCropBox)) {
         const auto& crop = page->boxes[kCropBox];
         x0 = crop[0];
         y0 = crop[1];

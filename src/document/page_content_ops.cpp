@@ -3,6 +3,7 @@
 
 #include "document/content_op_count.h"
 #include "document/doc.h"
+#include "document/drawing.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
 #include "foundation/number_text.h"
@@ -54,7 +55,7 @@ bool TRuzuvAduDoc::BalanceContent() {
         text.insert(0, prefix);
     }
     RuzuvAduContent* writer = page->EnsureContent();
-    writer->SetPrecision(drawing.contentPrecision);
+    writer->SetPrecision(Part<Drawing>().state.contentPrecision);
     ApplyCoordCfg(writer, page);
     writer->Buffer() = std::move(text);
     return true;

@@ -3,6 +3,7 @@
 #include <numeric>
 
 #include "document/doc.h"
+#include "document/graphics_resources.h"
 #include "document/optional_content.h"
 #include "document/orientation.h"
 #include "document/page.h"
@@ -44,7 +45,7 @@ uint32_t TRuzuvAduDoc::AppendPage() {
     auto page = std::make_unique<TRuzuvAduPage>(output.pendingPageWidth, output.pendingPageHeight);
     content.pages.push_back(std::move(page));
     content.currentPage = static_cast<int32_t>(content.pages.size()) - 1;
-    PlaceAutoTemplates();
+    Part<GraphicsResources>().PlaceAutoTemplates();
     return static_cast<uint32_t>(content.currentPage + 1);
 }
 

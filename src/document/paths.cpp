@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "document/doc.h"
+#include "document/drawing.h"
 #include "document/drawing_checks.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
@@ -23,8 +24,7 @@ bool Paints(int32_t fillMode) { return fillMode != 10 && fillMode != 11; }
 // The path flags describe the stream of one surface. When the current
 // surface is another one, or its content was replaced by something shorter,
 // the flags no longer mean anything and are dropped.
-void SyncPathSurface(TRuzuvAduDoc& doc) {
-    DrawingState& d = doc.drawing;
+void SyncPathSurface(TRuzuvAduDoc& doc, DrawingState& d) {
     const TRuzuvAduPage* surface = doc.CurrentSurface();
     const RuzuvAduContent* writer = surface ? surface->Content() : nullptr;
     const size_t size = writer ? writer->Buffer().size() : 0;
@@ -36,36 +36,36 @@ void SyncPathSurface(TRuzuvAduDoc& doc) {
     d.pathContentSize = size;
 }
 
-RuzuvAduContent* SurfaceWriter(TRuzuvAduDoc& doc) {
-    SyncPathSurface(doc);
+RuzuvAduContent* SurfaceWriter(TRuzuvAduDoc& doc, DrawingState& d) {
+    SyncPathSurface(doc, d);
     return doc.EnsureCurrentContent();
 }
 
 // The writer for an operation that continues an open path; null without one.
-RuzuvAduContent* OpenPathWriter(TRuzuvAduDoc& doc) {
-    SyncPathSurface(doc);
-    return doc.drawing.pathOpen ? doc.EnsureCurrentContent() : nullptr;
+RuzuvAduContent* OpenPathWriter(TRuzuvAduDoc& doc, DrawingState& d) {
+    SyncPathSurface(doc, d);
+    return d.pathOpen ? doc.EnsureCurrentContent() : nullptr;
 }
 
 // Remembers how far the stream reached when the flags were last set, so a
 // replaced, shorter content is noticed.
-void NotePathEnd(TRuzuvAduDoc& doc, const RuzuvAduContent& writer) {
-    doc.drawing.pathContentSize = writer.Buffer().size();
+void NotePathEnd(DrawingState& d, const RuzuvAduContent& writer) {
+    d.pathContentSize = writer.Buffer().size();
 }
 
-void FinishFill(TRuzuvAduDoc& doc, RuzuvAduContent& writer, int32_t fillMode) {
+void FinishFill(DrawingState& d, RuzuvAduContent& writer, int32_t fillMode) {
     writer.WriteFillMode(fillMode);
-    doc.drawing.pathUnpainted = !Paints(fillMode);
-    NotePathEnd(doc, writer);
+    d.pathUnpainted = !Paints(fillMode);
+    NotePathEnd(d, writer);
 }
 
 // A closed shape: drawn on the current surface, then painted by the fill mode.
 template <class Draw>
-bool Shape(TRuzuvAduDoc& doc, int32_t fillMode, Draw&& draw) {
-    RuzuvAduContent* writer = SurfaceWriter(doc);
+bool Shape(TRuzuvAduDoc& doc, DrawingState& d, int32_t fillMode, Draw&& draw) {
+    RuzuvAduContent* writer = SurfaceWriter(doc, d);
     if (!writer) return false;
     draw(*writer);
-    FinishFill(doc, *writer, fillMode);
+    FinishFill(d, *writer, fillMode);
     return true;
 }
 
@@ -88,165 +88,162 @@ std::string_view ClipPaintText(int32_t fillMode) {
 
 }  // namespace
 
-bool TRuzuvAduDoc::HavePathOpen() {
-    SyncPathSurface(*this);
-    return drawing.pathOpen;
+bool Drawing::HavePathOpen() {
+    SyncPathSurface(doc_, state);
+    return state.pathOpen;
 }
 
-void TRuzuvAduDoc::EndUnpaintedPath(RuzuvAduContent* writer) {
-    SyncPathSurface(*this);
-    const TRuzuvAduPage* surface = CurrentSurface();
-    if (!drawing.pathUnpainted || !writer || !surface || surface->Content() != writer) return;
+void Drawing::EndUnpaintedPath(RuzuvAduContent* writer) {
+    SyncPathSurface(doc_, state);
+    const TRuzuvAduPage* surface = doc_.CurrentSurface();
+    if (!state.pathUnpainted || !writer || !surface || surface->Content() != writer) return;
     writer->WriteEndPathNoOp();
-    drawing.pathUnpainted = false;
-    drawing.pathOpen = false;
+    state.pathUnpainted = false;
+    state.pathOpen = false;
 }
 
-bool TRuzuvAduDoc::Rectangle(double x, double y, double w, double h, int32_t fillMode) {
-    if (!AllFinite({x, y, w, h})) return RefuseInvalid(*this, "Rectangle");
-    if (!Shape(*this, fillMode, [&](RuzuvAduContent& c) { c.WriteRectangle(x, y, w, h); })) return false;
+bool Drawing::Rectangle(double x, double y, double w, double h, int32_t fillMode) {
+    if (!AllFinite({x, y, w, h})) return RefuseInvalid(doc_, "Rectangle");
+    if (!Shape(doc_, state, fillMode, [&](RuzuvAduContent& c) { c.WriteRectangle(x, y, w, h); }))
+        return false;
     // A rectangle keeps the path open even when painted, so lines may follow.
-    drawing.pathOpen = true;
+    state.pathOpen = true;
     return true;
 }
 
-bool TRuzuvAduDoc::MoveTo(double x, double y) {
-    if (!AllFinite({x, y})) return RefuseInvalid(*this, "MoveTo");
-    RuzuvAduContent* writer = SurfaceWriter(*this);
+bool Drawing::MoveTo(double x, double y) {
+    if (!AllFinite({x, y})) return RefuseInvalid(doc_, "MoveTo");
+    RuzuvAduContent* writer = SurfaceWriter(doc_, state);
     if (!writer) return false;
     writer->WriteMoveTo(x, y);
-    drawing.pathOpen = true;
-    NotePathEnd(*this, *writer);
+    state.pathOpen = true;
+    NotePathEnd(state, *writer);
     return true;
 }
 
-bool TRuzuvAduDoc::LineTo(double x, double y) {
-    if (!AllFinite({x, y})) return RefuseInvalid(*this, "LineTo");
-    RuzuvAduContent* writer = OpenPathWriter(*this);
+bool Drawing::LineTo(double x, double y) {
+    if (!AllFinite({x, y})) return RefuseInvalid(doc_, "LineTo");
+    RuzuvAduContent* writer = OpenPathWriter(doc_, state);
     if (!writer) return false;
     writer->WriteLineTo(x, y);
     return true;
 }
 
-bool TRuzuvAduDoc::Bezier123(double x1, double y1, double x2, double y2, double x3, double y3) {
-    if (!AllFinite({x1, y1, x2, y2, x3, y3})) return RefuseInvalid(*this, "Bezier_1_2_3");
-    RuzuvAduContent* writer = OpenPathWriter(*this);
+bool Drawing::Bezier123(double x1, double y1, double x2, double y2, double x3, double y3) {
+    if (!AllFinite({x1, y1, x2, y2, x3, y3})) return RefuseInvalid(doc_, "Bezier_1_2_3");
+    RuzuvAduContent* writer = OpenPathWriter(doc_, state);
     if (!writer) return false;
     writer->WriteCubicBezier(x1, y1, x2, y2, x3, y3);
     return true;
 }
 
-bool TRuzuvAduDoc::Bezier13(double x1, double y1, double x3, double y3) {
-    if (!AllFinite({x1, y1, x3, y3})) return RefuseInvalid(*this, "Bezier_1_3");
-    RuzuvAduContent* writer = OpenPathWriter(*this);
+bool Drawing::Bezier13(double x1, double y1, double x3, double y3) {
+    if (!AllFinite({x1, y1, x3, y3})) return RefuseInvalid(doc_, "Bezier_1_3");
+    RuzuvAduContent* writer = OpenPathWriter(doc_, state);
     if (!writer) return false;
     writer->WriteCubicBezierY(x1, y1, x3, y3);
     return true;
 }
 
-bool TRuzuvAduDoc::Bezier23(double x2, double y2, double x3, double y3) {
-    if (!AllFinite({x2, y2, x3, y3})) return RefuseInvalid(*this, "Bezier_2_3");
-    RuzuvAduContent* writer = OpenPathWriter(*this);
+bool Drawing::Bezier23(double x2, double y2, double x3, double y3) {
+    if (!AllFinite({x2, y2, x3, y3})) return RefuseInvalid(doc_, "Bezier_2_3");
+    RuzuvAduContent* writer = OpenPathWriter(doc_, state);
     if (!writer) return false;
     writer->WriteCubicBezierV(x2, y2, x3, y3);
     return true;
 }
 
-bool TRuzuvAduDoc::ClosePath(int32_t fillMode) {
-    RuzuvAduContent* writer = OpenPathWriter(*this);
+bool Drawing::ClosePath(int32_t fillMode) {
+    RuzuvAduContent* writer = OpenPathWriter(doc_, state);
     if (!writer) return false;
-    FinishFill(*this, *writer, fillMode);
-    drawing.pathOpen = false;
+    FinishFill(state, *writer, fillMode);
+    state.pathOpen = false;
     return true;
 }
 
-bool TRuzuvAduDoc::StrokePath() {
-    RuzuvAduContent* writer = OpenPathWriter(*this);
+bool Drawing::StrokePath() {
+    RuzuvAduContent* writer = OpenPathWriter(doc_, state);
     if (!writer) return false;
     writer->WriteStrokePath();
-    drawing.pathOpen = false;
-    drawing.pathUnpainted = false;
+    state.pathOpen = false;
+    state.pathUnpainted = false;
     return true;
 }
 
-bool TRuzuvAduDoc::AbortPath() {
-    SyncPathSurface(*this);
-    if (!drawing.pathOpen) {
-        RaiseErrorSimple(20, 0x04000000, "AbortPath: No open path found!");
+bool Drawing::AbortPath() {
+    SyncPathSurface(doc_, state);
+    if (!state.pathOpen) {
+        doc_.RaiseErrorSimple(20, 0x04000000, "AbortPath: No open path found!");
         return false;
     }
-    RuzuvAduContent* writer = EnsureCurrentContent();
+    RuzuvAduContent* writer = doc_.EnsureCurrentContent();
     if (!writer) return false;
     writer->WriteEndPathNoOp();
-    drawing.pathOpen = false;
-    drawing.pathUnpainted = false;
+    state.pathOpen = false;
+    state.pathUnpainted = false;
     return true;
 }
 
-bool TRuzuvAduDoc::ClipPath(int32_t clipMode, int32_t fillMode) {
-    RuzuvAduContent* writer = SurfaceWriter(*this);
+bool Drawing::ClipPath(int32_t clipMode, int32_t fillMode) {
+    RuzuvAduContent* writer = SurfaceWriter(doc_, state);
     if (!writer) return false;
     writer->WriteClipPath(clipMode == 0, ClipPaintText(fillMode));
-    drawing.pathUnpainted = false;
+    state.pathUnpainted = false;
     return true;
 }
 
-bool TRuzuvAduDoc::Ellipse(double x, double y, double w, double h, int32_t fillMode) {
-    if (!AllFinite({x, y, w, h})) return RefuseInvalid(*this, "Ellipse");
-    return Shape(*this, fillMode,
+bool Drawing::Ellipse(double x, double y, double w, double h, int32_t fillMode) {
+    if (!AllFinite({x, y, w, h})) return RefuseInvalid(doc_, "Ellipse");
+    return Shape(doc_, state, fillMode,
                  [&](RuzuvAduContent& c) { c.WriteEllipsePath(x + w / 2, y + h / 2, w / 2, h / 2); });
 }
 
-bool TRuzuvAduDoc::DrawCircle(double x, double y, double r, int32_t fillMode) {
-    if (!AllFinite({x, y, r})) return RefuseInvalid(*this, "DrawCircle");
-    return Shape(*this, fillMode, [&](RuzuvAduContent& c) { c.WriteEllipsePath(x, y, r, r); });
+bool Drawing::DrawCircle(double x, double y, double r, int32_t fillMode) {
+    if (!AllFinite({x, y, r})) return RefuseInvalid(doc_, "DrawCircle");
+    return Shape(doc_, state, fillMode, [&](RuzuvAduContent& c) { c.WriteEllipsePath(x, y, r, r); });
 }
 
-bool TRuzuvAduDoc::RoundRect(double x, double y, double w, double h, double r, int32_t fillMode) {
-    if (!AllFinite({x, y, w, h, r})) return RefuseInvalid(*this, "RoundRect");
-    return Shape(*this, fillMode, [&](RuzuvAduContent& c) { c.WriteRoundRectPath(x, y, w, h, r, r); });
+bool Drawing::RoundRect(double x, double y, double w, double h, double r, int32_t fillMode) {
+    if (!AllFinite({x, y, w, h, r})) return RefuseInvalid(doc_, "RoundRect");
+    return Shape(doc_, state, fillMode, [&](RuzuvAduContent& c) { c.WriteRoundRectPath(x, y, w, h, r, r); });
 }
 
-bool TRuzuvAduDoc::RoundRectEx(double x, double y, double w, double h, double rx, double ry,
-                               int32_t fillMode) {
-    if (!AllFinite({x, y, w, h, rx, ry})) return RefuseInvalid(*this, "RoundRectEx");
-    return Shape(*this, fillMode, [&](RuzuvAduContent& c) { c.WriteRoundRectPath(x, y, w, h, rx, ry); });
+bool Drawing::RoundRectEx(double x, double y, double w, double h, double rx, double ry, int32_t fillMode) {
+    if (!AllFinite({x, y, w, h, rx, ry})) return RefuseInvalid(doc_, "RoundRectEx");
+    return Shape(doc_, state, fillMode,
+                 [&](RuzuvAduContent& c) { c.WriteRoundRectPath(x, y, w, h, rx, ry); });
 }
 
-bool TRuzuvAduDoc::DrawArc(double x, double y, double r, double start, double end) {
-    if (!AllFinite({x, y, r, start, end})) return RefuseInvalid(*this, "DrawArc");
+bool Drawing::DrawArc(double x, double y, double r, double start, double end) {
+    if (!AllFinite({x, y, r, start, end})) return RefuseInvalid(doc_, "DrawArc");
     // Arcs are always stroked: fill mode 1 writes exactly "S".
-    return Shape(*this, 1, [&](RuzuvAduContent& c) { c.WriteArcPath(x, y, r, r, start, end); });
+    return Shape(doc_, state, 1, [&](RuzuvAduContent& c) { c.WriteArcPath(x, y, r, r, start, end); });
 }
 
-bool TRuzuvAduDoc::DrawArcEx(double x, double y, double w, double h, double start, double end) {
-    if (!AllFinite({x, y, w, h, start, end})) return RefuseInvalid(*this, "DrawArcEx");
-    return Shape(*this, 1, [&](RuzuvAduContent& c) { c.WriteArcPath(x, y, w / 2, h / 2, start, end); });
+bool Drawing::DrawArcEx(double x, double y, double w, double h, double start, double end) {
+    if (!AllFinite({x, y, w, h, start, end})) return RefuseInvalid(doc_, "DrawArcEx");
+    return Shape(doc_, state, 1, [&](RuzuvAduContent& c) { c.WriteArcPath(x, y, w / 2, h / 2, start, end); });
 }
 
-bool TRuzuvAduDoc::DrawPie(double x, double y, double w, double h, double start, double end,
-                           int32_t fillMode) {
-    if (!AllFinite({x, y, w, h, start, end})) return RefuseInvalid(*this, "DrawPie");
-    return Shape(*this, fillMode, [&](RuzuvAduContent& c) {
+bool Drawing::DrawPie(double x, double y, double w, double h, double start, double end, int32_t fillMode) {
+    if (!AllFinite({x, y, w, h, start, end})) return RefuseInvalid(doc_, "DrawPie");
+    return Shape(doc_, state, fillMode, [&](RuzuvAduContent& c) {
         c.WriteMoveTo(x, y);
         c.WriteLineTo(x + std::cos(start * kDegToRad) * w / 2, y + std::sin(start * kDegToRad) * h / 2);
         c.WriteArcSegments(x, y, w / 2, h / 2, start, end);
     });
 }
 
-bool TRuzuvAduDoc::DrawChord(double x, double y, double w, double h, double start, double end,
-                             int32_t fillMode) {
-    if (!AllFinite({x, y, w, h, start, end})) return RefuseInvalid(*this, "DrawChord");
-    return Shape(*this, fillMode,
+bool Drawing::DrawChord(double x, double y, double w, double h, double start, double end, int32_t fillMode) {
+    if (!AllFinite({x, y, w, h, start, end})) return RefuseInvalid(doc_, "DrawChord");
+    return Shape(doc_, state, fillMode,
                  [&](RuzuvAduContent& c) { c.WriteArcPath(x, y, w / 2, h / 2, start, end); });
 }
 
-bool TRuzuvAduDoc::DrawNGon(double x, double y, double r, double startAngle, int32_t sides,
-                            int32_t fillMode) {
-    if (!AllFinite({x, y, r, startAngle}) || sides > kMaxPolygonSides)
-        return RefuseInvalid(*this, "DrawNGon");
+bool Drawing::DrawNGon(double x, double y, double r, double startAngle, int32_t sides, int32_t fillMode) {
+    if (!AllFinite({x, y, r, startAngle}) || sides > kMaxPolygonSides) return RefuseInvalid(doc_, "DrawNGon");
     if (sides < 3) return false;
-    return Shape(*this, fillMode, [&](RuzuvAduContent& c) {
+    return Shape(doc_, state, fillMode, [&](RuzuvAduContent& c) {
         const double step = (360.0 / sides) * kDegToRad;
         double a = startAngle * kDegToRad;
         c.WriteMoveTo(x + r * std::cos(a), y + r * std::sin(a));
@@ -257,10 +254,10 @@ bool TRuzuvAduDoc::DrawNGon(double x, double y, double r, double startAngle, int
     });
 }
 
-bool TRuzuvAduDoc::DrawTriangle(double x1, double y1, double x2, double y2, double x3, double y3,
-                                int32_t fillMode) {
-    if (!AllFinite({x1, y1, x2, y2, x3, y3})) return RefuseInvalid(*this, "Triangle");
-    return Shape(*this, fillMode, [&](RuzuvAduContent& c) {
+bool Drawing::DrawTriangle(double x1, double y1, double x2, double y2, double x3, double y3,
+                           int32_t fillMode) {
+    if (!AllFinite({x1, y1, x2, y2, x3, y3})) return RefuseInvalid(doc_, "Triangle");
+    return Shape(doc_, state, fillMode, [&](RuzuvAduContent& c) {
         c.WriteMoveTo(x1, y1);
         c.WriteLineTo(x2, y2);
         c.WriteLineTo(x3, y3);

@@ -4,6 +4,7 @@
 
 #include "document/doc.h"
 #include "document/doc_identity.h"
+#include "document/drawing.h"
 #include "foundation/codepage.h"
 #include "foundation/number_text.h"
 #include "text/doc_fonts.h"
@@ -30,12 +31,12 @@ bool DocIdentity::SaveStyleH(const std::string& name) {
     if (name.empty()) return false;
     StyleSnapshot& style = keepsakes.styles[LowerBytes(name)];
     style.fontSize = doc_.Part<DocFonts>().fontSize;
-    style.charSpacing = doc_.drawing.charSpacing;
-    style.wordSpacing = doc_.drawing.wordSpacing;
-    style.lineWidth = doc_.drawing.lineWidth;
-    style.textRise = doc_.drawing.textRise;
-    style.leading = doc_.drawing.leading;
-    style.miterLimit = doc_.drawing.miterLimit;
+    style.charSpacing = doc_.Part<Drawing>().state.charSpacing;
+    style.wordSpacing = doc_.Part<Drawing>().state.wordSpacing;
+    style.lineWidth = doc_.Part<Drawing>().state.lineWidth;
+    style.textRise = doc_.Part<Drawing>().state.textRise;
+    style.leading = doc_.Part<Drawing>().state.leading;
+    style.miterLimit = doc_.Part<Drawing>().state.miterLimit;
     return true;
 }
 

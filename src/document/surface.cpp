@@ -1,4 +1,5 @@
 #include "document/doc.h"
+#include "document/drawing.h"
 #include "document/orientation.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
@@ -15,7 +16,7 @@ RuzuvAduContent* TRuzuvAduDoc::EnsureCurrentContent() {
     TRuzuvAduPage* surface = CurrentSurface();
     if (!surface) return nullptr;
     RuzuvAduContent* writer = surface->EnsureContent();
-    writer->SetPrecision(drawing.contentPrecision);
+    writer->SetPrecision(Part<Drawing>().state.contentPrecision);
     ApplyCoordCfg(writer, surface);
     return writer;
 }
@@ -27,7 +28,7 @@ void TRuzuvAduDoc::ApplyCoordCfg(RuzuvAduContent* writer, TRuzuvAduPage* page) c
     double height = page->height;
 
     const TRuzuvAduPage* current = content.currentCanvas ? nullptr : CurrentPagePtr();
-    const bool fromCropBox = drawing.useVisibleCoords && current && current->HasBox(kCropBox);
+    const bool fromCropBox = Part<Drawing>().state.useVisibleCoords && current && current->HasBox(kCropBox);
     if (fromCropBox) {
         const auto& crop = current->boxes[kCropBox];
         xOffset = crop[0];
@@ -50,8 +51,8 @@ void TRuzuvAduDoc::ApplyCoordCfg(RuzuvAduContent* writer, TRuzuvAduPage* page) c
         yOffset = 0;
     }
 
-    const int flags = drawing.gStateFlags;
-    writer->SetCoords(drawing.pageCoordMode == 1, xOffset, height, yOffset, (flags & 2) != 0,
+    const int flags = Part<Drawing>().state.gStateFlags;
+    writer->SetCoords(Part<Drawing>().state.pageCoordMode == 1, xOffset, height, yOffset, (flags & 2) != 0,
                       (flags & 1) != 0);
 }
 

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "document/doc.h"
+#include "document/drawing.h"
 #include "document/drawing_checks.h"
+#include "document/graphics_resources.h"
 #include "document/graphics_tables.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
@@ -69,12 +71,12 @@ bool Reaches(const GraphicsTables& g, const TRuzuvAduPage* from, const TRuzuvAdu
 
 }  // namespace
 
-int32_t TRuzuvAduDoc::BeginTemplateEx(double x1, double y1, double x2, double y2, bool hasMatrix,
-                                      const double* matrix) {
+int32_t GraphicsResources::BeginTemplateEx(double x1, double y1, double x2, double y2, bool hasMatrix,
+                                           const double* matrix) {
     if (!AllFinite({x1, y1, x2, y2})) return 0;
     if (hasMatrix && matrix && !AllFinite({matrix[0], matrix[1], matrix[2], matrix[3], matrix[4], matrix[5]}))
         return 0;
-    GraphicsTables& g = content.graphics;
+    GraphicsTables& g = graphics;
     TemplateEntry t;
     t.handle = g.nextTemplate++;
     t.bbox = {x1, y1, x2, y2};
@@ -92,13 +94,13 @@ int32_t TRuzuvAduDoc::BeginTemplateEx(double x1, double y1, double x2, double y2
     return g.templates.back().handle;
 }
 
-int32_t TRuzuvAduDoc::BeginTemplate(double width, double height) {
+int32_t GraphicsResources::BeginTemplate(double width, double height) {
     return BeginTemplateEx(0, 0, width, height, false, nullptr);
 }
 
-bool TRuzuvAduDoc::BeginPageTemplateH(const std::string& name) {
-    if (!content.open || content.currentPage < 0) return false;
-    const TRuzuvAduPage* page = CurrentPagePtr();
+bool GraphicsResources::BeginPageTemplateH(const std::string& name) {
+    if (!doc_.content.open || doc_.content.currentPage < 0) return false;
+    const TRuzuvAduPage* page = doc_.CurrentPagePtr();
     const double w = page ? page->width : 612;
     const double h = page ? page->height : 792;
     if (BeginTemplateEx(0, 0, w, h, false, nullptr) <= 0) return false;
@@ -106,7 +108,7 @@ bool TRuzuvAduDoc::BeginPageTemplateH(const std::string& name) {
     for (unsigned char c : name)
         if (std::isalnum(c) && c < 0x80) kept.push_back(static_cast<char>(c));
     if (kept.empty() || LooksGenerated(kept)) return true;
-    auto& list = content.graphics.templates;
+    auto& list = graphics.templates;
     // A name another template already carries would make one of the two
     // unreachable; the generated alias stays then.
     const bool taken =
@@ -115,8 +117,8 @@ bool TRuzuvAduDoc::BeginPageTemplateH(const std::string& name) {
     return true;
 }
 
-bool TRuzuvAduDoc::EditTemplateByIndex(int32_t index) {
-    auto& list = content.graphics.templates;
+bool GraphicsResources::EditTemplateByIndex(int32_t index) {
+    auto& list = graphics.templates;
     if (index < 0 || static_cast<size_t>(index) >= list.size()) return false;
     const TemplateEntry& t = list[index];
     if (!t.authored || !t.canvas || t.deleted) return false;
@@ -124,104 +126,106 @@ bool TRuzuvAduDoc::EditTemplateByIndex(int32_t index) {
     return true;
 }
 
-bool TRuzuvAduDoc::EditTemplateByHandle(int32_t handle) { return EditTemplateByIndex(FindTemplateH(handle)); }
+bool GraphicsResources::EditTemplateByHandle(int32_t handle) {
+    return EditTemplateByIndex(FindTemplateH(handle));
+}
 
-int32_t TRuzuvAduDoc::FindTemplateH(int32_t handle) const {
-    const auto& list = content.graphics.templates;
+int32_t GraphicsResources::FindTemplateH(int32_t handle) const {
+    const auto& list = graphics.templates;
     for (size_t i = 0; i < list.size(); ++i)
         if (list[i].handle == handle && !list[i].deleted) return static_cast<int32_t>(i);
     return -1;
 }
 
-int32_t TRuzuvAduDoc::FindTemplateAnyH(int32_t handle) const {
-    const auto& list = content.graphics.templates;
+int32_t GraphicsResources::FindTemplateAnyH(int32_t handle) const {
+    const auto& list = graphics.templates;
     for (size_t i = 0; i < list.size(); ++i)
         if (list[i].handle == handle) return static_cast<int32_t>(i);
     return -1;
 }
 
-bool TRuzuvAduDoc::DeleteTemplateH(int32_t handle) {
+bool GraphicsResources::DeleteTemplateH(int32_t handle) {
     const int32_t index = FindTemplateH(handle);
     if (index < 0) return false;
-    content.graphics.templates[index].deleted = true;
+    graphics.templates[index].deleted = true;
     return true;
 }
 
-bool TRuzuvAduDoc::DeleteTemplateIdx(int32_t index) {
-    auto& list = content.graphics.templates;
+bool GraphicsResources::DeleteTemplateIdx(int32_t index) {
+    auto& list = graphics.templates;
     if (index < 0 || static_cast<size_t>(index) >= list.size() || list[index].deleted) return false;
     list[index].deleted = true;
     return true;
 }
 
-bool TRuzuvAduDoc::PlaceTemplateH(int32_t handle, double x, double y, double width, double height) {
-    if (!content.open || !CurrentPagePtr()) return false;
+bool GraphicsResources::PlaceTemplateH(int32_t handle, double x, double y, double width, double height) {
+    if (!doc_.content.open || !doc_.CurrentPagePtr()) return false;
     if (!AllFinite({x, y, width, height})) return false;
     const int32_t index = FindTemplateH(handle);
     if (index < 0) return false;
-    TRuzuvAduPage* surface = CurrentSurface();
+    TRuzuvAduPage* surface = doc_.CurrentSurface();
     if (!surface) return false;
-    const TemplateEntry& t = content.graphics.templates[index];
+    const TemplateEntry& t = graphics.templates[index];
     // A form that draws itself cannot be shown: refuse to place a template on
     // its own canvas, on a canvas opened inside it, or on one it already draws.
     if (t.canvas) {
-        const auto& stack = content.canvasStack;
-        if (t.canvas == content.currentCanvas ||
+        const auto& stack = doc_.content.canvasStack;
+        if (t.canvas == doc_.content.currentCanvas ||
             std::find(stack.begin(), stack.end(), t.canvas) != stack.end() ||
-            Reaches(content.graphics, t.canvas, surface))
+            Reaches(graphics, t.canvas, surface))
             return false;
     }
     const double bw = OneIfNotPositive(t.Width());
     const double bh = OneIfNotPositive(t.Height());
     surface->UseTemplate(t.alias);
-    RuzuvAduContent* writer = EnsureCurrentContent();
+    RuzuvAduContent* writer = doc_.EnsureCurrentContent();
     if (!writer) return false;
-    EndUnpaintedPath(writer);
+    doc_.Part<Drawing>().EndUnpaintedPath(writer);
     writer->WritePlaceForm(x, y, width > 0 ? width : bw, height > 0 ? height : bh, t.bbox[0], t.bbox[1], bw,
                            bh, t.alias);
     return true;
 }
 
-bool TRuzuvAduDoc::AddAutoTemplate(int32_t handle, double x, double y, double width, double height) {
+bool GraphicsResources::AddAutoTemplate(int32_t handle, double x, double y, double width, double height) {
     if (FindTemplateH(handle) < 0 || !AllFinite({x, y, width, height})) return false;
-    content.graphics.autoTemplates.push_back({handle, x, y, width, height});
+    graphics.autoTemplates.push_back({handle, x, y, width, height});
     return true;
 }
 
-void TRuzuvAduDoc::PlaceAutoTemplates() {
+void GraphicsResources::PlaceAutoTemplates() {
     // Copied: placing never changes the list, but keep the loop independent of it.
-    const std::vector<AutoTemplate> list = content.graphics.autoTemplates;
+    const std::vector<AutoTemplate> list = graphics.autoTemplates;
     for (const AutoTemplate& a : list) PlaceTemplateH(a.handle, a.x, a.y, a.width, a.height);
 }
 
-bool TRuzuvAduDoc::MarkTemplateAsWatermarkH(int32_t handle) {
-    if (!content.open) return false;
+bool GraphicsResources::MarkTemplateAsWatermarkH(int32_t handle) {
+    if (!doc_.content.open) return false;
     const int32_t index = FindTemplateH(handle);
     if (index < 0) return false;
-    content.graphics.templates[index].watermark = true;
+    graphics.templates[index].watermark = true;
     return true;
 }
 
-bool TRuzuvAduDoc::SetTemplBBoxH(int32_t handle, double x1, double y1, double x2, double y2) {
+bool GraphicsResources::SetTemplBBoxH(int32_t handle, double x1, double y1, double x2, double y2) {
     const int32_t index = FindTemplateAnyH(handle);
     if (index < 0 || !AllFinite({x1, y1, x2, y2})) return false;
-    content.graphics.templates[index].bbox = {x1, y1, x2, y2};
+    graphics.templates[index].bbox = {x1, y1, x2, y2};
     return true;
 }
 
-int32_t TRuzuvAduDoc::RenderTemplateCountH() const {
-    return static_cast<int32_t>(content.graphics.templates.size());
+int32_t GraphicsResources::RenderTemplateCountH() const {
+    return static_cast<int32_t>(graphics.templates.size());
 }
 
-bool TRuzuvAduDoc::GetRenderTemplateH(int32_t index, std::string& alias, std::string& contentText,
-                                      std::array<double, 4>& bbox, std::array<double, 6>& matrix,
-                                      int32_t& sourcePage) {
+bool GraphicsResources::GetRenderTemplateH(int32_t index, std::string& alias, std::string& contentText,
+                                           std::array<double, 4>& bbox, std::array<double, 6>& matrix,
+                                           int32_t& sourcePage) {
     alias.clear();
     contentText.clear();
     sourcePage = -1;
     bbox = {0, 0, 0, 0};
     matrix = {1, 0, 0, 1, 0, 0};
-    const auto& list = content.graphics.templates;
+    const auto& list = graphics.templates;
     if (index < 0 || static_cast<size_t>(index) >= list.size() || list[index].deleted) return false;
     const TemplateEntry& t = list[index];
     alias = t.alias;

@@ -77,7 +77,7 @@ bool CloseFile(TRuzuvAduDoc& doc) {
     // built whole in memory before the output file is created.
     const bool viaMemory = doc.output.useObjectStreams && doc.content.conformanceTarget == -1 &&
                            doc.output.compressionLevel != 0 &&
-                           static_cast<uint32_t>(doc.drawing.pdfVersion) >= 5;
+                           static_cast<uint32_t>(doc.output.pdfVersion) >= 5;
     bool ok = false;
     bool fileOpened = false;
     try {

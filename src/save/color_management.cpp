@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "document/doc.h"
+#include "document/graphics_resources.h"
 #include "foundation/content_writer.h"
 #include "save/conformance.h"
 
@@ -32,9 +33,9 @@ int32_t Conformance::ConvertColorsH() {
 
 bool Conformance::ReplaceICCProfile(uint32_t handle, const uint8_t* bytes, int32_t length) {
     if (!bytes || length <= 0) return false;
-    const int32_t index = doc_.FindCSByHandle(static_cast<int32_t>(handle));
+    const int32_t index = doc_.Part<GraphicsResources>().FindCSByHandle(static_cast<int32_t>(handle));
     if (index < 0) return false;
-    ColorSpaceEntry& e = doc_.content.colorSpaces.entries[index];
+    ColorSpaceEntry& e = doc_.Part<GraphicsResources>().colorSpaces.entries[index];
     if (e.kind != kCsICCBased) return false;
     const auto size = static_cast<size_t>(length);
     // The space keeps its /N, so a profile of another colour model (or one

@@ -98,20 +98,20 @@ int32_t Conformance::CheckConformanceH(int32_t code) {
     if (code < 0 || code == 1 || code > kTargetHighest) return -1;
     std::string& xmp = doc_.content.metadataPacket;
     if (const PdfATarget* a = FindPdfA(code)) {
-        doc_.drawing.pdfVersion = a->version;
+        doc_.output.pdfVersion = a->version;
         doc_.content.conformanceTarget = code;
         // The first target that builds a packet keeps it until it is emptied.
         if (xmp.empty()) xmp = BuildPdfAXMPCpp(a->part, a->level);
     } else if (IsEInvoiceTarget(code)) {
         doc_.content.conformanceTarget = code;
-        doc_.drawing.pdfVersion = kVersion17;
+        doc_.output.pdfVersion = kVersion17;
         if (xmp.empty()) xmp = BuildFacturXMPH(code, "B");
     } else if (const PdfXTarget* x = FindPdfX(code)) {
         doc_.content.pdfxVersion = x->version;
-        doc_.drawing.pdfVersion = x->pdfVersion;
+        doc_.output.pdfVersion = x->pdfVersion;
     } else if (code == kTargetPdfUA1) {
         tables.pdfua = true;
-        if (doc_.drawing.pdfVersion <= kVersion16) doc_.drawing.pdfVersion = kVersion17;
+        if (doc_.output.pdfVersion <= kVersion16) doc_.output.pdfVersion = kVersion17;
         if (xmp.empty()) xmp = BuildPdfUAXMPCpp();
     } else {  // 38 to 40: variable data on a PDF/X base
         static const char* const kVt[] = {"PDF/VT-1", "PDF/VT-2", "PDF/VT-3"};
@@ -119,7 +119,7 @@ int32_t Conformance::CheckConformanceH(int32_t code) {
         std::string& pdfx = doc_.content.pdfxVersion;
         if (pdfx.empty()) {
             pdfx = code == 38 ? "PDF/X-4" : "PDF/X-5pg";
-            doc_.drawing.pdfVersion = kVersion16;
+            doc_.output.pdfVersion = kVersion16;
         }
     }
     return 0;
@@ -198,7 +198,7 @@ bool Conformance::SetPDFVersionH(int32_t code) {
     const int32_t v = code & 0xFFFF;
     if (v == 9 || v > 33) return false;
     if (v <= 8) {
-        doc_.drawing.pdfVersion = v;
+        doc_.output.pdfVersion = v;
     } else {
         // Version codes 10 to 33 name conformance targets.
         static constexpr int32_t kBaseToCT[] = {28, 29, 30, 23, 0,  24, 25, 26, 2,  18, 27, 3,
@@ -220,7 +220,7 @@ bool Conformance::SetPDFVersionH(int32_t code) {
         const int32_t target = (bits & 0x1000000) ? b.withGeneration2 : b.target;
         const char* level = v == 22 ? "U" : (v == 20 ? "A" : "B");
         doc_.content.conformanceTarget = target;
-        if (doc_.drawing.pdfVersion <= kVersion16) doc_.drawing.pdfVersion = kVersion17;
+        if (doc_.output.pdfVersion <= kVersion16) doc_.output.pdfVersion = kVersion17;
         std::string& xmp = doc_.content.metadataPacket;
         // A packet the host set itself (one without a PDF/A identification) stays.
         if (xmp.empty() || xmp.find("pdfaid") != std::string::npos) xmp = BuildFacturXMPH(target, level);

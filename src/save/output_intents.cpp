@@ -5,6 +5,7 @@
 #include <string>
 
 #include "document/doc.h"
+#include "document/graphics_resources.h"
 #include "document/graphics_tables.h"
 
 namespace zorva {
@@ -16,13 +17,13 @@ int32_t AddOutputIntentH(TRuzuvAduDoc& doc, const uint8_t* profile, int32_t leng
     e.profile.assign(profile, profile + length);
     e.components = (components == 1 || components == 3 || components == 4) ? components : 3;
     e.identifier = identifier.empty() ? "sRGB" : identifier;
-    auto& list = doc.content.graphics.outputIntents;
+    auto& list = doc.Part<GraphicsResources>().graphics.outputIntents;
     list.push_back(std::move(e));
     return static_cast<int32_t>(list.size() - 1);
 }
 
 int32_t DeleteOutputIntentH(TRuzuvAduDoc& doc, int32_t index) {
-    auto& list = doc.content.graphics.outputIntents;
+    auto& list = doc.Part<GraphicsResources>().graphics.outputIntents;
     if (index < 0 || static_cast<size_t>(index) >= list.size()) return -1;
     list.erase(list.begin() + index);
     return static_cast<int32_t>(list.size());

@@ -8,6 +8,7 @@
 
 #include "document/doc.h"
 #include "document/doc_info.h"
+#include "document/graphics_resources.h"
 #include "document/page_extras.h"
 #include "foundation/random_bytes.h"
 #include "foundation/xml_tree.h"
@@ -46,7 +47,7 @@ std::string Item(std::string_view array, std::string_view text, bool langAlt) {
 
 // A claim needs an output intent; the built-in sRGB one when the host gave none.
 void AddDefaultOutputIntent(TRuzuvAduDoc& doc) {
-    if (!doc.content.graphics.outputIntents.empty()) return;
+    if (!doc.Part<GraphicsResources>().graphics.outputIntents.empty()) return;
     if (doc.content.conformanceTarget < 0 && doc.Part<DocInformation>().GetDocInfoValue(kInfoPdfxVersion).empty() &&
         doc.content.pdfxVersion.empty())
         return;

@@ -146,7 +146,7 @@ std::string RepackClassicFile(const std::string& classic, int32_t versionIndex, 
 }
 
 std::string RepackWithObjStm(const TRuzuvAduDoc& doc, const std::string& classic) {
-    return RepackClassicFile(classic, doc.drawing.pdfVersion, doc.content.fileId);
+    return RepackClassicFile(classic, doc.output.pdfVersion, doc.content.fileId);
 }
 
 }  // namespace zorva

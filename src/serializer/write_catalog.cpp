@@ -14,7 +14,7 @@ const char* VersionText(int index) {
 }  // namespace
 
 void DocSerializer::WriteHeader() {
-    PdfWriteBytes(out_, std::string("%PDF-") + VersionText(doc_.drawing.pdfVersion) + "\n");
+    PdfWriteBytes(out_, std::string("%PDF-") + VersionText(doc_.output.pdfVersion) + "\n");
     // A comment of bytes above 127 tells transfer tools the file is binary.
     PdfWriteBytes(out_, std::string("%\xE2\xE3\xCF\xD3\n"));
     WriteHeaderComments();

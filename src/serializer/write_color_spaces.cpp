@@ -5,6 +5,7 @@
 
 #include "document/color_space_table.h"
 #include "document/doc.h"
+#include "document/graphics_resources.h"
 #include "document/graphics_tables.h"
 #include "document/packed_color.h"
 #include "document/page.h"
@@ -59,7 +60,7 @@ IPtr<IPdfObj> CieSpace(const ColorSpaceEntry& e) {
 }  // namespace
 
 void DocSerializer::NumberColorSpaces() {
-    const auto& entries = doc_.content.colorSpaces.entries;
+    const auto& entries = doc_.Part<GraphicsResources>().colorSpaces.entries;
     csNums_.assign(entries.size(), 0);
     csExtraNums_.assign(entries.size(), 0);
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -74,12 +75,12 @@ void DocSerializer::NumberColorSpaces() {
 }
 
 uint32_t DocSerializer::ColorSpaceNum(int32_t handle) const {
-    const int32_t index = doc_.FindCSByHandle(handle);
+    const int32_t index = doc_.Part<GraphicsResources>().FindCSByHandle(handle);
     return index < 0 ? 0 : csNums_[index];
 }
 
 void DocSerializer::WriteColorSpaces() {
-    const auto& entries = doc_.content.colorSpaces.entries;
+    const auto& entries = doc_.Part<GraphicsResources>().colorSpaces.entries;
     for (size_t i = 0; i < entries.size(); ++i) {
         if (csNums_[i] == 0) continue;
         const ColorSpaceEntry& e = entries[i];
@@ -200,7 +201,7 @@ IPtr<IPdfObj> DocSerializer::SeparationSpace(const ColorSpaceEntry& e, uint32_t 
 
 void DocSerializer::AddColorSpaceResources(const TRuzuvAduPage& page, IPdfDict& resources) const {
     if (page.colorSpaceAliases.empty()) return;
-    const auto& entries = doc_.content.colorSpaces.entries;
+    const auto& entries = doc_.Part<GraphicsResources>().colorSpaces.entries;
     IPtr<IPdfDict> spaces = PdfDict();
     for (const std::string& alias : page.colorSpaceAliases) {
         if (alias == kUncolouredPatternSpace) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "document/doc.h"
+#include "document/graphics_resources.h"
 #include "document/graphics_tables.h"
 #include "document/packed_color.h"
 #include "serializer/doc_serializer.h"
@@ -55,7 +56,7 @@ IPtr<IPdfArray> Backdrop(uint32_t color, int32_t groupSpace) {
 }  // namespace
 
 void DocSerializer::WriteExtGStates() {
-    const GraphicsTables& g = doc_.content.graphics;
+    const GraphicsTables& g = doc_.Part<GraphicsResources>().graphics;
     for (size_t i = 0; i < g.extGStates.size(); ++i) {
         const ExtGStateEntry& e = g.extGStates[i];
         const auto& fn = gsFunctionNums_[i];
@@ -104,7 +105,7 @@ void DocSerializer::WriteExtGStates() {
         } else if (e.softMask) {
             // The mask group's form is written even when the template was
             // deleted later, so the mask keeps its group.
-            const int32_t t = doc_.FindTemplateAnyH(e.maskGroup);
+            const int32_t t = doc_.Part<GraphicsResources>().FindTemplateAnyH(e.maskGroup);
             if (t >= 0 && templateNums_[t] != 0) {
                 IPtr<IPdfDict> mask = PdfDict();
                 mask->Put("Type", PdfNameObj("Mask"));

@@ -5,6 +5,7 @@
 
 #include "document/color_space_table.h"
 #include "document/doc.h"
+#include "document/graphics_resources.h"
 #include "document/graphics_tables.h"
 #include "document/page.h"
 #include "foundation/flate.h"
@@ -33,7 +34,7 @@ void AddNamed(IPdfDict& resources, const char* key, const std::vector<std::strin
 }  // namespace
 
 void DocSerializer::NumberGraphics() {
-    const GraphicsTables& g = doc_.content.graphics;
+    const GraphicsTables& g = doc_.Part<GraphicsResources>().graphics;
     gsNums_.clear();
     gsFunctionNums_.clear();
     for (const ExtGStateEntry& e : g.extGStates) {
@@ -55,7 +56,7 @@ void DocSerializer::NumberGraphics() {
 }
 
 uint32_t DocSerializer::TemplateNum(int32_t handle) const {
-    const int32_t index = doc_.FindTemplateAnyH(handle);
+    const int32_t index = doc_.Part<GraphicsResources>().FindTemplateAnyH(handle);
     return index < 0 ? 0 : templateNums_[index];
 }
 
@@ -76,7 +77,7 @@ void DocSerializer::WriteStream(uint32_t num, const IPtr<IPdfStreamObj>& stream,
 }
 
 void DocSerializer::AddGraphicsResources(const TRuzuvAduPage& page, IPdfDict& resources) const {
-    const GraphicsTables& g = doc_.content.graphics;
+    const GraphicsTables& g = doc_.Part<GraphicsResources>().graphics;
     AddNamed(resources, "XObject", page.templateAliases, g.templates, templateNums_);
     if (!page.extGStateAliases.empty()) {
         IPtr<IPdfDict> states = PdfDict();
@@ -95,9 +96,9 @@ void DocSerializer::AddGraphicsResources(const TRuzuvAduPage& page, IPdfDict& re
 void DocSerializer::AddPageSeparationInfo(int32_t index, const TRuzuvAduPage& page,
                                           const IPtr<IPdfDict>& dict) const {
     if (page.separationInfo <= 0) return;
-    const int32_t cs = doc_.FindCSByHandle(page.separationInfo);
+    const int32_t cs = doc_.Part<GraphicsResources>().FindCSByHandle(page.separationInfo);
     if (cs < 0 || csNums_[cs] == 0) return;
-    const ColorSpaceEntry& e = doc_.content.colorSpaces.entries[cs];
+    const ColorSpaceEntry& e = doc_.Part<GraphicsResources>().colorSpaces.entries[cs];
     // Removing the separation info takes it off the pages; the space itself stays.
     if (e.kind != kCsSeparation || e.removed) return;
     IPtr<IPdfDict> info = PdfDict();

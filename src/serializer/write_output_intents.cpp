@@ -6,6 +6,7 @@
 
 #include "document/doc.h"
 #include "document/doc_info.h"
+#include "document/graphics_resources.h"
 #include "serializer/doc_serializer.h"
 
 namespace zorva {
@@ -13,12 +14,12 @@ namespace zorva {
 void DocSerializer::NumberConformance() {
     if (!doc_.content.metadataPacket.empty() || doc_.content.conformanceTarget >= 0)
         metadataNum_ = xref_.AllocObj();
-    for (size_t i = 0; i < doc_.content.graphics.outputIntents.size(); ++i)
+    for (size_t i = 0; i < doc_.Part<GraphicsResources>().graphics.outputIntents.size(); ++i)
         outputIntentNums_.push_back(xref_.AllocObj());
 }
 
 void DocSerializer::WriteOutputIntentProfiles() {
-    const auto& intents = doc_.content.graphics.outputIntents;
+    const auto& intents = doc_.Part<GraphicsResources>().graphics.outputIntents;
     for (size_t i = 0; i < intents.size(); ++i) {
         const std::string profile(intents[i].profile.begin(), intents[i].profile.end());
         IPtr<IPdfStreamObj> stream = PdfStreamObj();
@@ -29,7 +30,7 @@ void DocSerializer::WriteOutputIntentProfiles() {
 
 void DocSerializer::AddCatalogConformance(IPdfDict& catalog) const {
     if (metadataNum_ != 0) catalog.Put("Metadata", PdfRef(metadataNum_, 0));
-    const auto& intents = doc_.content.graphics.outputIntents;
+    const auto& intents = doc_.Part<GraphicsResources>().graphics.outputIntents;
     if (intents.empty()) return;
     const bool pdfx = !doc_.content.pdfxVersion.empty();
     IPtr<IPdfArray> list = PdfArray();

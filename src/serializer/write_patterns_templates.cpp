@@ -6,6 +6,7 @@
 #include <string>
 
 #include "document/doc.h"
+#include "document/graphics_resources.h"
 #include "document/graphics_tables.h"
 #include "document/optional_content.h"
 #include "document/packed_color.h"
@@ -91,14 +92,14 @@ IPtr<IPdfObj> WatermarkInfo() {
 }  // namespace
 
 void DocSerializer::WritePatterns() {
-    const GraphicsTables& g = doc_.content.graphics;
+    const GraphicsTables& g = doc_.Part<GraphicsResources>().graphics;
     for (size_t i = 0; i < g.patterns.size(); ++i) {
         const PatternEntry& p = g.patterns[i];
         if (p.shadingHandle > 0) {
             IPtr<IPdfDict> d = PdfDict();
             d->Put("Type", PdfNameObj("Pattern"));
             d->Put("PatternType", PdfInt(2));
-            const int32_t sh = doc_.FindShByHandle(p.shadingHandle);
+            const int32_t sh = doc_.Part<GraphicsResources>().FindShByHandle(p.shadingHandle);
             if (sh >= 0) d->Put("Shading", PdfRef(shadingNums_[sh], 0));
             WriteObj(patternNums_[i], d);
             continue;
@@ -123,7 +124,7 @@ void DocSerializer::WritePatterns() {
 }
 
 void DocSerializer::WriteTemplates() {
-    const GraphicsTables& g = doc_.content.graphics;
+    const GraphicsTables& g = doc_.Part<GraphicsResources>().graphics;
     for (size_t i = 0; i < g.templates.size(); ++i) {
         const TemplateEntry& t = g.templates[i];
         if (templateNums_[i] == 0) continue;

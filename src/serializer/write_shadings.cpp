@@ -3,6 +3,7 @@
 
 #include "document/color_space_table.h"
 #include "document/doc.h"
+#include "document/graphics_resources.h"
 #include "document/graphics_tables.h"
 #include "serializer/doc_serializer.h"
 
@@ -51,7 +52,7 @@ IPtr<IPdfDict> ShadingDict(const ShadingEntry& e) {
 }  // namespace
 
 void DocSerializer::WriteShadings() {
-    const auto& list = doc_.content.graphics.shadings;
+    const auto& list = doc_.Part<GraphicsResources>().graphics.shadings;
     for (size_t i = 0; i < list.size(); ++i) WriteObj(shadingNums_[i], ShadingDict(list[i]));
 }
 

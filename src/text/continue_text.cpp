@@ -1,6 +1,7 @@
 #include "text/continue_text.h"
 
 #include "document/doc.h"
+#include "document/drawing.h"
 #include "text/doc_fonts.h"
 #include "text/text_output.h"
 
@@ -17,8 +18,8 @@ void ContinuedText::OnReset() {
 // The continued-text position moves down one line: by the leading when one
 // is set, else by 1.2 times the font size.
 void ContinuedText::NextLine() {
-    const double step = doc_.drawing.leading > 0 ? doc_.drawing.leading : doc_.Part<DocFonts>().fontSize * 1.2;
-    continueY += doc_.drawing.pageCoordMode == 1 ? step : -step;
+    const double step = doc_.Part<Drawing>().state.leading > 0 ? doc_.Part<Drawing>().state.leading : doc_.Part<DocFonts>().fontSize * 1.2;
+    continueY += doc_.Part<Drawing>().state.pageCoordMode == 1 ? step : -step;
 }
 
 bool ContinuedText::AddContinueTextA(std::string_view text) {

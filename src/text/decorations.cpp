@@ -4,6 +4,7 @@
 #include "text/decorations.h"
 
 #include "document/doc.h"
+#include "document/drawing.h"
 #include "document/page.h"
 #include "text/decor_scope.h"
 #include "text/doc_fonts.h"
@@ -16,11 +17,11 @@ DecorScope::DecorScope(TRuzuvAduDoc& doc)
       fontSize_(doc.Part<DocFonts>().fontSize),
       fontName_(doc.Part<DocFonts>().tables.fontName),
       currentPage_(doc.content.currentPage),
-      fillColorSpace_(doc.drawing.fillColorSpace),
-      fillColor_(doc.drawing.fillColor),
-      pageCoordMode_(doc.drawing.pageCoordMode),
+      fillColorSpace_(doc.Part<Drawing>().state.fillColorSpace),
+      fillColor_(doc.Part<Drawing>().state.fillColor),
+      pageCoordMode_(doc.Part<Drawing>().state.pageCoordMode),
       canvas_(doc.content.currentCanvas) {
-    doc.drawing.pageCoordMode = 0;
+    doc.Part<Drawing>().state.pageCoordMode = 0;
     doc.content.currentCanvas = nullptr;
 }
 
@@ -29,9 +30,9 @@ DecorScope::~DecorScope() {
     doc_.Part<DocFonts>().fontSize = fontSize_;
     doc_.Part<DocFonts>().tables.fontName = fontName_;
     doc_.content.currentPage = currentPage_;
-    doc_.drawing.fillColorSpace = fillColorSpace_;
-    doc_.drawing.fillColor = fillColor_;
-    doc_.drawing.pageCoordMode = pageCoordMode_;
+    doc_.Part<Drawing>().state.fillColorSpace = fillColorSpace_;
+    doc_.Part<Drawing>().state.fillColor = fillColor_;
+    doc_.Part<Drawing>().state.pageCoordMode = pageCoordMode_;
     doc_.content.currentCanvas = canvas_;
 }
 

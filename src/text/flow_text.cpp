@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "document/doc.h"
-#include "document/orientation.h"
+#include "document/drawing.h"
 #include "document/navigation.h"
+#include "document/orientation.h"
 #include "foundation/content_writer.h"
 #include "foundation/unicode_text.h"
 #include "text/doc_fonts.h"
@@ -20,18 +21,20 @@
 namespace zorva {
 
 FlowFrame::FlowFrame(TRuzuvAduDoc& d)
-    : doc(d), savedMode_(d.drawing.pageCoordMode), savedFill_(d.drawing.fillColor) {
-    doc.drawing.pageCoordMode = 0;
+    : doc(d),
+      savedMode_(d.Part<Drawing>().state.pageCoordMode),
+      savedFill_(d.Part<Drawing>().state.fillColor) {
+    doc.Part<Drawing>().state.pageCoordMode = 0;
     Compute(savedMode_);
 }
 
 FlowFrame::~FlowFrame() {
     if (restored_) return;
-    doc.drawing.pageCoordMode = savedMode_;
-    doc.drawing.fillColor = savedFill_;
+    doc.Part<Drawing>().state.pageCoordMode = savedMode_;
+    doc.Part<Drawing>().state.fillColor = savedFill_;
 }
 
-double FlowFrame::LineHeight() const { return std::max(doc.drawing.leading, doc.Part<DocFonts>().fontSize); }
+double FlowFrame::LineHeight() const { return std::max(doc.Part<Drawing>().state.leading, doc.Part<DocFonts>().fontSize); }
 double FlowFrame::RectX() const { return doc.misc.textRect[0]; }
 double FlowFrame::RectWidth() const { return doc.misc.textRect[2]; }
 
@@ -60,25 +63,26 @@ bool FlowFrame::NextFrame(bool requested, double x) {
         const int32_t r = proc(doc.callbacks.pageBreakData, requested ? 1 : 0, x, y);
         if (r < 0) return false;
         if (r > 0) hostAlignment = (r - 1) % 4;
-        mode = doc.drawing.pageCoordMode;
+        mode = doc.Part<Drawing>().state.pageCoordMode;
     } else {
         doc.Part<Orientation>().CloseOrientationCompensation(doc.content.currentPage);
         doc.content.currentPage = -1;
         if (doc.AppendPage() == 0) return false;
     }
-    doc.drawing.pageCoordMode = 0;
+    doc.Part<Drawing>().state.pageCoordMode = 0;
     Compute(mode);
     return true;
 }
 
 void FlowFrame::Restore() {
     restored_ = true;
-    if (doc.drawing.fillColor != savedFill_) {
-        doc.drawing.fillColor = savedFill_;
-        doc.EmitColorRef(doc.EnsureCurrentContent(), true, doc.drawing.fillColorSpace, savedFill_);
+    if (doc.Part<Drawing>().state.fillColor != savedFill_) {
+        doc.Part<Drawing>().state.fillColor = savedFill_;
+        doc.Part<Drawing>().EmitColorRef(doc.EnsureCurrentContent(), true,
+                                         doc.Part<Drawing>().state.fillColorSpace, savedFill_);
     }
-    if (doc.drawing.pageCoordMode != savedMode_) {
-        doc.drawing.pageCoordMode = savedMode_;
+    if (doc.Part<Drawing>().state.pageCoordMode != savedMode_) {
+        doc.Part<Drawing>().state.pageCoordMode = savedMode_;
         doc.EnsureCurrentContent();
     }
 }
@@ -142,7 +146,7 @@ private:
             if (!Piece(p.pieces[i], wroteLine)) return false;
         }
         if (!wroteLine && !EmptyParagraph()) return false;
-        if (p.colorAfter && *p.colorAfter != doc_.drawing.fillColor) SetFill(*p.colorAfter);
+        if (p.colorAfter && *p.colorAfter != doc_.Part<Drawing>().state.fillColor) SetFill(*p.colorAfter);
         return true;
     }
 
@@ -279,8 +283,9 @@ private:
     }
 
     void SetFill(uint32_t color) {
-        doc_.drawing.fillColor = color;
-        doc_.EmitColorRef(doc_.EnsureCurrentContent(), true, doc_.drawing.fillColorSpace, color);
+        doc_.Part<Drawing>().state.fillColor = color;
+        doc_.Part<Drawing>().EmitColorRef(doc_.EnsureCurrentContent(), true,
+                                          doc_.Part<Drawing>().state.fillColorSpace, color);
     }
 
     TRuzuvAduDoc& doc_;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/doc.h"
+#include "document/drawing.h"
 #include "document/page.h"
 #include "fonts/arabic_shaping.h"
 #include "foundation/content_writer.h"
@@ -238,9 +239,9 @@ private:
         RuzuvAduContent* writer = doc_.EnsureCurrentContent();
         if (!surface || !writer) return;
         const uint32_t color = chars_.colors[run.first];
-        if (color != doc_.drawing.fillColor) {
-            doc_.drawing.fillColor = color;
-            doc_.EmitColorRef(writer, true, doc_.drawing.fillColorSpace, color);
+        if (color != doc_.Part<Drawing>().state.fillColor) {
+            doc_.Part<Drawing>().state.fillColor = color;
+            doc_.Part<Drawing>().EmitColorRef(writer, true, doc_.Part<Drawing>().state.fillColorSpace, color);
         }
         const FontEntry& entry = fonts_.tables.fonts[static_cast<size_t>(run.font)];
         surface->UseFont(entry.alias);
@@ -298,7 +299,7 @@ int32_t TextOutput::WriteFlowTextW(int32_t alignment, std::u16string_view text) 
     DocFonts& fonts = Fonts();
     const int32_t startFont = fonts.currentFont;
     if (!textRectSet || startFont < 0 || text.empty() || !doc_.CurrentSurface()) return 0;
-    FlowCharList chars = ParseFlowTextW(text, startFont, doc_.drawing.fillColor,
+    FlowCharList chars = ParseFlowTextW(text, startFont, doc_.Part<Drawing>().state.fillColor,
                                         [&fonts](const std::string& family, bool bold, bool italic) {
                                             return fonts.ResolveNamedFontIdx(family, bold, italic);
                                         });

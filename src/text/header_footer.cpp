@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <array>
 
+#include "document/color_space_table.h"
 #include "document/doc.h"
+#include "document/drawing.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
 #include "text/decor_scope.h"
@@ -74,10 +76,10 @@ void Decorations::DrawHdrFtrLine(double width, double y, double size, uint32_t c
                                  std::u16string_view right, int32_t page, int32_t count) {
     if (left.empty() && centre.empty() && right.empty()) return;
     if (doc_.Part<DocFonts>().LoadFont("Helvetica", 0, size, true) < 1) return;
-    doc_.drawing.fillColorSpace = kSelRGB;
+    doc_.Part<Drawing>().state.fillColorSpace = kSelRGB;
     // A page without content yet gets its writer here, so its line keeps the colour too.
-    doc_.drawing.fillColor = color;
-    doc_.EmitColorRef(doc_.EnsureCurrentContent(), true, kSelRGB, color);
+    doc_.Part<Drawing>().state.fillColor = color;
+    doc_.Part<Drawing>().EmitColorRef(doc_.EnsureCurrentContent(), true, kSelRGB, color);
     const std::array<std::u16string_view, 3> texts{left, centre, right};
     for (size_t i = 0; i < texts.size(); ++i) {
         if (texts[i].empty()) continue;
@@ -116,7 +118,7 @@ int32_t Decorations::AddHeaderFooterH(const HdrFtrInitCpp& request, const std::v
             RuzuvAduContent* writer = doc_.EnsureCurrentContent();
             ++bates;
             if (!writer) continue;
-            doc_.EndUnpaintedPath(writer);
+            doc_.Part<Drawing>().EndUnpaintedPath(writer);
             writer->WriteSaveGS();
             std::string font = request.font;
             double size = defaultSize;
@@ -131,9 +133,9 @@ int32_t Decorations::AddHeaderFooterH(const HdrFtrInitCpp& request, const std::v
                     ok = false;
                     break;
                 }
-                doc_.drawing.fillColorSpace = slot.cs;
-                doc_.drawing.fillColor = slot.color;
-                doc_.EmitColorRef(writer, true, slot.cs, slot.color);
+                doc_.Part<Drawing>().state.fillColorSpace = slot.cs;
+                doc_.Part<Drawing>().state.fillColor = slot.color;
+                doc_.Part<Drawing>().EmitColorRef(writer, true, slot.cs, slot.color);
                 const std::u16string t = HFExpandTokens(slot.text, p, count, bates);
                 if (t.empty()) continue;
                 const double w = doc_.Part<TextOutput>().GetTextWidthStrW(t);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "document/doc.h"
+#include "document/drawing.h"
 #include "text/doc_fonts.h"
 #include "text/html_text.h"
 #include "text/text_output.h"
@@ -72,8 +73,9 @@ public:
         for (const HtmlWord& w : line) {
             UseSlot(SlotOf(w));
             const uint32_t color = w.color <= 0 ? 0u : static_cast<uint32_t>(w.color);
-            doc_.drawing.fillColor = color;
-            doc_.EmitColorRef(doc_.EnsureCurrentContent(), true, doc_.drawing.fillColorSpace, color);
+            doc_.Part<Drawing>().state.fillColor = color;
+            doc_.Part<Drawing>().EmitColorRef(doc_.EnsureCurrentContent(), true,
+                                              doc_.Part<Drawing>().state.fillColorSpace, color);
             const double px = offset + w.x;
             if (m) {
                 const Matrix6& t = *m;
@@ -82,7 +84,7 @@ public:
                 continue;
             }
             out_.WriteTextW(px, baseline, w.text);
-            if (w.underline) doc_.Rectangle(px, baseline - 0.12 * size_, w.width, 0.05 * size_, 0);
+            if (w.underline) doc_.Part<Drawing>().Rectangle(px, baseline - 0.12 * size_, w.width, 0.05 * size_, 0);
         }
     }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "document/doc.h"
+#include "document/drawing.h"
 #include "fonts/std14_fonts.h"
 #include "foundation/unicode_text.h"
 #include "text/doc_fonts.h"
@@ -57,7 +58,7 @@ double TextOutput::GetTextWidthStr(std::string_view text) const {
     const DocFonts& fonts = Fonts();
     const FontEntry* entry = fonts.ActiveFontEntry();
     if (!entry || text.empty()) return 0;
-    const DrawingState& drawing = doc_.drawing;
+    const DrawingState& drawing = doc_.Part<Drawing>().state;
     // Program fonts draw 8-bit text through Windows-1252, so that is what
     // is measured, bytes 0x80 to 0x9F included.
     if (const ZorvaTTFont* program = ActiveProgram(fonts))
@@ -73,7 +74,7 @@ double TextOutput::GetTextWidthStrW(std::u16string_view text) const {
     const DocFonts& fonts = Fonts();
     const FontEntry* entry = fonts.ActiveFontEntry();
     if (!entry || text.empty()) return 0;
-    const DrawingState& drawing = doc_.drawing;
+    const DrawingState& drawing = doc_.Part<Drawing>().state;
     if (const ZorvaTTFont* program = ActiveProgram(fonts))
         return CalcTextWidthTTW(*program, text, fonts.fontSize) + Spacing(drawing, text) +
                CharWidthOverrideAdjustW(text);

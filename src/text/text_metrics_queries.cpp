@@ -7,6 +7,7 @@
 #include <string>
 
 #include "document/doc.h"
+#include "document/drawing.h"
 #include "foundation/number_text.h"
 #include "foundation/strings.h"
 #include "text/doc_fonts.h"
@@ -79,7 +80,7 @@ double TextOutput::GetFontCapHeight() const { return VerticalMetric(Fonts(), 2);
 double TextOutput::GetTypoLeading() const {
     const DocFonts& fonts = Fonts();
     const FontEntry* entry = fonts.ActiveFontEntry();
-    const double leading = doc_.drawing.leading;
+    const double leading = doc_.Part<Drawing>().state.leading;
     if (!entry) return leading > 0 ? leading : 0;
     const ZorvaTTFont* p = ProgramOfEntry(fonts, *entry);
     if (p && p->loaded && p->hasOS2 && p->unitsPerEm != 0)

@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "document/doc.h"
+#include "document/drawing.h"
+#include "document/graphics_resources.h"
 #include "document/page.h"
 #include "foundation/codepage.h"
 #include "foundation/content_writer.h"
@@ -74,7 +76,7 @@ bool WriteTextLine(TRuzuvAduDoc& doc, TextOutput& out, double x, double y, std::
     if (!surface) return false;
     const bool program = IsProgramFont(fonts, *entry);
     const bool cid = entry->isCID;
-    if (doc.drawing.pageCoordMode == 1) y += fonts.fontSize;
+    if (doc.Part<Drawing>().state.pageCoordMode == 1) y += fonts.fontSize;
     const bool shaded = out.BeginTextShaderFill(surface);
     RuzuvAduContent* writer = surface->Content();
     if (program)
@@ -197,7 +199,7 @@ bool TextOutput::WriteTextJustifiedA(double x, double y, const std::vector<std::
     TRuzuvAduPage* surface = PrepareTextSurface(doc_, entry, false);
     if (!surface) return false;
     const double size = fonts.fontSize;
-    if (doc_.drawing.pageCoordMode == 1) y += size;
+    if (doc_.Part<Drawing>().state.pageCoordMode == 1) y += size;
     RuzuvAduContent* writer = surface->Content();
     const bool program = IsProgramFont(fonts, *entry);
     std::vector<std::string> pieces;
@@ -219,13 +221,13 @@ bool TextOutput::WriteTextJustifiedA(double x, double y, const std::vector<std::
 bool TextOutput::BeginTextShaderFill(TRuzuvAduPage* surface) {
     const std::string& name = Fonts().settings.textShaderName;
     if (!surface || name.empty()) return false;
-    GraphicsTables& g = doc_.content.graphics;
+    GraphicsTables& g = doc_.Part<GraphicsResources>().graphics;
     int32_t shading = -1;
     for (size_t i = 0; i < g.shadings.size() && shading < 0; ++i)
         if (g.shadings[i].alias == name) shading = static_cast<int32_t>(i);
     int64_t handle = 0;
     if (shading < 0 && TryStrToInt64(name, handle) && handle > 0 && handle <= INT32_MAX)
-        shading = doc_.FindShByHandle(static_cast<int32_t>(handle));
+        shading = doc_.Part<GraphicsResources>().FindShByHandle(static_cast<int32_t>(handle));
     if (shading < 0) return false;
 
     // One shading pattern per shading, made on first use.
@@ -236,7 +238,7 @@ bool TextOutput::BeginTextShaderFill(TRuzuvAduPage* surface) {
     if (!pattern) {
         PatternEntry p;
         p.handle = g.nextPattern++;
-        p.alias = doc_.NextFreePatternAlias(p.handle);
+        p.alias = doc_.Part<GraphicsResources>().NextFreePatternAlias(p.handle);
         p.shadingHandle = shadingHandle;
         g.patterns.push_back(std::move(p));
         pattern = &g.patterns.back();

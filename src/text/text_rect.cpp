@@ -1,6 +1,7 @@
 // The rectangle that flowing text fills, and the height it is measured in.
 
 #include "document/doc.h"
+#include "document/drawing.h"
 #include "document/orientation.h"
 #include "document/page.h"
 #include "text/doc_fonts.h"
@@ -19,14 +20,14 @@ void TextOutput::EnsureDefaultTextRect() {
     const double w = page ? page->width : doc_.output.pendingPageWidth;
     const double h = page ? page->height : doc_.output.pendingPageHeight;
     if (!(w > 0 && h > 0)) return;
-    SetTextRect(50, doc_.drawing.pageCoordMode == 1 ? 50 : h - 50, w - 100, -1);
+    SetTextRect(50, doc_.Part<Drawing>().state.pageCoordMode == 1 ? 50 : h - 50, w - 100, -1);
 }
 
 double TextOutput::FlowFrameHeight() const {
     const TRuzuvAduPage* page = doc_.CurrentPagePtr();
     if (!page) return doc_.output.pendingPageHeight;
     if (!doc_.content.canvasStack.empty() || doc_.content.currentCanvas) return page->height;
-    const bool fromCropBox = doc_.drawing.useVisibleCoords && page->HasBox(kCropBox);
+    const bool fromCropBox = doc_.Part<Drawing>().state.useVisibleCoords && page->HasBox(kCropBox);
     const auto& crop = page->boxes[kCropBox];
     if (doc_.Part<Orientation>().OrientationOpenOn(page)) {
         const double w = fromCropBox ? crop[2] - crop[0] : page->width;
@@ -39,7 +40,7 @@ double TextOutput::FlowFrameHeight() const {
 
 double TextOutput::ResetFrameTextY(double y) const {
     const DocFonts& fonts = Fonts();
-    return doc_.drawing.pageCoordMode == 1 && fonts.ActiveFontEntry() ? y + fonts.fontSize : y;
+    return doc_.Part<Drawing>().state.pageCoordMode == 1 && fonts.ActiveFontEntry() ? y + fonts.fontSize : y;
 }
 
 }  // namespace zorva

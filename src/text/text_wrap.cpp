@@ -7,6 +7,7 @@
 #include <string>
 
 #include "document/doc.h"
+#include "document/drawing.h"
 #include "text/doc_fonts.h"
 #include "text/text_output.h"
 
@@ -147,7 +148,7 @@ double FlowHeight(const TRuzuvAduDoc& doc, const TextOutput& out, double width,
         start = end + 1;
     }
     lines = line.empty() ? breaks : breaks + 1;
-    const double pitch = doc.drawing.leading > 0 ? doc.drawing.leading : fonts.fontSize;
+    const double pitch = doc.Part<Drawing>().state.leading > 0 ? doc.Part<Drawing>().state.leading : fonts.fontSize;
     return lines * pitch;
 }
 

@@ -4,6 +4,7 @@
 // word, which would make long lines quadratic.
 
 #include "document/doc.h"
+#include "document/drawing.h"
 
 namespace zorva {
 
@@ -11,7 +12,7 @@ namespace zorva {
 // widths measured alone: measuring adds the widths of the characters and
 // the character spacing between each two of them.
 inline double JoinedWidth(const TRuzuvAduDoc& doc, double first, double second) {
-    return first + second + doc.drawing.charSpacing;
+    return first + second + doc.Part<Drawing>().state.charSpacing;
 }
 
 }  // namespace zorva

@@ -1,6 +1,7 @@
 // The line drawn under text when underlining is on.
 
 #include "document/doc.h"
+#include "document/drawing.h"
 #include "foundation/content_writer.h"
 #include "text/doc_fonts.h"
 #include "text/text_output.h"
@@ -27,7 +28,7 @@ void TextOutput::EmitUnderline(RuzuvAduContent* writer, double x, double y, doub
             writer->WriteStrokeColorGray(1 - style.sepTint);
             break;
         default:
-            doc_.EmitColorRef(writer, false, doc_.drawing.fillColorSpace, doc_.drawing.fillColor);
+            doc_.Part<Drawing>().EmitColorRef(writer, false, doc_.Part<Drawing>().state.fillColorSpace, doc_.Part<Drawing>().state.fillColor);
             break;
     }
     if (!style.customDash.empty()) {

@@ -7,6 +7,8 @@
 
 #include "document/dash_pattern.h"
 #include "document/doc.h"
+#include "document/drawing.h"
+#include "document/graphics_resources.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
 #include "foundation/wide_text.h"
@@ -87,16 +89,17 @@ void WatermarkPainter::Draw(double width, double height, int32_t page, int32_t c
     angle_ = s_.angle;
     if (s_.rotateWithPage) angle_ += std::max(0, GetPageRotate(doc_, doc_.content.currentPage));
     // Top-down coordinates mirror y, which would turn the text the other way.
-    if (doc_.drawing.pageCoordMode == 1) angle_ = -angle_;
+    if (doc_.Part<Drawing>().state.pageCoordMode == 1) angle_ = -angle_;
     cos_ = std::cos(angle_ * kDegToRad);
     sin_ = std::sin(angle_ * kDegToRad);
     if (!s_.text.empty()) ok_ = PrepareText(page, count);
     if (!ok_ && s_.frameShape == 0) return;
 
     if (!doc_.EnsureCurrentContent()) return;
-    const int fillSpace = doc_.drawing.fillColorSpace, strokeSpace = doc_.drawing.strokeColorSpace;
-    const Matrix6 ctm = doc_.drawing.matrix;
-    doc_.SaveGS();
+    const int fillSpace = doc_.Part<Drawing>().state.fillColorSpace,
+              strokeSpace = doc_.Part<Drawing>().state.strokeColorSpace;
+    const Matrix6 ctm = doc_.Part<Drawing>().state.matrix;
+    doc_.Part<Drawing>().SaveGS();
     if (ok_) FitText(width, height);
     const double fw = s_.frameShape ? (s_.frameWidth > 0 ? s_.frameWidth : 2 * s_.framePadding + maxW_) : 0;
     const double fh =
@@ -121,10 +124,10 @@ void WatermarkPainter::Draw(double width, double height, int32_t page, int32_t c
     else
         Tile(x, y, width, height);
 
-    doc_.RestoreGS();
-    doc_.drawing.fillColorSpace = fillSpace;
-    doc_.drawing.strokeColorSpace = strokeSpace;
-    doc_.drawing.matrix = ctm;
+    doc_.Part<Drawing>().RestoreGS();
+    doc_.Part<Drawing>().state.fillColorSpace = fillSpace;
+    doc_.Part<Drawing>().state.strokeColorSpace = strokeSpace;
+    doc_.Part<Drawing>().state.matrix = ctm;
 }
 
 bool WatermarkPainter::PrepareText(int32_t page, int32_t count) {
@@ -147,8 +150,8 @@ void WatermarkPainter::MeasureLines() {
 }
 
 void WatermarkPainter::FitText(double width, double height) {
-    if (s_.charSpacing != 0) doc_.SetCharSpacing(s_.charSpacing);
-    if (s_.wordSpacing != 0) doc_.SetWordSpacing(s_.wordSpacing);
+    if (s_.charSpacing != 0) doc_.Part<Drawing>().SetCharSpacing(s_.charSpacing);
+    if (s_.wordSpacing != 0) doc_.Part<Drawing>().SetWordSpacing(s_.wordSpacing);
     MeasureLines();
     const double n = static_cast<double>(lines_.size());
     double lh = s_.lineSpacing > 0 ? s_.lineSpacing : 1.2 * size_;
@@ -217,8 +220,8 @@ void WatermarkPainter::Place(double px, double py) {
 }
 
 void WatermarkPainter::DrawFrame(double px, double py) {
-    doc_.SaveGS();
-    doc_.ConcatMatrix(cos_, sin_, -sin_, cos_, px, py);
+    doc_.Part<Drawing>().SaveGS();
+    doc_.Part<Drawing>().ConcatMatrix(cos_, sin_, -sin_, cos_, px, py);
     if (s_.frameFill) {
         ElementAlpha(s_.frameOpacity);
         FillColor(s_.frameFillColor);
@@ -227,10 +230,10 @@ void WatermarkPainter::DrawFrame(double px, double py) {
     if (s_.frameBorder) {
         ElementAlpha(s_.frameOpacity);
         StrokeColor(s_.frameBorderColor);
-        doc_.SetLineWidth(s_.frameBorderWidth);
+        doc_.Part<Drawing>().SetLineWidth(s_.frameBorderWidth);
         FrameShape(4);
     }
-    doc_.RestoreGS();
+    doc_.Part<Drawing>().RestoreGS();
     alpha_ = outerAlpha_;
 }
 
@@ -257,19 +260,19 @@ void WatermarkPainter::DrawTextLayers(double px, double py) {
     if (s_.outline) {
         ElementAlpha(s_.outlineOpacity);
         StrokeColor(s_.outlineColor);
-        doc_.SetLineWidth(s_.outlineWidth);
-        doc_.SetLineCapStyle(s_.outlineCap);
-        doc_.SetLineJoinStyle(s_.outlineJoin);
-        doc_.SetMiterLimit(s_.outlineMiter);
+        doc_.Part<Drawing>().SetLineWidth(s_.outlineWidth);
+        doc_.Part<Drawing>().SetLineCapStyle(s_.outlineCap);
+        doc_.Part<Drawing>().SetLineJoinStyle(s_.outlineJoin);
+        doc_.Part<Drawing>().SetMiterLimit(s_.outlineMiter);
         // The setter accepts patterns PDF cannot draw (all zeros); those stay solid.
         const std::string dash = WideToNarrow(s_.outlineDash);
         std::vector<double> values;
         const bool dashed = !dash.empty() && ParseDashText(dash, values) && !values.empty() &&
-                            ValidDashArray(values) && doc_.SetLineDashStr(dash, 0);
-        doc_.SetTextRenderMode(1);
+                            ValidDashArray(values) && doc_.Part<Drawing>().SetLineDashStr(dash, 0);
+        doc_.Part<Drawing>().SetTextRenderMode(1);
         TextLines(px, py, 0, 0);
-        doc_.SetTextRenderMode(0);
-        if (dashed) doc_.SetLineDashStr("", 0);
+        doc_.Part<Drawing>().SetTextRenderMode(0);
+        if (dashed) doc_.Part<Drawing>().SetLineDashStr("", 0);
     }
 }
 
@@ -292,7 +295,7 @@ void WatermarkPainter::FrameShape(int32_t mode) {
     const double w = frameW_, h = frameH_;
     switch (s_.frameShape) {
         case 1:
-            doc_.drawing.pathOpen = true;
+            doc_.Part<Drawing>().state.pathOpen = true;
             writer->WriteRectangle(-w / 2, -h / 2, w, h);
             break;
         case 2:
@@ -308,7 +311,7 @@ void WatermarkPainter::FrameShape(int32_t mode) {
             return;
     }
     writer->WriteFillMode(mode);
-    doc_.drawing.pathOpen = false;
+    doc_.Part<Drawing>().state.pathOpen = false;
 }
 
 void WatermarkPainter::ElementAlpha(double opacity) {
@@ -319,25 +322,28 @@ void WatermarkPainter::ElementAlpha(double opacity) {
 bool WatermarkPainter::SelectAlpha(double alpha) {
     std::vector<WatermarkAlphaState>& cache = tables_.alphaStates;
     for (const WatermarkAlphaState& state : cache)
-        if (state.alpha == alpha && state.blendMode == s_.blendMode && doc_.FindGSByHandle(state.handle) >= 0)
-            return doc_.SetExtGStateH(state.handle);
-    const int32_t handle =
-        doc_.CreateExtGStateH(alpha, alpha, s_.blendMode, false, false, -1, -1, -1, -1, -1, -1, -1, -1);
+        if (state.alpha == alpha && state.blendMode == s_.blendMode &&
+            doc_.Part<GraphicsResources>().FindGSByHandle(state.handle) >= 0)
+            return doc_.Part<GraphicsResources>().SetExtGStateH(state.handle);
+    const int32_t handle = doc_.Part<GraphicsResources>().CreateExtGStateH(
+        alpha, alpha, s_.blendMode, false, false, -1, -1, -1, -1, -1, -1, -1, -1);
     if (handle <= 0) return false;
     cache.push_back({alpha, s_.blendMode, handle});
-    return doc_.SetExtGStateH(handle);
+    return doc_.Part<GraphicsResources>().SetExtGStateH(handle);
 }
 
 void WatermarkPainter::FillColor(const WmkColor& c) {
-    if (c.space != -1) doc_.drawing.fillColorSpace = c.space;
-    doc_.drawing.fillColor = c.color;
-    doc_.EmitColorRef(doc_.EnsureCurrentContent(), true, doc_.drawing.fillColorSpace, c.color);
+    if (c.space != -1) doc_.Part<Drawing>().state.fillColorSpace = c.space;
+    doc_.Part<Drawing>().state.fillColor = c.color;
+    doc_.Part<Drawing>().EmitColorRef(doc_.EnsureCurrentContent(), true,
+                                      doc_.Part<Drawing>().state.fillColorSpace, c.color);
 }
 
 void WatermarkPainter::StrokeColor(const WmkColor& c) {
-    if (c.space != -1) doc_.drawing.strokeColorSpace = c.space;
-    doc_.drawing.strokeColor = c.color;
-    doc_.EmitColorRef(doc_.EnsureCurrentContent(), false, doc_.drawing.strokeColorSpace, c.color);
+    if (c.space != -1) doc_.Part<Drawing>().state.strokeColorSpace = c.space;
+    doc_.Part<Drawing>().state.strokeColor = c.color;
+    doc_.Part<Drawing>().EmitColorRef(doc_.EnsureCurrentContent(), false,
+                                      doc_.Part<Drawing>().state.strokeColorSpace, c.color);
 }
 
 }  // namespace

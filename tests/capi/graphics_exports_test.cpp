@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "document/doc.h"
+#include "document/graphics_resources.h"
 #include "document/graphics_tables.h"
 #include "save/output_intents.h"
 #include "support/oracle.h"
@@ -33,7 +34,7 @@ struct Pdf {
         return n > 0 ? std::string(reinterpret_cast<const char*>(bytes), n) : std::string();
     }
     TRuzuvAduDoc& Doc() { return *zorva::ResolveHandleAs<TRuzuvAduDoc>(h); }
-    zorva::GraphicsTables& Tables() { return Doc().content.graphics; }
+    zorva::GraphicsTables& Tables() { return Doc().Part<zorva::GraphicsResources>().graphics; }
     void* h;
 };
 
@@ -249,7 +250,7 @@ TEST(GraphicsExports, GraphicsStates) {
 
     // A soft mask needs a live template; its state leaves the other fields unset.
     EXPECT_EQ(pdfCreateSoftMask(p.h, 7, 1, 0), 0);
-    EXPECT_EQ(p.Doc().CreateSoftMaskGSH(7, true, 0), -1);
+    EXPECT_EQ(p.Doc().Part<zorva::GraphicsResources>().CreateSoftMaskGSH(7, true, 0), -1);
     const int32_t t = pdfBeginTransparencyGroup(p.h, 0, 0, 2, 0, 0, 10, 10);
     pdfEndTemplate(p.h);
     const int32_t dead = pdfBeginTemplate(p.h, 5, 5);

@@ -7,7 +7,9 @@
 #include "content/content_query.h"
 #include "content/resource_maintenance.h"
 #include "document/doc.h"
+#include "document/graphics_resources.h"
 #include "document/page.h"
+#include "document/resource_names.h"
 #include "foundation/content_writer.h"
 #include "text/doc_fonts.h"
 #include "text/text_output.h"
@@ -51,13 +53,13 @@ TEST(ResourceMaintenance, OptimizeKeepsFontsOfTemplatesAndPatterns) {
     for (const char* name : {"Helvetica", "Courier", "Times-Roman", "Symbol"})
         doc.Part<DocFonts>().LoadFont(name, 0, 10, false);
     ASSERT_EQ(doc.Part<DocFonts>().tables.fonts.size(), 4u);
-    const int32_t tpl = doc.BeginTemplate(50, 50);
+    const int32_t tpl = doc.Part<GraphicsResources>().BeginTemplate(50, 50);
     ASSERT_GT(tpl, 0);
-    doc.content.graphics.templates[0].canvas->UseFont("F2");
-    doc.EndCaptureH();
-    ASSERT_GT(doc.BeginCapturedPatternH(1, 1, 10, 10), 0);
-    doc.content.graphics.patterns[0].canvas->UseFont("F4");
-    doc.EndCaptureH();
+    doc.Part<GraphicsResources>().graphics.templates[0].canvas->UseFont("F2");
+    doc.Part<GraphicsResources>().EndCaptureH();
+    ASSERT_GT(doc.Part<GraphicsResources>().BeginCapturedPatternH(1, 1, 10, 10), 0);
+    doc.Part<GraphicsResources>().graphics.patterns[0].canvas->UseFont("F4");
+    doc.Part<GraphicsResources>().EndCaptureH();
     // Symbol (F4) is active; the width override of Courier (F2) must follow it.
     doc.Part<DocFonts>().currentFont = 1;
     ASSERT_TRUE(doc.Part<TextOutput>().SetCharWidthOverride('A', 900));
@@ -89,8 +91,8 @@ TEST(ResourceMaintenance, GraphicsStateAliasesAvoidImportedNames) {
 
     TRuzuvAduDoc doc;
     doc.ResetNewDocument("");
-    doc.CreateExtGStateH(0.5, 1, 0, false, false, -1, -1, -1, -1, -1, -1, -1, -1);
-    EXPECT_EQ(doc.NextFreeGSAlias(1), "GS1") << "the own table counts only beside imported names";
+    doc.Part<GraphicsResources>().CreateExtGStateH(0.5, 1, 0, false, false, -1, -1, -1, -1, -1, -1, -1, -1);
+    EXPECT_EQ(doc.Part<GraphicsResources>().NextFreeGSAlias(1), "GS1") << "the own table counts only beside imported names";
 }
 
 TEST(ContentHelpers, BidiUnits) {

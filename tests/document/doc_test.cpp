@@ -5,8 +5,9 @@
 #include <memory>
 
 #include "document/doc_identity.h"
-#include "document/orientation.h"
 #include "document/doc_info.h"
+#include "document/drawing.h"
+#include "document/orientation.h"
 #include "document/page.h"
 #include "document/page_extras.h"
 #include "text/doc_fonts.h"
@@ -35,9 +36,9 @@ TEST(Document, ConstructionDefaults) {
     EXPECT_EQ(doc.content.currentPage, -1);
     EXPECT_EQ(doc.Part<DocFonts>().currentFont, -1);
     EXPECT_EQ(doc.Part<DocFonts>().fontSize, 12);
-    EXPECT_EQ(doc.drawing.pdfVersion, -1);
-    EXPECT_EQ(doc.drawing.gStateFlags, 8);
-    EXPECT_EQ(doc.drawing.horizontalScaling, 100);
+    EXPECT_EQ(doc.output.pdfVersion, -1);
+    EXPECT_EQ(doc.Part<Drawing>().state.gStateFlags, 8);
+    EXPECT_EQ(doc.Part<Drawing>().state.horizontalScaling, 100);
     EXPECT_EQ(doc.settings.resolution, 150);
     EXPECT_EQ(doc.settings.pageLayout, 6);
     EXPECT_EQ(doc.settings.importFlags, 0x0FFFFFFE);
@@ -85,10 +86,10 @@ TEST(Document, ResetStartsFromAFreshDocumentButKeepsSettings) {
     ASSERT_TRUE(doc.Part<DocIdentity>().SetCatalogInfo("Key", "value"));
     doc.Part<DocIdentity>().environment.ocrEnginePath = "/ocr";
     doc.content.memoryOutput.assign(10, 1);
-    doc.drawing.matrixStack.push_back({1, 0, 0, 1, 5, 5});
-    doc.drawing.pathOpen = true;
-    doc.drawing.gStateFlags = 0;
-    doc.drawing.lineWidth = 3;
+    doc.Part<Drawing>().state.matrixStack.push_back({1, 0, 0, 1, 5, 5});
+    doc.Part<Drawing>().state.pathOpen = true;
+    doc.Part<Drawing>().state.gStateFlags = 0;
+    doc.Part<Drawing>().state.lineWidth = 3;
     doc.errors.mode = 2;
     doc.output.compressionLevel = 9;
     doc.Part<DocFonts>().settings.fontSearchPaths.push_back("/fonts");
@@ -104,11 +105,11 @@ TEST(Document, ResetStartsFromAFreshDocumentButKeepsSettings) {
     EXPECT_TRUE(doc.Part<PageExtras>().tables.lgiDicts.empty());
     EXPECT_TRUE(doc.Part<DocIdentity>().tables.catalogEntries.empty());
     EXPECT_TRUE(doc.content.memoryOutput.empty());
-    EXPECT_TRUE(doc.drawing.matrixStack.empty());
-    EXPECT_FALSE(doc.drawing.pathOpen);
-    EXPECT_EQ(doc.drawing.gStateFlags, 8);
+    EXPECT_TRUE(doc.Part<Drawing>().state.matrixStack.empty());
+    EXPECT_FALSE(doc.Part<Drawing>().state.pathOpen);
+    EXPECT_EQ(doc.Part<Drawing>().state.gStateFlags, 8);
     // ...while settings, drawing options and the error channel do.
-    EXPECT_EQ(doc.drawing.lineWidth, 3);
+    EXPECT_EQ(doc.Part<Drawing>().state.lineWidth, 3);
     EXPECT_EQ(doc.errors.mode, 2);
     EXPECT_EQ(doc.output.compressionLevel, 9);
     EXPECT_EQ(doc.Part<DocFonts>().settings.fontSearchPaths.size(), 1u);

@@ -9,6 +9,8 @@
 #include "document/color_space_table.h"
 #include "document/dash_pattern.h"
 #include "document/doc.h"
+#include "document/drawing.h"
+#include "document/graphics_resources.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
 
@@ -27,26 +29,28 @@ struct OpenDoc {
 TEST(ColourSpaceTable, HandlesAliasesAndInfo) {
     OpenDoc d;
     const float range[] = {-50, 50, -20, 20};
-    EXPECT_EQ(d.doc.CreateCIEColorSpaceH(5, nullptr, nullptr, nullptr, nullptr), 3);
-    EXPECT_EQ(d.doc.CreateCIEColorSpaceH(5, nullptr, nullptr, nullptr, range), 4);
-    const auto& e = d.doc.content.colorSpaces.entries;
+    EXPECT_EQ(d.doc.Part<GraphicsResources>().CreateCIEColorSpaceH(5, nullptr, nullptr, nullptr, nullptr), 3);
+    EXPECT_EQ(d.doc.Part<GraphicsResources>().CreateCIEColorSpaceH(5, nullptr, nullptr, nullptr, range), 4);
+    const auto& e = d.doc.Part<GraphicsResources>().colorSpaces.entries;
     EXPECT_EQ(e[0].alias, "CS3");
     EXPECT_EQ(e[1].alias, "CS4");
     EXPECT_EQ(e[0].labRange, (std::array<double, 4>{-100, 100, -100, 100}));
     EXPECT_EQ(e[1].labRange, (std::array<double, 4>{-50, 50, -20, 20}));
 
-    const int32_t n = d.doc.CreateDeviceNColorSpaceH({"a", "b", "c", "d", "e"}, 0, "{}");
+    const int32_t n =
+        d.doc.Part<GraphicsResources>().CreateDeviceNColorSpaceH({"a", "b", "c", "d", "e"}, 0, "{}");
     int32_t family = -1, device = -1, comps = -1;
-    ASSERT_TRUE(d.doc.GetColorSpaceInfoH(n, family, device, comps));
+    ASSERT_TRUE(d.doc.Part<GraphicsResources>().GetColorSpaceInfoH(n, family, device, comps));
     EXPECT_EQ(family, 10);
     EXPECT_EQ(device, 0);
     EXPECT_EQ(comps, 5);
-    EXPECT_FALSE(d.doc.GetColorSpaceInfoH(2, family, device, comps));
+    EXPECT_FALSE(d.doc.Part<GraphicsResources>().GetColorSpaceInfoH(2, family, device, comps));
     EXPECT_EQ(family, 0);
 
     std::vector<uint8_t> table(768, 9);
-    const int32_t indexed = d.doc.CreateIndexedColorSpaceH(0, 99, table.data(), 768, 256);
-    const ColorSpaceEntry& entry = e[d.doc.FindCSByHandle(indexed)];
+    const int32_t indexed =
+        d.doc.Part<GraphicsResources>().CreateIndexedColorSpaceH(0, 99, table.data(), 768, 256);
+    const ColorSpaceEntry& entry = e[d.doc.Part<GraphicsResources>().FindCSByHandle(indexed)];
     EXPECT_EQ(entry.lookup.size(), 768u);
     EXPECT_EQ(entry.highestIndex, 255);
     EXPECT_EQ(entry.indexedBaseHandle, -1) << "a device base ignores the handle";
@@ -60,23 +64,33 @@ TEST(ColourSpaceTable, UnusableWhitePointsBecomeD65) {
     const float black[] = {0.1f, 0.1f, 0.1f};
     const std::array<double, 3> d65{0.95047, 1.0, 1.08883};
     auto white = [&](int32_t h) {
-        return d.doc.content.colorSpaces.entries[d.doc.FindCSByHandle(h)].whitePoint;
+        return d.doc.Part<GraphicsResources>()
+            .colorSpaces.entries[d.doc.Part<GraphicsResources>().FindCSByHandle(h)]
+            .whitePoint;
     };
-    EXPECT_EQ(white(d.doc.CreateCIEColorSpaceH(3, nullptr, nullptr, nullptr, nullptr)), d65);
-    EXPECT_EQ(white(d.doc.CreateCIEColorSpaceH(4, zero, nullptr, nullptr, nullptr)), d65);
-    EXPECT_EQ(white(d.doc.CreateCIEColorSpaceH(5, negative, nullptr, nullptr, nullptr)), d65);
-    const int32_t given = d.doc.CreateCIEColorSpaceH(3, d50, black, nullptr, nullptr);
+    EXPECT_EQ(
+        white(d.doc.Part<GraphicsResources>().CreateCIEColorSpaceH(3, nullptr, nullptr, nullptr, nullptr)),
+        d65);
+    EXPECT_EQ(white(d.doc.Part<GraphicsResources>().CreateCIEColorSpaceH(4, zero, nullptr, nullptr, nullptr)),
+              d65);
+    EXPECT_EQ(
+        white(d.doc.Part<GraphicsResources>().CreateCIEColorSpaceH(5, negative, nullptr, nullptr, nullptr)),
+        d65);
+    const int32_t given =
+        d.doc.Part<GraphicsResources>().CreateCIEColorSpaceH(3, d50, black, nullptr, nullptr);
     EXPECT_NEAR(white(given)[0], 0.9642, 1e-6);
     EXPECT_NEAR(white(given)[2], 0.8249, 1e-6);
-    EXPECT_TRUE(d.doc.content.colorSpaces.entries[d.doc.FindCSByHandle(given)].hasBlackPoint);
+    EXPECT_TRUE(d.doc.Part<GraphicsResources>()
+                    .colorSpaces.entries[d.doc.Part<GraphicsResources>().FindCSByHandle(given)]
+                    .hasBlackPoint);
 }
 
 TEST(ColourSpaceTable, ResetStartsAnEmptyTable) {
     OpenDoc d;
-    d.doc.CreateCIEColorSpaceH(3, nullptr, nullptr, nullptr, nullptr);
+    d.doc.Part<GraphicsResources>().CreateCIEColorSpaceH(3, nullptr, nullptr, nullptr, nullptr);
     d.doc.ResetNewDocument("");
-    EXPECT_TRUE(d.doc.content.colorSpaces.entries.empty());
-    EXPECT_EQ(d.doc.CreateCIEColorSpaceH(3, nullptr, nullptr, nullptr, nullptr), 3);
+    EXPECT_TRUE(d.doc.Part<GraphicsResources>().colorSpaces.entries.empty());
+    EXPECT_EQ(d.doc.Part<GraphicsResources>().CreateCIEColorSpaceH(3, nullptr, nullptr, nullptr, nullptr), 3);
 }
 
 struct DashCase {
@@ -107,24 +121,24 @@ TEST(DashPattern, TextBecomesNumbers) {
 TEST(PathFlags, DropWhenTheSurfaceChanges) {
     OpenDoc d;
     d.doc.AppendPage();
-    ASSERT_TRUE(d.doc.MoveTo(1, 1));
+    ASSERT_TRUE(d.doc.Part<Drawing>().MoveTo(1, 1));
     TRuzuvAduPage canvas(100, 100);
     d.doc.content.currentCanvas = &canvas;
-    EXPECT_FALSE(d.doc.HavePathOpen());
-    EXPECT_FALSE(d.doc.LineTo(2, 2));
+    EXPECT_FALSE(d.doc.Part<Drawing>().HavePathOpen());
+    EXPECT_FALSE(d.doc.Part<Drawing>().LineTo(2, 2));
     d.doc.content.currentCanvas = nullptr;
-    EXPECT_FALSE(d.doc.LineTo(2, 2)) << "the flag was dropped on the way";
+    EXPECT_FALSE(d.doc.Part<Drawing>().LineTo(2, 2)) << "the flag was dropped on the way";
 }
 
 TEST(PathFlags, DropWhenTheContentIsReplaced) {
     OpenDoc d;
     d.doc.AppendPage();
-    ASSERT_TRUE(d.doc.MoveTo(1, 1));
-    ASSERT_TRUE(d.doc.Ellipse(0, 0, 2, 2, 10));
+    ASSERT_TRUE(d.doc.Part<Drawing>().MoveTo(1, 1));
+    ASSERT_TRUE(d.doc.Part<Drawing>().Ellipse(0, 0, 2, 2, 10));
     const std::string replaced = "q\n";
     d.doc.SetPageContent(reinterpret_cast<const uint8_t*>(replaced.data()), 2);
-    EXPECT_FALSE(d.doc.LineTo(2, 2)) << "the path went with the old content";
-    EXPECT_TRUE(d.doc.SetLineWidth(2));
+    EXPECT_FALSE(d.doc.Part<Drawing>().LineTo(2, 2)) << "the path went with the old content";
+    EXPECT_TRUE(d.doc.Part<Drawing>().SetLineWidth(2));
     EXPECT_EQ(d.Content(), "q\n2 w\n") << "no n for a path that is gone";
 }
 
@@ -132,10 +146,10 @@ TEST(Colours, ComponentsChooseTheDeviceOperator) {
     OpenDoc d;
     d.doc.AppendPage();
     RuzuvAduContent* writer = d.doc.EnsureCurrentContent();
-    EXPECT_TRUE(d.doc.EmitColorComps(writer, true, 0, {0, 0.5, 0, 1}));
-    EXPECT_TRUE(d.doc.EmitColorComps(writer, false, -3, {0.25}));
-    EXPECT_FALSE(d.doc.EmitColorComps(writer, true, 2, {0.25, 0.5}));
-    EXPECT_FALSE(d.doc.EmitColorComps(writer, true, 5, {0.25}));
+    EXPECT_TRUE(d.doc.Part<Drawing>().EmitColorComps(writer, true, 0, {0, 0.5, 0, 1}));
+    EXPECT_TRUE(d.doc.Part<Drawing>().EmitColorComps(writer, false, -3, {0.25}));
+    EXPECT_FALSE(d.doc.Part<Drawing>().EmitColorComps(writer, true, 2, {0.25, 0.5}));
+    EXPECT_FALSE(d.doc.Part<Drawing>().EmitColorComps(writer, true, 5, {0.25}));
     EXPECT_EQ(d.Content(), "0 0.5 0 1 k\n0.25 G\n");
 }
 

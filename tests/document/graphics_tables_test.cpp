@@ -9,6 +9,8 @@
 #include <string>
 
 #include "document/doc.h"
+#include "document/drawing.h"
+#include "document/graphics_resources.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
 #include "save/output_intents.h"
@@ -20,14 +22,15 @@ using zorva::TRuzuvAduDoc;
 TEST(GraphicsTables, ShadingYFollowsThePendingHeightWithoutAPage) {
     TRuzuvAduDoc doc;
     doc.ResetNewDocument("");
-    doc.SetPageCoords(1);
+    doc.Part<zorva::Drawing>().SetPageCoords(1);
     doc.SetPendingHeight(500);
-    EXPECT_DOUBLE_EQ(doc.ShadeYH(100), 400);  // no page yet
+    EXPECT_DOUBLE_EQ(doc.Part<zorva::GraphicsResources>().ShadeYH(100), 400);  // no page yet
     doc.AppendPage();
-    EXPECT_DOUBLE_EQ(doc.ShadeYH(100), 400);  // the page took the pending height
+    EXPECT_DOUBLE_EQ(doc.Part<zorva::GraphicsResources>().ShadeYH(100),
+                     400);  // the page took the pending height
     doc.EndPage();
     doc.SetPendingHeight(300);
-    EXPECT_DOUBLE_EQ(doc.ShadeYH(100), 200);
+    EXPECT_DOUBLE_EQ(doc.Part<zorva::GraphicsResources>().ShadeYH(100), 200);
 }
 
 TEST(GraphicsTables, RenderDataOfTemplates) {
@@ -35,42 +38,45 @@ TEST(GraphicsTables, RenderDataOfTemplates) {
     doc.ResetNewDocument("");
     doc.AppendPage();
     const double matrix[] = {2, 0, 0, 2, 5, 6};
-    const int32_t t = doc.BeginTemplateEx(1, 2, 11, 22, true, matrix);
+    const int32_t t = doc.Part<zorva::GraphicsResources>().BeginTemplateEx(1, 2, 11, 22, true, matrix);
     ASSERT_EQ(t, 1);
-    doc.Rectangle(0, 0, 5, 5, 0);
-    ASSERT_TRUE(doc.EndCaptureH());
+    doc.Part<zorva::Drawing>().Rectangle(0, 0, 5, 5, 0);
+    ASSERT_TRUE(doc.Part<zorva::GraphicsResources>().EndCaptureH());
     std::string alias, text;
     std::array<double, 4> box{};
     std::array<double, 6> m{};
     int32_t source = 0;
-    ASSERT_TRUE(doc.GetRenderTemplateH(0, alias, text, box, m, source));
+    ASSERT_TRUE(doc.Part<zorva::GraphicsResources>().GetRenderTemplateH(0, alias, text, box, m, source));
     EXPECT_EQ(alias, "Tpl1");
     EXPECT_EQ(text, "0 0 5 5 re\nf\n");
     EXPECT_EQ(box, (std::array<double, 4>{1, 2, 11, 22}));
     EXPECT_EQ(m, (std::array<double, 6>{2, 0, 0, 2, 5, 6}));
     EXPECT_EQ(source, -1);
-    EXPECT_EQ(doc.RenderTemplateCountH(), 1);
-    doc.DeleteTemplateH(t);
-    EXPECT_FALSE(doc.GetRenderTemplateH(0, alias, text, box, m, source));
-    EXPECT_EQ(doc.RenderTemplateCountH(), 1);
+    EXPECT_EQ(doc.Part<zorva::GraphicsResources>().RenderTemplateCountH(), 1);
+    doc.Part<zorva::GraphicsResources>().DeleteTemplateH(t);
+    EXPECT_FALSE(doc.Part<zorva::GraphicsResources>().GetRenderTemplateH(0, alias, text, box, m, source));
+    EXPECT_EQ(doc.Part<zorva::GraphicsResources>().RenderTemplateCountH(), 1);
 }
 
 TEST(GraphicsTables, ANewDocumentStartsEmpty) {
     TRuzuvAduDoc doc;
     doc.ResetNewDocument("");
     doc.AppendPage();
-    doc.BeginTemplate(10, 10);  // left open
-    doc.BeginCapturedPatternH(1, 0, 4, 4);
-    doc.CreateExtGStateH(0.5, 1, 0, false, false, -1, -1, -1, -1, -1, -1, -1, -1);
+    doc.Part<zorva::GraphicsResources>().BeginTemplate(10, 10);  // left open
+    doc.Part<zorva::GraphicsResources>().BeginCapturedPatternH(1, 0, 4, 4);
+    doc.Part<zorva::GraphicsResources>().CreateExtGStateH(0.5, 1, 0, false, false, -1, -1, -1, -1, -1, -1, -1,
+                                                          -1);
     const uint8_t profile[] = {1, 2};
     AddOutputIntentH(doc, profile, 2, 3, "");
     doc.ResetNewDocument("");
-    const zorva::GraphicsTables& g = doc.content.graphics;
+    const zorva::GraphicsTables& g = doc.Part<zorva::GraphicsResources>().graphics;
     EXPECT_TRUE(g.templates.empty() && g.patterns.empty() && g.extGStates.empty() && g.outputIntents.empty());
     EXPECT_EQ(doc.CurrentSurface(), nullptr);
     doc.AppendPage();
-    EXPECT_EQ(doc.BeginTemplate(1, 1), 1);
-    EXPECT_EQ(doc.CreateExtGStateH(1, 1, 0, false, false, -1, -1, -1, -1, -1, -1, -1, -1), 1);
+    EXPECT_EQ(doc.Part<zorva::GraphicsResources>().BeginTemplate(1, 1), 1);
+    EXPECT_EQ(doc.Part<zorva::GraphicsResources>().CreateExtGStateH(1, 1, 0, false, false, -1, -1, -1, -1, -1,
+                                                                    -1, -1, -1),
+              1);
 }
 
 }  // namespace

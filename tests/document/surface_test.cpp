@@ -4,6 +4,7 @@
 #include <string>
 
 #include "document/doc.h"
+#include "document/drawing.h"
 #include "document/orientation.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
@@ -26,14 +27,15 @@ TEST(Surface, DocumentSettingsReachTheWriter) {
     const auto moveTo = [](RuzuvAduContent& w) { w.WriteMoveTo(10, 20); };
     const SurfaceCase cases[] = {
         {"bottom-up", [](TRuzuvAduDoc&) {}, moveTo, "10 20 m\n"},
-        {"top-down", [](TRuzuvAduDoc& d) { d.drawing.pageCoordMode = 1; }, moveTo, "10 822 m\n"},
-        {"top-down rectangle", [](TRuzuvAduDoc& d) { d.drawing.pageCoordMode = 1; },
+        {"top-down", [](TRuzuvAduDoc& d) { d.Part<Drawing>().state.pageCoordMode = 1; }, moveTo,
+         "10 822 m\n"},
+        {"top-down rectangle", [](TRuzuvAduDoc& d) { d.Part<Drawing>().state.pageCoordMode = 1; },
          [](RuzuvAduContent& w) { w.WriteRectangle(10, 20, 100, 50); }, "10 772 100 50 re\n"},
-        {"precision 2", [](TRuzuvAduDoc& d) { d.drawing.contentPrecision = 2; },
+        {"precision 2", [](TRuzuvAduDoc& d) { d.Part<Drawing>().state.contentPrecision = 2; },
          [](RuzuvAduContent& w) { w.WriteMoveTo(2.125, 2.5); }, "2.12 2.5 m\n"},
         {"visible coordinates",
          [](TRuzuvAduDoc& d) {
-             d.drawing.useVisibleCoords = true;
+             d.Part<Drawing>().state.useVisibleCoords = true;
              TRuzuvAduPage* p = d.CurrentPagePtr();
              p->boxes[kCropBox] = {10, 20, 500, 800};
              p->boxSet[kCropBox] = 1;
@@ -41,8 +43,8 @@ TEST(Surface, DocumentSettingsReachTheWriter) {
          moveTo, "20 40 m\n"},
         {"visible coordinates top-down",
          [](TRuzuvAduDoc& d) {
-             d.drawing.useVisibleCoords = true;
-             d.drawing.pageCoordMode = 1;
+             d.Part<Drawing>().state.useVisibleCoords = true;
+             d.Part<Drawing>().state.pageCoordMode = 1;
              TRuzuvAduPage* p = d.CurrentPagePtr();
              p->boxes[kCropBox] = {10, 20, 500, 800};
              p->boxSet[kCropBox] = 1;
@@ -50,13 +52,13 @@ TEST(Surface, DocumentSettingsReachTheWriter) {
          moveTo, "20 780 m\n"},
         {"orientation compensation",
          [](TRuzuvAduDoc& d) {
-             d.drawing.pageCoordMode = 1;
+             d.Part<Drawing>().state.pageCoordMode = 1;
              d.CurrentPagePtr()->rotation = 90;
              d.Part<Orientation>().openPage = d.CurrentPagePtr();
              d.Part<Orientation>().activeAngle = 1;
          },
          moveTo, "10 575 m\n"},
-        {"cm suspends top-down mapping", [](TRuzuvAduDoc& d) { d.drawing.pageCoordMode = 1; },
+        {"cm suspends top-down mapping", [](TRuzuvAduDoc& d) { d.Part<Drawing>().state.pageCoordMode = 1; },
          [](RuzuvAduContent& w) {
              w.WriteConcatMatrix(1, 0, 0, 1, 5, 5);
              w.WriteMoveTo(10, 20);
@@ -64,8 +66,8 @@ TEST(Surface, DocumentSettingsReachTheWriter) {
          "1 0 0 1 5 5 cm\n10 20 m\n"},
         {"graphics-state flag 2 keeps the mapping after cm",
          [](TRuzuvAduDoc& d) {
-             d.drawing.pageCoordMode = 1;
-             d.drawing.gStateFlags = 2;
+             d.Part<Drawing>().state.pageCoordMode = 1;
+             d.Part<Drawing>().state.gStateFlags = 2;
          },
          [](RuzuvAduContent& w) {
              w.WriteConcatMatrix(1, 0, 0, 1, 5, 5);
@@ -106,8 +108,8 @@ TEST(Surface, MoveToAtEveryPrecision) {
             auto& doc = *static_cast<TRuzuvAduDoc*>(static_cast<ZObject*>(pdf));
             pdfCreateNewPDFA(pdf, "");
             pdfAppend(pdf);
-            doc.drawing.pageCoordMode = mode;
-            doc.drawing.contentPrecision = precision;
+            doc.Part<Drawing>().state.pageCoordMode = mode;
+            doc.Part<Drawing>().state.contentPrecision = precision;
             doc.EnsureCurrentContent()->WriteMoveTo(1.23456789, 5.25);
             const uint8_t* bytes = nullptr;
             const int32_t len = pdfGetContent(pdf, &bytes);
@@ -129,7 +131,7 @@ TEST(Surface, NoSurfaceWithoutAnOpenPageUnlessACanvasIsOpen) {
     TRuzuvAduPage canvas(200, 100);
     closed.content.currentCanvas = &canvas;
     EXPECT_EQ(closed.CurrentSurface(), &canvas);
-    closed.drawing.pageCoordMode = 1;
+    closed.Part<Drawing>().state.pageCoordMode = 1;
     RuzuvAduContent* writer = closed.EnsureCurrentContent();
     ASSERT_NE(writer, nullptr);
     writer->WriteMoveTo(0, 10);

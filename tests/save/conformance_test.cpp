@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/doc.h"
+#include "document/graphics_resources.h"
 #include "document/page_extras.h"
 #include "save/conformance.h"
 #include "support/oracle.h"
@@ -56,7 +57,7 @@ TEST(ConformanceTarget, CodesSetVersionTargetAndTexts) {
     for (const auto& c : cases) {
         Pdf pdf;
         ASSERT_EQ(pdf.conf().CheckConformanceH(c.code), 0) << c.code;
-        EXPECT_EQ(pdf.doc().drawing.pdfVersion, c.version) << c.code;
+        EXPECT_EQ(pdf.doc().output.pdfVersion, c.version) << c.code;
         EXPECT_EQ(pdf.doc().content.conformanceTarget, c.stored) << c.code;
         EXPECT_EQ(pdf.doc().content.pdfxVersion, c.pdfx) << c.code;
         EXPECT_EQ(pdf.doc().Part<PageExtras>().tables.dparts.vtVersion, c.vt) << c.code;
@@ -82,12 +83,12 @@ TEST(ConformanceTarget, LaterCodesKeepWhatTheyMustKeep) {
     x4.conf().CheckConformanceH(39);
     EXPECT_EQ(x4.doc().content.pdfxVersion, "PDF/X-4");
     EXPECT_EQ(x4.doc().Part<PageExtras>().tables.dparts.vtVersion, "PDF/VT-2");
-    EXPECT_EQ(x4.doc().drawing.pdfVersion, 6);
+    EXPECT_EQ(x4.doc().output.pdfVersion, 6);
 
     Pdf ua;
-    ua.doc().drawing.pdfVersion = 8;
+    ua.doc().output.pdfVersion = 8;
     ua.conf().CheckConformanceH(41);
-    EXPECT_EQ(ua.doc().drawing.pdfVersion, 8);
+    EXPECT_EQ(ua.doc().output.pdfVersion, 8);
 }
 
 TEST(ConformanceTarget, RefusedCodesChangeNothing) {
@@ -95,7 +96,7 @@ TEST(ConformanceTarget, RefusedCodesChangeNothing) {
         Pdf pdf;
         EXPECT_EQ(pdfCheckConformance(pdf.h, code, 0, nullptr, nullptr, nullptr), -1) << code;
         EXPECT_EQ(pdf.doc().content.conformanceTarget, -1);
-        EXPECT_EQ(pdf.doc().drawing.pdfVersion, -1);
+        EXPECT_EQ(pdf.doc().output.pdfVersion, -1);
         EXPECT_EQ(Packet(pdf), "");
     }
     Pdf pdf;
@@ -148,7 +149,7 @@ TEST(PdfVersionCode, LowBitsAndFlagBits) {
     for (const auto& c : cases) {
         Pdf pdf;
         EXPECT_EQ(pdfSetPDFVersion(pdf.h, c.code), c.result) << c.code;
-        EXPECT_EQ(pdf.doc().drawing.pdfVersion, c.version) << c.code;
+        EXPECT_EQ(pdf.doc().output.pdfVersion, c.version) << c.code;
         EXPECT_EQ(pdf.doc().content.conformanceTarget, c.stored) << c.code;
         if (*c.packetHas) {
             EXPECT_NE(Packet(pdf).find(c.packetHas), std::string::npos) << c.code;
@@ -274,10 +275,10 @@ TEST(ColorManagement, ProfileReplacementAndRenderingIntentTakeTheHeaderCount) {
     EXPECT_EQ(pdfReplaceICCProfileW(pdf.h, cs, reinterpret_cast<const uint16_t*>(wpath.c_str())), 1);
 
     EXPECT_EQ(pdfAddRenderingIntentEx(pdf.h, reinterpret_cast<const uint8_t*>(cmyk.data()), len(cmyk)), 0);
-    EXPECT_EQ(pdf.doc().content.graphics.outputIntents[0].components, 4);
-    EXPECT_EQ(pdf.doc().content.graphics.outputIntents[0].identifier, "Rendering");
+    EXPECT_EQ(pdf.doc().Part<GraphicsResources>().graphics.outputIntents[0].components, 4);
+    EXPECT_EQ(pdf.doc().Part<GraphicsResources>().graphics.outputIntents[0].identifier, "Rendering");
     EXPECT_EQ(pdfAddRenderingIntentW(pdf.h, reinterpret_cast<const uint16_t*>(wpath.c_str())), 1);
-    EXPECT_EQ(pdf.doc().content.graphics.outputIntents[1].components, 3);
+    EXPECT_EQ(pdf.doc().Part<GraphicsResources>().graphics.outputIntents[1].components, 3);
     EXPECT_EQ(pdfAddRenderingIntentEx(pdf.h, nullptr, 10), -1);
     EXPECT_EQ(pdfAddRenderingIntentEx(nullptr, rgbBytes, len(rgb)), -1);
     EXPECT_EQ(pdfAddRenderingIntentA(pdf.h, "/nonexistent.icc"), -1);
@@ -294,7 +295,7 @@ TEST(DefaultOutputIntent, ClaimsGetTheWholeBuiltInProfile) {
         Pdf pdf;
         if (c.code >= 0) pdf.conf().CheckConformanceH(c.code);
         EXPECT_FALSE(SaveToBuffer(pdf).empty());
-        const auto& intents = pdf.doc().content.graphics.outputIntents;
+        const auto& intents = pdf.doc().Part<GraphicsResources>().graphics.outputIntents;
         ASSERT_EQ(intents.size(), c.intent ? 1u : 0u) << c.code;
         if (!c.intent) continue;
         EXPECT_EQ(intents[0].profile.size(), 6922u);

@@ -41,7 +41,7 @@ TEST(Repack, DefaultSavesPackObjectsAndOtherSettingsStayClassic) {
         ASSERT_EQ(pdfCreateNewPDFA(pdf, path.c_str()), -1);
         pdfSetCompressionLevel(pdf, c.level);
         pdfSetUseObjectStreams(pdf, c.objectStreams ? 1 : 0);
-        Doc(pdf).drawing.pdfVersion = c.version;
+        Doc(pdf).output.pdfVersion = c.version;
         for (int i = 0; i < 3; ++i) {
             ASSERT_EQ(pdfAppend(pdf), -1);
             ASSERT_EQ(pdfEndPage(pdf), -1);

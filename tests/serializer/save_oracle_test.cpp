@@ -90,7 +90,7 @@ void ExpectReadersAgree(const std::string& path, const char* versionText) {
 #include "document/doc.h"
 namespace {
 void SetVersion(void* pdf, int version) {
-    static_cast<zorva::TRuzuvAduDoc*>(static_cast<zorva::ZObject*>(pdf))->drawing.pdfVersion = version;
+    static_cast<zorva::TRuzuvAduDoc*>(static_cast<zorva::ZObject*>(pdf))->output.pdfVersion = version;
 }
 }  // namespace
 

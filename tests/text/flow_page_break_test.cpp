@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/doc.h"
+#include "document/drawing.h"
 #include "flow_test_util.h"
 #include "support/oracle.h"
 #include "text/flow_text.h"
@@ -184,7 +185,7 @@ TEST_F(PageBreak, CallLeavesTheSettingsAsItFoundThem) {
     pdfSetFillColor(pdf, 0x00FF00);
     Doc().Part<zorva::TextOutput>().SetTextRect(100, 100, 300, 50);
     EXPECT_EQ(Doc().Part<zorva::TextOutput>().WriteFlowText(0, "\\fs[20]\\fc[255,0,0]x\n\\np#y\na\nb\nc"), 5);
-    EXPECT_EQ(Doc().drawing.pageCoordMode, 1);
+    EXPECT_EQ(Doc().Part<zorva::Drawing>().state.pageCoordMode, 1);
     EXPECT_EQ(pdfGetFontSize(pdf), 10);
     EXPECT_EQ(pdfGetFillColor(pdf), 0x00FF00u);
     EXPECT_EQ(pdfGetPageCount(pdf), 3);
@@ -196,7 +197,7 @@ TEST_F(PageBreak, ProcedureMayChangeHowTheRectangleIsRead) {
     // from the top: the next baseline lies at 842 - 750 - 10.
     EXPECT_EQ(Flow("a\nb", 15), 2);
     EXPECT_EQ(pdfGetLastTextPosY(pdf), 82);
-    EXPECT_EQ(Doc().drawing.pageCoordMode, 0);
+    EXPECT_EQ(Doc().Part<zorva::Drawing>().state.pageCoordMode, 0);
 }
 
 TEST_F(PageBreak, DefaultRectangleKeepsFiftyPointMargins) {
@@ -208,7 +209,7 @@ TEST_F(PageBreak, DefaultRectangleKeepsFiftyPointMargins) {
     EXPECT_EQ(y, 50);
     EXPECT_EQ(w, 595 - 100);
     EXPECT_EQ(h, -1);
-    EXPECT_EQ(Doc().drawing.pageCoordMode, 1);
+    EXPECT_EQ(Doc().Part<zorva::Drawing>().state.pageCoordMode, 1);
     const std::string path = Save();
     const std::vector<Line> lines = ExtractedLines(path);
     ASSERT_EQ(lines.size(), 1u);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "document/doc.h"
+#include "document/drawing.h"
 #include "text/doc_fonts.h"
 #include "zorva.h"
 
@@ -58,8 +59,8 @@ TEST_F(TextMetrics, StandardWidthsAtTheFontSize) {
 
 TEST_F(TextMetrics, CharacterAndWordSpacingAreAdded) {
     pdfSetFontA(pdf, "Helvetica", 0, 0, 10);
-    Doc().drawing.charSpacing = 1;
-    Doc().drawing.wordSpacing = 2;
+    Doc().Part<Drawing>().state.charSpacing = 1;
+    Doc().Part<Drawing>().state.wordSpacing = 2;
     EXPECT_NEAR(pdfGetTextWidthA(pdf, "a b"), 13.9 + 2 + 2, 1e-9);
     EXPECT_NEAR(pdfGetTextWidthW(pdf, W(u"a b")), 17.9, 1e-9);
     EXPECT_NEAR(pdfGetTextWidthA(pdf, "a"), 5.56, 1e-9);  // one character: no spacing

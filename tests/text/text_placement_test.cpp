@@ -9,6 +9,7 @@
 #include <string>
 
 #include "document/doc.h"
+#include "document/drawing.h"
 #include "document/page.h"
 #include "support/oracle.h"
 #include "text/text_output.h"
@@ -65,7 +66,7 @@ TEST_F(TextPlacement, Refusals) {
 }
 
 TEST_F(TextPlacement, TopDownCoordinatesMoveLinesButNotRotatedText) {
-    Doc().drawing.pageCoordMode = 1;
+    Doc().Part<Drawing>().state.pageCoordMode = 1;
     pdfSetFontA(pdf, "Courier", 0, 0, 12);
     EXPECT_EQ(pdfWriteTextA(pdf, "x", 5, 10), -1);
     EXPECT_EQ(pdfGetLastTextPosY(pdf), 22);

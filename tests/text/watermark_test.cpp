@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "document/doc.h"
+#include "document/graphics_resources.h"
 #include "document/page.h"
 #include "support/oracle.h"
 #include "text/decorations.h"
@@ -279,7 +280,7 @@ TEST(WatermarkDrawing, OpacityMakesAGraphicsStateUnlessTheTargetForbidsIt) {
     pdfSetWatermarkTextA(pdfa.pdf, "Faint", kRed, 40, 45, 0.3);
     pdfa.Doc().content.conformanceTarget = 0;
     pdfa.Doc().Part<Decorations>().DrawPageDecorations();
-    EXPECT_TRUE(pdfa.Doc().content.graphics.extGStates.empty());
+    EXPECT_TRUE(pdfa.Doc().Part<GraphicsResources>().graphics.extGStates.empty());
 }
 
 TEST(WatermarkDrawing, PageTokensPerPage) {
