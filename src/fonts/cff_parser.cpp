@@ -136,48 +136,6 @@ double MatrixA(const std::vector<CFFDictPair>& dict) {
     return m.size() >= 4 ? m[0] : 0;
 }
 
-struct Charset {
-    std::vector<int32_t> values;
-    bool read = false;
-};
-
-Charset ReadCharset(std::string_view data, int64_t offset, int64_t n) {
-    Charset c;
-    c.values.assign(static_cast<size_t>(n), 0);
-    if (offset == 0) {
-        for (int64_t i = 0; i < n; ++i) c.values[static_cast<size_t>(i)] = static_cast<int32_t>(i);
-        c.read = true;
-        return c;
-    }
-    if (offset == 1 || offset == 2) return c;
-    const auto len = static_cast<int64_t>(data.size());
-    if (n == 1) {
-        c.read = true;
-        return c;
-    }
-    int64_t p = offset + 1;  // 1-based position of the format byte
-    const uint8_t format = ByteAt(data, p++);
-    if (format == 0) {
-        int64_t g = 1;
-        for (; g < n && p + 1 <= len; ++g, p += 2)
-            c.values[static_cast<size_t>(g)] = static_cast<int32_t>(RdU16(data, p));
-        c.read = g == n;
-    } else if (format == 1 || format == 2) {
-        const int leftBytes = format == 1 ? 1 : 2;
-        int64_t g = 1;
-        // A range counts once its first value is there; a cut count reads 0.
-        while (g < n && p + 1 <= len) {
-            const int64_t first = RdU16(data, p);
-            const int64_t left = leftBytes == 1 ? ByteAt(data, p + 2) : RdU16(data, p + 2);
-            p += 2 + leftBytes;
-            for (int64_t k = 0; k <= left && g < n; ++k, ++g)
-                c.values[static_cast<size_t>(g)] = static_cast<int32_t>(first + k);
-        }
-        c.read = g == n;
-    }
-    return c;
-}
-
 bool ParseCIDPart(std::string_view data, const std::vector<CFFDictPair>& top, double topA,
                   std::vector<int32_t> charset, CFFReadFont& font) {
     const int64_t n = static_cast<int64_t>(font.charStrings.size());
@@ -279,11 +237,12 @@ bool ParseFontImpl(std::string_view program, CFFReadFont& font, bool cid) {
 
     if (charsetOffset < 0 || (charsetOffset >= 3 && charsetOffset >= static_cast<int64_t>(data.size())))
         return false;
-    Charset charset = ReadCharset(data, charsetOffset, n);
-    if (cid) return charset.read && ParseCIDPart(data, top, topA, std::move(charset.values), font);
+    std::vector<int32_t> charset;
+    const bool charsetRead = CFFReadCharset(data, charsetOffset, n, charset);
+    if (cid) return charsetRead && ParseCIDPart(data, top, topA, std::move(charset), font);
 
     font.glyphNames.reserve(static_cast<size_t>(n));
-    for (int32_t sid : charset.values) font.glyphNames.emplace_back(SidName(sid, strings));
+    for (int32_t sid : charset) font.glyphNames.emplace_back(SidName(sid, strings));
     if (!CFFReadEncoding(data, encodingOffset, n, strings, font)) return false;
     font.ok = true;
     return true;
@@ -349,6 +308,37 @@ double Dict1(const std::vector<CFFDictPair>& dict, int32_t op, double def) {
     for (const CFFDictPair& pair : dict)
         if (pair.op == op) return pair.operands.empty() ? def : pair.operands.front();
     return def;
+}
+
+bool CFFReadCharset(std::string_view data, int64_t offset, int64_t glyphs, std::vector<int32_t>& values) {
+    values.assign(glyphs > 0 ? static_cast<size_t>(glyphs) : 0, 0);
+    if (offset == 0) {
+        for (size_t g = 0; g < values.size(); ++g) values[g] = static_cast<int32_t>(g);
+        return true;
+    }
+    const auto len = static_cast<int64_t>(data.size());
+    if (glyphs <= 0 || offset < 3 || offset >= len) return false;
+    if (glyphs == 1) return true;
+    int64_t p = offset + 1;  // 1-based position of the format byte
+    const uint8_t format = ByteAt(data, p++);
+    if (format == 0) {
+        int64_t g = 1;
+        for (; g < glyphs && p + 1 <= len; ++g, p += 2)
+            values[static_cast<size_t>(g)] = static_cast<int32_t>(RdU16(data, p));
+        return g == glyphs;
+    }
+    if (format != 1 && format != 2) return false;
+    const int leftBytes = format == 1 ? 1 : 2;
+    int64_t g = 1;
+    // A range counts once its first value is there; a cut count reads 0.
+    while (g < glyphs && p + 1 <= len) {
+        const int64_t first = RdU16(data, p);
+        const int64_t left = leftBytes == 1 ? ByteAt(data, p + 2) : RdU16(data, p + 2);
+        p += 2 + leftBytes;
+        for (int64_t k = 0; k <= left && g < glyphs; ++k, ++g)
+            values[static_cast<size_t>(g)] = static_cast<int32_t>(first + k);
+    }
+    return g == glyphs;
 }
 
 bool ReadFDSelect(std::string_view data, int64_t offset, int64_t glyphs, size_t fdCount,
