@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
+#include <stdexcept>
 
 #include "fonts/cff_standard_data.h"
+#include "foundation/checked_int.h"
 #include "foundation/number_text.h"
 
 namespace zorva {
@@ -127,7 +130,8 @@ void ReadPrivate(std::string_view data, const std::vector<double>& sizeOffset, P
     out.defaultWidthX = Dict1(priv, kOpDefaultWidthX, 0);
     out.nominalWidthX = Dict1(priv, kOpNominalWidthX, 0);
     const int64_t subrs = IntOf(Dict1(priv, kOpSubrs, 0));
-    if (subrs > 0) ReadIndex(data, offset + subrs + 1, out.localSubrs);
+    const std::optional<int64_t> subrsAt = TryAdd(offset + 1, subrs);
+    if (subrs > 0 && subrsAt) ReadIndex(data, *subrsAt, out.localSubrs);
 }
 
 // First element of a FontMatrix with at least four entries; 0 when none.
@@ -148,7 +152,7 @@ bool ParseCIDPart(std::string_view data, const std::vector<CFFDictPair>& top, do
 
     const int64_t fdArrayOffset = IntOf(Dict1(top, kOpFDArray, 0));
     std::vector<std::string> fdDicts;
-    if (fdArrayOffset <= 0 || ReadIndex(data, fdArrayOffset + 1, fdDicts) == 0 || fdDicts.empty())
+    if (fdArrayOffset <= 0 || ReadIndex(data, CheckedAdd(fdArrayOffset, 1), fdDicts) == 0 || fdDicts.empty())
         return false;
     font.fdArray.resize(fdDicts.size());
     for (size_t i = 0; i < fdDicts.size(); ++i) {
@@ -190,16 +194,17 @@ bool UnwrapOpenType(std::string_view program, std::string_view& cff) {
         const int64_t rec = 12 + 16 * i;  // 0-based
         if (rec + 16 > len) return false;
         if (program.substr(static_cast<size_t>(rec), 4) != "CFF ") continue;
-        const auto offset = static_cast<int32_t>(RdOff(program, rec + 9, 4));
-        const auto length = static_cast<int32_t>(RdOff(program, rec + 13, 4));
-        if (offset < 0 || length < 0 || static_cast<int64_t>(offset) + length > len) return false;
+        const int64_t offset = RdOff(program, rec + 9, 4);
+        const int64_t length = RdOff(program, rec + 13, 4);
+        if (offset + length > len) return false;
         cff = program.substr(static_cast<size_t>(offset), static_cast<size_t>(length));
         return true;
     }
     return false;
 }
 
-bool ParseFontImpl(std::string_view program, CFFReadFont& font, bool cid) {
+// An offset too large to step past is damage like any other.
+bool ParseFontImpl(std::string_view program, CFFReadFont& font, bool cid) try {
     font = CFFReadFont{};
     std::string_view data;
     if (program.size() < 8 || !UnwrapOpenType(program, data)) return false;
@@ -224,7 +229,7 @@ bool ParseFontImpl(std::string_view program, CFFReadFont& font, bool cid) {
     const double topA = MatrixA(top) > 0 ? MatrixA(top) : 0;
     if (topA > 0) font.fontScale = topA * 1000;
 
-    if (charStringsOffset <= 0 || ReadIndex(data, charStringsOffset + 1, font.charStrings) == 0 ||
+    if (charStringsOffset <= 0 || ReadIndex(data, CheckedAdd(charStringsOffset, 1), font.charStrings) == 0 ||
         font.charStrings.empty())
         return false;
     const auto n = static_cast<int64_t>(font.charStrings.size());
@@ -246,6 +251,9 @@ bool ParseFontImpl(std::string_view program, CFFReadFont& font, bool cid) {
     if (!CFFReadEncoding(data, encodingOffset, n, strings, font)) return false;
     font.ok = true;
     return true;
+} catch (const std::range_error&) {
+    font = CFFReadFont{};
+    return false;
 }
 
 // Lowest glyph id named by the SID; -1 when no glyph has that name.
