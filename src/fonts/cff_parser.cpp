@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
+#include <stdexcept>
 
 #include "fonts/cff_standard_data.h"
+#include "foundation/checked_int.h"
 #include "foundation/number_text.h"
 
 namespace zorva {
@@ -127,55 +130,14 @@ void ReadPrivate(std::string_view data, const std::vector<double>& sizeOffset, P
     out.defaultWidthX = Dict1(priv, kOpDefaultWidthX, 0);
     out.nominalWidthX = Dict1(priv, kOpNominalWidthX, 0);
     const int64_t subrs = IntOf(Dict1(priv, kOpSubrs, 0));
-    if (subrs > 0) ReadIndex(data, offset + subrs + 1, out.localSubrs);
+    const std::optional<int64_t> subrsAt = TryAdd(offset + 1, subrs);
+    if (subrs > 0 && subrsAt) ReadIndex(data, *subrsAt, out.localSubrs);
 }
 
 // First element of a FontMatrix with at least four entries; 0 when none.
 double MatrixA(const std::vector<CFFDictPair>& dict) {
     const std::vector<double> m = DictGet(dict, kOpFontMatrix, {});
     return m.size() >= 4 ? m[0] : 0;
-}
-
-struct Charset {
-    std::vector<int32_t> values;
-    bool read = false;
-};
-
-Charset ReadCharset(std::string_view data, int64_t offset, int64_t n) {
-    Charset c;
-    c.values.assign(static_cast<size_t>(n), 0);
-    if (offset == 0) {
-        for (int64_t i = 0; i < n; ++i) c.values[static_cast<size_t>(i)] = static_cast<int32_t>(i);
-        c.read = true;
-        return c;
-    }
-    if (offset == 1 || offset == 2) return c;
-    const auto len = static_cast<int64_t>(data.size());
-    if (n == 1) {
-        c.read = true;
-        return c;
-    }
-    int64_t p = offset + 1;  // 1-based position of the format byte
-    const uint8_t format = ByteAt(data, p++);
-    if (format == 0) {
-        int64_t g = 1;
-        for (; g < n && p + 1 <= len; ++g, p += 2)
-            c.values[static_cast<size_t>(g)] = static_cast<int32_t>(RdU16(data, p));
-        c.read = g == n;
-    } else if (format == 1 || format == 2) {
-        const int leftBytes = format == 1 ? 1 : 2;
-        int64_t g = 1;
-        // A range counts once its first value is there; a cut count reads 0.
-        while (g < n && p + 1 <= len) {
-            const int64_t first = RdU16(data, p);
-            const int64_t left = leftBytes == 1 ? ByteAt(data, p + 2) : RdU16(data, p + 2);
-            p += 2 + leftBytes;
-            for (int64_t k = 0; k <= left && g < n; ++k, ++g)
-                c.values[static_cast<size_t>(g)] = static_cast<int32_t>(first + k);
-        }
-        c.read = g == n;
-    }
-    return c;
 }
 
 bool ParseCIDPart(std::string_view data, const std::vector<CFFDictPair>& top, double topA,
@@ -190,7 +152,7 @@ bool ParseCIDPart(std::string_view data, const std::vector<CFFDictPair>& top, do
 
     const int64_t fdArrayOffset = IntOf(Dict1(top, kOpFDArray, 0));
     std::vector<std::string> fdDicts;
-    if (fdArrayOffset <= 0 || ReadIndex(data, fdArrayOffset + 1, fdDicts) == 0 || fdDicts.empty())
+    if (fdArrayOffset <= 0 || ReadIndex(data, CheckedAdd(fdArrayOffset, 1), fdDicts) == 0 || fdDicts.empty())
         return false;
     font.fdArray.resize(fdDicts.size());
     for (size_t i = 0; i < fdDicts.size(); ++i) {
@@ -232,16 +194,17 @@ bool UnwrapOpenType(std::string_view program, std::string_view& cff) {
         const int64_t rec = 12 + 16 * i;  // 0-based
         if (rec + 16 > len) return false;
         if (program.substr(static_cast<size_t>(rec), 4) != "CFF ") continue;
-        const auto offset = static_cast<int32_t>(RdOff(program, rec + 9, 4));
-        const auto length = static_cast<int32_t>(RdOff(program, rec + 13, 4));
-        if (offset < 0 || length < 0 || static_cast<int64_t>(offset) + length > len) return false;
+        const int64_t offset = RdOff(program, rec + 9, 4);
+        const int64_t length = RdOff(program, rec + 13, 4);
+        if (offset + length > len) return false;
         cff = program.substr(static_cast<size_t>(offset), static_cast<size_t>(length));
         return true;
     }
     return false;
 }
 
-bool ParseFontImpl(std::string_view program, CFFReadFont& font, bool cid) {
+// An offset too large to step past is damage like any other.
+bool ParseFontImpl(std::string_view program, CFFReadFont& font, bool cid) try {
     font = CFFReadFont{};
     std::string_view data;
     if (program.size() < 8 || !UnwrapOpenType(program, data)) return false;
@@ -266,7 +229,7 @@ bool ParseFontImpl(std::string_view program, CFFReadFont& font, bool cid) {
     const double topA = MatrixA(top) > 0 ? MatrixA(top) : 0;
     if (topA > 0) font.fontScale = topA * 1000;
 
-    if (charStringsOffset <= 0 || ReadIndex(data, charStringsOffset + 1, font.charStrings) == 0 ||
+    if (charStringsOffset <= 0 || ReadIndex(data, CheckedAdd(charStringsOffset, 1), font.charStrings) == 0 ||
         font.charStrings.empty())
         return false;
     const auto n = static_cast<int64_t>(font.charStrings.size());
@@ -279,14 +242,18 @@ bool ParseFontImpl(std::string_view program, CFFReadFont& font, bool cid) {
 
     if (charsetOffset < 0 || (charsetOffset >= 3 && charsetOffset >= static_cast<int64_t>(data.size())))
         return false;
-    Charset charset = ReadCharset(data, charsetOffset, n);
-    if (cid) return charset.read && ParseCIDPart(data, top, topA, std::move(charset.values), font);
+    std::vector<int32_t> charset;
+    const bool charsetRead = CFFReadCharset(data, charsetOffset, n, charset);
+    if (cid) return charsetRead && ParseCIDPart(data, top, topA, std::move(charset), font);
 
     font.glyphNames.reserve(static_cast<size_t>(n));
-    for (int32_t sid : charset.values) font.glyphNames.emplace_back(SidName(sid, strings));
+    for (int32_t sid : charset) font.glyphNames.emplace_back(SidName(sid, strings));
     if (!CFFReadEncoding(data, encodingOffset, n, strings, font)) return false;
     font.ok = true;
     return true;
+} catch (const std::range_error&) {
+    font = CFFReadFont{};
+    return false;
 }
 
 // Lowest glyph id named by the SID; -1 when no glyph has that name.
@@ -349,6 +316,37 @@ double Dict1(const std::vector<CFFDictPair>& dict, int32_t op, double def) {
     for (const CFFDictPair& pair : dict)
         if (pair.op == op) return pair.operands.empty() ? def : pair.operands.front();
     return def;
+}
+
+bool CFFReadCharset(std::string_view data, int64_t offset, int64_t glyphs, std::vector<int32_t>& values) {
+    values.assign(glyphs > 0 ? static_cast<size_t>(glyphs) : 0, 0);
+    if (offset == 0) {
+        for (size_t g = 0; g < values.size(); ++g) values[g] = static_cast<int32_t>(g);
+        return true;
+    }
+    const auto len = static_cast<int64_t>(data.size());
+    if (glyphs <= 0 || offset < 3 || offset >= len) return false;
+    if (glyphs == 1) return true;
+    int64_t p = offset + 1;  // 1-based position of the format byte
+    const uint8_t format = ByteAt(data, p++);
+    if (format == 0) {
+        int64_t g = 1;
+        for (; g < glyphs && p + 1 <= len; ++g, p += 2)
+            values[static_cast<size_t>(g)] = static_cast<int32_t>(RdU16(data, p));
+        return g == glyphs;
+    }
+    if (format != 1 && format != 2) return false;
+    const int leftBytes = format == 1 ? 1 : 2;
+    int64_t g = 1;
+    // A range counts once its first value is there; a cut count reads 0.
+    while (g < glyphs && p + 1 <= len) {
+        const int64_t first = RdU16(data, p);
+        const int64_t left = leftBytes == 1 ? ByteAt(data, p + 2) : RdU16(data, p + 2);
+        p += 2 + leftBytes;
+        for (int64_t k = 0; k <= left && g < glyphs; ++k, ++g)
+            values[static_cast<size_t>(g)] = static_cast<int32_t>(first + k);
+    }
+    return g == glyphs;
 }
 
 bool ReadFDSelect(std::string_view data, int64_t offset, int64_t glyphs, size_t fdCount,

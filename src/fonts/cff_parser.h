@@ -63,7 +63,13 @@ int32_t CFFGIDForCID(const CFFReadFont& font, int32_t cid);
 void ParseDict(std::string_view dict, std::vector<CFFDictPair>& out);
 std::vector<double> DictGet(const std::vector<CFFDictPair>& dict, int32_t op, const std::vector<double>& def);
 double Dict1(const std::vector<CFFDictPair>& dict, int32_t op, double def);
-// Font DICT index per glyph from the FDSelect at a 0-based offset.
+// SID (name-keyed) or CID (CID-keyed) per glyph from the charset at a
+// 0-based offset; offset 0 is the identity charset. False for the other
+// predefined charsets, an offset outside the data, an unknown format or a
+// table cut short; values not read stay 0.
+bool CFFReadCharset(std::string_view data, int64_t offset, int64_t glyphs, std::vector<int32_t>& values);
+// Font DICT index per glyph from the FDSelect at a 0-based offset; false
+// when the table is damaged or names a font DICT at or past fdCount.
 bool ReadFDSelect(std::string_view data, int64_t offset, int64_t glyphs, size_t fdCount,
                   std::vector<uint8_t>& out);
 // Fills font.encoding (and needs font.glyphNames) from the Encoding offset.

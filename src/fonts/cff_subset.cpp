@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
+
+#include "fonts/cff_parser.h"
 
 namespace zorva {
 
@@ -84,10 +87,6 @@ bool NextToken(std::string_view data, size_t& p, size_t end, Token& t) {
     return true;
 }
 
-bool InData(std::string_view data, int64_t offset) {
-    return offset >= 0 && static_cast<uint64_t>(offset) < data.size();
-}
-
 }  // namespace
 
 bool ReadIndex(std::string_view data, size_t pos, std::vector<Range>& objects, size_t& after) {
@@ -159,56 +158,6 @@ bool FindOffsetOp(std::string_view data, size_t start, size_t end, int op, size_
         }
     }
     return found;
-}
-
-bool ParseCharset(std::string_view data, int64_t offset, int64_t n, std::vector<uint16_t>& out) {
-    out.assign(n > 0 ? static_cast<size_t>(n) : 0, 0);
-    if (n <= 0 || !InData(data, offset)) return false;
-    const size_t size = data.size();
-    size_t p = static_cast<size_t>(offset);
-    const uint8_t format = static_cast<uint8_t>(data[p++]);
-    if (format == 0) {
-        if (size - p < 2 * static_cast<uint64_t>(n - 1)) return false;
-        for (int64_t g = 1; g < n; ++g, p += 2) out[static_cast<size_t>(g)] = ReadBE(data, p, 2);
-        return true;
-    }
-    if (format != 1 && format != 2) return false;
-    const size_t leftBytes = format == 1 ? 1 : 2;
-    for (int64_t g = 1; g < n;) {
-        if (size - p < 2 + leftBytes) return false;
-        const uint32_t first = ReadBE(data, p, 2);
-        const uint32_t left = ReadBE(data, p + 2, leftBytes);
-        p += 2 + leftBytes;
-        for (uint32_t k = 0; k <= left && g < n; ++k, ++g)
-            out[static_cast<size_t>(g)] = static_cast<uint16_t>(first + k);
-    }
-    return true;
-}
-
-bool ParseFDSelect(std::string_view data, int64_t offset, int64_t n, std::vector<uint8_t>& out) {
-    out.assign(n > 0 ? static_cast<size_t>(n) : 0, 0);
-    if (n <= 0 || !InData(data, offset)) return false;
-    const size_t size = data.size();
-    size_t p = static_cast<size_t>(offset);
-    const uint8_t format = static_cast<uint8_t>(data[p++]);
-    if (format == 0) {
-        if (size - p < static_cast<uint64_t>(n)) return false;
-        for (size_t g = 0; g < out.size(); ++g) out[g] = static_cast<uint8_t>(data[p + g]);
-        return true;
-    }
-    if (format != 3 || size - p < 2) return false;
-    const uint32_t ranges = ReadBE(data, p, 2);
-    p += 2;
-    for (uint32_t i = 0; i < ranges; ++i, p += 3) {
-        if (size - p < 5) return false;
-        const uint32_t first = ReadBE(data, p, 2);
-        const uint8_t fd = static_cast<uint8_t>(data[p + 2]);
-        const uint32_t next = ReadBE(data, p + 3, 2);
-        // Ranges must ascend; overlapping ones would be read over and over.
-        if (next < first) return false;
-        for (uint32_t g = first; g < next && g < out.size(); ++g) out[g] = fd;
-    }
-    return true;
 }
 
 std::string WriteIndex(const std::vector<std::string_view>& objects) {
@@ -398,9 +347,9 @@ std::string EmptiedCharStrings(std::string_view cff, const std::vector<Range>& c
     return WriteIndex(objects);
 }
 
-bool IdentityCharset(const std::vector<uint16_t>& cids) {
+bool IdentityCharset(const std::vector<int32_t>& cids) {
     for (size_t g = 0; g < cids.size(); ++g)
-        if (cids[g] != g) return false;
+        if (std::cmp_not_equal(cids[g], g)) return false;
     return true;
 }
 
@@ -438,9 +387,8 @@ std::string CompactCFFCID(std::string_view cff, const std::vector<uint16_t>& gly
     size_t csEnd = 0;
     if (!ReadIndex(cff, static_cast<size_t>(charStrings.value), cs, csEnd) || cs.empty()) return {};
     const int64_t n = static_cast<int64_t>(cs.size());
-    std::vector<uint16_t> cids;
-    std::vector<uint8_t> fdOf;
-    if (!ParseCharset(cff, charset.value, n, cids) || !ParseFDSelect(cff, fdSelect.value, n, fdOf)) return {};
+    std::vector<int32_t> cids;
+    if (!CFFReadCharset(cff, charset.value, n, cids)) return {};
 
     const std::vector<bool> keep = KeepFlags(glyphs, cs.size());
     std::vector<size_t> kept;
@@ -454,6 +402,8 @@ std::string CompactCFFCID(std::string_view cff, const std::vector<uint16_t>& gly
     std::vector<PrivateBlock> blocks;
     size_t fdArrayEnd = 0;
     if (!CollectFontDicts(cff, fdArray.value, fds, blocks, fdArrayEnd)) return {};
+    std::vector<uint8_t> fdOf;
+    if (!ReadFDSelect(cff, fdSelect.value, n, fds.size(), fdOf)) return {};
 
     std::string out(cff.substr(0, e));
     const int64_t charsetPos = static_cast<int64_t>(out.size());
@@ -500,8 +450,8 @@ std::string SubsetCFFCID(std::string_view cff, const std::vector<uint16_t>& glyp
     if (!ReadIndex(cff, static_cast<size_t>(q), cs, csEnd) || cs.empty()) return {};
     // Text shows glyph ids as CIDs: ids that stay only draw the right glyphs
     // when the charset maps every glyph to its own id.
-    std::vector<uint16_t> cids;
-    if (!ParseCharset(cff, charsetOffset, static_cast<int64_t>(cs.size()), cids) || !IdentityCharset(cids))
+    std::vector<int32_t> cids;
+    if (!CFFReadCharset(cff, charsetOffset, static_cast<int64_t>(cs.size()), cids) || !IdentityCharset(cids))
         return {};
 
     std::vector<Range> fds;

@@ -26,7 +26,8 @@ std::string SubsetCFFCID(std::string_view cff, const std::vector<uint16_t>& glyp
 std::string SubsetCFFSimple(std::string_view cff, const std::vector<uint16_t>& glyphs);
 
 // The structure readers and writers the subsetters share. Positions are
-// 0-based byte offsets into the whole program.
+// 0-based byte offsets into the whole program. Charsets and FDSelects are
+// read with the parser's readers (fonts/cff_parser.h).
 namespace cffsubset {
 
 struct Range {
@@ -62,9 +63,6 @@ int32_t GetOp(const Dict& dict, int op);
 // directly before the last occurrence of op in [start, end); false when op
 // is absent, has no operand there or a token runs past the end.
 bool FindOffsetOp(std::string_view data, size_t start, size_t end, int op, size_t& pos, int& width);
-// Per-glyph CIDs (or SIDs) and font DICT indexes for n glyphs.
-bool ParseCharset(std::string_view data, int64_t offset, int64_t n, std::vector<uint16_t>& out);
-bool ParseFDSelect(std::string_view data, int64_t offset, int64_t n, std::vector<uint8_t>& out);
 std::string WriteIndex(const std::vector<std::string_view>& objects);
 // True when value can be written in an operand of that width code.
 bool FitsWidth(int width, int64_t value);

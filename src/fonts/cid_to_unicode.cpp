@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 
 #include "fonts/cmap_predefined.h"
+#include "foundation/checked_int.h"
 
 namespace zorva {
 
@@ -14,26 +16,33 @@ bool AtEntry(std::string_view text, size_t end, size_t& pos) {
     return pos < end && text[pos] == '<';
 }
 
+// A CID in hex; false, which ends the block, when there is none or it
+// passes 65535.
+bool ReadCid(std::string_view text, size_t end, size_t& pos, uint16_t& cid) {
+    uint32_t value = 0;
+    int32_t bytes = 0;
+    if (!AtEntry(text, end, pos) || !cmap_scan::ReadHex(text, end, pos, value, bytes)) return false;
+    const std::optional<uint16_t> fits = TryCast<uint16_t>(value);
+    if (fits) cid = *fits;
+    return fits.has_value();
+}
+
 }  // namespace
 
 bool ParseCID2UnicodeText(std::string_view text, TCID2Uni& map) {
     map = TCID2Uni{};
     cmap_scan::ForEachBlock(text, "beginbfchar", "endbfchar", [&](size_t pos, size_t end) {
-        uint32_t cid = 0;
-        int32_t bytes = 0;
+        uint16_t cid = 0;
         std::u16string dest;
-        while (AtEntry(text, end, pos) && cmap_scan::ReadHex(text, end, pos, cid, bytes) &&
-               cmap_scan::ReadHexUnits(text, end, pos, dest))
-            map.singleCIDs[static_cast<uint16_t>(cid)] = dest;
+        while (ReadCid(text, end, pos, cid) && cmap_scan::ReadHexUnits(text, end, pos, dest))
+            map.singleCIDs[cid] = dest;
     });
     cmap_scan::ForEachBlock(text, "beginbfrange", "endbfrange", [&](size_t pos, size_t end) {
-        uint32_t first = 0, last = 0;
-        int32_t bytes = 0;
+        uint16_t first = 0, last = 0;
         std::u16string dest;
-        while (AtEntry(text, end, pos) && cmap_scan::ReadHex(text, end, pos, first, bytes) &&
-               cmap_scan::ReadHex(text, end, pos, last, bytes) && pos < end && AtEntry(text, end, pos) &&
-               cmap_scan::ReadHexUnits(text, end, pos, dest))
-            map.uniRanges.push_back({static_cast<uint16_t>(first), static_cast<uint16_t>(last), dest});
+        while (ReadCid(text, end, pos, first) && ReadCid(text, end, pos, last) && pos < end &&
+               AtEntry(text, end, pos) && cmap_scan::ReadHexUnits(text, end, pos, dest))
+            map.uniRanges.push_back({first, last, dest});
     });
     std::sort(map.uniRanges.begin(), map.uniRanges.end(),
               [](const TUniRange& a, const TUniRange& b) { return a.firstCID < b.firstCID; });

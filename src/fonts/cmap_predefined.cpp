@@ -4,7 +4,10 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <optional>
+#include <stdexcept>
 
+#include "foundation/checked_int.h"
 #include "foundation/flate.h"
 
 namespace zorva {
@@ -116,7 +119,8 @@ void ReadCodeSpace(std::string_view text, TPredefCMap& map) {
     }
 }
 
-// One "<code> cid" or "<low> <high> cid" entry; false ends the block.
+// One "<code> cid" or "<low> <high> cid" entry; false, which ends the
+// block, also for a CID past 65535.
 bool ReadCidEntry(std::string_view text, size_t end, size_t& pos, bool range, TCIDRange& out) {
     cmap_scan::SkipWhite(text, end, pos);
     if (pos >= end || text[pos] != '<') return false;
@@ -126,7 +130,9 @@ bool ReadCidEntry(std::string_view text, size_t end, size_t& pos, bool range, TC
     out.high = out.low;
     if (range && !cmap_scan::ReadHex(text, end, pos, out.high, bytes)) return false;
     if (!cmap_scan::ReadInt(text, end, pos, cid)) return false;
-    out.cid = static_cast<uint16_t>(cid);
+    const std::optional<uint16_t> fits = TryCast<uint16_t>(cid);
+    if (!fits) return false;
+    out.cid = *fits;
     return true;
 }
 
@@ -144,13 +150,13 @@ std::vector<TCIDRange> CutInherited(const std::vector<TCIDRange>& inherited, std
             if (o->high < next) continue;
             if (o->low > next)
                 kept.push_back(
-                    {static_cast<uint32_t>(next), o->low - 1, static_cast<uint16_t>(r.cid + (next - r.low))});
+                    {static_cast<uint32_t>(next), o->low - 1, CheckedCast<uint16_t>(r.cid + (next - r.low))});
             next = std::max<uint64_t>(next, static_cast<uint64_t>(o->high) + 1);
             if (next > r.high) break;
         }
         if (next <= r.high)
             kept.push_back(
-                {static_cast<uint32_t>(next), r.high, static_cast<uint16_t>(r.cid + (next - r.low))});
+                {static_cast<uint32_t>(next), r.high, CheckedCast<uint16_t>(r.cid + (next - r.low))});
     }
     return kept;
 }
@@ -188,7 +194,9 @@ bool LoadWithDepth(std::string_view name, TPredefCMap& map, int depth) {
     return ParseWithDepth(text, name, map, depth);
 }
 
-bool ParseWithDepth(std::string_view text, std::string_view name, TPredefCMap& map, int depth) {
+// An inherited range whose CIDs run past 65535 where an own range cuts it
+// is damage: this level then loads nothing, as a parent that fails.
+bool ParseWithDepth(std::string_view text, std::string_view name, TPredefCMap& map, int depth) try {
     map = TPredefCMap{};
     std::vector<TCIDRange> inherited;
     const std::string parent = ParentName(text);
@@ -221,6 +229,9 @@ bool ParseWithDepth(std::string_view text, std::string_view name, TPredefCMap& m
     ParseCMapHeader(text, map.registry, map.ordering, map.supplement, map.wMode, map.version);
     map.loaded = !map.codeSpaces.empty() && (!map.cidRanges.empty() || !map.singleCodes.empty());
     return map.loaded;
+} catch (const std::range_error&) {
+    map = TPredefCMap{};
+    return false;
 }
 
 }  // namespace
@@ -277,9 +288,14 @@ bool ReadInt(std::string_view text, size_t end, size_t& pos, uint32_t& value) {
     end = std::min(end, text.size());
     SkipWhite(text, end, pos);
     if (pos >= end || text[pos] < '0' || text[pos] > '9') return false;
-    value = 0;
-    while (pos < end && text[pos] >= '0' && text[pos] <= '9')
-        value = value * 10 + static_cast<uint32_t>(text[pos++] - '0');
+    std::optional<uint32_t> v = 0u;
+    while (pos < end && text[pos] >= '0' && text[pos] <= '9') {
+        const int digit = text[pos++] - '0';
+        if (v) v = TryMul(*v, 10u);
+        if (v) v = TryAdd<uint32_t>(*v, digit);
+    }
+    if (!v) return false;
+    value = *v;
     return true;
 }
 
@@ -370,7 +386,7 @@ int32_t CMapCodeToCID(const TPredefCMap& map, uint32_t code) {
         if (code < r.low)
             hi = mid - 1;
         else if (code <= r.high)
-            return static_cast<int32_t>(static_cast<uint32_t>(code - r.low + r.cid));
+            return TryCast<int32_t>(int64_t{code} - r.low + r.cid).value_or(-1);
         else
             lo = mid + 1;
     }
@@ -399,8 +415,8 @@ std::vector<uint32_t> CMapSplitCodes(const TPredefCMap& map, std::string_view by
 std::vector<uint16_t> CMapDecodeToCIDs(const TPredefCMap& map, std::string_view bytes) {
     std::vector<uint16_t> cids;
     for (uint32_t code : CMapSplitCodes(map, bytes)) {
-        const int32_t cid = CMapCodeToCID(map, code);
-        if (cid >= 0) cids.push_back(static_cast<uint16_t>(cid));
+        if (const std::optional<uint16_t> cid = TryCast<uint16_t>(CMapCodeToCID(map, code)))
+            cids.push_back(*cid);
     }
     return cids;
 }

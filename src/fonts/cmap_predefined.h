@@ -60,12 +60,13 @@ bool ParseCMapText(std::string_view text, std::string_view name, TPredefCMap& ma
 bool PredefinedCMapMeta(std::string_view name, std::string& registry, std::string& ordering,
                         int32_t& supplement, int32_t& wMode, float& version);
 
-// CID of a code, -1 when unmapped.
+// CID of a code, -1 when unmapped or when its range runs past 32 bits.
 int32_t CMapCodeToCID(const TPredefCMap& map, uint32_t code);
 // The codes of a byte string, each as long as the codespace range of its
 // first byte says (1 when none matches); a cut-off code takes what is left.
 std::vector<uint32_t> CMapSplitCodes(const TPredefCMap& map, std::string_view bytes);
-// The CIDs of a byte string; unmapped codes are left out.
+// The CIDs of a byte string; unmapped codes, and codes whose CID passes
+// 65535, are left out.
 std::vector<uint16_t> CMapDecodeToCIDs(const TPredefCMap& map, std::string_view bytes);
 
 // Text scanning shared with the CID-to-Unicode maps. Positions are byte
@@ -74,7 +75,8 @@ namespace cmap_scan {
 // <hex> after white space: the last eight digits as value, (digits + 1) / 2
 // as bytes; pos ends after '>'. False without '<' or without a digit.
 bool ReadHex(std::string_view text, size_t end, size_t& pos, uint32_t& value, int32_t& bytes);
-// Unsigned decimal after white space; false without a digit.
+// Unsigned decimal after white space; false without a digit or when the
+// number does not fit 32 bits.
 bool ReadInt(std::string_view text, size_t end, size_t& pos, uint32_t& value);
 void SkipWhite(std::string_view text, size_t end, size_t& pos);
 // <hex> after white space as UTF-16 units, four digits each (a shorter last

@@ -1,12 +1,14 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
 #include "fonts/sfnt_assemble.h"
 #include "fonts/sfnt_bytes.h"
 #include "fonts/sfnt_repair.h"
+#include "foundation/checked_int.h"
 
 namespace zorva {
 
@@ -132,14 +134,14 @@ std::string RepairedCmap(const SfntBytes& in, const SfntTable& cmap) {
     });
     std::string table;
     SfntAppendU16(table, 0);
-    SfntAppendU16(table, numSub + 1u);
+    SfntAppendU16(table, CheckedCast<uint16_t>(numSub + 1u));
     for (const Encoding& r : records) {
         int64_t offset = newAt;
         for (const auto& [old, now] : moved)
             if (r.offset == old) offset = now;
         SfntAppendU16(table, r.platform);
         SfntAppendU16(table, r.encoding);
-        SfntAppendU32(table, static_cast<uint32_t>(offset));
+        SfntAppendU32(table, CheckedCast<uint32_t>(offset));
     }
     return table + body;
 }
@@ -166,7 +168,8 @@ bool TTFHasWinUnicodeCmap(std::string_view program) {
     return false;
 }
 
-std::string EnsureTTFCmap(std::string_view program) {
+// A table set whose counts or offsets do not fit their fields is left as it is.
+std::string EnsureTTFCmap(std::string_view program) try {
     const std::string unchanged(program);
     const SfntBytes in(program);
     const uint16_t count = in.U16(4);
@@ -198,6 +201,8 @@ std::string EnsureTTFCmap(std::string_view program) {
         tables.emplace_back(SfntTag("cmap"), std::move(cmap));
     }
     return AssembleSfnt(in.U32(0), std::move(tables));
+} catch (const std::range_error&) {
+    return std::string(program);
 }
 
 }  // namespace zorva

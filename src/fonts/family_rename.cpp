@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -9,7 +10,8 @@
 
 namespace zorva {
 
-std::string RetagTTFFamily(std::string_view program, std::string_view tag) {
+// A table set whose counts or offsets do not fit their fields is left as it is.
+std::string RetagTTFFamily(std::string_view program, std::string_view tag) try {
     const std::string unchanged(program);
     std::vector<std::pair<uint32_t, std::string>> tables;
     if (!CopySfntTables(program, tables)) return unchanged;
@@ -23,6 +25,8 @@ std::string RetagTTFFamily(std::string_view program, std::string_view tag) {
     if (renamed == name->second) return unchanged;
     name->second = std::move(renamed);
     return AssembleSfnt(SfntBytes(program).U32(0), std::move(tables));
+} catch (const std::range_error&) {
+    return std::string(program);
 }
 
 }  // namespace zorva

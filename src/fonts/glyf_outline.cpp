@@ -1,8 +1,10 @@
 #include "fonts/glyf_outline.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "fonts/sfnt_bytes.h"
+#include "foundation/checked_int.h"
 
 namespace zorva {
 
@@ -303,8 +305,9 @@ int LookupSubtable(const SfntBytes& in, uint64_t sub, uint32_t code) {
             const uint64_t groups = std::min<uint64_t>(in.U32(sub + 12), fit);
             for (uint64_t i = 0; i < groups; ++i) {
                 const uint64_t g = sub + 16 + 12 * i;
+                // A glyph id past what an int holds is no glyph.
                 if (code >= in.U32(g) && code <= in.U32(g + 4))
-                    return static_cast<int>(in.U32(g + 8) + (code - in.U32(g)));
+                    return TryCast<int>(uint64_t{in.U32(g + 8)} + (code - in.U32(g))).value_or(0);
             }
             return 0;
         }

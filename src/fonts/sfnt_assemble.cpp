@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "fonts/sfnt_bytes.h"
+#include "foundation/checked_int.h"
 
 namespace zorva {
 
@@ -40,24 +41,27 @@ uint32_t SfntCheckSum(std::string_view data) {
 std::string AssembleSfnt(uint32_t version, std::vector<std::pair<uint32_t, std::string>> tables) {
     std::stable_sort(tables.begin(), tables.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    const uint32_t n = static_cast<uint32_t>(tables.size());
+    const uint32_t n = CheckedCast<uint16_t>(tables.size());
     uint32_t p = 1, log2p = 0;
     while (p * 2 <= n) p *= 2, ++log2p;
+    // The directory's search fields hold 16 times the table count.
+    const uint16_t searchRange = CheckedCast<uint16_t>(16 * p),
+                   rangeShift = CheckedCast<uint16_t>(16 * n - 16 * p);
     size_t total = 12 + 16ull * n;
     for (const auto& t : tables) total += (t.second.size() + 3) & ~size_t{3};
     std::string out;
     out.reserve(total);
     SfntAppendU32(out, version);
     SfntAppendU16(out, n);
-    SfntAppendU16(out, 16 * p);
+    SfntAppendU16(out, searchRange);
     SfntAppendU16(out, log2p);
-    SfntAppendU16(out, 16 * n - 16 * p);
+    SfntAppendU16(out, rangeShift);
     size_t offset = 12 + 16ull * n, headAt = 0;
     for (const auto& [tag, data] : tables) {
         SfntAppendU32(out, tag);
         SfntAppendU32(out, SfntCheckSum(data));
-        SfntAppendU32(out, static_cast<uint32_t>(offset));
-        SfntAppendU32(out, static_cast<uint32_t>(data.size()));
+        SfntAppendU32(out, CheckedCast<uint32_t>(offset));
+        SfntAppendU32(out, CheckedCast<uint32_t>(data.size()));
         if (tag == SfntTag("head")) headAt = offset;
         offset += (data.size() + 3) & ~size_t{3};
     }

@@ -19,7 +19,9 @@ void SfntAppendU32(std::string& s, uint32_t v);
 uint32_t SfntCheckSum(std::string_view data);
 
 // Tables sorted by tag, 4-byte aligned, each checksummed; head's
-// checkSumAdjustment makes the whole program sum to 0xB1B0AFBA.
+// checkSumAdjustment makes the whole program sum to 0xB1B0AFBA. Throws
+// std::range_error for more tables, or more bytes, than the directory's
+// fields hold.
 std::string AssembleSfnt(uint32_t version, std::vector<std::pair<uint32_t, std::string>> tables);
 
 // The fixed 44-byte cmap of a renumbered program: U+F000 onward reach the

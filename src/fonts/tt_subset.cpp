@@ -1,10 +1,13 @@
 #include "fonts/tt_subset.h"
 
 #include <algorithm>
+#include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include "fonts/sfnt_assemble.h"
 #include "fonts/sfnt_bytes.h"
+#include "foundation/checked_int.h"
 
 namespace zorva {
 
@@ -179,18 +182,20 @@ std::string MakeSubsetTagFromBytes(std::string_view bytes) {
     return tag;
 }
 
-std::string SubsetTrueTypeFont(std::string_view program, const std::vector<uint16_t>& glyphs) {
+// Glyphs may share bytes in the input, so the output can outgrow the 32-bit
+// offsets that must address it: that program is refused.
+std::string SubsetTrueTypeFont(std::string_view program, const std::vector<uint16_t>& glyphs) try {
     Source src;
     if (!ReadSource(program, src)) return {};
     const std::vector<uint8_t> keep = KeepFlags(src, glyphs);
     std::string glyf, loca;
     for (uint32_t g = 0; g < src.numGlyphs; ++g) {
-        SfntAppendU32(loca, static_cast<uint32_t>(glyf.size()));
+        SfntAppendU32(loca, CheckedCast<uint32_t>(glyf.size()));
         if (!keep[g]) continue;
         glyf += src.Glyph(static_cast<uint16_t>(g));
         if (glyf.size() % 2) glyf += '\0';
     }
-    SfntAppendU32(loca, static_cast<uint32_t>(glyf.size()));
+    SfntAppendU32(loca, CheckedCast<uint32_t>(glyf.size()));
     std::vector<std::pair<uint32_t, std::string>> out;
     for (const Record& r : src.records) {
         if (r.tag == SfntTag("glyf"))
@@ -206,10 +211,12 @@ std::string SubsetTrueTypeFont(std::string_view program, const std::vector<uint1
         }
     }
     return AssembleSfnt(src.version, std::move(out));
+} catch (const std::range_error&) {
+    return {};
 }
 
 std::string SubsetTrueTypeFontCompact(std::string_view program, const std::vector<uint16_t>& glyphs,
-                                      std::vector<uint16_t>& oldToNew) {
+                                      std::vector<uint16_t>& oldToNew) try {
     oldToNew.clear();
     Source src;
     if (!ReadSource(program, src)) return {};
@@ -233,7 +240,7 @@ std::string SubsetTrueTypeFontCompact(std::string_view program, const std::vecto
     const uint32_t newCount = static_cast<uint32_t>(newToOld.size());
     std::string glyf, loca, hmtxOut;
     for (uint16_t old : newToOld) {
-        SfntAppendU32(loca, static_cast<uint32_t>(glyf.size()));
+        SfntAppendU32(loca, CheckedCast<uint32_t>(glyf.size()));
         std::string glyph(src.Glyph(old));
         if (IsComposite(glyph)) {
             WalkComponents(glyph, [&](uint64_t at) {
@@ -247,7 +254,7 @@ std::string SubsetTrueTypeFontCompact(std::string_view program, const std::vecto
         SfntAppendU16(hmtxOut, advance);
         SfntAppendU16(hmtxOut, lsb);
     }
-    SfntAppendU32(loca, static_cast<uint32_t>(glyf.size()));
+    SfntAppendU32(loca, CheckedCast<uint32_t>(glyf.size()));
     std::string postOut = in.Holds(post.offset, 32) && post.Present()
                               ? std::string(program.substr(post.offset, 32))
                               : std::string(32, '\0');
@@ -271,6 +278,9 @@ std::string SubsetTrueTypeFontCompact(std::string_view program, const std::vecto
     std::string result = AssembleSfnt(src.version, std::move(out));
     oldToNew = std::move(map);
     return result;
+} catch (const std::range_error&) {
+    oldToNew.clear();
+    return {};
 }
 
 std::string RetagNameTable(std::string_view nameTable, std::string_view tag) {
@@ -305,11 +315,13 @@ std::string RetagNameTable(std::string_view nameTable, std::string_view tag) {
         strings += text;
         ++kept;
     }
-    if (kept == 0) return std::string(nameTable);
+    // Many records with empty strings can put the string storage past 16 bits.
+    const std::optional<uint16_t> storageAt = TryCast<uint16_t>(6 + 12 * kept);
+    if (kept == 0 || !storageAt) return std::string(nameTable);
     std::string out;
     SfntAppendU16(out, 0);
     SfntAppendU16(out, kept);
-    SfntAppendU16(out, 6 + 12 * kept);
+    SfntAppendU16(out, *storageAt);
     return out + records + strings;
 }
 

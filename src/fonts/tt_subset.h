@@ -12,7 +12,8 @@ namespace zorva {
 
 std::string MakeSubsetTag(const std::vector<uint16_t>& glyphs);
 std::string MakeSubsetTagFromBytes(std::string_view bytes);
-// Glyph ids stay; glyphs not kept become empty. Empty on failure.
+// Glyph ids stay; glyphs not kept become empty. Empty on failure, also
+// when the result would need offsets past 32 bits.
 std::string SubsetTrueTypeFont(std::string_view program, const std::vector<uint16_t>& glyphs);
 // Kept glyphs renumbered densely from 0; oldToNew gets one entry per input
 // glyph (0 for glyphs not kept). Empty result and map on failure.

@@ -1,9 +1,11 @@
 #include "fonts/type2_charstring.h"
 
 #include <cmath>
+#include <optional>
 #include <tuple>
 
 #include "fonts/cff_standard_data.h"
+#include "foundation/checked_int.h"
 #include "foundation/number_text.h"
 
 namespace zorva {
@@ -107,8 +109,9 @@ void T2Interp::CurveBy(double dx1, double dy1, double dx2, double dy2, double dx
 
 void T2Interp::CallSubr(const std::vector<std::string>& subrs) {
     if (stackCount < 1) return;
-    const int64_t index = RoundHalfEven(stack[--stackCount]) + SubrBias(subrs.size());
-    if (index >= 0 && static_cast<uint64_t>(index) < subrs.size()) Run(subrs[static_cast<size_t>(index)]);
+    const std::optional<int64_t> index = TryAdd(RoundHalfEven(stack[--stackCount]), SubrBias(subrs.size()));
+    if (index && *index >= 0 && static_cast<uint64_t>(*index) < subrs.size())
+        Run(subrs[static_cast<size_t>(*index)]);
 }
 
 void T2Interp::AlternatingCurves(bool vertical) {

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
+
+#include "foundation/checked_int.h"
 
 namespace zorva {
 namespace {
@@ -191,11 +194,12 @@ void ClutInterp(std::span<const double> in, std::span<const int32_t> gridPoints,
     size_t inputs = in.size();
     if (inputs < 1 || inputs > kMaxGridInputs || gridPoints.size() != inputs || outputs < 1) return;
     // The grid must be exactly as large as its description says.
-    uint64_t expected = static_cast<uint64_t>(outputs);
+    std::optional<uint64_t> expected = TryCast<uint64_t>(outputs);
     for (int32_t points : gridPoints) {
-        if (points < 2 || __builtin_mul_overflow(expected, static_cast<uint64_t>(points), &expected)) return;
+        if (points < 2) return;
+        if (expected) expected = TryMul<uint64_t>(*expected, points);
     }
-    if (expected != grid.size()) return;
+    if (!expected || *expected != grid.size()) return;
 
     std::array<size_t, kMaxGridInputs> cell{};
     std::array<double, kMaxGridInputs> frac{};

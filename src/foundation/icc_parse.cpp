@@ -9,6 +9,8 @@
 #include <iterator>
 #include <optional>
 
+#include "foundation/checked_int.h"
+
 namespace zorva {
 namespace {
 
@@ -41,19 +43,6 @@ struct TagSpan {
     uint64_t offset = 0;
     uint64_t size = 0;
 };
-
-// a * b, or nothing when the product leaves 64 bits.
-std::optional<uint64_t> CheckedMul(uint64_t a, uint64_t b) {
-    uint64_t r = 0;
-    if (__builtin_mul_overflow(a, b, &r)) return std::nullopt;
-    return r;
-}
-
-std::optional<uint64_t> CheckedAdd(uint64_t a, uint64_t b) {
-    uint64_t r = 0;
-    if (__builtin_add_overflow(a, b, &r)) return std::nullopt;
-    return r;
-}
 
 std::optional<TagSpan> FindTag(const IccBytes& data, const char* signature) {
     if (data.Size() < kHeaderBytes) return std::nullopt;
@@ -147,7 +136,7 @@ uint64_t CurveElementSize(const IccBytes& data, uint64_t offset) {
 TIccCurve ReadCurveSeq(const IccBytes& data, uint64_t& cursor) {
     TIccCurve curve = ReadCurve(data, cursor);
     uint64_t step = (CurveElementSize(data, cursor) + 3) & ~uint64_t{3};
-    cursor = CheckedAdd(cursor, step).value_or(UINT64_MAX);
+    cursor = TryAdd(cursor, step).value_or(UINT64_MAX);
     return curve;
 }
 
@@ -179,11 +168,11 @@ bool ReadLUT(const IccBytes& data, uint64_t offset, TIccProfile& profile) {
     }
     // grid^inputs * outputs easily exceeds 64 bits for hostile headers.
     std::optional<uint64_t> gridValues = outputs;
-    for (uint32_t i = 0; i < inputs && gridValues; ++i) gridValues = CheckedMul(*gridValues, grid);
+    for (uint32_t i = 0; i < inputs && gridValues; ++i) gridValues = TryMul<uint64_t>(*gridValues, grid);
     if (!gridValues) return false;
-    std::optional<uint64_t> entries = CheckedAdd(inputs * inEntries, *gridValues);
-    if (entries) entries = CheckedAdd(*entries, outputs * outEntries);
-    if (entries) entries = CheckedMul(*entries, width);
+    std::optional<uint64_t> entries = TryAdd(inputs * inEntries, *gridValues);
+    if (entries) entries = TryAdd(*entries, outputs * outEntries);
+    if (entries) entries = TryMul(*entries, width);
     if (!entries || !data.Has(start, *entries)) return false;
 
     uint64_t cursor = start;
@@ -210,11 +199,11 @@ bool ReadAToBGrid(const IccBytes& data, uint64_t offset, uint32_t inputs, TIccPr
         uint8_t points = data.U8(offset + i);
         if (points < 2) return false;
         profile.aToBGridPoints.push_back(points);
-        if (values) values = CheckedMul(*values, points);
+        if (values) values = TryMul<uint64_t>(*values, points);
     }
     uint8_t precision = data.U8(offset + 16);
     if ((precision != 1 && precision != 2) || !values) return false;
-    std::optional<uint64_t> bytes = CheckedMul(*values, precision);
+    std::optional<uint64_t> bytes = TryMul<uint64_t>(*values, precision);
     if (!bytes || !data.Has(offset + 20, *bytes)) return false;
     uint64_t cursor = offset + 20;
     profile.aToBGrid = ReadEntries(data, cursor, *values, precision);

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
+
+#include "foundation/checked_int.h"
 
 namespace zorva {
 
@@ -144,9 +147,9 @@ std::string ApplyPdfPredictor(const std::string& data, int predictor, int column
     if (bitsPerComponent < 1) bitsPerComponent = 8;
     if (colors > kMaxColors || bitsPerComponent > kMaxBitsPerComponent) return data;
     int64_t pixelBits = int64_t{colors} * bitsPerComponent;
-    int64_t rowBits = 0;
-    if (__builtin_mul_overflow(pixelBits, int64_t{columns}, &rowBits) || rowBits > INT64_MAX - 7) return data;
-    int64_t rowBytes = (rowBits + 7) / 8;
+    const std::optional<int64_t> rowBits = TryMul(pixelBits, int64_t{columns});
+    if (!rowBits || *rowBits > INT64_MAX - 7) return data;
+    int64_t rowBytes = (*rowBits + 7) / 8;
     if (predictor == 2) return TiffPredictorDecode(data, rowBytes, bitsPerComponent, colors);
     int bytesPerPixel = static_cast<int>(std::max<int64_t>((pixelBits + 7) / 8, 1));
     return PngPredictorDecode(data, rowBytes, bytesPerPixel);

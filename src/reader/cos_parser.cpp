@@ -1,6 +1,9 @@
 #include "reader/cos_parser.h"
 
 #include <cstring>
+#include <optional>
+
+#include "foundation/checked_int.h"
 
 namespace zorva {
 
@@ -30,7 +33,11 @@ IPtr<IPdfObj> CosParser::ParseObject() {
     const Token third = lex_->Peek();
     if (third.IsKeyword("R")) {
         lex_->Next();
-        return PdfRef(static_cast<uint32_t>(first.intValue), static_cast<uint16_t>(second.intValue));
+        // Numbers that do not fit name no object: the reference reads as none.
+        const std::optional<uint32_t> num = TryCast<uint32_t>(first.intValue);
+        const std::optional<uint16_t> gen = TryCast<uint16_t>(second.intValue);
+        if (!num || !gen) return {};
+        return PdfRef(*num, *gen);
     }
     lex_->Unget(second);
     return PdfInt(first.intValue);
@@ -161,8 +168,11 @@ bool CosParser::ParseIndirectDef(PdfIndirectDef& def) {
     }
     const Token obj = lex_->Next();
     if (obj.kind != CosTokenKind::Keyword || obj.text != "obj") return false;
-    def.objNum = static_cast<uint32_t>(a.intValue);
-    def.gen = static_cast<uint16_t>(b.intValue);
+    const std::optional<uint32_t> num = TryCast<uint32_t>(a.intValue);
+    const std::optional<uint16_t> gen = TryCast<uint16_t>(b.intValue);
+    if (!num || !gen) return false;
+    def.objNum = *num;
+    def.gen = *gen;
     def.position = obj.position;
     def.object = ParseObject();
     if (lex_->Peek().IsKeyword("endobj")) lex_->Next();

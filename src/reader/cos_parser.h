@@ -1,7 +1,8 @@
 #pragma once
 
 // Turns the tokens of a CosLexer into PDF objects. Lenient: what cannot be
-// read is an empty handle, and arrays and dictionaries drop such members.
+// read (a reference whose numbers do not fit among them) is an empty
+// handle, and arrays and dictionaries drop such members.
 
 #include <cstdint>
 #include <string>

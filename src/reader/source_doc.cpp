@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "foundation/checked_int.h"
 #include "foundation/predictors.h"
 #include "reader/cos_parser.h"
 #include "reader/source_lock.h"
@@ -66,7 +67,7 @@ void PdfSourceDoc::SetupDecryptor() {
     if (!value) return;
     encrypted = true;
     if (auto ref = dynamic_cast<IPdfRefNums*>(value.get()))
-        encryptObjNum = static_cast<int32_t>(ref->RefObjNum());
+        encryptObjNum = TryCast<int32_t>(ref->RefObjNum()).value_or(-1);
     // No security handler is built in: an encrypted file cannot yield its
     // objects, so it reports itself encrypted and unusable.
     usable = false;
@@ -97,16 +98,14 @@ IPtr<IPdfObj> PdfSourceDoc::ResolveMiss(uint32_t objNum) {
     ResolvingGuard guard(resolving, objNum);
     IPtr<IPdfObj> result;
     if (entry.type == 2) {
-        result = ResolveCompressed(objNum, static_cast<uint32_t>(entry.offset), entry.gen);
+        result = ResolveCompressed(objNum, entry.offset, entry.gen);
     } else if (entry.type == 1) {
         bool matched = false;
         result = ResolveRegular(objNum, entry.offset, matched);
         if ((!result || !matched) && TryRebuildXRef()) {
             XRefEntry fresh;
             if (xref->GetEntry(objNum, fresh) && fresh.type == 2) {
-                if (IPtr<IPdfObj> again =
-                        ResolveCompressed(objNum, static_cast<uint32_t>(fresh.offset), fresh.gen))
-                    result = again;
+                if (IPtr<IPdfObj> again = ResolveCompressed(objNum, fresh.offset, fresh.gen)) result = again;
             } else if (xref->GetEntry(objNum, fresh) && fresh.type == 1) {
                 bool again = false;
                 IPtr<IPdfObj> second = ResolveRegular(objNum, fresh.offset, again);
@@ -175,11 +174,11 @@ bool PdfSourceDoc::LoadObjStm(uint32_t streamObjNum) {
     return true;
 }
 
-IPtr<IPdfObj> PdfSourceDoc::ResolveCompressed(uint32_t, uint32_t streamObjNum, int32_t index) {
+IPtr<IPdfObj> PdfSourceDoc::ResolveCompressed(uint32_t, int64_t streamObjNum, int32_t index) {
     try {
-        if (!LoadObjStm(streamObjNum)) return nullptr;
+        if (!LoadObjStm(CheckedCast<uint32_t>(streamObjNum))) return nullptr;
         if (index < 0 || static_cast<size_t>(index) >= objStm_.offsets.size()) return nullptr;
-        const int64_t place = objStm_.first + objStm_.offsets[static_cast<size_t>(index)];
+        const int64_t place = CheckedAdd(objStm_.first, objStm_.offsets[static_cast<size_t>(index)]);
         if (place < 0 || place > static_cast<int64_t>(objStm_.data.size())) return nullptr;
         IPtr<IPdfStream> mem = NewMemoryStreamFrom(objStm_.data.data(), objStm_.data.size());
         mem->Seek(place, SeekOrigin::Begin);

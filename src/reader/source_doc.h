@@ -63,7 +63,9 @@ private:
 
     IPtr<IPdfObj> ResolveMiss(uint32_t objNum);
     IPtr<IPdfObj> ResolveRegular(uint32_t objNum, int64_t offset, bool& numberMatched);
-    IPtr<IPdfObj> ResolveCompressed(uint32_t objNum, uint32_t streamObjNum, int32_t index);
+    // streamObjNum as the cross-reference entry holds it; one that is no
+    // object number leaves the member unreadable.
+    IPtr<IPdfObj> ResolveCompressed(uint32_t objNum, int64_t streamObjNum, int32_t index);
     bool LoadObjStm(uint32_t streamObjNum);
     bool TryRebuildXRef();
     IPtr<IPdfObj> PagesValue();

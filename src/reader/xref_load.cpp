@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/checked_int.h"
 #include "foundation/predictors.h"
 #include "reader/cos_parser.h"
 #include "reader/stream_decode.h"
@@ -71,7 +72,7 @@ int64_t ParseClassicXRef(const IPtr<IPdfStream>& stream, int64_t offset, XRefTab
             e.offset = DigitRun(p, 10);
             e.gen = static_cast<int32_t>(DigitRun(p + 11, 5));
             e.type = p[17] == 'n' ? 1 : 0;
-            StoreEntry(table, static_cast<uint32_t>(first + i), e, older);
+            StoreEntry(table, CheckedCast<uint32_t>(CheckedAdd(first, i)), e, older);
         }
     }
     CosParser parser(&lex);
@@ -92,10 +93,10 @@ std::vector<Subsection> Subsections(const IPtr<IPdfDict>& dict) {
     IPtr<IPdfArray> index = DynamicIPtrCast<IPdfArray>(dict->Get("Index"));
     if (index && index->Count() >= 2) {
         for (int32_t i = 0; i + 1 < index->Count(); i += 2)
-            out.push_back({static_cast<uint32_t>(PdfGetInt(index->Items(i), 0)),
-                           static_cast<int32_t>(PdfGetInt(index->Items(i + 1), 0))});
+            out.push_back(
+                {CheckedCast<uint32_t>(PdfGetInt(index->Items(i), 0)), PdfGetInt(index->Items(i + 1), 0)});
     } else {
-        out.push_back({0, static_cast<int32_t>(PdfGetInt(dict->Get("Size"), 0))});
+        out.push_back({0, PdfGetInt(dict->Get("Size"), 0)});
     }
     return out;
 }
@@ -141,11 +142,13 @@ int64_t ParseXRefStream(const IPtr<IPdfStream>& stream, int64_t offset, XRefTabl
             const uint64_t type = w[0] < 1 ? 1 : field(row, w[0]);
             XRefEntry e;
             if (type <= 2) {
+                // A field too large for its place reads as -1, an offset or
+                // index that nothing accepts.
                 e.type = static_cast<int32_t>(type);
-                e.offset = static_cast<int64_t>(field(row + w[0], w[1]));
-                e.gen = static_cast<int32_t>(field(row + w[0] + w[1], w[2]));
+                e.offset = TryCast<int64_t>(field(row + w[0], w[1])).value_or(-1);
+                e.gen = TryCast<int32_t>(field(row + w[0] + w[1], w[2])).value_or(-1);
             }
-            StoreEntry(table, sub.first + static_cast<uint32_t>(i), e, older);
+            StoreEntry(table, CheckedCast<uint32_t>(sub.first + i), e, older);
         }
         if (truncated) break;
     }
@@ -193,7 +196,7 @@ int64_t FindStartXRef(const IPtr<IPdfStream>& stream) {
 
 uint32_t XRefTable::XRefSize() const {
     if (!trailer) return 0;
-    return static_cast<uint32_t>(PdfGetInt(trailer->Get("Size"), 0));
+    return TryCast<uint32_t>(PdfGetInt(trailer->Get("Size"), 0)).value_or(0);
 }
 
 bool XRefTable::GetEntry(uint32_t number, XRefEntry& entry) const {

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/checked_int.h"
 #include "foundation/pdf_chars.h"
 #include "reader/cos_parser.h"
 #include "reader/stream_decode.h"
@@ -21,9 +23,9 @@ constexpr uint32_t kNoMember = 0xFFFFFFFFu;
 struct ObjStmScan {
     bool isObjStm = false;
     std::vector<uint32_t> members;
-    std::vector<int32_t> offsets;
+    std::vector<int64_t> offsets;
     std::string data;
-    int32_t first = 0;
+    int64_t first = 0;
     std::string type;
     IPtr<IPdfDict> dict;
 };
@@ -34,8 +36,8 @@ bool EndsHeader(uint8_t b) { return IsWs(b) || b == '(' || b == '/' || b == '<' 
 
 struct Header {
     int64_t numberStart = 0;
-    uint64_t number = 0;
-    uint32_t gen = 0;
+    uint32_t number = 0;
+    int32_t gen = 0;
 };
 
 // Value of the digit run p[from..to), saturating far above any accepted number.
@@ -45,7 +47,8 @@ uint64_t DigitValue(const uint8_t* p, int64_t from, int64_t to) {
     return v;
 }
 
-// Reads "<number> <gen>" backwards from the byte before "obj" at pos.
+// Reads "<number> <gen>" backwards from the byte before "obj" at pos; false
+// also when the numbers do not fit their places.
 bool HeaderBefore(const std::string& buf, int64_t pos, Header& h) {
     const auto* p = reinterpret_cast<const uint8_t*>(buf.data());
     int64_t i = pos - 1;
@@ -58,9 +61,12 @@ bool HeaderBefore(const std::string& buf, int64_t pos, Header& h) {
     const int64_t numEnd = i + 1;
     while (i >= 0 && IsDigit(p[i])) --i;
     if (i + 1 == numEnd) return false;
+    const std::optional<uint32_t> number = TryCast<uint32_t>(DigitValue(p, i + 1, numEnd));
+    const std::optional<int32_t> gen = TryCast<int32_t>(DigitValue(p, genStart, genEnd));
+    if (!number || !gen) return false;
     h.numberStart = i + 1;
-    h.number = DigitValue(p, i + 1, numEnd);
-    h.gen = static_cast<uint32_t>(DigitValue(p, genStart, genEnd));
+    h.number = *number;
+    h.gen = *gen;
     return true;
 }
 
@@ -100,10 +106,9 @@ void Scanner::FindHeaders() {
         if (pos + 3 < n && !EndsHeader(static_cast<uint8_t>(p[pos + 3]))) continue;
         Header h;
         if (!HeaderBefore(buf_, pos, h) || h.number > kMaxScannedNumber) continue;
-        const auto num = static_cast<uint32_t>(h.number);
-        table_->entries[num] = XRefEntry{1, h.numberStart, static_cast<int32_t>(h.gen)};
-        found_.push_back(num);
-        highest_ = std::max<uint64_t>(highest_, num);
+        table_->entries[h.number] = XRefEntry{1, h.numberStart, h.gen};
+        found_.push_back(h.number);
+        highest_ = std::max<uint64_t>(highest_, h.number);
     }
 }
 
@@ -122,19 +127,19 @@ void Scanner::ReadObjStmHeader(uint32_t num, const IPtr<IPdfStreamObj>& s, ObjSt
         const Token a = lex.Next();
         const Token b = lex.Next();
         if (a.kind != CosTokenKind::Integer || b.kind != CosTokenKind::Integer) break;
-        scan.members.push_back(a.intValue < 0 ? kNoMember : static_cast<uint32_t>(a.intValue));
-        scan.offsets.push_back(static_cast<int32_t>(b.intValue));
+        scan.members.push_back(TryCast<uint32_t>(a.intValue).value_or(kNoMember));
+        scan.offsets.push_back(b.intValue);
     }
     scan.isObjStm = true;
     scan.data = std::move(data);
-    scan.first = static_cast<int32_t>(first);
+    scan.first = first;
     for (size_t i = 0; i < scan.members.size(); ++i) {
         const uint32_t m = scan.members[i];
         if (m == kNoMember) continue;
         highest_ = std::max<uint64_t>(highest_, m);
         auto it = table_->entries.find(m);
         if (it != table_->entries.end() && it->second.type == 1) continue;
-        table_->entries[m] = XRefEntry{2, num, static_cast<int32_t>(i)};
+        table_->entries[m] = XRefEntry{2, num, CheckedCast<int32_t>(i)};
     }
 }
 
@@ -183,8 +188,7 @@ IPtr<IPdfDict> Scanner::CatalogByText() {
         const size_t objAt = buf_.rfind("obj", at);
         if (objAt == std::string::npos) continue;
         Header h;
-        if (HeaderBefore(buf_, static_cast<int64_t>(objAt), h))
-            return MadeTrailer(static_cast<uint32_t>(h.number));
+        if (HeaderBefore(buf_, static_cast<int64_t>(objAt), h)) return MadeTrailer(h.number);
     }
     return nullptr;
 }
@@ -204,7 +208,7 @@ IPtr<IPdfObj> Scanner::ReadEntryObject(uint32_t num, const XRefEntry& e) {
     if (it == objStms_.end()) return nullptr;
     const ObjStmScan& s = it->second;
     if (e.gen < 0 || static_cast<size_t>(e.gen) >= s.offsets.size()) return nullptr;
-    const int64_t place = int64_t{s.first} + s.offsets[static_cast<size_t>(e.gen)];
+    const int64_t place = CheckedAdd(s.first, s.offsets[static_cast<size_t>(e.gen)]);
     if (place < 0 || place > static_cast<int64_t>(s.data.size())) return nullptr;
     IPtr<IPdfStream> mem = NewMemoryStreamFrom(s.data.data(), s.data.size());
     mem->Seek(place, SeekOrigin::Begin);

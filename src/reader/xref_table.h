@@ -23,7 +23,8 @@ struct XRefTable {
     IPtr<IPdfDict> trailer;
     std::unordered_map<uint32_t, XRefEntry> entries;
 
-    // The trailer's /Size kept in 32 bits; 0 without trailer or integer /Size.
+    // The trailer's /Size; 0 without trailer or without an integer /Size
+    // that fits 32 bits.
     uint32_t XRefSize() const;
     bool GetEntry(uint32_t number, XRefEntry& entry) const;
 };
@@ -36,7 +37,8 @@ inline constexpr int kMaxXRefSections = 4096;
 std::unique_ptr<XRefTable> ReadXRefFromStream(const IPtr<IPdfStream>& stream, bool* repaired);
 
 // Reads the section at offset and then its /Prev chain. Offsets already read
-// are not read again, so a chain that loops back ends there.
+// are not read again, so a chain that loops back ends there. Object numbers
+// that do not fit 32 bits throw std::range_error.
 void ParseXRefAt(const IPtr<IPdfStream>& stream, int64_t offset, XRefTable* table, bool older);
 
 // Undoes the predictor of a cross-reference stream's decode parameters, in place.

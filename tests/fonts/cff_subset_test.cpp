@@ -202,6 +202,11 @@ TEST(CffSubset, RefusedPrograms) {
         EXPECT_TRUE(SubsetCFFCID(c.cff, {1, 2}).empty());
         EXPECT_TRUE(SubsetCFFSimple(c.cff, {1, 2}).empty());
     }
+    // Only the renumbering subset rewrites the FDSelect, so only it must
+    // refuse one that names a font DICT the program lacks.
+    CffSpec thirdFontDict = CidKeyed(Identity(10));
+    thirdFontDict.fdSelect = "\x03" + U16(2) + U16(0) + '\0' + U16(5) + '\2' + U16(10);
+    EXPECT_TRUE(CompactCFFCID(Build(thirdFontDict), {1, 2}).empty());
 }
 
 TEST(CffSubset, OperandWidthsAndIndexes) {

@@ -200,6 +200,22 @@ TEST(PredefinedCMaps, HeaderScanning) {
     }
 }
 
+// CIDs end at 65535: an entry with a larger one, or with a number past 32
+// bits, ends its block like any malformed entry instead of wrapping round.
+TEST(PredefinedCMaps, CidsPast65535EndTheirBlock) {
+    TPredefCMap map;
+    ASSERT_TRUE(
+        ParseCMapText("begincodespacerange <00> <ff> endcodespacerange "
+                      "begincidchar <41> 65 <42> 65601 <43> 67 endcidchar "
+                      "begincidrange <50> <51> 4294967376 <52> <53> 82 endcidrange "
+                      "begincidrange <60> <61> 65535 endcidrange",
+                      "scratch", map));
+    const std::pair<uint32_t, int32_t> cases[] = {{0x41, 65}, {0x42, -1},    {0x43, -1},   {0x50, -1},
+                                                  {0x52, -1}, {0x60, 65535}, {0x61, 65536}};
+    for (const auto& [code, cid] : cases) EXPECT_EQ(CMapCodeToCID(map, code), cid) << std::hex << code;
+    EXPECT_EQ(CMapDecodeToCIDs(map, "\x41\x60\x61"), (std::vector<uint16_t>{65, 65535}));
+}
+
 // Expected values from Adobe-Japan1-UCS2 and Adobe-Korea1-UCS2 as installed:
 // "<0000> <fffd>", "<0001> <003c> <0020>", "<003d> <00a5>", "<5a11> <9fa3>",
 // "<5a12> <32ff>", "<1dd9> <d863dcdd>"; Korea1 "<2010> <00290029>".
@@ -247,12 +263,17 @@ TEST(CidToUnicode, MalformedEntriesEndOnlyTheirBlock) {
     ASSERT_TRUE(
         ParseCID2UnicodeText("beginbfchar <0001> <0041> <0002> oops <0003> <0043> endbfchar "
                              "beginbfrange <0010> <0012> [<0061>] endbfrange "
-                             "beginbfrange <0020> <0021> <D83D DE00> endbfrange",
+                             "beginbfrange <0020> <0021> <D83D DE00> endbfrange "
+                             "beginbfchar <0004> <0044> <10005> <0045> <0006> <0046> endbfchar",
                              map));
     EXPECT_EQ(CID2UniText(map, 1), u"A");
     EXPECT_EQ(CID2UniText(map, 3), u"");
     EXPECT_EQ(CID2UniText(map, 0x11), u"");
     EXPECT_EQ(CID2UniText(map, 0x21), u"\U0001F601");
+    // A CID past 65535 is malformed too, not CID 5.
+    EXPECT_EQ(CID2UniText(map, 4), u"D");
+    EXPECT_EQ(CID2UniText(map, 5), u"");
+    EXPECT_EQ(CID2UniText(map, 6), u"");
 }
 
 }  // namespace
