@@ -1,9 +1,17 @@
 // The host's view of a document's error channel.
 
+#include <type_traits>
+
 #include "capi/export_frame.h"
 #include "zorva/pdf.h"
 
 using namespace zorva;
+
+// The document keeps host callbacks in its own types, which must be the public ones.
+static_assert(std::is_same_v<ErrorCallback, ZorvaErrorCallback>);
+static_assert(std::is_same_v<PageBreakCallback, ZorvaPageBreakCallback>);
+static_assert(std::is_same_v<ProgressInitCallback, ZorvaProgressInitCallback>);
+static_assert(std::is_same_v<ProgressCallback, ZorvaProgressCallback>);
 
 ZORVA_API int32_t pdfSetErrorMode(void* pdf, int32_t errMode) {
     return WithDoc(pdf, 0, [errMode](TRuzuvAduDoc& doc) {

@@ -4,6 +4,7 @@
 
 #include "capi/export_frame.h"
 #include "document/doc_identity.h"
+#include "text/named_styles.h"
 #include "zorva/pdf.h"
 
 using namespace zorva;
@@ -41,12 +42,12 @@ bool WriteWholeFile(const std::string& path, const std::string& data) {
 
 int32_t SaveStyle(void* pdf, const std::string& name) {
     return WithDoc(pdf, 0,
-                   [&](TRuzuvAduDoc& doc) { return ApiBool1(doc.Part<DocIdentity>().SaveStyleH(name)); });
+                   [&](TRuzuvAduDoc& doc) { return ApiBool1(SaveStyleH(doc, name)); });
 }
 
 int32_t RemoveStyle(void* pdf, const std::string& name) {
     return WithDoc(pdf, 0,
-                   [&](TRuzuvAduDoc& doc) { return ApiBool1(doc.Part<DocIdentity>().RemoveStyleH(name)); });
+                   [&](TRuzuvAduDoc& doc) { return ApiBool1(RemoveStyleH(doc, name)); });
 }
 
 int32_t StoreFromFile(void* pdf, const std::string& name, const std::string& path, int32_t index) {

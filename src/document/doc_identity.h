@@ -29,9 +29,6 @@ public:
     explicit DocIdentity(TRuzuvAduDoc& doc);
     void OnReset() override;
 
-    // Named styles: the text and line style under a case-blind name.
-    bool SaveStyleH(const std::string& name);
-    bool RemoveStyleH(const std::string& name);
     // Host data under (name, index): 1 stored, 0 for an empty name.
     int32_t StoreCustomData(const std::string& name, std::string data, int32_t index);
     bool RetrieveCustomDataBlobH(const std::string& name, int32_t index, std::string& out) const;

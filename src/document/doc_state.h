@@ -22,17 +22,17 @@
 #include "document/page_extras.h"
 #include "document/structure.h"
 #include "document/styles_custom_data.h"
-#include "zorva/pdf.h"
 
 namespace zorva {
 
 class TRuzuvAduPage;
 
 using Matrix6 = std::array<double, 6>;
-using ErrorCallback = ZorvaErrorCallback;
-using PageBreakCallback = ZorvaPageBreakCallback;
-using ProgressInitCallback = ZorvaProgressInitCallback;
-using ProgressCallback = ZorvaProgressCallback;
+// The host's callbacks; the exports check that these match their public types.
+using ErrorCallback = int32_t (*)(void* userData, int32_t code, const char* message, int32_t flags);
+using PageBreakCallback = int32_t (*)(void* userData, int32_t flag, double lastX, double lastY);
+using ProgressInitCallback = int32_t (*)(void* userData, int32_t kind, int32_t pageCount);
+using ProgressCallback = int32_t (*)(void* userData, int32_t page);
 
 struct OutputSettings {
     bool useObjectStreams = true;

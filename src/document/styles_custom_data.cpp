@@ -1,22 +1,13 @@
 #include "document/styles_custom_data.h"
 
-#include <cctype>
-
 #include "document/doc.h"
 #include "document/doc_identity.h"
-#include "document/drawing.h"
 #include "foundation/codepage.h"
 #include "foundation/number_text.h"
-#include "text/doc_fonts.h"
 
 namespace zorva {
 
 namespace {
-
-std::string LowerBytes(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 std::string CustomDataKey(const std::string& name, int32_t index) { return IntToStr(index) + "|" + name; }
 
@@ -26,24 +17,6 @@ bool IsHighSurrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLowSurrogate(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 }  // namespace
-
-bool DocIdentity::SaveStyleH(const std::string& name) {
-    if (name.empty()) return false;
-    StyleSnapshot& style = keepsakes.styles[LowerBytes(name)];
-    style.fontSize = doc_.Part<DocFonts>().fontSize;
-    style.charSpacing = doc_.Part<Drawing>().state.charSpacing;
-    style.wordSpacing = doc_.Part<Drawing>().state.wordSpacing;
-    style.lineWidth = doc_.Part<Drawing>().state.lineWidth;
-    style.textRise = doc_.Part<Drawing>().state.textRise;
-    style.leading = doc_.Part<Drawing>().state.leading;
-    style.miterLimit = doc_.Part<Drawing>().state.miterLimit;
-    return true;
-}
-
-bool DocIdentity::RemoveStyleH(const std::string& name) {
-    if (name.empty()) return false;
-    return keepsakes.styles.erase(LowerBytes(name)) != 0;
-}
 
 int32_t DocIdentity::StoreCustomData(const std::string& name, std::string data, int32_t index) {
     if (name.empty()) return 0;
