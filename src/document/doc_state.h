@@ -13,15 +13,6 @@
 #include <vector>
 
 #include "document/annot_table.h"
-#include "document/color_space_table.h"
-#include "document/doc_identity.h"
-#include "document/embedded_files.h"
-#include "document/environment_settings.h"
-#include "document/graphics_tables.h"
-#include "document/optional_content.h"
-#include "document/page_extras.h"
-#include "document/structure.h"
-#include "document/styles_custom_data.h"
 
 namespace zorva {
 
@@ -151,7 +142,7 @@ struct DocContent {
     std::vector<uint8_t> memoryOutput;
     std::vector<std::unique_ptr<TRuzuvAduPage>> pages;
     int currentPage = -1;
-    std::string fileId;                                           // 16 bytes, new for every save
+    std::string fileId;  // 16 bytes, new for every save
     int32_t contentStreamCount = 0;
     std::vector<Annot> annots;
 
@@ -160,8 +151,6 @@ struct DocContent {
     TRuzuvAduPage* currentCanvas = nullptr;
     std::vector<TRuzuvAduPage*> canvasStack;
 
-    // Text state
-
     // Conformance and metadata: the claim and the XMP packet as the save's
     // preparation leaves them for the serializer; the conformance component
     // of the save pipeline sets, gates and completes them.
@@ -169,19 +158,6 @@ struct DocContent {
     std::string pdfxVersion;     // e.g. "PDF/X-4"; empty for no PDF/X claim
     std::string metadataPacket;
     std::string saveDate;  // the clock reading of the save being written (PDF date form)
-
-    // Drawing tables (colour spaces and the like).
-    ColorSpaceTables colorSpaces;
-    GraphicsTables graphics;
-    // (end of drawing tables)
-
-
-    // Content queries and document operations tables.
-    // (end of content tables)
-
-
-    // Conformance and metadata tables.
-    // (end of conform tables)
 };
 
 }  // namespace zorva
