@@ -74,26 +74,18 @@ private:
     void NumberTrueTypeFonts();
     void WriteTrueTypeFonts();
     void WriteTrueTypeFont(size_t index);
-    // (more sections)
-    // (content sections)
     // The host's extra catalog entries, where no entry of the engine holds the key.
     void AddCatalogCustomEntries(IPdfDict& catalog) const;
-    // (docinfo sections)
     // The CFF table of an OpenType program with CFF outlines cut down to
     // the glyphs, by the first subsetter that applies; empty when none does.
     static std::string SubsetCFFOutlines(const struct ZorvaTTFont& program, const std::vector<uint16_t>& glyphs);
-    // (cff sections)
-    // (type1 sections)
-    // (flow sections)
     // The catalog's /PieceInfo entry of the header and footer settings.
     void AddCatalogDecorations(IPdfDict& catalog) const;
-    // (decor sections)
     // CID fonts over built-in CMaps: Type0 fonts naming the CMap, with a
     // TrueType descendant, optionally embedded, and a /ToUnicode map.
     void NumberCIDFonts();
     void WriteCIDFonts();
     void WriteCIDFont(size_t index);
-    // (cmap sections)
     // Conformance: the metadata stream, the output intents and their
     // profiles; the catalog's /Metadata and /OutputIntents.
     void NumberConformance();
@@ -103,9 +95,6 @@ private:
     // A standard font written as an embedded subset of its substitute
     // program; false (nothing written) when there is none.
     bool WriteSubstituteFont(size_t index);
-    // (conform sections)
-    // (ttextra sections)
-    // (shaping sections)
     // Graphics resources: shadings, graphics states, patterns and templates
     // (numbers after the colour spaces, objects in the same order), the
     // resources naming them, and the page's /SeparationInfo.
@@ -183,22 +172,11 @@ private:
     std::vector<uint32_t> csExtraNums_;  // its ICC profile stream or tint function
     std::vector<uint32_t> fontNums_;  // per font-table entry
     std::vector<TrueTypeFontNums> ttFontNums_;  // per font-table entry; all 0 for other fonts
-    // (more number tables)
-    // (content number tables)
-    // (docinfo number tables)
-    // (cff number tables)
-    // (type1 number tables)
-    // (flow number tables)
-    // (decor number tables)
     // Per font-table entry: descendant, descriptor, ToUnicode, CIDToGIDMap,
     // font file; all 0 for other fonts, the last two 0 unless embedded.
     std::vector<std::array<uint32_t, 5>> cidFontNums_;
-    // (cmap number tables)
     uint32_t metadataNum_ = 0;
     std::vector<uint32_t> outputIntentNums_;  // profile stream per output intent
-    // (conform number tables)
-    // (ttextra number tables)
-    // (shaping number tables)
     std::vector<uint32_t> shadingNums_;                  // per shading entry
     std::vector<uint32_t> patternNums_;                  // per pattern entry
     std::vector<uint32_t> templateNums_;                 // per template record; 0 when not written

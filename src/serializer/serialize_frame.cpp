@@ -28,8 +28,6 @@ void DocSerializer::Run() {
     // The save pipeline has given the document its new file identifier,
     // drawn the page decorations, applied the conformance gate and completed
     // the packet; from here on the writer only reads what that left.
-    // (decor save step)
-    // (conform save step)
     NumberUpFront();
 
     WriteHeader();
@@ -39,27 +37,20 @@ void DocSerializer::Run() {
     WriteEmbeddedFiles();
     // Document-level objects after the catalog: threads, optional content,
     // embedded files, the structure tree, metadata.
-    // (structure tree objects)
     WriteStructureTree();
     WriteDParts();
     WriteConformanceObjects();
-    // (conform objects)
 
     WritePageTree();
     // Fonts follow the page tree.
     WriteFonts();
     WriteTrueTypeFonts();
-    // (font objects)
-    // (cff font objects)
-    // (type1 font objects)
     WriteCIDFonts();
-    // (cmap font objects)
 
     WritePages();
     WritePageContents();
     // Images, colour spaces, graphics states, shadings, patterns, templates.
     WriteColorSpaces();
-    // (colour space objects)
     WriteExtGStates();
     WriteShadings();
     WritePatterns();
@@ -69,7 +60,6 @@ void DocSerializer::Run() {
 
     WriteInfo();
     // Outlines follow the Info dictionary.
-    // (outline objects)
     WriteOutlines();
 
     WriteTrailer();
@@ -81,7 +71,6 @@ void DocSerializer::NumberUpFront() {
     const DocInfoTables& info = doc_.Part<DocInformation>().tables;
     if (!info.info.empty() || !info.customInfo.empty()) infoNum_ = xref_.AllocObj();
     // The outline root, when there are bookmarks.
-    // (outline root number)
     if (!doc_.Part<Navigation>().tables.outlines.items.empty()) outlineRootNum_ = xref_.AllocObj();
 
     pageNums_.reserve(pageCount_);
@@ -89,26 +78,19 @@ void DocSerializer::NumberUpFront() {
     // Fonts in font-table order, with their companion objects.
     NumberFonts();
     NumberTrueTypeFonts();
-    // (font numbers)
-    // (cff font numbers)
-    // (type1 font numbers)
     NumberCIDFonts();
-    // (cmap font numbers)
 
     contentNums_.reserve(pageCount_);
     for (const auto& page : doc_.content.pages)
         contentNums_.push_back(page->Content() ? xref_.AllocObj() : 0);
     // Images, then colour spaces, graphics states, shadings, patterns, templates.
     NumberColorSpaces();
-    // (colour space numbers)
     NumberGraphics();
 
     // Bookmarks, one number each.
-    // (bookmark numbers)
     NumberBookmarks();
 
     // Metadata, output intents, the structure tree and its elements.
-    // (structure numbers)
     NumberStructure();
     // Threads and beads, layers, attachments, document parts.
     NumberThreads();
@@ -116,9 +98,6 @@ void DocSerializer::NumberUpFront() {
     NumberEmbeddedFiles();
     NumberDParts();
     NumberConformance();
-    // (conform numbers)
-    // (decor numbers)
-    // (docinfo numbers)
 
 }
 

@@ -25,7 +25,6 @@ void DocSerializer::WriteCatalog() {
     catalog->Put("Type", PdfNameObj("Catalog"));
     catalog->Put("Pages", PdfRef(pagesNum_, 0));
     // /Outlines
-    // (catalog outlines)
     if (outlineRootNum_ != 0) catalog->Put("Outlines", PdfRef(outlineRootNum_, 0));
     if (!threadNums_.empty()) {
         IPtr<IPdfArray> threads = PdfArray();
@@ -34,21 +33,16 @@ void DocSerializer::WriteCatalog() {
     }
 
     // /StructTreeRoot and /MarkInfo
-    // (catalog structure)
     AddCatalogStructure(catalog);
     if (IPtr<IPdfDict> oc = BuildOCProperties()) catalog->Put("OCProperties", oc);
 
     // /Names, /PageLabels, /Lang, /PageLayout, /PageMode, /ViewerPreferences
-    // (catalog names and viewer settings)
     AddCatalogNavigation(*catalog);
     if (IPtr<IPdfObj> dparts = BuildDPartRoot()) catalog->Put("DPartRoot", dparts);
     if (IPtr<IPdfDict> collection = BuildCollection()) catalog->Put("Collection", collection);
     AddCatalogConformance(*catalog);
-    // (catalog: conform entries)
     AddCatalogDecorations(*catalog);
-    // (catalog: decor entries)
     AddCatalogCustomEntries(*catalog);
-    // (catalog: docinfo entries)
 
     WriteObj(catalogNum_, catalog);
 }

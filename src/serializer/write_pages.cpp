@@ -80,14 +80,12 @@ IPtr<IPdfDict> DocSerializer::BuildPageDict(int32_t index) {
 
     AddPageSeparationInfo(index, page, dict);
     // /StructParents
-    // (page structure parents)
     AddPageStructParents(index, dict);
     AddPageDPart(index, dict);
 
     dict->Put("Resources", BuildPageResources(page));
     if (contentNums_[index] != 0) dict->Put("Contents", PdfRef(contentNums_[index], 0));
     // /VP
-    // (page viewports)
     AddPageViewports(page, dict);
 
     return dict;
@@ -100,11 +98,9 @@ IPtr<IPdfDict> DocSerializer::BuildPageResources(const TRuzuvAduPage& page) {
     (void)page;
     // /Font
     AddFontResources(*resources, page);
-    // (font resources)
 
     // /ColorSpace
     AddColorSpaceResources(page, *resources);
-    // (colour space resources)
     AddGraphicsResources(page, *resources);
 
     // /Properties
