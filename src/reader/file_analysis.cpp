@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "document/doc.h"
+#include "foundation/checked_int.h"
 #include "foundation/number_text.h"
 #include "reader/source_doc.h"
 
@@ -11,8 +12,6 @@ namespace zorva {
 namespace {
 
 constexpr uint16_t kReadOnly = 0;
-
-int32_t Narrow32(int64_t v) { return static_cast<int32_t>(v); }
 
 }  // namespace
 
@@ -32,8 +31,8 @@ int32_t FileAnalysisTable::AnalyseFileH(const std::string& path, const std::stri
         PdfSourceDoc reader(stream, password, false);
         if (!reader.usable) return 0;
         record.pageCount = reader.PageCount();
-        record.xrefEntries = Narrow32(static_cast<int64_t>(reader.XRef()->entries.size()));
-        record.highestObjNum = Narrow32(int64_t{reader.XRef()->XRefSize()} - 1);
+        record.xrefEntries = CheckedCast<int32_t>(reader.XRef()->entries.size());
+        record.highestObjNum = CheckedCast<int32_t>(int64_t{reader.XRef()->XRefSize()} - 1);
         record.headerVersion = reader.HeaderVersion();
         record.encrypted = reader.encrypted;
         IPtr<IPdfDict> catalog = reader.Catalog();
@@ -84,7 +83,8 @@ uint32_t GetDocFileSize(const TRuzuvAduDoc& doc) {
     try {
         IPtr<IPdfStream> file = NewFileStream(doc.content.outputPath, kReadOnly);
         const int64_t size = file->Seek(0, SeekOrigin::End);
-        return size > 0 ? static_cast<uint32_t>(size) : 0;
+        // A size the result cannot hold is a failure, not a wrapped number.
+        return size > 0 ? TryCast<uint32_t>(size).value_or(0) : 0;
     } catch (const StreamError&) {
         return 0;
     }
