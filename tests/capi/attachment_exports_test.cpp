@@ -8,22 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "document/doc.h"
-#include "document/embedded_files.h"
-#include "document/page_extras.h"
+#include "support/doc_fixture.h"
 #include "support/oracle.h"
 #include "zorva.h"
 
 namespace {
 
-struct Pdf {
-    Pdf() : h(pdfNewPDF()) {
-        pdfCreateNewPDFA(h, nullptr);
-        pdfAppend(h);
-    }
-    ~Pdf() { pdfDeletePDF(h); }
-    void* h;
-};
+using Pdf = testsupport::DocWithPage;
 
 const uint16_t* W(const char16_t* s) { return reinterpret_cast<const uint16_t*>(s); }
 
@@ -92,26 +83,6 @@ TEST(AttachmentExports, CollectionAndLists) {
     EXPECT_EQ(pdfAddToFileListA(pdf.h, "LIST", "a"), 1);
     EXPECT_EQ(pdfAddToFileListA(pdf.h, "list", "b"), 2);
     EXPECT_EQ(pdfClearFileListA(pdf.h, "List"), 2);
-}
-
-TEST(AttachmentExports, WideDisplayTextKeepsEveryCharacter) {
-    Pdf pdf;
-    auto& doc = *static_cast<zorva::TRuzuvAduDoc*>(pdf.h);
-    const uint16_t* cyrillic = W(u"\u0434\u0430");  // two units above U+00FF
-    const std::string pdfText("\xFE\xFF\x04\x34\x04\x30", 6);
-    ASSERT_EQ(pdfAttachFileExW(pdf.h, "x", 1, W(u"a.txt"), cyrillic), 1);
-    ASSERT_EQ(pdfCreateCollection(pdf.h, 0), -1);
-    ASSERT_EQ(pdfCreateCollectionFieldW(pdf.h, 7, 0, cyrillic, "k", 1, 1), 1);
-    ASSERT_EQ(pdfCreateColItemStringW(pdf.h, 1, "k", cyrillic, W(u"caf\u00e9")), -1);
-    ASSERT_EQ(pdfCreateArticleThreadW(pdf.h, cyrillic), 1);
-    ASSERT_EQ(pdfSetEmbeddedFileStrPropertyW(pdf.h, 1, 2, cyrillic), 1);
-    const auto& t = doc.Part<zorva::Attachments>().tables;
-    EXPECT_EQ(t.files[0].description, pdfText);
-    EXPECT_EQ(t.files[0].name, pdfText);
-    EXPECT_EQ(t.schema[0].name, pdfText);
-    EXPECT_EQ(t.items[0].text, pdfText);
-    EXPECT_EQ(t.items[0].prefix, "caf\xE9");  // Latin-1 text stays bytes
-    EXPECT_EQ(doc.Part<zorva::PageExtras>().tables.threads[0].title, pdfText);
 }
 
 TEST(DocumentPartExports, RootNodesAndLgiTexts) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/doc_fixture.h"
 #include "support/oracle.h"
 #include "zorva.h"
 
@@ -17,22 +18,11 @@ namespace {
 
 const std::string kIccDir = "/usr/share/color/icc/";
 
-struct Pdf {
-    Pdf() : h(pdfNewPDF()) {
-        pdfCreateNewPDFA(h, "");
-        pdfAppend(h);
-    }
-    ~Pdf() { pdfDeletePDF(h); }
-    std::string Get() {
-        const uint8_t* bytes = nullptr;
-        const int32_t n = pdfGetContent(h, &bytes);
-        return n > 0 ? std::string(reinterpret_cast<const char*>(bytes), n) : std::string();
-    }
+struct Pdf : testsupport::DocWithPage {
     std::string Message() {
         const char* m = pdfGetErrorMessage(h);
         return m ? m : "";
     }
-    void* h;
 };
 
 struct ConvCase {
@@ -188,7 +178,7 @@ TEST(ColourSpaceExports, IndexedSpacesCheckTheirBaseAndTable) {
     EXPECT_EQ(pdfSetExtFillColorSpace(pdf.h, 42), 0);
     EXPECT_EQ(pdfSetExtFillColorSpace(pdf.h, indexed), -1);
     EXPECT_EQ(pdfSetFillColor(pdf.h, 5), -1);
-    EXPECT_EQ(pdf.Get(), "/CS3 cs\n5 scn\n");
+    EXPECT_EQ(pdf.Content(), "/CS3 cs\n5 scn\n");
 }
 
 TEST(ColourSpaceExports, DeviceNWritesEveryColorant) {
@@ -212,7 +202,8 @@ TEST(ColourSpaceExports, DeviceNWritesEveryColorant) {
     const float tints[] = {0.5f, 0, 0, 0, 1};
     EXPECT_EQ(pdfSetStrokeColorF(pdf.h, tints, 4), 0) << "five components needed";
     EXPECT_EQ(pdfSetStrokeColorF(pdf.h, tints, 5), -1);
-    EXPECT_EQ(pdf.Get(), "/CS3 cs\n0.003922 0.007843 0.011765 0.015686 0 scn\n/CS3 CS\n0.5 0 0 0 1 SCN\n");
+    EXPECT_EQ(pdf.Content(),
+              "/CS3 cs\n0.003922 0.007843 0.011765 0.015686 0 scn\n/CS3 CS\n0.5 0 0 0 1 SCN\n");
 }
 
 }  // namespace

@@ -3,22 +3,15 @@
 #include <cstring>
 #include <string>
 
+#include "support/doc_fixture.h"
 #include "zorva.h"
 
 namespace {
 
-struct Pdf {
-    Pdf() : h(pdfNewPDF()) { pdfCreateNewPDFA(h, ""); }
-    ~Pdf() { pdfDeletePDF(h); }
+struct Pdf : testsupport::PdfHandle {
     void Set(const std::string& text) {
         pdfSetContent(h, reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()));
     }
-    std::string Get() {
-        const uint8_t* bytes = nullptr;
-        const int32_t n = pdfGetContent(h, &bytes);
-        return n > 0 ? std::string(reinterpret_cast<const char*>(bytes), n) : std::string();
-    }
-    void* h;
 };
 
 TEST(ContentExports, SetAndBalance) {
@@ -41,7 +34,7 @@ TEST(ContentExports, SetAndBalance) {
     for (const Case& c : cases) {
         pdf.Set(c.in);
         EXPECT_EQ(pdfBalanceContentStream(pdf.h), 1);
-        EXPECT_EQ(pdf.Get(), c.out) << c.in;
+        EXPECT_EQ(pdf.Content(), c.out) << c.in;
     }
     pdfEndPage(pdf.h);
     EXPECT_EQ(pdfBalanceContentStream(pdf.h), 0);
@@ -73,12 +66,12 @@ TEST(ContentExports, ClonePages) {
     EXPECT_STREQ(pdfGetPageMetricsToStringA(pdf.h, 6), "Width=200.00 Height=842.00 Rotation=0");
     EXPECT_STREQ(pdfGetPageMetricsToStringA(pdf.h, 7), "Width=300.00 Height=842.00 Rotation=0");
     pdfEditPage(pdf.h, 7);
-    EXPECT_EQ(pdf.Get(), "% page 3") << "the copy has its own content";
+    EXPECT_EQ(pdf.Content(), "% page 3") << "the copy has its own content";
 
     // Cloning in front of the open page keeps that page open.
     EXPECT_EQ(pdfClonePages(pdf.h, 1, 1, 0), 1);
     EXPECT_EQ(pdfGetPageNum(pdf.h), 8);
-    EXPECT_EQ(pdf.Get(), "% page 3");
+    EXPECT_EQ(pdf.Content(), "% page 3");
 }
 
 TEST(ContentExports, PageMetricsAndBoxes) {

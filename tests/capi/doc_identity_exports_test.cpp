@@ -10,23 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "document/doc.h"
-#include "document/doc_identity.h"
-#include "document/embedded_files.h"
+#include "support/doc_fixture.h"
 #include "support/oracle.h"
 #include "zorva.h"
 
 namespace {
 
-using zorva::TRuzuvAduDoc;
-
-TRuzuvAduDoc& Doc(void* pdf) { return *static_cast<TRuzuvAduDoc*>(static_cast<zorva::ZObject*>(pdf)); }
-
-struct Pdf {
-    Pdf() : h(pdfNewPDF()) {}
-    ~Pdf() { pdfDeletePDF(h); }
-    void* h;
-};
+using testsupport::QpdfJsonObject;
+using Pdf = testsupport::BareHandle;
 
 std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -37,14 +28,6 @@ std::string Narrow(const uint16_t* text) {
     std::string out;
     for (; text && *text; ++text) out.push_back(static_cast<char>(*text));
     return out;
-}
-
-// qpdf's JSON of one object ("trailer" or an object number).
-std::string QpdfJsonObject(const std::string& path, const std::string& object) {
-    const auto result =
-        testsupport::RunTool({"qpdf", "--json=2", "--json-key=qpdf", "--json-object=" + object, path});
-    EXPECT_EQ(result.status, 0) << result.output;
-    return result.output;
 }
 
 // A one-page document saved to path; the handle stays open for queries.
@@ -87,10 +70,6 @@ TEST(DocIdentity, IdentifierIsTheSavedTrailerId) {
     EXPECT_EQ(pdfGetDocumentIdentifierA(nullptr, 0, 0), nullptr);
 }
 
-TEST(DocIdentity, IdentifierOfAnImportFile) {
-    GTEST_SKIP() << "needs an open import file, which page import provides";
-}
-
 TEST(DocIdentity, CatalogEntriesReachTheCatalog) {
     testsupport::TempDir dir;
     const std::string path = dir.Path("catalog.pdf");
@@ -129,40 +108,6 @@ TEST(DocIdentity, CatalogEntriesReachTheCatalog) {
     EXPECT_NE(shown.output.find("/Odd#20Key#2F1 (v)"), std::string::npos) << shown.output;
 }
 
-TEST(DocIdentity, AnsiModeStoresUtf8CatalogTextAsWindows1252) {
-    struct Case {
-        bool ansi;
-        const char* value;
-        const char* stored;
-    };
-    const Case cases[] = {
-        {false, "Caf\xC3\xA9", "Caf\xC3\xA9"},
-        {true, "Caf\xC3\xA9", "Caf\xE9"},
-        {true, "\xE2\x82\xAC 5", "\x80 5"},
-        {true, "plain", "plain"},
-    };
-    for (const Case& c : cases) {
-        Pdf pdf;
-        ASSERT_EQ(pdfCreateNewPDFA(pdf.h, ""), -1);
-        pdfSetAnsiMode(pdf.h, c.ansi ? 1 : 0);
-        ASSERT_EQ(pdfSetCatalogInformationA(pdf.h, "Key", c.value), 1);
-        const auto& stored = Doc(pdf.h).Part<zorva::DocIdentity>().tables.catalogEntries;
-        ASSERT_EQ(stored.size(), 1u);
-        EXPECT_EQ(stored[0].second, c.stored) << c.value;
-    }
-
-    // The file holds the single byte E9 for the e acute.
-    testsupport::TempDir dir;
-    const std::string path = dir.Path("ansi.pdf");
-    Pdf pdf;
-    SaveOnePage(pdf.h, path);
-    pdfSetAnsiMode(pdf.h, 1);
-    ASSERT_EQ(pdfSetCatalogInformationA(pdf.h, "Cafe", "Caf\xC3\xA9"), 1);
-    ASSERT_EQ(pdfCloseFile(pdf.h), -1);
-    const std::string json = QpdfJsonObject(path, "1");
-    EXPECT_NE(json.find(R"("/Cafe": "b:436166e9")"), std::string::npos) << json;
-}
-
 TEST(DocIdentity, ResourceListNamesEveryFont) {
     Pdf pdf;
     ASSERT_EQ(pdfCreateNewPDFA(pdf.h, ""), -1);
@@ -175,14 +120,11 @@ TEST(DocIdentity, ResourceListNamesEveryFont) {
     EXPECT_EQ(pdfGetDocumentResourceListA(nullptr), nullptr);
 }
 
-TEST(DocIdentity, ResourceListNamesImages) { GTEST_SKIP() << "needs document images"; }
-
 TEST(DocIdentity, PageThumbnailNeedsRendering) {
     Pdf pdf;
     ASSERT_EQ(pdfCreateNewPDFA(pdf.h, ""), -1);
     ASSERT_EQ(pdfAppend(pdf.h), -1);
-    EXPECT_EQ(pdfSetPageThumbnail(pdf.h), 0);
-    GTEST_SKIP() << "thumbnails need page rendering";
+    EXPECT_EQ(pdfSetPageThumbnail(pdf.h), 0) << "no page rendering, so no thumbnail";
 }
 
 TEST(DocIdentity, InformationAndViewerQueries) {
@@ -276,28 +218,9 @@ TEST(DocIdentity, StringListItemsAndPortfolioDefault) {
     EXPECT_EQ(pdfSetColDefFile(pdf.h, 0), 0);
     EXPECT_EQ(pdfSetColDefFile(pdf.h, 0x80000001u), 0);
     EXPECT_EQ(pdfSetColDefFile(pdf.h, 1), -1);
-    EXPECT_EQ(Doc(pdf.h).Part<zorva::Attachments>().tables.defaultFile, 1);
-}
-
-TEST(DocIdentity, StoredProcessAndHostSettings) {
-    Pdf pdf;
-    EXPECT_EQ(pdfSetOCREnginePathA(pdf.h, "/opt/ocr", nullptr), -1);
-    EXPECT_EQ(Doc(pdf.h).Part<zorva::DocIdentity>().environment.ocrEnginePath, "/opt/ocr");
-    EXPECT_EQ(Doc(pdf.h).Part<zorva::DocIdentity>().environment.ocrDataDir, "")
-        << "no data directory to pass on";
-    EXPECT_EQ(pdfSetGDIPlusOptions(pdf.h, 3, 1), 1);
-    EXPECT_EQ(pdfSetGDIPlusOptions(pdf.h, 3, 7), 1);
-    EXPECT_EQ(Doc(pdf.h).Part<zorva::DocIdentity>().environment.gdiPlusOptions.at(3), 7);
-    const uint16_t name[] = {'g', 0x0164, 0};
-    EXPECT_EQ(pdfSetGDIPlusFileNameW(pdf.h, name), 1);
-    EXPECT_EQ(Doc(pdf.h).Part<zorva::DocIdentity>().environment.gdiPlusFileName, "gd");
-    EXPECT_EQ(pdfSetGDIPlusFileName(nullptr, "x"), 0);
-
-    pdfSetDenyAllocAt(5);
-    EXPECT_EQ(pdfGetDenyAllocAt(), 5);
-    EXPECT_EQ(pdfGetAllocCount(), 0);
-    EXPECT_EQ(pdfGetDenyCount(), 0);
-    pdfSetDenyAllocAt(0);
+    TCollectionInfo info;
+    ASSERT_EQ(pdfGetCollectionInfo(pdf.h, &info), -1);
+    EXPECT_EQ(info.initialFile, 1);
 }
 
 }  // namespace

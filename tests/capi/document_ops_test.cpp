@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/doc_fixture.h"
 #include "support/oracle.h"
 #include "zorva.h"
 
@@ -13,11 +14,8 @@ namespace {
 using testsupport::RunTool;
 using testsupport::TempDir;
 
-struct Pdf {
-    explicit Pdf(const std::string& path = "") : h(pdfNewPDF()) { pdfCreateNewPDFA(h, path.c_str()); }
-    ~Pdf() { pdfDeletePDF(h); }
-    Pdf(const Pdf&) = delete;
-    Pdf& operator=(const Pdf&) = delete;
+struct Pdf : testsupport::PdfHandle {
+    explicit Pdf(const std::string& path = "") : PdfHandle(testsupport::Start::kDocument, path) {}
     void Page(double w = 200, double h2 = 200) {
         pdfSetPageWidth(h, w);
         pdfSetPageHeight(h, h2);
@@ -26,7 +24,6 @@ struct Pdf {
     void Set(const std::string& text) {
         pdfSetContent(h, reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()));
     }
-    void* h;
 };
 
 struct Box {
@@ -535,12 +532,7 @@ TEST(NumberFormats, FieldFormatsNeedFormFields) {
     pdf.Page();
     EXPECT_EQ(pdfSetNumberFormat(pdf.h, 1, 0, 2, 0, "$", 1), 0);
     EXPECT_EQ(pdfSetDateTimeFormat(pdf.h, 1, 1), 0);
-    EXPECT_EQ(pdfSetActiveSigField(pdf.h, 1), 0);
-    GTEST_SKIP() << "needs form fields: the formats and the signature-field check have no field to act on";
-}
-
-TEST(ComputeBBox, ImagesTrimmedToTheirPaintedPixels) {
-    GTEST_SKIP() << "needs images: placed images cannot be made yet, so every XObject counts whole";
+    EXPECT_EQ(pdfSetActiveSigField(pdf.h, 1), 0) << "no form field to act on";
 }
 
 }  // namespace

@@ -11,23 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "support/doc_fixture.h"
 #include "zorva.h"
 
 namespace {
 
-struct Pdf {
-    Pdf() : h(pdfNewPDF()) { pdfCreateNewPDFA(h, ""); }
-    ~Pdf() { pdfDeletePDF(h); }
-    std::string Get() {
-        const uint8_t* bytes = nullptr;
-        const int32_t n = pdfGetContent(h, &bytes);
-        return n > 0 ? std::string(reinterpret_cast<const char*>(bytes), n) : std::string();
-    }
+struct Pdf : testsupport::PdfHandle {
     std::string Message() {
         const char* m = pdfGetErrorMessage(h);
         return m ? m : "";
     }
-    void* h;
 };
 
 struct OperatorCase {
@@ -204,7 +197,7 @@ TEST(DrawingExports, WriteTheOperatorsOfEachOperation) {
         Pdf pdf;
         ASSERT_EQ(pdfAppend(pdf.h), -1);
         c.draw(pdf.h);
-        const std::string content = pdf.Get();
+        const std::string content = pdf.Content();
         EXPECT_EQ(OperatorsOnlyForCurves(content, c.expected), c.expected) << c.name;
         EXPECT_EQ(pdf.Message(), "") << c.name;
     }
@@ -222,7 +215,7 @@ TEST(DrawingExports, ClosedPathsRefuseToContinue) {
     EXPECT_EQ(pdfHaveOpenPath(pdf.h), 0);
     EXPECT_EQ(pdfAbortPath(pdf.h), 0);
     EXPECT_EQ(pdf.Message(), "AbortPath: No open path found!");
-    EXPECT_EQ(pdf.Get(), "0 0 m\nn\n");
+    EXPECT_EQ(pdf.Content(), "0 0 m\nn\n");
 }
 
 TEST(DrawingExports, PathFlagBelongsToItsSurface) {
@@ -232,7 +225,7 @@ TEST(DrawingExports, PathFlagBelongsToItsSurface) {
     EXPECT_EQ(pdfHaveOpenPath(pdf.h), 0);
     pdfAppend(pdf.h);
     EXPECT_EQ(pdfLineTo(pdf.h, 10, 10), 0);
-    EXPECT_EQ(pdf.Get(), "");
+    EXPECT_EQ(pdf.Content(), "");
 
     // A path opened on one page does not continue on the next.
     EXPECT_EQ(pdfMoveTo(pdf.h, 1, 1), -1);
@@ -240,7 +233,7 @@ TEST(DrawingExports, PathFlagBelongsToItsSurface) {
     EXPECT_EQ(pdfHaveOpenPath(pdf.h), 0);
     pdfAppend(pdf.h);
     EXPECT_EQ(pdfLineTo(pdf.h, 2, 2), 0);
-    EXPECT_EQ(pdf.Get(), "");
+    EXPECT_EQ(pdf.Content(), "");
 }
 
 TEST(DrawingExports, PolygonSideCounts) {
@@ -248,12 +241,12 @@ TEST(DrawingExports, PolygonSideCounts) {
         Pdf pdf;
         pdfAppend(pdf.h);
         EXPECT_EQ(pdfDrawNGon(pdf.h, sides, 0, 0, 0, 10, 0), 0) << sides;
-        EXPECT_EQ(pdf.Get(), "") << sides;
+        EXPECT_EQ(pdf.Content(), "") << sides;
     }
     Pdf pdf;
     pdfAppend(pdf.h);
     EXPECT_EQ(pdfDrawNGon(pdf.h, 100000000, 0, 0, 0, 10, 0), 0);
-    EXPECT_EQ(pdf.Get(), "");
+    EXPECT_EQ(pdf.Content(), "");
     EXPECT_EQ(pdf.Message(), "DrawNGon: Invalid value!");
 }
 
@@ -327,7 +320,7 @@ TEST(DrawingExports, InvalidArgumentsWriteNothing) {
         Pdf pdf;
         pdfAppend(pdf.h);
         EXPECT_EQ(c.call(pdf.h), 0) << c.name;
-        EXPECT_EQ(pdf.Get(), "") << c.name;
+        EXPECT_EQ(pdf.Content(), "") << c.name;
         EXPECT_EQ(pdf.Message(), c.message) << c.name;
     }
 }
@@ -354,7 +347,7 @@ TEST(DrawingExports, ColourSetters) {
     const uint8_t rgb[] = {1, 2, 3};
     pdfSetColorSpace(pdf.h, 1);
     EXPECT_EQ(pdfSetFillColorEx(pdf.h, rgb, 3), 0) << "three bytes for CMYK";
-    EXPECT_EQ(pdf.Get(), "1 0 0 rg\n0 1 0 rg\n0 1 0 RG\n");
+    EXPECT_EQ(pdf.Content(), "1 0 0 rg\n0 1 0 rg\n0 1 0 RG\n");
 }
 
 TEST(DrawingExports, MatrixTracking) {
@@ -378,7 +371,7 @@ TEST(DrawingExports, MatrixTracking) {
     ASSERT_EQ(pdfGetMatrix(pdf.h, &m), -1);
     EXPECT_DOUBLE_EQ(m.a, 1);
     EXPECT_DOUBLE_EQ(m.x, 0);
-    EXPECT_EQ(pdf.Get(), "q\n1 0 0 1 10 20 cm\n2 0 0 3 0 0 cm\nQ\nQ\n");
+    EXPECT_EQ(pdf.Content(), "q\n1 0 0 1 10 20 cm\n2 0 0 3 0 0 cm\nQ\nQ\n");
 
     const ZorvaMatrix translate{1, 0, 0, 1, 10, 0}, scale{2, 0, 0, 2, 0, 0};
     ZorvaMatrix out{};
@@ -399,7 +392,7 @@ TEST(DrawingExports, RotationInBothCoordinateModes) {
     EXPECT_DOUBLE_EQ(m.b, 1);
     EXPECT_DOUBLE_EQ(m.c, -1);
     EXPECT_NEAR(m.d, 0, 1e-12);
-    EXPECT_EQ(pdf.Get(), "0 1 -1 0 0 0 cm\n");
+    EXPECT_EQ(pdf.Content(), "0 1 -1 0 0 0 cm\n");
 
     Pdf top;
     pdfSetPageCoords(top.h, 1);
@@ -407,7 +400,7 @@ TEST(DrawingExports, RotationInBothCoordinateModes) {
     pdfMoveTo(top.h, 10, 20);
     pdfRotateCoords(top.h, 0, 100, 50);
     pdfLineTo(top.h, 10, 20);  // the mapping is off after the rotation
-    EXPECT_EQ(top.Get(), "10 822 m\n1 0 0 -1 100 792 cm\n10 20 l\n");
+    EXPECT_EQ(top.Content(), "10 822 m\n1 0 0 -1 100 792 cm\n10 20 l\n");
 }
 
 TEST(DrawingExports, StoredSettings) {

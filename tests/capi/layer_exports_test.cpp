@@ -6,18 +6,12 @@
 #include <cstring>
 #include <string>
 
+#include "support/doc_fixture.h"
 #include "zorva.h"
 
 namespace {
 
-struct Pdf {
-    Pdf() : h(pdfNewPDF()) {
-        pdfCreateNewPDFA(h, nullptr);
-        pdfAppend(h);
-    }
-    ~Pdf() { pdfDeletePDF(h); }
-    void* h;
-};
+using Pdf = testsupport::DocWithPage;
 
 TEST(LayerExports, SetOCGStateActionRefusesBadHandles) {
     Pdf pdf;

@@ -4,15 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "support/doc_fixture.h"
 #include "zorva.h"
 
 namespace {
 
-struct Doc {
-    Doc() : h(pdfNewPDF()) { pdfCreateNewPDFA(h, ""); }
-    ~Doc() { pdfDeletePDF(h); }
-    void* h;
-};
+using Doc = testsupport::PdfHandle;
 
 std::string Saved(void* pdf) {
     uint32_t size = 0;

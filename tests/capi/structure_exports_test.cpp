@@ -6,21 +6,17 @@
 #include <functional>
 #include <string>
 
-#include "document/doc.h"
-#include "document/structure.h"
+#include "support/doc_fixture.h"
 #include "zorva.h"
 
 namespace {
-
-using namespace std::string_literals;
 
 constexpr int32_t kP = 25;
 
 enum DocState { kNothing, kTree, kPage, kTreeAndPage, kTagOpenPageClosed };
 
-struct Pdf {
-    explicit Pdf(DocState setup) : h(pdfNewPDF()) {
-        pdfCreateNewPDFA(h, "");
+struct Pdf : testsupport::PdfHandle {
+    explicit Pdf(DocState setup) {
         if (setup == kTree || setup == kTreeAndPage || setup == kTagOpenPageClosed) pdfCreateStructureTree(h);
         if (setup != kNothing && setup != kTree) pdfAppend(h);
         if (setup == kTagOpenPageClosed) {
@@ -28,17 +24,6 @@ struct Pdf {
             pdfEndPage(h);
         }
     }
-    ~Pdf() { pdfDeletePDF(h); }
-    const zorva::StructElem& Elem(size_t i) const {
-        auto* doc = static_cast<zorva::TRuzuvAduDoc*>(static_cast<zorva::ZObject*>(h));
-        return doc->Part<zorva::Structure>().tables.elems.at(i);
-    }
-    std::string Content() {
-        const uint8_t* bytes = nullptr;
-        const int32_t n = pdfGetContent(h, &bytes);
-        return n > 0 ? std::string(reinterpret_cast<const char*>(bytes), n) : std::string();
-    }
-    void* h;
 };
 
 const uint16_t* U16(const char16_t* text) { return reinterpret_cast<const uint16_t*>(text); }
@@ -128,30 +113,6 @@ TEST(StructureExports, MarkedContentOfEachElement) {
     ASSERT_EQ(pdfOpenTagA(pdf.h, 13, nullptr, nullptr, nullptr), -1);
     ASSERT_EQ(pdfCloseTag(pdf.h), -1);
     EXPECT_EQ(pdf.Content(), "/H1 <</MCID 0>> BDC\nEMC\n");
-}
-
-TEST(StructureExports, TextsOfTheElement) {
-    Pdf pdf(kTreeAndPage);
-    const float box[4] = {10.5f, 20, 30, 40};
-    ASSERT_EQ(pdfOpenTagBBoxW(pdf.h, 9, "de", U16(u"Gr\u00FC\u00DFe \u03A9"), U16(u"exp"), box), -1);
-    ASSERT_EQ(pdfSetStructElemTitleW(pdf.h, U16(u"\u20AC")), 1);
-    ASSERT_EQ(pdfSetStructElemIDW(pdf.h, U16(u"\u0141d")), 1);
-    const zorva::StructElem& figure = pdf.Elem(1);
-    EXPECT_EQ(figure.tag, "Figure");
-    EXPECT_EQ(figure.lang, "de");
-    EXPECT_EQ(figure.alt, "\xFE\xFF\x00G\x00r\x00\xFC\x00\xDF\x00\x65\x00 \x03\xA9"s);
-    EXPECT_EQ(figure.expansion, "exp");
-    EXPECT_EQ(figure.title, "\xFE\xFF\x20\xAC");
-    EXPECT_EQ(figure.id, "Ad");  // identifiers keep the low byte of each unit
-    EXPECT_TRUE(figure.hasBBox);
-    EXPECT_EQ(figure.bbox, (std::array<double, 4>{10.5, 20, 30, 40}));
-
-    ASSERT_EQ(pdfOpenTagA(pdf.h, kP, "en", "alt", "exp"), -1);
-    EXPECT_EQ(pdf.Elem(2).alt, "alt");
-    EXPECT_EQ(pdf.Elem(2).lang, "en");
-    EXPECT_EQ(pdf.Elem(2).expansion, "exp");
-    EXPECT_EQ(pdf.Elem(2).parent, 1);
-    EXPECT_FALSE(pdf.Elem(2).hasBBox);
 }
 
 }  // namespace

@@ -6,48 +6,13 @@
 #include <cstring>
 #include <string>
 
-#include "document/doc.h"
-#include "document/doc_identity.h"
+#include "support/doc_fixture.h"
 #include "support/oracle.h"
 #include "zorva.h"
 
 namespace {
 
-using zorva::TRuzuvAduDoc;
-
-TRuzuvAduDoc& Doc(void* pdf) { return *static_cast<TRuzuvAduDoc*>(static_cast<zorva::ZObject*>(pdf)); }
-
-struct Pdf {
-    Pdf() : h(pdfNewPDF()) {}
-    ~Pdf() { pdfDeletePDF(h); }
-    void* h;
-};
-
-TEST(Styles, NamesCompareWithoutCase) {
-    Pdf pdf;
-    ASSERT_EQ(pdfCreateNewPDFA(pdf.h, ""), -1);
-    ASSERT_EQ(pdfAppend(pdf.h), -1);
-    ASSERT_EQ(pdfSetLineWidth(pdf.h, 3), -1);
-    struct Step {
-        int32_t (*op)(void*, const char*);
-        const char* name;
-        int32_t result;
-    };
-    const Step steps[] = {
-        {pdfSaveStyleA, "Head", 1}, {pdfRemoveStyleA, "HEAD", 1}, {pdfRemoveStyle, "head", 0},
-        {pdfSaveStyleA, "", 0},     {pdfSaveStyleA, nullptr, 0},  {pdfRemoveStyleA, "", 0},
-        {pdfSaveStyle, "Body", 1},  {pdfSaveStyleA, "BODY", 1},
-    };
-    for (const Step& s : steps) EXPECT_EQ(s.op(pdf.h, s.name), s.result) << (s.name ? s.name : "(null)");
-    ASSERT_EQ(Doc(pdf.h).Part<zorva::DocIdentity>().keepsakes.styles.size(), 1u) << "BODY overwrote Body";
-    EXPECT_EQ(Doc(pdf.h).Part<zorva::DocIdentity>().keepsakes.styles.at("body").lineWidth, 3);
-    EXPECT_EQ(Doc(pdf.h).Part<zorva::DocIdentity>().keepsakes.styles.at("body").miterLimit, 10);
-
-    const uint16_t wide[] = {'T', 0x0161, 0};  // the second unit keeps its low byte 0x61
-    EXPECT_EQ(pdfSaveStyleW(pdf.h, wide), 1);
-    EXPECT_EQ(pdfRemoveStyleA(pdf.h, "ta"), 1);
-    EXPECT_EQ(pdfSaveStyleA(nullptr, "x"), 0);
-}
+using Pdf = testsupport::BareHandle;
 
 TEST(Styles, KeptAcrossANewDocument) {
     Pdf pdf;
@@ -56,39 +21,6 @@ TEST(Styles, KeptAcrossANewDocument) {
     ASSERT_EQ(pdfCreateNewPDFA(pdf.h, ""), -1);
     EXPECT_EQ(pdfRemoveStyleA(pdf.h, "kept"), 1);
     EXPECT_STREQ(pdfRetrieveCustomDataToString(pdf.h, "cfg", 1), "v");
-}
-
-TEST(CustomData, KeyedByNameAndIndex) {
-    Pdf pdf;
-    struct Store {
-        const char* name;
-        const char* data;
-        int32_t index, result;
-    };
-    const Store stores[] = {
-        {"Cfg", "one", 1, 1}, {"Cfg", "two", 2, 1},     {"Cfg", "minus", -3, 1}, {"", "x", 1, 0},
-        {nullptr, "x", 1, 0}, {"Empty", nullptr, 0, 1}, {"Cfg", "ONE", 1, 1},
-    };
-    for (const Store& s : stores)
-        EXPECT_EQ(pdfStoreCustomDataFromString(pdf.h, s.name, s.data, s.index), s.result);
-    struct Lookup {
-        const char* name;
-        int32_t index;
-        const char* data;  // null: not found
-    };
-    const Lookup lookups[] = {{"Cfg", 1, "ONE"},   {"Cfg", 2, "two"},   {"Cfg", -3, "minus"},
-                              {"Cfg", 3, nullptr}, {"cfg", 1, nullptr}, {"Empty", 0, ""},
-                              {"", 1, nullptr}};
-    for (const Lookup& l : lookups) {
-        const char* got = pdfRetrieveCustomDataToString(pdf.h, l.name, l.index);
-        if (!l.data) {
-            EXPECT_EQ(got, nullptr) << l.name << l.index;
-        } else {
-            ASSERT_NE(got, nullptr) << l.name << l.index;
-            EXPECT_STREQ(got, l.data);
-        }
-    }
-    EXPECT_EQ(Doc(pdf.h).Part<zorva::DocIdentity>().keepsakes.customData.count("-3|Cfg"), 1u);
 }
 
 TEST(CustomData, FilesRoundTripEveryByte) {

@@ -8,7 +8,10 @@
 #include <string>
 
 #include "document/doc.h"
+#include "document/page_extras.h"
+#include "support/doc_access.h"
 #include "support/oracle.h"
+#include "zorva.h"
 
 namespace {
 
@@ -147,6 +150,28 @@ TEST_F(AttachDoc, FileListsIgnoreAsciiCaseAndResetClearsEverything) {
     const EmbeddedFileTables& t = files().tables;
     EXPECT_TRUE(t.files.empty() && t.items.empty() && t.headerComments.empty() && t.fileLists.empty());
     EXPECT_FALSE(t.collection);
+}
+
+const uint16_t* U16(const char16_t* s) { return reinterpret_cast<const uint16_t*>(s); }
+
+TEST(AttachmentExports, WideDisplayTextKeepsEveryCharacter) {
+    testsupport::DocWithPage pdf;
+    auto& doc = testsupport::DocOf(pdf.h);
+    const uint16_t* cyrillic = U16(u"\u0434\u0430");  // two units above U+00FF
+    const std::string pdfText("\xFE\xFF\x04\x34\x04\x30", 6);
+    ASSERT_EQ(pdfAttachFileExW(pdf.h, "x", 1, U16(u"a.txt"), cyrillic), 1);
+    ASSERT_EQ(pdfCreateCollection(pdf.h, 0), -1);
+    ASSERT_EQ(pdfCreateCollectionFieldW(pdf.h, 7, 0, cyrillic, "k", 1, 1), 1);
+    ASSERT_EQ(pdfCreateColItemStringW(pdf.h, 1, "k", cyrillic, U16(u"caf\u00e9")), -1);
+    ASSERT_EQ(pdfCreateArticleThreadW(pdf.h, cyrillic), 1);
+    ASSERT_EQ(pdfSetEmbeddedFileStrPropertyW(pdf.h, 1, 2, cyrillic), 1);
+    const auto& t = doc.Part<zorva::Attachments>().tables;
+    EXPECT_EQ(t.files[0].description, pdfText);
+    EXPECT_EQ(t.files[0].name, pdfText);
+    EXPECT_EQ(t.schema[0].name, pdfText);
+    EXPECT_EQ(t.items[0].text, pdfText);
+    EXPECT_EQ(t.items[0].prefix, "caf\xE9");  // Latin-1 text stays bytes
+    EXPECT_EQ(doc.Part<zorva::PageExtras>().tables.threads[0].title, pdfText);
 }
 
 }  // namespace

@@ -5,14 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "document/doc.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
+#include "support/doc_access.h"
+#include "zorva.h"
 
 namespace zorva {
 namespace {
+
+using namespace std::string_literals;
 
 constexpr int kP = 25;
 const std::string kNone;
@@ -176,6 +181,43 @@ TEST(StructureTags, WideTextKeepsEveryCharacter) {
          "1\x20\xAC"s},
     };
     for (const auto& c : cases) EXPECT_EQ(StructTextFromU16(c.text), c.bytes);
+}
+
+// Through the exports: a document with a structure tree and an open page.
+struct TreeAndPage : testsupport::PdfHandle {
+    TreeAndPage() {
+        pdfCreateStructureTree(h);
+        pdfAppend(h);
+    }
+    const StructElem& Elem(size_t i) const {
+        return testsupport::DocOf(h).Part<Structure>().tables.elems.at(i);
+    }
+};
+
+const uint16_t* U16(const char16_t* text) { return reinterpret_cast<const uint16_t*>(text); }
+
+TEST(StructureExports, TextsOfTheElement) {
+    TreeAndPage pdf;
+    const float box[4] = {10.5f, 20, 30, 40};
+    ASSERT_EQ(pdfOpenTagBBoxW(pdf.h, 9, "de", U16(u"Gr\u00FC\u00DFe \u03A9"), U16(u"exp"), box), -1);
+    ASSERT_EQ(pdfSetStructElemTitleW(pdf.h, U16(u"\u20AC")), 1);
+    ASSERT_EQ(pdfSetStructElemIDW(pdf.h, U16(u"\u0141d")), 1);
+    const zorva::StructElem& figure = pdf.Elem(1);
+    EXPECT_EQ(figure.tag, "Figure");
+    EXPECT_EQ(figure.lang, "de");
+    EXPECT_EQ(figure.alt, "\xFE\xFF\x00G\x00r\x00\xFC\x00\xDF\x00\x65\x00 \x03\xA9"s);
+    EXPECT_EQ(figure.expansion, "exp");
+    EXPECT_EQ(figure.title, "\xFE\xFF\x20\xAC");
+    EXPECT_EQ(figure.id, "Ad");  // identifiers keep the low byte of each unit
+    EXPECT_TRUE(figure.hasBBox);
+    EXPECT_EQ(figure.bbox, (std::array<double, 4>{10.5, 20, 30, 40}));
+
+    ASSERT_EQ(pdfOpenTagA(pdf.h, kP, "en", "alt", "exp"), -1);
+    EXPECT_EQ(pdf.Elem(2).alt, "alt");
+    EXPECT_EQ(pdf.Elem(2).lang, "en");
+    EXPECT_EQ(pdf.Elem(2).expansion, "exp");
+    EXPECT_EQ(pdf.Elem(2).parent, 1);
+    EXPECT_FALSE(pdf.Elem(2).hasBBox);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "document/orientation.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
+#include "support/doc_access.h"
 #include "zorva.h"
 
 namespace zorva {
@@ -77,19 +78,16 @@ TEST(Surface, DocumentSettingsReachTheWriter) {
     };
     for (const SurfaceCase& c : cases) {
         SCOPED_TRACE(c.name);
-        void* pdf = pdfNewPDF();
-        auto& doc = *static_cast<TRuzuvAduDoc*>(static_cast<ZObject*>(pdf));
-        pdfCreateNewPDFA(pdf, "");
-        pdfAppend(pdf);
+        testsupport::DocWithPage pdf;
+        auto& doc = testsupport::DocOf(pdf.h);
         c.configure(doc);
         RuzuvAduContent* writer = doc.EnsureCurrentContent();
         ASSERT_NE(writer, nullptr);
         c.draw(*writer);
         const uint8_t* bytes = nullptr;
-        const int32_t len = pdfGetContent(pdf, &bytes);
+        const int32_t len = pdfGetContent(pdf.h, &bytes);
         ASSERT_GT(len, 0);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), len), c.expected);
-        pdfDeletePDF(pdf);
     }
 }
 
@@ -104,19 +102,16 @@ TEST(Surface, MoveToAtEveryPrecision) {
                              "1.234568 836.75 m\n"};
     for (int mode = 0; mode <= 1; ++mode) {
         for (int precision = 0; precision <= 6; ++precision) {
-            void* pdf = pdfNewPDF();
-            auto& doc = *static_cast<TRuzuvAduDoc*>(static_cast<ZObject*>(pdf));
-            pdfCreateNewPDFA(pdf, "");
-            pdfAppend(pdf);
+            testsupport::DocWithPage pdf;
+            auto& doc = testsupport::DocOf(pdf.h);
             doc.Part<Drawing>().state.pageCoordMode = mode;
             doc.Part<Drawing>().state.contentPrecision = precision;
             doc.EnsureCurrentContent()->WriteMoveTo(1.23456789, 5.25);
             const uint8_t* bytes = nullptr;
-            const int32_t len = pdfGetContent(pdf, &bytes);
+            const int32_t len = pdfGetContent(pdf.h, &bytes);
             EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), len),
                       mode ? topDown[precision] : bottomUp[precision])
                 << "mode " << mode << " precision " << precision;
-            pdfDeletePDF(pdf);
         }
     }
 }

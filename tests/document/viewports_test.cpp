@@ -1,4 +1,5 @@
-// Viewport lookups of a document's own pages.
+// Viewport lookups of a document's own pages, and the viewport exports over
+// viewports whose dictionaries a test changes directly.
 
 #include "document/viewports.h"
 
@@ -8,9 +9,14 @@
 
 #include "document/doc.h"
 #include "document/page.h"
+#include "support/doc_access.h"
+#include "support/viewport_scene.h"
+#include "zorva.h"
 
 namespace zorva {
 namespace {
+
+using testsupport::TwoViewports;
 
 TEST(Viewports, MeasureKindFollowsSubtype) {
     TRuzuvAduDoc doc;
@@ -69,6 +75,111 @@ TEST(Viewports, DescriptorsOutliveAReset) {
     EXPECT_EQ(kind, kPtDataDescriptor);
     EXPECT_EQ(page, 2);
     EXPECT_EQ(index, 1);
+}
+
+// Through the exports: a new document whose pages the tests reach.
+struct Pdf : testsupport::PdfHandle {
+    TRuzuvAduPage& Page(int number) { return *testsupport::DocOf(h).GetPagePtr(number); }
+};
+
+TEST(ViewportExports, CreationResults) {
+    Pdf pdf;
+    EXPECT_EQ(pdfCreateViewportA(pdf.h, "x", 0, 0, 1, 1), 0) << "no open page";
+    EXPECT_EQ(pdfCreateRectilinearMeasureA(pdf.h, 1, "mm", "mm", "mm", 1), 0);
+    TwoViewports(pdf.h);
+    const struct {
+        const char* name;
+        int32_t result;
+        int32_t expected;
+    } cases[] = {
+        {"measure on viewport 3", pdfCreateRectilinearMeasureA(pdf.h, 3, "mm", "mm", "mm", 1), 0},
+        {"measure on viewport 0", pdfCreateRectilinearMeasureA(pdf.h, 0, "mm", "mm", "mm", 1), 0},
+        {"measure on viewport -1", pdfCreateGeospatialMeasure(pdf.h, -1, "x"), 0},
+        {"geospatial on viewport 3", pdfCreateGeospatialMeasure(pdf.h, 3, "x"), 0},
+        {"W measure, null units", pdfCreateRectilinearMeasureW(pdf.h, 2, nullptr, nullptr, nullptr, 2), 2},
+        {"null handle", pdfCreateViewportA(nullptr, "x", 0, 0, 1, 1), 0},
+        {"third viewport", pdfCreateViewportA(pdf.h, nullptr, 0, 0, 1, 1), 3},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.result, c.expected) << c.name;
+    // The W measure replaced the geospatial one in place.
+    const auto measure = pdf.Page(1).viewports[1]->Get("Measure");
+    EXPECT_EQ(zorva::PdfGetName(zorva::DynamicIPtrCast<zorva::IPdfDict>(measure)->Get("Subtype")), "RL");
+    EXPECT_EQ(pdf.Page(1).viewports[1]->Count(), 4);
+}
+
+// Point data only comes with imported files; here it is put on a viewport
+// through the object model.
+TEST(ViewportExports, PointDataColumns) {
+    using namespace zorva;
+    Pdf pdf;
+    TwoViewports(pdf.h);
+    IPtr<IPdfArray> names = PdfArray();
+    names->Add(PdfLitStr("LAT"));
+    names->Add(PdfNameObj("LON"));
+    names->Add(PdfLitStr("ALT"));
+    IPtr<IPdfArray> rows = PdfArray();
+    const std::vector<std::vector<double>> rowValues = {{1.5, 2, 3}, {4, 5}, {}};
+    for (const auto& values : rowValues) {
+        IPtr<IPdfArray> row = PdfArray();
+        for (double v : values) row->Add(PdfReal(v));
+        rows->Add(row);
+    }
+    rows->Add(PdfInt(7));  // not an array
+    IPtr<IPdfDict> data = PdfDict();
+    data->Put("Subtype", PdfNameObj("Cloud"));
+    data->Put("Names", names);
+    data->Put("XPTS", rows);
+    pdf.Page(1).viewports[0]->Put("PtData", data);
+
+    TViewportInfo info;
+    ASSERT_EQ(pdfGetViewport(pdf.h, 1, 0, &info), -1);
+    ASSERT_NE(info.ptData, nullptr);
+    EXPECT_NE(info.measure, nullptr);
+    TMeasureInfo measure;
+    EXPECT_EQ(pdfGetMeasureObj(info.ptData, &measure), 0) << "point data is no measure";
+    EXPECT_EQ(pdfGetPtDataObj(info.measure, nullptr, nullptr), 0) << "a measure is no point data";
+
+    const char* subtype = nullptr;
+    int32_t count = 0;
+    ASSERT_EQ(pdfGetPtDataObj(info.ptData, &subtype, &count), -1);
+    EXPECT_STREQ(subtype, "Cloud");
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(pdfGetPtDataObj(info.ptData, nullptr, nullptr), -1);
+
+    const struct {
+        int32_t col;
+        int32_t result;
+        const char* name;
+        std::vector<float> values;
+    } cases[] = {
+        {0, -1, "LAT", {1.5f, 4, 0, 0}},
+        {1, -1, "LON", {2, 5, 0, 0}},
+        {2, -1, "ALT", {3, 0, 0, 0}},
+        {3, 0, nullptr, {}},
+        {-1, 0, nullptr, {}},
+    };
+    for (const auto& c : cases) {
+        const char* name = nullptr;
+        const float* values = nullptr;
+        int32_t n = -1;
+        ASSERT_EQ(pdfGetPtDataArray(info.ptData, c.col, &name, &values, &n), c.result) << c.col;
+        if (c.result == 0) continue;
+        EXPECT_STREQ(name, c.name);
+        ASSERT_EQ(n, static_cast<int32_t>(c.values.size()));
+        EXPECT_EQ(std::vector<float>(values, values + n), c.values) << c.col;
+    }
+    EXPECT_EQ(pdfGetPtDataArray(info.ptData, 0, nullptr, nullptr, nullptr), -1);
+}
+
+TEST(ViewportExports, BoxOfThreeNumbersReadsAsZero) {
+    Pdf pdf;
+    TwoViewports(pdf.h);
+    zorva::IPtr<zorva::IPdfArray> three = zorva::PdfArray();
+    for (double v : {1.0, 2.0, 3.0}) three->Add(zorva::PdfReal(v));
+    pdf.Page(1).viewports[0]->Put("BBox", three);
+    TViewportInfo info;
+    ASSERT_EQ(pdfGetViewport(pdf.h, 1, 0, &info), -1);
+    for (float v : info.bbox) EXPECT_EQ(v, 0);
 }
 
 }  // namespace

@@ -18,6 +18,9 @@
 namespace {
 
 using namespace zorva;
+using testsupport::FontRow;
+using testsupport::IsSubsetName;
+using testsupport::PdfFonts;
 using testsupport::RunTool;
 using testsupport::TempDir;
 namespace fs = std::filesystem;
@@ -43,37 +46,6 @@ std::vector<std::string> Lines(const std::string& text) {
 std::string Trimmed(std::string s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
-}
-
-struct FontRow {
-    std::string name, type, flags;  // flags: emb sub uni
-};
-
-std::vector<FontRow> PdfFonts(const std::string& path) {
-    std::vector<FontRow> rows;
-    const std::string out = RunTool({"pdffonts", path}).output;
-    std::vector<std::string> lines;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    if (lines.size() < 2) return rows;
-    std::vector<size_t> starts{0};
-    for (size_t i = 1; i < lines[1].size(); ++i)
-        if (lines[1][i - 1] == ' ' && lines[1][i] == '-') starts.push_back(i);
-    if (starts.size() < 6) return rows;
-    for (size_t i = 2; i < lines.size(); ++i) {
-        const std::string& l = lines[i];
-        if (l.size() < starts[5] + 3) continue;
-        auto col = [&](size_t k) { return Trimmed(l.substr(starts[k], starts[k + 1] - starts[k])); };
-        rows.push_back({col(0), col(1), col(3) + " " + col(4) + " " + Trimmed(l.substr(starts[5], 3))});
-    }
-    return rows;
-}
-
-bool IsSubsetName(const std::string& name) {
-    if (name.size() < 8 || name[6] != '+') return false;
-    for (int i = 0; i < 6; ++i)
-        if (name[i] < 'A' || name[i] > 'Z') return false;
-    return true;
 }
 
 // Dark pixels in the band of a text line at baseline y (points, 72 dpi).

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "document/doc.h"
 #include "save/close_file.h"
+#include "support/doc_access.h"
 #include "support/oracle.h"
 #include "zorva.h"
 
@@ -23,11 +23,9 @@ namespace {
 
 const std::string kChecker = std::string(ZORVA_SOURCE_DIR) + "/tests/save/xmp_check.py";
 
-struct Pdf {
-    explicit Pdf(const std::string& path) : h(pdfNewPDF()) { pdfCreateNewPDFA(h, path.c_str()); }
-    ~Pdf() { pdfDeletePDF(h); }
-    zorva::TRuzuvAduDoc& doc() const { return *static_cast<zorva::TRuzuvAduDoc*>(h); }
-    void* h;
+struct Pdf : testsupport::PdfHandle {
+    explicit Pdf(const std::string& path) : PdfHandle(testsupport::Start::kDocument, path) {}
+    zorva::TRuzuvAduDoc& doc() const { return testsupport::DocOf(h); }
 };
 
 void AddTextPage(void* pdf) {
@@ -268,7 +266,7 @@ TEST(ConformanceOracle, PacketTitlesComeFromInfoOrThePath) {
         pdfCheckConformance(h, 24, 0, nullptr, nullptr, nullptr);
         AddTextPage(h);
         std::vector<uint8_t> bytes;
-        auto& doc = *static_cast<zorva::TRuzuvAduDoc*>(h);
+        auto& doc = testsupport::DocOf(h);
         ASSERT_TRUE(SnapshotToBuffer(doc, bytes));
         const std::string file = dir.Path("title.pdf");
         testsupport::WriteFile(file, std::string(bytes.begin(), bytes.end()));

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "document/doc.h"
 #include "document/graphics_resources.h"
 #include "document/page_extras.h"
 #include "save/conformance.h"
+#include "support/doc_access.h"
 #include "support/oracle.h"
 #include "zorva.h"
 
@@ -18,12 +18,9 @@ using namespace zorva;
 
 namespace {
 
-struct Pdf {
-    Pdf() : h(pdfNewPDF()) { pdfCreateNewPDFA(h, ""); }
-    ~Pdf() { pdfDeletePDF(h); }
-    TRuzuvAduDoc& doc() const { return *static_cast<TRuzuvAduDoc*>(h); }
+struct Pdf : testsupport::PdfHandle {
+    TRuzuvAduDoc& doc() const { return testsupport::DocOf(h); }
     Conformance& conf() const { return doc().Part<Conformance>(); }
-    void* h;
 };
 
 std::string Packet(const Pdf& pdf) { return pdf.doc().content.metadataPacket; }

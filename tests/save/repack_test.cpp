@@ -6,18 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "document/doc.h"
 #include "save/repack_objstm.h"
+#include "support/doc_access.h"
 #include "support/oracle.h"
 #include "zorva.h"
 
 namespace {
 
+using testsupport::DocOf;
 using testsupport::RunTool;
-
-zorva::TRuzuvAduDoc& Doc(void* pdf) {
-    return *static_cast<zorva::TRuzuvAduDoc*>(static_cast<zorva::ZObject*>(pdf));
-}
 
 struct SaveCase {
     const char* name;
@@ -41,7 +38,7 @@ TEST(Repack, DefaultSavesPackObjectsAndOtherSettingsStayClassic) {
         ASSERT_EQ(pdfCreateNewPDFA(pdf, path.c_str()), -1);
         pdfSetCompressionLevel(pdf, c.level);
         pdfSetUseObjectStreams(pdf, c.objectStreams ? 1 : 0);
-        Doc(pdf).output.pdfVersion = c.version;
+        DocOf(pdf).output.pdfVersion = c.version;
         for (int i = 0; i < 3; ++i) {
             ASSERT_EQ(pdfAppend(pdf), -1);
             ASSERT_EQ(pdfEndPage(pdf), -1);

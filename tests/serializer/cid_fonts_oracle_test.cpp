@@ -14,6 +14,8 @@
 
 namespace {
 
+using testsupport::FontRow;
+using testsupport::PdfFonts;
 using testsupport::RunTool;
 using testsupport::TempDir;
 namespace fs = std::filesystem;
@@ -32,31 +34,6 @@ std::string Trimmed(std::string s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\f')) s.pop_back();
     while (!s.empty() && s.front() == '\f') s.erase(s.begin());
     return s;
-}
-
-struct FontRow {
-    std::string name, type, encoding, flags;
-};
-
-// pdffonts rows, cut at the columns its dashed rule marks.
-std::vector<FontRow> PdfFonts(const std::string& path) {
-    std::vector<FontRow> rows;
-    std::vector<std::string> lines;
-    std::istringstream in(RunTool({"pdffonts", path}).output);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    if (lines.size() < 2) return rows;
-    std::vector<size_t> starts{0};
-    for (size_t i = 1; i < lines[1].size(); ++i)
-        if (lines[1][i - 1] == ' ' && lines[1][i] == '-') starts.push_back(i);
-    if (starts.size() < 6) return rows;
-    for (size_t i = 2; i < lines.size(); ++i) {
-        const std::string& l = lines[i];
-        if (l.size() < starts[5]) continue;
-        auto col = [&](size_t k) { return Trimmed(l.substr(starts[k], starts[k + 1] - starts[k])); };
-        rows.push_back(
-            {col(0), col(1), col(2), col(3) + " " + col(4) + " " + Trimmed(l.substr(starts[5], 3))});
-    }
-    return rows;
 }
 
 // The host fonts the CID fonts resolve to, under the file names a system

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "document/doc.h"
 #include "document/page_extras.h"
+#include "support/doc_access.h"
 #include "support/oracle.h"
 #include "zorva.h"
 
@@ -33,16 +33,14 @@ void ExpectClean(const std::string& path) {
     EXPECT_TRUE(testsupport::QpdfCheckClean(path, &report)) << report;
 }
 
-struct Pdf {
-    explicit Pdf(const std::string& path) : h(pdfNewPDF()) { pdfCreateNewPDFA(h, path.c_str()); }
-    ~Pdf() { pdfDeletePDF(h); }
+struct Pdf : testsupport::PdfHandle {
+    explicit Pdf(const std::string& path) : PdfHandle(testsupport::Start::kDocument, path) {}
     void AddPages(int n) {
         for (int i = 0; i < n; ++i) {
             pdfAppend(h);
             pdfEndPage(h);
         }
     }
-    void* h;
 };
 
 TEST(PortfolioFiles, CollectionSchemaSortViewAndItems) {
@@ -131,8 +129,7 @@ TEST(PortfolioFiles, IndirectPartTreeWithTheVariableDataClaim) {
     {
         Pdf pdf(path);
         pdf.AddPages(3);
-        static_cast<zorva::TRuzuvAduDoc*>(pdf.h)->Part<zorva::PageExtras>().tables.dparts.vtVersion =
-            "PDF/VT-1";
+        testsupport::DocOf(pdf.h).Part<zorva::PageExtras>().tables.dparts.vtVersion = "PDF/VT-1";
         const char* names[] = {"Document", "Record"};
         ASSERT_EQ(pdfCreateDPartRoot(pdf.h, names, 2, 0), -1);
         ASSERT_EQ(pdfAddDPartNode(pdf.h, 0, 0, 2, ""), 1);

@@ -7,17 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "document/doc.h"
 #include "document/page.h"
 #include "save/close_file.h"
+#include "support/doc_access.h"
 #include "support/oracle.h"
 #include "zorva.h"
 
 namespace {
 
-zorva::TRuzuvAduDoc& Doc(void* pdf) {
-    return *static_cast<zorva::TRuzuvAduDoc*>(static_cast<zorva::ZObject*>(pdf));
-}
+using testsupport::DocOf;
 
 struct Cancel {
     int stopAtPage;
@@ -127,8 +125,8 @@ TEST(SaveBehaviour, BufferAndFileOutputRules) {
     pdfCreateNewPDFA(pdf, "");
     AppendPages(pdf, 2);
     ASSERT_EQ(pdfCloseFile(pdf), -1);
-    const std::string first(reinterpret_cast<const char*>(Doc(pdf).content.memoryOutput.data()),
-                            Doc(pdf).content.memoryOutput.size());
+    const std::string first(reinterpret_cast<const char*>(DocOf(pdf).content.memoryOutput.data()),
+                            DocOf(pdf).content.memoryOutput.size());
     const uint8_t* bytes = pdfGetBuffer(pdf, &size);
     ASSERT_NE(bytes, nullptr);
     const std::string second(reinterpret_cast<const char*>(bytes), size);
@@ -142,7 +140,7 @@ TEST(SaveBehaviour, BufferAndFileOutputRules) {
 
     // pdfFreePDF releases the buffer.
     pdfFreePDF(pdf);
-    EXPECT_TRUE(Doc(pdf).content.memoryOutput.empty());
+    EXPECT_TRUE(DocOf(pdf).content.memoryOutput.empty());
     pdfDeletePDF(pdf);
 }
 
@@ -154,7 +152,7 @@ TEST(SaveBehaviour, SnapshotLeavesTheDocumentOpenAndTheNextSaveComplete) {
     AppendPages(pdf, 2);
     pdfEditPage(pdf, 2);
     std::vector<uint8_t> snapshot;
-    ASSERT_TRUE(SnapshotToBuffer(Doc(pdf), snapshot));
+    ASSERT_TRUE(SnapshotToBuffer(DocOf(pdf), snapshot));
     EXPECT_EQ(pdfHaveOpenDoc(pdf), -1);
     EXPECT_EQ(pdfGetPageNum(pdf), 2) << "drawing may go on after a snapshot";
     pdfEndPage(pdf);
@@ -181,7 +179,7 @@ TEST(SaveBehaviour, CloseFileExRules) {
     EXPECT_EQ(pdfCloseFileEx(pdf, "user", "", 3, 0), 0) << "encryption cannot be honoured";
     EXPECT_EQ(pdfHaveOpenDoc(pdf), -1);
     EXPECT_EQ(pdfCloseFileEx(pdf, "", nullptr, 3, 0), -1);
-    EXPECT_FALSE(Doc(pdf).content.memoryOutput.empty());
+    EXPECT_FALSE(DocOf(pdf).content.memoryOutput.empty());
     pdfDeletePDF(pdf);
 }
 
@@ -204,7 +202,7 @@ TEST(SaveBehaviour, RotationAndCropBoxAreNormalised) {
         pdfCreateNewPDFA(pdf, "");
         pdfSetCompressionLevel(pdf, 0);
         pdfAppend(pdf);
-        Doc(pdf).CurrentPagePtr()->rotation = c.rotation;
+        DocOf(pdf).CurrentPagePtr()->rotation = c.rotation;
         pdfEndPage(pdf);
         const std::string text = SavedText(pdf);
         if (c.expected)
@@ -220,7 +218,7 @@ TEST(SaveBehaviour, RotationAndCropBoxAreNormalised) {
     for (const auto& box :
          {std::array<double, 4>{-10, 20, 700, 800}, std::array<double, 4>{600, 900, 700, 950}}) {
         pdfAppend(pdf);
-        zorva::TRuzuvAduPage* page = Doc(pdf).CurrentPagePtr();
+        zorva::TRuzuvAduPage* page = DocOf(pdf).CurrentPagePtr();
         page->boxes[zorva::kCropBox] = box;
         page->boxSet[zorva::kCropBox] = 1;
         page->boxes[zorva::kBleedBox] = {-5, -5, 900, 900};

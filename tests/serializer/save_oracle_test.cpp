@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/doc_access.h"
 #include "support/oracle.h"
 #include "zorva.h"
 
@@ -87,11 +88,8 @@ void ExpectReadersAgree(const std::string& path, const char* versionText) {
 
 // Reaches the document behind a handle to choose a PDF version; the export
 // for it belongs to the settings family.
-#include "document/doc.h"
 namespace {
-void SetVersion(void* pdf, int version) {
-    static_cast<zorva::TRuzuvAduDoc*>(static_cast<zorva::ZObject*>(pdf))->output.pdfVersion = version;
-}
+void SetVersion(void* pdf, int version) { testsupport::DocOf(pdf).output.pdfVersion = version; }
 }  // namespace
 
 TEST(SaveOracle, EveryVersionToFileAndBuffer) {

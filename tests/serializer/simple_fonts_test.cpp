@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "document/doc.h"
+#include "support/doc_access.h"
 #include "support/oracle.h"
 #include "text/doc_fonts.h"
 #include "text/text_output.h"
@@ -15,10 +15,9 @@
 namespace {
 
 using namespace zorva;
+using testsupport::DocOf;
 using testsupport::RunTool;
 using testsupport::TempDir;
-
-TRuzuvAduDoc& DocOf(void* pdf) { return *static_cast<TRuzuvAduDoc*>(static_cast<ZObject*>(pdf)); }
 
 struct FontLine {
     const char* family;

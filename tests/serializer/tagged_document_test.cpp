@@ -6,19 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "document/doc.h"
 #include "document/structure.h"
 #include "foundation/content_writer.h"
+#include "support/doc_access.h"
 #include "support/oracle.h"
 #include "zorva.h"
 
 namespace {
 
-constexpr int kSect = 29, kDiv = 7, kH1 = 13, kP = 25, kFigure = 9;
+using testsupport::DocOf;
 
-zorva::TRuzuvAduDoc& Doc(void* pdf) {
-    return *static_cast<zorva::TRuzuvAduDoc*>(static_cast<zorva::ZObject*>(pdf));
-}
+constexpr int kSect = 29, kDiv = 7, kH1 = 13, kP = 25, kFigure = 9;
 
 void Text(void* pdf, double y, const char* text) {
     ASSERT_GE(pdfSetFontA(pdf, "Helvetica", 0, 0, 12), 1);
@@ -51,14 +49,14 @@ void BuildTagged(void* pdf, const std::string& path) {
     ASSERT_EQ(pdfEndPage(pdf), -1);
 
     ASSERT_EQ(pdfAppend(pdf), -1);
-    ASSERT_TRUE(Doc(pdf).Part<zorva::Structure>().OpenStructTagEx(kDiv, "", "", "", "", true));
+    ASSERT_TRUE(DocOf(pdf).Part<zorva::Structure>().OpenStructTagEx(kDiv, "", "", "", "", true));
     ASSERT_EQ(pdfOpenTagA(pdf, kP, nullptr, nullptr, nullptr), -1);
     Text(pdf, 760, "Last words");
     ASSERT_EQ(pdfSetStructElemIDA(pdf, "A"), 1);
     ASSERT_EQ(pdfCloseTag(pdf), -1);
     const float box[4] = {100, 500, 200, 600};
     ASSERT_EQ(pdfOpenTagBBoxA(pdf, kFigure, nullptr, "A red square", nullptr, box), -1);
-    Doc(pdf).EnsureCurrentContent()->WriteRaw("1 0 0 rg\n100 500 100 100 re\nf");
+    DocOf(pdf).EnsureCurrentContent()->WriteRaw("1 0 0 rg\n100 500 100 100 re\nf");
     ASSERT_EQ(pdfSetStructElemIDA(pdf, "AB"), 1);
     ASSERT_EQ(pdfCloseTag(pdf), -1);
     ASSERT_EQ(pdfCloseTag(pdf), -1);  // the Div
@@ -154,9 +152,9 @@ protected:
         e.parent = 0;
         e.id = id;
         Elems().push_back(e);
-        Doc(pdf_).EnsureCurrentContent()->WriteRaw("/P <</MCID " + std::to_string(mcid) + ">> BDC\nEMC");
+        DocOf(pdf_).EnsureCurrentContent()->WriteRaw("/P <</MCID " + std::to_string(mcid) + ">> BDC\nEMC");
     }
-    std::vector<zorva::StructElem>& Elems() { return Doc(pdf_).Part<zorva::Structure>().tables.elems; }
+    std::vector<zorva::StructElem>& Elems() { return DocOf(pdf_).Part<zorva::Structure>().tables.elems; }
     void Save() {
         pdfEndPage(pdf_);
         EXPECT_EQ(pdfCloseFile(pdf_), -1);

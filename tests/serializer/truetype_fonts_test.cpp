@@ -4,13 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "document/doc.h"
 #include "save/close_file.h"
 #include "serializer/to_unicode_cmap.h"
+#include "support/doc_access.h"
 #include "support/oracle.h"
 #include "text/doc_fonts.h"
 #include "text/text_output.h"
@@ -19,11 +18,13 @@
 namespace {
 
 using namespace zorva;
+using testsupport::DocOf;
+using testsupport::FontRow;
+using testsupport::IsSubsetName;
+using testsupport::PdfFonts;
 using testsupport::RunTool;
 using testsupport::TempDir;
 namespace fs = std::filesystem;
-
-TRuzuvAduDoc& DocOf(void* pdf) { return *static_cast<TRuzuvAduDoc*>(static_cast<ZObject*>(pdf)); }
 
 const uint16_t* U16(const char16_t* s) { return reinterpret_cast<const uint16_t*>(s); }
 
@@ -38,13 +39,6 @@ std::string Squeezed(const std::string& text) {
     }
     while (!out.empty() && out.back() == ' ') out.pop_back();
     return out;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
 }
 
 const char16_t kWide[] =
@@ -70,41 +64,6 @@ std::string WriteFontLines(void* pdf, double& y) {
     expected += "Justified words ";
     y -= 30;
     return expected;
-}
-
-struct FontRow {
-    std::string name, type, encoding, flags;
-};
-
-std::string Trimmed(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
-// pdffonts rows, cut at the columns its dashed rule marks.
-std::vector<FontRow> PdfFonts(const std::string& path) {
-    std::vector<FontRow> rows;
-    const std::vector<std::string> lines = Lines(RunTool({"pdffonts", path}).output);
-    if (lines.size() < 2) return rows;
-    std::vector<size_t> starts{0};
-    for (size_t i = 1; i < lines[1].size(); ++i)
-        if (lines[1][i - 1] == ' ' && lines[1][i] == '-') starts.push_back(i);
-    if (starts.size() < 6) return rows;
-    for (size_t i = 2; i < lines.size(); ++i) {
-        const std::string& l = lines[i];
-        if (l.size() < starts[5]) continue;
-        auto col = [&](size_t k) { return Trimmed(l.substr(starts[k], starts[k + 1] - starts[k])); };
-        rows.push_back(
-            {col(0), col(1), col(2), col(3) + " " + col(4) + " " + Trimmed(l.substr(starts[5], 3))});
-    }
-    return rows;
-}
-
-bool IsSubsetName(const std::string& name) {
-    if (name.size() < 8 || name[6] != '+') return false;
-    for (int i = 0; i < 6; ++i)
-        if (name[i] < 'A' || name[i] > 'Z') return false;
-    return true;
 }
 
 // A built-in substitute, a host font found by family name and a font from

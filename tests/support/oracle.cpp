@@ -1,5 +1,6 @@
 #include "support/oracle.h"
 
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,6 +71,13 @@ bool QpdfCheckClean(const std::string& path, std::string* report) {
            r.output.find("No syntax or stream encoding errors found") != std::string::npos;
 }
 
+std::string QpdfJsonObject(const std::string& path, const std::string& object) {
+    const ToolResult result =
+        RunTool({"qpdf", "--json=2", "--json-key=qpdf", "--json-object=" + object, path});
+    EXPECT_EQ(result.status, 0) << result.output;
+    return result.output;
+}
+
 bool RenderPage(const std::string& pdf, int page, int dpi, int& width, int& height,
                 std::vector<Rgb>& pixels) {
     TempDir dir;
@@ -93,6 +101,42 @@ bool RenderPage(const std::string& pdf, int page, int dpi, int& width, int& heig
         const unsigned char* px = reinterpret_cast<const unsigned char*>(ppm.data()) + offset + i * 3;
         pixels[i] = {px[0], px[1], px[2]};
     }
+    return true;
+}
+
+namespace {
+
+std::string TrimmedRight(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+}  // namespace
+
+std::vector<FontRow> PdfFonts(const std::string& path) {
+    std::vector<FontRow> rows;
+    std::vector<std::string> lines;
+    std::istringstream in(RunTool({"pdffonts", path}).output);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    if (lines.size() < 2) return rows;
+    std::vector<size_t> starts{0};
+    for (size_t i = 1; i < lines[1].size(); ++i)
+        if (lines[1][i - 1] == ' ' && lines[1][i] == '-') starts.push_back(i);
+    if (starts.size() < 6) return rows;
+    for (size_t i = 2; i < lines.size(); ++i) {
+        const std::string& l = lines[i];
+        if (l.size() < starts[5]) continue;
+        auto col = [&](size_t k) { return TrimmedRight(l.substr(starts[k], starts[k + 1] - starts[k])); };
+        rows.push_back(
+            {col(0), col(1), col(2), col(3) + " " + col(4) + " " + TrimmedRight(l.substr(starts[5], 3))});
+    }
+    return rows;
+}
+
+bool IsSubsetName(const std::string& name) {
+    if (name.size() < 8 || name[6] != '+') return false;
+    for (int i = 0; i < 6; ++i)
+        if (name[i] < 'A' || name[i] > 'Z') return false;
     return true;
 }
 

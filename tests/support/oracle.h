@@ -33,6 +33,9 @@ void WriteFile(const std::string& path, const std::string& bytes);
 
 // qpdf --check: true when it reports no error and no warning.
 bool QpdfCheckClean(const std::string& path, std::string* report = nullptr);
+// qpdf's JSON of one object ("trailer" or an object number); a test failure
+// when qpdf does not answer.
+std::string QpdfJsonObject(const std::string& path, const std::string& object);
 
 // A pixel of a page rendered by pdftoppm at the given resolution.
 struct Rgb {
@@ -40,5 +43,15 @@ struct Rgb {
 };
 // Renders one page (1-based) to PPM and returns its pixels, row by row.
 bool RenderPage(const std::string& pdf, int page, int dpi, int& width, int& height, std::vector<Rgb>& pixels);
+
+// One font as pdffonts lists it; flags holds its emb, sub and uni columns
+// joined by single spaces ("yes yes yes").
+struct FontRow {
+    std::string name, type, encoding, flags;
+};
+// The rows of pdffonts for a file, cut at the columns its dashed rule marks.
+std::vector<FontRow> PdfFonts(const std::string& path);
+// A subset font's name: six capital letters and a plus before the font's own.
+bool IsSubsetName(const std::string& name);
 
 }  // namespace testsupport

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "document/doc.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
+#include "support/doc_access.h"
 #include "text/doc_fonts.h"
 #include "text/text_output.h"
 #include "zorva.h"
@@ -16,16 +16,8 @@ namespace {
 
 using namespace zorva;
 
-TRuzuvAduDoc& DocOf(void* pdf) { return *static_cast<TRuzuvAduDoc*>(static_cast<ZObject*>(pdf)); }
-
-struct OpenDoc {
-    void* pdf = pdfNewPDF();
-    OpenDoc() {
-        pdfCreateNewPDFA(pdf, nullptr);
-        pdfAppend(pdf);
-    }
-    ~OpenDoc() { pdfDeletePDF(pdf); }
-    TRuzuvAduDoc& doc() { return DocOf(pdf); }
+struct OpenDoc : testsupport::DocWithPage {
+    TRuzuvAduDoc& doc() { return testsupport::DocOf(h); }
     DocFonts& fonts() { return doc().Part<DocFonts>(); }
     const CIDFontEntry& Active() {
         return fonts().tables.cidFonts[static_cast<size_t>(fonts().ActiveFontEntry()->cidIndex)];
@@ -35,30 +27,30 @@ struct OpenDoc {
 
 TEST(CidText, WritersShowAndRecordTheCMapsCodes) {
     OpenDoc d;
-    ASSERT_GT(pdfSetCIDFontA(d.pdf, pdfLoadCMap(d.pdf, "90ms-RKSJ-H"), "NoSuchFamily", 0, 0, 12), 0);
+    ASSERT_GT(pdfSetCIDFontA(d.h, pdfLoadCMap(d.h, "90ms-RKSJ-H"), "NoSuchFamily", 0, 0, 12), 0);
     // 0xFF starts no codespace range and maps to nothing: shown, not recorded.
-    EXPECT_TRUE(pdfWriteTextA(d.pdf, "A\x82\xA0\xFF", 50, 700));
+    EXPECT_TRUE(pdfWriteTextA(d.h, "A\x82\xA0\xFF", 50, 700));
     EXPECT_NE(d.Content().find("<4182A0FF> Tj"), std::string::npos) << d.Content();
     EXPECT_EQ(d.Active().usedCodes, (std::set<uint32_t>{0x41, 0x82A0}));
     // Justified lines have no CID form.
     EXPECT_FALSE(d.doc().Part<TextOutput>().WriteTextJustifiedA(50, 600, {"a", "b"}, 5));
 
-    ASSERT_GT(pdfSetCIDFontA(d.pdf, pdfLoadCMap(d.pdf, "UniJIS-UCS2-H"), "NoSuchFamily", 0, 0, 12), 0);
-    EXPECT_TRUE(pdfWriteTextW(d.pdf, reinterpret_cast<const uint16_t*>(u"A\u65E5"), 50, 650));
+    ASSERT_GT(pdfSetCIDFontA(d.h, pdfLoadCMap(d.h, "UniJIS-UCS2-H"), "NoSuchFamily", 0, 0, 12), 0);
+    EXPECT_TRUE(pdfWriteTextW(d.h, reinterpret_cast<const uint16_t*>(u"A\u65E5"), 50, 650));
     EXPECT_NE(d.Content().find("<004165E5> Tj"), std::string::npos) << d.Content();
     // The angle writer shows UTF-16 units too, not code page bytes.
-    EXPECT_TRUE(pdfWriteAngleTextW(d.pdf, reinterpret_cast<const uint16_t*>(u"\u672C"), 30, 50, 600));
+    EXPECT_TRUE(pdfWriteAngleTextW(d.h, reinterpret_cast<const uint16_t*>(u"\u672C"), 30, 50, 600));
     EXPECT_NE(d.Content().find("<672C> Tj"), std::string::npos) << d.Content();
     EXPECT_EQ(d.Active().usedCodes, (std::set<uint32_t>{0x41, 0x65E5, 0x672C}));
 }
 
 TEST(CidText, CodeBytesForAnAliasFollowItsFont) {
     OpenDoc d;
-    ASSERT_GT(pdfSetFontA(d.pdf, "Helvetica", 0, 0, 12), 0);
+    ASSERT_GT(pdfSetFontA(d.h, "Helvetica", 0, 0, 12), 0);
     const std::string standard = d.fonts().ActiveFontEntry()->alias;
-    ASSERT_GT(pdfSetCIDFontA(d.pdf, pdfLoadCMap(d.pdf, "UniKS-UCS2-H"), "NoSuchFamily", 0, 0, 12), 0);
+    ASSERT_GT(pdfSetCIDFontA(d.h, pdfLoadCMap(d.h, "UniKS-UCS2-H"), "NoSuchFamily", 0, 0, 12), 0);
     const std::string ucs2 = d.fonts().ActiveFontEntry()->alias;
-    ASSERT_GT(pdfSetCIDFontA(d.pdf, pdfLoadCMap(d.pdf, "KSC-EUC-H"), "NoSuchFamily", 0, 0, 12), 0);
+    ASSERT_GT(pdfSetCIDFontA(d.h, pdfLoadCMap(d.h, "KSC-EUC-H"), "NoSuchFamily", 0, 0, 12), 0);
     const std::string euc = d.fonts().ActiveFontEntry()->alias;
 
     std::string out = "stale";
@@ -76,7 +68,7 @@ TEST(CidText, CodeBytesForAnAliasFollowItsFont) {
 // intervals widened to whole codes, one bfchar line per code.
 TEST(CidText, ToUnicodeMapWritesEveryCodeWithItsWholeText) {
     OpenDoc d;
-    ASSERT_GT(pdfSetCIDFontA(d.pdf, pdfLoadCMap(d.pdf, "90ms-RKSJ-H"), "NoSuchFamily", 0, 0, 12), 0);
+    ASSERT_GT(pdfSetCIDFontA(d.h, pdfLoadCMap(d.h, "90ms-RKSJ-H"), "NoSuchFamily", 0, 0, 12), 0);
     const int32_t index = d.fonts().ActiveFontEntry()->cidIndex;
     const std::string head =
         "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n/CMapName /90ms-RKSJ-H-UCS2 def\n"

@@ -5,20 +5,12 @@
 
 #include <string>
 
+#include "support/doc_fixture.h"
 #include "zorva.h"
 
 namespace {
 
-class MetricQueries : public ::testing::Test {
-protected:
-    void SetUp() override {
-        pdf = pdfNewPDF();
-        pdfCreateNewPDFA(pdf, nullptr);
-        pdfAppend(pdf);
-    }
-    void TearDown() override { pdfDeletePDF(pdf); }
-    void* pdf = nullptr;
-};
+using MetricQueries = testsupport::PageTest;
 
 TEST_F(MetricQueries, StandardFontsUseTheirPublishedMetrics) {
     // Ascent, descent and cap height in 1/1000 em from each font's metrics.

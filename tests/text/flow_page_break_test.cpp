@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "document/doc.h"
 #include "document/drawing.h"
 #include "flow_test_util.h"
+#include "support/doc_access.h"
 #include "support/oracle.h"
 #include "text/flow_text.h"
 #include "text/text_output.h"
@@ -56,9 +56,7 @@ protected:
     void TearDown() override {
         if (pdf) pdfDeletePDF(pdf);
     }
-    zorva::TRuzuvAduDoc& Doc() {
-        return *static_cast<zorva::TRuzuvAduDoc*>(static_cast<zorva::ZObject*>(pdf));
-    }
+    zorva::TRuzuvAduDoc& Doc() { return testsupport::DocOf(pdf); }
     void UseProcedure() { pdfSetOnPageBreakProc(pdf, &host, OnBreak); }
     // Lines written by one call into a rectangle at x 100, top 750.
     int32_t Flow(const char* text, double height, int32_t align = 0) {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "document/doc.h"
 #include "document/navigation.h"
 #include "flow_test_util.h"
+#include "support/doc_access.h"
 #include "support/oracle.h"
 #include "zorva.h"
 
@@ -150,7 +150,7 @@ TEST(FlowText, BookmarkCommandPointsAtThePageOfItsLine) {
     pdfAppend(pdf);
     pdfSetFontA(pdf, "Helvetica", 0, 0, 10);
     ASSERT_EQ(pdfWriteFTextExA(pdf, 0, "first\n\\np#\\bm[Second]second", 100, 750, 300, -1), -1);
-    auto& doc = *static_cast<zorva::TRuzuvAduDoc*>(static_cast<zorva::ZObject*>(pdf));
+    auto& doc = testsupport::DocOf(pdf);
     const auto& items = doc.Part<zorva::Navigation>().tables.outlines.items;
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].title, u"Second");

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "support/doc_fixture.h"
 #include "zorva.h"
 
 namespace {
@@ -15,16 +16,12 @@ std::u16string Wide(const uint16_t* p) {
 
 const uint16_t* U(const char16_t* s) { return reinterpret_cast<const uint16_t*>(s); }
 
-class Wrapping : public ::testing::Test {
+class Wrapping : public testsupport::PageTest {
 protected:
     void SetUp() override {
-        pdf = pdfNewPDF();
-        pdfCreateNewPDFA(pdf, nullptr);
-        pdfAppend(pdf);
+        PageTest::SetUp();
         pdfSetFontA(pdf, "Courier", 0, 0, 10);
     }
-    void TearDown() override { pdfDeletePDF(pdf); }
-    void* pdf = nullptr;
 };
 
 TEST_F(Wrapping, WordsFillLinesGreedily) {

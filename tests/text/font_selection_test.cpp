@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "document/doc.h"
+#include "support/doc_access.h"
 #include "text/doc_fonts.h"
 #include "text/text_output.h"
 #include "zorva.h"
@@ -25,21 +25,19 @@ int32_t RecordError(void* user, int32_t code, const char* message, int32_t flags
     return 0;
 }
 
-class FontSelection : public ::testing::Test {
+// The error procedure is in place before the document is made.
+class FontSelection : public testsupport::WithDoc<testsupport::DocTest> {
 protected:
     void SetUp() override {
         pdf = pdfNewPDF();
         pdfSetOnErrorProc(pdf, &errors, RecordError);
         pdfCreateNewPDFA(pdf, "");
     }
-    void TearDown() override { pdfDeletePDF(pdf); }
-    TRuzuvAduDoc& Doc() { return *static_cast<TRuzuvAduDoc*>(static_cast<ZObject*>(pdf)); }
     std::string ActiveName() {
         const FontEntry* entry = Doc().Part<DocFonts>().ActiveFontEntry();
         return entry ? entry->name : "<none>";
     }
 
-    void* pdf = nullptr;
     std::vector<LoggedError> errors;
 };
 

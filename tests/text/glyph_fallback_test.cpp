@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "document/doc.h"
+#include "support/doc_access.h"
 #include "support/oracle.h"
 #include "text/doc_fonts.h"
 #include "zorva.h"
@@ -20,17 +20,16 @@ namespace fs = std::filesystem;
 const char kNoto[] = "/usr/share/fonts/truetype/noto/";
 const char kSans[] = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
 
-class GlyphFallback : public ::testing::Test {
+class GlyphFallback : public testsupport::WithDoc<testsupport::DocTest> {
 protected:
     void SetUp() override {
         if (const char* old = std::getenv("WINDIR")) savedWindir_ = old, hadWindir_ = true;
         fs::create_directories(fonts_);
         setenv("WINDIR", dir_.Path("win").c_str(), 1);
-        pdf = pdfNewPDF();
-        pdfCreateNewPDFA(pdf, "");
+        DocTest::SetUp();
     }
     void TearDown() override {
-        pdfDeletePDF(pdf);
+        DocTest::TearDown();
         if (hadWindir_)
             setenv("WINDIR", savedWindir_.c_str(), 1);
         else
@@ -42,7 +41,6 @@ protected:
         fs::create_symlink(target, fonts_ + "/" + name);
         return true;
     }
-    TRuzuvAduDoc& Doc() { return *static_cast<TRuzuvAduDoc*>(static_cast<ZObject*>(pdf)); }
     std::string FileOf(int32_t index) {
         if (index < 0) return "none";
         return fs::path(Doc().Part<DocFonts>().tables.fonts[static_cast<size_t>(index)].filePath).filename();
@@ -52,7 +50,6 @@ protected:
     std::string fonts_ = dir_.Path("win") + "/Fonts";
     std::string savedWindir_;
     bool hadWindir_ = false;
-    void* pdf = nullptr;
 };
 
 TEST_F(GlyphFallback, RowsThenTheUnicodeFontThenTheActiveFont) {

@@ -5,25 +5,15 @@
 #include <cstring>
 #include <string>
 
-#include "document/doc.h"
 #include "document/drawing.h"
+#include "support/doc_access.h"
 #include "text/doc_fonts.h"
 #include "zorva.h"
 
 namespace {
 
 using namespace zorva;
-
-class TextMetrics : public ::testing::Test {
-protected:
-    void SetUp() override {
-        pdf = pdfNewPDF();
-        pdfCreateNewPDFA(pdf, "");
-    }
-    void TearDown() override { pdfDeletePDF(pdf); }
-    TRuzuvAduDoc& Doc() { return *static_cast<TRuzuvAduDoc*>(static_cast<ZObject*>(pdf)); }
-    void* pdf = nullptr;
-};
+using TextMetrics = testsupport::WithDoc<testsupport::DocTest>;
 
 const uint16_t* W(const char16_t* text) { return reinterpret_cast<const uint16_t*>(text); }
 

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <string>
 
-#include "document/doc.h"
 #include "document/drawing.h"
 #include "document/page.h"
+#include "support/doc_access.h"
 #include "support/oracle.h"
 #include "text/text_output.h"
 #include "zorva.h"
@@ -19,23 +19,9 @@ namespace {
 
 using namespace zorva;
 
-class TextPlacement : public ::testing::Test {
+class TextPlacement : public testsupport::WithDoc<testsupport::PageTest> {
 protected:
-    void SetUp() override {
-        pdf = pdfNewPDF();
-        pdfCreateNewPDFA(pdf, "");
-        pdfAppend(pdf);
-    }
-    void TearDown() override { pdfDeletePDF(pdf); }
-    TRuzuvAduDoc& Doc() { return *static_cast<TRuzuvAduDoc*>(static_cast<ZObject*>(pdf)); }
-    std::string Content() {
-        const uint8_t* bytes = nullptr;
-        const int32_t n = pdfGetContent(pdf, &bytes);
-        return n > 0 ? std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n))
-                     : std::string();
-    }
-
-    void* pdf = nullptr;
+    std::string Content() { return testsupport::ContentOf(pdf); }
 };
 
 TEST_F(TextPlacement, LineWritesABlockAndRecordsItsEnd) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "document/doc.h"
+#include "support/doc_access.h"
 #include "text/doc_fonts.h"
 #include "text/text_output.h"
 #include "zorva.h"
@@ -13,7 +13,7 @@ using namespace zorva;
 
 TEST(TextSettings, ModesAndExtractionValues) {
     void* pdf = pdfNewPDF();
-    TRuzuvAduDoc& doc = *static_cast<TRuzuvAduDoc*>(static_cast<ZObject*>(pdf));
+    TRuzuvAduDoc& doc = testsupport::DocOf(pdf);
     EXPECT_EQ(pdfGetBidiMode(pdf), 2);
     EXPECT_EQ(pdfSetBidiMode(pdf, 7), -1);
     EXPECT_EQ(pdfGetBidiMode(pdf), 1);

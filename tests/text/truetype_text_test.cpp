@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
-#include "document/doc.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
+#include "support/doc_access.h"
 #include "support/oracle.h"
 #include "support/sfnt_builder.h"
 #include "text/doc_fonts.h"
@@ -22,18 +22,10 @@ namespace fs = std::filesystem;
 
 const char kSans[] = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
 
-class ProgramText : public ::testing::Test {
+class ProgramText : public testsupport::WithDoc<testsupport::PageTest> {
 protected:
-    void SetUp() override {
-        pdf = pdfNewPDF();
-        ASSERT_TRUE(pdfCreateNewPDFA(pdf, nullptr));
-        ASSERT_TRUE(pdfAppend(pdf));
-    }
-    void TearDown() override { pdfDeletePDF(pdf); }
-    TRuzuvAduDoc& Doc() { return *static_cast<TRuzuvAduDoc*>(static_cast<ZObject*>(pdf)); }
     const FontEntry& Active() { return *Doc().Part<DocFonts>().ActiveFontEntry(); }
     std::string PageContent() { return Doc().CurrentPagePtr()->Content()->Buffer(); }
-    void* pdf = nullptr;
 };
 
 // A program mapping A to glyph 1 and U+1F600 to glyph 3 (format 12 only).

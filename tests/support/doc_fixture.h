@@ -1,0 +1,71 @@
+#pragma once
+
+// A document handle of its own for one test, made and deleted through the
+// exports only, so that the tests of the exports can use it too.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "zorva.h"
+
+namespace testsupport {
+
+// How far a new handle is set up.
+enum class Start {
+    kHandle,    // pdfNewPDF only: no open document
+    kDocument,  // a new document (in memory, or writing to the path given)
+    kPage,      // that document with its first page open
+};
+
+// Owns the handle h; deleted with the object unless h was set to null.
+class PdfHandle {
+public:
+    explicit PdfHandle(Start start = Start::kDocument, const std::string& path = "");
+    ~PdfHandle();
+    PdfHandle(const PdfHandle&) = delete;
+    PdfHandle& operator=(const PdfHandle&) = delete;
+    // The content written to the open page so far.
+    std::string Content() const;
+
+    void* h = nullptr;
+};
+
+// A handle with no open document: the test opens one where it needs it.
+struct BareHandle : PdfHandle {
+    BareHandle() : PdfHandle(Start::kHandle) {}
+};
+
+// A new document in memory with its first page open.
+struct DocWithPage : PdfHandle {
+    DocWithPage() : PdfHandle(Start::kPage) {}
+};
+
+// The content written to the open page so far, "" when there is none.
+std::string ContentOf(void* pdf);
+
+// The elements of an array an export returned, up to its terminating zero.
+template <class T>
+std::vector<T> ZeroTerminated(const T* p) {
+    std::vector<T> out;
+    for (; p && *p; ++p) out.push_back(*p);
+    return out;
+}
+
+// A new document in memory as pdf, for each test of the fixture.
+class DocTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    void* pdf = nullptr;
+};
+
+// The same with its first page open.
+class PageTest : public DocTest {
+protected:
+    void SetUp() override;
+};
+
+}  // namespace testsupport
