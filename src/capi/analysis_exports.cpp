@@ -7,11 +7,20 @@
 
 using namespace zorva;
 
-ZORVA_API int32_t pdfAnalyseFileA(void* pdf, const char* path, const char* password) {
+namespace {
+
+template <class C>
+int32_t AnalyseFile(void* pdf, const C* path, const C* password) {
     return WithDoc(pdf, int32_t{0}, [&](TRuzuvAduDoc& doc) {
         if (!path) return int32_t{0};
-        return doc.Part<FileAnalysisTable>().AnalyseFileH(path, BytesFromHost(password));
+        return doc.Part<FileAnalysisTable>().AnalyseFileH(NarrowText(path), NarrowText(password));
     });
+}
+
+}  // namespace
+
+ZORVA_API int32_t pdfAnalyseFileA(void* pdf, const char* path, const char* password) {
+    return AnalyseFile(pdf, path, password);
 }
 
 ZORVA_API int32_t pdfAnalyseFile(void* pdf, const char* path, const char* password) {
@@ -19,11 +28,7 @@ ZORVA_API int32_t pdfAnalyseFile(void* pdf, const char* path, const char* passwo
 }
 
 ZORVA_API int32_t pdfAnalyseFileW(void* pdf, const uint16_t* path, const uint16_t* password) {
-    return WithDoc(pdf, int32_t{0}, [&](TRuzuvAduDoc& doc) {
-        if (!path) return int32_t{0};
-        return doc.Part<FileAnalysisTable>().AnalyseFileH(WideToNarrow(U16FromHost(path)),
-                                                          WideToNarrow(U16FromHost(password)));
-    });
+    return AnalyseFile(pdf, path, password);
 }
 
 ZORVA_API const char* pdfGetAnalysisInfoA(void* pdf, int32_t analysisId, int32_t item) {
@@ -47,7 +52,7 @@ ZORVA_API const uint16_t* pdfGetAnalysisInfoW(void* pdf, int32_t analysisId, int
 
 ZORVA_API int32_t pdfDeleteAnalysis(void* pdf, uint32_t analysisId) {
     return WithDoc(pdf, int32_t{0}, [&](TRuzuvAduDoc& doc) {
-        return ApiBool1(doc.Part<FileAnalysisTable>().DeleteAnalysisH(static_cast<int32_t>(analysisId)));
+        return ApiBool1(doc.Part<FileAnalysisTable>().DeleteAnalysisH(CheckedCast<int32_t>(analysisId)));
     });
 }
 

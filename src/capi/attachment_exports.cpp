@@ -6,7 +6,7 @@
 
 #include "capi/export_frame.h"
 #include "document/embedded_files.h"
-#include "foundation/unicode_text.h"
+#include "document/named_dests.h"
 #include "zorva/pdf.h"
 
 using namespace zorva;
@@ -15,107 +15,115 @@ static_assert(sizeof(TEmbFileInfo) == 120 && sizeof(TCollectionInfo) == 40);
 
 namespace {
 
-// FE FF and each unit high byte first; null or empty gives an empty text.
-std::string WideToPdfText(const uint16_t* text) {
-    std::string out;
-    if (!text || !*text) return out;
-    out = "\xFE\xFF";
-    for (const uint16_t* p = text; *p; ++p) {
-        out.push_back(static_cast<char>(*p >> 8));
-        out.push_back(static_cast<char>(*p & 0xFF));
-    }
-    return out;
-}
+// Names looked up by bytes: 8-bit as given; UTF-16 as PDF text (byte order
+// mark, each unit high byte first), empty for an empty text.
+std::string KeyText(const char* text) { return BytesFromHost(text); }
+std::string KeyText(const uint16_t* text) { return PdfTextBEFromU16(U16FromHost(text)); }
 
-// Displayed text keeps every character: bytes when all fit, else PDF text.
+// Displayed text keeps every character: 8-bit as given; of UTF-16, bytes
+// when all fit, else PDF text.
+std::string DisplayText(const char* text) { return BytesFromHost(text); }
 std::string DisplayText(const uint16_t* text) { return PdfTextFromU16(U16FromHost(text)); }
 
-int32_t AttachPath(void* pdf, const std::string& utf8Path, const std::string& name, const std::string& desc) {
+// The stored name is the file name without folders, every character kept.
+std::string StoredFileName(const char* path) { return BaseFileName(BytesFromHost(path)); }
+std::string StoredFileName(const uint16_t* path) {
+    const std::u16string p = U16FromHost(path);
+    const size_t cut = p.find_last_of(u"/\\");
+    return PdfTextFromU16(cut == std::u16string::npos ? p : p.substr(cut + 1));
+}
+
+// The file is opened by its real name.
+template <class C>
+int32_t AttachPath(void* pdf, const C* path, const C* description) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) -> int32_t {
         std::string bytes;
-        if (!ReadWholeFileStr(utf8Path, bytes)) return 0;
-        return static_cast<int32_t>(doc.Part<Attachments>().AttachFileBuf(name, desc, std::move(bytes)));
+        if (!ReadWholeFileStr(Utf8Text(path), bytes)) return 0;
+        return static_cast<int32_t>(doc.Part<Attachments>().AttachFileBuf(
+            StoredFileName(path), DisplayText(description), std::move(bytes)));
     });
 }
 
-int32_t AttachBuffer(void* pdf, const void* buffer, uint32_t size, const std::string& name,
-                     const std::string& desc) {
+template <class C>
+int32_t AttachBuffer(void* pdf, const void* buffer, uint32_t size, const C* name, const C* description) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) -> int32_t {
-        if (name.empty()) return 0;
+        const std::string key = KeyText(name);
+        if (key.empty()) return 0;
         std::string data;
         if (buffer && size != 0) data.assign(static_cast<const char*>(buffer), size);
-        return static_cast<int32_t>(doc.Part<Attachments>().AttachFileBuf(name, desc, std::move(data)));
+        return static_cast<int32_t>(
+            doc.Part<Attachments>().AttachFileBuf(key, DisplayText(description), std::move(data)));
     });
 }
 
-int32_t FindFile(void* pdf, const std::string& name) {
-    return WithDoc(pdf, -1,
-                   [&](TRuzuvAduDoc& doc) { return doc.Part<Attachments>().FindEmbeddedFileH(name); });
+template <class C>
+int32_t FindFile(void* pdf, const C* name) {
+    return WithDoc(pdf, -1, [&](TRuzuvAduDoc& doc) {
+        return doc.Part<Attachments>().FindEmbeddedFileH(DisplayText(name));
+    });
 }
 
-int32_t SetProperty(void* pdf, int32_t handle, int32_t property, const std::string& value) {
+template <class C>
+int32_t SetProperty(void* pdf, int32_t handle, int32_t property, const C* value) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool1(doc.Part<Attachments>().SetEmbFileStrProp(handle, property, value));
+        return ApiBool1(doc.Part<Attachments>().SetEmbFileStrProp(handle, property, DisplayText(value)));
     });
 }
 
-int32_t CreateField(void* pdf, int32_t type, int32_t column, const std::string& name, const char* key,
-                    int32_t visible, int32_t editable) {
+template <class C>
+int32_t CreateField(void* pdf, int32_t type, int32_t column, const C* name, const char* key, int32_t visible,
+                    int32_t editable) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) -> int32_t {
         return static_cast<int32_t>(doc.Part<Attachments>().CreateCollectionFieldH(
-            type, column, name, BytesFromHost(key), visible != 0, editable != 0));
+            type, column, DisplayText(name), BytesFromHost(key), visible != 0, editable != 0));
     });
 }
 
-int32_t CreateItem(void* pdf, int32_t handle, const char* key, bool isNumber, const std::string& text,
-                   double number, const std::string& prefix) {
+// Number and date items have no text: a null one stands for it.
+template <class C>
+int32_t CreateItem(void* pdf, int32_t handle, const char* key, bool isNumber, const C* text, double number,
+                   const C* prefix) {
     if (!key) return 0;
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.Part<Attachments>().CreateColItemH(static_cast<uint32_t>(handle), key, isNumber,
-                                                              text, number, prefix));
+        return ApiBool(doc.Part<Attachments>().CreateColItemH(
+            CheckedCast<uint32_t>(handle), key, isNumber, DisplayText(text), number, DisplayText(prefix)));
     });
 }
 
-int32_t AddComment(void* pdf, const char* comment) {
+// The comment is kept as UTF-8.
+template <class C>
+int32_t AddComment(void* pdf, const C* comment) {
     if (!comment) return 0;
-    return WithDoc(
-        pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.Part<Attachments>().AddFileCommentH(comment)); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool(doc.Part<Attachments>().AddFileCommentH(Utf8Text(comment)));
+    });
 }
 
-int32_t AddToList(void* pdf, const std::string& list, const std::string& entry) {
-    return WithDoc(pdf, 0,
-                   [&](TRuzuvAduDoc& doc) { return doc.Part<Attachments>().AddToFileListH(list, entry); });
+template <class C>
+int32_t AddToList(void* pdf, const C* list, const C* entry) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return doc.Part<Attachments>().AddToFileListH(NarrowText(list), NarrowText(entry));
+    });
 }
 
 }  // namespace
 
-ZORVA_API int32_t pdfAttachFileA(void* pdf, const char* path, const char* description) try {
-    const std::string p = BytesFromHost(path);
-    return AttachPath(pdf, p, BaseFileName(p), BytesFromHost(description));
-} catch (...) {
-    return {};
+ZORVA_API int32_t pdfAttachFileA(void* pdf, const char* path, const char* description) {
+    return AttachPath(pdf, path, description);
 }
 
-ZORVA_API int32_t pdfAttachFileW(void* pdf, const uint16_t* path, const uint16_t* description) try {
-    // The file is opened by its real name; the stored name keeps every character.
-    const std::u16string p = U16FromHost(path);
-    const size_t cut = p.find_last_of(u"/\\");
-    const std::u16string base = cut == std::u16string::npos ? p : p.substr(cut + 1);
-    return AttachPath(pdf, utf8_from_u16(p), PdfTextFromU16(base), DisplayText(description));
-} catch (...) {
-    return {};
+ZORVA_API int32_t pdfAttachFileW(void* pdf, const uint16_t* path, const uint16_t* description) {
+    return AttachPath(pdf, path, description);
 }
 
 ZORVA_API int32_t pdfAttachFileExA(void* pdf, const void* buffer, uint32_t size, const char* name,
-                                   const char* description) try {
-    return AttachBuffer(pdf, buffer, size, BytesFromHost(name), BytesFromHost(description));
-} catch (...) {
-    return {};
+                                   const char* description) {
+    return AttachBuffer(pdf, buffer, size, name, description);
 }
 
 ZORVA_API int32_t pdfAttachFileExW(void* pdf, const void* buffer, uint32_t size, const uint16_t* name,
                                    const uint16_t* description) {
-    return AttachBuffer(pdf, buffer, size, WideToPdfText(name), DisplayText(description));
+    return AttachBuffer(pdf, buffer, size, name, description);
 }
 
 ZORVA_API int32_t pdfDeleteEmbeddedFile(void* pdf, int32_t handle) {
@@ -123,22 +131,16 @@ ZORVA_API int32_t pdfDeleteEmbeddedFile(void* pdf, int32_t handle) {
         pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.Part<Attachments>().DeleteEmbFileH(handle)); });
 }
 
-ZORVA_API int32_t pdfFindEmbeddedFileA(void* pdf, const char* name) try {
-    return FindFile(pdf, BytesFromHost(name));
-} catch (...) {
-    return {};
-}
+ZORVA_API int32_t pdfFindEmbeddedFileA(void* pdf, const char* name) { return FindFile(pdf, name); }
 
-ZORVA_API int32_t pdfFindEmbeddedFileW(void* pdf, const uint16_t* name) {
-    return FindFile(pdf, DisplayText(name));
-}
+ZORVA_API int32_t pdfFindEmbeddedFileW(void* pdf, const uint16_t* name) { return FindFile(pdf, name); }
 
 ZORVA_API int32_t pdfGetEmbeddedFile(void* pdf, int32_t handle, TEmbFileInfo* out) {
     if (!out) return 0;
     std::memset(out, 0, sizeof *out);
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         EmbeddedFileTables& t = doc.Part<Attachments>().tables;
-        const auto h = static_cast<uint32_t>(handle);
+        const auto h = CheckedCast<uint32_t>(handle);
         if (!doc.Part<Attachments>().GetEmbFileDataH(h, t.dataBuf)) return 0;
         out->data = t.dataBuf.empty() ? nullptr : t.dataBuf.data();
         out->length = out->length2 = static_cast<int32_t>(std::min<size_t>(t.dataBuf.size(), INT32_MAX));
@@ -162,15 +164,13 @@ ZORVA_API int32_t pdfGetEmbeddedFile(void* pdf, int32_t handle, TEmbFileInfo* ou
 }
 
 ZORVA_API int32_t pdfSetEmbeddedFileStrPropertyA(void* pdf, int32_t handle, int32_t property,
-                                                 const char* value) try {
-    return SetProperty(pdf, handle, property, BytesFromHost(value));
-} catch (...) {
-    return {};
+                                                 const char* value) {
+    return SetProperty(pdf, handle, property, value);
 }
 
 ZORVA_API int32_t pdfSetEmbeddedFileStrPropertyW(void* pdf, int32_t handle, int32_t property,
                                                  const uint16_t* value) {
-    return SetProperty(pdf, handle, property, DisplayText(value));
+    return SetProperty(pdf, handle, property, value);
 }
 
 ZORVA_API int32_t pdfSetEmbeddedFileStrProperty(void* pdf, int32_t handle, int32_t property,
@@ -214,15 +214,13 @@ ZORVA_API int32_t pdfGetCollectionInfo(void* pdf, TCollectionInfo* out) {
 }
 
 ZORVA_API int32_t pdfCreateCollectionFieldA(void* pdf, int32_t type, int32_t column, const char* name,
-                                            const char* key, int32_t visible, int32_t editable) try {
-    return CreateField(pdf, type, column, BytesFromHost(name), key, visible, editable);
-} catch (...) {
-    return {};
+                                            const char* key, int32_t visible, int32_t editable) {
+    return CreateField(pdf, type, column, name, key, visible, editable);
 }
 
 ZORVA_API int32_t pdfCreateCollectionFieldW(void* pdf, int32_t type, int32_t column, const uint16_t* name,
                                             const char* key, int32_t visible, int32_t editable) {
-    return CreateField(pdf, type, column, DisplayText(name), key, visible, editable);
+    return CreateField(pdf, type, column, name, key, visible, editable);
 }
 
 ZORVA_API int32_t pdfSetColSortField(void* pdf, int32_t field, int32_t ascending) {
@@ -232,51 +230,35 @@ ZORVA_API int32_t pdfSetColSortField(void* pdf, int32_t field, int32_t ascending
 }
 
 ZORVA_API int32_t pdfCreateColItemStringA(void* pdf, int32_t handle, const char* key, const char* text,
-                                          const char* prefix) try {
-    return CreateItem(pdf, handle, key, false, BytesFromHost(text), 0, BytesFromHost(prefix));
-} catch (...) {
-    return {};
+                                          const char* prefix) {
+    return CreateItem(pdf, handle, key, false, text, 0, prefix);
 }
 
 ZORVA_API int32_t pdfCreateColItemStringW(void* pdf, int32_t handle, const char* key, const uint16_t* text,
                                           const uint16_t* prefix) {
-    return CreateItem(pdf, handle, key, false, DisplayText(text), 0, DisplayText(prefix));
+    return CreateItem(pdf, handle, key, false, text, 0, prefix);
 }
 
 ZORVA_API int32_t pdfCreateColItemNumber(void* pdf, int32_t handle, const char* key, const char* prefix,
-                                         double value) try {
-    return CreateItem(pdf, handle, key, true, "", value, BytesFromHost(prefix));
-} catch (...) {
-    return {};
+                                         double value) {
+    return CreateItem(pdf, handle, key, true, static_cast<const char*>(nullptr), value, prefix);
 }
 
 ZORVA_API int32_t pdfCreateColItemDate(void* pdf, int32_t handle, const char* key, int32_t date,
-                                       const char* prefix) try {
-    return CreateItem(pdf, handle, key, true, "", static_cast<double>(date), BytesFromHost(prefix));
-} catch (...) {
-    return {};
+                                       const char* prefix) {
+    return CreateItem(pdf, handle, key, true, static_cast<const char*>(nullptr), date, prefix);
 }
 
 ZORVA_API int32_t pdfAddFileCommentA(void* pdf, const char* comment) { return AddComment(pdf, comment); }
 
-ZORVA_API int32_t pdfAddFileCommentW(void* pdf, const uint16_t* comment) try {
-    if (!comment) return 0;
-    const std::string utf8 = utf8_from_u16(U16FromHost(comment));
-    return AddComment(pdf, utf8.c_str());
-} catch (...) {
-    return {};
+ZORVA_API int32_t pdfAddFileCommentW(void* pdf, const uint16_t* comment) { return AddComment(pdf, comment); }
+
+ZORVA_API int32_t pdfAddToFileListA(void* pdf, const char* list, const char* entry) {
+    return AddToList(pdf, list, entry);
 }
 
-ZORVA_API int32_t pdfAddToFileListA(void* pdf, const char* list, const char* entry) try {
-    return AddToList(pdf, BytesFromHost(list), BytesFromHost(entry));
-} catch (...) {
-    return {};
-}
-
-ZORVA_API int32_t pdfAddToFileListW(void* pdf, const uint16_t* list, const uint16_t* entry) try {
-    return AddToList(pdf, WideToNarrow(U16FromHost(list)), WideToNarrow(U16FromHost(entry)));
-} catch (...) {
-    return {};
+ZORVA_API int32_t pdfAddToFileListW(void* pdf, const uint16_t* list, const uint16_t* entry) {
+    return AddToList(pdf, list, entry);
 }
 
 ZORVA_API int32_t pdfAddToFileList(void* pdf, const char* list, const char* entry) {

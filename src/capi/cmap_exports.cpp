@@ -20,39 +20,27 @@ static_assert(offsetof(ZorvaCMapInfo, writingMode) == 124);
 
 namespace {
 
-std::string LowBytes(const uint16_t* text) {
-    std::string out;
-    for (char16_t c : U16FromHost(text)) out += static_cast<char>(c & 0xFF);
-    return out;
-}
-
-int32_t SetCMapDir(void* pdf, const std::string& path, int32_t recursive) {
+template <class C>
+int32_t SetCMapDir(void* pdf, const C* path, int32_t recursive) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return doc.Part<DocFonts>().SetCMapDirCount(path, recursive != 0);
+        return doc.Part<DocFonts>().SetCMapDirCount(NarrowText(path), recursive != 0);
     });
 }
 
 }  // namespace
 
-ZORVA_API int32_t pdfSetCMapDirA(void* pdf, const char* path, int32_t recursive) try {
-    return SetCMapDir(pdf, BytesFromHost(path), recursive);
-} catch (...) {
-    return 0;
+ZORVA_API int32_t pdfSetCMapDirA(void* pdf, const char* path, int32_t recursive) {
+    return SetCMapDir(pdf, path, recursive);
 }
 
-ZORVA_API int32_t pdfSetCMapDirW(void* pdf, const uint16_t* path, int32_t recursive) try {
-    return SetCMapDir(pdf, LowBytes(path), recursive);
-} catch (...) {
-    return 0;
+ZORVA_API int32_t pdfSetCMapDirW(void* pdf, const uint16_t* path, int32_t recursive) {
+    return SetCMapDir(pdf, path, recursive);
 }
 
-ZORVA_API int32_t pdfLoadCMap(void* pdf, const char* name) try {
-    const std::string text = BytesFromHost(name);
-    // -1, not 0, marks failure: 0 is never a CMap number.
-    if (!ResolveHandleAs<TRuzuvAduDoc>(pdf)) return -1;
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return doc.Part<DocFonts>().LoadCMapH(text); });
-} catch (...) {
-    return 0;
+ZORVA_API int32_t pdfLoadCMap(void* pdf, const char* name) {
+    // -1, not 0, marks a bad handle: 0 is never a CMap number.
+    return WithDoc(pdf, 0, OnBadHandle{-1},
+                   [&](TRuzuvAduDoc& doc) { return doc.Part<DocFonts>().LoadCMapH(BytesFromHost(name)); });
 }
 
 ZORVA_API int32_t pdfGetCMapCount(void* pdf) {

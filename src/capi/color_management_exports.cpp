@@ -7,7 +7,6 @@
 
 #include "capi/export_frame.h"
 #include "document/embedded_files.h"
-#include "foundation/unicode_text.h"
 #include "save/conformance.h"
 #include "save/output_intents.h"
 #include "zorva/pdf.h"
@@ -20,48 +19,46 @@ static_assert(sizeof(void*) != 8 || offsetof(ZorvaColorManagement, iccProfileSiz
 
 namespace {
 
-bool ReadProfileFile(const std::string& path, std::string& bytes) {
-    return !path.empty() && ReadWholeFileStr(path, bytes) && !bytes.empty() && bytes.size() <= INT32_MAX;
+// The length of the profile read into bytes; 0 when the file cannot be read,
+// is empty or is too large for a length the engine takes.
+int32_t ReadProfileFile(const std::string& path, std::string& bytes) {
+    if (path.empty() || !ReadWholeFileStr(path, bytes)) return 0;
+    return TryCast<int32_t>(bytes.size()).value_or(0);
 }
 
-int32_t ReplaceProfile(void* pdf, int32_t colorSpace, const uint8_t* bytes, int32_t length) {
+const uint8_t* Bytes(const std::string& data) { return reinterpret_cast<const uint8_t*>(data.data()); }
+
+int32_t ReplaceProfile(TRuzuvAduDoc& doc, int32_t colorSpace, const uint8_t* bytes, int32_t length) {
+    return ApiBool1(
+        doc.Part<Conformance>().ReplaceICCProfile(CheckedCast<uint32_t>(colorSpace), bytes, length));
+}
+
+template <class C>
+int32_t ReplaceProfileFile(void* pdf, int32_t colorSpace, const C* path) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool1(
-            doc.Part<Conformance>().ReplaceICCProfile(static_cast<uint32_t>(colorSpace), bytes, length));
+        std::string bytes;
+        const int32_t length = ReadProfileFile(Utf8Text(path), bytes);
+        if (length == 0) return 0;
+        return ReplaceProfile(doc, colorSpace, Bytes(bytes), length);
     });
 }
 
-int32_t ReplaceProfileFile(void* pdf, int32_t colorSpace, const std::string& path) {
-    std::string bytes;
-    if (!ReadProfileFile(path, bytes)) return 0;
-    return ReplaceProfile(pdf, colorSpace, reinterpret_cast<const uint8_t*>(bytes.data()),
-                          static_cast<int32_t>(bytes.size()));
+int32_t AddRenderingIntent(TRuzuvAduDoc& doc, const uint8_t* bytes, int32_t length) {
+    if (!bytes || length <= 0) return -1;
+    const int32_t components = IccHeaderComponents(bytes, static_cast<size_t>(length));
+    return AddOutputIntentH(doc, bytes, length, components, "Rendering");
 }
 
 // -1 for a bad handle or bad bytes, 0 when something throws: 0 is also the
-// first index, as the export has always answered.
-int32_t AddRenderingIntent(void* pdf, const uint8_t* bytes, int32_t length) noexcept {
-    TRuzuvAduDoc* doc = nullptr;
-    try {
-        doc = ResolveHandleAs<TRuzuvAduDoc>(pdf);
-    } catch (...) {
-        return 0;
-    }
-    if (!doc || !bytes || length <= 0) return -1;
-    try {
-        const int32_t components = IccHeaderComponents(bytes, static_cast<size_t>(length));
-        return AddOutputIntentH(*doc, bytes, length, components, "Rendering");
-    } catch (...) {
-        return 0;
-    }
-}
-
-int32_t AddRenderingIntentFile(void* pdf, const std::string& path) {
-    if (!ResolveHandleAs<TRuzuvAduDoc>(pdf)) return -1;
-    std::string bytes;
-    if (!ReadProfileFile(path, bytes)) return -1;
-    return AddRenderingIntent(pdf, reinterpret_cast<const uint8_t*>(bytes.data()),
-                              static_cast<int32_t>(bytes.size()));
+// first index, as the exports have always answered.
+template <class C>
+int32_t AddRenderingIntentFile(void* pdf, const C* path) {
+    return WithDoc(pdf, 0, OnBadHandle{-1}, [&](TRuzuvAduDoc& doc) {
+        std::string bytes;
+        const int32_t length = ReadProfileFile(Utf8Text(path), bytes);
+        if (length == 0) return -1;
+        return AddRenderingIntent(doc, Bytes(bytes), length);
+    });
 }
 
 }  // namespace
@@ -72,35 +69,29 @@ ZORVA_API int32_t pdfConvertColors(void* pdf) {
 
 ZORVA_API int32_t pdfReplaceICCProfileEx(void* pdf, int32_t colorSpace, const uint8_t* buffer,
                                          int32_t bufSize) {
-    return ReplaceProfile(pdf, colorSpace, buffer, bufSize);
+    return WithDoc(pdf, 0,
+                   [&](TRuzuvAduDoc& doc) { return ReplaceProfile(doc, colorSpace, buffer, bufSize); });
 }
 
-ZORVA_API int32_t pdfReplaceICCProfileA(void* pdf, int32_t colorSpace, const char* iccFile) try {
-    return ReplaceProfileFile(pdf, colorSpace, BytesFromHost(iccFile));
-} catch (...) {
-    return 0;
+ZORVA_API int32_t pdfReplaceICCProfileA(void* pdf, int32_t colorSpace, const char* iccFile) {
+    return ReplaceProfileFile(pdf, colorSpace, iccFile);
 }
 
-ZORVA_API int32_t pdfReplaceICCProfileW(void* pdf, int32_t colorSpace, const uint16_t* iccFile) try {
-    return ReplaceProfileFile(pdf, colorSpace, utf8_from_u16(U16FromHost(iccFile)));
-} catch (...) {
-    return 0;
+ZORVA_API int32_t pdfReplaceICCProfileW(void* pdf, int32_t colorSpace, const uint16_t* iccFile) {
+    return ReplaceProfileFile(pdf, colorSpace, iccFile);
 }
 
 ZORVA_API int32_t pdfAddRenderingIntentEx(void* pdf, const uint8_t* buffer, int32_t bufSize) {
-    return AddRenderingIntent(pdf, buffer, bufSize);
+    return WithDoc(pdf, 0, OnBadHandle{-1},
+                   [&](TRuzuvAduDoc& doc) { return AddRenderingIntent(doc, buffer, bufSize); });
 }
 
-ZORVA_API int32_t pdfAddRenderingIntentA(void* pdf, const char* iccFile) try {
-    return AddRenderingIntentFile(pdf, BytesFromHost(iccFile));
-} catch (...) {
-    return 0;
+ZORVA_API int32_t pdfAddRenderingIntentA(void* pdf, const char* iccFile) {
+    return AddRenderingIntentFile(pdf, iccFile);
 }
 
-ZORVA_API int32_t pdfAddRenderingIntentW(void* pdf, const uint16_t* iccFile) try {
-    return AddRenderingIntentFile(pdf, utf8_from_u16(U16FromHost(iccFile)));
-} catch (...) {
-    return 0;
+ZORVA_API int32_t pdfAddRenderingIntentW(void* pdf, const uint16_t* iccFile) {
+    return AddRenderingIntentFile(pdf, iccFile);
 }
 
 ZORVA_API int32_t pdfSetRenderingIntent(void* pdf, uint32_t image, uint32_t intent) {

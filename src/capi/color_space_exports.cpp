@@ -11,7 +11,7 @@
 #include "document/color_space_table.h"
 #include "document/drawing.h"
 #include "document/graphics_resources.h"
-#include "foundation/unicode_text.h"
+#include "save/conformance.h"
 #include "zorva/pdf.h"
 
 using namespace zorva;
@@ -24,14 +24,6 @@ static_assert(offsetof(ZorvaColorSpaceObj, selfObj) == 384);
 static_assert(offsetof(ZorvaColorSpaceObj, handle) == 392);
 
 namespace {
-
-// Components from the colour space of the profile header.
-int32_t IccHeaderComponents(const uint8_t* bytes, uint32_t size) {
-    if (size < 20) return 3;
-    if (std::memcmp(bytes + 16, "CMYK", 4) == 0) return 4;
-    if (std::memcmp(bytes + 16, "GRAY", 4) == 0) return 1;
-    return 3;
-}
 
 int32_t CreateICC(TRuzuvAduDoc& doc, const uint8_t* bytes, uint32_t size) {
     if (!bytes || size == 0) return -1;
@@ -46,12 +38,16 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
     return !file.bad();
 }
 
-int32_t CreateICCFromFile(void* pdf, const std::string& path) {
+template <class C>
+int32_t CreateICCFromFile(void* pdf, const C* path) {
+    if (!path) return -1;
     return WithDoc(pdf, -1, [&](TRuzuvAduDoc& doc) {
+        const std::string name = Utf8Text(path);
         std::vector<uint8_t> bytes;
-        if (path.empty() || !ReadWholeFile(path, bytes) || bytes.empty() || bytes.size() > UINT32_MAX)
-            return -1;
-        return CreateICC(doc, bytes.data(), static_cast<uint32_t>(bytes.size()));
+        if (name.empty() || !ReadWholeFile(name, bytes)) return -1;
+        const auto size = TryCast<uint32_t>(bytes.size());
+        if (!size || *size == 0) return -1;
+        return CreateICC(doc, bytes.data(), *size);
     });
 }
 
@@ -89,19 +85,11 @@ ZORVA_API int32_t pdfCreateICCBasedColorSpaceEx(void* pdf, const uint8_t* buffer
 }
 
 ZORVA_API int32_t pdfCreateICCBasedColorSpaceA(void* pdf, const char* iccFile) {
-    if (!iccFile) return -1;
     return CreateICCFromFile(pdf, iccFile);
 }
 
-ZORVA_API int32_t pdfCreateICCBasedColorSpaceW(void* pdf, const uint16_t* iccFile) try {
-    if (!iccFile) return -1;
-    try {
-        return CreateICCFromFile(pdf, utf8_from_u16(U16FromHost(iccFile)));
-    } catch (...) {
-        return -1;
-    }
-} catch (...) {
-    return {};
+ZORVA_API int32_t pdfCreateICCBasedColorSpaceW(void* pdf, const uint16_t* iccFile) {
+    return CreateICCFromFile(pdf, iccFile);
 }
 
 ZORVA_API int32_t pdfCreateIndexedColorSpace(void* pdf, int32_t base, int32_t baseHandle,

@@ -17,9 +17,11 @@ ZORVA_API int32_t pdfGetMetadata(void* pdf, int32_t reserved1, int32_t reserved2
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         const uint8_t* bytes = nullptr;
         uint32_t length = 0;
-        if (!doc.Part<Conformance>().GetDocMetadataOut(&bytes, &length) || length > INT32_MAX) return 0;
+        if (!doc.Part<Conformance>().GetDocMetadataOut(&bytes, &length)) return 0;
+        const auto length32 = TryCast<int32_t>(length);
+        if (!length32) return 0;
         *data = bytes;
-        *size = static_cast<int32_t>(length);
+        *size = *length32;
         return -1;
     });
 }
@@ -44,7 +46,7 @@ ZORVA_API int32_t pdfCheckConformance(void* pdf, uint32_t type, uint32_t flags, 
             doc.RaiseErrorSimple(3, 0x04000000, "CheckConformance: Open page detected!");
             return -1;
         }
-        const int32_t code = type > INT32_MAX ? -1 : static_cast<int32_t>(type);
+        const int32_t code = TryCast<int32_t>(type).value_or(-1);
         Conformance& conformance = doc.Part<Conformance>();
         if (const int32_t refused = conformance.CheckConformanceH(code); refused != 0) return refused;
         return conformance.CheckImportConformanceH(code, flags, userData, onViolation, onProgress);
@@ -68,7 +70,6 @@ ZORVA_API int32_t pdfGetConformanceViolationA(void* pdf, int32_t index, int32_t*
 }
 
 ZORVA_API int32_t pdfSetPDFVersion(void* pdf, int32_t version) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.Part<Conformance>().SetPDFVersionH(version));
-    });
+    return WithDoc(
+        pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.Part<Conformance>().SetPDFVersionH(version)); });
 }

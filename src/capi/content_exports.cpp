@@ -9,12 +9,9 @@ ZORVA_API int32_t pdfGetContent(void* pdf, const uint8_t** buffer) {
     if (!buffer) return 0;
     *buffer = nullptr;
     return WithDoc(pdf, 0, [buffer](TRuzuvAduDoc& doc) {
-        const uint64_t length = doc.GetContentH(buffer);
-        if (length > INT32_MAX) {
-            *buffer = nullptr;
-            return 0;
-        }
-        return static_cast<int32_t>(length);
+        const auto length = TryCast<int32_t>(doc.GetContentH(buffer));
+        if (!length) *buffer = nullptr;
+        return length.value_or(0);
     });
 }
 

@@ -3,9 +3,9 @@
 #include "capi/export_frame.h"
 #include "content/resource_list.h"
 #include "document/doc_identity.h"
-#include "document/orientation.h"
 #include "document/doc_info.h"
 #include "document/doc_settings.h"
+#include "document/orientation.h"
 #include "document/page.h"
 #include "foundation/codepage.h"
 #include "foundation/unicode_text.h"
@@ -33,9 +33,15 @@ std::string GapAnsiToStrCat(const TRuzuvAduDoc& doc, const char* text) {
     return narrow;
 }
 
-int32_t SetCatalogInfo(void* pdf, const std::string& key, const std::string& value) {
+// UTF-16 catalog text keeps the low byte of each unit.
+std::string CatalogText(const TRuzuvAduDoc&, const uint16_t* text) { return NarrowText(text); }
+std::string CatalogText(const TRuzuvAduDoc& doc, const char* text) { return GapAnsiToStrCat(doc, text); }
+
+template <class C>
+int32_t SetCatalogInfo(void* pdf, const C* key, const C* value) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool1(doc.Part<DocIdentity>().SetCatalogInfo(key, value));
+        return ApiBool1(
+            doc.Part<DocIdentity>().SetCatalogInfo(CatalogText(doc, key), CatalogText(doc, value)));
     });
 }
 
@@ -70,10 +76,7 @@ ZORVA_API const uint16_t* pdfGetDocumentResourceListW(void* pdf) {
 }
 
 ZORVA_API int32_t pdfSetCatalogInformationA(void* pdf, const char* key, const char* value) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool1(
-            doc.Part<DocIdentity>().SetCatalogInfo(GapAnsiToStrCat(doc, key), GapAnsiToStrCat(doc, value)));
-    });
+    return SetCatalogInfo(pdf, key, value);
 }
 
 ZORVA_API int32_t pdfSetCatalogInformation(void* pdf, const char* key, const char* value) {
@@ -81,7 +84,7 @@ ZORVA_API int32_t pdfSetCatalogInformation(void* pdf, const char* key, const cha
 }
 
 ZORVA_API int32_t pdfSetCatalogInformationW(void* pdf, const uint16_t* key, const uint16_t* value) {
-    return SetCatalogInfo(pdf, WideToNarrow(U16FromHost(key)), WideToNarrow(U16FromHost(value)));
+    return SetCatalogInfo(pdf, key, value);
 }
 
 ZORVA_API int32_t pdfGetDocInfoEx(void* pdf, int32_t index, int32_t* key, uint64_t* reserved, char** value,

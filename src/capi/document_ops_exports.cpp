@@ -101,7 +101,7 @@ ZORVA_API int32_t pdfSetCapturedPageTransparencyGroup(void* pdf, int32_t tmpl, i
 ZORVA_API int32_t pdfSetActiveSigField(void* pdf, uint32_t field) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc&) {
         constexpr int32_t kFieldCount = 0;
-        const auto handle = static_cast<int32_t>(field);
+        const auto handle = CheckedCast<int32_t>(field);
         return ApiBool(handle >= 1 && handle <= kFieldCount);
     });
 }

@@ -5,35 +5,42 @@
 
 #include "capi/export_frame.h"
 #include "document/embedded_files.h"
-#include "text/continue_text.h"
 #include "document/page_extras.h"
+#include "text/continue_text.h"
 #include "zorva/pdf.h"
 
 using namespace zorva;
 
 namespace {
 
-int32_t AddLgi(void* pdf, const std::string& text) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return doc.Part<PageExtras>().AddLGIDictH(text); });
+template <class C>
+int32_t AddLgi(void* pdf, const C* text) {
+    return WithDoc(pdf, 0,
+                   [&](TRuzuvAduDoc& doc) { return doc.Part<PageExtras>().AddLGIDictH(NarrowText(text)); });
 }
 
-int32_t CreateThread(void* pdf, const std::string& title) {
-    return WithDoc(pdf, 0,
-                   [&](TRuzuvAduDoc& doc) { return doc.Part<PageExtras>().CreateArticleThread(title); });
+// A thread title keeps every character: 8-bit as given; of UTF-16, bytes
+// when all fit, else PDF text.
+std::string TitleText(const char* text) { return BytesFromHost(text); }
+std::string TitleText(const uint16_t* text) { return PdfTextFromU16(U16FromHost(text)); }
+
+template <class C>
+int32_t CreateThread(void* pdf, const C* title) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return doc.Part<PageExtras>().CreateArticleThread(TitleText(title));
+    });
 }
 
 }  // namespace
 
 ZORVA_API int32_t pdfCreateDPartRoot(void* pdf, const char* const* names, uint32_t count,
-                                     int32_t recordLevel) try {
+                                     int32_t recordLevel) {
     if (!names || count < 1 || count > 1024) return 0;
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         std::vector<std::string> list;
         for (uint32_t i = 0; i < count; ++i) list.push_back(BytesFromHost(names[i]));
         return ApiBool(doc.Part<PageExtras>().CreateDPartRootH(list, recordLevel));
     });
-} catch (...) {
-    return {};
 }
 
 ZORVA_API int32_t pdfAddDPartNode(void* pdf, int32_t parent, int32_t firstPage, int32_t lastPage,
@@ -49,17 +56,9 @@ ZORVA_API int32_t pdfDeleteDPartNode(void* pdf, int32_t node) {
                    [&](TRuzuvAduDoc& doc) { return ApiBool(doc.Part<PageExtras>().DeleteDPartNodeH(node)); });
 }
 
-ZORVA_API int32_t pdfAddLGIDictToPageA(void* pdf, const char* dict) try {
-    return AddLgi(pdf, BytesFromHost(dict));
-} catch (...) {
-    return {};
-}
+ZORVA_API int32_t pdfAddLGIDictToPageA(void* pdf, const char* dict) { return AddLgi(pdf, dict); }
 
-ZORVA_API int32_t pdfAddLGIDictToPageW(void* pdf, const uint16_t* dict) try {
-    return AddLgi(pdf, WideToNarrow(U16FromHost(dict)));
-} catch (...) {
-    return {};
-}
+ZORVA_API int32_t pdfAddLGIDictToPageW(void* pdf, const uint16_t* dict) { return AddLgi(pdf, dict); }
 
 ZORVA_API int32_t pdfAddLGIDictToPage(void* pdf, const char* dict) { return pdfAddLGIDictToPageA(pdf, dict); }
 
@@ -83,16 +82,10 @@ ZORVA_API int32_t pdfDeletePageLGIDict(void* pdf, int32_t index) {
                    [&](TRuzuvAduDoc& doc) { return ApiBool1(doc.Part<PageExtras>().DeleteLGIDictH(index)); });
 }
 
-ZORVA_API int32_t pdfCreateArticleThreadA(void* pdf, const char* title) try {
-    return CreateThread(pdf, BytesFromHost(title));
-} catch (...) {
-    return {};
-}
+ZORVA_API int32_t pdfCreateArticleThreadA(void* pdf, const char* title) { return CreateThread(pdf, title); }
 
-ZORVA_API int32_t pdfCreateArticleThreadW(void* pdf, const uint16_t* title) try {
-    return CreateThread(pdf, PdfTextFromU16(U16FromHost(title)));
-} catch (...) {
-    return {};
+ZORVA_API int32_t pdfCreateArticleThreadW(void* pdf, const uint16_t* title) {
+    return CreateThread(pdf, title);
 }
 
 ZORVA_API int32_t pdfAddArticle(void* pdf, double x, double y, double width, double height) {

@@ -279,12 +279,7 @@ ZORVA_API int32_t pdfSetOpacity(void* pdf, double value) {
 }
 
 ZORVA_API double pdfGetOpacity(void* pdf) {
-    try {
-        TRuzuvAduDoc* doc = ResolveHandleAs<TRuzuvAduDoc>(pdf);
-        return doc ? doc->settings.opacity : 1.0;
-    } catch (...) {
-        return 0.0;
-    }
+    return WithDoc(pdf, 0.0, OnBadHandle{1.0}, [](TRuzuvAduDoc& doc) { return doc.settings.opacity; });
 }
 
 ZORVA_API int32_t pdfSetUseVisibleCoords(void* pdf, int32_t value) {
@@ -434,11 +429,7 @@ ZORVA_API int32_t pdfSetStrokeColorF(void* pdf, const float* color, int32_t numC
 
 ZORVA_API uint32_t pdfConvColorEx(const double* color, uint32_t numComps, int32_t inCS,
                                   const void* iccProfile, int32_t outCS, int32_t intent) {
-    try {
-        return ConvColorI(color, numComps, inCS, iccProfile, outCS, intent);
-    } catch (...) {
-        return 0;
-    }
+    return Guarded(0u, [&] { return ConvColorI(color, numComps, inCS, iccProfile, outCS, intent); });
 }
 
 ZORVA_API uint32_t pdfConvColor(const double* color, uint32_t numComps, int32_t inCS, const void* iccProfile,

@@ -46,13 +46,17 @@ void PutDouble(uint8_t* record, size_t offset, double value) {
 
 }  // namespace
 
-ZORVA_API int32_t pdfStrLenA(const char* text) { return text ? static_cast<int32_t>(std::strlen(text)) : 0; }
+ZORVA_API int32_t pdfStrLenA(const char* text) {
+    return Guarded(0, [&] { return text ? CheckedCast<int32_t>(std::strlen(text)) : 0; });
+}
 
 ZORVA_API int32_t pdfStrLenW(const uint16_t* text) {
-    if (!text) return 0;
-    int32_t n = 0;
-    while (text[n] != 0) ++n;
-    return n;
+    return Guarded(0, [&] {
+        if (!text) return 0;
+        size_t n = 0;
+        while (text[n] != 0) ++n;
+        return CheckedCast<int32_t>(n);
+    });
 }
 
 ZORVA_API const uint16_t* pdfConvToUnicode(void* pdf, const char* text, int32_t codePage) {
@@ -109,32 +113,26 @@ ZORVA_API int32_t pdfGetRuzuvADUVersionInt(void) { return 20402000; }
 ZORVA_API const char* pdfGetOstrelVersion(void) { return "4.0.53.147"; }
 
 ZORVA_API int32_t pdfSelfTest(void) {
-    try {
-        return ApiBool(StandardWidthsHold());
-    } catch (...) {
-        return 0;
-    }
+    return Guarded(0, [] { return ApiBool(StandardWidthsHold()); });
 }
 
 ZORVA_API const char* pdfGetTempPathA(void) {
     thread_local std::string path;
-    try {
+    return Guarded(static_cast<const char*>(nullptr), [] {
         path = PlatformTempDirU8();
         return path.c_str();
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 ZORVA_API const char* pdfGetTempPath(void) { return pdfGetTempPathA(); }
 
 ZORVA_API const uint16_t* pdfGetTempPathW(void) {
     thread_local std::u16string path;
-    try {
+    return Guarded(static_cast<const uint16_t*>(nullptr), []() -> const uint16_t* {
         const std::string dir = PlatformTempDirU8();
         path.clear();
         if (!dir.empty()) {
-            const int length = static_cast<int>(dir.size());
+            const auto length = CheckedCast<int>(dir.size());
             const int needed = ZorvaMultiByteToWideChar(65001, 0, dir.data(), length, nullptr, 0);
             if (needed <= 0) return nullptr;
             path.resize(static_cast<size_t>(needed));
@@ -142,17 +140,11 @@ ZORVA_API const uint16_t* pdfGetTempPathW(void) {
                 return nullptr;
         }
         return reinterpret_cast<const uint16_t*>(path.c_str());
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 ZORVA_API int32_t pdfTestTempPath(void) {
-    try {
-        return ProbeTempDir(PlatformTempDirU8()) ? 1 : 0;
-    } catch (...) {
-        return 0;
-    }
+    return Guarded(0, [] { return ProbeTempDir(PlatformTempDirU8()) ? 1 : 0; });
 }
 
 ZORVA_API int32_t pdfSetUseSwapFile(void* pdf, int32_t flag) {
@@ -175,7 +167,7 @@ ZORVA_API int32_t pdfSetUseSwapFileEx(void* pdf, int32_t flag, uint32_t, const c
 
 ZORVA_API int32_t pdfSetAllocBy(void* pdf, int32_t value) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        doc.settings.allocationStep = static_cast<int32_t>(static_cast<uint32_t>(value) * 1024u);
+        doc.settings.allocationStep = CheckedMul<int32_t>(value, 1024);
         return -1;
     });
 }

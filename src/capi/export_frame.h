@@ -1,31 +1,62 @@
 #pragma once
 
 // The frame every export runs in: resolve the handle, test its class, run
-// the body, and turn anything thrown into the export's failure value.
+// the body, and turn anything thrown into the export's failure value. That
+// includes std::range_error from a checked conversion of a host value
+// (foundation/checked_int.h): a size or count that does not fit where it
+// goes fails the export like any other damage.
 
 #include <cstdint>
 #include <string>
 
 #include "document/doc.h"
+#include "foundation/checked_int.h"
+#include "foundation/unicode_text.h"
 #include "foundation/wide_text.h"
 #include "foundation/zorva_memory.h"
 
 namespace zorva {
 
-template <class T, class R, class Body>
-R WithObject(const void* handle, R failure, Body&& body) noexcept {
+// Runs body(); anything thrown becomes failure. Exports without a handle
+// use it directly; the handle frames below are built on it.
+template <class R, class Body>
+R Guarded(R failure, Body&& body) noexcept {
     try {
-        T* object = ResolveHandleAs<T>(handle);
-        if (!object) return failure;
-        return body(*object);
+        return body();
     } catch (...) {
         return failure;
     }
 }
 
+// What a bad handle answers, for the few exports where that differs from
+// the failure value of a body that throws.
+template <class R>
+struct OnBadHandle {
+    R value;
+};
+
+template <class T, class R, class B, class Body>
+R WithObject(const void* handle, R failure, OnBadHandle<B> badHandle, Body&& body) noexcept {
+    return Guarded(failure, [&]() -> R {
+        T* object = ResolveHandleAs<T>(handle);
+        if (!object) return badHandle.value;
+        return body(*object);
+    });
+}
+
+template <class T, class R, class Body>
+R WithObject(const void* handle, R failure, Body&& body) noexcept {
+    return WithObject<T>(handle, failure, OnBadHandle<R>{failure}, body);
+}
+
+template <class R, class B, class Body>
+R WithDoc(const void* handle, R failure, OnBadHandle<B> badHandle, Body&& body) noexcept {
+    return WithObject<TRuzuvAduDoc>(handle, failure, badHandle, body);
+}
+
 template <class R, class Body>
 R WithDoc(const void* handle, R failure, Body&& body) noexcept {
-    return WithObject<TRuzuvAduDoc>(handle, failure, static_cast<Body&&>(body));
+    return WithObject<TRuzuvAduDoc>(handle, failure, body);
 }
 
 // For exports without a result: a bad handle or a throw does nothing.
@@ -36,6 +67,24 @@ void WithDocVoid(const void* handle, Body&& body) noexcept {
         return 0;
     });
 }
+
+// Host text is converted inside the body, so a conversion that fails ends
+// in the failure value too. Each rule takes both host forms, 8-bit (A
+// exports) and UTF-16 (W exports), so one body serves both twins; the rule
+// is named for what the operation keeps.
+
+// 8-bit text: bytes as given; of UTF-16, the low byte of each unit.
+inline std::string NarrowText(const char* text) { return BytesFromHost(text); }
+inline std::string NarrowText(const uint16_t* text) { return WideToNarrow(U16FromHost(text)); }
+
+// UTF-16 text: each byte widened to one unit; UTF-16 as given.
+inline std::u16string WideText(const char* text) { return u16_from_bytes(BytesFromHost(text)); }
+inline std::u16string WideText(const uint16_t* text) { return U16FromHost(text); }
+
+// UTF-8 text (file names opened by their real name): bytes as given;
+// UTF-16 encoded as UTF-8.
+inline std::string Utf8Text(const char* text) { return BytesFromHost(text); }
+inline std::string Utf8Text(const uint16_t* text) { return utf8_from_u16(U16FromHost(text)); }
 
 // Boolean results cross the boundary as -1 (or 1 for some setters) and 0.
 inline int32_t ApiBool(bool ok) { return ok ? -1 : 0; }

@@ -9,21 +9,86 @@
 
 using namespace zorva;
 
-ZORVA_API int32_t pdfWriteFTextA(void* pdf, int32_t align, const char* text) {
+namespace {
+
+// Flowing text keeps 8-bit text as given and UTF-16 text whole.
+int32_t WriteFlow(TextOutput& out, int32_t align, const char* text) {
+    return out.WriteFlowText(align, BytesFromHost(text));
+}
+int32_t WriteFlow(TextOutput& out, int32_t align, const uint16_t* text) {
+    return out.WriteFlowTextW(align, U16FromHost(text));
+}
+
+double FlowHeight(TextOutput& out, double width, const char* text) {
+    int32_t lines = 0;
+    return out.GetFlowTextHeightH(width, BytesFromHost(text), lines);
+}
+double FlowHeight(TextOutput& out, double width, const uint16_t* text) {
+    int32_t lines = 0;
+    return out.GetFlowTextHeightWH(width, U16FromHost(text), lines);
+}
+
+template <class C>
+int32_t WriteFText(void* pdf, int32_t align, const C* text) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         TextOutput& out = doc.Part<TextOutput>();
         out.EnsureDefaultTextRect();
-        return ApiBool(out.WriteFlowText(align, BytesFromHost(text)) > 0);
+        return ApiBool(WriteFlow(out, align, text) > 0);
     });
+}
+
+template <class C>
+int32_t WriteFTextEx(void* pdf, int32_t align, const C* text, double x, double y, double width,
+                     double height) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        TextOutput& out = doc.Part<TextOutput>();
+        out.SetTextRect(x, y, width, height);
+        return ApiBool(WriteFlow(out, align, text) > 0);
+    });
+}
+
+template <class C>
+double FTextHeight(void* pdf, const C* text) {
+    return WithDoc(pdf, 0.0, [&](TRuzuvAduDoc& doc) {
+        TextOutput& out = doc.Part<TextOutput>();
+        out.EnsureDefaultTextRect();
+        return FlowHeight(out, doc.misc.textRect[2], text);
+    });
+}
+
+template <class C>
+double FTextHeightEx(void* pdf, const C* text, double width) {
+    return WithDoc(pdf, 0.0,
+                   [&](TRuzuvAduDoc& doc) { return FlowHeight(doc.Part<TextOutput>(), width, text); });
+}
+
+template <class C>
+int32_t WrappedLineCount(void* pdf, const C* text, double width) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        int32_t lines = 0;
+        doc.Part<TextOutput>().WrapTextToWidth(WideText(text), width, u"", false, lines);
+        return lines;
+    });
+}
+
+}  // namespace
+
+ZORVA_API int32_t pdfWriteFTextA(void* pdf, int32_t align, const char* text) {
+    return WriteFText(pdf, align, text);
+}
+
+ZORVA_API int32_t pdfWriteFTextW(void* pdf, int32_t align, const uint16_t* text) {
+    return WriteFText(pdf, align, text);
 }
 
 ZORVA_API int32_t pdfWriteFTextExA(void* pdf, int32_t align, const char* text, double x, double y,
                                    double width, double height) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        TextOutput& out = doc.Part<TextOutput>();
-        out.SetTextRect(x, y, width, height);
-        return ApiBool(out.WriteFlowText(align, BytesFromHost(text)) > 0);
-    });
+    return WriteFTextEx(pdf, align, text, x, y, width, height);
+}
+
+ZORVA_API int32_t pdfWriteFTextExW(void* pdf, int32_t align, const uint16_t* text, double x, double y,
+                                   double width, double height) {
+    return WriteFTextEx(pdf, align, text, x, y, width, height);
 }
 
 ZORVA_API int32_t pdfSetTextRect(void* pdf, double x, double y, double width, double height) {
@@ -83,7 +148,7 @@ ZORVA_API const char* pdfGetWrappedTextA(void* pdf, const char* lineBreak, const
 }
 
 ZORVA_API const char* pdfGetWrappedText(void* pdf, const char* lineBreak, const char* text, double width) {
-    return WrappedA(pdf, lineBreak, text, width, false);
+    return pdfGetWrappedTextA(pdf, lineBreak, text, width);
 }
 
 ZORVA_API const uint16_t* pdfGetWrappedTextBreakStringW(void* pdf, const uint16_t* lineBreak,
@@ -98,23 +163,15 @@ ZORVA_API const char* pdfGetWrappedTextBreakStringA(void* pdf, const char* lineB
 
 ZORVA_API const char* pdfGetWrappedTextBreakString(void* pdf, const char* lineBreak, const char* text,
                                                    double width) {
-    return WrappedA(pdf, lineBreak, text, width, true);
+    return pdfGetWrappedTextBreakStringA(pdf, lineBreak, text, width);
 }
 
 ZORVA_API int32_t pdfGetWrappedTextLineCountW(void* pdf, const uint16_t* text, double width) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        int32_t lines = 0;
-        doc.Part<TextOutput>().WrapTextToWidth(U16FromHost(text), width, u"", false, lines);
-        return lines;
-    });
+    return WrappedLineCount(pdf, text, width);
 }
 
 ZORVA_API int32_t pdfGetWrappedTextLineCountA(void* pdf, const char* text, double width) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        int32_t lines = 0;
-        doc.Part<TextOutput>().WrapTextToWidth(u16_from_bytes(BytesFromHost(text)), width, u"", false, lines);
-        return lines;
-    });
+    return WrappedLineCount(pdf, text, width);
 }
 
 ZORVA_API int32_t pdfGetWrappedTextLineCount(void* pdf, const char* text, double width) {
@@ -140,33 +197,17 @@ ZORVA_API int32_t pdfSetBreakString(void* pdf, const char* text) { return pdfSet
 // Flowing-text height.
 
 ZORVA_API double pdfGetFTextHeightA(void* pdf, int32_t /*align*/, const char* text) {
-    return WithDoc(pdf, 0.0, [&](TRuzuvAduDoc& doc) {
-        TextOutput& out = doc.Part<TextOutput>();
-        out.EnsureDefaultTextRect();
-        int32_t lines = 0;
-        return out.GetFlowTextHeightH(doc.misc.textRect[2], BytesFromHost(text), lines);
-    });
+    return FTextHeight(pdf, text);
 }
 
 ZORVA_API double pdfGetFTextHeightW(void* pdf, int32_t /*align*/, const uint16_t* text) {
-    return WithDoc(pdf, 0.0, [&](TRuzuvAduDoc& doc) {
-        TextOutput& out = doc.Part<TextOutput>();
-        out.EnsureDefaultTextRect();
-        int32_t lines = 0;
-        return out.GetFlowTextHeightWH(doc.misc.textRect[2], U16FromHost(text), lines);
-    });
+    return FTextHeight(pdf, text);
 }
 
 ZORVA_API double pdfGetFTextHeightExA(void* pdf, int32_t /*align*/, const char* text, double width) {
-    return WithDoc(pdf, 0.0, [&](TRuzuvAduDoc& doc) {
-        int32_t lines = 0;
-        return doc.Part<TextOutput>().GetFlowTextHeightH(width, BytesFromHost(text), lines);
-    });
+    return FTextHeightEx(pdf, text, width);
 }
 
 ZORVA_API double pdfGetFTextHeightExW(void* pdf, int32_t /*align*/, const uint16_t* text, double width) {
-    return WithDoc(pdf, 0.0, [&](TRuzuvAduDoc& doc) {
-        int32_t lines = 0;
-        return doc.Part<TextOutput>().GetFlowTextHeightWH(width, U16FromHost(text), lines);
-    });
+    return FTextHeightEx(pdf, text, width);
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <type_traits>
 
+#include "capi/export_frame.h"
 #include "fonts/font_pub.h"
 #include "fonts/glyf_outline.h"
 #include "zorva/fnt.h"
@@ -213,40 +214,41 @@ ZORVA_API int32_t fntGlyfOutline(const void* program, uint32_t length, int32_t g
                                  int32_t maxContours, float* xs, float* ys, int32_t* contourEnds,
                                  int32_t* pointCount, int32_t* contourCount, int32_t* unitsPerEm,
                                  int32_t* advance, int32_t* xMin, int32_t* yMin, int32_t* xMax,
-                                 int32_t* yMax) try {
-    if (!pointCount || !contourCount || !unitsPerEm || !advance || !xMin || !yMin || !xMax || !yMax) return 0;
-    *pointCount = *contourCount = *advance = *xMin = *yMin = *xMax = *yMax = 0;
-    *unitsPerEm = 1000;
-    if (!program || length == 0) return 0;
-    const std::string bytes(static_cast<const char*>(program), length);
-    zorva::GlyfOutlineResult outline;
-    if (!zorva::GlyfOutline(bytes, glyph, outline)) return 0;
-    *unitsPerEm = outline.unitsPerEm;
-    *advance = outline.advance;
-    *xMin = outline.xMin, *yMin = outline.yMin, *xMax = outline.xMax, *yMax = outline.yMax;
-    int32_t points = 0, contours = 0;
-    for (const zorva::GlyfContour& contour : outline.contours) {
-        if (contours >= maxContours) break;
-        for (const zorva::GlyfPointF& p : contour) {
-            if (points >= maxPoints) break;
-            if (xs) xs[points] = p.x;
-            if (ys) ys[points] = p.y;
-            ++points;
+                                 int32_t* yMax) {
+    return Guarded(0, [&] {
+        if (!pointCount || !contourCount || !unitsPerEm || !advance || !xMin || !yMin || !xMax || !yMax)
+            return 0;
+        *pointCount = *contourCount = *advance = *xMin = *yMin = *xMax = *yMax = 0;
+        *unitsPerEm = 1000;
+        if (!program || length == 0) return 0;
+        const std::string bytes(static_cast<const char*>(program), length);
+        zorva::GlyfOutlineResult outline;
+        if (!zorva::GlyfOutline(bytes, glyph, outline)) return 0;
+        *unitsPerEm = outline.unitsPerEm;
+        *advance = outline.advance;
+        *xMin = outline.xMin, *yMin = outline.yMin, *xMax = outline.xMax, *yMax = outline.yMax;
+        int32_t points = 0, contours = 0;
+        for (const zorva::GlyfContour& contour : outline.contours) {
+            if (contours >= maxContours) break;
+            for (const zorva::GlyfPointF& p : contour) {
+                if (points >= maxPoints) break;
+                if (xs) xs[points] = p.x;
+                if (ys) ys[points] = p.y;
+                ++points;
+            }
+            if (contourEnds) contourEnds[contours] = points - 1;
+            ++contours;
         }
-        if (contourEnds) contourEnds[contours] = points - 1;
-        ++contours;
-    }
-    *pointCount = points;
-    *contourCount = contours;
-    return -1;
-} catch (...) {
-    return 0;
+        *pointCount = points;
+        *contourCount = contours;
+        return -1;
+    });
 }
 
-ZORVA_API int32_t fntCmapGID(const void* program, uint32_t length, uint32_t code) try {
-    if (!program || length == 0 || code > 0xFFFF) return 0;
-    const std::string bytes(static_cast<const char*>(program), length);
-    return zorva::CmapUnicodeToGID(bytes, static_cast<uint16_t>(code));
-} catch (...) {
-    return 0;
+ZORVA_API int32_t fntCmapGID(const void* program, uint32_t length, uint32_t code) {
+    return Guarded(0, [&] {
+        if (!program || length == 0 || code > 0xFFFF) return 0;
+        const std::string bytes(static_cast<const char*>(program), length);
+        return zorva::CmapUnicodeToGID(bytes, static_cast<uint16_t>(code));
+    });
 }

@@ -27,54 +27,59 @@ namespace {
 
 constexpr int32_t kErrInvalidHandle = 40;
 
-std::string LowByteText(const uint16_t* text) {
-    std::string out;
-    for (char16_t c : U16FromHost(text)) out += static_cast<char>(c & 0xFF);
-    return out;
-}
-
-int32_t AddSearchPath(void* pdf, std::string path) {
+template <class C>
+int32_t AddSearchPath(void* pdf, const C* path) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        if (path.empty()) return 0;
+        std::string folder = NarrowText(path);
+        if (folder.empty()) return 0;
         auto& paths = doc.Part<DocFonts>().settings.fontSearchPaths;
-        paths.push_back(std::move(path));
+        paths.push_back(std::move(folder));
         return static_cast<int32_t>(paths.size());
     });
 }
 
-int32_t UpdateSubset(void* pdf, const std::u16string& text) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return doc.Part<DocFonts>().UpdateCurrentSubset(text); });
-}
-
-std::u16string Widened(const char* text) {
-    std::u16string out;
-    for (char c : BytesFromHost(text)) out += static_cast<char16_t>(static_cast<uint8_t>(c));
-    return out;
-}
-
-int32_t SaveFont(void* pdf, const std::string& path) {
+template <class C>
+int32_t LoadFontFile(void* pdf, const C* path, double size) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return doc.Part<DocFonts>().LoadFontFromFile(NarrowText(path), size);
+    });
+}
+
+template <class C>
+int32_t UpdateSubset(void* pdf, const C* text) {
+    return WithDoc(
+        pdf, 0, [&](TRuzuvAduDoc& doc) { return doc.Part<DocFonts>().UpdateCurrentSubset(WideText(text)); });
+}
+
+template <class C>
+int32_t SaveFont(void* pdf, const C* path) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        const std::string name = NarrowText(path);
         std::string program;
-        if (path.empty() || !doc.Part<DocFonts>().GetCurrentFontBytes(program)) return 0;
-        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        if (name.empty() || !doc.Part<DocFonts>().GetCurrentFontBytes(program)) return 0;
+        std::ofstream file(name, std::ios::binary | std::ios::trunc);
         if (!file) return 0;
         file.write(program.data(), static_cast<std::streamsize>(program.size()));
         return file.good() ? 1 : 0;
     });
 }
 
-int32_t SetCIDFont(void* pdf, int32_t cmapHandle, const std::string& name, int32_t style, int32_t embed,
-                   double size) {
+// The CMap handle passes whole: the font table answers a bad one with its
+// own message.
+template <class C>
+int32_t SetCIDFont(void* pdf, int32_t cmapHandle, const C* name, int32_t style, int32_t embed, double size) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return doc.Part<DocFonts>().SetCIDFontH(static_cast<uint32_t>(cmapHandle), name, style, size,
-                                                embed != 0);
+        return doc.Part<DocFonts>().SetCIDFontH(static_cast<uint32_t>(cmapHandle), NarrowText(name), style,
+                                                size, embed != 0);
     });
 }
 
 bool SameName(std::string_view a, std::string_view b) { return AnsiLowerCase(a) == AnsiLowerCase(b); }
 
-int32_t NoEmbedAdd(void* pdf, const std::string& name) {
+template <class C>
+int32_t NoEmbedAdd(void* pdf, const C* fontName) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        const std::string name = NarrowText(fontName);
         if (name.empty()) return 0;
         auto& list = doc.Part<DocFonts>().settings.fontsNotToEmbed;
         for (size_t i = 0; i < list.size(); ++i)
@@ -84,9 +89,11 @@ int32_t NoEmbedAdd(void* pdf, const std::string& name) {
     });
 }
 
-int32_t NoEmbedRemoveName(void* pdf, const std::string& name) {
+template <class C>
+int32_t NoEmbedRemoveName(void* pdf, const C* fontName) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         auto& list = doc.Part<DocFonts>().settings.fontsNotToEmbed;
+        const std::string name = NarrowText(fontName);
         if (name.empty()) return 0;
         for (auto it = list.begin(); it != list.end(); ++it) {
             if (!SameName(*it, name)) continue;
@@ -123,26 +130,16 @@ ZORVA_API int32_t pdfLoadFont(void* pdf, const void* buffer, uint32_t length, do
 }
 
 ZORVA_API int32_t pdfLoadFontExA(void* pdf, const char* path, double size) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return doc.Part<DocFonts>().LoadFontFromFile(BytesFromHost(path), size);
-    });
+    return LoadFontFile(pdf, path, size);
 }
 
 ZORVA_API int32_t pdfLoadFontExW(void* pdf, const uint16_t* path, double size) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return doc.Part<DocFonts>().LoadFontFromFile(LowByteText(path), size);
-    });
+    return LoadFontFile(pdf, path, size);
 }
 
-ZORVA_API int32_t pdfAddFontSearchPathA(void* pdf, const char* path) try {
-    return AddSearchPath(pdf, BytesFromHost(path));
-} catch (...) {
-    return {};
-}
+ZORVA_API int32_t pdfAddFontSearchPathA(void* pdf, const char* path) { return AddSearchPath(pdf, path); }
 
-ZORVA_API int32_t pdfAddFontSearchPathW(void* pdf, const uint16_t* path) {
-    return AddSearchPath(pdf, LowByteText(path));
-}
+ZORVA_API int32_t pdfAddFontSearchPathW(void* pdf, const uint16_t* path) { return AddSearchPath(pdf, path); }
 
 ZORVA_API int32_t pdfGetFontEx(void* pdf, int32_t fontHandle, ZorvaFontObjInfo* info) {
     if (!info) return 0;
@@ -201,57 +198,41 @@ ZORVA_API int32_t pdfGetGlyphIndex(void* pdf, int32_t charCode) {
 }
 
 ZORVA_API int32_t pdfUpdateTrueTypeSubsettedFont(void* pdf, const char* text) {
-    return UpdateSubset(pdf, Widened(text));
+    return pdfUpdateTrueTypeSubsettedFontA(pdf, text);
 }
 
 ZORVA_API int32_t pdfUpdateTrueTypeSubsettedFontA(void* pdf, const char* text) {
-    return UpdateSubset(pdf, Widened(text));
+    return UpdateSubset(pdf, text);
 }
 
-ZORVA_API int32_t pdfUpdateTrueTypeSubsettedFontW(void* pdf, const uint16_t* text) try {
-    return UpdateSubset(pdf, U16FromHost(text));
-} catch (...) {
-    return {};
+ZORVA_API int32_t pdfUpdateTrueTypeSubsettedFontW(void* pdf, const uint16_t* text) {
+    return UpdateSubset(pdf, text);
 }
 
-ZORVA_API int32_t pdfSaveFontToFileA(void* pdf, const char* path) try {
-    return SaveFont(pdf, BytesFromHost(path));
-} catch (...) {
-    return {};
-}
+ZORVA_API int32_t pdfSaveFontToFileA(void* pdf, const char* path) { return SaveFont(pdf, path); }
 
-ZORVA_API int32_t pdfSaveFontToFileW(void* pdf, const uint16_t* path) {
-    return SaveFont(pdf, LowByteText(path));
-}
+ZORVA_API int32_t pdfSaveFontToFileW(void* pdf, const uint16_t* path) { return SaveFont(pdf, path); }
 
 ZORVA_API int32_t pdfSetCIDFontA(void* pdf, int32_t cmapHandle, const char* fontName, int32_t style,
-                                 int32_t embed, double size) try {
-    return SetCIDFont(pdf, cmapHandle, BytesFromHost(fontName), style, embed, size);
-} catch (...) {
-    return 0;
+                                 int32_t embed, double size) {
+    return SetCIDFont(pdf, cmapHandle, fontName, style, embed, size);
 }
 
 ZORVA_API int32_t pdfSetCIDFontW(void* pdf, int32_t cmapHandle, const uint16_t* fontName, int32_t style,
-                                 int32_t embed, double size) try {
-    return SetCIDFont(pdf, cmapHandle, LowByteText(fontName), style, embed, size);
-} catch (...) {
-    return 0;
+                                 int32_t embed, double size) {
+    return SetCIDFont(pdf, cmapHandle, fontName, style, embed, size);
 }
 
-ZORVA_API int32_t pdfNoEmbedFontListAdd(void* pdf, const char* fontName) try {
-    return NoEmbedAdd(pdf, BytesFromHost(fontName));
-} catch (...) {
-    return {};
+ZORVA_API int32_t pdfNoEmbedFontListAdd(void* pdf, const char* fontName) {
+    return pdfNoEmbedFontListAddA(pdf, fontName);
 }
 
-ZORVA_API int32_t pdfNoEmbedFontListAddA(void* pdf, const char* fontName) try {
-    return NoEmbedAdd(pdf, BytesFromHost(fontName));
-} catch (...) {
-    return {};
+ZORVA_API int32_t pdfNoEmbedFontListAddA(void* pdf, const char* fontName) {
+    return NoEmbedAdd(pdf, fontName);
 }
 
 ZORVA_API int32_t pdfNoEmbedFontListAddW(void* pdf, const uint16_t* fontName) {
-    return NoEmbedAdd(pdf, LowByteText(fontName));
+    return NoEmbedAdd(pdf, fontName);
 }
 
 ZORVA_API int32_t pdfNoEmbedFontListCount(void* pdf) {
@@ -260,7 +241,9 @@ ZORVA_API int32_t pdfNoEmbedFontListCount(void* pdf) {
     });
 }
 
-ZORVA_API const char* pdfNoEmbedFontListGet(void* pdf, int32_t index) { return NoEmbedGet(pdf, index); }
+ZORVA_API const char* pdfNoEmbedFontListGet(void* pdf, int32_t index) {
+    return pdfNoEmbedFontListGetA(pdf, index);
+}
 
 ZORVA_API const char* pdfNoEmbedFontListGetA(void* pdf, int32_t index) { return NoEmbedGet(pdf, index); }
 
@@ -292,20 +275,16 @@ ZORVA_API int32_t pdfNoEmbedFontListRemoveIndex(void* pdf, int32_t index) {
     });
 }
 
-ZORVA_API int32_t pdfNoEmbedFontListRemoveName(void* pdf, const char* fontName) try {
-    return NoEmbedRemoveName(pdf, BytesFromHost(fontName));
-} catch (...) {
-    return {};
+ZORVA_API int32_t pdfNoEmbedFontListRemoveName(void* pdf, const char* fontName) {
+    return pdfNoEmbedFontListRemoveNameA(pdf, fontName);
 }
 
-ZORVA_API int32_t pdfNoEmbedFontListRemoveNameA(void* pdf, const char* fontName) try {
-    return NoEmbedRemoveName(pdf, BytesFromHost(fontName));
-} catch (...) {
-    return {};
+ZORVA_API int32_t pdfNoEmbedFontListRemoveNameA(void* pdf, const char* fontName) {
+    return NoEmbedRemoveName(pdf, fontName);
 }
 
 ZORVA_API int32_t pdfNoEmbedFontListRemoveNameW(void* pdf, const uint16_t* fontName) {
-    return NoEmbedRemoveName(pdf, LowByteText(fontName));
+    return NoEmbedRemoveName(pdf, fontName);
 }
 
 ZORVA_API void pdfGetFontSearchOrder(void* pdf, int32_t* order) {
@@ -371,20 +350,16 @@ std::vector<std::string>* LiveAltList(FontTables& tables, int32_t list) {
     return &tables.altFontLists[static_cast<size_t>(list - 1)];
 }
 
-template <class Name>
-int32_t SetAltFonts(void* pdf, int32_t list, const Name* const* fonts, int32_t count,
-                    std::string (*convert)(const Name*)) {
+template <class C>
+int32_t SetAltFonts(void* pdf, int32_t list, const C* const* fonts, int32_t count) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         std::vector<std::string>* names = LiveAltList(doc.Part<DocFonts>().tables, list);
         if (!names) return 0;
         names->clear();
-        for (int32_t i = 0; i < count; ++i) names->push_back(fonts ? convert(fonts[i]) : std::string());
+        for (int32_t i = 0; i < count; ++i) names->push_back(fonts ? NarrowText(fonts[i]) : std::string());
         return -1;
     });
 }
-
-std::string NarrowName(const char* name) { return BytesFromHost(name); }
-std::string WideName(const uint16_t* name) { return LowByteText(name); }
 
 }  // namespace
 
@@ -424,9 +399,9 @@ ZORVA_API int32_t pdfActivateAltFontList(void* pdf, int32_t list, int32_t flag) 
 }
 
 ZORVA_API int32_t pdfSetAltFontsA(void* pdf, int32_t list, const char* const* fonts, int32_t count) {
-    return SetAltFonts<char>(pdf, list, fonts, count, NarrowName);
+    return SetAltFonts(pdf, list, fonts, count);
 }
 
 ZORVA_API int32_t pdfSetAltFontsW(void* pdf, int32_t list, const uint16_t* const* fonts, int32_t count) {
-    return SetAltFonts<uint16_t>(pdf, list, fonts, count, WideName);
+    return SetAltFonts(pdf, list, fonts, count);
 }

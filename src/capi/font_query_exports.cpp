@@ -44,7 +44,7 @@ ZORVA_API int32_t pdfGetFontInfoEx(void* pdf, int32_t fontHandle, ZorvaFontInfoE
         auto& s = fonts.fontInfoStrings;  // family, PostScript name, base font, path
         uint32_t vertical = 0, flags = 0;
         bool trueType = false;
-        if (!fonts.GetFontInfoExH(static_cast<uint32_t>(fontHandle), s[0], s[1], s[2], s[3], vertical, flags,
+        if (!fonts.GetFontInfoExH(CheckedCast<uint32_t>(fontHandle), s[0], s[1], s[2], s[3], vertical, flags,
                                   trueType))
             return 0;
         info->baseFont = info->baseFont2 = s[2].c_str();

@@ -11,12 +11,6 @@ using namespace zorva;
 
 namespace {
 
-std::string LowByteText(const uint16_t* text) {
-    std::string out;
-    for (char16_t c : U16FromHost(text)) out += static_cast<char>(c & 0xFF);
-    return out;
-}
-
 // The file name of a path without folders and without its extension.
 std::string FontFileStem(const std::string& path) {
     const size_t slash = path.find_last_of("\\/");
@@ -31,9 +25,14 @@ static_assert(sizeof(FntPub) == sizeof(ZorvaFntPub) && alignof(FntPub) == aligno
 
 const FntPub* Internal(const ZorvaFntPub* font) { return reinterpret_cast<const FntPub*>(font); }
 
-int32_t Replace(void* pdf, const ZorvaFntPub* font, const std::string& name) {
-    return WithDoc(
-        pdf, 0, [&](TRuzuvAduDoc& doc) { return doc.Part<DocFonts>().ReplaceFontH(Internal(font), name); });
+// The replacement is named by its font name or, with fromFile, by the file
+// name of its font file.
+template <class C>
+int32_t Replace(void* pdf, const ZorvaFntPub* font, const C* name, bool fromFile) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        const std::string text = NarrowText(name);
+        return doc.Part<DocFonts>().ReplaceFontH(Internal(font), fromFile ? FontFileStem(text) : text);
+    });
 }
 
 // Hands each record to the host's callback as the public record.
@@ -59,19 +58,19 @@ ZORVA_API int32_t pdfEnumDocFonts(void* pdf, void* userData, ZorvaEnumDocFontsCa
 }
 
 ZORVA_API int32_t pdfReplaceFontA(void* pdf, const ZorvaFntPub* font, const char* fontName) {
-    return Replace(pdf, font, BytesFromHost(fontName));
+    return Replace(pdf, font, fontName, false);
 }
 
 ZORVA_API int32_t pdfReplaceFontW(void* pdf, const ZorvaFntPub* font, const uint16_t* fontName) {
-    return Replace(pdf, font, LowByteText(fontName));
+    return Replace(pdf, font, fontName, false);
 }
 
 ZORVA_API int32_t pdfReplaceFontExA(void* pdf, const ZorvaFntPub* font, const char* fontFile) {
-    return Replace(pdf, font, FontFileStem(BytesFromHost(fontFile)));
+    return Replace(pdf, font, fontFile, true);
 }
 
 ZORVA_API int32_t pdfReplaceFontExW(void* pdf, const ZorvaFntPub* font, const uint16_t* fontFile) {
-    return Replace(pdf, font, FontFileStem(LowByteText(fontFile)));
+    return Replace(pdf, font, fontFile, true);
 }
 
 ZORVA_API int32_t pdfSaveFontToFile(void* pdf, const char* path) { return pdfSaveFontToFileA(pdf, path); }

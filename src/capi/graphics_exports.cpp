@@ -77,31 +77,27 @@ ZORVA_API int32_t pdfCreateStdPattern(void* pdf, int32_t style, uint32_t lineCol
 
 ZORVA_API int32_t pdfApplyPattern(void* pdf, uint32_t handle, uint32_t mode, uint32_t color) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.Part<GraphicsResources>().ApplyPatternH(static_cast<int32_t>(handle),
+        return ApiBool(doc.Part<GraphicsResources>().ApplyPatternH(CheckedCast<int32_t>(handle),
                                                                    mode == 1 ? 1 : 0, color));
     });
 }
 
 ZORVA_API int32_t pdfCreateExtGState(void* pdf, const ZorvaExtGState* gs) {
     if (!gs) return -1;
-    try {
-        TRuzuvAduDoc* doc = ResolveHandleAs<TRuzuvAduDoc>(pdf);
-        if (!doc) return -1;
+    // -1 stands for a bad handle here; any other failure is 0.
+    return WithDoc(pdf, 0, OnBadHandle{-1}, [&](TRuzuvAduDoc& doc) {
         const int32_t intent = gs->renderingIntent < 4 ? gs->renderingIntent : -1;
-        const int32_t handle = doc->Part<GraphicsResources>().CreateExtGStateH(
+        const int32_t handle = doc.Part<GraphicsResources>().CreateExtGStateH(
             gs->fillAlpha, gs->strokeAlpha, gs->blendMode, gs->alphaIsShape != 0, gs->softMaskNone != 0,
             FlagOrUnset(gs->fillOverprint), FlagOrUnset(gs->strokeOverprint), FlagOrUnset(gs->overprintMode),
             FlagOrUnset(gs->strokeAdjustment), FlagOrUnset(gs->textKnockout), intent, gs->flatness,
             gs->smoothness);
-        // -1 stands for a bad handle here; any other failure is 0.
         if (handle <= 0) return 0;
         if (gs->softMask != 0)
-            doc->Part<GraphicsResources>().CopySoftMaskGroup(
-                handle, static_cast<int32_t>(gs->softMask & 0xFFFFFFFFu));
+            doc.Part<GraphicsResources>().CopySoftMaskGroup(handle,
+                                                            static_cast<int32_t>(gs->softMask & 0xFFFFFFFFu));
         return handle;
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 ZORVA_API int32_t pdfSetExtGState(void* pdf, int32_t handle) {

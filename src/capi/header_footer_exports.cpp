@@ -39,15 +39,15 @@ constexpr int32_t kLoadMark = 39;
 using Setter = void (Decorations::*)(std::u16string_view, std::u16string_view, std::u16string_view, uint32_t,
                                      int32_t, double);
 
-int32_t SetLine(void* pdf, Setter setter, const std::u16string& left, const std::u16string& centre,
-                const std::u16string& right, uint32_t color, int32_t firstPage, double size) {
+template <class C>
+int32_t SetLine(void* pdf, Setter setter, const C* left, const C* centre, const C* right, uint32_t color,
+                int32_t firstPage, double size) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        (doc.Part<Decorations>().*setter)(left, centre, right, color, firstPage, size);
+        (doc.Part<Decorations>().*setter)(WideText(left), WideText(centre), WideText(right), color, firstPage,
+                                          size);
         return -1;
     });
 }
-
-std::u16string Widened(const char* text) { return u16_from_bytes(BytesFromHost(text)); }
 
 // UTF-16 names are kept as UTF-8; 8-bit names byte for byte.
 std::string FontName(const uint16_t* wide, const char* narrow) {
@@ -146,15 +146,13 @@ void FillItem(ZorvaHeaderFooterItem& item, const HdrFtrLoadedCpp::Rec& rec, size
 
 ZORVA_API int32_t pdfSetPageHeaderA(void* pdf, const char* left, const char* centre, const char* right,
                                     uint32_t color, int32_t firstPage, double fontSize) {
-    return SetLine(pdf, &Decorations::SetPageHeaderH, Widened(left), Widened(centre), Widened(right), color,
-                   firstPage, fontSize);
+    return SetLine(pdf, &Decorations::SetPageHeaderH, left, centre, right, color, firstPage, fontSize);
 }
 
 ZORVA_API int32_t pdfSetPageHeaderW(void* pdf, const uint16_t* left, const uint16_t* centre,
                                     const uint16_t* right, uint32_t color, int32_t firstPage,
                                     double fontSize) {
-    return SetLine(pdf, &Decorations::SetPageHeaderH, U16FromHost(left), U16FromHost(centre),
-                   U16FromHost(right), color, firstPage, fontSize);
+    return SetLine(pdf, &Decorations::SetPageHeaderH, left, centre, right, color, firstPage, fontSize);
 }
 
 ZORVA_API int32_t pdfSetPageHeader(void* pdf, const char* left, const char* centre, const char* right,
@@ -164,15 +162,13 @@ ZORVA_API int32_t pdfSetPageHeader(void* pdf, const char* left, const char* cent
 
 ZORVA_API int32_t pdfSetPageFooterA(void* pdf, const char* left, const char* centre, const char* right,
                                     uint32_t color, int32_t firstPage, double fontSize) {
-    return SetLine(pdf, &Decorations::SetPageFooterH, Widened(left), Widened(centre), Widened(right), color,
-                   firstPage, fontSize);
+    return SetLine(pdf, &Decorations::SetPageFooterH, left, centre, right, color, firstPage, fontSize);
 }
 
 ZORVA_API int32_t pdfSetPageFooterW(void* pdf, const uint16_t* left, const uint16_t* centre,
                                     const uint16_t* right, uint32_t color, int32_t firstPage,
                                     double fontSize) {
-    return SetLine(pdf, &Decorations::SetPageFooterH, U16FromHost(left), U16FromHost(centre),
-                   U16FromHost(right), color, firstPage, fontSize);
+    return SetLine(pdf, &Decorations::SetPageFooterH, left, centre, right, color, firstPage, fontSize);
 }
 
 ZORVA_API int32_t pdfSetPageFooter(void* pdf, const char* left, const char* centre, const char* right,

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "capi/export_frame.h"
-#include "foundation/unicode_text.h"
 #include "text/text_output.h"
 #include "zorva/pdf.h"
 
@@ -11,23 +10,18 @@ using namespace zorva;
 
 namespace {
 
-std::u16string HtmlAnsiToU16(const char* text) { return u16_from_bytes(BytesFromHost(text)); }
-
 // A drawing export: the number of lines, -1 for a bad handle, 0 when
 // something throws.
-int32_t DrawHtml(void* pdf, int32_t align, const std::u16string& text, double x, double y, double width,
-                 double height, double fontSize, const Matrix6* matrix) {
-    try {
-        TRuzuvAduDoc* doc = ResolveHandleAs<TRuzuvAduDoc>(pdf);
-        if (!doc) return -1;
+template <class C>
+int32_t DrawHtml(void* pdf, int32_t align, const C* text, double x, double y, double width, double height,
+                 double fontSize, const Matrix6* matrix) {
+    return WithDoc(pdf, 0, OnBadHandle{-1}, [&](TRuzuvAduDoc& doc) {
         int32_t lines = 0;
         double widest = 0, total = 0;
-        doc->Part<TextOutput>().RenderHtml(text, x, y, width, fontSize, align, false, height, lines, widest,
-                                           total, matrix);
+        doc.Part<TextOutput>().RenderHtml(WideText(text), x, y, width, fontSize, align, false, height, lines,
+                                          widest, total, matrix);
         return lines;
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 struct HtmlMeasure {
@@ -36,20 +30,21 @@ struct HtmlMeasure {
     double height = 0;
 };
 
-template <class R, class Pick>
-R MeasureHtml(void* pdf, const std::u16string& text, double width, double fontSize, Pick&& pick) {
+template <class R, class C, class Pick>
+R MeasureHtml(void* pdf, const C* text, double width, double fontSize, Pick&& pick) {
     return WithDoc(pdf, R{}, [&](TRuzuvAduDoc& doc) {
         HtmlMeasure m;
-        if (!doc.Part<TextOutput>().RenderHtml(text, 0, 0, width, fontSize, 0, true, 0, m.lines, m.widest,
-                                               m.height, nullptr))
+        if (!doc.Part<TextOutput>().RenderHtml(WideText(text), 0, 0, width, fontSize, 0, true, 0, m.lines,
+                                               m.widest, m.height, nullptr))
             return R{};
         return static_cast<R>(pick(m));
     });
 }
 
-int32_t SetSlot(void* pdf, int32_t slot, const std::string& name) {
+template <class C>
+int32_t SetSlot(void* pdf, int32_t slot, const C* name) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        doc.Part<TextOutput>().SetHtmlFont(slot, name);
+        doc.Part<TextOutput>().SetHtmlFont(slot, NarrowText(name));
         return 1;
     });
 }
@@ -59,13 +54,11 @@ int32_t SetSlot(void* pdf, int32_t slot, const std::string& name) {
 // Measuring.
 
 ZORVA_API double pdfGetHTMLTextWidthW(void* pdf, const uint16_t* text, double fontSize) {
-    return MeasureHtml<double>(pdf, U16FromHost(text), 0, fontSize,
-                               [](const HtmlMeasure& m) { return m.widest; });
+    return MeasureHtml<double>(pdf, text, 0, fontSize, [](const HtmlMeasure& m) { return m.widest; });
 }
 
 ZORVA_API double pdfGetHTMLTextWidthA(void* pdf, const char* text, double fontSize) {
-    return MeasureHtml<double>(pdf, HtmlAnsiToU16(text), 0, fontSize,
-                               [](const HtmlMeasure& m) { return m.widest; });
+    return MeasureHtml<double>(pdf, text, 0, fontSize, [](const HtmlMeasure& m) { return m.widest; });
 }
 
 ZORVA_API double pdfGetHTMLTextWidth(void* pdf, const char* text, double fontSize) {
@@ -73,13 +66,11 @@ ZORVA_API double pdfGetHTMLTextWidth(void* pdf, const char* text, double fontSiz
 }
 
 ZORVA_API double pdfGetHTMLTextHeightW(void* pdf, const uint16_t* text, double width, double fontSize) {
-    return MeasureHtml<double>(pdf, U16FromHost(text), width, fontSize,
-                               [](const HtmlMeasure& m) { return m.height; });
+    return MeasureHtml<double>(pdf, text, width, fontSize, [](const HtmlMeasure& m) { return m.height; });
 }
 
 ZORVA_API double pdfGetHTMLTextHeightA(void* pdf, const char* text, double width, double fontSize) {
-    return MeasureHtml<double>(pdf, HtmlAnsiToU16(text), width, fontSize,
-                               [](const HtmlMeasure& m) { return m.height; });
+    return MeasureHtml<double>(pdf, text, width, fontSize, [](const HtmlMeasure& m) { return m.height; });
 }
 
 ZORVA_API double pdfGetHTMLTextHeight(void* pdf, const char* text, double width, double fontSize) {
@@ -87,13 +78,11 @@ ZORVA_API double pdfGetHTMLTextHeight(void* pdf, const char* text, double width,
 }
 
 ZORVA_API int32_t pdfGetHTMLTextLineCountW(void* pdf, const uint16_t* text, double width, double fontSize) {
-    return MeasureHtml<int32_t>(pdf, U16FromHost(text), width, fontSize,
-                                [](const HtmlMeasure& m) { return m.lines; });
+    return MeasureHtml<int32_t>(pdf, text, width, fontSize, [](const HtmlMeasure& m) { return m.lines; });
 }
 
 ZORVA_API int32_t pdfGetHTMLTextLineCountA(void* pdf, const char* text, double width, double fontSize) {
-    return MeasureHtml<int32_t>(pdf, HtmlAnsiToU16(text), width, fontSize,
-                                [](const HtmlMeasure& m) { return m.lines; });
+    return MeasureHtml<int32_t>(pdf, text, width, fontSize, [](const HtmlMeasure& m) { return m.lines; });
 }
 
 ZORVA_API int32_t pdfGetHTMLTextLineCount(void* pdf, const char* text, double width, double fontSize) {
@@ -104,12 +93,12 @@ ZORVA_API int32_t pdfGetHTMLTextLineCount(void* pdf, const char* text, double wi
 
 ZORVA_API int32_t pdfDrawHTMLTextA(void* pdf, int32_t align, const char* text, double x, double y,
                                    double width, double fontSize) {
-    return DrawHtml(pdf, align, HtmlAnsiToU16(text), x, y, width, 0, fontSize, nullptr);
+    return DrawHtml(pdf, align, text, x, y, width, 0, fontSize, nullptr);
 }
 
 ZORVA_API int32_t pdfDrawHTMLTextW(void* pdf, int32_t align, const uint16_t* text, double x, double y,
                                    double width, double fontSize) {
-    return DrawHtml(pdf, align, U16FromHost(text), x, y, width, 0, fontSize, nullptr);
+    return DrawHtml(pdf, align, text, x, y, width, 0, fontSize, nullptr);
 }
 
 ZORVA_API int32_t pdfDrawHTMLText(void* pdf, int32_t align, const char* text, double x, double y,
@@ -119,12 +108,12 @@ ZORVA_API int32_t pdfDrawHTMLText(void* pdf, int32_t align, const char* text, do
 
 ZORVA_API int32_t pdfDrawHTMLBoxA(void* pdf, int32_t align, const char* text, double x, double y,
                                   double width, double height, double fontSize) {
-    return DrawHtml(pdf, align, HtmlAnsiToU16(text), x, y, width, height, fontSize, nullptr);
+    return DrawHtml(pdf, align, text, x, y, width, height, fontSize, nullptr);
 }
 
 ZORVA_API int32_t pdfDrawHTMLBoxW(void* pdf, int32_t align, const uint16_t* text, double x, double y,
                                   double width, double height, double fontSize) {
-    return DrawHtml(pdf, align, U16FromHost(text), x, y, width, height, fontSize, nullptr);
+    return DrawHtml(pdf, align, text, x, y, width, height, fontSize, nullptr);
 }
 
 ZORVA_API int32_t pdfDrawHTMLBox(void* pdf, int32_t align, const char* text, double x, double y, double width,
@@ -144,7 +133,7 @@ ZORVA_API int32_t pdfDrawHTMLTextBoxW(void* pdf, int32_t align, const uint16_t* 
 
 ZORVA_API int32_t pdfDrawHTMLTextBox(void* pdf, int32_t align, const char* text, double x, double y,
                                      double width, double height, double fontSize) {
-    return pdfDrawHTMLBoxA(pdf, align, text, x, y, width, height, fontSize);
+    return pdfDrawHTMLTextBoxA(pdf, align, text, x, y, width, height, fontSize);
 }
 
 // Drawing under a matrix.
@@ -153,14 +142,14 @@ ZORVA_API int32_t pdfDrawHTMLBoxMatrixA(void* pdf, int32_t align, const char* te
                                         double c, double d, double e, double f, double width, double height,
                                         double fontSize) {
     const Matrix6 m{a, b, c, d, e, f};
-    return DrawHtml(pdf, align, HtmlAnsiToU16(text), 0, 0, width, height, fontSize, &m);
+    return DrawHtml(pdf, align, text, 0, 0, width, height, fontSize, &m);
 }
 
 ZORVA_API int32_t pdfDrawHTMLBoxMatrixW(void* pdf, int32_t align, const uint16_t* text, double a, double b,
                                         double c, double d, double e, double f, double width, double height,
                                         double fontSize) {
     const Matrix6 m{a, b, c, d, e, f};
-    return DrawHtml(pdf, align, U16FromHost(text), 0, 0, width, height, fontSize, &m);
+    return DrawHtml(pdf, align, text, 0, 0, width, height, fontSize, &m);
 }
 
 ZORVA_API int32_t pdfDrawHTMLBoxMatrix(void* pdf, int32_t align, const char* text, double a, double b,
@@ -184,7 +173,7 @@ ZORVA_API int32_t pdfDrawHTMLTextBoxMatrixW(void* pdf, int32_t align, const uint
 ZORVA_API int32_t pdfDrawHTMLTextBoxMatrix(void* pdf, int32_t align, const char* text, double a, double b,
                                            double c, double d, double e, double f, double width,
                                            double height, double fontSize) {
-    return pdfDrawHTMLBoxMatrixA(pdf, align, text, a, b, c, d, e, f, width, height, fontSize);
+    return pdfDrawHTMLTextBoxMatrixA(pdf, align, text, a, b, c, d, e, f, width, height, fontSize);
 }
 
 ZORVA_API int32_t pdfDrawHTMLMatrixA(void* pdf, int32_t align, const char* text, double a, double b, double c,
@@ -217,42 +206,26 @@ ZORVA_API int32_t pdfDrawHTMLTextMatrixW(void* pdf, int32_t align, const uint16_
 ZORVA_API int32_t pdfDrawHTMLTextMatrix(void* pdf, int32_t align, const char* text, double a, double b,
                                         double c, double d, double e, double f, double width,
                                         double fontSize) {
-    return pdfDrawHTMLMatrixA(pdf, align, text, a, b, c, d, e, f, width, fontSize);
+    return pdfDrawHTMLTextMatrixA(pdf, align, text, a, b, c, d, e, f, width, fontSize);
 }
 
 // Font slots.
 
-ZORVA_API int32_t pdfSetHTMLNormalFontA(void* pdf, const char* name) {
-    return SetSlot(pdf, 0, BytesFromHost(name));
-}
-ZORVA_API int32_t pdfSetHTMLNormalFontW(void* pdf, const uint16_t* name) {
-    return SetSlot(pdf, 0, WideToNarrow(U16FromHost(name)));
-}
+ZORVA_API int32_t pdfSetHTMLNormalFontA(void* pdf, const char* name) { return SetSlot(pdf, 0, name); }
+ZORVA_API int32_t pdfSetHTMLNormalFontW(void* pdf, const uint16_t* name) { return SetSlot(pdf, 0, name); }
 ZORVA_API int32_t pdfSetHTMLNormalFont(void* pdf, const char* name) {
     return pdfSetHTMLNormalFontA(pdf, name);
 }
-ZORVA_API int32_t pdfSetHTMLBoldFontA(void* pdf, const char* name) {
-    return SetSlot(pdf, 1, BytesFromHost(name));
-}
-ZORVA_API int32_t pdfSetHTMLBoldFontW(void* pdf, const uint16_t* name) {
-    return SetSlot(pdf, 1, WideToNarrow(U16FromHost(name)));
-}
+ZORVA_API int32_t pdfSetHTMLBoldFontA(void* pdf, const char* name) { return SetSlot(pdf, 1, name); }
+ZORVA_API int32_t pdfSetHTMLBoldFontW(void* pdf, const uint16_t* name) { return SetSlot(pdf, 1, name); }
 ZORVA_API int32_t pdfSetHTMLBoldFont(void* pdf, const char* name) { return pdfSetHTMLBoldFontA(pdf, name); }
-ZORVA_API int32_t pdfSetHTMLItalicFontA(void* pdf, const char* name) {
-    return SetSlot(pdf, 2, BytesFromHost(name));
-}
-ZORVA_API int32_t pdfSetHTMLItalicFontW(void* pdf, const uint16_t* name) {
-    return SetSlot(pdf, 2, WideToNarrow(U16FromHost(name)));
-}
+ZORVA_API int32_t pdfSetHTMLItalicFontA(void* pdf, const char* name) { return SetSlot(pdf, 2, name); }
+ZORVA_API int32_t pdfSetHTMLItalicFontW(void* pdf, const uint16_t* name) { return SetSlot(pdf, 2, name); }
 ZORVA_API int32_t pdfSetHTMLItalicFont(void* pdf, const char* name) {
     return pdfSetHTMLItalicFontA(pdf, name);
 }
-ZORVA_API int32_t pdfSetHTMLBoldItalicFontA(void* pdf, const char* name) {
-    return SetSlot(pdf, 3, BytesFromHost(name));
-}
-ZORVA_API int32_t pdfSetHTMLBoldItalicFontW(void* pdf, const uint16_t* name) {
-    return SetSlot(pdf, 3, WideToNarrow(U16FromHost(name)));
-}
+ZORVA_API int32_t pdfSetHTMLBoldItalicFontA(void* pdf, const char* name) { return SetSlot(pdf, 3, name); }
+ZORVA_API int32_t pdfSetHTMLBoldItalicFontW(void* pdf, const uint16_t* name) { return SetSlot(pdf, 3, name); }
 ZORVA_API int32_t pdfSetHTMLBoldItalicFont(void* pdf, const char* name) {
     return pdfSetHTMLBoldItalicFontA(pdf, name);
 }

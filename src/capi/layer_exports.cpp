@@ -16,8 +16,10 @@ static_assert(sizeof(TLayerUsage) == 96 && sizeof(TLayerTreeNode) == 48);
 
 namespace {
 
-// FE FF and each unit high byte first; null gives an empty text.
-std::string WideToPdfText(const uint16_t* text) {
+// Names and labels: 8-bit text as given; UTF-16 as FE FF and each unit high
+// byte first, null giving an empty text.
+std::string LayerText(const char* text) { return BytesFromHost(text); }
+std::string LayerText(const uint16_t* text) {
     std::string out;
     if (!text) return out;
     out = "\xFE\xFF";
@@ -53,20 +55,24 @@ int32_t UserKindToHost(int32_t stored) {
 int32_t StateFromHost(int32_t state) { return state == INT_MAX ? -1 : state; }
 int32_t StateToHost(int32_t state) { return state < 0 ? INT_MAX : state; }
 
-int32_t CreateOcg(void* pdf, const std::string& name, int32_t visible) {
-    return WithDoc(
-        pdf, 0, [&](TRuzuvAduDoc& doc) { return doc.Part<OptionalContent>().CreateOCG(name, visible != 0); });
-}
-
-int32_t AddToTree(void* pdf, int32_t parent, int32_t layer, const std::string& label) {
+template <class C>
+int32_t CreateOcg(void* pdf, const C* name, int32_t visible) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return doc.Part<OptionalContent>().AddLayerToDisplayTree(parent, layer, label);
+        return doc.Part<OptionalContent>().CreateOCG(LayerText(name), visible != 0);
     });
 }
 
-int32_t ChangeName(void* pdf, int32_t layer, const std::string& name) {
+template <class C>
+int32_t AddToTree(void* pdf, int32_t parent, int32_t layer, const C* label) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.Part<OptionalContent>().ChangeOCGNameH(layer, name));
+        return doc.Part<OptionalContent>().AddLayerToDisplayTree(parent, layer, LayerText(label));
+    });
+}
+
+template <class C>
+int32_t ChangeName(void* pdf, int32_t layer, const C* name) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool(doc.Part<OptionalContent>().ChangeOCGNameH(layer, LayerText(name)));
     });
 }
 
@@ -77,14 +83,12 @@ void SetUsageNameBuf(OptionalContentTables& oc, const std::string& name) {
 
 }  // namespace
 
-ZORVA_API int32_t pdfCreateOCGA(void* pdf, const char* name, const void*, int32_t visible) try {
-    return CreateOcg(pdf, BytesFromHost(name), visible);
-} catch (...) {
-    return {};
+ZORVA_API int32_t pdfCreateOCGA(void* pdf, const char* name, const void*, int32_t visible) {
+    return CreateOcg(pdf, name, visible);
 }
 
 ZORVA_API int32_t pdfCreateOCGW(void* pdf, const uint16_t* name, const void*, int32_t visible) {
-    return CreateOcg(pdf, WideToPdfText(name), visible);
+    return CreateOcg(pdf, name, visible);
 }
 
 ZORVA_API int32_t pdfCreateOCMD(void* pdf, int32_t policy, const int32_t* groups, uint32_t count) {
@@ -114,14 +118,12 @@ ZORVA_API int32_t pdfAddObjectToLayer(void* pdf, int32_t, int32_t, uint32_t) {
     return WithDoc(pdf, 0, [](TRuzuvAduDoc&) { return 0; });
 }
 
-ZORVA_API int32_t pdfAddLayerToDisplTreeA(void* pdf, int32_t parent, int32_t layer, const char* label) try {
-    return AddToTree(pdf, parent, layer, BytesFromHost(label));
-} catch (...) {
-    return {};
+ZORVA_API int32_t pdfAddLayerToDisplTreeA(void* pdf, int32_t parent, int32_t layer, const char* label) {
+    return AddToTree(pdf, parent, layer, label);
 }
 
 ZORVA_API int32_t pdfAddLayerToDisplTreeW(void* pdf, int32_t parent, int32_t layer, const uint16_t* label) {
-    return AddToTree(pdf, parent, layer, WideToPdfText(label));
+    return AddToTree(pdf, parent, layer, label);
 }
 
 ZORVA_API int32_t pdfDeleteOCUINode(void* pdf, int32_t node) {
@@ -167,14 +169,12 @@ ZORVA_API int32_t pdfEndLayer(void* pdf) {
     return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return ApiBool(doc.Part<OptionalContent>().EndLayer()); });
 }
 
-ZORVA_API int32_t pdfChangeOCGNameA(void* pdf, int32_t layer, const char* name) try {
-    return ChangeName(pdf, layer, BytesFromHost(name));
-} catch (...) {
-    return {};
+ZORVA_API int32_t pdfChangeOCGNameA(void* pdf, int32_t layer, const char* name) {
+    return ChangeName(pdf, layer, name);
 }
 
 ZORVA_API int32_t pdfChangeOCGNameW(void* pdf, int32_t layer, const uint16_t* name) {
-    return ChangeName(pdf, layer, WideToPdfText(name));
+    return ChangeName(pdf, layer, name);
 }
 
 ZORVA_API int32_t pdfAddOCGToAppEvent(void* pdf, int32_t layer, int32_t events, int32_t categories) {
@@ -248,7 +248,7 @@ ZORVA_API int32_t pdfGetOCG(void* pdf, int32_t layer, TLayerInfo* out) {
     });
 }
 
-ZORVA_API int32_t pdfSetOCGContUsage(void* pdf, int32_t layer, const TLayerUsage* usage) try {
+ZORVA_API int32_t pdfSetOCGContUsage(void* pdf, int32_t layer, const TLayerUsage* usage) {
     if (!usage || usage->structSize != static_cast<int32_t>(sizeof(TLayerUsage))) return 0;
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         return ApiBool(doc.Part<OptionalContent>().SetOCGUsageH(
@@ -256,8 +256,6 @@ ZORVA_API int32_t pdfSetOCGContUsage(void* pdf, int32_t layer, const TLayerUsage
             StateFromHost(usage->exportState), UserKindFromHost(usage->userType), "",
             BytesFromHost(usage->creatorInfo), BytesFromHost(usage->creatorSubtype)));
     });
-} catch (...) {
-    return {};
 }
 
 ZORVA_API int32_t pdfGetOCGContUsage(void* pdf, int32_t layer, TLayerUsage* usage) {

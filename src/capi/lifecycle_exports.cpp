@@ -8,15 +8,13 @@
 using namespace zorva;
 
 ZORVA_API void* pdfNewPDF(void) {
-    try {
+    return Guarded(static_cast<void*>(nullptr), []() -> void* {
         auto doc = std::make_unique<TRuzuvAduDoc>();
         ZObject* handle = doc.get();
         GHandleTable()->Register(handle);
         doc.release();
         return handle;
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 ZORVA_API int32_t pdfDeletePDF(void* pdf) {

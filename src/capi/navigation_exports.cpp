@@ -7,7 +7,6 @@
 #include "capi/export_frame.h"
 #include "document/named_dests.h"
 #include "document/navigation.h"
-#include "foundation/unicode_text.h"
 #include "zorva/pdf.h"
 
 using namespace zorva;
@@ -25,9 +24,13 @@ constexpr int32_t kErrInvalidHandle = 40;
 constexpr int32_t kErrEmptyString = 50;
 constexpr int32_t kErrFlagsArgument = 0x08000000;
 
-std::u16string WidenA(const char* text) { return u16_from_bytes(BytesFromHost(text)); }
+// Names and prefixes: 8-bit text as given; UTF-16 as PDF text (byte order
+// mark, each unit high byte first).
+std::string PdfText(const char* text) { return BytesFromHost(text); }
+std::string PdfText(const uint16_t* text) { return PdfTextBEFromU16(U16FromHost(text)); }
 
-int32_t AddBookmarkEx(void* pdf, const std::u16string& title, int32_t parent, int32_t dest, int32_t open) {
+template <class C>
+int32_t AddBookmarkEx(void* pdf, const C* title, int32_t parent, int32_t dest, int32_t open) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         if (dest < 1 || dest > doc.Part<Navigation>().NamedDestCount()) {
             doc.RaiseErrorSimple(kErrInvalidHandle, kErrFlagsArgument, "AddBookmarkEx: Invalid handle!");
@@ -35,12 +38,14 @@ int32_t AddBookmarkEx(void* pdf, const std::u16string& title, int32_t parent, in
         }
         const auto& rows = doc.Part<Navigation>().tables.dests.rows;
         const int32_t page = static_cast<size_t>(dest) <= rows.size() ? rows[dest - 1].page : 0;
-        return doc.Part<Navigation>().AddBookmark(title, parent, static_cast<uint32_t>(page), open != 0);
+        return doc.Part<Navigation>().AddBookmark(WideText(title), parent, CheckedCast<uint32_t>(page),
+                                                  open != 0);
     });
 }
 
-int32_t AddBookmarkEx2(void* pdf, const std::u16string& title, int32_t parent, const void* name,
-                       int32_t unicode, int32_t open) {
+template <class C>
+int32_t AddBookmarkEx2(void* pdf, const C* title, int32_t parent, const void* name, int32_t unicode,
+                       int32_t open) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         const bool empty = !name || (unicode ? *static_cast<const uint16_t*>(name) == 0
                                              : *static_cast<const char*>(name) == 0);
@@ -49,53 +54,64 @@ int32_t AddBookmarkEx2(void* pdf, const std::u16string& title, int32_t parent, c
                                  "AddBookmarkEx2: String length or value cannot be null!");
             return -1;
         }
-        const std::string narrow = unicode ? WideToNarrow(U16FromHost(static_cast<const uint16_t*>(name)))
-                                           : BytesFromHost(static_cast<const char*>(name));
-        return doc.Part<Navigation>().AddBookmarkNamed(title, parent, narrow, open != 0);
+        const std::string narrow = unicode ? NarrowText(static_cast<const uint16_t*>(name))
+                                           : NarrowText(static_cast<const char*>(name));
+        return doc.Part<Navigation>().AddBookmarkNamed(WideText(title), parent, narrow, open != 0);
     });
 }
 
-int32_t AddBookmark(void* pdf, const std::u16string& title, int32_t parent, int32_t page, int32_t open) {
+template <class C>
+int32_t AddBookmark(void* pdf, const C* title, int32_t parent, int32_t page, int32_t open) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return doc.Part<Navigation>().AddBookmark(title, parent, static_cast<uint32_t>(page), open != 0);
+        return doc.Part<Navigation>().AddBookmark(WideText(title), parent, CheckedCast<uint32_t>(page),
+                                                  open != 0);
     });
 }
 
-int32_t ChangeBookmark(void* pdf, int32_t handle, const std::u16string& title, int32_t parent, int32_t page,
+template <class C>
+int32_t ChangeBookmark(void* pdf, int32_t handle, const C* title, int32_t parent, int32_t page,
                        int32_t open) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.Part<Navigation>().ChangeBookmarkH(handle, title, parent,
-                                                              static_cast<uint32_t>(page), open != 0));
+        return ApiBool(doc.Part<Navigation>().ChangeBookmarkH(handle, WideText(title), parent,
+                                                              CheckedCast<uint32_t>(page), open != 0));
     });
 }
 
-int32_t FindBookmark(void* pdf, int32_t page, const std::u16string& title) {
-    return WithDoc(
-        pdf, 0, [&](TRuzuvAduDoc& doc) { return doc.Part<Navigation>().FindBookmarkH(title, page, true); });
-}
-
-int32_t CreateNamedDest(void* pdf, const std::string& name, int32_t page, int32_t type, double a, double b,
-                        double c, double d) {
+template <class C>
+int32_t FindBookmark(void* pdf, int32_t page, const C* title) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return doc.Part<Navigation>().CreateNamedDest(name, page, type, a, b, c, d);
+        return doc.Part<Navigation>().FindBookmarkH(WideText(title), page, true);
     });
 }
 
-int32_t ChangeNamedDest(void* pdf, int32_t handle, const std::string& name) {
+template <class C>
+int32_t CreateNamedDest(void* pdf, const C* name, int32_t page, int32_t type, double a, double b, double c,
+                        double d) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.Part<Navigation>().ChangeNamedDestNameH(static_cast<uint32_t>(handle), name));
+        return doc.Part<Navigation>().CreateNamedDest(PdfText(name), page, type, a, b, c, d);
     });
 }
 
-int32_t DeleteNamedDest(void* pdf, const std::string& name) {
+template <class C>
+int32_t ChangeNamedDest(void* pdf, int32_t handle, const C* name) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.Part<Navigation>().DeleteNamedDestByName(name));
+        return ApiBool(
+            doc.Part<Navigation>().ChangeNamedDestNameH(CheckedCast<uint32_t>(handle), NarrowText(name)));
     });
 }
 
-int32_t AddPageLabel(void* pdf, int32_t first, int32_t style, const std::string& prefix, int32_t number) {
+template <class C>
+int32_t DeleteNamedDest(void* pdf, const C* name) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return doc.Part<Navigation>().AddPageLabel(static_cast<uint32_t>(first), style, prefix, number);
+        return ApiBool(doc.Part<Navigation>().DeleteNamedDestByName(NarrowText(name)));
+    });
+}
+
+template <class C>
+int32_t AddPageLabel(void* pdf, int32_t first, int32_t style, const C* prefix, int32_t number) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return doc.Part<Navigation>().AddPageLabel(CheckedCast<uint32_t>(first), style, PdfText(prefix),
+                                                   number);
     });
 }
 
@@ -114,17 +130,13 @@ ZORVA_API int32_t pdfGetBookmarkCount(void* pdf) {
 }
 
 ZORVA_API int32_t pdfAddBookmarkA(void* pdf, const char* title, int32_t parent, int32_t destPage,
-                                  int32_t open) try {
-    return AddBookmark(pdf, WidenA(title), parent, destPage, open);
-} catch (...) {
-    return {};
+                                  int32_t open) {
+    return AddBookmark(pdf, title, parent, destPage, open);
 }
 
 ZORVA_API int32_t pdfAddBookmarkW(void* pdf, const uint16_t* title, int32_t parent, int32_t destPage,
-                                  int32_t open) try {
-    return AddBookmark(pdf, U16FromHost(title), parent, destPage, open);
-} catch (...) {
-    return {};
+                                  int32_t open) {
+    return AddBookmark(pdf, title, parent, destPage, open);
 }
 
 ZORVA_API int32_t pdfInsertBookmarkA(void* pdf, const char* title, int32_t parent, int32_t destPage,
@@ -138,17 +150,13 @@ ZORVA_API int32_t pdfInsertBookmarkW(void* pdf, const uint16_t* title, int32_t p
 }
 
 ZORVA_API int32_t pdfAddBookmarkExA(void* pdf, const char* title, int32_t parent, int32_t namedDest,
-                                    int32_t open) try {
-    return AddBookmarkEx(pdf, WidenA(title), parent, namedDest, open);
-} catch (...) {
-    return {};
+                                    int32_t open) {
+    return AddBookmarkEx(pdf, title, parent, namedDest, open);
 }
 
 ZORVA_API int32_t pdfAddBookmarkExW(void* pdf, const uint16_t* title, int32_t parent, int32_t namedDest,
-                                    int32_t open) try {
-    return AddBookmarkEx(pdf, U16FromHost(title), parent, namedDest, open);
-} catch (...) {
-    return {};
+                                    int32_t open) {
+    return AddBookmarkEx(pdf, title, parent, namedDest, open);
 }
 
 ZORVA_API int32_t pdfInsertBookmarkExA(void* pdf, const char* title, int32_t parent, int32_t namedDest,
@@ -162,31 +170,23 @@ ZORVA_API int32_t pdfInsertBookmarkExW(void* pdf, const uint16_t* title, int32_t
 }
 
 ZORVA_API int32_t pdfAddBookmarkEx2A(void* pdf, const char* title, int32_t parent, const void* namedDest,
-                                     int32_t unicode, int32_t open) try {
-    return AddBookmarkEx2(pdf, WidenA(title), parent, namedDest, unicode, open);
-} catch (...) {
-    return {};
+                                     int32_t unicode, int32_t open) {
+    return AddBookmarkEx2(pdf, title, parent, namedDest, unicode, open);
 }
 
 ZORVA_API int32_t pdfAddBookmarkEx2W(void* pdf, const uint16_t* title, int32_t parent, const void* namedDest,
-                                     int32_t unicode, int32_t open) try {
-    return AddBookmarkEx2(pdf, U16FromHost(title), parent, namedDest, unicode, open);
-} catch (...) {
-    return {};
+                                     int32_t unicode, int32_t open) {
+    return AddBookmarkEx2(pdf, title, parent, namedDest, unicode, open);
 }
 
 ZORVA_API int32_t pdfChangeBookmarkA(void* pdf, int32_t handle, const char* title, int32_t parent,
-                                     int32_t destPage, int32_t open) try {
-    return ChangeBookmark(pdf, handle, WidenA(title), parent, destPage, open);
-} catch (...) {
-    return {};
+                                     int32_t destPage, int32_t open) {
+    return ChangeBookmark(pdf, handle, title, parent, destPage, open);
 }
 
 ZORVA_API int32_t pdfChangeBookmarkW(void* pdf, int32_t handle, const uint16_t* title, int32_t parent,
-                                     int32_t destPage, int32_t open) try {
-    return ChangeBookmark(pdf, handle, U16FromHost(title), parent, destPage, open);
-} catch (...) {
-    return {};
+                                     int32_t destPage, int32_t open) {
+    return ChangeBookmark(pdf, handle, title, parent, destPage, open);
 }
 
 ZORVA_API int32_t pdfSetBookmarkStyle(void* pdf, int32_t handle, uint32_t style, uint32_t rgbColor) {
@@ -204,7 +204,7 @@ ZORVA_API int32_t pdfSetBookmarkDest(void* pdf, int32_t handle, int32_t destType
 
 ZORVA_API int32_t pdfDeleteBookmark(void* pdf, int32_t handle) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return doc.Part<Navigation>().DeleteBookmarkH(static_cast<uint32_t>(handle));
+        return doc.Part<Navigation>().DeleteBookmarkH(CheckedCast<uint32_t>(handle));
     });
 }
 
@@ -214,16 +214,12 @@ ZORVA_API int32_t pdfExchangeBookmarks(void* pdf, int32_t handle1, int32_t handl
     });
 }
 
-ZORVA_API int32_t pdfFindBookmarkA(void* pdf, int32_t destPage, const char* text) try {
-    return FindBookmark(pdf, destPage, WidenA(text));
-} catch (...) {
-    return {};
+ZORVA_API int32_t pdfFindBookmarkA(void* pdf, int32_t destPage, const char* text) {
+    return FindBookmark(pdf, destPage, text);
 }
 
-ZORVA_API int32_t pdfFindBookmarkW(void* pdf, int32_t destPage, const uint16_t* text) try {
-    return FindBookmark(pdf, destPage, U16FromHost(text));
-} catch (...) {
-    return {};
+ZORVA_API int32_t pdfFindBookmarkW(void* pdf, int32_t destPage, const uint16_t* text) {
+    return FindBookmark(pdf, destPage, text);
 }
 
 ZORVA_API int32_t pdfFindNextBookmark(void* pdf) {
@@ -256,17 +252,13 @@ ZORVA_API int32_t pdfCompareOutlines(void* pdf, int32_t index1, int32_t index2) 
 }
 
 ZORVA_API int32_t pdfCreateNamedDestA(void* pdf, const char* name, int32_t destPage, int32_t destType,
-                                      double a, double b, double c, double d) try {
-    return CreateNamedDest(pdf, BytesFromHost(name), destPage, destType, a, b, c, d);
-} catch (...) {
-    return {};
+                                      double a, double b, double c, double d) {
+    return CreateNamedDest(pdf, name, destPage, destType, a, b, c, d);
 }
 
 ZORVA_API int32_t pdfCreateNamedDestW(void* pdf, const uint16_t* name, int32_t destPage, int32_t destType,
-                                      double a, double b, double c, double d) try {
-    return CreateNamedDest(pdf, PdfTextBEFromU16(U16FromHost(name)), destPage, destType, a, b, c, d);
-} catch (...) {
-    return {};
+                                      double a, double b, double c, double d) {
+    return CreateNamedDest(pdf, name, destPage, destType, a, b, c, d);
 }
 
 ZORVA_API int32_t pdfGetNamedDestCount(void* pdf) {
@@ -290,32 +282,19 @@ ZORVA_API int32_t pdfGetNamedDest(void* pdf, int32_t index, ZorvaNamedDest* dest
     });
 }
 
-ZORVA_API int32_t pdfChangeNamedDestA(void* pdf, void* reserved, int32_t handle, const char* newName) try {
+ZORVA_API int32_t pdfChangeNamedDestA(void* pdf, void* reserved, int32_t handle, const char* newName) {
     (void)reserved;
-    return ChangeNamedDest(pdf, handle, BytesFromHost(newName));
-} catch (...) {
-    return {};
+    return ChangeNamedDest(pdf, handle, newName);
 }
 
-ZORVA_API int32_t pdfChangeNamedDestW(void* pdf, void* reserved, int32_t handle,
-                                      const uint16_t* newName) try {
+ZORVA_API int32_t pdfChangeNamedDestW(void* pdf, void* reserved, int32_t handle, const uint16_t* newName) {
     (void)reserved;
-    return ChangeNamedDest(pdf, handle, WideToNarrow(U16FromHost(newName)));
-} catch (...) {
-    return {};
+    return ChangeNamedDest(pdf, handle, newName);
 }
 
-ZORVA_API int32_t pdfDeleteNamedDestA(void* pdf, const char* name) try {
-    return DeleteNamedDest(pdf, BytesFromHost(name));
-} catch (...) {
-    return {};
-}
+ZORVA_API int32_t pdfDeleteNamedDestA(void* pdf, const char* name) { return DeleteNamedDest(pdf, name); }
 
-ZORVA_API int32_t pdfDeleteNamedDestW(void* pdf, const uint16_t* name) try {
-    return DeleteNamedDest(pdf, WideToNarrow(U16FromHost(name)));
-} catch (...) {
-    return {};
-}
+ZORVA_API int32_t pdfDeleteNamedDestW(void* pdf, const uint16_t* name) { return DeleteNamedDest(pdf, name); }
 
 ZORVA_API int32_t pdfDeleteNamedDestByIndex(void* pdf, int32_t index) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
@@ -353,17 +332,13 @@ ZORVA_API int32_t pdfGetOpenActionDestination(void* pdf) {
 }
 
 ZORVA_API int32_t pdfAddPageLabelA(void* pdf, int32_t startRange, int32_t format, const char* prefix,
-                                   int32_t firstPageNum) try {
-    return AddPageLabel(pdf, startRange, format, BytesFromHost(prefix), firstPageNum);
-} catch (...) {
-    return {};
+                                   int32_t firstPageNum) {
+    return AddPageLabel(pdf, startRange, format, prefix, firstPageNum);
 }
 
 ZORVA_API int32_t pdfAddPageLabelW(void* pdf, int32_t startRange, int32_t format, const uint16_t* prefix,
-                                   int32_t firstPageNum) try {
-    return AddPageLabel(pdf, startRange, format, PdfTextBEFromU16(U16FromHost(prefix)), firstPageNum);
-} catch (...) {
-    return {};
+                                   int32_t firstPageNum) {
+    return AddPageLabel(pdf, startRange, format, prefix, firstPageNum);
 }
 
 ZORVA_API int32_t pdfGetPageLabelCount(void* pdf) {

@@ -18,14 +18,14 @@ static_assert(sizeof(TNumberFormatInfo) == 104 && offsetof(TNumberFormatInfo, co
 ZORVA_API int32_t pdfSetNumberFormat(void* pdf, int32_t field, int32_t sepStyle, int32_t decimals,
                                      int32_t negStyle, const char* currency, int32_t prepend) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(SetNumberFormatH(doc, static_cast<uint32_t>(field), sepStyle,
-                                        static_cast<uint32_t>(decimals), negStyle, currency, prepend != 0));
+        return ApiBool(SetNumberFormatH(doc, CheckedCast<uint32_t>(field), sepStyle,
+                                        CheckedCast<uint32_t>(decimals), negStyle, currency, prepend != 0));
     });
 }
 
 ZORVA_API int32_t pdfSetDateTimeFormat(void* pdf, int32_t field, int32_t dateKind) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(SetDateTimeFormatH(doc, static_cast<uint32_t>(field), dateKind));
+        return ApiBool(SetDateTimeFormatH(doc, CheckedCast<uint32_t>(field), dateKind));
     });
 }
 

@@ -9,6 +9,24 @@
 
 using namespace zorva;
 
+namespace {
+
+template <class C>
+int32_t OpenOutputFile(void* pdf, const C* outPDF) {
+    return WithDoc(pdf, 0,
+                   [&](TRuzuvAduDoc& doc) { return ApiBool(OpenOutputFileReal(doc, NarrowText(outPDF))); });
+}
+
+template <class C>
+int32_t DecryptPDF(void* pdf, const C* outFile, const char* pwd) {
+    if (!outFile) return 0;
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ImportDecryptToFile(doc, NarrowText(outFile), BytesFromHost(pwd));
+    });
+}
+
+}  // namespace
+
 ZORVA_API int32_t pdfCloseFile(void* pdf) {
     return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return ApiBool(CloseFile(doc)); });
 }
@@ -40,16 +58,10 @@ ZORVA_API const uint8_t* pdfGetBuffer(void* pdf, uint32_t* bufSize) {
                    [bufSize](TRuzuvAduDoc& doc) { return GetBuffer(doc, bufSize); });
 }
 
-ZORVA_API int32_t pdfOpenOutputFileA(void* pdf, const char* outPDF) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(OpenOutputFileReal(doc, BytesFromHost(outPDF)));
-    });
-}
+ZORVA_API int32_t pdfOpenOutputFileA(void* pdf, const char* outPDF) { return OpenOutputFile(pdf, outPDF); }
 
 ZORVA_API int32_t pdfOpenOutputFileW(void* pdf, const uint16_t* outPDF) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(OpenOutputFileReal(doc, WideToNarrow(U16FromHost(outPDF))));
-    });
+    return OpenOutputFile(pdf, outPDF);
 }
 
 ZORVA_API int32_t pdfFlushPages(void* pdf) {
@@ -111,22 +123,12 @@ ZORVA_API int32_t pdfGetInPDFVersionEx(void* pdf, ZorvaVersionInfo* info) {
     });
 }
 
-ZORVA_API int32_t pdfDecryptPDFA(void* pdf, const char* outFile, int32_t, const char* pwd) try {
-    if (!outFile) return 0;
-    return WithDoc(pdf, 0,
-                   [&](TRuzuvAduDoc& doc) { return ImportDecryptToFile(doc, outFile, BytesFromHost(pwd)); });
-} catch (...) {
-    return {};
+ZORVA_API int32_t pdfDecryptPDFA(void* pdf, const char* outFile, int32_t, const char* pwd) {
+    return DecryptPDF(pdf, outFile, pwd);
 }
 
-ZORVA_API int32_t pdfDecryptPDFW(void* pdf, const uint16_t* outFile, int32_t ignored, const char* pwd) try {
-    (void)ignored;
-    if (!outFile) return 0;
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ImportDecryptToFile(doc, WideToNarrow(U16FromHost(outFile)), BytesFromHost(pwd));
-    });
-} catch (...) {
-    return {};
+ZORVA_API int32_t pdfDecryptPDFW(void* pdf, const uint16_t* outFile, int32_t, const char* pwd) {
+    return DecryptPDF(pdf, outFile, pwd);
 }
 
 ZORVA_API int32_t pdfSetOnPageBreakProc(void* pdf, void* data, ZorvaPageBreakCallback proc) {

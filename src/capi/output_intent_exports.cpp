@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "capi/export_frame.h"
-#include "foundation/unicode_text.h"
+#include "save/conformance.h"
 #include "save/output_intents.h"
 #include "zorva/pdf.h"
 
@@ -17,13 +17,6 @@ namespace {
 
 uint32_t BE32(const uint8_t* p) {
     return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
-}
-
-int32_t HeaderComponents(const uint8_t* bytes, uint32_t size) {
-    if (size < 20) return 3;
-    if (std::memcmp(bytes + 16, "CMYK", 4) == 0) return 4;
-    if (std::memcmp(bytes + 16, "GRAY", 4) == 0) return 1;
-    return 3;
 }
 
 std::string Trimmed(std::string text) {
@@ -74,20 +67,25 @@ std::string ProfileDescription(const uint8_t* bytes, uint32_t size) {
 
 int32_t AddIntent(TRuzuvAduDoc& doc, const uint8_t* bytes, uint32_t size) {
     // Anything but an ICC profile would make every reader reject the intent.
-    if (!bytes || size < 132 || size > INT32_MAX || std::memcmp(bytes + 36, "acsp", 4) != 0) return -1;
-    return AddOutputIntentH(doc, bytes, static_cast<int32_t>(size), HeaderComponents(bytes, size),
-                                ProfileDescription(bytes, size));
+    const auto length = TryCast<int32_t>(size);
+    if (!bytes || size < 132 || !length || std::memcmp(bytes + 36, "acsp", 4) != 0) return -1;
+    return AddOutputIntentH(doc, bytes, *length, IccHeaderComponents(bytes, size),
+                            ProfileDescription(bytes, size));
 }
 
-int32_t AddIntentFromFile(void* pdf, const std::string& path) {
+template <class C>
+int32_t AddIntentFromFile(void* pdf, const C* path) {
+    if (!path) return -1;
     return WithDoc(pdf, -1, [&](TRuzuvAduDoc& doc) {
-        if (path.empty()) return -1;
-        std::ifstream file(path, std::ios::binary);
+        const std::string name = Utf8Text(path);
+        if (name.empty()) return -1;
+        std::ifstream file(name, std::ios::binary);
         if (!file) return -1;
         const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file),
                                          std::istreambuf_iterator<char>()};
-        if (bytes.empty() || bytes.size() > UINT32_MAX) return -1;
-        return AddIntent(doc, bytes.data(), static_cast<uint32_t>(bytes.size()));
+        const auto size = TryCast<uint32_t>(bytes.size());
+        if (!size || *size == 0) return -1;
+        return AddIntent(doc, bytes.data(), *size);
     });
 }
 
@@ -98,19 +96,11 @@ ZORVA_API int32_t pdfAddOutputIntentEx(void* pdf, const uint8_t* buffer, uint32_
 }
 
 ZORVA_API int32_t pdfAddOutputIntentA(void* pdf, const char* iccFile) {
-    if (!iccFile) return -1;
     return AddIntentFromFile(pdf, iccFile);
 }
 
-ZORVA_API int32_t pdfAddOutputIntentW(void* pdf, const uint16_t* iccFile) try {
-    if (!iccFile) return -1;
-    try {
-        return AddIntentFromFile(pdf, utf8_from_u16(U16FromHost(iccFile)));
-    } catch (...) {
-        return -1;
-    }
-} catch (...) {
-    return {};
+ZORVA_API int32_t pdfAddOutputIntentW(void* pdf, const uint16_t* iccFile) {
+    return AddIntentFromFile(pdf, iccFile);
 }
 
 ZORVA_API int32_t pdfDeleteOutputIntent(void* pdf, int32_t index) {

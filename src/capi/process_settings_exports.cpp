@@ -19,9 +19,10 @@ namespace {
 
 std::atomic<int32_t> g_denyAllocAt{0};
 
-int32_t SetGdiPlusFileName(void* pdf, std::string name) {
+template <class C>
+int32_t SetGdiPlusFileName(void* pdf, const C* name) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        doc.Part<DocIdentity>().environment.gdiPlusFileName = std::move(name);
+        doc.Part<DocIdentity>().environment.gdiPlusFileName = NarrowText(name);
         return 1;
     });
 }
@@ -47,13 +48,12 @@ ZORVA_API int32_t pdfSetOCREnginePathA(void* pdf, const char* enginePath, const 
 
 ZORVA_API int32_t pdfSetColDefFile(void* pdf, uint32_t handle) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        if (handle > static_cast<uint32_t>(INT32_MAX)) return 0;
-        return ApiBool(doc.Part<Attachments>().SetColDefFileH(static_cast<int32_t>(handle)));
+        return ApiBool(doc.Part<Attachments>().SetColDefFileH(CheckedCast<int32_t>(handle)));
     });
 }
 
 ZORVA_API int32_t pdfSetGDIPlusFileNameA(void* pdf, const char* fileName) {
-    return SetGdiPlusFileName(pdf, BytesFromHost(fileName));
+    return SetGdiPlusFileName(pdf, fileName);
 }
 
 ZORVA_API int32_t pdfSetGDIPlusFileName(void* pdf, const char* fileName) {
@@ -61,7 +61,7 @@ ZORVA_API int32_t pdfSetGDIPlusFileName(void* pdf, const char* fileName) {
 }
 
 ZORVA_API int32_t pdfSetGDIPlusFileNameW(void* pdf, const uint16_t* fileName) {
-    return SetGdiPlusFileName(pdf, WideToNarrow(U16FromHost(fileName)));
+    return SetGdiPlusFileName(pdf, fileName);
 }
 
 ZORVA_API int32_t pdfSetGDIPlusOptions(void* pdf, int32_t option, int32_t value) {

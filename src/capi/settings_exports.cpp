@@ -5,12 +5,11 @@
 
 #include "capi/export_frame.h"
 #include "document/doc_info.h"
+#include "document/doc_settings.h"
 #include "document/embedded_files.h"
 #include "document/optional_content.h"
-#include "document/doc_settings.h"
 #include "document/page.h"
 #include "document/page_extras.h"
-#include "foundation/unicode_text.h"
 #include "text/decorations.h"
 #include "zorva/pdf.h"
 
@@ -52,30 +51,65 @@ int32_t Getter(void* pdf, Body&& body) {
 
 const uint16_t* Host16(const char16_t* text) { return reinterpret_cast<const uint16_t*>(text); }
 
-int32_t SetTabOrder(void* pdf, const std::string& text) {
-    return WithDoc(pdf, 0,
-                   [&](TRuzuvAduDoc& doc) { return ApiBool1(doc.Part<DocSetup>().SetTabsMode(text)); });
-}
-
-int32_t SetBaseURL(void* pdf, std::u16string url) {
-    return Setter1(pdf,
-                   [&](TRuzuvAduDoc& doc) { doc.Part<DocSetup>().hostSettings.baseURL = std::move(url); });
-}
-
-int32_t SetCairo(void* pdf, std::string name) {
-    return Setter1(
-        pdf, [&](TRuzuvAduDoc& doc) { doc.Part<DocSetup>().hostSettings.cairoFileName = std::move(name); });
-}
-
-int32_t SetPdfium(void* pdf, std::string name) {
-    return Setter1(
-        pdf, [&](TRuzuvAduDoc& doc) { doc.Part<DocSetup>().hostSettings.pdfiumFileName = std::move(name); });
-}
-
-int32_t SetDocInfoEx(void* pdf, int32_t key, const char* name, const std::string& value) {
+template <class C>
+int32_t SetTabOrder(void* pdf, const C* mode) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.Part<DocInformation>().SetDocInfoEx(key, BytesFromHost(name), value));
+        return ApiBool1(doc.Part<DocSetup>().SetTabsMode(NarrowText(mode)));
     });
+}
+
+template <class C>
+int32_t SetBaseURL(void* pdf, const C* url) {
+    return Setter1(pdf,
+                   [&](TRuzuvAduDoc& doc) { doc.Part<DocSetup>().hostSettings.baseURL = WideText(url); });
+}
+
+template <class C>
+int32_t SetCairo(void* pdf, const C* name) {
+    return Setter1(
+        pdf, [&](TRuzuvAduDoc& doc) { doc.Part<DocSetup>().hostSettings.cairoFileName = NarrowText(name); });
+}
+
+template <class C>
+int32_t SetPdfium(void* pdf, const C* name) {
+    return Setter1(
+        pdf, [&](TRuzuvAduDoc& doc) { doc.Part<DocSetup>().hostSettings.pdfiumFileName = NarrowText(name); });
+}
+
+// Information values: 8-bit as given; of UTF-16, bytes when all fit, else
+// PDF text.
+std::string InfoText(const char* text) { return BytesFromHost(text); }
+std::string InfoText(const uint16_t* text) { return InfoValueFromU16(U16FromHost(text)); }
+
+template <class C>
+int32_t SetDocInfo(void* pdf, int32_t key, const C* value) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return value ? ApiBool(doc.Part<DocInformation>().SetDocInfo(key, InfoText(value))) : 0;
+    });
+}
+
+template <class C>
+int32_t SetDocInfoEx(void* pdf, int32_t key, const char* name, const C* value) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool(doc.Part<DocInformation>().SetDocInfoEx(key, BytesFromHost(name), InfoText(value)));
+    });
+}
+
+template <class C>
+int32_t SetWatermarkText(void* pdf, const C* text, int32_t color, double fontSize, double angle,
+                         double opacity) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        // The colour is a bit pattern: every value passes as it is.
+        doc.Part<Decorations>().SetWatermarkTextH(WideText(text), static_cast<uint32_t>(color), fontSize,
+                                                  angle, opacity);
+        return -1;
+    });
+}
+
+template <class C>
+int32_t ClearFileList(void* pdf, const C* list) {
+    return WithDoc(
+        pdf, 0, [&](TRuzuvAduDoc& doc) { return doc.Part<Attachments>().ClearFileListH(NarrowText(list)); });
 }
 
 template <class T>
@@ -153,7 +187,7 @@ ZORVA_API int32_t pdfGetPageMode(void* pdf) {
 
 ZORVA_API int32_t pdfSetResolution(void* pdf, int32_t value) {
     return Setter(
-        pdf, [&](TRuzuvAduDoc& doc) { doc.Part<DocSetup>().SetResolution(static_cast<uint32_t>(value)); });
+        pdf, [&](TRuzuvAduDoc& doc) { doc.Part<DocSetup>().SetResolution(CheckedCast<uint32_t>(value)); });
 }
 
 ZORVA_API int32_t pdfGetResolution(void* pdf) {
@@ -189,10 +223,8 @@ ZORVA_API int32_t pdfGetTrapped(void* pdf) {
     return Getter(pdf, [](TRuzuvAduDoc& doc) { return ApiBool(doc.settings.trapped); });
 }
 
-ZORVA_API int32_t pdfSetLanguage(void* pdf, const char* isoTag) try {
+ZORVA_API int32_t pdfSetLanguage(void* pdf, const char* isoTag) {
     return Setter(pdf, [&](TRuzuvAduDoc& doc) { doc.settings.language = BytesFromHost(isoTag); });
-} catch (...) {
-    return {};
 }
 
 ZORVA_API const char* pdfGetLanguage(void* pdf) {
@@ -201,17 +233,9 @@ ZORVA_API const char* pdfGetLanguage(void* pdf) {
     });
 }
 
-ZORVA_API int32_t pdfSetTabOrderModeA(void* pdf, const char* mode) try {
-    return SetTabOrder(pdf, BytesFromHost(mode));
-} catch (...) {
-    return {};
-}
+ZORVA_API int32_t pdfSetTabOrderModeA(void* pdf, const char* mode) { return SetTabOrder(pdf, mode); }
 
-ZORVA_API int32_t pdfSetTabOrderModeW(void* pdf, const uint16_t* mode) try {
-    return SetTabOrder(pdf, WideToNarrow(U16FromHost(mode)));
-} catch (...) {
-    return {};
-}
+ZORVA_API int32_t pdfSetTabOrderModeW(void* pdf, const uint16_t* mode) { return SetTabOrder(pdf, mode); }
 
 ZORVA_API int32_t pdfSetTabOrderMode(void* pdf, const char* mode) { return pdfSetTabOrderModeA(pdf, mode); }
 
@@ -227,17 +251,9 @@ ZORVA_API const uint16_t* pdfGetTabOrderModeW(void* pdf) {
 
 ZORVA_API const char* pdfGetTabOrderMode(void* pdf) { return pdfGetTabOrderModeA(pdf); }
 
-ZORVA_API int32_t pdfSetBaseURLA(void* pdf, const char* value) try {
-    return SetBaseURL(pdf, u16_from_bytes(BytesFromHost(value)));
-} catch (...) {
-    return {};
-}
+ZORVA_API int32_t pdfSetBaseURLA(void* pdf, const char* value) { return SetBaseURL(pdf, value); }
 
-ZORVA_API int32_t pdfSetBaseURLW(void* pdf, const uint16_t* value) try {
-    return SetBaseURL(pdf, U16FromHost(value));
-} catch (...) {
-    return {};
-}
+ZORVA_API int32_t pdfSetBaseURLW(void* pdf, const uint16_t* value) { return SetBaseURL(pdf, value); }
 ZORVA_API int32_t pdfSetBaseURL(void* pdf, const char* value) { return pdfSetBaseURLA(pdf, value); }
 
 ZORVA_API const char* pdfGetBaseURLA(void* pdf) {
@@ -264,16 +280,10 @@ ZORVA_API const uint16_t* pdfGetDocumentFileNameW(void* pdf) {
 
 ZORVA_API const char* pdfGetDocumentFileName(void* pdf) { return pdfGetDocumentFileNameA(pdf); }
 
-ZORVA_API int32_t pdfSetCairoFileNameA(void* pdf, const char* fileName) try {
-    return SetCairo(pdf, BytesFromHost(fileName));
-} catch (...) {
-    return {};
-}
+ZORVA_API int32_t pdfSetCairoFileNameA(void* pdf, const char* fileName) { return SetCairo(pdf, fileName); }
 
-ZORVA_API int32_t pdfSetCairoFileNameW(void* pdf, const uint16_t* fileName) try {
-    return SetCairo(pdf, WideToNarrow(U16FromHost(fileName)));
-} catch (...) {
-    return {};
+ZORVA_API int32_t pdfSetCairoFileNameW(void* pdf, const uint16_t* fileName) {
+    return SetCairo(pdf, fileName);
 }
 
 ZORVA_API int32_t pdfSetCairoFileName(void* pdf, const char* fileName) {
@@ -292,16 +302,10 @@ ZORVA_API const uint16_t* pdfGetCairoFileNameW(void* pdf) {
 
 ZORVA_API const char* pdfGetCairoFileName(void* pdf) { return pdfGetCairoFileNameA(pdf); }
 
-ZORVA_API int32_t pdfSetPDFiumFileNameA(void* pdf, const char* fileName) try {
-    return SetPdfium(pdf, BytesFromHost(fileName));
-} catch (...) {
-    return {};
-}
+ZORVA_API int32_t pdfSetPDFiumFileNameA(void* pdf, const char* fileName) { return SetPdfium(pdf, fileName); }
 
-ZORVA_API int32_t pdfSetPDFiumFileNameW(void* pdf, const uint16_t* fileName) try {
-    return SetPdfium(pdf, WideToNarrow(U16FromHost(fileName)));
-} catch (...) {
-    return {};
+ZORVA_API int32_t pdfSetPDFiumFileNameW(void* pdf, const uint16_t* fileName) {
+    return SetPdfium(pdf, fileName);
 }
 
 ZORVA_API int32_t pdfSetPDFiumFileName(void* pdf, const char* fileName) {
@@ -323,29 +327,19 @@ ZORVA_API const char* pdfGetPDFiumFileName(void* pdf) { return pdfGetPDFiumFileN
 // ---- Document information
 
 ZORVA_API int32_t pdfSetDocInfoA(void* pdf, int32_t dInfo, const char* value) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return value ? ApiBool(doc.Part<DocInformation>().SetDocInfo(dInfo, value)) : 0;
-    });
+    return SetDocInfo(pdf, dInfo, value);
 }
 
 ZORVA_API int32_t pdfSetDocInfoW(void* pdf, int32_t dInfo, const uint16_t* value) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return value ? ApiBool(
-                           doc.Part<DocInformation>().SetDocInfo(dInfo, InfoValueFromU16(U16FromHost(value))))
-                     : 0;
-    });
+    return SetDocInfo(pdf, dInfo, value);
 }
 
-ZORVA_API int32_t pdfSetDocInfoExA(void* pdf, int32_t dInfo, const char* key, const char* value) try {
-    return SetDocInfoEx(pdf, dInfo, key, BytesFromHost(value));
-} catch (...) {
-    return {};
+ZORVA_API int32_t pdfSetDocInfoExA(void* pdf, int32_t dInfo, const char* key, const char* value) {
+    return SetDocInfoEx(pdf, dInfo, key, value);
 }
 
-ZORVA_API int32_t pdfSetDocInfoExW(void* pdf, int32_t dInfo, const char* key, const uint16_t* value) try {
-    return SetDocInfoEx(pdf, dInfo, key, InfoValueFromU16(U16FromHost(value)));
-} catch (...) {
-    return {};
+ZORVA_API int32_t pdfSetDocInfoExW(void* pdf, int32_t dInfo, const char* key, const uint16_t* value) {
+    return SetDocInfoEx(pdf, dInfo, key, value);
 }
 
 ZORVA_API int32_t pdfGetDocInfo(void* pdf, int32_t dInfo, const uint16_t** value) {
@@ -549,17 +543,18 @@ ZORVA_API int32_t pdfGetOutputIntent(void* pdf, int32_t, ZorvaOutputIntent* inte
 ZORVA_API int32_t pdfSetPrintSettings(void* pdf, int32_t mode, int32_t pickTrayByPDFSize, int32_t numCopies,
                                       int32_t printScaling, const uint32_t* printRanges, uint32_t numRanges) {
     return Setter(pdf, [&](TRuzuvAduDoc& doc) {
+        // Values come in pairs; a last value without a partner is dropped.
+        std::vector<std::pair<int32_t, int32_t>> ranges;
+        if (printRanges)
+            for (uint32_t i = 0; i + 1 < numRanges; i += 2)
+                ranges.emplace_back(CheckedCast<int32_t>(printRanges[i]),
+                                    CheckedCast<int32_t>(printRanges[i + 1]));
         PrintSettings& print = doc.print;
         print.duplexMode = mode;
         print.pickTrayByPdfSize = pickTrayByPDFSize != 0;
         print.copies = numCopies;
         print.printScalingNone = printScaling != 0;
-        print.pageRanges.clear();
-        // Values come in pairs; a last value without a partner is dropped.
-        if (printRanges)
-            for (uint32_t i = 0; i + 1 < numRanges; i += 2)
-                print.pageRanges.emplace_back(static_cast<int32_t>(printRanges[i]),
-                                              static_cast<int32_t>(printRanges[i + 1]));
+        print.pageRanges = std::move(ranges);
     });
 }
 
@@ -633,20 +628,12 @@ ZORVA_API int32_t pdfLockLayer(void* pdf, int32_t layer) {
 
 ZORVA_API int32_t pdfSetWatermarkTextA(void* pdf, const char* text, int32_t color, double fontSize,
                                        double angle, double opacity) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        doc.Part<Decorations>().SetWatermarkTextH(u16_from_bytes(BytesFromHost(text)),
-                                                  static_cast<uint32_t>(color), fontSize, angle, opacity);
-        return -1;
-    });
+    return SetWatermarkText(pdf, text, color, fontSize, angle, opacity);
 }
 
 ZORVA_API int32_t pdfSetWatermarkTextW(void* pdf, const uint16_t* text, int32_t color, double fontSize,
                                        double angle, double opacity) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        doc.Part<Decorations>().SetWatermarkTextH(U16FromHost(text), static_cast<uint32_t>(color), fontSize,
-                                                  angle, opacity);
-        return -1;
-    });
+    return SetWatermarkText(pdf, text, color, fontSize, angle, opacity);
 }
 
 ZORVA_API int32_t pdfSetWatermarkText(void* pdf, const char* text, int32_t color, double fontSize,
@@ -654,14 +641,6 @@ ZORVA_API int32_t pdfSetWatermarkText(void* pdf, const char* text, int32_t color
     return pdfSetWatermarkTextA(pdf, text, color, fontSize, angle, opacity);
 }
 
-ZORVA_API int32_t pdfClearFileListA(void* pdf, const char* list) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return doc.Part<Attachments>().ClearFileListH(BytesFromHost(list));
-    });
-}
-ZORVA_API int32_t pdfClearFileListW(void* pdf, const uint16_t* list) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return doc.Part<Attachments>().ClearFileListH(WideToNarrow(U16FromHost(list)));
-    });
-}
+ZORVA_API int32_t pdfClearFileListA(void* pdf, const char* list) { return ClearFileList(pdf, list); }
+ZORVA_API int32_t pdfClearFileListW(void* pdf, const uint16_t* list) { return ClearFileList(pdf, list); }
 ZORVA_API int32_t pdfClearFileList(void* pdf, const char* list) { return pdfClearFileListA(pdf, list); }

@@ -115,13 +115,13 @@ ZORVA_API int32_t pdfCloseTag(void* pdf) {
 
 ZORVA_API int32_t pdfAddObjRefToStruct(void* pdf, int32_t annotHandle) {
     return WithDoc(pdf, 0, [annotHandle](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.Part<Structure>().AddObjRefToStruct(static_cast<uint32_t>(annotHandle)));
+        return ApiBool(doc.Part<Structure>().AddObjRefToStruct(CheckedCast<uint32_t>(annotHandle)));
     });
 }
 
 ZORVA_API int32_t pdfSetStructElemIDA(void* pdf, const char* id) { return SetID(pdf, id, ApiBool1); }
 
-ZORVA_API int32_t pdfSetStructElemID(void* pdf, const char* id) { return SetID(pdf, id, ApiBool1); }
+ZORVA_API int32_t pdfSetStructElemID(void* pdf, const char* id) { return pdfSetStructElemIDA(pdf, id); }
 
 ZORVA_API int32_t pdfSetStructElemIDW(void* pdf, const uint16_t* id) { return SetID(pdf, id, ApiBool1); }
 
@@ -129,7 +129,9 @@ ZORVA_API int32_t pdfSetTagID(void* pdf, const char* id) { return SetID(pdf, id,
 
 ZORVA_API int32_t pdfSetStructElemTitleA(void* pdf, const char* title) { return SetTitle(pdf, title); }
 
-ZORVA_API int32_t pdfSetStructElemTitle(void* pdf, const char* title) { return SetTitle(pdf, title); }
+ZORVA_API int32_t pdfSetStructElemTitle(void* pdf, const char* title) {
+    return pdfSetStructElemTitleA(pdf, title);
+}
 
 ZORVA_API int32_t pdfSetStructElemTitleW(void* pdf, const uint16_t* title) { return SetTitle(pdf, title); }
 
@@ -138,7 +140,7 @@ ZORVA_API int32_t pdfAddRoleMapA(void* pdf, const char* structType, const char* 
 }
 
 ZORVA_API int32_t pdfAddRoleMap(void* pdf, const char* structType, const char* standardType) {
-    return AddRoleMap(pdf, structType, standardType, ApiBool1);
+    return pdfAddRoleMapA(pdf, structType, standardType);
 }
 
 ZORVA_API int32_t pdfAddRoleMapW(void* pdf, const uint16_t* structType, const uint16_t* standardType) {

@@ -40,47 +40,45 @@ bool WriteWholeFile(const std::string& path, const std::string& data) {
     return written && closed;
 }
 
-int32_t SaveStyle(void* pdf, const std::string& name) {
-    return WithDoc(pdf, 0,
-                   [&](TRuzuvAduDoc& doc) { return ApiBool1(SaveStyleH(doc, name)); });
+template <class C>
+int32_t SaveStyle(void* pdf, const C* name) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool1(SaveStyleH(doc, NarrowText(name))); });
 }
 
-int32_t RemoveStyle(void* pdf, const std::string& name) {
-    return WithDoc(pdf, 0,
-                   [&](TRuzuvAduDoc& doc) { return ApiBool1(RemoveStyleH(doc, name)); });
+template <class C>
+int32_t RemoveStyle(void* pdf, const C* name) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool1(RemoveStyleH(doc, NarrowText(name))); });
 }
 
-int32_t StoreFromFile(void* pdf, const std::string& name, const std::string& path, int32_t index) {
+template <class C>
+int32_t StoreFromFile(void* pdf, const C* name, const C* path, int32_t index) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        const std::string key = NarrowText(name);
         std::string data;
-        if (name.empty() || !ChunkReadWholeFile(path, data)) return 0;
-        return doc.Part<DocIdentity>().StoreCustomData(name, std::move(data), index);
+        if (key.empty() || !ChunkReadWholeFile(NarrowText(path), data)) return 0;
+        return doc.Part<DocIdentity>().StoreCustomData(key, std::move(data), index);
     });
 }
 
-int32_t RetrieveToFile(void* pdf, const std::string& name, const std::string& path, int32_t index) {
+template <class C>
+int32_t RetrieveToFile(void* pdf, const C* name, const C* path, int32_t index) {
+    if (!path) return 0;
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         std::string data;
-        if (!doc.Part<DocIdentity>().RetrieveCustomDataBlobH(name, index, data)) return 0;
-        return ApiBool1(WriteWholeFile(path, data));
+        if (!doc.Part<DocIdentity>().RetrieveCustomDataBlobH(NarrowText(name), index, data)) return 0;
+        return ApiBool1(WriteWholeFile(NarrowText(path), data));
     });
 }
 
 }  // namespace
 
-ZORVA_API int32_t pdfSaveStyleA(void* pdf, const char* name) { return SaveStyle(pdf, BytesFromHost(name)); }
+ZORVA_API int32_t pdfSaveStyleA(void* pdf, const char* name) { return SaveStyle(pdf, name); }
 ZORVA_API int32_t pdfSaveStyle(void* pdf, const char* name) { return pdfSaveStyleA(pdf, name); }
-ZORVA_API int32_t pdfSaveStyleW(void* pdf, const uint16_t* name) {
-    return SaveStyle(pdf, WideToNarrow(U16FromHost(name)));
-}
+ZORVA_API int32_t pdfSaveStyleW(void* pdf, const uint16_t* name) { return SaveStyle(pdf, name); }
 
-ZORVA_API int32_t pdfRemoveStyleA(void* pdf, const char* name) {
-    return RemoveStyle(pdf, BytesFromHost(name));
-}
+ZORVA_API int32_t pdfRemoveStyleA(void* pdf, const char* name) { return RemoveStyle(pdf, name); }
 ZORVA_API int32_t pdfRemoveStyle(void* pdf, const char* name) { return pdfRemoveStyleA(pdf, name); }
-ZORVA_API int32_t pdfRemoveStyleW(void* pdf, const uint16_t* name) {
-    return RemoveStyle(pdf, WideToNarrow(U16FromHost(name)));
-}
+ZORVA_API int32_t pdfRemoveStyleW(void* pdf, const uint16_t* name) { return RemoveStyle(pdf, name); }
 
 ZORVA_API int32_t pdfStoreCustomDataFromString(void* pdf, const char* name, const char* data, int32_t index) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
@@ -89,7 +87,7 @@ ZORVA_API int32_t pdfStoreCustomDataFromString(void* pdf, const char* name, cons
 }
 
 ZORVA_API int32_t pdfStoreCustomDataFromFileA(void* pdf, const char* name, const char* path, int32_t index) {
-    return StoreFromFile(pdf, BytesFromHost(name), BytesFromHost(path), index);
+    return StoreFromFile(pdf, name, path, index);
 }
 
 ZORVA_API int32_t pdfStoreCustomDataFromFile(void* pdf, const char* name, const char* path, int32_t index) {
@@ -98,7 +96,7 @@ ZORVA_API int32_t pdfStoreCustomDataFromFile(void* pdf, const char* name, const 
 
 ZORVA_API int32_t pdfStoreCustomDataFromFileW(void* pdf, const uint16_t* name, const uint16_t* path,
                                               int32_t index) {
-    return StoreFromFile(pdf, WideToNarrow(U16FromHost(name)), WideToNarrow(U16FromHost(path)), index);
+    return StoreFromFile(pdf, name, path, index);
 }
 
 ZORVA_API const char* pdfRetrieveCustomDataToString(void* pdf, const char* name, int32_t index) {
@@ -108,8 +106,7 @@ ZORVA_API const char* pdfRetrieveCustomDataToString(void* pdf, const char* name,
 }
 
 ZORVA_API int32_t pdfRetrieveCustomDataToFileA(void* pdf, const char* name, const char* path, int32_t index) {
-    if (!path) return 0;
-    return RetrieveToFile(pdf, BytesFromHost(name), path, index);
+    return RetrieveToFile(pdf, name, path, index);
 }
 
 ZORVA_API int32_t pdfRetrieveCustomDataToFile(void* pdf, const char* name, const char* path, int32_t index) {
@@ -118,6 +115,5 @@ ZORVA_API int32_t pdfRetrieveCustomDataToFile(void* pdf, const char* name, const
 
 ZORVA_API int32_t pdfRetrieveCustomDataToFileW(void* pdf, const uint16_t* name, const uint16_t* path,
                                                int32_t index) {
-    if (!path) return 0;
-    return RetrieveToFile(pdf, WideToNarrow(U16FromHost(name)), WideToNarrow(U16FromHost(path)), index);
+    return RetrieveToFile(pdf, name, path, index);
 }

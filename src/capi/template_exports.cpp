@@ -67,12 +67,10 @@ ZORVA_API int32_t pdfEditTemplate2(void* pdf, int32_t handle) {
         pdf, [&](TRuzuvAduDoc& doc) { return doc.Part<GraphicsResources>().EditTemplateByHandle(handle); });
 }
 
-ZORVA_API int32_t pdfBeginPageTemplate(void* pdf, const char* name) try {
+ZORVA_API int32_t pdfBeginPageTemplate(void* pdf, const char* name) {
     return DocBool(pdf, [&](TRuzuvAduDoc& doc) {
         return doc.Part<GraphicsResources>().BeginPageTemplateH(BytesFromHost(name));
     });
-} catch (...) {
-    return {};
 }
 
 ZORVA_API int32_t pdfAutoTemplate(void* pdf, int32_t handle, double x, double y, double width,

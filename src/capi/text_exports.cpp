@@ -26,23 +26,55 @@ int32_t StyleBits(int32_t styleWord) {
     return (bold ? 1 : 0) | ((word & 1u) ? 2 : 0);
 }
 
-int32_t SetFont(void* pdf, const std::string& name, int32_t style, int32_t embed, double size) {
+template <class C>
+int32_t SetFont(void* pdf, const C* name, int32_t style, int32_t embed, double size) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        const int32_t result = doc.Part<DocFonts>().LoadFont(name, StyleBits(style), size, embed != 0);
+        const int32_t result =
+            doc.Part<DocFonts>().LoadFont(NarrowText(name), StyleBits(style), size, embed != 0);
         doc.Part<TextOutput>().settings.underlineOn = (style & 4) != 0;
         return result;
     });
 }
 
-std::string CountedBytes(const char* text, int32_t length) {
+// Text output keeps 8-bit text as given and UTF-16 text whole; the
+// overloads below give its A and W operations one name each.
+std::string OutputText(const char* text) { return BytesFromHost(text); }
+std::u16string OutputText(const uint16_t* text) { return U16FromHost(text); }
+
+// The first length units of the text; nothing for a length below 1.
+std::string CountedText(const char* text, int32_t length) {
     return length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string();
 }
 
-std::u16string CountedUnits(const uint16_t* text, int32_t length) {
+std::u16string CountedText(const uint16_t* text, int32_t length) {
     std::u16string out;
     if (length > 0) out.assign(reinterpret_cast<const char16_t*>(text), static_cast<size_t>(length));
     return out;
 }
+
+bool Write(TextOutput& out, double x, double y, const std::string& text) {
+    return out.WriteTextA(x, y, text);
+}
+bool Write(TextOutput& out, double x, double y, const std::u16string& text) {
+    return out.WriteTextW(x, y, text);
+}
+
+bool WriteAngle(TextOutput& out, double x, double y, double angle, const std::string& text) {
+    return out.WriteAngleTextA(x, y, angle, text);
+}
+bool WriteAngle(TextOutput& out, double x, double y, double angle, const std::u16string& text) {
+    return out.WriteAngleTextW(x, y, angle, text);
+}
+
+bool WriteMatrix(TextOutput& out, const double* m, const std::string& text) {
+    return out.WriteTextMatrix(m[0], m[1], m[2], m[3], m[4], m[5], text);
+}
+bool WriteMatrix(TextOutput& out, const double* m, const std::u16string& text) {
+    return out.WriteTextMatrixW(m[0], m[1], m[2], m[3], m[4], m[5], text);
+}
+
+double Width(TextOutput& out, const std::string& text) { return out.GetTextWidthStr(text); }
+double Width(TextOutput& out, const std::u16string& text) { return out.GetTextWidthStrW(text); }
 
 std::u16string U16FromCp1252(const std::string& bytes) {
     if (bytes.empty()) return {};
@@ -53,6 +85,65 @@ std::u16string U16FromCp1252(const std::string& bytes) {
     return out;
 }
 
+// Text along an arc is drawn from UTF-16: 8-bit text is read as Windows-1252.
+std::u16string ArcText(const char* text) { return U16FromCp1252(BytesFromHost(text)); }
+std::u16string ArcText(const uint16_t* text) { return U16FromHost(text); }
+
+template <class C>
+int32_t WriteText(void* pdf, const C* text, double x, double y) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool(Write(doc.Part<TextOutput>(), x, y, OutputText(text)));
+    });
+}
+
+template <class C>
+int32_t WriteTextEx(void* pdf, const C* text, int32_t length, double x, double y) {
+    if (!text) return 0;
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool(Write(doc.Part<TextOutput>(), x, y, CountedText(text, length)));
+    });
+}
+
+template <class C>
+int32_t WriteAngleText(void* pdf, const C* text, double angle, double x, double y) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool(WriteAngle(doc.Part<TextOutput>(), x, y, angle, OutputText(text)));
+    });
+}
+
+// A length of 0 takes the text up to its zero.
+template <class C>
+int32_t WriteTextMatrix(void* pdf, const double* matrix, const C* text, int32_t length) {
+    if (!matrix || (length != 0 && !text)) return 0;
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        TextOutput& out = doc.Part<TextOutput>();
+        return ApiBool(length == 0 ? WriteMatrix(out, matrix, OutputText(text))
+                                   : WriteMatrix(out, matrix, CountedText(text, length)));
+    });
+}
+
+template <class C>
+int32_t DrawTextArc(void* pdf, const C* text, int32_t align, double x, double y, double radius,
+                    double startAngle) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool1(doc.Part<TextOutput>().DrawTextArcW(x, y, radius, startAngle, ArcText(text), align));
+    });
+}
+
+template <class C>
+double TextWidth(void* pdf, const C* text) {
+    return WithDoc(pdf, 0.0,
+                   [&](TRuzuvAduDoc& doc) { return Width(doc.Part<TextOutput>(), OutputText(text)); });
+}
+
+template <class C>
+double TextWidthEx(void* pdf, const C* text, int32_t length) {
+    if (!text || length <= 0) return 0.0;
+    return WithDoc(pdf, 0.0, [&](TRuzuvAduDoc& doc) {
+        return Width(doc.Part<TextOutput>(), CountedText(text, length));
+    });
+}
+
 template <class Setter>
 int32_t SetText1(void* pdf, Setter&& setter) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
@@ -61,38 +152,63 @@ int32_t SetText1(void* pdf, Setter&& setter) {
     });
 }
 
+template <class C>
+int32_t SetUnderlineSep(void* pdf, const C* colorant, double tint) {
+    return SetText1(pdf, [&](TRuzuvAduDoc& doc) {
+        UnderlineStyle& style = doc.Part<TextOutput>().underlineStyle;
+        style.colorMode = 2;
+        style.sepName = NarrowText(colorant);
+        style.sepTint = tint;
+    });
+}
+
+// The dash text becomes numbers here, so nothing but a valid dash array
+// ever reaches the content.
+template <class C>
+int32_t SetUnderlineCustomDash(void* pdf, const C* dash, double phase) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        std::vector<double> values;
+        if (!ParseDashText(NarrowText(dash), values) || !std::isfinite(phase) || phase < 0) {
+            doc.RaiseErrorSimple(15, 0x08000000, "SetTextUnderlineCustomDash: Invalid value!");
+            return 0;
+        }
+        UnderlineStyle& style = doc.Part<TextOutput>().underlineStyle;
+        style.customDash = std::move(values);
+        style.customDashPhase = phase;
+        style.dashOn = 0;
+        style.dashOff = 0;
+        return 1;
+    });
+}
+
+template <class C>
+int32_t SetTextShader(void* pdf, const C* shaderName) {
+    return SetText1(pdf, [&](TRuzuvAduDoc& doc) {
+        doc.Part<DocFonts>().settings.textShaderName = NarrowText(shaderName);
+    });
+}
+
 }  // namespace
 
 // Font selection and size.
 
-ZORVA_API int32_t pdfSetFontA(void* pdf, const char* fontName, int32_t style, int32_t embed,
-                              double size) try {
-    return SetFont(pdf, BytesFromHost(fontName), style, embed, size);
-} catch (...) {
-    return {};
+ZORVA_API int32_t pdfSetFontA(void* pdf, const char* fontName, int32_t style, int32_t embed, double size) {
+    return SetFont(pdf, fontName, style, embed, size);
 }
 
 ZORVA_API int32_t pdfSetFontW(void* pdf, const uint16_t* fontName, int32_t style, int32_t embed,
-                              double size) try {
-    return SetFont(pdf, WideToNarrow(U16FromHost(fontName)), style, embed, size);
-} catch (...) {
-    return {};
+                              double size) {
+    return SetFont(pdf, fontName, style, embed, size);
 }
 
-ZORVA_API int32_t pdfSetFontExA(void* pdf, const char* fontName, int32_t style, int32_t embed,
-                                int32_t reserved, double size) try {
-    (void)reserved;
-    return SetFont(pdf, BytesFromHost(fontName), style, embed, size);
-} catch (...) {
-    return {};
+ZORVA_API int32_t pdfSetFontExA(void* pdf, const char* fontName, int32_t style, int32_t embed, int32_t,
+                                double size) {
+    return SetFont(pdf, fontName, style, embed, size);
 }
 
-ZORVA_API int32_t pdfSetFontExW(void* pdf, const uint16_t* fontName, int32_t style, int32_t embed,
-                                int32_t reserved, double size) try {
-    (void)reserved;
-    return SetFont(pdf, WideToNarrow(U16FromHost(fontName)), style, embed, size);
-} catch (...) {
-    return {};
+ZORVA_API int32_t pdfSetFontExW(void* pdf, const uint16_t* fontName, int32_t style, int32_t embed, int32_t,
+                                double size) {
+    return SetFont(pdf, fontName, style, embed, size);
 }
 
 ZORVA_API int32_t pdfChangeFont(void* pdf, int32_t fontHandle) {
@@ -141,102 +257,54 @@ ZORVA_API int32_t pdfGetActiveFont(void* pdf) {
 // Writing text.
 
 ZORVA_API int32_t pdfWriteTextA(void* pdf, const char* text, double x, double y) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.Part<TextOutput>().WriteTextA(x, y, BytesFromHost(text)));
-    });
+    return WriteText(pdf, text, x, y);
 }
 
 ZORVA_API int32_t pdfWriteTextW(void* pdf, const uint16_t* text, double x, double y) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.Part<TextOutput>().WriteTextW(x, y, U16FromHost(text)));
-    });
+    return WriteText(pdf, text, x, y);
 }
 
 ZORVA_API int32_t pdfWriteTextExA(void* pdf, const char* text, int32_t length, double x, double y) {
-    if (!text) return 0;
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.Part<TextOutput>().WriteTextA(x, y, CountedBytes(text, length)));
-    });
+    return WriteTextEx(pdf, text, length, x, y);
 }
 
 ZORVA_API int32_t pdfWriteTextExW(void* pdf, const uint16_t* text, int32_t length, double x, double y) {
-    if (!text) return 0;
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.Part<TextOutput>().WriteTextW(x, y, CountedUnits(text, length)));
-    });
+    return WriteTextEx(pdf, text, length, x, y);
 }
 
 ZORVA_API int32_t pdfWriteAngleTextA(void* pdf, const char* text, double angle, double x, double y) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.Part<TextOutput>().WriteAngleTextA(x, y, angle, BytesFromHost(text)));
-    });
+    return WriteAngleText(pdf, text, angle, x, y);
 }
 
 ZORVA_API int32_t pdfWriteAngleTextW(void* pdf, const uint16_t* text, double angle, double x, double y) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.Part<TextOutput>().WriteAngleTextW(x, y, angle, U16FromHost(text)));
-    });
+    return WriteAngleText(pdf, text, angle, x, y);
 }
 
-ZORVA_API int32_t pdfWriteTextMatrixA(void* pdf, const double* matrix, const char* text) try {
-    if (!matrix) return 0;
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        const double* m = matrix;
-        return ApiBool(
-            doc.Part<TextOutput>().WriteTextMatrix(m[0], m[1], m[2], m[3], m[4], m[5], BytesFromHost(text)));
-    });
-} catch (...) {
-    return {};
+ZORVA_API int32_t pdfWriteTextMatrixA(void* pdf, const double* matrix, const char* text) {
+    return WriteTextMatrix(pdf, matrix, text, 0);
 }
 
-ZORVA_API int32_t pdfWriteTextMatrixW(void* pdf, const double* matrix, const uint16_t* text) try {
-    if (!matrix) return 0;
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        const double* m = matrix;
-        return ApiBool(
-            doc.Part<TextOutput>().WriteTextMatrixW(m[0], m[1], m[2], m[3], m[4], m[5], U16FromHost(text)));
-    });
-} catch (...) {
-    return {};
+ZORVA_API int32_t pdfWriteTextMatrixW(void* pdf, const double* matrix, const uint16_t* text) {
+    return WriteTextMatrix(pdf, matrix, text, 0);
 }
 
 ZORVA_API int32_t pdfWriteTextMatrixExA(void* pdf, const double* matrix, const char* text, int32_t length) {
-    if (!matrix) return 0;
-    if (length == 0) return pdfWriteTextMatrixA(pdf, matrix, text);
-    if (!text) return 0;
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        const double* m = matrix;
-        return ApiBool(doc.Part<TextOutput>().WriteTextMatrix(m[0], m[1], m[2], m[3], m[4], m[5],
-                                                              CountedBytes(text, length)));
-    });
+    return WriteTextMatrix(pdf, matrix, text, length);
 }
 
 ZORVA_API int32_t pdfWriteTextMatrixExW(void* pdf, const double* matrix, const uint16_t* text,
                                         int32_t length) {
-    if (!matrix) return 0;
-    if (length == 0) return pdfWriteTextMatrixW(pdf, matrix, text);
-    if (!text) return 0;
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        const double* m = matrix;
-        return ApiBool(doc.Part<TextOutput>().WriteTextMatrixW(m[0], m[1], m[2], m[3], m[4], m[5],
-                                                               CountedUnits(text, length)));
-    });
+    return WriteTextMatrix(pdf, matrix, text, length);
 }
 
 ZORVA_API int32_t pdfDrawTextArcA(void* pdf, const char* text, int32_t align, double x, double y,
                                   double radius, double startAngle) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool1(doc.Part<TextOutput>().DrawTextArcW(x, y, radius, startAngle,
-                                                            U16FromCp1252(BytesFromHost(text)), align));
-    });
+    return DrawTextArc(pdf, text, align, x, y, radius, startAngle);
 }
 
 ZORVA_API int32_t pdfDrawTextArcW(void* pdf, const uint16_t* text, int32_t align, double x, double y,
                                   double radius, double startAngle) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool1(
-            doc.Part<TextOutput>().DrawTextArcW(x, y, radius, startAngle, U16FromHost(text), align));
-    });
+    return DrawTextArc(pdf, text, align, x, y, radius, startAngle);
 }
 
 ZORVA_API int32_t pdfDrawTextArc(void* pdf, const char* text, int32_t align, double x, double y,
@@ -244,57 +312,18 @@ ZORVA_API int32_t pdfDrawTextArc(void* pdf, const char* text, int32_t align, dou
     return pdfDrawTextArcA(pdf, text, align, x, y, radius, startAngle);
 }
 
-// UTF-16 flowing text needs glyph fallback and shaping, not available yet:
-// these answer their failure value.
-ZORVA_API int32_t pdfWriteFTextW(void* pdf, int32_t align, const uint16_t* text) try {
-    const std::u16string wide = U16FromHost(text);
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        TextOutput& out = doc.Part<TextOutput>();
-        out.EnsureDefaultTextRect();
-        return ApiBool(out.WriteFlowTextW(align, wide) > 0);
-    });
-} catch (...) {
-    return 0;
-}
-
-ZORVA_API int32_t pdfWriteFTextExW(void* pdf, int32_t align, const uint16_t* text, double x, double y,
-                                   double width, double height) try {
-    const std::u16string wide = U16FromHost(text);
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        TextOutput& out = doc.Part<TextOutput>();
-        out.SetTextRect(x, y, width, height);
-        return ApiBool(out.WriteFlowTextW(align, wide) > 0);
-    });
-} catch (...) {
-    return 0;
-}
-
 // Measuring.
 
-ZORVA_API double pdfGetTextWidthA(void* pdf, const char* text) {
-    return WithDoc(pdf, 0.0, [&](TRuzuvAduDoc& doc) {
-        return doc.Part<TextOutput>().GetTextWidthStr(BytesFromHost(text));
-    });
-}
+ZORVA_API double pdfGetTextWidthA(void* pdf, const char* text) { return TextWidth(pdf, text); }
 
-ZORVA_API double pdfGetTextWidthW(void* pdf, const uint16_t* text) {
-    return WithDoc(pdf, 0.0, [&](TRuzuvAduDoc& doc) {
-        return doc.Part<TextOutput>().GetTextWidthStrW(U16FromHost(text));
-    });
-}
+ZORVA_API double pdfGetTextWidthW(void* pdf, const uint16_t* text) { return TextWidth(pdf, text); }
 
 ZORVA_API double pdfGetTextWidthExA(void* pdf, const char* text, int32_t length) {
-    if (!text || length <= 0) return 0.0;
-    return WithDoc(pdf, 0.0, [&](TRuzuvAduDoc& doc) {
-        return doc.Part<TextOutput>().GetTextWidthStr(CountedBytes(text, length));
-    });
+    return TextWidthEx(pdf, text, length);
 }
 
 ZORVA_API double pdfGetTextWidthExW(void* pdf, const uint16_t* text, int32_t length) {
-    if (!text || length <= 0) return 0.0;
-    return WithDoc(pdf, 0.0, [&](TRuzuvAduDoc& doc) {
-        return doc.Part<TextOutput>().GetTextWidthStrW(CountedUnits(text, length));
-    });
+    return TextWidthEx(pdf, text, length);
 }
 
 // Flow-text rectangle and last position.
@@ -349,59 +378,24 @@ ZORVA_API int32_t pdfSetTextUnderlineColorCMYK(void* pdf, double c, double m, do
     });
 }
 
-static int32_t SetUnderlineSep(void* pdf, const std::string& name, double tint) {
-    return SetText1(pdf, [&](TRuzuvAduDoc& doc) {
-        UnderlineStyle& style = doc.Part<TextOutput>().underlineStyle;
-        style.colorMode = 2;
-        style.sepName = name;
-        style.sepTint = tint;
-    });
+ZORVA_API int32_t pdfSetTextUnderlineColorSepA(void* pdf, const char* colorant, double tint) {
+    return SetUnderlineSep(pdf, colorant, tint);
 }
 
-ZORVA_API int32_t pdfSetTextUnderlineColorSepA(void* pdf, const char* colorant, double tint) try {
-    return SetUnderlineSep(pdf, BytesFromHost(colorant), tint);
-} catch (...) {
-    return {};
-}
-
-ZORVA_API int32_t pdfSetTextUnderlineColorSepW(void* pdf, const uint16_t* colorant, double tint) try {
-    return SetUnderlineSep(pdf, WideToNarrow(U16FromHost(colorant)), tint);
-} catch (...) {
-    return {};
+ZORVA_API int32_t pdfSetTextUnderlineColorSepW(void* pdf, const uint16_t* colorant, double tint) {
+    return SetUnderlineSep(pdf, colorant, tint);
 }
 
 ZORVA_API int32_t pdfSetTextUnderlineColorSep(void* pdf, const char* colorant, double tint) {
     return pdfSetTextUnderlineColorSepA(pdf, colorant, tint);
 }
 
-// The dash text becomes numbers here, so nothing but a valid dash array
-// ever reaches the content.
-static int32_t SetUnderlineCustomDash(void* pdf, const std::string& dash, double phase) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        std::vector<double> values;
-        if (!ParseDashText(dash, values) || !std::isfinite(phase) || phase < 0) {
-            doc.RaiseErrorSimple(15, 0x08000000, "SetTextUnderlineCustomDash: Invalid value!");
-            return 0;
-        }
-        UnderlineStyle& style = doc.Part<TextOutput>().underlineStyle;
-        style.customDash = std::move(values);
-        style.customDashPhase = phase;
-        style.dashOn = 0;
-        style.dashOff = 0;
-        return 1;
-    });
+ZORVA_API int32_t pdfSetTextUnderlineCustomDashA(void* pdf, const char* dash, double phase) {
+    return SetUnderlineCustomDash(pdf, dash, phase);
 }
 
-ZORVA_API int32_t pdfSetTextUnderlineCustomDashA(void* pdf, const char* dash, double phase) try {
-    return SetUnderlineCustomDash(pdf, BytesFromHost(dash), phase);
-} catch (...) {
-    return {};
-}
-
-ZORVA_API int32_t pdfSetTextUnderlineCustomDashW(void* pdf, const uint16_t* dash, double phase) try {
-    return SetUnderlineCustomDash(pdf, WideToNarrow(U16FromHost(dash)), phase);
-} catch (...) {
-    return {};
+ZORVA_API int32_t pdfSetTextUnderlineCustomDashW(void* pdf, const uint16_t* dash, double phase) {
+    return SetUnderlineCustomDash(pdf, dash, phase);
 }
 
 ZORVA_API int32_t pdfSetTextUnderlineCustomDash(void* pdf, const char* dash, double phase) {
@@ -419,20 +413,12 @@ ZORVA_API int32_t pdfSetTextUnderlineDash(void* pdf, double dash, double gap) {
 
 // Text shader, modes and stored settings.
 
-ZORVA_API int32_t pdfSetTextShaderA(void* pdf, const char* shaderName) try {
-    return SetText1(pdf, [&](TRuzuvAduDoc& doc) {
-        doc.Part<DocFonts>().settings.textShaderName = BytesFromHost(shaderName);
-    });
-} catch (...) {
-    return {};
+ZORVA_API int32_t pdfSetTextShaderA(void* pdf, const char* shaderName) {
+    return SetTextShader(pdf, shaderName);
 }
 
-ZORVA_API int32_t pdfSetTextShaderW(void* pdf, const uint16_t* shaderName) try {
-    return SetText1(pdf, [&](TRuzuvAduDoc& doc) {
-        doc.Part<DocFonts>().settings.textShaderName = WideToNarrow(U16FromHost(shaderName));
-    });
-} catch (...) {
-    return {};
+ZORVA_API int32_t pdfSetTextShaderW(void* pdf, const uint16_t* shaderName) {
+    return SetTextShader(pdf, shaderName);
 }
 
 ZORVA_API int32_t pdfSetTextShader(void* pdf, const char* shaderName) {

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "capi/export_frame.h"
 #include "foundation/unicode_text.h"
@@ -24,6 +25,12 @@ std::basic_string<Char> CutText(const Char* text, int32_t length) {
     return std::basic_string<Char>(text, n);
 }
 
+template <class C>
+int32_t Kerning(void* pdf, const C* text) {
+    return WithDoc(pdf, 0,
+                   [&](TRuzuvAduDoc& doc) { return doc.Part<TextOutput>().GetKerningPair(WideText(text)); });
+}
+
 }  // namespace
 
 ZORVA_API double pdfGetAscent(void* pdf) {
@@ -42,16 +49,9 @@ ZORVA_API double pdfGetTypoLeading(void* pdf) {
     return WithDoc(pdf, 0.0, [](TRuzuvAduDoc& doc) { return doc.Part<TextOutput>().GetTypoLeading(); });
 }
 
-ZORVA_API int32_t pdfGetKerningA(void* pdf, const char* text) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return doc.Part<TextOutput>().GetKerningPair(u16_from_bytes(BytesFromHost(text)));
-    });
-}
+ZORVA_API int32_t pdfGetKerningA(void* pdf, const char* text) { return Kerning(pdf, text); }
 
-ZORVA_API int32_t pdfGetKerningW(void* pdf, const uint16_t* text) {
-    return WithDoc(
-        pdf, 0, [&](TRuzuvAduDoc& doc) { return doc.Part<TextOutput>().GetKerningPair(U16FromHost(text)); });
-}
+ZORVA_API int32_t pdfGetKerningW(void* pdf, const uint16_t* text) { return Kerning(pdf, text); }
 
 ZORVA_API int32_t pdfGetKerning(void* pdf, const char* text) { return pdfGetKerningA(pdf, text); }
 
@@ -99,12 +99,29 @@ ZORVA_API const uint32_t* pdfGetMissingGlyphs(void* pdf, int32_t* count) {
 
 namespace {
 
-template <class Measure>
-int32_t TextBox(void* pdf, bool empty, float* box, Measure&& measure) {
+// The text of a box query: length units when length is positive, else the
+// text up to its zero.
+std::string BoxText(const char* text, int32_t length) {
+    return length > 0 && text ? std::string(text, static_cast<size_t>(length)) : BytesFromHost(text);
+}
+
+std::u16string BoxText(const uint16_t* text, int32_t length) {
+    return length > 0 && text
+               ? std::u16string(reinterpret_cast<const char16_t*>(text), static_cast<size_t>(length))
+               : U16FromHost(text);
+}
+
+template <class C>
+int32_t TextBox(void* pdf, const C* text, int32_t length, float* box) {
     if (box) std::memset(box, 0, 4 * sizeof(float));
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        if (empty || !doc.Part<DocFonts>().ActiveFontEntry() || !box) return 0;
-        box[2] = static_cast<float>(measure(doc));
+        const auto units = BoxText(text, length);
+        if (units.empty() || !doc.Part<DocFonts>().ActiveFontEntry() || !box) return 0;
+        TextOutput& out = doc.Part<TextOutput>();
+        if constexpr (std::is_same_v<C, char>)
+            box[2] = static_cast<float>(out.GetTextWidthStr(units));
+        else
+            box[2] = static_cast<float>(out.GetTextWidthStrW(units));
         box[3] = static_cast<float>(doc.Part<DocFonts>().fontSize);
         return -1;
     });
@@ -113,16 +130,9 @@ int32_t TextBox(void* pdf, bool empty, float* box, Measure&& measure) {
 }  // namespace
 
 ZORVA_API int32_t pdfGetTextBBoxA(void* pdf, const char* text, int32_t length, float* box) {
-    const std::string bytes =
-        length > 0 && text ? std::string(text, static_cast<size_t>(length)) : BytesFromHost(text);
-    return TextBox(pdf, bytes.empty(), box,
-                   [&](TRuzuvAduDoc& doc) { return doc.Part<TextOutput>().GetTextWidthStr(bytes); });
+    return TextBox(pdf, text, length, box);
 }
 
 ZORVA_API int32_t pdfGetTextBBoxW(void* pdf, const uint16_t* text, int32_t length, float* box) {
-    const std::u16string units = length > 0 && text ? std::u16string(reinterpret_cast<const char16_t*>(text),
-                                                                     static_cast<size_t>(length))
-                                                    : U16FromHost(text);
-    return TextBox(pdf, units.empty(), box,
-                   [&](TRuzuvAduDoc& doc) { return doc.Part<TextOutput>().GetTextWidthStrW(units); });
+    return TextBox(pdf, text, length, box);
 }

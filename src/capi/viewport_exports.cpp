@@ -23,13 +23,10 @@ namespace {
 
 void* AsHandle(MeasureObjDescriptor* descriptor) { return static_cast<ZObject*>(descriptor); }
 
-std::string Narrow(const char* text) { return BytesFromHost(text); }
-std::string Narrow(const uint16_t* text) { return WideToNarrow(U16FromHost(text)); }
-
 template <class C>
 int32_t CreateViewport(void* pdf, const C* name, double x1, double y1, double x2, double y2) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return static_cast<int32_t>(doc.Part<Viewports>().CreateViewportH(Narrow(name), x1, y1, x2, y2));
+        return static_cast<int32_t>(doc.Part<Viewports>().CreateViewportH(NarrowText(name), x1, y1, x2, y2));
     });
 }
 
@@ -39,7 +36,7 @@ int32_t CreateRectilinear(void* pdf, int32_t vp, const C* unitX, const C* unitD,
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         if (vp < 1) return 0;
         return static_cast<int32_t>(doc.Part<Viewports>().CreateRectilinearMeasureH(
-            static_cast<uint32_t>(vp), scale, Narrow(unitX), Narrow(unitD), Narrow(unitA)));
+            static_cast<uint32_t>(vp), scale, NarrowText(unitX), NarrowText(unitD), NarrowText(unitA)));
     });
 }
 
@@ -48,15 +45,13 @@ int32_t CreateRectilinear(void* pdf, int32_t vp, const C* unitX, const C* unitD,
 // descriptor, which leaves the handle table when the document goes.
 template <class Body>
 int32_t WithDescriptor(const void* handle, int32_t wantedKind, Body&& body) noexcept {
-    try {
+    return Guarded(0, [&] {
         TRuzuvAduDoc* doc = nullptr;
         int32_t kind = 0, page = 0, index = 0;
         if (!Viewports::ResolveMeasureDescriptorH(handle, doc, kind, page, index)) return 0;
         if (!doc || kind != wantedKind) return 0;
         return body(doc->Part<Viewports>(), page, index);
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 // Mints one number-format descriptor per element of a measure's array.
@@ -123,7 +118,7 @@ ZORVA_API int32_t pdfGetViewport(void* pdf, int32_t page, int32_t index, TViewpo
     });
 }
 
-ZORVA_API int32_t pdfGetMeasureObj(void* measure, TMeasureInfo* info) try {
+ZORVA_API int32_t pdfGetMeasureObj(void* measure, TMeasureInfo* info) {
     if (!info) return 0;
     return WithDescriptor(measure, kMeasureDescriptor, [&](Viewports& views, int32_t page, int32_t index) {
         std::memset(info, 0, sizeof *info);
@@ -147,8 +142,6 @@ ZORVA_API int32_t pdfGetMeasureObj(void* measure, TMeasureInfo* info) try {
         info->aCount = counts[2];
         return -1;
     });
-} catch (...) {
-    return {};
 }
 
 ZORVA_API int32_t pdfGetPtDataObj(void* ptData, const char** subtype, int32_t* numArrays) {

@@ -1,7 +1,6 @@
 // Exports of the user watermark settings.
 
 #include "capi/export_frame.h"
-#include "foundation/unicode_text.h"
 #include "text/decorations.h"
 #include "zorva/pdf.h"
 
@@ -9,9 +8,10 @@ using namespace zorva;
 
 namespace {
 
-int32_t SetStr(void* pdf, int32_t id, const std::u16string& text) {
+template <class C>
+int32_t SetStr(void* pdf, int32_t id, const C* text) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool1(WmkSetStr(doc.Part<Decorations>().settings.watermark, id, text));
+        return ApiBool1(WmkSetStr(doc.Part<Decorations>().settings.watermark, id, WideText(text)));
     });
 }
 
@@ -36,11 +36,11 @@ ZORVA_API int32_t pdfSetWatermarkClrProperty(void* pdf, int32_t id, int32_t colo
 }
 
 ZORVA_API int32_t pdfSetWatermarkStrPropertyA(void* pdf, int32_t id, const char* text) {
-    return SetStr(pdf, id, u16_from_bytes(BytesFromHost(text)));
+    return SetStr(pdf, id, text);
 }
 
 ZORVA_API int32_t pdfSetWatermarkStrPropertyW(void* pdf, int32_t id, const uint16_t* text) {
-    return SetStr(pdf, id, U16FromHost(text));
+    return SetStr(pdf, id, text);
 }
 
 ZORVA_API int32_t pdfSetWatermarkStrProperty(void* pdf, int32_t id, const char* text) {
