@@ -13,7 +13,7 @@ template <class C>
 int32_t AnalyseFile(void* pdf, const C* path, const C* password) {
     return WithDoc(pdf, int32_t{0}, [&](TRuzuvAduDoc& doc) {
         if (!path) return int32_t{0};
-        return doc.Part<FileAnalysisTable>().AnalyseFileH(NarrowText(path), NarrowText(password));
+        return doc.Part<FileAnalysisTable>().AnalyseFileH(Utf8Text(path), NarrowText(password));
     });
 }
 

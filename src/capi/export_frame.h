@@ -81,6 +81,11 @@ inline std::string NarrowText(const uint16_t* text) { return WideToNarrow(U16Fro
 inline std::u16string WideText(const char* text) { return u16_from_bytes(BytesFromHost(text)); }
 inline std::u16string WideText(const uint16_t* text) { return U16FromHost(text); }
 
+// Text that is drawn: 8-bit text read as Windows-1252, as pdfWriteTextA
+// reads it; UTF-16 as given.
+inline std::u16string DrawnText(const char* text) { return WinAnsiDecode(BytesFromHost(text)); }
+inline std::u16string DrawnText(const uint16_t* text) { return U16FromHost(text); }
+
 // UTF-8 text (file names opened by their real name): bytes as given;
 // UTF-16 encoded as UTF-8.
 inline std::string Utf8Text(const char* text) { return BytesFromHost(text); }

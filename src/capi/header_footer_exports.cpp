@@ -43,7 +43,7 @@ template <class C>
 int32_t SetLine(void* pdf, Setter setter, const C* left, const C* centre, const C* right, uint32_t color,
                 int32_t firstPage, double size) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        (doc.Part<Decorations>().*setter)(WideText(left), WideText(centre), WideText(right), color, firstPage,
+        (doc.Part<Decorations>().*setter)(DrawnText(left), DrawnText(centre), DrawnText(right), color, firstPage,
                                           size);
         return -1;
     });
@@ -78,7 +78,7 @@ HdrFtrSlotCpp SlotOf(const ZorvaHeaderFooterItem& item) {
         if (item.textW)
             slot.text.assign(item.textW, item.textW + item.textLength);
         else
-            slot.text = u16_from_bytes(std::string_view(item.textA, item.textLength));
+            slot.text = WinAnsiDecode(std::string_view(item.textA, item.textLength));
     }
     slot.header = item.isHeader != 0;
     slot.position = static_cast<uint32_t>(item.position);

@@ -100,7 +100,7 @@ int32_t SetWatermarkText(void* pdf, const C* text, int32_t color, double fontSiz
                          double opacity) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         // The colour is a bit pattern: every value passes as it is.
-        doc.Part<Decorations>().SetWatermarkTextH(WideText(text), static_cast<uint32_t>(color), fontSize,
+        doc.Part<Decorations>().SetWatermarkTextH(DrawnText(text), static_cast<uint32_t>(color), fontSize,
                                                   angle, opacity);
         return -1;
     });

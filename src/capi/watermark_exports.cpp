@@ -11,7 +11,7 @@ namespace {
 template <class C>
 int32_t SetStr(void* pdf, int32_t id, const C* text) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool1(WmkSetStr(doc.Part<Decorations>().settings.watermark, id, WideText(text)));
+        return ApiBool1(WmkSetStr(doc.Part<Decorations>().settings.watermark, id, DrawnText(text)));
     });
 }
 
