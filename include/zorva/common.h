@@ -11,6 +11,11 @@
 #define ZORVA_EXTERN_C
 #endif
 
+/* The version of these headers; pdfGetRuzuvADUVersion gives the library's. */
+#define ZORVA_VERSION_MAJOR 2
+#define ZORVA_VERSION_MINOR 4
+#define ZORVA_VERSION_PATCH 2
+
 /* Every export is a plain C function with the platform calling convention. */
 #define ZORVA_API ZORVA_EXTERN_C __attribute__((visibility("default")))
 

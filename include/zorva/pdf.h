@@ -150,7 +150,11 @@ ZORVA_API int32_t pdfGetInPDFVersionEx(void* pdf, ZorvaVersionInfo* info);
    or 0 (also when no import file is open). */
 ZORVA_API int32_t pdfDecryptPDFA(void* pdf, const char* outFile, int32_t reserved, const char* pwd);
 ZORVA_API int32_t pdfDecryptPDFW(void* pdf, const uint16_t* outFile, int32_t reserved, const char* pwd);
-/* Sets the page-break callback of flowing text. -1, or 0. */
+/* Sets the page-break callback of flowing text: (data, 1 when the text
+   asked for the break else 0, last x, last y). With a callback set the host
+   starts the next page itself (pdfEndPage, pdfAppend or pdfEditPage) before
+   returning; without one the engine appends a page. A negative result stops
+   the text; a positive one (n) sets the alignment to (n - 1) % 4. -1, or 0. */
 ZORVA_API int32_t pdfSetOnPageBreakProc(void* pdf, void* data, ZorvaPageBreakCallback proc);
 /* Sets the progress callbacks of saving (kind 1); null procedures disable
    them. A negative result cancels the save. -1, or 0. */
@@ -955,7 +959,7 @@ ZORVA_API int32_t pdfDrawTextArc(void* pdf, const char* text, int32_t align, dou
 /* Flows text with inline commands into the text rectangle (a default one
    with 50-point margins when none is set), continuing on new pages; align
    0 left, 1 centre, 2 right, 3 justify. -1 when a line was written, else 0.
-   The W forms are not available in this version and answer 0. */
+   The W forms take UTF-16 and fall back to other fonts per character. */
 ZORVA_API int32_t pdfWriteFTextA(void* pdf, int32_t align, const char* text);
 ZORVA_API int32_t pdfWriteFTextW(void* pdf, int32_t align, const uint16_t* text);
 /* As pdfWriteFTextA after setting the text rectangle to x, y, width, height. */

@@ -27,6 +27,14 @@ TEST(Environment, VersionsAndSelfTest) {
     EXPECT_EQ(pdfSelfTest(), -1);
 }
 
+// The header's version macros name the release the build is of.
+TEST(Environment, HeaderVersionMacrosMatchTheRelease) {
+    const std::string macros = std::to_string(ZORVA_VERSION_MAJOR) + "." + std::to_string(ZORVA_VERSION_MINOR) +
+                               "." + std::to_string(ZORVA_VERSION_PATCH);
+    EXPECT_EQ(macros, ZORVA_PROJECT_VERSION);
+    EXPECT_EQ(macros, pdfGetRuzuvADUVersion());
+}
+
 TEST(Environment, StringLengths) {
     EXPECT_EQ(pdfStrLenA("abc"), 3);
     EXPECT_EQ(pdfStrLenA(""), 0);
