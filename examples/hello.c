@@ -341,20 +341,27 @@ static void write_pdfa(void) {
     pdfDeletePDF(pdf);
 }
 
-/* Japanese on the last page in a CID font over the UniJIS-UCS2-H CMap. The
+/* Japanese on a last, upright page (the turned page before it would show
+   it sideways) in a CID font over the UniJIS-UCS2-H CMap. The
    program of the family is embedded when the host has it (msgothic.ttf in
    the system font folder); otherwise the font is named only and readers
    show the text in a Japanese font of their own. */
 static void add_japanese_line(void* pdf) {
     static const uint16_t text[] = {0x65E5, 0x672C, 0x8A9E, 0x306E, 0x30C6, 0x30AD, 0x30B9, 0x30C8, 0};
     int32_t cmap = pdfLoadCMap(pdf, "UniJIS-UCS2-H");
-    if (cmap < 1 || !pdfEditPage(pdf, pdfGetPageCount(pdf))) return;
+    pdfSetPageWidth(pdf, 595);
+    pdfSetPageHeight(pdf, 842);
+    if (!pdfAppend(pdf)) return;
+    if (cmap < 1) {
+        pdfEndPage(pdf);
+        return;
+    }
     if (pdfSetCIDFontA(pdf, cmap, "MSGothic", 0, 1, 18) > 0) pdfWriteTextW(pdf, text, 72, 600);
     pdfEndPage(pdf);
 }
 
-/* A line of Arabic flowed right to left in a font with contextual forms;
-   left out when the font is not installed. */
+/* A line of Arabic flowed right to left in a font with contextual forms,
+   on the upright last page; left out when the font is not installed. */
 static void add_arabic_line(void* pdf) {
     static const uint16_t text[] = {0x0627, 0x0644, 0x0633, 0x0644, 0x0627, 0x0645, ' ', 0x0639, 0x0644,
                                     0x064A, 0x0643, 0x0645, 0};
