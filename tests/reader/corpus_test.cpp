@@ -50,7 +50,12 @@ std::map<std::string, Expected> ToolCounts() {
 
 TEST(Corpus, EveryFileOpensOrFailsCleanlyWithTheToolsPageCount) {
     const std::filesystem::path root = CorpusDir();
-    if (!std::filesystem::is_directory(root)) GTEST_SKIP() << "no corpus at " << root;
+    if (!std::filesystem::is_directory(root)) {
+        // CI always has the corpus beside the repository: missing there is a fault.
+        const char* ci = std::getenv("CI");
+        if (ci && std::string(ci) == "true") FAIL() << "CI=true but no corpus at " << root;
+        GTEST_SKIP() << "no corpus at " << root;
+    }
     const auto expected = ToolCounts();
     ASSERT_FALSE(expected.empty());
     int files = 0, comparable = 0, agree = 0, repaired = 0, unusable = 0;
