@@ -32,12 +32,14 @@ std::string PdfText(const uint16_t* text) { return PdfTextBEFromU16(U16FromHost(
 template <class C>
 int32_t AddBookmarkEx(void* pdf, const C* title, int32_t parent, int32_t dest, int32_t open) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        if (dest < 1 || dest > doc.Part<Navigation>().NamedDestCount()) {
+        // A destination's handle is its row, which stays in place when
+        // others are deleted; a deleted row has no name.
+        const auto& rows = doc.Part<Navigation>().tables.dests.rows;
+        if (dest < 1 || static_cast<size_t>(dest) > rows.size() || rows[dest - 1].name.empty()) {
             doc.RaiseErrorSimple(kErrInvalidHandle, kErrFlagsArgument, "AddBookmarkEx: Invalid handle!");
             return -1;
         }
-        const auto& rows = doc.Part<Navigation>().tables.dests.rows;
-        const int32_t page = static_cast<size_t>(dest) <= rows.size() ? rows[dest - 1].page : 0;
+        const int32_t page = rows[dest - 1].page;
         return doc.Part<Navigation>().AddBookmark(WideText(title), parent, CheckedCast<uint32_t>(page),
                                                   open != 0);
     });

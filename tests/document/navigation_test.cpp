@@ -55,6 +55,21 @@ TEST(NavigationExports, ExFormsCheckTheirDestination) {
     EXPECT_EQ(doc0.Part<zorva::Navigation>().tables.outlines.items[1].namedDest, "later");
 }
 
+// Handles of named destinations stay with their rows when an earlier one is deleted.
+TEST(NavigationExports, ExFormsFollowDestinationHandlesPastDeletions) {
+    Doc doc;
+    ASSERT_EQ(pdfCreateNamedDestA(doc.h, "first", 3, 1, 0, 0, 0, 0), 1);
+    ASSERT_EQ(pdfCreateNamedDestA(doc.h, "second", 5, 1, 0, 0, 0, 0), 2);
+    ASSERT_NE(pdfDeleteNamedDestA(doc.h, "first"), 0);
+    EXPECT_EQ(pdfAddBookmarkExA(doc.h, "gone", 0, 1, 0), -1) << "the deleted destination";
+    EXPECT_STREQ(pdfGetErrorMessage(doc.h), "AddBookmarkEx: Invalid handle!");
+    const int32_t h = pdfAddBookmarkExA(doc.h, "kept", 0, 2, 0);
+    ASSERT_GT(h, 0) << "the live destination whose handle is above the live count";
+    ZorvaBookmark bmk{};
+    ASSERT_EQ(pdfGetBookmark(doc.h, h, &bmk), -1);
+    EXPECT_EQ(bmk.destPage, 5);
+}
+
 TEST(NavigationExports, NamedDestinationNames) {
     Doc doc;
     const uint16_t ab[] = {'A', 'b', 0};
