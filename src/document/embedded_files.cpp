@@ -1,20 +1,13 @@
 #include "document/embedded_files.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
-#include <memory>
-#include <system_error>
 
 #include "foundation/strings.h"
+#include "foundation/utf8_files.h"
 
 namespace zorva {
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 NamedStringList* FindFileList(std::vector<NamedStringList>& lists, const std::string& name) {
     for (NamedStringList& list : lists)
@@ -25,26 +18,7 @@ NamedStringList* FindFileList(std::vector<NamedStringList>& lists, const std::st
 }  // namespace
 
 bool ReadWholeFileStr(const std::string& path, std::string& out) {
-    if (path.empty()) return false;
-    const std::filesystem::path p = std::filesystem::u8path(path);
-    std::error_code ec;
-    // A directory opens on some systems but has no bytes to give.
-    if (std::filesystem::is_directory(p, ec)) return false;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(p.c_str(), "rb"));
-    if (!file) return false;
-    std::string data;
-    const auto size = std::filesystem::file_size(p, ec);
-    if (!ec) data.reserve(static_cast<size_t>(size));
-    char chunk[65536];
-    for (;;) {
-        const size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
-        data.append(chunk, got);
-        if (got < sizeof chunk) break;
-    }
-    // A read error is not the end of the file: report it, keep out unchanged.
-    if (std::ferror(file.get())) return false;
-    out = std::move(data);
-    return true;
+    return ReadRegularFile(path, out) == FileReadStatus::kOk;
 }
 
 std::string NarrowPdfText(std::string_view text) {

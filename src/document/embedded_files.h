@@ -68,8 +68,8 @@ struct EmbeddedFileTables {
     std::string sortKeyBuf;
 };
 
-// The whole file at path (a UTF-8 path); false when it cannot be opened or
-// read to its end, out unchanged then.
+// The whole file at path (a UTF-8 path); false when it is not a regular
+// file or cannot be opened or read to its end, out unchanged then.
 bool ReadWholeFileStr(const std::string& path, std::string& out);
 // A UTF-16BE text string (FE FF ...) reduced to the low byte of each unit;
 // any other text unchanged.

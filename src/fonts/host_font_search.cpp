@@ -3,9 +3,10 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string_view>
+
+#include "foundation/utf8_files.h"
 
 namespace zorva {
 
@@ -76,7 +77,9 @@ public:
         for (const std::string& name : names) {
             const auto it = entries.find(Lower(name));
             if (it == entries.end()) continue;
-            if (std::ifstream(it->second, std::ios::binary)) return it->second;
+            // Only a regular file can hold a program; the probe does not
+            // wait on a FIFO of a font's name.
+            if (RptFileExistsUtf8(it->second)) return it->second;
         }
         return {};
     }

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/utf8_files.h"
+
 namespace zorva {
 
 struct ZorvaKernPair {
@@ -62,6 +64,13 @@ struct ZorvaTTFont {
 // Parses program into font (reset first); false when it is refused.
 bool LoadCore(std::string_view program, std::string_view sourcePath, ZorvaTTFont& font);
 bool LoadTTFont(const std::string& path, ZorvaTTFont& font);
+// Font programs and metrics files are read whole into memory. The largest
+// real font files (full CJK collections) stay well below this, so a bigger
+// file is a mistake or an attack and is refused before it exhausts memory.
+constexpr uint64_t kMaxFontFileBytes = uint64_t{256} << 20;
+// Reads the regular file at path, at most kMaxFontFileBytes of it
+// (foundation/utf8_files.h); out stays as it was on failure.
+FileReadStatus ReadFontFile(const std::string& path, std::string& out);
 bool LoadTTFontFromMemory(std::string_view program, ZorvaTTFont& font);
 // Drops the program, the advances and the character map; names, scalar
 // metrics and kerning stay.

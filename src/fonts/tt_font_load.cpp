@@ -2,8 +2,6 @@
 // lookups that answer from the record alone.
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 #include "fonts/sfnt_bytes.h"
 #include "fonts/tt_cmap.h"
@@ -188,12 +186,14 @@ bool LoadCore(std::string_view program, std::string_view sourcePath, ZorvaTTFont
     return true;
 }
 
+FileReadStatus ReadFontFile(const std::string& path, std::string& out) {
+    return ReadRegularFile(path, out, kMaxFontFileBytes);
+}
+
 bool LoadTTFont(const std::string& path, ZorvaTTFont& font) {
     font = ZorvaTTFont{};
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (bytes.size() < 12) return false;
+    std::string bytes;
+    if (ReadFontFile(path, bytes) != FileReadStatus::kOk || bytes.size() < 12) return false;
     return LoadCore(bytes, path, font);
 }
 

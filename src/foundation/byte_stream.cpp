@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "foundation/unicode_text.h"
+#include "foundation/utf8_files.h"
 
 namespace zorva {
 
@@ -17,10 +18,11 @@ int64_t SaturatingAdd(int64_t a, int64_t b) {
     return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
 }
 
+bool IsReadOnlyMode(uint16_t mode) { return (mode >> 8) != 0xFF && (mode & 0x0F) == 0; }
+
 const char* FileModeText(uint16_t mode) {
     if ((mode >> 8) == 0xFF) return "w+b";
-    if ((mode & 0x0F) != 0) return "r+b";
-    return "rb";
+    return "r+b";
 }
 
 int SeekWhence(SeekOrigin origin) {
@@ -85,7 +87,16 @@ int64_t MemoryPdfStream::Seek(int64_t offset, SeekOrigin origin) {
 }
 
 FilePdfStream::FilePdfStream(const std::string& utf8Path, uint16_t mode) {
-    file_ = std::fopen(utf8Path.c_str(), FileModeText(mode));
+    if (IsReadOnlyMode(mode)) {
+        // Only a regular file has a size and an end to seek to; anything
+        // else would block on open or give bytes without end.
+        FileReadStatus status = FileReadStatus::kOk;
+        file_ = OpenRegularFileForRead(utf8Path, status);
+        if (status == FileReadStatus::kNotRegular)
+            throw StreamError("FilePdfStream: " + FileReadReason(status, utf8Path));
+    } else {
+        file_ = std::fopen(utf8Path.c_str(), FileModeText(mode));
+    }
     if (!file_) throw StreamError("FilePdfStream: cannot open " + utf8Path);
 }
 

@@ -59,10 +59,13 @@ private:
 
 // Buffered binary file with 64-bit offsets. Mode word: high byte 0xFF creates
 // or truncates the file for reading and writing; otherwise non-zero low four
-// bits open an existing file for reading and writing; otherwise read-only.
+// bits open an existing file for reading and writing; otherwise read-only,
+// which takes regular files only.
 class FilePdfStream final : public IPdfStream {
 public:
-    // Throws StreamError "FilePdfStream: cannot open <path>" on failure.
+    // Throws StreamError "FilePdfStream: cannot open <path>" on failure, or
+    // "FilePdfStream: <path> is not a regular file" when read-only mode
+    // names a directory, FIFO, socket or device.
     FilePdfStream(const std::string& utf8Path, uint16_t mode);
     ~FilePdfStream() override;
 

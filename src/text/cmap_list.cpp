@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <set>
 
+#include "foundation/utf8_files.h"
 #include "text/doc_fonts.h"
 
 namespace zorva {
@@ -15,12 +15,15 @@ namespace {
 namespace fs = std::filesystem;
 
 // Every CMap resource begins with a comment line carrying this tag.
+// Only regular files are read: a FIFO in the folder would block the count.
 bool IsCMapFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
+    FileReadStatus status = FileReadStatus::kOk;
+    std::FILE* file = OpenRegularFileForRead(path.string(), status);
     if (!file) return false;
     char head[64];
-    file.read(head, sizeof head);
-    const std::string_view bytes(head, static_cast<size_t>(file.gcount()));
+    const size_t got = std::fread(head, 1, sizeof head, file);
+    std::fclose(file);
+    const std::string_view bytes(head, got);
     return bytes.size() >= 21 && bytes.find("Resource-CMap") != std::string_view::npos;
 }
 

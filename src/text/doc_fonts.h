@@ -84,9 +84,10 @@ public:
                             double& underlinePos, double& underlineThick, double& lineGap, double& maxAdvance,
                             double& italicAngle, double& zero2) const;
 
-    // Loads a PFB or PFA program (metrics from the .afm beside it, else from
-    // the charstrings) as a new active entry: its handle, 0 on failure.
-    int32_t LoadType1FromFileH(const std::string& path, double size);
+    // Loads a PFB or PFA program read from path (metrics from the .afm
+    // beside it, else from the charstrings) as a new active entry: its
+    // handle, 0 on failure.
+    int32_t LoadType1FromFileH(const std::string& path, const std::string& file, double size);
     // Puts a standard or host font behind the entry of an enumerated record
     // and rebuilds the record in place: the entry's handle, 0 on failure.
     int32_t ReplaceFontH(const FntPub* record, const std::string& name);

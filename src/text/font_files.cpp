@@ -7,8 +7,10 @@
 #include "fonts/afm.h"
 #include "fonts/host_font_search.h"
 #include "fonts/std14_fonts.h"
+#include "fonts/tt_font.h"
 #include "fonts/type1_program.h"
 #include "foundation/strings.h"
+#include "foundation/utf8_files.h"
 #include "text/doc_fonts.h"
 #include "text/program_fonts.h"
 
@@ -90,10 +92,9 @@ void ReadCharstringMetrics(std::string_view privateText, int32_t lenIV, Type1Fon
     });
 }
 
-// The Type 1 record of a file, null when it holds no usable program.
-std::unique_ptr<Type1FontEntry> ReadType1File(const std::string& path) {
-    std::string file;
-    if (!ReadWholeFileStr(path, file)) return nullptr;
+// The Type 1 record of the bytes of the file at path, null when they hold
+// no usable program.
+std::unique_ptr<Type1FontEntry> ReadType1File(const std::string& path, const std::string& file) {
     auto font = std::make_unique<Type1FontEntry>();
     const bool pfb = !file.empty() && static_cast<uint8_t>(file[0]) == 128;
     const bool parsed = pfb ? ParsePFB(file, font->program, font->length1, font->length2, font->length3)
@@ -111,7 +112,7 @@ std::unique_ptr<Type1FontEntry> ReadType1File(const std::string& path) {
     font->subrs = ParseT1Subrs(privateText, lenIV);
     ParseT1Encoding(clearText, font->encoding);
     std::string afmText;
-    if (ReadWholeFileStr(AfmPathFor(path), afmText))
+    if (ReadFontFile(AfmPathFor(path), afmText) == FileReadStatus::kOk)
         ReadAfmMetrics(afmText, *font);
     else
         ReadCharstringMetrics(privateText, lenIV, *font);
@@ -138,8 +139,8 @@ int32_t FindLoadedProgram(const FontTables& tables, const std::string& fileName,
     return -1;
 }
 
-int32_t DocFonts::LoadType1FromFileH(const std::string& path, double size) {
-    std::unique_ptr<Type1FontEntry> font = ReadType1File(path);
+int32_t DocFonts::LoadType1FromFileH(const std::string& path, const std::string& file, double size) {
+    std::unique_ptr<Type1FontEntry> font = ReadType1File(path, file);
     if (!font) return 0;
     FontEntry entry;
     entry.alias = NextFreeFontAlias(static_cast<int32_t>(tables.fonts.size()));
@@ -185,7 +186,7 @@ int32_t DocFonts::ReplaceFontH(const FntPub* record, const std::string& name) {
         if (path.empty()) path = FindSystemFontPath(name, 0);
         std::string bytes;
         int32_t program = -1;
-        if (!path.empty() && ReadWholeFileStr(path, bytes)) {
+        if (!path.empty() && ReadFontFile(path, bytes) == FileReadStatus::kOk) {
             const std::string fileName = BaseFileName(path);
             program = FindLoadedProgram(tables, fileName, bytes);
             ZorvaTTFont loaded;

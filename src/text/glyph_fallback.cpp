@@ -1,10 +1,9 @@
 #include "text/glyph_fallback.h"
 
-#include <fstream>
-
 #include "fonts/host_font_search.h"
 #include "fonts/tt_font.h"
 #include "foundation/strings.h"
+#include "foundation/utf8_files.h"
 #include "text/doc_fonts.h"
 
 namespace zorva {
@@ -85,7 +84,7 @@ int32_t DocFonts::LoadSubstFontIdx(const std::string& path) {
     GlyphFallbackTables& cache = glyphFallback;
     for (size_t i = 0; i < cache.substFontPaths.size(); ++i)
         if (dstr::SameText(cache.substFontPaths[i], path)) return cache.substFontIndexes[i];
-    if (!std::ifstream(path, std::ios::binary)) return -1;
+    if (!RptFileExistsUtf8(path)) return -1;
     const int32_t index = LoadTrueTypeKeepingActive(*this, path);
     cache.substFontPaths.push_back(path);
     cache.substFontIndexes.push_back(index);

@@ -1,12 +1,11 @@
 #include "text/program_fonts.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "document/doc.h"
 #include "fonts/host_font_search.h"
 #include "fonts/substitute_fonts.h"
+#include "fonts/tt_font.h"
 #include "foundation/strings.h"
+#include "foundation/utf8_files.h"
 #include "text/doc_fonts.h"
 
 namespace zorva {
@@ -29,12 +28,6 @@ std::string FindHostFile(const std::vector<std::string>& searchPaths, const std:
     if (path.empty()) path = FindSystemFontPath(name, style);
     if (path.empty() && style != 0) path = FindSystemFontPath(name, 0);
     return path;
-}
-
-std::string ReadWholeFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return {};
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
 int32_t AppendProgram(FontTables& tables, ZorvaTTFont&& program, const std::string& sourceName) {
@@ -108,8 +101,11 @@ int32_t ProgramIndexFor(FontTables& tables, const ProgramFontChoice& choice) {
     for (size_t i = 0; i < tables.ttFonts.size(); ++i)
         if (dstr::SameText(LowBytes(tables.ttFonts[i].sourceName), choice.fileName))
             return static_cast<int32_t>(i);
-    const std::string bytes =
-        choice.path.empty() ? EmbeddedFontBytes(choice.resourceName) : ReadWholeFile(choice.path);
+    std::string bytes;
+    if (choice.path.empty())
+        bytes = EmbeddedFontBytes(choice.resourceName);
+    else
+        ReadFontFile(choice.path, bytes);
     ZorvaTTFont program;
     if (bytes.empty() || !LoadTTFontFromMemory(bytes, program)) return -1;
     return AppendProgram(tables, std::move(program), choice.fileName);
@@ -145,20 +141,24 @@ const ZorvaTTFont* DocFonts::ResolveTTFontPtr(int32_t handle) const {
 
 int32_t DocFonts::LoadFontFromFile(const std::string& path, double size) {
     if (!doc_.content.open) return 0;
-    std::ifstream probe(path, std::ios::binary);
-    if (path.empty() || !probe) {
+    std::string bytes;
+    const FileReadStatus status = ReadFontFile(path, bytes);
+    if (status == FileReadStatus::kCannotOpen) {
         doc_.RaiseErrorSimple(kErrFontFile, kFlagsFontFile, "Font file not found: " + path);
         return 0;
     }
+    if (status != FileReadStatus::kOk) {
+        doc_.RaiseErrorSimple(kErrFontFile, kFlagsFontFile,
+                              "LoadFontEx: " + FileReadReason(status, path, kMaxFontFileBytes));
+        return 0;
+    }
     if (IsType1Path(path)) {
-        probe.close();
-        const int32_t handle = LoadType1FromFileH(path, size);
+        const int32_t handle = LoadType1FromFileH(path, bytes, size);
         if (handle == 0)
             doc_.RaiseErrorSimple(kErrFontFile, kFlagsFontFile, "Invalid or unsupported font: " + path);
         return handle;
     }
     const std::string fileName = FileNameOf(path);
-    const std::string bytes = ReadWholeFile(path);
     int32_t program = FindLoadedProgram(tables, fileName, bytes);
     if (program < 0) {
         ZorvaTTFont loaded;
