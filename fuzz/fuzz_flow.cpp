@@ -47,7 +47,7 @@ void Flow(std::string_view text) {
     pdfCreateNewPDFA(pdf, nullptr);
     pdfAppend(pdf);
     pdfSetFontA(pdf, "Helvetica", 0, 0, 10);
-    auto& doc = *static_cast<zorva::TRuzuvAduDoc*>(static_cast<zorva::ZObject*>(pdf));
+    auto& doc = *zorva::ResolveHandleAs<zorva::TRuzuvAduDoc>(pdf);
     doc.Part<zorva::TextOutput>().SetTextRect(20, 200, 80, 30);
     doc.Part<zorva::TextOutput>().WriteFlowText(3, text);
     int32_t lines = 0;

@@ -41,7 +41,7 @@ void BM_SavePages(benchmark::State& state) {
     for (auto _ : state) {
         void* pdf = pdfNewPDF();
         pdfCreateNewPDFA(pdf, path.c_str());
-        auto& doc = *static_cast<zorva::TRuzuvAduDoc*>(static_cast<zorva::ZObject*>(pdf));
+        auto& doc = *zorva::ResolveHandleAs<zorva::TRuzuvAduDoc>(pdf);
         for (int p = 0; p < pages; ++p) {
             pdfAppend(pdf);
             DrawPage(*doc.EnsureCurrentContent(), p);

@@ -52,7 +52,7 @@ int32_t CreateICCFromFile(void* pdf, const C* path) {
 }
 
 void* DescriptorHandle(TRuzuvAduDoc& doc, int32_t kind, int32_t csHandle) {
-    return static_cast<ZObject*>(doc.Part<GraphicsResources>().MintColorSpaceDescriptor(kind, csHandle));
+    return doc.Part<GraphicsResources>().MintColorSpaceDescriptor(kind, csHandle)->Handle();
 }
 
 // Fills the record of colour space h; selfObj only when asked.

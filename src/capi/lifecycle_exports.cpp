@@ -10,10 +10,8 @@ using namespace zorva;
 ZORVA_API void* pdfNewPDF(void) {
     return Guarded(static_cast<void*>(nullptr), []() -> void* {
         auto doc = std::make_unique<TRuzuvAduDoc>();
-        ZObject* handle = doc.get();
-        GHandleTable()->Register(handle);
-        doc.release();
-        return handle;
+        GHandleTable()->Register(doc.get());
+        return doc.release()->Handle();
     });
 }
 

@@ -13,7 +13,8 @@ constexpr int kBoxOfCode[] = {kArtBox, kBleedBox, kCropBox, kTrimBox};
 
 ZORVA_API void* pdfGetPageObject(void* pdf, int32_t pageNum) {
     return WithDoc(pdf, static_cast<void*>(nullptr), [pageNum](TRuzuvAduDoc& doc) -> void* {
-        return static_cast<ZObject*>(doc.GetPagePtr(pageNum));
+        TRuzuvAduPage* page = doc.GetPagePtr(pageNum);
+        return page ? page->Handle() : nullptr;
     });
 }
 

@@ -21,7 +21,7 @@ static_assert(sizeof(TMeasureInfo) == 232 && offsetof(TMeasureInfo, aFormats) ==
 
 namespace {
 
-void* AsHandle(MeasureObjDescriptor* descriptor) { return static_cast<ZObject*>(descriptor); }
+void* AsHandle(MeasureObjDescriptor* descriptor) { return descriptor->Handle(); }
 
 template <class C>
 int32_t CreateViewport(void* pdf, const C* name, double x1, double y1, double x2, double y2) {

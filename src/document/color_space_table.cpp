@@ -79,7 +79,7 @@ ColorSpaceDescriptor::ColorSpaceDescriptor(const void* doc, int32_t k, int32_t h
     GHandleTable()->Register(this);
 }
 
-ColorSpaceDescriptor::~ColorSpaceDescriptor() { GHandleTable()->Unregister(static_cast<ZObject*>(this)); }
+ColorSpaceDescriptor::~ColorSpaceDescriptor() { GHandleTable()->Unregister(Handle()); }
 
 ColorSpaceTables::ColorSpaceTables() = default;
 ColorSpaceTables::~ColorSpaceTables() = default;
@@ -207,8 +207,7 @@ ColorSpaceDescriptor* GraphicsResources::MintColorSpaceDescriptor(int32_t kind, 
     auto& list = colorSpaces.descriptors;
     for (const auto& d : list)
         if (d->kind == kind && d->csHandle == csHandle) return d.get();
-    list.push_back(
-        std::make_unique<ColorSpaceDescriptor>(static_cast<const ZObject*>(&doc_), kind, csHandle));
+    list.push_back(std::make_unique<ColorSpaceDescriptor>(doc_.Handle(), kind, csHandle));
     return list.back().get();
 }
 

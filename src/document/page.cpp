@@ -8,7 +8,7 @@ namespace zorva {
 
 TRuzuvAduPage::TRuzuvAduPage(double w, double h) : width(w), height(h) { GHandleTable()->Register(this); }
 
-TRuzuvAduPage::~TRuzuvAduPage() { GHandleTable()->Unregister(static_cast<ZObject*>(this)); }
+TRuzuvAduPage::~TRuzuvAduPage() { GHandleTable()->Unregister(Handle()); }
 
 RuzuvAduContent* TRuzuvAduPage::EnsureContent() {
     // Imported pages take over their source content here once import exists;

@@ -45,7 +45,7 @@ MeasureObjDescriptor::MeasureObjDescriptor(TRuzuvAduDoc* owner, int32_t kind_, i
     GHandleTable()->Register(this);
 }
 
-MeasureObjDescriptor::~MeasureObjDescriptor() { GHandleTable()->Unregister(static_cast<ZObject*>(this)); }
+MeasureObjDescriptor::~MeasureObjDescriptor() { GHandleTable()->Unregister(Handle()); }
 
 MeasureQueries::MeasureQueries() = default;
 MeasureQueries::~MeasureQueries() = default;

@@ -1,6 +1,7 @@
 #include "foundation/zorva_memory.h"
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 
@@ -58,23 +59,39 @@ IPtr<IBlob> Blob::Slice(uint64_t offset, uint64_t length) const {
 
 }  // namespace
 
+ZObject::~ZObject() {
+    if (handle_ && g_table) g_table->Unregister(handle_);
+}
+
 HandleTable::HandleTable() { map_.max_load_factor(1.0f); }
 
 ZObject* HandleTable::Resolve(const void* handle) {
     if (!handle) return nullptr;
     std::lock_guard<std::mutex> lock(mutex_);
-    auto it = map_.find(handle);
+    auto it = map_.find(reinterpret_cast<uintptr_t>(handle));
     return it == map_.end() ? nullptr : it->second;
 }
 
-void HandleTable::Register(ZObject* object) {
+const void* HandleTable::Register(ZObject* object) {
     std::lock_guard<std::mutex> lock(mutex_);
-    map_[static_cast<const void*>(object)] = object;
+    if (object->handle_) return object->handle_;
+    // Where a pointer is narrower than the counter, running out is a
+    // failure: wrapping would hand an old token out again.
+    if constexpr (sizeof(uintptr_t) < sizeof(uint64_t))
+        if (next_ > std::numeric_limits<uintptr_t>::max())
+            throw std::length_error("HandleTable: tokens exhausted");
+    const auto token = static_cast<uintptr_t>(next_++);
+    map_.emplace(token, object);
+    object->handle_ = reinterpret_cast<const void*>(token);
+    return object->handle_;
 }
 
 void HandleTable::Unregister(const void* handle) {
     std::lock_guard<std::mutex> lock(mutex_);
-    map_.erase(handle);
+    auto it = map_.find(reinterpret_cast<uintptr_t>(handle));
+    if (it == map_.end()) return;
+    it->second->handle_ = nullptr;
+    map_.erase(it);
 }
 
 HandleTable* GHandleTable() { return g_table; }

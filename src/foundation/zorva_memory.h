@@ -12,21 +12,38 @@ namespace zorva {
 // Polymorphic base of every object handed to the host as a handle.
 class ZObject {
 public:
-    virtual ~ZObject() = default;
+    ZObject() = default;
+    ZObject(const ZObject&) = delete;
+    ZObject& operator=(const ZObject&) = delete;
+    // Leaves the table if the derived class did not already: a token must
+    // never outlive its object.
+    virtual ~ZObject();
+    // The token the host knows this object by; null until registered.
+    const void* Handle() const { return handle_; }
+    void* Handle() { return const_cast<void*>(handle_); }
+
+private:
+    friend class HandleTable;
+    const void* handle_ = nullptr;
 };
 
-// Process-wide registry of host handles. A handle is the object's address;
-// the table does not own the objects it lists.
+// Process-wide registry of host handles. A handle is an opaque token drawn
+// from a counter that never goes back, so a token of a deleted object can
+// never name a later one; the table does not own the objects it lists.
 class HandleTable {
 public:
     HandleTable();
+    // The object a token names; null for null, unknown and retired tokens.
     ZObject* Resolve(const void* handle);
-    void Register(ZObject* object);
+    // Gives the object a fresh token (or keeps the one it has) and returns it.
+    const void* Register(ZObject* object);
+    // Retires a token; unknown tokens are ignored.
     void Unregister(const void* handle);
 
 private:
     std::mutex mutex_;
-    std::unordered_map<const void*, ZObject*> map_;
+    uint64_t next_ = 1;
+    std::unordered_map<uintptr_t, ZObject*> map_;
 };
 
 HandleTable* GHandleTable();

@@ -79,7 +79,8 @@ TEST(Document, ResetStartsFromAFreshDocumentButKeepsSettings) {
     TRuzuvAduDoc doc;
     doc.ResetNewDocument("");
     TRuzuvAduPage* page = AddPage(doc);
-    ASSERT_EQ(GHandleTable()->Resolve(page), page);
+    const void* pageHandle = page->Handle();
+    ASSERT_EQ(GHandleTable()->Resolve(pageHandle), page);
     doc.Part<DocFonts>().currentFont = 2;
     doc.Part<Orientation>().openPage = page;
     doc.Part<PageExtras>().tables.lgiDicts[0].push_back("x");
@@ -97,7 +98,7 @@ TEST(Document, ResetStartsFromAFreshDocumentButKeepsSettings) {
 
     doc.ResetNewDocument("");
     // Nothing of the previous document survives...
-    EXPECT_EQ(GHandleTable()->Resolve(page), nullptr);
+    EXPECT_EQ(GHandleTable()->Resolve(pageHandle), nullptr);
     EXPECT_TRUE(doc.content.pages.empty());
     EXPECT_EQ(doc.content.currentPage, -1);
     EXPECT_EQ(doc.Part<DocFonts>().currentFont, -1);
@@ -139,9 +140,10 @@ TEST(Document, FreePDFResetLeavesAClosedEmptyDocument) {
 TEST(Document, DestructionUnregistersEveryPage) {
     auto doc = std::make_unique<TRuzuvAduDoc>();
     doc->ResetNewDocument("");
-    TRuzuvAduPage* first = AddPage(*doc);
-    TRuzuvAduPage* second = AddPage(*doc);
+    const void* first = AddPage(*doc)->Handle();
+    const void* second = AddPage(*doc)->Handle();
     ASSERT_NE(GHandleTable()->Resolve(first), nullptr);
+    ASSERT_NE(GHandleTable()->Resolve(second), nullptr);
     doc.reset();
     EXPECT_EQ(GHandleTable()->Resolve(first), nullptr);
     EXPECT_EQ(GHandleTable()->Resolve(second), nullptr);

@@ -15,9 +15,10 @@ using testsupport::ExpectLifecycleExportsFail;
 
 TEST(Exports, PageHandleIsTheWrongClass) {
     zorva::TRuzuvAduPage page(100, 100);  // registers itself
-    ASSERT_NE(zorva::GHandleTable()->Resolve(&page), nullptr);
-    ExpectLifecycleExportsFail(&page);
-    EXPECT_NE(zorva::GHandleTable()->Resolve(&page), nullptr) << "pdfDeletePDF must not delete a page";
+    ASSERT_NE(zorva::GHandleTable()->Resolve(page.Handle()), nullptr);
+    ExpectLifecycleExportsFail(page.Handle());
+    EXPECT_NE(zorva::GHandleTable()->Resolve(page.Handle()), nullptr)
+        << "pdfDeletePDF must not delete a page";
 }
 
 TEST(Exports, LifecycleEdgeCases) {

@@ -37,7 +37,7 @@ TEST(PageExports, PageSizeAndOrientation) {
     // Orientation compensation swaps the reported size for turned pages.
     zorva::TRuzuvAduPage* page = DocOf(pdf.h).GetPagePtr(2);
     page->rotation = -270;
-    EXPECT_EQ(pdfGetPageOrientation(page), 90);
+    EXPECT_EQ(pdfGetPageOrientation(page->Handle()), 90);
     EXPECT_EQ(pdfGetPageOrientation(pdf.h), 0) << "a document is not a page";
     DocOf(pdf.h).Part<zorva::Orientation>().openPage = page;
     DocOf(pdf.h).Part<zorva::Orientation>().activeAngle = 1;
@@ -129,7 +129,7 @@ TEST(PageExports, RandomEditsAgreeWithAModelList) {
             zorva::TRuzuvAduPage* page = DocOf(pdf.h).GetPagePtr(static_cast<int32_t>(i + 1));
             ASSERT_EQ(page->width, model[i].w) << "step " << step << " page " << i + 1;
             ASSERT_EQ(page->height, model[i].h);
-            ASSERT_EQ(pdfGetPageOrientation(page), ((model[i].rotation % 360) + 360) % 360);
+            ASSERT_EQ(pdfGetPageOrientation(page->Handle()), ((model[i].rotation % 360) + 360) % 360);
         }
         if (open >= 0) {
             ASSERT_EQ(pdfGetPageWidth(pdf.h), model[open].w);

@@ -31,9 +31,11 @@ struct ThreePages : testing::Test {
 };
 
 TEST_F(ThreePages, DeleteDropsTheAnnotationsOfThePageAndRenumbersLaterOnes) {
+    const void* deleted = pages[1]->Handle();
+    ASSERT_NE(deleted, nullptr);
     EXPECT_EQ(doc.DeletePageH(2), 2);
     EXPECT_EQ(AnnotPages(doc), (std::vector<int32_t>{0, 1, 0, 1, -1}));
-    EXPECT_EQ(GHandleTable()->Resolve(pages[1]), nullptr) << "the deleted page leaves the handle table";
+    EXPECT_EQ(GHandleTable()->Resolve(deleted), nullptr) << "the deleted page leaves the handle table";
     EXPECT_EQ(doc.GetPagePtr(2), pages[2]);
 }
 
@@ -69,7 +71,7 @@ TEST(PageList, PagesRegisterAndGetPagePtrIsBounded) {
     doc.AppendPage();
     TRuzuvAduPage* page = doc.GetPagePtr(1);
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(ResolveHandleAs<TRuzuvAduPage>(page), page);
+    EXPECT_EQ(ResolveHandleAs<TRuzuvAduPage>(page->Handle()), page);
     EXPECT_EQ(doc.GetPagePtr(0), nullptr);
     EXPECT_EQ(doc.GetPagePtr(2), nullptr);
     EXPECT_EQ(page->width, 595);

@@ -70,7 +70,7 @@ TEST(Viewports, DescriptorsOutliveAReset) {
     doc.ResetNewDocument("");
     TRuzuvAduDoc* owner = nullptr;
     int32_t kind = 0, page = 0, index = 0;
-    ASSERT_EQ(Viewports::ResolveMeasureDescriptorH(static_cast<ZObject*>(minted), owner, kind, page, index), 1);
+    ASSERT_EQ(Viewports::ResolveMeasureDescriptorH(minted->Handle(), owner, kind, page, index), 1);
     EXPECT_EQ(owner, &doc);
     EXPECT_EQ(kind, kPtDataDescriptor);
     EXPECT_EQ(page, 2);

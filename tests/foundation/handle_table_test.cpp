@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <set>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "foundation/zorva_memory.h"
 
@@ -11,29 +15,85 @@ namespace {
 struct Probe : ZObject {};
 struct Other : ZObject {};
 
-TEST(HandleTable, ResolvesOnlyRegisteredAddresses) {
+TEST(HandleTable, ResolvesOnlyRegisteredTokens) {
     HandleTable* table = GHandleTable();
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(GHandleTablePtr(), table);
     EXPECT_EQ(table->Resolve(nullptr), nullptr);
 
     Probe probe;
-    EXPECT_EQ(table->Resolve(&probe), nullptr);
-    table->Register(&probe);
-    table->Register(&probe);  // a second registration keeps one entry
-    EXPECT_EQ(table->Resolve(&probe), &probe);
-    table->Unregister(&probe);
-    EXPECT_EQ(table->Resolve(&probe), nullptr);
-    table->Unregister(&probe);  // absent keys are ignored
+    EXPECT_EQ(probe.Handle(), nullptr);
+    const void* token = table->Register(&probe);
+    ASSERT_NE(token, nullptr);
+    EXPECT_EQ(table->Register(&probe), token);  // a second registration keeps the token
+    EXPECT_EQ(probe.Handle(), token);
+    EXPECT_EQ(table->Resolve(token), &probe);
+    EXPECT_EQ(table->Resolve(&probe), nullptr) << "an object's address is no handle";
+    table->Unregister(token);
+    EXPECT_EQ(table->Resolve(token), nullptr);
+    EXPECT_EQ(probe.Handle(), nullptr);
+    table->Unregister(token);  // absent tokens are ignored
+    table->Unregister(nullptr);
 }
 
 TEST(HandleTable, ClassTestRejectsOtherClasses) {
     Probe probe;
-    GHandleTable()->Register(&probe);
-    EXPECT_EQ(ResolveHandleAs<Probe>(&probe), &probe);
-    EXPECT_EQ(ResolveHandleAs<Other>(&probe), nullptr);
-    GHandleTable()->Unregister(&probe);
-    EXPECT_EQ(ResolveHandleAs<Probe>(&probe), nullptr);
+    const void* token = GHandleTable()->Register(&probe);
+    EXPECT_EQ(ResolveHandleAs<Probe>(token), &probe);
+    EXPECT_EQ(ResolveHandleAs<Other>(token), nullptr);
+    GHandleTable()->Unregister(token);
+    EXPECT_EQ(ResolveHandleAs<Probe>(token), nullptr);
+}
+
+// Same-size objects made and destroyed in turn mostly share one address;
+// their tokens must differ all the same, and a destroyed object's token
+// must stay dead.
+TEST(HandleTable, TokensAreNeverReissued) {
+    HandleTable* table = GHandleTable();
+    std::set<const void*> seen;
+    std::vector<const void*> retired;
+    Probe kept;
+    for (int i = 0; i < 20000; ++i) {
+        auto probe = std::make_unique<Probe>();
+        const void* token = table->Register(probe.get());
+        ASSERT_TRUE(seen.insert(token).second) << "cycle " << i;
+        ASSERT_EQ(table->Resolve(token), probe.get());
+        if (i % 2) {
+            table->Unregister(token);
+            // Registered again, the same object gets a new token.
+            const void* again = table->Register(probe.get());
+            ASSERT_TRUE(seen.insert(again).second) << "cycle " << i;
+            token = again;
+        }
+        probe.reset();  // leaves the table on destruction
+        ASSERT_EQ(table->Resolve(token), nullptr);
+        retired.push_back(token);
+    }
+    table->Register(&kept);
+    for (const void* token : retired) ASSERT_EQ(table->Resolve(token), nullptr);
+}
+
+TEST(HandleTable, ConcurrentRegistrationsGetDistinctTokens) {
+    constexpr int kThreads = 4, kEach = 2000;
+    std::vector<std::vector<const void*>> tokens(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&tokens, t] {
+            for (int i = 0; i < kEach; ++i) {
+                Probe probe;
+                const void* token = GHandleTable()->Register(&probe);
+                if (ResolveHandleAs<Probe>(token) != &probe) return;
+                tokens[t].push_back(token);
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    std::set<const void*> all;
+    for (const auto& list : tokens) {
+        EXPECT_EQ(list.size(), static_cast<size_t>(kEach)) << "each token resolves to its own object";
+        all.insert(list.begin(), list.end());
+    }
+    EXPECT_EQ(all.size(), static_cast<size_t>(kThreads * kEach));
+    for (const void* token : all) EXPECT_EQ(GHandleTable()->Resolve(token), nullptr);
 }
 
 TEST(Blob, EmptyBlobHasNoBufferAndSlicesToNothing) {

@@ -3,13 +3,19 @@
 // The engine's document behind a handle, for tests of the code inside the
 // library. Tests of the exports (tests/capi) use doc_fixture.h alone.
 
+#include <stdexcept>
+
 #include "document/doc.h"
 #include "support/doc_fixture.h"
 
 namespace testsupport {
 
+// Resolved through the handle table like any export does: a handle is a
+// token, not the object's address.
 inline zorva::TRuzuvAduDoc& DocOf(void* pdf) {
-    return *static_cast<zorva::TRuzuvAduDoc*>(static_cast<zorva::ZObject*>(pdf));
+    zorva::TRuzuvAduDoc* doc = zorva::ResolveHandleAs<zorva::TRuzuvAduDoc>(pdf);
+    if (!doc) throw std::invalid_argument("DocOf: not a live document handle");
+    return *doc;
 }
 
 // A fixture (DocTest, PageTest) with Doc() for its pdf.
