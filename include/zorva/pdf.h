@@ -5,7 +5,8 @@
  * - Handles are opaque pointers (void*). Each export looks the handle up in
  *   the engine's handle table and checks the class of the object it names.
  *   A null, unknown or wrong-class handle gives the failure value, and no
- *   error message is recorded.
+ *   error message is recorded. A handle value is never handed out again
+ *   once its object is gone, so a stale handle always fails.
  * - Results: 0 means failure. Boolean-like exports return -1 for success
  *   unless their comment says 1. Pointer results are null on failure,
  *   floating-point results 0.0. No exception ever leaves an export.

@@ -2,8 +2,6 @@
 
 #include <cstddef>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,6 +9,7 @@
 #include "document/color_space_table.h"
 #include "document/drawing.h"
 #include "document/graphics_resources.h"
+#include "foundation/utf8_files.h"
 #include "save/conformance.h"
 #include "zorva/pdf.h"
 
@@ -32,10 +31,11 @@ int32_t CreateICC(TRuzuvAduDoc& doc, const uint8_t* bytes, uint32_t size) {
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    out.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !file.bad();
+    // Regular files only: a FIFO or a device would block or never end.
+    std::string bytes;
+    if (ReadRegularFile(path, bytes) != FileReadStatus::kOk) return false;
+    out.assign(bytes.begin(), bytes.end());
+    return true;
 }
 
 template <class C>

@@ -1,12 +1,11 @@
 // Output intents.
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "capi/export_frame.h"
+#include "foundation/utf8_files.h"
 #include "save/conformance.h"
 #include "save/output_intents.h"
 #include "zorva/pdf.h"
@@ -79,13 +78,12 @@ int32_t AddIntentFromFile(void* pdf, const C* path) {
     return WithDoc(pdf, -1, [&](TRuzuvAduDoc& doc) {
         const std::string name = Utf8Text(path);
         if (name.empty()) return -1;
-        std::ifstream file(name, std::ios::binary);
-        if (!file) return -1;
-        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file),
-                                         std::istreambuf_iterator<char>()};
+        // Regular files only: a FIFO or a device would block or never end.
+        std::string bytes;
+        if (ReadRegularFile(name, bytes) != FileReadStatus::kOk) return -1;
         const auto size = TryCast<uint32_t>(bytes.size());
         if (!size || *size == 0) return -1;
-        return AddIntent(doc, bytes.data(), *size);
+        return AddIntent(doc, reinterpret_cast<const uint8_t*>(bytes.data()), *size);
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include "capi/export_frame.h"
 #include "document/doc_identity.h"
+#include "foundation/utf8_files.h"
 #include "text/named_styles.h"
 #include "zorva/pdf.h"
 
@@ -17,16 +18,8 @@ struct FileCloser {
 
 // The whole file in out; false (out unchanged) when it cannot be opened or read.
 bool ChunkReadWholeFile(const std::string& path, std::string& out) {
-    if (path.empty()) return false;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) return false;
-    std::string bytes;
-    char chunk[65536];
-    size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) bytes.append(chunk, got);
-    if (std::ferror(file.get())) return false;
-    out = std::move(bytes);
-    return true;
+    // Regular files only: a FIFO or a device would block or never end.
+    return !path.empty() && ReadRegularFile(path, out) == FileReadStatus::kOk;
 }
 
 // Every failure counts, the final flush at closing included: a full disk must

@@ -183,6 +183,23 @@ TEST_F(SpecialFiles, AnalysisAndAttachmentsReadRegularFilesOnly) {
     }
 }
 
+TEST_F(SpecialFiles, ProfilesAndCustomDataReadRegularFilesOnly) {
+    const std::string profile = "/usr/share/color/icc/sRGB.icc";
+    // Each refuses by its result alone: -1 for the profiles (whose first
+    // handle or index is 0, hence the 1 +), 0 for custom data.
+    for (const std::string& path : {std::string("/dev/zero"), fifo, folder, profile}) {
+        const bool ok = path == profile;
+        const Case icc{path, ok ? 1 : 0, ""};
+        ExpectOutcome(icc, RunGuarded([&](void* pdf) { return 1 + pdfCreateICCBasedColorSpaceA(pdf, path.c_str()); }),
+                      "colour space");
+        ExpectOutcome(icc, RunGuarded([&](void* pdf) { return 1 + pdfAddOutputIntentA(pdf, path.c_str()); }),
+                      "output intent");
+        const Case data{path, ok ? 1 : 0, ""};
+        ExpectOutcome(data, RunGuarded([&](void* pdf) { return pdfStoreCustomDataFromFileA(pdf, "k", path.c_str(), 0); }),
+                      "custom data");
+    }
+}
+
 TEST_F(SpecialFiles, CMapFolderCountSkipsWhatIsNotARegularFile) {
     testsupport::WriteFile(dir.Path("MyCMap"), "%!PS-Adobe-3.0 Resource-CMap\n");
     const Case c{dir.Path(""), 1, ""};
