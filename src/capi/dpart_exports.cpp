@@ -22,7 +22,7 @@ int32_t AddLgi(void* pdf, const C* text) {
 // A thread title keeps every character: 8-bit as given; of UTF-16, bytes
 // when all fit, else PDF text.
 std::string TitleText(const char* text) { return BytesFromHost(text); }
-std::string TitleText(const uint16_t* text) { return PdfTextFromU16(U16FromHost(text)); }
+std::string TitleText(const uint16_t* text) { return PdfTextFromU16(ValidUtf16(U16FromHost(text))); }
 
 template <class C>
 int32_t CreateThread(void* pdf, const C* title) {

@@ -29,6 +29,11 @@ constexpr int32_t kErrFlagsArgument = 0x08000000;
 std::string PdfText(const char* text) { return BytesFromHost(text); }
 std::string PdfText(const uint16_t* text) { return PdfTextBEFromU16(U16FromHost(text)); }
 
+// Outline titles: 8-bit text widened byte by byte; UTF-16 with every lone
+// surrogate replaced by U+FFFD, so the written title is valid UTF-16.
+std::u16string OutlineTitle(const char* text) { return WideText(text); }
+std::u16string OutlineTitle(const uint16_t* text) { return ValidUtf16(U16FromHost(text)); }
+
 template <class C>
 int32_t AddBookmarkEx(void* pdf, const C* title, int32_t parent, int32_t dest, int32_t open) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
@@ -40,7 +45,7 @@ int32_t AddBookmarkEx(void* pdf, const C* title, int32_t parent, int32_t dest, i
             return -1;
         }
         const int32_t page = rows[dest - 1].page;
-        return doc.Part<Navigation>().AddBookmark(WideText(title), parent, CheckedCast<uint32_t>(page),
+        return doc.Part<Navigation>().AddBookmark(OutlineTitle(title), parent, CheckedCast<uint32_t>(page),
                                                   open != 0);
     });
 }
@@ -58,14 +63,14 @@ int32_t AddBookmarkEx2(void* pdf, const C* title, int32_t parent, const void* na
         }
         const std::string narrow = unicode ? NarrowText(static_cast<const uint16_t*>(name))
                                            : NarrowText(static_cast<const char*>(name));
-        return doc.Part<Navigation>().AddBookmarkNamed(WideText(title), parent, narrow, open != 0);
+        return doc.Part<Navigation>().AddBookmarkNamed(OutlineTitle(title), parent, narrow, open != 0);
     });
 }
 
 template <class C>
 int32_t AddBookmark(void* pdf, const C* title, int32_t parent, int32_t page, int32_t open) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return doc.Part<Navigation>().AddBookmark(WideText(title), parent, CheckedCast<uint32_t>(page),
+        return doc.Part<Navigation>().AddBookmark(OutlineTitle(title), parent, CheckedCast<uint32_t>(page),
                                                   open != 0);
     });
 }
@@ -74,7 +79,7 @@ template <class C>
 int32_t ChangeBookmark(void* pdf, int32_t handle, const C* title, int32_t parent, int32_t page,
                        int32_t open) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.Part<Navigation>().ChangeBookmarkH(handle, WideText(title), parent,
+        return ApiBool(doc.Part<Navigation>().ChangeBookmarkH(handle, OutlineTitle(title), parent,
                                                               CheckedCast<uint32_t>(page), open != 0));
     });
 }
@@ -82,7 +87,7 @@ int32_t ChangeBookmark(void* pdf, int32_t handle, const C* title, int32_t parent
 template <class C>
 int32_t FindBookmark(void* pdf, int32_t page, const C* title) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return doc.Part<Navigation>().FindBookmarkH(WideText(title), page, true);
+        return doc.Part<Navigation>().FindBookmarkH(OutlineTitle(title), page, true);
     });
 }
 

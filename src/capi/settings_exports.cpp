@@ -79,7 +79,7 @@ int32_t SetPdfium(void* pdf, const C* name) {
 // Information values: 8-bit as given; of UTF-16, bytes when all fit, else
 // PDF text.
 std::string InfoText(const char* text) { return BytesFromHost(text); }
-std::string InfoText(const uint16_t* text) { return InfoValueFromU16(U16FromHost(text)); }
+std::string InfoText(const uint16_t* text) { return InfoValueFromU16(ValidUtf16(U16FromHost(text))); }
 
 template <class C>
 int32_t SetDocInfo(void* pdf, int32_t key, const C* value) {

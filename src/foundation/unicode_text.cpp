@@ -151,4 +151,17 @@ std::u16string RptUtf8ToUtf16(std::string_view bytes) {
     return out;
 }
 
+std::u16string ValidUtf16(std::u16string_view text) {
+    std::u16string out(text);
+    for (size_t i = 0; i < out.size(); ++i) {
+        const char16_t u = out[i];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < out.size() && out[i + 1] >= 0xDC00 && out[i + 1] <= 0xDFFF) {
+            ++i;  // a pair stays
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+            out[i] = 0xFFFD;
+        }
+    }
+    return out;
+}
+
 }  // namespace zorva

@@ -25,6 +25,10 @@ std::u16string u16_from_utf8(std::string_view utf8);
 // UTF-8 of UTF-16 text; pairs combine, a lone surrogate becomes U+FFFD.
 std::string utf8_from_u16(std::u16string_view text);
 
+// The text with every surrogate that is not half of a pair replaced by
+// U+FFFD, so that it can be written as UTF-16 a reader accepts.
+std::u16string ValidUtf16(std::u16string_view text);
+
 // Windows-1252 decoding except that its unassigned bytes keep their value.
 std::u16string WinAnsiDecode(std::string_view bytes);
 

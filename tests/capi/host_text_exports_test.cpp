@@ -59,4 +59,25 @@ TEST(HostText, WideFileNamesAreAnalysedByTheirUnicodeName) {
     pdfDeletePDF(pdf);
 }
 
+// A surrogate that is not half of a pair cannot be written as UTF-16: W
+// titles and information entries keep U+FFFD in its place.
+TEST(HostText, LoneSurrogatesBecomeReplacementCharacters) {
+    const uint16_t title[] = {0xD800, 'a', 0xDC00, 0xD83D, 0xDE00, 0xDBFF, 0};
+    const std::u16string expected = u"\uFFFDa\uFFFD\U0001F600\uFFFD";
+    void* pdf = pdfNewPDF();
+    ASSERT_EQ(pdfCreateNewPDFA(pdf, ""), -1);
+    const int32_t h = pdfAddBookmarkW(pdf, title, 0, 1, 0);
+    ASSERT_GT(h, 0);
+    ZorvaBookmark bmk{};
+    ASSERT_EQ(pdfGetBookmark(pdf, h, &bmk), -1);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(bmk.title), bmk.titleLen), expected);
+
+    ASSERT_NE(pdfSetDocInfoW(pdf, 5, title), 0);  // 5: the title entry
+    const uint16_t* value = nullptr;
+    const int32_t length = pdfGetDocInfo(pdf, 5, &value);
+    ASSERT_GT(length, 0);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(value), length), expected);
+    pdfDeletePDF(pdf);
+}
+
 }  // namespace
