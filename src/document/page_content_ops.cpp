@@ -4,6 +4,7 @@
 #include "document/content_op_count.h"
 #include "document/doc.h"
 #include "document/drawing.h"
+#include "document/orientation.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
 #include "foundation/number_text.h"
@@ -25,6 +26,9 @@ bool TRuzuvAduDoc::SetPageContent(const uint8_t* bytes, uint32_t length) {
     TRuzuvAduPage* page = CurrentPagePtr();
     if (!bytes || length == 0 || !page) return false;
     page->EnsureContent()->Buffer().assign(reinterpret_cast<const char*>(bytes), length);
+    // The new content replaced the opening "q ... cm" too, so no closing "Q"
+    // may follow it.
+    Part<Orientation>().ForgetPage(page);
     return true;
 }
 

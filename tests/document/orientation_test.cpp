@@ -24,6 +24,17 @@ std::string PageContent(void* pdf, int32_t n) {
     return page->Content()->Buffer();
 }
 
+TEST(Orientation, ReplacedContentGetsNoClosingRestore) {
+    Pdf pdf;
+    ASSERT_EQ(pdfAppend(pdf.h), -1);
+    ASSERT_EQ(pdfSetOrientationEx(pdf.h, 90), -1);
+    const std::string own = "0 0 m 10 10 l S\n";
+    ASSERT_NE(pdfSetContent(pdf.h, reinterpret_cast<const uint8_t*>(own.data()), own.size()), 0);
+    ASSERT_NE(pdfEndPage(pdf.h), 0);
+    EXPECT_EQ(PageContent(pdf.h, 1), own) << "the host's content stands as it is, balanced";
+    EXPECT_EQ(DocOf(pdf.h).GetPagePtr(1)->NormalizedRotation(), 90) << "the page stays turned";
+}
+
 TEST(Orientation, EachAngleChangeWritesTheCounterRotation) {
     Pdf pdf;
     ASSERT_EQ(pdfAppend(pdf.h), -1);  // A4: 595 x 842
