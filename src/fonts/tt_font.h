@@ -34,7 +34,10 @@ struct ZorvaTTFont {
     uint16_t numGlyphs = 0;
     uint16_t numHMetrics = 0;
     uint16_t advanceWidthMax = 0;
-    double italicAngle = 0;
+    // The head table's glyph bounds, in font units; only when hasBBox.
+    bool hasBBox = false;
+    int16_t xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    double italicAngle = 0;  // 0 without a readable post table
     bool isFixedPitch = false;
     int16_t underlinePosition = 0;
     int16_t underlineThickness = 0;

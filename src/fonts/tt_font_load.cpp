@@ -138,6 +138,20 @@ void CompleteNames(std::string_view sourcePath, ZorvaTTFont& f) {
     if (f.familyName.empty()) f.familyName = f.psName;
 }
 
+// Bounds that are inverted or empty come from a damaged table and are
+// left unset, so the caller keeps its own estimate.
+void ReadBounds(const SfntBytes& in, const SfntTable& head, ZorvaTTFont& f) {
+    if (head.length < 44) return;
+    const int16_t x0 = in.S16(head.offset + 36), y0 = in.S16(head.offset + 38);
+    const int16_t x1 = in.S16(head.offset + 40), y1 = in.S16(head.offset + 42);
+    if (x0 >= x1 || y0 >= y1) return;
+    f.xMin = x0;
+    f.yMin = y0;
+    f.xMax = x1;
+    f.yMax = y1;
+    f.hasBBox = true;
+}
+
 bool ReadRequired(const SfntBytes& in, const Tables& t, ZorvaTTFont& f) {
     for (const SfntTable* req : {&t.head, &t.hhea, &t.maxp, &t.hmtx, &t.cmap})
         if (!Within(in, *req)) return false;
@@ -145,6 +159,7 @@ bool ReadRequired(const SfntBytes& in, const Tables& t, ZorvaTTFont& f) {
     f.unitsPerEm = in.U16(t.head.offset + 18);
     if (f.unitsPerEm == 0) f.unitsPerEm = 1000;
     if (t.head.length >= 46) f.macStyle = in.U16(t.head.offset + 44);
+    ReadBounds(in, t.head, f);
     f.ascender = in.S16(t.hhea.offset + 4);
     f.descender = in.S16(t.hhea.offset + 6);
     f.lineGap = in.S16(t.hhea.offset + 8);

@@ -55,6 +55,13 @@ int64_t RoundedThousandths(const ZorvaTTFont& p, int value) {
     return std::lround(static_cast<double>(value) * 1000.0 / p.unitsPerEm);
 }
 
+// A slant past the vertical cannot be meant: the post table is damaged.
+IPtr<IPdfObj> ItalicAngle(double degrees) {
+    if (!std::isfinite(degrees) || std::fabs(degrees) >= 90 || degrees == 0) return PdfInt(0);
+    if (degrees == std::trunc(degrees)) return PdfInt(static_cast<int64_t>(degrees));
+    return PdfReal(degrees);
+}
+
 IPtr<IPdfArray> Ints(std::initializer_list<int64_t> values) {
     IPtr<IPdfArray> array = PdfArray();
     for (int64_t v : values) array->Add(PdfInt(v));
@@ -215,8 +222,14 @@ void DocSerializer::WriteTrueTypeFont(size_t index) {
     if (usable) {
         const int64_t a = RoundedThousandths(program, program.ascender);
         const int64_t d = RoundedThousandths(program, program.descender);
-        descriptor->Put("FontBBox", Ints({0, d, 1000, a}));
-        descriptor->Put("ItalicAngle", PdfInt(0));
+        if (program.hasBBox)
+            descriptor->Put(
+                "FontBBox",
+                Ints({RoundedThousandths(program, program.xMin), RoundedThousandths(program, program.yMin),
+                      RoundedThousandths(program, program.xMax), RoundedThousandths(program, program.yMax)}));
+        else
+            descriptor->Put("FontBBox", Ints({0, d, 1000, a}));
+        descriptor->Put("ItalicAngle", ItalicAngle(program.italicAngle));
         descriptor->Put("Ascent", PdfInt(a));
         descriptor->Put("Descent", PdfInt(d));
         descriptor->Put("CapHeight", PdfInt(RoundedThousandths(program, program.capHeight)));

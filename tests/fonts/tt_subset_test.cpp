@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -118,19 +119,32 @@ TEST(TrueTypeSubset, CompositeWalkStaysInsideTheGlyph) {
     EXPECT_EQ(map[3], 0);  // not pulled in through the next glyph's bytes
 }
 
-TEST(TrueTypeSubset, CompactKeepsAtMost224CodesAndAllMetrics) {
-    const std::string full = testsupport::ReadFile(kSans);
-    std::vector<uint16_t> glyphs;
-    for (uint16_t g = 1; g <= 300; ++g) glyphs.push_back(g);
-    std::vector<uint16_t> map;
-    const std::string compact = SubsetTrueTypeFontCompact(full, glyphs, map);
-    FtFace face(compact);
-    ASSERT_TRUE(face);
-    ZorvaTTFont sub;
-    ASSERT_TRUE(LoadTTFontFromMemory(compact, sub));
-    EXPECT_EQ(sub.numHMetrics, sub.numGlyphs);
-    EXPECT_NE(FT_Get_Char_Index(face.get(), 0xF000 + 223), 0u);
-    EXPECT_EQ(FT_Get_Char_Index(face.get(), 0xF000 + 224), 0u);
+// Every kept glyph has a code in the subset's own map, FreeType judging:
+// U+F000 onward for the first 4,095, codes from U+0000 for the rest.
+TEST(TrueTypeSubset, CompactMapReachesEveryGlyphAndKeepsAllMetrics) {
+    const struct {
+        const char* path;
+        uint16_t kept;  // glyphs 1..kept, besides .notdef
+    } cases[] = {{kSans, 300}, {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 5000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string full = testsupport::ReadFile(c.path);
+        std::vector<uint16_t> glyphs;
+        for (uint16_t g = 1; g <= c.kept; ++g) glyphs.push_back(g);
+        std::vector<uint16_t> map;
+        const std::string compact = SubsetTrueTypeFontCompact(full, glyphs, map);
+        FtFace face(compact);
+        ASSERT_TRUE(face);
+        ZorvaTTFont sub;
+        ASSERT_TRUE(LoadTTFontFromMemory(compact, sub));
+        EXPECT_EQ(sub.numHMetrics, sub.numGlyphs);
+        ASSERT_GT(sub.numGlyphs, c.kept);  // composites pull in their components
+        for (uint32_t g = 0; g < sub.numGlyphs; ++g) {
+            const uint32_t code = g < 4095 ? 0xF000 + g : g - 4095;
+            ASSERT_EQ(FT_Get_Char_Index(face.get(), code), g) << code;
+        }
+        EXPECT_EQ(FT_Get_Char_Index(face.get(), 0xF000 + std::min<uint32_t>(sub.numGlyphs, 4095)), 0u);
+    }
 }
 
 }  // namespace
