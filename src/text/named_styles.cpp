@@ -1,26 +1,16 @@
 #include "text/named_styles.h"
 
-#include <cctype>
-
 #include "document/doc.h"
 #include "document/doc_identity.h"
 #include "document/drawing.h"
+#include "foundation/strings.h"
 #include "text/doc_fonts.h"
 
 namespace zorva {
 
-namespace {
-
-std::string LowerBytes(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-}  // namespace
-
 bool SaveStyleH(TRuzuvAduDoc& doc, const std::string& name) {
     if (name.empty()) return false;
-    StyleSnapshot& style = doc.Part<DocIdentity>().keepsakes.styles[LowerBytes(name)];
+    StyleSnapshot& style = doc.Part<DocIdentity>().keepsakes.styles[AnsiLowerCase(name)];
     const DrawingState& state = doc.Part<Drawing>().state;
     style.fontSize = doc.Part<DocFonts>().fontSize;
     style.charSpacing = state.charSpacing;
@@ -34,7 +24,7 @@ bool SaveStyleH(TRuzuvAduDoc& doc, const std::string& name) {
 
 bool RemoveStyleH(TRuzuvAduDoc& doc, const std::string& name) {
     if (name.empty()) return false;
-    return doc.Part<DocIdentity>().keepsakes.styles.erase(LowerBytes(name)) != 0;
+    return doc.Part<DocIdentity>().keepsakes.styles.erase(AnsiLowerCase(name)) != 0;
 }
 
 }  // namespace zorva
