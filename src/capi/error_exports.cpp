@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "capi/export_frame.h"
+#include "document/error_codes.h"
 #include "zorva/pdf.h"
 
 using namespace zorva;
@@ -12,6 +13,18 @@ static_assert(std::is_same_v<ErrorCallback, ZorvaErrorCallback>);
 static_assert(std::is_same_v<PageBreakCallback, ZorvaPageBreakCallback>);
 static_assert(std::is_same_v<ProgressInitCallback, ZorvaProgressInitCallback>);
 static_assert(std::is_same_v<ProgressCallback, ZorvaProgressCallback>);
+
+namespace zorva {
+
+void ReportThrown(TRuzuvAduDoc& doc, const char* exportName, const char* reason) noexcept {
+    try {
+        Refuse(doc, kErrGeneral, 0, OperationName(exportName), reason ? reason : "Unknown error!");
+    } catch (...) {
+        // Out of memory while reporting: the failure value still tells the host.
+    }
+}
+
+}  // namespace zorva
 
 ZORVA_API int32_t pdfSetErrorMode(void* pdf, int32_t errMode) {
     return WithDoc(pdf, 0, [errMode](TRuzuvAduDoc& doc) {

@@ -7,7 +7,10 @@
 // goes fails the export like any other damage.
 
 #include <cstdint>
+#include <exception>
+#include <new>
 #include <string>
+#include <type_traits>
 
 #include "document/doc.h"
 #include "foundation/checked_int.h"
@@ -35,37 +38,72 @@ struct OnBadHandle {
     R value;
 };
 
+// A throw inside a document's export is told on its error channel as
+// "<Operation>: <reason>", so the host learns why the call failed.
+void ReportThrown(TRuzuvAduDoc& doc, const char* exportName, const char* reason) noexcept;
+
+template <class T>
+void ReportCurrentException(T* object, const char* exportName) noexcept {
+    if constexpr (std::is_same_v<T, TRuzuvAduDoc>) {
+        if (!object) return;
+        try {
+            throw;
+        } catch (const std::bad_alloc&) {
+            ReportThrown(*object, exportName, "Out of memory!");
+        } catch (const std::exception& e) {
+            ReportThrown(*object, exportName, e.what());
+        } catch (...) {
+            ReportThrown(*object, exportName, "Unknown error!");
+        }
+    } else {
+        (void)object;
+        (void)exportName;
+    }
+}
+
+// exportName defaults to the calling export's own name; the frames built on
+// this one pass theirs on.
 template <class T, class R, class B, class Body>
-R WithObject(const void* handle, R failure, OnBadHandle<B> badHandle, Body&& body) noexcept {
-    return Guarded(failure, [&]() -> R {
-        T* object = ResolveHandleAs<T>(handle);
+R WithObject(const void* handle, R failure, OnBadHandle<B> badHandle, Body&& body,
+             const char* exportName = __builtin_FUNCTION()) noexcept {
+    T* object = nullptr;
+    try {
+        object = ResolveHandleAs<T>(handle);
         if (!object) return badHandle.value;
         return body(*object);
-    });
+    } catch (...) {
+        ReportCurrentException(object, exportName);
+        return failure;
+    }
 }
 
 template <class T, class R, class Body>
-R WithObject(const void* handle, R failure, Body&& body) noexcept {
-    return WithObject<T>(handle, failure, OnBadHandle<R>{failure}, body);
+R WithObject(const void* handle, R failure, Body&& body,
+             const char* exportName = __builtin_FUNCTION()) noexcept {
+    return WithObject<T>(handle, failure, OnBadHandle<R>{failure}, body, exportName);
 }
 
 template <class R, class B, class Body>
-R WithDoc(const void* handle, R failure, OnBadHandle<B> badHandle, Body&& body) noexcept {
-    return WithObject<TRuzuvAduDoc>(handle, failure, badHandle, body);
+R WithDoc(const void* handle, R failure, OnBadHandle<B> badHandle, Body&& body,
+          const char* exportName = __builtin_FUNCTION()) noexcept {
+    return WithObject<TRuzuvAduDoc>(handle, failure, badHandle, body, exportName);
 }
 
 template <class R, class Body>
-R WithDoc(const void* handle, R failure, Body&& body) noexcept {
-    return WithObject<TRuzuvAduDoc>(handle, failure, body);
+R WithDoc(const void* handle, R failure, Body&& body, const char* exportName = __builtin_FUNCTION()) noexcept {
+    return WithObject<TRuzuvAduDoc>(handle, failure, body, exportName);
 }
 
 // For exports without a result: a bad handle or a throw does nothing.
 template <class Body>
-void WithDocVoid(const void* handle, Body&& body) noexcept {
-    WithDoc(handle, 0, [&](TRuzuvAduDoc& doc) {
-        body(doc);
-        return 0;
-    });
+void WithDocVoid(const void* handle, Body&& body, const char* exportName = __builtin_FUNCTION()) noexcept {
+    WithDoc(
+        handle, 0,
+        [&](TRuzuvAduDoc& doc) {
+            body(doc);
+            return 0;
+        },
+        exportName);
 }
 
 // Host text is converted inside the body, so a conversion that fails ends
@@ -77,14 +115,14 @@ void WithDocVoid(const void* handle, Body&& body) noexcept {
 inline std::string NarrowText(const char* text) { return BytesFromHost(text); }
 inline std::string NarrowText(const uint16_t* text) { return WideToNarrow(U16FromHost(text)); }
 
-// UTF-16 text: each byte widened to one unit; UTF-16 as given.
-inline std::u16string WideText(const char* text) { return u16_from_bytes(BytesFromHost(text)); }
+// UTF-16 text: 8-bit text read as Windows-1252, as every A form reads
+// it; UTF-16 as given.
+inline std::u16string WideText(const char* text) { return WinAnsiDecode(BytesFromHost(text)); }
 inline std::u16string WideText(const uint16_t* text) { return U16FromHost(text); }
 
-// Text that is drawn: 8-bit text read as Windows-1252, as pdfWriteTextA
-// reads it; UTF-16 as given.
-inline std::u16string DrawnText(const char* text) { return WinAnsiDecode(BytesFromHost(text)); }
-inline std::u16string DrawnText(const uint16_t* text) { return U16FromHost(text); }
+// Text that is drawn reads as any other UTF-16 text.
+inline std::u16string DrawnText(const char* text) { return WideText(text); }
+inline std::u16string DrawnText(const uint16_t* text) { return WideText(text); }
 
 // UTF-8 text (file names opened by their real name): bytes as given;
 // UTF-16 encoded as UTF-8.

@@ -129,9 +129,8 @@ const char* WrappedA(void* pdf, const char* lineBreak, const char* text, double 
     thread_local std::string buffer;
     return WithDoc(pdf, static_cast<const char*>(nullptr), [&](TRuzuvAduDoc& doc) {
         int32_t lines = 0;
-        buffer = WideToNarrow(doc.Part<TextOutput>().WrapTextToWidth(
-            u16_from_bytes(BytesFromHost(text)), width, u16_from_bytes(BytesFromHost(lineBreak)), breakWords,
-            lines));
+        buffer = WinAnsiEncode(doc.Part<TextOutput>().WrapTextToWidth(WideText(text), width, WideText(lineBreak),
+                                                                       breakWords, lines));
         return buffer.c_str();
     });
 }

@@ -76,9 +76,9 @@ int32_t SetPdfium(void* pdf, const C* name) {
         pdf, [&](TRuzuvAduDoc& doc) { doc.Part<DocSetup>().hostSettings.pdfiumFileName = NarrowText(name); });
 }
 
-// Information values: 8-bit as given; of UTF-16, bytes when all fit, else
-// PDF text.
-std::string InfoText(const char* text) { return BytesFromHost(text); }
+// Information values: bytes when all fit, else PDF text; 8-bit text reads
+// as Windows-1252 like every A form.
+std::string InfoText(const char* text) { return InfoValueFromU16(WideText(text)); }
 std::string InfoText(const uint16_t* text) { return InfoValueFromU16(ValidUtf16(U16FromHost(text))); }
 
 template <class C>

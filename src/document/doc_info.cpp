@@ -64,8 +64,10 @@ const char* InfoKeyName(int key) {
 }
 
 std::string InfoValueFromU16(std::u16string_view text) {
+    // Bytes are read as PDFDocEncoding, which agrees with Unicode only below
+    // 0x7F and from 0xA1 on (0xA0 is the euro sign there, 0xAD undefined).
     for (char16_t unit : text)
-        if (unit > 0xFF) return PdfTextBEFromU16(text);
+        if (unit > 0xFF || (unit >= 0x7F && unit <= 0xA0) || unit == 0xAD) return PdfTextBEFromU16(text);
     std::string bytes;
     bytes.reserve(text.size());
     for (char16_t unit : text) bytes.push_back(static_cast<char>(unit));

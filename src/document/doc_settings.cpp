@@ -189,7 +189,7 @@ const char16_t* DocSetup::GetTabOrderModeW() {
 
 const char* DocSetup::GetBaseURLA() {
     const std::u16string& url = hostSettings.baseURL;
-    return url.empty() ? nullptr : Narrow(doc_.results.ansi, WideToNarrow(url));
+    return url.empty() ? nullptr : Narrow(doc_.results.ansi, WinAnsiEncode(url));
 }
 
 const char16_t* DocSetup::GetBaseURLW() {

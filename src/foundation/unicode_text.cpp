@@ -137,6 +137,25 @@ std::u16string WinAnsiDecode(std::string_view bytes) {
     return out;
 }
 
+std::string WinAnsiEncode(std::u16string_view text) {
+    std::string out(text.size(), '?');
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i];
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            out[i] = static_cast<char>(u);
+            continue;
+        }
+        // Assigned bytes of 0x80..0x9F map to other units; unassigned ones to themselves.
+        for (unsigned b = 0x80; b <= 0x9F; ++b) {
+            if (kCp1252HighTable[b - 0x80] == u) {
+                out[i] = static_cast<char>(b);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
 std::string RptUtf8Sanitize(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());

@@ -32,6 +32,9 @@ std::u16string ValidUtf16(std::u16string_view text);
 // Windows-1252 decoding except that its unassigned bytes keep their value.
 std::u16string WinAnsiDecode(std::string_view bytes);
 
+// The inverse of WinAnsiDecode: a unit Windows-1252 cannot hold becomes '?'.
+std::string WinAnsiEncode(std::u16string_view text);
+
 // Valid UTF-8: the strict decoder's code points re-encoded, U+FFFD for every
 // maximal ill-formed part.
 std::string RptUtf8Sanitize(std::string_view bytes);

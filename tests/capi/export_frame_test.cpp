@@ -102,6 +102,12 @@ TEST(ExportFrame, AThrowingBodyGivesTheFailureValueOfEveryResultType) {
                 break;
             }
             EXPECT_TRUE(failed) << c.name << ", allocation " << n;
+            // A document export tells why it failed.
+            const char* message = pdfGetErrorMessage(doc.h);
+            if (failed && !std::strstr(c.name, "without a handle")) {
+                EXPECT_TRUE(message && std::strstr(message, ": Out of memory!"))
+                    << c.name << ", allocation " << n << ": " << (message ? message : "(null)");
+            }
             ++failures;
         }
         EXPECT_GT(failures, 0) << c.name;
@@ -155,6 +161,14 @@ TEST(ExportFrame, HostValuesThatDoNotFitFailTheExport) {
         Doc doc;
         EXPECT_TRUE(c.failed(doc.h)) << c.name;
         EXPECT_TRUE(c.unchanged(doc.h)) << c.name;
+        const std::string message = pdfGetErrorMessage(doc.h);
+        EXPECT_TRUE(message.find(": ") != std::string::npos && message.find(" out of range") != std::string::npos)
+            << c.name << ": " << message;
+    }
+    {
+        Doc doc;
+        pdfSetAllocBy(doc.h, 1 << 21);
+        EXPECT_STREQ(pdfGetErrorMessage(doc.h), "SetAllocBy: integer product out of range");
     }
     // The largest values that fit pass as before.
     Doc doc;

@@ -43,6 +43,43 @@ TEST(HostText, DrawnEightBitTextIsWindows1252) {
     }
 }
 
+// The same bytes kept as Unicode by the other A forms, and handed back
+// unchanged by the A getters.
+TEST(HostText, StoredEightBitTextIsWindows1252) {
+    const char* bytes = "\x80 \x93q\x94 \xA0\xE9";
+    const std::u16string expected = u"\u20AC \u201Cq\u201D \u00A0\u00E9";
+    TempDir dir;
+    const std::string path = dir.Path("info.pdf");
+    void* pdf = pdfNewPDF();
+    ASSERT_EQ(pdfCreateNewPDFA(pdf, path.c_str()), -1);
+
+    const int32_t h = pdfAddBookmarkA(pdf, bytes, 0, 1, 0);
+    ASSERT_GE(h, 0);
+    ZorvaBookmark bmk{};
+    ASSERT_EQ(pdfGetBookmark(pdf, h, &bmk), -1);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(bmk.title), bmk.titleLen), expected);
+
+    ASSERT_NE(pdfSetDocInfoA(pdf, 5, bytes), 0);  // 5: the title entry
+    const uint16_t* value = nullptr;
+    const int32_t length = pdfGetDocInfo(pdf, 5, &value);
+    ASSERT_GT(length, 0);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(value), length), expected);
+
+    ASSERT_NE(pdfSetBaseURLA(pdf, bytes), 0);
+    EXPECT_STREQ(pdfGetBaseURLA(pdf), bytes);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(pdfGetBaseURLW(pdf))), expected);
+
+    ASSERT_NE(pdfAppend(pdf), 0);
+    ASSERT_NE(pdfEndPage(pdf), 0);
+    ASSERT_NE(pdfCloseFile(pdf), 0);
+    pdfDeletePDF(pdf);
+    // The written title reads back as the same characters in an independent reader.
+    const std::string info = RunTool({"pdfinfo", path}).output;
+    EXPECT_NE(info.find("\xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D \xC2\xA0\xC3\xA9"),
+              std::string::npos)
+        << info;
+}
+
 TEST(HostText, WideFileNamesAreAnalysedByTheirUnicodeName) {
     TempDir dir;
     const std::u16string name = u"/\u041E\u0442\u0447\u0451\u0442.pdf";  // "Отчёт.pdf"

@@ -130,7 +130,7 @@ TEST(DocSettings, FileNames) {
     EXPECT_EQ(std::u16string(setup.GetDocFileNameW()), u"\u65E5.pdf");
     EXPECT_EQ(setup.GetBaseURLA(), nullptr);
     setup.hostSettings.baseURL = u"http://x/\u0141";
-    EXPECT_STREQ(setup.GetBaseURLA(), "http://x/A");
+    EXPECT_STREQ(setup.GetBaseURLA(), "http://x/?") << "read back as Windows-1252";
     EXPECT_STREQ(setup.GetCairoFileNameA(), "");
 }
 
