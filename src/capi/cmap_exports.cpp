@@ -23,7 +23,7 @@ namespace {
 template <class C>
 int32_t SetCMapDir(void* pdf, const C* path, int32_t recursive) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return doc.Part<DocFonts>().SetCMapDirCount(NarrowText(path), recursive != 0);
+        return doc.Part<DocFonts>().SetCMapDirCount(Utf8Text(path), recursive != 0);
     });
 }
 

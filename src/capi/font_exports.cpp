@@ -30,7 +30,7 @@ constexpr int32_t kErrInvalidHandle = 40;
 template <class C>
 int32_t AddSearchPath(void* pdf, const C* path) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        std::string folder = NarrowText(path);
+        std::string folder = Utf8Text(path);
         if (folder.empty()) return 0;
         auto& paths = doc.Part<DocFonts>().settings.fontSearchPaths;
         paths.push_back(std::move(folder));
@@ -41,7 +41,7 @@ int32_t AddSearchPath(void* pdf, const C* path) {
 template <class C>
 int32_t LoadFontFile(void* pdf, const C* path, double size) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return doc.Part<DocFonts>().LoadFontFromFile(NarrowText(path), size);
+        return doc.Part<DocFonts>().LoadFontFromFile(Utf8Text(path), size);
     });
 }
 
@@ -54,7 +54,7 @@ int32_t UpdateSubset(void* pdf, const C* text) {
 template <class C>
 int32_t SaveFont(void* pdf, const C* path) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        const std::string name = NarrowText(path);
+        const std::string name = Utf8Text(path);
         std::string program;
         if (name.empty() || !doc.Part<DocFonts>().GetCurrentFontBytes(program)) return 0;
         std::ofstream file(name, std::ios::binary | std::ios::trunc);

@@ -30,7 +30,7 @@ const FntPub* Internal(const ZorvaFntPub* font) { return reinterpret_cast<const 
 template <class C>
 int32_t Replace(void* pdf, const ZorvaFntPub* font, const C* name, bool fromFile) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        const std::string text = NarrowText(name);
+        const std::string text = fromFile ? Utf8Text(name) : NarrowText(name);
         return doc.Part<DocFonts>().ReplaceFontH(Internal(font), fromFile ? FontFileStem(text) : text);
     });
 }

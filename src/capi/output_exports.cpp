@@ -14,14 +14,14 @@ namespace {
 template <class C>
 int32_t OpenOutputFile(void* pdf, const C* outPDF) {
     return WithDoc(pdf, 0,
-                   [&](TRuzuvAduDoc& doc) { return ApiBool(OpenOutputFileReal(doc, NarrowText(outPDF))); });
+                   [&](TRuzuvAduDoc& doc) { return ApiBool(OpenOutputFileReal(doc, Utf8Text(outPDF))); });
 }
 
 template <class C>
 int32_t DecryptPDF(void* pdf, const C* outFile, const char* pwd) {
     if (!outFile) return 0;
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ImportDecryptToFile(doc, NarrowText(outFile), BytesFromHost(pwd));
+        return ImportDecryptToFile(doc, Utf8Text(outFile), BytesFromHost(pwd));
     });
 }
 

@@ -48,7 +48,7 @@ int32_t StoreFromFile(void* pdf, const C* name, const C* path, int32_t index) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         const std::string key = NarrowText(name);
         std::string data;
-        if (key.empty() || !ChunkReadWholeFile(NarrowText(path), data)) return 0;
+        if (key.empty() || !ChunkReadWholeFile(Utf8Text(path), data)) return 0;
         return doc.Part<DocIdentity>().StoreCustomData(key, std::move(data), index);
     });
 }
@@ -59,7 +59,7 @@ int32_t RetrieveToFile(void* pdf, const C* name, const C* path, int32_t index) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         std::string data;
         if (!doc.Part<DocIdentity>().RetrieveCustomDataBlobH(NarrowText(name), index, data)) return 0;
-        return ApiBool1(WriteWholeFile(NarrowText(path), data));
+        return ApiBool1(WriteWholeFile(Utf8Text(path), data));
     });
 }
 
