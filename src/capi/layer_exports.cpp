@@ -235,7 +235,9 @@ ZORVA_API int32_t pdfSetOCGState(void* pdf, int32_t layer, int32_t on) {
 }
 
 ZORVA_API int32_t pdfUnLockLayer(void* pdf, int32_t layer) {
-    return WithGroup(pdf, layer, "UnLockLayer", [&](OptionalContent& oc) { return oc.LockLayerH(layer, false); });
+    // The table tells a bad handle itself, for locking and unlocking alike.
+    return WithDoc(pdf, 0,
+                   [&](TRuzuvAduDoc& doc) { return ApiBool(doc.Part<OptionalContent>().LockLayerH(layer, false)); });
 }
 
 ZORVA_API int32_t pdfSetOCGConfigState(void* pdf, int32_t config, int32_t layer, int32_t on) {
