@@ -135,6 +135,7 @@ ZORVA_API int32_t pdfSetPageThumbnail(void* pdf) {
     return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) {
         if (SetPageThumbnail(doc)) return 1;
         if (doc.content.pages.empty()) return WrongState(doc, "SetPageThumbnail", "The document has no page!");
-        return Refuse(doc, kErrGeneral, 0, "SetPageThumbnail", "Thumbnails cannot be rendered yet!") ? 1 : 0;
+        Refuse(doc, kErrGeneral, 0, "SetPageThumbnail", "Thumbnails cannot be rendered yet!");
+        return 0;
     });
 }

@@ -358,7 +358,8 @@ ZORVA_API int32_t pdfCreateSetOCGStateAction(void* pdf, const int32_t* on, uint3
             for (int32_t handle : list)
                 if (!oc.IsGroup(handle)) return BadHandle(doc, "CreateSetOCGStateAction", -1);
         // Actions come with the annotation tables; until then none is registered.
-        return Refuse(doc, kErrGeneral, 0, "CreateSetOCGStateAction", "Actions cannot be created yet!") ? 1 : 0;
+        Refuse(doc, kErrGeneral, 0, "CreateSetOCGStateAction", "Actions cannot be created yet!");
+        return 0;
     });
 }
 
