@@ -27,6 +27,8 @@ static_assert(offsetof(ZorvaColorSpaceObj, handle) == 392);
 namespace {
 
 constexpr std::string_view kCreateICC = "CreateICCBasedColorSpace";
+// Code of a profile that cannot be used, as the table reports it.
+constexpr int32_t kErrDamagedProfile = 186;
 
 int32_t CreateICC(TRuzuvAduDoc& doc, const uint8_t* bytes, uint32_t size, std::string_view op) {
     if (!bytes) return BadValue(doc, op, -1);
@@ -34,7 +36,7 @@ int32_t CreateICC(TRuzuvAduDoc& doc, const uint8_t* bytes, uint32_t size, std::s
     // A profile without a colour space of 1 to 4 components is as unusable
     // as one without its signature; the table tells the latter itself.
     if (components < 1 || components > 4) {
-        Refuse(doc, 186, kErrClassFile, kCreateICC, "Invalid or damaged ICC profile!");
+        Refuse(doc, kErrDamagedProfile, kErrClassFile, kCreateICC, "Invalid or damaged ICC profile!");
         return -1;
     }
     return doc.Part<GraphicsResources>().CreateICCBasedColorSpaceH(components, 0, bytes, size);
