@@ -1,10 +1,14 @@
 // CMap exports: the CMap folder, the document's CMap list and the CMaps
 // that its fonts use.
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 
 #include "capi/export_frame.h"
+#include "capi/refusal.h"
 #include "text/doc_fonts.h"
 #include "zorva/pdf.h"
 
@@ -23,7 +27,16 @@ namespace {
 template <class C>
 int32_t SetCMapDir(void* pdf, const C* path, int32_t recursive) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return doc.Part<DocFonts>().SetCMapDirCount(Utf8Text(path), recursive != 0);
+        constexpr std::string_view op = "SetCMapDir";
+        const std::string dir = Utf8Text(path);
+        if (dir.empty()) return NullString(doc, op);
+        // A folder without CMaps counts 0 as well; only one that is not
+        // there is refused.
+        struct stat info {};
+        errno = 0;
+        if (::stat(dir.c_str(), &info) != 0) return FileFailure(doc, op, dir, errno);
+        if (!S_ISDIR(info.st_mode)) return FileFailure(doc, op, dir, ENOTDIR);
+        return doc.Part<DocFonts>().SetCMapDirCount(dir, recursive != 0);
     });
 }
 
@@ -39,8 +52,14 @@ ZORVA_API int32_t pdfSetCMapDirW(void* pdf, const uint16_t* path, int32_t recurs
 
 ZORVA_API int32_t pdfLoadCMap(void* pdf, const char* name) {
     // -1, not 0, marks a bad handle: 0 is never a CMap number.
-    return WithDoc(pdf, 0, OnBadHandle{-1},
-                   [&](TRuzuvAduDoc& doc) { return doc.Part<DocFonts>().LoadCMapH(BytesFromHost(name)); });
+    return WithDoc(pdf, 0, OnBadHandle{-1}, [&](TRuzuvAduDoc& doc) {
+        const std::string cmap = BytesFromHost(name);
+        if (cmap.empty()) return NullString(doc, "LoadCMap", -1);
+        const int32_t number = doc.Part<DocFonts>().LoadCMapH(cmap);
+        if (number > 0) return number;
+        Refuse(doc, kErrInvalidValue, kErrClassArgument, "LoadCMap", "CMap \"" + cmap + "\" not found!");
+        return -1;
+    });
 }
 
 ZORVA_API int32_t pdfGetCMapCount(void* pdf) {
@@ -52,7 +71,7 @@ ZORVA_API int32_t pdfGetCMapCount(void* pdf) {
 
 ZORVA_API int32_t pdfGetCMap(void* pdf, int32_t index, ZorvaCMapInfo* info) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        if (!info) return 0;
+        if (!info) return BadValue(doc, "GetCMap");
         ZorvaCMapInfo record;
         std::memset(&record, 0, sizeof record);
         const char* extra = nullptr;
@@ -60,7 +79,7 @@ ZORVA_API int32_t pdfGetCMap(void* pdf, int32_t index, ZorvaCMapInfo* info) {
         DocFonts& fonts = doc.Part<DocFonts>();
         if (!fonts.GetCMapInfoH(index, record.name, record.registry, record.ordering, record.description,
                                 extra, record.supplement, record.writingMode, one, zero, record.version))
-            return 0;
+            return BadValue(doc, "GetCMap");
         record.structSize = sizeof record;
         record.null1 = extra;
         record.null2 = extra;

@@ -1,11 +1,13 @@
 // Creating, selecting and describing the document's colour spaces.
 
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "capi/export_frame.h"
+#include "capi/refusal.h"
 #include "document/color_space_table.h"
 #include "document/drawing.h"
 #include "document/graphics_resources.h"
@@ -24,31 +26,42 @@ static_assert(offsetof(ZorvaColorSpaceObj, handle) == 392);
 
 namespace {
 
-int32_t CreateICC(TRuzuvAduDoc& doc, const uint8_t* bytes, uint32_t size) {
-    if (!bytes || size == 0) return -1;
-    return doc.Part<GraphicsResources>().CreateICCBasedColorSpaceH(IccHeaderComponents(bytes, size), 0, bytes,
-                                                                   size);
-}
+constexpr std::string_view kCreateICC = "CreateICCBasedColorSpace";
+// Code of a profile that cannot be used, as the table reports it.
+constexpr int32_t kErrDamagedProfile = 186;
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
-    // Regular files only: a FIFO or a device would block or never end.
-    std::string bytes;
-    if (ReadRegularFile(path, bytes) != FileReadStatus::kOk) return false;
-    out.assign(bytes.begin(), bytes.end());
-    return true;
+int32_t CreateICC(TRuzuvAduDoc& doc, const uint8_t* bytes, uint32_t size, std::string_view op) {
+    if (!bytes) return BadValue(doc, op, -1);
+    const int32_t components = size == 0 ? 0 : IccHeaderComponents(bytes, size);
+    // A profile without a colour space of 1 to 4 components is as unusable
+    // as one without its signature; the table tells the latter itself.
+    if (components < 1 || components > 4) {
+        Refuse(doc, kErrDamagedProfile, kErrClassFile, kCreateICC, "Invalid or damaged ICC profile!");
+        return -1;
+    }
+    return doc.Part<GraphicsResources>().CreateICCBasedColorSpaceH(components, 0, bytes, size);
 }
 
 template <class C>
 int32_t CreateICCFromFile(void* pdf, const C* path) {
-    if (!path) return -1;
     return WithDoc(pdf, -1, [&](TRuzuvAduDoc& doc) {
-        const std::string name = Utf8Text(path);
-        std::vector<uint8_t> bytes;
-        if (name.empty() || !ReadWholeFile(name, bytes)) return -1;
+        const std::string name = path ? Utf8Text(path) : std::string();
+        if (name.empty()) return NullString(doc, kCreateICC, -1);
+        // Regular files only: a FIFO or a device would block or never end.
+        std::string bytes;
+        errno = 0;
+        const FileReadStatus status = ReadRegularFile(name, bytes);
+        if (status != FileReadStatus::kOk) return FileReadFailure(doc, kCreateICC, name, status, errno, -1);
         const auto size = TryCast<uint32_t>(bytes.size());
-        if (!size || *size == 0) return -1;
-        return CreateICC(doc, bytes.data(), *size);
+        if (!size) return BadValue(doc, kCreateICC, -1);
+        return CreateICC(doc, reinterpret_cast<const uint8_t*>(bytes.data()), *size, kCreateICC);
     });
+}
+
+// "<op>: Invalid handle!" unless the handle names a colour space.
+bool KnownColorSpace(TRuzuvAduDoc& doc, int32_t handle, std::string_view op) {
+    if (doc.Part<GraphicsResources>().FindCSByHandle(handle) >= 0) return true;
+    return BadHandle(doc, op, false);
 }
 
 void* DescriptorHandle(TRuzuvAduDoc& doc, int32_t kind, int32_t csHandle) {
@@ -75,13 +88,17 @@ bool FillRecord(TRuzuvAduDoc& doc, int32_t h, bool withSelf, ZorvaColorSpaceObj&
 ZORVA_API int32_t pdfCreateCIEColorSpace(void* pdf, int32_t kind, const float* whitePoint,
                                          const float* blackPoint, const float* gamma, const float* matrix) {
     return WithDoc(pdf, -1, [&](TRuzuvAduDoc& doc) {
-        return doc.Part<GraphicsResources>().CreateCIEColorSpaceH(kind, whitePoint, blackPoint, gamma,
-                                                                  matrix);
+        // Refused: a kind other than CalGray, CalRGB or Lab, or a value that is not finite.
+        const int32_t handle =
+            doc.Part<GraphicsResources>().CreateCIEColorSpaceH(kind, whitePoint, blackPoint, gamma, matrix);
+        return handle >= 0 ? handle : BadValue(doc, "CreateCIEColorSpace", -1);
     });
 }
 
 ZORVA_API int32_t pdfCreateICCBasedColorSpaceEx(void* pdf, const uint8_t* buffer, uint32_t bufSize) {
-    return WithDoc(pdf, -1, [&](TRuzuvAduDoc& doc) { return CreateICC(doc, buffer, bufSize); });
+    return WithDoc(pdf, -1, [&](TRuzuvAduDoc& doc) {
+        return CreateICC(doc, buffer, bufSize, "CreateICCBasedColorSpaceEx");
+    });
 }
 
 ZORVA_API int32_t pdfCreateICCBasedColorSpaceA(void* pdf, const char* iccFile) {
@@ -96,15 +113,24 @@ ZORVA_API int32_t pdfCreateIndexedColorSpace(void* pdf, int32_t base, int32_t ba
                                              const uint8_t* colorTable, uint32_t tableSize,
                                              int32_t numColors) {
     return WithDoc(pdf, -1, [&](TRuzuvAduDoc& doc) {
-        return doc.Part<GraphicsResources>().CreateIndexedColorSpaceH(base, baseHandle, colorTable, tableSize,
-                                                                      numColors);
+        constexpr std::string_view op = "CreateIndexedColorSpace";
+        const int32_t handle = doc.Part<GraphicsResources>().CreateIndexedColorSpaceH(
+            base, baseHandle, colorTable, tableSize, numColors);
+        if (handle >= 0) return handle;
+        const bool deviceBase = base == kSelRGB || base == kSelCMYK || base == kSelGray;
+        if (colorTable && numColors >= 1 && numColors <= 256 && !deviceBase &&
+            !KnownColorSpace(doc, baseHandle, op))
+            return -1;
+        return BadValue(doc, op, -1);
     });
 }
 
 ZORVA_API int32_t pdfCreateDeviceNColorSpace(void* pdf, const char* const* colorants, uint32_t numColorants,
                                              const char* postScript, int32_t alternate) {
-    if (!colorants || numColorants == 0 || !postScript) return -1;
     return WithDoc(pdf, -1, [&](TRuzuvAduDoc& doc) {
+        constexpr std::string_view op = "CreateDeviceNColorSpace";
+        if (!colorants || numColorants == 0) return BadValue(doc, op, -1);
+        if (!postScript || *postScript == '\0') return NullString(doc, op, -1);
         std::vector<std::string> names;
         names.reserve(numColorants);
         for (uint32_t i = 0; i < numColorants; ++i) names.emplace_back(colorants[i] ? colorants[i] : "");
@@ -114,49 +140,54 @@ ZORVA_API int32_t pdfCreateDeviceNColorSpace(void* pdf, const char* const* color
 }
 
 ZORVA_API int32_t pdfSetExtColorSpace(void* pdf, uint32_t handle) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.Part<Drawing>().SetExtCSH(handle)); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return doc.Part<Drawing>().SetExtCSH(handle) ? -1 : BadHandle(doc, "SetExtColorSpace");
+    });
 }
 
 ZORVA_API int32_t pdfSetExtFillColorSpace(void* pdf, uint32_t handle) {
-    return WithDoc(pdf, 0,
-                   [&](TRuzuvAduDoc& doc) { return ApiBool(doc.Part<Drawing>().SetExtFillCSH(handle)); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return doc.Part<Drawing>().SetExtFillCSH(handle) ? -1 : BadHandle(doc, "SetExtFillColorSpace");
+    });
 }
 
 ZORVA_API int32_t pdfSetExtStrokeColorSpace(void* pdf, uint32_t handle) {
-    return WithDoc(pdf, 0,
-                   [&](TRuzuvAduDoc& doc) { return ApiBool(doc.Part<Drawing>().SetExtStrokeCSH(handle)); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return doc.Part<Drawing>().SetExtStrokeCSH(handle) ? -1 : BadHandle(doc, "SetExtStrokeColorSpace");
+    });
 }
 
 ZORVA_API int32_t pdfGetColorSpaceObj(void* pdf, int32_t handle, ZorvaColorSpaceObj* out) {
-    if (!out) return 0;
-    std::memset(out, 0, sizeof *out);
+    if (out) std::memset(out, 0, sizeof *out);
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!out) return BadValue(doc, "GetColorSpaceObj");
         ZorvaColorSpaceObj record{};
-        if (!FillRecord(doc, handle, true, record)) return 0;
+        if (!FillRecord(doc, handle, true, record)) return BadHandle(doc, "GetColorSpaceObj");
         *out = record;
         return -1;
     });
 }
 
 ZORVA_API int32_t pdfGetColorSpaceObjEx(void* descriptor, ZorvaColorSpaceObj* out) {
-    if (!out) return 0;
-    std::memset(out, 0, sizeof *out);
+    if (out) std::memset(out, 0, sizeof *out);
     return WithObject<ColorSpaceDescriptor>(descriptor, 0, [&](ColorSpaceDescriptor& d) {
+        constexpr std::string_view op = "GetColorSpaceObjEx";
         TRuzuvAduDoc* doc = ResolveHandleAs<TRuzuvAduDoc>(d.docHandle);
         if (!doc) return 0;
+        if (!out) return BadValue(*doc, op);
         ZorvaColorSpaceObj record{};
         if (d.kind == kDescColorSpace) {
-            if (!FillRecord(*doc, d.csHandle, false, record)) return 0;
+            if (!FillRecord(*doc, d.csHandle, false, record)) return BadHandle(*doc, op);
         } else if (d.kind == kDescDeviceEquivalent) {
             int32_t family = 0, deviceEquivalent = 0, components = 0;
             if (!doc->Part<GraphicsResources>().GetColorSpaceInfoH(d.csHandle, family, deviceEquivalent,
                                                                    components))
-                return 0;
+                return BadHandle(*doc, op);
             record.family = record.deviceEquivalent = deviceEquivalent;
             record.numComps = record.numComps2 = components;
             record.handle = -1;
         } else {
-            return 0;
+            return BadHandle(*doc, op);
         }
         *out = record;
         return -1;

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "capi/export_frame.h"
+#include "capi/refusal.h"
 #include "content/resource_list.h"
 #include "document/doc_identity.h"
 #include "document/doc_info.h"
@@ -40,8 +41,10 @@ std::string CatalogText(const TRuzuvAduDoc& doc, const char* text) { return GapA
 template <class C>
 int32_t SetCatalogInfo(void* pdf, const C* key, const C* value) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool1(
-            doc.Part<DocIdentity>().SetCatalogInfo(CatalogText(doc, key), CatalogText(doc, value)));
+        // An empty key is the only refusal.
+        if (!doc.Part<DocIdentity>().SetCatalogInfo(CatalogText(doc, key), CatalogText(doc, value)))
+            return NullString(doc, "SetCatalogInformation");
+        return 1;
     });
 }
 
@@ -97,7 +100,8 @@ ZORVA_API int32_t pdfGetDocInfoEx(void* pdf, int32_t index, int32_t* key, uint64
         const bool found = doc.Part<DocInformation>().GetDocInfoByIndex(index, &code, &length);
         if (key) *key = code;
         if (value) *value = found ? doc.Part<DocInformation>().tables.infoEnum.data() : nullptr;
-        return found ? length : 0;
+        // An entry with an empty value answers 0 as well, without complaint.
+        return found ? length : BadValue(doc, "GetDocInfoEx");
     });
 }
 
@@ -109,15 +113,29 @@ ZORVA_API int32_t pdfGetViewerPrefrences(void* pdf, int32_t* flags, int32_t* fla
 
 ZORVA_API int32_t pdfSetOrientationEx(void* pdf, int32_t angle) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.Part<Orientation>().SetOrientationCompensation(angle));
+        // Only an angle other than 0, 90, 180 or 270 refuses.
+        if (!doc.Part<Orientation>().SetOrientationCompensation(angle)) return BadValue(doc, "SetOrientationEx");
+        return -1;
     });
 }
 
-ZORVA_API int32_t pdfSetPageOrientation(void*, void* pageHandle, int32_t angle) {
-    return WithObject<TRuzuvAduPage>(
+ZORVA_API int32_t pdfSetPageOrientation(void* pdf, void* pageHandle, int32_t angle) {
+    // The page answers alone; the document, when the host names one, hears
+    // why it refused.
+    const int32_t result = WithObject<TRuzuvAduPage>(
         pageHandle, 0, [&](TRuzuvAduPage& page) { return ApiBool(SetPageOrientationH(page, angle)); });
+    if (result != 0) return result;
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!ResolveHandleAs<TRuzuvAduPage>(pageHandle)) return BadHandle(doc, "SetPageOrientation");
+        return BadValue(doc, "SetPageOrientation");
+    });
 }
 
 ZORVA_API int32_t pdfSetPageThumbnail(void* pdf) {
-    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return ApiBool1(SetPageThumbnail(doc)); });
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) {
+        if (SetPageThumbnail(doc)) return 1;
+        if (doc.content.pages.empty()) return WrongState(doc, "SetPageThumbnail", "The document has no page!");
+        Refuse(doc, kErrGeneral, 0, "SetPageThumbnail", "Thumbnails cannot be rendered yet!");
+        return 0;
+    });
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "capi/export_frame.h"
+#include "capi/refusal.h"
 #include "document/embedded_files.h"
 #include "document/page_extras.h"
 #include "text/continue_text.h"
@@ -15,8 +16,10 @@ namespace {
 
 template <class C>
 int32_t AddLgi(void* pdf, const C* text) {
-    return WithDoc(pdf, 0,
-                   [&](TRuzuvAduDoc& doc) { return doc.Part<PageExtras>().AddLGIDictH(NarrowText(text)); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!doc.CurrentPagePtr()) return NoPage(doc, "AddLGIDictToPage");
+        return doc.Part<PageExtras>().AddLGIDictH(NarrowText(text));
+    });
 }
 
 // A thread title keeps every character: 8-bit as given; of UTF-16, bytes
@@ -35,25 +38,32 @@ int32_t CreateThread(void* pdf, const C* title) {
 
 ZORVA_API int32_t pdfCreateDPartRoot(void* pdf, const char* const* names, uint32_t count,
                                      int32_t recordLevel) {
-    if (!names || count < 1 || count > 1024) return 0;
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!names || count < 1 || count > 1024) return BadValue(doc, "CreateDPartRoot");
         std::vector<std::string> list;
         for (uint32_t i = 0; i < count; ++i) list.push_back(BytesFromHost(names[i]));
-        return ApiBool(doc.Part<PageExtras>().CreateDPartRootH(list, recordLevel));
+        if (!doc.Part<PageExtras>().CreateDPartRootH(list, recordLevel))
+            return WrongState(doc, "CreateDPartRoot", "The DPart root exists already!");
+        return -1;
     });
 }
 
 ZORVA_API int32_t pdfAddDPartNode(void* pdf, int32_t parent, int32_t firstPage, int32_t lastPage,
                                   const char* metadata) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return static_cast<int32_t>(
-            doc.Part<PageExtras>().AddDPartNodeH(parent, firstPage, lastPage, BytesFromHost(metadata)));
+        PageExtras& extras = doc.Part<PageExtras>();
+        if (!extras.tables.dparts.root)
+            return WrongState(doc, "AddDPartNode", "Create the DPart root before its nodes!");
+        const uint32_t node = extras.AddDPartNodeH(parent, firstPage, lastPage, BytesFromHost(metadata));
+        // With a root in place only an unknown parent refuses.
+        return node != 0 ? CheckedCast<int32_t>(node) : BadHandle(doc, "AddDPartNode");
     });
 }
 
 ZORVA_API int32_t pdfDeleteDPartNode(void* pdf, int32_t node) {
-    return WithDoc(pdf, 0,
-                   [&](TRuzuvAduDoc& doc) { return ApiBool(doc.Part<PageExtras>().DeleteDPartNodeH(node)); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return doc.Part<PageExtras>().DeleteDPartNodeH(node) ? -1 : BadHandle(doc, "DeleteDPartNode");
+    });
 }
 
 ZORVA_API int32_t pdfAddLGIDictToPageA(void* pdf, const char* dict) { return AddLgi(pdf, dict); }
@@ -78,8 +88,10 @@ ZORVA_API const char* pdfGetPageLGIDictContent(void* pdf, int32_t index) {
 }
 
 ZORVA_API int32_t pdfDeletePageLGIDict(void* pdf, int32_t index) {
-    return WithDoc(pdf, 0,
-                   [&](TRuzuvAduDoc& doc) { return ApiBool1(doc.Part<PageExtras>().DeleteLGIDictH(index)); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!doc.CurrentPagePtr()) return NoPage(doc, "DeletePageLGIDict");
+        return doc.Part<PageExtras>().DeleteLGIDictH(index) ? 1 : BadValue(doc, "DeletePageLGIDict");
+    });
 }
 
 ZORVA_API int32_t pdfCreateArticleThreadA(void* pdf, const char* title) { return CreateThread(pdf, title); }
@@ -90,12 +102,16 @@ ZORVA_API int32_t pdfCreateArticleThreadW(void* pdf, const uint16_t* title) {
 
 ZORVA_API int32_t pdfAddArticle(void* pdf, double x, double y, double width, double height) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return doc.Part<PageExtras>().AddArticleBead(x, y, width, height);
+        for (double v : {x, y, width, height})
+            if (!FiniteCoordinate(v)) return BadValue(doc, "AddArticle");
+        const int32_t bead = doc.Part<PageExtras>().AddArticleBead(x, y, width, height);
+        return bead != 0 ? bead : WrongState(doc, "AddArticle", "Create an article thread first!");
     });
 }
 
 ZORVA_API int32_t pdfBeginContinueText(void* pdf, double x, double y) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!FiniteCoordinate(x) || !FiniteCoordinate(y)) return BadValue(doc, "BeginContinueText");
         ContinuedText& continued = doc.Part<ContinuedText>();
         continued.continueText = true;
         continued.continueX = x;
@@ -106,13 +122,17 @@ ZORVA_API int32_t pdfBeginContinueText(void* pdf, double x, double y) {
 
 ZORVA_API int32_t pdfAddContinueTextA(void* pdf, const char* text) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool1(doc.Part<ContinuedText>().AddContinueTextA(BytesFromHost(text)));
+        if (!doc.Part<ContinuedText>().AddContinueTextA(BytesFromHost(text)))
+            return WrongState(doc, "AddContinueText", "Call BeginContinueText first!");
+        return 1;
     });
 }
 
 ZORVA_API int32_t pdfAddContinueTextW(void* pdf, const uint16_t* text) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool1(doc.Part<ContinuedText>().AddContinueTextW(U16FromHost(text)));
+        if (!doc.Part<ContinuedText>().AddContinueTextW(U16FromHost(text)))
+            return WrongState(doc, "AddContinueText", "Call BeginContinueText first!");
+        return 1;
     });
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "capi/export_frame.h"
+#include "capi/refusal.h"
 #include "document/doc_identity.h"
 #include "fonts/std14_fonts.h"
 #include "foundation/codepage.h"
@@ -61,8 +62,13 @@ ZORVA_API int32_t pdfStrLenW(const uint16_t* text) {
 
 ZORVA_API const uint16_t* pdfConvToUnicode(void* pdf, const char* text, int32_t codePage) {
     return WithDoc(pdf, static_cast<const uint16_t*>(nullptr), [&](TRuzuvAduDoc& doc) -> const uint16_t* {
-        if (!text) return nullptr;
-        return reinterpret_cast<const uint16_t*>(ConvToUnicodeBuf(doc, text, codePage));
+        constexpr std::string_view op = "ConvToUnicode";
+        if (!text) return NullString(doc, op, static_cast<const uint16_t*>(nullptr));
+        // Empty text converts to nothing, which is no failure.
+        if (*text == '\0') return nullptr;
+        const char16_t* converted = ConvToUnicodeBuf(doc, text, codePage);
+        if (!converted) return BadValue(doc, op, static_cast<const uint16_t*>(nullptr));
+        return reinterpret_cast<const uint16_t*>(converted);
     });
 }
 
@@ -79,6 +85,7 @@ ZORVA_API int32_t pdfAnsiStringResultLength(void* pdf) {
 
 ZORVA_API const uint32_t* pdfUTF16ToUTF32(void* pdf, const uint16_t* text) {
     return WithDoc(pdf, static_cast<const uint32_t*>(nullptr), [&](TRuzuvAduDoc& doc) {
+        if (!text) return NullString(doc, "UTF16ToUTF32", static_cast<const uint32_t*>(nullptr));
         uint32_t count = 0;
         return doc.Part<DocIdentity>().AllocUTF32(reinterpret_cast<const char16_t*>(text), count);
     });
@@ -86,7 +93,8 @@ ZORVA_API const uint32_t* pdfUTF16ToUTF32(void* pdf, const uint16_t* text) {
 
 ZORVA_API const uint32_t* pdfUTF16ToUTF32Ex(void* pdf, const uint16_t* text, uint32_t* length) {
     return WithDoc(pdf, static_cast<const uint32_t*>(nullptr), [&](TRuzuvAduDoc& doc) -> const uint32_t* {
-        if (!text || !length || *length == 0) return nullptr;
+        if (!text || !length) return NullString(doc, "UTF16ToUTF32Ex", static_cast<const uint32_t*>(nullptr));
+        if (*length == 0) return nullptr;
         std::u16string copy(reinterpret_cast<const char16_t*>(text), *length);
         uint32_t count = 0;
         const uint32_t* result = doc.Part<DocIdentity>().AllocUTF32(copy.c_str(), count);
@@ -95,17 +103,31 @@ ZORVA_API const uint32_t* pdfUTF16ToUTF32Ex(void* pdf, const uint16_t* text, uin
     });
 }
 
+namespace {
+
+const uint16_t* Utf32ToUtf16(void* pdf, const uint32_t* text, uint32_t* length, std::string_view op,
+                             const char* exportName) {
+    return WithDoc(
+        pdf, static_cast<const uint16_t*>(nullptr),
+        [&](TRuzuvAduDoc& doc) {
+            if (length) *length = 0;
+            if (!text) return NullString(doc, op, static_cast<const uint16_t*>(nullptr));
+            uint32_t count = 0;
+            const uint16_t* result = doc.Part<DocIdentity>().AllocUTF16(text, count);
+            if (length) *length = count;
+            return result;
+        },
+        exportName);
+}
+
+}  // namespace
+
 ZORVA_API const uint16_t* pdfUTF32ToUTF16(void* pdf, const uint32_t* text) {
-    return pdfUTF32ToUTF16Ex(pdf, text, nullptr);
+    return Utf32ToUtf16(pdf, text, nullptr, "UTF32ToUTF16", "pdfUTF32ToUTF16");
 }
 
 ZORVA_API const uint16_t* pdfUTF32ToUTF16Ex(void* pdf, const uint32_t* text, uint32_t* length) {
-    return WithDoc(pdf, static_cast<const uint16_t*>(nullptr), [&](TRuzuvAduDoc& doc) {
-        uint32_t count = 0;
-        const uint16_t* result = doc.Part<DocIdentity>().AllocUTF16(text, count);
-        if (length) *length = count;
-        return result;
-    });
+    return Utf32ToUtf16(pdf, text, length, "UTF32ToUTF16Ex", "pdfUTF32ToUTF16Ex");
 }
 
 ZORVA_API const char* pdfGetRuzuvADUVersion(void) { return "2.4.2"; }
@@ -179,8 +201,8 @@ ZORVA_API int32_t pdfGetAllocBy(void* pdf) {
 // The text-run cache this would reset belongs to content parsing, which
 // keeps none yet.
 ZORVA_API int32_t pdfInitStack(void* pdf, void* record) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc&) {
-        if (!record) return 0;
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!record) return BadValue(doc, "InitStack");
         auto* bytes = static_cast<uint8_t*>(record);
         std::memset(bytes, 0, kParseStateSize);
         for (size_t offset : {0, 24, 48, 72}) PutDouble(bytes, offset, 1.0);
@@ -192,7 +214,7 @@ ZORVA_API int32_t pdfInitStack(void* pdf, void* record) {
 }
 
 ZORVA_API int32_t pdfLoadState(void* pdf, int32_t value) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc&) { return value >= 0 ? 1 : 0; });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return value >= 0 ? 1 : BadValue(doc, "LoadState"); });
 }
 
 ZORVA_API void pdfFreeImageBuffer(void*) {}

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "capi/export_frame.h"
+#include "capi/refusal.h"
 #include "document/optional_content.h"
 #include "zorva/pdf.h"
 
@@ -69,11 +70,34 @@ int32_t AddToTree(void* pdf, int32_t parent, int32_t layer, const C* label) {
     });
 }
 
+// A group handle that names no group: "<op>: Invalid handle!".
+bool IsGroupOrRefuse(TRuzuvAduDoc& doc, int32_t layer, std::string_view op) {
+    if (doc.Part<OptionalContent>().tables.IsGroup(layer)) return true;
+    return BadHandle(doc, op, false);
+}
+
 template <class C>
 int32_t ChangeName(void* pdf, int32_t layer, const C* name) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.Part<OptionalContent>().ChangeOCGNameH(layer, LayerText(name)));
+        constexpr std::string_view op = "ChangeOCGName";
+        if (!IsGroupOrRefuse(doc, layer, op)) return 0;
+        const std::string text = LayerText(name);
+        if (text.empty()) return NullString(doc, op);
+        return ApiBool(doc.Part<OptionalContent>().ChangeOCGNameH(layer, text));
     });
+}
+
+// Exports that only act on one group: a bad handle is their only refusal.
+template <class Body>
+int32_t WithGroup(void* pdf, int32_t layer, std::string_view op, Body&& body,
+                  const char* exportName = __builtin_FUNCTION()) {
+    return WithDoc(
+        pdf, 0,
+        [&](TRuzuvAduDoc& doc) {
+            if (!IsGroupOrRefuse(doc, layer, op)) return 0;
+            return ApiBool(body(doc.Part<OptionalContent>()));
+        },
+        exportName);
 }
 
 void SetUsageNameBuf(OptionalContentTables& oc, const std::string& name) {
@@ -92,9 +116,10 @@ ZORVA_API int32_t pdfCreateOCGW(void* pdf, const uint16_t* name, const void*, in
 }
 
 ZORVA_API int32_t pdfCreateOCMD(void* pdf, int32_t policy, const int32_t* groups, uint32_t count) {
-    if (!groups || count == 0) return 0;
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return doc.Part<OptionalContent>().CreateOCMD(policy, HostList(groups, count));
+        if (!groups || count == 0) return BadValue(doc, "CreateOCMD");
+        const int32_t handle = doc.Part<OptionalContent>().CreateOCMD(policy, HostList(groups, count));
+        return handle != 0 ? handle : BadHandle(doc, "CreateOCMD");
     });
 }
 
@@ -107,15 +132,20 @@ ZORVA_API int32_t pdfCreateOCLayerConfigA(void* pdf, const char* name, const cha
 }
 
 ZORVA_API int32_t pdfAddOCGRadioGroup(void* pdf, int32_t config, const int32_t* handles, uint32_t count) {
-    if (!handles || count == 0) return 0;
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.Part<OptionalContent>().AddOCGRadioGroupH(config, HostList(handles, count)));
+        constexpr std::string_view op = "AddOCGRadioGroup";
+        if (!handles || count == 0) return BadValue(doc, op);
+        // Both refusals of the table are unknown handles: the configuration
+        // or every listed layer.
+        if (!doc.Part<OptionalContent>().AddOCGRadioGroupH(config, HostList(handles, count)))
+            return BadHandle(doc, op);
+        return -1;
     });
 }
 
 ZORVA_API int32_t pdfAddObjectToLayer(void* pdf, int32_t, int32_t, uint32_t) {
     // Annotations, fields and images cannot carry layers before they exist.
-    return WithDoc(pdf, 0, [](TRuzuvAduDoc&) { return 0; });
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return BadHandle(doc, "AddObjectToLayer"); });
 }
 
 ZORVA_API int32_t pdfAddLayerToDisplTreeA(void* pdf, int32_t parent, int32_t layer, const char* label) {
@@ -127,8 +157,10 @@ ZORVA_API int32_t pdfAddLayerToDisplTreeW(void* pdf, int32_t parent, int32_t lay
 }
 
 ZORVA_API int32_t pdfDeleteOCUINode(void* pdf, int32_t node) {
-    return WithDoc(
-        pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.Part<OptionalContent>().DeleteOCUINode(node)); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!doc.Part<OptionalContent>().DeleteOCUINode(node)) return BadHandle(doc, "DeleteOCUINode");
+        return -1;
+    });
 }
 
 ZORVA_API int32_t pdfGetOCUINode(void* pdf, int32_t node, TLayerTreeNode* out) {
@@ -136,7 +168,7 @@ ZORVA_API int32_t pdfGetOCUINode(void* pdf, int32_t node, TLayerTreeNode* out) {
         std::string label;
         int32_t group = 0, firstChild = 0, nextSibling = 0;
         if (!doc.Part<OptionalContent>().GetOCUINodeInfo(node, label, group, firstChild, nextSibling))
-            return 0;
+            return BadHandle(doc, "GetOCUINode");
         if (out) {
             OptionalContentTables& oc = doc.Part<OptionalContent>().tables;
             oc.nodeLabelBuf = label;
@@ -155,18 +187,25 @@ ZORVA_API int32_t pdfGetOCUINode(void* pdf, int32_t node, TLayerTreeNode* out) {
 }
 
 ZORVA_API int32_t pdfDeleteOCGFromDisplayTree(void* pdf, int32_t layer) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.Part<OptionalContent>().DeleteOCGFromDisplayTree(layer));
-    });
+    return WithGroup(pdf, layer, "DeleteOCGFromDisplayTree",
+                     [&](OptionalContent& oc) { return oc.DeleteOCGFromDisplayTree(layer); });
 }
 
 ZORVA_API int32_t pdfBeginLayer(void* pdf, int32_t layer) {
-    return WithDoc(pdf, 0,
-                   [&](TRuzuvAduDoc& doc) { return ApiBool(doc.Part<OptionalContent>().BeginLayer(layer)); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        OptionalContent& oc = doc.Part<OptionalContent>();
+        if (oc.tables.AliasOf(layer).empty()) return BadHandle(doc, "BeginLayer");
+        // With a valid handle only a missing page or canvas refuses.
+        return oc.BeginLayer(layer) ? -1 : NoPage(doc, "BeginLayer");
+    });
 }
 
 ZORVA_API int32_t pdfEndLayer(void* pdf) {
-    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return ApiBool(doc.Part<OptionalContent>().EndLayer()); });
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) {
+        if (!doc.CurrentSurface()) return NoPage(doc, "EndLayer");
+        if (!doc.Part<OptionalContent>().EndLayer()) return WrongState(doc, "EndLayer", "No open layer!");
+        return -1;
+    });
 }
 
 ZORVA_API int32_t pdfChangeOCGNameA(void* pdf, int32_t layer, const char* name) {
@@ -178,52 +217,54 @@ ZORVA_API int32_t pdfChangeOCGNameW(void* pdf, int32_t layer, const uint16_t* na
 }
 
 ZORVA_API int32_t pdfAddOCGToAppEvent(void* pdf, int32_t layer, int32_t events, int32_t categories) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.Part<OptionalContent>().AddOCGToAppEventH(layer, static_cast<uint32_t>(events),
-                                                                     static_cast<uint32_t>(categories)));
+    return WithGroup(pdf, layer, "AddOCGToAppEvent", [&](OptionalContent& oc) {
+        return oc.AddOCGToAppEventH(layer, static_cast<uint32_t>(events), static_cast<uint32_t>(categories));
     });
 }
 
 ZORVA_API int32_t pdfDeleteOCGFromAppEvent(void* pdf, int32_t layer, int32_t events, int32_t categories,
                                            int32_t keepEvents) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.Part<OptionalContent>().DeleteOCGFromAppEventH(
-            layer, static_cast<uint32_t>(events), static_cast<uint32_t>(categories), keepEvents != 0));
+    return WithGroup(pdf, layer, "DeleteOCGFromAppEvent", [&](OptionalContent& oc) {
+        return oc.DeleteOCGFromAppEventH(layer, static_cast<uint32_t>(events), static_cast<uint32_t>(categories),
+                                         keepEvents != 0);
     });
 }
 
 ZORVA_API int32_t pdfSetOCGState(void* pdf, int32_t layer, int32_t on) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.Part<OptionalContent>().SetOCGStateH(layer, on != 0));
-    });
+    return WithGroup(pdf, layer, "SetOCGState", [&](OptionalContent& oc) { return oc.SetOCGStateH(layer, on != 0); });
 }
 
 ZORVA_API int32_t pdfUnLockLayer(void* pdf, int32_t layer) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.Part<OptionalContent>().LockLayerH(layer, false));
-    });
+    // The table tells a bad handle itself, for locking and unlocking alike.
+    return WithDoc(pdf, 0,
+                   [&](TRuzuvAduDoc& doc) { return ApiBool(doc.Part<OptionalContent>().LockLayerH(layer, false)); });
 }
 
 ZORVA_API int32_t pdfSetOCGConfigState(void* pdf, int32_t config, int32_t layer, int32_t on) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.Part<OptionalContent>().SetOCGConfigStateH(config, layer, on != 0));
+        // The configuration and the layer are both handles of tables.
+        if (!doc.Part<OptionalContent>().SetOCGConfigStateH(config, layer, on != 0))
+            return BadHandle(doc, "SetOCGConfigState");
+        return -1;
     });
 }
 
 ZORVA_API int32_t pdfLoadLayerConfig(void* pdf, int32_t config) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.Part<OptionalContent>().LoadLayerConfig(config));
+        if (!doc.Part<OptionalContent>().LoadLayerConfig(config)) return BadValue(doc, "LoadLayerConfig");
+        return -1;
     });
 }
 
 ZORVA_API int32_t pdfGetLayerConfig(void* pdf, int32_t config, TLayerConfigInfo* out) {
-    if (!out) return 0;
-    std::memset(out, 0, sizeof *out);
+    if (out) std::memset(out, 0, sizeof *out);
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!out) return BadValue(doc, "GetLayerConfig");
         uint32_t intent = 4;
         bool isDefault = false;
         const char* name = nullptr;
-        if (!doc.Part<OptionalContent>().GetLayerConfigInfoH(config, intent, isDefault, name)) return 0;
+        if (!doc.Part<OptionalContent>().GetLayerConfigInfoH(config, intent, isDefault, name))
+            return BadValue(doc, "GetLayerConfig");
         out->intent = intent;
         out->isDefault = isDefault ? -1 : 0;
         out->name = name;
@@ -233,10 +274,10 @@ ZORVA_API int32_t pdfGetLayerConfig(void* pdf, int32_t config, TLayerConfigInfo*
 }
 
 ZORVA_API int32_t pdfGetOCG(void* pdf, int32_t layer, TLayerInfo* out) {
-    if (!out) return 0;
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!out) return BadValue(doc, "GetOCG");
         std::string name;
-        if (!doc.Part<OptionalContent>().GetOCGInfoH(layer, name)) return 0;
+        if (!doc.Part<OptionalContent>().GetOCGInfoH(layer, name)) return BadHandle(doc, "GetOCG");
         OptionalContentTables& oc = doc.Part<OptionalContent>().tables;
         oc.groupNameBuf = name;
         std::memset(out, 0, sizeof *out);
@@ -249,8 +290,10 @@ ZORVA_API int32_t pdfGetOCG(void* pdf, int32_t layer, TLayerInfo* out) {
 }
 
 ZORVA_API int32_t pdfSetOCGContUsage(void* pdf, int32_t layer, const TLayerUsage* usage) {
-    if (!usage || usage->structSize != static_cast<int32_t>(sizeof(TLayerUsage))) return 0;
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!usage || usage->structSize != static_cast<int32_t>(sizeof(TLayerUsage)))
+            return BadValue(doc, "SetOCGContUsage");
+        if (!IsGroupOrRefuse(doc, layer, "SetOCGContUsage")) return 0;
         return ApiBool(doc.Part<OptionalContent>().SetOCGUsageH(
             layer, StateFromHost(usage->viewState), StateFromHost(usage->printState),
             StateFromHost(usage->exportState), UserKindFromHost(usage->userType), "",
@@ -259,13 +302,13 @@ ZORVA_API int32_t pdfSetOCGContUsage(void* pdf, int32_t layer, const TLayerUsage
 }
 
 ZORVA_API int32_t pdfGetOCGContUsage(void* pdf, int32_t layer, TLayerUsage* usage) {
-    if (!usage) return 0;
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!usage) return BadValue(doc, "GetOCGContUsage");
         int32_t view = -1, print = -1, exportState = -1, userKind = -1;
         std::string userName, creator, subtype;
         if (!doc.Part<OptionalContent>().GetOCGUsageH(layer, view, print, exportState, userKind, userName,
                                                       creator, subtype))
-            return 0;
+            return BadHandle(doc, "GetOCGContUsage");
         OptionalContentTables& oc = doc.Part<OptionalContent>().tables;
         std::memset(usage, 0, sizeof *usage);
         usage->structSize = sizeof *usage;
@@ -289,12 +332,14 @@ ZORVA_API int32_t pdfGetOCGContUsage(void* pdf, int32_t layer, TLayerUsage* usag
 
 ZORVA_API int32_t pdfGetOCGUsageUserName(void* pdf, int32_t layer, int32_t index, const char** name,
                                          const uint16_t** nameW) {
-    if (!name || !nameW) return 0;
-    *name = nullptr;
-    *nameW = nullptr;
+    if (name) *name = nullptr;
+    if (nameW) *nameW = nullptr;
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        constexpr std::string_view op = "GetOCGUsageUserName";
+        if (!name || !nameW) return BadValue(doc, op);
+        if (!IsGroupOrRefuse(doc, layer, op)) return 0;
         std::string found;
-        if (!doc.Part<OptionalContent>().GetOCGUserNameH(layer, index, found)) return 0;
+        if (!doc.Part<OptionalContent>().GetOCGUserNameH(layer, index, found)) return BadValue(doc, op);
         OptionalContentTables& oc = doc.Part<OptionalContent>().tables;
         SetUsageNameBuf(oc, found);
         *name = oc.usageNameBuf.c_str();
@@ -311,11 +356,9 @@ ZORVA_API int32_t pdfCreateSetOCGStateAction(void* pdf, const int32_t* on, uint3
         for (const auto& list :
              {HostList(on, onCount), HostList(off, offCount), HostList(toggle, toggleCount)})
             for (int32_t handle : list)
-                if (!oc.IsGroup(handle)) {
-                    doc.RaiseErrorSimple(40, 0x08000000, "CreateSetOCGStateAction: Invalid handle!");
-                    return -1;
-                }
+                if (!oc.IsGroup(handle)) return BadHandle(doc, "CreateSetOCGStateAction", -1);
         // Actions come with the annotation tables; until then none is registered.
+        Refuse(doc, kErrGeneral, 0, "CreateSetOCGStateAction", "Actions cannot be created yet!");
         return 0;
     });
 }

@@ -4,6 +4,7 @@
 
 #include "capi/bookmark_record.h"
 #include "capi/export_frame.h"
+#include "capi/refusal.h"
 #include "document/doc_identity.h"
 #include "document/embedded_files.h"
 #include "zorva/pdf.h"
@@ -27,12 +28,16 @@ int32_t SetGdiPlusFileName(void* pdf, const C* name) {
     });
 }
 
-// The item's bytes, or null when the list or the item does not exist.
-const std::string* StringListItem(const TRuzuvAduDoc& doc, int32_t list, int32_t item) {
+// The item's bytes, or null, told on the channel, when the list or the item
+// does not exist.
+const std::string* StringListItem(TRuzuvAduDoc& doc, int32_t list, int32_t item) {
+    constexpr std::string_view op = "GetStringListItem";
     const auto& lists = doc.Part<Attachments>().tables.fileLists;
-    if (list < 1 || static_cast<size_t>(list) > lists.size() || item < 0) return nullptr;
+    if (list < 1 || static_cast<size_t>(list) > lists.size())
+        return BadHandle(doc, op, static_cast<const std::string*>(nullptr));
     const auto& entries = lists[static_cast<size_t>(list) - 1].entries;
-    if (static_cast<size_t>(item) >= entries.size()) return nullptr;
+    if (item < 0 || static_cast<size_t>(item) >= entries.size())
+        return BadValue(doc, op, static_cast<const std::string*>(nullptr));
     return &entries[static_cast<size_t>(item)];
 }
 
@@ -48,7 +53,10 @@ ZORVA_API int32_t pdfSetOCREnginePathA(void* pdf, const char* enginePath, const 
 
 ZORVA_API int32_t pdfSetColDefFile(void* pdf, uint32_t handle) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.Part<Attachments>().SetColDefFileH(CheckedCast<int32_t>(handle)));
+        Attachments& files = doc.Part<Attachments>();
+        if (!files.tables.collection) return WrongState(doc, "SetColDefFile", "Create a collection first!");
+        if (!files.SetColDefFileH(CheckedCast<int32_t>(handle))) return BadHandle(doc, "SetColDefFile");
+        return -1;
     });
 }
 
@@ -73,8 +81,8 @@ ZORVA_API int32_t pdfSetGDIPlusOptions(void* pdf, int32_t option, int32_t value)
 
 ZORVA_API int32_t pdfGetBookmarkEx(void* pdf, int32_t handle, ZorvaBookmarkEx* bookmark) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        if (!bookmark) return 0;
-        if (!FillBookmarkRecord(doc, handle, *bookmark)) return 0;
+        if (!bookmark) return BadValue(doc, "GetBookmarkEx");
+        if (!FillBookmarkRecord(doc, handle, *bookmark)) return BadHandle(doc, "GetBookmarkEx");
         return -1;
     });
 }

@@ -1,8 +1,10 @@
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "capi/export_frame.h"
+#include "capi/refusal.h"
 #include "document/doc_identity.h"
 #include "foundation/utf8_files.h"
 #include "text/named_styles.h"
@@ -12,54 +14,72 @@ using namespace zorva;
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-// The whole file in out; false (out unchanged) when it cannot be opened or read.
-bool ChunkReadWholeFile(const std::string& path, std::string& out) {
-    // Regular files only: a FIFO or a device would block or never end.
-    return !path.empty() && ReadRegularFile(path, out) == FileReadStatus::kOk;
+// Every failure counts, the final flush at closing included: a full disk must
+// not look like a written file. 0, or the errno of the step that failed.
+int WriteWholeFile(const std::string& path, const std::string& data) {
+    errno = 0;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return errno != 0 ? errno : EIO;
+    const bool written = data.empty() || std::fwrite(data.data(), 1, data.size(), file) == data.size();
+    const int writeError = written ? 0 : (errno != 0 ? errno : EIO);
+    if (std::fclose(file) != 0 && writeError == 0) return errno != 0 ? errno : EIO;
+    return writeError;
 }
 
-// Every failure counts, the final flush at closing included: a full disk must
-// not look like a written file.
-bool WriteWholeFile(const std::string& path, const std::string& data) {
-    if (path.empty()) return false;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    const bool written = data.empty() || std::fwrite(data.data(), 1, data.size(), file) == data.size();
-    const bool closed = std::fclose(file) == 0;
-    return written && closed;
+// Custom data is found by a non-empty name and its index.
+template <class R>
+R MissingData(TRuzuvAduDoc& doc, std::string_view op, const std::string& name, R failure) {
+    if (name.empty()) return NullString(doc, op, failure);
+    Refuse(doc, kErrInvalidValue, kErrClassArgument, op, "Custom data not found!");
+    return failure;
 }
 
 template <class C>
 int32_t SaveStyle(void* pdf, const C* name) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool1(SaveStyleH(doc, NarrowText(name))); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return SaveStyleH(doc, NarrowText(name)) ? 1 : NullString(doc, "SaveStyle");
+    });
 }
 
 template <class C>
 int32_t RemoveStyle(void* pdf, const C* name) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool1(RemoveStyleH(doc, NarrowText(name))); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        const std::string key = NarrowText(name);
+        if (key.empty()) return NullString(doc, "RemoveStyle");
+        if (RemoveStyleH(doc, key)) return 1;
+        Refuse(doc, kErrInvalidValue, kErrClassArgument, "RemoveStyle", "Style not found!");
+        return 0;
+    });
 }
 
 template <class C>
 int32_t StoreFromFile(void* pdf, const C* name, const C* path, int32_t index) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        constexpr std::string_view op = "StoreCustomDataFromFile";
         const std::string key = NarrowText(name);
+        const std::string file = Utf8Text(path);
+        if (key.empty() || file.empty()) return NullString(doc, op);
         std::string data;
-        if (key.empty() || !ChunkReadWholeFile(Utf8Text(path), data)) return 0;
+        // Regular files only: a FIFO or a device would block or never end.
+        errno = 0;
+        const FileReadStatus status = ReadRegularFile(file, data);
+        if (status != FileReadStatus::kOk) return FileReadFailure(doc, op, file, status, errno);
         return doc.Part<DocIdentity>().StoreCustomData(key, std::move(data), index);
     });
 }
 
 template <class C>
 int32_t RetrieveToFile(void* pdf, const C* name, const C* path, int32_t index) {
-    if (!path) return 0;
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        constexpr std::string_view op = "RetrieveCustomDataToFile";
+        const std::string file = path ? Utf8Text(path) : std::string();
+        if (file.empty()) return NullString(doc, op);
+        const std::string key = NarrowText(name);
         std::string data;
-        if (!doc.Part<DocIdentity>().RetrieveCustomDataBlobH(NarrowText(name), index, data)) return 0;
-        return ApiBool1(WriteWholeFile(Utf8Text(path), data));
+        if (!doc.Part<DocIdentity>().RetrieveCustomDataBlobH(key, index, data))
+            return MissingData(doc, op, key, 0);
+        const int error = WriteWholeFile(file, data);
+        return error == 0 ? 1 : FileFailure(doc, op, file, error);
     });
 }
 
@@ -75,7 +95,8 @@ ZORVA_API int32_t pdfRemoveStyleW(void* pdf, const uint16_t* name) { return Remo
 
 ZORVA_API int32_t pdfStoreCustomDataFromString(void* pdf, const char* name, const char* data, int32_t index) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return doc.Part<DocIdentity>().StoreCustomData(BytesFromHost(name), BytesFromHost(data), index);
+        const int32_t stored = doc.Part<DocIdentity>().StoreCustomData(BytesFromHost(name), BytesFromHost(data), index);
+        return stored != 0 ? stored : NullString(doc, "StoreCustomDataFromString");
     });
 }
 
@@ -94,7 +115,9 @@ ZORVA_API int32_t pdfStoreCustomDataFromFileW(void* pdf, const uint16_t* name, c
 
 ZORVA_API const char* pdfRetrieveCustomDataToString(void* pdf, const char* name, int32_t index) {
     return WithDoc(pdf, static_cast<const char*>(nullptr), [&](TRuzuvAduDoc& doc) {
-        return doc.Part<DocIdentity>().RetrieveCustomDataStr(BytesFromHost(name), index);
+        const std::string key = BytesFromHost(name);
+        const char* found = doc.Part<DocIdentity>().RetrieveCustomDataStr(key, index);
+        return found ? found : MissingData(doc, "RetrieveCustomDataToString", key, found);
     });
 }
 

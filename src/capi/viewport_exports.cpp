@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "capi/export_frame.h"
+#include "capi/refusal.h"
 #include "document/viewports.h"
 #include "foundation/unicode_text.h"
 #include "zorva/pdf.h"
@@ -26,32 +27,59 @@ void* AsHandle(MeasureObjDescriptor* descriptor) { return descriptor->Handle(); 
 template <class C>
 int32_t CreateViewport(void* pdf, const C* name, double x1, double y1, double x2, double y2) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return static_cast<int32_t>(doc.Part<Viewports>().CreateViewportH(NarrowText(name), x1, y1, x2, y2));
+        for (double v : {x1, y1, x2, y2})
+            if (!FiniteCoordinate(v)) return BadValue(doc, "CreateViewport");
+        const uint32_t viewport = doc.Part<Viewports>().CreateViewportH(NarrowText(name), x1, y1, x2, y2);
+        return viewport != 0 ? CheckedCast<int32_t>(viewport) : NoPage(doc, "CreateViewport");
     });
+}
+
+// A measure goes into a viewport of the open page; 0 when it cannot, told
+// on the channel.
+bool MeasureTargetOrRefuse(TRuzuvAduDoc& doc, int32_t vp, std::string_view op) {
+    if (!doc.content.open || !doc.CurrentPagePtr()) return NoPage(doc, op, false);
+    if (vp < 1) return BadHandle(doc, op, false);
+    return true;
 }
 
 template <class C>
 int32_t CreateRectilinear(void* pdf, int32_t vp, const C* unitX, const C* unitD, const C* unitA,
                           double scale) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        if (vp < 1) return 0;
-        return static_cast<int32_t>(doc.Part<Viewports>().CreateRectilinearMeasureH(
-            static_cast<uint32_t>(vp), scale, NarrowText(unitX), NarrowText(unitD), NarrowText(unitA)));
+        constexpr std::string_view op = "CreateRectilinearMeasure";
+        if (!std::isfinite(scale) || std::fabs(scale) > kMaxCoordinate) return BadValue(doc, op);
+        if (!MeasureTargetOrRefuse(doc, vp, op)) return 0;
+        const uint32_t made = doc.Part<Viewports>().CreateRectilinearMeasureH(
+            static_cast<uint32_t>(vp), scale, NarrowText(unitX), NarrowText(unitD), NarrowText(unitA));
+        return made != 0 ? CheckedCast<int32_t>(made) : BadHandle(doc, op);
     });
 }
 
 // Runs body(viewports, page, index) for a registered descriptor of the wanted
 // kind; 0 otherwise. The descriptor's document is alive: it owns the
 // descriptor, which leaves the handle table when the document goes.
+// A refusal of the body or a descriptor of another kind is told to the
+// descriptor's document; an unknown handle has no document to tell.
 template <class Body>
-int32_t WithDescriptor(const void* handle, int32_t wantedKind, Body&& body) noexcept {
-    return Guarded(0, [&] {
-        TRuzuvAduDoc* doc = nullptr;
+int32_t WithDescriptor(const void* handle, int32_t wantedKind, std::string_view op, Body&& body) noexcept {
+    TRuzuvAduDoc* doc = nullptr;
+    try {
         int32_t kind = 0, page = 0, index = 0;
-        if (!Viewports::ResolveMeasureDescriptorH(handle, doc, kind, page, index)) return 0;
-        if (!doc || kind != wantedKind) return 0;
-        return body(doc->Part<Viewports>(), page, index);
-    });
+        if (!Viewports::ResolveMeasureDescriptorH(handle, doc, kind, page, index) || !doc) return 0;
+        if (kind != wantedKind) return BadHandle(*doc, op);
+        return body(*doc, doc->Part<Viewports>(), page, index);
+    } catch (...) {
+        if (doc) {
+            try {
+                throw;
+            } catch (const std::exception& e) {
+                Refuse(*doc, kErrGeneral, 0, op, e.what());
+            } catch (...) {
+                Refuse(*doc, kErrGeneral, 0, op, "Unknown error!");
+            }
+        }
+        return 0;
+    }
 }
 
 // Mints one number-format descriptor per element of a measure's array.
@@ -87,19 +115,22 @@ ZORVA_API int32_t pdfCreateRectilinearMeasureW(void* pdf, int32_t vp, const uint
 
 ZORVA_API int32_t pdfCreateGeospatialMeasure(void* pdf, int32_t vp, const char* wkt) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        if (vp < 1) return 0;
-        return static_cast<int32_t>(
-            doc.Part<Viewports>().CreateGeospatialMeasureH(static_cast<uint32_t>(vp), BytesFromHost(wkt)));
+        constexpr std::string_view op = "CreateGeospatialMeasure";
+        if (!MeasureTargetOrRefuse(doc, vp, op)) return 0;
+        const uint32_t made =
+            doc.Part<Viewports>().CreateGeospatialMeasureH(static_cast<uint32_t>(vp), BytesFromHost(wkt));
+        return made != 0 ? CheckedCast<int32_t>(made) : BadHandle(doc, op);
     });
 }
 
 ZORVA_API int32_t pdfGetViewport(void* pdf, int32_t page, int32_t index, TViewportInfo* info) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        if (!info) return 0;
+        if (!info) return BadValue(doc, "GetViewport");
         std::string name;
         double box[4];
         Viewports& views = doc.Part<Viewports>();
-        if (!views.GetViewportH(page, index, name, box[0], box[1], box[2], box[3])) return 0;
+        if (!views.GetViewportH(page, index, name, box[0], box[1], box[2], box[3]))
+            return BadValue(doc, "GetViewport");
         MeasureQueries& q = views.measureQueries;
         q.viewportName = std::move(name);
         q.viewportNameW = u16_from_bytes(q.viewportName);
@@ -119,15 +150,17 @@ ZORVA_API int32_t pdfGetViewport(void* pdf, int32_t page, int32_t index, TViewpo
 }
 
 ZORVA_API int32_t pdfGetMeasureObj(void* measure, TMeasureInfo* info) {
-    if (!info) return 0;
-    return WithDescriptor(measure, kMeasureDescriptor, [&](Viewports& views, int32_t page, int32_t index) {
+    constexpr std::string_view op = "GetMeasureObj";
+    return WithDescriptor(measure, kMeasureDescriptor, op,
+                          [&](TRuzuvAduDoc& doc, Viewports& views, int32_t page, int32_t index) {
+        if (!info) return BadValue(doc, op);
         std::memset(info, 0, sizeof *info);
         info->structSize = sizeof(TMeasureInfo);
         bool rectilinear = true;
         std::string ratio;
         int32_t counts[3] = {0, 0, 0};  // X, D, A
         if (!views.GetMeasureInfoH(page, index, rectilinear, ratio, counts[0], counts[1], counts[2]))
-            return 0;
+            return BadHandle(doc, op);
         MeasureQueries& q = views.measureQueries;
         info->rectilinear = rectilinear ? -1 : 0;
         q.ratio = std::move(ratio);
@@ -145,10 +178,12 @@ ZORVA_API int32_t pdfGetMeasureObj(void* measure, TMeasureInfo* info) {
 }
 
 ZORVA_API int32_t pdfGetPtDataObj(void* ptData, const char** subtype, int32_t* numArrays) {
-    return WithDescriptor(ptData, kPtDataDescriptor, [&](Viewports& views, int32_t page, int32_t index) {
+    constexpr std::string_view op = "GetPtDataObj";
+    return WithDescriptor(ptData, kPtDataDescriptor, op,
+                          [&](TRuzuvAduDoc& doc, Viewports& views, int32_t page, int32_t index) {
         std::string type;
         int32_t names = 0, rows = 0;
-        if (!views.GetPtDataInfoH(page, index, type, names, rows)) return 0;
+        if (!views.GetPtDataInfoH(page, index, type, names, rows)) return BadHandle(doc, op);
         MeasureQueries& q = views.measureQueries;
         q.ptDataSubtype = std::move(type);
         if (subtype) *subtype = q.ptDataSubtype.c_str();
@@ -159,10 +194,13 @@ ZORVA_API int32_t pdfGetPtDataObj(void* ptData, const char** subtype, int32_t* n
 
 ZORVA_API int32_t pdfGetPtDataArray(void* ptData, int32_t index, const char** name, const float** values,
                                     int32_t* valCount) {
-    return WithDescriptor(ptData, kPtDataDescriptor, [&](Viewports& views, int32_t page, int32_t vp) {
+    constexpr std::string_view op = "GetPtDataArray";
+    return WithDescriptor(ptData, kPtDataDescriptor, op,
+                          [&](TRuzuvAduDoc& doc, Viewports& views, int32_t page, int32_t vp) {
         std::string column;
         std::vector<double> numbers;
-        if (!views.GetPtDataColH(page, vp, index, column, numbers)) return 0;
+        // The descriptor stands for existing point data: only the column can be wrong.
+        if (!views.GetPtDataColH(page, vp, index, column, numbers)) return BadValue(doc, op);
         MeasureQueries& q = views.measureQueries;
         q.ptDataColumnName = std::move(column);
         q.ptDataValues.assign(numbers.begin(), numbers.end());

@@ -12,6 +12,7 @@
 #include "content/content_bbox.h"
 #include "document/doc.h"
 #include "document/drawing.h"
+#include "document/error_codes.h"
 #include "document/graphics_resources.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
@@ -104,7 +105,9 @@ BBoxRect InitialClip(const TRuzuvAduPage& s) {
 bool ComputeContentBBoxH(TRuzuvAduDoc& doc, uint32_t, double& x1, double& y1, double& x2, double& y2) {
     x1 = y1 = x2 = y2 = 0;
     TRuzuvAduPage* surface = doc.CurrentSurface();
-    if (!surface || !surface->Content() || surface->Content()->Buffer().empty()) return false;
+    if (!surface) return RefuseNoPage(doc, "ComputeBBox");
+    // An empty page has no box, which is an answer rather than a fault.
+    if (!surface->Content() || surface->Content()->Buffer().empty()) return false;
     // The writer's buffer stays untouched while it is read: measuring draws nothing.
     const std::string& bytes = surface->Content()->Buffer();
     BBoxResult result;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "document/content_op_count.h"
+#include "document/error_codes.h"
 #include "document/doc.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
@@ -94,8 +95,10 @@ bool ContentBalanced(const TRuzuvAduDoc& doc) {
     return CountContentOp(*text, 'q') == CountContentOp(*text, 'Q');
 }
 
-bool PageHasFontResourcesH(const TRuzuvAduDoc& doc, int32_t page) {
-    const std::string* text = PageText(doc.GetPagePtr(page));
+bool PageHasFontResourcesH(TRuzuvAduDoc& doc, int32_t page) {
+    const TRuzuvAduPage* found = doc.GetPagePtr(page);
+    if (!found) return RefuseInvalid(doc, "PageHasFontResources");
+    const std::string* text = PageText(found);
     return text && text->find(" Tf") != std::string::npos;
 }
 
@@ -104,9 +107,12 @@ int32_t IsEmptyPageH(const TRuzuvAduDoc& doc) {
     return !text || text->empty() ? 1 : 0;
 }
 
-int32_t IsColorPageH(const TRuzuvAduDoc& doc, bool countGray) {
+int32_t IsColorPageH(TRuzuvAduDoc& doc, bool countGray) {
     const TRuzuvAduPage* surface = doc.CurrentSurface();
-    if (!surface) return -1;
+    if (!surface) {
+        RefuseNoPage(doc, "IsColorPage");
+        return -1;
+    }
     const std::string* text = PageText(surface);
     return text && ContentSetsColor(*text, countGray) ? 1 : 0;
 }

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "document/doc.h"
+#include "document/error_codes.h"
 #include "document/graphics_resources.h"
 #include "document/optional_content.h"
 #include "document/page.h"
@@ -94,7 +95,10 @@ int32_t CheckAndRepairFonts(TRuzuvAduDoc& doc) {
 }
 
 int32_t RenameSpotColorH(TRuzuvAduDoc& doc, const std::string& oldName, const std::string& newName) {
-    if (oldName.empty() || newName.empty()) return 0;
+    if (oldName.empty() || newName.empty()) {
+        Refuse(doc, kErrNullString, kErrClassArgument, "RenameSpotColor", "String length or value cannot be null!");
+        return 0;
+    }
     int32_t replaced = 0;
     const auto rename = [&](std::string& name) {
         if (name != oldName) return;
@@ -115,7 +119,7 @@ bool SetCapturedPageOptionalH(TRuzuvAduDoc& doc, int32_t templatePos, int32_t gr
     const auto groups = doc.Part<OptionalContent>().tables.groups.size();
     if (templatePos < 1 || group < 1 || static_cast<size_t>(templatePos) > templates.size() ||
         static_cast<size_t>(group) > groups)
-        return false;
+        return Refuse(doc, kErrInvalidHandle, kErrClassArgument, "SetCapturedPageOptional", "Invalid handle!");
     templates[static_cast<size_t>(templatePos - 1)].optionalContent = group;
     return true;
 }
@@ -123,7 +127,9 @@ bool SetCapturedPageOptionalH(TRuzuvAduDoc& doc, int32_t templatePos, int32_t gr
 bool SetCapturedPageTransparencyGroupH(TRuzuvAduDoc& doc, int32_t templatePos, int32_t colorSpace,
                                        int32_t isolated, int32_t knockout) {
     auto& templates = doc.Part<GraphicsResources>().graphics.templates;
-    if (templatePos < 1 || static_cast<size_t>(templatePos) > templates.size()) return false;
+    if (templatePos < 1 || static_cast<size_t>(templatePos) > templates.size())
+        return Refuse(doc, kErrInvalidHandle, kErrClassArgument, "SetCapturedPageTransparencyGroup",
+                      "Invalid handle!");
     TemplateEntry& t = templates[static_cast<size_t>(templatePos - 1)];
     t.group = true;
     t.groupColorSpace = colorSpace;

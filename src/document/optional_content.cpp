@@ -1,6 +1,7 @@
 #include "document/optional_content.h"
 
 #include "document/doc.h"
+#include "document/error_codes.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
 #include "foundation/pdf_chars.h"
@@ -299,7 +300,9 @@ bool OptionalContent::LoadLayerConfig(int32_t index) {
 }
 
 bool OptionalContent::LockLayerH(int32_t group, bool locked) {
-    if (!tables.IsGroup(group)) return false;
+    if (!tables.IsGroup(group))
+        return Refuse(doc_, kErrInvalidHandle, kErrClassArgument, locked ? "LockLayer" : "UnLockLayer",
+                      "Invalid handle!");
     tables.groups[group - 1].locked = locked;
     return true;
 }

@@ -185,16 +185,18 @@ TEST_F(SpecialFiles, AnalysisAndAttachmentsReadRegularFilesOnly) {
 
 TEST_F(SpecialFiles, ProfilesAndCustomDataReadRegularFilesOnly) {
     const std::string profile = "/usr/share/color/icc/sRGB.icc";
-    // Each refuses by its result alone: -1 for the profiles (whose first
-    // handle or index is 0, hence the 1 +), 0 for custom data.
+    // Each refuses by its result, -1 for the profiles (whose first handle or
+    // index is 0, hence the 1 +), 0 for custom data, and says why.
     for (const std::string& path : {std::string("/dev/zero"), fifo, folder, profile}) {
         const bool ok = path == profile;
-        const Case icc{path, ok ? 1 : 0, ""};
+        const std::string refused = ok ? "" : path + " is not a regular file!";
+        const Case icc{path, ok ? 1 : 0, ok ? "" : "CreateICCBasedColorSpace: " + refused};
         ExpectOutcome(icc, RunGuarded([&](void* pdf) { return 1 + pdfCreateICCBasedColorSpaceA(pdf, path.c_str()); }),
                       "colour space");
-        ExpectOutcome(icc, RunGuarded([&](void* pdf) { return 1 + pdfAddOutputIntentA(pdf, path.c_str()); }),
+        const Case intent{path, ok ? 1 : 0, ""};
+        ExpectOutcome(intent, RunGuarded([&](void* pdf) { return 1 + pdfAddOutputIntentA(pdf, path.c_str()); }),
                       "output intent");
-        const Case data{path, ok ? 1 : 0, ""};
+        const Case data{path, ok ? 1 : 0, ok ? "" : "StoreCustomDataFromFile: " + refused};
         ExpectOutcome(data, RunGuarded([&](void* pdf) { return pdfStoreCustomDataFromFileA(pdf, "k", path.c_str(), 0); }),
                       "custom data");
     }
