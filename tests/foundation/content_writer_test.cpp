@@ -84,8 +84,12 @@ const Case kCases[] = {
     {"precision 5 down", 5, kTopDown, kDownMoveLine, "1.23457 821.9375 m\n0.0625 0.03125 l\n"},
     {"precision 6 down", 6, kTopDown, kDownMoveLine, "1.234568 821.9375 m\n0.0625 0.03125 l\n"},
     {"precision 2 tie", 2, kPlain, [](auto& w) { w.WriteMoveTo(2.125, 2.5); }, "2.12 2.5 m\n"},
+    // Rounding a value this large must not overflow; 2^31 - 1 is the end of
+    // the range a reader must accept.
     {"precision 6 large value", 6, kPlain, [](auto& w) { w.WriteMoveTo(123456789012345.0, -5e13); },
-     "123456789012345 -50000000000000 m\n"},
+     "2147483647 -2147483647 m\n"},
+    {"precision 6 at the end of the range", 6, kPlain, [](auto& w) { w.WriteMoveTo(2147483646.5, -2e9); },
+     "2147483646.5 -2000000000 m\n"},
 
     // Number text.
     {"unrounded width", std::nullopt, kPlain, [](auto& w) { w.WriteLineWidth(0.12345); }, "0.12345 w\n"},
@@ -107,9 +111,10 @@ const Case kCases[] = {
     {"large values", std::nullopt, kPlain,
      [](auto& w) {
          w.WriteLineWidth(1e15);
-         w.WriteLineWidth(1e16);
+         w.WriteLineWidth(-1e16);
+         w.WriteLineWidth(2147483647.25);
      },
-     "1000000000000000 w\n10000000000000000 w\n"},
+     "2147483647 w\n-2147483647 w\n2147483647 w\n"},
 
     // Mapping.
     {"move down", std::nullopt, kTopDown, [](auto& w) { w.WriteMoveTo(10, 20); }, "10 822 m\n"},
