@@ -48,8 +48,8 @@ void WriteTableColor(RuzuvAduContent* writer, bool fill, const std::string& alia
 // count components of the host, read by value(i), for the active fill or
 // stroke space. The count is checked before anything is read.
 template <class Value>
-bool SetComponents(TRuzuvAduDoc& doc, Drawing& drawing, bool fill, bool present, int32_t count,
-                   Value&& value, const char* op) {
+bool SetComponents(TRuzuvAduDoc& doc, Drawing& drawing, bool fill, bool present, int32_t count, Value&& value,
+                   const char* op) {
     if (!present || count <= 0) return RefuseInvalid(doc, op);
     RuzuvAduContent* writer = doc.EnsureCurrentContent();
     if (!writer) return RefuseNoPage(doc, op);
@@ -65,7 +65,6 @@ bool SetComponents(TRuzuvAduDoc& doc, Drawing& drawing, bool fill, bool present,
         if (!IsPdfCoordinate(v)) return RefuseInvalid(doc, op);
     return drawing.EmitColorComps(writer, fill, selector, comps);
 }
-
 
 }  // namespace
 

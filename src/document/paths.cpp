@@ -212,12 +212,14 @@ bool Drawing::Ellipse(double x, double y, double w, double h, int32_t fillMode) 
 
 bool Drawing::DrawCircle(double x, double y, double r, int32_t fillMode) {
     if (!AllFit({x, y}) || !FitsNonNegative(r)) return RefuseInvalid(doc_, "DrawCircle");
-    return Shape(doc_, state, "DrawCircle", fillMode, [&](RuzuvAduContent& c) { c.WriteEllipsePath(x, y, r, r); });
+    return Shape(doc_, state, "DrawCircle", fillMode,
+                 [&](RuzuvAduContent& c) { c.WriteEllipsePath(x, y, r, r); });
 }
 
 bool Drawing::RoundRect(double x, double y, double w, double h, double r, int32_t fillMode) {
     if (!AllFit({x, y, w, h}) || !FitsNonNegative(r)) return RefuseInvalid(doc_, "RoundRect");
-    return Shape(doc_, state, "RoundRect", fillMode, [&](RuzuvAduContent& c) { c.WriteRoundRectPath(x, y, w, h, r, r); });
+    return Shape(doc_, state, "RoundRect", fillMode,
+                 [&](RuzuvAduContent& c) { c.WriteRoundRectPath(x, y, w, h, r, r); });
 }
 
 bool Drawing::RoundRectEx(double x, double y, double w, double h, double rx, double ry, int32_t fillMode) {
@@ -230,12 +232,14 @@ bool Drawing::RoundRectEx(double x, double y, double w, double h, double rx, dou
 bool Drawing::DrawArc(double x, double y, double r, double start, double end) {
     if (!AllFit({x, y, start, end}) || !FitsNonNegative(r)) return RefuseInvalid(doc_, "DrawArc");
     // Arcs are always stroked: fill mode 1 writes exactly "S".
-    return Shape(doc_, state, "DrawArc", 1, [&](RuzuvAduContent& c) { c.WriteArcPath(x, y, r, r, start, end); });
+    return Shape(doc_, state, "DrawArc", 1,
+                 [&](RuzuvAduContent& c) { c.WriteArcPath(x, y, r, r, start, end); });
 }
 
 bool Drawing::DrawArcEx(double x, double y, double w, double h, double start, double end) {
     if (!AllFit({x, y, w, h, start, end})) return RefuseInvalid(doc_, "DrawArcEx");
-    return Shape(doc_, state, "DrawArcEx", 1, [&](RuzuvAduContent& c) { c.WriteArcPath(x, y, w / 2, h / 2, start, end); });
+    return Shape(doc_, state, "DrawArcEx", 1,
+                 [&](RuzuvAduContent& c) { c.WriteArcPath(x, y, w / 2, h / 2, start, end); });
 }
 
 bool Drawing::DrawPie(double x, double y, double w, double h, double start, double end, int32_t fillMode) {
