@@ -24,12 +24,6 @@ inline constexpr double kMaxContentNumber = 2147483647.0;
 // A finite number within kMaxCoordinate.
 inline bool IsPdfCoordinate(double v) { return std::isfinite(v) && std::fabs(v) <= kMaxCoordinate; }
 
-// True when every value is within kMaxCoordinate.
-template <class... T>
-bool ArePdfCoordinates(T... values) {
-    return (IsPdfCoordinate(static_cast<double>(values)) && ...);
-}
-
 // The number as a content stream can hold it: NaN and the infinities,
 // which stand for no number at all, become 0; a finite value beyond
 // kMaxContentNumber the nearest end of the range.
