@@ -4,6 +4,7 @@
 
 #include "capi/export_frame.h"
 #include "document/drawing.h"
+#include "document/error_codes.h"
 #include "save/color_convert.h"
 #include "zorva/pdf.h"
 
@@ -72,7 +73,9 @@ ZORVA_API int32_t pdfClipPath(void* pdf, int32_t clipMode, int32_t fillMode) {
 }
 
 ZORVA_API int32_t pdfBeginClipPath(void* pdf) {
-    return DocBool(pdf, [](TRuzuvAduDoc& d) { return d.EnsureCurrentContent() != nullptr; });
+    return DocBool(pdf, [](TRuzuvAduDoc& d) {
+        return d.EnsureCurrentContent() != nullptr || RefuseNoPage(d, "BeginClipPath");
+    });
 }
 
 ZORVA_API int32_t pdfRectangle(void* pdf, int32_t fillMode, double x, double y, double width, double height) {
@@ -204,16 +207,16 @@ ZORVA_API int32_t pdfSkewCoords(void* pdf, double alpha, double beta, double x, 
 }
 
 ZORVA_API int32_t pdfSetMatrix(void* pdf, const ZorvaMatrix* m) {
-    if (!m) return 0;
     return DocBool(pdf, [&](TRuzuvAduDoc& d) {
+        if (!m) return RefuseInvalid(d, "SetMatrix");
         return d.Part<Drawing>().ConcatMatrix(m->a, m->b, m->c, m->d, m->x, m->y);
     });
 }
 
 ZORVA_API int32_t pdfGetMatrix(void* pdf, ZorvaMatrix* m) {
-    if (!m) return 0;
     return DocBool(pdf, [&](TRuzuvAduDoc& d) {
-        if (!d.content.open || d.content.currentPage < 0) return false;
+        if (!m) return RefuseInvalid(d, "GetMatrix");
+        if (!d.content.open || d.content.currentPage < 0) return RefuseNoPage(d, "GetMatrix");
         const Matrix6& c = d.Part<Drawing>().state.matrix;
         *m = ZorvaMatrix{c[0], c[1], c[2], c[3], c[4], c[5]};
         return true;
@@ -237,13 +240,15 @@ ZORVA_API int32_t pdfSetLineDashPattern(void* pdf, const char* dash, int32_t pha
 }
 
 ZORVA_API int32_t pdfSetLineDashPattern2(void* pdf, const float* dash, int32_t numValues, float phase) {
-    return DocBool(pdf,
-                   [&](TRuzuvAduDoc& d) { return d.Part<Drawing>().SetLineDashArr(dash, numValues, phase); });
+    return DocBool(pdf, [&](TRuzuvAduDoc& d) {
+        return d.Part<Drawing>().SetLineDashArr(dash, numValues, phase, "SetLineDashPattern2");
+    });
 }
 
 ZORVA_API int32_t pdfSetLineDashPatternEx(void* pdf, const float* dash, int32_t numValues, int32_t phase) {
-    return DocBool(pdf,
-                   [&](TRuzuvAduDoc& d) { return d.Part<Drawing>().SetLineDashArr(dash, numValues, phase); });
+    return DocBool(pdf, [&](TRuzuvAduDoc& d) {
+        return d.Part<Drawing>().SetLineDashArr(dash, numValues, phase, "SetLineDashPatternEx");
+    });
 }
 
 ZORVA_API int32_t pdfResetLineDashPattern(void* pdf) {
@@ -275,7 +280,7 @@ ZORVA_API int32_t pdfSetFloatPrecision(void* pdf, int32_t generalPrecision, int3
 }
 
 ZORVA_API int32_t pdfSetOpacity(void* pdf, double value) {
-    return DocSet(pdf, [&](TRuzuvAduDoc& d) { d.Part<Drawing>().SetOpacity(value); });
+    return DocBool(pdf, [&](TRuzuvAduDoc& d) { return d.Part<Drawing>().SetOpacity(value); });
 }
 
 ZORVA_API double pdfGetOpacity(void* pdf) {
@@ -346,7 +351,7 @@ ZORVA_API int32_t pdfSetTextScaling(void* pdf, double value) {
 }
 
 ZORVA_API int32_t pdfSetLeading(void* pdf, double value) {
-    return DocSet(pdf, [&](TRuzuvAduDoc& d) { d.Part<Drawing>().SetLeading(value); });
+    return DocBool(pdf, [&](TRuzuvAduDoc& d) { return d.Part<Drawing>().SetLeading(value); });
 }
 
 ZORVA_API double pdfGetCharacterSpacing(void* pdf) {

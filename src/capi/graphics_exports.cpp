@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "capi/export_frame.h"
+#include "document/drawing_checks.h"
 #include "document/graphics_resources.h"
 #include "zorva/pdf.h"
 
@@ -20,13 +21,26 @@ namespace {
 // 0 and 1 are values; anything else leaves the field unset.
 int32_t FlagOrUnset(int32_t v) { return v == 0 || v == 1 ? v : -1; }
 
+// Reports the refusal and gives the export's failure value.
+template <class R>
+R Refused(R failure, bool /*reported*/) {
+    return failure;
+}
+
 int32_t SetSamples(void* pdf, int32_t handle, const uint8_t* data, int32_t length,
-                   bool (GraphicsResources::*setter)(int32_t, const std::vector<uint8_t>&)) {
-    if (!data || length < 2) return 0;
+                   bool (GraphicsResources::*setter)(int32_t, const std::vector<uint8_t>&), const char* op) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(
-            (doc.Part<GraphicsResources>().*setter)(handle, std::vector<uint8_t>(data, data + length)));
+        GraphicsResources& res = doc.Part<GraphicsResources>();
+        if (!data || length < 2) return Refused(0, RefuseInvalid(doc, op));
+        if (res.FindGSByHandle(handle) < 0) return Refused(0, RefuseHandle(doc, op));
+        return ApiBool((res.*setter)(handle, std::vector<uint8_t>(data, data + length)));
     });
+}
+
+// A resource is drawn on the current surface; without one there is nothing
+// to draw on.
+bool HaveSurface(TRuzuvAduDoc& doc, const char* op) {
+    return doc.CurrentSurface() != nullptr || RefuseNoPage(doc, op);
 }
 
 }  // namespace
@@ -35,6 +49,7 @@ ZORVA_API int32_t pdfCreateAxialShading(void* pdf, uint32_t startColor, uint32_t
                                         int32_t extendStart, int32_t extendEnd, double sx, double sy,
                                         double ex, double ey) {
     return WithDoc(pdf, -1, [&](TRuzuvAduDoc& doc) {
+        if (!AllFit({sx, sy, ex, ey})) return Refused(-1, RefuseInvalid(doc, "CreateAxialShading"));
         return doc.Part<GraphicsResources>().CreateAxialShadingH(sx, sy, ex, ey, startColor, endColor,
                                                                  extendStart != 0, extendEnd != 0);
     });
@@ -44,6 +59,9 @@ ZORVA_API int32_t pdfCreateRadialShading(void* pdf, uint32_t startColor, uint32_
                                          int32_t extendStart, int32_t extendEnd, double sx, double sy,
                                          double sr, double ex, double ey, double er) {
     return WithDoc(pdf, -1, [&](TRuzuvAduDoc& doc) {
+        // PDF radii are never negative.
+        if (!AllFit({sx, sy, ex, ey}) || !FitsNonNegative(sr) || !FitsNonNegative(er))
+            return Refused(-1, RefuseInvalid(doc, "CreateRadialShading"));
         return doc.Part<GraphicsResources>().CreateRadialShadingH(sx, sy, sr, ex, ey, er, startColor,
                                                                   endColor, extendStart != 0, extendEnd != 0);
     });
@@ -51,6 +69,9 @@ ZORVA_API int32_t pdfCreateRadialShading(void* pdf, uint32_t startColor, uint32_
 
 ZORVA_API int32_t pdfApplyShading(void* pdf, int32_t handle) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (doc.Part<GraphicsResources>().FindShByHandle(handle) < 0)
+            return Refused(0, RefuseHandle(doc, "ApplyShading"));
+        if (!HaveSurface(doc, "ApplyShading")) return 0;
         return ApiBool(doc.Part<GraphicsResources>().ApplyShadingH(handle));
     });
 }
@@ -58,18 +79,23 @@ ZORVA_API int32_t pdfApplyShading(void* pdf, int32_t handle) {
 ZORVA_API int32_t pdfBeginPattern(void* pdf, int32_t paintType, int32_t tilingType, double width,
                                   double height) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!AllFit({width, height})) return Refused(0, RefuseInvalid(doc, "BeginPattern"));
         return doc.Part<GraphicsResources>().BeginCapturedPatternH(paintType, tilingType, width, height);
     });
 }
 
 ZORVA_API int32_t pdfEndPattern(void* pdf) {
-    return WithDoc(pdf, 0,
-                   [](TRuzuvAduDoc& doc) { return ApiBool(doc.Part<GraphicsResources>().EndCaptureH()); });
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) {
+        return ApiBool(doc.Part<GraphicsResources>().EndCaptureH() ||
+                       Refuse(doc, kErrNoOpenPage, kErrClassState, "EndPattern", "No open pattern!"));
+    });
 }
 
 ZORVA_API int32_t pdfCreateStdPattern(void* pdf, int32_t style, uint32_t lineColor, uint32_t backColor,
                                       double lineWidth, double distance) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (static_cast<uint32_t>(style) > 5 || !AllFit({lineWidth, distance}))
+            return Refused(-1, RefuseInvalid(doc, "CreateStdPattern"));
         return doc.Part<GraphicsResources>().CreateStdPatternH(style, lineWidth, distance, lineColor,
                                                                backColor);
     });
@@ -77,15 +103,20 @@ ZORVA_API int32_t pdfCreateStdPattern(void* pdf, int32_t style, uint32_t lineCol
 
 ZORVA_API int32_t pdfApplyPattern(void* pdf, uint32_t handle, uint32_t mode, uint32_t color) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.Part<GraphicsResources>().ApplyPatternH(CheckedCast<int32_t>(handle),
-                                                                   mode == 1 ? 1 : 0, color));
+        const int32_t h = CheckedCast<int32_t>(handle);
+        if (doc.Part<GraphicsResources>().FindPatByHandle(h) < 0)
+            return Refused(0, RefuseHandle(doc, "ApplyPattern"));
+        if (!HaveSurface(doc, "ApplyPattern")) return 0;
+        return ApiBool(doc.Part<GraphicsResources>().ApplyPatternH(h, mode == 1 ? 1 : 0, color));
     });
 }
 
 ZORVA_API int32_t pdfCreateExtGState(void* pdf, const ZorvaExtGState* gs) {
-    if (!gs) return -1;
-    // -1 stands for a bad handle here; any other failure is 0.
+    // -1 stands for a bad handle or record here; any other failure is 0.
     return WithDoc(pdf, 0, OnBadHandle{-1}, [&](TRuzuvAduDoc& doc) {
+        if (!gs) return Refused(-1, RefuseInvalid(doc, "CreateExtGState"));
+        if (!AllFit({gs->fillAlpha, gs->strokeAlpha, gs->flatness, gs->smoothness}))
+            return Refused(0, RefuseInvalid(doc, "CreateExtGState"));
         const int32_t intent = gs->renderingIntent < 4 ? gs->renderingIntent : -1;
         const int32_t handle = doc.Part<GraphicsResources>().CreateExtGStateH(
             gs->fillAlpha, gs->strokeAlpha, gs->blendMode, gs->alphaIsShape != 0, gs->softMaskNone != 0,
@@ -102,6 +133,9 @@ ZORVA_API int32_t pdfCreateExtGState(void* pdf, const ZorvaExtGState* gs) {
 
 ZORVA_API int32_t pdfSetExtGState(void* pdf, int32_t handle) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (doc.Part<GraphicsResources>().FindGSByHandle(handle) < 0)
+            return Refused(0, RefuseHandle(doc, "SetExtGState"));
+        if (!HaveSurface(doc, "SetExtGState")) return 0;
         return ApiBool(doc.Part<GraphicsResources>().SetExtGStateH(handle));
     });
 }
@@ -109,33 +143,44 @@ ZORVA_API int32_t pdfSetExtGState(void* pdf, int32_t handle) {
 ZORVA_API int32_t pdfSetExtGStatePrepress(void* pdf, int32_t handle, int32_t transfer, int32_t blackGen,
                                           int32_t undercolor, int32_t halftone) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (doc.Part<GraphicsResources>().FindGSByHandle(handle) < 0)
+            return Refused(0, RefuseHandle(doc, "SetExtGStatePrepress"));
         return ApiBool(doc.Part<GraphicsResources>().SetExtGStatePrepressH(handle, transfer, blackGen,
                                                                            undercolor, halftone));
     });
 }
 
 ZORVA_API int32_t pdfSetTransferFunction(void* pdf, int32_t handle, const uint8_t* data, int32_t length) {
-    return SetSamples(pdf, handle, data, length, &GraphicsResources::SetTransferFunctionH);
+    return SetSamples(pdf, handle, data, length, &GraphicsResources::SetTransferFunctionH,
+                      "SetTransferFunction");
 }
 
 ZORVA_API int32_t pdfSetBlackGenFunction(void* pdf, int32_t handle, const uint8_t* data, int32_t length) {
-    return SetSamples(pdf, handle, data, length, &GraphicsResources::SetBlackGenFunctionH);
+    return SetSamples(pdf, handle, data, length, &GraphicsResources::SetBlackGenFunctionH,
+                      "SetBlackGenFunction");
 }
 
 ZORVA_API int32_t pdfSetUndercolorRemovalFunction(void* pdf, int32_t handle, const uint8_t* data,
                                                   int32_t length) {
-    return SetSamples(pdf, handle, data, length, &GraphicsResources::SetUndercolorRemovalFunctionH);
+    return SetSamples(pdf, handle, data, length, &GraphicsResources::SetUndercolorRemovalFunctionH,
+                      "SetUndercolorRemovalFunction");
 }
 
 ZORVA_API int32_t pdfSetHalftone(void* pdf, int32_t handle, int32_t spotFunction, double frequency,
                                  double angle) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (doc.Part<GraphicsResources>().FindGSByHandle(handle) < 0)
+            return Refused(0, RefuseHandle(doc, "SetHalftone"));
+        if (!FitsNonNegative(frequency) || frequency == 0 || !IsPdfCoordinate(angle))
+            return Refused(0, RefuseInvalid(doc, "SetHalftone"));
         return ApiBool(doc.Part<GraphicsResources>().SetHalftoneH(handle, frequency, angle, spotFunction));
     });
 }
 
 ZORVA_API int32_t pdfCreateSoftMask(void* pdf, int32_t templateHandle, int32_t maskType, uint32_t backdrop) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (doc.Part<GraphicsResources>().FindTemplateH(templateHandle) < 0)
+            return Refused(0, RefuseHandle(doc, "CreateSoftMask"));
         const int32_t handle =
             doc.Part<GraphicsResources>().CreateSoftMaskGSH(templateHandle, maskType == 1, backdrop);
         return handle > 0 ? handle : 0;
@@ -145,12 +190,17 @@ ZORVA_API int32_t pdfCreateSoftMask(void* pdf, int32_t templateHandle, int32_t m
 ZORVA_API int32_t pdfBeginTransparencyGroup(void* pdf, int32_t isolated, int32_t knockout, int32_t colorSpace,
                                             double x1, double y1, double x2, double y2) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!AllFit({x1, y1, x2, y2})) return Refused(0, RefuseInvalid(doc, "BeginTransparencyGroup"));
         return doc.Part<GraphicsResources>().BeginTransparencyGroupH(x1, y1, x2, y2, isolated != 0,
                                                                      knockout != 0, colorSpace);
     });
 }
 
 ZORVA_API int32_t pdfSetColorMask(void* pdf, int32_t image, const int32_t* values, uint32_t count) {
-    (void)pdf, (void)image, (void)values, (void)count;
-    return 0;
+    (void)image;
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!values || count == 0) return Refused(0, RefuseInvalid(doc, "SetColorMask"));
+        // The document holds no images yet, so no handle names one.
+        return Refused(0, RefuseHandle(doc, "SetColorMask"));
+    });
 }

@@ -1,6 +1,7 @@
 // Templates: opening, closing, editing, deleting and placing form XObjects.
 
 #include "capi/export_frame.h"
+#include "document/drawing_checks.h"
 #include "document/graphics_resources.h"
 #include "document/graphics_tables.h"
 #include "zorva/pdf.h"
@@ -17,66 +18,105 @@ int32_t DocBool(void* pdf, Body&& body) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(body(doc)); });
 }
 
-double BoxSide(void* pdf, int32_t handle, bool width) {
+template <class R>
+R Refused(R failure, bool /*reported*/) {
+    return failure;
+}
+
+double BoxSide(void* pdf, int32_t handle, bool width, const char* op) {
     return WithDoc(pdf, 0.0, [&](TRuzuvAduDoc& doc) {
         const int32_t index = doc.Part<GraphicsResources>().FindTemplateAnyH(handle);
-        if (index < 0) return 0.0;
+        if (index < 0) return Refused(0.0, RefuseHandle(doc, op));
         const TemplateEntry& t = doc.Part<GraphicsResources>().graphics.templates[index];
         return width ? t.Width() : t.Height();
     });
+}
+
+// A template that can be opened again for drawing: authored here, alive.
+bool Editable(const TemplateEntry& t) { return t.authored && t.canvas && !t.deleted; }
+
+// Places a template on the current surface, telling why it cannot be.
+bool Place(TRuzuvAduDoc& doc, int32_t handle, double x, double y, double width, double height,
+           const char* op) {
+    GraphicsResources& res = doc.Part<GraphicsResources>();
+    if (!AllFit({x, y, width, height})) return RefuseInvalid(doc, op);
+    if (!doc.content.open || !doc.CurrentPagePtr()) return RefuseNoPage(doc, op);
+    if (res.FindTemplateH(handle) < 0) return RefuseHandle(doc, op);
+    // What is left is a template that would draw itself.
+    return res.PlaceTemplateH(handle, x, y, width, height) ||
+           Refuse(doc, kErrInvalidValue, kErrClassArgument, op, "A template cannot be placed inside itself!");
 }
 
 }  // namespace
 
 ZORVA_API int32_t pdfBeginTemplate(void* pdf, double width, double height) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!AllFit({width, height})) return Refused(0, RefuseInvalid(doc, "BeginTemplate"));
         return doc.Part<GraphicsResources>().BeginTemplate(width, height);
     });
 }
 
 ZORVA_API int32_t pdfBeginTemplateEx(void* pdf, const double* box, const double* matrix) {
-    if (!box) return 0;
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!box || !AllFit({box[0], box[1], box[2], box[3]}) ||
+            (matrix && !AllFit({matrix[0], matrix[1], matrix[2], matrix[3], matrix[4], matrix[5]})))
+            return Refused(0, RefuseInvalid(doc, "BeginTemplateEx"));
         return doc.Part<GraphicsResources>().BeginTemplateEx(box[0], box[1], box[2], box[3],
                                                              matrix != nullptr, matrix);
     });
 }
 
 ZORVA_API int32_t pdfEndTemplate(void* pdf) {
-    return DocBool(pdf, [](TRuzuvAduDoc& doc) { return doc.Part<GraphicsResources>().EndCaptureH(); });
+    return DocBool(pdf, [](TRuzuvAduDoc& doc) {
+        return doc.Part<GraphicsResources>().EndCaptureH() ||
+               Refuse(doc, kErrNoOpenPage, kErrClassState, "EndTemplate", "No open template!");
+    });
 }
 
 ZORVA_API int32_t pdfDeleteTemplate(void* pdf, int32_t handle) {
-    return DocBool(pdf,
-                   [&](TRuzuvAduDoc& doc) { return doc.Part<GraphicsResources>().DeleteTemplateH(handle); });
+    return DocBool(pdf, [&](TRuzuvAduDoc& doc) {
+        return doc.Part<GraphicsResources>().DeleteTemplateH(handle) || RefuseHandle(doc, "DeleteTemplate");
+    });
 }
 
 ZORVA_API int32_t pdfDeleteTemplateEx(void* pdf, int32_t index) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool1(doc.Part<GraphicsResources>().DeleteTemplateIdx(index));
+        return ApiBool1(doc.Part<GraphicsResources>().DeleteTemplateIdx(index) ||
+                        RefuseInvalid(doc, "DeleteTemplateEx"));
     });
 }
 
 ZORVA_API int32_t pdfEditTemplate(void* pdf, int32_t index) {
-    return DocBool(
-        pdf, [&](TRuzuvAduDoc& doc) { return doc.Part<GraphicsResources>().EditTemplateByIndex(index); });
+    return DocBool(pdf, [&](TRuzuvAduDoc& doc) {
+        const auto& list = doc.Part<GraphicsResources>().graphics.templates;
+        if (index < 0 || static_cast<size_t>(index) >= list.size() || !Editable(list[index]))
+            return RefuseInvalid(doc, "EditTemplate");
+        return doc.Part<GraphicsResources>().EditTemplateByIndex(index);
+    });
 }
 
 ZORVA_API int32_t pdfEditTemplate2(void* pdf, int32_t handle) {
-    return DocBool(
-        pdf, [&](TRuzuvAduDoc& doc) { return doc.Part<GraphicsResources>().EditTemplateByHandle(handle); });
+    return DocBool(pdf, [&](TRuzuvAduDoc& doc) {
+        GraphicsResources& res = doc.Part<GraphicsResources>();
+        const int32_t index = res.FindTemplateH(handle);
+        if (index < 0 || !Editable(res.graphics.templates[index])) return RefuseHandle(doc, "EditTemplate2");
+        return res.EditTemplateByHandle(handle);
+    });
 }
 
 ZORVA_API int32_t pdfBeginPageTemplate(void* pdf, const char* name) {
     return DocBool(pdf, [&](TRuzuvAduDoc& doc) {
-        return doc.Part<GraphicsResources>().BeginPageTemplateH(BytesFromHost(name));
+        return doc.Part<GraphicsResources>().BeginPageTemplateH(BytesFromHost(name)) ||
+               RefuseNoPage(doc, "BeginPageTemplate");
     });
 }
 
 ZORVA_API int32_t pdfAutoTemplate(void* pdf, int32_t handle, double x, double y, double width,
                                   double height) {
     return DocBool(pdf, [&](TRuzuvAduDoc& doc) {
-        return doc.Part<GraphicsResources>().AddAutoTemplate(handle, x, y, width, height);
+        if (!AllFit({x, y, width, height})) return RefuseInvalid(doc, "AutoTemplate");
+        return doc.Part<GraphicsResources>().AddAutoTemplate(handle, x, y, width, height) ||
+               RefuseHandle(doc, "AutoTemplate");
     });
 }
 
@@ -87,38 +127,44 @@ ZORVA_API int32_t pdfGetTemplHandle(void* pdf) {
     });
 }
 
-ZORVA_API double pdfGetTemplWidth(void* pdf, int32_t handle) { return BoxSide(pdf, handle, true); }
+ZORVA_API double pdfGetTemplWidth(void* pdf, int32_t handle) {
+    return BoxSide(pdf, handle, true, "GetTemplWidth");
+}
 
-ZORVA_API double pdfGetTemplHeight(void* pdf, int32_t handle) { return BoxSide(pdf, handle, false); }
+ZORVA_API double pdfGetTemplHeight(void* pdf, int32_t handle) {
+    return BoxSide(pdf, handle, false, "GetTemplHeight");
+}
 
 ZORVA_API int32_t pdfMarkTemplateAsWatermark(void* pdf, int32_t handle) {
     return DocBool(pdf, [&](TRuzuvAduDoc& doc) {
-        return doc.Part<GraphicsResources>().MarkTemplateAsWatermarkH(handle);
+        if (!doc.content.open) return RefuseNoDocument(doc, "MarkTemplateAsWatermark");
+        return doc.Part<GraphicsResources>().MarkTemplateAsWatermarkH(handle) ||
+               RefuseHandle(doc, "MarkTemplateAsWatermark");
     });
 }
 
 ZORVA_API int32_t pdfSetTemplBBox(void* pdf, int32_t handle, int32_t reserved, const double* box) {
     (void)reserved;
-    if (!box) return 0;
     return DocBool(pdf, [&](TRuzuvAduDoc& doc) {
-        return doc.Part<GraphicsResources>().SetTemplBBoxH(handle, box[0], box[1], box[2], box[3]);
+        if (!box || !AllFit({box[0], box[1], box[2], box[3]})) return RefuseInvalid(doc, "SetTemplBBox");
+        return doc.Part<GraphicsResources>().SetTemplBBoxH(handle, box[0], box[1], box[2], box[3]) ||
+               RefuseHandle(doc, "SetTemplBBox");
     });
 }
 
 ZORVA_API int32_t pdfPlaceTemplate(void* pdf, int32_t handle, double x, double y, double width,
                                    double height) {
-    return DocBool(pdf, [&](TRuzuvAduDoc& doc) {
-        return doc.Part<GraphicsResources>().PlaceTemplateH(handle, x, y, width, height);
-    });
+    return DocBool(
+        pdf, [&](TRuzuvAduDoc& doc) { return Place(doc, handle, x, y, width, height, "PlaceTemplate"); });
 }
 
 ZORVA_API int32_t pdfPlaceTemplateEx(void* pdf, int32_t handle, double x, double y, double width,
                                      double height) {
-    return pdfPlaceTemplate(pdf, handle, x, y, width, height);
+    return DocBool(
+        pdf, [&](TRuzuvAduDoc& doc) { return Place(doc, handle, x, y, width, height, "PlaceTemplateEx"); });
 }
 
 ZORVA_API int32_t pdfPlaceTemplByMatrix(void* pdf, int32_t handle) {
-    return DocBool(pdf, [&](TRuzuvAduDoc& doc) {
-        return doc.Part<GraphicsResources>().PlaceTemplateH(handle, 0, 0, 0, 0);
-    });
+    return DocBool(pdf,
+                   [&](TRuzuvAduDoc& doc) { return Place(doc, handle, 0, 0, 0, 0, "PlaceTemplByMatrix"); });
 }

@@ -45,14 +45,24 @@ void WriteTableColor(RuzuvAduContent* writer, bool fill, const std::string& alia
         writer->WriteStrokeColorN(alias, comps);
 }
 
-bool SetComponents(TRuzuvAduDoc& doc, Drawing& drawing, bool fill, std::vector<double> comps) {
+// count components of the host, read by value(i), for the active fill or
+// stroke space. The count is checked before anything is read.
+template <class Value>
+bool SetComponents(TRuzuvAduDoc& doc, Drawing& drawing, bool fill, bool present, int32_t count, Value&& value,
+                   const char* op) {
+    if (!present || count <= 0) return RefuseInvalid(doc, op);
     RuzuvAduContent* writer = doc.EnsureCurrentContent();
-    if (!writer || comps.empty()) return false;
+    if (!writer) return RefuseNoPage(doc, op);
     const int32_t selector = fill ? drawing.state.fillColorSpace : drawing.state.strokeColorSpace;
-    if (static_cast<int64_t>(comps.size()) != doc.Part<GraphicsResources>().ActiveCSComps(selector))
-        return false;
+    const int32_t expected = doc.Part<GraphicsResources>().ActiveCSComps(selector);
+    if (expected <= 0) return RefuseColorSpace(doc, op);
+    if (count != expected)
+        return Refuse(doc, kErrInvalidValue, kErrClassArgument, op,
+                      "The number of color components does not match the color space!");
+    std::vector<double> comps;
+    for (int32_t i = 0; i < count; ++i) comps.push_back(value(i));
     for (double v : comps)
-        if (!std::isfinite(v)) return RefuseInvalid(doc, fill ? "SetFillColorF" : "SetStrokeColorF");
+        if (!IsPdfCoordinate(v)) return RefuseInvalid(doc, op);
     return drawing.EmitColorComps(writer, fill, selector, comps);
 }
 
@@ -112,7 +122,7 @@ bool Drawing::EmitColorComps(RuzuvAduContent* writer, bool fill, int32_t selecto
 
 bool Drawing::SetFillColor(uint32_t color) {
     RuzuvAduContent* writer = doc_.EnsureCurrentContent();
-    if (!writer) return false;
+    if (!writer) return RefuseNoPage(doc_, "SetFillColor");
     if (!KnownSelector(doc_, state.fillColorSpace)) return RefuseColorSpace(doc_, "SetFillColor");
     state.fillColor = color;
     return EmitColorRef(writer, true, state.fillColorSpace, color);
@@ -120,7 +130,7 @@ bool Drawing::SetFillColor(uint32_t color) {
 
 bool Drawing::SetStrokeColor(uint32_t color) {
     RuzuvAduContent* writer = doc_.EnsureCurrentContent();
-    if (!writer) return false;
+    if (!writer) return RefuseNoPage(doc_, "SetStrokeColor");
     if (!KnownSelector(doc_, state.strokeColorSpace)) return RefuseColorSpace(doc_, "SetStrokeColor");
     state.strokeColor = color;
     return EmitColorRef(writer, false, state.strokeColorSpace, color);
@@ -128,7 +138,7 @@ bool Drawing::SetStrokeColor(uint32_t color) {
 
 bool Drawing::SetColors(uint32_t color) {
     RuzuvAduContent* writer = doc_.EnsureCurrentContent();
-    if (!writer) return false;
+    if (!writer) return RefuseNoPage(doc_, "SetColors");
     if (!KnownSelector(doc_, state.fillColorSpace) || !KnownSelector(doc_, state.strokeColorSpace))
         return RefuseColorSpace(doc_, "SetColors");
     EmitColorRef(writer, true, state.fillColorSpace, color);
@@ -136,9 +146,9 @@ bool Drawing::SetColors(uint32_t color) {
 }
 
 bool Drawing::SetColorSpace(int32_t selector) {
-    if (selector < 0) return false;
+    if (selector < 0) return RefuseColorSpace(doc_, "SetColorSpace");
     if (selector >= kFirstColorSpaceHandle && doc_.Part<GraphicsResources>().FindCSByHandle(selector) < 0)
-        return false;
+        return RefuseColorSpace(doc_, "SetColorSpace");
     state.fillColorSpace = selector;
     state.strokeColorSpace = selector;
     return true;
@@ -171,27 +181,27 @@ bool Drawing::SetExtStrokeCSH(uint32_t handle) {
 }
 
 bool Drawing::SetFillColorEx(const uint8_t* bytes, int32_t count) {
-    if (!bytes || count <= 0) return false;
-    std::vector<double> comps(bytes, bytes + count);
-    for (double& v : comps) v /= 255.0;
-    return SetComponents(doc_, *this, true, std::move(comps));
+    return SetComponents(
+        doc_, *this, true, bytes != nullptr, count, [&](int32_t i) { return bytes[i] / 255.0; },
+        "SetFillColorEx");
 }
 
 bool Drawing::SetStrokeColorEx(const uint8_t* bytes, int32_t count) {
-    if (!bytes || count <= 0) return false;
-    std::vector<double> comps(bytes, bytes + count);
-    for (double& v : comps) v /= 255.0;
-    return SetComponents(doc_, *this, false, std::move(comps));
+    return SetComponents(
+        doc_, *this, false, bytes != nullptr, count, [&](int32_t i) { return bytes[i] / 255.0; },
+        "SetStrokeColorEx");
 }
 
 bool Drawing::SetFillColorF(const float* values, int32_t count) {
-    if (!values || count <= 0) return false;
-    return SetComponents(doc_, *this, true, std::vector<double>(values, values + count));
+    return SetComponents(
+        doc_, *this, true, values != nullptr, count, [&](int32_t i) { return double{values[i]}; },
+        "SetFillColorF");
 }
 
 bool Drawing::SetStrokeColorF(const float* values, int32_t count) {
-    if (!values || count <= 0) return false;
-    return SetComponents(doc_, *this, false, std::vector<double>(values, values + count));
+    return SetComponents(
+        doc_, *this, false, values != nullptr, count, [&](int32_t i) { return double{values[i]}; },
+        "SetStrokeColorF");
 }
 
 void CRefToRGB(uint32_t color, double& r, double& g, double& b) {

@@ -68,8 +68,10 @@ public:
     // in the next document, and the flags return to their default.
     void OnReset() override;
 
-    // Paths and painting: true when a surface took the operators. Non-finite
-    // numbers are refused with error 15.
+    // Paths and painting: true when a surface took the operators. Every
+    // failure is told on the error channel: numbers a content stream cannot
+    // hold (foundation/pdf_limits.h) and negative radii with error 15, no
+    // surface with error 19, no open path with error 20.
     bool Rectangle(double x, double y, double w, double h, int32_t fillMode);
     bool MoveTo(double x, double y);
     bool LineTo(double x, double y);
@@ -102,7 +104,9 @@ public:
     bool SetLineCapStyle(int32_t style);
     bool SetLineJoinStyle(int32_t style);
     bool SetLineDashStr(std::string_view text, double phase);
-    bool SetLineDashArr(const float* values, int32_t count, double phase);
+    // op names the export in a refusal.
+    bool SetLineDashArr(const float* values, int32_t count, double phase,
+                        std::string_view op = "SetLineDashPattern2");
     bool ResetLineDash();
     // Graphics-state stack and transformations (the CTM is tracked beside the content).
     bool SaveGS();
@@ -121,12 +125,14 @@ public:
     bool SetTextRise(double value);
     bool SetTextRenderMode(int32_t mode);
     bool SetTextScaling(double percent);
-    void SetLeading(double value);
+    // False for a value that is no number; a negative one is ignored.
+    bool SetLeading(double value);
     // Settings without an operator.
     void SetPageCoords(int32_t mode);
     void SetGStateFlags(int32_t flags, bool reset);
     void SetFloatPrecision(int32_t general, int32_t contentDigits);
-    void SetOpacity(double value);
+    // False for NaN; other values outside 0..1 are ignored.
+    bool SetOpacity(double value);
 
     // Colours in the active colour spaces.
     bool EmitColorRef(RuzuvAduContent* writer, bool fill, int32_t selector, uint32_t color);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "document/dash_pattern.h"
@@ -20,10 +21,14 @@ namespace {
 
 constexpr double kDegToRad = 0.017453292519943295;
 
-// The writer for an operator that may not appear inside a path object.
-RuzuvAduContent* StateWriter(TRuzuvAduDoc& doc, Drawing& drawing) {
+// The writer for an operator that may not appear inside a path object;
+// null, told as "<op>: No open page!", without a surface.
+RuzuvAduContent* StateWriter(TRuzuvAduDoc& doc, Drawing& drawing, std::string_view op) {
     RuzuvAduContent* writer = doc.EnsureCurrentContent();
-    if (writer) drawing.EndUnpaintedPath(writer);
+    if (writer)
+        drawing.EndUnpaintedPath(writer);
+    else
+        RefuseNoPage(doc, op);
     return writer;
 }
 
@@ -34,11 +39,15 @@ Matrix6 Multiply(const Matrix6& m1, const Matrix6& m2) {
             m1[4] * m2[0] + m1[5] * m2[2] + m2[4], m1[4] * m2[1] + m1[5] * m2[3] + m2[5]};
 }
 
+// A matrix a content stream can hold and a reader can invert.
+bool WritableMatrix(const Matrix6& m) {
+    return AllFit({m[0], m[1], m[2], m[3], m[4], m[5]}) && WrittenInvertible(m[0], m[1], m[2], m[3]);
+}
+
 // Writes M as "cm" and applies it to the tracked CTM.
 bool ApplyMatrix(TRuzuvAduDoc& doc, Drawing& drawing, const Matrix6& m, const char* op) {
-    for (double v : m)
-        if (!std::isfinite(v)) return RefuseInvalid(doc, op);
-    RuzuvAduContent* writer = StateWriter(doc, drawing);
+    if (!WritableMatrix(m)) return RefuseInvalid(doc, op);
+    RuzuvAduContent* writer = StateWriter(doc, drawing, op);
     if (!writer) return false;
     writer->WriteCTMMatrix(m[0], m[1], m[2], m[3], m[4], m[5]);
     drawing.ComposeCTM(m[0], m[1], m[2], m[3], m[4], m[5]);
@@ -46,8 +55,10 @@ bool ApplyMatrix(TRuzuvAduDoc& doc, Drawing& drawing, const Matrix6& m, const ch
 }
 
 bool WriteDash(TRuzuvAduDoc& doc, Drawing& drawing, RuzuvAduContent* writer,
-               const std::vector<double>& values, double phase) {
-    if (!ValidDashArray(values) || !std::isfinite(phase)) return RefuseInvalid(doc, "SetLineDashPattern");
+               const std::vector<double>& values, double phase, std::string_view op) {
+    if (!ValidDashArray(values) || !IsPdfCoordinate(phase)) return RefuseInvalid(doc, op);
+    for (double v : values)
+        if (!IsPdfCoordinate(v)) return RefuseInvalid(doc, op);
     drawing.EndUnpaintedPath(writer);
     writer->WriteLineDash(values, phase);
     return true;
@@ -57,8 +68,8 @@ bool WriteDash(TRuzuvAduDoc& doc, Drawing& drawing, RuzuvAduContent* writer,
 
 bool Drawing::SetLineWidth(double w) {
     // PDF line widths are non-negative.
-    if (!std::isfinite(w) || w < 0) return RefuseInvalid(doc_, "SetLineWidth");
-    RuzuvAduContent* writer = StateWriter(doc_, *this);
+    if (!FitsNonNegative(w)) return RefuseInvalid(doc_, "SetLineWidth");
+    RuzuvAduContent* writer = StateWriter(doc_, *this, "SetLineWidth");
     if (!writer) return false;
     state.lineWidth = w;
     writer->WriteLineWidth(w);
@@ -66,16 +77,20 @@ bool Drawing::SetLineWidth(double w) {
 }
 
 bool Drawing::SetMiterLimit(double limit) {
-    if (!std::isfinite(limit)) return RefuseInvalid(doc_, "SetMiterLimit");
-    RuzuvAduContent* writer = StateWriter(doc_, *this);
+    // A miter is never shorter than the line is wide: a limit below 1 is
+    // no ratio a join can have.
+    if (!IsPdfCoordinate(limit) || limit < 1) return RefuseInvalid(doc_, "SetMiterLimit");
+    RuzuvAduContent* writer = StateWriter(doc_, *this, "SetMiterLimit");
     if (!writer) return false;
     state.miterLimit = limit;
     writer->WriteMiterLimit(limit);
     return true;
 }
 
+// PDF knows three caps and three joins: 0, 1 and 2.
 bool Drawing::SetLineCapStyle(int32_t style) {
-    RuzuvAduContent* writer = StateWriter(doc_, *this);
+    if (style < 0 || style > 2) return RefuseInvalid(doc_, "SetLineCapStyle");
+    RuzuvAduContent* writer = StateWriter(doc_, *this, "SetLineCapStyle");
     if (!writer) return false;
     state.lineCap = style;
     writer->WriteLineCap(style);
@@ -83,7 +98,8 @@ bool Drawing::SetLineCapStyle(int32_t style) {
 }
 
 bool Drawing::SetLineJoinStyle(int32_t style) {
-    RuzuvAduContent* writer = StateWriter(doc_, *this);
+    if (style < 0 || style > 2) return RefuseInvalid(doc_, "SetLineJoinStyle");
+    RuzuvAduContent* writer = StateWriter(doc_, *this, "SetLineJoinStyle");
     if (!writer) return false;
     state.lineJoin = style;
     writer->WriteLineJoin(style);
@@ -91,31 +107,32 @@ bool Drawing::SetLineJoinStyle(int32_t style) {
 }
 
 bool Drawing::SetLineDashStr(std::string_view text, double phase) {
+    constexpr std::string_view op = "SetLineDashPattern";
     RuzuvAduContent* writer = doc_.EnsureCurrentContent();
-    if (!writer) return false;
+    if (!writer) return RefuseNoPage(doc_, op);
     std::vector<double> values;
-    if (!ParseDashText(text, values)) return RefuseInvalid(doc_, "SetLineDashPattern");
-    return WriteDash(doc_, *this, writer, values, phase);
+    if (!ParseDashText(text, values)) return RefuseInvalid(doc_, op);
+    return WriteDash(doc_, *this, writer, values, phase, op);
 }
 
-bool Drawing::SetLineDashArr(const float* values, int32_t count, double phase) {
+bool Drawing::SetLineDashArr(const float* values, int32_t count, double phase, std::string_view op) {
     RuzuvAduContent* writer = doc_.EnsureCurrentContent();
-    if (!writer) return false;
-    if (count < 0) return RefuseInvalid(doc_, "SetLineDashPattern");
+    if (!writer) return RefuseNoPage(doc_, op);
+    if (count < 0) return RefuseInvalid(doc_, op);
     std::vector<double> list;
     if (values && count > 0) list.assign(values, values + count);
-    return WriteDash(doc_, *this, writer, list, phase);
+    return WriteDash(doc_, *this, writer, list, phase, op);
 }
 
 bool Drawing::ResetLineDash() {
-    RuzuvAduContent* writer = StateWriter(doc_, *this);
+    RuzuvAduContent* writer = StateWriter(doc_, *this, "ResetLineDashPattern");
     if (!writer) return false;
     writer->WriteLineDash({}, 0);
     return true;
 }
 
 bool Drawing::SaveGS() {
-    RuzuvAduContent* writer = StateWriter(doc_, *this);
+    RuzuvAduContent* writer = StateWriter(doc_, *this, "SaveGraphicState");
     if (!writer) return false;
     writer->WriteSaveGS();
     PushCTM();
@@ -123,7 +140,7 @@ bool Drawing::SaveGS() {
 }
 
 bool Drawing::RestoreGS() {
-    RuzuvAduContent* writer = StateWriter(doc_, *this);
+    RuzuvAduContent* writer = StateWriter(doc_, *this, "RestoreGraphicState");
     if (!writer) return false;
     writer->WriteRestoreGS();
     PopCTM();
@@ -151,7 +168,7 @@ bool Drawing::ScaleCoords(double sx, double sy) {
 }
 
 bool Drawing::RotateCoords(double angle, double x, double y) {
-    if (!AllFinite({angle, x, y})) return RefuseInvalid(doc_, "RotateCoords");
+    if (!AllFit({angle, x, y})) return RefuseInvalid(doc_, "RotateCoords");
     if (state.pageCoordMode != 1) {
         const double s = std::sin(angle * kDegToRad);
         const double c = std::cos(angle * kDegToRad);
@@ -170,15 +187,15 @@ bool Drawing::RotateCoords(double angle, double x, double y) {
 }
 
 bool Drawing::SkewCoords(double alpha, double beta, double x, double y) {
-    if (!AllFinite({alpha, beta, x, y})) return RefuseInvalid(doc_, "SkewCoords");
+    if (!AllFit({alpha, beta, x, y})) return RefuseInvalid(doc_, "SkewCoords");
     const double ta = std::tan(alpha * kDegToRad);
     const double tb = std::tan(beta * kDegToRad);
     return ApplyMatrix(doc_, *this, {1, tb, ta, 1, -y * ta, -x * tb}, "SkewCoords");
 }
 
 bool Drawing::ConcatMatrix(double a, double b, double c, double d, double e, double f) {
-    if (!AllFinite({a, b, c, d, e, f})) return RefuseInvalid(doc_, "SetMatrix");
-    RuzuvAduContent* writer = StateWriter(doc_, *this);
+    if (!WritableMatrix({a, b, c, d, e, f})) return RefuseInvalid(doc_, "SetMatrix");
+    RuzuvAduContent* writer = StateWriter(doc_, *this, "SetMatrix");
     if (!writer) return false;
     writer->WriteConcatMatrix(a, b, c, d, e, f);
     ComposeCTM(a, b, c, d, e, f);
@@ -186,24 +203,31 @@ bool Drawing::ConcatMatrix(double a, double b, double c, double d, double e, dou
 }
 
 bool Drawing::SetCharSpacing(double value) {
-    if (!std::isfinite(value)) return RefuseInvalid(doc_, "SetCharacterSpacing");
-    if (!doc_.content.open) return false;
+    if (!IsPdfCoordinate(value)) return RefuseInvalid(doc_, "SetCharacterSpacing");
+    if (!doc_.content.open) return RefuseNoDocument(doc_, "SetCharacterSpacing");
     state.charSpacing = value;
-    if (RuzuvAduContent* writer = StateWriter(doc_, *this)) writer->WriteCharSpacing(value);
+    // Without a page the value waits for the text drawn later.
+    if (RuzuvAduContent* writer = doc_.EnsureCurrentContent()) {
+        EndUnpaintedPath(writer);
+        writer->WriteCharSpacing(value);
+    }
     return true;
 }
 
 bool Drawing::SetWordSpacing(double value) {
-    if (!std::isfinite(value)) return RefuseInvalid(doc_, "SetWordSpacing");
-    if (!doc_.content.open) return false;
+    if (!IsPdfCoordinate(value)) return RefuseInvalid(doc_, "SetWordSpacing");
+    if (!doc_.content.open) return RefuseNoDocument(doc_, "SetWordSpacing");
     state.wordSpacing = value;
-    if (RuzuvAduContent* writer = StateWriter(doc_, *this)) writer->WriteWordSpacing(value);
+    if (RuzuvAduContent* writer = doc_.EnsureCurrentContent()) {
+        EndUnpaintedPath(writer);
+        writer->WriteWordSpacing(value);
+    }
     return true;
 }
 
 bool Drawing::SetTextRise(double value) {
-    if (!std::isfinite(value)) return RefuseInvalid(doc_, "SetTextRise");
-    RuzuvAduContent* writer = StateWriter(doc_, *this);
+    if (!IsPdfCoordinate(value)) return RefuseInvalid(doc_, "SetTextRise");
+    RuzuvAduContent* writer = StateWriter(doc_, *this, "SetTextRise");
     if (!writer) return false;
     state.textRise = value;
     writer->WriteTextRise(value);
@@ -211,8 +235,8 @@ bool Drawing::SetTextRise(double value) {
 }
 
 bool Drawing::SetTextRenderMode(int32_t mode) {
-    if (static_cast<uint32_t>(mode) > 7) return false;
-    RuzuvAduContent* writer = StateWriter(doc_, *this);
+    if (static_cast<uint32_t>(mode) > 7) return RefuseInvalid(doc_, "SetTextDrawMode");
+    RuzuvAduContent* writer = StateWriter(doc_, *this, "SetTextDrawMode");
     if (!writer) return false;
     state.textRenderMode = mode;
     writer->WriteTextRenderMode(mode);
@@ -220,16 +244,22 @@ bool Drawing::SetTextRenderMode(int32_t mode) {
 }
 
 bool Drawing::SetTextScaling(double percent) {
-    if (!std::isfinite(percent)) return RefuseInvalid(doc_, "SetTextScaling");
+    // A scaling that prints as 0 squeezes every glyph to nothing.
+    if (!IsPdfCoordinate(percent) || AsWritten(percent) == 0) return RefuseInvalid(doc_, "SetTextScaling");
     state.horizontalScaling = percent;
     // Positional text as every content number: "1E-5" is no PDF number.
-    if (RuzuvAduContent* writer = StateWriter(doc_, *this))
+    if (RuzuvAduContent* writer = doc_.EnsureCurrentContent()) {
+        EndUnpaintedPath(writer);
         writer->WriteRaw(FormatFloatMask("0.######", percent) + " Tz");
+    }
     return true;
 }
 
-void Drawing::SetLeading(double value) {
+bool Drawing::SetLeading(double value) {
+    if (!IsPdfCoordinate(value)) return RefuseInvalid(doc_, "SetLeading");
+    // A negative leading is ignored, as documented; it is not an error.
     if (value >= 0) state.leading = value;
+    return true;
 }
 
 void Drawing::SetPageCoords(int32_t mode) { state.pageCoordMode = mode; }
@@ -245,8 +275,11 @@ void Drawing::SetFloatPrecision(int32_t general, int32_t contentDigits) {
         if (RuzuvAduContent* writer = surface->Content()) writer->SetPrecision(contentDigits);
 }
 
-void Drawing::SetOpacity(double value) {
+bool Drawing::SetOpacity(double value) {
+    if (!std::isfinite(value)) return RefuseInvalid(doc_, "SetOpacity");
+    // Other values outside 0..1 are ignored, as documented.
     if (value >= 0 && value <= 1) doc_.settings.opacity = value;
+    return true;
 }
 
 }  // namespace zorva

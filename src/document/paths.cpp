@@ -36,15 +36,28 @@ void SyncPathSurface(TRuzuvAduDoc& doc, DrawingState& d) {
     d.pathContentSize = size;
 }
 
-RuzuvAduContent* SurfaceWriter(TRuzuvAduDoc& doc, DrawingState& d) {
+// The writer of the current surface; null, told as "<op>: No open page!",
+// without one.
+RuzuvAduContent* SurfaceWriter(TRuzuvAduDoc& doc, DrawingState& d, std::string_view op) {
     SyncPathSurface(doc, d);
-    return doc.EnsureCurrentContent();
+    RuzuvAduContent* writer = doc.EnsureCurrentContent();
+    if (!writer) RefuseNoPage(doc, op);
+    return writer;
 }
 
-// The writer for an operation that continues an open path; null without one.
-RuzuvAduContent* OpenPathWriter(TRuzuvAduDoc& doc, DrawingState& d) {
+// The writer for an operation that continues an open path; null, and told
+// why, without a surface or an open path. The surface is left alone then.
+RuzuvAduContent* OpenPathWriter(TRuzuvAduDoc& doc, DrawingState& d, std::string_view op) {
     SyncPathSurface(doc, d);
-    return d.pathOpen ? doc.EnsureCurrentContent() : nullptr;
+    if (!doc.CurrentSurface()) {
+        RefuseNoPage(doc, op);
+        return nullptr;
+    }
+    if (!d.pathOpen) {
+        RefuseNoPath(doc, op);
+        return nullptr;
+    }
+    return doc.EnsureCurrentContent();
 }
 
 // Remembers how far the stream reached when the flags were last set, so a
@@ -61,8 +74,8 @@ void FinishFill(DrawingState& d, RuzuvAduContent& writer, int32_t fillMode) {
 
 // A closed shape: drawn on the current surface, then painted by the fill mode.
 template <class Draw>
-bool Shape(TRuzuvAduDoc& doc, DrawingState& d, int32_t fillMode, Draw&& draw) {
-    RuzuvAduContent* writer = SurfaceWriter(doc, d);
+bool Shape(TRuzuvAduDoc& doc, DrawingState& d, std::string_view op, int32_t fillMode, Draw&& draw) {
+    RuzuvAduContent* writer = SurfaceWriter(doc, d, op);
     if (!writer) return false;
     draw(*writer);
     FinishFill(d, *writer, fillMode);
@@ -103,8 +116,9 @@ void Drawing::EndUnpaintedPath(RuzuvAduContent* writer) {
 }
 
 bool Drawing::Rectangle(double x, double y, double w, double h, int32_t fillMode) {
-    if (!AllFinite({x, y, w, h})) return RefuseInvalid(doc_, "Rectangle");
-    if (!Shape(doc_, state, fillMode, [&](RuzuvAduContent& c) { c.WriteRectangle(x, y, w, h); }))
+    // Negative sizes are valid: the rectangle extends the other way.
+    if (!AllFit({x, y, w, h})) return RefuseInvalid(doc_, "Rectangle");
+    if (!Shape(doc_, state, "Rectangle", fillMode, [&](RuzuvAduContent& c) { c.WriteRectangle(x, y, w, h); }))
         return false;
     // A rectangle keeps the path open even when painted, so lines may follow.
     state.pathOpen = true;
@@ -112,8 +126,8 @@ bool Drawing::Rectangle(double x, double y, double w, double h, int32_t fillMode
 }
 
 bool Drawing::MoveTo(double x, double y) {
-    if (!AllFinite({x, y})) return RefuseInvalid(doc_, "MoveTo");
-    RuzuvAduContent* writer = SurfaceWriter(doc_, state);
+    if (!AllFit({x, y})) return RefuseInvalid(doc_, "MoveTo");
+    RuzuvAduContent* writer = SurfaceWriter(doc_, state, "MoveTo");
     if (!writer) return false;
     writer->WriteMoveTo(x, y);
     state.pathOpen = true;
@@ -122,39 +136,39 @@ bool Drawing::MoveTo(double x, double y) {
 }
 
 bool Drawing::LineTo(double x, double y) {
-    if (!AllFinite({x, y})) return RefuseInvalid(doc_, "LineTo");
-    RuzuvAduContent* writer = OpenPathWriter(doc_, state);
+    if (!AllFit({x, y})) return RefuseInvalid(doc_, "LineTo");
+    RuzuvAduContent* writer = OpenPathWriter(doc_, state, "LineTo");
     if (!writer) return false;
     writer->WriteLineTo(x, y);
     return true;
 }
 
 bool Drawing::Bezier123(double x1, double y1, double x2, double y2, double x3, double y3) {
-    if (!AllFinite({x1, y1, x2, y2, x3, y3})) return RefuseInvalid(doc_, "Bezier_1_2_3");
-    RuzuvAduContent* writer = OpenPathWriter(doc_, state);
+    if (!AllFit({x1, y1, x2, y2, x3, y3})) return RefuseInvalid(doc_, "Bezier_1_2_3");
+    RuzuvAduContent* writer = OpenPathWriter(doc_, state, "Bezier_1_2_3");
     if (!writer) return false;
     writer->WriteCubicBezier(x1, y1, x2, y2, x3, y3);
     return true;
 }
 
 bool Drawing::Bezier13(double x1, double y1, double x3, double y3) {
-    if (!AllFinite({x1, y1, x3, y3})) return RefuseInvalid(doc_, "Bezier_1_3");
-    RuzuvAduContent* writer = OpenPathWriter(doc_, state);
+    if (!AllFit({x1, y1, x3, y3})) return RefuseInvalid(doc_, "Bezier_1_3");
+    RuzuvAduContent* writer = OpenPathWriter(doc_, state, "Bezier_1_3");
     if (!writer) return false;
     writer->WriteCubicBezierY(x1, y1, x3, y3);
     return true;
 }
 
 bool Drawing::Bezier23(double x2, double y2, double x3, double y3) {
-    if (!AllFinite({x2, y2, x3, y3})) return RefuseInvalid(doc_, "Bezier_2_3");
-    RuzuvAduContent* writer = OpenPathWriter(doc_, state);
+    if (!AllFit({x2, y2, x3, y3})) return RefuseInvalid(doc_, "Bezier_2_3");
+    RuzuvAduContent* writer = OpenPathWriter(doc_, state, "Bezier_2_3");
     if (!writer) return false;
     writer->WriteCubicBezierV(x2, y2, x3, y3);
     return true;
 }
 
 bool Drawing::ClosePath(int32_t fillMode) {
-    RuzuvAduContent* writer = OpenPathWriter(doc_, state);
+    RuzuvAduContent* writer = OpenPathWriter(doc_, state, "ClosePath");
     if (!writer) return false;
     FinishFill(state, *writer, fillMode);
     state.pathOpen = false;
@@ -162,7 +176,7 @@ bool Drawing::ClosePath(int32_t fillMode) {
 }
 
 bool Drawing::StrokePath() {
-    RuzuvAduContent* writer = OpenPathWriter(doc_, state);
+    RuzuvAduContent* writer = OpenPathWriter(doc_, state, "StrokePath");
     if (!writer) return false;
     writer->WriteStrokePath();
     state.pathOpen = false;
@@ -172,12 +186,9 @@ bool Drawing::StrokePath() {
 
 bool Drawing::AbortPath() {
     SyncPathSurface(doc_, state);
-    if (!state.pathOpen) {
-        doc_.RaiseErrorSimple(20, 0x04000000, "AbortPath: No open path found!");
-        return false;
-    }
+    if (!state.pathOpen) return RefuseNoPath(doc_, "AbortPath");
     RuzuvAduContent* writer = doc_.EnsureCurrentContent();
-    if (!writer) return false;
+    if (!writer) return RefuseNoPage(doc_, "AbortPath");
     writer->WriteEndPathNoOp();
     state.pathOpen = false;
     state.pathUnpainted = false;
@@ -185,7 +196,7 @@ bool Drawing::AbortPath() {
 }
 
 bool Drawing::ClipPath(int32_t clipMode, int32_t fillMode) {
-    RuzuvAduContent* writer = SurfaceWriter(doc_, state);
+    RuzuvAduContent* writer = SurfaceWriter(doc_, state, "ClipPath");
     if (!writer) return false;
     writer->WriteClipPath(clipMode == 0, ClipPaintText(fillMode));
     state.pathUnpainted = false;
@@ -193,41 +204,47 @@ bool Drawing::ClipPath(int32_t clipMode, int32_t fillMode) {
 }
 
 bool Drawing::Ellipse(double x, double y, double w, double h, int32_t fillMode) {
-    if (!AllFinite({x, y, w, h})) return RefuseInvalid(doc_, "Ellipse");
-    return Shape(doc_, state, fillMode,
+    // A negative size mirrors the bounding box, as for a rectangle.
+    if (!AllFit({x, y, w, h})) return RefuseInvalid(doc_, "Ellipse");
+    return Shape(doc_, state, "Ellipse", fillMode,
                  [&](RuzuvAduContent& c) { c.WriteEllipsePath(x + w / 2, y + h / 2, w / 2, h / 2); });
 }
 
 bool Drawing::DrawCircle(double x, double y, double r, int32_t fillMode) {
-    if (!AllFinite({x, y, r})) return RefuseInvalid(doc_, "DrawCircle");
-    return Shape(doc_, state, fillMode, [&](RuzuvAduContent& c) { c.WriteEllipsePath(x, y, r, r); });
+    if (!AllFit({x, y}) || !FitsNonNegative(r)) return RefuseInvalid(doc_, "DrawCircle");
+    return Shape(doc_, state, "DrawCircle", fillMode,
+                 [&](RuzuvAduContent& c) { c.WriteEllipsePath(x, y, r, r); });
 }
 
 bool Drawing::RoundRect(double x, double y, double w, double h, double r, int32_t fillMode) {
-    if (!AllFinite({x, y, w, h, r})) return RefuseInvalid(doc_, "RoundRect");
-    return Shape(doc_, state, fillMode, [&](RuzuvAduContent& c) { c.WriteRoundRectPath(x, y, w, h, r, r); });
+    if (!AllFit({x, y, w, h}) || !FitsNonNegative(r)) return RefuseInvalid(doc_, "RoundRect");
+    return Shape(doc_, state, "RoundRect", fillMode,
+                 [&](RuzuvAduContent& c) { c.WriteRoundRectPath(x, y, w, h, r, r); });
 }
 
 bool Drawing::RoundRectEx(double x, double y, double w, double h, double rx, double ry, int32_t fillMode) {
-    if (!AllFinite({x, y, w, h, rx, ry})) return RefuseInvalid(doc_, "RoundRectEx");
-    return Shape(doc_, state, fillMode,
+    if (!AllFit({x, y, w, h}) || !FitsNonNegative(rx) || !FitsNonNegative(ry))
+        return RefuseInvalid(doc_, "RoundRectEx");
+    return Shape(doc_, state, "RoundRectEx", fillMode,
                  [&](RuzuvAduContent& c) { c.WriteRoundRectPath(x, y, w, h, rx, ry); });
 }
 
 bool Drawing::DrawArc(double x, double y, double r, double start, double end) {
-    if (!AllFinite({x, y, r, start, end})) return RefuseInvalid(doc_, "DrawArc");
+    if (!AllFit({x, y, start, end}) || !FitsNonNegative(r)) return RefuseInvalid(doc_, "DrawArc");
     // Arcs are always stroked: fill mode 1 writes exactly "S".
-    return Shape(doc_, state, 1, [&](RuzuvAduContent& c) { c.WriteArcPath(x, y, r, r, start, end); });
+    return Shape(doc_, state, "DrawArc", 1,
+                 [&](RuzuvAduContent& c) { c.WriteArcPath(x, y, r, r, start, end); });
 }
 
 bool Drawing::DrawArcEx(double x, double y, double w, double h, double start, double end) {
-    if (!AllFinite({x, y, w, h, start, end})) return RefuseInvalid(doc_, "DrawArcEx");
-    return Shape(doc_, state, 1, [&](RuzuvAduContent& c) { c.WriteArcPath(x, y, w / 2, h / 2, start, end); });
+    if (!AllFit({x, y, w, h, start, end})) return RefuseInvalid(doc_, "DrawArcEx");
+    return Shape(doc_, state, "DrawArcEx", 1,
+                 [&](RuzuvAduContent& c) { c.WriteArcPath(x, y, w / 2, h / 2, start, end); });
 }
 
 bool Drawing::DrawPie(double x, double y, double w, double h, double start, double end, int32_t fillMode) {
-    if (!AllFinite({x, y, w, h, start, end})) return RefuseInvalid(doc_, "DrawPie");
-    return Shape(doc_, state, fillMode, [&](RuzuvAduContent& c) {
+    if (!AllFit({x, y, w, h, start, end})) return RefuseInvalid(doc_, "DrawPie");
+    return Shape(doc_, state, "DrawPie", fillMode, [&](RuzuvAduContent& c) {
         c.WriteMoveTo(x, y);
         c.WriteLineTo(x + std::cos(start * kDegToRad) * w / 2, y + std::sin(start * kDegToRad) * h / 2);
         c.WriteArcSegments(x, y, w / 2, h / 2, start, end);
@@ -235,15 +252,15 @@ bool Drawing::DrawPie(double x, double y, double w, double h, double start, doub
 }
 
 bool Drawing::DrawChord(double x, double y, double w, double h, double start, double end, int32_t fillMode) {
-    if (!AllFinite({x, y, w, h, start, end})) return RefuseInvalid(doc_, "DrawChord");
-    return Shape(doc_, state, fillMode,
+    if (!AllFit({x, y, w, h, start, end})) return RefuseInvalid(doc_, "DrawChord");
+    return Shape(doc_, state, "DrawChord", fillMode,
                  [&](RuzuvAduContent& c) { c.WriteArcPath(x, y, w / 2, h / 2, start, end); });
 }
 
 bool Drawing::DrawNGon(double x, double y, double r, double startAngle, int32_t sides, int32_t fillMode) {
-    if (!AllFinite({x, y, r, startAngle}) || sides > kMaxPolygonSides) return RefuseInvalid(doc_, "DrawNGon");
-    if (sides < 3) return false;
-    return Shape(doc_, state, fillMode, [&](RuzuvAduContent& c) {
+    if (!AllFit({x, y, startAngle}) || !FitsNonNegative(r) || sides < 3 || sides > kMaxPolygonSides)
+        return RefuseInvalid(doc_, "DrawNGon");
+    return Shape(doc_, state, "DrawNGon", fillMode, [&](RuzuvAduContent& c) {
         const double step = (360.0 / sides) * kDegToRad;
         double a = startAngle * kDegToRad;
         c.WriteMoveTo(x + r * std::cos(a), y + r * std::sin(a));
@@ -256,8 +273,8 @@ bool Drawing::DrawNGon(double x, double y, double r, double startAngle, int32_t 
 
 bool Drawing::DrawTriangle(double x1, double y1, double x2, double y2, double x3, double y3,
                            int32_t fillMode) {
-    if (!AllFinite({x1, y1, x2, y2, x3, y3})) return RefuseInvalid(doc_, "Triangle");
-    return Shape(doc_, state, fillMode, [&](RuzuvAduContent& c) {
+    if (!AllFit({x1, y1, x2, y2, x3, y3})) return RefuseInvalid(doc_, "Triangle");
+    return Shape(doc_, state, "Triangle", fillMode, [&](RuzuvAduContent& c) {
         c.WriteMoveTo(x1, y1);
         c.WriteLineTo(x2, y2);
         c.WriteLineTo(x3, y3);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "foundation/number_text.h"
+#include "foundation/pdf_limits.h"
 
 namespace zorva {
 
@@ -47,10 +48,10 @@ double RuzuvAduContent::VP(double v) const {
 }
 
 void RuzuvAduContent::AppendNumber(double v) {
-    if (!std::isfinite(v)) {
-        // "nan" or "inf" would corrupt the stream.
-        buffer_ += '0';
-    } else if (std::floor(v) == v && std::fabs(v) < 1e15) {
+    // The last line of defence: "nan", "inf" or a number too long for a
+    // reader would corrupt the stream.
+    v = ClampContentNumber(v);
+    if (std::floor(v) == v) {
         buffer_ += IntToStr(static_cast<int64_t>(v));
     } else {
         buffer_ += FormatFloatMask("0.######", v);

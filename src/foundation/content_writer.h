@@ -13,9 +13,11 @@ namespace zorva {
 // top-left origin while the stream holds ordinary PDF coordinates. The writer
 // knows nothing about resources: callers pass names they registered.
 //
-// Numbers: integral values below 1e15 in magnitude as integers, others with at
-// most six decimals, always with a "." separator; a non-finite value is
-// written as 0. Each number is followed by one blank, each operator by "\n".
+// Numbers: integral values as integers, others with at most six decimals,
+// always with a "." separator. A non-finite value is written as 0 and a
+// magnitude beyond kMaxContentNumber (foundation/pdf_limits.h) as the end
+// of that range, so the stream never holds a number a reader refuses. Each
+// number is followed by one blank, each operator by "\n".
 class RuzuvAduContent {
 public:
     RuzuvAduContent() = default;

@@ -282,19 +282,19 @@ const RefusedCase kRefused[] = {
          const float zeros[] = {0, 0};
          return pdfSetLineDashPattern2(p, zeros, 2, 0);
      },
-     "SetLineDashPattern: Invalid value!"},
+     "SetLineDashPattern2: Invalid value!"},
     {"dash array with a negative length",
      [](void* p) {
          const float dash[] = {3, -1};
          return pdfSetLineDashPatternEx(p, dash, 2, 0);
      },
-     "SetLineDashPattern: Invalid value!"},
+     "SetLineDashPatternEx: Invalid value!"},
     {"negative dash count",
      [](void* p) {
          const float dash[] = {3};
          return pdfSetLineDashPatternEx(p, dash, -1, 0);
      },
-     "SetLineDashPattern: Invalid value!"},
+     "SetLineDashPatternEx: Invalid value!"},
     {"unknown fill colour space",
      [](void* p) {
          pdfSetFillColorSpace(p, 77);

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <locale>
 #include <optional>
 #include <string>
+
+#include "support/oracle.h"
 
 namespace zorva {
 namespace {
@@ -84,8 +88,12 @@ const Case kCases[] = {
     {"precision 5 down", 5, kTopDown, kDownMoveLine, "1.23457 821.9375 m\n0.0625 0.03125 l\n"},
     {"precision 6 down", 6, kTopDown, kDownMoveLine, "1.234568 821.9375 m\n0.0625 0.03125 l\n"},
     {"precision 2 tie", 2, kPlain, [](auto& w) { w.WriteMoveTo(2.125, 2.5); }, "2.12 2.5 m\n"},
+    // Rounding a value this large must not overflow; 2^31 - 1 is the end of
+    // the range a reader must accept.
     {"precision 6 large value", 6, kPlain, [](auto& w) { w.WriteMoveTo(123456789012345.0, -5e13); },
-     "123456789012345 -50000000000000 m\n"},
+     "2147483647 -2147483647 m\n"},
+    {"precision 6 at the end of the range", 6, kPlain, [](auto& w) { w.WriteMoveTo(2147483646.5, -2e9); },
+     "2147483646.5 -2000000000 m\n"},
 
     // Number text.
     {"unrounded width", std::nullopt, kPlain, [](auto& w) { w.WriteLineWidth(0.12345); }, "0.12345 w\n"},
@@ -107,9 +115,10 @@ const Case kCases[] = {
     {"large values", std::nullopt, kPlain,
      [](auto& w) {
          w.WriteLineWidth(1e15);
-         w.WriteLineWidth(1e16);
+         w.WriteLineWidth(-1e16);
+         w.WriteLineWidth(2147483647.25);
      },
-     "1000000000000000 w\n10000000000000000 w\n"},
+     "2147483647 w\n-2147483647 w\n2147483647 w\n"},
 
     // Mapping.
     {"move down", std::nullopt, kTopDown, [](auto& w) { w.WriteMoveTo(10, 20); }, "10 822 m\n"},
@@ -419,6 +428,61 @@ TEST(ContentWriter, NonFiniteNumbersNeverReachTheStream) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         for (int32_t p = 0; p <= 6; ++p) EXPECT_EQ(WriteWith(p, c.coords, c.op), c.expected);
+    }
+}
+
+// A one-page file around a content stream, so that a reader judges it.
+std::string PageFile(const std::string& content) {
+    const std::string objects[] = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+    };
+    std::string file = "%PDF-1.7\n";
+    std::string xref = "xref\n0 5\n0000000000 65535 f \n";
+    for (size_t i = 0; i < std::size(objects); ++i) {
+        char entry[21];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", file.size());
+        xref += entry;
+        file += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t start = file.size();
+    return file + xref + "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + std::to_string(start) +
+           "\n%%EOF\n";
+}
+
+// Whatever a caller passes, every number is one a reader takes: 2^31 - 1 is
+// the largest integer a PDF reader must accept, and qpdf refuses an integer
+// beyond 64 bits outright.
+TEST(ContentWriter, NumbersStayWithinWhatAReaderAccepts) {
+    const struct {
+        const char* what;
+        Coords coords;
+        Op op;
+        std::string expected;
+    } cases[] = {
+        {"move", kPlain, [](auto& w) { w.WriteMoveTo(1e300, -1e300); }, "2147483647 -2147483647 m\n"},
+        {"mirrored far below the page", kTopDown, [](auto& w) { w.WriteLineTo(-3e9, -3e9); },
+         "-2147483647 2147483647 l\n"},
+        {"matrix", kPlain, [](auto& w) { w.WriteConcatMatrix(1e20, 0, 0, 1e-300, -5e18, 3.5); },
+         "2147483647 0 0 0 -2147483647 3.5 cm\n"},
+        {"dash", kPlain,
+         [](auto& w) {
+             w.WriteLineDash({1e16, 2}, -1e19);
+         },
+         "[2147483647 2] -2147483647 d\n"},
+        {"rectangle", kTopDown, [](auto& w) { w.WriteRectangle(0, 1e30, 1e30, 10); },
+         "0 -2147483647 2147483647 10 re\n"},
+    };
+    testsupport::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int32_t p : {0, 6}) EXPECT_EQ(WriteWith(p, c.coords, c.op), c.expected);
+        const std::string path = dir.Path("page.pdf");
+        testsupport::WriteFile(path, PageFile(WriteWith(0, c.coords, c.op) + "S\n"));
+        std::string report;
+        EXPECT_TRUE(testsupport::QpdfCheckClean(path, &report)) << report;
     }
 }
 
