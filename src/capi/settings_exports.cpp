@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "capi/export_frame.h"
+#include "capi/text_checks.h"
 #include "document/doc_info.h"
 #include "document/doc_settings.h"
 #include "document/embedded_files.h"
@@ -99,6 +100,7 @@ template <class C>
 int32_t SetWatermarkText(void* pdf, const C* text, int32_t color, double fontSize, double angle,
                          double opacity) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!CheckTextNumbers(doc, "SetWatermarkText", fontSize, angle, opacity)) return 0;
         // The colour is a bit pattern: every value passes as it is.
         doc.Part<Decorations>().SetWatermarkTextH(DrawnText(text), static_cast<uint32_t>(color), fontSize,
                                                   angle, opacity);
