@@ -117,6 +117,17 @@ int32_t NoEmbedRemoveName(void* pdf, const C* fontName) {
     });
 }
 
+// Why a record query found no program font: no font has the handle, or
+// the font it names is not a TrueType or OpenType font.
+bool RefuseFontQuery(TRuzuvAduDoc& doc, std::string_view op, int32_t handle) {
+    DocFonts& fonts = doc.Part<DocFonts>();
+    const FontEntry* entry = handle < 0 ? fonts.ActiveFontEntry() : fonts.GetFontEntryByHandle(handle);
+    if (!entry && handle >= 1 && static_cast<size_t>(handle) <= fonts.tables.fonts.size())
+        entry = &fonts.tables.fonts[static_cast<size_t>(handle - 1)];
+    if (!entry) return Refuse(doc, kErrInvalidHandle, kErrClassArgument, op, "Invalid handle!");
+    return Refuse(doc, kErrGeneral, kErrClassFont, op, "The font is not a TrueType or OpenType font!");
+}
+
 const std::string* NoEmbedAt(TRuzuvAduDoc& doc, int32_t index) {
     const auto& list = doc.Part<DocFonts>().settings.fontsNotToEmbed;
     if (index < 0 || static_cast<size_t>(index) >= list.size()) return nullptr;
@@ -164,7 +175,7 @@ ZORVA_API int32_t pdfGetFontEx(void* pdf, int32_t fontHandle, ZorvaFontObjInfo* 
         uint32_t value = 0;
         std::string& name = doc.results.ansi;
         if (!doc.Part<DocFonts>().GetFontObjFields(fontHandle, ascent, descent, capHeight, name, value))
-            return 0;
+            return ApiBool(RefuseFontQuery(doc, "GetFontEx", fontHandle));
         info->ascent = static_cast<float>(ascent);
         info->descent = static_cast<float>(descent);
         info->capHeight = static_cast<float>(capHeight);
@@ -181,7 +192,7 @@ ZORVA_API int32_t pdfGetFontMetrics(void* pdf, int32_t fontHandle, ZorvaFontMetr
         double v[10] = {};
         if (!doc.Part<DocFonts>().GetFontMetricsData(fontHandle, v[0], v[1], v[2], v[3], v[4], v[5], v[6],
                                                      v[7], v[8], v[9]))
-            return 0;
+            return ApiBool(RefuseFontQuery(doc, "GetFontMetrics", fontHandle));
         std::memset(static_cast<void*>(metrics), 0, sizeof(ZorvaFontMetricsInfo));
         metrics->structSize = static_cast<int32_t>(sizeof(ZorvaFontMetricsInfo));
         metrics->ascent = metrics->ascent2 = static_cast<float>(v[0]);

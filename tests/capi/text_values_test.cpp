@@ -169,6 +169,10 @@ std::vector<NumberCase> NumberCases() {
          [](void* p, double v) { return pdfSetWatermarkTextA(p, "Mark", 0, 30, v, 1); }, 0, 0, false},
         {"watermark offset property", "SetWatermarkDblProperty: Invalid value!",
          [](void* p, double v) { return pdfSetWatermarkDblProperty(p, 7, v); }, 0, 5, false},
+        {"crop box corner", "SetBBox: Invalid value!",
+         [](void* p, double v) { return pdfSetBBox(p, 2, 0, 0, v, 500); }, 0, 500, false},
+        {"user unit", "SetUserUnit: Invalid value!",
+         [](void* p, double v) { return pdfSetUserUnit(p, static_cast<float>(v)); }, 0, 1, false},
     };
 }
 
@@ -308,6 +312,41 @@ TEST(TextValues, EveryFailureSaysWhy) {
         {"watermark removal from page 5 of 1", Start::kPage, false,
          [](void* p) { return pdfDeleteWatermark(p, 5, 0); }, -1, "DeleteWatermark: Invalid page number!", 15,
          kArgumentClass},
+        {"page format 99", Start::kDocument, false, [](void* p) { return pdfSetPageFormat(p, 99); }, 0,
+         "SetPageFormat: Invalid value!", 15, kArgumentClass},
+        {"orientation 45", Start::kPage, false, [](void* p) { return pdfSetOrientation(p, 45); }, 0,
+         "SetOrientation: Invalid value!", 15, kArgumentClass},
+        {"trim box never set", Start::kPage, false,
+         [](void* p) {
+             double box[4] = {};
+             return pdfGetBBox(p, 3, box);
+         },
+         0, "GetBBox: The box is not set!", 15, kArgumentClass},
+        {"crop box without a page", Start::kDocument, false,
+         [](void* p) { return pdfSetBBox(p, 2, 0, 0, 100, 100); }, 0, "SetBBox: No open page!", 19,
+         kStateClass},
+        {"information without a value", Start::kDocument, false,
+         [](void* p) { return pdfSetDocInfoA(p, 5, nullptr); }, 0,
+         "SetDocInfo: String length or value cannot be null!", 50, kArgumentClass},
+        {"tab order of no known name", Start::kDocument, false,
+         [](void* p) { return pdfSetTabOrderModeA(p, "sideways"); }, 0, "SetTabOrderMode: Invalid value!", 15,
+         kArgumentClass},
+        {"2 bits per pixel", Start::kDocument, false, [](void* p) { return pdfSetDefBitsPerPixel(p, 2); }, 0,
+         "SetDefBitsPerPixel: Invalid value!", 15, kArgumentClass},
+        {"layer that does not exist", Start::kDocument, false, [](void* p) { return pdfLockLayer(p, 5); }, 0,
+         "LockLayer: Invalid handle!", 40, kArgumentClass},
+        {"program record of a standard font", Start::kPage, true,
+         [](void* p) {
+             ZorvaFontObjInfo info{};
+             return pdfGetFontEx(p, 1, &info);
+         },
+         0, "GetFontEx: The font is not a TrueType or OpenType font!", 1, 0x02000000},
+        {"metrics of font handle 77", Start::kPage, true,
+         [](void* p) {
+             ZorvaFontMetricsInfo metrics{};
+             return pdfGetFontMetrics(p, 77, &metrics);
+         },
+         0, "GetFontMetrics: Invalid handle!", 40, kArgumentClass},
         {"header record missing", Start::kPage, false,
          [](void* p) { return pdfAddHeaderFooter(p, nullptr, nullptr, 1); }, 0,
          "AddHeaderFooter: Invalid value!", 15, kArgumentClass},
