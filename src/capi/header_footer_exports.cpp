@@ -217,7 +217,7 @@ ZORVA_API int32_t pdfAddHeaderFooter(void* pdf, const ZorvaHeaderFooter* setting
 ZORVA_API int32_t pdfLoadHeaderFooterSettings(void* pdf, ZorvaHeaderFooter* settings,
                                               ZorvaHeaderFooterItem* items) {
     return WithDoc(pdf, -1, [&](TRuzuvAduDoc& doc) {
-        if (!settings) return 0;
+        if (!settings) return ApiBool(RefuseInvalid(doc, "LoadHeaderFooterSettings"));
         // The flags are read only from a record large enough to hold them.
         uint32_t size = 0;
         std::memcpy(&size, settings, sizeof size);

@@ -160,16 +160,20 @@ int32_t DrawTextArc(void* pdf, const C* text, int32_t align, double x, double y,
     });
 }
 
+// Text is measured in the active font; an empty text is 0 wide.
 template <class C>
 double TextWidth(void* pdf, const C* text) {
-    return WithDoc(pdf, 0.0,
-                   [&](TRuzuvAduDoc& doc) { return Width(doc.Part<TextOutput>(), OutputText(text)); });
+    return WithDoc(pdf, 0.0, [&](TRuzuvAduDoc& doc) {
+        if (!CheckActiveFont(doc, "GetTextWidth")) return 0.0;
+        return Width(doc.Part<TextOutput>(), OutputText(text));
+    });
 }
 
 template <class C>
 double TextWidthEx(void* pdf, const C* text, int32_t length) {
     if (!text || length <= 0) return 0.0;
     return WithDoc(pdf, 0.0, [&](TRuzuvAduDoc& doc) {
+        if (!CheckActiveFont(doc, "GetTextWidthEx")) return 0.0;
         return Width(doc.Part<TextOutput>(), CountedText(text, length));
     });
 }

@@ -347,6 +347,21 @@ TEST(TextValues, EveryFailureSaysWhy) {
              return pdfGetFontMetrics(p, 77, &metrics);
          },
          0, "GetFontMetrics: Invalid handle!", 40, kArgumentClass},
+        {"width without a font", Start::kPage, false, [](void* p) { return pdfGetTextWidthA(p, "x"); }, 0,
+         "GetTextWidth: No active font!", 131, kStateClass},
+        {"header record with a size of NaN", Start::kPage, false,
+         [](void* p) {
+             ZorvaHeaderFooter settings{};
+             settings.structSize = sizeof settings;
+             ZorvaHeaderFooterItem item{};
+             pdfInitHeaderFooter(&settings, &item, 1);
+             settings.fontSize = std::numeric_limits<float>::quiet_NaN();
+             item.textA = "Title";
+             item.textLength = 5;
+             item.isHeader = -1;
+             return pdfAddHeaderFooter(p, &settings, &item, 1);
+         },
+         0, "AddHeaderFooter: Invalid value!", 15, kArgumentClass},
         {"header record missing", Start::kPage, false,
          [](void* p) { return pdfAddHeaderFooter(p, nullptr, nullptr, 1); }, 0,
          "AddHeaderFooter: Invalid value!", 15, kArgumentClass},
