@@ -32,7 +32,7 @@ int32_t AddSearchPath(void* pdf, const C* path) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         std::string folder = NarrowText(path);
         // An empty folder is ignored, as the count of 0 says.
-        if (folder.empty()) return 0;
+        if (folder.empty()) return ApiBool1(RefuseInvalid(doc, "AddFontSearchPath"));
         auto& paths = doc.Part<DocFonts>().settings.fontSearchPaths;
         paths.push_back(std::move(folder));
         return static_cast<int32_t>(paths.size());
@@ -107,13 +107,14 @@ int32_t NoEmbedRemoveName(void* pdf, const C* fontName) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         auto& list = doc.Part<DocFonts>().settings.fontsNotToEmbed;
         const std::string name = NarrowText(fontName);
-        if (name.empty()) return 0;
+        if (name.empty()) return ApiBool1(RefuseInvalid(doc, "NoEmbedFontListRemoveName"));
         for (auto it = list.begin(); it != list.end(); ++it) {
             if (!SameName(*it, name)) continue;
             list.erase(it);
             return 1;
         }
-        return 0;
+        return ApiBool1(Refuse(doc, kErrInvalidValue, kErrClassArgument, "NoEmbedFontListRemoveName",
+                               "The name is not in the list!"));
     });
 }
 
@@ -130,7 +131,10 @@ bool RefuseFontQuery(TRuzuvAduDoc& doc, std::string_view op, int32_t handle) {
 
 const std::string* NoEmbedAt(TRuzuvAduDoc& doc, int32_t index) {
     const auto& list = doc.Part<DocFonts>().settings.fontsNotToEmbed;
-    if (index < 0 || static_cast<size_t>(index) >= list.size()) return nullptr;
+    if (index < 0 || static_cast<size_t>(index) >= list.size()) {
+        RefuseInvalid(doc, "NoEmbedFontListGet");
+        return nullptr;
+    }
     return &list[static_cast<size_t>(index)];
 }
 

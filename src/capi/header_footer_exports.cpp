@@ -218,6 +218,7 @@ ZORVA_API int32_t pdfLoadHeaderFooterSettings(void* pdf, ZorvaHeaderFooter* sett
                                               ZorvaHeaderFooterItem* items) {
     return WithDoc(pdf, -1, [&](TRuzuvAduDoc& doc) {
         if (!settings) return ApiBool(RefuseInvalid(doc, "LoadHeaderFooterSettings"));
+        if (!CheckOpenDocument(doc, "LoadHeaderFooterSettings")) return 0;
         // The flags are read only from a record large enough to hold them.
         uint32_t size = 0;
         std::memcpy(&size, settings, sizeof size);

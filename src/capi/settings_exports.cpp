@@ -506,7 +506,12 @@ ZORVA_API int32_t pdfUseUnsafeContentStreams(void* pdf, int32_t value) {
         pdf, [&](TRuzuvAduDoc& doc) { doc.Part<DocSetup>().hostSettings.unsafeContentStreams = value; });
 }
 
-ZORVA_API int32_t pdfFreeImageObj(void* pdf, int32_t) { return NotAvailable(pdf); }
+// No image objects exist yet, so every handle is unknown.
+ZORVA_API int32_t pdfFreeImageObj(void* pdf, int32_t) {
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) {
+        return ApiBool(Refuse(doc, kErrInvalidHandle, kErrClassArgument, "FreeImageObj", "Invalid handle!"));
+    });
+}
 
 ZORVA_API int32_t pdfFreeImageObjEx(void*) { return -1; }
 

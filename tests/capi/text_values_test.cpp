@@ -362,6 +362,24 @@ TEST(TextValues, EveryFailureSaysWhy) {
              return pdfAddHeaderFooter(p, &settings, &item, 1);
          },
          0, "AddHeaderFooter: Invalid value!", 15, kArgumentClass},
+        {"no-embed name at index 3 of none", Start::kDocument, false,
+         [](void* p) { return pdfNoEmbedFontListGetA(p, 3) ? 1.0 : 0.0; }, 0,
+         "NoEmbedFontListGet: Invalid value!", 15, kArgumentClass},
+        {"no-embed name never added", Start::kDocument, false,
+         [](void* p) { return pdfNoEmbedFontListRemoveNameA(p, "Arial"); }, 0,
+         "NoEmbedFontListRemoveName: The name is not in the list!", 15, kArgumentClass},
+        {"empty font folder", Start::kDocument, false, [](void* p) { return pdfAddFontSearchPathA(p, ""); },
+         0, "AddFontSearchPath: Invalid value!", 15, kArgumentClass},
+        {"image object that does not exist", Start::kDocument, false,
+         [](void* p) { return pdfFreeImageObj(p, 1); }, 0, "FreeImageObj: Invalid handle!", 40,
+         kArgumentClass},
+        {"header settings without a document", Start::kHandle, false,
+         [](void* p) {
+             ZorvaHeaderFooter settings{};
+             settings.structSize = sizeof settings;
+             return pdfLoadHeaderFooterSettings(p, &settings, nullptr);
+         },
+         0, "LoadHeaderFooterSettings: No open document!", 131, kStateClass},
         {"header record missing", Start::kPage, false,
          [](void* p) { return pdfAddHeaderFooter(p, nullptr, nullptr, 1); }, 0,
          "AddHeaderFooter: Invalid value!", 15, kArgumentClass},
