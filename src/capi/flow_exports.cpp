@@ -3,6 +3,7 @@
 #include <string>
 
 #include "capi/export_frame.h"
+#include "capi/text_checks.h"
 #include "foundation/unicode_text.h"
 #include "text/text_output.h"
 #include "zorva/pdf.h"
@@ -28,22 +29,40 @@ double FlowHeight(TextOutput& out, double width, const uint16_t* text) {
     return out.GetFlowTextHeightWH(width, U16FromHost(text), lines);
 }
 
+bool IsEmpty(const char* text) { return !text || !*text; }
+bool IsEmpty(const uint16_t* text) { return !text || !*text; }
+
+// Surface, font and text, then the rectangle's width; after these only
+// the host's page-break procedure can stop the text before its first line.
+template <class C>
+int32_t Flow(TRuzuvAduDoc& doc, std::string_view op, int32_t align, const C* text) {
+    TextOutput& out = doc.Part<TextOutput>();
+    if (!CheckFlowSurface(doc, op) || !CheckActiveFont(doc, op) || !CheckTextGiven(doc, op, IsEmpty(text)) ||
+        !CheckFlowWidth(doc, op, out.textRectSet ? doc.misc.textRect[2] : 0))
+        return 0;
+    if (WriteFlow(out, align, text) > 0) return -1;
+    TextNotWritten(doc, op);
+    return 0;
+}
+
 template <class C>
 int32_t WriteFText(void* pdf, int32_t align, const C* text) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        TextOutput& out = doc.Part<TextOutput>();
-        out.EnsureDefaultTextRect();
-        return ApiBool(WriteFlow(out, align, text) > 0);
+        doc.Part<TextOutput>().EnsureDefaultTextRect();
+        return Flow(doc, "WriteFText", align, text);
     });
 }
 
+// The rectangle is checked before it replaces the stored one.
 template <class C>
 int32_t WriteFTextEx(void* pdf, int32_t align, const C* text, double x, double y, double width,
                      double height) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        TextOutput& out = doc.Part<TextOutput>();
-        out.SetTextRect(x, y, width, height);
-        return ApiBool(WriteFlow(out, align, text) > 0);
+        if (!CheckTextNumbers(doc, "WriteFTextEx", x, y, height) ||
+            !CheckFlowWidth(doc, "WriteFTextEx", width))
+            return 0;
+        doc.Part<TextOutput>().SetTextRect(x, y, width, height);
+        return Flow(doc, "WriteFTextEx", align, text);
     });
 }
 
@@ -52,19 +71,27 @@ double FTextHeight(void* pdf, const C* text) {
     return WithDoc(pdf, 0.0, [&](TRuzuvAduDoc& doc) {
         TextOutput& out = doc.Part<TextOutput>();
         out.EnsureDefaultTextRect();
+        if (!CheckActiveFont(doc, "GetFTextHeight") ||
+            !CheckFlowWidth(doc, "GetFTextHeight", out.textRectSet ? doc.misc.textRect[2] : 0))
+            return 0.0;
         return FlowHeight(out, doc.misc.textRect[2], text);
     });
 }
 
 template <class C>
 double FTextHeightEx(void* pdf, const C* text, double width) {
-    return WithDoc(pdf, 0.0,
-                   [&](TRuzuvAduDoc& doc) { return FlowHeight(doc.Part<TextOutput>(), width, text); });
+    return WithDoc(pdf, 0.0, [&](TRuzuvAduDoc& doc) {
+        if (!CheckFlowWidth(doc, "GetFTextHeightEx", width) || !CheckActiveFont(doc, "GetFTextHeightEx"))
+            return 0.0;
+        return FlowHeight(doc.Part<TextOutput>(), width, text);
+    });
 }
 
+// A width of 0 or less does not wrap.
 template <class C>
 int32_t WrappedLineCount(void* pdf, const C* text, double width) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!CheckTextNumbers(doc, "GetWrappedTextLineCount", width)) return 0;
         int32_t lines = 0;
         doc.Part<TextOutput>().WrapTextToWidth(WideText(text), width, u"", false, lines);
         return lines;
@@ -91,8 +118,11 @@ ZORVA_API int32_t pdfWriteFTextExW(void* pdf, int32_t align, const uint16_t* tex
     return WriteFTextEx(pdf, align, text, x, y, width, height);
 }
 
+// A width of 0 or less is kept: it lets flowing text take the default
+// rectangle again.
 ZORVA_API int32_t pdfSetTextRect(void* pdf, double x, double y, double width, double height) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!CheckTextNumbers(doc, "SetTextRect", x, y, width, height)) return 0;
         doc.Part<TextOutput>().SetTextRect(x, y, width, height);
         return -1;
     });
@@ -113,9 +143,12 @@ ZORVA_API int32_t pdfGetTextRect(void* pdf, double* x, double* y, double* width,
 
 namespace {
 
+const char* WrapOp(bool breakWords) { return breakWords ? "GetWrappedTextBreakString" : "GetWrappedText"; }
+
 const uint16_t* WrappedW(void* pdf, const uint16_t* lineBreak, const uint16_t* text, double width,
                          bool breakWords) {
     return WithDoc(pdf, static_cast<const uint16_t*>(nullptr), [&](TRuzuvAduDoc& doc) -> const uint16_t* {
+        if (!CheckTextNumbers(doc, WrapOp(breakWords), width)) return nullptr;
         int32_t lines = 0;
         TextOutput& output = doc.Part<TextOutput>();
         std::u16string& out = output.flow.wrapped;
@@ -127,10 +160,11 @@ const uint16_t* WrappedW(void* pdf, const uint16_t* lineBreak, const uint16_t* t
 
 const char* WrappedA(void* pdf, const char* lineBreak, const char* text, double width, bool breakWords) {
     thread_local std::string buffer;
-    return WithDoc(pdf, static_cast<const char*>(nullptr), [&](TRuzuvAduDoc& doc) {
+    return WithDoc(pdf, static_cast<const char*>(nullptr), [&](TRuzuvAduDoc& doc) -> const char* {
+        if (!CheckTextNumbers(doc, WrapOp(breakWords), width)) return nullptr;
         int32_t lines = 0;
-        buffer = WinAnsiEncode(doc.Part<TextOutput>().WrapTextToWidth(WideText(text), width, WideText(lineBreak),
-                                                                       breakWords, lines));
+        buffer = WinAnsiEncode(doc.Part<TextOutput>().WrapTextToWidth(
+            WideText(text), width, WideText(lineBreak), breakWords, lines));
         return buffer.c_str();
     });
 }

@@ -1,12 +1,14 @@
 // Font exports: loading program fonts, the search folders, glyph subsets,
 // descriptions of program fonts and the no-embed list.
 
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <string>
 
 #include "capi/export_frame.h"
+#include "capi/text_checks.h"
 #include "foundation/strings.h"
 #include "text/doc_fonts.h"
 #include "zorva/pdf.h"
@@ -25,13 +27,12 @@ static_assert(offsetof(ZorvaFontMetricsInfo, ascent2) == 140);
 
 namespace {
 
-constexpr int32_t kErrInvalidHandle = 40;
-
 template <class C>
 int32_t AddSearchPath(void* pdf, const C* path) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         std::string folder = Utf8Text(path);
-        if (folder.empty()) return 0;
+        // An empty folder is ignored, as the count of 0 says.
+        if (folder.empty()) return ApiBool1(RefuseInvalid(doc, "AddFontSearchPath"));
         auto& paths = doc.Part<DocFonts>().settings.fontSearchPaths;
         paths.push_back(std::move(folder));
         return static_cast<int32_t>(paths.size());
@@ -41,6 +42,8 @@ int32_t AddSearchPath(void* pdf, const C* path) {
 template <class C>
 int32_t LoadFontFile(void* pdf, const C* path, double size) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!CheckTextAtLeast(doc, "LoadFontEx", size, 0, false) || !CheckOpenDocument(doc, "LoadFontEx"))
+            return 0;
         return doc.Part<DocFonts>().LoadFontFromFile(Utf8Text(path), size);
     });
 }
@@ -54,13 +57,21 @@ int32_t UpdateSubset(void* pdf, const C* text) {
 template <class C>
 int32_t SaveFont(void* pdf, const C* path) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        constexpr std::string_view op = "SaveFontToFile";
         const std::string name = Utf8Text(path);
         std::string program;
-        if (name.empty() || !doc.Part<DocFonts>().GetCurrentFontBytes(program)) return 0;
+        if (name.empty()) return ApiBool1(RefuseInvalid(doc, op));
+        if (!doc.Part<DocFonts>().GetCurrentFontBytes(program))
+            return ApiBool1(Refuse(doc, kErrGeneral, kErrClassFont, op,
+                                   "The active font is not a loaded TrueType or OpenType font!"));
+        errno = 0;
         std::ofstream file(name, std::ios::binary | std::ios::trunc);
-        if (!file) return 0;
-        file.write(program.data(), static_cast<std::streamsize>(program.size()));
-        return file.good() ? 1 : 0;
+        if (file) file.write(program.data(), static_cast<std::streamsize>(program.size()));
+        if (file) file.close();
+        if (file) return 1;
+        const std::string reason =
+            std::string("Cannot write ") + name + ": " + std::strerror(errno ? errno : EIO);
+        return ApiBool1(Refuse(doc, kErrCannotOpenFile, kErrClassFile, op, reason + "!"));
     });
 }
 
@@ -69,6 +80,8 @@ int32_t SaveFont(void* pdf, const C* path) {
 template <class C>
 int32_t SetCIDFont(void* pdf, int32_t cmapHandle, const C* name, int32_t style, int32_t embed, double size) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!CheckTextAtLeast(doc, "SetCIDFont", size, 0, false) || !CheckOpenDocument(doc, "SetCIDFont"))
+            return 0;
         return doc.Part<DocFonts>().SetCIDFontH(static_cast<uint32_t>(cmapHandle), NarrowText(name), style,
                                                 size, embed != 0);
     });
@@ -80,7 +93,7 @@ template <class C>
 int32_t NoEmbedAdd(void* pdf, const C* fontName) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         const std::string name = NarrowText(fontName);
-        if (name.empty()) return 0;
+        if (name.empty()) return ApiBool1(RefuseInvalid(doc, "NoEmbedFontListAdd"));
         auto& list = doc.Part<DocFonts>().settings.fontsNotToEmbed;
         for (size_t i = 0; i < list.size(); ++i)
             if (SameName(list[i], name)) return static_cast<int32_t>(i + 1);
@@ -94,19 +107,34 @@ int32_t NoEmbedRemoveName(void* pdf, const C* fontName) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         auto& list = doc.Part<DocFonts>().settings.fontsNotToEmbed;
         const std::string name = NarrowText(fontName);
-        if (name.empty()) return 0;
+        if (name.empty()) return ApiBool1(RefuseInvalid(doc, "NoEmbedFontListRemoveName"));
         for (auto it = list.begin(); it != list.end(); ++it) {
             if (!SameName(*it, name)) continue;
             list.erase(it);
             return 1;
         }
-        return 0;
+        return ApiBool1(Refuse(doc, kErrInvalidValue, kErrClassArgument, "NoEmbedFontListRemoveName",
+                               "The name is not in the list!"));
     });
+}
+
+// Why a record query found no program font: no font has the handle, or
+// the font it names is not a TrueType or OpenType font.
+bool RefuseFontQuery(TRuzuvAduDoc& doc, std::string_view op, int32_t handle) {
+    DocFonts& fonts = doc.Part<DocFonts>();
+    const FontEntry* entry = handle < 0 ? fonts.ActiveFontEntry() : fonts.GetFontEntryByHandle(handle);
+    if (!entry && handle >= 1 && static_cast<size_t>(handle) <= fonts.tables.fonts.size())
+        entry = &fonts.tables.fonts[static_cast<size_t>(handle - 1)];
+    if (!entry) return Refuse(doc, kErrInvalidHandle, kErrClassArgument, op, "Invalid handle!");
+    return Refuse(doc, kErrGeneral, kErrClassFont, op, "The font is not a TrueType or OpenType font!");
 }
 
 const std::string* NoEmbedAt(TRuzuvAduDoc& doc, int32_t index) {
     const auto& list = doc.Part<DocFonts>().settings.fontsNotToEmbed;
-    if (index < 0 || static_cast<size_t>(index) >= list.size()) return nullptr;
+    if (index < 0 || static_cast<size_t>(index) >= list.size()) {
+        RefuseInvalid(doc, "NoEmbedFontListGet");
+        return nullptr;
+    }
     return &list[static_cast<size_t>(index)];
 }
 
@@ -123,7 +151,9 @@ const char* NoEmbedGet(void* pdf, int32_t index) {
 
 ZORVA_API int32_t pdfLoadFont(void* pdf, const void* buffer, uint32_t length, double size) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        if (!buffer || length == 0) return 0;
+        if (!buffer || length == 0) return ApiBool1(RefuseInvalid(doc, "LoadFont"));
+        if (!CheckTextAtLeast(doc, "LoadFont", size, 0, false) || !CheckOpenDocument(doc, "LoadFont"))
+            return 0;
         return doc.Part<DocFonts>().LoadFontFromBuffer(
             std::string_view(static_cast<const char*>(buffer), length), size);
     });
@@ -149,7 +179,7 @@ ZORVA_API int32_t pdfGetFontEx(void* pdf, int32_t fontHandle, ZorvaFontObjInfo* 
         uint32_t value = 0;
         std::string& name = doc.results.ansi;
         if (!doc.Part<DocFonts>().GetFontObjFields(fontHandle, ascent, descent, capHeight, name, value))
-            return 0;
+            return ApiBool(RefuseFontQuery(doc, "GetFontEx", fontHandle));
         info->ascent = static_cast<float>(ascent);
         info->descent = static_cast<float>(descent);
         info->capHeight = static_cast<float>(capHeight);
@@ -166,7 +196,7 @@ ZORVA_API int32_t pdfGetFontMetrics(void* pdf, int32_t fontHandle, ZorvaFontMetr
         double v[10] = {};
         if (!doc.Part<DocFonts>().GetFontMetricsData(fontHandle, v[0], v[1], v[2], v[3], v[4], v[5], v[6],
                                                      v[7], v[8], v[9]))
-            return 0;
+            return ApiBool(RefuseFontQuery(doc, "GetFontMetrics", fontHandle));
         std::memset(static_cast<void*>(metrics), 0, sizeof(ZorvaFontMetricsInfo));
         metrics->structSize = static_cast<int32_t>(sizeof(ZorvaFontMetricsInfo));
         metrics->ascent = metrics->ascent2 = static_cast<float>(v[0]);
@@ -269,7 +299,8 @@ ZORVA_API int32_t pdfNoEmbedFontListRemoveAll(void* pdf) {
 ZORVA_API int32_t pdfNoEmbedFontListRemoveIndex(void* pdf, int32_t index) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         auto& list = doc.Part<DocFonts>().settings.fontsNotToEmbed;
-        if (index < 0 || static_cast<size_t>(index) >= list.size()) return 0;
+        if (index < 0 || static_cast<size_t>(index) >= list.size())
+            return ApiBool1(RefuseInvalid(doc, "NoEmbedFontListRemoveIndex"));
         list.erase(list.begin() + index);
         return 1;
     });
@@ -322,8 +353,8 @@ ZORVA_API int32_t pdfGetFontWeight(void* pdf) {
 ZORVA_API int32_t pdfSetListFont(void* pdf, int32_t fontHandle) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         if (fontHandle < 1 || static_cast<size_t>(fontHandle) > doc.Part<DocFonts>().tables.fonts.size()) {
-            doc.RaiseErrorSimple(kErrInvalidHandle, 0x8000000, "SetListFont: Invalid handle!");
-            return 0;
+            return ApiBool(
+                Refuse(doc, kErrInvalidHandle, kErrClassArgument, "SetListFont", "Invalid handle!"));
         }
         doc.Part<DocFonts>().settings.listFont = fontHandle;
         return -1;
@@ -350,11 +381,16 @@ std::vector<std::string>* LiveAltList(FontTables& tables, int32_t list) {
     return &tables.altFontLists[static_cast<size_t>(list - 1)];
 }
 
+// A list number never given out, or one already deleted.
+bool RefuseAltList(TRuzuvAduDoc& doc, std::string_view op) {
+    return Refuse(doc, kErrInvalidHandle, kErrClassArgument, op, "Invalid handle!");
+}
+
 template <class C>
 int32_t SetAltFonts(void* pdf, int32_t list, const C* const* fonts, int32_t count) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         std::vector<std::string>* names = LiveAltList(doc.Part<DocFonts>().tables, list);
-        if (!names) return 0;
+        if (!names) return ApiBool(RefuseAltList(doc, "SetAltFonts"));
         names->clear();
         for (int32_t i = 0; i < count; ++i) names->push_back(fonts ? NarrowText(fonts[i]) : std::string());
         return -1;
@@ -376,7 +412,7 @@ ZORVA_API int32_t pdfDeleteAltFontList(void* pdf, int32_t list) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         FontTables& tables = doc.Part<DocFonts>().tables;
         std::vector<std::string>* names = LiveAltList(tables, list);
-        if (!names) return 0;
+        if (!names) return ApiBool(RefuseAltList(doc, "DeleteAltFontList"));
         names->clear();
         tables.altFontListDeleted[static_cast<size_t>(list - 1)] = true;
         if (tables.activeAltFontList == list) tables.activeAltFontList = 0;
@@ -391,7 +427,7 @@ ZORVA_API int32_t pdfActivateAltFontList(void* pdf, int32_t list, int32_t flag) 
             tables.activeAltFontList = 0;
             return -1;
         }
-        if (!LiveAltList(tables, list)) return 0;
+        if (!LiveAltList(tables, list)) return ApiBool(RefuseAltList(doc, "ActivateAltFontList"));
         tables.activeAltFontList = list;
         tables.activeAltFontFlag = flag;
         return -1;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "capi/export_frame.h"
+#include "capi/text_checks.h"
 #include "foundation/unicode_text.h"
 #include "text/decorations.h"
 #include "zorva/pdf.h"
@@ -39,12 +40,14 @@ constexpr int32_t kLoadMark = 39;
 using Setter = void (Decorations::*)(std::u16string_view, std::u16string_view, std::u16string_view, uint32_t,
                                      int32_t, double);
 
+// A size of 0 or less keeps meaning the default size.
 template <class C>
-int32_t SetLine(void* pdf, Setter setter, const C* left, const C* centre, const C* right, uint32_t color,
-                int32_t firstPage, double size) {
+int32_t SetLine(void* pdf, std::string_view op, Setter setter, const C* left, const C* centre, const C* right,
+                uint32_t color, int32_t firstPage, double size) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        (doc.Part<Decorations>().*setter)(DrawnText(left), DrawnText(centre), DrawnText(right), color, firstPage,
-                                          size);
+        if (!CheckTextNumbers(doc, op, size)) return 0;
+        (doc.Part<Decorations>().*setter)(DrawnText(left), DrawnText(centre), DrawnText(right), color,
+                                          firstPage, size);
         return -1;
     });
 }
@@ -69,6 +72,18 @@ HdrFtrInitCpp RequestOf(const ZorvaHeaderFooter& s) {
     r.mr = s.marginRight;
     r.mt = s.marginTop;
     return r;
+}
+
+// The numbers of the records that reach the pages.
+bool RecordNumbersFit(const ZorvaHeaderFooter& s, const ZorvaHeaderFooterItem* items, uint32_t count) {
+    if (!IsTextNumber(s.fontSize) || !IsTextNumber(s.marginLeft) || !IsTextNumber(s.marginBottom) ||
+        !IsTextNumber(s.marginRight) || !IsTextNumber(s.marginTop))
+        return false;
+    for (uint32_t i = 0; i < count; ++i)
+        if (!IsTextNumber(items[i].fontSize) || !IsTextNumber(items[i].offsetX) ||
+            !IsTextNumber(items[i].offsetY))
+            return false;
+    return true;
 }
 
 HdrFtrSlotCpp SlotOf(const ZorvaHeaderFooterItem& item) {
@@ -146,13 +161,15 @@ void FillItem(ZorvaHeaderFooterItem& item, const HdrFtrLoadedCpp::Rec& rec, size
 
 ZORVA_API int32_t pdfSetPageHeaderA(void* pdf, const char* left, const char* centre, const char* right,
                                     uint32_t color, int32_t firstPage, double fontSize) {
-    return SetLine(pdf, &Decorations::SetPageHeaderH, left, centre, right, color, firstPage, fontSize);
+    return SetLine(pdf, "SetPageHeader", &Decorations::SetPageHeaderH, left, centre, right, color, firstPage,
+                   fontSize);
 }
 
 ZORVA_API int32_t pdfSetPageHeaderW(void* pdf, const uint16_t* left, const uint16_t* centre,
                                     const uint16_t* right, uint32_t color, int32_t firstPage,
                                     double fontSize) {
-    return SetLine(pdf, &Decorations::SetPageHeaderH, left, centre, right, color, firstPage, fontSize);
+    return SetLine(pdf, "SetPageHeader", &Decorations::SetPageHeaderH, left, centre, right, color, firstPage,
+                   fontSize);
 }
 
 ZORVA_API int32_t pdfSetPageHeader(void* pdf, const char* left, const char* centre, const char* right,
@@ -162,13 +179,15 @@ ZORVA_API int32_t pdfSetPageHeader(void* pdf, const char* left, const char* cent
 
 ZORVA_API int32_t pdfSetPageFooterA(void* pdf, const char* left, const char* centre, const char* right,
                                     uint32_t color, int32_t firstPage, double fontSize) {
-    return SetLine(pdf, &Decorations::SetPageFooterH, left, centre, right, color, firstPage, fontSize);
+    return SetLine(pdf, "SetPageFooter", &Decorations::SetPageFooterH, left, centre, right, color, firstPage,
+                   fontSize);
 }
 
 ZORVA_API int32_t pdfSetPageFooterW(void* pdf, const uint16_t* left, const uint16_t* centre,
                                     const uint16_t* right, uint32_t color, int32_t firstPage,
                                     double fontSize) {
-    return SetLine(pdf, &Decorations::SetPageFooterH, left, centre, right, color, firstPage, fontSize);
+    return SetLine(pdf, "SetPageFooter", &Decorations::SetPageFooterH, left, centre, right, color, firstPage,
+                   fontSize);
 }
 
 ZORVA_API int32_t pdfSetPageFooter(void* pdf, const char* left, const char* centre, const char* right,
@@ -179,18 +198,27 @@ ZORVA_API int32_t pdfSetPageFooter(void* pdf, const char* left, const char* cent
 ZORVA_API int32_t pdfAddHeaderFooter(void* pdf, const ZorvaHeaderFooter* settings,
                                      const ZorvaHeaderFooterItem* items, uint32_t count) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        if (!settings || settings->structSize != kSettingsSize || !items || count < 1 || count > kMaxItems)
-            return 0;
+        constexpr std::string_view op = "AddHeaderFooter";
+        if (!settings || settings->structSize != kSettingsSize || !items || count < 1 || count > kMaxItems ||
+            !RecordNumbersFit(*settings, items, count))
+            return ApiBool(RefuseInvalid(doc, op));
+        if (!CheckOpenDocument(doc, op)) return 0;
+        if (doc.content.pages.empty())
+            return ApiBool(Refuse(doc, kErrInvalidValue, kErrClassState, op, "The document has no pages!"));
         std::vector<HdrFtrSlotCpp> slots;
         for (uint32_t i = 0; i < count; ++i) slots.push_back(SlotOf(items[i]));
-        return ApiBool(doc.Part<Decorations>().AddHeaderFooterH(RequestOf(*settings), slots) == 1);
+        // The request's own refusals: no parity bit, a bad or doubled slot,
+        // no font, an empty page range.
+        if (doc.Part<Decorations>().AddHeaderFooterH(RequestOf(*settings), slots) == 1) return -1;
+        return ApiBool(RefuseInvalid(doc, op));
     });
 }
 
 ZORVA_API int32_t pdfLoadHeaderFooterSettings(void* pdf, ZorvaHeaderFooter* settings,
                                               ZorvaHeaderFooterItem* items) {
     return WithDoc(pdf, -1, [&](TRuzuvAduDoc& doc) {
-        if (!settings) return 0;
+        if (!settings) return ApiBool(RefuseInvalid(doc, "LoadHeaderFooterSettings"));
+        if (!CheckOpenDocument(doc, "LoadHeaderFooterSettings")) return 0;
         // The flags are read only from a record large enough to hold them.
         uint32_t size = 0;
         std::memcpy(&size, settings, sizeof size);

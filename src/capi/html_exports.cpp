@@ -3,6 +3,7 @@
 #include <string>
 
 #include "capi/export_frame.h"
+#include "capi/text_checks.h"
 #include "text/text_output.h"
 #include "zorva/pdf.h"
 
@@ -11,11 +12,17 @@ using namespace zorva;
 namespace {
 
 // A drawing export: the number of lines, -1 for a bad handle, 0 when
-// something throws.
+// something throws or a number is refused. A size, width or height of 0
+// or less keeps its meaning (12 points, no wrapping, no limit).
 template <class C>
-int32_t DrawHtml(void* pdf, int32_t align, const C* text, double x, double y, double width, double height,
-                 double fontSize, const Matrix6* matrix) {
+int32_t DrawHtml(void* pdf, std::string_view op, int32_t align, const C* text, double x, double y,
+                 double width, double height, double fontSize, const Matrix6* matrix) {
     return WithDoc(pdf, 0, OnBadHandle{-1}, [&](TRuzuvAduDoc& doc) {
+        if (!CheckTextNumbers(doc, op, x, y, width, height, fontSize)) return 0;
+        if (matrix) {
+            const Matrix6& m = *matrix;
+            if (!CheckTextNumbers(doc, op, m[0], m[1], m[2], m[3], m[4], m[5])) return 0;
+        }
         int32_t lines = 0;
         double widest = 0, total = 0;
         doc.Part<TextOutput>().RenderHtml(WideText(text), x, y, width, fontSize, align, false, height, lines,
@@ -31,8 +38,9 @@ struct HtmlMeasure {
 };
 
 template <class R, class C, class Pick>
-R MeasureHtml(void* pdf, const C* text, double width, double fontSize, Pick&& pick) {
+R MeasureHtml(void* pdf, std::string_view op, const C* text, double width, double fontSize, Pick&& pick) {
     return WithDoc(pdf, R{}, [&](TRuzuvAduDoc& doc) {
+        if (!CheckTextNumbers(doc, op, width, fontSize)) return R{};
         HtmlMeasure m;
         if (!doc.Part<TextOutput>().RenderHtml(WideText(text), 0, 0, width, fontSize, 0, true, 0, m.lines,
                                                m.widest, m.height, nullptr))
@@ -54,11 +62,13 @@ int32_t SetSlot(void* pdf, int32_t slot, const C* name) {
 // Measuring.
 
 ZORVA_API double pdfGetHTMLTextWidthW(void* pdf, const uint16_t* text, double fontSize) {
-    return MeasureHtml<double>(pdf, text, 0, fontSize, [](const HtmlMeasure& m) { return m.widest; });
+    return MeasureHtml<double>(pdf, "GetHTMLTextWidth", text, 0, fontSize,
+                               [](const HtmlMeasure& m) { return m.widest; });
 }
 
 ZORVA_API double pdfGetHTMLTextWidthA(void* pdf, const char* text, double fontSize) {
-    return MeasureHtml<double>(pdf, text, 0, fontSize, [](const HtmlMeasure& m) { return m.widest; });
+    return MeasureHtml<double>(pdf, "GetHTMLTextWidth", text, 0, fontSize,
+                               [](const HtmlMeasure& m) { return m.widest; });
 }
 
 ZORVA_API double pdfGetHTMLTextWidth(void* pdf, const char* text, double fontSize) {
@@ -66,11 +76,13 @@ ZORVA_API double pdfGetHTMLTextWidth(void* pdf, const char* text, double fontSiz
 }
 
 ZORVA_API double pdfGetHTMLTextHeightW(void* pdf, const uint16_t* text, double width, double fontSize) {
-    return MeasureHtml<double>(pdf, text, width, fontSize, [](const HtmlMeasure& m) { return m.height; });
+    return MeasureHtml<double>(pdf, "GetHTMLTextHeight", text, width, fontSize,
+                               [](const HtmlMeasure& m) { return m.height; });
 }
 
 ZORVA_API double pdfGetHTMLTextHeightA(void* pdf, const char* text, double width, double fontSize) {
-    return MeasureHtml<double>(pdf, text, width, fontSize, [](const HtmlMeasure& m) { return m.height; });
+    return MeasureHtml<double>(pdf, "GetHTMLTextHeight", text, width, fontSize,
+                               [](const HtmlMeasure& m) { return m.height; });
 }
 
 ZORVA_API double pdfGetHTMLTextHeight(void* pdf, const char* text, double width, double fontSize) {
@@ -78,11 +90,13 @@ ZORVA_API double pdfGetHTMLTextHeight(void* pdf, const char* text, double width,
 }
 
 ZORVA_API int32_t pdfGetHTMLTextLineCountW(void* pdf, const uint16_t* text, double width, double fontSize) {
-    return MeasureHtml<int32_t>(pdf, text, width, fontSize, [](const HtmlMeasure& m) { return m.lines; });
+    return MeasureHtml<int32_t>(pdf, "GetHTMLTextLineCount", text, width, fontSize,
+                                [](const HtmlMeasure& m) { return m.lines; });
 }
 
 ZORVA_API int32_t pdfGetHTMLTextLineCountA(void* pdf, const char* text, double width, double fontSize) {
-    return MeasureHtml<int32_t>(pdf, text, width, fontSize, [](const HtmlMeasure& m) { return m.lines; });
+    return MeasureHtml<int32_t>(pdf, "GetHTMLTextLineCount", text, width, fontSize,
+                                [](const HtmlMeasure& m) { return m.lines; });
 }
 
 ZORVA_API int32_t pdfGetHTMLTextLineCount(void* pdf, const char* text, double width, double fontSize) {
@@ -93,12 +107,12 @@ ZORVA_API int32_t pdfGetHTMLTextLineCount(void* pdf, const char* text, double wi
 
 ZORVA_API int32_t pdfDrawHTMLTextA(void* pdf, int32_t align, const char* text, double x, double y,
                                    double width, double fontSize) {
-    return DrawHtml(pdf, align, text, x, y, width, 0, fontSize, nullptr);
+    return DrawHtml(pdf, "DrawHTMLText", align, text, x, y, width, 0, fontSize, nullptr);
 }
 
 ZORVA_API int32_t pdfDrawHTMLTextW(void* pdf, int32_t align, const uint16_t* text, double x, double y,
                                    double width, double fontSize) {
-    return DrawHtml(pdf, align, text, x, y, width, 0, fontSize, nullptr);
+    return DrawHtml(pdf, "DrawHTMLText", align, text, x, y, width, 0, fontSize, nullptr);
 }
 
 ZORVA_API int32_t pdfDrawHTMLText(void* pdf, int32_t align, const char* text, double x, double y,
@@ -108,12 +122,12 @@ ZORVA_API int32_t pdfDrawHTMLText(void* pdf, int32_t align, const char* text, do
 
 ZORVA_API int32_t pdfDrawHTMLBoxA(void* pdf, int32_t align, const char* text, double x, double y,
                                   double width, double height, double fontSize) {
-    return DrawHtml(pdf, align, text, x, y, width, height, fontSize, nullptr);
+    return DrawHtml(pdf, "DrawHTMLBox", align, text, x, y, width, height, fontSize, nullptr);
 }
 
 ZORVA_API int32_t pdfDrawHTMLBoxW(void* pdf, int32_t align, const uint16_t* text, double x, double y,
                                   double width, double height, double fontSize) {
-    return DrawHtml(pdf, align, text, x, y, width, height, fontSize, nullptr);
+    return DrawHtml(pdf, "DrawHTMLBox", align, text, x, y, width, height, fontSize, nullptr);
 }
 
 ZORVA_API int32_t pdfDrawHTMLBox(void* pdf, int32_t align, const char* text, double x, double y, double width,
@@ -142,14 +156,14 @@ ZORVA_API int32_t pdfDrawHTMLBoxMatrixA(void* pdf, int32_t align, const char* te
                                         double c, double d, double e, double f, double width, double height,
                                         double fontSize) {
     const Matrix6 m{a, b, c, d, e, f};
-    return DrawHtml(pdf, align, text, 0, 0, width, height, fontSize, &m);
+    return DrawHtml(pdf, "DrawHTMLBoxMatrix", align, text, 0, 0, width, height, fontSize, &m);
 }
 
 ZORVA_API int32_t pdfDrawHTMLBoxMatrixW(void* pdf, int32_t align, const uint16_t* text, double a, double b,
                                         double c, double d, double e, double f, double width, double height,
                                         double fontSize) {
     const Matrix6 m{a, b, c, d, e, f};
-    return DrawHtml(pdf, align, text, 0, 0, width, height, fontSize, &m);
+    return DrawHtml(pdf, "DrawHTMLBoxMatrix", align, text, 0, 0, width, height, fontSize, &m);
 }
 
 ZORVA_API int32_t pdfDrawHTMLBoxMatrix(void* pdf, int32_t align, const char* text, double a, double b,

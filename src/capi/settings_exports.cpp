@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "capi/export_frame.h"
+#include "capi/text_checks.h"
 #include "document/doc_info.h"
 #include "document/doc_settings.h"
 #include "document/embedded_files.h"
@@ -54,7 +55,8 @@ const uint16_t* Host16(const char16_t* text) { return reinterpret_cast<const uin
 template <class C>
 int32_t SetTabOrder(void* pdf, const C* mode) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool1(doc.Part<DocSetup>().SetTabsMode(NarrowText(mode)));
+        return ApiBool1(doc.Part<DocSetup>().SetTabsMode(NarrowText(mode)) ||
+                        RefuseInvalid(doc, "SetTabOrderMode"));
     });
 }
 
@@ -84,13 +86,18 @@ std::string InfoText(const uint16_t* text) { return InfoValueFromU16(ValidUtf16(
 template <class C>
 int32_t SetDocInfo(void* pdf, int32_t key, const C* value) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return value ? ApiBool(doc.Part<DocInformation>().SetDocInfo(key, InfoText(value))) : 0;
+        if (!value)
+            return ApiBool(Refuse(doc, kErrNullString, kErrClassArgument, "SetDocInfo",
+                                  "String length or value cannot be null!"));
+        if (!CheckOpenDocument(doc, "SetDocInfo")) return 0;
+        return ApiBool(doc.Part<DocInformation>().SetDocInfo(key, InfoText(value)));
     });
 }
 
 template <class C>
 int32_t SetDocInfoEx(void* pdf, int32_t key, const char* name, const C* value) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!CheckOpenDocument(doc, "SetDocInfoEx")) return 0;
         return ApiBool(doc.Part<DocInformation>().SetDocInfoEx(key, BytesFromHost(name), InfoText(value)));
     });
 }
@@ -99,6 +106,7 @@ template <class C>
 int32_t SetWatermarkText(void* pdf, const C* text, int32_t color, double fontSize, double angle,
                          double opacity) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!CheckTextNumbers(doc, "SetWatermarkText", fontSize, angle, opacity)) return 0;
         // The colour is a bit pattern: every value passes as it is.
         doc.Part<Decorations>().SetWatermarkTextH(DrawnText(text), static_cast<uint32_t>(color), fontSize,
                                                   angle, opacity);
@@ -128,27 +136,36 @@ int32_t NotAvailable(void* pdf) {
 // ---- Page geometry and viewer settings
 
 ZORVA_API int32_t pdfSetPageFormat(void* pdf, int32_t value) {
-    return WithDoc(pdf, 0,
-                   [&](TRuzuvAduDoc& doc) { return ApiBool(doc.Part<DocSetup>().SetPageFormat(value)); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool(doc.Part<DocSetup>().SetPageFormat(value) || RefuseInvalid(doc, "SetPageFormat"));
+    });
 }
 
+// Box corners reach the file as they are: each must be a number it can hold.
 ZORVA_API int32_t pdfSetBBox(void* pdf, int32_t boxType, double x1, double y1, double x2, double y2) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.Part<DocSetup>().SetPageBBox(BoxOfCode(boxType), x1, y1, x2, y2));
+        if (!CheckTextNumbers(doc, "SetBBox", x1, y1, x2, y2)) return 0;
+        const int32_t box = BoxOfCode(boxType);
+        if (box != 0 && !doc.CurrentPagePtr()) return ApiBool(RefuseNoPage(doc, "SetBBox"));
+        return ApiBool(doc.Part<DocSetup>().SetPageBBox(box, x1, y1, x2, y2) || RefuseNoPage(doc, "SetBBox"));
     });
 }
 
 ZORVA_API int32_t pdfGetBBox(void* pdf, int32_t boxType, double* bbox) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        if (!bbox) return 0;
-        return ApiBool(doc.Part<DocSetup>().GetCurrentPageBBox(BoxOfCode(boxType), &bbox[0], &bbox[1],
-                                                               &bbox[2], &bbox[3]));
+        if (!bbox) return ApiBool(RefuseInvalid(doc, "GetBBox"));
+        if (!doc.CurrentPagePtr()) return ApiBool(RefuseNoPage(doc, "GetBBox"));
+        if (doc.Part<DocSetup>().GetCurrentPageBBox(BoxOfCode(boxType), &bbox[0], &bbox[1], &bbox[2],
+                                                    &bbox[3]))
+            return -1;
+        return ApiBool(Refuse(doc, kErrInvalidValue, kErrClassArgument, "GetBBox", "The box is not set!"));
     });
 }
 
 ZORVA_API int32_t pdfSetOrientation(void* pdf, int32_t value) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        if (value % 90 != 0 || value < -270 || value > 360) return 0;
+        if (value % 90 != 0 || value < -270 || value > 360)
+            return ApiBool(RefuseInvalid(doc, "SetOrientation"));
         return ApiBool(doc.Part<DocSetup>().SetPageOrient(value));
     });
 }
@@ -202,9 +219,12 @@ ZORVA_API int32_t pdfGetUseTransparency(void* pdf) {
     return Getter(pdf, [](TRuzuvAduDoc& doc) { return ApiBool(doc.settings.useTransparency); });
 }
 
+// A unit of 0 or less keeps the current one; a unit no file can hold is refused.
 ZORVA_API int32_t pdfSetUserUnit(void* pdf, float value) {
-    return Setter(pdf, [&](TRuzuvAduDoc& doc) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!CheckTextNumbers(doc, "SetUserUnit", static_cast<double>(value))) return 0;
         if (value > 0) doc.misc.userUnit = value;
+        return -1;
     });
 }
 
@@ -369,7 +389,7 @@ ZORVA_API int32_t pdfGetJPEGQuality(void* pdf) {
 
 ZORVA_API int32_t pdfSetDefBitsPerPixel(void* pdf, int32_t value) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        if (value < 4 || value > 24) return 0;
+        if (value < 4 || value > 24) return ApiBool(RefuseInvalid(doc, "SetDefBitsPerPixel"));
         if (value == 8 || value == 16 || value == 24) doc.settings.defaultBitsPerPixel = value;
         return -1;
     });
@@ -388,7 +408,11 @@ ZORVA_API int32_t pdfGetSaveNewImageFormat(void* pdf) {
 }
 
 ZORVA_API int32_t pdfSetEMFPatternDistance(void* pdf, double value) {
-    return Setter(pdf, [&](TRuzuvAduDoc& doc) { doc.settings.emfPatternDistance = value; });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!CheckTextNumbers(doc, "SetEMFPatternDistance", value)) return 0;
+        doc.settings.emfPatternDistance = value;
+        return -1;
+    });
 }
 
 ZORVA_API double pdfGetEMFPatternDistance(void* pdf) {
@@ -442,7 +466,7 @@ ZORVA_API int32_t pdfSelectImage(void* pdf, int32_t image) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         // The image table does not exist yet, so only 0 (no selection) is valid.
         constexpr int32_t kImageCount = 0;
-        if (image < 0 || image > kImageCount) return 0;
+        if (image < 0 || image > kImageCount) return ApiBool(RefuseInvalid(doc, "SelectImage"));
         doc.Part<DocSetup>().hostSettings.selectedImage = image;
         return 1;
     });
@@ -482,7 +506,12 @@ ZORVA_API int32_t pdfUseUnsafeContentStreams(void* pdf, int32_t value) {
         pdf, [&](TRuzuvAduDoc& doc) { doc.Part<DocSetup>().hostSettings.unsafeContentStreams = value; });
 }
 
-ZORVA_API int32_t pdfFreeImageObj(void* pdf, int32_t) { return NotAvailable(pdf); }
+// No image objects exist yet, so every handle is unknown.
+ZORVA_API int32_t pdfFreeImageObj(void* pdf, int32_t) {
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) {
+        return ApiBool(Refuse(doc, kErrInvalidHandle, kErrClassArgument, "FreeImageObj", "Invalid handle!"));
+    });
+}
 
 ZORVA_API int32_t pdfFreeImageObjEx(void*) { return -1; }
 
@@ -532,11 +561,12 @@ ZORVA_API int32_t pdfGetUserRights(void* pdf) {
 // ---- Records
 
 ZORVA_API int32_t pdfGetOutputIntent(void* pdf, int32_t, ZorvaOutputIntent* intent) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc&) {
-        if (!intent) return 0;
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!intent) return ApiBool(RefuseInvalid(doc, "GetOutputIntent"));
         std::memset(intent, 0, sizeof *intent);
         intent->structSize = sizeof *intent;
-        return 0;  // no output intents exist yet, so every index is out of range
+        // No output intents exist yet, so every index is out of range.
+        return ApiBool(RefuseInvalid(doc, "GetOutputIntent"));
     });
 }
 
@@ -560,7 +590,7 @@ ZORVA_API int32_t pdfSetPrintSettings(void* pdf, int32_t mode, int32_t pickTrayB
 
 ZORVA_API int32_t pdfGetPrintSettings(void* pdf, ZorvaPrintSettings* settings) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        if (!settings) return 0;
+        if (!settings) return ApiBool(RefuseInvalid(doc, "GetPrintSettings"));
         const PrintSettings& print = doc.print;
         std::vector<int32_t>& ranges = doc.Part<DocSetup>().hostSettings.printRangeBuffer;
         ranges.clear();
@@ -622,7 +652,8 @@ ZORVA_API int32_t pdfInitOCGContUsage(void* usage) {
 
 ZORVA_API int32_t pdfLockLayer(void* pdf, int32_t layer) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.Part<OptionalContent>().LockLayerH(layer, true));
+        return ApiBool(doc.Part<OptionalContent>().LockLayerH(layer, true) ||
+                       Refuse(doc, kErrInvalidHandle, kErrClassArgument, "LockLayer", "Invalid handle!"));
     });
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "capi/export_frame.h"
+#include "capi/text_checks.h"
 #include "document/dash_pattern.h"
 #include "foundation/codepage.h"
 #include "text/doc_fonts.h"
@@ -26,9 +27,11 @@ int32_t StyleBits(int32_t styleWord) {
     return (bold ? 1 : 0) | ((word & 1u) ? 2 : 0);
 }
 
+// A size of 0 is kept: it selects the font without a visible size.
 template <class C>
-int32_t SetFont(void* pdf, const C* name, int32_t style, int32_t embed, double size) {
+int32_t SetFont(void* pdf, std::string_view op, const C* name, int32_t style, int32_t embed, double size) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!CheckTextAtLeast(doc, op, size, 0, false) || !CheckOpenDocument(doc, op)) return 0;
         const int32_t result =
             doc.Part<DocFonts>().LoadFont(NarrowText(name), StyleBits(style), size, embed != 0);
         doc.Part<TextOutput>().settings.underlineOn = (style & 4) != 0;
@@ -89,57 +92,88 @@ std::u16string U16FromCp1252(const std::string& bytes) {
 std::u16string ArcText(const char* text) { return U16FromCp1252(BytesFromHost(text)); }
 std::u16string ArcText(const uint16_t* text) { return U16FromHost(text); }
 
+// The checks every writer makes: numbers first, so a refused number
+// leaves the page as it was, then page, font and text.
+template <class S, class... D>
+bool CanWrite(TRuzuvAduDoc& doc, std::string_view op, const S& text, D... numbers) {
+    return CheckTextNumbers(doc, op, numbers...) && CheckTextOutput(doc, op, text.empty());
+}
+
+int32_t Written(TRuzuvAduDoc& doc, std::string_view op, bool ok) {
+    if (!ok) TextNotWritten(doc, op);
+    return ApiBool(ok);
+}
+
 template <class C>
 int32_t WriteText(void* pdf, const C* text, double x, double y) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(Write(doc.Part<TextOutput>(), x, y, OutputText(text)));
+        const auto t = OutputText(text);
+        if (!CanWrite(doc, "WriteText", t, x, y)) return 0;
+        return Written(doc, "WriteText", Write(doc.Part<TextOutput>(), x, y, t));
     });
 }
 
+// A null text fails before the handle is looked at, so it has no one to tell.
 template <class C>
 int32_t WriteTextEx(void* pdf, const C* text, int32_t length, double x, double y) {
     if (!text) return 0;
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(Write(doc.Part<TextOutput>(), x, y, CountedText(text, length)));
+        const auto t = CountedText(text, length);
+        if (!CanWrite(doc, "WriteTextEx", t, x, y)) return 0;
+        return Written(doc, "WriteTextEx", Write(doc.Part<TextOutput>(), x, y, t));
     });
 }
 
 template <class C>
 int32_t WriteAngleText(void* pdf, const C* text, double angle, double x, double y) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(WriteAngle(doc.Part<TextOutput>(), x, y, angle, OutputText(text)));
+        const auto t = OutputText(text);
+        if (!CanWrite(doc, "WriteAngleText", t, angle, x, y)) return 0;
+        return Written(doc, "WriteAngleText", WriteAngle(doc.Part<TextOutput>(), x, y, angle, t));
     });
 }
 
 // A length of 0 takes the text up to its zero.
 template <class C>
-int32_t WriteTextMatrix(void* pdf, const double* matrix, const C* text, int32_t length) {
+int32_t WriteTextMatrix(void* pdf, std::string_view op, const double* matrix, const C* text, int32_t length) {
     if (!matrix || (length != 0 && !text)) return 0;
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        TextOutput& out = doc.Part<TextOutput>();
-        return ApiBool(length == 0 ? WriteMatrix(out, matrix, OutputText(text))
-                                   : WriteMatrix(out, matrix, CountedText(text, length)));
+        const auto t = length == 0 ? OutputText(text) : CountedText(text, length);
+        const double* m = matrix;
+        if (!CanWrite(doc, op, t, m[0], m[1], m[2], m[3], m[4], m[5])) return 0;
+        return Written(doc, op, WriteMatrix(doc.Part<TextOutput>(), matrix, t));
     });
 }
 
+// The radius must be above 0: the angle advances by width / radius.
 template <class C>
 int32_t DrawTextArc(void* pdf, const C* text, int32_t align, double x, double y, double radius,
                     double startAngle) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool1(doc.Part<TextOutput>().DrawTextArcW(x, y, radius, startAngle, ArcText(text), align));
+        const std::u16string t = ArcText(text);
+        if (!CanWrite(doc, "DrawTextArc", t, x, y, startAngle) ||
+            !CheckTextAtLeast(doc, "DrawTextArc", radius, 0, true))
+            return 0;
+        const bool ok = doc.Part<TextOutput>().DrawTextArcW(x, y, radius, startAngle, t, align);
+        if (!ok) TextNotWritten(doc, "DrawTextArc");
+        return ApiBool1(ok);
     });
 }
 
+// Text is measured in the active font; an empty text is 0 wide.
 template <class C>
 double TextWidth(void* pdf, const C* text) {
-    return WithDoc(pdf, 0.0,
-                   [&](TRuzuvAduDoc& doc) { return Width(doc.Part<TextOutput>(), OutputText(text)); });
+    return WithDoc(pdf, 0.0, [&](TRuzuvAduDoc& doc) {
+        if (!CheckActiveFont(doc, "GetTextWidth")) return 0.0;
+        return Width(doc.Part<TextOutput>(), OutputText(text));
+    });
 }
 
 template <class C>
 double TextWidthEx(void* pdf, const C* text, int32_t length) {
     if (!text || length <= 0) return 0.0;
     return WithDoc(pdf, 0.0, [&](TRuzuvAduDoc& doc) {
+        if (!CheckActiveFont(doc, "GetTextWidthEx")) return 0.0;
         return Width(doc.Part<TextOutput>(), CountedText(text, length));
     });
 }
@@ -152,14 +186,28 @@ int32_t SetText1(void* pdf, Setter&& setter) {
     });
 }
 
+// A setter of numbers that reach the content or the measurements: every
+// number finite and within the bound, or nothing is stored.
+template <class Setter, class... D>
+int32_t SetTextNumbers(void* pdf, std::string_view op, int32_t success, Setter&& setter, D... numbers) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!CheckTextNumbers(doc, op, numbers...)) return 0;
+        setter(doc);
+        return success;
+    });
+}
+
 template <class C>
 int32_t SetUnderlineSep(void* pdf, const C* colorant, double tint) {
-    return SetText1(pdf, [&](TRuzuvAduDoc& doc) {
-        UnderlineStyle& style = doc.Part<TextOutput>().underlineStyle;
-        style.colorMode = 2;
-        style.sepName = NarrowText(colorant);
-        style.sepTint = tint;
-    });
+    return SetTextNumbers(
+        pdf, "SetTextUnderlineColorSep", 1,
+        [&](TRuzuvAduDoc& doc) {
+            UnderlineStyle& style = doc.Part<TextOutput>().underlineStyle;
+            style.colorMode = 2;
+            style.sepName = NarrowText(colorant);
+            style.sepTint = tint;
+        },
+        tint);
 }
 
 // The dash text becomes numbers here, so nothing but a valid dash array
@@ -168,10 +216,12 @@ template <class C>
 int32_t SetUnderlineCustomDash(void* pdf, const C* dash, double phase) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         std::vector<double> values;
-        if (!ParseDashText(NarrowText(dash), values) || !std::isfinite(phase) || phase < 0) {
-            doc.RaiseErrorSimple(15, 0x08000000, "SetTextUnderlineCustomDash: Invalid value!");
+        if (!ParseDashText(NarrowText(dash), values) ||
+            !std::all_of(values.begin(), values.end(), IsTextNumber)) {
+            RefuseInvalid(doc, "SetTextUnderlineCustomDash");
             return 0;
         }
+        if (!CheckTextAtLeast(doc, "SetTextUnderlineCustomDash", phase, 0, false)) return 0;
         UnderlineStyle& style = doc.Part<TextOutput>().underlineStyle;
         style.customDash = std::move(values);
         style.customDashPhase = phase;
@@ -179,6 +229,13 @@ int32_t SetUnderlineCustomDash(void* pdf, const C* dash, double phase) {
         style.dashOff = 0;
         return 1;
     });
+}
+
+// Makes the font of a handle active; a handle the table does not hold is refused.
+bool ChangeFont(TRuzuvAduDoc& doc, std::string_view op, int32_t fontHandle) {
+    if (!CheckOpenDocument(doc, op)) return false;
+    if (doc.Part<DocFonts>().ChangeFontByHandle(fontHandle)) return true;
+    return Refuse(doc, kErrInvalidHandle, kErrClassArgument, op, "Invalid handle!");
 }
 
 template <class C>
@@ -193,34 +250,36 @@ int32_t SetTextShader(void* pdf, const C* shaderName) {
 // Font selection and size.
 
 ZORVA_API int32_t pdfSetFontA(void* pdf, const char* fontName, int32_t style, int32_t embed, double size) {
-    return SetFont(pdf, fontName, style, embed, size);
+    return SetFont(pdf, "SetFont", fontName, style, embed, size);
 }
 
 ZORVA_API int32_t pdfSetFontW(void* pdf, const uint16_t* fontName, int32_t style, int32_t embed,
                               double size) {
-    return SetFont(pdf, fontName, style, embed, size);
+    return SetFont(pdf, "SetFont", fontName, style, embed, size);
 }
 
 ZORVA_API int32_t pdfSetFontExA(void* pdf, const char* fontName, int32_t style, int32_t embed, int32_t,
                                 double size) {
-    return SetFont(pdf, fontName, style, embed, size);
+    return SetFont(pdf, "SetFontEx", fontName, style, embed, size);
 }
 
 ZORVA_API int32_t pdfSetFontExW(void* pdf, const uint16_t* fontName, int32_t style, int32_t embed, int32_t,
                                 double size) {
-    return SetFont(pdf, fontName, style, embed, size);
+    return SetFont(pdf, "SetFontEx", fontName, style, embed, size);
 }
 
 ZORVA_API int32_t pdfChangeFont(void* pdf, int32_t fontHandle) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.Part<DocFonts>().ChangeFontByHandle(fontHandle) != 0);
-    });
+    return WithDoc(pdf, 0,
+                   [&](TRuzuvAduDoc& doc) { return ApiBool(ChangeFont(doc, "ChangeFont", fontHandle)); });
 }
 
+// A size of 0 or less keeps the current size, as it always has; a size no
+// file can hold is refused before the font changes.
 ZORVA_API int32_t pdfChangeFontEx(void* pdf, int32_t fontHandle, int32_t style, double size) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!CheckTextNumbers(doc, "ChangeFontEx", size) || !ChangeFont(doc, "ChangeFontEx", fontHandle))
+            return 0;
         DocFonts& fonts = doc.Part<DocFonts>();
-        if (!fonts.ChangeFontByHandle(fontHandle)) return 0;
         if (size > 0) fonts.fontSize = size;
         fonts.settings.fontStyleOverride = StyleBits(style);
         return -1;
@@ -229,6 +288,7 @@ ZORVA_API int32_t pdfChangeFontEx(void* pdf, int32_t fontHandle, int32_t style, 
 
 ZORVA_API int32_t pdfChangeFontSize(void* pdf, double size) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!CheckTextNumbers(doc, "ChangeFontSize", size)) return 0;
         if (size > 0) doc.Part<DocFonts>().fontSize = size;
         return -1;
     });
@@ -281,20 +341,20 @@ ZORVA_API int32_t pdfWriteAngleTextW(void* pdf, const uint16_t* text, double ang
 }
 
 ZORVA_API int32_t pdfWriteTextMatrixA(void* pdf, const double* matrix, const char* text) {
-    return WriteTextMatrix(pdf, matrix, text, 0);
+    return WriteTextMatrix(pdf, "WriteTextMatrix", matrix, text, 0);
 }
 
 ZORVA_API int32_t pdfWriteTextMatrixW(void* pdf, const double* matrix, const uint16_t* text) {
-    return WriteTextMatrix(pdf, matrix, text, 0);
+    return WriteTextMatrix(pdf, "WriteTextMatrix", matrix, text, 0);
 }
 
 ZORVA_API int32_t pdfWriteTextMatrixExA(void* pdf, const double* matrix, const char* text, int32_t length) {
-    return WriteTextMatrix(pdf, matrix, text, length);
+    return WriteTextMatrix(pdf, "WriteTextMatrixEx", matrix, text, length);
 }
 
 ZORVA_API int32_t pdfWriteTextMatrixExW(void* pdf, const double* matrix, const uint16_t* text,
                                         int32_t length) {
-    return WriteTextMatrix(pdf, matrix, text, length);
+    return WriteTextMatrix(pdf, "WriteTextMatrixEx", matrix, text, length);
 }
 
 ZORVA_API int32_t pdfDrawTextArcA(void* pdf, const char* text, int32_t align, double x, double y,
@@ -354,28 +414,37 @@ ZORVA_API int32_t pdfSetTextUnderline(void* pdf, int32_t value) {
 }
 
 ZORVA_API int32_t pdfSetTextUnderlineWidth(void* pdf, double width) {
-    return SetText1(pdf, [&](TRuzuvAduDoc& doc) { doc.Part<TextOutput>().settings.underlineWidth = width; });
+    return SetTextNumbers(
+        pdf, "SetTextUnderlineWidth", 1,
+        [&](TRuzuvAduDoc& doc) { doc.Part<TextOutput>().settings.underlineWidth = width; }, width);
 }
 
 ZORVA_API int32_t pdfSetTextUnderlineDistance(void* pdf, double distance) {
-    return SetText1(pdf,
-                    [&](TRuzuvAduDoc& doc) { doc.Part<TextOutput>().settings.underlineDistance = distance; });
+    return SetTextNumbers(
+        pdf, "SetTextUnderlineDistance", 1,
+        [&](TRuzuvAduDoc& doc) { doc.Part<TextOutput>().settings.underlineDistance = distance; }, distance);
 }
 
 ZORVA_API int32_t pdfSetTextUnderlineColor(void* pdf, double r, double g, double b) {
-    return SetText1(pdf, [&](TRuzuvAduDoc& doc) {
-        UnderlineStyle& style = doc.Part<TextOutput>().underlineStyle;
-        style.colorMode = 0;
-        style.rgb = {r, g, b};
-    });
+    return SetTextNumbers(
+        pdf, "SetTextUnderlineColor", 1,
+        [&](TRuzuvAduDoc& doc) {
+            UnderlineStyle& style = doc.Part<TextOutput>().underlineStyle;
+            style.colorMode = 0;
+            style.rgb = {r, g, b};
+        },
+        r, g, b);
 }
 
 ZORVA_API int32_t pdfSetTextUnderlineColorCMYK(void* pdf, double c, double m, double y, double k) {
-    return SetText1(pdf, [&](TRuzuvAduDoc& doc) {
-        UnderlineStyle& style = doc.Part<TextOutput>().underlineStyle;
-        style.colorMode = 1;
-        style.cmyk = {c, m, y, k};
-    });
+    return SetTextNumbers(
+        pdf, "SetTextUnderlineColorCMYK", 1,
+        [&](TRuzuvAduDoc& doc) {
+            UnderlineStyle& style = doc.Part<TextOutput>().underlineStyle;
+            style.colorMode = 1;
+            style.cmyk = {c, m, y, k};
+        },
+        c, m, y, k);
 }
 
 ZORVA_API int32_t pdfSetTextUnderlineColorSepA(void* pdf, const char* colorant, double tint) {
@@ -402,12 +471,17 @@ ZORVA_API int32_t pdfSetTextUnderlineCustomDash(void* pdf, const char* dash, dou
     return pdfSetTextUnderlineCustomDashA(pdf, dash, phase);
 }
 
+// A dash array holds no negative lengths.
 ZORVA_API int32_t pdfSetTextUnderlineDash(void* pdf, double dash, double gap) {
-    return SetText1(pdf, [&](TRuzuvAduDoc& doc) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!CheckTextAtLeast(doc, "SetTextUnderlineDash", dash, 0, false) ||
+            !CheckTextAtLeast(doc, "SetTextUnderlineDash", gap, 0, false))
+            return 0;
         UnderlineStyle& style = doc.Part<TextOutput>().underlineStyle;
         style.dashOn = dash;
         style.dashOff = gap;
         style.customDash.clear();
+        return 1;
     });
 }
 
@@ -449,23 +523,27 @@ ZORVA_API int32_t pdfGetFontSelMode(void* pdf) {
 }
 
 ZORVA_API int32_t pdfSetTextExtractionWordGap(void* pdf, double gap) {
-    return SetText1(pdf, [&](TRuzuvAduDoc& doc) { doc.Part<TextOutput>().settings.extractWordGap = gap; });
+    return SetTextNumbers(
+        pdf, "SetTextExtractionWordGap", 1,
+        [&](TRuzuvAduDoc& doc) { doc.Part<TextOutput>().settings.extractWordGap = gap; }, gap);
 }
 
 ZORVA_API int32_t pdfSetTextExtractionScaling(void* pdf, int32_t mode, double xFactor, double yFactor) {
-    return SetText1(pdf, [&](TRuzuvAduDoc& doc) {
-        TextSettings& text = doc.Part<TextOutput>().settings;
-        text.extractScaleMode = mode;
-        if (xFactor > 0) text.extractScaleX = xFactor;
-        if (yFactor > 0) text.extractScaleY = yFactor;
-    });
+    return SetTextNumbers(
+        pdf, "SetTextExtractionScaling", 1,
+        [&](TRuzuvAduDoc& doc) {
+            TextSettings& text = doc.Part<TextOutput>().settings;
+            text.extractScaleMode = mode;
+            if (xFactor > 0) text.extractScaleX = xFactor;
+            if (yFactor > 0) text.extractScaleY = yFactor;
+        },
+        xFactor, yFactor);
 }
 
 ZORVA_API int32_t pdfSetSpaceWidthFactor(void* pdf, double factor) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        doc.Part<TextOutput>().settings.spaceWidthFactor = factor;
-        return -1;
-    });
+    return SetTextNumbers(
+        pdf, "SetSpaceWidthFactor", -1,
+        [&](TRuzuvAduDoc& doc) { doc.Part<TextOutput>().settings.spaceWidthFactor = factor; }, factor);
 }
 
 ZORVA_API int32_t pdfSetTabLen(void* pdf, int32_t length) {
@@ -482,10 +560,9 @@ ZORVA_API int32_t pdfGetTabLen(void* pdf) {
 }
 
 ZORVA_API int32_t pdfSetItalicAngle(void* pdf, double angle) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        doc.Part<TextOutput>().settings.italicAngle = angle;
-        return -1;
-    });
+    return SetTextNumbers(
+        pdf, "SetItalicAngle", -1,
+        [&](TRuzuvAduDoc& doc) { doc.Part<TextOutput>().settings.italicAngle = angle; }, angle);
 }
 
 ZORVA_API double pdfGetItalicAngle(void* pdf) {

@@ -1,6 +1,7 @@
 // Exports of the user watermark settings.
 
 #include "capi/export_frame.h"
+#include "capi/text_checks.h"
 #include "text/decorations.h"
 #include "zorva/pdf.h"
 
@@ -8,10 +9,18 @@ using namespace zorva;
 
 namespace {
 
+// A property id the watermark does not have, or a value its check
+// refuses, leaves the property as it was.
+int32_t Stored(TRuzuvAduDoc& doc, std::string_view op, bool ok) {
+    if (!ok) RefuseInvalid(doc, op);
+    return ApiBool1(ok);
+}
+
 template <class C>
 int32_t SetStr(void* pdf, int32_t id, const C* text) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool1(WmkSetStr(doc.Part<Decorations>().settings.watermark, id, DrawnText(text)));
+        return Stored(doc, "SetWatermarkStrProperty",
+                      WmkSetStr(doc.Part<Decorations>().settings.watermark, id, DrawnText(text)));
     });
 }
 
@@ -19,19 +28,22 @@ int32_t SetStr(void* pdf, int32_t id, const C* text) {
 
 ZORVA_API int32_t pdfSetWatermarkIntProperty(void* pdf, int32_t id, int32_t value) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool1(WmkSetInt(doc.Part<Decorations>().settings.watermark, id, value));
+        return Stored(doc, "SetWatermarkIntProperty",
+                      WmkSetInt(doc.Part<Decorations>().settings.watermark, id, value));
     });
 }
 
 ZORVA_API int32_t pdfSetWatermarkDblProperty(void* pdf, int32_t id, double value) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool1(WmkSetDbl(doc.Part<Decorations>().settings.watermark, id, value));
+        return Stored(doc, "SetWatermarkDblProperty",
+                      WmkSetDbl(doc.Part<Decorations>().settings.watermark, id, value));
     });
 }
 
 ZORVA_API int32_t pdfSetWatermarkClrProperty(void* pdf, int32_t id, int32_t colorSpace, uint32_t color) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool1(WmkSetClr(doc.Part<Decorations>().settings.watermark, id, colorSpace, color));
+        return Stored(doc, "SetWatermarkClrProperty",
+                      WmkSetClr(doc.Part<Decorations>().settings.watermark, id, colorSpace, color));
     });
 }
 
@@ -56,6 +68,10 @@ ZORVA_API int32_t pdfResetWatermark(void* pdf) {
 
 ZORVA_API int32_t pdfDeleteWatermark(void* pdf, int32_t page, int32_t withAnnots) {
     return WithDoc(pdf, -1, [&](TRuzuvAduDoc& doc) {
-        return doc.Part<Decorations>().DeleteWatermarkH(page, withAnnots != 0);
+        if (!CheckOpenDocument(doc, "DeleteWatermark")) return -1;
+        const int32_t result = doc.Part<Decorations>().DeleteWatermarkH(page, withAnnots != 0);
+        if (result < 0)
+            Refuse(doc, kErrInvalidValue, kErrClassArgument, "DeleteWatermark", "Invalid page number!");
+        return result;
     });
 }
