@@ -102,7 +102,8 @@ ZORVA_API int32_t pdfRenameSpotColor(void* pdf, const char* colorant, const char
 
 ZORVA_API int32_t pdfSetCapturedPageOptional(void* pdf, int32_t tmpl, int32_t ocg) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool1(SetCapturedPageOptionalH(doc, tmpl, ocg) || RefuseHandle(doc, "SetCapturedPageOptional"));
+        return ApiBool1(SetCapturedPageOptionalH(doc, tmpl, ocg) ||
+                        RefuseHandle(doc, "SetCapturedPageOptional"));
     });
 }
 
@@ -151,8 +152,9 @@ ZORVA_API int32_t pdfMoveContentStream(void* pdf, int32_t fromIndex, int32_t toI
 
 ZORVA_API int32_t pdfNormalizePage(void* pdf, int32_t pageNum) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool1(doc.GetPagePtr(pageNum) != nullptr ||
-                        Refuse(doc, kErrInvalidValue, kErrClassArgument, "NormalizePage", "Invalid page number!"));
+        return ApiBool1(
+            doc.GetPagePtr(pageNum) != nullptr ||
+            Refuse(doc, kErrInvalidValue, kErrClassArgument, "NormalizePage", "Invalid page number!"));
     });
 }
 
@@ -161,7 +163,8 @@ ZORVA_API int32_t pdfComputeBBox(void* pdf, double* bbox, uint32_t flags) {
         if (!bbox) return ApiBool1(RefuseInvalid(doc, "ComputeBBox"));
         if (ComputeContentBBoxH(doc, flags, bbox[0], bbox[1], bbox[2], bbox[3])) return 1;
         if (!doc.CurrentSurface()) return ApiBool1(RefuseNoPage(doc, "ComputeBBox"));
-        return ApiBool1(Refuse(doc, kErrGeneral, kErrClassState, "ComputeBBox", "The page has no visible content!"));
+        return ApiBool1(
+            Refuse(doc, kErrGeneral, kErrClassState, "ComputeBBox", "The page has no visible content!"));
     });
 }
 

@@ -270,7 +270,8 @@ ZORVA_API int32_t pdfSetBookmarkDest(void* pdf, int32_t handle, int32_t destType
 
 ZORVA_API int32_t pdfDeleteBookmark(void* pdf, int32_t handle) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        const int32_t removed = handle < 1 ? 0 : doc.Part<Navigation>().DeleteBookmarkH(static_cast<uint32_t>(handle));
+        const int32_t removed =
+            handle < 1 ? 0 : doc.Part<Navigation>().DeleteBookmarkH(static_cast<uint32_t>(handle));
         if (removed == 0) RefuseHandle(doc, "DeleteBookmark");
         return removed;
     });
@@ -397,11 +398,15 @@ ZORVA_API int32_t pdfPageLink3A(void* pdf, const char*, double, double, double, 
 ZORVA_API int32_t pdfPageLink3W(void* pdf, const uint16_t*, double, double, double, double) {
     return NoLink(pdf, "PageLink3");
 }
-ZORVA_API int32_t pdfWebLinkA(void* pdf, const char*, double, double, double, double) { return NoLink(pdf, "WebLink"); }
+ZORVA_API int32_t pdfWebLinkA(void* pdf, const char*, double, double, double, double) {
+    return NoLink(pdf, "WebLink");
+}
 ZORVA_API int32_t pdfWebLinkW(void* pdf, const uint16_t*, double, double, double, double) {
     return NoLink(pdf, "WebLink");
 }
-ZORVA_API int32_t pdfFileLinkA(void* pdf, const char*, double, double, double, double) { return NoLink(pdf, "FileLink"); }
+ZORVA_API int32_t pdfFileLinkA(void* pdf, const char*, double, double, double, double) {
+    return NoLink(pdf, "FileLink");
+}
 ZORVA_API int32_t pdfFileLinkW(void* pdf, const uint16_t*, double, double, double, double) {
     return NoLink(pdf, "FileLink");
 }

@@ -34,7 +34,8 @@ ZORVA_API int32_t pdfGetPageBBox(void* pageHandle, int32_t boxType, float* bbox)
         if (!bbox) return ApiBool(RefusePageValue(page, "GetPageBBox", "Invalid value!"));
         if (boxType >= 0 && boxType <= 3) {
             const int slot = kBoxOfCode[boxType];
-            if (!page.boxSet[slot]) return ApiBool(RefusePageValue(page, "GetPageBBox", "The box is not set!"));
+            if (!page.boxSet[slot])
+                return ApiBool(RefusePageValue(page, "GetPageBBox", "The box is not set!"));
             for (int i = 0; i < 4; ++i) bbox[i] = static_cast<float>(page.boxes[slot][i]);
             return -1;
         }

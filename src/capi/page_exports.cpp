@@ -94,8 +94,8 @@ ZORVA_API int32_t pdfMovePage(void* pdf, int32_t source, int32_t target) {
     return WithDoc(pdf, 0, [=](TRuzuvAduDoc& doc) {
         if (doc.MovePageH(source, target)) return -1;
         if (!ValidPage(doc, source) || !ValidPage(doc, target)) return ApiBool(RefusePage(doc, "MovePage"));
-        return ApiBool(Refuse(doc, kErrGeneral, kErrClassState, "MovePage",
-                              "The document has less than two pages!"));
+        return ApiBool(
+            Refuse(doc, kErrGeneral, kErrClassState, "MovePage", "The document has less than two pages!"));
     });
 }
 

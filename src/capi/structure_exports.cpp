@@ -140,8 +140,8 @@ ZORVA_API int32_t pdfAddObjRefToStruct(void* pdf, int32_t annotHandle) {
             return ApiBool(Refuse(doc, kErrGeneral, kErrClassState, "AddObjRefToStruct",
                                   "No structure element is open!"));
         if (annotHandle < 1 || !structure.AddObjRefToStruct(static_cast<uint32_t>(annotHandle)))
-            return ApiBool(Refuse(doc, kErrInvalidHandle, kErrClassArgument, "AddObjRefToStruct",
-                                  "Invalid handle!"));
+            return ApiBool(
+                Refuse(doc, kErrInvalidHandle, kErrClassArgument, "AddObjRefToStruct", "Invalid handle!"));
         return -1;
     });
 }

@@ -31,7 +31,8 @@ IPtr<IPdfDict> DocSerializer::BuildDestsTree() const {
     IPtr<IPdfArray> names = PdfArray();
     for (const NamedDest* row : rows) {
         names->Add(PdfLitStr(row->name));
-        names->Add(DestinationArray(PdfRef(pageNums_[row->page - 1], 0), row->type, row->values.data(), false));
+        names->Add(
+            DestinationArray(PdfRef(pageNums_[row->page - 1], 0), row->type, row->values.data(), false));
     }
     IPtr<IPdfDict> tree = PdfDict();
     tree->Put("Names", names);

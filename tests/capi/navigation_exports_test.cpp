@@ -115,7 +115,9 @@ TEST(NavigationExports, RefusalsTellWhy) {
     const auto badPage = [](const char* op) { return std::string(op) + ": Invalid page number!"; };
     const auto badHandle = [](const char* op) { return std::string(op) + ": Invalid handle!"; };
     const auto badIndex = [](const char* op) { return std::string(op) + ": Invalid index!"; };
-    const auto empty = [](const char* op) { return std::string(op) + ": String length or value cannot be null!"; };
+    const auto empty = [](const char* op) {
+        return std::string(op) + ": String length or value cannot be null!";
+    };
     const Case cases[] = {
         {"bookmark to page -5", [](void* h) { return pdfAddBookmarkA(h, "t", 0, -5, 0); }, 0,
          badPage("AddBookmark"), 15, kArgument, oneBookmark},
@@ -135,8 +137,8 @@ TEST(NavigationExports, RefusalsTellWhy) {
          badPage("CreateNamedDest"), 15, kArgument, oneDest},
         {"destination on page 0", [](void* h) { return pdfCreateNamedDestA(h, "d", 0, 1, 0, 0, 0, 0); }, 0,
          badPage("CreateNamedDest"), 15, kArgument, oneDest},
-        {"destination without a name", [](void* h) { return pdfCreateNamedDestA(h, "", 1, 1, 0, 0, 0, 0); }, 0,
-         empty("CreateNamedDest"), 50, kArgument, oneDest},
+        {"destination without a name", [](void* h) { return pdfCreateNamedDestA(h, "", 1, 1, 0, 0, 0, 0); },
+         0, empty("CreateNamedDest"), 50, kArgument, oneDest},
         {"label from page -3", [](void* h) { return pdfAddPageLabelA(h, -3, 0, "", 1); }, 0,
          badPage("AddPageLabel"), 15, kArgument, [](void* h) { return pdfGetPageLabelCount(h) == 0; }},
         {"style of an unknown bookmark", [](void* h) { return pdfSetBookmarkStyle(h, 9, 1, 0); }, 0,

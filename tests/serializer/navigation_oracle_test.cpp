@@ -343,8 +343,10 @@ TEST(NavigationOracle, TargetsOnMissingPagesAreLeftOut) {
     // (and earns a warning line, which is not an entry).
     std::vector<OutlineLine> shown = MutoolOutline(path);
     std::erase_if(shown, [](const OutlineLine& l) { return l.marker == 'w'; });
-    const std::vector<OutlineLine> expected = {{'|', 0, "Early", 2},   {'|', 0, "Far", 0},
-                                               {'|', 0, "ByLater", 3}, {'|', 0, "ByMissing", 0},
+    const std::vector<OutlineLine> expected = {{'|', 0, "Early", 2},
+                                               {'|', 0, "Far", 0},
+                                               {'|', 0, "ByLater", 3},
+                                               {'|', 0, "ByMissing", 0},
                                                {'|', 0, "ByTwice", 1}};
     EXPECT_EQ(shown, expected);
     for (const char* item : {"trailer/Root/Outlines/First/Next", "trailer/Root/Outlines/Last/Prev"}) {

@@ -256,14 +256,25 @@ TEST(TaggedDocument, ElementsFollowTheirPages) {
     };
     const auto p = [](const char* word) { return std::string("  P (block)\n    \"") + word + "\"\n"; };
     const Case cases[] = {
-        {"first page deleted", [](void* h) { return pdfDeletePage(h, 1) == 2; }, {"two", "three"},
-         "  P (block)\n" + p("two") + p("three"), "walk ok; StructParents 0 1\n"},
-        {"last page moved to the front", [](void* h) { return pdfMovePage(h, 3, 1) == -1; },
-         {"three", "one", "two"}, p("one") + p("two") + p("three"), "walk ok; StructParents 0 1 2\n"},
-        {"first and last exchanged", [](void* h) { return pdfExchangePages(h, 1, 3) == -1; },
-         {"three", "two", "one"}, p("one") + p("two") + p("three"), "walk ok; StructParents 0 1 2\n"},
-        {"first page copied in front", [](void* h) { return pdfClonePages(h, 1, 1, 0) == 1; },
-         {"one", "one", "two", "three"}, p("one") + p("two") + p("three") + p("one"),
+        {"first page deleted",
+         [](void* h) { return pdfDeletePage(h, 1) == 2; },
+         {"two", "three"},
+         "  P (block)\n" + p("two") + p("three"),
+         "walk ok; StructParents 0 1\n"},
+        {"last page moved to the front",
+         [](void* h) { return pdfMovePage(h, 3, 1) == -1; },
+         {"three", "one", "two"},
+         p("one") + p("two") + p("three"),
+         "walk ok; StructParents 0 1 2\n"},
+        {"first and last exchanged",
+         [](void* h) { return pdfExchangePages(h, 1, 3) == -1; },
+         {"three", "two", "one"},
+         p("one") + p("two") + p("three"),
+         "walk ok; StructParents 0 1 2\n"},
+        {"first page copied in front",
+         [](void* h) { return pdfClonePages(h, 1, 1, 0) == 1; },
+         {"one", "one", "two", "three"},
+         p("one") + p("two") + p("three") + p("one"),
          "walk ok; StructParents 0 1 2 3\n"},
     };
     for (const Case& c : cases) {
