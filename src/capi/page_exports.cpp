@@ -1,6 +1,5 @@
 // Opening, closing, reordering and deleting pages; page size and compression.
 
-#include <cmath>
 #include <mutex>
 #include <string_view>
 
