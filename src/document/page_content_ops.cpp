@@ -4,6 +4,7 @@
 #include "document/content_op_count.h"
 #include "document/doc.h"
 #include "document/drawing.h"
+#include "document/error_codes.h"
 #include "document/orientation.h"
 #include "document/page.h"
 #include "document/structure.h"
@@ -68,7 +69,10 @@ bool TRuzuvAduDoc::BalanceContent() {
 
 int32_t TRuzuvAduDoc::ClonePagesH(int32_t first, int32_t last, int32_t position) {
     const int32_t count = static_cast<int32_t>(content.pages.size());
-    if (position < 0 || first <= 0 || last < first || last > count) return 0;
+    if (position < 0 || first <= 0 || last < first || last > count) {
+        Refuse(*this, kErrInvalidValue, kErrClassArgument, "ClonePages", "Invalid page number!");
+        return 0;
+    }
     const int32_t insertAt = std::min(position, count);
 
     std::vector<std::unique_ptr<TRuzuvAduPage>> clones;

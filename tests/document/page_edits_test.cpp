@@ -166,4 +166,24 @@ TEST(PageExports, CopiesInFrontMoveWhatRefersToLaterPages) {
     EXPECT_EQ(elems[4].parent, 0);
 }
 
+TEST(PageExports, RefusedCopiesTellWhy) {
+    Pdf pdf;
+    pdfCreateNewPDFA(pdf.h, "");
+    for (int i = 0; i < 3; ++i) {
+        pdfAppend(pdf.h);
+        pdfEndPage(pdf.h);
+    }
+    const int32_t ranges[][3] = {{0, 1, 0}, {3, 2, 0}, {2, 4, 0}, {1, 1, -1}};
+    for (const auto& r : ranges) {
+        pdfClearErrorLog(pdf.h);
+        EXPECT_EQ(pdfClonePages(pdf.h, r[0], r[1], r[2]), 0) << r[0] << ".." << r[1] << " at " << r[2];
+        ZorvaErrLogRecord rec{};
+        ASSERT_EQ(pdfGetErrLogMessage(pdf.h, 0, &rec), -1);
+        EXPECT_STREQ(rec.message, "ClonePages: Invalid page number!");
+        EXPECT_EQ(rec.errCode, 15);
+        EXPECT_EQ(rec.errFlags, 0x08000000);
+    }
+    EXPECT_EQ(pdfGetPageCount(pdf.h), 3);
+}
+
 }  // namespace
