@@ -2,11 +2,14 @@
 // questions, resource maintenance, the content bounding box and the
 // off-screen canvas, and maintenance exports that only check the handle.
 
+#include <string_view>
+
 #include "capi/export_frame.h"
 #include "content/content_bbox_doc.h"
 #include "content/content_ops.h"
 #include "content/content_query.h"
 #include "content/resource_maintenance.h"
+#include "document/error_codes.h"
 #include "document/navigation.h"
 #include "document/page.h"
 #include "reader/file_analysis.h"
@@ -21,6 +24,19 @@ constexpr int32_t kOptimizeRecordSize = 88;
 // Exports that change nothing and answer `answer` for a document handle.
 int32_t DocHandleOnly(void* pdf, int32_t answer, int32_t failure) {
     return WithDoc(pdf, failure, [&](TRuzuvAduDoc&) { return answer; });
+}
+
+bool RefuseHandle(TRuzuvAduDoc& doc, std::string_view op) {
+    return Refuse(doc, kErrInvalidHandle, kErrClassArgument, op, "Invalid handle!");
+}
+
+bool RefuseIndex(TRuzuvAduDoc& doc, std::string_view op) {
+    return Refuse(doc, kErrInvalidValue, kErrClassArgument, op, "Invalid index!");
+}
+
+// No viewer service is built in, so no off-screen canvas can exist.
+bool RefuseNoCanvas(TRuzuvAduDoc& doc, std::string_view op) {
+    return Refuse(doc, kErrGeneral, kErrClassState, op, "No canvas is available!");
 }
 
 }  // namespace
@@ -85,24 +101,26 @@ ZORVA_API int32_t pdfRenameSpotColor(void* pdf, const char* colorant, const char
 }
 
 ZORVA_API int32_t pdfSetCapturedPageOptional(void* pdf, int32_t tmpl, int32_t ocg) {
-    return WithDoc(pdf, 0,
-                   [&](TRuzuvAduDoc& doc) { return ApiBool1(SetCapturedPageOptionalH(doc, tmpl, ocg)); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool1(SetCapturedPageOptionalH(doc, tmpl, ocg) ||
+                        RefuseHandle(doc, "SetCapturedPageOptional"));
+    });
 }
 
 ZORVA_API int32_t pdfSetCapturedPageTransparencyGroup(void* pdf, int32_t tmpl, int32_t colorSpace,
                                                       int32_t isolated, int32_t knockout) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool1(SetCapturedPageTransparencyGroupH(doc, tmpl, colorSpace, isolated, knockout));
+        return ApiBool1(SetCapturedPageTransparencyGroupH(doc, tmpl, colorSpace, isolated, knockout) ||
+                        RefuseHandle(doc, "SetCapturedPageTransparencyGroup"));
     });
 }
 
 // A handle is valid when it lies in 1 .. the number of form fields; no
 // field can be made yet, so none is.
 ZORVA_API int32_t pdfSetActiveSigField(void* pdf, uint32_t field) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc&) {
-        constexpr int32_t kFieldCount = 0;
-        const auto handle = CheckedCast<int32_t>(field);
-        return ApiBool(handle >= 1 && handle <= kFieldCount);
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        constexpr uint32_t kFieldCount = 0;
+        return ApiBool((field >= 1 && field <= kFieldCount) || RefuseHandle(doc, "SetActiveSigField"));
     });
 }
 
@@ -121,21 +139,32 @@ ZORVA_API int32_t pdfCheckObjects(void* pdf) { return DocHandleOnly(pdf, 0, -1);
 ZORVA_API int32_t pdfCheckPageAnnots(void* pdf) { return DocHandleOnly(pdf, 0, -1); }
 
 ZORVA_API int32_t pdfSelectContentStream(void* pdf, int32_t index) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc&) { return ApiBool1(index == 0); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool1(index == 0 || RefuseIndex(doc, "SelectContentStream"));
+    });
 }
 
 ZORVA_API int32_t pdfMoveContentStream(void* pdf, int32_t fromIndex, int32_t toIndex) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc&) { return ApiBool1(fromIndex == toIndex && fromIndex >= 0); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool1((fromIndex == toIndex && fromIndex >= 0) || RefuseIndex(doc, "MoveContentStream"));
+    });
 }
 
 ZORVA_API int32_t pdfNormalizePage(void* pdf, int32_t pageNum) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool1(doc.GetPagePtr(pageNum) != nullptr); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool1(
+            doc.GetPagePtr(pageNum) != nullptr ||
+            Refuse(doc, kErrInvalidValue, kErrClassArgument, "NormalizePage", "Invalid page number!"));
+    });
 }
 
 ZORVA_API int32_t pdfComputeBBox(void* pdf, double* bbox, uint32_t flags) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        if (!bbox) return 0;
-        return ApiBool1(ComputeContentBBoxH(doc, flags, bbox[0], bbox[1], bbox[2], bbox[3]));
+        if (!bbox) return ApiBool1(RefuseInvalid(doc, "ComputeBBox"));
+        if (ComputeContentBBoxH(doc, flags, bbox[0], bbox[1], bbox[2], bbox[3])) return 1;
+        if (!doc.CurrentSurface()) return ApiBool1(RefuseNoPage(doc, "ComputeBBox"));
+        return ApiBool1(
+            Refuse(doc, kErrGeneral, kErrClassState, "ComputeBBox", "The page has no visible content!"));
     });
 }
 
@@ -151,24 +180,30 @@ ZORVA_API int32_t pdfOptimize(void* pdf, uint32_t flags, const int32_t* params) 
 }
 
 ZORVA_API int64_t pdfGetCanvasDC(void* pdf, int32_t width, int32_t height) {
-    return WithDoc(pdf, int64_t{0},
-                   [&](TRuzuvAduDoc& doc) { return doc.Part<ContentOps>().CreateCanvasDCH(width, height); });
+    return WithDoc(pdf, int64_t{0}, [&](TRuzuvAduDoc& doc) {
+        const int64_t dc = doc.Part<ContentOps>().CreateCanvasDCH(width, height);
+        if (dc == 0) RefuseNoCanvas(doc, "GetCanvasDC");
+        return dc;
+    });
 }
 
 ZORVA_API int32_t pdfGetCanvasDCEx(void* pdf, int32_t width, int32_t height) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool1(doc.Part<ContentOps>().CreateCanvasDCH(width, height) != 0);
+        return ApiBool1(doc.Part<ContentOps>().CreateCanvasDCH(width, height) != 0 ||
+                        RefuseNoCanvas(doc, "GetCanvasDCEx"));
     });
 }
 
 ZORVA_API int32_t pdfLoadFromCanvasDC(void* pdf, double resolution) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool1(doc.Part<ContentOps>().CaptureCanvasToPage(false, resolution));
+        return ApiBool1(doc.Part<ContentOps>().CaptureCanvasToPage(false, resolution) ||
+                        RefuseNoCanvas(doc, "LoadFromCanvasDC"));
     });
 }
 
 ZORVA_API int32_t pdfNewPageFromCanvasDC(void* pdf, double resolution) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool1(doc.Part<ContentOps>().CaptureCanvasToPage(true, resolution));
+        return ApiBool1(doc.Part<ContentOps>().CaptureCanvasToPage(true, resolution) ||
+                        RefuseNoCanvas(doc, "NewPageFromCanvasDC"));
     });
 }

@@ -1,10 +1,13 @@
 // Outline, named-destination, link and page-label exports.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <string_view>
 
 #include "capi/bookmark_record.h"
 #include "capi/export_frame.h"
+#include "document/error_codes.h"
 #include "document/named_dests.h"
 #include "document/navigation.h"
 #include "zorva/pdf.h"
@@ -20,9 +23,36 @@ static_assert(sizeof(ZorvaPageLabel) == 32 && offsetof(ZorvaPageLabel, prefix) =
 
 namespace {
 
-constexpr int32_t kErrInvalidHandle = 40;
-constexpr int32_t kErrEmptyString = 50;
-constexpr int32_t kErrFlagsArgument = 0x08000000;
+// Page numbers: a bookmark's 0 means "no page destination", a named
+// destination needs a page. A page above the current count is accepted:
+// hosts often build the outline and the destinations before the pages. A
+// page that still does not exist at the save gets no destination there (an
+// outline entry is written without one, a named destination is left out).
+bool RefusePage(TRuzuvAduDoc& doc, std::string_view op) {
+    return Refuse(doc, kErrInvalidValue, kErrClassArgument, op, "Invalid page number!");
+}
+
+bool RefuseHandle(TRuzuvAduDoc& doc, std::string_view op) {
+    return Refuse(doc, kErrInvalidHandle, kErrClassArgument, op, "Invalid handle!");
+}
+
+bool RefuseIndex(TRuzuvAduDoc& doc, std::string_view op) {
+    return Refuse(doc, kErrInvalidValue, kErrClassArgument, op, "Invalid index!");
+}
+
+bool RefuseEmpty(TRuzuvAduDoc& doc, std::string_view op) {
+    return Refuse(doc, kErrNullString, kErrClassArgument, op, "String length or value cannot be null!");
+}
+
+bool RefuseNoDocument(TRuzuvAduDoc& doc, std::string_view op) {
+    return Refuse(doc, kErrGeneral, kErrClassState, op, "No document open!");
+}
+
+// A new outline entry's handle, or 0 with the reason told.
+int32_t AddedBookmark(TRuzuvAduDoc& doc, std::string_view op, int32_t handle) {
+    if (handle == 0) RefuseNoDocument(doc, op);
+    return handle;
+}
 
 // Names and prefixes: 8-bit text as given; UTF-16 as PDF text (byte order
 // mark, each unit high byte first).
@@ -41,12 +71,14 @@ int32_t AddBookmarkEx(void* pdf, const C* title, int32_t parent, int32_t dest, i
         // others are deleted; a deleted row has no name.
         const auto& rows = doc.Part<Navigation>().tables.dests.rows;
         if (dest < 1 || static_cast<size_t>(dest) > rows.size() || rows[dest - 1].name.empty()) {
-            doc.RaiseErrorSimple(kErrInvalidHandle, kErrFlagsArgument, "AddBookmarkEx: Invalid handle!");
+            RefuseHandle(doc, "AddBookmarkEx");
             return -1;
         }
-        const int32_t page = rows[dest - 1].page;
-        return doc.Part<Navigation>().AddBookmark(OutlineTitle(title), parent, CheckedCast<uint32_t>(page),
-                                                  open != 0);
+        // Rows are created with a page of 1 or more.
+        const auto page = static_cast<uint32_t>(std::max(rows[dest - 1].page, 0));
+        return AddedBookmark(
+            doc, "AddBookmarkEx",
+            doc.Part<Navigation>().AddBookmark(OutlineTitle(title), parent, page, open != 0));
     });
 }
 
@@ -57,21 +89,25 @@ int32_t AddBookmarkEx2(void* pdf, const C* title, int32_t parent, const void* na
         const bool empty = !name || (unicode ? *static_cast<const uint16_t*>(name) == 0
                                              : *static_cast<const char*>(name) == 0);
         if (empty) {
-            doc.RaiseErrorSimple(kErrEmptyString, kErrFlagsArgument,
-                                 "AddBookmarkEx2: String length or value cannot be null!");
+            RefuseEmpty(doc, "AddBookmarkEx2");
             return -1;
         }
         const std::string narrow = unicode ? NarrowText(static_cast<const uint16_t*>(name))
                                            : NarrowText(static_cast<const char*>(name));
-        return doc.Part<Navigation>().AddBookmarkNamed(OutlineTitle(title), parent, narrow, open != 0);
+        return AddedBookmark(
+            doc, "AddBookmarkEx2",
+            doc.Part<Navigation>().AddBookmarkNamed(OutlineTitle(title), parent, narrow, open != 0));
     });
 }
 
 template <class C>
-int32_t AddBookmark(void* pdf, const C* title, int32_t parent, int32_t page, int32_t open) {
+int32_t AddBookmark(void* pdf, std::string_view op, const C* title, int32_t parent, int32_t page,
+                    int32_t open) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return doc.Part<Navigation>().AddBookmark(OutlineTitle(title), parent, CheckedCast<uint32_t>(page),
-                                                  open != 0);
+        if (page < 0) return static_cast<int32_t>(RefusePage(doc, op));
+        return AddedBookmark(doc, op,
+                             doc.Part<Navigation>().AddBookmark(OutlineTitle(title), parent,
+                                                                static_cast<uint32_t>(page), open != 0));
     });
 }
 
@@ -79,8 +115,11 @@ template <class C>
 int32_t ChangeBookmark(void* pdf, int32_t handle, const C* title, int32_t parent, int32_t page,
                        int32_t open) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.Part<Navigation>().ChangeBookmarkH(handle, OutlineTitle(title), parent,
-                                                              CheckedCast<uint32_t>(page), open != 0));
+        if (page < 0) return ApiBool(RefusePage(doc, "ChangeBookmark"));
+        if (!doc.Part<Navigation>().ChangeBookmarkH(handle, OutlineTitle(title), parent,
+                                                    static_cast<uint32_t>(page), open != 0))
+            return ApiBool(RefuseHandle(doc, "ChangeBookmark"));
+        return -1;
     });
 }
 
@@ -95,37 +134,53 @@ template <class C>
 int32_t CreateNamedDest(void* pdf, const C* name, int32_t page, int32_t type, double a, double b, double c,
                         double d) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return doc.Part<Navigation>().CreateNamedDest(PdfText(name), page, type, a, b, c, d);
+        const std::string text = PdfText(name);
+        if (text.empty()) return static_cast<int32_t>(RefuseEmpty(doc, "CreateNamedDest"));
+        if (page < 1) return static_cast<int32_t>(RefusePage(doc, "CreateNamedDest"));
+        return doc.Part<Navigation>().CreateNamedDest(text, page, type, a, b, c, d);
     });
 }
 
 template <class C>
 int32_t ChangeNamedDest(void* pdf, int32_t handle, const C* name) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(
-            doc.Part<Navigation>().ChangeNamedDestNameH(CheckedCast<uint32_t>(handle), NarrowText(name)));
+        const std::string text = NarrowText(name);
+        if (text.empty()) return ApiBool(RefuseEmpty(doc, "ChangeNamedDest"));
+        if (handle < 1 || !doc.Part<Navigation>().ChangeNamedDestNameH(static_cast<uint32_t>(handle), text))
+            return ApiBool(RefuseHandle(doc, "ChangeNamedDest"));
+        return -1;
     });
 }
 
 template <class C>
 int32_t DeleteNamedDest(void* pdf, const C* name) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.Part<Navigation>().DeleteNamedDestByName(NarrowText(name)));
+        const std::string text = NarrowText(name);
+        if (text.empty()) return ApiBool(RefuseEmpty(doc, "DeleteNamedDest"));
+        if (!doc.Part<Navigation>().DeleteNamedDestByName(text))
+            return ApiBool(Refuse(doc, kErrInvalidValue, kErrClassArgument, "DeleteNamedDest",
+                                  "Named destination not found!"));
+        return -1;
     });
 }
 
 template <class C>
 int32_t AddPageLabel(void* pdf, int32_t first, int32_t style, const C* prefix, int32_t number) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return doc.Part<Navigation>().AddPageLabel(CheckedCast<uint32_t>(first), style, PdfText(prefix),
+        // The first page is a 0-based page index.
+        if (first < 0) return static_cast<int32_t>(RefusePage(doc, "AddPageLabel"));
+        return doc.Part<Navigation>().AddPageLabel(static_cast<uint32_t>(first), style, PdfText(prefix),
                                                    number);
     });
 }
 
 // Links need the annotation table; until it exists every link call only
-// confirms the handle and reports that nothing was created.
-int32_t NoLink(void* pdf) {
-    return WithDoc(pdf, 0, [](TRuzuvAduDoc&) { return 0; });
+// confirms the handle and tells that nothing was created.
+int32_t NoLink(void* pdf, std::string_view op) {
+    return WithDoc(pdf, 0, [op](TRuzuvAduDoc& doc) {
+        return static_cast<int32_t>(
+            Refuse(doc, kErrGeneral, kErrClassState, op, "Link annotations are not supported!"));
+    });
 }
 
 }  // namespace
@@ -138,22 +193,22 @@ ZORVA_API int32_t pdfGetBookmarkCount(void* pdf) {
 
 ZORVA_API int32_t pdfAddBookmarkA(void* pdf, const char* title, int32_t parent, int32_t destPage,
                                   int32_t open) {
-    return AddBookmark(pdf, title, parent, destPage, open);
+    return AddBookmark(pdf, "AddBookmark", title, parent, destPage, open);
 }
 
 ZORVA_API int32_t pdfAddBookmarkW(void* pdf, const uint16_t* title, int32_t parent, int32_t destPage,
                                   int32_t open) {
-    return AddBookmark(pdf, title, parent, destPage, open);
+    return AddBookmark(pdf, "AddBookmark", title, parent, destPage, open);
 }
 
 ZORVA_API int32_t pdfInsertBookmarkA(void* pdf, const char* title, int32_t parent, int32_t destPage,
                                      int32_t open) {
-    return pdfAddBookmarkA(pdf, title, parent, destPage, open);
+    return AddBookmark(pdf, "InsertBookmark", title, parent, destPage, open);
 }
 
 ZORVA_API int32_t pdfInsertBookmarkW(void* pdf, const uint16_t* title, int32_t parent, int32_t destPage,
                                      int32_t open) {
-    return pdfAddBookmarkW(pdf, title, parent, destPage, open);
+    return AddBookmark(pdf, "InsertBookmark", title, parent, destPage, open);
 }
 
 ZORVA_API int32_t pdfAddBookmarkExA(void* pdf, const char* title, int32_t parent, int32_t namedDest,
@@ -198,26 +253,35 @@ ZORVA_API int32_t pdfChangeBookmarkW(void* pdf, int32_t handle, const uint16_t* 
 
 ZORVA_API int32_t pdfSetBookmarkStyle(void* pdf, int32_t handle, uint32_t style, uint32_t rgbColor) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.Part<Navigation>().SetBookmarkStyleH(handle, MapBookmarkStyle(style), rgbColor));
+        if (!doc.Part<Navigation>().SetBookmarkStyleH(handle, MapBookmarkStyle(style), rgbColor))
+            return ApiBool(RefuseHandle(doc, "SetBookmarkStyle"));
+        return -1;
     });
 }
 
 ZORVA_API int32_t pdfSetBookmarkDest(void* pdf, int32_t handle, int32_t destType, double a, double b,
                                      double c, double d) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.Part<Navigation>().SetBookmarkDestH(handle, destType, a, b, c, d));
+        if (!doc.Part<Navigation>().SetBookmarkDestH(handle, destType, a, b, c, d))
+            return ApiBool(RefuseHandle(doc, "SetBookmarkDest"));
+        return -1;
     });
 }
 
 ZORVA_API int32_t pdfDeleteBookmark(void* pdf, int32_t handle) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return doc.Part<Navigation>().DeleteBookmarkH(CheckedCast<uint32_t>(handle));
+        const int32_t removed =
+            handle < 1 ? 0 : doc.Part<Navigation>().DeleteBookmarkH(static_cast<uint32_t>(handle));
+        if (removed == 0) RefuseHandle(doc, "DeleteBookmark");
+        return removed;
     });
 }
 
 ZORVA_API int32_t pdfExchangeBookmarks(void* pdf, int32_t handle1, int32_t handle2) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.Part<Navigation>().ExchangeBookmarksH(handle1, handle2));
+        if (!doc.Part<Navigation>().ExchangeBookmarksH(handle1, handle2))
+            return ApiBool(RefuseHandle(doc, "ExchangeBookmarks"));
+        return -1;
     });
 }
 
@@ -238,8 +302,8 @@ ZORVA_API int32_t pdfFindNextBookmark(void* pdf) {
 
 ZORVA_API int32_t pdfGetBookmark(void* pdf, int32_t handle, ZorvaBookmark* bmk) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        if (!bmk) return 0;
-        if (!FillBookmarkRecord(doc, handle, *bmk)) return 0;
+        if (!bmk) return ApiBool(RefuseInvalid(doc, "GetBookmark"));
+        if (!FillBookmarkRecord(doc, handle, *bmk)) return ApiBool(RefuseHandle(doc, "GetBookmark"));
         bmk->unicode = -1;
         return -1;
     });
@@ -248,14 +312,18 @@ ZORVA_API int32_t pdfGetBookmark(void* pdf, int32_t handle, ZorvaBookmark* bmk) 
 ZORVA_API int32_t pdfGetOutlineObjectNumber(void* pdf, int32_t index) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         const auto& items = doc.Part<Navigation>().tables.outlines.items;
-        if (index < 1 || static_cast<size_t>(index) > items.size()) return 0;
+        if (index < 1 || static_cast<size_t>(index) > items.size())
+            return static_cast<int32_t>(RefuseIndex(doc, "GetOutlineObjectNumber"));
         return items[index - 1].objectNumber;
     });
 }
 
 ZORVA_API int32_t pdfCompareOutlines(void* pdf, int32_t index1, int32_t index2) {
-    return WithDoc(
-        pdf, -1, [&](TRuzuvAduDoc& doc) { return doc.Part<Navigation>().CompareBookmarksH(index1, index2); });
+    return WithDoc(pdf, 0, OnBadHandle<int32_t>{-1}, [&](TRuzuvAduDoc& doc) {
+        const int32_t result = doc.Part<Navigation>().CompareBookmarksH(index1, index2);
+        if (result < 0) RefuseIndex(doc, "CompareOutlines");
+        return result;
+    });
 }
 
 ZORVA_API int32_t pdfCreateNamedDestA(void* pdf, const char* name, int32_t destPage, int32_t destType,
@@ -274,11 +342,12 @@ ZORVA_API int32_t pdfGetNamedDestCount(void* pdf) {
 
 ZORVA_API int32_t pdfGetNamedDest(void* pdf, int32_t index, ZorvaNamedDest* dest) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        if (!dest) return 0;
+        if (!dest) return ApiBool(RefuseInvalid(doc, "GetNamedDest"));
         const char* name = nullptr;
         int32_t page = 0;
         int32_t type = 0;
-        if (!doc.Part<Navigation>().GetNamedDestI(index, &name, &page, &type)) return 0;
+        if (!doc.Part<Navigation>().GetNamedDestI(index, &name, &page, &type))
+            return ApiBool(RefuseIndex(doc, "GetNamedDest"));
         std::memset(dest, 0, sizeof *dest);
         dest->structSize = sizeof *dest;
         dest->name = name;
@@ -305,33 +374,46 @@ ZORVA_API int32_t pdfDeleteNamedDestW(void* pdf, const uint16_t* name) { return 
 
 ZORVA_API int32_t pdfDeleteNamedDestByIndex(void* pdf, int32_t index) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.Part<Navigation>().DeleteNamedDestByIdx(index));
+        if (!doc.Part<Navigation>().DeleteNamedDestByIdx(index))
+            return ApiBool(RefuseIndex(doc, "DeleteNamedDestByIndex"));
+        return -1;
     });
 }
 
-ZORVA_API int32_t pdfPageLink(void* pdf, int32_t, double, double, double, double) { return NoLink(pdf); }
+ZORVA_API int32_t pdfPageLink(void* pdf, int32_t, double, double, double, double) {
+    return NoLink(pdf, "PageLink");
+}
 
 ZORVA_API int32_t pdfPageLinkEx(void* pdf, int32_t, int32_t, double, double, double, double, double, double,
                                 double, double) {
-    return NoLink(pdf);
+    return NoLink(pdf, "PageLinkEx");
 }
 
-ZORVA_API int32_t pdfPageLink2(void* pdf, int32_t, double, double, double, double) { return NoLink(pdf); }
+ZORVA_API int32_t pdfPageLink2(void* pdf, int32_t, double, double, double, double) {
+    return NoLink(pdf, "PageLink2");
+}
 ZORVA_API int32_t pdfPageLink3A(void* pdf, const char*, double, double, double, double) {
-    return NoLink(pdf);
+    return NoLink(pdf, "PageLink3");
 }
 ZORVA_API int32_t pdfPageLink3W(void* pdf, const uint16_t*, double, double, double, double) {
-    return NoLink(pdf);
+    return NoLink(pdf, "PageLink3");
 }
-ZORVA_API int32_t pdfWebLinkA(void* pdf, const char*, double, double, double, double) { return NoLink(pdf); }
+ZORVA_API int32_t pdfWebLinkA(void* pdf, const char*, double, double, double, double) {
+    return NoLink(pdf, "WebLink");
+}
 ZORVA_API int32_t pdfWebLinkW(void* pdf, const uint16_t*, double, double, double, double) {
-    return NoLink(pdf);
+    return NoLink(pdf, "WebLink");
 }
-ZORVA_API int32_t pdfFileLinkA(void* pdf, const char*, double, double, double, double) { return NoLink(pdf); }
+ZORVA_API int32_t pdfFileLinkA(void* pdf, const char*, double, double, double, double) {
+    return NoLink(pdf, "FileLink");
+}
 ZORVA_API int32_t pdfFileLinkW(void* pdf, const uint16_t*, double, double, double, double) {
-    return NoLink(pdf);
+    return NoLink(pdf, "FileLink");
 }
-ZORVA_API int32_t pdfFindLinkAnnot(void* pdf, const char*) { return NoLink(pdf); }
+// No link exists to be found: 0 is the answer, not a failure.
+ZORVA_API int32_t pdfFindLinkAnnot(void* pdf, const char*) {
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc&) { return 0; });
+}
 
 ZORVA_API int32_t pdfGetOpenActionDestination(void* pdf) {
     // No open action can be set before annotations and actions exist.
@@ -356,7 +438,7 @@ ZORVA_API int32_t pdfGetPageLabelCount(void* pdf) {
 
 ZORVA_API int32_t pdfGetPageLabel(void* pdf, int32_t index, ZorvaPageLabel* label) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        if (!label) return 0;
+        if (!label) return ApiBool(RefuseInvalid(doc, "GetPageLabel"));
         uint32_t first = 0;
         int32_t style = 0;
         int32_t number = 0;
@@ -368,6 +450,7 @@ ZORVA_API int32_t pdfGetPageLabel(void* pdf, int32_t index, ZorvaPageLabel* labe
         label->prefix = prefix;
         label->prefixLen = prefix ? static_cast<uint32_t>(std::strlen(prefix)) : 0;
         label->unicode = 0;
+        if (!found) RefuseIndex(doc, "GetPageLabel");
         return ApiBool(found);
     });
 }

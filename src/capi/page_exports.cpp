@@ -1,9 +1,11 @@
 // Opening, closing, reordering and deleting pages; page size and compression.
 
 #include <mutex>
+#include <string_view>
 
 #include "capi/export_frame.h"
 #include "document/drawing.h"
+#include "document/error_codes.h"
 #include "document/orientation.h"
 #include "document/page.h"
 #include "zorva/pdf.h"
@@ -12,15 +14,18 @@ using namespace zorva;
 
 namespace {
 
-constexpr int32_t kOpenPageCode = 3;
-constexpr int32_t kStateFlags = 0x04000000;
-
 // Some reorderings are refused while a page is open for drawing.
 bool RefuseOpenPage(TRuzuvAduDoc& doc, const char* message) {
     if (!doc.content.open || doc.content.currentPage < 0) return false;
-    doc.RaiseErrorSimple(kOpenPageCode, kStateFlags, message);
+    doc.RaiseErrorSimple(kErrOpenPage, kErrClassState, message);
     return true;
 }
+
+bool RefusePage(TRuzuvAduDoc& doc, std::string_view op) {
+    return Refuse(doc, kErrInvalidValue, kErrClassArgument, op, "Invalid page number!");
+}
+
+bool ValidPage(const TRuzuvAduDoc& doc, int32_t page) { return doc.GetPagePtr(page) != nullptr; }
 
 // The size of the current page as the host sees it: with an active
 // orientation compensation, width and height follow the page's rotation.
@@ -52,37 +57,60 @@ ZORVA_API int32_t pdfAppend(void* pdf) {
 }
 
 ZORVA_API int32_t pdfEndPage(void* pdf) {
-    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return ApiBool(doc.EndPage()); });
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) {
+        if (!doc.EndPage()) return ApiBool(RefuseNoPage(doc, "EndPage"));
+        return -1;
+    });
 }
 
+// A document that was never opened refuses without a message, as a refused
+// append does: there is no document to report about yet.
 ZORVA_API int32_t pdfEditPage(void* pdf, int32_t page) {
     return WithDoc(pdf, 0, [page](TRuzuvAduDoc& doc) {
         if (RefuseOpenPage(doc, "EditPage: Open page detected!")) return 0;
+        if (doc.content.open && page < 1) return ApiBool(RefusePage(doc, "EditPage"));
         return ApiBool(doc.EditPageH(page));
     });
 }
 
 ZORVA_API int32_t pdfDeletePage(void* pdf, int32_t page) {
-    return WithDoc(pdf, 0, [page](TRuzuvAduDoc& doc) { return doc.DeletePageH(page); });
+    return WithDoc(pdf, 0, [page](TRuzuvAduDoc& doc) {
+        const int32_t left = doc.DeletePageH(page);
+        if (left < 0) RefusePage(doc, "DeletePage");
+        return left;
+    });
 }
 
 ZORVA_API int32_t pdfExchangePages(void* pdf, int32_t page1, int32_t page2) {
     return WithDoc(pdf, 0, [=](TRuzuvAduDoc& doc) {
         if (RefuseOpenPage(doc, "ExchangePages: Open page detected!")) return 0;
-        return ApiBool(doc.ExchangePagesH(page1, page2));
+        if (!doc.ExchangePagesH(page1, page2)) return ApiBool(RefusePage(doc, "ExchangePages"));
+        return -1;
     });
 }
 
 ZORVA_API int32_t pdfMovePage(void* pdf, int32_t source, int32_t target) {
-    return WithDoc(pdf, 0, [=](TRuzuvAduDoc& doc) { return ApiBool(doc.MovePageH(source, target)); });
+    return WithDoc(pdf, 0, [=](TRuzuvAduDoc& doc) {
+        if (doc.MovePageH(source, target)) return -1;
+        if (!ValidPage(doc, source) || !ValidPage(doc, target)) return ApiBool(RefusePage(doc, "MovePage"));
+        return ApiBool(
+            Refuse(doc, kErrGeneral, kErrClassState, "MovePage", "The document has less than two pages!"));
+    });
 }
 
 ZORVA_API int32_t pdfEncapsulateContentStream(void* pdf) {
-    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return ApiBool1(doc.EncapsulateContent()); });
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) {
+        if (doc.EncapsulateContent()) return 1;
+        if (!doc.CurrentPagePtr()) return ApiBool1(RefuseNoPage(doc, "EncapsulateContentStream"));
+        return ApiBool1(
+            Refuse(doc, kErrGeneral, kErrClassState, "EncapsulateContentStream", "The page has no content!"));
+    });
 }
 
 ZORVA_API int32_t pdfHidePage(void* pdf, int32_t page) {
-    return WithDoc(pdf, 0, [page](TRuzuvAduDoc& doc) { return ApiBool1(doc.GetPagePtr(page) != nullptr); });
+    return WithDoc(pdf, 0, [page](TRuzuvAduDoc& doc) {
+        return ApiBool1(ValidPage(doc, page) || RefusePage(doc, "HidePage"));
+    });
 }
 
 ZORVA_API int32_t pdfGetPageCount(void* pdf) {
@@ -100,6 +128,7 @@ ZORVA_API int32_t pdfHaveOpenPage(void* pdf) {
 
 ZORVA_API int32_t pdfSetPageWidth(void* pdf, double value) {
     return WithDoc(pdf, 0, [value](TRuzuvAduDoc& doc) {
+        if (!PageSideValid(value)) return ApiBool(RefuseInvalid(doc, "SetPageWidth"));
         doc.SetPendingWidth(value);
         return -1;
     });
@@ -107,6 +136,7 @@ ZORVA_API int32_t pdfSetPageWidth(void* pdf, double value) {
 
 ZORVA_API int32_t pdfSetPageHeight(void* pdf, double value) {
     return WithDoc(pdf, 0, [value](TRuzuvAduDoc& doc) {
+        if (!PageSideValid(value)) return ApiBool(RefuseInvalid(doc, "SetPageHeight"));
         doc.SetPendingHeight(value);
         return -1;
     });
@@ -135,7 +165,9 @@ ZORVA_API double pdfCalcWidthHeight(double orgWidth, double orgHeight, double sc
 }
 
 ZORVA_API int32_t pdfSetCompressionLevel(void* pdf, int32_t level) {
-    return WithDoc(pdf, 0, [level](TRuzuvAduDoc& doc) { return ApiBool(doc.SetCompressionLevel(level)); });
+    return WithDoc(pdf, 0, [level](TRuzuvAduDoc& doc) {
+        return ApiBool(doc.SetCompressionLevel(level) || RefuseInvalid(doc, "SetCompressionLevel"));
+    });
 }
 
 ZORVA_API int32_t pdfGetCompressionLevel(void* pdf) {

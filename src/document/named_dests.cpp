@@ -1,5 +1,7 @@
 #include "document/named_dests.h"
 
+#include <algorithm>
+
 #include "document/navigation.h"
 
 namespace zorva {
@@ -13,6 +15,18 @@ std::string PdfTextBEFromU16(std::u16string_view text) {
         out.push_back(static_cast<char>(unit & 0xFF));
     }
     return out;
+}
+
+std::vector<const NamedDest*> WrittenNamedDests(const NamedDestTable& table, int32_t pageCount) {
+    std::vector<const NamedDest*> rows;
+    for (const NamedDest& row : table.rows)
+        if (!row.name.empty() && row.page >= 1 && row.page <= pageCount) rows.push_back(&row);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const NamedDest* a, const NamedDest* b) { return a->name < b->name; });
+    rows.erase(std::unique(rows.begin(), rows.end(),
+                           [](const NamedDest* a, const NamedDest* b) { return a->name == b->name; }),
+               rows.end());
+    return rows;
 }
 
 int32_t Navigation::CreateNamedDest(const std::string& name, int32_t page, int32_t type, double a, double b,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,6 +19,10 @@ struct RetainedImport;
 
 // Page-box slots; slot 0 (the media box) is derived from the page size.
 enum PageBox : int { kCropBox = 1, kBleedBox = 2, kTrimBox = 3, kArtBox = 4 };
+
+// A page side PDF readers accept: 3 to 14400 units. /UserUnit makes the
+// unit larger; it does not lift these limits on the numbers.
+inline bool PageSideValid(double side) { return std::isfinite(side) && side >= 3 && side <= 14400; }
 
 // One page or canvas of a document. Every page is a host handle for as long
 // as it lives: it registers itself on construction and leaves on destruction.
@@ -56,6 +61,9 @@ public:
     uint8_t boxOffset = 0;
     uint8_t lazyFlags = 0;  // bit 0: imported content not materialised yet
     TRuzuvAduDoc* ownerDoc = nullptr;
+    // The document whose page list holds the page (null for canvases), so
+    // exports that take a page handle can tell that document why they fail.
+    TRuzuvAduDoc* listedIn = nullptr;
     std::vector<std::string> fontAliases;
     std::vector<std::string> imageAliases;
     std::vector<std::string> psAliases;

@@ -4,8 +4,10 @@
 #include "document/content_op_count.h"
 #include "document/doc.h"
 #include "document/drawing.h"
+#include "document/error_codes.h"
 #include "document/orientation.h"
 #include "document/page.h"
+#include "document/structure.h"
 #include "foundation/content_writer.h"
 #include "foundation/number_text.h"
 
@@ -67,13 +69,17 @@ bool TRuzuvAduDoc::BalanceContent() {
 
 int32_t TRuzuvAduDoc::ClonePagesH(int32_t first, int32_t last, int32_t position) {
     const int32_t count = static_cast<int32_t>(content.pages.size());
-    if (position < 0 || first <= 0 || last < first || last > count) return 0;
+    if (position < 0 || first <= 0 || last < first || last > count) {
+        Refuse(*this, kErrInvalidValue, kErrClassArgument, "ClonePages", "Invalid page number!");
+        return 0;
+    }
     const int32_t insertAt = std::min(position, count);
 
     std::vector<std::unique_ptr<TRuzuvAduPage>> clones;
     for (int32_t p = first; p <= last; ++p) {
         const TRuzuvAduPage& src = *content.pages[p - 1];
         auto clone = std::make_unique<TRuzuvAduPage>(src.width, src.height);
+        clone->listedIn = this;
         clone->rotation = src.rotation;
         clone->imported = src.imported;
         clone->importedResObj = src.importedResObj;
@@ -95,11 +101,20 @@ int32_t TRuzuvAduDoc::ClonePagesH(int32_t first, int32_t last, int32_t position)
         clone->ocgAliases = src.ocgAliases;
         clones.push_back(std::move(clone));
     }
+    const int32_t added = last - first + 1;
     content.pages.insert(content.pages.begin() + insertAt, std::make_move_iterator(clones.begin()),
                          std::make_move_iterator(clones.end()));
-    // Pages behind the insertion point move back; the open page moves with them.
-    if (content.currentPage >= insertAt) content.currentPage += last - first + 1;
-    return last - first + 1;
+    // Pages behind the insertion point move back; the open page, the
+    // annotations and the structure elements on them move with them.
+    if (content.currentPage >= insertAt) content.currentPage += added;
+    for (Annot& annot : content.annots)
+        if (annot.page >= insertAt) annot.page += added;
+    std::vector<int32_t> newIndex(count);
+    for (int32_t k = 0; k < count; ++k) newIndex[k] = k < insertAt ? k : k + added;
+    Structure& structure = Part<Structure>();
+    structure.FollowPages(newIndex);
+    for (int32_t p = first; p <= last; ++p) structure.CopyPageElements(newIndex[p - 1], insertAt + p - first);
+    return added;
 }
 
 const char* TRuzuvAduDoc::GetPageMetricsToStringA(int32_t page) {

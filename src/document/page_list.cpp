@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <numeric>
 
@@ -7,6 +8,7 @@
 #include "document/optional_content.h"
 #include "document/orientation.h"
 #include "document/page.h"
+#include "document/structure.h"
 #include "foundation/content_writer.h"
 
 namespace zorva {
@@ -18,13 +20,13 @@ constexpr int64_t kMaxPagesAppendedByEdit = 1000000;
 }  // namespace
 
 void TRuzuvAduDoc::SetPendingWidth(double w) {
-    if (!(w > 0)) return;
+    if (!(w > 0) || !std::isfinite(w)) return;
     output.pendingPageWidth = w;
     if (TRuzuvAduPage* page = CurrentPagePtr()) page->width = w;
 }
 
 void TRuzuvAduDoc::SetPendingHeight(double h) {
-    if (!(h > 0)) return;
+    if (!(h > 0) || !std::isfinite(h)) return;
     output.pendingPageHeight = h;
     if (TRuzuvAduPage* page = CurrentPagePtr()) page->height = h;
 }
@@ -43,6 +45,7 @@ TRuzuvAduPage* TRuzuvAduDoc::CurrentPagePtr() const {
 uint32_t TRuzuvAduDoc::AppendPage() {
     if (!content.open) return 0;
     auto page = std::make_unique<TRuzuvAduPage>(output.pendingPageWidth, output.pendingPageHeight);
+    page->listedIn = this;
     content.pages.push_back(std::move(page));
     content.currentPage = static_cast<int32_t>(content.pages.size()) - 1;
     Part<GraphicsResources>().PlaceAutoTemplates();
@@ -83,6 +86,12 @@ int32_t TRuzuvAduDoc::DeletePageH(int32_t page) {
         if (a.page > index) --a.page;
     // A compensation left open on the page dies with it.
     Part<Orientation>().ForgetPage(content.pages[index].get());
+    std::vector<int32_t> newIndex(content.pages.size());
+    for (size_t k = 0; k < newIndex.size(); ++k) {
+        const auto old = static_cast<int32_t>(k);
+        newIndex[k] = old < index ? old : old == index ? -1 : old - 1;
+    }
+    Part<Structure>().FollowPages(newIndex);
     content.pages.erase(content.pages.begin() + index);
 
     // The open page keeps being the open page; deleting it closes it, so
@@ -106,6 +115,10 @@ bool TRuzuvAduDoc::ExchangePagesH(int32_t a, int32_t b) {
         else if (annot.page == b - 1)
             annot.page = a - 1;
     }
+    std::vector<int32_t> newIndex(count);
+    std::iota(newIndex.begin(), newIndex.end(), 0);
+    std::swap(newIndex[a - 1], newIndex[b - 1]);
+    Part<Structure>().FollowPages(newIndex);
     std::swap(content.pages[a - 1], content.pages[b - 1]);
     return true;
 }
@@ -124,6 +137,7 @@ bool TRuzuvAduDoc::MovePageH(int32_t from, int32_t to) {
 
     for (Annot& annot : content.annots)
         if (annot.page >= 0 && annot.page < count) annot.page = newIndex[annot.page];
+    Part<Structure>().FollowPages(newIndex);
     // The open page stays current wherever it moves.
     if (content.currentPage >= 0 && content.currentPage < count)
         content.currentPage = newIndex[content.currentPage];

@@ -168,4 +168,42 @@ bool Structure::AddClassMapEntryH(const std::string& className, const std::strin
     return true;
 }
 
+void Structure::FollowPages(const std::vector<int32_t>& newIndex) {
+    for (StructElem& e : tables.elems) {
+        if (e.page < 0 || static_cast<size_t>(e.page) >= newIndex.size()) continue;
+        e.page = newIndex[e.page];
+        if (e.page >= 0) continue;
+        // Its content went with the page; the element stays as a container.
+        e.mcid = -1;
+        e.openedOn = nullptr;
+    }
+}
+
+void Structure::CopyPageElements(int32_t source, int32_t copy) {
+    std::vector<StructElem>& elems = tables.elems;
+    const size_t count = elems.size();
+    // Position of each element's twin, so copied children hang under
+    // copied parents; others keep the original's parent.
+    std::vector<int32_t> twin(count, -1);
+    for (size_t i = 0; i < count; ++i) {
+        if (elems[i].page != source || elems[i].mcid < 0) continue;
+        StructElem e = elems[i];
+        e.page = copy;
+        if (e.parent >= 0 && static_cast<size_t>(e.parent) < count && twin[e.parent] >= 0)
+            e.parent = twin[e.parent];
+        e.id.clear();  // an identifier names one element
+        // The copied content holds the source's BDC as it was; its EMC, if
+        // still due, is owed to the copy as well.
+        e.openedOn = e.openedOn ? doc_.GetPagePtr(copy + 1) : nullptr;
+        twin[i] = static_cast<int32_t>(elems.size());
+        elems.push_back(std::move(e));
+    }
+}
+
+int32_t Structure::UnendedOn(const TRuzuvAduPage* page) const {
+    if (!page) return 0;
+    return static_cast<int32_t>(std::count_if(tables.elems.begin(), tables.elems.end(),
+                                              [page](const StructElem& e) { return e.openedOn == page; }));
+}
+
 }  // namespace zorva

@@ -84,6 +84,18 @@ public:
     bool AddClassMapEntryH(const std::string& className, const std::string& owner,
                            const std::string& attribute, const std::string& value);
 
+    // The page list changed: newIndex[old] is the new 0-based index of each
+    // former page, -1 for a deleted one. Elements follow their pages; an
+    // element whose page is gone keeps its place in the tree but no longer
+    // encloses any content.
+    void FollowPages(const std::vector<int32_t>& newIndex);
+    // Page copy is a copy of page source: the marked-content elements of the
+    // source get twins on the copy with the same MCIDs, so the copied
+    // content is tagged too and later MCIDs on the copy do not collide.
+    void CopyPageElements(int32_t source, int32_t copy);
+    // Marked content opened on the page and not ended yet (its EMC is due).
+    int32_t UnendedOn(const TRuzuvAduPage* page) const;
+
     StructTables tables;
 
 private:

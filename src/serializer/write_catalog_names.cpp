@@ -4,6 +4,7 @@
 
 #include "document/doc.h"
 #include "document/embedded_files.h"
+#include "document/named_dests.h"
 #include "document/navigation.h"
 #include "document/page_labels.h"
 #include "serializer/doc_serializer.h"
@@ -24,23 +25,14 @@ const char* const kDuplexModes[] = {nullptr, "Simplex", "DuplexFlipShortEdge", "
 }  // namespace
 
 IPtr<IPdfDict> DocSerializer::BuildDestsTree() const {
-    // A name tree wants its keys sorted by bytes and unique: the first live
-    // row of a name is the one written.
-    std::vector<const NamedDest*> live;
-    for (const NamedDest& row : doc_.Part<Navigation>().tables.dests.rows)
-        if (!row.name.empty()) live.push_back(&row);
-    if (live.empty()) return {};
-    std::stable_sort(live.begin(), live.end(),
-                     [](const NamedDest* a, const NamedDest* b) { return a->name < b->name; });
+    const std::vector<const NamedDest*> rows =
+        WrittenNamedDests(doc_.Part<Navigation>().tables.dests, pageCount_);
+    if (rows.empty()) return {};
     IPtr<IPdfArray> names = PdfArray();
-    const NamedDest* previous = nullptr;
-    for (const NamedDest* row : live) {
-        if (previous && previous->name == row->name) continue;
-        previous = row;
-        const bool onPage = row->page >= 1 && row->page <= pageCount_;
-        const IPtr<IPdfObj> page = onPage ? PdfRef(pageNums_[row->page - 1], 0) : PdfInt(0);
+    for (const NamedDest* row : rows) {
         names->Add(PdfLitStr(row->name));
-        names->Add(DestinationArray(page, row->type, row->values.data(), false));
+        names->Add(
+            DestinationArray(PdfRef(pageNums_[row->page - 1], 0), row->type, row->values.data(), false));
     }
     IPtr<IPdfDict> tree = PdfDict();
     tree->Put("Names", names);

@@ -158,9 +158,10 @@ void DocSerializer::WriteOutlines() {
     root->Put("Count", PdfInt(links.rootCount));
     WriteObj(outlineRootNum_, root);
 
+    // Only names the file's /Dests carries can be targets.
     std::unordered_set<std::string> destNames;
-    for (const NamedDest& row : doc_.Part<Navigation>().tables.dests.rows)
-        if (!row.name.empty()) destNames.insert(row.name);
+    for (const NamedDest* row : WrittenNamedDests(doc_.Part<Navigation>().tables.dests, pageCount_))
+        destNames.insert(row->name);
 
     for (size_t k = 0; k < items.size(); ++k) {
         const auto i = static_cast<int32_t>(k);

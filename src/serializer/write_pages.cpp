@@ -3,6 +3,7 @@
 #include "document/doc.h"
 #include "document/doc_settings.h"
 #include "document/page.h"
+#include "document/structure.h"
 #include "foundation/content_writer.h"
 #include "serializer/doc_serializer.h"
 
@@ -112,7 +113,13 @@ IPtr<IPdfDict> DocSerializer::BuildPageResources(const TRuzuvAduPage& page) {
 void DocSerializer::WritePageContents() {
     for (int32_t i = 0; i < pageCount_; ++i) {
         if (contentNums_[i] == 0) continue;
-        WriteObj(contentNums_[i], CompressedStream(PageContentBytes(*doc_.content.pages[i])));
+        const TRuzuvAduPage& page = *doc_.content.pages[i];
+        std::string bytes = PageContentBytes(page);
+        // A structure element still open at the save owes its page an EMC
+        // (the same one closing it later would have written there), so the
+        // page's marked content balances.
+        for (int32_t k = doc_.Part<Structure>().UnendedOn(&page); k > 0; --k) bytes += "EMC\n";
+        WriteObj(contentNums_[i], CompressedStream(bytes));
     }
 }
 

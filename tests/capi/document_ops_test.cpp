@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -533,6 +534,66 @@ TEST(NumberFormats, FieldFormatsNeedFormFields) {
     EXPECT_EQ(pdfSetNumberFormat(pdf.h, 1, 0, 2, 0, "$", 1), 0);
     EXPECT_EQ(pdfSetDateTimeFormat(pdf.h, 1, 1), 0);
     EXPECT_EQ(pdfSetActiveSigField(pdf.h, 1), 0) << "no form field to act on";
+}
+
+// Every refusal of these exports says why.
+TEST(DocumentOps, RefusalsTellWhy) {
+    constexpr int32_t kArgument = 0x08000000, kState = 0x04000000;
+    const struct {
+        const char* name;
+        std::function<int64_t(void*)> call;  // on a document with one empty page open
+        std::string message;
+        int32_t code, flags;
+    } cases[] = {
+        {"bounding box into null", [](void* h) { return pdfComputeBBox(h, nullptr, 0); },
+         "ComputeBBox: Invalid value!", 15, kArgument},
+        {"bounding box of an empty page",
+         [](void* h) {
+             double b[4];
+             return pdfComputeBBox(h, b, 0);
+         },
+         "ComputeBBox: The page has no visible content!", 1, kState},
+        {"bounding box without a page",
+         [](void* h) {
+             double b[4];
+             pdfEndPage(h);
+             pdfClearErrorLog(h);
+             return pdfComputeBBox(h, b, 0);
+         },
+         "ComputeBBox: No open page!", 19, kState},
+        {"content stream 1", [](void* h) { return pdfSelectContentStream(h, 1); },
+         "SelectContentStream: Invalid index!", 15, kArgument},
+        {"content stream moved", [](void* h) { return pdfMoveContentStream(h, 1, 2); },
+         "MoveContentStream: Invalid index!", 15, kArgument},
+        {"page 2 normalised", [](void* h) { return pdfNormalizePage(h, 2); },
+         "NormalizePage: Invalid page number!", 15, kArgument},
+        {"signature field 1", [](void* h) { return pdfSetActiveSigField(h, 1); },
+         "SetActiveSigField: Invalid handle!", 40, kArgument},
+        {"template 1 made optional", [](void* h) { return pdfSetCapturedPageOptional(h, 1, 1); },
+         "SetCapturedPageOptional: Invalid handle!", 40, kArgument},
+        {"template 0 as a group", [](void* h) { return pdfSetCapturedPageTransparencyGroup(h, 0, 1, 1, 0); },
+         "SetCapturedPageTransparencyGroup: Invalid handle!", 40, kArgument},
+        {"canvas", [](void* h) { return pdfGetCanvasDC(h, 100, 100); },
+         "GetCanvasDC: No canvas is available!", 1, kState},
+        {"canvas, boolean form", [](void* h) { return pdfGetCanvasDCEx(h, 100, 100); },
+         "GetCanvasDCEx: No canvas is available!", 1, kState},
+        {"canvas captured", [](void* h) { return pdfLoadFromCanvasDC(h, 96); },
+         "LoadFromCanvasDC: No canvas is available!", 1, kState},
+        {"canvas captured to a new page", [](void* h) { return pdfNewPageFromCanvasDC(h, 96); },
+         "NewPageFromCanvasDC: No canvas is available!", 1, kState},
+    };
+    for (const auto& c : cases) {
+        Pdf pdf;
+        pdf.Page();
+        pdfClearErrorLog(pdf.h);
+        EXPECT_EQ(c.call(pdf.h), 0) << c.name;
+        const int32_t count = pdfGetErrLogMessageCount(pdf.h);
+        ZorvaErrLogRecord record{};
+        ASSERT_EQ(pdfGetErrLogMessage(pdf.h, count - 1, &record), -1) << c.name;
+        EXPECT_STREQ(record.message, c.message.c_str()) << c.name;
+        EXPECT_EQ(record.errCode, c.code) << c.name;
+        EXPECT_EQ(record.errFlags, c.flags) << c.name;
+    }
 }
 
 }  // namespace

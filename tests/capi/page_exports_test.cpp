@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <string>
 
 #include "support/doc_fixture.h"
@@ -132,6 +134,150 @@ TEST(PageExports, HidePageAndContentWithoutPage) {
     EXPECT_EQ(bytes, nullptr);
     EXPECT_EQ(pdfGetContent(pdf.h, nullptr), 0);
     EXPECT_EQ(pdfEncapsulateContentStream(pdf.h), 0) << "empty content is not wrapped";
+}
+
+// The newest entry of the error log: message, code and flags.
+struct Logged {
+    std::string message;
+    int32_t code = 0;
+    int32_t flags = 0;
+};
+
+Logged LastLogged(void* pdf) {
+    const int32_t count = pdfGetErrLogMessageCount(pdf);
+    ZorvaErrLogRecord rec{};
+    if (count < 1 || pdfGetErrLogMessage(pdf, count - 1, &rec) != -1) return {};
+    return {rec.message ? rec.message : "", rec.errCode, rec.errFlags};
+}
+
+constexpr int32_t kArgument = 0x08000000;
+constexpr int32_t kState = 0x04000000;
+
+// Every refusal of the page family says why, and a refused size changes
+// nothing. Page sides are accepted from 3 to 14400 units, the page size
+// readers handle; non-finite values are never a size.
+TEST(PageExports, RefusalsTellWhy) {
+    const auto width = [](void* h) { return pdfGetPageWidth(h) == 595; };
+    const auto height = [](void* h) { return pdfGetPageHeight(h) == 842; };
+    const auto setMedia = [](void* h, float x2, float y2) {
+        const float box[4] = {0, 0, x2, y2};
+        return pdfSetPageBBox(pdfGetPageObject(h, 1), 4, box);
+    };
+    const auto mediaKept = [](void* h) {
+        float box[4] = {};
+        return pdfGetPageBBox(pdfGetPageObject(h, 1), 4, box) == -1 && box[2] == 595 && box[3] == 842;
+    };
+    struct Case {
+        const char* name;
+        std::function<int64_t(void*)> call;  // on a two-page document, no page open
+        int64_t result;
+        std::string message;
+        int32_t code, flags;
+        std::function<bool(void*)> unchanged;
+    };
+    const auto invalid = [](const char* op) { return std::string(op) + ": Invalid value!"; };
+    const auto badPage = [](const char* op) { return std::string(op) + ": Invalid page number!"; };
+    const Case cases[] = {
+        {"infinite width", [](void* h) { return pdfSetPageWidth(h, INFINITY); }, 0, invalid("SetPageWidth"),
+         15, kArgument, width},
+        {"NaN width", [](void* h) { return pdfSetPageWidth(h, NAN); }, 0, invalid("SetPageWidth"), 15,
+         kArgument, width},
+        {"tiny width", [](void* h) { return pdfSetPageWidth(h, 1e-300); }, 0, invalid("SetPageWidth"), 15,
+         kArgument, width},
+        {"width below 3", [](void* h) { return pdfSetPageWidth(h, 2.99); }, 0, invalid("SetPageWidth"), 15,
+         kArgument, width},
+        {"negative width", [](void* h) { return pdfSetPageWidth(h, -5); }, 0, invalid("SetPageWidth"), 15,
+         kArgument, width},
+        {"width above 14400", [](void* h) { return pdfSetPageWidth(h, 14400.5); }, 0, invalid("SetPageWidth"),
+         15, kArgument, width},
+        {"infinite height", [](void* h) { return pdfSetPageHeight(h, -INFINITY); }, 0,
+         invalid("SetPageHeight"), 15, kArgument, height},
+        {"huge height", [](void* h) { return pdfSetPageHeight(h, 1e300); }, 0, invalid("SetPageHeight"), 15,
+         kArgument, height},
+        {"infinite media box", [=](void* h) { return setMedia(h, INFINITY, 842); }, 0, invalid("SetPageBBox"),
+         15, kArgument, mediaKept},
+        {"tiny media box", [=](void* h) { return setMedia(h, 1e-30f, 842); }, 0, invalid("SetPageBBox"), 15,
+         kArgument, mediaKept},
+        {"media box above 14400", [=](void* h) { return setMedia(h, 595, 20000); }, 0, invalid("SetPageBBox"),
+         15, kArgument, mediaKept},
+        {"compression level 10", [](void* h) { return pdfSetCompressionLevel(h, 10); }, 0,
+         invalid("SetCompressionLevel"), 15, kArgument,
+         [](void* h) { return pdfGetCompressionLevel(h) == 1; }},
+        {"edit page 0", [](void* h) { return pdfEditPage(h, 0); }, 0, badPage("EditPage"), 15, kArgument,
+         [](void* h) { return pdfGetPageNum(h) == 0; }},
+        {"delete page 3", [](void* h) { return pdfDeletePage(h, 3); }, -1, badPage("DeletePage"), 15,
+         kArgument, [](void* h) { return pdfGetPageCount(h) == 2; }},
+        {"delete page -1", [](void* h) { return pdfDeletePage(h, -1); }, -1, badPage("DeletePage"), 15,
+         kArgument, [](void* h) { return pdfGetPageCount(h) == 2; }},
+        {"exchange page 0", [](void* h) { return pdfExchangePages(h, 0, 1); }, 0, badPage("ExchangePages"),
+         15, kArgument, nullptr},
+        {"exchange page 3", [](void* h) { return pdfExchangePages(h, 1, 3); }, 0, badPage("ExchangePages"),
+         15, kArgument, nullptr},
+        {"move to page 5", [](void* h) { return pdfMovePage(h, 1, 5); }, 0, badPage("MovePage"), 15,
+         kArgument, nullptr},
+        {"move from page -1", [](void* h) { return pdfMovePage(h, -1, 1); }, 0, badPage("MovePage"), 15,
+         kArgument, nullptr},
+        {"move with one page",
+         [](void* h) {
+             pdfDeletePage(h, 2);
+             return pdfMovePage(h, 1, 1);
+         },
+         0, "MovePage: The document has less than two pages!", 1, kState, nullptr},
+        {"hide page 3", [](void* h) { return pdfHidePage(h, 3); }, 0, badPage("HidePage"), 15, kArgument,
+         nullptr},
+        {"end page without one", [](void* h) { return pdfEndPage(h); }, 0, "EndPage: No open page!", 19,
+         kState, nullptr},
+        {"wrap content without a page", [](void* h) { return pdfEncapsulateContentStream(h); }, 0,
+         "EncapsulateContentStream: No open page!", 19, kState, nullptr},
+        {"wrap empty content",
+         [](void* h) {
+             pdfEditPage(h, 1);
+             return pdfEncapsulateContentStream(h);
+         },
+         0, "EncapsulateContentStream: The page has no content!", 1, kState, nullptr},
+        {"page object 3", [](void* h) { return pdfGetPageObject(h, 3) != nullptr; }, 0,
+         badPage("GetPageObject"), 15, kArgument, nullptr},
+        {"page box into null", [](void* h) { return pdfGetPageBBox(pdfGetPageObject(h, 1), 2, nullptr); }, 0,
+         invalid("GetPageBBox"), 15, kArgument, nullptr},
+        {"page box never set",
+         [](void* h) {
+             float box[4];
+             return pdfGetPageBBox(pdfGetPageObject(h, 1), 2, box);
+         },
+         0, "GetPageBBox: The box is not set!", 15, kArgument, nullptr},
+    };
+    for (const Case& c : cases) {
+        Pdf pdf;
+        pdfCreateNewPDFA(pdf.h, "");
+        for (int i = 0; i < 2; ++i) {
+            pdfAppend(pdf.h);
+            pdfEndPage(pdf.h);
+        }
+        pdfClearErrorLog(pdf.h);
+        EXPECT_EQ(c.call(pdf.h), c.result) << c.name;
+        const Logged logged = LastLogged(pdf.h);
+        EXPECT_EQ(logged.message, c.message) << c.name;
+        EXPECT_EQ(logged.code, c.code) << c.name;
+        EXPECT_EQ(logged.flags, c.flags) << c.name;
+        if (c.unchanged) {
+            EXPECT_TRUE(c.unchanged(pdf.h)) << c.name;
+        }
+    }
+}
+
+TEST(PageExports, PageSidesAtTheLimitsAreTaken) {
+    Pdf pdf;
+    pdfCreateNewPDFA(pdf.h, "");
+    EXPECT_EQ(pdfSetPageWidth(pdf.h, 3), -1);
+    EXPECT_EQ(pdfSetPageHeight(pdf.h, 14400), -1);
+    EXPECT_EQ(pdfGetPageWidth(pdf.h), 3);
+    EXPECT_EQ(pdfGetPageHeight(pdf.h), 14400);
+    pdfAppend(pdf.h);
+    const float box[4] = {10, 10, 210, 310};
+    EXPECT_EQ(pdfSetPageBBox(pdfGetPageObject(pdf.h, 1), 4, box), -1);
+    EXPECT_EQ(pdfGetPageWidth(pdf.h), 200);
+    EXPECT_EQ(pdfGetPageHeight(pdf.h), 300);
+    EXPECT_EQ(pdfGetErrLogMessageCount(pdf.h), 0);
 }
 
 }  // namespace

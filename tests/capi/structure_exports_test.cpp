@@ -115,4 +115,67 @@ TEST(StructureExports, MarkedContentOfEachElement) {
     EXPECT_EQ(pdf.Content(), "/H1 <</MCID 0>> BDC\nEMC\n");
 }
 
+// Every failure of the family says why; the one refusal the calling order
+// has no words for is a second structure tree, which fails silently.
+TEST(StructureExports, FailuresTellWhy) {
+    constexpr int32_t kArgument = 0x08000000, kState = 0x04000000;
+    const struct {
+        const char* name;
+        DocState setup;
+        std::function<int32_t(void*)> call;
+        std::string message;
+        int32_t code, flags;
+    } cases[] = {
+        {"OpenTagA without a page", kTree, [](void* h) { return pdfOpenTagA(h, kP, "en", "a", "e"); },
+         "OpenTag: No open page!", 19, kState},
+        {"OpenTagExW before a tree", kPage,
+         [](void* h) { return pdfOpenTagExW(h, kP, nullptr, nullptr, nullptr); },
+         "OpenTagEx: You must create a structure before calling this function!", 276, kState},
+        {"OpenTagBBoxA without a page", kTree,
+         [](void* h) { return pdfOpenTagBBoxA(h, kP, nullptr, nullptr, nullptr, nullptr); },
+         "OpenTagBBox: No open page!", 19, kState},
+        {"CloseTag with no page open", kTagOpenPageClosed, [](void* h) { return pdfCloseTag(h); },
+         "CloseTag: No open page!", 19, kState},
+        {"AddObjRefToStruct with nothing open", kPage, [](void* h) { return pdfAddObjRefToStruct(h, 1); },
+         "AddObjRefToStruct: No structure element is open!", 1, kState},
+        {"AddObjRefToStruct without annotation", kTreeAndPage,
+         [](void* h) { return pdfAddObjRefToStruct(h, 1); }, "AddObjRefToStruct: Invalid handle!", 40,
+         kArgument},
+        {"AddObjRefToStruct negative handle", kTreeAndPage,
+         [](void* h) { return pdfAddObjRefToStruct(h, -1); }, "AddObjRefToStruct: Invalid handle!", 40,
+         kArgument},
+        {"SetStructElemIDA without elements", kPage, [](void* h) { return pdfSetStructElemIDA(h, "x"); },
+         "SetStructElemID: You must create a structure before calling this function!", 276, kState},
+        {"SetTagID without elements", kPage, [](void* h) { return pdfSetTagID(h, "x"); },
+         "SetTagID: You must create a structure before calling this function!", 276, kState},
+        {"SetStructElemTitleW without elements", kNothing,
+         [](void* h) { return pdfSetStructElemTitleW(h, U16(u"t")); },
+         "SetStructElemTitle: You must create a structure before calling this function!", 276, kState},
+        {"AddRoleMapW empty standard type", kNothing,
+         [](void* h) { return pdfAddRoleMapW(h, U16(u"C"), nullptr); },
+         "AddRoleMap: String length or value cannot be null!", 50, kArgument},
+        {"AddRoleMapEntry empty type", kNothing, [](void* h) { return pdfAddRoleMapEntry(h, "", "Sect"); },
+         "AddRoleMapEntry: String length or value cannot be null!", 50, kArgument},
+        {"AddClassMapEntry without class", kNothing,
+         [](void* h) { return pdfAddClassMapEntry(h, nullptr, "Layout", "A", "B"); },
+         "AddClassMapEntry: String length or value cannot be null!", 50, kArgument},
+        {"CreateStructureTree again", kTree, [](void* h) { return pdfCreateStructureTree(h); }, "", 0, 0},
+    };
+    for (const auto& c : cases) {
+        Pdf pdf(c.setup);
+        pdfClearErrorLog(pdf.h);
+        EXPECT_EQ(c.call(pdf.h), 0) << c.name;
+        const int32_t count = pdfGetErrLogMessageCount(pdf.h);
+        ZorvaErrLogRecord record{};
+        if (c.message.empty()) {
+            EXPECT_EQ(count, 0) << c.name;
+            continue;
+        }
+        ASSERT_EQ(pdfGetErrLogMessage(pdf.h, count - 1, &record), -1) << c.name;
+        EXPECT_STREQ(record.message, c.message.c_str()) << c.name;
+        EXPECT_EQ(record.errCode, c.code) << c.name;
+        EXPECT_EQ(record.errFlags, c.flags) << c.name;
+    }
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "document/orientation.h"
 #include "document/page.h"
+#include "document/structure.h"
 #include "support/doc_access.h"
 #include "zorva.h"
 
@@ -135,6 +136,54 @@ TEST(PageExports, RandomEditsAgreeWithAModelList) {
             ASSERT_EQ(pdfGetPageWidth(pdf.h), model[open].w);
         }
     }
+}
+
+// Copies inserted in front of pages push those pages back; what refers to
+// a page by its index (annotations, structure elements) must move with it,
+// and the copy's marked content gets elements of its own.
+TEST(PageExports, CopiesInFrontMoveWhatRefersToLaterPages) {
+    Pdf pdf;
+    pdfCreateNewPDFA(pdf.h, "");
+    pdfCreateStructureTree(pdf.h);
+    for (int i = 0; i < 3; ++i) {
+        pdfAppend(pdf.h);
+        ASSERT_EQ(pdfOpenTagA(pdf.h, 25, nullptr, nullptr, nullptr), -1);
+        ASSERT_EQ(pdfCloseTag(pdf.h), -1);
+        pdfEndPage(pdf.h);
+    }
+    zorva::TRuzuvAduDoc& doc = DocOf(pdf.h);
+    doc.content.annots.push_back({7, 2});         // on the third page
+    doc.content.annots.push_back({8, 0});         // on the first page
+    ASSERT_EQ(pdfClonePages(pdf.h, 3, 3, 1), 1);  // a copy of page 3 as the new page 2
+
+    EXPECT_EQ(doc.content.annots[0].page, 3) << "the third page is the fourth now";
+    EXPECT_EQ(doc.content.annots[1].page, 0);
+    const auto& elems = doc.Part<zorva::Structure>().tables.elems;
+    ASSERT_EQ(elems.size(), 5u) << "root, three elements and the copy's twin";
+    const int32_t pages[] = {-1, 0, 2, 3, 1};
+    for (size_t i = 0; i < elems.size(); ++i) EXPECT_EQ(elems[i].page, pages[i]) << "element " << i;
+    EXPECT_EQ(elems[4].mcid, 0);
+    EXPECT_EQ(elems[4].parent, 0);
+}
+
+TEST(PageExports, RefusedCopiesTellWhy) {
+    Pdf pdf;
+    pdfCreateNewPDFA(pdf.h, "");
+    for (int i = 0; i < 3; ++i) {
+        pdfAppend(pdf.h);
+        pdfEndPage(pdf.h);
+    }
+    const int32_t ranges[][3] = {{0, 1, 0}, {3, 2, 0}, {2, 4, 0}, {1, 1, -1}};
+    for (const auto& r : ranges) {
+        pdfClearErrorLog(pdf.h);
+        EXPECT_EQ(pdfClonePages(pdf.h, r[0], r[1], r[2]), 0) << r[0] << ".." << r[1] << " at " << r[2];
+        ZorvaErrLogRecord rec{};
+        ASSERT_EQ(pdfGetErrLogMessage(pdf.h, 0, &rec), -1);
+        EXPECT_STREQ(rec.message, "ClonePages: Invalid page number!");
+        EXPECT_EQ(rec.errCode, 15);
+        EXPECT_EQ(rec.errFlags, 0x08000000);
+    }
+    EXPECT_EQ(pdfGetPageCount(pdf.h), 3);
 }
 
 }  // namespace

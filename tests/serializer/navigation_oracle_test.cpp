@@ -245,12 +245,12 @@ TEST(NavigationOracle, CatalogAndInformation) {
                   "/NumCopies 3 /PickTrayByPDFSize true /PrintScaling /None /PrintPageRange [ 1 2 ] >>"),
         std::string::npos)
         << root;
-    // Sorted by bytes, each name once (its first live row); outside pages become 0.
+    // Sorted by bytes, each name once (its first live row); a page outside
+    // the document leaves its destination out.
     const std::vector<std::string> pages = PageRefs(path);
     ASSERT_EQ(pages.size(), 3u);
     const std::string dests = Show(path, "trailer/Root/Names/Dests/Names");
-    EXPECT_NE(dests.find("[ (alph) [ 0 /FitR 1 2 3 4 ] (alpha) [ " + pages[1] + " /FitH 500 ] (zeta) [ " +
-                         pages[0] + " /Fit ] ]"),
+    EXPECT_NE(dests.find("[ (alpha) [ " + pages[1] + " /FitH 500 ] (zeta) [ " + pages[0] + " /Fit ] ]"),
               std::string::npos)
         << dests;
 
@@ -312,6 +312,47 @@ TEST(NavigationOracle, PageGeometrySettings) {
     EXPECT_NE(info.find("MediaBox:            0.00     0.00   612.00   792.00\n"), std::string::npos) << info;
     EXPECT_NE(info.find("CropBox:            36.00    36.00   576.00   756.00\n"), std::string::npos) << info;
     EXPECT_NE(Show(path, "trailer/Root/Pages/Kids/1").find("/UserUnit 2"), std::string::npos);
+}
+
+// Outline entries and destinations may be made before their pages; at the
+// save each one either points at a page that exists or has no target at
+// all, never at a number in place of a page.
+TEST(NavigationOracle, TargetsOnMissingPagesAreLeftOut) {
+    testsupport::TempDir dir;
+    const std::string path = dir.Path("targets.pdf");
+    Pdf pdf;
+    ASSERT_EQ(pdfCreateNewPDFA(pdf.h, path.c_str()), -1);
+    ASSERT_EQ(pdfAddBookmarkA(pdf.h, "Early", 0, 2, 0), 1);
+    ASSERT_EQ(pdfAddBookmarkA(pdf.h, "Far", 0, 999999, 0), 2);
+    ASSERT_EQ(pdfCreateNamedDestA(pdf.h, "later", 3, 1, 0, 0, 0, 0), 1);
+    ASSERT_EQ(pdfCreateNamedDestA(pdf.h, "missing", 9, 1, 0, 0, 0, 0), 2);
+    ASSERT_EQ(pdfCreateNamedDestA(pdf.h, "twice", 8, 1, 0, 0, 0, 0), 3);
+    ASSERT_EQ(pdfCreateNamedDestA(pdf.h, "twice", 1, 1, 0, 0, 0, 0), 4);
+    ASSERT_GT(pdfAddBookmarkEx2A(pdf.h, "ByLater", 0, "later", 0, 0), 0);
+    ASSERT_GT(pdfAddBookmarkEx2A(pdf.h, "ByMissing", 0, "missing", 0, 0), 0);
+    ASSERT_GT(pdfAddBookmarkEx2A(pdf.h, "ByTwice", 0, "twice", 0, 0), 0);
+    AddPages(pdf.h, 3);
+    ASSERT_EQ(pdfCloseFile(pdf.h), -1);
+    ExpectClean(path);
+
+    const std::vector<std::string> pages = PageRefs(path);
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(Show(path, "trailer/Root/Names/Dests/Names"),
+              "[ (later) [ " + pages[2] + " /Fit ] (twice) [ " + pages[0] + " /Fit ] ] ");
+    // mutool resolves each target to its page; no target reads as page 0
+    // (and earns a warning line, which is not an entry).
+    std::vector<OutlineLine> shown = MutoolOutline(path);
+    std::erase_if(shown, [](const OutlineLine& l) { return l.marker == 'w'; });
+    const std::vector<OutlineLine> expected = {{'|', 0, "Early", 2},
+                                               {'|', 0, "Far", 0},
+                                               {'|', 0, "ByLater", 3},
+                                               {'|', 0, "ByMissing", 0},
+                                               {'|', 0, "ByTwice", 1}};
+    EXPECT_EQ(shown, expected);
+    for (const char* item : {"trailer/Root/Outlines/First/Next", "trailer/Root/Outlines/Last/Prev"}) {
+        const std::string dict = Show(path, item);
+        EXPECT_EQ(dict.find("/Dest"), std::string::npos) << item << ": " << dict;
+    }
 }
 
 }  // namespace

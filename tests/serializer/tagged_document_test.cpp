@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -208,4 +209,132 @@ TEST_F(StructureWriter, UntaggedDocumentHasNoStructure) {
     EXPECT_EQ(catalog.find("/StructTreeRoot"), std::string::npos) << catalog;
     EXPECT_EQ(catalog.find("/MarkInfo"), std::string::npos) << catalog;
     EXPECT_EQ(Show(path_, "pages/1").find("/StructParents"), std::string::npos);
+}
+
+namespace {
+
+// Pages "one", "two" and "three", each with a P element around its text,
+// under the root; pages are left closed.
+void BuildThreeTaggedPages(void* pdf, const std::string& path) {
+    ASSERT_EQ(pdfCreateNewPDFA(pdf, path.c_str()), -1);
+    ASSERT_EQ(pdfCreateStructureTree(pdf), -1);
+    for (const char* word : {"one", "two", "three"}) {
+        ASSERT_EQ(pdfAppend(pdf), -1);
+        ASSERT_EQ(pdfOpenTagA(pdf, kP, nullptr, nullptr, nullptr), -1);
+        Text(pdf, 700, word);
+        ASSERT_EQ(pdfCloseTag(pdf), -1);
+        ASSERT_EQ(pdfEndPage(pdf), -1);
+    }
+}
+
+// The page text the structure tree shows per element, as poppler reads it.
+std::string StructText(const std::string& path) {
+    const auto text = testsupport::RunTool({"pdfinfo", "-struct-text", path});
+    EXPECT_EQ(text.status, 0) << text.output;
+    return text.output;
+}
+
+std::string PageText(const std::string& path, int page) {
+    const std::string n = std::to_string(page);
+    auto text = testsupport::RunTool({"pdftotext", "-f", n, "-l", n, path, "-"}).output;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\f')) text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+// Elements enclose content on their page, so deleting, moving, exchanging
+// or copying pages must carry them along: each element still names the
+// page that holds its text, and every MCID of every page has its element.
+TEST(TaggedDocument, ElementsFollowTheirPages) {
+    struct Case {
+        const char* name;
+        std::function<bool(void*)> edit;
+        std::vector<std::string> pageTexts;  // pdftotext of each page, in order
+        std::string elementTexts;            // the P elements' text, in tree order
+        std::string walk;
+    };
+    const auto p = [](const char* word) { return std::string("  P (block)\n    \"") + word + "\"\n"; };
+    const Case cases[] = {
+        {"first page deleted",
+         [](void* h) { return pdfDeletePage(h, 1) == 2; },
+         {"two", "three"},
+         "  P (block)\n" + p("two") + p("three"),
+         "walk ok; StructParents 0 1\n"},
+        {"last page moved to the front",
+         [](void* h) { return pdfMovePage(h, 3, 1) == -1; },
+         {"three", "one", "two"},
+         p("one") + p("two") + p("three"),
+         "walk ok; StructParents 0 1 2\n"},
+        {"first and last exchanged",
+         [](void* h) { return pdfExchangePages(h, 1, 3) == -1; },
+         {"three", "two", "one"},
+         p("one") + p("two") + p("three"),
+         "walk ok; StructParents 0 1 2\n"},
+        {"first page copied in front",
+         [](void* h) { return pdfClonePages(h, 1, 1, 0) == 1; },
+         {"one", "one", "two", "three"},
+         p("one") + p("two") + p("three") + p("one"),
+         "walk ok; StructParents 0 1 2 3\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        const std::string path = dir.Path("pages.pdf");
+        void* pdf = pdfNewPDF();
+        BuildThreeTaggedPages(pdf, path);
+        EXPECT_TRUE(c.edit(pdf));
+        ASSERT_EQ(pdfCloseTag(pdf), -1);  // the root
+        ASSERT_EQ(pdfCloseFile(pdf), -1) << pdfGetErrorMessage(pdf);
+        pdfDeletePDF(pdf);
+
+        std::string report;
+        EXPECT_TRUE(testsupport::QpdfCheckClean(path, &report)) << report;
+        for (size_t i = 0; i < c.pageTexts.size(); ++i)
+            EXPECT_EQ(PageText(path, static_cast<int>(i + 1)), c.pageTexts[i]) << "page " << i + 1;
+        EXPECT_EQ(StructText(path), "Document\n" + c.elementTexts);
+        EXPECT_EQ(testsupport::RunTool({"python3", Script("struct_walk.py"), path}).output, c.walk);
+    }
+}
+
+// An element the host never closed still gets its EMC on the page where its
+// marked content began, whether the save comes with that page open, after
+// it was ended, or after the host went on to another page.
+TEST(TaggedDocument, ElementsLeftOpenAreClosedInTheFile) {
+    struct Case {
+        const char* name;
+        std::function<void(void*)> after;
+        std::string walk;
+    };
+    const Case cases[] = {
+        {"page still open", [](void*) {}, "walk ok; StructParents 0\n"},
+        {"page ended", [](void* h) { pdfEndPage(h); }, "walk ok; StructParents 0\n"},
+        {"next page drawn",
+         [](void* h) {
+             pdfEndPage(h);
+             pdfAppend(h);
+             ASSERT_EQ(pdfOpenTagA(h, kP, nullptr, nullptr, nullptr), -1);
+             Text(h, 700, "second");
+         },
+         "walk ok; StructParents 0 1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        const std::string path = dir.Path("open.pdf");
+        void* pdf = pdfNewPDF();
+        ASSERT_EQ(pdfCreateNewPDFA(pdf, path.c_str()), -1);
+        ASSERT_EQ(pdfCreateStructureTree(pdf), -1);
+        ASSERT_EQ(pdfAppend(pdf), -1);
+        ASSERT_EQ(pdfOpenTagA(pdf, kSect, nullptr, nullptr, nullptr), -1);
+        ASSERT_EQ(pdfOpenTagA(pdf, kP, nullptr, nullptr, nullptr), -1);
+        Text(pdf, 700, "first");
+        c.after(pdf);
+        ASSERT_EQ(pdfCloseFile(pdf), -1) << pdfGetErrorMessage(pdf);
+        pdfDeletePDF(pdf);
+
+        std::string report;
+        EXPECT_TRUE(testsupport::QpdfCheckClean(path, &report)) << report;
+        EXPECT_EQ(testsupport::RunTool({"python3", Script("struct_walk.py"), path}).output, c.walk);
+    }
 }
