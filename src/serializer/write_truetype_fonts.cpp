@@ -218,7 +218,8 @@ void DocSerializer::WriteTrueTypeFont(size_t index) {
     descriptor->Put("Type", PdfNameObj("FontDescriptor"));
     descriptor->Put("FontName", PdfNameObj(baseName));
     const int flagsOverride = doc_.Part<DocFonts>().settings.fontFlagsOverride;
-    descriptor->Put("Flags", PdfInt(flagsOverride != 0 ? flagsOverride : 32));
+    const int italic = usable && IsItalicProgram(program) ? 64 : 0;
+    descriptor->Put("Flags", PdfInt(flagsOverride != 0 ? flagsOverride : 32 + italic));
     if (usable) {
         const int64_t a = RoundedThousandths(program, program.ascender);
         const int64_t d = RoundedThousandths(program, program.descender);

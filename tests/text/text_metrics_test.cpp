@@ -56,9 +56,13 @@ TEST_F(TextMetrics, CharacterAndWordSpacingAreAdded) {
     EXPECT_NEAR(pdfGetTextWidthA(pdf, "a"), 5.56, 1e-9);  // one character: no spacing
 }
 
-TEST_F(TextMetrics, Type1FontsAreEstimated) {
+// A Type 1 font is measured with the widths its font object carries; a
+// code without one is drawn, and measured, as 0.
+TEST_F(TextMetrics, Type1FontsUseTheirOwnWidths) {
     Type1FontEntry program;
     program.fontName = "Times-Custom";
+    program.widths['W'] = 944;
+    program.widths[0x80] = 500;  // the euro sign in Windows-1252
     Doc().Part<DocFonts>().tables.type1Fonts.push_back(program);
     FontEntry entry;
     entry.alias = "F1";
@@ -67,8 +71,10 @@ TEST_F(TextMetrics, Type1FontsAreEstimated) {
     entry.type1Index = 0;
     Doc().Part<DocFonts>().tables.fonts.push_back(entry);
     ASSERT_EQ(pdfChangeFontEx(pdf, 1, 0, 10), -1);
-    EXPECT_NEAR(pdfGetTextWidthA(pdf, "WW"), 2 * 4.44, 1e-9);
-    EXPECT_NEAR(pdfGetTextWidthW(pdf, W(u"WW")), 2 * 4.44, 1e-9);
+    EXPECT_NEAR(pdfGetTextWidthA(pdf, "WW"), 2 * 9.44, 1e-9);
+    EXPECT_NEAR(pdfGetTextWidthW(pdf, W(u"WW")), 2 * 9.44, 1e-9);
+    EXPECT_NEAR(pdfGetTextWidthW(pdf, W(u"W\u20AC")), 9.44 + 5, 1e-9);
+    EXPECT_NEAR(pdfGetTextWidthA(pdf, "WaW"), 2 * 9.44, 1e-9);
 }
 
 TEST_F(TextMetrics, WidthOverridesBelongToTheirFont) {
