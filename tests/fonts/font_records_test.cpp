@@ -415,3 +415,26 @@ TEST(FontMeasurement, EveryKindIsMeasuredWithItsOwnWidths) {
     }
     pdfDeletePDF(pdf);
 }
+
+// Wrapping measures Type 1 text with the program's widths: each text is
+// given just less, then just more, than its width on one line as FreeType
+// reads the program, and breaks exactly in the first case.
+TEST(FontMeasurement, Type1TextWrapsWhereItsWidthsSay) {
+    const std::string pfb = "/usr/share/fonts/X11/Type1/NimbusRoman-Regular.pfb";
+    if (!fs::exists(pfb)) GTEST_SKIP() << "missing " << pfb;
+    void* pdf = pdfNewPDF();
+    ASSERT_EQ(pdfCreateNewPDFA(pdf, nullptr), -1);
+    ASSERT_GT(pdfLoadFontExA(pdf, pfb.c_str(), 10), 0);
+    // Wide capitals, then narrow letters: a flat estimate errs both ways.
+    for (const std::u16string text : {u"WWW MMM", u"iiiiii llll"}) {
+        const double oneLine = FreeTypeWidth1000(pfb, text, false) * 10 / 1000;
+        const std::u16string broken = text.substr(0, text.find(u' ')) + u"|" + text.substr(text.find(u' ') + 1);
+        for (const auto& [width, expected] : {std::pair{oneLine - 0.5, broken}, std::pair{oneLine + 0.5, text}}) {
+            const uint16_t* got = pdfGetWrappedTextW(pdf, reinterpret_cast<const uint16_t*>(u"|"),
+                                                     reinterpret_cast<const uint16_t*>(text.c_str()), width);
+            ASSERT_NE(got, nullptr);
+            EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(got)), expected) << width;
+        }
+    }
+    pdfDeletePDF(pdf);
+}
