@@ -62,8 +62,8 @@ ZORVA_API int32_t pdfGetFontInfoEx(void* pdf, int32_t fontHandle, ZorvaFontInfoE
         auto& s = fonts.fontInfoStrings;  // family, PostScript name, base font, path
         uint32_t vertical = 0, flags = 0;
         bool trueType = false;
-        if (fontHandle <= 0 || !fonts.GetFontInfoExH(static_cast<uint32_t>(fontHandle), s[0], s[1], s[2], s[3],
-                                                     vertical, flags, trueType))
+        if (fontHandle <= 0 || !fonts.GetFontInfoExH(static_cast<uint32_t>(fontHandle), s[0], s[1], s[2],
+                                                     s[3], vertical, flags, trueType))
             return static_cast<int32_t>(RefuseFontHandle(doc, "GetFontInfoEx"));
         info->baseFont = info->baseFont2 = s[2].c_str();
         info->flags = flags;
@@ -82,7 +82,8 @@ ZORVA_API int32_t pdfSetFontEncodingDiffA(void* pdf, int32_t fontHandle, int32_t
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         DocFonts& fonts = doc.Part<DocFonts>();
         if (charCode < 0 || charCode > 255) return ApiBool(RefuseInvalid(doc, "SetFontEncodingDiff"));
-        if (!fonts.GetFontEntryByHandle(fontHandle)) return ApiBool(RefuseFontHandle(doc, "SetFontEncodingDiff"));
+        if (!fonts.GetFontEntryByHandle(fontHandle))
+            return ApiBool(RefuseFontHandle(doc, "SetFontEncodingDiff"));
         return ApiBool(fonts.SetFontDifference(fontHandle, charCode, BytesFromHost(glyphName)));
     });
 }

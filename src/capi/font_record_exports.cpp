@@ -37,11 +37,12 @@ int32_t Replace(void* pdf, const ZorvaFntPub* font, const C* name, bool fromFile
         DocFonts& fonts = doc.Part<DocFonts>();
         // Only the records of the last enumeration name a font.
         const auto& records = fonts.fontPubs;
-        const auto it = std::find_if(records.begin(), records.end(),
-                                     [&](const auto& record) { return font && record.get() == Internal(font); });
+        const auto it = std::find_if(records.begin(), records.end(), [&](const auto& record) {
+            return font && record.get() == Internal(font);
+        });
         if (it == records.end() || static_cast<size_t>(it - records.begin()) >= fonts.tables.fonts.size())
-            return static_cast<int32_t>(Refuse(doc, kErrInvalidHandle, kErrClassArgument, op,
-                                               "Invalid font record!"));
+            return static_cast<int32_t>(
+                Refuse(doc, kErrInvalidHandle, kErrClassArgument, op, "Invalid font record!"));
         const std::string text = NarrowText(name);
         const std::string replacement = fromFile ? FontFileStem(text) : text;
         if (replacement.empty())

@@ -64,7 +64,8 @@ ZORVA_API int32_t pdfGetKerning(void* pdf, const char* text) { return pdfGetKern
 ZORVA_API uint32_t pdfGetGlyphOutline(void* pdf, uint32_t code, ZorvaGlyphOutline* outline) {
     return WithDoc(pdf, 0u, [&](TRuzuvAduDoc& doc) {
         if (!outline) return static_cast<uint32_t>(RefuseInvalid(doc, "GetGlyphOutline"));
-        if (!doc.Part<DocFonts>().ActiveFontEntry()) return static_cast<uint32_t>(RefuseNoFont(doc, "GetGlyphOutline"));
+        if (!doc.Part<DocFonts>().ActiveFontEntry())
+            return static_cast<uint32_t>(RefuseNoFont(doc, "GetGlyphOutline"));
         const float* points = nullptr;
         uint32_t count = 0;
         int32_t width = 0;
@@ -130,7 +131,8 @@ int32_t TextBox(void* pdf, const C* text, int32_t length, float* box) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         const auto units = BoxText(text, length);
         if (units.empty() || !box) return static_cast<int32_t>(RefuseInvalid(doc, "GetTextBBox"));
-        if (!doc.Part<DocFonts>().ActiveFontEntry()) return static_cast<int32_t>(RefuseNoFont(doc, "GetTextBBox"));
+        if (!doc.Part<DocFonts>().ActiveFontEntry())
+            return static_cast<int32_t>(RefuseNoFont(doc, "GetTextBBox"));
         TextOutput& out = doc.Part<TextOutput>();
         if constexpr (std::is_same_v<C, char>)
             box[2] = static_cast<float>(out.GetTextWidthStr(units));

@@ -85,7 +85,8 @@ std::string BuildToUnicodeCMap(const std::vector<uint16_t>& glyphs, const std::m
             out += '<';
             AppendHex4(out, glyphs[i]);
             out += "> <";
-            const auto text = texts ? texts->find(glyphs[i]) : std::map<uint16_t, std::u16string>::const_iterator{};
+            const auto text =
+                texts ? texts->find(glyphs[i]) : std::map<uint16_t, std::u16string>::const_iterator{};
             if (texts && text != texts->end() && !text->second.empty()) {
                 for (char16_t c : text->second) AppendHex4(out, c);
             } else if (u > 0xFFFF) {

@@ -10,7 +10,9 @@ CIDGlyph CIDGlyphFor(const CIDFontEntry& font, uint32_t code, int32_t cid, const
     CIDGlyph out;
     const ZorvaTTFont& program = font.ttProgram;
     if (!font.programLoaded || !program.loaded || program.unitsPerEm == 0 || cid < 0) return out;
-    const int32_t u = font.ucs2 ? static_cast<int32_t>(code) : map ? CID2Uni(*map, static_cast<uint16_t>(cid)) : -1;
+    const int32_t u = font.ucs2 ? static_cast<int32_t>(code)
+                      : map     ? CID2Uni(*map, static_cast<uint16_t>(cid))
+                                : -1;
     if (u < 1) return out;
     out.glyph = GetCodePointGlyphID(program, static_cast<uint32_t>(u));
     // Truncated, as the width array is written.

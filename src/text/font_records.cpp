@@ -31,8 +31,7 @@ void FillProgramMetrics(const ZorvaTTFont& program, FntPub& record) {
         const char byte = static_cast<char>(code);
         const std::u16string unit = WinAnsiDecode(std::string_view(&byte, 1));
         const uint16_t glyph = GetCodePointGlyphID(program, unit.empty() ? 0 : unit[0]);
-        record.widths[code] =
-            program.advances.empty() ? none : ClampedWidth(GetGlyphAdvance(program, glyph));
+        record.widths[code] = program.advances.empty() ? none : ClampedWidth(GetGlyphAdvance(program, glyph));
     }
 }
 
@@ -59,7 +58,8 @@ void FillStandardMetrics(const std::string& name, FntPub& record) {
     else if (name.find("Times") != std::string::npos)
         estimate = 444;
     for (size_t code = 0; code < 256; ++code)
-        record.widths[code] = cls != 0 ? ClampedWidth(Std14CharWidth(cls, static_cast<uint8_t>(code))) : estimate;
+        record.widths[code] =
+            cls != 0 ? ClampedWidth(Std14CharWidth(cls, static_cast<uint8_t>(code))) : estimate;
 }
 
 // A CID font's codes take two bytes each in the common CMaps and every CID
@@ -89,7 +89,9 @@ std::unique_ptr<FntPub> DocFonts::BuildFntPub(int32_t position) const {
     record->fontSize = entry.size;
     record->isTrueType = entry.isTrueType ? 1 : 0;
     record->style = FntPubStyleOf(entry.name);
-    const auto inside = [](int32_t index, size_t size) { return index >= 0 && static_cast<size_t>(index) < size; };
+    const auto inside = [](int32_t index, size_t size) {
+        return index >= 0 && static_cast<size_t>(index) < size;
+    };
     if (entry.isTrueType && inside(entry.ttIndex, tables.ttFonts.size())) {
         FillProgramMetrics(tables.ttFonts[static_cast<size_t>(entry.ttIndex)], *record);
     } else if (entry.isCID && inside(entry.cidIndex, tables.cidFonts.size())) {

@@ -69,7 +69,8 @@ const Type1FontEntry* ActiveType1(const DocFonts& fonts) {
 CIDFontEntry* ActiveCIDFont(DocFonts& fonts) {
     const FontEntry* entry = fonts.ActiveFontEntry();
     auto& cidFonts = fonts.tables.cidFonts;
-    if (!entry || !entry->isCID || entry->cidIndex < 0 || static_cast<size_t>(entry->cidIndex) >= cidFonts.size())
+    if (!entry || !entry->isCID || entry->cidIndex < 0 ||
+        static_cast<size_t>(entry->cidIndex) >= cidFonts.size())
         return nullptr;
     return &cidFonts[static_cast<size_t>(entry->cidIndex)];
 }

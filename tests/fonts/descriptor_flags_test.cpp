@@ -55,8 +55,8 @@ TEST(DescriptorFlags, SlantedProgramsAreMarkedItalic) {
     const std::string pfb = "/usr/share/fonts/X11/Type1/NimbusSans-Italic.pfb";
     const std::string urw = "/usr/share/fonts/type1/urw-base35/";
     for (const std::string& f : {dejavu + "DejaVuSans-Oblique.ttf", dejavu + "DejaVuSans.ttf",
-                                 liberation + "LiberationSans-Italic.ttf", otf, pfb, urw + "NimbusRoman-Italic.t1",
-                                 urw + "NimbusRoman-Italic.afm"})
+                                 liberation + "LiberationSans-Italic.ttf", otf, pfb,
+                                 urw + "NimbusRoman-Italic.t1", urw + "NimbusRoman-Italic.afm"})
         if (!fs::exists(f)) GTEST_SKIP() << "missing " << f;
     TempDir dir;
     // A Type 1 program with its metrics beside it: the slant comes from them.
@@ -71,7 +71,9 @@ TEST(DescriptorFlags, SlantedProgramsAreMarkedItalic) {
         {"DejaVuSans-Oblique", dejavu + "DejaVuSans-Oblique.ttf",
          [&](void* pdf) { return pdfLoadFontExA(pdf, (dejavu + "DejaVuSans-Oblique.ttf").c_str(), 12); }},
         {"LiberationSans-Italic", liberation + "LiberationSans-Italic.ttf",
-         [&](void* pdf) { return pdfLoadFontExA(pdf, (liberation + "LiberationSans-Italic.ttf").c_str(), 12); }},
+         [&](void* pdf) {
+             return pdfLoadFontExA(pdf, (liberation + "LiberationSans-Italic.ttf").c_str(), 12);
+         }},
         {"DejaVuSans", dejavu + "DejaVuSans.ttf",
          [&](void* pdf) { return pdfLoadFontExA(pdf, (dejavu + "DejaVuSans.ttf").c_str(), 12); }},
         {"NimbusSans-Italic", otf, [&](void* pdf) { return pdfLoadFontExA(pdf, otf.c_str(), 12); }},

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "fonts/freetype_oracle.h"
@@ -338,15 +340,15 @@ double FreeTypeWidth1000(const std::string& path, std::u16string_view text, bool
     FT_Select_Charmap(face.get(), FT_ENCODING_UNICODE);
     double sum = 0;
     for (char16_t u : text) {
-        const double advance = static_cast<double>(face.Advance(FT_Get_Char_Index(face.get(), u))) * 1000.0 /
-                               face->units_per_EM;
+        const double advance =
+            static_cast<double>(face.Advance(FT_Get_Char_Index(face.get(), u))) * 1000.0 / face->units_per_EM;
         sum += truncated ? std::floor(advance) : advance;
     }
     return sum;
 }
 
-int32_t CollectRecords(void* data, const ZorvaFntPub* font, int32_t, const char*, const char*, int32_t, int32_t,
-                       int32_t) {
+int32_t CollectRecords(void* data, const ZorvaFntPub* font, int32_t, const char*, const char*, int32_t,
+                       int32_t, int32_t) {
     static_cast<std::vector<const ZorvaFntPub*>*>(data)->push_back(font);
     return 0;
 }
@@ -372,10 +374,11 @@ TEST(FontMeasurement, EveryKindIsMeasuredWithItsOwnWidths) {
     };
     const Case cases[] = {
         // The standard metrics: H 722, e 556, l 222, l 222, o 556.
-        {"Helvetica", [](void* pdf) { return pdfSetFontA(pdf, "Helvetica", 0, 0, 12); }, "Hello", u"Hello", 2278},
+        {"Helvetica", [](void* pdf) { return pdfSetFontA(pdf, "Helvetica", 0, 0, 12); }, "Hello", u"Hello",
+         2278},
         // Times-Roman: W 944, a 444, v 500, e 444, space 250, s 389.
-        {"Times-Roman", [](void* pdf) { return pdfSetFontA(pdf, "Times-Roman", 0, 0, 12); }, "Wave s", u"Wave s",
-         944 + 444 + 500 + 444 + 250 + 389},
+        {"Times-Roman", [](void* pdf) { return pdfSetFontA(pdf, "Times-Roman", 0, 0, 12); }, "Wave s",
+         u"Wave s", 944 + 444 + 500 + 444 + 250 + 389},
         {"TrueType", [&](void* pdf) { return pdfLoadFontExA(pdf, kTtf.c_str(), 12); }, "Hello World",
          u"Hello World", FreeTypeWidth1000(kTtf, u"Hello World", false)},
         // 0x80 is the euro sign in Windows-1252, as text output shows it.
@@ -383,8 +386,8 @@ TEST(FontMeasurement, EveryKindIsMeasuredWithItsOwnWidths) {
          u"1\u20AC", FreeTypeWidth1000(dejavu, u"1\u20AC", false)},
         {"OpenType with CFF outlines", [&](void* pdf) { return pdfLoadFontExA(pdf, otf.c_str(), 12); },
          "Jumpy fox", u"Jumpy fox", FreeTypeWidth1000(otf, u"Jumpy fox", false)},
-        {"Type 1", [&](void* pdf) { return pdfLoadFontExA(pdf, pfb.c_str(), 12); }, "Wide MW il", u"Wide MW il",
-         FreeTypeWidth1000(pfb, u"Wide MW il", false)},
+        {"Type 1", [&](void* pdf) { return pdfLoadFontExA(pdf, pfb.c_str(), 12); }, "Wide MW il",
+         u"Wide MW il", FreeTypeWidth1000(pfb, u"Wide MW il", false)},
         // UCS2 codes: U+65E5 U+672C, full-width ideographs.
         {"CID-keyed",
          [](void* pdf) {
@@ -428,8 +431,10 @@ TEST(FontMeasurement, Type1TextWrapsWhereItsWidthsSay) {
     // Wide capitals, then narrow letters: a flat estimate errs both ways.
     for (const std::u16string text : {u"WWW MMM", u"iiiiii llll"}) {
         const double oneLine = FreeTypeWidth1000(pfb, text, false) * 10 / 1000;
-        const std::u16string broken = text.substr(0, text.find(u' ')) + u"|" + text.substr(text.find(u' ') + 1);
-        for (const auto& [width, expected] : {std::pair{oneLine - 0.5, broken}, std::pair{oneLine + 0.5, text}}) {
+        const std::u16string broken =
+            text.substr(0, text.find(u' ')) + u"|" + text.substr(text.find(u' ') + 1);
+        for (const auto& [width, expected] :
+             {std::pair{oneLine - 0.5, broken}, std::pair{oneLine + 0.5, text}}) {
             const uint16_t* got = pdfGetWrappedTextW(pdf, reinterpret_cast<const uint16_t*>(u"|"),
                                                      reinterpret_cast<const uint16_t*>(text.c_str()), width);
             ASSERT_NE(got, nullptr);
@@ -437,4 +442,53 @@ TEST(FontMeasurement, Type1TextWrapsWhereItsWidthsSay) {
         }
     }
     pdfDeletePDF(pdf);
+}
+
+// Documents on several threads at once load and measure fonts, standard,
+// program and Type 1, and save them under a conformance claim, which embeds
+// the built-in substitute of the standard font; each measures as FreeType
+// and the standard metrics say.
+TEST(FontMeasurement, DocumentsOnSeveralThreadsMeasureAlike) {
+    const std::string pfb = "/usr/share/fonts/X11/Type1/NimbusRoman-Regular.pfb";
+    if (!fs::exists(pfb) || !fs::exists(kTtf)) GTEST_SKIP() << "missing fonts";
+    const double program = FreeTypeWidth1000(kTtf, u"Hello", false) * 12 / 1000;
+    const double type1 = FreeTypeWidth1000(pfb, u"Hello", false) * 12 / 1000;
+    const double helvetica = 2278.0 * 12 / 1000;  // H 722, e 556, l 222, l 222, o 556
+    constexpr size_t kThreads = 4;
+    testsupport::TempDir dir;
+    std::vector<std::array<double, 3>> widths(kThreads);
+    std::vector<int> saved(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            void* pdf = pdfNewPDF();
+            if (pdfCreateNewPDFA(pdf, nullptr) != -1 || pdfAppend(pdf) != -1) return;
+            pdfSetPDFVersion(pdf, 14);  // PDF/A-1b: every font embedded
+            const char* hello = "Hello";
+            if (pdfSetFontA(pdf, "Helvetica", 0, 0, 12) > 0) widths[t][0] = pdfGetTextWidthA(pdf, hello);
+            pdfWriteTextA(pdf, hello, 72, 700);
+            if (pdfLoadFontExA(pdf, kTtf.c_str(), 12) > 0) widths[t][1] = pdfGetTextWidthA(pdf, hello);
+            if (pdfLoadFontExA(pdf, pfb.c_str(), 12) > 0) widths[t][2] = pdfGetTextWidthA(pdf, hello);
+            pdfEndPage(pdf);
+            const std::string path = dir.Path("t" + std::to_string(t) + ".pdf");
+            saved[t] = pdfOpenOutputFileA(pdf, path.c_str()) == -1 && pdfCloseFile(pdf) != 0 ? 1 : 0;
+            pdfDeletePDF(pdf);
+        });
+    for (std::thread& thread : threads) thread.join();
+    for (size_t t = 0; t < kThreads; ++t) {
+        SCOPED_TRACE("thread " + std::to_string(t));
+        EXPECT_NEAR(widths[t][0], helvetica, 1e-9);
+        EXPECT_NEAR(widths[t][1], program, 1e-9);
+        EXPECT_NEAR(widths[t][2], type1, 1e-9);
+        ASSERT_EQ(saved[t], 1);
+        const std::string path = dir.Path("t" + std::to_string(t) + ".pdf");
+        std::string report;
+        EXPECT_TRUE(testsupport::QpdfCheckClean(path, &report)) << report;
+        // Helvetica as a simple TrueType font, the loaded program as a
+        // composite one.
+        bool embeddedSubstitute = false;
+        for (const testsupport::FontRow& row : testsupport::PdfFonts(path))
+            if (row.type == "TrueType" && row.flags.rfind("yes", 0) == 0) embeddedSubstitute = true;
+        EXPECT_TRUE(embeddedSubstitute);
+    }
 }

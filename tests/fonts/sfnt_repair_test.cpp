@@ -102,8 +102,12 @@ TEST(EnsureTTFCmap, AddsAMapReachingEveryGlyphWhenThereIsNone) {
         const char* fontTools;  // fontTools leaves out the mapping to glyph 0
         std::vector<std::pair<FT_ULong, FT_UInt>> codes;
     } cases[] = {
-        {500, "3 1 4 f001:1 f002:2 f003:3 f004:4 499\n", {{0xF0DF, 223}, {0xF0E0, 224}, {0xF1F3, 499}, {0xF1F4, 0}}},
-        {5000, "3 1 4 0:4095 1:4096 2:4097 3:4098 4999\n", {{0xFFFE, 4094}, {0, 4095}, {904, 4999}, {905, 0}}},
+        {500,
+         "3 1 4 f001:1 f002:2 f003:3 f004:4 499\n",
+         {{0xF0DF, 223}, {0xF0E0, 224}, {0xF1F3, 499}, {0xF1F4, 0}}},
+        {5000,
+         "3 1 4 0:4095 1:4096 2:4097 3:4098 4999\n",
+         {{0xFFFE, 4094}, {0, 4095}, {904, 4999}, {905, 0}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.glyphs);
@@ -117,7 +121,8 @@ TEST(EnsureTTFCmap, AddsAMapReachingEveryGlyphWhenThereIsNone) {
         EXPECT_NE(view.find(c.fontTools), std::string::npos) << view;
         testsupport::FtFace face(out);
         ASSERT_TRUE(face);
-        for (const auto& [code, glyph] : c.codes) EXPECT_EQ(FT_Get_Char_Index(face.get(), code), glyph) << code;
+        for (const auto& [code, glyph] : c.codes)
+            EXPECT_EQ(FT_Get_Char_Index(face.get(), code), glyph) << code;
         // Every glyph but 0 is reached by some code.
         std::vector<bool> reached(c.glyphs, false);
         FT_UInt glyph = 0;

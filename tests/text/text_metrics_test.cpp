@@ -149,16 +149,18 @@ TEST_F(TextMetrics, RefusalsSayWhy) {
         int32_t code, flags;
     };
     const Case noFont[] = {
-        {"width override", [&] { return pdfSetCharWidth(pdf, 65, 500); }, "SetCharWidth: No active font!", 15, kState},
-        {"box", [&] { return pdfGetTextBBoxA(pdf, "x", 0, box); }, "GetTextBBox: No active font!", 15, kState},
+        {"width override", [&] { return pdfSetCharWidth(pdf, 65, 500); }, "SetCharWidth: No active font!", 15,
+         kState},
+        {"box", [&] { return pdfGetTextBBoxA(pdf, "x", 0, box); }, "GetTextBBox: No active font!", 15,
+         kState},
     };
     const Case withFont[] = {
-        {"code above 0xFFFF", [&] { return pdfSetCharWidth(pdf, 0x10000, 500); }, "SetCharWidth: Invalid value!",
-         15, kArgument},
+        {"code above 0xFFFF", [&] { return pdfSetCharWidth(pdf, 0x10000, 500); },
+         "SetCharWidth: Invalid value!", 15, kArgument},
         {"record size", [&] { return pdfGetFontInfoEx(pdf, 1, &info); }, "GetFontInfoEx: Invalid value!", 15,
          kArgument},
-        {"null record", [&] { return pdfGetFontInfoEx(pdf, 1, nullptr); }, "GetFontInfoEx: Invalid value!", 15,
-         kArgument},
+        {"null record", [&] { return pdfGetFontInfoEx(pdf, 1, nullptr); }, "GetFontInfoEx: Invalid value!",
+         15, kArgument},
         {"unknown font",
          [&] {
              info.structSize = 432;
@@ -169,16 +171,16 @@ TEST_F(TextMetrics, RefusalsSayWhy) {
          "SetFontEncodingDiff: Invalid value!", 15, kArgument},
         {"difference of an unknown font", [&] { return pdfSetFontEncodingDiffA(pdf, 9, 65, "a"); },
          "SetFontEncodingDiff: Invalid font handle!", 40, kArgument},
-        {"no record", [&] { return pdfReplaceFontA(pdf, nullptr, "Courier"); }, "ReplaceFont: Invalid font record!",
-         40, kArgument},
-        {"empty name", [&] { return pdfReplaceFontA(pdf, record, ""); }, "ReplaceFont: The font name is empty!", 15,
-         kArgument},
+        {"no record", [&] { return pdfReplaceFontA(pdf, nullptr, "Courier"); },
+         "ReplaceFont: Invalid font record!", 40, kArgument},
+        {"empty name", [&] { return pdfReplaceFontA(pdf, record, ""); },
+         "ReplaceFont: The font name is empty!", 15, kArgument},
         {"file without a name", [&] { return pdfReplaceFontExA(pdf, record, "fonts/.ttf"); },
          "ReplaceFontEx: The font file has no name!", 15, kArgument},
-        {"box without room", [&] { return pdfGetTextBBoxA(pdf, "x", 0, nullptr); }, "GetTextBBox: Invalid value!",
+        {"box without room", [&] { return pdfGetTextBBoxA(pdf, "x", 0, nullptr); },
+         "GetTextBBox: Invalid value!", 15, kArgument},
+        {"box of no text", [&] { return pdfGetTextBBoxA(pdf, "", 0, box); }, "GetTextBBox: Invalid value!",
          15, kArgument},
-        {"box of no text", [&] { return pdfGetTextBBoxA(pdf, "", 0, box); }, "GetTextBBox: Invalid value!", 15,
-         kArgument},
         {"outline without room", [&] { return pdfGetGlyphOutline(pdf, 65, nullptr); },
          "GetGlyphOutline: Invalid value!", 15, kArgument},
         {"outline", [&] { return pdfGetGlyphOutline(pdf, 65, &outline); },
@@ -199,8 +201,8 @@ TEST_F(TextMetrics, RefusalsSayWhy) {
     ASSERT_EQ(pdfSetFontA(pdf, "Helvetica", 0, 0, 10), 1);
     std::vector<const ZorvaFntPub*> records;
     ASSERT_EQ(pdfEnumDocFonts(pdf, &records,
-                              [](void* data, const ZorvaFntPub* font, int32_t, const char*, const char*, int32_t,
-                                 int32_t, int32_t) {
+                              [](void* data, const ZorvaFntPub* font, int32_t, const char*, const char*,
+                                 int32_t, int32_t, int32_t) {
                                   static_cast<std::vector<const ZorvaFntPub*>*>(data)->push_back(font);
                                   return 0;
                               }),
