@@ -40,8 +40,8 @@ ZORVA_API int32_t pdfBalanceContentStream(void* pdf) {
 
 ZORVA_API int32_t pdfClonePages(void* pdf, int32_t startPage, int32_t endPage, int32_t insertAt) {
     return WithDoc(pdf, 0, [=](TRuzuvAduDoc& doc) {
-        // Only a page range outside the document or a negative position refuses.
-        const int32_t cloned = doc.ClonePagesH(startPage, endPage, insertAt);
-        return cloned != 0 ? cloned : BadValue(doc, "ClonePages");
+        // Only a page range outside the document or a negative position
+        // refuses, and the cloning says why.
+        return doc.ClonePagesH(startPage, endPage, insertAt);
     });
 }

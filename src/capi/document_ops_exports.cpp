@@ -102,16 +102,14 @@ ZORVA_API int32_t pdfRenameSpotColor(void* pdf, const char* colorant, const char
 
 ZORVA_API int32_t pdfSetCapturedPageOptional(void* pdf, int32_t tmpl, int32_t ocg) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool1(SetCapturedPageOptionalH(doc, tmpl, ocg) ||
-                        RefuseHandle(doc, "SetCapturedPageOptional"));
+        return ApiBool1(SetCapturedPageOptionalH(doc, tmpl, ocg));
     });
 }
 
 ZORVA_API int32_t pdfSetCapturedPageTransparencyGroup(void* pdf, int32_t tmpl, int32_t colorSpace,
                                                       int32_t isolated, int32_t knockout) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool1(SetCapturedPageTransparencyGroupH(doc, tmpl, colorSpace, isolated, knockout) ||
-                        RefuseHandle(doc, "SetCapturedPageTransparencyGroup"));
+        return ApiBool1(SetCapturedPageTransparencyGroupH(doc, tmpl, colorSpace, isolated, knockout));
     });
 }
 
@@ -162,7 +160,7 @@ ZORVA_API int32_t pdfComputeBBox(void* pdf, double* bbox, uint32_t flags) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         if (!bbox) return ApiBool1(RefuseInvalid(doc, "ComputeBBox"));
         if (ComputeContentBBoxH(doc, flags, bbox[0], bbox[1], bbox[2], bbox[3])) return 1;
-        if (!doc.CurrentSurface()) return ApiBool1(RefuseNoPage(doc, "ComputeBBox"));
+        if (!doc.CurrentSurface()) return 0;  // the measurement said why
         return ApiBool1(
             Refuse(doc, kErrGeneral, kErrClassState, "ComputeBBox", "The page has no visible content!"));
     });

@@ -1,8 +1,11 @@
 // Font exports over public font records: enumeration and replacement.
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "capi/export_frame.h"
+#include "document/error_codes.h"
 #include "text/doc_fonts.h"
 #include "zorva/fnt.h"
 #include "zorva/pdf.h"
@@ -30,8 +33,23 @@ const FntPub* Internal(const ZorvaFntPub* font) { return reinterpret_cast<const 
 template <class C>
 int32_t Replace(void* pdf, const ZorvaFntPub* font, const C* name, bool fromFile) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        const std::string_view op = fromFile ? "ReplaceFontEx" : "ReplaceFont";
+        DocFonts& fonts = doc.Part<DocFonts>();
+        // Only the records of the last enumeration name a font.
+        const auto& records = fonts.fontPubs;
+        const auto it = std::find_if(records.begin(), records.end(), [&](const auto& record) {
+            return font && record.get() == Internal(font);
+        });
+        if (it == records.end() || static_cast<size_t>(it - records.begin()) >= fonts.tables.fonts.size())
+            return static_cast<int32_t>(
+                Refuse(doc, kErrInvalidHandle, kErrClassArgument, op, "Invalid font record!"));
         const std::string text = fromFile ? Utf8Text(name) : NarrowText(name);
-        return doc.Part<DocFonts>().ReplaceFontH(Internal(font), fromFile ? FontFileStem(text) : text);
+        const std::string replacement = fromFile ? FontFileStem(text) : text;
+        if (replacement.empty())
+            return static_cast<int32_t>(
+                Refuse(doc, kErrInvalidValue, kErrClassArgument, op,
+                       fromFile ? "The font file has no name!" : "The font name is empty!"));
+        return fonts.ReplaceFontH(Internal(font), replacement);
     });
 }
 

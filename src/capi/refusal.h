@@ -12,14 +12,13 @@
 #include <system_error>
 
 #include "document/error_codes.h"
+#include "foundation/pdf_limits.h"
 #include "foundation/utf8_files.h"
 
 namespace zorva {
 
-// Coordinates and sizes beyond this are refused as invalid values.
-inline constexpr double kMaxCoordinate = 1e9;
-
-inline bool FiniteCoordinate(double v) { return std::isfinite(v) && std::fabs(v) <= kMaxCoordinate; }
+// Coordinates and sizes beyond the engine's bound are refused as invalid values.
+inline bool FiniteCoordinate(double v) { return IsPdfCoordinate(v); }
 
 template <class R = int32_t>
 R BadHandle(TRuzuvAduDoc& doc, std::string_view op, R failure = R{}) {

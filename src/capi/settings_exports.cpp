@@ -652,8 +652,7 @@ ZORVA_API int32_t pdfInitOCGContUsage(void* usage) {
 
 ZORVA_API int32_t pdfLockLayer(void* pdf, int32_t layer) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.Part<OptionalContent>().LockLayerH(layer, true) ||
-                       Refuse(doc, kErrInvalidHandle, kErrClassArgument, "LockLayer", "Invalid handle!"));
+        return ApiBool(doc.Part<OptionalContent>().LockLayerH(layer, true));
     });
 }
 

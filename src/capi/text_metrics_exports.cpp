@@ -3,9 +3,11 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "capi/export_frame.h"
+#include "document/error_codes.h"
 #include "foundation/unicode_text.h"
 #include "text/doc_fonts.h"
 #include "text/text_output.h"
@@ -14,6 +16,10 @@
 using namespace zorva;
 
 namespace {
+
+bool RefuseNoFont(TRuzuvAduDoc& doc, std::string_view op) {
+    return Refuse(doc, kErrInvalidValue, kErrClassState, op, "No active font!");
+}
 
 // The text up to its first zero, cut to length units when length is
 // positive and smaller.
@@ -56,12 +62,16 @@ ZORVA_API int32_t pdfGetKerningW(void* pdf, const uint16_t* text) { return Kerni
 ZORVA_API int32_t pdfGetKerning(void* pdf, const char* text) { return pdfGetKerningA(pdf, text); }
 
 ZORVA_API uint32_t pdfGetGlyphOutline(void* pdf, uint32_t code, ZorvaGlyphOutline* outline) {
-    if (!outline) return 0u;
     return WithDoc(pdf, 0u, [&](TRuzuvAduDoc& doc) {
+        if (!outline) return static_cast<uint32_t>(RefuseInvalid(doc, "GetGlyphOutline"));
+        if (!doc.Part<DocFonts>().ActiveFontEntry())
+            return static_cast<uint32_t>(RefuseNoFont(doc, "GetGlyphOutline"));
         const float* points = nullptr;
         uint32_t count = 0;
         int32_t width = 0;
-        if (!doc.Part<TextOutput>().GetGlyphOutlineH(code, points, count, width)) return 0u;
+        if (!doc.Part<TextOutput>().GetGlyphOutlineH(code, points, count, width))
+            return static_cast<uint32_t>(Refuse(doc, kErrInvalidValue, kErrClassFont, "GetGlyphOutline",
+                                                "The active font has no outline for this character!"));
         outline->pointCount = count;
         outline->points = points;
         outline->advance = width;
@@ -91,10 +101,14 @@ ZORVA_API int32_t pdfTestGlyphsExW(void* pdf, int32_t fontHandle, const uint16_t
 }
 
 ZORVA_API const uint32_t* pdfGetMissingGlyphs(void* pdf, int32_t* count) {
-    if (!count) return nullptr;
-    *count = 0;
-    return WithDoc(pdf, static_cast<const uint32_t*>(nullptr),
-                   [&](TRuzuvAduDoc& doc) { return doc.Part<TextOutput>().MissingGlyphsPtr(*count); });
+    if (count) *count = 0;
+    return WithDoc(pdf, static_cast<const uint32_t*>(nullptr), [&](TRuzuvAduDoc& doc) {
+        if (!count) {
+            RefuseInvalid(doc, "GetMissingGlyphs");
+            return static_cast<const uint32_t*>(nullptr);
+        }
+        return doc.Part<TextOutput>().MissingGlyphsPtr(*count);
+    });
 }
 
 namespace {
@@ -116,7 +130,9 @@ int32_t TextBox(void* pdf, const C* text, int32_t length, float* box) {
     if (box) std::memset(box, 0, 4 * sizeof(float));
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         const auto units = BoxText(text, length);
-        if (units.empty() || !doc.Part<DocFonts>().ActiveFontEntry() || !box) return 0;
+        if (units.empty() || !box) return static_cast<int32_t>(RefuseInvalid(doc, "GetTextBBox"));
+        if (!doc.Part<DocFonts>().ActiveFontEntry())
+            return static_cast<int32_t>(RefuseNoFont(doc, "GetTextBBox"));
         TextOutput& out = doc.Part<TextOutput>();
         if constexpr (std::is_same_v<C, char>)
             box[2] = static_cast<float>(out.GetTextWidthStr(units));

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "fonts/cid_to_unicode.h"
+#include "fonts/cmap_predefined.h"
+
 namespace zorva {
 
 bool IsFntPub(const FntPub* record) { return record && record->magic == kFntPubMagic; }
@@ -30,9 +33,14 @@ uint32_t FntPubStyleOf(std::string_view fontName) {
 }
 
 uint32_t FntPubCidUnicode(const FntPub& record, uint16_t code) {
-    // UCS2 codes are their own values; other codes need the record's
-    // predefined CMap and CID-to-Unicode map, which no record carries yet.
-    return record.ucs2 ? code : 0;
+    // UCS2 codes are their own values; other codes go through the record's
+    // predefined CMap and CID-to-Unicode map when it carries both.
+    if (record.ucs2) return code;
+    if (!record.cmap || !record.cid2uni) return 0;
+    const int32_t cid = CMapCodeToCID(*static_cast<const TPredefCMap*>(record.cmap), code);
+    if (cid < 0 || cid > 0xFFFF) return 0;
+    const int32_t u = CID2Uni(*static_cast<const TCID2Uni*>(record.cid2uni), static_cast<uint16_t>(cid));
+    return u > 0 ? static_cast<uint32_t>(u) : 0;
 }
 
 }  // namespace zorva

@@ -1,6 +1,7 @@
 #include "fonts/sfnt_assemble.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "fonts/sfnt_bytes.h"
 #include "foundation/checked_int.h"
@@ -75,13 +76,32 @@ std::string AssembleSfnt(uint32_t version, std::vector<std::pair<uint32_t, std::
 }
 
 std::string CompactSubsetCmap(uint32_t glyphCount) {
+    // U+F000 + g reaches glyph g up to the last code of the plane; the
+    // glyphs beyond take codes from U+0000 on, which no glyph uses here.
+    constexpr uint32_t kHigh = 0xFFFF - 0xF000;  // codes F000..FFFE
+    struct Segment {
+        uint32_t start, end, delta;
+    };
+    std::vector<Segment> segments;
+    if (glyphCount > kHigh) segments.push_back({0, glyphCount - kHigh - 1, kHigh});
+    segments.push_back({0xF000, 0xF000 + std::clamp(glyphCount, 1u, kHigh) - 1, 0x1000});
+    segments.push_back({0xFFFF, 0xFFFF, 1});
+    const uint32_t count = static_cast<uint32_t>(segments.size());
+    uint32_t power = 1, log2 = 0;
+    while (power * 2 <= count) {
+        power *= 2;
+        ++log2;
+    }
     std::string c;
     for (uint32_t v : {0u, 1u, 3u, 1u}) SfntAppendU16(c, v);
     SfntAppendU32(c, 12);
-    for (uint32_t v : {4u, 32u, 0u, 4u, 4u, 1u, 0u}) SfntAppendU16(c, v);
-    for (uint32_t v :
-         {0xF000u + std::min(glyphCount, 224u) - 1, 0xFFFFu, 0u, 0xF000u, 0xFFFFu, 0x1000u, 1u, 0u, 0u})
+    for (uint32_t v : {4u, 16 + 8 * count, 0u, 2 * count, 2 * power, log2, 2 * count - 2 * power})
         SfntAppendU16(c, v);
+    for (const Segment& s : segments) SfntAppendU16(c, s.end);
+    SfntAppendU16(c, 0);
+    for (const Segment& s : segments) SfntAppendU16(c, s.start);
+    for (const Segment& s : segments) SfntAppendU16(c, s.delta & 0xFFFF);
+    for (uint32_t i = 0; i < count; ++i) SfntAppendU16(c, 0);
     return c;
 }
 

@@ -149,11 +149,10 @@ std::string EmbeddedFontBytesForTTFile(std::string_view path) {
 int32_t EmbeddedFontMapCount() { return static_cast<int32_t>(kFontMap.size()); }
 
 const EmbeddedFontMapEntry* EmbeddedFontMapAt(int32_t index) {
-    // Per thread, so two threads reading the map never share the record.
-    thread_local EmbeddedFontMapEntry record;
+    // The map is constant and shared by the whole process: any thread may
+    // read a row, and keep it, without copying.
     if (index < 0 || index >= EmbeddedFontMapCount()) return nullptr;
-    record = kFontMap[static_cast<size_t>(index)];
-    return &record;
+    return &kFontMap[static_cast<size_t>(index)];
 }
 
 }  // namespace zorva

@@ -29,8 +29,8 @@ std::string EmbeddedFontBytesFor(std::string_view name, int32_t style);
 // or ':' in lower case; empty when none.
 std::string EmbeddedFontBytesForTTFile(std::string_view path);
 int32_t EmbeddedFontMapCount();
-// The row at index, copied into a record of the calling thread that its next
-// call overwrites; null for an index outside 0..15.
+// The row at index, valid for the life of the process and the same for
+// every thread; null for an index outside 0..15.
 const EmbeddedFontMapEntry* EmbeddedFontMapAt(int32_t index);
 
 }  // namespace zorva

@@ -85,6 +85,10 @@ uint16_t GetCodePointGlyphID(const ZorvaTTFont& font, uint32_t codePoint);
 int GetGlyphAdvance(const ZorvaTTFont& font, uint16_t glyph);
 int GetGlyphAdvanceV(const ZorvaTTFont& font, uint16_t glyph);
 int GetKerningTTF(const ZorvaTTFont& font, uint16_t left, uint16_t right);
+// True when the program is slanted by a usable post angle (not 0, finite,
+// short of the vertical) or says it is italic in head.macStyle (bit 1) or
+// OS/2 fsSelection (bit 0).
+bool IsItalicProgram(const ZorvaTTFont& font);
 // Widths in the units of size; no kerning, nothing rounded.
 double CalcTextWidthTT(const ZorvaTTFont& font, std::string_view text, double size);
 double CalcTextWidthTTW(const ZorvaTTFont& font, std::u16string_view text, double size);

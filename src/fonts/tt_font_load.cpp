@@ -2,6 +2,7 @@
 // lookups that answer from the record alone.
 
 #include <algorithm>
+#include <cmath>
 
 #include "fonts/sfnt_bytes.h"
 #include "fonts/tt_cmap.h"
@@ -260,6 +261,12 @@ uint32_t NextCodePoint(std::u16string_view text, size_t& i) {
     if (u >= 0xD800 && u <= 0xDBFF && i < text.size() && text[i] >= 0xDC00 && text[i] <= 0xDFFF)
         return 0x10000u + ((u - 0xD800u) << 10) + (text[i++] - 0xDC00u);
     return u;
+}
+
+bool IsItalicProgram(const ZorvaTTFont& font) {
+    const double angle = font.italicAngle;
+    const bool slanted = std::isfinite(angle) && angle != 0 && std::fabs(angle) < 90;
+    return slanted || (font.macStyle & 2) != 0 || (font.fsSelection & 1) != 0;
 }
 
 double CalcTextWidthTT(const ZorvaTTFont& font, std::string_view text, double size) {

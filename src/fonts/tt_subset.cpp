@@ -160,37 +160,6 @@ std::string WholeTableCopy(const Source& src, uint32_t tag, size_t countAt, uint
     return t;
 }
 
-// The cmap of a renumbered program: U+F000 onward reach the first
-// 4,095 glyphs, and codes from U+0000 reach any beyond them, so every kept
-// glyph has a code however many there are.
-std::string SubsetCmap(uint32_t glyphCount) {
-    constexpr uint32_t kHigh = 0xFFFF - 0xF000;  // codes F000..FFFE
-    struct Segment {
-        uint32_t start, end, delta;
-    };
-    std::vector<Segment> segments;
-    if (glyphCount > kHigh) segments.push_back({0, glyphCount - kHigh - 1, kHigh});
-    segments.push_back({0xF000, 0xF000 + std::clamp(glyphCount, 1u, kHigh) - 1, 0x1000});
-    segments.push_back({0xFFFF, 0xFFFF, 1});
-    const uint32_t count = static_cast<uint32_t>(segments.size());
-    uint32_t power = 1, log2 = 0;
-    while (power * 2 <= count) {
-        power *= 2;
-        ++log2;
-    }
-    std::string c;
-    for (uint32_t v : {0u, 1u, 3u, 1u}) SfntAppendU16(c, v);
-    SfntAppendU32(c, 12);
-    for (uint32_t v : {4u, 16 + 8 * count, 0u, 2 * count, 2 * power, log2, 2 * count - 2 * power})
-        SfntAppendU16(c, v);
-    for (const Segment& s : segments) SfntAppendU16(c, s.end);
-    SfntAppendU16(c, 0);
-    for (const Segment& s : segments) SfntAppendU16(c, s.start);
-    for (const Segment& s : segments) SfntAppendU16(c, s.delta & 0xFFFF);
-    for (uint32_t i = 0; i < count; ++i) SfntAppendU16(c, 0);
-    return c;
-}
-
 }  // namespace
 
 std::string MakeSubsetTag(const std::vector<uint16_t>& glyphs) {
@@ -298,7 +267,7 @@ std::string SubsetTrueTypeFontCompact(std::string_view program, const std::vecto
     out.emplace_back(SfntTag("hmtx"), std::move(hmtxOut));
     out.emplace_back(SfntTag("loca"), std::move(loca));
     out.emplace_back(SfntTag("glyf"), std::move(glyf));
-    out.emplace_back(SfntTag("cmap"), SubsetCmap(newCount));
+    out.emplace_back(SfntTag("cmap"), CompactSubsetCmap(newCount));
     out.emplace_back(SfntTag("post"), std::move(postOut));
     for (uint32_t tag :
          {SfntTag("OS/2"), SfntTag("cvt "), SfntTag("fpgm"), SfntTag("prep"), SfntTag("gasp")}) {

@@ -10,6 +10,7 @@
 #include "document/doc.h"
 #include "fonts/tt_subset.h"
 #include "serializer/doc_serializer.h"
+#include "text/cid_widths.h"
 #include "text/doc_fonts.h"
 
 namespace zorva {
@@ -43,23 +44,12 @@ struct CidGlyphs {
 
 CidGlyphs CollectCidGlyphs(const CIDFontEntry& font, const TCID2Uni& map, bool mapLoaded, bool embedded) {
     CidGlyphs out;
-    const ZorvaTTFont& program = font.ttProgram;
-    const bool measurable = font.programLoaded && program.loaded && program.unitsPerEm != 0;
     for (uint32_t code : font.usedCodes) {
         const int32_t cid = CMapCodeToCID(font.cmap, code);
         if (cid < 0 || out.widths.count(static_cast<uint16_t>(cid))) continue;
-        const int32_t u = font.ucs2   ? static_cast<int32_t>(code)
-                          : mapLoaded ? CID2Uni(map, static_cast<uint16_t>(cid))
-                                      : -1;
-        uint16_t g = 0;
-        int64_t width = 1000;
-        if (measurable && u >= 1) {
-            g = GetCodePointGlyphID(program, static_cast<uint32_t>(u));
-            if (g != 0)
-                width = static_cast<uint32_t>(GetGlyphAdvance(program, g)) * 1000u / program.unitsPerEm;
-        }
-        out.widths[static_cast<uint16_t>(cid)] = width;
-        if (embedded) out.glyphs[static_cast<uint16_t>(cid)] = g;
+        const CIDGlyph glyph = CIDGlyphFor(font, code, cid, mapLoaded ? &map : nullptr);
+        out.widths[static_cast<uint16_t>(cid)] = glyph.width;
+        if (embedded) out.glyphs[static_cast<uint16_t>(cid)] = glyph.glyph;
         out.maxCid = std::max(out.maxCid, cid);
     }
     return out;
@@ -154,7 +144,8 @@ void DocSerializer::WriteCIDFont(size_t index) {
     descriptor->Put("Type", PdfNameObj("FontDescriptor"));
     descriptor->Put("FontName", PdfNameObj(baseName));
     const int flagsOverride = doc_.Part<DocFonts>().settings.fontFlagsOverride;
-    descriptor->Put("Flags", PdfInt(flagsOverride != 0 ? flagsOverride : 4));
+    const int italic = font.programLoaded && program.loaded && IsItalicProgram(program) ? 64 : 0;
+    descriptor->Put("Flags", PdfInt(flagsOverride != 0 ? flagsOverride : 4 + italic));
     if (subsetMade && program.unitsPerEm != 0) {
         const int64_t a = RoundedThousandths(program, program.ascender);
         const int64_t d = RoundedThousandths(program, program.descender);

@@ -1,8 +1,14 @@
 // Font objects of the font table: standard fonts as references to the
 // viewer's built-in fonts, Type 1 programs embedded whole.
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
 #include "document/doc.h"
 #include "document/page.h"
+#include "foundation/number_text.h"
 #include "serializer/doc_serializer.h"
 #include "text/doc_fonts.h"
 
@@ -36,6 +42,26 @@ IPtr<IPdfObj> SimpleFontEncoding(const FontEntry& entry) {
     if (!builtin) encoding->Put("BaseEncoding", PdfNameObj("WinAnsiEncoding"));
     encoding->Put("Differences", differences);
     return encoding;
+}
+
+// The slant of a Type 1 program: its metrics' angle, else the /ItalicAngle
+// of the program's FontInfo (a program loaded without metrics has only
+// that); 0 when neither gives a usable one.
+double Type1ItalicAngle(const Type1FontEntry& font) {
+    if (font.italicAngle != 0) return font.italicAngle;
+    const std::string_view clear =
+        std::string_view(font.program).substr(0, static_cast<size_t>(std::max(font.length1, 0)));
+    const size_t key = clear.find("/ItalicAngle");
+    if (key == std::string_view::npos) return 0;
+    size_t at = key + 12;
+    while (at < clear.size() && (clear[at] == ' ' || clear[at] == '\t')) ++at;
+    size_t end = at;
+    while (end < clear.size() && std::strchr("+-.0123456789", clear[end]) && clear[end] != '\0') ++end;
+    double angle = 0;
+    if (!TryStrToFloatInv(clear.substr(at, end - at), angle) || !std::isfinite(angle) ||
+        std::fabs(angle) >= 90)
+        return 0;
+    return angle;
 }
 
 IPtr<IPdfArray> IntArray(std::initializer_list<int64_t> values) {
@@ -106,9 +132,15 @@ void DocSerializer::WriteType1Font(size_t index) {
     descriptor->Put("Type", PdfNameObj("FontDescriptor"));
     descriptor->Put("FontName", PdfNameObj(t1.fontName));
     const int flagsOverride = doc_.Part<DocFonts>().settings.fontFlagsOverride;
-    descriptor->Put("Flags", PdfInt(flagsOverride != 0 ? flagsOverride : 32));
+    // A slanted program is italic, whatever its name says.
+    const double angle = Type1ItalicAngle(t1);
+    const int italic = angle != 0 ? 64 : 0;
+    descriptor->Put("Flags", PdfInt(flagsOverride != 0 ? flagsOverride : 32 + italic));
     descriptor->Put("FontBBox", IntArray({t1.bbox[0], t1.bbox[1], t1.bbox[2], t1.bbox[3]}));
-    descriptor->Put("ItalicAngle", PdfInt(t1.italicAngle));
+    if (angle == std::trunc(angle))
+        descriptor->Put("ItalicAngle", PdfInt(static_cast<int64_t>(angle)));
+    else
+        descriptor->Put("ItalicAngle", PdfReal(angle));
     descriptor->Put("Ascent", PdfInt(t1.ascent));
     descriptor->Put("Descent", PdfInt(t1.descent));
     descriptor->Put("CapHeight", PdfInt(t1.capHeight));

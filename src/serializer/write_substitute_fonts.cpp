@@ -114,7 +114,8 @@ bool DocSerializer::WriteSubstituteFont(size_t index) {
     int32_t flags = 4;
     if (!symbolic) {
         flags = 32 + (font.isFixedPitch ? 1 : 0) + (entry.name.find("Times") != std::string::npos ? 2 : 0);
-        if (entry.name.find("Italic") != std::string::npos || entry.name.find("Oblique") != std::string::npos)
+        if (entry.name.find("Italic") != std::string::npos ||
+            entry.name.find("Oblique") != std::string::npos || IsItalicProgram(font))
             flags += 64;
     }
     const int flagsOverride = doc_.Part<DocFonts>().settings.fontFlagsOverride;

@@ -85,7 +85,8 @@ std::string BuildToUnicodeCMap(const std::vector<uint16_t>& glyphs, const std::m
             out += '<';
             AppendHex4(out, glyphs[i]);
             out += "> <";
-            const auto text = texts ? texts->find(glyphs[i]) : std::map<uint16_t, std::u16string>::const_iterator{};
+            const auto text =
+                texts ? texts->find(glyphs[i]) : std::map<uint16_t, std::u16string>::const_iterator{};
             if (texts && text != texts->end() && !text->second.empty()) {
                 for (char16_t c : text->second) AppendHex4(out, c);
             } else if (u > 0xFFFF) {
@@ -218,7 +219,8 @@ void DocSerializer::WriteTrueTypeFont(size_t index) {
     descriptor->Put("Type", PdfNameObj("FontDescriptor"));
     descriptor->Put("FontName", PdfNameObj(baseName));
     const int flagsOverride = doc_.Part<DocFonts>().settings.fontFlagsOverride;
-    descriptor->Put("Flags", PdfInt(flagsOverride != 0 ? flagsOverride : 32));
+    const int italic = usable && IsItalicProgram(program) ? 64 : 0;
+    descriptor->Put("Flags", PdfInt(flagsOverride != 0 ? flagsOverride : 32 + italic));
     if (usable) {
         const int64_t a = RoundedThousandths(program, program.ascender);
         const int64_t d = RoundedThousandths(program, program.descender);

@@ -1,8 +1,13 @@
 // The public records of the document's fonts and their enumeration.
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
+#include "fonts/cid_to_unicode.h"
 #include "fonts/font_pub.h"
+#include "fonts/std14_fonts.h"
+#include "foundation/unicode_text.h"
 #include "text/doc_fonts.h"
 #include "text/program_fonts.h"
 
@@ -10,6 +15,10 @@ namespace zorva {
 
 namespace {
 
+uint16_t ClampedWidth(int64_t width) { return static_cast<uint16_t>(std::clamp<int64_t>(width, 0, 0xFFFF)); }
+
+// Program fonts show 8-bit text as Windows-1252, so each code gets the
+// advance of the glyph of its Windows-1252 character, as measurement does.
 void FillProgramMetrics(const ZorvaTTFont& program, FntPub& record) {
     record.hasTTProgram = 1;
     SetFntPubText(record.family, LowBytes(program.familyName));
@@ -17,28 +26,56 @@ void FillProgramMetrics(const ZorvaTTFont& program, FntPub& record) {
     record.ascent = program.ascender;
     record.descent = program.descender;
     record.capHeight = program.capHeight;
-    uint16_t fallback = program.unitsPerEm != 0 ? static_cast<uint16_t>(program.unitsPerEm / 2) : 500;
-    if (!program.advances.empty()) fallback = program.advances[0];
+    const uint16_t none = program.unitsPerEm != 0 ? static_cast<uint16_t>(program.unitsPerEm / 2) : 500;
     for (size_t code = 0; code < 256; ++code) {
-        const uint16_t glyph = code < program.charToGlyph.size() ? program.charToGlyph[code] : 0;
-        record.widths[code] =
-            glyph != 0 && glyph < program.advances.size() ? program.advances[glyph] : fallback;
+        const char byte = static_cast<char>(code);
+        const std::u16string unit = WinAnsiDecode(std::string_view(&byte, 1));
+        const uint16_t glyph = GetCodePointGlyphID(program, unit.empty() ? 0 : unit[0]);
+        record.widths[code] = program.advances.empty() ? none : ClampedWidth(GetGlyphAdvance(program, glyph));
     }
 }
 
-void FillEstimatedMetrics(const std::string& name, FntPub& record) {
-    SetFntPubText(record.family, name);
+void FillType1Metrics(const Type1FontEntry& font, FntPub& record) {
+    record.unitsPerEm = 1000;
+    record.ascent = font.ascent;
+    record.descent = font.descent;
+    record.capHeight = font.capHeight;
+    // A code without a width is written, and measured, as 0.
+    for (size_t code = 0; code < 256; ++code) record.widths[code] = ClampedWidth(font.widths[code]);
+}
+
+// Standard fonts carry the standard metrics; names that no standard font
+// answers to keep the estimate that measures them.
+void FillStandardMetrics(const std::string& name, FntPub& record) {
     record.unitsPerEm = 1000;
     record.ascent = 718;
     record.descent = -207;
     record.capHeight = 662;
-    uint16_t width = 500;
+    const Std14Font cls = Std14FontOf(name);
+    uint16_t estimate = 500;
     if (name.find("Courier") != std::string::npos)
-        width = 600;
+        estimate = 600;
     else if (name.find("Times") != std::string::npos)
-        width = 444;
-    std::fill(std::begin(record.widths), std::end(record.widths), width);
-    record.widths[32] = 250;
+        estimate = 444;
+    for (size_t code = 0; code < 256; ++code)
+        record.widths[code] =
+            cls != 0 ? ClampedWidth(Std14CharWidth(cls, static_cast<uint8_t>(code))) : estimate;
+}
+
+// A CID font's codes take two bytes each in the common CMaps and every CID
+// is 1000/1000 em wide by default: half of that per byte keeps the 8-bit
+// sum of a code at its default width.
+void FillCIDMetrics(const CIDFontEntry& font, FntPub& record) {
+    record.unitsPerEm = 1000;
+    record.ascent = 718;
+    record.descent = -207;
+    record.capHeight = 662;
+    std::fill(std::begin(record.widths), std::end(record.widths), uint16_t{500});
+    record.isCID = 1;
+    record.ucs2 = font.ucs2 ? 1 : 0;
+    if (font.ucs2) return;
+    record.cmap = &font.cmap;
+    record.cid2uni = &font.cid2uni;
 }
 
 }  // namespace
@@ -48,15 +85,30 @@ std::unique_ptr<FntPub> DocFonts::BuildFntPub(int32_t position) const {
     const FontEntry& entry = tables.fonts[static_cast<size_t>(position)];
     auto record = std::make_unique<FntPub>(EmptyFntPub());
     SetFntPubText(record->fontName, entry.name);
+    SetFntPubText(record->family, entry.name);
     record->fontSize = entry.size;
     record->isTrueType = entry.isTrueType ? 1 : 0;
     record->style = FntPubStyleOf(entry.name);
-    const bool hasProgram =
-        entry.isTrueType && entry.ttIndex >= 0 && static_cast<size_t>(entry.ttIndex) < tables.ttFonts.size();
-    if (hasProgram)
+    const auto inside = [](int32_t index, size_t size) {
+        return index >= 0 && static_cast<size_t>(index) < size;
+    };
+    if (entry.isTrueType && inside(entry.ttIndex, tables.ttFonts.size())) {
         FillProgramMetrics(tables.ttFonts[static_cast<size_t>(entry.ttIndex)], *record);
-    else
-        FillEstimatedMetrics(entry.name, *record);
+    } else if (entry.isCID && inside(entry.cidIndex, tables.cidFonts.size())) {
+        FillCIDMetrics(tables.cidFonts[static_cast<size_t>(entry.cidIndex)], *record);
+    } else if (!entry.isTrueType && !entry.isCID && inside(entry.type1Index, tables.type1Fonts.size())) {
+        FillType1Metrics(tables.type1Fonts[static_cast<size_t>(entry.type1Index)], *record);
+    } else {
+        FillStandardMetrics(entry.name, *record);
+        // Width overrides change how a standard font is measured, so the
+        // record carries them too.
+        if (!entry.isTrueType && !entry.isCID && Std14FontOf(entry.name) != 0)
+            for (uint32_t code = 0; code < 256; ++code) {
+                const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(position)) << 32) | code;
+                const auto it = tables.charWidthOverrides.find(key);
+                if (it != tables.charWidthOverrides.end()) record->widths[code] = ClampedWidth(it->second);
+            }
+    }
     return record;
 }
 
@@ -64,6 +116,13 @@ int32_t DocFonts::EnumDocFontsH(void* userData, EnumDocFontsCallback callback) {
     const auto& entries = tables.fonts;
     if (!callback) return static_cast<int32_t>(entries.size());
     fontPubs.clear();
+    // The records of CID fonts point at their CID-to-Unicode maps, loaded
+    // the first time a record needs one.
+    for (CIDFontEntry& font : tables.cidFonts)
+        if (!font.ucs2 && !font.cid2uniLoaded) {
+            LoadCID2Unicode(font.ordering, font.cid2uni);
+            font.cid2uniLoaded = true;
+        }
     int32_t count = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
         fontPubs.push_back(BuildFntPub(static_cast<int32_t>(i)));

@@ -1,16 +1,16 @@
 #pragma once
 
-// The largest magnitude a number of text may have: coordinates, lengths,
-// sizes and factors beyond it would reach the content as numbers other
+// The numbers text takes: coordinates, lengths, sizes and factors beyond
+// the engine's coordinate bound would reach the content as numbers other
 // readers reject (1e300 is written with 301 digits), and no page is that
 // large.
 
-#include <cmath>
+#include "foundation/pdf_limits.h"
 
 namespace zorva {
 
-inline constexpr double kMaxTextCoordinate = 1e9;
+inline constexpr double kMaxTextCoordinate = kMaxCoordinate;
 
-inline bool IsTextNumber(double v) { return std::isfinite(v) && std::fabs(v) <= kMaxTextCoordinate; }
+inline bool IsTextNumber(double v) { return IsPdfCoordinate(v); }
 
 }  // namespace zorva

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "document/doc.h"
 #include "document/drawing.h"
 #include "fonts/std14_fonts.h"
 #include "foundation/unicode_text.h"
+#include "text/cid_widths.h"
 #include "text/doc_fonts.h"
 #include "text/text_output.h"
 
@@ -52,10 +54,53 @@ const ZorvaTTFont* ActiveProgram(const DocFonts& fonts) {
     return &programs[static_cast<size_t>(entry->ttIndex)];
 }
 
+// The Type 1 program of the active entry, null for other kinds.
+const Type1FontEntry* ActiveType1(const DocFonts& fonts) {
+    const FontEntry* entry = fonts.ActiveFontEntry();
+    const auto& programs = fonts.tables.type1Fonts;
+    if (!entry || entry->isTrueType || entry->isCID || entry->type1Index < 0 ||
+        static_cast<size_t>(entry->type1Index) >= programs.size())
+        return nullptr;
+    return &programs[static_cast<size_t>(entry->type1Index)];
+}
+
+// The CID font of the active entry, null for other kinds. Measuring may
+// load its CID-to-Unicode map, which is why it is not const.
+CIDFontEntry* ActiveCIDFont(DocFonts& fonts) {
+    const FontEntry* entry = fonts.ActiveFontEntry();
+    auto& cidFonts = fonts.tables.cidFonts;
+    if (!entry || !entry->isCID || entry->cidIndex < 0 ||
+        static_cast<size_t>(entry->cidIndex) >= cidFonts.size())
+        return nullptr;
+    return &cidFonts[static_cast<size_t>(entry->cidIndex)];
+}
+
+// A Type 1 font is written with its widths by WinAnsi code; a code without
+// one is drawn with width 0, so it measures 0 too.
+double Type1Width1000(const Type1FontEntry& font, std::string_view codes) {
+    double sum = 0;
+    for (char c : codes) sum += std::max(0, font.widths[static_cast<uint8_t>(c)]);
+    return sum;
+}
+
+std::string BigEndianUnits(std::u16string_view text) {
+    std::string out;
+    out.reserve(2 * text.size());
+    for (char16_t u : text) {
+        out += static_cast<char>(u >> 8);
+        out += static_cast<char>(u & 0xFF);
+    }
+    return out;
+}
+
 }  // namespace
 
+// Each kind is measured with the widths it is written with: programs by
+// their advances, Type 1 fonts by their /Widths, CID fonts by their /W and
+// standard fonts by the standard metrics. Only names without any of these
+// are estimated.
 double TextOutput::GetTextWidthStr(std::string_view text) const {
-    const DocFonts& fonts = Fonts();
+    DocFonts& fonts = Fonts();
     const FontEntry* entry = fonts.ActiveFontEntry();
     if (!entry || text.empty()) return 0;
     const DrawingState& drawing = doc_.Part<Drawing>().state;
@@ -64,24 +109,39 @@ double TextOutput::GetTextWidthStr(std::string_view text) const {
     if (const ZorvaTTFont* program = ActiveProgram(fonts))
         return CalcTextWidthTTW(*program, WinAnsiDecode(text), fonts.fontSize) + Spacing(drawing, text) +
                CharWidthOverrideAdjustA(text);
-    const Std14Font cls = MeasuringClass(*entry);
-    const double w = cls != 0 ? Std14TextWidth1000(cls, text) / 1000.0 * fonts.fontSize
-                              : GetTextWidth(static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX)));
+    double w = 0;
+    if (const Type1FontEntry* type1 = ActiveType1(fonts))
+        w = Type1Width1000(*type1, text) / 1000.0 * fonts.fontSize;
+    else if (CIDFontEntry* cid = ActiveCIDFont(fonts))
+        w = static_cast<double>(CIDTextWidth1000(*cid, text)) / 1000.0 * fonts.fontSize;
+    else if (const Std14Font cls = MeasuringClass(*entry); cls != 0)
+        w = Std14TextWidth1000(cls, text) / 1000.0 * fonts.fontSize;
+    else
+        w = GetTextWidth(static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX)));
     return w + Spacing(drawing, text) + CharWidthOverrideAdjustA(text);
 }
 
 double TextOutput::GetTextWidthStrW(std::u16string_view text) const {
-    const DocFonts& fonts = Fonts();
+    DocFonts& fonts = Fonts();
     const FontEntry* entry = fonts.ActiveFontEntry();
     if (!entry || text.empty()) return 0;
     const DrawingState& drawing = doc_.Part<Drawing>().state;
     if (const ZorvaTTFont* program = ActiveProgram(fonts))
         return CalcTextWidthTTW(*program, text, fonts.fontSize) + Spacing(drawing, text) +
                CharWidthOverrideAdjustW(text);
-    const Std14Font cls = MeasuringClass(*entry);
-    const double w =
-        cls != 0 ? Std14TextWidth1000W(cls, text) / 1000.0 * fonts.fontSize
-                 : static_cast<double>(text.size()) * EstimatedCharWidth(*entry) / 1000 * fonts.fontSize;
+    // Type 1 fonts and CID fonts other than UCS2 ones show UTF-16 text as
+    // its Windows-1252 bytes, UCS2 CID fonts as its units.
+    double w = 0;
+    if (const Type1FontEntry* type1 = ActiveType1(fonts)) {
+        w = Type1Width1000(*type1, WinAnsiEncode(text)) / 1000.0 * fonts.fontSize;
+    } else if (CIDFontEntry* cid = ActiveCIDFont(fonts)) {
+        const std::string codes = cid->ucs2 ? BigEndianUnits(text) : WinAnsiEncode(text);
+        w = static_cast<double>(CIDTextWidth1000(*cid, codes)) / 1000.0 * fonts.fontSize;
+    } else if (const Std14Font cls = MeasuringClass(*entry); cls != 0) {
+        w = Std14TextWidth1000W(cls, text) / 1000.0 * fonts.fontSize;
+    } else {
+        w = static_cast<double>(text.size()) * EstimatedCharWidth(*entry) / 1000 * fonts.fontSize;
+    }
     return w + Spacing(drawing, text) + CharWidthOverrideAdjustW(text);
 }
 
@@ -110,8 +170,8 @@ double TextOutput::CharWidthOverrideAdjustW(std::u16string_view text) const {
     const DocFonts& fonts = Fonts();
     const auto& overrides = fonts.tables.charWidthOverrides;
     const FontEntry* entry = fonts.ActiveFontEntry();
-    if (!entry || overrides.empty() || text.empty() || entry->isTrueType || entry->type1Index >= 0) return 0;
-    const Std14Font cls = Std14FontOf(entry->name);
+    if (!entry || overrides.empty() || text.empty()) return 0;
+    const Std14Font cls = MeasuringClass(*entry);
     if (cls == 0) return 0;
     double adjust = 0;
     for (char16_t u : text) {

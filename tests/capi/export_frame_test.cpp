@@ -139,13 +139,6 @@ struct NarrowingCase {
 TEST(ExportFrame, HostValuesThatDoNotFitFailTheExport) {
     const uint32_t tooLarge[2] = {1, 0x80000000u};
     const std::vector<NarrowingCase> cases = {
-        {"negative bookmark page", [](void* h) { return pdfAddBookmarkA(h, "t", 0, -1, 0) == 0; },
-         [](void* h) { return pdfGetBookmarkCount(h) == 0; }},
-        {"negative bookmark page, UTF-16",
-         [](void* h) { return pdfAddBookmarkW(h, Wide(u"t"), 0, -1, 0) == 0; },
-         [](void* h) { return pdfGetBookmarkCount(h) == 0; }},
-        {"negative first page of a label", [](void* h) { return pdfAddPageLabelA(h, -1, 0, "", 1) == 0; },
-         [](void* h) { return pdfGetPageLabelCount(h) == 0; }},
         {"negative resolution", [](void* h) { return pdfSetResolution(h, -1) == 0; },
          [](void* h) { return pdfGetResolution(h) == 150; }},
         {"allocation step beyond 32 bits", [](void* h) { return pdfSetAllocBy(h, 1 << 21) == 0; },

@@ -297,7 +297,7 @@ TEST(RefusalMessages, ViewportsColorSpacesCMapsAndContentSayWhy) {
         {"balance without a page", Start::kDocument, {}, [](void* p) { return pdfBalanceContentStream(p); }, 0,
          "BalanceContentStream: No open page!", 19, kState},
         {"clone of pages that do not exist", Start::kPage, {}, [](void* p) { return pdfClonePages(p, 5, 9, 0); }, 0,
-         "ClonePages: Invalid value!", 15, kArgument},
+         "ClonePages: Invalid page number!", 15, kArgument},
         {"box without a page", Start::kDocument, {},
          [](void* p) {
              double box[4] = {};

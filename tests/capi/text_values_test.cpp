@@ -90,9 +90,9 @@ const double kMatrix[6] = {1, 0, 0, 1, 100, 100};
 std::vector<NumberCase> NumberCases() {
     return {
         {"text x", "WriteText: Invalid value!",
-         [](void* p, double v) { return pdfWriteTextA(p, "x", v, 100); }, 0, 1e9, false},
+         [](void* p, double v) { return pdfWriteTextA(p, "x", v, 100); }, 0, 1e8, false},
         {"wide text y", "WriteText: Invalid value!",
-         [](void* p, double v) { return pdfWriteTextW(p, W(u"x"), 100, v); }, 0, -1e9, false},
+         [](void* p, double v) { return pdfWriteTextW(p, W(u"x"), 100, v); }, 0, -1e8, false},
         {"counted text x", "WriteTextEx: Invalid value!",
          [](void* p, double v) { return pdfWriteTextExA(p, "xy", 1, v, 100); }, 0, 100, false},
         {"rotated text angle", "WriteAngleText: Invalid value!",
@@ -189,7 +189,7 @@ TEST(TextValues, NumbersNoFileCanHoldAreRefusedAndSaid) {
         pdfClearErrorLog(pdf);
         EXPECT_NE(c.call(pdf, c.valid), c.failure) << c.what << " accepts " << c.valid;
         EXPECT_EQ(pdfGetErrLogMessageCount(pdf), 0) << c.what << ": " << ReportOf(pdf).message;
-        std::vector<double> refused = {kNaN, kInf, -kInf, 1e300, -1e300};
+        std::vector<double> refused = {kNaN, kInf, -kInf, 1e300, -1e300, 3e8};
         if (c.negativeRefused) refused.push_back(-5);
         for (double v : refused) {
             const Snapshot before = Take(pdf);

@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "fonts/freetype_oracle.h"
@@ -88,16 +93,23 @@ TEST_F(FontRecords, EnumerationHandsOutOneRecordPerFont) {
         EXPECT_EQ(Record(i).fontSize, expected[i].size);
         EXPECT_EQ(Record(i).isCID, 0);
     }
-    // Fonts without a program get the estimated widths and metrics.
+    // Standard fonts carry their standard widths (Courier 600 throughout,
+    // Times-Roman A 722); a Type 1 program its own (A 667, as FreeType
+    // reads the program).
     const ZorvaFntPub& courier = Record(0);
     EXPECT_STREQ(courier.family, "Courier");
     EXPECT_EQ(courier.unitsPerEm, 1000);
     EXPECT_EQ(courier.ascent, 718);
     EXPECT_EQ(courier.descent, -207);
     EXPECT_EQ(courier.capHeight, 662);
-    for (int c = 0; c < 256; ++c) EXPECT_EQ(courier.widths[c], c == 32 ? 250 : 600);
-    EXPECT_EQ(Record(1).widths[65], 444);
-    EXPECT_EQ(Record(4).widths[65], 500);
+    for (int c = 0; c < 256; ++c) EXPECT_EQ(courier.widths[c], 600);
+    EXPECT_EQ(Record(1).widths[65], 722);
+    {
+        testsupport::FtFace type1(testsupport::ReadFile(kPfb));
+        ASSERT_TRUE(type1);
+        FT_Select_Charmap(type1.get(), FT_ENCODING_UNICODE);
+        EXPECT_EQ(Record(4).widths[65], type1.Advance(FT_Get_Char_Index(type1.get(), 'A')));
+    }
 
     // A program font: names, units and advances as FreeType reads them.
     testsupport::FtFace face(testsupport::ReadFile(kTtf));
@@ -168,12 +180,13 @@ TEST_F(FontRecords, NamesStyleAndRecords) {
 TEST_F(FontRecords, WidthsOfText) {
     const ZorvaFntPub& courier = Record(0);  // fontSize 0 counts as 1
     const uint8_t text[] = {'a', ' ', 'b'};
-    EXPECT_DOUBLE_EQ(fntGetTextWidth(&courier, text, 3, 0, 0, 0), (600 + 250 + 600) / 1000.0);
-    EXPECT_DOUBLE_EQ(fntGetTextWidth(&courier, text, 3, 1, 2, 0), 1.45 + 2 + 3);
-    EXPECT_DOUBLE_EQ(fntGetTextWidth(&courier, text, 3, 1, 2, 50), (1.45 + 2 + 3) / 2);
-    EXPECT_DOUBLE_EQ(fntGetTextWidth(&Record(1), text, 3, 0, 0, 100), (444 + 250 + 444) / 1000.0 * 10);
+    EXPECT_DOUBLE_EQ(fntGetTextWidth(&courier, text, 3, 0, 0, 0), (600 + 600 + 600) / 1000.0);
+    EXPECT_DOUBLE_EQ(fntGetTextWidth(&courier, text, 3, 1, 2, 0), 1.8 + 2 + 3);
+    EXPECT_DOUBLE_EQ(fntGetTextWidth(&courier, text, 3, 1, 2, 50), (1.8 + 2 + 3) / 2);
+    // Times-Roman: a 444, space 250, b 500.
+    EXPECT_DOUBLE_EQ(fntGetTextWidth(&Record(1), text, 3, 0, 0, 100), (444 + 250 + 500) / 1000.0 * 10);
     EXPECT_EQ(fntGetTextWidth(&courier, nullptr, 3, 0, 0, 0), 0);
-    EXPECT_DOUBLE_EQ(fntGetSpaceWidth(&courier, 10), 2.5);
+    EXPECT_DOUBLE_EQ(fntGetSpaceWidth(&courier, 10), 6);
 
     double width = -1;
     uint16_t unicode = 0;
@@ -243,7 +256,7 @@ TEST_F(FontRecords, ReplacementRewritesTheRecordInPlace) {
     EXPECT_EQ(handle, 4);
     EXPECT_STREQ(sans->fontName, "Helvetica");
     EXPECT_EQ(sans->isTrueType, 0);
-    EXPECT_EQ(sans->widths[65], 500);
+    EXPECT_EQ(sans->widths[65], 667);  // Helvetica's A
     ZorvaFontInfoEx info{};
     info.structSize = 432;
     ASSERT_EQ(pdfGetFontInfoEx(pdf, handle, &info), -1);
@@ -312,4 +325,170 @@ TEST(FontProgramQueries, OutlineAndLookupOfARealProgram) {
     EXPECT_EQ(contours, 2);
     EXPECT_EQ(ends[0], 9);
     EXPECT_EQ(ends[1], 9);
+}
+
+namespace {
+
+// The advances of text in a program as FreeType reads them, summed in
+// 1/1000 em; each advance truncated first when `truncated` (as the width
+// arrays of CID fonts are written).
+double FreeTypeWidth1000(const std::string& path, std::u16string_view text, bool truncated) {
+    testsupport::FtFace face(testsupport::ReadFile(path));
+    EXPECT_TRUE(face) << path;
+    if (!face) return -1;
+    // Type 1 programs: the charmap FreeType synthesises from glyph names.
+    FT_Select_Charmap(face.get(), FT_ENCODING_UNICODE);
+    double sum = 0;
+    for (char16_t u : text) {
+        const double advance =
+            static_cast<double>(face.Advance(FT_Get_Char_Index(face.get(), u))) * 1000.0 / face->units_per_EM;
+        sum += truncated ? std::floor(advance) : advance;
+    }
+    return sum;
+}
+
+int32_t CollectRecords(void* data, const ZorvaFntPub* font, int32_t, const char*, const char*, int32_t,
+                       int32_t, int32_t) {
+    static_cast<std::vector<const ZorvaFntPub*>*>(data)->push_back(font);
+    return 0;
+}
+
+}  // namespace
+
+// Every kind of font is measured with its own widths, by the document and
+// by its public record alike. Expected widths come from the standard
+// metrics or from FreeType reading the same program.
+TEST(FontMeasurement, EveryKindIsMeasuredWithItsOwnWidths) {
+    const std::string dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    const std::string otf = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
+    const std::string pfb = "/usr/share/fonts/X11/Type1/NimbusRoman-Regular.pfb";
+    const std::string ipa = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+    for (const std::string& f : {kTtf, dejavu, otf, pfb, ipa})
+        if (!fs::exists(f)) GTEST_SKIP() << "missing " << f;
+    struct Case {
+        const char* what;
+        std::function<int32_t(void*)> select;
+        const char* text;           // the bytes measured
+        std::u16string characters;  // what they show
+        double expected1000;        // width at 1 point, in 1/1000 em
+    };
+    const Case cases[] = {
+        // The standard metrics: H 722, e 556, l 222, l 222, o 556.
+        {"Helvetica", [](void* pdf) { return pdfSetFontA(pdf, "Helvetica", 0, 0, 12); }, "Hello", u"Hello",
+         2278},
+        // Times-Roman: W 944, a 444, v 500, e 444, space 250, s 389.
+        {"Times-Roman", [](void* pdf) { return pdfSetFontA(pdf, "Times-Roman", 0, 0, 12); }, "Wave s",
+         u"Wave s", 944 + 444 + 500 + 444 + 250 + 389},
+        {"TrueType", [&](void* pdf) { return pdfLoadFontExA(pdf, kTtf.c_str(), 12); }, "Hello World",
+         u"Hello World", FreeTypeWidth1000(kTtf, u"Hello World", false)},
+        // 0x80 is the euro sign in Windows-1252, as text output shows it.
+        {"TrueType, byte 0x80", [&](void* pdf) { return pdfLoadFontExA(pdf, dejavu.c_str(), 12); }, "1\x80",
+         u"1\u20AC", FreeTypeWidth1000(dejavu, u"1\u20AC", false)},
+        {"OpenType with CFF outlines", [&](void* pdf) { return pdfLoadFontExA(pdf, otf.c_str(), 12); },
+         "Jumpy fox", u"Jumpy fox", FreeTypeWidth1000(otf, u"Jumpy fox", false)},
+        {"Type 1", [&](void* pdf) { return pdfLoadFontExA(pdf, pfb.c_str(), 12); }, "Wide MW il",
+         u"Wide MW il", FreeTypeWidth1000(pfb, u"Wide MW il", false)},
+        // UCS2 codes: U+65E5 U+672C, full-width ideographs.
+        {"CID-keyed",
+         [](void* pdf) {
+             const int32_t cmap = pdfLoadCMap(pdf, "UniJIS-UCS2-H");
+             return cmap > 0 ? pdfSetCIDFontA(pdf, cmap, "IPAGothic", 0, 1, 12) : 0;
+         },
+         "\x65\xE5\x67\x2C", u"\u65E5\u672C", FreeTypeWidth1000(ipa, u"\u65E5\u672C", true)},
+    };
+    void* pdf = pdfNewPDF();
+    ASSERT_EQ(pdfCreateNewPDFA(pdf, nullptr), -1);
+    ASSERT_EQ(pdfAppend(pdf), -1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_GT(c.select(pdf), 0);
+        const double expected = c.expected1000 * 12 / 1000;
+        EXPECT_NEAR(pdfGetTextWidthA(pdf, c.text), expected, 1e-9);
+        EXPECT_NEAR(pdfGetTextWidthW(pdf, reinterpret_cast<const uint16_t*>(c.characters.c_str())), expected,
+                    1e-9);
+        std::vector<const ZorvaFntPub*> records;
+        pdfEnumDocFonts(pdf, &records, CollectRecords);
+        ASSERT_FALSE(records.empty());
+        // The record measures at its own size (1 when it has none).
+        const std::string bytes = c.text;
+        const double size = records.back()->fontSize > 0 ? records.back()->fontSize : 1;
+        EXPECT_NEAR(fntGetTextWidth(records.back(), reinterpret_cast<const uint8_t*>(bytes.data()),
+                                    static_cast<uint32_t>(bytes.size()), 0, 0, 0),
+                    c.expected1000 * size / 1000, 1e-9);
+    }
+    pdfDeletePDF(pdf);
+}
+
+// Wrapping measures Type 1 text with the program's widths: each text is
+// given just less, then just more, than its width on one line as FreeType
+// reads the program, and breaks exactly in the first case.
+TEST(FontMeasurement, Type1TextWrapsWhereItsWidthsSay) {
+    const std::string pfb = "/usr/share/fonts/X11/Type1/NimbusRoman-Regular.pfb";
+    if (!fs::exists(pfb)) GTEST_SKIP() << "missing " << pfb;
+    void* pdf = pdfNewPDF();
+    ASSERT_EQ(pdfCreateNewPDFA(pdf, nullptr), -1);
+    ASSERT_GT(pdfLoadFontExA(pdf, pfb.c_str(), 10), 0);
+    // Wide capitals, then narrow letters: a flat estimate errs both ways.
+    for (const std::u16string text : {u"WWW MMM", u"iiiiii llll"}) {
+        const double oneLine = FreeTypeWidth1000(pfb, text, false) * 10 / 1000;
+        const std::u16string broken =
+            text.substr(0, text.find(u' ')) + u"|" + text.substr(text.find(u' ') + 1);
+        for (const auto& [width, expected] :
+             {std::pair{oneLine - 0.5, broken}, std::pair{oneLine + 0.5, text}}) {
+            const uint16_t* got = pdfGetWrappedTextW(pdf, reinterpret_cast<const uint16_t*>(u"|"),
+                                                     reinterpret_cast<const uint16_t*>(text.c_str()), width);
+            ASSERT_NE(got, nullptr);
+            EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(got)), expected) << width;
+        }
+    }
+    pdfDeletePDF(pdf);
+}
+
+// Documents on several threads at once load and measure fonts, standard,
+// program and Type 1, and save them under a conformance claim, which embeds
+// the built-in substitute of the standard font; each measures as FreeType
+// and the standard metrics say.
+TEST(FontMeasurement, DocumentsOnSeveralThreadsMeasureAlike) {
+    const std::string pfb = "/usr/share/fonts/X11/Type1/NimbusRoman-Regular.pfb";
+    if (!fs::exists(pfb) || !fs::exists(kTtf)) GTEST_SKIP() << "missing fonts";
+    const double program = FreeTypeWidth1000(kTtf, u"Hello", false) * 12 / 1000;
+    const double type1 = FreeTypeWidth1000(pfb, u"Hello", false) * 12 / 1000;
+    const double helvetica = 2278.0 * 12 / 1000;  // H 722, e 556, l 222, l 222, o 556
+    constexpr size_t kThreads = 4;
+    testsupport::TempDir dir;
+    std::vector<std::array<double, 3>> widths(kThreads);
+    std::vector<int> saved(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            void* pdf = pdfNewPDF();
+            if (pdfCreateNewPDFA(pdf, nullptr) != -1 || pdfAppend(pdf) != -1) return;
+            pdfSetPDFVersion(pdf, 14);  // PDF/A-1b: every font embedded
+            const char* hello = "Hello";
+            if (pdfSetFontA(pdf, "Helvetica", 0, 0, 12) > 0) widths[t][0] = pdfGetTextWidthA(pdf, hello);
+            pdfWriteTextA(pdf, hello, 72, 700);
+            if (pdfLoadFontExA(pdf, kTtf.c_str(), 12) > 0) widths[t][1] = pdfGetTextWidthA(pdf, hello);
+            if (pdfLoadFontExA(pdf, pfb.c_str(), 12) > 0) widths[t][2] = pdfGetTextWidthA(pdf, hello);
+            pdfEndPage(pdf);
+            const std::string path = dir.Path("t" + std::to_string(t) + ".pdf");
+            saved[t] = pdfOpenOutputFileA(pdf, path.c_str()) == -1 && pdfCloseFile(pdf) != 0 ? 1 : 0;
+            pdfDeletePDF(pdf);
+        });
+    for (std::thread& thread : threads) thread.join();
+    for (size_t t = 0; t < kThreads; ++t) {
+        SCOPED_TRACE("thread " + std::to_string(t));
+        EXPECT_NEAR(widths[t][0], helvetica, 1e-9);
+        EXPECT_NEAR(widths[t][1], program, 1e-9);
+        EXPECT_NEAR(widths[t][2], type1, 1e-9);
+        ASSERT_EQ(saved[t], 1);
+        const std::string path = dir.Path("t" + std::to_string(t) + ".pdf");
+        std::string report;
+        EXPECT_TRUE(testsupport::QpdfCheckClean(path, &report)) << report;
+        // Helvetica as a simple TrueType font, the loaded program as a
+        // composite one.
+        bool embeddedSubstitute = false;
+        for (const testsupport::FontRow& row : testsupport::PdfFonts(path))
+            if (row.type == "TrueType" && row.flags.rfind("yes", 0) == 0) embeddedSubstitute = true;
+        EXPECT_TRUE(embeddedSubstitute);
+    }
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -92,24 +93,47 @@ TEST(EnsureTTFCmap, BuildsAWindowsMapFromAMacintoshMap) {
     EXPECT_TRUE(face);
 }
 
-TEST(EnsureTTFCmap, AddsTheFixedMapWhenThereIsNone) {
+// A program without a cmap gets one through which every glyph has a code:
+// U+F000 + g for the first 4,095 glyphs, codes from U+0000 for the rest.
+TEST(EnsureTTFCmap, AddsAMapReachingEveryGlyphWhenThereIsNone) {
     if (!HaveFontTools()) GTEST_SKIP() << "fontTools unavailable";
-    testsupport::SfntBuilder b = testsupport::MinimalFont(500, "");
-    b.tables.erase("cmap");
-    const std::string in = b.Build();
-    const std::string out = EnsureTTFCmap(in);
-    EXPECT_EQ(WholeSum(out), 0xB1B0AFBAu);
-    EXPECT_EQ(static_cast<uint8_t>(out[5]), static_cast<uint8_t>(in[5]) + 1);
-    const std::string view = FontToolsView(out);
-    // fontTools leaves out the mapping to glyph 0, FreeType shows the end.
-    EXPECT_NE(view.find("3 1 4 f001:1 f002:2 f003:3 f004:4 223\n"), std::string::npos) << view;
-    testsupport::FtFace face(out);
-    ASSERT_TRUE(face);
-    EXPECT_EQ(FT_Get_Char_Index(face.get(), 0xF0DF), 223u);
-    EXPECT_EQ(FT_Get_Char_Index(face.get(), 0xF0E0), 0u);
-    // cmap takes its sorted place in the directory.
-    for (size_t i = 1; i < static_cast<uint8_t>(out[5]); ++i)
-        EXPECT_LT(out.substr(12 + 16 * (i - 1), 4), out.substr(12 + 16 * i, 4));
+    const struct {
+        uint16_t glyphs;
+        const char* fontTools;  // fontTools leaves out the mapping to glyph 0
+        std::vector<std::pair<FT_ULong, FT_UInt>> codes;
+    } cases[] = {
+        {500,
+         "3 1 4 f001:1 f002:2 f003:3 f004:4 499\n",
+         {{0xF0DF, 223}, {0xF0E0, 224}, {0xF1F3, 499}, {0xF1F4, 0}}},
+        {5000,
+         "3 1 4 0:4095 1:4096 2:4097 3:4098 4999\n",
+         {{0xFFFE, 4094}, {0, 4095}, {904, 4999}, {905, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.glyphs);
+        testsupport::SfntBuilder b = testsupport::MinimalFont(c.glyphs, "");
+        b.tables.erase("cmap");
+        const std::string in = b.Build();
+        const std::string out = EnsureTTFCmap(in);
+        EXPECT_EQ(WholeSum(out), 0xB1B0AFBAu);
+        EXPECT_EQ(static_cast<uint8_t>(out[5]), static_cast<uint8_t>(in[5]) + 1);
+        const std::string view = FontToolsView(out);
+        EXPECT_NE(view.find(c.fontTools), std::string::npos) << view;
+        testsupport::FtFace face(out);
+        ASSERT_TRUE(face);
+        for (const auto& [code, glyph] : c.codes)
+            EXPECT_EQ(FT_Get_Char_Index(face.get(), code), glyph) << code;
+        // Every glyph but 0 is reached by some code.
+        std::vector<bool> reached(c.glyphs, false);
+        FT_UInt glyph = 0;
+        for (FT_ULong code = FT_Get_First_Char(face.get(), &glyph); glyph != 0;
+             code = FT_Get_Next_Char(face.get(), code, &glyph))
+            if (glyph < c.glyphs) reached[glyph] = true;
+        EXPECT_EQ(std::count(reached.begin() + 1, reached.end(), false), 0);
+        // cmap takes its sorted place in the directory.
+        for (size_t i = 1; i < static_cast<uint8_t>(out[5]); ++i)
+            EXPECT_LT(out.substr(12 + 16 * (i - 1), 4), out.substr(12 + 16 * i, 4));
+    }
 }
 
 TEST(EnsureTTFCmap, LeavesWhatItCannotOrNeedNotRepair) {

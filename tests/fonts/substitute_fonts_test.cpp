@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "support/oracle.h"
 
@@ -67,6 +70,34 @@ TEST(SubstituteFonts, ProgramsInflateToTheInstalledFonts) {
     }
     EXPECT_EQ(EmbeddedFontMapAt(16), nullptr);
     EXPECT_EQ(EmbeddedFontMapAt(-1), nullptr);
+}
+
+// The map is one for the whole process: every thread reads the same rows,
+// a row stays valid after the thread that fetched it has ended, and reading
+// the next row leaves an earlier one as it was. Programs are inflated on
+// several threads at once meanwhile.
+TEST(SubstituteFonts, MapRowsAreSharedByAllThreads) {
+    constexpr size_t kThreads = 4;
+    const std::string serif =
+        testsupport::ReadFile("/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf");
+    ASSERT_FALSE(serif.empty());
+    std::vector<std::array<const EmbeddedFontMapEntry*, 16>> seen(kThreads);
+    std::vector<int> inflated(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int32_t i = 0; i < 16; ++i) seen[t][static_cast<size_t>(i)] = EmbeddedFontMapAt(i);
+            inflated[t] = EmbeddedFontBytesFor("Times-Roman", 0) == serif ? 1 : 0;
+        });
+    for (std::thread& thread : threads) thread.join();
+    for (size_t t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(inflated[t], 1) << "thread " << t;
+        for (size_t i = 0; i < 16; ++i) {
+            ASSERT_NE(seen[t][i], nullptr);
+            EXPECT_EQ(seen[t][i], seen[0][i]) << "thread " << t << " row " << i;
+            EXPECT_EQ(seen[t][i]->style, static_cast<int32_t>(i % 4)) << "thread " << t << " row " << i;
+        }
+    }
 }
 
 TEST(SubstituteFonts, LookupsByFileAndFamily) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "document/drawing.h"
 #include "support/doc_access.h"
@@ -56,9 +58,13 @@ TEST_F(TextMetrics, CharacterAndWordSpacingAreAdded) {
     EXPECT_NEAR(pdfGetTextWidthA(pdf, "a"), 5.56, 1e-9);  // one character: no spacing
 }
 
-TEST_F(TextMetrics, Type1FontsAreEstimated) {
+// A Type 1 font is measured with the widths its font object carries; a
+// code without one is drawn, and measured, as 0.
+TEST_F(TextMetrics, Type1FontsUseTheirOwnWidths) {
     Type1FontEntry program;
     program.fontName = "Times-Custom";
+    program.widths['W'] = 944;
+    program.widths[0x80] = 500;  // the euro sign in Windows-1252
     Doc().Part<DocFonts>().tables.type1Fonts.push_back(program);
     FontEntry entry;
     entry.alias = "F1";
@@ -67,8 +73,10 @@ TEST_F(TextMetrics, Type1FontsAreEstimated) {
     entry.type1Index = 0;
     Doc().Part<DocFonts>().tables.fonts.push_back(entry);
     ASSERT_EQ(pdfChangeFontEx(pdf, 1, 0, 10), -1);
-    EXPECT_NEAR(pdfGetTextWidthA(pdf, "WW"), 2 * 4.44, 1e-9);
-    EXPECT_NEAR(pdfGetTextWidthW(pdf, W(u"WW")), 2 * 4.44, 1e-9);
+    EXPECT_NEAR(pdfGetTextWidthA(pdf, "WW"), 2 * 9.44, 1e-9);
+    EXPECT_NEAR(pdfGetTextWidthW(pdf, W(u"WW")), 2 * 9.44, 1e-9);
+    EXPECT_NEAR(pdfGetTextWidthW(pdf, W(u"W\u20AC")), 9.44 + 5, 1e-9);
+    EXPECT_NEAR(pdfGetTextWidthA(pdf, "WaW"), 2 * 9.44, 1e-9);
 }
 
 TEST_F(TextMetrics, WidthOverridesBelongToTheirFont) {
@@ -111,6 +119,96 @@ TEST_F(TextMetrics, FontInfoRecords) {
     EXPECT_EQ(info.baseFont, nullptr);  // zeroed even though nothing was found
     EXPECT_EQ(pdfGetFontInfoEx(pdf, -1, &info), 0);
     EXPECT_EQ(pdfGetFontInfoEx(pdf, 1, nullptr), 0);
+}
+
+struct Reported {
+    int32_t code;
+    int32_t flags;
+    std::string message;
+};
+
+int32_t CollectReport(void* data, int32_t code, const char* message, int32_t flags) {
+    static_cast<std::vector<Reported>*>(data)->push_back({code, flags, message ? message : ""});
+    return 0;
+}
+
+// Every refusal of the font and measurement exports tells the host why,
+// once, with the export's operation name.
+TEST_F(TextMetrics, RefusalsSayWhy) {
+    constexpr int32_t kArgument = 0x08000000, kState = 0x04000000, kFont = 0x02000000;
+    std::vector<Reported> reports;
+    pdfSetOnErrorProc(pdf, &reports, CollectReport);
+    ZorvaFontInfoEx info{};
+    ZorvaGlyphOutline outline{};
+    float box[4];
+    const ZorvaFntPub* record = nullptr;
+    struct Case {
+        const char* what;
+        std::function<int64_t()> call;
+        const char* message;
+        int32_t code, flags;
+    };
+    const Case noFont[] = {
+        {"width override", [&] { return pdfSetCharWidth(pdf, 65, 500); }, "SetCharWidth: No active font!", 15,
+         kState},
+        {"box", [&] { return pdfGetTextBBoxA(pdf, "x", 0, box); }, "GetTextBBox: No active font!", 15,
+         kState},
+    };
+    const Case withFont[] = {
+        {"code above 0xFFFF", [&] { return pdfSetCharWidth(pdf, 0x10000, 500); },
+         "SetCharWidth: Invalid value!", 15, kArgument},
+        {"record size", [&] { return pdfGetFontInfoEx(pdf, 1, &info); }, "GetFontInfoEx: Invalid value!", 15,
+         kArgument},
+        {"null record", [&] { return pdfGetFontInfoEx(pdf, 1, nullptr); }, "GetFontInfoEx: Invalid value!",
+         15, kArgument},
+        {"unknown font",
+         [&] {
+             info.structSize = 432;
+             return pdfGetFontInfoEx(pdf, 7, &info);
+         },
+         "GetFontInfoEx: Invalid font handle!", 40, kArgument},
+        {"difference of code 256", [&] { return pdfSetFontEncodingDiffA(pdf, 1, 256, "a"); },
+         "SetFontEncodingDiff: Invalid value!", 15, kArgument},
+        {"difference of an unknown font", [&] { return pdfSetFontEncodingDiffA(pdf, 9, 65, "a"); },
+         "SetFontEncodingDiff: Invalid font handle!", 40, kArgument},
+        {"no record", [&] { return pdfReplaceFontA(pdf, nullptr, "Courier"); },
+         "ReplaceFont: Invalid font record!", 40, kArgument},
+        {"empty name", [&] { return pdfReplaceFontA(pdf, record, ""); },
+         "ReplaceFont: The font name is empty!", 15, kArgument},
+        {"file without a name", [&] { return pdfReplaceFontExA(pdf, record, "fonts/.ttf"); },
+         "ReplaceFontEx: The font file has no name!", 15, kArgument},
+        {"box without room", [&] { return pdfGetTextBBoxA(pdf, "x", 0, nullptr); },
+         "GetTextBBox: Invalid value!", 15, kArgument},
+        {"box of no text", [&] { return pdfGetTextBBoxA(pdf, "", 0, box); }, "GetTextBBox: Invalid value!",
+         15, kArgument},
+        {"outline without room", [&] { return pdfGetGlyphOutline(pdf, 65, nullptr); },
+         "GetGlyphOutline: Invalid value!", 15, kArgument},
+        {"outline", [&] { return pdfGetGlyphOutline(pdf, 65, &outline); },
+         "GetGlyphOutline: The active font has no outline for this character!", 15, kFont},
+        {"missing glyphs without a count",
+         [&] { return static_cast<int64_t>(pdfGetMissingGlyphs(pdf, nullptr) != nullptr); },
+         "GetMissingGlyphs: Invalid value!", 15, kArgument},
+    };
+    const auto run = [&](const Case& c) {
+        reports.clear();
+        EXPECT_EQ(c.call(), 0) << c.what;
+        ASSERT_EQ(reports.size(), 1u) << c.what;
+        EXPECT_EQ(reports[0].message, c.message) << c.what;
+        EXPECT_EQ(reports[0].code, c.code) << c.what;
+        EXPECT_EQ(reports[0].flags, c.flags) << c.what;
+    };
+    for (const Case& c : noFont) run(c);
+    ASSERT_EQ(pdfSetFontA(pdf, "Helvetica", 0, 0, 10), 1);
+    std::vector<const ZorvaFntPub*> records;
+    ASSERT_EQ(pdfEnumDocFonts(pdf, &records,
+                              [](void* data, const ZorvaFntPub* font, int32_t, const char*, const char*,
+                                 int32_t, int32_t, int32_t) {
+                                  static_cast<std::vector<const ZorvaFntPub*>*>(data)->push_back(font);
+                                  return 0;
+                              }),
+              1);
+    record = records.at(0);
+    for (const Case& c : withFont) run(c);
 }
 
 }  // namespace

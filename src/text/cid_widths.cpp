@@ -1,0 +1,37 @@
+#include "text/cid_widths.h"
+
+#include "fonts/cid_to_unicode.h"
+#include "fonts/cmap_predefined.h"
+#include "fonts/tt_font.h"
+
+namespace zorva {
+
+CIDGlyph CIDGlyphFor(const CIDFontEntry& font, uint32_t code, int32_t cid, const TCID2Uni* map) {
+    CIDGlyph out;
+    const ZorvaTTFont& program = font.ttProgram;
+    if (!font.programLoaded || !program.loaded || program.unitsPerEm == 0 || cid < 0) return out;
+    const int32_t u = font.ucs2 ? static_cast<int32_t>(code)
+                      : map     ? CID2Uni(*map, static_cast<uint16_t>(cid))
+                                : -1;
+    if (u < 1) return out;
+    out.glyph = GetCodePointGlyphID(program, static_cast<uint32_t>(u));
+    // Truncated, as the width array is written.
+    if (out.glyph != 0)
+        out.width = static_cast<uint32_t>(GetGlyphAdvance(program, out.glyph)) * 1000u / program.unitsPerEm;
+    return out;
+}
+
+int64_t CIDTextWidth1000(CIDFontEntry& font, std::string_view bytes) {
+    const bool measurable = font.programLoaded && font.ttProgram.loaded && font.ttProgram.unitsPerEm != 0;
+    if (measurable && !font.ucs2 && !font.cid2uniLoaded) {
+        LoadCID2Unicode(font.ordering, font.cid2uni);
+        font.cid2uniLoaded = true;
+    }
+    const TCID2Uni* map = font.cid2uni.loaded ? &font.cid2uni : nullptr;
+    int64_t sum = 0;
+    for (uint32_t code : CMapSplitCodes(font.cmap, bytes))
+        sum += CIDGlyphFor(font, code, CMapCodeToCID(font.cmap, code), map).width;
+    return sum;
+}
+
+}  // namespace zorva

@@ -1,0 +1,30 @@
+#pragma once
+
+// Widths of CID-keyed fonts over built-in CMaps, shared by measurement and
+// the writer so that text is measured with the widths readers draw it with.
+
+#include <cstdint>
+#include <string_view>
+
+#include "text/font_table.h"
+
+namespace zorva {
+
+// The glyph of the host program that shows a CID and its advance in 1/1000
+// em as the font's /W array gives it; glyph 0 and the default width 1000
+// when the font has no usable program or the CID's character is unknown.
+struct CIDGlyph {
+    uint16_t glyph = 0;
+    int64_t width = 1000;
+};
+
+// code is the CMap code that selected cid; map is the ordering's
+// CID-to-Unicode map, null when not loaded (UCS2 fonts need none).
+CIDGlyph CIDGlyphFor(const CIDFontEntry& font, uint32_t code, int32_t cid, const TCID2Uni* map);
+
+// Sum of the widths of the codes of bytes, in 1/1000 em; a code the CMap
+// does not map selects CID 0, which has the default width. Loads the
+// font's CID-to-Unicode map on first need.
+int64_t CIDTextWidth1000(CIDFontEntry& font, std::string_view bytes);
+
+}  // namespace zorva
