@@ -109,6 +109,7 @@ int32_t DocFonts::SetCIDFontH(uint32_t cmapHandle, const std::string& name, int3
     entry.embed = embed;
     entry.cidIndex = static_cast<int32_t>(tables.cidFonts.size()) - 1;
     entry.vertical = tables.cidFonts.back().wMode == 1;
+    if (size > 0) entry.size = size;  // the record measures at the size it was selected with
     tables.fonts.push_back(std::move(entry));
     currentFont = static_cast<int32_t>(tables.fonts.size()) - 1;
     fontSize = size;
