@@ -11,6 +11,7 @@
 #include "document/page.h"
 #include "fonts/arabic_shaping.h"
 #include "foundation/content_writer.h"
+#include "foundation/unicode_text.h"
 #include "text/doc_fonts.h"
 #include "text/flow_commands_w.h"
 #include "text/flow_text.h"
@@ -299,6 +300,11 @@ int32_t TextOutput::WriteFlowTextW(int32_t alignment, std::u16string_view text) 
     DocFonts& fonts = Fonts();
     const int32_t startFont = fonts.currentFont;
     if (!textRectSet || startFont < 0 || text.empty() || !doc_.CurrentSurface()) return 0;
+    // Only program fonts map UTF-16 to glyphs; a standard or Type 1 font
+    // flows the text as Windows-1252, as it draws any other W text.
+    if (static_cast<size_t>(startFont) < fonts.tables.fonts.size() &&
+        !fonts.tables.fonts[static_cast<size_t>(startFont)].isTrueType)
+        return WriteFlowText(alignment, WinAnsiEncode(text));
     FlowCharList chars = ParseFlowTextW(text, startFont, doc_.Part<Drawing>().state.fillColor,
                                         [&fonts](const std::string& family, bool bold, bool italic) {
                                             return fonts.ResolveNamedFontIdx(family, bold, italic);

@@ -228,3 +228,25 @@ TEST_F(FlowTextWDoc, ArabicWithoutSubstitutionTableIsUnshapedButInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Standard and Type 1 fonts have no glyph table to flow UTF-16 through:
+// the text is flowed as Windows-1252, as pdfWriteTextW draws it.
+TEST(FlowTextWStandardFonts, TextInAStandardFontIsWritten) {
+    testsupport::TempDir dir;
+    const std::string pdf = dir.Path("standard.pdf");
+    void* h = pdfNewPDF();
+    ASSERT_EQ(pdfCreateNewPDFA(h, pdf.c_str()), -1);
+    ASSERT_NE(pdfAppend(h), 0);
+    ASSERT_GT(pdfSetFontA(h, "Helvetica", 0, 0, 12), 0);
+    const std::u16string text = u16_from_utf8("Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\x93 5 \xE2\x82\xAC, bold \\FC[255]red");
+    EXPECT_EQ(pdfWriteFTextExW(h, 0, reinterpret_cast<const uint16_t*>(text.c_str()), 50, 780, 400, 700), -1);
+    ASSERT_TRUE(flowtest::Finish(h));
+    std::string report;
+    EXPECT_TRUE(testsupport::QpdfCheckClean(pdf, &report)) << report;
+    EXPECT_EQ(flowtest::ExtractedWords(pdf),
+              flowtest::Words("Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\x93 5 \xE2\x82\xAC, bold red"));
+}
+
+}  // namespace
