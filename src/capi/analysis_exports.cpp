@@ -2,6 +2,7 @@
 // their figures back.
 
 #include "capi/export_frame.h"
+#include "document/error_codes.h"
 #include "reader/file_analysis.h"
 #include "zorva/pdf.h"
 
@@ -12,8 +13,15 @@ namespace {
 template <class C>
 int32_t AnalyseFile(void* pdf, const C* path, const C* password) {
     return WithDoc(pdf, int32_t{0}, [&](TRuzuvAduDoc& doc) {
-        if (!path) return int32_t{0};
-        return doc.Part<FileAnalysisTable>().AnalyseFileH(Utf8Text(path), NarrowText(password));
+        if (!path) {
+            Refuse(doc, kErrNullString, kErrClassArgument, "AnalyseFile", "The file name must not be null!");
+            return int32_t{0};
+        }
+        std::string reason;
+        const int32_t handle =
+            doc.Part<FileAnalysisTable>().AnalyseFileH(Utf8Text(path), NarrowText(password), reason);
+        if (handle == 0) Refuse(doc, kErrCannotOpenFile, kErrClassFile, "AnalyseFile", reason + "!");
+        return handle;
     });
 }
 

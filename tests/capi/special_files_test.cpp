@@ -173,13 +173,17 @@ TEST_F(SpecialFiles, FontFilesAreRegularFilesWithinTheLimit) {
 TEST_F(SpecialFiles, AnalysisAndAttachmentsReadRegularFilesOnly) {
     const std::string file = dir.Path("one.pdf");
     testsupport::WriteFile(file, OnePagePdf());
-    // Both report a refusal by their result alone.
     const std::vector<Case> cases = {{"/dev/zero", 0, ""}, {fifo, 0, ""}, {folder, 0, ""}, {file, 1, ""}};
     for (const Case& c : cases) {
-        ExpectOutcome(c, RunGuarded([&](void* pdf) { return pdfAnalyseFileA(pdf, c.path.c_str(), nullptr); }),
+        // Both name the path they refused.
+        const auto refusal = [&](const char* op) {
+            return Case{c.path, c.expected, c.expected ? "" : op + (": " + c.path) + " is not a regular file!"};
+        };
+        ExpectOutcome(refusal("AnalyseFile"),
+                      RunGuarded([&](void* pdf) { return pdfAnalyseFileA(pdf, c.path.c_str(), nullptr); }),
                       "analyse");
-        ExpectOutcome(c, RunGuarded([&](void* pdf) { return pdfAttachFileA(pdf, c.path.c_str(), "d"); }),
-                      "attach");
+        ExpectOutcome(refusal("AttachFile"),
+                      RunGuarded([&](void* pdf) { return pdfAttachFileA(pdf, c.path.c_str(), "d"); }), "attach");
     }
 }
 
