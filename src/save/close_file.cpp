@@ -126,9 +126,11 @@ const uint8_t* GetBuffer(TRuzuvAduDoc& doc, uint32_t* size) {
         doc.content.memoryOutput.assign(bytes.begin(), bytes.end());
     } catch (const ProgressCanceled&) {
         doc.content.memoryOutput.clear();
+        doc.RaiseErrorSimple(1, 0, "GetBuffer: write canceled by progress callback");
         return nullptr;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         doc.content.memoryOutput.clear();
+        doc.RaiseErrorSimple(1, 0, std::string("GetBuffer: ") + e.what());
         return nullptr;
     }
     doc.content.open = false;

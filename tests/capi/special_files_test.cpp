@@ -196,7 +196,9 @@ TEST_F(SpecialFiles, ProfilesAndCustomDataReadRegularFilesOnly) {
         const Case icc{path, ok ? 1 : 0, ""};
         ExpectOutcome(icc, RunGuarded([&](void* pdf) { return 1 + pdfCreateICCBasedColorSpaceA(pdf, path.c_str()); }),
                       "colour space");
-        ExpectOutcome(icc, RunGuarded([&](void* pdf) { return 1 + pdfAddOutputIntentA(pdf, path.c_str()); }),
+        // The output intent names the path it refused.
+        const Case intent{path, icc.expected, ok ? "" : "AddOutputIntent: " + path + " is not a regular file!"};
+        ExpectOutcome(intent, RunGuarded([&](void* pdf) { return 1 + pdfAddOutputIntentA(pdf, path.c_str()); }),
                       "output intent");
         const Case data{path, ok ? 1 : 0, ""};
         ExpectOutcome(data, RunGuarded([&](void* pdf) { return pdfStoreCustomDataFromFileA(pdf, "k", path.c_str(), 0); }),

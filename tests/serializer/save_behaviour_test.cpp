@@ -86,7 +86,7 @@ TEST(SaveBehaviour, CancelledBufferSaveKeepsTheDocumentOpen) {
     EXPECT_EQ(pdfGetBuffer(pdf, &size), nullptr);
     EXPECT_EQ(size, 0u);
     EXPECT_EQ(pdfHaveOpenDoc(pdf), -1);
-    EXPECT_EQ(pdfGetErrLogMessageCount(pdf), 0) << "no message from pdfGetBuffer";
+    EXPECT_EQ(std::string(pdfGetErrorMessage(pdf)), "GetBuffer: write canceled by progress callback");
     pdfSetProgressProc(pdf, nullptr, nullptr, nullptr);
     EXPECT_NE(pdfGetBuffer(pdf, &size), nullptr);
     pdfDeletePDF(pdf);
