@@ -14,6 +14,7 @@
 #include "foundation/flate.h"
 #include "reader/source_doc.h"
 #include "save/xmp_packet.h"
+#include "save/xmp_reader.h"
 
 namespace zorva {
 
@@ -87,7 +88,7 @@ int32_t PdfAPartOfTarget(int32_t code) {
     return t ? t->part : 0;
 }
 
-bool IsPdfAFile(const std::string& bytes) try {
+bool IsPdfA12File(const std::string& bytes) try {
     if (bytes.find("%PDF-") == std::string::npos) return false;
     PdfSourceDoc reader(NewMemoryStreamFrom(bytes.data(), bytes.size()), std::string(), false);
     if (!reader.usable) return false;
@@ -95,9 +96,11 @@ bool IsPdfAFile(const std::string& bytes) try {
     if (!catalog) return false;
     const IPtr<IPdfObj> metadata = reader.DerefKey(catalog, "Metadata");
     if (!metadata || !reader.DerefDict(metadata)) return false;
-    // The identification schema's part property, in element or attribute form.
-    const std::string xmp = reader.DecodeContentStream(metadata);
-    return xmp.find("pdfaid:part") != std::string::npos;
+    // The identification's part, under any prefix, as element or attribute:
+    // PDF/A-2 takes parts 1 and 2 only.
+    for (const XmpProperty& p : ReadXmpProperties(reader.DecodeContentStream(metadata)))
+        if (p.ns == xmpns::kPdfaId && p.name == "part") return p.value == "1" || p.value == "2";
+    return false;
 } catch (const std::exception&) {
     // A file the reader cannot take is no PDF/A file either.
     return false;
@@ -206,9 +209,9 @@ std::vector<ConfViolation> Conformance::CheckOwnContent() const {
         if (UsesTransparency(doc_)) found.push_back({kViolationTransparency, "Transparency is forbidden by PDF/A-1"});
     } else if (part == 2) {
         for (const EmbeddedFile& f : files.files)
-            if (!f.name.empty() && !IsPdfAFile(f.data))
+            if (!f.name.empty() && !IsPdfA12File(f.data))
                 found.push_back({kViolationAttachmentNotPdfA,
-                                 "Embedded file is not a PDF/A file, which PDF/A-2 requires: " + NarrowPdfText(f.name)});
+                                 "Embedded file is not a PDF/A-1 or PDF/A-2 file, which PDF/A-2 requires: " + NarrowPdfText(f.name)});
     }
     return found;
 }

@@ -115,8 +115,9 @@ bool IsPdfXTarget(int32_t code);
 // The PDF/A part a stored target claims (e-invoice targets are part 3);
 // 0 for other codes.
 int32_t PdfAPartOfTarget(int32_t code);
-// Whether bytes are a PDF file whose metadata claims PDF/A.
-bool IsPdfAFile(const std::string& bytes);
+// Whether bytes are a PDF file whose metadata claims PDF/A-1 or PDF/A-2,
+// the files a PDF/A-2 file may carry.
+bool IsPdfA12File(const std::string& bytes);
 // Part number and conformance level of a PDF/A or e-invoice target; false
 // for other codes.
 bool PdfAIdentification(int32_t code, int32_t& part, std::string& level);

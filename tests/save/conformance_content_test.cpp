@@ -52,25 +52,28 @@ void Attach(void* pdf, const std::string& bytes, const char* name) {
     ASSERT_GT(pdfAttachFileExA(pdf, bytes.data(), static_cast<uint32_t>(bytes.size()), name, "attached"), 0);
 }
 
-// A file that claims PDF/A-2b; xmp_check confirms the claim below.
-std::string PdfAFile(const testsupport::TempDir& dir) {
-    const std::string path = dir.Path("archive.pdf");
+// A file that claims PDF/A-2b (target 2) or PDF/A-3b (target 3);
+// xmp_check confirms the claim.
+std::string PdfAFile(const testsupport::TempDir& dir, int32_t target) {
+    const std::string part = std::to_string(target);
+    const std::string path = dir.Path("archive" + part + ".pdf");
     {
         testsupport::PdfHandle pdf(testsupport::Start::kDocument, path);
-        EXPECT_EQ(pdfCheckConformance(pdf.h, 2, 0, nullptr, nullptr, nullptr), 0);
+        EXPECT_EQ(pdfCheckConformance(pdf.h, target, 0, nullptr, nullptr, nullptr), 0);
         pdfAppend(pdf.h);
         Box(pdf.h);
         pdfEndPage(pdf.h);
         EXPECT_EQ(pdfCloseFile(pdf.h), -1);
     }
-    const auto checked = RunTool({"python3", kChecker, path, "--pdfa", "2", "B"});
+    const auto checked = RunTool({"python3", kChecker, path, "--pdfa", part, "B"});
     EXPECT_EQ(checked.status, 0) << checked.output;
     return testsupport::ReadFile(path);
 }
 
 TEST(ConformanceContent, ForbiddenContentWithholdsTheClaim) {
     testsupport::TempDir dir;
-    const std::string archive = PdfAFile(dir);
+    const std::string archive = PdfAFile(dir, 2);
+    const std::string archive3 = PdfAFile(dir, 3);
     struct Case {
         const char* name;
         int32_t target;
@@ -101,6 +104,7 @@ TEST(ConformanceContent, ForbiddenContentWithholdsTheClaim) {
         {"alpha2b", 2, "2", "B", [](void* p) { WithState(p, 0.4f, 0); }, none, {}},
         {"text2b", 2, "2", "B", Box, [](void* p) { Attach(p, "hello", "note.txt"); }, {10}},
         {"archive2u", 18, "2", "U", Box, [&](void* p) { Attach(p, archive, "archive.pdf"); }, {}},
+        {"archive3in2b", 2, "2", "B", Box, [&](void* p) { Attach(p, archive3, "archive3.pdf"); }, {10}},
         {"text3b", 3, "3", "B", Box, [](void* p) { Attach(p, "hello", "note.txt"); }, {}},
     };
     for (const Case& c : cases) {
