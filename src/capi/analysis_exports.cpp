@@ -2,6 +2,7 @@
 // their figures back.
 
 #include "capi/export_frame.h"
+#include "document/error_codes.h"
 #include "reader/file_analysis.h"
 #include "zorva/pdf.h"
 
@@ -12,8 +13,15 @@ namespace {
 template <class C>
 int32_t AnalyseFile(void* pdf, const C* path, const C* password) {
     return WithDoc(pdf, int32_t{0}, [&](TRuzuvAduDoc& doc) {
-        if (!path) return int32_t{0};
-        return doc.Part<FileAnalysisTable>().AnalyseFileH(Utf8Text(path), NarrowText(password));
+        if (!path) {
+            Refuse(doc, kErrNullString, kErrClassArgument, "AnalyseFile", "The file name must not be null!");
+            return int32_t{0};
+        }
+        std::string reason;
+        const int32_t handle =
+            doc.Part<FileAnalysisTable>().AnalyseFileH(Utf8Text(path), NarrowText(password), reason);
+        if (handle == 0) Refuse(doc, kErrCannotOpenFile, kErrClassFile, "AnalyseFile", reason + "!");
+        return handle;
     });
 }
 
@@ -52,13 +60,20 @@ ZORVA_API const uint16_t* pdfGetAnalysisInfoW(void* pdf, int32_t analysisId, int
 
 ZORVA_API int32_t pdfDeleteAnalysis(void* pdf, uint32_t analysisId) {
     return WithDoc(pdf, int32_t{0}, [&](TRuzuvAduDoc& doc) {
-        return ApiBool1(doc.Part<FileAnalysisTable>().DeleteAnalysisH(CheckedCast<int32_t>(analysisId)));
+        const auto id = TryCast<int32_t>(analysisId);
+        if (!id || !doc.Part<FileAnalysisTable>().DeleteAnalysisH(*id))
+            return ApiBool1(Refuse(doc, kErrInvalidValue, kErrClassArgument, "DeleteAnalysis",
+                                   "There is no analysis " + std::to_string(analysisId) + "!"));
+        return 1;
     });
 }
 
 ZORVA_API const char* pdfDAGetObjectToString(void* pdf, int32_t, int32_t objNum) {
     return WithDoc(pdf, static_cast<const char*>(nullptr), [&](TRuzuvAduDoc& doc) -> const char* {
-        if (!GetObjectAsString(doc, objNum, doc.results.ansi)) return nullptr;
+        if (!GetObjectAsString(doc, objNum, doc.results.ansi)) {
+            Refuse(doc, kErrGeneral, kErrClassState, "DAGetObjectToString", "No import file is open!");
+            return nullptr;
+        }
         return doc.results.ansi.c_str();
     });
 }

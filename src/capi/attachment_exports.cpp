@@ -5,6 +5,7 @@
 #include <string>
 
 #include "capi/export_frame.h"
+#include "document/error_codes.h"
 #include "document/embedded_files.h"
 #include "document/named_dests.h"
 #include "zorva/pdf.h"
@@ -14,6 +15,22 @@ using namespace zorva;
 static_assert(sizeof(TEmbFileInfo) == 120 && sizeof(TCollectionInfo) == 40);
 
 namespace {
+
+// Reports "<op>: <reason>" as an invalid argument and gives the failure value.
+int32_t Fail(TRuzuvAduDoc& doc, std::string_view op, const std::string& reason, int32_t result = 0) {
+    Refuse(doc, kErrInvalidValue, kErrClassArgument, op, reason);
+    return result;
+}
+
+std::string NoFile(int32_t handle) {
+    return "There is no embedded file with the handle " + std::to_string(handle) + "!";
+}
+
+bool FileInRange(const EmbeddedFileTables& t, int32_t handle) {
+    return handle >= 1 && handle <= static_cast<int32_t>(t.files.size());
+}
+
+constexpr const char* kNoPortfolio = "The document is not a portfolio; call CreateCollection first!";
 
 // Names looked up by bytes: 8-bit as given; UTF-16 as PDF text (byte order
 // mark, each unit high byte first), empty for an empty text.
@@ -37,10 +54,19 @@ std::string StoredFileName(const uint16_t* path) {
 template <class C>
 int32_t AttachPath(void* pdf, const C* path, const C* description) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) -> int32_t {
-        std::string bytes;
-        if (!ReadWholeFileStr(Utf8Text(path), bytes)) return 0;
-        return static_cast<int32_t>(doc.Part<Attachments>().AttachFileBuf(
-            StoredFileName(path), DisplayText(description), std::move(bytes)));
+        if (!path) {
+            Refuse(doc, kErrNullString, kErrClassArgument, "AttachFile", "The file name must not be null!");
+            return 0;
+        }
+        std::string bytes, reason;
+        if (!ReadWholeFileStr(Utf8Text(path), bytes, reason)) {
+            Refuse(doc, kErrCannotOpenFile, kErrClassFile, "AttachFile", reason + "!");
+            return 0;
+        }
+        const uint32_t handle = doc.Part<Attachments>().AttachFileBuf(StoredFileName(path),
+                                                                      DisplayText(description), std::move(bytes));
+        if (handle == 0) return Fail(doc, "AttachFile", "The path names no file!");
+        return static_cast<int32_t>(handle);
     });
 }
 
@@ -48,7 +74,7 @@ template <class C>
 int32_t AttachBuffer(void* pdf, const void* buffer, uint32_t size, const C* name, const C* description) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) -> int32_t {
         const std::string key = KeyText(name);
-        if (key.empty()) return 0;
+        if (key.empty()) return Fail(doc, "AttachFileEx", "The file name must not be empty!");
         std::string data;
         if (buffer && size != 0) data.assign(static_cast<const char*>(buffer), size);
         return static_cast<int32_t>(
@@ -59,13 +85,21 @@ int32_t AttachBuffer(void* pdf, const void* buffer, uint32_t size, const C* name
 template <class C>
 int32_t FindFile(void* pdf, const C* name) {
     return WithDoc(pdf, -1, [&](TRuzuvAduDoc& doc) {
-        return doc.Part<Attachments>().FindEmbeddedFileH(DisplayText(name));
+        const std::string text = DisplayText(name);
+        const int32_t found = doc.Part<Attachments>().FindEmbeddedFileH(text);
+        if (found < 0)
+            return Fail(doc, "FindEmbeddedFile", "No embedded file is named " + NarrowPdfText(text) + "!", -1);
+        return found;
     });
 }
 
 template <class C>
 int32_t SetProperty(void* pdf, int32_t handle, int32_t property, const C* value) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        constexpr const char* kOp = "SetEmbeddedFileStrProperty";
+        if (!FileInRange(doc.Part<Attachments>().tables, handle)) return Fail(doc, kOp, NoFile(handle));
+        if (property < 0 || property > 2)
+            return Fail(doc, kOp, "The property must be 0 (description), 1 (relationship) or 2 (name)!");
         return ApiBool1(doc.Part<Attachments>().SetEmbFileStrProp(handle, property, DisplayText(value)));
     });
 }
@@ -74,6 +108,7 @@ template <class C>
 int32_t CreateField(void* pdf, int32_t type, int32_t column, const C* name, const char* key, int32_t visible,
                     int32_t editable) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) -> int32_t {
+        if (!doc.Part<Attachments>().tables.collection) return Fail(doc, "CreateCollectionField", kNoPortfolio);
         return static_cast<int32_t>(doc.Part<Attachments>().CreateCollectionFieldH(
             type, column, DisplayText(name), BytesFromHost(key), visible != 0, editable != 0));
     });
@@ -83,8 +118,15 @@ int32_t CreateField(void* pdf, int32_t type, int32_t column, const C* name, cons
 template <class C>
 int32_t CreateItem(void* pdf, int32_t handle, const char* key, bool isNumber, const C* text, double number,
                    const C* prefix) {
-    if (!key) return 0;
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        constexpr const char* kOp = "CreateColItem";
+        if (!key) {
+            Refuse(doc, kErrNullString, kErrClassArgument, kOp, "The key must not be null!");
+            return 0;
+        }
+        const EmbeddedFileTables& t = doc.Part<Attachments>().tables;
+        if (!t.collection) return Fail(doc, kOp, kNoPortfolio);
+        if (handle < 1 || handle > static_cast<int32_t>(t.files.size())) return Fail(doc, kOp, NoFile(handle));
         return ApiBool(doc.Part<Attachments>().CreateColItemH(
             CheckedCast<uint32_t>(handle), key, isNumber, DisplayText(text), number, DisplayText(prefix)));
     });
@@ -93,16 +135,19 @@ int32_t CreateItem(void* pdf, int32_t handle, const char* key, bool isNumber, co
 // The comment is kept as UTF-8.
 template <class C>
 int32_t AddComment(void* pdf, const C* comment) {
-    if (!comment) return 0;
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.Part<Attachments>().AddFileCommentH(Utf8Text(comment)));
+        const std::string text = comment ? Utf8Text(comment) : std::string();
+        if (text.empty()) return Fail(doc, "AddFileComment", "The comment must not be empty!");
+        return ApiBool(doc.Part<Attachments>().AddFileCommentH(text));
     });
 }
 
 template <class C>
 int32_t AddToList(void* pdf, const C* list, const C* entry) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return doc.Part<Attachments>().AddToFileListH(NarrowText(list), NarrowText(entry));
+        const std::string name = NarrowText(list);
+        if (name.empty()) return Fail(doc, "AddToFileList", "The list name must not be empty!");
+        return doc.Part<Attachments>().AddToFileListH(name, NarrowText(entry));
     });
 }
 
@@ -127,8 +172,10 @@ ZORVA_API int32_t pdfAttachFileExW(void* pdf, const void* buffer, uint32_t size,
 }
 
 ZORVA_API int32_t pdfDeleteEmbeddedFile(void* pdf, int32_t handle) {
-    return WithDoc(
-        pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.Part<Attachments>().DeleteEmbFileH(handle)); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!doc.Part<Attachments>().DeleteEmbFileH(handle)) return Fail(doc, "DeleteEmbeddedFile", NoFile(handle));
+        return -1;
+    });
 }
 
 ZORVA_API int32_t pdfFindEmbeddedFileA(void* pdf, const char* name) { return FindFile(pdf, name); }
@@ -136,17 +183,19 @@ ZORVA_API int32_t pdfFindEmbeddedFileA(void* pdf, const char* name) { return Fin
 ZORVA_API int32_t pdfFindEmbeddedFileW(void* pdf, const uint16_t* name) { return FindFile(pdf, name); }
 
 ZORVA_API int32_t pdfGetEmbeddedFile(void* pdf, int32_t handle, TEmbFileInfo* out) {
-    if (!out) return 0;
-    std::memset(out, 0, sizeof *out);
+    if (out) std::memset(out, 0, sizeof *out);
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        constexpr const char* kOp = "GetEmbeddedFile";
+        if (!out) return Fail(doc, kOp, "The record must not be null!");
         EmbeddedFileTables& t = doc.Part<Attachments>().tables;
-        const auto h = CheckedCast<uint32_t>(handle);
-        if (!doc.Part<Attachments>().GetEmbFileDataH(h, t.dataBuf)) return 0;
+        const auto h = TryCast<uint32_t>(handle);
+        if (!h || !doc.Part<Attachments>().GetEmbFileDataH(*h, t.dataBuf)) return Fail(doc, kOp, NoFile(handle));
+        const uint32_t hv = *h;
         out->data = t.dataBuf.empty() ? nullptr : t.dataBuf.data();
         out->length = out->length2 = static_cast<int32_t>(std::min<size_t>(t.dataBuf.size(), INT32_MAX));
         std::string name;
         uint64_t size = 0;
-        if (!doc.Part<Attachments>().GetEmbFileNodeH(h, name, size)) return -1;
+        if (!doc.Part<Attachments>().GetEmbFileNodeH(hv, name, size)) return -1;
         if (name.size() >= 2 && static_cast<uint8_t>(name[0]) == 0xFE &&
             static_cast<uint8_t>(name[1]) == 0xFF) {
             t.nameBufW.clear();
@@ -183,8 +232,9 @@ ZORVA_API int32_t pdfAssociateEmbFile(void* pdf, const void*, const void*, uint3
     static const char* const kRelName[] = {"Unspecified", "Data",        "Source",
                                            "Supplement",  "Alternative", "FormData"};
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        const auto count = static_cast<int32_t>(doc.Part<Attachments>().tables.files.size());
-        if (handle < 1 || handle > count || relationship > 5) return 0;
+        constexpr const char* kOp = "AssociateEmbFile";
+        if (!FileInRange(doc.Part<Attachments>().tables, handle)) return Fail(doc, kOp, NoFile(handle));
+        if (relationship > 5) return Fail(doc, kOp, "The relationship must be 0 to 5!");
         return ApiBool(doc.Part<Attachments>().SetEmbFileStrProp(handle, 1, kRelName[relationship]));
     });
 }
@@ -194,18 +244,22 @@ ZORVA_API int32_t pdfGetEmbeddedFileNode(const void*, void*) { return 0; }
 ZORVA_API int32_t pdfGetRelFileNode(const void*, void*) { return 0; }
 
 ZORVA_API int32_t pdfCreateCollection(void* pdf, int32_t view) {
-    return WithDoc(
-        pdf, 0, [&](TRuzuvAduDoc& doc) { return ApiBool(doc.Part<Attachments>().CreateCollectionH(view)); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!doc.Part<Attachments>().CreateCollectionH(view))
+            return Fail(doc, "CreateCollection", "The document is a portfolio already!");
+        return -1;
+    });
 }
 
 ZORVA_API int32_t pdfGetCollectionInfo(void* pdf, TCollectionInfo* out) {
-    if (!out) return 0;
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!out) return Fail(doc, "GetCollectionInfo", "The record must not be null!");
         std::memset(out, 0, sizeof *out);
         out->structSize = sizeof *out;
         EmbeddedFileTables& t = doc.Part<Attachments>().tables;
         int32_t initial = 0, view = 0;
-        if (!doc.Part<Attachments>().GetCollectionInfoH(initial, view, t.sortKeyBuf)) return 0;
+        if (!doc.Part<Attachments>().GetCollectionInfoH(initial, view, t.sortKeyBuf))
+            return Fail(doc, "GetCollectionInfo", kNoPortfolio);
         out->initialFile = initial;
         out->view = view;
         out->sortKey = t.sortKeyBuf.c_str();
@@ -225,7 +279,11 @@ ZORVA_API int32_t pdfCreateCollectionFieldW(void* pdf, int32_t type, int32_t col
 
 ZORVA_API int32_t pdfSetColSortField(void* pdf, int32_t field, int32_t ascending) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool(doc.Part<Attachments>().SetColSortFieldH(field, ascending != 0));
+        const EmbeddedFileTables& t = doc.Part<Attachments>().tables;
+        if (!t.collection) return Fail(doc, "SetColSortField", kNoPortfolio);
+        if (!doc.Part<Attachments>().SetColSortFieldH(field, ascending != 0))
+            return Fail(doc, "SetColSortField", "There is no collection field " + std::to_string(field) + "!");
+        return -1;
     });
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "capi/export_frame.h"
+#include "document/error_codes.h"
 #include "reader/import_facts.h"
 #include "save/close_file.h"
 #include "zorva/pdf.h"
@@ -17,25 +18,42 @@ int32_t OpenOutputFile(void* pdf, const C* outPDF) {
                    [&](TRuzuvAduDoc& doc) { return ApiBool(OpenOutputFileReal(doc, Utf8Text(outPDF))); });
 }
 
+constexpr const char* kNoImportFileText = "No import file is open!";
+
+// Closing a document that is not open writes nothing.
+bool RefuseClosed(TRuzuvAduDoc& doc, std::string_view op) {
+    return Refuse(doc, kErrGeneral, kErrClassState, op, "No document is open!");
+}
+
 template <class C>
 int32_t DecryptPDF(void* pdf, const C* outFile, const char* pwd) {
-    if (!outFile) return 0;
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ImportDecryptToFile(doc, Utf8Text(outFile), BytesFromHost(pwd));
+        if (!outFile) {
+            Refuse(doc, kErrNullString, kErrClassArgument, "DecryptPDF", "The output file name must not be null!");
+            return 0;
+        }
+        const int32_t pages = ImportDecryptToFile(doc, Utf8Text(outFile), BytesFromHost(pwd));
+        if (pages == 0) Refuse(doc, kErrGeneral, kErrClassState, "DecryptPDF", kNoImportFileText);
+        return pages;
     });
 }
 
 }  // namespace
 
 ZORVA_API int32_t pdfCloseFile(void* pdf) {
-    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return ApiBool(CloseFile(doc)); });
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) {
+        // A failed write reports itself; a closed document does not.
+        if (!doc.content.open) return ApiBool(RefuseClosed(doc, "CloseFile"));
+        return ApiBool(CloseFile(doc));
+    });
 }
 
 ZORVA_API int32_t pdfCloseFileEx(void* pdf, const char* userPwd, const char* ownerPwd, uint32_t keyLen,
                                  int32_t restrictions) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         (void)keyLen;
-        if (doc.content.open && doc.content.currentPage >= 0) {
+        if (!doc.content.open) return ApiBool(RefuseClosed(doc, "CloseFileEx"));
+        if (doc.content.currentPage >= 0) {
             doc.RaiseErrorSimple(3, 0x04000000, "CloseFileEx: Open page detected!");
             return 0;
         }
@@ -52,10 +70,19 @@ ZORVA_API int32_t pdfCloseFileEx(void* pdf, const char* userPwd, const char* own
 }
 
 ZORVA_API const uint8_t* pdfGetBuffer(void* pdf, uint32_t* bufSize) {
-    if (!bufSize) return nullptr;
-    *bufSize = 0;
-    return WithDoc(pdf, static_cast<const uint8_t*>(nullptr),
-                   [bufSize](TRuzuvAduDoc& doc) { return GetBuffer(doc, bufSize); });
+    if (bufSize) *bufSize = 0;
+    return WithDoc(pdf, static_cast<const uint8_t*>(nullptr), [bufSize](TRuzuvAduDoc& doc) -> const uint8_t* {
+        if (!bufSize) {
+            RefuseInvalid(doc, "GetBuffer");
+            return nullptr;
+        }
+        if (!doc.content.outputPath.empty()) {
+            Refuse(doc, kErrGeneral, kErrClassState, "GetBuffer",
+                   "The document is written to a file; it has no buffer!");
+            return nullptr;
+        }
+        return GetBuffer(doc, bufSize);
+    });
 }
 
 ZORVA_API int32_t pdfOpenOutputFileA(void* pdf, const char* outPDF) { return OpenOutputFile(pdf, outPDF); }
@@ -65,7 +92,10 @@ ZORVA_API int32_t pdfOpenOutputFileW(void* pdf, const uint16_t* outPDF) {
 }
 
 ZORVA_API int32_t pdfFlushPages(void* pdf) {
-    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return ApiBool(doc.content.open); });
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) {
+        if (!doc.content.open) return ApiBool(RefuseClosed(doc, "FlushPages"));
+        return -1;
+    });
 }
 
 ZORVA_API int32_t pdfFlushPagesEx(void* pdf) { return pdfFlushPages(pdf); }
@@ -76,7 +106,8 @@ ZORVA_API int32_t pdfFlushPageContent(void* pdf, const double* record) {
             doc.RaiseErrorSimple(131, 0x08000000, "FlushPageContent: Object is not initialized!");
             return 0;
         }
-        return ApiBool(doc.content.open && doc.content.currentPage >= 0);
+        if (!doc.content.open || doc.content.currentPage < 0) return ApiBool(RefuseNoPage(doc, "FlushPageContent"));
+        return -1;
     });
 }
 
@@ -94,7 +125,9 @@ ZORVA_API int32_t pdfGetPDFVersion(void* pdf) {
 
 ZORVA_API int32_t pdfGetPDFVersionEx(void* pdf, ZorvaVersionInfo* info) {
     return WithDoc(pdf, 0, [info](TRuzuvAduDoc& doc) {
-        if (!info || info->structSize != static_cast<int32_t>(sizeof(ZorvaVersionInfo))) return 0;
+        if (!info || info->structSize != static_cast<int32_t>(sizeof(ZorvaVersionInfo)))
+            return ApiBool(Refuse(doc, kErrInvalidValue, kErrClassArgument, "GetPDFVersionEx",
+                                  "The record must not be null and its size must be 128!"));
         const int32_t code = doc.output.pdfVersion;
         std::memset(info, 0, sizeof *info);
         info->structSize = sizeof(ZorvaVersionInfo);
@@ -107,13 +140,17 @@ ZORVA_API int32_t pdfGetPDFVersionEx(void* pdf, ZorvaVersionInfo* info) {
 }
 
 ZORVA_API int32_t pdfGetInPDFVersion(void* pdf) {
-    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return InPDFVersion(doc); });
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) {
+        const int32_t version = InPDFVersion(doc);
+        if (version < 0) Refuse(doc, kErrGeneral, kErrClassState, "GetInPDFVersion", kNoImportFileText);
+        return version;
+    });
 }
 
 ZORVA_API int32_t pdfGetInPDFVersionEx(void* pdf, ZorvaVersionInfo* info) {
     return WithDoc(pdf, 0, [info](TRuzuvAduDoc& doc) {
         const int32_t code = ImportPDFVersionOrd(doc);
-        if (code < 0) return 0;
+        if (code < 0) return ApiBool(Refuse(doc, kErrGeneral, kErrClassState, "GetInPDFVersionEx", kNoImportFileText));
         if (info) {
             info->structSize = sizeof(ZorvaVersionInfo);
             info->major = code > 7 ? 2 : 1;

@@ -1,10 +1,12 @@
 // Output intents.
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "capi/export_frame.h"
+#include "document/error_codes.h"
 #include "foundation/utf8_files.h"
 #include "save/conformance.h"
 #include "save/output_intents.h"
@@ -64,33 +66,48 @@ std::string ProfileDescription(const uint8_t* bytes, uint32_t size) {
     return std::string();
 }
 
-int32_t AddIntent(TRuzuvAduDoc& doc, const uint8_t* bytes, uint32_t size) {
+int32_t AddIntent(TRuzuvAduDoc& doc, std::string_view op, const uint8_t* bytes, uint32_t size) {
     // Anything but an ICC profile would make every reader reject the intent.
     const auto length = TryCast<int32_t>(size);
-    if (!bytes || size < 132 || !length || std::memcmp(bytes + 36, "acsp", 4) != 0) return -1;
+    if (!bytes || size < 132 || !length || std::memcmp(bytes + 36, "acsp", 4) != 0) {
+        Refuse(doc, kErrInvalidValue, kErrClassArgument, op, "The data is no ICC profile!");
+        return -1;
+    }
     return AddOutputIntentH(doc, bytes, *length, IccHeaderComponents(bytes, size),
                             ProfileDescription(bytes, size));
 }
 
 template <class C>
 int32_t AddIntentFromFile(void* pdf, const C* path) {
-    if (!path) return -1;
     return WithDoc(pdf, -1, [&](TRuzuvAduDoc& doc) {
-        const std::string name = Utf8Text(path);
-        if (name.empty()) return -1;
+        constexpr const char* kOp = "AddOutputIntent";
+        const std::string name = path ? Utf8Text(path) : std::string();
+        if (name.empty()) {
+            Refuse(doc, kErrNullString, kErrClassArgument, kOp, "The file name must not be empty!");
+            return -1;
+        }
         // Regular files only: a FIFO or a device would block or never end.
         std::string bytes;
-        if (ReadRegularFile(name, bytes) != FileReadStatus::kOk) return -1;
+        errno = 0;
+        const FileReadStatus status = ReadRegularFile(name, bytes);
+        if (status != FileReadStatus::kOk) {
+            const int error = errno;
+            Refuse(doc, kErrCannotOpenFile, kErrClassFile, kOp, FileReadReason(status, name, kNoFileSizeLimit, error) + "!");
+            return -1;
+        }
         const auto size = TryCast<uint32_t>(bytes.size());
-        if (!size || *size == 0) return -1;
-        return AddIntent(doc, reinterpret_cast<const uint8_t*>(bytes.data()), *size);
+        if (!size || *size == 0) {
+            Refuse(doc, kErrInvalidValue, kErrClassArgument, kOp, name + " is empty!");
+            return -1;
+        }
+        return AddIntent(doc, kOp, reinterpret_cast<const uint8_t*>(bytes.data()), *size);
     });
 }
 
 }  // namespace
 
 ZORVA_API int32_t pdfAddOutputIntentEx(void* pdf, const uint8_t* buffer, uint32_t bufSize) {
-    return WithDoc(pdf, -1, [&](TRuzuvAduDoc& doc) { return AddIntent(doc, buffer, bufSize); });
+    return WithDoc(pdf, -1, [&](TRuzuvAduDoc& doc) { return AddIntent(doc, "AddOutputIntentEx", buffer, bufSize); });
 }
 
 ZORVA_API int32_t pdfAddOutputIntentA(void* pdf, const char* iccFile) {
@@ -102,5 +119,11 @@ ZORVA_API int32_t pdfAddOutputIntentW(void* pdf, const uint16_t* iccFile) {
 }
 
 ZORVA_API int32_t pdfDeleteOutputIntent(void* pdf, int32_t index) {
-    return WithDoc(pdf, -1, [&](TRuzuvAduDoc& doc) { return DeleteOutputIntentH(doc, index); });
+    return WithDoc(pdf, -1, [&](TRuzuvAduDoc& doc) {
+        const int32_t left = DeleteOutputIntentH(doc, index);
+        if (left < 0)
+            Refuse(doc, kErrInvalidValue, kErrClassArgument, "DeleteOutputIntent",
+                   "There is no output intent " + std::to_string(index) + "!");
+        return left;
+    });
 }

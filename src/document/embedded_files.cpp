@@ -1,6 +1,7 @@
 #include "document/embedded_files.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "foundation/strings.h"
 #include "foundation/utf8_files.h"
@@ -19,6 +20,13 @@ NamedStringList* FindFileList(std::vector<NamedStringList>& lists, const std::st
 
 bool ReadWholeFileStr(const std::string& path, std::string& out) {
     return ReadRegularFile(path, out) == FileReadStatus::kOk;
+}
+
+bool ReadWholeFileStr(const std::string& path, std::string& out, std::string& reason) {
+    const FileReadStatus status = ReadRegularFile(path, out);
+    const int error = errno;
+    reason = FileReadReason(status, path, kNoFileSizeLimit, error);
+    return status == FileReadStatus::kOk;
 }
 
 std::string NarrowPdfText(std::string_view text) {

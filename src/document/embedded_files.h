@@ -71,6 +71,9 @@ struct EmbeddedFileTables {
 // The whole file at path (a UTF-8 path); false when it is not a regular
 // file or cannot be opened or read to its end, out unchanged then.
 bool ReadWholeFileStr(const std::string& path, std::string& out);
+// The same, with the reason for a failure (naming the path, with the
+// system's reason where there is one) in `reason`.
+bool ReadWholeFileStr(const std::string& path, std::string& out, std::string& reason);
 // A UTF-16BE text string (FE FF ...) reduced to the low byte of each unit;
 // any other text unchanged.
 std::string NarrowPdfText(std::string_view text);

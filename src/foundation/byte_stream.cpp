@@ -1,6 +1,7 @@
 #include "foundation/byte_stream.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -38,6 +39,12 @@ int SeekWhence(SeekOrigin origin) {
 }
 
 }  // namespace
+
+std::string StreamError::WithReason() const {
+    std::string text = what();
+    if (error_ != 0) text.append(": ").append(std::strerror(error_));
+    return text;
+}
 
 MemoryPdfStream::MemoryPdfStream(const void* bytes, size_t n) {
     if (bytes && n > 0) {
@@ -86,7 +93,8 @@ int64_t MemoryPdfStream::Seek(int64_t offset, SeekOrigin origin) {
     return pos_;
 }
 
-FilePdfStream::FilePdfStream(const std::string& utf8Path, uint16_t mode) {
+FilePdfStream::FilePdfStream(const std::string& utf8Path, uint16_t mode) : path_(utf8Path) {
+    errno = 0;
     if (IsReadOnlyMode(mode)) {
         // Only a regular file has a size and an end to seek to; anything
         // else would block on open or give bytes without end.
@@ -97,10 +105,28 @@ FilePdfStream::FilePdfStream(const std::string& utf8Path, uint16_t mode) {
     } else {
         file_ = std::fopen(utf8Path.c_str(), FileModeText(mode));
     }
-    if (!file_) throw StreamError("FilePdfStream: cannot open " + utf8Path);
+    if (!file_) throw StreamError("FilePdfStream: cannot open " + utf8Path, errno);
 }
 
-FilePdfStream::~FilePdfStream() { std::fclose(file_); }
+FilePdfStream::~FilePdfStream() {
+    if (file_) std::fclose(file_);
+}
+
+void FilePdfStream::NoteWriteFailure(int error) {
+    // Some devices fail without setting errno; the reason must still be one.
+    if (writeError_ == 0) writeError_ = error != 0 ? error : EIO;
+}
+
+void FilePdfStream::Close() {
+    if (!file_) return;
+    errno = 0;
+    if (std::fflush(file_) != 0) NoteWriteFailure(errno);
+    errno = 0;
+    if (std::fclose(file_) != 0) NoteWriteFailure(errno);
+    file_ = nullptr;
+    if (writeError_ != 0)
+        throw StreamError("FilePdfStream: cannot write " + path_, writeError_);
+}
 
 // The C library needs a positioning call between a write and a following
 // read (and the reverse) on an update stream.
@@ -110,28 +136,33 @@ void FilePdfStream::SwitchTo(LastOp op) {
 }
 
 size_t FilePdfStream::Read(void* dst, size_t n) {
-    if (!dst || n == 0) return 0;
+    if (!dst || n == 0 || !file_) return 0;
     SwitchTo(LastOp::Read);
     return std::fread(dst, 1, n, file_);
 }
 
 size_t FilePdfStream::Write(const void* src, size_t n) {
-    if (!src || n == 0) return 0;
+    if (!src || n == 0 || !file_) return 0;
     SwitchTo(LastOp::Write);
     cachedSize_ = -1;
-    return std::fwrite(src, 1, n, file_);
+    errno = 0;
+    const size_t written = std::fwrite(src, 1, n, file_);
+    if (written != n) NoteWriteFailure(errno);
+    return written;
 }
 
 int64_t FilePdfStream::Seek(int64_t offset, SeekOrigin origin) {
+    if (!file_) return -1;
     const int whence = SeekWhence(origin);
     if (whence >= 0 && fseeko(file_, static_cast<off_t>(offset), whence) == 0) last_ = LastOp::None;
     return Tell();
 }
 
-int64_t FilePdfStream::Tell() { return static_cast<int64_t>(ftello(file_)); }
+int64_t FilePdfStream::Tell() { return file_ ? static_cast<int64_t>(ftello(file_)) : -1; }
 
 int64_t FilePdfStream::Size() {
     if (cachedSize_ >= 0) return cachedSize_;
+    if (!file_) return -1;
     const off_t pos = ftello(file_);
     if (fseeko(file_, 0, SEEK_END) != 0) return -1;
     const off_t end = ftello(file_);

@@ -12,9 +12,18 @@
 namespace zorva {
 
 // Thrown by the stream factories and by writes that cannot be carried out.
+// A failure the system gave a reason for keeps its errno value, for the
+// caller that reports it.
 class StreamError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit StreamError(const std::string& what, int error = 0) : std::runtime_error(what), error_(error) {}
+    // The errno value behind the failure; 0 when there is none.
+    int Error() const { return error_; }
+    // The text followed by ": " and the system's reason, when there is one.
+    std::string WithReason() const;
+
+private:
+    int error_;
 };
 
 enum class SeekOrigin : int32_t { Begin = 0, Current = 1, End = 2 };
@@ -32,6 +41,10 @@ public:
     virtual int64_t Tell() = 0;
     virtual int64_t Size() = 0;
     virtual bool Eof() { return Tell() >= Size(); }
+    // Ends the stream's use: whatever is buffered is stored and the
+    // resource released. Throws StreamError when bytes written earlier, or
+    // now, could not be stored.
+    virtual void Close() {}
 };
 
 // Growable byte vector with a position that may stand before the start or
@@ -60,12 +73,13 @@ private:
 // Buffered binary file with 64-bit offsets. Mode word: high byte 0xFF creates
 // or truncates the file for reading and writing; otherwise non-zero low four
 // bits open an existing file for reading and writing; otherwise read-only,
-// which takes regular files only.
+// which takes regular files only. A failed write is remembered with the
+// system's reason, which Close reports.
 class FilePdfStream final : public IPdfStream {
 public:
-    // Throws StreamError "FilePdfStream: cannot open <path>" on failure, or
-    // "FilePdfStream: <path> is not a regular file" when read-only mode
-    // names a directory, FIFO, socket or device.
+    // Throws StreamError "FilePdfStream: cannot open <path>" (with the
+    // errno value) on failure, or "FilePdfStream: <path> is not a regular
+    // file" when read-only mode names a directory, FIFO, socket or device.
     FilePdfStream(const std::string& utf8Path, uint16_t mode);
     ~FilePdfStream() override;
 
@@ -74,12 +88,19 @@ public:
     int64_t Seek(int64_t offset, SeekOrigin origin) override;
     int64_t Tell() override;
     int64_t Size() override;
+    // Flushes and closes the file; throws StreamError "FilePdfStream:
+    // cannot write <path>" (with the errno value) when any write failed. Only the first
+    // failure's reason is kept. Reads and writes after it do nothing.
+    void Close() override;
 
 private:
     enum class LastOp { None, Read, Write };
     void SwitchTo(LastOp op);
+    void NoteWriteFailure(int error);
 
     std::FILE* file_ = nullptr;
+    std::string path_;
+    int writeError_ = 0;  // errno of the first failed write, 0 none
     int64_t cachedSize_ = -1;
     LastOp last_ = LastOp::None;
 };

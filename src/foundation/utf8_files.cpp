@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace zorva {
@@ -50,6 +52,7 @@ std::FILE* OpenRegularFileForRead(const std::string& path, FileReadStatus& statu
 
 FileReadStatus ReadRegularFile(const std::string& path, std::string& out, uint64_t maxBytes) {
     FileReadStatus status = FileReadStatus::kOk;
+    errno = 0;
     FilePtr file(OpenRegularFileForRead(path, status));
     if (!file) return status;
     struct stat info {};
@@ -64,23 +67,29 @@ FileReadStatus ReadRegularFile(const std::string& path, std::string& out, uint64
         if (got > maxBytes || data.size() > maxBytes - got) return FileReadStatus::kTooLarge;
         data.append(chunk, got);
     }
-    if (std::ferror(file.get())) return FileReadStatus::kReadFailed;
+    if (std::ferror(file.get())) {
+        const int error = errno;
+        file.reset();
+        errno = error;
+        return FileReadStatus::kReadFailed;
+    }
     out = std::move(data);
     return FileReadStatus::kOk;
 }
 
-std::string FileReadReason(FileReadStatus status, const std::string& path, uint64_t maxBytes) {
+std::string FileReadReason(FileReadStatus status, const std::string& path, uint64_t maxBytes, int error) {
+    const std::string why = error != 0 ? std::string(": ") + std::strerror(error) : std::string();
     switch (status) {
         case FileReadStatus::kOk:
             return {};
         case FileReadStatus::kCannotOpen:
-            return "cannot open " + path;
+            return "cannot open " + path + why;
         case FileReadStatus::kNotRegular:
             return path + " is not a regular file";
         case FileReadStatus::kTooLarge:
             return path + " is larger than " + std::to_string(maxBytes) + " bytes";
         case FileReadStatus::kReadFailed:
-            return "cannot read " + path;
+            return "cannot read " + path + why;
     }
     return {};
 }

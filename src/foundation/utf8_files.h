@@ -31,15 +31,17 @@ std::FILE* OpenRegularFileForRead(const std::string& path, FileReadStatus& statu
 
 // Replaces `out` with the bytes of the regular file at path; `out` stays as
 // it was on any failure, and a file with more than maxBytes bytes is
-// refused without reading past the limit.
+// refused without reading past the limit. errno tells why the file could
+// not be opened or read.
 FileReadStatus ReadRegularFile(const std::string& path, std::string& out,
                                uint64_t maxBytes = kNoFileSizeLimit);
 
 // The reason for a failed read, naming the path: "<path> is not a regular
 // file", "<path> is larger than <maxBytes> bytes", "cannot open <path>",
-// "cannot read <path>".
+// "cannot read <path>". A non-zero error (an errno value) follows the last
+// two as ": " and the system's text for it.
 std::string FileReadReason(FileReadStatus status, const std::string& path,
-                           uint64_t maxBytes = kNoFileSizeLimit);
+                           uint64_t maxBytes = kNoFileSizeLimit, int error = 0);
 
 // fopen of a UTF-8 path; null when it cannot be opened. The caller closes it.
 std::FILE* RptFOpenUtf8(const std::string& path, const char* mode);

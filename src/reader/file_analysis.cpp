@@ -1,10 +1,13 @@
 #include "reader/file_analysis.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "document/doc.h"
 #include "foundation/checked_int.h"
 #include "foundation/number_text.h"
+#include "foundation/utf8_files.h"
 #include "reader/source_doc.h"
 
 namespace zorva {
@@ -13,23 +16,72 @@ namespace {
 
 constexpr uint16_t kReadOnly = 0;
 
+// Where a file header may start: readers accept leading bytes before it.
+constexpr size_t kHeaderWindow = 1024;
+
+bool HasPdfHeader(const IPtr<IPdfStream>& stream) {
+    std::string head(kHeaderWindow, '\0');
+    stream->Seek(0, SeekOrigin::Begin);
+    head.resize(stream->Read(head.data(), head.size()));
+    stream->Seek(0, SeekOrigin::Begin);
+    return head.find("%PDF-") != std::string::npos;
+}
+
+// Opens the file for reading; null with the reason when it cannot be.
+IPtr<IPdfStream> OpenForAnalysis(const std::string& path, std::string& reason) {
+    FileReadStatus status = FileReadStatus::kOk;
+    errno = 0;
+    std::FILE* file = OpenRegularFileForRead(path, status);
+    const int error = errno;
+    if (!file) {
+        if (status == FileReadStatus::kNotRegular) {
+            reason = FileReadReason(status, path);
+        } else {
+            reason = "cannot open " + path;
+            if (error != 0) reason += std::string(": ") + std::strerror(error);
+        }
+        return {};
+    }
+    std::fclose(file);
+    try {
+        return NewFileStream(path, kReadOnly);
+    } catch (const StreamError& e) {
+        reason = e.WithReason();
+        return {};
+    }
+}
+
 }  // namespace
 
 FileAnalysisTable::FileAnalysisTable(TRuzuvAduDoc&) {}
 
-int32_t FileAnalysisTable::AnalyseFileH(const std::string& path, const std::string& password) {
-    IPtr<IPdfStream> stream;
-    try {
-        stream = NewFileStream(path, kReadOnly);
-    } catch (const StreamError&) {
+int32_t FileAnalysisTable::AnalyseFileH(const std::string& path, const std::string& password,
+                                        std::string& reason) {
+    reason.clear();
+    if (path.empty()) {
+        reason = "The file name is empty";
         return 0;
     }
-    if (!stream || stream->Size() < 1) return 0;
+    IPtr<IPdfStream> stream = OpenForAnalysis(path, reason);
+    if (!stream) return 0;
+    if (stream->Size() < 1) {
+        reason = path + " is empty";
+        return 0;
+    }
     FileAnalysis record;
     record.fileSize = stream->Size();
     {
+        const bool header = HasPdfHeader(stream);
         PdfSourceDoc reader(stream, password, false);
-        if (!reader.usable) return 0;
+        if (!reader.usable) {
+            if (reader.encrypted)
+                reason = path + " is encrypted and cannot be decrypted here";
+            else if (!header)
+                reason = path + " is not a PDF file";
+            else
+                reason = path + " is damaged beyond repair";
+            return 0;
+        }
         record.pageCount = reader.PageCount();
         record.xrefEntries = CheckedCast<int32_t>(reader.XRef()->entries.size());
         record.highestObjNum = CheckedCast<int32_t>(int64_t{reader.XRef()->XRefSize()} - 1);

@@ -34,8 +34,10 @@ class FileAnalysisTable final : public DocComponent {
 public:
     explicit FileAnalysisTable(TRuzuvAduDoc& doc);
 
-    // Reads the file at path: the new record's handle, 0 when it cannot be read.
-    int32_t AnalyseFileH(const std::string& path, const std::string& password);
+    // Reads the file at path: the new record's handle, 0 when it cannot be
+    // read, with the reason in `reason` (naming the path; the system's
+    // reason when the file cannot be opened).
+    int32_t AnalyseFileH(const std::string& path, const std::string& password, std::string& reason);
     // Item 0 file size, 1 pages, 2 cross-reference entries, 3 header
     // version, 4 encrypted, 5 highest object number, 6 has a form; empty
     // for an unknown handle or item.

@@ -51,15 +51,18 @@ IPtr<IPdfStream> OpenOutput(const DocContent& c) {
 }
 
 // A failed save must not leave a file behind that looks like a finished one.
+// Only a regular file is ours to remove: an output path may name a device.
 void RemoveOutput(const DocContent& c) {
     std::error_code ec;
     const std::string path = c.outputPathW.empty() ? c.outputPath : utf8_from_u16(c.outputPathW);
-    std::filesystem::remove(std::filesystem::u8path(path), ec);
+    const std::filesystem::path target = std::filesystem::u8path(path);
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(target, ec)))
+        std::filesystem::remove(target, ec);
 }
 
+// A short write is remembered by the stream, whose Close names the reason.
 void WriteAll(const IPtr<IPdfStream>& stream, const std::string& bytes) {
-    if (!bytes.empty() && stream->Write(bytes.data(), bytes.size()) != bytes.size())
-        throw StreamError("FilePdfStream: write failed");
+    if (!bytes.empty()) stream->Write(bytes.data(), bytes.size());
 }
 
 }  // namespace
@@ -87,10 +90,12 @@ bool CloseFile(TRuzuvAduDoc& doc) {
                 IPtr<IPdfStream> file = OpenOutput(doc.content);
                 fileOpened = true;
                 WriteAll(file, bytes);
+                file->Close();
             } else {
                 IPtr<IPdfStream> file = OpenOutput(doc.content);
                 fileOpened = true;
                 PrepareAndSerialize(doc, file);
+                file->Close();
             }
         } else {
             const std::string bytes = RepackOrKeep(doc, SerializeToBytes(doc), viaMemory);
@@ -99,6 +104,9 @@ bool CloseFile(TRuzuvAduDoc& doc) {
         ok = true;
     } catch (const ProgressCanceled&) {
         doc.RaiseErrorSimple(1, 0, "CloseFile: write canceled by progress callback");
+    } catch (const StreamError& e) {
+        // The file's failures carry the system's reason.
+        doc.RaiseErrorSimple(1, 0, "CloseFile: " + e.WithReason());
     } catch (const std::exception& e) {
         doc.RaiseErrorSimple(1, 0, std::string("CloseFile: ") + e.what());
     } catch (...) {
@@ -118,9 +126,11 @@ const uint8_t* GetBuffer(TRuzuvAduDoc& doc, uint32_t* size) {
         doc.content.memoryOutput.assign(bytes.begin(), bytes.end());
     } catch (const ProgressCanceled&) {
         doc.content.memoryOutput.clear();
+        doc.RaiseErrorSimple(1, 0, "GetBuffer: write canceled by progress callback");
         return nullptr;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         doc.content.memoryOutput.clear();
+        doc.RaiseErrorSimple(1, 0, std::string("GetBuffer: ") + e.what());
         return nullptr;
     }
     doc.content.open = false;

@@ -7,9 +7,14 @@
 #include <string>
 
 #include "document/doc.h"
+#include "document/embedded_files.h"
+#include "document/graphics_resources.h"
 #include "document/page_extras.h"
+#include "foundation/byte_stream.h"
 #include "foundation/flate.h"
+#include "reader/source_doc.h"
 #include "save/xmp_packet.h"
+#include "save/xmp_reader.h"
 
 namespace zorva {
 
@@ -58,7 +63,48 @@ const PdfXTarget* FindPdfX(int32_t code) {
     return nullptr;
 }
 
+// Constant alpha below 1, a soft mask, or a blend mode other than Normal
+// (codes 2 to 16 name the separable and non-separable modes; anything else
+// is written as Normal).
+bool IsTransparent(const ExtGStateEntry& e) {
+    return e.fillAlpha < 1 || e.strokeAlpha < 1 || e.softMask || (e.blendMode >= 2 && e.blendMode <= 16);
+}
+
+bool UsesTransparency(TRuzuvAduDoc& doc) {
+    if (doc.settings.docUsesTransparency) return true;
+    const GraphicsTables& g = doc.Part<GraphicsResources>().graphics;
+    for (const ExtGStateEntry& e : g.extGStates)
+        if (IsTransparent(e)) return true;
+    for (const TemplateEntry& t : g.templates)
+        if (t.group && !t.deleted) return true;
+    return false;
+}
+
 }  // namespace
+
+int32_t PdfAPartOfTarget(int32_t code) {
+    if (IsEInvoiceTarget(code)) return 3;
+    const PdfATarget* t = FindPdfA(code);
+    return t ? t->part : 0;
+}
+
+bool IsPdfA12File(const std::string& bytes) try {
+    if (bytes.find("%PDF-") == std::string::npos) return false;
+    PdfSourceDoc reader(NewMemoryStreamFrom(bytes.data(), bytes.size()), std::string(), false);
+    if (!reader.usable) return false;
+    IPtr<IPdfDict> catalog = reader.Catalog();
+    if (!catalog) return false;
+    const IPtr<IPdfObj> metadata = reader.DerefKey(catalog, "Metadata");
+    if (!metadata || !reader.DerefDict(metadata)) return false;
+    // The identification's part, under any prefix, as element or attribute:
+    // PDF/A-2 takes parts 1 and 2 only.
+    for (const XmpProperty& p : ReadXmpProperties(reader.DecodeContentStream(metadata)))
+        if (p.ns == xmpns::kPdfaId && p.name == "part") return p.value == "1" || p.value == "2";
+    return false;
+} catch (const std::exception&) {
+    // A file the reader cannot take is no PDF/A file either.
+    return false;
+}
 
 bool IsPdfATarget(int32_t code) { return FindPdfA(code) != nullptr; }
 bool IsEInvoiceTarget(int32_t code) { return code >= 4 && code <= 17; }
@@ -146,10 +192,28 @@ bool Conformance::ConformanceClaimAllowedH() {
 }
 
 int32_t Conformance::CheckImportConformanceH(int32_t, uint32_t, void*, void*, void*) {
-    tables.violations.clear();
-    // Without an import file there is nothing to check and the verified
-    // flag stays as it is.
-    return 0;
+    // Without an import file only the document's own content is checked,
+    // and the verified flag, which speaks of imported content, stays.
+    tables.violations = CheckOwnContent();
+    return static_cast<int32_t>(tables.violations.size());
+}
+
+std::vector<ConfViolation> Conformance::CheckOwnContent() const {
+    std::vector<ConfViolation> found;
+    const int32_t part = PdfAPartOfTarget(doc_.content.conformanceTarget);
+    const EmbeddedFileTables& files = doc_.Part<Attachments>().tables;
+    if (part == 1) {
+        bool attached = !files.imported.empty();
+        for (const EmbeddedFile& f : files.files) attached = attached || !f.name.empty();
+        if (attached) found.push_back({kViolationEmbeddedFiles, "Embedded files are forbidden by PDF/A-1"});
+        if (UsesTransparency(doc_)) found.push_back({kViolationTransparency, "Transparency is forbidden by PDF/A-1"});
+    } else if (part == 2) {
+        for (const EmbeddedFile& f : files.files)
+            if (!f.name.empty() && !IsPdfA12File(f.data))
+                found.push_back({kViolationAttachmentNotPdfA,
+                                 "Embedded file is not a PDF/A-1 or PDF/A-2 file, which PDF/A-2 requires: " + NarrowPdfText(f.name)});
+    }
+    return found;
 }
 
 bool Conformance::GetConformanceViolationH(int32_t index, int32_t& code, std::string& message) const {
@@ -169,8 +233,19 @@ bool Conformance::ApplyConformanceGateH() {
     std::string& vt = doc_.Part<PageExtras>().tables.dparts.vtVersion;
     std::string& pdfx = doc_.content.pdfxVersion;
     const bool claims = doc_.content.conformanceTarget >= 0 || !pdfx.empty() || !vt.empty() || c.pdfua;
-    if (!claims || ConformanceClaimAllowedH()) return true;
-    doc_.RaiseErrorSimple(kClaimWithheldCode, kClaimWithheldFlags, kClaimWithheldMessage);
+    if (!claims) return true;
+    if (!ConformanceClaimAllowedH()) {
+        doc_.RaiseErrorSimple(kClaimWithheldCode, kClaimWithheldFlags, kClaimWithheldMessage);
+    } else {
+        // A claim the file would not keep is not written either; the host
+        // reads the reasons back as the violations.
+        std::vector<ConfViolation> own = CheckOwnContent();
+        if (own.empty()) return true;
+        std::string message = "Conformance claim withheld: ";
+        for (size_t i = 0; i < own.size(); ++i) message += (i ? "; " : "") + own[i].message;
+        doc_.RaiseErrorSimple(kClaimWithheldCode, kClaimWithheldFlags, message + ". Saved as a standard PDF.");
+        c.violations = std::move(own);
+    }
     doc_.content.conformanceTarget = -1;
     pdfx.clear();
     vt.clear();

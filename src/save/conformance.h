@@ -27,6 +27,12 @@ inline constexpr const char* kClaimWithheldMessage =
     "(call CheckConformance BEFORE CloseImportFile, and embed fonts / remove transparency / avoid LZW). "
     "Saved as a standard PDF.";
 
+// Violations that the engine's own content gives (the codes continue the
+// import check's list, whose 6 and 7 mean the same for imported files).
+inline constexpr int32_t kViolationEmbeddedFiles = 6;
+inline constexpr int32_t kViolationTransparency = 7;
+inline constexpr int32_t kViolationAttachmentNotPdfA = 10;
+
 struct ConfViolation {
     int32_t code = 0;
     std::string message;
@@ -77,6 +83,10 @@ public:
     int32_t CheckImportConformanceH(int32_t code, uint32_t flags, void* userData, void* onViolation,
                                     void* onProgress);
     bool GetConformanceViolationH(int32_t index, int32_t& code, std::string& message) const;
+    // What the stored PDF/A claim forbids among the document's own content:
+    // transparency and attachments for part 1, attachments that are not
+    // PDF/A files for part 2. Empty without a PDF/A claim.
+    std::vector<ConfViolation> CheckOwnContent() const;
     // The save's gate: withholds an unverified claim (error 354); false then.
     bool ApplyConformanceGateH();
     std::string BuildFacturXMPH(int32_t code, const std::string& level) const;
@@ -102,6 +112,12 @@ private:
 bool IsPdfATarget(int32_t code);
 bool IsEInvoiceTarget(int32_t code);
 bool IsPdfXTarget(int32_t code);
+// The PDF/A part a stored target claims (e-invoice targets are part 3);
+// 0 for other codes.
+int32_t PdfAPartOfTarget(int32_t code);
+// Whether bytes are a PDF file whose metadata claims PDF/A-1 or PDF/A-2,
+// the files a PDF/A-2 file may carry.
+bool IsPdfA12File(const std::string& bytes);
 // Part number and conformance level of a PDF/A or e-invoice target; false
 // for other codes.
 bool PdfAIdentification(int32_t code, int32_t& part, std::string& level);

@@ -100,6 +100,18 @@ void CompleteClaimedPacket(const TRuzuvAduDoc& doc, std::string& xmp, const std:
     if (!blocks.empty()) xmp = InjectXMPDescCpp(xmp, blocks);
 }
 
+// The packet's engine-built producer line names the engine; a producer the
+// host put into the Info dictionary must read the same in the packet. A
+// producer the host wrote into its own packet stays as it is.
+void MatchProducer(const TRuzuvAduDoc& doc, std::string& xmp) {
+    static const std::string kEngineLine = "<pdf:Producer>Zorva PDF Engine</pdf:Producer>";
+    const std::string producer = XmpTextFromInfo(doc.Part<DocInformation>().GetDocInfoValue(kInfoProducer));
+    if (producer.empty()) return;
+    const size_t at = xmp.find(kEngineLine);
+    if (at == std::string::npos) return;
+    xmp.replace(at, kEngineLine.size(), "<pdf:Producer>" + XmlEncodeText(producer) + "</pdf:Producer>");
+}
+
 void CompleteMetadata(TRuzuvAduDoc& doc, const ClockTexts& clock) {
     std::string& xmp = doc.content.metadataPacket;
     const std::string& pdfxText = doc.content.pdfxVersion;
@@ -160,6 +172,7 @@ void CompleteMetadata(TRuzuvAduDoc& doc, const ClockTexts& clock) {
             xmp = BuildPdfAXMPCpp(part, level);
     }
     CompleteClaimedPacket(doc, xmp, version, pdfxConformance);
+    MatchProducer(doc, xmp);
 }
 
 }  // namespace

@@ -58,6 +58,16 @@ uint64_t DeflateTo(const IPtr<IPdfStream>& out, const std::string& data, int zli
     return written;
 }
 
+// PDF/A-3 (and the e-invoice profiles built on it) wants every attachment
+// associated with the document; one the host did not associate gets the
+// neutral relationship.
+const std::string& EffectiveRelationship(const TRuzuvAduDoc& doc, const EmbeddedFile& file) {
+    static const std::string kUnspecified = "Unspecified";
+    const int32_t t = doc.content.conformanceTarget;
+    const bool pdfa3 = t == 3 || t == 19 || t == 27 || (t >= 4 && t <= 17);
+    return pdfa3 && file.relationship.empty() ? kUnspecified : file.relationship;
+}
+
 IPtr<IPdfObj> ItemValue(const ColItem& item) {
     IPtr<IPdfObj> value = item.isNumber ? PdfReal(item.number) : PdfLitStr(item.text);
     if (item.prefix.empty()) return value;
@@ -97,7 +107,8 @@ void DocSerializer::WriteEmbeddedFiles() {
         spec->Put("F", PdfLitStr(file.name));
         spec->Put("UF", PdfLitStr(file.name));
         if (!file.description.empty()) spec->Put("Desc", PdfLitStr(file.description));
-        if (!file.relationship.empty()) spec->Put("AFRelationship", PdfNameObj(file.relationship));
+        if (const std::string& rel = EffectiveRelationship(doc_, file); !rel.empty())
+            spec->Put("AFRelationship", PdfNameObj(rel));
         IPtr<IPdfDict> ef = PdfDict();
         ef->Put("F", PdfRef(file.streamNum, 0));
         spec->Put("EF", ef);
@@ -160,7 +171,7 @@ IPtr<IPdfDict> DocSerializer::BuildEmbeddedFilesTree() const {
 IPtr<IPdfArray> DocSerializer::BuildAssociatedFiles() const {
     IPtr<IPdfArray> refs = PdfArray();
     for (const EmbeddedFile& file : doc_.Part<Attachments>().tables.files)
-        if (!file.name.empty() && !file.relationship.empty() && file.specNum != 0)
+        if (!file.name.empty() && !EffectiveRelationship(doc_, file).empty() && file.specNum != 0)
             refs->Add(PdfRef(file.specNum, 0));
     return refs->Count() > 0 ? refs : IPtr<IPdfArray>();
 }

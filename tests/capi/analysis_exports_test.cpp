@@ -2,16 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/oracle.h"
 #include "zorva.h"
 
 namespace {
 
-// Two pages, a form, written as a classic file with its offsets filled in.
-std::string FormFile() {
+// Two pages, a form, written as a classic file with its offsets filled in;
+// trailerExtra goes into the trailer dictionary.
+std::string FormFile(const std::string& trailerExtra = "") {
     const char* bodies[] = {
         "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [] >> >>",
         "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 100 100] >>",
@@ -28,7 +34,7 @@ std::string FormFile() {
     }
     const size_t xrefAt = out.size();
     return out + "xref\n0 5\n0000000000 65535 f \n" + rows +
-           "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + std::to_string(xrefAt) + "\n%%EOF\n";
+           "trailer\n<< /Size 5 /Root 1 0 R" + trailerExtra + " >>\nstartxref\n" + std::to_string(xrefAt) + "\n%%EOF\n";
 }
 
 // The number after "key" in a qpdf report.
@@ -77,6 +83,59 @@ TEST(AnalysisExports, FiguresMatchTheTools) {
     ASSERT_EQ(pdfCreateNewPDFA(pdf, ""), -1);
     EXPECT_EQ(std::string(pdfGetAnalysisInfoA(pdf, second, 1)), pages);
     EXPECT_EQ(pdfAnalyseFileA(pdf, path.c_str(), ""), 3);
+    pdfDeletePDF(pdf);
+}
+
+TEST(AnalysisExports, EveryFailureSaysWhy) {
+    testsupport::TempDir dir;
+    const std::string missing = dir.Path("absent.pdf");
+    const std::string folder = dir.Path("folder.pdf");
+    std::filesystem::create_directory(folder);
+    const std::string fifo = dir.Path("pipe.pdf");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string empty = dir.Path("empty.pdf");
+    testsupport::WriteFile(empty, "");
+    const std::string text = dir.Path("text.pdf");
+    testsupport::WriteFile(text, "just some text, no PDF at all");
+    const std::string damaged = dir.Path("damaged.pdf");
+    testsupport::WriteFile(damaged, "%PDF-1.4\n%\xE2\xE3\xCF\xD3\nnothing that could be an object follows\n");
+    const std::string locked = dir.Path("locked.pdf");
+    testsupport::WriteFile(locked, FormFile(" /Encrypt << /Filter /Standard /V 1 /R 2 /O <00> /U <00> /P -4 >>"
+                                            " /ID [<0123456789ABCDEF0123456789ABCDEF> <0123456789ABCDEF0123456789ABCDEF>]"));
+    // qpdf agrees on what the damaged and the locked file are.
+    EXPECT_NE(testsupport::RunTool({"qpdf", "--check", damaged}).status, 0);
+    EXPECT_NE(testsupport::RunTool({"qpdf", "--show-encryption", locked}).output.find("R = 2"), std::string::npos);
+
+    struct Case {
+        std::string path;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {missing, "AnalyseFile: cannot open " + missing + ": " + std::strerror(ENOENT) + "!"},
+        {folder, "AnalyseFile: " + folder + " is not a regular file!"},
+        {fifo, "AnalyseFile: " + fifo + " is not a regular file!"},
+        {empty, "AnalyseFile: " + empty + " is empty!"},
+        {text, "AnalyseFile: " + text + " is not a PDF file!"},
+        {damaged, "AnalyseFile: " + damaged + " is damaged beyond repair!"},
+        {locked, "AnalyseFile: " + locked + " is encrypted and cannot be decrypted here!"},
+    };
+    void* pdf = pdfNewPDF();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        pdfClearErrorLog(pdf);
+        EXPECT_EQ(pdfAnalyseFileA(pdf, c.path.c_str(), nullptr), 0);
+        const char* a = pdfGetErrorMessage(pdf);
+        EXPECT_EQ(std::string(a ? a : ""), c.message);
+        pdfClearErrorLog(pdf);
+        const std::u16string wide(c.path.begin(), c.path.end());
+        EXPECT_EQ(pdfAnalyseFileW(pdf, reinterpret_cast<const uint16_t*>(wide.c_str()), nullptr), 0);
+        const char* w = pdfGetErrorMessage(pdf);
+        EXPECT_EQ(std::string(w ? w : ""), c.message);
+    }
+    pdfClearErrorLog(pdf);
+    EXPECT_EQ(pdfAnalyseFileA(pdf, nullptr, nullptr), 0);
+    const char* null = pdfGetErrorMessage(pdf);
+    EXPECT_EQ(std::string(null ? null : ""), "AnalyseFile: The file name must not be null!");
     pdfDeletePDF(pdf);
 }
 

@@ -173,13 +173,17 @@ TEST_F(SpecialFiles, FontFilesAreRegularFilesWithinTheLimit) {
 TEST_F(SpecialFiles, AnalysisAndAttachmentsReadRegularFilesOnly) {
     const std::string file = dir.Path("one.pdf");
     testsupport::WriteFile(file, OnePagePdf());
-    // Both report a refusal by their result alone.
     const std::vector<Case> cases = {{"/dev/zero", 0, ""}, {fifo, 0, ""}, {folder, 0, ""}, {file, 1, ""}};
     for (const Case& c : cases) {
-        ExpectOutcome(c, RunGuarded([&](void* pdf) { return pdfAnalyseFileA(pdf, c.path.c_str(), nullptr); }),
+        // Both name the path they refused.
+        const auto refusal = [&](const char* op) {
+            return Case{c.path, c.expected, c.expected ? "" : op + (": " + c.path) + " is not a regular file!"};
+        };
+        ExpectOutcome(refusal("AnalyseFile"),
+                      RunGuarded([&](void* pdf) { return pdfAnalyseFileA(pdf, c.path.c_str(), nullptr); }),
                       "analyse");
-        ExpectOutcome(c, RunGuarded([&](void* pdf) { return pdfAttachFileA(pdf, c.path.c_str(), "d"); }),
-                      "attach");
+        ExpectOutcome(refusal("AttachFile"),
+                      RunGuarded([&](void* pdf) { return pdfAttachFileA(pdf, c.path.c_str(), "d"); }), "attach");
     }
 }
 
@@ -193,7 +197,8 @@ TEST_F(SpecialFiles, ProfilesAndCustomDataReadRegularFilesOnly) {
         const Case icc{path, ok ? 1 : 0, ok ? "" : "CreateICCBasedColorSpace: " + refused};
         ExpectOutcome(icc, RunGuarded([&](void* pdf) { return 1 + pdfCreateICCBasedColorSpaceA(pdf, path.c_str()); }),
                       "colour space");
-        const Case intent{path, ok ? 1 : 0, ""};
+        // The output intent names the path it refused.
+        const Case intent{path, icc.expected, ok ? "" : "AddOutputIntent: " + path + " is not a regular file!"};
         ExpectOutcome(intent, RunGuarded([&](void* pdf) { return 1 + pdfAddOutputIntentA(pdf, path.c_str()); }),
                       "output intent");
         const Case data{path, ok ? 1 : 0, ok ? "" : "StoreCustomDataFromFile: " + refused};

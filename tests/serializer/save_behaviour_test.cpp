@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -84,7 +86,7 @@ TEST(SaveBehaviour, CancelledBufferSaveKeepsTheDocumentOpen) {
     EXPECT_EQ(pdfGetBuffer(pdf, &size), nullptr);
     EXPECT_EQ(size, 0u);
     EXPECT_EQ(pdfHaveOpenDoc(pdf), -1);
-    EXPECT_EQ(pdfGetErrLogMessageCount(pdf), 0) << "no message from pdfGetBuffer";
+    EXPECT_EQ(std::string(pdfGetErrorMessage(pdf)), "GetBuffer: write canceled by progress callback");
     pdfSetProgressProc(pdf, nullptr, nullptr, nullptr);
     EXPECT_NE(pdfGetBuffer(pdf, &size), nullptr);
     pdfDeletePDF(pdf);
@@ -98,7 +100,8 @@ TEST(SaveBehaviour, UnwritablePathReportsTheStreamError) {
         pdfSetCompressionLevel(pdf, level);
         AppendPages(pdf, 1);
         EXPECT_EQ(pdfCloseFile(pdf), 0);
-        EXPECT_EQ(std::string(pdfGetErrorMessage(pdf)), "CloseFile: FilePdfStream: cannot open " + path);
+        EXPECT_EQ(std::string(pdfGetErrorMessage(pdf)),
+                  "CloseFile: FilePdfStream: cannot open " + path + ": " + std::strerror(ENOENT));
         ZorvaErrLogRecord rec{};
         pdfGetErrLogMessage(pdf, pdfGetErrLogMessageCount(pdf) - 1, &rec);
         EXPECT_EQ(rec.errCode, 1);

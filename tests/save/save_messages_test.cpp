@@ -1,0 +1,73 @@
+// A save that fails tells why: the path and the system's reason, whether
+// the file cannot be created or its bytes cannot be stored.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/doc_fixture.h"
+#include "support/oracle.h"
+#include "zorva.h"
+
+namespace {
+
+std::string Message(void* pdf) {
+    const char* m = pdfGetErrorMessage(pdf);
+    return m ? m : "";
+}
+
+TEST(SaveMessages, FailedSavesNameThePathAndTheSystemReason) {
+    testsupport::TempDir dir;
+    const std::string plain = dir.Path("plain.txt");
+    testsupport::WriteFile(plain, "a regular file");
+    const std::string folder = dir.Path("folder");
+    std::filesystem::create_directory(folder);
+    // The device that fails every write with ENOSPC, behind a link of our
+    // own so that nothing done to the path can touch the device node.
+    const std::string full = dir.Path("full.pdf");
+    const bool haveFull = symlink("/dev/full", full.c_str()) == 0 && access("/dev/full", W_OK) == 0;
+
+    struct Case {
+        std::string path;
+        std::string expected;  // the whole message, or with `contains` a part of it
+        bool contains;
+    };
+    const auto cannotOpen = [](const std::string& path, int error) {
+        return "CloseFile: FilePdfStream: cannot open " + path + ": " + std::strerror(error);
+    };
+    std::vector<Case> cases = {
+        {dir.Path("missing/out.pdf"), cannotOpen(dir.Path("missing/out.pdf"), ENOENT), false},
+        {plain + "/out.pdf", cannotOpen(plain + "/out.pdf", ENOTDIR), false},
+        {folder, cannotOpen(folder, EISDIR), false},
+    };
+    if (haveFull)
+        cases.push_back({full, "CloseFile: FilePdfStream: cannot write " + full + ": " + std::strerror(ENOSPC), false});
+
+    // Written directly (compression 0: no object streams) and through memory.
+    for (const int level : {0, 1}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.path + " level " + std::to_string(level));
+            testsupport::PdfHandle pdf(testsupport::Start::kDocument, c.path);
+            pdfSetCompressionLevel(pdf.h, level);
+            ASSERT_EQ(pdfAppend(pdf.h), -1);
+            pdfSetFontA(pdf.h, "Helvetica", 0, 0, 12);
+            // Enough bytes that the write cannot stay in a buffer.
+            for (int i = 0; i < 400; ++i) pdfWriteTextA(pdf.h, "Line of text to fill the file up", 50, 50 + i);
+            ASSERT_EQ(pdfEndPage(pdf.h), -1);
+            EXPECT_EQ(pdfCloseFile(pdf.h), 0);
+            EXPECT_EQ(Message(pdf.h), c.expected);
+            EXPECT_EQ(pdfHaveOpenDoc(pdf.h), 0);
+        }
+    }
+    // The directory and the device were left alone.
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    if (!haveFull) GTEST_SKIP() << "no writable /dev/full";
+    EXPECT_TRUE(std::filesystem::is_symlink(full));
+}
+
+}  // namespace
