@@ -86,10 +86,8 @@ template <class C>
 int32_t FindFile(void* pdf, const C* name) {
     return WithDoc(pdf, -1, [&](TRuzuvAduDoc& doc) {
         const std::string text = DisplayText(name);
-        const int32_t found = doc.Part<Attachments>().FindEmbeddedFileH(text);
-        if (found < 0)
-            return Fail(doc, "FindEmbeddedFile", "No embedded file is named " + NarrowPdfText(text) + "!", -1);
-        return found;
+        // A name that is not there is an answer, not a failure: nothing is said.
+        return doc.Part<Attachments>().FindEmbeddedFileH(text);
     });
 }
 

@@ -47,8 +47,6 @@ TEST(SaveFamilyRefusals, EachFailureValueComesWithItsReason) {
          "AttachFileEx: The file name must not be empty!"},
         {Start::kDocument, [](void* p) { return pdfDeleteEmbeddedFile(p, 5); }, 0,
          "DeleteEmbeddedFile: There is no embedded file with the handle 5!"},
-        {Start::kDocument, [](void* p) { return pdfFindEmbeddedFileA(p, "nope.txt"); }, -1,
-         "FindEmbeddedFile: No embedded file is named nope.txt!"},
         {Start::kDocument,
          [](void* p) {
              TEmbFileInfo info;
@@ -154,6 +152,15 @@ TEST(SaveFamilyRefusals, EachFailureValueComesWithItsReason) {
         const char* message = pdfGetErrorMessage(pdf.h);
         EXPECT_EQ(std::string(message ? message : ""), c.message);
     }
+}
+
+// A lookup that finds nothing answers -1 and says nothing: hosts ask
+// before they attach.
+TEST(SaveFamilyRefusals, LookupsThatFindNothingStaySilent) {
+    testsupport::PdfHandle pdf(Start::kDocument);
+    pdfClearErrorLog(pdf.h);
+    EXPECT_EQ(pdfFindEmbeddedFileA(pdf.h, "nope.txt"), -1);
+    EXPECT_EQ(pdfGetErrLogMessageCount(pdf.h), 0);
 }
 
 }  // namespace
