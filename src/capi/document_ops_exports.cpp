@@ -26,13 +26,7 @@ int32_t DocHandleOnly(void* pdf, int32_t answer, int32_t failure) {
     return WithDoc(pdf, failure, [&](TRuzuvAduDoc&) { return answer; });
 }
 
-bool RefuseHandle(TRuzuvAduDoc& doc, std::string_view op) {
-    return Refuse(doc, kErrInvalidHandle, kErrClassArgument, op, "Invalid handle!");
-}
 
-bool RefuseIndex(TRuzuvAduDoc& doc, std::string_view op) {
-    return Refuse(doc, kErrInvalidValue, kErrClassArgument, op, "Invalid index!");
-}
 
 // No viewer service is built in, so no off-screen canvas can exist.
 bool RefuseNoCanvas(TRuzuvAduDoc& doc, std::string_view op) {

@@ -28,25 +28,6 @@ namespace {
 // hosts often build the outline and the destinations before the pages. A
 // page that still does not exist at the save gets no destination there (an
 // outline entry is written without one, a named destination is left out).
-bool RefusePage(TRuzuvAduDoc& doc, std::string_view op) {
-    return Refuse(doc, kErrInvalidValue, kErrClassArgument, op, "Invalid page number!");
-}
-
-bool RefuseHandle(TRuzuvAduDoc& doc, std::string_view op) {
-    return Refuse(doc, kErrInvalidHandle, kErrClassArgument, op, "Invalid handle!");
-}
-
-bool RefuseIndex(TRuzuvAduDoc& doc, std::string_view op) {
-    return Refuse(doc, kErrInvalidValue, kErrClassArgument, op, "Invalid index!");
-}
-
-bool RefuseEmpty(TRuzuvAduDoc& doc, std::string_view op) {
-    return Refuse(doc, kErrNullString, kErrClassArgument, op, "String length or value cannot be null!");
-}
-
-bool RefuseNoDocument(TRuzuvAduDoc& doc, std::string_view op) {
-    return Refuse(doc, kErrGeneral, kErrClassState, op, "No document open!");
-}
 
 // A new outline entry's handle, or 0 with the reason told.
 int32_t AddedBookmark(TRuzuvAduDoc& doc, std::string_view op, int32_t handle) {

@@ -22,7 +22,7 @@ constexpr const char* kNoImportFileText = "No import file is open!";
 
 // Closing a document that is not open writes nothing.
 bool RefuseClosed(TRuzuvAduDoc& doc, std::string_view op) {
-    return Refuse(doc, kErrGeneral, kErrClassState, op, "No document is open!");
+    return RefuseNoDocument(doc, op);
 }
 
 template <class C>

@@ -21,9 +21,6 @@ bool RefuseOpenPage(TRuzuvAduDoc& doc, const char* message) {
     return true;
 }
 
-bool RefusePage(TRuzuvAduDoc& doc, std::string_view op) {
-    return Refuse(doc, kErrInvalidValue, kErrClassArgument, op, "Invalid page number!");
-}
 
 bool ValidPage(const TRuzuvAduDoc& doc, int32_t page) { return doc.GetPagePtr(page) != nullptr; }
 

@@ -19,9 +19,6 @@ bool RefuseNoStructure(TRuzuvAduDoc& doc, std::string_view op) {
                   "You must create a structure before calling this function!");
 }
 
-bool RefuseEmpty(TRuzuvAduDoc& doc, std::string_view op) {
-    return Refuse(doc, kErrNullString, kErrClassArgument, op, "String length or value cannot be null!");
-}
 
 // Opening writes marked content, so it needs a page or canvas to write to.
 bool OpenOnSurface(TRuzuvAduDoc& doc, std::string_view op, int32_t tag, const std::string& lang,

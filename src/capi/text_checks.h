@@ -16,7 +16,6 @@
 namespace zorva {
 
 // Codes of the text refusals that have no code of their own elsewhere.
-inline constexpr int32_t kErrNoDocument = kErrNotInitialized;
 inline constexpr int32_t kErrNoActiveFont = kErrNotInitialized;
 inline constexpr int32_t kErrTextNotWritten = kErrGeneral;
 
@@ -35,7 +34,7 @@ inline bool CheckTextAtLeast(TRuzuvAduDoc& doc, std::string_view op, double v, d
 
 inline bool CheckOpenDocument(TRuzuvAduDoc& doc, std::string_view op) {
     if (doc.content.open) return true;
-    return Refuse(doc, kErrNoDocument, kErrClassState, op, "No open document!");
+    return RefuseNoDocument(doc, op);
 }
 
 // A surface to write on: an open document with a current page.

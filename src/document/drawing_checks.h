@@ -45,15 +45,4 @@ inline bool RefuseNoPath(TRuzuvAduDoc& doc, std::string_view op) {
     return Refuse(doc, kErrNoOpenPath, kErrClassState, op, "No open path found!");
 }
 
-// An operation that needs a document when none is open.
-inline bool RefuseNoDocument(TRuzuvAduDoc& doc, std::string_view op) {
-    return Refuse(doc, kErrNoOpenPage, kErrClassState, op, "No open document!");
-}
-
-// A handle of the document's own tables (templates, shadings, patterns,
-// graphics states, colour spaces) that names nothing.
-inline bool RefuseHandle(TRuzuvAduDoc& doc, std::string_view op) {
-    return Refuse(doc, kErrInvalidHandle, kErrClassArgument, op, "Invalid handle!");
-}
-
 }  // namespace zorva

@@ -53,6 +53,33 @@ inline bool RefuseNoPage(TRuzuvAduDoc& doc, std::string_view op) {
     return Refuse(doc, kErrNoOpenPage, kErrClassState, op, "No open page!");
 }
 
+// "<op>: No open document!" (code 19, state class): a call that needs an
+// open document.
+inline bool RefuseNoDocument(TRuzuvAduDoc& doc, std::string_view op) {
+    return Refuse(doc, kErrNoOpenPage, kErrClassState, op, "No open document!");
+}
+
+// "<op>: Invalid handle!" (code 40, argument class): a handle of one of the
+// document's tables that names nothing.
+inline bool RefuseHandle(TRuzuvAduDoc& doc, std::string_view op) {
+    return Refuse(doc, kErrInvalidHandle, kErrClassArgument, op, "Invalid handle!");
+}
+
+// "<op>: Invalid page number!" (code 15, argument class).
+inline bool RefusePage(TRuzuvAduDoc& doc, std::string_view op) {
+    return Refuse(doc, kErrInvalidValue, kErrClassArgument, op, "Invalid page number!");
+}
+
+// "<op>: Invalid index!" (code 15, argument class).
+inline bool RefuseIndex(TRuzuvAduDoc& doc, std::string_view op) {
+    return Refuse(doc, kErrInvalidValue, kErrClassArgument, op, "Invalid index!");
+}
+
+// "<op>: String length or value cannot be null!" (code 50, argument class).
+inline bool RefuseEmpty(TRuzuvAduDoc& doc, std::string_view op) {
+    return Refuse(doc, kErrNullString, kErrClassArgument, op, "String length or value cannot be null!");
+}
+
 // The operation's name for an export's name: "pdfWriteTextA" gives
 // "WriteText". A trailing A or W is the text form only after a lower-case
 // letter or digit ("pdfSetPDFA" keeps its A).

@@ -219,7 +219,7 @@ TEST(NavigationExports, PagesThatDoNotExistYetAreTaken) {
     // Without an open document nothing is added, and the host is told so.
     testsupport::BareHandle bare;
     EXPECT_EQ(pdfAddBookmarkA(bare.h, "t", 0, 1, 0), 0);
-    EXPECT_STREQ(pdfGetErrorMessage(bare.h), "AddBookmark: No document open!");
+    EXPECT_STREQ(pdfGetErrorMessage(bare.h), "AddBookmark: No open document!");
 }
 
 }  // namespace

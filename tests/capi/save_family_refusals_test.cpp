@@ -110,10 +110,10 @@ TEST(SaveFamilyRefusals, EachFailureValueComesWithItsReason) {
         {Start::kDocument, [](void* p) { return pdfGetMetadata(p, 0, 0, nullptr, nullptr); }, 0,
          "GetMetadata: Invalid value!"},
         // Output and version facts.
-        {Start::kHandle, [](void* p) { return pdfCloseFile(p); }, 0, "CloseFile: No document is open!"},
+        {Start::kHandle, [](void* p) { return pdfCloseFile(p); }, 0, "CloseFile: No open document!"},
         {Start::kHandle, [](void* p) { return pdfCloseFileEx(p, "", "", 0, 0); }, 0,
-         "CloseFileEx: No document is open!"},
-        {Start::kHandle, [](void* p) { return pdfFlushPages(p); }, 0, "FlushPages: No document is open!"},
+         "CloseFileEx: No open document!"},
+        {Start::kHandle, [](void* p) { return pdfFlushPages(p); }, 0, "FlushPages: No open document!"},
         {Start::kDocument, [](void* p) { return pdfFlushPageContent(p, nullptr); }, 0,
          "FlushPageContent: No open page!"},
         {Start::kDocument, [](void* p) { return Ptr(pdfGetBuffer(p, nullptr)); }, 0, "GetBuffer: Invalid value!"},

@@ -266,7 +266,7 @@ TEST(TextValues, EveryFailureSaysWhy) {
          [](void* p) { return pdfChangeFontEx(p, 0, 0, 10); }, 0, "ChangeFontEx: Invalid handle!", 40,
          kArgumentClass},
         {"font without a document", Start::kHandle, false,
-         [](void* p) { return pdfSetFontA(p, "Helvetica", 0, 0, 10); }, 0, "SetFont: No open document!", 131,
+         [](void* p) { return pdfSetFontA(p, "Helvetica", 0, 0, 10); }, 0, "SetFont: No open document!", 19,
          kStateClass},
         {"font from a null buffer", Start::kDocument, false,
          [](void* p) { return pdfLoadFont(p, nullptr, 10, 10); }, 0, "LoadFont: Invalid value!", 15,
@@ -379,7 +379,7 @@ TEST(TextValues, EveryFailureSaysWhy) {
              settings.structSize = sizeof settings;
              return pdfLoadHeaderFooterSettings(p, &settings, nullptr);
          },
-         0, "LoadHeaderFooterSettings: No open document!", 131, kStateClass},
+         0, "LoadHeaderFooterSettings: No open document!", 19, kStateClass},
         {"header record missing", Start::kPage, false,
          [](void* p) { return pdfAddHeaderFooter(p, nullptr, nullptr, 1); }, 0,
          "AddHeaderFooter: Invalid value!", 15, kArgumentClass},
