@@ -873,13 +873,15 @@ ZORVA_API int32_t pdfCreateCIEColorSpace(void* pdf, int32_t kind, const float* w
 ZORVA_API int32_t pdfCreateICCBasedColorSpaceEx(void* pdf, const uint8_t* buffer, uint32_t bufSize);
 ZORVA_API int32_t pdfCreateICCBasedColorSpaceA(void* pdf, const char* iccFile);
 ZORVA_API int32_t pdfCreateICCBasedColorSpaceW(void* pdf, const uint16_t* iccFile);
-/* Indexed space of numColors (1-256) colours over base (0 RGB, 1 CMYK, 2 gray,
-   or family 3, 4, 5, 6, 9, 10 of the colour space baseHandle). colorTable
+/* Indexed space of numColors (1-256) colours over base (ZORVA_CS_DEVICE_RGB,
+   _DEVICE_CMYK, _DEVICE_GRAY, or the family ZORVA_CS_CAL_GRAY, _CAL_RGB,
+   _LAB, _ICC_BASED, _SEPARATION or _DEVICE_N of the colour space baseHandle). colorTable
    holds tableSize bytes, at least numColors x base components. */
 ZORVA_API int32_t pdfCreateIndexedColorSpace(void* pdf, int32_t base, int32_t baseHandle,
                                              const uint8_t* colorTable, uint32_t tableSize, int32_t numColors);
 /* DeviceN space of numColorants names (null entries count as empty) with a
-   PostScript calculator tint transform into alternate (1 CMYK, 2 gray, else RGB). */
+   PostScript calculator tint transform into alternate (ZORVA_CS_DEVICE_CMYK,
+   _DEVICE_GRAY, else RGB). */
 ZORVA_API int32_t pdfCreateDeviceNColorSpace(void* pdf, const char* const* colorants, uint32_t numColorants,
                                              const char* postScript, int32_t alternate);
 /* Select a created colour space for fill and stroke, fill or stroke. -1, or 0. */
@@ -912,8 +914,14 @@ ZORVA_API int32_t pdfBeginPattern(void* pdf, int32_t paintType, int32_t tilingTy
                                   double height);
 /* Closes the innermost open pattern, template or group canvas. -1, or 0 when none is open. */
 ZORVA_API int32_t pdfEndPattern(void* pdf);
-/* Hatch pattern: style 0 horizontal, 1 vertical, 2 rising, 3 falling
-   diagonal, 4 cross, 5 diagonal cross; backColor 0xFFFFFFFF = none. A line
+/* Hatch styles of pdfCreateStdPattern. */
+#define ZORVA_HATCH_HORIZONTAL      0
+#define ZORVA_HATCH_VERTICAL        1
+#define ZORVA_HATCH_RISING          2 /* diagonal from lower left */
+#define ZORVA_HATCH_FALLING         3 /* diagonal from upper left */
+#define ZORVA_HATCH_CROSS           4
+#define ZORVA_HATCH_DIAGONAL_CROSS  5
+/* Hatch pattern of style ZORVA_HATCH_*; backColor 0xFFFFFFFF = none. A line
    width or distance of 0 or less becomes 0.5 or 8; a line width not below
    distance / 2 fails with error 153. Handle; -1 for a bad style or width, 0
    for a bad document handle. */
@@ -1066,16 +1074,35 @@ ZORVA_API int32_t pdfPlaceTemplateEx(void* pdf, int32_t handle, double x, double
 /* At the origin in its own size; the current matrix positions it. -1, or 0. */
 ZORVA_API int32_t pdfPlaceTemplByMatrix(void* pdf, int32_t handle);
 
+/* Blend modes of ZorvaExtGState.blendMode; 0 writes no /BM, any value above
+   16 means Normal. */
+#define ZORVA_BLEND_UNSET        0
+#define ZORVA_BLEND_NORMAL       1
+#define ZORVA_BLEND_COLOR        2
+#define ZORVA_BLEND_COLOR_BURN   3
+#define ZORVA_BLEND_COLOR_DODGE  4
+#define ZORVA_BLEND_DARKEN       5
+#define ZORVA_BLEND_DIFFERENCE   6
+#define ZORVA_BLEND_EXCLUSION    7
+#define ZORVA_BLEND_HARD_LIGHT   8
+#define ZORVA_BLEND_HUE          9
+#define ZORVA_BLEND_LIGHTEN      10
+#define ZORVA_BLEND_LUMINOSITY   11
+#define ZORVA_BLEND_MULTIPLY     12
+#define ZORVA_BLEND_OVERLAY      13
+#define ZORVA_BLEND_SATURATION   14
+#define ZORVA_BLEND_SCREEN       15
+#define ZORVA_BLEND_SOFT_LIGHT   16
 /* Graphics-state record of pdfCreateExtGState (120 bytes; fill it with
    pdfInitExtGState first). Flags take 0 or 1; other values leave them unset. */
 typedef struct ZorvaExtGState {
     int32_t strokeAdjustment;
-    int32_t blendMode;        /* 0 unset, 1 Normal, 2 Color ... 16 SoftLight */
+    int32_t blendMode;        /* ZORVA_BLEND_* */
     float flatness;           /* negative: unset */
     int32_t fillOverprint;
     int32_t strokeOverprint;
     int32_t overprintMode;
-    int32_t renderingIntent;  /* 0 AbsoluteColorimetric .. 3 Saturation; 4 and more unset */
+    int32_t renderingIntent;  /* ZORVA_INTENT_*; 4 and more unset */
     float smoothness;         /* negative: unset */
     float fillAlpha;          /* 0..1 */
     float strokeAlpha;
@@ -1102,22 +1129,29 @@ ZORVA_API int32_t pdfSetTransferFunction(void* pdf, int32_t handle, const uint8_
 ZORVA_API int32_t pdfSetBlackGenFunction(void* pdf, int32_t handle, const uint8_t* data, int32_t length);
 ZORVA_API int32_t pdfSetUndercolorRemovalFunction(void* pdf, int32_t handle, const uint8_t* data,
                                                   int32_t length);
-/* Type 1 halftone; spot function 1 Line, 2 Round, 3 Ellipse, 4 Diamond,
-   5 Square, 6 Cross, other SimpleDot; frequency above 0. -1, or 0. */
+/* Spot functions of pdfSetHalftone; any other value is SimpleDot. */
+#define ZORVA_SPOT_LINE     1
+#define ZORVA_SPOT_ROUND    2
+#define ZORVA_SPOT_ELLIPSE  3
+#define ZORVA_SPOT_DIAMOND  4
+#define ZORVA_SPOT_SQUARE   5
+#define ZORVA_SPOT_CROSS    6
+/* Type 1 halftone with spot function ZORVA_SPOT_*; frequency above 0. -1,
+   or 0. */
 ZORVA_API int32_t pdfSetHalftone(void* pdf, int32_t handle, int32_t spotFunction, double frequency,
                                  double angle);
 /* A state whose soft mask is the template (maskType 1 luminosity, else
    alpha; backdrop packed RGB). Handle; 0 when the template does not exist. */
 ZORVA_API int32_t pdfCreateSoftMask(void* pdf, int32_t templateHandle, int32_t maskType, uint32_t backdrop);
-/* Opens a template canvas written as a transparency group (colorSpace 0 RGB,
-   1 CMYK, 2 gray). Template handle; 0 or less on failure. */
+/* Opens a template canvas written as a transparency group (colorSpace
+   ZORVA_CS_DEVICE_RGB, _CMYK or _GRAY). Template handle; 0 or less on failure. */
 ZORVA_API int32_t pdfBeginTransparencyGroup(void* pdf, int32_t isolated, int32_t knockout, int32_t colorSpace,
                                             double x1, double y1, double x2, double y2);
 /* Colour-key masks of images are not available yet: returns 0. */
 ZORVA_API int32_t pdfSetColorMask(void* pdf, int32_t image, const int32_t* values, uint32_t count);
 
 /* Separation spaces: one spot colorant with its full-tint colour in the
-   alternate space (1 CMYK, 2 gray, else RGB). Colour-space handle; -1 for
+   alternate space (ZORVA_CS_DEVICE_CMYK, _DEVICE_GRAY, else RGB). Colour-space handle; -1 for
    an empty name, 0 for a null name or a bad handle. reserved is not read. */
 ZORVA_API int32_t pdfCreateSeparationCS(void* pdf, const char* colorant, int32_t alternate, int32_t reserved,
                                         uint32_t color);
@@ -1835,15 +1869,35 @@ ZORVA_API int32_t pdfLoadHeaderFooterSettings(void* pdf, ZorvaHeaderFooter* sett
 
 /* ---- Outlines, destinations and page labels ----------------------------- */
 
+/* Destination views (destType) of outlines, named destinations and links;
+   the destination values follow the view's operands in PDF order. */
+#define ZORVA_DEST_XYZ     0 /* left, top, zoom */
+#define ZORVA_DEST_FIT     1
+#define ZORVA_DEST_FIT_H   2 /* top */
+#define ZORVA_DEST_FIT_V   3 /* left */
+#define ZORVA_DEST_FIT_R   4 /* left, bottom, right, top */
+#define ZORVA_DEST_FIT_B   5
+#define ZORVA_DEST_FIT_BH  6 /* top */
+#define ZORVA_DEST_FIT_BV  7 /* left */
+/* Outline text styles (pdfSetBookmarkStyle, ZorvaBookmark.style). */
+#define ZORVA_OUTLINE_ITALIC  1
+#define ZORVA_OUTLINE_BOLD    2
+/* Page-label numbering styles; any other value shows the prefix alone. */
+#define ZORVA_LABEL_DECIMAL        0
+#define ZORVA_LABEL_UPPER_ROMAN    1
+#define ZORVA_LABEL_LOWER_ROMAN    2
+#define ZORVA_LABEL_UPPER_LETTERS  3
+#define ZORVA_LABEL_LOWER_LETTERS  4
+
 /* Outline entry as pdfGetBookmark fills it (72 bytes). */
 typedef struct ZorvaBookmark {
     uint32_t color;          /* 0x00BBGGRR, 0 = none */
     int32_t destPage;        /* 1-based, 0 = none */
     double destPos[4];       /* destination values in the order of destType */
-    int32_t destType;        /* 0 XYZ, 1 Fit, 2 FitH, 3 FitV, 4 FitR, 5 FitB, 6 FitBH, 7 FitBV */
+    int32_t destType;        /* ZORVA_DEST_* */
     int32_t open;            /* -1 open, 0 closed */
     int32_t parent;          /* parent handle, 0 = top level */
-    int32_t style;           /* 1 italic, 2 bold */
+    int32_t style;           /* ZORVA_OUTLINE_* */
     const uint16_t* title;   /* library-owned; valid until the next pdfGetBookmark */
     uint32_t titleLen;       /* in UTF-16 units */
     int32_t unicode;         /* always -1 */
@@ -1866,7 +1920,7 @@ typedef struct ZorvaNamedDest {
 /* Page-label range as pdfGetPageLabel fills it (32 bytes). */
 typedef struct ZorvaPageLabel {
     uint32_t startRange;     /* first page, 0-based */
-    int32_t format;          /* 0 decimal, 1 upper roman, 2 lower roman, 3 upper letters, 4 lower letters */
+    int32_t format;          /* ZORVA_LABEL_* */
     int32_t firstPageNum;
     int32_t reserved;        /* left untouched */
     const char* prefix;      /* library-owned, null when empty; valid until the next pdfGetPageLabel */
@@ -1912,7 +1966,7 @@ ZORVA_API int32_t pdfChangeBookmarkA(void* pdf, int32_t handle, const char* titl
                                      int32_t destPage, int32_t open);
 ZORVA_API int32_t pdfChangeBookmarkW(void* pdf, int32_t handle, const uint16_t* title, int32_t parent,
                                      int32_t destPage, int32_t open);
-/* Text style (1 italic, 2 bold) and colour (0x00BBGGRR, 0 none). -1, or 0. */
+/* Text style (ZORVA_OUTLINE_*) and colour (0x00BBGGRR, 0 none). -1, or 0. */
 ZORVA_API int32_t pdfSetBookmarkStyle(void* pdf, int32_t handle, uint32_t style, uint32_t rgbColor);
 /* Destination view and values of an entry (see ZorvaBookmark). -1, or 0. */
 ZORVA_API int32_t pdfSetBookmarkDest(void* pdf, int32_t handle, int32_t destType, double a, double b,
@@ -1982,8 +2036,7 @@ ZORVA_API int32_t pdfFindLinkAnnot(void* pdf, const char* url);
 ZORVA_API int32_t pdfGetOpenActionDestination(void* pdf);
 
 /* Adds a page-label range from startRange (0-based page) with style format
-   (0 decimal, 1 upper roman, 2 lower roman, 3 upper letters, 4 lower
-   letters, other: prefix alone), prefix and first number. The W form
+   (ZORVA_LABEL_*), prefix and first number. The W form
    stores the prefix as FE FF and UTF-16BE bytes. The new range count, or 0. */
 ZORVA_API int32_t pdfAddPageLabelA(void* pdf, int32_t startRange, int32_t format, const char* prefix,
                                    int32_t firstPageNum);
@@ -1997,15 +2050,62 @@ ZORVA_API int32_t pdfGetPageLabel(void* pdf, int32_t index, ZorvaPageLabel* labe
 
 /* ---- Structure tree and tags -------------------------------------------- */
 
-/* Structure type indexes of the open-tag exports: 0 Art, 1 Artifact, 2 Annot,
-   3 BibEntry, 4 BlockQuote, 5 Caption, 6 Code, 7 Div, 8 Document, 9 Figure,
-   10 Form, 11 Formula, 12 H, 13 H1 ... 18 H6, 19 Index, 20 Link, 21 L, 22 LI,
-   23 LBody, 24 Note, 25 P, 26 Part, 27 Quote, 28 Reference, 29 Sect, 30 Span,
-   31 Table, 32 TD, 33 TH, 34 TR, 35 TOC, 36 TOCI, 37 CL, 38 Lbl, 39 Ruby,
-   40 Warichu, 41 Abbr, 42 Callout, 43 Dek, 44 Em, 45 LineNum, 46 Reason,
-   47 Redaction, 48 Sidebar, 49 Strong, 50 Sub, 51 Sup; any other value Span.
-   UTF-16 alternate, expansion and title texts are kept whole; IDs and role
-   names take the low byte of each unit. */
+/* Structure type indexes of the open-tag exports, each named for the
+   structure type it writes; any other value writes Span. */
+#define ZORVA_TAG_ART          0
+#define ZORVA_TAG_ARTIFACT     1
+#define ZORVA_TAG_ANNOT        2
+#define ZORVA_TAG_BIB_ENTRY    3
+#define ZORVA_TAG_BLOCK_QUOTE  4
+#define ZORVA_TAG_CAPTION      5
+#define ZORVA_TAG_CODE         6
+#define ZORVA_TAG_DIV          7
+#define ZORVA_TAG_DOCUMENT     8
+#define ZORVA_TAG_FIGURE       9
+#define ZORVA_TAG_FORM         10
+#define ZORVA_TAG_FORMULA      11
+#define ZORVA_TAG_H            12
+#define ZORVA_TAG_H1           13
+#define ZORVA_TAG_H2           14
+#define ZORVA_TAG_H3           15
+#define ZORVA_TAG_H4           16
+#define ZORVA_TAG_H5           17
+#define ZORVA_TAG_H6           18
+#define ZORVA_TAG_INDEX        19
+#define ZORVA_TAG_LINK         20
+#define ZORVA_TAG_L            21
+#define ZORVA_TAG_LI           22
+#define ZORVA_TAG_LBODY        23
+#define ZORVA_TAG_NOTE         24
+#define ZORVA_TAG_P            25
+#define ZORVA_TAG_PART         26
+#define ZORVA_TAG_QUOTE        27
+#define ZORVA_TAG_REFERENCE    28
+#define ZORVA_TAG_SECT         29
+#define ZORVA_TAG_SPAN         30
+#define ZORVA_TAG_TABLE        31
+#define ZORVA_TAG_TD           32
+#define ZORVA_TAG_TH           33
+#define ZORVA_TAG_TR           34
+#define ZORVA_TAG_TOC          35
+#define ZORVA_TAG_TOCI         36
+#define ZORVA_TAG_CL           37
+#define ZORVA_TAG_LBL          38
+#define ZORVA_TAG_RUBY         39
+#define ZORVA_TAG_WARICHU      40
+#define ZORVA_TAG_ABBR         41
+#define ZORVA_TAG_CALLOUT      42
+#define ZORVA_TAG_DEK          43
+#define ZORVA_TAG_EM           44
+#define ZORVA_TAG_LINE_NUM     45
+#define ZORVA_TAG_REASON       46
+#define ZORVA_TAG_REDACTION    47
+#define ZORVA_TAG_SIDEBAR      48
+#define ZORVA_TAG_STRONG       49
+#define ZORVA_TAG_SUB          50
+#define ZORVA_TAG_SUP          51
+/* UTF-16 alternate, expansion and title texts of the open-tag exports are
+   kept whole; IDs and role names take the low byte of each unit. */
 
 /* Starts the structure tree with a root element of the given type that stays
    open. -1, or 0 when the document already has structure elements. */
@@ -2195,8 +2295,13 @@ typedef struct TLayerTreeNode {
 /* Creates a layer; the third argument is ignored. Handle, or 0. */
 ZORVA_API int32_t pdfCreateOCGA(void* pdf, const char* name, const void* reserved, int32_t visible);
 ZORVA_API int32_t pdfCreateOCGW(void* pdf, const uint16_t* name, const void* reserved, int32_t visible);
-/* Membership dictionary over groups, policy 0 AllOff, 1 AllOn, 2 AnyOff,
-   3 AnyOn. Handle from 1000001, or 0 when no listed handle is a group. */
+/* Visibility policies of layer membership dictionaries. */
+#define ZORVA_OC_ALL_OFF  0
+#define ZORVA_OC_ALL_ON   1
+#define ZORVA_OC_ANY_OFF  2
+#define ZORVA_OC_ANY_ON   3
+/* Membership dictionary over groups with policy ZORVA_OC_*. Handle from
+   1000001, or 0 when no listed handle is a group. */
 ZORVA_API int32_t pdfCreateOCMD(void* pdf, int32_t policy, const int32_t* groups, uint32_t count);
 /* Alternate configuration (intent 2 Design, 0 = 4); its index from 1, or 0. */
 ZORVA_API int32_t pdfCreateOCLayerConfigA(void* pdf, const char* name, const char* creator, uint32_t intent,
@@ -2221,7 +2326,11 @@ ZORVA_API int32_t pdfEndLayer(void* pdf);
 /* Renames a layer; an empty name fails. -1, or 0. */
 ZORVA_API int32_t pdfChangeOCGNameA(void* pdf, int32_t layer, const char* name);
 ZORVA_API int32_t pdfChangeOCGNameW(void* pdf, int32_t layer, const uint16_t* name);
-/* App-event usage: events 1 Export, 2 Print, 4 View. -1, or 0. */
+/* Application events of layer usage (a mask). */
+#define ZORVA_OC_EVENT_EXPORT  1
+#define ZORVA_OC_EVENT_PRINT   2
+#define ZORVA_OC_EVENT_VIEW    4
+/* App-event usage: events a mask of ZORVA_OC_EVENT_*. -1, or 0. */
 ZORVA_API int32_t pdfAddOCGToAppEvent(void* pdf, int32_t layer, int32_t events, int32_t categories);
 ZORVA_API int32_t pdfDeleteOCGFromAppEvent(void* pdf, int32_t layer, int32_t events, int32_t categories,
                                            int32_t keepEvents);
@@ -2296,8 +2405,14 @@ ZORVA_API int32_t pdfSetEmbeddedFileStrPropertyA(void* pdf, int32_t handle, int3
 ZORVA_API int32_t pdfSetEmbeddedFileStrPropertyW(void* pdf, int32_t handle, int32_t property,
                                                  const uint16_t* value);
 ZORVA_API int32_t pdfSetEmbeddedFileStrProperty(void* pdf, int32_t handle, int32_t property, const char* value);
-/* Relationship 0 Unspecified, 1 Data, 2 Source, 3 Supplement, 4 Alternative,
-   5 FormData; the two reserved arguments are ignored. -1, or 0. */
+/* Relationships of associated files (/AFRelationship). */
+#define ZORVA_AF_UNSPECIFIED  0
+#define ZORVA_AF_DATA         1
+#define ZORVA_AF_SOURCE       2
+#define ZORVA_AF_SUPPLEMENT   3
+#define ZORVA_AF_ALTERNATIVE  4
+#define ZORVA_AF_FORM_DATA    5
+/* Relationship ZORVA_AF_*; the two reserved arguments are ignored. -1, or 0. */
 ZORVA_API int32_t pdfAssociateEmbFile(void* pdf, const void* reserved1, const void* reserved2,
                                       uint32_t relationship, int32_t handle);
 /* /Filespec queries over form-field descriptors; not available yet: 0. */

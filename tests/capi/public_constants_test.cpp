@@ -84,6 +84,32 @@ TEST(PublicConstants, PageFormatsGiveTheirSizes) {
     }
 }
 
+// Each box code sets the box pdfinfo reports under that name.
+TEST(PublicConstants, BoxCodesNameTheirBoxes) {
+    struct Case {
+        int32_t box;
+        const char* name;  // as pdfinfo -box labels it
+        double x1, y1, x2, y2;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {ZORVA_BOX_CROP, "CropBox", 10, 20, 400, 500, "10.00 +20.00 +400.00 +500.00"},
+        {ZORVA_BOX_BLEED, "BleedBox", 5, 6, 410, 510, "5.00 +6.00 +410.00 +510.00"},
+        {ZORVA_BOX_TRIM, "TrimBox", 12, 22, 398, 498, "12.00 +22.00 +398.00 +498.00"},
+        {ZORVA_BOX_ART, "ArtBox", 30, 40, 300, 400, "30.00 +40.00 +300.00 +400.00"},
+        {ZORVA_BOX_MEDIA, "MediaBox", 0, 0, 420, 520, "0.00 +0.00 +420.00 +520.00"},
+    };
+    TempDir dir;
+    PdfHandle doc(Start::kPage);
+    for (const Case& c : cases) ASSERT_EQ(pdfSetBBox(doc.h, c.box, c.x1, c.y1, c.x2, c.y2), -1) << c.name;
+    ASSERT_EQ(pdfEndPage(doc.h), -1);
+    SaveChecked(doc.h, dir.Path("boxes.pdf"));
+    const std::string info = PdfInfo({"-box", dir.Path("boxes.pdf")});
+    for (const Case& c : cases)
+        EXPECT_TRUE(std::regex_search(info, std::regex(std::string(c.name) + ": +" + c.shown)))
+            << c.name << " in\n" << info;
+}
+
 // The XMP packet claims the part and level, and the header the version.
 TEST(PublicConstants, ConformanceCodesClaimTheirPart) {
     struct Case {
