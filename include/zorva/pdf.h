@@ -18,8 +18,8 @@
  *   system as its bytes. Where an operation keeps 8-bit text (names, keys),
  *   its comment says what the W form does with units above 0xFF. A null
  *   text pointer counts as empty text unless the comment says null fails.
- * - Numbered values that exports take or return have named constants
- *   (ZORVA_...) beside the exports; the numbers are fixed and never change.
+ * - Numbered values that exports take (modes, styles, keys, codes, flags)
+ *   have named constants (ZORVA_...) beside the exports that take them.
  * - Parameter order follows the engine's export tables: integer and pointer
  *   parameters first, in their listed order; where floating-point values
  *   form a separate group they follow, in their listed order. A, W and
