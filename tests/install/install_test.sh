@@ -80,6 +80,9 @@ out_tree=$(run_host "$build/examples/hello" "$work/tree")
 [ "$out_cm" = "$out_tree" ] || fail "CMake host printed: $out_cm"
 for d in pc/run cm/run tree; do
   qpdf --check "$work/$d/hello.pdf" >/dev/null || fail "$d/hello.pdf is not a valid file"
+  # The host leaves behind only the files it reports.
+  left=$(cd "$work/$d" && ls -A | sort | tr '\n' ' ')
+  [ "$left" = "hello-pdfa.pdf hello.pdf " ] || fail "$d holds $left"
 done
 [ "$(qpdf --show-npages "$work/pc/run/hello.pdf")" = "$(qpdf --show-npages "$work/tree/hello.pdf")" ] || fail "page counts"
 echo "installed $version: pkg-config and CMake hosts agree with the example"
