@@ -283,12 +283,14 @@ static void add_flowed_article(void* pdf) {
 
 /* A page in fonts read from files: Nimbus Sans as a Type 1 program with
    its AFM metrics (copied side by side here, since the loader looks for the
-   .afm beside the .pfb) and Nimbus Roman as OpenType. A font whose files
-   are missing leaves its line out. */
+   .afm beside the .pfb; the copies go once the file is saved) and Nimbus
+   Roman as OpenType. A font whose files are missing leaves its line out. */
+static const char* const font_files[][2] = {
+    {"/usr/share/fonts/X11/Type1/NimbusSans-Regular.pfb", "NimbusSans-Regular.pfb"},
+    {"/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.afm", "NimbusSans-Regular.afm"}};
+
 static void add_font_file_page(void* pdf) {
-    static const char* const files[][2] = {
-        {"/usr/share/fonts/X11/Type1/NimbusSans-Regular.pfb", "NimbusSans-Regular.pfb"},
-        {"/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.afm", "NimbusSans-Regular.afm"}};
+    const char* const (*files)[2] = font_files;
     static const uint16_t cafe[] = {'C', 'a', 'f', 0x00E9, ' ', 0x00FC, 'b', 'e', 'r', ' ', 'Z', 'o', 0x00EB, 0};
     int copied = 1;
     for (size_t i = 0; i < 2; ++i) {
@@ -408,6 +410,7 @@ int main(void) {
     add_arabic_line(pdf);
 
     int ok = pdfCloseFile(pdf) != 0;
+    for (size_t i = 0; i < 2; ++i) remove(font_files[i][1]);
     if (ok) printf("wrote %s with %d pages\n", path, (int)pdfGetPageCount(pdf));
     /* New on every save, so kept apart from the repeatable report above. */
     if (ok) fprintf(stderr, "file identifier %s\n", pdfGetDocumentIdentifierA(pdf, 0, 0));

@@ -1,9 +1,38 @@
-/* The public header must compile as C99 and link against the shared library. */
+/* The public header must compile as C99 and link against the shared library;
+   its named constants work in C as they are written. */
+#include <string.h>
+
 #include <zorva.h>
+
+/* Constants usable where C wants integer constant expressions. */
+static const int32_t kStyles[] = {ZORVA_FS_WEIGHT(700) | ZORVA_FS_ITALIC, ZORVA_FS_BOLD | ZORVA_FS_UNDERLINE};
+enum { kTitleKey = ZORVA_INFO_TITLE, kClaim = ZORVA_PDFV_PDFA_3B | ZORVA_PDFV_EINVOICE_BASIC };
+
+static int LastFlags(void* pdf) {
+    ZorvaErrLogRecord record;
+    int32_t count = pdfGetErrLogMessageCount(pdf);
+    memset(&record, 0, sizeof record);
+    if (count < 1 || pdfGetErrLogMessage(pdf, count - 1, &record) != -1) return 0;
+    return record.errFlags;
+}
 
 int main(void) {
     void* pdf = pdfNewPDF();
     int ok = pdf != 0 && pdfCreateNewPDFA(pdf, "") == -1 && pdfHaveOpenDoc(pdf) == -1;
+    ok = ok && pdfSetDocInfoA(pdf, kTitleKey, "C99") == -1;
+    ok = ok && pdfSetPageFormat(pdf, ZORVA_PAGE_LETTER) == -1 && pdfAppend(pdf) == -1;
+    ok = ok && pdfGetPageWidth(pdf) == 612.0 && pdfGetPageHeight(pdf) == 792.0;
+    ok = ok && pdfSetFontA(pdf, "Helvetica", kStyles[0], 0, 12.0) >= 1;
+    ok = ok && pdfSetLineCapStyle(pdf, ZORVA_CAP_ROUND) == -1 && pdfGetLineCapStyle(pdf) == ZORVA_CAP_ROUND;
+    ok = ok && pdfRectangle(pdf, ZORVA_FILL_STROKE, 10, 10, 50, 50) == -1;
+    /* Only arguments are reported: the open-page refusal leaves no entry. */
+    ok = ok && pdfSetErrorMode(pdf, ZORVA_ERRMODE_ARGUMENT) == -1;
+    pdfClearErrorLog(pdf);
+    ok = ok && pdfEditPage(pdf, 1) == 0 && pdfGetErrLogMessageCount(pdf) == 0;
+    ok = ok && pdfSetLineWidth(pdf, -1.0) == 0 && LastFlags(pdf) == ZORVA_ERRFLAG_ARGUMENT;
+    ok = ok && pdfEndPage(pdf) == -1;
+    ok = ok && pdfSetPDFVersion(pdf, kClaim) == -1 && pdfGetPDFVersion(pdf) == ZORVA_PDFV_1_7;
+    ok = ok && pdfCheckConformance(pdf, ZORVA_CT_PDFUA_1 + 1, 0, 0, 0, 0) == -1;
     pdfDeletePDF(pdf);
     return ok ? 0 : 1;
 }

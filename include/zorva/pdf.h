@@ -10,10 +10,16 @@
  * - Results: 0 means failure. Boolean-like exports return -1 for success
  *   unless their comment says 1. Pointer results are null on failure,
  *   floating-point results 0.0. No exception ever leaves an export.
- * - Text: exports ending in A take zero-terminated 8-bit text; exports
- *   ending in W take zero-terminated UTF-16 as uint16_t units in host byte
- *   order. A suffix-less name behaves as the A form. A null text pointer
- *   counts as empty text unless the comment says null fails.
+ * - Text: exports ending in A take zero-terminated 8-bit text, read as
+ *   Windows-1252 (code page 1252), and A getters hand text back in that code
+ *   page; exports ending in W take and return zero-terminated Unicode text
+ *   (UTF-16 as uint16_t units in host byte order). A suffix-less name behaves
+ *   as the A form. File paths are the one exception: an A path goes to the
+ *   system as its bytes. Where an operation keeps 8-bit text (names, keys),
+ *   its comment says what the W form does with units above 0xFF. A null
+ *   text pointer counts as empty text unless the comment says null fails.
+ * - Numbered values that exports take (modes, styles, keys, codes, flags)
+ *   have named constants (ZORVA_...) beside the exports that take them.
  * - Parameter order follows the engine's export tables: integer and pointer
  *   parameters first, in their listed order; where floating-point values
  *   form a separate group they follow, in their listed order. A, W and
@@ -137,7 +143,7 @@ ZORVA_API int32_t pdfFlushPagesEx(void* pdf);
 ZORVA_API int32_t pdfFlushPageContent(void* pdf, const double* record);
 /* Object streams on (non-zero) or off. -1, or 0. */
 ZORVA_API int32_t pdfSetUseObjectStreams(void* pdf, int32_t value);
-/* PDF version index (0..7 for 1.0..1.7, 8 for 2.0); 5 when none was chosen. */
+/* PDF version index ZORVA_PDFV_1_0 .. ZORVA_PDFV_2_0; 5 when none was chosen. */
 ZORVA_API int32_t pdfGetPDFVersion(void* pdf);
 /* Fills the version record (structSize must be 128). -1, or 0. */
 ZORVA_API int32_t pdfGetPDFVersionEx(void* pdf, ZorvaVersionInfo* info);
@@ -164,8 +170,43 @@ ZORVA_API int32_t pdfSetProgressProc(void* pdf, void* data, ZorvaProgressInitCal
 
 /* ---- Error channel ------------------------------------------------------ */
 
-/* Sets the error mode: 0 switches recording off, otherwise a mask of
-   categories (1 state, 2 arguments, 4 fonts, 8 files, 16 font files). -1, or 0. */
+/* Error categories. Every report carries a code and flags; its category is
+   the first class bit found in its flags, in the order of the table below.
+   The error mode is a mask of category bits: a report of a category whose
+   mode bit is clear is dropped; a report without a class bit passes any
+   mode but ZORVA_ERRMODE_OFF, which drops everything.
+
+     mode bit                   flag bit                      reports
+     ZORVA_ERRMODE_FONT      4  ZORVA_ERRFLAG_FONT      0x02000000  font selection
+     ZORVA_ERRMODE_STATE     1  ZORVA_ERRFLAG_STATE     0x04000000  wrong state or order
+     ZORVA_ERRMODE_ARGUMENT  2  ZORVA_ERRFLAG_ARGUMENT  0x08000000  invalid arguments
+     ZORVA_ERRMODE_FONT_FILE 16 ZORVA_ERRFLAG_FONT_FILE 0x10000000  unreadable font files
+     ZORVA_ERRMODE_FILE      8  ZORVA_ERRFLAG_FILE      0x40000000  files and damaged data */
+#define ZORVA_ERRMODE_OFF        0
+#define ZORVA_ERRMODE_STATE      1
+#define ZORVA_ERRMODE_ARGUMENT   2
+#define ZORVA_ERRMODE_FONT       4
+#define ZORVA_ERRMODE_FILE       8
+#define ZORVA_ERRMODE_FONT_FILE  16
+#define ZORVA_ERRMODE_ALL        0xFFFF /* the mode of a new document */
+#define ZORVA_ERRFLAG_FONT       0x02000000
+#define ZORVA_ERRFLAG_STATE      0x04000000
+#define ZORVA_ERRFLAG_ARGUMENT   0x08000000
+#define ZORVA_ERRFLAG_FONT_FILE  0x10000000
+#define ZORVA_ERRFLAG_FILE       0x40000000
+/* Error codes of reports the exports make ("<Operation>: <reason>"). */
+#define ZORVA_ERR_GENERAL         1   /* also a caught failure: the reason is its text */
+#define ZORVA_ERR_OPEN_PAGE       3   /* "Open page detected!" */
+#define ZORVA_ERR_CANNOT_OPEN     6   /* a file cannot be opened */
+#define ZORVA_ERR_INVALID_VALUE   15  /* "Invalid value!" */
+#define ZORVA_ERR_NO_OPEN_PAGE    19  /* "No open page!" */
+#define ZORVA_ERR_NO_OPEN_PATH    20  /* "No open path found!" */
+#define ZORVA_ERR_INVALID_HANDLE  40  /* "Invalid handle!" */
+#define ZORVA_ERR_NULL_STRING     50  /* "String length or value cannot be null!" */
+#define ZORVA_ERR_NOT_INITIALIZED 131 /* "Object is not initialized!" */
+
+/* Sets the error mode: ZORVA_ERRMODE_OFF, or a mask of ZORVA_ERRMODE_*
+   bits. -1, or 0. */
 ZORVA_API int32_t pdfSetErrorMode(void* pdf, int32_t errMode);
 /* The error mode, or 0 for a bad handle. */
 ZORVA_API int32_t pdfGetErrorMode(void* pdf);
@@ -199,7 +240,7 @@ typedef struct ZorvaOutputIntent {
 
 /* Print settings as pdfGetPrintSettings fills them (72 bytes, zeroed first). */
 typedef struct ZorvaPrintSettings {
-    int32_t duplexMode;      /* 0 none, 1 Simplex, 2 DuplexFlipShortEdge, 3 DuplexFlipLongEdge */
+    int32_t duplexMode;      /* ZORVA_DUPLEX_* */
     int32_t numCopies;
     int32_t pickTrayByPDFSize;
     int32_t reserved0;
@@ -209,12 +250,55 @@ typedef struct ZorvaPrintSettings {
     uint8_t reserved1[40];
 } ZorvaPrintSettings;
 
-/* Standard page format 0..27 (1 = A4, 18 Legal, 19 Letter...) for the next
-   pages and the open page. -1, or 0 for an unknown code. */
+/* Duplex modes of pdfSetPrintSettings (/Duplex). */
+#define ZORVA_DUPLEX_NONE             0 /* no /Duplex entry */
+#define ZORVA_DUPLEX_SIMPLEX          1
+#define ZORVA_DUPLEX_FLIP_SHORT_EDGE  2
+#define ZORVA_DUPLEX_FLIP_LONG_EDGE   3
+
+/* Standard page formats of pdfSetPageFormat, width x height in points. */
+#define ZORVA_PAGE_A3             0  /* 841.89 x 1190.55 */
+#define ZORVA_PAGE_A4             1  /* 595.28 x 841.89 */
+#define ZORVA_PAGE_A5             2  /* 419.53 x 595.28 */
+#define ZORVA_PAGE_B4             3  /* 708.66 x 1000.63 */
+#define ZORVA_PAGE_B5             4  /* 498.9 x 708.66 */
+#define ZORVA_PAGE_B6             5  /* 354.33 x 498.9 */
+#define ZORVA_PAGE_C3             6  /* 918.43 x 1298.27 */
+#define ZORVA_PAGE_C4             7  /* 648.19 x 918.43 */
+#define ZORVA_PAGE_C5             8  /* 459.21 x 648.19 */
+#define ZORVA_PAGE_C6             9  /* 323.15 x 459.21 */
+#define ZORVA_PAGE_114X229_MM     10 /* 323.15 x 648.19 */
+#define ZORVA_PAGE_DL             11 /* 311.81 x 623.62 */
+#define ZORVA_PAGE_229X324_MM     12 /* 649.13 x 918.43 */
+#define ZORVA_PAGE_163X229_MM     13 /* 462.44 x 649.13 */
+#define ZORVA_PAGE_114X163_MM     14 /* 323.15 x 462.44 */
+#define ZORVA_PAGE_114_5X229_MM   15 /* 324.57 x 649.13 */
+#define ZORVA_PAGE_148X210_MM     16 /* 419.53 x 595.28 */
+#define ZORVA_PAGE_114X210_MM     17 /* 323.15 x 595.28 */
+#define ZORVA_PAGE_LEGAL          18 /* 612 x 1008 */
+#define ZORVA_PAGE_LETTER         19 /* 612 x 792 */
+#define ZORVA_PAGE_A0             20 /* 2383.94 x 3370.39 */
+#define ZORVA_PAGE_A1             21 /* 1683.78 x 2383.94 */
+#define ZORVA_PAGE_A2             22 /* 1190.55 x 1683.78 */
+#define ZORVA_PAGE_A6             23 /* 297.64 x 419.53 */
+#define ZORVA_PAGE_A7             24 /* 209.76 x 297.64 */
+#define ZORVA_PAGE_A8             25 /* 147.4 x 209.76 */
+#define ZORVA_PAGE_A9             26 /* 104.88 x 147.4 */
+#define ZORVA_PAGE_A10            27 /* 73.7 x 104.88 */
+
+/* Standard page format ZORVA_PAGE_* for the next pages and the open page.
+   -1, or 0 for an unknown code. */
 ZORVA_API int32_t pdfSetPageFormat(void* pdf, int32_t value);
-/* Sets a box of the open page (boxType 0 art, 1 bleed, 2 crop, 3 trim;
-   any other code the media box, i.e. the page size, or the size of the next
-   page when none is open). -1, or 0 (no open page for a box). */
+/* Page boxes of pdfSetBBox, pdfGetBBox, pdfGetPageBBox and pdfSetPageBBox.
+   The first three take any other code as the media box too. */
+#define ZORVA_BOX_ART    0
+#define ZORVA_BOX_BLEED  1
+#define ZORVA_BOX_CROP   2
+#define ZORVA_BOX_TRIM   3
+#define ZORVA_BOX_MEDIA  4
+/* Sets a box of the open page (ZORVA_BOX_*; the media box is the page size,
+   or the size of the next page when none is open). -1, or 0 (no open page
+   for a box). */
 ZORVA_API int32_t pdfSetBBox(void* pdf, int32_t boxType, double x1, double y1, double x2, double y2);
 /* Box of the open page into bbox (four doubles x1, y1, x2, y2), codes as
    pdfSetBBox. -1, or 0 (no open page, box not set, null bbox). */
@@ -225,17 +309,36 @@ ZORVA_API int32_t pdfGetBBox(void* pdf, int32_t boxType, double* bbox);
 ZORVA_API int32_t pdfSetOrientation(void* pdf, int32_t value);
 /* Rotation of the open page in 0..359, else the default orientation. */
 ZORVA_API int32_t pdfGetOrientation(void* pdf);
-/* Adds viewer preference flags (1 HideToolbar, 2 HideMenubar, 4
-   HideWindowUI, 8 FitWindow, 16 CenterWindow, 32 DisplayDocTitle). -1, or 0. */
+/* Viewer preference flags, each written as a true entry of /ViewerPreferences. */
+#define ZORVA_VIEWER_HIDE_TOOLBAR       1
+#define ZORVA_VIEWER_HIDE_MENUBAR       2
+#define ZORVA_VIEWER_HIDE_WINDOW_UI     4
+#define ZORVA_VIEWER_FIT_WINDOW         8
+#define ZORVA_VIEWER_CENTER_WINDOW      16
+#define ZORVA_VIEWER_DISPLAY_DOC_TITLE  32
+/* Adds ZORVA_VIEWER_* flags. -1, or 0. */
 ZORVA_API int32_t pdfSetViewerPreferences(void* pdf, int32_t value);
 /* The flags into *preference and 0 into *addVal (null pointers skipped). -1, or 0. */
 ZORVA_API int32_t pdfGetViewerPreferences(void* pdf, int32_t* preference, int32_t* addVal);
-/* Page layout 0 SinglePage, 1 OneColumn, 2 TwoColumnLeft, 3 TwoColumnRight,
-   4 TwoPageLeft, 5 TwoPageRight, 6 none; other codes ignored. -1, or 0. */
+/* Page layouts (/PageLayout); ZORVA_LAYOUT_NONE, the default, writes none. */
+#define ZORVA_LAYOUT_SINGLE_PAGE       0
+#define ZORVA_LAYOUT_ONE_COLUMN        1
+#define ZORVA_LAYOUT_TWO_COLUMN_LEFT   2
+#define ZORVA_LAYOUT_TWO_COLUMN_RIGHT  3
+#define ZORVA_LAYOUT_TWO_PAGE_LEFT     4
+#define ZORVA_LAYOUT_TWO_PAGE_RIGHT    5
+#define ZORVA_LAYOUT_NONE              6
+/* Page layout ZORVA_LAYOUT_*; other codes ignored. -1, or 0. */
 ZORVA_API int32_t pdfSetPageLayout(void* pdf, int32_t layout);
 ZORVA_API int32_t pdfGetPageLayout(void* pdf);
-/* Page mode 0 UseNone, 1 UseOutlines, 2 UseThumbs, 3 FullScreen, 4 UseOC,
-   5 UseAttachments; other codes ignored. -1, or 0. */
+/* Page modes (/PageMode); ZORVA_MODE_USE_NONE, the default, writes none. */
+#define ZORVA_MODE_USE_NONE         0
+#define ZORVA_MODE_USE_OUTLINES     1
+#define ZORVA_MODE_USE_THUMBS       2
+#define ZORVA_MODE_FULL_SCREEN      3
+#define ZORVA_MODE_USE_OC           4
+#define ZORVA_MODE_USE_ATTACHMENTS  5
+/* Page mode ZORVA_MODE_*; other codes ignored. -1, or 0. */
 ZORVA_API int32_t pdfSetPageMode(void* pdf, int32_t mode);
 ZORVA_API int32_t pdfGetPageMode(void* pdf);
 /* Resolution in DPI kept for the host (default 150). -1, or 0. */
@@ -291,11 +394,24 @@ ZORVA_API const char* pdfGetPDFiumFileNameA(void* pdf);
 ZORVA_API const uint16_t* pdfGetPDFiumFileNameW(void* pdf);
 ZORVA_API const char* pdfGetPDFiumFileName(void* pdf);
 
-/* Sets information entry dInfo (0 Author, 1 Creator, 2 Keywords, 3
-   Producer, 4 Subject, 5 Title, 6 Company, 7 GTS_PDFXVersion, 9
-   GTS_PDFXConformance, 10 CreationDate, 11 ModDate). The W forms keep
-   Latin-1 text as bytes and store other text as a UTF-16BE text string.
-   -1, or 0 for a null value or when no document is open. */
+/* Information keys (dInfo) of the information dictionary. An entry stored
+   under ZORVA_INFO_CUSTOM (8) or any other code is kept but not written. */
+#define ZORVA_INFO_AUTHOR             0
+#define ZORVA_INFO_CREATOR            1
+#define ZORVA_INFO_KEYWORDS           2
+#define ZORVA_INFO_PRODUCER           3
+#define ZORVA_INFO_SUBJECT            4
+#define ZORVA_INFO_TITLE              5
+#define ZORVA_INFO_COMPANY            6
+#define ZORVA_INFO_PDFX_VERSION       7  /* GTS_PDFXVersion */
+#define ZORVA_INFO_CUSTOM             8  /* with pdfSetDocInfoEx and a name: a custom entry */
+#define ZORVA_INFO_PDFX_CONFORMANCE   9  /* GTS_PDFXConformance */
+#define ZORVA_INFO_CREATION_DATE      10
+#define ZORVA_INFO_MOD_DATE           11
+/* Sets information entry dInfo (ZORVA_INFO_*). The value is written as
+   PDFDocEncoding bytes when every character has one there, else as a
+   UTF-16BE text string. -1, or 0 for a null value or when no document is
+   open. */
 ZORVA_API int32_t pdfSetDocInfoA(void* pdf, int32_t dInfo, const char* value);
 ZORVA_API int32_t pdfSetDocInfoW(void* pdf, int32_t dInfo, const uint16_t* value);
 /* As pdfSetDocInfo; dInfo 8 with a name sets the custom entry of that name. */
@@ -445,7 +561,18 @@ ZORVA_API double pdfCalcWidthHeight(double orgWidth, double orgHeight, double sc
    other value (the level is kept). */
 ZORVA_API int32_t pdfSetCompressionLevel(void* pdf, int32_t level);
 ZORVA_API int32_t pdfGetCompressionLevel(void* pdf);
-/* Compression filter (stored as given; default 1). -1, or 0. */
+/* Compression filters of images: the low 12 bits pick the filter, and
+   ZORVA_FILTER_DIFFUSION adds error diffusion to the bilevel ones. Images
+   are not available yet, so the value is only stored. */
+#define ZORVA_FILTER_FLATE          0
+#define ZORVA_FILTER_JPEG           1
+#define ZORVA_FILTER_LZW            4
+#define ZORVA_FILTER_BILEVEL_LZW    5
+#define ZORVA_FILTER_BILEVEL_FLATE  6
+#define ZORVA_FILTER_NONE           9
+#define ZORVA_FILTER_DIFFUSION      0x1000
+/* Compression filter ZORVA_FILTER_* (stored as given; default
+   ZORVA_FILTER_JPEG). -1, or 0. */
 ZORVA_API int32_t pdfSetCompressionFilter(void* pdf, int32_t filter);
 ZORVA_API int32_t pdfGetCompressionFilter(void* pdf);
 
@@ -473,11 +600,12 @@ ZORVA_API int32_t pdfClonePages(void* pdf, int32_t startPage, int32_t endPage, i
 
 /* Page pageNum (1-based) as a page handle; null when out of range. */
 ZORVA_API void* pdfGetPageObject(void* pdf, int32_t pageNum);
-/* Box of a page handle as x1, y1, x2, y2: boxType 0 art, 1 bleed, 2 crop,
-   3 trim (fails when not set), anything else the media box. -1, or 0. */
+/* Box of a page handle as x1, y1, x2, y2: boxType ZORVA_BOX_* (art, bleed,
+   crop and trim fail when not set; any other code gives the media box).
+   -1, or 0. */
 ZORVA_API int32_t pdfGetPageBBox(void* pageHandle, int32_t boxType, float* bbox);
-/* boxType 4 sets the page size from the rectangle (a size that is not
-   positive fails); other codes change nothing. -1, or 0. */
+/* ZORVA_BOX_MEDIA sets the page size from the rectangle (a size that is
+   not positive fails); other codes change nothing. -1, or 0. */
 ZORVA_API int32_t pdfSetPageBBox(void* pageHandle, int32_t boxType, const float* bbox);
 /* "Width=%.2f Height=%.2f Rotation=%d" of page pageNum (1-based); empty text
    for a page out of range; null for a bad handle. Library-owned. */
@@ -498,6 +626,16 @@ typedef struct ZorvaMatrix {
    with error 15 "<Export>: Invalid value!". Fill modes: 0 f, 1 S, 2 B,
    3 h f, 4 h S, 5 h B, 6 and 8 f*, 7 and 9 B*, 10 leave the path unpainted
    (ended with n before the next colour or state operator), 11 h, other n. */
+#define ZORVA_FILL                   0  /* f: fill, non-zero winding */
+#define ZORVA_STROKE                 1  /* S */
+#define ZORVA_FILL_STROKE            2  /* B */
+#define ZORVA_CLOSE_FILL             3  /* h f */
+#define ZORVA_CLOSE_STROKE           4  /* h S */
+#define ZORVA_CLOSE_FILL_STROKE      5  /* h B */
+#define ZORVA_FILL_EVEN_ODD          6  /* f* (8 writes the same) */
+#define ZORVA_FILL_STROKE_EVEN_ODD   7  /* B* (9 writes the same) */
+#define ZORVA_NO_PAINT               10 /* the path stays open, unpainted */
+#define ZORVA_CLOSE                  11 /* h */
 
 /* Starts a subpath at x, y and opens the path. */
 ZORVA_API int32_t pdfMoveTo(void* pdf, double x, double y);
@@ -516,8 +654,11 @@ ZORVA_API int32_t pdfStrokePath(void* pdf);
 ZORVA_API int32_t pdfAbortPath(void* pdf);
 /* -1 when a path is open on the current surface, else 0. */
 ZORVA_API int32_t pdfHaveOpenPath(void* pdf);
-/* Clips with the current path: clipMode 0 even-odd (W*), else non-zero (W);
-   then fill modes 0-6 paint as f, S, B, f, S, B, f, any other ends with n. */
+/* Clip modes of pdfClipPath; any value but 0 clips non-zero. */
+#define ZORVA_CLIP_EVEN_ODD  0 /* W* */
+#define ZORVA_CLIP_NONZERO   1 /* W */
+/* Clips with the current path (ZORVA_CLIP_*); then fill modes 0-6 paint as
+   f, S, B, f, S, B, f, any other ends with n. */
 ZORVA_API int32_t pdfClipPath(void* pdf, int32_t clipMode, int32_t fillMode);
 /* Makes sure the current surface has content; writes nothing. -1, or 0 without a surface. */
 ZORVA_API int32_t pdfBeginClipPath(void* pdf);
@@ -545,7 +686,15 @@ ZORVA_API int32_t pdfDrawNGon(void* pdf, int32_t numSides, int32_t fillMode, dou
 ZORVA_API int32_t pdfTriangle(void* pdf, int32_t fillMode, double x1, double y1, double x2, double y2, double x3,
                               double y3);
 
-/* Line style; a negative width is refused (error 15). */
+/* Line caps and joins (the J and j operands). */
+#define ZORVA_CAP_BUTT     0
+#define ZORVA_CAP_ROUND    1
+#define ZORVA_CAP_SQUARE   2
+#define ZORVA_JOIN_MITER   0
+#define ZORVA_JOIN_ROUND   1
+#define ZORVA_JOIN_BEVEL   2
+/* Line style; a negative width is refused (error 15); caps ZORVA_CAP_*,
+   joins ZORVA_JOIN_*. */
 ZORVA_API int32_t pdfSetLineWidth(void* pdf, double value);
 ZORVA_API int32_t pdfSetMiterLimit(void* pdf, double value);
 ZORVA_API int32_t pdfSetLineCapStyle(void* pdf, int32_t style);
@@ -580,11 +729,17 @@ ZORVA_API int32_t pdfSetLineDashPattern2(void* pdf, const float* dash, int32_t n
 ZORVA_API int32_t pdfSetLineDashPatternEx(void* pdf, const float* dash, int32_t numValues, int32_t phase);
 /* Solid lines again. */
 ZORVA_API int32_t pdfResetLineDashPattern(void* pdf);
-/* 1 = top-down coordinates (origin at the top edge), else bottom-up. -1, or 0. */
+/* Page coordinates: bottom-up as PDF draws (origin at the bottom edge), or
+   top-down (origin at the top edge, y grows downwards). */
+#define ZORVA_COORDS_BOTTOM_UP  0
+#define ZORVA_COORDS_TOP_DOWN   1
+/* ZORVA_COORDS_TOP_DOWN, or bottom-up for any other value. -1, or 0. */
 ZORVA_API int32_t pdfSetPageCoords(void* pdf, int32_t pageCoords);
 ZORVA_API int32_t pdfGetPageCoords(void* pdf);
-/* Graphics-state flags (default 8): bit 1 keeps the top-down mapping after
-   cm, bit 0 saves it with q. reset non-zero replaces, else ORs. -1, or 0. */
+/* Graphics-state flags; other bits are only stored (the default is 8). */
+#define ZORVA_GSTATE_SAVE_MAPPING  1 /* q and Q save and restore the top-down mapping */
+#define ZORVA_GSTATE_KEEP_MAPPING  2 /* the top-down mapping stays in force after cm */
+/* Sets ZORVA_GSTATE_* flags: reset non-zero replaces, else ORs. -1, or 0. */
 ZORVA_API int32_t pdfSetGStateFlags(void* pdf, int32_t flags, int32_t reset);
 ZORVA_API int32_t pdfGetGStateFlags(void* pdf);
 /* Stores the general precision; contentPrecision (1-6 decimals, other values
@@ -608,9 +763,18 @@ ZORVA_API uint32_t pdfGetTransparentColor(void* pdf);
    (bytes 48-51). -1, or 0 for null. No handle. */
 ZORVA_API int32_t pdfInitExtGState(void* gstate);
 
+/* Text render modes (the Tr operand). */
+#define ZORVA_TEXT_FILL              0
+#define ZORVA_TEXT_STROKE            1
+#define ZORVA_TEXT_FILL_STROKE       2
+#define ZORVA_TEXT_INVISIBLE         3
+#define ZORVA_TEXT_FILL_CLIP         4
+#define ZORVA_TEXT_STROKE_CLIP       5
+#define ZORVA_TEXT_FILL_STROKE_CLIP  6
+#define ZORVA_TEXT_CLIP              7
 /* Text state: character and word spacing (0 without an open document),
-   rise, render mode 0-7, horizontal scaling in percent, leading (negative
-   values ignored). */
+   rise, render mode ZORVA_TEXT_* (others refused), horizontal scaling in
+   percent, leading (negative values ignored). */
 ZORVA_API int32_t pdfSetCharacterSpacing(void* pdf, double value);
 ZORVA_API int32_t pdfSetWordSpacing(void* pdf, double value);
 ZORVA_API int32_t pdfSetTextRise(void* pdf, double value);
@@ -636,8 +800,22 @@ ZORVA_API int32_t pdfSetColors(void* pdf, uint32_t color);
 /* The colours of the last pdfSetFillColor / pdfSetStrokeColor. */
 ZORVA_API uint32_t pdfGetFillColor(void* pdf);
 ZORVA_API uint32_t pdfGetStrokeColor(void* pdf);
-/* Fill and stroke colour space: 0 RGB, 1 CMYK, 2 gray, or a colour-space
-   handle. -1, or 0 for a negative value or an unknown handle. */
+/* Colour-space families. The three device families select a space
+   directly (pdfSetColorSpace); the others name the kind of a created space
+   (records, pdfCreateCIEColorSpace, pdfCreateIndexedColorSpace) and the
+   families of pdfConvColor. Created spaces have handles from 3 on. */
+#define ZORVA_CS_DEVICE_RGB   0
+#define ZORVA_CS_DEVICE_CMYK  1
+#define ZORVA_CS_DEVICE_GRAY  2
+#define ZORVA_CS_CAL_GRAY     3
+#define ZORVA_CS_CAL_RGB      4
+#define ZORVA_CS_LAB          5
+#define ZORVA_CS_ICC_BASED    6
+#define ZORVA_CS_INDEXED      8
+#define ZORVA_CS_SEPARATION   9
+#define ZORVA_CS_DEVICE_N     10
+/* Fill and stroke colour space: ZORVA_CS_DEVICE_RGB, _CMYK, _GRAY, or a
+   colour-space handle. -1, or 0 for a negative value or an unknown handle. */
 ZORVA_API int32_t pdfSetColorSpace(void* pdf, int32_t colorSpace);
 /* Set one colour space without any check. */
 ZORVA_API void pdfSetFillColorSpace(void* pdf, int32_t colorSpace);
@@ -650,12 +828,18 @@ ZORVA_API int32_t pdfSetFillColorEx(void* pdf, const uint8_t* color, int32_t num
 ZORVA_API int32_t pdfSetStrokeColorEx(void* pdf, const uint8_t* color, int32_t numComps);
 ZORVA_API int32_t pdfSetFillColorF(void* pdf, const float* color, int32_t numComps);
 ZORVA_API int32_t pdfSetStrokeColorF(void* pdf, const float* color, int32_t numComps);
-/* Converts numComps components from family inCS (0 RGB, 1 CMYK, 5 Lab,
-   6 ICC with the profile, else gray) to a packed colour of outCS (1 CMYK,
-   2 gray, 5 Lab, else RGB). Missing components count as 0. No handle. */
+/* Converts numComps components from family inCS (ZORVA_CS_DEVICE_RGB,
+   _DEVICE_CMYK, _LAB, _ICC_BASED with the profile, else gray) to a packed
+   colour of outCS (ZORVA_CS_DEVICE_CMYK, _DEVICE_GRAY, _LAB, else RGB).
+   Missing components count as 0. No handle. */
 ZORVA_API uint32_t pdfConvColor(const double* color, uint32_t numComps, int32_t inCS, const void* iccProfile,
                                 int32_t outCS);
-/* As pdfConvColor with a rendering intent (0-3) for the profile. */
+/* Rendering intents (pdfConvColorEx, pdfSetRenderingIntent). */
+#define ZORVA_INTENT_ABSOLUTE_COLORIMETRIC  0
+#define ZORVA_INTENT_PERCEPTUAL             1
+#define ZORVA_INTENT_RELATIVE_COLORIMETRIC  2
+#define ZORVA_INTENT_SATURATION             3
+/* As pdfConvColor with a rendering intent ZORVA_INTENT_* for the profile. */
 ZORVA_API uint32_t pdfConvColorEx(const double* color, uint32_t numComps, int32_t inCS, const void* iccProfile,
                                   int32_t outCS, int32_t intent);
 
@@ -664,8 +848,8 @@ ZORVA_API uint32_t pdfConvColorEx(const double* color, uint32_t numComps, int32_
 /* Colour-space record filled by pdfGetColorSpaceObj (464 bytes). Handles in
    it are descriptor handles, valid while the document keeps its content. */
 typedef struct ZorvaColorSpaceObj {
-    int32_t family;           /* 3 CalGray, 4 CalRGB, 5 Lab, 6 ICCBased, 8 Indexed, 10 DeviceN */
-    int32_t deviceEquivalent; /* 0 RGB, 1 CMYK, 2 gray */
+    int32_t family;           /* ZORVA_CS_*: CalGray, CalRGB, Lab, ICCBased, Indexed, DeviceN */
+    int32_t deviceEquivalent; /* ZORVA_CS_DEVICE_RGB, _CMYK or _GRAY */
     void* alternateObj;       /* descriptor of the device equivalent */
     uint8_t reserved1[56];
     int32_t numComps;
@@ -678,7 +862,7 @@ typedef struct ZorvaColorSpaceObj {
 } ZorvaColorSpaceObj;
 
 /* Colour-space creators return the new handle (3 and up), or -1. */
-/* CIE space: kind 3 CalGray, 4 CalRGB, 5 Lab. whitePoint and blackPoint are
+/* CIE space: kind ZORVA_CS_CAL_GRAY, _CAL_RGB or _LAB. whitePoint and blackPoint are
    3 floats, gamma 1 (CalGray) or 3 (CalRGB), matrix 9 (CalRGB) or the Lab
    range amin, amax, bmin, bmax; each may be null. A missing or non-positive
    white point becomes D65. */
@@ -689,13 +873,15 @@ ZORVA_API int32_t pdfCreateCIEColorSpace(void* pdf, int32_t kind, const float* w
 ZORVA_API int32_t pdfCreateICCBasedColorSpaceEx(void* pdf, const uint8_t* buffer, uint32_t bufSize);
 ZORVA_API int32_t pdfCreateICCBasedColorSpaceA(void* pdf, const char* iccFile);
 ZORVA_API int32_t pdfCreateICCBasedColorSpaceW(void* pdf, const uint16_t* iccFile);
-/* Indexed space of numColors (1-256) colours over base (0 RGB, 1 CMYK, 2 gray,
-   or family 3, 4, 5, 6, 9, 10 of the colour space baseHandle). colorTable
+/* Indexed space of numColors (1-256) colours over base (ZORVA_CS_DEVICE_RGB,
+   _DEVICE_CMYK, _DEVICE_GRAY, or the family ZORVA_CS_CAL_GRAY, _CAL_RGB,
+   _LAB, _ICC_BASED, _SEPARATION or _DEVICE_N of the colour space baseHandle). colorTable
    holds tableSize bytes, at least numColors x base components. */
 ZORVA_API int32_t pdfCreateIndexedColorSpace(void* pdf, int32_t base, int32_t baseHandle,
                                              const uint8_t* colorTable, uint32_t tableSize, int32_t numColors);
 /* DeviceN space of numColorants names (null entries count as empty) with a
-   PostScript calculator tint transform into alternate (1 CMYK, 2 gray, else RGB). */
+   PostScript calculator tint transform into alternate (ZORVA_CS_DEVICE_CMYK,
+   _DEVICE_GRAY, else RGB). */
 ZORVA_API int32_t pdfCreateDeviceNColorSpace(void* pdf, const char* const* colorants, uint32_t numColorants,
                                              const char* postScript, int32_t alternate);
 /* Select a created colour space for fill and stroke, fill or stroke. -1, or 0. */
@@ -728,8 +914,14 @@ ZORVA_API int32_t pdfBeginPattern(void* pdf, int32_t paintType, int32_t tilingTy
                                   double height);
 /* Closes the innermost open pattern, template or group canvas. -1, or 0 when none is open. */
 ZORVA_API int32_t pdfEndPattern(void* pdf);
-/* Hatch pattern: style 0 horizontal, 1 vertical, 2 rising, 3 falling
-   diagonal, 4 cross, 5 diagonal cross; backColor 0xFFFFFFFF = none. A line
+/* Hatch styles of pdfCreateStdPattern. */
+#define ZORVA_HATCH_HORIZONTAL      0
+#define ZORVA_HATCH_VERTICAL        1
+#define ZORVA_HATCH_RISING          2 /* diagonal from lower left */
+#define ZORVA_HATCH_FALLING         3 /* diagonal from upper left */
+#define ZORVA_HATCH_CROSS           4
+#define ZORVA_HATCH_DIAGONAL_CROSS  5
+/* Hatch pattern of style ZORVA_HATCH_*; backColor 0xFFFFFFFF = none. A line
    width or distance of 0 or less becomes 0.5 or 8; a line width not below
    distance / 2 fails with error 153. Handle; -1 for a bad style or width, 0
    for a bad document handle. */
@@ -756,10 +948,86 @@ ZORVA_API int32_t pdfGetMetadata(void* pdf, int32_t reserved1, int32_t reserved2
    empties it. -1, or 0 for a bad handle. */
 ZORVA_API int32_t pdfSetMetadata(void* pdf, int32_t reserved1, int32_t reserved2, const uint8_t* data,
                                  uint32_t size);
-/* Sets conformance target `type` (0, 2..22, 25..27 PDF/A and e-invoice;
-   23, 24, 28..37 PDF/X; 38..40 PDF/VT; 41 PDF/UA-1) and checks the open
-   import file: the number of violations; -1 for a refused code, an open
-   page (error 3) or a bad handle. The callbacks are not called without an
+/* Conformance targets of pdfCheckConformance (`type`). The PDF version each
+   sets, and what the XMP packet claims when the document has none yet:
+
+     code                          version  claim
+     0  ZORVA_CT_PDFA_1B           1.4      pdfaid part 1, conformance B
+     2  ZORVA_CT_PDFA_2B           1.7      part 2, B
+     3  ZORVA_CT_PDFA_3B           1.7      part 3, B
+     4..17 ZORVA_CT_EINVOICE*      1.7      e-invoice profile on PDF/A-3, B
+     18 ZORVA_CT_PDFA_2U           1.7      part 2, U
+     19 ZORVA_CT_PDFA_3U           1.7      part 3, U
+     20 ZORVA_CT_PDFA_4            2.0      part 4, no conformance letter
+     21 ZORVA_CT_PDFA_4E           2.0      part 4, E
+     22 ZORVA_CT_PDFA_4F           2.0      part 4, F
+     23 ZORVA_CT_PDFX_3_2003       1.4      PDF/X-3:2003 (written by the saver)
+     24 ZORVA_CT_PDFX_4            1.6      PDF/X-4
+     25 ZORVA_CT_PDFA_1A           1.4      part 1, A
+     26 ZORVA_CT_PDFA_2A           1.7      part 2, A
+     27 ZORVA_CT_PDFA_3A           1.7      part 3, A
+     28 ZORVA_CT_PDFX_1A_2001      1.3      PDF/X-1a:2001
+     29 ZORVA_CT_PDFX_1A_2003      1.4      PDF/X-1a:2003
+     30 ZORVA_CT_PDFX_3_2002       1.3      PDF/X-3:2002
+     31 ZORVA_CT_PDFX_5G           1.6      PDF/X-5g
+     32 ZORVA_CT_PDFX_5N           1.6      PDF/X-5n
+     33 ZORVA_CT_PDFX_5PG          1.6      PDF/X-5pg
+     34 ZORVA_CT_PDFX_6            2.0      PDF/X-6
+     35 ZORVA_CT_PDFX_6N           2.0      PDF/X-6n
+     36 ZORVA_CT_PDFX_6P           2.0      PDF/X-6p
+     37 ZORVA_CT_PDFX_4P           1.6      PDF/X-4p
+     38 ZORVA_CT_PDFVT_1           1.6 (1)  PDF/VT-1 (with PDF/X-4 unless a PDF/X target is set)
+     39 ZORVA_CT_PDFVT_2           1.6 (1)  PDF/VT-2 (with PDF/X-5pg likewise)
+     40 ZORVA_CT_PDFVT_3           1.6 (1)  PDF/VT-3 (with PDF/X-5pg likewise)
+     41 ZORVA_CT_PDFUA_1           >= 1.7   pdfuaid part 1
+
+   (1) only when no PDF/X target was set. Code 1, negative codes and codes
+   above 41 are refused. The e-invoice profiles come in three generations
+   that differ in namespace and attachment name. */
+#define ZORVA_CT_PDFA_1B                  0
+#define ZORVA_CT_PDFA_2B                  2
+#define ZORVA_CT_PDFA_3B                  3
+#define ZORVA_CT_EINVOICE1_BASIC          4
+#define ZORVA_CT_EINVOICE1_COMFORT        5
+#define ZORVA_CT_EINVOICE1_EXTENDED       6
+#define ZORVA_CT_EINVOICE2_MINIMUM        7
+#define ZORVA_CT_EINVOICE2_BASIC          8
+#define ZORVA_CT_EINVOICE2_BASIC_WL       9
+#define ZORVA_CT_EINVOICE2_EN16931        10
+#define ZORVA_CT_EINVOICE2_EXTENDED       11
+#define ZORVA_CT_EINVOICE3_MINIMUM        12
+#define ZORVA_CT_EINVOICE3_BASIC          13
+#define ZORVA_CT_EINVOICE3_BASIC_WL       14
+#define ZORVA_CT_EINVOICE3_EN16931        15
+#define ZORVA_CT_EINVOICE3_EXTENDED       16
+#define ZORVA_CT_EINVOICE3_XRECHNUNG      17
+#define ZORVA_CT_PDFA_2U                  18
+#define ZORVA_CT_PDFA_3U                  19
+#define ZORVA_CT_PDFA_4                   20
+#define ZORVA_CT_PDFA_4E                  21
+#define ZORVA_CT_PDFA_4F                  22
+#define ZORVA_CT_PDFX_3_2003              23
+#define ZORVA_CT_PDFX_4                   24
+#define ZORVA_CT_PDFA_1A                  25
+#define ZORVA_CT_PDFA_2A                  26
+#define ZORVA_CT_PDFA_3A                  27
+#define ZORVA_CT_PDFX_1A_2001             28
+#define ZORVA_CT_PDFX_1A_2003             29
+#define ZORVA_CT_PDFX_3_2002              30
+#define ZORVA_CT_PDFX_5G                  31
+#define ZORVA_CT_PDFX_5N                  32
+#define ZORVA_CT_PDFX_5PG                 33
+#define ZORVA_CT_PDFX_6                   34
+#define ZORVA_CT_PDFX_6N                  35
+#define ZORVA_CT_PDFX_6P                  36
+#define ZORVA_CT_PDFX_4P                  37
+#define ZORVA_CT_PDFVT_1                  38
+#define ZORVA_CT_PDFVT_2                  39
+#define ZORVA_CT_PDFVT_3                  40
+#define ZORVA_CT_PDFUA_1                  41
+/* Sets conformance target `type` (ZORVA_CT_*) and checks the open import
+   file: the number of violations; -1 for a refused code, an open page
+   (error 3) or a bad handle. The callbacks are not called without an
    import file. */
 ZORVA_API int32_t pdfCheckConformance(void* pdf, uint32_t type, uint32_t flags, void* userData,
                                       void* onViolation, void* onProgress);
@@ -806,16 +1074,35 @@ ZORVA_API int32_t pdfPlaceTemplateEx(void* pdf, int32_t handle, double x, double
 /* At the origin in its own size; the current matrix positions it. -1, or 0. */
 ZORVA_API int32_t pdfPlaceTemplByMatrix(void* pdf, int32_t handle);
 
+/* Blend modes of ZorvaExtGState.blendMode; 0 writes no /BM, any value above
+   16 means Normal. */
+#define ZORVA_BLEND_UNSET        0
+#define ZORVA_BLEND_NORMAL       1
+#define ZORVA_BLEND_COLOR        2
+#define ZORVA_BLEND_COLOR_BURN   3
+#define ZORVA_BLEND_COLOR_DODGE  4
+#define ZORVA_BLEND_DARKEN       5
+#define ZORVA_BLEND_DIFFERENCE   6
+#define ZORVA_BLEND_EXCLUSION    7
+#define ZORVA_BLEND_HARD_LIGHT   8
+#define ZORVA_BLEND_HUE          9
+#define ZORVA_BLEND_LIGHTEN      10
+#define ZORVA_BLEND_LUMINOSITY   11
+#define ZORVA_BLEND_MULTIPLY     12
+#define ZORVA_BLEND_OVERLAY      13
+#define ZORVA_BLEND_SATURATION   14
+#define ZORVA_BLEND_SCREEN       15
+#define ZORVA_BLEND_SOFT_LIGHT   16
 /* Graphics-state record of pdfCreateExtGState (120 bytes; fill it with
    pdfInitExtGState first). Flags take 0 or 1; other values leave them unset. */
 typedef struct ZorvaExtGState {
     int32_t strokeAdjustment;
-    int32_t blendMode;        /* 0 unset, 1 Normal, 2 Color ... 16 SoftLight */
+    int32_t blendMode;        /* ZORVA_BLEND_* */
     float flatness;           /* negative: unset */
     int32_t fillOverprint;
     int32_t strokeOverprint;
     int32_t overprintMode;
-    int32_t renderingIntent;  /* 0 AbsoluteColorimetric .. 3 Saturation; 4 and more unset */
+    int32_t renderingIntent;  /* ZORVA_INTENT_*; 4 and more unset */
     float smoothness;         /* negative: unset */
     float fillAlpha;          /* 0..1 */
     float strokeAlpha;
@@ -842,22 +1129,29 @@ ZORVA_API int32_t pdfSetTransferFunction(void* pdf, int32_t handle, const uint8_
 ZORVA_API int32_t pdfSetBlackGenFunction(void* pdf, int32_t handle, const uint8_t* data, int32_t length);
 ZORVA_API int32_t pdfSetUndercolorRemovalFunction(void* pdf, int32_t handle, const uint8_t* data,
                                                   int32_t length);
-/* Type 1 halftone; spot function 1 Line, 2 Round, 3 Ellipse, 4 Diamond,
-   5 Square, 6 Cross, other SimpleDot; frequency above 0. -1, or 0. */
+/* Spot functions of pdfSetHalftone; any other value is SimpleDot. */
+#define ZORVA_SPOT_LINE     1
+#define ZORVA_SPOT_ROUND    2
+#define ZORVA_SPOT_ELLIPSE  3
+#define ZORVA_SPOT_DIAMOND  4
+#define ZORVA_SPOT_SQUARE   5
+#define ZORVA_SPOT_CROSS    6
+/* Type 1 halftone with spot function ZORVA_SPOT_*; frequency above 0. -1,
+   or 0. */
 ZORVA_API int32_t pdfSetHalftone(void* pdf, int32_t handle, int32_t spotFunction, double frequency,
                                  double angle);
 /* A state whose soft mask is the template (maskType 1 luminosity, else
    alpha; backdrop packed RGB). Handle; 0 when the template does not exist. */
 ZORVA_API int32_t pdfCreateSoftMask(void* pdf, int32_t templateHandle, int32_t maskType, uint32_t backdrop);
-/* Opens a template canvas written as a transparency group (colorSpace 0 RGB,
-   1 CMYK, 2 gray). Template handle; 0 or less on failure. */
+/* Opens a template canvas written as a transparency group (colorSpace
+   ZORVA_CS_DEVICE_RGB, _CMYK or _GRAY). Template handle; 0 or less on failure. */
 ZORVA_API int32_t pdfBeginTransparencyGroup(void* pdf, int32_t isolated, int32_t knockout, int32_t colorSpace,
                                             double x1, double y1, double x2, double y2);
 /* Colour-key masks of images are not available yet: returns 0. */
 ZORVA_API int32_t pdfSetColorMask(void* pdf, int32_t image, const int32_t* values, uint32_t count);
 
 /* Separation spaces: one spot colorant with its full-tint colour in the
-   alternate space (1 CMYK, 2 gray, else RGB). Colour-space handle; -1 for
+   alternate space (ZORVA_CS_DEVICE_CMYK, _DEVICE_GRAY, else RGB). Colour-space handle; -1 for
    an empty name, 0 for a null name or a bad handle. reserved is not read. */
 ZORVA_API int32_t pdfCreateSeparationCS(void* pdf, const char* colorant, int32_t alternate, int32_t reserved,
                                         uint32_t color);
@@ -892,9 +1186,17 @@ ZORVA_API int32_t pdfGetDeviceNAttributes(void* deviceN, ZorvaDeviceNAttributes*
 
 /* ---- Text and fonts ----------------------------------------------------- */
 
-/* Font style words of pdfSetFont*: bold from a weight of 600 or more in bits
-   20..31 (700 = 0x2BC00000) or from bit 1 when bits 22..31 are clear; bit 0
-   italic; bit 2 underline (each call sets underlining to this bit). */
+/* Font style words of pdfSetFont* and pdfChangeFontEx: bold from a weight of
+   600 or more in bits 20..31 (ZORVA_FS_WEIGHT(700) = 0x2BC00000) or from
+   bit 1 when bits 22..31 are clear; bit 0 italic; bit 2 underline (each
+   pdfSetFont* call sets underlining to this bit). */
+#define ZORVA_FS_ITALIC     1
+#define ZORVA_FS_BOLD       2
+#define ZORVA_FS_UNDERLINE  4
+#define ZORVA_FS_WEIGHT(w)  ((int32_t)((uint32_t)(w) << 20))
+/* Plain style bits of pdfChangeFontStyle and pdfSetCIDFont (not style words). */
+#define ZORVA_STYLE_BOLD    1
+#define ZORVA_STYLE_ITALIC  2
 
 /* Selects a standard font by name (Helvetica, Times-Roman, Courier and their
    styles, Symbol, ZapfDingbats, or a family such as Arial, Times New Roman
@@ -918,7 +1220,7 @@ ZORVA_API int32_t pdfChangeFont(void* pdf, int32_t fontHandle);
 ZORVA_API int32_t pdfChangeFontEx(void* pdf, int32_t fontHandle, int32_t style, double size);
 /* Sets the font size when above 0. -1, or 0 for a bad handle. */
 ZORVA_API int32_t pdfChangeFontSize(void* pdf, double size);
-/* Stores the style for font replacement (bit 0 bold, bit 1 italic). -1, or 0. */
+/* Stores the style for font replacement (ZORVA_STYLE_*). -1, or 0. */
 ZORVA_API int32_t pdfChangeFontStyle(void* pdf, int32_t style);
 ZORVA_API int32_t pdfChangeFontStyleEx(void* pdf, int32_t style);
 /* The current font size (12 for a new document); 0.0 for a bad handle. */
@@ -957,9 +1259,14 @@ ZORVA_API int32_t pdfDrawTextArcW(void* pdf, const uint16_t* text, int32_t align
                                   double radius, double startAngle);
 ZORVA_API int32_t pdfDrawTextArc(void* pdf, const char* text, int32_t align, double x, double y,
                                  double radius, double startAngle);
+/* Text alignment of flowing text; other values align left. */
+#define ZORVA_ALIGN_LEFT     0
+#define ZORVA_ALIGN_CENTER   1
+#define ZORVA_ALIGN_RIGHT    2
+#define ZORVA_ALIGN_JUSTIFY  3
 /* Flows text with inline commands into the text rectangle (a default one
    with 50-point margins when none is set), continuing on new pages; align
-   0 left, 1 centre, 2 right, 3 justify. -1 when a line was written, else 0.
+   ZORVA_ALIGN_*. -1 when a line was written, else 0.
    The W forms take UTF-16 and fall back to other fonts per character. */
 ZORVA_API int32_t pdfWriteFTextA(void* pdf, int32_t align, const char* text);
 ZORVA_API int32_t pdfWriteFTextW(void* pdf, int32_t align, const uint16_t* text);
@@ -1141,8 +1448,7 @@ ZORVA_API int32_t pdfGetIsFixedPitch(void* pdf);
    0 when it has none or the font is of another kind. */
 ZORVA_API int32_t pdfGetGlyphIndex(void* pdf, int32_t charCode);
 /* Marks the glyphs of text as used in the active TrueType font without
-   writing it: the number of code units that reach a glyph; 0 otherwise. The
-   A form widens each byte to one code unit. */
+   writing it: the number of code units that reach a glyph; 0 otherwise. */
 ZORVA_API int32_t pdfUpdateTrueTypeSubsettedFont(void* pdf, const char* text);
 ZORVA_API int32_t pdfUpdateTrueTypeSubsettedFontA(void* pdf, const char* text);
 ZORVA_API int32_t pdfUpdateTrueTypeSubsettedFontW(void* pdf, const uint16_t* text);
@@ -1153,7 +1459,7 @@ ZORVA_API int32_t pdfSaveFontToFileA(void* pdf, const char* path);
 ZORVA_API int32_t pdfSaveFontToFileW(void* pdf, const uint16_t* path);
 /* Selects a new CID font over CMap number cmapHandle of the document's
    CMap list (pdfLoadCMap) with the host TrueType program of fontName (style
-   bits: 1 bold, 2 italic), embedded when embed is non-zero and the program
+   bits ZORVA_STYLE_*), embedded when embed is non-zero and the program
    is found: its font handle; -1 with error 40 "LoadCIDFont: Invalid
    handle!" for a number outside the list; 0 when the CMap cannot be
    parsed. Identity-H/-V select a TrueType font instead. The W form keeps
@@ -1563,15 +1869,35 @@ ZORVA_API int32_t pdfLoadHeaderFooterSettings(void* pdf, ZorvaHeaderFooter* sett
 
 /* ---- Outlines, destinations and page labels ----------------------------- */
 
+/* Destination views (destType) of outlines, named destinations and links;
+   the destination values follow the view's operands in PDF order. */
+#define ZORVA_DEST_XYZ     0 /* left, top, zoom */
+#define ZORVA_DEST_FIT     1
+#define ZORVA_DEST_FIT_H   2 /* top */
+#define ZORVA_DEST_FIT_V   3 /* left */
+#define ZORVA_DEST_FIT_R   4 /* left, bottom, right, top */
+#define ZORVA_DEST_FIT_B   5
+#define ZORVA_DEST_FIT_BH  6 /* top */
+#define ZORVA_DEST_FIT_BV  7 /* left */
+/* Outline text styles (pdfSetBookmarkStyle, ZorvaBookmark.style). */
+#define ZORVA_OUTLINE_ITALIC  1
+#define ZORVA_OUTLINE_BOLD    2
+/* Page-label numbering styles; any other value shows the prefix alone. */
+#define ZORVA_LABEL_DECIMAL        0
+#define ZORVA_LABEL_UPPER_ROMAN    1
+#define ZORVA_LABEL_LOWER_ROMAN    2
+#define ZORVA_LABEL_UPPER_LETTERS  3
+#define ZORVA_LABEL_LOWER_LETTERS  4
+
 /* Outline entry as pdfGetBookmark fills it (72 bytes). */
 typedef struct ZorvaBookmark {
     uint32_t color;          /* 0x00BBGGRR, 0 = none */
     int32_t destPage;        /* 1-based, 0 = none */
     double destPos[4];       /* destination values in the order of destType */
-    int32_t destType;        /* 0 XYZ, 1 Fit, 2 FitH, 3 FitV, 4 FitR, 5 FitB, 6 FitBH, 7 FitBV */
+    int32_t destType;        /* ZORVA_DEST_* */
     int32_t open;            /* -1 open, 0 closed */
     int32_t parent;          /* parent handle, 0 = top level */
-    int32_t style;           /* 1 italic, 2 bold */
+    int32_t style;           /* ZORVA_OUTLINE_* */
     const uint16_t* title;   /* library-owned; valid until the next pdfGetBookmark */
     uint32_t titleLen;       /* in UTF-16 units */
     int32_t unicode;         /* always -1 */
@@ -1594,7 +1920,7 @@ typedef struct ZorvaNamedDest {
 /* Page-label range as pdfGetPageLabel fills it (32 bytes). */
 typedef struct ZorvaPageLabel {
     uint32_t startRange;     /* first page, 0-based */
-    int32_t format;          /* 0 decimal, 1 upper roman, 2 lower roman, 3 upper letters, 4 lower letters */
+    int32_t format;          /* ZORVA_LABEL_* */
     int32_t firstPageNum;
     int32_t reserved;        /* left untouched */
     const char* prefix;      /* library-owned, null when empty; valid until the next pdfGetPageLabel */
@@ -1640,7 +1966,7 @@ ZORVA_API int32_t pdfChangeBookmarkA(void* pdf, int32_t handle, const char* titl
                                      int32_t destPage, int32_t open);
 ZORVA_API int32_t pdfChangeBookmarkW(void* pdf, int32_t handle, const uint16_t* title, int32_t parent,
                                      int32_t destPage, int32_t open);
-/* Text style (1 italic, 2 bold) and colour (0x00BBGGRR, 0 none). -1, or 0. */
+/* Text style (ZORVA_OUTLINE_*) and colour (0x00BBGGRR, 0 none). -1, or 0. */
 ZORVA_API int32_t pdfSetBookmarkStyle(void* pdf, int32_t handle, uint32_t style, uint32_t rgbColor);
 /* Destination view and values of an entry (see ZorvaBookmark). -1, or 0. */
 ZORVA_API int32_t pdfSetBookmarkDest(void* pdf, int32_t handle, int32_t destType, double a, double b,
@@ -1710,8 +2036,7 @@ ZORVA_API int32_t pdfFindLinkAnnot(void* pdf, const char* url);
 ZORVA_API int32_t pdfGetOpenActionDestination(void* pdf);
 
 /* Adds a page-label range from startRange (0-based page) with style format
-   (0 decimal, 1 upper roman, 2 lower roman, 3 upper letters, 4 lower
-   letters, other: prefix alone), prefix and first number. The W form
+   (ZORVA_LABEL_*), prefix and first number. The W form
    stores the prefix as FE FF and UTF-16BE bytes. The new range count, or 0. */
 ZORVA_API int32_t pdfAddPageLabelA(void* pdf, int32_t startRange, int32_t format, const char* prefix,
                                    int32_t firstPageNum);
@@ -1725,15 +2050,62 @@ ZORVA_API int32_t pdfGetPageLabel(void* pdf, int32_t index, ZorvaPageLabel* labe
 
 /* ---- Structure tree and tags -------------------------------------------- */
 
-/* Structure type indexes of the open-tag exports: 0 Art, 1 Artifact, 2 Annot,
-   3 BibEntry, 4 BlockQuote, 5 Caption, 6 Code, 7 Div, 8 Document, 9 Figure,
-   10 Form, 11 Formula, 12 H, 13 H1 ... 18 H6, 19 Index, 20 Link, 21 L, 22 LI,
-   23 LBody, 24 Note, 25 P, 26 Part, 27 Quote, 28 Reference, 29 Sect, 30 Span,
-   31 Table, 32 TD, 33 TH, 34 TR, 35 TOC, 36 TOCI, 37 CL, 38 Lbl, 39 Ruby,
-   40 Warichu, 41 Abbr, 42 Callout, 43 Dek, 44 Em, 45 LineNum, 46 Reason,
-   47 Redaction, 48 Sidebar, 49 Strong, 50 Sub, 51 Sup; any other value Span.
-   UTF-16 alternate, expansion and title texts are kept whole; IDs and role
-   names take the low byte of each unit. */
+/* Structure type indexes of the open-tag exports, each named for the
+   structure type it writes; any other value writes Span. */
+#define ZORVA_TAG_ART          0
+#define ZORVA_TAG_ARTIFACT     1
+#define ZORVA_TAG_ANNOT        2
+#define ZORVA_TAG_BIB_ENTRY    3
+#define ZORVA_TAG_BLOCK_QUOTE  4
+#define ZORVA_TAG_CAPTION      5
+#define ZORVA_TAG_CODE         6
+#define ZORVA_TAG_DIV          7
+#define ZORVA_TAG_DOCUMENT     8
+#define ZORVA_TAG_FIGURE       9
+#define ZORVA_TAG_FORM         10
+#define ZORVA_TAG_FORMULA      11
+#define ZORVA_TAG_H            12
+#define ZORVA_TAG_H1           13
+#define ZORVA_TAG_H2           14
+#define ZORVA_TAG_H3           15
+#define ZORVA_TAG_H4           16
+#define ZORVA_TAG_H5           17
+#define ZORVA_TAG_H6           18
+#define ZORVA_TAG_INDEX        19
+#define ZORVA_TAG_LINK         20
+#define ZORVA_TAG_L            21
+#define ZORVA_TAG_LI           22
+#define ZORVA_TAG_LBODY        23
+#define ZORVA_TAG_NOTE         24
+#define ZORVA_TAG_P            25
+#define ZORVA_TAG_PART         26
+#define ZORVA_TAG_QUOTE        27
+#define ZORVA_TAG_REFERENCE    28
+#define ZORVA_TAG_SECT         29
+#define ZORVA_TAG_SPAN         30
+#define ZORVA_TAG_TABLE        31
+#define ZORVA_TAG_TD           32
+#define ZORVA_TAG_TH           33
+#define ZORVA_TAG_TR           34
+#define ZORVA_TAG_TOC          35
+#define ZORVA_TAG_TOCI         36
+#define ZORVA_TAG_CL           37
+#define ZORVA_TAG_LBL          38
+#define ZORVA_TAG_RUBY         39
+#define ZORVA_TAG_WARICHU      40
+#define ZORVA_TAG_ABBR         41
+#define ZORVA_TAG_CALLOUT      42
+#define ZORVA_TAG_DEK          43
+#define ZORVA_TAG_EM           44
+#define ZORVA_TAG_LINE_NUM     45
+#define ZORVA_TAG_REASON       46
+#define ZORVA_TAG_REDACTION    47
+#define ZORVA_TAG_SIDEBAR      48
+#define ZORVA_TAG_STRONG       49
+#define ZORVA_TAG_SUB          50
+#define ZORVA_TAG_SUP          51
+/* UTF-16 alternate, expansion and title texts of the open-tag exports are
+   kept whole; IDs and role names take the low byte of each unit. */
 
 /* Starts the structure tree with a root element of the given type that stays
    open. -1, or 0 when the document already has structure elements. */
@@ -1923,8 +2295,13 @@ typedef struct TLayerTreeNode {
 /* Creates a layer; the third argument is ignored. Handle, or 0. */
 ZORVA_API int32_t pdfCreateOCGA(void* pdf, const char* name, const void* reserved, int32_t visible);
 ZORVA_API int32_t pdfCreateOCGW(void* pdf, const uint16_t* name, const void* reserved, int32_t visible);
-/* Membership dictionary over groups, policy 0 AllOff, 1 AllOn, 2 AnyOff,
-   3 AnyOn. Handle from 1000001, or 0 when no listed handle is a group. */
+/* Visibility policies of layer membership dictionaries. */
+#define ZORVA_OC_ALL_OFF  0
+#define ZORVA_OC_ALL_ON   1
+#define ZORVA_OC_ANY_OFF  2
+#define ZORVA_OC_ANY_ON   3
+/* Membership dictionary over groups with policy ZORVA_OC_*. Handle from
+   1000001, or 0 when no listed handle is a group. */
 ZORVA_API int32_t pdfCreateOCMD(void* pdf, int32_t policy, const int32_t* groups, uint32_t count);
 /* Alternate configuration (intent 2 Design, 0 = 4); its index from 1, or 0. */
 ZORVA_API int32_t pdfCreateOCLayerConfigA(void* pdf, const char* name, const char* creator, uint32_t intent,
@@ -1949,7 +2326,11 @@ ZORVA_API int32_t pdfEndLayer(void* pdf);
 /* Renames a layer; an empty name fails. -1, or 0. */
 ZORVA_API int32_t pdfChangeOCGNameA(void* pdf, int32_t layer, const char* name);
 ZORVA_API int32_t pdfChangeOCGNameW(void* pdf, int32_t layer, const uint16_t* name);
-/* App-event usage: events 1 Export, 2 Print, 4 View. -1, or 0. */
+/* Application events of layer usage (a mask). */
+#define ZORVA_OC_EVENT_EXPORT  1
+#define ZORVA_OC_EVENT_PRINT   2
+#define ZORVA_OC_EVENT_VIEW    4
+/* App-event usage: events a mask of ZORVA_OC_EVENT_*. -1, or 0. */
 ZORVA_API int32_t pdfAddOCGToAppEvent(void* pdf, int32_t layer, int32_t events, int32_t categories);
 ZORVA_API int32_t pdfDeleteOCGFromAppEvent(void* pdf, int32_t layer, int32_t events, int32_t categories,
                                            int32_t keepEvents);
@@ -2024,8 +2405,14 @@ ZORVA_API int32_t pdfSetEmbeddedFileStrPropertyA(void* pdf, int32_t handle, int3
 ZORVA_API int32_t pdfSetEmbeddedFileStrPropertyW(void* pdf, int32_t handle, int32_t property,
                                                  const uint16_t* value);
 ZORVA_API int32_t pdfSetEmbeddedFileStrProperty(void* pdf, int32_t handle, int32_t property, const char* value);
-/* Relationship 0 Unspecified, 1 Data, 2 Source, 3 Supplement, 4 Alternative,
-   5 FormData; the two reserved arguments are ignored. -1, or 0. */
+/* Relationships of associated files (/AFRelationship). */
+#define ZORVA_AF_UNSPECIFIED  0
+#define ZORVA_AF_DATA         1
+#define ZORVA_AF_SOURCE       2
+#define ZORVA_AF_SUPPLEMENT   3
+#define ZORVA_AF_ALTERNATIVE  4
+#define ZORVA_AF_FORM_DATA    5
+/* Relationship ZORVA_AF_*; the two reserved arguments are ignored. -1, or 0. */
 ZORVA_API int32_t pdfAssociateEmbFile(void* pdf, const void* reserved1, const void* reserved2,
                                       uint32_t relationship, int32_t handle);
 /* /Filespec queries over form-field descriptors; not available yet: 0. */
@@ -2399,9 +2786,107 @@ ZORVA_API int32_t pdfDAShiftedHeader(void* pdf);
 
 /* ---- Conformance and metadata ------------------------------------------- */
 
-/* Sets the PDF version by the low 16 bits (0..8 = PDF 1.0..1.7, 2.0) or a
-   conformance target by them (10..33), plus e-invoice, PDF/VT and PDF/UA
-   targets by flag bits. -1, or 0 for 9, 34 and above or a bad handle. */
+/* Version codes of pdfSetPDFVersion. The low 16 bits pick a PDF version
+   (0..8) or a conformance target (10..33, through pdfCheckConformance's
+   code in the last column); flag bits OR-ed above them add targets.
+
+     low  constant                    target code (ZORVA_CT_*)
+     0..7 ZORVA_PDFV_1_0 .. _1_7       PDF 1.0 .. 1.7, no target
+     8    ZORVA_PDFV_2_0               PDF 2.0, no target
+     9    (refused)
+     10   ZORVA_PDFV_PDFX_1A_2001      28 PDFX_1A_2001
+     11   ZORVA_PDFV_PDFX_1A_2003      29 PDFX_1A_2003
+     12   ZORVA_PDFV_PDFX_3_2002       30 PDFX_3_2002
+     13   ZORVA_PDFV_PDFX_3_2003       23 PDFX_3_2003
+     14   ZORVA_PDFV_PDFA_1B           0  PDFA_1B
+     15   ZORVA_PDFV_PDFX_4            24 PDFX_4
+     16   ZORVA_PDFV_PDFA_1A           25 PDFA_1A
+     17   ZORVA_PDFV_PDFA_2A           26 PDFA_2A
+     18   ZORVA_PDFV_PDFA_2B           2  PDFA_2B
+     19   ZORVA_PDFV_PDFA_2U           18 PDFA_2U
+     20   ZORVA_PDFV_PDFA_3A           27 PDFA_3A
+     21   ZORVA_PDFV_PDFA_3B           3  PDFA_3B
+     22   ZORVA_PDFV_PDFA_3U           19 PDFA_3U
+     23   ZORVA_PDFV_PDFX_5G           31 PDFX_5G
+     24   ZORVA_PDFV_PDFX_5N           32 PDFX_5N
+     25   ZORVA_PDFV_PDFX_5PG          33 PDFX_5PG
+     26   ZORVA_PDFV_PDFX_6            34 PDFX_6
+     27   ZORVA_PDFV_PDFX_6N           35 PDFX_6N
+     28   ZORVA_PDFV_PDFX_6P           36 PDFX_6P
+     29   ZORVA_PDFV_PDFUA_1           41 PDFUA_1
+     30   ZORVA_PDFV_PDFX_4P           37 PDFX_4P
+     31   ZORVA_PDFV_PDFA_4            20 PDFA_4
+     32   ZORVA_PDFV_PDFA_4E           21 PDFA_4E
+     33   ZORVA_PDFV_PDFA_4F           22 PDFA_4F
+     34.. (refused)
+
+   E-invoice flags (the first one set, in this order, wins; with
+   ZORVA_PDFV_EINVOICE_GEN2 the last five give the second generation):
+
+     flag                              target       with ZORVA_PDFV_EINVOICE_GEN2
+     ZORVA_PDFV_EINVOICE_BASIC1     0x10000     4        4
+     ZORVA_PDFV_EINVOICE_COMFORT1   0x20000     5        5
+     ZORVA_PDFV_EINVOICE_EXTENDED1  0x40000     6        6
+     ZORVA_PDFV_EINVOICE_XRECHNUNG  0x2000000   17       17
+     ZORVA_PDFV_EINVOICE_MINIMUM    0x80000     12       7
+     ZORVA_PDFV_EINVOICE_BASIC      0x100000    13       8
+     ZORVA_PDFV_EINVOICE_BASIC_WL   0x200000    14       9
+     ZORVA_PDFV_EINVOICE_EN16931    0x400000    15       10
+     ZORVA_PDFV_EINVOICE_EXTENDED   0x800000    16       11
+
+   The e-invoice packet claims PDF/A-3 level U when the low bits are 22, A
+   when they are 20, else B. Further flags: ZORVA_PDFV_PDFVT_1 (target 38),
+   else ZORVA_PDFV_PDFVT_2 (39), else ZORVA_PDFV_PDFVT_3 (40); and
+   independently ZORVA_PDFV_PDFUA_1_FLAG (41). */
+#define ZORVA_PDFV_1_0                    0
+#define ZORVA_PDFV_1_1                    1
+#define ZORVA_PDFV_1_2                    2
+#define ZORVA_PDFV_1_3                    3
+#define ZORVA_PDFV_1_4                    4
+#define ZORVA_PDFV_1_5                    5
+#define ZORVA_PDFV_1_6                    6
+#define ZORVA_PDFV_1_7                    7
+#define ZORVA_PDFV_2_0                    8
+#define ZORVA_PDFV_PDFX_1A_2001           10
+#define ZORVA_PDFV_PDFX_1A_2003           11
+#define ZORVA_PDFV_PDFX_3_2002            12
+#define ZORVA_PDFV_PDFX_3_2003            13
+#define ZORVA_PDFV_PDFA_1B                14
+#define ZORVA_PDFV_PDFX_4                 15
+#define ZORVA_PDFV_PDFA_1A                16
+#define ZORVA_PDFV_PDFA_2A                17
+#define ZORVA_PDFV_PDFA_2B                18
+#define ZORVA_PDFV_PDFA_2U                19
+#define ZORVA_PDFV_PDFA_3A                20
+#define ZORVA_PDFV_PDFA_3B                21
+#define ZORVA_PDFV_PDFA_3U                22
+#define ZORVA_PDFV_PDFX_5G                23
+#define ZORVA_PDFV_PDFX_5N                24
+#define ZORVA_PDFV_PDFX_5PG               25
+#define ZORVA_PDFV_PDFX_6                 26
+#define ZORVA_PDFV_PDFX_6N                27
+#define ZORVA_PDFV_PDFX_6P                28
+#define ZORVA_PDFV_PDFUA_1                29
+#define ZORVA_PDFV_PDFX_4P                30
+#define ZORVA_PDFV_PDFA_4                 31
+#define ZORVA_PDFV_PDFA_4E                32
+#define ZORVA_PDFV_PDFA_4F                33
+#define ZORVA_PDFV_EINVOICE_BASIC1        0x10000
+#define ZORVA_PDFV_EINVOICE_COMFORT1      0x20000
+#define ZORVA_PDFV_EINVOICE_EXTENDED1     0x40000
+#define ZORVA_PDFV_EINVOICE_MINIMUM       0x80000
+#define ZORVA_PDFV_EINVOICE_BASIC         0x100000
+#define ZORVA_PDFV_EINVOICE_BASIC_WL      0x200000
+#define ZORVA_PDFV_EINVOICE_EN16931       0x400000
+#define ZORVA_PDFV_EINVOICE_EXTENDED      0x800000
+#define ZORVA_PDFV_EINVOICE_GEN2          0x1000000
+#define ZORVA_PDFV_EINVOICE_XRECHNUNG     0x2000000
+#define ZORVA_PDFV_PDFVT_2                0x4000000
+#define ZORVA_PDFV_PDFVT_3                0x8000000
+#define ZORVA_PDFV_PDFVT_1                0x10000000
+#define ZORVA_PDFV_PDFUA_1_FLAG           0x20000000
+/* Sets the PDF version or conformance targets by a ZORVA_PDFV_* code. -1, or
+   0 for 9, 34 and above, a refused target or a bad handle. */
 ZORVA_API int32_t pdfSetPDFVersion(void* pdf, int32_t version);
 
 /* Colour-management record of pdfInitColorManagementEx (88 bytes); only
@@ -2432,8 +2917,7 @@ ZORVA_API int32_t pdfReplaceICCProfileW(void* pdf, int32_t colorSpace, const uin
 ZORVA_API int32_t pdfAddRenderingIntentEx(void* pdf, const uint8_t* buffer, int32_t bufSize);
 ZORVA_API int32_t pdfAddRenderingIntentA(void* pdf, const char* iccFile);
 ZORVA_API int32_t pdfAddRenderingIntentW(void* pdf, const uint16_t* iccFile);
-/* Records rendering intent 0 AbsoluteColorimetric, 1 Perceptual,
-   2 RelativeColorimetric or 3 Saturation and writes "/<name> ri" to the
+/* Records rendering intent ZORVA_INTENT_* and writes "/<name> ri" to the
    current surface; other values are only recorded. `image` is 0 (images
    are not available yet). -1, or 0 for a bad handle. */
 ZORVA_API int32_t pdfSetRenderingIntent(void* pdf, uint32_t image, uint32_t intent);

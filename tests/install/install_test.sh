@@ -12,7 +12,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
 
-cmake --install "$build" --prefix "$prefix" >/dev/null
+# Installed as the README says: stripped, whatever the build type.
+cmake --install "$build" --prefix "$prefix" --strip >/dev/null
 libdir=$(dirname "$(find "$prefix" -name 'libzorva.so' | head -n 1)")
 version=$(sed -n 's/^Version: //p' "$libdir/pkgconfig/zorva.pc")
 major=${version%%.*}
@@ -34,6 +35,13 @@ expected=$( {
 actual=$( (find "$prefix" -type f; find "$prefix" -type l) | rel)
 [ "$expected" = "$actual" ] || fail "installed files differ:
 $(diff <(echo "$expected") <(echo "$actual"))"
+
+# Stripped: no debug sections and no symbol table beyond the dynamic one.
+sections=$(readelf -S -W "$libdir/libzorva.so.$version")
+if echo "$sections" | grep -E '\.(debug_[a-z_]+|symtab|strtab)( |$)' >/dev/null; then
+  fail "installed library is not stripped:
+$(echo "$sections" | grep -E '\.(debug_[a-z_]+|symtab|strtab)( |$)')"
+fi
 
 # A versioned soname, and only the export families visible.
 readelf -d "$libdir/libzorva.so.$version" | grep "SONAME.*\[libzorva.so.$major\]" >/dev/null || fail "no versioned soname"
@@ -72,6 +80,9 @@ out_tree=$(run_host "$build/examples/hello" "$work/tree")
 [ "$out_cm" = "$out_tree" ] || fail "CMake host printed: $out_cm"
 for d in pc/run cm/run tree; do
   qpdf --check "$work/$d/hello.pdf" >/dev/null || fail "$d/hello.pdf is not a valid file"
+  # The host leaves behind only the files it reports.
+  left=$(cd "$work/$d" && ls -A | sort | tr '\n' ' ')
+  [ "$left" = "hello-pdfa.pdf hello.pdf " ] || fail "$d holds $left"
 done
 [ "$(qpdf --show-npages "$work/pc/run/hello.pdf")" = "$(qpdf --show-npages "$work/tree/hello.pdf")" ] || fail "page counts"
 echo "installed $version: pkg-config and CMake hosts agree with the example"
