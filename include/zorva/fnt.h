@@ -37,7 +37,10 @@ typedef struct ZorvaFntPub {
     int32_t descent;          /* offset 272 */
     int32_t capHeight;        /* offset 276 */
     uint32_t style;           /* offset 280 */
-    uint16_t widths[256];     /* offset 284: advance of each 8-bit code */
+    /* offset 284: advance of each 8-bit code: standard metrics, Type 1
+       /Widths, program advances through Windows-1252; 500 per byte for CID
+       fonts */
+    uint16_t widths[256];
     uint16_t toUnicode[256];  /* offset 796: 0 = the code itself */
     uint8_t isCID;            /* offset 1308 */
     uint8_t ucs2;             /* offset 1309: 2-byte codes are UTF-16 units */

@@ -10,6 +10,16 @@
  * - Results: 0 means failure. Boolean-like exports return -1 for success
  *   unless their comment says 1. Pointer results are null on failure,
  *   floating-point results 0.0. No exception ever leaves an export.
+ * - Every failure on a valid document handle leaves "<Operation>: <reason>"
+ *   in the document's error channel (pdfGetErrorMessage, the error log and
+ *   callback), the operation being the export's name without "pdf" and
+ *   without its A/W suffix; file errors carry the system's reason. A lookup
+ *   that finds nothing is an answer, not a failure, and says nothing.
+ * - Numbers: a coordinate, size, width, radius, angle or factor that is not
+ *   finite or lies beyond +-1e8 is refused with ZORVA_ERR_INVALID_VALUE
+ *   ("<Operation>: Invalid value!"), and nothing is stored or written; so is
+ *   a value outside the range the comment gives (page sides 3 to 14400, a
+ *   negative radius, a zero scale or a singular matrix).
  * - Text: exports ending in A take zero-terminated 8-bit text, read as
  *   Windows-1252 (code page 1252), and A getters hand text back in that code
  *   page; exports ending in W take and return zero-terminated Unicode text
@@ -120,7 +130,8 @@ ZORVA_API int32_t pdfDocumentCount(void* pdf);
 /* ---- Output ------------------------------------------------------------- */
 
 /* Writes the document to its output file, or to memory when the path is
-   empty, and closes it. -1, or 0 (errors "CloseFile: ..."). */
+   empty, and closes it. -1, or 0 with "CloseFile: <reason>" in the error
+   channel, file errors with the system's reason. */
 ZORVA_API int32_t pdfCloseFile(void* pdf);
 /* As pdfCloseFile; with passwords or a restriction mask it would encrypt,
    which is not available: then 0. Fails with "CloseFileEx: Open page
@@ -544,8 +555,8 @@ ZORVA_API int32_t pdfGetPageCount(void* pdf);
 ZORVA_API int32_t pdfGetPageNum(void* pdf);
 /* -1 when a document and a page are open, else 0. */
 ZORVA_API int32_t pdfHaveOpenPage(void* pdf);
-/* Sets the size of pages appended next and of the open page; values <= 0
-   are ignored. -1, or 0 for a bad handle. */
+/* Sets the size of pages appended next and of the open page. -1; 0 for a
+   value that is not finite or outside 3..14400, which changes nothing. */
 ZORVA_API int32_t pdfSetPageWidth(void* pdf, double value);
 ZORVA_API int32_t pdfSetPageHeight(void* pdf, double value);
 /* Size of the open page in points (the pending size when none is open);
@@ -622,8 +633,11 @@ typedef struct ZorvaMatrix {
 
 /* Drawing goes to the open template, pattern or group canvas, else to the
    open page. Exports with a boolean result return -1, or 0 when there is no
-   surface or an argument is refused. A NaN or infinite number is refused
-   with error 15 "<Export>: Invalid value!". Fill modes: 0 f, 1 S, 2 B,
+   surface or an argument is refused. A number beyond +-1e8 (NaN and the
+   infinities included), a negative radius, a zero scale or a singular
+   matrix is refused with error 15 "<Operation>: Invalid value!"; no surface
+   gives error 19 "<Operation>: No open page!", a path operation without an
+   open path error 20 "<Operation>: No open path found!". Fill modes: 0 f, 1 S, 2 B,
    3 h f, 4 h S, 5 h B, 6 and 8 f*, 7 and 9 B*, 10 leave the path unpainted
    (ended with n before the next colour or state operator), 11 h, other n. */
 #define ZORVA_FILL                   0  /* f: fill, non-zero winding */
@@ -693,8 +707,8 @@ ZORVA_API int32_t pdfTriangle(void* pdf, int32_t fillMode, double x1, double y1,
 #define ZORVA_JOIN_MITER   0
 #define ZORVA_JOIN_ROUND   1
 #define ZORVA_JOIN_BEVEL   2
-/* Line style; a negative width is refused (error 15); caps ZORVA_CAP_*,
-   joins ZORVA_JOIN_*. */
+/* Line style: width 0 or more, miter limit 1 or more, caps ZORVA_CAP_* and
+   joins ZORVA_JOIN_* (0..2); other values are refused (error 15). */
 ZORVA_API int32_t pdfSetLineWidth(void* pdf, double value);
 ZORVA_API int32_t pdfSetMiterLimit(void* pdf, double value);
 ZORVA_API int32_t pdfSetLineCapStyle(void* pdf, int32_t style);
@@ -745,7 +759,8 @@ ZORVA_API int32_t pdfGetGStateFlags(void* pdf);
 /* Stores the general precision; contentPrecision (1-6 decimals, other values
    none) rounds move-to and line-to coordinates. -1, or 0. */
 ZORVA_API int32_t pdfSetFloatPrecision(void* pdf, int32_t generalPrecision, int32_t contentPrecision);
-/* Values outside 0..1 are ignored (still -1). */
+/* NaN or an infinity: 0 with error 15; other values outside 0..1 are
+   ignored (still -1). */
 ZORVA_API int32_t pdfSetOpacity(void* pdf, double value);
 /* The stored opacity; 1.0 for a bad handle. */
 ZORVA_API double pdfGetOpacity(void* pdf);
@@ -780,6 +795,8 @@ ZORVA_API int32_t pdfSetWordSpacing(void* pdf, double value);
 ZORVA_API int32_t pdfSetTextRise(void* pdf, double value);
 ZORVA_API int32_t pdfSetTextDrawMode(void* pdf, int32_t mode);
 ZORVA_API int32_t pdfSetTextScaling(void* pdf, double value);
+/* NaN, the infinities and values beyond +-1e8: 0 with error 15; negative
+   values are ignored (still -1). */
 ZORVA_API int32_t pdfSetLeading(void* pdf, double value);
 /* The stored text state; 0 for a bad handle. */
 ZORVA_API double pdfGetCharacterSpacing(void* pdf);
@@ -898,7 +915,7 @@ ZORVA_API int32_t pdfGetColorSpaceObjEx(void* descriptor, ZorvaColorSpaceObj* ou
 /* Shadings are two-colour gradients in the fill colour space active at
    creation (gray, CMYK, else RGB; colours packed as for pdfSetFillColor).
    y values follow the page-coordinate mode. Handles from 1; -1 on failure
-   (bad handle, NaN or infinite numbers, negative radii). */
+   (bad handle, numbers beyond +-1e8, negative radii). */
 ZORVA_API int32_t pdfCreateAxialShading(void* pdf, uint32_t startColor, uint32_t endColor,
                                         int32_t extendStart, int32_t extendEnd, double sx, double sy,
                                         double ex, double ey);
@@ -1028,7 +1045,11 @@ ZORVA_API int32_t pdfSetMetadata(void* pdf, int32_t reserved1, int32_t reserved2
 /* Sets conformance target `type` (ZORVA_CT_*) and checks the open import
    file: the number of violations; -1 for a refused code, an open page
    (error 3) or a bad handle. The callbacks are not called without an
-   import file. */
+   import file. The document's own content counts too: under PDF/A-1 its
+   attachments (violation 6) and transparency (7), under PDF/A-2 attachments
+   that are not PDF/A-1 or PDF/A-2 files (10). A claim such content breaks is
+   withheld at save time with error 354 and the file saved as a standard
+   PDF. */
 ZORVA_API int32_t pdfCheckConformance(void* pdf, uint32_t type, uint32_t flags, void* userData,
                                       void* onViolation, void* onProgress);
 /* Violation `index` of the last check: *code and its message copied into
@@ -1252,7 +1273,8 @@ ZORVA_API int32_t pdfWriteTextMatrixExW(void* pdf, const double* matrix, const u
                                         int32_t length);
 /* Writes each character along a circle of radius about (x, y), counter-
    clockwise from startAngle degrees; A text is Windows-1252; align is not
-   used. 1 (not -1), or 0 for a radius <= 0, no active font or empty text. */
+   used. 1 (not -1), or 0 for a radius <= 0, no open page, no active font or
+   empty text. */
 ZORVA_API int32_t pdfDrawTextArcA(void* pdf, const char* text, int32_t align, double x, double y,
                                   double radius, double startAngle);
 ZORVA_API int32_t pdfDrawTextArcW(void* pdf, const uint16_t* text, int32_t align, double x, double y,
@@ -1571,8 +1593,8 @@ typedef struct ZorvaCMapInfo {
 
 /* Sets the CMap folder (subfolders too when recursive is non-zero): the
    number of CMap resource files found; 0 for an empty path or a path that
-   is not a folder, which leaves the previous folder in place. The W form
-   keeps the low byte of each unit. */
+   is not a folder, which leaves the previous folder in place (with the
+   system's reason). The W form takes the folder's Unicode name. */
 ZORVA_API int32_t pdfSetCMapDirA(void* pdf, const char* path, int32_t recursive);
 ZORVA_API int32_t pdfSetCMapDirW(void* pdf, const uint16_t* path, int32_t recursive);
 /* Adds a CMap to the document's CMap list (Identity-H, Identity-V, a
@@ -1611,7 +1633,7 @@ typedef struct ZorvaGlyphOutline {
     int32_t advance;      /* offset 16 */
 } ZorvaGlyphOutline;
 /* Outline points of a glyph of the active Type 1 font. Not available in
-   this version: always 0. */
+   this version: always 0, with the reason in the error channel. */
 ZORVA_API uint32_t pdfGetGlyphOutline(void* pdf, uint32_t code, ZorvaGlyphOutline* outline);
 /* Number of characters of text the font with fontHandle cannot show (A
    text is Windows-1252); the Ex forms cut the text to length units when
@@ -1932,7 +1954,9 @@ typedef struct ZorvaPageLabel {
 ZORVA_API int32_t pdfGetBookmarkCount(void* pdf);
 /* Appends an outline entry under parent (0 = top level) targeting page
    (1-based, 0 = none), open when open is non-zero. The new handle; 0 when
-   no document is open. The Insert forms behave identically. */
+   no document is open or for a page below 0. A page that does not exist
+   when the document is saved gives the entry no target. The Insert forms
+   behave identically. */
 ZORVA_API int32_t pdfAddBookmarkA(void* pdf, const char* title, int32_t parent, int32_t destPage,
                                   int32_t open);
 ZORVA_API int32_t pdfAddBookmarkW(void* pdf, const uint16_t* title, int32_t parent, int32_t destPage,
@@ -1991,7 +2015,8 @@ ZORVA_API int32_t pdfCompareOutlines(void* pdf, int32_t index1, int32_t index2);
 
 /* Creates a named destination on page (1-based) with view destType and its
    values. The W form stores the name as FE FF and UTF-16BE bytes. The new
-   handle, or 0 for an empty name. */
+   handle, or 0 for an empty name or a page below 1. A page that does not
+   exist when the document is saved leaves the destination out of the file. */
 ZORVA_API int32_t pdfCreateNamedDestA(void* pdf, const char* name, int32_t destPage, int32_t destType,
                                       double a, double b, double c, double d);
 ZORVA_API int32_t pdfCreateNamedDestW(void* pdf, const uint16_t* name, int32_t destPage, int32_t destType,
@@ -2498,7 +2523,8 @@ ZORVA_API int32_t pdfStoreCustomDataFromString(void* pdf, const char* name, cons
 /* Keeps the bytes of a file under (name, index). 1, or 0 for an empty name or a file that cannot be read. */
 ZORVA_API int32_t pdfStoreCustomDataFromFileA(void* pdf, const char* name, const char* path, int32_t index);
 ZORVA_API int32_t pdfStoreCustomDataFromFile(void* pdf, const char* name, const char* path, int32_t index);
-/* As pdfStoreCustomDataFromFileA; name and path narrowed to the low byte of each unit. */
+/* As pdfStoreCustomDataFromFileA; the name narrowed to the low byte of each unit, the path the file's
+   Unicode name. */
 ZORVA_API int32_t pdfStoreCustomDataFromFileW(void* pdf, const uint16_t* name, const uint16_t* path,
                                               int32_t index);
 /* The data of (name, index), all bytes, zero-terminated; null when there is none. Library-owned; valid until
@@ -2508,7 +2534,8 @@ ZORVA_API const char* pdfRetrieveCustomDataToString(void* pdf, const char* name,
    path is null or empty, or the file cannot be opened, written or closed. */
 ZORVA_API int32_t pdfRetrieveCustomDataToFileA(void* pdf, const char* name, const char* path, int32_t index);
 ZORVA_API int32_t pdfRetrieveCustomDataToFile(void* pdf, const char* name, const char* path, int32_t index);
-/* As pdfRetrieveCustomDataToFileA; name and path narrowed to the low byte of each unit. */
+/* As pdfRetrieveCustomDataToFileA; the name narrowed to the low byte of each unit, the path the file's
+   Unicode name. */
 ZORVA_API int32_t pdfRetrieveCustomDataToFileW(void* pdf, const uint16_t* name, const uint16_t* path,
                                                int32_t index);
 
@@ -2756,7 +2783,8 @@ ZORVA_API int32_t pdfGetNumberFormatObj(void* numFmt, TNumberFormatInfo* info);
 /* ---- File analysis ------------------------------------------------------ */
 
 /* Analyses a PDF file read-only (path 8-bit, password null = empty): an analysis id >= 1, or 0 when the file
-   cannot be opened, is not a PDF or the password does not open it. */
+   cannot be opened, is not a PDF or the password does not open it, with the
+   reason (and the system's reason for file errors) in the error channel. */
 ZORVA_API int32_t pdfAnalyseFileA(void* pdf, const char* path, const char* password);
 /* As pdfAnalyseFileA. */
 ZORVA_API int32_t pdfAnalyseFile(void* pdf, const char* path, const char* password);
