@@ -37,10 +37,11 @@ int32_t Replace(void* pdf, const ZorvaFntPub* font, const C* name, bool fromFile
         DocFonts& fonts = doc.Part<DocFonts>();
         // Only the records of the last enumeration name a font.
         const auto& records = fonts.fontPubs;
-        const auto it = std::find_if(records.begin(), records.end(), [&](const auto& record) {
+        const auto live = records.begin() + static_cast<std::ptrdiff_t>(std::min(fonts.livePubs, records.size()));
+        const auto it = std::find_if(records.begin(), live, [&](const auto& record) {
             return font && record.get() == Internal(font);
         });
-        if (it == records.end() || static_cast<size_t>(it - records.begin()) >= fonts.tables.fonts.size())
+        if (it == live || static_cast<size_t>(it - records.begin()) >= fonts.tables.fonts.size())
             return static_cast<int32_t>(
                 Refuse(doc, kErrInvalidHandle, kErrClassArgument, op, "Invalid font record!"));
         const std::string text = fromFile ? Utf8Text(name) : NarrowText(name);

@@ -8,6 +8,7 @@ void DocFonts::OnReset() {
     tables = FontTables{};
     currentFont = -1;
     fontSize = 12;
+    livePubs = 0;
     glyphFallback = GlyphFallbackTables{};
 }
 

@@ -151,7 +151,12 @@ public:
     FontSettings settings;
     // Texts handed out by the font information export.
     std::array<std::string, 4> fontInfoStrings;
+    // Records handed to the host. Only the first livePubs name a font (those
+    // of the last enumeration of this document); the others are kept and
+    // refilled in place, so an address is never handed out for another
+    // font's record while the document lives.
     FontPubList fontPubs;
+    size_t livePubs = 0;
     // The CMap folder and the CMap list: CMap handles stay valid for the
     // life of the document object.
     std::string cmapDir;

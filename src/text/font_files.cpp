@@ -168,10 +168,10 @@ bool DocFonts::GetCurrentFontBytes(std::string& out) const {
 
 int32_t DocFonts::ReplaceFontH(const FntPub* record, const std::string& name) {
     if (!record || name.empty()) return 0;
-    size_t position = fontPubs.size();
-    for (size_t i = 0; i < fontPubs.size(); ++i)
+    size_t position = livePubs;
+    for (size_t i = 0; i < livePubs && i < fontPubs.size(); ++i)
         if (fontPubs[i].get() == record) position = i;
-    if (position >= fontPubs.size() || position >= tables.fonts.size()) return 0;
+    if (position >= livePubs || position >= tables.fonts.size()) return 0;
     FontEntry& entry = tables.fonts[position];
     const int32_t style = settings.fontStyleOverride;
     const std::string base = ResolvePdfBaseFont(name, style);

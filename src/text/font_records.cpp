@@ -115,7 +115,7 @@ std::unique_ptr<FntPub> DocFonts::BuildFntPub(int32_t position) const {
 int32_t DocFonts::EnumDocFontsH(void* userData, EnumDocFontsCallback callback) {
     const auto& entries = tables.fonts;
     if (!callback) return static_cast<int32_t>(entries.size());
-    fontPubs.clear();
+    livePubs = 0;
     // The records of CID fonts point at their CID-to-Unicode maps, loaded
     // the first time a record needs one.
     for (CIDFontEntry& font : tables.cidFonts)
@@ -125,12 +125,17 @@ int32_t DocFonts::EnumDocFontsH(void* userData, EnumDocFontsCallback callback) {
         }
     int32_t count = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
-        fontPubs.push_back(BuildFntPub(static_cast<int32_t>(i)));
+        std::unique_ptr<FntPub> fresh = BuildFntPub(static_cast<int32_t>(i));
+        if (i < fontPubs.size())
+            *fontPubs[i] = *fresh;
+        else
+            fontPubs.push_back(std::move(fresh));
+        livePubs = i + 1;
         // The name is copied: the callback may change the font table.
         const FontEntry& entry = tables.fonts[i];
         const std::string name = entry.name;
         const bool trueType = entry.isTrueType;
-        callback(userData, fontPubs.back().get(), trueType ? 1 : 2, name.c_str(), name.c_str(),
+        callback(userData, fontPubs[i].get(), trueType ? 1 : 2, name.c_str(), name.c_str(),
                  trueType ? -1 : 0, 0, 0);
         ++count;
     }

@@ -280,6 +280,22 @@ TEST_F(FontRecords, ReplacementRewritesTheRecordInPlace) {
     EXPECT_EQ(pdfReplaceFontA(pdf, nullptr, "Helvetica"), 0);
 }
 
+// A record from before the document was started anew names no font of the
+// new one, even once the new document has fonts of its own.
+TEST_F(FontRecords, RecordsOfAnEarlierDocumentAreRefused) {
+    const ZorvaFntPub* old = fonts[1].record;
+    ASSERT_EQ(pdfCreateNewPDFA(pdf, nullptr), -1);
+    ASSERT_EQ(pdfAppend(pdf), -1);
+    ASSERT_GT(pdfSetFontA(pdf, "Courier", 0, 0, 10), 0);
+    ASSERT_GT(pdfSetFontA(pdf, "Times-Roman", 0, 0, 10), 0);
+    EXPECT_EQ(pdfReplaceFontA(pdf, old, "Helvetica"), 0);
+    EXPECT_STREQ(pdfGetErrorMessage(pdf), "ReplaceFont: Invalid font record!");
+    // After a new enumeration the records name the new document's fonts.
+    std::vector<Enumerated> again;
+    ASSERT_EQ(pdfEnumDocFonts(pdf, &again, Collect), 2);
+    EXPECT_EQ(pdfReplaceFontA(pdf, again[1].record, "Helvetica"), 2);
+}
+
 TEST(FontProgramQueries, RequiredOutputsAndEmptyPrograms) {
     int32_t points = 5, contours = 5, upem = 5, advance = 5, box[4] = {5, 5, 5, 5};
     EXPECT_EQ(fntGlyfOutline("x", 1, 0, 10, 10, nullptr, nullptr, nullptr, &points, &contours, &upem,
