@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/doc_fixture.h"
+#include "support/handle_checks.h"
 #include "zorva.h"
 
 namespace {
@@ -136,19 +137,8 @@ TEST(PageExports, HidePageAndContentWithoutPage) {
     EXPECT_EQ(pdfEncapsulateContentStream(pdf.h), 0) << "empty content is not wrapped";
 }
 
-// The newest entry of the error log: message, code and flags.
-struct Logged {
-    std::string message;
-    int32_t code = 0;
-    int32_t flags = 0;
-};
-
-Logged LastLogged(void* pdf) {
-    const int32_t count = pdfGetErrLogMessageCount(pdf);
-    ZorvaErrLogRecord rec{};
-    if (count < 1 || pdfGetErrLogMessage(pdf, count - 1, &rec) != -1) return {};
-    return {rec.message ? rec.message : "", rec.errCode, rec.errFlags};
-}
+using testsupport::LastLogged;
+using testsupport::Logged;
 
 constexpr int32_t kArgument = 0x08000000;
 constexpr int32_t kState = 0x04000000;

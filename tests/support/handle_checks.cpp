@@ -65,4 +65,11 @@ void ExpectLifecycleExportsFail(void* handle) {
     for (const ExportCase& c : AllExports()) EXPECT_TRUE(c.fails(handle)) << c.name;
 }
 
+Logged LastLogged(void* pdf) {
+    const int32_t count = pdfGetErrLogMessageCount(pdf);
+    ZorvaErrLogRecord rec{};
+    if (count < 1 || pdfGetErrLogMessage(pdf, count - 1, &rec) != -1) return {};
+    return {rec.message ? rec.message : "", rec.errCode, rec.errFlags};
+}
+
 }  // namespace testsupport
