@@ -22,7 +22,7 @@ inline bool FiniteCoordinate(double v) { return IsPdfCoordinate(v); }
 
 template <class R = int32_t>
 R BadHandle(TRuzuvAduDoc& doc, std::string_view op, R failure = R{}) {
-    Refuse(doc, kErrInvalidHandle, kErrClassArgument, op, "Invalid handle!");
+    RefuseHandle(doc, op);
     return failure;
 }
 
@@ -34,7 +34,7 @@ R BadValue(TRuzuvAduDoc& doc, std::string_view op, R failure = R{}) {
 
 template <class R = int32_t>
 R NullString(TRuzuvAduDoc& doc, std::string_view op, R failure = R{}) {
-    Refuse(doc, kErrNullString, kErrClassArgument, op, "String length or value cannot be null!");
+    RefuseEmpty(doc, op);
     return failure;
 }
 

@@ -30,7 +30,6 @@ inline constexpr int32_t kErrNoOpenPath = 20;
 inline constexpr int32_t kErrInvalidHandle = 40;
 inline constexpr int32_t kErrNullString = 50;
 inline constexpr int32_t kErrNotInitialized = 131;
-inline constexpr int32_t kErrOutOfRange = 15;
 
 // Reports "<op>: <reason>" and returns false, so a check reads
 // `if (bad) return Refuse(doc, ...);`.
