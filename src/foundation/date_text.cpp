@@ -90,8 +90,9 @@ std::string FormatDateTime(std::string_view picture, DateSerial serial) {
                 run <= 2 ? AppendNumber(out, year % 100, 2) : AppendNumber(out, year, 4);
                 break;
             default:
-                out += picture[i];
-                run = 1;
+                // Other characters stand for themselves; the whole run is
+                // copied at once, so a long run is read only once.
+                out.append(picture.substr(i, run));
         }
         i += run;
     }

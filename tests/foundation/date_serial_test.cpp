@@ -158,8 +158,13 @@ TEST(DateText, FormatsPictures) {
         {"Y yyy", EncodeDate(5, 6, 7), "05 0005"},
         {"[at] \"x\" ", 45356, "[at] \"x\" "},
         {"", 45356, ""},
+        {"xXx-d", 45356, "xXx-5"},
     };
     for (const auto& c : cases) EXPECT_EQ(FormatDateTime(c.picture, c.serial), c.text) << c.picture;
+    // A long run of one literal character is copied as it stands; read
+    // once, it takes no longer than any other text of its length.
+    const std::string run(1000000, 'x');
+    EXPECT_EQ(FormatDateTime(run, 45356), run);
 }
 
 TEST(DateText, ReadsDatesAndTimes) {
