@@ -119,9 +119,7 @@ int64_t ParseXRefStream(const IPtr<IPdfStream>& stream, int64_t offset, XRefTabl
     std::string data = xs->DataSize()
                            ? std::string(reinterpret_cast<const char*>(xs->DataPtr()), xs->DataSize())
                            : std::string();
-    const std::string filter = PdfGetName(xs->Get("Filter"));
-    if (filter == "FlateDecode" || filter == "Fl") data = InflateCapped(data);
-    ApplyXRefPredictor(xs, data);
+    data = DecodeStructureStream(xs, std::move(data), ReaderDecodeCap());
     const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
     const int64_t size = static_cast<int64_t>(data.size());
     // Widths beyond 8 bytes keep the low-order bytes of the field.

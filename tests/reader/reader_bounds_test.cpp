@@ -7,11 +7,133 @@
 #include <string>
 #include <vector>
 
+#include "foundation/flate.h"
 #include "reader/pdf_fixture.h"
+#include "reader/xref_table.h"
 #include "support/oracle.h"
 #include "zorva.h"
 
 namespace {
+
+std::string Num(int64_t v) { return std::to_string(v); }
+
+std::string Deflate(const std::string& data) { return zorva::FlateCompress(data, 6); }
+
+// Rows [type offset(2) gen] of a table: entry 0 free, then offsets, then the
+// stream's own entry.
+std::string Rows(const std::vector<size_t>& offsets, size_t selfOffset) {
+    std::string rows;
+    auto row = [&](int type, size_t off, int gen) {
+        rows += static_cast<char>(type);
+        rows += static_cast<char>((off >> 8) & 0xff);
+        rows += static_cast<char>(off & 0xff);
+        rows += static_cast<char>(gen);
+    };
+    row(0, 0, 255);
+    for (size_t i = 1; i < offsets.size(); ++i) row(1, offsets[i], 0);
+    row(1, selfOffset, 0);
+    return rows;
+}
+
+// PNG "Up" rows (tag 2) of columns bytes each.
+std::string PngUp(const std::string& rows, size_t columns) {
+    std::string out;
+    std::string prev(columns, '\0');
+    for (size_t at = 0; at + columns <= rows.size(); at += columns) {
+        out += '\x02';
+        for (size_t i = 0; i < columns; ++i) {
+            const char c = rows[at + i];
+            out += static_cast<char>(static_cast<uint8_t>(c) - static_cast<uint8_t>(prev[i]));
+            prev[i] = c;
+        }
+    }
+    return out;
+}
+
+std::string Hex(const std::string& data) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : data) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out + ">";
+}
+
+struct FilterCase {
+    const char* name;
+    const char* entries;                         // /Filter and /DecodeParms as written
+    std::string (*encode)(const std::string&);  // rows to stored bytes
+};
+
+std::string FlateOnly(const std::string& rows) { return Deflate(rows); }
+std::string FlatePredicted(const std::string& rows) { return Deflate(PngUp(rows, 4)); }
+std::string HexOfFlatePredicted(const std::string& rows) { return Hex(Deflate(PngUp(rows, 4))); }
+
+// Builds a whole file: body objects, then the xref stream as the last object.
+std::string FileWith(const FilterCase& c, int pages, std::vector<size_t>* offsetsOut) {
+    std::string out = "%PDF-1.5\n%\xE2\xE3\xCF\xD3\n";
+    std::vector<size_t> offsets = {0};
+    auto add = [&](const std::string& body) {
+        offsets.push_back(out.size());
+        out += Num(static_cast<int64_t>(offsets.size() - 1)) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    std::string kids;
+    for (int i = 0; i < pages; ++i) kids += Num(3 + i) + " 0 R ";
+    add("<< /Type /Catalog /Pages 2 0 R >>");
+    add("<< /Type /Pages /Kids [" + kids + "] /Count " + Num(pages) + " /MediaBox [0 0 200 300] >>");
+    for (int i = 0; i < pages; ++i) add("<< /Type /Page /Parent 2 0 R >>");
+    const size_t self = out.size();
+    const std::string stored = c.encode(Rows(offsets, self));
+    const int64_t size = static_cast<int64_t>(offsets.size()) + 1;
+    out += Num(size - 1) + " 0 obj\n<< /Type /XRef /Size " + Num(size) + " /W [1 2 1] /Root 1 0 R " + c.entries +
+           " /Length " + Num(static_cast<int64_t>(stored.size())) + " >>\nstream\n" + stored +
+           "\nendstream\nendobj\nstartxref\n" + Num(static_cast<int64_t>(self)) + "\n%%EOF\n";
+    if (offsetsOut) *offsetsOut = offsets;
+    return out;
+}
+
+TEST(ReaderBounds, FilterArraysOfCrossReferenceStreamsReadInOrder) {
+    const FilterCase cases[] = {
+        {"one-element array", "/Filter [/FlateDecode]", FlateOnly},
+        {"array with parameter array", "/Filter [/FlateDecode] /DecodeParms [<< /Predictor 12 /Columns 4 >>]",
+         FlatePredicted},
+        {"chain of two",
+         "/Filter [/ASCIIHexDecode /FlateDecode] /DecodeParms [null << /Predictor 12 /Columns 4 >>]",
+         HexOfFlatePredicted},
+        {"short names", "/Filter [/AHx /Fl] /DecodeParms [null << /Predictor 12 /Columns 4 >>]",
+         HexOfFlatePredicted},
+    };
+    testsupport::TempDir dir;
+    for (const FilterCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<size_t> offsets;
+        const std::string bytes = FileWith(c, 3, &offsets);
+        const std::string path = dir.Path("xs.pdf");
+        testsupport::WriteFile(path, bytes);
+        std::string report;
+        EXPECT_TRUE(testsupport::QpdfCheckClean(path, &report)) << report;
+
+        // The table comes from the stream itself, not from the repair scan.
+        bool repaired = true;
+        auto table = zorva::ReadXRefFromStream(zorva::NewMemoryStreamFrom(bytes.data(), bytes.size()), &repaired);
+        ASSERT_TRUE(table);
+        EXPECT_FALSE(repaired);
+        for (size_t n = 1; n < offsets.size(); ++n) {
+            zorva::XRefEntry e;
+            ASSERT_TRUE(table->GetEntry(static_cast<uint32_t>(n), e)) << n;
+            EXPECT_EQ(e.type, 1) << n;
+            EXPECT_EQ(e.offset, static_cast<int64_t>(offsets[n])) << n;
+        }
+
+        void* pdf = pdfNewPDF();
+        const int32_t id = pdfAnalyseFileA(pdf, path.c_str(), nullptr);
+        ASSERT_GT(id, 0);
+        EXPECT_EQ(std::string(pdfGetAnalysisInfoA(pdf, id, 1)) + "\n",
+                  testsupport::RunTool({"qpdf", "--show-npages", path}).output);
+        pdfDeletePDF(pdf);
+    }
+}
 
 // Pages as qpdf finds them by walking the tree; -1 when it refuses the file.
 int QpdfWalkedPages(const std::string& path) {
