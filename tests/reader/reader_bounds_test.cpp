@@ -3,6 +3,9 @@
 // as the independent tools read them.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -132,6 +135,83 @@ TEST(ReaderBounds, FilterArraysOfCrossReferenceStreamsReadInOrder) {
         EXPECT_EQ(std::string(pdfGetAnalysisInfoA(pdf, id, 1)) + "\n",
                   testsupport::RunTool({"qpdf", "--show-npages", path}).output);
         pdfDeletePDF(pdf);
+    }
+}
+
+// Peak resident growth of fn in KiB, measured in a child so that earlier
+// tests of this process do not hide it; -1 when the child did not finish.
+long PeakGrowthKiB(void (*fn)(const std::string&), const std::string& arg) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        fn(arg);
+        getrusage(RUSAGE_SELF, &after);
+        const long growth = after.ru_maxrss - before.ru_maxrss;
+        (void)!write(fds[1], &growth, sizeof growth);
+        _exit(0);
+    }
+    close(fds[1]);
+    long growth = -1;
+    if (read(fds[0], &growth, sizeof growth) != sizeof growth) growth = -1;
+    close(fds[0]);
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return growth;
+}
+
+// One-byte rows over zeros bytes of deflated zeros, claimed for 2^28 objects
+// by /Index and for size objects by /Size.
+std::string RowBomb(size_t zeros, int64_t size) {
+    const std::string stored = Deflate(std::string(zeros, '\0'));
+    std::string out = "%PDF-1.5\n";
+    const size_t self = out.size();
+    out += "1 0 obj\n<< /Type /XRef /Size " + Num(size) +
+           " /W [0 1 0] /Index [0 268435456] /Filter /FlateDecode /Length " +
+           Num(static_cast<int64_t>(stored.size())) + " >>\nstream\n" + stored +
+           "\nendstream\nendobj\nstartxref\n" + Num(static_cast<int64_t>(self)) + "\n%%EOF\n";
+    return out;
+}
+
+// Runs in a forked child: no test assertions here.
+void Analyse(const std::string& path) {
+    void* pdf = pdfNewPDF();
+    pdfAnalyseFileA(pdf, path.c_str(), nullptr);
+    pdfDeletePDF(pdf);
+}
+
+TEST(ReaderBounds, CrossReferenceStreamRowsAreBoundedByTheFileAndSize) {
+    struct Case {
+        const char* name;
+        size_t zeros;
+        int64_t size;
+        size_t maxEntries;  // 0: the file's length
+    };
+    const Case cases[] = {
+        {"megabytes of rows, /Size 2^28", size_t{8} << 20, 268435456, 0},
+        {"4096 rows, /Size 5", 4096, 5, 5},
+    };
+    testsupport::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = RowBomb(c.zeros, c.size);
+        const std::string path = dir.Path("bomb.pdf");
+        testsupport::WriteFile(path, bytes);
+        ASSERT_LT(bytes.size(), size_t{64} << 10);
+
+        zorva::XRefTable table;
+        zorva::ParseXRefAt(zorva::NewMemoryStreamFrom(bytes.data(), bytes.size()), 9, &table, false);
+        EXPECT_LE(table.entries.size(), c.maxEntries ? c.maxEntries : bytes.size());
+        EXPECT_EQ(table.warnings.size(), 1u);
+        for (const std::string& w : table.warnings) EXPECT_NE(w.find("ignored"), std::string::npos) << w;
+
+        // The whole analysis, repair included, stays within a small bound.
+        const long growth = PeakGrowthKiB(Analyse, path);
+        EXPECT_GE(growth, 0);
+        EXPECT_LT(growth, 64 * 1024);
     }
 }
 
