@@ -1,8 +1,10 @@
 #include "reader/file_analysis.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 
 #include "document/doc.h"
 #include "foundation/checked_int.h"
@@ -84,7 +86,10 @@ int32_t FileAnalysisTable::AnalyseFileH(const std::string& path, const std::stri
         }
         record.pageCount = reader.PageCount();
         record.xrefEntries = CheckedCast<int32_t>(reader.XRef()->entries.size());
-        record.highestObjNum = CheckedCast<int32_t>(int64_t{reader.XRef()->XRefSize()} - 1);
+        // A /Size past the signed 32-bit range reads as the largest count the
+        // field can hold, as other readers take it, instead of wrapping.
+        record.highestObjNum = static_cast<int32_t>(
+            std::min<int64_t>(reader.XRef()->XRefSize(), std::numeric_limits<int32_t>::max()) - 1);
         record.headerVersion = reader.HeaderVersion();
         record.encrypted = reader.encrypted;
         IPtr<IPdfDict> catalog = reader.Catalog();

@@ -78,8 +78,8 @@ int32_t PdfSourceDoc::PageCount() {
     SourceExclusiveScope scope(cacheLock, LockDepth());
     IPtr<IPdfDict> root = DerefDict(PagesValue());
     if (!root) return 0;
-    const int64_t count = PdfGetInt(DerefKey(root, "Count"), 0);
-    if (count >= 1) return static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX));
+    // /Count is what the file claims, not what it holds: only the bounded,
+    // cycle-checked walk agrees with the pages GetPage can return.
     int64_t counter = 0;
     TreeWalk walk;
     WalkPages(root, nullptr, counter, -1, 0, walk);

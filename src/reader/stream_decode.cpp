@@ -1,10 +1,13 @@
 #include "reader/stream_decode.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 
 #include "foundation/filters.h"
 #include "foundation/flate.h"
 #include "foundation/lzw.h"
+#include "foundation/predictors.h"
 
 namespace zorva {
 
@@ -37,6 +40,52 @@ std::string DecodeOneContentFilter(const std::string& name, const std::string& d
     if (name == "ASCII85Decode" || name == "A85") return CapTo(Ascii85Decode(data));
     if (name == "ASCIIHexDecode" || name == "AHx") return AsciiHexDecode(data);
     if (name == "RunLengthDecode" || name == "RL") return CapTo(RunLengthDecode(data));
+    return data;
+}
+
+namespace {
+
+int ClampToInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+void ApplyPredictorOf(const IPtr<IPdfObj>& parms, std::string& data) {
+    IPtr<IPdfDict> p = DynamicIPtrCast<IPdfDict>(parms);
+    if (!p || data.empty()) return;
+    const int64_t predictor = PdfGetInt(p->Get("Predictor"), 1);
+    if (predictor <= 1) return;
+    data = ApplyPdfPredictor(data, ClampToInt(predictor), ClampToInt(PdfGetInt(p->Get("Columns"), 1)),
+                             ClampToInt(PdfGetInt(p->Get("Colors"), 1)),
+                             ClampToInt(PdfGetInt(p->Get("BitsPerComponent"), 8)));
+}
+
+}  // namespace
+
+std::string DecodeStructureStream(const IPtr<IPdfDict>& dict, std::string data, size_t maxOutput) {
+    if (!dict) return data;
+    const size_t cap = std::min(maxOutput, ReaderDecodeCap());
+    IPtr<IPdfObj> filter = dict->Get("Filter");
+    IPtr<IPdfObj> parms = dict->HasKey("DecodeParms") ? dict->Get("DecodeParms") : dict->Get("DP");
+    IPtr<IPdfArray> names = DynamicIPtrCast<IPdfArray>(filter);
+    IPtr<IPdfArray> parmList = DynamicIPtrCast<IPdfArray>(parms);
+    const int32_t steps = names ? names->Count() : (filter ? 1 : 0);
+    for (int32_t i = 0; i < steps; ++i) {
+        const std::string name = PdfGetName(names ? names->Items(i) : filter);
+        IPtr<IPdfObj> stepParms = parmList ? (i < parmList->Count() ? parmList->Items(i) : nullptr)
+                                           : (names && i > 0 ? nullptr : parms);
+        if (name == "FlateDecode" || name == "Fl") {
+            data = data.empty() ? std::string() : FlateDecompress(data, cap);
+            ApplyPredictorOf(stepParms, data);
+        } else if (name == "LZWDecode" || name == "LZW") {
+            IPtr<IPdfDict> p = DynamicIPtrCast<IPdfDict>(stepParms);
+            data = LzwDecode(data, p ? ClampToInt(PdfGetInt(p->Get("EarlyChange"), 1)) : 1, cap);
+            ApplyPredictorOf(stepParms, data);
+        } else if (name == "ASCII85Decode" || name == "A85" || name == "ASCIIHexDecode" || name == "AHx" ||
+                   name == "RunLengthDecode" || name == "RL") {
+            data = DecodeOneContentFilter(name, data);
+            if (data.size() > cap) data.resize(cap);
+        } else {
+            break;
+        }
+    }
     return data;
 }
 

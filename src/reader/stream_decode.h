@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <string>
 
+#include "foundation/pdf_object.h"
+
 namespace zorva {
 
 // The largest decoded result of one filter step, in bytes.
@@ -19,5 +21,13 @@ std::string InflateCapped(const std::string& data);
 
 // One content filter by full or short name; unknown names leave the bytes unchanged.
 std::string DecodeOneContentFilter(const std::string& name, const std::string& data);
+
+// The data of a stream whose dictionary is dict, through its /Filter (a name
+// or an array, applied in order) and the matching /DecodeParms entries
+// (predictors after Flate and LZW). Values must be direct: this serves
+// structures read before any reference can be resolved. Each step's output
+// stops at maxOutput bytes or the reader cap, whichever is smaller; an
+// unknown filter ends the chain with the bytes it was given.
+std::string DecodeStructureStream(const IPtr<IPdfDict>& dict, std::string data, size_t maxOutput);
 
 }  // namespace zorva

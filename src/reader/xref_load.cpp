@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <string>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -116,12 +117,18 @@ int64_t ParseXRefStream(const IPtr<IPdfStream>& stream, int64_t offset, XRefTabl
     }
     const int64_t rowLen = int64_t{w[0]} + w[1] + w[2];
     if (rowLen <= 0) return kNoPrev;
+    // No file holds more objects than bytes, and a stream declares how many
+    // it numbers; rows past both are never read, so a few deflated bytes
+    // cannot ask for billions of entries.
+    const int64_t fileSize = stream->Size();
+    const int64_t declared = PdfGetInt(xs->Get("Size"), 0);
+    const int64_t maxRows = declared > 0 ? std::min(declared, fileSize) : fileSize;
+    // A predictor adds one tag byte per row.
+    const int64_t wanted = CheckedAdd(CheckedMul(maxRows, rowLen + 1), rowLen + 1);
     std::string data = xs->DataSize()
                            ? std::string(reinterpret_cast<const char*>(xs->DataPtr()), xs->DataSize())
                            : std::string();
-    const std::string filter = PdfGetName(xs->Get("Filter"));
-    if (filter == "FlateDecode" || filter == "Fl") data = InflateCapped(data);
-    ApplyXRefPredictor(xs, data);
+    data = DecodeStructureStream(xs, std::move(data), static_cast<size_t>(wanted));
     const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
     const int64_t size = static_cast<int64_t>(data.size());
     // Widths beyond 8 bytes keep the low-order bytes of the field.
@@ -130,15 +137,22 @@ int64_t ParseXRefStream(const IPtr<IPdfStream>& stream, int64_t offset, XRefTabl
         return BigEndian(p + skip, width - skip);
     };
     int64_t pos = 0;
+    int64_t rows = 0;
     bool truncated = false;
+    bool bounded = false;
     for (const Subsection& sub : Subsections(xs)) {
         for (int64_t i = 0; i < sub.count && !truncated; ++i) {
+            if (rows >= maxRows) {
+                bounded = true;
+                break;
+            }
             if (pos + rowLen > size) {
                 truncated = true;
                 break;
             }
             const uint8_t* row = bytes + pos;
             pos += rowLen;
+            ++rows;
             const uint64_t type = w[0] < 1 ? 1 : field(row, w[0]);
             XRefEntry e;
             if (type <= 2) {
@@ -150,8 +164,12 @@ int64_t ParseXRefStream(const IPtr<IPdfStream>& stream, int64_t offset, XRefTabl
             }
             StoreEntry(table, CheckedCast<uint32_t>(sub.first + i), e, older);
         }
-        if (truncated) break;
+        if (truncated || bounded) break;
     }
+    if (bounded)
+        table->warnings.push_back("Cross-reference stream at offset " + std::to_string(offset) +
+                                  " lists more rows than its /Size and the file size allow; rows after the first " +
+                                  std::to_string(maxRows) + " are ignored");
     if (!older) table->trailer = xs;
     return PrevOf(xs);
 }

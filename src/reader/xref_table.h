@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "foundation/byte_stream.h"
 #include "foundation/pdf_object.h"
@@ -22,6 +23,8 @@ struct XRefEntry {
 struct XRefTable {
     IPtr<IPdfDict> trailer;
     std::unordered_map<uint32_t, XRefEntry> entries;
+    // What loading ignored or bounded, one sentence each, for the error log.
+    std::vector<std::string> warnings;
 
     // The trailer's /Size; 0 without trailer or without an integer /Size
     // that fits 32 bits.

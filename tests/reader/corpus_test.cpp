@@ -27,6 +27,8 @@ std::string CorpusDir() {
 const std::map<std::string, std::string> kKnownDifferences = {
     {"qpdf/many-nulls.pdf", "a root /Count of 0 is not believed: the leaves are counted"},
     {"qpdf/pages-is-page.pdf", "a page as the page-tree root counts as one page"},
+    {"qpdf/deep-pages.pdf", "/Count is not believed: the chain of nodes loops without reaching a page"},
+    {"qpdf/no-pages-types.pdf", "/Count is not believed: no node of the tree is typed /Page"},
 };
 
 struct Expected {
