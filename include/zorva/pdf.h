@@ -2788,11 +2788,13 @@ ZORVA_API int32_t pdfGetNumberFormatObj(void* numFmt, TNumberFormatInfo* info);
 ZORVA_API int32_t pdfAnalyseFileA(void* pdf, const char* path, const char* password);
 /* As pdfAnalyseFileA. */
 ZORVA_API int32_t pdfAnalyseFile(void* pdf, const char* path, const char* password);
-/* As pdfAnalyseFileA with UTF-16 path and password, each unit narrowed to its low byte. */
+/* As pdfAnalyseFileA with the file's Unicode name; the password narrowed to the low byte of each unit. */
 ZORVA_API int32_t pdfAnalyseFileW(void* pdf, const uint16_t* path, const uint16_t* password);
 /* One figure of an analysis as decimal text (item 0 file size, 1 pages, 2 cross-reference entries, 3 header
    version, 4 encrypted, 5 highest object number, 6 has form); "" for an unknown id or item, null for a bad
-   handle. Library-owned; valid until the next call that fills the 8-bit result buffer. */
+   handle. Pages are counted by walking the page tree (a root /Count is not believed); a trailer /Size
+   beyond 2147483647 gives 2147483646 as the highest object number. Library-owned; valid until the next
+   call that fills the 8-bit result buffer. */
 ZORVA_API const char* pdfGetAnalysisInfoA(void* pdf, int32_t analysisId, int32_t item);
 /* As pdfGetAnalysisInfoA. */
 ZORVA_API const char* pdfGetAnalysisInfo(void* pdf, int32_t analysisId, int32_t item);
