@@ -131,7 +131,13 @@ ZORVA_API int32_t pdfDocumentCount(void* pdf);
 
 /* Writes the document to its output file, or to memory when the path is
    empty, and closes it. -1, or 0 with "CloseFile: <reason>" in the error
-   channel, file errors with the system's reason. */
+   channel, file errors with the system's reason. A file is written beside
+   the output path and replaces it only once every byte is stored, so a
+   failed or cancelled save leaves an existing file as it was; a path that
+   names a directory, FIFO or device is refused before anything is written,
+   and a link is written through. A failed save leaves the document open
+   with all its pages: call again, or set another path with
+   pdfOpenOutputFile first. */
 ZORVA_API int32_t pdfCloseFile(void* pdf);
 /* As pdfCloseFile; with passwords or a restriction mask it would encrypt,
    which is not available: then 0. Fails with "CloseFileEx: Open page
@@ -142,7 +148,8 @@ ZORVA_API int32_t pdfCloseFileEx(void* pdf, const char* userPwd, const char* own
    the bytes (library-owned, valid until pdfFreePDF or the next reset) with
    their count in *bufSize; null on failure or with a null bufSize. */
 ZORVA_API const uint8_t* pdfGetBuffer(void* pdf, uint32_t* bufSize);
-/* Sets the output path; a document that is not open is started anew for it.
+/* Sets the output path; a document that is not open is started anew for it,
+   one whose save failed is kept and written there by the next pdfCloseFile.
    -1, or 0. */
 ZORVA_API int32_t pdfOpenOutputFileA(void* pdf, const char* outPDF);
 ZORVA_API int32_t pdfOpenOutputFileW(void* pdf, const uint16_t* outPDF);
@@ -2961,7 +2968,9 @@ ZORVA_API int32_t pdfInitColorManagementEx(void* pdf, const ZorvaColorManagement
 
 /* ---- Document lock ------------------------------------------------------ */
 
-/* Enables (non-zero) or disables the document lock of pdfLockDocument. */
+/* Enables (non-zero) or disables the document lock of pdfLockDocument.
+   Disabling is refused with "EnableMutex: The document is locked!" while a
+   thread holds the lock. */
 ZORVA_API void pdfEnableMutex(void* pdf, int32_t enable);
 /* Locks the document (recursively) when enabled, else does nothing. -1, or 0. */
 ZORVA_API int32_t pdfLockDocument(void* pdf);

@@ -21,6 +21,16 @@ public:
         mutex_.unlock();
         return true;
     }
+    // Whether no thread holds the lock, this one included. Runs fn while
+    // holding it when so, so that no other thread can take it meanwhile.
+    template <class Fn>
+    bool IfFree(Fn&& fn) {
+        if (owner_.load(std::memory_order_relaxed) == std::this_thread::get_id()) return false;
+        if (!mutex_.try_lock()) return false;
+        fn();
+        mutex_.unlock();
+        return true;
+    }
     void lock() { Lock(); }
     void unlock() { Unlock(); }
 

@@ -1,6 +1,10 @@
 #include "foundation/byte_stream.h"
 
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -108,6 +112,11 @@ FilePdfStream::FilePdfStream(const std::string& utf8Path, uint16_t mode) : path_
     if (!file_) throw StreamError("FilePdfStream: cannot open " + utf8Path, errno);
 }
 
+FilePdfStream::FilePdfStream(std::FILE* file, const std::string& shownPath, bool syncOnClose)
+    : file_(file), path_(shownPath), syncOnClose_(syncOnClose) {}
+
+// Only a stream abandoned after a failure gets here with its file open: the
+// failure has been reported, and a destructor has no one to tell more.
 FilePdfStream::~FilePdfStream() {
     if (file_) std::fclose(file_);
 }
@@ -121,6 +130,8 @@ void FilePdfStream::Close() {
     if (!file_) return;
     errno = 0;
     if (std::fflush(file_) != 0) NoteWriteFailure(errno);
+    errno = 0;
+    if (syncOnClose_ && writeError_ == 0 && fsync(fileno(file_)) != 0) NoteWriteFailure(errno);
     errno = 0;
     if (std::fclose(file_) != 0) NoteWriteFailure(errno);
     file_ = nullptr;
@@ -184,6 +195,26 @@ IPtr<IPdfStream> NewFileStream(const std::string& utf8Path, uint16_t mode) {
 
 IPtr<IPdfStream> NewFileStreamW(const std::u16string& path, uint16_t mode) {
     return NewFileStream(utf8_from_u16(path), mode);
+}
+
+IPtr<IPdfStream> NewExclusiveFileStream(const std::string& path, const std::string& shownPath, int perms) {
+    errno = 0;
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) throw StreamError("FilePdfStream: cannot open " + shownPath, errno);
+    if (perms >= 0 && fchmod(fd, static_cast<mode_t>(perms)) != 0) {
+        const int error = errno;
+        close(fd);
+        unlink(path.c_str());
+        throw StreamError("FilePdfStream: cannot open " + shownPath, error);
+    }
+    std::FILE* file = fdopen(fd, "w+b");
+    if (!file) {
+        const int error = errno;
+        close(fd);
+        unlink(path.c_str());
+        throw StreamError("FilePdfStream: cannot open " + shownPath, error);
+    }
+    return IPtr<IPdfStream>(new FilePdfStream(file, shownPath, true));
 }
 
 }  // namespace zorva

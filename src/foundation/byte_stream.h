@@ -81,6 +81,9 @@ public:
     // errno value) on failure, or "FilePdfStream: <path> is not a regular
     // file" when read-only mode names a directory, FIFO, socket or device.
     FilePdfStream(const std::string& utf8Path, uint16_t mode);
+    // Takes over a file opened for update; messages name shownPath. With
+    // syncOnClose, Close forces the bytes to the disk before closing.
+    FilePdfStream(std::FILE* file, const std::string& shownPath, bool syncOnClose);
     ~FilePdfStream() override;
 
     size_t Read(void* dst, size_t n) override;
@@ -88,8 +91,9 @@ public:
     int64_t Seek(int64_t offset, SeekOrigin origin) override;
     int64_t Tell() override;
     int64_t Size() override;
-    // Flushes and closes the file; throws StreamError "FilePdfStream:
-    // cannot write <path>" (with the errno value) when any write failed. Only the first
+    // Flushes (and syncs, when asked) and closes the file; throws
+    // StreamError "FilePdfStream: cannot write <path>" (with the errno
+    // value) when any write, the flush, the sync or the close failed. Only the first
     // failure's reason is kept. Reads and writes after it do nothing.
     void Close() override;
 
@@ -101,6 +105,7 @@ private:
     std::FILE* file_ = nullptr;
     std::string path_;
     int writeError_ = 0;  // errno of the first failed write, 0 none
+    bool syncOnClose_ = false;
     int64_t cachedSize_ = -1;
     LastOp last_ = LastOp::None;
 };
@@ -113,5 +118,12 @@ IPtr<IPdfStream> NewMemoryStreamFrom(const void* bytes, size_t n);
 IPtr<IPdfStream> NewFileStream(const std::string& utf8Path, uint16_t mode);
 // As NewFileStream, with the path converted from UTF-16 to UTF-8 first.
 IPtr<IPdfStream> NewFileStreamW(const std::u16string& path, uint16_t mode);
+// Creates the file at path, which must not exist yet, for reading and
+// writing, with permissions 0666 less the umask, or perms when perms >= 0.
+// Its Close syncs the bytes to the disk, so that the file can be renamed
+// over another knowing they are stored. Messages name shownPath. Throws
+// StreamError "FilePdfStream: cannot open <shownPath>" with the errno value
+// (EEXIST when path exists).
+IPtr<IPdfStream> NewExclusiveFileStream(const std::string& path, const std::string& shownPath, int perms);
 
 }  // namespace zorva

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstddef>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "fail_alloc.h"
 #include "support/handle_checks.h"
@@ -74,6 +78,43 @@ TEST(Exports, LockingIsANoOpUntilEnabled) {
     pdfSetOnErrorProc(pdf, nullptr, nullptr);
     EXPECT_EQ(pdfUnlockDocument(pdf), 0);
     EXPECT_EQ(seen.calls, 1);
+    pdfDeletePDF(pdf);
+}
+
+// The lock cannot be switched off while a thread holds it: the holder's
+// unlock would then release nothing and a waiting thread would wait forever.
+TEST(Exports, LockIsNotSwitchedOffWhileHeld) {
+    void* pdf = pdfNewPDF();
+    Seen seen;
+    ASSERT_EQ(pdfSetOnErrorProc(pdf, &seen, Remember), -1);
+    pdfEnableMutex(pdf, 1);
+    ASSERT_EQ(pdfLockDocument(pdf), -1);
+    pdfEnableMutex(pdf, 0);
+    EXPECT_EQ(seen.calls, 1);
+    EXPECT_EQ(seen.flags, 0x04000000);
+    EXPECT_EQ(seen.message, "EnableMutex: The document is locked!");
+
+    // Released and switched on again (as it still is), the lock is free
+    // for a second thread, which takes it and gives it back.
+    EXPECT_EQ(pdfUnlockDocument(pdf), -1);
+    pdfEnableMutex(pdf, 1);
+    auto done = std::make_shared<std::promise<int32_t>>();
+    std::future<int32_t> finished = done->get_future();
+    std::thread([pdf, done] {
+        const int32_t locked = pdfLockDocument(pdf);
+        done->set_value(locked == -1 ? pdfUnlockDocument(pdf) : 0);
+    }).detach();
+    // Bounded so that a lock never released fails the test instead of hanging it.
+    if (finished.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        ADD_FAILURE() << "the waiting thread never got the lock";
+        return;  // the document stays: the blocked thread still uses it
+    }
+    EXPECT_EQ(finished.get(), -1);
+
+    // Free again, the lock switches off without a message.
+    pdfEnableMutex(pdf, 0);
+    EXPECT_EQ(seen.calls, 1);
+    EXPECT_EQ(pdfUnlockDocument(pdf), -1);
     pdfDeletePDF(pdf);
 }
 

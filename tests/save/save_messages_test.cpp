@@ -43,10 +43,10 @@ TEST(SaveMessages, FailedSavesNameThePathAndTheSystemReason) {
     std::vector<Case> cases = {
         {dir.Path("missing/out.pdf"), cannotOpen(dir.Path("missing/out.pdf"), ENOENT), false},
         {plain + "/out.pdf", cannotOpen(plain + "/out.pdf", ENOTDIR), false},
-        {folder, cannotOpen(folder, EISDIR), false},
+        // Refused before a byte is written: only a regular file is replaced.
+        {folder, "CloseFile: " + folder + " is not a regular file!", false},
     };
-    if (haveFull)
-        cases.push_back({full, "CloseFile: FilePdfStream: cannot write " + full + ": " + std::strerror(ENOSPC), false});
+    if (haveFull) cases.push_back({full, "CloseFile: " + full + " is not a regular file!", false});
 
     // Written directly (compression 0: no object streams) and through memory.
     for (const int level : {0, 1}) {
@@ -61,7 +61,7 @@ TEST(SaveMessages, FailedSavesNameThePathAndTheSystemReason) {
             ASSERT_EQ(pdfEndPage(pdf.h), -1);
             EXPECT_EQ(pdfCloseFile(pdf.h), 0);
             EXPECT_EQ(Message(pdf.h), c.expected);
-            EXPECT_EQ(pdfHaveOpenDoc(pdf.h), 0);
+            EXPECT_EQ(pdfHaveOpenDoc(pdf.h), -1) << "a failed save keeps the document";
         }
     }
     // The directory and the device were left alone.

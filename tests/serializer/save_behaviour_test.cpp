@@ -70,7 +70,7 @@ TEST(SaveBehaviour, CancelledSaveFailsAndLeavesNoFile) {
         EXPECT_EQ(cancel.count, 3);
         EXPECT_EQ(cancel.lastPage, 2);
         EXPECT_FALSE(std::filesystem::exists(path)) << "level " << level;
-        EXPECT_EQ(pdfHaveOpenDoc(pdf), 0) << "closed whatever the outcome";
+        EXPECT_EQ(pdfHaveOpenDoc(pdf), -1) << "a failed save keeps the document";
         EXPECT_EQ(pdfGetPageNum(pdf), 0);
         pdfDeletePDF(pdf);
     }
@@ -106,9 +106,8 @@ TEST(SaveBehaviour, UnwritablePathReportsTheStreamError) {
         pdfGetErrLogMessage(pdf, pdfGetErrLogMessageCount(pdf) - 1, &rec);
         EXPECT_EQ(rec.errCode, 1);
         EXPECT_EQ(rec.errFlags, 0);
-        EXPECT_EQ(pdfHaveOpenDoc(pdf), 0);
+        EXPECT_EQ(pdfHaveOpenDoc(pdf), -1) << "a failed save keeps the document";
     }
-    EXPECT_EQ(pdfCloseFile(pdf), 0) << "closing a closed document does nothing";
     pdfDeletePDF(pdf);
 }
 
