@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <shared_mutex>
@@ -89,7 +90,7 @@ public:
 
     // Host-level serialisation; taken by the lock exports only when enabled.
     DocumentLock documentMutex;
-    bool documentMutexEnabled = false;
+    std::atomic<bool> documentMutexEnabled{false};  // read by lock calls on any thread
     // Readers render; materialising imported pages takes it exclusively.
     std::shared_mutex renderImportLock;
     std::mutex materializeMutex;
