@@ -158,7 +158,7 @@ bool PdfSourceDoc::LoadObjStm(uint32_t streamObjNum) {
     // Each pair takes at least four bytes, so a forged /N cannot ask for more room than the data holds.
     offsets.reserve(static_cast<size_t>(std::min<int64_t>(n, static_cast<int64_t>(data.size() / 4 + 1))));
     {
-        CosLexer lex(NewMemoryStreamFrom(data.data(), data.size()));
+        CosLexer lex(data, 0);
         for (int64_t i = 0; i < n; ++i) {
             const Token num = lex.Next();
             const Token off = lex.Next();
@@ -180,9 +180,8 @@ IPtr<IPdfObj> PdfSourceDoc::ResolveCompressed(uint32_t, int64_t streamObjNum, in
         if (index < 0 || static_cast<size_t>(index) >= objStm_.offsets.size()) return nullptr;
         const int64_t place = CheckedAdd(objStm_.first, objStm_.offsets[static_cast<size_t>(index)]);
         if (place < 0 || place > static_cast<int64_t>(objStm_.data.size())) return nullptr;
-        IPtr<IPdfStream> mem = NewMemoryStreamFrom(objStm_.data.data(), objStm_.data.size());
-        mem->Seek(place, SeekOrigin::Begin);
-        CosLexer lex(mem);
+        // In place: a copy per member would make reading a whole stream quadratic.
+        CosLexer lex(objStm_.data, static_cast<size_t>(place));
         CosParser parser(&lex);
         return parser.ParseObject();
     } catch (...) {

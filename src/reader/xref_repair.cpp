@@ -210,9 +210,7 @@ IPtr<IPdfObj> Scanner::ReadEntryObject(uint32_t num, const XRefEntry& e) {
     if (e.gen < 0 || static_cast<size_t>(e.gen) >= s.offsets.size()) return nullptr;
     const int64_t place = CheckedAdd(s.first, s.offsets[static_cast<size_t>(e.gen)]);
     if (place < 0 || place > static_cast<int64_t>(s.data.size())) return nullptr;
-    IPtr<IPdfStream> mem = NewMemoryStreamFrom(s.data.data(), s.data.size());
-    mem->Seek(place, SeekOrigin::Begin);
-    CosLexer lex(mem);
+    CosLexer lex(s.data, static_cast<size_t>(place));
     CosParser parser(&lex);
     return parser.ParseObject();
 }

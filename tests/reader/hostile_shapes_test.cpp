@@ -1,0 +1,133 @@
+// Files shaped to make the reader's work grow faster than their size: many
+// members in one object stream. Work is counted (bytes lexed).
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+#include "foundation/flate.h"
+#include "reader/byte_reader.h"
+#include "reader/pdf_fixture.h"
+#include "reader/source_doc.h"
+#include "support/oracle.h"
+
+namespace {
+
+using zorva::PdfByteReader;
+using zorva::PdfSourceDoc;
+
+std::string Obj(int num, const std::string& body) { return std::to_string(num) + " 0 obj\n" + body + "\nendobj\n"; }
+
+std::string Stream(const std::string& dict, const std::string& data) {
+    return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+constexpr const char* kCatalog = "<< /Type /Catalog /Pages 2 0 R >>";
+constexpr const char* kPages = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+constexpr const char* kPage = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>";
+
+// An object stream of count integer members numbered from 5 (member k
+// holds k), then the extra members given; the header ends at first.
+std::string ObjStmData(int count, const std::vector<std::pair<int, std::string>>& extra, size_t& first) {
+    std::string header, body;
+    const auto add = [&](int num, const std::string& text) {
+        header += std::to_string(num) + " " + std::to_string(body.size()) + " ";
+        body += text + " ";
+    };
+    for (int i = 0; i < count; ++i) add(5 + i, std::to_string(5 + i));
+    for (const auto& [num, text] : extra) add(num, text);
+    first = header.size();
+    return header + body;
+}
+
+// Objects 1-3 plain, object 4 an unfiltered object stream of count members
+// numbered from 5, and a cross-reference stream (/W [1 4 4]) for all of them.
+std::string ManyMembersFile(int count) {
+    std::string bytes = "%PDF-1.5\n";
+    std::string rows;
+    const auto row = [&rows](int type, uint32_t a, uint32_t b) {
+        rows.push_back(static_cast<char>(type));
+        for (uint32_t v : {a, b})
+            for (int s = 24; s >= 0; s -= 8) rows.push_back(static_cast<char>((v >> s) & 0xFF));
+    };
+    row(0, 0, 65535);
+    const std::string bodies[] = {kCatalog, kPages, kPage};
+    for (int n = 1; n <= 3; ++n) {
+        row(1, static_cast<uint32_t>(bytes.size()), 0);
+        bytes += Obj(n, bodies[n - 1]);
+    }
+    size_t first = 0;
+    const std::string data = ObjStmData(count, {}, first);
+    row(1, static_cast<uint32_t>(bytes.size()), 0);
+    bytes += Obj(4, Stream("/Type /ObjStm /N " + std::to_string(count) + " /First " + std::to_string(first), data));
+    for (int i = 0; i < count; ++i) row(2, 4, static_cast<uint32_t>(i));
+    const int xrefNum = 5 + count;
+    const size_t xrefAt = bytes.size();
+    row(1, static_cast<uint32_t>(xrefAt), 0);
+    bytes += Obj(xrefNum,
+                 Stream("/Type /XRef /Size " + std::to_string(xrefNum + 1) + " /W [1 4 4] /Root 1 0 R", rows));
+    return bytes + "startxref\n" + std::to_string(xrefAt) + "\n%%EOF\n";
+}
+
+// The members deflated, no cross-reference data and no trailer, and the
+// catalog the last member, numbered above all: only reading the members
+// in number order finds it.
+std::string ManyMembersNoTrailerFile(int count) {
+    size_t first = 0;
+    const std::string data = ObjStmData(count, {{5 + count, kCatalog}}, first);
+    return "%PDF-1.5\n" + Obj(2, kPages) + Obj(3, kPage) +
+           Obj(4, Stream("/Type /ObjStm /N " + std::to_string(count + 1) + " /First " + std::to_string(first) +
+                             " /Filter /FlateDecode",
+                         zorva::FlateCompress(data, 6))) +
+           "%%EOF\n";
+}
+
+std::string ToolOutput(const std::vector<std::string>& argv) { return testsupport::RunTool(argv).output; }
+
+// The page count qpdf reports (on a line of its own; warnings come on other lines), or -1.
+int QpdfPages(const std::string& path) {
+    const auto r = testsupport::RunTool({"qpdf", "--show-npages", path});
+    if (r.status != 0 && r.status != 3) return -1;
+    std::istringstream lines(r.output);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) return std::stoi(line);
+    return -1;
+}
+
+TEST(HostileShapes, ObjectStreamMembersAreReadInPlace) {
+    // Each member read used to copy the whole decoded stream and lex a fresh
+    // block of it: work grew with members times stream size.
+    const int count = 100000;
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool repaired;
+    } cases[] = {{"listed", ManyMembersFile(count), false},
+                 {"found by the scan", ManyMembersNoTrailerFile(count), true}};
+    testsupport::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.Path("members.pdf");
+        testsupport::WriteFile(path, c.bytes);
+        const int64_t pulled = PdfByteReader::BytesPulled();
+        PdfSourceDoc doc(fixture::Mem(c.bytes), "", false);
+        ASSERT_TRUE(doc.usable);
+        EXPECT_EQ(doc.repaired, c.repaired);
+        EXPECT_EQ(doc.PageCount(), 1);
+        if (!c.repaired) {
+            // qpdf reads the listed file without complaint and agrees on a member.
+            EXPECT_EQ(testsupport::RunTool({"qpdf", "--check", path}).status, 0);
+            EXPECT_EQ(QpdfPages(path), 1);
+            const std::string shown = ToolOutput({"qpdf", "--show-object=77777", path});
+            EXPECT_EQ(shown.substr(0, shown.find('\n')), "77777");
+            bool all = true;
+            for (int k = 5; k < 5 + count && all; ++k) all = zorva::PdfGetInt(doc.Resolve(k), -1) == k;
+            EXPECT_TRUE(all);
+        }
+        EXPECT_LT(PdfByteReader::BytesPulled() - pulled, 8 * static_cast<int64_t>(c.bytes.size()));
+    }
+}
+
+}  // namespace
