@@ -18,6 +18,24 @@ PdfByteReader::PdfByteReader(const uint8_t* data, size_t size, size_t start)
     offset = static_cast<int64_t>(pos_);
 }
 
+bool PdfByteReader::Reposition(int64_t to) {
+    if (to < 0) return false;
+    if (hasPushback_) ++offset;  // offset counted the pushed-back byte as unread
+    hasPushback_ = false;
+    const int64_t windowStart = offset - static_cast<int64_t>(pos_);
+    if (data_ == buf_ && to >= windowStart && to <= windowStart + static_cast<int64_t>(len_)) {
+        pos_ = static_cast<size_t>(to - windowStart);  // still in the block read last
+    } else if (data_ != buf_) {
+        if (to > static_cast<int64_t>(len_)) return false;
+        pos_ = static_cast<size_t>(to);
+    } else {
+        if (!stream_ || stream_->Seek(to, SeekOrigin::Begin) != to) return false;
+        pos_ = len_ = 0;
+    }
+    offset = to;
+    return true;
+}
+
 int64_t PdfByteReader::BytesPulled() { return gBytesPulled.load(std::memory_order_relaxed); }
 
 bool PdfByteReader::Fill() {

@@ -55,6 +55,10 @@ public:
     // the end of the data). Memory grows with the bytes read, not with count.
     int64_t ReadInto(std::string& out, int64_t count);
 
+    // Moves to an absolute offset (as offset counts); false when the
+    // stream cannot seek there.
+    bool Reposition(int64_t to);
+
     // Bytes pulled from streams by all readers of the process so far: the
     // work of lexing, which tests compare with the size of the input.
     static int64_t BytesPulled();

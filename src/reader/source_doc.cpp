@@ -124,6 +124,7 @@ IPtr<IPdfObj> PdfSourceDoc::ResolveRegular(uint32_t objNum, int64_t offset, bool
         stream->Seek(offset, SeekOrigin::Begin);
         CosLexer lex(stream);
         CosParser parser(&lex);
+        if (repaired) parser.CheckLengths();
         PdfIndirectDef def;
         if (!parser.ParseIndirectDef(def)) return nullptr;
         numberMatched = def.objNum == objNum;

@@ -72,7 +72,7 @@ bool HeaderBefore(const std::string& buf, int64_t pos, Header& h) {
 
 class Scanner {
 public:
-    Scanner(const IPtr<IPdfStream>& stream, std::string buf) : stream_(stream), buf_(std::move(buf)) {}
+    explicit Scanner(std::string buf) : buf_(std::move(buf)) {}
 
     std::unique_ptr<XRefTable> Run();
 
@@ -86,13 +86,14 @@ private:
     IPtr<IPdfObj> ReadEntryObject(uint32_t num, const XRefEntry& e);
     IPtr<IPdfDict> MadeTrailer(uint32_t catalogNum) const;
 
-    IPtr<IPdfStream> stream_;
     std::string buf_;
     std::unique_ptr<XRefTable> table_ = std::make_unique<XRefTable>();
     std::vector<uint32_t> found_;
     uint64_t highest_ = 0;
     std::unordered_map<uint32_t, ObjStmScan> objStms_;
     IPtr<IPdfDict> xrefTrailer_;
+    // Stream bodies end by the file's keywords and headers, not by /Length.
+    StreamBodyBounds bounds_;
 };
 
 void Scanner::FindHeaders() {
@@ -107,9 +108,14 @@ void Scanner::FindHeaders() {
         Header h;
         if (!HeaderBefore(buf_, pos, h) || h.number > kMaxScannedNumber) continue;
         table_->entries[h.number] = XRefEntry{1, h.numberStart, h.gen};
+        bounds_.headers.push_back(h.numberStart);
         found_.push_back(h.number);
         highest_ = std::max<uint64_t>(highest_, h.number);
     }
+    bounds_.data = reinterpret_cast<const uint8_t*>(p);
+    bounds_.size = n;
+    for (size_t at = buf_.find("endstream"); at != std::string::npos; at = buf_.find("endstream", at + 9))
+        bounds_.endstreams.push_back(static_cast<int64_t>(at));
 }
 
 void Scanner::ReadObjStmHeader(uint32_t num, const IPtr<IPdfStreamObj>& s, ObjStmScan& scan) {
@@ -146,9 +152,8 @@ void Scanner::ReadObjStmHeader(uint32_t num, const IPtr<IPdfStreamObj>& s, ObjSt
 void Scanner::ScanObject(uint32_t num) {
     const XRefEntry e = table_->entries[num];
     if (e.type != 1 || e.offset < 0 || e.offset >= static_cast<int64_t>(buf_.size())) return;
-    stream_->Seek(e.offset, SeekOrigin::Begin);
-    CosLexer lex(stream_);
-    CosParser parser(&lex);
+    CosLexer lex(buf_, static_cast<size_t>(e.offset));
+    CosParser parser(&lex, &bounds_);
     PdfIndirectDef def;
     if (!parser.ParseIndirectDef(def)) return;
     IPtr<IPdfDict> dict = DynamicIPtrCast<IPdfDict>(def.object);
@@ -167,9 +172,8 @@ void Scanner::ScanObject(uint32_t num) {
 IPtr<IPdfDict> Scanner::TrailerAfterKeyword() {
     const size_t at = buf_.rfind("trailer");
     if (at == std::string::npos) return nullptr;
-    stream_->Seek(static_cast<int64_t>(at + 7), SeekOrigin::Begin);
-    CosLexer lex(stream_);
-    CosParser parser(&lex);
+    CosLexer lex(buf_, at + 7);
+    CosParser parser(&lex, &bounds_);
     IPtr<IPdfObj> obj = parser.ParseObject();
     if (!obj || obj->Kind() != PdfObjKind::Dict) return nullptr;
     IPtr<IPdfDict> dict = DynamicIPtrCast<IPdfDict>(obj);
@@ -197,9 +201,8 @@ IPtr<IPdfObj> Scanner::ReadEntryObject(uint32_t num, const XRefEntry& e) {
     (void)num;
     if (e.type == 1) {
         if (e.offset < 0 || e.offset >= static_cast<int64_t>(buf_.size())) return nullptr;
-        stream_->Seek(e.offset, SeekOrigin::Begin);
-        CosLexer lex(stream_);
-        CosParser parser(&lex);
+        CosLexer lex(buf_, static_cast<size_t>(e.offset));
+        CosParser parser(&lex, &bounds_);
         PdfIndirectDef def;
         return parser.ParseIndirectDef(def) ? def.object : nullptr;
     }
@@ -266,7 +269,7 @@ std::unique_ptr<XRefTable> RebuildXRefByScan(const IPtr<IPdfStream>& stream) {
         if (n == 0) break;
         got += n;
     }
-    Scanner scanner(stream, std::move(buf));
+    Scanner scanner(std::move(buf));
     return scanner.Run();
 }
 

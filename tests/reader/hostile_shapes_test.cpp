@@ -1,5 +1,6 @@
 // Files shaped to make the reader's work grow faster than their size: many
-// members in one object stream. Work is counted (bytes lexed).
+// members in one object stream, stream bodies without an end. Work is
+// counted (bytes lexed, stream bytes taken).
 
 #include <gtest/gtest.h>
 
@@ -9,12 +10,14 @@
 
 #include "foundation/flate.h"
 #include "reader/byte_reader.h"
+#include "reader/cos_parser.h"
 #include "reader/pdf_fixture.h"
 #include "reader/source_doc.h"
 #include "support/oracle.h"
 
 namespace {
 
+using zorva::CosParser;
 using zorva::PdfByteReader;
 using zorva::PdfSourceDoc;
 
@@ -84,6 +87,35 @@ std::string ManyMembersNoTrailerFile(int count) {
            "%%EOF\n";
 }
 
+// No cross-reference data; count stream objects whose bodies never end
+// (alternately an indirect /Length and a direct one far past the end of the
+// file), then the catalog, pages and trailer.
+std::string UnendedStreamsFile(int count) {
+    std::string bytes = "%PDF-1.4\n";
+    for (int i = 0; i < count; ++i) {
+        const std::string length = i % 2 ? "100000000" : "999999 0 R";
+        bytes += std::to_string(10 + i) + " 0 obj\n<< /Length " + length + " >>\nstream\nq 1 0 0 1 0 0 cm Q\n";
+    }
+    return bytes + Obj(1, kCatalog) + Obj(2, kPages) + Obj(3, kPage) + "trailer\n<< /Size " +
+           std::to_string(10 + count) + " /Root 1 0 R >>\n%%EOF\n";
+}
+
+// No cross-reference data and no trailer; the catalog lives only in a
+// deflated object stream whose /Length is given as length.
+std::string CatalogInStreamFile(const std::string& length) {
+    const std::string packed = zorva::FlateCompress("1 0 " + std::string(kCatalog), 6);
+    return "%PDF-1.5\n" + Obj(2, kPages) + Obj(3, kPage) + "4 0 obj\n<< /Type /ObjStm /N 1 /First 4 " +
+           "/Filter /FlateDecode /Length " + length + " >>\nstream\n" + packed + "\nendstream\nendobj\n" +
+           Obj(5, "(after)") + "%%EOF\n";
+}
+
+// The page count mutool info reports, or -1.
+int MutoolPages(const std::string& path) {
+    const std::string out = testsupport::RunTool({"mutool", "info", path}).output;
+    const size_t at = out.find("\nPages: ");
+    return at == std::string::npos ? -1 : std::stoi(out.substr(at + 8));
+}
+
 std::string ToolOutput(const std::vector<std::string>& argv) { return testsupport::RunTool(argv).output; }
 
 // The page count qpdf reports (on a line of its own; warnings come on other lines), or -1.
@@ -127,6 +159,39 @@ TEST(HostileShapes, ObjectStreamMembersAreReadInPlace) {
             EXPECT_TRUE(all);
         }
         EXPECT_LT(PdfByteReader::BytesPulled() - pulled, 8 * static_cast<int64_t>(c.bytes.size()));
+    }
+}
+
+TEST(HostileShapes, RepairTakesEachStreamBodyOnce) {
+    // Every body used to be read to the end of the file: work grew with the
+    // number of objects times the size of the file.
+    const std::string bytes = UnendedStreamsFile(30000);
+    testsupport::TempDir dir;
+    const std::string path = dir.Path("unended.pdf");
+    testsupport::WriteFile(path, bytes);
+    const int64_t taken = CosParser::BodyBytesTaken();
+    PdfSourceDoc doc(fixture::Mem(bytes), "", false);
+    ASSERT_TRUE(doc.usable);
+    EXPECT_TRUE(doc.repaired);
+    EXPECT_EQ(doc.PageCount(), QpdfPages(path));
+    EXPECT_EQ(doc.PageCount(), 1);
+    EXPECT_LE(CosParser::BodyBytesTaken() - taken, static_cast<int64_t>(bytes.size()));
+}
+
+TEST(HostileShapes, RepairEndsBodiesAtEndstreamWhateverTheLength) {
+    const std::string exact = std::to_string(zorva::FlateCompress("1 0 " + std::string(kCatalog), 6).size());
+    const char* cases[] = {"3", "100000000", "60", "99 0 R", ""};
+    testsupport::TempDir dir;
+    for (const std::string length : cases) {
+        const std::string bytes = CatalogInStreamFile(length.empty() ? exact : length);
+        SCOPED_TRACE(length);
+        const std::string path = dir.Path("length.pdf");
+        testsupport::WriteFile(path, bytes);
+        PdfSourceDoc doc(fixture::Mem(bytes), "", false);
+        EXPECT_TRUE(doc.repaired);
+        // qpdf finds no trailer to recover here; mupdf does.
+        EXPECT_EQ(doc.PageCount(), MutoolPages(path));
+        EXPECT_EQ(doc.PageCount(), 1);
     }
 }
 
