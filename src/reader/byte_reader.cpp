@@ -39,10 +39,14 @@ bool PdfByteReader::Reposition(int64_t to) {
 int64_t PdfByteReader::BytesPulled() { return gBytesPulled.load(std::memory_order_relaxed); }
 
 bool PdfByteReader::Fill() {
-    if (data_ != buf_) return false;  // bytes in place have no more behind them
+    if (data_ != buf_) {  // bytes in place have no more behind them
+        ranOut_ = true;
+        return false;
+    }
     pos_ = 0;
     len_ = stream_ ? stream_->Read(buf_, kBlock) : 0;
     gBytesPulled.fetch_add(static_cast<int64_t>(len_), std::memory_order_relaxed);
+    ranOut_ = len_ == 0;
     return len_ > 0;
 }
 

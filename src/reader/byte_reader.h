@@ -55,6 +55,9 @@ public:
     // the end of the data). Memory grows with the bytes read, not with count.
     int64_t ReadInto(std::string& out, int64_t count);
 
+    // True once a read or peek found no more bytes.
+    bool RanOut() const { return ranOut_; }
+
     // Moves to an absolute offset (as offset counts); false when the
     // stream cannot seek there.
     bool Reposition(int64_t to);
@@ -75,6 +78,7 @@ private:
     size_t pos_ = 0;
     size_t len_ = 0;
     bool hasPushback_ = false;
+    bool ranOut_ = false;
     uint8_t pushback_ = 0;
 };
 

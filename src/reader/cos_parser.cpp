@@ -34,7 +34,8 @@ bool IsEndOfContainer(CosTokenKind k) { return k == CosTokenKind::End || k == Co
 
 int64_t StreamBodyBounds::BodyEnd(int64_t start, int64_t length) const {
     const auto endstreamAt = [&](int64_t at) {
-        return at >= 0 && at <= size - kEndstreamLen && std::memcmp(data + at, kEndstream, kEndstreamLen) == 0;
+        return at >= 0 && at <= size - kEndstreamLen &&
+               std::memcmp(data + at, kEndstream, kEndstreamLen) == 0;
     };
     if (length >= 0 && length <= size - start) {
         int64_t at = start + length;
@@ -92,6 +93,9 @@ IPtr<IPdfObj> CosParser::ParseValue(const Token& t) {
             if (t.text == "false") return PdfBool(false);
             if (t.text == "null") return PdfNull();
             return {};
+        case CosTokenKind::End:
+            metEnd_ = true;
+            return {};
         default:
             return {};
     }
@@ -107,7 +111,10 @@ IPtr<IPdfObj> CosParser::ParseArray() {
             lex_->Next();
             break;
         }
-        if (IsEndOfContainer(k)) break;
+        if (IsEndOfContainer(k)) {
+            metEnd_ = metEnd_ || k == CosTokenKind::End;
+            break;
+        }
         IPtr<IPdfObj> item = ParseObject();
         if (item) array->Add(item);
     }
@@ -120,7 +127,10 @@ IPtr<IPdfObj> CosParser::ParseDict() {
     IPtr<IPdfDict> dict = PdfDict();
     for (;;) {
         const Token t = lex_->Next();
-        if (IsEndOfContainer(t.kind)) break;
+        if (IsEndOfContainer(t.kind)) {
+            metEnd_ = metEnd_ || t.kind == CosTokenKind::End;
+            break;
+        }
         if (t.kind != CosTokenKind::Name) continue;
         IPtr<IPdfObj> value = ParseObject();
         if (value) dict->Put(t.text, value);

@@ -58,6 +58,11 @@ public:
     static IPtr<IPdfObj> MakeStream(const IPtr<IPdfDict>& dict, const std::string& data);
     bool ParseIndirectDef(PdfIndirectDef& def);
 
+    // True when the data ended where an object still needed a token (an
+    // open array or dictionary, or no object at all): a longer piece of the
+    // same data may read differently.
+    bool MetEnd() const { return metEnd_; }
+
     static std::string ReadBytes(PdfByteReader& reader, int64_t count);
     static std::string ScanToEndstream(PdfByteReader& reader);
 
@@ -69,7 +74,18 @@ private:
     CosLexer* lex_;
     const StreamBodyBounds* bounds_ = nullptr;
     bool checkLengths_ = false;
+    bool metEnd_ = false;
     int depth_ = 0;
 };
+
+// Whether an object read from a prefix of decoded data may continue past
+// it: the data ended inside the object, or after a plain value that more
+// bytes could extend (a number that may start a reference, a cut string).
+// A closed dictionary or array ends where it closes.
+inline bool MemberCut(const CosParser& parser, CosLexer& lex, const IPtr<IPdfObj>& obj) {
+    if (parser.MetEnd()) return true;
+    const bool closed = obj && (obj->Kind() == PdfObjKind::Dict || obj->Kind() == PdfObjKind::Array);
+    return !closed && lex.Reader().RanOut();
+}
 
 }  // namespace zorva

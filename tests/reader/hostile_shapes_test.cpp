@@ -1,10 +1,15 @@
-// Files shaped to make the reader's work grow faster than their size: many
-// members in one object stream, stream bodies without an end. Work is
-// counted (bytes lexed, stream bytes taken).
+// Files shaped to make the reader's work or memory grow faster than their
+// size: many members in one object stream, stream bodies without an end,
+// and object streams that inflate to hundreds of megabytes. Work is counted
+// (bytes lexed, stream bytes taken) and memory measured in a child process.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -21,7 +26,9 @@ using zorva::CosParser;
 using zorva::PdfByteReader;
 using zorva::PdfSourceDoc;
 
-std::string Obj(int num, const std::string& body) { return std::to_string(num) + " 0 obj\n" + body + "\nendobj\n"; }
+std::string Obj(int num, const std::string& body) {
+    return std::to_string(num) + " 0 obj\n" + body + "\nendobj\n";
+}
 
 std::string Stream(const std::string& dict, const std::string& data) {
     return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
@@ -64,13 +71,15 @@ std::string ManyMembersFile(int count) {
     size_t first = 0;
     const std::string data = ObjStmData(count, {}, first);
     row(1, static_cast<uint32_t>(bytes.size()), 0);
-    bytes += Obj(4, Stream("/Type /ObjStm /N " + std::to_string(count) + " /First " + std::to_string(first), data));
+    bytes += Obj(
+        4, Stream("/Type /ObjStm /N " + std::to_string(count) + " /First " + std::to_string(first), data));
     for (int i = 0; i < count; ++i) row(2, 4, static_cast<uint32_t>(i));
     const int xrefNum = 5 + count;
     const size_t xrefAt = bytes.size();
     row(1, static_cast<uint32_t>(xrefAt), 0);
-    bytes += Obj(xrefNum,
-                 Stream("/Type /XRef /Size " + std::to_string(xrefNum + 1) + " /W [1 4 4] /Root 1 0 R", rows));
+    bytes +=
+        Obj(xrefNum,
+            Stream("/Type /XRef /Size " + std::to_string(xrefNum + 1) + " /W [1 4 4] /Root 1 0 R", rows));
     return bytes + "startxref\n" + std::to_string(xrefAt) + "\n%%EOF\n";
 }
 
@@ -81,8 +90,8 @@ std::string ManyMembersNoTrailerFile(int count) {
     size_t first = 0;
     const std::string data = ObjStmData(count, {{5 + count, kCatalog}}, first);
     return "%PDF-1.5\n" + Obj(2, kPages) + Obj(3, kPage) +
-           Obj(4, Stream("/Type /ObjStm /N " + std::to_string(count + 1) + " /First " + std::to_string(first) +
-                             " /Filter /FlateDecode",
+           Obj(4, Stream("/Type /ObjStm /N " + std::to_string(count + 1) + " /First " +
+                             std::to_string(first) + " /Filter /FlateDecode",
                          zorva::FlateCompress(data, 6))) +
            "%%EOF\n";
 }
@@ -94,7 +103,8 @@ std::string UnendedStreamsFile(int count) {
     std::string bytes = "%PDF-1.4\n";
     for (int i = 0; i < count; ++i) {
         const std::string length = i % 2 ? "100000000" : "999999 0 R";
-        bytes += std::to_string(10 + i) + " 0 obj\n<< /Length " + length + " >>\nstream\nq 1 0 0 1 0 0 cm Q\n";
+        bytes +=
+            std::to_string(10 + i) + " 0 obj\n<< /Length " + length + " >>\nstream\nq 1 0 0 1 0 0 cm Q\n";
     }
     return bytes + Obj(1, kCatalog) + Obj(2, kPages) + Obj(3, kPage) + "trailer\n<< /Size " +
            std::to_string(10 + count) + " /Root 1 0 R >>\n%%EOF\n";
@@ -116,6 +126,59 @@ int MutoolPages(const std::string& path) {
     return at == std::string::npos ? -1 : std::stoi(out.substr(at + 8));
 }
 
+// count object streams (numbered from 10) that each inflate to almost the
+// reader's decode cap, member 50 at the front of each: the catalog when
+// catalogInside, otherwise null and a trailer names the plain catalog.
+std::string InflatingStreamsFile(int count, bool catalogInside) {
+    const std::string member = catalogInside ? kCatalog : "null";
+    const std::string packed = zorva::FlateCompress("50 0 " + member + std::string(255 << 20, ' '), 6);
+    std::string bytes =
+        "%PDF-1.5\n" + (catalogInside ? "" : Obj(1, kCatalog)) + Obj(2, kPages) + Obj(3, kPage);
+    for (int i = 0; i < count; ++i)
+        bytes += Obj(10 + i, Stream("/Type /ObjStm /N 1 /First 5 /Filter /FlateDecode", packed));
+    return bytes + (catalogInside ? "" : "trailer\n<< /Size 51 /Root 1 0 R >>\n") + "%%EOF\n";
+}
+
+// A "Vm...:" field of /proc/self/status in bytes, or -1.
+int64_t StatusBytes(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field + ":", 0) == 0) return std::stoll(line.substr(field.size() + 1)) * 1024;
+    return -1;
+}
+
+struct ChildRun {
+    int64_t result = -1;
+    int64_t rise = -1;  // bytes
+};
+
+// Runs fn in a child process and reports its result and how far resident
+// memory rose above its level at the start meanwhile; nothing else the test
+// did counts. rise is -1 when it cannot be measured.
+ChildRun RunMeasured(const std::function<int64_t()>& fn) {
+    ChildRun run;
+    int fds[2];
+    if (pipe(fds) != 0) return run;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        {
+            std::ofstream("/proc/self/clear_refs") << "5";  // restarts the high-water mark
+            const int64_t start = StatusBytes("VmRSS");
+            run.result = fn();
+            const int64_t peak = StatusBytes("VmHWM");
+            if (start >= 0 && peak >= 0) run.rise = peak - start;
+        }
+        const ssize_t n = write(fds[1], &run, sizeof run);
+        _exit(n == sizeof run ? 0 : 1);
+    }
+    close(fds[1]);
+    if (pid < 0 || read(fds[0], &run, sizeof run) != sizeof run) run = ChildRun{};
+    close(fds[0]);
+    if (pid > 0) waitpid(pid, nullptr, 0);
+    return run;
+}
+
 std::string ToolOutput(const std::vector<std::string>& argv) { return testsupport::RunTool(argv).output; }
 
 // The page count qpdf reports (on a line of its own; warnings come on other lines), or -1.
@@ -124,7 +187,8 @@ int QpdfPages(const std::string& path) {
     if (r.status != 0 && r.status != 3) return -1;
     std::istringstream lines(r.output);
     for (std::string line; std::getline(lines, line);)
-        if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) return std::stoi(line);
+        if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
+            return std::stoi(line);
     return -1;
 }
 
@@ -192,6 +256,32 @@ TEST(HostileShapes, RepairEndsBodiesAtEndstreamWhateverTheLength) {
         // qpdf finds no trailer to recover here; mupdf does.
         EXPECT_EQ(doc.PageCount(), MutoolPages(path));
         EXPECT_EQ(doc.PageCount(), 1);
+    }
+}
+
+TEST(HostileShapes, RepairDecodesObjectStreamsOnlyAsFarAsNeeded) {
+    // Each object stream used to be inflated whole and all of them kept
+    // until the scan ended: four took over a gigabyte.
+    const struct {
+        const char* name;
+        bool catalogInside;
+    } cases[] = {{"trailer names the catalog", false}, {"catalog found among the members", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = InflatingStreamsFile(4, c.catalogInside);
+        testsupport::TempDir dir;
+        const std::string path = dir.Path("inflating.pdf");
+        testsupport::WriteFile(path, bytes);
+        if (!c.catalogInside) {
+            EXPECT_EQ(QpdfPages(path), 1);
+        }
+        const ChildRun run = RunMeasured([&bytes] {
+            PdfSourceDoc doc(fixture::Mem(bytes), "", false);
+            return doc.repaired ? int64_t{doc.PageCount()} : -2;
+        });
+        EXPECT_EQ(run.result, 1);
+        ASSERT_GE(run.rise, 0);
+        EXPECT_LT(run.rise, int64_t{128} << 20);
     }
 }
 
