@@ -27,6 +27,8 @@ Token WithText(CosTokenKind kind, int64_t pos, std::string text) {
 
 CosLexer::CosLexer(const IPtr<IPdfStream>& stream) : reader_(stream) {}
 
+CosLexer::CosLexer(const uint8_t* data, size_t size, size_t start) : reader_(data, size, start) {}
+
 bool CosLexer::IsDelim(uint8_t b) { return IsPdfDelimiter(b); }
 
 int CosLexer::HexNibble(int c) {

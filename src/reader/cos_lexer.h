@@ -41,6 +41,10 @@ class CosLexer {
 public:
     // Reading begins at the stream's current position.
     explicit CosLexer(const IPtr<IPdfStream>& stream);
+    // Reads data[start..size) in place (see PdfByteReader).
+    CosLexer(const uint8_t* data, size_t size, size_t start);
+    CosLexer(const std::string& data, size_t start)
+        : CosLexer(reinterpret_cast<const uint8_t*>(data.data()), data.size(), start) {}
 
     Token Next();
     Token Peek();

@@ -1,5 +1,7 @@
 #include "reader/cos_parser.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <optional>
 
@@ -21,9 +23,36 @@ private:
     int& depth_;
 };
 
+std::atomic<int64_t> gBodyBytes{0};
+
+constexpr char kEndstream[] = "endstream";
+constexpr int64_t kEndstreamLen = sizeof(kEndstream) - 1;
+
 bool IsEndOfContainer(CosTokenKind k) { return k == CosTokenKind::End || k == CosTokenKind::DictClose; }
 
 }  // namespace
+
+int64_t StreamBodyBounds::BodyEnd(int64_t start, int64_t length) const {
+    const auto endstreamAt = [&](int64_t at) {
+        return at >= 0 && at <= size - kEndstreamLen &&
+               std::memcmp(data + at, kEndstream, kEndstreamLen) == 0;
+    };
+    if (length >= 0 && length <= size - start) {
+        int64_t at = start + length;
+        if (at < size && data[at] == '\r') ++at;
+        if (at < size && data[at] == '\n') ++at;
+        if (endstreamAt(at) || endstreamAt(start + length)) return start + length;
+    }
+    int64_t end = size;
+    const auto e = std::lower_bound(endstreams.begin(), endstreams.end(), start);
+    if (e != endstreams.end()) end = std::min(end, *e);
+    const auto h = std::lower_bound(headers.begin(), headers.end(), start);
+    if (h != headers.end()) end = std::min(end, *h);
+    while (end > start && (data[end - 1] == '\r' || data[end - 1] == '\n')) --end;
+    return end;
+}
+
+int64_t CosParser::BodyBytesTaken() { return gBodyBytes.load(std::memory_order_relaxed); }
 
 IPtr<IPdfObj> CosParser::ParseObject() {
     Token first = lex_->Next();
@@ -64,6 +93,9 @@ IPtr<IPdfObj> CosParser::ParseValue(const Token& t) {
             if (t.text == "false") return PdfBool(false);
             if (t.text == "null") return PdfNull();
             return {};
+        case CosTokenKind::End:
+            metEnd_ = true;
+            return {};
         default:
             return {};
     }
@@ -79,7 +111,10 @@ IPtr<IPdfObj> CosParser::ParseArray() {
             lex_->Next();
             break;
         }
-        if (IsEndOfContainer(k)) break;
+        if (IsEndOfContainer(k)) {
+            metEnd_ = metEnd_ || k == CosTokenKind::End;
+            break;
+        }
         IPtr<IPdfObj> item = ParseObject();
         if (item) array->Add(item);
     }
@@ -92,7 +127,10 @@ IPtr<IPdfObj> CosParser::ParseDict() {
     IPtr<IPdfDict> dict = PdfDict();
     for (;;) {
         const Token t = lex_->Next();
-        if (IsEndOfContainer(t.kind)) break;
+        if (IsEndOfContainer(t.kind)) {
+            metEnd_ = metEnd_ || t.kind == CosTokenKind::End;
+            break;
+        }
         if (t.kind != CosTokenKind::Name) continue;
         IPtr<IPdfObj> value = ParseObject();
         if (value) dict->Put(t.text, value);
@@ -115,16 +153,37 @@ IPtr<IPdfObj> CosParser::ReadStreamBody(const IPtr<IPdfDict>& dict) {
     const bool direct = lengthObj && lengthObj->Kind() == PdfObjKind::Int;
     const int64_t length = direct ? PdfGetInt(lengthObj, -1) : -1;
     std::string data;
-    if (length >= 0) {
+    if (bounds_) {
+        const int64_t start = r.offset;
+        data = ReadBytes(r, bounds_->BodyEnd(start, length) - start);
+    } else if (length >= 0) {
+        const int64_t start = r.offset;
         data = ReadBytes(r, length);
         if (r.PeekByte(b) && (b == '\r' || b == '\n')) {
             r.TryReadByte(b);
             uint8_t n = 0;
             if (b == '\r' && r.PeekByte(n) && n == '\n') r.TryReadByte(n);
         }
+        if (!checkLengths_) return MakeStream(dict, data);
+        // In a damaged file a length that does not land on "endstream" is
+        // wrong: the body ends at the keyword instead.
+        const int64_t after = r.offset;
+        bool landed = true;
+        for (int64_t i = 0; i < kEndstreamLen && landed; ++i)
+            landed = r.TryReadByte(b) && b == static_cast<uint8_t>(kEndstream[i]);
+        if (landed || !r.Reposition(start)) {
+            r.Reposition(after);
+        } else {
+            data = ScanToEndstream(r);
+        }
     } else {
         data = ScanToEndstream(r);
     }
+    return MakeStream(dict, data);
+}
+
+IPtr<IPdfObj> CosParser::MakeStream(const IPtr<IPdfDict>& dict, const std::string& data) {
+    gBodyBytes.fetch_add(static_cast<int64_t>(data.size()), std::memory_order_relaxed);
     IPtr<IPdfStreamObj> stream = PdfStreamObj();
     for (int32_t i = 0; i < dict->Count(); ++i) stream->Put(dict->KeyAt(i), dict->ValAt(i));
     stream->SetData(data.data(), data.size());
@@ -138,8 +197,8 @@ std::string CosParser::ReadBytes(PdfByteReader& reader, int64_t count) {
 }
 
 std::string CosParser::ScanToEndstream(PdfByteReader& reader) {
-    static constexpr char kEnd[] = "endstream";
-    constexpr size_t kLen = sizeof(kEnd) - 1;
+    const char* kEnd = kEndstream;
+    constexpr size_t kLen = kEndstreamLen;
     std::string buf;
     uint8_t b = 0;
     while (reader.TryReadByte(b)) {

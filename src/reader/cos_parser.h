@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "foundation/pdf_object.h"
 #include "reader/cos_lexer.h"
@@ -19,6 +20,23 @@ struct PdfIndirectDef {
     IPtr<IPdfObj> object;
 };
 
+// Where stream bodies end when their /Length cannot be trusted (a file
+// being repaired): the sorted places of every "endstream" keyword and of
+// every object header in data, found once by the caller, so that no body
+// is searched for more than once.
+struct StreamBodyBounds {
+    const uint8_t* data = nullptr;
+    int64_t size = 0;
+    std::vector<int64_t> endstreams;
+    std::vector<int64_t> headers;
+
+    // End of a body starting at start: start + length when that lands on
+    // "endstream" (after an optional end of line), otherwise the first
+    // "endstream" or object header at or after start, or the end of data,
+    // less the end of line before it.
+    int64_t BodyEnd(int64_t start, int64_t length) const;
+};
+
 class CosParser {
 public:
     // Containers nested deeper than this read as no object, so hostile input
@@ -26,20 +44,48 @@ public:
     static constexpr int kMaxDepth = 256;
 
     explicit CosParser(CosLexer* lexer) : lex_(lexer) {}
+    // The lexer must then read the same bytes in place; bounds must outlive the parser.
+    CosParser(CosLexer* lexer, const StreamBodyBounds* bounds) : lex_(lexer), bounds_(bounds) {}
+    // For damaged files: a direct /Length not followed by "endstream" is
+    // replaced by a scan for the keyword.
+    void CheckLengths() { checkLengths_ = true; }
 
     IPtr<IPdfObj> ParseObject();
     IPtr<IPdfObj> ParseValue(const Token& token);
     IPtr<IPdfObj> ParseArray();
     IPtr<IPdfObj> ParseDict();
     IPtr<IPdfObj> ReadStreamBody(const IPtr<IPdfDict>& dict);
+    static IPtr<IPdfObj> MakeStream(const IPtr<IPdfDict>& dict, const std::string& data);
     bool ParseIndirectDef(PdfIndirectDef& def);
+
+    // True when the data ended where an object still needed a token (an
+    // open array or dictionary, or no object at all): a longer piece of the
+    // same data may read differently.
+    bool MetEnd() const { return metEnd_; }
 
     static std::string ReadBytes(PdfByteReader& reader, int64_t count);
     static std::string ScanToEndstream(PdfByteReader& reader);
 
+    // Stream body bytes all parsers of the process have taken so far: tests
+    // compare it with the size of the input.
+    static int64_t BodyBytesTaken();
+
 private:
     CosLexer* lex_;
+    const StreamBodyBounds* bounds_ = nullptr;
+    bool checkLengths_ = false;
+    bool metEnd_ = false;
     int depth_ = 0;
 };
+
+// Whether an object read from a prefix of decoded data may continue past
+// it: the data ended inside the object, or after a plain value that more
+// bytes could extend (a number that may start a reference, a cut string).
+// A closed dictionary or array ends where it closes.
+inline bool MemberCut(const CosParser& parser, CosLexer& lex, const IPtr<IPdfObj>& obj) {
+    if (parser.MetEnd()) return true;
+    const bool closed = obj && (obj->Kind() == PdfObjKind::Dict || obj->Kind() == PdfObjKind::Array);
+    return !closed && lex.Reader().RanOut();
+}
 
 }  // namespace zorva

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "foundation/checked_int.h"
+#include "foundation/flate.h"
 #include "foundation/predictors.h"
 #include "reader/cos_parser.h"
 #include "reader/source_lock.h"
@@ -33,6 +34,9 @@ std::string StoredBytes(const IPtr<IPdfStreamObj>& s) {
     return s->DataSize() ? std::string(reinterpret_cast<const char*>(s->DataPtr()), s->DataSize())
                          : std::string();
 }
+
+// Decoded beyond where a member starts before it is read.
+constexpr size_t kObjStmSlack = 64 * 1024;
 
 int ClampInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
@@ -124,6 +128,7 @@ IPtr<IPdfObj> PdfSourceDoc::ResolveRegular(uint32_t objNum, int64_t offset, bool
         stream->Seek(offset, SeekOrigin::Begin);
         CosLexer lex(stream);
         CosParser parser(&lex);
+        if (repaired) parser.CheckLengths();
         PdfIndirectDef def;
         if (!parser.ParseIndirectDef(def)) return nullptr;
         numberMatched = def.objNum == objNum;
@@ -133,17 +138,16 @@ IPtr<IPdfObj> PdfSourceDoc::ResolveRegular(uint32_t objNum, int64_t offset, bool
     }
 }
 
-bool PdfSourceDoc::LoadObjStm(uint32_t streamObjNum) {
-    if (objStm_.valid && objStm_.number == streamObjNum) return true;
-    IPtr<IPdfStreamObj> container = DynamicIPtrCast<IPdfStreamObj>(Resolve(streamObjNum));
-    if (!container) return false;
-    const int64_t n = PdfGetInt(container->Get("N"), 0);
-    const int64_t first = PdfGetInt(container->Get("First"), 0);
-    if (n < 1) return false;
+void PdfSourceDoc::DecodeObjStmPrefix(size_t limit) {
+    const IPtr<IPdfStreamObj>& container = objStm_.container;
     std::string data = StoredBytes(container);
     const std::string filter = PdfGetName(container->Get("Filter"));
-    if (filter == "FlateDecode" || filter == "Fl") data = InflateCapped(data);
-    if (data.empty()) return false;
+    objStm_.capped = false;
+    if (filter == "FlateDecode" || filter == "Fl") {
+        FlateStatus status = FlateStatus::kComplete;
+        data = FlateDecompress(data, std::min(limit, ReaderDecodeCap()), &status);
+        objStm_.capped = status == FlateStatus::kCapped && data.size() < ReaderDecodeCap();
+    }
     IPtr<IPdfObj> parms =
         container->HasKey("DecodeParms") ? container->Get("DecodeParms") : container->Get("DP");
     if (IPtr<IPdfArray> a = DynamicIPtrCast<IPdfArray>(parms)) parms = a->Count() > 0 ? a->Items(0) : nullptr;
@@ -154,20 +158,43 @@ bool PdfSourceDoc::LoadObjStm(uint32_t streamObjNum) {
                                      ClampInt(PdfGetInt(p->Get("Colors"), 1)),
                                      ClampInt(PdfGetInt(p->Get("BitsPerComponent"), 8)));
     }
+    objStm_.data = std::move(data);
+}
+
+bool PdfSourceDoc::LoadObjStm(uint32_t streamObjNum) {
+    if (objStm_.valid && objStm_.number == streamObjNum) return true;
+    IPtr<IPdfStreamObj> container = DynamicIPtrCast<IPdfStreamObj>(Resolve(streamObjNum));
+    // Resolving may have loaded another stream; whatever happens next, the
+    // cache holds one whole stream or none.
+    objStm_ = ObjStmCache{};
+    if (!container) return false;
+    const int64_t n = PdfGetInt(container->Get("N"), 0);
+    const int64_t first = PdfGetInt(container->Get("First"), 0);
+    if (n < 1) return false;
+    objStm_.container = container;
+    // The header and the first members; more is decoded when a member reaches further.
+    DecodeObjStmPrefix(static_cast<size_t>(std::clamp<int64_t>(first, 0, int64_t{1} << 40)) + kObjStmSlack);
+    const std::string& data = objStm_.data;
+    if (data.empty()) {
+        objStm_ = ObjStmCache{};
+        return false;
+    }
     std::vector<int64_t> offsets;
     // Each pair takes at least four bytes, so a forged /N cannot ask for more room than the data holds.
     offsets.reserve(static_cast<size_t>(std::min<int64_t>(n, static_cast<int64_t>(data.size() / 4 + 1))));
     {
-        CosLexer lex(NewMemoryStreamFrom(data.data(), data.size()));
+        CosLexer lex(data, 0);
         for (int64_t i = 0; i < n; ++i) {
             const Token num = lex.Next();
             const Token off = lex.Next();
-            if (num.kind != CosTokenKind::Integer || off.kind != CosTokenKind::Integer) return false;
+            if (num.kind != CosTokenKind::Integer || off.kind != CosTokenKind::Integer) {
+                objStm_ = ObjStmCache{};
+                return false;
+            }
             offsets.push_back(off.intValue);
         }
     }
     objStm_.number = streamObjNum;
-    objStm_.data = std::move(data);
     objStm_.offsets = std::move(offsets);
     objStm_.first = first;
     objStm_.valid = true;
@@ -179,12 +206,24 @@ IPtr<IPdfObj> PdfSourceDoc::ResolveCompressed(uint32_t, int64_t streamObjNum, in
         if (!LoadObjStm(CheckedCast<uint32_t>(streamObjNum))) return nullptr;
         if (index < 0 || static_cast<size_t>(index) >= objStm_.offsets.size()) return nullptr;
         const int64_t place = CheckedAdd(objStm_.first, objStm_.offsets[static_cast<size_t>(index)]);
-        if (place < 0 || place > static_cast<int64_t>(objStm_.data.size())) return nullptr;
-        IPtr<IPdfStream> mem = NewMemoryStreamFrom(objStm_.data.data(), objStm_.data.size());
-        mem->Seek(place, SeekOrigin::Begin);
-        CosLexer lex(mem);
-        CosParser parser(&lex);
-        return parser.ParseObject();
+        if (place < 0) return nullptr;
+        for (;;) {
+            const int64_t decoded = static_cast<int64_t>(objStm_.data.size());
+            if (objStm_.capped && place > decoded - static_cast<int64_t>(kObjStmSlack))
+                DecodeObjStmPrefix(
+                    std::max(static_cast<size_t>(place) + kObjStmSlack, objStm_.data.size() * 2));
+            if (place > static_cast<int64_t>(objStm_.data.size())) return nullptr;
+            // In place: a copy per member would make reading a whole stream quadratic.
+            CosLexer lex(objStm_.data, static_cast<size_t>(place));
+            CosParser parser(&lex);
+            IPtr<IPdfObj> obj = parser.ParseObject();
+            // A member that runs into the end of a prefix is read again from a longer one.
+            if (objStm_.capped && MemberCut(parser, lex, obj)) {
+                DecodeObjStmPrefix(objStm_.data.size() * 2);
+                continue;
+            }
+            return obj;
+        }
     } catch (...) {
         return nullptr;
     }

@@ -53,10 +53,13 @@ public:
 private:
     // A decoded object stream kept for the members asked for next, so that
     // reading a whole stream inflates it once rather than once per member.
+    // Only as much is decoded as the members read so far reach.
     struct ObjStmCache {
         uint32_t number = 0;
         bool valid = false;
+        IPtr<IPdfStreamObj> container;
         std::string data;
+        bool capped = false;           // data is a prefix: more would follow
         std::vector<int64_t> offsets;  // relative to /First
         int64_t first = 0;
     };
@@ -67,6 +70,8 @@ private:
     // object number leaves the member unreadable.
     IPtr<IPdfObj> ResolveCompressed(uint32_t objNum, int64_t streamObjNum, int32_t index);
     bool LoadObjStm(uint32_t streamObjNum);
+    // Decodes the cached stream's first limit bytes (at most the decode cap).
+    void DecodeObjStmPrefix(size_t limit);
     bool TryRebuildXRef();
     IPtr<IPdfObj> PagesValue();
     void SetupDecryptor();

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "foundation/checked_int.h"
+#include "foundation/flate.h"
 #include "foundation/pdf_chars.h"
 #include "reader/cos_parser.h"
 #include "reader/stream_decode.h"
@@ -19,16 +19,37 @@ namespace {
 
 constexpr uint32_t kMaxScannedNumber = 0x7FFFFF;
 constexpr uint32_t kNoMember = 0xFFFFFFFFu;
+// Decoded beyond the last member's start before that member is read.
+constexpr size_t kMemberSlack = 64 * 1024;
 
+// What the scan keeps of one object stream: its header only. The decoded
+// data is not kept, since a few kilobytes of file can inflate to hundreds of
+// megabytes each; the members are decoded again, one stream at a time, if
+// the search for a catalog needs them.
 struct ObjStmScan {
     bool isObjStm = false;
     std::vector<uint32_t> members;
     std::vector<int64_t> offsets;
-    std::string data;
     int64_t first = 0;
-    std::string type;
-    IPtr<IPdfDict> dict;
+    int64_t at = 0;  // file offset of the stream's object header
 };
+
+// The first limit bytes of an object stream's decoded data; capped tells
+// whether more would follow.
+std::string DecodedPrefix(const IPtr<IPdfStreamObj>& s, size_t limit, bool& capped) {
+    const std::string stored = s->DataSize()
+                                   ? std::string(reinterpret_cast<const char*>(s->DataPtr()), s->DataSize())
+                                   : std::string();
+    const std::string filter = PdfGetName(s->Get("Filter"));
+    if (filter == "FlateDecode" || filter == "Fl") {
+        FlateStatus status = FlateStatus::kComplete;
+        std::string out = FlateDecompress(stored, std::min(limit, ReaderDecodeCap()), &status);
+        capped = status == FlateStatus::kCapped && out.size() < ReaderDecodeCap();
+        return out;
+    }
+    capped = stored.size() > limit;
+    return capped ? stored.substr(0, limit) : stored;
+}
 
 bool IsWs(uint8_t b) { return IsPdfWhitespace(b); }
 bool IsDigit(uint8_t b) { return b >= '0' && b <= '9'; }
@@ -72,7 +93,7 @@ bool HeaderBefore(const std::string& buf, int64_t pos, Header& h) {
 
 class Scanner {
 public:
-    Scanner(const IPtr<IPdfStream>& stream, std::string buf) : stream_(stream), buf_(std::move(buf)) {}
+    explicit Scanner(std::string buf) : buf_(std::move(buf)) {}
 
     std::unique_ptr<XRefTable> Run();
 
@@ -83,16 +104,18 @@ private:
     IPtr<IPdfDict> TrailerAfterKeyword();
     IPtr<IPdfDict> CatalogByText();
     IPtr<IPdfDict> CatalogByObjects();
-    IPtr<IPdfObj> ReadEntryObject(uint32_t num, const XRefEntry& e);
+    IPtr<IPdfObj> ReadPlainObject(const XRefEntry& e);
+    void CatalogMembers(uint32_t num, const ObjStmScan& s, std::vector<uint32_t>& catalogs);
     IPtr<IPdfDict> MadeTrailer(uint32_t catalogNum) const;
 
-    IPtr<IPdfStream> stream_;
     std::string buf_;
     std::unique_ptr<XRefTable> table_ = std::make_unique<XRefTable>();
     std::vector<uint32_t> found_;
     uint64_t highest_ = 0;
     std::unordered_map<uint32_t, ObjStmScan> objStms_;
     IPtr<IPdfDict> xrefTrailer_;
+    // Stream bodies end by the file's keywords and headers, not by /Length.
+    StreamBodyBounds bounds_;
 };
 
 void Scanner::FindHeaders() {
@@ -107,21 +130,25 @@ void Scanner::FindHeaders() {
         Header h;
         if (!HeaderBefore(buf_, pos, h) || h.number > kMaxScannedNumber) continue;
         table_->entries[h.number] = XRefEntry{1, h.numberStart, h.gen};
+        bounds_.headers.push_back(h.numberStart);
         found_.push_back(h.number);
         highest_ = std::max<uint64_t>(highest_, h.number);
     }
+    bounds_.data = reinterpret_cast<const uint8_t*>(p);
+    bounds_.size = n;
+    for (size_t at = buf_.find("endstream"); at != std::string::npos; at = buf_.find("endstream", at + 9))
+        bounds_.endstreams.push_back(static_cast<int64_t>(at));
 }
 
 void Scanner::ReadObjStmHeader(uint32_t num, const IPtr<IPdfStreamObj>& s, ObjStmScan& scan) {
     const int64_t n = PdfGetInt(s->Get("N"), 0), first = PdfGetInt(s->Get("First"), 0);
     if (n <= 0 || first <= 0) return;
-    std::string data = s->DataSize() ? std::string(reinterpret_cast<const char*>(s->DataPtr()), s->DataSize())
-                                     : std::string();
-    const std::string filter = PdfGetName(s->Get("Filter"));
-    if (filter == "FlateDecode" || filter == "Fl") data = InflateCapped(data);
-    if (data.empty()) return;
-    const std::string header = data.substr(0, static_cast<size_t>(std::min<int64_t>(first, data.size())));
-    CosLexer lex(NewMemoryStreamFrom(header.data(), header.size()));
+    // The header is all the scan needs: only /First bytes are decoded.
+    bool capped = false;
+    const std::string header =
+        DecodedPrefix(s, static_cast<size_t>(std::min<int64_t>(first, int64_t{1} << 40)), capped);
+    if (header.empty()) return;
+    CosLexer lex(header, 0);
     // Each pair takes at least four header bytes, which bounds what a forged /N can ask for.
     for (int64_t i = 0; i < n && i <= static_cast<int64_t>(header.size()) / 2; ++i) {
         const Token a = lex.Next();
@@ -131,7 +158,6 @@ void Scanner::ReadObjStmHeader(uint32_t num, const IPtr<IPdfStreamObj>& s, ObjSt
         scan.offsets.push_back(b.intValue);
     }
     scan.isObjStm = true;
-    scan.data = std::move(data);
     scan.first = first;
     for (size_t i = 0; i < scan.members.size(); ++i) {
         const uint32_t m = scan.members[i];
@@ -146,18 +172,17 @@ void Scanner::ReadObjStmHeader(uint32_t num, const IPtr<IPdfStreamObj>& s, ObjSt
 void Scanner::ScanObject(uint32_t num) {
     const XRefEntry e = table_->entries[num];
     if (e.type != 1 || e.offset < 0 || e.offset >= static_cast<int64_t>(buf_.size())) return;
-    stream_->Seek(e.offset, SeekOrigin::Begin);
-    CosLexer lex(stream_);
-    CosParser parser(&lex);
+    CosLexer lex(buf_, static_cast<size_t>(e.offset));
+    CosParser parser(&lex, &bounds_);
     PdfIndirectDef def;
     if (!parser.ParseIndirectDef(def)) return;
     IPtr<IPdfDict> dict = DynamicIPtrCast<IPdfDict>(def.object);
     if (!dict) return;
     ObjStmScan scan;
-    scan.type = PdfGetName(dict->Get("Type"));
-    scan.dict = dict;
-    if (scan.type == "XRef" && dict->HasKey("Root")) xrefTrailer_ = dict;
-    if (scan.type == "ObjStm") {
+    scan.at = e.offset;
+    const std::string type = PdfGetName(dict->Get("Type"));
+    if (type == "XRef" && dict->HasKey("Root")) xrefTrailer_ = dict;
+    if (type == "ObjStm") {
         if (IPtr<IPdfStreamObj> s = DynamicIPtrCast<IPdfStreamObj>(def.object))
             ReadObjStmHeader(num, s, scan);
     }
@@ -167,9 +192,8 @@ void Scanner::ScanObject(uint32_t num) {
 IPtr<IPdfDict> Scanner::TrailerAfterKeyword() {
     const size_t at = buf_.rfind("trailer");
     if (at == std::string::npos) return nullptr;
-    stream_->Seek(static_cast<int64_t>(at + 7), SeekOrigin::Begin);
-    CosLexer lex(stream_);
-    CosParser parser(&lex);
+    CosLexer lex(buf_, at + 7);
+    CosParser parser(&lex, &bounds_);
     IPtr<IPdfObj> obj = parser.ParseObject();
     if (!obj || obj->Kind() != PdfObjKind::Dict) return nullptr;
     IPtr<IPdfDict> dict = DynamicIPtrCast<IPdfDict>(obj);
@@ -193,41 +217,77 @@ IPtr<IPdfDict> Scanner::CatalogByText() {
     return nullptr;
 }
 
-IPtr<IPdfObj> Scanner::ReadEntryObject(uint32_t num, const XRefEntry& e) {
-    (void)num;
-    if (e.type == 1) {
-        if (e.offset < 0 || e.offset >= static_cast<int64_t>(buf_.size())) return nullptr;
-        stream_->Seek(e.offset, SeekOrigin::Begin);
-        CosLexer lex(stream_);
-        CosParser parser(&lex);
-        PdfIndirectDef def;
-        return parser.ParseIndirectDef(def) ? def.object : nullptr;
+IPtr<IPdfObj> Scanner::ReadPlainObject(const XRefEntry& e) {
+    if (e.offset < 0 || e.offset >= static_cast<int64_t>(buf_.size())) return nullptr;
+    CosLexer lex(buf_, static_cast<size_t>(e.offset));
+    CosParser parser(&lex, &bounds_);
+    PdfIndirectDef def;
+    return parser.ParseIndirectDef(def) ? def.object : nullptr;
+}
+
+void Scanner::CatalogMembers(uint32_t num, const ObjStmScan& s, std::vector<uint32_t>& catalogs) {
+    IPtr<IPdfStreamObj> container = DynamicIPtrCast<IPdfStreamObj>(ReadPlainObject(XRefEntry{1, s.at, 0}));
+    if (!container) return;
+    // Decoded as far as the members reach, then further only while the last
+    // one read runs into the end of what was decoded.
+    constexpr int64_t kFar = int64_t{1} << 40;  // beyond any decode cap, and no overflow below
+    int64_t reach = 0;
+    for (const int64_t off : s.offsets) reach = std::clamp(off, reach, kFar);
+    size_t limit = static_cast<size_t>(std::min(s.first, kFar) + reach) + kMemberSlack;
+    bool capped = false;
+    std::string data = DecodedPrefix(container, limit, capped);
+    for (size_t i = 0; i < s.members.size(); ++i) {
+        const uint32_t m = s.members[i];
+        const auto it = table_->entries.find(m);
+        if (m == kNoMember || it == table_->entries.end() || it->second.type != 2 ||
+            it->second.offset != static_cast<int64_t>(num) || it->second.gen != static_cast<int32_t>(i))
+            continue;
+        const int64_t place = CheckedAdd(s.first, s.offsets[i]);
+        if (place < 0) continue;
+        for (;;) {
+            if (place > static_cast<int64_t>(data.size())) break;
+            CosLexer lex(data, static_cast<size_t>(place));
+            CosParser parser(&lex);
+            IPtr<IPdfObj> obj;
+            try {
+                obj = parser.ParseObject();
+            } catch (...) {
+            }
+            if (capped && MemberCut(parser, lex, obj)) {
+                limit = data.size() * 2;
+                data = DecodedPrefix(container, limit, capped);
+                continue;
+            }
+            const IPtr<IPdfDict> d = DynamicIPtrCast<IPdfDict>(obj);
+            if (d && d->Kind() == PdfObjKind::Dict && PdfGetName(d->Get("Type")) == "Catalog")
+                catalogs.push_back(m);
+            break;
+        }
     }
-    if (e.type != 2) return nullptr;
-    const auto it = objStms_.find(static_cast<uint32_t>(e.offset));
-    if (it == objStms_.end()) return nullptr;
-    const ObjStmScan& s = it->second;
-    if (e.gen < 0 || static_cast<size_t>(e.gen) >= s.offsets.size()) return nullptr;
-    const int64_t place = CheckedAdd(s.first, s.offsets[static_cast<size_t>(e.gen)]);
-    if (place < 0 || place > static_cast<int64_t>(s.data.size())) return nullptr;
-    IPtr<IPdfStream> mem = NewMemoryStreamFrom(s.data.data(), s.data.size());
-    mem->Seek(place, SeekOrigin::Begin);
-    CosLexer lex(mem);
-    CosParser parser(&lex);
-    return parser.ParseObject();
 }
 
 IPtr<IPdfDict> Scanner::CatalogByObjects() {
-    std::map<uint32_t, XRefEntry> ordered(table_->entries.begin(), table_->entries.end());
-    for (const auto& [num, e] : ordered) {
+    // The lowest-numbered catalog, plain or member. Members are read stream by
+    // stream, each stream decoded once, whatever order their numbers take.
+    std::optional<uint32_t> best;
+    for (const auto& [num, e] : table_->entries) {
+        if (e.type != 1 || (best && num >= *best)) continue;
         try {
-            IPtr<IPdfDict> d = DynamicIPtrCast<IPdfDict>(ReadEntryObject(num, e));
-            if (d && d->Kind() == PdfObjKind::Dict && PdfGetName(d->Get("Type")) == "Catalog")
-                return MadeTrailer(num);
+            IPtr<IPdfDict> d = DynamicIPtrCast<IPdfDict>(ReadPlainObject(e));
+            if (d && d->Kind() == PdfObjKind::Dict && PdfGetName(d->Get("Type")) == "Catalog") best = num;
         } catch (...) {
         }
     }
-    return nullptr;
+    for (const auto& [num, s] : objStms_) {
+        std::vector<uint32_t> catalogs;
+        try {
+            CatalogMembers(num, s, catalogs);
+        } catch (...) {
+        }
+        for (const uint32_t m : catalogs)
+            if (!best || m < *best) best = m;
+    }
+    return best ? MadeTrailer(*best) : nullptr;
 }
 
 std::unique_ptr<XRefTable> Scanner::Run() {
@@ -268,7 +328,7 @@ std::unique_ptr<XRefTable> RebuildXRefByScan(const IPtr<IPdfStream>& stream) {
         if (n == 0) break;
         got += n;
     }
-    Scanner scanner(stream, std::move(buf));
+    Scanner scanner(std::move(buf));
     return scanner.Run();
 }
 
