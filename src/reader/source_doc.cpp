@@ -38,7 +38,6 @@ std::string StoredBytes(const IPtr<IPdfStreamObj>& s) {
 // Decoded beyond where a member starts before it is read.
 constexpr size_t kObjStmSlack = 64 * 1024;
 
-int ClampInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 }  // namespace
 
@@ -140,24 +139,10 @@ IPtr<IPdfObj> PdfSourceDoc::ResolveRegular(uint32_t objNum, int64_t offset, bool
 
 void PdfSourceDoc::DecodeObjStmPrefix(size_t limit) {
     const IPtr<IPdfStreamObj>& container = objStm_.container;
-    std::string data = StoredBytes(container);
-    const std::string filter = PdfGetName(container->Get("Filter"));
-    objStm_.capped = false;
-    if (filter == "FlateDecode" || filter == "Fl") {
-        FlateStatus status = FlateStatus::kComplete;
-        data = FlateDecompress(data, std::min(limit, ReaderDecodeCap()), &status);
-        objStm_.capped = status == FlateStatus::kCapped && data.size() < ReaderDecodeCap();
-    }
-    IPtr<IPdfObj> parms =
-        container->HasKey("DecodeParms") ? container->Get("DecodeParms") : container->Get("DP");
-    if (IPtr<IPdfArray> a = DynamicIPtrCast<IPdfArray>(parms)) parms = a->Count() > 0 ? a->Items(0) : nullptr;
-    if (IPtr<IPdfDict> p = DynamicIPtrCast<IPdfDict>(parms)) {
-        const int64_t predictor = PdfGetInt(p->Get("Predictor"), 1);
-        if (predictor >= 2)
-            data = ApplyPdfPredictor(data, ClampInt(predictor), ClampInt(PdfGetInt(p->Get("Columns"), 1)),
-                                     ClampInt(PdfGetInt(p->Get("Colors"), 1)),
-                                     ClampInt(PdfGetInt(p->Get("BitsPerComponent"), 8)));
-    }
+    // A filter name or a chain of them, in order, decoded up to limit.
+    bool capped = false;
+    std::string data = DecodeStructureStream(container, StoredBytes(container), limit, &capped);
+    objStm_.capped = capped && limit < ReaderDecodeCap();
     objStm_.data = std::move(data);
 }
 

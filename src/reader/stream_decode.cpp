@@ -59,9 +59,16 @@ void ApplyPredictorOf(const IPtr<IPdfObj>& parms, std::string& data) {
 
 }  // namespace
 
-std::string DecodeStructureStream(const IPtr<IPdfDict>& dict, std::string data, size_t maxOutput) {
+std::string DecodeStructureStream(const IPtr<IPdfDict>& dict, std::string data, size_t maxOutput,
+                                  bool* capped) {
+    if (capped) *capped = false;
     if (!dict) return data;
     const size_t cap = std::min(maxOutput, ReaderDecodeCap());
+    // A step may yield more than the next one keeps (a predictor drops a tag
+    // byte per row, at most half): steps decode up to twice the cap, and
+    // the result is cut to the cap at the end.
+    const size_t stepCap = cap >= ReaderDecodeCap() / 2 ? ReaderDecodeCap() : 2 * cap + 64;
+    bool cut = false;
     IPtr<IPdfObj> filter = dict->Get("Filter");
     IPtr<IPdfObj> parms = dict->HasKey("DecodeParms") ? dict->Get("DecodeParms") : dict->Get("DP");
     IPtr<IPdfArray> names = DynamicIPtrCast<IPdfArray>(filter);
@@ -72,20 +79,25 @@ std::string DecodeStructureStream(const IPtr<IPdfDict>& dict, std::string data, 
         IPtr<IPdfObj> stepParms = parmList ? (i < parmList->Count() ? parmList->Items(i) : nullptr)
                                            : (names && i > 0 ? nullptr : parms);
         if (name == "FlateDecode" || name == "Fl") {
-            data = data.empty() ? std::string() : FlateDecompress(data, cap);
+            FlateStatus status = FlateStatus::kComplete;
+            data = data.empty() ? std::string() : FlateDecompress(data, stepCap, &status);
+            cut = cut || status == FlateStatus::kCapped;
             ApplyPredictorOf(stepParms, data);
         } else if (name == "LZWDecode" || name == "LZW") {
             IPtr<IPdfDict> p = DynamicIPtrCast<IPdfDict>(stepParms);
-            data = LzwDecode(data, p ? ClampToInt(PdfGetInt(p->Get("EarlyChange"), 1)) : 1, cap);
+            data = LzwDecode(data, p ? ClampToInt(PdfGetInt(p->Get("EarlyChange"), 1)) : 1, stepCap);
+            cut = cut || data.size() >= stepCap;
             ApplyPredictorOf(stepParms, data);
         } else if (name == "ASCII85Decode" || name == "A85" || name == "ASCIIHexDecode" || name == "AHx" ||
                    name == "RunLengthDecode" || name == "RL") {
             data = DecodeOneContentFilter(name, data);
-            if (data.size() > cap) data.resize(cap);
+            if (data.size() > stepCap) data.resize(stepCap), cut = true;
         } else {
             break;
         }
     }
+    if (steps > 0 && data.size() > cap) data.resize(cap), cut = true;
+    if (capped) *capped = cut;
     return data;
 }
 

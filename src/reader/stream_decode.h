@@ -28,6 +28,7 @@ std::string DecodeOneContentFilter(const std::string& name, const std::string& d
 // structures read before any reference can be resolved. Each step's output
 // stops at maxOutput bytes or the reader cap, whichever is smaller; an
 // unknown filter ends the chain with the bytes it was given.
-std::string DecodeStructureStream(const IPtr<IPdfDict>& dict, std::string data, size_t maxOutput);
+std::string DecodeStructureStream(const IPtr<IPdfDict>& dict, std::string data, size_t maxOutput,
+                                  bool* capped = nullptr);
 
 }  // namespace zorva

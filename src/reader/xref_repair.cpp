@@ -40,11 +40,11 @@ std::string DecodedPrefix(const IPtr<IPdfStreamObj>& s, size_t limit, bool& capp
     const std::string stored = s->DataSize()
                                    ? std::string(reinterpret_cast<const char*>(s->DataPtr()), s->DataSize())
                                    : std::string();
-    const std::string filter = PdfGetName(s->Get("Filter"));
-    if (filter == "FlateDecode" || filter == "Fl") {
-        FlateStatus status = FlateStatus::kComplete;
-        std::string out = FlateDecompress(stored, std::min(limit, ReaderDecodeCap()), &status);
-        capped = status == FlateStatus::kCapped && out.size() < ReaderDecodeCap();
+    if (s->HasKey("Filter")) {
+        // A filter name or a chain of them, in order.
+        bool cut = false;
+        std::string out = DecodeStructureStream(s, stored, limit, &cut);
+        capped = cut && limit < ReaderDecodeCap();
         return out;
     }
     capped = stored.size() > limit;

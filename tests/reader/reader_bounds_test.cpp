@@ -216,6 +216,89 @@ TEST(ReaderBounds, CrossReferenceStreamRowsAreBoundedByTheFileAndSize) {
 }
 
 // Pages as qpdf finds them by walking the tree; -1 when it refuses the file.
+std::string AnalysisItem(const std::string& path, int32_t item) {
+    void* pdf = pdfNewPDF();
+    const int32_t id = pdfAnalyseFileA(pdf, path.c_str(), nullptr);
+    const std::string value = id > 0 ? pdfGetAnalysisInfoA(pdf, id, item) : "<failed>";
+    pdfDeletePDF(pdf);
+    return value;
+}
+
+// A file whose catalog, page tree and pages sit in one object stream stored
+// with the case's filter, listed by a plain cross-reference stream; with
+// broken, startxref points nowhere and the file is read by the repair scan.
+std::string ObjStmFileWith(const FilterCase& c, int pages, bool broken) {
+    std::vector<std::string> bodies = {"<< /Type /Catalog /Pages 2 0 R >>"};
+    std::string kids;
+    for (int i = 0; i < pages; ++i) kids += Num(3 + i) + " 0 R ";
+    bodies.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + Num(pages) + " /MediaBox [0 0 200 300] >>");
+    for (int i = 0; i < pages; ++i) bodies.push_back("<< /Type /Page /Parent 2 0 R >>");
+    std::string header, members;
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        header += Num(static_cast<int64_t>(i + 1)) + " " + Num(static_cast<int64_t>(members.size())) + " ";
+        members += bodies[i] + "\n";
+    }
+    const int64_t objStm = static_cast<int64_t>(bodies.size()) + 1;
+    // The stream's data is encoded like the xref rows of the other cases:
+    // the predictor cases take rows of 4 columns, so pad to whole rows.
+    std::string data = header + "\n" + members;
+    while (data.size() % 4) data += ' ';
+    const std::string stored = c.encode(data);
+    std::string out = "%PDF-1.5\n%\xE2\xE3\xCF\xD3\n";
+    const size_t streamAt = out.size();
+    out += Num(objStm) + " 0 obj\n<< /Type /ObjStm /N " + Num(static_cast<int64_t>(bodies.size())) + " /First " +
+           Num(static_cast<int64_t>(header.size() + 1)) + " " + c.entries + " /Length " +
+           Num(static_cast<int64_t>(stored.size())) + " >>\nstream\n" + stored + "\nendstream\nendobj\n";
+    const size_t self = out.size();
+    std::string rows;
+    auto row = [&](int type, size_t field2, int field3) {
+        rows += static_cast<char>(type);
+        rows += static_cast<char>((field2 >> 8) & 0xff);
+        rows += static_cast<char>(field2 & 0xff);
+        rows += static_cast<char>(field3);
+    };
+    row(0, 0, 255);
+    for (size_t i = 0; i < bodies.size(); ++i) row(2, static_cast<size_t>(objStm), static_cast<int>(i));
+    row(1, streamAt, 0);
+    row(1, self, 0);
+    const std::string xref = Deflate(rows);
+    out += Num(objStm + 1) + " 0 obj\n<< /Type /XRef /Size " + Num(objStm + 2) +
+           " /W [1 2 1] /Root 1 0 R /Filter /FlateDecode /Length " + Num(static_cast<int64_t>(xref.size())) +
+           " >>\nstream\n" + xref + "\nendstream\nendobj\nstartxref\n" +
+           Num(broken ? 7 : static_cast<int64_t>(self)) + "\n%%EOF\n";
+    return out;
+}
+
+TEST(ReaderBounds, FilterArraysOfObjectStreamsReadInOrder) {
+    const FilterCase cases[] = {
+        {"name", "/Filter /FlateDecode", FlateOnly},
+        {"one-element array", "/Filter [/FlateDecode]", FlateOnly},
+        {"chain of two",
+         "/Filter [/ASCIIHexDecode /FlateDecode] /DecodeParms [null << /Predictor 12 /Columns 4 >>]",
+         HexOfFlatePredicted},
+    };
+    testsupport::TempDir dir;
+    for (const FilterCase& c : cases) {
+        for (const bool broken : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (broken ? ", repaired" : ""));
+            const std::string path = dir.Path("os.pdf");
+            testsupport::WriteFile(path, ObjStmFileWith(c, 3, broken));
+            if (!broken) {
+                std::string report;
+                EXPECT_TRUE(testsupport::QpdfCheckClean(path, &report)) << report;
+            }
+            if (!broken) {
+                EXPECT_EQ(AnalysisItem(path, 1) + "\n", testsupport::RunTool({"qpdf", "--show-npages", path}).output);
+                continue;
+            }
+            // qpdf's recovery finds no trailer in a file whose only one is a
+            // cross-reference stream; mupdf's does.
+            const std::string info = testsupport::RunTool({"mutool", "info", path}).output;
+            EXPECT_NE(info.find("Pages: " + AnalysisItem(path, 1) + "\n"), std::string::npos) << info;
+        }
+    }
+}
+
 int QpdfWalkedPages(const std::string& path) {
     const testsupport::ToolResult r = testsupport::RunTool({"qpdf", "--show-pages", path});
     if (r.status != 0 && r.status != 3) return -1;
@@ -231,13 +314,6 @@ std::string Repeat(const std::string& s, int n) {
     return out;
 }
 
-std::string AnalysisItem(const std::string& path, int32_t item) {
-    void* pdf = pdfNewPDF();
-    const int32_t id = pdfAnalyseFileA(pdf, path.c_str(), nullptr);
-    const std::string value = id > 0 ? pdfGetAnalysisInfoA(pdf, id, item) : "<failed>";
-    pdfDeletePDF(pdf);
-    return value;
-}
 
 TEST(ReaderBounds, PageCountsComeFromWalkingTheTree) {
     const std::string catalog = "<< /Type /Catalog /Pages 2 0 R >>";
