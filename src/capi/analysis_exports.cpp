@@ -1,6 +1,9 @@
 // File analysis exports: analyse PDF files that are not imported and read
 // their figures back.
 
+#include <string>
+#include <vector>
+
 #include "capi/export_frame.h"
 #include "document/error_codes.h"
 #include "reader/file_analysis.h"
@@ -10,6 +13,9 @@ using namespace zorva;
 
 namespace {
 
+// A file that was read only after repairing it: a warning, not a failure.
+constexpr int32_t kErrRepaired = 0;
+
 template <class C>
 int32_t AnalyseFile(void* pdf, const C* path, const C* password) {
     return WithDoc(pdf, int32_t{0}, [&](TRuzuvAduDoc& doc) {
@@ -18,9 +24,13 @@ int32_t AnalyseFile(void* pdf, const C* path, const C* password) {
             return int32_t{0};
         }
         std::string reason;
+        std::vector<std::string> repairs;
         const int32_t handle =
-            doc.Part<FileAnalysisTable>().AnalyseFileH(Utf8Text(path), NarrowText(password), reason);
+            doc.Part<FileAnalysisTable>().AnalyseFileH(Utf8Text(path), NarrowText(password), reason, &repairs);
         if (handle == 0) Refuse(doc, kErrCannotOpenFile, kErrClassFile, "AnalyseFile", reason + "!");
+        // Damage that was repaired is not a failure, but the host hears of it.
+        for (const std::string& repair : repairs)
+            Refuse(doc, kErrRepaired, kErrClassFile, "AnalyseFile", "Warning: " + repair + ".");
         return handle;
     });
 }

@@ -58,8 +58,9 @@ IPtr<IPdfStream> OpenForAnalysis(const std::string& path, std::string& reason) {
 FileAnalysisTable::FileAnalysisTable(TRuzuvAduDoc&) {}
 
 int32_t FileAnalysisTable::AnalyseFileH(const std::string& path, const std::string& password,
-                                        std::string& reason) {
+                                        std::string& reason, std::vector<std::string>* repairs) {
     reason.clear();
+    if (repairs) repairs->clear();
     if (path.empty()) {
         reason = "The file name is empty";
         return 0;
@@ -83,6 +84,12 @@ int32_t FileAnalysisTable::AnalyseFileH(const std::string& path, const std::stri
             else
                 reason = path + " is damaged beyond repair";
             return 0;
+        }
+        if (repairs) {
+            if (reader.repaired)
+                repairs->push_back(path + ": the cross-reference data is damaged; the objects were found by "
+                                          "scanning the file");
+            for (const std::string& w : reader.XRef()->warnings) repairs->push_back(path + ": " + w);
         }
         record.pageCount = reader.PageCount();
         record.xrefEntries = CheckedCast<int32_t>(reader.XRef()->entries.size());

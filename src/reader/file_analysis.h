@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "document/doc_component.h"
 
@@ -36,8 +37,10 @@ public:
 
     // Reads the file at path: the new record's handle, 0 when it cannot be
     // read, with the reason in `reason` (naming the path; the system's
-    // reason when the file cannot be opened).
-    int32_t AnalyseFileH(const std::string& path, const std::string& password, std::string& reason);
+    // reason when the file cannot be opened). A file read only after a
+    // repair is analysed, and `repairs` says what was repaired.
+    int32_t AnalyseFileH(const std::string& path, const std::string& password, std::string& reason,
+                         std::vector<std::string>* repairs = nullptr);
     // Item 0 file size, 1 pages, 2 cross-reference entries, 3 header
     // version, 4 encrypted, 5 highest object number, 6 has a form; empty
     // for an unknown handle or item.

@@ -86,6 +86,33 @@ TEST(AnalysisExports, FiguresMatchTheTools) {
     pdfDeletePDF(pdf);
 }
 
+// A file read only after repairing its cross-reference data is analysed,
+// and the log says what was repaired; a sound file leaves nothing there.
+TEST(AnalysisExports, RepairsAreReportedAsWarnings) {
+    testsupport::TempDir dir;
+    const std::string sound = dir.Path("sound.pdf");
+    const std::string damaged = dir.Path("damaged.pdf");
+    testsupport::WriteFile(sound, FormFile());
+    std::string bytes = FormFile();
+    bytes.replace(bytes.rfind("startxref\n") + 10, 1, "9");  // the offset now points into nothing
+    testsupport::WriteFile(damaged, bytes);
+    // qpdf recovers the damaged file, with a warning, and accepts the sound one.
+    EXPECT_EQ(testsupport::RunTool({"qpdf", "--check", sound}).status, 0);
+    const testsupport::ToolResult check = testsupport::RunTool({"qpdf", "--check", damaged});
+    EXPECT_EQ(check.status, 3) << check.output;
+
+    void* pdf = pdfNewPDF();
+    EXPECT_GT(pdfAnalyseFileA(pdf, sound.c_str(), nullptr), 0);
+    EXPECT_EQ(pdfGetErrLogMessageCount(pdf), 0);
+    const int32_t id = pdfAnalyseFileA(pdf, damaged.c_str(), nullptr);
+    ASSERT_GT(id, 0);
+    EXPECT_STREQ(pdfGetAnalysisInfoA(pdf, id, 1), "2");
+    EXPECT_EQ(std::string(pdfGetErrorMessage(pdf)),
+              "AnalyseFile: Warning: " + damaged +
+                  ": the cross-reference data is damaged; the objects were found by scanning the file.");
+    pdfDeletePDF(pdf);
+}
+
 TEST(AnalysisExports, EveryFailureSaysWhy) {
     testsupport::TempDir dir;
     const std::string missing = dir.Path("absent.pdf");
