@@ -2791,7 +2791,10 @@ ZORVA_API int32_t pdfGetNumberFormatObj(void* numFmt, TNumberFormatInfo* info);
 
 /* Analyses a PDF file read-only (path 8-bit, password null = empty): an analysis id >= 1, or 0 when the file
    cannot be opened, is not a PDF or the password does not open it, with the
-   reason (and the system's reason for file errors) in the error channel. */
+   reason (and the system's reason for file errors) in the error channel. A
+   file read only after repairing it is analysed, and the error log gets an
+   "AnalyseFile: Warning: ..." entry (code 0, file class) saying what was
+   repaired. */
 ZORVA_API int32_t pdfAnalyseFileA(void* pdf, const char* path, const char* password);
 /* As pdfAnalyseFileA. */
 ZORVA_API int32_t pdfAnalyseFile(void* pdf, const char* path, const char* password);
