@@ -103,7 +103,7 @@ ZORVA_API int32_t pdfCreateArticleThreadW(void* pdf, const uint16_t* title) {
 ZORVA_API int32_t pdfAddArticle(void* pdf, double x, double y, double width, double height) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         for (double v : {x, y, width, height})
-            if (!FiniteCoordinate(v)) return BadValue(doc, "AddArticle");
+            if (!IsPdfCoordinate(v)) return BadValue(doc, "AddArticle");
         const int32_t bead = doc.Part<PageExtras>().AddArticleBead(x, y, width, height);
         return bead != 0 ? bead : WrongState(doc, "AddArticle", "Create an article thread first!");
     });
@@ -111,7 +111,7 @@ ZORVA_API int32_t pdfAddArticle(void* pdf, double x, double y, double width, dou
 
 ZORVA_API int32_t pdfBeginContinueText(void* pdf, double x, double y) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        if (!FiniteCoordinate(x) || !FiniteCoordinate(y)) return BadValue(doc, "BeginContinueText");
+        if (!IsPdfCoordinate(x) || !IsPdfCoordinate(y)) return BadValue(doc, "BeginContinueText");
         ContinuedText& continued = doc.Part<ContinuedText>();
         continued.continueText = true;
         continued.continueX = x;

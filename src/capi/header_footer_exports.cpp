@@ -76,12 +76,12 @@ HdrFtrInitCpp RequestOf(const ZorvaHeaderFooter& s) {
 
 // The numbers of the records that reach the pages.
 bool RecordNumbersFit(const ZorvaHeaderFooter& s, const ZorvaHeaderFooterItem* items, uint32_t count) {
-    if (!IsTextNumber(s.fontSize) || !IsTextNumber(s.marginLeft) || !IsTextNumber(s.marginBottom) ||
-        !IsTextNumber(s.marginRight) || !IsTextNumber(s.marginTop))
+    if (!IsPdfCoordinate(s.fontSize) || !IsPdfCoordinate(s.marginLeft) || !IsPdfCoordinate(s.marginBottom) ||
+        !IsPdfCoordinate(s.marginRight) || !IsPdfCoordinate(s.marginTop))
         return false;
     for (uint32_t i = 0; i < count; ++i)
-        if (!IsTextNumber(items[i].fontSize) || !IsTextNumber(items[i].offsetX) ||
-            !IsTextNumber(items[i].offsetY))
+        if (!IsPdfCoordinate(items[i].fontSize) || !IsPdfCoordinate(items[i].offsetX) ||
+            !IsPdfCoordinate(items[i].offsetY))
             return false;
     return true;
 }

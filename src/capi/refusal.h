@@ -5,7 +5,6 @@
 // export's failure value, so a check reads `if (bad) return
 // BadHandle(doc, op);`.
 
-#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,8 +16,6 @@
 
 namespace zorva {
 
-// Coordinates and sizes beyond the engine's bound are refused as invalid values.
-inline bool FiniteCoordinate(double v) { return IsPdfCoordinate(v); }
 
 template <class R = int32_t>
 R BadHandle(TRuzuvAduDoc& doc, std::string_view op, R failure = R{}) {

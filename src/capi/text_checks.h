@@ -10,8 +10,8 @@
 
 #include "document/doc.h"
 #include "document/error_codes.h"
+#include "foundation/pdf_limits.h"
 #include "text/doc_fonts.h"
-#include "text/text_limits.h"
 
 namespace zorva {
 
@@ -22,13 +22,13 @@ inline constexpr int32_t kErrTextNotWritten = kErrGeneral;
 // Every value finite and within the bound; otherwise "<op>: Invalid value!".
 template <class... D>
 bool CheckTextNumbers(TRuzuvAduDoc& doc, std::string_view op, D... values) {
-    if ((IsTextNumber(values) && ...)) return true;
+    if ((IsPdfCoordinate(values) && ...)) return true;
     return RefuseInvalid(doc, op);
 }
 
-// A value in [low, kMaxTextCoordinate] (or (low, ...] when lowOpen).
+// A value in [low, kMaxCoordinate] (or (low, ...] when lowOpen).
 inline bool CheckTextAtLeast(TRuzuvAduDoc& doc, std::string_view op, double v, double low, bool lowOpen) {
-    if (IsTextNumber(v) && (lowOpen ? v > low : v >= low)) return true;
+    if (IsPdfCoordinate(v) && (lowOpen ? v > low : v >= low)) return true;
     return RefuseInvalid(doc, op);
 }
 

@@ -217,7 +217,7 @@ int32_t SetUnderlineCustomDash(void* pdf, const C* dash, double phase) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         std::vector<double> values;
         if (!ParseDashText(NarrowText(dash), values) ||
-            !std::all_of(values.begin(), values.end(), IsTextNumber)) {
+            !std::all_of(values.begin(), values.end(), IsPdfCoordinate)) {
             RefuseInvalid(doc, "SetTextUnderlineCustomDash");
             return 0;
         }

@@ -28,7 +28,7 @@ template <class C>
 int32_t CreateViewport(void* pdf, const C* name, double x1, double y1, double x2, double y2) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         for (double v : {x1, y1, x2, y2})
-            if (!FiniteCoordinate(v)) return BadValue(doc, "CreateViewport");
+            if (!IsPdfCoordinate(v)) return BadValue(doc, "CreateViewport");
         const uint32_t viewport = doc.Part<Viewports>().CreateViewportH(NarrowText(name), x1, y1, x2, y2);
         return viewport != 0 ? CheckedCast<int32_t>(viewport) : NoPage(doc, "CreateViewport");
     });

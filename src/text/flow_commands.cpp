@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "text/text_limits.h"
+#include "foundation/pdf_limits.h"
 
 namespace zorva {
 
@@ -144,7 +144,7 @@ private:
 
     void SetSize(std::string_view arg) {
         const auto size = WholeNumber(arg);
-        if (size && *size > 0 && *size <= kMaxTextCoordinate) out_.fontSize = *size;
+        if (size && *size > 0 && *size <= kMaxCoordinate) out_.fontSize = *size;
     }
 
     void SetColor(std::string_view arg) {

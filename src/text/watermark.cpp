@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "foundation/number_text.h"
-#include "text/text_limits.h"
+#include "foundation/pdf_limits.h"
 
 namespace zorva {
 
@@ -86,7 +86,7 @@ constexpr DblProp kDblProps[] = {
 // The value to store, or false when the check refuses it. Non-finite values
 // are refused everywhere: the drawing does geometry with every one of them.
 bool CheckDbl(DblCheck check, double value, double& out) {
-    if (!IsTextNumber(value)) return false;
+    if (!IsPdfCoordinate(value)) return false;
     out = value;
     switch (check) {
         case DblCheck::Any:
