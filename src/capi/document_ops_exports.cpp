@@ -146,7 +146,7 @@ ZORVA_API int32_t pdfNormalizePage(void* pdf, int32_t pageNum) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         return ApiBool1(
             doc.GetPagePtr(pageNum) != nullptr ||
-            Refuse(doc, kErrInvalidValue, kErrClassArgument, "NormalizePage", "Invalid page number!"));
+            RefusePage(doc, "NormalizePage"));
     });
 }
 

@@ -125,7 +125,7 @@ bool RefuseFontQuery(TRuzuvAduDoc& doc, std::string_view op, int32_t handle) {
     const FontEntry* entry = handle < 0 ? fonts.ActiveFontEntry() : fonts.GetFontEntryByHandle(handle);
     if (!entry && handle >= 1 && static_cast<size_t>(handle) <= fonts.tables.fonts.size())
         entry = &fonts.tables.fonts[static_cast<size_t>(handle - 1)];
-    if (!entry) return Refuse(doc, kErrInvalidHandle, kErrClassArgument, op, "Invalid handle!");
+    if (!entry) return RefuseHandle(doc, op);
     return Refuse(doc, kErrGeneral, kErrClassFont, op, "The font is not a TrueType or OpenType font!");
 }
 
@@ -354,7 +354,7 @@ ZORVA_API int32_t pdfSetListFont(void* pdf, int32_t fontHandle) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         if (fontHandle < 1 || static_cast<size_t>(fontHandle) > doc.Part<DocFonts>().tables.fonts.size()) {
             return ApiBool(
-                Refuse(doc, kErrInvalidHandle, kErrClassArgument, "SetListFont", "Invalid handle!"));
+                RefuseHandle(doc, "SetListFont"));
         }
         doc.Part<DocFonts>().settings.listFont = fontHandle;
         return -1;
@@ -383,7 +383,7 @@ std::vector<std::string>* LiveAltList(FontTables& tables, int32_t list) {
 
 // A list number never given out, or one already deleted.
 bool RefuseAltList(TRuzuvAduDoc& doc, std::string_view op) {
-    return Refuse(doc, kErrInvalidHandle, kErrClassArgument, op, "Invalid handle!");
+    return RefuseHandle(doc, op);
 }
 
 template <class C>

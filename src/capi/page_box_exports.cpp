@@ -24,7 +24,7 @@ bool RefusePageValue(TRuzuvAduPage& page, std::string_view op, std::string_view 
 ZORVA_API void* pdfGetPageObject(void* pdf, int32_t pageNum) {
     return WithDoc(pdf, static_cast<void*>(nullptr), [pageNum](TRuzuvAduDoc& doc) -> void* {
         TRuzuvAduPage* page = doc.GetPagePtr(pageNum);
-        if (!page) Refuse(doc, kErrInvalidValue, kErrClassArgument, "GetPageObject", "Invalid page number!");
+        if (!page) RefusePage(doc, "GetPageObject");
         return page ? page->Handle() : nullptr;
     });
 }

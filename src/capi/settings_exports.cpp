@@ -509,7 +509,7 @@ ZORVA_API int32_t pdfUseUnsafeContentStreams(void* pdf, int32_t value) {
 // No image objects exist yet, so every handle is unknown.
 ZORVA_API int32_t pdfFreeImageObj(void* pdf, int32_t) {
     return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) {
-        return ApiBool(Refuse(doc, kErrInvalidHandle, kErrClassArgument, "FreeImageObj", "Invalid handle!"));
+        return ApiBool(RefuseHandle(doc, "FreeImageObj"));
     });
 }
 

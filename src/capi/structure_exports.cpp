@@ -138,7 +138,7 @@ ZORVA_API int32_t pdfAddObjRefToStruct(void* pdf, int32_t annotHandle) {
                                   "No structure element is open!"));
         if (annotHandle < 1 || !structure.AddObjRefToStruct(static_cast<uint32_t>(annotHandle)))
             return ApiBool(
-                Refuse(doc, kErrInvalidHandle, kErrClassArgument, "AddObjRefToStruct", "Invalid handle!"));
+                RefuseHandle(doc, "AddObjRefToStruct"));
         return -1;
     });
 }

@@ -61,7 +61,7 @@ inline bool CheckActiveFont(TRuzuvAduDoc& doc, std::string_view op) {
 
 inline bool CheckTextGiven(TRuzuvAduDoc& doc, std::string_view op, bool empty) {
     if (!empty) return true;
-    return Refuse(doc, kErrNullString, kErrClassArgument, op, "String length or value cannot be null!");
+    return RefuseEmpty(doc, op);
 }
 
 // Page, font and text, in the order a host would fix them.

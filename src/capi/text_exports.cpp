@@ -235,7 +235,7 @@ int32_t SetUnderlineCustomDash(void* pdf, const C* dash, double phase) {
 bool ChangeFont(TRuzuvAduDoc& doc, std::string_view op, int32_t fontHandle) {
     if (!CheckOpenDocument(doc, op)) return false;
     if (doc.Part<DocFonts>().ChangeFontByHandle(fontHandle)) return true;
-    return Refuse(doc, kErrInvalidHandle, kErrClassArgument, op, "Invalid handle!");
+    return RefuseHandle(doc, op);
 }
 
 template <class C>

@@ -71,7 +71,7 @@ ZORVA_API int32_t pdfDeleteWatermark(void* pdf, int32_t page, int32_t withAnnots
         if (!CheckOpenDocument(doc, "DeleteWatermark")) return -1;
         const int32_t result = doc.Part<Decorations>().DeleteWatermarkH(page, withAnnots != 0);
         if (result < 0)
-            Refuse(doc, kErrInvalidValue, kErrClassArgument, "DeleteWatermark", "Invalid page number!");
+            RefusePage(doc, "DeleteWatermark");
         return result;
     });
 }

@@ -96,7 +96,7 @@ int32_t CheckAndRepairFonts(TRuzuvAduDoc& doc) {
 
 int32_t RenameSpotColorH(TRuzuvAduDoc& doc, const std::string& oldName, const std::string& newName) {
     if (oldName.empty() || newName.empty()) {
-        Refuse(doc, kErrNullString, kErrClassArgument, "RenameSpotColor", "String length or value cannot be null!");
+        RefuseEmpty(doc, "RenameSpotColor");
         return 0;
     }
     int32_t replaced = 0;
@@ -119,7 +119,7 @@ bool SetCapturedPageOptionalH(TRuzuvAduDoc& doc, int32_t templatePos, int32_t gr
     const auto groups = doc.Part<OptionalContent>().tables.groups.size();
     if (templatePos < 1 || group < 1 || static_cast<size_t>(templatePos) > templates.size() ||
         static_cast<size_t>(group) > groups)
-        return Refuse(doc, kErrInvalidHandle, kErrClassArgument, "SetCapturedPageOptional", "Invalid handle!");
+        return RefuseHandle(doc, "SetCapturedPageOptional");
     templates[static_cast<size_t>(templatePos - 1)].optionalContent = group;
     return true;
 }

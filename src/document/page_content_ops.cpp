@@ -70,7 +70,7 @@ bool TRuzuvAduDoc::BalanceContent() {
 int32_t TRuzuvAduDoc::ClonePagesH(int32_t first, int32_t last, int32_t position) {
     const int32_t count = static_cast<int32_t>(content.pages.size());
     if (position < 0 || first <= 0 || last < first || last > count) {
-        Refuse(*this, kErrInvalidValue, kErrClassArgument, "ClonePages", "Invalid page number!");
+        RefusePage(*this, "ClonePages");
         return 0;
     }
     const int32_t insertAt = std::min(position, count);
