@@ -381,16 +381,11 @@ std::vector<std::string>* LiveAltList(FontTables& tables, int32_t list) {
     return &tables.altFontLists[static_cast<size_t>(list - 1)];
 }
 
-// A list number never given out, or one already deleted.
-bool RefuseAltList(TRuzuvAduDoc& doc, std::string_view op) {
-    return RefuseHandle(doc, op);
-}
-
 template <class C>
 int32_t SetAltFonts(void* pdf, int32_t list, const C* const* fonts, int32_t count) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         std::vector<std::string>* names = LiveAltList(doc.Part<DocFonts>().tables, list);
-        if (!names) return ApiBool(RefuseAltList(doc, "SetAltFonts"));
+        if (!names) return ApiBool(RefuseHandle(doc, "SetAltFonts"));
         names->clear();
         for (int32_t i = 0; i < count; ++i) names->push_back(fonts ? NarrowText(fonts[i]) : std::string());
         return -1;
@@ -412,7 +407,7 @@ ZORVA_API int32_t pdfDeleteAltFontList(void* pdf, int32_t list) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         FontTables& tables = doc.Part<DocFonts>().tables;
         std::vector<std::string>* names = LiveAltList(tables, list);
-        if (!names) return ApiBool(RefuseAltList(doc, "DeleteAltFontList"));
+        if (!names) return ApiBool(RefuseHandle(doc, "DeleteAltFontList"));
         names->clear();
         tables.altFontListDeleted[static_cast<size_t>(list - 1)] = true;
         if (tables.activeAltFontList == list) tables.activeAltFontList = 0;
@@ -427,7 +422,7 @@ ZORVA_API int32_t pdfActivateAltFontList(void* pdf, int32_t list, int32_t flag) 
             tables.activeAltFontList = 0;
             return -1;
         }
-        if (!LiveAltList(tables, list)) return ApiBool(RefuseAltList(doc, "ActivateAltFontList"));
+        if (!LiveAltList(tables, list)) return ApiBool(RefuseHandle(doc, "ActivateAltFontList"));
         tables.activeAltFontList = list;
         tables.activeAltFontFlag = flag;
         return -1;

@@ -20,11 +20,6 @@ int32_t OpenOutputFile(void* pdf, const C* outPDF) {
 
 constexpr const char* kNoImportFileText = "No import file is open!";
 
-// Closing a document that is not open writes nothing.
-bool RefuseClosed(TRuzuvAduDoc& doc, std::string_view op) {
-    return RefuseNoDocument(doc, op);
-}
-
 template <class C>
 int32_t DecryptPDF(void* pdf, const C* outFile, const char* pwd) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
@@ -43,7 +38,7 @@ int32_t DecryptPDF(void* pdf, const C* outFile, const char* pwd) {
 ZORVA_API int32_t pdfCloseFile(void* pdf) {
     return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) {
         // A failed write reports itself; a closed document does not.
-        if (!doc.content.open) return ApiBool(RefuseClosed(doc, "CloseFile"));
+        if (!doc.content.open) return ApiBool(RefuseNoDocument(doc, "CloseFile"));
         return ApiBool(CloseFile(doc));
     });
 }
@@ -52,7 +47,7 @@ ZORVA_API int32_t pdfCloseFileEx(void* pdf, const char* userPwd, const char* own
                                  int32_t restrictions) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         (void)keyLen;
-        if (!doc.content.open) return ApiBool(RefuseClosed(doc, "CloseFileEx"));
+        if (!doc.content.open) return ApiBool(RefuseNoDocument(doc, "CloseFileEx"));
         if (doc.content.currentPage >= 0) {
             doc.RaiseErrorSimple(3, 0x04000000, "CloseFileEx: Open page detected!");
             return 0;
@@ -93,7 +88,7 @@ ZORVA_API int32_t pdfOpenOutputFileW(void* pdf, const uint16_t* outPDF) {
 
 ZORVA_API int32_t pdfFlushPages(void* pdf) {
     return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) {
-        if (!doc.content.open) return ApiBool(RefuseClosed(doc, "FlushPages"));
+        if (!doc.content.open) return ApiBool(RefuseNoDocument(doc, "FlushPages"));
         return -1;
     });
 }
