@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "foundation/checked_int.h"
-#include "foundation/predictors.h"
 #include "reader/cos_parser.h"
 #include "reader/stream_decode.h"
 #include "reader/xref_repair.h"
@@ -222,20 +221,6 @@ bool XRefTable::GetEntry(uint32_t number, XRefEntry& entry) const {
     if (it == entries.end()) return false;
     entry = it->second;
     return true;
-}
-
-void ApplyXRefPredictor(const IPtr<IPdfDict>& dict, std::string& data) {
-    if (!dict || data.empty()) return;
-    IPtr<IPdfObj> parms = dict->HasKey("DecodeParms") ? dict->Get("DecodeParms") : dict->Get("DP");
-    if (IPtr<IPdfArray> a = DynamicIPtrCast<IPdfArray>(parms)) parms = a->Count() > 0 ? a->Items(0) : nullptr;
-    IPtr<IPdfDict> p = DynamicIPtrCast<IPdfDict>(parms);
-    if (!p) return;
-    const int64_t predictor = PdfGetInt(p->Get("Predictor"), 1);
-    if (predictor <= 1) return;
-    auto narrow = [](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
-    data = ApplyPdfPredictor(data, narrow(predictor), narrow(PdfGetInt(p->Get("Columns"), 1)),
-                             narrow(PdfGetInt(p->Get("Colors"), 1)),
-                             narrow(PdfGetInt(p->Get("BitsPerComponent"), 8)));
 }
 
 void ParseXRefAt(const IPtr<IPdfStream>& stream, int64_t offset, XRefTable* table, bool older) {

@@ -44,7 +44,4 @@ std::unique_ptr<XRefTable> ReadXRefFromStream(const IPtr<IPdfStream>& stream, bo
 // that do not fit 32 bits throw std::range_error.
 void ParseXRefAt(const IPtr<IPdfStream>& stream, int64_t offset, XRefTable* table, bool older);
 
-// Undoes the predictor of a cross-reference stream's decode parameters, in place.
-void ApplyXRefPredictor(const IPtr<IPdfDict>& dict, std::string& data);
-
 }  // namespace zorva
