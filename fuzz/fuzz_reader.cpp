@@ -1,23 +1,45 @@
-// The whole open-and-walk path over hostile bytes: open from memory, resolve
-// every object the cross-reference data names, walk every page, read its
-// boxes and decode its content.
+// The whole open-and-walk path over hostile bytes, as a host reaches it: the
+// input is read from a file through a file stream, with the decode caps of
+// production, so that a bomb the caps do not stop shows under the fuzzer's
+// memory limit. Resolves every object the cross-reference data names, walks
+// every page, reads its boxes and decodes its content.
+
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "foundation/byte_stream.h"
 #include "reader/source_doc.h"
-#include "reader/stream_decode.h"
+
+namespace {
+
+// Open mode of a file stream that only reads.
+constexpr uint16_t kReadOnly = 0;
+
+// One file per process, rewritten for every input.
+const std::string& InputPath() {
+    static const std::string path = "/tmp/zorva-fuzz-reader-" + std::to_string(::getpid()) + ".pdf";
+    return path;
+}
+
+bool WriteInput(const uint8_t* data, size_t size) {
+    std::FILE* f = std::fopen(InputPath().c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(data, 1, size, f) == size;
+    return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace zorva;
-    // Keeps one input's memory small enough for the fuzzer's limits.
-    static const bool capped = (SetReaderDecodeCap(size_t{16} << 20), true);
-    (void)capped;
+    if (!WriteInput(data, size)) return 0;
     try {
-        PdfSourceDoc doc(NewMemoryStreamFrom(data, size), "", false);
+        PdfSourceDoc doc(NewFileStream(InputPath(), kReadOnly), "", false);
         std::vector<uint32_t> numbers;
         if (const XRefTable* table = doc.XRef()) {
             for (const auto& [num, entry] : table->entries) numbers.push_back(num);
@@ -37,5 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     } catch (...) {
     }
+    std::remove(InputPath().c_str());
     return 0;
 }

@@ -37,6 +37,9 @@ template <class R>
 struct OnBadHandle {
     R value;
 };
+// Older compilers deduce no aggregate's arguments by themselves.
+template <class R>
+OnBadHandle(R) -> OnBadHandle<R>;
 
 // A throw inside a document's export is told on its error channel as
 // "<Operation>: <reason>", so the host learns why the call failed.

@@ -186,26 +186,27 @@ public:
     void WritePdf(const IPtr<IPdfStream>& out) override;
     void SetData(const void* bytes, size_t length) override;
     void SetData(const IPtr<IPdfStream>& source) override;
-    size_t DataSize() const override { return size_; }
-    const uint8_t* DataPtr() const override { return data_.get(); }
+    void AdoptData(std::string&& bytes) override;
+    size_t DataSize() const override { return data_.size(); }
+    const uint8_t* DataPtr() const override {
+        return data_.empty() ? nullptr : reinterpret_cast<const uint8_t*>(data_.data());
+    }
 
 private:
     void PutLength(size_t length) { Put("Length", PdfInt(static_cast<int64_t>(length))); }
 
-    std::unique_ptr<uint8_t[]> data_;
-    size_t size_ = 0;
+    std::string data_;
 };
 
 void PdfStreamObjImpl::WritePdf(const IPtr<IPdfStream>& out) {
     if (!SaveCryptActive()) {
         PdfDictImpl::WritePdf(out);
         WritePdfText(out, "\nstream\n");
-        WritePdfText(out, std::string_view(reinterpret_cast<const char*>(data_.get()), data_ ? size_ : 0));
+        WritePdfText(out, data_);
         WritePdfText(out, "\nendstream");
         return;
     }
-    const std::string plain(reinterpret_cast<const char*>(data_.get()), data_ ? size_ : 0);
-    const std::string sealed = SaveCryptApply(plain);
+    const std::string sealed = SaveCryptApply(data_);
     PutLength(sealed.size());
     PdfDictImpl::WritePdf(out);
     WritePdfText(out, "\nstream\n");
@@ -214,17 +215,17 @@ void PdfStreamObjImpl::WritePdf(const IPtr<IPdfStream>& out) {
 }
 
 void PdfStreamObjImpl::SetData(const void* bytes, size_t length) {
-    // A length without bytes would describe data that is not there.
-    const size_t size = bytes ? length : 0;
-    // Copied before the old buffer goes, so bytes may point into it.
-    std::unique_ptr<uint8_t[]> buffer;
-    if (size > 0) {
-        buffer.reset(new uint8_t[size]);
-        std::copy_n(static_cast<const uint8_t*>(bytes), size, buffer.get());
-    }
-    data_ = std::move(buffer);
-    size_ = size;
-    PutLength(size_);
+    // A length without bytes would describe data that is not there. Copied
+    // before the old buffer goes, so bytes may point into it.
+    std::string copy = bytes ? std::string(static_cast<const char*>(bytes), length) : std::string();
+    AdoptData(std::move(copy));
+}
+
+void PdfStreamObjImpl::AdoptData(std::string&& bytes) {
+    data_ = std::move(bytes);
+    // What a caller reserved beyond the bytes is not kept for the object's life.
+    if (data_.capacity() > data_.size() + data_.size() / 8 + 64) data_.shrink_to_fit();
+    PutLength(data_.size());
 }
 
 void PdfStreamObjImpl::SetData(const IPtr<IPdfStream>& source) {
@@ -236,17 +237,12 @@ void PdfStreamObjImpl::SetData(const IPtr<IPdfStream>& source) {
     const int64_t end = source->Seek(0, SeekOrigin::End);
     source->Seek(pos, SeekOrigin::Begin);
     const size_t wanted = end > pos && pos >= 0 ? static_cast<size_t>(end - pos) : 0;
-    std::unique_ptr<uint8_t[]> buffer;
-    size_t got = 0;
-    if (wanted > 0) {
-        buffer.reset(new uint8_t[wanted]);
-        got = source->Read(buffer.get(), wanted);
-    }
+    std::string buffer(wanted, '\0');
+    const size_t got = wanted > 0 ? source->Read(buffer.data(), wanted) : 0;
     source->Seek(0, SeekOrigin::End);
     // A short read records what arrived, never unread bytes.
-    data_ = got > 0 ? std::move(buffer) : nullptr;
-    size_ = got;
-    PutLength(size_);
+    buffer.resize(got);
+    AdoptData(std::move(buffer));
 }
 
 template <class Mixin>

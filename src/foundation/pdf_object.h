@@ -109,6 +109,9 @@ public:
     // Takes the bytes from the source's position to its end, leaving the
     // source at its end, and puts /Length.
     virtual void SetData(const IPtr<IPdfStream>& source) = 0;
+    // Takes the bytes without copying them (large bodies read from files
+    // would otherwise be held twice) and puts /Length.
+    virtual void AdoptData(std::string&& bytes) = 0;
     virtual size_t DataSize() const = 0;
     // Null when the stream holds no data; valid until the next SetData.
     virtual const uint8_t* DataPtr() const = 0;

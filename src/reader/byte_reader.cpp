@@ -36,6 +36,14 @@ bool PdfByteReader::Reposition(int64_t to) {
     return true;
 }
 
+bool PdfByteReader::Resync() {
+    if (data_ != buf_) return true;
+    // A pushed-back byte came from the stream at offset: it is read again.
+    hasPushback_ = false;
+    pos_ = len_ = 0;
+    return stream_ && stream_->Seek(offset, SeekOrigin::Begin) == offset;
+}
+
 int64_t PdfByteReader::BytesPulled() { return gBytesPulled.load(std::memory_order_relaxed); }
 
 bool PdfByteReader::Fill() {
@@ -53,6 +61,12 @@ bool PdfByteReader::Fill() {
 int64_t PdfByteReader::ReadInto(std::string& out, int64_t count) {
     int64_t got = 0;
     uint8_t b = 0;
+    // Room for what can still arrive, not for what count claims: a large
+    // body is then read without the copies of a growing buffer.
+    int64_t available = static_cast<int64_t>(len_ - pos_) + (hasPushback_ ? 1 : 0);
+    if (data_ == buf_ && stream_) available += std::max<int64_t>(0, stream_->Size() - stream_->Tell());
+    const int64_t room = std::min(count, available);
+    if (room > 0) out.reserve(out.size() + static_cast<size_t>(room));
     if (count > 0 && hasPushback_ && TryReadByte(b)) {
         out.push_back(static_cast<char>(b));
         ++got;

@@ -61,6 +61,9 @@ public:
     // Moves to an absolute offset (as offset counts); false when the
     // stream cannot seek there.
     bool Reposition(int64_t to);
+    // Reads on at offset after someone else has moved the stream (an
+    // object resolved in the middle of a read); false when it cannot seek.
+    bool Resync();
 
     // Bytes pulled from streams by all readers of the process so far: the
     // work of lexing, which tests compare with the size of the input.

@@ -142,6 +142,68 @@ IPtr<IPdfObj> CosParser::ParseDict() {
     return dict;
 }
 
+int64_t CosParser::DeclaredLength(const IPtr<IPdfDict>& dict) {
+    const IPtr<IPdfObj> lengthObj = dict->Get("Length");
+    if (!lengthObj) return -1;
+    if (lengthObj->Kind() == PdfObjKind::Int) return PdfGetInt(lengthObj, -1);
+    const auto* ref = dynamic_cast<const IPdfRefNums*>(lengthObj.get());
+    if (!ref || !lengthOf_) return -1;
+    const int64_t length = lengthOf_(ref->RefObjNum());
+    // The resolver read elsewhere in the same stream.
+    if (!lex_->Reader().Resync()) return -1;
+    return length;
+}
+
+bool CosParser::LandsOnEndstream(int64_t start, int64_t length) {
+    PdfByteReader& r = lex_->Reader();
+    if (length < 0 || (bodyLimit_ >= 0 && length > bodyLimit_ - start)) return false;
+    bool landed = false;
+    if (r.Reposition(start + length)) {
+        char tail[kEndstreamLen + 2];
+        int64_t got = 0;
+        uint8_t b = 0;
+        while (got < static_cast<int64_t>(sizeof(tail)) && r.TryReadByte(b)) tail[got++] = static_cast<char>(b);
+        int64_t at = 0;
+        if (at < got && tail[at] == '\r') ++at;
+        if (at < got && tail[at] == '\n') ++at;
+        landed = got - at >= kEndstreamLen && std::memcmp(tail + at, kEndstream, kEndstreamLen) == 0;
+    }
+    r.Reposition(start);
+    return landed;
+}
+
+int64_t CosParser::SearchBodyEnd(int64_t start) {
+    PdfByteReader& r = lex_->Reader();
+    int64_t end = -1;
+    // The last bytes read, compared with the keyword whenever its last letter arrives.
+    char window[kEndstreamLen] = {};
+    int64_t seen = 0;
+    uint8_t b = 0;
+    while ((bodyLimit_ < 0 || r.offset < bodyLimit_) && r.TryReadByte(b)) {
+        window[seen++ % kEndstreamLen] = static_cast<char>(b);
+        if (b != 'm' || seen < kEndstreamLen) continue;
+        bool match = true;
+        for (int64_t i = 0; i < kEndstreamLen && match; ++i)
+            match = window[(seen + i) % kEndstreamLen] == kEndstream[i];
+        if (match) {
+            end = r.offset - kEndstreamLen;
+            break;
+        }
+    }
+    if (end < 0) end = r.offset;
+    r.Reposition(start);
+    // The end of line before the keyword belongs to it, not to the body.
+    std::string tail;
+    const int64_t from = std::max(start, end - 2);
+    if (r.Reposition(from)) r.ReadInto(tail, end - from);
+    r.Reposition(start);
+    while (!tail.empty() && (tail.back() == '\r' || tail.back() == '\n')) {
+        tail.pop_back();
+        --end;
+    }
+    return end;
+}
+
 IPtr<IPdfObj> CosParser::ReadStreamBody(const IPtr<IPdfDict>& dict) {
     PdfByteReader& r = lex_->Reader();
     uint8_t b = 0;
@@ -149,67 +211,38 @@ IPtr<IPdfObj> CosParser::ReadStreamBody(const IPtr<IPdfDict>& dict) {
         uint8_t n = 0;
         if (r.PeekByte(n) && n == '\n') r.TryReadByte(n);
     }
-    const IPtr<IPdfObj> lengthObj = dict->Get("Length");
-    const bool direct = lengthObj && lengthObj->Kind() == PdfObjKind::Int;
-    const int64_t length = direct ? PdfGetInt(lengthObj, -1) : -1;
-    std::string data;
+    const int64_t length = DeclaredLength(dict);
+    const int64_t start = r.offset;
+    int64_t end = 0;
+    bool byLength = false;
     if (bounds_) {
-        const int64_t start = r.offset;
-        data = ReadBytes(r, bounds_->BodyEnd(start, length) - start);
-    } else if (length >= 0) {
-        const int64_t start = r.offset;
-        data = ReadBytes(r, length);
-        if (r.PeekByte(b) && (b == '\r' || b == '\n')) {
-            r.TryReadByte(b);
-            uint8_t n = 0;
-            if (b == '\r' && r.PeekByte(n) && n == '\n') r.TryReadByte(n);
-        }
-        if (!checkLengths_) return MakeStream(dict, data);
-        // In a damaged file a length that does not land on "endstream" is
-        // wrong: the body ends at the keyword instead.
-        const int64_t after = r.offset;
-        bool landed = true;
-        for (int64_t i = 0; i < kEndstreamLen && landed; ++i)
-            landed = r.TryReadByte(b) && b == static_cast<uint8_t>(kEndstream[i]);
-        if (landed || !r.Reposition(start)) {
-            r.Reposition(after);
-        } else {
-            data = ScanToEndstream(r);
-        }
+        end = bounds_->BodyEnd(start, length);
+    } else if (length >= 0 && (!checkLengths_ || LandsOnEndstream(start, length))) {
+        end = CheckedAdd(start, length);
+        byLength = true;
     } else {
-        data = ScanToEndstream(r);
+        end = SearchBodyEnd(start);
     }
-    return MakeStream(dict, data);
+    std::string data;
+    if (keepBody_ && !keepBody_(*dict)) {
+        r.Reposition(end);
+    } else if (end > start) {
+        r.ReadInto(data, end - start);
+    }
+    if (byLength && r.PeekByte(b) && (b == '\r' || b == '\n')) {
+        r.TryReadByte(b);
+        uint8_t n = 0;
+        if (b == '\r' && r.PeekByte(n) && n == '\n') r.TryReadByte(n);
+    }
+    return MakeStream(dict, std::move(data));
 }
 
-IPtr<IPdfObj> CosParser::MakeStream(const IPtr<IPdfDict>& dict, const std::string& data) {
+IPtr<IPdfObj> CosParser::MakeStream(const IPtr<IPdfDict>& dict, std::string&& data) {
     gBodyBytes.fetch_add(static_cast<int64_t>(data.size()), std::memory_order_relaxed);
     IPtr<IPdfStreamObj> stream = PdfStreamObj();
     for (int32_t i = 0; i < dict->Count(); ++i) stream->Put(dict->KeyAt(i), dict->ValAt(i));
-    stream->SetData(data.data(), data.size());
+    stream->AdoptData(std::move(data));
     return stream;
-}
-
-std::string CosParser::ReadBytes(PdfByteReader& reader, int64_t count) {
-    std::string out;
-    if (count > 0) reader.ReadInto(out, count);
-    return out;
-}
-
-std::string CosParser::ScanToEndstream(PdfByteReader& reader) {
-    const char* kEnd = kEndstream;
-    constexpr size_t kLen = kEndstreamLen;
-    std::string buf;
-    uint8_t b = 0;
-    while (reader.TryReadByte(b)) {
-        buf.push_back(static_cast<char>(b));
-        if (b == 'm' && buf.size() >= kLen && std::memcmp(buf.data() + buf.size() - kLen, kEnd, kLen) == 0) {
-            buf.resize(buf.size() - kLen);
-            while (!buf.empty() && (buf.back() == '\r' || buf.back() == '\n')) buf.pop_back();
-            return buf;
-        }
-    }
-    return buf;
 }
 
 bool CosParser::ParseIndirectDef(PdfIndirectDef& def) {

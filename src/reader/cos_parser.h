@@ -5,6 +5,7 @@
 // handle, and arrays and dictionaries drop such members.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,16 +47,28 @@ public:
     explicit CosParser(CosLexer* lexer) : lex_(lexer) {}
     // The lexer must then read the same bytes in place; bounds must outlive the parser.
     CosParser(CosLexer* lexer, const StreamBodyBounds* bounds) : lex_(lexer), bounds_(bounds) {}
-    // For damaged files: a direct /Length not followed by "endstream" is
-    // replaced by a scan for the keyword.
+    // A /Length not followed by "endstream" is replaced by a search for the
+    // keyword, as readers of damaged files do.
     void CheckLengths() { checkLengths_ = true; }
+    // Reads an indirect /Length (-1 when it cannot be read); the resolver
+    // may move the stream the lexer reads.
+    void SetLengthResolver(std::function<int64_t(uint32_t objNum)> resolver) {
+        lengthOf_ = std::move(resolver);
+    }
+    // No stream body read by this parser runs past limit (an absolute
+    // offset: where the next object starts), so a body whose length is
+    // unusable is searched within its own object only.
+    void SetBodyLimit(int64_t limit) { bodyLimit_ = limit; }
+    // Bodies of streams that keep() turns down are skipped, not read: a scan
+    // of a whole file needs only a few kinds of stream.
+    void SetBodyFilter(bool (*keep)(const IPdfDict& dict)) { keepBody_ = keep; }
 
     IPtr<IPdfObj> ParseObject();
     IPtr<IPdfObj> ParseValue(const Token& token);
     IPtr<IPdfObj> ParseArray();
     IPtr<IPdfObj> ParseDict();
     IPtr<IPdfObj> ReadStreamBody(const IPtr<IPdfDict>& dict);
-    static IPtr<IPdfObj> MakeStream(const IPtr<IPdfDict>& dict, const std::string& data);
+    static IPtr<IPdfObj> MakeStream(const IPtr<IPdfDict>& dict, std::string&& data);
     bool ParseIndirectDef(PdfIndirectDef& def);
 
     // True when the data ended where an object still needed a token (an
@@ -63,16 +76,25 @@ public:
     // same data may read differently.
     bool MetEnd() const { return metEnd_; }
 
-    static std::string ReadBytes(PdfByteReader& reader, int64_t count);
-    static std::string ScanToEndstream(PdfByteReader& reader);
 
     // Stream body bytes all parsers of the process have taken so far: tests
     // compare it with the size of the input.
     static int64_t BodyBytesTaken();
 
 private:
+    // The body's length: a direct /Length, or an indirect one through the resolver.
+    int64_t DeclaredLength(const IPtr<IPdfDict>& dict);
+    // Whether "endstream" (after an optional end of line) follows start + length.
+    bool LandsOnEndstream(int64_t start, int64_t length);
+    // Where a body starting at start ends by the first "endstream" before
+    // the body limit (or the end of data), less the end of line before it.
+    int64_t SearchBodyEnd(int64_t start);
+
     CosLexer* lex_;
     const StreamBodyBounds* bounds_ = nullptr;
+    std::function<int64_t(uint32_t)> lengthOf_;
+    int64_t bodyLimit_ = -1;
+    bool (*keepBody_)(const IPdfDict&) = nullptr;
     bool checkLengths_ = false;
     bool metEnd_ = false;
     int depth_ = 0;

@@ -38,6 +38,11 @@ std::string StoredBytes(const IPtr<IPdfStreamObj>& s) {
 // Decoded beyond where a member starts before it is read.
 constexpr size_t kObjStmSlack = 64 * 1024;
 
+// Loads nested inside one another at most: an object stream inside an
+// object stream, a length inside one; a hostile chain ends here instead of
+// exhausting the stack.
+constexpr size_t kMaxNestedLoads = 32;
+
 
 }  // namespace
 
@@ -98,6 +103,7 @@ IPtr<IPdfObj> PdfSourceDoc::ResolveMiss(uint32_t objNum) {
     XRefEntry entry;
     if (!usable || !xref || !xref->GetEntry(objNum, entry)) return nullptr;
     if (std::find(resolving.begin(), resolving.end(), objNum) != resolving.end()) return nullptr;
+    if (resolving.size() >= kMaxNestedLoads) return nullptr;
     ResolvingGuard guard(resolving, objNum);
     IPtr<IPdfObj> result;
     if (entry.type == 2) {
@@ -124,17 +130,40 @@ IPtr<IPdfObj> PdfSourceDoc::ResolveRegular(uint32_t objNum, int64_t offset, bool
     numberMatched = false;
     try {
         if (offset < 0 || offset >= stream->Size()) return nullptr;
+        const auto known = numberAt_.find(offset);
+        if (known != numberAt_.end() && known->second != objNum) return nullptr;
+        const int64_t limit = NextObjectStart(offset);
         stream->Seek(offset, SeekOrigin::Begin);
         CosLexer lex(stream);
         CosParser parser(&lex);
-        if (repaired) parser.CheckLengths();
+        parser.CheckLengths();
+        parser.SetBodyLimit(limit);
+        parser.SetLengthResolver([this](uint32_t num) { return LengthValue(num); });
         PdfIndirectDef def;
         if (!parser.ParseIndirectDef(def)) return nullptr;
+        numberAt_[offset] = def.objNum;
         numberMatched = def.objNum == objNum;
         return def.object;
     } catch (...) {
         return nullptr;
     }
+}
+
+int64_t PdfSourceDoc::NextObjectStart(int64_t offset) {
+    if (!objectStartsReady_) {
+        objectStarts_.clear();
+        for (const auto& [num, entry] : xref->entries)
+            if (entry.type == 1 && entry.offset >= 0) objectStarts_.push_back(entry.offset);
+        std::sort(objectStarts_.begin(), objectStarts_.end());
+        objectStartsReady_ = true;
+    }
+    const auto next = std::upper_bound(objectStarts_.begin(), objectStarts_.end(), offset);
+    return next == objectStarts_.end() ? -1 : *next;
+}
+
+int64_t PdfSourceDoc::LengthValue(uint32_t objNum) {
+    const IPtr<IPdfObj> value = Resolve(objNum);
+    return value && value->Kind() == PdfObjKind::Int ? PdfGetInt(value, -1) : -1;
 }
 
 void PdfSourceDoc::DecodeObjStmPrefix(size_t limit) {
@@ -222,6 +251,8 @@ bool PdfSourceDoc::TryRebuildXRef() {
     xref = std::move(table);
     objCache.clear();
     objStm_ = ObjStmCache{};
+    objectStartsReady_ = false;
+    numberAt_.clear();
     pageObjNumsReady = false;
     pagesReady = false;
     pages.clear();

@@ -66,6 +66,11 @@ private:
 
     IPtr<IPdfObj> ResolveMiss(uint32_t objNum);
     IPtr<IPdfObj> ResolveRegular(uint32_t objNum, int64_t offset, bool& numberMatched);
+    // Where the next object listed after offset starts (-1: none), past
+    // which no stream body of the object at offset is searched.
+    int64_t NextObjectStart(int64_t offset);
+    // An indirect /Length's value, or -1.
+    int64_t LengthValue(uint32_t objNum);
     // streamObjNum as the cross-reference entry holds it; one that is no
     // object number leaves the member unreadable.
     IPtr<IPdfObj> ResolveCompressed(uint32_t objNum, int64_t streamObjNum, int32_t index);
@@ -103,6 +108,12 @@ private:
     bool decrypting = false;
     int32_t encryptObjNum = -1;
     ObjStmCache objStm_;
+    // Sorted offsets of the objects listed in the file, built when first needed.
+    std::vector<int64_t> objectStarts_;
+    bool objectStartsReady_ = false;
+    // The number found at each offset read so far, so that many entries
+    // naming one place parse it once.
+    std::unordered_map<int64_t, uint32_t> numberAt_;
 };
 
 }  // namespace zorva

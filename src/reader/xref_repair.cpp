@@ -51,6 +51,14 @@ std::string DecodedPrefix(const IPtr<IPdfStreamObj>& s, size_t limit, bool& capp
     return capped ? stored.substr(0, limit) : stored;
 }
 
+// The scan reads the bodies of object and cross-reference streams only: the
+// others are found again through the rebuilt table when needed, so a file
+// made of large streams is not held twice.
+bool ScanKeepsBody(const IPdfDict& dict) {
+    const std::string type = PdfGetName(dict.Get("Type"));
+    return type == "ObjStm" || type == "XRef";
+}
+
 bool IsWs(uint8_t b) { return IsPdfWhitespace(b); }
 bool IsDigit(uint8_t b) { return b >= '0' && b <= '9'; }
 bool EndsHeader(uint8_t b) { return IsWs(b) || b == '(' || b == '/' || b == '<' || b == '['; }
@@ -174,6 +182,7 @@ void Scanner::ScanObject(uint32_t num) {
     if (e.type != 1 || e.offset < 0 || e.offset >= static_cast<int64_t>(buf_.size())) return;
     CosLexer lex(buf_, static_cast<size_t>(e.offset));
     CosParser parser(&lex, &bounds_);
+    parser.SetBodyFilter(ScanKeepsBody);
     PdfIndirectDef def;
     if (!parser.ParseIndirectDef(def)) return;
     IPtr<IPdfDict> dict = DynamicIPtrCast<IPdfDict>(def.object);
@@ -221,6 +230,7 @@ IPtr<IPdfObj> Scanner::ReadPlainObject(const XRefEntry& e) {
     if (e.offset < 0 || e.offset >= static_cast<int64_t>(buf_.size())) return nullptr;
     CosLexer lex(buf_, static_cast<size_t>(e.offset));
     CosParser parser(&lex, &bounds_);
+    parser.SetBodyFilter(ScanKeepsBody);
     PdfIndirectDef def;
     return parser.ParseIndirectDef(def) ? def.object : nullptr;
 }

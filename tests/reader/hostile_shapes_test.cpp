@@ -285,4 +285,68 @@ TEST(HostileShapes, RepairDecodesObjectStreamsOnlyAsFarAsNeeded) {
     }
 }
 
+TEST(HostileShapes, ListedStreamsEndAtTheirLengthOrWithinTheirObject) {
+    // A listed file: one stream whose data holds the keyword "endstream" and
+    // whose /Length is indirect, then bodies that never end (an indirect
+    // /Length naming nothing, or a direct one past the end of the file).
+    // The first was cut at the keyword; each of the others was read to the
+    // end of the file, so work grew with objects times file size.
+    const std::string content = "BT /F1 12 Tf (endstream) Tj ET";
+    std::vector<std::string> bodies = {
+        kCatalog, kPages, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Contents 4 0 R >>",
+        "<< /Length 5 0 R >>\nstream\n" + content + "\nendstream", std::to_string(content.size())};
+    for (int i = 0; i < 3000; ++i)
+        bodies.push_back(std::string("<< /Length ") + (i % 2 ? "100000000" : "999999 0 R") +
+                         " >>\nstream\nq 1 0 0 1 0 0 cm Q\n");
+    const std::string bytes = fixture::BuildPdf(bodies).bytes;
+    testsupport::TempDir dir;
+    const std::string path = dir.Path("listed.pdf");
+    testsupport::WriteFile(path, bytes);
+    const std::string raw = ToolOutput({"qpdf", "--show-object=4", "--raw-stream-data", path});
+    ASSERT_EQ(raw, content);
+
+    const int64_t taken = CosParser::BodyBytesTaken();
+    const int64_t pulled = PdfByteReader::BytesPulled();
+    PdfSourceDoc doc(zorva::NewFileStream(path, 0), "", false);
+    ASSERT_TRUE(doc.usable);
+    EXPECT_FALSE(doc.repaired);
+    std::string decoded;
+    ASSERT_TRUE(doc.GetPageContentDecoded(0, decoded));
+    EXPECT_EQ(decoded, content);
+    for (uint32_t n = 6; n < bodies.size() + 1; ++n) {
+        const auto s = zorva::DynamicIPtrCast<zorva::IPdfStreamObj>(doc.Resolve(n));
+        ASSERT_TRUE(s) << n;
+        // The body stops before the next object's header (the last one runs to the end).
+        if (n < bodies.size()) {
+            EXPECT_LT(s->DataSize(), 40u) << n;
+        }
+    }
+    EXPECT_LE(CosParser::BodyBytesTaken() - taken, static_cast<int64_t>(bytes.size()));
+    // Each object costs a few blocks of reading at most, never the rest of the file.
+    const auto blocks = static_cast<int64_t>(bodies.size() * 4 * PdfByteReader::kBlock);
+    EXPECT_LT(PdfByteReader::BytesPulled() - pulled, 8 * static_cast<int64_t>(bytes.size()) + blocks);
+}
+
+TEST(HostileShapes, LargeDamagedFileIsHeldOnce) {
+    // No cross-reference data, and one large content stream: the scan held
+    // the file, the body it read and the body's copy, three times the file.
+    const std::string body(64 << 20, 'x');
+    const std::string bytes = "%PDF-1.4\n" + Obj(1, kCatalog) + Obj(2, kPages) +
+                              Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Contents 4 0 R >>") +
+                              Obj(4, Stream("", body)) + "trailer\n<< /Root 1 0 R >>\n%%EOF\n";
+    testsupport::TempDir dir;
+    const std::string path = dir.Path("large.pdf");
+    testsupport::WriteFile(path, bytes);
+    EXPECT_EQ(QpdfPages(path), 1);
+    const ChildRun run = RunMeasured([&path] {
+        PdfSourceDoc doc(zorva::NewFileStream(path, 0), "", false);
+        if (!doc.repaired || doc.PageCount() != 1) return int64_t{-2};
+        const auto s = zorva::DynamicIPtrCast<zorva::IPdfStreamObj>(doc.Resolve(4));
+        return s ? static_cast<int64_t>(s->DataSize()) : int64_t{-3};
+    });
+    EXPECT_EQ(run.result, static_cast<int64_t>(body.size()));
+    ASSERT_GE(run.rise, 0);
+    EXPECT_LT(run.rise, static_cast<int64_t>(bytes.size()) + (16 << 20));
+}
+
 }  // namespace
