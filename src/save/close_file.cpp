@@ -19,29 +19,21 @@
 #include "foundation/content_writer.h"
 #include "foundation/unicode_text.h"
 #include "save/prepare_save.h"
-#include "save/repack_objstm.h"
 #include "serializer/doc_serializer.h"
 
 namespace zorva {
 
 namespace {
 
-// The repacked file when it was wanted and could be made, else the classic bytes.
-std::string RepackOrKeep(TRuzuvAduDoc& doc, std::string bytes, bool repack) {
-    if (!repack) return bytes;
-    std::string packed = RepackWithObjStm(doc, bytes);
-    return packed.empty() ? bytes : packed;
-}
-
 // The save's preparation, then the writer.
-void PrepareAndSerialize(TRuzuvAduDoc& doc, const IPtr<IPdfStream>& out) {
+void PrepareAndSerialize(TRuzuvAduDoc& doc, const IPtr<IPdfStream>& out, bool packObjects) {
     PrepareSave(doc);
-    SerializeTo(doc, out);
+    SerializeTo(doc, out, packObjects);
 }
 
-std::string SerializeToBytes(TRuzuvAduDoc& doc) {
+std::string SerializeToBytes(TRuzuvAduDoc& doc, bool packObjects = false) {
     IPtr<IPdfStream> stream = NewMemoryStream();
-    PrepareAndSerialize(doc, stream);
+    PrepareAndSerialize(doc, stream, packObjects);
     std::string bytes(static_cast<size_t>(stream->Size()), '\0');
     if (!bytes.empty()) {
         stream->Seek(0, SeekOrigin::Begin);
@@ -165,13 +157,6 @@ private:
     IPtr<IPdfStream> inner_;
 };
 
-void WriteAll(const IPtr<IPdfStream>& stream, const std::string& bytes) {
-    if (!bytes.empty() && stream->Write(bytes.data(), bytes.size()) != bytes.size()) {
-        stream->Close();
-        throw StreamError("short write");
-    }
-}
-
 }  // namespace
 
 bool OpenOutputFileReal(TRuzuvAduDoc& doc, const std::string& path) {
@@ -183,28 +168,22 @@ bool OpenOutputFileReal(TRuzuvAduDoc& doc, const std::string& path) {
 
 bool CloseFile(TRuzuvAduDoc& doc) {
     if (!doc.content.open) return false;
-    // Object streams are wanted under the default settings; the file is then
-    // built whole in memory before the output file is created.
-    const bool viaMemory = doc.output.useObjectStreams && doc.content.conformanceTarget == -1 &&
-                           doc.output.compressionLevel != 0 &&
-                           static_cast<uint32_t>(doc.output.pdfVersion) >= 5;
+    // Object streams are wanted under the default settings. Either way the
+    // writer streams the file out as it goes: memory holds the document, not
+    // a copy of the file.
+    const bool packObjects = doc.output.useObjectStreams && doc.content.conformanceTarget == -1 &&
+                             doc.output.compressionLevel != 0 &&
+                             static_cast<uint32_t>(doc.output.pdfVersion) >= 5;
     bool ok = false;
     try {
         if (!doc.content.outputPath.empty()) {
             const std::string shown = OutputPath(doc.content);
             ResolveTarget(shown);  // refused before the document is prepared
-            if (viaMemory) {
-                const std::string bytes = RepackOrKeep(doc, SerializeToBytes(doc), true);
-                TemporaryOutput file(shown);
-                WriteAll(file.Stream(), bytes);
-                file.Commit(shown);
-            } else {
-                TemporaryOutput file(shown);
-                PrepareAndSerialize(doc, IPtr<IPdfStream>(new CheckedOutput(file.Stream())));
-                file.Commit(shown);
-            }
+            TemporaryOutput file(shown);
+            PrepareAndSerialize(doc, IPtr<IPdfStream>(new CheckedOutput(file.Stream())), packObjects);
+            file.Commit(shown);
         } else {
-            const std::string bytes = RepackOrKeep(doc, SerializeToBytes(doc), viaMemory);
+            const std::string bytes = SerializeToBytes(doc, packObjects);
             doc.content.memoryOutput.assign(bytes.begin(), bytes.end());
         }
         ok = true;
