@@ -17,7 +17,7 @@ namespace {
 
 // zlib level of the object stream and the cross-reference stream.
 constexpr int kPackLevel = 6;
-constexpr size_t kRoom = 64 * 1024;
+constexpr size_t kRoom = 16 * 1024;
 
 // Appends whatever is written to a string the writer owns.
 class AppendSink final : public IPdfStream {
@@ -78,6 +78,15 @@ public:
     const std::string& Bytes() const { return out_; }
     uLong Adler() const { return adler_; }
     uint64_t InputSize() const { return inputSize_; }
+    // The bytes so far, handed over; the run starts again empty.
+    std::string Restart() {
+        if (deflateReset(&zs_) != Z_OK) throw std::runtime_error("the compressor failed");
+        std::string bytes = std::move(out_);
+        out_.clear();
+        adler_ = adler32(0, nullptr, 0);
+        inputSize_ = 0;
+        return bytes;
+    }
 
 private:
     void Run(const char* data, size_t n, int flush) {
@@ -143,24 +152,27 @@ void ObjStmWriter::Finish(const IPtr<IPdfStream>& out, uint64_t size, const std:
     const uint64_t s = std::max<uint64_t>(size, rows_.size());
     if (s >= std::numeric_limits<uint32_t>::max() - 2) throw std::length_error("too many objects");
 
-    // The header, known only now, is deflated on its own and goes first.
-    Deflater head;
+    // The header, known only now, is deflated on its own by the same
+    // compressor and goes first.
+    body_->End(Z_FINISH);
+    const uLong bodyAdler = body_->Adler();
+    const uint64_t bodySize = body_->InputSize();
+    const std::string body = body_->Restart();
+    Deflater& head = *body_;
     head.Add(header_.data(), header_.size());
     head.End(Z_SYNC_FLUSH);
-    body_->End(Z_FINISH);
-    const uLong adler =
-        adler32_combine(head.Adler(), body_->Adler(), static_cast<z_off_t>(body_->InputSize()));
+    const uLong adler = adler32_combine(head.Adler(), bodyAdler, static_cast<z_off_t>(bodySize));
     std::string trailer;
     PutBigEndian(trailer, adler, 4);
     static const char kZlibHeader[] = "\x78\x9C";
-    const uint64_t length = 2 + head.Bytes().size() + body_->Bytes().size() + trailer.size();
+    const uint64_t length = 2 + head.Bytes().size() + body.size() + trailer.size();
 
     const uint64_t objStmAt = static_cast<uint64_t>(out->Tell());
     Put(out, Num(s) + " 0 obj\n<</Type/ObjStm/N " + Num(packed_) + "/First " + Num(header_.size()) +
                  "/Filter/FlateDecode/Length " + Num(length) + ">>\nstream\n");
     Put(out, std::string(kZlibHeader, 2));
     Put(out, head.Bytes());
-    Put(out, body_->Bytes());
+    Put(out, body);
     Put(out, trailer);
     Put(out, "\nendstream\nendobj\n");
     const uint64_t xrefAt = static_cast<uint64_t>(out->Tell());
