@@ -31,15 +31,34 @@ void PrepareAndSerialize(TRuzuvAduDoc& doc, const IPtr<IPdfStream>& out, bool pa
     SerializeTo(doc, out, packObjects);
 }
 
-std::string SerializeToBytes(TRuzuvAduDoc& doc, bool packObjects = false) {
-    IPtr<IPdfStream> stream = NewMemoryStream();
-    PrepareAndSerialize(doc, stream, packObjects);
-    std::string bytes(static_cast<size_t>(stream->Size()), '\0');
-    if (!bytes.empty()) {
-        stream->Seek(0, SeekOrigin::Begin);
-        if (stream->Read(bytes.data(), bytes.size()) != bytes.size())
-            throw StreamError("CloseFile: memory stream read short");
+// Appends the file to a byte vector as the writer emits it, front to
+// back, so that output to memory holds the file once, not in a stream and
+// then in copies of it.
+class VectorOutput final : public IPdfStream {
+public:
+    explicit VectorOutput(std::vector<uint8_t>& bytes) : bytes_(bytes) {}
+    size_t Read(void*, size_t) override { return 0; }
+    size_t Write(const void* src, size_t n) override {
+        const auto* p = static_cast<const uint8_t*>(src);
+        bytes_.insert(bytes_.end(), p, p + n);
+        return n;
     }
+    int64_t Seek(int64_t offset, SeekOrigin origin) override {
+        const int64_t target = origin == SeekOrigin::Begin ? offset : Tell() + offset;
+        if (target != Tell()) throw StreamError("the output is written front to back");
+        return target;
+    }
+    int64_t Tell() override { return static_cast<int64_t>(bytes_.size()); }
+    int64_t Size() override { return Tell(); }
+
+private:
+    std::vector<uint8_t>& bytes_;
+};
+
+// The whole file in a new vector.
+std::vector<uint8_t> SerializeToBytes(TRuzuvAduDoc& doc, bool packObjects = false) {
+    std::vector<uint8_t> bytes;
+    PrepareAndSerialize(doc, IPtr<IPdfStream>(new VectorOutput(bytes)), packObjects);
     return bytes;
 }
 
@@ -183,8 +202,8 @@ bool CloseFile(TRuzuvAduDoc& doc) {
             PrepareAndSerialize(doc, IPtr<IPdfStream>(new CheckedOutput(file.Stream())), packObjects);
             file.Commit(shown);
         } else {
-            const std::string bytes = SerializeToBytes(doc, packObjects);
-            doc.content.memoryOutput.assign(bytes.begin(), bytes.end());
+            // The earlier buffer stays until the new file is whole.
+            doc.content.memoryOutput = SerializeToBytes(doc, packObjects);
         }
         ok = true;
     } catch (const SaveRefused& r) {
@@ -209,8 +228,7 @@ const uint8_t* GetBuffer(TRuzuvAduDoc& doc, uint32_t* size) {
     if (size) *size = 0;
     if (!doc.content.outputPath.empty()) return nullptr;
     try {
-        const std::string bytes = SerializeToBytes(doc);
-        doc.content.memoryOutput.assign(bytes.begin(), bytes.end());
+        doc.content.memoryOutput = SerializeToBytes(doc);
     } catch (const ProgressCanceled&) {
         doc.content.memoryOutput.clear();
         doc.RaiseErrorSimple(1, 0, "GetBuffer: write canceled by progress callback");
@@ -229,8 +247,7 @@ const uint8_t* GetBuffer(TRuzuvAduDoc& doc, uint32_t* size) {
 bool SnapshotToBuffer(TRuzuvAduDoc& doc, std::vector<uint8_t>& out) {
     out.clear();
     try {
-        const std::string bytes = SerializeToBytes(doc);
-        out.assign(bytes.begin(), bytes.end());
+        out = SerializeToBytes(doc);
     } catch (const ProgressCanceled&) {
         return false;
     } catch (const std::exception&) {

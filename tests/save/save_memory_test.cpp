@@ -1,15 +1,20 @@
 // A save holds little beyond the document it writes: the resident memory it
 // adds at its peak stays within three times the size of the file, with
-// object streams (the default) and without.
+// object streams (the default) and without, to a file and to memory.
 
 #include <gtest/gtest.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "support/doc_access.h"
 #include "support/oracle.h"
 #include "zorva.h"
 
@@ -34,8 +39,16 @@ bool ResetPeak() {
     return std::fclose(f) == 0 && written;
 }
 
+// Hands the allocator's free memory back to the system.
+void ReleaseFreeMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 // Pages of several text lines that differ from page to page, so that the
-// file's size comes from its pages rather than from fixed parts.
+// file's size comes from its pages rather than from fixed parts. An empty
+// path writes the file into the document's buffer.
 void* TextDocument(const std::string& path, int pages, bool objectStreams) {
     void* pdf = pdfNewPDF();
     EXPECT_EQ(pdfCreateNewPDFA(pdf, path.c_str()), -1);
@@ -57,6 +70,12 @@ void* TextDocument(const std::string& path, int pages, bool objectStreams) {
     return pdf;
 }
 
+struct SaveCase {
+    const char* name;
+    bool objectStreams;
+    bool toMemory;
+};
+
 TEST(SaveMemory, PeakAboveTheDocumentStaysWithinThreeTimesTheFile) {
     if (!ResetPeak() || StatusKb("VmHWM") < 0 || StatusKb("VmRSS") < 0)
         GTEST_SKIP() << "the resident peak cannot be reset or read here";
@@ -69,14 +88,25 @@ TEST(SaveMemory, PeakAboveTheDocumentStaysWithinThreeTimesTheFile) {
         pdfDeletePDF(warm);
     }
     const int pages = 2000;
-    for (const bool objectStreams : {true, false}) {
-        SCOPED_TRACE(objectStreams ? "object streams" : "classic");
-        const std::string path = dir.Path(objectStreams ? "packed.pdf" : "classic.pdf");
-        void* pdf = TextDocument(path, pages, objectStreams);
+    const SaveCase cases[] = {
+        {"object streams, to a file", true, false},
+        {"classic, to a file", false, false},
+        {"object streams, to memory", true, true},
+    };
+    for (const SaveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.Path(std::string(c.objectStreams ? "packed" : "classic") + ".pdf");
+        void* pdf = TextDocument(c.toMemory ? "" : path, pages, c.objectStreams);
+        // Memory an earlier case freed would otherwise serve this save unseen.
+        ReleaseFreeMemory();
         ASSERT_TRUE(ResetPeak());
         const long before = StatusKb("VmRSS");
         ASSERT_EQ(pdfCloseFile(pdf), -1);
         const long peak = StatusKb("VmHWM");
+        if (c.toMemory) {
+            const std::vector<uint8_t>& bytes = testsupport::DocOf(pdf).content.memoryOutput;
+            testsupport::WriteFile(path, std::string(bytes.begin(), bytes.end()));
+        }
         pdfDeletePDF(pdf);
 
         const long fileKb = static_cast<long>(std::filesystem::file_size(path) / 1024);
