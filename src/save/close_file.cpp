@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -31,16 +32,26 @@ void PrepareAndSerialize(TRuzuvAduDoc& doc, const IPtr<IPdfStream>& out, bool pa
     SerializeTo(doc, out, packObjects);
 }
 
-// Appends the file to a byte vector as the writer emits it, front to
-// back, so that output to memory holds the file once, not in a stream and
-// then in copies of it.
-class VectorOutput final : public IPdfStream {
+// Collects the file in blocks as the writer emits it, front to back, and
+// hands it over in one vector: growing one vector instead would hold the
+// old and the new copy at each doubling, and a memory stream read out at the
+// end would hold the file twice.
+class BlockOutput final : public IPdfStream {
 public:
-    explicit VectorOutput(std::vector<uint8_t>& bytes) : bytes_(bytes) {}
     size_t Read(void*, size_t) override { return 0; }
     size_t Write(const void* src, size_t n) override {
-        const auto* p = static_cast<const uint8_t*>(src);
-        bytes_.insert(bytes_.end(), p, p + n);
+        const auto* p = static_cast<const char*>(src);
+        for (size_t left = n; left > 0;) {
+            if (blocks_.empty() || blocks_.back().size() == kBlock) {
+                blocks_.emplace_back();
+                blocks_.back().reserve(kBlock);
+            }
+            const size_t step = std::min(left, kBlock - blocks_.back().size());
+            blocks_.back().append(p, step);
+            p += step;
+            left -= step;
+        }
+        size_ += n;
         return n;
     }
     int64_t Seek(int64_t offset, SeekOrigin origin) override {
@@ -48,18 +59,33 @@ public:
         if (target != Tell()) throw StreamError("the output is written front to back");
         return target;
     }
-    int64_t Tell() override { return static_cast<int64_t>(bytes_.size()); }
+    int64_t Tell() override { return static_cast<int64_t>(size_); }
     int64_t Size() override { return Tell(); }
 
+    // The bytes in one vector; each block is released once it is copied.
+    std::vector<uint8_t> Take() {
+        std::vector<uint8_t> bytes;
+        bytes.reserve(size_);
+        for (std::string& block : blocks_) {
+            bytes.insert(bytes.end(), block.begin(), block.end());
+            std::string().swap(block);
+        }
+        blocks_.clear();
+        size_ = 0;
+        return bytes;
+    }
+
 private:
-    std::vector<uint8_t>& bytes_;
+    static constexpr size_t kBlock = size_t{256} << 10;
+    std::vector<std::string> blocks_;
+    size_t size_ = 0;
 };
 
 // The whole file in a new vector.
 std::vector<uint8_t> SerializeToBytes(TRuzuvAduDoc& doc, bool packObjects = false) {
-    std::vector<uint8_t> bytes;
-    PrepareAndSerialize(doc, IPtr<IPdfStream>(new VectorOutput(bytes)), packObjects);
-    return bytes;
+    IPtr<BlockOutput> out(new BlockOutput);
+    PrepareAndSerialize(doc, IPtr<IPdfStream>(out), packObjects);
+    return out->Take();
 }
 
 // A save that stops before writing, with the reason for the host.

@@ -57,9 +57,9 @@ void* TextDocument(const std::string& path, int pages, bool objectStreams) {
     for (int p = 0; p < pages; ++p) {
         pdfAppend(pdf);
         pdfSetFontA(pdf, "Helvetica", 0, 0, 10);
-        for (int line = 0; line < 6; ++line) {
+        for (int line = 0; line < 10; ++line) {
             std::string text = "Page " + std::to_string(p + 1) + " line " + std::to_string(line + 1) + ":";
-            for (int word = 0; word < 6; ++word) {
+            for (int word = 0; word < 12; ++word) {
                 seed = seed * 1103515245u + 12345u;
                 text += " " + std::to_string(seed >> 8);
             }
@@ -117,7 +117,7 @@ TEST(SaveMemory, PeakAboveTheDocumentStaysWithinThreeTimesTheFile) {
         EXPECT_EQ(testsupport::RunTool({"qpdf", "--show-npages", path}).output, std::to_string(pages) + "\n");
         const testsupport::ToolResult last =
             testsupport::RunTool({"pdftotext", "-f", std::to_string(pages), "-l", std::to_string(pages), path, "-"});
-        EXPECT_NE(last.output.find("Page " + std::to_string(pages) + " line 6:"), std::string::npos) << last.output;
+        EXPECT_NE(last.output.find("Page " + std::to_string(pages) + " line 10:"), std::string::npos) << last.output;
     }
 }
 
