@@ -107,17 +107,59 @@ int FlateZlibLevel(int level) {
     return level >= 0 && level <= 9 ? kLevels[level] : 6;
 }
 
+namespace {
+
+// Saves compress page after page of small streams. A compressor kept per
+// thread and reset between them spares setting up and releasing a quarter
+// megabyte of tables each time, which otherwise makes the heap's top grow
+// and shrink once per stream.
+class ReusedDeflater {
+public:
+    ReusedDeflater() = default;
+    ~ReusedDeflater() {
+        if (ready_) deflateEnd(&zs_);
+    }
+    ReusedDeflater(const ReusedDeflater&) = delete;
+    ReusedDeflater& operator=(const ReusedDeflater&) = delete;
+
+    // The compressor reset for a new stream at zlibLevel; null when zlib fails.
+    z_stream* For(int zlibLevel) {
+        if (!ready_) {
+            if (deflateInit(&zs_, zlibLevel) != Z_OK) return nullptr;
+            ready_ = true;
+        } else {
+            if (deflateReset(&zs_) != Z_OK) return nullptr;
+            // Before any input this only chooses the level's settings.
+            if (zlibLevel != level_ && deflateParams(&zs_, zlibLevel, Z_DEFAULT_STRATEGY) != Z_OK) return nullptr;
+        }
+        level_ = zlibLevel;
+        return &zs_;
+    }
+
+private:
+    z_stream zs_{};
+    int level_ = -1;
+    bool ready_ = false;
+};
+
+thread_local ReusedDeflater tDeflater;
+
+}  // namespace
+
 std::string FlateCompress(const std::string& data, int level) {
     std::string out;
     if (data.empty()) return out;
-    ZStream stream(true);
-    if (!stream.Init(FlateZlibLevel(level))) return out;
+    z_stream* stream = tDeflater.For(FlateZlibLevel(level));
+    if (!stream) return out;
     z_stream& zs = *stream;
+    // Small streams get a tail of their bound, not a zero-filled 64 KiB one.
+    size_t room = std::min<size_t>(kChunk, deflateBound(&zs, static_cast<uLong>(data.size())));
     size_t fed = 0;
     int ret = Z_OK;
     while (ret == Z_OK) {
         FeedInput(zs, data, fed);
-        OpenTail(zs, out, kChunk);
+        OpenTail(zs, out, room);
+        room = kChunk;
         ret = deflate(&zs, fed == data.size() ? Z_FINISH : Z_NO_FLUSH);
         CloseTail(zs, out);
     }

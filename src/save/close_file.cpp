@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -19,36 +20,72 @@
 #include "foundation/content_writer.h"
 #include "foundation/unicode_text.h"
 #include "save/prepare_save.h"
-#include "save/repack_objstm.h"
 #include "serializer/doc_serializer.h"
 
 namespace zorva {
 
 namespace {
 
-// The repacked file when it was wanted and could be made, else the classic bytes.
-std::string RepackOrKeep(TRuzuvAduDoc& doc, std::string bytes, bool repack) {
-    if (!repack) return bytes;
-    std::string packed = RepackWithObjStm(doc, bytes);
-    return packed.empty() ? bytes : packed;
-}
-
 // The save's preparation, then the writer.
-void PrepareAndSerialize(TRuzuvAduDoc& doc, const IPtr<IPdfStream>& out) {
+void PrepareAndSerialize(TRuzuvAduDoc& doc, const IPtr<IPdfStream>& out, bool packObjects) {
     PrepareSave(doc);
-    SerializeTo(doc, out);
+    SerializeTo(doc, out, packObjects);
 }
 
-std::string SerializeToBytes(TRuzuvAduDoc& doc) {
-    IPtr<IPdfStream> stream = NewMemoryStream();
-    PrepareAndSerialize(doc, stream);
-    std::string bytes(static_cast<size_t>(stream->Size()), '\0');
-    if (!bytes.empty()) {
-        stream->Seek(0, SeekOrigin::Begin);
-        if (stream->Read(bytes.data(), bytes.size()) != bytes.size())
-            throw StreamError("CloseFile: memory stream read short");
+// Collects the file in blocks as the writer emits it, front to back, and
+// hands it over in one vector: growing one vector instead would hold the
+// old and the new copy at each doubling, and a memory stream read out at the
+// end would hold the file twice.
+class BlockOutput final : public IPdfStream {
+public:
+    size_t Read(void*, size_t) override { return 0; }
+    size_t Write(const void* src, size_t n) override {
+        const auto* p = static_cast<const char*>(src);
+        for (size_t left = n; left > 0;) {
+            if (blocks_.empty() || blocks_.back().size() == kBlock) {
+                blocks_.emplace_back();
+                blocks_.back().reserve(kBlock);
+            }
+            const size_t step = std::min(left, kBlock - blocks_.back().size());
+            blocks_.back().append(p, step);
+            p += step;
+            left -= step;
+        }
+        size_ += n;
+        return n;
     }
-    return bytes;
+    int64_t Seek(int64_t offset, SeekOrigin origin) override {
+        const int64_t target = origin == SeekOrigin::Begin ? offset : Tell() + offset;
+        if (target != Tell()) throw StreamError("the output is written front to back");
+        return target;
+    }
+    int64_t Tell() override { return static_cast<int64_t>(size_); }
+    int64_t Size() override { return Tell(); }
+
+    // The bytes in one vector; each block is released once it is copied.
+    std::vector<uint8_t> Take() {
+        std::vector<uint8_t> bytes;
+        bytes.reserve(size_);
+        for (std::string& block : blocks_) {
+            bytes.insert(bytes.end(), block.begin(), block.end());
+            std::string().swap(block);
+        }
+        blocks_.clear();
+        size_ = 0;
+        return bytes;
+    }
+
+private:
+    static constexpr size_t kBlock = size_t{256} << 10;
+    std::vector<std::string> blocks_;
+    size_t size_ = 0;
+};
+
+// The whole file in a new vector.
+std::vector<uint8_t> SerializeToBytes(TRuzuvAduDoc& doc, bool packObjects = false) {
+    IPtr<BlockOutput> out(new BlockOutput);
+    PrepareAndSerialize(doc, IPtr<IPdfStream>(out), packObjects);
+    return out->Take();
 }
 
 // A save that stops before writing, with the reason for the host.
@@ -165,13 +202,6 @@ private:
     IPtr<IPdfStream> inner_;
 };
 
-void WriteAll(const IPtr<IPdfStream>& stream, const std::string& bytes) {
-    if (!bytes.empty() && stream->Write(bytes.data(), bytes.size()) != bytes.size()) {
-        stream->Close();
-        throw StreamError("short write");
-    }
-}
-
 }  // namespace
 
 bool OpenOutputFileReal(TRuzuvAduDoc& doc, const std::string& path) {
@@ -183,29 +213,23 @@ bool OpenOutputFileReal(TRuzuvAduDoc& doc, const std::string& path) {
 
 bool CloseFile(TRuzuvAduDoc& doc) {
     if (!doc.content.open) return false;
-    // Object streams are wanted under the default settings; the file is then
-    // built whole in memory before the output file is created.
-    const bool viaMemory = doc.output.useObjectStreams && doc.content.conformanceTarget == -1 &&
-                           doc.output.compressionLevel != 0 &&
-                           static_cast<uint32_t>(doc.output.pdfVersion) >= 5;
+    // Object streams are wanted under the default settings. Either way the
+    // writer streams the file out as it goes: memory holds the document, not
+    // a copy of the file.
+    const bool packObjects = doc.output.useObjectStreams && doc.content.conformanceTarget == -1 &&
+                             doc.output.compressionLevel != 0 &&
+                             static_cast<uint32_t>(doc.output.pdfVersion) >= 5;
     bool ok = false;
     try {
         if (!doc.content.outputPath.empty()) {
             const std::string shown = OutputPath(doc.content);
             ResolveTarget(shown);  // refused before the document is prepared
-            if (viaMemory) {
-                const std::string bytes = RepackOrKeep(doc, SerializeToBytes(doc), true);
-                TemporaryOutput file(shown);
-                WriteAll(file.Stream(), bytes);
-                file.Commit(shown);
-            } else {
-                TemporaryOutput file(shown);
-                PrepareAndSerialize(doc, IPtr<IPdfStream>(new CheckedOutput(file.Stream())));
-                file.Commit(shown);
-            }
+            TemporaryOutput file(shown);
+            PrepareAndSerialize(doc, IPtr<IPdfStream>(new CheckedOutput(file.Stream())), packObjects);
+            file.Commit(shown);
         } else {
-            const std::string bytes = RepackOrKeep(doc, SerializeToBytes(doc), viaMemory);
-            doc.content.memoryOutput.assign(bytes.begin(), bytes.end());
+            // The earlier buffer stays until the new file is whole.
+            doc.content.memoryOutput = SerializeToBytes(doc, packObjects);
         }
         ok = true;
     } catch (const SaveRefused& r) {
@@ -230,8 +254,7 @@ const uint8_t* GetBuffer(TRuzuvAduDoc& doc, uint32_t* size) {
     if (size) *size = 0;
     if (!doc.content.outputPath.empty()) return nullptr;
     try {
-        const std::string bytes = SerializeToBytes(doc);
-        doc.content.memoryOutput.assign(bytes.begin(), bytes.end());
+        doc.content.memoryOutput = SerializeToBytes(doc);
     } catch (const ProgressCanceled&) {
         doc.content.memoryOutput.clear();
         doc.RaiseErrorSimple(1, 0, "GetBuffer: write canceled by progress callback");
@@ -250,8 +273,7 @@ const uint8_t* GetBuffer(TRuzuvAduDoc& doc, uint32_t* size) {
 bool SnapshotToBuffer(TRuzuvAduDoc& doc, std::vector<uint8_t>& out) {
     out.clear();
     try {
-        const std::string bytes = SerializeToBytes(doc);
-        out.assign(bytes.begin(), bytes.end());
+        out = SerializeToBytes(doc);
     } catch (const ProgressCanceled&) {
         return false;
     } catch (const std::exception&) {

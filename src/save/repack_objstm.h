@@ -6,25 +6,19 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/objstm_writer.h"
 #include "foundation/pdf_object.h"
 
 namespace zorva {
-
-class TRuzuvAduDoc;
 
 // The repacked file, or empty when the input stands (empty, encrypted,
 // unreadable, or without /Size above 1 or /Root). versionIndex is the
 // document's PDF version index (-1 unset); fileId its identifier bytes.
 std::string RepackClassicFile(const std::string& classic, int32_t versionIndex, const std::string& fileId);
-// The document's classic file repacked with object streams, or empty when it stands.
-std::string RepackWithObjStm(const TRuzuvAduDoc& doc, const std::string& classic);
 
 // The object's PDF text as its own WritePdf gives it.
 std::string ObjBytes(const IPtr<IPdfObj>& obj);
 // Copy without leading and trailing blanks, tabs, CR and LF.
 std::string TrimWs(const std::string& text);
-// Bytes a cross-reference stream field needs for values up to maxValue,
-// never fewer than minWidth.
-int XRefFieldWidth(uint64_t maxValue, int minWidth);
 
 }  // namespace zorva

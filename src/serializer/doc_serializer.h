@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "foundation/byte_stream.h"
+#include "foundation/objstm_writer.h"
 #include "foundation/pdf_object.h"
 #include "foundation/xref_writer.h"
 
@@ -16,10 +18,11 @@ class TRuzuvAduDoc;
 // Thrown when a progress callback asks to stop a save.
 struct ProgressCanceled {};
 
-// One classic-form save of the document into out; throws on failure. The
-// save pipeline prepares the document first (decorations, conformance gate,
-// completed packet); the writer only reads what that left.
-void SerializeTo(TRuzuvAduDoc& doc, const IPtr<IPdfStream>& out);
+// One save of the document into out; throws on failure. The save pipeline
+// prepares the document first (decorations, conformance gate, completed
+// packet); the writer only reads what that left. The file is classic unless
+// packObjects asks for an object stream and a cross-reference stream.
+void SerializeTo(TRuzuvAduDoc& doc, const IPtr<IPdfStream>& out, bool packObjects = false);
 
 // Companion objects of a TrueType font entry, and its compact subset when
 // one was made while numbering.
@@ -37,10 +40,12 @@ struct ColorSpaceEntry;
 
 // One save of a document: a single forward pass over the document model.
 // Every object referred to before it is written gets its number up front,
-// so nothing already written is ever patched.
+// so nothing already written is ever patched. Packed, the objects that are
+// not streams go into an object stream as they come instead of the file.
 class DocSerializer {
 public:
-    DocSerializer(TRuzuvAduDoc& doc, const IPtr<IPdfStream>& out) : doc_(doc), out_(out) {}
+    DocSerializer(TRuzuvAduDoc& doc, const IPtr<IPdfStream>& out, bool packObjects = false)
+        : doc_(doc), out_(out), packObjects_(packObjects) {}
     void Run();
 
 private:
@@ -154,12 +159,17 @@ private:
     IPtr<IPdfDict> BuildPageResources(const TRuzuvAduPage& page);
     // Wraps bytes in a stream object, deflated at the document's level.
     IPtr<IPdfStreamObj> CompressedStream(const std::string& data) const;
-    // The only way objects reach the file: record the offset, then write.
+    // The only way objects reach the file: record the offset, then write;
+    // packed, objects other than streams go to the object stream instead.
     void WriteObj(uint32_t num, const IPtr<IPdfObj>& obj);
+    // Records that object num starts at the current output position.
+    void RecordObjStart(uint32_t num);
     void CheckProgress(int32_t result) const;
 
     TRuzuvAduDoc& doc_;
     IPtr<IPdfStream> out_;
+    bool packObjects_ = false;
+    std::unique_ptr<ObjStmWriter> packer_;  // while packing
     TPdfXRef xref_;
     uint32_t catalogNum_ = 0;
     uint32_t pagesNum_ = 0;

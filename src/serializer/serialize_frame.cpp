@@ -20,7 +20,9 @@ struct SaveCryptGuard {
 
 }  // namespace
 
-void SerializeTo(TRuzuvAduDoc& doc, const IPtr<IPdfStream>& out) { DocSerializer(doc, out).Run(); }
+void SerializeTo(TRuzuvAduDoc& doc, const IPtr<IPdfStream>& out, bool packObjects) {
+    DocSerializer(doc, out, packObjects).Run();
+}
 
 void DocSerializer::Run() {
     SaveCryptGuard guard;
@@ -29,6 +31,8 @@ void DocSerializer::Run() {
     // drawn the page decorations, applied the conformance gate and completed
     // the packet; from here on the writer only reads what that left.
     NumberUpFront();
+    // An encrypted file stays classic: its objects are sealed one by one.
+    if (packObjects_ && encryptNum_ == 0 && !SaveCryptActive()) packer_ = std::make_unique<ObjStmWriter>();
 
     WriteHeader();
     WriteCatalog();
@@ -102,8 +106,18 @@ void DocSerializer::NumberUpFront() {
 }
 
 void DocSerializer::WriteObj(uint32_t num, const IPtr<IPdfObj>& obj) {
-    xref_.RecordOffset(num, out_->Tell());
+    if (packer_ && !(obj && obj->Kind() == PdfObjKind::Stream)) {
+        packer_->Pack(num, obj);
+        return;
+    }
+    RecordObjStart(num);
     WriteIndirectObj(out_, num, 0, obj);
+}
+
+void DocSerializer::RecordObjStart(uint32_t num) {
+    const int64_t at = out_->Tell();
+    xref_.RecordOffset(num, at);
+    if (packer_) packer_->Place(num, static_cast<uint64_t>(at));
 }
 
 IPtr<IPdfStreamObj> DocSerializer::CompressedStream(const std::string& data) const {

@@ -11,10 +11,16 @@ const char* VersionText(int index) {
     return index >= 0 && index <= 8 ? kVersions[index] : "1.7";
 }
 
+// A packed file needs 1.5 at least, which an unset version also gets.
+const char* PackedVersionText(int index) {
+    return index == 6 ? "1.6" : index == 7 ? "1.7" : index >= 8 ? "2.0" : "1.5";
+}
+
 }  // namespace
 
 void DocSerializer::WriteHeader() {
-    PdfWriteBytes(out_, std::string("%PDF-") + VersionText(doc_.output.pdfVersion) + "\n");
+    const int version = doc_.output.pdfVersion;
+    PdfWriteBytes(out_, std::string("%PDF-") + (packer_ ? PackedVersionText(version) : VersionText(version)) + "\n");
     // A comment of bytes above 127 tells transfer tools the file is binary.
     PdfWriteBytes(out_, std::string("%\xE2\xE3\xCF\xD3\n"));
     WriteHeaderComments();

@@ -141,7 +141,7 @@ void DocSerializer::WriteDataStream(uint32_t num, const IPtr<IPdfDict>& dict, co
     } else {
         dict->Put("Length", PdfInt(static_cast<int64_t>(data.size())));
     }
-    xref_.RecordOffset(num, out_->Tell());
+    RecordObjStart(num);
     PdfWriteBytes(out_, std::to_string(num) + " 0 obj\n");
     dict->WritePdf(out_);
     PdfWriteBytes(out_, "\nstream\n");

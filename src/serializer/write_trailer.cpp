@@ -6,6 +6,12 @@
 namespace zorva {
 
 void DocSerializer::WriteTrailer() {
+    if (packer_) {
+        const std::string info = infoNum_ != 0 ? IntToStr(infoNum_) + " 0 R" : std::string();
+        packer_->Finish(out_, xref_.Count(), IntToStr(catalogNum_) + " 0 R", info,
+                        doc_.content.fileId);
+        return;
+    }
     const int64_t xrefOffset = xref_.WriteTable(out_);
     PdfWriteBytes(out_, "trailer\n");
     IPtr<IPdfDict> trailer = PdfDict();
