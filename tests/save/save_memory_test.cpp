@@ -77,6 +77,9 @@ struct SaveCase {
 };
 
 TEST(SaveMemory, PeakAboveTheDocumentStaysWithinThreeTimesTheFile) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address checker keeps freed memory resident, so the peak says nothing of the save";
+#endif
     if (!ResetPeak() || StatusKb("VmHWM") < 0 || StatusKb("VmRSS") < 0)
         GTEST_SKIP() << "the resident peak cannot be reset or read here";
     testsupport::TempDir dir;
