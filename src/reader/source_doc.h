@@ -85,8 +85,14 @@ private:
     struct TreeWalk {
         int64_t visits = 0;
         std::vector<const IPdfDict*> path;
+        // How often each inner node's kids were listed so far.
+        std::unordered_map<const IPdfDict*, int32_t> expansions;
     };
     IPtr<IPdfDict> EnterNode(const IPtr<IPdfObj>& node, int depth, TreeWalk& walk);
+    // The kids of an inner node, or null once the walk has listed them too
+    // often: nodes that list one another repeatedly would otherwise grow the
+    // walk exponentially up to its visit bound.
+    IPtr<IPdfArray> KidsToWalk(const IPtr<IPdfDict>& node, TreeWalk& walk);
     IPtr<IPdfObj> WalkPages(const IPtr<IPdfObj>& node, const IPtr<IPdfDict>& inherited, int64_t& counter,
                             int64_t target, int depth, TreeWalk& walk);
     void CollectPages(const IPtr<IPdfObj>& node, const IPtr<IPdfDict>& inherited, int depth,

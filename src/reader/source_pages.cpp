@@ -17,6 +17,9 @@ constexpr size_t kMaxPages = 200000;
 // would otherwise take exponential time within the depth limit, while no
 // tree without such repetition comes near this.
 constexpr int64_t kMaxNodeVisits = 4 * int64_t{kMaxPages} + 100000;
+// Times one walk lists the kids of one inner node. A tree lists each once;
+// small repetitions are expanded as other readers do, larger ones are cut.
+constexpr int32_t kMaxNodeExpansions = 64;
 
 IPtr<IPdfDict> EnrichPage(const IPtr<IPdfDict>& page, const IPtr<IPdfDict>& inherited) {
     IPtr<IPdfDict> out = PdfDict();
@@ -96,6 +99,11 @@ IPtr<IPdfDict> PdfSourceDoc::EnterNode(const IPtr<IPdfObj>& node, int depth, Tre
     return dict;
 }
 
+IPtr<IPdfArray> PdfSourceDoc::KidsToWalk(const IPtr<IPdfDict>& node, TreeWalk& walk) {
+    if (++walk.expansions[node.get()] > kMaxNodeExpansions) return nullptr;
+    return DynamicIPtrCast<IPdfArray>(DerefKey(node, "Kids"));
+}
+
 IPtr<IPdfObj> PdfSourceDoc::WalkPages(const IPtr<IPdfObj>& node, const IPtr<IPdfDict>& inherited,
                                       int64_t& counter, int64_t target, int depth, TreeWalk& walk) {
     IPtr<IPdfDict> dict = EnterNode(node, depth, walk);
@@ -105,7 +113,7 @@ IPtr<IPdfObj> PdfSourceDoc::WalkPages(const IPtr<IPdfObj>& node, const IPtr<IPdf
         ++counter;
         return result;
     }
-    IPtr<IPdfArray> kids = DynamicIPtrCast<IPdfArray>(DerefKey(dict, "Kids"));
+    IPtr<IPdfArray> kids = KidsToWalk(dict, walk);
     if (!kids) return nullptr;
     const IPtr<IPdfDict> child = ChildInherited(inherited, dict);
     walk.path.push_back(dict.get());
@@ -128,7 +136,7 @@ void PdfSourceDoc::CollectPages(const IPtr<IPdfObj>& node, const IPtr<IPdfDict>&
         list.push_back(EnrichPage(dict, inherited));
         return;
     }
-    IPtr<IPdfArray> kids = DynamicIPtrCast<IPdfArray>(DerefKey(dict, "Kids"));
+    IPtr<IPdfArray> kids = KidsToWalk(dict, walk);
     if (!kids) return;
     const IPtr<IPdfDict> child = ChildInherited(inherited, dict);
     walk.path.push_back(dict.get());
@@ -159,7 +167,7 @@ void PdfSourceDoc::CollectPageNums(const IPtr<IPdfObj>& node, int depth, TreeWal
         pageObjNums.push_back(ref ? ref->RefObjNum() : 0);
         return;
     }
-    IPtr<IPdfArray> kids = DynamicIPtrCast<IPdfArray>(DerefKey(dict, "Kids"));
+    IPtr<IPdfArray> kids = KidsToWalk(dict, walk);
     if (!kids) return;
     walk.path.push_back(dict.get());
     for (int32_t i = 0; i < kids->Count() && pageObjNums.size() <= kMaxPages; ++i)

@@ -133,7 +133,9 @@ TEST(SourceDoc, LoopingAndRepeatingPageTreesEndQuickly) {
     PdfSourceDoc doc(fixture::Mem(b.bytes), "", false);
     const int32_t count = doc.PageCount();
     EXPECT_GE(count, 1);
-    EXPECT_LE(count, 200001);
+    // Each inner node's kids are listed a bounded number of times, so the
+    // chain does not expand all the way to the page bound.
+    EXPECT_LT(count, 100000);
     EXPECT_TRUE(doc.GetPage(0));
     EXPECT_LE(doc.GetPageObjNums().size(), 200001u);
 }
