@@ -84,11 +84,12 @@ struct Written {
 // One page with text in the case's font from (kX, y); false when a step
 // fails.
 bool WriteVertical(const VerticalCase& c, const HostFonts& fonts, const std::string& path,
-                   const std::u16string& text, bool topDown, double y, Written& out) {
+                   const std::u16string& text, bool topDown, double y, Written& out, bool underline = false) {
     void* pdf = pdfNewPDF();
     bool ok = pdfCreateNewPDFA(pdf, path.c_str()) && pdfAppend(pdf) &&
               pdfAddFontSearchPathA(pdf, fonts.dir.Path("Fonts").c_str()) > 0;
     if (ok && topDown) ok = pdfSetPageCoords(pdf, ZORVA_COORDS_TOP_DOWN);
+    if (ok && underline) ok = pdfSetTextUnderline(pdf, 1);
     ok = ok && pdfSetCIDFontA(pdf, pdfLoadCMap(pdf, c.cmap), c.family, 0, 1, kSize) > 0;
     ok = ok && pdfWriteTextW(pdf, U16(text), kX, y);
     out.lastX = pdfGetLastTextPosX(pdf);
@@ -281,6 +282,26 @@ TEST(VerticalWriting, TopDownCoordinatesStartTheColumnAtY) {
         EXPECT_NEAR(a[0].yMax, b[0].yMax, 0.01);
         EXPECT_NEAR(a[0].xMin, b[0].xMin, 0.01);
         EXPECT_NEAR(down.lastY, 842 - up.lastY, 1e-9);
+    }
+}
+
+// An underline runs along a horizontal line; under the first glyph of a
+// column it would strike across the neighbouring columns, so none is drawn.
+TEST(VerticalWriting, UnderliningDrawsNoRuleAcrossTheColumn) {
+    if (const std::string missing = MissingTool(); !missing.empty()) GTEST_SKIP() << "missing " << missing;
+    HostFonts fonts;
+    for (const VerticalCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        Written unused;
+        ASSERT_TRUE(WriteVertical(c, fonts, dir.Path("plain.pdf"), kLine, false, kTop, unused));
+        ASSERT_TRUE(WriteVertical(c, fonts, dir.Path("underlined.pdf"), kLine, false, kTop, unused, true));
+        const Ink plain = InkOf(dir.Path("plain.pdf")), underlined = InkOf(dir.Path("underlined.pdf"));
+        ASSERT_GE(plain.top, 0);
+        EXPECT_EQ(underlined.left, plain.left);
+        EXPECT_EQ(underlined.right, plain.right);
+        EXPECT_EQ(underlined.top, plain.top);
+        EXPECT_EQ(underlined.bottom, plain.bottom);
     }
 }
 
