@@ -31,9 +31,9 @@ constexpr double kTop = 700;  // bottom-up; the A4 page is 842 high
 
 const uint16_t* U16(const std::u16string& s) { return reinterpret_cast<const uint16_t*>(s.c_str()); }
 
-// Japanese for "vertical writing", and with the kana repeat mark that is
-// two ems tall in Noto Sans CJK (its vertical advance differs from its
-// width).
+// "Japanese vertical writing". The kana repeat mark is two ems tall in Noto
+// Sans CJK: a vertical advance that differs from the width, so that a
+// line measured with widths ends in the wrong place.
 const char16_t kLine[] = u"\u65E5\u672C\u8A9E\u306E\u7E26\u66F8\u304D";
 const char kLineUtf8[] =
     "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE7\xB8\xA6\xE6\x9B\xB8\xE3\x81\x8D";
@@ -149,7 +149,8 @@ Ink InkOf(const std::string& path) {
 
 // The integers of the descendant font's entry key, as mupdf shows them.
 std::vector<long> DescendantInts(const std::string& path, const std::string& key) {
-    const std::string refs = RunTool({"mutool", "show", path, "pages/1/Resources/Font/F1/DescendantFonts"}).output;
+    const std::string refs =
+        RunTool({"mutool", "show", path, "pages/1/Resources/Font/F1/DescendantFonts"}).output;
     std::smatch m;
     if (!std::regex_search(refs, m, std::regex("(\\d+) 0 R"))) return {};
     const std::string dict = RunTool({"mutool", "show", path, m[1].str()}).output;
@@ -180,8 +181,8 @@ std::vector<WordBox> Words(const std::string& path) {
         "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
     std::vector<WordBox> out;
     for (std::sregex_iterator it(html.begin(), html.end(), word), end; it != end; ++it)
-        out.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]),
-                       (*it)[5]});
+        out.push_back(
+            {std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), (*it)[5]});
     return out;
 }
 
@@ -230,7 +231,8 @@ TEST(VerticalWriting, JapaneseLineRunsTopToBottomAndReadsInOrder) {
         Written unused;
         ASSERT_TRUE(WriteVertical(c, fonts, dir.Path("first.pdf"), blankFirst, false, kTop, unused));
         ASSERT_TRUE(WriteVertical(c, fonts, dir.Path("last.pdf"), blankLast, false, kTop, unused));
-        const Ink all = InkOf(path), noFirst = InkOf(dir.Path("first.pdf")), noLast = InkOf(dir.Path("last.pdf"));
+        const Ink all = InkOf(path), noFirst = InkOf(dir.Path("first.pdf")),
+                  noLast = InkOf(dir.Path("last.pdf"));
         ASSERT_GE(all.top, 0);
         EXPECT_GT(all.bottom - all.top, 4 * (all.right - all.left));
         EXPECT_GT(noFirst.top, all.top + kSize / 2);
