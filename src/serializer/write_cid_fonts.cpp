@@ -38,6 +38,7 @@ int64_t RoundedThousandths(const ZorvaTTFont& p, double value) {
 // Widths and glyphs of the CIDs that the used codes reach.
 struct CidGlyphs {
     std::map<uint16_t, int64_t> widths;
+    std::map<uint16_t, int64_t> heights;  // vertical advances
     std::map<uint16_t, uint16_t> glyphs;  // only when embedded
     int32_t maxCid = -1;
 };
@@ -49,6 +50,7 @@ CidGlyphs CollectCidGlyphs(const CIDFontEntry& font, const TCID2Uni& map, bool m
         if (cid < 0 || out.widths.count(static_cast<uint16_t>(cid))) continue;
         const CIDGlyph glyph = CIDGlyphFor(font, code, cid, mapLoaded ? &map : nullptr);
         out.widths[static_cast<uint16_t>(cid)] = glyph.width;
+        out.heights[static_cast<uint16_t>(cid)] = glyph.height;
         if (embedded) out.glyphs[static_cast<uint16_t>(cid)] = glyph.glyph;
         out.maxCid = std::max(out.maxCid, cid);
     }
@@ -133,6 +135,20 @@ void DocSerializer::WriteCIDFont(size_t index) {
             w->Add(Ints({width}));
         }
         descendant->Put("W", w);
+    }
+    if (entry.vertical) {
+        // Glyphs hang from an origin at the middle of their top, and
+        // advance down by the program's vertical metrics.
+        const int64_t v = CIDVerticalOrigin1000(font);
+        descendant->Put("DW2", Ints({v, -1000}));
+        if (!used.heights.empty()) {
+            IPtr<IPdfArray> w2 = PdfArray();
+            for (const auto& [cid, height] : used.heights) {
+                w2->Add(PdfInt(cid));
+                w2->Add(Ints({-height, used.widths.at(cid) / 2, v}));
+            }
+            descendant->Put("W2", w2);
+        }
     }
     if (subsetMade && nums[kCidToGid] != 0)
         descendant->Put("CIDToGIDMap", PdfRef(nums[kCidToGid], 0));

@@ -1,5 +1,7 @@
 #include "text/cid_widths.h"
 
+#include <cmath>
+
 #include "fonts/cid_to_unicode.h"
 #include "fonts/cmap_predefined.h"
 #include "fonts/tt_font.h"
@@ -15,13 +17,24 @@ CIDGlyph CIDGlyphFor(const CIDFontEntry& font, uint32_t code, int32_t cid, const
                                 : -1;
     if (u < 1) return out;
     out.glyph = GetCodePointGlyphID(program, static_cast<uint32_t>(u));
-    // Truncated, as the width array is written.
-    if (out.glyph != 0)
+    // Truncated, as the width arrays are written.
+    if (out.glyph != 0) {
         out.width = static_cast<uint32_t>(GetGlyphAdvance(program, out.glyph)) * 1000u / program.unitsPerEm;
+        out.height = static_cast<uint32_t>(GetGlyphAdvanceV(program, out.glyph)) * 1000u / program.unitsPerEm;
+    }
     return out;
 }
 
-int64_t CIDTextWidth1000(CIDFontEntry& font, std::string_view bytes) {
+int64_t CIDVerticalOrigin1000(const CIDFontEntry& font) {
+    const ZorvaTTFont& program = font.ttProgram;
+    if (!font.programLoaded || !program.loaded || program.unitsPerEm == 0) return 880;
+    return std::lround(program.ascender * 1000.0 / program.unitsPerEm);
+}
+
+namespace {
+
+template <typename Measure>
+int64_t SumCodes(CIDFontEntry& font, std::string_view bytes, Measure measure) {
     const bool measurable = font.programLoaded && font.ttProgram.loaded && font.ttProgram.unitsPerEm != 0;
     if (measurable && !font.ucs2 && !font.cid2uniLoaded) {
         LoadCID2Unicode(font.ordering, font.cid2uni);
@@ -30,8 +43,18 @@ int64_t CIDTextWidth1000(CIDFontEntry& font, std::string_view bytes) {
     const TCID2Uni* map = font.cid2uni.loaded ? &font.cid2uni : nullptr;
     int64_t sum = 0;
     for (uint32_t code : CMapSplitCodes(font.cmap, bytes))
-        sum += CIDGlyphFor(font, code, CMapCodeToCID(font.cmap, code), map).width;
+        sum += measure(CIDGlyphFor(font, code, CMapCodeToCID(font.cmap, code), map));
     return sum;
+}
+
+}  // namespace
+
+int64_t CIDTextWidth1000(CIDFontEntry& font, std::string_view bytes) {
+    return SumCodes(font, bytes, [](const CIDGlyph& g) { return g.width; });
+}
+
+int64_t CIDTextHeight1000(CIDFontEntry& font, std::string_view bytes) {
+    return SumCodes(font, bytes, [](const CIDGlyph& g) { return g.height; });
 }
 
 }  // namespace zorva

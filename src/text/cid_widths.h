@@ -16,7 +16,15 @@ namespace zorva {
 struct CIDGlyph {
     uint16_t glyph = 0;
     int64_t width = 1000;
+    // Vertical advance in 1/1000 em (positive, downward) as /W2 gives it:
+    // the program's vertical metrics, else the em.
+    int64_t height = 1000;
 };
+
+// The vertical origin's height above the baseline in 1/1000 em, the same
+// for every glyph (/DW2 and each /W2 entry): the program's ascender, else
+// the reader's default.
+int64_t CIDVerticalOrigin1000(const CIDFontEntry& font);
 
 // code is the CMap code that selected cid; map is the ordering's
 // CID-to-Unicode map, null when not loaded (UCS2 fonts need none).
@@ -26,5 +34,8 @@ CIDGlyph CIDGlyphFor(const CIDFontEntry& font, uint32_t code, int32_t cid, const
 // does not map selects CID 0, which has the default width. Loads the
 // font's CID-to-Unicode map on first need.
 int64_t CIDTextWidth1000(CIDFontEntry& font, std::string_view bytes);
+// As CIDTextWidth1000 with the vertical advances: how far text in a font
+// that writes vertically moves down.
+int64_t CIDTextHeight1000(CIDFontEntry& font, std::string_view bytes);
 
 }  // namespace zorva

@@ -8,10 +8,12 @@
 #include "document/drawing.h"
 #include "document/graphics_resources.h"
 #include "document/page.h"
+#include "fonts/tt_font.h"
 #include "foundation/codepage.h"
 #include "foundation/content_writer.h"
 #include "foundation/number_text.h"
 #include "foundation/unicode_text.h"
+#include "text/cid_widths.h"
 #include "text/doc_fonts.h"
 #include "text/text_output.h"
 
@@ -55,6 +57,27 @@ std::string WideCodes(DocFonts& fonts, const FontEntry& entry, std::u16string_vi
 bool SynthBold(const FontEntry& entry) { return entry.name.find("-SynBold") != std::string::npos; }
 bool SynthItalic(const FontEntry& entry) { return entry.name.find("-SynItal") != std::string::npos; }
 
+// How far shown codes move down in a font that writes vertically, in 1/1000
+// em: the vertical advances the font's /W2 array gives them.
+int64_t VerticalTextHeight(DocFonts& fonts, const FontEntry& entry, std::string_view codes) {
+    auto& cidFonts = fonts.tables.cidFonts;
+    if (entry.isCID) {
+        if (entry.cidIndex < 0 || static_cast<size_t>(entry.cidIndex) >= cidFonts.size()) return 0;
+        return CIDTextHeight1000(cidFonts[static_cast<size_t>(entry.cidIndex)], codes);
+    }
+    const ZorvaTTFont& program = fonts.tables.ttFonts[static_cast<size_t>(entry.ttIndex)];
+    const bool usable = program.loaded && program.unitsPerEm != 0;
+    int64_t sum = 0;
+    for (size_t i = 0; i + 1 < codes.size(); i += 2) {
+        const uint16_t glyph =
+            static_cast<uint16_t>(static_cast<uint8_t>(codes[i]) << 8 | static_cast<uint8_t>(codes[i + 1]));
+        // Truncated per glyph, as the array is written.
+        sum += usable ? static_cast<uint32_t>(GetGlyphAdvanceV(program, glyph)) * 1000u / program.unitsPerEm
+                      : 1000;
+    }
+    return sum;
+}
+
 // The surface to write text on, prepared and naming the active font; null
 // when a precondition fails.
 TRuzuvAduPage* PrepareTextSurface(TRuzuvAduDoc& doc, const FontEntry*& entry, bool emptyText) {
@@ -76,22 +99,36 @@ bool WriteTextLine(TRuzuvAduDoc& doc, TextOutput& out, double x, double y, std::
     if (!surface) return false;
     const bool program = IsProgramFont(fonts, *entry);
     const bool cid = entry->isCID;
-    if (doc.Part<Drawing>().state.pageCoordMode == 1) y += fonts.fontSize;
+    const bool vertical = entry->vertical && (program || cid);
+    const bool topDown = doc.Part<Drawing>().state.pageCoordMode == 1;
+    // A vertical line hangs from y already; a horizontal one in top-down
+    // coordinates has its baseline one size below the given top.
+    if (topDown && !vertical) y += fonts.fontSize;
     const bool shaded = out.BeginTextShaderFill(surface);
     RuzuvAduContent* writer = surface->Content();
-    if (program)
-        writer->WriteTextBlockGID(x, y, fonts.fontSize, entry->alias, fonts.EncodeGIDs(entry->ttIndex, wide),
-                                  SynthBold(*entry), SynthItalic(*entry));
-    else if (cid)
-        writer->WriteTextBlockGID(x, y, fonts.fontSize, entry->alias, fonts.CIDTextCodes(*entry, wide, bytes),
-                                  false, false);
-    else
+    std::string codes;
+    if (program) {
+        codes = fonts.EncodeGIDs(entry->ttIndex, wide);
+        writer->WriteTextBlockGID(x, y, fonts.fontSize, entry->alias, codes, SynthBold(*entry),
+                                  SynthItalic(*entry));
+    } else if (cid) {
+        codes = fonts.CIDTextCodes(*entry, wide, bytes);
+        writer->WriteTextBlockGID(x, y, fonts.fontSize, entry->alias, codes, false, false);
+    } else {
         writer->WriteTextBlock(x, y, fonts.fontSize, entry->alias, bytes);
+    }
     out.lastTextOffset = static_cast<int>(std::min<size_t>(writer->Buffer().size(), INT32_MAX));
-    const double width = wide.empty() ? out.GetTextWidthStr(bytes) : out.GetTextWidthStrW(wide);
-    out.lastTextX = x + width;
-    out.lastTextY = y;
-    out.EmitUnderline(writer, x, y, width);
+    if (vertical) {
+        // The line ends below its start; a horizontal underline would cross it.
+        const double height = VerticalTextHeight(fonts, *entry, codes) * fonts.fontSize / 1000;
+        out.lastTextX = x;
+        out.lastTextY = topDown ? y + height : y - height;
+    } else {
+        const double width = wide.empty() ? out.GetTextWidthStr(bytes) : out.GetTextWidthStrW(wide);
+        out.lastTextX = x + width;
+        out.lastTextY = y;
+        out.EmitUnderline(writer, x, y, width);
+    }
     if (shaded) out.EndTextShaderFill(surface);
     return true;
 }
