@@ -1639,8 +1639,13 @@ typedef struct ZorvaGlyphOutline {
     const float* points;  /* offset 8: x, y pairs; library-owned, valid until the next call */
     int32_t advance;      /* offset 16 */
 } ZorvaGlyphOutline;
-/* Outline points of a glyph of the active Type 1 font. Not available in
-   this version: always 0, with the reason in the error channel. */
+/* Outline points of the glyph for code (0..255) in the active Type 1 font,
+   in glyph units (1/1000 em for the usual font matrix): all contours one
+   after another, each curve flattened to eight points. Fills the record
+   (point count, points, advance width) and returns the point count; 0 with
+   the reason in the error channel for a null record, no active font, a font
+   of another kind, or a code without a glyph or whose glyph has no points
+   (a space). The points stay valid until the next call on the document. */
 ZORVA_API uint32_t pdfGetGlyphOutline(void* pdf, uint32_t code, ZorvaGlyphOutline* outline);
 /* Number of characters of text the font with fontHandle cannot show (A
    text is Windows-1252); the Ex forms cut the text to length units when

@@ -1,5 +1,5 @@
-// Queries of the active font: vertical metrics, kerning, glyph coverage and
-// the box of a line of text.
+// Queries of the active font: vertical metrics, kerning, glyph outlines,
+// glyph coverage and the box of a line of text.
 
 #include <cstring>
 #include <string>
@@ -10,6 +10,7 @@
 #include "document/error_codes.h"
 #include "foundation/unicode_text.h"
 #include "text/doc_fonts.h"
+#include "text/glyph_outline_query.h"
 #include "text/text_output.h"
 #include "zorva/pdf.h"
 
@@ -69,7 +70,10 @@ ZORVA_API uint32_t pdfGetGlyphOutline(void* pdf, uint32_t code, ZorvaGlyphOutlin
         const float* points = nullptr;
         uint32_t count = 0;
         int32_t width = 0;
-        if (!doc.Part<TextOutput>().GetGlyphOutlineH(code, points, count, width))
+        // The points live in the document's outline buffer until the next
+        // outline query or the document's end.
+        if (!ActiveType1GlyphOutline(doc.Part<DocFonts>(), code, doc.Part<TextOutput>().flow.outline, points,
+                                     count, width))
             return static_cast<uint32_t>(Refuse(doc, kErrInvalidValue, kErrClassFont, "GetGlyphOutline",
                                                 "The active font has no outline for this character!"));
         outline->pointCount = count;
