@@ -2820,6 +2820,18 @@ ZORVA_API int32_t pdfDeleteAnalysis(void* pdf, uint32_t analysisId);
 /* The written form of an object of the open import file; null when there is none. Library-owned; valid until
    the next call that fills the 8-bit result buffer. */
 ZORVA_API const char* pdfDAGetObjectToString(void* pdf, int32_t reserved, int32_t objNum);
+/* Numbered objects: the cross-reference entries of an open import file, else the objects the document
+   holds itself, which it numbers only when it writes them (so 0 while it is being built); 0 on failure. */
+ZORVA_API int32_t pdfDAGetObjectCount(void* pdf);
+/* Pages plus fonts of the document (images are not counted yet); 0 on failure. */
+ZORVA_API int32_t pdfDebugPDFFile(void* pdf);
+/* The PDF text of object objNum: the text pdfSetObjectFromString stored for the number, else the object of
+   the open import file; null when there is neither. Library-owned; valid until the next call that fills the
+   8-bit result buffer. */
+ZORVA_API const char* pdfGetObjectToString(void* pdf, int32_t objNum);
+/* Stores text (8-bit, as given) as the PDF text of object objNum, replacing an earlier one; read back by
+   pdfGetObjectToString. 1, or 0 for a null text. The texts are dropped with the document. */
+ZORVA_API int32_t pdfSetObjectFromString(void* pdf, int32_t objNum, const char* text);
 /* No effect: 1 for a document handle, else 0. */
 ZORVA_API int32_t pdfDAHidePage(void* pdf);
 /* No effect: 1 for a document handle, else 0. */

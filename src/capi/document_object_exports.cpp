@@ -1,0 +1,62 @@
+// Exports that see the document as numbered objects: how many it holds, the
+// PDF text of one object and texts the host stores for object numbers, and a
+// quick tally of the document's pages and fonts.
+
+#include <cstdint>
+#include <string>
+
+#include "capi/export_frame.h"
+#include "document/error_codes.h"
+#include "document/object_texts.h"
+#include "foundation/checked_int.h"
+#include "reader/file_analysis.h"
+#include "text/doc_fonts.h"
+#include "zorva/pdf.h"
+
+using namespace zorva;
+
+namespace {
+
+// The count an open import file would give comes from its cross-reference
+// data and is asked for first, once a document can hold an import file; until
+// then every document answers with its own objects.
+int32_t ObjectCountH(const TRuzuvAduDoc& doc) { return DocumentObjectCount(doc); }
+
+}  // namespace
+
+ZORVA_API int32_t pdfDAGetObjectCount(void* pdf) {
+    return WithDoc(pdf, int32_t{0}, [](TRuzuvAduDoc& doc) { return ObjectCountH(doc); });
+}
+
+// Images are not counted yet: the document has no image table so far, and
+// its count joins the sum when it has one.
+ZORVA_API int32_t pdfDebugPDFFile(void* pdf) {
+    return WithDoc(pdf, int32_t{0}, [](TRuzuvAduDoc& doc) {
+        return CheckedCast<int32_t>(
+            CheckedAdd(doc.content.pages.size(), doc.Part<DocFonts>().tables.fonts.size()));
+    });
+}
+
+ZORVA_API const char* pdfGetObjectToString(void* pdf, int32_t objNum) {
+    return WithDoc(pdf, static_cast<const char*>(nullptr), [&](TRuzuvAduDoc& doc) -> const char* {
+        // A text the host stored wins over the object of an import file.
+        if (const std::string* text = doc.Part<ObjectTexts>().Find(objNum)) {
+            doc.results.ansi = *text;
+            return doc.results.ansi.c_str();
+        }
+        if (GetObjectAsString(doc, objNum, doc.results.ansi)) return doc.results.ansi.c_str();
+        Refuse(doc, kErrInvalidValue, kErrClassArgument, "GetObjectToString",
+               "There is no object " + std::to_string(objNum) + "!");
+        return nullptr;
+    });
+}
+
+ZORVA_API int32_t pdfSetObjectFromString(void* pdf, int32_t objNum, const char* text) {
+    return WithDoc(pdf, int32_t{0}, [&](TRuzuvAduDoc& doc) {
+        if (!text)
+            return ApiBool1(Refuse(doc, kErrNullString, kErrClassArgument, "SetObjectFromString",
+                                   "The text must not be null!"));
+        doc.Part<ObjectTexts>().Set(objNum, BytesFromHost(text));
+        return int32_t{1};
+    });
+}
