@@ -375,6 +375,23 @@ static void add_arabic_line(void* pdf) {
     pdfEndPage(pdf);
 }
 
+/* A column of Japanese set top to bottom on the upright last page: the
+   Noto Sans CJK collection through the Identity-V CMap, embedded as a
+   subset with its vertical metrics; left out when it is not installed. */
+static void add_vertical_japanese(void* pdf) {
+    static const char folder[] = "/usr/share/fonts/opentype/noto";
+    static const uint16_t text[] = {0x7E26, 0x66F8, 0x304D, 0x306E, 0x65E5, 0x672C, 0x8A9E, 0};
+    FILE* probe = fopen("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", "rb");
+    if (!probe) return;
+    fclose(probe);
+    if (!pdfEditPage(pdf, pdfGetPageCount(pdf))) return;
+    pdfAddFontSearchPathA(pdf, folder);
+    int32_t cmap = pdfLoadCMap(pdf, "Identity-V");
+    if (cmap > 0 && pdfSetCIDFontA(pdf, cmap, "NotoSansCJK-Regular", 0, 1, 18) > 0)
+        pdfWriteTextW(pdf, text, 500, 780);
+    pdfEndPage(pdf);
+}
+
 int main(void) {
     const char* path = "hello.pdf";
     void* pdf = pdfNewPDF();
@@ -408,6 +425,7 @@ int main(void) {
     add_turned_page(pdf);
     add_japanese_line(pdf);
     add_arabic_line(pdf);
+    add_vertical_japanese(pdf);
 
     int ok = pdfCloseFile(pdf) != 0;
     for (size_t i = 0; i < 2; ++i) remove(font_files[i][1]);

@@ -1319,11 +1319,12 @@ ZORVA_API double pdfGetTextWidthExW(void* pdf, const uint16_t* text, int32_t len
 ZORVA_API int32_t pdfSetTextRect(void* pdf, double x, double y, double width, double height);
 /* Copies the rectangle into the non-null pointers. -1, or 0. */
 ZORVA_API int32_t pdfGetTextRect(void* pdf, double* x, double* y, double* width, double* height);
-/* x where the last line ended (start x for rotated text); 0.0 on failure.
-   The Abs form gives the same value. */
+/* x where the last line ended (start x for rotated text and for fonts that
+   write vertically); 0.0 on failure. The Abs form gives the same value. */
 ZORVA_API double pdfGetLastTextPosX(void* pdf);
 ZORVA_API double pdfGetLastTextPosXAbs(void* pdf);
-/* Baseline y of the last line; the Abs form gives the same value. */
+/* Baseline y of the last line; for a font that writes vertically the y where
+   its column ended. The Abs form gives the same value. */
 ZORVA_API double pdfGetLastTextPosY(void* pdf);
 ZORVA_API double pdfGetLastTextPosYAbs(void* pdf);
 /* Byte length of the page content after the last line written. */
@@ -2719,8 +2720,8 @@ ZORVA_API uint32_t pdfGetDocumentID(void* pdf, int32_t part);
 ZORVA_API int32_t pdfGetObjectCount(void* pdf);
 /* Highest object number (/Size - 1) of the open import file; 0 without one or on failure. */
 ZORVA_API int32_t pdfGetMaxObjectNumber(void* pdf);
-/* 0 when object objNum of the open import file can be read, 1 when not
-   (also without an import file), -1 for a bad handle. */
+/* 0 when object objNum has a text stored by pdfSetObjectFromString or can be
+   read from the open import file, 1 when not, -1 for a bad handle. */
 ZORVA_API int32_t pdfGetObjectDecodeError(void* pdf, int32_t objNum);
 /* Repairs dangling references of the font table: its number of fonts, 0 on failure. */
 ZORVA_API int32_t pdfCheckAndRepairFonts(void* pdf);
@@ -2817,7 +2818,8 @@ ZORVA_API const char* pdfGetAnalysisInfo(void* pdf, int32_t analysisId, int32_t 
 ZORVA_API const uint16_t* pdfGetAnalysisInfoW(void* pdf, int32_t analysisId, int32_t item);
 /* Drops an analysis: 1 when a record was dropped, else 0. */
 ZORVA_API int32_t pdfDeleteAnalysis(void* pdf, uint32_t analysisId);
-/* The written form of an object of the open import file; null when there is none. Library-owned; valid until
+/* The text stored for objNum by pdfSetObjectFromString, else the written form of
+   that object of the open import file; null when there is neither. Library-owned; valid until
    the next call that fills the 8-bit result buffer. */
 ZORVA_API const char* pdfDAGetObjectToString(void* pdf, int32_t reserved, int32_t objNum);
 /* Numbered objects: the cross-reference entries of an open import file, else the objects the document

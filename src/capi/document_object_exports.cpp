@@ -39,11 +39,6 @@ ZORVA_API int32_t pdfDebugPDFFile(void* pdf) {
 
 ZORVA_API const char* pdfGetObjectToString(void* pdf, int32_t objNum) {
     return WithDoc(pdf, static_cast<const char*>(nullptr), [&](TRuzuvAduDoc& doc) -> const char* {
-        // A text the host stored wins over the object of an import file.
-        if (const std::string* text = doc.Part<ObjectTexts>().Find(objNum)) {
-            doc.results.ansi = *text;
-            return doc.results.ansi.c_str();
-        }
         if (GetObjectAsString(doc, objNum, doc.results.ansi)) return doc.results.ansi.c_str();
         Refuse(doc, kErrInvalidValue, kErrClassArgument, "GetObjectToString",
                "There is no object " + std::to_string(objNum) + "!");

@@ -69,7 +69,7 @@ ZORVA_API uint32_t pdfGetDocumentID(void* pdf, int32_t part) {
 
 // No import file can be opened yet, so there is never a cross-reference
 // table to count.
-ZORVA_API int32_t pdfGetObjectCount(void* pdf) { return DocHandleOnly(pdf, 0, 0); }
+ZORVA_API int32_t pdfGetObjectCount(void* pdf) { return pdfDAGetObjectCount(pdf); }
 
 ZORVA_API int32_t pdfGetMaxObjectNumber(void* pdf) { return DocHandleOnly(pdf, 0, 0); }
 

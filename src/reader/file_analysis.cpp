@@ -10,6 +10,7 @@
 #include "foundation/checked_int.h"
 #include "foundation/number_text.h"
 #include "foundation/utf8_files.h"
+#include "document/object_texts.h"
 #include "reader/source_doc.h"
 
 namespace zorva {
@@ -135,8 +136,14 @@ bool FileAnalysisTable::DeleteAnalysisH(int32_t handle) { return analyses_.recor
 
 // A document does not hold an import file yet, so there is no object to
 // write and nothing to test for linearization.
-bool GetObjectAsString(TRuzuvAduDoc&, int32_t, std::string& out) {
+// A text the host stored for the number comes first; a document does not
+// hold an import file yet, so there is no other object to write.
+bool GetObjectAsString(TRuzuvAduDoc& doc, int32_t objNum, std::string& out) {
     out.clear();
+    if (const std::string* text = doc.Part<ObjectTexts>().Find(objNum)) {
+        out = *text;
+        return true;
+    }
     return false;
 }
 

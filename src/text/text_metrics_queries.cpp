@@ -11,6 +11,7 @@
 #include "foundation/number_text.h"
 #include "foundation/strings.h"
 #include "text/doc_fonts.h"
+#include "text/glyph_outline_query.h"
 #include "text/text_output.h"
 
 namespace zorva {
@@ -100,12 +101,8 @@ int32_t TextOutput::GetKerningPair(std::u16string_view text) const {
     return static_cast<int32_t>(RoundHalfEven(k * 1000.0 / p->unitsPerEm));
 }
 
-bool TextOutput::GetGlyphOutlineH(uint32_t /*code*/, const float*& points, uint32_t& count, int32_t& width) {
-    // Type 1 charstrings are not interpreted yet, so no font has outlines.
-    points = nullptr;
-    count = 0;
-    width = 0;
-    return false;
+bool TextOutput::GetGlyphOutlineH(uint32_t code, const float*& points, uint32_t& count, int32_t& width) {
+    return ActiveType1GlyphOutline(Fonts(), code, flow.outline, points, count, width);
 }
 
 int32_t TextOutput::TestGlyphsH(int32_t fontHandle, std::u16string_view text) {
