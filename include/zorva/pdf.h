@@ -1359,6 +1359,14 @@ ZORVA_API int32_t pdfSetBidiMode(void* pdf, int32_t mode);
 ZORVA_API int32_t pdfGetBidiMode(void* pdf);
 ZORVA_API int32_t pdfSetFontSelMode(void* pdf, int32_t mode);
 ZORVA_API int32_t pdfGetFontSelMode(void* pdf);
+/* 1 when the text holds a right-to-left character (a unit in 0x0590 to
+   0x08FF, 0xFB1D to 0xFDFF or 0xFE70 to 0xFEFF), -1 when it holds none or
+   is null or empty; 0 for a bad handle. */
+ZORVA_API int32_t pdfIsBidiText(void* pdf, const uint16_t* text);
+/* Paints PostScript XObject number handle (from 1) on the current surface:
+   1, or 0. The engine creates no PostScript XObjects, so every number
+   fails with error 40 "DrawPostScriptXObject: Invalid handle!". */
+ZORVA_API int32_t pdfDrawPostScriptXObject(void* pdf, int32_t handle);
 /* Text-extraction tuning; factors are stored only when above 0. 1, or 0. */
 ZORVA_API int32_t pdfSetTextExtractionWordGap(void* pdf, double gap);
 ZORVA_API int32_t pdfSetTextExtractionScaling(void* pdf, int32_t mode, double xFactor, double yFactor);
@@ -1522,6 +1530,29 @@ ZORVA_API void pdfSetFontSearchOrderEx(void* pdf, int32_t s1, int32_t s2, int32_
 /* Stored font weight (1000 by default): setter -1, getter the value. */
 ZORVA_API int32_t pdfSetFontWeight(void* pdf, int32_t weight);
 ZORVA_API int32_t pdfGetFontWeight(void* pdf);
+/* Stored switches, on by default: use standard fonts, use host fonts.
+   Setters -1 (any non-zero flag is on); getters -1 when on, 0 when off.
+   Nothing in the engine reads them yet. */
+ZORVA_API int32_t pdfSetUseStdFonts(void* pdf, int32_t use);
+ZORVA_API int32_t pdfGetUseStdFonts(void* pdf);
+ZORVA_API int32_t pdfSetUseSystemFonts(void* pdf, int32_t use);
+ZORVA_API int32_t pdfGetUseSystemFonts(void* pdf);
+/* Stored font origin (0 by default): setter -1, getter the value. */
+ZORVA_API int32_t pdfSetFontOrigin(void* pdf, int32_t origin);
+ZORVA_API int32_t pdfGetFontOrigin(void* pdf);
+/* Records a request to clear the host-font list: -1. The engine keeps no
+   such list, so nothing else changes. */
+ZORVA_API int32_t pdfClearHostFonts(void* pdf);
+/* Font name and size (A/W), or size alone (Ex, Size), of a form field's
+   default appearance: 1 (A/W) or -1 (Ex, Size), or 0. Documents hold no
+   form fields yet (they arrive with the form-field exports), so every
+   field handle fails with error 40 "<Operation>: Invalid handle!"; a size
+   that is not finite or beyond +-1e8 fails with ZORVA_ERR_INVALID_VALUE
+   first. The W form keeps the low byte of each unit of the name. */
+ZORVA_API int32_t pdfSetFieldFontA(void* pdf, int32_t field, const char* fontName, double size);
+ZORVA_API int32_t pdfSetFieldFontW(void* pdf, int32_t field, const uint16_t* fontName, double size);
+ZORVA_API int32_t pdfSetFieldFontEx(void* pdf, int32_t field, double size);
+ZORVA_API int32_t pdfSetFieldFontSize(void* pdf, int32_t field, double size);
 /* Stores the list font handle: -1, or 0 with error 40 "SetListFont: Invalid
    handle!" for 0 or a handle above the font count. */
 ZORVA_API int32_t pdfSetListFont(void* pdf, int32_t fontHandle);

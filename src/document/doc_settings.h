@@ -25,6 +25,9 @@ struct HostSettings {
     int32_t unsafeContentStreams = 0;
     int32_t selectedImage = 0;
     std::vector<int32_t> printRangeBuffer;  // what pdfGetPrintSettings hands out
+    // Kept for hosts that ask for it: the engine keeps no list of host
+    // fonts, so there is nothing for the request to clear.
+    bool clearHostFonts = false;
 };
 
 // Width and height of a standard page format code 0..27; false otherwise.
