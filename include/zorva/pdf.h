@@ -2483,7 +2483,8 @@ ZORVA_API int32_t pdfAddToFileListW(void* pdf, const uint16_t* list, const uint1
 ZORVA_API int32_t pdfAddToFileList(void* pdf, const char* list, const char* entry);
 
 /* Document-part root with count (1..1024) level names. -1, or 0 (also when
-   a root exists). */
+   a root exists). A PDF/VT target saved without a root gets one part over
+   all pages, under the level names Document and Record. */
 ZORVA_API int32_t pdfCreateDPartRoot(void* pdf, const char* const* names, uint32_t count, int32_t recordLevel);
 /* Document part over 0-based pages first..last under parent (0 = root).
    Node number, or 0. */
@@ -2491,7 +2492,9 @@ ZORVA_API int32_t pdfAddDPartNode(void* pdf, int32_t parent, int32_t firstPage, 
                                   const char* metadata);
 /* Deletes a part with everything under it. -1, or 0. */
 ZORVA_API int32_t pdfDeleteDPartNode(void* pdf, int32_t node);
-/* Stores a dictionary text for the current page. Texts on that page, or 0. */
+/* Stores a dictionary text for the current page. Texts on that page, or 0.
+   At save the texts that read as one dictionary without references go into
+   the page's /LGIDict in order; the others are left out. */
 ZORVA_API int32_t pdfAddLGIDictToPageA(void* pdf, const char* dict);
 ZORVA_API int32_t pdfAddLGIDictToPageW(void* pdf, const uint16_t* dict);
 ZORVA_API int32_t pdfAddLGIDictToPage(void* pdf, const char* dict);
