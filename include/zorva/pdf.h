@@ -1057,8 +1057,18 @@ ZORVA_API int32_t pdfSetMetadata(void* pdf, int32_t reserved1, int32_t reserved2
    that are not PDF/A-1 or PDF/A-2 files (10). A claim such content breaks is
    withheld at save time with error 354 and the file saved as a standard
    PDF. */
+/* Called by the import check once per font of the import file that is not
+   embedded, as (userData, null, the font's /BaseFont name, 0, -1, 0). The
+   result is not used. */
+typedef int32_t (*ZorvaConformanceViolationCallback)(void* userData, void* reserved, const char* message,
+                                                     int32_t value1, int32_t value2, int32_t value3);
+/* Called by the import check with the colour model of the import file's
+   first output intent (0 gray, 1 RGB, 2 CMYK) and -1. The result is not
+   used. */
+typedef int32_t (*ZorvaConformanceIntentCallback)(void* userData, int32_t colorModel, int32_t value);
 ZORVA_API int32_t pdfCheckConformance(void* pdf, uint32_t type, uint32_t flags, void* userData,
-                                      void* onViolation, void* onProgress);
+                                      ZorvaConformanceViolationCallback onViolation,
+                                      ZorvaConformanceIntentCallback onOutputIntent);
 /* Violation `index` of the last check: *code and its message copied into
    message (cut to bufSize - 1 bytes, zero-terminated). -1; 0 with *code 0
    for an index out of range, a bad handle or a null code pointer. */
@@ -2520,7 +2530,8 @@ ZORVA_API int32_t pdfAddToFileListW(void* pdf, const uint16_t* list, const uint1
 ZORVA_API int32_t pdfAddToFileList(void* pdf, const char* list, const char* entry);
 
 /* Document-part root with count (1..1024) level names. -1, or 0 (also when
-   a root exists). */
+   a root exists). A PDF/VT target saved without a root gets one part over
+   all pages, under the level names Document and Record. */
 ZORVA_API int32_t pdfCreateDPartRoot(void* pdf, const char* const* names, uint32_t count, int32_t recordLevel);
 /* Document part over 0-based pages first..last under parent (0 = root).
    Node number, or 0. */
@@ -2528,7 +2539,9 @@ ZORVA_API int32_t pdfAddDPartNode(void* pdf, int32_t parent, int32_t firstPage, 
                                   const char* metadata);
 /* Deletes a part with everything under it. -1, or 0. */
 ZORVA_API int32_t pdfDeleteDPartNode(void* pdf, int32_t node);
-/* Stores a dictionary text for the current page. Texts on that page, or 0. */
+/* Stores a dictionary text for the current page. Texts on that page, or 0.
+   At save the texts that read as one dictionary without references go into
+   the page's /LGIDict in order; the others are left out. */
 ZORVA_API int32_t pdfAddLGIDictToPageA(void* pdf, const char* dict);
 ZORVA_API int32_t pdfAddLGIDictToPageW(void* pdf, const uint16_t* dict);
 ZORVA_API int32_t pdfAddLGIDictToPage(void* pdf, const char* dict);

@@ -43,7 +43,8 @@ ZORVA_API int32_t pdfSetMetadata(void* pdf, int32_t reserved1, int32_t reserved2
 }
 
 ZORVA_API int32_t pdfCheckConformance(void* pdf, uint32_t type, uint32_t flags, void* userData,
-                                      void* onViolation, void* onProgress) {
+                                      ZorvaConformanceViolationCallback onViolation,
+                                      ZorvaConformanceIntentCallback onOutputIntent) {
     return WithDoc(pdf, -1, [&](TRuzuvAduDoc& doc) {
         if (doc.content.currentPage >= 0) {
             doc.RaiseErrorSimple(3, 0x04000000, "CheckConformance: Open page detected!");
@@ -56,7 +57,7 @@ ZORVA_API int32_t pdfCheckConformance(void* pdf, uint32_t type, uint32_t flags, 
                    "Unknown conformance target " + std::to_string(type) + "!");
             return refused;
         }
-        return conformance.CheckImportConformanceH(code, flags, userData, onViolation, onProgress);
+        return conformance.CheckImportConformanceH(code, flags, userData, onViolation, onOutputIntent);
     });
 }
 

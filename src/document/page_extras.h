@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "document/doc_component.h"
+#include "foundation/pdf_object.h"
 
 namespace zorva {
 
@@ -51,6 +52,10 @@ struct PageExtraTables {
     DPartTree dparts;
     // LGI dictionaries by page index
     std::map<int, std::vector<std::string>> lgiDicts;
+    // The texts of lgiDicts that read as dictionaries, by page index, as the
+    // save's preparation left them for the writer; texts that do not read
+    // are missing here.
+    std::map<int, std::vector<IPtr<IPdfObj>>> lgiParsed;
     std::string lgiBuf;
     std::u16string lgiBufW;
 };

@@ -191,7 +191,7 @@ bool Conformance::ConformanceClaimAllowedH() {
     return false;
 }
 
-int32_t Conformance::CheckImportConformanceH(int32_t, uint32_t, void*, void*, void*) {
+int32_t Conformance::CheckImportConformanceH(int32_t, uint32_t, void*, ViolationProc, IntentProc) {
     // Without an import file only the document's own content is checked,
     // and the verified flag, which speaks of imported content, stays.
     tables.violations = CheckOwnContent();

@@ -80,8 +80,12 @@ public:
     // Whether the claim may be written now.
     bool ConformanceClaimAllowedH();
     // The violations the check of the import file recorded: their count.
-    int32_t CheckImportConformanceH(int32_t code, uint32_t flags, void* userData, void* onViolation,
-                                    void* onProgress);
+    // The host's procedures get userData back unchanged; either may be null.
+    using ViolationProc = int32_t (*)(void* userData, void* reserved, const char* message, int32_t value1,
+                                      int32_t value2, int32_t value3);
+    using IntentProc = int32_t (*)(void* userData, int32_t colorModel, int32_t value);
+    int32_t CheckImportConformanceH(int32_t code, uint32_t flags, void* userData, ViolationProc onViolation,
+                                    IntentProc onOutputIntent);
     bool GetConformanceViolationH(int32_t index, int32_t& code, std::string& message) const;
     // What the stored PDF/A claim forbids among the document's own content:
     // transparency and attachments for part 1, attachments that are not

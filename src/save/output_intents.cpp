@@ -7,6 +7,7 @@
 #include "document/doc.h"
 #include "document/graphics_resources.h"
 #include "document/graphics_tables.h"
+#include "foundation/checked_int.h"
 
 namespace zorva {
 
@@ -27,6 +28,20 @@ int32_t DeleteOutputIntentH(TRuzuvAduDoc& doc, int32_t index) {
     if (index < 0 || static_cast<size_t>(index) >= list.size()) return -1;
     list.erase(list.begin() + index);
     return static_cast<int32_t>(list.size());
+}
+
+int32_t OutputIntentCountH(const TRuzuvAduDoc& doc) {
+    return CheckedCast<int32_t>(doc.Part<GraphicsResources>().graphics.outputIntents.size());
+}
+
+bool GetOutputIntentH(const TRuzuvAduDoc& doc, int32_t index, OutputIntentInfo& info) {
+    const auto& list = doc.Part<GraphicsResources>().graphics.outputIntents;
+    if (index < 0 || static_cast<size_t>(index) >= list.size()) return false;
+    const OutputIntentEntry& e = list[static_cast<size_t>(index)];
+    info.profileLength = CheckedCast<uint32_t>(e.profile.size());
+    info.components = e.components;
+    info.identifier = e.identifier.c_str();
+    return true;
 }
 
 }  // namespace zorva

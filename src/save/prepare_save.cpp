@@ -10,8 +10,11 @@
 #include "document/doc_info.h"
 #include "document/graphics_resources.h"
 #include "document/page_extras.h"
+#include "foundation/pdf_object.h"
 #include "foundation/random_bytes.h"
 #include "foundation/xml_tree.h"
+#include "reader/cos_lexer.h"
+#include "reader/cos_parser.h"
 #include "save/conformance.h"
 #include "save/output_intents.h"
 #include "save/xmp_packet.h"
@@ -112,6 +115,66 @@ void MatchProducer(const TRuzuvAduDoc& doc, std::string& xmp) {
     xmp.replace(at, kEngineLine.size(), "<pdf:Producer>" + XmlEncodeText(producer) + "</pdf:Producer>");
 }
 
+// A variable-data file is made of document parts; without a tree from the
+// host the whole document is one part. The tree stays with the document, so
+// a later save finds it.
+void AddDefaultDPartTree(TRuzuvAduDoc& doc) {
+    PageExtras& extras = doc.Part<PageExtras>();
+    if (extras.tables.dparts.root) return;
+    extras.CreateDPartRootH({"Document", "Record"}, 0);
+    extras.AddDPartNodeH(0, 0, static_cast<int32_t>(doc.content.pages.size()) - 1, "");
+}
+
+// Whether an object can be written as it stands: a reference in host text
+// names no object of this file, and a stream cannot be a direct value.
+bool Direct(const IPtr<IPdfObj>& obj) {
+    if (!obj) return false;
+    switch (obj->Kind()) {
+        case PdfObjKind::Ref:
+        case PdfObjKind::Stream:
+            return false;
+        case PdfObjKind::Array: {
+            const auto* array = dynamic_cast<const IPdfArray*>(obj.get());
+            for (int32_t i = 0; array && i < array->Count(); ++i)
+                if (!Direct(array->Items(i))) return false;
+            return array != nullptr;
+        }
+        case PdfObjKind::Dict: {
+            const auto* dict = dynamic_cast<const IPdfDict*>(obj.get());
+            for (int32_t i = 0; dict && i < dict->Count(); ++i)
+                if (!Direct(dict->ValAt(i))) return false;
+            return dict != nullptr;
+        }
+        default:
+            return true;
+    }
+}
+
+// One LGI text as the dictionary it holds; empty when the text is anything
+// else (cut short, followed by more, not a dictionary), so that what is
+// written is always sound.
+IPtr<IPdfObj> ParseLgiText(const std::string& text) {
+    CosLexer lex(text, 0);
+    CosParser parser(&lex);
+    IPtr<IPdfObj> obj = parser.ParseObject();
+    if (!obj || parser.MetEnd() || obj->Kind() != PdfObjKind::Dict || !Direct(obj)) return {};
+    if (lex.Next().kind != CosTokenKind::End) return {};
+    return obj;
+}
+
+// The writer reads only the document model, so the LGI texts are read here.
+void PrepareLgiDicts(TRuzuvAduDoc& doc) {
+    PageExtraTables& t = doc.Part<PageExtras>().tables;
+    t.lgiParsed.clear();
+    for (const auto& [page, texts] : t.lgiDicts) {
+        std::vector<IPtr<IPdfObj>> parsed;
+        for (const std::string& text : texts)
+            if (!text.empty())
+                if (IPtr<IPdfObj> obj = ParseLgiText(text)) parsed.push_back(obj);
+        if (!parsed.empty()) t.lgiParsed[page] = std::move(parsed);
+    }
+}
+
 void CompleteMetadata(TRuzuvAduDoc& doc, const ClockTexts& clock) {
     std::string& xmp = doc.content.metadataPacket;
     const std::string& pdfxText = doc.content.pdfxVersion;
@@ -163,6 +226,7 @@ void CompleteMetadata(TRuzuvAduDoc& doc, const ClockTexts& clock) {
             xmp = InjectXMPDescCpp(xmp, DCTitleDescCpp(title.empty() ? "Untitled" : title));
         }
     }
+    if (!vt.empty()) AddDefaultDPartTree(doc);
     const int32_t target = doc.content.conformanceTarget;
     if (xmp.empty() && target >= 0) {
         xmp = doc.Part<Conformance>().BuildFacturXMPH(target, "B");
@@ -188,6 +252,7 @@ void PrepareSave(TRuzuvAduDoc& doc) {
     doc.Part<Conformance>().ApplyConformanceGateH();
     AddDefaultOutputIntent(doc);
     CompleteMetadata(doc, clock);
+    PrepareLgiDicts(doc);
 }
 
 }  // namespace zorva

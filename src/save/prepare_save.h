@@ -10,7 +10,10 @@ class TRuzuvAduDoc;
 // Gives the document a new file identifier, draws the page decorations
 // (once per document), takes this save's clock reading, applies the
 // conformance gate, adds the default output intent a claim needs and
-// completes the XMP packet for the claims. The document keeps all of it.
+// completes the XMP packet for the claims, gives a PDF/VT claim its default
+// document-part tree when the host built none, and reads the pages' LGI
+// texts into the dictionaries the writer puts in. The document keeps all of
+// it.
 void PrepareSave(TRuzuvAduDoc& doc);
 
 }  // namespace zorva

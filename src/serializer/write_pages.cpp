@@ -3,6 +3,7 @@
 #include "document/doc.h"
 #include "document/doc_settings.h"
 #include "document/page.h"
+#include "document/page_extras.h"
 #include "document/structure.h"
 #include "foundation/content_writer.h"
 #include "serializer/doc_serializer.h"
@@ -83,6 +84,13 @@ IPtr<IPdfDict> DocSerializer::BuildPageDict(int32_t index) {
     // /StructParents
     AddPageStructParents(index, dict);
     AddPageDPart(index, dict);
+    // /LGIDict: the dictionaries the save's preparation could read.
+    const auto& lgi = doc_.Part<PageExtras>().tables.lgiParsed;
+    if (const auto found = lgi.find(index); found != lgi.end() && !found->second.empty()) {
+        IPtr<IPdfArray> list = PdfArray();
+        for (const IPtr<IPdfObj>& obj : found->second) list->Add(obj);
+        dict->Put("LGIDict", list);
+    }
 
     dict->Put("Resources", BuildPageResources(page));
     if (contentNums_[index] != 0) dict->Put("Contents", PdfRef(contentNums_[index], 0));
