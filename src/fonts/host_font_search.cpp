@@ -154,7 +154,7 @@ bool IsFontFileName(const std::string& name) {
 // CJK faces run to tens of megabytes.
 class FilePieces {
 public:
-    explicit FilePieces(const std::string& path) : file_(std::fopen(path.c_str(), "rb")) {
+    explicit FilePieces(const std::string& path) : file_(OpenRegularFileForRead(path, status_)) {
         if (file_ && std::fseek(file_, 0, SEEK_END) == 0) size_ = std::ftell(file_);
     }
     ~FilePieces() {
@@ -173,6 +173,7 @@ public:
     }
 
 private:
+    FileReadStatus status_ = FileReadStatus::kOk;
     std::FILE* file_;
     long size_ = -1;
 };
