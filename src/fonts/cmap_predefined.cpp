@@ -115,7 +115,7 @@ void ReadCodeSpace(std::string_view text, TPredefCMap& map) {
         if (!cmap_scan::ReadHex(text, end, pos, low, lowBytes) ||
             !cmap_scan::ReadHex(text, end, pos, high, highBytes))
             break;
-        map.codeSpaces.push_back({lowBytes, FirstByte(low, lowBytes), FirstByte(high, highBytes)});
+        map.codeSpaces.push_back({lowBytes, FirstByte(low, lowBytes), FirstByte(high, highBytes), low, high});
     }
 }
 
@@ -393,17 +393,36 @@ int32_t CMapCodeToCID(const TPredefCMap& map, uint32_t code) {
     return -1;
 }
 
+namespace {
+
+// True when every byte of the code at the start of bytes lies within the
+// bytes at the same place of the range's bounds. Ranges sharing a first
+// byte (the four- and two-byte ranges of GBK2K) differ in a later byte.
+bool CodeFitsRange(const TCSRange& r, std::string_view bytes) {
+    if (r.bytes < 1 || r.bytes > 4 || bytes.size() < static_cast<size_t>(r.bytes)) return false;
+    for (int32_t k = 0; k < r.bytes; ++k) {
+        const int32_t shift = 8 * (r.bytes - 1 - k);
+        const uint8_t b = static_cast<uint8_t>(bytes[static_cast<size_t>(k)]);
+        if (b < ((r.low >> shift) & 0xFF) || b > ((r.high >> shift) & 0xFF)) return false;
+    }
+    return true;
+}
+
+size_t CodeLength(const TPredefCMap& map, std::string_view bytes) {
+    for (const TCSRange& r : map.codeSpaces)
+        if (CodeFitsRange(r, bytes)) return static_cast<size_t>(r.bytes);
+    const uint8_t b = static_cast<uint8_t>(bytes[0]);
+    for (const TCSRange& r : map.codeSpaces)
+        if (b >= r.firstLow && b <= r.firstHigh) return static_cast<size_t>(std::clamp(r.bytes, 1, 4));
+    return 1;
+}
+
+}  // namespace
+
 std::vector<uint32_t> CMapSplitCodes(const TPredefCMap& map, std::string_view bytes) {
     std::vector<uint32_t> codes;
     for (size_t i = 0; i < bytes.size();) {
-        const uint8_t b = static_cast<uint8_t>(bytes[i]);
-        size_t length = 1;
-        for (const TCSRange& r : map.codeSpaces) {
-            if (b < r.firstLow || b > r.firstHigh) continue;
-            length = static_cast<size_t>(std::clamp(r.bytes, 1, 4));
-            break;
-        }
-        length = std::min(length, bytes.size() - i);
+        const size_t length = std::min(CodeLength(map, bytes.substr(i)), bytes.size() - i);
         uint32_t code = 0;
         for (size_t k = 0; k < length; ++k) code = (code << 8) | static_cast<uint8_t>(bytes[i + k]);
         codes.push_back(code);

@@ -13,12 +13,15 @@
 
 namespace zorva {
 
-// A codespace range; only its first byte is kept ({2, 0x81, 0x9F} for the
-// codes 8140 to 9FFC).
+// A codespace range: its code length, the bounds of its first byte ({2,
+// 0x81, 0x9F} for the codes 8140 to 9FFC) and the whole bounds, each byte
+// of which bounds the byte at its place in a code.
 struct TCSRange {
     int32_t bytes = 0;
     uint8_t firstLow = 0;
     uint8_t firstHigh = 0;
+    uint32_t low = 0;
+    uint32_t high = 0;
 };
 
 // Codes low..high map to cid, cid + 1, ...
@@ -62,8 +65,11 @@ bool PredefinedCMapMeta(std::string_view name, std::string& registry, std::strin
 
 // CID of a code, -1 when unmapped or when its range runs past 32 bits.
 int32_t CMapCodeToCID(const TPredefCMap& map, uint32_t code);
-// The codes of a byte string, each as long as the codespace range of its
-// first byte says (1 when none matches); a cut-off code takes what is left.
+// The codes of a byte string. A code is as long as the first codespace
+// range whose bounds hold every one of its bytes; when none does (a stray or
+// cut-off code), as long as the first range whose first byte holds the
+// code's first byte says, and 1 when none holds even that. A cut-off code
+// takes what is left.
 std::vector<uint32_t> CMapSplitCodes(const TPredefCMap& map, std::string_view bytes);
 // The CIDs of a byte string; unmapped codes, and codes whose CID passes
 // 65535, are left out.

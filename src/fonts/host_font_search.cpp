@@ -1,11 +1,14 @@
 #include "fonts/host_font_search.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string_view>
 
+#include "fonts/font_collection.h"
 #include "foundation/utf8_files.h"
 
 namespace zorva {
@@ -120,15 +123,71 @@ std::vector<std::string> SearchPathCandidates(const std::string& family, int32_t
 
 std::vector<std::string> SystemCandidates(const std::string& family, int32_t style) {
     const FontFileRow* row = FindRow(family);
-    if (!row) return {BlanklessLower(family) + ".ttf"};
-    const std::string stem = row->stems[static_cast<size_t>(style)];
-    std::vector<std::string> names{stem + ".ttf", Lower(stem) + ".ttf", Upper(stem) + ".TTF"};
-    if (style != 0) {
-        const std::string regular = row->stems[0];
-        names.push_back(regular + ".ttf");
-        names.push_back(Lower(regular) + ".ttf");
+    std::vector<std::string> names;
+    if (!row) {
+        names.push_back(BlanklessLower(family) + ".ttf");
+    } else {
+        const std::string stem = row->stems[static_cast<size_t>(style)];
+        names = {stem + ".ttf", Lower(stem) + ".ttf", Upper(stem) + ".TTF"};
+        if (style != 0) {
+            const std::string regular = row->stems[0];
+            names.push_back(regular + ".ttf");
+            names.push_back(Lower(regular) + ".ttf");
+        }
     }
+    // OpenType and collection files of the same names after every TrueType
+    // one; the probe ignores letter case, so one spelling each is enough.
+    const size_t ttf = names.size();
+    for (const char* ext : {".otf", ".ttc"})
+        for (size_t i = 0; i < ttf; ++i) names.push_back(names[i].substr(0, names[i].size() - 4) + ext);
     return names;
+}
+
+bool IsFontFileName(const std::string& name) {
+    const std::string lower = Lower(name);
+    for (const char* ext : {".ttf", ".otf", ".ttc"})
+        if (lower.size() > 4 && lower.compare(lower.size() - 4, 4, ext) == 0) return true;
+    return false;
+}
+
+// Reads pieces of a font file without loading it whole: collections of
+// CJK faces run to tens of megabytes.
+class FilePieces {
+public:
+    explicit FilePieces(const std::string& path) : file_(OpenRegularFileForRead(path, status_)) {
+        if (file_ && std::fseek(file_, 0, SEEK_END) == 0) size_ = std::ftell(file_);
+    }
+    ~FilePieces() {
+        if (file_) std::fclose(file_);
+    }
+    FilePieces(const FilePieces&) = delete;
+    FilePieces& operator=(const FilePieces&) = delete;
+
+    bool Read(uint64_t offset, uint32_t length, std::string& out) {
+        if (!file_ || size_ < 0 || offset > static_cast<uint64_t>(size_) ||
+            length > static_cast<uint64_t>(size_) - offset)
+            return false;
+        out.resize(length);
+        return std::fseek(file_, static_cast<long>(offset), SEEK_SET) == 0 &&
+               std::fread(out.data(), 1, length, file_) == length;
+    }
+
+private:
+    FileReadStatus status_ = FileReadStatus::kOk;
+    std::FILE* file_;
+    long size_ = -1;
+};
+
+// The face of the family in the file; -1 when the file has none.
+HostFontFace FaceInFile(const std::string& path, const std::string& family, int32_t style) {
+    FilePieces file(path);
+    const std::vector<SfntFaceInfo> faces =
+        ReadSfntFaces([&file](uint64_t offset, uint32_t length, std::string& out) {
+            return file.Read(offset, length, out);
+        });
+    std::string head;
+    const bool collection = file.Read(0, 4, head) && head == "ttcf";
+    return {path, FindFaceByFamily(faces, family, style), collection};
 }
 
 void CollectSubfolders(const std::string& root, std::vector<std::string>& out) {
@@ -188,6 +247,36 @@ std::string FindSystemFontPath(const std::string& family, int32_t style) {
         for (const std::string& folder : folders)
             if (std::string hit = probe.Find(folder, {name}); !hit.empty()) return hit;
     return {};
+}
+
+HostFontFace FindFontFaceInFolders(const std::vector<std::string>& folders, const std::string& family,
+                                   int32_t style) {
+    if (family.empty()) return {};
+    for (const std::string& folder : folders) {
+        std::vector<std::string> files;
+        std::error_code ec;
+        for (fs::directory_iterator dir(folder, ec), end; !ec && dir != end; dir.increment(ec)) {
+            std::error_code fileEc;
+            if (dir->is_regular_file(fileEc) && IsFontFileName(dir->path().filename().string()))
+                files.push_back(dir->path().string());
+        }
+        std::sort(files.begin(), files.end());
+        for (const std::string& path : files)
+            if (HostFontFace hit = FaceInFile(path, family, style); hit.face >= 0) return hit;
+    }
+    return {};
+}
+
+HostFontFace FindSystemFontFace(const std::string& family, int32_t style) {
+    if (family.empty()) return {};
+    if (std::string path = FindSystemFontPath(family, style); !path.empty()) {
+        HostFontFace hit = FaceInFile(path, family, style);
+        // A file found by its name serves even when its name table says
+        // another family; in a collection that is the first face.
+        hit.face = std::max(hit.face, 0);
+        return hit;
+    }
+    return FindFontFaceInFolders(SystemFontFolders(), family, style);
 }
 
 }  // namespace zorva

@@ -1,5 +1,6 @@
 #include "text/glyph_fallback.h"
 
+#include "fonts/font_collection.h"
 #include "fonts/host_font_search.h"
 #include "fonts/tt_font.h"
 #include "foundation/strings.h"
@@ -12,17 +13,17 @@ namespace {
 
 struct FallbackRow {
     uint16_t ranges[4][2];
-    const char* first;
-    const char* second;
+    const char* names[3];  // a null name ends the list
 };
 
-// Host families tried, in order, for characters the active font lacks.
+// Host families tried, in order, for characters the active font lacks. The
+// ideographs end with a family a stock free host has, in a collection file.
 constexpr FallbackRow kFallbackRows[] = {
-    {{{0x0900, 0x0DFF}}, "Nirmala UI", "Mangal"},
-    {{{0x1200, 0x139F}}, "Ebrima", "Nyala"},
-    {{{0x1100, 0x11FF}, {0x3130, 0x318F}, {0xA960, 0xA97F}, {0xAC00, 0xD7FF}}, "Malgun Gothic", "Gulim"},
-    {{{0x0E00, 0x0E7F}}, "Leelawadee UI", "Tahoma"},
-    {{{0x3040, 0x30FF}, {0x4E00, 0x9FFF}}, "MS Gothic", "Yu Gothic"},
+    {{{0x0900, 0x0DFF}}, {"Nirmala UI", "Mangal"}},
+    {{{0x1200, 0x139F}}, {"Ebrima", "Nyala"}},
+    {{{0x1100, 0x11FF}, {0x3130, 0x318F}, {0xA960, 0xA97F}, {0xAC00, 0xD7FF}}, {"Malgun Gothic", "Gulim"}},
+    {{{0x0E00, 0x0E7F}}, {"Leelawadee UI", "Tahoma"}},
+    {{{0x3040, 0x30FF}, {0x4E00, 0x9FFF}}, {"MS Gothic", "Yu Gothic", "AR PL UMing CN"}},
 };
 
 const FallbackRow* RowFor(uint16_t unit) {
@@ -59,6 +60,41 @@ int32_t LoadTrueTypeKeepingActive(DocFonts& fonts, const std::string& path) {
     const auto& entries = fonts.tables.fonts;
     if (handle < 1 || active < 0 || static_cast<size_t>(active) >= entries.size()) return -1;
     return entries[static_cast<size_t>(active)].isTrueType ? active : -1;
+}
+
+// As LoadTrueTypeKeepingActive, for a program held in memory.
+int32_t LoadProgramKeepingActive(DocFonts& fonts, std::string_view program) {
+    ActiveFontKeeper keep(fonts);
+    const int32_t handle = fonts.LoadFontFromBuffer(program, fonts.fontSize);
+    const int32_t active = fonts.currentFont;
+    const auto& entries = fonts.tables.fonts;
+    if (handle < 1 || active < 0 || static_cast<size_t>(active) >= entries.size()) return -1;
+    return entries[static_cast<size_t>(active)].isTrueType ? active : -1;
+}
+
+// The host file and face of a family, found once per document.
+HostFontFace HostFaceFor(DocFonts& fonts, const std::string& name) {
+    auto& cache = fonts.glyphFallback.hostFaceCache;
+    const std::string key = name + "|0";
+    if (const auto it = cache.find(key); it != cache.end()) return it->second;
+    return cache[key] = FindSystemFontFace(name, 0);
+}
+
+// The font-table index of a host face. A face of a collection is cut out
+// into a program of its own, so that it subsets and embeds as a plain font.
+int32_t LoadHostFaceIdx(DocFonts& fonts, const HostFontFace& face) {
+    if (face.path.empty()) return -1;
+    if (!face.collection) return fonts.LoadSubstFontIdx(face.path);
+    auto& loaded = fonts.glyphFallback.collectionFaces;
+    for (const auto& known : loaded)
+        if (known.face == face.face && dstr::SameText(known.path, face.path)) return known.index;
+    std::string bytes;
+    // Like an unopenable path, an unreadable file is not remembered.
+    if (ReadFontFile(face.path, bytes) != FileReadStatus::kOk) return -1;
+    const std::string program = ExtractCollectionFace(bytes, static_cast<uint32_t>(face.face));
+    const int32_t index = program.empty() ? -1 : LoadProgramKeepingActive(fonts, program);
+    loaded.push_back({face.path, face.face, index});
+    return index;
 }
 
 }  // namespace
@@ -107,8 +143,9 @@ int32_t DocFonts::ResolveGlyphFontIdx(uint16_t unit) {
     const int32_t active = currentFont;
     if (FontHasGlyphW(active, unit)) return active;
     if (const FallbackRow* row = RowFor(unit)) {
-        for (const char* name : {row->first, row->second}) {
-            const int32_t index = LoadSubstFontIdx(SubstSystemFontPath(name, 0));
+        for (const char* name : row->names) {
+            if (!name) break;
+            const int32_t index = LoadHostFaceIdx(*this, HostFaceFor(*this, name));
             if (index >= 0 && FontHasGlyphW(index, unit)) return index;
         }
     }

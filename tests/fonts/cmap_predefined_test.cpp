@@ -137,7 +137,8 @@ TEST(PredefinedCMaps, CodesSplitAndMapAsTheResourcesSay) {
         {"90ms-RKSJ-H", "\x41\x82", {0x41, 0x82}, {264, -1}},  // cut-off two-byte code
         // GBK2K-H lists its four-byte range first: "<81308436> 22354".
         {"GBK2K-H", "\x81\x30\x84\x36", {0x81308436}, {22354}},
-        {"GBK2K-H", "\x81\x40\x41\x42", {0x81404142}, {-1}},
+        // "<8140> <8178> 10072": a second byte outside 30..39 makes a two-byte code.
+        {"GBK2K-H", "\x81\x40\x41\x42", {0x8140, 0x41, 0x42}, {10072, 34, 35}},
         // Cut off after two of four bytes: "<d6a1> <d6fe> 4512".
         {"GBK2K-H", "\x41\xD6\xD0", {0x41, 0xD6D0}, {34, 4559}},
     };

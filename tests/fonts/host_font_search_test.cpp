@@ -84,8 +84,8 @@ TEST(HostFontSearch, SystemFolders) {
     ::unsetenv("WINDIR");
     const std::string dejavu = FindSystemFontPath("DejaVu Sans", 0);
     EXPECT_EQ(fs::path(dejavu).filename(), "DejaVuSans.ttf");
-    // Only .ttf counts for the system folders.
-    EXPECT_EQ(FindSystemFontPath("Nimbus Sans-Regular", 0), "");
+    // OpenType files count too, after the TrueType names.
+    EXPECT_EQ(fs::path(FindSystemFontPath("Nimbus Sans-Regular", 0)).filename(), "NimbusSans-Regular.otf");
 }
 
 }  // namespace
