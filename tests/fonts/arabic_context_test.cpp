@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -65,9 +68,21 @@ TEST(ArabicContext, FontsMatchAnIndependentShaper) {
     }
 }
 
-// Lam-alef and Allah written through the exports read back as the text.
+// Advances in visual order, in thousandths of the size: from the
+// independent shaper's positions (the font has 1000 units to the em), or
+// from mupdf's trace of a page.
+std::vector<long> Advances(const std::string& output, const std::regex& re, double scale) {
+    std::vector<long> out;
+    for (auto it = std::sregex_iterator(output.begin(), output.end(), re); it != std::sregex_iterator(); ++it)
+        out.push_back(std::lround(std::strtod((*it)[1].str().c_str(), nullptr) * scale));
+    return out;
+}
+
+// Lam-alef and Allah written through the exports read back as the text, in
+// the forms whose advances the independent shaper gives.
 TEST(ArabicContext, AmiriDocumentReadsBack) {
-    if (!std::filesystem::exists(kAmiri)) GTEST_SKIP() << kAmiri << " missing";
+    if (!std::filesystem::exists(kAmiri) || !std::filesystem::exists(kShaper))
+        GTEST_SKIP() << "Amiri or hb-shape missing";
     testsupport::TempDir dir;
     const std::string pdf = dir.Path("lamalef.pdf");
     const std::string arabic = "\xD9\x84\xD8\xA7 \xD8\xA7\xD9\x84\xD9\x84\xD9\x87 \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85";
@@ -84,6 +99,12 @@ TEST(ArabicContext, AmiriDocumentReadsBack) {
     for (const char* mark : {"\xE2\x80\xAB", "\xE2\x80\xAC"})  // embedding marks around right-to-left lines
         for (size_t at; (at = read.find(mark)) != std::string::npos;) read.erase(at, 3);
     EXPECT_EQ(flowtest::Words(read), flowtest::Words(arabic));
+    const auto shaped = testsupport::RunTool({kShaper, "--no-clusters", "--no-glyph-names", kAmiri, arabic});
+    const auto traced = testsupport::RunTool({"mutool", "trace", pdf, "1"});
+    const std::vector<long> expected = Advances(shaped.output, std::regex(R"(\+(\d+))"), 1);
+    EXPECT_EQ(expected.size(), 12u) << shaped.output;
+    EXPECT_EQ(Advances(traced.output, std::regex(R"re(<g [^>]*adv="([0-9.]+)")re"), 1000), expected)
+        << traced.output;
 }
 
 // --- Small substitution tables ---------------------------------------------
