@@ -228,8 +228,8 @@ private:
     // True when the count values at values, named as kind says (classes
     // through classDef, coverages relative to base), match the glyphs from
     // start on, walking backwards when back is set.
-    bool Sequence(uint64_t values, uint32_t count, Names kind, uint64_t base, const std::vector<uint16_t>& glyphs,
-                  size_t start, bool back) const {
+    bool Sequence(uint64_t values, uint32_t count, Names kind, uint64_t base,
+                  const std::vector<uint16_t>& glyphs, size_t start, bool back) const {
         if (!t_.Holds(values, 2ull * count)) return false;
         if (back ? count > start : count > glyphs.size() - std::min(start, glyphs.size())) return false;
         for (uint32_t i = 0; i < count; ++i) {
@@ -262,7 +262,8 @@ private:
 
     // Tries the context subtables of one lookup at p; the number of input
     // glyphs of the rule that applied, 0 when none did.
-    size_t ContextAt(uint16_t lookup, std::vector<uint16_t>& glyphs, size_t p, int depth, size_t& budget) const {
+    size_t ContextAt(uint16_t lookup, std::vector<uint16_t>& glyphs, size_t p, int depth,
+                     size_t& budget) const {
         size_t matched = 0;
         for (uint16_t type : {uint16_t{5}, uint16_t{6}}) {
             ForEachSubtable({lookup}, type, [&](uint64_t sub) {
@@ -309,7 +310,8 @@ private:
     }
 
     // A chained context subtable at p (see ContextAt).
-    size_t ChainContext(uint64_t sub, std::vector<uint16_t>& glyphs, size_t p, int depth, size_t& budget) const {
+    size_t ChainContext(uint64_t sub, std::vector<uint16_t>& glyphs, size_t p, int depth,
+                        size_t& budget) const {
         const uint16_t format = t_.U16(sub);
         if (format == 3) {
             uint64_t at = sub + 2;

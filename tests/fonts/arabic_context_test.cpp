@@ -85,7 +85,8 @@ TEST(ArabicContext, AmiriDocumentReadsBack) {
         GTEST_SKIP() << "Amiri or hb-shape missing";
     testsupport::TempDir dir;
     const std::string pdf = dir.Path("lamalef.pdf");
-    const std::string arabic = "\xD9\x84\xD8\xA7 \xD8\xA7\xD9\x84\xD9\x84\xD9\x87 \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85";
+    const std::string arabic =
+        "\xD9\x84\xD8\xA7 \xD8\xA7\xD9\x84\xD9\x84\xD9\x87 \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85";
     void* h = pdfNewPDF();
     ASSERT_EQ(pdfCreateNewPDFA(h, pdf.c_str()), -1);
     ASSERT_EQ(pdfAppend(h), -1);
@@ -129,7 +130,8 @@ std::string Coverage(std::initializer_list<uint32_t> glyphs) {
 
 // A single substitution, format 2, of sorted (from, to) pairs.
 std::string SingleMap(std::initializer_list<std::pair<uint16_t, uint16_t>> pairs) {
-    std::string head = Words16({2, 6 + 2 * static_cast<uint32_t>(pairs.size()), static_cast<uint32_t>(pairs.size())});
+    std::string head =
+        Words16({2, 6 + 2 * static_cast<uint32_t>(pairs.size()), static_cast<uint32_t>(pairs.size())});
     std::string cov = Words16({1, static_cast<uint32_t>(pairs.size())});
     for (const auto& [from, to] : pairs) {
         Put16(head, to);
@@ -147,18 +149,27 @@ std::string Extension(uint16_t type, const std::string& subtable) {
     return Lookup(7, ext + subtable);
 }
 
-// A program whose GSUB has script arab with init, medi, fina and calt.
-ZorvaTTFont FontWithContext(const std::string& contextLookup) {
-    const std::vector<std::string> lookups = {
-        Lookup(1, SingleMap({{10, 11}, {30, 31}})), Lookup(1, SingleMap({{10, 13}, {30, 33}})),
-        Lookup(1, SingleMap({{10, 12}, {20, 21}, {30, 32}})), contextLookup,
-        Lookup(1, Words16({1, 6, 100, 2, 1, 10, 40, 0}))};
-    std::string gsub = Words16({1, 0, 10, 36, 86});
-    gsub += Words16({1}) + "arab" + Words16({8, 4, 0, 0, 0xFFFF, 4, 0, 1, 2, 3});
-    gsub += Words16({4});
-    const char* tags[] = {"init", "medi", "fina", "calt"};
-    for (uint32_t f = 0; f < 4; ++f) gsub += tags[f] + Words16({26 + 6 * f});
-    for (uint32_t f = 0; f < 4; ++f) gsub += Words16({0, 1, f});
+// A program whose GSUB has script arab with init, medi, fina and calt, and
+// rlig (lookup 5) when a required lookup is given.
+ZorvaTTFont FontWithContext(const std::string& contextLookup, const std::string& requiredLookup = {}) {
+    std::vector<std::string> lookups = {Lookup(1, SingleMap({{10, 11}, {30, 31}})),
+                                        Lookup(1, SingleMap({{10, 13}, {30, 33}})),
+                                        Lookup(1, SingleMap({{10, 12}, {20, 21}, {30, 32}})), contextLookup,
+                                        Lookup(1, Words16({1, 6, 100, 2, 1, 10, 40, 0}))};
+    std::vector<const char*> tags = {"init", "medi", "fina", "calt"};
+    if (!requiredLookup.empty()) {
+        lookups.push_back(requiredLookup);
+        tags.push_back("rlig");
+    }
+    const uint32_t features = static_cast<uint32_t>(tags.size());
+    const uint32_t scriptList = 10, featureList = scriptList + 18 + 2 * features;
+    const uint32_t lookupList = featureList + 2 + 12 * features;
+    std::string gsub = Words16({1, 0, scriptList, featureList, lookupList});
+    gsub += Words16({1}) + "arab" + Words16({8, 4, 0, 0, 0xFFFF, features});
+    for (uint32_t f = 0; f < features; ++f) Put16(gsub, f);
+    Put16(gsub, features);
+    for (uint32_t f = 0; f < features; ++f) gsub += tags[f] + Words16({2 + 6 * features + 6 * f});
+    for (uint32_t f = 0; f < features; ++f) gsub += Words16({0, 1, f < 4 ? f : 5});
     std::string list = Words16({static_cast<uint32_t>(lookups.size())});
     uint32_t at = 2 + 2 * static_cast<uint32_t>(lookups.size());
     for (const std::string& l : lookups) {
@@ -180,7 +191,8 @@ ZorvaTTFont FontWithContext(const std::string& contextLookup) {
 
 // Chained context format 3 subtable: coverages of one glyph each.
 std::string Chain3(std::initializer_list<uint32_t> back, std::initializer_list<uint32_t> input,
-                   std::initializer_list<uint32_t> ahead, std::initializer_list<std::pair<uint16_t, uint16_t>> records) {
+                   std::initializer_list<uint32_t> ahead,
+                   std::initializer_list<std::pair<uint16_t, uint16_t>> records) {
     const uint32_t coverages = static_cast<uint32_t>(back.size() + input.size() + ahead.size());
     uint32_t at = 2 + 2 + 2 + 2 + 2 * coverages + 2 + 4 * static_cast<uint32_t>(records.size());
     std::string head = Words16({3}), tail;
@@ -206,36 +218,70 @@ TEST(ArabicContext, EachFormOfContextApplies) {
         std::vector<uint16_t> glyphs;
     };
     const std::vector<Case> cases = {
-        {"positional forms only, no context matches", Lookup(6, Chain3({}, {99}, {}, {{0, kPlus100}})), kLamAlef,
+        {"positional forms only, no context matches",
+         Lookup(6, Chain3({}, {99}, {}, {{0, kPlus100}})),
+         kLamAlef,
          {11, 21}},
-        {"context of glyphs", Lookup(5, Words16({1, 8, 1, 14, 1, 1, 11, 1, 4, 2, 2, 21, 0, kPlus100, 1, kPlus100})),
-         kLamAlef, {111, 121}},
+        {"context of glyphs",
+         Lookup(5, Words16({1, 8, 1, 14, 1, 1, 11, 1, 4, 2, 2, 21, 0, kPlus100, 1, kPlus100})),
+         kLamAlef,
+         {111, 121}},
         {"context of classes",
-         Lookup(5, Words16({2, 12, 18, 2, 0, 34, 1, 1, 11, 2, 2, 11, 11, 1, 21, 21, 2, 1, 4, 2, 1, 2, 1, kPlus100})),
-         kLamAlef, {11, 121}},
+         Lookup(5, Words16({2,  12, 18, 2,  0, 34, 1, 1, 11, 2, 2, 11,
+                            11, 1,  21, 21, 2, 1,  4, 2, 1,  2, 1, kPlus100})),
+         kLamAlef,
+         {11, 121}},
         {"context of coverages behind an extension",
-         Extension(5, Words16({3, 2, 1, 14, 20, 0, kPlus100, 1, 1, 11, 1, 1, 21})), kLamAlef, {111, 21}},
+         Extension(5, Words16({3, 2, 1, 14, 20, 0, kPlus100, 1, 1, 11, 1, 1, 21})),
+         kLamAlef,
+         {111, 21}},
         {"chained glyphs with backtrack",
          Lookup(6, Words16({1, 8, 1, 14, 1, 1, 13, 1, 4, 1, 31, 2, 21, 0, 2, 0, kPlus100, 1, kPlus100})),
-         kBehLamAlef, {31, 113, 121}},
+         kBehLamAlef,
+         {31, 113, 121}},
         {"chained glyphs, backtrack missing",
          Lookup(6, Words16({1, 8, 1, 14, 1, 1, 13, 1, 4, 1, 31, 2, 21, 0, 2, 0, kPlus100, 1, kPlus100})),
-         u"\u0644\u0644\u0627", {11, 13, 21}},
+         u"\u0644\u0644\u0627",
+         {11, 13, 21}},
         {"chained classes with backtrack",
-         Lookup(6, Words16({2, 16, 22, 32, 48, 2, 0, 54, 1, 1, 13, 2, 1, 31, 31, 1, 2, 2, 13, 13, 1, 21, 21, 2,
-                            1, 0, 0, 1, 4, 1, 1, 2, 2, 0, 1, 1, kPlus100})),
-         kBehLamAlef, {31, 13, 121}},
-        {"chained coverages with lookahead", Lookup(6, Chain3({}, {11}, {21}, {{0, kPlus100}})), kLamAlef,
+         Lookup(6, Words16({2,  16, 22, 32, 48, 2, 0, 54, 1, 1, 13, 2, 1, 31, 31, 1, 2, 2,       13,
+                            13, 1,  21, 21, 2,  1, 0, 0,  1, 4, 1,  1, 2, 2,  0,  1, 1, kPlus100})),
+         kBehLamAlef,
+         {31, 13, 121}},
+        {"chained coverages with lookahead",
+         Lookup(6, Chain3({}, {11}, {21}, {{0, kPlus100}})),
+         kLamAlef,
          {111, 21}},
-        {"chained coverages behind an extension", Extension(6, Chain3({31}, {13, 21}, {}, {{1, kPlus100}})),
-         kBehLamAlef, {31, 13, 121}},
-        {"a record past the input is ignored", Lookup(6, Chain3({}, {11}, {21}, {{1, kPlus100}})), kLamAlef,
+        {"chained coverages behind an extension",
+         Extension(6, Chain3({31}, {13, 21}, {}, {{1, kPlus100}})),
+         kBehLamAlef,
+         {31, 13, 121}},
+        {"a record past the input is ignored",
+         Lookup(6, Chain3({}, {11}, {21}, {{1, kPlus100}})),
+         kLamAlef,
          {11, 21}},
     };
     for (const Case& c : cases) {
         const ZorvaTTFont font = FontWithContext(c.lookup);
         EXPECT_EQ(ShapeIds(font, c.text), c.glyphs) << c.what;
     }
+}
+
+// A required ligature forms before an optional context could change its
+// parts, and keeps standing for both characters.
+TEST(ArabicContext, RequiredLigatureComesBeforeOptionalContexts) {
+    // Ligature of lam 11 and alef 21 into 99.
+    const std::string ligature = Lookup(4, Words16({1, 8, 1, 14, 1, 1, 11, 1, 4, 99, 2, 21}));
+    const std::string both = Lookup(6, Chain3({}, {11, 21}, {}, {{0, kPlus100}, {1, kPlus100}}));
+    const ZorvaTTFont font = FontWithContext(both, ligature);
+    const std::vector<uint16_t> units = {0x0644, 0x0627};
+    std::vector<uint16_t> glyphs, sources, spans;
+    ASSERT_EQ(ArabicShapeRun(font, units, glyphs, sources, &spans), 1);
+    EXPECT_EQ(glyphs[0], 99);
+    EXPECT_EQ(sources[0], 0x0644);
+    EXPECT_EQ(spans[0], 2);
+    // Without the ligature the context takes both.
+    EXPECT_EQ(ShapeIds(FontWithContext(both), kLamAlef), (std::vector<uint16_t>{111, 121}));
 }
 
 // Tables written to make the shaper loop or run away: contexts calling
@@ -250,7 +296,8 @@ TEST(ArabicContext, HostileContextsStayBounded) {
         {"backtrack count past the table", Lookup(6, Words16({3, 0xFFFF, 0}))},
         {"record count past the table", Lookup(6, Words16({3, 0, 1, 16, 0, 0xFFFF, 0, 0}) + Coverage({11}))},
         {"rule set count past the table", Lookup(6, Words16({1, 6, 0xFFFF}) + Coverage({11}))},
-        {"class rule past the table", Lookup(5, Words16({2, 12, 18, 2, 0, 0xFFF0}) + Coverage({11}) + Words16({2, 1, 11, 11, 1}))},
+        {"class rule past the table",
+         Lookup(5, Words16({2, 12, 18, 2, 0, 0xFFF0}) + Coverage({11}) + Words16({2, 1, 11, 11, 1}))},
     };
     for (const auto& [what, lookup] : cases) {
         const ZorvaTTFont font = FontWithContext(lookup);
