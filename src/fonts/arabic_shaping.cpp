@@ -1,5 +1,6 @@
 #include "fonts/arabic_shaping.h"
 
+#include <algorithm>
 #include <array>
 
 #include "fonts/sfnt_bytes.h"
@@ -123,6 +124,23 @@ public:
         return found;
     }
 
+    // Applies the contextual lookups (plain or chained, formats 1 to 3) of
+    // the list to glyphs, one lookup after the other over the whole run, as
+    // fonts write lam-alef and similar forms as substitutions in context.
+    // Only lookups that swap one glyph for one are called from a context,
+    // so the run keeps its length and every glyph its source.
+    void Contextual(const std::vector<uint16_t>& lookups, std::vector<uint16_t>& glyphs) const {
+        // Nested calls spent per run: enough for real fonts, and a hostile
+        // table whose contexts call each other cannot multiply the work.
+        size_t budget = 4096 + 64 * glyphs.size();
+        for (uint16_t index : lookups) {
+            for (size_t p = 0; p < glyphs.size();) {
+                const size_t matched = ContextAt(index, glyphs, p, 0, budget);
+                p += matched ? matched : 1;
+            }
+        }
+    }
+
     int Coverage(uint64_t at, uint16_t glyph) const {
         const uint16_t format = t_.U16(at), count = t_.U16(at + 2);
         if (format == 1 && t_.Holds(at + 4, 2ull * count)) {
@@ -180,6 +198,168 @@ private:
                 if (t_.Holds(sub, 6) && visit(sub)) return;
             }
         }
+    }
+
+    // Contexts calling contexts deeper than this are not followed.
+    static constexpr int kMaxNesting = 6;
+
+    // The glyph class of glyph in the class definition at at; 0 when not
+    // listed or unreadable.
+    uint16_t GlyphClass(uint64_t at, uint16_t glyph) const {
+        const uint16_t format = t_.U16(at);
+        if (format == 1) {
+            const uint16_t first = t_.U16(at + 2), count = t_.U16(at + 4);
+            if (glyph >= first && glyph - first < count && t_.Holds(at + 6 + 2ull * (glyph - first), 2))
+                return t_.U16(at + 6 + 2ull * (glyph - first));
+        } else if (format == 2) {
+            const uint16_t ranges = t_.U16(at + 2);
+            if (!t_.Holds(at + 4, 6ull * ranges)) return 0;
+            for (uint32_t i = 0; i < ranges; ++i) {
+                const uint64_t r = at + 4 + 6ull * i;
+                if (glyph >= t_.U16(r) && glyph <= t_.U16(r + 2)) return t_.U16(r + 4);
+            }
+        }
+        return 0;
+    }
+
+    // How a sequence in a context rule names its glyphs.
+    enum class Names { Glyphs, Classes, Coverages };
+
+    // True when the count values at values, named as kind says (classes
+    // through classDef, coverages relative to base), match the glyphs from
+    // start on, walking backwards when back is set.
+    bool Sequence(uint64_t values, uint32_t count, Names kind, uint64_t base,
+                  const std::vector<uint16_t>& glyphs, size_t start, bool back) const {
+        if (!t_.Holds(values, 2ull * count)) return false;
+        if (back ? count > start : count > glyphs.size() - std::min(start, glyphs.size())) return false;
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint16_t glyph = glyphs[back ? start - 1 - i : start + i];
+            const uint16_t value = t_.U16(values + 2ull * i);
+            const bool ok = kind == Names::Glyphs    ? glyph == value
+                            : kind == Names::Classes ? GlyphClass(base, glyph) == value
+                                                     : Coverage(base + value, glyph) >= 0;
+            if (!ok) return false;
+        }
+        return true;
+    }
+
+    // Applies the substitution records of a matched rule to the input glyphs
+    // that start at p.
+    void Records(uint64_t records, uint32_t count, uint32_t inputs, std::vector<uint16_t>& glyphs, size_t p,
+                 int depth, size_t& budget) const {
+        if (!t_.Holds(records, 4ull * count)) return;
+        for (uint32_t r = 0; r < count && budget > 0; ++r) {
+            const uint16_t at = t_.U16(records + 4ull * r), lookup = t_.U16(records + 4ull * r + 2);
+            if (at >= inputs) continue;
+            --budget;
+            uint16_t out;
+            if (Single({lookup}, glyphs[p + at], out))
+                glyphs[p + at] = out;
+            else if (depth < kMaxNesting)
+                (void)ContextAt(lookup, glyphs, p + at, depth + 1, budget);
+        }
+    }
+
+    // Tries the context subtables of one lookup at p; the number of input
+    // glyphs of the rule that applied, 0 when none did.
+    size_t ContextAt(uint16_t lookup, std::vector<uint16_t>& glyphs, size_t p, int depth,
+                     size_t& budget) const {
+        size_t matched = 0;
+        for (uint16_t type : {uint16_t{5}, uint16_t{6}}) {
+            ForEachSubtable({lookup}, type, [&](uint64_t sub) {
+                matched = type == 5 ? Context(sub, glyphs, p, depth, budget)
+                                    : ChainContext(sub, glyphs, p, depth, budget);
+                return matched != 0;
+            });
+            if (matched) break;
+        }
+        return matched;
+    }
+
+    // A plain context subtable at p (see ContextAt).
+    size_t Context(uint64_t sub, std::vector<uint16_t>& glyphs, size_t p, int depth, size_t& budget) const {
+        const uint16_t format = t_.U16(sub);
+        if (format == 3) {
+            const uint16_t inputs = t_.U16(sub + 2), records = t_.U16(sub + 4);
+            if (inputs == 0 || !Sequence(sub + 6, inputs, Names::Coverages, sub, glyphs, p, false)) return 0;
+            Records(sub + 6 + 2ull * inputs, records, inputs, glyphs, p, depth, budget);
+            return inputs;
+        }
+        if (format != 1 && format != 2) return 0;
+        const int covered = Coverage(sub + t_.U16(sub + 2), glyphs[p]);
+        if (covered < 0) return 0;
+        const uint64_t classDef = format == 2 ? sub + t_.U16(sub + 4) : 0;
+        const uint64_t setsAt = format == 2 ? sub + 6 : sub + 4;
+        const uint32_t set = format == 2 ? GlyphClass(classDef, glyphs[p]) : static_cast<uint32_t>(covered);
+        if (set >= t_.U16(setsAt) || !t_.Holds(setsAt + 2 + 2ull * set, 2)) return 0;
+        const uint16_t setOffset = t_.U16(setsAt + 2 + 2ull * set);
+        if (setOffset == 0) return 0;
+        const uint64_t rules = sub + setOffset;
+        const uint16_t count = t_.U16(rules);
+        if (!t_.Holds(rules + 2, 2ull * count)) return 0;
+        for (uint32_t k = 0; k < count; ++k) {
+            const uint64_t rule = rules + t_.U16(rules + 2 + 2ull * k);
+            const uint16_t inputs = t_.U16(rule), records = t_.U16(rule + 2);
+            if (inputs == 0 || !Sequence(rule + 4, inputs - 1u, format == 2 ? Names::Classes : Names::Glyphs,
+                                         classDef, glyphs, p + 1, false))
+                continue;
+            Records(rule + 4 + 2ull * (inputs - 1u), records, inputs, glyphs, p, depth, budget);
+            return inputs;
+        }
+        return 0;
+    }
+
+    // A chained context subtable at p (see ContextAt).
+    size_t ChainContext(uint64_t sub, std::vector<uint16_t>& glyphs, size_t p, int depth,
+                        size_t& budget) const {
+        const uint16_t format = t_.U16(sub);
+        if (format == 3) {
+            uint64_t at = sub + 2;
+            const uint16_t backs = t_.U16(at);
+            if (!Sequence(at + 2, backs, Names::Coverages, sub, glyphs, p, true)) return 0;
+            at += 2 + 2ull * backs;
+            const uint16_t inputs = t_.U16(at);
+            if (inputs == 0 || !Sequence(at + 2, inputs, Names::Coverages, sub, glyphs, p, false)) return 0;
+            at += 2 + 2ull * inputs;
+            const uint16_t aheads = t_.U16(at);
+            if (!Sequence(at + 2, aheads, Names::Coverages, sub, glyphs, p + inputs, false)) return 0;
+            at += 2 + 2ull * aheads;
+            Records(at + 2, t_.U16(at), inputs, glyphs, p, depth, budget);
+            return inputs;
+        }
+        if (format != 1 && format != 2) return 0;
+        const int covered = Coverage(sub + t_.U16(sub + 2), glyphs[p]);
+        if (covered < 0) return 0;
+        const Names kind = format == 2 ? Names::Classes : Names::Glyphs;
+        uint64_t backDef = 0, inputDef = 0, aheadDef = 0;
+        if (format == 2) {
+            backDef = sub + t_.U16(sub + 4);
+            inputDef = sub + t_.U16(sub + 6);
+            aheadDef = sub + t_.U16(sub + 8);
+        }
+        const uint64_t setsAt = format == 2 ? sub + 10 : sub + 4;
+        const uint32_t set = format == 2 ? GlyphClass(inputDef, glyphs[p]) : static_cast<uint32_t>(covered);
+        if (set >= t_.U16(setsAt) || !t_.Holds(setsAt + 2 + 2ull * set, 2)) return 0;
+        const uint16_t setOffset = t_.U16(setsAt + 2 + 2ull * set);
+        if (setOffset == 0) return 0;
+        const uint64_t rules = sub + setOffset;
+        const uint16_t count = t_.U16(rules);
+        if (!t_.Holds(rules + 2, 2ull * count)) return 0;
+        for (uint32_t k = 0; k < count; ++k) {
+            uint64_t at = rules + t_.U16(rules + 2 + 2ull * k);
+            const uint16_t backs = t_.U16(at);
+            if (!Sequence(at + 2, backs, kind, backDef, glyphs, p, true)) continue;
+            at += 2 + 2ull * backs;
+            const uint16_t inputs = t_.U16(at);
+            if (inputs == 0 || !Sequence(at + 2, inputs - 1u, kind, inputDef, glyphs, p + 1, false)) continue;
+            at += 2 + 2ull * (inputs - 1u);
+            const uint16_t aheads = t_.U16(at);
+            if (!Sequence(at + 2, aheads, kind, aheadDef, glyphs, p + inputs, false)) continue;
+            at += 2 + 2ull * aheads;
+            Records(at + 2, t_.U16(at), inputs, glyphs, p, depth, budget);
+            return inputs;
+        }
+        return 0;
     }
 
     SfntBytes t_;
@@ -248,7 +428,12 @@ int ArabicShapeRun(const ZorvaTTFont& font, const std::vector<uint16_t>& units, 
         }
     }
     if (!substituted) return 0;
+    // Required forms in context go before the ligatures, the optional ones
+    // in context after them, in the order the font's features come.
+    if (!lists[kRlig].empty()) gsub.Contextual(lists[kRlig], positional);
 
+    std::vector<uint16_t> ligated;
+    ligated.reserve(n);
     size_t q = 0;
     for (size_t p = 0; p < n; ++q) {
         uint16_t glyph = positional[p];
@@ -258,11 +443,13 @@ int ArabicShapeRun(const ZorvaTTFont& font, const std::vector<uint16_t>& units, 
             glyph = positional[p];
             consumed = 1;
         }
-        glyphs[q] = glyph;
+        ligated.push_back(glyph);
         sources[q] = units[p];
         if (spans) (*spans)[q] = static_cast<uint16_t>(consumed);
         p += consumed;
     }
+    if (!lists[kCalt].empty()) gsub.Contextual(lists[kCalt], ligated);
+    std::copy(ligated.begin(), ligated.end(), glyphs.begin());
     return static_cast<int>(q);
 }
 

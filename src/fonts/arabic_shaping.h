@@ -1,8 +1,9 @@
 #pragma once
 
 // Contextual forms and required ligatures of Arabic text through the font's
-// own glyph substitution table. A font without a usable table is written
-// unshaped; there is no fallback through presentation-form characters.
+// own glyph substitution table, including the forms it gives only in context
+// (many fonts write lam-alef that way). A font without a usable table is
+// written unshaped; there is no fallback through presentation-form characters.
 
 #include <cstdint>
 #include <string_view>
