@@ -375,6 +375,19 @@ static void add_arabic_line(void* pdf) {
     pdfEndPage(pdf);
 }
 
+/* Lam-alef and Allah in a font that forms them through substitutions in
+   context, on the upright last page; left out when the font is missing. */
+static void add_amiri_line(void* pdf) {
+    static const uint16_t text[] = {0x0644, 0x0627, ' ', 0x0627, 0x0644, 0x0644, 0x0647,
+                                    ' ', 0x0633, 0x0644, 0x0627, 0x0645, 0};
+    if (!pdfEditPage(pdf, pdfGetPageCount(pdf))) return;
+    if (pdfLoadFontExA(pdf, "/usr/share/fonts/opentype/fonts-hosny-amiri/Amiri-Regular.ttf", 20) > 0) {
+        pdfSetBidiMode(pdf, 2);
+        pdfWriteFTextExW(pdf, 0, text, 72, 520, 451, 40);
+    }
+    pdfEndPage(pdf);
+}
+
 /* A column of Japanese set top to bottom on the upright last page: the
    Noto Sans CJK collection through the Identity-V CMap, embedded as a
    subset with its vertical metrics; left out when it is not installed. */
@@ -425,6 +438,7 @@ int main(void) {
     add_turned_page(pdf);
     add_japanese_line(pdf);
     add_arabic_line(pdf);
+    add_amiri_line(pdf);
     add_vertical_japanese(pdf);
 
     int ok = pdfCloseFile(pdf) != 0;

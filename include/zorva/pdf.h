@@ -250,9 +250,9 @@ typedef struct ZorvaOutputIntent {
     uint8_t reserved0[12];
     uint32_t profileLength;  /* bytes of the ICC profile */
     uint8_t reserved1[20];
-    int32_t kind;
+    int32_t kind;            /* colour components of the profile: 1, 3 or 4 */
     uint8_t reserved2[20];
-    const char* identifier;  /* library-owned */
+    const char* identifier;  /* library-owned; valid until the intent list changes */
     uint8_t reserved3[32];
 } ZorvaOutputIntent;
 

@@ -11,6 +11,7 @@
 #include "document/optional_content.h"
 #include "document/page.h"
 #include "document/page_extras.h"
+#include "save/output_intents.h"
 #include "text/decorations.h"
 #include "zorva/pdf.h"
 
@@ -528,7 +529,9 @@ ZORVA_API int32_t pdfGetEmbeddedFileCount(void* pdf) {
 }
 ZORVA_API int32_t pdfGetImageObjCount(void* pdf) { return NotAvailable(pdf); }
 ZORVA_API int32_t pdfGetConformanceViolationCount(void* pdf) { return NotAvailable(pdf); }
-ZORVA_API int32_t pdfGetOutputIntentCount(void* pdf) { return NotAvailable(pdf); }
+ZORVA_API int32_t pdfGetOutputIntentCount(void* pdf) {
+    return Getter(pdf, [](TRuzuvAduDoc& doc) { return OutputIntentCountH(doc); });
+}
 ZORVA_API int32_t pdfGetViewportCount(void* pdf, int32_t) { return NotAvailable(pdf); }
 ZORVA_API int32_t pdfGetOCGCount(void* pdf) {
     return Getter(pdf, [](TRuzuvAduDoc& doc) { return doc.Part<OptionalContent>().tables.groups.size(); });
@@ -560,13 +563,17 @@ ZORVA_API int32_t pdfGetUserRights(void* pdf) {
 
 // ---- Records
 
-ZORVA_API int32_t pdfGetOutputIntent(void* pdf, int32_t, ZorvaOutputIntent* intent) {
+ZORVA_API int32_t pdfGetOutputIntent(void* pdf, int32_t index, ZorvaOutputIntent* intent) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         if (!intent) return ApiBool(RefuseInvalid(doc, "GetOutputIntent"));
         std::memset(intent, 0, sizeof *intent);
         intent->structSize = sizeof *intent;
-        // No output intents exist yet, so every index is out of range.
-        return ApiBool(RefuseInvalid(doc, "GetOutputIntent"));
+        OutputIntentInfo info;
+        if (!GetOutputIntentH(doc, index, info)) return ApiBool(RefuseInvalid(doc, "GetOutputIntent"));
+        intent->profileLength = info.profileLength;
+        intent->kind = info.components;
+        intent->identifier = info.identifier;
+        return -1;
     });
 }
 

@@ -159,12 +159,12 @@ std::string DocFonts::BuildCIDToUnicodeCMapH(int32_t cidIndex, const std::vector
     out += std::to_string(font.cmap.codeSpaces.size()) + " begincodespacerange\n";
     for (const TCSRange& r : font.cmap.codeSpaces) {
         if (r.bytes < 1 || r.bytes > 4) continue;
+        // The whole range, not the first byte padded: padded ranges of a
+        // mixed-length codespace overlap and mislead text extraction.
         out += '<';
-        AppendHexByte(out, r.firstLow);
-        for (int32_t i = 1; i < r.bytes; ++i) out += "00";
+        for (int32_t i = r.bytes - 1; i >= 0; --i) AppendHexByte(out, (r.low >> (8 * i)) & 0xFF);
         out += "> <";
-        AppendHexByte(out, r.firstHigh);
-        for (int32_t i = 1; i < r.bytes; ++i) out += "FF";
+        for (int32_t i = r.bytes - 1; i >= 0; --i) AppendHexByte(out, (r.high >> (8 * i)) & 0xFF);
         out += ">\n";
     }
     out += "endcodespacerange\n";

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,29 @@ TEST(SettingsExports, PrintSettingsRecord) {
     std::memset(&intent, 0x5A, sizeof intent);
     EXPECT_EQ(pdfGetOutputIntent(doc.h, 0, &intent), 0);
     EXPECT_EQ(intent.structSize, 104u) << "zeroed and sized before the index check";
+    EXPECT_EQ(intent.identifier, nullptr);
+}
+
+TEST(SettingsExports, OutputIntentRecordsDescribeTheAddedProfile) {
+    const char* profile = "/usr/share/color/icc/sRGB.icc";
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(profile, ec);
+    if (ec) GTEST_SKIP() << profile << " is not installed";
+    Doc doc;
+    EXPECT_EQ(pdfGetOutputIntentCount(doc.h), 0);
+    ASSERT_EQ(pdfAddOutputIntentA(doc.h, profile), 0);
+    EXPECT_EQ(pdfGetOutputIntentCount(doc.h), 1);
+    ZorvaOutputIntent intent;
+    std::memset(&intent, 0x5A, sizeof intent);
+    ASSERT_EQ(pdfGetOutputIntent(doc.h, 0, &intent), -1);
+    EXPECT_EQ(intent.structSize, 104u);
+    EXPECT_EQ(intent.profileLength, size);
+    EXPECT_EQ(intent.kind, 3) << "an RGB profile";
+    ASSERT_NE(intent.identifier, nullptr);
+    EXPECT_STRNE(intent.identifier, "");
+    std::memset(&intent, 0x5A, sizeof intent);
+    EXPECT_EQ(pdfGetOutputIntent(doc.h, 1, &intent), 0);
+    EXPECT_EQ(intent.profileLength, 0u);
     EXPECT_EQ(intent.identifier, nullptr);
 }
 

@@ -58,10 +58,10 @@ struct Case {
 TEST(ArabicShaping, FormsAndLigaturesInTwoFonts) {
     const std::vector<Case> cases = {
         {"beh yeh teh", u"\u0628\u064A\u062A", "uniFE91/628/1 uniFEF4/64a/1 uniFE96/62a/1",
-         "uni0628.init/628/1 uni064A.medi/64a/1 uni062A.fina/62a/1"},
-        // Amiri joins lam and alef through contextual lookups, which are not
-        // applied: the pair keeps its positional forms.
-        {"lam alef", u"\u0644\u0627", "uniFEFB/644/2", "uni0644.init/644/1 uni0627.fina/627/1"},
+         "uni0628.init_High/628/1 uni064A.medi_High/64a/1 uni062A.fina/62a/1"},
+        // Both fonts join lam and alef through lookups in context.
+        {"lam alef", u"\u0644\u0627", "uniFEDF.rlig/644/1 uniFE8E.rlig/627/1",
+         "uni0644.init_LamAlfIsol/644/1 uni0627.fina_LamAlfIsol/627/1"},
         {"alef beh stay isolated", u"\u0627\u0628", "unshaped", "unshaped"},
         {"a mark keeps the joining", u"\u0628\u064E\u0628", "uniFE91/628/1 uni064E/64e/1 uniFE90/628/1",
          "uni0628.init/628/1 uni064E/64e/1 uni0628.fina/628/1"},

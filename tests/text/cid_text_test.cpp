@@ -64,15 +64,15 @@ TEST(CidText, CodeBytesForAnAliasFollowItsFont) {
     EXPECT_TRUE(twoByte);
 }
 
-// The bytes of the map are fixed: header, codespace with the leading-byte
-// intervals widened to whole codes, one bfchar line per code.
+// The bytes of the map are fixed: header, the CMap's codespace ranges as its
+// resource file gives them, one bfchar line per code.
 TEST(CidText, ToUnicodeMapWritesEveryCodeWithItsWholeText) {
     OpenDoc d;
     ASSERT_GT(pdfSetCIDFontA(d.h, pdfLoadCMap(d.h, "90ms-RKSJ-H"), "NoSuchFamily", 0, 0, 12), 0);
     const int32_t index = d.fonts().ActiveFontEntry()->cidIndex;
     const std::string head =
         "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n/CMapName /90ms-RKSJ-H-UCS2 def\n"
-        "/CMapType 2 def\n4 begincodespacerange\n<00> <80>\n<8100> <9FFF>\n<A0> <DF>\n<E000> <FCFF>\n"
+        "/CMapType 2 def\n4 begincodespacerange\n<00> <80>\n<8140> <9FFC>\n<A0> <DF>\n<E040> <FCFC>\n"
         "endcodespacerange\n";
     const std::string tail = "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
     TCID2Uni map;

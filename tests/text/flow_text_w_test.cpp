@@ -183,9 +183,7 @@ std::vector<std::string> LogicalWords(const std::string& pdf) {
 }
 
 TEST_F(FlowTextWDoc, ArabicAndHebrewReadInLogicalOrder) {
-    // The first font forms the lam-alef ligature; the second joins the pair
-    // through contextual lookups, which are not applied, so it keeps their
-    // positional forms. Both read back in logical order.
+    // Both fonts join lam and alef through lookups in context; both read back in logical order.
     const std::string withLigature =
         "\xD8\xA7\xD9\x84\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xD8\xB9\xD9\x84\xD9\x8A\xD9\x83\xD9\x85 "
         "\xD9\x84\xD8\xA7";
