@@ -291,12 +291,9 @@ private:
         const uint64_t classDef = format == 2 ? sub + t_.U16(sub + 4) : 0;
         const uint64_t setsAt = format == 2 ? sub + 6 : sub + 4;
         const uint32_t set = format == 2 ? GlyphClass(classDef, glyphs[p]) : static_cast<uint32_t>(covered);
-        if (set >= t_.U16(setsAt) || !t_.Holds(setsAt + 2 + 2ull * set, 2)) return 0;
-        const uint16_t setOffset = t_.U16(setsAt + 2 + 2ull * set);
-        if (setOffset == 0) return 0;
-        const uint64_t rules = sub + setOffset;
-        const uint16_t count = t_.U16(rules);
-        if (!t_.Holds(rules + 2, 2ull * count)) return 0;
+        uint64_t rules = 0;
+        uint16_t count = 0;
+        if (!RuleSet(sub, setsAt, set, rules, count)) return 0;
         for (uint32_t k = 0; k < count; ++k) {
             const uint64_t rule = rules + t_.U16(rules + 2 + 2ull * k);
             const uint16_t inputs = t_.U16(rule), records = t_.U16(rule + 2);
@@ -307,6 +304,18 @@ private:
             return inputs;
         }
         return 0;
+    }
+
+    // The rule set numbered set of the list at setsAt (offsets from sub):
+    // where its rules start and how many there are; false when it is absent
+    // or does not fit the table.
+    bool RuleSet(uint64_t sub, uint64_t setsAt, uint32_t set, uint64_t& rules, uint16_t& count) const {
+        if (set >= t_.U16(setsAt) || !t_.Holds(setsAt + 2 + 2ull * set, 2)) return false;
+        const uint16_t setOffset = t_.U16(setsAt + 2 + 2ull * set);
+        if (setOffset == 0) return false;
+        rules = sub + setOffset;
+        count = t_.U16(rules);
+        return t_.Holds(rules + 2, 2ull * count);
     }
 
     // A chained context subtable at p (see ContextAt).
@@ -339,12 +348,9 @@ private:
         }
         const uint64_t setsAt = format == 2 ? sub + 10 : sub + 4;
         const uint32_t set = format == 2 ? GlyphClass(inputDef, glyphs[p]) : static_cast<uint32_t>(covered);
-        if (set >= t_.U16(setsAt) || !t_.Holds(setsAt + 2 + 2ull * set, 2)) return 0;
-        const uint16_t setOffset = t_.U16(setsAt + 2 + 2ull * set);
-        if (setOffset == 0) return 0;
-        const uint64_t rules = sub + setOffset;
-        const uint16_t count = t_.U16(rules);
-        if (!t_.Holds(rules + 2, 2ull * count)) return 0;
+        uint64_t rules = 0;
+        uint16_t count = 0;
+        if (!RuleSet(sub, setsAt, set, rules, count)) return 0;
         for (uint32_t k = 0; k < count; ++k) {
             uint64_t at = rules + t_.U16(rules + 2 + 2ull * k);
             const uint16_t backs = t_.U16(at);

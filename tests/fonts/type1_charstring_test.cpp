@@ -12,27 +12,9 @@
 #include "fonts/type1_test_util.h"
 
 using namespace zorva;
-using type1test::Num;
-using type1test::Op;
+using namespace type1test;
 
 namespace {
-
-enum : int {
-    kHsbw = 13,
-    kRmoveto = 21,
-    kRlineto = 5,
-    kClosepath = 9,
-    kEndchar = 14,
-    kCallsubr = 10,
-    kReturn = 11,
-    kRrcurveto = 8,
-    kEscape = 12,
-    kSeac = 6,
-    kDiv = 12,
-    kCallOtherSubr = 16,
-    kPop = 17,
-    kSetCurrentPoint = 33,
-};
 
 const std::vector<std::string> kNoSubrs;
 

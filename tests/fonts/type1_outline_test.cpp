@@ -19,21 +19,9 @@
 #include "zorva.h"
 
 using namespace zorva;
-using type1test::Op;
+using namespace type1test;
 
 namespace {
-
-enum : int {
-    kHsbw = 13,
-    kRmoveto = 21,
-    kRlineto = 5,
-    kRrcurveto = 8,
-    kClosepath = 9,
-    kEndchar = 14,
-    kEscape = 12,
-    kDiv = 12,
-    kSeac = 6,
-};
 
 // A small program: glyphs by name, the codes that reach them, and the
 // standard encoding for the parts of accented characters.
@@ -255,16 +243,8 @@ TEST_F(Type1OutlineExport, HostGlyphsMatchTheirAfmAndAnIndependentReader) {
     }
 }
 
-struct Reported {
-    int32_t code;
-    int32_t flags;
-    std::string message;
-};
-
-int32_t CollectReport(void* data, int32_t code, const char* message, int32_t flags) {
-    static_cast<std::vector<Reported>*>(data)->push_back({code, flags, message ? message : ""});
-    return 0;
-}
+using testsupport::CollectReport;
+using testsupport::Reported;
 
 // A code the active Type 1 font draws nothing for answers 0, says why and
 // leaves the record as it was.

@@ -9,6 +9,24 @@
 
 namespace type1test {
 
+// Charstring operator codes; the ones after an escape (12) share that prefix.
+enum : int {
+    kHsbw = 13,
+    kRmoveto = 21,
+    kRlineto = 5,
+    kClosepath = 9,
+    kEndchar = 14,
+    kCallsubr = 10,
+    kReturn = 11,
+    kRrcurveto = 8,
+    kEscape = 12,
+    kSeac = 6,
+    kDiv = 12,
+    kCallOtherSubr = 16,
+    kPop = 17,
+    kSetCurrentPoint = 33,
+};
+
 inline std::string Encrypt(const std::string& plain, uint16_t key) {
     std::string out;
     uint32_t r = key;

@@ -13,19 +13,9 @@ namespace {
 
 using testsupport::RunTool;
 
-// mutool show output with runs of blanks and line breaks reduced to one blank.
+// mutool's view of one object, blanks collapsed (its paths count array elements from 1).
 std::string Show(const std::string& path, const std::string& what) {
-    const auto result = RunTool({"mutool", "show", path, what});
-    EXPECT_EQ(result.status, 0) << result.output;
-    std::string out;
-    bool blank = false;
-    for (char c : result.output) {
-        const bool isBlank = c == ' ' || c == '\n' || c == '\t' || c == '\r';
-        if (isBlank && !blank) out += ' ';
-        if (!isBlank) out += c;
-        blank = isBlank;
-    }
-    return out;
+    return testsupport::MutoolShowCompact(path, what);
 }
 
 // A red square (visible layer) at the lower left, a blue one (layer created

@@ -15,19 +15,9 @@ using testsupport::TempDir;
 
 namespace {
 
-// mutool show output with every run of blanks and line breaks reduced to
-// one blank. Its paths count array elements from 1.
+// mutool's view of one object, blanks collapsed (its paths count array elements from 1).
 std::string Show(const std::string& path, const std::string& what) {
-    const auto result = RunTool({"mutool", "show", path, what});
-    std::string out;
-    bool blank = false;
-    for (char c : result.output) {
-        const bool isBlank = c == ' ' || c == '\n' || c == '\t' || c == '\r';
-        if (isBlank && !blank) out += ' ';
-        if (!isBlank) out += c;
-        blank = isBlank;
-    }
-    return out;
+    return testsupport::MutoolShowCompact(path, what);
 }
 
 size_t Occurrences(const std::string& text, const std::string& what) {

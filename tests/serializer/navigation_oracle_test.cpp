@@ -39,18 +39,9 @@ void ExpectClean(const std::string& path) {
     EXPECT_TRUE(testsupport::QpdfCheckClean(path, &report)) << report;
 }
 
-// The body of one object as mutool prints it, blanks collapsed.
+// mutool's view of one object, blanks collapsed (its paths count array elements from 1).
 std::string Show(const std::string& path, const std::string& what) {
-    std::string text = Tool({"mutool", "show", path, what});
-    std::string out;
-    bool blank = false;
-    for (char c : text) {
-        const bool isBlank = c == ' ' || c == '\n' || c == '\t';
-        if (isBlank && !blank) out += ' ';
-        if (!isBlank) out += c;
-        blank = isBlank;
-    }
-    return out;
+    return testsupport::MutoolShowCompact(path, what);
 }
 
 // "n 0 R" of each page in page order.

@@ -12,6 +12,19 @@
 
 namespace testsupport {
 
+// One report of the error callback, as CollectReport gathers them.
+struct Reported {
+    int32_t code;
+    int32_t flags;
+    std::string message;
+};
+
+// An error callback for pdfSetOnErrorProc whose data is a std::vector<Reported>.
+inline int32_t CollectReport(void* data, int32_t code, const char* message, int32_t flags) {
+    static_cast<std::vector<Reported>*>(data)->push_back({code, flags, message ? message : ""});
+    return 0;
+}
+
 // How far a new handle is set up.
 enum class Start {
     kHandle,    // pdfNewPDF only: no open document

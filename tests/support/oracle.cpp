@@ -140,4 +140,18 @@ bool IsSubsetName(const std::string& name) {
     return true;
 }
 
+std::string MutoolShowCompact(const std::string& path, const std::string& what) {
+    const ToolResult result = RunTool({"mutool", "show", path, what});
+    EXPECT_EQ(result.status, 0) << result.output;
+    std::string out;
+    bool blank = false;
+    for (char c : result.output) {
+        const bool isBlank = c == ' ' || c == '\n' || c == '\t' || c == '\r';
+        if (isBlank && !blank) out += ' ';
+        if (!isBlank) out += c;
+        blank = isBlank;
+    }
+    return out;
+}
+
 }  // namespace testsupport

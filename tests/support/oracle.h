@@ -31,6 +31,10 @@ private:
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 
+// `mutool show path what` with every run of blanks and line breaks reduced
+// to one blank; a test failure when mutool does not answer.
+std::string MutoolShowCompact(const std::string& path, const std::string& what);
+
 // qpdf --check: true when it reports no error and no warning.
 bool QpdfCheckClean(const std::string& path, std::string* report = nullptr);
 // qpdf's JSON of one object ("trailer" or an object number); a test failure

@@ -9,6 +9,7 @@
 
 #include "document/drawing.h"
 #include "support/doc_access.h"
+#include "support/doc_fixture.h"
 #include "text/doc_fonts.h"
 #include "zorva.h"
 
@@ -121,16 +122,8 @@ TEST_F(TextMetrics, FontInfoRecords) {
     EXPECT_EQ(pdfGetFontInfoEx(pdf, 1, nullptr), 0);
 }
 
-struct Reported {
-    int32_t code;
-    int32_t flags;
-    std::string message;
-};
-
-int32_t CollectReport(void* data, int32_t code, const char* message, int32_t flags) {
-    static_cast<std::vector<Reported>*>(data)->push_back({code, flags, message ? message : ""});
-    return 0;
-}
+using testsupport::CollectReport;
+using testsupport::Reported;
 
 // Every refusal of the font and measurement exports tells the host why,
 // once, with the export's operation name.
