@@ -38,6 +38,10 @@ std::string StoredBytes(const IPtr<IPdfStreamObj>& s) {
 // Decoded beyond where a member starts before it is read.
 constexpr size_t kObjStmSlack = 64 * 1024;
 
+// Member text parsed per byte of file, and at least this much in all.
+constexpr int64_t kMemberTextPerFileByte = 16;
+constexpr int64_t kMinMemberText = int64_t{4} << 20;
+
 // Loads nested inside one another at most: an object stream inside an
 // object stream, a length inside one; a hostile chain ends here instead of
 // exhausting the stack.
@@ -221,21 +225,36 @@ IPtr<IPdfObj> PdfSourceDoc::ResolveCompressed(uint32_t, int64_t streamObjNum, in
         if (index < 0 || static_cast<size_t>(index) >= objStm_.offsets.size()) return nullptr;
         const int64_t place = CheckedAdd(objStm_.first, objStm_.offsets[static_cast<size_t>(index)]);
         if (place < 0) return nullptr;
+        if (memberTextLeft_ < 0)
+            memberTextLeft_ = std::max(kMinMemberText, CheckedMul(stream->Size(), kMemberTextPerFileByte));
         for (;;) {
             const int64_t decoded = static_cast<int64_t>(objStm_.data.size());
             if (objStm_.capped && place > decoded - static_cast<int64_t>(kObjStmSlack))
                 DecodeObjStmPrefix(
                     std::max(static_cast<size_t>(place) + kObjStmSlack, objStm_.data.size() * 2));
             if (place > static_cast<int64_t>(objStm_.data.size())) return nullptr;
-            // In place: a copy per member would make reading a whole stream quadratic.
-            CosLexer lex(objStm_.data, static_cast<size_t>(place));
+            // In place: a copy per member would make reading a whole stream
+            // quadratic. The text is read no further than the budget left.
+            const size_t end = static_cast<size_t>(
+                std::min<int64_t>(static_cast<int64_t>(objStm_.data.size()), place + memberTextLeft_));
+            const bool budgetEnds = end < objStm_.data.size();
+            CosLexer lex(reinterpret_cast<const uint8_t*>(objStm_.data.data()), end, static_cast<size_t>(place));
             CosParser parser(&lex);
             IPtr<IPdfObj> obj = parser.ParseObject();
+            const bool cut = MemberCut(parser, lex, obj);
+            if (cut && budgetEnds) {
+                if (memberTextLeft_ > 0 && xref)
+                    xref->warnings.push_back("object-stream members hold more text than the file size allows; "
+                                             "the rest are not read");
+                memberTextLeft_ = 0;
+                return nullptr;
+            }
             // A member that runs into the end of a prefix is read again from a longer one.
-            if (objStm_.capped && MemberCut(parser, lex, obj)) {
+            if (objStm_.capped && cut) {
                 DecodeObjStmPrefix(objStm_.data.size() * 2);
                 continue;
             }
+            memberTextLeft_ -= lex.Reader().offset - place;
             return obj;
         }
     } catch (...) {

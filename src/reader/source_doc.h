@@ -114,6 +114,11 @@ private:
     bool decrypting = false;
     int32_t encryptObjNum = -1;
     ObjStmCache objStm_;
+    // Bytes of object-stream member text the document may still parse (-1:
+    // not yet set). Decoded data multiplies a file's size by the compression
+    // ratio, and parsed objects multiply their text again, so the members a
+    // file can make the reader build are bounded by the file's size.
+    int64_t memberTextLeft_ = -1;
     // Sorted offsets of the objects listed in the file, built when first needed.
     std::vector<int64_t> objectStarts_;
     bool objectStartsReady_ = false;

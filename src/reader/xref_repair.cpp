@@ -21,6 +21,9 @@ constexpr uint32_t kMaxScannedNumber = 0x7FFFFF;
 constexpr uint32_t kNoMember = 0xFFFFFFFFu;
 // Decoded beyond the last member's start before that member is read.
 constexpr size_t kMemberSlack = 64 * 1024;
+// Member text the catalog search parses per byte of file, and at least this much.
+constexpr int64_t kMemberTextPerFileByte = 16;
+constexpr int64_t kMinMemberText = int64_t{4} << 20;
 
 // What the scan keeps of one object stream: its header only. The decoded
 // data is not kept, since a few kilobytes of file can inflate to hundreds of
@@ -124,10 +127,13 @@ private:
     IPtr<IPdfDict> xrefTrailer_;
     // Stream bodies end by the file's keywords and headers, not by /Length.
     StreamBodyBounds bounds_;
+    // Bytes of member text the catalog search may still parse.
+    int64_t memberTextLeft_ = 0;
 };
 
 void Scanner::FindHeaders() {
     const int64_t n = static_cast<int64_t>(buf_.size());
+    memberTextLeft_ = std::max(kMinMemberText, n * kMemberTextPerFileByte);
     const char* p = buf_.data();
     for (int64_t pos = 1; pos + 3 <= n; ++pos) {
         const void* hit = std::memchr(p + pos, 'o', static_cast<size_t>(n - pos));
@@ -255,15 +261,25 @@ void Scanner::CatalogMembers(uint32_t num, const ObjStmScan& s, std::vector<uint
         const int64_t place = CheckedAdd(s.first, s.offsets[i]);
         if (place < 0) continue;
         for (;;) {
-            if (place > static_cast<int64_t>(data.size())) break;
-            CosLexer lex(data, static_cast<size_t>(place));
+            if (place > static_cast<int64_t>(data.size()) || memberTextLeft_ <= 0) break;
+            // No further than the text budget left: parsed objects multiply
+            // the decoded text, which multiplies the file.
+            const size_t end = static_cast<size_t>(
+                std::min<int64_t>(static_cast<int64_t>(data.size()), place + memberTextLeft_));
+            CosLexer lex(reinterpret_cast<const uint8_t*>(data.data()), end, static_cast<size_t>(place));
             CosParser parser(&lex);
             IPtr<IPdfObj> obj;
             try {
                 obj = parser.ParseObject();
             } catch (...) {
             }
-            if (capped && MemberCut(parser, lex, obj)) {
+            const bool cut = MemberCut(parser, lex, obj);
+            if (cut && end < data.size()) {
+                memberTextLeft_ = 0;
+                break;
+            }
+            memberTextLeft_ -= lex.Reader().offset - place;
+            if (capped && cut) {
                 limit = data.size() * 2;
                 data = DecodedPrefix(container, limit, capped);
                 continue;

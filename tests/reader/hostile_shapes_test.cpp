@@ -349,4 +349,29 @@ TEST(HostileShapes, LargeDamagedFileIsHeldOnce) {
     EXPECT_LT(run.rise, static_cast<int64_t>(bytes.size()) + (16 << 20));
 }
 
+TEST(HostileShapes, ObjectStreamMembersAreParsedWithinTheFileSize) {
+    // 64 KiB of file inflate to one member of 64 MiB of numbers; parsing it
+    // whole built about two gigabytes of objects.
+    const std::string member = "[" + [] {
+        std::string zeros;
+        zeros.reserve(size_t{64} << 20);
+        for (size_t i = 0; i < (size_t{32} << 20); ++i) zeros += "0 ";
+        return zeros;
+    }() + "]";
+    const std::string packed = zorva::FlateCompress("5 0 " + member, 9);
+    const std::string bytes = "%PDF-1.5\n" + Obj(1, kCatalog) + Obj(2, kPages) + Obj(3, kPage) +
+                              Obj(4, Stream("/Type /ObjStm /N 1 /First 4 /Filter /FlateDecode", packed)) +
+                              "trailer\n<< /Root 1 0 R >>\n%%EOF\n";
+    ASSERT_LT(bytes.size(), 100000u);
+    const ChildRun run = RunMeasured([&bytes] {
+        PdfSourceDoc doc(fixture::Mem(bytes), "", false);
+        if (doc.PageCount() != 1) return int64_t{-2};
+        return doc.Resolve(5) ? int64_t{1} : int64_t{0};
+    });
+    // The member is refused once its text passes what the file size allows.
+    EXPECT_EQ(run.result, 0);
+    ASSERT_GE(run.rise, 0);
+    EXPECT_LT(run.rise, int64_t{256} << 20);
+}
+
 }  // namespace
