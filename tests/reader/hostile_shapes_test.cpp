@@ -369,9 +369,10 @@ TEST(HostileShapes, ObjectStreamMembersAreParsedWithinTheFileSize) {
         return doc.Resolve(5) ? int64_t{1} : int64_t{0};
     });
     // The member is refused once its text passes what the file size allows.
+    // About 120 MB remain (more under the address checker's redzones).
     EXPECT_EQ(run.result, 0);
     ASSERT_GE(run.rise, 0);
-    EXPECT_LT(run.rise, int64_t{256} << 20);
+    EXPECT_LT(run.rise, int64_t{512} << 20);
 }
 
 }  // namespace
