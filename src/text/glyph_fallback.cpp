@@ -51,25 +51,25 @@ private:
     double size_;
 };
 
-// The font-table index loading path produced when it is a TrueType font, else
-// -1; the host's active font and size stay as they were.
-int32_t LoadTrueTypeKeepingActive(DocFonts& fonts, const std::string& path) {
+// The font-table index the load made active when it is a TrueType font,
+// else -1; the host's active font and size stay as they were.
+template <class Load>
+int32_t LoadKeepingActive(DocFonts& fonts, Load load) {
     ActiveFontKeeper keep(fonts);
-    const int32_t handle = fonts.LoadFontFromFile(path, fonts.fontSize);
+    const int32_t handle = load();
     const int32_t active = fonts.currentFont;
     const auto& entries = fonts.tables.fonts;
     if (handle < 1 || active < 0 || static_cast<size_t>(active) >= entries.size()) return -1;
     return entries[static_cast<size_t>(active)].isTrueType ? active : -1;
 }
 
+int32_t LoadTrueTypeKeepingActive(DocFonts& fonts, const std::string& path) {
+    return LoadKeepingActive(fonts, [&] { return fonts.LoadFontFromFile(path, fonts.fontSize); });
+}
+
 // As LoadTrueTypeKeepingActive, for a program held in memory.
 int32_t LoadProgramKeepingActive(DocFonts& fonts, std::string_view program) {
-    ActiveFontKeeper keep(fonts);
-    const int32_t handle = fonts.LoadFontFromBuffer(program, fonts.fontSize);
-    const int32_t active = fonts.currentFont;
-    const auto& entries = fonts.tables.fonts;
-    if (handle < 1 || active < 0 || static_cast<size_t>(active) >= entries.size()) return -1;
-    return entries[static_cast<size_t>(active)].isTrueType ? active : -1;
+    return LoadKeepingActive(fonts, [&] { return fonts.LoadFontFromBuffer(program, fonts.fontSize); });
 }
 
 // The host file and face of a family, found once per document.

@@ -53,13 +53,7 @@ void Check(const Row& row) {
     if (row.setup) row.setup(pdf.h);
     pdfClearErrorLog(pdf.h);
     EXPECT_EQ(row.call(pdf.h), row.result);
-    const char* last = pdfGetErrorMessage(pdf.h);
-    EXPECT_EQ(std::string(last ? last : ""), row.message);
-    ASSERT_EQ(pdfGetErrLogMessageCount(pdf.h), 1);
-    ZorvaErrLogRecord record{};
-    ASSERT_EQ(pdfGetErrLogMessage(pdf.h, 0, &record), -1);
-    EXPECT_EQ(record.errCode, row.code);
-    EXPECT_EQ(record.errFlags, row.flags);
+    testsupport::ExpectOnlyReport(pdf.h, row.message, row.code, row.flags);
 }
 
 void OneLayer(void* pdf) { pdfCreateOCGA(pdf, "layer", nullptr, 1); }

@@ -46,13 +46,7 @@ void Check(const Row& row) {
         EXPECT_EQ(pdfGetErrLogMessageCount(pdf.h), 0);
         return;
     }
-    const char* last = pdfGetErrorMessage(pdf.h);
-    EXPECT_EQ(std::string(last ? last : ""), row.message);
-    ASSERT_EQ(pdfGetErrLogMessageCount(pdf.h), 1);
-    ZorvaErrLogRecord record{};
-    ASSERT_EQ(pdfGetErrLogMessage(pdf.h, 0, &record), -1);
-    EXPECT_EQ(record.errCode, row.code);
-    EXPECT_EQ(record.errFlags, row.flags);
+    testsupport::ExpectOnlyReport(pdf.h, row.message, row.code, row.flags);
 }
 
 TEST(TextFontExportsTable, AnswerAsTheirRows) {

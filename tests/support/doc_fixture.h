@@ -19,6 +19,17 @@ struct Reported {
     std::string message;
 };
 
+// The log holds exactly one report, the last message, with its code and flags.
+inline void ExpectOnlyReport(void* pdf, const std::string& message, int32_t code, int32_t flags) {
+    const char* last = pdfGetErrorMessage(pdf);
+    EXPECT_EQ(std::string(last ? last : ""), message);
+    ASSERT_EQ(pdfGetErrLogMessageCount(pdf), 1);
+    ZorvaErrLogRecord record{};
+    ASSERT_EQ(pdfGetErrLogMessage(pdf, 0, &record), -1);
+    EXPECT_EQ(record.errCode, code);
+    EXPECT_EQ(record.errFlags, flags);
+}
+
 // An error callback for pdfSetOnErrorProc whose data is a std::vector<Reported>.
 inline int32_t CollectReport(void* data, int32_t code, const char* message, int32_t flags) {
     static_cast<std::vector<Reported>*>(data)->push_back({code, flags, message ? message : ""});
