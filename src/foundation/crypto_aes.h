@@ -1,0 +1,64 @@
+#pragma once
+
+// The standard security handler of PDF (RC4 and AES, revisions 2 to 6) and
+// the AES-CBC cipher under it. Writer and reader both use it, so it lives
+// with the other ciphers. Byte strings hold any byte value, zero included.
+
+#include <cstdint>
+#include <string>
+
+namespace zorva {
+
+// One file's encryption: filled by CryptInit/CryptInitAES256 when writing,
+// by CryptOpen/CryptOpenOwner/CryptOpenAES256 when reading.
+struct PdfCryptState {
+    bool ready = false;        // holds a file key; otherwise the stream functions pass data through
+    int32_t algorithm = 0;     // 0 RC4 40-bit, 1 RC4 longer key, 2 AES-128, 3 AES-256
+    int32_t version = 0;       // /V
+    int32_t revision = 0;      // /R
+    int32_t keyLength = 0;     // file key length in bytes
+    int32_t permissions = 0;   // /P
+    bool encryptMetadata = true;  // /EncryptMetadata (read for V 4 and 5; always true when writing)
+    std::string ownerEntry;    // /O
+    std::string userEntry;     // /U
+    std::string fileKey;
+    std::string fileId;        // first element of /ID, at most 16 bytes
+    std::string userKeyEntry;  // /UE
+    std::string ownerKeyEntry; // /OE
+    std::string permsEntry;    // /Perms
+};
+
+// --- AES-CBC, padding, random bytes ---
+std::string AesCbcEncrypt(const std::string& data, const std::string& key, const std::string& iv);
+std::string AesCbcDecrypt(const std::string& data, const std::string& key, const std::string& iv);
+std::string Pkcs7Pad(const std::string& data, int32_t blockSize);
+std::string Pkcs7Unpad(const std::string& data);
+// 16 bytes from the operating system's strong random source; throws when it fails.
+std::string RandomIV();
+
+// --- handler, revisions 2 to 4 ---
+int32_t CryptPermissions(int32_t mask);
+bool CryptInit(PdfCryptState& state, int32_t keyLen, const std::string& userPwd, const std::string& ownerPwd,
+               int32_t permissions, const std::string& fileId);
+std::string CryptEncryptStream(const PdfCryptState& state, const std::string& data, uint32_t objNum, int32_t gen);
+std::string CryptDecryptStream(const PdfCryptState& state, const std::string& data, uint32_t objNum, int32_t gen);
+bool CryptVerifyUserPwd(int32_t revision, int32_t keyLength, int32_t permissions, const std::string& pwd,
+                        const std::string& ownerEntry, const std::string& userEntry, const std::string& fileId,
+                        std::string& keyOut, bool encryptMetadata = true);
+bool CryptOpen(PdfCryptState& state, int32_t version, int32_t revision, int32_t keyLength, int32_t permissions,
+               const std::string& ownerEntry, const std::string& userEntry, const std::string& fileId,
+               const std::string& pwd, bool aes, bool encryptMetadata = true);
+bool CryptOpenOwner(PdfCryptState& state, int32_t version, int32_t revision, int32_t keyLength, int32_t permissions,
+                    const std::string& ownerEntry, const std::string& userEntry, const std::string& fileId,
+                    const std::string& pwd, bool aes, bool encryptMetadata = true);
+
+// --- handler, revisions 5 and 6 ---
+bool CryptInitAES256(PdfCryptState& state, const std::string& userPwd, const std::string& ownerPwd,
+                     int32_t permissions, int32_t revision);
+bool CryptOpenAES256(PdfCryptState& state, int32_t permissions, const std::string& ownerEntry,
+                     const std::string& userEntry, const std::string& userKeyEntry,
+                     const std::string& ownerKeyEntry, const std::string& pwd, int32_t revision);
+bool CryptTestAES256(const std::string& ownerEntry, const std::string& userEntry, const std::string& pwd,
+                     int32_t revision, bool asOwner);
+
+}  // namespace zorva
