@@ -69,40 +69,22 @@ std::string BlanklessLower(const std::string& family) {
     return out;
 }
 
-// A folder's entries by lower-case name, read once per search: the
-// candidate names assume a folder that ignores letter case, which host
-// file systems here do not.
-class FolderProbe {
-public:
-    std::string Find(const std::string& folder, const std::vector<std::string>& names) {
-        if (folder.empty()) return {};
-        const auto& entries = Listing(folder);
-        for (const std::string& name : names) {
-            const auto it = entries.find(Lower(name));
-            if (it == entries.end()) continue;
-            // Only a regular file can hold a program; the probe does not
-            // wait on a FIFO of a font's name.
-            if (RptFileExistsUtf8(it->second)) return it->second;
-        }
-        return {};
+// Candidate names assume a folder that ignores letter case, which host
+// file systems here do not: names are matched in lower case.
+std::string ProbeFolder(HostFontScan& scan, const std::string& folder,
+                        const std::vector<std::string>& names) {
+    if (folder.empty()) return {};
+    const auto& entries = scan.ListFolder(folder).byLower;
+    for (const std::string& name : names) {
+        const auto it = entries.find(Lower(name));
+        if (it == entries.end()) continue;
+        // Only a regular file can hold a program; the probe does not wait
+        // on a FIFO of a font's name. Asked now, not at the walk: the file
+        // may have gone since.
+        if (RptFileExistsUtf8(it->second)) return it->second;
     }
-
-private:
-    const std::map<std::string, std::string>& Listing(const std::string& folder) {
-        auto [it, fresh] = listings_.try_emplace(folder);
-        if (!fresh) return it->second;
-        std::string prefix = folder;
-        if (prefix.back() != '/' && prefix.back() != '\\') prefix += '/';
-        std::error_code ec;
-        for (fs::directory_iterator dir(folder, ec), end; !ec && dir != end; dir.increment(ec)) {
-            const std::string name = dir->path().filename().string();
-            it->second.try_emplace(Lower(name), prefix + name);
-        }
-        return it->second;
-    }
-
-    std::map<std::string, std::map<std::string, std::string>> listings_;
-};
+    return {};
+}
 
 // Stems with every extension and the three case variants, in probe order.
 std::vector<std::string> SearchPathCandidates(const std::string& family, int32_t style) {
@@ -179,15 +161,10 @@ private:
 };
 
 // The face of the family in the file; -1 when the file has none.
-HostFontFace FaceInFile(const std::string& path, const std::string& family, int32_t style) {
-    FilePieces file(path);
-    const std::vector<SfntFaceInfo> faces =
-        ReadSfntFaces([&file](uint64_t offset, uint32_t length, std::string& out) {
-            return file.Read(offset, length, out);
-        });
-    std::string head;
-    const bool collection = file.Read(0, 4, head) && head == "ttcf";
-    return {path, FindFaceByFamily(faces, family, style), collection};
+HostFontFace FaceInFile(HostFontScan& scan, const std::string& path, const std::string& family,
+                        int32_t style) {
+    const HostFontScan::FileFaces& file = scan.FacesOf(path);
+    return {path, FindFaceByFamily(file.faces, family, style), file.collection};
 }
 
 void CollectSubfolders(const std::string& root, std::vector<std::string>& out) {
@@ -199,26 +176,9 @@ void CollectSubfolders(const std::string& root, std::vector<std::string>& out) {
     }
 }
 
-}  // namespace
-
-std::string FindFontInSearchPaths(const std::vector<std::string>& folders, const std::string& family,
-                                  int32_t style) {
-    if (folders.empty() || family.empty()) return {};
-    const std::vector<std::string> names = SearchPathCandidates(family, style & 3);
-    FolderProbe probe;
-    for (const std::string& folder : folders)
-        if (std::string hit = probe.Find(folder, names); !hit.empty()) return hit;
-    for (const std::string& folder : folders) {
-        if (folder.empty()) continue;
-        std::vector<std::string> subfolders;
-        CollectSubfolders(folder, subfolders);
-        for (const std::string& sub : subfolders)
-            if (std::string hit = probe.Find(sub, names); !hit.empty()) return hit;
-    }
-    return {};
-}
-
-std::vector<std::string> SystemFontFolders() {
+// The system font folders: WINDIR's font folder when WINDIR is set, then
+// each usual font root of the host and every folder below it.
+std::vector<std::string> ReadSystemFontFolders(HostFontScan& scan) {
     std::vector<std::string> folders;
     if (const char* windir = std::getenv("WINDIR"); windir && *windir)
         folders.push_back(std::string(windir) + "/Fonts");
@@ -231,52 +191,135 @@ std::vector<std::string> SystemFontFolders() {
         std::error_code ec;
         if (!fs::is_directory(root, ec)) continue;
         folders.push_back(root);
-        CollectSubfolders(root, folders);
+        const std::vector<std::string>& below = scan.Subfolders(root);
+        folders.insert(folders.end(), below.begin(), below.end());
     }
     return folders;
 }
 
+}  // namespace
+
+const std::vector<std::string>& HostFontScan::SystemFolders() {
+    if (!systemFolders_) systemFolders_ = ReadSystemFontFolders(*this);
+    return *systemFolders_;
+}
+
+const std::vector<std::string>& HostFontScan::Subfolders(const std::string& root) {
+    auto [it, fresh] = subfolders_.try_emplace(root);
+    if (fresh) {
+        ++directoryReads_;
+        CollectSubfolders(root, it->second);
+    }
+    return it->second;
+}
+
+const HostFontScan::Listing& HostFontScan::ListFolder(const std::string& folder) {
+    auto [it, fresh] = listings_.try_emplace(folder);
+    if (!fresh) return it->second;
+    ++directoryReads_;
+    std::string prefix = folder;
+    if (!prefix.empty() && prefix.back() != '/' && prefix.back() != '\\') prefix += '/';
+    std::error_code ec;
+    for (fs::directory_iterator dir(folder, ec), end; !ec && dir != end; dir.increment(ec)) {
+        std::error_code fileEc;
+        const std::string name = dir->path().filename().string();
+        it->second.entries.push_back({name, dir->is_regular_file(fileEc)});
+        it->second.byLower.try_emplace(Lower(name), prefix + name);
+    }
+    return it->second;
+}
+
+const HostFontScan::FileFaces& HostFontScan::FacesOf(const std::string& path) {
+    auto [it, fresh] = faces_.try_emplace(path);
+    if (!fresh) return it->second;
+    ++fontFileReads_;
+    FilePieces file(path);
+    it->second.faces = ReadSfntFaces([&file](uint64_t offset, uint32_t length, std::string& out) {
+        return file.Read(offset, length, out);
+    });
+    std::string head;
+    it->second.collection = file.Read(0, 4, head) && head == "ttcf";
+    return it->second;
+}
+
+std::string FindFontInSearchPaths(const std::vector<std::string>& folders, const std::string& family,
+                                  int32_t style) {
+    HostFontScan scan;
+    return FindFontInSearchPaths(scan, folders, family, style);
+}
+
+std::string FindFontInSearchPaths(HostFontScan& scan, const std::vector<std::string>& folders,
+                                  const std::string& family, int32_t style) {
+    if (folders.empty() || family.empty()) return {};
+    const std::vector<std::string> names = SearchPathCandidates(family, style & 3);
+    for (const std::string& folder : folders)
+        if (std::string hit = ProbeFolder(scan, folder, names); !hit.empty()) return hit;
+    for (const std::string& folder : folders) {
+        if (folder.empty()) continue;
+        for (const std::string& sub : scan.Subfolders(folder))
+            if (std::string hit = ProbeFolder(scan, sub, names); !hit.empty()) return hit;
+    }
+    return {};
+}
+
+std::vector<std::string> SystemFontFolders() {
+    HostFontScan scan;
+    return scan.SystemFolders();
+}
+
 std::string FindSystemFontPath(const std::string& family, int32_t style) {
+    HostFontScan scan;
+    return FindSystemFontPath(scan, family, style);
+}
+
+std::string FindSystemFontPath(HostFontScan& scan, const std::string& family, int32_t style) {
     if (family.empty()) return {};
     const std::vector<std::string> names = SystemCandidates(family, style & 3);
-    FolderProbe probe;
     // Each candidate name in turn across all folders keeps the name order
     // ahead of the folder order, as with a single folder.
-    const std::vector<std::string> folders = SystemFontFolders();
+    const std::vector<std::string>& folders = scan.SystemFolders();
     for (const std::string& name : names)
         for (const std::string& folder : folders)
-            if (std::string hit = probe.Find(folder, {name}); !hit.empty()) return hit;
+            if (std::string hit = ProbeFolder(scan, folder, {name}); !hit.empty()) return hit;
     return {};
 }
 
 HostFontFace FindFontFaceInFolders(const std::vector<std::string>& folders, const std::string& family,
                                    int32_t style) {
+    HostFontScan scan;
+    return FindFontFaceInFolders(scan, folders, family, style);
+}
+
+HostFontFace FindFontFaceInFolders(HostFontScan& scan, const std::vector<std::string>& folders,
+                                   const std::string& family, int32_t style) {
     if (family.empty()) return {};
     for (const std::string& folder : folders) {
         std::vector<std::string> files;
-        std::error_code ec;
-        for (fs::directory_iterator dir(folder, ec), end; !ec && dir != end; dir.increment(ec)) {
-            std::error_code fileEc;
-            if (dir->is_regular_file(fileEc) && IsFontFileName(dir->path().filename().string()))
-                files.push_back(dir->path().string());
-        }
+        for (const HostFontScan::Entry& entry : scan.ListFolder(folder).entries)
+            if (entry.regularFile && IsFontFileName(entry.name))
+                files.push_back((fs::path(folder) / entry.name).string());
         std::sort(files.begin(), files.end());
         for (const std::string& path : files)
-            if (HostFontFace hit = FaceInFile(path, family, style); hit.face >= 0) return hit;
+            if (HostFontFace hit = FaceInFile(scan, path, family, style); hit.face >= 0) return hit;
     }
     return {};
 }
 
 HostFontFace FindSystemFontFace(const std::string& family, int32_t style) {
+    HostFontScan scan;
+    return FindSystemFontFace(scan, family, style);
+}
+
+HostFontFace FindSystemFontFace(HostFontScan& scan, const std::string& family, int32_t style) {
     if (family.empty()) return {};
-    if (std::string path = FindSystemFontPath(family, style); !path.empty()) {
-        HostFontFace hit = FaceInFile(path, family, style);
+    if (std::string path = FindSystemFontPath(scan, family, style); !path.empty()) {
+        HostFontFace hit = FaceInFile(scan, path, family, style);
         // A file found by its name serves even when its name table says
         // another family; in a collection that is the first face.
         hit.face = std::max(hit.face, 0);
         return hit;
     }
-    return FindFontFaceInFolders(SystemFontFolders(), family, style);
+    return FindFontFaceInFolders(scan, scan.SystemFolders(), family, style);
 }
 
 }  // namespace zorva

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "document/doc.h"
 #include "document/embedded_files.h"
 #include "fonts/afm.h"
 #include "fonts/host_font_search.h"
@@ -12,6 +13,7 @@
 #include "foundation/strings.h"
 #include "foundation/utf8_files.h"
 #include "text/doc_fonts.h"
+#include "text/host_fonts.h"
 #include "text/program_fonts.h"
 
 namespace zorva {
@@ -182,8 +184,9 @@ int32_t DocFonts::ReplaceFontH(const FntPub* record, const std::string& name) {
         entry.type1Index = -1;
         entry.filePath.clear();
     } else {
-        std::string path = FindSystemFontPath(name, style);
-        if (path.empty()) path = FindSystemFontPath(name, 0);
+        HostFontScan& scan = doc_.Part<HostFonts>().scan;
+        std::string path = FindSystemFontPath(scan, name, style);
+        if (path.empty()) path = FindSystemFontPath(scan, name, 0);
         std::string bytes;
         int32_t program = -1;
         if (!path.empty() && ReadFontFile(path, bytes) == FileReadStatus::kOk) {
