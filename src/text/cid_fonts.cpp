@@ -33,8 +33,8 @@ std::string BigEndianUnits(std::u16string_view text) {
 }
 
 // A new CID font record over a parsed CMap, with the host program of name.
-CIDFontEntry NewCIDFont(const std::string& cmapName, TPredefCMap&& cmap, const std::string& name,
-                        int32_t style, bool embed) {
+CIDFontEntry NewCIDFont(HostFontScan& scan, const std::string& cmapName, TPredefCMap&& cmap,
+                        const std::string& name, int32_t style, bool embed) {
     CIDFontEntry font;
     font.cmapName = cmapName;
     font.registry = cmap.registry.empty() ? "Adobe" : cmap.registry;
@@ -44,8 +44,8 @@ CIDFontEntry NewCIDFont(const std::string& cmapName, TPredefCMap&& cmap, const s
     font.cmap = std::move(cmap);
     font.ucs2 = cmapName.find("UCS2") != std::string::npos;
     font.embed = embed;
-    font.fontPath = FindSystemFontPath(name, style);
-    if (font.fontPath.empty()) font.fontPath = FindSystemFontPath(name, 0);
+    font.fontPath = FindSystemFontPath(scan, name, style);
+    if (font.fontPath.empty()) font.fontPath = FindSystemFontPath(scan, name, 0);
     if (!font.fontPath.empty()) font.programLoaded = LoadTTFont(font.fontPath, font.ttProgram);
     font.embedProgram = embed && font.programLoaded;
     return font;
@@ -100,7 +100,7 @@ int32_t DocFonts::SetCIDFontH(uint32_t cmapHandle, const std::string& name, int3
     TPredefCMap cmap;
     if (!LoadPredefinedCMap(cmapName, cmap)) return 0;
 
-    tables.cidFonts.push_back(NewCIDFont(cmapName, std::move(cmap), name, style, embed));
+    tables.cidFonts.push_back(NewCIDFont(HostScan(), cmapName, std::move(cmap), name, style, embed));
     FontEntry entry;
     entry.alias = NextFreeFontAlias(static_cast<int32_t>(tables.fonts.size()));
     entry.name = name;

@@ -19,6 +19,7 @@
 
 namespace zorva {
 
+class HostFontScan;
 class TRuzuvAduDoc;
 
 struct FontSettings {
@@ -132,6 +133,8 @@ public:
 
     // Host font path for a family and style (bits 0-1), cached per document.
     std::string SubstSystemFontPath(const std::string& name, int32_t style);
+    // The document's one scan of the host's font folders.
+    HostFontScan& HostScan();
     // Font-table indexes (not handles) below.
     bool FontHasGlyphW(int32_t index, uint16_t unit) const;
     int32_t LoadSubstFontIdx(const std::string& path);

@@ -7,6 +7,7 @@
 #include "fonts/std14_fonts.h"
 #include "foundation/number_text.h"
 #include "text/doc_fonts.h"
+#include "text/host_fonts.h"
 #include "text/program_fonts.h"
 
 namespace zorva {
@@ -30,7 +31,8 @@ int32_t AppendFontEntry(FontTables& tables, const std::string& key, std::string 
 int32_t SelectProgramFont(TRuzuvAduDoc& doc, const std::string& name, int32_t style) {
     DocFonts& fonts = doc.Part<DocFonts>();
     const ProgramFontChoice choice =
-        FindProgramFont(fonts.settings.fontSearchPaths, name, style, fonts.tables.ActiveAlternates());
+        FindProgramFont(doc.Part<HostFonts>().scan, fonts.settings.fontSearchPaths, name, style,
+                        fonts.tables.ActiveAlternates());
     if (choice.fileName.empty()) return -1;
     FontTables& tables = fonts.tables;
     const int32_t program = ProgramIndexFor(tables, choice);

@@ -1,11 +1,13 @@
 #include "text/glyph_fallback.h"
 
+#include "document/doc.h"
 #include "fonts/font_collection.h"
 #include "fonts/host_font_search.h"
 #include "fonts/tt_font.h"
 #include "foundation/strings.h"
 #include "foundation/utf8_files.h"
 #include "text/doc_fonts.h"
+#include "text/host_fonts.h"
 
 namespace zorva {
 
@@ -77,7 +79,7 @@ HostFontFace HostFaceFor(DocFonts& fonts, const std::string& name) {
     auto& cache = fonts.glyphFallback.hostFaceCache;
     const std::string key = name + "|0";
     if (const auto it = cache.find(key); it != cache.end()) return it->second;
-    return cache[key] = FindSystemFontFace(name, 0);
+    return cache[key] = FindSystemFontFace(fonts.HostScan(), name, 0);
 }
 
 // The font-table index of a host face. A face of a collection is cut out
@@ -99,12 +101,14 @@ int32_t LoadHostFaceIdx(DocFonts& fonts, const HostFontFace& face) {
 
 }  // namespace
 
+HostFontScan& DocFonts::HostScan() { return doc_.Part<HostFonts>().scan; }
+
 std::string DocFonts::SubstSystemFontPath(const std::string& name, int32_t style) {
     if (name.empty()) return {};
     auto& cache = glyphFallback.systemFontPathCache;
     const std::string key = name + "|" + std::to_string(style & 3);
     if (const auto it = cache.find(key); it != cache.end()) return it->second;
-    return cache[key] = FindSystemFontPath(name, style);
+    return cache[key] = FindSystemFontPath(HostScan(), name, style);
 }
 
 bool DocFonts::FontHasGlyphW(int32_t index, uint16_t unit) const {

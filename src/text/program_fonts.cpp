@@ -22,11 +22,11 @@ std::string FileNameOf(const std::string& path) {
 
 // The host search in its order: the document's folders, then the system
 // folders in the requested style and in the regular one.
-std::string FindHostFile(const std::vector<std::string>& searchPaths, const std::string& name,
-                         int32_t style) {
-    std::string path = FindFontInSearchPaths(searchPaths, name, style);
-    if (path.empty()) path = FindSystemFontPath(name, style);
-    if (path.empty() && style != 0) path = FindSystemFontPath(name, 0);
+std::string FindHostFile(HostFontScan& scan, const std::vector<std::string>& searchPaths,
+                         const std::string& name, int32_t style) {
+    std::string path = FindFontInSearchPaths(scan, searchPaths, name, style);
+    if (path.empty()) path = FindSystemFontPath(scan, name, style);
+    if (path.empty() && style != 0) path = FindSystemFontPath(scan, name, 0);
     return path;
 }
 
@@ -72,21 +72,22 @@ std::string LowBytes(std::u16string_view text) {
     return out;
 }
 
-ProgramFontChoice FindProgramFont(const std::vector<std::string>& searchPaths, const std::string& name,
-                                  int32_t style, const std::vector<std::string>& alternates) {
+ProgramFontChoice FindProgramFont(HostFontScan& scan, const std::vector<std::string>& searchPaths,
+                                  const std::string& name, int32_t style,
+                                  const std::vector<std::string>& alternates) {
     ProgramFontChoice choice;
     style &= 3;
     std::vector<std::string> families{name};
     for (const std::string& alternate : alternates)
         if (!alternate.empty()) families.push_back(alternate);
     for (const std::string& family : families) {
-        choice.path = FindHostFile(searchPaths, family, style);
+        choice.path = FindHostFile(scan, searchPaths, family, style);
         if (choice.path.empty()) continue;
         choice.fileName = FileNameOf(choice.path);
         // A styled request that only found the file of the regular style is
         // drawn with synthesized strokes and slant. The regular file is the
         // one the same search gives without a style, whichever route found it.
-        if (style != 0 && dstr::SameText(choice.path, FindHostFile(searchPaths, family, 0))) {
+        if (style != 0 && dstr::SameText(choice.path, FindHostFile(scan, searchPaths, family, 0))) {
             choice.synthBold = (style & 1) != 0;
             choice.synthItalic = (style & 2) != 0;
         }

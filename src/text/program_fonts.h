@@ -10,6 +10,10 @@
 #include "text/font_table.h"
 
 namespace zorva {
+class HostFontScan;
+}
+
+namespace zorva {
 
 class TRuzuvAduDoc;
 
@@ -24,8 +28,9 @@ struct ProgramFontChoice {
 // Where the program of (name, style) comes from: a host file of the name
 // or, failing that, of the alternates in order, else the substitute of the
 // name; an empty fileName when none has one.
-ProgramFontChoice FindProgramFont(const std::vector<std::string>& searchPaths, const std::string& name,
-                                  int32_t style, const std::vector<std::string>& alternates);
+ProgramFontChoice FindProgramFont(HostFontScan& scan, const std::vector<std::string>& searchPaths,
+                                  const std::string& name, int32_t style,
+                                  const std::vector<std::string>& alternates);
 // Index in ttFonts of the chosen program, loading it unless a program of
 // the same file name is loaded already; -1 when it cannot be loaded.
 int32_t ProgramIndexFor(FontTables& tables, const ProgramFontChoice& choice);
