@@ -549,12 +549,13 @@ std::string RebuildCFFSubset(std::string_view cff, const std::vector<uint16_t>& 
         for (size_t i = 0; i < usedFds.size(); ++i) parts.push_back({privDicts[usedFds[i]], localIndexes[i]});
     } else {
         const int64_t charsetAt = GetOp(topValues, kOpCharset);
+        const int64_t encodingAt = GetOp(topValues, kOpEncoding);
+        if (charsetAt < 0 || encodingAt < 0) return {};
         if (charsetAt > 2) {
             const size_t len = CharsetLength(cff, static_cast<size_t>(charsetAt), n);
             if (len == 0) return {};
             charset.assign(cff.substr(static_cast<size_t>(charsetAt), len));
         }
-        const int64_t encodingAt = GetOp(topValues, kOpEncoding);
         if (encodingAt > 1) {
             const size_t len = EncodingLength(cff, static_cast<size_t>(encodingAt));
             if (len == 0) return {};
