@@ -3,6 +3,8 @@
 // them. A large CJK program carries tens of thousands of subroutines, so
 // carrying them whole would cost megabytes for a line of text.
 
+#include "fonts/cff_subset.h"
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -10,7 +12,6 @@
 #include <tuple>
 
 #include "fonts/cff_parser.h"
-#include "fonts/cff_subset.h"
 
 namespace zorva {
 
