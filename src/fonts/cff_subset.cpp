@@ -133,6 +133,21 @@ bool ScanDict(std::string_view data, size_t start, size_t end, Dict& out) {
     return true;
 }
 
+bool DictEntries(std::string_view data, size_t start, size_t end, std::vector<DictEntry>& out) {
+    out.clear();
+    if (start > end || end > data.size()) return false;
+    size_t operands = start;
+    for (size_t p = start; p < end;) {
+        Token t;
+        if (!NextToken(data, p, end, t)) return false;
+        if (t.isOperator) {
+            out.push_back({t.op, operands, p});
+            operands = p;
+        }
+    }
+    return true;
+}
+
 int32_t GetOp(const Dict& dict, int op) {
     const auto it = dict.find(op);
     return it == dict.end() || it->second.operands.empty() ? 0 : it->second.operands.front();

@@ -1,11 +1,12 @@
 #pragma once
 
 // Cutting a bare CFF program (an OpenType "CFF " table) down to the glyphs a
-// document uses. Charstrings are never parsed or rewritten and subroutines
-// travel whole: the front of the program is copied byte for byte, the rest
-// rebuilt behind it, and moved offsets are patched in place in their
-// existing operand encoding, so no DICT changes length. Every subsetter
-// returns an empty string when it does not apply or the program is damaged.
+// document uses. The rebuilding subsetter reads the charstrings and carries
+// only the subroutines the kept glyphs reach; the three after it copy the
+// front of the program byte for byte with every subroutine, rebuild the rest
+// behind it and patch moved offsets in place in their existing operand
+// encoding, so no DICT changes length. Every subsetter returns an empty
+// string when it does not apply or the program is damaged.
 
 #include <cstdint>
 #include <string>
@@ -15,6 +16,14 @@
 
 namespace zorva {
 
+// Any program: rebuilt from its parts around the kept glyphs, with the
+// global and local subroutines they call (directly or through others)
+// renumbered, or expanded into the charstrings when that is smaller.
+// CID-keyed programs are renumbered as CompactCFFCID does and keep only the
+// font DICTs their kept glyphs use; name-keyed ones keep their ids as
+// SubsetCFFSimple does. Empty for a charstring whose subroutine numbers are
+// computed rather than written out, or any damage.
+std::string RebuildCFFSubset(std::string_view cff, const std::vector<uint16_t>& glyphs);
 // CID-keyed programs, glyphs renumbered densely in ascending old id order.
 // Each kept glyph's CID becomes its old glyph id, because text shows glyph
 // ids as CIDs; every kept glyph keeps its font DICT.
@@ -64,6 +73,15 @@ int32_t GetOp(const Dict& dict, int op);
 // is absent, has no operand there or a token runs past the end.
 bool FindOffsetOp(std::string_view data, size_t start, size_t end, int op, size_t& pos, int& width);
 std::string WriteIndex(const std::vector<std::string_view>& objects);
+// One operator of a DICT: its operands start at start, and the operator
+// itself ends at end.
+struct DictEntry {
+    int op = 0;
+    size_t start = 0;
+    size_t end = 0;
+};
+// The DICT in [start, end) in file order; false as ScanDict.
+bool DictEntries(std::string_view data, size_t start, size_t end, std::vector<DictEntry>& out);
 // True when value can be written in an operand of that width code.
 bool FitsWidth(int width, int64_t value);
 // Rewrites the operand at pos in place; other width codes write nothing.

@@ -1,6 +1,7 @@
 // The embedded program of an OpenType font with CFF outlines: its CFF table
-// cut down to the glyphs used, or nothing when no subsetter applies and the
-// whole program goes in.
+// cut down to the glyphs used and the subroutines they call, or nothing when
+// no subsetter applies and the whole program goes in. The subsetters that
+// carry every subroutine only stand in for programs the rebuild refuses.
 
 #include "fonts/cff_subset.h"
 #include "fonts/tt_font.h"
@@ -14,7 +15,7 @@ std::string DocSerializer::SubsetCFFOutlines(const ZorvaTTFont& program,
     if (program.cffLength == 0 || end > program.program.size()) return {};
     const std::string_view cff =
         std::string_view(program.program).substr(program.cffOffset, program.cffLength);
-    for (auto subset : {CompactCFFCID, SubsetCFFCID, SubsetCFFSimple}) {
+    for (auto subset : {RebuildCFFSubset, CompactCFFCID, SubsetCFFCID, SubsetCFFSimple}) {
         std::string bytes = subset(cff, glyphs);
         if (!bytes.empty()) return bytes;
     }

@@ -1,6 +1,6 @@
 // Documents with text in OpenType fonts with CFF outlines, judged by qpdf,
 // poppler, mupdf and fontTools: the embedded CFF subsets hold exactly the
-// glyphs used, with the source's charstrings and subroutines.
+// glyphs used, each drawing the source's outline.
 
 #include <gtest/gtest.h>
 

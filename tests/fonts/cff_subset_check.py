@@ -15,6 +15,7 @@ import io
 import sys
 
 from fontTools.cffLib import CFFFontSet
+from fontTools.pens.recordingPen import RecordingPen
 from fontTools.ttLib import TTFont
 
 
@@ -22,9 +23,10 @@ def raw(index, i):
     return bytes(index[i].bytecode)
 
 
-def subrs_of(private):
-    subrs = getattr(private, "Subrs", None)
-    return [raw(subrs, i) for i in range(len(subrs))] if subrs is not None else []
+def outline(charstrings, i):
+    pen = RecordingPen()
+    charstrings[i].draw(pen)
+    return pen.value
 
 
 def main():
@@ -42,11 +44,6 @@ def main():
 
     src_cs = src.CharStrings.charStringsIndex
     sub_cs = sub.CharStrings.charStringsIndex
-    if [raw(subset.GlobalSubrs, i) for i in range(len(subset.GlobalSubrs))] != [
-        raw(font["CFF "].cff.GlobalSubrs, i) for i in range(len(font["CFF "].cff.GlobalSubrs))
-    ]:
-        faults.append("global subroutines differ")
-
     if hasattr(src, "ROS"):
         if not hasattr(sub, "ROS"):
             faults.append("subset is not CID-keyed")
@@ -54,25 +51,22 @@ def main():
         if sorted(cids) != sorted(wanted) or len(cids) != len(wanted):
             faults.append("CIDs %s, wanted %s" % (sorted(cids), sorted(wanted)))
         for new, cid in enumerate(cids):
-            if cid >= len(src_cs) or raw(sub_cs, new) != raw(src_cs, cid):
-                faults.append("charstring of CID %d differs" % cid)
-            sub_fd = sub.FDArray[sub.FDSelect[new]]
-            src_fd = src.FDArray[src.FDSelect[cid]] if cid < len(src_cs) else None
-            if src_fd is None or subrs_of(sub_fd.Private) != subrs_of(src_fd.Private):
-                faults.append("local subroutines of CID %d differ" % cid)
+            if cid >= len(src_cs) or outline(sub_cs, new) != outline(src_cs, cid):
+                faults.append("outline of CID %d differs" % cid)
         kept = len(cids)
     else:
         if list(sub.charset) != list(src.charset):
             faults.append("glyph names differ")
         kept = 0
         for g in range(len(src_cs)):
-            expected = raw(src_cs, g) if g in wanted else b"\x0e"
-            if g >= len(sub_cs) or raw(sub_cs, g) != expected:
-                faults.append("charstring of glyph %d differs" % g)
+            if g >= len(sub_cs):
+                faults.append("glyph %d missing" % g)
+            elif g not in wanted and raw(sub_cs, g) != b"\x0e":
+                faults.append("glyph %d is not empty" % g)
+            elif g in wanted and outline(sub_cs, g) != outline(src_cs, g):
+                faults.append("outline of glyph %d differs" % g)
             elif g in wanted:
                 kept += 1
-        if subrs_of(sub.Private) != subrs_of(src.Private):
-            faults.append("local subroutines differ")
     if faults:
         print("\n".join(faults[:20]))
         sys.exit(1)
