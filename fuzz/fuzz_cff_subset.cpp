@@ -1,4 +1,4 @@
-// CFF programs from outside through the three subsetters, with glyph ids
+// CFF programs from outside through the four subsetters, with glyph ids
 // taken from the tail of the input, and the parser over their output.
 
 #include <cstddef>
@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint16_t> glyphs{1, 2, 3};
     for (size_t i = 0; i + 1 < size && i < 16; i += 2)
         glyphs.push_back(static_cast<uint16_t>((data[size - 1 - i] << 8) | data[size - 2 - i]));
-    for (auto subset : {zorva::CompactCFFCID, zorva::SubsetCFFCID, zorva::SubsetCFFSimple}) {
+    for (auto subset : {zorva::RebuildCFFSubset, zorva::CompactCFFCID, zorva::SubsetCFFCID, zorva::SubsetCFFSimple}) {
         const std::string out = subset(cff, glyphs);
         zorva::CFFReadFont font;
         if (!out.empty() && !zorva::CFFParseFont(out, font)) (void)zorva::CFFParseCIDFont(out, font);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "document/doc.h"
+#include "fonts/font_collection.h"
 #include "fonts/tt_subset.h"
 #include "serializer/doc_serializer.h"
 #include "serializer/to_unicode_cmap.h"
@@ -154,7 +155,11 @@ void DocSerializer::WriteTrueTypeFont(size_t index) {
     } else if (program.isCFF) {
         embedded = SubsetCFFOutlines(program, glyphs);
         tagged = !embedded.empty();
-        if (!tagged) embedded = program.program;
+        if (!tagged) {
+            // A collection goes in as the face that was loaded (the first), not whole.
+            if (IsFontCollection(program.program)) embedded = ExtractCollectionFace(program.program, 0);
+            if (embedded.empty()) embedded = program.program;
+        }
     } else {
         embedded = program.program;
     }
