@@ -138,6 +138,7 @@ private:
     double CornerY(double y, double h) const;
 
     void AppendNumber(double v);
+    void AppendInt(int32_t v);
     void WriteRealS(double v);
     void WritePoint(double x, double y);
     void WriteOp(std::string_view op) { buffer_ += op; }

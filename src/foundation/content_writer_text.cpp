@@ -1,7 +1,6 @@
 #include <cmath>
 
 #include "foundation/content_writer.h"
-#include "foundation/number_text.h"
 
 namespace zorva {
 namespace {
@@ -182,7 +181,7 @@ void RuzuvAduContent::WriteTextMatrixBlock(double a, double b, double c, double 
 // Text state.
 
 void RuzuvAduContent::WriteTextRenderMode(int32_t mode) {
-    buffer_ += IntToStr(mode);
+    AppendInt(mode);
     WriteOp(" Tr\n");
 }
 
