@@ -113,18 +113,22 @@ Output FlowCairo(const std::string& text) {
     out.bytes = file.size();
     return out;
 }
-#endif
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
 }
+#endif
+
 
 void BM_FlowJustifiedDejaVu(benchmark::State& state) {
     const std::string utf8 = flowbench::AccentedText();
     const std::u16string text = zorva::u16_from_utf8(utf8);
     std::vector<double> zorvaTimes, peerTimes;
-    Output zorva, peer;
+    Output zorva;
+#ifdef ZORVA_BENCH_CAIRO
+    Output peer;
+#endif
     for (auto _ : state) {
         const auto t0 = Clock::now();
         zorva = FlowZorva(text);

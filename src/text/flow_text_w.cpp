@@ -239,6 +239,13 @@ private:
         return w;
     }
 
+    // Each run of r as a text block of its own, from x on.
+    void DrawRange(Range r, double x, double y) {
+        std::vector<PlacedRun> line;
+        PlaceRange(r, x, line);
+        for (const PlacedRun& placed : line) DrawRun(placed.run, placed.encoded, placed.x, y);
+    }
+
     // Adds the runs of r with output to the line, from x on.
     void PlaceRange(Range r, double x, std::vector<PlacedRun>& line) {
         std::vector<zorva::Run> runs = SplitRuns(r);
@@ -251,9 +258,10 @@ private:
         }
     }
 
-    // The runs of a line as one text object when they share one colour and
-    // write horizontally; else each run as a text block of its own.
-    void DrawLine(const std::vector<PlacedRun>& line, double y) {
+    // The runs of a justified line as one text object when they share one
+    // colour and write horizontally; else each run as a text block of its
+    // own. One object per line instead of one per word keeps pages small.
+    void DrawJustifiedLine(const std::vector<PlacedRun>& line, double y) {
         if (line.empty()) return;
         TRuzuvAduPage* surface = doc_.CurrentSurface();
         RuzuvAduContent* writer = doc_.EnsureCurrentContent();
@@ -313,9 +321,7 @@ private:
             x += (availWidth_ - w) / 2;
         else if (alignment_ == 2 || rtl_)
             x += availWidth_ - w;
-        std::vector<PlacedRun> placed;
-        PlaceRange(line, x, placed);
-        DrawLine(placed, frame_.y);
+        DrawRange(line, x, frame_.y);
         ++lines_;
     }
 
@@ -332,7 +338,7 @@ private:
             PlaceRange(words[i], x, placed);
             x += widths[i] + gap;
         }
-        DrawLine(placed, frame_.y);
+        DrawJustifiedLine(placed, frame_.y);
         ++lines_;
         return true;
     }
