@@ -3,8 +3,10 @@
 // results of arithmetic (unit conversion, matrices) with full-length digits.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "foundation/number_text.h"
@@ -55,6 +57,42 @@ void BM_SnprintfGString(benchmark::State& state) {
         return std::string(buf, static_cast<size_t>(n));
     });
 }
+
+// Content-stream numbers appended to a stream buffer: the earlier way (a
+// string per number from IntToStr or FormatFloatMask) against the digits
+// written through a stack buffer, in the same run.
+template <typename AppendOne>
+void RunAppend(benchmark::State& state, AppendOne append) {
+    const std::vector<double> values = Values(state.range(0) != 0);
+    std::string stream;
+    stream.reserve(values.size() * 16);
+    for (auto _ : state) {
+        stream.clear();
+        for (double v : values) {
+            append(stream, v);
+            stream += ' ';
+        }
+        benchmark::DoNotOptimize(stream.data());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * values.size()));
+    state.SetLabel(state.range(0) ? "computed values" : "short decimals");
+}
+
+void BM_ContentNumberPerString(benchmark::State& state) {
+    RunAppend(state, [](std::string& out, double v) {
+        out += std::floor(v) == v ? zorva::IntToStr(static_cast<int64_t>(v)) : zorva::FormatFloatMask("0.######", v);
+    });
+}
+
+void BM_ContentNumberStackBuffer(benchmark::State& state) {
+    RunAppend(state, [](std::string& out, double v) {
+        char text[zorva::kContentNumberChars];
+        out.append(text, zorva::WriteContentNumber(text, v));
+    });
+}
+
+BENCHMARK(BM_ContentNumberPerString)->Arg(0)->Arg(1);
+BENCHMARK(BM_ContentNumberStackBuffer)->Arg(0)->Arg(1);
 
 BENCHMARK(BM_FloatToStrInv)->Arg(0)->Arg(1);
 BENCHMARK(BM_FormatFloatMask)->Arg(0)->Arg(1);

@@ -1,5 +1,6 @@
 #include "foundation/content_writer.h"
 
+#include <charconv>
 #include <cmath>
 
 #include "foundation/number_text.h"
@@ -50,17 +51,21 @@ double RuzuvAduContent::VP(double v) const {
 void RuzuvAduContent::AppendNumber(double v) {
     // The last line of defence: "nan", "inf" or a number too long for a
     // reader would corrupt the stream.
-    v = ClampContentNumber(v);
-    if (std::floor(v) == v) {
-        buffer_ += IntToStr(static_cast<int64_t>(v));
-    } else {
-        buffer_ += FormatFloatMask("0.######", v);
-    }
+    // Digits go through a stack buffer: a stream holds millions of numbers.
+    char text[kContentNumberChars];
+    buffer_.append(text, WriteContentNumber(text, ClampContentNumber(v)));
+}
+
+void RuzuvAduContent::AppendInt(int32_t v) {
+    char text[16];
+    buffer_.append(text, std::to_chars(text, text + sizeof text, v).ptr);
 }
 
 void RuzuvAduContent::WriteRealS(double v) {
-    AppendNumber(v);
-    buffer_ += ' ';
+    char text[kContentNumberChars + 1];
+    char* end = WriteContentNumber(text, ClampContentNumber(v));
+    *end++ = ' ';
+    buffer_.append(text, end);
 }
 
 void RuzuvAduContent::WritePoint(double x, double y) {
@@ -87,12 +92,12 @@ void RuzuvAduContent::WriteLineDash(const std::vector<double>& values, double ph
 }
 
 void RuzuvAduContent::WriteLineCap(int32_t cap) {
-    buffer_ += IntToStr(cap);
+    AppendInt(cap);
     WriteOp(" J\n");
 }
 
 void RuzuvAduContent::WriteLineJoin(int32_t join) {
-    buffer_ += IntToStr(join);
+    AppendInt(join);
     WriteOp(" j\n");
 }
 

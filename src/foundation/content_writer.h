@@ -113,6 +113,23 @@ public:
                              std::string_view text);
     void WriteAngleTextBlockGID(double x, double y, double size, double angleDeg, std::string_view font,
                                 std::string_view glyphs);
+    // One stretch of a text line in one font: its glyph codes (two bytes
+    // each, high byte first), the x where it starts, and how far a reader
+    // moves after its glyphs in thousandths of the size (the sum of the
+    // font's widths), or a negative value when that is not known.
+    struct GlyphRun {
+        std::string_view font;
+        std::string_view glyphs;
+        double x = 0;
+        double advance = 0;
+    };
+    // One text object for the runs of a line on baseline y, left to right:
+    // Td at the first run's mapped point, Tf where the font changes, and
+    // each next run placed by a TJ displacement (in hundredths of a
+    // thousandth of the size, from where the reader stands) or, after a font
+    // change or an unknown advance, by a Td from the line start. Writes
+    // nothing for an empty list.
+    void WriteTextLineGID(double y, double size, const std::vector<GlyphRun>& runs);
     void WriteTextMatrixBlock(double a, double b, double c, double d, double e, double f, double size,
                               std::string_view font, std::string_view text);
 
@@ -138,6 +155,7 @@ private:
     double CornerY(double y, double h) const;
 
     void AppendNumber(double v);
+    void AppendInt(int32_t v);
     void WriteRealS(double v);
     void WritePoint(double x, double y);
     void WriteOp(std::string_view op) { buffer_ += op; }

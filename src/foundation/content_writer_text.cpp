@@ -143,6 +143,45 @@ void RuzuvAduContent::WriteTextBlockTJ(double x, double y, double size, std::str
     EndStyledText(bold, italic);
 }
 
+void RuzuvAduContent::WriteTextLineGID(double y, double size, const std::vector<GlyphRun>& runs) {
+    if (runs.empty()) return;
+    WriteOp("BT\n");
+    bool open = false;   // inside a TJ array
+    double lineX = 0;    // the line start the last Td set
+    double at = 0;       // where the reader's next glyph starts, or NaN when unknown
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const GlyphRun& run = runs[i];
+        const bool fontChange = i == 0 || run.font != runs[i - 1].font;
+        if (fontChange || std::isnan(at) || !(size > 0)) {
+            if (open) WriteOp("] TJ\n");
+            if (fontChange) {
+                WriteNameToken(run.font);
+                buffer_ += ' ';
+                WriteRealS(size);
+                WriteOp("Tf\n");
+            }
+            if (i == 0) {
+                WriteTextPos(run.x, y);
+            } else {
+                WritePoint(run.x - lineX, 0);
+                WriteOp("Td\n");
+            }
+            lineX = at = run.x;
+            buffer_ += '[';
+            open = true;
+        } else {
+            // A displacement in thousandths of the size moves left when
+            // positive; hundredths of it keep the run within 0.00005 of an em.
+            const double move = static_cast<double>(RoundHalfEven((at - run.x) * 100000 / size)) / 100;
+            if (move != 0) AppendNumber(move);
+            at -= move * size / 1000;
+        }
+        WriteHexStr(run.glyphs);
+        at = run.advance >= 0 ? at + run.advance * size / 1000 : std::nan("");
+    }
+    WriteOp("] TJ\nET\n");
+}
+
 void RuzuvAduContent::BeginAngleText(double x, double y, double size, double angleDeg,
                                      std::string_view font) {
     const double s = std::sin(angleDeg * kDegToRad), c = std::cos(angleDeg * kDegToRad);
@@ -182,7 +221,7 @@ void RuzuvAduContent::WriteTextMatrixBlock(double a, double b, double c, double 
 // Text state.
 
 void RuzuvAduContent::WriteTextRenderMode(int32_t mode) {
-    buffer_ += IntToStr(mode);
+    AppendInt(mode);
     WriteOp(" Tr\n");
 }
 

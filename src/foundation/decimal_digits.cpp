@@ -86,8 +86,12 @@ bool RoundShortestAt(Dec& d, int n) {
         tail = tail * 10 + static_cast<uint64_t>(d.digits[i] - '0');
         scale *= 10;
     }
+    // 1.2 x 10^(n - 16) for n = 1..15, from a table instead of pow per number.
+    static constexpr double kMargin[] = {0,           1.2 * 1e-15, 1.2 * 1e-14, 1.2 * 1e-13, 1.2 * 1e-12, 1.2 * 1e-11,
+                                         1.2 * 1e-10, 1.2 * 1e-9,  1.2 * 1e-8,  1.2 * 1e-7,  1.2 * 1e-6,  1.2 * 1e-5,
+                                         1.2 * 1e-4,  1.2 * 1e-3,  1.2 * 1e-2,  1.2 * 1e-1};
     const double fraction = static_cast<double>(tail) / static_cast<double>(scale);
-    const double margin = 1.2 * std::pow(10.0, n - 16);
+    const double margin = kMargin[n];
     if (std::fabs(fraction - 0.5) <= margin) return false;
     d.len = n;
     if (fraction > 0.5) {

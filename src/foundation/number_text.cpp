@@ -42,6 +42,56 @@ Dec FixedDigits(double x, int64_t decimals) {
     return d;
 }
 
+// Positional text of a record from FixedDigits(x, 6) with |x| < 2^63: at
+// most 20 digits, a sign, a point and six decimals. Trailing zeros of the
+// fraction and a bare point are dropped.
+char* RenderSixDecimals(const Dec& d, char* out) {
+    if (d.len == 0) {
+        *out++ = '0';
+        return out;
+    }
+    if (d.negative) *out++ = '-';
+    if (d.exponent < 0) {
+        *out++ = '0';
+        *out++ = '.';
+        for (int32_t i = d.exponent + 1; i < 0; ++i) *out++ = '0';
+        out = std::copy(d.digits, d.digits + d.len, out);
+    } else {
+        const int intDigits = d.exponent + 1;
+        const int taken = std::min(intDigits, d.len);
+        out = std::copy(d.digits, d.digits + taken, out);
+        for (int i = taken; i < intDigits; ++i) *out++ = '0';
+        if (taken < d.len) {
+            *out++ = '.';
+            out = std::copy(d.digits + taken, d.digits + d.len, out);
+        }
+    }
+    return out;
+}
+
+// FormatFloatMask's clean-up: trailing zeros after a point, then a bare point.
+char* DropTrailingZeros(char* begin, char* end) {
+    if (std::find(begin, end, '.') == end) return end;
+    while (end[-1] == '0') --end;
+    if (end[-1] == '.') --end;
+    return end;
+}
+
+// x * 10^6 rounded as FixedDigits(x, 6) rounds it, for magnitudes in
+// [1e-5, 2^31) where the product is exact enough: false when the product's
+// fraction lies too close to one half to tell. The 17-digit expansion that
+// decides the rounding and the exact value both lie within 1.7e-16 of the
+// product (relative), so a fraction clearly off one half rounds the same way.
+bool ScaledMillionths(double magnitude, uint64_t& out) {
+    if (!(magnitude >= 1e-5 && magnitude < 2147483648.0)) return false;
+    const double product = magnitude * 1e6;  // below 2^53: its fraction is exact
+    const double whole = std::floor(product);
+    const double fraction = product - whole;
+    if (std::fabs(fraction - 0.5) <= product * 4e-16) return false;
+    out = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    return true;
+}
+
 constexpr uint64_t kInt64Magnitude = uint64_t{1} << 63;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -245,6 +295,28 @@ std::string FormatFloatMask(const char* mask, double x) {
     if (out.find('.') != std::string::npos) {
         while (out.back() == '0') out.pop_back();
         if (out.back() == '.') out.pop_back();
+    }
+    return out;
+}
+
+char* WriteContentNumber(char* out, double x) {
+    if (!(std::fabs(x) < kTwoPow63)) {
+        *out++ = '0';
+        return out;
+    }
+    if (std::floor(x) == x) return std::to_chars(out, out + kContentNumberChars, static_cast<int64_t>(x)).ptr;
+    uint64_t millionths = 0;
+    if (!ScaledMillionths(std::fabs(x), millionths)) return DropTrailingZeros(out, RenderSixDecimals(FixedDigits(x, 6), out));
+    // At least 10 millionths: never a zero that would need its sign dropped.
+    if (std::signbit(x)) *out++ = '-';
+    out = std::to_chars(out, out + kContentNumberChars, millionths / 1000000).ptr;
+    uint32_t fraction = static_cast<uint32_t>(millionths % 1000000);
+    if (fraction != 0) {
+        int digits = 6;
+        while (fraction % 10 == 0) fraction /= 10, --digits;
+        *out++ = '.';
+        for (int i = digits - 1; i >= 0; --i, fraction /= 10) out[i] = static_cast<char>('0' + fraction % 10);
+        out += digits;
     }
     return out;
 }

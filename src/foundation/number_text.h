@@ -5,6 +5,7 @@
 // is "E". Stateless and safe on any thread.
 
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -42,6 +43,15 @@ std::string FloatToFixedInv(double x, int decimals);
 // plain PDF number syntax: never an exponent, "0" for NaN and infinities and
 // for magnitudes that round to zero.
 std::string FormatFloatMask(const char* mask, double x);
+
+// Room for every text WriteContentNumber writes.
+inline constexpr size_t kContentNumberChars = 32;
+
+// The content-stream form of a number, written to out (kContentNumberChars
+// bytes) without allocating; returns the end of the text. Integral values
+// as IntToStr gives them, others as FormatFloatMask("0.######", x). x must
+// be finite with a magnitude below 2^63; anything else writes "0".
+char* WriteContentNumber(char* out, double x);
 
 enum class FmtKind : int32_t { Signed, Unsigned, Real, Text };
 

@@ -38,6 +38,17 @@ struct Run {
 struct EncodedRun {
     std::string glyphs;  // two bytes per glyph, high byte first
     double width = 0;
+    // The advance readers apply, in thousandths of the size: the sum of the
+    // glyphs' widths as the embedded font's width array states them (whole
+    // thousandths of an em, truncated).
+    double advance1000 = 0;
+};
+
+// A run encoded and placed on its line.
+struct PlacedRun {
+    zorva::Run run;
+    EncodedRun encoded;
+    double x = 0;
 };
 
 // A range of characters [first, last] of the list; empty when last < first.
@@ -211,10 +222,13 @@ private:
         }
         if (rtl) std::reverse(glyphs.begin(), glyphs.end());
         const double upem = program->unitsPerEm ? program->unitsPerEm : 1000;
+        const bool stated = program->loaded && program->unitsPerEm != 0;
         for (uint16_t g : glyphs) {
             out.glyphs += static_cast<char>(g >> 8);
             out.glyphs += static_cast<char>(g & 0xFF);
-            out.width += GetGlyphAdvance(*program, g) / upem * fonts_.fontSize;
+            const int advance = GetGlyphAdvance(*program, g);
+            out.width += advance / upem * fonts_.fontSize;
+            out.advance1000 += stated ? static_cast<uint32_t>(advance) * 1000u / program->unitsPerEm : 1000;
         }
         return out;
     }
@@ -225,14 +239,59 @@ private:
         return w;
     }
 
+    // Each run of r as a text block of its own, from x on.
     void DrawRange(Range r, double x, double y) {
+        std::vector<PlacedRun> line;
+        PlaceRange(r, x, line);
+        for (const PlacedRun& placed : line) DrawRun(placed.run, placed.encoded, placed.x, y);
+    }
+
+    // Adds the runs of r with output to the line, from x on.
+    void PlaceRange(Range r, double x, std::vector<PlacedRun>& line) {
         std::vector<zorva::Run> runs = SplitRuns(r);
         if (rtl_) std::reverse(runs.begin(), runs.end());
         for (const zorva::Run& run : runs) {
-            const EncodedRun encoded = Encode(run);
-            if (!encoded.glyphs.empty()) DrawRun(run, encoded, x, y);
-            x += encoded.width;
+            EncodedRun encoded = Encode(run);
+            const double width = encoded.width;
+            if (!encoded.glyphs.empty()) line.push_back({run, std::move(encoded), x});
+            x += width;
         }
+    }
+
+    // The runs of a justified line as one text object when they share one
+    // colour and write horizontally; else each run as a text block of its
+    // own. One object per line instead of one per word keeps pages small.
+    void DrawJustifiedLine(const std::vector<PlacedRun>& line, double y) {
+        if (line.empty()) return;
+        TRuzuvAduPage* surface = doc_.CurrentSurface();
+        RuzuvAduContent* writer = doc_.EnsureCurrentContent();
+        if (!surface || !writer) return;
+        const uint32_t color = chars_.colors[line.front().run.first];
+        bool oneObject = true;
+        for (const PlacedRun& placed : line)
+            oneObject = oneObject && chars_.colors[placed.run.first] == color &&
+                        !fonts_.tables.fonts[static_cast<size_t>(placed.run.font)].vertical;
+        if (!oneObject) {
+            for (const PlacedRun& placed : line) DrawRun(placed.run, placed.encoded, placed.x, y);
+            return;
+        }
+        Drawing& drawing = doc_.Part<Drawing>();
+        if (color != drawing.state.fillColor) {
+            drawing.state.fillColor = color;
+            drawing.EmitColorRef(writer, true, drawing.state.fillColorSpace, color);
+        }
+        // Character spacing and horizontal scaling change how far readers
+        // move; under them every run is placed from the line start instead.
+        const bool advanceKnown = drawing.state.charSpacing == 0 && drawing.state.horizontalScaling == 100;
+        std::vector<RuzuvAduContent::GlyphRun> runs;
+        for (const PlacedRun& placed : line) {
+            const FontEntry& entry = fonts_.tables.fonts[static_cast<size_t>(placed.run.font)];
+            surface->UseFont(entry.alias);
+            runs.push_back({entry.alias, placed.encoded.glyphs, placed.x,
+                            advanceKnown ? placed.encoded.advance1000 : -1.0});
+        }
+        writer->WriteTextLineGID(y, fonts_.fontSize, runs);
+        for (const PlacedRun& placed : line) out_.EmitUnderline(writer, placed.x, y, placed.encoded.width);
     }
 
     void DrawRun(const zorva::Run& run, const EncodedRun& encoded, double x, double y) {
@@ -273,11 +332,13 @@ private:
         double sum = 0;
         for (const Range& w : words) sum += widths.emplace_back(RangeWidth(w));
         const double gap = std::max(0.0, (availWidth_ - sum) / static_cast<double>(words.size() - 1));
+        std::vector<PlacedRun> placed;
         for (size_t k = 0; k < words.size(); ++k) {
             const size_t i = rtl_ ? words.size() - 1 - k : k;
-            DrawRange(words[i], x, frame_.y);
+            PlaceRange(words[i], x, placed);
             x += widths[i] + gap;
         }
+        DrawJustifiedLine(placed, frame_.y);
         ++lines_;
         return true;
     }
