@@ -1,6 +1,7 @@
 // The standard security handler with RC4 and AES-128 keys (revisions 2 to 4),
 // and the string/stream functions every revision shares.
 
+#include "foundation/aes_block.h"
 #include "foundation/crypto_aes.h"
 #include "foundation/md5.h"
 #include "foundation/rc4.h"
@@ -79,15 +80,36 @@ std::string ObjectKey(const PdfCryptState& state, uint32_t objNum, int32_t gen) 
     return Prefix(MD5Hash(k), n + 5 < 16 ? n + 5 : 16);
 }
 
+// One buffer holds IV, data and padding and is encrypted in place.
 std::string AesEncryptWithIV(const std::string& data, const std::string& key) {
-    const std::string iv = RandomIV();
-    return iv + AesCbcEncrypt(Pkcs7Pad(data, 16), key, iv);
+    AesKey aes;
+    if (!aes.Expand(reinterpret_cast<const uint8_t*>(key.data()), key.size())) return {};
+    const size_t pad = 16 - data.size() % 16;
+    std::string out;
+    out.reserve(16 + data.size() + pad);
+    out = RandomIV();
+    out += data;
+    out.append(pad, static_cast<char>(pad));
+    auto* bytes = reinterpret_cast<uint8_t*>(out.data());
+    aes.CbcEncrypt(bytes + 16, bytes + 16, out.size() - 16, bytes);
+    return out;
 }
 
 // Too short, not block-aligned or wrongly padded data comes back empty, never raw.
 std::string AesDecryptWithIV(const std::string& data, const std::string& key) {
     if (data.size() < 16) return {};
-    return Pkcs7Unpad(AesCbcDecrypt(data.substr(16), key, data.substr(0, 16)));
+    std::string out(data.size() - 16, '\0');
+    if (out.empty() || out.size() % 16 != 0) return {};
+    AesKey aes;
+    if (!aes.Expand(reinterpret_cast<const uint8_t*>(key.data()), key.size())) return {};
+    const auto* in = reinterpret_cast<const uint8_t*>(data.data());
+    aes.CbcDecrypt(in + 16, reinterpret_cast<uint8_t*>(out.data()), out.size(), in);
+    const size_t v = static_cast<uint8_t>(out.back());
+    if (v == 0 || v > 16) return {};
+    for (size_t i = out.size() - v; i < out.size(); ++i)
+        if (static_cast<uint8_t>(out[i]) != v) return {};
+    out.resize(out.size() - v);
+    return out;
 }
 
 }  // namespace
