@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/aes_block.h"
 #include "foundation/crypto_aes.h"
 #include "support/oracle.h"
 
@@ -270,11 +271,15 @@ TEST(CryptHandler, Revision6HashStopsWhereTheStandardSays) {
         {"salt0002", "5f0d03b6ccb3c4ce219471bf6858200a17fcbd3376636ed8de7c73f6f324680c"},
         {"salt0016", "9393dcc770f397610668b87cd31d5ca48c03330c1e4d041033eb489c41fe3f67"},
     };
-    for (const Case& c : cases) {
-        const std::string u = FromHex(c.hash) + c.salt + "keysalt!";
-        EXPECT_TRUE(CryptTestAES256("", u, "secret", 6, false)) << c.salt;
-        EXPECT_FALSE(CryptTestAES256("", u, "secret", 5, false)) << c.salt;
+    for (bool portableAes : {false, true}) {
+        aes_detail::ForcePortableAes(portableAes);
+        for (const Case& c : cases) {
+            const std::string u = FromHex(c.hash) + c.salt + "keysalt!";
+            EXPECT_TRUE(CryptTestAES256("", u, "secret", 6, false)) << c.salt << portableAes;
+            EXPECT_FALSE(CryptTestAES256("", u, "secret", 5, false)) << c.salt;
+        }
     }
+    aes_detail::ForcePortableAes(false);
     // The owner hash covers the 48 bytes of /U (here 0, 1, ..., 47): 71 rounds.
     std::string u48;
     for (int i = 0; i < 48; ++i) u48.push_back(static_cast<char>(i));
