@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -68,6 +69,27 @@ TEST(EncryptionExports, RefusalsSayWhy) {
         EXPECT_EQ(c.call(pdf.h), c.result);
         EXPECT_EQ(testsupport::LastLogged(pdf.h).message, c.message);
     }
+}
+
+TEST(EncryptionExports, WideFileNamesReachTheirFile) {
+    testsupport::TempDir dir;
+    const std::string base = dir.Path("");
+    std::vector<uint16_t> wide(base.begin(), base.end());
+    for (const uint16_t unit : {uint16_t(0x00E9), uint16_t(0x0416), uint16_t('.'), uint16_t('p'), uint16_t('d'),
+                                uint16_t('f'), uint16_t(0)})
+        wide.push_back(unit);
+    const std::string path = base + "\xC3\xA9\xD0\x96.pdf";  // the same name in UTF-8
+
+    testsupport::PdfHandle pdf;
+    ASSERT_EQ(pdfOpenOutputFileEncryptedW(pdf.h, wide.data(), "u", "o", 3, 0), -1);
+    ASSERT_EQ(pdfCloseFile(pdf.h), -1) << pdfGetErrorMessage(pdf.h);
+    EXPECT_EQ(testsupport::RunTool({"qpdf", "--check", "--password=u", path}).status, 0);
+    std::remove(path.c_str());
+
+    pdfCreateNewPDFA(pdf.h, "");
+    ASSERT_EQ(pdfEncryptPDFW(pdf.h, wide.data(), "u", "o", 4, 0), 1) << pdfGetErrorMessage(pdf.h);
+    const auto shown = testsupport::RunTool({"qpdf", "--show-encryption", "--password=o", path});
+    EXPECT_NE(shown.output.find("R = 6"), std::string::npos) << shown.output;
 }
 
 }  // namespace

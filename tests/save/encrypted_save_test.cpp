@@ -188,9 +188,13 @@ TEST(EncryptedSave, DictionaryKeysIdentifierAndSealedContent) {
     };
     const Row rows[] = {
         {0, "<< /Filter /Standard /V 1 /R 2 /O <> /U <> /P " + p + " >>", 64},
+        {1, "<< /Filter /Standard /V 2 /R 3 /O <> /U <> /P " + p + " /Length 128 >>", 64},
         {2, "<< /Filter /Standard /V 2 /R 3 /O <> /U <> /P " + p + " /Length 128 >>", 64},
         {3, "<< /Filter /Standard /V 4 /R 4 /O <> /U <> /P " + p + " /Length 128 " + cf + "/AESV2 /Length 16 >> >>" + filters, 64},
         {4, "<< /Filter /Standard /V 5 /R 6 /O <> /U <> /P " + p + " /Length 256 /UE <> /OE <> /Perms <> " + cf +
+                "/AESV3 /Length 32 >> >>" + filters,
+         96},
+        {5, "<< /Filter /Standard /V 5 /R 6 /O <> /U <> /P " + p + " /Length 256 /UE <> /OE <> /Perms <> " + cf +
                 "/AESV3 /Length 32 >> >>" + filters,
          96},
     };
