@@ -35,7 +35,8 @@ void DrawGrid(zorva::RuzuvAduContent& w, int page) {
     }
 }
 
-// range(0): pages; range(1): key length code, or -1 for a plain save.
+// range(0): pages; range(1): key length code, -1 for a plain save, -2 for a
+// plain save without object streams (the classic layout encrypted files keep).
 void BM_SaveSealed(benchmark::State& state) {
     const int pages = static_cast<int>(state.range(0));
     const int keyLen = static_cast<int>(state.range(1));
@@ -44,6 +45,7 @@ void BM_SaveSealed(benchmark::State& state) {
     for (auto _ : state) {
         void* pdf = pdfNewPDF();
         pdfCreateNewPDFA(pdf, path.c_str());
+        if (keyLen == -2) pdfSetUseObjectStreams(pdf, 0);
         auto& doc = *zorva::ResolveHandleAs<zorva::TRuzuvAduDoc>(pdf);
         for (int p = 0; p < pages; ++p) {
             pdfAppend(pdf);
@@ -57,7 +59,7 @@ void BM_SaveSealed(benchmark::State& state) {
         bytes = static_cast<int64_t>(std::filesystem::file_size(path));
     }
     std::remove(path.c_str());
-    state.SetLabel(keyLen < 0 ? "plain" : "key length code " + std::to_string(keyLen));
+    state.SetLabel(keyLen == -1 ? "plain" : keyLen == -2 ? "plain classic" : "key length code " + std::to_string(keyLen));
     state.counters["pages/s"] =
         benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["bytes/page"] = static_cast<double>(bytes) / pages;
@@ -65,8 +67,10 @@ void BM_SaveSealed(benchmark::State& state) {
 
 BENCHMARK(BM_SaveSealed)
     ->Args({2000, -1})
+    ->Args({2000, -2})
     ->Args({2000, 4})
     ->Args({4000, -1})
+    ->Args({4000, -2})
     ->Args({4000, 4})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
