@@ -63,11 +63,23 @@ std::string ComputeUserKey(int32_t revision, const std::string& fileKey, const s
     return x + std::string(16, '\0');
 }
 
-std::string OwnerKey(int32_t revision, int32_t n, const std::string& ownerPwd) {
+// The standard hashes the whole digest in each of the 50 rounds; many
+// writers hash only the key's first n bytes, which differs for keys shorter
+// than 16 bytes. Writing takes the standard's form, reading tries both.
+std::string OwnerKey(int32_t revision, int32_t n, const std::string& ownerPwd, bool cutRounds = false) {
     std::string h = MD5Hash(PadPassword(ownerPwd));
     if (revision >= 3)
-        for (int i = 0; i < 50; ++i) h = MD5Hash(h);
+        for (int i = 0; i < 50; ++i) h = MD5Hash(cutRounds ? Prefix(h, static_cast<size_t>(n)) : h);
     return Prefix(h, static_cast<size_t>(n));
+}
+
+// The user password that /O hides under the owner password's key.
+std::string UserPasswordFromOwner(int32_t revision, const std::string& ownerEntry,
+                                  const std::string& ownerKey) {
+    std::string user = Prefix(ownerEntry, 32);
+    if (revision == 2) return RC4Crypt(user, ownerKey);
+    for (int32_t i = 19; i >= 0; --i) user = RC4Crypt(user, XorKey(ownerKey, i));
+    return user;
 }
 
 std::string ObjectKey(const PdfCryptState& state, uint32_t objNum, int32_t gen) {
@@ -214,14 +226,13 @@ bool CryptOpenOwner(PdfCryptState& state, int32_t version, int32_t revision, int
                     const std::string& fileId, const std::string& pwd, bool aes, bool encryptMetadata) {
     if (revision < 2 || revision > 4) return false;
     const int32_t n = keyLength > 0 ? keyLength : 5;
-    const std::string ownerKey = OwnerKey(revision, n, pwd);
-    std::string user = Prefix(ownerEntry, 32);
-    if (revision == 2) {
-        user = RC4Crypt(user, ownerKey);
-    } else {
-        for (int32_t i = 19; i >= 0; --i) user = RC4Crypt(user, XorKey(ownerKey, i));
-    }
-    return CryptOpen(state, version, revision, n, permissions, ownerEntry, userEntry, fileId, user, aes,
+    const std::string user = UserPasswordFromOwner(revision, ownerEntry, OwnerKey(revision, n, pwd));
+    if (CryptOpen(state, version, revision, n, permissions, ownerEntry, userEntry, fileId, user, aes,
+                  encryptMetadata))
+        return true;
+    if (revision < 3 || n >= 16) return false;
+    const std::string cutUser = UserPasswordFromOwner(revision, ownerEntry, OwnerKey(revision, n, pwd, true));
+    return CryptOpen(state, version, revision, n, permissions, ownerEntry, userEntry, fileId, cutUser, aes,
                      encryptMetadata);
 }
 
