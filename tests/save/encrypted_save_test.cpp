@@ -121,7 +121,11 @@ TEST(EncryptedSave, EveryKeyLengthOpensWithItsPasswordsOnly) {
             EXPECT_EQ(RunTool({"qpdf", "--password=" + s.user, "--show-xref", path}).output.find("compressed; stream"),
                       std::string::npos);
 
-            EXPECT_EQ(RunTool({"pdfinfo", "-upw", s.user, path}).status, 0);
+            // The title is a string of the Info dictionary, sealed with its object's key.
+            const auto info = RunTool({"pdfinfo", "-upw", s.user, path});
+            EXPECT_EQ(info.status, 0);
+            EXPECT_TRUE(std::regex_search(info.output, std::regex(std::string("Title: +") + kTitle + "\n")))
+                << info.output;
             EXPECT_EQ(RunTool({"pdfinfo", "-opw", s.owner, path}).status, 0);
             const auto text = RunTool({"pdftotext", "-upw", s.user, path, "-"});
             EXPECT_NE(text.output.find(kPageText), std::string::npos) << text.output;
