@@ -52,14 +52,17 @@ void BM_SaveSealed(benchmark::State& state) {
             DrawGrid(*doc.EnsureCurrentContent(), p);
             pdfEndPage(pdf);
         }
-        const int32_t ok = keyLen < 0 ? pdfCloseFile(pdf)
-                                      : pdfCloseFileEx(pdf, "user", "owner", static_cast<uint32_t>(keyLen), 0);
+        const int32_t ok = keyLen < 0
+                               ? pdfCloseFile(pdf)
+                               : pdfCloseFileEx(pdf, "user", "owner", static_cast<uint32_t>(keyLen), 0);
         if (!ok) state.SkipWithError("save failed");
         pdfDeletePDF(pdf);
         bytes = static_cast<int64_t>(std::filesystem::file_size(path));
     }
     std::remove(path.c_str());
-    state.SetLabel(keyLen == -1 ? "plain" : keyLen == -2 ? "plain classic" : "key length code " + std::to_string(keyLen));
+    state.SetLabel(keyLen == -1   ? "plain"
+                   : keyLen == -2 ? "plain classic"
+                                  : "key length code " + std::to_string(keyLen));
     state.counters["pages/s"] =
         benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["bytes/page"] = static_cast<double>(bytes) / pages;

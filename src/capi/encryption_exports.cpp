@@ -26,12 +26,14 @@ int32_t EncryptPDF(void* pdf, const C* fileName, const char* userPwd, const char
     return WithDoc(
         pdf, 0,
         [&](TRuzuvAduDoc& doc) {
-            if (!fileName) return ApiBool1(Refuse(doc, kErrNullString, kErrClassArgument, "EncryptPDF", kNullOutputText));
+            if (!fileName)
+                return ApiBool1(
+                    Refuse(doc, kErrNullString, kErrClassArgument, "EncryptPDF", kNullOutputText));
             if (!OpenOutputFileReal(doc, Utf8Text(fileName))) return 0;
             // A conformance target refuses the settings; the file is then
             // written as the target demands, without encryption.
-            doc.Part<SaveEncryption>().SetEncryptionReal(keyLen, BytesFromHost(userPwd), BytesFromHost(ownerPwd),
-                                                         restrictions);
+            doc.Part<SaveEncryption>().SetEncryptionReal(keyLen, BytesFromHost(userPwd),
+                                                         BytesFromHost(ownerPwd), restrictions);
             return ApiBool1(CloseFile(doc));
         },
         exportName);
@@ -70,7 +72,9 @@ int32_t ReEncryptPDF(void* pdf, const C* outFile, const char* exportName) {
     return WithDoc(
         pdf, 0,
         [&](TRuzuvAduDoc& doc) {
-            if (!outFile) return ApiBool1(Refuse(doc, kErrNullString, kErrClassArgument, "ReEncryptPDF", kNullOutputText));
+            if (!outFile)
+                return ApiBool1(
+                    Refuse(doc, kErrNullString, kErrClassArgument, "ReEncryptPDF", kNullOutputText));
             // Documents keep no import file open, so there is nothing to read again.
             Refuse(doc, kErrGeneral, kErrClassState, "ReEncryptPDF", kNoImportFileText);
             return 0;
@@ -85,8 +89,8 @@ ZORVA_API int32_t pdfEncryptPDFA(void* pdf, const char* fileName, const char* us
     return EncryptPDF(pdf, fileName, userPwd, ownerPwd, keyLen, restrictions, "pdfEncryptPDFA");
 }
 
-ZORVA_API int32_t pdfEncryptPDFW(void* pdf, const uint16_t* fileName, const char* userPwd, const char* ownerPwd,
-                                 int32_t keyLen, int32_t restrictions) {
+ZORVA_API int32_t pdfEncryptPDFW(void* pdf, const uint16_t* fileName, const char* userPwd,
+                                 const char* ownerPwd, int32_t keyLen, int32_t restrictions) {
     return EncryptPDF(pdf, fileName, userPwd, ownerPwd, keyLen, restrictions, "pdfEncryptPDFW");
 }
 
@@ -127,8 +131,8 @@ ZORVA_API const uint16_t* pdfGetEncryptionFingerprintW(void* pdf) {
 
 ZORVA_API const char* pdfGetEncryptionFingerprint(void* pdf) { return pdfGetEncryptionFingerprintA(pdf); }
 
-ZORVA_API int32_t pdfReEncryptPDFA(void* pdf, const char* outFile, int32_t, const char*, const char*, const char*,
-                                   int32_t, int32_t) {
+ZORVA_API int32_t pdfReEncryptPDFA(void* pdf, const char* outFile, int32_t, const char*, const char*,
+                                   const char*, int32_t, int32_t) {
     return ReEncryptPDF(pdf, outFile, "pdfReEncryptPDFA");
 }
 

@@ -29,8 +29,8 @@ SaveEncryption::~SaveEncryption() {
 
 bool SaveEncryption::TargetRefuses() const { return doc_.content.conformanceTarget >= 0; }
 
-bool SaveEncryption::SetEncryptionReal(int32_t keyLen, const std::string& userPwd, const std::string& ownerPwd,
-                                       int32_t restrictionMask) {
+bool SaveEncryption::SetEncryptionReal(int32_t keyLen, const std::string& userPwd,
+                                       const std::string& ownerPwd, int32_t restrictionMask) {
     if (TargetRefuses()) return false;
     Wipe(settings.userPwd);
     Wipe(settings.ownerPwd);

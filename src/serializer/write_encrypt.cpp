@@ -12,8 +12,8 @@ namespace {
 
 // Codes 4 and 5 are AES-256 at revision 6; the others go to the handler of
 // revisions 2 to 4, which knows 0 to 3.
-bool HandlerInit(PdfCryptState& state, int32_t keyLen, const std::string& userPwd, const std::string& ownerPwd,
-                 int32_t permissions, const std::string& fileId) {
+bool HandlerInit(PdfCryptState& state, int32_t keyLen, const std::string& userPwd,
+                 const std::string& ownerPwd, int32_t permissions, const std::string& fileId) {
     if (keyLen == 4 || keyLen == 5) return CryptInitAES256(state, userPwd, ownerPwd, permissions, 6);
     return CryptInit(state, keyLen, userPwd, ownerPwd, permissions, fileId);
 }
@@ -41,8 +41,8 @@ bool InitSaveEncryption(const TRuzuvAduDoc& doc, PdfCryptState& state) {
     if (s.keyLen < 0 || s.keyLen > 5) return false;
     const std::string& owner = s.ownerPwd.empty() ? s.userPwd : s.ownerPwd;
     const SaveCryptInitFn init = gInitFn.load();
-    const bool ok = (init ? init : HandlerInit)(state, s.keyLen, s.userPwd, owner, s.permissions,
-                                                doc.content.fileId);
+    const bool ok =
+        (init ? init : HandlerInit)(state, s.keyLen, s.userPwd, owner, s.permissions, doc.content.fileId);
     if (!ok || !state.ready) throw std::runtime_error("The encryption could not be set up!");
     return true;
 }

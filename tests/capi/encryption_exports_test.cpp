@@ -75,8 +75,8 @@ TEST(EncryptionExports, WideFileNamesReachTheirFile) {
     testsupport::TempDir dir;
     const std::string base = dir.Path("");
     std::vector<uint16_t> wide(base.begin(), base.end());
-    for (const uint16_t unit : {uint16_t(0x00E9), uint16_t(0x0416), uint16_t('.'), uint16_t('p'), uint16_t('d'),
-                                uint16_t('f'), uint16_t(0)})
+    for (const uint16_t unit : {uint16_t(0x00E9), uint16_t(0x0416), uint16_t('.'), uint16_t('p'),
+                                uint16_t('d'), uint16_t('f'), uint16_t(0)})
         wide.push_back(unit);
     const std::string path = base + "\xC3\xA9\xD0\x96.pdf";  // the same name in UTF-8
 

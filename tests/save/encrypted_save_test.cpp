@@ -5,6 +5,7 @@
 // (mask AND 0xF3C) XOR 0xFFFFFFFC, and fingerprint IDs come from hashlib.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -13,8 +14,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "serializer/write_encrypt.h"
 #include "support/handle_checks.h"
@@ -35,9 +34,9 @@ int32_t ExpectedP(int32_t mask) {
 std::string Sha256Hex(const std::string& text) {
     // The system interpreter: a version manager's shim costs a second a call.
     static const std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-    const auto r = RunTool({python, "-c",
-                            "import hashlib,os,sys;print(hashlib.sha256(os.fsencode(sys.argv[1])).hexdigest())",
-                            text});
+    const auto r =
+        RunTool({python, "-c",
+                 "import hashlib,os,sys;print(hashlib.sha256(os.fsencode(sys.argv[1])).hexdigest())", text});
     EXPECT_EQ(r.status, 0) << r.output;
     return r.output.substr(0, 64);
 }
@@ -67,22 +66,25 @@ struct Setting {
 
 bool Save(const std::string& path, const Setting& s, int32_t level = -1) {
     void* pdf = NewSample(s.via == Via::CloseFileEx ? path : "", level);
-    const bool ok = s.via == Via::CloseFileEx
-                        ? pdfCloseFileEx(pdf, s.user.c_str(), s.owner.c_str(), static_cast<uint32_t>(s.keyLen),
-                                         s.mask) == -1
-                        : pdfEncryptPDFA(pdf, path.c_str(), s.user.c_str(), s.owner.c_str(), s.keyLen, s.mask) == 1;
+    const bool ok =
+        s.via == Via::CloseFileEx
+            ? pdfCloseFileEx(pdf, s.user.c_str(), s.owner.c_str(), static_cast<uint32_t>(s.keyLen), s.mask) ==
+                  -1
+            : pdfEncryptPDFA(pdf, path.c_str(), s.user.c_str(), s.owner.c_str(), s.keyLen, s.mask) == 1;
     EXPECT_TRUE(ok) << pdfGetErrorMessage(pdf);
     pdfDeletePDF(pdf);
     return ok;
 }
 
 std::string ShowEncryption(const std::string& path, const std::string& password) {
-    return RunTool({"qpdf", "--show-encryption", "--suppress-password-recovery", "--password=" + password, path})
+    return RunTool(
+               {"qpdf", "--show-encryption", "--suppress-password-recovery", "--password=" + password, path})
         .output;
 }
 
 void ExpectNotEncrypted(const std::string& path) {
-    EXPECT_NE(RunTool({"qpdf", "--show-encryption", path}).output.find("File is not encrypted"), std::string::npos);
+    EXPECT_NE(RunTool({"qpdf", "--show-encryption", path}).output.find("File is not encrypted"),
+              std::string::npos);
 }
 
 TEST(EncryptedSave, EveryKeyLengthOpensWithItsPasswordsOnly) {
@@ -91,13 +93,14 @@ TEST(EncryptedSave, EveryKeyLengthOpensWithItsPasswordsOnly) {
         int revision;
         const char* method;  // qpdf names the crypt filter's method only
     };
-    const Row rows[] = {{0, 2, nullptr}, {1, 3, nullptr},  {2, 3, nullptr},
+    const Row rows[] = {{0, 2, nullptr}, {1, 3, nullptr}, {2, 3, nullptr},
                         {3, 4, "AESv2"}, {4, 6, "AESv3"}, {5, 6, "AESv3"}};
     testsupport::TempDir dir;
     int n = 0;
     for (const Row& row : rows) {
         for (Via via : {Via::CloseFileEx, Via::EncryptPDF}) {
-            const Setting s{via, row.keyLen, "reader" + std::to_string(n), "keeper" + std::to_string(n), 4 | 16};
+            const Setting s{via, row.keyLen, "reader" + std::to_string(n), "keeper" + std::to_string(n),
+                            4 | 16};
             const std::string path = dir.Path("k" + std::to_string(n++) + ".pdf");
             SCOPED_TRACE(path + " keyLen " + std::to_string(row.keyLen));
             ASSERT_TRUE(Save(path, s));
@@ -107,7 +110,8 @@ TEST(EncryptedSave, EveryKeyLengthOpensWithItsPasswordsOnly) {
             EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
             const std::string asUser = ShowEncryption(path, s.user);
             EXPECT_NE(asUser.find("R = " + std::to_string(row.revision) + "\n"), std::string::npos) << asUser;
-            EXPECT_NE(asUser.find("P = " + std::to_string(ExpectedP(s.mask)) + "\n"), std::string::npos) << asUser;
+            EXPECT_NE(asUser.find("P = " + std::to_string(ExpectedP(s.mask)) + "\n"), std::string::npos)
+                << asUser;
             EXPECT_NE(asUser.find("User password = " + s.user + "\n"), std::string::npos) << asUser;
             if (row.method) {
                 EXPECT_NE(asUser.find(std::string("stream encryption method: ") + row.method + "\n"),
@@ -116,9 +120,11 @@ TEST(EncryptedSave, EveryKeyLengthOpensWithItsPasswordsOnly) {
                 EXPECT_NE(asUser.find(std::string("string encryption method: ") + row.method + "\n"),
                           std::string::npos);
             }
-            EXPECT_NE(ShowEncryption(path, s.owner).find("Supplied password is owner password"), std::string::npos);
+            EXPECT_NE(ShowEncryption(path, s.owner).find("Supplied password is owner password"),
+                      std::string::npos);
             // An encrypted file stays classic: no object streams.
-            EXPECT_EQ(RunTool({"qpdf", "--password=" + s.user, "--show-xref", path}).output.find("compressed; stream"),
+            EXPECT_EQ(RunTool({"qpdf", "--password=" + s.user, "--show-xref", path})
+                          .output.find("compressed; stream"),
                       std::string::npos);
 
             // The title is a string of the Info dictionary, sealed with its object's key.
@@ -151,7 +157,8 @@ TEST(EncryptedSave, RestrictionMaskBecomesP) {
             ASSERT_TRUE(Save(path, {Via::EncryptPDF, keyLen, "u", "o", mask}));
             EXPECT_TRUE(testsupport::RunTool({"qpdf", "--check", "--password=u", path}).status == 0);
             const std::string shown = ShowEncryption(path, "u");
-            EXPECT_NE(shown.find("P = " + std::to_string(ExpectedP(mask)) + "\n"), std::string::npos) << shown;
+            EXPECT_NE(shown.find("P = " + std::to_string(ExpectedP(mask)) + "\n"), std::string::npos)
+                << shown;
             const bool print = !(mask & 4), modify = !(mask & 8);
             EXPECT_NE(shown.find(std::string("print low resolution: ") + (print ? "allowed" : "not allowed")),
                       std::string::npos);
@@ -194,12 +201,17 @@ TEST(EncryptedSave, DictionaryKeysIdentifierAndSealedContent) {
         {0, "<< /Filter /Standard /V 1 /R 2 /O <> /U <> /P " + p + " >>", 64},
         {1, "<< /Filter /Standard /V 2 /R 3 /O <> /U <> /P " + p + " /Length 128 >>", 64},
         {2, "<< /Filter /Standard /V 2 /R 3 /O <> /U <> /P " + p + " /Length 128 >>", 64},
-        {3, "<< /Filter /Standard /V 4 /R 4 /O <> /U <> /P " + p + " /Length 128 " + cf + "/AESV2 /Length 16 >> >>" + filters, 64},
-        {4, "<< /Filter /Standard /V 5 /R 6 /O <> /U <> /P " + p + " /Length 256 /UE <> /OE <> /Perms <> " + cf +
-                "/AESV3 /Length 32 >> >>" + filters,
+        {3,
+         "<< /Filter /Standard /V 4 /R 4 /O <> /U <> /P " + p + " /Length 128 " + cf +
+             "/AESV2 /Length 16 >> >>" + filters,
+         64},
+        {4,
+         "<< /Filter /Standard /V 5 /R 6 /O <> /U <> /P " + p + " /Length 256 /UE <> /OE <> /Perms <> " + cf +
+             "/AESV3 /Length 32 >> >>" + filters,
          96},
-        {5, "<< /Filter /Standard /V 5 /R 6 /O <> /U <> /P " + p + " /Length 256 /UE <> /OE <> /Perms <> " + cf +
-                "/AESV3 /Length 32 >> >>" + filters,
+        {5,
+         "<< /Filter /Standard /V 5 /R 6 /O <> /U <> /P " + p + " /Length 256 /UE <> /OE <> /Perms <> " + cf +
+             "/AESV3 /Length 32 >> >>" + filters,
          96},
     };
     testsupport::TempDir dir;
@@ -242,7 +254,8 @@ TEST(EncryptedSave, FingerprintSealsWithItsHash) {
     const std::string fingerprint = "host-7 \xE9t\xE9";
     void* pdf = NewSample(path);
     EXPECT_EQ(pdfEncryptWithFingerprintA(pdf, fingerprint.c_str()), 1);
-    EXPECT_EQ(std::string(pdfGetEncryptionFingerprintA(pdf)), Sha256Hex("VidivTag.SealMarkerKey:" + fingerprint));
+    EXPECT_EQ(std::string(pdfGetEncryptionFingerprintA(pdf)),
+              Sha256Hex("VidivTag.SealMarkerKey:" + fingerprint));
     const uint16_t* wide = pdfGetEncryptionFingerprintW(pdf);
     std::string narrowed;
     for (; wide && *wide; ++wide) narrowed += static_cast<char>(*wide);
@@ -258,7 +271,9 @@ TEST(EncryptedSave, FingerprintSealsWithItsHash) {
     EXPECT_NE(shown.find("print low resolution: not allowed"), std::string::npos);
     EXPECT_NE(shown.find("modify annotations: not allowed"), std::string::npos);
     EXPECT_EQ(shown.find(": allowed"), std::string::npos) << shown;
-    EXPECT_NE(RunTool({"qpdf", "--check", "--suppress-password-recovery", "--password=" + fingerprint, path}).status, 0);
+    EXPECT_NE(RunTool({"qpdf", "--check", "--suppress-password-recovery", "--password=" + fingerprint, path})
+                  .status,
+              0);
 
     // An empty fingerprint still encrypts, but has no ID; the W form keeps low bytes.
     EXPECT_EQ(pdfEncryptWithFingerprintA(pdf, nullptr), 1);
