@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <stdexcept>
 #include <string>
@@ -300,16 +301,34 @@ TEST(EncryptedSave, ConformanceTargetsAndEncryption) {
         EXPECT_NE(RunTool({"pdftotext", path, "-"}).output.find(kPageText), std::string::npos);
     }
     // Storing a target afterwards switches encryption off; PDF/UA does not.
+    // Version codes reach the targets too, e-invoice bits included.
     struct Row {
-        uint32_t target;
+        std::string name;
+        std::function<int32_t(void*)> store;
         bool encrypted;
     };
-    for (const Row row : {Row{2, false}, Row{4, false}, Row{24, false}, Row{38, false}, Row{41, true}}) {
-        SCOPED_TRACE("target " + std::to_string(row.target));
-        const std::string path = dir.Path("t" + std::to_string(row.target) + ".pdf");
+    const auto target = [](uint32_t code) {
+        return [code](void* p) {
+            return pdfCheckConformance(p, code, 0, nullptr, nullptr, nullptr) == 0 ? 1 : 0;
+        };
+    };
+    const auto version = [](int32_t code) {
+        return [code](void* p) { return pdfSetPDFVersion(p, code) ? 1 : 0; };
+    };
+    const Row rows[] = {{"pdfa2b", target(2), false},
+                        {"invoice", target(4), false},
+                        {"pdfx4", target(24), false},
+                        {"pdfvt1", target(38), false},
+                        {"pdfua1", target(41), true},
+                        {"v-pdfa", version(18), false},
+                        {"v-invoice", version(7 | 0x10000), false},
+                        {"v-plain", version(7), true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = dir.Path(row.name + ".pdf");
         void* pdf = NewSample("");
         ASSERT_EQ(pdfOpenOutputFileEncryptedA(pdf, path.c_str(), "u", "o", 3, 0), -1);
-        ASSERT_EQ(pdfCheckConformance(pdf, row.target, 0, nullptr, nullptr, nullptr), 0);
+        ASSERT_EQ(row.store(pdf), 1) << pdfGetErrorMessage(pdf);
         ASSERT_EQ(pdfCloseFile(pdf), -1) << pdfGetErrorMessage(pdf);
         pdfDeletePDF(pdf);
         if (row.encrypted)
