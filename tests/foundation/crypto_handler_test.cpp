@@ -220,6 +220,34 @@ TEST(CryptHandler, InitRefusesUnknownCodesAndTreatsEmptyOwnerAsUser) {
     EXPECT_EQ(empty.ownerEntry, same.ownerEntry);
 }
 
+// What of a password, /U and the object number counts.
+TEST(CryptHandler, OnlyTheStandardsBytesCount) {
+    const std::string id(16, '\x42');
+    const std::string longPwd = std::string(32, 'p') + "first tail";
+    PdfCryptState w;
+    ASSERT_TRUE(CryptInit(w, 1, longPwd, "owner", -4, id));
+    PdfCryptState r;
+    EXPECT_TRUE(
+        CryptOpen(r, 2, 3, 16, -4, w.ownerEntry, w.userEntry, id, std::string(32, 'p') + "other", false));
+    EXPECT_FALSE(CryptOpen(r, 2, 3, 16, -4, w.ownerEntry, w.userEntry, id, std::string(31, 'p'), false));
+
+    // Revision 3 compares the first 16 bytes of /U, revision 2 all 32.
+    std::string u = w.userEntry;
+    u.replace(16, 16, std::string(16, '\x99'));
+    EXPECT_TRUE(CryptOpen(r, 2, 3, 16, -4, w.ownerEntry, u, id, longPwd, false));
+    EXPECT_FALSE(CryptOpen(r, 2, 3, 16, -4, w.ownerEntry, w.userEntry.substr(0, 15), id, longPwd, false));
+    PdfCryptState w2;
+    ASSERT_TRUE(CryptInit(w2, 0, "user", "owner", -4, id));
+    EXPECT_TRUE(CryptOpen(r, 1, 2, 5, -4, w2.ownerEntry, w2.userEntry, id, "user", false));
+    EXPECT_FALSE(CryptOpen(r, 1, 2, 5, -4, w2.ownerEntry, w2.userEntry.substr(0, 16), id, "user", false));
+    EXPECT_FALSE(
+        CryptOpen(r, 1, 5, 5, -4, w2.ownerEntry, w2.userEntry, id, "user", false));  // no such revision
+
+    // Only the low three bytes of the object number and two of the generation.
+    EXPECT_EQ(CryptEncryptStream(w, "text", 0x1000005, 0x10007), CryptEncryptStream(w, "text", 5, 7));
+    EXPECT_NE(CryptEncryptStream(w, "text", 6, 7), CryptEncryptStream(w, "text", 5, 7));
+}
+
 TEST(CryptHandler, DamagedAesDataDecryptsToNothing) {
     PdfCryptState aes128;
     ASSERT_TRUE(CryptInit(aes128, 3, "u", "o", -4, std::string(16, '\1')));
