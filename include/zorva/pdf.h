@@ -175,6 +175,52 @@ ZORVA_API int32_t pdfGetInPDFVersionEx(void* pdf, ZorvaVersionInfo* info);
    or 0 (also when no import file is open). */
 ZORVA_API int32_t pdfDecryptPDFA(void* pdf, const char* outFile, int32_t reserved, const char* pwd);
 ZORVA_API int32_t pdfDecryptPDFW(void* pdf, const uint16_t* outFile, int32_t reserved, const char* pwd);
+/* Save encryption. keyLen: 0 RC4 40-bit (R 2), 1 and 2 RC4 128-bit (R 3),
+   3 AES-128 (R 4), 4 and 5 AES-256 (R 6); another code is stored as given
+   and the file is written unencrypted. restrictions: a set bit withholds the
+   right of the same bit in /P (4 print, 8 modify, 16 copy, 32 annotate, 256
+   fill forms, 512 accessibility, 1024 assemble, 2048 high-quality print).
+   An empty owner password takes the user password. The settings apply to
+   every later save of the handle; a conformance target refuses them, and
+   storing one switches them off. A save whose keys cannot be made fails
+   with "CloseFile: <reason>" and writes nothing. */
+/* Sets the output file, encrypts and saves: 1, or 0. With a conformance
+   target the file is written unencrypted and 1 returned. */
+ZORVA_API int32_t pdfEncryptPDFA(void* pdf, const char* fileName, const char* userPwd, const char* ownerPwd,
+                                 int32_t keyLen, int32_t restrictions);
+ZORVA_API int32_t pdfEncryptPDFW(void* pdf, const uint16_t* fileName, const char* userPwd, const char* ownerPwd,
+                                 int32_t keyLen, int32_t restrictions);
+/* Stores the settings, then sets the output file (null or empty: memory)
+   without saving: -1, or 0 (a conformance target refuses the settings and
+   leaves the output path as it was). */
+ZORVA_API int32_t pdfOpenOutputFileEncryptedA(void* pdf, const char* fileName, const char* userPwd,
+                                              const char* ownerPwd, int32_t keyLen, int32_t restrictions);
+ZORVA_API int32_t pdfOpenOutputFileEncryptedW(void* pdf, const uint16_t* fileName, const char* userPwd,
+                                              const char* ownerPwd, int32_t keyLen, int32_t restrictions);
+/* AES-256 with both passwords the lower-case SHA-256 hex of the fingerprint
+   (8-bit text; W units keep their low byte) and every right withheld: 1, or
+   0 while a conformance target is set. The fingerprint is kept either way. */
+ZORVA_API int32_t pdfEncryptWithFingerprintA(void* pdf, const char* fingerprint);
+ZORVA_API int32_t pdfEncryptWithFingerprintW(void* pdf, const uint16_t* fingerprint);
+ZORVA_API int32_t pdfEncryptWithFingerprint(void* pdf, const char* fingerprint);
+/* The fingerprint ID: lower-case SHA-256 hex of "VidivTag.SealMarkerKey:"
+   and the last fingerprint given; "" when none or an empty one was given,
+   null for a bad handle. Library-owned until the next such call. */
+ZORVA_API const char* pdfGetEncryptionFingerprintA(void* pdf);
+ZORVA_API const uint16_t* pdfGetEncryptionFingerprintW(void* pdf);
+ZORVA_API const char* pdfGetEncryptionFingerprint(void* pdf);
+/* Re-encrypts the open import file into outFile: pages written, or 0 (also
+   when no import file is open). */
+ZORVA_API int32_t pdfReEncryptPDFA(void* pdf, const char* outFile, int32_t passwordType, const char* openPwd,
+                                   const char* newUserPwd, const char* newOwnerPwd, int32_t keyLen,
+                                   int32_t restrictions);
+ZORVA_API int32_t pdfReEncryptPDFW(void* pdf, const uint16_t* outFile, int32_t passwordType, const char* openPwd,
+                                   const char* newUserPwd, const char* newOwnerPwd, int32_t keyLen,
+                                   int32_t restrictions);
+/* -1 when password (passwordType 1: as owner password) opens the import
+   file, or the file is not encrypted; 0 otherwise and when no import file
+   is open. */
+ZORVA_API int32_t pdfTestPassword(void* pdf, int32_t passwordType, const char* password);
 /* Sets the page-break callback of flowing text: (data, 1 when the text
    asked for the break else 0, last x, last y). With a callback set the host
    starts the next page itself (pdfEndPage, pdfAppend or pdfEditPage) before

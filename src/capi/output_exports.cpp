@@ -4,6 +4,7 @@
 
 #include "capi/export_frame.h"
 #include "document/error_codes.h"
+#include "document/save_encryption.h"
 #include "reader/import_facts.h"
 #include "save/close_file.h"
 #include "zorva/pdf.h"
@@ -46,19 +47,19 @@ ZORVA_API int32_t pdfCloseFile(void* pdf) {
 ZORVA_API int32_t pdfCloseFileEx(void* pdf, const char* userPwd, const char* ownerPwd, uint32_t keyLen,
                                  int32_t restrictions) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        (void)keyLen;
         if (!doc.content.open) return ApiBool(RefuseNoDocument(doc, "CloseFileEx"));
         if (doc.content.currentPage >= 0) {
             doc.RaiseErrorSimple(3, 0x04000000, "CloseFileEx: Open page detected!");
             return 0;
         }
-        const bool plain =
-            BytesFromHost(userPwd).empty() && BytesFromHost(ownerPwd).empty() && restrictions == 0;
-        if (!plain) {
-            // Writing the file unencrypted when encryption was asked for
-            // would report success for something that did not happen.
-            doc.RaiseErrorSimple(15, 0x08000000, "CloseFileEx: Encryption is not available!");
-            return 0;
+        const std::string user = BytesFromHost(userPwd);
+        const std::string owner = BytesFromHost(ownerPwd);
+        if (!user.empty() || !owner.empty() || restrictions != 0) {
+            // An unknown code gets the cipher every reader of today opens.
+            const int32_t code = keyLen <= 5 ? static_cast<int32_t>(keyLen) : 3;
+            // A conformance target refuses the settings: the file is then
+            // written as that target demands, with the settings it had.
+            doc.Part<SaveEncryption>().SetEncryptionReal(code, user, owner, restrictions);
         }
         return ApiBool(CloseFile(doc));
     });

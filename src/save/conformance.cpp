@@ -10,6 +10,7 @@
 #include "document/embedded_files.h"
 #include "document/graphics_resources.h"
 #include "document/page_extras.h"
+#include "document/save_encryption.h"
 #include "foundation/byte_stream.h"
 #include "foundation/flate.h"
 #include "reader/source_doc.h"
@@ -146,13 +147,16 @@ int32_t Conformance::CheckConformanceH(int32_t code) {
     if (const PdfATarget* a = FindPdfA(code)) {
         doc_.output.pdfVersion = a->version;
         doc_.content.conformanceTarget = code;
+        doc_.Part<SaveEncryption>().SwitchOff();
         // The first target that builds a packet keeps it until it is emptied.
         if (xmp.empty()) xmp = BuildPdfAXMPCpp(a->part, a->level);
     } else if (IsEInvoiceTarget(code)) {
         doc_.content.conformanceTarget = code;
+        doc_.Part<SaveEncryption>().SwitchOff();
         doc_.output.pdfVersion = kVersion17;
         if (xmp.empty()) xmp = BuildFacturXMPH(code, "B");
     } else if (const PdfXTarget* x = FindPdfX(code)) {
+        doc_.Part<SaveEncryption>().SwitchOff();
         doc_.content.pdfxVersion = x->version;
         doc_.output.pdfVersion = x->pdfVersion;
     } else if (code == kTargetPdfUA1) {
@@ -160,6 +164,7 @@ int32_t Conformance::CheckConformanceH(int32_t code) {
         if (doc_.output.pdfVersion <= kVersion16) doc_.output.pdfVersion = kVersion17;
         if (xmp.empty()) xmp = BuildPdfUAXMPCpp();
     } else {  // 38 to 40: variable data on a PDF/X base
+        doc_.Part<SaveEncryption>().SwitchOff();
         static const char* const kVt[] = {"PDF/VT-1", "PDF/VT-2", "PDF/VT-3"};
         doc_.Part<PageExtras>().tables.dparts.vtVersion = kVt[code - 38];
         std::string& pdfx = doc_.content.pdfxVersion;
@@ -295,6 +300,7 @@ bool Conformance::SetPDFVersionH(int32_t code) {
         const int32_t target = (bits & 0x1000000) ? b.withGeneration2 : b.target;
         const char* level = v == 22 ? "U" : (v == 20 ? "A" : "B");
         doc_.content.conformanceTarget = target;
+        doc_.Part<SaveEncryption>().SwitchOff();
         if (doc_.output.pdfVersion <= kVersion16) doc_.output.pdfVersion = kVersion17;
         std::string& xmp = doc_.content.metadataPacket;
         // A packet the host set itself (one without a PDF/A identification) stays.

@@ -6,6 +6,7 @@
 #include "foundation/flate.h"
 #include "foundation/pdf_write.h"
 #include "serializer/doc_serializer.h"
+#include "serializer/write_encrypt.h"
 #include "text/decorations.h"
 
 namespace zorva {
@@ -25,7 +26,14 @@ void SerializeTo(TRuzuvAduDoc& doc, const IPtr<IPdfStream>& out, bool packObject
 }
 
 void DocSerializer::Run() {
+    // The keys come from the file identifier the save pipeline drew. The
+    // guard, made after the state, removes the hook before the state goes.
+    PdfCryptState crypt;
     SaveCryptGuard guard;
+    if (InitSaveEncryption(doc_, crypt)) {
+        SetSaveCrypt(SaveCryptCallback, &crypt);
+        encryptNum_ = kEncryptNumPending;
+    }
     pageCount_ = static_cast<int32_t>(doc_.content.pages.size());
     // The save pipeline has given the document its new file identifier,
     // drawn the page decorations, applied the conformance gate and completed
@@ -66,6 +74,7 @@ void DocSerializer::Run() {
     // Outlines follow the Info dictionary.
     WriteOutlines();
 
+    if (encryptNum_ != 0) WriteObj(encryptNum_, BuildEncryptDict(crypt));
     WriteTrailer();
 }
 
@@ -76,6 +85,11 @@ void DocSerializer::NumberUpFront() {
     if (!info.info.empty() || !info.customInfo.empty()) infoNum_ = xref_.AllocObj();
     // The outline root, when there are bookmarks.
     if (!doc_.Part<Navigation>().tables.outlines.items.empty()) outlineRootNum_ = xref_.AllocObj();
+    // The encryption dictionary stays plain: it holds what opens the rest.
+    if (encryptNum_ == kEncryptNumPending) {
+        encryptNum_ = xref_.AllocObj();
+        SaveCryptSkipObj(encryptNum_);
+    }
 
     pageNums_.reserve(pageCount_);
     for (int32_t i = 0; i < pageCount_; ++i) pageNums_.push_back(xref_.AllocObj());

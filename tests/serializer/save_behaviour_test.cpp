@@ -178,10 +178,17 @@ TEST(SaveBehaviour, CloseFileExRules) {
     EXPECT_STREQ(pdfGetErrorMessage(pdf), "CloseFileEx: Open page detected!");
     EXPECT_EQ(pdfHaveOpenDoc(pdf), -1);
     pdfEndPage(pdf);
-    EXPECT_EQ(pdfCloseFileEx(pdf, "user", "", 3, 0), 0) << "encryption cannot be honoured";
-    EXPECT_EQ(pdfHaveOpenDoc(pdf), -1);
+    const auto saved = [pdf] {
+        const std::vector<uint8_t>& bytes = DocOf(pdf).content.memoryOutput;
+        return std::string(bytes.begin(), bytes.end());
+    };
     EXPECT_EQ(pdfCloseFileEx(pdf, "", nullptr, 3, 0), -1);
-    EXPECT_FALSE(DocOf(pdf).content.memoryOutput.empty());
+    EXPECT_NE(saved().find("%%EOF"), std::string::npos);
+    EXPECT_EQ(saved().find("/Encrypt"), std::string::npos);
+    // A password encrypts.
+    pdfCreateNewPDFA(pdf, "");
+    EXPECT_EQ(pdfCloseFileEx(pdf, "user", "", 3, 0), -1) << pdfGetErrorMessage(pdf);
+    EXPECT_NE(saved().find("/Encrypt"), std::string::npos);
     pdfDeletePDF(pdf);
 }
 

@@ -1,0 +1,149 @@
+// Save encryption: the settings for the next save, encrypting saves, the
+// fingerprint ID, and the exports that work on an encrypted import file.
+
+#include <string>
+
+#include "capi/export_frame.h"
+#include "document/error_codes.h"
+#include "document/save_encryption.h"
+#include "save/close_file.h"
+#include "zorva/pdf.h"
+
+using namespace zorva;
+
+namespace {
+
+constexpr const char* kNullOutputText = "The output file name must not be null!";
+constexpr const char* kNoImportFileText = "No import file is open!";
+
+// Fingerprints are 8-bit text in both forms: W units keep their low byte.
+std::string FingerprintText(const char* text) { return BytesFromHost(text); }
+std::string FingerprintText(const uint16_t* text) { return NarrowText(text); }
+
+template <class C>
+int32_t EncryptPDF(void* pdf, const C* fileName, const char* userPwd, const char* ownerPwd, int32_t keyLen,
+                   int32_t restrictions, const char* exportName) {
+    return WithDoc(
+        pdf, 0,
+        [&](TRuzuvAduDoc& doc) {
+            if (!fileName)
+                return ApiBool1(
+                    Refuse(doc, kErrNullString, kErrClassArgument, "EncryptPDF", kNullOutputText));
+            if (!OpenOutputFileReal(doc, Utf8Text(fileName))) return 0;
+            // A conformance target refuses the settings; the file is then
+            // written as the target demands, without encryption.
+            doc.Part<SaveEncryption>().SetEncryptionReal(keyLen, BytesFromHost(userPwd),
+                                                         BytesFromHost(ownerPwd), restrictions);
+            return ApiBool1(CloseFile(doc));
+        },
+        exportName);
+}
+
+template <class C>
+int32_t OpenOutputFileEncrypted(void* pdf, const C* fileName, const char* userPwd, const char* ownerPwd,
+                                int32_t keyLen, int32_t restrictions, const char* exportName) {
+    return WithDoc(
+        pdf, 0,
+        [&](TRuzuvAduDoc& doc) {
+            if (!doc.Part<SaveEncryption>().SetEncryptionReal(keyLen, BytesFromHost(userPwd),
+                                                              BytesFromHost(ownerPwd), restrictions))
+                return ApiBool(Refuse(doc, kErrGeneral, kErrClassState, "OpenOutputFileEncrypted",
+                                      "A conformance target forbids encryption!"));
+            return ApiBool(OpenOutputFileReal(doc, Utf8Text(fileName)));
+        },
+        exportName);
+}
+
+template <class C>
+int32_t EncryptWithFingerprint(void* pdf, const C* fingerprint, const char* exportName) {
+    return WithDoc(
+        pdf, 0,
+        [&](TRuzuvAduDoc& doc) {
+            if (!doc.Part<SaveEncryption>().EncryptWithFP(FingerprintText(fingerprint)))
+                return ApiBool1(Refuse(doc, kErrGeneral, kErrClassState, "EncryptWithFingerprint",
+                                       "A conformance target forbids encryption!"));
+            return 1;
+        },
+        exportName);
+}
+
+template <class C>
+int32_t ReEncryptPDF(void* pdf, const C* outFile, const char* exportName) {
+    return WithDoc(
+        pdf, 0,
+        [&](TRuzuvAduDoc& doc) {
+            if (!outFile)
+                return ApiBool1(
+                    Refuse(doc, kErrNullString, kErrClassArgument, "ReEncryptPDF", kNullOutputText));
+            // Documents keep no import file open, so there is nothing to read again.
+            Refuse(doc, kErrGeneral, kErrClassState, "ReEncryptPDF", kNoImportFileText);
+            return 0;
+        },
+        exportName);
+}
+
+}  // namespace
+
+ZORVA_API int32_t pdfEncryptPDFA(void* pdf, const char* fileName, const char* userPwd, const char* ownerPwd,
+                                 int32_t keyLen, int32_t restrictions) {
+    return EncryptPDF(pdf, fileName, userPwd, ownerPwd, keyLen, restrictions, "pdfEncryptPDFA");
+}
+
+ZORVA_API int32_t pdfEncryptPDFW(void* pdf, const uint16_t* fileName, const char* userPwd,
+                                 const char* ownerPwd, int32_t keyLen, int32_t restrictions) {
+    return EncryptPDF(pdf, fileName, userPwd, ownerPwd, keyLen, restrictions, "pdfEncryptPDFW");
+}
+
+ZORVA_API int32_t pdfOpenOutputFileEncryptedA(void* pdf, const char* fileName, const char* userPwd,
+                                              const char* ownerPwd, int32_t keyLen, int32_t restrictions) {
+    return OpenOutputFileEncrypted(pdf, fileName, userPwd, ownerPwd, keyLen, restrictions,
+                                   "pdfOpenOutputFileEncryptedA");
+}
+
+ZORVA_API int32_t pdfOpenOutputFileEncryptedW(void* pdf, const uint16_t* fileName, const char* userPwd,
+                                              const char* ownerPwd, int32_t keyLen, int32_t restrictions) {
+    return OpenOutputFileEncrypted(pdf, fileName, userPwd, ownerPwd, keyLen, restrictions,
+                                   "pdfOpenOutputFileEncryptedW");
+}
+
+ZORVA_API int32_t pdfEncryptWithFingerprintA(void* pdf, const char* fingerprint) {
+    return EncryptWithFingerprint(pdf, fingerprint, "pdfEncryptWithFingerprintA");
+}
+
+ZORVA_API int32_t pdfEncryptWithFingerprintW(void* pdf, const uint16_t* fingerprint) {
+    return EncryptWithFingerprint(pdf, fingerprint, "pdfEncryptWithFingerprintW");
+}
+
+ZORVA_API int32_t pdfEncryptWithFingerprint(void* pdf, const char* fingerprint) {
+    return EncryptWithFingerprint(pdf, fingerprint, "pdfEncryptWithFingerprint");
+}
+
+ZORVA_API const char* pdfGetEncryptionFingerprintA(void* pdf) {
+    return WithDoc(pdf, static_cast<const char*>(nullptr),
+                   [](TRuzuvAduDoc& doc) { return doc.Part<SaveEncryption>().GetEncryptionFingerprintA(); });
+}
+
+ZORVA_API const uint16_t* pdfGetEncryptionFingerprintW(void* pdf) {
+    return WithDoc(pdf, static_cast<const uint16_t*>(nullptr), [](TRuzuvAduDoc& doc) {
+        return reinterpret_cast<const uint16_t*>(doc.Part<SaveEncryption>().GetEncryptionFingerprintW());
+    });
+}
+
+ZORVA_API const char* pdfGetEncryptionFingerprint(void* pdf) { return pdfGetEncryptionFingerprintA(pdf); }
+
+ZORVA_API int32_t pdfReEncryptPDFA(void* pdf, const char* outFile, int32_t, const char*, const char*,
+                                   const char*, int32_t, int32_t) {
+    return ReEncryptPDF(pdf, outFile, "pdfReEncryptPDFA");
+}
+
+ZORVA_API int32_t pdfReEncryptPDFW(void* pdf, const uint16_t* outFile, int32_t, const char*, const char*,
+                                   const char*, int32_t, int32_t) {
+    return ReEncryptPDF(pdf, outFile, "pdfReEncryptPDFW");
+}
+
+ZORVA_API int32_t pdfTestPassword(void* pdf, int32_t, const char*) {
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) {
+        Refuse(doc, kErrGeneral, kErrClassState, "TestPassword", kNoImportFileText);
+        return 0;
+    });
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+// The settings that make the next saves of a document encrypted. They
+// outlive a save and a reset of the document; new settings replace them,
+// and a conformance target switches them off.
+
+#include <cstdint>
+#include <string>
+
+#include "document/doc_component.h"
+
+namespace zorva {
+
+class TRuzuvAduDoc;
+
+struct SaveEncryptionSettings {
+    bool enabled = false;
+    // 0 RC4 40-bit, 1 and 2 RC4 128-bit, 3 AES-128, 4 and 5 AES-256; stored
+    // as given, the writer decides what another code means.
+    int32_t keyLen = 0;
+    int32_t permissions = 0;  // the /P value
+    std::string userPwd;
+    std::string ownerPwd;     // empty: the writer takes the user password
+    std::string fingerprint;  // last text given to EncryptWithFP
+};
+
+class SaveEncryption final : public DocComponent {
+public:
+    explicit SaveEncryption(TRuzuvAduDoc& doc);
+    ~SaveEncryption() override;
+
+    // Switches encryption on with these settings; false, changing nothing,
+    // while the document has a conformance target.
+    bool SetEncryptionReal(int32_t keyLen, const std::string& userPwd, const std::string& ownerPwd,
+                           int32_t restrictionMask);
+    // Stores the fingerprint in every case; then, unless a conformance
+    // target refuses it, AES-256 with both passwords the SHA-256 hex of the
+    // fingerprint and every right withheld.
+    bool EncryptWithFP(const std::string& fingerprint);
+    // SHA-256 hex of the tag prefix and the stored fingerprint; empty while
+    // no fingerprint (or an empty one) is stored.
+    std::string GetEncFingerprintStr() const;
+    // The same in the document's result buffers.
+    const char* GetEncryptionFingerprintA();
+    const char16_t* GetEncryptionFingerprintW();
+    // A conformance target was stored: the file must stay readable without
+    // a password.
+    void SwitchOff() { settings.enabled = false; }
+
+    SaveEncryptionSettings settings;
+
+private:
+    bool TargetRefuses() const;
+
+    TRuzuvAduDoc& doc_;
+};
+
+}  // namespace zorva
