@@ -405,6 +405,24 @@ static void add_vertical_japanese(void* pdf) {
     pdfEndPage(pdf);
 }
 
+/* A third file sealed with AES-256 (key length code 4): it opens with the
+   password "reader", which may print but not copy text (restriction 16),
+   and with "owner" for every right. */
+static void write_encrypted(void) {
+    void* pdf = pdfNewPDF();
+    if (!pdf) return;
+    pdfSetOnErrorProc(pdf, NULL, on_error);
+    pdfCreateNewPDFA(pdf, "");
+    pdfSetDocInfoA(pdf, 5, "Hello, sealed");
+    pdfAppend(pdf);
+    pdfSetFontA(pdf, "Helvetica", 0, 0, 24);
+    pdfWriteTextA(pdf, "Hello, AES-256!", 72, 760);
+    pdfEndPage(pdf);
+    if (pdfEncryptPDFA(pdf, "hello-aes256.pdf", "reader", "owner", 4, 16) == 1)
+        printf("wrote hello-aes256.pdf\n");
+    pdfDeletePDF(pdf);
+}
+
 int main(void) {
     const char* path = "hello.pdf";
     void* pdf = pdfNewPDF();
@@ -448,5 +466,6 @@ int main(void) {
     if (ok) fprintf(stderr, "file identifier %s\n", pdfGetDocumentIdentifierA(pdf, 0, 0));
     pdfDeletePDF(pdf);
     write_pdfa();
+    write_encrypted();
     return ok ? 0 : 1;
 }

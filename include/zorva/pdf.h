@@ -139,9 +139,12 @@ ZORVA_API int32_t pdfDocumentCount(void* pdf);
    with all its pages: call again, or set another path with
    pdfOpenOutputFile first. */
 ZORVA_API int32_t pdfCloseFile(void* pdf);
-/* As pdfCloseFile; with passwords or a restriction mask it would encrypt,
-   which is not available: then 0. Fails with "CloseFileEx: Open page
-   detected!" while a page is open. */
+/* As pdfCloseFile; with a password or a restriction mask the file is
+   encrypted (keyLen as for pdfEncryptPDFA, a code above 5 taken as 3,
+   AES-128) and the settings stay for later saves of the handle; a
+   conformance target refuses them and the file is written with the settings
+   it had. Fails with "CloseFileEx: Open page detected!" while a page is
+   open. */
 ZORVA_API int32_t pdfCloseFileEx(void* pdf, const char* userPwd, const char* ownerPwd, uint32_t keyLen,
                                  int32_t restrictions);
 /* Writes a document without output path into memory and closes it. Returns

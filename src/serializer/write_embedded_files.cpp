@@ -125,7 +125,7 @@ void DocSerializer::WriteEmbeddedFiles() {
 void DocSerializer::WriteDataStream(uint32_t num, const IPtr<IPdfDict>& dict, const std::string& data) {
     const int level = doc_.output.compressionLevel;
     const bool deflate = level > 0 && !data.empty();
-    if (SaveCryptActive()) {
+    if (encryptNum_ != 0) {
         // Encrypted saves seal the whole data inside the stream object.
         IPtr<IPdfStreamObj> stream = CompressedStream(data);
         for (int32_t i = 0; i < dict->Count(); ++i) stream->Put(dict->KeyAt(i), dict->Get(dict->KeyAt(i)));

@@ -429,3 +429,16 @@ TEST(EncryptedSave, KeysThatCannotBeMadeFailTheSave) {
 }
 
 }  // namespace
+
+TEST(EncryptedSave, AttachmentsAreSealed) {
+    testsupport::TempDir dir;
+    const std::string path = dir.Path("att.pdf");
+    void* pdf = NewSample(path);
+    const std::string data(3000, 'z');
+    ASSERT_GT(pdfAttachFileExA(pdf, data.data(), static_cast<uint32_t>(data.size()), "z.txt", "Zs"), 0);
+    ASSERT_EQ(pdfCloseFileEx(pdf, "u", "o", 4, 0), -1);
+    pdfDeletePDF(pdf);
+    const auto r = RunTool({"qpdf", "--password=u", "--show-attachment=z.txt", path});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output, data);
+}
