@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -38,9 +39,43 @@ bool IsEncryptionCase(const std::string& rel) {
 
 const std::vector<std::string> kPasswords = {"", "userpass", "ownerpass", "user", "owner", "view", "master", "wwwww"};
 
-// Where the reader and qpdf part, and why; each entry must still differ.
-const std::map<std::string, std::string> kDisagreements = {
+// Where the reader and qpdf part, and why; each must still differ. An
+// empty password list means every password.
+struct Disagreement {
+    std::vector<std::string> passwords;
+    const char* reason;
 };
+
+const char* const kOddLength =
+    "a /Length that is no multiple of 8 gives a key of its whole bytes, which opens the file with its "
+    "user password; qpdf refuses the length";
+const char* const kShortOwnerKey =
+    "for a key shorter than 16 bytes the owner key's 50 rounds hash the whole digest, as the handler "
+    "defines them; qpdf and the file's writer hash its first key-length bytes, so only they accept the "
+    "owner password";
+
+const std::map<std::string, Disagreement> kDisagreements = {
+    {"podofo/RC4V2-40_KeyLength41Violation.pdf", {{"userpass"}, kOddLength}},
+    {"podofo/RC4V2-56_KeyLength57Violation.pdf", {{"userpass"}, kOddLength}},
+    {"podofo/RC4V2-80_KeyLength81Violation.pdf", {{"userpass"}, kOddLength}},
+    {"podofo/RC4V2-96_KeyLength97Violation.pdf", {{"userpass"}, kOddLength}},
+    {"podofo/RC4V2-40.pdf", {{"ownerpass"}, kShortOwnerKey}},
+    {"podofo/RC4V2-56.pdf", {{"ownerpass"}, kShortOwnerKey}},
+    {"podofo/RC4V2-80.pdf", {{"ownerpass"}, kShortOwnerKey}},
+    {"podofo/RC4V2-96.pdf", {{"ownerpass"}, kShortOwnerKey}},
+    {"qpdf/bad-encryption-length.pdf",
+     {{},
+      "the dictionary lacks /Length (it has /Wength): a /V 2 key is then 40 bits long as the standard's "
+      "default says, while qpdf takes 128 bits, the length the file was written with"}},
+};
+
+// The disagreement of file and password, or null.
+const Disagreement* Disagrees(const std::string& file, const std::string& password) {
+    const auto it = kDisagreements.find(file);
+    if (it == kDisagreements.end()) return nullptr;
+    const auto& list = it->second.passwords;
+    return list.empty() || std::find(list.begin(), list.end(), password) != list.end() ? &it->second : nullptr;
+}
 
 bool QpdfAccepts(const std::string& path, const std::string& password) {
     const testsupport::ToolResult r = testsupport::RunTool(
@@ -61,6 +96,20 @@ std::string Unhex(const std::string& hex) {
     return out;
 }
 
+// Code points of UTF-8 text.
+std::vector<uint32_t> CodePoints(const std::string& utf8) {
+    std::vector<uint32_t> out;
+    for (size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        const int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        uint32_t cp = extra == 0 ? c : c & (0x3F >> extra);
+        for (int k = 1; k <= extra && i + k < utf8.size(); ++k) cp = (cp << 6) | (utf8[i + k] & 0x3F);
+        i += static_cast<size_t>(extra) + 1;
+        out.push_back(cp);
+    }
+    return out;
+}
+
 // UTF-16BE with a byte-order mark, from UTF-8 text.
 std::string Utf16WithMark(const std::string& utf8) {
     std::string out = "\xFE\xFF";
@@ -68,12 +117,7 @@ std::string Utf16WithMark(const std::string& utf8) {
         out.push_back(static_cast<char>(u >> 8));
         out.push_back(static_cast<char>(u & 0xFF));
     };
-    for (size_t i = 0; i < utf8.size();) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        const int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-        uint32_t cp = extra == 0 ? c : c & (0x3F >> extra);
-        for (int k = 1; k <= extra && i + k < utf8.size(); ++k) cp = (cp << 6) | (utf8[i + k] & 0x3F);
-        i += static_cast<size_t>(extra) + 1;
+    for (uint32_t cp : CodePoints(utf8)) {
         if (cp >= 0x10000) {
             cp -= 0x10000;
             put(0xD800 + (cp >> 10));
@@ -85,11 +129,39 @@ std::string Utf16WithMark(const std::string& utf8) {
     return out;
 }
 
+// PDFDocEncoding of UTF-8 text, as the PDF standard's table (Annex D)
+// gives it; empty with ok false when a character has no code.
+std::string PdfDocBytes(const std::string& utf8, bool& ok) {
+    static const uint32_t k18[8] = {0x02D8, 0x02C7, 0x02C6, 0x02D9, 0x02DD, 0x02DB, 0x02DA, 0x02DC};
+    static const uint32_t k80[33] = {0x2022, 0x2020, 0x2021, 0x2026, 0x2014, 0x2013, 0x0192, 0x2044, 0x2039,
+                                     0x203A, 0x2212, 0x2030, 0x201E, 0x201C, 0x201D, 0x2018, 0x2019, 0x201A,
+                                     0x2122, 0xFB01, 0xFB02, 0x0141, 0x0152, 0x0160, 0x0178, 0x017D, 0x0131,
+                                     0x0142, 0x0153, 0x0161, 0x017E, 0,      0x20AC};
+    std::string out;
+    ok = true;
+    for (uint32_t cp : CodePoints(utf8)) {
+        int code = -1;
+        if ((cp < 0x18 || (cp >= 0x20 && cp < 0x7F)) || (cp >= 0xA1 && cp <= 0xFF && cp != 0xAD)) code = static_cast<int>(cp);
+        for (int i = 0; i < 8 && code < 0; ++i)
+            if (k18[i] == cp) code = 0x18 + i;
+        for (int i = 0; i < 33 && code < 0; ++i)
+            if (k80[i] == cp && cp != 0) code = 0x80 + i;
+        if (code < 0) {
+            ok = false;
+            return {};
+        }
+        out.push_back(static_cast<char>(code));
+    }
+    return out;
+}
+
 // Whether stored bytes are what qpdf shows as "b:<hex>" or "u:<text>".
 bool SameString(const std::string& bytes, const std::string& shown) {
     if (shown.rfind("b:", 0) == 0) return bytes == Unhex(shown.substr(2));
     const std::string text = shown.substr(2);
-    return bytes == text || bytes == Utf16WithMark(text) || bytes == "\xEF\xBB\xBF" + text;
+    bool ok = false;
+    const std::string pdfDoc = PdfDocBytes(text, ok);
+    return (ok && bytes == pdfDoc) || bytes == Utf16WithMark(text) || bytes == "\xEF\xBB\xBF" + text;
 }
 
 // Every string of an object by the path qpdf_json_lines.py gives it.
@@ -177,32 +249,33 @@ TEST(EncryptedCorpus, AnalysisOpensWhatQpdfOpensAndReadsWhatQpdfReads) {
         SCOPED_TRACE(rel);
         const std::string path = (root / rel).string();
         const bool emptyOpens = QpdfAccepts(path, "");
-        const auto known = kDisagreements.find(rel);
         std::string opener;
         bool opensSomewhere = emptyOpens;
         for (const std::string& password : kPasswords) {
             SCOPED_TRACE("password '" + password + "'");
-            const bool accepted = QpdfAccepts(path, password);
+            const bool accepted = password.empty() ? emptyOpens : QpdfAccepts(path, password);
             const bool expected = accepted || emptyOpens;
             if (accepted && opener.empty()) opener = password;
             opensSomewhere = opensSomewhere || accepted;
             pdfClearErrorLog(pdf);
             const int32_t id = pdfAnalyseFileA(pdf, path.c_str(), password.c_str());
-            if (known != kDisagreements.end()) {
-                EXPECT_NE(id != 0, expected) << known->second;
+            if (const Disagreement* known = Disagrees(rel, password)) {
+                EXPECT_NE(id != 0, expected) << known->reason;
                 continue;
             }
-            ASSERT_EQ(id != 0, expected);
-            if (id != 0) {
+            EXPECT_EQ(id != 0, expected);
+            if (id != 0 && expected) {
                 EXPECT_EQ(pdfGetAnalysisInfoA(pdf, id, 1), QpdfPages(path, accepted ? password : ""));
                 continue;
             }
+            if (id != 0) continue;
             const char* message = pdfGetErrorMessage(pdf);
             EXPECT_EQ(std::string(message ? message : ""),
                       password.empty() ? "AnalyseFile: " + path + " needs a password!"
                                        : "AnalyseFile: the password does not open " + path + "!");
         }
-        if (known == kDisagreements.end() && opensSomewhere) CompareWithQpdfJson(path, emptyOpens ? "" : opener);
+        if (opensSomewhere && !Disagrees(rel, emptyOpens ? "" : opener))
+            CompareWithQpdfJson(path, emptyOpens ? "" : opener);
     }
     pdfDeletePDF(pdf);
 }
