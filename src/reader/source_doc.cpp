@@ -147,13 +147,13 @@ bool PdfSourceDoc::OpenStandardHandler(const IPtr<IPdfDict>& enc) {
         if (const IPtr<IPdfArray> ids = DynamicIPtrCast<IPdfArray>(xref->trailer->Get("ID")))
             if (ids->Count() > 0) id0 = PdfGetStr(ids->Items(0));
         auto open = [&](const std::string& pwd) {
-            return CryptOpen(crypt, static_cast<int32_t>(v), revision, keyBytes, permissions, owner, user, id0, pwd,
-                             aes, encryptMetadata);
+            return CryptOpen(crypt, static_cast<int32_t>(v), revision, keyBytes, permissions, owner, user,
+                             id0, pwd, aes, encryptMetadata);
         };
         opened = (tryEmpty && open(std::string())) || ((!tryEmpty || !password.empty()) && open(password)) ||
-                 (!password.empty() && CryptOpenOwner(crypt, static_cast<int32_t>(v), revision, keyBytes,
-                                                      permissions, owner, user, id0, password, aes,
-                                                      encryptMetadata));
+                 (!password.empty() &&
+                  CryptOpenOwner(crypt, static_cast<int32_t>(v), revision, keyBytes, permissions, owner, user,
+                                 id0, password, aes, encryptMetadata));
         if (!opened && (r < 2 || r > 4)) {
             cryptRefusal = CryptRefusal::UnsupportedMethod;
             return false;
@@ -175,7 +175,8 @@ IPtr<IPdfObj> PdfSourceDoc::DecryptLoaded(const IPtr<IPdfObj>& obj, uint32_t obj
     if (!decrypting || !obj || static_cast<int64_t>(objNum) == encryptObjNum) return obj;
     // Cross-reference streams are never encrypted: the key is not known
     // until they are read.
-    if (obj->Kind() == PdfObjKind::Stream && PdfGetName(DynamicIPtrCast<IPdfDict>(obj)->Get("Type")) == "XRef")
+    if (obj->Kind() == PdfObjKind::Stream &&
+        PdfGetName(DynamicIPtrCast<IPdfDict>(obj)->Get("Type")) == "XRef")
         return obj;
     return DecryptTree(obj, objNum, gen);
 }

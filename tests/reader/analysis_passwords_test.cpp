@@ -27,8 +27,8 @@ std::string EncryptedOnePager(const testsupport::TempDir& dir) {
         pdf += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
     }
     const std::string at = std::to_string(pdf.size());
-    pdf += "xref\n0 4\n0000000000 65535 f \n" + rows + "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + at +
-           "\n%%EOF\n";
+    pdf += "xref\n0 4\n0000000000 65535 f \n" + rows + "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" +
+           at + "\n%%EOF\n";
     testsupport::WriteFile(plain, pdf);
     const testsupport::ToolResult r =
         testsupport::RunTool({"qpdf", "--encrypt", "user", "owner", "256", "--", plain, out});

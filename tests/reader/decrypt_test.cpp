@@ -42,8 +42,8 @@ std::string PlainFile() {
                 "<< /Length " + std::to_string(kContent.size()) + " >>\nstream\n" + kContent + "\nendstream",
                 "<< /Type /Metadata /Subtype /XML /Length " + std::to_string(kXmp.size()) + " >>\nstream\n" +
                     kXmp + "\nendstream",
-                "<< /Type /Sig /Filter /Adobe.PPKLite /ByteRange [0 10 20 30] /Contents " + hex(kSigContents) +
-                    " /Name (Signer Name) /M (D:20240101120000Z) >>",
+                "<< /Type /Sig /Filter /Adobe.PPKLite /ByteRange [0 10 20 30] /Contents " +
+                    hex(kSigContents) + " /Name (Signer Name) /M (D:20240101120000Z) >>",
                 "<< /Title (Hello title) /Author " + hex(kAuthor) + " >>"},
                "/Info 7 0 R /ID [<0123456789ABCDEF0123456789ABCDEF> <0123456789ABCDEF0123456789ABCDEF>]")
         .bytes;
@@ -51,8 +51,8 @@ std::string PlainFile() {
 
 // The plain fixture encrypted by qpdf: qpdf options before --encrypt, then
 // the key length and the options of that method.
-std::string Encrypted(const std::vector<std::string>& before, const std::string& user, const std::string& owner,
-                      const std::vector<std::string>& method) {
+std::string Encrypted(const std::vector<std::string>& before, const std::string& user,
+                      const std::string& owner, const std::vector<std::string>& method) {
     testsupport::TempDir dir;
     testsupport::WriteFile(dir.Path("plain.pdf"), PlainFile());
     std::vector<std::string> argv = {"qpdf", "--allow-weak-crypto"};
@@ -72,7 +72,8 @@ std::string Str(PdfSourceDoc& doc, const IPtr<zorva::IPdfDict>& dict, const std:
 std::string StreamData(PdfSourceDoc& doc, const IPtr<zorva::IPdfObj>& obj) {
     auto s = zorva::DynamicIPtrCast<zorva::IPdfStreamObj>(doc.Deref(obj));
     if (!s) return "<no stream>";
-    std::string raw = s->DataSize() ? std::string(reinterpret_cast<const char*>(s->DataPtr()), s->DataSize()) : "";
+    std::string raw =
+        s->DataSize() ? std::string(reinterpret_cast<const char*>(s->DataPtr()), s->DataSize()) : "";
     return zorva::DecodeStructureStream(s, raw, zorva::ReaderDecodeCap());
 }
 
@@ -103,6 +104,25 @@ void ExpectPlainContent(PdfSourceDoc& doc) {
     std::string content;
     ASSERT_TRUE(doc.GetPageContentDecoded(0, content));
     EXPECT_EQ(content, kContent);
+}
+
+// Cross-reference streams are stored in clear: each one read as an object
+// holds rows of its /W widths for every entry its /Index (or /Size) names.
+void ExpectClearXRefStreams(PdfSourceDoc& doc) {
+    using namespace zorva;
+    for (const auto& [num, entry] : doc.XRef()->entries) {
+        auto s = DynamicIPtrCast<IPdfStreamObj>(doc.Resolve(num));
+        if (!s || PdfGetName(s->Get("Type")) != "XRef") continue;
+        int64_t row = 0, rows = 0;
+        auto w = DynamicIPtrCast<IPdfArray>(s->Get("W"));
+        for (int32_t i = 0; w && i < w->Count(); ++i) row += PdfGetInt(w->Items(i), 0);
+        if (auto index = DynamicIPtrCast<IPdfArray>(s->Get("Index")))
+            for (int32_t i = 1; i < index->Count(); i += 2) rows += PdfGetInt(index->Items(i), 0);
+        else
+            rows = PdfGetInt(s->Get("Size"), 0);
+        EXPECT_GT(row * rows, 0);
+        EXPECT_EQ(static_cast<int64_t>(StreamData(doc, s).size()), row * rows) << "object " << num;
+    }
 }
 
 struct Method {
@@ -136,13 +156,15 @@ TEST(Decrypt, EveryMethodOpensWithUserOrOwnerPasswordAndYieldsThePlainObjects) {
                 PdfSourceDoc doc(fixture::Mem(bytes), password, skipEmpty);
                 ExpectPlainContent(doc);
                 EXPECT_EQ(doc.cryptRefusal, CryptRefusal::None);
+                ExpectClearXRefStreams(doc);
             }
         }
         struct Refused {
             const char* password;
             CryptRefusal refusal;
         };
-        for (const Refused& r : {Refused{"", CryptRefusal::NeedsPassword}, Refused{"wrong", CryptRefusal::WrongPassword}}) {
+        for (const Refused& r :
+             {Refused{"", CryptRefusal::NeedsPassword}, Refused{"wrong", CryptRefusal::WrongPassword}}) {
             PdfSourceDoc doc(fixture::Mem(bytes), r.password, false);
             EXPECT_FALSE(doc.usable);
             EXPECT_TRUE(doc.encrypted);
@@ -198,13 +220,15 @@ TEST(Decrypt, DamagedEncryptionDataGivesTheHandlersResults) {
     ASSERT_EQ(u4.size(), 64u);
     // A longer /UE needs room: the dictionary is written again without the
     // crypt filter, which the AES-256 branch does not read.
-    const size_t dictAt = aes256.find("<<", aes256.find("\n" + encryptRef.substr(9, encryptRef.size() - 10) + "obj"));
+    const size_t dictAt =
+        aes256.find("<<", aes256.find("\n" + encryptRef.substr(9, encryptRef.size() - 10) + "obj"));
     const size_t dictEnd = aes256.find("\nendobj", dictAt);
     ASSERT_NE(dictEnd, std::string::npos);
-    const std::string ue48 = Edit(aes256, aes256.substr(dictAt, dictEnd - dictAt),
-                                  "<< /Filter /Standard /V 5 /R 6 /P -4 /O <" + o6 + "> /U <" + u6 + "> /OE <" +
-                                      EntryHex(aes256, "OE") + "> /UE <" + ue6 + std::string(32, '0') +
-                                      "> /Perms <" + EntryHex(aes256, "Perms") + "> >>");
+    const std::string ue48 =
+        Edit(aes256, aes256.substr(dictAt, dictEnd - dictAt),
+             "<< /Filter /Standard /V 5 /R 6 /P -4 /O <" + o6 + "> /U <" + u6 + "> /OE <" +
+                 EntryHex(aes256, "OE") + "> /UE <" + ue6 + std::string(32, '0') + "> /Perms <" +
+                 EntryHex(aes256, "Perms") + "> >>");
     struct Case {
         const char* name;
         std::string bytes;
@@ -213,7 +237,8 @@ TEST(Decrypt, DamagedEncryptionDataGivesTheHandlersResults) {
         CryptRefusal refusal;
     };
     const std::vector<Case> cases = {
-        {"/Encrypt not a dictionary", Edit(aes256, encryptRef, "/Encrypt 42"), "user", false, CryptRefusal::Damaged},
+        {"/Encrypt not a dictionary", Edit(aes256, encryptRef, "/Encrypt 42"), "user", false,
+         CryptRefusal::Damaged},
         {"another handler", Edit(aes256, "/Filter /Standard", "/Filter /OtherSec"), "user", false,
          CryptRefusal::OtherHandler},
         {"V 4 naming AES-256", Edit(aes128, "/CFM /AESV2", "/CFM /AESV3"), "user", false,
@@ -244,7 +269,8 @@ TEST(Decrypt, DamagedEncryptionDataGivesTheHandlersResults) {
     auto enc = zorva::DynamicIPtrCast<zorva::IPdfDict>(doc.Resolve(static_cast<uint32_t>(objNum)));
     ASSERT_TRUE(enc);
     std::string u;
-    for (size_t i = 0; i < u6.size(); i += 2) u.push_back(static_cast<char>(std::stoi(u6.substr(i, 2), nullptr, 16)));
+    for (size_t i = 0; i < u6.size(); i += 2)
+        u.push_back(static_cast<char>(std::stoi(u6.substr(i, 2), nullptr, 16)));
     EXPECT_EQ(zorva::PdfGetStr(enc->Get("U")), u);
 }
 
@@ -255,7 +281,8 @@ TEST(Decrypt, ShortOrBadlyPaddedAesDataComesBackEmpty) {
     testsupport::TempDir dir;
     testsupport::WriteFile(dir.Path("e.pdf"), bytes);
     const std::string shown =
-        testsupport::RunTool({"qpdf", "--show-encryption", "--show-encryption-key", dir.Path("e.pdf")}).output;
+        testsupport::RunTool({"qpdf", "--show-encryption", "--show-encryption-key", dir.Path("e.pdf")})
+            .output;
     std::smatch key;
     ASSERT_TRUE(std::regex_search(shown, key, std::regex("Encryption key = ([0-9a-f]{64})"))) << shown;
     std::smatch title;
@@ -265,8 +292,8 @@ TEST(Decrypt, ShortOrBadlyPaddedAesDataComesBackEmpty) {
     auto block = [&](const std::string& plain) {
         testsupport::WriteFile(dir.Path("in"), plain);
         const testsupport::ToolResult r =
-            testsupport::RunTool({"openssl", "enc", "-aes-256-cbc", "-nopad", "-K", key[1].str(), "-iv", iv, "-in",
-                                  dir.Path("in"), "-out", dir.Path("out")});
+            testsupport::RunTool({"openssl", "enc", "-aes-256-cbc", "-nopad", "-K", key[1].str(), "-iv", iv,
+                                  "-in", dir.Path("in"), "-out", dir.Path("out")});
         EXPECT_EQ(r.status, 0) << r.output;
         std::string hex = iv;
         for (unsigned char c : testsupport::ReadFile(dir.Path("out"))) {

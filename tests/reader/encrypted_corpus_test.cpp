@@ -28,16 +28,23 @@ std::string CorpusDir() {
 
 // The encrypted files of the corpus, and their unencrypted peers, by name prefix.
 bool IsEncryptionCase(const std::string& rel) {
-    static const char* const kPrefixes[] = {
-        "qpdf/enc-",          "qpdf/V4-aes",   "qpdf/encrypted-", "qpdf/metadata-crypt-filter",
-        "qpdf/bad-encryption-length", "podofo/RC4V2-", "podofo/AESV2-", "podofo/AESV3R6-",
-        "podofo/EncryptMetadataFalse", "podofo/owner_user"};
+    static const char* const kPrefixes[] = {"qpdf/enc-",
+                                            "qpdf/V4-aes",
+                                            "qpdf/encrypted-",
+                                            "qpdf/metadata-crypt-filter",
+                                            "qpdf/bad-encryption-length",
+                                            "podofo/RC4V2-",
+                                            "podofo/AESV2-",
+                                            "podofo/AESV3R6-",
+                                            "podofo/EncryptMetadataFalse",
+                                            "podofo/owner_user"};
     for (const char* p : kPrefixes)
         if (rel.rfind(p, 0) == 0) return true;
     return false;
 }
 
-const std::vector<std::string> kPasswords = {"", "userpass", "ownerpass", "user", "owner", "view", "master", "wwwww"};
+const std::vector<std::string> kPasswords = {"",      "userpass", "ownerpass", "user",
+                                             "owner", "view",     "master",    "wwwww"};
 
 // Where the reader and qpdf part, and why; each must still differ. An
 // empty password list means every password.
@@ -74,7 +81,8 @@ const Disagreement* Disagrees(const std::string& file, const std::string& passwo
     const auto it = kDisagreements.find(file);
     if (it == kDisagreements.end()) return nullptr;
     const auto& list = it->second.passwords;
-    return list.empty() || std::find(list.begin(), list.end(), password) != list.end() ? &it->second : nullptr;
+    return list.empty() || std::find(list.begin(), list.end(), password) != list.end() ? &it->second
+                                                                                       : nullptr;
 }
 
 bool QpdfAccepts(const std::string& path, const std::string& password) {
@@ -84,15 +92,15 @@ bool QpdfAccepts(const std::string& path, const std::string& password) {
 }
 
 std::string QpdfPages(const std::string& path, const std::string& password) {
-    std::string out =
-        testsupport::RunTool({"qpdf", "--show-npages", "--password=" + password, path}).output;
+    std::string out = testsupport::RunTool({"qpdf", "--show-npages", "--password=" + password, path}).output;
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
     return out;
 }
 
 std::string Unhex(const std::string& hex) {
     std::string out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
     return out;
 }
 
@@ -141,7 +149,8 @@ std::string PdfDocBytes(const std::string& utf8, bool& ok) {
     ok = true;
     for (uint32_t cp : CodePoints(utf8)) {
         int code = -1;
-        if ((cp < 0x18 || (cp >= 0x20 && cp < 0x7F)) || (cp >= 0xA1 && cp <= 0xFF && cp != 0xAD)) code = static_cast<int>(cp);
+        if ((cp < 0x18 || (cp >= 0x20 && cp < 0x7F)) || (cp >= 0xA1 && cp <= 0xFF && cp != 0xAD))
+            code = static_cast<int>(cp);
         for (int i = 0; i < 8 && code < 0; ++i)
             if (k18[i] == cp) code = 0x18 + i;
         for (int i = 0; i < 33 && code < 0; ++i)
@@ -175,14 +184,16 @@ void CollectStrings(const zorva::IPtr<zorva::IPdfObj>& obj, const std::string& p
             break;
         case PdfObjKind::Array: {
             auto a = DynamicIPtrCast<IPdfArray>(obj);
-            for (int32_t i = 0; i < a->Count(); ++i) CollectStrings(a->Items(i), path + "[" + std::to_string(i) + "]", out);
+            for (int32_t i = 0; i < a->Count(); ++i)
+                CollectStrings(a->Items(i), path + "[" + std::to_string(i) + "]", out);
             break;
         }
         case PdfObjKind::Dict:
         case PdfObjKind::Stream: {
             auto d = DynamicIPtrCast<IPdfDict>(obj);
             const std::string base = obj->Kind() == PdfObjKind::Stream && path.empty() ? "#" : path;
-            for (int32_t i = 0; i < d->Count(); ++i) CollectStrings(d->ValAt(i), base + "/" + d->KeyAt(i), out);
+            for (int32_t i = 0; i < d->Count(); ++i)
+                CollectStrings(d->ValAt(i), base + "/" + d->KeyAt(i), out);
             break;
         }
         default:
@@ -223,8 +234,9 @@ void CompareWithQpdfJson(const std::string& path, const std::string& password) {
         } else {
             auto s = DynamicIPtrCast<IPdfStreamObj>(obj);
             ASSERT_TRUE(s);
-            std::string data = s->DataSize() ? std::string(reinterpret_cast<const char*>(s->DataPtr()), s->DataSize())
-                                             : std::string();
+            std::string data = s->DataSize()
+                                   ? std::string(reinterpret_cast<const char*>(s->DataPtr()), s->DataSize())
+                                   : std::string();
             // Where qpdf decoded the body, so does the reader.
             if (f[2] == "0") data = DecodeStructureStream(s, data, ReaderDecodeCap());
             EXPECT_EQ(data, Unhex(f[3]));
