@@ -23,4 +23,15 @@ struct AesKey {
     void CbcDecrypt(const uint8_t* in, uint8_t* out, size_t length, const uint8_t iv[16]) const;
 };
 
+namespace aes_detail {
+
+// True when the CBC functions run on the processor's AES instructions.
+bool AesUsesCpuInstructions();
+
+// Makes them take the portable tables even where the instructions exist, so
+// that both paths can be checked on one machine.
+void ForcePortableAes(bool force);
+
+}  // namespace aes_detail
+
 }  // namespace zorva

@@ -1,6 +1,13 @@
 #include "foundation/crypto_aes.h"
 
+#include <atomic>
 #include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#include <immintrin.h>
+#define ZORVA_AES_CPU 1
+#endif
 
 #include "foundation/aes_block.h"
 #include "foundation/random_bytes.h"
@@ -177,7 +184,77 @@ void AesKey::DecryptBlock(const uint8_t in[16], uint8_t out[16]) const {
     StoreBE(out + 12, Word(is[s3 >> 24], is[(s2 >> 16) & 0xFF], is[(s1 >> 8) & 0xFF], is[s0 & 0xFF]) ^ rk[3]);
 }
 
+namespace {
+
+// The processor's AES instructions compute the same FIPS-197 rounds from
+// our key schedule, several times faster than the tables.
+#ifdef ZORVA_AES_CPU
+bool CpuHasAes() {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
+    return (ecx & bit_AES) && (edx & bit_SSE2);
+}
+
+// Round keys as the instructions take them: each word's bytes in order.
+__attribute__((target("aes,sse2"))) void LoadRoundKeys(const uint32_t* words, int rounds, __m128i* keys) {
+    for (int r = 0; r <= rounds; ++r) {
+        uint8_t bytes[16];
+        for (int c = 0; c < 4; ++c) StoreBE(bytes + 4 * c, words[4 * r + c]);
+        keys[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    }
+}
+
+__attribute__((target("aes,sse2"))) void CbcEncryptCpu(const AesKey& key, const uint8_t* in, uint8_t* out,
+                                                       size_t length, const uint8_t iv[16]) {
+    __m128i rk[15];
+    LoadRoundKeys(key.enc, key.rounds, rk);
+    __m128i state = _mm_loadu_si128(reinterpret_cast<const __m128i*>(iv));
+    for (size_t pos = 0; pos + 16 <= length; pos += 16) {
+        state = _mm_xor_si128(state, _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + pos)));
+        state = _mm_xor_si128(state, rk[0]);
+        for (int r = 1; r < key.rounds; ++r) state = _mm_aesenc_si128(state, rk[r]);
+        state = _mm_aesenclast_si128(state, rk[key.rounds]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + pos), state);
+    }
+}
+
+__attribute__((target("aes,sse2"))) void CbcDecryptCpu(const AesKey& key, const uint8_t* in, uint8_t* out,
+                                                       size_t length, const uint8_t iv[16]) {
+    __m128i rk[15];
+    LoadRoundKeys(key.dec, key.rounds, rk);
+    __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(iv));
+    for (size_t pos = 0; pos + 16 <= length; pos += 16) {
+        const __m128i cipher = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + pos));
+        __m128i state = _mm_xor_si128(cipher, rk[0]);
+        for (int r = 1; r < key.rounds; ++r) state = _mm_aesdec_si128(state, rk[r]);
+        state = _mm_aesdeclast_si128(state, rk[key.rounds]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + pos), _mm_xor_si128(state, prev));
+        prev = cipher;
+    }
+}
+#else
+bool CpuHasAes() { return false; }
+void CbcEncryptCpu(const AesKey&, const uint8_t*, uint8_t*, size_t, const uint8_t*) {}
+void CbcDecryptCpu(const AesKey&, const uint8_t*, uint8_t*, size_t, const uint8_t*) {}
+#endif
+
+const bool kCpuHasAes = CpuHasAes();
+std::atomic<bool> gForcePortableAes{false};
+
+bool UseCpuAes() { return kCpuHasAes && !gForcePortableAes.load(std::memory_order_relaxed); }
+
+}  // namespace
+
+namespace aes_detail {
+
+bool AesUsesCpuInstructions() { return kCpuHasAes; }
+
+void ForcePortableAes(bool force) { gForcePortableAes.store(force, std::memory_order_relaxed); }
+
+}  // namespace aes_detail
+
 void AesKey::CbcEncrypt(const uint8_t* in, uint8_t* out, size_t length, const uint8_t iv[16]) const {
+    if (UseCpuAes()) return CbcEncryptCpu(*this, in, out, length, iv);
     uint8_t block[16];
     const uint8_t* prev = iv;
     for (size_t pos = 0; pos + 16 <= length; pos += 16) {
@@ -188,6 +265,7 @@ void AesKey::CbcEncrypt(const uint8_t* in, uint8_t* out, size_t length, const ui
 }
 
 void AesKey::CbcDecrypt(const uint8_t* in, uint8_t* out, size_t length, const uint8_t iv[16]) const {
+    if (UseCpuAes()) return CbcDecryptCpu(*this, in, out, length, iv);
     uint8_t prev[16], cur[16], plain[16];
     std::memcpy(prev, iv, 16);
     for (size_t pos = 0; pos + 16 <= length; pos += 16) {

@@ -37,6 +37,10 @@ std::string Pkcs7Unpad(const std::string& data);
 std::string RandomIV();
 
 // --- handler, revisions 2 to 4 ---
+// With encryptMetadata false, revision 4 hashes four 0xFF bytes more into the
+// file key (files that leave metadata streams in clear). CryptOpenOwner also
+// accepts owner keys whose 50 rounds hash only the key's first bytes.
+// A key length above 256 bytes (beyond any the format allows) never opens.
 int32_t CryptPermissions(int32_t mask);
 bool CryptInit(PdfCryptState& state, int32_t keyLen, const std::string& userPwd, const std::string& ownerPwd,
                int32_t permissions, const std::string& fileId);
@@ -53,6 +57,10 @@ bool CryptOpenOwner(PdfCryptState& state, int32_t version, int32_t revision, int
                     const std::string& pwd, bool aes, bool encryptMetadata = true);
 
 // --- handler, revisions 5 and 6 ---
+// Passwords are hashed as UTF-8 of at most 127 bytes: when writing, bytes that
+// are not UTF-8 are taken as Latin-1 and converted, then the result is cut;
+// when reading, the bytes as given are tried first, then that form.
+// CryptOpenAES256 leaves encryptMetadata as the caller set it.
 bool CryptInitAES256(PdfCryptState& state, const std::string& userPwd, const std::string& ownerPwd,
                      int32_t permissions, int32_t revision);
 bool CryptOpenAES256(PdfCryptState& state, int32_t permissions, const std::string& ownerEntry,

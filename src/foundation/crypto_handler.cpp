@@ -1,6 +1,7 @@
 // The standard security handler with RC4 and AES-128 keys (revisions 2 to 4),
 // and the string/stream functions every revision shares.
 
+#include "foundation/aes_block.h"
 #include "foundation/crypto_aes.h"
 #include "foundation/md5.h"
 #include "foundation/rc4.h"
@@ -62,11 +63,23 @@ std::string ComputeUserKey(int32_t revision, const std::string& fileKey, const s
     return x + std::string(16, '\0');
 }
 
-std::string OwnerKey(int32_t revision, int32_t n, const std::string& ownerPwd) {
+// The standard hashes the whole digest in each of the 50 rounds; many
+// writers hash only the key's first n bytes, which differs for keys shorter
+// than 16 bytes. Writing takes the standard's form, reading tries both.
+std::string OwnerKey(int32_t revision, int32_t n, const std::string& ownerPwd, bool cutRounds = false) {
     std::string h = MD5Hash(PadPassword(ownerPwd));
     if (revision >= 3)
-        for (int i = 0; i < 50; ++i) h = MD5Hash(h);
+        for (int i = 0; i < 50; ++i) h = MD5Hash(cutRounds ? Prefix(h, static_cast<size_t>(n)) : h);
     return Prefix(h, static_cast<size_t>(n));
+}
+
+// The user password that /O hides under the owner password's key.
+std::string UserPasswordFromOwner(int32_t revision, const std::string& ownerEntry,
+                                  const std::string& ownerKey) {
+    std::string user = Prefix(ownerEntry, 32);
+    if (revision == 2) return RC4Crypt(user, ownerKey);
+    for (int32_t i = 19; i >= 0; --i) user = RC4Crypt(user, XorKey(ownerKey, i));
+    return user;
 }
 
 std::string ObjectKey(const PdfCryptState& state, uint32_t objNum, int32_t gen) {
@@ -79,15 +92,36 @@ std::string ObjectKey(const PdfCryptState& state, uint32_t objNum, int32_t gen) 
     return Prefix(MD5Hash(k), n + 5 < 16 ? n + 5 : 16);
 }
 
+// One buffer holds IV, data and padding and is encrypted in place.
 std::string AesEncryptWithIV(const std::string& data, const std::string& key) {
-    const std::string iv = RandomIV();
-    return iv + AesCbcEncrypt(Pkcs7Pad(data, 16), key, iv);
+    AesKey aes;
+    if (!aes.Expand(reinterpret_cast<const uint8_t*>(key.data()), key.size())) return {};
+    const size_t pad = 16 - data.size() % 16;
+    std::string out;
+    out.reserve(16 + data.size() + pad);
+    out = RandomIV();
+    out += data;
+    out.append(pad, static_cast<char>(pad));
+    auto* bytes = reinterpret_cast<uint8_t*>(out.data());
+    aes.CbcEncrypt(bytes + 16, bytes + 16, out.size() - 16, bytes);
+    return out;
 }
 
 // Too short, not block-aligned or wrongly padded data comes back empty, never raw.
 std::string AesDecryptWithIV(const std::string& data, const std::string& key) {
     if (data.size() < 16) return {};
-    return Pkcs7Unpad(AesCbcDecrypt(data.substr(16), key, data.substr(0, 16)));
+    std::string out(data.size() - 16, '\0');
+    if (out.empty() || out.size() % 16 != 0) return {};
+    AesKey aes;
+    if (!aes.Expand(reinterpret_cast<const uint8_t*>(key.data()), key.size())) return {};
+    const auto* in = reinterpret_cast<const uint8_t*>(data.data());
+    aes.CbcDecrypt(in + 16, reinterpret_cast<uint8_t*>(out.data()), out.size(), in);
+    const size_t v = static_cast<uint8_t>(out.back());
+    if (v == 0 || v > 16) return {};
+    for (size_t i = out.size() - v; i < out.size(); ++i)
+        if (static_cast<uint8_t>(out[i]) != v) return {};
+    out.resize(out.size() - v);
+    return out;
 }
 
 }  // namespace
@@ -192,14 +226,13 @@ bool CryptOpenOwner(PdfCryptState& state, int32_t version, int32_t revision, int
                     const std::string& fileId, const std::string& pwd, bool aes, bool encryptMetadata) {
     if (revision < 2 || revision > 4) return false;
     const int32_t n = keyLength > 0 ? keyLength : 5;
-    const std::string ownerKey = OwnerKey(revision, n, pwd);
-    std::string user = Prefix(ownerEntry, 32);
-    if (revision == 2) {
-        user = RC4Crypt(user, ownerKey);
-    } else {
-        for (int32_t i = 19; i >= 0; --i) user = RC4Crypt(user, XorKey(ownerKey, i));
-    }
-    return CryptOpen(state, version, revision, n, permissions, ownerEntry, userEntry, fileId, user, aes,
+    const std::string user = UserPasswordFromOwner(revision, ownerEntry, OwnerKey(revision, n, pwd));
+    if (CryptOpen(state, version, revision, n, permissions, ownerEntry, userEntry, fileId, user, aes,
+                  encryptMetadata))
+        return true;
+    if (revision < 3 || n >= 16) return false;
+    const std::string cutUser = UserPasswordFromOwner(revision, ownerEntry, OwnerKey(revision, n, pwd, true));
+    return CryptOpen(state, version, revision, n, permissions, ownerEntry, userEntry, fileId, cutUser, aes,
                      encryptMetadata);
 }
 

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
 #include <string>
 #include <vector>
 
+#include "foundation/aes_block.h"
 #include "foundation/crypto_aes.h"
 #include "support/oracle.h"
 
@@ -25,6 +29,15 @@ std::string ToHex(const std::string& bytes) {
         hex.push_back(digits[c & 15]);
     }
     return hex;
+}
+
+// Some writers store /P as its unsigned 32-bit value: the same bits.
+int32_t ToInt(const std::string& token) {
+    try {
+        return static_cast<int32_t>(static_cast<uint32_t>(std::stoll(token)));
+    } catch (const std::exception&) {
+        return 0;
+    }
 }
 
 bool HaveQpdf() { return testsupport::RunTool({"qpdf", "--version"}).status == 0; }
@@ -98,11 +111,11 @@ EncryptEntries ReadEncrypt(const std::string& path, const std::string& pwd) {
     const std::string trailer = QpdfShow(path, "trailer", pwd);
     const std::string dict = QpdfShow(path, ValueOf(trailer, "Encrypt"), pwd);
     EncryptEntries e;
-    e.v = std::stoi(ValueOf(dict, "V"));
-    e.r = std::stoi(ValueOf(dict, "R"));
-    e.p = std::stoi(ValueOf(dict, "P"));
+    e.v = ToInt(ValueOf(dict, "V"));
+    e.r = ToInt(ValueOf(dict, "R"));
+    e.p = ToInt(ValueOf(dict, "P"));
     const std::string length = ValueOf(dict, "Length", true);  // the dictionary's own, after /CF
-    e.lengthBits = length.empty() ? 40 : std::stoi(length);
+    e.lengthBits = length.empty() ? 40 : ToInt(length);
     e.aes = ValueOf(dict, "CFM") == "/AESV2";
     e.encryptMetadata = ValueOf(dict, "EncryptMetadata") != "false";
     e.o = ValueOf(dict, "O");
@@ -207,6 +220,34 @@ TEST(CryptHandler, InitRefusesUnknownCodesAndTreatsEmptyOwnerAsUser) {
     EXPECT_EQ(empty.ownerEntry, same.ownerEntry);
 }
 
+// What of a password, /U and the object number counts.
+TEST(CryptHandler, OnlyTheStandardsBytesCount) {
+    const std::string id(16, '\x42');
+    const std::string longPwd = std::string(32, 'p') + "first tail";
+    PdfCryptState w;
+    ASSERT_TRUE(CryptInit(w, 1, longPwd, "owner", -4, id));
+    PdfCryptState r;
+    EXPECT_TRUE(
+        CryptOpen(r, 2, 3, 16, -4, w.ownerEntry, w.userEntry, id, std::string(32, 'p') + "other", false));
+    EXPECT_FALSE(CryptOpen(r, 2, 3, 16, -4, w.ownerEntry, w.userEntry, id, std::string(31, 'p'), false));
+
+    // Revision 3 compares the first 16 bytes of /U, revision 2 all 32.
+    std::string u = w.userEntry;
+    u.replace(16, 16, std::string(16, '\x99'));
+    EXPECT_TRUE(CryptOpen(r, 2, 3, 16, -4, w.ownerEntry, u, id, longPwd, false));
+    EXPECT_FALSE(CryptOpen(r, 2, 3, 16, -4, w.ownerEntry, w.userEntry.substr(0, 15), id, longPwd, false));
+    PdfCryptState w2;
+    ASSERT_TRUE(CryptInit(w2, 0, "user", "owner", -4, id));
+    EXPECT_TRUE(CryptOpen(r, 1, 2, 5, -4, w2.ownerEntry, w2.userEntry, id, "user", false));
+    EXPECT_FALSE(CryptOpen(r, 1, 2, 5, -4, w2.ownerEntry, w2.userEntry.substr(0, 16), id, "user", false));
+    EXPECT_FALSE(
+        CryptOpen(r, 1, 5, 5, -4, w2.ownerEntry, w2.userEntry, id, "user", false));  // no such revision
+
+    // Only the low three bytes of the object number and two of the generation.
+    EXPECT_EQ(CryptEncryptStream(w, "text", 0x1000005, 0x10007), CryptEncryptStream(w, "text", 5, 7));
+    EXPECT_NE(CryptEncryptStream(w, "text", 6, 7), CryptEncryptStream(w, "text", 5, 7));
+}
+
 TEST(CryptHandler, DamagedAesDataDecryptsToNothing) {
     PdfCryptState aes128;
     ASSERT_TRUE(CryptInit(aes128, 3, "u", "o", -4, std::string(16, '\1')));
@@ -270,11 +311,15 @@ TEST(CryptHandler, Revision6HashStopsWhereTheStandardSays) {
         {"salt0002", "5f0d03b6ccb3c4ce219471bf6858200a17fcbd3376636ed8de7c73f6f324680c"},
         {"salt0016", "9393dcc770f397610668b87cd31d5ca48c03330c1e4d041033eb489c41fe3f67"},
     };
-    for (const Case& c : cases) {
-        const std::string u = FromHex(c.hash) + c.salt + "keysalt!";
-        EXPECT_TRUE(CryptTestAES256("", u, "secret", 6, false)) << c.salt;
-        EXPECT_FALSE(CryptTestAES256("", u, "secret", 5, false)) << c.salt;
+    for (bool portableAes : {false, true}) {
+        aes_detail::ForcePortableAes(portableAes);
+        for (const Case& c : cases) {
+            const std::string u = FromHex(c.hash) + c.salt + "keysalt!";
+            EXPECT_TRUE(CryptTestAES256("", u, "secret", 6, false)) << c.salt << portableAes;
+            EXPECT_FALSE(CryptTestAES256("", u, "secret", 5, false)) << c.salt;
+        }
     }
+    aes_detail::ForcePortableAes(false);
     // The owner hash covers the 48 bytes of /U (here 0, 1, ..., 47): 71 rounds.
     std::string u48;
     for (int i = 0; i < 48; ++i) u48.push_back(static_cast<char>(i));
@@ -472,6 +517,89 @@ TEST(CryptHandler, WrittenFilesOpenInOtherReaders) {
         EXPECT_NE(wrong.status, 0);
         EXPECT_NE(testsupport::RunTool({"pdftotext", "-upw", "nope", path, "-"}).status, 0);
     }
+}
+
+// Every encrypted file of the shared corpus, with the passwords its makers
+// used: we accept a password exactly when qpdf does, with qpdf's file key.
+// Owner passwords of short RC4 keys from several writers only open with the
+// rounds hashing the key's first bytes.
+// The encrypted files of the corpus by name. Left out: bad-encryption-length,
+// whose /Length is missing, so the key has the standard's default of 40
+// bits, while qpdf guesses 128 bits and opens it.
+const char* const kEncryptedNames[] = {
+    "enc-",           "V4-aes", "V4.pdf",           "V4-clearmeta", "encrypted-",
+    "metadata-crypt", "RC4V2-", "AESV2-",           "AESV3R6-",     "EncryptMetadataFalse",
+    "owner_user",     "c-r",    "copied-positive-P"};
+
+TEST(CryptHandler, AgreesWithQpdfOnEncryptedCorpusFiles) {
+    if (!HaveQpdf()) GTEST_SKIP() << "qpdf not installed";
+    const char* env = std::getenv("ZORVA_CORPUS");
+    const std::filesystem::path corpus = env ? env : ZORVA_CORPUS_DEFAULT;
+    if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+    const std::vector<std::string> passwords = {"",      "userpass", "ownerpass", "user",
+                                                "owner", "view",     "master",    "wwwww"};
+    int files = 0;
+    for (const char* folder : {"qpdf", "podofo", "pdf20"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(corpus / folder)) {
+            const std::string path = entry.path().string();
+            if (entry.path().extension() != ".pdf") continue;
+            const std::string name = entry.path().filename().string();
+            bool encrypted = false;
+            for (const char* prefix : kEncryptedNames) encrypted = encrypted || name.rfind(prefix, 0) == 0;
+            if (!encrypted) continue;
+            SCOPED_TRACE(path);
+            // qpdf's answers for the eight passwords come from eight processes at once.
+            std::vector<std::future<std::string>> answers;
+            for (const std::string& pwd : passwords)
+                answers.push_back(
+                    std::async(std::launch::async, [&path, pwd] { return QpdfFileKey(path, pwd); }));
+            std::vector<std::string> keys;
+            std::string opened;
+            for (size_t i = 0; i < passwords.size(); ++i) {
+                keys.push_back(answers[i].get());
+                if (opened.empty() && !keys.back().empty()) opened = passwords[i];
+            }
+            if (opened.empty()) continue;  // not encrypted after all, or beyond qpdf too
+            ++files;
+            const auto trailerRun =
+                testsupport::RunTool({"qpdf", "--password=" + opened, "--show-object=trailer", path});
+            const std::string trailer = trailerRun.output;
+            const size_t direct = trailer.find("/Encrypt <<");
+            std::string dict;
+            if (direct != std::string::npos) {
+                dict = trailer.substr(direct + 9);
+            } else {
+                int num = 0, gen = 0;  // "/Encrypt N G R"
+                std::sscanf(trailer.c_str() + trailer.find("/Encrypt "), "/Encrypt %d %d", &num, &gen);
+                dict = QpdfShow(path, std::to_string(num) + "," + std::to_string(gen), opened);
+            }
+            EncryptEntries e;
+            e.v = ToInt(ValueOf(dict, "V"));
+            e.r = ToInt(ValueOf(dict, "R"));
+            e.p = ToInt(ValueOf(dict, "P"));
+            const std::string length = ValueOf(dict, "Length", true);
+            e.lengthBits = length.empty() ? 40 : ToInt(length);
+            e.aes = ValueOf(dict, "CFM") == "/AESV2";
+            e.encryptMetadata = ValueOf(dict, "EncryptMetadata") != "false";
+            e.o = ValueOf(dict, "O");
+            e.u = ValueOf(dict, "U");
+            e.oe = ValueOf(dict, "OE");
+            e.ue = ValueOf(dict, "UE");
+            const size_t id = trailer.find("/ID [ <");
+            if (id != std::string::npos)
+                e.id = FromHex(trailer.substr(id + 7, trailer.find('>', id) - id - 7));
+            for (size_t i = 0; i < passwords.size(); ++i) {
+                PdfCryptState user, owner;
+                const bool asUser = OpenLikeReader(user, e, passwords[i], false, e.encryptMetadata);
+                const bool asOwner =
+                    e.r < 5 && OpenLikeReader(owner, e, passwords[i], true, e.encryptMetadata);
+                const std::string ours = asUser ? ToHex(user.fileKey) : asOwner ? ToHex(owner.fileKey) : "";
+                EXPECT_EQ(ours, keys[i]) << "password '" << passwords[i] << "' V " << e.v << " R " << e.r
+                                         << " Length " << e.lengthBits;
+            }
+        }
+    }
+    EXPECT_GT(files, 0);
 }
 
 }  // namespace
