@@ -55,21 +55,13 @@ struct Disagreement {
 
 const char* const kOddLength =
     "a /Length that is no multiple of 8 gives a key of its whole bytes, which opens the file with its "
-    "user password; qpdf refuses the length";
-const char* const kShortOwnerKey =
-    "for a key shorter than 16 bytes the owner key's 50 rounds hash the whole digest, as the handler "
-    "defines them; qpdf and the file's writer hash its first key-length bytes, so only they accept the "
-    "owner password";
+    "user and its owner password; qpdf refuses the length";
 
 const std::map<std::string, Disagreement> kDisagreements = {
-    {"podofo/RC4V2-40_KeyLength41Violation.pdf", {{"userpass"}, kOddLength}},
-    {"podofo/RC4V2-56_KeyLength57Violation.pdf", {{"userpass"}, kOddLength}},
-    {"podofo/RC4V2-80_KeyLength81Violation.pdf", {{"userpass"}, kOddLength}},
-    {"podofo/RC4V2-96_KeyLength97Violation.pdf", {{"userpass"}, kOddLength}},
-    {"podofo/RC4V2-40.pdf", {{"ownerpass"}, kShortOwnerKey}},
-    {"podofo/RC4V2-56.pdf", {{"ownerpass"}, kShortOwnerKey}},
-    {"podofo/RC4V2-80.pdf", {{"ownerpass"}, kShortOwnerKey}},
-    {"podofo/RC4V2-96.pdf", {{"ownerpass"}, kShortOwnerKey}},
+    {"podofo/RC4V2-40_KeyLength41Violation.pdf", {{"userpass", "ownerpass"}, kOddLength}},
+    {"podofo/RC4V2-56_KeyLength57Violation.pdf", {{"userpass", "ownerpass"}, kOddLength}},
+    {"podofo/RC4V2-80_KeyLength81Violation.pdf", {{"userpass", "ownerpass"}, kOddLength}},
+    {"podofo/RC4V2-96_KeyLength97Violation.pdf", {{"userpass", "ownerpass"}, kOddLength}},
     {"qpdf/bad-encryption-length.pdf",
      {{},
       "the dictionary lacks /Length (it has /Wength): a /V 2 key is then 40 bits long as the standard's "
