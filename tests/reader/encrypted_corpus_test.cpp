@@ -26,20 +26,13 @@ std::string CorpusDir() {
     return env ? env : ZORVA_CORPUS_DEFAULT;
 }
 
-// The encrypted files of the corpus, and their unencrypted peers, by name prefix.
-bool IsEncryptionCase(const std::string& rel) {
-    static const char* const kPrefixes[] = {"qpdf/enc-",
-                                            "qpdf/V4-aes",
-                                            "qpdf/encrypted-",
-                                            "qpdf/metadata-crypt-filter",
-                                            "qpdf/bad-encryption-length",
-                                            "podofo/RC4V2-",
-                                            "podofo/AESV2-",
-                                            "podofo/AESV3R6-",
-                                            "podofo/EncryptMetadataFalse",
-                                            "podofo/owner_user"};
+// The encrypted files of the corpus, and their unencrypted peers, by file name.
+bool IsEncryptionCase(const std::string& name) {
+    static const char* const kPrefixes[] = {
+        "enc-",   "V4-aes", "encrypted-", "metadata-crypt-filter", "bad-encryption-length",
+        "RC4V2-", "AESV2-", "AESV3R6-",   "EncryptMetadataFalse",  "owner_user"};
     for (const char* p : kPrefixes)
-        if (rel.rfind(p, 0) == 0) return true;
+        if (name.rfind(p, 0) == 0) return true;
     return false;
 }
 
@@ -58,11 +51,11 @@ const char* const kOddLength =
     "user and its owner password; qpdf refuses the length";
 
 const std::map<std::string, Disagreement> kDisagreements = {
-    {"podofo/RC4V2-40_KeyLength41Violation.pdf", {{"userpass", "ownerpass"}, kOddLength}},
-    {"podofo/RC4V2-56_KeyLength57Violation.pdf", {{"userpass", "ownerpass"}, kOddLength}},
-    {"podofo/RC4V2-80_KeyLength81Violation.pdf", {{"userpass", "ownerpass"}, kOddLength}},
-    {"podofo/RC4V2-96_KeyLength97Violation.pdf", {{"userpass", "ownerpass"}, kOddLength}},
-    {"qpdf/bad-encryption-length.pdf",
+    {"RC4V2-40_KeyLength41Violation.pdf", {{"userpass", "ownerpass"}, kOddLength}},
+    {"RC4V2-56_KeyLength57Violation.pdf", {{"userpass", "ownerpass"}, kOddLength}},
+    {"RC4V2-80_KeyLength81Violation.pdf", {{"userpass", "ownerpass"}, kOddLength}},
+    {"RC4V2-96_KeyLength97Violation.pdf", {{"userpass", "ownerpass"}, kOddLength}},
+    {"bad-encryption-length.pdf",
      {{},
       "the dictionary lacks /Length (it has /Wength): a /V 2 key is then 40 bits long as the standard's "
       "default says, while qpdf takes 128 bits, the length the file was written with"}},
@@ -244,7 +237,8 @@ TEST(EncryptedCorpus, AnalysisOpensWhatQpdfOpensAndReadsWhatQpdfReads) {
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
         const std::string rel = std::filesystem::relative(entry.path(), root).generic_string();
-        if (entry.is_regular_file() && entry.path().extension() == ".pdf" && IsEncryptionCase(rel))
+        if (entry.is_regular_file() && entry.path().extension() == ".pdf" &&
+            IsEncryptionCase(entry.path().filename().string()))
             files.push_back(rel);
     }
     ASSERT_FALSE(files.empty());
@@ -252,6 +246,7 @@ TEST(EncryptedCorpus, AnalysisOpensWhatQpdfOpensAndReadsWhatQpdfReads) {
     for (const std::string& rel : files) {
         SCOPED_TRACE(rel);
         const std::string path = (root / rel).string();
+        const std::string name = std::filesystem::path(rel).filename().string();
         const bool emptyOpens = QpdfAccepts(path, "");
         std::string opener;
         bool opensSomewhere = emptyOpens;
@@ -263,7 +258,7 @@ TEST(EncryptedCorpus, AnalysisOpensWhatQpdfOpensAndReadsWhatQpdfReads) {
             opensSomewhere = opensSomewhere || accepted;
             pdfClearErrorLog(pdf);
             const int32_t id = pdfAnalyseFileA(pdf, path.c_str(), password.c_str());
-            if (const Disagreement* known = Disagrees(rel, password)) {
+            if (const Disagreement* known = Disagrees(name, password)) {
                 EXPECT_NE(id != 0, expected) << known->reason;
                 continue;
             }
@@ -278,7 +273,7 @@ TEST(EncryptedCorpus, AnalysisOpensWhatQpdfOpensAndReadsWhatQpdfReads) {
                       password.empty() ? "AnalyseFile: " + path + " needs a password!"
                                        : "AnalyseFile: the password does not open " + path + "!");
         }
-        if (opensSomewhere && !Disagrees(rel, emptyOpens ? "" : opener))
+        if (opensSomewhere && !Disagrees(name, emptyOpens ? "" : opener))
             CompareWithQpdfJson(path, emptyOpens ? "" : opener);
     }
     pdfDeletePDF(pdf);
