@@ -108,6 +108,7 @@ bool PdfSourceDoc::OpenStandardHandler(const IPtr<IPdfDict>& enc) {
     // Entries are read as stored: a reference among them counts as missing.
     const int64_t v = PdfGetInt(enc->Get("V"), 0);
     const int64_t r = PdfGetInt(enc->Get("R"), 0);
+    const int32_t version = static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
     const int32_t revision = static_cast<int32_t>(std::clamp<int64_t>(r, INT32_MIN, INT32_MAX));
     const int64_t lengthBits = PdfGetInt(enc->Get("Length"), 40);
     // /P is a 32-bit field; some writers store it as an unsigned number.
@@ -147,13 +148,12 @@ bool PdfSourceDoc::OpenStandardHandler(const IPtr<IPdfDict>& enc) {
         if (const IPtr<IPdfArray> ids = DynamicIPtrCast<IPdfArray>(xref->trailer->Get("ID")))
             if (ids->Count() > 0) id0 = PdfGetStr(ids->Items(0));
         auto open = [&](const std::string& pwd) {
-            return CryptOpen(crypt, static_cast<int32_t>(v), revision, keyBytes, permissions, owner, user,
-                             id0, pwd, aes, encryptMetadata);
+            return CryptOpen(crypt, version, revision, keyBytes, permissions, owner, user, id0, pwd, aes,
+                             encryptMetadata);
         };
         opened = (tryEmpty && open(std::string())) || ((!tryEmpty || !password.empty()) && open(password)) ||
-                 (!password.empty() &&
-                  CryptOpenOwner(crypt, static_cast<int32_t>(v), revision, keyBytes, permissions, owner, user,
-                                 id0, password, aes, encryptMetadata));
+                 (!password.empty() && CryptOpenOwner(crypt, version, revision, keyBytes, permissions, owner,
+                                                      user, id0, password, aes, encryptMetadata));
         if (!opened && (r < 2 || r > 4)) {
             cryptRefusal = CryptRefusal::UnsupportedMethod;
             return false;
