@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "foundation/aes_block.h"
 #include "foundation/crypto_aes.h"
 
 namespace {
@@ -36,6 +37,16 @@ void BM_AesCbcDecrypt(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(Data().size()));
 }
 BENCHMARK(BM_AesCbcDecrypt)->Arg(16)->Arg(32);
+
+// The portable tables, as processors without AES instructions run them.
+void BM_AesCbcEncryptPortable(benchmark::State& state) {
+    const std::string key = Key(static_cast<size_t>(state.range(0)));
+    zorva::aes_detail::ForcePortableAes(true);
+    for (auto _ : state) benchmark::DoNotOptimize(zorva::AesCbcEncrypt(Data(), key, kIV));
+    zorva::aes_detail::ForcePortableAes(false);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(Data().size()));
+}
+BENCHMARK(BM_AesCbcEncryptPortable)->Arg(16)->Arg(32);
 
 // A whole stream as the writer seals it with an AES-256 file key: random IV, padding, CBC.
 void BM_SealStreamAes256(benchmark::State& state) {

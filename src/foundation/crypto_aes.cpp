@@ -35,9 +35,9 @@ constexpr uint8_t SBOX[256] = {
     0xe1, 0xf8, 0x98, 0x11, 0x69, 0xd9, 0x8e, 0x94, 0x9b, 0x1e, 0x87, 0xe9, 0xce, 0x55, 0x28, 0xdf,
     0x8c, 0xa1, 0x89, 0x0d, 0xbf, 0xe6, 0x42, 0x68, 0x41, 0x99, 0x2d, 0x0f, 0xb0, 0x54, 0xbb, 0x16};
 
-uint8_t XTime(uint8_t x) { return static_cast<uint8_t>((x << 1) ^ ((x & 0x80) ? 0x1B : 0)); }
+constexpr uint8_t XTime(uint8_t x) { return static_cast<uint8_t>((x << 1) ^ ((x & 0x80) ? 0x1B : 0)); }
 
-uint8_t GfMul(uint8_t a, uint8_t b) {
+constexpr uint8_t GfMul(uint8_t a, uint8_t b) {
     uint8_t product = 0;
     while (b) {
         if (b & 1) product ^= a;
@@ -47,11 +47,11 @@ uint8_t GfMul(uint8_t a, uint8_t b) {
     return product;
 }
 
-uint32_t Word(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) {
+constexpr uint32_t Word(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) {
     return (uint32_t{b0} << 24) | (uint32_t{b1} << 16) | (uint32_t{b2} << 8) | uint32_t{b3};
 }
 
-uint32_t Ror8(uint32_t w) { return (w >> 8) | (w << 24); }
+constexpr uint32_t Ror8(uint32_t w) { return (w >> 8) | (w << 24); }
 
 // One round is four table lookups per column: the S-box and (Inv)MixColumns
 // folded into 32-bit words, one table per byte position.
@@ -61,7 +61,7 @@ struct AesTables {
     uint32_t td[4][256];
 };
 
-AesTables BuildTables() {
+constexpr AesTables BuildTables() {
     AesTables t{};
     for (int i = 0; i < 256; ++i) t.invSbox[SBOX[i]] = static_cast<uint8_t>(i);
     for (int i = 0; i < 256; ++i) {
@@ -77,7 +77,8 @@ AesTables BuildTables() {
     return t;
 }
 
-const AesTables kTables = BuildTables();
+// Built by the compiler, so no static initialiser can see empty tables.
+constexpr AesTables kTables = BuildTables();
 
 uint32_t SubWord(uint32_t w) {
     return Word(SBOX[w >> 24], SBOX[(w >> 16) & 0xFF], SBOX[(w >> 8) & 0xFF], SBOX[w & 0xFF]);
