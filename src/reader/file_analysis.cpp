@@ -54,6 +54,24 @@ IPtr<IPdfStream> OpenForAnalysis(const std::string& path, std::string& reason) {
     }
 }
 
+// Why an encrypted file did not open, naming the path.
+std::string CryptReason(CryptRefusal refusal, const std::string& path) {
+    switch (refusal) {
+        case CryptRefusal::NeedsPassword:
+            return path + " needs a password";
+        case CryptRefusal::WrongPassword:
+            return "the password does not open " + path;
+        case CryptRefusal::OtherHandler:
+            return path + " is encrypted by a security handler other than the standard one";
+        case CryptRefusal::UnsupportedMethod:
+            return path + " is encrypted by a method the standard security handler does not offer";
+        case CryptRefusal::Damaged:
+        case CryptRefusal::None:
+            break;
+    }
+    return path + " has a damaged encryption dictionary";
+}
+
 }  // namespace
 
 FileAnalysisTable::FileAnalysisTable(TRuzuvAduDoc&) {}
@@ -79,7 +97,7 @@ int32_t FileAnalysisTable::AnalyseFileH(const std::string& path, const std::stri
         PdfSourceDoc reader(stream, password, false);
         if (!reader.usable) {
             if (reader.encrypted)
-                reason = path + " is encrypted and cannot be decrypted here";
+                reason = CryptReason(reader.cryptRefusal, path);
             else if (!header)
                 reason = path + " is not a PDF file";
             else

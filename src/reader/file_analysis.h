@@ -35,9 +35,11 @@ class FileAnalysisTable final : public DocComponent {
 public:
     explicit FileAnalysisTable(TRuzuvAduDoc& doc);
 
-    // Reads the file at path: the new record's handle, 0 when it cannot be
-    // read, with the reason in `reason` (naming the path; the system's
-    // reason when the file cannot be opened). A file read only after a
+    // Reads the file at path, opening an encrypted one with the empty user
+    // password or else with password (as user, then as owner password): the
+    // new record's handle, 0 when it cannot be read, with the reason in
+    // `reason` (naming the path; the system's reason when the file cannot be
+    // opened; which password is missing or wrong for an encrypted one). A file read only after a
     // repair is analysed, and `repairs` says what was repaired.
     int32_t AnalyseFileH(const std::string& path, const std::string& password, std::string& reason,
                          std::vector<std::string>* repairs = nullptr);

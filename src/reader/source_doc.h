@@ -11,10 +11,22 @@
 #include <vector>
 
 #include "foundation/byte_stream.h"
+#include "foundation/crypto_aes.h"
 #include "foundation/pdf_object.h"
 #include "reader/xref_table.h"
 
 namespace zorva {
+
+// Why an encrypted file yields no objects; None when it opened or is not
+// encrypted. Callers turn it into the message the host reads.
+enum class CryptRefusal {
+    None,
+    Damaged,            // /Encrypt is no dictionary, or its /U cannot match any password
+    OtherHandler,       // a security handler other than the standard one
+    UnsupportedMethod,  // the standard handler with a method it does not offer
+    NeedsPassword,      // no password was given and the empty one does not open it
+    WrongPassword,      // the password given opens it neither as user nor as owner
+};
 
 class PdfSourceDoc {
 public:
@@ -49,6 +61,7 @@ public:
     bool usable = false;
     bool encrypted = false;
     bool repaired = false;
+    CryptRefusal cryptRefusal = CryptRefusal::None;
 
 private:
     // A decoded object stream kept for the members asked for next, so that
@@ -80,6 +93,13 @@ private:
     bool TryRebuildXRef();
     IPtr<IPdfObj> PagesValue();
     void SetupDecryptor();
+    // Tries the passwords in order; false when none opens the file.
+    bool OpenStandardHandler(const IPtr<IPdfDict>& enc);
+    // The decrypted form of one loaded object; strings and stream data use
+    // the key of objNum and gen.
+    IPtr<IPdfObj> DecryptTree(const IPtr<IPdfObj>& obj, uint32_t objNum, int32_t gen);
+    void DecryptDictInPlace(const IPtr<IPdfDict>& dict, uint32_t objNum, int32_t gen);
+    IPtr<IPdfObj> DecryptLoaded(const IPtr<IPdfObj>& obj, uint32_t objNum, int32_t gen);
     // What one walk of the page tree has seen: the nodes entered so far and
     // the nodes on the current path, so a node listed below itself is skipped.
     struct TreeWalk {
@@ -113,6 +133,7 @@ private:
     bool skipEmptyUserPwd = false;
     bool decrypting = false;
     int32_t encryptObjNum = -1;
+    PdfCryptState crypt;
     ObjStmCache objStm_;
     // Bytes of object-stream member text the document may still parse (-1:
     // not yet set). Decoded data multiplies a file's size by the compression

@@ -144,7 +144,7 @@ TEST(AnalysisExports, EveryFailureSaysWhy) {
         {empty, "AnalyseFile: " + empty + " is empty!"},
         {text, "AnalyseFile: " + text + " is not a PDF file!"},
         {damaged, "AnalyseFile: " + damaged + " is damaged beyond repair!"},
-        {locked, "AnalyseFile: " + locked + " is encrypted and cannot be decrypted here!"},
+        {locked, "AnalyseFile: " + locked + " has a damaged encryption dictionary!"},
     };
     void* pdf = pdfNewPDF();
     for (const Case& c : cases) {
