@@ -2889,8 +2889,11 @@ ZORVA_API int32_t pdfGetNumberFormatObj(void* numFmt, TNumberFormatInfo* info);
 /* ---- File analysis ------------------------------------------------------ */
 
 /* Analyses a PDF file read-only (path 8-bit, password null = empty): an analysis id >= 1, or 0 when the file
-   cannot be opened, is not a PDF or the password does not open it, with the
-   reason (and the system's reason for file errors) in the error channel. A
+   cannot be opened or is not a PDF, or is encrypted and neither the empty
+   user password nor the password given (as user, then owner password) opens
+   it, with the reason (which password is missing or wrong, or that the
+   encryption cannot be read; the system's reason for file errors) in the
+   error channel. A
    file read only after repairing it is analysed, and the error log gets an
    "AnalyseFile: Warning: ..." entry (code 0, file class) saying what was
    repaired. */

@@ -75,7 +75,7 @@ TEST(Corpus, EveryFileOpensOrFailsCleanlyWithTheToolsPageCount) {
         const auto it = expected.find(rel);
         if (it == expected.end() || it->second.qpdf.empty() || it->second.qpdf != it->second.mutool) continue;
         ++comparable;
-        if (!doc.usable) continue;  // encrypted: no security handler to open it
+        if (!doc.usable) continue;  // encrypted: the empty password does not open it
         if (kKnownDifferences.count(rel)) continue;
         EXPECT_EQ(std::to_string(pages), it->second.qpdf);
         agree += std::to_string(pages) == it->second.qpdf;
