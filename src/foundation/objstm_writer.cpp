@@ -1,6 +1,7 @@
 #include "foundation/objstm_writer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 #include <stdexcept>
 
@@ -37,6 +38,14 @@ private:
 };
 
 std::string Num(uint64_t v) { return IntToStr(static_cast<int64_t>(v)); }
+
+// The number and a blank, without a string of its own.
+void AppendNum(std::string& text, uint64_t v) {
+    char buf[24];
+    char* end = std::to_chars(buf, buf + sizeof buf - 1, v).ptr;
+    *end++ = ' ';
+    text.append(buf, end);
+}
 
 void PutBigEndian(std::string& out, uint64_t value, int width) {
     for (int i = width - 1; i >= 0; --i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
@@ -130,7 +139,8 @@ ObjStmWriter::~ObjStmWriter() = default;
 void ObjStmWriter::Pack(uint32_t num, const IPtr<IPdfObj>& obj) {
     if (num >= rows_.size()) rows_.resize(static_cast<size_t>(num) + 1);
     rows_[num] = {2, packed_++};
-    header_ += Num(num) + " " + Num(body_->InputSize()) + " ";
+    AppendNum(header_, num);
+    AppendNum(header_, body_->InputSize());
     text_.clear();
     if (obj)
         obj->WritePdf(textSink_);
