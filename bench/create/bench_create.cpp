@@ -87,12 +87,18 @@ void BM_CreateReference(benchmark::State& state) {
     const std::string ours9 = (dir / ("bench_create_zorva9_" + tag + ".pdf")).string();
     const std::string qpdf9 = (dir / ("bench_create_qpdf9_" + tag + ".pdf")).string();
     for (auto _ : state) {
-        std::vector<double> zorvaTimes, peerTimes;
+        // Zorva with its default compression threads, with one thread
+        // (ZORVA_SAVE_THREADS=1), and the peer, one after the other.
+        std::vector<double> zorvaTimes, oneThreadTimes, peerTimes;
         bool ok = true;
         for (int run = 0; run < kRuns && ok; ++run) {
             bool done = false;
             zorvaTimes.push_back(Seconds([&] { return ZorvaCreateReference(ours, kPages, -1); }, done));
             ok = done;
+            setenv("ZORVA_SAVE_THREADS", "1", 1);
+            oneThreadTimes.push_back(Seconds([&] { return ZorvaCreateReference(ours, kPages, -1); }, done));
+            unsetenv("ZORVA_SAVE_THREADS");
+            ok = ok && done;
             peerTimes.push_back(Seconds([&] { return PeerCreateReference(peer, kPages); }, done));
             ok = ok && done;
         }
@@ -109,15 +115,17 @@ void BM_CreateReference(benchmark::State& state) {
                                     ours9 + "' '" + qpdf9 + "'";
         const int qpdfStatus = std::system(command.c_str());
 
-        const double zt = Median(zorvaTimes), pt = Median(peerTimes);
+        const double zt = Median(zorvaTimes), z1 = Median(oneThreadTimes), pt = Median(peerTimes);
         const double zs = FileSize(ours), ps = FileSize(peer), z9 = FileSize(ours9), q9 = FileSize(qpdf9);
         state.counters["zorva_s"] = zt;
+        state.counters["zorva_1thread_s"] = z1;
         state.counters["libharu_s"] = pt;
         state.counters["time_ratio"] = zt / pt;
         state.counters["size_ratio"] = zs / ps;
         state.counters["level9_vs_qpdf"] = q9 > 0 ? z9 / q9 : 0;
         std::printf("reference workload, %d pages, median of %d alternating runs\n", kPages, kRuns);
         std::printf("  Zorva   %.3f s  %.0f bytes\n", zt, zs);
+        std::printf("  Zorva   %.3f s  with ZORVA_SAVE_THREADS=1 (ratio %.3f)\n", z1, z1 / pt);
         std::printf("  libHaru %.3f s  %.0f bytes (HPDF_COMP_ALL)\n", pt, ps);
         std::printf("  time ratio Zorva/libHaru %.3f, size ratio %.3f\n", zt / pt, zs / ps);
         std::printf("  level 9: Zorva %.0f bytes, qpdf recompressed %.0f bytes (qpdf status %d), ratio %.4f\n", z9,
