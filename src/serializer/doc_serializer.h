@@ -163,7 +163,10 @@ private:
     IPtr<IPdfDict> BuildPageResources(const TRuzuvAduPage& page);
     // Wraps bytes in a stream object, deflated at the document's level. The
     // deflating may still run when this returns; WriteObj waits for it.
-    IPtr<IPdfStreamObj> CompressedStream(std::string data) const;
+    IPtr<IPdfStreamObj> CompressedStream(std::string&& data) const;
+    // As above; data beyond a few megabytes is deflated at once rather than
+    // copied for a worker.
+    IPtr<IPdfStreamObj> CompressedStream(const std::string& data) const;
     // Starts deflating data into the stream, which already names the filter.
     void StartCompression(const IPtr<IPdfStreamObj>& stream, std::string data, int level) const;
     // The only way objects reach the file: record the offset, then write;

@@ -5,6 +5,7 @@
 #include "document/navigation.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
+#include "foundation/flate.h"
 #include "foundation/pdf_write.h"
 #include "serializer/doc_serializer.h"
 #include "text/decorations.h"
@@ -190,7 +191,22 @@ void DocSerializer::RecordObjStart(uint32_t num) {
     if (packer_) packer_->Place(num, static_cast<uint64_t>(at));
 }
 
-IPtr<IPdfStreamObj> DocSerializer::CompressedStream(std::string data) const {
+IPtr<IPdfStreamObj> DocSerializer::CompressedStream(const std::string& data) const {
+    constexpr size_t kCopyLimit = size_t{16} << 20;
+    const int level = doc_.output.compressionLevel;
+    if (data.size() <= kCopyLimit || level <= 0) return CompressedStream(std::string(data));
+    IPtr<IPdfStreamObj> stream = PdfStreamObj();
+    std::string packed = FlateCompress(data, level);
+    if (packed.empty()) {
+        stream->SetData(data.data(), data.size());
+    } else {
+        stream->Put("Filter", PdfNameObj("FlateDecode"));
+        stream->AdoptData(std::move(packed));
+    }
+    return stream;
+}
+
+IPtr<IPdfStreamObj> DocSerializer::CompressedStream(std::string&& data) const {
     IPtr<IPdfStreamObj> stream = PdfStreamObj();
     const int level = doc_.output.compressionLevel;
     // Empty data stays unfiltered: there is nothing a decoder could check.
