@@ -44,8 +44,8 @@ unsigned SaveThreadCount() {
 
 FlatePool::FlatePool(unsigned threads) {
     if (threads < 2) return;
-    workers_.reserve(threads);
-    for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
+    workers_.reserve(threads - 1);
+    for (unsigned i = 1; i < threads; ++i) workers_.emplace_back([this] { Work(); });
 }
 
 FlatePool::~FlatePool() {
@@ -73,6 +73,18 @@ std::future<FlatePool::Result> FlatePool::Compress(std::string input, int level)
     }
     wake_.notify_one();
     return result;
+}
+
+bool FlatePool::RunOne() {
+    std::packaged_task<Result()> job;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (jobs_.empty()) return false;
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+    }
+    job();
+    return true;
 }
 
 void FlatePool::Work() {

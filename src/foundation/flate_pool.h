@@ -26,13 +26,17 @@ public:
         std::string input;   // handed back only when packed is empty
     };
 
-    // With fewer than 2 threads every job runs on the caller's thread.
+    // threads counts the caller's thread, which runs jobs in RunOne; with
+    // fewer than 2 every job runs on the caller's thread when it is given.
     explicit FlatePool(unsigned threads);
     ~FlatePool();
     FlatePool(const FlatePool&) = delete;
     FlatePool& operator=(const FlatePool&) = delete;
 
     std::future<Result> Compress(std::string input, int level);
+    // Runs the oldest job no worker has taken yet on the calling thread;
+    // false when there is none.
+    bool RunOne();
 
 private:
     void Work();

@@ -167,6 +167,10 @@ void DocSerializer::FlushPending(size_t keep) {
         xref_.RecordOffset(w.num, at);
         if (packer_) packer_->Place(w.num, static_cast<uint64_t>(at));
         if (w.result.valid()) {
+            // Rather than wait, this thread deflates what the workers have
+            // not taken yet.
+            while (w.result.wait_for(std::chrono::seconds(0)) != std::future_status::ready && pool_->RunOne()) {
+            }
             FlatePool::Result r = w.result.get();
             auto* stream = dynamic_cast<IPdfStreamObj*>(w.stream.get());
             if (r.packed.empty()) {
