@@ -4,6 +4,7 @@
 // the ratios hold on a busy machine where the absolute times do not.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,8 +14,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "../peers/create_peer.h"
 #include "zorva.h"
@@ -51,7 +50,8 @@ bool ZorvaCreateReference(const std::string& path, int pages, int level) {
         pdfSetFontA(pdf, "Helvetica", 0, 0, 10);
         for (int l = 0; l < 40; ++l) {
             std::snprintf(line, sizeof line,
-                          "Page %d line %d: The quick brown fox jumps over the lazy dog 0123456789.", p + 1, l + 1);
+                          "Page %d line %d: The quick brown fox jumps over the lazy dog 0123456789.", p + 1,
+                          l + 1);
             pdfWriteTextA(pdf, line, 40, 842 - (40 + l * 9));
         }
         pdfEndPage(pdf);
@@ -111,8 +111,9 @@ void BM_CreateReference(benchmark::State& state) {
             state.SkipWithError("the level-9 save failed");
             break;
         }
-        const std::string command = "qpdf --recompress-flate --compression-level=9 --object-streams=generate '" +
-                                    ours9 + "' '" + qpdf9 + "'";
+        const std::string command =
+            "qpdf --recompress-flate --compression-level=9 --object-streams=generate '" + ours9 + "' '" +
+            qpdf9 + "'";
         const int qpdfStatus = std::system(command.c_str());
 
         const double zt = Median(zorvaTimes), z1 = Median(oneThreadTimes), pt = Median(peerTimes);
@@ -128,8 +129,9 @@ void BM_CreateReference(benchmark::State& state) {
         std::printf("  Zorva   %.3f s  with ZORVA_SAVE_THREADS=1 (ratio %.3f)\n", z1, z1 / pt);
         std::printf("  libHaru %.3f s  %.0f bytes (HPDF_COMP_ALL)\n", pt, ps);
         std::printf("  time ratio Zorva/libHaru %.3f, size ratio %.3f\n", zt / pt, zs / ps);
-        std::printf("  level 9: Zorva %.0f bytes, qpdf recompressed %.0f bytes (qpdf status %d), ratio %.4f\n", z9,
-                    q9, qpdfStatus, q9 > 0 ? z9 / q9 : 0.0);
+        std::printf(
+            "  level 9: Zorva %.0f bytes, qpdf recompressed %.0f bytes (qpdf status %d), ratio %.4f\n", z9,
+            q9, qpdfStatus, q9 > 0 ? z9 / q9 : 0.0);
     }
     for (const std::string& p : {ours, peer, ours9, qpdf9}) std::remove(p.c_str());
 }

@@ -9,7 +9,8 @@
 namespace {
 
 void OnError(HPDF_STATUS error, HPDF_STATUS detail, void* failed) {
-    std::fprintf(stderr, "libHaru error %04X (%u)\n", static_cast<unsigned>(error), static_cast<unsigned>(detail));
+    std::fprintf(stderr, "libHaru error %04X (%u)\n", static_cast<unsigned>(error),
+                 static_cast<unsigned>(detail));
     *static_cast<bool*>(failed) = true;
 }
 
@@ -47,7 +48,8 @@ bool PeerCreateReference(const std::string& path, int pages) {
         HPDF_Page_SetFontAndSize(page, font, 10);
         for (int l = 0; l < 40; ++l) {
             std::snprintf(line, sizeof line,
-                          "Page %d line %d: The quick brown fox jumps over the lazy dog 0123456789.", p + 1, l + 1);
+                          "Page %d line %d: The quick brown fox jumps over the lazy dog 0123456789.", p + 1,
+                          l + 1);
             HPDF_Page_TextOut(page, 40, 842 - (40 + l * 9), line);
         }
         HPDF_Page_EndText(page);

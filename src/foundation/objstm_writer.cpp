@@ -222,7 +222,8 @@ void ObjStmWriter::Finish(const IPtr<IPdfStream>& out, uint64_t size, const std:
         // to a tenth of the rows themselves.
         rowData.push_back('\x02');
         for (size_t i = 0; i < rowSize; ++i)
-            rowData.push_back(static_cast<char>(static_cast<unsigned char>(row[i]) - static_cast<unsigned char>(above[i])));
+            rowData.push_back(
+                static_cast<char>(static_cast<unsigned char>(row[i]) - static_cast<unsigned char>(above[i])));
         above.swap(row);
     }
     const std::string xrefData = FlateCompress(rowData, smallest ? 9 : kPackLevel);

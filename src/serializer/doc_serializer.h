@@ -193,9 +193,9 @@ private:
     };
     struct PendingWrite {
         uint32_t num = 0;
-        IPtr<IPdfObj> stream;                    // a stream waiting for its data
+        IPtr<IPdfObj> stream;  // a stream waiting for its data
         std::future<FlatePool::Result> result;
-        std::string text;                        // or an object already written out
+        std::string text;  // or an object already written out
     };
     mutable std::unique_ptr<FlatePool> pool_;
     mutable std::map<const IPdfObj*, Compressing> compressing_;

@@ -169,7 +169,8 @@ void DocSerializer::FlushPending(size_t keep) {
         if (w.result.valid()) {
             // Rather than wait, this thread deflates what the workers have
             // not taken yet.
-            while (w.result.wait_for(std::chrono::seconds(0)) != std::future_status::ready && pool_->RunOne()) {
+            while (w.result.wait_for(std::chrono::seconds(0)) != std::future_status::ready &&
+                   pool_->RunOne()) {
             }
             FlatePool::Result r = w.result.get();
             auto* stream = dynamic_cast<IPdfStreamObj*>(w.stream.get());

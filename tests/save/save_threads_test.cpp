@@ -39,8 +39,10 @@ TEST(SaveThreads, CountFollowsTheHostSetting) {
         const char* value;
         unsigned expected;
     } cases[] = {
-        {"1", 1},       {"2", std::min(2u, machine)}, {"500", machine}, {"0", machine},
-        {"-1", machine}, {"two", machine},            {"3x", machine},  {"", machine},
+        {"1", 1},         {"2", std::min(2u, machine)},
+        {"500", machine}, {"0", machine},
+        {"-1", machine},  {"two", machine},
+        {"3x", machine},  {"", machine},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
@@ -77,7 +79,8 @@ void WriteDocument(const std::string& path, bool objectStreams) {
     }
     std::string data;
     for (int i = 0; i < 20000; ++i) data += std::to_string(i * 7919 % 10007) + ";";
-    ASSERT_GT(pdfAttachFileExA(pdf, data.data(), static_cast<uint32_t>(data.size()), "numbers.csv", "Numbers"), 0);
+    ASSERT_GT(
+        pdfAttachFileExA(pdf, data.data(), static_cast<uint32_t>(data.size()), "numbers.csv", "Numbers"), 0);
     ASSERT_EQ(pdfCloseFile(pdf), -1) << pdfGetErrorMessage(pdf);
     pdfDeletePDF(pdf);
 }

@@ -29,13 +29,17 @@ void WritePages(const std::string& path, int pages) {
             const uint32_t color = static_cast<uint32_t>((i % 7) * 255 / 7) |
                                    static_cast<uint32_t>((i % 5) * 255 / 5) << 8 |
                                    static_cast<uint32_t>((i % 3) * 255 / 3) << 16;
-            if (i % 2) pdfSetFillColor(pdf, color); else pdfSetStrokeColor(pdf, color);
+            if (i % 2)
+                pdfSetFillColor(pdf, color);
+            else
+                pdfSetStrokeColor(pdf, color);
             pdfRectangle(pdf, i % 2 ? 0 : 1, 20 + (i % 20) * 27, 842 - (400 + (i / 20) * 40) - 30, 20, 30);
         }
         pdfSetFillColor(pdf, 0);
         pdfSetFontA(pdf, "Helvetica", 0, 0, 10);
         for (int l = 1; l <= 40; ++l) {
-            std::snprintf(line, sizeof line, "Page %d line %d: The quick brown fox jumps over the lazy dog.", p, l);
+            std::snprintf(line, sizeof line, "Page %d line %d: The quick brown fox jumps over the lazy dog.",
+                          p, l);
             pdfWriteTextA(pdf, line, 40, 842 - (31 + l * 9));
         }
         ASSERT_EQ(pdfEndPage(pdf), -1);
@@ -55,8 +59,8 @@ TEST(SmallestFile, LevelNineIsNoLargerThanQpdfsRecompression) {
     EXPECT_NE(xref.find("1/0: compressed; stream"), std::string::npos) << xref;
     EXPECT_NE(RunTool({"pdftotext", "-f", "200", "-l", "200", ours, "-"}).output.find("Page 200 line 40:"),
               std::string::npos);
-    const auto r = RunTool({"qpdf", "--recompress-flate", "--compression-level=9", "--object-streams=generate",
-                            ours, theirs});
+    const auto r = RunTool(
+        {"qpdf", "--recompress-flate", "--compression-level=9", "--object-streams=generate", ours, theirs});
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_LE(std::filesystem::file_size(ours), std::filesystem::file_size(theirs));
 }
