@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <system_error>
 
 #include "foundation/flate.h"
 
@@ -43,9 +44,9 @@ unsigned SaveThreadCount() {
 }
 
 FlatePool::FlatePool(unsigned threads) {
-    if (threads < 2) return;
-    workers_.reserve(threads - 1);
-    for (unsigned i = 1; i < threads; ++i) workers_.emplace_back([this] { Work(); });
+    // A small document never waits for threads it has no work for.
+    if (threads >= 2) maxWorkers_ = threads - 1;
+    workers_.reserve(maxWorkers_);
 }
 
 FlatePool::~FlatePool() {
@@ -63,13 +64,21 @@ std::future<FlatePool::Result> FlatePool::Compress(std::string input, int level)
     std::packaged_task<Result()> job(
         [input = std::move(input), level]() mutable { return CompressJob(input, level); });
     std::future<Result> result = job.get_future();
-    if (workers_.empty()) {
+    if (maxWorkers_ == 0) {
         job();
         return result;
     }
     {
         std::lock_guard<std::mutex> hold(lock_);
         jobs_.push_back(std::move(job));
+        if (idle_ == 0 && workers_.size() < maxWorkers_) {
+            try {
+                workers_.emplace_back([this] { Work(); });
+            } catch (const std::system_error&) {
+                // No more threads to be had: the saving thread runs the jobs.
+                maxWorkers_ = static_cast<unsigned>(workers_.size());
+            }
+        }
     }
     wake_.notify_one();
     return result;
@@ -88,16 +97,17 @@ bool FlatePool::RunOne() {
 }
 
 void FlatePool::Work() {
+    std::unique_lock<std::mutex> hold(lock_);
     for (;;) {
-        std::packaged_task<Result()> job;
-        {
-            std::unique_lock<std::mutex> hold(lock_);
-            wake_.wait(hold, [this] { return stop_ || !jobs_.empty(); });
-            if (stop_) return;
-            job = std::move(jobs_.front());
-            jobs_.pop_front();
-        }
+        ++idle_;
+        wake_.wait(hold, [this] { return stop_ || !jobs_.empty(); });
+        --idle_;
+        if (stop_) return;
+        std::packaged_task<Result()> job = std::move(jobs_.front());
+        jobs_.pop_front();
+        hold.unlock();
         job();
+        hold.lock();
     }
 }
 

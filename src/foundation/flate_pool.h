@@ -45,6 +45,8 @@ private:
     std::condition_variable wake_;
     std::deque<std::packaged_task<Result()>> jobs_;
     bool stop_ = false;
+    unsigned idle_ = 0;        // workers waiting for a job
+    unsigned maxWorkers_ = 0;  // started as jobs arrive, up to this many
     std::vector<std::thread> workers_;
 };
 
