@@ -145,6 +145,10 @@ void DocSerializer::WriteObj(uint32_t num, const IPtr<IPdfObj>& obj) {
         }
     }
     if (!w.result.valid()) {
+        // Large data is not copied to wait in line: the line is written first.
+        constexpr size_t kLargeData = size_t{1} << 20;
+        if (isStream && dynamic_cast<const IPdfStreamObj*>(obj.get())->DataSize() > kLargeData)
+            FlushPending(0);
         if (pending_.empty()) {
             RecordObjStart(num);
             WriteIndirectObj(out_, num, 0, obj);
