@@ -139,6 +139,11 @@ ZORVA_API int32_t pdfDocumentCount(void* pdf);
    with all its pages: call again, or set another path with
    pdfOpenOutputFile first. */
 ZORVA_API int32_t pdfCloseFile(void* pdf);
+/* Saving deflates stream data (page contents, font programs, profiles) on
+   up to 8 threads, no more than the processors the process may run on; the
+   environment variable ZORVA_SAVE_THREADS (a decimal number from 1) lowers
+   that, and 1 keeps all work on the calling thread. The written bytes do not
+   depend on the number of threads. */
 /* As pdfCloseFile; with a password or a restriction mask the file is
    encrypted (keyLen as for pdfEncryptPDFA, a code above 5 taken as 3,
    AES-128) and the settings stay for later saves of the handle; a

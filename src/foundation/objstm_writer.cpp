@@ -1,6 +1,7 @@
 #include "foundation/objstm_writer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 #include <stdexcept>
 
@@ -37,6 +38,14 @@ private:
 };
 
 std::string Num(uint64_t v) { return IntToStr(static_cast<int64_t>(v)); }
+
+// The number and a blank, without a string of its own.
+void AppendNum(std::string& text, uint64_t v) {
+    char buf[24];
+    char* end = std::to_chars(buf, buf + sizeof buf - 1, v).ptr;
+    *end++ = ' ';
+    text.append(buf, end);
+}
 
 void PutBigEndian(std::string& out, uint64_t value, int width) {
     for (int i = width - 1; i >= 0; --i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
@@ -130,7 +139,8 @@ ObjStmWriter::~ObjStmWriter() = default;
 void ObjStmWriter::Pack(uint32_t num, const IPtr<IPdfObj>& obj) {
     if (num >= rows_.size()) rows_.resize(static_cast<size_t>(num) + 1);
     rows_[num] = {2, packed_++};
-    header_ += Num(num) + " " + Num(body_->InputSize()) + " ";
+    AppendNum(header_, num);
+    AppendNum(header_, body_->InputSize());
     text_.clear();
     if (obj)
         obj->WritePdf(textSink_);
@@ -148,7 +158,7 @@ void ObjStmWriter::Place(uint32_t num, uint64_t offset) {
 }
 
 void ObjStmWriter::Finish(const IPtr<IPdfStream>& out, uint64_t size, const std::string& rootText,
-                          const std::string& infoText, const std::string& fileId) {
+                          const std::string& infoText, const std::string& fileId, bool smallest) {
     const uint64_t s = std::max<uint64_t>(size, rows_.size());
     if (s >= std::numeric_limits<uint32_t>::max() - 2) throw std::length_error("too many objects");
 
@@ -181,8 +191,10 @@ void ObjStmWriter::Finish(const IPtr<IPdfStream>& out, uint64_t size, const std:
     // fields instead of wrapping; every smaller file keeps the 1 4 2 layout.
     const int w2 = XRefFieldWidth(std::max(xrefAt, s), 4);
     const int w3 = XRefFieldWidth(packed_ > 0 ? packed_ - 1 : 0, 2);
+    const size_t rowSize = static_cast<size_t>(1 + w2 + w3);
     std::string rowData;
-    rowData.reserve(static_cast<size_t>(s + 2) * static_cast<size_t>(1 + w2 + w3));
+    rowData.reserve(static_cast<size_t>(s + 2) * (rowSize + (smallest ? 1 : 0)));
+    std::string row, above(rowSize, '\0');
     for (uint64_t n = 0; n < s + 2; ++n) {
         Row r = n < rows_.size() ? rows_[n] : Row{};
         uint64_t field2 = 0, field3 = 0;
@@ -198,16 +210,30 @@ void ObjStmWriter::Finish(const IPtr<IPdfStream>& out, uint64_t size, const std:
             field2 = s;
             field3 = r.value;
         }
-        rowData.push_back(static_cast<char>(r.type));
-        PutBigEndian(rowData, field2, w2);
-        PutBigEndian(rowData, field3, w3);
+        row.clear();
+        row.push_back(static_cast<char>(r.type));
+        PutBigEndian(row, field2, w2);
+        PutBigEndian(row, field3, w3);
+        if (!smallest) {
+            rowData += row;
+            continue;
+        }
+        // Neighbouring rows differ in a byte or two: the differences deflate
+        // to a tenth of the rows themselves.
+        rowData.push_back('\x02');
+        for (size_t i = 0; i < rowSize; ++i)
+            rowData.push_back(
+                static_cast<char>(static_cast<unsigned char>(row[i]) - static_cast<unsigned char>(above[i])));
+        above.swap(row);
     }
-    const std::string xrefData = FlateCompress(rowData, kPackLevel);
+    const std::string xrefData = FlateCompress(rowData, smallest ? 9 : kPackLevel);
     std::string dict =
         "<</Type/XRef/Size " + Num(s + 2) + "/W[1 " + Num(w2) + " " + Num(w3) + "]/Root " + rootText;
     if (!infoText.empty()) dict += "/Info " + infoText;
     if (!fileId.empty()) dict += "/ID[<" + HexUpper(fileId) + "><" + HexUpper(fileId) + ">]";
-    dict += "/Filter/FlateDecode/Length " + Num(xrefData.size()) + ">>";
+    dict += "/Filter/FlateDecode";
+    if (smallest) dict += "/DecodeParms<</Columns " + Num(rowSize) + "/Predictor 12>>";
+    dict += "/Length " + Num(xrefData.size()) + ">>";
     Put(out, Num(s + 1) + " 0 obj\n" + dict + "\nstream\n");
     Put(out, xrefData);
     Put(out, "\nendstream\nendobj\nstartxref\n" + Num(xrefAt) + "\n%%EOF\n");

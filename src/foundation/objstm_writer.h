@@ -36,9 +36,11 @@ public:
     // stream as `size` + 1, then startxref and %%EOF. size is the classic
     // /Size: one above the highest object number. rootText and infoText are
     // the references of /Root and /Info (no /Info when empty); /ID is given
-    // when fileId is not empty.
+    // when fileId is not empty. smallest (the compression level that asks for
+    // the smallest file) predicts each cross-reference row from the one
+    // above (PNG Up) and deflates the rows at the highest level.
     void Finish(const IPtr<IPdfStream>& out, uint64_t size, const std::string& rootText,
-                const std::string& infoText, const std::string& fileId);
+                const std::string& infoText, const std::string& fileId, bool smallest = false);
 
 private:
     struct Row {

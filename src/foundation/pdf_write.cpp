@@ -1,5 +1,6 @@
 #include "foundation/pdf_write.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -31,12 +32,6 @@ struct CurrentObjScope {
     CurrentObjScope(const CurrentObjScope&) = delete;
     CurrentObjScope& operator=(const CurrentObjScope&) = delete;
 };
-
-void AppendInt(std::string& text, int64_t value) {
-    char buf[24];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value);
-    text.append(buf, res.ptr);
-}
 
 void AppendHexByte(std::string& text, unsigned char byte) {
     text.push_back(kHex[byte >> 4]);
@@ -118,12 +113,13 @@ std::string SaveCryptApply(const std::string& bytes) {
 }
 
 void WriteIndirectObj(const IPtr<IPdfStream>& out, uint32_t objNum, uint16_t gen, const IPtr<IPdfObj>& obj) {
-    std::string header;
-    AppendInt(header, objNum);
-    header.push_back(' ');
-    AppendInt(header, gen);
-    header.append(" obj\n");
-    WritePdfText(out, header);
+    char header[40];
+    char* end = std::to_chars(header, header + 12, objNum).ptr;
+    *end++ = ' ';
+    end = std::to_chars(end, end + 6, gen).ptr;
+    static constexpr std::string_view kObj = " obj\n";
+    end = std::copy(kObj.begin(), kObj.end(), end);
+    WritePdfText(out, std::string_view(header, static_cast<size_t>(end - header)));
     {
         CurrentObjScope scope(objNum, gen);
         if (obj)
@@ -142,19 +138,28 @@ void PdfWriteLn(const IPtr<IPdfStream>& out, const std::string& bytes) {
 }
 
 void WriteNameStr(const IPtr<IPdfStream>& out, const std::string& name) {
-    std::string text;
-    text.reserve(name.size() + 1);
-    text.push_back('/');
+    // Names are short: they are spelled out on the stack, at most three
+    // bytes per byte of the name.
+    char small[256];
+    std::string large;
+    char* text = small;
+    if (name.size() >= sizeof small / 3) {
+        large.resize(name.size() * 3 + 1);
+        text = large.data();
+    }
+    size_t n = 0;
+    text[n++] = '/';
     for (const char ch : name) {
         const auto c = static_cast<unsigned char>(ch);
         if (c <= 0x20 || c >= 0x7F || c == '#' || IsPdfDelimiter(c)) {
-            text.push_back('#');
-            AppendHexByte(text, c);
+            text[n++] = '#';
+            text[n++] = kHex[c >> 4];
+            text[n++] = kHex[c & 0x0F];
         } else {
-            text.push_back(ch);
+            text[n++] = ch;
         }
     }
-    WritePdfText(out, text);
+    WritePdfText(out, std::string_view(text, n));
 }
 
 void WritePdfText(const IPtr<IPdfStream>& out, std::string_view text) {
@@ -162,19 +167,19 @@ void WritePdfText(const IPtr<IPdfStream>& out, std::string_view text) {
 }
 
 void WritePdfIntText(const IPtr<IPdfStream>& out, int64_t value) {
-    std::string text;
-    AppendInt(text, value);
-    WritePdfText(out, text);
+    char buf[24];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value);
+    WritePdfText(out, std::string_view(buf, static_cast<size_t>(res.ptr - buf)));
 }
 
 void WritePdfRealText(const IPtr<IPdfStream>& out, double value) {
     // NaN and infinities have no PDF form; 0 keeps the file readable.
     if (!std::isfinite(value)) value = 0.0;
     if (std::floor(value) == value && std::fabs(value) < 1e15) {
-        std::string text;
-        AppendInt(text, static_cast<int64_t>(value));
-        text.push_back('.');
-        WritePdfText(out, text);
+        char buf[24];
+        char* end = std::to_chars(buf, buf + sizeof buf - 1, static_cast<int64_t>(value)).ptr;
+        *end++ = '.';
+        WritePdfText(out, std::string_view(buf, static_cast<size_t>(end - buf)));
         return;
     }
     WritePdfText(out, FormatFloatMask("0.######", value));

@@ -2,11 +2,15 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <future>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "foundation/byte_stream.h"
+#include "foundation/flate_pool.h"
 #include "foundation/objstm_writer.h"
 #include "foundation/pdf_object.h"
 #include "foundation/xref_writer.h"
@@ -157,19 +161,46 @@ private:
 
     IPtr<IPdfDict> BuildPageDict(int32_t index);
     IPtr<IPdfDict> BuildPageResources(const TRuzuvAduPage& page);
-    // Wraps bytes in a stream object, deflated at the document's level.
+    // Wraps bytes in a stream object, deflated at the document's level. The
+    // deflating may still run when this returns; WriteObj waits for it.
+    IPtr<IPdfStreamObj> CompressedStream(std::string&& data) const;
+    // As above; data beyond a few megabytes is deflated at once rather than
+    // copied for a worker.
     IPtr<IPdfStreamObj> CompressedStream(const std::string& data) const;
+    // Starts deflating data into the stream, which already names the filter.
+    void StartCompression(const IPtr<IPdfStreamObj>& stream, std::string data, int level) const;
     // The only way objects reach the file: record the offset, then write;
     // packed, objects other than streams go to the object stream instead.
+    // Objects behind a stream still being deflated wait in order.
     void WriteObj(uint32_t num, const IPtr<IPdfObj>& obj);
-    // Records that object num starts at the current output position.
+    // Records that object num starts at the current output position, after
+    // every waiting object is written.
     void RecordObjStart(uint32_t num);
+    // Writes waiting objects in order until at most keep are left; those
+    // whose data is ready go at once.
+    void FlushPending(size_t keep);
     void CheckProgress(int32_t result) const;
 
     TRuzuvAduDoc& doc_;
     IPtr<IPdfStream> out_;
     bool packObjects_ = false;
     std::unique_ptr<ObjStmWriter> packer_;  // while packing
+    // Deflating runs ahead of the writing on a few threads; the file gets
+    // the same bytes in the same order as when it runs on this thread.
+    struct Compressing {
+        IPtr<IPdfObj> stream;
+        std::future<FlatePool::Result> result;
+    };
+    struct PendingWrite {
+        uint32_t num = 0;
+        IPtr<IPdfObj> stream;  // a stream waiting for its data
+        std::future<FlatePool::Result> result;
+        std::string text;  // or an object already written out
+    };
+    mutable std::unique_ptr<FlatePool> pool_;
+    mutable std::map<const IPdfObj*, Compressing> compressing_;
+    std::deque<PendingWrite> pending_;
+    mutable size_t pendingLimit_ = 1;  // waiting objects before the writer waits
     TPdfXRef xref_;
     uint32_t catalogNum_ = 0;
     uint32_t pagesNum_ = 0;

@@ -1,3 +1,5 @@
+#include <chrono>
+
 #include "document/doc.h"
 #include "document/doc_info.h"
 #include "document/navigation.h"
@@ -75,6 +77,7 @@ void DocSerializer::Run() {
     WriteOutlines();
 
     if (encryptNum_ != 0) WriteObj(encryptNum_, BuildEncryptDict(crypt));
+    FlushPending(0);
     WriteTrailer();
 }
 
@@ -119,35 +122,136 @@ void DocSerializer::NumberUpFront() {
 
 }
 
+namespace {
+
+// Collects one object's text in memory.
+class TextSink final : public IPdfStream {
+public:
+    explicit TextSink(std::string& text) : text_(text) {}
+    size_t Read(void*, size_t) override { return 0; }
+    size_t Write(const void* src, size_t n) override {
+        text_.append(static_cast<const char*>(src), n);
+        return n;
+    }
+    int64_t Seek(int64_t, SeekOrigin) override { return Tell(); }
+    int64_t Tell() override { return static_cast<int64_t>(text_.size()); }
+    int64_t Size() override { return Tell(); }
+
+private:
+    std::string& text_;
+};
+
+}  // namespace
+
 void DocSerializer::WriteObj(uint32_t num, const IPtr<IPdfObj>& obj) {
-    if (packer_ && !(obj && obj->Kind() == PdfObjKind::Stream)) {
+    const bool isStream = obj && obj->Kind() == PdfObjKind::Stream;
+    if (packer_ && !isStream) {
         packer_->Pack(num, obj);
         return;
     }
-    RecordObjStart(num);
-    WriteIndirectObj(out_, num, 0, obj);
+    PendingWrite w;
+    w.num = num;
+    if (isStream) {
+        if (const auto found = compressing_.find(obj.get()); found != compressing_.end()) {
+            w.stream = obj;
+            w.result = std::move(found->second.result);
+            compressing_.erase(found);
+        }
+    }
+    if (!w.result.valid()) {
+        // Large data is not copied to wait in line: the line is written first.
+        constexpr size_t kLargeData = size_t{1} << 20;
+        if (isStream && dynamic_cast<const IPdfStreamObj*>(obj.get())->DataSize() > kLargeData)
+            FlushPending(0);
+        if (pending_.empty()) {
+            RecordObjStart(num);
+            WriteIndirectObj(out_, num, 0, obj);
+            return;
+        }
+        // Written out now, while the object is as the caller left it.
+        WriteIndirectObj(IPtr<IPdfStream>(new TextSink(w.text)), num, 0, obj);
+    }
+    pending_.push_back(std::move(w));
+    FlushPending(pendingLimit_);
+}
+
+void DocSerializer::FlushPending(size_t keep) {
+    while (!pending_.empty()) {
+        PendingWrite& w = pending_.front();
+        if (pending_.size() <= keep && w.result.valid() &&
+            w.result.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            return;
+        const int64_t at = out_->Tell();
+        xref_.RecordOffset(w.num, at);
+        if (packer_) packer_->Place(w.num, static_cast<uint64_t>(at));
+        if (w.result.valid()) {
+            // Rather than wait, this thread deflates what the workers have
+            // not taken yet.
+            while (w.result.wait_for(std::chrono::seconds(0)) != std::future_status::ready &&
+                   pool_->RunOne()) {
+            }
+            FlatePool::Result r = w.result.get();
+            auto* stream = dynamic_cast<IPdfStreamObj*>(w.stream.get());
+            if (r.packed.empty()) {
+                // Deflating failed: the data goes in plain.
+                stream->Drop("Filter");
+                stream->AdoptData(std::move(r.input));
+            } else {
+                stream->AdoptData(std::move(r.packed));
+            }
+            WriteIndirectObj(out_, w.num, 0, w.stream);
+        } else {
+            PdfWriteBytes(out_, w.text);
+        }
+        pending_.pop_front();
+    }
 }
 
 void DocSerializer::RecordObjStart(uint32_t num) {
+    FlushPending(0);
     const int64_t at = out_->Tell();
     xref_.RecordOffset(num, at);
     if (packer_) packer_->Place(num, static_cast<uint64_t>(at));
 }
 
 IPtr<IPdfStreamObj> DocSerializer::CompressedStream(const std::string& data) const {
+    constexpr size_t kCopyLimit = size_t{16} << 20;
+    const int level = doc_.output.compressionLevel;
+    if (data.size() <= kCopyLimit || level <= 0) return CompressedStream(std::string(data));
+    IPtr<IPdfStreamObj> stream = PdfStreamObj();
+    std::string packed = FlateCompress(data, level);
+    if (packed.empty()) {
+        stream->SetData(data.data(), data.size());
+    } else {
+        stream->Put("Filter", PdfNameObj("FlateDecode"));
+        stream->AdoptData(std::move(packed));
+    }
+    return stream;
+}
+
+IPtr<IPdfStreamObj> DocSerializer::CompressedStream(std::string&& data) const {
     IPtr<IPdfStreamObj> stream = PdfStreamObj();
     const int level = doc_.output.compressionLevel;
     // Empty data stays unfiltered: there is nothing a decoder could check.
     if (level > 0 && !data.empty()) {
-        const std::string packed = FlateCompress(data, level);
-        if (!packed.empty()) {
-            stream->Put("Filter", PdfNameObj("FlateDecode"));
-            stream->SetData(packed.data(), packed.size());
-            return stream;
-        }
+        stream->Put("Filter", PdfNameObj("FlateDecode"));
+        StartCompression(stream, std::move(data), level);
+        return stream;
     }
     stream->SetData(data.data(), data.size());
     return stream;
+}
+
+void DocSerializer::StartCompression(const IPtr<IPdfStreamObj>& stream, std::string data, int level) const {
+    if (!pool_) {
+        const unsigned threads = SaveThreadCount();
+        pool_ = std::make_unique<FlatePool>(threads);
+        // Enough work queued to keep every thread busy, and no more held in memory.
+        pendingLimit_ = 2 * size_t{threads} + 2;
+    }
+    IPtr<IPdfObj> key(stream);
+    const IPdfObj* at = key.get();
+    compressing_[at] = {key, pool_->Compress(std::move(data), level)};
 }
 
 void DocSerializer::CheckProgress(int32_t result) const {

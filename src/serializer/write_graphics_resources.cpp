@@ -8,7 +8,6 @@
 #include "document/graphics_resources.h"
 #include "document/graphics_tables.h"
 #include "document/page.h"
-#include "foundation/flate.h"
 #include "serializer/doc_serializer.h"
 
 namespace zorva {
@@ -64,13 +63,10 @@ void DocSerializer::WriteStream(uint32_t num, const IPtr<IPdfStreamObj>& stream,
                                 bool compress) {
     const int level = doc_.output.compressionLevel;
     if (compress && level > 0 && !data.empty()) {
-        const std::string packed = FlateCompress(data, level);
-        if (!packed.empty()) {
-            stream->Put("Filter", PdfNameObj("FlateDecode"));
-            stream->SetData(packed.data(), packed.size());
-            WriteObj(num, stream);
-            return;
-        }
+        stream->Put("Filter", PdfNameObj("FlateDecode"));
+        StartCompression(stream, data, level);
+        WriteObj(num, stream);
+        return;
     }
     stream->SetData(data.data(), data.size());
     WriteObj(num, stream);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <utility>
 
 #include "document/doc.h"
 #include "document/doc_settings.h"
@@ -127,7 +128,7 @@ void DocSerializer::WritePageContents() {
         // (the same one closing it later would have written there), so the
         // page's marked content balances.
         for (int32_t k = doc_.Part<Structure>().UnendedOn(&page); k > 0; --k) bytes += "EMC\n";
-        WriteObj(contentNums_[i], CompressedStream(bytes));
+        WriteObj(contentNums_[i], CompressedStream(std::move(bytes)));
     }
 }
 

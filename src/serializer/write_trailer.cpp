@@ -8,8 +8,8 @@ namespace zorva {
 void DocSerializer::WriteTrailer() {
     if (packer_) {
         const std::string info = infoNum_ != 0 ? IntToStr(infoNum_) + " 0 R" : std::string();
-        packer_->Finish(out_, xref_.Count(), IntToStr(catalogNum_) + " 0 R", info,
-                        doc_.content.fileId);
+        packer_->Finish(out_, xref_.Count(), IntToStr(catalogNum_) + " 0 R", info, doc_.content.fileId,
+                        doc_.output.compressionLevel == 9);
         return;
     }
     const int64_t xrefOffset = xref_.WriteTable(out_);

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <string>
+
+// The reference creation workload written by the peer library (libHaru)
+// into path with all its compression on; false when the peer failed.
+bool PeerCreateReference(const std::string& path, int pages);
