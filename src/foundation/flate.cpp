@@ -1,8 +1,9 @@
 #include "foundation/flate.h"
 
+#include <libdeflate.h>
+
 #include <algorithm>
 #include <limits>
-
 #define ZLIB_CONST
 #include <zlib.h>
 
@@ -62,8 +63,9 @@ void OpenTail(z_stream& zs, std::string& out, size_t room) {
 // Cuts off the part of the tail that zlib left unwritten.
 void CloseTail(const z_stream& zs, std::string& out) { out.resize(out.size() - zs.avail_out); }
 
-FlateStatus Inflate(const std::string& data, size_t maxOutput, std::string& out) {
-    if (data.empty()) return FlateStatus::kTruncated;
+// zlib in steps: exact about where a stream stops and why, so it serves every
+// stream the whole-buffer inflater cannot finish.
+FlateStatus InflateStreaming(const std::string& data, size_t maxOutput, std::string& out) {
     ZStream stream(false);
     if (!stream.Init(0)) return FlateStatus::kFailed;
     z_stream& zs = *stream;
@@ -109,61 +111,82 @@ int FlateZlibLevel(int level) {
 
 namespace {
 
-// Saves compress page after page of small streams. A compressor kept per
-// thread and reset between them spares setting up and releasing a quarter
-// megabyte of tables each time, which otherwise makes the heap's top grow
-// and shrink once per stream.
-class ReusedDeflater {
+// Saves compress page after page of small streams; the codecs are kept per
+// thread so that none is set up and released for each of them.
+class DeflateCodecs {
 public:
-    ReusedDeflater() = default;
-    ~ReusedDeflater() {
-        if (ready_) deflateEnd(&zs_);
+    DeflateCodecs() = default;
+    ~DeflateCodecs() {
+        for (libdeflate_compressor* c : compressors_)
+            if (c) libdeflate_free_compressor(c);
+        if (decompressor_) libdeflate_free_decompressor(decompressor_);
     }
-    ReusedDeflater(const ReusedDeflater&) = delete;
-    ReusedDeflater& operator=(const ReusedDeflater&) = delete;
+    DeflateCodecs(const DeflateCodecs&) = delete;
+    DeflateCodecs& operator=(const DeflateCodecs&) = delete;
 
-    // The compressor reset for a new stream at zlibLevel; null when zlib fails.
-    z_stream* For(int zlibLevel) {
-        if (!ready_) {
-            if (deflateInit(&zs_, zlibLevel) != Z_OK) return nullptr;
-            ready_ = true;
-        } else {
-            if (deflateReset(&zs_) != Z_OK) return nullptr;
-            // Before any input this only chooses the level's settings.
-            if (zlibLevel != level_ && deflateParams(&zs_, zlibLevel, Z_DEFAULT_STRATEGY) != Z_OK) return nullptr;
-        }
-        level_ = zlibLevel;
-        return &zs_;
+    // Null when the codec cannot be allocated.
+    libdeflate_compressor* Compressor(int zlibLevel) {
+        libdeflate_compressor*& c = compressors_[zlibLevel];
+        if (!c) c = libdeflate_alloc_compressor(zlibLevel);
+        return c;
+    }
+    libdeflate_decompressor* Decompressor() {
+        if (!decompressor_) decompressor_ = libdeflate_alloc_decompressor();
+        return decompressor_;
     }
 
 private:
-    z_stream zs_{};
-    int level_ = -1;
-    bool ready_ = false;
+    libdeflate_compressor* compressors_[10] = {};
+    libdeflate_decompressor* decompressor_ = nullptr;
 };
 
-thread_local ReusedDeflater tDeflater;
+thread_local DeflateCodecs tCodecs;
+
+// The whole-buffer inflater needs its output room up front and reports only
+// success or failure, never how far it got. So it runs with room that grows
+// fourfold up to the cap, and any stream it does not finish inside the cap
+// (damaged, truncated, capped) goes to zlib, which says exactly where and
+// why it stopped. The result never holds more than the cap.
+FlateStatus Inflate(const std::string& data, size_t maxOutput, std::string& out) {
+    if (data.empty()) return FlateStatus::kTruncated;
+    if (libdeflate_decompressor* d = tCodecs.Decompressor()) {
+        // Page content inflates about fourfold.
+        size_t room = std::min(maxOutput, std::max(kChunk, data.size() / 2 * 8));
+        for (;;) {
+            out.resize(room);
+            size_t produced = 0;
+            const libdeflate_result r = libdeflate_zlib_decompress_ex(d, data.data(), data.size(), out.data(),
+                                                                      room, nullptr, &produced);
+            if (r == LIBDEFLATE_SUCCESS) {
+                out.resize(produced);
+                // Room mostly unused is given back rather than held with the result.
+                if (produced < room / 2) out.shrink_to_fit();
+                return FlateStatus::kComplete;
+            }
+            if (r != LIBDEFLATE_INSUFFICIENT_SPACE || room == maxOutput) break;
+            room = maxOutput / 4 < room ? maxOutput : room * 4;
+            // Dropped before the larger room is taken, so two never coexist.
+            std::string().swap(out);
+        }
+        std::string().swap(out);
+    }
+    return InflateStreaming(data, maxOutput, out);
+}
 
 }  // namespace
 
 std::string FlateCompress(const std::string& data, int level) {
     std::string out;
     if (data.empty()) return out;
-    z_stream* stream = tDeflater.For(FlateZlibLevel(level));
-    if (!stream) return out;
-    z_stream& zs = *stream;
-    // Small streams get a tail of their bound, not a zero-filled 64 KiB one.
-    size_t room = std::min<size_t>(kChunk, deflateBound(&zs, static_cast<uLong>(data.size())));
-    size_t fed = 0;
-    int ret = Z_OK;
-    while (ret == Z_OK) {
-        FeedInput(zs, data, fed);
-        OpenTail(zs, out, room);
-        room = kChunk;
-        ret = deflate(&zs, fed == data.size() ? Z_FINISH : Z_NO_FLUSH);
-        CloseTail(zs, out);
-    }
-    if (ret != Z_STREAM_END) out.clear();
+    // libdeflate's levels 1 to 9 follow zlib's scale (1 fastest, 6 the
+    // default balance, 9 the strongest zlib offers) and its 0 writes stored
+    // blocks as zlib's does, so the zlib level is passed as it is; its 10 to
+    // 12 go beyond anything zlib offers and are not used.
+    libdeflate_compressor* c = tCodecs.Compressor(FlateZlibLevel(level));
+    if (!c) return out;
+    out.resize(libdeflate_zlib_compress_bound(c, data.size()));
+    const size_t n = libdeflate_zlib_compress(c, data.data(), data.size(), out.data(), out.size());
+    out.resize(n);
     return out;
 }
 
