@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #define ZLIB_CONST
 #include <zlib.h>
 
@@ -112,7 +113,9 @@ int FlateZlibLevel(int level) {
 namespace {
 
 // Saves compress page after page of small streams; the codecs are kept per
-// thread so that none is set up and released for each of them.
+// thread so that none is set up and released for each of them. So is the
+// room the whole-buffer inflater writes into: fresh memory costs a page
+// fault per page first touched, which is more than the inflation itself.
 class DeflateCodecs {
 public:
     DeflateCodecs() = default;
@@ -134,10 +137,23 @@ public:
         if (!decompressor_) decompressor_ = libdeflate_alloc_decompressor();
         return decompressor_;
     }
+    // The kept room when size fits under what a thread keeps, else null.
+    char* KeptRoom(size_t size) {
+        if (size > kKeptRoomMax) return nullptr;
+        if (size > keptSize_) {
+            kept_.reset();
+            kept_.reset(new char[size]);
+            keptSize_ = size;
+        }
+        return kept_.get();
+    }
 
 private:
+    static constexpr size_t kKeptRoomMax = size_t{16} << 20;
     libdeflate_compressor* compressors_[10] = {};
     libdeflate_decompressor* decompressor_ = nullptr;
+    std::unique_ptr<char[]> kept_;
+    size_t keptSize_ = 0;
 };
 
 thread_local DeflateCodecs tCodecs;
@@ -146,29 +162,30 @@ thread_local DeflateCodecs tCodecs;
 // success or failure, never how far it got. So it runs with room that grows
 // fourfold up to the cap, and any stream it does not finish inside the cap
 // (damaged, truncated, capped) goes to zlib, which says exactly where and
-// why it stopped. The result never holds more than the cap.
+// why it stopped. Neither the room nor the result exceeds the cap.
 FlateStatus Inflate(const std::string& data, size_t maxOutput, std::string& out) {
     if (data.empty()) return FlateStatus::kTruncated;
     if (libdeflate_decompressor* d = tCodecs.Decompressor()) {
         // Page content inflates about fourfold.
         size_t room = std::min(maxOutput, std::max(kChunk, data.size() / 2 * 8));
         for (;;) {
-            out.resize(room);
+            std::unique_ptr<char[]> fresh;
+            char* buffer = tCodecs.KeptRoom(room);
+            if (!buffer) {
+                // Not zero-filled: pages the inflater does not reach are never touched.
+                fresh.reset(new char[room]);
+                buffer = fresh.get();
+            }
             size_t produced = 0;
-            const libdeflate_result r = libdeflate_zlib_decompress_ex(d, data.data(), data.size(), out.data(),
-                                                                      room, nullptr, &produced);
+            const libdeflate_result r =
+                libdeflate_zlib_decompress_ex(d, data.data(), data.size(), buffer, room, nullptr, &produced);
             if (r == LIBDEFLATE_SUCCESS) {
-                out.resize(produced);
-                // Room mostly unused is given back rather than held with the result.
-                if (produced < room / 2) out.shrink_to_fit();
+                out.assign(buffer, produced);
                 return FlateStatus::kComplete;
             }
             if (r != LIBDEFLATE_INSUFFICIENT_SPACE || room == maxOutput) break;
             room = maxOutput / 4 < room ? maxOutput : room * 4;
-            // Dropped before the larger room is taken, so two never coexist.
-            std::string().swap(out);
         }
-        std::string().swap(out);
     }
     return InflateStreaming(data, maxOutput, out);
 }
