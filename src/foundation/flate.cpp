@@ -16,31 +16,25 @@ constexpr size_t kChunk = 64 * 1024;
 // zlib counts output room in 32-bit units.
 constexpr size_t kMaxStep = size_t{1} << 30;
 
-// Owns a zlib stream so that every exit, including bad_alloc from a growing
-// result, releases the codec state.
-class ZStream {
+// Owns a zlib inflater so that every exit, including bad_alloc from a
+// growing result, releases the codec state.
+class ZInflater {
 public:
-    explicit ZStream(bool deflating) : deflating_(deflating) {}
-    ~ZStream() {
-        if (!ready_) return;
-        if (deflating_) {
-            deflateEnd(&zs_);
-        } else {
-            inflateEnd(&zs_);
-        }
+    ZInflater() = default;
+    ~ZInflater() {
+        if (ready_) inflateEnd(&zs_);
     }
-    ZStream(const ZStream&) = delete;
-    ZStream& operator=(const ZStream&) = delete;
+    ZInflater(const ZInflater&) = delete;
+    ZInflater& operator=(const ZInflater&) = delete;
 
-    bool Init(int level) {
-        ready_ = (deflating_ ? deflateInit(&zs_, level) : inflateInit(&zs_)) == Z_OK;
+    bool Init() {
+        ready_ = inflateInit(&zs_) == Z_OK;
         return ready_;
     }
     z_stream& operator*() { return zs_; }
 
 private:
     z_stream zs_{};
-    bool deflating_;
     bool ready_ = false;
 };
 
@@ -67,8 +61,8 @@ void CloseTail(const z_stream& zs, std::string& out) { out.resize(out.size() - z
 // zlib in steps: exact about where a stream stops and why, so it serves every
 // stream the whole-buffer inflater cannot finish.
 FlateStatus InflateStreaming(const std::string& data, size_t maxOutput, std::string& out) {
-    ZStream stream(false);
-    if (!stream.Init(0)) return FlateStatus::kFailed;
+    ZInflater stream;
+    if (!stream.Init()) return FlateStatus::kFailed;
     z_stream& zs = *stream;
     // Page content inflates about fourfold; reserving that much spares most of
     // the copies of a growing result, and untouched reserve commits no memory.
