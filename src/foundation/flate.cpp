@@ -1,8 +1,10 @@
 #include "foundation/flate.h"
 
+#include <libdeflate.h>
+
 #include <algorithm>
 #include <limits>
-
+#include <memory>
 #define ZLIB_CONST
 #include <zlib.h>
 
@@ -14,31 +16,25 @@ constexpr size_t kChunk = 64 * 1024;
 // zlib counts output room in 32-bit units.
 constexpr size_t kMaxStep = size_t{1} << 30;
 
-// Owns a zlib stream so that every exit, including bad_alloc from a growing
-// result, releases the codec state.
-class ZStream {
+// Owns a zlib inflater so that every exit, including bad_alloc from a
+// growing result, releases the codec state.
+class ZInflater {
 public:
-    explicit ZStream(bool deflating) : deflating_(deflating) {}
-    ~ZStream() {
-        if (!ready_) return;
-        if (deflating_) {
-            deflateEnd(&zs_);
-        } else {
-            inflateEnd(&zs_);
-        }
+    ZInflater() = default;
+    ~ZInflater() {
+        if (ready_) inflateEnd(&zs_);
     }
-    ZStream(const ZStream&) = delete;
-    ZStream& operator=(const ZStream&) = delete;
+    ZInflater(const ZInflater&) = delete;
+    ZInflater& operator=(const ZInflater&) = delete;
 
-    bool Init(int level) {
-        ready_ = (deflating_ ? deflateInit(&zs_, level) : inflateInit(&zs_)) == Z_OK;
+    bool Init() {
+        ready_ = inflateInit(&zs_) == Z_OK;
         return ready_;
     }
     z_stream& operator*() { return zs_; }
 
 private:
     z_stream zs_{};
-    bool deflating_;
     bool ready_ = false;
 };
 
@@ -62,10 +58,11 @@ void OpenTail(z_stream& zs, std::string& out, size_t room) {
 // Cuts off the part of the tail that zlib left unwritten.
 void CloseTail(const z_stream& zs, std::string& out) { out.resize(out.size() - zs.avail_out); }
 
-FlateStatus Inflate(const std::string& data, size_t maxOutput, std::string& out) {
-    if (data.empty()) return FlateStatus::kTruncated;
-    ZStream stream(false);
-    if (!stream.Init(0)) return FlateStatus::kFailed;
+// zlib in steps: exact about where a stream stops and why, so it serves every
+// stream the whole-buffer inflater cannot finish.
+FlateStatus InflateStreaming(const std::string& data, size_t maxOutput, std::string& out) {
+    ZInflater stream;
+    if (!stream.Init()) return FlateStatus::kFailed;
     z_stream& zs = *stream;
     // Page content inflates about fourfold; reserving that much spares most of
     // the copies of a growing result, and untouched reserve commits no memory.
@@ -109,61 +106,98 @@ int FlateZlibLevel(int level) {
 
 namespace {
 
-// Saves compress page after page of small streams. A compressor kept per
-// thread and reset between them spares setting up and releasing a quarter
-// megabyte of tables each time, which otherwise makes the heap's top grow
-// and shrink once per stream.
-class ReusedDeflater {
+// Saves compress page after page of small streams; the codecs are kept per
+// thread so that none is set up and released for each of them. So is the
+// room the whole-buffer inflater writes into: fresh memory costs a page
+// fault per page first touched, which is more than the inflation itself.
+class DeflateCodecs {
 public:
-    ReusedDeflater() = default;
-    ~ReusedDeflater() {
-        if (ready_) deflateEnd(&zs_);
+    DeflateCodecs() = default;
+    ~DeflateCodecs() {
+        for (libdeflate_compressor* c : compressors_)
+            if (c) libdeflate_free_compressor(c);
+        if (decompressor_) libdeflate_free_decompressor(decompressor_);
     }
-    ReusedDeflater(const ReusedDeflater&) = delete;
-    ReusedDeflater& operator=(const ReusedDeflater&) = delete;
+    DeflateCodecs(const DeflateCodecs&) = delete;
+    DeflateCodecs& operator=(const DeflateCodecs&) = delete;
 
-    // The compressor reset for a new stream at zlibLevel; null when zlib fails.
-    z_stream* For(int zlibLevel) {
-        if (!ready_) {
-            if (deflateInit(&zs_, zlibLevel) != Z_OK) return nullptr;
-            ready_ = true;
-        } else {
-            if (deflateReset(&zs_) != Z_OK) return nullptr;
-            // Before any input this only chooses the level's settings.
-            if (zlibLevel != level_ && deflateParams(&zs_, zlibLevel, Z_DEFAULT_STRATEGY) != Z_OK) return nullptr;
+    // Null when the codec cannot be allocated.
+    libdeflate_compressor* Compressor(int zlibLevel) {
+        libdeflate_compressor*& c = compressors_[zlibLevel];
+        if (!c) c = libdeflate_alloc_compressor(zlibLevel);
+        return c;
+    }
+    libdeflate_decompressor* Decompressor() {
+        if (!decompressor_) decompressor_ = libdeflate_alloc_decompressor();
+        return decompressor_;
+    }
+    // The kept room when size fits under what a thread keeps, else null.
+    char* KeptRoom(size_t size) {
+        if (size > kKeptRoomMax) return nullptr;
+        if (size > keptSize_) {
+            kept_.reset();
+            kept_.reset(new char[size]);
+            keptSize_ = size;
         }
-        level_ = zlibLevel;
-        return &zs_;
+        return kept_.get();
     }
 
 private:
-    z_stream zs_{};
-    int level_ = -1;
-    bool ready_ = false;
+    static constexpr size_t kKeptRoomMax = size_t{16} << 20;
+    libdeflate_compressor* compressors_[10] = {};
+    libdeflate_decompressor* decompressor_ = nullptr;
+    std::unique_ptr<char[]> kept_;
+    size_t keptSize_ = 0;
 };
 
-thread_local ReusedDeflater tDeflater;
+thread_local DeflateCodecs tCodecs;
+
+// The whole-buffer inflater needs its output room up front and reports only
+// success or failure, never how far it got. So it runs with room that grows
+// fourfold up to the cap, and any stream it does not finish inside the cap
+// (damaged, truncated, capped) goes to zlib, which says exactly where and
+// why it stopped. Neither the room nor the result exceeds the cap.
+FlateStatus Inflate(const std::string& data, size_t maxOutput, std::string& out) {
+    if (data.empty()) return FlateStatus::kTruncated;
+    if (libdeflate_decompressor* d = tCodecs.Decompressor()) {
+        // Page content inflates about fourfold.
+        size_t room = std::min(maxOutput, std::max(kChunk, data.size() / 2 * 8));
+        for (;;) {
+            std::unique_ptr<char[]> fresh;
+            char* buffer = tCodecs.KeptRoom(room);
+            if (!buffer) {
+                // Not zero-filled: pages the inflater does not reach are never touched.
+                fresh.reset(new char[room]);
+                buffer = fresh.get();
+            }
+            size_t produced = 0;
+            const libdeflate_result r =
+                libdeflate_zlib_decompress_ex(d, data.data(), data.size(), buffer, room, nullptr, &produced);
+            if (r == LIBDEFLATE_SUCCESS) {
+                out.assign(buffer, produced);
+                return FlateStatus::kComplete;
+            }
+            if (r != LIBDEFLATE_INSUFFICIENT_SPACE || room == maxOutput) break;
+            room = maxOutput / 4 < room ? maxOutput : room * 4;
+        }
+    }
+    return InflateStreaming(data, maxOutput, out);
+}
 
 }  // namespace
 
 std::string FlateCompress(const std::string& data, int level) {
     std::string out;
     if (data.empty()) return out;
-    z_stream* stream = tDeflater.For(FlateZlibLevel(level));
-    if (!stream) return out;
-    z_stream& zs = *stream;
-    // Small streams get a tail of their bound, not a zero-filled 64 KiB one.
-    size_t room = std::min<size_t>(kChunk, deflateBound(&zs, static_cast<uLong>(data.size())));
-    size_t fed = 0;
-    int ret = Z_OK;
-    while (ret == Z_OK) {
-        FeedInput(zs, data, fed);
-        OpenTail(zs, out, room);
-        room = kChunk;
-        ret = deflate(&zs, fed == data.size() ? Z_FINISH : Z_NO_FLUSH);
-        CloseTail(zs, out);
-    }
-    if (ret != Z_STREAM_END) out.clear();
+    // libdeflate's levels 1 to 9 follow zlib's scale (1 fastest, 6 the
+    // default balance, 9 the strongest zlib offers) and its 0 writes stored
+    // blocks as zlib's does, so the zlib level is passed as it is; its 10 to
+    // 12 go beyond anything zlib offers and are not used.
+    libdeflate_compressor* c = tCodecs.Compressor(FlateZlibLevel(level));
+    if (!c) return out;
+    out.resize(libdeflate_zlib_compress_bound(c, data.size()));
+    const size_t n = libdeflate_zlib_compress(c, data.data(), data.size(), out.data(), out.size());
+    out.resize(n);
     return out;
 }
 

@@ -18,15 +18,18 @@ enum class FlateStatus {
 // grow into gigabytes, yet the largest genuine streams stay well below it.
 inline constexpr size_t kFlateDefaultMaxOutput = size_t{1} << 30;
 
-// zlib-format bytes of data. level is the engine's setting: 0..9 map to zlib
-// levels 0,6,1,9,6,6,6,6,6,9 and anything else to 6. Empty for empty input or
-// when zlib fails.
+// zlib-format bytes of data, compressed whole by libdeflate. level is the
+// engine's setting: 0..9 map to zlib levels 0,6,1,9,6,6,6,6,6,9 and anything
+// else to 6, and libdeflate runs at that level of its zlib-like scale. Empty
+// for empty input or when the compressor fails.
 std::string FlateCompress(const std::string& data, int level);
 // The zlib level of the engine's compression setting (table above).
 int FlateZlibLevel(int level);
 
-// Inflates zlib-format data. Never fails loudly: on damage it returns what was
-// inflated before the fault. At most kFlateDefaultMaxOutput bytes are produced.
+// Inflates zlib-format data, whole by libdeflate where it can finish the stream
+// inside the limit, else by zlib in steps. Never fails loudly: on damage it
+// returns what was inflated before the fault. At most kFlateDefaultMaxOutput
+// bytes are produced.
 std::string FlateDecompress(const std::string& data);
 
 // As above with a caller-set output limit; the result never exceeds maxOutput

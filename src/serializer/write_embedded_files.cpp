@@ -29,6 +29,10 @@ std::string NowPdfDate() {
     return text;
 }
 
+// Files up to this size are compressed whole, which is faster; larger ones
+// stream out in chunks so that memory never holds their compressed copy.
+constexpr size_t kWholeBufferDeflate = size_t{8} << 20;
+
 // Deflates data onto out a chunk at a time; the number of bytes written.
 uint64_t DeflateTo(const IPtr<IPdfStream>& out, const std::string& data, int zlibLevel) {
     z_stream zs{};
@@ -145,8 +149,17 @@ void DocSerializer::WriteDataStream(uint32_t num, const IPtr<IPdfDict>& dict, co
     PdfWriteBytes(out_, std::to_string(num) + " 0 obj\n");
     dict->WritePdf(out_);
     PdfWriteBytes(out_, "\nstream\n");
-    const uint64_t written = deflate ? DeflateTo(out_, data, FlateZlibLevel(level)) : data.size();
-    if (!deflate) PdfWriteBytes(out_, data);
+    uint64_t written = data.size();
+    if (deflate && data.size() <= kWholeBufferDeflate) {
+        const std::string packed = FlateCompress(data, level);
+        if (packed.empty()) throw std::runtime_error("deflate failed");
+        PdfWriteBytes(out_, packed);
+        written = packed.size();
+    } else if (deflate) {
+        written = DeflateTo(out_, data, FlateZlibLevel(level));
+    } else {
+        PdfWriteBytes(out_, data);
+    }
     PdfWriteBytes(out_, "\nendstream\nendobj\n");
     if (deflate) WriteObj(lengthNum, PdfInt(static_cast<int64_t>(written)));
 }
