@@ -8,32 +8,10 @@
 #include <string>
 
 #include "document/doc.h"
-#include "foundation/content_writer.h"
+#include "save_workload.h"
 #include "zorva.h"
 
 namespace {
-
-// As bench_save: 200 rectangles in a 20-column grid, alternately filled and
-// stroked, in varying colours.
-void DrawGrid(zorva::RuzuvAduContent& w, int page) {
-    w.WriteLineWidth(0.5);
-    for (int i = 0; i < 200; ++i) {
-        const double r = ((i * 7 + page) % 256) / 255.0;
-        const double g = ((i * 13) % 256) / 255.0;
-        const double b = ((i * 29 + page * 3) % 256) / 255.0;
-        const double x = 20 + (i % 20) * 27.5;
-        const double y = 40 + (i / 20) * 38.0;
-        if (i % 2 == 0) {
-            w.WriteFillColorRGB(r, g, b);
-            w.WriteRectangle(x, y, 20, 30);
-            w.WriteFillMode(0);
-        } else {
-            w.WriteStrokeColorRGB(r, g, b);
-            w.WriteRectangle(x, y, 20, 30);
-            w.WriteFillMode(1);
-        }
-    }
-}
 
 // range(0): pages; range(1): key length code, -1 for a plain save, -2 for a
 // plain save without object streams (the classic layout encrypted files keep).
@@ -49,7 +27,7 @@ void BM_SaveSealed(benchmark::State& state) {
         auto& doc = *zorva::ResolveHandleAs<zorva::TRuzuvAduDoc>(pdf);
         for (int p = 0; p < pages; ++p) {
             pdfAppend(pdf);
-            DrawGrid(*doc.EnsureCurrentContent(), p);
+            benchsave::DrawPage(*doc.EnsureCurrentContent(), p);
             pdfEndPage(pdf);
         }
         const int32_t ok = keyLen < 0

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <memory>
 
 #include "foundation/strings.h"
 #include "foundation/utf8_files.h"
@@ -20,47 +18,14 @@ NamedStringList* FindFileList(std::vector<NamedStringList>& lists, const std::st
     return nullptr;
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-// The whole regular file, read straight into a result of the size the file
-// has when opened: an attachment of hundreds of megabytes is neither copied
-// through a small buffer nor moved at every doubling of a growing result.
-// Reading goes on to the end, so a file that grew or shrank meanwhile is
-// read as it ends. errno tells why a read failed; out is unchanged then.
-FileReadStatus ReadFileAtItsSize(const std::string& path, std::string& out) {
-    errno = 0;
-    FileReadStatus status = FileReadStatus::kOk;
-    std::unique_ptr<std::FILE, FileCloser> file(OpenRegularFileForRead(path, status));
-    if (!file) return status;
-    std::string data;
-    struct stat info {};
-    if (::fstat(::fileno(file.get()), &info) == 0 && info.st_size > 0) {
-        data.resize(static_cast<size_t>(info.st_size));
-        data.resize(std::fread(data.data(), 1, data.size(), file.get()));
-    }
-    char chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) data.append(chunk, got);
-    if (std::ferror(file.get())) {
-        const int error = errno;
-        file.reset();
-        errno = error;
-        return FileReadStatus::kReadFailed;
-    }
-    out = std::move(data);
-    return FileReadStatus::kOk;
-}
-
 }  // namespace
 
 bool ReadWholeFileStr(const std::string& path, std::string& out) {
-    return ReadFileAtItsSize(path, out) == FileReadStatus::kOk;
+    return ReadRegularFile(path, out) == FileReadStatus::kOk;
 }
 
 bool ReadWholeFileStr(const std::string& path, std::string& out, std::string& reason) {
-    const FileReadStatus status = ReadFileAtItsSize(path, out);
+    const FileReadStatus status = ReadRegularFile(path, out);
     const int error = errno;
     reason = FileReadReason(status, path, kNoFileSizeLimit, error);
     return status == FileReadStatus::kOk;

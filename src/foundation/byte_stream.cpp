@@ -185,6 +185,28 @@ int64_t FilePdfStream::Size() {
 
 IPtr<IPdfStream> NewMemoryStream() { return IPtr<IPdfStream>(new MemoryPdfStream()); }
 
+namespace {
+
+class AppendStream final : public IPdfStream {
+public:
+    explicit AppendStream(std::string& text) : text_(text) {}
+    size_t Read(void*, size_t) override { return 0; }
+    size_t Write(const void* src, size_t n) override {
+        text_.append(static_cast<const char*>(src), n);
+        return n;
+    }
+    int64_t Seek(int64_t, SeekOrigin) override { return Tell(); }
+    int64_t Tell() override { return static_cast<int64_t>(text_.size()); }
+    int64_t Size() override { return Tell(); }
+
+private:
+    std::string& text_;
+};
+
+}  // namespace
+
+IPtr<IPdfStream> NewAppendStream(std::string& text) { return IPtr<IPdfStream>(new AppendStream(text)); }
+
 IPtr<IPdfStream> NewMemoryStreamFrom(const void* bytes, size_t n) {
     return IPtr<IPdfStream>(new MemoryPdfStream(bytes, n));
 }

@@ -112,6 +112,9 @@ private:
 
 // New empty memory stream.
 IPtr<IPdfStream> NewMemoryStream();
+// A write-only stream that appends to text, which must outlive it; its
+// position and size are the length of text.
+IPtr<IPdfStream> NewAppendStream(std::string& text);
 // New memory stream holding a copy of n bytes (empty for null or 0), at position 0.
 IPtr<IPdfStream> NewMemoryStreamFrom(const void* bytes, size_t n);
 // Opens a file stream (mode as for FilePdfStream); throws StreamError.

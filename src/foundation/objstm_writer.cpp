@@ -20,22 +20,6 @@ namespace {
 constexpr int kPackLevel = 6;
 constexpr size_t kRoom = 16 * 1024;
 
-// Appends whatever is written to a string the writer owns.
-class AppendSink final : public IPdfStream {
-public:
-    explicit AppendSink(std::string& text) : text_(text) {}
-    size_t Read(void*, size_t) override { return 0; }
-    size_t Write(const void* src, size_t n) override {
-        text_.append(static_cast<const char*>(src), n);
-        return n;
-    }
-    int64_t Seek(int64_t, SeekOrigin) override { return Tell(); }
-    int64_t Tell() override { return static_cast<int64_t>(text_.size()); }
-    int64_t Size() override { return Tell(); }
-
-private:
-    std::string& text_;
-};
 
 std::string Num(uint64_t v) { return IntToStr(static_cast<int64_t>(v)); }
 
@@ -132,7 +116,7 @@ int XRefFieldWidth(uint64_t maxValue, int minWidth) {
     return width < minWidth ? minWidth : width;
 }
 
-ObjStmWriter::ObjStmWriter() : textSink_(new AppendSink(text_)), body_(std::make_unique<Deflater>()) {}
+ObjStmWriter::ObjStmWriter() : textSink_(NewAppendStream(text_)), body_(std::make_unique<Deflater>()) {}
 
 ObjStmWriter::~ObjStmWriter() = default;
 

@@ -58,9 +58,15 @@ FileReadStatus ReadRegularFile(const std::string& path, std::string& out, uint64
     struct stat info {};
     if (::fstat(::fileno(file.get()), &info) == 0 && static_cast<uint64_t>(info.st_size) > maxBytes)
         return FileReadStatus::kTooLarge;
-    // Read to the end rather than trusting the size from fstat: the file
-    // may grow or shrink while it is read. The limit holds either way.
+    // The size from fstat sizes the first read, so a large file is neither
+    // copied through a small buffer nor moved at every doubling of the
+    // result. Reading goes on to the end: the file may grow or shrink while
+    // it is read. The limit holds either way.
     std::string data;
+    if (info.st_size > 0) {
+        data.resize(static_cast<size_t>(info.st_size));
+        data.resize(std::fread(data.data(), 1, data.size(), file.get()));
+    }
     char chunk[65536];
     size_t got;
     while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) {

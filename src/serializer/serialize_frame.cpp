@@ -122,27 +122,6 @@ void DocSerializer::NumberUpFront() {
 
 }
 
-namespace {
-
-// Collects one object's text in memory.
-class TextSink final : public IPdfStream {
-public:
-    explicit TextSink(std::string& text) : text_(text) {}
-    size_t Read(void*, size_t) override { return 0; }
-    size_t Write(const void* src, size_t n) override {
-        text_.append(static_cast<const char*>(src), n);
-        return n;
-    }
-    int64_t Seek(int64_t, SeekOrigin) override { return Tell(); }
-    int64_t Tell() override { return static_cast<int64_t>(text_.size()); }
-    int64_t Size() override { return Tell(); }
-
-private:
-    std::string& text_;
-};
-
-}  // namespace
-
 void DocSerializer::WriteObj(uint32_t num, const IPtr<IPdfObj>& obj) {
     const bool isStream = obj && obj->Kind() == PdfObjKind::Stream;
     if (packer_ && !isStream) {
@@ -169,7 +148,7 @@ void DocSerializer::WriteObj(uint32_t num, const IPtr<IPdfObj>& obj) {
             return;
         }
         // Written out now, while the object is as the caller left it.
-        WriteIndirectObj(IPtr<IPdfStream>(new TextSink(w.text)), num, 0, obj);
+        WriteIndirectObj(NewAppendStream(w.text), num, 0, obj);
     }
     pending_.push_back(std::move(w));
     FlushPending(pendingLimit_);

@@ -6,16 +6,12 @@
 #include "foundation/md5.h"
 #include "foundation/rc4.h"
 #include "foundation/sha.h"
+#include "support/hex.h"
 
 namespace zorva {
 namespace {
 
-std::string FromHex(const std::string& hex) {
-    std::string bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    return bytes;
-}
+using testsupport::FromHex;
 
 // Published digests: RFC 1321's suite, the FIPS 180-4 examples ("abc", the
 // 56 and 112-byte messages, one million "a"), and lengths around the padding
