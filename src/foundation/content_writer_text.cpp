@@ -37,31 +37,37 @@ void RuzuvAduContent::WriteNameToken(std::string_view name) {
 
 void RuzuvAduContent::WriteLitStr(std::string_view text) {
     buffer_ += '(';
-    for (char ch : text) {
-        switch (ch) {
+    // Runs without a character to escape go in whole: most text has none.
+    size_t run = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char* escape = nullptr;
+        switch (text[i]) {
             case '\t':
-                buffer_ += "\\t";
+                escape = "\\t";
                 break;
             case '\n':
-                buffer_ += "\\n";
+                escape = "\\n";
                 break;
             case '\r':
-                buffer_ += "\\r";
+                escape = "\\r";
                 break;
             case '(':
-                buffer_ += "\\(";
+                escape = "\\(";
                 break;
             case ')':
-                buffer_ += "\\)";
+                escape = "\\)";
                 break;
             case '\\':
-                buffer_ += "\\\\";
+                escape = "\\\\";
                 break;
             default:
-                buffer_ += ch;
-                break;
+                continue;
         }
+        buffer_.append(text.data() + run, i - run);
+        buffer_.append(escape, 2);
+        run = i + 1;
     }
+    buffer_.append(text.data() + run, text.size() - run);
     buffer_ += ')';
 }
 
@@ -146,9 +152,9 @@ void RuzuvAduContent::WriteTextBlockTJ(double x, double y, double size, std::str
 void RuzuvAduContent::WriteTextLineGID(double y, double size, const std::vector<GlyphRun>& runs) {
     if (runs.empty()) return;
     WriteOp("BT\n");
-    bool open = false;   // inside a TJ array
-    double lineX = 0;    // the line start the last Td set
-    double at = 0;       // where the reader's next glyph starts, or NaN when unknown
+    bool open = false;  // inside a TJ array
+    double lineX = 0;   // the line start the last Td set
+    double at = 0;      // where the reader's next glyph starts, or NaN when unknown
     for (size_t i = 0; i < runs.size(); ++i) {
         const GlyphRun& run = runs[i];
         const bool fontChange = i == 0 || run.font != runs[i - 1].font;

@@ -160,6 +160,8 @@ bool TextOutput::SetCharWidthOverride(int32_t code, int32_t width) {
 }
 
 double TextOutput::CharWidthOverrideAdjustA(std::string_view text) const {
+    // Most documents set no overrides: then there is nothing to widen.
+    if (Fonts().tables.charWidthOverrides.empty()) return 0;
     std::u16string units;
     units.reserve(text.size());
     for (char c : text) units += static_cast<char16_t>(static_cast<uint8_t>(c));

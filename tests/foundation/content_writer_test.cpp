@@ -355,6 +355,8 @@ const Case kCases[] = {
      "/a#20b(/#23#2F!~/#7F#E9"},
     {"literal string", std::nullopt, kPlain, [](auto& w) { w.WriteLitStr("\t\n\r()\\\b\f"); },
      "(\\t\\n\\r\\(\\)\\\\\b\f)"},
+    {"literal string with plain runs between escapes", std::nullopt, kPlain,
+     [](auto& w) { w.WriteLitStr("ab(cd)e\\f\ng"); }, "(ab\\(cd\\)e\\\\f\\ng)"},
     {"hex string", std::nullopt, kPlain, [](auto& w) { w.WriteHexStr(std::string("\x00\xFF\x1A", 3)); },
      "<00FF1A>"},
 };
