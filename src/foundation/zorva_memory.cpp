@@ -63,13 +63,37 @@ ZObject::~ZObject() {
     if (handle_ && g_table) g_table->Unregister(handle_);
 }
 
-HandleTable::HandleTable() { map_.max_load_factor(1.0f); }
+namespace {
+
+std::atomic<uint64_t> g_tableSerial{0};
+
+}  // namespace
+
+HandleTable::HandleTable() : serial_(++g_tableSerial) { map_.max_load_factor(1.0f); }
 
 ZObject* HandleTable::Resolve(const void* handle) {
     if (!handle) return nullptr;
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = map_.find(reinterpret_cast<uintptr_t>(handle));
-    return it == map_.end() ? nullptr : it->second;
+    // A host calls on one document many times in a row: each thread
+    // remembers its last lookup and skips the lock while it holds. Tokens
+    // are never reused, so only a retirement can make the memory wrong; the
+    // count is read before the lookup, so one racing it is seen next time.
+    struct LastLookup {
+        uint64_t table = 0;
+        const void* handle = nullptr;
+        ZObject* object = nullptr;
+        uint64_t retired = 0;
+    };
+    thread_local LastLookup last;
+    const uint64_t retired = retired_.load(std::memory_order_acquire);
+    if (last.table == serial_ && last.handle == handle && last.retired == retired) return last.object;
+    ZObject* object = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = map_.find(reinterpret_cast<uintptr_t>(handle));
+        if (it != map_.end()) object = it->second;
+    }
+    if (object) last = {serial_, handle, object, retired};
+    return object;
 }
 
 const void* HandleTable::Register(ZObject* object) {
@@ -92,6 +116,7 @@ void HandleTable::Unregister(const void* handle) {
     if (it == map_.end()) return;
     it->second->handle_ = nullptr;
     map_.erase(it);
+    retired_.fetch_add(1, std::memory_order_acq_rel);
 }
 
 HandleTable* GHandleTable() { return g_table; }

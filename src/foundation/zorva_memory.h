@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -44,6 +45,10 @@ private:
     std::mutex mutex_;
     uint64_t next_ = 1;
     std::unordered_map<uintptr_t, ZObject*> map_;
+    // Counts retired tokens: a thread's remembered last lookup holds only
+    // while no token has been retired since it was made.
+    std::atomic<uint64_t> retired_{0};
+    const uint64_t serial_;  // tells tables apart for those memories
 };
 
 HandleTable* GHandleTable();

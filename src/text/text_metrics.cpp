@@ -26,7 +26,15 @@ double EstimatedCharWidth(const FontEntry& entry) {
 // The standard width class that measures the entry, 0 when none does.
 Std14Font MeasuringClass(const FontEntry& entry) {
     if (entry.isTrueType || entry.isCID || entry.type1Index >= 0) return 0;
-    return Std14FontOf(entry.name);
+    // Text is measured line after line in one font: the class of the last
+    // name saves scanning it again.
+    thread_local std::string lastName;
+    thread_local Std14Font lastClass = 0;
+    if (entry.name != lastName || lastName.empty()) {
+        lastClass = Std14FontOf(entry.name);
+        lastName = entry.name;
+    }
+    return lastClass;
 }
 
 template <class Text>

@@ -45,6 +45,26 @@ TEST(HandleTable, ClassTestRejectsOtherClasses) {
     EXPECT_EQ(ResolveHandleAs<Probe>(token), nullptr);
 }
 
+// A thread's last lookup must not outlive a token another thread retires,
+// whether by Unregister or by destroying the object.
+TEST(HandleTable, LookupsSeeTokensRetiredOnOtherThreads) {
+    HandleTable* table = GHandleTable();
+    Probe kept;
+    const void* keptToken = table->Register(&kept);
+    auto gone = std::make_unique<Probe>();
+    const void* goneToken = table->Register(gone.get());
+    for (int way = 0; way < 2; ++way) {
+        ASSERT_EQ(table->Resolve(way == 0 ? keptToken : goneToken), way == 0 ? &kept : gone.get());
+        std::thread([&] {
+            if (way == 0)
+                table->Unregister(keptToken);
+            else
+                gone.reset();
+        }).join();
+        EXPECT_EQ(table->Resolve(way == 0 ? keptToken : goneToken), nullptr) << "way " << way;
+    }
+}
+
 // Same-size objects made and destroyed in turn mostly share one address;
 // their tokens must differ all the same, and a destroyed object's token
 // must stay dead.
