@@ -53,19 +53,22 @@ void RuzuvAduContent::AppendNumber(double v) {
     // reader would corrupt the stream.
     // Digits go through a stack buffer: a stream holds millions of numbers.
     char text[kContentNumberChars];
-    buffer_.append(text, WriteContentNumber(text, ClampContentNumber(v)));
+    const char* end = WriteContentNumber(text, ClampContentNumber(v));
+    // By count, not by iterators: the iterator form goes through replace.
+    buffer_.append(text, static_cast<size_t>(end - text));
 }
 
 void RuzuvAduContent::AppendInt(int32_t v) {
     char text[16];
-    buffer_.append(text, std::to_chars(text, text + sizeof text, v).ptr);
+    const char* end = std::to_chars(text, text + sizeof text, v).ptr;
+    buffer_.append(text, static_cast<size_t>(end - text));
 }
 
 void RuzuvAduContent::WriteRealS(double v) {
     char text[kContentNumberChars + 1];
     char* end = WriteContentNumber(text, ClampContentNumber(v));
     *end++ = ' ';
-    buffer_.append(text, end);
+    buffer_.append(text, static_cast<size_t>(end - text));
 }
 
 void RuzuvAduContent::WritePoint(double x, double y) {

@@ -28,7 +28,7 @@ void AppendNum(std::string& text, uint64_t v) {
     char buf[24];
     char* end = std::to_chars(buf, buf + sizeof buf - 1, v).ptr;
     *end++ = ' ';
-    text.append(buf, end);
+    text.append(buf, static_cast<size_t>(end - buf));
 }
 
 void PutBigEndian(std::string& out, uint64_t value, int width) {
