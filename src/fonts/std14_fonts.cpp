@@ -108,7 +108,14 @@ int32_t Std14CharWidth(Std14Font font, uint8_t code) {
 
 uint32_t Std14TextWidth1000(Std14Font font, std::string_view text) {
     uint32_t sum = 0;
-    for (char c : text) sum += static_cast<uint32_t>(Std14CharWidth(font, static_cast<uint8_t>(c)));
+    // Printable ASCII of the text fonts comes straight from the table, found
+    // once per text; everything else as for a single character.
+    const uint16_t* table = (font == 1 || font == 8 || font == 9) ? nullptr : TextTable(font);
+    for (char c : text) {
+        const auto code = static_cast<uint8_t>(c);
+        sum += static_cast<uint32_t>(table && code >= 32 && code <= 126 ? table[code - 32]
+                                                                       : Std14CharWidth(font, code));
+    }
     return sum;
 }
 

@@ -103,6 +103,8 @@ TEST(Std14Widths, RulesForCodesOutsideTheTables) {
     for (const Case& c : cases)
         EXPECT_EQ(Std14CharWidth(c.cls, static_cast<uint8_t>(c.code)), c.width) << c.cls << "/" << c.code;
     EXPECT_EQ(Std14TextWidth1000(2, "Aa "), 667u + 556u + 278u);
+    EXPECT_EQ(Std14TextWidth1000(2, "a\xE9("), 556u + 556u + 333u);  // accented byte beside ASCII
+    EXPECT_EQ(Std14TextWidth1000(1, "ab"), 1200u);                       // Courier: fixed pitch
     EXPECT_EQ(Std14TextWidth1000W(2, u"\u20AC"), 500u);  // euro: no 8-bit code
     EXPECT_EQ(Std14TextWidth1000W(2, u"\u00E9\u0085"), 556u + 500u);
     EXPECT_EQ(Std14TextWidth1000W(3, std::u16string(1, u'\0')), 556u);
