@@ -185,6 +185,13 @@ int64_t FilePdfStream::Size() {
 
 IPtr<IPdfStream> NewMemoryStream() { return IPtr<IPdfStream>(new MemoryPdfStream()); }
 
+std::string StreamContents(const IPtr<IPdfStream>& stream) {
+    stream->Seek(0, SeekOrigin::Begin);
+    std::string bytes(static_cast<size_t>(stream->Size()), '\0');
+    bytes.resize(stream->Read(bytes.data(), bytes.size()));
+    return bytes;
+}
+
 namespace {
 
 class AppendStream final : public IPdfStream {

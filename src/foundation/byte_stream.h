@@ -112,6 +112,8 @@ private:
 
 // New empty memory stream.
 IPtr<IPdfStream> NewMemoryStream();
+// Every byte of the stream from its start; leaves it positioned at the end.
+std::string StreamContents(const IPtr<IPdfStream>& stream);
 // A write-only stream that appends to text, which must outlive it; its
 // position and size are the length of text.
 IPtr<IPdfStream> NewAppendStream(std::string& text);

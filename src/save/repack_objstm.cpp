@@ -24,10 +24,7 @@ std::string Num(uint64_t v) { return IntToStr(static_cast<int64_t>(v)); }
 std::string ObjBytes(const IPtr<IPdfObj>& obj) {
     IPtr<IPdfStream> mem = NewMemoryStream();
     obj->WritePdf(mem);
-    std::string out(static_cast<size_t>(mem->Size()), '\0');
-    mem->Seek(0, SeekOrigin::Begin);
-    out.resize(mem->Read(out.data(), out.size()));
-    return out;
+    return StreamContents(mem);
 }
 
 std::string TrimWs(const std::string& text) {
@@ -81,10 +78,7 @@ std::string RepackClassicFile(const std::string& classic, int32_t versionIndex, 
         PdfWriteBytes(out, Num(n) + " 0 obj\n" + ObjBytes(obj) + "\nendobj\n");
     }
     packer.Finish(out, s, rootText, infoText, fileId);
-    std::string bytes(static_cast<size_t>(out->Size()), '\0');
-    out->Seek(0, SeekOrigin::Begin);
-    bytes.resize(out->Read(bytes.data(), bytes.size()));
-    return bytes;
+    return StreamContents(out);
 }
 
 }  // namespace zorva

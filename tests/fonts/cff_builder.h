@@ -5,6 +5,8 @@
 // Top or font DICT uses the 5-byte form unless a test asks otherwise.
 
 #include <cstdint>
+#include <initializer_list>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -192,6 +194,41 @@ inline std::string Charset0(const std::vector<uint16_t>& values) {
     std::string out(1, '\0');
     for (uint16_t v : values) out += U16(v);
     return out;
+}
+
+// Calls check on every prefix of program and on the program with each byte
+// replaced by each of the damage values in turn.
+template <class Check>
+void EveryPrefixAndByte(const std::string& program, std::initializer_list<char> damage, Check check) {
+    for (size_t len = 0; len < program.size(); ++len) check(program.substr(0, len));
+    for (size_t at = 0; at < program.size(); ++at)
+        for (char b : damage) {
+            std::string bad = program;
+            bad[at] = b;
+            check(bad);
+        }
+}
+
+// Damage for a real program too large to try every byte: its front (header,
+// INDEXes, Top DICT) byte by byte, then cuts and single-byte damage spread
+// over the rest, drawn from seed.
+template <class Check>
+void SampledDamage(const std::string& program, unsigned seed, Check check) {
+    if (program.empty()) return;
+    for (size_t at = 0; at < 200 && at < program.size(); ++at)
+        for (char b : {'\x00', '\x1d', '\xff'}) {
+            std::string bad = program;
+            bad[at] = b;
+            check(bad);
+        }
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<size_t> pos(0, program.size() - 1);
+    for (int i = 0; i < 60; ++i) check(program.substr(0, pos(rng)));
+    for (int i = 0; i < 300; ++i) {
+        std::string bad = program;
+        bad[pos(rng)] = static_cast<char>(rng() & 0xFF);
+        check(bad);
+    }
 }
 
 }  // namespace cfftest

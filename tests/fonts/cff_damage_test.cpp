@@ -52,13 +52,7 @@ void Exercise(const std::string& program) {
 // Every prefix, and every byte replaced by values that mean the most to
 // the readers: 0, the 5-byte operand, the escape, the real and 0xFF.
 void EveryDamage(const std::string& program) {
-    for (size_t len = 0; len < program.size(); ++len) Exercise(program.substr(0, len));
-    for (size_t at = 0; at < program.size(); ++at)
-        for (char b : {'\x00', '\x1d', '\x0c', '\x1e', '\xff'}) {
-            std::string bad = program;
-            bad[at] = b;
-            Exercise(bad);
-        }
+    EveryPrefixAndByte(program, {'\x00', '\x1d', '\x0c', '\x1e', '\xff'}, Exercise);
 }
 
 TEST(CffDamage, SmallProgramsDamagedAtEveryByte) {
@@ -90,22 +84,7 @@ TEST(CffDamage, RealProgramDamagedAtSampledBytes) {
     ZorvaTTFont sfnt;
     ASSERT_TRUE(LoadTTFontFromMemory(file, sfnt));
     const std::string cff = file.substr(sfnt.cffOffset, sfnt.cffLength);
-    std::mt19937 rng(7);
-    // The front of the program (header, INDEXes, Top DICT) byte by byte,
-    // then cuts and single-byte damage spread over the rest.
-    for (size_t at = 0; at < 200; ++at)
-        for (char b : {'\x00', '\x1d', '\xff'}) {
-            std::string bad = cff;
-            bad[at] = b;
-            Exercise(bad);
-        }
-    std::uniform_int_distribution<size_t> pos(0, cff.size() - 1);
-    for (int i = 0; i < 60; ++i) Exercise(cff.substr(0, pos(rng)));
-    for (int i = 0; i < 300; ++i) {
-        std::string bad = cff;
-        bad[pos(rng)] = static_cast<char>(rng() & 0xFF);
-        Exercise(bad);
-    }
+    SampledDamage(cff, 7, Exercise);
     Exercise(file);
 }
 

@@ -36,13 +36,7 @@ void Exercise(const std::string& program) {
 
 void EveryDamage(const std::string& program) {
     ASSERT_FALSE(RebuildCFFSubset(program, {1, 2}).empty());
-    for (size_t len = 0; len < program.size(); ++len) Exercise(program.substr(0, len));
-    for (size_t at = 0; at < program.size(); ++at)
-        for (char b : {'\x00', '\x0a', '\x0c', '\x13', '\x1d', '\x1e', '\xff'}) {
-            std::string bad = program;
-            bad[at] = b;
-            Exercise(bad);
-        }
+    EveryPrefixAndByte(program, {'\x00', '\x0a', '\x0c', '\x13', '\x1d', '\x1e', '\xff'}, Exercise);
 }
 
 TEST(CffRebuildDamage, SmallProgramsWithSubroutinesDamagedAtEveryByte) {
@@ -81,20 +75,7 @@ TEST(CffRebuildDamage, RealProgramDamagedAtSampledBytes) {
     ASSERT_TRUE(LoadTTFontFromMemory(file, sfnt));
     const std::string cff = file.substr(sfnt.cffOffset, sfnt.cffLength);
     ASSERT_FALSE(RebuildCFFSubset(cff, {1, 2}).empty());
-    std::mt19937 rng(11);
-    for (size_t at = 0; at < 200; ++at)
-        for (char b : {'\x00', '\x1d', '\xff'}) {
-            std::string bad = cff;
-            bad[at] = b;
-            Exercise(bad);
-        }
-    std::uniform_int_distribution<size_t> pos(0, cff.size() - 1);
-    for (int i = 0; i < 60; ++i) Exercise(cff.substr(0, pos(rng)));
-    for (int i = 0; i < 300; ++i) {
-        std::string bad = cff;
-        bad[pos(rng)] = static_cast<char>(rng() & 0xFF);
-        Exercise(bad);
-    }
+    SampledDamage(cff, 11, Exercise);
 }
 
 }  // namespace

@@ -13,12 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const IPtr<IPdfStream>& s) {
-    s->Seek(0, SeekOrigin::Begin);
-    std::string bytes(static_cast<size_t>(s->Size()), '\0');
-    bytes.resize(s->Read(bytes.data(), bytes.size()));
-    return bytes;
-}
+std::string ReadAll(const IPtr<IPdfStream>& s) { return StreamContents(s); }
 
 // A fresh folder per test under the test temp dir, removed afterwards.
 class FileStreamTest : public ::testing::Test {

@@ -94,9 +94,8 @@ struct EncryptEntries {
     std::string o, u, oe, ue, id;
 };
 
-EncryptEntries ReadEncrypt(const std::string& path, const std::string& pwd) {
-    const std::string trailer = QpdfShow(path, "trailer", pwd);
-    const std::string dict = QpdfShow(path, ValueOf(trailer, "Encrypt"), pwd);
+// The entries of an /Encrypt dictionary's text, with /ID from the trailer's.
+EncryptEntries ParseEncrypt(const std::string& trailer, const std::string& dict) {
     EncryptEntries e;
     e.v = ToInt(ValueOf(dict, "V"));
     e.r = ToInt(ValueOf(dict, "R"));
@@ -112,6 +111,11 @@ EncryptEntries ReadEncrypt(const std::string& path, const std::string& pwd) {
     const size_t id = trailer.find("/ID [ <");
     if (id != std::string::npos) e.id = FromHex(trailer.substr(id + 7, trailer.find('>', id) - id - 7));
     return e;
+}
+
+EncryptEntries ReadEncrypt(const std::string& path, const std::string& pwd) {
+    const std::string trailer = QpdfShow(path, "trailer", pwd);
+    return ParseEncrypt(trailer, QpdfShow(path, ValueOf(trailer, "Encrypt"), pwd));
 }
 
 // Opens like a reader: the user password, then the owner password.
@@ -560,21 +564,7 @@ TEST(CryptHandler, AgreesWithQpdfOnEncryptedCorpusFiles) {
                 std::sscanf(trailer.c_str() + trailer.find("/Encrypt "), "/Encrypt %d %d", &num, &gen);
                 dict = QpdfShow(path, std::to_string(num) + "," + std::to_string(gen), opened);
             }
-            EncryptEntries e;
-            e.v = ToInt(ValueOf(dict, "V"));
-            e.r = ToInt(ValueOf(dict, "R"));
-            e.p = ToInt(ValueOf(dict, "P"));
-            const std::string length = ValueOf(dict, "Length", true);
-            e.lengthBits = length.empty() ? 40 : ToInt(length);
-            e.aes = ValueOf(dict, "CFM") == "/AESV2";
-            e.encryptMetadata = ValueOf(dict, "EncryptMetadata") != "false";
-            e.o = ValueOf(dict, "O");
-            e.u = ValueOf(dict, "U");
-            e.oe = ValueOf(dict, "OE");
-            e.ue = ValueOf(dict, "UE");
-            const size_t id = trailer.find("/ID [ <");
-            if (id != std::string::npos)
-                e.id = FromHex(trailer.substr(id + 7, trailer.find('>', id) - id - 7));
+            const EncryptEntries e = ParseEncrypt(trailer, dict);
             for (size_t i = 0; i < passwords.size(); ++i) {
                 PdfCryptState user, owner;
                 const bool asUser = OpenLikeReader(user, e, passwords[i], false, e.encryptMetadata);

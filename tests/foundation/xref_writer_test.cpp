@@ -17,12 +17,7 @@
 namespace zorva {
 namespace {
 
-std::string Contents(const IPtr<IPdfStream>& s) {
-    s->Seek(0, SeekOrigin::Begin);
-    std::string bytes(static_cast<size_t>(s->Size()), '\0');
-    bytes.resize(s->Read(bytes.data(), bytes.size()));
-    return bytes;
-}
+std::string Contents(const IPtr<IPdfStream>& s) { return StreamContents(s); }
 
 std::string Table(const TPdfXRef& xref) {
     IPtr<IPdfStream> out = NewMemoryStream();
