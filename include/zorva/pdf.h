@@ -48,7 +48,7 @@
  *   Outlines, destinations and page labels; Structure tree and tags; Viewports and measures;
  *   Layers, attachments, threads and document parts;
  *   Document identifiers, catalog entries, styles and environment;
- *   Content queries and document operations; File analysis; Conformance and metadata;
+ *   Content queries and document operations; File analysis; Import files; Conformance and metadata;
  *   Document lock.
  */
 #ifndef ZORVA_PDF_H
@@ -2943,6 +2943,139 @@ ZORVA_API int32_t pdfDANormalizePage(void* pdf);
 ZORVA_API int32_t pdfDARemoveUsageRights(void* pdf);
 /* No effect: 1 for a document handle, else 0. */
 ZORVA_API int32_t pdfDAShiftedHeader(void* pdf);
+
+/* ---- Import files -------------------------------------------------------- */
+
+/* A document has at most one import file open: an existing PDF whose pages
+   and facts it can take over. Pages come in as templates (the default) or
+   as pages (set the sign bit of the import flags), at once or lazily (the
+   second word's ZORVA_IMPORT2_LAZY), and are written with the document. */
+
+/* Bits of the first import-flag word (default 0x0FFFFFFE). */
+#define ZORVA_IMPORT_AS_PAGE        ((int32_t)0x80000000) /* pages, not templates */
+#define ZORVA_IMPORT_OUTLINE        0x00000008 /* whole-file import: the outline */
+#define ZORVA_IMPORT_DOC_INFO       0x00008000 /* whole-file import: fill empty Info entries */
+#define ZORVA_IMPORT_STRUCT_PARENTS 0x00000400 /* page mode: /StructParents and /Tabs */
+#define ZORVA_IMPORT_ANNOTATIONS    0x009F0000 /* page mode: annotations and fields */
+/* Bits of the second word (default 0). */
+#define ZORVA_IMPORT2_LAZY          0x40000000 /* page mode: copy content on first use */
+#define ZORVA_IMPORT2_QUEUE_ANNOTS  ((int32_t)0x80000000) /* queue annotation import */
+#define ZORVA_IMPORT2_PAGE_MODE     0x00000100 /* also ORs 0x8FFFFFFE into the first word */
+
+/* Import-file facts return this when no import file is open. */
+#define ZORVA_NO_IMPORT_FILE ((int32_t)0xBFFFFF45)
+
+/* Encryption facts of the import file (28 bytes). */
+typedef struct ZorvaInEncryptionInfo {
+    int32_t structSize;   /* set to 28 by the call */
+    int32_t keyLen;       /* keyLen code as for pdfEncryptPDFA */
+    int32_t reserved;
+    int32_t encrypted;    /* -1 when encrypted */
+    int32_t restrictions; /* rights /P withholds, as a restriction mask */
+    int32_t reserved2[2];
+} ZorvaInEncryptionInfo;
+
+/* Opens an import file (closing the one open before, whatever the outcome).
+   pwdType is not used; a null password is empty. 0 when opened, -1 on
+   failure ("Import file not found: ", "Cannot open import file: " or
+   "Import file is not a valid PDF: " and the path). */
+ZORVA_API int32_t pdfOpenImportFileA(void* pdf, const char* fileName, int32_t pwdType, const char* password);
+ZORVA_API int32_t pdfOpenImportFileW(void* pdf, const uint16_t* fileName, int32_t pwdType, const char* password);
+/* Opens a copy of bufSize bytes as the import file: 0, or -1. */
+ZORVA_API int32_t pdfOpenImportBuffer(void* pdf, const void* buffer, uint32_t bufSize);
+/* Opens the last import file again with an empty password: -1, or 0. */
+ZORVA_API int32_t pdfReOpenImportFile(void* pdf);
+/* Closes the import file. Pages still imported lazily keep their source in
+   memory. pdfCloseImportFile: -1 for any document; Ex: -1 when a file was
+   open, else 0. */
+ZORVA_API int32_t pdfCloseImportFile(void* pdf);
+ZORVA_API int32_t pdfCloseImportFileEx(void* pdf);
+/* Imports page (from 1) of the import file: the template handle, or in
+   page mode the document's page count; 0 on failure. */
+ZORVA_API int32_t pdfImportPage(void* pdf, int32_t page);
+/* As pdfImportPage, but in page mode an empty current page is filled
+   (result: its number), and in template mode the template is placed on
+   the current page at once. 0 on failure. */
+ZORVA_API int32_t pdfImportPageEx(void* pdf, int32_t page);
+/* Imports every page of the import file: the number imported, 0 on
+   failure. Calls the progress procedures (kind 0); a negative result stops. */
+ZORVA_API int32_t pdfImportPDFFile(void* pdf);
+/* Copies the import file's Info entries into the document: -1 when one was
+   stored, else 0. */
+ZORVA_API int32_t pdfImportDocInfo(void* pdf);
+/* Takes the import file's permissions for the next save (AES-128, empty
+   passwords): -1, or 0 without an import file. */
+ZORVA_API int32_t pdfImportEncryptionSettings(void* pdf);
+/* Annotations, bookmarks, catalog objects and layers of import files are not
+   imported yet: these return 0. */
+ZORVA_API int32_t pdfImportPendingAnnots(void* pdf, int32_t count);
+ZORVA_API int32_t pdfImportBookmarks(void* pdf);
+ZORVA_API int32_t pdfImportCatalogObjects(void* pdf);
+ZORVA_API int32_t pdfImportOCProperties(void* pdf);
+ZORVA_API int32_t pdfResolveBookmarkDest(void* pdf, int32_t index);
+ZORVA_API int32_t pdfGetImportPageLink(void* pdf, int32_t page, int32_t index, double* x1, double* y1, double* x2,
+                                       double* y2, int32_t* destPage);
+ZORVA_API int32_t pdfGetImportPageLinkCount(void* pdf, int32_t page);
+
+/* Import settings. Setters return -1. */
+ZORVA_API int32_t pdfSetImportFlags(void* pdf, int32_t flags);
+ZORVA_API int32_t pdfGetImportFlags(void* pdf);
+ZORVA_API int32_t pdfSetImportFlags2(void* pdf, int32_t flags);
+ZORVA_API int32_t pdfGetImportFlags2(void* pdf);
+/* Keep the import file open across pdfCreateNewPDF: -1 when set, else 0. */
+ZORVA_API int32_t pdfSetUseGlobalImpFiles(void* pdf, int32_t value);
+ZORVA_API int32_t pdfGetUseGlobalImpFiles(void* pdf);
+/* Non-zero: a password opens a file only as given (the empty user password
+   is not tried first). Default on. */
+ZORVA_API int32_t pdfSetUseExactPwd(void* pdf, int32_t value);
+ZORVA_API int32_t pdfGetUseExactPwd(void* pdf);
+ZORVA_API int32_t pdfSetMetaConvFlags(void* pdf, int32_t flags);
+ZORVA_API int32_t pdfGetMetaConvFlags(void* pdf);
+/* Switches save encryption off and clears its passwords: -1. */
+ZORVA_API int32_t pdfResetEncryptionSettings(void* pdf);
+
+/* Facts of the import file; ZORVA_NO_IMPORT_FILE without one unless said. */
+ZORVA_API int32_t pdfGetInPageCount(void* pdf);
+ZORVA_API int32_t pdfGetInDocInfoCount(void* pdf);
+/* 1 when Info /Trapped is the name True, else 0. */
+ZORVA_API int32_t pdfGetInIsTrapped(void* pdf);
+/* /Rotate of page (from 1) as stored; 0 without page or import file. */
+ZORVA_API int32_t pdfGetInOrientation(void* pdf, int32_t page);
+/* Top-level form fields. */
+ZORVA_API int32_t pdfGetInFieldCount(void* pdf);
+ZORVA_API int32_t pdfGetInIsSigned(void* pdf);
+ZORVA_API int32_t pdfGetInIsCollection(void* pdf);
+ZORVA_API int32_t pdfGetInIsTaggedPDF(void* pdf);
+ZORVA_API int32_t pdfGetInIsXFAForm(void* pdf);
+/* /P of the /Encrypt dictionary; 0 when not encrypted. */
+ZORVA_API int32_t pdfGetInEncryptionFlags(void* pdf);
+/* 1 when the trailer has /Encrypt, else 0 (also without an import file). */
+ZORVA_API int32_t pdfGetInIsEncrypted(void* pdf);
+/* The catalog's /Metadata bytes as stored: -1 and *buffer, *bufSize set
+   (each when not null), or 0. The second argument is not used. */
+ZORVA_API int32_t pdfGetInMetadata(void* pdf, int32_t unused, const uint8_t** buffer, int32_t* bufSize);
+/* -1 when the import file's cross-reference data had to be rebuilt (without
+   an import file: -1, the default), else 0. */
+ZORVA_API int32_t pdfGetInRepairMode(void* pdf);
+/* Box of page (from 1): ZORVA_BOX_ART 0, BLEED 1, CROP 2, TRIM 3, MEDIA 4;
+   a missing box falls back to the crop box, then the media box. rect gets
+   left, bottom, right, top: -1, or 0. */
+ZORVA_API int32_t pdfGetInBBox(void* pdf, int32_t page, int32_t boxType, double* rect);
+/* Info entry by key code (0 Author, 1 Creator, 2 Keywords, 3 Producer,
+   4 Subject, 5 Title, 7 GTS_PDFXVersion, 9 GTS_PDFXConformance,
+   10 CreationDate, 11 ModDate): its length, *value (when value is not
+   null) the bytes widened one to one UTF-16 unit (not decoded), null when
+   there is none. Library-owned until the next call. */
+ZORVA_API int32_t pdfGetInDocInfo(void* pdf, int32_t key, const uint16_t** value);
+/* Info entry by position (from 0): -1 with its key code (8 for other keys),
+   key and value bytes (library-owned) and 0 in *reserved; else 0. */
+ZORVA_API int32_t pdfGetInDocInfoEx(void* pdf, int32_t index, int32_t* key, const char** keyText,
+                                    const char** value, int32_t* reserved);
+/* -1 and info filled; 0 for null info or without an import file. */
+ZORVA_API int32_t pdfGetInEncryptionInfo(void* pdf, ZorvaInEncryptionInfo* info);
+/* The document's print settings as pdfGetPrintSettings gives them: -1, or
+   0 without an import file. */
+ZORVA_API int32_t pdfGetInPrintSettings(void* pdf, ZorvaPrintSettings* settings);
 
 /* ---- Conformance and metadata ------------------------------------------- */
 

@@ -5,7 +5,8 @@
 #include "capi/export_frame.h"
 #include "document/error_codes.h"
 #include "document/save_encryption.h"
-#include "reader/import_facts.h"
+#include "import/import_facts.h"
+#include "import/reencrypt.h"
 #include "save/close_file.h"
 #include "zorva/pdf.h"
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "document/imported_objects.h"
 #include "foundation/content_writer.h"
 
 namespace zorva {
@@ -11,8 +12,14 @@ TRuzuvAduPage::TRuzuvAduPage(double w, double h) : width(w), height(h) { GHandle
 TRuzuvAduPage::~TRuzuvAduPage() { GHandleTable()->Unregister(Handle()); }
 
 RuzuvAduContent* TRuzuvAduPage::EnsureContent() {
-    // Imported pages take over their source content here once import exists;
-    // until then every page is authored and has nothing to materialise.
+    // A lazily imported page takes over its source content first, so what
+    // is appended here follows it.
+    MaterializeImportedPage(ownerDoc, this);
+    if (!content_) content_ = std::make_unique<RuzuvAduContent>();
+    return content_.get();
+}
+
+RuzuvAduContent* TRuzuvAduPage::EnsureOwnContent() {
     if (!content_) content_ = std::make_unique<RuzuvAduContent>();
     return content_.get();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -16,6 +17,10 @@ class RuzuvAduContent;
 class PdfSourceDoc;
 class TRuzuvAduDoc;
 struct RetainedImport;
+
+// Bits of TRuzuvAduPage::lazyFlags.
+inline constexpr uint8_t kPageNotMaterialized = 1;  // imported content not copied yet
+inline constexpr uint8_t kPageAnnotsPending = 2;    // imported annotations queued
 
 // Page-box slots; slot 0 (the media box) is derived from the page size.
 enum PageBox : int { kCropBox = 1, kBleedBox = 2, kTrimBox = 3, kArtBox = 4 };
@@ -36,6 +41,9 @@ public:
     // The page's own writer, created empty on first use; imported pages are
     // materialised first so later appends follow their content.
     RuzuvAduContent* EnsureContent();
+    // The writer, created when absent, without materialising: for the import
+    // code that fills a page from its source.
+    RuzuvAduContent* EnsureOwnContent();
     // The writer if one exists, without creating or materialising anything.
     RuzuvAduContent* Content() const { return content_.get(); }
     uint32_t ImportedResLocal();
@@ -59,8 +67,10 @@ public:
     int32_t rotation = 0;
     std::array<double, 4> sourceMediaBox{0, 0, 0, 0};
     uint8_t boxOffset = 0;
-    uint8_t lazyFlags = 0;  // bit 0: imported content not materialised yet
-    TRuzuvAduDoc* ownerDoc = nullptr;
+    // kPageNotMaterialized, kPageAnnotsPending; tested without a lock
+    // before the materialisation takes one.
+    std::atomic<uint8_t> lazyFlags{0};
+    TRuzuvAduDoc* ownerDoc = nullptr;  // set for pages imported lazily
     // The document whose page list holds the page (null for canvases), so
     // exports that take a page handle can tell that document why they fail.
     TRuzuvAduDoc* listedIn = nullptr;
@@ -68,13 +78,13 @@ public:
     std::vector<std::string> imageAliases;
     std::vector<std::string> psAliases;
     std::vector<std::string> templateAliases;
+    // Pages taken from an import file.
     uint8_t imported = 0;
-    uint32_t importedResObj = 0;
-    uint64_t importedContentLength = 0;
-    int32_t sourcePageIndex = -1;
+    uint32_t importedResObj = 0;          // pool number of the copied /Resources; 0 none
+    uint64_t importedContentLength = 0;   // bytes of content that came from the source
+    int32_t sourcePageIndex = -1;         // 0-based page of the import file
     PdfSourceDoc* importSource = nullptr;      // not owned
-    RetainedImport* retainedImport = nullptr;  // not owned
-    uint8_t needsSource = 0;
+    RetainedImport* retainedImport = nullptr;  // not owned; serves the page after its file closed
     std::vector<uint32_t> pendingAnnotObjs;
     std::vector<int32_t> pendingAnnotGens;
     int32_t structParents = -1;

@@ -6,6 +6,7 @@
 #include "document/drawing.h"
 #include "document/error_codes.h"
 #include "document/orientation.h"
+#include "document/imported_objects.h"
 #include "document/page.h"
 #include "document/structure.h"
 #include "foundation/content_writer.h"
@@ -77,12 +78,15 @@ int32_t TRuzuvAduDoc::ClonePagesH(int32_t first, int32_t last, int32_t position)
 
     std::vector<std::unique_ptr<TRuzuvAduPage>> clones;
     for (int32_t p = first; p <= last; ++p) {
+        // A clone copies what the page holds, so a lazy source page is filled first.
+        MaterializeImportedPage(this, content.pages[p - 1].get());
         const TRuzuvAduPage& src = *content.pages[p - 1];
         auto clone = std::make_unique<TRuzuvAduPage>(src.width, src.height);
         clone->listedIn = this;
         clone->rotation = src.rotation;
         clone->imported = src.imported;
         clone->importedResObj = src.importedResObj;
+        clone->importedContentLength = src.importedContentLength;
         clone->boxOffset = src.boxOffset;
         clone->sourceMediaBox = src.sourceMediaBox;
         for (int slot = kCropBox; slot <= kArtBox; ++slot) {

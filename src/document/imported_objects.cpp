@@ -1,0 +1,77 @@
+#include "document/imported_objects.h"
+
+#include <mutex>
+
+#include "document/doc.h"
+#include "document/page.h"
+
+namespace zorva {
+
+ImportedObjects::ImportedObjects(TRuzuvAduDoc&) {}
+
+void ImportedObjects::OnReset() {
+    std::unique_lock guard(lock_);
+    pool_.clear();
+    pageLanding.clear();
+    importedMark = false;
+    mergedVerified = false;
+}
+
+uint32_t ImportedObjects::AllocObjNum() {
+    std::unique_lock guard(lock_);
+    importedMark = true;
+    mergedVerified = false;
+    pool_.push_back(PdfNull());
+    return static_cast<uint32_t>(pool_.size());
+}
+
+void ImportedObjects::StoreObject(uint32_t n, const IPtr<IPdfObj>& obj) {
+    std::unique_lock guard(lock_);
+    if (n == 0 || n > pool_.size()) return;
+    pool_[n - 1] = obj;
+}
+
+IPtr<IPdfObj> ImportedObjects::PoolAt(uint32_t n) const {
+    std::shared_lock guard(lock_);
+    if (n == 0 || n > pool_.size()) return {};
+    return pool_[n - 1];
+}
+
+uint32_t ImportedObjects::PoolSize() const {
+    std::shared_lock guard(lock_);
+    return static_cast<uint32_t>(pool_.size());
+}
+
+void ImportedObjects::Reserve(uint32_t count) {
+    std::unique_lock guard(lock_);
+    if (pool_.capacity() < count) pool_.reserve(count);
+}
+
+std::vector<IPtr<IPdfObj>> ImportedObjects::Snapshot() const {
+    std::shared_lock guard(lock_);
+    return pool_;
+}
+
+void MaterializeImportedPage(TRuzuvAduDoc* doc, TRuzuvAduPage* page) {
+    if (!page || !(page->lazyFlags.load(std::memory_order_acquire) & kPageNotMaterialized)) return;
+    if (!doc) doc = page->ownerDoc;
+    if (!doc) return;
+    ImportHooks* hooks = doc->Part<ImportedObjects>().hooks;
+    if (hooks) {
+        hooks->MaterializePage(*page);
+    } else {
+        // Nothing can serve it any more: the page stays without content.
+        page->lazyFlags.fetch_and(static_cast<uint8_t>(~kPageNotMaterialized));
+    }
+}
+
+void MaterializeAllPageContent(TRuzuvAduDoc& doc) {
+    for (size_t i = 0; i < doc.content.pages.size(); ++i) MaterializeImportedPage(&doc, doc.content.pages[i].get());
+}
+
+PdfSourceDoc* OpenImportSource(const TRuzuvAduDoc& doc) {
+    ImportHooks* hooks = doc.Part<ImportedObjects>().hooks;
+    return hooks ? hooks->ImportSource() : nullptr;
+}
+
+}  // namespace zorva

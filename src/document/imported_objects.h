@@ -1,0 +1,86 @@
+#pragma once
+
+// Objects copied from import files: the pool they live in until a save
+// numbers them, where imported pages landed, and the hook that fills a
+// lazily imported page from its source the first time it is needed.
+
+#include <cstdint>
+#include <shared_mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "document/doc_component.h"
+#include "foundation/pdf_object.h"
+
+namespace zorva {
+
+class PdfSourceDoc;
+class TRuzuvAduDoc;
+class TRuzuvAduPage;
+
+// What the import subsystem, built later, offers the rooms built before it:
+// filling a lazily imported page and reading the open import file. It
+// installs itself on the document; the document only knows this interface.
+class ImportHooks {
+public:
+    virtual ~ImportHooks() = default;
+    // Copies the page's content and resources from its source once.
+    virtual void MaterializePage(TRuzuvAduPage& page) = 0;
+    // The open import file, or null. Folders that may include the reader
+    // use it directly; the document's own code uses the calls below.
+    virtual PdfSourceDoc* ImportSource() = 0;
+    // Page index (from 0) of the import file with inherited attributes, or null.
+    virtual IPtr<IPdfDict> ImportFilePage(int32_t index) = 0;
+    // A value of the import file with references followed; null without one.
+    virtual IPtr<IPdfObj> ImportFileDeref(const IPtr<IPdfObj>& obj) = 0;
+    virtual IPtr<IPdfDict> ImportFileTrailer() = 0;
+};
+
+class ImportedObjects final : public DocComponent {
+public:
+    explicit ImportedObjects(TRuzuvAduDoc& doc);
+    // Empties the pool and the landing map; the materializer stays.
+    void OnReset() override;
+
+    // Pool numbers count from 1; 0 names nothing. References inside pooled
+    // objects carry pool numbers with generation 0.
+    // Appends a null placeholder and returns its number; sets the imported
+    // mark and clears the verified flag.
+    uint32_t AllocObjNum();
+    // Replaces entry n; numbers 0 and beyond the pool are ignored.
+    void StoreObject(uint32_t n, const IPtr<IPdfObj>& obj);
+    // Entry n, or null for 0 and numbers beyond the pool.
+    IPtr<IPdfObj> PoolAt(uint32_t n) const;
+    uint32_t PoolSize() const;
+    // Room for at least count entries, so appends do not move the storage.
+    void Reserve(uint32_t count);
+    // A snapshot of the whole pool, for the writer.
+    std::vector<IPtr<IPdfObj>> Snapshot() const;
+
+    // Set whenever a pool number was handed out; read by the writer and the
+    // conformance check.
+    bool importedMark = false;
+    // Set by the conformance check of imported content, cleared by every
+    // allocation.
+    bool mergedVerified = false;
+    // Source page object number -> 0-based index of the first document page
+    // made from it.
+    std::unordered_map<uint32_t, int32_t> pageLanding;
+    // Not owned; null until the import subsystem was first used.
+    ImportHooks* hooks = nullptr;
+
+private:
+    // Render threads read the pool while a page materialises and appends.
+    mutable std::shared_mutex lock_;
+    std::vector<IPtr<IPdfObj>> pool_;
+};
+
+// Fills page from its import source when it was imported lazily; one flag
+// test for every other page. Either argument may be null.
+void MaterializeImportedPage(TRuzuvAduDoc* doc, TRuzuvAduPage* page);
+// Every page of the document, in page order.
+void MaterializeAllPageContent(TRuzuvAduDoc& doc);
+// The open import file, or null.
+PdfSourceDoc* OpenImportSource(const TRuzuvAduDoc& doc);
+
+}  // namespace zorva

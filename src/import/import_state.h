@@ -1,0 +1,120 @@
+#pragma once
+
+// The document's import file: at most one open at a time, the importer that
+// copies from it, the sources kept alive for pages still imported lazily
+// after their file was closed, and page import itself.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "document/doc_component.h"
+#include "document/imported_objects.h"
+#include "foundation/byte_stream.h"
+#include "foundation/pdf_object.h"
+#include "import/object_importer.h"
+#include "import/version_info.h"
+#include "reader/source_doc.h"
+
+namespace zorva {
+
+class TRuzuvAduDoc;
+class TRuzuvAduPage;
+
+// Source page object number -> 0-based page index, for destination lookups.
+struct PageNumberCache {
+    std::unordered_map<uint32_t, int32_t> map;
+    const PdfSourceDoc* source = nullptr;
+    int32_t pageCount = 0;
+};
+
+// Destination name -> destination object of the import file.
+struct NamedDestCache {
+    std::unordered_map<std::string, IPtr<IPdfObj>> map;
+    const PdfSourceDoc* source = nullptr;
+    bool complete = false;  // the whole name tree has been read
+};
+
+// Everything that makes up one open import file. Members are destroyed in
+// reverse order: caches, names and stream first, then the sink, the
+// importer and last the source they point into.
+struct ImportContext {
+    std::unique_ptr<PdfSourceDoc> source;
+    std::unique_ptr<TPdfObjectImporter> importer;
+    std::unique_ptr<TDocImportSink> sink;
+    IPtr<IPdfStream> stream;
+    std::string fileName;      // 8-bit path; kept after closing
+    std::u16string fileNameW;  // empty after an 8-bit open; kept after closing
+    PageNumberCache pageNumbers;
+    NamedDestCache namedDests;
+
+    void Swap(ImportContext& other);
+};
+
+// The context of an import file closed while pages still depended on it
+// lazily; its source was moved into memory first.
+struct RetainedImport {
+    ImportContext ctx;
+};
+
+class ImportState final : public DocComponent, public ImportHooks {
+public:
+    explicit ImportState(TRuzuvAduDoc& doc);
+    ~ImportState() override;
+    // The import part of a document reset.
+    void OnReset() override;
+
+    // Import file lifecycle.
+    bool OpenImportFileWithPwd(const std::string& path, const std::string& password);
+    bool OpenImportFileWithPwdW(std::u16string_view path, const std::string& password);
+    bool OpenImportBufferH(const uint8_t* data, uint64_t size);
+    bool AdoptImportStream(const IPtr<IPdfStream>& stream, const std::string& path, std::u16string_view wpath,
+                           const std::string& password);
+    bool ReOpenImportFileH();
+    void CloseImportInternal();
+    void ReopenImporterForCurrentDoc();
+    void AbandonLazyImports();
+    bool HasLazyPending() const;
+    // Runs task with retained (may be null) swapped in as the import context.
+    void WithImportCtx(RetainedImport* retained, const std::function<void()>& task);
+    bool IsOpen() const { return ctx.source != nullptr; }
+
+    // Page import: results as the exports hand them on.
+    uint32_t ImportPageH(uint32_t n);
+    uint32_t ImportPageExOntoCurrentH(uint32_t n);
+    int32_t ImportWholePDFH();
+    void RegisterImportPageLanding(int32_t src, int32_t dst);
+    void MaterializeAllPageContent();
+
+    // ImportHooks.
+    void MaterializePage(TRuzuvAduPage& page) override;  // fills a lazy page once
+    PdfSourceDoc* ImportSource() override { return ctx.source.get(); }
+    IPtr<IPdfDict> ImportFilePage(int32_t index) override;
+    IPtr<IPdfObj> ImportFileDeref(const IPtr<IPdfObj>& obj) override;
+    IPtr<IPdfDict> ImportFileTrailer() override;
+
+    ImportContext ctx;
+    // Shared records in creation order; emptied only by AbandonLazyImports.
+    std::vector<std::shared_ptr<RetainedImport>> retained;
+    // Held while a retained import is swapped in or being built.
+    std::recursive_mutex ctxLock;
+    // The source whose outline was imported last; cleared on close.
+    const PdfSourceDoc* outlineMark = nullptr;
+    // What the import file claims of itself, rebuilt on each query.
+    ImportVersionInfo versionInfo;
+    // Returned-string buffers of the import-file queries.
+    std::u16string infoValueBuf;
+    std::string infoKeyBuf;
+    std::string infoValueBytes;
+    std::string metadataBuf;
+
+private:
+    TRuzuvAduDoc& doc_;
+};
+
+}  // namespace zorva

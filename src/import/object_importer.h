@@ -1,0 +1,102 @@
+#pragma once
+
+// Copying object graphs out of an import file into the document's
+// imported-object pool, with the source's numbers replaced by pool numbers,
+// and reading imported resources back from the source or the pool.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "foundation/pdf_object.h"
+
+namespace zorva {
+
+class PdfSourceDoc;
+class TRuzuvAduDoc;
+
+// Where copied objects go.
+class IPdfImportSink {
+public:
+    virtual ~IPdfImportSink() = default;
+    // A new pool number (from 1) holding a null placeholder.
+    virtual uint32_t AllocObjNum() = 0;
+    // Replaces the object under a number AllocObjNum gave.
+    virtual void StoreObject(uint32_t objNum, const IPtr<IPdfObj>& obj) = 0;
+};
+
+// The document's imported-object pool as a sink.
+class TDocImportSink final : public IPdfImportSink {
+public:
+    explicit TDocImportSink(TRuzuvAduDoc& doc) : doc_(doc) {}
+    uint32_t AllocObjNum() override;
+    void StoreObject(uint32_t objNum, const IPtr<IPdfObj>& obj) override;
+
+private:
+    TRuzuvAduDoc& doc_;
+};
+
+// Copies from one source into one sink; a source object reachable from
+// several copied values is copied once per importer.
+class TPdfObjectImporter {
+public:
+    TPdfObjectImporter(PdfSourceDoc* source, IPdfImportSink* sink);
+
+    PdfSourceDoc* Source() const { return source_; }
+    uint32_t MappedCount() const { return static_cast<uint32_t>(map_.size()); }
+    // The pool number already given to a source object, 0 when none; copies nothing.
+    uint32_t MappedNumber(uint32_t srcObjNum) const;
+
+    // Pool number of the copy of source object n (copied on first request).
+    uint32_t ImportRef(uint32_t srcObjNum);
+    // A copy of a source value with its references renumbered.
+    IPtr<IPdfObj> ImportValue(const IPtr<IPdfObj>& value);
+    IPtr<IPdfObj> ImportDirect(const IPtr<IPdfObj>& value) { return ImportValue(value); }
+
+    // A source stream's data with its filters and predictors undone.
+    std::string DecodeStream(const IPtr<IPdfObj>& stream);
+    // The decoded /Contents of a source page (arrays joined by newlines).
+    std::string GetPageContent(const IPtr<IPdfDict>& page);
+
+    // Source page index (from 0) as a form XObject in the pool: its pool
+    // number (0 on failure); box gets x1, y1, x2, y2 of the media box.
+    uint32_t ImportPageAsForm(int32_t index, std::array<double, 4>& box);
+    // Source page index as resources in the pool (resNum) and decoded content.
+    bool ImportPageAsPage(int32_t index, uint32_t& resNum, std::string& content, std::array<double, 4>& box);
+
+private:
+    PdfSourceDoc* source_;
+    IPdfImportSink* sink_;
+    std::unordered_map<uint32_t, uint32_t> map_;  // source number -> pool number
+};
+
+// One filter of the decoding table; names outside it pass the data through.
+std::string ApplyOneFilter(const std::string& name, std::string data);
+// Undoes the predictor that parms (may be null) describes.
+std::string ApplyContentPredictor(const IPtr<IPdfDict>& parms, std::string data);
+
+class ImportedObjects;
+
+// Reads imported resources through the live source when there is one, else
+// through the pool (references there carry pool numbers).
+class PdfImpRes {
+public:
+    PdfImpRes(PdfSourceDoc* source, const ImportedObjects* pool) : source_(source), pool_(pool) {}
+
+    IPtr<IPdfObj> PoolAt(uint32_t n) const;
+    IPtr<IPdfObj> DR(const IPtr<IPdfObj>& obj) const;
+    IPtr<IPdfDict> DRDict(const IPtr<IPdfObj>& obj) const;
+    IPtr<IPdfArray> DRArr(const IPtr<IPdfObj>& obj) const;
+    IPtr<IPdfStreamObj> DRStream(const IPtr<IPdfObj>& obj) const;
+    IPtr<IPdfObj> DRKey(const IPtr<IPdfDict>& dict, const std::string& key) const;
+    IPtr<IPdfDict> DRKeyDict(const IPtr<IPdfDict>& dict, const std::string& key) const;
+    std::string DecodeStream(const IPtr<IPdfObj>& obj) const;
+
+private:
+    PdfSourceDoc* source_;
+    const ImportedObjects* pool_;
+};
+
+}  // namespace zorva
