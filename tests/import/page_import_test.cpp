@@ -297,6 +297,16 @@ TEST_F(PageImport, LazyPageIsFilledOnceWhenTwoThreadsNeedIt) {
     EXPECT_EQ(Pool().PoolSize(), 2u);  // one copy: the resources and the font
     MaterializeImportedPage(&Doc(), &page);
     EXPECT_EQ(Pool().PoolSize(), 2u);
+
+    // Filling every page reaches the ones still lazy, and only those.
+    ASSERT_EQ(State().ImportPageH(1), 2u);
+    ASSERT_EQ(State().ImportPageH(1), 3u);
+    State().MaterializeAllPageContent();
+    for (const auto& p : Doc().content.pages) {
+        EXPECT_EQ(p->lazyFlags.load() & kPageNotMaterialized, 0);
+        EXPECT_EQ(ContentOf(*p), "BT /F1 12 Tf (x) Tj ET\n");
+    }
+    EXPECT_EQ(Pool().PoolSize(), 4u);  // a resource dictionary for each new page; the font is shared
 }
 
 TEST_F(PageImport, LazyPageIsServedByItsRetainedImportOrStaysEmpty) {
@@ -525,7 +535,9 @@ TEST_F(PageImport, PagesOfCorpusFilesMatchWhatPdfinfoReports) {
     const char* env = std::getenv("ZORVA_CORPUS");
     const std::string corpus = env ? env : ZORVA_CORPUS_DEFAULT;
     const char* files[] = {"qpdf/inherited-rotate.pdf", "qpdf/page-inherit-mediabox.pdf",
-                           "qpdf/minimal-rotated.pdf", "qpdf/11-pages.pdf"};
+                           "qpdf/minimal-rotated.pdf", "qpdf/11-pages.pdf",
+                           // A page tree that lists itself: the walk ends.
+                           "qpdf/pages-loop.pdf"};
     for (const char* name : files) {
         const std::string path = corpus + "/" + name;
         std::string bytes;
