@@ -13,6 +13,7 @@
 #include <memory>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -505,6 +506,17 @@ TEST_F(WholeImport, TemplateModeStopsWhereProgressSaysAndKeepsSizesAndRotation) 
     EXPECT_NE(ContentOf(first).find("/Tpl1 Do"), std::string::npos);
     EXPECT_NE(ContentOf(second).find("/Tpl2 Do"), std::string::npos);
     EXPECT_EQ(Doc().content.currentPage, -1);
+    ExpectPendingSizeKept();
+}
+
+TEST_F(WholeImport, AnExceptionLeavesThePendingSizeAsItWas) {
+    Flags(kTemplateMode & ~0x8008);
+    Doc().callbacks.progressProc = [](void*, int32_t page) -> int32_t {
+        if (page == 2) throw std::runtime_error("host gave up");
+        return 0;
+    };
+    EXPECT_THROW(State().ImportWholePDFH(), std::runtime_error);
+    EXPECT_EQ(PageCount(), 1u);  // sized 200 by 300 before the second page
     ExpectPendingSizeKept();
 }
 
