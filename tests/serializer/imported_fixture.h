@@ -51,15 +51,16 @@ inline std::string ShowXObject(const std::string& name, int x, int y) {
     return "q 100 0 0 100 " + std::to_string(x) + " " + std::to_string(y) + " cm /" + name + " Do Q\n";
 }
 
-// A new document writing uncompressed to a scratch file.
+// A new document writing to a scratch file, uncompressed unless a level is
+// given (compressed files are packed into object streams).
 struct ImportedDoc {
     testsupport::TempDir dir;
     std::string path = dir.Path("out.pdf");
     void* pdf = pdfNewPDF();
 
-    ImportedDoc() {
+    explicit ImportedDoc(int32_t compressionLevel = 0) {
         EXPECT_EQ(pdfCreateNewPDFA(pdf, path.c_str()), -1);
-        pdfSetCompressionLevel(pdf, 0);
+        pdfSetCompressionLevel(pdf, compressionLevel);
     }
     ~ImportedDoc() { pdfDeletePDF(pdf); }
     ImportedDoc(const ImportedDoc&) = delete;

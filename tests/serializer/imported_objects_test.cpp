@@ -77,18 +77,22 @@ TEST(ImportedObjects, EqualLargeStreamsAreWrittenOnce) {
 }
 
 TEST(ImportedObjects, StreamMergedIntoOneOfADeletedPageStaysShown) {
-    ImportedDoc d;
-    for (int i = 0; i < 2; ++i) {
-        const uint32_t image = d.Pool(GrayImage(30, 20, 0));
-        d.ImportedPage(d.Pool(Dict({{"XObject", Dict({{"Im1", Ref(image)}})}})), ShowXObject("Im1", 100, 100));
-        pdfEndPage(d.pdf);
+    // Classic, and packed into object streams with compression.
+    for (int32_t level : {0, 6}) {
+        SCOPED_TRACE(level);
+        ImportedDoc d(level);
+        for (int i = 0; i < 2; ++i) {
+            const uint32_t image = d.Pool(GrayImage(30, 20, 0));
+            d.ImportedPage(d.Pool(Dict({{"XObject", Dict({{"Im1", Ref(image)}})}})), ShowXObject("Im1", 100, 100));
+            pdfEndPage(d.pdf);
+        }
+        // The first page held the stream the second one's equal stream is merged into.
+        ASSERT_EQ(pdfDeletePage(d.pdf, 1), 1);
+        d.Save();
+        EXPECT_EQ(CountOf(QdfText(d.path), "/Subtype /Image"), 1);
+        EXPECT_TRUE(IsBlack(PixelAt(d.path, 1, 150, 150)));
+        ExpectEveryNumberHasAnObject(d.path);
     }
-    // The first page held the stream the second one's equal stream is merged into.
-    ASSERT_EQ(pdfDeletePage(d.pdf, 1), 1);
-    d.Save();
-    EXPECT_EQ(CountOf(QdfText(d.path), "/Subtype /Image"), 1);
-    EXPECT_TRUE(IsBlack(PixelAt(d.path, 1, 150, 150)));
-    ExpectEveryNumberHasAnObject(d.path);
 }
 
 TEST(ImportedObjects, UnusedEntriesAndStrayReferencesBecomeNull) {
