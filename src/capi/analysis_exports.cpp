@@ -6,6 +6,7 @@
 
 #include "capi/export_frame.h"
 #include "document/error_codes.h"
+#include "document/imported_objects.h"
 #include "reader/file_analysis.h"
 #include "zorva/pdf.h"
 
@@ -81,7 +82,11 @@ ZORVA_API int32_t pdfDeleteAnalysis(void* pdf, uint32_t analysisId) {
 ZORVA_API const char* pdfDAGetObjectToString(void* pdf, int32_t, int32_t objNum) {
     return WithDoc(pdf, static_cast<const char*>(nullptr), [&](TRuzuvAduDoc& doc) -> const char* {
         if (!GetObjectAsString(doc, objNum, doc.results.ansi)) {
-            Refuse(doc, kErrGeneral, kErrClassState, "DAGetObjectToString", "No import file is open!");
+            if (OpenImportSource(doc))
+                Refuse(doc, kErrInvalidValue, kErrClassArgument, "DAGetObjectToString",
+                       "There is no object " + std::to_string(objNum) + "!");
+            else
+                Refuse(doc, kErrGeneral, kErrClassState, "DAGetObjectToString", "No import file is open!");
             return nullptr;
         }
         return doc.results.ansi.c_str();

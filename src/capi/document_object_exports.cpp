@@ -7,9 +7,12 @@
 
 #include "capi/export_frame.h"
 #include "document/error_codes.h"
+#include "document/imported_objects.h"
 #include "document/object_texts.h"
 #include "foundation/checked_int.h"
 #include "reader/file_analysis.h"
+#include "reader/source_doc.h"
+#include "reader/xref_table.h"
 #include "text/doc_fonts.h"
 #include "zorva/pdf.h"
 
@@ -17,10 +20,13 @@ using namespace zorva;
 
 namespace {
 
-// The count an open import file would give comes from its cross-reference
-// data and is asked for first, once a document can hold an import file; until
-// then every document answers with its own objects.
-int32_t ObjectCountH(const TRuzuvAduDoc& doc) { return DocumentObjectCount(doc); }
+// An open import file counts the entries of its cross-reference data;
+// without one the document counts its own numbered objects.
+int32_t ObjectCountH(const TRuzuvAduDoc& doc) {
+    if (const PdfSourceDoc* source = OpenImportSource(doc))
+        return source->XRef() ? CheckedCast<int32_t>(source->XRef()->entries.size()) : 0;
+    return DocumentObjectCount(doc);
+}
 
 }  // namespace
 

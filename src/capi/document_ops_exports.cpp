@@ -2,6 +2,8 @@
 // questions, resource maintenance, the content bounding box and the
 // off-screen canvas, and maintenance exports that only check the handle.
 
+#include <algorithm>
+#include <limits>
 #include <string_view>
 
 #include "capi/export_frame.h"
@@ -10,9 +12,12 @@
 #include "content/content_query.h"
 #include "content/resource_maintenance.h"
 #include "document/error_codes.h"
+#include "document/imported_objects.h"
 #include "document/navigation.h"
 #include "document/page.h"
 #include "reader/file_analysis.h"
+#include "reader/source_doc.h"
+#include "reader/xref_table.h"
 #include "zorva/pdf.h"
 
 using namespace zorva;
@@ -67,11 +72,21 @@ ZORVA_API uint32_t pdfGetDocumentID(void* pdf, int32_t part) {
     return WithDoc(pdf, uint32_t{0}, [&](TRuzuvAduDoc& doc) { return GetDocumentID(doc, part); });
 }
 
-// No import file can be opened yet, so there is never a cross-reference
-// table to count.
+// The same count as the analysis export: the open import file's entries
+// first, else the document's own objects.
 ZORVA_API int32_t pdfGetObjectCount(void* pdf) { return pdfDAGetObjectCount(pdf); }
 
-ZORVA_API int32_t pdfGetMaxObjectNumber(void* pdf) { return DocHandleOnly(pdf, 0, 0); }
+// The open import file's trailer /Size less one; 0 without an import file.
+// A /Size past the signed 32-bit range gives the largest number the result
+// holds, as the file analysis does, instead of wrapping.
+ZORVA_API int32_t pdfGetMaxObjectNumber(void* pdf) {
+    return WithDoc(pdf, int32_t{0}, [](TRuzuvAduDoc& doc) {
+        const PdfSourceDoc* source = OpenImportSource(doc);
+        if (!source || !source->XRef()) return int32_t{0};
+        return static_cast<int32_t>(
+            std::min<int64_t>(source->XRef()->XRefSize(), std::numeric_limits<int32_t>::max()) - 1);
+    });
+}
 
 ZORVA_API int32_t pdfGetObjectDecodeError(void* pdf, int32_t objNum) {
     return WithDoc(pdf, -1, [&](TRuzuvAduDoc& doc) {

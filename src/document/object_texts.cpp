@@ -2,6 +2,10 @@
 
 #include <utility>
 
+#include "document/doc.h"
+#include "document/imported_objects.h"
+#include "foundation/checked_int.h"
+
 namespace zorva {
 
 void ObjectTexts::Set(int32_t objNum, std::string text) { texts_[objNum] = std::move(text); }
@@ -12,9 +16,10 @@ const std::string* ObjectTexts::Find(int32_t objNum) const {
 }
 
 // The serializer numbers pages, fonts and every other object the document
-// builds only while it writes them, so before that the document holds no
-// numbered object. Objects copied from import files will be kept numbered
-// from 1 in the document; their count belongs here once pages can be imported.
-int32_t DocumentObjectCount(const TRuzuvAduDoc&) { return 0; }
+// builds only while it writes them, so before that the only numbered objects
+// the document holds are those copied from import files, numbered from 1.
+int32_t DocumentObjectCount(const TRuzuvAduDoc& doc) {
+    return CheckedCast<int32_t>(doc.Part<ImportedObjects>().PoolSize());
+}
 
 }  // namespace zorva

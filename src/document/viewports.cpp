@@ -3,19 +3,13 @@
 #include <utility>
 
 #include "document/doc.h"
+#include "document/import_file_access.h"
 #include "document/page.h"
 #include "foundation/number_text.h"
 
 namespace zorva {
 
 namespace {
-
-// Import-file access of the viewport queries. A document cannot open an
-// import file yet, so there is never one to look in; the paths below that
-// read import pages are complete and start finding pages once there is.
-bool HasImportFile(const TRuzuvAduDoc&) { return false; }
-IPtr<IPdfDict> ImportPage(const TRuzuvAduDoc&, int32_t /*pageIndex*/) { return {}; }
-IPtr<IPdfObj> ImportDeref(const TRuzuvAduDoc&, const IPtr<IPdfObj>& obj) { return obj; }
 
 IPtr<IPdfDict> AsDict(const IPtr<IPdfObj>& obj) { return DynamicIPtrCast<IPdfDict>(obj); }
 IPtr<IPdfArray> AsArray(const IPtr<IPdfObj>& obj) { return DynamicIPtrCast<IPdfArray>(obj); }
@@ -118,18 +112,18 @@ IPtr<IPdfDict> Viewports::ResolveViewportDict(int32_t page, int32_t index) const
         return own->viewports[index];
     }
     if (!HasImportFile(doc_) || page < 1) return {};
-    const IPtr<IPdfDict> source = ImportPage(doc_, page - 1);
+    const IPtr<IPdfDict> source = ImportFilePage(doc_, page - 1);
     if (!source) return {};
-    const IPtr<IPdfArray> list = AsArray(ImportDeref(doc_, source->Get("VP")));
+    const IPtr<IPdfArray> list = AsArray(ImportFileDeref(doc_, source->Get("VP")));
     if (!list || list->Count() <= index) return {};
-    return AsDict(ImportDeref(doc_, list->Items(index)));
+    return AsDict(ImportFileDeref(doc_, list->Items(index)));
 }
 
 uint32_t Viewports::ViewportCount(int32_t page) const {
     if (const TRuzuvAduPage* own = doc_.GetPagePtr(page)) return static_cast<uint32_t>(own->viewports.size());
     if (!HasImportFile(doc_) || page < 1) return 0;
-    const IPtr<IPdfDict> source = ImportPage(doc_, page - 1);
-    return source ? static_cast<uint32_t>(ArrayCount(ImportDeref(doc_, source->Get("VP")))) : 0;
+    const IPtr<IPdfDict> source = ImportFilePage(doc_, page - 1);
+    return source ? static_cast<uint32_t>(ArrayCount(ImportFileDeref(doc_, source->Get("VP")))) : 0;
 }
 
 namespace {
@@ -141,7 +135,7 @@ IPtr<IPdfDict> ViewportEntryDict(const TRuzuvAduDoc& doc, const IPtr<IPdfDict>& 
     const IPtr<IPdfObj> entry = viewport->Get(key);
     if (!entry) return {};
     if (HasImportFile(doc))
-        if (IPtr<IPdfDict> resolved = AsDict(ImportDeref(doc, entry))) return resolved;
+        if (IPtr<IPdfDict> resolved = AsDict(ImportFileDeref(doc, entry))) return resolved;
     return AsDict(entry);
 }
 
@@ -163,7 +157,7 @@ bool Viewports::GetViewportH(int32_t page, int32_t index, std::string& name, dou
     if (!viewport) return false;
     name = PdfGetStr(viewport->Get("Name"));
     IPtr<IPdfArray> box = AsArray(viewport->Get("BBox"));
-    if (!box && HasImportFile(doc_)) box = AsArray(ImportDeref(doc_, viewport->Get("BBox")));
+    if (!box && HasImportFile(doc_)) box = AsArray(ImportFileDeref(doc_, viewport->Get("BBox")));
     if (box && box->Count() > 3) {
         a = PdfGetReal(box->Items(0), 0);
         b = PdfGetReal(box->Items(1), 0);

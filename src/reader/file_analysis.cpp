@@ -10,6 +10,8 @@
 #include "foundation/checked_int.h"
 #include "foundation/number_text.h"
 #include "foundation/utf8_files.h"
+#include "document/import_file_access.h"
+#include "document/imported_objects.h"
 #include "document/object_texts.h"
 #include "reader/source_doc.h"
 
@@ -152,20 +154,40 @@ std::string FileAnalysisTable::GetAnalysisItem(int32_t handle, int32_t item) con
 
 bool FileAnalysisTable::DeleteAnalysisH(int32_t handle) { return analyses_.records.erase(handle) > 0; }
 
-// A document does not hold an import file yet, so there is no object to
-// write and nothing to test for linearization.
-// A text the host stored for the number comes first; a document does not
-// hold an import file yet, so there is no other object to write.
+// A text the host stored for the number comes first, then the object of the
+// open import file: a stream's decoded data when the decode mode asks for it,
+// else the object written in PDF syntax, a stream with its raw data.
 bool GetObjectAsString(TRuzuvAduDoc& doc, int32_t objNum, std::string& out) {
     out.clear();
     if (const std::string* text = doc.Part<ObjectTexts>().Find(objNum)) {
         out = *text;
         return true;
     }
-    return false;
+    PdfSourceDoc* source = OpenImportSource(doc);
+    if (!source || objNum < 0) return false;
+    const IPtr<IPdfObj> obj = source->Resolve(static_cast<uint32_t>(objNum));
+    if (!obj) return false;
+    if (doc.misc.decodeMode != 0 && obj->Kind() == PdfObjKind::Stream) {
+        out = source->DecodeContentStream(obj);
+        return true;
+    }
+    obj->WritePdf(NewAppendStream(out));
+    return true;
 }
 
-bool IsLinearizedH(TRuzuvAduDoc&) { return false; }
+// A linearized file puts its parameter dictionary first, so the objects
+// numbered 1 to 16 are the only ones looked at.
+bool IsLinearizedH(TRuzuvAduDoc& doc) {
+    PdfSourceDoc* source = OpenImportSource(doc);
+    if (!source) return false;
+    constexpr uint32_t kLastLooked = 16;
+    for (uint32_t n = 1; n <= kLastLooked; ++n) {
+        const IPtr<IPdfObj> obj = source->Resolve(n);
+        if (obj && obj->Kind() == PdfObjKind::Dict && DynamicIPtrCast<IPdfDict>(obj)->HasKey("Linearized"))
+            return true;
+    }
+    return false;
+}
 
 uint32_t GetDocFileSize(const TRuzuvAduDoc& doc) {
     if (doc.content.outputPath.empty()) return 0;
@@ -180,10 +202,13 @@ uint32_t GetDocFileSize(const TRuzuvAduDoc& doc) {
 }
 
 uint32_t GetDocumentID(const TRuzuvAduDoc& doc, int32_t part) {
+    std::string id;
     // Without an import file the identifier array is the document's own,
     // which holds its identifier twice.
-    if (part != 0 && part != 1) return 0;
-    const std::string& id = doc.content.fileId;
+    if (!ImportFileIdentifier(doc, part, id)) {
+        if (part != 0 && part != 1) return 0;
+        id = doc.content.fileId;
+    }
     uint32_t value = 0;
     for (size_t i = 0; i < 4; ++i) value = (value << 8) | (i < id.size() ? static_cast<uint8_t>(id[i]) : 0u);
     return value;
