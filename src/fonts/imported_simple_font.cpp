@@ -84,7 +84,8 @@ const std::unordered_map<std::string, uint32_t>& GlyphNameMap() {
 }
 
 // Unicode value of a glyph name of a Differences array, 0 when unknown.
-// The text layer reads the same names; fonts cannot reach it.
+// Text extraction reads names by the same rules, but lives in a layer this
+// one may not include.
 uint32_t GlyphNameToUnicode(std::string_view name) {
     if (name.empty()) return 0;
     if (const size_t dot = name.find('.'); dot != std::string_view::npos && dot > 0)

@@ -283,6 +283,8 @@ TEST(ImportedSimpleFont, UnusableRequestsFailWithTheirReasonOrFallBack) {
          "cff: SourceWidths required (advances cannot be measured)", ""},
         {"ABCDEF+FooSans-Bold", kImpProgramNone, "", false, false,
          "no glyph program available for base font ABCDEF+FooSans-Bold", ""},
+        // Standard names without a substitute file or built-in program.
+        {"Symbol", kImpProgramNone, "", true, false, "no glyph program available for base font Symbol", ""},
         {"ZapfDingbats", kImpProgramNone, "", true, false,
          "no glyph program available for base font ZapfDingbats", ""},
         {"FooSans", kImpProgramType1PFB, pfa, true, false, "type1: not a parseable PFB program", ""},
