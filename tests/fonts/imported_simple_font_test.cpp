@@ -247,6 +247,19 @@ TEST(ImportedSimpleFont, NonEmbeddedRequestsBecomeReadableTrueTypeSubsets) {
         EXPECT_EQ(row.flags.substr(0, 7), "yes yes") << row.name;  // embedded, subset
     }
     EXPECT_EQ(PdfText(path), "Plain Helvetica text\nBold Times text\nPrefixed family text");
+
+    // The subsets keep the outlines: every line leaves ink in its band.
+    int width = 0, height = 0;
+    std::vector<testsupport::Rgb> pixels;
+    ASSERT_TRUE(testsupport::RenderPage(path, 1, 72, width, height, pixels));
+    ASSERT_EQ(height, 300);
+    for (int line = 0; line < 3; ++line) {
+        const int baselineRow = 300 - (240 - 50 * line);
+        int ink = 0;
+        for (int row = baselineRow - 12; row <= baselineRow + 3; ++row)
+            for (int x = 0; x < width; ++x) ink += pixels[static_cast<size_t>(row * width + x)].r < 128;
+        EXPECT_GT(ink, 100) << "line " << line;
+    }
 }
 
 // Requests that cannot be met, and those whose program is not usable as it
