@@ -14,7 +14,9 @@ int ComponentSlots::NewSlot() {
 
 DocComponent* ComponentSlots::Create(int slot, const std::function<std::unique_ptr<DocComponent>()>& make) {
     // Queries may run on reader threads; only one of them makes the component.
-    std::lock_guard<std::mutex> lock(createMutex_);
+    // A component may use another in its constructor: the lock lets that one
+    // be made first (and so destroyed after it).
+    std::lock_guard<std::recursive_mutex> lock(createMutex_);
     if (DocComponent* part = slots_[slot].load(std::memory_order_acquire)) return part;
     std::unique_ptr<DocComponent> made = make();
     made_.push_back(slot);
@@ -25,7 +27,7 @@ DocComponent* ComponentSlots::Create(int slot, const std::function<std::unique_p
 void ComponentSlots::ResetAll() {
     std::vector<int> made;
     {
-        std::lock_guard<std::mutex> lock(createMutex_);
+        std::lock_guard<std::recursive_mutex> lock(createMutex_);
         made = made_;
     }
     for (int slot : made) slots_[slot].load(std::memory_order_acquire)->OnReset();

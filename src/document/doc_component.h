@@ -49,7 +49,7 @@ private:
 
     std::array<std::atomic<DocComponent*>, kCapacity> slots_{};
     std::vector<int> made_;  // slots in order of creation; destroyed in reverse
-    std::mutex createMutex_;
+    std::recursive_mutex createMutex_;
 };
 
 }  // namespace zorva
