@@ -24,7 +24,7 @@ constexpr std::array<const char*, 12> kKeys = {
     "GTS_PDFXConformance", "CreationDate", "ModDate"};
 constexpr int32_t kOtherKey = 8;
 
-PdfSourceDoc* Source(const TRuzuvAduDoc& doc) { return ImportStateOf(doc).ctx.source.get(); }
+PdfSourceDoc* Source(TRuzuvAduDoc& doc) { return ImportStateOf(doc).ctx.source.get(); }
 
 IPtr<IPdfDict> TrailerOf(PdfSourceDoc* source) { return source ? source->Trailer() : IPtr<IPdfDict>(); }
 
@@ -89,11 +89,6 @@ constexpr std::string_view kPdfaIdNamespace = "aiim.org/pdfa/ns/id";
 
 }  // namespace
 
-ImportState& ImportStateOf(const TRuzuvAduDoc& doc) {
-    doc.Part<ImportedObjects>();
-    return doc.Part<ImportState>();
-}
-
 // Info entries --------------------------------------------------------------
 
 IPtr<IPdfDict> ImportInfoDictQ(TRuzuvAduDoc& doc) {
@@ -154,12 +149,12 @@ int32_t InIsTrapped(TRuzuvAduDoc& doc) {
 
 // Version, catalog and page facts ---------------------------------------------
 
-int32_t ImportPDFVersionOrd(const TRuzuvAduDoc& doc) {
+int32_t ImportPDFVersionOrd(TRuzuvAduDoc& doc) {
     PdfSourceDoc* source = Source(doc);
     return source ? source->HeaderVersion() : -1;
 }
 
-int32_t InPDFVersion(const TRuzuvAduDoc& doc) {
+int32_t InPDFVersion(TRuzuvAduDoc& doc) {
     if (!Source(doc)) return kNoImportFile;
     const int32_t ord = ImportPDFVersionOrd(doc);
     return ord == 8 ? 20 : ord;

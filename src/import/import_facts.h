@@ -14,13 +14,7 @@
 
 namespace zorva {
 
-class ImportState;
 class TRuzuvAduDoc;
-
-// The document's import state. The imported-object pool is made first: the
-// import state's constructor reaches for it, and components are not made
-// while another one is being made.
-ImportState& ImportStateOf(const TRuzuvAduDoc& doc);
 
 // Import facts report this value when no import file is open.
 inline constexpr int32_t kNoImportFile = static_cast<int32_t>(0xBFFFFF45u);
@@ -44,9 +38,9 @@ int32_t InIsTrapped(TRuzuvAduDoc& doc);
 // Version, catalog and page facts -----------------------------------------
 
 // Header version of the import file (20 for PDF 2.0), or kNoImportFile.
-int32_t InPDFVersion(const TRuzuvAduDoc& doc);
+int32_t InPDFVersion(TRuzuvAduDoc& doc);
 // Version index 0..8 of the import file, or -1.
-int32_t ImportPDFVersionOrd(const TRuzuvAduDoc& doc);
+int32_t ImportPDFVersionOrd(TRuzuvAduDoc& doc);
 // Top-level form fields.
 int32_t InFieldCount(TRuzuvAduDoc& doc);
 int32_t InIsSigned(TRuzuvAduDoc& doc);

@@ -159,6 +159,22 @@ std::string InfoResult(void* pdf, int32_t key) {
     return out;
 }
 
+// The Title pdfinfo reads of the document saved with one page.
+std::string SavedTitle(void* pdf) {
+    pdfAppend(pdf);
+    pdfEndPage(pdf);
+    uint32_t size = 0;
+    const uint8_t* bytes = pdfGetBuffer(pdf, &size);
+    if (!bytes) return "not saved";
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir.Path("out.pdf"), std::string(reinterpret_cast<const char*>(bytes), size));
+    const testsupport::ToolResult r = testsupport::RunTool({"pdfinfo", dir.Path("out.pdf")});
+    const size_t at = r.output.find("Title:");
+    if (at == std::string::npos) return r.output;
+    const size_t from = r.output.find_first_not_of(' ', at + 6);
+    return r.output.substr(from, r.output.find('\n', from) - from);
+}
+
 // The facts the host reads, without an import file and over files whose
 // every answer the spelled-out bytes fix.
 TEST(ImportFacts, AnswersOfEveryFactQuery) {
@@ -304,6 +320,22 @@ TEST(ImportFacts, AnswersOfEveryFactQuery) {
              return Result(r) + " " + DocOf(p).Part<zorva::DocInformation>().GetDocInfoValue(5);
          },
          "-1 A"},
+        {"import info, saved", kRich,
+         [](void* p) {
+             const int32_t r = pdfImportDocInfo(p);
+             return Result(r) + " " + SavedTitle(p);
+         },
+         "-1 A"},
+        // Page mode through the second flag word, never undone by clearing it.
+        {"flags 2 with 0x100", kNone,
+         [](void* p) {
+             pdfSetImportFlags(p, 0);
+             pdfSetImportFlags2(p, 0x100);
+             const int32_t set = pdfGetImportFlags(p);
+             pdfSetImportFlags2(p, 0);
+             return Result(set) + " " + Result(pdfGetImportFlags(p));
+         },
+         Result(static_cast<int32_t>(0x8FFFFFFEu)) + " " + Result(static_cast<int32_t>(0x8FFFFFFEu))},
     };
     const std::string rich = RichFile();
     const std::string v14 = PlainFile();
