@@ -159,3 +159,33 @@ TEST(ReEncrypt, RefusalsSayWhy) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ReEncrypt, PasswordTestAnswersForTheOpenImportFile) {
+    testsupport::TempDir dir;
+    const std::string enc = WriteEncryptedSource(dir.Path("enc.pdf"));
+    testsupport::PdfHandle pdf;
+    EXPECT_EQ(pdfTestPassword(pdf.h, 0, "user"), 0);
+    EXPECT_EQ(testsupport::LastLogged(pdf.h).message, "TestPassword: No import file is open!");
+    ASSERT_EQ(pdfOpenImportFileA(pdf.h, enc.c_str(), 0, "user"), 0);
+    struct Case {
+        int32_t type;
+        const char* password;
+        int32_t result;
+    };
+    for (const Case& c : std::vector<Case>{{0, "user", -1}, {1, "owner", -1}, {0, "wrong", 0}, {1, "wrong", 0},
+                                           {0, nullptr, 0}}) {
+        SCOPED_TRACE(std::to_string(c.type) + (c.password ? c.password : "(null)"));
+        EXPECT_EQ(pdfTestPassword(pdf.h, c.type, c.password), c.result);
+    }
+    // A file without encryption passes any password.
+    testsupport::PdfHandle plain(testsupport::Start::kDocument, dir.Path("plain.pdf"));
+    pdfAppend(plain.h);
+    pdfEndPage(plain.h);
+    ASSERT_EQ(pdfCloseFile(plain.h), -1);
+    ASSERT_EQ(pdfOpenImportFileA(pdf.h, dir.Path("plain.pdf").c_str(), 0, nullptr), 0);
+    EXPECT_EQ(pdfTestPassword(pdf.h, 0, "anything"), -1);
+}
+
+}  // namespace
