@@ -22,13 +22,26 @@ TEST(ImportFactsExports, DeadHandleGivesTheFailureValueAndWritesNothing) {
     ZorvaInEncryptionInfo info{};
     info.structSize = -7;
     const int32_t results[] = {
-        pdfGetInPageCount(dead),       pdfGetInDocInfoCount(dead),         pdfGetInIsTrapped(dead),
-        pdfGetInOrientation(dead, 1),  pdfGetInFieldCount(dead),           pdfGetInIsSigned(dead),
-        pdfGetInIsCollection(dead),    pdfGetInIsTaggedPDF(dead),          pdfGetInIsXFAForm(dead),
-        pdfGetInEncryptionFlags(dead), pdfGetInIsEncrypted(dead),          pdfGetInMetadata(dead, 0, nullptr, nullptr),
-        pdfGetInRepairMode(dead),      pdfGetInBBox(dead, 1, 4, rect),     pdfGetInDocInfo(dead, 5, &text),
-        pdfGetInEncryptionInfo(dead, &info), pdfImportDocInfo(dead),      pdfImportEncryptionSettings(dead),
-        pdfGetInDocInfoEx(dead, 0, &key, nullptr, nullptr, nullptr), pdfGetInPDFVersion(dead),
+        pdfGetInPageCount(dead),
+        pdfGetInDocInfoCount(dead),
+        pdfGetInIsTrapped(dead),
+        pdfGetInOrientation(dead, 1),
+        pdfGetInFieldCount(dead),
+        pdfGetInIsSigned(dead),
+        pdfGetInIsCollection(dead),
+        pdfGetInIsTaggedPDF(dead),
+        pdfGetInIsXFAForm(dead),
+        pdfGetInEncryptionFlags(dead),
+        pdfGetInIsEncrypted(dead),
+        pdfGetInMetadata(dead, 0, nullptr, nullptr),
+        pdfGetInRepairMode(dead),
+        pdfGetInBBox(dead, 1, 4, rect),
+        pdfGetInDocInfo(dead, 5, &text),
+        pdfGetInEncryptionInfo(dead, &info),
+        pdfImportDocInfo(dead),
+        pdfImportEncryptionSettings(dead),
+        pdfGetInDocInfoEx(dead, 0, &key, nullptr, nullptr, nullptr),
+        pdfGetInPDFVersion(dead),
     };
     for (int32_t r : results) EXPECT_EQ(r, 0);
     EXPECT_EQ(rect[0], -7);
@@ -44,15 +57,18 @@ TEST(ImportFactsExports, FailuresWithoutImportFileSayWhy) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {[](void* p) { return pdfGetInPageCount(p); }, ZORVA_NO_IMPORT_FILE, "GetInPageCount: No import file is open!"},
-        {[](void* p) { return pdfGetInIsSigned(p); }, ZORVA_NO_IMPORT_FILE, "GetInIsSigned: No import file is open!"},
+        {[](void* p) { return pdfGetInPageCount(p); }, ZORVA_NO_IMPORT_FILE,
+         "GetInPageCount: No import file is open!"},
+        {[](void* p) { return pdfGetInIsSigned(p); }, ZORVA_NO_IMPORT_FILE,
+         "GetInIsSigned: No import file is open!"},
         {[](void* p) {
              double rect[4];
              return pdfGetInBBox(p, 1, 4, rect);
          },
          0, "GetInBBox: No import file is open!"},
         {[](void* p) { return pdfGetInBBox(p, 1, 4, nullptr); }, 0, "GetInBBox: Invalid value!"},
-        {[](void* p) { return pdfGetInEncryptionInfo(p, nullptr); }, 0, "GetInEncryptionInfo: Invalid value!"},
+        {[](void* p) { return pdfGetInEncryptionInfo(p, nullptr); }, 0,
+         "GetInEncryptionInfo: Invalid value!"},
         {[](void* p) {
              ZorvaInEncryptionInfo info{};
              return pdfGetInEncryptionInfo(p, &info);
