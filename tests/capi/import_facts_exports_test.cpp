@@ -91,4 +91,41 @@ TEST(ImportFactsExports, FailuresWithoutImportFileSayWhy) {
     }
 }
 
+// A file opened through the export: its facts, and a header of no known
+// version is told apart from a missing import file.
+TEST(ImportFactsExports, OpenedBufferAnswersAndUnknownHeaderSaysSo) {
+    const char* objects[] = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] /Rotate 90 >>"};
+    for (const std::string version : {"1.6", "1.9"}) {
+        std::string file = "%PDF-" + version + "\n";
+        std::string xrefEntries = "0000000000 65535 f \n";
+        for (int n = 1; n <= 3; ++n) {
+            const std::string offset = std::to_string(file.size());
+            xrefEntries += std::string(10 - offset.size(), '0') + offset + " 00000 n \n";
+            file += std::to_string(n) + " 0 obj\n" + objects[n - 1] + "\nendobj\n";
+        }
+        const std::string xrefAt = std::to_string(file.size());
+        file += "xref\n0 4\n" + xrefEntries + "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + xrefAt +
+                "\n%%EOF\n";
+
+        testsupport::PdfHandle doc;
+        ASSERT_EQ(pdfOpenImportBuffer(doc.h, file.data(), static_cast<uint32_t>(file.size())), 0) << version;
+        EXPECT_EQ(pdfGetInPageCount(doc.h), 1);
+        EXPECT_EQ(pdfGetInOrientation(doc.h, 1), 90);
+        EXPECT_EQ(pdfGetInIsEncrypted(doc.h), 0);
+        if (version == "1.6") {
+            EXPECT_EQ(pdfGetInPDFVersion(doc.h), 6);
+            continue;
+        }
+        EXPECT_EQ(pdfGetInPDFVersion(doc.h), -1);
+        const char* last = pdfGetErrorMessage(doc.h);
+        EXPECT_EQ(std::string(last ? last : ""),
+                  "GetInPDFVersion: The import file's header names no known PDF version!");
+        EXPECT_EQ(pdfGetInPDFVersionEx(doc.h, nullptr), 0);
+        last = pdfGetErrorMessage(doc.h);
+        EXPECT_EQ(std::string(last ? last : ""),
+                  "GetInPDFVersionEx: The import file's header names no known PDF version!");
+    }
+}
+
 }  // namespace
