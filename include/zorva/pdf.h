@@ -171,10 +171,12 @@ ZORVA_API int32_t pdfFlushPageContent(void* pdf, const double* record);
 ZORVA_API int32_t pdfSetUseObjectStreams(void* pdf, int32_t value);
 /* PDF version index ZORVA_PDFV_1_0 .. ZORVA_PDFV_2_0; 5 when none was chosen. */
 ZORVA_API int32_t pdfGetPDFVersion(void* pdf);
-/* Fills the version record (structSize must be 128). -1, or 0. */
+/* Fills the version record (structSize must be 128). With an import file
+   open, the text fields and pdfaPart give what its metadata (or Info)
+   claims: library-owned, null when empty, valid until the next call. -1, or 0. */
 ZORVA_API int32_t pdfGetPDFVersionEx(void* pdf, ZorvaVersionInfo* info);
-/* Header version of the import file (20 for PDF 2.0); 0xBFFFFF45 when no
-   import file is open. */
+/* Header version of the import file (20 for PDF 2.0, -1 when the header
+   names no known version); 0xBFFFFF45 when no import file is open. */
 ZORVA_API int32_t pdfGetInPDFVersion(void* pdf);
 /* Version index 0..8 of the import file, filling size, major and minor of
    info when given; 0 when no import file is open. */
@@ -217,8 +219,9 @@ ZORVA_API int32_t pdfEncryptWithFingerprint(void* pdf, const char* fingerprint);
 ZORVA_API const char* pdfGetEncryptionFingerprintA(void* pdf);
 ZORVA_API const uint16_t* pdfGetEncryptionFingerprintW(void* pdf);
 ZORVA_API const char* pdfGetEncryptionFingerprint(void* pdf);
-/* Re-encrypts the open import file into outFile: pages written, or 0 (also
-   when no import file is open). */
+/* Re-encrypts the open import file (opened from a file; it is opened again
+   with openPwd) into outFile: pages written, or 0 (also when no import file
+   is open). */
 ZORVA_API int32_t pdfReEncryptPDFA(void* pdf, const char* outFile, int32_t passwordType, const char* openPwd,
                                    const char* newUserPwd, const char* newOwnerPwd, int32_t keyLen,
                                    int32_t restrictions);
@@ -2924,7 +2927,8 @@ ZORVA_API int32_t pdfDeleteAnalysis(void* pdf, uint32_t analysisId);
    the next call that fills the 8-bit result buffer. */
 ZORVA_API const char* pdfDAGetObjectToString(void* pdf, int32_t reserved, int32_t objNum);
 /* Numbered objects: the cross-reference entries of an open import file, else the objects the document
-   holds itself, which it numbers only when it writes them (so 0 while it is being built); 0 on failure. */
+   holds itself: those copied from import files (it numbers the rest only when it writes them); 0 on
+   failure. */
 ZORVA_API int32_t pdfDAGetObjectCount(void* pdf);
 /* Pages plus fonts of the document (images are not counted yet); 0 on failure. */
 ZORVA_API int32_t pdfDebugPDFFile(void* pdf);
@@ -3068,7 +3072,8 @@ ZORVA_API int32_t pdfGetInBBox(void* pdf, int32_t page, int32_t boxType, double*
    there is none. Library-owned until the next call. */
 ZORVA_API int32_t pdfGetInDocInfo(void* pdf, int32_t key, const uint16_t** value);
 /* Info entry by position (from 0): -1 with its key code (8 for other keys),
-   key and value bytes (library-owned) and 0 in *reserved; else 0. */
+   key and value bytes (library-owned) and 0 in *reserved; without an entry
+   0, *key 8 and null texts. */
 ZORVA_API int32_t pdfGetInDocInfoEx(void* pdf, int32_t index, int32_t* key, const char** keyText,
                                     const char** value, int32_t* reserved);
 /* -1 and info filled; 0 for null info or without an import file. */

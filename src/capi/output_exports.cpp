@@ -30,8 +30,9 @@ int32_t DecryptPDF(void* pdf, const C* outFile, const char* pwd) {
             Refuse(doc, kErrNullString, kErrClassArgument, "DecryptPDF", "The output file name must not be null!");
             return 0;
         }
-        const int32_t pages = ImportDecryptToFile(doc, Utf8Text(outFile), BytesFromHost(pwd));
-        if (pages == 0) Refuse(doc, kErrGeneral, kErrClassState, "DecryptPDF", kNoImportFileText);
+        std::string reason;
+        const int32_t pages = ImportDecryptToFile(doc, Utf8Text(outFile), BytesFromHost(pwd), &reason);
+        if (!reason.empty()) Refuse(doc, kErrGeneral, kErrClassState, "DecryptPDF", reason.c_str());
         return pages;
     });
 }

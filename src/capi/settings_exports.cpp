@@ -11,6 +11,7 @@
 #include "document/optional_content.h"
 #include "document/page.h"
 #include "document/page_extras.h"
+#include "document/viewports.h"
 #include "save/output_intents.h"
 #include "text/decorations.h"
 #include "zorva/pdf.h"
@@ -532,7 +533,9 @@ ZORVA_API int32_t pdfGetConformanceViolationCount(void* pdf) { return NotAvailab
 ZORVA_API int32_t pdfGetOutputIntentCount(void* pdf) {
     return Getter(pdf, [](TRuzuvAduDoc& doc) { return OutputIntentCountH(doc); });
 }
-ZORVA_API int32_t pdfGetViewportCount(void* pdf, int32_t) { return NotAvailable(pdf); }
+ZORVA_API int32_t pdfGetViewportCount(void* pdf, int32_t page) {
+    return Getter(pdf, [&](TRuzuvAduDoc& doc) { return doc.Part<Viewports>().ViewportCount(page); });
+}
 ZORVA_API int32_t pdfGetOCGCount(void* pdf) {
     return Getter(pdf, [](TRuzuvAduDoc& doc) { return doc.Part<OptionalContent>().tables.groups.size(); });
 }

@@ -1,4 +1,5 @@
 #include "document/doc_identity.h"
+#include "document/import_file_access.h"
 
 #include "document/doc.h"
 
@@ -30,9 +31,13 @@ DocIdentity::DocIdentity(TRuzuvAduDoc& doc) : doc_(doc) {}
 // Keepsakes and environment settings outlive the document being built.
 void DocIdentity::OnReset() { tables = DocIdentityTables{}; }
 
-// Both /ID strings of a saved file are the same identifier, so the index
-// does not choose between them.
-std::string GetDocIdentifierBytes(const TRuzuvAduDoc& doc, int32_t) { return doc.content.fileId; }
+// With an import file open, element index of its trailer /ID; else the
+// document's own identifier, which both /ID strings of a saved file hold.
+std::string GetDocIdentifierBytes(const TRuzuvAduDoc& doc, int32_t index) {
+    std::string bytes;
+    if (ImportFileIdentifier(doc, index, bytes)) return bytes;
+    return doc.content.fileId;
+}
 
 const char* GetDocumentIdentifierA(TRuzuvAduDoc& doc, int32_t index, bool raw) {
     const std::string bytes = GetDocIdentifierBytes(doc, index);

@@ -126,13 +126,8 @@ private:
     TRuzuvAduDoc& doc_;
 };
 
-// The document's import state. The pool is made first: the state's
-// constructor installs itself there, and a component made while another is
-// being made would wait on the document's creation lock.
-inline ImportState& ImportStateOf(TRuzuvAduDoc& doc) {
-    doc.Part<ImportedObjects>();
-    return doc.Part<ImportState>();
-}
+// The document's import state, made on first use.
+inline ImportState& ImportStateOf(TRuzuvAduDoc& doc) { return doc.Part<ImportState>(); }
 
 // An in-memory copy of a stream of 1 byte to 96 MiB, else the stream itself.
 IPtr<IPdfStream> SlurpIfSmall(const IPtr<IPdfStream>& stream);

@@ -54,12 +54,14 @@ private:
 };
 
 // Source-file queries.
-// The object of the import file as text; false without one.
+// The text the host stored for the number, else the object of the open
+// import file as text; false when there is neither.
 bool GetObjectAsString(TRuzuvAduDoc& doc, int32_t objNum, std::string& out);
 bool IsLinearizedH(TRuzuvAduDoc& doc);
 // Size of the document's output file on disk; 0 without one.
 uint32_t GetDocFileSize(const TRuzuvAduDoc& doc);
-// The first four bytes of identifier part 0 or 1, big-endian; 0 otherwise.
+// The first four bytes of identifier part, big-endian: from the open import
+// file's /ID, else the document's own (parts 0 and 1); 0 otherwise.
 uint32_t GetDocumentID(const TRuzuvAduDoc& doc, int32_t part);
 
 }  // namespace zorva

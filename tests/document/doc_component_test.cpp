@@ -56,5 +56,24 @@ TEST(DocComponent, ResetDropsTheOldDocumentsShareButKeepsTheComponent) {
     EXPECT_EQ(part.resets, 2);
 }
 
+// Uses Other while it is being made, and records the order of destruction.
+struct Dependent : DocComponent {
+    explicit Dependent(TRuzuvAduDoc& owner) : other(owner.Part<Other>()) {}
+    ~Dependent() override { otherAliveAtEnd = other.value == 7; }
+    Other& other;
+    static inline bool otherAliveAtEnd = false;
+};
+
+TEST(DocComponent, AComponentMayUseAnotherWhileBeingMade) {
+    Dependent::otherAliveAtEnd = false;
+    {
+        TRuzuvAduDoc doc;
+        // Made first on the creation lock it already holds; it must not wait on itself.
+        EXPECT_EQ(doc.Part<Dependent>().other.value, 7);
+    }
+    // The component it used is destroyed after it.
+    EXPECT_TRUE(Dependent::otherAliveAtEnd);
+}
+
 }  // namespace
 }  // namespace zorva
