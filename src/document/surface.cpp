@@ -21,14 +21,18 @@ RuzuvAduContent* TRuzuvAduDoc::EnsureCurrentContent() {
     return writer;
 }
 
+// Runs before every drawing call, so each part of the state is looked up
+// once.
 void TRuzuvAduDoc::ApplyCoordCfg(RuzuvAduContent* writer, TRuzuvAduPage* page) const {
     if (!writer || !page) return;
     double xOffset = 0;
     double yOffset = 0;
     double height = page->height;
 
-    const TRuzuvAduPage* current = content.currentCanvas ? nullptr : CurrentPagePtr();
-    const bool fromCropBox = Part<Drawing>().state.useVisibleCoords && current && current->HasBox(kCropBox);
+    const DrawingState& state = Part<Drawing>().state;
+    const TRuzuvAduPage* valid = CurrentPagePtr();
+    const TRuzuvAduPage* current = content.currentCanvas ? nullptr : valid;
+    const bool fromCropBox = state.useVisibleCoords && current && current->HasBox(kCropBox);
     if (fromCropBox) {
         const auto& crop = current->boxes[kCropBox];
         xOffset = crop[0];
@@ -36,7 +40,6 @@ void TRuzuvAduDoc::ApplyCoordCfg(RuzuvAduContent* writer, TRuzuvAduPage* page) c
         height = crop[3];
     }
 
-    const TRuzuvAduPage* valid = CurrentPagePtr();
     if (valid && Part<Orientation>().OrientationOpenOn(valid)) {
         double w = valid->width;
         double h = valid->height;
@@ -51,9 +54,8 @@ void TRuzuvAduDoc::ApplyCoordCfg(RuzuvAduContent* writer, TRuzuvAduPage* page) c
         yOffset = 0;
     }
 
-    const int flags = Part<Drawing>().state.gStateFlags;
-    writer->SetCoords(Part<Drawing>().state.pageCoordMode == 1, xOffset, height, yOffset, (flags & 2) != 0,
-                      (flags & 1) != 0);
+    const int flags = state.gStateFlags;
+    writer->SetCoords(state.pageCoordMode == 1, xOffset, height, yOffset, (flags & 2) != 0, (flags & 1) != 0);
 }
 
 }  // namespace zorva
