@@ -1,24 +1,14 @@
 #include "foundation/content_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 
 #include "foundation/number_text.h"
 #include "foundation/pdf_limits.h"
 
 namespace zorva {
-
-void RuzuvAduContent::SetCoords(bool flip, double xOffset, double pageHeight, double yOffset,
-                                bool keepAfterCm, bool saveWithQ) {
-    xOffset_ = xOffset;
-    pageHeight_ = pageHeight;
-    yOffset_ = yOffset;
-    // A NaN compares unequal to 0, so it switches the mapping on.
-    mappingOn_ = flip || xOffset != 0 || pageHeight != 0 || yOffset != 0;
-    flip_ = flip;
-    keepAfterCm_ = keepAfterCm;
-    saveWithQ_ = saveWithQ;
-}
 
 void RuzuvAduContent::ForceCoordReset() {
     suspended_ = true;
@@ -71,17 +61,34 @@ void RuzuvAduContent::WriteRealS(double v) {
     buffer_.append(text, static_cast<size_t>(end - text));
 }
 
-void RuzuvAduContent::WritePoint(double x, double y) {
-    WriteRealS(x);
-    WriteRealS(y);
+void RuzuvAduContent::WritePoint(double x, double y) { WriteNumbersOp({x, y}, {}); }
+
+void RuzuvAduContent::WriteNumbersOp(std::initializer_list<double> numbers, std::string_view op) {
+    constexpr size_t kNumbers = 6;
+    constexpr size_t kOpChars = 8;
+    char text[kNumbers * (kContentNumberChars + 1) + kOpChars];
+    char* end = text;
+    for (double v : numbers) {
+        // Longer lists go in pieces; no operator here has more than six.
+        if (end - text > static_cast<ptrdiff_t>((kNumbers - 1) * (kContentNumberChars + 1))) {
+            buffer_.append(text, static_cast<size_t>(end - text));
+            end = text;
+        }
+        end = WriteContentNumber(end, ClampContentNumber(v));
+        *end++ = ' ';
+    }
+    if (op.size() <= kOpChars) {
+        end = std::copy(op.begin(), op.end(), end);
+        buffer_.append(text, static_cast<size_t>(end - text));
+    } else {
+        buffer_.append(text, static_cast<size_t>(end - text));
+        buffer_ += op;
+    }
 }
 
 // Graphics state.
 
-void RuzuvAduContent::WriteLineWidth(double w) {
-    WriteRealS(w);
-    WriteOp("w\n");
-}
+void RuzuvAduContent::WriteLineWidth(double w) { WriteNumbersOp({w}, "w\n"); }
 
 void RuzuvAduContent::WriteLineDash(const std::vector<double>& values, double phase) {
     buffer_ += '[';
@@ -104,10 +111,7 @@ void RuzuvAduContent::WriteLineJoin(int32_t join) {
     WriteOp(" j\n");
 }
 
-void RuzuvAduContent::WriteMiterLimit(double m) {
-    WriteRealS(m);
-    WriteOp("M\n");
-}
+void RuzuvAduContent::WriteMiterLimit(double m) { WriteNumbersOp({m}, "M\n"); }
 
 void RuzuvAduContent::WriteRawNameOp(std::string_view name, std::string_view op) {
     // Callers register these names themselves; they are written as given.
@@ -134,10 +138,7 @@ void RuzuvAduContent::WriteRestoreGS() {
 }
 
 void RuzuvAduContent::WriteConcatMatrix(double a, double b, double c, double d, double e, double f) {
-    WritePoint(a, b);
-    WritePoint(c, d);
-    WritePoint(e, f);
-    WriteOp("cm\n");
+    WriteNumbersOp({a, b, c, d, e, f}, "cm\n");
     // The mirror no longer matches the transformed space.
     if (flip_ && !keepAfterCm_) suspended_ = true;
 }
@@ -148,38 +149,20 @@ void RuzuvAduContent::WriteCTMMatrix(double a, double b, double c, double d, dou
 
 // Colours.
 
-void RuzuvAduContent::WriteStrokeColorRGB(double r, double g, double b) {
-    WritePoint(r, g);
-    WriteRealS(b);
-    WriteOp("RG\n");
-}
+void RuzuvAduContent::WriteStrokeColorRGB(double r, double g, double b) { WriteNumbersOp({r, g, b}, "RG\n"); }
 
-void RuzuvAduContent::WriteFillColorRGB(double r, double g, double b) {
-    WritePoint(r, g);
-    WriteRealS(b);
-    WriteOp("rg\n");
-}
+void RuzuvAduContent::WriteFillColorRGB(double r, double g, double b) { WriteNumbersOp({r, g, b}, "rg\n"); }
 
-void RuzuvAduContent::WriteStrokeColorGray(double g) {
-    WriteRealS(g);
-    WriteOp("G\n");
-}
+void RuzuvAduContent::WriteStrokeColorGray(double g) { WriteNumbersOp({g}, "G\n"); }
 
-void RuzuvAduContent::WriteFillColorGray(double g) {
-    WriteRealS(g);
-    WriteOp("g\n");
-}
+void RuzuvAduContent::WriteFillColorGray(double g) { WriteNumbersOp({g}, "g\n"); }
 
 void RuzuvAduContent::WriteStrokeColorCMYK(double c, double m, double y, double k) {
-    WritePoint(c, m);
-    WritePoint(y, k);
-    WriteOp("K\n");
+    WriteNumbersOp({c, m, y, k}, "K\n");
 }
 
 void RuzuvAduContent::WriteFillColorCMYK(double c, double m, double y, double k) {
-    WritePoint(c, m);
-    WritePoint(y, k);
-    WriteOp("k\n");
+    WriteNumbersOp({c, m, y, k}, "k\n");
 }
 
 void RuzuvAduContent::WriteColorN(std::string_view csName, const std::vector<double>& components,

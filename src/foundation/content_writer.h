@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,8 +34,18 @@ public:
 
     // Configures the mapping; it is on when flip is set or any number is not 0.
     // Leaves the suspended and reset states alone.
+    // Inline: it runs before every drawing call.
     void SetCoords(bool flip, double xOffset, double pageHeight, double yOffset, bool keepAfterCm,
-                   bool saveWithQ);
+                   bool saveWithQ) {
+        xOffset_ = xOffset;
+        pageHeight_ = pageHeight;
+        yOffset_ = yOffset;
+        // A NaN compares unequal to 0, so it switches the mapping on.
+        mappingOn_ = flip || xOffset != 0 || pageHeight != 0 || yOffset != 0;
+        flip_ = flip;
+        keepAfterCm_ = keepAfterCm;
+        saveWithQ_ = saveWithQ;
+    }
     // Switches the mapping off for the rest of the writer's life.
     void ForceCoordReset();
 
@@ -158,6 +169,9 @@ private:
     void AppendInt(int32_t v);
     void WriteRealS(double v);
     void WritePoint(double x, double y);
+    // The numbers, each followed by a blank, then op, in one append: the
+    // operators of a page are mostly a few numbers and a short name.
+    void WriteNumbersOp(std::initializer_list<double> numbers, std::string_view op);
     void WriteOp(std::string_view op) { buffer_ += op; }
     void WriteRawNameOp(std::string_view name, std::string_view op);
     void WriteColorN(std::string_view csName, const std::vector<double>& components, std::string_view spaceOp,
