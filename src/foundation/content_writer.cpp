@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include "foundation/number_text.h"
 #include "foundation/pdf_limits.h"
@@ -163,6 +164,62 @@ void RuzuvAduContent::WriteStrokeColorCMYK(double c, double m, double y, double 
 
 void RuzuvAduContent::WriteFillColorCMYK(double c, double m, double y, double k) {
     WriteNumbersOp({c, m, y, k}, "k\n");
+}
+
+namespace {
+
+// The text of every byte / 255 with its blank, made once: colours set from
+// packed bytes repeat these 256 numbers millions of times. Each slot is
+// copied whole, so it has room for any text of such a number.
+struct ByteFractionTexts {
+    static constexpr size_t kSlot = 16;
+    char text[256][kSlot];
+    uint8_t length[256];
+};
+
+const ByteFractionTexts& ByteFractions() {
+    static const ByteFractionTexts table = [] {
+        ByteFractionTexts t{};
+        for (int b = 0; b < 256; ++b) {
+            char number[kContentNumberChars];
+            const char* end = WriteContentNumber(number, b / 255.0);
+            const auto n = static_cast<size_t>(end - number);
+            std::copy(number, number + n, t.text[b]);
+            t.text[b][n] = ' ';
+            t.length[b] = static_cast<uint8_t>(n + 1);
+        }
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
+void RuzuvAduContent::WritePackedDeviceColor(bool fill, int components, uint32_t color) {
+    std::string_view op;
+    switch (components) {
+        case 1:
+            op = fill ? "g\n" : "G\n";
+            break;
+        case 3:
+            op = fill ? "rg\n" : "RG\n";
+            break;
+        case 4:
+            op = fill ? "k\n" : "K\n";
+            break;
+        default:
+            return;
+    }
+    const ByteFractionTexts& table = ByteFractions();
+    char text[4 * ByteFractionTexts::kSlot + 4];
+    char* end = text;
+    for (int i = 0; i < components; ++i) {
+        const uint32_t b = (color >> (8 * i)) & 0xFFu;
+        std::memcpy(end, table.text[b], ByteFractionTexts::kSlot);
+        end += table.length[b];
+    }
+    end = std::copy(op.begin(), op.end(), end);
+    buffer_.append(text, static_cast<size_t>(end - text));
 }
 
 void RuzuvAduContent::WriteColorN(std::string_view csName, const std::vector<double>& components,

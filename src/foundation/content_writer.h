@@ -103,6 +103,11 @@ public:
     void WriteStrokeColorCMYK(double c, double m, double y, double k);
     void WriteFillColorCMYK(double c, double m, double y, double k);
     void WriteFillColorN(std::string_view csName, const std::vector<double>& components);
+    // A device colour of 1 (grey), 3 (RGB) or 4 (CMYK) components packed one
+    // byte each from the lowest, each written as byte / 255 would be: "g",
+    // "rg" or "k" when filling, else "G", "RG" or "K". Nothing for another
+    // count.
+    void WritePackedDeviceColor(bool fill, int components, uint32_t color);
     void WriteStrokeColorN(std::string_view csName, const std::vector<double>& components);
 
     // Tokens.
