@@ -120,15 +120,15 @@ void BM_CreateReference(benchmark::State& state) {
         const double zs = FileSize(ours), ps = FileSize(peer), z9 = FileSize(ours9), q9 = FileSize(qpdf9);
         state.counters["zorva_s"] = zt;
         state.counters["zorva_1thread_s"] = z1;
-        state.counters["libharu_s"] = pt;
+        state.counters["peer_s"] = pt;
         state.counters["time_ratio"] = zt / pt;
         state.counters["size_ratio"] = zs / ps;
         state.counters["level9_vs_qpdf"] = q9 > 0 ? z9 / q9 : 0;
         std::printf("reference workload, %d pages, median of %d alternating runs\n", kPages, kRuns);
         std::printf("  Zorva   %.3f s  %.0f bytes\n", zt, zs);
         std::printf("  Zorva   %.3f s  with ZORVA_SAVE_THREADS=1 (ratio %.3f)\n", z1, z1 / pt);
-        std::printf("  libHaru %.3f s  %.0f bytes (HPDF_COMP_ALL)\n", pt, ps);
-        std::printf("  time ratio Zorva/libHaru %.3f, size ratio %.3f\n", zt / pt, zs / ps);
+        std::printf("  peer    %.3f s  %.0f bytes (everything compressed)\n", pt, ps);
+        std::printf("  time ratio Zorva/peer %.3f, size ratio %.3f\n", zt / pt, zs / ps);
         std::printf(
             "  level 9: Zorva %.0f bytes, qpdf recompressed %.0f bytes (qpdf status %d), ratio %.4f\n", z9,
             q9, qpdfStatus, q9 > 0 ? z9 / q9 : 0.0);

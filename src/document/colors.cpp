@@ -72,15 +72,7 @@ bool Drawing::EmitColorRef(RuzuvAduContent* writer, bool fill, int32_t selector,
     if (!writer) return false;
     if (selector == kSelGray || selector == kSelCMYK || selector == kSelRGB) {
         EndUnpaintedPath(writer);
-        const double c0 = PackedComponent(color, 0), c1 = PackedComponent(color, 1),
-                     c2 = PackedComponent(color, 2);
-        if (selector == kSelGray)
-            fill ? writer->WriteFillColorGray(c0) : writer->WriteStrokeColorGray(c0);
-        else if (selector == kSelCMYK)
-            fill ? writer->WriteFillColorCMYK(c0, c1, c2, PackedComponent(color, 3))
-                 : writer->WriteStrokeColorCMYK(c0, c1, c2, PackedComponent(color, 3));
-        else
-            fill ? writer->WriteFillColorRGB(c0, c1, c2) : writer->WriteStrokeColorRGB(c0, c1, c2);
+        writer->WritePackedDeviceColor(fill, selector == kSelGray ? 1 : selector == kSelCMYK ? 4 : 3, color);
         return true;
     }
     GraphicsResources& res = doc_.Part<GraphicsResources>();

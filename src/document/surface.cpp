@@ -12,23 +12,19 @@ TRuzuvAduPage* TRuzuvAduDoc::CurrentSurface() const {
     return CurrentPagePtr();
 }
 
-RuzuvAduContent* TRuzuvAduDoc::EnsureCurrentContent() {
-    TRuzuvAduPage* surface = CurrentSurface();
-    if (!surface) return nullptr;
-    RuzuvAduContent* writer = surface->EnsureContent();
-    writer->SetPrecision(Part<Drawing>().state.contentPrecision);
-    ApplyCoordCfg(writer, surface);
-    return writer;
-}
+namespace {
 
-void TRuzuvAduDoc::ApplyCoordCfg(RuzuvAduContent* writer, TRuzuvAduPage* page) const {
-    if (!writer || !page) return;
+// The coordinate setup of a writer on `page`, given the document's drawing
+// state and its current page: shared by EnsureCurrentContent, which has both
+// at hand already, and ApplyCoordCfg.
+void ApplyCoords(const TRuzuvAduDoc& doc, const DrawingState& state, const TRuzuvAduPage* valid,
+                 RuzuvAduContent* writer, const TRuzuvAduPage* page) {
     double xOffset = 0;
     double yOffset = 0;
     double height = page->height;
 
-    const TRuzuvAduPage* current = content.currentCanvas ? nullptr : CurrentPagePtr();
-    const bool fromCropBox = Part<Drawing>().state.useVisibleCoords && current && current->HasBox(kCropBox);
+    const TRuzuvAduPage* current = doc.content.currentCanvas ? nullptr : valid;
+    const bool fromCropBox = state.useVisibleCoords && current && current->HasBox(kCropBox);
     if (fromCropBox) {
         const auto& crop = current->boxes[kCropBox];
         xOffset = crop[0];
@@ -36,8 +32,7 @@ void TRuzuvAduDoc::ApplyCoordCfg(RuzuvAduContent* writer, TRuzuvAduPage* page) c
         height = crop[3];
     }
 
-    const TRuzuvAduPage* valid = CurrentPagePtr();
-    if (valid && Part<Orientation>().OrientationOpenOn(valid)) {
+    if (valid && doc.Part<Orientation>().OrientationOpenOn(valid)) {
         double w = valid->width;
         double h = valid->height;
         if (fromCropBox) {
@@ -51,9 +46,28 @@ void TRuzuvAduDoc::ApplyCoordCfg(RuzuvAduContent* writer, TRuzuvAduPage* page) c
         yOffset = 0;
     }
 
-    const int flags = Part<Drawing>().state.gStateFlags;
-    writer->SetCoords(Part<Drawing>().state.pageCoordMode == 1, xOffset, height, yOffset, (flags & 2) != 0,
-                      (flags & 1) != 0);
+    const int flags = state.gStateFlags;
+    writer->SetCoords(state.pageCoordMode == 1, xOffset, height, yOffset, (flags & 2) != 0, (flags & 1) != 0);
+}
+
+}  // namespace
+
+// Runs before every drawing call, so each part of the state is looked up
+// once.
+RuzuvAduContent* TRuzuvAduDoc::EnsureCurrentContent() {
+    TRuzuvAduPage* valid = CurrentPagePtr();
+    TRuzuvAduPage* surface = content.currentCanvas ? content.currentCanvas : content.open ? valid : nullptr;
+    if (!surface) return nullptr;
+    RuzuvAduContent* writer = surface->EnsureContent();
+    const DrawingState& state = Part<Drawing>().state;
+    writer->SetPrecision(state.contentPrecision);
+    ApplyCoords(*this, state, valid, writer, surface);
+    return writer;
+}
+
+void TRuzuvAduDoc::ApplyCoordCfg(RuzuvAduContent* writer, TRuzuvAduPage* page) const {
+    if (!writer || !page) return;
+    ApplyCoords(*this, Part<Drawing>().state, CurrentPagePtr(), writer, page);
 }
 
 }  // namespace zorva

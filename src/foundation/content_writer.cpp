@@ -1,24 +1,15 @@
 #include "foundation/content_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 #include "foundation/number_text.h"
 #include "foundation/pdf_limits.h"
 
 namespace zorva {
-
-void RuzuvAduContent::SetCoords(bool flip, double xOffset, double pageHeight, double yOffset,
-                                bool keepAfterCm, bool saveWithQ) {
-    xOffset_ = xOffset;
-    pageHeight_ = pageHeight;
-    yOffset_ = yOffset;
-    // A NaN compares unequal to 0, so it switches the mapping on.
-    mappingOn_ = flip || xOffset != 0 || pageHeight != 0 || yOffset != 0;
-    flip_ = flip;
-    keepAfterCm_ = keepAfterCm;
-    saveWithQ_ = saveWithQ;
-}
 
 void RuzuvAduContent::ForceCoordReset() {
     suspended_ = true;
@@ -71,17 +62,34 @@ void RuzuvAduContent::WriteRealS(double v) {
     buffer_.append(text, static_cast<size_t>(end - text));
 }
 
-void RuzuvAduContent::WritePoint(double x, double y) {
-    WriteRealS(x);
-    WriteRealS(y);
+void RuzuvAduContent::WritePoint(double x, double y) { WriteNumbersOp({x, y}, {}); }
+
+void RuzuvAduContent::WriteNumbersOp(std::initializer_list<double> numbers, std::string_view op) {
+    constexpr size_t kNumbers = 6;
+    constexpr size_t kOpChars = 8;
+    char text[kNumbers * (kContentNumberChars + 1) + kOpChars];
+    char* end = text;
+    for (double v : numbers) {
+        // Longer lists go in pieces; no operator here has more than six.
+        if (end - text > static_cast<ptrdiff_t>((kNumbers - 1) * (kContentNumberChars + 1))) {
+            buffer_.append(text, static_cast<size_t>(end - text));
+            end = text;
+        }
+        end = WriteContentNumber(end, ClampContentNumber(v));
+        *end++ = ' ';
+    }
+    if (op.size() <= kOpChars) {
+        end = std::copy(op.begin(), op.end(), end);
+        buffer_.append(text, static_cast<size_t>(end - text));
+    } else {
+        buffer_.append(text, static_cast<size_t>(end - text));
+        buffer_ += op;
+    }
 }
 
 // Graphics state.
 
-void RuzuvAduContent::WriteLineWidth(double w) {
-    WriteRealS(w);
-    WriteOp("w\n");
-}
+void RuzuvAduContent::WriteLineWidth(double w) { WriteNumbersOp({w}, "w\n"); }
 
 void RuzuvAduContent::WriteLineDash(const std::vector<double>& values, double phase) {
     buffer_ += '[';
@@ -104,10 +112,7 @@ void RuzuvAduContent::WriteLineJoin(int32_t join) {
     WriteOp(" j\n");
 }
 
-void RuzuvAduContent::WriteMiterLimit(double m) {
-    WriteRealS(m);
-    WriteOp("M\n");
-}
+void RuzuvAduContent::WriteMiterLimit(double m) { WriteNumbersOp({m}, "M\n"); }
 
 void RuzuvAduContent::WriteRawNameOp(std::string_view name, std::string_view op) {
     // Callers register these names themselves; they are written as given.
@@ -134,10 +139,7 @@ void RuzuvAduContent::WriteRestoreGS() {
 }
 
 void RuzuvAduContent::WriteConcatMatrix(double a, double b, double c, double d, double e, double f) {
-    WritePoint(a, b);
-    WritePoint(c, d);
-    WritePoint(e, f);
-    WriteOp("cm\n");
+    WriteNumbersOp({a, b, c, d, e, f}, "cm\n");
     // The mirror no longer matches the transformed space.
     if (flip_ && !keepAfterCm_) suspended_ = true;
 }
@@ -148,38 +150,76 @@ void RuzuvAduContent::WriteCTMMatrix(double a, double b, double c, double d, dou
 
 // Colours.
 
-void RuzuvAduContent::WriteStrokeColorRGB(double r, double g, double b) {
-    WritePoint(r, g);
-    WriteRealS(b);
-    WriteOp("RG\n");
-}
+void RuzuvAduContent::WriteStrokeColorRGB(double r, double g, double b) { WriteNumbersOp({r, g, b}, "RG\n"); }
 
-void RuzuvAduContent::WriteFillColorRGB(double r, double g, double b) {
-    WritePoint(r, g);
-    WriteRealS(b);
-    WriteOp("rg\n");
-}
+void RuzuvAduContent::WriteFillColorRGB(double r, double g, double b) { WriteNumbersOp({r, g, b}, "rg\n"); }
 
-void RuzuvAduContent::WriteStrokeColorGray(double g) {
-    WriteRealS(g);
-    WriteOp("G\n");
-}
+void RuzuvAduContent::WriteStrokeColorGray(double g) { WriteNumbersOp({g}, "G\n"); }
 
-void RuzuvAduContent::WriteFillColorGray(double g) {
-    WriteRealS(g);
-    WriteOp("g\n");
-}
+void RuzuvAduContent::WriteFillColorGray(double g) { WriteNumbersOp({g}, "g\n"); }
 
 void RuzuvAduContent::WriteStrokeColorCMYK(double c, double m, double y, double k) {
-    WritePoint(c, m);
-    WritePoint(y, k);
-    WriteOp("K\n");
+    WriteNumbersOp({c, m, y, k}, "K\n");
 }
 
 void RuzuvAduContent::WriteFillColorCMYK(double c, double m, double y, double k) {
-    WritePoint(c, m);
-    WritePoint(y, k);
-    WriteOp("k\n");
+    WriteNumbersOp({c, m, y, k}, "k\n");
+}
+
+namespace {
+
+// The text of every byte / 255 with its blank, made once: colours set from
+// packed bytes repeat these 256 numbers millions of times. Each slot is
+// copied whole, so it has room for any text of such a number.
+struct ByteFractionTexts {
+    static constexpr size_t kSlot = 16;
+    char text[256][kSlot];
+    uint8_t length[256];
+};
+
+const ByteFractionTexts& ByteFractions() {
+    static const ByteFractionTexts table = [] {
+        ByteFractionTexts t{};
+        for (int b = 0; b < 256; ++b) {
+            char number[kContentNumberChars];
+            const char* end = WriteContentNumber(number, b / 255.0);
+            const auto n = static_cast<size_t>(end - number);
+            std::copy(number, number + n, t.text[b]);
+            t.text[b][n] = ' ';
+            t.length[b] = static_cast<uint8_t>(n + 1);
+        }
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
+void RuzuvAduContent::WritePackedDeviceColor(bool fill, int components, uint32_t color) {
+    std::string_view op;
+    switch (components) {
+        case 1:
+            op = fill ? "g\n" : "G\n";
+            break;
+        case 3:
+            op = fill ? "rg\n" : "RG\n";
+            break;
+        case 4:
+            op = fill ? "k\n" : "K\n";
+            break;
+        default:
+            return;
+    }
+    const ByteFractionTexts& table = ByteFractions();
+    char text[4 * ByteFractionTexts::kSlot + 4];
+    char* end = text;
+    for (int i = 0; i < components; ++i) {
+        const uint32_t b = (color >> (8 * i)) & 0xFFu;
+        std::memcpy(end, table.text[b], ByteFractionTexts::kSlot);
+        end += table.length[b];
+    }
+    end = std::copy(op.begin(), op.end(), end);
+    buffer_.append(text, static_cast<size_t>(end - text));
 }
 
 void RuzuvAduContent::WriteColorN(std::string_view csName, const std::vector<double>& components,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,8 +34,18 @@ public:
 
     // Configures the mapping; it is on when flip is set or any number is not 0.
     // Leaves the suspended and reset states alone.
+    // Inline: it runs before every drawing call.
     void SetCoords(bool flip, double xOffset, double pageHeight, double yOffset, bool keepAfterCm,
-                   bool saveWithQ);
+                   bool saveWithQ) {
+        xOffset_ = xOffset;
+        pageHeight_ = pageHeight;
+        yOffset_ = yOffset;
+        // A NaN compares unequal to 0, so it switches the mapping on.
+        mappingOn_ = flip || xOffset != 0 || pageHeight != 0 || yOffset != 0;
+        flip_ = flip;
+        keepAfterCm_ = keepAfterCm;
+        saveWithQ_ = saveWithQ;
+    }
     // Switches the mapping off for the rest of the writer's life.
     void ForceCoordReset();
 
@@ -92,6 +103,11 @@ public:
     void WriteStrokeColorCMYK(double c, double m, double y, double k);
     void WriteFillColorCMYK(double c, double m, double y, double k);
     void WriteFillColorN(std::string_view csName, const std::vector<double>& components);
+    // A device colour of 1 (grey), 3 (RGB) or 4 (CMYK) components packed one
+    // byte each from the lowest, each written as byte / 255 would be: "g",
+    // "rg" or "k" when filling, else "G", "RG" or "K". Nothing for another
+    // count.
+    void WritePackedDeviceColor(bool fill, int components, uint32_t color);
     void WriteStrokeColorN(std::string_view csName, const std::vector<double>& components);
 
     // Tokens.
@@ -158,6 +174,9 @@ private:
     void AppendInt(int32_t v);
     void WriteRealS(double v);
     void WritePoint(double x, double y);
+    // The numbers, each followed by a blank, then op, in one append: the
+    // operators of a page are mostly a few numbers and a short name.
+    void WriteNumbersOp(std::initializer_list<double> numbers, std::string_view op);
     void WriteOp(std::string_view op) { buffer_ += op; }
     void WriteRawNameOp(std::string_view name, std::string_view op);
     void WriteColorN(std::string_view csName, const std::vector<double>& components, std::string_view spaceOp,

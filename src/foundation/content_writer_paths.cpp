@@ -17,21 +17,12 @@ bool AllFinite(std::initializer_list<double> values) {
 
 }  // namespace
 
-void RuzuvAduContent::WriteMoveTo(double x, double y) {
-    WritePoint(VP(EX(x)), VP(EY(y)));
-    WriteOp("m\n");
-}
+void RuzuvAduContent::WriteMoveTo(double x, double y) { WriteNumbersOp({VP(EX(x)), VP(EY(y))}, "m\n"); }
 
-void RuzuvAduContent::WriteLineTo(double x, double y) {
-    WritePoint(VP(EX(x)), VP(EY(y)));
-    WriteOp("l\n");
-}
+void RuzuvAduContent::WriteLineTo(double x, double y) { WriteNumbersOp({VP(EX(x)), VP(EY(y))}, "l\n"); }
 
 void RuzuvAduContent::WriteCurve(double x1, double y1, double x2, double y2, double x3, double y3) {
-    WritePoint(x1, y1);
-    WritePoint(x2, y2);
-    WritePoint(x3, y3);
-    WriteOp("c\n");
+    WriteNumbersOp({x1, y1, x2, y2, x3, y3}, "c\n");
 }
 
 void RuzuvAduContent::WriteCubicBezier(double x1, double y1, double x2, double y2, double x3, double y3) {
@@ -39,21 +30,15 @@ void RuzuvAduContent::WriteCubicBezier(double x1, double y1, double x2, double y
 }
 
 void RuzuvAduContent::WriteCubicBezierV(double x2, double y2, double x3, double y3) {
-    WritePoint(EX(x2), EY(y2));
-    WritePoint(EX(x3), EY(y3));
-    WriteOp("v\n");
+    WriteNumbersOp({EX(x2), EY(y2), EX(x3), EY(y3)}, "v\n");
 }
 
 void RuzuvAduContent::WriteCubicBezierY(double x1, double y1, double x3, double y3) {
-    WritePoint(EX(x1), EY(y1));
-    WritePoint(EX(x3), EY(y3));
-    WriteOp("y\n");
+    WriteNumbersOp({EX(x1), EY(y1), EX(x3), EY(y3)}, "y\n");
 }
 
 void RuzuvAduContent::WriteRectangle(double x, double y, double w, double h) {
-    WritePoint(EX(x), CornerY(y, h));
-    WritePoint(w, h);
-    WriteOp("re\n");
+    WriteNumbersOp({EX(x), CornerY(y, h), w, h}, "re\n");
 }
 
 void RuzuvAduContent::WriteClosePath() { WriteOp("h\n"); }

@@ -1,3 +1,4 @@
+#include <array>
 #include <cmath>
 
 #include "foundation/content_writer.h"
@@ -24,47 +25,36 @@ void AppendHexByte(std::string& out, unsigned char b) {
 
 void RuzuvAduContent::WriteNameToken(std::string_view name) {
     buffer_ += '/';
-    for (char ch : name) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b < 0x21 || b > 0x7E || b == '/' || b == '#') {
-            buffer_ += '#';
-            AppendHexByte(buffer_, b);
-        } else {
-            buffer_ += ch;
-        }
+    // Runs of characters that stand for themselves go in whole.
+    size_t run = 0;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const auto b = static_cast<unsigned char>(name[i]);
+        if (b >= 0x21 && b <= 0x7E && b != '/' && b != '#') continue;
+        buffer_.append(name.data() + run, i - run);
+        buffer_ += '#';
+        AppendHexByte(buffer_, b);
+        run = i + 1;
     }
+    buffer_.append(name.data() + run, name.size() - run);
 }
 
 void RuzuvAduContent::WriteLitStr(std::string_view text) {
+    // The escape of each byte that needs one, by value: most text has none,
+    // and runs without one go in whole.
+    static constexpr auto kEscapes = [] {
+        std::array<char, 256> table{};
+        for (const char* pair : {"\tt", "\nn", "\rr", "((", "))", "\\\\"})
+            table[static_cast<unsigned char>(pair[0])] = pair[1];
+        return table;
+    }();
     buffer_ += '(';
-    // Runs without a character to escape go in whole: most text has none.
     size_t run = 0;
     for (size_t i = 0; i < text.size(); ++i) {
-        const char* escape = nullptr;
-        switch (text[i]) {
-            case '\t':
-                escape = "\\t";
-                break;
-            case '\n':
-                escape = "\\n";
-                break;
-            case '\r':
-                escape = "\\r";
-                break;
-            case '(':
-                escape = "\\(";
-                break;
-            case ')':
-                escape = "\\)";
-                break;
-            case '\\':
-                escape = "\\\\";
-                break;
-            default:
-                continue;
-        }
+        const char escape = kEscapes[static_cast<unsigned char>(text[i])];
+        if (escape == 0) continue;
         buffer_.append(text.data() + run, i - run);
-        buffer_.append(escape, 2);
+        const char pair[2] = {'\\', escape};
+        buffer_.append(pair, 2);
         run = i + 1;
     }
     buffer_.append(text.data() + run, text.size() - run);
@@ -84,8 +74,7 @@ void RuzuvAduContent::WriteTextPos(double x, double y) {
         WritePoint(x, y);
         WriteOp("Tm\n");
     } else {
-        WritePoint(EX(x), EY(y));
-        WriteOp("Td\n");
+        WriteNumbersOp({EX(x), EY(y)}, "Td\n");
     }
 }
 
@@ -95,8 +84,7 @@ void RuzuvAduContent::WriteFontSelect(double size, std::string_view font) {
     WriteOp("BT\n");
     WriteNameToken(font);
     buffer_ += ' ';
-    WriteRealS(size);
-    WriteOp("Tf\n");
+    WriteNumbersOp({size}, "Tf\n");
 }
 
 void RuzuvAduContent::WriteTextBlock(double x, double y, double size, std::string_view font,

@@ -299,23 +299,77 @@ std::string FormatFloatMask(const char* mask, double x) {
     return out;
 }
 
-char* WriteContentNumber(char* out, double x) {
-    if (!(std::fabs(x) < kTwoPow63)) {
-        *out++ = '0';
-        return out;
+namespace {
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+void PutPair(char* out, uint32_t twoDigits) { std::memcpy(out, kDigitPairs + 2 * twoDigits, 2); }
+
+// Decimal digits of v, two at a time from a table and straight into place:
+// content streams hold millions of small numbers.
+char* WriteDecimal(char* out, uint32_t v) {
+    const int digits = v < 10           ? 1
+                       : v < 100        ? 2
+                       : v < 1000       ? 3
+                       : v < 10000      ? 4
+                       : v < 100000     ? 5
+                       : v < 1000000    ? 6
+                       : v < 10000000   ? 7
+                       : v < 100000000  ? 8
+                       : v < 1000000000 ? 9
+                                        : 10;
+    char* const end = out + digits;
+    char* p = end;
+    while (v >= 100) {
+        p -= 2;
+        PutPair(p, v % 100);
+        v /= 100;
     }
-    if (std::floor(x) == x) return std::to_chars(out, out + kContentNumberChars, static_cast<int64_t>(x)).ptr;
+    if (v >= 10)
+        PutPair(p - 2, v);
+    else
+        p[-1] = static_cast<char>('0' + v);
+    return end;
+}
+
+}  // namespace
+
+char* WriteContentNumber(char* out, double x) {
+    const double magnitude = std::fabs(x);
+    if (magnitude < 2147483648.0) {
+        // Below 2^31 the truncated value is exact, so comparing it tells an
+        // integral x without a floor; -0 writes as "0".
+        const auto whole = static_cast<int64_t>(x);
+        if (static_cast<double>(whole) == x) {
+            if (whole < 0) *out++ = '-';
+            return WriteDecimal(out, static_cast<uint32_t>(whole < 0 ? -whole : whole));
+        }
+    } else {
+        if (!(magnitude < kTwoPow63)) {
+            *out++ = '0';
+            return out;
+        }
+        if (std::floor(x) == x)
+            return std::to_chars(out, out + kContentNumberChars, static_cast<int64_t>(x)).ptr;
+    }
     uint64_t millionths = 0;
-    if (!ScaledMillionths(std::fabs(x), millionths)) return DropTrailingZeros(out, RenderSixDecimals(FixedDigits(x, 6), out));
+    if (!ScaledMillionths(magnitude, millionths))
+        return DropTrailingZeros(out, RenderSixDecimals(FixedDigits(x, 6), out));
     // At least 10 millionths: never a zero that would need its sign dropped.
     if (std::signbit(x)) *out++ = '-';
-    out = std::to_chars(out, out + kContentNumberChars, millionths / 1000000).ptr;
-    uint32_t fraction = static_cast<uint32_t>(millionths % 1000000);
+    // Below 2^31 x 10^6, so the whole part fits 32 bits.
+    out = WriteDecimal(out, static_cast<uint32_t>(millionths / 1000000));
+    const auto fraction = static_cast<uint32_t>(millionths % 1000000);
     if (fraction != 0) {
-        int digits = 6;
-        while (fraction % 10 == 0) fraction /= 10, --digits;
         *out++ = '.';
-        for (int i = digits - 1; i >= 0; --i, fraction /= 10) out[i] = static_cast<char>('0' + fraction % 10);
+        PutPair(out, fraction / 10000);
+        PutPair(out + 2, fraction / 100 % 100);
+        PutPair(out + 4, fraction % 100);
+        int digits = 6;
+        while (out[digits - 1] == '0') --digits;
         out += digits;
     }
     return out;

@@ -40,6 +40,10 @@ public:
     const void* Register(ZObject* object);
     // Retires a token; unknown tokens are ignored.
     void Unregister(const void* handle);
+    // What a lookup remembered by a thread must match to still hold: the
+    // table it came from and the number of tokens retired so far.
+    uint64_t Serial() const { return serial_; }
+    uint64_t RetiredCount() const { return retired_.load(std::memory_order_acquire); }
 
 private:
     std::mutex mutex_;
@@ -57,11 +61,28 @@ HandleTable* GHandleTablePtr();
 void GHandleTableShutdown();
 
 // Looks a handle up and tests its class in one step; null for an
-// unregistered handle or one of another class.
+// unregistered handle or one of another class. Each thread remembers its
+// last answer per class, so a host calling on one document many times in a
+// row pays for neither the lookup nor the class test: a token names one
+// object for life, so the answer holds until a token is retired. The count
+// is read before the lookup, as in HandleTable::Resolve.
 template <class T>
 T* ResolveHandleAs(const void* handle) {
     HandleTable* table = GHandleTable();
-    return table ? dynamic_cast<T*>(table->Resolve(handle)) : nullptr;
+    if (!table || !handle) return nullptr;
+    struct LastCast {
+        uint64_t table = 0;
+        const void* handle = nullptr;
+        uint64_t retired = 0;
+        T* object = nullptr;
+    };
+    thread_local LastCast last;
+    const uint64_t retired = table->RetiredCount();
+    const uint64_t serial = table->Serial();
+    if (last.handle == handle && last.table == serial && last.retired == retired) return last.object;
+    T* object = dynamic_cast<T*>(table->Resolve(handle));
+    if (object) last = {serial, handle, retired, object};
+    return object;
 }
 
 // Immutable, shared view of bytes.
