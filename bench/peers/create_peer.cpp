@@ -1,4 +1,4 @@
-// The reference creation workload through libHaru, for side-by-side figures.
+// The reference creation workload through the peer library, for side-by-side figures.
 
 #include "create_peer.h"
 
@@ -9,7 +9,7 @@
 namespace {
 
 void OnError(HPDF_STATUS error, HPDF_STATUS detail, void* failed) {
-    std::fprintf(stderr, "libHaru error %04X (%u)\n", static_cast<unsigned>(error),
+    std::fprintf(stderr, "peer error %04X (%u)\n", static_cast<unsigned>(error),
                  static_cast<unsigned>(detail));
     *static_cast<bool*>(failed) = true;
 }
