@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "fonts/host_font_search.h"
+#include "fonts/std14_fonts.h"
 #include "fonts/substitute_fonts.h"
 #include "fonts/tt_font.h"
 #include "fonts/tt_subset.h"
@@ -26,28 +27,6 @@ constexpr int32_t kFlagSymbolic = 4;
 constexpr int32_t kFlagNonsymbolic = 32;
 constexpr int32_t kFlagItalic = 64;
 constexpr int32_t kFlagForceBold = 0x40000;
-
-struct Std14File {
-    const char* baseFont;
-    const char* fileName;
-};
-
-// ZapfDingbats has no counterpart among the usual system fonts.
-constexpr Std14File kStd14Files[] = {
-    {"Helvetica", "arial.ttf"},
-    {"Helvetica-Bold", "arialbd.ttf"},
-    {"Helvetica-Oblique", "ariali.ttf"},
-    {"Helvetica-BoldOblique", "arialbi.ttf"},
-    {"Times-Roman", "times.ttf"},
-    {"Times-Bold", "timesbd.ttf"},
-    {"Times-Italic", "timesi.ttf"},
-    {"Times-BoldItalic", "timesbi.ttf"},
-    {"Courier", "cour.ttf"},
-    {"Courier-Bold", "courbd.ttf"},
-    {"Courier-Oblique", "couri.ttf"},
-    {"Courier-BoldOblique", "courbi.ttf"},
-    {"Symbol", "symbol.ttf"},
-};
 
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -158,15 +137,14 @@ std::string ReadWholeFont(const std::string& path) {
 // A standard-14 name's Windows font from the system font folder, else the
 // built-in program standing in for that file; empty for other names.
 std::string Std14Substitute(const std::string& baseFont) {
-    for (const Std14File& row : kStd14Files) {
-        if (!SameTextA(baseFont, row.baseFont)) continue;
-        const char* root = std::getenv("SystemRoot");
-        const std::string folder = root && *root ? root : "C:\\Windows";
-        std::string program = ReadWholeFont(folder + "\\Fonts\\" + row.fileName);
-        if (program.empty()) program = EmbeddedFontBytesForTTFile(row.fileName);
-        return program;
-    }
-    return {};
+    // ZapfDingbats has no counterpart among the usual system fonts.
+    const char* fileName = Std14SubstituteFile(baseFont);
+    if (!fileName) return {};
+    const char* root = std::getenv("SystemRoot");
+    const std::string folder = root && *root ? root : "C:\\Windows";
+    std::string program = ReadWholeFont(folder + "\\Fonts\\" + fileName);
+    if (program.empty()) program = EmbeddedFontBytesForTTFile(fileName);
+    return program;
 }
 
 // The host's font for the name's family and style, else a built-in one.

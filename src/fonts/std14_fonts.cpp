@@ -147,4 +147,19 @@ std::string ResolvePdfBaseFont(std::string_view family, int32_t style) {
     return std::string(family) + std::string(kSuffix[s]);
 }
 
+const char* Std14SubstituteFile(std::string_view baseFont) {
+    static const char* const kFiles[][2] = {
+        {"Helvetica", "arial.ttf"},         {"Helvetica-Bold", "arialbd.ttf"},
+        {"Helvetica-Oblique", "ariali.ttf"}, {"Helvetica-BoldOblique", "arialbi.ttf"},
+        {"Times-Roman", "times.ttf"},       {"Times-Bold", "timesbd.ttf"},
+        {"Times-Italic", "timesi.ttf"},     {"Times-BoldItalic", "timesbi.ttf"},
+        {"Courier", "cour.ttf"},            {"Courier-Bold", "courbd.ttf"},
+        {"Courier-Oblique", "couri.ttf"},   {"Courier-BoldOblique", "courbi.ttf"},
+        {"Symbol", "symbol.ttf"},
+    };
+    for (const auto& row : kFiles)
+        if (dstr::SameText(baseFont, row[0])) return row[1];
+    return nullptr;
+}
+
 }  // namespace zorva

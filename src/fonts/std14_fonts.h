@@ -16,6 +16,10 @@ using Std14Font = int32_t;
 
 // True when name is one of the 14 base font names, compared exactly.
 bool IsStandardPdfFont(std::string_view name);
+// The file name of the usual system font that stands in for a standard-14
+// font (ASCII case ignored, "Helvetica-Bold" -> "arialbd.ttf"); null for
+// ZapfDingbats and every other name.
+const char* Std14SubstituteFile(std::string_view baseFont);
 // The width class of a base font name, decided by case-blind substrings.
 Std14Font Std14FontOf(std::string_view name);
 // Width of an 8-bit code in 1/1000 em.

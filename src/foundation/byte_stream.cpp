@@ -192,6 +192,17 @@ std::string StreamContents(const IPtr<IPdfStream>& stream) {
     return bytes;
 }
 
+bool ReadFromStart(IPdfStream& stream, std::string& bytes) {
+    stream.Seek(0, SeekOrigin::Begin);
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const size_t n = stream.Read(bytes.data() + got, bytes.size() - got);
+        if (n == 0) break;
+        got += n;
+    }
+    return got == bytes.size();
+}
+
 namespace {
 
 class AppendStream final : public IPdfStream {

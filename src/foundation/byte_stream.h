@@ -114,6 +114,9 @@ private:
 IPtr<IPdfStream> NewMemoryStream();
 // Every byte of the stream from its start; leaves it positioned at the end.
 std::string StreamContents(const IPtr<IPdfStream>& stream);
+// Fills bytes (sized by the caller) from the stream's start, reading until
+// it is full or the stream gives nothing more; false when it is not full.
+bool ReadFromStart(IPdfStream& stream, std::string& bytes);
 // A write-only stream that appends to text, which must outlive it; its
 // position and size are the length of text.
 IPtr<IPdfStream> NewAppendStream(std::string& text);

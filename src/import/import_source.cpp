@@ -49,14 +49,7 @@ IPtr<IPdfStream> SlurpIfSmall(const IPtr<IPdfStream>& stream) {
     const int64_t size = stream->Size();
     if (size < 1 || size > kSlurpLimit) return stream;
     std::string bytes(CheckedCast<size_t>(size), '\0');
-    stream->Seek(0, SeekOrigin::Begin);
-    size_t got = 0;
-    while (got < bytes.size()) {
-        const size_t n = stream->Read(bytes.data() + got, bytes.size() - got);
-        if (n == 0) break;
-        got += n;
-    }
-    if (got == bytes.size()) return NewMemoryStreamFrom(bytes.data(), bytes.size());
+    if (ReadFromStart(*stream, bytes)) return NewMemoryStreamFrom(bytes.data(), bytes.size());
     stream->Seek(0, SeekOrigin::Begin);
     return stream;
 }

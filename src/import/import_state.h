@@ -115,6 +115,9 @@ public:
     std::string metadataBuf;
 
 private:
+    // The 0-based index of source page n (from 1), or -1 when no importer
+    // and source are open or n names no page of it.
+    int32_t SourcePageIndex(uint32_t n);
     // Installs stream and source with a new sink and importer.
     void Install(const IPtr<IPdfStream>& stream, std::unique_ptr<PdfSourceDoc> source);
     // The open steps after the close: status, file stream, source.

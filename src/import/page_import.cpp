@@ -43,12 +43,18 @@ void ReserveForLazyPages(ImportedObjects& pool, PdfSourceDoc& source, int32_t pa
 
 }  // namespace
 
+int32_t ImportState::SourcePageIndex(uint32_t n) {
+    if (!ctx.importer || !ctx.source || n == 0) return -1;
+    const int32_t pageCount = ctx.source->PageCount();
+    if (pageCount <= 0 || n > static_cast<uint32_t>(pageCount)) return -1;
+    return static_cast<int32_t>(n - 1);
+}
+
 uint32_t ImportState::ImportPageH(uint32_t n) {
-    if (!ctx.importer || !ctx.source || n == 0) return 0;
+    const int32_t index = SourcePageIndex(n);
+    if (index < 0) return 0;
     PdfSourceDoc& source = *ctx.source;
     const int32_t pageCount = source.PageCount();
-    if (pageCount <= 0 || n > static_cast<uint32_t>(pageCount)) return 0;
-    const int32_t index = static_cast<int32_t>(n - 1);
     const uint32_t flags = static_cast<uint32_t>(doc_.settings.importFlags);
     const uint32_t flags2 = static_cast<uint32_t>(doc_.settings.importFlags2);
 

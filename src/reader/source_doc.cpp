@@ -448,14 +448,7 @@ bool PdfSourceDoc::DetachToMemory(int64_t limit) {
     const int64_t size = stream->Size();
     if (size <= 0 || size > limit) return false;
     std::string bytes(static_cast<size_t>(size), '\0');
-    stream->Seek(0, SeekOrigin::Begin);
-    size_t got = 0;
-    while (got < bytes.size()) {
-        const size_t n = stream->Read(bytes.data() + got, bytes.size() - got);
-        if (n == 0) break;
-        got += n;
-    }
-    if (got != bytes.size()) return false;
+    if (!ReadFromStart(*stream, bytes)) return false;
     stream = NewMemoryStreamFrom(bytes.data(), bytes.size());
     return true;
 }

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "document/doc.h"
+#include "fonts/std14_fonts.h"
 #include "fonts/substitute_fonts.h"
 #include "fonts/tt_font.h"
 #include "fonts/tt_subset.h"
+#include "foundation/strings.h"
 #include "foundation/unicode_text.h"
 #include "serializer/doc_serializer.h"
 #include "text/doc_fonts.h"
@@ -17,36 +19,6 @@
 namespace zorva {
 
 namespace {
-
-bool IEquals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
-const char* SubstituteFile(std::string_view name) {
-    static const char* const kMap[][2] = {
-        {"Helvetica", "arial.ttf"},
-        {"Helvetica-Bold", "arialbd.ttf"},
-        {"Helvetica-Oblique", "ariali.ttf"},
-        {"Helvetica-BoldOblique", "arialbi.ttf"},
-        {"Times-Roman", "times.ttf"},
-        {"Times-Bold", "timesbd.ttf"},
-        {"Times-Italic", "timesi.ttf"},
-        {"Times-BoldItalic", "timesbi.ttf"},
-        {"Courier", "cour.ttf"},
-        {"Courier-Bold", "courbd.ttf"},
-        {"Courier-Oblique", "couri.ttf"},
-        {"Courier-BoldOblique", "courbi.ttf"},
-        {"Symbol", "symbol.ttf"},
-    };
-    for (const auto& row : kMap)
-        if (IEquals(name, row[0])) return row[1];
-    return nullptr;
-}
 
 int32_t Thousandths(int32_t value, uint32_t unitsPerEm) {
     return static_cast<int32_t>(static_cast<int64_t>(value) * 1000 / static_cast<int64_t>(unitsPerEm));
@@ -56,7 +28,7 @@ int32_t Thousandths(int32_t value, uint32_t unitsPerEm) {
 
 bool DocSerializer::WriteSubstituteFont(size_t index) {
     const FontEntry& entry = doc_.Part<DocFonts>().tables.fonts[index];
-    const char* file = SubstituteFile(entry.name);
+    const char* file = Std14SubstituteFile(entry.name);
     if (!file) return false;
     const std::string program = EmbeddedFontBytesForTTFile(file);
     ZorvaTTFont font;
@@ -68,7 +40,7 @@ bool DocSerializer::WriteSubstituteFont(size_t index) {
     std::string baseName;
     for (char16_t u : font.psName) baseName += static_cast<char>(u & 0xFF);
     if (baseName.empty()) baseName = entry.name;
-    const bool symbolic = IEquals(entry.name, "Symbol");
+    const bool symbolic = dstr::SameText(entry.name, "Symbol");
 
     IPtr<IPdfArray> widths = PdfArray();
     std::vector<uint16_t> glyphs;

@@ -8,7 +8,7 @@
 #include "document/graphics_resources.h"
 #include "document/graphics_tables.h"
 #include "document/optional_content.h"
-#include "serializer/imported_fixture.h"
+#include "support/imported_pool.h"
 
 namespace {
 

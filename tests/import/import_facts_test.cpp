@@ -22,6 +22,7 @@
 #include "reader/pdf_fixture.h"
 #include "support/doc_access.h"
 #include "support/oracle.h"
+#include "support/import_access.h"
 #include "zorva.h"
 
 namespace {
@@ -82,10 +83,7 @@ std::string PlainFile(const std::string& catalogExtra = "", const std::string& t
     return fixture::BuildPdf(bodies, trailerExtra).bytes;
 }
 
-bool Open(void* pdf, const std::string& bytes) {
-    return zorva::ImportStateOf(DocOf(pdf))
-        .OpenImportBufferH(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-}
+bool Open(void* pdf, const std::string& bytes) { return testsupport::OpenImportBytes(DocOf(pdf), bytes); }
 
 // Opened with a password, as a file opened by name would be.
 bool OpenWithPassword(void* pdf, const std::string& bytes, const std::string& password) {

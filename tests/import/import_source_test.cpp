@@ -20,6 +20,7 @@
 #include "support/doc_access.h"
 #include "support/handle_checks.h"
 #include "support/oracle.h"
+#include "support/import_access.h"
 
 namespace {
 
@@ -53,9 +54,7 @@ std::string EncryptedFile(const testsupport::TempDir& dir, const std::string& us
 class ImportSource : public testsupport::WithDoc<testsupport::DocTest> {
 protected:
     ImportState& State() { return ImportStateOf(Doc()); }
-    bool OpenBuffer(const std::string& bytes) {
-        return State().OpenImportBufferH(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    }
+    bool OpenBuffer(const std::string& bytes) { return testsupport::OpenImportBytes(Doc(), bytes); }
     void ExpectLogged(const std::string& message, int32_t flags) {
         const testsupport::Logged last = testsupport::LastLogged(pdf);
         EXPECT_EQ(last.message, message);

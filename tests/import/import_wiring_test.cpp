@@ -14,6 +14,7 @@
 #include "reader/pdf_fixture.h"
 #include "support/doc_access.h"
 #include "support/oracle.h"
+#include "support/import_access.h"
 #include "zorva.h"
 
 namespace zorva {
@@ -25,13 +26,7 @@ using testsupport::RunTool;
 using testsupport::Start;
 using testsupport::TempDir;
 
-bool OpenImport(void* pdf, const std::string& bytes) {
-    // The import state reaches the pool while it is being made: the pool
-    // must exist before.
-    DocOf(pdf).Part<ImportedObjects>();
-    return DocOf(pdf).Part<ImportState>().OpenImportBufferH(reinterpret_cast<const uint8_t*>(bytes.data()),
-                                                            bytes.size());
-}
+bool OpenImport(void* pdf, const std::string& bytes) { return testsupport::OpenImportBytes(DocOf(pdf), bytes); }
 
 // Catalog, a page tree of three pages; the third has a viewport list whose
 // entries, box and measure are all reached through references; then one

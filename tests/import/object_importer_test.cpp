@@ -18,6 +18,7 @@
 #include "reader/source_doc.h"
 #include "support/doc_access.h"
 #include "support/hex.h"
+#include "support/import_access.h"
 
 namespace {
 
@@ -43,19 +44,9 @@ std::string SourceWith(const std::vector<std::string>& more, const std::string& 
     return fixture::BuildPdf(bodies).bytes;
 }
 
-class ObjectImporter : public testsupport::WithDoc<testsupport::DocTest> {
+class ObjectImporter : public testsupport::ImportDocTest {
 protected:
-    void SetUp() override {
-        testsupport::WithDoc<testsupport::DocTest>::SetUp();
-        // The pool first: the import state installs itself on it when made.
-        Doc().Part<ImportedObjects>();
-    }
-    void Open(const std::string& bytes) {
-        ASSERT_TRUE(State().OpenImportBufferH(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-    }
-    ImportState& State() { return Doc().Part<ImportState>(); }
     TPdfObjectImporter& Importer() { return *State().ctx.importer; }
-    ImportedObjects& Pool() { return Doc().Part<ImportedObjects>(); }
     IPtr<IPdfDict> PoolDict(uint32_t n) { return DynamicIPtrCast<IPdfDict>(Pool().PoolAt(n)); }
 };
 

@@ -30,6 +30,7 @@
 #include "reader/source_doc.h"
 #include "support/doc_access.h"
 #include "support/oracle.h"
+#include "support/import_access.h"
 
 namespace {
 
@@ -58,18 +59,8 @@ std::string PagesFile(const std::vector<std::string>& pages, const std::vector<s
     return fixture::BuildPdf(bodies).bytes;
 }
 
-class PageImport : public testsupport::WithDoc<testsupport::DocTest> {
+class PageImport : public testsupport::ImportDocTest {
 protected:
-    void SetUp() override {
-        testsupport::WithDoc<testsupport::DocTest>::SetUp();
-        // The pool first: the import state installs itself on it when made.
-        Doc().Part<ImportedObjects>();
-    }
-    void Open(const std::string& bytes) {
-        ASSERT_TRUE(State().OpenImportBufferH(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-    }
-    ImportState& State() { return Doc().Part<ImportState>(); }
-    ImportedObjects& Pool() { return Doc().Part<ImportedObjects>(); }
     GraphicsTables& Graphics() { return Doc().Part<GraphicsResources>().graphics; }
     void Flags(int first, int second = 0) {
         Doc().settings.importFlags = first;

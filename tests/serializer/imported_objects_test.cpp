@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "serializer/doc_serializer.h"
-#include "serializer/imported_fixture.h"
+#include "support/imported_pool.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "document/graphics_resources.h"
 #include "document/graphics_tables.h"
-#include "serializer/imported_fixture.h"
+#include "support/imported_pool.h"
 
 namespace {
 
