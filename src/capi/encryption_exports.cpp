@@ -6,6 +6,9 @@
 #include "capi/export_frame.h"
 #include "document/error_codes.h"
 #include "document/save_encryption.h"
+#include "import/import_facts.h"
+#include "import/import_state.h"
+#include "import/reencrypt.h"
 #include "save/close_file.h"
 #include "zorva/pdf.h"
 
@@ -14,7 +17,6 @@ using namespace zorva;
 namespace {
 
 constexpr const char* kNullOutputText = "The output file name must not be null!";
-constexpr const char* kNoImportFileText = "No import file is open!";
 
 // Fingerprints are 8-bit text in both forms: W units keep their low byte.
 std::string FingerprintText(const char* text) { return BytesFromHost(text); }
@@ -68,16 +70,24 @@ int32_t EncryptWithFingerprint(void* pdf, const C* fingerprint, const char* expo
 }
 
 template <class C>
-int32_t ReEncryptPDF(void* pdf, const C* outFile, const char* exportName) {
+int32_t ReEncryptPDF(void* pdf, const C* outFile, const char* openPwd, const char* newUserPwd,
+                     const char* newOwnerPwd, int32_t keyLen, int32_t restrictions, const char* exportName) {
     return WithDoc(
         pdf, 0,
         [&](TRuzuvAduDoc& doc) {
             if (!outFile)
                 return ApiBool1(
                     Refuse(doc, kErrNullString, kErrClassArgument, "ReEncryptPDF", kNullOutputText));
-            // Documents keep no import file open, so there is nothing to read again.
-            Refuse(doc, kErrGeneral, kErrClassState, "ReEncryptPDF", kNoImportFileText);
-            return 0;
+            ReEncryptSettings settings;
+            settings.openPwd = BytesFromHost(openPwd);
+            settings.userPwd = BytesFromHost(newUserPwd);
+            settings.ownerPwd = BytesFromHost(newOwnerPwd);
+            settings.keyLen = keyLen;
+            settings.restrictions = restrictions;
+            std::string reason;
+            const int32_t pages = ReEncryptImportFile(doc, Utf8Text(outFile), settings, &reason);
+            if (!reason.empty()) Refuse(doc, kErrGeneral, kErrClassState, "ReEncryptPDF", reason.c_str());
+            return pages;
         },
         exportName);
 }
@@ -131,19 +141,36 @@ ZORVA_API const uint16_t* pdfGetEncryptionFingerprintW(void* pdf) {
 
 ZORVA_API const char* pdfGetEncryptionFingerprint(void* pdf) { return pdfGetEncryptionFingerprintA(pdf); }
 
-ZORVA_API int32_t pdfReEncryptPDFA(void* pdf, const char* outFile, int32_t, const char*, const char*,
-                                   const char*, int32_t, int32_t) {
-    return ReEncryptPDF(pdf, outFile, "pdfReEncryptPDFA");
+// The password type plays no part: the open password is tried as either.
+ZORVA_API int32_t pdfReEncryptPDFA(void* pdf, const char* outFile, int32_t, const char* openPwd,
+                                   const char* newUserPwd, const char* newOwnerPwd, int32_t keyLen,
+                                   int32_t restrictions) {
+    return ReEncryptPDF(pdf, outFile, openPwd, newUserPwd, newOwnerPwd, keyLen, restrictions, "pdfReEncryptPDFA");
 }
 
-ZORVA_API int32_t pdfReEncryptPDFW(void* pdf, const uint16_t* outFile, int32_t, const char*, const char*,
-                                   const char*, int32_t, int32_t) {
-    return ReEncryptPDF(pdf, outFile, "pdfReEncryptPDFW");
+ZORVA_API int32_t pdfReEncryptPDFW(void* pdf, const uint16_t* outFile, int32_t, const char* openPwd,
+                                   const char* newUserPwd, const char* newOwnerPwd, int32_t keyLen,
+                                   int32_t restrictions) {
+    return ReEncryptPDF(pdf, outFile, openPwd, newUserPwd, newOwnerPwd, keyLen, restrictions, "pdfReEncryptPDFW");
 }
 
-ZORVA_API int32_t pdfTestPassword(void* pdf, int32_t, const char*) {
+ZORVA_API int32_t pdfTestPassword(void* pdf, int32_t passwordType, const char* password) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!ImportStateOf(doc).IsOpen())
+            return ApiBool(Refuse(doc, kErrGeneral, kErrClassState, "TestPassword", "No import file is open!"));
+        return ApiBool(TestPasswordH(doc, static_cast<uint32_t>(passwordType), BytesFromHost(password)));
+    });
+}
+
+// Encryption off for the next saves; the fingerprint stays.
+ZORVA_API int32_t pdfResetEncryptionSettings(void* pdf) {
     return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) {
-        Refuse(doc, kErrGeneral, kErrClassState, "TestPassword", kNoImportFileText);
-        return 0;
+        SaveEncryptionSettings& settings = doc.Part<SaveEncryption>().settings;
+        settings.enabled = false;
+        settings.keyLen = 0;
+        settings.permissions = 0;
+        settings.userPwd.clear();
+        settings.ownerPwd.clear();
+        return -1;
     });
 }

@@ -7,6 +7,7 @@
 #include "document/doc.h"
 #include "document/graphics_resources.h"
 #include "document/page.h"
+#include "document/resource_names.h"
 #include "foundation/number_text.h"
 
 namespace zorva {
@@ -87,9 +88,10 @@ ColorSpaceTables::ColorSpaceTables(ColorSpaceTables&&) noexcept = default;
 ColorSpaceTables& ColorSpaceTables::operator=(ColorSpaceTables&&) noexcept = default;
 
 std::string GraphicsResources::NextFreeCSAlias(int32_t start) const {
-    // Until pages can be imported no resource name of theirs can collide
-    // with ours, so the handle's own number is always free.
-    return "CS" + IntToStr(start);
+    // Imported pages keep their own resource names; ours must not take them.
+    std::vector<std::string> own;
+    for (const ColorSpaceEntry& e : colorSpaces.entries) own.push_back(e.alias);
+    return NextFreeAliasAmong("CS", ImportedResNames(doc_, "ColorSpace"), own, start);
 }
 
 int32_t GraphicsResources::RegisterColorSpaceH(int32_t kind) {

@@ -3,6 +3,7 @@
 #include "document/doc.h"
 #include "document/error_codes.h"
 #include "document/page.h"
+#include "document/resource_names.h"
 #include "foundation/content_writer.h"
 #include "foundation/pdf_chars.h"
 
@@ -109,9 +110,11 @@ int32_t OptionalContent::CreateOCG(const std::string& name, bool visible) {
 }
 
 std::string OptionalContent::NextFreeOcgAlias(const std::string& prefix, int32_t k) const {
-    // Imported pages bring no resource names of their own yet, so the table
-    // position is always free.
-    return prefix + std::to_string(k);
+    // Imported pages keep their own /Properties names; ours must not take them.
+    std::vector<std::string> own;
+    for (const OcgEntry& g : tables.groups) own.push_back(g.alias);
+    for (const OcMembership& m : tables.memberships) own.push_back(m.alias);
+    return NextFreeAliasAmong(prefix, ImportedResNames(doc_, "Properties"), own, k);
 }
 
 int32_t OptionalContent::CreateOCMD(int32_t policy, const std::vector<int32_t>& handles) {

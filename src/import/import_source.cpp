@@ -1,8 +1,37 @@
+#include <sys/stat.h>
+
+#include <utility>
+
 #include "document/doc.h"
 #include "document/page.h"
+#include "foundation/checked_int.h"
+#include "foundation/unicode_text.h"
+#include "foundation/wide_text.h"
 #include "import/import_state.h"
 
 namespace zorva {
+
+namespace {
+
+// Files up to this size are read whole, so the source works on memory.
+constexpr int64_t kSlurpLimit = 0x6000000;
+// A source still serving lazy pages at close is moved into memory up to this.
+constexpr int64_t kRetainLimit = 0x20000000;
+// Open failures carry no category bit, so every error mode but 0 shows them.
+constexpr int32_t kFlagsFileMissing = 0x20;
+constexpr int32_t kFlagsNotPdf = 2;
+
+bool PathExists(const std::string& utf8Path) {
+    struct stat st;
+    return ::stat(utf8Path.c_str(), &st) == 0;
+}
+
+bool DependsLazily(const TRuzuvAduPage& page) {
+    return page.retainedImport == nullptr &&
+           (page.lazyFlags.load(std::memory_order_acquire) & (kPageNotMaterialized | kPageAnnotsPending)) != 0;
+}
+
+}  // namespace
 
 void ImportContext::Swap(ImportContext& other) {
     std::swap(source, other.source);
@@ -15,6 +44,23 @@ void ImportContext::Swap(ImportContext& other) {
     std::swap(namedDests, other.namedDests);
 }
 
+IPtr<IPdfStream> SlurpIfSmall(const IPtr<IPdfStream>& stream) {
+    if (!stream) return stream;
+    const int64_t size = stream->Size();
+    if (size < 1 || size > kSlurpLimit) return stream;
+    std::string bytes(CheckedCast<size_t>(size), '\0');
+    stream->Seek(0, SeekOrigin::Begin);
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const size_t n = stream->Read(bytes.data() + got, bytes.size() - got);
+        if (n == 0) break;
+        got += n;
+    }
+    if (got == bytes.size()) return NewMemoryStreamFrom(bytes.data(), bytes.size());
+    stream->Seek(0, SeekOrigin::Begin);
+    return stream;
+}
+
 ImportState::ImportState(TRuzuvAduDoc& doc) : doc_(doc) { doc_.Part<ImportedObjects>().hooks = this; }
 
 ImportState::~ImportState() {
@@ -23,32 +69,93 @@ ImportState::~ImportState() {
 }
 
 void ImportState::OnReset() {
+    // The pool itself is emptied by ImportedObjects; a file kept open for
+    // the next document gets an importer whose map names no old pool entry.
     AbandonLazyImports();
-    CloseImportInternal();
+    if (doc_.settings.useGlobalImportFiles && IsOpen())
+        ReopenImporterForCurrentDoc();
+    else
+        CloseImportInternal();
+}
+
+void ImportState::Install(const IPtr<IPdfStream>& stream, std::unique_ptr<PdfSourceDoc> source) {
+    ctx.stream = stream;
+    ctx.source = std::move(source);
+    ctx.sink = std::make_unique<TDocImportSink>(doc_);
+    ctx.importer = std::make_unique<TPdfObjectImporter>(ctx.source.get(), ctx.sink.get());
 }
 
 bool ImportState::AdoptImportStream(const IPtr<IPdfStream>& stream, const std::string& path,
                                     std::u16string_view wpath, const std::string& password) {
     auto source = std::make_unique<PdfSourceDoc>(stream, password, doc_.settings.useExactPassword);
     if (!source->usable) return false;
-    ctx.stream = stream;
-    ctx.source = std::move(source);
-    ctx.sink = std::make_unique<TDocImportSink>(doc_);
-    ctx.importer = std::make_unique<TPdfObjectImporter>(ctx.source.get(), ctx.sink.get());
+    Install(stream, std::move(source));
     ctx.fileName = path;
     ctx.fileNameW.assign(wpath);
     return true;
 }
 
-bool ImportState::OpenImportBufferH(const uint8_t* data, uint64_t size) {
-    CloseImportInternal();
-    if (!data || size == 0) return false;
-    IPtr<IPdfStream> stream = NewMemoryStreamFrom(data, static_cast<size_t>(size));
-    if (!AdoptImportStream(stream, std::string(), std::u16string_view(), std::string())) return false;
+bool ImportState::OpenImportPath(const std::string& shownPath, const std::string& utf8Path,
+                                 std::u16string_view wpath, const std::string& password) {
+    if (!PathExists(utf8Path)) {
+        doc_.RaiseErrorSimple(0, kFlagsFileMissing, "Import file not found: " + shownPath);
+        return false;
+    }
+    IPtr<IPdfStream> file;
+    try {
+        file = NewFileStream(utf8Path, 0);
+    } catch (const StreamError&) {
+        doc_.RaiseErrorSimple(0, kFlagsFileMissing, "Cannot open import file: " + shownPath);
+        return false;
+    }
+    IPtr<IPdfStream> stream = SlurpIfSmall(file);
+    if (stream.get() != file.get()) file = IPtr<IPdfStream>();
+    if (!AdoptImportStream(stream, shownPath, wpath, password)) {
+        doc_.RaiseErrorSimple(0, kFlagsNotPdf, "Import file is not a valid PDF: " + shownPath);
+        return false;
+    }
     return true;
 }
 
-void ImportState::CloseImportInternal() {
+bool ImportState::OpenImportFileWithPwd(const std::string& path, const std::string& password) {
+    CloseImportInternal();
+    return OpenImportPath(path, path, std::u16string_view(), password);
+}
+
+bool ImportState::OpenImportFileWithPwdW(std::u16string_view path, const std::string& password) {
+    CloseImportInternal();
+    // Messages and the recorded name keep the low byte of each unit.
+    const std::string narrow = WideToNarrow(path);
+    return OpenImportPath(narrow, utf8_from_u16(path), path, password);
+}
+
+bool ImportState::OpenImportBufferH(const uint8_t* data, uint64_t size) {
+    CloseImportInternal();
+    if (!data || size == 0) return false;
+    IPtr<IPdfStream> stream = NewMemoryStreamFrom(data, CheckedCast<size_t>(size));
+    // A buffer has no password: the empty user password is always tried.
+    auto source = std::make_unique<PdfSourceDoc>(stream, std::string(), false);
+    if (!source->usable) return false;
+    Install(stream, std::move(source));
+    ctx.fileName.clear();
+    ctx.fileNameW.clear();
+    return true;
+}
+
+bool ImportState::ReOpenImportFileH() {
+    if (ctx.fileName.empty()) return false;
+    // Copies: the open closes first, and the names are replaced on success.
+    if (!ctx.fileNameW.empty()) return OpenImportFileWithPwdW(std::u16string(ctx.fileNameW), std::string());
+    return OpenImportFileWithPwd(std::string(ctx.fileName), std::string());
+}
+
+bool ImportState::HasLazyPending() const {
+    for (const auto& page : doc_.content.pages)
+        if (page && DependsLazily(*page)) return true;
+    return false;
+}
+
+void ImportState::ReleaseOpenSource() {
     ctx.importer.reset();
     ctx.source.reset();
     ctx.sink.reset();
@@ -58,12 +165,64 @@ void ImportState::CloseImportInternal() {
     outlineMark = nullptr;
 }
 
+void ImportState::CloseImportInternal() {
+    if (ctx.importer && ctx.source && HasLazyPending() && ctx.source->DetachToMemory(kRetainLimit)) {
+        std::lock_guard<std::recursive_mutex> hold(ctxLock);
+        auto kept = std::make_shared<RetainedImport>();
+        const PdfSourceDoc* source = ctx.source.get();
+        kept->ctx.source = std::move(ctx.source);
+        kept->ctx.importer = std::move(ctx.importer);
+        kept->ctx.sink = std::move(ctx.sink);
+        // The source holds its own (now in-memory) stream; the file stream goes.
+        ctx.stream = IPtr<IPdfStream>();
+        kept->ctx.fileName = ctx.fileName;
+        kept->ctx.fileNameW = ctx.fileNameW;
+        kept->ctx.pageNumbers = std::move(ctx.pageNumbers);
+        kept->ctx.namedDests = std::move(ctx.namedDests);
+        for (auto& page : doc_.content.pages)
+            if (page && page->importSource == source && page->retainedImport == nullptr)
+                page->retainedImport = kept.get();
+        retained.push_back(std::move(kept));
+        outlineMark = nullptr;
+        ctx.pageNumbers = PageNumberCache();
+        ctx.namedDests = NamedDestCache();
+        return;
+    }
+    // Finish every lazy page (those of retained imports too), then let go.
+    zorva::MaterializeAllPageContent(doc_);
+    ReleaseOpenSource();
+}
+
+void ImportState::ReopenImporterForCurrentDoc() {
+    ctx.importer.reset();
+    ctx.sink.reset();
+    ctx.sink = std::make_unique<TDocImportSink>(doc_);
+    ctx.importer = std::make_unique<TPdfObjectImporter>(ctx.source.get(), ctx.sink.get());
+}
+
 void ImportState::AbandonLazyImports() {
     for (auto& page : doc_.content.pages) {
-        page->lazyFlags.store(0);
+        if (!page) continue;
+        page->lazyFlags.fetch_and(static_cast<uint8_t>(~(kPageNotMaterialized | kPageAnnotsPending)));
         page->retainedImport = nullptr;
     }
     while (!retained.empty()) retained.pop_back();
+}
+
+void ImportState::WithImportCtx(RetainedImport* kept, const std::function<void()>& task) {
+    if (!kept) {
+        task();
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> hold(ctxLock);
+    struct Restore {
+        ImportContext& mine;
+        ImportContext& theirs;
+        ~Restore() { mine.Swap(theirs); }
+    };
+    ctx.Swap(kept->ctx);
+    Restore restore{ctx, kept->ctx};
+    task();
 }
 
 IPtr<IPdfDict> ImportState::ImportFilePage(int32_t index) {

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "document/doc.h"
 #include "document/doc_component.h"
 #include "document/imported_objects.h"
 #include "foundation/byte_stream.h"
@@ -114,7 +115,26 @@ public:
     std::string metadataBuf;
 
 private:
+    // Installs stream and source with a new sink and importer.
+    void Install(const IPtr<IPdfStream>& stream, std::unique_ptr<PdfSourceDoc> source);
+    // The open steps after the close: status, file stream, source.
+    bool OpenImportPath(const std::string& shownPath, const std::string& utf8Path, std::u16string_view wpath,
+                        const std::string& password);
+    // Destroys importer, source and sink and empties the caches.
+    void ReleaseOpenSource();
+
     TRuzuvAduDoc& doc_;
 };
+
+// The document's import state. The pool is made first: the state's
+// constructor installs itself there, and a component made while another is
+// being made would wait on the document's creation lock.
+inline ImportState& ImportStateOf(TRuzuvAduDoc& doc) {
+    doc.Part<ImportedObjects>();
+    return doc.Part<ImportState>();
+}
+
+// An in-memory copy of a stream of 1 byte to 96 MiB, else the stream itself.
+IPtr<IPdfStream> SlurpIfSmall(const IPtr<IPdfStream>& stream);
 
 }  // namespace zorva

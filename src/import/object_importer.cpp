@@ -1,9 +1,40 @@
 #include "import/object_importer.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "document/doc.h"
 #include "document/imported_objects.h"
+#include "foundation/flate.h"
+#include "foundation/predictors.h"
+#include "import/page_attributes.h"
+#include "reader/source_doc.h"
+#include "reader/stream_decode.h"
 
 namespace zorva {
+
+namespace {
+
+int ClampToInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+std::string StoredData(const IPdfStreamObj& s) {
+    return s.DataSize() ? std::string(reinterpret_cast<const char*>(s.DataPtr()), s.DataSize())
+                        : std::string();
+}
+
+// Clears the draining flag when the drain ends, also by an exception.
+class DrainScope {
+public:
+    explicit DrainScope(bool& flag) : flag_(flag) { flag_ = true; }
+    ~DrainScope() { flag_ = false; }
+    DrainScope(const DrainScope&) = delete;
+    DrainScope& operator=(const DrainScope&) = delete;
+
+private:
+    bool& flag_;
+};
+
+}  // namespace
 
 uint32_t TDocImportSink::AllocObjNum() { return doc_.Part<ImportedObjects>().AllocObjNum(); }
 
@@ -11,11 +42,247 @@ void TDocImportSink::StoreObject(uint32_t objNum, const IPtr<IPdfObj>& obj) {
     doc_.Part<ImportedObjects>().StoreObject(objNum, obj);
 }
 
-TPdfObjectImporter::TPdfObjectImporter(PdfSourceDoc* source, IPdfImportSink* sink) : source_(source), sink_(sink) {}
+TPdfObjectImporter::TPdfObjectImporter(PdfSourceDoc* source, IPdfImportSink* sink)
+    : source_(source), sink_(sink) {}
 
 uint32_t TPdfObjectImporter::MappedNumber(uint32_t srcObjNum) const {
     const auto found = map_.find(srcObjNum);
     return found == map_.end() ? 0 : found->second;
+}
+
+uint32_t TPdfObjectImporter::NumberFor(uint32_t srcObjNum) {
+    const auto found = map_.find(srcObjNum);
+    if (found != map_.end()) return found->second;
+    const uint32_t pool = sink_->AllocObjNum();
+    map_.emplace(srcObjNum, pool);
+    pending_.push_back({srcObjNum, pool});
+    return pool;
+}
+
+IPtr<IPdfObj> TPdfObjectImporter::CopyDirect(const IPtr<IPdfObj>& value) {
+    if (!value) return PdfNull();
+    switch (value->Kind()) {
+        case PdfObjKind::Array: {
+            const auto* src = dynamic_cast<const IPdfArray*>(value.get());
+            IPtr<IPdfArray> copy = PdfArray();
+            // Direct containers nest no deeper than the parser allows.
+            for (int32_t i = 0; src && i < src->Count(); ++i) copy->Add(CopyDirect(src->Items(i)));
+            return copy;
+        }
+        case PdfObjKind::Dict: {
+            const auto* src = dynamic_cast<const IPdfDict*>(value.get());
+            IPtr<IPdfDict> copy = PdfDict();
+            for (int32_t i = 0; src && i < src->Count(); ++i)
+                copy->Put(src->KeyAt(i), CopyDirect(src->ValAt(i)));
+            return copy;
+        }
+        case PdfObjKind::Stream: {
+            const auto* src = dynamic_cast<const IPdfStreamObj*>(value.get());
+            IPtr<IPdfStreamObj> copy = PdfStreamObj();
+            if (!src) return copy;
+            for (int32_t i = 0; i < src->Count(); ++i) {
+                const std::string key = src->KeyAt(i);
+                if (key != "Length") copy->Put(key, CopyDirect(src->ValAt(i)));
+            }
+            // The bytes stay encoded as stored; setting them writes /Length last.
+            copy->SetData(src->DataPtr(), src->DataSize());
+            return copy;
+        }
+        case PdfObjKind::Ref: {
+            const auto* ref = dynamic_cast<const IPdfRefNums*>(value.get());
+            return ref ? PdfRef(NumberFor(ref->RefObjNum()), 0) : PdfNull();
+        }
+        default:
+            return value;  // scalars are immutable and shared
+    }
+}
+
+void TPdfObjectImporter::DrainPending() {
+    if (draining_) return;  // the outer call finishes the queue
+    DrainScope scope(draining_);
+    try {
+        while (!pending_.empty()) {
+            const PendingCopy next = pending_.back();
+            pending_.pop_back();
+            IPtr<IPdfObj> resolved = source_ ? source_->Resolve(next.source) : IPtr<IPdfObj>();
+            // Missing, free and unloadable objects stay pooled nulls, so
+            // references to them remain valid.
+            if (resolved) sink_->StoreObject(next.pool, CopyDirect(resolved));
+        }
+    } catch (...) {
+        // Copies not finished keep their null placeholders.
+        pending_.clear();
+        throw;
+    }
+}
+
+uint32_t TPdfObjectImporter::ImportRef(uint32_t srcObjNum) {
+    const uint32_t pool = NumberFor(srcObjNum);
+    DrainPending();
+    return pool;
+}
+
+IPtr<IPdfObj> TPdfObjectImporter::ImportValue(const IPtr<IPdfObj>& value) {
+    IPtr<IPdfObj> copy = CopyDirect(value);
+    DrainPending();
+    return copy;
+}
+
+std::string TPdfObjectImporter::DecodeStream(const IPtr<IPdfObj>& stream) {
+    if (!stream || !source_) return {};
+    IPtr<IPdfStreamObj> s = DynamicIPtrCast<IPdfStreamObj>(source_->Deref(stream));
+    if (!s) return {};
+    std::string data = StoredData(*s);
+    IPtr<IPdfObj> filter = source_->DerefKey(s, "Filter");
+    if (!filter) return data;
+    IPtr<IPdfObj> parms = source_->DerefKey(s, "DecodeParms");
+    if (!parms) parms = source_->DerefKey(s, "DP");
+    IPtr<IPdfArray> parmList = DynamicIPtrCast<IPdfArray>(parms);
+    const auto parmsOf = [&](int32_t i) -> IPtr<IPdfDict> {
+        if (parmList)
+            return i < parmList->Count() ? source_->DerefDict(parmList->Items(i)) : IPtr<IPdfDict>();
+        return i == 0 ? DynamicIPtrCast<IPdfDict>(parms) : IPtr<IPdfDict>();
+    };
+    if (IPtr<IPdfArray> chain = DynamicIPtrCast<IPdfArray>(filter)) {
+        for (int32_t i = 0; i < chain->Count(); ++i) {
+            data = ApplyOneFilter(PdfGetName(source_->Deref(chain->Items(i))), std::move(data));
+            data = ApplyContentPredictor(parmsOf(i), std::move(data));
+        }
+        return data;
+    }
+    data = ApplyOneFilter(PdfGetName(filter), std::move(data));
+    return ApplyContentPredictor(parmsOf(0), std::move(data));
+}
+
+std::string TPdfObjectImporter::GetPageContent(const IPtr<IPdfDict>& page) {
+    if (!page || !source_) return {};
+    IPtr<IPdfObj> contents = source_->DerefKey(page, "Contents");
+    if (!contents) return {};
+    if (contents->Kind() == PdfObjKind::Stream) return DecodeStream(contents);
+    IPtr<IPdfArray> parts = DynamicIPtrCast<IPdfArray>(contents);
+    if (!parts) return {};
+    // Each part is capped on its own; an array naming one large part many
+    // times must not multiply that into the whole.
+    const size_t cap = ReaderDecodeCap();
+    std::string joined;
+    for (int32_t i = 0; i < parts->Count() && joined.size() < cap; ++i) {
+        if (i > 0) joined.push_back('\n');
+        joined += DecodeStream(source_->Deref(parts->Items(i)));
+    }
+    if (joined.size() > cap) joined.resize(cap);
+    return joined;
+}
+
+uint32_t TPdfObjectImporter::ImportPageAsForm(int32_t index, std::array<double, 4>& box) {
+    box = {0, 0, 612, 792};
+    if (!source_) return 0;
+    IPtr<IPdfDict> page = source_->GetPage(index);
+    if (!page) return 0;
+    box = SourceMediaBox(*source_, page);
+    IPtr<IPdfStreamObj> form = PdfStreamObj();
+    form->Put("Type", PdfNameObj("XObject"));
+    form->Put("Subtype", PdfNameObj("Form"));
+    form->Put("FormType", PdfInt(1));
+    IPtr<IPdfArray> bbox = PdfArray();
+    for (double v : box) bbox->Add(PdfReal(v));
+    form->Put("BBox", bbox);
+    IPtr<IPdfObj> resources = page->Get("Resources");
+    form->Put("Resources", resources ? ImportValue(resources) : IPtr<IPdfObj>(PdfDict()));
+    const std::string content = GetPageContent(page);
+    std::string packed = content.empty() ? std::string() : FlateCompress(content, 6);
+    if (!packed.empty()) {
+        form->Put("Filter", PdfNameObj("FlateDecode"));
+        form->AdoptData(std::move(packed));
+    } else {
+        // Empty content, or a compressor that gave up: the bytes as they are.
+        form->SetData(content.data(), content.size());
+    }
+    const uint32_t number = sink_->AllocObjNum();
+    sink_->StoreObject(number, form);
+    return number;
+}
+
+bool TPdfObjectImporter::ImportPageAsPage(int32_t index, uint32_t& resNum, std::string& content,
+                                          std::array<double, 4>& box) {
+    resNum = 0;
+    content.clear();
+    box = {0, 0, 612, 792};
+    if (!source_) return false;
+    IPtr<IPdfDict> page = source_->GetPage(index);
+    if (!page) return false;
+    box = SourceMediaBox(*source_, page);
+    IPtr<IPdfDict> resources = source_->DerefDict(page->Get("Resources"));
+    IPtr<IPdfObj> copy = resources ? ImportValue(resources) : IPtr<IPdfObj>(PdfDict());
+    resNum = sink_->AllocObjNum();
+    sink_->StoreObject(resNum, copy);
+    content = GetPageContent(page);
+    if (!content.empty()) {
+        // Authored content appended later must start on a fresh token.
+        const unsigned char last = static_cast<unsigned char>(content.back());
+        if (last != 0x00 && last != 0x09 && last != 0x0A && last != 0x0C && last != 0x0D && last != 0x20)
+            content.push_back('\n');
+    }
+    return true;
+}
+
+std::string ApplyOneFilter(const std::string& name, std::string data) {
+    // The reader's decoders and caps; unknown names leave the bytes encoded.
+    return DecodeOneContentFilter(name, data);
+}
+
+std::string ApplyContentPredictor(const IPtr<IPdfDict>& parms, std::string data) {
+    if (!parms) return data;
+    // Only direct values count: PdfGetInt ignores references.
+    const int64_t predictor = PdfGetInt(parms->Get("Predictor"), 1);
+    if (predictor <= 1) return data;
+    return ApplyPdfPredictor(data, ClampToInt(predictor), ClampToInt(PdfGetInt(parms->Get("Columns"), 1)),
+                             ClampToInt(PdfGetInt(parms->Get("Colors"), 1)),
+                             ClampToInt(PdfGetInt(parms->Get("BitsPerComponent"), 8)));
+}
+
+IPtr<IPdfObj> PdfImpRes::PoolAt(uint32_t n) const { return pool_ ? pool_->PoolAt(n) : IPtr<IPdfObj>(); }
+
+IPtr<IPdfObj> PdfImpRes::DR(const IPtr<IPdfObj>& obj) const {
+    if (source_) return source_->Deref(obj);
+    if (!obj) return {};
+    if (obj->Kind() != PdfObjKind::Ref) return obj;
+    const auto* ref = dynamic_cast<const IPdfRefNums*>(obj.get());
+    return ref ? PoolAt(ref->RefObjNum()) : IPtr<IPdfObj>();
+}
+
+IPtr<IPdfDict> PdfImpRes::DRDict(const IPtr<IPdfObj>& obj) const {
+    return DynamicIPtrCast<IPdfDict>(DR(obj));
+}
+
+IPtr<IPdfArray> PdfImpRes::DRArr(const IPtr<IPdfObj>& obj) const {
+    return DynamicIPtrCast<IPdfArray>(DR(obj));
+}
+
+IPtr<IPdfStreamObj> PdfImpRes::DRStream(const IPtr<IPdfObj>& obj) const {
+    return DynamicIPtrCast<IPdfStreamObj>(DR(obj));
+}
+
+IPtr<IPdfObj> PdfImpRes::DRKey(const IPtr<IPdfDict>& dict, const std::string& key) const {
+    return dict ? DR(dict->Get(key)) : IPtr<IPdfObj>();
+}
+
+IPtr<IPdfDict> PdfImpRes::DRKeyDict(const IPtr<IPdfDict>& dict, const std::string& key) const {
+    return DynamicIPtrCast<IPdfDict>(DRKey(dict, key));
+}
+
+std::string PdfImpRes::DecodeStream(const IPtr<IPdfObj>& obj) const {
+    if (source_) return source_->DecodeContentStream(obj);
+    IPtr<IPdfStreamObj> s = DRStream(obj);
+    if (!s) return {};
+    std::string data = StoredData(*s);
+    IPtr<IPdfObj> filter = DR(s->Get("Filter"));
+    if (!filter) return data;
+    if (IPtr<IPdfArray> chain = DynamicIPtrCast<IPdfArray>(filter)) {
+        for (int32_t i = 0; i < chain->Count(); ++i)
+            data = ApplyOneFilter(PdfGetName(DR(chain->Items(i))), std::move(data));
+        return data;
+    }
+    return ApplyOneFilter(PdfGetName(filter), std::move(data));
 }
 
 }  // namespace zorva

@@ -67,9 +67,29 @@ public:
     bool ImportPageAsPage(int32_t index, uint32_t& resNum, std::string& content, std::array<double, 4>& box);
 
 private:
+    // A source object whose pool number is recorded but whose copy is not
+    // stored yet.
+    struct PendingCopy {
+        uint32_t source;
+        uint32_t pool;
+    };
+
+    // The pool number of source object n, recorded (and the copy queued)
+    // before anything of it is read, so a chain that leads back to n ends at
+    // that number.
+    uint32_t NumberFor(uint32_t srcObjNum);
+    // Copies direct values; references only get their numbers.
+    IPtr<IPdfObj> CopyDirect(const IPtr<IPdfObj>& value);
+    // Copies every queued object. References are followed through this work
+    // list rather than by recursion, so chains as long as a file can hold
+    // do not grow the stack.
+    void DrainPending();
+
     PdfSourceDoc* source_;
     IPdfImportSink* sink_;
     std::unordered_map<uint32_t, uint32_t> map_;  // source number -> pool number
+    std::vector<PendingCopy> pending_;
+    bool draining_ = false;
 };
 
 // One filter of the decoding table; names outside it pass the data through.

@@ -1,10 +1,151 @@
+// One page of the import file as a template or as a document page, copied
+// at once or filled lazily the first time anything needs its content.
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "document/doc.h"
+#include "document/graphics_resources.h"
+#include "document/graphics_tables.h"
+#include "document/imported_objects.h"
 #include "document/page.h"
+#include "foundation/content_writer.h"
+#include "foundation/number_text.h"
 #include "import/import_state.h"
+#include "import/page_attributes.h"
 
 namespace zorva {
 
+namespace {
+
+constexpr uint32_t kImportAsPage = 0x80000000u;       // first word: page mode
+constexpr uint32_t kImportAnnotBits = 0x009F0000u;    // first word: annotations and fields
+constexpr uint32_t kImportLazy = 0x40000000u;         // second word: lazy page mode
+constexpr uint32_t kImportQueueAnnots = 0x80000000u;  // second word: queue annotations
+// Pool entries reserved beyond what the source lists, for the resource
+// dictionaries and the objects materialisation adds.
+constexpr uint64_t kLazyPoolSlack = 4096;
+
+// Room for what the lazy pages of this source may add to the pool. The
+// trailer's /Size is only a claim: the entries the cross-reference data
+// actually lists bound it, so a forged /Size allocates nothing.
+void ReserveForLazyPages(ImportedObjects& pool, PdfSourceDoc& source, int32_t pageCount) {
+    const XRefTable* xref = source.XRef();
+    const uint64_t listed = xref ? xref->entries.size() : 0;
+    const uint64_t claimed = xref ? xref->XRefSize() : 0;
+    const uint64_t wanted = uint64_t{pool.PoolSize()} + std::min(listed, claimed) +
+                            static_cast<uint64_t>(std::max(pageCount, 0)) + kLazyPoolSlack;
+    pool.Reserve(static_cast<uint32_t>(std::min<uint64_t>(wanted, UINT32_MAX)));
+}
+
+}  // namespace
+
+uint32_t ImportState::ImportPageH(uint32_t n) {
+    if (!ctx.importer || !ctx.source || n == 0) return 0;
+    PdfSourceDoc& source = *ctx.source;
+    const int32_t pageCount = source.PageCount();
+    if (pageCount <= 0 || n > static_cast<uint32_t>(pageCount)) return 0;
+    const int32_t index = static_cast<int32_t>(n - 1);
+    const uint32_t flags = static_cast<uint32_t>(doc_.settings.importFlags);
+    const uint32_t flags2 = static_cast<uint32_t>(doc_.settings.importFlags2);
+
+    if (!(flags & kImportAsPage)) {
+        std::array<double, 4> box{};
+        const uint32_t form = ctx.importer->ImportPageAsForm(index, box);
+        if (form == 0) return 0;
+        GraphicsTables& g = doc_.Part<GraphicsResources>().graphics;
+        TemplateEntry t;
+        t.handle = g.nextTemplate++;
+        t.objectIndex = static_cast<int32_t>(form);
+        t.sourcePage = index;
+        t.bbox = box;
+        t.alias = "Tpl" + IntToStr(t.handle);
+        g.templates.push_back(std::move(t));
+        return static_cast<uint32_t>(g.templates.back().handle);
+    }
+
+    const bool lazy = (flags2 & kImportLazy) != 0;
+    std::array<double, 4> box{0, 0, 612, 792};
+    uint32_t resNum = 0;
+    std::string content;
+    if (lazy) {
+        IPtr<IPdfDict> sourcePage = source.GetPage(index);
+        if (!sourcePage) return 0;
+        box = SourceMediaBox(source, sourcePage);
+        ReserveForLazyPages(doc_.Part<ImportedObjects>(), source, pageCount);
+    } else if (!ctx.importer->ImportPageAsPage(index, resNum, content, box)) {
+        return 0;
+    }
+
+    auto page = std::make_unique<TRuzuvAduPage>(595, 842);
+    SetImportedSize(*page, box);
+    if (!content.empty()) {
+        page->importedContentLength = content.size();
+        page->EnsureOwnContent()->Buffer() = std::move(content);
+    }
+    page->imported = 1;
+    page->importedResObj = resNum;
+    if (lazy) {
+        page->ownerDoc = &doc_;
+        page->lazyFlags.fetch_or(kPageNotMaterialized);
+    }
+    page->sourcePageIndex = index;
+    page->importSource = &source;
+    CopySourcePageAttributes(source, source.GetPage(index), *page, flags);
+
+    page->listedIn = &doc_;
+    TRuzuvAduPage* added = page.get();
+    doc_.content.pages.push_back(std::move(page));
+    const int32_t landed = static_cast<int32_t>(doc_.content.pages.size()) - 1;
+    doc_.content.currentPage = landed;
+
+    // Copying annotations is not offered yet: their pages only record where
+    // they landed, and queued pages keep their mark for the later import.
+    if (flags & kImportAnnotBits) {
+        RegisterImportPageLanding(index, landed);
+        if (flags2 & kImportQueueAnnots) added->lazyFlags.fetch_or(kPageAnnotsPending);
+    }
+    return static_cast<uint32_t>(doc_.content.pages.size());
+}
+
+void ImportState::RegisterImportPageLanding(int32_t src, int32_t dst) {
+    if (!ctx.source || src < 0 || dst < 0) return;
+    const std::vector<uint32_t>& numbers = ctx.source->GetPageObjNums();
+    if (static_cast<size_t>(src) >= numbers.size()) return;
+    const uint32_t objNum = numbers[static_cast<size_t>(src)];
+    if (objNum == 0) return;
+    // The first landing stays.
+    doc_.Part<ImportedObjects>().pageLanding.emplace(objNum, dst);
+}
+
 void ImportState::MaterializePage(TRuzuvAduPage& page) {
-    page.lazyFlags.fetch_and(static_cast<uint8_t>(~kPageNotMaterialized));
+    if (!(page.lazyFlags.load(std::memory_order_acquire) & kPageNotMaterialized)) return;
+    std::lock_guard guard(doc_.materializeMutex);
+    // Another thread may have finished it while this one waited.
+    if (!(page.lazyFlags.load(std::memory_order_acquire) & kPageNotMaterialized)) return;
+    ImportContext& from = page.retainedImport ? page.retainedImport->ctx : ctx;
+    // A context now serving another file cannot fill this page.
+    if (from.importer && from.source && from.source.get() == page.importSource && page.sourcePageIndex >= 0) {
+        uint32_t resNum = 0;
+        std::string content;
+        std::array<double, 4> box{};
+        if (from.importer->ImportPageAsPage(page.sourcePageIndex, resNum, content, box)) {
+            page.importedContentLength = content.size();
+            page.importedResObj = resNum;
+            if (!content.empty()) page.EnsureOwnContent()->Buffer() = std::move(content);
+        }
+    }
+    // Cleared also when nothing could be copied; an exception above leaves
+    // the mark, so a later call tries again.
+    page.lazyFlags.fetch_and(static_cast<uint8_t>(~kPageNotMaterialized), std::memory_order_release);
+}
+
+void ImportState::MaterializeAllPageContent() {
+    for (size_t i = 0; i < doc_.content.pages.size(); ++i)
+        MaterializeImportedPage(&doc_, doc_.content.pages[i].get());
 }
 
 }  // namespace zorva

@@ -9,6 +9,7 @@
 #include "document/doc.h"
 #include "document/embedded_files.h"
 #include "document/graphics_resources.h"
+#include "document/imported_objects.h"
 #include "document/page_extras.h"
 #include "document/save_encryption.h"
 #include "foundation/byte_stream.h"
@@ -190,9 +191,13 @@ int32_t Conformance::ConformanceTargetTypeH() const {
 
 bool Conformance::ConformanceClaimAllowedH() {
     const ConformanceTables& c = tables;
-    if (!c.claimPending || c.claimVerified) return true;
-    // Documents neither keep an import file open nor hold an imported-object
-    // pool yet, so a pending claim has nothing left to verify it.
+    // Copying objects into the pool marks a claim over imported content as
+    // pending and unverified until a check of that content says otherwise.
+    const ImportedObjects& pool = doc_.Part<ImportedObjects>();
+    if (!c.claimPending && !pool.importedMark) return true;
+    if (pool.importedMark ? pool.mergedVerified : c.claimVerified) return true;
+    // Nothing here checks imported content against a target yet (neither in
+    // an open import file nor in the pool), so the pending claim stays unverified.
     return false;
 }
 

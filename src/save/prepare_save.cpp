@@ -9,6 +9,7 @@
 #include "document/doc.h"
 #include "document/doc_info.h"
 #include "document/graphics_resources.h"
+#include "document/imported_objects.h"
 #include "document/page_extras.h"
 #include "foundation/pdf_object.h"
 #include "foundation/random_bytes.h"
@@ -242,6 +243,9 @@ void CompleteMetadata(TRuzuvAduDoc& doc, const ClockTexts& clock) {
 }  // namespace
 
 void PrepareSave(TRuzuvAduDoc& doc) {
+    // Lazily imported pages get their content now: the writer only reads,
+    // and decorations drawn below must follow the imported content.
+    MaterializeAllPageContent(doc);
     doc.content.fileId = RandomIV(16);
     // Save-time page decorations first, then the conformance gate.
     doc.Part<Decorations>().DrawPageDecorations();

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/byte_stream.h"
@@ -41,6 +42,33 @@ struct TrueTypeFontNums {
 };
 class TRuzuvAduPage;
 struct ColorSpaceEntry;
+
+// Objects copied from import files live in the document's pool, numbered
+// from 1, with references between them given as pool numbers.
+
+// Appends a text that only equal objects share; false when the object nests
+// too deep to be compared in full (such objects must not be taken as equal).
+bool PdfObjSig(const IPtr<IPdfObj>& obj, std::string& out, int depth);
+// A deep copy in which a reference to pool number n (1..nums.size()) names
+// nums[n - 1] and any other reference becomes null. Streams get their data
+// and a /Length of their own; scalars are shared.
+IPtr<IPdfObj> RemapImportedRefs(const IPtr<IPdfObj>& obj, const std::vector<uint32_t>& nums);
+// Marks every pool number obj refers to that is not reached yet and pushes
+// it on work; it does not follow the references itself.
+void ImpScanObj(const IPtr<IPdfObj>& obj, std::vector<uint8_t>& reached, std::vector<uint32_t>& work);
+// The same for a bare pool number; 0 and numbers beyond the pool are ignored.
+void MarkImportedObjReachable(uint32_t n, std::vector<uint8_t>& reached, std::vector<uint32_t>& work);
+
+// An authored alias of an imported page renamed because the page's own
+// resources already use it, and the operators after which it is renamed in
+// the authored content.
+struct AliasRewrite {
+    std::string oldName;
+    std::string newName;
+    std::string firstOp;
+    std::string secondOp;  // empty when none
+    int32_t operandCount = 0;
+};
 
 // One save of a document: a single forward pass over the document model.
 // Every object referred to before it is written gets its number up front,
@@ -160,7 +188,28 @@ private:
                                             bool zeroAsNull);
 
     IPtr<IPdfDict> BuildPageDict(int32_t index);
-    IPtr<IPdfDict> BuildPageResources(const TRuzuvAduPage& page);
+    // A dictionary, or a reference to the pool's resources of an imported
+    // page on which nothing was authored.
+    IPtr<IPdfObj> BuildPageResources(const TRuzuvAduPage& page);
+    // Imported objects: numbers (equal large streams share one), the walk
+    // from what the document still uses, and the objects.
+    void NumberImportedObjects();
+    void WriteImportedObjects();
+    // The pool entry of an imported page's resources when the page has one
+    // that is a dictionary, else null.
+    IPtr<IPdfDict> ImportedResourcesOf(const TRuzuvAduPage& page) const;
+    // A value of the pool with a reference to a pool entry followed; null
+    // for references elsewhere.
+    IPtr<IPdfObj> ResolvePooled(const IPtr<IPdfObj>& value) const;
+    // Authored aliases that collide with the page's imported names get free
+    // ones, in the resources and (later) in the authored content.
+    void RenameAuthoredAliases(const TRuzuvAduPage& page, const IPtr<IPdfDict>& imported, IPdfDict& resources);
+    std::string RewriteAuthoredAliases(const TRuzuvAduPage& page, const IPtr<IPdfDict>& imported,
+                                       const std::string& category, const std::string& prefix,
+                                       const std::string& alias, const char* firstOp, const char* secondOp,
+                                       const std::vector<std::string>& pageAliases);
+    // The authored part of an imported page's content with its renamed aliases.
+    std::string RewriteAuthoredContent(const TRuzuvAduPage& page, std::string bytes) const;
     // Wraps bytes in a stream object, deflated at the document's level. The
     // deflating may still run when this returns; WriteObj waits for it.
     IPtr<IPdfStreamObj> CompressedStream(std::string&& data) const;
@@ -234,6 +283,20 @@ private:
     int32_t structNextKey_ = 0;
     uint32_t outlineRootNum_ = 0;
     std::vector<uint32_t> bookmarkNums_;
+    // Imported-object pool as numbered: the entries, the number each is
+    // written under (a merged stream names the number of the one it equals),
+    // the number each got in pool order, and for a merged stream the pool
+    // number of the entry it was merged into (0 otherwise).
+    std::vector<IPtr<IPdfObj>> importedPool_;
+    std::vector<uint32_t> importedNums_;
+    std::vector<uint32_t> importedOwnNums_;
+    std::vector<uint32_t> importedMergedInto_;
+    // Per imported page with renamed aliases: fonts (old -> new) and the rest.
+    struct PageRenames {
+        std::map<std::string, std::string> fonts;
+        std::vector<AliasRewrite> others;
+    };
+    std::unordered_map<const TRuzuvAduPage*, PageRenames> pageRenames_;
 };
 
 // The page's media box as written: [0 0 width height], or the source

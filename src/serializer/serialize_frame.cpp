@@ -72,6 +72,8 @@ void DocSerializer::Run() {
 
     // Annotations, then the interactive form.
 
+    // The imported objects the document still uses.
+    WriteImportedObjects();
     WriteInfo();
     // Outlines follow the Info dictionary.
     WriteOutlines();
@@ -110,6 +112,8 @@ void DocSerializer::NumberUpFront() {
 
     // Bookmarks, one number each.
     NumberBookmarks();
+    // The imported-object pool, after the templates whose numbers it may give.
+    NumberImportedObjects();
 
     // Metadata, output intents, the structure tree and its elements.
     NumberStructure();

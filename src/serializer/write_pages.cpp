@@ -21,6 +21,16 @@ IPtr<IPdfArray> RealArray(const std::vector<double>& values) {
 
 const char* const kBoxName[] = {"", "CropBox", "BleedBox", "TrimBox", "ArtBox"};
 
+// The resource categories an imported page's own resources are merged into,
+// in the order they are merged.
+const char* const kResCats[] = {"Font", "XObject", "ColorSpace", "ExtGState", "Shading", "Pattern", "Properties"};
+
+bool IsResCat(const std::string& key) {
+    for (const char* category : kResCats)
+        if (key == category) return true;
+    return false;
+}
+
 }  // namespace
 
 std::vector<double> PageMediaBox(const TRuzuvAduPage& page) {
@@ -101,11 +111,10 @@ IPtr<IPdfDict> DocSerializer::BuildPageDict(int32_t index) {
     return dict;
 }
 
-IPtr<IPdfDict> DocSerializer::BuildPageResources(const TRuzuvAduPage& page) {
+IPtr<IPdfObj> DocSerializer::BuildPageResources(const TRuzuvAduPage& page) {
     // Authored pages name their resources through their alias lists; a name
     // that matches nothing in its document table is left out.
     IPtr<IPdfDict> resources = PdfDict();
-    (void)page;
     // /Font
     AddFontResources(*resources, page);
 
@@ -116,14 +125,60 @@ IPtr<IPdfDict> DocSerializer::BuildPageResources(const TRuzuvAduPage& page) {
     // /Properties
     AddOcgResources(page, *resources);
 
+    const uint32_t pooled = page.importedResObj;
+    if (!page.imported || pooled == 0 || pooled > importedNums_.size()) return resources;
+    const IPtr<IPdfDict> imported = ImportedResourcesOf(page);
+    if (imported) RenameAuthoredAliases(page, imported, *resources);
+    // Nothing drawn on the page: its own resources serve as they are.
+    if (resources->Count() == 0) return PdfRef(importedNums_[pooled - 1], 0);
+    if (!imported) return resources;
+
+    // Authored entries come first and win every collision.
+    for (const char* category : kResCats) {
+        const IPtr<IPdfObj> value = ResolvePooled(imported->Get(category));
+        const IPdfDict* from = value && value->Kind() == PdfObjKind::Dict
+                                   ? dynamic_cast<const IPdfDict*>(value.get())
+                                   : nullptr;
+        if (!from || from->Count() == 0) continue;
+        IPtr<IPdfDict> target;
+        if (const IPtr<IPdfObj> own = resources->Get(category); own && own->Kind() == PdfObjKind::Dict)
+            target = IPtr<IPdfDict>(dynamic_cast<IPdfDict*>(own.get()));
+        else
+            target = PdfDict();
+        for (int32_t i = 0; i < from->Count(); ++i) {
+            const std::string key = from->KeyAt(i);
+            if (!target->HasKey(key)) target->Put(key, RemapImportedRefs(from->ValAt(i), importedNums_));
+        }
+        resources->Put(category, target);
+    }
+    for (int32_t i = 0; i < imported->Count(); ++i) {
+        const std::string key = imported->KeyAt(i);
+        if (IsResCat(key) || resources->HasKey(key)) continue;
+        resources->Put(key, RemapImportedRefs(imported->ValAt(i), importedNums_));
+    }
     return resources;
+}
+
+IPtr<IPdfDict> DocSerializer::ImportedResourcesOf(const TRuzuvAduPage& page) const {
+    const uint32_t n = page.importedResObj;
+    if (!page.imported || n == 0 || n > importedPool_.size()) return {};
+    const IPtr<IPdfObj>& entry = importedPool_[n - 1];
+    if (!entry || entry->Kind() != PdfObjKind::Dict) return {};
+    return IPtr<IPdfDict>(dynamic_cast<IPdfDict*>(entry.get()));
+}
+
+IPtr<IPdfObj> DocSerializer::ResolvePooled(const IPtr<IPdfObj>& value) const {
+    if (!value || value->Kind() != PdfObjKind::Ref) return value;
+    const uint32_t n = dynamic_cast<const IPdfRefNums*>(value.get())->RefObjNum();
+    if (n == 0 || n > importedPool_.size()) return {};
+    return importedPool_[n - 1];
 }
 
 void DocSerializer::WritePageContents() {
     for (int32_t i = 0; i < pageCount_; ++i) {
         if (contentNums_[i] == 0) continue;
         const TRuzuvAduPage& page = *doc_.content.pages[i];
-        std::string bytes = PageContentBytes(page);
+        std::string bytes = RewriteAuthoredContent(page, PageContentBytes(page));
         // A structure element still open at the save owes its page an EMC
         // (the same one closing it later would have written there), so the
         // page's marked content balances.

@@ -115,7 +115,7 @@ void DocSerializer::WritePatterns() {
         s->Put("XStep", PdfReal(w));
         s->Put("YStep", PdfReal(h));
         // A captured cell names its fonts, images and states like a form does.
-        s->Put("Resources", p.captured && p.canvas ? BuildPageResources(*p.canvas) : PdfDict());
+        s->Put("Resources", p.captured && p.canvas ? BuildPageResources(*p.canvas) : IPtr<IPdfObj>(PdfDict()));
         if (p.captured)
             WriteStream(patternNums_[i], s, CanvasText(p.canvas), true);
         else
@@ -127,7 +127,8 @@ void DocSerializer::WriteTemplates() {
     const GraphicsTables& g = doc_.Part<GraphicsResources>().graphics;
     for (size_t i = 0; i < g.templates.size(); ++i) {
         const TemplateEntry& t = g.templates[i];
-        if (templateNums_[i] == 0) continue;
+        // Imported templates are written with the imported objects.
+        if (templateNums_[i] == 0 || !t.authored) continue;
         IPtr<IPdfStreamObj> s = PdfStreamObj();
         s->Put("Type", PdfNameObj("XObject"));
         s->Put("Subtype", PdfNameObj("Form"));
@@ -136,7 +137,7 @@ void DocSerializer::WriteTemplates() {
         if (t.hasMatrix)
             s->Put("Matrix",
                    Reals({t.matrix[0], t.matrix[1], t.matrix[2], t.matrix[3], t.matrix[4], t.matrix[5]}));
-        s->Put("Resources", t.canvas ? BuildPageResources(*t.canvas) : PdfDict());
+        s->Put("Resources", t.canvas ? BuildPageResources(*t.canvas) : IPtr<IPdfObj>(PdfDict()));
         if (t.group) {
             IPtr<IPdfDict> group = PdfDict();
             group->Put("Type", PdfNameObj("Group"));
