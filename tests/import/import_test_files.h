@@ -72,6 +72,7 @@ inline std::map<std::string, std::string> PageBoxes(const std::string& path, int
         std::istringstream words(line);
         std::string first, number, key;
         if (!(words >> first >> number >> key) || first != "Page" || number != p) continue;
+        if (!key.empty() && key.back() == ':') key.pop_back();
         std::string rest;
         std::getline(words, rest);
         const size_t start = rest.find_first_not_of(' ');
