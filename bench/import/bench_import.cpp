@@ -75,28 +75,49 @@ std::vector<std::string> FirstFiles(size_t count) {
 
 double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
-// Merges the files in page mode into memory; the output's size, 0 on failure.
-size_t MergeWithEngine(const std::vector<std::string>& files) {
+struct Merged {
+    size_t bytes = 0;  // 0 when the merge failed
+    int pages = 0;
+    std::string failure;
+};
+
+// Merges the files in page mode into memory.
+Merged MergeWithEngine(const std::vector<std::string>& files) {
+    Merged m;
     void* pdf = pdfNewPDF();
     pdfCreateNewPDFA(pdf, "");
     pdfSetImportFlags(pdf, kPageMode);
     for (const std::string& f : files)
         if (pdfOpenImportFileA(pdf, f.c_str(), 0, nullptr) == 0) pdfImportPDFFile(pdf);
     pdfCloseImportFile(pdf);
+    m.pages = pdfGetPageCount(pdf);
     uint32_t size = 0;
-    const bool ok = pdfGetBuffer(pdf, &size) != nullptr;
+    if (pdfGetBuffer(pdf, &size))
+        m.bytes = size;
+    else
+        m.failure = std::string("engine: ") + pdfGetErrorMessage(pdf);
     pdfDeletePDF(pdf);
-    return ok ? size : 0;
+    return m;
 }
 
-size_t MergeWithQpdf(const std::vector<std::string>& files, const std::string& out) {
+Merged MergeWithQpdf(const std::vector<std::string>& files, const std::string& out) {
+    Merged m;
     std::string command = "qpdf --empty --pages";
     for (const std::string& f : files) command += " " + Quoted(f);
     command += " -- " + Quoted(out);
-    const int status = Run(command);  // 3: written with warnings
+    std::string report;
+    const int status = Run(command, &report);  // 3: written with warnings
     std::error_code ec;
     const auto size = fs::file_size(out, ec);
-    return (status == 0 || status == 3) && !ec ? static_cast<size_t>(size) : 0;
+    if ((status == 0 || status == 3) && !ec) {
+        m.bytes = static_cast<size_t>(size);
+        std::string pages;
+        Run("qpdf --show-npages " + Quoted(out), &pages);
+        m.pages = std::atoi(pages.c_str());
+    } else {
+        m.failure = "qpdf: " + report.substr(0, 300);
+    }
+    return m;
 }
 
 // Manual time is the engine's; qpdf's time and both sizes are counters.
@@ -108,27 +129,30 @@ void BM_MergeAgainstQpdf(benchmark::State& state) {
     }
     const std::string out = (fs::temp_directory_path() / "zorva_bench_import_qpdf.pdf").string();
     double engineTime = 0, qpdfTime = 0;
-    size_t engineSize = 0, qpdfSize = 0;
+    Merged engine, qpdf;
     for (auto _ : state) {
         auto start = Clock::now();
-        engineSize = MergeWithEngine(files);
+        engine = MergeWithEngine(files);
         const double t = Seconds(start);
         engineTime += t;
         state.SetIterationTime(t);
         start = Clock::now();
-        qpdfSize = MergeWithQpdf(files, out);
+        qpdf = MergeWithQpdf(files, out);
         qpdfTime += Seconds(start);
     }
     std::remove(out.c_str());
-    if (!engineSize || !qpdfSize) state.SkipWithError("a merge failed");
+    if (!engine.bytes || !qpdf.bytes) state.SkipWithError((engine.failure + qpdf.failure).c_str());
     const double n = static_cast<double>(state.iterations());
     state.counters["files"] = static_cast<double>(files.size());
     state.counters["distinct"] = static_cast<double>(std::min(files.size(), MergeableFiles().size()));
+    state.counters["pages"] = engine.pages;
+    state.counters["qpdf_pages"] = qpdf.pages;
     state.counters["qpdf_ms"] = qpdfTime / n * 1000;
     state.counters["time_ratio"] = qpdfTime > 0 ? engineTime / qpdfTime : 0;  // below 1: faster than qpdf
-    state.counters["bytes"] = static_cast<double>(engineSize);
-    state.counters["qpdf_bytes"] = static_cast<double>(qpdfSize);
-    state.counters["size_ratio"] = qpdfSize ? static_cast<double>(engineSize) / static_cast<double>(qpdfSize) : 0;
+    state.counters["bytes"] = static_cast<double>(engine.bytes);
+    state.counters["qpdf_bytes"] = static_cast<double>(qpdf.bytes);
+    state.counters["size_ratio"] =
+        qpdf.bytes ? static_cast<double>(engine.bytes) / static_cast<double>(qpdf.bytes) : 0;
 }
 
 BENCHMARK(BM_MergeAgainstQpdf)
