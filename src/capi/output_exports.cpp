@@ -130,7 +130,23 @@ ZORVA_API int32_t pdfGetPDFVersionEx(void* pdf, ZorvaVersionInfo* info) {
         info->structSize = sizeof(ZorvaVersionInfo);
         info->major = code == 8 ? 2 : 1;
         info->minor = code < 0 ? 5 : (code == 8 ? 0 : code);
-        // The conformance texts describe an import file; none is open.
+        // What an open import file claims of itself; the texts stay in the
+        // document's record until the next query.
+        const ImportVersionInfo& claims = *ImportVersionInfoH(doc);
+        auto text = [](const std::string& s) { return s.empty() ? nullptr : s.c_str(); };
+        info->conformance = text(claims.versionText);
+        info->eInvoiceStandard = text(claims.eInvoiceFlavour);
+        info->pdfaConformance = text(claims.pdfaConformance);
+        info->pdfaPart = claims.pdfaPart;
+        info->pdfeVersion = text(claims.pdfeVersion);
+        info->pdfvtModDate = text(claims.pdfvtModDate);
+        info->pdfvtVersion = text(claims.pdfvtVersion);
+        info->pdfxConformance = text(claims.pdfxConformance);
+        info->pdfxVersion = text(claims.pdfxVersion);
+        info->eInvoiceConformance = text(claims.eInvoiceLevel);
+        info->eInvoiceFileName = text(claims.eInvoiceFileName);
+        info->eInvoiceDocType = text(claims.eInvoiceDocType);
+        info->eInvoiceVersion = text(claims.eInvoiceVersion);
         info->last1 = -1;
         return -1;
     });

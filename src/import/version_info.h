@@ -21,6 +21,9 @@ struct ImportVersionInfo {
     std::string eInvoiceFileName;
     std::string eInvoiceDocType;
     std::string eInvoiceVersion;
+
+    // Empty texts and part 0.
+    void Reset() { *this = ImportVersionInfo(); }
 };
 
 }  // namespace zorva

@@ -227,6 +227,26 @@ TEST_F(PageImport, PageTakesBoxesRotationAndStructureEntries) {
     EXPECT_EQ(page.boxes[kArtBox], (std::array<double, 4>{1, 2, 3, 4}));
 }
 
+TEST_F(PageImport, AttributesOnlyThePageTreeHoldsAreInherited) {
+    Open(PagesFile({"/Contents 4 0 R"}, {Stream("0 0 m"), "<< /Type /Font /BaseFont /Courier >>"},
+                   "/MediaBox [0 0 300 400] /CropBox [10 10 290 390] /Rotate 90 "
+                   "/Resources << /Font << /F1 5 0 R >> >>"));
+    for (int lazy : {0, kLazy}) {
+        Flags(kPageMode, lazy);
+        ASSERT_GT(State().ImportPageH(1), 0u);
+        TRuzuvAduPage& page = LastPage();
+        page.EnsureContent();
+        EXPECT_EQ(page.width, 300);
+        EXPECT_EQ(page.height, 400);
+        EXPECT_EQ(page.rotation, 90);
+        EXPECT_EQ(page.boxes[kCropBox], (std::array<double, 4>{10, 10, 290, 390}));
+        EXPECT_EQ(ContentOf(page), "0 0 m\n");
+        IPtr<IPdfDict> res = DynamicIPtrCast<IPdfDict>(Pool().PoolAt(page.importedResObj));
+        ASSERT_TRUE(res);
+        EXPECT_TRUE(DynamicIPtrCast<IPdfDict>(res->Get("Font")));
+    }
+}
+
 TEST_F(PageImport, EagerPageTakesContentWithAClosingNewlineAndItsResources) {
     const struct {
         std::string content;

@@ -126,7 +126,7 @@ TEST(ImportedObjects, UnusedEntriesAndStrayReferencesBecomeNull) {
     (void)unused;
 }
 
-// The remapping itself: the numbers the spec gives a copy, and what becomes null.
+// The remapping itself: which number a copied reference gets, and what becomes null.
 TEST(ImportedObjects, RemapRenumbersPoolReferencesAndNullsTheRest) {
     const std::vector<uint32_t> nums{40, 41, 42};
     struct Case {
