@@ -3,9 +3,10 @@
 // with the time and output size of both and their ratios; and what a lazy
 // import of 400 pages costs before any page is used, against an eager one.
 //
-// The inputs are the corpus files (ZORVA_CORPUS) that are not encrypted and
-// that qpdf --check accepts without a warning, in name order; when fewer
-// than asked for exist, the list is used again from its start.
+// The inputs are the corpus files (ZORVA_CORPUS) that are not encrypted,
+// that qpdf --check accepts without a warning and that have pages, in name
+// order; when fewer than asked for exist, the list is used again from its
+// start (the counter "distinct" says how many files differ).
 
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
@@ -57,8 +58,11 @@ const std::vector<std::string>& MergeableFiles() {
         for (const std::string& f : all) {
             // --is-encrypted: 0 encrypted, 2 not encrypted.
             if (Run("qpdf --is-encrypted " + Quoted(f)) != 2) continue;
-            std::string report;
-            if (Run("qpdf --check " + Quoted(f), &report) == 0 && report.find("WARNING") == std::string::npos)
+            std::string report, pages;
+            if (Run("qpdf --check " + Quoted(f), &report) != 0 || report.find("WARNING") != std::string::npos)
+                continue;
+            // qpdf cannot take pages from a file without any.
+            if (Run("qpdf --show-npages " + Quoted(f), &pages) == 0 && std::atoi(pages.c_str()) > 0)
                 out.push_back(f);
         }
         return out;
