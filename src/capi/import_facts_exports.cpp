@@ -35,7 +35,8 @@ int32_t Fact(void* pdf, const char* op, Query query, const char* exportName = __
 }  // namespace
 
 ZORVA_API int32_t pdfGetInPageCount(void* pdf) {
-    return Fact(pdf, "GetInPageCount", [](TRuzuvAduDoc& doc) { return ImportStateOf(doc).ctx.source->PageCount(); });
+    return Fact(pdf, "GetInPageCount",
+                [](TRuzuvAduDoc& doc) { return ImportStateOf(doc).ctx.source->PageCount(); });
 }
 
 ZORVA_API int32_t pdfGetInDocInfoCount(void* pdf) { return Fact(pdf, "GetInDocInfoCount", InDocInfoCount); }
@@ -88,11 +89,15 @@ ZORVA_API int32_t pdfGetInRepairMode(void* pdf) {
 ZORVA_API int32_t pdfGetInBBox(void* pdf, int32_t page, int32_t boxType, double* rect) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         static constexpr const char* kBoxNames[] = {"ArtBox", "BleedBox", "CropBox", "TrimBox", "MediaBox"};
-        if (!rect || static_cast<uint32_t>(boxType) > 4 || page <= 0) return ApiBool(RefuseInvalid(doc, "GetInBBox"));
-        if (!ImportOpen(doc)) return ApiBool(Refuse(doc, kErrGeneral, kErrClassState, "GetInBBox", kNoImportFileText));
+        if (!rect || static_cast<uint32_t>(boxType) > 4 || page <= 0)
+            return ApiBool(RefuseInvalid(doc, "GetInBBox"));
+        if (!ImportOpen(doc))
+            return ApiBool(Refuse(doc, kErrGeneral, kErrClassState, "GetInBBox", kNoImportFileText));
         PdfSourceDoc& source = *ImportStateOf(doc).ctx.source;
         double box[4] = {};
-        auto read = [&](const char* name) { return source.GetPageBox(page - 1, name, box[0], box[1], box[2], box[3]); };
+        auto read = [&](const char* name) {
+            return source.GetPageBox(page - 1, name, box[0], box[1], box[2], box[3]);
+        };
         // A missing box falls back as readers show it: the crop box, then
         // the media box (the crop box itself only to the media box).
         bool found = read(kBoxNames[boxType]);
@@ -135,7 +140,8 @@ ZORVA_API int32_t pdfGetInEncryptionInfo(void* pdf, ZorvaInEncryptionInfo* info)
         uint32_t restrictions = 0;
         const int32_t result = ImportEncInfoQuery(doc, keyLen, restrictions);
         if (result < 0)
-            return ApiBool(Refuse(doc, kErrGeneral, kErrClassState, "GetInEncryptionInfo", kNoImportFileText));
+            return ApiBool(
+                Refuse(doc, kErrGeneral, kErrClassState, "GetInEncryptionInfo", kNoImportFileText));
         std::memset(info, 0, sizeof *info);
         info->structSize = sizeof(ZorvaInEncryptionInfo);
         if (result == 1) {
@@ -168,7 +174,8 @@ ZORVA_API int32_t pdfImportDocInfo(void* pdf) {
 ZORVA_API int32_t pdfImportEncryptionSettings(void* pdf) {
     return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) {
         if (!ImportOpen(doc))
-            return ApiBool(Refuse(doc, kErrGeneral, kErrClassState, "ImportEncryptionSettings", kNoImportFileText));
+            return ApiBool(
+                Refuse(doc, kErrGeneral, kErrClassState, "ImportEncryptionSettings", kNoImportFileText));
         // An unencrypted file changes nothing, and that is no failure.
         ImportEncryptionSettings(doc);
         return -1;

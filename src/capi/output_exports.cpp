@@ -6,6 +6,7 @@
 #include "document/error_codes.h"
 #include "document/save_encryption.h"
 #include "import/import_facts.h"
+#include "import/import_state.h"
 #include "import/reencrypt.h"
 #include "save/close_file.h"
 #include "zorva/pdf.h"
@@ -33,6 +34,13 @@ int32_t DecryptPDF(void* pdf, const C* outFile, const char* pwd) {
         if (pages == 0) Refuse(doc, kErrGeneral, kErrClassState, "DecryptPDF", kNoImportFileText);
         return pages;
     });
+}
+
+// No version: without an import file, or its header names none we know.
+bool RefuseVersion(TRuzuvAduDoc& doc, const char* op) {
+    return Refuse(doc, kErrGeneral, kErrClassState, op,
+                  ImportStateOf(doc).IsOpen() ? "The import file's header names no known PDF version!"
+                                              : kNoImportFileText);
 }
 
 }  // namespace
@@ -155,7 +163,7 @@ ZORVA_API int32_t pdfGetPDFVersionEx(void* pdf, ZorvaVersionInfo* info) {
 ZORVA_API int32_t pdfGetInPDFVersion(void* pdf) {
     return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) {
         const int32_t version = InPDFVersion(doc);
-        if (version < 0) Refuse(doc, kErrGeneral, kErrClassState, "GetInPDFVersion", kNoImportFileText);
+        if (version < 0) RefuseVersion(doc, "GetInPDFVersion");
         return version;
     });
 }
@@ -163,7 +171,7 @@ ZORVA_API int32_t pdfGetInPDFVersion(void* pdf) {
 ZORVA_API int32_t pdfGetInPDFVersionEx(void* pdf, ZorvaVersionInfo* info) {
     return WithDoc(pdf, 0, [info](TRuzuvAduDoc& doc) {
         const int32_t code = ImportPDFVersionOrd(doc);
-        if (code < 0) return ApiBool(Refuse(doc, kErrGeneral, kErrClassState, "GetInPDFVersionEx", kNoImportFileText));
+        if (code < 0) return ApiBool(RefuseVersion(doc, "GetInPDFVersionEx"));
         if (info) {
             info->structSize = sizeof(ZorvaVersionInfo);
             info->major = code > 7 ? 2 : 1;

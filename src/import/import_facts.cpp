@@ -20,8 +20,9 @@ namespace {
 // writer calls code 6 Company, but an import file's Company is a key like
 // any other outside the table.
 constexpr std::array<const char*, 12> kKeys = {
-    "Author", "Creator", "Keywords", "Producer", "Subject", "Title", "", "GTS_PDFXVersion", "",
-    "GTS_PDFXConformance", "CreationDate", "ModDate"};
+    "Author",       "Creator", "Keywords",        "Producer", "Subject",
+    "Title",        "",        "GTS_PDFXVersion", "",         "GTS_PDFXConformance",
+    "CreationDate", "ModDate"};
 constexpr int32_t kOtherKey = 8;
 
 PdfSourceDoc* Source(TRuzuvAduDoc& doc) { return ImportStateOf(doc).ctx.source.get(); }
@@ -76,7 +77,7 @@ int64_t LeadingInteger(std::string_view text) {
     int64_t value = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
         value = value > (std::numeric_limits<int64_t>::max() - 9) / 10 ? std::numeric_limits<int64_t>::max()
-                                                                        : value * 10 + (text[i] - '0');
+                                                                       : value * 10 + (text[i] - '0');
     return negative ? -value : value;
 }
 
@@ -111,8 +112,8 @@ int32_t QueryImportDocInfo(TRuzuvAduDoc& doc, int32_t key, const char16_t*& text
     return CheckedCast<int32_t>(buffer.size());
 }
 
-bool ImportDocInfoByIndex(TRuzuvAduDoc& doc, int32_t index, int32_t& key, const char*& name, const char*& value,
-                          int32_t& length) {
+bool ImportDocInfoByIndex(TRuzuvAduDoc& doc, int32_t index, int32_t& key, const char*& name,
+                          const char*& value, int32_t& length) {
     key = kOtherKey;
     name = nullptr;
     value = nullptr;
@@ -353,7 +354,8 @@ const ImportVersionInfo* ImportVersionInfoH(TRuzuvAduDoc& doc) {
             info.pdfaConformance = XmpElem(xmp, "conformance");
             info.versionText = "PDF/A-" + std::to_string(info.pdfaPart);
             for (char& c : info.pdfaConformance) c = AsciiUpper(c);
-            if (!info.pdfaConformance.empty()) info.versionText.push_back(AsciiLower(info.pdfaConformance[0]));
+            if (!info.pdfaConformance.empty())
+                info.versionText.push_back(AsciiLower(info.pdfaConformance[0]));
         }
         if (std::string v = XmpElem(xmp, "GTS_PDFXVersion"); !v.empty()) {
             info.pdfxVersion = v;
@@ -379,7 +381,8 @@ const ImportVersionInfo* ImportVersionInfoH(TRuzuvAduDoc& doc) {
             info.eInvoiceVersion.clear();
         } else {
             const bool older = xmp.find("urn:ferd:") != std::string::npos ||
-                               xmp.find("zugferd") != std::string::npos || xmp.find("ZUGFeRD") != std::string::npos;
+                               xmp.find("zugferd") != std::string::npos ||
+                               xmp.find("ZUGFeRD") != std::string::npos;
             info.eInvoiceFlavour = older ? "ZUGFeRD" : "Factur-X";
         }
     }
@@ -423,7 +426,8 @@ bool TestPasswordH(TRuzuvAduDoc& doc, uint32_t kind, const std::string& password
     int64_t keyLength = v < 2 ? 5 : length / 8;
     if (keyLength < 1) keyLength = 5;
     std::string fileId;
-    if (IPtr<IPdfArray> ids = DynamicIPtrCast<IPdfArray>(source->Deref(trailer->Get("ID"))); ids && ids->Count() > 0)
+    if (IPtr<IPdfArray> ids = DynamicIPtrCast<IPdfArray>(source->Deref(trailer->Get("ID")));
+        ids && ids->Count() > 0)
         fileId = PdfGetStr(source->Deref(ids->Items(0)));
     // Files of revision 4 that leave metadata in clear mix that into the
     // file key, so the password check must know it as the reader does.

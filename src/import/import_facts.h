@@ -29,8 +29,8 @@ IPtr<IPdfDict> ImportInfoDictQ(TRuzuvAduDoc& doc);
 int32_t QueryImportDocInfo(TRuzuvAduDoc& doc, int32_t key, const char16_t*& text);
 // Info entry by position: key code (8 for keys outside the table), key
 // text and raw value bytes in the document's buffers, value length.
-bool ImportDocInfoByIndex(TRuzuvAduDoc& doc, int32_t index, int32_t& key, const char*& name, const char*& value,
-                          int32_t& length);
+bool ImportDocInfoByIndex(TRuzuvAduDoc& doc, int32_t index, int32_t& key, const char*& name,
+                          const char*& value, int32_t& length);
 int32_t InDocInfoCount(TRuzuvAduDoc& doc);
 // 1 when /Trapped is the name True.
 int32_t InIsTrapped(TRuzuvAduDoc& doc);

@@ -4,6 +4,8 @@
 // password test. Files are written here as text (or encrypted by qpdf), so
 // every expected value follows from the bytes in the test.
 
+#include "import/import_facts.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +17,6 @@
 
 #include "document/doc_info.h"
 #include "document/save_encryption.h"
-#include "import/import_facts.h"
 #include "import/import_state.h"
 #include "import/pdf_text_string.h"
 #include "reader/pdf_fixture.h"
@@ -42,13 +43,11 @@ std::string StreamObj(const std::string& dict, const std::string& data) {
 }
 
 // The same file with the header's version replaced (same length).
-std::string WithHeader(std::string bytes, const std::string& version) {
-    return bytes.replace(5, 3, version);
-}
+std::string WithHeader(std::string bytes, const std::string& version) { return bytes.replace(5, 3, version); }
 
 const std::string kTitleUtf16 = std::string("\xFE\xFF\x00\x41", 4);         // "A" with mark
 const std::string kTitleWide = std::string("\xFE\xFF\x04\x1F\x00\x41", 6);  // Cyrillic Pe, "A"
-const std::string kMetadataStored = "3C783E>";                               // hex-encoded "<x>"
+const std::string kMetadataStored = "3C783E>";                              // hex-encoded "<x>"
 
 // A catalog with a form of three fields, signature flags 3, a collection,
 // /MarkInfo /Marked false, tagged XMP data still encoded, and an Info
@@ -56,15 +55,18 @@ const std::string kMetadataStored = "3C783E>";                               // 
 // media box and /Rotate 450, page 2 a crop box and an art box too.
 std::string RichFile() {
     return fixture::BuildPdf(
-               {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R 5 0 R 5 0 R] /SigFlags 3 /XFA 6 0 R >>"
+               {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R 5 0 R 5 0 R] /SigFlags 3 /XFA 6 "
+                "0 R >>"
                 " /Collection << >> /MarkInfo << /Marked false >> /Metadata 6 0 R >>",
                 "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 200 300] >>",
                 "<< /Type /Page /Parent 2 0 R /Rotate 450 >>",
                 "<< /Type /Page /Parent 2 0 R /CropBox [10 20 190 280] /ArtBox [30 40 50 60] >>",
                 "<< /FT /Tx /T (f) >>",
                 StreamObj("/Type /Metadata /Subtype /XML /Filter /ASCIIHexDecode", kMetadataStored),
-                "<< /Title " + Hex(kTitleUtf16) + " /Author 8 0 R /Company (Firm) /Foo (foo) /Bar (bar)"
-                " /Trapped /True /Subject " + Hex(kTitleWide) + " >>",
+                "<< /Title " + Hex(kTitleUtf16) +
+                    " /Author 8 0 R /Company (Firm) /Foo (foo) /Bar (bar)"
+                    " /Trapped /True /Subject " +
+                    Hex(kTitleWide) + " >>",
                 "(Indirect author)"},
                "/Info 7 0 R")
         .bytes;
@@ -81,8 +83,8 @@ std::string PlainFile(const std::string& catalogExtra = "", const std::string& t
 }
 
 bool Open(void* pdf, const std::string& bytes) {
-    return zorva::ImportStateOf(DocOf(pdf)).OpenImportBufferH(reinterpret_cast<const uint8_t*>(bytes.data()),
-                                                            bytes.size());
+    return zorva::ImportStateOf(DocOf(pdf))
+        .OpenImportBufferH(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
 // Opened with a password, as a file opened by name would be.
@@ -208,7 +210,8 @@ TEST(ImportFacts, AnswersOfEveryFactQuery) {
              return Result(pdfGetInMetadata(p, 0, &data, &size));
          },
          "0"},
-        {"version ordinal", kNone, [](void* p) { return Result(zorva::ImportPDFVersionOrd(DocOf(p))); }, "-1"},
+        {"version ordinal", kNone, [](void* p) { return Result(zorva::ImportPDFVersionOrd(DocOf(p))); },
+         "-1"},
         {"version ex", kNone, [](void* p) { return Result(pdfGetInPDFVersionEx(p, nullptr)); }, "0"},
         {"encryption query", kNone,
          [](void* p) {
@@ -285,7 +288,8 @@ TEST(ImportFacts, AnswersOfEveryFactQuery) {
              const uint8_t* data = nullptr;
              int32_t size = 0;
              const int32_t r = pdfGetInMetadata(p, 0, &data, &size);
-             return Result(r) + " " + std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
+             return Result(r) + " " +
+                    std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
          },
          "-1 " + kMetadataStored},
         {"not encrypted", kRich, [](void* p) { return Result(pdfGetInIsEncrypted(p)); }, "0"},
@@ -363,8 +367,8 @@ TEST(ImportFacts, InfoEntriesByPositionAreRawBytesWithTheirKeyCode) {
     };
     // Dictionary order; Company and keys outside the table are code 8, an
     // indirect value and a name read as empty.
-    const Expect expected[] = {{5, "Title", kTitleUtf16}, {0, "Author", ""},   {8, "Company", "Firm"},
-                               {8, "Foo", "foo"},         {8, "Bar", "bar"},   {8, "Trapped", ""},
+    const Expect expected[] = {{5, "Title", kTitleUtf16}, {0, "Author", ""}, {8, "Company", "Firm"},
+                               {8, "Foo", "foo"},         {8, "Bar", "bar"}, {8, "Trapped", ""},
                                {4, "Subject", kTitleWide}};
     for (int32_t i = 0; i < 7; ++i) {
         int32_t code = -5, reserved = -5;
@@ -399,7 +403,7 @@ TEST(ImportFacts, InfoImportNarrowsFollowsAndKeepsWhatIsSetWhenAsked) {
                            info.tables.info.end());
     ASSERT_TRUE(zorva::ImportDocInfoInternal(DocOf(doc.h), true));
     EXPECT_EQ(info.GetDocInfoValue(0), "Kept author");
-    EXPECT_EQ(info.GetDocInfoValue(5), "A");  // mark dropped, one byte per unit
+    EXPECT_EQ(info.GetDocInfoValue(5), "A");     // mark dropped, one byte per unit
     EXPECT_EQ(info.GetDocInfoValue(8), "Firm");  // the first key outside the table, then kept
 
     ASSERT_TRUE(zorva::ImportDocInfo(DocOf(doc.h)));
@@ -516,8 +520,8 @@ TEST(ImportFacts, PasswordTestAnswersForUserAndOwnerWithoutTouchingTheOpenFile) 
 TEST(ImportFacts, ConformanceClaimsOfTheImportFile) {
     const std::string ns = " xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\"";
     auto packet = [](const std::string& attrs, const std::string& body) {
-        return "<x:xmpmeta xmlns:x=\"urn:example:meta\"><rdf:RDF><rdf:Description rdf:about=\"\"" + attrs + ">" +
-               body + "</rdf:Description></rdf:RDF></x:xmpmeta>";
+        return "<x:xmpmeta xmlns:x=\"urn:example:meta\"><rdf:RDF><rdf:Description rdf:about=\"\"" + attrs +
+               ">" + body + "</rdf:Description></rdf:RDF></x:xmpmeta>";
     };
     struct Case {
         const char* what;
@@ -526,40 +530,49 @@ TEST(ImportFacts, ConformanceClaimsOfTheImportFile) {
         int32_t part;
         std::string version, pdfaConformance, pdfx, flavour, level;
     };
-    const std::string invoice = "<fx:DocumentFileName>factur-x.xml</fx:DocumentFileName>"
-                                "<fx:ConformanceLevel>EN 16931</fx:ConformanceLevel>"
-                                "<fx:DocumentType>INVOICE</fx:DocumentType><fx:Version>1.0</fx:Version>";
-    const std::string utf16x = std::string("\xFE\xFF\x00P\x00" "D\x00" "F\x00/\x00X\x00-\x00" "4", 16);
+    const std::string invoice =
+        "<fx:DocumentFileName>factur-x.xml</fx:DocumentFileName>"
+        "<fx:ConformanceLevel>EN 16931</fx:ConformanceLevel>"
+        "<fx:DocumentType>INVOICE</fx:DocumentType><fx:Version>1.0</fx:Version>";
+    const std::string utf16x = std::string(
+        "\xFE\xFF\x00P\x00"
+        "D\x00"
+        "F\x00/\x00X\x00-\x00"
+        "4",
+        16);
     const Case cases[] = {
-        {"element form", packet(ns, "<pdfaid:part>2</pdfaid:part><pdfaid:conformance>b</pdfaid:conformance>"), "",
-         2, "PDF/A-2b", "B", "", "", ""},
-        {"attribute form", packet(ns + " pdfaid:part=\"2\" pdfaid:conformance=\"B\"", ""), "", 0, "", "", "", "",
-         ""},
-        {"part 0", packet(ns, "<pdfaid:part>0</pdfaid:part><pdfaid:conformance>b</pdfaid:conformance>"), "", 0,
-         "", "", "", "", ""},
+        {"element form", packet(ns, "<pdfaid:part>2</pdfaid:part><pdfaid:conformance>b</pdfaid:conformance>"),
+         "", 2, "PDF/A-2b", "B", "", "", ""},
+        {"attribute form", packet(ns + " pdfaid:part=\"2\" pdfaid:conformance=\"B\"", ""), "", 0, "", "", "",
+         "", ""},
+        {"part 0", packet(ns, "<pdfaid:part>0</pdfaid:part><pdfaid:conformance>b</pdfaid:conformance>"), "",
+         0, "", "", "", "", ""},
         {"part not a number", packet(ns, "<pdfaid:part>two</pdfaid:part>"), "", 0, "", "", "", "", ""},
-        {"part with white space", packet(ns, "<pdfaid:part>\n 3 \n</pdfaid:part>"), "", 3, "PDF/A-3", "", "", "",
-         ""},
+        {"part with white space", packet(ns, "<pdfaid:part>\n 3 \n</pdfaid:part>"), "", 3, "PDF/A-3", "", "",
+         "", ""},
         {"accessibility part first",
          packet(ns + " xmlns:pdfuaid=\"http://www.aiim.org/pdfua/ns/id/\"",
                 "<pdfuaid:part>1</pdfuaid:part><pdfaid:part>2</pdfaid:part><pdfaid:conformance>u"
                 "</pdfaid:conformance>"),
          "", 1, "PDF/A-1u", "U", "", "", ""},
-        {"no namespace", packet("", "<pdfaid:part>2</pdfaid:part><pdfaid:conformance>b</pdfaid:conformance>"), "",
-         0, "", "", "", "", ""},
+        {"no namespace", packet("", "<pdfaid:part>2</pdfaid:part><pdfaid:conformance>b</pdfaid:conformance>"),
+         "", 0, "", "", "", "", ""},
         {"PDF/A and PDF/X",
-         packet(ns, "<pdfaid:part>1</pdfaid:part><pdfaid:conformance>a</pdfaid:conformance>"
-                    "<pdfxid:GTS_PDFXVersion>PDF/X-4</pdfxid:GTS_PDFXVersion>"),
+         packet(ns,
+                "<pdfaid:part>1</pdfaid:part><pdfaid:conformance>a</pdfaid:conformance>"
+                "<pdfxid:GTS_PDFXVersion>PDF/X-4</pdfxid:GTS_PDFXVersion>"),
          "", 1, "PDF/A-1a", "A", "PDF/X-4", "", ""},
-        {"older e-invoice marker", packet(" xmlns:fx=\"urn:ferd:pdfa:CrossIndustryDocument:invoice:1p0#\"", invoice),
-         "", 0, "", "", "", "ZUGFeRD", "EN 16931"},
-        {"e-invoice without marker", packet(" xmlns:fx=\"urn:factur-x:pdfa:CrossIndustryDocument:invoice:1p0#\"", invoice),
-         "", 0, "", "", "", "Factur-X", "EN 16931"},
+        {"older e-invoice marker",
+         packet(" xmlns:fx=\"urn:ferd:pdfa:CrossIndustryDocument:invoice:1p0#\"", invoice), "", 0, "", "", "",
+         "ZUGFeRD", "EN 16931"},
+        {"e-invoice without marker",
+         packet(" xmlns:fx=\"urn:factur-x:pdfa:CrossIndustryDocument:invoice:1p0#\"", invoice), "", 0, "", "",
+         "", "Factur-X", "EN 16931"},
         {"e-invoice without file name",
-         packet(" xmlns:fx=\"urn:ferd:x\"", "<fx:ConformanceLevel>BASIC</fx:ConformanceLevel>"), "", 0, "", "", "",
-         "", ""},
-        {"PDF/X from UTF-16 Info", "", "/GTS_PDFXVersion " + Hex(utf16x) + " /GTS_PDFXConformance (PDF/X-4p)", 0,
-         "PDF/X-4", "", "PDF/X-4", "", ""},
+         packet(" xmlns:fx=\"urn:ferd:x\"", "<fx:ConformanceLevel>BASIC</fx:ConformanceLevel>"), "", 0, "",
+         "", "", "", ""},
+        {"PDF/X from UTF-16 Info", "", "/GTS_PDFXVersion " + Hex(utf16x) + " /GTS_PDFXConformance (PDF/X-4p)",
+         0, "PDF/X-4", "", "PDF/X-4", "", ""},
     };
     for (const Case& c : cases) {
         std::vector<std::string> more = {"<< " + c.infoExtra + " >>"};
@@ -606,14 +619,14 @@ TEST(ImportFacts, ElementLookupInXmpText) {
     };
     const Case cases[] = {
         {"<a:part>2</a:part>", "part", "2"},
-        {"</a:part> <b:part> 5\t</b:part>", "part", "5"},      // a closing tag first is passed over
-        {"x:part> <c:part>7</c:part>", "part", "7"},            // no tag opened before the first match
-        {"<a:part>2", "part", ""},                              // never closed
-        {"<a:part x=\"1\">2</a:part>", "part", ""},             // attributes in the start tag
+        {"</a:part> <b:part> 5\t</b:part>", "part", "5"},  // a closing tag first is passed over
+        {"x:part> <c:part>7</c:part>", "part", "7"},       // no tag opened before the first match
+        {"<a:part>2", "part", ""},                         // never closed
+        {"<a:part x=\"1\">2</a:part>", "part", ""},        // attributes in the start tag
         {"<a:part>\r\n \t</a:part>", "part", ""},
-        {"<a:part><b>3</b></a:part>", "part", "<b>3"},          // nested markup up to the first closing tag
-        {"<a:Version>1</a:Version>", "version", ""},            // case-sensitive
-        {"<a:PDFVersion>1</a:PDFVersion>", "Version", ""},      // the local name is whole
+        {"<a:part><b>3</b></a:part>", "part", "<b>3"},      // nested markup up to the first closing tag
+        {"<a:Version>1</a:Version>", "version", ""},        // case-sensitive
+        {"<a:PDFVersion>1</a:PDFVersion>", "Version", ""},  // the local name is whole
     };
     for (const Case& c : cases) EXPECT_EQ(zorva::XmpElem(c.text, c.name), c.value) << c.text;
 }

@@ -224,6 +224,25 @@ TEST_F(ImportSource, ClosingWithALazyPageKeepsItsSourceWhichFillsThePageLater) {
     EXPECT_EQ(page.retainedImport, nullptr);
 }
 
+TEST_F(ImportSource, PendingAnnotationsAloneKeepTheSourceToo) {
+    Doc().settings.importFlags = kPageMode;
+    Doc().settings.importFlags2 = 0;
+    ASSERT_TRUE(OpenBuffer(OnePageFile()));
+    ASSERT_EQ(State().ImportPageH(1), 1u);
+    TRuzuvAduPage& page = *Doc().content.pages.back();
+    ASSERT_FALSE(State().HasLazyPending());
+    // Content copied, annotations still queued.
+    page.importSource = State().ctx.source.get();
+    page.lazyFlags.store(kPageAnnotsPending);
+    EXPECT_TRUE(State().HasLazyPending());
+    State().CloseImportInternal();
+    ASSERT_EQ(State().retained.size(), 1u);
+    EXPECT_EQ(page.retainedImport, State().retained[0].get());
+    State().AbandonLazyImports();
+    EXPECT_EQ(page.lazyFlags.load(), 0);
+    EXPECT_TRUE(State().retained.empty());
+}
+
 TEST_F(ImportSource, ClosingWithNothingLazyReleasesTheSourceAtOnce) {
     Doc().settings.importFlags = kPageMode;
     Doc().settings.importFlags2 = 0;
