@@ -1,9 +1,10 @@
 /* The smallest Zorva host: three pages of different sizes with vector
    content, a tagged fourth page, a fifth page of gradients, patterns,
    templates, transparency and a spot colour, an outline and page labels,
-   written to hello.pdf. Page 1 is drawn with the drawing exports in several colour
-   spaces; pages 2 and 3 are given as content text, and page 2 gets lines of
-   text in several standard fonts. Errors arrive through the error callback. */
+   written to hello.pdf; merged.pdf is then made from hello.pdf. Page 1 is
+   drawn with the drawing exports in several colour spaces; pages 2 and 3 are
+   given as content text, and page 2 gets lines of text in several standard
+   fonts. Errors arrive through the error callback. */
 #include <stdio.h>
 #include <string.h>
 #include <zorva.h>
@@ -423,6 +424,49 @@ static void write_encrypted(void) {
     pdfDeletePDF(pdf);
 }
 
+/* A fourth file merged from the first: every page of hello.pdf imported as a
+   page, a line of text drawn over the first of them, and a last page showing
+   the first page twice at half size through one template. */
+static void write_merged(void) {
+    void* pdf = pdfNewPDF();
+    if (!pdf) return;
+    pdfSetOnErrorProc(pdf, NULL, on_error);
+    pdfCreateNewPDFA(pdf, "merged.pdf");
+    const int32_t flags = pdfGetImportFlags(pdf);
+    if (pdfOpenImportFileA(pdf, "hello.pdf", 0, NULL) != 0) {
+        pdfDeletePDF(pdf);
+        return;
+    }
+    pdfSetImportFlags(pdf, flags | ZORVA_IMPORT_AS_PAGE);
+    int32_t imported = pdfImportPDFFile(pdf);
+
+    if (imported > 0 && pdfEditPage(pdf, 1)) {
+        pdfSetFillColor(pdf, 0x000000CC); /* dark red */
+        pdfSetFontA(pdf, "Helvetica", 2, 0, 20);
+        pdfWriteTextA(pdf, "Merged from hello.pdf", 72, 800);
+        pdfEndPage(pdf);
+    }
+
+    /* Template mode: the first page twice at half its size on a new page
+       of the same size, top left and bottom right. */
+    pdfSetImportFlags(pdf, flags & ~ZORVA_IMPORT_AS_PAGE);
+    pdfSetPageWidth(pdf, 595);
+    pdfSetPageHeight(pdf, 842);
+    if (pdfAppend(pdf)) {
+        int32_t first = pdfImportPage(pdf, 1);
+        if (first > 0) {
+            double w = pdfGetTemplWidth(pdf, first) / 2, h = pdfGetTemplHeight(pdf, first) / 2;
+            pdfPlaceTemplate(pdf, first, 0, 842 - h, w, h);
+            pdfPlaceTemplate(pdf, first, w, 842 - 2 * h, w, h);
+        }
+        pdfEndPage(pdf);
+    }
+    pdfCloseImportFile(pdf);
+    if (imported > 0 && pdfCloseFile(pdf))
+        printf("wrote merged.pdf with %d pages\n", (int)pdfGetPageCount(pdf));
+    pdfDeletePDF(pdf);
+}
+
 int main(void) {
     const char* path = "hello.pdf";
     void* pdf = pdfNewPDF();
@@ -467,5 +511,6 @@ int main(void) {
     pdfDeletePDF(pdf);
     write_pdfa();
     write_encrypted();
+    if (ok) write_merged();
     return ok ? 0 : 1;
 }

@@ -1,0 +1,36 @@
+// The import path over hostile bytes, as a host reaches it through the
+// exports: the input is opened as the import buffer, every page is imported
+// as a page and then again as a template, and the document is saved into
+// memory.
+//
+// Seeds are small real files, given by path when the fuzzer is started, for
+// example:
+//   mkdir -p /tmp/import-found /tmp/import-seeds
+//   ln -sf $ZORVA_CORPUS/qpdf/11-pages.pdf $ZORVA_CORPUS/qpdf/minimal-rotated.pdf /tmp/import-seeds/
+//   build-fuzz/fuzz/fuzz_import -max_total_time=300 /tmp/import-found /tmp/import-seeds
+// Inputs that once crashed go into fuzz/import/, replayed by the test suite.
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+#include "zorva.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0 || size > std::numeric_limits<uint32_t>::max()) return 0;
+    void* pdf = pdfNewPDF();
+    if (!pdf) return 0;
+    pdfCreateNewPDFA(pdf, "");
+    const int32_t flags = pdfGetImportFlags(pdf);
+    if (pdfOpenImportBuffer(pdf, data, static_cast<uint32_t>(size)) == 0) {
+        pdfSetImportFlags(pdf, flags | ZORVA_IMPORT_AS_PAGE);
+        pdfImportPDFFile(pdf);
+        pdfSetImportFlags(pdf, flags & ~ZORVA_IMPORT_AS_PAGE);
+        pdfImportPDFFile(pdf);
+        pdfCloseImportFile(pdf);
+        uint32_t saved = 0;
+        pdfGetBuffer(pdf, &saved);
+    }
+    pdfDeletePDF(pdf);
+    return 0;
+}
