@@ -1,0 +1,77 @@
+#pragma once
+
+// Content streams as programs: each operator with the operands before it,
+// inline images as one pseudo-operator carrying their dictionary and bytes.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/byte_stream.h"
+
+namespace zorva {
+
+class CosLexer;
+
+enum PsrOperandKind : int32_t {
+    kPsrNumber = 0,
+    kPsrString = 1,
+    kPsrName = 2,
+    kPsrBool = 3,
+    kPsrNull = 4,
+    kPsrArray = 5,
+};
+
+struct PsrOperand {
+    int32_t kind = kPsrNull;
+    double num = 0;
+    std::string str;  // string bytes (decoded), or a name without "/"
+    bool boolValue = false;
+    std::vector<PsrOperand> items;
+};
+
+struct PsrOp {
+    std::string op;  // the keyword as written, or "INLINE_IMAGE"
+    std::vector<PsrOperand> operands;
+    int32_t mcid = -1;
+    std::string inlineData;  // bytes between ID and EI of an inline image
+};
+
+// [a b c d e f] under the row-vector convention.
+struct PsrMatrix {
+    double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+};
+
+class PsrContentParser {
+public:
+    explicit PsrContentParser(const std::string& content);
+    ~PsrContentParser();
+    PsrContentParser(const PsrContentParser&) = delete;
+    PsrContentParser& operator=(const PsrContentParser&) = delete;
+
+    // The program from the current position to the end; never fails on bad
+    // syntax: it keeps what it understood.
+    std::vector<PsrOp> Parse();
+
+private:
+    void PushOperand(const PsrOperand& operand);
+    void ResetPending();
+    PsrOperand ParseArray();
+    void SkipDict();
+    void CaptureInlineImageBinary(std::string& out);
+
+    IPtr<IPdfStream> source_;
+    std::unique_ptr<CosLexer> lexer_;
+    std::vector<PsrOperand> stack_;
+    int32_t pending_ = 0;
+    int32_t pendingMcid_ = -1;
+};
+
+// Operand i of op when it is a number, else def.
+double PsrNum(const PsrOp& op, int i, double def);
+PsrMatrix PsrIdentity();
+// m applied first, then n.
+PsrMatrix PsrMul(const PsrMatrix& m, const PsrMatrix& n);
+
+}  // namespace zorva
