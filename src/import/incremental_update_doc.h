@@ -1,0 +1,41 @@
+#pragma once
+
+// Appended updates to the document's import file: the document keeps at
+// most one update under way, begun from the file's current bytes on disk.
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "document/doc.h"
+#include "document/doc_component.h"
+#include "foundation/pdf_object.h"
+#include "reader/incremental_update.h"
+
+namespace zorva {
+
+class TRuzuvAduDoc;
+
+// The document's update under way, or none.
+class IncrementalUpdateState final : public DocComponent {
+public:
+    explicit IncrementalUpdateState(TRuzuvAduDoc&) {}
+    void OnReset() override { update.reset(); }
+
+    std::unique_ptr<PdfIncrementalUpdate> update;
+};
+
+inline IncrementalUpdateState& IncrementalUpdateOf(TRuzuvAduDoc& doc) { return doc.Part<IncrementalUpdateState>(); }
+
+// True when the import file can be read and its open source, if any, is
+// neither encrypted nor repaired.
+bool IncrUpdateCapable(TRuzuvAduDoc& doc);
+// Starts an update over the import file's bytes; replaces any earlier one.
+bool IncrUpdateBegin(TRuzuvAduDoc& doc);
+// The new annotation's object number, 0 on failure.
+uint32_t IncrUpdateAppendAnnot(TRuzuvAduDoc& doc, int32_t pageIndex, const IPtr<IPdfDict>& annot);
+// Writes the updated file to path (which may be the import file itself)
+// and ends the update; on failure the update stays for another try.
+bool IncrUpdateSaveToFile(TRuzuvAduDoc& doc, std::u16string_view path);
+
+}  // namespace zorva

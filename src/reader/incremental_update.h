@@ -1,0 +1,78 @@
+#pragma once
+
+// Changes an existing PDF file without rewriting it: the base file's bytes
+// stay as they are and an update section is appended with the new and
+// changed objects, a cross-reference section for them and a trailer whose
+// /Prev leads back into the base's chain.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "foundation/byte_stream.h"
+#include "foundation/pdf_object.h"
+#include "reader/source_doc.h"
+
+namespace zorva {
+
+// A read-only stream over bytes it does not own; they must outlive it.
+class StringViewStream final : public IPdfStream {
+public:
+    explicit StringViewStream(const std::string& bytes) : bytes_(bytes) {}
+    size_t Read(void* dst, size_t n) override;
+    size_t Write(const void*, size_t) override { return 0; }
+    int64_t Seek(int64_t offset, SeekOrigin origin) override;
+    int64_t Tell() override { return pos_; }
+    int64_t Size() override { return static_cast<int64_t>(bytes_.size()); }
+
+private:
+    const std::string& bytes_;
+    int64_t pos_ = 0;
+};
+
+// The writer over one base file. Failures return false, 0 or an empty
+// string and leave their reason in lastError; none throws except for
+// allocation failures.
+class PdfIncrementalUpdate {
+public:
+    struct Staged {
+        uint32_t gen = 0;  // written as its low 16 bits
+        IPtr<IPdfObj> obj;
+    };
+
+    PdfIncrementalUpdate() = default;
+    PdfIncrementalUpdate(const PdfIncrementalUpdate&) = delete;
+    PdfIncrementalUpdate& operator=(const PdfIncrementalUpdate&) = delete;
+
+    // Takes the base file and parses it; drops any earlier state first.
+    bool Begin(std::string bytes);
+    void Reset();
+    bool Fail(const std::string& message);
+
+    // The next new object number; 0 before Begin.
+    uint32_t AllocObjNum();
+    // The generation of a free or in-use entry of the base; 0 otherwise.
+    uint16_t BaseGenOf(uint32_t objNum) const;
+    bool PutObject(uint32_t objNum, const IPtr<IPdfObj>& obj);
+    bool HasStaged(uint32_t objNum) const { return staged.count(objNum) != 0; }
+    IPtr<IPdfObj> StagedAt(uint32_t objNum) const;
+    // The staged object, else the base's.
+    IPtr<IPdfObj> StagedOrResolve(uint32_t objNum);
+    // Adds the annotation to page pageIndex (from 0); its new object number, 0 on failure.
+    uint32_t AppendPageAnnot(int32_t pageIndex, const IPtr<IPdfDict>& annot);
+    // The whole updated file, or empty on failure; staged objects stay.
+    std::string Build();
+
+    // Declared before base: the base reads these bytes without copying them.
+    std::string baseBytes;
+    std::unique_ptr<PdfSourceDoc> base;
+    std::map<uint32_t, Staged> staged;
+    int64_t baseStartXRef = -1;
+    bool baseUsesXRefStream = false;
+    uint32_t baseSize = 0;
+    uint32_t nextObjNum = 0;
+    std::string lastError;
+};
+
+}  // namespace zorva
