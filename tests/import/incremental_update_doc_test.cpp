@@ -1,0 +1,204 @@
+// The document's appended updates to its import file: begun from the file on
+// disk, saved over it (or elsewhere) without losing it on failure, and each
+// refusal reported to the host.
+
+#include "import/incremental_update_doc.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "import/import_state.h"
+#include "support/doc_access.h"
+#include "support/doc_fixture.h"
+#include "support/oracle.h"
+#include "zorva.h"
+
+namespace {
+
+using namespace zorva;
+using testsupport::DocOf;
+using testsupport::PdfHandle;
+using testsupport::TempDir;
+
+std::u16string U16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+// A two-page file written by the engine, objects not packed in streams.
+std::string WriteEngineFile(const std::string& path) {
+    void* pdf = pdfNewPDF();
+    EXPECT_TRUE(pdfCreateNewPDFA(pdf, path.c_str()));
+    pdfSetUseObjectStreams(pdf, 0);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(pdfAppend(pdf));
+        EXPECT_TRUE(pdfEndPage(pdf));
+    }
+    EXPECT_TRUE(pdfCloseFile(pdf));
+    pdfDeletePDF(pdf);
+    return testsupport::ReadFile(path);
+}
+
+IPtr<IPdfDict> SquareAnnot() {
+    IPtr<IPdfDict> a = PdfDict();
+    a->Put("Type", PdfNameObj("Annot"));
+    a->Put("Subtype", PdfNameObj("Square"));
+    IPtr<IPdfArray> rect = PdfArray();
+    for (int v : {20, 20, 60, 60}) rect->Add(PdfInt(v));
+    a->Put("Rect", rect);
+    return a;
+}
+
+// The call left exactly this one report, code 1 and flags 0.
+void ExpectReport(void* pdf, const std::string& message) {
+    testsupport::ExpectOnlyReport(pdf, message, 1, 0);
+    pdfClearErrorLog(pdf);
+}
+
+TEST(IncrementalUpdateDoc, SavesOverItsOwnImportFile) {
+    TempDir dir;
+    const std::string path = dir.Path("base.pdf");
+    const std::string base = WriteEngineFile(path);
+    PdfHandle pdf;
+    TRuzuvAduDoc& doc = DocOf(pdf.h);
+    ASSERT_EQ(pdfOpenImportFileA(pdf.h, path.c_str(), 0, nullptr), 0);
+    EXPECT_TRUE(IncrUpdateCapable(doc));
+    ASSERT_TRUE(IncrUpdateBegin(doc));
+    const uint32_t first = IncrUpdateAppendAnnot(doc, 1, SquareAnnot());
+    const uint32_t second = IncrUpdateAppendAnnot(doc, 1, SquareAnnot());
+    ASSERT_NE(first, 0u);
+    EXPECT_EQ(second, first + 1);
+    ASSERT_TRUE(IncrUpdateSaveToFile(doc, U16(path)));
+    EXPECT_FALSE(ImportStateOf(doc).IsOpen()) << "the replaced file stays open";
+    EXPECT_EQ(IncrementalUpdateOf(doc).update, nullptr);
+    EXPECT_EQ(pdfGetErrLogMessageCount(pdf.h), 0);
+
+    const std::string out = testsupport::ReadFile(path);
+    ASSERT_GT(out.size(), base.size());
+    EXPECT_EQ(out.compare(0, base.size(), base), 0);
+    std::string report;
+    EXPECT_TRUE(testsupport::QpdfCheckClean(path, &report)) << report;
+    const testsupport::ToolResult pages = testsupport::RunTool({"qpdf", "--show-pages", path});
+    const size_t at = pages.output.find("page 2: ");
+    ASSERT_NE(at, std::string::npos) << pages.output;
+    const std::string pageNum = pages.output.substr(at + 8, pages.output.find(' ', at + 8) - at - 8);
+    const std::string shown = testsupport::MutoolShowCompact(path, pageNum);
+    for (uint32_t n : {first, second}) EXPECT_NE(shown.find(std::to_string(n) + " 0 R"), std::string::npos) << shown;
+    // No temporary file is left beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path("")), {}), 1);
+}
+
+// Saving over the import file when the new bytes cannot all be stored
+// leaves the file as it was: the update goes to a file beside it first.
+TEST(IncrementalUpdateDoc, FailedSaveKeepsTheTarget) {
+    TempDir dir;
+    const std::string path = dir.Path("base.pdf");
+    const std::string base = WriteEngineFile(path);
+    ASSERT_GT(base.size(), 200u);
+    PdfHandle pdf;
+    TRuzuvAduDoc& doc = DocOf(pdf.h);
+    ASSERT_EQ(pdfOpenImportFileA(pdf.h, path.c_str(), 0, nullptr), 0);
+    ASSERT_TRUE(IncrUpdateBegin(doc));
+    ASSERT_NE(IncrUpdateAppendAnnot(doc, 0, SquareAnnot()), 0u);
+
+    // Files of this process may grow to half the base only: the write fails
+    // with the system's reason instead of the signal ending the process.
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = base.size() / 2;
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved = IncrUpdateSaveToFile(doc, U16(path));
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(saved);
+    const std::string message = pdfGetErrorMessage(pdf.h);
+    EXPECT_EQ(message.rfind("IncrUpd: write failed: ", 0), 0u) << message;
+    EXPECT_NE(message.find(std::strerror(EFBIG)), std::string::npos) << message;
+    EXPECT_EQ(testsupport::ReadFile(path), base);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path("")), {}), 1);
+    // The update stays for another try.
+    EXPECT_TRUE(IncrUpdateSaveToFile(doc, U16(path)));
+    std::string report;
+    EXPECT_TRUE(testsupport::QpdfCheckClean(path, &report)) << report;
+}
+
+TEST(IncrementalUpdateDoc, ReportsEachRefusal) {
+    TempDir dir;
+    const std::string path = dir.Path("base.pdf");
+    const std::string base = WriteEngineFile(path);
+    PdfHandle pdf;
+    TRuzuvAduDoc& doc = DocOf(pdf.h);
+    pdfClearErrorLog(pdf.h);
+
+    // No import file at all, then one opened from memory.
+    EXPECT_FALSE(IncrUpdateCapable(doc));
+    EXPECT_FALSE(IncrUpdateBegin(doc));
+    ExpectReport(pdf.h, "IncrUpd: document was not opened from a file");
+    EXPECT_EQ(IncrUpdateAppendAnnot(doc, 0, SquareAnnot()), 0u);
+    ExpectReport(pdf.h, "IncrUpd: no update begun");
+    EXPECT_FALSE(IncrUpdateSaveToFile(doc, U16(dir.Path("out.pdf"))));
+    ExpectReport(pdf.h, "IncrUpd: no update begun");
+    ASSERT_EQ(pdfOpenImportBuffer(pdf.h, base.data(), static_cast<uint32_t>(base.size())), 0);
+    EXPECT_FALSE(IncrUpdateCapable(doc));
+    EXPECT_FALSE(IncrUpdateBegin(doc));
+    ExpectReport(pdf.h, "IncrUpd: document was not opened from a file");
+
+    // The file changed on disk after it was opened: the base is what the disk holds.
+    ASSERT_EQ(pdfOpenImportFileA(pdf.h, path.c_str(), 0, nullptr), 0);
+    testsupport::WriteFile(path, "");
+    EXPECT_FALSE(IncrUpdateBegin(doc));
+    ExpectReport(pdf.h, "IncrUpd: base file read empty");
+    std::filesystem::remove(path);
+    EXPECT_FALSE(IncrUpdateCapable(doc));
+    EXPECT_FALSE(IncrUpdateBegin(doc));
+    ExpectReport(pdf.h, "IncrUpd: cannot read the base file");
+    testsupport::WriteFile(path, "%PDF-1.4\nno cross-reference data at all\n");
+    EXPECT_FALSE(IncrUpdateBegin(doc));
+    ExpectReport(pdf.h, "IncrUpd: no startxref in base");
+    EXPECT_EQ(IncrementalUpdateOf(doc).update, nullptr);
+
+    // An update under way: staging and building failures keep it.
+    testsupport::WriteFile(path, base);
+    ASSERT_TRUE(IncrUpdateBegin(doc));
+    EXPECT_FALSE(IncrUpdateSaveToFile(doc, U16(dir.Path("out.pdf"))));
+    ExpectReport(pdf.h, "IncrUpd: nothing staged -- refusing to append an empty update section");
+    EXPECT_EQ(IncrUpdateAppendAnnot(doc, 5, SquareAnnot()), 0u);
+    ExpectReport(pdf.h, "IncrUpd: page object number unresolved, idx=5");
+    ASSERT_NE(IncrUpdateAppendAnnot(doc, 0, SquareAnnot()), 0u);
+    const std::string nowhere = dir.Path("missing/out.pdf");
+    EXPECT_FALSE(IncrUpdateSaveToFile(doc, U16(nowhere)));
+    const std::string message = pdfGetErrorMessage(pdf.h);
+    EXPECT_EQ(message.rfind("IncrUpd: write failed: ", 0), 0u) << message;
+    EXPECT_NE(message.find(std::strerror(ENOENT)), std::string::npos) << message;
+    pdfClearErrorLog(pdf.h);
+    EXPECT_EQ(testsupport::ReadFile(path), base);
+    ASSERT_TRUE(IncrUpdateSaveToFile(doc, U16(dir.Path("out.pdf"))));
+    EXPECT_EQ(testsupport::ReadFile(path), base);
+    EXPECT_EQ(testsupport::ReadFile(dir.Path("out.pdf")).compare(0, base.size(), base), 0);
+}
+
+// A source the writer cannot extend is refused before any byte is read
+// twice, and Begin says why.
+TEST(IncrementalUpdateDoc, EncryptedImportFile) {
+    const char* env = std::getenv("ZORVA_CORPUS");
+    const std::string path = std::string(env ? env : ZORVA_CORPUS_DEFAULT) + "/qpdf/V4-aes.pdf";
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "corpus absent";
+    PdfHandle pdf;
+    TRuzuvAduDoc& doc = DocOf(pdf.h);
+    ASSERT_EQ(pdfOpenImportFileA(pdf.h, path.c_str(), 0, nullptr), 0);
+    pdfClearErrorLog(pdf.h);
+    EXPECT_FALSE(IncrUpdateCapable(doc));
+    EXPECT_FALSE(IncrUpdateBegin(doc));
+    ExpectReport(pdf.h, "IncrUpd: base is encrypted -- v1 cannot re-encrypt appended objects (G22)");
+}
+
+}  // namespace
