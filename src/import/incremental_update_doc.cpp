@@ -55,7 +55,7 @@ void ReplaceFile(const std::string& path, const std::string& bytes) {
         if (ec) throw StreamError("cannot follow the link " + path, ec.value());
         target = real;
     }
-    struct stat st{};
+    struct stat st {};
     // A replaced file keeps its permissions.
     const int perms = stat(target.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
     static std::atomic<unsigned> counter{0};
@@ -78,7 +78,8 @@ void ReplaceFile(const std::string& path, const std::string& bytes) {
         }
         out->Close();
         errno = 0;
-        if (std::rename(temp.c_str(), target.c_str()) != 0) throw StreamError("cannot replace " + path, errno);
+        if (std::rename(temp.c_str(), target.c_str()) != 0)
+            throw StreamError("cannot replace " + path, errno);
     } catch (...) {
         out = nullptr;
         unlink(temp.c_str());
@@ -132,8 +133,8 @@ bool IncrUpdateSaveToFile(TRuzuvAduDoc& doc, std::u16string_view path) {
     const std::string importPath = ImportFsPath(state);
     if (!importPath.empty()) {
         std::error_code ec;
-        const bool same =
-            std::filesystem::equivalent(std::filesystem::u8path(target), std::filesystem::u8path(importPath), ec);
+        const bool same = std::filesystem::equivalent(std::filesystem::u8path(target),
+                                                      std::filesystem::u8path(importPath), ec);
         // The import file is replaced: it must not stay open on the old one.
         if (same && !ec) state.CloseImportInternal();
     }

@@ -25,7 +25,9 @@ public:
     std::unique_ptr<PdfIncrementalUpdate> update;
 };
 
-inline IncrementalUpdateState& IncrementalUpdateOf(TRuzuvAduDoc& doc) { return doc.Part<IncrementalUpdateState>(); }
+inline IncrementalUpdateState& IncrementalUpdateOf(TRuzuvAduDoc& doc) {
+    return doc.Part<IncrementalUpdateState>();
+}
 
 // True when the import file can be read and its open source, if any, is
 // neither encrypted nor repaired.

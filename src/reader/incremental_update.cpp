@@ -63,9 +63,15 @@ size_t StringViewStream::Read(void* dst, size_t n) {
 
 int64_t StringViewStream::Seek(int64_t offset, SeekOrigin origin) {
     switch (origin) {
-        case SeekOrigin::Begin: pos_ = offset; break;
-        case SeekOrigin::Current: pos_ += offset; break;
-        case SeekOrigin::End: pos_ = Size() + offset; break;
+        case SeekOrigin::Begin:
+            pos_ = offset;
+            break;
+        case SeekOrigin::Current:
+            pos_ += offset;
+            break;
+        case SeekOrigin::End:
+            pos_ = Size() + offset;
+            break;
     }
     return pos_;
 }
@@ -117,7 +123,8 @@ bool PdfIncrementalUpdate::Begin(std::string bytes) {
 
     std::unique_ptr<PdfSourceDoc> doc;
     try {
-        doc = std::make_unique<PdfSourceDoc>(IPtr<IPdfStream>(new StringViewStream(baseBytes)), std::string(), false);
+        doc = std::make_unique<PdfSourceDoc>(IPtr<IPdfStream>(new StringViewStream(baseBytes)), std::string(),
+                                             false);
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception&) {
@@ -125,7 +132,8 @@ bool PdfIncrementalUpdate::Begin(std::string bytes) {
     }
     if (!doc->usable) return Fail("base does not parse as a PDF");
     if (doc->repaired)
-        return Fail("base xref needed the repair scan -- /Prev would point into a broken chain; use a full save");
+        return Fail(
+            "base xref needed the repair scan -- /Prev would point into a broken chain; use a full save");
     if (doc->encrypted) return Fail("base is encrypted -- v1 cannot re-encrypt appended objects (G22)");
     IPtr<IPdfDict> trailer = doc->Trailer();
     if (!trailer || !RefIn(trailer, "Root")) return Fail("base has no trailer /Root");
@@ -187,8 +195,9 @@ uint32_t PdfIncrementalUpdate::AppendPageAnnot(int32_t pageIndex, const IPtr<IPd
     if (!base) return Fail("no update begun"), 0;
     if (!annot) return Fail("no annotation dict"), 0;
     const std::vector<uint32_t>& nums = base->GetPageObjNums();
-    const uint32_t pageNum =
-        pageIndex >= 0 && static_cast<size_t>(pageIndex) < nums.size() ? nums[static_cast<size_t>(pageIndex)] : 0;
+    const uint32_t pageNum = pageIndex >= 0 && static_cast<size_t>(pageIndex) < nums.size()
+                                 ? nums[static_cast<size_t>(pageIndex)]
+                                 : 0;
     if (pageNum == 0) return Fail("page object number unresolved, idx=" + std::to_string(pageIndex)), 0;
     IPtr<IPdfObj> pageObj = HasStaged(pageNum) ? StagedAt(pageNum) : base->Resolve(pageNum);
     IPtr<IPdfDict> page = DynamicIPtrCast<IPdfDict>(pageObj);
@@ -229,7 +238,8 @@ uint32_t PdfIncrementalUpdate::AppendPageAnnot(int32_t pageIndex, const IPtr<IPd
 std::string PdfIncrementalUpdate::Build() {
     lastError.clear();
     if (!base) return Fail("no update begun"), std::string();
-    if (staged.empty()) return Fail("nothing staged -- refusing to append an empty update section"), std::string();
+    if (staged.empty())
+        return Fail("nothing staged -- refusing to append an empty update section"), std::string();
     IPtr<IPdfDict> trailer = base->Trailer();
     if (!trailer) return Fail("no trailer"), std::string();
 
@@ -261,9 +271,11 @@ std::string PdfIncrementalUpdate::Build() {
         const uint32_t size = std::max(baseSize, recs.back().num + 1);
         out += "trailer\n<< /Size " + std::to_string(size);
         if (root)
-            out += " /Root " + std::to_string(root->RefObjNum()) + " " + std::to_string(root->RefGenNum()) + " R";
+            out += " /Root " + std::to_string(root->RefObjNum()) + " " + std::to_string(root->RefGenNum()) +
+                   " R";
         if (info)
-            out += " /Info " + std::to_string(info->RefObjNum()) + " " + std::to_string(info->RefGenNum()) + " R";
+            out += " /Info " + std::to_string(info->RefObjNum()) + " " + std::to_string(info->RefGenNum()) +
+                   " R";
         if (id) {
             out += " /ID ";
             id->WritePdf(sink);

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -89,7 +89,8 @@ TEST(IncrementalUpdateDoc, SavesOverItsOwnImportFile) {
     ASSERT_NE(at, std::string::npos) << pages.output;
     const std::string pageNum = pages.output.substr(at + 8, pages.output.find(' ', at + 8) - at - 8);
     const std::string shown = testsupport::MutoolShowCompact(path, pageNum);
-    for (uint32_t n : {first, second}) EXPECT_NE(shown.find(std::to_string(n) + " 0 R"), std::string::npos) << shown;
+    for (uint32_t n : {first, second})
+        EXPECT_NE(shown.find(std::to_string(n) + " 0 R"), std::string::npos) << shown;
     // No temporary file is left beside it.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path("")), {}), 1);
 }
@@ -184,6 +185,11 @@ TEST(IncrementalUpdateDoc, ReportsEachRefusal) {
     ASSERT_TRUE(IncrUpdateSaveToFile(doc, U16(dir.Path("out.pdf"))));
     EXPECT_EQ(testsupport::ReadFile(path), base);
     EXPECT_EQ(testsupport::ReadFile(dir.Path("out.pdf")).compare(0, base.size(), base), 0);
+
+    // A document reset ends an update under way.
+    ASSERT_TRUE(IncrUpdateBegin(doc));
+    ASSERT_TRUE(doc.ResetNewDocument(""));
+    EXPECT_EQ(IncrementalUpdateOf(doc).update, nullptr);
 }
 
 // A source the writer cannot extend is refused before any byte is read

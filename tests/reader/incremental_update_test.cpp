@@ -66,7 +66,8 @@ std::vector<uint32_t> PageObjects(const std::string& path) {
     const testsupport::ToolResult r = RunTool({"qpdf", "--show-pages", path});
     std::vector<uint32_t> nums;
     static const std::regex line(R"(page \d+: (\d+) \d+ R)");
-    for (auto it = std::sregex_iterator(r.output.begin(), r.output.end(), line); it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(r.output.begin(), r.output.end(), line); it != std::sregex_iterator();
+         ++it)
         nums.push_back(static_cast<uint32_t>(std::stoul((*it)[1])));
     return nums;
 }
@@ -115,8 +116,8 @@ void CheckUpdate(const TempDir& dir, const std::string& name, const std::string&
         EXPECT_NE(xref.find(std::to_string(p.num) + "/0: uncompressed"), std::string::npos) << xref;
         ASSERT_LT(static_cast<size_t>(p.page), pages.size());
         const std::string pageRef = std::to_string(pages[p.page]) + " 0 R";
-        const std::string lister = annotsArray != 0 && p.page == 0 ? std::to_string(annotsArray)
-                                                                   : std::to_string(pages[p.page]);
+        const std::string lister =
+            annotsArray != 0 && p.page == 0 ? std::to_string(annotsArray) : std::to_string(pages[p.page]);
         EXPECT_NE(testsupport::MutoolShowCompact(path, lister).find(std::to_string(p.num) + " 0 R"),
                   std::string::npos)
             << "annotation " << p.num << " not listed by object " << lister;
@@ -182,7 +183,8 @@ TEST(IncrementalUpdate, AppendsAnnotationsToEveryKindOfBase) {
         // A base not ending in a line feed gets one before the first object
         // ("\r" becomes "\r\n"); one ending in a line feed gets nothing.
         const std::string sep = base.back() == '\n' ? "" : "\n";
-        EXPECT_EQ(out.substr(base.size(), sep.size() + 3), sep + std::to_string(up.staged.begin()->first) + " 0");
+        EXPECT_EQ(out.substr(base.size(), sep.size() + 3),
+                  sep + std::to_string(up.staged.begin()->first) + " 0");
 
         // A second update chains onto the first.
         PdfIncrementalUpdate again;
@@ -258,7 +260,8 @@ TEST(IncrementalUpdate, RefusesWithTheirReasons) {
          "base xref needed the repair scan -- /Prev would point into a broken chain; use a full save"},
         {"encrypted, empty user password", CorpusFile("qpdf/V4-aes.pdf"),
          "base is encrypted -- v1 cannot re-encrypt appended objects (G22)"},
-        {"encrypted, password needed", CorpusFile("qpdf/encrypted-40-bit-R3.pdf"), "base does not parse as a PDF"},
+        {"encrypted, password needed", CorpusFile("qpdf/encrypted-40-bit-R3.pdf"),
+         "base does not parse as a PDF"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
