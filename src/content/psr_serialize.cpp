@@ -121,7 +121,13 @@ std::string PsrSerProgram(const std::vector<PsrOp>& program) {
         if (op.op == "INLINE_IMAGE") {
             line += "BI ";
             for (const PsrOperand& o : op.operands) {
-                AppendOperand(line, o);
+                // A null value stands for a dictionary the parser did not
+                // keep; an empty one means the same to a reader and reads
+                // back as one value again.
+                if (o.kind == kPsrNull)
+                    line += "<<>>";
+                else
+                    AppendOperand(line, o);
                 line += ' ';
             }
             line += "ID ";

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <iomanip>
 #include <locale>
 #include <limits>
@@ -11,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/byte_stream.h"
+#include "reader/source_doc.h"
 #include "support/hex.h"
 #include "support/oracle.h"
 
@@ -104,7 +108,7 @@ TEST(PsrSerialize, OperandsAsPdfText) {
 }
 
 TEST(PsrSerialize, ProgramLines) {
-    PsrOp image = Op("INLINE_IMAGE", {Name("W"), Num(2), Name("H"), Num(1), Name("BPC"), Num(8)});
+    PsrOp image = Op("INLINE_IMAGE", {Name("W"), Num(2), Name("H"), Num(1), Name("BPC"), Num(8), Name("DP"), Null()});
     image.inlineData = std::string("\x00\xFF", 2);
     PsrOp marked = Op("BDC", {Name("P")});
     marked.mcid = 3;
@@ -116,7 +120,7 @@ TEST(PsrSerialize, ProgramLines) {
         {{Op("q")}, "q\n"},
         {{Op("cm", {Num(1), Num(0), Num(0), Num(1), Num(50), Num(50)}), Op("Q")}, "1 0 0 1 50 50 cm\nQ\n"},
         {{Op("rg", {Num(1.50), Num(2.0), Num(0)})}, "1.5 2 0 rg\n"},
-        {{image, Op("Q")}, std::string("BI /W 2 /H 1 /BPC 8 ID \x00\xFF\nEI\nQ\n", 31)},
+        {{image, Op("Q")}, std::string("BI /W 2 /H 1 /BPC 8 /DP <<>> ID \x00\xFF\nEI\nQ\n", 40)},
         {{marked, Op("EMC")}, "/P <</MCID 3>> BDC\nEMC\n"},
         {{Op("BDC", {Name("Span")})}, "/Span <<>> BDC\n"},
         {{Op("BDC", {Name("OC"), Name("oc1")})}, "/OC /oc1 BDC\n"},
@@ -232,7 +236,7 @@ bool SameToken(const std::string& want, const std::string& got) {
 // wrote: same operators, numbers within 1e-9, same string and name bytes.
 TEST(PsrSerialize, IndependentTokenizerReadsBackTheProgram) {
     PsrOp image = Op("INLINE_IMAGE", {Name("W"), Num(4), Name("H"), Num(1), Name("BPC"), Num(8), Name("CS"),
-                                      Name("G"), Name("D"), Arr({Num(1), Num(0)})});
+                                      Name("G"), Name("D"), Arr({Num(1), Num(0)}), Name("DP"), Null()});
     image.inlineData = std::string("\x00\n\xFF" "EIX", 6);
     PsrOp marked = Op("BDC", {Name("P")});
     marked.mcid = 7;
@@ -254,7 +258,13 @@ TEST(PsrSerialize, IndependentTokenizerReadsBackTheProgram) {
         ASSERT_EQ(r.status, 0) << r.output;
         std::vector<std::string> want;
         for (const PsrOp& op : programs[p]) {
-            for (const PsrOperand& o : op.operands) Expect(o, want);
+            for (const PsrOperand& o : op.operands) {
+                // In an inline image null stands for a dictionary value.
+                if (op.op == "INLINE_IMAGE" && o.kind == zorva::kPsrNull)
+                    want.push_back("D -1");
+                else
+                    Expect(o, want);
+            }
             if (op.op == "BDC" && op.operands.size() == 1) want.push_back("D " + std::to_string(op.mcid));
             if (op.op == "INLINE_IMAGE") want.push_back("I " + testsupport::ToHex(op.inlineData));
             want.push_back("O " + testsupport::ToHex(op.op));
@@ -267,6 +277,94 @@ TEST(PsrSerialize, IndependentTokenizerReadsBackTheProgram) {
             EXPECT_TRUE(SameToken(want[i], got[i])) << "program " << p << " token " << i << ": " << want[i]
                                                     << " / " << got[i];
     }
+}
+
+// Where two programs first differ, "" when they are equal (numbers within
+// 1e-9, relative above 1).
+std::string OperandDiff(const PsrOperand& a, const PsrOperand& b) {
+    if (a.kind != b.kind) return "kind " + std::to_string(a.kind) + " / " + std::to_string(b.kind);
+    switch (a.kind) {
+        case zorva::kPsrNumber:
+            if (std::fabs(a.num - b.num) > 1e-9 * std::max(1.0, std::fabs(a.num)))
+                return "number " + std::to_string(a.num) + " / " + std::to_string(b.num);
+            return "";
+        case zorva::kPsrString:
+        case zorva::kPsrName:
+            return a.str == b.str ? "" : "bytes " + testsupport::ToHex(a.str) + " / " + testsupport::ToHex(b.str);
+        case zorva::kPsrBool:
+            return a.boolValue == b.boolValue ? "" : "boolean";
+        case zorva::kPsrArray:
+            if (a.items.size() != b.items.size()) return "array length";
+            for (size_t i = 0; i < a.items.size(); ++i)
+                if (std::string d = OperandDiff(a.items[i], b.items[i]); !d.empty()) return "[" + d + "]";
+            return "";
+        default:
+            return "";
+    }
+}
+
+std::string ProgramDiff(const std::vector<PsrOp>& a, const std::vector<PsrOp>& b) {
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+        const std::string at = "operator " + std::to_string(i) + " " + a[i].op + ": ";
+        if (a[i].op != b[i].op) return at + "keyword " + b[i].op;
+        if (a[i].mcid != b[i].mcid) return at + "mcid";
+        if (a[i].inlineData != b[i].inlineData) return at + "inline data";
+        if (a[i].operands.size() != b[i].operands.size()) return at + "operand count";
+        for (size_t k = 0; k < a[i].operands.size(); ++k)
+            if (std::string d = OperandDiff(a[i].operands[k], b[i].operands[k]); !d.empty()) return at + d;
+    }
+    if (a.size() != b.size()) return "operator count " + std::to_string(a.size()) + " / " + std::to_string(b.size());
+    return "";
+}
+
+// Parsed, written and parsed again, content gives the program it gave first.
+std::string RoundTripDiff(const std::string& content) {
+    const std::vector<PsrOp> first = zorva::PsrContentParser(content).Parse();
+    const std::string written = zorva::PsrSerProgram(first);
+    return ProgramDiff(first, zorva::PsrContentParser(written).Parse());
+}
+
+TEST(PsrSerialize, ParsedContentRoundTrips) {
+    const std::string cases[] = {
+        "q 1 0 0 1 50.5 -20 cm 0 0 m 10 10 l S Q",
+        "BT /F1 12 Tf 72 712 Td (Hello \\(world\\)) Tj [(A) -120 (B)] TJ ET",
+        "/A#20B#23C gs /#C3#A9t#2F Do",
+        ".5 -.25 +3 0.00001 1.000000000001 123456789.25 w",
+        "(line\rbreak\r\nand\ttab\001) Tj <48 65 6c 6C 6F> Tj <ABC> Tj",
+        std::string("BI /W 4 /H 1 /BPC 8 /CS /G /D [1 0] /DP << /Predictor 15 >> ID \x01\x02") + "EI\x03\x04\nEI Q",
+        "/P <</MCID 5 /Lang (en)>> BDC (x) Tj EMC /OC /oc1 BDC EMC /Span <</ActualText (y)>> BDC EMC",
+        "[1 [2 [3 /x (s) true null]] false] 0 d true false null 7 Xyz",
+        "% a comment\n1 0 0 RG 0.1 0.2 0.3 0.4 k /Pattern cs /P0 scn 0.5 0.5 0.5 sc",
+        "0 0 1 rg 10 10 m 20 20 l 30 30 40 40 50 50 c h f* W n 1 j [3 5] 6 d",
+        "1 2 3 Zz 4 5",
+    };
+    for (const std::string& text : cases) {
+        const std::vector<PsrOp> program = zorva::PsrContentParser(text).Parse();
+        EXPECT_FALSE(program.empty()) << text;
+        EXPECT_EQ(RoundTripDiff(text), "") << text;
+    }
+}
+
+// Every page of the corpus (the first 40 of each file, at most 8 MB of
+// content each) parses, writes and parses again to the same program.
+TEST(PsrSerialize, CorpusPagesRoundTrip) {
+    const char* env = std::getenv("ZORVA_CORPUS");
+    const std::filesystem::path root = env ? env : ZORVA_CORPUS_DEFAULT;
+    if (!std::filesystem::is_directory(root)) GTEST_SKIP() << "no corpus at " << root;
+    int pages = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".pdf") continue;
+        zorva::PdfSourceDoc doc(zorva::NewFileStream(entry.path().string(), 0), "", false);
+        if (!doc.usable) continue;
+        const int32_t count = std::min(doc.PageCount(), 40);
+        for (int32_t i = 0; i < count; ++i) {
+            std::string content;
+            if (!doc.GetPageContentDecoded(i, content) || content.size() > (8u << 20)) continue;
+            ++pages;
+            EXPECT_EQ(RoundTripDiff(content), "") << entry.path() << " page " << i + 1;
+        }
+    }
+    EXPECT_GT(pages, 0);
 }
 
 }  // namespace
