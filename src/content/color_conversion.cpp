@@ -52,10 +52,26 @@ int32_t ConvertDocColorsToGray(TRuzuvAduDoc& doc) {
     for (const auto& owned : doc.content.pages) {
         TRuzuvAduPage* page = owned.get();
         MaterializeImportedPage(&doc, page);
-        const RuzuvAduContent* writer = page->Content();
+        RuzuvAduContent* writer = page->Content();
         int32_t changed = 0;
-        std::string gray = ConvertContentToGray(writer ? writer->Buffer() : std::string(), changed);
-        if (changed) page->EnsureContent()->Buffer() = std::move(gray);
+        if (writer) {
+            // The content copied from an import file and what was drawn after
+            // it are told apart by length when the page is written (they name
+            // resources differently): each part is converted on its own and
+            // the split moved to the new length.
+            std::string& bytes = writer->Buffer();
+            const size_t split = page->imported && page->importedContentLength < bytes.size()
+                                     ? static_cast<size_t>(page->importedContentLength)
+                                     : bytes.size();
+            int32_t inImported = 0, inAuthored = 0;
+            std::string imported = ConvertContentToGray(bytes.substr(0, split), inImported);
+            std::string authored = ConvertContentToGray(bytes.substr(split), inAuthored);
+            changed = inImported + inAuthored;
+            if (changed) {
+                if (page->imported && page->importedContentLength > 0) page->importedContentLength = imported.size();
+                bytes = std::move(imported) + authored;
+            }
+        }
         count += changed + 1;
     }
     // Saturates rather than wrapping for documents beyond the int32 range.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "import/import_test_files.h"
 #include "support/doc_fixture.h"
 #include "support/oracle.h"
 #include "zorva.h"
@@ -96,6 +97,48 @@ TEST(ConvertColors, RendersGrey) {
         EXPECT_NEAR(p.r, want, 2) << s.x << "," << s.y;
         EXPECT_NEAR(p.g, want, 2) << s.x << "," << s.y;
         EXPECT_NEAR(p.b, want, 2) << s.x << "," << s.y;
+    }
+}
+
+// An imported page shows its source content through a form XObject, which
+// the conversion leaves alone; what was drawn on the page afterwards turns
+// grey, and the file stays valid.
+TEST(ConvertColors, ImportedPagesConvertWhatWasDrawnOnThem) {
+    testsupport::TempDir dir;
+    const std::string source = dir.Path("source.pdf"), out = dir.Path("out.pdf");
+    testsupport::WriteFile(
+        source, importtest::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                      "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+                                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 5 0 R >>",
+                                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 6 0 R >>",
+                                      importtest::StreamObj("", "1 0 0 rg 0 0 100 100 re f"),
+                                      importtest::StreamObj("", "0 0 1 0 k 0 0 100 100 re f")}));
+    {
+        PdfHandle pdf(Start::kDocument, out);
+        ASSERT_EQ(pdfOpenImportFileA(pdf.h, source.c_str(), 0, nullptr), 0);
+        ASSERT_EQ(pdfImportPDFFile(pdf.h), 2);
+        // Drawn after the imported content: the right half of page 2.
+        ASSERT_EQ(pdfEditPage(pdf.h, 2), -1);
+        SetContent(pdf.h, pdf.Content() + "0 0 1 rg 50 0 50 100 re f\n");
+        ASSERT_EQ(pdfEndPage(pdf.h), -1);
+        EXPECT_EQ(pdfConvertColors(pdf.h), 1 + 2);
+        ASSERT_EQ(pdfCloseFile(pdf.h), -1);
+    }
+    std::string report;
+    EXPECT_TRUE(testsupport::QpdfCheckClean(out, &report)) << report;
+    const struct {
+        int page, x;
+        double r, g, b;
+    } samples[] = {{1, 50, 1, 0, 0}, {2, 75, 0.114, 0.114, 0.114}};
+    for (const auto& s : samples) {
+        int w = 0, h = 0;
+        std::vector<testsupport::Rgb> px;
+        ASSERT_TRUE(testsupport::RenderPage(out, s.page, 72, w, h, px));
+        ASSERT_EQ(w, 100);
+        const testsupport::Rgb p = px[static_cast<size_t>(h / 2) * w + s.x];
+        EXPECT_NEAR(p.r, std::lround(s.r * 255), 2) << s.page << "," << s.x;
+        EXPECT_NEAR(p.g, std::lround(s.g * 255), 2) << s.page << "," << s.x;
+        EXPECT_NEAR(p.b, std::lround(s.b * 255), 2) << s.page << "," << s.x;
     }
 }
 
