@@ -1,5 +1,6 @@
 #include "reader/psr_content.h"
 
+#include <iterator>
 #include <utility>
 
 #include "reader/cos_lexer.h"
@@ -71,7 +72,8 @@ std::vector<PsrOp> PsrContentParser::Parse() {
     auto emit = [&](std::string op, int32_t mcid) {
         PsrOp& out = program.emplace_back();
         out.op = std::move(op);
-        out.operands.assign(stack_.begin(), stack_.begin() + pending_);
+        // The slots stay for reuse; their contents move to the operator.
+        out.operands.assign(std::make_move_iterator(stack_.begin()), std::make_move_iterator(stack_.begin() + pending_));
         out.mcid = mcid;
     };
     while (!stopped_) {

@@ -94,6 +94,8 @@ TEST(PsrContent, ContentTextBecomesProgram) {
         {"unterminated string ends the program", "q 1 w (abc", "q ; 1 w"},
         {"pending operands at the end dropped", "q 1 2 3", "q"},
         {"lone > ends the program", "q > Q", "q"},
+        {"lexical error inside an array ends the program", "q [1 > 2] TJ Q", "q"},
+        {"lexical error inside a dictionary ends the program", "q /P <</A > >> BDC Q", "q"},
         {"operand kinds", "5 true null /N foo", "5 true null /N foo"},
         {"stray closers ignored", "] >> 1 w", "1 w"},
         {"strings decoded", "(a\\)b\\101) <4142 43> Tj", "(a)bA) (ABC) Tj"},
