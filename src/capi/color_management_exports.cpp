@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "capi/export_frame.h"
+#include "content/color_conversion.h"
 #include "document/error_codes.h"
 #include "document/embedded_files.h"
 #include "save/conformance.h"
@@ -83,8 +84,8 @@ int32_t AddRenderingIntentFile(void* pdf, const C* path) {
 
 ZORVA_API int32_t pdfConvertColors(void* pdf) {
     return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) {
-        const int32_t result = doc.Part<Conformance>().ConvertColorsH();
-        if (result == 0) Refuse(doc, kErrGeneral, 0, "ConvertColors", "Colour conversion is not available!");
+        const int32_t result = ConvertDocColorsToGray(doc);
+        if (result == 0) Refuse(doc, kErrGeneral, kErrClassState, "ConvertColors", "The document has no pages!");
         return result;
     });
 }

@@ -56,6 +56,7 @@ public:
 
 private:
     void PushOperand(const PsrOperand& operand);
+    void PushOperand(PsrOperand&& operand);
     void ResetPending();
     PsrOperand ParseArray();
     void SkipDict();
@@ -66,7 +67,16 @@ private:
     std::vector<PsrOperand> stack_;
     int32_t pending_ = 0;
     int32_t pendingMcid_ = -1;
+    // Arrays open around the current token; past kPsrMaxArrayDepth the program
+    // ends there, so hostile nesting cannot exhaust the stack.
+    int32_t arrayDepth_ = 0;
+    // Set by a lexical error (or too deep nesting) anywhere: nothing after it
+    // becomes part of the program.
+    bool stopped_ = false;
 };
+
+// Deepest array nesting a content program may hold.
+constexpr int32_t kPsrMaxArrayDepth = 1000;
 
 // Operand i of op when it is a number, else def.
 double PsrNum(const PsrOp& op, int i, double def);

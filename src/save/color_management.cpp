@@ -25,12 +25,6 @@ bool IccLooksWhole(const uint8_t* bytes, size_t size) {
     return declared >= 132 && declared <= size;
 }
 
-int32_t Conformance::ConvertColorsH() {
-    // Rewriting colour operators needs a content parser and serializer,
-    // which the engine does not have yet; 0 is the export's failure value.
-    return 0;
-}
-
 bool Conformance::ReplaceICCProfile(uint32_t handle, const uint8_t* bytes, int32_t length) {
     if (!bytes || length <= 0) return false;
     const int32_t index = doc_.Part<GraphicsResources>().FindCSByHandle(static_cast<int32_t>(handle));

@@ -1,0 +1,171 @@
+#include "reader/psr_content.h"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <string>
+#include <vector>
+
+namespace {
+
+using zorva::PsrContentParser;
+using zorva::PsrOp;
+using zorva::PsrOperand;
+
+std::string Num(double v) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+std::string Render(const PsrOperand& o) {
+    switch (o.kind) {
+        case zorva::kPsrNumber:
+            return Num(o.num);
+        case zorva::kPsrString:
+            return "(" + o.str + ")";
+        case zorva::kPsrName:
+            return "/" + o.str;
+        case zorva::kPsrBool:
+            return o.boolValue ? "true" : "false";
+        case zorva::kPsrNull:
+            return "null";
+        case zorva::kPsrArray: {
+            std::string s = "[";
+            for (size_t i = 0; i < o.items.size(); ++i) s += (i ? " " : "") + Render(o.items[i]);
+            return s + "]";
+        }
+        default:
+            return "?";
+    }
+}
+
+// One line per program: operands then the operator, "#n" for a marked-content
+// id, "{bytes}" for inline image data; operators joined by " ; ".
+std::string Render(const std::vector<PsrOp>& program) {
+    std::string out;
+    for (const PsrOp& op : program) {
+        if (!out.empty()) out += " ; ";
+        for (const PsrOperand& o : op.operands) out += Render(o) + " ";
+        out += op.op;
+        if (op.mcid != -1) out += "#" + std::to_string(op.mcid);
+        if (op.op == "INLINE_IMAGE") out += "{" + op.inlineData + "}";
+    }
+    return out;
+}
+
+std::string Program(const std::string& content) {
+    PsrContentParser parser(content);
+    return Render(parser.Parse());
+}
+
+TEST(PsrContent, ContentTextBecomesProgram) {
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"empty", "", ""},
+        {"cm", "1 0 0 1 50 50 cm", "1 0 0 1 50 50 cm"},
+        {"no operands", "q Q", "q ; Q"},
+        {"reals and signs", "-.5 +2 3.25 0.0 w", "-0.5 2 3.25 0 w"},
+        {"TJ array", "[(A) -120 (B)] TJ", "[(A) -120 (B)] TJ"},
+        {"nested array", "[1 [2 3]] d", "[1 [2 3]] d"},
+        {"keywords inside an array add nothing", "[true 1] foo", "[1] foo"},
+        {"dictionary skipped", "/Span <</ActualText (x)>> BDC EMC", "/Span BDC ; EMC"},
+        {"marked-content id", "/P <</MCID 7>> BDC 1 w", "/P BDC#7 ; 1 w"},
+        {"MCID only at the outer level", "/P <</X <</MCID 4>> /MCID 9>> BDC", "/P BDC#9"},
+        {"MCID key followed by a non-integer", "/P <</MCID /X 5>> BDC", "/P BDC"},
+        {"inline image", "BI /W 2 /H 2 /BPC 8 /CS /G ID \x01\x02\x03\x04\nEI Q",
+         "/W 2 /H 2 /BPC 8 /CS /G INLINE_IMAGE{\x01\x02\x03\x04} ; Q"},
+        {"E and EI not after white space stay data", "BI /W 1 ID xEIyEz EIx\nEI Q",
+         "/W 1 INLINE_IMAGE{xEIyEz EIx} ; Q"},
+        {"EI must be followed by white space", "BI ID a EIb EI", "INLINE_IMAGE{a EIb}"},
+        {"data at the very start may end at once", "BI ID EI q", "INLINE_IMAGE{} ; q"},
+        {"unterminated inline image keeps its bytes", "q BI /W 1 ID abc E", "q ; /W 1 INLINE_IMAGE{abc E}"},
+        {"operands before BI dropped", "1 2 BI /W 1 ID x EI", "/W 1 INLINE_IMAGE{x}"},
+        {"inline dictionary value skipped whole",
+         "BI /W 4 /F /Fl /DP << /Predictor 15 /Columns 4 >> /H 1 ID x EI",
+         "/W 4 /F /Fl /DP null /H 1 INLINE_IMAGE{x}"},
+        {"inline arrays and booleans kept, strings skipped", "BI /D [1 0] /IM true /X (s) ID z EI",
+         "/D [1 0] /IM true /X INLINE_IMAGE{z}"},
+        {"image ending before ID", "BI /W 1", "/W 1 INLINE_IMAGE{}"},
+        {"unterminated string ends the program", "q 1 w (abc", "q ; 1 w"},
+        {"pending operands at the end dropped", "q 1 2 3", "q"},
+        {"lone > ends the program", "q > Q", "q"},
+        {"lexical error inside an array ends the program", "q [1 > 2] TJ Q", "q"},
+        {"lexical error inside a dictionary ends the program", "q /P <</A > >> BDC Q", "q"},
+        {"operand kinds", "5 true null /N foo", "5 true null /N foo"},
+        {"stray closers ignored", "] >> 1 w", "1 w"},
+        {"strings decoded", "(a\\)b\\101) <4142 43> Tj", "(a)bA) (ABC) Tj"},
+        {"names decoded", "/A#20B /C Do", "/A B /C Do"},
+        {"quote operators", "(x) ' 1 2 (y) \"", "(x) ' ; 1 2 (y) \""},
+        {"comments skipped", "q % a comment\nQ", "q ; Q"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Program(c.content), c.expected) << c.name;
+}
+
+TEST(PsrContent, NumberAccessAndMatrices) {
+    PsrContentParser parser("1 0 0 1 50 50 cm /N 3 foo");
+    const std::vector<PsrOp> program = parser.Parse();
+    ASSERT_EQ(program.size(), 2u);
+    EXPECT_EQ(zorva::PsrNum(program[0], 4, -1), 50);
+    EXPECT_EQ(zorva::PsrNum(program[0], 6, -1), -1);
+    EXPECT_EQ(zorva::PsrNum(program[0], -1, -2), -2);
+    EXPECT_EQ(zorva::PsrNum(program[1], 0, -3), -3);  // a name
+
+    // Scale by 2 then move by (10, 20): (1, 1) lands on (12, 22).
+    const zorva::PsrMatrix scale{2, 0, 0, 2, 0, 0}, move{1, 0, 0, 1, 10, 20};
+    const zorva::PsrMatrix m = zorva::PsrMul(scale, move);
+    EXPECT_EQ(m.a * 1 + m.c * 1 + m.e, 12);
+    EXPECT_EQ(m.b * 1 + m.d * 1 + m.f, 22);
+    const zorva::PsrMatrix r = zorva::PsrMul(move, scale);  // the other order scales the move too
+    EXPECT_EQ(r.e, 20);
+    EXPECT_EQ(r.f, 40);
+    const zorva::PsrMatrix id = zorva::PsrMul(zorva::PsrIdentity(), m);
+    EXPECT_EQ(id.a, m.a);
+    EXPECT_EQ(id.e, m.e);
+}
+
+TEST(PsrContent, HostileContentEndsCleanly) {
+    // Deep nesting stops the program where the depth bound is passed.
+    std::string deep = "q ";
+    deep.append(100000, '[');
+    deep += " 1 w";
+    EXPECT_EQ(Program(deep), "q");
+
+    // Nesting within the bound is kept whole.
+    std::string fine(zorva::kPsrMaxArrayDepth, '[');
+    fine += std::string(zorva::kPsrMaxArrayDepth, ']') + " x";
+    PsrContentParser fineParser(fine);
+    const std::vector<PsrOp> kept = fineParser.Parse();
+    ASSERT_EQ(kept.size(), 1u);
+    ASSERT_EQ(kept[0].operands.size(), 1u);
+    EXPECT_EQ(kept[0].op, "x");
+
+    // About 10 MB of operands before one operator: all of them reach it.
+    const std::string unit = "12.5 /Name (string) ";
+    std::string big;
+    const size_t units = (10u << 20) / unit.size();
+    big.reserve(units * unit.size() + 4);
+    for (size_t i = 0; i < units; ++i) big += unit;
+    big += "op";
+    PsrContentParser bigParser(big);
+    const std::vector<PsrOp> program = bigParser.Parse();
+    ASSERT_EQ(program.size(), 1u);
+    ASSERT_EQ(program[0].operands.size(), units * 3);
+    EXPECT_EQ(program[0].operands.back().str, "string");
+    EXPECT_EQ(program[0].operands[units * 3 - 3].num, 12.5);
+
+    // An inline image whose data runs to the end keeps every byte.
+    std::string image = "BI /W 100 ID ";
+    const std::string data(1 << 20, 'E');
+    image += data;
+    PsrContentParser imageParser(image);
+    const std::vector<PsrOp> images = imageParser.Parse();
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].inlineData, data);
+}
+
+}  // namespace
