@@ -3199,9 +3199,10 @@ typedef struct ZorvaColorManagement {
     uint8_t reserved3[16];
 } ZorvaColorManagement;
 
-/* Turns the RGB and CMYK colour operators of every page into grey: the
-   number of operators changed plus the page count; 0 on failure (always,
-   until page content can be parsed). */
+/* Turns the device RGB and CMYK colour operators (rg, RG, k, K) of every
+   page into grey (g, G); form XObjects, images and other colour spaces stay.
+   The number of operators changed plus the page count; 0 for a document
+   without pages. */
 ZORVA_API int32_t pdfConvertColors(void* pdf);
 /* Replaces the profile of ICC-based colour space `colorSpace` by a whole
    profile with the same number of components: 1, or 0 on failure. The W

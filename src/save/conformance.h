@@ -99,7 +99,6 @@ public:
     // Version index 0..8, or a target by version code 10..33 and flag bits.
     bool SetPDFVersionH(int32_t code);
     // Colour management.
-    int32_t ConvertColorsH();
     bool ReplaceICCProfile(uint32_t handle, const uint8_t* bytes, int32_t length);
     bool SetRenderingIntentH(uint32_t image, int32_t intent);
     bool InitColorManagement(int32_t setting1, int32_t setting2, std::vector<uint8_t> profile);

@@ -87,7 +87,7 @@ TEST(SaveFamilyRefusals, EachFailureValueComesWithItsReason) {
         {Start::kDocument, [](void* p) { return pdfAddRenderingIntentEx(p, nullptr, 0); }, -1,
          "AddRenderingIntentEx: The profile must not be empty!"},
         {Start::kDocument, [](void* p) { return pdfConvertColors(p); }, 0,
-         "ConvertColors: Colour conversion is not available!"},
+         "ConvertColors: The document has no pages!"},
         {Start::kDocument,
          [](void* p) {
              ZorvaColorManagement record{};

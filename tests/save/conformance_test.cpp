@@ -245,7 +245,7 @@ TEST(ColorManagement, SettingsIntentsAndProfiles) {
     const uint64_t n = pdf.doc().GetContentH(&content);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(content), n), "/RelativeColorimetric ri\n");
     EXPECT_EQ(pdf.conf().colorManagement.renderingIntent, 4);
-    EXPECT_EQ(pdfConvertColors(pdf.h), 0);
+    EXPECT_EQ(pdfConvertColors(pdf.h), 1);  // one page, no colour operator
     pdfEndPage(pdf.h);
 }
 
