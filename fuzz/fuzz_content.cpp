@@ -1,6 +1,6 @@
 // The content-stream parser over arbitrary bytes: it must end on any input,
 // keep array nesting within its bound, and give inline images (and only
-// them) data and no marked-content id.
+// them) data, never together with a marked-content id.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -28,7 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const zorva::PsrOp& op : program) {
         const bool image = op.op == "INLINE_IMAGE";
         if (op.op.empty()) std::abort();
-        if (image && op.mcid != -1) std::abort();
+        // Content may spell the pseudo-operator as a keyword: that one comes
+        // with no data, but may carry a marked-content id.
+        if (op.mcid != -1 && !op.inlineData.empty()) std::abort();
         if (!image && !op.inlineData.empty()) std::abort();
         if (op.inlineData.size() > size) std::abort();
         for (const auto& operand : op.operands)
