@@ -1,11 +1,13 @@
 // The content-stream parser over arbitrary bytes: it must end on any input,
 // keep array nesting within its bound, and give inline images (and only
-// them) data, never together with a marked-content id.
+// them) data, never together with a marked-content id. The program written
+// back as content must parse again.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "content/psr_serialize.h"
 #include "reader/psr_content.h"
 
 namespace {
@@ -36,5 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const auto& operand : op.operands)
             if (Depth(operand) > zorva::kPsrMaxArrayDepth) std::abort();
     }
+    // Written back as content, the program must parse again without harm.
+    // Keywords glued to odd bytes may split differently on the second read,
+    // so the operators are not compared here; corpus pages are.
+    zorva::PsrContentParser again(zorva::PsrSerProgram(program));
+    (void)again.Parse();
     return 0;
 }
