@@ -46,7 +46,7 @@
  *   Type 1 fonts, AFM and font records; CMaps and CID fonts;
  *   Flow text, text metrics and HTML text; Watermarks, headers and footers;
  *   Outlines, destinations and page labels; Structure tree and tags; Viewports and measures;
- *   Layers, attachments, threads and document parts;
+ *   Layers, attachments, threads and document parts; Document scripts;
  *   Document identifiers, catalog entries, styles and environment;
  *   Content queries and document operations; File analysis; Import files; Conformance and metadata;
  *   Document lock.
@@ -2620,6 +2620,32 @@ ZORVA_API int32_t pdfAddContinueTextA(void* pdf, const char* text);
 ZORVA_API int32_t pdfAddContinueTextW(void* pdf, const uint16_t* text);
 ZORVA_API int32_t pdfEndContinueText(void* pdf);
 
+/* ---- Document scripts ---------------------------------------------------- */
+
+/* Document-level scripts, kept by name (compared byte for byte) and written
+   into the catalog's name tree; they are not run. Handles count from 1.
+   Adds a script, or replaces the script of the entry with that name: its
+   handle, 0 on failure. The W form keeps the low byte of each unit. */
+ZORVA_API int32_t pdfAddJavaScriptA(void* pdf, const char* name, const char* script);
+ZORVA_API int32_t pdfAddJavaScriptW(void* pdf, const char* name, const uint16_t* script);
+/* Replaces the script of entry handle: -1, or 0 for an invalid handle. */
+ZORVA_API int32_t pdfChangeJavaScriptA(void* pdf, uint32_t handle, const char* script);
+ZORVA_API int32_t pdfChangeJavaScriptW(void* pdf, uint32_t handle, const uint16_t* script);
+/* Renames entry handle (the new name must not be empty): -1, or 0. */
+ZORVA_API int32_t pdfChangeJavaScriptNameA(void* pdf, uint32_t handle, const char* name);
+ZORVA_API int32_t pdfChangeJavaScriptNameW(void* pdf, uint32_t handle, const uint16_t* name);
+/* Removes every script; handles start at 1 again. */
+ZORVA_API void pdfDeleteJavaScripts(void* pdf);
+/* The number of entries. */
+ZORVA_API int32_t pdfGetJavaScriptCount(void* pdf);
+/* The script named name, with its byte length and -1 in unicode when it was
+   added as UTF-16 (else 0); null when there is none or an out pointer is
+   null. Valid until the next call of this function. */
+ZORVA_API const char* pdfGetJavaScriptEx(void* pdf, const char* name, int32_t* length, int32_t* unicode);
+/* The name of entry handle, with its byte length (unicode is always 0);
+   null for an invalid handle or a null out pointer. */
+ZORVA_API const char* pdfGetJavaScriptName(void* pdf, uint32_t handle, int32_t* length, int32_t* unicode);
+
 /* ---- Document identifiers, catalog entries, styles and environment ------ */
 
 /* Named styles: the current font size, character and word spacing, line width, text rise, leading and miter
@@ -3010,15 +3036,32 @@ ZORVA_API int32_t pdfImportDocInfo(void* pdf);
 /* Takes the import file's permissions for the next save (AES-128, empty
    passwords): -1, or 0 without an import file. */
 ZORVA_API int32_t pdfImportEncryptionSettings(void* pdf);
-/* Annotations, bookmarks, catalog objects and layers of import files are not
-   imported yet: these return 0. */
+/* Annotations of import files are not imported yet: returns 0. */
 ZORVA_API int32_t pdfImportPendingAnnots(void* pdf, int32_t count);
+/* Copies the import file's outline into the document's bookmarks, once per
+   opened import file: the number of entries made. Destinations lead to
+   the document pages the source pages landed on; bookmarks whose source
+   page was not imported have none. With lazy page import the destinations
+   are resolved later (pdfResolveBookmarkDest, closing, saving). */
 ZORVA_API int32_t pdfImportBookmarks(void* pdf);
+/* Copies viewer and print settings, named destinations and, as the import
+   flags ask, attachments (0x200000), page labels (0x20), document scripts
+   (0x2000), article threads (0x10) and the structure tree (0x400): -1 when
+   anything was stored, else 0. */
 ZORVA_API int32_t pdfImportCatalogObjects(void* pdf);
+/* Registers every optional-content group the import file lists as a layer:
+   -1 when an import file is open, else 0. */
 ZORVA_API int32_t pdfImportOCProperties(void* pdf);
+/* Resolves the waiting source destination of bookmark index (from 1): its
+   destination page, 0 for none or a bad index. */
 ZORVA_API int32_t pdfResolveBookmarkDest(void* pdf, int32_t index);
+/* Link index (from 0) of page (from 1) of the import file: -1 and the
+   rectangle (x1 <= x2, y1 <= y2) and destination page of the import file
+   (0 for none), each written through a non-null pointer; 0 when there is
+   no such link, and the variables are left alone. */
 ZORVA_API int32_t pdfGetImportPageLink(void* pdf, int32_t page, int32_t index, double* x1, double* y1, double* x2,
                                        double* y2, int32_t* destPage);
+/* The number of link annotations on page (from 1) of the import file. */
 ZORVA_API int32_t pdfGetImportPageLinkCount(void* pdf, int32_t page);
 
 /* Import settings. Setters return -1. */

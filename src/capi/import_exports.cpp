@@ -101,20 +101,45 @@ ZORVA_API int32_t pdfImportPendingAnnots(void* pdf, int32_t) {
     return NotYetImported(pdf, "pdfImportPendingAnnots");
 }
 
-ZORVA_API int32_t pdfImportBookmarks(void* pdf) { return NotYetImported(pdf, "pdfImportBookmarks"); }
-
-ZORVA_API int32_t pdfImportCatalogObjects(void* pdf) { return NotYetImported(pdf, "pdfImportCatalogObjects"); }
-
-ZORVA_API int32_t pdfImportOCProperties(void* pdf) { return NotYetImported(pdf, "pdfImportOCProperties"); }
-
-ZORVA_API int32_t pdfResolveBookmarkDest(void* pdf, int32_t) { return NotYetImported(pdf, "pdfResolveBookmarkDest"); }
-
-ZORVA_API int32_t pdfGetImportPageLink(void* pdf, int32_t, int32_t, double*, double*, double*, double*, int32_t*) {
-    return NotYetImported(pdf, "pdfGetImportPageLink");
+ZORVA_API int32_t pdfImportBookmarks(void* pdf) {
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return ImportStateOf(doc).ImportBookmarks(); });
 }
 
-ZORVA_API int32_t pdfGetImportPageLinkCount(void* pdf, int32_t) {
-    return NotYetImported(pdf, "pdfGetImportPageLinkCount");
+ZORVA_API int32_t pdfImportCatalogObjects(void* pdf) {
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return ApiBool(ImportStateOf(doc).ImportCatalogObjects()); });
+}
+
+ZORVA_API int32_t pdfImportOCProperties(void* pdf) {
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) {
+        ImportState& state = ImportStateOf(doc);
+        if (!state.IsOpen()) return 0;
+        state.ImportOCPropertiesH();
+        return -1;
+    });
+}
+
+ZORVA_API int32_t pdfResolveBookmarkDest(void* pdf, int32_t index) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ImportStateOf(doc).ResolveBookmarkDestH(index); });
+}
+
+ZORVA_API int32_t pdfGetImportPageLink(void* pdf, int32_t page, int32_t index, double* x1, double* y1, double* x2,
+                                       double* y2, int32_t* destPage) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        double a = 0, b = 0, c = 0, d = 0;
+        int32_t dest = 0;
+        // The host's variables change only for a link that exists.
+        if (!ImportStateOf(doc).GetImportPageLink(page - 1, index, a, b, c, d, dest)) return 0;
+        if (x1) *x1 = a;
+        if (y1) *y1 = b;
+        if (x2) *x2 = c;
+        if (y2) *y2 = d;
+        if (destPage) *destPage = dest;
+        return -1;
+    });
+}
+
+ZORVA_API int32_t pdfGetImportPageLinkCount(void* pdf, int32_t page) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ImportStateOf(doc).GetImportPageLinkCount(page - 1); });
 }
 
 ZORVA_API int32_t pdfSetImportFlags(void* pdf, int32_t flags) {

@@ -12,7 +12,10 @@ ImportedObjects::ImportedObjects(TRuzuvAduDoc&) {}
 void ImportedObjects::OnReset() {
     std::unique_lock guard(lock_);
     pool_.clear();
-    pageLanding.clear();
+    pageLanding_.clear();
+    structPagePlaceholders.clear();
+    structAnnotPlaceholders.clear();
+    importedStructRoot = 0;
     importedMark = false;
     mergedVerified = false;
 }
@@ -52,6 +55,22 @@ std::vector<IPtr<IPdfObj>> ImportedObjects::Snapshot() const {
     return pool_;
 }
 
+namespace {
+
+uint64_t LandingKey(uint32_t serial, uint32_t pageObjNum) { return (uint64_t{serial} << 32) | pageObjNum; }
+
+}  // namespace
+
+void ImportedObjects::RecordLanding(uint32_t serial, uint32_t pageObjNum, int32_t page) {
+    if (pageObjNum == 0 || page < 0) return;
+    pageLanding_.emplace(LandingKey(serial, pageObjNum), page);
+}
+
+int32_t ImportedObjects::LandingOf(uint32_t serial, uint32_t pageObjNum) const {
+    const auto it = pageLanding_.find(LandingKey(serial, pageObjNum));
+    return it == pageLanding_.end() ? -1 : it->second;
+}
+
 void MaterializeImportedPage(TRuzuvAduDoc* doc, TRuzuvAduPage* page) {
     if (!page || !(page->lazyFlags.load(std::memory_order_acquire) & kPageNotMaterialized)) return;
     if (!doc) doc = page->ownerDoc;
@@ -72,6 +91,10 @@ void MaterializeAllPageContent(TRuzuvAduDoc& doc) {
 PdfSourceDoc* OpenImportSource(const TRuzuvAduDoc& doc) {
     ImportHooks* hooks = doc.Part<ImportedObjects>().hooks;
     return hooks ? hooks->ImportSource() : nullptr;
+}
+
+void ResolveImportedBookmarkDests(TRuzuvAduDoc& doc) {
+    if (ImportHooks* hooks = doc.Part<ImportedObjects>().hooks) hooks->ResolveAllBookmarkDests();
 }
 
 }  // namespace zorva

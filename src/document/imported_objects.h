@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <shared_mutex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "document/doc_component.h"
@@ -34,6 +35,8 @@ public:
     // A value of the import file with references followed; null without one.
     virtual IPtr<IPdfObj> ImportFileDeref(const IPtr<IPdfObj>& obj) = 0;
     virtual IPtr<IPdfDict> ImportFileTrailer() = 0;
+    // Gives every bookmark still holding a source destination its page.
+    virtual void ResolveAllBookmarkDests() = 0;
 };
 
 class ImportedObjects final : public DocComponent {
@@ -63,9 +66,21 @@ public:
     // Set by the conformance check of imported content, cleared by every
     // allocation.
     bool mergedVerified = false;
-    // Source page object number -> 0-based index of the first document page
-    // made from it.
-    std::unordered_map<uint32_t, int32_t> pageLanding;
+    // Where source pages landed: the 0-based index of the first document
+    // page made from a page of an import file. An import file is told apart
+    // by the serial number its opening drew, so equal object numbers of two
+    // files never meet. The first landing stays.
+    void RecordLanding(uint32_t serial, uint32_t pageObjNum, int32_t page);
+    // -1 when that page of that file has not landed.
+    int32_t LandingOf(uint32_t serial, uint32_t pageObjNum) const;
+
+    // Pool entries that stand for an object the document writes itself:
+    // the writer gives them that object's number. Structure references to
+    // document pages (0-based index) and to imported annotations (handle).
+    std::vector<std::pair<uint32_t, int32_t>> structPagePlaceholders;
+    std::vector<std::pair<uint32_t, int32_t>> structAnnotPlaceholders;
+    // Pool number of an imported structure-tree root; 0 when none.
+    uint32_t importedStructRoot = 0;
     // Not owned; null until the import subsystem was first used.
     ImportHooks* hooks = nullptr;
 
@@ -73,6 +88,7 @@ private:
     // Render threads read the pool while a page materialises and appends.
     mutable std::shared_mutex lock_;
     std::vector<IPtr<IPdfObj>> pool_;
+    std::unordered_map<uint64_t, int32_t> pageLanding_;
 };
 
 // Fills page from its import source when it was imported lazily; one flag
@@ -82,5 +98,8 @@ void MaterializeImportedPage(TRuzuvAduDoc* doc, TRuzuvAduPage* page);
 void MaterializeAllPageContent(TRuzuvAduDoc& doc);
 // The open import file, or null.
 PdfSourceDoc* OpenImportSource(const TRuzuvAduDoc& doc);
+// Resolves pending bookmark destinations of imported outlines; nothing when
+// the import subsystem was never used.
+void ResolveImportedBookmarkDests(TRuzuvAduDoc& doc);
 
 }  // namespace zorva

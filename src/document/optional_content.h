@@ -35,6 +35,12 @@ struct OcgEntry {
     std::string subtype;
     std::string alias;
     uint32_t objNum = 0;
+    // A group copied from an import file: its object number there and the
+    // serial of that file's opening (0 for groups made here), and the pool
+    // number of the copy imported content names (0 while none).
+    uint32_t sourceObjNum = 0;
+    uint32_t sourceSerial = 0;
+    uint32_t outputObjNum = 0;
 };
 
 // A membership dictionary: groups (0-based positions) under a policy.

@@ -23,8 +23,12 @@ struct Bookmark {
     int32_t destType = 0;
     std::array<double, 4> destValues{};
     std::string namedDest;
+    // A destination of an imported outline still to be resolved, the source
+    // it belongs to and, once that was closed, the retained import that
+    // serves it (neither owned).
     IPtr<IPdfObj> importedDest;
-    void* importSource = nullptr;  // not owned
+    const void* importSource = nullptr;
+    void* retainedImport = nullptr;
     std::array<uint8_t, 8> reserved{};
 };
 

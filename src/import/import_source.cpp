@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "document/doc.h"
+#include "document/navigation.h"
 #include "document/page.h"
 #include "foundation/checked_int.h"
 #include "foundation/unicode_text.h"
@@ -42,6 +43,7 @@ void ImportContext::Swap(ImportContext& other) {
     std::swap(fileNameW, other.fileNameW);
     std::swap(pageNumbers, other.pageNumbers);
     std::swap(namedDests, other.namedDests);
+    std::swap(serial, other.serial);
 }
 
 IPtr<IPdfStream> SlurpIfSmall(const IPtr<IPdfStream>& stream) {
@@ -57,7 +59,9 @@ IPtr<IPdfStream> SlurpIfSmall(const IPtr<IPdfStream>& stream) {
 ImportState::ImportState(TRuzuvAduDoc& doc) : doc_(doc) { doc_.Part<ImportedObjects>().hooks = this; }
 
 ImportState::~ImportState() {
-    AbandonLazyImports();
+    // The document has dropped its pages already, and other components may
+    // be gone: only the retained sources are left to let go.
+    retained.clear();
     doc_.Part<ImportedObjects>().hooks = nullptr;
 }
 
@@ -76,6 +80,7 @@ void ImportState::Install(const IPtr<IPdfStream>& stream, std::unique_ptr<PdfSou
     ctx.source = std::move(source);
     ctx.sink = std::make_unique<TDocImportSink>(doc_);
     ctx.importer = std::make_unique<TPdfObjectImporter>(ctx.source.get(), ctx.sink.get());
+    ctx.serial = nextSerial_++;
 }
 
 bool ImportState::AdoptImportStream(const IPtr<IPdfStream>& stream, const std::string& path,
@@ -142,9 +147,15 @@ bool ImportState::ReOpenImportFileH() {
     return OpenImportFileWithPwd(std::string(ctx.fileName), std::string());
 }
 
+bool ImportState::BookmarkDependsLazily(const Bookmark& b) const {
+    return b.importedDest && b.retainedImport == nullptr;
+}
+
 bool ImportState::HasLazyPending() const {
     for (const auto& page : doc_.content.pages)
         if (page && DependsLazily(*page)) return true;
+    for (const Bookmark& b : doc_.Part<Navigation>().tables.outlines.items)
+        if (BookmarkDependsLazily(b)) return true;
     return false;
 }
 
@@ -172,17 +183,23 @@ void ImportState::CloseImportInternal() {
         kept->ctx.fileNameW = ctx.fileNameW;
         kept->ctx.pageNumbers = std::move(ctx.pageNumbers);
         kept->ctx.namedDests = std::move(ctx.namedDests);
+        kept->ctx.serial = ctx.serial;
         for (auto& page : doc_.content.pages)
             if (page && page->importSource == source && page->retainedImport == nullptr)
                 page->retainedImport = kept.get();
+        for (Bookmark& b : doc_.Part<Navigation>().tables.outlines.items)
+            if (b.importedDest && b.importSource == source && b.retainedImport == nullptr)
+                b.retainedImport = kept.get();
         retained.push_back(std::move(kept));
         outlineMark = nullptr;
         ctx.pageNumbers = PageNumberCache();
         ctx.namedDests = NamedDestCache();
         return;
     }
-    // Finish every lazy page (those of retained imports too), then let go.
+    // Finish every lazy page (those of retained imports too) and every
+    // waiting bookmark, then let go.
     zorva::MaterializeAllPageContent(doc_);
+    ResolveAllBookmarkDests();
     ReleaseOpenSource();
 }
 
@@ -198,6 +215,10 @@ void ImportState::AbandonLazyImports() {
         if (!page) continue;
         page->lazyFlags.fetch_and(static_cast<uint8_t>(~(kPageNotMaterialized | kPageAnnotsPending)));
         page->retainedImport = nullptr;
+    }
+    for (Bookmark& b : doc_.Part<Navigation>().tables.outlines.items) {
+        b.importedDest = IPtr<IPdfObj>();
+        b.retainedImport = nullptr;
     }
     while (!retained.empty()) retained.pop_back();
 }

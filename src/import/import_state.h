@@ -16,6 +16,7 @@
 #include "document/doc.h"
 #include "document/doc_component.h"
 #include "document/imported_objects.h"
+#include "document/outlines.h"
 #include "foundation/byte_stream.h"
 #include "foundation/pdf_object.h"
 #include "import/object_importer.h"
@@ -53,6 +54,8 @@ struct ImportContext {
     std::u16string fileNameW;  // empty after an 8-bit open; kept after closing
     PageNumberCache pageNumbers;
     NamedDestCache namedDests;
+    // Drawn at each opening; tells import files apart after they closed.
+    uint32_t serial = 0;
 
     void Swap(ImportContext& other);
 };
@@ -90,7 +93,35 @@ public:
     uint32_t ImportPageExOntoCurrentH(uint32_t n);
     int32_t ImportWholePDFH();
     void RegisterImportPageLanding(int32_t src, int32_t dst);
+    // The 0-based document page where page src (0-based) of the import file
+    // landed, or -1.
+    int32_t LandedPageOfSource(int32_t src);
     void MaterializeAllPageContent();
+
+    // Destinations and links of the import file. Page numbers are 1-based
+    // pages of the import file, 0 for none.
+    IPtr<IPdfObj> ResolveSourceNamedDestH(const std::string& name);
+    IPtr<IPdfObj> LookupNamedDestH(const IPtr<IPdfDict>& catalog, const std::string& name);
+    int32_t ImpResolveDestPage(const IPtr<IPdfObj>& dest);
+    int32_t ImpDestPageOfFirst(const IPtr<IPdfObj>& first);
+    // bookmark is 1-based; the result is a document page (1-based) or 0.
+    int32_t ResolveBookmarkDestH(int32_t bookmark);
+    int32_t GetImportPageLinkCount(int32_t page);
+    bool GetImportPageLink(int32_t page, int32_t link, double& x1, double& y1, double& x2, double& y2,
+                           int32_t& destPage);
+    // The outline of the import file as document bookmarks; the number of
+    // entries processed.
+    int32_t ImportBookmarks();
+
+    // Optional content used by imported pages, or listed by the import file.
+    void ImportPageOCGsH(int32_t page);
+    int32_t RegisterImportedOCGH(uint32_t sourceObjNum, const IPtr<IPdfDict>& group, const std::string& alias);
+    bool ImportOCPropertiesH();
+
+    // Document-level objects of the import file's catalog.
+    bool ImportCatalogObjects();
+    void ImportEmbeddedFilesFromSource();
+    bool ImportStructureTreeFromSource();
 
     // ImportHooks.
     void MaterializePage(TRuzuvAduPage& page) override;  // fills a lazy page once
@@ -98,6 +129,7 @@ public:
     IPtr<IPdfDict> ImportFilePage(int32_t index) override;
     IPtr<IPdfObj> ImportFileDeref(const IPtr<IPdfObj>& obj) override;
     IPtr<IPdfDict> ImportFileTrailer() override;
+    void ResolveAllBookmarkDests() override;
 
     ImportContext ctx;
     // Shared records in creation order; emptied only by AbandonLazyImports.
@@ -113,6 +145,10 @@ public:
     std::string infoKeyBuf;
     std::string infoValueBytes;
     std::string metadataBuf;
+    // Whether the import file with this serial has optional content; not
+    // exchanged with retained imports.
+    uint32_t ocPresenceSerial = 0;
+    bool ocPresent = false;
 
 private:
     // The 0-based index of source page n (from 1), or -1 when no importer
@@ -125,6 +161,10 @@ private:
                         const std::string& password);
     // Destroys importer, source and sink and empties the caches.
     void ReleaseOpenSource();
+    // A bookmark waits for a destination from the open import file.
+    bool BookmarkDependsLazily(const Bookmark& b) const;
+    // Serial numbers drawn by openings; 0 names no import file.
+    uint32_t nextSerial_ = 1;
 
     TRuzuvAduDoc& doc_;
 };

@@ -2,15 +2,10 @@
 
 #include "document/page.h"
 #include "foundation/checked_int.h"
+#include "import/import_flags.h"
 #include "reader/source_doc.h"
 
 namespace zorva {
-
-namespace {
-
-constexpr uint32_t kImportStructEntries = 0x400;
-
-}  // namespace
 
 std::array<double, 4> SourceMediaBox(PdfSourceDoc& source, const IPtr<IPdfDict>& page) {
     std::array<double, 4> box{0, 0, 612, 792};
@@ -52,7 +47,7 @@ void CopySourcePageAttributes(PdfSourceDoc& source, const IPtr<IPdfDict>& source
         page.boxSet[slot] = 1;
     }
     if (const std::optional<int32_t> rotation = SourceRotation(source, sourcePage)) page.rotation = *rotation;
-    if (importFlags & kImportStructEntries) {
+    if (importFlags & kImportStructure) {
         if (IPtr<IPdfObj> parents = source.DerefKey(sourcePage, "StructParents"))
             page.structParents = TryCast<int32_t>(PdfGetInt(parents, -1)).value_or(-1);
         const std::string tabs = PdfGetName(source.DerefKey(sourcePage, "Tabs"));

@@ -14,6 +14,7 @@
 #include "document/page.h"
 #include "foundation/content_writer.h"
 #include "foundation/number_text.h"
+#include "import/import_flags.h"
 #include "import/import_state.h"
 #include "import/page_attributes.h"
 
@@ -21,10 +22,6 @@ namespace zorva {
 
 namespace {
 
-constexpr uint32_t kImportAsPage = 0x80000000u;       // first word: page mode
-constexpr uint32_t kImportAnnotBits = 0x009F0000u;    // first word: annotations and fields
-constexpr uint32_t kImportLazy = 0x40000000u;         // second word: lazy page mode
-constexpr uint32_t kImportQueueAnnots = 0x80000000u;  // second word: queue annotations
 // Pool entries reserved beyond what the source lists, for the resource
 // dictionaries and the objects materialisation adds.
 constexpr uint64_t kLazyPoolSlack = 4096;
@@ -70,7 +67,9 @@ uint32_t ImportState::ImportPageH(uint32_t n) {
         t.bbox = box;
         t.alias = "Tpl" + IntToStr(t.handle);
         g.templates.push_back(std::move(t));
-        return static_cast<uint32_t>(g.templates.back().handle);
+        const uint32_t handle = static_cast<uint32_t>(g.templates.back().handle);
+        ImportPageOCGsH(index);
+        return handle;
     }
 
     const bool lazy = (flags2 & kImportLazy) != 0;
@@ -108,12 +107,12 @@ uint32_t ImportState::ImportPageH(uint32_t n) {
     const int32_t landed = static_cast<int32_t>(doc_.content.pages.size()) - 1;
     doc_.content.currentPage = landed;
 
-    // Copying annotations is not offered yet: their pages only record where
-    // they landed, and queued pages keep their mark for the later import.
-    if (flags & kImportAnnotBits) {
-        RegisterImportPageLanding(index, landed);
-        if (flags2 & kImportQueueAnnots) added->lazyFlags.fetch_or(kPageAnnotsPending);
-    }
+    // Destinations, beads and structure of this source find the page through
+    // its landing, whatever the annotation bits. Copying annotations is not
+    // offered yet: queued pages keep their mark for the later import.
+    RegisterImportPageLanding(index, landed);
+    if ((flags & kImportAnnotBits) && (flags2 & kImportQueueAnnots)) added->lazyFlags.fetch_or(kPageAnnotsPending);
+    ImportPageOCGsH(index);
     return static_cast<uint32_t>(doc_.content.pages.size());
 }
 
@@ -123,8 +122,16 @@ void ImportState::RegisterImportPageLanding(int32_t src, int32_t dst) {
     if (static_cast<size_t>(src) >= numbers.size()) return;
     const uint32_t objNum = numbers[static_cast<size_t>(src)];
     if (objNum == 0) return;
-    // The first landing stays.
-    doc_.Part<ImportedObjects>().pageLanding.emplace(objNum, dst);
+    doc_.Part<ImportedObjects>().RecordLanding(ctx.serial, objNum, dst);
+}
+
+int32_t ImportState::LandedPageOfSource(int32_t src) {
+    if (!ctx.source || src < 0) return -1;
+    const std::vector<uint32_t>& numbers = ctx.source->GetPageObjNums();
+    if (static_cast<size_t>(src) >= numbers.size() || numbers[static_cast<size_t>(src)] == 0) return -1;
+    const int32_t landed = doc_.Part<ImportedObjects>().LandingOf(ctx.serial, numbers[static_cast<size_t>(src)]);
+    const int32_t pageCount = static_cast<int32_t>(doc_.content.pages.size());
+    return landed < pageCount ? landed : -1;
 }
 
 void ImportState::MaterializePage(TRuzuvAduPage& page) {

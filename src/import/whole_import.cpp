@@ -11,6 +11,7 @@
 #include "document/page.h"
 #include "foundation/content_writer.h"
 #include "import/import_facts.h"
+#include "import/import_flags.h"
 #include "import/import_state.h"
 #include "import/page_attributes.h"
 
@@ -18,10 +19,7 @@ namespace zorva {
 
 namespace {
 
-constexpr uint32_t kImportAsPage = 0x80000000u;     // first word: page mode
-constexpr uint32_t kImportAnnotBits = 0x009F0000u;  // first word: annotations and fields
-constexpr uint32_t kImportDocInfo = 0x00008000u;    // first word: whole-file import takes the Info
-constexpr int32_t kProgressWholeImport = 0;         // progress kind of whole-file import
+constexpr int32_t kProgressWholeImport = 0;  // progress kind of whole-file import
 
 // Puts the pending page size back however whole-file import ends.
 class RestorePendingSize {
@@ -72,8 +70,8 @@ uint32_t ImportState::ImportPageExOntoCurrentH(uint32_t n) {
         surface->importSource = &source;
         CopySourcePageAttributes(source, source.GetPage(index), *surface, flags);
         const int32_t current = doc_.content.currentPage;
-        // Copying annotations is not offered yet: only the landing is kept.
-        if ((flags & kImportAnnotBits) && current >= 0) RegisterImportPageLanding(index, current);
+        if (current >= 0) RegisterImportPageLanding(index, current);
+        ImportPageOCGsH(index);
         return doc_.CurrentPagePtr() ? static_cast<uint32_t>(current + 1) : 0;
     }
 
@@ -124,10 +122,14 @@ int32_t ImportState::ImportWholePDFH() {
             if (const std::optional<int32_t> rotation = SourceRotation(*ctx.source, sourcePage))
                 page->rotation = *rotation;
         const uint32_t t = ImportPageH(static_cast<uint32_t>(i));
+        if (t > 0 && doc_.content.currentPage >= 0) RegisterImportPageLanding(i - 1, doc_.content.currentPage);
         if (t > 0) doc_.Part<GraphicsResources>().PlaceTemplateH(static_cast<int32_t>(t), 0, 0, 0, 0);
         doc_.EndPage();
         if (t > 0) ++count;
     }
+    // After the pages: bookmarks reach the merged pages through where their
+    // source pages landed.
+    if (flags & kImportOutlines) ImportBookmarks();
     return count;
 }
 

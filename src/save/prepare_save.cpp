@@ -246,6 +246,9 @@ void PrepareSave(TRuzuvAduDoc& doc) {
     // Lazily imported pages get their content now: the writer only reads,
     // and decorations drawn below must follow the imported content.
     MaterializeAllPageContent(doc);
+    // Bookmarks of imported outlines still waiting for their page get it
+    // now, through where their source pages landed.
+    ResolveImportedBookmarkDests(doc);
     doc.content.fileId = RandomIV(16);
     // Save-time page decorations first, then the conformance gate.
     doc.Part<Decorations>().DrawPageDecorations();

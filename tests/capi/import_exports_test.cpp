@@ -157,7 +157,7 @@ TEST(ImportExports, EncryptedFilesOpenWithTheirPasswordButNotByReopening) {
     EXPECT_EQ(pdfCloseImportFileEx(pdf.h), 0);
 }
 
-TEST(ImportExports, WaitingImportsReturnZeroAndLeaveOutputsAlone) {
+TEST(ImportExports, AbsentLinksLeaveOutputsAloneAndLayerImportAnswersForTheOpenFile) {
     testsupport::TempDir dir;
     const std::string good = WriteSource(dir.Path("good.pdf"), 1);
     testsupport::PdfHandle pdf;
@@ -169,10 +169,11 @@ TEST(ImportExports, WaitingImportsReturnZeroAndLeaveOutputsAlone) {
     EXPECT_EQ(dest, 5);
     EXPECT_EQ(pdfGetImportPageLinkCount(pdf.h, 1), 0);
     EXPECT_EQ(pdfImportPendingAnnots(pdf.h, 0), 0);
-    EXPECT_EQ(pdfImportBookmarks(pdf.h), 0);
-    EXPECT_EQ(pdfImportCatalogObjects(pdf.h), 0);
-    EXPECT_EQ(pdfImportOCProperties(pdf.h), 0);
+    EXPECT_EQ(pdfImportBookmarks(pdf.h), 0);  // the source has no outline
     EXPECT_EQ(pdfResolveBookmarkDest(pdf.h, 1), 0);
+    EXPECT_EQ(pdfImportOCProperties(pdf.h), -1);
+    ASSERT_EQ(pdfCloseImportFile(pdf.h), -1);
+    EXPECT_EQ(pdfImportOCProperties(pdf.h), 0);
 }
 
 TEST(ImportExports, SettingsStoreWhatTheyAreGivenAndPageModeSetsTheFirstWord) {

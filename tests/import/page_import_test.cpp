@@ -349,29 +349,34 @@ TEST_F(PageImport, LazyPageIsServedByItsRetainedImportOrStaysEmpty) {
     EXPECT_EQ(unbound.importedResObj, 0u);
 }
 
-TEST_F(PageImport, AnnotationFlagsRecordTheFirstLandingAndQueuedPagesKeepTheirMark) {
+TEST_F(PageImport, EveryPageRecordsItsFirstLandingAndQueuedPagesKeepTheirMark) {
     const struct {
         int flags, flags2;
         bool landing, pending;
     } cases[] = {
         {kPageMode, 0, true, false},
         {kPageMode, kQueueAnnots, true, true},
-        {static_cast<int>(0x80000000u), kQueueAnnots, false, false},
+        // Without annotation bits the landing is still recorded.
+        {static_cast<int>(0x80000000u), kQueueAnnots, true, false},
+        // Templates land nowhere.
+        {0x009F0000, 0, false, false},
     };
     for (const auto& c : cases) {
         Doc().ResetNewDocument("");
         Open(PagesFile({"/MediaBox [0 0 10 10]", "/MediaBox [0 0 10 10]"}));  // pages are objects 3 and 4
         Flags(c.flags, c.flags2);
+        const bool pageMode = c.flags < 0;  // the sign bit
         ASSERT_EQ(State().ImportPageH(2), 1u);
         ASSERT_EQ(State().ImportPageH(2), 2u);
         ASSERT_EQ(State().ImportPageH(1), 3u);
-        const auto& landing = Pool().pageLanding;
-        if (c.landing) {
-            EXPECT_EQ(landing, (std::unordered_map<uint32_t, int32_t>{{4, 0}, {3, 2}}));
-        } else {
-            EXPECT_TRUE(landing.empty());
+        const uint32_t serial = State().ctx.serial;
+        EXPECT_EQ(Pool().LandingOf(serial, 4), c.landing ? 0 : -1);
+        EXPECT_EQ(Pool().LandingOf(serial, 3), c.landing ? 2 : -1);
+        // Another import file's page with the same number did not land.
+        EXPECT_EQ(Pool().LandingOf(serial + 1, 4), -1);
+        if (pageMode) {
+            EXPECT_EQ((LastPage().lazyFlags.load() & kPageAnnotsPending) != 0, c.pending);
         }
-        EXPECT_EQ((LastPage().lazyFlags.load() & kPageAnnotsPending) != 0, c.pending);
     }
 }
 
