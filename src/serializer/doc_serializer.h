@@ -291,6 +291,11 @@ private:
     std::vector<uint32_t> importedNums_;
     std::vector<uint32_t> importedOwnNums_;
     std::vector<uint32_t> importedMergedInto_;
+    // Set for a pool entry that stands for an object another part of the
+    // writer writes under importedNums_ (a document page, an imported
+    // layer): the pool writer leaves that number alone and writes only a
+    // null under the entry's own number when the two differ.
+    std::vector<uint8_t> importedStandIn_;
     // Per imported page with renamed aliases: fonts (old -> new) and the rest.
     struct PageRenames {
         std::map<std::string, std::string> fonts;

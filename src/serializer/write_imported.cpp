@@ -236,6 +236,7 @@ void DocSerializer::NumberImportedObjects() {
     for (size_t i = 0; i < count; ++i) importedNums_.push_back(xref_.AllocObj());
     importedOwnNums_ = importedNums_;
     importedMergedInto_.assign(count, 0);
+    importedStandIn_.assign(count, 0);
 
     // Equal large streams (same bytes, same dictionary) share the first one's number.
     std::map<std::pair<uint64_t, uint64_t>, size_t> seen;
@@ -291,6 +292,8 @@ void DocSerializer::WriteImportedObjects() {
     while (!work.empty()) {
         const uint32_t n = work.back();
         work.pop_back();
+        // What a stand-in refers to is written by its own writer.
+        if (importedStandIn_[n - 1]) continue;
         // A merged stream is written as the entry it equals, so reaching it
         // must keep that entry too, whatever else became of it.
         MarkImportedObjReachable(importedMergedInto_[n - 1], reached, work);
@@ -298,6 +301,10 @@ void DocSerializer::WriteImportedObjects() {
     }
 
     for (size_t i = 0; i < count; ++i) {
+        if (importedStandIn_[i]) {
+            if (importedOwnNums_[i] != importedNums_[i]) WriteObj(importedOwnNums_[i], PdfNull());
+            continue;
+        }
         // Numbers that merged or empty entries leave behind hold a null
         // object, as do entries nothing reaches: every number stays valid.
         const bool own = importedMergedInto_[i] == 0 && importedPool_[i];
