@@ -425,8 +425,10 @@ static void write_encrypted(void) {
 }
 
 /* A fourth file merged from the first: every page of hello.pdf imported as a
-   page, a line of text drawn over the first of them, and a last page showing
-   the first page twice at half size through one template. */
+   page with its outline (the default import flags hold the outline bit), a
+   line of text drawn over the first of them, a last page showing the first
+   page twice at half size through one template, and the source's named
+   destinations, attachments, page labels and structure tree. */
 static void write_merged(void) {
     void* pdf = pdfNewPDF();
     if (!pdf) return;
@@ -461,6 +463,8 @@ static void write_merged(void) {
         }
         pdfEndPage(pdf);
     }
+    /* Destinations and bookmarks lead to the pages the source pages landed on. */
+    pdfImportCatalogObjects(pdf);
     pdfCloseImportFile(pdf);
     if (imported > 0 && pdfCloseFile(pdf))
         printf("wrote merged.pdf with %d pages\n", (int)pdfGetPageCount(pdf));

@@ -1,7 +1,8 @@
 // The import path over hostile bytes, as a host reaches it through the
 // exports: the input is opened as the import buffer, every page is imported
-// as a page and then again as a template, and the document is saved into
-// memory.
+// as a page (with the outline), its catalog objects, layers and links are
+// taken over and asked for, every page is imported again as a template, and
+// the document is saved into memory.
 //
 // Seeds are small real files, given by path when the fuzzer is started, for
 // example:
@@ -24,7 +25,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t flags = pdfGetImportFlags(pdf);
     if (pdfOpenImportBuffer(pdf, data, static_cast<uint32_t>(size)) == 0) {
         pdfSetImportFlags(pdf, flags | ZORVA_IMPORT_AS_PAGE);
-        pdfImportPDFFile(pdf);
+        const int32_t pages = pdfImportPDFFile(pdf);
+        pdfImportCatalogObjects(pdf);
+        pdfImportOCProperties(pdf);
+        for (int32_t page = 1; page <= pages && page <= 8; ++page) {
+            const int32_t links = pdfGetImportPageLinkCount(pdf, page);
+            for (int32_t i = 0; i < links && i < 8; ++i) {
+                double x1, y1, x2, y2;
+                int32_t dest;
+                pdfGetImportPageLink(pdf, page, i, &x1, &y1, &x2, &y2, &dest);
+            }
+        }
         pdfSetImportFlags(pdf, flags & ~ZORVA_IMPORT_AS_PAGE);
         pdfImportPDFFile(pdf);
         pdfCloseImportFile(pdf);

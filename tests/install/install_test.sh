@@ -87,4 +87,20 @@ for d in pc/run cm/run tree; do
   qpdf --check --password=reader "$work/$d/hello-aes256.pdf" >/dev/null || fail "$d/hello-aes256.pdf does not open with its password"
 done
 [ "$(qpdf --show-npages "$work/pc/run/hello.pdf")" = "$(qpdf --show-npages "$work/tree/hello.pdf")" ] || fail "page counts"
+# merged.pdf starts with every page of hello.pdf, so the source's outline,
+# named destinations and attachments must reach the same page numbers.
+outline() {
+  qpdf --json --json-key=outlines "$1" | python3 -c '
+import json, sys
+def walk(items, depth):
+    for o in items:
+        print("  " * depth + o["title"], o["destpageposfrom1"])
+        walk(o["kids"], depth + 1)
+walk(json.load(sys.stdin)["outlines"], 0)'
+}
+hello=$work/tree/hello.pdf merged=$work/tree/merged.pdf
+[ -n "$(outline "$hello")" ] || fail "hello.pdf has no outline"
+[ "$(outline "$merged")" = "$(outline "$hello")" ] || fail "merged.pdf outline: $(outline "$merged")"
+[ "$(pdfinfo -dests "$merged" | tail -n +2)" = "$(pdfinfo -dests "$hello" | tail -n +2)" ] || fail "merged.pdf destinations"
+[ "$(pdfdetach -list "$merged")" = "$(pdfdetach -list "$hello")" ] || fail "merged.pdf attachments"
 echo "installed $version: pkg-config and CMake hosts agree with the example"
