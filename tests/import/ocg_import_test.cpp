@@ -310,6 +310,7 @@ struct MergeMode {
     bool propertiesFirst;  // the file's groups registered before its page
     // Switched after the merge: layer handle -> visible.
     std::map<int32_t, bool> switched;
+    int32_t renamed = 0;  // a layer given the name "Renamed" after the merge
 };
 
 TEST(OcgImportSaved, MergedLayersNameWhatTheContentUses) {
@@ -324,8 +325,8 @@ TEST(OcgImportSaved, MergedLayersNameWhatTheContentUses) {
         {"lazy", ZORVA_IMPORT2_LAZY, false, {}},
         {"groups first", 0, true, {}},
         {"lazy, groups first", ZORVA_IMPORT2_LAZY, true, {}},
-        {"switched", 0, false, {{2, true}, {3, true}, {4, false}}},
-        {"groups first, switched", ZORVA_IMPORT2_LAZY, true, {{1, false}, {3, true}}},
+        {"switched", 0, false, {{2, true}, {3, true}, {4, false}}, 4},
+        {"groups first, switched", ZORVA_IMPORT2_LAZY, true, {{1, false}, {3, true}}, 1},
     };
     for (const MergeMode& mode : modes) {
         SCOPED_TRACE(mode.name);
@@ -345,6 +346,9 @@ TEST(OcgImportSaved, MergedLayersNameWhatTheContentUses) {
         pdfCloseImportFile(pdf);
         EXPECT_EQ(pdfGetOCGCount(pdf), 4);
         for (const auto& [layer, on] : mode.switched) EXPECT_EQ(pdfSetOCGState(pdf, layer, on ? 1 : 0), -1);
+        if (mode.renamed != 0) {
+            EXPECT_EQ(pdfChangeOCGNameA(pdf, mode.renamed, "Renamed"), -1);
+        }
         ASSERT_EQ(pdfCloseFile(pdf), -1) << pdfGetErrorMessage(pdf);
         pdfDeletePDF(pdf);
 
@@ -377,7 +381,7 @@ TEST(OcgImportSaved, MergedLayersNameWhatTheContentUses) {
             ASSERT_NE(num, 0);
             named.insert(num);
             EXPECT_TRUE(listed.count(num)) << "content names a group missing from /OCGs";
-            EXPECT_EQ(GroupName(out, num), use.name);
+            EXPECT_EQ(GroupName(out, num), use.layer == mode.renamed ? "(Renamed)" : use.name);
             EXPECT_EQ(off.count(num) == 0, visible[use.layer]);
         }
         EXPECT_EQ(named.size(), 4u) << "the files' groups collapsed";
