@@ -62,7 +62,20 @@ IPtr<IPdfDict> BuildUsage(const OcgEntry& g) {
 
 void DocSerializer::NumberOptionalContent() {
     OptionalContentTables& oc = doc_.Part<OptionalContent>().tables;
-    for (OcgEntry& g : oc.groups) g.objNum = xref_.AllocObj();
+    for (OcgEntry& g : oc.groups) {
+        // An imported group is written under the number its pool copy got,
+        // which the imported content names; the pool writer leaves that copy
+        // to this writer. A pool entry already claimed, or merged into
+        // another, is not taken: the group then gets an object of its own.
+        const size_t n = g.outputObjNum;
+        if (n >= 1 && n <= importedNums_.size() && !importedStandIn_[n - 1] &&
+            importedMergedInto_[n - 1] == 0) {
+            g.objNum = importedNums_[n - 1];
+            importedStandIn_[n - 1] = 1;
+            continue;
+        }
+        g.objNum = xref_.AllocObj();
+    }
     for (OcMembership& m : oc.memberships) m.objNum = xref_.AllocObj();
 }
 
