@@ -176,7 +176,8 @@ int32_t ImportState::ImpDestPageOfFirst(const IPtr<IPdfObj>& first) {
         if (cache.source != &source || cache.pageCount != count) {
             cache.map.clear();
             for (int32_t i = 0; i < count; ++i)
-                if (numbers[static_cast<size_t>(i)] != 0) cache.map.emplace(numbers[static_cast<size_t>(i)], i);
+                if (numbers[static_cast<size_t>(i)] != 0)
+                    cache.map.emplace(numbers[static_cast<size_t>(i)], i);
             cache.source = &source;
             cache.pageCount = count;
         }
@@ -238,8 +239,8 @@ int32_t ImportState::GetImportPageLinkCount(int32_t page) {
     return links;
 }
 
-bool ImportState::GetImportPageLink(int32_t page, int32_t link, double& x1, double& y1, double& x2, double& y2,
-                                    int32_t& destPage) {
+bool ImportState::GetImportPageLink(int32_t page, int32_t link, double& x1, double& y1, double& x2,
+                                    double& y2, int32_t& destPage) {
     x1 = y1 = x2 = y2 = 0;
     destPage = 0;
     if (!ctx.source) return false;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -55,7 +56,9 @@ std::vector<Item> QpdfOutlineItems(const std::string& path) {
         };
         if (const std::string page = value("destpageposfrom1"); page != "\x01") {
             open.emplace_back(indent, items.size());
-            items.push_back({"", "", page.rfind("null", 0) == 0 ? 0 : std::atoi(page.c_str())});
+            int number = 0;
+            std::from_chars(page.data(), page.data() + page.size(), number);  // null stays 0
+            items.push_back({"", "", number});
         } else if (open.empty() || open.back().first != indent) {
             continue;
         } else if (const std::string object = value("object"); object != "\x01") {
@@ -82,13 +85,15 @@ TEST(ImportNavigation, LinksOfTheImportFilesPages) {
     ASSERT_EQ(pdfOpenImportFileA(pdf.h, (corpus + "/qpdf/link-annots.pdf").c_str(), 0, nullptr), 0);
     // From qpdf --json of the file: each of its four pages carries four
     // links, to pages 1 to 4, with these rectangles.
-    const double rects[4][4] = {{54, 695, 100, 708}, {54, 645, 100, 658}, {54, 595, 100, 608}, {54, 545, 100, 558}};
+    const double rects[4][4] = {
+        {54, 695, 100, 708}, {54, 645, 100, 658}, {54, 595, 100, 608}, {54, 545, 100, 558}};
     for (int32_t page = 1; page <= 4; ++page) {
         EXPECT_EQ(pdfGetImportPageLinkCount(pdf.h, page), 4) << page;
         for (int32_t link = 0; link < 4; ++link) {
             double x1 = -1, y1 = -1, x2 = -1, y2 = -1;
             int32_t dest = -1;
-            ASSERT_EQ(pdfGetImportPageLink(pdf.h, page, link, &x1, &y1, &x2, &y2, &dest), -1) << page << "/" << link;
+            ASSERT_EQ(pdfGetImportPageLink(pdf.h, page, link, &x1, &y1, &x2, &y2, &dest), -1)
+                << page << "/" << link;
             EXPECT_EQ(std::vector<double>({x1, y1, x2, y2}),
                       std::vector<double>(rects[link], rects[link] + 4))
                 << page << "/" << link;
@@ -113,8 +118,9 @@ TEST(ImportNavigation, MergedOutlinesLeadToTheMergedPages) {
     constexpr int k = 2;
     enum class Mode { kEager, kLazyClosedBeforeSave, kLazyOpenAtSave };
     testsupport::TempDir dir;
-    for (const char* name : {"page-labels-and-outlines.pdf", "outlines-split-01-10.pdf", "outlines-split-11-20.pdf",
-                             "outlines-split-21-30.pdf", "outlines-with-loop.pdf"}) {
+    for (const char* name :
+         {"page-labels-and-outlines.pdf", "outlines-split-01-10.pdf", "outlines-split-11-20.pdf",
+          "outlines-split-21-30.pdf", "outlines-with-loop.pdf"}) {
         const std::string source = corpus + "/qpdf/" + name;
         std::vector<Item> expected;
         std::unordered_set<std::string> seen;

@@ -26,12 +26,12 @@ struct DestCase {
 // Five pages (objects 3 to 7). The name tree's leaves all carry /Limits;
 // object 13 is the integer 4, not a page.
 const std::vector<std::string> kLimitsTree = {
-    "<< /Kids [10 0 R 11 0 R] >>",                                                      // 8
-    "<< /inDests [5 0 R /Fit] /echo [6 0 R /Fit] /Aardvark [7 0 R /Fit] >>",            // 9
+    "<< /Kids [10 0 R 11 0 R] >>",                                                            // 8
+    "<< /inDests [5 0 R /Fit] /echo [6 0 R /Fit] /Aardvark [7 0 R /Fit] >>",                  // 9
     "<< /Limits [(a) (f)] /Names [(alpha) [4 0 R /Fit] (dictval) 12 0 R (fox) [2 /Fit]] >>",  // 10
-    "<< /Limits [(m) (z)] /Names [(mike) [7 0 R /XYZ 0 792 0] (zulu) [3 0 R /Fit]] >>",  // 11
-    "<< /D [6 0 R /Fit] >>",                                                             // 12
-    "4",                                                                                  // 13
+    "<< /Limits [(m) (z)] /Names [(mike) [7 0 R /XYZ 0 792 0] (zulu) [3 0 R /Fit]] >>",       // 11
+    "<< /D [6 0 R /Fit] >>",                                                                  // 12
+    "4",                                                                                      // 13
 };
 const char* const kTreeCatalog = "/Names << /Dests 8 0 R >> /Dests 9 0 R";
 
@@ -51,22 +51,22 @@ const std::vector<DestCase> kLimitsCases = {
     {"<< /S /GoTo >>", 0},
     {"(alpha)", 2},
     {"/mike", 5},
-    {"(dictval)", 4},    // the tree's value is {/D [...]}
-    {"(fox)", 3},        // the tree's value is an index
+    {"(dictval)", 4},  // the tree's value is {/D [...]}
+    {"(fox)", 3},      // the tree's value is an index
     {"(zulu)", 1},
-    {"(inDests)", 3},    // between the leaves' ranges: the /Dests dictionary
-    {"(Aardvark)", 5},   // below every range: the /Dests dictionary
-    {"(echo)", 0},       // inside a leaf's range but not in it: /Dests is not asked
+    {"(inDests)", 3},   // between the leaves' ranges: the /Dests dictionary
+    {"(Aardvark)", 5},  // below every range: the /Dests dictionary
+    {"(echo)", 0},      // inside a leaf's range but not in it: /Dests is not asked
     {"(nothing)", 0},
 };
 
 // Five pages; the first kid of the name tree has no /Limits, so a lookup
 // that meets it reads everything, and /Dests wins for a name in both.
 const std::vector<std::string> kUnlimitedTree = {
-    "<< /Kids [10 0 R 11 0 R] >>",                                          // 8
-    "<< /both [3 0 R /Fit] /onlyDests [4 0 R /Fit] >>",                     // 9
+    "<< /Kids [10 0 R 11 0 R] >>",                                                   // 8
+    "<< /both [3 0 R /Fit] /onlyDests [4 0 R /Fit] >>",                              // 9
     "<< /Names [(both) [7 0 R /Fit] (first) [5 0 R /Fit] 5 [4 0 R /Fit] (odd)] >>",  // 10
-    "<< /Limits [(a) (z)] /Names [(later) [6 0 R /Fit] (first) [3 0 R /Fit]] >>",  // 11
+    "<< /Limits [(a) (z)] /Names [(later) [6 0 R /Fit] (first) [3 0 R /Fit]] >>",    // 11
 };
 
 const std::vector<DestCase> kUnlimitedCases = {
@@ -179,8 +179,7 @@ TEST_F(Destinations, LoopingAndDeepNameTreesEnd) {
         // The first kid reaches itself twice on every level; the leaf after
         // it is read only when the walk takes each node once.
         {"kids looping back",
-         {"<< /Kids [9 0 R 10 0 R] >>", "<< /Kids [9 0 R 9 0 R] >>",
-          "<< /Names [(late) [6 0 R /Fit]] >>"},
+         {"<< /Kids [9 0 R 10 0 R] >>", "<< /Kids [9 0 R 9 0 R] >>", "<< /Names [(late) [6 0 R /Fit]] >>"},
          "late",
          4},
         {"a kid that is the root",
@@ -204,12 +203,12 @@ TEST_F(Destinations, LoopingAndDeepNameTreesEnd) {
 // /Rect is short. Page 2: annotations that are no array.
 TEST_F(Destinations, LinksOfAnImportPage) {
     Open(NavFile(3, "/Dests << /there [5 0 R /Fit] >>",
-                 {"[7 0 R 8 0 R 9 0 R 10 0 R 11 0 R]",                                                    // 6
-                  "<< /Type /Annot /Subtype /Link /Rect [300 700 100 650] /Dest [4 0 R /Fit] >>",        // 7
-                  "<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] >>",                                  // 8
-                  "<< /Subtype /Link /Rect [1 2 3 4] /A << /S /URI /URI (http://localhost/) >> >>",        // 9
-                  "<< /Subtype /Link /Rect [10 20 5 25] /A << /S /GoTo /D (there) >> >>",                  // 10
-                  "<< /Subtype /Link /Rect [1 2 3] /Dest [0 /Fit] >>"},                                    // 11
+                 {"[7 0 R 8 0 R 9 0 R 10 0 R 11 0 R]",                                               // 6
+                  "<< /Type /Annot /Subtype /Link /Rect [300 700 100 650] /Dest [4 0 R /Fit] >>",    // 7
+                  "<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] >>",                             // 8
+                  "<< /Subtype /Link /Rect [1 2 3 4] /A << /S /URI /URI (http://localhost/) >> >>",  // 9
+                  "<< /Subtype /Link /Rect [10 20 5 25] /A << /S /GoTo /D (there) >> >>",            // 10
+                  "<< /Subtype /Link /Rect [1 2 3] /Dest [0 /Fit] >>"},                              // 11
                  {"/Annots 6 0 R", "/Annots 7 0 R"}));
     EXPECT_EQ(State().GetImportPageLinkCount(0), 4);
     EXPECT_EQ(State().GetImportPageLinkCount(1), 0);
@@ -223,14 +222,9 @@ TEST_F(Destinations, LinksOfAnImportPage) {
         int32_t dest;
     };
     const std::vector<LinkCase> cases = {
-        {0, 0, true, 100, 650, 300, 700, 2},
-        {0, 1, true, 1, 2, 3, 4, 0},
-        {0, 2, true, 5, 20, 10, 25, 3},
-        {0, 3, true, 0, 0, 0, 0, 1},
-        {0, 4, false, 0, 0, 0, 0, 0},
-        {0, -1, false, 0, 0, 0, 0, 0},
-        {1, 0, false, 0, 0, 0, 0, 0},
-        {3, 0, false, 0, 0, 0, 0, 0},
+        {0, 0, true, 100, 650, 300, 700, 2}, {0, 1, true, 1, 2, 3, 4, 0},  {0, 2, true, 5, 20, 10, 25, 3},
+        {0, 3, true, 0, 0, 0, 0, 1},         {0, 4, false, 0, 0, 0, 0, 0}, {0, -1, false, 0, 0, 0, 0, 0},
+        {1, 0, false, 0, 0, 0, 0, 0},        {3, 0, false, 0, 0, 0, 0, 0},
     };
     for (const LinkCase& c : cases) {
         double x1 = -7, y1 = -7, x2 = -7, y2 = -7;

@@ -21,7 +21,8 @@ inline std::string NavFile(int n, const std::string& catalogEntries, const std::
         "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(n) + " /MediaBox [0 0 200 200] >>"};
     for (int i = 0; i < n; ++i)
         bodies.push_back("<< /Type /Page /Parent 2 0 R " +
-                         (static_cast<size_t>(i) < pageEntries.size() ? pageEntries[i] : std::string()) + " >>");
+                         (static_cast<size_t>(i) < pageEntries.size() ? pageEntries[i] : std::string()) +
+                         " >>");
     bodies.insert(bodies.end(), more.begin(), more.end());
     return fixture::BuildPdf(bodies).bytes;
 }

@@ -88,9 +88,7 @@ TEST_F(OutlineImport, TreeShapeTitlesAndDestinations) {
         {"a /Next chain looping back ends at the item seen before",
          {"<< /Title (A) /Next 8 0 R /Dest [3 0 R /Fit] >>", "<< /Title (B) /Next 7 0 R >>"},
          {{u"A", -1, 1}, {u"B", -1, 0}}},
-        {"a /Next pointing at its own item",
-         {"<< /Title (A) /Next 7 0 R >>"},
-         {{u"A", -1, 0}}},
+        {"a /Next pointing at its own item", {"<< /Title (A) /Next 7 0 R >>"}, {{u"A", -1, 0}}},
         {"a /First chain leading back to an ancestor and to itself",
          {"<< /Title (A) /First 8 0 R /Next 9 0 R >>", "<< /Title (A.1) /First 7 0 R /Next 8 0 R >>",
           "<< /Title (B) /First 9 0 R >>"},
@@ -102,6 +100,7 @@ TEST_F(OutlineImport, TreeShapeTitlesAndDestinations) {
         ImportAllPages();
         EXPECT_EQ(State().ImportBookmarks(), static_cast<int32_t>(c.expected.size())) << c.what;
         EXPECT_EQ(Entries(), c.expected) << c.what;
+        for (const Bookmark& b : Items()) EXPECT_TRUE(b.open) << c.what << ": every entry is made open";
         State().CloseImportInternal();
         ASSERT_EQ(pdfCloseFile(pdf), -1);
         ASSERT_EQ(pdfCreateNewPDFA(pdf, ""), -1);
@@ -161,7 +160,8 @@ TEST_F(OutlineImport, DestinationsLeadToTheDocumentPagesTheSourcePagesLandedOn) 
 TEST_F(OutlineImport, PendingDestinationsResolveAgainstTheirOwnFileAfterItClosed) {
     AuthoredPages(1);
     Flags(kLazy);
-    Open(OutlineFile({"<< /Title (to 3) /Dest [5 0 R /Fit] /Next 8 0 R >>", "<< /Title (to 1) /Dest [0 /Fit] >>"}));
+    Open(OutlineFile(
+        {"<< /Title (to 3) /Dest [5 0 R /Fit] /Next 8 0 R >>", "<< /Title (to 1) /Dest [0 /Fit] >>"}));
     ASSERT_EQ(State().ImportPageH(3), 2u);
     ASSERT_EQ(State().ImportBookmarks(), 2);
     State().CloseImportInternal();
