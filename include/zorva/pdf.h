@@ -3053,7 +3053,8 @@ ZORVA_API int32_t pdfImportCatalogObjects(void* pdf);
    -1 when an import file is open, else 0. */
 ZORVA_API int32_t pdfImportOCProperties(void* pdf);
 /* Resolves the waiting source destination of bookmark index (from 1): its
-   destination page, 0 for none or a bad index. */
+   destination page (the document page its source page landed on), 0 for
+   none or a bad index. */
 ZORVA_API int32_t pdfResolveBookmarkDest(void* pdf, int32_t index);
 /* Link index (from 0) of page (from 1) of the import file: -1 and the
    rectangle (x1 <= x2, y1 <= y2) and destination page of the import file
