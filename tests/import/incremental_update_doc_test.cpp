@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -190,6 +192,63 @@ TEST(IncrementalUpdateDoc, ReportsEachRefusal) {
     ASSERT_TRUE(IncrUpdateBegin(doc));
     ASSERT_TRUE(doc.ResetNewDocument(""));
     EXPECT_EQ(IncrementalUpdateOf(doc).update, nullptr);
+}
+
+// The update replaces regular files only, refusing anything else before a
+// byte is written; through a link it replaces the file named, keeping the
+// link and the file's permissions.
+TEST(IncrementalUpdateDoc, ReplacesOnlyRegularFiles) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    const std::string path = dir.Path("base.pdf");
+    const std::string base = WriteEngineFile(path);
+    const std::string folder = dir.Path("folder");
+    fs::create_directory(folder);
+    const std::string fifo = dir.Path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string device = dir.Path("null.pdf");
+    ASSERT_EQ(symlink("/dev/null", device.c_str()), 0);
+    const std::string dangling = dir.Path("dangling.pdf");
+    ASSERT_EQ(symlink(dir.Path("nowhere/x.pdf").c_str(), dangling.c_str()), 0);
+    const size_t entries = static_cast<size_t>(std::distance(fs::directory_iterator(dir.Path("")), {}));
+
+    PdfHandle pdf;
+    TRuzuvAduDoc& doc = DocOf(pdf.h);
+    ASSERT_EQ(pdfOpenImportFileA(pdf.h, path.c_str(), 0, nullptr), 0);
+    ASSERT_TRUE(IncrUpdateBegin(doc));
+    ASSERT_NE(IncrUpdateAppendAnnot(doc, 0, SquareAnnot()), 0u);
+    pdfClearErrorLog(pdf.h);
+    struct Case {
+        std::string path, reason;
+    };
+    const std::vector<Case> cases = {
+        {folder, folder + " is not a regular file!"},
+        {fifo, fifo + " is not a regular file!"},
+        {device, device + " is not a regular file!"},
+        {dangling, dangling + " is a link that cannot be followed: " + std::strerror(ENOENT) + "!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_FALSE(IncrUpdateSaveToFile(doc, U16(c.path)));
+        ExpectReport(pdf.h, "IncrUpd: write failed: " + c.reason);
+    }
+    EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(dir.Path("")), {})), entries);
+    EXPECT_TRUE(fs::is_empty(folder));
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_symlink(device));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+
+    const std::string real = dir.Path("real.pdf");
+    const std::string link = dir.Path("link.pdf");
+    testsupport::WriteFile(real, "old");
+    ASSERT_EQ(chmod(real.c_str(), 0640), 0);
+    ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+    ASSERT_TRUE(IncrUpdateSaveToFile(doc, U16(link)));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, fs::perms(0640));
+    EXPECT_EQ(testsupport::ReadFile(real).compare(0, base.size(), base), 0);
+    std::string report;
+    EXPECT_TRUE(testsupport::QpdfCheckClean(real, &report)) << report;
 }
 
 // A source the writer cannot extend is refused before any byte is read
