@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <limits>
 #include <regex>
@@ -17,34 +16,20 @@
 #include "foundation/pdf_object.h"
 #include "reader/pdf_fixture.h"
 #include "support/oracle.h"
-#include "zorva.h"
+#include "support/pdf_builders.h"
+#include "support/pdf_fixtures.h"
 
 namespace {
 
 using namespace zorva;
+using testsupport::Array;
+using testsupport::CorpusFile;
+using testsupport::Dict;
 using testsupport::RunTool;
 using testsupport::TempDir;
 
-std::string CorpusFile(const std::string& name) {
-    const char* env = std::getenv("ZORVA_CORPUS");
-    const std::string path = std::string(env ? env : ZORVA_CORPUS_DEFAULT) + "/" + name;
-    return std::filesystem::exists(path) ? testsupport::ReadFile(path) : std::string();
-}
-
 // A two-page file written by the engine itself, objects not packed in streams.
-std::string EngineFile(const TempDir& dir) {
-    void* pdf = pdfNewPDF();
-    const std::string path = dir.Path("engine.pdf");
-    EXPECT_TRUE(pdfCreateNewPDFA(pdf, path.c_str()));
-    pdfSetUseObjectStreams(pdf, 0);
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_TRUE(pdfAppend(pdf));
-        EXPECT_TRUE(pdfEndPage(pdf));
-    }
-    EXPECT_TRUE(pdfCloseFile(pdf));
-    pdfDeletePDF(pdf);
-    return testsupport::ReadFile(path);
-}
+std::string EngineFile(const TempDir& dir) { return testsupport::WriteEngineFile(dir.Path("engine.pdf")); }
 
 // Two pages; the first lists its annotations through a reference to an
 // array holding one annotation already.
@@ -74,14 +59,9 @@ std::vector<uint32_t> PageObjects(const std::string& path) {
 }
 
 IPtr<IPdfDict> TextAnnot(const std::string& contents) {
-    IPtr<IPdfDict> a = PdfDict();
-    a->Put("Type", PdfNameObj("Annot"));
-    a->Put("Subtype", PdfNameObj("Text"));
-    IPtr<IPdfArray> rect = PdfArray();
-    for (int v : {10, 10, 30, 30}) rect->Add(PdfInt(v));
-    a->Put("Rect", rect);
-    a->Put("Contents", PdfLitStr(contents));
-    return a;
+    return Dict({{"Type", PdfNameObj("Annot")}, {"Subtype", PdfNameObj("Text")},
+                 {"Rect", Array({PdfInt(10), PdfInt(10), PdfInt(30), PdfInt(30)})},
+                 {"Contents", PdfLitStr(contents)}});
 }
 
 struct Placed {
