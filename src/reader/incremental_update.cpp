@@ -55,7 +55,8 @@ std::vector<std::pair<uint32_t, uint32_t>> Runs(const std::vector<Recorded>& rec
 // a + b held at the int64 limits: a stray offset must not wrap the position
 // round to one inside the bytes.
 int64_t SaturatingAdd(int64_t a, int64_t b) {
-    return TryAdd(a, b).value_or(b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min());
+    return TryAdd(a, b).value_or(b > 0 ? std::numeric_limits<int64_t>::max()
+                                       : std::numeric_limits<int64_t>::min());
 }
 
 }  // namespace

@@ -70,7 +70,8 @@ FileReplacement::FileReplacement(const std::string& shownPath)
             ".zorva-save-" + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1)) + ".tmp";
         const std::string temp = (folder / name).string();
         try {
-            stream_ = IPtr<IPdfStream>(new CheckedOutput(NewExclusiveFileStream(temp, shownPath, perms), shownPath));
+            stream_ = IPtr<IPdfStream>(
+                new CheckedOutput(NewExclusiveFileStream(temp, shownPath, perms), shownPath));
             temp_ = temp;
             return;
         } catch (const StreamError& e) {
@@ -87,7 +88,8 @@ FileReplacement::~FileReplacement() {
 void FileReplacement::Commit() {
     stream_->Close();  // syncs the bytes
     errno = 0;
-    if (std::rename(temp_.c_str(), target_.c_str()) != 0) throw StreamError("cannot replace " + shown_, errno);
+    if (std::rename(temp_.c_str(), target_.c_str()) != 0)
+        throw StreamError("cannot replace " + shown_, errno);
     temp_.clear();
     // The new name is durable only once the folder is synced; the file is
     // already in place, so a folder that cannot be synced is no failure.

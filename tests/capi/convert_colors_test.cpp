@@ -15,8 +15,9 @@ using testsupport::PdfHandle;
 using testsupport::Start;
 
 void SetContent(void* pdf, const std::string& text) {
-    ASSERT_EQ(pdfSetContent(pdf, reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size())),
-              -1);
+    ASSERT_EQ(
+        pdfSetContent(pdf, reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size())),
+        -1);
 }
 
 // Greys by the conversion's weights: 0.299 r + 0.587 g + 0.114 b, with
@@ -107,12 +108,12 @@ TEST(ConvertColors, ImportedPagesConvertWhatWasDrawnOnThem) {
     testsupport::TempDir dir;
     const std::string source = dir.Path("source.pdf"), out = dir.Path("out.pdf");
     testsupport::WriteFile(
-        source, testsupport::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
-                                       "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
-                                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 5 0 R >>",
-                                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 6 0 R >>",
-                                       testsupport::StreamObj("", "1 0 0 rg 0 0 100 100 re f"),
-                                       testsupport::StreamObj("", "0 0 1 0 k 0 0 100 100 re f")}));
+        source, testsupport::BuildPdf(
+                    {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 5 0 R >>",
+                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 6 0 R >>",
+                     testsupport::StreamObj("", "1 0 0 rg 0 0 100 100 re f"),
+                     testsupport::StreamObj("", "0 0 1 0 k 0 0 100 100 re f")}));
     {
         PdfHandle pdf(Start::kDocument, out);
         ASSERT_EQ(pdfOpenImportFileA(pdf.h, source.c_str(), 0, nullptr), 0);

@@ -40,7 +40,8 @@ using testsupport::WriteEngineFile;
 std::u16string U16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
 IPtr<IPdfDict> SquareAnnot() {
-    return Dict({{"Type", PdfNameObj("Annot")}, {"Subtype", PdfNameObj("Square")},
+    return Dict({{"Type", PdfNameObj("Annot")},
+                 {"Subtype", PdfNameObj("Square")},
                  {"Rect", Array({PdfInt(20), PdfInt(20), PdfInt(60), PdfInt(60)})}});
 }
 

@@ -59,7 +59,8 @@ std::vector<uint32_t> PageObjects(const std::string& path) {
 }
 
 IPtr<IPdfDict> TextAnnot(const std::string& contents) {
-    return Dict({{"Type", PdfNameObj("Annot")}, {"Subtype", PdfNameObj("Text")},
+    return Dict({{"Type", PdfNameObj("Annot")},
+                 {"Subtype", PdfNameObj("Text")},
                  {"Rect", Array({PdfInt(10), PdfInt(10), PdfInt(30), PdfInt(30)})},
                  {"Contents", PdfLitStr(contents)}});
 }

@@ -24,7 +24,9 @@ struct NonRegularFiles {
     };
 
     explicit NonRegularFiles(const TempDir& dir)
-        : folder(dir.Path("folder")), fifo(dir.Path("fifo")), device(dir.Path("null.pdf")),
+        : folder(dir.Path("folder")),
+          fifo(dir.Path("fifo")),
+          device(dir.Path("null.pdf")),
           dangling(dir.Path("dangling.pdf")) {
         std::filesystem::create_directory(folder);
         EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
