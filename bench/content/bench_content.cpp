@@ -1,6 +1,8 @@
 // Parsing every page's content of a large merged file into programs, beside
 // `mutool draw -F trace`, which tokenizes and interprets the same content.
-// The input comes from make_input.sh; ZORVA_BENCH_PDF names another file.
+// The input comes from
+//   bench/make_merged_input.sh ../shared/corpus /tmp/zorva_bench_content.pdf 500
+// and ZORVA_BENCH_PDF names another file.
 
 #include <benchmark/benchmark.h>
 
@@ -23,7 +25,7 @@ std::string InputPath() {
 void BM_ParseContent(benchmark::State& state) {
     const std::string path = InputPath();
     if (!std::filesystem::exists(path)) {
-        state.SkipWithError("no input: run bench/content/make_input.sh");
+        state.SkipWithError("no input: run bench/make_merged_input.sh (see bench/content/bench_content.cpp)");
         return;
     }
     // Decoding is the reader's work, not the parser's: done once, outside the timing.
@@ -56,7 +58,7 @@ BENCHMARK(BM_ParseContent)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_MutoolTrace(benchmark::State& state) {
     const std::string path = InputPath();
     if (!std::filesystem::exists(path)) {
-        state.SkipWithError("no input: run bench/content/make_input.sh");
+        state.SkipWithError("no input: run bench/make_merged_input.sh (see bench/content/bench_content.cpp)");
         return;
     }
     const std::string command = "mutool draw -F trace -o /dev/null '" + path + "' >/dev/null 2>&1";

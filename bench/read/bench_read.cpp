@@ -1,6 +1,8 @@
 // Opening a large file, resolving every object and decoding every stream,
 // beside qpdf --check on the same file, which does the same work. The input
-// comes from make_input.sh; ZORVA_BENCH_PDF names another file.
+// comes from
+//   bench/make_merged_input.sh ../shared/corpus /tmp/zorva_bench_read.pdf 5000 --object-streams
+// and ZORVA_BENCH_PDF names another file.
 
 #include <benchmark/benchmark.h>
 
@@ -22,7 +24,7 @@ std::string InputPath() {
 void BM_OpenResolveDecode(benchmark::State& state) {
     const std::string path = InputPath();
     if (!std::filesystem::exists(path)) {
-        state.SkipWithError("no input: run bench/read/make_input.sh");
+        state.SkipWithError("no input: run bench/make_merged_input.sh (see bench/read/bench_read.cpp)");
         return;
     }
     size_t objects = 0, decoded = 0;
@@ -49,7 +51,7 @@ BENCHMARK(BM_OpenResolveDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_QpdfCheck(benchmark::State& state) {
     const std::string path = InputPath();
     if (!std::filesystem::exists(path)) {
-        state.SkipWithError("no input: run bench/read/make_input.sh");
+        state.SkipWithError("no input: run bench/make_merged_input.sh (see bench/read/bench_read.cpp)");
         return;
     }
     const std::string command = "qpdf --check '" + path + "' >/dev/null 2>&1";

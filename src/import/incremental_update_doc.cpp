@@ -1,10 +1,5 @@
 #include "import/incremental_update_doc.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -13,6 +8,7 @@
 #include "foundation/byte_stream.h"
 #include "foundation/unicode_text.h"
 #include "import/import_state.h"
+#include "save/replace_file.h"
 
 namespace zorva {
 
@@ -40,50 +36,6 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
         return true;
     } catch (const StreamError&) {
         return false;
-    }
-}
-
-// Writes bytes into a new file beside path and renames it over path only
-// once every byte is stored, so that a failed write leaves the old file as
-// it was. A link is followed, so that it stays a link. Throws StreamError.
-void ReplaceFile(const std::string& path, const std::string& bytes) {
-    namespace fs = std::filesystem;
-    fs::path target = fs::u8path(path);
-    std::error_code ec;
-    if (fs::is_symlink(fs::symlink_status(target, ec))) {
-        const fs::path real = fs::canonical(target, ec);
-        if (ec) throw StreamError("cannot follow the link " + path, ec.value());
-        target = real;
-    }
-    struct stat st {};
-    // A replaced file keeps its permissions.
-    const int perms = stat(target.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
-    static std::atomic<unsigned> counter{0};
-    std::string temp;
-    IPtr<IPdfStream> out;
-    for (int attempt = 0; !out; ++attempt) {
-        temp = (target.parent_path() / (".zorva-update-" + std::to_string(getpid()) + "-" +
-                                        std::to_string(counter.fetch_add(1)) + ".tmp"))
-                   .string();
-        try {
-            out = NewExclusiveFileStream(temp, path, perms);
-        } catch (const StreamError& e) {
-            if (e.Error() != EEXIST || attempt >= 100) throw;
-        }
-    }
-    try {
-        if (out->Write(bytes.data(), bytes.size()) != bytes.size()) {
-            out->Close();  // throws the stored reason
-            throw StreamError("cannot write " + path);
-        }
-        out->Close();
-        errno = 0;
-        if (std::rename(temp.c_str(), target.c_str()) != 0)
-            throw StreamError("cannot replace " + path, errno);
-    } catch (...) {
-        out = nullptr;
-        unlink(temp.c_str());
-        throw;
     }
 }
 
@@ -139,7 +91,8 @@ bool IncrUpdateSaveToFile(TRuzuvAduDoc& doc, std::u16string_view path) {
         if (same && !ec) state.CloseImportInternal();
     }
     try {
-        ReplaceFile(target, bytes);
+        // Beside the target first: a failed write leaves the old file as it was.
+        ReplaceFileWith(target, bytes);
     } catch (const StreamError& e) {
         return Report(doc, "write failed: " + e.WithReason());
     }

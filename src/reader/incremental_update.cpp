@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <new>
 #include <utility>
 #include <vector>
 
+#include "foundation/checked_int.h"
 #include "foundation/pdf_write.h"
 #include "reader/xref_table.h"
 
@@ -50,6 +52,13 @@ std::vector<std::pair<uint32_t, uint32_t>> Runs(const std::vector<Recorded>& rec
     return runs;
 }
 
+// a + b held at the int64 limits: a stray offset must not wrap the position
+// round to one inside the bytes.
+int64_t SaturatingAdd(int64_t a, int64_t b) {
+    return TryAdd(a, b).value_or(b > 0 ? std::numeric_limits<int64_t>::max()
+                                       : std::numeric_limits<int64_t>::min());
+}
+
 }  // namespace
 
 size_t StringViewStream::Read(void* dst, size_t n) {
@@ -67,10 +76,10 @@ int64_t StringViewStream::Seek(int64_t offset, SeekOrigin origin) {
             pos_ = offset;
             break;
         case SeekOrigin::Current:
-            pos_ += offset;
+            pos_ = SaturatingAdd(pos_, offset);
             break;
         case SeekOrigin::End:
-            pos_ = Size() + offset;
+            pos_ = SaturatingAdd(Size(), offset);
             break;
     }
     return pos_;

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "support/doc_fixture.h"
 #include "support/oracle.h"
+#include "support/pdf_fixtures.h"
 #include "zorva.h"
 
 namespace {
@@ -14,32 +14,10 @@ namespace {
 using testsupport::PdfHandle;
 using testsupport::Start;
 
-// A classic file whose object k + 1 is bodies[k]; object 1 is the catalog.
-std::string ClassicPdf(const std::vector<std::string>& bodies) {
-    std::string out = "%PDF-1.4\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < bodies.size(); ++i) {
-        offsets.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
-    }
-    const size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t off : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-        out += line;
-    }
-    return out + "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-}
-
-std::string ContentStream(const std::string& data) {
-    return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-}
-
 void SetContent(void* pdf, const std::string& text) {
-    ASSERT_EQ(pdfSetContent(pdf, reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size())),
-              -1);
+    ASSERT_EQ(
+        pdfSetContent(pdf, reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size())),
+        -1);
 }
 
 // Greys by the conversion's weights: 0.299 r + 0.587 g + 0.114 b, with
@@ -130,12 +108,12 @@ TEST(ConvertColors, ImportedPagesConvertWhatWasDrawnOnThem) {
     testsupport::TempDir dir;
     const std::string source = dir.Path("source.pdf"), out = dir.Path("out.pdf");
     testsupport::WriteFile(
-        source, ClassicPdf({"<< /Type /Catalog /Pages 2 0 R >>",
-                                      "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
-                                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 5 0 R >>",
-                                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 6 0 R >>",
-                                      ContentStream("1 0 0 rg 0 0 100 100 re f"),
-                                      ContentStream("0 0 1 0 k 0 0 100 100 re f")}));
+        source, testsupport::BuildPdf(
+                    {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 5 0 R >>",
+                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 6 0 R >>",
+                     testsupport::StreamObj("", "1 0 0 rg 0 0 100 100 re f"),
+                     testsupport::StreamObj("", "0 0 1 0 k 0 0 100 100 re f")}));
     {
         PdfHandle pdf(Start::kDocument, out);
         ASSERT_EQ(pdfOpenImportFileA(pdf.h, source.c_str(), 0, nullptr), 0);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -20,40 +22,38 @@
 #include "support/doc_access.h"
 #include "support/doc_fixture.h"
 #include "support/oracle.h"
+#include "support/pdf_builders.h"
+#include "support/pdf_fixtures.h"
+#include "support/special_files.h"
 #include "zorva.h"
 
 namespace {
 
 using namespace zorva;
+using testsupport::Array;
+using testsupport::Dict;
 using testsupport::DocOf;
 using testsupport::PdfHandle;
 using testsupport::TempDir;
+using testsupport::WriteEngineFile;
 
 std::u16string U16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
-// A two-page file written by the engine, objects not packed in streams.
-std::string WriteEngineFile(const std::string& path) {
-    void* pdf = pdfNewPDF();
-    EXPECT_TRUE(pdfCreateNewPDFA(pdf, path.c_str()));
-    pdfSetUseObjectStreams(pdf, 0);
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_TRUE(pdfAppend(pdf));
-        EXPECT_TRUE(pdfEndPage(pdf));
-    }
-    EXPECT_TRUE(pdfCloseFile(pdf));
-    pdfDeletePDF(pdf);
-    return testsupport::ReadFile(path);
+IPtr<IPdfDict> SquareAnnot() {
+    return Dict({{"Type", PdfNameObj("Annot")},
+                 {"Subtype", PdfNameObj("Square")},
+                 {"Rect", Array({PdfInt(20), PdfInt(20), PdfInt(60), PdfInt(60)})}});
 }
 
-IPtr<IPdfDict> SquareAnnot() {
-    IPtr<IPdfDict> a = PdfDict();
-    a->Put("Type", PdfNameObj("Annot"));
-    a->Put("Subtype", PdfNameObj("Square"));
-    IPtr<IPdfArray> rect = PdfArray();
-    for (int v : {20, 20, 60, 60}) rect->Add(PdfInt(v));
-    a->Put("Rect", rect);
-    return a;
-}
+// The engine's two-page file, open as the import file of a new document.
+struct OpenedBase {
+    TempDir dir;
+    const std::string path = dir.Path("base.pdf");
+    const std::string base = WriteEngineFile(path);
+    PdfHandle pdf;
+    TRuzuvAduDoc& doc = DocOf(pdf.h);
+    OpenedBase() { EXPECT_EQ(pdfOpenImportFileA(pdf.h, path.c_str(), 0, nullptr), 0); }
+};
 
 // The call left exactly this one report, code 1 and flags 0.
 void ExpectReport(void* pdf, const std::string& message) {
@@ -62,12 +62,8 @@ void ExpectReport(void* pdf, const std::string& message) {
 }
 
 TEST(IncrementalUpdateDoc, SavesOverItsOwnImportFile) {
-    TempDir dir;
-    const std::string path = dir.Path("base.pdf");
-    const std::string base = WriteEngineFile(path);
-    PdfHandle pdf;
-    TRuzuvAduDoc& doc = DocOf(pdf.h);
-    ASSERT_EQ(pdfOpenImportFileA(pdf.h, path.c_str(), 0, nullptr), 0);
+    OpenedBase opened;
+    const auto& [dir, path, base, pdf, doc] = opened;
     EXPECT_TRUE(IncrUpdateCapable(doc));
     ASSERT_TRUE(IncrUpdateBegin(doc));
     const uint32_t first = IncrUpdateAppendAnnot(doc, 1, SquareAnnot());
@@ -98,13 +94,9 @@ TEST(IncrementalUpdateDoc, SavesOverItsOwnImportFile) {
 // Saving over the import file when the new bytes cannot all be stored
 // leaves the file as it was: the update goes to a file beside it first.
 TEST(IncrementalUpdateDoc, FailedSaveKeepsTheTarget) {
-    TempDir dir;
-    const std::string path = dir.Path("base.pdf");
-    const std::string base = WriteEngineFile(path);
+    OpenedBase opened;
+    const auto& [dir, path, base, pdf, doc] = opened;
     ASSERT_GT(base.size(), 200u);
-    PdfHandle pdf;
-    TRuzuvAduDoc& doc = DocOf(pdf.h);
-    ASSERT_EQ(pdfOpenImportFileA(pdf.h, path.c_str(), 0, nullptr), 0);
     ASSERT_TRUE(IncrUpdateBegin(doc));
     ASSERT_NE(IncrUpdateAppendAnnot(doc, 0, SquareAnnot()), 0u);
 
@@ -192,11 +184,43 @@ TEST(IncrementalUpdateDoc, ReportsEachRefusal) {
     EXPECT_EQ(IncrementalUpdateOf(doc).update, nullptr);
 }
 
+// The update replaces regular files only, refusing anything else before a
+// byte is written; through a link it replaces the file named, keeping the
+// link and the file's permissions.
+TEST(IncrementalUpdateDoc, ReplacesOnlyRegularFiles) {
+    namespace fs = std::filesystem;
+    OpenedBase opened;
+    const auto& [dir, path, base, pdf, doc] = opened;
+    const testsupport::NonRegularFiles special(dir);
+    const size_t entries = static_cast<size_t>(std::distance(fs::directory_iterator(dir.Path("")), {}));
+    ASSERT_TRUE(IncrUpdateBegin(doc));
+    ASSERT_NE(IncrUpdateAppendAnnot(doc, 0, SquareAnnot()), 0u);
+    pdfClearErrorLog(pdf.h);
+    for (const testsupport::NonRegularFiles::Refusal& c : special.Refusals()) {
+        SCOPED_TRACE(c.path);
+        EXPECT_FALSE(IncrUpdateSaveToFile(doc, U16(c.path)));
+        ExpectReport(pdf.h, "IncrUpd: write failed: " + c.reason);
+    }
+    EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(dir.Path("")), {})), entries);
+    special.ExpectUntouched();
+
+    const std::string real = dir.Path("real.pdf");
+    const std::string link = dir.Path("link.pdf");
+    testsupport::WriteFile(real, "old");
+    ASSERT_EQ(chmod(real.c_str(), 0640), 0);
+    ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+    ASSERT_TRUE(IncrUpdateSaveToFile(doc, U16(link)));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, fs::perms(0640));
+    EXPECT_EQ(testsupport::ReadFile(real).compare(0, base.size(), base), 0);
+    std::string report;
+    EXPECT_TRUE(testsupport::QpdfCheckClean(real, &report)) << report;
+}
+
 // A source the writer cannot extend is refused before any byte is read
 // twice, and Begin says why.
 TEST(IncrementalUpdateDoc, EncryptedImportFile) {
-    const char* env = std::getenv("ZORVA_CORPUS");
-    const std::string path = std::string(env ? env : ZORVA_CORPUS_DEFAULT) + "/qpdf/V4-aes.pdf";
+    const std::string path = testsupport::CorpusDir() + "/qpdf/V4-aes.pdf";
     if (!std::filesystem::exists(path)) GTEST_SKIP() << "corpus absent";
     PdfHandle pdf;
     TRuzuvAduDoc& doc = DocOf(pdf.h);

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
+#include <limits>
 #include <regex>
 #include <string>
 #include <vector>
@@ -16,34 +16,20 @@
 #include "foundation/pdf_object.h"
 #include "reader/pdf_fixture.h"
 #include "support/oracle.h"
-#include "zorva.h"
+#include "support/pdf_builders.h"
+#include "support/pdf_fixtures.h"
 
 namespace {
 
 using namespace zorva;
+using testsupport::Array;
+using testsupport::CorpusFile;
+using testsupport::Dict;
 using testsupport::RunTool;
 using testsupport::TempDir;
 
-std::string CorpusFile(const std::string& name) {
-    const char* env = std::getenv("ZORVA_CORPUS");
-    const std::string path = std::string(env ? env : ZORVA_CORPUS_DEFAULT) + "/" + name;
-    return std::filesystem::exists(path) ? testsupport::ReadFile(path) : std::string();
-}
-
 // A two-page file written by the engine itself, objects not packed in streams.
-std::string EngineFile(const TempDir& dir) {
-    void* pdf = pdfNewPDF();
-    const std::string path = dir.Path("engine.pdf");
-    EXPECT_TRUE(pdfCreateNewPDFA(pdf, path.c_str()));
-    pdfSetUseObjectStreams(pdf, 0);
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_TRUE(pdfAppend(pdf));
-        EXPECT_TRUE(pdfEndPage(pdf));
-    }
-    EXPECT_TRUE(pdfCloseFile(pdf));
-    pdfDeletePDF(pdf);
-    return testsupport::ReadFile(path);
-}
+std::string EngineFile(const TempDir& dir) { return testsupport::WriteEngineFile(dir.Path("engine.pdf")); }
 
 // Two pages; the first lists its annotations through a reference to an
 // array holding one annotation already.
@@ -73,14 +59,10 @@ std::vector<uint32_t> PageObjects(const std::string& path) {
 }
 
 IPtr<IPdfDict> TextAnnot(const std::string& contents) {
-    IPtr<IPdfDict> a = PdfDict();
-    a->Put("Type", PdfNameObj("Annot"));
-    a->Put("Subtype", PdfNameObj("Text"));
-    IPtr<IPdfArray> rect = PdfArray();
-    for (int v : {10, 10, 30, 30}) rect->Add(PdfInt(v));
-    a->Put("Rect", rect);
-    a->Put("Contents", PdfLitStr(contents));
-    return a;
+    return Dict({{"Type", PdfNameObj("Annot")},
+                 {"Subtype", PdfNameObj("Text")},
+                 {"Rect", Array({PdfInt(10), PdfInt(10), PdfInt(30), PdfInt(30)})},
+                 {"Contents", PdfLitStr(contents)}});
 }
 
 struct Placed {
@@ -331,6 +313,41 @@ TEST(IncrementalUpdate, StagingNumbersAndGenerations) {
     ASSERT_TRUE(up.PutObject(9, PdfInt(2)));
     EXPECT_EQ(up.AllocObjNum(), 10u);
     EXPECT_TRUE(std::regex_search(up.Build(), std::regex("\n3 1\n[0-9]{10} 00007 n\r\n9 1\n")));
+}
+
+// The base is read through a view of its bytes: a huge offset holds the
+// position at the int64 limit instead of wrapping it back among the bytes.
+TEST(IncrementalUpdate, ViewSeeksSaturate) {
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+    struct Step {
+        int64_t offset;
+        SeekOrigin origin;
+        int64_t position;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const std::vector<Case> cases = {
+        {"forward from the middle", {{3, SeekOrigin::Begin, 3}, {kMax - 1, SeekOrigin::Current, kMax}}},
+        {"forward from the end", {{kMax, SeekOrigin::End, kMax}}},
+        {"back before the start", {{-5, SeekOrigin::Begin, -5}, {kMin, SeekOrigin::Current, kMin}}},
+        {"held, then back", {{kMax, SeekOrigin::End, kMax}, {-kMax + 2, SeekOrigin::Current, 2}}},
+    };
+    const std::string bytes = "abcdefgh";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StringViewStream view(bytes);
+        for (const Step& s : c.steps) {
+            EXPECT_EQ(view.Seek(s.offset, s.origin), s.position);
+            EXPECT_EQ(view.Tell(), s.position);
+        }
+        char got[8] = {};
+        const int64_t at = c.steps.back().position;
+        const size_t n = view.Read(got, sizeof got);
+        EXPECT_EQ(std::string(got, n), at >= 0 && at < 8 ? bytes.substr(static_cast<size_t>(at)) : "");
+    }
 }
 
 }  // namespace
