@@ -42,6 +42,27 @@ int SeekWhence(SeekOrigin origin) {
     return -1;
 }
 
+// Copies from bytes[pos..] and advances pos; nothing outside the bytes.
+size_t ReadBytesAt(const uint8_t* bytes, size_t size, int64_t& pos, void* dst, size_t n) {
+    if (!dst || n == 0 || pos < 0 || static_cast<uint64_t>(pos) >= size) return 0;
+    const size_t count = std::min(n, size - static_cast<size_t>(pos));
+    std::memcpy(dst, bytes + pos, count);
+    pos += static_cast<int64_t>(count);
+    return count;
+}
+
+int64_t SeekPosition(int64_t pos, int64_t size, int64_t offset, SeekOrigin origin) {
+    switch (origin) {
+        case SeekOrigin::Begin:
+            return offset;
+        case SeekOrigin::Current:
+            return SaturatingAdd(pos, offset);
+        case SeekOrigin::End:
+            return SaturatingAdd(size, offset);
+    }
+    return pos;
+}
+
 }  // namespace
 
 std::string StreamError::WithReason() const {
@@ -57,14 +78,7 @@ MemoryPdfStream::MemoryPdfStream(const void* bytes, size_t n) {
     }
 }
 
-size_t MemoryPdfStream::Read(void* dst, size_t n) {
-    const int64_t size = Size();
-    if (!dst || n == 0 || pos_ < 0 || pos_ >= size) return 0;
-    const size_t count = std::min(n, static_cast<size_t>(size - pos_));
-    std::memcpy(dst, bytes_.data() + pos_, count);
-    pos_ += static_cast<int64_t>(count);
-    return count;
-}
+size_t MemoryPdfStream::Read(void* dst, size_t n) { return ReadBytesAt(bytes_.data(), bytes_.size(), pos_, dst, n); }
 
 size_t MemoryPdfStream::Write(const void* src, size_t n) {
     if (!src || n == 0 || pos_ < 0) return 0;
@@ -83,17 +97,14 @@ size_t MemoryPdfStream::Write(const void* src, size_t n) {
 }
 
 int64_t MemoryPdfStream::Seek(int64_t offset, SeekOrigin origin) {
-    switch (origin) {
-        case SeekOrigin::Begin:
-            pos_ = offset;
-            break;
-        case SeekOrigin::Current:
-            pos_ = SaturatingAdd(pos_, offset);
-            break;
-        case SeekOrigin::End:
-            pos_ = SaturatingAdd(Size(), offset);
-            break;
-    }
+    pos_ = SeekPosition(pos_, Size(), offset, origin);
+    return pos_;
+}
+
+size_t MemoryViewStream::Read(void* dst, size_t n) { return ReadBytesAt(bytes_, size_, pos_, dst, n); }
+
+int64_t MemoryViewStream::Seek(int64_t offset, SeekOrigin origin) {
+    pos_ = SeekPosition(pos_, Size(), offset, origin);
     return pos_;
 }
 

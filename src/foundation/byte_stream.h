@@ -70,6 +70,24 @@ private:
     int64_t pos_ = 0;
 };
 
+// A read-only stream over bytes it does not own; they must outlive it.
+// Positions behave as in MemoryPdfStream.
+class MemoryViewStream final : public IPdfStream {
+public:
+    MemoryViewStream(const void* bytes, size_t n) : bytes_(static_cast<const uint8_t*>(bytes)), size_(n) {}
+
+    size_t Read(void* dst, size_t n) override;
+    size_t Write(const void*, size_t) override { return 0; }
+    int64_t Seek(int64_t offset, SeekOrigin origin) override;
+    int64_t Tell() override { return pos_; }
+    int64_t Size() override { return static_cast<int64_t>(size_); }
+
+private:
+    const uint8_t* bytes_;
+    size_t size_;
+    int64_t pos_ = 0;
+};
+
 // Buffered binary file with 64-bit offsets. Mode word: high byte 0xFF creates
 // or truncates the file for reading and writing; otherwise non-zero low four
 // bits open an existing file for reading and writing; otherwise read-only,

@@ -52,38 +52,7 @@ std::vector<std::pair<uint32_t, uint32_t>> Runs(const std::vector<Recorded>& rec
     return runs;
 }
 
-// a + b held at the int64 limits: a stray offset must not wrap the position
-// round to one inside the bytes.
-int64_t SaturatingAdd(int64_t a, int64_t b) {
-    return TryAdd(a, b).value_or(b > 0 ? std::numeric_limits<int64_t>::max()
-                                       : std::numeric_limits<int64_t>::min());
-}
-
 }  // namespace
-
-size_t StringViewStream::Read(void* dst, size_t n) {
-    const int64_t size = Size();
-    if (!dst || n == 0 || pos_ < 0 || pos_ >= size) return 0;
-    const size_t count = std::min(n, static_cast<size_t>(size - pos_));
-    std::memcpy(dst, bytes_.data() + pos_, count);
-    pos_ += static_cast<int64_t>(count);
-    return count;
-}
-
-int64_t StringViewStream::Seek(int64_t offset, SeekOrigin origin) {
-    switch (origin) {
-        case SeekOrigin::Begin:
-            pos_ = offset;
-            break;
-        case SeekOrigin::Current:
-            pos_ = SaturatingAdd(pos_, offset);
-            break;
-        case SeekOrigin::End:
-            pos_ = SaturatingAdd(Size(), offset);
-            break;
-    }
-    return pos_;
-}
 
 void PdfIncrementalUpdate::Reset() {
     // The base reads baseBytes: it goes first.
@@ -132,7 +101,7 @@ bool PdfIncrementalUpdate::Begin(std::string bytes) {
 
     std::unique_ptr<PdfSourceDoc> doc;
     try {
-        doc = std::make_unique<PdfSourceDoc>(IPtr<IPdfStream>(new StringViewStream(baseBytes)), std::string(),
+        doc = std::make_unique<PdfSourceDoc>(IPtr<IPdfStream>(new MemoryViewStream(baseBytes.data(), baseBytes.size())), std::string(),
                                              false);
     } catch (const std::bad_alloc&) {
         throw;

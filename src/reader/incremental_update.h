@@ -16,21 +16,6 @@
 
 namespace zorva {
 
-// A read-only stream over bytes it does not own; they must outlive it.
-class StringViewStream final : public IPdfStream {
-public:
-    explicit StringViewStream(const std::string& bytes) : bytes_(bytes) {}
-    size_t Read(void* dst, size_t n) override;
-    size_t Write(const void*, size_t) override { return 0; }
-    int64_t Seek(int64_t offset, SeekOrigin origin) override;
-    int64_t Tell() override { return pos_; }
-    int64_t Size() override { return static_cast<int64_t>(bytes_.size()); }
-
-private:
-    const std::string& bytes_;
-    int64_t pos_ = 0;
-};
-
 // The writer over one base file. Failures return false, 0 or an empty
 // string and leave their reason in lastError; none throws except for
 // allocation failures.

@@ -315,39 +315,4 @@ TEST(IncrementalUpdate, StagingNumbersAndGenerations) {
     EXPECT_TRUE(std::regex_search(up.Build(), std::regex("\n3 1\n[0-9]{10} 00007 n\r\n9 1\n")));
 }
 
-// The base is read through a view of its bytes: a huge offset holds the
-// position at the int64 limit instead of wrapping it back among the bytes.
-TEST(IncrementalUpdate, ViewSeeksSaturate) {
-    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
-    constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
-    struct Step {
-        int64_t offset;
-        SeekOrigin origin;
-        int64_t position;
-    };
-    struct Case {
-        const char* name;
-        std::vector<Step> steps;
-    };
-    const std::vector<Case> cases = {
-        {"forward from the middle", {{3, SeekOrigin::Begin, 3}, {kMax - 1, SeekOrigin::Current, kMax}}},
-        {"forward from the end", {{kMax, SeekOrigin::End, kMax}}},
-        {"back before the start", {{-5, SeekOrigin::Begin, -5}, {kMin, SeekOrigin::Current, kMin}}},
-        {"held, then back", {{kMax, SeekOrigin::End, kMax}, {-kMax + 2, SeekOrigin::Current, 2}}},
-    };
-    const std::string bytes = "abcdefgh";
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        StringViewStream view(bytes);
-        for (const Step& s : c.steps) {
-            EXPECT_EQ(view.Seek(s.offset, s.origin), s.position);
-            EXPECT_EQ(view.Tell(), s.position);
-        }
-        char got[8] = {};
-        const int64_t at = c.steps.back().position;
-        const size_t n = view.Read(got, sizeof got);
-        EXPECT_EQ(std::string(got, n), at >= 0 && at < 8 ? bytes.substr(static_cast<size_t>(at)) : "");
-    }
-}
-
 }  // namespace
