@@ -3,7 +3,11 @@
 // that received the source page, and files without a tree left untagged.
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -223,6 +227,88 @@ TEST(StructureImport, FileWithoutTreeLeavesTheDocumentUntagged) {
     EXPECT_FALSE(ImportStateOf(testsupport::DocOf(pdf)).ImportStructureTreeFromSource());
     EXPECT_EQ(testsupport::DocOf(pdf).Part<ImportedObjects>().importedStructRoot, 0u);
     pdfDeletePDF(pdf);
+}
+
+// fn's result when run in a child process; -1 when the child died (a stack
+// overflow among others) or fn threw.
+int RunInChild(const std::function<int()>& fn) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        int result = -1;
+        try {
+            result = fn();
+        } catch (...) {
+        }
+        _exit(result < 0 ? 255 : result);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 255)
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// Runs fn on a thread with a stack of stackBytes; false when no such thread
+// could run.
+bool OnSmallStack(size_t stackBytes, const std::function<void()>& fn) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, stackBytes);
+    pthread_t thread;
+    const auto run = [](void* arg) -> void* {
+        (*static_cast<const std::function<void()>*>(arg))();
+        return nullptr;
+    };
+    const bool ran = pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&fn)) == 0 &&
+                     pthread_join(thread, nullptr) == 0;
+    pthread_attr_destroy(&attr);
+    return ran;
+}
+
+TEST(StructureImport, LongChainOfElementsIsCopiedWithoutDeepeningTheStack) {
+    // Object 4 is the root, elements are 5 .. 4 + n, each the only kid of
+    // the one before and a /P link back to it.
+    constexpr int n = 20000;
+    std::vector<std::string> bodies = {
+        "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 4 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 200] >>",
+        "<< /Type /Page /Parent 2 0 R >>",
+        "<< /Type /StructTreeRoot /K 5 0 R >>",
+    };
+    for (int k = 0; k < n; ++k) {
+        const int self = 5 + k;
+        bodies.push_back("<< /Type /StructElem /S /Span /P " + std::to_string(self - 1) +
+                         " 0 R /Pg 3 0 R /K " +
+                         (k + 1 < n ? std::to_string(self + 1) + " 0 R" : std::string("0")) + " >>");
+    }
+    const std::string source = fixture::BuildPdf(bodies).bytes;
+    TempDir dir;
+    const std::string out = dir.Path("out.pdf");
+    // Only the copy runs on the small stack: page import and saving are
+    // not what this test is about.
+    const int result = RunInChild([&] {
+        void* pdf = pdfNewPDF();
+        if (pdfCreateNewPDFA(pdf, out.c_str()) != -1 || pdfAppend(pdf) != -1 || !pdfEndPage(pdf)) return 1;
+        TRuzuvAduDoc& doc = testsupport::DocOf(pdf);
+        doc.settings.importFlags = kPageMode;
+        if (!testsupport::OpenImportBytes(doc, source) || ImportStateOf(doc).ImportPageH(1) == 0) return 2;
+        bool copied = false;
+        const auto copy = [&] { copied = ImportStateOf(doc).ImportStructureTreeFromSource(); };
+        if (!OnSmallStack(size_t{512} << 10, copy) || !copied) return 3;
+        ImportStateOf(doc).CloseImportInternal();
+        return pdfCloseFile(pdf) == -1 ? 0 : 4;
+    });
+    ASSERT_EQ(result, 0);
+
+    std::string report;
+    EXPECT_TRUE(testsupport::QpdfCheckClean(out, &report)) << report;
+    const std::string all = Tool({"mutool", "show", out, "grep"});
+    const std::regex lastElement("/K 0/P \\d+ 0 R/Pg (\\d+) 0 R/S/Span");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(all, m, lastElement)) << "the end of the chain is missing";
+    EXPECT_EQ(std::stoi(m[1]), PageObjects(out)[1]);
+    size_t spans = 0;
+    for (size_t at = all.find("/S/Span"); at != std::string::npos; at = all.find("/S/Span", at + 1)) ++spans;
+    EXPECT_EQ(spans, static_cast<size_t>(n));
 }
 
 }  // namespace
