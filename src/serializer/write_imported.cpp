@@ -260,8 +260,14 @@ void DocSerializer::NumberImportedObjects() {
         importedNums_[i] = importedNums_[j];
         importedMergedInto_[i] = static_cast<uint32_t>(j + 1);
     }
-    // Pool entries that stand for a page or annotation the document writes
-    // itself take that object's number here once imports record such links.
+    // Pool entries that stand for a page the document writes itself take
+    // that page's number; one whose page is past the document's pages stays
+    // a null.
+    for (const auto& [n, page] : doc_.Part<ImportedObjects>().structPagePlaceholders) {
+        if (n == 0 || n > count || page < 0 || page >= pageCount_) continue;
+        importedNums_[n - 1] = pageNums_[static_cast<size_t>(page)];
+        importedStandIn_[n - 1] = 1;
+    }
 
     // Imported templates are written as their pool entry.
     const GraphicsTables& g = doc_.Part<GraphicsResources>().graphics;
@@ -280,14 +286,19 @@ void DocSerializer::WriteImportedObjects() {
     std::vector<uint32_t> work;
 
     // What the saved document still uses: templates placed from imports and
-    // the resources of imported pages. Imported layers, fields, annotations,
-    // destinations and structure join here as their imports arrive.
+    // the resources of imported pages, an imported structure tree. Imported
+    // layers, fields, annotations and destinations join here as their imports
+    // arrive.
     for (const TemplateEntry& t : doc_.Part<GraphicsResources>().graphics.templates)
         if (!t.authored && !t.deleted && t.objectIndex > 0)
             MarkImportedObjReachable(static_cast<uint32_t>(t.objectIndex), reached, work);
     for (const auto& page : doc_.content.pages)
         if (page && page->imported && page->importedResObj != 0)
             MarkImportedObjReachable(page->importedResObj, reached, work);
+    // An imported structure tree is used unless the document has its own
+    // (the catalog names only one).
+    if (structRootNum_ == 0)
+        MarkImportedObjReachable(doc_.Part<ImportedObjects>().importedStructRoot, reached, work);
 
     while (!work.empty()) {
         const uint32_t n = work.back();

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "document/doc.h"
+#include "document/imported_objects.h"
 #include "document/page.h"
 #include "document/structure.h"
 #include "serializer/doc_serializer.h"
@@ -40,13 +41,29 @@ void PutText(const IPtr<IPdfDict>& dict, const char* key, const std::string& tex
     if (!text.empty()) dict->Put(key, PdfLitStr(text));
 }
 
+// An imported tree keeps the parent-tree keys of its file, so the pages it
+// names keep the /StructParents their source pages had. Other pages (of
+// other files, or a second copy of a page) have no entries in that tree.
+void NumberImportedStructPages(TRuzuvAduDoc& doc, std::vector<int32_t>& keys) {
+    const ImportedObjects& pool = doc.Part<ImportedObjects>();
+    if (pool.importedStructRoot == 0) return;
+    for (const auto& [number, page] : pool.structPagePlaceholders) {
+        if (page < 0 || static_cast<size_t>(page) >= keys.size()) continue;
+        const TRuzuvAduPage* p = doc.content.pages[static_cast<size_t>(page)].get();
+        if (p && p->imported && p->structParents >= 0) keys[static_cast<size_t>(page)] = p->structParents;
+    }
+}
+
 }  // namespace
 
 void DocSerializer::NumberStructure() {
     const std::vector<StructElem>& elems = doc_.Part<Structure>().tables.elems;
     structPageKeys_.assign(static_cast<size_t>(pageCount_), -1);
     structNextKey_ = 0;
-    if (elems.empty()) return;
+    if (elems.empty()) {
+        NumberImportedStructPages(doc_, structPageKeys_);
+        return;
+    }
     structRootNum_ = xref_.AllocObj();
     structElemNums_.reserve(elems.size());
     for (size_t i = 0; i < elems.size(); ++i) structElemNums_.push_back(xref_.AllocObj());
@@ -58,8 +75,14 @@ void DocSerializer::NumberStructure() {
 }
 
 void DocSerializer::AddCatalogStructure(const IPtr<IPdfDict>& catalog) const {
-    if (structRootNum_ == 0) return;
-    catalog->Put("StructTreeRoot", PdfRef(structRootNum_, 0));
+    uint32_t root = structRootNum_;
+    // Without structure of its own the document carries an imported tree.
+    if (root == 0) {
+        const uint32_t imported = doc_.Part<ImportedObjects>().importedStructRoot;
+        if (imported != 0 && imported <= importedNums_.size()) root = importedNums_[imported - 1];
+    }
+    if (root == 0) return;
+    catalog->Put("StructTreeRoot", PdfRef(root, 0));
     IPtr<IPdfDict> markInfo = PdfDict();
     markInfo->Put("Marked", PdfBool(true));
     catalog->Put("MarkInfo", markInfo);
