@@ -3,6 +3,7 @@
 
 #include "document/doc.h"
 #include "document/doc_settings.h"
+#include "document/imported_objects.h"
 #include "document/page.h"
 #include "document/page_extras.h"
 #include "document/structure.h"
@@ -67,8 +68,13 @@ IPtr<IPdfDict> DocSerializer::BuildPageDict(int32_t index) {
     dict->Put("Parent", PdfRef(pagesNum_, 0));
     const std::vector<double> media = PageMediaBox(page);
     dict->Put("MediaBox", RealArray(media));
+    // The document's tab order, else the imported page's own, which belongs
+    // with the structure tree imported beside it.
     const std::string& tabs = doc_.Part<DocSetup>().hostSettings.tabOrderMode;
-    if (!tabs.empty()) dict->Put("Tabs", PdfNameObj(tabs));
+    if (!tabs.empty())
+        dict->Put("Tabs", PdfNameObj(tabs));
+    else if (!page.tabOrder.empty() && doc_.Part<ImportedObjects>().importedStructRoot != 0)
+        dict->Put("Tabs", PdfNameObj(page.tabOrder));
 
     for (int slot = kCropBox; slot <= kArtBox; ++slot) {
         if (!page.boxSet[slot]) continue;

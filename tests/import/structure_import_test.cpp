@@ -41,7 +41,7 @@ std::vector<std::string> TaggedBodies(bool rootInCatalog) {
     const std::string root =
         "<< /Type /StructTreeRoot /K 7 0 R /ParentTree 12 0 R /ParentTreeNextKey 3 "
         "/RoleMap << /Title /H1 >> >>";
-    const std::string page = "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 16 0 R >> >> ";
+    const std::string page = "<< /Type /Page /Parent 2 0 R /Tabs /S /Resources << /Font << /F1 16 0 R >> >> ";
     return {
         "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot " + (rootInCatalog ? root : std::string("6 0 R")) +
             " /MarkInfo << /Marked true >> >>",
@@ -166,8 +166,11 @@ TEST(StructureImport, ElementsFollowTheirPagesToWhereTheyLanded) {
         for (const auto& r : refs)
             EXPECT_EQ(ShownObject(out, r.path), pages[r.page]) << c.what << " " << r.path;
 
-        // The pages keep the parent-tree keys the copied tree was built on.
+        // The pages keep the parent-tree keys the copied tree was built on,
+        // and their tab order.
         EXPECT_EQ(MutoolShowCompact(out, "trailer/Root/Pages/Kids/1/StructParents"), "null ") << c.what;
+        EXPECT_EQ(MutoolShowCompact(out, "trailer/Root/Pages/Kids/1/Tabs"), "null ") << c.what;
+        EXPECT_EQ(MutoolShowCompact(out, "trailer/Root/Pages/Kids/2/Tabs"), "/S ") << c.what;
         for (int k = 0; k < 3; ++k)
             EXPECT_EQ(
                 MutoolShowCompact(out, "trailer/Root/Pages/Kids/" + std::to_string(k + 2) + "/StructParents"),
