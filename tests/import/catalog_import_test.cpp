@@ -516,6 +516,24 @@ std::string Bracketed(const std::string& text, size_t from, char open, char clos
     return "";
 }
 
+// qpdf's JSON without its layout: line breaks, the indentation after them
+// and the blank after each key go; blanks inside values ("6 0 R") stay.
+std::string Compact(const std::string& json) {
+    std::string out;
+    bool lineStart = false;
+    for (char c : json) {
+        if (c == '\n') {
+            lineStart = true;
+            continue;
+        }
+        if ((lineStart || (out.size() >= 2 && out.compare(out.size() - 2, 2, "\":") == 0)) && c == ' ')
+            continue;
+        lineStart = false;
+        out += c;
+    }
+    return out;
+}
+
 std::vector<std::string> RefsIn(const std::string& text) {
     std::vector<std::string> refs;
     std::istringstream in(text);
@@ -578,9 +596,7 @@ TEST(CatalogImportSaved, SettingsLabelsAndBeadsLandOnTheMergedPages) {
     // sit behind the document's two pages, which keep plain numbers.
     const testsupport::ToolResult labels = RunTool({"qpdf", "--json", "--json-key=pagelabels", out});
     ASSERT_EQ(labels.status, 0) << labels.output;
-    std::string compact;
-    for (char c : labels.output)
-        if (c != ' ' && c != '\n') compact += c;
+    const std::string compact = Compact(labels.output);
     EXPECT_NE(compact.find("\"pagelabels\":[{\"index\":0,\"label\":{\"/S\":\"/D\",\"/St\":1}},"
                            "{\"index\":2,\"label\":{\"/S\":\"/r\",\"/St\":1}},"
                            "{\"index\":3,\"label\":{\"/P\":\"u:A-\",\"/S\":\"/D\",\"/St\":7}},"
@@ -645,6 +661,20 @@ TEST(CatalogImportSaved, NamedDestinationsLeadToTheMergedPageObjects) {
     EXPECT_EQ(target("first"), 3) << tree;
     EXPECT_EQ(target("last"), 2) << tree;
     EXPECT_NE(tree.find("/XYZ 10 20 0"), std::string::npos) << tree;
+
+    // qpdf agrees: in its JSON of the catalog each name is followed by the
+    // destination array that starts with the merged page's object.
+    std::map<int, std::string> objectOf;
+    for (const auto& [object, page] : pages) objectOf[page] = object;
+    const std::string trailer = Compact(testsupport::QpdfJsonObject(out, "trailer"));
+    const size_t root = trailer.find("\"/Root\":\"");
+    ASSERT_NE(root, std::string::npos) << trailer;
+    const std::string rootNum = trailer.substr(root + 9, trailer.find(' ', root + 9) - (root + 9));
+    ASSERT_FALSE(rootNum.empty()) << trailer;
+    const std::string catalog = Compact(testsupport::QpdfJsonObject(out, rootNum));
+    EXPECT_NE(catalog.find("\"u:first\",[\"" + objectOf[3] + "\",\"/XYZ\",10.,20.,0.]"), std::string::npos)
+        << catalog;
+    EXPECT_NE(catalog.find("\"u:last\",[\"" + objectOf[2] + "\",\"/Fit\"]"), std::string::npos) << catalog;
 }
 
 }  // namespace
