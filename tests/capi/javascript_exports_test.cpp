@@ -116,6 +116,17 @@ TEST(JavaScriptExports, DeletingStartsHandlesAgainAtOne) {
     EXPECT_EQ(pdfAddJavaScriptA(doc.h, "b", "3"), 1);
 }
 
+TEST(JavaScriptExports, TheScriptsGoWithTheirDocument) {
+    testsupport::TempDir dir;
+    Doc doc(testsupport::Start::kPage, dir.Path("one.pdf"));
+    ASSERT_EQ(pdfAddJavaScriptA(doc.h, "kept?", "no();"), 1);
+    ASSERT_EQ(pdfCloseFile(doc.h), -1) << pdfGetErrorMessage(doc.h);
+    ASSERT_EQ(pdfCreateNewPDFA(doc.h, dir.Path("two.pdf").c_str()), -1);
+    EXPECT_EQ(pdfGetJavaScriptCount(doc.h), 0);
+    EXPECT_EQ(ScriptOf(doc.h, "kept?"), "<none>");
+    EXPECT_EQ(pdfAddJavaScriptA(doc.h, "new", "yes();"), 1);
+}
+
 TEST(JavaScriptExports, NullOutPointersAndBadHandlesGiveTheFailureValues) {
     Doc doc;
     ASSERT_EQ(pdfAddJavaScriptA(doc.h, "s", "run();"), 1);
