@@ -544,22 +544,24 @@ std::vector<std::string> RefsIn(const std::string& text) {
     return refs;
 }
 
-// Settings, labels and a looping bead chain of a generated source merged
-// behind two pages of the document's own, saved, and read back by qpdf and
-// mutool: every setting shows in the catalog, labels and beads sit on the
-// merged pages.
+// Settings, labels, a looping bead chain and a script of a generated source
+// merged behind two pages of the document's own, saved, and read back by
+// qpdf, mutool and poppler: every setting shows in the catalog, labels and
+// beads sit on the merged pages.
 TEST(CatalogImportSaved, SettingsLabelsAndBeadsLandOnTheMergedPages) {
     const std::string source = Source(
         "/PageLayout /TwoPageRight /PageMode /FullScreen "
         "/ViewerPreferences << /HideToolbar true /DisplayDocTitle true /Duplex /DuplexFlipLongEdge "
         "/NumCopies 3 /PickTrayByPDFSize true /PrintScaling /None /PrintPageRange [1 2 4 5 7] >> "
-        "/PageLabels << /Kids [8 0 R 9 0 R] >> /Threads [10 0 R]",
+        "/PageLabels << /Kids [8 0 R 9 0 R] >> /Threads [10 0 R] "
+        "/Names << /JavaScript << /Names [(init) << /S /JavaScript /JS 13 0 R >>] >> >>",
         {
             "<< /Limits [0 1] /Nums [0 << /S /r >> 1 << /S /D /P (A-) /St 7 >>] >>",
             "<< /Limits [4 4] /Nums [4 << /S /A >>] >>",
             "<< /Type /Thread /I << /Title (Story) >> /F 11 0 R >>",
             "<< /Type /Bead /T 10 0 R /P " + PageRef(2) + " /R [10 20 110 220] /N 12 0 R >>",
             "<< /Type /Bead /T 10 0 R /P " + PageRef(5) + " /R [30 40 130 240] /N 11 0 R >>",
+            StreamObj("/Filter /FlateDecode", StoredFlate("this.pageNum = 2;")),
         });
     TempDir dir;
     const std::string out = dir.Path("merged.pdf");
@@ -620,6 +622,10 @@ TEST(CatalogImportSaved, SettingsLabelsAndBeadsLandOnTheMergedPages) {
     EXPECT_NE(first.find("/R [ 10 20 110 220 ]"), std::string::npos) << first;
     EXPECT_NE(testsupport::MutoolShowCompact(out, "trailer/Root/Threads/1/I").find("(Story)"),
               std::string::npos);
+
+    // The document script, decoded on the way in, as poppler reads it back.
+    const testsupport::ToolResult js = RunTool({"pdfinfo", "-js", out});
+    EXPECT_NE(js.output.find("this.pageNum = 2;"), std::string::npos) << js.output;
 }
 
 // Named destinations of the source saved behind a page of the document's
