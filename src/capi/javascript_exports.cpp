@@ -1,17 +1,106 @@
-// Document-level scripts.
+// Document-level scripts. Failures answer with their failure value only:
+// an unknown handle or name is an ordinary answer to a lookup here.
 
 #include "capi/export_frame.h"
+#include "document/doc_scripts.h"
 #include "zorva/pdf.h"
 
 using namespace zorva;
 
-ZORVA_API int32_t pdfAddJavaScriptA(void*, const char*, const char*) { return 0; }
-ZORVA_API int32_t pdfAddJavaScriptW(void*, const char*, const uint16_t*) { return 0; }
-ZORVA_API int32_t pdfChangeJavaScriptA(void*, uint32_t, const char*) { return 0; }
-ZORVA_API int32_t pdfChangeJavaScriptW(void*, uint32_t, const uint16_t*) { return 0; }
-ZORVA_API int32_t pdfChangeJavaScriptNameA(void*, uint32_t, const char*) { return 0; }
-ZORVA_API int32_t pdfChangeJavaScriptNameW(void*, uint32_t, const uint16_t*) { return 0; }
-ZORVA_API void pdfDeleteJavaScripts(void*) {}
-ZORVA_API int32_t pdfGetJavaScriptCount(void*) { return 0; }
-ZORVA_API const char* pdfGetJavaScriptEx(void*, const char*, int32_t*, int32_t*) { return nullptr; }
-ZORVA_API const char* pdfGetJavaScriptName(void*, uint32_t, int32_t*, int32_t*) { return nullptr; }
+namespace {
+
+DocScripts& Scripts(TRuzuvAduDoc& doc) { return doc.Part<DocScripts>(); }
+
+template <class Text>
+int32_t AddScript(void* pdf, const char* name, const Text* script, bool isUnicode,
+                  const char* exportName = __builtin_FUNCTION()) {
+    return WithDoc(
+        pdf, 0,
+        [&](TRuzuvAduDoc& doc) {
+            return Scripts(doc).AddJavaScript(NarrowText(name), NarrowText(script), isUnicode);
+        },
+        exportName);
+}
+
+template <class Text>
+int32_t ChangeScript(void* pdf, uint32_t handle, const Text* script, bool isUnicode,
+                     const char* exportName = __builtin_FUNCTION()) {
+    return WithDoc(
+        pdf, 0,
+        [&](TRuzuvAduDoc& doc) {
+            return ApiBool(Scripts(doc).ChangeJSScript(handle, NarrowText(script), isUnicode));
+        },
+        exportName);
+}
+
+template <class Text>
+int32_t ChangeName(void* pdf, uint32_t handle, const Text* name,
+                   const char* exportName = __builtin_FUNCTION()) {
+    return WithDoc(
+        pdf, 0,
+        [&](TRuzuvAduDoc& doc) { return ApiBool(Scripts(doc).ChangeJSName(handle, NarrowText(name))); },
+        exportName);
+}
+
+}  // namespace
+
+ZORVA_API int32_t pdfAddJavaScriptA(void* pdf, const char* name, const char* script) {
+    return AddScript(pdf, name, script, false);
+}
+
+ZORVA_API int32_t pdfAddJavaScriptW(void* pdf, const char* name, const uint16_t* script) {
+    return AddScript(pdf, name, script, true);
+}
+
+ZORVA_API int32_t pdfChangeJavaScriptA(void* pdf, uint32_t handle, const char* script) {
+    return ChangeScript(pdf, handle, script, false);
+}
+
+ZORVA_API int32_t pdfChangeJavaScriptW(void* pdf, uint32_t handle, const uint16_t* script) {
+    return ChangeScript(pdf, handle, script, true);
+}
+
+ZORVA_API int32_t pdfChangeJavaScriptNameA(void* pdf, uint32_t handle, const char* name) {
+    return ChangeName(pdf, handle, name);
+}
+
+ZORVA_API int32_t pdfChangeJavaScriptNameW(void* pdf, uint32_t handle, const uint16_t* name) {
+    return ChangeName(pdf, handle, name);
+}
+
+ZORVA_API void pdfDeleteJavaScripts(void* pdf) {
+    WithDocVoid(pdf, [](TRuzuvAduDoc& doc) { Scripts(doc).DeleteAllJavaScripts(); });
+}
+
+ZORVA_API int32_t pdfGetJavaScriptCount(void* pdf) {
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return Scripts(doc).Count(); });
+}
+
+ZORVA_API const char* pdfGetJavaScriptEx(void* pdf, const char* name, int32_t* length, int32_t* unicode) {
+    return WithDoc(pdf, static_cast<const char*>(nullptr), [&](TRuzuvAduDoc& doc) -> const char* {
+        if (!length || !unicode) return nullptr;
+        *length = 0;
+        *unicode = 0;
+        DocScripts& scripts = Scripts(doc);
+        bool isUnicode = false;
+        const std::string script = scripts.GetJSScriptByName(NarrowText(name), isUnicode);
+        if (script.empty()) return nullptr;
+        *length = CheckedCast<int32_t>(script.size());
+        *unicode = isUnicode ? -1 : 0;
+        return scripts.scriptBuffer.c_str();
+    });
+}
+
+ZORVA_API const char* pdfGetJavaScriptName(void* pdf, uint32_t handle, int32_t* length, int32_t* unicode) {
+    return WithDoc(pdf, static_cast<const char*>(nullptr), [&](TRuzuvAduDoc& doc) -> const char* {
+        if (!length || !unicode) return nullptr;
+        *length = 0;
+        *unicode = 0;
+        DocScripts& scripts = Scripts(doc);
+        bool isUnicode = false;
+        const std::string name = scripts.GetJSNameByHandle(handle, isUnicode);
+        if (name.empty()) return nullptr;
+        *length = CheckedCast<int32_t>(name.size());
+        return scripts.nameBuffer.c_str();
+    });
+}

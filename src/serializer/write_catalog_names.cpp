@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "document/doc.h"
+#include "document/doc_scripts.h"
 #include "document/embedded_files.h"
 #include "document/named_dests.h"
 #include "document/navigation.h"
@@ -21,6 +22,25 @@ const char* const kPageModes[] = {nullptr,      "UseOutlines", "UseThumbs",
 const char* const kViewerFlags[] = {"HideToolbar", "HideMenubar",  "HideWindowUI",
                                     "FitWindow",   "CenterWindow", "DisplayDocTitle"};
 const char* const kDuplexModes[] = {nullptr, "Simplex", "DuplexFlipShortEdge", "DuplexFlipLongEdge"};
+
+// The document scripts as a name tree of one node. Viewers run document
+// scripts in the order of the tree, so the table's order is kept rather
+// than sorted by name; entries without a name stay out.
+IPtr<IPdfDict> BuildJavaScriptTree(const std::vector<JsEntry>& entries) {
+    if (entries.empty()) return {};
+    IPtr<IPdfArray> names = PdfArray();
+    for (const JsEntry& entry : entries) {
+        if (entry.name.empty()) continue;
+        IPtr<IPdfDict> action = PdfDict();
+        action->Put("S", PdfNameObj("JavaScript"));
+        action->Put("JS", PdfLitStr(entry.script));
+        names->Add(PdfLitStr(entry.name));
+        names->Add(action);
+    }
+    IPtr<IPdfDict> tree = PdfDict();
+    tree->Put("Names", names);
+    return tree;
+}
 
 }  // namespace
 
@@ -84,10 +104,12 @@ IPtr<IPdfDict> DocSerializer::BuildViewerPreferences() const {
 void DocSerializer::AddCatalogNavigation(IPdfDict& catalog) {
     IPtr<IPdfDict> embedded = BuildEmbeddedFilesTree();
     IPtr<IPdfDict> dests = BuildDestsTree();
-    if (embedded || dests) {
+    IPtr<IPdfDict> scripts = BuildJavaScriptTree(doc_.Part<DocScripts>().entries);
+    if (embedded || dests || scripts) {
         IPtr<IPdfDict> names = PdfDict();
         if (embedded) names->Put("EmbeddedFiles", embedded);
         if (dests) names->Put("Dests", dests);
+        if (scripts) names->Put("JavaScript", scripts);
         catalog.Put("Names", names);
     }
     if (IPtr<IPdfDict> labels = BuildPageLabels()) catalog.Put("PageLabels", labels);
