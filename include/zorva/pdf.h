@@ -3047,7 +3047,9 @@ ZORVA_API int32_t pdfImportBookmarks(void* pdf);
 /* Copies viewer and print settings, named destinations and, as the import
    flags ask, attachments (0x200000), page labels (0x20), document scripts
    (0x2000), article threads (0x10) and the structure tree (0x400): -1 when
-   anything was stored, else 0. */
+   anything was stored, else 0. Named destinations, page labels, beads and
+   structure follow the pages where the source's pages landed; behind pages
+   of the document's own, a decimal label range at page 0 is added. */
 ZORVA_API int32_t pdfImportCatalogObjects(void* pdf);
 /* Registers every optional-content group the import file lists as a layer:
    -1 when an import file is open, else 0. */

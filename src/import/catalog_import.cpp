@@ -315,6 +315,10 @@ private:
         IPtr<IPdfArray> threads = DynamicIPtrCast<IPdfArray>(Key(catalog_, "Threads"));
         if (!threads) return;
         PageExtras& extras = doc_.Part<PageExtras>();
+        // A bead belongs to one thread: a chain that runs into a bead already
+        // placed ends there, so threads sharing one long chain cannot
+        // multiply it.
+        std::unordered_set<uint32_t> placed;
         for (int32_t t = 0; t < threads->Count(); ++t) {
             IPtr<IPdfDict> thread = source_.DerefDict(threads->Items(t));
             if (!thread) continue;
@@ -322,8 +326,7 @@ private:
             extras.CreateArticleThread(info ? PdfGetStr(Key(info, "Title")) : std::string());
             std::vector<ArticleBead>& beads = extras.tables.threads.back().beads;
             IPtr<IPdfObj> current = thread->Get("F");
-            std::unordered_set<uint32_t> visited;
-            if (const uint32_t first = RefNum(current)) visited.insert(first);
+            if (const uint32_t first = RefNum(current); first != 0 && !placed.insert(first).second) continue;
             for (int n = 0; n < kBeadLimit; ++n) {
                 IPtr<IPdfDict> bead = source_.DerefDict(current);
                 if (!bead) break;
@@ -336,7 +339,7 @@ private:
                 changed_ = true;
                 current = bead->Get("N");
                 const uint32_t next = RefNum(current);
-                if (next == 0 || !visited.insert(next).second) break;
+                if (next == 0 || !placed.insert(next).second) break;
             }
         }
     }

@@ -340,8 +340,10 @@ std::vector<Case> Cases() {
 
     // Two pages of the document's own, then source pages 1 to 4: page p
     // lands on document page p + 1 (0-based), page 5 nowhere.
+    // The third thread runs into the first thread's chain: a bead is placed
+    // once, so it gets none.
     Case beads{"a looping bead chain ends after its last bead; pages through the landing map",
-               "/Threads [8 0 R << /F 12 0 R >>]",
+               "/Threads [8 0 R << /F 12 0 R >> << /F 10 0 R >>]",
                {"<< /Type /Thread /I 13 0 R /F 9 0 R >>",
                 "<< /Type /Bead /P " + PageRef(2) + " /R [10 20 110 220] /N 10 0 R >>",
                 "<< /Type /Bead /P " + PageRef(4) + " /R [0 0 50 60.5] /N 11 0 R >>",
@@ -352,13 +354,14 @@ std::vector<Case> Cases() {
                true,
                [](TRuzuvAduDoc& d) {
                    const auto& threads = d.Part<PageExtras>().tables.threads;
-                   ASSERT_EQ(threads.size(), 2u);
+                   ASSERT_EQ(threads.size(), 3u);
                    EXPECT_EQ(threads[0].title, "First");
                    EXPECT_EQ(
                        BeadsOf(threads[0]),
                        (std::vector<Bead>{{3, 10, 20, 100, 200}, {5, 0, 0, 50, 60.5}, {-1, 0, 0, 0, 0}}));
                    EXPECT_EQ(threads[1].title, "");
                    EXPECT_EQ(BeadsOf(threads[1]), (std::vector<Bead>{{-1, 5, 5, 1, 1}}));
+                   EXPECT_TRUE(threads[2].beads.empty());
                }};
     beads.authored = 2;
     beads.land = {1, 2, 3, 4};
