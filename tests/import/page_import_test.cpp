@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -30,6 +29,7 @@
 #include "reader/source_doc.h"
 #include "support/doc_access.h"
 #include "support/oracle.h"
+#include "support/child_process.h"
 #include "support/import_access.h"
 
 namespace {
@@ -384,8 +384,7 @@ TEST_F(PageImport, EveryPageRecordsItsFirstLandingAndQueuedPagesKeepTheirMark) {
 // beyond what it has (the sanitizer build keeps its own limits); fn's
 // result, or -1 when the child died or threw.
 int RunWithAddressLimit(const std::function<int()>& fn) {
-    const pid_t pid = fork();
-    if (pid == 0) {
+    return testsupport::RunInChild(fn, [] {
 #if !defined(__SANITIZE_ADDRESS__)
         long pages = 0;
         if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
@@ -397,17 +396,7 @@ int RunWithAddressLimit(const std::function<int()>& fn) {
         const rlimit cap{limit, limit};
         setrlimit(RLIMIT_AS, &cap);
 #endif
-        int result = -1;
-        try {
-            result = fn();
-        } catch (...) {
-        }
-        _exit(result < 0 ? 255 : result);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 255)
-        return -1;
-    return WEXITSTATUS(status);
+    });
 }
 
 TEST_F(PageImport, LazyImportReservesNoMoreThanTheSourceLists) {

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <functional>
 #include <regex>
@@ -18,6 +16,7 @@
 #include "import/import_state.h"
 #include "import/import_test_files.h"
 #include "reader/pdf_fixture.h"
+#include "support/child_process.h"
 #include "support/doc_access.h"
 #include "support/import_access.h"
 #include "support/oracle.h"
@@ -232,24 +231,6 @@ TEST(StructureImport, FileWithoutTreeLeavesTheDocumentUntagged) {
     pdfDeletePDF(pdf);
 }
 
-// fn's result when run in a child process; -1 when the child died (a stack
-// overflow among others) or fn threw.
-int RunInChild(const std::function<int()>& fn) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        int result = -1;
-        try {
-            result = fn();
-        } catch (...) {
-        }
-        _exit(result < 0 ? 255 : result);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 255)
-        return -1;
-    return WEXITSTATUS(status);
-}
-
 // Runs fn on a thread with a stack of stackBytes; false when no such thread
 // could run.
 bool OnSmallStack(size_t stackBytes, const std::function<void()>& fn) {
@@ -288,7 +269,7 @@ TEST(StructureImport, LongChainOfElementsIsCopiedWithoutDeepeningTheStack) {
     const std::string out = dir.Path("out.pdf");
     // Only the copy runs on the small stack: page import and saving are
     // not what this test is about.
-    const int result = RunInChild([&] {
+    const int result = testsupport::RunInChild([&] {
         void* pdf = pdfNewPDF();
         if (pdfCreateNewPDFA(pdf, out.c_str()) != -1 || pdfAppend(pdf) != -1 || !pdfEndPage(pdf)) return 1;
         TRuzuvAduDoc& doc = testsupport::DocOf(pdf);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/oracle.h"
+#include "support/special_files.h"
 #include "zorva.h"
 
 namespace {
@@ -195,29 +196,12 @@ TEST(SafeSave, CancelKeepsTheFileAndTheDocument) {
 // left as it was; a link is written through, and stays a link.
 TEST(SafeSave, OnlyRegularFilesAreReplaced) {
     testsupport::TempDir dir;
-    const std::string folder = dir.Path("folder");
-    fs::create_directory(folder);
-    const std::string fifo = dir.Path("fifo");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const std::string device = dir.Path("null.pdf");
-    ASSERT_EQ(symlink("/dev/null", device.c_str()), 0);
-    const std::string dangling = dir.Path("dangling.pdf");
-    ASSERT_EQ(symlink(dir.Path("nowhere/x.pdf").c_str(), dangling.c_str()), 0);
+    const testsupport::NonRegularFiles special(dir);
     const std::vector<std::string> before = Listing(dir.Path(""));
-
-    struct Case {
-        std::string path;
-        std::string reason;
-    };
-    const std::vector<Case> cases = {
-        {folder, folder + " is not a regular file!"},
-        {fifo, fifo + " is not a regular file!"},
-        {device, device + " is not a regular file!"},
-        {"/dev/null", "/dev/null is not a regular file!"},
-        {dangling, dangling + " is a link that cannot be followed: " + std::strerror(ENOENT) + "!"},
-    };
+    auto cases = special.Refusals();
+    cases.push_back({"/dev/null", "/dev/null is not a regular file!"});
     for (const int level : {0, 1}) {
-        for (const Case& c : cases) {
+        for (const auto& c : cases) {
             SCOPED_TRACE(c.path + " level " + std::to_string(level));
             void* pdf = NewDocument(c.path, 1, level);
             EXPECT_EQ(pdfCloseFile(pdf), 0);
@@ -230,10 +214,7 @@ TEST(SafeSave, OnlyRegularFilesAreReplaced) {
         }
     }
     EXPECT_EQ(Listing(dir.Path("")), before);
-    EXPECT_TRUE(fs::is_directory(folder));
-    EXPECT_TRUE(fs::is_empty(folder));
-    EXPECT_TRUE(fs::is_fifo(fifo));
-    EXPECT_TRUE(fs::is_symlink(device));
+    special.ExpectUntouched();
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
 
     // Through a link: the file it names is replaced, the link kept.
