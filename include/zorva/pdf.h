@@ -3245,6 +3245,34 @@ typedef struct ZorvaColorManagement {
     uint8_t reserved3[16];
 } ZorvaColorManagement;
 
+/* Converts the PDF file inFile (opened with password) into outFile aimed
+   at conformance target `type` (a negative value: none), with the check
+   flags and callbacks of pdfCheckConformance (onProgress gets the calls of
+   its output-intent callback), the output intent from outputIntentProfile
+   and, for the CMYK targets, RGB rewritten to CMYK through cmykProfile.
+   Results: 0 written; -354 written with the claim withheld; -1 for a bad
+   handle or a failed write; -2 when the input cannot be opened. The whole
+   conversion is not offered yet: -1 for a bad handle, -2 otherwise, and
+   neither the document nor any file is touched. The W form takes UTF-16
+   strings and keeps the low byte of each unit. */
+ZORVA_API int32_t pdfConvertFileA(void* pdf, const char* inFile, const char* outFile, int32_t type, uint32_t flags,
+                                  const char* outputIntentProfile, const char* cmykProfile, const char* password,
+                                  void* userData, ZorvaConformanceViolationCallback onViolation,
+                                  ZorvaConformanceIntentCallback onProgress);
+ZORVA_API int32_t pdfConvertFile(void* pdf, const char* inFile, const char* outFile, int32_t type, uint32_t flags,
+                                 const char* outputIntentProfile, const char* cmykProfile, const char* password,
+                                 void* userData, ZorvaConformanceViolationCallback onViolation,
+                                 ZorvaConformanceIntentCallback onProgress);
+ZORVA_API int32_t pdfConvertFileW(void* pdf, const uint16_t* inFile, const uint16_t* outFile, int32_t type,
+                                  uint32_t flags, const uint16_t* outputIntentProfile, const uint16_t* cmykProfile,
+                                  const uint16_t* password, void* userData,
+                                  ZorvaConformanceViolationCallback onViolation,
+                                  ZorvaConformanceIntentCallback onProgress);
+/* Adds a page showing the EMF file emfFile with the margins around it:
+   1, or 0 on failure. Metafiles are not drawn yet: 0, and no page. */
+ZORVA_API int32_t pdfConvertEMFSpoolA(void* pdf, const char* emfFile, double marginX, double marginY);
+ZORVA_API int32_t pdfConvertEMFSpoolW(void* pdf, const uint16_t* emfFile, double marginX, double marginY);
+
 /* Turns the device RGB and CMYK colour operators (rg, RG, k, K) of every
    page into grey (g, G); form XObjects, images and other colour spaces stay.
    The number of operators changed plus the page count; 0 for a document
