@@ -15,7 +15,9 @@ class TRuzuvAduDoc;
 
 // The content text with its RGB colour operators rewritten to CMYK through
 // profile; count is the number rewritten. With none rewritten, an empty
-// text or an unusable profile the text comes back unchanged.
+// text or an unusable profile the text comes back unchanged. Whether the
+// fill and stroke spaces are device RGB is saved by q and restored by Q, for
+// up to 64 nested levels; deeper levels leave the flags as they are.
 std::string ConvertContentRGBtoCMYK(std::string_view content, const TIccProfile& profile, int32_t& count);
 
 // Rewrites the content and the RGB images of every imported page through
