@@ -210,12 +210,15 @@ void Converter::Operator(std::string_view op) {
     }
     if (op == "rg" || op == "RG") {
         FlushName();
-        if (!EmitRGBtoCMYK(fill ? "k" : "K")) {
+        const bool converted = EmitRGBtoCMYK(fill ? "k" : "K");
+        if (!converted) {
             FlushNums();
             Emit(op);
             Emit(" ");
         }
-        (fill ? fillRGB_ : strokeRGB_) = false;
+        // A converted operator leaves the space device CMYK where the source
+        // had device RGB: later sc with three numbers must follow it there.
+        (fill ? fillRGB_ : strokeRGB_) = converted;
         return;
     }
     if (op == "sc" || op == "scn" || op == "SC" || op == "SCN") {

@@ -167,6 +167,9 @@ const std::string kImageData(kImageBytes, sizeof kImageBytes - 1);
 
 const std::vector<ContentCase> kContentCases = {
     {"rg becomes k", "1 0 0 rg", "{1 0 0} k ", 1},
+    // The source's space stays RGB after rg; the written one is CMYK after k.
+    {"sc after a converted rg follows the CMYK space", "1 0 0 rg 0 1 0 sc", "{1 0 0} k {0 1 0} scn ", 2},
+    {"SC after a converted RG follows the CMYK space", "1 0 0 RG 0 1 0 SC", "{1 0 0} K {0 1 0} SCN ", 2},
     {"RG becomes K", "0 0 1 RG", "{0 0 1} K ", 1},
     {"blanks and line ends between tokens become one blank", "0.2\t0.4\r\n0.6  rg\nf", "{0.2 0.4 0.6} k f ",
      1},
