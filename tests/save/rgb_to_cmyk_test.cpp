@@ -367,6 +367,51 @@ TEST(RgbToCmykPages, OnlyImportedPagesChangeAndEachCountsOnce) {
     EXPECT_EQ(colors, (std::vector<std::string>{"gray", "cmyk", "cmyk", "cmyk"}));
 }
 
+// Page content: imported pages only, a page with content and an image
+// counted once, and what was drawn after the import kept apart from the
+// imported part (the writer tells them apart by length).
+TEST(RgbToCmykPages, ContentOfImportedPagesIsRewrittenKeepingTheAuthoredPart) {
+    const std::string profile = OutputProfile();
+    REQUIRE_PROFILE(profile);
+    const std::string red = "1 0 0 rg 0 0 50 50 re f\n";
+    const std::string blue = "0 0 1 rg 10 10 5 5 re f\n";
+    ImportedDoc d;
+    TRuzuvAduPage& authored = d.ImportedPage(0, red);
+    authored.imported = 0;
+    pdfEndPage(d.pdf);
+    // The stroke colour grows by several bytes as CMYK.
+    TRuzuvAduPage& page = d.ImportedPage(ImageResources(d, {RgbImage(2, 2, {0, 0, 255}, false)}),
+                                         red + "0 1 0 RG 0 0 m 50 50 l S\n" + ShowXObject("Im0", 0, 0));
+    page.EnsureOwnContent()->Buffer() += blue;
+
+    EXPECT_EQ(zorva::ConvertImportedRGBtoCMYK(d.Doc(), profile, 1), 1);
+    EXPECT_EQ(authored.Content()->Buffer(), red);
+    const std::string content = page.Content()->Buffer();
+    ASSERT_LE(page.importedContentLength, content.size());
+    const std::string importedPart = content.substr(0, page.importedContentLength);
+    const std::string authoredPart = content.substr(page.importedContentLength);
+    EXPECT_EQ(importedPart.find("rg"), std::string::npos) << content;
+    EXPECT_EQ(importedPart.find("RG"), std::string::npos) << content;
+    EXPECT_EQ(authoredPart.find("rg"), std::string::npos) << content;
+    EXPECT_NE(importedPart.find("50 50 re"), std::string::npos) << content;
+    EXPECT_NE(importedPart.find("Do"), std::string::npos) << content;
+    EXPECT_NE(authoredPart.find("10 10 5 5 re"), std::string::npos) << content;
+    EXPECT_EQ(authoredPart.find("50 50 re"), std::string::npos) << content;
+    EXPECT_EQ(authoredPart.find("Do"), std::string::npos) << content;
+
+    // Red as the four values before the imported part's k.
+    std::istringstream values(importedPart);
+    std::vector<double> cmyk(4);
+    values >> cmyk[0] >> cmyk[1] >> cmyk[2] >> cmyk[3];
+    std::string op;
+    values >> op;
+    EXPECT_EQ(op, "k");
+    const std::vector<double> expected = TransiccCmyk({255, 0, 0});
+    ASSERT_EQ(expected.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(cmyk[i], expected[i], 0.01) << "component " << i;
+    d.Save();
+}
+
 // A profile that is no CMYK output profile changes nothing.
 TEST(RgbToCmykPages, UnusableProfileReturnsZeroAndChangesNothing) {
     const std::string cmyk = OutputProfile();
