@@ -1,7 +1,8 @@
 // RGB to CMYK through an output profile: a 4,000 x 3,000 photo-like image
-// on an imported page, and a 5 MB content text of colour, path and text
-// operators. The profile comes from ghostscript's default CMYK profile or
-// the file ZORVA_BENCH_CMYK_PROFILE names.
+// on an imported page, beside the peer colour engine doing the same
+// conversion and deflation, and a 5 MB content text of colour, path and
+// text operators. The profile comes from ghostscript's default CMYK profile
+// or the file ZORVA_BENCH_CMYK_PROFILE names.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +14,7 @@
 #include <iterator>
 #include <string>
 
+#include "../peers/cmyk_peer.h"
 #include "document/doc.h"
 #include "document/imported_objects.h"
 #include "document/page.h"
@@ -91,6 +93,17 @@ void BM_ImagePixels(benchmark::State& state) {
                                                     benchmark::Counter::kIsIterationInvariantRate);
 }
 
+void BM_ImagePixelsPeer(benchmark::State& state) {
+    const std::string profile = ProfileBytes();
+    constexpr int kWidth = 4000, kHeight = 3000;
+    const std::string samples = PhotoSamples(kWidth, kHeight);
+    std::string deflated;
+    for (auto _ : state)
+        if (!PeerConvertImage(profile, samples, deflated)) state.SkipWithError("the peer failed");
+    state.counters["pixels/s"] = benchmark::Counter(static_cast<double>(kWidth) * kHeight,
+                                                    benchmark::Counter::kIsIterationInvariantRate);
+}
+
 // About 5 MB of page content: fills and strokes in RGB, text, and a grey
 // and a CMYK colour that stay as they are.
 std::string ContentText() {
@@ -129,6 +142,7 @@ void BM_ContentBytes(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ImagePixels)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImagePixelsPeer)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ContentBytes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
