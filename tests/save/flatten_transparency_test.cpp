@@ -1,5 +1,6 @@
-// Transparent imported pages: the test of their graphics states and their
-// replacement by one RGB picture. Saved pictures are judged with qpdf and
+// Transparent imported pages: the test of their graphics states, their
+// replacement by one RGB picture, and the conversion steps that drive both
+// with pixels handed in by the test. Saved pictures are judged with qpdf and
 // pdftoppm.
 
 #include "save/flatten_transparency.h"
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "capi/convert_steps.h"
 #include "foundation/flate.h"
 #include "save/conversion_targets.h"
 #include "support/imported_pool.h"
@@ -238,6 +240,111 @@ TEST(ConversionTargets, CodeSets) {
         const bool flat = code == 0 || code == 23 || code == 25 || code == 28 || code == 29 || code == 30;
         EXPECT_EQ(zorva::IsFlatteningCode(code), flat) << code;
     }
+}
+
+// The conversion steps with a recording pixel source and CMYK conversion.
+struct Recorder {
+    std::vector<std::pair<int32_t, int32_t>> sizes;  // requested pixel sizes
+    std::vector<std::string> cmykSaw;                // page 0 content at each CMYK call
+    bool givePixels = true;
+    long shortBy = 0;
+
+    zorva::PagePixelSource Source() {
+        return [this](zorva::TRuzuvAduDoc&, int32_t, int32_t w, int32_t h) {
+            sizes.emplace_back(w, h);
+            if (!givePixels) return std::string();
+            const size_t n =
+                static_cast<size_t>(w) * static_cast<size_t>(h) * 3 - static_cast<size_t>(shortBy);
+            return std::string(n, '\x80');
+        };
+    }
+    zorva::CmykConversion Cmyk() {
+        return [this](zorva::TRuzuvAduDoc& doc, const std::string&) {
+            cmykSaw.push_back(doc.content.pages.front()->Content()->Buffer());
+        };
+    }
+};
+
+struct StepsCase {
+    const char* name;
+    int32_t code;
+    const char* profile;
+    bool flattened;
+    int cmykCalls;
+};
+
+TEST(ConversionSteps, TargetsDecideFlatteningAndCmyk) {
+    const StepsCase cases[] = {
+        {"PDF/A-1b flattens", 0, "", true, 0},
+        {"PDF/A-1a flattens like PDF/A-1b", 25, "", true, 0},
+        {"PDF/X-1a:2001 with a profile converts the picture too", 28, "p.icc", true, 2},
+        {"PDF/A-1a with a profile converts the picture too", 25, "p.icc", true, 2},
+        {"PDF/X-3:2003 without a profile", 23, "", true, 0},
+        {"PDF/X-4 keeps transparency", 24, "p.icc", false, 1},
+        {"PDF/A-2b keeps transparency, no CMYK", 2, "p.icc", false, 0},
+        {"no target", -1, "p.icc", false, 0},
+    };
+    for (const StepsCase& c : cases) {
+        ImportedDoc d;
+        TransparentPage(d, Dict({{"GS1", Dict({{"ca", PdfReal(0.5)}})}}));
+        const std::string original = d.Doc().content.pages[0]->Content()->Buffer();
+        Recorder r;
+        EXPECT_EQ(zorva::RepairColorAndTransparency(d.Doc(), c.code, c.profile, r.Source(), r.Cmyk()),
+                  c.flattened ? 1 : 0)
+            << c.name;
+        const std::string now = d.Doc().content.pages[0]->Content()->Buffer();
+        EXPECT_EQ(now != original, c.flattened) << c.name;
+        ASSERT_EQ(static_cast<int>(r.cmykSaw.size()), c.cmykCalls) << c.name;
+        // The first conversion sees the page as imported; a second one runs
+        // after the picture replaced it.
+        if (c.cmykCalls > 0) {
+            EXPECT_EQ(r.cmykSaw.front(), original) << c.name;
+        }
+        if (c.cmykCalls > 1) {
+            EXPECT_EQ(r.cmykSaw.back(), now) << c.name;
+        }
+    }
+}
+
+TEST(ConversionSteps, PixelSizeAndShortPictures) {
+    struct {
+        const char* name;
+        double width, height;
+        bool givePixels;
+        long shortBy;
+        int32_t w, h;
+        bool flattened;
+    } cases[] = {
+        {"letter page at 150 dpi", 612, 792, true, 0, 1275, 1650, true},
+        {"large page held at 5000 pixels", 10000, 10000, false, 0, 5000, 5000, false},
+        {"tiny page held at 1 pixel", 0.1, 0.2, true, 0, 1, 1, true},
+        {"renderer gives nothing", 612, 792, false, 0, 1275, 1650, false},
+        {"picture one byte short", 100, 50, true, 1, 208, 104, false},
+    };
+    for (const auto& c : cases) {
+        ImportedDoc d;
+        TransparentPage(d, Dict({{"GS1", Dict({{"BM", PdfNameObj("Screen")}})}}), c.width, c.height);
+        // An opaque page beside it is never rendered.
+        TransparentPage(d, Dict({{"GS1", Dict({{"ca", PdfInt(1)}})}}));
+        Recorder r;
+        r.givePixels = c.givePixels;
+        r.shortBy = c.shortBy;
+        EXPECT_EQ(zorva::RepairColorAndTransparency(d.Doc(), 0, "", r.Source(), r.Cmyk()),
+                  c.flattened ? 1 : 0)
+            << c.name;
+        ASSERT_EQ(r.sizes.size(), 1u) << c.name;
+        EXPECT_EQ(r.sizes[0], std::make_pair(c.w, c.h)) << c.name;
+        EXPECT_EQ(zorva::PageHasTransparencyH(d.Doc(), 0), !c.flattened) << c.name;
+    }
+}
+
+TEST(ConversionSteps, WithoutRendererPagesStay) {
+    ImportedDoc d;
+    TransparentPage(d, Dict({{"GS1", Dict({{"ca", PdfReal(0.5)}})}}));
+    const std::string original = d.Doc().content.pages[0]->Content()->Buffer();
+    EXPECT_EQ(zorva::RepairColorAndTransparency(d.Doc(), 28, "", zorva::NoPagePixels), 0);
+    EXPECT_EQ(d.Doc().content.pages[0]->Content()->Buffer(), original);
+    EXPECT_TRUE(zorva::PageHasTransparencyH(d.Doc(), 0));
 }
 
 }  // namespace
