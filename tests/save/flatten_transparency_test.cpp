@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -336,6 +337,37 @@ TEST(ConversionSteps, PixelSizeAndShortPictures) {
         EXPECT_EQ(r.sizes[0], std::make_pair(c.w, c.h)) << c.name;
         EXPECT_EQ(zorva::PageHasTransparencyH(d.Doc(), 0), !c.flattened) << c.name;
     }
+}
+
+TEST(ConversionSteps, PicturesOfCmykTargetsEndInCmyk) {
+    // Converting before flattening alone would leave the RGB picture, which
+    // PDF/X-1a forbids.
+    ImportedDoc d;
+    TransparentPage(d, Dict({{"GS1", Dict({{"ca", PdfReal(0.5)}})}}));
+    const zorva::PagePixelSource grey = [](zorva::TRuzuvAduDoc&, int32_t, int32_t w, int32_t h) {
+        return std::string(static_cast<size_t>(w) * static_cast<size_t>(h) * 3, '\x80');
+    };
+    ASSERT_EQ(zorva::RepairColorAndTransparency(d.Doc(), 28,
+                                                "/usr/share/color/icc/ghostscript/default_cmyk.icc", grey),
+              1);
+    d.Save();
+    const testsupport::ToolResult r = testsupport::RunTool({"pdfimages", "-list", d.path});
+    ASSERT_EQ(r.status, 0) << r.output;
+    // page num type width height color comp bpc ...
+    std::istringstream lines(r.output);
+    std::string line;
+    int rows = 0;
+    while (std::getline(lines, line)) {
+        std::istringstream row(line);
+        std::string page, num, type, width, height, color, comp, bpc;
+        if (!(row >> page >> num >> type >> width >> height >> color >> comp >> bpc) || page != "1") continue;
+        ++rows;
+        EXPECT_EQ(width + "x" + height, "1275x1650") << line;
+        EXPECT_EQ(color, "cmyk") << line;
+        EXPECT_EQ(comp, "4") << line;
+        EXPECT_EQ(bpc, "8") << line;
+    }
+    EXPECT_EQ(rows, 1) << r.output;
 }
 
 TEST(ConversionSteps, WithoutRendererPagesStay) {
