@@ -93,7 +93,9 @@ bool FlattenPageWithImageH(TRuzuvAduDoc& doc, int32_t index, int32_t w, int32_t 
     const IPtr<IPdfDict> resources = ImportedResources(doc, *page);
     if (!resources) return false;
 
-    const std::string packed = FlateCompress(bytes == pixels.size() ? pixels : pixels.substr(0, bytes), 6);
+    // A picture is up to 75 MB: copied only when bytes follow the pixels.
+    const std::string packed =
+        pixels.size() == bytes ? FlateCompress(pixels, 6) : FlateCompress(pixels.substr(0, bytes), 6);
     if (packed.empty()) return false;
     IPtr<IPdfStreamObj> image = PdfStreamObj();
     image->Put("Type", PdfNameObj("XObject"));
