@@ -3252,8 +3252,9 @@ typedef struct ZorvaColorManagement {
    and, for the CMYK targets, RGB rewritten to CMYK through cmykProfile.
    Results: 0 written; -354 written with the claim withheld; -1 for a bad
    handle or a failed write; -2 when the input cannot be opened. The whole
-   conversion is not offered yet: -1 for a bad handle, -2 otherwise, and
-   neither the document nor any file is touched. The W form takes UTF-16
+   conversion is not offered yet: -1 for a bad handle, -2 otherwise (the
+   reason is in the error channel), and neither the document nor any file
+   is touched. The W form takes UTF-16
    strings and keeps the low byte of each unit. */
 ZORVA_API int32_t pdfConvertFileA(void* pdf, const char* inFile, const char* outFile, int32_t type, uint32_t flags,
                                   const char* outputIntentProfile, const char* cmykProfile, const char* password,
@@ -3269,7 +3270,8 @@ ZORVA_API int32_t pdfConvertFileW(void* pdf, const uint16_t* inFile, const uint1
                                   ZorvaConformanceViolationCallback onViolation,
                                   ZorvaConformanceIntentCallback onProgress);
 /* Adds a page showing the EMF file emfFile with the margins around it:
-   1, or 0 on failure. Metafiles are not drawn yet: 0, and no page. */
+   1, or 0 on failure. Metafiles are not drawn yet: 0, no page, and the
+   reason in the error channel. */
 ZORVA_API int32_t pdfConvertEMFSpoolA(void* pdf, const char* emfFile, double marginX, double marginY);
 ZORVA_API int32_t pdfConvertEMFSpoolW(void* pdf, const uint16_t* emfFile, double marginX, double marginY);
 

@@ -24,7 +24,11 @@ RuzuvAduContent* TRuzuvAduPage::EnsureOwnContent() {
     return content_.get();
 }
 
-uint32_t TRuzuvAduPage::ImportedResLocal() { return importedResObj; }
+uint32_t TRuzuvAduPage::ImportedResLocal() {
+    // A lazily imported page gets its resources on first need.
+    MaterializeImportedPage(ownerDoc, this);
+    return importedResObj;
+}
 
 void TRuzuvAduPage::AddOnce(std::vector<std::string>& list, const std::string& name) {
     if (std::find(list.begin(), list.end(), name) == list.end()) list.push_back(name);

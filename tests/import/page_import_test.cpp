@@ -338,9 +338,9 @@ TEST_F(PageImport, LazyPageIsServedByItsRetainedImportOrStaysEmpty) {
     State().retained.push_back(retained);
     ASSERT_FALSE(State().IsOpen());
 
-    bound.EnsureContent();
+    // Asking for its resources fills it, as asking for its content does.
+    EXPECT_NE(bound.ImportedResLocal(), 0u);
     EXPECT_EQ(ContentOf(bound), "0 0 m\n");
-    EXPECT_NE(bound.importedResObj, 0u);
     EXPECT_EQ(bound.lazyFlags.load() & kPageNotMaterialized, 0);
     // Nothing serves the first page: it stops being lazy, without content.
     MaterializeImportedPage(&Doc(), &unbound);
