@@ -14,30 +14,11 @@
 #include <system_error>
 
 #include "foundation/number_text.h"
+#include "foundation/pdf_chars.h"
 #include "save/rgb_to_cmyk.h"
 
 namespace zorva {
 namespace {
-
-bool IsWhite(unsigned char c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
-
-bool IsDelim(unsigned char c) {
-    switch (c) {
-        case '%':
-        case '(':
-        case ')':
-        case '/':
-        case '<':
-        case '>':
-        case '[':
-        case ']':
-        case '{':
-        case '}':
-            return true;
-        default:
-            return false;
-    }
-}
 
 bool IsNumberByte(unsigned char c) {
     return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'E' || c == 'e';
@@ -163,8 +144,8 @@ void Converter::CopyInlineImage() {
     const size_t n = in_.size();
     for (size_t p = start; p + 1 < n; ++p) {
         if (in_[p] != 'E' || in_[p + 1] != 'I') continue;
-        if (p != start && !IsWhite(static_cast<unsigned char>(in_[p - 1]))) continue;
-        if (p + 2 < n && !IsWhite(static_cast<unsigned char>(in_[p + 2]))) continue;
+        if (p != start && !IsPdfWhitespace(static_cast<unsigned char>(in_[p - 1]))) continue;
+        if (p + 2 < n && !IsPdfWhitespace(static_cast<unsigned char>(in_[p + 2]))) continue;
         Emit(in_.substr(start, p - start));
         Emit("EI ");
         pos_ = p + 2;
@@ -243,7 +224,7 @@ void Converter::Operator(std::string_view op) {
     } else if (op == "Q") {
         RestoreFlags();
     } else if (op == "ID") {
-        if (pos_ < in_.size() && IsWhite(static_cast<unsigned char>(in_[pos_]))) ++pos_;
+        if (pos_ < in_.size() && IsPdfWhitespace(static_cast<unsigned char>(in_[pos_]))) ++pos_;
         CopyInlineImage();
     }
 }
@@ -252,7 +233,7 @@ void Converter::Run() {
     const size_t n = in_.size();
     while (pos_ < n) {
         const unsigned char c = static_cast<unsigned char>(in_[pos_]);
-        if (IsWhite(c)) {
+        if (IsPdfWhitespace(c)) {
             ++pos_;
             continue;
         }
@@ -285,8 +266,8 @@ void Converter::Run() {
             continue;
         } else if (c == '/') {
             ++pos_;
-            while (pos_ < n && !IsWhite(static_cast<unsigned char>(in_[pos_])) &&
-                   !IsDelim(static_cast<unsigned char>(in_[pos_])))
+            while (pos_ < n && !IsPdfWhitespace(static_cast<unsigned char>(in_[pos_])) &&
+                   !IsPdfDelimiter(static_cast<unsigned char>(in_[pos_])))
                 ++pos_;
             FlushName();
             FlushNums();
@@ -305,8 +286,8 @@ void Converter::Run() {
             // reader always moves on.
             ++pos_;
         } else {
-            while (pos_ < n && !IsWhite(static_cast<unsigned char>(in_[pos_])) &&
-                   !IsDelim(static_cast<unsigned char>(in_[pos_])))
+            while (pos_ < n && !IsPdfWhitespace(static_cast<unsigned char>(in_[pos_])) &&
+                   !IsPdfDelimiter(static_cast<unsigned char>(in_[pos_])))
                 ++pos_;
             Operator(in_.substr(start, pos_ - start));
             continue;
