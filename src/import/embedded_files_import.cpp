@@ -50,7 +50,7 @@ private:
     }
 
     // Only the name, description and decoded bytes travel; the document
-    // writes the rest of the specification and stream itself.
+    // writes the rest of the file entry and stream itself.
     void AttachOne(const IPtr<IPdfObj>& key, const IPtr<IPdfObj>& value) {
         IPtr<IPdfDict> spec = source_.DerefDict(value);
         if (!spec) return;

@@ -153,7 +153,7 @@ private:
     void AddOcgResources(const TRuzuvAduPage& page, IPdfDict& resources) const;
     // The page's content with every optional section it left open closed.
     std::string PageContentBytes(const TRuzuvAduPage& page) const;
-    // Attachments: streams and file specifications, /EmbeddedFiles, /AF, /Collection.
+    // Attachments: streams and file entries, /EmbeddedFiles, /AF, /Collection.
     void NumberEmbeddedFiles();
     void WriteEmbeddedFiles();
     // Writes dict with data as a stream object without copying the data

@@ -1,4 +1,4 @@
-// Attachments: embedded-file streams and file specifications, the
+// Attachments: embedded-file streams and file entries, the
 // /EmbeddedFiles name tree, the catalog's /AF and the portfolio dictionary.
 
 #include <zlib.h>

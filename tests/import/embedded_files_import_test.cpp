@@ -125,9 +125,9 @@ TEST(EmbeddedFilesImport, CorpusAttachmentsKeepTheirNamesAndBytes) {
     EXPECT_EQ(DetachAll(out), expected);
 }
 
-// Every way a file specification names and holds its file, in one tree of
+// Every way a file entry names and holds its file, in one tree of
 // two leaves; the expected names and bytes follow from the rules for each.
-TEST(EmbeddedFilesImport, NamesDataAndSkippedSpecificationsOfATree) {
+TEST(EmbeddedFilesImport, NamesDataAndSkippedEntriesOfATree) {
     const std::string packed = "decoded text of a deflated attachment\n";
     const std::string tree = FileWithTree({
         "<< /Kids [5 0 R 6 0 R] >>",
@@ -154,7 +154,7 @@ TEST(EmbeddedFilesImport, NamesDataAndSkippedSpecificationsOfATree) {
         importtest::StreamObj("", "data nameless"),
         importtest::StreamObj("", "data uf only"),
         importtest::StreamObj("", "data report"),
-        // 13: a specification stored apart, its data deflated
+        // 13: a file entry stored apart, its data deflated
         "<< /F (packed.bin) /EF << /F 14 0 R >> >>",
         importtest::StreamObj("/Filter /FlateDecode", Deflated(packed)),
         importtest::StreamObj("", "data i"),
