@@ -269,6 +269,11 @@ int64_t PdfGetInt(const IPtr<IPdfObj>& obj, int64_t fallback) {
     return v ? v->IntVal() : fallback;
 }
 
+uint32_t PdfGetRefNum(const IPtr<IPdfObj>& obj) {
+    const auto* v = As<IPdfRefNums>(obj);
+    return v ? v->RefObjNum() : 0;
+}
+
 double PdfGetReal(const IPtr<IPdfObj>& obj, double fallback) {
     const auto* v = As<IPdfRealVal>(obj);
     return v ? v->RealVal() : fallback;

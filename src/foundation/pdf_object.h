@@ -140,5 +140,6 @@ double PdfGetReal(const IPtr<IPdfObj>& obj, double fallback);   // integers and 
 bool PdfGetBool(const IPtr<IPdfObj>& obj, bool fallback);
 std::string PdfGetStr(const IPtr<IPdfObj>& obj);   // literal or hexadecimal string bytes
 std::string PdfGetName(const IPtr<IPdfObj>& obj);  // name without its slash
+uint32_t PdfGetRefNum(const IPtr<IPdfObj>& obj);   // a reference's object number, else 0
 
 }  // namespace zorva

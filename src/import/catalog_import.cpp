@@ -24,18 +24,13 @@
 #include "foundation/checked_int.h"
 #include "import/import_flags.h"
 #include "import/import_state.h"
+#include "import/source_tree_walk.h"
 
 namespace zorva {
 
 namespace {
 
-constexpr int kTreeDepthLimit = 50;
 constexpr int kBeadLimit = 100000;
-
-uint32_t RefNum(const IPtr<IPdfObj>& obj) {
-    const auto* ref = dynamic_cast<const IPdfRefNums*>(obj.get());
-    return ref ? ref->RefObjNum() : 0;
-}
 
 // An integer of the file as a 32-bit value; one that does not fit counts as
 // missing.
@@ -55,47 +50,6 @@ int32_t CodeOf(const std::string& name, std::initializer_list<const char*> names
     }
     return fallback;
 }
-
-// Walks a name tree (leafKey "Names") or number tree ("Nums") and hands
-// each key and value on. Nodes and arrays reached by reference are read
-// once: a damaged file may list a node below itself or share one among
-// many parents, which a depth bound alone would walk again at every level.
-class TreeWalk {
-public:
-    using Visit = std::function<void(const IPtr<IPdfObj>& key, const IPtr<IPdfObj>& value)>;
-    TreeWalk(PdfSourceDoc& source, const char* leafKey, Visit visit)
-        : source_(source), leafKey_(leafKey), visit_(std::move(visit)) {}
-
-    void Walk(const IPtr<IPdfObj>& node, int depth) {
-        if (depth > kTreeDepthLimit || !FirstTime(node)) return;
-        IPtr<IPdfDict> dict = source_.DerefDict(node);
-        if (!dict) return;
-        const IPtr<IPdfObj> leafValue = dict->Get(leafKey_);
-        if (FirstTime(leafValue)) {
-            if (IPtr<IPdfArray> pairs = DynamicIPtrCast<IPdfArray>(source_.Deref(leafValue))) {
-                for (int32_t i = 0; i + 1 < pairs->Count(); i += 2)
-                    visit_(pairs->Items(i), pairs->Items(i + 1));
-            }
-        }
-        const IPtr<IPdfObj> kidsValue = dict->Get("Kids");
-        if (!FirstTime(kidsValue)) return;
-        IPtr<IPdfArray> kids = DynamicIPtrCast<IPdfArray>(source_.Deref(kidsValue));
-        if (!kids) return;
-        for (int32_t i = 0; i < kids->Count(); ++i) Walk(kids->Items(i), depth + 1);
-    }
-
-private:
-    // Direct objects cannot recur; references are remembered.
-    bool FirstTime(const IPtr<IPdfObj>& obj) {
-        const uint32_t num = RefNum(obj);
-        return num == 0 || seen_.insert(num).second;
-    }
-
-    PdfSourceDoc& source_;
-    const char* leafKey_;
-    Visit visit_;
-    std::unordered_set<uint32_t> seen_;
-};
 
 struct SourceLabel {
     int32_t firstPage;
@@ -206,7 +160,7 @@ private:
         }
         IPtr<IPdfDict> names = source_.DerefDict(catalog_->Get("Names"));
         if (!names) return;
-        TreeWalk walk(source_, "Names", [this](const IPtr<IPdfObj>& key, const IPtr<IPdfObj>& value) {
+        SourceTreeWalk walk(source_, "Names", [this](const IPtr<IPdfObj>& key, const IPtr<IPdfObj>& value) {
             ImportDest(PdfGetStr(source_.Deref(key)), value);
         });
         walk.Walk(names->Get("Dests"), 0);
@@ -238,7 +192,7 @@ private:
 
     void PageLabels() {
         std::vector<SourceLabel> labels;
-        TreeWalk walk(source_, "Nums", [&](const IPtr<IPdfObj>& key, const IPtr<IPdfObj>& value) {
+        SourceTreeWalk walk(source_, "Nums", [&](const IPtr<IPdfObj>& key, const IPtr<IPdfObj>& value) {
             const int32_t first = Int32Or(source_.Deref(key), -1);
             IPtr<IPdfDict> label = source_.DerefDict(value);
             if (first < 0 || !label) return;
@@ -295,7 +249,7 @@ private:
         IPtr<IPdfDict> names = source_.DerefDict(catalog_->Get("Names"));
         if (!names) return;
         DocScripts& scripts = doc_.Part<DocScripts>();
-        TreeWalk walk(source_, "Names", [&](const IPtr<IPdfObj>& key, const IPtr<IPdfObj>& value) {
+        SourceTreeWalk walk(source_, "Names", [&](const IPtr<IPdfObj>& key, const IPtr<IPdfObj>& value) {
             const std::string name = PdfGetStr(source_.Deref(key));
             if (name.empty() || scripts.HasName(name)) return;
             IPtr<IPdfDict> action = source_.DerefDict(value);
@@ -326,7 +280,8 @@ private:
             extras.CreateArticleThread(info ? PdfGetStr(Key(info, "Title")) : std::string());
             std::vector<ArticleBead>& beads = extras.tables.threads.back().beads;
             IPtr<IPdfObj> current = thread->Get("F");
-            if (const uint32_t first = RefNum(current); first != 0 && !placed.insert(first).second) continue;
+            if (const uint32_t first = PdfGetRefNum(current); first != 0 && !placed.insert(first).second)
+                continue;
             for (int n = 0; n < kBeadLimit; ++n) {
                 IPtr<IPdfDict> bead = source_.DerefDict(current);
                 if (!bead) break;
@@ -338,7 +293,7 @@ private:
                     {BeadPage(bead->Get("P")), rect[0], rect[1], rect[2] - rect[0], rect[3] - rect[1]});
                 changed_ = true;
                 current = bead->Get("N");
-                const uint32_t next = RefNum(current);
+                const uint32_t next = PdfGetRefNum(current);
                 if (next == 0 || !placed.insert(next).second) break;
             }
         }
@@ -346,7 +301,7 @@ private:
 
     // The document page of the source page a bead's /P refers to, or -1.
     int32_t BeadPage(const IPtr<IPdfObj>& page) {
-        const uint32_t num = RefNum(page);
+        const uint32_t num = PdfGetRefNum(page);
         if (num == 0) return -1;
         if (pageIndexOf_.empty()) {
             const std::vector<uint32_t>& nums = source_.GetPageObjNums();

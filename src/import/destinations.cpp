@@ -19,12 +19,6 @@ constexpr int32_t kMaxTreeLevel = 64;
 // Reading a whole name tree: at most this many nodes are taken off the stack.
 constexpr int32_t kMaxTreePops = 200000;
 
-uint32_t RefNumOf(const IPtr<IPdfObj>& obj) {
-    if (!obj || obj->Kind() != PdfObjKind::Ref) return 0;
-    const auto* ref = dynamic_cast<const IPdfRefNums*>(obj.get());
-    return ref ? ref->RefObjNum() : 0;
-}
-
 bool IsKind(const IPtr<IPdfObj>& obj, PdfObjKind kind) { return obj && obj->Kind() == kind; }
 
 IPtr<IPdfArray> AsArray(const IPtr<IPdfObj>& obj) { return DynamicIPtrCast<IPdfArray>(obj); }
@@ -117,7 +111,7 @@ IPtr<IPdfObj> ImportState::LookupNamedDestH(const IPtr<IPdfDict>& catalog, const
         std::unordered_set<uint32_t> seen;
         const IPtr<IPdfDict> names = source.DerefDict(catalog->Get("Names"));
         const IPtr<IPdfObj> rootValue = names ? names->Get("Dests") : IPtr<IPdfObj>();
-        if (const uint32_t num = RefNumOf(rootValue)) seen.insert(num);
+        if (const uint32_t num = PdfGetRefNum(rootValue)) seen.insert(num);
         stack.emplace_back(rootValue, 0);
         for (int32_t pops = 0; !stack.empty() && pops < kMaxTreePops; ++pops) {
             auto [value, level] = std::move(stack.back());
@@ -130,7 +124,7 @@ IPtr<IPdfObj> ImportState::LookupNamedDestH(const IPtr<IPdfDict>& catalog, const
             if (!kids) continue;
             for (int32_t i = kids->Count() - 1; i >= 0; --i) {
                 IPtr<IPdfObj> kid = kids->Items(i);
-                const uint32_t num = RefNumOf(kid);
+                const uint32_t num = PdfGetRefNum(kid);
                 if (num && !seen.insert(num).second) continue;
                 stack.emplace_back(std::move(kid), level + 1);
             }
@@ -171,7 +165,7 @@ int32_t ImportState::ImpDestPageOfFirst(const IPtr<IPdfObj>& first) {
     PdfSourceDoc& source = *ctx.source;
     const std::vector<uint32_t>& numbers = source.GetPageObjNums();
     const int32_t count = static_cast<int32_t>(numbers.size());
-    if (const uint32_t num = RefNumOf(first)) {
+    if (const uint32_t num = PdfGetRefNum(first)) {
         PageNumberCache& cache = ctx.pageNumbers;
         if (cache.source != &source || cache.pageCount != count) {
             cache.map.clear();

@@ -1,48 +1,27 @@
 // The embedded files of the import file as attachments of the document.
 
 #include <string>
-#include <unordered_set>
+#include <utility>
 
 #include "document/embedded_files.h"
 #include "import/import_state.h"
+#include "import/source_tree_walk.h"
 
 namespace zorva {
 
 namespace {
 
-// Name trees of real files are a few levels deep; a damaged one may nest
-// without end, so the walk stops below this level.
-constexpr int kMaxEmbeddedTreeDepth = 50;
-
-uint32_t RefNumber(const IPtr<IPdfObj>& value) {
-    if (!value || value->Kind() != PdfObjKind::Ref) return 0;
-    const auto* ref = dynamic_cast<const IPdfRefNums*>(value.get());
-    return ref ? ref->RefObjNum() : 0;
-}
-
-// One walk of the import file's /EmbeddedFiles tree. Nodes reached through
-// a reference are remembered, so kids that lead back to a node walked
-// before (a loop, or one node listed twice) are not walked again.
+// The files of the import file's /EmbeddedFiles tree, each node read once.
 class EmbeddedFileWalk {
 public:
     EmbeddedFileWalk(PdfSourceDoc& source, Attachments& attachments)
-        : source_(source), attachments_(attachments) {}
+        : source_(source),
+          attachments_(attachments),
+          walk_(source, "Names",
+                [this](const IPtr<IPdfObj>& key, const IPtr<IPdfObj>& value) { AttachOne(key, value); }) {}
 
     // value is the node as stored: a reference or a direct dictionary.
-    void Walk(const IPtr<IPdfObj>& value, int depth) {
-        if (depth > kMaxEmbeddedTreeDepth) return;
-        const uint32_t number = RefNumber(value);
-        if (number != 0 && !walked_.insert(number).second) return;
-        IPtr<IPdfDict> node = source_.DerefDict(value);
-        if (!node) return;
-        if (IPtr<IPdfArray> names = DynamicIPtrCast<IPdfArray>(source_.DerefKey(node, "Names"))) {
-            for (int32_t i = 0; i + 1 < names->Count(); i += 2)
-                AttachOne(names->Items(i), names->Items(i + 1));
-        }
-        if (IPtr<IPdfArray> kids = DynamicIPtrCast<IPdfArray>(source_.DerefKey(node, "Kids"))) {
-            for (int32_t i = 0; i < kids->Count(); ++i) Walk(kids->Items(i), depth + 1);
-        }
-    }
+    void Walk(const IPtr<IPdfObj>& value) { walk_.Walk(value, 0); }
 
 private:
     std::string Text(const IPtr<IPdfDict>& dict, const char* key) {
@@ -70,7 +49,7 @@ private:
 
     PdfSourceDoc& source_;
     Attachments& attachments_;
-    std::unordered_set<uint32_t> walked_;
+    SourceTreeWalk walk_;
 };
 
 }  // namespace
@@ -84,7 +63,7 @@ void ImportState::ImportEmbeddedFilesFromSource() {
     if (!names) return;
     IPtr<IPdfObj> tree = names->Get("EmbeddedFiles");
     if (!source->DerefDict(tree)) return;
-    EmbeddedFileWalk(*source, doc_.Part<Attachments>()).Walk(tree, 0);
+    EmbeddedFileWalk(*source, doc_.Part<Attachments>()).Walk(tree);
 }
 
 }  // namespace zorva

@@ -13,11 +13,6 @@ namespace zorva {
 
 namespace {
 
-uint32_t RefNumOf(const IPtr<IPdfObj>& value) {
-    if (!value || value->Kind() != PdfObjKind::Ref) return 0;
-    return dynamic_cast<const IPdfRefNums*>(value.get())->RefObjNum();
-}
-
 // The default configuration of the import file lists this group as hidden.
 // Only references are compared: a direct element names no numbered group.
 bool ListedOff(PdfSourceDoc& source, uint32_t objNum) {
@@ -30,7 +25,7 @@ bool ListedOff(PdfSourceDoc& source, uint32_t objNum) {
     const IPtr<IPdfArray> off = DynamicIPtrCast<IPdfArray>(source.Deref(config->Get("OFF")));
     if (!off) return false;
     for (int32_t i = 0; i < off->Count(); ++i)
-        if (RefNumOf(off->Items(i)) == objNum) return true;
+        if (PdfGetRefNum(off->Items(i)) == objNum) return true;
     return false;
 }
 
@@ -64,7 +59,7 @@ void ImportState::ImportPageOCGsH(int32_t page) {
         if (!dict) continue;
         const std::string type = PdfGetName(source.Deref(dict->Get("Type")));
         if (type == "OCG") {
-            RegisterImportedOCGH(RefNumOf(value), dict, key);
+            RegisterImportedOCGH(PdfGetRefNum(value), dict, key);
         } else if (type == "OCMD") {
             // A membership dictionary is not a layer; the groups it lists are.
             const IPtr<IPdfObj> raw = dict->Get("OCGs");
@@ -73,10 +68,10 @@ void ImportState::ImportPageOCGsH(int32_t page) {
                 for (int32_t k = 0; k < list->Count(); ++k) {
                     const IPtr<IPdfObj> item = list->Items(k);
                     if (const IPtr<IPdfDict> group = source.DerefDict(item))
-                        RegisterImportedOCGH(RefNumOf(item), group, std::string());
+                        RegisterImportedOCGH(PdfGetRefNum(item), group, std::string());
                 }
             } else if (const IPtr<IPdfDict> group = DynamicIPtrCast<IPdfDict>(groups)) {
-                RegisterImportedOCGH(RefNumOf(raw), group, std::string());
+                RegisterImportedOCGH(PdfGetRefNum(raw), group, std::string());
             }
         }
     }
@@ -137,7 +132,7 @@ bool ImportState::ImportOCPropertiesH() {
     for (int32_t i = 0; i < list->Count(); ++i) {
         const IPtr<IPdfObj> item = list->Items(i);
         if (const IPtr<IPdfDict> group = source.DerefDict(item))
-            any = RegisterImportedOCGH(RefNumOf(item), group, std::string()) > 0 || any;
+            any = RegisterImportedOCGH(PdfGetRefNum(item), group, std::string()) > 0 || any;
     }
     return any;
 }

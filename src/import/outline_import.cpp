@@ -33,12 +33,6 @@ private:
     bool was_;
 };
 
-uint32_t RefNumOf(const IPtr<IPdfObj>& obj) {
-    if (!obj || obj->Kind() != PdfObjKind::Ref) return 0;
-    const auto* ref = dynamic_cast<const IPdfRefNums*>(obj.get());
-    return ref ? ref->RefObjNum() : 0;
-}
-
 // An item's destination as stored: /Dest, else the /D of its action.
 IPtr<IPdfObj> ItemDestination(PdfSourceDoc& source, const IPtr<IPdfDict>& item) {
     if (item->HasKey("Dest")) return item->Get("Dest");
@@ -82,7 +76,7 @@ int32_t ImportState::ImportBookmarks() {
         if (chain.depth > kMaxOutlineDepth) continue;
         const IPtr<IPdfDict> item = source.DerefDict(chain.item);
         if (!item) continue;
-        if (const uint32_t num = RefNumOf(chain.item); num && !visited.insert(num).second) continue;
+        if (const uint32_t num = PdfGetRefNum(chain.item); num && !visited.insert(num).second) continue;
 
         const IPtr<IPdfObj> titleValue = source.DerefKey(item, "Title");
         const std::string titleBytes =

@@ -16,12 +16,6 @@ namespace {
 // keeps the copy's own recursion finite whatever the parser becomes.
 constexpr int kMaxDirectNesting = 512;
 
-uint32_t RefNumber(const IPtr<IPdfObj>& value) {
-    if (!value || value->Kind() != PdfObjKind::Ref) return 0;
-    const auto* ref = dynamic_cast<const IPdfRefNums*>(value.get());
-    return ref ? ref->RefObjNum() : 0;
-}
-
 // One copy of the import file's structure tree into the pool. References to
 // pages of the import file become placeholders the writer turns into the
 // document pages that received them; everything else is copied once per
@@ -87,7 +81,7 @@ public:
                 return copy;
             }
             case PdfObjKind::Ref:
-                return PdfRef(Map(RefNumber(value)), 0);
+                return PdfRef(Map(PdfGetRefNum(value)), 0);
             default:
                 return value;  // scalars are immutable and shared
         }
@@ -139,7 +133,7 @@ bool ImportState::ImportStructureTreeFromSource() {
 
     StructureCopy copy(*this, doc_, *source);
     uint32_t rootNumber = 0;
-    if (const uint32_t n = RefNumber(stored); n != 0) {
+    if (const uint32_t n = PdfGetRefNum(stored); n != 0) {
         rootNumber = copy.Map(n);
     } else {
         ImportedObjects& pool = doc_.Part<ImportedObjects>();
