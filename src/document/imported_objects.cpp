@@ -40,6 +40,11 @@ IPtr<IPdfObj> ImportedObjects::PoolAt(uint32_t n) const {
     return pool_[n - 1];
 }
 
+IPtr<IPdfObj> ImportedObjects::Lookup(const IPtr<IPdfObj>& value) const {
+    if (!value || value->Kind() != PdfObjKind::Ref) return value;
+    return PoolAt(PdfGetRefNum(value));
+}
+
 uint32_t ImportedObjects::PoolSize() const {
     std::shared_lock guard(lock_);
     return static_cast<uint32_t>(pool_.size());
@@ -85,7 +90,8 @@ void MaterializeImportedPage(TRuzuvAduDoc* doc, TRuzuvAduPage* page) {
 }
 
 void MaterializeAllPageContent(TRuzuvAduDoc& doc) {
-    for (size_t i = 0; i < doc.content.pages.size(); ++i) MaterializeImportedPage(&doc, doc.content.pages[i].get());
+    for (size_t i = 0; i < doc.content.pages.size(); ++i)
+        MaterializeImportedPage(&doc, doc.content.pages[i].get());
 }
 
 PdfSourceDoc* OpenImportSource(const TRuzuvAduDoc& doc) {

@@ -54,6 +54,9 @@ public:
     void StoreObject(uint32_t n, const IPtr<IPdfObj>& obj);
     // Entry n, or null for 0 and numbers beyond the pool.
     IPtr<IPdfObj> PoolAt(uint32_t n) const;
+    // The pool lookup of imported content: a reference gives the entry it
+    // numbers (null beyond the pool), any other value is itself.
+    IPtr<IPdfObj> Lookup(const IPtr<IPdfObj>& value) const;
     uint32_t PoolSize() const;
     // Room for at least count entries, so appends do not move the storage.
     void Reserve(uint32_t count);

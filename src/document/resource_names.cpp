@@ -34,16 +34,10 @@ const IPdfDict* AsDict(const IPtr<IPdfObj>& obj) {
     return obj && obj->Kind() == PdfObjKind::Dict ? dynamic_cast<const IPdfDict*>(obj.get()) : nullptr;
 }
 
-// A reference inside the pool names a pool entry; anything else is itself.
-IPtr<IPdfObj> ResolveInPool(const ImportedObjects& pool, const IPtr<IPdfObj>& value) {
-    if (!value || value->Kind() != PdfObjKind::Ref) return value;
-    return pool.PoolAt(dynamic_cast<const IPdfRefNums*>(value.get())->RefObjNum());
-}
-
 void CollectNames(const ImportedObjects& pool, const IPdfDict* resources, const char* category,
                   std::set<std::string>& names) {
     if (!resources) return;
-    const IPdfDict* dict = AsDict(ResolveInPool(pool, resources->Get(category)));
+    const IPdfDict* dict = AsDict(pool.Lookup(resources->Get(category)));
     if (!dict) return;
     for (int32_t i = 0; i < dict->Count(); ++i) names.insert(dict->KeyAt(i));
 }
@@ -55,7 +49,8 @@ std::set<std::string> ImportedResNames(TRuzuvAduDoc& doc, const char* category) 
     const std::vector<TemplateEntry>& templates = doc.Part<GraphicsResources>().graphics.templates;
     ImportedNameCache& cache = doc.Part<ImportedNameCache>();
     const uint64_t key = static_cast<uint64_t>(doc.content.pages.size()) * 1000003u +
-                         static_cast<uint64_t>(pool.PoolSize()) * 1009u + static_cast<uint64_t>(templates.size());
+                         static_cast<uint64_t>(pool.PoolSize()) * 1009u +
+                         static_cast<uint64_t>(templates.size());
     if (!cache.keyed || cache.key != key) {
         cache.sets.clear();
         cache.key = key;
@@ -77,7 +72,7 @@ std::set<std::string> ImportedResNames(TRuzuvAduDoc& doc, const char* category) 
         if (entry && (entry->Kind() == PdfObjKind::Dict || entry->Kind() == PdfObjKind::Stream))
             form = dynamic_cast<const IPdfDict*>(entry.get());
         if (!form) continue;
-        const IPtr<IPdfObj> resources = ResolveInPool(pool, form->Get("Resources"));
+        const IPtr<IPdfObj> resources = pool.Lookup(form->Get("Resources"));
         CollectNames(pool, AsDict(resources), category, names);
     }
     cache.sets[category] = names;

@@ -18,17 +18,8 @@ namespace zorva {
 
 namespace {
 
-// Imported content refers to pool numbers; a value that is no reference is
-// taken as it is, a number outside the pool names nothing.
-IPtr<IPdfObj> PoolLookup(const ImportedObjects& pool, const IPtr<IPdfObj>& value) {
-    if (!value || value->Kind() != PdfObjKind::Ref) return value;
-    const auto* ref = dynamic_cast<const IPdfRefNums*>(value.get());
-    if (!ref) return {};
-    return pool.PoolAt(ref->RefObjNum());
-}
-
 IPtr<IPdfDict> PoolDict(const ImportedObjects& pool, const IPtr<IPdfObj>& value) {
-    return DynamicIPtrCast<IPdfDict>(PoolLookup(pool, value));
+    return DynamicIPtrCast<IPdfDict>(pool.Lookup(value));
 }
 
 TRuzuvAduPage* PageAt(TRuzuvAduDoc& doc, int32_t index) {

@@ -26,14 +26,6 @@ namespace {
 // Larger images are left as they are: their samples would take gigabytes.
 constexpr int64_t kMaxImagePixels = 40'000'000;
 
-// obj, or the pool entry it refers to: references inside imported objects
-// carry pool numbers, and one beyond the pool names nothing.
-IPtr<IPdfObj> Lookup(const ImportedObjects& pool, const IPtr<IPdfObj>& obj) {
-    if (!obj || obj->Kind() != PdfObjKind::Ref) return obj;
-    const auto* ref = dynamic_cast<const IPdfRefNums*>(obj.get());
-    return ref ? pool.PoolAt(ref->RefObjNum()) : IPtr<IPdfObj>();
-}
-
 bool IsName(const IPtr<IPdfObj>& obj) { return obj && obj->Kind() == PdfObjKind::Name; }
 
 enum class SampleCoding { kRaw, kFlate, kDct };
@@ -56,18 +48,18 @@ std::optional<size_t> SampleBytes(int64_t width, int64_t height, int components)
 
 // The tests an RGB image passes before its samples are read, in a fixed order.
 std::optional<ImageShape> ConvertibleImage(const ImportedObjects& pool, const IPdfDict& image) {
-    if (PdfGetName(Lookup(pool, image.Get("Subtype"))) != "Image") return std::nullopt;
-    const IPtr<IPdfObj> space = Lookup(pool, image.Get("ColorSpace"));
+    if (PdfGetName(pool.Lookup(image.Get("Subtype"))) != "Image") return std::nullopt;
+    const IPtr<IPdfObj> space = pool.Lookup(image.Get("ColorSpace"));
     if (!IsName(space) || (PdfGetName(space) != "DeviceRGB" && PdfGetName(space) != "RGB"))
         return std::nullopt;
-    const IPtr<IPdfObj> bits = Lookup(pool, image.Get("BitsPerComponent"));
+    const IPtr<IPdfObj> bits = pool.Lookup(image.Get("BitsPerComponent"));
     if ((bits ? PdfGetInt(bits, 0) : 8) != 8) return std::nullopt;
     if (image.HasKey("Decode")) return std::nullopt;
     ImageShape shape;
-    shape.width = PdfGetInt(Lookup(pool, image.Get("Width")), 0);
-    shape.height = PdfGetInt(Lookup(pool, image.Get("Height")), 0);
+    shape.width = PdfGetInt(pool.Lookup(image.Get("Width")), 0);
+    shape.height = PdfGetInt(pool.Lookup(image.Get("Height")), 0);
     if (!SampleBytes(shape.width, shape.height, 3)) return std::nullopt;
-    const IPtr<IPdfObj> filter = Lookup(pool, image.Get("Filter"));
+    const IPtr<IPdfObj> filter = pool.Lookup(image.Get("Filter"));
     // A filter array is not followed: its data are never taken as samples.
     if (!filter)
         shape.coding = SampleCoding::kRaw;
@@ -81,7 +73,7 @@ std::optional<ImageShape> ConvertibleImage(const ImportedObjects& pool, const IP
     // Colour-key masking names three ranges per component; on four
     // components the six values would make the image invalid. A soft mask
     // or a stencil mask stream is independent of the colour space.
-    const IPtr<IPdfObj> mask = Lookup(pool, image.Get("Mask"));
+    const IPtr<IPdfObj> mask = pool.Lookup(image.Get("Mask"));
     if (mask && mask->Kind() == PdfObjKind::Array) return std::nullopt;
     return shape;
 }
@@ -248,11 +240,11 @@ bool ConvertPageContent(TRuzuvAduPage& page, const TIccProfile& profile) {
 bool ConvertPageImages(const ImportedObjects& pool, const TRuzuvAduPage& page, const TIccProfile& profile) {
     const IPtr<IPdfDict> resources = DynamicIPtrCast<IPdfDict>(pool.PoolAt(page.importedResObj));
     if (!resources) return false;
-    const IPtr<IPdfDict> xobjects = DynamicIPtrCast<IPdfDict>(Lookup(pool, resources->Get("XObject")));
+    const IPtr<IPdfDict> xobjects = DynamicIPtrCast<IPdfDict>(pool.Lookup(resources->Get("XObject")));
     if (!xobjects) return false;
     bool changed = false;
     for (int32_t i = 0; i < xobjects->Count(); ++i) {
-        const IPtr<IPdfObj> value = Lookup(pool, xobjects->ValAt(i));
+        const IPtr<IPdfObj> value = pool.Lookup(xobjects->ValAt(i));
         const IPtr<IPdfStreamObj> image = DynamicIPtrCast<IPdfStreamObj>(value);
         if (image && ConvertImage(pool, *image, profile)) changed = true;
     }

@@ -31,16 +31,8 @@ void Decorations::ResetWatermarkH() {
 
 namespace {
 
-// obj, or the pool entry it refers to: references inside imported objects
-// carry pool numbers.
-IPtr<IPdfObj> ThroughPool(const ImportedObjects& pool, const IPtr<IPdfObj>& obj) {
-    if (!obj || obj->Kind() != PdfObjKind::Ref) return obj;
-    const auto* ref = dynamic_cast<const IPdfRefNums*>(obj.get());
-    return ref ? pool.PoolAt(ref->RefObjNum()) : IPtr<IPdfObj>();
-}
-
 IPtr<IPdfDict> DictThroughPool(const ImportedObjects* pool, const IPtr<IPdfObj>& obj) {
-    return DynamicIPtrCast<IPdfDict>(pool ? ThroughPool(*pool, obj) : obj);
+    return DynamicIPtrCast<IPdfDict>(pool ? pool->Lookup(obj) : obj);
 }
 
 // The mark other producers leave on a watermark form:
@@ -50,7 +42,7 @@ bool HasWatermarkMark(const IPtr<IPdfDict>& form, const ImportedObjects* pool) {
     const IPtr<IPdfDict> piece = DictThroughPool(pool, form->Get("PieceInfo"));
     const IPtr<IPdfDict> compound = piece ? DictThroughPool(pool, piece->Get("ADBE_CompoundType")) : nullptr;
     if (!compound) return false;
-    const IPtr<IPdfObj> kind = pool ? ThroughPool(*pool, compound->Get("Private")) : compound->Get("Private");
+    const IPtr<IPdfObj> kind = pool ? pool->Lookup(compound->Get("Private")) : compound->Get("Private");
     return kind && kind->Kind() == PdfObjKind::Name && PdfGetName(kind) == "Watermark";
 }
 
@@ -117,7 +109,8 @@ int32_t Decorations::DeleteWatermarkH(int32_t page, bool /*withAnnots*/) {
             ++removed;
         } else if (found) {
             ++removed;
-            if (std::none_of(pages.begin(), pages.end(), [&](const auto& p) { return ListsAlias(*p, t.alias); }))
+            if (std::none_of(pages.begin(), pages.end(),
+                             [&](const auto& p) { return ListsAlias(*p, t.alias); }))
                 t.deleted = true;
         }
     }
@@ -127,11 +120,12 @@ int32_t Decorations::DeleteWatermarkH(int32_t page, bool /*withAnnots*/) {
         if (!p.imported || p.importedResObj == 0) continue;
         MaterializeImportedPage(&doc_, &p);
         const IPtr<IPdfDict> resources = DictThroughPool(&pool, pool.PoolAt(p.importedResObj));
-        const IPtr<IPdfDict> xobjects = resources ? DictThroughPool(&pool, resources->Get("XObject")) : nullptr;
+        const IPtr<IPdfDict> xobjects =
+            resources ? DictThroughPool(&pool, resources->Get("XObject")) : nullptr;
         if (!xobjects) continue;
         bool any = false;
         for (int32_t k = 0; k < xobjects->Count(); ++k) {
-            const IPtr<IPdfObj> value = ThroughPool(pool, xobjects->ValAt(k));
+            const IPtr<IPdfObj> value = pool.Lookup(xobjects->ValAt(k));
             if (!value || value->Kind() != PdfObjKind::Stream) continue;
             if (!HasWatermarkMark(DynamicIPtrCast<IPdfDict>(value), &pool)) continue;
             StripDo(p, xobjects->KeyAt(k));
