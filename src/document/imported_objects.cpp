@@ -18,6 +18,7 @@ void ImportedObjects::OnReset() {
     importedStructRoot = 0;
     importedMark = false;
     mergedVerified = false;
+    earlierFileContent = false;
 }
 
 uint32_t ImportedObjects::AllocObjNum() {

@@ -69,6 +69,10 @@ public:
     // Set by the conformance check of imported content, cleared by every
     // allocation.
     bool mergedVerified = false;
+    // Set by the import subsystem when a file opens while the document
+    // already holds content imported before: the check of the open file
+    // alone then cannot vouch for everything merged.
+    bool earlierFileContent = false;
     // Where source pages landed: the 0-based index of the first document
     // page made from a page of an import file. An import file is told apart
     // by the serial number its opening drew, so equal object numbers of two

@@ -190,22 +190,13 @@ int32_t Conformance::ConformanceTargetTypeH() const {
 }
 
 bool Conformance::ConformanceClaimAllowedH() {
-    const ConformanceTables& c = tables;
     // Copying objects into the pool marks a claim over imported content as
     // pending and unverified until a check of that content says otherwise.
     const ImportedObjects& pool = doc_.Part<ImportedObjects>();
-    if (!c.claimPending && !pool.importedMark) return true;
-    if (pool.importedMark ? pool.mergedVerified : c.claimVerified) return true;
+    if (!pool.importedMark || pool.mergedVerified) return true;
     // Nothing here checks imported content against a target yet (neither in
     // an open import file nor in the pool), so the pending claim stays unverified.
     return false;
-}
-
-int32_t Conformance::CheckImportConformanceH(int32_t, uint32_t, void*, ViolationProc, IntentProc) {
-    // Without an import file only the document's own content is checked,
-    // and the verified flag, which speaks of imported content, stays.
-    tables.violations = CheckOwnContent();
-    return static_cast<int32_t>(tables.violations.size());
 }
 
 std::vector<ConfViolation> Conformance::CheckOwnContent() const {
@@ -216,12 +207,14 @@ std::vector<ConfViolation> Conformance::CheckOwnContent() const {
         bool attached = !files.imported.empty();
         for (const EmbeddedFile& f : files.files) attached = attached || !f.name.empty();
         if (attached) found.push_back({kViolationEmbeddedFiles, "Embedded files are forbidden by PDF/A-1"});
-        if (UsesTransparency(doc_)) found.push_back({kViolationTransparency, "Transparency is forbidden by PDF/A-1"});
+        if (UsesTransparency(doc_))
+            found.push_back({kViolationTransparency, "Transparency is forbidden by PDF/A-1"});
     } else if (part == 2) {
         for (const EmbeddedFile& f : files.files)
             if (!f.name.empty() && !IsPdfA12File(f.data))
                 found.push_back({kViolationAttachmentNotPdfA,
-                                 "Embedded file is not a PDF/A-1 or PDF/A-2 file, which PDF/A-2 requires: " + NarrowPdfText(f.name)});
+                                 "Embedded file is not a PDF/A-1 or PDF/A-2 file, which PDF/A-2 requires: " +
+                                     NarrowPdfText(f.name)});
     }
     return found;
 }
@@ -253,7 +246,8 @@ bool Conformance::ApplyConformanceGateH() {
         if (own.empty()) return true;
         std::string message = "Conformance claim withheld: ";
         for (size_t i = 0; i < own.size(); ++i) message += (i ? "; " : "") + own[i].message;
-        doc_.RaiseErrorSimple(kClaimWithheldCode, kClaimWithheldFlags, message + ". Saved as a standard PDF.");
+        doc_.RaiseErrorSimple(kClaimWithheldCode, kClaimWithheldFlags,
+                              message + ". Saved as a standard PDF.");
         c.violations = std::move(own);
     }
     doc_.content.conformanceTarget = -1;

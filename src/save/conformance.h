@@ -44,10 +44,9 @@ struct ConfViolation {
 // variable-data text is the document-part tree's vtVersion.
 struct ConformanceTables {
     bool pdfua = false;
-    // Copying objects from a source file makes a claim pending until a
-    // check verifies it.
-    bool claimPending = false;
-    bool claimVerified = false;
+    // A claim over imported content is pending while the imported-object
+    // pool carries its mark (ImportedObjects::importedMark) and verified by
+    // ImportedObjects::mergedVerified, which every copy into the pool clears.
     std::vector<ConfViolation> violations;
     // Kept with the claim; nothing in the engine sets or reads them yet.
     uint32_t conformanceFlags = 0;
@@ -86,6 +85,15 @@ public:
     using IntentProc = int32_t (*)(void* userData, int32_t colorModel, int32_t value);
     int32_t CheckImportConformanceH(int32_t code, uint32_t flags, void* userData, ViolationProc onViolation,
                                     IntentProc onOutputIntent);
+    // Re-examines what imported pages left in the pool (after the import
+    // file closed, or after repairs) against a target; the verdict is also
+    // stored as the verified flag.
+    bool RevalidateMergedH(int32_t code);
+    // Repairs of imported pages: non-embedded simple fonts replaced by
+    // embedded ones, LZW-encoded XObjects re-encoded with Flate. Each
+    // returns how many objects it repaired.
+    int32_t EmbedImportedFontsH();
+    int32_t ReencodeImportedLZWH();
     bool GetConformanceViolationH(int32_t index, int32_t& code, std::string& message) const;
     // What the stored PDF/A claim forbids among the document's own content:
     // transparency and attachments for part 1, attachments that are not

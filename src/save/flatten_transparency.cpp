@@ -13,41 +13,15 @@
 #include "foundation/content_writer.h"
 #include "foundation/flate.h"
 #include "foundation/pdf_object.h"
+#include "save/imported_content_rules.h"
 
 namespace zorva {
 
 namespace {
 
-IPtr<IPdfDict> PoolDict(const ImportedObjects& pool, const IPtr<IPdfObj>& value) {
-    return DynamicIPtrCast<IPdfDict>(pool.Lookup(value));
-}
-
 TRuzuvAduPage* PageAt(TRuzuvAduDoc& doc, int32_t index) {
     if (index < 0 || static_cast<size_t>(index) >= doc.content.pages.size()) return nullptr;
     return doc.content.pages[static_cast<size_t>(index)].get();
-}
-
-// The page's resource dictionary in the pool, materialising a pending page
-// first; null when the page names none.
-IPtr<IPdfDict> ImportedResources(TRuzuvAduDoc& doc, TRuzuvAduPage& page) {
-    MaterializeImportedPage(&doc, &page);
-    const ImportedObjects& pool = doc.Part<ImportedObjects>();
-    const uint32_t n = page.ImportedResLocal();
-    if (n == 0 || n > pool.PoolSize()) return {};
-    return PoolDict(pool, pool.PoolAt(n));
-}
-
-bool StateIsTransparent(const IPdfDict& gs) {
-    if (gs.HasKey("ca") && PdfGetReal(gs.Get("ca"), 1.0) < 1.0) return true;
-    if (gs.HasKey("CA") && PdfGetReal(gs.Get("CA"), 1.0) < 1.0) return true;
-    const IPtr<IPdfObj> bm = gs.Get("BM");
-    if (bm && bm->Kind() == PdfObjKind::Name) {
-        const std::string mode = PdfGetName(bm);
-        if (!mode.empty() && mode != "Normal" && mode != "Compatible") return true;
-    }
-    const IPtr<IPdfObj> smask = gs.Get("SMask");
-    if (smask && !(smask->Kind() == PdfObjKind::Name && PdfGetName(smask) == "None")) return true;
-    return false;
 }
 
 // printf's "%.3f": the exact binary value rounded, whatever the locale.
@@ -62,14 +36,14 @@ std::string Fixed3(double x) {
 bool PageHasTransparencyH(TRuzuvAduDoc& doc, int32_t index) {
     TRuzuvAduPage* page = PageAt(doc, index);
     if (!page || !page->imported) return false;
-    const IPtr<IPdfDict> resources = ImportedResources(doc, *page);
+    const IPtr<IPdfDict> resources = ImportedPageResources(doc, *page);
     if (!resources) return false;
-    const ImportedObjects& pool = doc.Part<ImportedObjects>();
-    const IPtr<IPdfDict> states = PoolDict(pool, resources->Get("ExtGState"));
+    const ObjectResolver resolve = PoolResolver(doc.Part<ImportedObjects>());
+    const IPtr<IPdfDict> states = ResolvedDict(resolve, resources->Get("ExtGState"));
     if (!states) return false;
     for (int32_t i = 0; i < states->Count(); ++i) {
-        const IPtr<IPdfDict> gs = PoolDict(pool, states->ValAt(i));
-        if (gs && StateIsTransparent(*gs)) return true;
+        const IPtr<IPdfDict> gs = ResolvedDict(resolve, states->ValAt(i));
+        if (gs && StateIsTransparent(*gs, resolve)) return true;
     }
     return false;
 }
@@ -81,7 +55,7 @@ bool FlattenPageWithImageH(TRuzuvAduDoc& doc, int32_t index, int32_t w, int32_t 
     const size_t bytes =
         CheckedMul<size_t>(CheckedMul<size_t>(static_cast<size_t>(w), static_cast<size_t>(h)), 3);
     if (pixels.size() < bytes || !page->imported) return false;
-    const IPtr<IPdfDict> resources = ImportedResources(doc, *page);
+    const IPtr<IPdfDict> resources = ImportedPageResources(doc, *page);
     if (!resources) return false;
 
     // A picture is up to 75 MB: copied only when bytes follow the pixels.
@@ -102,7 +76,7 @@ bool FlattenPageWithImageH(TRuzuvAduDoc& doc, int32_t index, int32_t w, int32_t 
     const uint32_t number = pool.AllocObjNum();
     pool.StoreObject(number, image);
 
-    IPtr<IPdfDict> xobjects = PoolDict(pool, resources->Get("XObject"));
+    IPtr<IPdfDict> xobjects = ResolvedDict(PoolResolver(pool), resources->Get("XObject"));
     if (!xobjects) {
         xobjects = PdfDict();
         resources->Put("XObject", xobjects);

@@ -1,6 +1,8 @@
 // What a target code sets on a document, the gate that withholds an
 // unverified claim, and the small exports around conformance and colour.
 
+#include "save/conformance.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,8 +10,8 @@
 #include <vector>
 
 #include "document/graphics_resources.h"
+#include "document/imported_objects.h"
 #include "document/page_extras.h"
-#include "save/conformance.h"
 #include "support/doc_access.h"
 #include "support/oracle.h"
 #include "zorva.h"
@@ -190,7 +192,7 @@ TEST(ConformanceGate, PendingClaimIsWithheldWithNotice) {
     pdfSetMetadata(pdf.h, 0, 0, nullptr, 0);
     pdf.conf().CheckConformanceH(2);  // rebuilds the PDF/A packet
     pdf.conf().CheckConformanceH(24);
-    pdf.conf().tables.claimPending = true;
+    pdf.doc().Part<zorva::ImportedObjects>().importedMark = true;
     pdfAppend(pdf.h);
     pdfEndPage(pdf.h);
     testsupport::TempDir dir;
@@ -216,8 +218,8 @@ TEST(ConformanceGate, PendingClaimIsWithheldWithNotice) {
     // Verified, the same claim passes the gate.
     Pdf ok;
     ok.conf().CheckConformanceH(2);
-    ok.conf().tables.claimPending = true;
-    ok.conf().tables.claimVerified = true;
+    ok.doc().Part<zorva::ImportedObjects>().importedMark = true;
+    ok.doc().Part<zorva::ImportedObjects>().mergedVerified = true;
     EXPECT_NE(SaveToBuffer(ok).find("/Metadata"), std::string::npos);
     EXPECT_EQ(ok.doc().content.conformanceTarget, 2);
 }

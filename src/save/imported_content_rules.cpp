@@ -1,0 +1,88 @@
+// Rules shared by the checks and repairs of imported content.
+
+#include "save/imported_content_rules.h"
+
+#include <string>
+
+#include "document/doc.h"
+#include "document/imported_objects.h"
+#include "document/page.h"
+
+namespace zorva {
+
+namespace {
+
+// Resolvers are not asked about absent values.
+IPtr<IPdfObj> Resolve(const ObjectResolver& resolve, const IPtr<IPdfObj>& value) {
+    return value ? resolve(value) : IPtr<IPdfObj>();
+}
+
+}  // namespace
+
+IPtr<IPdfDict> ResolvedDict(const ObjectResolver& resolve, const IPtr<IPdfObj>& value) {
+    return DynamicIPtrCast<IPdfDict>(Resolve(resolve, value));
+}
+
+bool StateIsTransparent(const IPdfDict& gs, const ObjectResolver& resolve) {
+    for (const char* alpha : {"ca", "CA"})
+        if (gs.HasKey(alpha) && PdfGetReal(Resolve(resolve, gs.Get(alpha)), 1.0) < 1.0) return true;
+    const IPtr<IPdfObj> bm = Resolve(resolve, gs.Get("BM"));
+    if (bm && bm->Kind() == PdfObjKind::Name) {
+        const std::string mode = PdfGetName(bm);
+        if (!mode.empty() && mode != "Normal" && mode != "Compatible") return true;
+    }
+    if (!gs.HasKey("SMask")) return false;
+    const IPtr<IPdfObj> smask = Resolve(resolve, gs.Get("SMask"));
+    return !(smask && smask->Kind() == PdfObjKind::Name && PdfGetName(smask) == "None");
+}
+
+bool FilterNamesLzw(const IPtr<IPdfObj>& filter, const ObjectResolver& resolve) {
+    if (!filter) return false;
+    if (filter->Kind() == PdfObjKind::Name) return PdfGetName(filter) == "LZWDecode";
+    const auto list = DynamicIPtrCast<IPdfArray>(filter);
+    if (!list) return false;
+    for (int32_t i = 0; i < list->Count(); ++i) {
+        const IPtr<IPdfObj> item = Resolve(resolve, list->Items(i));
+        if (item && item->Kind() == PdfObjKind::Name && PdfGetName(item) == "LZWDecode") return true;
+    }
+    return false;
+}
+
+IPtr<IPdfDict> FontDescriptorOf(const IPdfDict& font, const ObjectResolver& resolve) {
+    const IPtr<IPdfObj> subtype = Resolve(resolve, font.Get("Subtype"));
+    if (subtype && subtype->Kind() == PdfObjKind::Name && PdfGetName(subtype) == "Type0") {
+        const auto kids = DynamicIPtrCast<IPdfArray>(Resolve(resolve, font.Get("DescendantFonts")));
+        if (!kids || kids->Count() < 1) return {};
+        const IPtr<IPdfDict> descendant = ResolvedDict(resolve, kids->Items(0));
+        if (!descendant) return {};
+        return ResolvedDict(resolve, descendant->Get("FontDescriptor"));
+    }
+    return ResolvedDict(resolve, font.Get("FontDescriptor"));
+}
+
+bool DescriptorHasProgram(const IPtr<IPdfDict>& descriptor, const ObjectResolver& resolve) {
+    if (!descriptor) return false;
+    for (const char* key : {"FontFile", "FontFile2", "FontFile3"}) {
+        const IPtr<IPdfObj> program = descriptor->Get(key);
+        if (Resolve(resolve, program)) return true;
+    }
+    return false;
+}
+
+bool FontIsEmbedded(const IPdfDict& font, const ObjectResolver& resolve) {
+    return DescriptorHasProgram(FontDescriptorOf(font, resolve), resolve);
+}
+
+ObjectResolver PoolResolver(const ImportedObjects& pool) {
+    return [&pool](const IPtr<IPdfObj>& value) { return pool.Lookup(value); };
+}
+
+IPtr<IPdfDict> ImportedPageResources(TRuzuvAduDoc& doc, TRuzuvAduPage& page) {
+    MaterializeImportedPage(&doc, &page);
+    const ImportedObjects& pool = doc.Part<ImportedObjects>();
+    const uint32_t n = page.ImportedResLocal();
+    if (n == 0 || n > pool.PoolSize()) return {};
+    return DynamicIPtrCast<IPdfDict>(pool.Lookup(pool.PoolAt(n)));
+}
+
+}  // namespace zorva

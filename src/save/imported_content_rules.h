@@ -1,0 +1,51 @@
+#pragma once
+
+// The rules by which imported content counts as transparent, LZW-encoded or
+// carrying a non-embedded font. The check of an open import file, the
+// revalidation of merged content, the repairs and the flattening all judge
+// by them, each reaching objects its own way.
+
+#include <functional>
+
+#include "foundation/pdf_object.h"
+
+namespace zorva {
+
+class ImportedObjects;
+class TRuzuvAduDoc;
+class TRuzuvAduPage;
+
+// Follows a reference the way the caller's objects are numbered: the open
+// import file's cross-reference table, or the imported-object pool. Null
+// for a dangling reference; any other value is itself.
+using ObjectResolver = std::function<IPtr<IPdfObj>(const IPtr<IPdfObj>&)>;
+
+// A dictionary or stream the value resolves to, or null.
+IPtr<IPdfDict> ResolvedDict(const ObjectResolver& resolve, const IPtr<IPdfObj>& value);
+
+// An extended graphics state with /ca or /CA below 1, a blend mode named
+// other than Normal or Compatible (an array of modes does not count), or a
+// soft mask other than /None.
+bool StateIsTransparent(const IPdfDict& gs, const ObjectResolver& resolve);
+
+// A /Filter (already resolved) that is the name LZWDecode or an array with
+// that name among its elements. The short name LZW does not count.
+bool FilterNamesLzw(const IPtr<IPdfObj>& filter, const ObjectResolver& resolve);
+
+// The font descriptor of a font: a Type0 font's first descendant's, any
+// other font's own. Null when missing or of the wrong kind.
+IPtr<IPdfDict> FontDescriptorOf(const IPdfDict& font, const ObjectResolver& resolve);
+// Whether a descriptor names a font program (/FontFile, /FontFile2 or
+// /FontFile3) that resolves to an object.
+bool DescriptorHasProgram(const IPtr<IPdfDict>& descriptor, const ObjectResolver& resolve);
+// A font whose descriptor names a program that resolves.
+bool FontIsEmbedded(const IPdfDict& font, const ObjectResolver& resolve);
+
+// The pool lookup as a resolver.
+ObjectResolver PoolResolver(const ImportedObjects& pool);
+// The resource dictionary in the pool of a page that carries imported
+// resources, materialising a pending page first; null for a page without
+// them, a number beyond the pool or an entry that is no dictionary.
+IPtr<IPdfDict> ImportedPageResources(TRuzuvAduDoc& doc, TRuzuvAduPage& page);
+
+}  // namespace zorva
