@@ -117,10 +117,11 @@ TEST(ImportedFontRepair, EmbeddedFontsKeepThePageTextAndTheClaim) {
             testsupport::PdfHandle pdf(testsupport::Start::kDocument, out);
             ASSERT_EQ(pdfCheckConformance(pdf.h, 2, 0, nullptr, nullptr, nullptr), 0);  // PDF/A-2b
             ImportAll(pdf.h, kThreeFonts, lazy);
+            zorva::Conformance& conformance = testsupport::DocOf(pdf.h).Part<zorva::Conformance>();
             if (!lazy) {
                 ASSERT_EQ(pdfCloseImportFile(pdf.h), -1);
+                EXPECT_FALSE(conformance.RevalidateMergedH(2));
             }
-            zorva::Conformance& conformance = testsupport::DocOf(pdf.h).Part<zorva::Conformance>();
             const zorva::ImportedObjects& pool = testsupport::DocOf(pdf.h).Part<zorva::ImportedObjects>();
             const uint32_t before = pool.PoolSize();
             EXPECT_EQ(conformance.EmbedImportedFontsH(), 3);
@@ -268,7 +269,6 @@ TEST(ImportedFontRepair, RequestComesFromTheNameTheDictionaryOrTheDefault) {
 TEST(ImportedFontRepair, CompositeType3AndEmbeddedFontsStayAsTheyAre) {
     ImportedDoc d;
     const uint32_t program = d.Pool(importedfixture::GrayImage(1, 1, 0));  // any stream resolves
-    const uint32_t bareDescriptor = d.Pool(Dict({{"Type", PdfNameObj("FontDescriptor")}}));
     const IPtr<IPdfObj> fonts[] = {
         Dict({{"Subtype", PdfNameObj("Type3")}, {"BaseFont", PdfNameObj("Helvetica")}}),
         Dict({{"Subtype", PdfNameObj("Type0")},
@@ -290,7 +290,6 @@ TEST(ImportedFontRepair, CompositeType3AndEmbeddedFontsStayAsTheyAre) {
         numbers.push_back(d.Pool(fonts[k]));
         fontDict->Put("F" + std::to_string(k + 1), Ref(numbers.back()));
     }
-    (void)bareDescriptor;
     d.ImportedPage(d.Pool(Dict({{"Font", fontDict}})), "");
     const uint32_t before = d.Doc().Part<zorva::ImportedObjects>().PoolSize();
     EXPECT_EQ(EmbedFonts(d.pdf), 0);
