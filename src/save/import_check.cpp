@@ -42,13 +42,7 @@ bool PageUsesTransparency(PdfSourceDoc& src, const IPtr<IPdfDict>& page, const O
 }
 
 bool PageHasLzwXObject(PdfSourceDoc& src, const IPtr<IPdfDict>& page, const ObjectResolver& resolve) {
-    const IPtr<IPdfDict> xobjects = PageResources(src, page, "XObject");
-    if (!xobjects) return false;
-    for (int32_t i = 0; i < xobjects->Count(); ++i)
-        if (const IPtr<IPdfDict> x = src.DerefDict(xobjects->ValAt(i));
-            x && FilterNamesLzw(src.DerefKey(x, "Filter"), resolve))
-            return true;
-    return false;
+    return CountLzwXObjects(PageResources(src, page, "XObject"), resolve, 1) > 0;
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "save/imported_content_rules.h"
 
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "document/doc.h"
 #include "document/imported_objects.h"
@@ -18,6 +20,10 @@ IPtr<IPdfObj> Resolve(const ObjectResolver& resolve, const IPtr<IPdfObj>& value)
 }
 
 }  // namespace
+
+IPtr<IPdfObj> ResolveValue(const ObjectResolver& resolve, const IPtr<IPdfObj>& value) {
+    return Resolve(resolve, value);
+}
 
 IPtr<IPdfDict> ResolvedDict(const ObjectResolver& resolve, const IPtr<IPdfObj>& value) {
     return DynamicIPtrCast<IPdfDict>(Resolve(resolve, value));
@@ -46,6 +52,27 @@ bool FilterNamesLzw(const IPtr<IPdfObj>& filter, const ObjectResolver& resolve) 
         if (item && item->Kind() == PdfObjKind::Name && PdfGetName(item) == "LZWDecode") return true;
     }
     return false;
+}
+
+size_t CountLzwXObjects(const IPtr<IPdfDict>& xobjects, const ObjectResolver& resolve, size_t limit) {
+    std::vector<IPtr<IPdfDict>> pending;
+    std::unordered_set<const IPdfDict*> entered;
+    if (xobjects) pending.push_back(xobjects);
+    size_t count = 0;
+    while (!pending.empty() && count < limit) {
+        const IPtr<IPdfDict> list = pending.back();
+        pending.pop_back();
+        if (!entered.insert(list.get()).second) continue;
+        for (int32_t i = 0; i < list->Count() && count < limit; ++i) {
+            const IPtr<IPdfDict> xobject = ResolvedDict(resolve, list->ValAt(i));
+            if (!xobject) continue;
+            if (FilterNamesLzw(Resolve(resolve, xobject->Get("Filter")), resolve)) ++count;
+            const IPtr<IPdfDict> inner = ResolvedDict(resolve, xobject->Get("Resources"));
+            if (IPtr<IPdfDict> listed = inner ? ResolvedDict(resolve, inner->Get("XObject")) : nullptr)
+                pending.push_back(listed);
+        }
+    }
+    return count;
 }
 
 IPtr<IPdfDict> FontDescriptorOf(const IPdfDict& font, const ObjectResolver& resolve) {

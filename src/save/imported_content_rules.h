@@ -5,6 +5,8 @@
 // revalidation of merged content, the repairs and the flattening all judge
 // by them, each reaching objects its own way.
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 
 #include "foundation/pdf_object.h"
@@ -20,6 +22,8 @@ class TRuzuvAduPage;
 // for a dangling reference; any other value is itself.
 using ObjectResolver = std::function<IPtr<IPdfObj>(const IPtr<IPdfObj>&)>;
 
+// The value resolved; an absent value stays absent.
+IPtr<IPdfObj> ResolveValue(const ObjectResolver& resolve, const IPtr<IPdfObj>& value);
 // A dictionary or stream the value resolves to, or null.
 IPtr<IPdfDict> ResolvedDict(const ObjectResolver& resolve, const IPtr<IPdfObj>& value);
 
@@ -31,6 +35,14 @@ bool StateIsTransparent(const IPdfDict& gs, const ObjectResolver& resolve);
 // A /Filter (already resolved) that is the name LZWDecode or an array with
 // that name among its elements. The short name LZW does not count.
 bool FilterNamesLzw(const IPtr<IPdfObj>& filter, const ObjectResolver& resolve);
+
+// LZW-encoded XObjects of an XObject dictionary and of the forms it reaches
+// through their /Resources at any depth: the repair stops four levels down,
+// and what lies deeper must still keep a claim off. Each XObject dictionary
+// is entered once, so forms that list each other end the walk; counting
+// stops at limit.
+size_t CountLzwXObjects(const IPtr<IPdfDict>& xobjects, const ObjectResolver& resolve,
+                        size_t limit = SIZE_MAX);
 
 // The font descriptor of a font: a Type0 font's first descendant's, any
 // other font's own. Null when missing or of the wrong kind.

@@ -8,10 +8,12 @@
 #include <string_view>
 
 #include "document/doc.h"
+#include "document/graphics_resources.h"
 #include "document/imported_objects.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
 #include "foundation/pdf_object.h"
+#include "reader/stream_decode.h"
 #include "save/conformance.h"
 #include "save/conversion_targets.h"
 #include "save/imported_content_rules.h"
@@ -45,11 +47,6 @@ bool ContentUsesRgb(std::string_view text) {
     return text.size() >= 10 && text.find("/DeviceRGB") != std::string_view::npos;
 }
 
-// Resolvers are not asked about absent values.
-IPtr<IPdfObj> Resolved(const ObjectResolver& resolve, const IPtr<IPdfObj>& value) {
-    return value ? resolve(value) : IPtr<IPdfObj>();
-}
-
 bool IsName(const IPtr<IPdfObj>& value, std::string_view name) {
     return value && value->Kind() == PdfObjKind::Name && PdfGetName(value) == name;
 }
@@ -62,8 +59,8 @@ bool HasRgbImage(const IPdfDict& resources, const ObjectResolver& resolve) {
     for (int32_t i = 0; i < xobjects->Count(); ++i) {
         const IPtr<IPdfDict> xobject = ResolvedDict(resolve, xobjects->ValAt(i));
         if (!xobject || xobject->Kind() != PdfObjKind::Stream) continue;
-        if (!IsName(Resolved(resolve, xobject->Get("Subtype")), "Image")) continue;
-        const IPtr<IPdfObj> space = Resolved(resolve, xobject->Get("ColorSpace"));
+        if (!IsName(ResolveValue(resolve, xobject->Get("Subtype")), "Image")) continue;
+        const IPtr<IPdfObj> space = ResolveValue(resolve, xobject->Get("ColorSpace"));
         if (IsName(space, "DeviceRGB") || IsName(space, "RGB")) return true;
     }
     return false;
@@ -87,17 +84,6 @@ size_t CountNonEmbeddedFonts(const IPdfDict& resources, const ObjectResolver& re
         const IPtr<IPdfDict> font = ResolvedDict(resolve, fonts->ValAt(i));
         // A dangling entry names no font at all; only fonts are judged.
         if (font && !FontIsEmbedded(*font, resolve)) ++count;
-    }
-    return count;
-}
-
-size_t CountLzwXObjects(const IPdfDict& resources, const ObjectResolver& resolve) {
-    const IPtr<IPdfDict> xobjects = ResolvedDict(resolve, resources.Get("XObject"));
-    if (!xobjects) return 0;
-    size_t count = 0;
-    for (int32_t i = 0; i < xobjects->Count(); ++i) {
-        const IPtr<IPdfDict> xobject = ResolvedDict(resolve, xobjects->ValAt(i));
-        if (xobject && FilterNamesLzw(Resolved(resolve, xobject->Get("Filter")), resolve)) ++count;
     }
     return count;
 }
@@ -133,7 +119,30 @@ bool Conformance::RevalidateMergedH(int32_t code) {
         }
 
         nonEmbeddedFonts += CountNonEmbeddedFonts(*resources, resolve);
-        lzwXObjects += CountLzwXObjects(*resources, resolve);
+        lzwXObjects += CountLzwXObjects(ResolvedDict(resolve, resources->Get("XObject")), resolve);
+    }
+
+    // Pages imported as templates are authored pages that place a form of
+    // the pool: the form's resources and content are imported content too.
+    for (const TemplateEntry& t : doc_.Part<GraphicsResources>().graphics.templates) {
+        if (t.authored || t.deleted || t.objectIndex <= 0 ||
+            static_cast<uint32_t>(t.objectIndex) > pool.PoolSize())
+            continue;
+        const auto form = DynamicIPtrCast<IPdfStreamObj>(pool.PoolAt(static_cast<uint32_t>(t.objectIndex)));
+        if (!form) continue;
+        const IPtr<IPdfDict> resources = ResolvedDict(resolve, form->Get("Resources"));
+        if (resources) {
+            if (examineTransparency && HasTransparentState(*resources, resolve)) ++transparentPages;
+            nonEmbeddedFonts += CountNonEmbeddedFonts(*resources, resolve);
+            lzwXObjects += CountLzwXObjects(ResolvedDict(resolve, resources->Get("XObject")), resolve);
+        }
+        if (examineRgb && !rgbFound) {
+            const uint8_t* bytes = form->DataPtr();
+            std::string data =
+                bytes ? std::string(reinterpret_cast<const char*>(bytes), form->DataSize()) : "";
+            rgbFound = ContentUsesRgb(DecodeStructureStream(form, std::move(data), ReaderDecodeCap())) ||
+                       (resources && HasRgbImage(*resources, resolve));
+        }
     }
 
     size_t unrepairable = 0;

@@ -194,6 +194,8 @@ TEST(ImportedLzwRepair, ImportedImagesAndFormsDecodeAsBeforeDownToLevelFour) {
         EXPECT_EQ(Repair(pdf.h), 7);
         // Within reach nothing is LZW any more.
         EXPECT_EQ(Repair(pdf.h), 0);
+        // The form five levels down is still LZW, and keeps a claim off.
+        EXPECT_FALSE(testsupport::DocOf(pdf.h).Part<zorva::Conformance>().RevalidateMergedH(2));
         ASSERT_EQ(pdfCloseFile(pdf.h), -1) << pdfGetErrorMessage(pdf.h);
     }
     std::string report;

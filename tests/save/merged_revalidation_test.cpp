@@ -276,6 +276,43 @@ TEST(MergedRevalidation, NonEmbeddedFontsAndLzwFailEveryTarget) {
     RunImportCases(cases);
 }
 
+// A page imported as a template (the default mode) is an authored page
+// placing a form of the pool: the form's content and resources are judged
+// as imported content, also after the import file closed.
+TEST(MergedRevalidation, TemplatesPlacedOnAuthoredPagesAreJudged) {
+    const std::string helvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    const std::string lzwForm = testsupport::StreamObj(
+        "/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources << /XObject << /Im1 7 0 R >> >>",
+        "/Im1 Do");
+    const Case cases[] = {
+        {"non-embedded font", kFontResources, kText, {helvetica}, kPdfA2b, false},
+        {"transparency", States("/ca 0.5"), kGreyFill, {}, kPdfA1b, false},
+        {"RGB operator", "<< >>", "1 0 0 rg 10 10 50 50 re f", {}, kPdfX4, false},
+        {"LZW image one form down",
+         "<< /XObject << /Fm1 6 0 R >> >>",
+         "/Fm1 Do",
+         {lzwForm, Image("/ColorSpace /DeviceGray /Filter /LZWDecode")},
+         kPdfA2b,
+         false},
+        {"clean", States("/ca 1"), kGreyFill, {}, kPdfX4, true},
+    };
+    testsupport::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.Path("source.pdf");
+        testsupport::WriteFile(path, OnePageSource(c.resources, c.content, c.extras));
+        testsupport::PdfHandle pdf(testsupport::Start::kDocument);
+        ASSERT_EQ(pdfOpenImportFileA(pdf.h, path.c_str(), 0, nullptr), 0);
+        ASSERT_EQ(pdfAppend(pdf.h), -1);
+        const int32_t tpl = pdfImportPage(pdf.h, 1);
+        ASSERT_GT(tpl, 0);
+        ASSERT_EQ(pdfPlaceTemplate(pdf.h, tpl, 0, 0, 0, 0), -1);
+        ASSERT_EQ(pdfEndPage(pdf.h), -1);
+        ASSERT_EQ(pdfCloseImportFileEx(pdf.h), -1);
+        EXPECT_EQ(Verdict(testsupport::DocOf(pdf.h), c.target), c.verified);
+    }
+}
+
 // A lazily imported page is filled by the revalidation itself, from the
 // source it kept after the import file closed.
 TEST(MergedRevalidation, FillsLazilyImportedPagesFirst) {
