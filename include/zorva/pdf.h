@@ -1107,13 +1107,14 @@ ZORVA_API int32_t pdfSetMetadata(void* pdf, int32_t reserved1, int32_t reserved2
 #define ZORVA_CT_PDFVT_3                  40
 #define ZORVA_CT_PDFUA_1                  41
 /* Sets conformance target `type` (ZORVA_CT_*) and checks the open import
-   file: the number of violations; -1 for a refused code, an open page
-   (error 3) or a bad handle. The callbacks are not called without an
-   import file. The document's own content counts too: under PDF/A-1 its
-   attachments (violation 6) and transparency (7), under PDF/A-2 attachments
-   that are not PDF/A-1 or PDF/A-2 files (10). A claim such content breaks is
-   withheld at save time with error 354 and the file saved as a standard
-   PDF. */
+   file against it: the number of violations (codes 1 to 9 in check order,
+   the non-embedded fonts last, page by page; flag 8 allows JavaScript); -1
+   for a refused code, an open page (error 3) or a bad handle. Without an
+   import file the document's own content is checked instead (under PDF/A-1
+   its attachments, violation 6, and transparency, 7; under PDF/A-2
+   attachments that are not PDF/A-1 or PDF/A-2 files, 10) and the callbacks
+   are not called. A claim that imported or own content breaks is withheld
+   at save time with error 354 and the file saved as a standard PDF. */
 /* Called by the import check once per font of the import file that is not
    embedded, as (userData, null, the font's /BaseFont name, 0, -1, 0). The
    result is not used. */
