@@ -21,6 +21,7 @@
 #include "document/imported_objects.h"
 #include "foundation/lzw.h"
 #include "save/conformance.h"
+#include "support/pdf_bytes.h"
 #include "zorva.h"
 
 extern char** environ;
@@ -64,22 +65,7 @@ std::string MergedInput() {
                          " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /LZWDecode /Length " +
                          std::to_string(lzw.size()) + " >>\nstream\n" + lzw + "\nendstream");
     }
-    std::string out = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < bodies.size(); ++i) {
-        offsets.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
-    }
-    const size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n";
-    char line[32];
-    for (const size_t off : offsets) {
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return out;
+    return testsupport::BuildPdf(bodies);
 }
 
 std::string TempPath(const char* name) { return (std::filesystem::temp_directory_path() / name).string(); }
