@@ -1,15 +1,149 @@
-// Revalidation of imported content merged into the document.
+// Revalidation of imported content merged into the document: once the
+// import file is closed, only the pool and the pages' copied content are
+// left to judge a claim by.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "document/doc.h"
 #include "document/imported_objects.h"
+#include "document/page.h"
+#include "foundation/content_writer.h"
+#include "foundation/pdf_object.h"
 #include "save/conformance.h"
+#include "save/conversion_targets.h"
+#include "save/imported_content_rules.h"
 
 namespace zorva {
 
-bool Conformance::RevalidateMergedH(int32_t) {
-    // Stand-in: nothing is judged yet, so nothing is verified.
-    doc_.Part<ImportedObjects>().mergedVerified = false;
+namespace {
+
+// Violations of the last check that no repair can lift: JavaScript and
+// embedded files.
+constexpr int32_t kViolationJavaScript = 5;
+
+bool IsWhite(char c) { return c == '\0' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+bool IsOperatorEnd(char c) { return IsWhite(c) || c == '/' || c == '['; }
+
+// An "rg" or "RG" standing as an operator: white space before it (or the
+// start of the text), a delimiter or the end of the text after it. A plain
+// byte scan, not a tokenizer, so strings and comments are not told apart.
+bool HasRgbOperator(std::string_view text) {
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        const char a = text[i];
+        if ((a != 'r' || text[i + 1] != 'g') && (a != 'R' || text[i + 1] != 'G')) continue;
+        if (i > 0 && !IsWhite(text[i - 1])) continue;
+        if (i + 2 == text.size() || IsOperatorEnd(text[i + 2])) return true;
+    }
     return false;
+}
+
+bool ContentUsesRgb(std::string_view text) {
+    if (HasRgbOperator(text)) return true;
+    return text.size() >= 10 && text.find("/DeviceRGB") != std::string_view::npos;
+}
+
+// Resolvers are not asked about absent values.
+IPtr<IPdfObj> Resolved(const ObjectResolver& resolve, const IPtr<IPdfObj>& value) {
+    return value ? resolve(value) : IPtr<IPdfObj>();
+}
+
+bool IsName(const IPtr<IPdfObj>& value, std::string_view name) {
+    return value && value->Kind() == PdfObjKind::Name && PdfGetName(value) == name;
+}
+
+// An image XObject of the resources painted in DeviceRGB by name; a
+// colour-space array (an ICC-based RGB space among them) does not count.
+bool HasRgbImage(const IPdfDict& resources, const ObjectResolver& resolve) {
+    const IPtr<IPdfDict> xobjects = ResolvedDict(resolve, resources.Get("XObject"));
+    if (!xobjects) return false;
+    for (int32_t i = 0; i < xobjects->Count(); ++i) {
+        const IPtr<IPdfDict> xobject = ResolvedDict(resolve, xobjects->ValAt(i));
+        if (!xobject || xobject->Kind() != PdfObjKind::Stream) continue;
+        if (!IsName(Resolved(resolve, xobject->Get("Subtype")), "Image")) continue;
+        const IPtr<IPdfObj> space = Resolved(resolve, xobject->Get("ColorSpace"));
+        if (IsName(space, "DeviceRGB") || IsName(space, "RGB")) return true;
+    }
+    return false;
+}
+
+bool HasTransparentState(const IPdfDict& resources, const ObjectResolver& resolve) {
+    const IPtr<IPdfDict> states = ResolvedDict(resolve, resources.Get("ExtGState"));
+    if (!states) return false;
+    for (int32_t i = 0; i < states->Count(); ++i) {
+        const IPtr<IPdfDict> gs = ResolvedDict(resolve, states->ValAt(i));
+        if (gs && StateIsTransparent(*gs, resolve)) return true;
+    }
+    return false;
+}
+
+size_t CountNonEmbeddedFonts(const IPdfDict& resources, const ObjectResolver& resolve) {
+    const IPtr<IPdfDict> fonts = ResolvedDict(resolve, resources.Get("Font"));
+    if (!fonts) return 0;
+    size_t count = 0;
+    for (int32_t i = 0; i < fonts->Count(); ++i) {
+        const IPtr<IPdfDict> font = ResolvedDict(resolve, fonts->ValAt(i));
+        // A dangling entry names no font at all; only fonts are judged.
+        if (font && !FontIsEmbedded(*font, resolve)) ++count;
+    }
+    return count;
+}
+
+size_t CountLzwXObjects(const IPdfDict& resources, const ObjectResolver& resolve) {
+    const IPtr<IPdfDict> xobjects = ResolvedDict(resolve, resources.Get("XObject"));
+    if (!xobjects) return 0;
+    size_t count = 0;
+    for (int32_t i = 0; i < xobjects->Count(); ++i) {
+        const IPtr<IPdfDict> xobject = ResolvedDict(resolve, xobjects->ValAt(i));
+        if (xobject && FilterNamesLzw(Resolved(resolve, xobject->Get("Filter")), resolve)) ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+bool Conformance::RevalidateMergedH(int32_t code) {
+    ImportedObjects& pool = doc_.Part<ImportedObjects>();
+    const ObjectResolver resolve = PoolResolver(pool);
+    const bool examineTransparency = IsFlatteningCode(code);
+    const bool examineRgb = IsCmykConversionCode(code);
+
+    size_t transparentPages = 0;
+    size_t nonEmbeddedFonts = 0;
+    size_t lzwXObjects = 0;
+    bool rgbFound = false;
+
+    for (size_t index = 0; index < doc_.content.pages.size(); ++index) {
+        TRuzuvAduPage* page = doc_.content.pages[index].get();
+        if (!page) continue;
+        // Only the pool is judged: a page without imported resources holds
+        // nothing merged, whatever its own content draws.
+        const IPtr<IPdfDict> resources = ImportedPageResources(doc_, *page);
+        if (!resources) continue;
+
+        if (examineTransparency && page->imported && HasTransparentState(*resources, resolve))
+            ++transparentPages;
+
+        if (examineRgb && page->imported && !rgbFound) {
+            const RuzuvAduContent* content = page->Content();
+            const std::string_view text = content ? std::string_view(content->Buffer()) : std::string_view();
+            rgbFound = ContentUsesRgb(text) || HasRgbImage(*resources, resolve);
+        }
+
+        nonEmbeddedFonts += CountNonEmbeddedFonts(*resources, resolve);
+        lzwXObjects += CountLzwXObjects(*resources, resolve);
+    }
+
+    size_t unrepairable = 0;
+    for (const ConfViolation& v : tables.violations)
+        if (v.code == kViolationJavaScript || v.code == kViolationEmbeddedFiles) ++unrepairable;
+
+    const bool verified =
+        unrepairable == 0 && transparentPages == 0 && nonEmbeddedFonts == 0 && lzwXObjects == 0 && !rgbFound;
+    pool.mergedVerified = verified;
+    return verified;
 }
 
 }  // namespace zorva
