@@ -257,12 +257,13 @@ TEST(ConvertFile, OutputIntentProfileFollowsTheTarget) {
         int32_t target;
         const char* intentProfile;
         const char* cmykProfile;
+        const std::string& expected;
         const char* components;
     } cases[] = {
-        {2, rgb.c_str(), cmyk.c_str(), "3"},   // PDF/A-2b
-        {2, nullptr, cmyk.c_str(), "4"},       // the CMYK profile, though nothing is converted
-        {24, rgb.c_str(), cmyk.c_str(), "4"},  // PDF/X-4
-        {24, rgb.c_str(), "", "3"},
+        {2, rgb.c_str(), cmyk.c_str(), rgb, "3"},    // PDF/A-2b
+        {2, nullptr, cmyk.c_str(), cmyk, "4"},       // the CMYK profile, though nothing is converted
+        {24, rgb.c_str(), cmyk.c_str(), cmyk, "4"},  // PDF/X-4
+        {24, rgb.c_str(), "", rgb, "3"},
     };
     for (const auto& c : cases) {
         const std::string out = dir.Path("intent-" + std::to_string(&c - cases) + ".pdf");
@@ -272,8 +273,14 @@ TEST(ConvertFile, OutputIntentProfileFollowsTheTarget) {
                                   c.cmykProfile, nullptr, nullptr, nullptr, nullptr),
                   0)
             << pdfGetErrorMessage(h.h);
-        EXPECT_EQ(testsupport::MutoolShowCompact(out, "trailer/Root/OutputIntents/0/DestOutputProfile/N"),
-                  c.components);
+        // mutool counts array elements from 1.
+        const std::string intent = "trailer/Root/OutputIntents/1/";
+        EXPECT_EQ(testsupport::MutoolShowCompact(out, intent + "DestOutputProfile/N"),
+                  std::string(c.components) + " ");
+        const auto desc =
+            RunTool({"python3", std::string(ZORVA_SOURCE_DIR) + "/tests/save/icc_desc.py", c.expected});
+        EXPECT_EQ(testsupport::MutoolShowCompact(out, intent + "OutputConditionIdentifier"),
+                  "(" + desc.output.substr(0, desc.output.find('\n')) + ") ");
         std::string report;
         EXPECT_TRUE(testsupport::QpdfCheckClean(out, &report)) << report;
     }
