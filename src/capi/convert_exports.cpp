@@ -184,6 +184,8 @@ int32_t ConvertCoreImpl(void* pdf, TRuzuvAduDoc& doc, const ConvertRequest& r) {
 
     if (r.code >= 0) conformance.CheckConformanceH(r.code);
     conformance.CheckImportConformanceH(r.code, r.flags, r.userData, r.onViolation, r.onOutputIntent);
+    // Through the export: it alone reads the condition from the profile's
+    // description. A profile it refuses tells why and leaves no intent.
     if (const std::string& profile = IntentProfileFor(r); !profile.empty())
         pdfAddOutputIntentA(pdf, profile.c_str());
 
