@@ -76,6 +76,11 @@ void ImportState::OnReset() {
 }
 
 void ImportState::Install(const IPtr<IPdfStream>& stream, std::unique_ptr<PdfSourceDoc> source) {
+    // A check of the file opened now cannot speak for content merged before.
+    ImportedObjects& merged = doc_.Part<ImportedObjects>();
+    bool holdsImports = merged.importedMark;
+    for (const auto& page : doc_.content.pages) holdsImports = holdsImports || page->imported;
+    if (holdsImports) merged.earlierFileContent = true;
     ctx.stream = stream;
     ctx.source = std::move(source);
     ctx.sink = std::make_unique<TDocImportSink>(doc_);

@@ -192,10 +192,16 @@ int32_t Conformance::ConformanceTargetTypeH() const {
 bool Conformance::ConformanceClaimAllowedH() {
     // Copying objects into the pool marks a claim over imported content as
     // pending and unverified until a check of that content says otherwise.
-    const ImportedObjects& pool = doc_.Part<ImportedObjects>();
+    ImportedObjects& pool = doc_.Part<ImportedObjects>();
     if (!pool.importedMark || pool.mergedVerified) return true;
-    // Nothing here checks imported content against a target yet (neither in
-    // an open import file nor in the pool), so the pending claim stays unverified.
+    const int32_t target = ConformanceTargetTypeH();
+    // The check of an open file also judges, through the pool, what earlier
+    // files left, so its verdict speaks for everything merged.
+    if (OpenImportSource(doc_)) {
+        CheckImportConformanceH(target, 0, nullptr, nullptr, nullptr);
+        return pool.mergedVerified;
+    }
+    if (pool.PoolSize() > 0) return RevalidateMergedH(target);
     return false;
 }
 

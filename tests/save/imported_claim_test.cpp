@@ -1,52 +1,92 @@
-// A conformance claim over content copied from other files: withheld at
-// the save while nothing has verified that content, kept once it is.
+// A conformance claim over content copied from other files: kept at the
+// save when every imported file was conformant, withheld with notice 354
+// otherwise, also when the offending file was closed before a conformant
+// one was checked. The claims are read by tests/save/xmp_check.py and
+// pdfinfo, the files by qpdf.
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
-#include "document/imported_objects.h"
 #include "save/conformance.h"
-#include "support/doc_access.h"
+#include "save/import_sources.h"
+#include "support/doc_fixture.h"
 #include "support/oracle.h"
 #include "zorva.h"
 
 namespace {
 
-TEST(ImportedClaim, UnverifiedImportedObjectsWithholdTheClaim) {
-    struct Case {
-        const char* name;
-        bool imported;
-        bool verified;
-        bool claimKept;
-    };
-    const Case cases[] = {
-        {"nothing imported", false, false, true},
-        {"imported, not verified", true, false, false},
-        {"imported and verified", true, true, true},
-    };
+const std::string kChecker = std::string(ZORVA_SOURCE_DIR) + "/tests/save/xmp_check.py";
+
+enum class File { kPdfA2b, kOtherPdfA2b, kHelvetica };
+
+std::string LastMessage(void* pdf) {
+    const char* m = pdfGetErrorMessage(pdf);
+    return m ? m : "";
+}
+
+}  // namespace
+
+TEST(ImportedClaim, ClaimStandsOnlyWhenEveryImportedFileWasConformant) {
+    const std::string profile = importsources::GhostscriptRgbProfile();
+    if (profile.empty()) GTEST_SKIP() << "ghostscript's RGB profile (srgb.icc) is not installed";
     testsupport::TempDir dir;
+    const std::string pdfa = dir.Path("pdfa2b.pdf"), other = dir.Path("other_pdfa2b.pdf");
+    ASSERT_TRUE(importsources::MakePdfA2b(dir, pdfa, profile, "Archived text"));
+    ASSERT_TRUE(importsources::MakePdfA2b(dir, other, profile, "More archived text"));
+    const std::string helvetica = dir.Path("helvetica.pdf");
+    testsupport::WriteFile(helvetica, importsources::Bytes(importsources::HelveticaSource()));
+    // What ghostscript makes is PDF/A-2b by an independent judge first.
+    const auto made = testsupport::RunTool({"python3", kChecker, pdfa, "--pdfa", "2", "B"});
+    ASSERT_EQ(made.status, 0) << made.output;
+
+    const struct Case {
+        const char* name;
+        std::vector<File> files;  // opened, checked and imported in turn; all but the last closed
+        bool closeLast;           // the last one closed before the save too
+        bool claimKept;
+    } cases[] = {
+        {"nothing imported", {}, false, true},
+        {"PDF/A-2b file, open at the save", {File::kPdfA2b}, false, true},
+        {"PDF/A-2b file, closed before the save", {File::kPdfA2b}, true, true},
+        {"non-embedded Helvetica, open at the save", {File::kHelvetica}, false, false},
+        {"non-embedded Helvetica, closed before the save", {File::kHelvetica}, true, false},
+        {"two PDF/A-2b files in a row", {File::kPdfA2b, File::kOtherPdfA2b}, false, true},
+        {"Helvetica closed, then a PDF/A-2b file", {File::kHelvetica, File::kPdfA2b}, false, false},
+        {"PDF/A-2b closed, then Helvetica", {File::kPdfA2b, File::kHelvetica}, false, false},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = dir.Path(std::string(c.name) + ".pdf");
+        const std::string path = dir.Path("out.pdf");
+        std::vector<std::string> messages;
         {
             testsupport::PdfHandle pdf(testsupport::Start::kDocument, path);
             ASSERT_EQ(pdfCheckConformance(pdf.h, 2, 0, nullptr, nullptr, nullptr), 0);  // PDF/A-2b
-            ASSERT_EQ(pdfAppend(pdf.h), -1);
-            ASSERT_EQ(pdfEndPage(pdf.h), -1);
-            zorva::ImportedObjects& pool = testsupport::DocOf(pdf.h).Part<zorva::ImportedObjects>();
-            if (c.imported) pool.StoreObject(pool.AllocObjNum(), zorva::PdfInt(1));
-            pool.mergedVerified = c.verified;
+            for (size_t i = 0; i < c.files.size(); ++i) {
+                const std::string& source =
+                    c.files[i] == File::kHelvetica ? helvetica : (c.files[i] == File::kPdfA2b ? pdfa : other);
+                ASSERT_EQ(pdfOpenImportFileA(pdf.h, source.c_str(), 0, nullptr), 0);
+                pdfCheckConformance(pdf.h, 2, 0, nullptr, nullptr, nullptr);
+                ASSERT_EQ(pdfImportPDFFile(pdf.h), 1);
+                if (i + 1 < c.files.size() || c.closeLast) ASSERT_EQ(pdfCloseImportFile(pdf.h), -1);
+            }
+            if (c.files.empty()) {
+                ASSERT_EQ(pdfAppend(pdf.h), -1);
+                ASSERT_EQ(pdfEndPage(pdf.h), -1);
+            }
             pdfClearErrorLog(pdf.h);
             ASSERT_EQ(pdfCloseFile(pdf.h), -1);
-            const char* last = pdfGetErrorMessage(pdf.h);
-            EXPECT_EQ(std::string(last ? last : ""), c.claimKept ? "" : zorva::kClaimWithheldMessage);
+            EXPECT_EQ(LastMessage(pdf.h), c.claimKept ? "" : zorva::kClaimWithheldMessage);
         }
         std::string report;
         EXPECT_TRUE(testsupport::QpdfCheckClean(path, &report)) << report;
         const std::string meta = testsupport::RunTool({"pdfinfo", "-meta", path}).output;
-        EXPECT_EQ(meta.find("pdfaid") != std::string::npos, c.claimKept) << meta;
+        if (c.claimKept) {
+            const auto judged = testsupport::RunTool({"python3", kChecker, path, "--pdfa", "2", "B"});
+            EXPECT_EQ(judged.status, 0) << judged.output;
+        } else {
+            EXPECT_EQ(meta.find("pdfaid"), std::string::npos) << meta;
+        }
     }
 }
-
-}  // namespace
