@@ -311,6 +311,37 @@ TEST(ConvertFile, WideFormOpensPathsOutsideLatin1) {
     EXPECT_EQ(Text(out), plain.text);
 }
 
+// An input that opens as no PDF, or not with the password given: -2, the
+// export named in the error channel, and no output file.
+TEST(ConvertFile, UnreadableInputWritesNothing) {
+    testsupport::TempDir dir;
+    const Source plain = WriteSource(dir, "plain.pdf", SourceFile(kHelvetica, "Locked", ""));
+    const std::string locked = dir.Path("locked.pdf"), text = dir.Path("note.pdf");
+    const auto encrypted = RunTool({"qpdf", "--encrypt", "secret", "owner", "256", "--", plain.path, locked});
+    ASSERT_EQ(encrypted.status, 0) << encrypted.output;
+    testsupport::WriteFile(text, "just some text, no PDF at all\n");
+    const struct {
+        const char* name;
+        std::string in;
+        const char* password;
+    } cases[] = {
+        {"not a PDF", text, nullptr},
+        {"no password", locked, nullptr},
+        {"wrong password", locked, "guess"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = dir.Path("out.pdf");
+        testsupport::BareHandle h;
+        EXPECT_EQ(pdfConvertFileA(h.h, c.in.c_str(), out.c_str(), 2, 0, nullptr, nullptr, c.password, nullptr,
+                                  nullptr, nullptr),
+                  -2);
+        EXPECT_EQ(testsupport::LastLogged(h.h).message,
+                  "ConvertFile: The input file cannot be imported: " + c.in + "!");
+        EXPECT_FALSE(Exists(out));
+    }
+}
+
 // Failures after the input opened: -1, the export named in the error
 // channel, and the handle makes and saves a new document afterwards.
 TEST(ConvertFile, UnwritableOutputGivesMinusOne) {
