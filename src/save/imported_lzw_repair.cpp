@@ -107,8 +107,8 @@ private:
     bool Reencode(IPdfStreamObj& stream) {
         const IPtr<IPdfObj> filter = Resolved(stream.Get("Filter"));
         const auto chain = DynamicIPtrCast<IPdfArray>(filter);
-        // An array is taken only when LZW is its one filter: Flate over the
-        // output of an earlier filter would need that filter undone too.
+        // An array is taken only when LZW is its one filter; a longer chain
+        // stays as it is, and the revalidation keeps counting it.
         const bool single = chain && chain->Count() == 1 && IsLzwName(chain->Items(0));
         if (!single && !IsLzwName(filter)) return false;
 
@@ -120,13 +120,15 @@ private:
         const int64_t earlyChange = parms ? PdfGetInt(Resolved(parms->Get("EarlyChange")), 1) : 1;
         if (earlyChange != 0 && earlyChange != 1) return false;
 
+        if (stream.DataSize() == 0) return false;
         const std::string encoded(reinterpret_cast<const char*>(stream.DataPtr()), stream.DataSize());
         const int early = static_cast<int>(earlyChange);
-        const std::optional<size_t> expected = CleanLzwLength(encoded, early, ReaderDecodeCap());
+        const size_t cap = ReaderDecodeCap();
+        const std::optional<size_t> expected = CleanLzwLength(encoded, early, cap);
         if (!expected || *expected == 0) return false;
-        const std::string decoded = LzwDecode(encoded, early, ReaderDecodeCap());
+        const std::string decoded = LzwDecode(encoded, early, cap);
         if (decoded.size() != *expected) return false;
-        const std::string packed = FlateCompress(decoded, kRepairFlateLevel);
+        std::string packed = FlateCompress(decoded, kRepairFlateLevel);
         if (packed.empty()) return false;
 
         // The decode parameters stay: a predictor applies on top of Flate as
@@ -138,7 +140,7 @@ private:
         } else {
             stream.Put("Filter", PdfNameObj("FlateDecode"));
         }
-        stream.SetData(packed.data(), packed.size());
+        stream.AdoptData(std::move(packed));
         return true;
     }
 
@@ -152,7 +154,9 @@ private:
 int32_t Conformance::ReencodeImportedLZWH() {
     const ObjectResolver resolve = PoolResolver(doc_.Part<ImportedObjects>());
     LzwRepair repair(resolve);
-    for (const auto& page : doc_.content.pages) {
+    // By index: the list is read again after each page has materialised.
+    for (size_t i = 0; i < doc_.content.pages.size(); ++i) {
+        TRuzuvAduPage* page = doc_.content.pages[i].get();
         if (!page || !page->imported) continue;
         const IPtr<IPdfDict> resources = ImportedPageResources(doc_, *page);
         if (resources) repair.Visit(ResolvedDict(resolve, resources->Get("XObject")), 0);

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "document/graphics_resources.h"
 #include "document/imported_objects.h"
 #include "document/page_extras.h"
+#include "save/import_sources.h"
 #include "support/doc_access.h"
 #include "support/oracle.h"
 #include "zorva.h"
@@ -222,6 +224,68 @@ TEST(ConformanceGate, PendingClaimIsWithheldWithNotice) {
     ok.doc().Part<zorva::ImportedObjects>().mergedVerified = true;
     EXPECT_NE(SaveToBuffer(ok).find("/Metadata"), std::string::npos);
     EXPECT_EQ(ok.doc().content.conformanceTarget, 2);
+}
+
+// Whether a pending claim over imported content may be written: an open
+// import file is checked, a closed one leaves the pool to revalidate, and
+// with neither there is nothing to vouch for the claim.
+TEST(ConformanceGate, ClaimDecisionChecksTheFileOrThePool) {
+    testsupport::TempDir dir;
+    const std::string good = dir.Path("good.pdf"), helvetica = dir.Path("helvetica.pdf");
+    testsupport::WriteFile(good, importsources::Bytes(importsources::Source()));
+    testsupport::WriteFile(helvetica, importsources::Bytes(importsources::HelveticaSource()));
+    const auto import = [](const Pdf& pdf, const std::string& path, bool close) {
+        pdfSetImportFlags(pdf.h, pdfGetImportFlags(pdf.h) | ZORVA_IMPORT_AS_PAGE);
+        ASSERT_EQ(pdfOpenImportFileA(pdf.h, path.c_str(), 0, nullptr), 0);
+        ASSERT_EQ(pdfImportPDFFile(pdf.h), 1);
+        if (close) pdfCloseImportFile(pdf.h);
+    };
+    const struct Case {
+        const char* name;
+        std::function<void(const Pdf&)> setUp;
+        bool allowed;
+        int32_t violations;  // left by a check the decision ran, -1 when none ran
+    } cases[] = {
+        {"nothing imported", [](const Pdf&) {}, true, -1},
+        {"pending, verified",
+         [](const Pdf& pdf) {
+             pdf.doc().Part<ImportedObjects>().importedMark = true;
+             pdf.doc().Part<ImportedObjects>().mergedVerified = true;
+         },
+         true, -1},
+        {"pending, empty pool and no file",
+         [](const Pdf& pdf) { pdf.doc().Part<ImportedObjects>().importedMark = true; }, false, -1},
+        // No page carries the pooled object, so the revalidation finds nothing against it.
+        {"pending, pool without pages",
+         [](const Pdf& pdf) {
+             ImportedObjects& pool = pdf.doc().Part<ImportedObjects>();
+             pool.StoreObject(pool.AllocObjNum(), PdfInt(1));
+         },
+         true, -1},
+        {"open conformant file", [&](const Pdf& pdf) { import(pdf, good, false); }, true, 0},
+        {"open file, font not embedded", [&](const Pdf& pdf) { import(pdf, helvetica, false); }, false, 1},
+        {"closed file, font not embedded", [&](const Pdf& pdf) { import(pdf, helvetica, true); }, false, -1},
+        {"font file closed, conformant file open",
+         [&](const Pdf& pdf) {
+             import(pdf, helvetica, true);
+             import(pdf, good, false);
+         },
+         false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pdf pdf;
+        pdf.conf().CheckConformanceH(2);
+        pdf.conf().tables.violations = {{99, "left by an earlier check"}};
+        c.setUp(pdf);
+        EXPECT_EQ(pdf.conf().ConformanceClaimAllowedH(), c.allowed);
+        const int32_t listed = static_cast<int32_t>(pdf.conf().tables.violations.size());
+        if (c.violations < 0) {
+            EXPECT_EQ(pdf.conf().tables.violations.front().code, 99);
+        } else {
+            EXPECT_EQ(listed, c.violations);
+        }
+    }
 }
 
 TEST(ColorManagement, SettingsIntentsAndProfiles) {

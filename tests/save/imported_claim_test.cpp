@@ -45,31 +45,42 @@ TEST(ImportedClaim, ClaimStandsOnlyWhenEveryImportedFileWasConformant) {
         const char* name;
         std::vector<File> files;  // opened, checked and imported in turn; all but the last closed
         bool closeLast;           // the last one closed before the save too
+        bool checkAfterImport;    // each file checked once its pages are in
         bool claimKept;
     } cases[] = {
-        {"nothing imported", {}, false, true},
-        {"PDF/A-2b file, open at the save", {File::kPdfA2b}, false, true},
-        {"PDF/A-2b file, closed before the save", {File::kPdfA2b}, true, true},
-        {"non-embedded Helvetica, open at the save", {File::kHelvetica}, false, false},
-        {"non-embedded Helvetica, closed before the save", {File::kHelvetica}, true, false},
-        {"two PDF/A-2b files in a row", {File::kPdfA2b, File::kOtherPdfA2b}, false, true},
-        {"Helvetica closed, then a PDF/A-2b file", {File::kHelvetica, File::kPdfA2b}, false, false},
-        {"PDF/A-2b closed, then Helvetica", {File::kPdfA2b, File::kHelvetica}, false, false},
+        {"nothing imported", {}, false, false, true},
+        {"PDF/A-2b file, open at the save", {File::kPdfA2b}, false, false, true},
+        {"PDF/A-2b file, closed before the save", {File::kPdfA2b}, true, false, true},
+        {"non-embedded Helvetica, open at the save", {File::kHelvetica}, false, false, false},
+        {"non-embedded Helvetica, closed before the save", {File::kHelvetica}, true, false, false},
+        {"two PDF/A-2b files in a row", {File::kPdfA2b, File::kOtherPdfA2b}, false, false, true},
+        {"Helvetica closed, then a PDF/A-2b file", {File::kHelvetica, File::kPdfA2b}, false, false, false},
+        {"Helvetica closed, then a PDF/A-2b file checked after its import",
+         {File::kHelvetica, File::kPdfA2b},
+         false,
+         true,
+         false},
+        {"PDF/A-2b closed, then Helvetica", {File::kPdfA2b, File::kHelvetica}, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.Path("out.pdf");
-        std::vector<std::string> messages;
         {
             testsupport::PdfHandle pdf(testsupport::Start::kDocument, path);
             ASSERT_EQ(pdfCheckConformance(pdf.h, 2, 0, nullptr, nullptr, nullptr), 0);  // PDF/A-2b
+            // Pages rather than templates: what a closed file left is judged
+            // on the pages that carry its resources.
+            pdfSetImportFlags(pdf.h, pdfGetImportFlags(pdf.h) | ZORVA_IMPORT_AS_PAGE);
             for (size_t i = 0; i < c.files.size(); ++i) {
                 const std::string& source =
                     c.files[i] == File::kHelvetica ? helvetica : (c.files[i] == File::kPdfA2b ? pdfa : other);
                 ASSERT_EQ(pdfOpenImportFileA(pdf.h, source.c_str(), 0, nullptr), 0);
-                pdfCheckConformance(pdf.h, 2, 0, nullptr, nullptr, nullptr);
+                if (!c.checkAfterImport) pdfCheckConformance(pdf.h, 2, 0, nullptr, nullptr, nullptr);
                 ASSERT_EQ(pdfImportPDFFile(pdf.h), 1);
-                if (i + 1 < c.files.size() || c.closeLast) ASSERT_EQ(pdfCloseImportFile(pdf.h), -1);
+                if (c.checkAfterImport) pdfCheckConformance(pdf.h, 2, 0, nullptr, nullptr, nullptr);
+                if (i + 1 < c.files.size() || c.closeLast) {
+                    ASSERT_EQ(pdfCloseImportFile(pdf.h), -1);
+                }
             }
             if (c.files.empty()) {
                 ASSERT_EQ(pdfAppend(pdf.h), -1);

@@ -236,7 +236,7 @@ IPtr<IPdfObj> Name(const char* name) { return PdfNameObj(name); }
 // One XObject of an imported page with the given filter, parameters and
 // data. Only data that decodes whole, to at least one byte and within the
 // reader's cap, is re-encoded and counted; the rest keeps its bytes and
-// filter untouched.
+// filter untouched, and the merged content still fails revalidation.
 TEST(ImportedLzwRepair, OnlyDataThatDecodesWholeIsReplaced) {
     const std::string text = FormContent(0, "");
     const std::string zeros(100000, '\0');
@@ -289,6 +289,8 @@ TEST(ImportedLzwRepair, OnlyDataThatDecodesWholeIsReplaced) {
         d.ImportedPage(d.Pool(Dict({{"XObject", Dict({{"X", Ref(d.Pool(x))}})}})), "/X Do\n");
 
         EXPECT_EQ(Repair(d.pdf), c.plain.empty() ? 0 : 1);
+        // What stays LZW keeps the merged content from passing.
+        EXPECT_EQ(d.Doc().Part<zorva::Conformance>().RevalidateMergedH(2), !c.plain.empty());
         const std::string now(reinterpret_cast<const char*>(x->DataPtr()), x->DataSize());
         if (c.plain.empty()) {
             EXPECT_EQ(x->Get("Filter").get(), c.filter.get());
