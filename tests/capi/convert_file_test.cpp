@@ -185,8 +185,9 @@ TEST(ConvertFile, UnrepairableFontWithholdsTheClaimButWritesTheFile) {
         EXPECT_TRUE(testsupport::QpdfCheckClean(out, &report)) << report;
         const std::string meta = RunTool({"pdfinfo", "-meta", out}).output;
         for (const char* id : {"pdfaid", "pdfxid"}) EXPECT_EQ(meta.find(id), std::string::npos) << meta;
-        EXPECT_EQ(RunTool({"pdfinfo", out}).output.find("PDF/X"), std::string::npos);
-        EXPECT_EQ(RunTool({"pdfinfo", out}).status, 0);
+        const auto info = RunTool({"pdfinfo", out});
+        EXPECT_EQ(info.status, 0) << info.output;
+        EXPECT_EQ(info.output.find("PDF/X"), std::string::npos) << info.output;
     }
 }
 
