@@ -90,54 +90,54 @@ std::vector<std::string> DifferencesNames(const IPtr<IPdfArray>& differences, co
 // The embedding request for a source font and its descriptor (may be null).
 ImpSimpleFontSpec RequestFor(const IPdfDict& font, const IPtr<IPdfDict>& descriptor,
                              const ObjectResolver& resolve) {
-    ImpSimpleFontSpec spec;
+    ImpSimpleFontSpec request;
     const IPtr<IPdfObj> baseFont = resolve(font.Get("BaseFont"));
-    if (IsName(baseFont)) spec.baseFont = PdfGetName(baseFont);
-    const std::string& name = spec.baseFont;
-    spec.bold = NameContains(name, {"Bold"});
-    spec.italic = NameContains(name, {"Italic", "Oblique"});
-    spec.serif = NameContains(name, {"Times", "Serif", "Georgia"});
-    spec.symbolic = NameContains(name, {"Symbol", "Dingbats", "Wingding"});
-    spec.fixedPitch = NameContains(name, {"Courier", "Mono"});
+    if (IsName(baseFont)) request.baseFont = PdfGetName(baseFont);
+    const std::string& name = request.baseFont;
+    request.bold = NameContains(name, {"Bold"});
+    request.italic = NameContains(name, {"Italic", "Oblique"});
+    request.serif = NameContains(name, {"Times", "Serif", "Georgia"});
+    request.symbolic = NameContains(name, {"Symbol", "Dingbats", "Wingding"});
+    request.fixedPitch = NameContains(name, {"Courier", "Mono"});
     if (descriptor) {
         const IPtr<IPdfObj> flags = resolve(descriptor->Get("Flags"));
-        if (flags && flags->Kind() == PdfObjKind::Int) spec.flagsText = IntText(PdfGetInt(flags, 0));
+        if (flags && flags->Kind() == PdfObjKind::Int) request.flagsText = IntText(PdfGetInt(flags, 0));
     }
 
     const IPtr<IPdfObj> encoding = resolve(font.Get("Encoding"));
     if (IsName(encoding)) {
-        spec.encodingName = PdfGetName(encoding);
+        request.encodingName = PdfGetName(encoding);
     } else if (const auto dict = DynamicIPtrCast<IPdfDict>(encoding)) {
         const IPtr<IPdfObj> base = resolve(dict->Get("BaseEncoding"));
-        if (IsName(base)) spec.encodingName = PdfGetName(base);
+        if (IsName(base)) request.encodingName = PdfGetName(base);
         // Codes moved to other glyphs must stay moved in the new font, or the
         // text would render and extract as the base encoding's characters.
-        spec.glyphNames =
+        request.glyphNames =
             DifferencesNames(DynamicIPtrCast<IPdfArray>(resolve(dict->Get("Differences"))), resolve);
     }
-    if (spec.encodingName.empty()) spec.encodingName = "WinAnsiEncoding";
+    if (request.encodingName.empty()) request.encodingName = "WinAnsiEncoding";
 
-    for (size_t code = 32; code < kMaxCodes; ++code) spec.usedCodes[code] = true;
-    spec.firstChar = ClampedInt(resolve(font.Get("FirstChar")), 0);
-    spec.lastChar = ClampedInt(resolve(font.Get("LastChar")), 0);
+    for (size_t code = 32; code < kMaxCodes; ++code) request.usedCodes[code] = true;
+    request.firstChar = ClampedInt(resolve(font.Get("FirstChar")), 0);
+    request.lastChar = ClampedInt(resolve(font.Get("LastChar")), 0);
     if (const auto widths = DynamicIPtrCast<IPdfArray>(resolve(font.Get("Widths")))) {
         const int32_t count = std::min<int32_t>(widths->Count(), static_cast<int32_t>(kMaxCodes));
-        spec.SourceWidths.reserve(static_cast<size_t>(std::max(count, 0)));
+        request.SourceWidths.reserve(static_cast<size_t>(std::max(count, 0)));
         for (int32_t i = 0; i < count; ++i)
-            spec.SourceWidths.push_back(RoundHalfEven(PdfGetReal(resolve(widths->Items(i)), 0.0)));
+            request.SourceWidths.push_back(RoundHalfEven(PdfGetReal(resolve(widths->Items(i)), 0.0)));
     }
-    return spec;
+    return request;
 }
 
 // Builds the embedded replacement of a source font into the pool: the pool
 // number of its new font dictionary, or 0 when it cannot be built.
 uint32_t EmbedIntoPool(ImportedObjects& pool, const IPdfDict& font, const ObjectResolver& resolve) {
-    const ImpSimpleFontSpec spec =
+    const ImpSimpleFontSpec request =
         RequestFor(font, ResolvedDict(resolve, font.Get("FontDescriptor")), resolve);
     IPtr<IPdfDict> fontDict;
     std::vector<IPtr<IPdfObj>> objects;
     std::string message;
-    if (!BuildEmbeddedSimpleFont(spec, fontDict, objects, message) || !fontDict || objects.size() < 2)
+    if (!BuildEmbeddedSimpleFont(request, fontDict, objects, message) || !fontDict || objects.size() < 2)
         return 0;
 
     if (const auto program = DynamicIPtrCast<IPdfStreamObj>(objects[1]);
