@@ -4,13 +4,19 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <type_traits>
 
 #include "capi/convert_steps.h"
 #include "capi/export_frame.h"
 #include "document/error_codes.h"
 #include "document/page.h"
+#include "document/page_extras.h"
 #include "foundation/number_text.h"
 #include "foundation/utf8_files.h"
+#include "import/import_state.h"
+#include "save/close_file.h"
+#include "save/conformance.h"
 #include "save/conversion_targets.h"
 #include "save/flatten_transparency.h"
 #include "save/rgb_to_cmyk.h"
@@ -86,13 +92,148 @@ using namespace zorva;
 
 namespace {
 
-// Until whole files can be imported and checked, no conversion runs; the
-// document and the files stay as they are.
-int32_t ConvertFileNotYet(void* pdf) {
-    return WithDoc(pdf, -2, OnBadHandle{-1}, [](TRuzuvAduDoc& doc) {
-        Refuse(doc, kErrGeneral, kErrClassState, "ConvertFile", "Converting files is not available yet!");
+// The strings of one conversion as the engine opens them: file paths in
+// UTF-8, the input also in UTF-16 for a W call (opened by that name), the
+// password as 8-bit bytes.
+struct ConvertRequest {
+    std::string input;
+    std::u16string inputW;  // empty for an 8-bit call
+    std::string output;
+    std::string intentProfile;
+    std::string cmykProfile;
+    std::string password;
+    int32_t code = -1;
+    uint32_t flags = 0;
+    void* userData = nullptr;
+    Conformance::ViolationProc onViolation = nullptr;
+    Conformance::IntentProc onOutputIntent = nullptr;
+};
+
+constexpr const char* kConvertOp = "ConvertFile";
+
+// A claim of any kind: a stored PDF/A or e-invoice target, a PDF/X or
+// PDF/VT version text, or the PDF/UA mark.
+bool ClaimsConformance(TRuzuvAduDoc& doc) {
+    return doc.content.conformanceTarget >= 0 || !doc.content.pdfxVersion.empty() ||
+           !doc.Part<PageExtras>().tables.dparts.vtVersion.empty() || doc.Part<Conformance>().tables.pdfua;
+}
+
+// The profile that becomes the output intent: a CMYK target prefers the
+// CMYK profile, any other the output-intent profile; either falls back to
+// the other path.
+const std::string& IntentProfileFor(const ConvertRequest& r) {
+    const bool cmyk = IsCmykConversionCode(r.code);
+    const std::string& first = cmyk ? r.cmykProfile : r.intentProfile;
+    return first.empty() ? (cmyk ? r.intentProfile : r.cmykProfile) : first;
+}
+
+// Closes the import file however the conversion ends, so a failure leaves
+// no source open behind the host's back.
+class ImportFileCloser {
+public:
+    explicit ImportFileCloser(TRuzuvAduDoc& doc) : doc_(doc) {}
+    ~ImportFileCloser() {
+        try {
+            ImportStateOf(doc_).CloseImportInternal();
+        } catch (...) {
+            // Closing frees memory only; nothing left to tell the host.
+        }
+    }
+    ImportFileCloser(const ImportFileCloser&) = delete;
+    ImportFileCloser& operator=(const ImportFileCloser&) = delete;
+
+private:
+    TRuzuvAduDoc& doc_;
+};
+
+// The conversion of a PDF file: import it whole into the emptied document,
+// repair what the target forbids, set and check the target, add the output
+// intent, revalidate the merged content and write the file. The results
+// are those of pdfConvertFile.
+int32_t ConvertCoreImpl(void* pdf, TRuzuvAduDoc& doc, const ConvertRequest& r) {
+    // Without a name the document would go to memory and nothing to a file.
+    if (r.output.empty()) {
+        Refuse(doc, kErrNullString, kErrClassArgument, kConvertOp, "The output file name must not be empty!");
+        return -1;
+    }
+    if (!doc.ResetNewDocument(std::string())) {
+        Refuse(doc, kErrGeneral, kErrClassState, kConvertOp, "The document could not be reset!");
+        return -1;
+    }
+    // Whole pages with every import bit, through the setters the host uses.
+    pdfSetImportFlags(pdf, static_cast<int32_t>(0x9FFFFFFEu));
+    pdfSetImportFlags2(pdf, 0x14);
+
+    ImportState& import = ImportStateOf(doc);
+    const bool opened = r.inputW.empty() ? import.OpenImportFileWithPwd(r.input, r.password)
+                                         : import.OpenImportFileWithPwdW(r.inputW, r.password);
+    if (!opened) {
+        // The open told why; this names the export and the file by its real name.
+        Refuse(doc, kErrCannotOpenFile, kErrClassFile, kConvertOp,
+               "The input file cannot be imported: " + r.input + "!");
         return -2;
-    });
+    }
+    ImportFileCloser closer(doc);
+    import.ImportWholePDFH();
+
+    RepairColorAndTransparency(doc, r.code, r.cmykProfile, NoPagePixels);
+    Conformance& conformance = doc.Part<Conformance>();
+    conformance.EmbedImportedFontsH();
+    conformance.ReencodeImportedLZWH();
+    if (doc.content.open && doc.content.currentPage >= 0) doc.EndPage();
+
+    if (r.code >= 0) conformance.CheckConformanceH(r.code);
+    conformance.CheckImportConformanceH(r.code, r.flags, r.userData, r.onViolation, r.onOutputIntent);
+    // Through the export: it alone reads the condition from the profile's
+    // description. A profile it refuses tells why and leaves no intent.
+    if (const std::string& profile = IntentProfileFor(r); !profile.empty())
+        pdfAddOutputIntentA(pdf, profile.c_str());
+
+    import.CloseImportInternal();
+    conformance.RevalidateMergedH(r.code);
+    const int32_t result =
+        ClaimsConformance(doc) && !conformance.ConformanceClaimAllowedH() ? -kClaimWithheldCode : 0;
+
+    if (!OpenOutputFileReal(doc, r.output)) {
+        Refuse(doc, kErrCannotOpenFile, kErrClassFile, kConvertOp,
+               "The output file cannot be opened: " + r.output + "!");
+        return -1;
+    }
+    // A failed write has told its reason already; this names the export.
+    if (!CloseFile(doc)) {
+        Refuse(doc, kErrCannotOpenFile, kErrClassFile, kConvertOp,
+               "The output file was not written: " + r.output + "!");
+        return -1;
+    }
+    return result;
+}
+
+// One body for the three forms. Paths of a W call are opened by their
+// UTF-16 names, as every other W export opens files; its password keeps
+// the low byte of each unit, as the W passwords of file analysis do.
+template <class C>
+int32_t ConvertFile(void* pdf, const C* inFile, const C* outFile, int32_t type, uint32_t flags,
+                    const C* outputIntentProfile, const C* cmykProfile, const C* password, void* userData,
+                    ZorvaConformanceViolationCallback onViolation,
+                    ZorvaConformanceIntentCallback onProgress) {
+    return WithDoc(
+        pdf, -1,
+        [&](TRuzuvAduDoc& doc) {
+            ConvertRequest r;
+            r.input = Utf8Text(inFile);
+            if constexpr (std::is_same_v<C, uint16_t>) r.inputW = U16FromHost(inFile);
+            r.output = Utf8Text(outFile);
+            r.intentProfile = Utf8Text(outputIntentProfile);
+            r.cmykProfile = Utf8Text(cmykProfile);
+            r.password = NarrowText(password);
+            r.code = type;
+            r.flags = flags;
+            r.userData = userData;
+            r.onViolation = onViolation;
+            r.onOutputIntent = onProgress;
+            return ConvertCoreImpl(pdf, doc, r);
+        },
+        "pdfConvertFile");
 }
 
 // An EMF starts with its header record (type 1) carrying " EMF" at byte 40.
@@ -128,20 +269,29 @@ int32_t ConvertEmfSpool(void* pdf, const C* emfFile) {
 
 }  // namespace
 
-ZORVA_API int32_t pdfConvertFileA(void* pdf, const char*, const char*, int32_t, uint32_t, const char*,
-                                  const char*, const char*, void*, ZorvaConformanceViolationCallback,
-                                  ZorvaConformanceIntentCallback) {
-    return ConvertFileNotYet(pdf);
+ZORVA_API int32_t pdfConvertFileA(void* pdf, const char* inFile, const char* outFile, int32_t type,
+                                  uint32_t flags, const char* outputIntentProfile, const char* cmykProfile,
+                                  const char* password, void* userData,
+                                  ZorvaConformanceViolationCallback onViolation,
+                                  ZorvaConformanceIntentCallback onProgress) {
+    return ConvertFile(pdf, inFile, outFile, type, flags, outputIntentProfile, cmykProfile, password,
+                       userData, onViolation, onProgress);
 }
-ZORVA_API int32_t pdfConvertFile(void* pdf, const char*, const char*, int32_t, uint32_t, const char*,
-                                 const char*, const char*, void*, ZorvaConformanceViolationCallback,
-                                 ZorvaConformanceIntentCallback) {
-    return ConvertFileNotYet(pdf);
+ZORVA_API int32_t pdfConvertFile(void* pdf, const char* inFile, const char* outFile, int32_t type,
+                                 uint32_t flags, const char* outputIntentProfile, const char* cmykProfile,
+                                 const char* password, void* userData,
+                                 ZorvaConformanceViolationCallback onViolation,
+                                 ZorvaConformanceIntentCallback onProgress) {
+    return ConvertFile(pdf, inFile, outFile, type, flags, outputIntentProfile, cmykProfile, password,
+                       userData, onViolation, onProgress);
 }
-ZORVA_API int32_t pdfConvertFileW(void* pdf, const uint16_t*, const uint16_t*, int32_t, uint32_t,
-                                  const uint16_t*, const uint16_t*, const uint16_t*, void*,
-                                  ZorvaConformanceViolationCallback, ZorvaConformanceIntentCallback) {
-    return ConvertFileNotYet(pdf);
+ZORVA_API int32_t pdfConvertFileW(void* pdf, const uint16_t* inFile, const uint16_t* outFile, int32_t type,
+                                  uint32_t flags, const uint16_t* outputIntentProfile,
+                                  const uint16_t* cmykProfile, const uint16_t* password, void* userData,
+                                  ZorvaConformanceViolationCallback onViolation,
+                                  ZorvaConformanceIntentCallback onProgress) {
+    return ConvertFile(pdf, inFile, outFile, type, flags, outputIntentProfile, cmykProfile, password,
+                       userData, onViolation, onProgress);
 }
 ZORVA_API int32_t pdfConvertEMFSpoolA(void* pdf, const char* emfFile, double, double) {
     return ConvertEmfSpool(pdf, emfFile);

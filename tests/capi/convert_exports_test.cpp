@@ -1,6 +1,6 @@
-// The file-conversion exports while conversion is not offered: a PDF
-// conversion fails with -2 and touches no file, leaving the handle usable;
-// an EMF adds no page and the host learns why. Saved files judged by qpdf.
+// The refusals of the file-conversion exports: an input that cannot be
+// opened gives -2 and writes no file, leaving the handle usable; an EMF adds
+// no page and the host learns why. Saved files judged by qpdf.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
