@@ -3252,11 +3252,13 @@ typedef struct ZorvaColorManagement {
    its output-intent callback), the output intent from outputIntentProfile
    and, for the CMYK targets, RGB rewritten to CMYK through cmykProfile.
    Results: 0 written; -354 written with the claim withheld; -1 for a bad
-   handle or a failed write; -2 when the input cannot be opened. The whole
-   conversion is not offered yet: -1 for a bad handle, -2 otherwise (the
-   reason is in the error channel), and neither the document nor any file
-   is touched. The W form takes UTF-16
-   strings and keeps the low byte of each unit. */
+   handle, an empty output name or a failed write; -2 when the input cannot
+   be opened (no file is written then). The input's pages are imported
+   whole, non-embedded simple fonts embedded and LZW data re-encoded;
+   transparent pages are not flattened yet. The reason of a failure is in
+   the error channel. The document is emptied first and closed after
+   writing; the handle stays usable. The W form opens its paths by their
+   UTF-16 names and keeps the low byte of each password unit. */
 ZORVA_API int32_t pdfConvertFileA(void* pdf, const char* inFile, const char* outFile, int32_t type, uint32_t flags,
                                   const char* outputIntentProfile, const char* cmykProfile, const char* password,
                                   void* userData, ZorvaConformanceViolationCallback onViolation,

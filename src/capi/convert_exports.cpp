@@ -9,6 +9,7 @@
 
 #include "capi/convert_steps.h"
 #include "capi/export_frame.h"
+#include "capi/output_intent_file.h"
 #include "document/error_codes.h"
 #include "document/page.h"
 #include "document/page_extras.h"
@@ -184,10 +185,9 @@ int32_t ConvertCoreImpl(void* pdf, TRuzuvAduDoc& doc, const ConvertRequest& r) {
 
     if (r.code >= 0) conformance.CheckConformanceH(r.code);
     conformance.CheckImportConformanceH(r.code, r.flags, r.userData, r.onViolation, r.onOutputIntent);
-    // Through the export: it alone reads the condition from the profile's
-    // description. A profile it refuses tells why and leaves no intent.
+    // A profile that is refused tells why and leaves no intent.
     if (const std::string& profile = IntentProfileFor(r); !profile.empty())
-        pdfAddOutputIntentA(pdf, profile.c_str());
+        AddOutputIntentFromFile(doc, kConvertOp, profile);
 
     import.CloseImportInternal();
     conformance.RevalidateMergedH(r.code);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "capi/export_frame.h"
+#include "capi/output_intent_file.h"
 #include "document/error_codes.h"
 #include "foundation/utf8_files.h"
 #include "save/conformance.h"
@@ -77,37 +78,45 @@ int32_t AddIntent(TRuzuvAduDoc& doc, std::string_view op, const uint8_t* bytes, 
                             ProfileDescription(bytes, size));
 }
 
+}  // namespace
+
+int32_t zorva::AddOutputIntentFromFile(TRuzuvAduDoc& doc, std::string_view op, const std::string& name) {
+    if (name.empty()) {
+        Refuse(doc, kErrNullString, kErrClassArgument, op, "The file name must not be empty!");
+        return -1;
+    }
+    // Regular files only: a FIFO or a device would block or never end.
+    std::string bytes;
+    errno = 0;
+    const FileReadStatus status = ReadRegularFile(name, bytes);
+    if (status != FileReadStatus::kOk) {
+        const int error = errno;
+        Refuse(doc, kErrCannotOpenFile, kErrClassFile, op,
+               FileReadReason(status, name, kNoFileSizeLimit, error) + "!");
+        return -1;
+    }
+    const auto size = TryCast<uint32_t>(bytes.size());
+    if (!size || *size == 0) {
+        Refuse(doc, kErrInvalidValue, kErrClassArgument, op, name + " is empty!");
+        return -1;
+    }
+    return AddIntent(doc, op, reinterpret_cast<const uint8_t*>(bytes.data()), *size);
+}
+
+namespace {
+
 template <class C>
 int32_t AddIntentFromFile(void* pdf, const C* path) {
     return WithDoc(pdf, -1, [&](TRuzuvAduDoc& doc) {
-        constexpr const char* kOp = "AddOutputIntent";
-        const std::string name = path ? Utf8Text(path) : std::string();
-        if (name.empty()) {
-            Refuse(doc, kErrNullString, kErrClassArgument, kOp, "The file name must not be empty!");
-            return -1;
-        }
-        // Regular files only: a FIFO or a device would block or never end.
-        std::string bytes;
-        errno = 0;
-        const FileReadStatus status = ReadRegularFile(name, bytes);
-        if (status != FileReadStatus::kOk) {
-            const int error = errno;
-            Refuse(doc, kErrCannotOpenFile, kErrClassFile, kOp, FileReadReason(status, name, kNoFileSizeLimit, error) + "!");
-            return -1;
-        }
-        const auto size = TryCast<uint32_t>(bytes.size());
-        if (!size || *size == 0) {
-            Refuse(doc, kErrInvalidValue, kErrClassArgument, kOp, name + " is empty!");
-            return -1;
-        }
-        return AddIntent(doc, kOp, reinterpret_cast<const uint8_t*>(bytes.data()), *size);
+        return AddOutputIntentFromFile(doc, "AddOutputIntent", path ? Utf8Text(path) : std::string());
     });
 }
 
 }  // namespace
 
 ZORVA_API int32_t pdfAddOutputIntentEx(void* pdf, const uint8_t* buffer, uint32_t bufSize) {
-    return WithDoc(pdf, -1, [&](TRuzuvAduDoc& doc) { return AddIntent(doc, "AddOutputIntentEx", buffer, bufSize); });
+    return WithDoc(pdf, -1,
+                   [&](TRuzuvAduDoc& doc) { return AddIntent(doc, "AddOutputIntentEx", buffer, bufSize); });
 }
 
 ZORVA_API int32_t pdfAddOutputIntentA(void* pdf, const char* iccFile) {
