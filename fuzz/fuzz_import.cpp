@@ -1,8 +1,10 @@
 // The import path over hostile bytes, as a host reaches it through the
 // exports: the input is opened as the import buffer, every page is imported
 // as a page (with the outline), its catalog objects, layers and links are
-// taken over and asked for, every page is imported again as a template, and
-// the document is saved into memory.
+// taken over and asked for, the open file is checked against a PDF/A target,
+// the imported pages' fonts and LZW data are repaired and the merged content
+// revalidated, every page is imported again as a template, and the document
+// is saved into memory.
 //
 // Seeds are small real files, given by path when the fuzzer is started, for
 // example:
@@ -15,6 +17,9 @@
 #include <cstdint>
 #include <limits>
 
+#include "document/doc.h"
+#include "foundation/zorva_memory.h"
+#include "save/conformance.h"
 #include "zorva.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -34,6 +39,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 double x1, y1, x2, y2;
                 int32_t dest;
                 pdfGetImportPageLink(pdf, page, i, &x1, &y1, &x2, &y2, &dest);
+            }
+        }
+        pdfCheckConformance(pdf, ZORVA_CT_PDFA_2B, 0, nullptr, nullptr, nullptr);
+        // The repairs have no export of their own; an exception is their
+        // failure path, as the conversion's frame would catch it.
+        if (zorva::TRuzuvAduDoc* doc = zorva::ResolveHandleAs<zorva::TRuzuvAduDoc>(pdf)) {
+            try {
+                zorva::Conformance& conformance = doc->Part<zorva::Conformance>();
+                conformance.EmbedImportedFontsH();
+                conformance.ReencodeImportedLZWH();
+                conformance.RevalidateMergedH(ZORVA_CT_PDFX_4);
+            } catch (...) {
             }
         }
         pdfSetImportFlags(pdf, flags & ~ZORVA_IMPORT_AS_PAGE);
