@@ -282,8 +282,8 @@ ZORVA_API int32_t pdfConvertFile(void* pdf, const char* inFile, const char* outF
                                  const char* password, void* userData,
                                  ZorvaConformanceViolationCallback onViolation,
                                  ZorvaConformanceIntentCallback onProgress) {
-    return ConvertFile(pdf, inFile, outFile, type, flags, outputIntentProfile, cmykProfile, password,
-                       userData, onViolation, onProgress);
+    return pdfConvertFileA(pdf, inFile, outFile, type, flags, outputIntentProfile, cmykProfile, password,
+                           userData, onViolation, onProgress);
 }
 ZORVA_API int32_t pdfConvertFileW(void* pdf, const uint16_t* inFile, const uint16_t* outFile, int32_t type,
                                   uint32_t flags, const uint16_t* outputIntentProfile,

@@ -39,13 +39,7 @@ bool PageHasTransparencyH(TRuzuvAduDoc& doc, int32_t index) {
     const IPtr<IPdfDict> resources = ImportedPageResources(doc, *page);
     if (!resources) return false;
     const ObjectResolver resolve = PoolResolver(doc.Part<ImportedObjects>());
-    const IPtr<IPdfDict> states = ResolvedDict(resolve, resources->Get("ExtGState"));
-    if (!states) return false;
-    for (int32_t i = 0; i < states->Count(); ++i) {
-        const IPtr<IPdfDict> gs = ResolvedDict(resolve, states->ValAt(i));
-        if (gs && StateIsTransparent(*gs, resolve)) return true;
-    }
-    return false;
+    return AnyStateTransparent(ResolvedDict(resolve, resources->Get("ExtGState")), resolve);
 }
 
 bool FlattenPageWithImageH(TRuzuvAduDoc& doc, int32_t index, int32_t w, int32_t h,

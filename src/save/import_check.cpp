@@ -33,12 +33,7 @@ IPtr<IPdfDict> PageResources(PdfSourceDoc& src, const IPtr<IPdfDict>& page, cons
 }
 
 bool PageUsesTransparency(PdfSourceDoc& src, const IPtr<IPdfDict>& page, const ObjectResolver& resolve) {
-    const IPtr<IPdfDict> states = PageResources(src, page, "ExtGState");
-    if (!states) return false;
-    for (int32_t i = 0; i < states->Count(); ++i)
-        if (const IPtr<IPdfDict> gs = src.DerefDict(states->ValAt(i)); gs && StateIsTransparent(*gs, resolve))
-            return true;
-    return false;
+    return AnyStateTransparent(PageResources(src, page, "ExtGState"), resolve);
 }
 
 bool PageHasLzwXObject(PdfSourceDoc& src, const IPtr<IPdfDict>& page, const ObjectResolver& resolve) {

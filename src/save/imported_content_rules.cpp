@@ -42,6 +42,15 @@ bool StateIsTransparent(const IPdfDict& gs, const ObjectResolver& resolve) {
     return !(smask && smask->Kind() == PdfObjKind::Name && PdfGetName(smask) == "None");
 }
 
+bool AnyStateTransparent(const IPtr<IPdfDict>& states, const ObjectResolver& resolve) {
+    if (!states) return false;
+    for (int32_t i = 0; i < states->Count(); ++i) {
+        const IPtr<IPdfDict> gs = ResolvedDict(resolve, states->ValAt(i));
+        if (gs && StateIsTransparent(*gs, resolve)) return true;
+    }
+    return false;
+}
+
 bool FilterNamesLzw(const IPtr<IPdfObj>& filter, const ObjectResolver& resolve) {
     if (!filter) return false;
     if (filter->Kind() == PdfObjKind::Name) return PdfGetName(filter) == "LZWDecode";

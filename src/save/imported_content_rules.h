@@ -32,6 +32,10 @@ IPtr<IPdfDict> ResolvedDict(const ObjectResolver& resolve, const IPtr<IPdfObj>& 
 // soft mask other than /None.
 bool StateIsTransparent(const IPdfDict& gs, const ObjectResolver& resolve);
 
+// Whether any state of an /ExtGState dictionary (already resolved; null for
+// none) is transparent by the rule above.
+bool AnyStateTransparent(const IPtr<IPdfDict>& states, const ObjectResolver& resolve);
+
 // A /Filter (already resolved) that is the name LZWDecode or an array with
 // that name among its elements. The short name LZW does not count.
 bool FilterNamesLzw(const IPtr<IPdfObj>& filter, const ObjectResolver& resolve);

@@ -94,10 +94,8 @@ public:
     int32_t Count() const { return count_; }
 
 private:
-    IPtr<IPdfObj> Resolved(const IPtr<IPdfObj>& value) const { return value ? resolve_(value) : value; }
-
     bool IsLzwName(const IPtr<IPdfObj>& value) const {
-        const IPtr<IPdfObj> name = Resolved(value);
+        const IPtr<IPdfObj> name = ResolveValue(resolve_, value);
         return name && name->Kind() == PdfObjKind::Name && PdfGetName(name) == "LZWDecode";
     }
 
@@ -105,19 +103,20 @@ private:
     // data does not decode whole stay as they are: Flate of a partial or
     // empty result would pass for a repair and lose the picture.
     bool Reencode(IPdfStreamObj& stream) {
-        const IPtr<IPdfObj> filter = Resolved(stream.Get("Filter"));
+        const IPtr<IPdfObj> filter = ResolveValue(resolve_, stream.Get("Filter"));
         const auto chain = DynamicIPtrCast<IPdfArray>(filter);
         // An array is taken only when LZW is its one filter; a longer chain
         // stays as it is, and the revalidation keeps counting it.
         const bool single = chain && chain->Count() == 1 && IsLzwName(chain->Items(0));
         if (!single && !IsLzwName(filter)) return false;
 
-        const IPtr<IPdfObj> parmsValue =
-            Resolved(stream.HasKey("DecodeParms") ? stream.Get("DecodeParms") : stream.Get("DP"));
+        const IPtr<IPdfObj> parmsValue = ResolveValue(
+            resolve_, stream.HasKey("DecodeParms") ? stream.Get("DecodeParms") : stream.Get("DP"));
         IPtr<IPdfDict> parms = DynamicIPtrCast<IPdfDict>(parmsValue);
         if (const auto list = DynamicIPtrCast<IPdfArray>(parmsValue); single && list && list->Count() >= 1)
             parms = ResolvedDict(resolve_, list->Items(0));
-        const int64_t earlyChange = parms ? PdfGetInt(Resolved(parms->Get("EarlyChange")), 1) : 1;
+        const int64_t earlyChange =
+            parms ? PdfGetInt(ResolveValue(resolve_, parms->Get("EarlyChange")), 1) : 1;
         if (earlyChange != 0 && earlyChange != 1) return false;
 
         if (stream.DataSize() == 0) return false;

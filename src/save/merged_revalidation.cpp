@@ -67,13 +67,7 @@ bool HasRgbImage(const IPdfDict& resources, const ObjectResolver& resolve) {
 }
 
 bool HasTransparentState(const IPdfDict& resources, const ObjectResolver& resolve) {
-    const IPtr<IPdfDict> states = ResolvedDict(resolve, resources.Get("ExtGState"));
-    if (!states) return false;
-    for (int32_t i = 0; i < states->Count(); ++i) {
-        const IPtr<IPdfDict> gs = ResolvedDict(resolve, states->ValAt(i));
-        if (gs && StateIsTransparent(*gs, resolve)) return true;
-    }
-    return false;
+    return AnyStateTransparent(ResolvedDict(resolve, resources.Get("ExtGState")), resolve);
 }
 
 size_t CountNonEmbeddedFonts(const IPdfDict& resources, const ObjectResolver& resolve) {
