@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "annotations/annotations.h"
 #include "capi/export_frame.h"
 #include "document/error_codes.h"
 #include "document/structure.h"
@@ -18,7 +19,6 @@ bool RefuseNoStructure(TRuzuvAduDoc& doc, std::string_view op) {
     return Refuse(doc, kErrNoStructure, kErrClassState, op,
                   "You must create a structure before calling this function!");
 }
-
 
 // Opening writes marked content, so it needs a page or canvas to write to.
 bool OpenOnSurface(TRuzuvAduDoc& doc, std::string_view op, int32_t tag, const std::string& lang,
@@ -136,9 +136,10 @@ ZORVA_API int32_t pdfAddObjRefToStruct(void* pdf, int32_t annotHandle) {
         if (structure.tables.openStack.empty())
             return ApiBool(Refuse(doc, kErrGeneral, kErrClassState, "AddObjRefToStruct",
                                   "No structure element is open!"));
-        if (annotHandle < 1 || !structure.AddObjRefToStruct(static_cast<uint32_t>(annotHandle)))
-            return ApiBool(
-                RefuseHandle(doc, "AddObjRefToStruct"));
+        // Only an annotation of the table can be bound.
+        if (annotHandle < 1 || !doc.Part<Annotations>().FindAnnotH(static_cast<uint32_t>(annotHandle)) ||
+            !structure.AddObjRefToStruct(static_cast<uint32_t>(annotHandle)))
+            return ApiBool(RefuseHandle(doc, "AddObjRefToStruct"));
         return -1;
     });
 }

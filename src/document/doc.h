@@ -6,6 +6,7 @@
 #include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "document/doc_component.h"
 #include "document/doc_state.h"
@@ -40,6 +41,10 @@ public:
         return parts_.Get<C>(const_cast<TRuzuvAduDoc&>(*this));
     }
 
+    // Tells every component that the page list changed (see
+    // DocComponent::FollowPages).
+    void FollowPages(const std::vector<int32_t>& newIndex) { parts_.FollowPagesAll(newIndex); }
+
     // Page list (1-based page numbers; the current page is a 0-based index).
     void SetPendingWidth(double w);
     void SetPendingHeight(double h);
@@ -71,8 +76,6 @@ public:
     int32_t ClonePagesH(int32_t first, int32_t last, int32_t position);
     const char* GetPageMetricsToStringA(int32_t page);
     const uint16_t* GetPageMetricsToStringW(int32_t page);
-
-
 
     // Records a recoverable error: filtered by the error mode, kept as the
     // last message, logged while the log has room and passed to the host.

@@ -33,6 +33,15 @@ void ComponentSlots::ResetAll() {
     for (int slot : made) slots_[slot].load(std::memory_order_acquire)->OnReset();
 }
 
+void ComponentSlots::FollowPagesAll(const std::vector<int32_t>& newIndex) {
+    std::vector<int> made;
+    {
+        std::lock_guard<std::recursive_mutex> lock(createMutex_);
+        made = made_;
+    }
+    for (int slot : made) slots_[slot].load(std::memory_order_acquire)->FollowPages(newIndex);
+}
+
 ComponentSlots::~ComponentSlots() {
     for (auto it = made_.rbegin(); it != made_.rend(); ++it) delete slots_[*it].exchange(nullptr);
 }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -22,6 +23,9 @@ public:
     // The document was emptied for the next one: drop what belonged to the
     // old document and keep the settings that outlive a reset.
     virtual void OnReset() {}
+    // The page list changed: newIndex[old 0-based index] is the page's new
+    // index, -1 for a deleted page. Records tied to pages follow it.
+    virtual void FollowPages(const std::vector<int32_t>& /*newIndex*/) {}
 };
 
 class ComponentSlots {
@@ -41,6 +45,8 @@ public:
     }
     // OnReset on every component made so far, in the order they were made.
     void ResetAll();
+    // FollowPages on every component made so far.
+    void FollowPagesAll(const std::vector<int32_t>& newIndex);
 
 private:
     static constexpr int kCapacity = 48;

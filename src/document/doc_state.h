@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "document/annot_table.h"
 
 namespace zorva {
 
@@ -144,7 +143,6 @@ struct DocContent {
     int currentPage = -1;
     std::string fileId;  // 16 bytes, new for every save
     int32_t contentStreamCount = 0;
-    std::vector<Annot> annots;
 
     // Canvas stack: the open template, pattern or group canvas on top, the
     // saved tops below it (a null entry stands for the page as surface).

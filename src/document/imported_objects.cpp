@@ -19,6 +19,9 @@ void ImportedObjects::OnReset() {
     importedMark = false;
     mergedVerified = false;
     earlierFileContent = false;
+    pendingAnnotPages.clear();
+    pendingAnnotCursor = 0;
+    annotDrainRunning = false;
 }
 
 uint32_t ImportedObjects::AllocObjNum() {
@@ -98,6 +101,16 @@ void MaterializeAllPageContent(TRuzuvAduDoc& doc) {
 PdfSourceDoc* OpenImportSource(const TRuzuvAduDoc& doc) {
     ImportHooks* hooks = doc.Part<ImportedObjects>().hooks;
     return hooks ? hooks->ImportSource() : nullptr;
+}
+
+bool AnnotDrainDue(const TRuzuvAduDoc& doc) {
+    const ImportedObjects& imported = doc.Part<ImportedObjects>();
+    return !imported.annotDrainRunning && imported.pendingAnnotCursor < imported.pendingAnnotPages.size();
+}
+
+int32_t ImportPendingAnnotations(TRuzuvAduDoc& doc, int32_t count) {
+    ImportHooks* hooks = doc.Part<ImportedObjects>().hooks;
+    return hooks ? hooks->ImportPendingAnnots(count) : 0;
 }
 
 void ResolveImportedBookmarkDests(TRuzuvAduDoc& doc) {

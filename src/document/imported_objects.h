@@ -37,6 +37,14 @@ public:
     virtual IPtr<IPdfDict> ImportFileTrailer() = 0;
     // Gives every bookmark still holding a source destination its page.
     virtual void ResolveAllBookmarkDests() = 0;
+    // Imports the annotations of queued pages: all for 0, at most count
+    // pages for count > 0, none for a negative count; bit 0x40000000 asks
+    // not to wait for the locks. Returns the entries still queued.
+    virtual int32_t ImportPendingAnnots(int32_t count) = 0;
+    // A template was drawn on surface at x, y with the size it was drawn
+    // at: an imported template brings its source page's annotations along.
+    virtual void TemplatePlaced(int32_t templateIndex, double x, double y, double width, double height,
+                                TRuzuvAduPage* surface) = 0;
 };
 
 class ImportedObjects final : public DocComponent {
@@ -91,6 +99,14 @@ public:
     // Not owned; null until the import subsystem was first used.
     ImportHooks* hooks = nullptr;
 
+    // Pages (0-based indexes, in import order) whose annotations wait to be
+    // imported; entries before the cursor have been taken. Touched only by
+    // the thread that uses the document.
+    std::vector<int32_t> pendingAnnotPages;
+    uint64_t pendingAnnotCursor = 0;
+    // Set while a drain runs, so lookups inside it do not start another.
+    bool annotDrainRunning = false;
+
 private:
     // Render threads read the pool while a page materialises and appends.
     mutable std::shared_mutex lock_;
@@ -105,6 +121,11 @@ void MaterializeImportedPage(TRuzuvAduDoc* doc, TRuzuvAduPage* page);
 void MaterializeAllPageContent(TRuzuvAduDoc& doc);
 // The open import file, or null.
 PdfSourceDoc* OpenImportSource(const TRuzuvAduDoc& doc);
+// Whether annotation and field lookups must drain the queue first:
+// entries are queued and no drain is running.
+bool AnnotDrainDue(const TRuzuvAduDoc& doc);
+// The import subsystem's ImportPendingAnnots(count); 0 when it was never used.
+int32_t ImportPendingAnnotations(TRuzuvAduDoc& doc, int32_t count);
 // Resolves pending bookmark destinations of imported outlines; nothing when
 // the import subsystem was never used.
 void ResolveImportedBookmarkDests(TRuzuvAduDoc& doc);

@@ -82,13 +82,16 @@ public:
     std::vector<std::string> templateAliases;
     // Pages taken from an import file.
     uint8_t imported = 0;
-    uint32_t importedResObj = 0;          // pool number of the copied /Resources; 0 none
-    uint64_t importedContentLength = 0;   // bytes of content that came from the source
-    int32_t sourcePageIndex = -1;         // 0-based page of the import file
+    uint32_t importedResObj = 0;               // pool number of the copied /Resources; 0 none
+    uint64_t importedContentLength = 0;        // bytes of content that came from the source
+    int32_t sourcePageIndex = -1;              // 0-based page of the import file
     PdfSourceDoc* importSource = nullptr;      // not owned
     RetainedImport* retainedImport = nullptr;  // not owned; serves the page after its file closed
-    std::vector<uint32_t> pendingAnnotObjs;
-    std::vector<int32_t> pendingAnnotGens;
+    // Imported dictionaries listed in /Annots without an annotation record
+    // (pooled widget kids, template copies): pool numbers, and at the same
+    // index each one's position in its source page's /Annots.
+    std::vector<uint32_t> kidObjs;
+    std::vector<int32_t> kidObjSourcePos;
     int32_t structParents = -1;
     std::string tabOrder;
     std::vector<std::string> ocgAliases;

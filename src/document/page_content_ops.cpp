@@ -5,8 +5,8 @@
 #include "document/doc.h"
 #include "document/drawing.h"
 #include "document/error_codes.h"
-#include "document/orientation.h"
 #include "document/imported_objects.h"
+#include "document/orientation.h"
 #include "document/page.h"
 #include "document/structure.h"
 #include "foundation/content_writer.h"
@@ -111,12 +111,10 @@ int32_t TRuzuvAduDoc::ClonePagesH(int32_t first, int32_t last, int32_t position)
     // Pages behind the insertion point move back; the open page, the
     // annotations and the structure elements on them move with them.
     if (content.currentPage >= insertAt) content.currentPage += added;
-    for (Annot& annot : content.annots)
-        if (annot.page >= insertAt) annot.page += added;
     std::vector<int32_t> newIndex(count);
     for (int32_t k = 0; k < count; ++k) newIndex[k] = k < insertAt ? k : k + added;
     Structure& structure = Part<Structure>();
-    structure.FollowPages(newIndex);
+    FollowPages(newIndex);
     for (int32_t p = first; p <= last; ++p) structure.CopyPageElements(newIndex[p - 1], insertAt + p - first);
     return added;
 }

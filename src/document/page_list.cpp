@@ -5,6 +5,7 @@
 
 #include "document/doc.h"
 #include "document/graphics_resources.h"
+#include "document/imported_objects.h"
 #include "document/optional_content.h"
 #include "document/orientation.h"
 #include "document/page.h"
@@ -78,12 +79,8 @@ bool TRuzuvAduDoc::EditPageH(int32_t page) {
 int32_t TRuzuvAduDoc::DeletePageH(int32_t page) {
     if (page < 1 || static_cast<size_t>(page) > content.pages.size()) return -1;
     const int32_t index = page - 1;
-    auto& annots = content.annots;
-    annots.erase(
-        std::remove_if(annots.begin(), annots.end(), [index](const Annot& a) { return a.page == index; }),
-        annots.end());
-    for (Annot& a : annots)
-        if (a.page > index) --a.page;
+    // Queued page indexes must still name their pages when they are taken.
+    ImportPendingAnnotations(*this, 0);
     // A compensation left open on the page dies with it.
     Part<Orientation>().ForgetPage(content.pages[index].get());
     std::vector<int32_t> newIndex(content.pages.size());
@@ -91,7 +88,7 @@ int32_t TRuzuvAduDoc::DeletePageH(int32_t page) {
         const auto old = static_cast<int32_t>(k);
         newIndex[k] = old < index ? old : old == index ? -1 : old - 1;
     }
-    Part<Structure>().FollowPages(newIndex);
+    FollowPages(newIndex);
     content.pages.erase(content.pages.begin() + index);
 
     // The open page keeps being the open page; deleting it closes it, so
@@ -109,16 +106,11 @@ bool TRuzuvAduDoc::ExchangePagesH(int32_t a, int32_t b) {
     if (a == 0 || b == 0 || static_cast<uint32_t>(a) > count || static_cast<uint32_t>(b) > count)
         return false;
     if (a == b) return true;
-    for (Annot& annot : content.annots) {
-        if (annot.page == a - 1)
-            annot.page = b - 1;
-        else if (annot.page == b - 1)
-            annot.page = a - 1;
-    }
+    ImportPendingAnnotations(*this, 0);
     std::vector<int32_t> newIndex(count);
     std::iota(newIndex.begin(), newIndex.end(), 0);
     std::swap(newIndex[a - 1], newIndex[b - 1]);
-    Part<Structure>().FollowPages(newIndex);
+    FollowPages(newIndex);
     std::swap(content.pages[a - 1], content.pages[b - 1]);
     return true;
 }
@@ -127,6 +119,7 @@ bool TRuzuvAduDoc::MovePageH(int32_t from, int32_t to) {
     const int32_t count = static_cast<int32_t>(content.pages.size());
     if (count < 2 || from < 1 || from > count || to < 1 || to > count) return false;
     if (from == to) return true;
+    ImportPendingAnnotations(*this, 0);
 
     std::vector<int32_t> order(count);
     std::iota(order.begin(), order.end(), 0);
@@ -135,9 +128,7 @@ bool TRuzuvAduDoc::MovePageH(int32_t from, int32_t to) {
     std::vector<int32_t> newIndex(count);
     for (int32_t k = 0; k < count; ++k) newIndex[order[k]] = k;
 
-    for (Annot& annot : content.annots)
-        if (annot.page >= 0 && annot.page < count) annot.page = newIndex[annot.page];
-    Part<Structure>().FollowPages(newIndex);
+    FollowPages(newIndex);
     // The open page stays current wherever it moves.
     if (content.currentPage >= 0 && content.currentPage < count)
         content.currentPage = newIndex[content.currentPage];

@@ -124,9 +124,6 @@ bool Structure::AddObjRefToStruct(uint32_t annot) {
     if (st.elems.empty() || st.openStack.empty()) return false;
     const int32_t top = st.openStack.back();
     if (top < 0 || static_cast<size_t>(top) >= st.elems.size()) return false;
-    const auto& annots = doc_.content.annots;
-    if (std::none_of(annots.begin(), annots.end(), [annot](const Annot& a) { return a.handle == annot; }))
-        return false;
     st.objRefs.push_back({top, annot});
     return true;
 }

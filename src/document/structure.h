@@ -78,6 +78,8 @@ public:
     void SetLastTagBBox(double x1, double y1, double x2, double y2);
     bool SetLastTagID(const std::string& id);
     bool SetLastTagTitle(const std::string& title);
+    // Binds annotation annot (its existence is the caller's check) to the
+    // open element.
     bool AddObjRefToStruct(uint32_t annot);
     bool CloseStructTag();
     bool AddRoleMapEntryH(const std::string& type, const std::string& standardType);
@@ -88,7 +90,7 @@ public:
     // former page, -1 for a deleted one. Elements follow their pages; an
     // element whose page is gone keeps its place in the tree but no longer
     // encloses any content.
-    void FollowPages(const std::vector<int32_t>& newIndex);
+    void FollowPages(const std::vector<int32_t>& newIndex) override;
     // Page copy is a copy of page source: the marked-content elements of the
     // source get twins on the copy with the same MCIDs, so the copied
     // content is tagged too and later MCIDs on the copy do not collide.

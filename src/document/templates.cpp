@@ -12,6 +12,7 @@
 #include "document/drawing_checks.h"
 #include "document/graphics_resources.h"
 #include "document/graphics_tables.h"
+#include "document/imported_objects.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
 #include "foundation/number_text.h"
@@ -181,8 +182,12 @@ bool GraphicsResources::PlaceTemplateH(int32_t handle, double x, double y, doubl
     RuzuvAduContent* writer = doc_.EnsureCurrentContent();
     if (!writer) return false;
     doc_.Part<Drawing>().EndUnpaintedPath(writer);
-    writer->WritePlaceForm(x, y, width > 0 ? width : bw, height > 0 ? height : bh, t.bbox[0], t.bbox[1], bw,
-                           bh, t.alias);
+    const double drawnWidth = width > 0 ? width : bw;
+    const double drawnHeight = height > 0 ? height : bh;
+    writer->WritePlaceForm(x, y, drawnWidth, drawnHeight, t.bbox[0], t.bbox[1], bw, bh, t.alias);
+    // An imported template brings the annotations of its source page along.
+    if (ImportHooks* hooks = doc_.Part<ImportedObjects>().hooks)
+        hooks->TemplatePlaced(index, x, y, drawnWidth, drawnHeight, surface);
     return true;
 }
 

@@ -11,8 +11,10 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "annotations/annot.h"
 #include "document/doc.h"
 #include "document/doc_component.h"
 #include "document/imported_objects.h"
@@ -115,8 +117,31 @@ public:
 
     // Optional content used by imported pages, or listed by the import file.
     void ImportPageOCGsH(int32_t page);
-    int32_t RegisterImportedOCGH(uint32_t sourceObjNum, const IPtr<IPdfDict>& group, const std::string& alias);
+    int32_t RegisterImportedOCGH(uint32_t sourceObjNum, const IPtr<IPdfDict>& group,
+                                 const std::string& alias);
     bool ImportOCPropertiesH();
+
+    // Annotations and form fields of imported pages and placed templates.
+    // Copies the annotations of source page src (0-based) onto document
+    // page dst (0-based) as imported records, pooled kids and fields.
+    void ImportPageAnnotsRawH(int32_t src, int32_t dst);
+    // Fills the descriptive fields of an imported record from its source
+    // dictionary; the record's subtype must be set.
+    void HarvestImportedAnnotMetaH(const IPtr<IPdfDict>& dict, Annot& record);
+    // The embedded-file handle of an imported attachment annotation, its
+    // file loaded on first use; 0 when there is none.
+    int32_t AnnotEmbFileH(uint32_t annotHandle);
+    // The annotations (not widgets) of an imported template's source page,
+    // copied onto surface with their rectangles mapped through the placement.
+    void ImportTemplateAnnotsInline(int32_t templateIndex, double x, double y, double width, double height,
+                                    TRuzuvAduPage* surface);
+    // The widgets of an imported template's source page, copied onto page
+    // as imported fields.
+    void ImportTemplateFieldsInline(int32_t templateIndex, double x, double y, double width, double height,
+                                    TRuzuvAduPage* page);
+    // Appends to the document's calculation order the handles of the pairs
+    // (source object number, field handle) in the order of the source /CO.
+    void ImportSourceFieldCalcOrder(const std::vector<std::pair<uint32_t, uint32_t>>& pairs);
 
     // Document-level objects of the import file's catalog.
     bool ImportCatalogObjects();
@@ -130,6 +155,9 @@ public:
     IPtr<IPdfObj> ImportFileDeref(const IPtr<IPdfObj>& obj) override;
     IPtr<IPdfDict> ImportFileTrailer() override;
     void ResolveAllBookmarkDests() override;
+    int32_t ImportPendingAnnots(int32_t count) override;
+    void TemplatePlaced(int32_t templateIndex, double x, double y, double width, double height,
+                        TRuzuvAduPage* surface) override;
 
     ImportContext ctx;
     // Shared records in creation order; emptied only by AbandonLazyImports.

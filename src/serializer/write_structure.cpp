@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "annotations/annotations.h"
 #include "document/doc.h"
 #include "document/imported_objects.h"
 #include "document/page.h"
@@ -19,9 +20,8 @@ namespace {
 uint32_t AnnotObjNum(const TRuzuvAduDoc&, uint32_t /*handle*/) { return 0; }
 
 int32_t AnnotPage(const TRuzuvAduDoc& doc, uint32_t handle) {
-    for (const Annot& a : doc.content.annots)
-        if (a.handle == handle) return a.page;
-    return -1;
+    const Annot* a = doc.Part<Annotations>().FindAnnotNoDrain(handle);
+    return a ? a->page : -1;
 }
 
 // A parent is an element opened before its child; anything else (a damaged

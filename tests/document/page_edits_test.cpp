@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "annotations/annotations.h"
 #include "document/orientation.h"
 #include "document/page.h"
 #include "document/structure.h"
@@ -152,12 +153,16 @@ TEST(PageExports, CopiesInFrontMoveWhatRefersToLaterPages) {
         pdfEndPage(pdf.h);
     }
     zorva::TRuzuvAduDoc& doc = DocOf(pdf.h);
-    doc.content.annots.push_back({7, 2});         // on the third page
-    doc.content.annots.push_back({8, 0});         // on the first page
+    auto& annots = doc.Part<zorva::Annotations>().table;
+    annots.resize(2);
+    annots[0].handle = 7;
+    annots[0].page = 2;  // on the third page
+    annots[1].handle = 8;
+    annots[1].page = 0;                           // on the first page
     ASSERT_EQ(pdfClonePages(pdf.h, 3, 3, 1), 1);  // a copy of page 3 as the new page 2
 
-    EXPECT_EQ(doc.content.annots[0].page, 3) << "the third page is the fourth now";
-    EXPECT_EQ(doc.content.annots[1].page, 0);
+    EXPECT_EQ(annots[0].page, 3) << "the third page is the fourth now";
+    EXPECT_EQ(annots[1].page, 0);
     const auto& elems = doc.Part<zorva::Structure>().tables.elems;
     ASSERT_EQ(elems.size(), 5u) << "root, three elements and the copy's twin";
     const int32_t pages[] = {-1, 0, 2, 3, 1};

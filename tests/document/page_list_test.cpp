@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "annotations/annotations.h"
 #include "document/doc.h"
 #include "document/page.h"
 
@@ -10,7 +11,7 @@ namespace {
 
 std::vector<int32_t> AnnotPages(const TRuzuvAduDoc& doc) {
     std::vector<int32_t> pages;
-    for (const Annot& a : doc.content.annots) pages.push_back(a.page);
+    for (const Annot& a : doc.Part<Annotations>().table) pages.push_back(a.page);
     return pages;
 }
 
@@ -21,9 +22,12 @@ struct ThreePages : testing::Test {
             doc.AppendPage();
             doc.EndPage();
         }
-        for (uint32_t h = 1; h <= 6; ++h)
-            doc.content.annots.push_back({h, static_cast<int32_t>((h - 1) % 3)});
-        doc.content.annots.push_back({7, -1});
+        for (uint32_t h = 1; h <= 7; ++h) {
+            Annot a;
+            a.handle = h;
+            a.page = h == 7 ? -1 : static_cast<int32_t>((h - 1) % 3);
+            doc.Part<Annotations>().Append(std::move(a));
+        }
         pages = {doc.GetPagePtr(1), doc.GetPagePtr(2), doc.GetPagePtr(3)};
     }
     TRuzuvAduDoc doc;

@@ -144,14 +144,10 @@ TEST(StructureTags, IdGoesToOpenElementWhileBoxGoesToLastOne) {
     EXPECT_FALSE(empty.Part<Structure>().SetLastTagTitle("x"));
 }
 
-TEST(StructureTags, ObjectReferencesNeedAnAnnotation) {
+TEST(StructureTags, ObjectReferencesBindToTheOpenElement) {
     TaggedDoc t;
     t.doc.AppendPage();
     ASSERT_TRUE(t.Open());
-    EXPECT_FALSE(t.tags().AddObjRefToStruct(7));
-    EXPECT_TRUE(t.tags().tables.objRefs.empty());
-
-    t.doc.content.annots.push_back(Annot{7, 0});
     EXPECT_TRUE(t.tags().AddObjRefToStruct(7));
     ASSERT_EQ(t.tags().tables.objRefs.size(), 1u);
     EXPECT_EQ(t.tags().tables.objRefs[0].elem, 1);

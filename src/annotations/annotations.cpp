@@ -1,0 +1,139 @@
+#include "annotations/annotations.h"
+
+#include <algorithm>
+
+#include "document/doc.h"
+#include "document/imported_objects.h"
+
+namespace zorva {
+
+void Annot::pushMut(int32_t id) {
+    if (std::find(changes.begin(), changes.end(), id) == changes.end()) changes.push_back(id);
+}
+
+Annotations::Annotations(TRuzuvAduDoc& doc) : doc_(doc) {}
+
+void Annotations::OnReset() {
+    table.clear();
+    nextHandle = 1;
+    currentAnnot = 0;
+    importCounter = 0;
+    sourceAnnots.clear();
+    destPatches.clear();
+    index_.clear();
+    indexed_ = 0;
+}
+
+void Annotations::FollowPages(const std::vector<int32_t>& newIndex) {
+    const auto follow = [&newIndex](int32_t page) {
+        return page >= 0 && static_cast<size_t>(page) < newIndex.size() ? newIndex[page] : page;
+    };
+    // A deleted page takes the records that sit on it along.
+    const size_t before = table.size();
+    table.erase(std::remove_if(table.begin(), table.end(),
+                               [&](const Annot& a) { return a.page >= 0 && follow(a.page) < 0; }),
+                table.end());
+    if (table.size() != before) {
+        index_.clear();
+        indexed_ = 0;
+    }
+    for (Annot& a : table) {
+        a.page = follow(a.page);
+        std::vector<int32_t>& more = a.furtherPages;
+        for (int32_t& p : more) p = follow(p);
+        more.erase(std::remove(more.begin(), more.end(), -1), more.end());
+    }
+}
+
+Annot* Annotations::Lookup(uint32_t handle) {
+    const size_t n = table.size();
+    if (n < indexed_) {
+        index_.clear();
+        indexed_ = 0;
+    }
+    for (size_t i = indexed_; i < n; ++i) index_[table[i].handle] = i;
+    indexed_ = n;
+    if (const auto found = index_.find(handle); found != index_.end()) {
+        const size_t p = found->second;
+        if (p < n && table[p].handle == handle) return &table[p];
+    }
+    // A stale entry: the first record with the handle wins.
+    for (size_t i = 0; i < n; ++i) {
+        if (table[i].handle == handle) {
+            index_[handle] = i;
+            return &table[i];
+        }
+    }
+    return nullptr;
+}
+
+Annot* Annotations::FindAnnotH(uint32_t handle) {
+    if (AnnotDrainDue(doc_)) ImportPendingAnnotations(doc_, 0);
+    return Lookup(handle);
+}
+
+Annot* Annotations::FindAnnotNoDrain(uint32_t handle) { return Lookup(handle); }
+
+size_t Annotations::Append(Annot&& record) {
+    table.push_back(std::move(record));
+    return table.size() - 1;
+}
+
+uint32_t Annotations::TakeImportHandle() {
+    // Created and imported records share one handle space; the first record
+    // with a handle wins a lookup, so a handle in use is never given again.
+    while (Lookup(importCounter)) ++importCounter;
+    return importCounter++;
+}
+
+void Annotations::SyncCreationCounter() {
+    if (nextHandle < importCounter) nextHandle = importCounter;
+}
+
+bool Annotations::AddAnnotToPageH(uint32_t page, uint32_t handle) {
+    if (page == 0 || page > doc_.content.pages.size()) return false;
+    Annot* a = FindAnnotH(handle);
+    if (!a) return false;
+    const int32_t index = static_cast<int32_t>(page - 1);
+    if (a->page == index ||
+        std::find(a->furtherPages.begin(), a->furtherPages.end(), index) != a->furtherPages.end())
+        return true;
+    a->furtherPages.push_back(index);
+    return true;
+}
+
+bool Annotations::DeleteAnnotH(uint32_t handle) {
+    const auto detach = [](Annot& a) {
+        a.deleted = true;
+        a.pageBeforeDeletion = a.page;
+        a.page = -1;
+    };
+    Annot* a = nullptr;
+    for (Annot& r : table)
+        if (r.handle == handle) {
+            a = &r;
+            break;
+        }
+    if (!a || a->deleted) return false;
+    detach(*a);
+    a->furtherPages.clear();
+    if (a->popupHandle >= 0) {
+        const auto popup = static_cast<uint32_t>(a->popupHandle);
+        for (Annot& r : table)
+            if (r.handle == popup && !r.deleted) detach(r);
+    }
+    return true;
+}
+
+bool Annotations::DeleteAnnotFromPageH(uint32_t page, uint32_t handle) {
+    if (page == 0 || page > doc_.content.pages.size()) return false;
+    for (Annot& r : table) {
+        if (r.handle != handle) continue;
+        if (r.page + 1 != static_cast<int64_t>(page)) return false;
+        r.page = -1;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace zorva

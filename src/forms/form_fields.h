@@ -1,0 +1,109 @@
+#pragma once
+
+// The document's form fields: created fields, fields that arrived with
+// imported pages and templates, field groups, the calculation order, and
+// what the writer lists in the form dictionary for imported fields.
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "document/doc_component.h"
+#include "foundation/pdf_object.h"
+
+namespace zorva {
+
+class TRuzuvAduDoc;
+
+struct AcroField {
+    IPtr<IPdfDict> fieldDict;  // a widget's dictionary may carry the field entries too
+    uint32_t handle = 0;
+    int32_t pageIndex = -1;  // 0-based; -1 none
+    bool hasWidget = false;
+    int32_t groupIndex = -1;
+    int32_t ownGroupIndex = -1;
+    bool hasOnState = false;
+    std::string onStateName;
+    std::string checkChar = "4";
+    bool imported = false;
+    bool widgetKid = false;          // imported widget that is a kid of a field dictionary
+    uint32_t poolObjNum = 0;         // pool number of the field dictionary; 0 none
+    int32_t widgetAnnotHandle = -1;  // the annotation record of the same widget; -1 none
+    int32_t parentHandle = 0;        // imported kids: their parent's handle; 0 none
+    std::vector<int32_t> kidHandles;
+    bool apDirty = false;
+    uint32_t apObjNum = 0;
+};
+
+struct FieldRoot {
+    IPtr<IPdfDict> groupDict;
+    int32_t objNum = 0;  // set by the writer
+    uint32_t handle = 0;
+};
+
+// One imported field root the writer lists in /Fields: kind 0 names the
+// annotation record (value = annotation handle) that is field and widget at
+// once, kind 1 a pooled field dictionary (value = pool number).
+struct ImportedFieldRef {
+    int32_t kind = 0;
+    uint32_t value = 0;
+};
+
+inline constexpr uint32_t kImportedKidHandleBase = 0x40000000u;
+
+class FormFields final : public DocComponent {
+public:
+    explicit FormFields(TRuzuvAduDoc& doc);
+    void OnReset() override;
+
+    // A new handle for an imported record: kids from 0x40000000, other
+    // records from 1, each skipping handles in use; a non-kid handle raises
+    // the shared creation counter past itself.
+    uint32_t AllocImportedFieldHandle(bool kid);
+    // Appends an imported record; 0 and nothing appended for a null dictionary.
+    uint32_t RegisterImportedField(const IPtr<IPdfDict>& dict, int32_t page, bool widget, bool kid,
+                                   uint32_t poolObjNum, int32_t annotHandle);
+    // The imported record with that handle, or null; drains the pending
+    // annotation queue first unless a drain is running.
+    AcroField* FindImportedField(uint32_t handle);
+    // Removes an imported field: its list entries, its pool number from the
+    // pages' kid-object lists, and detaches its widget's annotation record.
+    bool DeleteImportedFieldH(uint32_t handle);
+    // The name to store as /T for a new imported root field: name, else
+    // name_1, name_2 ... whichever is not the /T of a created field, of an
+    // imported-field list entry or in callNames. Empty names pass unchanged.
+    // The result joins callNames.
+    std::string UniqueImportedFieldName(const std::string& name, std::vector<std::string>& callNames);
+    // Appends an entry to the imported-field list.
+    void AddImportedFieldRef(int32_t kind, uint32_t value);
+    // Appends handle to the calculation order unless it holds it.
+    void AddToCalcOrder(uint32_t handle);
+    // Forgets the name index: call after a /T of a listed field changed.
+    void InvalidateNameIndex();
+
+    std::vector<AcroField> createdFields;
+    std::vector<AcroField> importedFields;
+    std::vector<FieldRoot> fieldRoots;
+    int32_t impFieldCursor = 0;
+    int32_t impKidCursor = 0;
+    std::vector<uint32_t> calcOrder;
+    std::vector<ImportedFieldRef> importedFieldList;
+    // Fonts named by the default appearances of imported template fields,
+    // written into /AcroForm /DR /Font beside /Helv and /ZaDb.
+    std::vector<std::string> formFontNames;
+    std::vector<IPtr<IPdfObj>> formFontObjs;
+    // Pooled widget kid in its file (serial << 32 | object number) -> pool number.
+    std::unordered_map<uint64_t, uint32_t> sourceKids;
+
+private:
+    TRuzuvAduDoc& doc_;
+    // Names of listed fields, kept in step with the lists it has seen.
+    std::unordered_set<std::string> names_;
+    size_t namedCreated_ = 0;
+    size_t namedImported_ = 0;
+    std::unordered_map<std::string, uint32_t> suffixHint_;
+};
+
+}  // namespace zorva
