@@ -449,3 +449,60 @@ TEST_F(TemplateFields, WholeFileImportInTemplateModeBringsEachPagesFields) {
 }
 
 }  // namespace
+
+namespace {
+
+// Shapes a broken or hostile file may hold. Page 1 /Annots:
+//   0 an integer   1 a square with a short /Rect   2 a note that replies to itself
+//   3 a widget that is its own parent, /Rect with a string   4, 5 widgets of a parent that is its own parent
+// Page 2 holds /Annots as a dictionary.
+std::string HostileSource() {
+    return fixture::BuildPdf({
+                                 "<< /Type /Catalog /Pages 2 0 R >>",
+                                 "<< /Type /Pages /Kids [3 0 R 11 0 R] /Count 2 >>",
+                                 "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] "
+                                 "/Annots [4 0 R 5 0 R 6 0 R 7 0 R 8 0 R 9 0 R] >>",
+                                 "42",
+                                 "<< /Subtype /Square /Rect [1 2] >>",
+                                 "<< /Subtype /Text /Rect [0 0 1 1] /IRT 6 0 R /Popup 6 0 R >>",
+                                 "<< /Subtype /Widget /Parent 7 0 R /T (loop) /Rect [(a) 1 2 3] >>",
+                                 "<< /Subtype /Widget /Parent 10 0 R /Rect [0 0 1 1] >>",
+                                 "<< /Subtype /Widget /Parent 10 0 R /Rect [0 0 1 1] >>",
+                                 "<< /T (pair) /Parent 10 0 R /Kids [8 0 R 9 0 R] >>",
+                                 "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Annots << /A 1 >> >>",
+                             })
+        .bytes;
+}
+
+class TemplateHostile : public testsupport::ImportDocTest {};
+
+TEST_F(TemplateHostile, BrokenEntriesAreSkippedOrCopiedAsTheyStand) {
+    Doc().settings.importFlags = kTemplateMode;
+    Open(HostileSource());
+    ASSERT_EQ(Doc().AppendPage(), 1u);
+    GraphicsResources& graphics = Doc().Part<GraphicsResources>();
+    const int32_t first = static_cast<int32_t>(State().ImportPageH(1));
+    const int32_t second = static_cast<int32_t>(State().ImportPageH(2));
+    ASSERT_TRUE(graphics.PlaceTemplateH(first, 0, 0, 0, 0));
+    ASSERT_TRUE(graphics.PlaceTemplateH(second, 0, 0, 0, 0));
+    State().ImportTemplateFieldsInline(graphics.FindTemplateH(first), 0, 0, 0, 0, Doc().CurrentPagePtr());
+    State().ImportTemplateFieldsInline(graphics.FindTemplateH(second), 0, 0, 0, 0, Doc().CurrentPagePtr());
+
+    const TRuzuvAduPage& page = *Doc().CurrentPagePtr();
+    EXPECT_EQ(page.kidObjSourcePos, (std::vector<int32_t>{1, 2, 3, 4, 5}));
+    const auto dictAt = [&](size_t k) {
+        return DynamicIPtrCast<IPdfDict>(Pool().PoolAt(page.kidObjs.at(k)));
+    };
+    // A short /Rect stays as it was; a string in a /Rect reads as 0.
+    const IPtr<IPdfArray> shortRect = DynamicIPtrCast<IPdfArray>(dictAt(0)->Get("Rect"));
+    ASSERT_TRUE(shortRect);
+    EXPECT_EQ(shortRect->Count(), 2);
+    const IPtr<IPdfArray> widgetRect = DynamicIPtrCast<IPdfArray>(dictAt(2)->Get("Rect"));
+    ASSERT_TRUE(widgetRect);
+    EXPECT_EQ(PdfGetReal(widgetRect->Items(0), -1), 0);
+    // The note that replies to itself names its own copy.
+    EXPECT_EQ(PdfGetRefNum(dictAt(1)->Get("IRT")), page.kidObjs[1]);
+    EXPECT_EQ(PdfGetStr(dictAt(2)->Get("T")), "loop");
+}
+
+}  // namespace
