@@ -186,6 +186,7 @@ void ImportState::ImportTemplateAnnotsInline(int32_t templateIndex, double x, do
             if (Annot* record = table.FindAnnotNoDrain(reply.handle)) {
                 record->hasInReplyTo = true;
                 record->inReplyTo = note->second.second;
+                record->parentHandle = static_cast<int32_t>(note->second.second);
             }
         } else {
             reply.copy->Put("IRT", ctx.importer->ImportDirect(reply.irt));

@@ -208,6 +208,7 @@ TEST_F(TemplateAnnots, AReplyPointsAtTheCopyOfItsNoteMadeByTheSamePlacement) {
     const Annot& reply = Table().table[7];
     ASSERT_TRUE(reply.hasInReplyTo);
     EXPECT_EQ(reply.inReplyTo, Table().table[8].handle);
+    EXPECT_EQ(reply.parentHandle, static_cast<int32_t>(Table().table[8].handle));
 }
 
 TEST_F(TemplateAnnots, TwoPlacementsGiveIndependentCopiesAndTheFirstLandingStays) {
