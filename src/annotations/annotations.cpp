@@ -1,6 +1,7 @@
 #include "annotations/annotations.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "document/doc.h"
 #include "document/imported_objects.h"
@@ -36,9 +37,14 @@ void Annotations::FollowPages(const std::vector<int32_t>& newIndex) {
     if (table.size() != before) {
         index_.clear();
         indexed_ = 0;
+        // A source annotation whose copy went with its page has no
+        // counterpart any more.
+        for (auto it = sourceAnnots.begin(); it != sourceAnnots.end();)
+            it = Lookup(it->second) ? std::next(it) : sourceAnnots.erase(it);
     }
     for (Annot& a : table) {
         a.page = follow(a.page);
+        a.pageBeforeDeletion = follow(a.pageBeforeDeletion);
         std::vector<int32_t>& more = a.furtherPages;
         for (int32_t& p : more) p = follow(p);
         more.erase(std::remove(more.begin(), more.end(), -1), more.end());
@@ -51,13 +57,15 @@ Annot* Annotations::Lookup(uint32_t handle) {
         index_.clear();
         indexed_ = 0;
     }
-    for (size_t i = indexed_; i < n; ++i) index_[table[i].handle] = i;
+    // The first record with a handle wins, in the index as in the scan
+    // below and in the delete operations, so an entry is never overwritten.
+    for (size_t i = indexed_; i < n; ++i) index_.try_emplace(table[i].handle, i);
     indexed_ = n;
     if (const auto found = index_.find(handle); found != index_.end()) {
         const size_t p = found->second;
         if (p < n && table[p].handle == handle) return &table[p];
     }
-    // A stale entry: the first record with the handle wins.
+    // A stale entry (the table shrank since) is repaired by the scan.
     for (size_t i = 0; i < n; ++i) {
         if (table[i].handle == handle) {
             index_[handle] = i;

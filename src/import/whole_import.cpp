@@ -71,13 +71,19 @@ uint32_t ImportState::ImportPageExOntoCurrentH(uint32_t n) {
         CopySourcePageAttributes(source, source.GetPage(index), *surface, flags);
         const int32_t current = doc_.content.currentPage;
         if (current >= 0) RegisterImportPageLanding(index, current);
+        // Never queued: the page is being drawn and its annotations belong to it now.
+        if ((flags & kImportAnnotBits) && current >= 0) ImportPageAnnotsRawH(index, current);
         ImportPageOCGsH(index);
         return doc_.CurrentPagePtr() ? static_cast<uint32_t>(current + 1) : 0;
     }
 
     const uint32_t r = ImportPageH(n);
-    if (r > 0 && !pageMode && surface && doc_.content.open && doc_.CurrentPagePtr())
-        doc_.Part<GraphicsResources>().PlaceTemplateH(static_cast<int32_t>(r), 0, 0, 0, 0);
+    if (r > 0 && !pageMode && surface && doc_.content.open && doc_.CurrentPagePtr()) {
+        GraphicsResources& graphics = doc_.Part<GraphicsResources>();
+        graphics.PlaceTemplateH(static_cast<int32_t>(r), 0, 0, 0, 0);
+        const int32_t placed = graphics.FindTemplateH(static_cast<int32_t>(r));
+        if (placed >= 0) ImportTemplateFieldsInline(placed, 0, 0, 0, 0, surface);
+    }
     return r;
 }
 
@@ -122,8 +128,15 @@ int32_t ImportState::ImportWholePDFH() {
             if (const std::optional<int32_t> rotation = SourceRotation(*ctx.source, sourcePage))
                 page->rotation = *rotation;
         const uint32_t t = ImportPageH(static_cast<uint32_t>(i));
-        if (t > 0 && doc_.content.currentPage >= 0) RegisterImportPageLanding(i - 1, doc_.content.currentPage);
-        if (t > 0) doc_.Part<GraphicsResources>().PlaceTemplateH(static_cast<int32_t>(t), 0, 0, 0, 0);
+        if (t > 0 && doc_.content.currentPage >= 0)
+            RegisterImportPageLanding(i - 1, doc_.content.currentPage);
+        if (t > 0) {
+            GraphicsResources& graphics = doc_.Part<GraphicsResources>();
+            graphics.PlaceTemplateH(static_cast<int32_t>(t), 0, 0, 0, 0);
+            const int32_t placed = graphics.FindTemplateH(static_cast<int32_t>(t));
+            if (TRuzuvAduPage* surface = doc_.CurrentSurface(); placed >= 0 && surface)
+                ImportTemplateFieldsInline(placed, 0, 0, 0, 0, surface);
+        }
         doc_.EndPage();
         if (t > 0) ++count;
     }

@@ -115,7 +115,8 @@ private:
     void AddCatalogCustomEntries(IPdfDict& catalog) const;
     // The CFF table of an OpenType program with CFF outlines cut down to
     // the glyphs, by the first subsetter that applies; empty when none does.
-    static std::string SubsetCFFOutlines(const struct ZorvaTTFont& program, const std::vector<uint16_t>& glyphs);
+    static std::string SubsetCFFOutlines(const struct ZorvaTTFont& program,
+                                         const std::vector<uint16_t>& glyphs);
     // The catalog's /PieceInfo entry of the header and footer settings.
     void AddCatalogDecorations(IPdfDict& catalog) const;
     // CID fonts over built-in CMaps: Type0 fonts naming the CMap, with a
@@ -187,6 +188,25 @@ private:
     static IPtr<IPdfArray> DestinationArray(const IPtr<IPdfObj>& page, int32_t type, const double* values,
                                             bool zeroAsNull);
 
+    // Annotations: numbers page by page (each record, then its generated
+    // pop-up), the pages' /Annots, and the objects. Every record kind goes
+    // through one dictionary builder and one common tail.
+    void NumberAnnotations();
+    void WriteAnnotations();
+    IPtr<IPdfArray> BuildPageAnnots(int32_t index) const;
+    IPtr<IPdfDict> BuildAnnotDict(size_t index);
+    void AddAnnotLinks(size_t index, const IPtr<IPdfDict>& dict);
+    // The number of the first record with that handle that is written; 0 for none.
+    uint32_t AnnotNumOfHandle(uint32_t handle) const;
+    // The page of that written record; -1 for none.
+    int32_t AnnotPageOfHandle(uint32_t handle) const;
+    // Number of an optional-content group (1..) or membership dictionary
+    // (above 1000000) handle; 0 for none.
+    uint32_t OcNum(uint32_t handle) const;
+    // The interactive form: /Helv and the form dictionary.
+    void NumberAcroForm();
+    void WriteAcroForm();
+
     IPtr<IPdfDict> BuildPageDict(int32_t index);
     // A dictionary, or a reference to the pool's resources of an imported
     // page on which nothing was authored.
@@ -203,7 +223,8 @@ private:
     IPtr<IPdfObj> ResolvePooled(const IPtr<IPdfObj>& value) const;
     // Authored aliases that collide with the page's imported names get free
     // ones, in the resources and (later) in the authored content.
-    void RenameAuthoredAliases(const TRuzuvAduPage& page, const IPtr<IPdfDict>& imported, IPdfDict& resources);
+    void RenameAuthoredAliases(const TRuzuvAduPage& page, const IPtr<IPdfDict>& imported,
+                               IPdfDict& resources);
     std::string RewriteAuthoredAliases(const TRuzuvAduPage& page, const IPtr<IPdfDict>& imported,
                                        const std::string& category, const std::string& prefix,
                                        const std::string& alias, const char* firstOp, const char* secondOp,
@@ -257,32 +278,43 @@ private:
     uint32_t encryptNum_ = 0;
     int32_t pageCount_ = 0;
     std::vector<uint32_t> pageNums_;
-    std::vector<uint32_t> contentNums_;  // 0 for a page without content
-    std::vector<uint32_t> csNums_;       // per colour-space entry; 0 when not written
-    std::vector<uint32_t> csExtraNums_;  // its ICC profile stream or tint function
-    std::vector<uint32_t> fontNums_;  // per font-table entry
+    std::vector<uint32_t> contentNums_;         // 0 for a page without content
+    std::vector<uint32_t> csNums_;              // per colour-space entry; 0 when not written
+    std::vector<uint32_t> csExtraNums_;         // its ICC profile stream or tint function
+    std::vector<uint32_t> fontNums_;            // per font-table entry
     std::vector<TrueTypeFontNums> ttFontNums_;  // per font-table entry; all 0 for other fonts
     // Per font-table entry: descendant, descriptor, ToUnicode, CIDToGIDMap,
     // font file; all 0 for other fonts, the last two 0 unless embedded.
     std::vector<std::array<uint32_t, 5>> cidFontNums_;
     uint32_t metadataNum_ = 0;
-    std::vector<uint32_t> outputIntentNums_;  // profile stream per output intent
-    std::vector<uint32_t> shadingNums_;                  // per shading entry
-    std::vector<uint32_t> patternNums_;                  // per pattern entry
-    std::vector<uint32_t> templateNums_;                 // per template record; 0 when not written
-    std::vector<uint32_t> gsNums_;                       // per graphics state
+    std::vector<uint32_t> outputIntentNums_;               // profile stream per output intent
+    std::vector<uint32_t> shadingNums_;                    // per shading entry
+    std::vector<uint32_t> patternNums_;                    // per pattern entry
+    std::vector<uint32_t> templateNums_;                   // per template record; 0 when not written
+    std::vector<uint32_t> gsNums_;                         // per graphics state
     std::vector<std::array<uint32_t, 3>> gsFunctionNums_;  // transfer, black generation, undercolour removal
     std::vector<uint32_t> threadNums_;
     std::vector<std::vector<uint32_t>> beadNums_;
     uint32_t dpartRootNum_ = 0;
     uint32_t dpartRootNodeNum_ = 0;
-    std::vector<uint32_t> dpartNodeNums_;  // 0 for deleted and unreachable nodes
-    uint32_t structRootNum_ = 0;           // 0 without structure elements
+    std::vector<uint32_t> dpartNodeNums_;   // 0 for deleted and unreachable nodes
+    uint32_t structRootNum_ = 0;            // 0 without structure elements
     std::vector<uint32_t> structElemNums_;  // one per element
     std::vector<int32_t> structPageKeys_;   // parent-tree key per page, -1 for none
     int32_t structNextKey_ = 0;
     uint32_t outlineRootNum_ = 0;
     std::vector<uint32_t> bookmarkNums_;
+    // Per annotation-table index: the record's number and its generated
+    // pop-up's; 0 when not written.
+    std::vector<uint32_t> annotNums_;
+    std::vector<uint32_t> popupNums_;
+    // Per page: the table indexes its /Annots lists, in table order (the
+    // record's own page and its further pages).
+    std::vector<std::vector<size_t>> pageAnnots_;
+    // Handle -> table index of the first written record with that handle.
+    std::unordered_map<uint32_t, size_t> annotByHandle_;
+    uint32_t helvNum_ = 0;
+    uint32_t acroFormNum_ = 0;
     // Imported-object pool as numbered: the entries, the number each is
     // written under (a merged stream names the number of the one it equals),
     // the number each got in pool order, and for a merged stream the pool

@@ -2,6 +2,7 @@
 
 #include "document/doc.h"
 #include "document/doc_info.h"
+#include "document/imported_objects.h"
 #include "document/navigation.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
@@ -36,6 +37,9 @@ void DocSerializer::Run() {
         SetSaveCrypt(SaveCryptCallback, &crypt);
         encryptNum_ = kEncryptNumPending;
     }
+    // Annotations still queued by a deferred import join the document before
+    // anything is numbered (a no-op when the save's preparation drained them).
+    if (AnnotDrainDue(doc_)) ImportPendingAnnotations(doc_, 0);
     pageCount_ = static_cast<int32_t>(doc_.content.pages.size());
     // The save pipeline has given the document its new file identifier,
     // drawn the page decorations, applied the conformance gate and completed
@@ -71,6 +75,8 @@ void DocSerializer::Run() {
     WriteTemplates();
 
     // Annotations, then the interactive form.
+    WriteAnnotations();
+    WriteAcroForm();
 
     // The imported objects the document still uses.
     WriteImportedObjects();
@@ -112,7 +118,11 @@ void DocSerializer::NumberUpFront() {
 
     // Bookmarks, one number each.
     NumberBookmarks();
-    // The imported-object pool, after the templates whose numbers it may give.
+    // Annotations page by page, then the form font and the form dictionary.
+    NumberAnnotations();
+    NumberAcroForm();
+    // The imported-object pool, after the templates and annotations whose
+    // numbers it may give.
     NumberImportedObjects();
 
     // Metadata, output intents, the structure tree and its elements.
@@ -123,7 +133,6 @@ void DocSerializer::NumberUpFront() {
     NumberEmbeddedFiles();
     NumberDParts();
     NumberConformance();
-
 }
 
 void DocSerializer::WriteObj(uint32_t num, const IPtr<IPdfObj>& obj) {

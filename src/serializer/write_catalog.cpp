@@ -20,7 +20,8 @@ const char* PackedVersionText(int index) {
 
 void DocSerializer::WriteHeader() {
     const int version = doc_.output.pdfVersion;
-    PdfWriteBytes(out_, std::string("%PDF-") + (packer_ ? PackedVersionText(version) : VersionText(version)) + "\n");
+    PdfWriteBytes(
+        out_, std::string("%PDF-") + (packer_ ? PackedVersionText(version) : VersionText(version)) + "\n");
     // A comment of bytes above 127 tells transfer tools the file is binary.
     PdfWriteBytes(out_, std::string("%\xE2\xE3\xCF\xD3\n"));
     WriteHeaderComments();
@@ -37,6 +38,7 @@ void DocSerializer::WriteCatalog() {
         for (uint32_t num : threadNums_) threads->Add(PdfRef(num, 0));
         catalog->Put("Threads", threads);
     }
+    if (acroFormNum_ != 0) catalog->Put("AcroForm", PdfRef(acroFormNum_, 0));
 
     // /StructTreeRoot and /MarkInfo
     AddCatalogStructure(catalog);

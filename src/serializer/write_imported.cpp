@@ -5,13 +5,16 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 #include <utility>
 
+#include "annotations/annotations.h"
 #include "document/doc.h"
 #include "document/graphics_resources.h"
 #include "document/graphics_tables.h"
 #include "document/imported_objects.h"
 #include "document/page.h"
+#include "forms/form_fields.h"
 #include "serializer/doc_serializer.h"
 
 namespace zorva {
@@ -268,6 +271,15 @@ void DocSerializer::NumberImportedObjects() {
         importedNums_[n - 1] = pageNums_[static_cast<size_t>(page)];
         importedStandIn_[n - 1] = 1;
     }
+    // Likewise entries that stand for an imported annotation take the
+    // number of its written record; one not written stays as it is.
+    for (const auto& [n, handle] : doc_.Part<ImportedObjects>().structAnnotPlaceholders) {
+        if (n == 0 || n > count || handle < 0) continue;
+        const uint32_t num = AnnotNumOfHandle(static_cast<uint32_t>(handle));
+        if (num == 0) continue;
+        importedNums_[n - 1] = num;
+        importedStandIn_[n - 1] = 1;
+    }
 
     // Imported templates are written as their pool entry.
     const GraphicsTables& g = doc_.Part<GraphicsResources>().graphics;
@@ -299,6 +311,34 @@ void DocSerializer::WriteImportedObjects() {
     // (the catalog names only one).
     if (structRootNum_ == 0)
         MarkImportedObjReachable(doc_.Part<ImportedObjects>().importedStructRoot, reached, work);
+    // Copied annotations: the written records' dictionaries and destination
+    // items, and the pooled widget kids the pages list.
+    const std::vector<Annot>& annots = doc_.Part<Annotations>().table;
+    for (size_t i = 0; i < annots.size() && i < annotNums_.size(); ++i) {
+        if (annotNums_[i] == 0 || annots[i].kind != kAnnotImported) continue;
+        ImpScanObj(annots[i].sourceDict, reached, work);
+        for (const IPtr<IPdfObj>& item : annots[i].importedDestTail) ImpScanObj(item, reached, work);
+    }
+    for (const auto& page : doc_.content.pages)
+        if (page)
+            for (uint32_t n : page->kidObjs) MarkImportedObjReachable(n, reached, work);
+    // Copied fields and the fonts their appearances name.
+    const FormFields& fields = doc_.Part<FormFields>();
+    if (acroFormNum_ != 0) {
+        for (const ImportedFieldRef& ref : fields.importedFieldList)
+            if (ref.kind == 1) MarkImportedObjReachable(ref.value, reached, work);
+        for (const IPtr<IPdfObj>& font : fields.formFontObjs) ImpScanObj(font, reached, work);
+    }
+    // Destinations taken out of copied dictionaries go back in where their
+    // page landed; the landing can change between saves, so the pool keeps
+    // its entry as it is and the written copy gets the destination.
+    std::unordered_map<uint32_t, std::vector<const ImpDestPatch*>> patches;
+    const ImportedObjects& imported = doc_.Part<ImportedObjects>();
+    for (const ImpDestPatch& patch : doc_.Part<Annotations>().destPatches) {
+        if (patch.objNum == 0 || patch.objNum > count) continue;
+        const int32_t landing = imported.LandingOf(patch.importSerial, patch.sourcePageObj);
+        if (landing >= 0 && landing < pageCount_) patches[patch.objNum].push_back(&patch);
+    }
 
     while (!work.empty()) {
         const uint32_t n = work.back();
@@ -309,6 +349,9 @@ void DocSerializer::WriteImportedObjects() {
         // must keep that entry too, whatever else became of it.
         MarkImportedObjReachable(importedMergedInto_[n - 1], reached, work);
         ImpScanObj(importedPool_[n - 1], reached, work);
+        if (const auto found = patches.find(n); found != patches.end())
+            for (const ImpDestPatch* patch : found->second)
+                for (const IPtr<IPdfObj>& item : patch->operands) ImpScanObj(item, reached, work);
     }
 
     for (size_t i = 0; i < count; ++i) {
@@ -319,9 +362,22 @@ void DocSerializer::WriteImportedObjects() {
         // Numbers that merged or empty entries leave behind hold a null
         // object, as do entries nothing reaches: every number stays valid.
         const bool own = importedMergedInto_[i] == 0 && importedPool_[i];
-        if (own && reached[i])
-            WriteObj(importedOwnNums_[i], RemapImportedRefs(importedPool_[i], importedNums_));
-        else
+        if (own && reached[i]) {
+            const IPtr<IPdfObj> copy = RemapImportedRefs(importedPool_[i], importedNums_);
+            if (const auto found = patches.find(static_cast<uint32_t>(i + 1));
+                found != patches.end() && copy->Kind() == PdfObjKind::Dict) {
+                auto* dict = dynamic_cast<IPdfDict*>(copy.get());
+                for (const ImpDestPatch* patch : found->second) {
+                    const int32_t landing = imported.LandingOf(patch->importSerial, patch->sourcePageObj);
+                    IPtr<IPdfArray> dest = PdfArray();
+                    dest->Add(PdfRef(pageNums_[static_cast<size_t>(landing)], 0));
+                    for (const IPtr<IPdfObj>& item : patch->operands)
+                        dest->Add(RemapImportedRefs(item, importedNums_));
+                    dict->Put("Dest", dest);
+                }
+            }
+            WriteObj(importedOwnNums_[i], copy);
+        } else
             WriteObj(importedOwnNums_[i], PdfNull());
     }
     importedPool_.clear();

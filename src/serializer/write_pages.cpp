@@ -24,7 +24,8 @@ const char* const kBoxName[] = {"", "CropBox", "BleedBox", "TrimBox", "ArtBox"};
 
 // The resource categories an imported page's own resources are merged into,
 // in the order they are merged.
-const char* const kResCats[] = {"Font", "XObject", "ColorSpace", "ExtGState", "Shading", "Pattern", "Properties"};
+const char* const kResCats[] = {"Font",    "XObject", "ColorSpace", "ExtGState",
+                                "Shading", "Pattern", "Properties"};
 
 bool IsResCat(const std::string& key) {
     for (const char* category : kResCats)
@@ -111,6 +112,7 @@ IPtr<IPdfDict> DocSerializer::BuildPageDict(int32_t index) {
 
     dict->Put("Resources", BuildPageResources(page));
     if (contentNums_[index] != 0) dict->Put("Contents", PdfRef(contentNums_[index], 0));
+    if (IPtr<IPdfArray> annots = BuildPageAnnots(index); annots->Count() > 0) dict->Put("Annots", annots);
     // /VP
     AddPageViewports(page, dict);
 
@@ -142,9 +144,8 @@ IPtr<IPdfObj> DocSerializer::BuildPageResources(const TRuzuvAduPage& page) {
     // Authored entries come first and win every collision.
     for (const char* category : kResCats) {
         const IPtr<IPdfObj> value = ResolvePooled(imported->Get(category));
-        const IPdfDict* from = value && value->Kind() == PdfObjKind::Dict
-                                   ? dynamic_cast<const IPdfDict*>(value.get())
-                                   : nullptr;
+        const IPdfDict* from =
+            value && value->Kind() == PdfObjKind::Dict ? dynamic_cast<const IPdfDict*>(value.get()) : nullptr;
         if (!from || from->Count() == 0) continue;
         IPtr<IPdfDict> target;
         if (const IPtr<IPdfObj> own = resources->Get(category); own && own->Kind() == PdfObjKind::Dict)

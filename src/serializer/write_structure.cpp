@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "annotations/annotations.h"
 #include "document/doc.h"
 #include "document/imported_objects.h"
 #include "document/page.h"
@@ -14,15 +13,6 @@
 namespace zorva {
 
 namespace {
-
-// Annotations are not written by the document yet, so no bound annotation
-// has an object number to refer to and bindings are left out.
-uint32_t AnnotObjNum(const TRuzuvAduDoc&, uint32_t /*handle*/) { return 0; }
-
-int32_t AnnotPage(const TRuzuvAduDoc& doc, uint32_t handle) {
-    const Annot* a = doc.Part<Annotations>().FindAnnotNoDrain(handle);
-    return a ? a->page : -1;
-}
 
 // A parent is an element opened before its child; anything else (a damaged
 // index included) makes the element a child of the root.
@@ -139,15 +129,15 @@ void DocSerializer::WriteStructureTree() {
     std::vector<std::vector<IPtr<IPdfObj>>> objRefs(elems.size());
     for (const StructObjR& binding : st.objRefs) {
         if (binding.elem < 0 || static_cast<size_t>(binding.elem) >= elems.size()) continue;
-        const uint32_t annotNum = AnnotObjNum(doc_, binding.annot);
+        // A binding to an annotation that is not written is left out.
+        const uint32_t annotNum = AnnotNumOfHandle(binding.annot);
         if (annotNum == 0) continue;
         nums->Add(PdfInt(structNextKey_++));
         nums->Add(elemRef(static_cast<size_t>(binding.elem)));
         IPtr<IPdfDict> objr = PdfDict();
         objr->Put("Type", PdfNameObj("OBJR"));
         objr->Put("Obj", PdfRef(annotNum, 0));
-        const int32_t annotPage = AnnotPage(doc_, binding.annot);
-        if (pageValid(annotPage)) objr->Put("Pg", PdfRef(pageNums_[annotPage], 0));
+        objr->Put("Pg", PdfRef(pageNums_[static_cast<size_t>(AnnotPageOfHandle(binding.annot))], 0));
         objRefs[static_cast<size_t>(binding.elem)].push_back(objr);
     }
 
