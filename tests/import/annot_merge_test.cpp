@@ -314,6 +314,13 @@ std::set<std::string> DaFonts(const Description& d) {
     return fonts;
 }
 
+// /DR /Font holds the fixture's /F1 once, and every font a /DA names.
+void ExpectFormFontsListed(const Description& d) {
+    EXPECT_EQ(std::count(d.drFonts.begin(), d.drFonts.end(), "F1"), 1);
+    for (const std::string& font : DaFonts(d))
+        EXPECT_EQ(std::count(d.drFonts.begin(), d.drFonts.end(), font), 1) << "/DA names " << font;
+}
+
 std::string OnPage(int page, const std::string& what) { return std::to_string(page) + ":" + what; }
 
 TEST(AnnotMerge, TwoPageModeCopiesOfTheFormKeepFieldsLinksNotesAndLooks) {
@@ -336,10 +343,7 @@ TEST(AnnotMerge, TwoPageModeCopiesOfTheFormKeepFieldsLinksNotesAndLooks) {
               (std::set<std::string>{"name", "name_1", "agree", "agree_1", "choice", "choice_1",
                                      "person.first", "person.last", "person_1.first", "person_1.last"}));
     EXPECT_EQ(d.calcOrder, (std::vector<std::string>{"choice", "name", "choice_1", "name_1"}));
-    EXPECT_EQ(std::count(d.drFonts.begin(), d.drFonts.end(), "F1"), 1) << d.text;
-    for (const std::string& font : DaFonts(d))
-        EXPECT_NE(std::find(d.drFonts.begin(), d.drFonts.end(), font), d.drFonts.end())
-            << "/DA names " << font << ", which /DR does not hold";
+    ExpectFormFontsListed(d);
 
     for (int copy = 0; copy < 2; ++copy) {
         SCOPED_TRACE("copy " + std::to_string(copy + 1));
@@ -368,6 +372,10 @@ TEST(AnnotMerge, TwoPageModeCopiesOfTheFormKeepFieldsLinksNotesAndLooks) {
             if (id.find(":Widget@") != std::string::npos) continue;
             const int page = std::stoi(id) + 3 * copy;
             const std::string at = std::to_string(page) + id.substr(id.find(':'));
+            if (d.annots.count(at) == 0) {
+                ADD_FAILURE() << at << " is missing";
+                continue;
+            }
             for (const char* key : {"T", "parent", "popup", "irt", "RT", "Contents", "A", "FS"}) {
                 std::string want = At(source, id, key);
                 if (want.size() > 2 && want[1] == ':')
@@ -483,6 +491,7 @@ TEST(AnnotMerge, PlacedTemplatesMapRectanglesAndImportedTemplatesBringFields) {
     ExpectDistinctFields(d);
     EXPECT_EQ(FieldNames(d),
               (std::set<std::string>{"name", "name_1", "agree", "agree_1", "choice", "choice_1"}));
+    ExpectFormFontsListed(d);
     for (int page : {2, 3}) {
         const std::string suffix = page == 2 ? "" : "_1";
         EXPECT_EQ(At(d, OnPage(page, "Widget@50,700,250,730"), "full"), "name" + suffix);
