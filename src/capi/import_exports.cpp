@@ -39,11 +39,6 @@ int32_t OpenImportFileW(void* pdf, const uint16_t* fileName, const char* passwor
         exportName);
 }
 
-// Exports of import work that comes later: 0 for every handle.
-int32_t NotYetImported(void* pdf, const char* exportName) {
-    return WithDoc(pdf, 0, [](TRuzuvAduDoc&) { return 0; }, exportName);
-}
-
 }  // namespace
 
 ZORVA_API int32_t pdfOpenImportFileA(void* pdf, const char* fileName, int32_t, const char* password) {
@@ -56,8 +51,7 @@ ZORVA_API int32_t pdfOpenImportFileW(void* pdf, const uint16_t* fileName, int32_
 
 ZORVA_API int32_t pdfOpenImportBuffer(void* pdf, const void* buffer, uint32_t bufSize) {
     return WithDoc(pdf, -1, [&](TRuzuvAduDoc& doc) {
-        return OpenResult(
-            ImportStateOf(doc).OpenImportBufferH(static_cast<const uint8_t*>(buffer), bufSize));
+        return OpenResult(ImportStateOf(doc).OpenImportBufferH(static_cast<const uint8_t*>(buffer), bufSize));
     });
 }
 
@@ -97,8 +91,8 @@ ZORVA_API int32_t pdfImportPDFFile(void* pdf) {
     return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return ImportStateOf(doc).ImportWholePDFH(); });
 }
 
-ZORVA_API int32_t pdfImportPendingAnnots(void* pdf, int32_t) {
-    return NotYetImported(pdf, "pdfImportPendingAnnots");
+ZORVA_API int32_t pdfImportPendingAnnots(void* pdf, int32_t count) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ImportStateOf(doc).ImportPendingAnnots(count); });
 }
 
 ZORVA_API int32_t pdfImportBookmarks(void* pdf) {
@@ -106,7 +100,8 @@ ZORVA_API int32_t pdfImportBookmarks(void* pdf) {
 }
 
 ZORVA_API int32_t pdfImportCatalogObjects(void* pdf) {
-    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return ApiBool(ImportStateOf(doc).ImportCatalogObjects()); });
+    return WithDoc(pdf, 0,
+                   [](TRuzuvAduDoc& doc) { return ApiBool(ImportStateOf(doc).ImportCatalogObjects()); });
 }
 
 ZORVA_API int32_t pdfImportOCProperties(void* pdf) {
@@ -122,8 +117,8 @@ ZORVA_API int32_t pdfResolveBookmarkDest(void* pdf, int32_t index) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ImportStateOf(doc).ResolveBookmarkDestH(index); });
 }
 
-ZORVA_API int32_t pdfGetImportPageLink(void* pdf, int32_t page, int32_t index, double* x1, double* y1, double* x2,
-                                       double* y2, int32_t* destPage) {
+ZORVA_API int32_t pdfGetImportPageLink(void* pdf, int32_t page, int32_t index, double* x1, double* y1,
+                                       double* x2, double* y2, int32_t* destPage) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         double a = 0, b = 0, c = 0, d = 0;
         int32_t dest = 0;
@@ -139,7 +134,8 @@ ZORVA_API int32_t pdfGetImportPageLink(void* pdf, int32_t page, int32_t index, d
 }
 
 ZORVA_API int32_t pdfGetImportPageLinkCount(void* pdf, int32_t page) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return ImportStateOf(doc).GetImportPageLinkCount(page - 1); });
+    return WithDoc(pdf, 0,
+                   [&](TRuzuvAduDoc& doc) { return ImportStateOf(doc).GetImportPageLinkCount(page - 1); });
 }
 
 ZORVA_API int32_t pdfSetImportFlags(void* pdf, int32_t flags) {
@@ -159,8 +155,8 @@ ZORVA_API int32_t pdfSetImportFlags2(void* pdf, int32_t flags) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         doc.settings.importFlags2 = flags;
         if (flags & ZORVA_IMPORT2_PAGE_MODE)
-            doc.settings.importFlags = static_cast<int32_t>(static_cast<uint32_t>(doc.settings.importFlags) |
-                                                            0x8FFFFFFEu);
+            doc.settings.importFlags =
+                static_cast<int32_t>(static_cast<uint32_t>(doc.settings.importFlags) | 0x8FFFFFFEu);
         return -1;
     });
 }
@@ -199,5 +195,6 @@ ZORVA_API int32_t pdfSetMetaConvFlags(void* pdf, int32_t flags) {
 }
 
 ZORVA_API int32_t pdfGetMetaConvFlags(void* pdf) {
-    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return static_cast<int32_t>(doc.settings.metafileFlags); });
+    return WithDoc(pdf, 0,
+                   [](TRuzuvAduDoc& doc) { return static_cast<int32_t>(doc.settings.metafileFlags); });
 }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "document/doc.h"
+#include "document/imported_objects.h"
 #include "document/navigation.h"
 #include "document/page.h"
 #include "foundation/checked_int.h"
@@ -28,8 +29,8 @@ bool PathExists(const std::string& utf8Path) {
 }
 
 bool DependsLazily(const TRuzuvAduPage& page) {
-    return page.retainedImport == nullptr &&
-           (page.lazyFlags.load(std::memory_order_acquire) & (kPageNotMaterialized | kPageAnnotsPending)) != 0;
+    return page.retainedImport == nullptr && (page.lazyFlags.load(std::memory_order_acquire) &
+                                              (kPageNotMaterialized | kPageAnnotsPending)) != 0;
 }
 
 }  // namespace
@@ -205,6 +206,7 @@ void ImportState::CloseImportInternal() {
     // waiting bookmark, then let go.
     zorva::MaterializeAllPageContent(doc_);
     ResolveAllBookmarkDests();
+    ImportPendingAnnots(0);
     ReleaseOpenSource();
 }
 
@@ -221,6 +223,9 @@ void ImportState::AbandonLazyImports() {
         page->lazyFlags.fetch_and(static_cast<uint8_t>(~(kPageNotMaterialized | kPageAnnotsPending)));
         page->retainedImport = nullptr;
     }
+    ImportedObjects& queue = doc_.Part<ImportedObjects>();
+    queue.pendingAnnotPages.clear();
+    queue.pendingAnnotCursor = 0;
     for (Bookmark& b : doc_.Part<Navigation>().tables.outlines.items) {
         b.importedDest = IPtr<IPdfObj>();
         b.retainedImport = nullptr;
@@ -252,6 +257,8 @@ IPtr<IPdfObj> ImportState::ImportFileDeref(const IPtr<IPdfObj>& obj) {
     return ctx.source ? ctx.source->Deref(obj) : IPtr<IPdfObj>();
 }
 
-IPtr<IPdfDict> ImportState::ImportFileTrailer() { return ctx.source ? ctx.source->Trailer() : IPtr<IPdfDict>(); }
+IPtr<IPdfDict> ImportState::ImportFileTrailer() {
+    return ctx.source ? ctx.source->Trailer() : IPtr<IPdfDict>();
+}
 
 }  // namespace zorva

@@ -108,10 +108,16 @@ uint32_t ImportState::ImportPageH(uint32_t n) {
     doc_.content.currentPage = landed;
 
     // Destinations, beads and structure of this source find the page through
-    // its landing, whatever the annotation bits. Copying annotations is not
-    // offered yet: queued pages keep their mark for the later import.
+    // its landing, whatever the annotation bits.
     RegisterImportPageLanding(index, landed);
-    if ((flags & kImportAnnotBits) && (flags2 & kImportQueueAnnots)) added->lazyFlags.fetch_or(kPageAnnotsPending);
+    if (flags & kImportAnnotBits) {
+        if (flags2 & kImportQueueAnnots) {
+            added->lazyFlags.fetch_or(kPageAnnotsPending);
+            doc_.Part<ImportedObjects>().pendingAnnotPages.push_back(landed);
+        } else {
+            ImportPageAnnotsRawH(index, landed);
+        }
+    }
     ImportPageOCGsH(index);
     return static_cast<uint32_t>(doc_.content.pages.size());
 }
@@ -129,7 +135,8 @@ int32_t ImportState::LandedPageOfSource(int32_t src) {
     if (!ctx.source || src < 0) return -1;
     const std::vector<uint32_t>& numbers = ctx.source->GetPageObjNums();
     if (static_cast<size_t>(src) >= numbers.size() || numbers[static_cast<size_t>(src)] == 0) return -1;
-    const int32_t landed = doc_.Part<ImportedObjects>().LandingOf(ctx.serial, numbers[static_cast<size_t>(src)]);
+    const int32_t landed =
+        doc_.Part<ImportedObjects>().LandingOf(ctx.serial, numbers[static_cast<size_t>(src)]);
     const int32_t pageCount = static_cast<int32_t>(doc_.content.pages.size());
     return landed < pageCount ? landed : -1;
 }

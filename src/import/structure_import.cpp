@@ -5,7 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "annotations/annotations.h"
 #include "document/imported_objects.h"
+#include "forms/form_fields.h"
 #include "import/import_state.h"
 
 namespace zorva {
@@ -23,7 +25,11 @@ constexpr int kMaxDirectNesting = 512;
 class StructureCopy {
 public:
     StructureCopy(ImportState& state, TRuzuvAduDoc& doc, PdfSourceDoc& source)
-        : state_(state), pool_(doc.Part<ImportedObjects>()), source_(source) {
+        : state_(state),
+          pool_(doc.Part<ImportedObjects>()),
+          annots_(doc.Part<Annotations>()),
+          fields_(doc.Part<FormFields>()),
+          source_(source) {
         const std::vector<uint32_t>& numbers = source.GetPageObjNums();
         for (size_t i = 0; i < numbers.size(); ++i)
             if (numbers[i] != 0) sourcePages_.emplace(numbers[i], static_cast<int32_t>(i));
@@ -33,6 +39,13 @@ public:
     uint32_t Map(uint32_t n) {
         if (const auto page = sourcePages_.find(n); page != sourcePages_.end())
             return PagePlaceholder(n, page->second);
+        // Annotations and widget kids imported with their pages of this
+        // file are not copied again: the tree points at those copies.
+        const uint64_t key = SourceObjKey(state_.ctx.serial, n);
+        if (const auto annot = annots_.sourceAnnots.find(key); annot != annots_.sourceAnnots.end())
+            return AnnotPlaceholder(n, annot->second);
+        if (const auto kid = fields_.sourceKids.find(key); kid != fields_.sourceKids.end())
+            return kid->second;
         if (const auto found = copied_.find(n); found != copied_.end()) return found->second;
         if (state_.ctx.importer) {
             if (const uint32_t shared = state_.ctx.importer->MappedNumber(n); shared != 0) {
@@ -111,11 +124,25 @@ private:
         return number;
     }
 
+    // An imported annotation has no pool entry of its own: its placeholder
+    // becomes the annotation the writer makes of the record.
+    uint32_t AnnotPlaceholder(uint32_t n, uint32_t handle) {
+        if (const auto found = annotPlaceholders_.find(n); found != annotPlaceholders_.end())
+            return found->second;
+        const uint32_t number = pool_.AllocObjNum();
+        annotPlaceholders_.emplace(n, number);
+        pool_.structAnnotPlaceholders.emplace_back(number, static_cast<int32_t>(handle));
+        return number;
+    }
+
     ImportState& state_;
     ImportedObjects& pool_;
+    Annotations& annots_;
+    FormFields& fields_;
     PdfSourceDoc& source_;
     std::unordered_map<uint32_t, int32_t> sourcePages_;  // page object number -> 0-based index
     std::unordered_map<uint32_t, uint32_t> pagePlaceholders_;
+    std::unordered_map<uint32_t, uint32_t> annotPlaceholders_;
     std::unordered_map<uint32_t, uint32_t> copied_;
     std::vector<std::pair<uint32_t, uint32_t>> pending_;  // source number, pool number
 };
