@@ -254,29 +254,7 @@ private:
         std::string name = PdfGetStr(source_.Deref(widget->Get("T")));
         if (name.empty() && parent) name = PdfGetStr(source_.Deref(parent->Get("T")));
         if (!name.empty()) copy->Put("T", PdfLitStr(fields_.UniqueImportedFieldName(name, callNames_)));
-        AddFormFont(copy);
-    }
-
-    // The font a field's default appearance names must be in the written
-    // form's resources, or a viewer cannot draw the field's value again:
-    // it is copied from the import file's form resources once per document.
-    void AddFormFont(const IPtr<IPdfDict>& field) {
-        const std::string da = PdfGetStr(pool_.Lookup(field->Get("DA")));
-        const size_t slash = da.find('/');
-        if (slash == std::string::npos) return;
-        const size_t end = da.find_first_of(" \t\r\n", slash + 1);
-        const std::string name =
-            da.substr(slash + 1, end == std::string::npos ? std::string::npos : end - slash - 1);
-        if (name.empty() || name == "Helv" || name == "ZaDb") return;
-        for (const std::string& known : fields_.formFontNames)
-            if (known == name) return;
-        const IPtr<IPdfDict> catalog = source_.Catalog();
-        const IPtr<IPdfDict> form = catalog ? source_.DerefDict(catalog->Get("AcroForm")) : IPtr<IPdfDict>();
-        const IPtr<IPdfDict> resources = form ? source_.DerefDict(form->Get("DR")) : IPtr<IPdfDict>();
-        const IPtr<IPdfDict> fonts = resources ? source_.DerefDict(resources->Get("Font")) : IPtr<IPdfDict>();
-        if (!fonts || !fonts->HasKey(name)) return;
-        fields_.formFontObjs.push_back(importer_.ImportDirect(fonts->Get(name)));
-        fields_.formFontNames.push_back(name);
+        state_.ImportFormFontOfField(copy);
     }
 
     // Several widgets of one parent on the page: one merged parent field in
@@ -332,7 +310,7 @@ private:
         std::string name = parent ? PdfGetStr(source_.Deref(parent->Get("T"))) : std::string();
         if (name.empty()) name = "Field";
         merged->Put("T", PdfLitStr(fields_.UniqueImportedFieldName(name, callNames_)));
-        AddFormFont(merged);
+        state_.ImportFormFontOfField(merged);
         pool_.StoreObject(parentNum, merged);
         fields_.AddImportedFieldRef(1, parentNum);
 
