@@ -502,6 +502,52 @@ TEST(AnnotMerge, PlacedTemplatesMapRectanglesAndImportedTemplatesBringFields) {
     }
 }
 
+// Field names stay apart however the copies came in: through page import
+// and template import in either order, and through page import without
+// field records.
+TEST(AnnotMerge, FieldsOfPageAndTemplateImportsAreNamedApart) {
+    struct Step {
+        bool onCurrentPage;  // template mode, onto a new current page
+        int32_t flags;
+    };
+    const Step page{false, kPageMode}, tmpl{true, kTemplateMode},
+        pageNoRecords{false, kPageMode & ~int32_t{0x1000000}};
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"page, then template", {page, tmpl}},
+        {"template, then page", {tmpl, page}},
+        {"pages without field records", {pageNoRecords, pageNoRecords}},
+    };
+    TempDir dir;
+    const std::string form = MakeFixture(dir, "form.pdf");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = dir.Path("merged.pdf");
+        void* pdf = Begin(out, kPageMode);
+        ASSERT_EQ(pdfOpenImportFileA(pdf, form.c_str(), 0, nullptr), 0);
+        for (const Step& step : c.steps) {
+            pdfSetImportFlags(pdf, step.flags);
+            pdfEndPage(pdf);
+            if (step.onCurrentPage) {
+                ASSERT_EQ(pdfAppend(pdf), -1);
+                EXPECT_GT(pdfImportPageEx(pdf, 1), 0) << pdfGetErrorMessage(pdf);
+                EXPECT_EQ(pdfEndPage(pdf), -1);
+            } else {
+                ImportPages(pdf, {1});
+            }
+        }
+        pdfCloseImportFile(pdf);
+        Save(pdf);
+        ExpectClean(out);
+        const Description d = Describe(out);
+        ExpectDistinctFields(d);
+        EXPECT_EQ(FieldNames(d),
+                  (std::set<std::string>{"name", "name_1", "agree", "agree_1", "choice", "choice_1"}));
+    }
+}
+
 // Broken /Annots of a source page, merged as a page (at once and queued)
 // and onto the current page as a template: a clean file, with every entry
 // that is a dictionary kept.
