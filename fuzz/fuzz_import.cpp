@@ -1,6 +1,8 @@
 // The import path over hostile bytes, as a host reaches it through the
 // exports: the input is opened as the import buffer, every page is imported
-// as a page (with the outline), its catalog objects, layers and links are
+// as a page (with the outline, annotations and fields), the first pages once
+// more with their annotations queued and then drained, its catalog objects,
+// layers and links are
 // taken over and asked for, the open file is checked against a PDF/A target,
 // the imported pages' fonts and LZW data are repaired and the merged content
 // revalidated, every page is imported again as a template, and the document
@@ -31,6 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (pdfOpenImportBuffer(pdf, data, static_cast<uint32_t>(size)) == 0) {
         pdfSetImportFlags(pdf, flags | ZORVA_IMPORT_AS_PAGE);
         const int32_t pages = pdfImportPDFFile(pdf);
+        pdfSetImportFlags2(pdf, ZORVA_IMPORT2_QUEUE_ANNOTS);
+        for (int32_t page = 1; page <= pages && page <= 4; ++page) pdfImportPage(pdf, page);
+        pdfImportPendingAnnots(pdf, 1);
+        pdfImportPendingAnnots(pdf, 0);
+        pdfSetImportFlags2(pdf, 0);
         pdfImportCatalogObjects(pdf);
         pdfImportOCProperties(pdf);
         for (int32_t page = 1; page <= pages && page <= 8; ++page) {

@@ -1162,7 +1162,9 @@ ZORVA_API int32_t pdfMarkTemplateAsWatermark(void* pdf, int32_t handle);
 /* New bounding box x1, y1, x2, y2; reserved is not read. -1, or 0. */
 ZORVA_API int32_t pdfSetTemplBBox(void* pdf, int32_t handle, int32_t reserved, const double* box);
 /* Draws the template into x, y, width, height (0 or less: its own size).
-   Needs an open page; a template is never placed into itself. -1, or 0. */
+   Needs an open page; a template is never placed into itself. An imported
+   template brings the annotations of its source page along when the
+   import flags ask for annotations and the import file is open. -1, or 0. */
 ZORVA_API int32_t pdfPlaceTemplate(void* pdf, int32_t handle, double x, double y, double width,
                                    double height);
 ZORVA_API int32_t pdfPlaceTemplateEx(void* pdf, int32_t handle, double x, double y, double width,
@@ -2987,7 +2989,8 @@ ZORVA_API int32_t pdfDAShiftedHeader(void* pdf);
 #define ZORVA_IMPORT_OUTLINE        0x00000008 /* whole-file import: the outline */
 #define ZORVA_IMPORT_DOC_INFO       0x00008000 /* whole-file import: fill empty Info entries */
 #define ZORVA_IMPORT_STRUCT_PARENTS 0x00000400 /* page mode: /StructParents and /Tabs */
-#define ZORVA_IMPORT_ANNOTATIONS    0x009F0000 /* page mode: annotations and fields */
+#define ZORVA_IMPORT_ANNOTATIONS    0x009F0000 /* annotations and fields, also of placed templates */
+#define ZORVA_IMPORT_FIELDS         0x01000000 /* field records of imported widgets; template widgets */
 /* Bits of the second word (default 0). */
 #define ZORVA_IMPORT2_LAZY          0x40000000 /* page mode: copy content on first use */
 #define ZORVA_IMPORT2_QUEUE_ANNOTS  ((int32_t)0x80000000) /* queue annotation import */
@@ -3037,7 +3040,12 @@ ZORVA_API int32_t pdfImportDocInfo(void* pdf);
 /* Takes the import file's permissions for the next save (AES-128, empty
    passwords): -1, or 0 without an import file. */
 ZORVA_API int32_t pdfImportEncryptionSettings(void* pdf);
-/* Annotations of import files are not imported yet: returns 0. */
+/* Imports the annotations and fields of pages queued by
+   ZORVA_IMPORT2_QUEUE_ANNOTS: all for 0, at most count pages for count > 0,
+   none for a negative count; count | 0x40000000 gives up at once while a
+   render holds the document. Returns the queue entries left (0 for a bad
+   handle); a page whose annotations fail to import is reported through the
+   error channel. */
 ZORVA_API int32_t pdfImportPendingAnnots(void* pdf, int32_t count);
 /* Copies the import file's outline into the document's bookmarks, once per
    opened import file: the number of entries made. Destinations lead to

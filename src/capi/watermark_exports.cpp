@@ -1,5 +1,6 @@
 // Exports of the user watermark settings.
 
+#include "annotations/watermark_annots.h"
 #include "capi/export_frame.h"
 #include "capi/text_checks.h"
 #include "text/decorations.h"
@@ -69,9 +70,11 @@ ZORVA_API int32_t pdfResetWatermark(void* pdf) {
 ZORVA_API int32_t pdfDeleteWatermark(void* pdf, int32_t page, int32_t withAnnots) {
     return WithDoc(pdf, -1, [&](TRuzuvAduDoc& doc) {
         if (!CheckOpenDocument(doc, "DeleteWatermark")) return -1;
-        const int32_t result = doc.Part<Decorations>().DeleteWatermarkH(page, withAnnots != 0);
+        const int32_t result = doc.Part<Decorations>().DeleteWatermarkH(page);
         if (result < 0)
             RefusePage(doc, "DeleteWatermark");
+        else if (withAnnots != 0)
+            DeleteWatermarkAnnots(doc, page);  // not counted
         return result;
     });
 }

@@ -22,7 +22,27 @@ bool ListedIn(const std::vector<std::string>& names, const std::string& name) {
 
 }  // namespace
 
-FormFields::FormFields(TRuzuvAduDoc& doc) : doc_(doc) { OnReset(); }
+FormFields::FormFields(TRuzuvAduDoc& doc) : doc_(doc) {
+    // Made first, the annotation table follows page changes before the
+    // fields do, so a widget record gone with its page is already gone here.
+    doc.Part<Annotations>();
+    OnReset();
+}
+
+void FormFields::FollowPages(const std::vector<int32_t>& newIndex) {
+    const auto follow = [&newIndex](int32_t page) {
+        return page >= 0 && static_cast<size_t>(page) < newIndex.size() ? newIndex[page] : page;
+    };
+    for (AcroField& f : createdFields) f.pageIndex = follow(f.pageIndex);
+    for (AcroField& f : importedFields) f.pageIndex = follow(f.pageIndex);
+    // A widget that was field and annotation at once left with its page.
+    Annotations& annots = doc_.Part<Annotations>();
+    const size_t before = importedFieldList.size();
+    std::erase_if(importedFieldList, [&annots](const ImportedFieldRef& r) {
+        return r.kind == 0 && !annots.FindAnnotNoDrain(r.value);
+    });
+    if (importedFieldList.size() != before) InvalidateNameIndex();
+}
 
 void FormFields::OnReset() {
     createdFields.clear();

@@ -57,6 +57,9 @@ class FormFields final : public DocComponent {
 public:
     explicit FormFields(TRuzuvAduDoc& doc);
     void OnReset() override;
+    // Field pages follow the page list; list entries of widgets that left
+    // with a deleted page are dropped.
+    void FollowPages(const std::vector<int32_t>& newIndex) override;
 
     // A new handle for an imported record: kids from 0x40000000, other
     // records from 1, each skipping handles in use; a non-kid handle raises

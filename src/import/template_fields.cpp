@@ -101,9 +101,11 @@ void ImportState::ImportTemplateFieldsInline(int32_t templateIndex, double x, do
     at.sy = (height > 0 ? height : bh) / bh;
     at.x1 = tpl.bbox[0];
     at.y1 = tpl.bbox[1];
+    // From the back: the callers fill the page appended last, so a
+    // whole-file import stays linear.
     int32_t pageIndex = -1;
     const auto& pages = doc_.content.pages;
-    for (size_t k = 0; k < pages.size(); ++k) {
+    for (size_t k = pages.size(); k-- > 0;) {
         if (pages[k].get() == page) {
             pageIndex = static_cast<int32_t>(k);
             break;

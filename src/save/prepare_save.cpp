@@ -249,6 +249,9 @@ void PrepareSave(TRuzuvAduDoc& doc) {
     // Bookmarks of imported outlines still waiting for their page get it
     // now, through where their source pages landed.
     ResolveImportedBookmarkDests(doc);
+    // Annotations still queued by a deferred import join the document before
+    // the decorations and the conformance gate see it.
+    ImportPendingAnnotations(doc, 0);
     doc.content.fileId = RandomIV(16);
     // Save-time page decorations first, then the conformance gate.
     doc.Part<Decorations>().DrawPageDecorations();

@@ -133,6 +133,8 @@ private:
     // A standard font written as an embedded subset of its substitute
     // program; false (nothing written) when there is none.
     bool WriteSubstituteFont(size_t index);
+    // The same for a standard font name under object number num.
+    bool WriteSubstituteProgram(uint32_t num, const std::string& name);
     // Graphics resources: shadings, graphics states, patterns and templates
     // (numbers after the colour spaces, objects in the same order), the
     // resources naming them, and the page's /SeparationInfo.

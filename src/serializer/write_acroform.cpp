@@ -23,7 +23,10 @@ void DocSerializer::WriteAcroForm() {
         return n >= 1 && n <= importedNums_.size() ? importedNums_[n - 1] : 0;
     };
 
-    if (helvNum_ != 0) {
+    // Under a conformance claim every font is embedded: /Helv becomes a
+    // subset of the built-in Helvetica substitute when there is one.
+    const bool embedHelv = doc_.content.conformanceTarget >= 0;
+    if (helvNum_ != 0 && !(embedHelv && WriteSubstituteProgram(helvNum_, "Helvetica"))) {
         IPtr<IPdfDict> helv = PdfDict();
         helv->Put("Type", PdfNameObj("Font"));
         helv->Put("Subtype", PdfNameObj("Type1"));

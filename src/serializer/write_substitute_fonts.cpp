@@ -27,8 +27,11 @@ int32_t Thousandths(int32_t value, uint32_t unitsPerEm) {
 }  // namespace
 
 bool DocSerializer::WriteSubstituteFont(size_t index) {
-    const FontEntry& entry = doc_.Part<DocFonts>().tables.fonts[index];
-    const char* file = Std14SubstituteFile(entry.name);
+    return WriteSubstituteProgram(fontNums_[index], doc_.Part<DocFonts>().tables.fonts[index].name);
+}
+
+bool DocSerializer::WriteSubstituteProgram(uint32_t num, const std::string& name) {
+    const char* file = Std14SubstituteFile(name);
     if (!file) return false;
     const std::string program = EmbeddedFontBytesForTTFile(file);
     ZorvaTTFont font;
@@ -39,8 +42,8 @@ bool DocSerializer::WriteSubstituteFont(size_t index) {
     const uint32_t upem = font.unitsPerEm ? font.unitsPerEm : 1000;
     std::string baseName;
     for (char16_t u : font.psName) baseName += static_cast<char>(u & 0xFF);
-    if (baseName.empty()) baseName = entry.name;
-    const bool symbolic = dstr::SameText(entry.name, "Symbol");
+    if (baseName.empty()) baseName = name;
+    const bool symbolic = dstr::SameText(name, "Symbol");
 
     IPtr<IPdfArray> widths = PdfArray();
     std::vector<uint16_t> glyphs;
@@ -78,16 +81,16 @@ bool DocSerializer::WriteSubstituteFont(size_t index) {
     dict->Put("Widths", widths);
     if (!symbolic) dict->Put("Encoding", PdfNameObj("WinAnsiEncoding"));
     dict->Put("FontDescriptor", PdfRef(descriptorNum, 0));
-    WriteObj(fontNums_[index], dict);
+    WriteObj(num, dict);
 
     const int32_t ascent = Thousandths(font.ascender, upem);
     const int32_t descent = Thousandths(font.descender, upem);
     const int32_t capHeight = font.capHeight ? Thousandths(font.capHeight, upem) : ascent;
     int32_t flags = 4;
     if (!symbolic) {
-        flags = 32 + (font.isFixedPitch ? 1 : 0) + (entry.name.find("Times") != std::string::npos ? 2 : 0);
-        if (entry.name.find("Italic") != std::string::npos ||
-            entry.name.find("Oblique") != std::string::npos || IsItalicProgram(font))
+        flags = 32 + (font.isFixedPitch ? 1 : 0) + (name.find("Times") != std::string::npos ? 2 : 0);
+        if (name.find("Italic") != std::string::npos || name.find("Oblique") != std::string::npos ||
+            IsItalicProgram(font))
             flags += 64;
     }
     const int flagsOverride = doc_.Part<DocFonts>().settings.fontFlagsOverride;

@@ -27,9 +27,10 @@ public:
     void SetWatermarkTextH(std::u16string_view text, uint32_t color, double size, double angle,
                            double opacity);
     void ResetWatermarkH();
-    // Removes watermarks already in the document from page (1-based) or all
-    // pages (-1): the number removed, -1 when closed or for a bad page.
-    int32_t DeleteWatermarkH(int32_t page, bool withAnnots);
+    // Removes watermarks already in the document (templates and imported
+    // form objects) from page (1-based) or all pages (-1): the number
+    // removed, -1 when closed or for a bad page.
+    int32_t DeleteWatermarkH(int32_t page);
     void SetPageHeaderH(std::u16string_view left, std::u16string_view centre, std::u16string_view right,
                         uint32_t color, int32_t firstPage, double size);
     void SetPageFooterH(std::u16string_view left, std::u16string_view centre, std::u16string_view right,

@@ -77,9 +77,8 @@ bool ListsAlias(const TRuzuvAduPage& page, const std::string& alias) {
 
 // Watermarks of other documents arrive as imported templates and as form
 // objects in the resources of imported pages; both carry the mark above.
-// Annotations of the document have no subtype yet, so there is no watermark
-// annotation to delete and withAnnots changes nothing.
-int32_t Decorations::DeleteWatermarkH(int32_t page, bool /*withAnnots*/) {
+// Watermark annotations are removed by the annotation table's own step.
+int32_t Decorations::DeleteWatermarkH(int32_t page) {
     auto& pages = doc_.content.pages;
     const auto count = static_cast<int32_t>(pages.size());
     if (!doc_.content.open || (page != -1 && (page < 1 || page > count))) return -1;

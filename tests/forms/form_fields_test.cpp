@@ -225,6 +225,31 @@ TEST_F(Fields, UniqueNamesFollowTheListsAsTheyChange) {
     EXPECT_EQ(f.UniqueImportedFieldName("renamed", again), "renamed_1");
 }
 
+// Deleting a page takes the widget that was field and annotation on it out
+// of the field list (its name is free again) and renumbers later fields.
+TEST_F(Fields, FieldsFollowThePageList) {
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(pdfAppend(pdf));
+        ASSERT_TRUE(pdfEndPage(pdf));
+    }
+    FormFields& f = F();
+    const uint32_t gone = WidgetRoot("gone", 0);
+    const uint32_t kept = WidgetRoot("kept", 1);
+    f.RegisterImportedField(Named("gone"), 0, true, false, 0, static_cast<int32_t>(gone));
+    const uint32_t keptField =
+        f.RegisterImportedField(Named("kept"), 1, true, false, 0, static_cast<int32_t>(kept));
+    std::vector<std::string> call;
+    EXPECT_EQ(f.UniqueImportedFieldName("gone", call), "gone_1");
+
+    ASSERT_EQ(pdfDeletePage(pdf, 1), 1);
+    ASSERT_EQ(f.importedFieldList.size(), 1u);
+    EXPECT_EQ(f.importedFieldList[0].value, kept);
+    EXPECT_EQ(f.FindImportedField(keptField)->pageIndex, 0);
+    call.clear();
+    EXPECT_EQ(f.UniqueImportedFieldName("gone", call), "gone");
+    EXPECT_EQ(f.UniqueImportedFieldName("kept", call), "kept_1");
+}
+
 TEST_F(Fields, CalcOrderHoldsEachHandleOnce) {
     for (uint32_t h : {5u, 2u, 5u, 9u, 2u}) F().AddToCalcOrder(h);
     EXPECT_EQ(F().calcOrder, (std::vector<uint32_t>{5, 2, 9}));

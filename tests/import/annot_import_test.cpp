@@ -18,6 +18,8 @@
 #include "import/import_state.h"
 #include "reader/pdf_fixture.h"
 #include "support/import_access.h"
+#include "support/oracle.h"
+#include "zorva.h"
 
 namespace {
 
@@ -136,9 +138,24 @@ protected:
         return out;
     }
 
+    // Starts a new document writing to path in dir_.
+    std::string NewOutput(const std::string& name) {
+        const std::string path = dir_.Path(name);
+        EXPECT_EQ(pdfCreateNewPDFA(pdf, path.c_str()), -1);
+        return path;
+    }
+    // Writes the document and lets qpdf judge the file.
+    void ExpectCleanSave(const std::string& path) {
+        ASSERT_EQ(pdfCloseFile(pdf), -1) << pdfGetErrorMessage(pdf);
+        std::string report;
+        EXPECT_TRUE(testsupport::QpdfCheckClean(path, &report)) << report;
+    }
+
     IPtr<IPdfDict> PoolDict(uint32_t n) { return DynamicIPtrCast<IPdfDict>(Pool().PoolAt(n)); }
     static IPtr<IPdfDict> Stored(const Annot& a) { return DynamicIPtrCast<IPdfDict>(a.sourceDict); }
     static std::string Name(const IPtr<IPdfObj>& v) { return PdfGetName(v); }
+
+    testsupport::TempDir dir_;
 };
 
 TEST_F(AnnotImport, DestinationsIntoTheSourceAreTakenOutOfTheCopiesAndOthersStay) {
@@ -424,7 +441,7 @@ TEST_F(AnnotImport, HostileAnnotationArraysImportWhatTheyCan) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Doc().ResetNewDocument("");
+        const std::string out = NewOutput(std::string(c.name) + ".pdf");
         Open(c.bytes);
         Flags(kPageMode);
         const int32_t page = ImportPage(1);
@@ -443,6 +460,7 @@ TEST_F(AnnotImport, HostileAnnotationArraysImportWhatTheyCan) {
             EXPECT_EQ(records.at(0)->inReplyTo, records.at(1)->handle);
             EXPECT_EQ(records.at(1)->inReplyTo, records.at(0)->handle);
         }
+        ExpectCleanSave(out);
     }
 }
 
@@ -460,6 +478,7 @@ TEST_F(AnnotImport, TwentyThousandAnnotationsOnOnePage) {
                                      " 0 R >>");
     }
     bodies[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots " + annots + "] >>";
+    const std::string out = NewOutput("many.pdf");
     Open(fixture::BuildPdf(bodies).bytes);
     Flags(kPageMode);
     const int32_t page = ImportPage(1);
@@ -470,6 +489,7 @@ TEST_F(AnnotImport, TwentyThousandAnnotationsOnOnePage) {
         DynamicIPtrCast<IPdfArray>(PoolDict(Fields().importedFieldList[0].value)->Get("Kids"));
     ASSERT_TRUE(kids);
     EXPECT_EQ(kids->Count(), kEach);
+    ExpectCleanSave(out);
 }
 
 TEST_F(AnnotImport, PageImportCopiesQueuesOrSkipsAnnotationsByTheFlags) {

@@ -16,9 +16,13 @@
 #include "document/imported_objects.h"
 #include "document/page.h"
 #include "forms/form_fields.h"
+#include "foundation/byte_stream.h"
 #include "import/import_state.h"
 #include "reader/pdf_fixture.h"
+#include "save/prepare_save.h"
+#include "serializer/doc_serializer.h"
 #include "support/import_access.h"
+#include "support/oracle.h"
 
 namespace {
 
@@ -446,6 +450,134 @@ TEST_F(TemplateFields, WholeFileImportInTemplateModeBringsEachPagesFields) {
     ASSERT_TRUE(other);
     EXPECT_EQ(other->pageIndex, 2);
     EXPECT_EQ(Page(2).kidObjs.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Shapes a broken or hostile file may hold. Page 1 /Annots:
+//   0 an integer   1 a square with a short /Rect   2 a note that replies to itself
+//   3 a widget that is its own parent, /Rect with a string   4, 5 widgets of a parent that is its own parent
+// Page 2 holds /Annots as a dictionary.
+std::string HostileSource() {
+    return fixture::BuildPdf({
+                                 "<< /Type /Catalog /Pages 2 0 R >>",
+                                 "<< /Type /Pages /Kids [3 0 R 11 0 R] /Count 2 >>",
+                                 "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] "
+                                 "/Annots [4 0 R 5 0 R 6 0 R 7 0 R 8 0 R 9 0 R] >>",
+                                 "42",
+                                 "<< /Subtype /Square /Rect [1 2] >>",
+                                 "<< /Subtype /Text /Rect [0 0 1 1] /IRT 6 0 R /Popup 6 0 R >>",
+                                 "<< /Subtype /Widget /Parent 7 0 R /T (loop) /Rect [(a) 1 2 3] >>",
+                                 "<< /Subtype /Widget /Parent 10 0 R /Rect [0 0 1 1] >>",
+                                 "<< /Subtype /Widget /Parent 10 0 R /Rect [0 0 1 1] >>",
+                                 "<< /T (pair) /Parent 10 0 R /Kids [8 0 R 9 0 R] >>",
+                                 "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Annots << /A 1 >> >>",
+                             })
+        .bytes;
+}
+
+class TemplateHostile : public testsupport::ImportDocTest {};
+
+TEST_F(TemplateHostile, BrokenEntriesAreSkippedOrCopiedAsTheyStand) {
+    Doc().settings.importFlags = kTemplateMode;
+    Open(HostileSource());
+    ASSERT_EQ(Doc().AppendPage(), 1u);
+    GraphicsResources& graphics = Doc().Part<GraphicsResources>();
+    const int32_t first = static_cast<int32_t>(State().ImportPageH(1));
+    const int32_t second = static_cast<int32_t>(State().ImportPageH(2));
+    ASSERT_TRUE(graphics.PlaceTemplateH(first, 0, 0, 0, 0));
+    ASSERT_TRUE(graphics.PlaceTemplateH(second, 0, 0, 0, 0));
+    State().ImportTemplateFieldsInline(graphics.FindTemplateH(first), 0, 0, 0, 0, Doc().CurrentPagePtr());
+    State().ImportTemplateFieldsInline(graphics.FindTemplateH(second), 0, 0, 0, 0, Doc().CurrentPagePtr());
+
+    const TRuzuvAduPage& page = *Doc().CurrentPagePtr();
+    EXPECT_EQ(page.kidObjSourcePos, (std::vector<int32_t>{1, 2, 3, 4, 5}));
+    const auto dictAt = [&](size_t k) {
+        return DynamicIPtrCast<IPdfDict>(Pool().PoolAt(page.kidObjs.at(k)));
+    };
+    // A short /Rect stays as it was; a string in a /Rect reads as 0.
+    const IPtr<IPdfArray> shortRect = DynamicIPtrCast<IPdfArray>(dictAt(0)->Get("Rect"));
+    ASSERT_TRUE(shortRect);
+    EXPECT_EQ(shortRect->Count(), 2);
+    const IPtr<IPdfArray> widgetRect = DynamicIPtrCast<IPdfArray>(dictAt(2)->Get("Rect"));
+    ASSERT_TRUE(widgetRect);
+    EXPECT_EQ(PdfGetReal(widgetRect->Items(0), -1), 0);
+    // The note that replies to itself names its own copy.
+    EXPECT_EQ(PdfGetRefNum(dictAt(1)->Get("IRT")), page.kidObjs[1]);
+    EXPECT_EQ(PdfGetStr(dictAt(2)->Get("T")), "loop");
+}
+
+}  // namespace
+
+namespace {
+
+// Per page, each annotation as "Subtype" plus, for links, where they lead
+// ("->N" for the 0-based page of /Dest, "uri", "none"); then each terminal
+// field's full name with the number of widgets it has. Read by an
+// independent library.
+constexpr const char* kDescribe = R"PY(
+import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+index = {p.objgen: i for i, p in enumerate(pdf.pages)}
+for i, page in enumerate(pdf.pages):
+    row = []
+    for a in page.obj.get('/Annots', []):
+        s = str(a.get('/Subtype'))[1:]
+        if s == 'Link':
+            if '/Dest' in a and isinstance(a.Dest, pikepdf.Array):
+                s += '->' + str(index.get(a.Dest[0].objgen, '?'))
+            elif '/Dest' in a: s += '-named'
+            elif '/A' in a: s += '-' + str(a.A.S)[1:]
+            else: s += '-none'
+        row.append(s)
+    print('page', i, ' '.join(row))
+def walk(f, prefix):
+    name = prefix + ('.' if prefix and '/T' in f else '') + (str(f.T) if '/T' in f else '')
+    kids = [k for k in f.get('/Kids', []) if '/T' in k]
+    if kids:
+        for k in f.Kids:
+            if '/T' in k:
+                assert k.Parent.objgen == f.objgen
+                walk(k, name)
+    else:
+        print('field', name, len(f.get('/Kids', [])) or 1)
+for f in pdf.Root.AcroForm.Fields:
+    walk(f, '')
+print('fonts', ' '.join(sorted(str(k)[1:] for k in pdf.Root.AcroForm.DR.Font.keys())))
+)PY";
+
+TEST_F(TemplateFields, ASavedFileHoldsTheCopiesForAnIndependentReader) {
+    ASSERT_GT(State().ImportPageExOntoCurrentH(1), 0u);
+    ASSERT_GT(State().ImportPageExOntoCurrentH(1), 0u);
+    ASSERT_TRUE(Doc().EndPage());
+    ASSERT_EQ(Doc().AppendPage(), 2u);
+    ASSERT_GT(State().ImportPageExOntoCurrentH(3), 0u);  // source page 3 lands on page 2
+    ASSERT_TRUE(Doc().EndPage());
+
+    std::string bytes;
+    PrepareSave(Doc());
+    SerializeTo(Doc(), NewAppendStream(bytes));
+    testsupport::TempDir dir;
+    const std::string file = dir.Path("placed.pdf");
+    testsupport::WriteFile(file, bytes);
+    std::string report;
+    EXPECT_TRUE(testsupport::QpdfCheckClean(file, &report)) << report;
+
+    const testsupport::ToolResult seen = testsupport::RunTool({"/usr/bin/python3", "-c", kDescribe, file});
+    ASSERT_EQ(seen.status, 0) << seen.output;
+    // Two placements: links to page 3 reach page 2, the GoTo to page 2 that
+    // never landed leads nowhere; fields renamed on the second copy. /ZaDb
+    // is written only for generated check-box appearances, none here.
+    const std::string once =
+        "Text Square Popup Link->1 Link-URI Link-named Link-none Widget Widget Widget Widget Widget Widget";
+    EXPECT_EQ(seen.output,
+              "page 0 " + once + " " + once +
+                  "\npage 1 \n"
+                  "field total 1\nfield choice 2\nfield agree 1\nfield name.first 1\nfield name.last 1\n"
+                  "field total_1 1\nfield choice_1 2\nfield agree_1 1\nfield name_1.first 1\n"
+                  "field name_1.last 1\nfonts F1 Helv\n");
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ using zorva::IPtr;
 // /NM as popup-of-<parent>), then the form dictionary and any OBJR targets
 // of the structure tree.
 const char* const kWalker = R"PY(
-import sys, pikepdf
+import re, sys, pikepdf
 pdf = pikepdf.open(sys.argv[1])
 pages = {p.obj.objgen: i + 1 for i, p in enumerate(pdf.pages)}
 def is_dict(o):
@@ -89,7 +89,14 @@ else:
         print('co: ' + ' '.join(label(f) for f in form.CO))
     if '/DR' in form:
         fonts = form.DR.Font
-        print('dr: ' + ' '.join('%s=%s' % (k[1:], str(fonts[k].BaseFont)[1:]) for k in sorted(fonts.keys())))
+        def font(f):
+            if f.get('/Subtype') != '/TrueType':
+                return str(f.BaseFont)[1:]
+            desc = f.get('/FontDescriptor')
+            embedded = desc is not None and isinstance(desc.get('/FontFile2'), pikepdf.Stream)
+            subset = re.match('^[A-Z]{6}[+]', str(f.BaseFont)[1:]) is not None
+            return 'TrueType' + (',subset' if subset else '') + (',embedded' if embedded else '')
+        print('dr: ' + ' '.join('%s=%s' % (k[1:], font(fonts[k])) for k in sorted(fonts.keys())))
     if '/DA' in form:
         print('da: ' + str(form.DA))
 def walk(k, depth=0):
@@ -163,9 +170,11 @@ struct AnnotDoc : ImportedDoc {
     }
     // One more save of the open document, into a file of its own that must
     // pass qpdf --check.
-    std::string SaveAgain(const std::string& name) {
+    // A conformance target is set as the save's gate would leave it.
+    std::string SaveAgain(const std::string& name, int32_t target = -1) {
         std::string bytes;
         zorva::PrepareSave(Doc());
+        if (target >= 0) Doc().content.conformanceTarget = target;
         zorva::SerializeTo(Doc(), zorva::NewAppendStream(bytes));
         const std::string file = dir.Path(name);
         testsupport::WriteFile(file, bytes);
@@ -320,6 +329,17 @@ TEST(AnnotWriter, FormListsCopiedFieldsCalculationOrderAndFonts) {
         };
         EXPECT_EQ(Walk(d.path), expected);
     }
+}
+
+TEST(AnnotWriter, FormFontIsEmbeddedUnderAConformanceTarget) {
+    AnnotDoc d(1);
+    d.Annots().Append(Record(1, 0, Copied("Widget", "box")));
+    d.Fields().importedFieldList = {{0, 1}};
+    const std::vector<std::string> expected = {
+        "annots 1: box",      "box: P=page1", "fields: box", "dr: Helv=TrueType,subset,embedded",
+        "da: /Helv 0 Tf 0 g",
+    };
+    EXPECT_EQ(Walk(d.SaveAgain("claimed.pdf", 2)), expected);
 }
 
 TEST(AnnotWriter, SecondSaveRebindsDestinationsAndMakesNoSecondPopup) {

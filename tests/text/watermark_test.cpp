@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "annotations/annotations.h"
 #include "document/doc.h"
 #include "document/graphics_resources.h"
 #include "document/page.h"
@@ -139,6 +140,41 @@ TEST(WatermarkSetters, ChecksOfEachProperty) {
     EXPECT_EQ(pdfDeleteWatermark(p, 2, 0), -1);
     EXPECT_EQ(pdfDeleteWatermark(p, -1, 1), 0);
     EXPECT_EQ(pdfDeleteWatermark(nullptr, -1, 0), -1);
+}
+
+// Watermark annotations go with -1 (deleted) or leave the one page named
+// (detached); other annotations stay, and the count covers only templates
+// and form objects.
+TEST(WatermarkSetters, DeletingWatermarkAnnotations) {
+    struct Case {
+        int32_t page;
+        int32_t withAnnots;
+        std::vector<int32_t> pages;  // page index of records 1..3 afterwards
+        std::vector<bool> deleted;
+    };
+    const Case cases[] = {
+        {-1, 0, {0, 1, 1}, {false, false, false}},
+        {-1, 1, {-1, -1, 1}, {true, true, false}},
+        {2, 1, {0, -1, 1}, {false, false, false}},
+    };
+    for (const Case& c : cases) {
+        Document d("", 2);
+        Annotations& annots = d.Doc().Part<Annotations>();
+        const char* subtypes[] = {"Watermark", "Watermark", "Square"};
+        for (uint32_t h = 1; h <= 3; ++h) {
+            Annot a;
+            a.handle = h;
+            a.page = h == 1 ? 0 : 1;
+            a.subtype = subtypes[h - 1];
+            annots.Append(std::move(a));
+        }
+        EXPECT_EQ(pdfDeleteWatermark(d.pdf, c.page, c.withAnnots), 0);
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(annots.table[i].page, c.pages[i]) << c.page << " " << c.withAnnots << " record " << i;
+            EXPECT_EQ(annots.table[i].deleted, c.deleted[i])
+                << c.page << " " << c.withAnnots << " record " << i;
+        }
+    }
 }
 
 TEST(WatermarkText, PatternsRangesAndPageSelection) {
