@@ -254,6 +254,7 @@ private:
         std::string name = PdfGetStr(source_.Deref(widget->Get("T")));
         if (name.empty() && parent) name = PdfGetStr(source_.Deref(parent->Get("T")));
         if (!name.empty()) copy->Put("T", PdfLitStr(fields_.UniqueImportedFieldName(name, callNames_)));
+        state_.ImportFormFontOfField(copy);
     }
 
     // Several widgets of one parent on the page: one merged parent field in
@@ -275,9 +276,10 @@ private:
                 const std::string key = dict->KeyAt(i);
                 const IPtr<IPdfObj> value = dict->ValAt(i);
                 // A kid with a name of its own is a field under the merged
-                // parent (name.first, name.last) and keeps it; unnamed kids
-                // are widgets of the parent itself.
+                // parent (name.first, name.last) and keeps it, or one value
+                // would be lost; unnamed kids are widgets of the parent.
                 if (key == "P" || key == "Popup" || key == "Parent") continue;
+                if (key == "T" && PdfGetStr(source_.Deref(value)).empty()) continue;
                 if ((key == "Dest" || key == "A") && TakeDestination(key, value, dest)) continue;
                 copy->Put(key, importer_.ImportDirect(value));
             }
@@ -308,6 +310,7 @@ private:
         std::string name = parent ? PdfGetStr(source_.Deref(parent->Get("T"))) : std::string();
         if (name.empty()) name = "Field";
         merged->Put("T", PdfLitStr(fields_.UniqueImportedFieldName(name, callNames_)));
+        state_.ImportFormFontOfField(merged);
         pool_.StoreObject(parentNum, merged);
         fields_.AddImportedFieldRef(1, parentNum);
 

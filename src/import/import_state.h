@@ -139,6 +139,11 @@ public:
     // as imported fields.
     void ImportTemplateFieldsInline(int32_t templateIndex, double x, double y, double width, double height,
                                     TRuzuvAduPage* page);
+    // The font a field's default appearance names, copied once per document
+    // from the import file's form resources into the form fonts, so a
+    // viewer can draw the field's value again; Helv and ZaDb are the
+    // writer's own.
+    void ImportFormFontOfField(const IPtr<IPdfDict>& field);
     // Appends to the document's calculation order the handles of the pairs
     // (source object number, field handle) in the order of the source /CO.
     void ImportSourceFieldCalcOrder(const std::vector<std::pair<uint32_t, uint32_t>>& pairs);

@@ -64,6 +64,7 @@ uint32_t ImportState::ImportPageH(uint32_t n) {
         t.handle = g.nextTemplate++;
         t.objectIndex = static_cast<int32_t>(form);
         t.sourcePage = index;
+        t.importSerial = ctx.serial;
         t.bbox = box;
         t.alias = "Tpl" + IntToStr(t.handle);
         g.templates.push_back(std::move(t));

@@ -49,6 +49,9 @@ void ImportState::ImportTemplateAnnotsInline(int32_t templateIndex, double x, do
     const double bw = tpl.bbox[2] - tpl.bbox[0];
     const double bh = tpl.bbox[3] - tpl.bbox[1];
     if (bw == 0 || bh == 0 || tpl.authored) return;
+    // A template of an import file closed since then must not take the
+    // annotations of whatever file is open now.
+    if (tpl.importSerial != ctx.serial) return;
     PdfSourceDoc& source = *ctx.source;
     const int32_t sourcePage = tpl.sourcePage;
     if (sourcePage < 0 || sourcePage >= source.PageCount()) return;
@@ -186,6 +189,7 @@ void ImportState::ImportTemplateAnnotsInline(int32_t templateIndex, double x, do
             if (Annot* record = table.FindAnnotNoDrain(reply.handle)) {
                 record->hasInReplyTo = true;
                 record->inReplyTo = note->second.second;
+                record->parentHandle = static_cast<int32_t>(note->second.second);
             }
         } else {
             reply.copy->Put("IRT", ctx.importer->ImportDirect(reply.irt));

@@ -87,6 +87,9 @@ void ImportState::ImportTemplateFieldsInline(int32_t templateIndex, double x, do
     const double bw = tpl.bbox[2] - tpl.bbox[0];
     const double bh = tpl.bbox[3] - tpl.bbox[1];
     if (bw == 0 || bh == 0 || tpl.authored) return;
+    // A template of an import file closed since then must not take the
+    // annotations of whatever file is open now.
+    if (tpl.importSerial != ctx.serial) return;
     PdfSourceDoc& source = *ctx.source;
     if (tpl.sourcePage < 0 || tpl.sourcePage >= source.PageCount()) return;
     const IPtr<IPdfDict> sourcePage = source.GetPage(tpl.sourcePage);
@@ -148,21 +151,6 @@ void ImportState::ImportTemplateFieldsInline(int32_t templateIndex, double x, do
             to->Put(key, ctx.importer->ImportDirect(from->ValAt(k)));
         }
     };
-    const auto addFormFont = [&](const IPtr<IPdfDict>& field) {
-        const std::string name = DaFontName(PdfGetStr(pool.Lookup(field->Get("DA"))));
-        if (name.empty() || name == "Helv" || name == "ZaDb") return;
-        for (const std::string& known : fields.formFontNames)
-            if (known == name) return;
-        const IPtr<IPdfDict> catalog = source.Catalog();
-        const IPtr<IPdfDict> form = catalog ? source.DerefDict(catalog->Get("AcroForm")) : nullptr;
-        const IPtr<IPdfDict> resources = form ? source.DerefDict(form->Get("DR")) : nullptr;
-        const IPtr<IPdfDict> fonts = resources ? source.DerefDict(resources->Get("Font")) : nullptr;
-        if (!fonts || !fonts->HasKey(name)) return;
-        const IPtr<IPdfObj> font = ctx.importer->ImportDirect(fonts->Get(name));
-        fields.formFontNames.push_back(name);
-        fields.formFontObjs.push_back(font);
-    };
-
     for (const Group& group : groups) {
         if (group.positions.size() == 1) {
             // A terminal field: the widget with its parent's entries merged in.
@@ -187,7 +175,7 @@ void ImportState::ImportTemplateFieldsInline(int32_t templateIndex, double x, do
             const uint32_t handle = fields.RegisterImportedField(copy, pageIndex, true, false, n, -1);
             if (IsRef(entry)) pairs.emplace_back(PdfGetRefNum(entry), handle);
             if (IsRef(parentRef)) pairs.emplace_back(PdfGetRefNum(parentRef), handle);
-            addFormFont(copy);
+            ImportFormFontOfField(copy);
             continue;
         }
 
@@ -233,7 +221,7 @@ void ImportState::ImportTemplateFieldsInline(int32_t templateIndex, double x, do
             pendingKids.push_back(std::move(kid));
         }
         if (group.key > 0) pairs.emplace_back(static_cast<uint32_t>(group.key), parentHandle);
-        addFormFont(merged);
+        ImportFormFontOfField(merged);
     }
 
     // Kids are linked after every group, as page annotation import does.
@@ -266,6 +254,24 @@ void ImportState::ImportSourceFieldCalcOrder(const std::vector<std::pair<uint32_
         const auto found = handleOf.find(PdfGetRefNum(item));
         if (found != handleOf.end() && found->second != 0) fields.AddToCalcOrder(found->second);
     }
+}
+
+void ImportState::ImportFormFontOfField(const IPtr<IPdfDict>& field) {
+    if (!field || !ctx.source || !ctx.importer) return;
+    PdfSourceDoc& source = *ctx.source;
+    FormFields& fields = doc_.Part<FormFields>();
+    const std::string name = DaFontName(PdfGetStr(doc_.Part<ImportedObjects>().Lookup(field->Get("DA"))));
+    if (name.empty() || name == "Helv" || name == "ZaDb") return;
+    for (const std::string& known : fields.formFontNames)
+        if (known == name) return;
+    const IPtr<IPdfDict> catalog = source.Catalog();
+    const IPtr<IPdfDict> form = catalog ? source.DerefDict(catalog->Get("AcroForm")) : nullptr;
+    const IPtr<IPdfDict> resources = form ? source.DerefDict(form->Get("DR")) : nullptr;
+    const IPtr<IPdfDict> fonts = resources ? source.DerefDict(resources->Get("Font")) : nullptr;
+    if (!fonts || !fonts->HasKey(name)) return;
+    const IPtr<IPdfObj> font = ctx.importer->ImportDirect(fonts->Get(name));
+    fields.formFontNames.push_back(name);
+    fields.formFontObjs.push_back(font);
 }
 
 }  // namespace zorva

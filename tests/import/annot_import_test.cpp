@@ -38,7 +38,8 @@ std::string FormFile() {
     return fixture::BuildPdf(
                {
                    /* 1 */ "<< /Type /Catalog /Pages 2 0 R /Names << /Dests << /Names [(chap3) "
-                           "[5 0 R /Fit]] >> >> >>",
+                           "[5 0 R /Fit]] >> >> /AcroForm << /DR << /Font << /Helv 28 0 R /F1 27 0 R >> >> "
+                           ">> >>",
                    /* 2 */ "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
                    /* 3 */
                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [6 0 R 7 0 R 8 "
@@ -77,7 +78,7 @@ std::string FormFile() {
                    /* 20 */
                    "<< /Type /Annot /Subtype /Widget /FT /Tx /T (text) /Rect [300 200 400 220] "
                    "/DA (/F1 12 Tf 0 g) >>",
-                   /* 21 */ "<< /FT /Tx /T (name) /Kids [22 0 R 23 0 R] >>",
+                   /* 21 */ "<< /FT /Tx /T (name) /DA (/Helv 0 Tf 0 g) /Kids [22 0 R 23 0 R] >>",
                    /* 22 */
                    "<< /Type /Annot /Subtype /Widget /T (first) /Rect [300 250 400 270] /Parent "
                    "21 0 R >>",
@@ -89,6 +90,8 @@ std::string FormFile() {
                    "R /Fit] >> >>",
                    /* 25 */ Stream("0 0 1 rg 0 0 20 20 re f"),
                    /* 26 */ Stream("0 g"),
+                   /* 27 */ "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>",
+                   /* 28 */ "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
                })
         .bytes;
 }
@@ -331,6 +334,12 @@ TEST_F(AnnotImport, ASecondCopyOfTheFormGetsNewNamesAndNewObjects) {
         EXPECT_EQ(PdfGetStr(PoolDict(list[4].value)->Get("T")), "choice_1");
         EXPECT_EQ(PdfGetStr(PoolDict(list[7].value)->Get("T")), "name_1");
         EXPECT_NE(list[0].value, list[4].value);
+        // The font the text field's appearance names comes along once;
+        // the form's own /Helv is not copied.
+        ASSERT_EQ(Fields().formFontNames, std::vector<std::string>{"F1"});
+        const IPtr<IPdfDict> font = PoolDict(PdfGetRefNum(Fields().formFontObjs.at(0)));
+        ASSERT_TRUE(font);
+        EXPECT_EQ(Name(font->Get("BaseFont")), "Courier");
         const TRuzuvAduPage& p1 = *Doc().content.pages[static_cast<size_t>(first)];
         const TRuzuvAduPage& p2 = *Doc().content.pages[static_cast<size_t>(second)];
         for (size_t i = 0; i < p1.kidObjs.size(); ++i) EXPECT_NE(p1.kidObjs[i], p2.kidObjs.at(i));

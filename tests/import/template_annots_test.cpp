@@ -208,6 +208,7 @@ TEST_F(TemplateAnnots, AReplyPointsAtTheCopyOfItsNoteMadeByTheSamePlacement) {
     const Annot& reply = Table().table[7];
     ASSERT_TRUE(reply.hasInReplyTo);
     EXPECT_EQ(reply.inReplyTo, Table().table[8].handle);
+    EXPECT_EQ(reply.parentHandle, static_cast<int32_t>(Table().table[8].handle));
 }
 
 TEST_F(TemplateAnnots, TwoPlacementsGiveIndependentCopiesAndTheFirstLandingStays) {
@@ -275,6 +276,19 @@ TEST_F(TemplateAnnots, NothingIsCopiedWhenTheTemplateOrTheFlagsSayNo) {
         EXPECT_EQ(Pool().PoolSize(), poolBefore) << c.name;
         Flags(kTemplateMode);
     }
+}
+
+// A template of a file closed since then is drawn, but the file open now
+// (even one with the same pages) gives it no annotations or fields.
+TEST_F(TemplateAnnots, ATemplateOfAClosedFileTakesNothingFromTheFileOpenNow) {
+    const int32_t tpl = Template(1);
+    State().CloseImportInternal();
+    Open(FormSource());
+    ASSERT_TRUE(Graphics().PlaceTemplateH(tpl, 0, 0, 0, 0));
+    State().ImportTemplateFieldsInline(Graphics().FindTemplateH(tpl), 0, 0, 0, 0, &Page(0));
+    EXPECT_TRUE(Page(0).kidObjs.empty());
+    EXPECT_TRUE(Table().table.empty());
+    EXPECT_TRUE(Fields().importedFieldList.empty());
 }
 
 // Fields of the template placed at the origin in its own size.
