@@ -146,7 +146,7 @@ if isinstance(form, pikepdf.Dictionary):
         print("ROOT", full(f))
     for f in form.get("/CO", []):
         print("CO", full(f))
-    for k in form.get("/DR", {}).get("/Font", {}).keys():
+    for k in sorted(form.get("/DR", {}).get("/Font", {}).keys()):
         print("DRFONT", k[1:])
 
 got = subprocess.run(["qpdf", "--json=2", "--json-key=acroform", path], capture_output=True, text=True)
