@@ -314,9 +314,13 @@ std::set<std::string> DaFonts(const Description& d) {
     return fonts;
 }
 
-// /DR /Font holds the fixture's /F1 once, and every font a /DA names.
+// /DR /Font holds the fixture's /F1 once (not beside a renamed second
+// copy), and every font a /DA names.
 void ExpectFormFontsListed(const Description& d) {
     EXPECT_EQ(std::count(d.drFonts.begin(), d.drFonts.end(), "F1"), 1);
+    EXPECT_EQ(std::count_if(d.drFonts.begin(), d.drFonts.end(),
+                            [](const std::string& font) { return font.rfind("F1", 0) == 0; }),
+              1);
     for (const std::string& font : DaFonts(d))
         EXPECT_EQ(std::count(d.drFonts.begin(), d.drFonts.end(), font), 1) << "/DA names " << font;
 }
