@@ -29,6 +29,7 @@ namespace zorva {
 
 class TRuzuvAduDoc;
 class TRuzuvAduPage;
+struct TemplateEntry;
 
 // Source page object number -> 0-based page index, for destination lookups.
 struct PageNumberCache {
@@ -135,6 +136,10 @@ public:
     // copied onto surface with their rectangles mapped through the placement.
     void ImportTemplateAnnotsInline(int32_t templateIndex, double x, double y, double width, double height,
                                     TRuzuvAduPage* surface);
+    // The template at templateIndex when it came from the open import file
+    // and can be placed with its source page's annotations (not authored,
+    // a box of some size, a readable source page, given out); else null.
+    const TemplateEntry* SourceOfImportedTemplate(int32_t templateIndex, IPtr<IPdfDict>& sourcePage);
     // The widgets of an imported template's source page, copied onto page
     // as imported fields.
     void ImportTemplateFieldsInline(int32_t templateIndex, double x, double y, double width, double height,

@@ -39,24 +39,34 @@ void ImportState::TemplatePlaced(int32_t templateIndex, double x, double y, doub
     ImportTemplateAnnotsInline(templateIndex, x, y, width, height, surface);
 }
 
+const TemplateEntry* ImportState::SourceOfImportedTemplate(int32_t templateIndex,
+                                                           IPtr<IPdfDict>& sourcePage) {
+    sourcePage = nullptr;
+    if (!ctx.source) return nullptr;
+    const std::vector<TemplateEntry>& templates = doc_.Part<GraphicsResources>().graphics.templates;
+    if (templateIndex < 0 || static_cast<size_t>(templateIndex) >= templates.size()) return nullptr;
+    const TemplateEntry& tpl = templates[static_cast<size_t>(templateIndex)];
+    if (tpl.bbox[2] - tpl.bbox[0] == 0 || tpl.bbox[3] - tpl.bbox[1] == 0 || tpl.authored) return nullptr;
+    // A template of an import file closed since then must not take the
+    // annotations of whatever file is open now.
+    if (tpl.importSerial != ctx.serial) return nullptr;
+    if (tpl.sourcePage < 0 || tpl.sourcePage >= ctx.source->PageCount()) return nullptr;
+    sourcePage = ctx.source->GetPage(tpl.sourcePage);
+    return sourcePage ? &tpl : nullptr;
+}
+
 void ImportState::ImportTemplateAnnotsInline(int32_t templateIndex, double x, double y, double width,
                                              double height, TRuzuvAduPage* surface) {
     const uint32_t flags = static_cast<uint32_t>(doc_.settings.importFlags);
     if (!(flags & kImportAnnotBits) || !ctx.importer || !ctx.source || !surface) return;
-    const std::vector<TemplateEntry>& templates = doc_.Part<GraphicsResources>().graphics.templates;
-    if (templateIndex < 0 || static_cast<size_t>(templateIndex) >= templates.size()) return;
-    const TemplateEntry& tpl = templates[static_cast<size_t>(templateIndex)];
-    const double bw = tpl.bbox[2] - tpl.bbox[0];
-    const double bh = tpl.bbox[3] - tpl.bbox[1];
-    if (bw == 0 || bh == 0 || tpl.authored) return;
-    // A template of an import file closed since then must not take the
-    // annotations of whatever file is open now.
-    if (tpl.importSerial != ctx.serial) return;
+    IPtr<IPdfDict> page;
+    const TemplateEntry* found = SourceOfImportedTemplate(templateIndex, page);
+    if (!found) return;
+    const TemplateEntry& tpl = *found;
     PdfSourceDoc& source = *ctx.source;
+    const double bw = tpl.Width();
+    const double bh = tpl.Height();
     const int32_t sourcePage = tpl.sourcePage;
-    if (sourcePage < 0 || sourcePage >= source.PageCount()) return;
-    const IPtr<IPdfDict> page = source.GetPage(sourcePage);
-    if (!page) return;
     const double x1 = tpl.bbox[0];
     const double y1 = tpl.bbox[1];
 

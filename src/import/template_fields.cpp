@@ -81,19 +81,13 @@ void ImportState::ImportTemplateFieldsInline(int32_t templateIndex, double x, do
                                              double height, TRuzuvAduPage* page) {
     const uint32_t flags = static_cast<uint32_t>(doc_.settings.importFlags);
     if (!(flags & kImportFields) || !ctx.importer || !ctx.source || !page) return;
-    const std::vector<TemplateEntry>& templates = doc_.Part<GraphicsResources>().graphics.templates;
-    if (templateIndex < 0 || static_cast<size_t>(templateIndex) >= templates.size()) return;
-    const TemplateEntry& tpl = templates[static_cast<size_t>(templateIndex)];
-    const double bw = tpl.bbox[2] - tpl.bbox[0];
-    const double bh = tpl.bbox[3] - tpl.bbox[1];
-    if (bw == 0 || bh == 0 || tpl.authored) return;
-    // A template of an import file closed since then must not take the
-    // annotations of whatever file is open now.
-    if (tpl.importSerial != ctx.serial) return;
+    IPtr<IPdfDict> sourcePage;
+    const TemplateEntry* found = SourceOfImportedTemplate(templateIndex, sourcePage);
+    if (!found) return;
+    const TemplateEntry& tpl = *found;
     PdfSourceDoc& source = *ctx.source;
-    if (tpl.sourcePage < 0 || tpl.sourcePage >= source.PageCount()) return;
-    const IPtr<IPdfDict> sourcePage = source.GetPage(tpl.sourcePage);
-    if (!sourcePage) return;
+    const double bw = tpl.Width();
+    const double bh = tpl.Height();
     const IPtr<IPdfArray> annots = AsArray(source.DerefKey(sourcePage, "Annots"));
     if (!annots) return;
 
