@@ -146,7 +146,7 @@ if isinstance(form, pikepdf.Dictionary):
         print("ROOT", full(f))
     for f in form.get("/CO", []):
         print("CO", full(f))
-    for k in form.get("/DR", {}).get("/Font", {}).keys():
+    for k in sorted(form.get("/DR", {}).get("/Font", {}).keys()):
         print("DRFONT", k[1:])
 
 got = subprocess.run(["qpdf", "--json=2", "--json-key=acroform", path], capture_output=True, text=True)
@@ -314,9 +314,13 @@ std::set<std::string> DaFonts(const Description& d) {
     return fonts;
 }
 
-// /DR /Font holds the fixture's /F1 once, and every font a /DA names.
+// /DR /Font holds the fixture's /F1 once (not beside a renamed second
+// copy), and every font a /DA names.
 void ExpectFormFontsListed(const Description& d) {
     EXPECT_EQ(std::count(d.drFonts.begin(), d.drFonts.end(), "F1"), 1);
+    EXPECT_EQ(std::count_if(d.drFonts.begin(), d.drFonts.end(),
+                            [](const std::string& font) { return font.rfind("F1", 0) == 0; }),
+              1);
     for (const std::string& font : DaFonts(d))
         EXPECT_EQ(std::count(d.drFonts.begin(), d.drFonts.end(), font), 1) << "/DA names " << font;
 }
@@ -499,6 +503,52 @@ TEST(AnnotMerge, PlacedTemplatesMapRectanglesAndImportedTemplatesBringFields) {
         EXPECT_EQ(At(d, OnPage(page, "Widget@100,580,130,610"), "T"), "-");
         EXPECT_EQ(d.annotIds.count(OnPage(page, "Square@0,0,10,20")), 1u);
         ExpectWidgetsDrawn(out, page, 1);
+    }
+}
+
+// Field names stay apart however the copies came in: through page import
+// and template import in either order, and through page import without
+// field records.
+TEST(AnnotMerge, FieldsOfPageAndTemplateImportsAreNamedApart) {
+    struct Step {
+        bool onCurrentPage;  // template mode, onto a new current page
+        int32_t flags;
+    };
+    const Step page{false, kPageMode}, tmpl{true, kTemplateMode},
+        pageNoRecords{false, kPageMode & ~int32_t{0x1000000}};
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"page, then template", {page, tmpl}},
+        {"template, then page", {tmpl, page}},
+        {"pages without field records", {pageNoRecords, pageNoRecords}},
+    };
+    TempDir dir;
+    const std::string form = MakeFixture(dir, "form.pdf");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = dir.Path("merged.pdf");
+        void* pdf = Begin(out, kPageMode);
+        ASSERT_EQ(pdfOpenImportFileA(pdf, form.c_str(), 0, nullptr), 0);
+        for (const Step& step : c.steps) {
+            pdfSetImportFlags(pdf, step.flags);
+            pdfEndPage(pdf);
+            if (step.onCurrentPage) {
+                ASSERT_EQ(pdfAppend(pdf), -1);
+                EXPECT_GT(pdfImportPageEx(pdf, 1), 0) << pdfGetErrorMessage(pdf);
+                EXPECT_EQ(pdfEndPage(pdf), -1);
+            } else {
+                ImportPages(pdf, {1});
+            }
+        }
+        pdfCloseImportFile(pdf);
+        Save(pdf);
+        ExpectClean(out);
+        const Description d = Describe(out);
+        ExpectDistinctFields(d);
+        EXPECT_EQ(FieldNames(d),
+                  (std::set<std::string>{"name", "name_1", "agree", "agree_1", "choice", "choice_1"}));
     }
 }
 
