@@ -36,7 +36,7 @@ const std::vector<std::string> kBase = {
     "<< /Type /Page /Parent 2 0 R >>",
     "[0 0 1]",                       // 6: a colour by reference
     "1",                             // 7: a number by reference
-    "<< /UF (u.pdf) /F (f.pdf) >>",  // 8: a file specification
+    "<< /UF (u.pdf) /F (f.pdf) >>",  // 8: a /Filespec dictionary
 };
 constexpr uint32_t kFirstCase = 9;
 
@@ -279,7 +279,7 @@ TEST_F(AnnotMeta, LinksKeepWhereTheyLead) {
 }
 
 // A file whose page carries file attachment annotations (objects 4, 8, 11,
-// 14 and 17) with different file specifications.
+// 14 and 17) with different /Filespec dictionaries.
 std::string AttachmentFile() {
     std::string big;
     for (int i = 0; i < 200; ++i) big += "41";
