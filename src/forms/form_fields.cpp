@@ -116,6 +116,17 @@ uint32_t FormFields::RegisterImportedField(const IPtr<IPdfDict>& dict, int32_t p
     return importedFields.back().handle;
 }
 
+uint32_t FormFields::RegisterImportedKid(const IPtr<IPdfDict>& dict, int32_t page, uint32_t poolObjNum,
+                                         uint32_t parentHandle) {
+    const uint32_t handle = RegisterImportedField(dict, page, true, true, poolObjNum, -1);
+    if (handle == 0) return 0;
+    if (AcroField* record = FindImportedField(handle))
+        record->parentHandle = static_cast<int32_t>(parentHandle);
+    if (AcroField* parent = FindImportedField(parentHandle))
+        parent->kidHandles.push_back(static_cast<int32_t>(handle));
+    return handle;
+}
+
 AcroField* FormFields::FindImportedField(uint32_t handle) {
     if (AnnotDrainDue(doc_)) ImportPendingAnnotations(doc_, 0);
     // Handles of imported records are unique (see AllocImportedFieldHandle),

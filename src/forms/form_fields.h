@@ -68,6 +68,11 @@ public:
     // Appends an imported record; 0 and nothing appended for a null dictionary.
     uint32_t RegisterImportedField(const IPtr<IPdfDict>& dict, int32_t page, bool widget, bool kid,
                                    uint32_t poolObjNum, int32_t annotHandle);
+    // Registers a pooled widget kid of the imported field parentHandle and
+    // links the two records both ways; the kid's handle, 0 for a null
+    // dictionary.
+    uint32_t RegisterImportedKid(const IPtr<IPdfDict>& dict, int32_t page, uint32_t poolObjNum,
+                                 uint32_t parentHandle);
     // The imported record with that handle, or null; drains the pending
     // annotation queue first unless a drain is running.
     AcroField* FindImportedField(uint32_t handle);

@@ -323,15 +323,8 @@ private:
     }
 
     void RegisterKids() {
-        for (const PendingKid& kid : pendingKids_) {
-            const uint32_t handle =
-                fields_.RegisterImportedField(kid.dict, target_, true, true, kid.objNum, -1);
-            if (handle == 0) continue;
-            if (AcroField* record = fields_.FindImportedField(handle))
-                record->parentHandle = static_cast<int32_t>(kid.parentHandle);
-            if (AcroField* parent = fields_.FindImportedField(kid.parentHandle))
-                parent->kidHandles.push_back(static_cast<int32_t>(handle));
-        }
+        for (const PendingKid& kid : pendingKids_)
+            fields_.RegisterImportedKid(kid.dict, target_, kid.objNum, kid.parentHandle);
     }
 
     // The mapped handle of a referenced annotation of this page, or -1.

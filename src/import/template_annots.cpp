@@ -2,7 +2,6 @@
 // surface each time the template is placed.
 
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -17,6 +16,7 @@
 #include "document/page.h"
 #include "import/import_flags.h"
 #include "import/import_state.h"
+#include "import/template_placement.h"
 
 namespace zorva {
 
@@ -67,8 +67,6 @@ void ImportState::ImportTemplateAnnotsInline(int32_t templateIndex, double x, do
     const double bw = tpl.Width();
     const double bh = tpl.Height();
     const int32_t sourcePage = tpl.sourcePage;
-    const double x1 = tpl.bbox[0];
-    const double y1 = tpl.bbox[1];
 
     // The first page that received a source page decides where links to it
     // lead; a placed template counts as one.
@@ -83,8 +81,7 @@ void ImportState::ImportTemplateAnnotsInline(int32_t templateIndex, double x, do
 
     const IPtr<IPdfArray> annots = AsArray(source.DerefKey(page, "Annots"));
     if (!annots) return;
-    const double sx = width / bw;
-    const double sy = height / bh;
+    const TemplatePlacement at{x, y, width / bw, height / bh, tpl.bbox[0], tpl.bbox[1]};
 
     // Page object numbers of the source, built once per source for link targets.
     PageNumberCache& pageCache = ctx.pageNumbers;
@@ -151,22 +148,9 @@ void ImportState::ImportTemplateAnnotsInline(int32_t templateIndex, double x, do
             copy->Put(key, ctx.importer->ImportDirect(value));
         }
 
-        bool mapped = false;
         std::array<double, 4> rect{0, 0, 0, 0};
-        if (const IPtr<IPdfArray> r = AsArray(source.DerefKey(src, "Rect")); r && r->Count() >= 4) {
-            double v[4];
-            for (int32_t k = 0; k < 4; ++k) v[k] = PdfGetReal(source.Deref(r->Items(k)), 0);
-            rect = {(v[0] - x1) * sx + x, (v[1] - y1) * sy + y, (v[2] - x1) * sx + x, (v[3] - y1) * sy + y};
-            mapped = std::isfinite(rect[0]) && std::isfinite(rect[1]) && std::isfinite(rect[2]) &&
-                     std::isfinite(rect[3]);
-            if (mapped) {
-                const IPtr<IPdfArray> out = PdfArray();
-                for (double d : rect) out->Add(PdfReal(d));
-                copy->Put("Rect", out);
-            } else {
-                rect = {0, 0, 0, 0};
-            }
-        }
+        const bool mapped = MapPlacedRect(source, src, at, rect);
+        if (mapped) copy->Put("Rect", RectArray(rect));
 
         const uint32_t n = pool.AllocObjNum();
         pool.StoreObject(n, copy);

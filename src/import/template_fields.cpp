@@ -2,7 +2,7 @@
 // page that received the template, and the import file's calculation order
 // mapped onto imported fields.
 
-#include <cmath>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -17,6 +17,7 @@
 #include "forms/form_fields.h"
 #include "import/import_flags.h"
 #include "import/import_state.h"
+#include "import/template_placement.h"
 
 namespace zorva {
 
@@ -26,32 +27,12 @@ IPtr<IPdfArray> AsArray(const IPtr<IPdfObj>& obj) { return DynamicIPtrCast<IPdfA
 
 bool IsRef(const IPtr<IPdfObj>& obj) { return obj && obj->Kind() == PdfObjKind::Ref; }
 
-// The placement a widget rectangle is mapped through.
-struct Placement {
-    double x = 0;
-    double y = 0;
-    double sx = 1;
-    double sy = 1;
-    double x1 = 0;
-    double y1 = 0;
-};
-
 // Puts the source widget's /Rect, mapped through the placement, into copy;
 // a missing, short or unmappable rectangle keeps what was copied.
-void MapWidgetRect(PdfSourceDoc& source, const IPtr<IPdfDict>& widget, const Placement& at,
+void MapWidgetRect(PdfSourceDoc& source, const IPtr<IPdfDict>& widget, const TemplatePlacement& at,
                    const IPtr<IPdfDict>& copy) {
-    const IPtr<IPdfArray> r = AsArray(source.DerefKey(widget, "Rect"));
-    if (!r || r->Count() < 4) return;
-    double v[4];
-    for (int32_t k = 0; k < 4; ++k) v[k] = PdfGetReal(source.Deref(r->Items(k)), 0);
-    const double mapped[4] = {(v[0] - at.x1) * at.sx + at.x, (v[1] - at.y1) * at.sy + at.y,
-                              (v[2] - at.x1) * at.sx + at.x, (v[3] - at.y1) * at.sy + at.y};
-    const IPtr<IPdfArray> out = PdfArray();
-    for (double d : mapped) {
-        if (!std::isfinite(d)) return;
-        out->Add(PdfReal(d));
-    }
-    copy->Put("Rect", out);
+    std::array<double, 4> rect{};
+    if (MapPlacedRect(source, widget, at, rect)) copy->Put("Rect", RectArray(rect));
 }
 
 // A text value that may sit behind a reference.
@@ -91,7 +72,7 @@ void ImportState::ImportTemplateFieldsInline(int32_t templateIndex, double x, do
     const IPtr<IPdfArray> annots = AsArray(source.DerefKey(sourcePage, "Annots"));
     if (!annots) return;
 
-    Placement at;
+    TemplatePlacement at;
     at.x = x;
     at.y = y;
     at.sx = (width > 0 ? width : bw) / bw;
@@ -220,11 +201,7 @@ void ImportState::ImportTemplateFieldsInline(int32_t templateIndex, double x, do
 
     // Kids are linked after every group, as page annotation import does.
     for (const PendingKid& kid : pendingKids) {
-        const uint32_t handle = fields.RegisterImportedField(kid.dict, pageIndex, true, true, kid.objNum, -1);
-        if (AcroField* record = fields.FindImportedField(handle))
-            record->parentHandle = static_cast<int32_t>(kid.parentHandle);
-        if (AcroField* parent = fields.FindImportedField(kid.parentHandle))
-            parent->kidHandles.push_back(static_cast<int32_t>(handle));
+        const uint32_t handle = fields.RegisterImportedKid(kid.dict, pageIndex, kid.objNum, kid.parentHandle);
         if (kid.sourceObj != 0) pairs.emplace_back(kid.sourceObj, handle);
     }
     ImportSourceFieldCalcOrder(pairs);
