@@ -2,6 +2,8 @@
 // dictionary listing the fields that came with imported pages and
 // templates, their calculation order and the fonts their appearances name.
 
+#include <unordered_map>
+
 #include "document/doc.h"
 #include "forms/form_fields.h"
 #include "serializer/doc_serializer.h"
@@ -45,18 +47,20 @@ void DocSerializer::WriteAcroForm() {
     }
     form->Put("Fields", list);
 
+    // The first imported field with a handle answers for it.
+    std::unordered_map<uint32_t, const AcroField*> byHandle;
+    if (!fields.calcOrder.empty())
+        for (const AcroField& f : fields.importedFields) byHandle.emplace(f.handle, &f);
     IPtr<IPdfArray> order = PdfArray();
     for (uint32_t handle : fields.calcOrder) {
-        for (const AcroField& f : fields.importedFields) {
-            if (f.handle != handle) continue;
-            // A widget kid is no field of its own to calculate.
-            if (f.widgetKid) break;
-            uint32_t num = poolNum(f.poolObjNum);
-            if (num == 0 && f.widgetAnnotHandle >= 0)
-                num = AnnotNumOfHandle(static_cast<uint32_t>(f.widgetAnnotHandle));
-            if (num != 0) order->Add(PdfRef(num, 0));
-            break;
-        }
+        const auto found = byHandle.find(handle);
+        // A widget kid is no field of its own to calculate.
+        if (found == byHandle.end() || found->second->widgetKid) continue;
+        const AcroField& f = *found->second;
+        uint32_t num = poolNum(f.poolObjNum);
+        if (num == 0 && f.widgetAnnotHandle >= 0)
+            num = AnnotNumOfHandle(static_cast<uint32_t>(f.widgetAnnotHandle));
+        if (num != 0) order->Add(PdfRef(num, 0));
     }
     if (order->Count() > 0) form->Put("CO", order);
     if (doc_.Part<TextOutput>().settings.needAppearances) form->Put("NeedAppearances", PdfBool(true));
