@@ -225,19 +225,21 @@ ZORVA_API int32_t pdfAddOCGToAppEvent(void* pdf, int32_t layer, int32_t events, 
 ZORVA_API int32_t pdfDeleteOCGFromAppEvent(void* pdf, int32_t layer, int32_t events, int32_t categories,
                                            int32_t keepEvents) {
     return WithGroup(pdf, layer, "DeleteOCGFromAppEvent", [&](OptionalContent& oc) {
-        return oc.DeleteOCGFromAppEventH(layer, static_cast<uint32_t>(events), static_cast<uint32_t>(categories),
-                                         keepEvents != 0);
+        return oc.DeleteOCGFromAppEventH(layer, static_cast<uint32_t>(events),
+                                         static_cast<uint32_t>(categories), keepEvents != 0);
     });
 }
 
 ZORVA_API int32_t pdfSetOCGState(void* pdf, int32_t layer, int32_t on) {
-    return WithGroup(pdf, layer, "SetOCGState", [&](OptionalContent& oc) { return oc.SetOCGStateH(layer, on != 0); });
+    return WithGroup(pdf, layer, "SetOCGState",
+                     [&](OptionalContent& oc) { return oc.SetOCGStateH(layer, on != 0); });
 }
 
 ZORVA_API int32_t pdfUnLockLayer(void* pdf, int32_t layer) {
     // The table tells a bad handle itself, for locking and unlocking alike.
-    return WithDoc(pdf, 0,
-                   [&](TRuzuvAduDoc& doc) { return ApiBool(doc.Part<OptionalContent>().LockLayerH(layer, false)); });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return ApiBool(doc.Part<OptionalContent>().LockLayerH(layer, false));
+    });
 }
 
 ZORVA_API int32_t pdfSetOCGConfigState(void* pdf, int32_t config, int32_t layer, int32_t on) {
@@ -364,7 +366,6 @@ ZORVA_API int32_t pdfCreateSetOCGStateAction(void* pdf, const int32_t* on, uint3
 }
 
 ZORVA_API int32_t pdfGetOCHandle(const void* descriptor) {
-    // No layer descriptors are handed out yet, so no handle names one.
-    (void)descriptor;
-    return -1;
+    const OCDescriptor* d = ResolveHandleAs<OCDescriptor>(descriptor);
+    return d ? d->ocHandle : -1;
 }

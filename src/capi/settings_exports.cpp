@@ -12,6 +12,7 @@
 #include "document/page.h"
 #include "document/page_extras.h"
 #include "document/viewports.h"
+#include "images/image_table.h"
 #include "save/output_intents.h"
 #include "text/decorations.h"
 #include "zorva/pdf.h"
@@ -466,16 +467,16 @@ ZORVA_API int32_t pdfSetFindImagesMode(void* pdf, int32_t value) {
 
 ZORVA_API int32_t pdfSelectImage(void* pdf, int32_t image) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        // The image table does not exist yet, so only 0 (no selection) is valid.
-        constexpr int32_t kImageCount = 0;
-        if (image < 0 || image > kImageCount) return ApiBool(RefuseInvalid(doc, "SelectImage"));
-        doc.Part<DocSetup>().hostSettings.selectedImage = image;
+        ImageTable& table = doc.Part<ImageTable>();
+        if (image < 0 || static_cast<size_t>(image) > table.images.size())
+            return ApiBool(RefuseInvalid(doc, "SelectImage"));
+        table.selectedImage = image;
         return 1;
     });
 }
 
 ZORVA_API int32_t pdfSelectedImage(void* pdf) {
-    return Getter(pdf, [](TRuzuvAduDoc& doc) { return doc.Part<DocSetup>().hostSettings.selectedImage; });
+    return Getter(pdf, [](TRuzuvAduDoc& doc) { return doc.Part<ImageTable>().selectedImage; });
 }
 
 ZORVA_API int32_t pdfSelectRenderer(void* pdf, int32_t renderer) {
@@ -508,9 +509,9 @@ ZORVA_API int32_t pdfUseUnsafeContentStreams(void* pdf, int32_t value) {
         pdf, [&](TRuzuvAduDoc& doc) { doc.Part<DocSetup>().hostSettings.unsafeContentStreams = value; });
 }
 
-// No image objects exist yet, so every handle is unknown.
-ZORVA_API int32_t pdfFreeImageObj(void* pdf, int32_t) {
-    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) {
+ZORVA_API int32_t pdfFreeImageObj(void* pdf, int32_t handle) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (doc.Part<ImageTable>().FreeImageObjByHandle(handle)) return -1;
         return ApiBool(RefuseHandle(doc, "FreeImageObj"));
     });
 }
@@ -528,7 +529,9 @@ ZORVA_API int32_t pdfGetColorSpaceCount(void* pdf) { return NotAvailable(pdf); }
 ZORVA_API int32_t pdfGetEmbeddedFileCount(void* pdf) {
     return Getter(pdf, [](TRuzuvAduDoc& doc) { return doc.Part<Attachments>().tables.files.size(); });
 }
-ZORVA_API int32_t pdfGetImageObjCount(void* pdf) { return NotAvailable(pdf); }
+ZORVA_API int32_t pdfGetImageObjCount(void* pdf) {
+    return Getter(pdf, [](TRuzuvAduDoc& doc) { return doc.Part<ImageTable>().images.size(); });
+}
 ZORVA_API int32_t pdfGetConformanceViolationCount(void* pdf) { return NotAvailable(pdf); }
 ZORVA_API int32_t pdfGetOutputIntentCount(void* pdf) {
     return Getter(pdf, [](TRuzuvAduDoc& doc) { return OutputIntentCountH(doc); });

@@ -23,7 +23,6 @@ struct HostSettings {
     bool renderDCErasePage = false;
     std::array<int32_t, 2> renderDCOffset{0, 0};
     int32_t unsafeContentStreams = 0;
-    int32_t selectedImage = 0;
     std::vector<int32_t> printRangeBuffer;  // what pdfGetPrintSettings hands out
     // Kept for hosts that ask for it: the engine keeps no list of host
     // fonts, so there is nothing for the request to clear.

@@ -98,7 +98,22 @@ std::string FilterOptionalContent(std::string_view source, const std::vector<std
 
 OptionalContent::OptionalContent(TRuzuvAduDoc& doc) : doc_(doc) {}
 
-void OptionalContent::OnReset() { tables = OptionalContentTables{}; }
+void OptionalContent::OnReset() {
+    tables = OptionalContentTables{};
+    descriptors_.clear();
+}
+
+OCDescriptor::OCDescriptor(const void* doc, int32_t handle) : docHandle(doc), ocHandle(handle) {
+    GHandleTable()->Register(this);
+}
+
+OCDescriptor::~OCDescriptor() { GHandleTable()->Unregister(Handle()); }
+
+OCDescriptor* OptionalContent::MintOCDescriptor(int32_t ocHandle) {
+    std::unique_ptr<OCDescriptor>& slot = descriptors_[ocHandle];
+    if (!slot) slot = std::make_unique<OCDescriptor>(doc_.Handle(), ocHandle);
+    return slot.get();
+}
 
 int32_t OptionalContent::CreateOCG(const std::string& name, bool visible) {
     OcgEntry entry;

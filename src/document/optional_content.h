@@ -3,11 +3,13 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "document/doc_component.h"
+#include "foundation/zorva_memory.h"
 
 namespace zorva {
 
@@ -106,6 +108,17 @@ struct OptionalContentTables {
 // removed section are skipped whole.
 std::string FilterOptionalContent(std::string_view source, const std::vector<std::string>& hiddenAliases);
 
+// The handle a host gets for the layer of an image; it names the layer by
+// its handle and lives as long as the document's layers.
+class OCDescriptor : public ZObject {
+public:
+    OCDescriptor(const void* docHandle, int32_t ocHandle);
+    ~OCDescriptor() override;
+
+    const void* docHandle;
+    int32_t ocHandle;
+};
+
 // The layers of the document being built; a reset starts without any.
 class OptionalContent final : public DocComponent {
 public:
@@ -147,10 +160,15 @@ public:
     int32_t LayerConfigCount() const;
     bool GetLayerConfigInfoH(int32_t index, uint32_t& intent, bool& isDefault, const char*& name);
 
+    // The descriptor of a layer or membership handle, made on first request
+    // and handed out again for the same handle.
+    OCDescriptor* MintOCDescriptor(int32_t ocHandle);
+
     OptionalContentTables tables;
 
 private:
     TRuzuvAduDoc& doc_;
+    std::map<int32_t, std::unique_ptr<OCDescriptor>> descriptors_;
 };
 
 }  // namespace zorva

@@ -266,4 +266,11 @@ void FormFields::InvalidateNameIndex() {
     suffixHint_.clear();
 }
 
+IPtr<IPdfDict> FormFields::ResolveFieldDictH(uint32_t handle) {
+    for (const AcroField& f : createdFields)
+        if (f.handle == handle) return f.fieldDict;
+    if (AcroField* f = FindImportedField(handle)) return f->fieldDict;
+    return nullptr;
+}
+
 }  // namespace zorva

@@ -90,6 +90,9 @@ public:
     void AddToCalcOrder(uint32_t handle);
     // Forgets the name index: call after a /T of a listed field changed.
     void InvalidateNameIndex();
+    // The dictionary of a created or imported field (created fields first;
+    // pending imported widgets are imported first), or null.
+    IPtr<IPdfDict> ResolveFieldDictH(uint32_t handle);
 
     std::vector<AcroField> createdFields;
     std::vector<AcroField> importedFields;

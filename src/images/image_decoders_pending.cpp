@@ -1,0 +1,25 @@
+// Formats whose decoders this build does not carry. Each loader answers as
+// a decoder does for data it cannot read, so such files and buffers are
+// refused like any undecodable image and callers take their fallbacks.
+
+#include "images/image_loader.h"
+
+namespace zorva {
+
+bool LoadPng(const uint8_t*, size_t, ZorvaLoadedImage&) { return false; }
+
+bool LoadGif(const uint8_t*, size_t, ZorvaLoadedImage&, int32_t) { return false; }
+
+bool LoadTiff(const uint8_t*, size_t, ZorvaLoadedImage&, int32_t) { return false; }
+
+bool J2KDecode(const std::string&, std::string&, int32_t&, int32_t&, int32_t&, int32_t&, int32_t) {
+    return false;
+}
+
+bool DecodeImageRGB(const std::string&, int32_t&, int32_t&, std::string&, const std::string&) {
+    return false;
+}
+
+bool EncodeJPEG24(const uint8_t*, int32_t, int32_t, int32_t, int32_t, std::string&) { return false; }
+
+}  // namespace zorva
