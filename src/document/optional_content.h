@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "document/doc_component.h"
+#include "foundation/pdf_object.h"
 #include "foundation/zorva_memory.h"
 
 namespace zorva {
@@ -82,6 +83,9 @@ struct OptionalContentTables {
     int32_t appEventMark = 0;  // number of groups at the last usage-event call
     // Open marked sections per surface, so a section never ends on another one.
     std::map<const TRuzuvAduPage*, int32_t> openLayers;
+    // Form-field dictionaries the host put in a layer, with the layer or
+    // membership handle; the writer gives each dictionary its /OC entry.
+    std::vector<std::pair<IPtr<IPdfObj>, int32_t>> fieldLayers;
     // Buffers behind the pointers the layer queries return.
     std::string groupNameBuf;
     std::string configNameBuf;
