@@ -15,6 +15,7 @@ void ImageTable::OnReset() {
     selectedImage = stagedImage = imagesMade = 0;
     buttonImages.clear();
     psXObjects.clear();
+    imageObjects.clear();
 }
 std::string ImageTable::NextFreeImageAlias(int32_t n) { return "Im" + std::to_string(n + 1); }
 int32_t ImageTable::FindImageIdx(int32_t) const { return -1; }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 
 #include "document/doc_component.h"
 #include "foundation/pdf_object.h"
+#include "images/image_object.h"
 
 namespace zorva {
 
@@ -153,6 +155,8 @@ public:
     // Numbers handed out so far: handles and aliases never repeat in a
     // document, even after unused entries were dropped.
     int32_t imagesMade = 0;
+    // Snapshots handed out by pdfCreateImageObj; they go with the document.
+    std::vector<std::unique_ptr<ZorvaImageObj>> imageObjects;
 
 private:
     TRuzuvAduDoc& doc_;
