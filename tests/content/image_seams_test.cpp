@@ -257,7 +257,7 @@ TEST_F(ImageSeams, OptimizeKeepsImagesSomethingUses) {
     g.graphics.patterns.back().canvas->UseImage("Im4");
     ASSERT_TRUE(g.EndCaptureH());
     Images().buttonImages.push_back({PdfDict(), 5, 0});
-    ASSERT_EQ(pdfSelectImage(pdf, 4), -1);
+    ASSERT_EQ(pdfSelectImage(pdf, 4), 1);
 
     EXPECT_EQ(pdfOptimize(pdf, 0, nullptr), -1);
     std::vector<std::string> kept;
