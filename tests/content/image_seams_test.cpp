@@ -348,6 +348,28 @@ TEST_F(ImageSeams, BoundingBoxTrimsImagesOfTheChosenClasses) {
     }
 }
 
+TEST_F(ImageSeams, ImagesPlacedByTheTableAreFoundThroughTheirAlias) {
+    ASSERT_EQ(pdfSetPageCoords(pdf, 0), -1);  // bottom-up: y is the lower edge
+    const std::string rgb = RgbWithMargins();
+    const auto* samples = reinterpret_cast<const uint8_t*>(rgb.data());
+    const int32_t placed = Images().InsertRawImage(samples, 24, 3, 4, 3, 10, 20, 100, 60);
+    ASSERT_GT(placed, 0);
+    const int32_t staged = Images().AddRawImageH(samples, rgb.size(), 4, 3, 8, 3);
+    ASSERT_GT(staged, placed);
+    // The placed part of the white-margined image: x 35..85, y 40..60 as in
+    // the table above.
+    double box[4] = {};
+    ASSERT_EQ(pdfComputeBBox(pdf, box, 8), 1);
+    EXPECT_NEAR(box[0], 35, 1e-9);
+    EXPECT_NEAR(box[1], 40, 1e-9);
+    EXPECT_NEAR(box[2], 85, 1e-9);
+    EXPECT_NEAR(box[3], 60, 1e-9);
+    // Only the placed one is named by the page; the staged one goes.
+    EXPECT_EQ(pdfOptimize(pdf, 0, nullptr), -1);
+    ASSERT_EQ(Images().images.size(), 1u);
+    EXPECT_EQ(Images().images[0].handle, placed);
+}
+
 TEST_F(ImageSeams, RenderingIntentGoesOnTheImage) {
     const int32_t image = AddImage(1, 1, 8, 1, Bytes({0}));
     struct Case {
