@@ -24,6 +24,8 @@
 #include "foundation/content_writer.h"
 #include "images/image_table.h"
 #include "support/doc_access.h"
+#include "support/imported_pool.h"
+#include "support/oracle.h"
 #include "zorva.h"
 
 namespace {
@@ -368,6 +370,41 @@ TEST_F(ImageSeams, ImagesPlacedByTheTableAreFoundThroughTheirAlias) {
     EXPECT_EQ(pdfOptimize(pdf, 0, nullptr), -1);
     ASSERT_EQ(Images().images.size(), 1u);
     EXPECT_EQ(Images().images[0].handle, placed);
+}
+
+// What the exports put on an image reaches the saved file, judged by an
+// independent reader: the layer, the colour-key ranges and the intent, and
+// an image nothing uses is not written.
+TEST(ImageSeamsSaved, LayerMaskAndIntentReachTheImageObject) {
+    importedfixture::ImportedDoc d(0);
+    ASSERT_EQ(pdfAppend(d.pdf), -1);
+    ASSERT_EQ(pdfSetPageCoords(d.pdf, 0), -1);
+    const int32_t layer = pdfCreateOCGA(d.pdf, "Seams", nullptr, 1);
+    ASSERT_GT(layer, 0);
+    ImageTable& images = d.Doc().Part<ImageTable>();
+    const std::string rgb = RgbWithMargins();
+    const auto* samples = reinterpret_cast<const uint8_t*>(rgb.data());
+    const int32_t placed = images.InsertRawImage(samples, 24, 3, 4, 3, 10, 20, 100, 60);
+    ASSERT_GT(placed, 0);
+    ASSERT_GT(images.AddRawImageH(samples, rgb.size(), 4, 3, 8, 3), 0);
+    EXPECT_EQ(pdfAddObjectToLayer(d.pdf, layer, 2, static_cast<uint32_t>(placed)), -1);
+    const int32_t ranges[] = {250, 255, 250, 255, 250, 255};
+    EXPECT_EQ(pdfSetColorMask(d.pdf, placed, ranges, 6), -1);
+    EXPECT_EQ(pdfSetRenderingIntent(d.pdf, static_cast<uint32_t>(placed), 1), -1);
+    EXPECT_EQ(pdfOptimize(d.pdf, 0, nullptr), -1);
+    d.Save();
+
+    const char* script = R"PY(
+import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+print('images', sum(1 for o in pdf.objects
+                    if isinstance(o, pikepdf.Stream) and o.get('/Subtype') == pikepdf.Name.Image))
+for name, x in pdf.pages[0].Resources.XObject.items():
+    print(name, x.Width, x.Height, 'OC=' + str(x.OC.Name), x.Intent, [int(v) for v in x.Mask])
+)PY";
+    const testsupport::ToolResult r = testsupport::RunTool({"/usr/bin/python3", "-c", script, d.path});
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, "images 1\n/Im1 4 3 OC=Seams /Perceptual [250, 255, 250, 255, 250, 255]\n");
 }
 
 TEST_F(ImageSeams, RenderingIntentGoesOnTheImage) {
