@@ -450,6 +450,7 @@ static void add_images_page(void* pdf) {
     static uint8_t bmp[BMP_SIZE];
     static uint8_t rgb[RAW * RAW * 3];
     static uint8_t mask[RAW * RAW / 8];
+    static const double placed[3][2] = {{320, 48}, {380, 72}, {464, 96}}; /* x and width */
     const int32_t filter = pdfGetCompressionFilter(pdf);
     int32_t jpeg, raw;
     int x, y;
@@ -497,7 +498,7 @@ static void add_images_page(void* pdf) {
     raw = pdfInsertRawImage(pdf, rgb, 24, 3, RAW, RAW, 72, 300, 192, 192);
     if (raw > 0) pdfAddMaskImage(pdf, raw, mask, (uint32_t)sizeof mask, RAW / 8, 1, RAW, RAW);
     if (jpeg > 0)
-        for (x = 0; x < 3; ++x) pdfPlaceImage(pdf, jpeg, 320 + 80.0 * x, 300 + 40.0 * x, 48.0 * (x + 1), 0);
+        for (x = 0; x < 3; ++x) pdfPlaceImage(pdf, jpeg, placed[x][0], 300, placed[x][1], 0);
     pdfEndPage(pdf);
     pdfSetCompressionFilter(pdf, filter);
 }

@@ -85,11 +85,12 @@ bool RefusePlatformBitmap(TRuzuvAduDoc& doc, std::string_view op) {
                   "Platform bitmaps are not supported on this platform!");
 }
 
-// Where an image is drawn: an open document with a current page.
+// Where an image is drawn: an open document with a current page (the
+// image table's own test, so that nothing it would accept is refused here).
 bool CanDraw(TRuzuvAduDoc& doc, std::string_view op, double x, double y, double w, double h) {
     if (!AllFit({x, y, w, h})) return RefuseInvalid(doc, op);
     if (!doc.content.open) return RefuseNoDocument(doc, op);
-    if (!doc.CurrentPagePtr()) return RefuseNoPage(doc, op);
+    if (doc.content.currentPage < 0) return RefuseNoPage(doc, op);
     return true;
 }
 

@@ -500,6 +500,42 @@ TEST_F(ImageTest, StagedRawImageIsSelectedReversedAndRestored) {
     EXPECT_EQ(selected(), std::string("\1\2\3\4\5\6")) << "reset restores the first rows at once";
 }
 
+// Each image keeps the filter it was made with: pdfAddImage lends the
+// document its own argument for one image, and the saved streams say so
+// (read back by pikepdf).
+TEST_F(ImageTest, AddImageWritesWithItsOwnFilter) {
+    TempDir dir;
+    ASSERT_EQ(pdfSetCompressionFilter(pdf, ZORVA_FILTER_LZW), -1);
+    std::vector<uint8_t> rgb(4 * 4 * 3);
+    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>(i * 9);
+    ZorvaImageRecord in{};
+    in.buffer = rgb.data();
+    in.bufSize = static_cast<uint32_t>(rgb.size());
+    in.bitsPerPixel = 24;
+    in.components = 3;
+    in.width = in.height = 4;
+    for (const int32_t filter : {ZORVA_FILTER_NONE, ZORVA_FILTER_FLATE}) {
+        ASSERT_EQ(pdfAddImage(pdf, filter, 0, &in), -1) << LastMessage(pdf);
+        ASSERT_EQ(pdfPlaceImage(pdf, pdfGetImageHandle(pdf, nullptr), 10, 10, 40, 40), -1)
+            << LastMessage(pdf);
+    }
+    ASSERT_GT(pdfInsertRawImage(pdf, rgb.data(), 24, 3, 4, 4, 60, 10, 40, 40), 0) << LastMessage(pdf);
+    const std::string path = dir.Path("filters.pdf");
+    ASSERT_EQ(pdfEndPage(pdf), -1);
+    ASSERT_EQ(pdfOpenOutputFileA(pdf, path.c_str()), -1);
+    ASSERT_EQ(pdfCloseFile(pdf), -1) << LastMessage(pdf);
+    std::string report;
+    EXPECT_TRUE(testsupport::QpdfCheckClean(path, &report)) << report;
+    const auto r = RunTool({"/usr/bin/python3", "-c",
+                            "import pikepdf, sys\n"
+                            "doc = pikepdf.open(sys.argv[1])\n"
+                            "xo = doc.pages[0].Resources.XObject\n"
+                            "for k in sorted(xo.keys()): print(k, xo[k].get('/Filter', 'none'))\n",
+                            path});
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, "/Im1 none\n/Im2 /FlateDecode\n/Im3 /LZWDecode\n");
+}
+
 // Drawing needs a page: with the document open and no page the insert
 // and placement exports refuse.
 TEST(ImageNoPage, DrawingExportsNeedAnOpenPage) {
