@@ -1247,7 +1247,9 @@ ZORVA_API int32_t pdfCreateSoftMask(void* pdf, int32_t templateHandle, int32_t m
    ZORVA_CS_DEVICE_RGB, _CMYK or _GRAY). Template handle; 0 or less on failure. */
 ZORVA_API int32_t pdfBeginTransparencyGroup(void* pdf, int32_t isolated, int32_t knockout, int32_t colorSpace,
                                             double x1, double y1, double x2, double y2);
-/* Colour-key masks of images are not available yet: returns 0. */
+/* Colour-key mask of image: count must be twice its colour components (a
+   minimum and a maximum per component); the values are copied. -1, or 0 for
+   a null pointer, count 0, an unknown image or another count. */
 ZORVA_API int32_t pdfSetColorMask(void* pdf, int32_t image, const int32_t* values, uint32_t count);
 
 /* Separation spaces: one spot colorant with its full-tint colour in the
@@ -2692,7 +2694,10 @@ ZORVA_API int32_t pdfCreateOCLayerConfigA(void* pdf, const char* name, const cha
                                           int32_t baseStateOff);
 /* Radio-button group of a configuration. -1, or 0. */
 ZORVA_API int32_t pdfAddOCGRadioGroup(void* pdf, int32_t config, const int32_t* handles, uint32_t count);
-/* Puts an annotation, field or image in a layer; not available yet: 0. */
+/* Puts an object in layer (a group 1..n or a membership 1000001..):
+   objectKind 0 annotation, 1 form field (created fields first, then
+   imported), 2 image; the saved object gets /OC. -1, or 0 for an unknown
+   layer, kind or object. */
 ZORVA_API int32_t pdfAddObjectToLayer(void* pdf, int32_t layer, int32_t objectKind, uint32_t object);
 /* Appends a layer-panel node (parent 0 = top level). Node number, or 0. */
 ZORVA_API int32_t pdfAddLayerToDisplTreeA(void* pdf, int32_t parent, int32_t layer, const char* label);
@@ -2994,7 +2999,8 @@ ZORVA_API const char* pdfGetDocumentIdentifierA(void* pdf, int32_t index, int32_
 ZORVA_API const char* pdfGetDocumentIdentifier(void* pdf, int32_t index, int32_t raw);
 /* As pdfGetDocumentIdentifierA, each byte widened to one UTF-16 unit. */
 ZORVA_API const uint16_t* pdfGetDocumentIdentifierW(void* pdf, int32_t index, int32_t raw);
-/* One line "Font <name>\n" per font of the document (images are not listed yet); null for a bad handle.
+/* One line "Font <name>\n" per font of the document, then one line "Image <n>\n" per image
+   (n its 1-based number); null for a bad handle.
    Library-owned; valid until the next call that fills the same result buffer. */
 ZORVA_API const char* pdfGetDocumentResourceListA(void* pdf);
 ZORVA_API const char* pdfGetDocumentResourceList(void* pdf);
@@ -3133,12 +3139,17 @@ ZORVA_API int32_t pdfMoveContentStream(void* pdf, int32_t fromIndex, int32_t toI
 ZORVA_API int32_t pdfNormalizePage(void* pdf, int32_t pageNum);
 
 /* Bounding box of what the open canvas or page paints, in its own space:
-   bbox receives left, bottom, right, top. Images count with their whole
-   placed rectangle whatever the flags. 1, or 0 (bbox zeroed) when nothing
+   bbox receives left, bottom, right, top. flags choose the images that
+   count with their painted pixels only (2: 1 bit per component, 4: one
+   component, 8: the others; white pixels do not count); other images count
+   with their whole placed rectangle. 1, or 0 (bbox zeroed) when nothing
    paints or there is no surface; a null bbox fails. */
 ZORVA_API int32_t pdfComputeBBox(void* pdf, double* bbox, uint32_t flags);
-/* Drops fonts that no page, template or pattern uses; the active font
-   stays active unless it is dropped. params may be null; when not, its
+/* Drops fonts and images that no page, template, pattern or push-button
+   face uses; the active font stays active unless it is dropped; the
+   selected image stays selected at its new number, and the selection is
+   cleared when it is dropped; image handles and names are never handed out
+   again. params may be null; when not, its
    first int32 must be 88 (error 308 otherwise). -1, or 0. */
 ZORVA_API int32_t pdfOptimize(void* pdf, uint32_t flags, const int32_t* params);
 /* Off-screen canvases: this system's viewer makes none, so these fail (0). */
@@ -3204,7 +3215,7 @@ ZORVA_API const char* pdfDAGetObjectToString(void* pdf, int32_t reserved, int32_
    holds itself: those copied from import files (it numbers the rest only when it writes them); 0 on
    failure. */
 ZORVA_API int32_t pdfDAGetObjectCount(void* pdf);
-/* Pages plus fonts of the document (images are not counted yet); 0 on failure. */
+/* Pages plus fonts plus images of the document; 0 on failure. */
 ZORVA_API int32_t pdfDebugPDFFile(void* pdf);
 /* The PDF text of object objNum: the text pdfSetObjectFromString stored for the number, else the object of
    the open import file; null when there is neither. Library-owned; valid until the next call that fills the
@@ -3549,8 +3560,9 @@ ZORVA_API int32_t pdfAddRenderingIntentEx(void* pdf, const uint8_t* buffer, int3
 ZORVA_API int32_t pdfAddRenderingIntentA(void* pdf, const char* iccFile);
 ZORVA_API int32_t pdfAddRenderingIntentW(void* pdf, const uint16_t* iccFile);
 /* Records rendering intent ZORVA_INTENT_* and writes "/<name> ri" to the
-   current surface; other values are only recorded. `image` is 0 (images
-   are not available yet). -1, or 0 for a bad handle. */
+   current surface; other values are only recorded. A non-zero image gets
+   the intent as its /Intent (an intent above 3 clears it). -1, or 0 for a
+   bad handle. */
 ZORVA_API int32_t pdfSetRenderingIntent(void* pdf, uint32_t image, uint32_t intent);
 /* Records the colour-management settings (`profiles` is not read). -1, or
    0 for a bad handle. */
