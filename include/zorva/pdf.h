@@ -42,7 +42,7 @@
  * Sections, in this order:
  *   Lifecycle; Output; Error channel; Settings and information; Pages; Page content;
  *   Page objects and boxes; Drawing, graphics state and colour; Colour spaces;
- *   Shadings, patterns, templates and graphics states; Text and fonts;
+ *   Shadings, patterns, templates and graphics states; Images; Text and fonts;
  *   Type 1 fonts, AFM and font records; CMaps and CID fonts;
  *   Flow text, text metrics and HTML text; Watermarks, headers and footers;
  *   Outlines, destinations and page labels; Structure tree and tags; Viewports and measures;
@@ -530,7 +530,8 @@ ZORVA_API int32_t pdfEnableImageCache(void* pdf, int32_t maxImages, int32_t size
 ZORVA_API int32_t pdfSetRenderDCErasePage(void* pdf, int32_t value);
 ZORVA_API int32_t pdfSetRenderDCOffset(void* pdf, int32_t x, int32_t y);
 ZORVA_API int32_t pdfUseUnsafeContentStreams(void* pdf, int32_t value);
-/* Frees an image object; images are not available yet: 0. */
+/* Releases the copy of image's bytes that pdfGetImageObj handed out (0: the
+   last image); the image stays. -1, or 0 for an unknown image. */
 ZORVA_API int32_t pdfFreeImageObj(void* pdf, int32_t handle);
 /* Does nothing; always -1. */
 ZORVA_API int32_t pdfFreeImageObjEx(void* pdf);
@@ -637,8 +638,9 @@ ZORVA_API double pdfCalcWidthHeight(double orgWidth, double orgHeight, double sc
 ZORVA_API int32_t pdfSetCompressionLevel(void* pdf, int32_t level);
 ZORVA_API int32_t pdfGetCompressionLevel(void* pdf);
 /* Compression filters of images: the low 12 bits pick the filter, and
-   ZORVA_FILTER_DIFFUSION adds error diffusion to the bilevel ones. Images
-   are not available yet, so the value is only stored. */
+   ZORVA_FILTER_DIFFUSION adds error diffusion to the bilevel ones. A new
+   image keeps the setting of the moment it is made; JPEG files inserted as
+   they are keep their own compression. */
 #define ZORVA_FILTER_FLATE          0
 #define ZORVA_FILTER_JPEG           1
 #define ZORVA_FILTER_LZW            4
@@ -1281,6 +1283,249 @@ typedef struct ZorvaDeviceNAttributes {
 /* deviceN is the deviceNObj descriptor of pdfGetColorSpaceObj. The record
    is cleared and sized first. -1, or 0. */
 ZORVA_API int32_t pdfGetDeviceNAttributes(void* deviceN, ZorvaDeviceNAttributes* out);
+
+/* ---- Images ------------------------------------------------------------- */
+
+/* Images enter the document's image table from BMP and JPEG files and
+   buffers (a JPEG is kept byte for byte) or from raw samples, and are
+   drawn into a rectangle of the open page, template or pattern canvas.
+   Each image gets a handle (1, 2, ...; never reused in a document) and
+   is written once however often it is placed. Inserting the same unchanged
+   file again places the existing image without reading the file. Sizes:
+   width and height both 0 or less draw one point per pixel; one of them 0
+   or less keeps the image's aspect. A file that cannot be loaded reports
+   "Cannot load image file: <path>" (code 0, ZORVA_ERRFLAG_FILE). W paths:
+   "narrowed" keeps the low byte of each UTF-16 unit; "UTF-8" opens the
+   file by its Unicode name. */
+
+/* Image filter codes of ZorvaImageRecord: how the image's bytes are held. */
+#define ZORVA_IMAGE_SAMPLES  0  /* decoded samples, rows from the top, packed */
+#define ZORVA_IMAGE_JPEG     4  /* a complete JPEG file */
+#define ZORVA_IMAGE_JBIG2    6
+#define ZORVA_IMAGE_JPX      7
+
+/* Faces of a push button that an image can serve. */
+#define ZORVA_BUTTON_FACE_NORMAL    0
+#define ZORVA_BUTTON_FACE_DOWN      1
+#define ZORVA_BUTTON_FACE_ROLLOVER  2
+
+/* Flag of pdfGetImageObjEx: leave the byte pointer null and the count 0. */
+#define ZORVA_IMAGEOBJ_NO_BUFFER  0x80
+
+/* Host image record (264 bytes): written whole by pdfGetImageObj and
+   pdfGetImageObjEx, read by pdfAddImage (fields marked "in"). */
+typedef struct ZorvaImageRecord {
+    const uint8_t* buffer;      /* offset 0: the image's bytes (library-owned) / in: samples */
+    uint32_t bufSize;           /* offset 8: byte count / in */
+    int32_t filter;             /* offset 12: ZORVA_IMAGE_* */
+    int32_t filterOrig;         /* offset 16: the same code again */
+    int32_t reserved20[4];      /* offset 20 */
+    int32_t bitsPerPixel;       /* offset 36: bits per component x components / in */
+    int32_t colorSpace;         /* offset 40: ZORVA_CS_DEVICE_RGB, _CMYK or _GRAY */
+    int32_t components;         /* offset 44 / in */
+    int32_t invertBits;         /* offset 48: written 0; in: invert 1-bit frames (not used yet) */
+    int32_t reserved52[3];      /* offset 52 */
+    const uint8_t* palette;     /* offset 64: written null; in: 3 bytes per entry (not used yet) */
+    int32_t paletteCount;       /* offset 72 */
+    int32_t width;              /* offset 76: pixels / in */
+    int32_t height;             /* offset 80: pixels / in */
+    int32_t bytesPerRow;        /* offset 84: 0 from pdfGetImageObjEx */
+    int32_t reserved88;         /* offset 88 */
+    int32_t interpolate;        /* offset 92: -1 on, 0 off */
+    int32_t reserved96[12];     /* offset 96 */
+    void* ocDescriptor;         /* offset 144: layer descriptor (pdfGetOCHandle) or null */
+    int32_t reserved152[6];     /* offset 152 */
+    float dpiX;                 /* offset 176: 72 when the image gives none */
+    float dpiY;                 /* offset 180 */
+    int32_t reserved184[20];    /* offset 184 */
+} ZorvaImageRecord;
+
+/* Raw image record of pdfInsertRawImageEx (64 bytes); other bytes not read. */
+typedef struct ZorvaRawImageRecord {
+    int32_t structSize;         /* offset 0: must be 64 */
+    int32_t reserved4;
+    const uint8_t* buffer;      /* offset 8: samples, rows from the top, packed */
+    int32_t reserved16;
+    int32_t bitsPerComponent;   /* offset 20: 8 or 16 */
+    int32_t components;         /* offset 24: 1 grey, 3 RGB, 4 CMYK */
+    int32_t reserved28[6];
+    int32_t width;              /* offset 52: pixels */
+    int32_t height;             /* offset 56: pixels */
+    int32_t reserved60;
+} ZorvaRawImageRecord;
+
+/* Inserts raw samples (rows from the top, packed; bitsPerPixel / components
+   must be 8 or 16 bits; components 0 means 3) and draws them. The image
+   handle, or 0. */
+ZORVA_API int32_t pdfInsertRawImage(void* pdf, const uint8_t* buffer, int32_t bitsPerPixel, int32_t components,
+                                    int32_t imgWidth, int32_t imgHeight, double x, double y, double width,
+                                    double height);
+/* The same from a raw image record (structSize 64). The image handle, or 0. */
+ZORVA_API int32_t pdfInsertRawImageEx(void* pdf, const ZorvaRawImageRecord* image, double x, double y,
+                                      double width, double height);
+/* Inserts the image file (first frame) and draws it. The image handle, or 0
+   (null path too). The W form takes the path narrowed. */
+ZORVA_API int32_t pdfInsertImage(void* pdf, const char* path, double x, double y, double width, double height);
+ZORVA_API int32_t pdfInsertImageEx(void* pdf, const char* path, double x, double y, double width,
+                                   double height);
+ZORVA_API int32_t pdfInsertImageExA(void* pdf, const char* path, double x, double y, double width,
+                                    double height);
+ZORVA_API int32_t pdfInsertImageExW(void* pdf, const uint16_t* path, double x, double y, double width,
+                                    double height);
+/* Inserts an encoded image held in memory (not cached) and draws it. The
+   image handle, or 0 for null bytes, size 0 or data that is no image. */
+ZORVA_API int32_t pdfInsertImageFromBuffer(void* pdf, const uint8_t* buffer, uint32_t bufSize, double x,
+                                           double y, double width, double height);
+/* Inserts a BMP file held in memory; its length is the file-size field at
+   offset 2, which must be right. The image handle, or 0 when the bytes do
+   not start with "BM" or the size field is 0. */
+ZORVA_API int32_t pdfInsertBMPFromBuffer(void* pdf, const uint8_t* buffer, double x, double y, double width,
+                                         double height);
+/* Platform bitmaps cannot be converted on this platform: always 0. */
+ZORVA_API int32_t pdfInsertBMPFromHandle(void* pdf, void* bitmap, double x, double y, double width,
+                                         double height);
+/* Draws an image of the document again. -1, or 0 (handle 0 names none). */
+ZORVA_API int32_t pdfPlaceImage(void* pdf, int32_t image, double x, double y, double width, double height);
+/* Gives image (0: the last) an opacity mask of its own size: bits 8 (one
+   byte per pixel) or 1 (first pixel in the high bit, a set bit opaque);
+   bytesPerRow 0 or less means packed rows. Replaces any mask. -1, or 0. */
+ZORVA_API int32_t pdfAddMaskImage(void* pdf, int32_t image, const uint8_t* mask, uint32_t bufSize,
+                                  int32_t bytesPerRow, int32_t bits, int32_t width, int32_t height);
+/* Loads the image file and makes it face ZORVA_BUTTON_FACE_* of the push
+   button field (written as its /MK /I, /IX or /RI icon). caption is not
+   read; the W form takes the path narrowed. -1, or 0. */
+ZORVA_API int32_t pdfAddButtonImage(void* pdf, uint32_t field, int32_t face, const char* caption,
+                                    const char* path);
+ZORVA_API int32_t pdfAddButtonImageA(void* pdf, uint32_t field, int32_t face, const char* caption,
+                                     const char* path);
+ZORVA_API int32_t pdfAddButtonImageW(void* pdf, uint32_t field, int32_t face, const uint16_t* caption,
+                                     const uint16_t* path);
+/* The same with an encoded image held in memory. -1, or 0. */
+ZORVA_API int32_t pdfAddButtonImageEx2(void* pdf, uint32_t field, int32_t face, const char* caption,
+                                       const uint8_t* buffer, uint32_t bufSize);
+/* Platform bitmaps cannot be converted on this platform: always 0. */
+ZORVA_API int32_t pdfAddButtonImageEx(void* pdf);
+/* Adds raw samples (record fields buffer, bufSize, width, height,
+   bitsPerPixel, components: 8 bits per component, 1, 3 or 4 components)
+   as an image without drawing it; it is written with compression filter
+   ZORVA_FILTER_* filter. flags is not read. -1, or 0. */
+ZORVA_API int32_t pdfAddImage(void* pdf, int32_t filter, int32_t flags, const ZorvaImageRecord* image);
+/* Writing TIFF files from rasterizer frames is not available in this build:
+   0 with "AddRasImage: No image in memory! ..." (code 269). */
+ZORVA_API int32_t pdfAddRasImage(void* pdf, void* rasterizer);
+/* Ends the image staged last by pdfAddButtonImage*, pdfAddImage and the
+   like. -1, or 0 when none was staged. */
+ZORVA_API int32_t pdfCloseImage(void* pdf);
+/* Writing TIFF files is not available in this build: always 0. */
+ZORVA_API int32_t pdfCreateImageA(void* pdf, const char* path);
+ZORVA_API int32_t pdfCreateImageW(void* pdf, const uint16_t* path);
+/* A snapshot of image (0: the last) as an image-object handle that lives as
+   long as the document; later changes to the image do not reach it. Null
+   on failure. */
+ZORVA_API void* pdfCreateImageObj(void* pdf, int32_t image);
+/* The bytes of the last image of the document (samples or JPEG file) and
+   their count in *bufSize. Library-owned; valid until the next call. Null
+   with *bufSize 0 when there is none or bufSize is null. */
+ZORVA_API const uint8_t* pdfGetImageBuffer(void* pdf, uint32_t* bufSize);
+/* Images in a file (TIFF: directories; BMP, GIF, PNG, JPEG: 1), or 0. pdf
+   is not needed (a document handle receives the reason for a 0). The W
+   form opens the path as UTF-8. */
+ZORVA_API int32_t pdfGetImageCount(void* pdf, const char* path);
+ZORVA_API int32_t pdfGetImageCountA(void* pdf, const char* path);
+ZORVA_API int32_t pdfGetImageCountW(void* pdf, const uint16_t* path);
+ZORVA_API int32_t pdfGetImageCountEx(void* pdf, const uint8_t* buffer, uint32_t bufSize);
+/* Pixel width or height of image, or 0 (handle 0 names none). */
+ZORVA_API int32_t pdfGetImageWidth(void* pdf, int32_t image);
+ZORVA_API int32_t pdfGetImageHeight(void* pdf, int32_t image);
+/* Fills the whole record for image (0: the last): buffer points at a copy
+   of the bytes (library-owned; valid until the next pdfGetImageObj or
+   pdfFreeImageObj of that image; an empty string, never null, when the
+   image has none). flags is not read. -1, or 0 with the record untouched. */
+ZORVA_API int32_t pdfGetImageObj(void* pdf, int32_t image, int32_t flags, ZorvaImageRecord* out);
+/* Fills the whole record from an image object of pdfCreateImageObj: buffer
+   points into the object (null when it has no bytes or flags holds
+   ZORVA_IMAGEOBJ_NO_BUFFER); bytesPerRow and ocDescriptor stay 0. pdf is
+   not needed. -1, or 0. */
+ZORVA_API int32_t pdfGetImageObjEx(void* pdf, void* imageObj, int32_t flags, ZorvaImageRecord* out);
+/* The image handle of an image object; with imageObj null the handle of
+   the document's last image. -1 when there is none. */
+ZORVA_API int32_t pdfGetImageHandle(void* pdf, void* imageObj);
+/* Gives image (0: the last) the pixels of an encoded image in memory or a
+   file; its handle, placements, mask ranges and settings stay, its own
+   alpha replaces any mask. reserved is not read; the W form takes the path
+   narrowed. -1, or 0 with the image unchanged. */
+ZORVA_API int32_t pdfReplaceImageEx(void* pdf, void* reserved, const uint8_t* buffer, uint32_t bufSize,
+                                    int32_t image);
+ZORVA_API int32_t pdfReplaceImageA(void* pdf, void* reserved, const char* path, int32_t image);
+ZORVA_API int32_t pdfReplaceImageW(void* pdf, void* reserved, const uint16_t* path, int32_t image);
+/* Size and layout of an image file (first frame, or frame index of the 2
+   forms) or buffer without changing the document: bitsPerPixel, and
+   decoded 1 for samples or 0 for a JPEG kept as is. Every pointer is
+   required; the outputs are written only on success. The W forms take the
+   path narrowed; reserved is not read. -1, or 0. */
+ZORVA_API int32_t pdfReadImageFormat(void* pdf, const char* path, int32_t* width, int32_t* height,
+                                     int32_t* bitsPerPixel, int32_t* decoded);
+ZORVA_API int32_t pdfReadImageFormatA(void* pdf, const char* path, int32_t* width, int32_t* height,
+                                      int32_t* bitsPerPixel, int32_t* decoded);
+ZORVA_API int32_t pdfReadImageFormatW(void* pdf, const uint16_t* path, int32_t* width, int32_t* height,
+                                      int32_t* bitsPerPixel, int32_t* decoded);
+ZORVA_API int32_t pdfReadImageFormat2(void* pdf, const char* path, int32_t index, int32_t* width,
+                                      int32_t* height, int32_t* bitsPerPixel, int32_t* decoded);
+ZORVA_API int32_t pdfReadImageFormat2A(void* pdf, const char* path, int32_t index, int32_t* width,
+                                       int32_t* height, int32_t* bitsPerPixel, int32_t* decoded);
+ZORVA_API int32_t pdfReadImageFormat2W(void* pdf, const uint16_t* path, int32_t index, int32_t* width,
+                                       int32_t* height, int32_t* bitsPerPixel, int32_t* decoded);
+ZORVA_API int32_t pdfReadImageFormatFromBuffer(void* pdf, const uint8_t* buffer, uint32_t bufSize,
+                                               int32_t reserved, int32_t* width, int32_t* height,
+                                               int32_t* bitsPerPixel, int32_t* decoded);
+/* Platform bitmaps cannot be read on this platform: always 0. */
+ZORVA_API int32_t pdfReadImageFormatEx(void* pdf);
+/* Resolution stored in a BMP, PNG or JPEG file or buffer, in dots per inch
+   (rounded). Both outputs are set to 0 first and filled on success; both
+   are required. pdf is not needed; index is not read; the W form opens the
+   path as UTF-8. -1, or 0. */
+ZORVA_API int32_t pdfReadImageResolution(void* pdf, const char* path, int32_t index, int32_t* dpiX,
+                                         int32_t* dpiY);
+ZORVA_API int32_t pdfReadImageResolutionA(void* pdf, const char* path, int32_t index, int32_t* dpiX,
+                                          int32_t* dpiY);
+ZORVA_API int32_t pdfReadImageResolutionW(void* pdf, const uint16_t* path, int32_t index, int32_t* dpiX,
+                                          int32_t* dpiY);
+ZORVA_API int32_t pdfReadImageResolutionEx(void* pdf, const uint8_t* buffer, uint32_t bufSize, int32_t index,
+                                           int32_t* dpiX, int32_t* dpiY);
+/* Rendering pages to image files is not available in this build: always 0.
+   flags and pixelFormat are not read. */
+ZORVA_API int32_t pdfRenderPageToImageA(void* pdf, int32_t pageNum, const char* path, uint32_t resolution,
+                                        int32_t pixelWidth, int32_t pixelHeight, int32_t flags,
+                                        int32_t pixelFormat, int32_t compression, int32_t format);
+ZORVA_API int32_t pdfRenderPageToImageW(void* pdf, int32_t pageNum, const uint16_t* path, uint32_t resolution,
+                                        int32_t pixelWidth, int32_t pixelHeight, int32_t flags,
+                                        int32_t pixelFormat, int32_t compression, int32_t format);
+/* Writes /Interpolate true for image (0: the last) when value is not 0, and
+   drops it otherwise. -1, or 0. */
+ZORVA_API int32_t pdfSetUseImageInterpolation(void* pdf, int32_t image, int32_t value);
+/* The same for an image object only; the document is not changed. -1, or 0. */
+ZORVA_API int32_t pdfSetUseImageInterpolationEx(void* imageObj, int32_t value);
+/* Text recognition is not available in this build: null, and 0. */
+ZORVA_API const char* pdfOCRImageA(void* pdf, const char* imagePath, const char* language);
+ZORVA_API int32_t pdfOCRImageToPDFA(void* pdf, const char* imagePath, const char* outPDF,
+                                    const char* language);
+/* Writing images to files is not available in this build: always 0. */
+ZORVA_API int32_t pdfSaveImageToFile(void* pdf, const char* path);
+ZORVA_API int32_t pdfSaveImageToFileA(void* pdf, const char* path);
+ZORVA_API int32_t pdfSaveImageToFileW(void* pdf, const uint16_t* path);
+ZORVA_API int32_t pdfSaveImageListItemDataToFile(void* pdf, void* reserved, int32_t index, int32_t flags,
+                                                 const char* path);
+ZORVA_API int32_t pdfSaveImageListItemDataToFileA(void* pdf, void* reserved, int32_t index, int32_t flags,
+                                                  const char* path);
+ZORVA_API int32_t pdfSaveImageListItemDataToFileW(void* pdf, void* reserved, int32_t index, int32_t flags,
+                                                  const uint16_t* path);
+/* The bytes of the selected image (pdfSelectImage); their count comes from
+   pdfGetImageObj. Library-owned; valid until the next call that fills the
+   8-bit result buffer. Null when none is selected or it has no bytes. */
+ZORVA_API const uint8_t* pdfSaveImageToString(void* pdf);
+/* Turns the selected image upside down; with reset not 0 restores the rows
+   it had before its first reversal. Decoded 8-bit images only. 1, or 0. */
+ZORVA_API int32_t pdfReverseImage(void* pdf, int32_t reset);
 
 /* ---- Text and fonts ----------------------------------------------------- */
 

@@ -42,6 +42,17 @@ struct TrueTypeFontNums {
 };
 class TRuzuvAduPage;
 struct ColorSpaceEntry;
+struct ImageEntry;
+
+// Rendering-intent names by an image's intent number 0..3; the graphics
+// states use the same order.
+extern const char* const kIntent[4];
+
+// RGB pixels (3 bytes each, rows unpadded) shrunk by a box filter: each
+// target pixel is the truncated mean of the source pixels its box covers.
+// Empty when a size is below 1 or rgb holds fewer than width * height * 3 bytes.
+std::string BoxDownsampleRGB24(const std::string& rgb, int32_t width, int32_t height, int32_t targetWidth,
+                               int32_t targetHeight);
 
 // Objects copied from import files live in the document's pool, numbered
 // from 1, with references between them given as pool numbers.
@@ -88,6 +99,23 @@ private:
     void WritePageTree();
     void WritePages();
     void WritePageContents();
+    // Images: one number per table entry and one per soft mask; the objects
+    // after the page contents; the names pages and forms use for them.
+    void NumberImages();
+    void WriteImages();
+    void AddImageResources(const TRuzuvAduPage& page, IPdfDict& resources) const;
+    // Replaces a placed JPEG far larger than it is shown by a smaller one.
+    void DownsampleOnSave(ImageEntry& e) const;
+    // Sets the stream's data and filter keys from the entry's filter code.
+    void EncodeImageBody(const ImageEntry& e, std::string data, const IPtr<IPdfStreamObj>& stream, int level,
+                         int quality) const;
+    // PostScript XObjects, written right after the header.
+    void WritePSXObjects();
+    // Entries the writer adds to form-field dictionaries: button faces (/MK)
+    // and layers (/OC). Copied dictionaries get them in the written copy
+    // only, since their references are pool numbers (pooled).
+    void CollectFieldEntries();
+    void AddFieldEntries(const IPtr<IPdfObj>& source, IPdfDict& written, bool pooled) const;
     void WriteInfo();
     void WriteTrailer();
     // Colour spaces: numbers, objects and page resources.
@@ -280,7 +308,16 @@ private:
     uint32_t encryptNum_ = 0;
     int32_t pageCount_ = 0;
     std::vector<uint32_t> pageNums_;
-    std::vector<uint32_t> contentNums_;         // 0 for a page without content
+    std::vector<uint32_t> contentNums_;  // 0 for a page without content
+    // Alias -> image-table index of the first entry with that alias.
+    std::unordered_map<std::string, size_t> imageByAlias_;
+    std::vector<uint32_t> psNums_;  // per PostScript XObject, in list order
+    struct FieldEntries {
+        std::vector<std::pair<std::string, uint32_t>> faces;  // /MK key -> image object
+        uint32_t oc = 0;                                      // 0: no /OC
+    };
+    // Keyed by the field dictionary the document holds.
+    std::unordered_map<const IPdfObj*, FieldEntries> fieldEntries_;
     std::vector<uint32_t> csNums_;              // per colour-space entry; 0 when not written
     std::vector<uint32_t> csExtraNums_;         // its ICC profile stream or tint function
     std::vector<uint32_t> fontNums_;            // per font-table entry

@@ -68,6 +68,7 @@ void DocSerializer::Run() {
     WritePages();
     WritePageContents();
     // Images, colour spaces, graphics states, shadings, patterns, templates.
+    WriteImages();
     WriteColorSpaces();
     WriteExtGStates();
     WriteShadings();
@@ -113,6 +114,7 @@ void DocSerializer::NumberUpFront() {
     for (const auto& page : doc_.content.pages)
         contentNums_.push_back(page->Content() ? xref_.AllocObj() : 0);
     // Images, then colour spaces, graphics states, shadings, patterns, templates.
+    NumberImages();
     NumberColorSpaces();
     NumberGraphics();
 
@@ -133,6 +135,9 @@ void DocSerializer::NumberUpFront() {
     NumberEmbeddedFiles();
     NumberDParts();
     NumberConformance();
+    // Button faces and layers of form fields, now that images and layers
+    // have their numbers.
+    CollectFieldEntries();
 }
 
 void DocSerializer::WriteObj(uint32_t num, const IPtr<IPdfObj>& obj) {

@@ -114,6 +114,8 @@ IPtr<IPdfDict> DocSerializer::BuildAnnotDict(size_t index) {
             if (a.sourceDict) {
                 IPtr<IPdfObj> copy = RemapImportedRefs(a.sourceDict, importedNums_);
                 if (AsPlainDict(copy)) dict = IPtr<IPdfDict>(dynamic_cast<IPdfDict*>(copy.get()));
+                // A widget that is its own field gets its button faces and layer here.
+                AddFieldEntries(a.sourceDict, *dict, true);
             }
             // The destination page is where its source page landed; a link
             // into a page that did not come along keeps no destination.

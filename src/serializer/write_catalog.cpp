@@ -25,12 +25,18 @@ void DocSerializer::WriteHeader() {
     // A comment of bytes above 127 tells transfer tools the file is binary.
     PdfWriteBytes(out_, std::string("%\xE2\xE3\xCF\xD3\n"));
     WriteHeaderComments();
+    WritePSXObjects();
 }
 
 void DocSerializer::WriteCatalog() {
     IPtr<IPdfDict> catalog = PdfDict();
     catalog->Put("Type", PdfNameObj("Catalog"));
     catalog->Put("Pages", PdfRef(pagesNum_, 0));
+    if (!psNums_.empty()) {
+        IPtr<IPdfArray> ps = PdfArray();
+        for (uint32_t num : psNums_) ps->Add(PdfRef(num, 0));
+        catalog->Put("ZorvaPSXObjects", ps);
+    }
     // /Outlines
     if (outlineRootNum_ != 0) catalog->Put("Outlines", PdfRef(outlineRootNum_, 0));
     if (!threadNums_.empty()) {

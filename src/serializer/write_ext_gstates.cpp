@@ -27,11 +27,7 @@ const char* SpotFunctionName(int32_t code) {
     return code >= 1 && code <= 6 ? kNames[code - 1] : "SimpleDot";
 }
 
-const char* IntentName(int32_t intent) {
-    static const char* const kNames[] = {"AbsoluteColorimetric", "Perceptual", "RelativeColorimetric",
-                                         "Saturation"};
-    return kNames[intent];
-}
+const char* IntentName(int32_t intent) { return kIntent[intent]; }
 
 bool IsFlag(int32_t v) { return v == 0 || v == 1; }
 

@@ -129,6 +129,8 @@ IPtr<IPdfObj> DocSerializer::BuildPageResources(const TRuzuvAduPage& page) {
     // /ColorSpace
     AddColorSpaceResources(page, *resources);
     AddGraphicsResources(page, *resources);
+    // Images and PostScript XObjects join the templates under /XObject.
+    AddImageResources(page, *resources);
 
     // /Properties
     AddOcgResources(page, *resources);

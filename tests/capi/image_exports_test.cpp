@@ -1,0 +1,550 @@
+// The image exports as a host sees them: refusals name their reason, the
+// image records carry their fields at the documented offsets, image objects
+// are snapshots, and the format queries answer from files made by
+// independent tools (cjpeg, python3-pil).
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/doc_fixture.h"
+#include "support/oracle.h"
+#include "zorva.h"
+
+namespace {
+
+using testsupport::ExpectOnlyReport;
+using testsupport::PageTest;
+using testsupport::ReadFile;
+using testsupport::RunTool;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+constexpr int32_t kFileClass = 0x40000000;
+constexpr int32_t kArgumentClass = 0x08000000;
+constexpr int32_t kStateClass = 0x04000000;
+
+const uint16_t* W(const std::u16string& text) { return reinterpret_cast<const uint16_t*>(text.c_str()); }
+
+std::string LastMessage(void* pdf) {
+    const char* m = pdfGetErrorMessage(pdf);
+    return m ? m : "";
+}
+
+void PutLe(std::string& s, size_t at, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) s[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+// A 24-bit bottom-up BMP file as its format defines it; pixelsPerMetre
+// fills both resolution fields.
+std::string Bmp24(int w, int h, uint32_t pixelsPerMetre) {
+    const int row = (w * 3 + 3) / 4 * 4;
+    std::string s(54 + row * h, '\0');
+    s[0] = 'B';
+    s[1] = 'M';
+    PutLe(s, 2, static_cast<uint32_t>(s.size()), 4);
+    PutLe(s, 10, 54, 4);
+    PutLe(s, 14, 40, 4);
+    PutLe(s, 18, w, 4);
+    PutLe(s, 22, h, 4);
+    PutLe(s, 26, 1, 2);
+    PutLe(s, 28, 24, 2);
+    PutLe(s, 38, pixelsPerMetre, 4);
+    PutLe(s, 42, pixelsPerMetre, 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w * 3; ++x) s[54 + y * row + x] = static_cast<char>(x * 7 + y * 13);
+    return s;
+}
+
+// Runs a python3-pil script; the test fails when it cannot.
+void Pil(const std::string& script) {
+    const auto r = RunTool({"/usr/bin/python3", "-c", "from PIL import Image\n" + script});
+    ASSERT_EQ(r.status, 0) << r.output;
+}
+
+// A baseline JPEG of w x h RGB pixels made by cjpeg.
+std::string CjpegFile(const TempDir& dir, int w, int h) {
+    std::string ppm = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+    for (int i = 0; i < w * h * 3; ++i) ppm += static_cast<char>(i * 5);
+    WriteFile(dir.Path("in.ppm"), ppm);
+    const auto r = RunTool({"cjpeg", "-outfile", dir.Path("out.jpg"), dir.Path("in.ppm")});
+    EXPECT_EQ(r.status, 0) << r.output;
+    return ReadFile(dir.Path("out.jpg"));
+}
+
+template <class T>
+T At(const unsigned char* record, size_t offset) {
+    T v;
+    std::memcpy(&v, record + offset, sizeof v);
+    return v;
+}
+
+using ImageTest = PageTest;
+
+// Every refusal answers its failure value, tells the channel why (one
+// report, with its code and class) and adds no image.
+TEST_F(ImageTest, RefusalsTellTheReasonAndAddNothing) {
+    std::vector<uint8_t> samples(64 * 3, 0x80);
+    ZorvaRawImageRecord raw{};
+    raw.structSize = 60;
+    raw.buffer = samples.data();
+    raw.bitsPerComponent = 8;
+    raw.components = 3;
+    raw.width = 8;
+    raw.height = 8;
+    const uint8_t png[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    const uint8_t pngText[] = {'P', 'N', 'G', ' ', ' ', ' ', ' ', ' '};
+    const uint8_t zeroSize[] = {'B', 'M', 0, 0, 0, 0, 0, 0};
+    ZorvaImageRecord record{};
+    struct Case {
+        const char* what;
+        std::function<int64_t()> call;
+        int64_t result;
+        std::string message;
+        int32_t code;
+        int32_t flags;
+    };
+    const Case cases[] = {
+        {"raw record that says 60 bytes", [&] { return pdfInsertRawImageEx(pdf, &raw, 0, 0, 10, 10); }, 0,
+         "InsertRawImageEx: The raw image record must be 64 bytes!", 15, kArgumentClass},
+        // 12 bits per component would size the stream as 8 (12 / 8).
+        {"12 bits per component",
+         [&] { return pdfInsertRawImage(pdf, samples.data(), 36, 3, 4, 4, 0, 0, 0, 0); }, 0,
+         "InsertRawImage: Raw samples need 8 or 16 bits per component, 1 to 32 components, 1 to 65535 pixels "
+         "per side and at most 512 MB!",
+         15, kArgumentClass},
+        {"BMP buffer holding a PNG", [&] { return pdfInsertBMPFromBuffer(pdf, png, 0, 0, 0, 0); }, 0,
+         "InsertBMPFromBuffer: The buffer does not hold a BMP file!", 0, kFileClass},
+        {"BMP buffer starting with the text PNG",
+         [&] { return pdfInsertBMPFromBuffer(pdf, pngText, 0, 0, 0, 0); }, 0,
+         "InsertBMPFromBuffer: The buffer does not hold a BMP file!", 0, kFileClass},
+        {"BMP buffer whose size field is 0",
+         [&] { return pdfInsertBMPFromBuffer(pdf, zeroSize, 0, 0, 0, 0); }, 0,
+         "InsertBMPFromBuffer: The BMP file size is 0!", 0, kFileClass},
+        {"platform bitmap", [&] { return pdfInsertBMPFromHandle(pdf, &raw, 0, 0, 0, 0); }, 0,
+         "InsertBMPFromHandle: Platform bitmaps are not supported on this platform!", 1, kStateClass},
+        {"buffer that is no image", [&] { return pdfInsertImageFromBuffer(pdf, pngText, 8, 0, 0, 0, 0); }, 0,
+         "InsertImageFromBuffer: Cannot load image from buffer!", 0, kFileClass},
+        {"empty buffer", [&] { return pdfInsertImageFromBuffer(pdf, png, 0, 0, 0, 0, 0); }, 0,
+         "InsertImageFromBuffer: Invalid value!", 15, kArgumentClass},
+        {"placement beyond the coordinate range",
+         [&] { return pdfInsertImageFromBuffer(pdf, png, 8, 1e9, 0, 0, 0); }, 0,
+         "InsertImageFromBuffer: Invalid value!", 15, kArgumentClass},
+        {"nothing staged", [&] { return pdfCloseImage(pdf); }, 0, "CloseImage: No image is staged!", 1,
+         kStateClass},
+        {"place handle 0", [&] { return pdfPlaceImage(pdf, 0, 0, 0, 10, 10); }, 0,
+         "PlaceImage: Invalid handle!", 40, kArgumentClass},
+        {"width of handle 0", [&] { return pdfGetImageWidth(pdf, 0); }, 0, "GetImageWidth: Invalid handle!",
+         40, kArgumentClass},
+        {"record of an unknown image", [&] { return pdfGetImageObj(pdf, 1, 0, &record); }, 0,
+         "GetImageObj: Invalid handle!", 40, kArgumentClass},
+        {"handle 0x40000000", [&] { return pdfGetImageObj(pdf, 0x40000000, 0, &record); }, 0,
+         "GetImageObj: Invalid handle!", 40, kArgumentClass},
+        {"image object of an empty table",
+         [&] { return reinterpret_cast<intptr_t>(pdfCreateImageObj(pdf, 0)); }, 0,
+         "CreateImageObj: Invalid handle!", 40, kArgumentClass},
+        {"buffer of an empty table",
+         [&] {
+             uint32_t size = 7;
+             return reinterpret_cast<intptr_t>(pdfGetImageBuffer(pdf, &size)) + size;
+         },
+         0, "GetImageBuffer: The document has no images!", 1, kStateClass},
+        {"reverse without a selection", [&] { return pdfReverseImage(pdf, 0); }, 0,
+         "ReverseImage: No image is selected!", 1, kStateClass},
+        {"button face of an unknown field", [&] { return pdfAddButtonImageEx2(pdf, 99, 0, "", png, 8); }, 0,
+         "AddButtonImageEx2: Invalid field handle!", 40, kArgumentClass},
+        {"mask of an unknown image", [&] { return pdfAddMaskImage(pdf, 5, samples.data(), 8, 1, 8, 8, 8); },
+         0, "AddMaskImage: Invalid handle!", 40, kArgumentClass},
+        {"raw samples of 2 components",
+         [&] {
+             ZorvaImageRecord in{};
+             in.buffer = samples.data();
+             in.bufSize = static_cast<uint32_t>(samples.size());
+             in.components = 2;
+             in.bitsPerPixel = 16;
+             in.width = in.height = 4;
+             return pdfAddImage(pdf, 0, 0, &in);
+         },
+         0, "AddImage: Images need 8 bits per component, 1, 3 or 4 components and all their bytes!", 15,
+         kArgumentClass},
+        // Not in this build: each says so.
+        {"render a page", [&] { return pdfRenderPageToImageA(pdf, 1, "x.tif", 72, 0, 0, 0, 0, 0, 0); }, 0,
+         "RenderPageToImage: Rendering pages to images is not available in this build!", 1, kStateClass},
+        {"open a TIFF writer", [&] { return pdfCreateImageW(pdf, W(u"x.tif")); }, 0,
+         "CreateImage: Writing TIFF files is not available in this build!", 1, kStateClass},
+        {"rasterizer frame", [&] { return pdfAddRasImage(pdf, nullptr); }, 0,
+         "AddRasImage: No image in memory! You must call CreateImage() before this function!", 269,
+         kStateClass},
+        {"recognise text", [&] { return reinterpret_cast<intptr_t>(pdfOCRImageA(pdf, "x.png", nullptr)); }, 0,
+         "OCRImage: Text recognition is not available in this build!", 1, kStateClass},
+        {"image list item to a file",
+         [&] { return pdfSaveImageListItemDataToFileW(pdf, nullptr, 0, 0, W(u"x.bmp")); }, 0,
+         "SaveImageListItemDataToFile: Writing image files is not available in this build!", 1, kStateClass},
+        {"image to a file", [&] { return pdfSaveImageToFileA(pdf, "x.bmp"); }, 0,
+         "SaveImageToFile: Writing image files is not available in this build!", 1, kStateClass},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pdfClearErrorLog(pdf);
+        EXPECT_EQ(c.call(), c.result);
+        ExpectOnlyReport(pdf, c.message, c.code, c.flags);
+        EXPECT_EQ(pdfGetImageObjCount(pdf), 0);
+    }
+}
+
+// Lookups that find nothing answer -1 and say nothing.
+TEST_F(ImageTest, HandleLookupsThatFindNothingAreSilent) {
+    pdfClearErrorLog(pdf);
+    EXPECT_EQ(pdfGetImageHandle(pdf, nullptr), -1);
+    EXPECT_EQ(pdfGetImageHandle(pdf, pdf), -1);  // a document is no image object
+    EXPECT_EQ(pdfGetImageHandle(nullptr, nullptr), -1);
+    EXPECT_EQ(pdfGetErrLogMessageCount(pdf), 0);
+}
+
+// A file that cannot be loaded is told once, by the image table, whichever
+// export asked; nothing is added.
+TEST_F(ImageTest, UnloadableFilesAreReportedOnceWithTheirPath) {
+    TempDir dir;
+    const std::string missing = dir.Path("missing.bmp");
+    WriteFile(dir.Path("text.bmp"), "BM this is no image at all");
+    const std::string junk = dir.Path("text.bmp");
+    const std::u16string missingW(missing.begin(), missing.end());
+    struct Case {
+        const char* what;
+        std::function<int32_t()> call;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"InsertImage, missing", [&] { return pdfInsertImage(pdf, missing.c_str(), 0, 0, 0, 0); }, missing},
+        {"InsertImageExA, undecodable", [&] { return pdfInsertImageExA(pdf, junk.c_str(), 0, 0, 0, 0); },
+         junk},
+        {"InsertImageExW, missing", [&] { return pdfInsertImageExW(pdf, W(missingW), 0, 0, 0, 0); }, missing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pdfClearErrorLog(pdf);
+        EXPECT_EQ(c.call(), 0);
+        ExpectOnlyReport(pdf, "Cannot load image file: " + c.path, 0, kFileClass);
+        EXPECT_EQ(pdfGetImageObjCount(pdf), 0);
+    }
+}
+
+// Narrowed W paths keep the low byte of each unit; converted ones open the
+// file by its Unicode (UTF-8) name. Each file here answers only to one.
+TEST_F(ImageTest, WidePathsAreNarrowedOrConvertedAsEachExportSays) {
+    TempDir dir;
+    const std::string bmp = Bmp24(3, 2, 11811);  // 300 dpi
+    WriteFile(dir.Path("latin1_\xE9.bmp"), bmp);
+    WriteFile(dir.Path("utf8_\xC3\xA9.bmp"), bmp);
+    const std::string base = dir.Path("");
+    const std::u16string prefix(base.begin(), base.end());
+    const std::u16string latin1 = prefix + u"latin1_\u00E9.bmp", utf8 = prefix + u"utf8_\u00E9.bmp";
+
+    EXPECT_GT(pdfInsertImageExW(pdf, W(latin1), 0, 0, 0, 0), 0) << LastMessage(pdf);
+    pdfClearErrorLog(pdf);
+    EXPECT_EQ(pdfInsertImageExW(pdf, W(utf8), 0, 0, 0, 0), 0);
+    ExpectOnlyReport(pdf, "Cannot load image file: " + base + "utf8_\xE9.bmp", 0, kFileClass);
+
+    int32_t w = 0, h = 0, bpp = 0, decoded = 0;
+    EXPECT_EQ(pdfReadImageFormatW(pdf, W(latin1), &w, &h, &bpp, &decoded), -1);
+    EXPECT_EQ(pdfReadImageFormatW(pdf, W(utf8), &w, &h, &bpp, &decoded), 0);
+
+    int32_t x = -1, y = -1;
+    EXPECT_EQ(pdfReadImageResolutionW(pdf, W(utf8), 0, &x, &y), -1);
+    EXPECT_EQ(x, 300);
+    EXPECT_EQ(y, 300);
+    EXPECT_EQ(pdfReadImageResolutionW(pdf, W(latin1), 0, &x, &y), 0);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(pdfGetImageCountW(pdf, W(utf8)), 1);
+    EXPECT_EQ(pdfGetImageCountW(pdf, W(latin1)), 0);
+}
+
+// The 264-byte record read at the documented offsets, every byte written:
+// a JFIF header with unit 2 (dots per centimetre) and densities 118 and 0
+// reports 118 x 2.54 = 299.72 and 72 x 2.54 = 182.88 dpi.
+TEST_F(ImageTest, ImageRecordHoldsEachFieldAtItsOffset) {
+    TempDir dir;
+    std::string jpeg = CjpegFile(dir, 10, 6);
+    ASSERT_EQ(jpeg.substr(6, 5), std::string("JFIF\0", 5));
+    jpeg[13] = 2;                // unit
+    PutLe(jpeg, 14, 0x7600, 2);  // X density 118, big-endian
+    PutLe(jpeg, 16, 0, 2);       // Y density 0
+    WriteFile(dir.Path("unit2.jpg"), jpeg);
+    const int32_t image = pdfInsertImage(pdf, dir.Path("unit2.jpg").c_str(), 10, 10, 0, 0);
+    ASSERT_GT(image, 0) << LastMessage(pdf);
+    ASSERT_EQ(pdfSetUseImageInterpolation(pdf, image, 1), -1);
+
+    unsigned char record[264];
+    std::memset(record, 0xAB, sizeof record);
+    ASSERT_EQ(pdfGetImageObj(pdf, image, 0, reinterpret_cast<ZorvaImageRecord*>(record)), -1);
+    const uint8_t* bytes = At<const uint8_t*>(record, 0);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(At<uint32_t>(record, 8), jpeg.size());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), jpeg.size()), jpeg) << "kept byte for byte";
+    EXPECT_EQ(At<int32_t>(record, 12), 4);
+    EXPECT_EQ(At<int32_t>(record, 16), 4);
+    EXPECT_EQ(At<int32_t>(record, 36), 24);
+    EXPECT_EQ(At<int32_t>(record, 40), 0);  // RGB
+    EXPECT_EQ(At<int32_t>(record, 44), 3);
+    EXPECT_EQ(At<int32_t>(record, 76), 10);
+    EXPECT_EQ(At<int32_t>(record, 80), 6);
+    EXPECT_EQ(At<int32_t>(record, 84), 30);  // (24 x 10 + 7) / 8
+    EXPECT_EQ(At<int32_t>(record, 92), -1);
+    EXPECT_EQ(At<void*>(record, 144), nullptr);
+    EXPECT_FLOAT_EQ(At<float>(record, 176), 299.72f);
+    EXPECT_FLOAT_EQ(At<float>(record, 180), 182.88f);
+    const size_t zeroRuns[][2] = {{20, 36}, {48, 76}, {88, 92}, {96, 144}, {152, 176}, {184, 264}};
+    for (const auto& run : zeroRuns)
+        for (size_t i = run[0]; i < run[1]; ++i) EXPECT_EQ(record[i], 0) << "byte " << i;
+
+    // The same file again is the same image, placed once more.
+    EXPECT_EQ(pdfInsertImage(pdf, dir.Path("unit2.jpg").c_str(), 100, 10, 0, 0), image);
+    EXPECT_EQ(pdfGetImageObjCount(pdf), 1);
+    EXPECT_EQ(pdfGetImageHandle(pdf, nullptr), image);
+}
+
+// Image objects keep the image as it was; their interpolation flag is
+// their own, and flag 0x80 leaves the byte pointer out.
+TEST_F(ImageTest, ImageObjectsAreSnapshots) {
+    const std::string grey = "\x10\x20\x30\x40\x50\x60";
+    const int32_t image =
+        pdfInsertRawImage(pdf, reinterpret_cast<const uint8_t*>(grey.data()), 8, 1, 3, 2, 10, 10, 0, 0);
+    ASSERT_GT(image, 0) << LastMessage(pdf);
+    void* object = pdfCreateImageObj(pdf, image);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(pdfGetImageHandle(pdf, object), image);
+    EXPECT_EQ(pdfGetImageHandle(nullptr, object), image);
+
+    // The document's image changes afterwards; the object does not.
+    TempDir dir;
+    const std::string bmp = Bmp24(5, 4, 0);
+    ASSERT_EQ(pdfReplaceImageEx(pdf, nullptr, reinterpret_cast<const uint8_t*>(bmp.data()),
+                                static_cast<uint32_t>(bmp.size()), image),
+              -1)
+        << LastMessage(pdf);
+    EXPECT_EQ(pdfGetImageWidth(pdf, image), 5);
+    ASSERT_EQ(pdfSetUseImageInterpolationEx(object, 1), -1);
+
+    ZorvaImageRecord out;
+    std::memset(&out, 0xAB, sizeof out);
+    ASSERT_EQ(pdfGetImageObjEx(nullptr, object, 0, &out), -1);
+    ASSERT_NE(out.buffer, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.buffer), out.bufSize), grey);
+    EXPECT_EQ(out.width, 3);
+    EXPECT_EQ(out.height, 2);
+    EXPECT_EQ(out.components, 1);
+    EXPECT_EQ(out.bitsPerPixel, 8);
+    EXPECT_EQ(out.colorSpace, ZORVA_CS_DEVICE_GRAY);
+    EXPECT_EQ(out.filter, ZORVA_IMAGE_SAMPLES);
+    EXPECT_EQ(out.bytesPerRow, 0);
+    EXPECT_EQ(out.interpolate, -1);
+    EXPECT_FLOAT_EQ(out.dpiX, 72);
+
+    ASSERT_EQ(pdfGetImageObjEx(nullptr, object, ZORVA_IMAGEOBJ_NO_BUFFER, &out), -1);
+    EXPECT_EQ(out.buffer, nullptr);
+    EXPECT_EQ(out.bufSize, 0u);
+
+    ZorvaImageRecord doc;
+    ASSERT_EQ(pdfGetImageObj(pdf, image, 0, &doc), -1);
+    EXPECT_EQ(doc.interpolate, 0) << "the object's flag stays in the object";
+    EXPECT_EQ(doc.width, 5);
+}
+
+// The read-format queries write their four outputs only on success.
+TEST_F(ImageTest, FormatQueriesWriteOutputsOnlyOnSuccess) {
+    TempDir dir;
+    WriteFile(dir.Path("a.bmp"), Bmp24(7, 5, 0));
+    WriteFile(dir.Path("a.jpg"), CjpegFile(dir, 9, 4));
+    const std::string jpeg = ReadFile(dir.Path("a.jpg"));
+    const std::string missing = dir.Path("none.png");
+    struct Case {
+        const char* what;
+        std::function<int32_t(int32_t*, int32_t*, int32_t*, int32_t*)> call;
+        int32_t result, w, h, bpp, decoded;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"BMP file", [&](auto... o) { return pdfReadImageFormat(pdf, dir.Path("a.bmp").c_str(), o...); }, -1,
+         7, 5, 24, 1, ""},
+        {"JPEG file kept as is",
+         [&](auto... o) { return pdfReadImageFormatA(pdf, dir.Path("a.jpg").c_str(), o...); }, -1, 9, 4, 24,
+         0, ""},
+        {"JPEG buffer",
+         [&](auto... o) {
+             return pdfReadImageFormatFromBuffer(pdf, reinterpret_cast<const uint8_t*>(jpeg.data()),
+                                                 static_cast<uint32_t>(jpeg.size()), 0, o...);
+         },
+         -1, 9, 4, 24, 0, ""},
+        {"first frame of the BMP",
+         [&](auto... o) { return pdfReadImageFormat2(pdf, dir.Path("a.bmp").c_str(), 0, o...); }, -1, 7, 5,
+         24, 1, ""},
+        {"missing file", [&](auto... o) { return pdfReadImageFormat(pdf, missing.c_str(), o...); }, 0, 77, 77,
+         77, 77, "ReadImageFormat: Cannot load image file: " + missing},
+        {"null path", [&](auto... o) { return pdfReadImageFormat(pdf, nullptr, o...); }, 0, 77, 77, 77, 77,
+         "ReadImageFormat: Invalid value!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pdfClearErrorLog(pdf);
+        int32_t w = 77, h = 77, bpp = 77, decoded = 77;
+        EXPECT_EQ(c.call(&w, &h, &bpp, &decoded), c.result) << LastMessage(pdf);
+        EXPECT_EQ(std::vector<int32_t>({w, h, bpp, decoded}),
+                  std::vector<int32_t>({c.w, c.h, c.bpp, c.decoded}));
+        EXPECT_EQ(LastMessage(pdf), c.message);
+    }
+    // Any missing output pointer refuses the call before the file is read.
+    int32_t w = 77, h = 77, bpp = 77;
+    EXPECT_EQ(pdfReadImageFormat(pdf, dir.Path("a.bmp").c_str(), &w, &h, &bpp, nullptr), 0);
+    EXPECT_EQ(w, 77);
+}
+
+// Resolution and image counts of files made by python3-pil: its dpi become
+// pixels per metre in BMP and PNG (rounded back to the same dpi) and a
+// JFIF density with unit 1 in JPEG.
+TEST_F(ImageTest, ResolutionAndCountComeFromTheFiles) {
+    TempDir dir;
+    Pil("im = Image.new('RGB', (8, 6), (10, 200, 30))\n"
+        "im.save('" +
+        dir.Path("r.bmp") +
+        "', dpi=(300, 300))\n"
+        "im.save('" +
+        dir.Path("r.jpg") +
+        "', dpi=(150, 100))\n"
+        "im.save('" +
+        dir.Path("r.png") +
+        "', dpi=(72, 72))\n"
+        "im.save('" +
+        dir.Path("plain.png") +
+        "')\n"
+        "im.save('" +
+        dir.Path("r.gif") +
+        "', save_all=True, append_images=[im, im])\n"
+        "im.save('" +
+        dir.Path("r.tif") + "', save_all=True, append_images=[im, im])\n");
+    struct Case {
+        const char* file;
+        int32_t result, x, y, count;
+    };
+    const Case cases[] = {
+        {"r.bmp", -1, 300, 300, 1}, {"r.jpg", -1, 150, 100, 1}, {"r.png", -1, 72, 72, 1},
+        {"plain.png", 0, 0, 0, 1},  {"r.gif", 0, 0, 0, 1},      {"r.tif", 0, 0, 0, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = dir.Path(c.file);
+        int32_t x = -1, y = -1;
+        EXPECT_EQ(pdfReadImageResolutionA(pdf, path.c_str(), 0, &x, &y), c.result);
+        EXPECT_EQ(x, c.x);
+        EXPECT_EQ(y, c.y);
+        EXPECT_EQ(pdfGetImageCount(pdf, path.c_str()), c.count);
+        const std::string bytes = ReadFile(path);
+        EXPECT_EQ(pdfGetImageCountEx(nullptr, reinterpret_cast<const uint8_t*>(bytes.data()),
+                                     static_cast<uint32_t>(bytes.size())),
+                  c.count);
+        x = y = -1;
+        EXPECT_EQ(pdfReadImageResolutionEx(nullptr, reinterpret_cast<const uint8_t*>(bytes.data()),
+                                           static_cast<uint32_t>(bytes.size()), 0, &x, &y),
+                  c.result);
+        EXPECT_EQ(x, c.x);
+    }
+    const uint8_t three[] = {'B', 'M', 0};
+    EXPECT_EQ(pdfGetImageCountEx(pdf, three, 3), 0);
+    int32_t x = -1;
+    EXPECT_EQ(pdfReadImageResolution(pdf, dir.Path("r.bmp").c_str(), 0, &x, nullptr), 0);
+    EXPECT_EQ(x, 0) << "both outputs are cleared before the refusal";
+}
+
+// pdfAddImage stages raw samples without drawing them under the caller's
+// filter; the selected image is read back and turned upside down.
+TEST_F(ImageTest, StagedRawImageIsSelectedReversedAndRestored) {
+    ASSERT_EQ(pdfSetCompressionFilter(pdf, ZORVA_FILTER_FLATE), -1);
+    const uint8_t rows[] = {1, 2, 3, 4, 5, 6};  // grey, 2 x 3
+    ZorvaImageRecord in{};
+    in.buffer = rows;
+    in.bufSize = sizeof rows;
+    in.bitsPerPixel = 8;
+    in.components = 1;
+    in.width = 2;
+    in.height = 3;
+    const std::string before = testsupport::ContentOf(pdf);
+    ASSERT_EQ(pdfAddImage(pdf, ZORVA_FILTER_NONE, 0, &in), -1) << LastMessage(pdf);
+    EXPECT_EQ(pdfGetCompressionFilter(pdf), ZORVA_FILTER_FLATE) << "the document's setting is given back";
+    EXPECT_EQ(testsupport::ContentOf(pdf), before) << "staging draws nothing";
+    EXPECT_EQ(pdfCloseImage(pdf), -1);
+    EXPECT_EQ(pdfCloseImage(pdf), 0);
+
+    const int32_t image = pdfGetImageHandle(pdf, nullptr);
+    ASSERT_GT(image, 0);
+    uint32_t size = 0;
+    const uint8_t* last = pdfGetImageBuffer(pdf, &size);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(last), size), std::string("\1\2\3\4\5\6"));
+
+    ASSERT_EQ(pdfSelectImage(pdf, image), 1);
+    const auto selected = [&] {
+        const uint8_t* bytes = pdfSaveImageToString(pdf);
+        return bytes ? std::string(reinterpret_cast<const char*>(bytes), sizeof rows) : std::string();
+    };
+    EXPECT_EQ(selected(), std::string("\1\2\3\4\5\6"));
+    EXPECT_EQ(pdfReverseImage(pdf, 0), 1);
+    EXPECT_EQ(selected(), std::string("\5\6\3\4\1\2"));
+    EXPECT_EQ(pdfReverseImage(pdf, 0), 1);
+    EXPECT_EQ(selected(), std::string("\1\2\3\4\5\6"));
+    EXPECT_EQ(pdfReverseImage(pdf, 0), 1);
+    EXPECT_EQ(pdfReverseImage(pdf, 1), 1);
+    EXPECT_EQ(selected(), std::string("\1\2\3\4\5\6")) << "reset restores the first rows at once";
+}
+
+// Each image keeps the filter it was made with: pdfAddImage lends the
+// document its own argument for one image, and the saved streams say so
+// (read back by pikepdf).
+TEST_F(ImageTest, AddImageWritesWithItsOwnFilter) {
+    TempDir dir;
+    ASSERT_EQ(pdfSetCompressionFilter(pdf, ZORVA_FILTER_LZW), -1);
+    std::vector<uint8_t> rgb(4 * 4 * 3);
+    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>(i * 9);
+    ZorvaImageRecord in{};
+    in.buffer = rgb.data();
+    in.bufSize = static_cast<uint32_t>(rgb.size());
+    in.bitsPerPixel = 24;
+    in.components = 3;
+    in.width = in.height = 4;
+    for (const int32_t filter : {ZORVA_FILTER_NONE, ZORVA_FILTER_FLATE}) {
+        ASSERT_EQ(pdfAddImage(pdf, filter, 0, &in), -1) << LastMessage(pdf);
+        ASSERT_EQ(pdfPlaceImage(pdf, pdfGetImageHandle(pdf, nullptr), 10, 10, 40, 40), -1)
+            << LastMessage(pdf);
+    }
+    ASSERT_GT(pdfInsertRawImage(pdf, rgb.data(), 24, 3, 4, 4, 60, 10, 40, 40), 0) << LastMessage(pdf);
+    const std::string path = dir.Path("filters.pdf");
+    ASSERT_EQ(pdfEndPage(pdf), -1);
+    ASSERT_EQ(pdfOpenOutputFileA(pdf, path.c_str()), -1);
+    ASSERT_EQ(pdfCloseFile(pdf), -1) << LastMessage(pdf);
+    std::string report;
+    EXPECT_TRUE(testsupport::QpdfCheckClean(path, &report)) << report;
+    const auto r = RunTool({"/usr/bin/python3", "-c",
+                            "import pikepdf, sys\n"
+                            "doc = pikepdf.open(sys.argv[1])\n"
+                            "xo = doc.pages[0].Resources.XObject\n"
+                            "for k in sorted(xo.keys()): print(k, xo[k].get('/Filter', 'none'))\n",
+                            path});
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, "/Im1 none\n/Im2 /FlateDecode\n/Im3 /LZWDecode\n");
+}
+
+// Drawing needs a page: with the document open and no page the insert
+// and placement exports refuse.
+TEST(ImageNoPage, DrawingExportsNeedAnOpenPage) {
+    testsupport::PdfHandle doc(testsupport::Start::kDocument);
+    const std::string bmp = Bmp24(2, 2, 0);
+    pdfClearErrorLog(doc.h);
+    EXPECT_EQ(pdfInsertBMPFromBuffer(doc.h, reinterpret_cast<const uint8_t*>(bmp.data()), 0, 0, 0, 0), 0);
+    ExpectOnlyReport(doc.h, "InsertBMPFromBuffer: No open page!", 19, kStateClass);
+    EXPECT_EQ(pdfGetImageObjCount(doc.h), 0);
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+#pragma once
+
+// Image files made by independent tools (PIL, ImageMagick, cjpeg) through
+// tests/images/make_image_fixtures.py. The script runs once per test program,
+// on first use, into a directory removed when the program ends. Each BMP
+// NAME.bmp comes with NAME.rgb, PIL's decode of it: 8-bit RGB, rows top-down.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "support/oracle.h"
+
+namespace testsupport {
+
+class ImageFixtures {
+public:
+    // Every BMP fixture is this picture size.
+    static constexpr int kWidth = 13;
+    static constexpr int kHeight = 7;
+
+    // The path of one fixture ("bmp4_rle.bmp", "jpeg_cmyk_adobe.jpg"...);
+    // a test failure, and a path that does not exist, when the script failed.
+    static std::string Path(const std::string& name) { return Instance().dir_ + "/" + name; }
+    static bool Ready() { return Instance().ready_; }
+
+private:
+    ImageFixtures() {
+        char pattern[] = "/tmp/zorva_image_fixtures_XXXXXX";
+        if (mkdtemp(pattern) == nullptr) {
+            ADD_FAILURE() << "cannot make a directory for the image fixtures";
+            return;
+        }
+        dir_ = pattern;
+        const ToolResult made =
+            RunTool({"/usr/bin/python3",
+                     std::string(ZORVA_SOURCE_DIR) + "/tests/images/make_image_fixtures.py", dir_});
+        ready_ = made.status == 0;
+        if (!ready_) ADD_FAILURE() << "make_image_fixtures.py failed: " << made.output;
+    }
+    ~ImageFixtures() {
+        std::error_code ec;
+        if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+    }
+    static ImageFixtures& Instance() {
+        static ImageFixtures fixtures;
+        return fixtures;
+    }
+
+    std::string dir_;
+    bool ready_ = false;
+};
+
+}  // namespace testsupport
