@@ -204,7 +204,7 @@ TEST(ImageOracle, BmpFilesAreStoredAsPilDecodesThem) {
     // 1, 4 and 8 bits, run-length 8 and 4 (one with delta jumps and a short
     // row), 16 bits 5-5-5 without masks and 5-6-5 with them, 24 bits with a
     // resolution, top-down 24 bits, 32 bits (its fourth byte is no alpha).
-    const char* names[] = {"bmp1",      "bmp4",      "bmp8",  "bmp8_rle",      "bmp4_rle", "bmp8_rle_delta",
+    const char* names[] = {"bmp1",      "bmp4",      "bmp8",  "bmp8_rle",      "bmp4_rle", "bmp8_rle_odd",
                            "bmp16_555", "bmp16_565", "bmp24", "bmp24_topdown", "bmp32"};
     Doc d;
     ASSERT_EQ(pdfAppend(d.pdf), -1);
@@ -301,10 +301,11 @@ TEST(ImageOracle, RawSamplesAndMasksAreStoredAsGiven) {
         const int32_t image = pdfInsertRawImage(d.pdf, U8(c.samples), c.bitsPerPixel, c.components, c.width,
                                                 c.height, 50, 50, 0, 0);
         ASSERT_EQ(image, 1);
-        if (c.maskBits)
+        if (c.maskBits) {
             ASSERT_EQ(pdfAddMaskImage(d.pdf, image, U8(c.mask), static_cast<uint32_t>(c.mask.size()), 0,
                                       c.maskBits, c.width, c.height),
                       -1);
+        }
         d.Save();
 
         const std::vector<Listed> listed = ImageList(d.path);
@@ -372,7 +373,8 @@ TEST(ImageOracle, JpegFilesAreCopiedByteForByte) {
     int i = 0;
     for (const JpegCase& c : cases) {
         const std::string path = ImageFixtures::Path(c.file);
-        EXPECT_EQ(pdfInsertImageExA(d.pdf, path.c_str(), 20 + 30 * i, 700, 0, 0), ++i) << c.file;
+        EXPECT_EQ(pdfInsertImageExA(d.pdf, path.c_str(), 20 + 30 * i, 700, 0, 0), i + 1) << c.file;
+        ++i;
     }
     d.Save();
 
@@ -437,22 +439,30 @@ std::string PageUsingIm1AndIm2() {
     });
 }
 
-// "page name width height" for every image of every page, as qpdf reads them.
+// "page name width height" for every image every page names, as pikepdf
+// (qpdf underneath) reads them; images named inside a form the page draws
+// carry "form " before their name.
 std::vector<std::string> PageImageNames(const std::string& pdf) {
-    TempDir dir;
-    const ToolResult json = RunTool({"qpdf", "--json=2", "--json-key=pages", pdf});
-    EXPECT_EQ(json.status, 0) << json.output;
-    WriteFile(dir.Path("pages.json"), json.output);
     static const char* script =
-        "import json, sys\n"
-        "for n, page in enumerate(json.load(open(sys.argv[1]))['pages'], 1):\n"
-        "    for im in sorted(page['images'], key=lambda i: i['name']):\n"
-        "        print(n, im['name'], im['width'], im['height'])\n";
-    const ToolResult r = RunTool({"/usr/bin/python3", "-c", script, dir.Path("pages.json")});
+        "import sys, pikepdf\n"
+        "def walk(n, res, prefix, depth, out):\n"
+        "    xo = res.get('/XObject', {}) if res is not None else {}\n"
+        "    for name, x in xo.items():\n"
+        "        if x.get('/Subtype') == '/Image':\n"
+        "            out.append('%d %s%s %d %d' % (n, prefix, name, x.Width, x.Height))\n"
+        "        elif depth < 4:\n"
+        "            walk(n, x.get('/Resources'), 'form ', depth + 1, out)\n"
+        "out = []\n"
+        "doc = pikepdf.open(sys.argv[1])\n"
+        "for n, page in enumerate(doc.pages, 1):\n"
+        "    walk(n, page.obj.get('/Resources'), '', 0, out)\n"
+        "print('\\n'.join(sorted(out)))\n";
+    const ToolResult r = RunTool({"/usr/bin/python3", "-c", script, pdf});
     EXPECT_EQ(r.status, 0) << r.output;
     std::vector<std::string> lines;
     std::istringstream in(r.output);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) lines.push_back(line);
     return lines;
 }
 
@@ -476,10 +486,10 @@ TEST(ImageOracle, NewImagesTakeNamesImportedPagesLeaveFree) {
     d.Save();
 
     EXPECT_EQ(PageImageNames(d.path), (std::vector<std::string>{
-                                          "1 /Im1 1 1",
-                                          "1 /Im2 2 1",
                                           "1 /Im3 13 7",
                                           "1 /Im4 3 2",
+                                          "1 form /Im1 1 1",
+                                          "1 form /Im2 2 1",
                                           "2 /Im4 3 2",
                                           "2 /Im5 13 7",
                                       }));
@@ -571,7 +581,8 @@ TEST(ImageOracle, EachImageKeepsTheCompressionFilterOfItsMoment) {
         ASSERT_EQ(pdfSetCompressionFilter(d.pdf, r.filter), -1);
         EXPECT_EQ(pdfInsertRawImage(d.pdf, U8(r.samples), r.bitsPerPixel, r.components, r.width, r.height,
                                     20 + 50 * i, 400, 40, 0),
-                  ++i);
+                  i + 1);
+        ++i;
     }
     d.Save();
 
