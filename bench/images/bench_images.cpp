@@ -15,10 +15,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -30,7 +32,13 @@
 
 namespace {
 
-constexpr int kPages = 500;
+// ZORVA_BENCH_IMAGE_PAGES lowers the page count for a quick look (profiling).
+const int kPages = [] {
+    const char* env = std::getenv("ZORVA_BENCH_IMAGE_PAGES");
+    int n = 0;
+    if (env) std::from_chars(env, env + std::strlen(env), n);
+    return n > 0 && n < 500 ? n : 500;
+}();
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 constexpr int kRuns = 3;
