@@ -20,15 +20,6 @@ namespace {
 // Handles from here on name no image in any lookup that takes a host handle.
 constexpr int32_t kImageHandleBound = 0x40000000;
 
-// The highest alias number handed out in this document. Beside imported
-// names an alias may run ahead of the entry counter; remembering the highest
-// keeps the name of an entry the optimiser dropped from coming back.
-struct ImageAliasFloor final : DocComponent {
-    explicit ImageAliasFloor(TRuzuvAduDoc&) {}
-    void OnReset() override { highest = 0; }
-    int64_t highest = 0;
-};
-
 // The number after "Im" of an alias this table made, or 0.
 int64_t AliasNumber(const std::string& alias) {
     if (alias.size() < 3 || alias.compare(0, 2, "Im") != 0 || alias.size() > 12) return 0;
@@ -88,17 +79,17 @@ void ImageTable::OnReset() {
     savedImageRows.clear();
     lastImageBuffer.clear();
     selectedImage = stagedImage = imagesMade = 0;
+    highestAlias = 0;
     buttonImages.clear();
     psXObjects.clear();
     imageObjects.clear();
 }
 
 std::string ImageTable::NextFreeImageAlias(int32_t n) {
-    int64_t& highest = doc_.Part<ImageAliasFloor>().highest;
     const std::set<std::string> imported = ImportedResNames(doc_, "XObject");
     // Never below a number handed out before: an alias that once ran ahead
     // of the counter stays taken even after its importer's names are gone.
-    const int64_t start = std::max<int64_t>(static_cast<int64_t>(n) + 1, highest + 1);
+    const int64_t start = std::max<int64_t>(static_cast<int64_t>(n) + 1, highestAlias + 1);
     std::vector<std::string> own;
     if (!imported.empty()) {
         own.reserve(images.size());
@@ -107,7 +98,7 @@ std::string ImageTable::NextFreeImageAlias(int32_t n) {
             own.push_back(t.alias);
     }
     const std::string alias = NextFreeAliasAmong("Im", imported, own, start);
-    highest = std::max(highest, AliasNumber(alias));
+    highestAlias = std::max(highestAlias, AliasNumber(alias));
     return alias;
 }
 

@@ -155,6 +155,9 @@ public:
     // Numbers handed out so far: handles and aliases never repeat in a
     // document, even after unused entries were dropped.
     int32_t imagesMade = 0;
+    // The highest "Im" number handed out: beside imported names an alias can
+    // run ahead of the counter, and a dropped entry's name must not return.
+    int64_t highestAlias = 0;
     // Snapshots handed out by pdfCreateImageObj; they go with the document.
     std::vector<std::unique_ptr<ZorvaImageObj>> imageObjects;
 

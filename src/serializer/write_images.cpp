@@ -4,6 +4,7 @@
 // written after the header, the names pages and forms use for both, and the
 // entries form fields get for their button faces and layers.
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -176,7 +177,8 @@ void DocSerializer::DownsampleOnSave(ImageEntry& e) const {
     const int32_t tw = std::max<int32_t>(1, static_cast<int32_t>(std::llround(wantW)));
     const int32_t th = std::max<int32_t>(1, static_cast<int32_t>(std::llround(wantH)));
     // Only a shrink by more than 5 % in both directions is worth a new JPEG.
-    if (!(uint64_t(tw) * 20 < uint64_t(e.width) * 19 && uint64_t(th) * 20 < uint64_t(e.height) * 19)) return;
+    const auto u64 = [](int32_t v) { return static_cast<uint64_t>(v); };
+    if (!(u64(tw) * 20 < u64(e.width) * 19 && u64(th) * 20 < u64(e.height) * 19)) return;
 
     int32_t dw = 0, dh = 0;
     std::string rgb;

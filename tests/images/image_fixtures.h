@@ -4,6 +4,18 @@
 // tests/images/make_image_fixtures.py. The script runs once per test program,
 // on first use, into a directory removed when the program ends. Each BMP
 // NAME.bmp comes with NAME.rgb, PIL's decode of it: 8-bit RGB, rows top-down.
+//
+// BMPs, all 13 x 7: bmp1, bmp4, bmp8 (palettes), bmp8_rle (ImageMagick),
+// bmp4_rle, bmp8_rle_odd (hand-coded runs), bmp16_555 (no masks), bmp16_565
+// (bit-field masks), bmp24 (96 x 150 dpi), bmp32 (fourth byte varies),
+// bmp24_topdown (negative height).
+// JPEGs, 13 x 7, 8-bit: jpeg_baseline, jpeg_progressive, jpeg_grey (1
+// component), jpeg_cmyk_adobe (4 components, Adobe segment, no JFIF),
+// jpeg_rgb_adobe (3 components with an Adobe segment), jpeg_jfif_unit2
+// (densities 118 and 0 per cm), jpeg_jfif_unit1 (300 and 0 per inch),
+// jpeg_jfif_unit0 (300 and 200, no unit).
+// Others: png_phys72.png (pHYs 2835 x 2835 per metre), png_plain.png (no
+// pHYs), tiff3.tif (three pages, little-endian), gif2frames.gif.
 
 #include <gtest/gtest.h>
 

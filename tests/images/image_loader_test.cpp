@@ -174,8 +174,8 @@ TEST(ImageLoader, DamagedAndHandMadeInputs) {
         "02");
     // Runs past the row end, after a delta past it and after a delta below
     // the bitmap are dropped.
-    BmpSpec rle8Clipped{.width = 2, .height = 2, .bits = 8, .compression = 1, .extras = twoColours};
-    rle8Clipped.extras = Palette({red, blue, green});
+    BmpSpec rle8Clipped{
+        .width = 2, .height = 2, .bits = 8, .compression = 1, .extras = Palette({red, blue, green})};
     rle8Clipped.pixels = FromHex(
         "0901"
         "0000"
@@ -187,7 +187,8 @@ TEST(ImageLoader, DamagedAndHandMadeInputs) {
         "0009"
         "0201");
     // RLE4 (compression 2 even at 8 bits): a run alternating nibbles, an
-    // absolute run of 3 (two bytes) ended early by the buffer.
+    // absolute run of 3 in two bytes; then the same with that run cut off by
+    // the end of the buffer.
     BmpSpec rle4{.width = 3, .height = 2, .bits = 8, .compression = 2, .extras = Palette({red, blue, green})};
     rle4.pixels = FromHex(
         "0312"

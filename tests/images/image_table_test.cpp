@@ -785,6 +785,24 @@ TEST_F(ImageFileTest, ReplacementKeepsNameHandleAndSettings) {
     EXPECT_EQ(T().images.size(), 1u);
 }
 
+// ImageMagick writes the JFIF segment (PIL reads it back as unit 2,
+// densities 118 and 40): 118 x 2.54 and 40 x 2.54 dots per inch.
+TEST_F(ImageFileTest, ResolutionOfAJpegFromAnotherTool) {
+    const std::string path = dir.Path("dense.jpg");
+    const auto made = testsupport::RunTool(
+        {"convert", "-size", "4x4", "xc:gray", "-units", "PixelsPerCentimeter", "-density", "118x40", path});
+    ASSERT_EQ(made.status, 0) << made.output;
+    const int32_t h = T().InsertFileImage(path, 0, 0, 0, 0);
+    ASSERT_GT(h, 0) << pdfGetErrorMessage(pdf);
+    ImageInfoOut info;
+    ASSERT_TRUE(T().GetImageObjByHandle(h, info));
+    EXPECT_EQ(info.filter, 4);
+    EXPECT_FLOAT_EQ(info.dpiX, 299.72f);
+    EXPECT_FLOAT_EQ(info.dpiY, 101.6f);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(info.buffer), info.bufferSize),
+              testsupport::ReadFile(path));
+}
+
 TEST_F(ImageFileTest, FormatQueries) {
     const std::string bmp = Write("q.bmp", Bmp24(3, 2, std::string(18, 'q')));
     const std::string jpegPath = dir.Path("q.jpg");

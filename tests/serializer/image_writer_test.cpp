@@ -411,6 +411,22 @@ TEST(ImageWriter, ColourKeyOrDecodeArrayKeepsBilevelCodesFromConverting) {
     EXPECT_EQ(ImageList(d.path), (std::vector<std::string>{"image 2 1 rgb 3 8", "image 2 1 rgb 3 8"}));
 }
 
+TEST(ImageWriter, SamplesShortOfTheImageSizeAreOnlyCompressed) {
+    // Converting would read past the samples; they are deflated as they are.
+    ImportedDoc d(1);
+    ASSERT_EQ(pdfAppend(d.pdf), -1);
+    const int32_t codes[] = {5, 6, 0x1006, 1};
+    std::vector<int32_t> handles;
+    for (int32_t code : codes) handles.push_back(Add(d, Entry(64, 64, 3, Bytes({1, 2, 3}), code)));
+    d.Save();
+    for (int32_t h : handles) {
+        const std::vector<std::string> v = Values(d.path, EntryOf(d, h).objectNumber);
+        EXPECT_EQ(ValueOf(v, "Filter"), "/FlateDecode");
+        EXPECT_EQ(ValueOf(v, "ColorSpace"), "/DeviceRGB");
+        EXPECT_EQ(ValueOf(v, "BitsPerComponent"), "8");
+    }
+}
+
 TEST(ImageWriter, JpegFilesAreCopiedByteForByte) {
     TempDir dir;
     // A 16 x 8 gradient, baseline and progressive.
