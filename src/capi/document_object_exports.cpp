@@ -1,6 +1,6 @@
 // Exports that see the document as numbered objects: how many it holds, the
 // PDF text of one object and texts the host stores for object numbers, and a
-// quick tally of the document's pages and fonts.
+// quick tally of the document's pages, fonts and images.
 
 #include <cstdint>
 #include <string>
@@ -10,6 +10,7 @@
 #include "document/imported_objects.h"
 #include "document/object_texts.h"
 #include "foundation/checked_int.h"
+#include "images/image_table.h"
 #include "reader/file_analysis.h"
 #include "reader/source_doc.h"
 #include "reader/xref_table.h"
@@ -34,12 +35,12 @@ ZORVA_API int32_t pdfDAGetObjectCount(void* pdf) {
     return WithDoc(pdf, int32_t{0}, [](TRuzuvAduDoc& doc) { return ObjectCountH(doc); });
 }
 
-// Images are not counted yet: the document has no image table so far, and
-// its count joins the sum when it has one.
 ZORVA_API int32_t pdfDebugPDFFile(void* pdf) {
     return WithDoc(pdf, int32_t{0}, [](TRuzuvAduDoc& doc) {
-        return CheckedCast<int32_t>(
-            CheckedAdd(doc.content.pages.size(), doc.Part<DocFonts>().tables.fonts.size()));
+        const size_t pages = doc.content.pages.size();
+        const size_t fonts = doc.Part<DocFonts>().tables.fonts.size();
+        const size_t images = doc.Part<ImageTable>().images.size();
+        return CheckedCast<int32_t>(CheckedAdd(CheckedAdd(pages, fonts), images));
     });
 }
 

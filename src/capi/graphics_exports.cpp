@@ -7,7 +7,9 @@
 
 #include "capi/export_frame.h"
 #include "document/drawing_checks.h"
+#include "document/error_codes.h"
 #include "document/graphics_resources.h"
+#include "images/image_table.h"
 #include "zorva/pdf.h"
 
 using namespace zorva;
@@ -197,10 +199,18 @@ ZORVA_API int32_t pdfBeginTransparencyGroup(void* pdf, int32_t isolated, int32_t
 }
 
 ZORVA_API int32_t pdfSetColorMask(void* pdf, int32_t image, const int32_t* values, uint32_t count) {
-    (void)image;
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         if (!values || count == 0) return Refused(0, RefuseInvalid(doc, "SetColorMask"));
-        // The document holds no images yet, so no handle names one.
-        return Refused(0, RefuseHandle(doc, "SetColorMask"));
+        ImageTable& table = doc.Part<ImageTable>();
+        const ImageEntry* entry = table.FindImageH(image);
+        if (!entry) return Refused(0, RefuseHandle(doc, "SetColorMask"));
+        // The count is checked before the host's array is read, so a count
+        // far beyond what the image can use never reads past its values.
+        if (static_cast<int64_t>(count) != int64_t{2} * entry->components)
+            return Refused(0, Refuse(doc, kErrInvalidValue, kErrClassArgument, "SetColorMask",
+                                     "The mask needs a minimum and a maximum per colour component!"));
+        if (!table.SetColorMaskH(image, std::vector<int32_t>(values, values + count)))
+            return Refused(0, RefuseHandle(doc, "SetColorMask"));
+        return -1;
     });
 }

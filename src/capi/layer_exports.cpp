@@ -5,9 +5,13 @@
 #include <cstring>
 #include <vector>
 
+#include "annotations/annotations.h"
 #include "capi/export_frame.h"
 #include "capi/refusal.h"
+#include "document/error_codes.h"
 #include "document/optional_content.h"
+#include "forms/form_fields.h"
+#include "images/image_table.h"
 #include "zorva/pdf.h"
 
 using namespace zorva;
@@ -52,6 +56,14 @@ int32_t UserKindToHost(int32_t stored) {
     static const int32_t kHost[] = {0, 2, 1};
     return stored >= 0 && stored <= 2 ? kHost[stored] : 3;
 }
+
+// Object kinds of pdfAddObjectToLayer.
+constexpr int32_t kLayerObjectAnnotation = 0;
+constexpr int32_t kLayerObjectField = 1;
+constexpr int32_t kLayerObjectImage = 2;
+
+// A refusal already reported: the export's failure value.
+int32_t Refused(bool /*reported*/) { return 0; }
 
 int32_t StateFromHost(int32_t state) { return state == INT_MAX ? -1 : state; }
 int32_t StateToHost(int32_t state) { return state < 0 ? INT_MAX : state; }
@@ -143,9 +155,41 @@ ZORVA_API int32_t pdfAddOCGRadioGroup(void* pdf, int32_t config, const int32_t* 
     });
 }
 
-ZORVA_API int32_t pdfAddObjectToLayer(void* pdf, int32_t, int32_t, uint32_t) {
-    // Annotations, fields and images cannot carry layers before they exist.
-    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return BadHandle(doc, "AddObjectToLayer"); });
+ZORVA_API int32_t pdfAddObjectToLayer(void* pdf, int32_t layer, int32_t objectKind, uint32_t object) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        constexpr std::string_view kOp = "AddObjectToLayer";
+        OptionalContentTables& oc = doc.Part<OptionalContent>().tables;
+        if (!oc.IsGroup(layer) && !oc.IsMembership(layer))
+            return Refused(Refuse(doc, kErrInvalidHandle, kErrClassArgument, kOp, "Invalid layer handle!"));
+        switch (objectKind) {
+            case kLayerObjectAnnotation: {
+                Annot* annot = doc.Part<Annotations>().FindAnnotH(object);
+                if (!annot) return BadHandle(doc, kOp);
+                annot->ocHandle = static_cast<uint32_t>(layer);
+                return -1;
+            }
+            case kLayerObjectField: {
+                IPtr<IPdfDict> dict = doc.Part<FormFields>().ResolveFieldDictH(object);
+                if (!dict) return BadHandle(doc, kOp);
+                // One layer per field: a second assignment moves it.
+                for (auto& [fieldDict, fieldLayer] : oc.fieldLayers)
+                    if (fieldDict.get() == dict.get()) {
+                        fieldLayer = layer;
+                        return -1;
+                    }
+                oc.fieldLayers.emplace_back(std::move(dict), layer);
+                return -1;
+            }
+            case kLayerObjectImage:
+                // Image handles are positive 32-bit numbers; larger ones name nothing.
+                if (object > static_cast<uint32_t>(INT32_MAX) ||
+                    !doc.Part<ImageTable>().SetImageOC(static_cast<int32_t>(object), layer))
+                    return BadHandle(doc, kOp);
+                return -1;
+            default:
+                return Refused(Refuse(doc, kErrInvalidValue, kErrClassArgument, kOp, "Invalid object kind!"));
+        }
+    });
 }
 
 ZORVA_API int32_t pdfAddLayerToDisplTreeA(void* pdf, int32_t parent, int32_t layer, const char* label) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <system_error>
 
@@ -19,6 +20,81 @@ bool BBoxResources::TextWidth(std::string_view, std::string_view, double, double
 bool BBoxResources::FindTemplate(std::string_view, Template&) const { return false; }
 
 bool BBoxResources::FindShading(std::string_view, int32_t&, std::vector<double>&) const { return false; }
+
+bool BBoxResources::FindImage(std::string_view, BBoxRect&) const { return false; }
+
+uint32_t BBoxImageClass(int32_t bitsPerComponent, int32_t components) {
+    if (bitsPerComponent == 1) return 2;
+    return components == 1 ? 4 : 8;
+}
+
+namespace {
+
+constexpr BBoxRect kUnitSquare{0, 0, 1, 1};
+
+// Columns and rows of the painted pixels seen so far.
+struct PaintedSpan {
+    uint64_t c0 = UINT64_MAX, c1 = 0, r0 = UINT64_MAX, r1 = 0;
+    void Add(uint64_t c, uint64_t r) {
+        c0 = std::min(c0, c);
+        c1 = std::max(c1, c);
+        r0 = std::min(r0, r);
+        r1 = std::max(r1, r);
+    }
+    bool Empty() const { return c0 == UINT64_MAX; }
+};
+
+// A pixel of 8-bit components (the high byte of 16-bit ones) that paints.
+bool Paints(const unsigned char* px, size_t step, int32_t components) {
+    switch (components) {
+        case 1:
+            return px[0] < 254;
+        case 3:
+            return px[0] < 254 || px[step] < 254 || px[2 * step] < 254;
+        default:  // CMYK
+            return px[0] > 1 || px[step] > 1 || px[2 * step] > 1 || px[3 * step] > 1;
+    }
+}
+
+}  // namespace
+
+BBoxRect ImagePaintedPart(const BBoxImageSamples& image) {
+    if (image.width < 1 || image.height < 1 || image.data.empty()) return kUnitSquare;
+    const uint64_t w = static_cast<uint64_t>(image.width);
+    const uint64_t h = static_cast<uint64_t>(image.height);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(image.data.data());
+    const uint64_t size = image.data.size();
+    PaintedSpan span;
+    if (image.bitsPerComponent == 1) {
+        const uint64_t rowBytes = (w + 7) / 8;
+        const unsigned marking = image.markingBit != 0 ? 1 : 0;
+        for (uint64_t r = 0; r < h && r * rowBytes < size; ++r)
+            for (uint64_t c = 0; c < w; ++c) {
+                const uint64_t at = r * rowBytes + c / 8;
+                if (at >= size) break;
+                if (((bytes[at] >> (7 - c % 8)) & 1u) == marking) span.Add(c, r);
+            }
+    } else {
+        const int32_t n = image.components;
+        if ((n != 1 && n != 3 && n != 4) || (image.bitsPerComponent != 8 && image.bitsPerComponent != 16))
+            return kUnitSquare;
+        // 16-bit samples are judged by their high byte, the first of the two.
+        const size_t step = image.bitsPerComponent / 8;
+        const uint64_t pixelBytes = step * static_cast<uint64_t>(n);
+        // Widths and heights are 32-bit, so rowBytes stays far below 2^64.
+        const uint64_t rowBytes = w * pixelBytes;
+        for (uint64_t r = 0; r < h && r * rowBytes < size; ++r)
+            for (uint64_t c = 0; c < w; ++c) {
+                const uint64_t at = r * rowBytes + c * pixelBytes;
+                if (at + pixelBytes > size) break;
+                if (Paints(bytes + at, step, n)) span.Add(c, r);
+            }
+    }
+    if (span.Empty()) return kUnitSquare;
+    const double dw = static_cast<double>(w), dh = static_cast<double>(h);
+    return {static_cast<double>(span.c0) / dw, 1 - static_cast<double>(span.r1 + 1) / dh,
+            static_cast<double>(span.c1 + 1) / dw, 1 - static_cast<double>(span.r0) / dh};
+}
 
 namespace {
 
@@ -586,8 +662,11 @@ void Interpreter::Show(const std::string& s) {
 void Interpreter::DoXObject() {
     BBoxResources::Template t;
     if (!sh_.resources.FindTemplate(name_, t)) {
-        // Images and XObjects the document does not know fill the unit square.
-        sh_.Add(MappedBounds(gs_.ctm, 0, 0, 1, 1), gs_.clip);
+        // An image counts with the part of its unit square its owner chose;
+        // XObjects the document does not know fill the whole square.
+        BBoxRect part = kUnitSquare;
+        sh_.resources.FindImage(name_, part);
+        sh_.Add(MappedBounds(gs_.ctm, part.x1, part.y1, part.x2, part.y2), gs_.clip);
         return;
     }
     const BBoxMatrix m = Mul(t.matrix, gs_.ctm);

@@ -48,7 +48,38 @@ public:
     virtual bool FindTemplate(std::string_view name, Template& out) const;
     // A shading's type and coordinate list.
     virtual bool FindShading(std::string_view name, int32_t& type, std::vector<double>& coords) const;
+    // Whether the name is one of the document's images, and which part of
+    // its unit square counts: the whole square, or the painted part when
+    // the caller asked to trim images of its class.
+    virtual bool FindImage(std::string_view name, BBoxRect& part) const;
 };
+
+// Samples of an image as the painted-part search reads them: rows from the
+// top, 1 bit per component (rows of (width + 7) / 8 bytes, first pixel in
+// the high bit), 8 bits or 16 bits (high byte first) per component.
+struct BBoxImageSamples {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t bitsPerComponent = 8;
+    int32_t components = 3;
+    // 1-bit images: the bit value that paints (1 when the decode array is
+    // inverted, as for a stencil drawn with 1 as ink).
+    int32_t markingBit = 0;
+    std::string_view data;
+};
+
+// Class of an image for the trimming flags of the bounding box: 2 for 1 bit
+// per component, 4 for one component, 8 for the others.
+uint32_t BBoxImageClass(int32_t bitsPerComponent, int32_t components);
+
+// The smallest part of the unit square (x to the right, y up, the image's
+// top row at y = 1) that holds every painted pixel. A 1-bit pixel paints
+// when it equals the marking bit; otherwise a pixel is unpainted (white)
+// when its grey is at least 254, its red, green and blue each at least 254,
+// or its four CMYK components each at most 1. Pixels beyond the data are
+// skipped. The whole square when nothing paints or the layout is none of
+// these.
+BBoxRect ImagePaintedPart(const BBoxImageSamples& image);
 
 // Cut-off seed of a stream whose text always counts (nested templates).
 inline constexpr int32_t kBBoxNoCutoff = std::numeric_limits<int32_t>::max();

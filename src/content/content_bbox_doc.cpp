@@ -1,13 +1,14 @@
 // The bounding box of the current surface: the content interpreter fed with
-// the document's own fonts, colour spaces, templates and shadings.
-//
-// Images cannot be placed yet, so every XObject that is not a template
-// counts with its whole placed unit square and the flags that trim images
-// to their painted pixels have no effect.
+// the document's own fonts, colour spaces, templates, shadings and images.
+// The flags choose the classes of images (2: 1 bit per component, 4: one
+// component, 8: the others) that count with their painted pixels only;
+// the others count with their whole placed rectangle.
 
 #include "content/content_bbox_doc.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 
 #include "content/content_bbox.h"
 #include "document/doc.h"
@@ -16,6 +17,8 @@
 #include "document/graphics_resources.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
+#include "images/image_loader.h"
+#include "images/image_table.h"
 #include "text/doc_fonts.h"
 #include "text/text_output.h"
 
@@ -25,7 +28,7 @@ namespace {
 
 class DocResources : public BBoxResources {
 public:
-    explicit DocResources(TRuzuvAduDoc& doc) : doc_(doc) {}
+    DocResources(TRuzuvAduDoc& doc, uint32_t flags) : doc_(doc), flags_(flags) {}
 
     int32_t ColorSpaceKind(std::string_view name) const override {
         for (const ColorSpaceEntry& e : doc_.Part<GraphicsResources>().colorSpaces.entries) {
@@ -83,8 +86,34 @@ public:
         return false;
     }
 
+    bool FindImage(std::string_view name, BBoxRect& part) const override {
+        const ImageEntry* e = doc_.Part<ImageTable>().FindImageByAlias(name);
+        if (!e) return false;
+        part = {0, 0, 1, 1};
+        if ((flags_ & BBoxImageClass(e->bitsPerComponent, e->components)) != 0) part = PaintedPart(*e);
+        return true;
+    }
+
 private:
+    static BBoxRect PaintedPart(const ImageEntry& e) {
+        if (e.width < 1 || e.height < 1) return {0, 0, 1, 1};
+        if (e.jpegPassThrough || !e.filterName.empty()) {
+            // Encoded data is judged by its decoded RGB pixels.
+            int32_t w = 0, h = 0;
+            std::string rgb;
+            if (!DecodeImageRGB(e.data, w, h, rgb, {}) || w < 1 || h < 1 ||
+                rgb.size() / 3 / static_cast<uint64_t>(w) < static_cast<uint64_t>(h))
+                return {0, 0, 1, 1};
+            return ImagePaintedPart({w, h, 8, 3, 0, rgb});
+        }
+        BBoxImageSamples samples{e.width, e.height, e.bitsPerComponent, e.components, 0, e.data};
+        if (e.bitsPerComponent == 1 && e.decode.size() >= 2 && e.decode[0] > e.decode[1])
+            samples.markingBit = 1;
+        return ImagePaintedPart(samples);
+    }
+
     TRuzuvAduDoc& doc_;
+    uint32_t flags_;
 };
 
 // The surface's visible area: its media box cut by its crop box.
@@ -102,7 +131,7 @@ BBoxRect InitialClip(const TRuzuvAduPage& s) {
 
 }  // namespace
 
-bool ComputeContentBBoxH(TRuzuvAduDoc& doc, uint32_t, double& x1, double& y1, double& x2, double& y2) {
+bool ComputeContentBBoxH(TRuzuvAduDoc& doc, uint32_t flags, double& x1, double& y1, double& x2, double& y2) {
     x1 = y1 = x2 = y2 = 0;
     TRuzuvAduPage* surface = doc.CurrentSurface();
     if (!surface) return RefuseNoPage(doc, "ComputeBBox");
@@ -111,7 +140,7 @@ bool ComputeContentBBoxH(TRuzuvAduDoc& doc, uint32_t, double& x1, double& y1, do
     // The writer's buffer stays untouched while it is read: measuring draws nothing.
     const std::string& bytes = surface->Content()->Buffer();
     BBoxResult result;
-    DocResources resources(doc);
+    DocResources resources(doc, flags);
     ScanContentBBox(bytes, resources, InitialClip(*surface), surface->editMark, result);
     if (!result.found) return false;
     x1 = result.box.x1;

@@ -1,8 +1,10 @@
 // Tidying the document's resource tables after content has been made:
-// unused fonts, dangling font references, spot colorant names and the
-// attributes of captured templates.
+// unused fonts and images, dangling font references, spot colorant names
+// and the attributes of captured templates.
 //
-// Images cannot be placed yet, so there is no image table to tidy.
+// A font or image counts as used only through the alias lists of pages,
+// authored template canvases and captured pattern cells (and, for images,
+// the push-button faces); content bytes are not read.
 
 #include "content/resource_maintenance.h"
 
@@ -14,6 +16,7 @@
 #include "document/graphics_resources.h"
 #include "document/optional_content.h"
 #include "document/page.h"
+#include "images/image_table.h"
 #include "text/doc_fonts.h"
 
 namespace zorva {
@@ -24,15 +27,30 @@ void AddAliases(std::set<std::string>& set, const std::vector<std::string>& alia
     set.insert(aliases.begin(), aliases.end());
 }
 
-// Font aliases some page, authored template or pattern cell uses.
-std::set<std::string> UsedFontAliases(const TRuzuvAduDoc& doc) {
-    std::set<std::string> used;
+// Font and image aliases that some page, authored template or pattern cell uses.
+struct UsedAliases {
+    std::set<std::string> fonts;
+    std::set<std::string> images;
+
+    void Add(const TRuzuvAduPage& canvas) {
+        AddAliases(fonts, canvas.fontAliases);
+        AddAliases(images, canvas.imageAliases);
+    }
+};
+
+UsedAliases CollectUsedAliases(TRuzuvAduDoc& doc) {
+    UsedAliases used;
     for (const auto& page : doc.content.pages)
-        if (page) AddAliases(used, page->fontAliases);
+        if (page) used.Add(*page);
     for (const TemplateEntry& t : doc.Part<GraphicsResources>().graphics.templates)
-        if (t.authored && t.canvas) AddAliases(used, t.canvas->fontAliases);
+        if (t.authored && t.canvas) used.Add(*t.canvas);
     for (const PatternEntry& p : doc.Part<GraphicsResources>().graphics.patterns)
-        if (p.captured && p.canvas) AddAliases(used, p.canvas->fontAliases);
+        if (p.captured && p.canvas) used.Add(*p.canvas);
+    // A button face names its image by handle; the writer needs the image
+    // even when no content draws it.
+    ImageTable& images = doc.Part<ImageTable>();
+    for (const ButtonImageAssoc& face : images.buttonImages)
+        if (const ImageEntry* e = images.FindImageH(face.imageHandle)) used.images.insert(e->alias);
     return used;
 }
 
@@ -56,10 +74,7 @@ void RemapFontPositions(FontTables& tables, int& currentFont, const std::vector<
     tables.charWidthOverrides = std::move(overrides);
 }
 
-}  // namespace
-
-bool OptimizeDoc(TRuzuvAduDoc& doc, int32_t) {
-    const std::set<std::string> used = UsedFontAliases(doc);
+void DropUnusedFonts(TRuzuvAduDoc& doc, const std::set<std::string>& used) {
     FontTables& tables = doc.Part<DocFonts>().tables;
     std::vector<FontEntry> kept;
     std::vector<int32_t> newIndex(tables.fonts.size(), -1);
@@ -70,6 +85,30 @@ bool OptimizeDoc(TRuzuvAduDoc& doc, int32_t) {
     }
     tables.fonts = std::move(kept);
     RemapFontPositions(tables, doc.Part<DocFonts>().currentFont, newIndex);
+}
+
+// The selection is a position in the table: it follows its image to the
+// image's new position, and is cleared when the image is dropped.
+void DropUnusedImages(ImageTable& table, const std::set<std::string>& used) {
+    const int32_t selected = table.selectedImage;
+    const bool hasSelection = selected >= 1 && static_cast<size_t>(selected) <= table.images.size();
+    const int32_t selectedHandle = hasSelection ? table.images[static_cast<size_t>(selected - 1)].handle : 0;
+    table.KeepUsedImages(used);
+    table.selectedImage = 0;
+    if (!hasSelection) return;
+    for (size_t i = 0; i < table.images.size(); ++i)
+        if (table.images[i].handle == selectedHandle) {
+            table.selectedImage = static_cast<int32_t>(i + 1);
+            break;
+        }
+}
+
+}  // namespace
+
+bool OptimizeDoc(TRuzuvAduDoc& doc, int32_t) {
+    const UsedAliases used = CollectUsedAliases(doc);
+    DropUnusedFonts(doc, used.fonts);
+    DropUnusedImages(doc.Part<ImageTable>(), used.images);
     return true;
 }
 

@@ -9,7 +9,8 @@ namespace zorva {
 
 class TRuzuvAduDoc;
 
-// Drops the fonts that no page, authored template or pattern cell uses.
+// Drops the fonts and images that no page, authored template or pattern cell
+// (or, for images, push-button face) uses.
 bool OptimizeDoc(TRuzuvAduDoc& doc, int32_t flags);
 // Mends font entries whose program is missing; the number of entries.
 int32_t CheckAndRepairFonts(TRuzuvAduDoc& doc);

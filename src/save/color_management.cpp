@@ -1,5 +1,6 @@
 // Colour-management settings, rendering intents and profile replacement.
 
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "document/doc.h"
 #include "document/graphics_resources.h"
 #include "foundation/content_writer.h"
+#include "images/image_table.h"
 #include "save/conformance.h"
 
 namespace zorva {
@@ -41,9 +43,10 @@ bool Conformance::ReplaceICCProfile(uint32_t handle, const uint8_t* bytes, int32
 
 bool Conformance::SetRenderingIntentH(uint32_t image, int32_t intent) {
     colorManagement.renderingIntent = intent;
-    // Images carry their /Intent once the image table exists; until then an
-    // image handle names nothing.
-    (void)image;
+    // An intent above 3 clears the image's /Intent instead of writing a name
+    // that does not exist.
+    if (image != 0 && image <= static_cast<uint32_t>(INT32_MAX))
+        doc_.Part<ImageTable>().SetImageIntent(static_cast<int32_t>(image), intent);
     const char* name = RenderingIntentName(static_cast<uint32_t>(intent));
     if (!name) return true;
     if (RuzuvAduContent* writer = doc_.EnsureCurrentContent())

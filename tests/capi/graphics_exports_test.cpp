@@ -101,10 +101,11 @@ TEST(GraphicsExports, SeparationsAndDeviceNAttributes) {
     EXPECT_EQ(pdfSetSeparationInfo(p.h, sep), 0);
 }
 
-TEST(GraphicsExports, PendingFamiliesReturnFailureValues) {
+TEST(GraphicsExports, ColorMaskOfAnUnknownImageFails) {
     Pdf p;
     const int32_t values[] = {0, 1};
     EXPECT_EQ(pdfSetColorMask(p.h, 1, values, 2), 0);
+    EXPECT_STREQ(pdfGetErrorMessage(p.h), "SetColorMask: Invalid handle!");
 }
 
 }  // namespace
