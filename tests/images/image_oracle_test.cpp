@@ -201,8 +201,8 @@ const std::string kBmpListed = "image 13 7 rgb 3 8 image";
 
 TEST(ImageOracle, BmpFilesAreStoredAsPilDecodesThem) {
     ASSERT_TRUE(ImageFixtures::Ready());
-    // 1, 4 and 8 bits, run-length 8 and 4 (one with delta jumps and a short
-    // row), 16 bits 5-5-5 without masks and 5-6-5 with them, 24 bits with a
+    // 1, 4 and 8 bits, run-length 8 and 4 (one with odd absolute runs and a
+    // row ended early), 16 bits 5-5-5 without masks and 5-6-5 with them, 24 bits with a
     // resolution, top-down 24 bits, 32 bits (its fourth byte is no alpha).
     const char* names[] = {"bmp1",      "bmp4",      "bmp8",  "bmp8_rle",      "bmp4_rle", "bmp8_rle_odd",
                            "bmp16_555", "bmp16_565", "bmp24", "bmp24_topdown", "bmp32"};
