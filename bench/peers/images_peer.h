@@ -1,0 +1,10 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The image workload through the peer library: one page per image, each
+// page showing pages[p] (width x height RGB samples, 8 bits) over the whole
+// page, saved to path with all its compression on. False when the peer failed.
+bool PeerImagesReference(const std::string& path, const uint8_t* const* samples, int pages, int width,
+                         int height);
