@@ -15,10 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "../support/bench_timing.h"
 #include "../peers/create_peer.h"
 #include "zorva.h"
 
 namespace {
+
+using benchtiming::FileSize;
+using benchtiming::Median;
+using benchtiming::Seconds;
 
 constexpr int kPages = 2000;
 constexpr int kRuns = 5;
@@ -59,24 +64,6 @@ bool ZorvaCreateReference(const std::string& path, int pages, int level) {
     ok = ok && pdfCloseFile(pdf) != 0;
     pdfDeletePDF(pdf);
     return ok;
-}
-
-template <class Fn>
-double Seconds(Fn&& fn, bool& ok) {
-    const auto start = std::chrono::steady_clock::now();
-    ok = fn();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double FileSize(const std::string& path) {
-    std::error_code ec;
-    const auto n = std::filesystem::file_size(path, ec);
-    return ec ? 0.0 : static_cast<double>(n);
 }
 
 void BM_CreateReference(benchmark::State& state) {

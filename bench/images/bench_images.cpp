@@ -26,11 +26,16 @@
 #include <string>
 #include <vector>
 
+#include "../support/bench_timing.h"
 #include "../peers/images_peer.h"
 #include "images/image_loader.h"
 #include "zorva.h"
 
 namespace {
+
+using benchtiming::FileSize;
+using benchtiming::Median;
+using benchtiming::Seconds;
 
 // ZORVA_BENCH_IMAGE_PAGES lowers the page count for a quick look (profiling).
 const int kPages = [] {
@@ -43,24 +48,6 @@ constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 constexpr int kRuns = 3;
 constexpr int kInserts = 10000;
-
-template <class Fn>
-double Seconds(Fn&& fn, bool& ok) {
-    const auto start = std::chrono::steady_clock::now();
-    ok = fn();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double FileSize(const std::string& path) {
-    std::error_code ec;
-    const auto n = std::filesystem::file_size(path, ec);
-    return ec ? 0.0 : static_cast<double>(n);
-}
 
 std::string TempPath(const std::string& name) {
     return (std::filesystem::temp_directory_path() /

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "fail_alloc.h"
+#include "support/error_seen.h"
 #include "support/handle_checks.h"
 #include "zorva.h"
 
@@ -37,26 +38,10 @@ TEST(Exports, ErrorLogRecordLayout) {
     EXPECT_EQ(offsetof(ZorvaErrLogRecord, errFlags), 40u);
 }
 
-struct Seen {
-    int calls = 0;
-    int32_t code = 0;
-    int32_t flags = 0;
-    std::string message;
-};
-
-int32_t Remember(void* user, int32_t code, const char* message, int32_t flags) {
-    auto* seen = static_cast<Seen*>(user);
-    ++seen->calls;
-    seen->code = code;
-    seen->flags = flags;
-    seen->message = message;
-    return 0;
-}
-
 TEST(Exports, LockingIsANoOpUntilEnabled) {
     void* pdf = pdfNewPDF();
-    Seen seen;
-    ASSERT_EQ(pdfSetOnErrorProc(pdf, &seen, Remember), -1);
+    testsupport::ErrorSeen seen;
+    ASSERT_EQ(pdfSetOnErrorProc(pdf, &seen, testsupport::ErrorSeen::Remember), -1);
     EXPECT_EQ(pdfLockDocument(pdf), -1);
     EXPECT_EQ(pdfUnlockDocument(pdf), -1);
     EXPECT_EQ(pdfUnlockDocument(pdf), -1);  // nothing was locked, nothing is unlocked
@@ -85,8 +70,8 @@ TEST(Exports, LockingIsANoOpUntilEnabled) {
 // unlock would then release nothing and a waiting thread would wait forever.
 TEST(Exports, LockIsNotSwitchedOffWhileHeld) {
     void* pdf = pdfNewPDF();
-    Seen seen;
-    ASSERT_EQ(pdfSetOnErrorProc(pdf, &seen, Remember), -1);
+    testsupport::ErrorSeen seen;
+    ASSERT_EQ(pdfSetOnErrorProc(pdf, &seen, testsupport::ErrorSeen::Remember), -1);
     pdfEnableMutex(pdf, 1);
     ASSERT_EQ(pdfLockDocument(pdf), -1);
     pdfEnableMutex(pdf, 0);

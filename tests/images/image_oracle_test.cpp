@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "images/image_fixtures.h"
+#include "support/error_seen.h"
 #include "support/oracle.h"
 #include "support/pdf_bytes.h"
 #include "zorva.h"
@@ -49,35 +50,18 @@ std::string Bytes(std::initializer_list<int> values) {
 
 const uint8_t* U8(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 
-// What the error channel saw: every callback call, and the last one.
-struct Seen {
-    int calls = 0;
-    int32_t code = -1;
-    int32_t flags = 0;
-    std::string message;
-};
-
-int32_t Remember(void* user, int32_t code, const char* message, int32_t flags) {
-    auto* seen = static_cast<Seen*>(user);
-    ++seen->calls;
-    seen->code = code;
-    seen->flags = flags;
-    seen->message = message ? message : "";
-    return 0;
-}
-
 // One open document writing to a scratch file; images made while it is at
 // the default settings are stored with Flate (filter 0).
 struct Doc {
     TempDir dir;
     std::string path = dir.Path("out.pdf");
     void* pdf = pdfNewPDF();
-    Seen seen;
+    testsupport::ErrorSeen seen;
 
     Doc() {
         EXPECT_EQ(pdfCreateNewPDFA(pdf, path.c_str()), -1);
         EXPECT_EQ(pdfSetCompressionFilter(pdf, ZORVA_FILTER_FLATE), -1);
-        EXPECT_EQ(pdfSetOnErrorProc(pdf, &seen, Remember), -1);
+        EXPECT_EQ(pdfSetOnErrorProc(pdf, &seen, testsupport::ErrorSeen::Remember), -1);
     }
     ~Doc() { pdfDeletePDF(pdf); }
 
