@@ -26,7 +26,7 @@ std::string Le32(uint32_t v) { return Le16(v & 0xFFFF) + Le16(v >> 16); }
 // field it breaks. extras lie between the 40-byte information header and the
 // pixels (masks or palette); the data offset points right after them unless
 // given.
-struct BmpSpec {
+struct BmpLayout {
     int32_t width = 1;
     int32_t height = 1;
     uint16_t bits = 24;
@@ -39,7 +39,7 @@ struct BmpSpec {
     uint32_t perMetreX = 0, perMetreY = 0;
 };
 
-std::string Bmp(const BmpSpec& s) {
+std::string Bmp(const BmpLayout& s) {
     const uint32_t offset =
         s.dataOffset >= 0 ? static_cast<uint32_t>(s.dataOffset) : static_cast<uint32_t>(54 + s.extras.size());
     std::string b =
@@ -132,49 +132,49 @@ TEST(ImageLoader, JpegFilesPassThroughUnchanged) {
 TEST(ImageLoader, DamagedAndHandMadeInputs) {
     const std::string red = "ff0000", blue = "0000ff", green = "00ff00";
     const std::string twoColours = Palette({red, blue});
-    BmpSpec direct2x2;  // 24-bit, 2 x 2: rows of 6 bytes padded to 8
+    BmpLayout direct2x2;  // 24-bit, 2 x 2: rows of 6 bytes padded to 8
     direct2x2.width = 2;
     direct2x2.height = 2;
     direct2x2.pixels = FromHex(
         "0000ff00ff000000"
         "ff0000ffffff0000");
-    BmpSpec shortDirect = direct2x2;
+    BmpLayout shortDirect = direct2x2;
     shortDirect.pixels.pop_back();
-    BmpSpec zeroWidth = direct2x2, negativeWidth = direct2x2, zeroHeight = direct2x2, smallHeader = direct2x2;
+    BmpLayout zeroWidth = direct2x2, negativeWidth = direct2x2, zeroHeight = direct2x2, smallHeader = direct2x2;
     zeroWidth.width = 0;
     negativeWidth.width = -2;
     zeroHeight.height = 0;
     smallHeader.headerSize = 11;
-    BmpSpec twoBitPixels = direct2x2;
+    BmpLayout twoBitPixels = direct2x2;
     twoBitPixels.bits = 2;
-    BmpSpec topDown = direct2x2;
+    BmpLayout topDown = direct2x2;
     topDown.height = -2;
 
     // The palette would start beyond the end of the buffer.
-    BmpSpec paletteOutside{
+    BmpLayout paletteOutside{
         .width = 1, .height = 1, .bits = 8, .pixels = FromHex("00000000"), .headerSize = 4000};
     paletteOutside.dataOffset = 54;
     // Indexes 0, 1, 5 with a two-entry palette: 5 shows entry 0.
-    BmpSpec indexBeyond{
+    BmpLayout indexBeyond{
         .width = 3, .height = 1, .bits = 8, .extras = twoColours, .pixels = FromHex("00010500")};
     indexBeyond.colorsUsed = 2;
     // 1 and 4 bits: most significant bits first.
-    BmpSpec oneBit{.width = 3, .height = 1, .bits = 1, .extras = twoColours, .pixels = FromHex("a0000000")};
-    BmpSpec fourBit{.width = 3,
+    BmpLayout oneBit{.width = 3, .height = 1, .bits = 1, .extras = twoColours, .pixels = FromHex("a0000000")};
+    BmpLayout fourBit{.width = 3,
                     .height = 1,
                     .bits = 4,
                     .extras = Palette({red, blue, green}),
                     .pixels = FromHex("21000000")};
 
     // RLE8, 4 x 2: the bottom row is coded, then the stream stops.
-    BmpSpec rle8Cut{.width = 4, .height = 2, .bits = 8, .compression = 1, .extras = twoColours};
+    BmpLayout rle8Cut{.width = 4, .height = 2, .bits = 8, .compression = 1, .extras = twoColours};
     rle8Cut.pixels = FromHex(
         "0401"
         "0000"
         "02");
     // Runs past the row end, after a delta past it and after a delta below
     // the bitmap are dropped.
-    BmpSpec rle8Clipped{
+    BmpLayout rle8Clipped{
         .width = 2, .height = 2, .bits = 8, .compression = 1, .extras = Palette({red, blue, green})};
     rle8Clipped.pixels = FromHex(
         "0901"
@@ -189,14 +189,14 @@ TEST(ImageLoader, DamagedAndHandMadeInputs) {
     // RLE4 (compression 2 even at 8 bits): a run alternating nibbles, an
     // absolute run of 3 in two bytes; then the same with that run cut off by
     // the end of the buffer.
-    BmpSpec rle4{.width = 3, .height = 2, .bits = 8, .compression = 2, .extras = Palette({red, blue, green})};
+    BmpLayout rle4{.width = 3, .height = 2, .bits = 8, .compression = 2, .extras = Palette({red, blue, green})};
     rle4.pixels = FromHex(
         "0312"
         "0000"
         "0003"
         "2010"
         "0001");
-    BmpSpec rle4Cut = rle4;
+    BmpLayout rle4Cut = rle4;
     rle4Cut.pixels = FromHex(
         "0312"
         "0000"
@@ -204,17 +204,17 @@ TEST(ImageLoader, DamagedAndHandMadeInputs) {
         "20");
 
     // 16 bits without masks are 5-5-5: each field 1 widens to 00001000.
-    BmpSpec fields555{.width = 2, .height = 1, .bits = 16, .pixels = FromHex("ff7f2104")};
+    BmpLayout fields555{.width = 2, .height = 1, .bits = 16, .pixels = FromHex("ff7f2104")};
     // Masks of 2, 14 and 0 bits: short fields repeat their bits, long ones
     // keep the high 8, an empty mask gives 0.
-    BmpSpec oddMasks{.width = 2,
+    BmpLayout oddMasks{.width = 2,
                      .height = 1,
                      .bits = 16,
                      .compression = 3,
                      .extras = Le32(0x0003) + Le32(0xFFFC) + Le32(0),
                      .pixels = FromHex("ffff0500")};
     // Masks announced but cut off by the end of the buffer.
-    BmpSpec masksMissing{
+    BmpLayout masksMissing{
         .width = 1, .height = 1, .bits = 16, .compression = 3, .pixels = FromHex("ffff0000")};
 
     struct Case {
@@ -340,9 +340,9 @@ TEST(ImageLoader, OversizedBitmapRefusedBeforeAnyAllocation) {
         {8192, 8193, 0}, {8193, -8192, 0}, {1, INT32_MIN, 0}, {8192, 8192, 8192}, {8192, -8192, 8192}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
-        BmpSpec spec{.width = c.width, .height = c.height, .pixels = "\0\0\0\0"};
+        BmpLayout layout{.width = c.width, .height = c.height, .pixels = "\0\0\0\0"};
         ZorvaLoadedImage image;
-        EXPECT_FALSE(Load(Bmp(spec), image));
+        EXPECT_FALSE(Load(Bmp(layout), image));
         EXPECT_EQ(image.width, c.widthAfter);
         EXPECT_TRUE(image.data.empty());
     }
@@ -369,8 +369,8 @@ TEST(ImageLoader, RecordIsResetAndReleased) {
     EXPECT_FALSE(LoadImageFromBuffer(nullptr, 100, image, 0));
 
     // Freeing gives the samples back and keeps what describes them.
-    BmpSpec spec{.width = 1, .height = 1, .pixels = FromHex("01020300")};
-    ASSERT_TRUE(Load(Bmp(spec), image));
+    BmpLayout layout{.width = 1, .height = 1, .pixels = FromHex("01020300")};
+    ASSERT_TRUE(Load(Bmp(layout), image));
     FreeLoadedImage(image);
     EXPECT_TRUE(image.data.empty());
     EXPECT_EQ(image.width, 1);
