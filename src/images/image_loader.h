@@ -11,6 +11,11 @@
 
 namespace zorva {
 
+// The largest image any decoder makes, in pixels (width * height computed
+// in 64 bits): larger headers are refused before anything is allocated.
+// Bitmaps keep their own smaller limit.
+inline constexpr uint64_t kMaxDecodedPixels = uint64_t{1} << 28;
+
 struct ZorvaLoadedImage {
     int32_t width = 0;
     int32_t height = 0;
