@@ -6,12 +6,6 @@
 
 namespace zorva {
 
-bool LoadPng(const uint8_t*, size_t, ZorvaLoadedImage&) { return false; }
-
-bool LoadGif(const uint8_t*, size_t, ZorvaLoadedImage&, int32_t) { return false; }
-
-bool LoadTiff(const uint8_t*, size_t, ZorvaLoadedImage&, int32_t) { return false; }
-
 bool J2KDecode(const std::string&, std::string&, int32_t&, int32_t&, int32_t&, int32_t&, int32_t) {
     return false;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // Image files made by independent tools (PIL, ImageMagick, cjpeg) through
-// tests/images/make_image_fixtures.py. The script runs once per test program,
+// the generators tests/images/make_*_fixtures.py (this list names those of
+// make_image_fixtures.py). They run once per test program,
 // on first use, into a directory removed when the program ends. Each BMP
 // NAME.bmp comes with NAME.rgb, PIL's decode of it: 8-bit RGB, rows top-down.
 //
@@ -19,9 +20,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/oracle.h"
 
@@ -46,12 +49,27 @@ private:
             return;
         }
         dir_ = pattern;
-        const ToolResult made =
-            RunTool({"/usr/bin/python3",
-                     std::string(ZORVA_SOURCE_DIR) + "/tests/images/make_image_fixtures.py", dir_});
-        ready_ = made.status == 0;
-        if (!ready_) ADD_FAILURE() << "make_image_fixtures.py failed: " << made.output;
+        // Every generator of the folder (make_*_fixtures.py) writes into
+        // the one directory, in name order.
+        std::vector<std::string> scripts;
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::string(ZORVA_SOURCE_DIR) + "/tests/images")) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("make_", 0) == 0 && name.size() > 15 &&
+                name.compare(name.size() - 12, 12, "_fixtures.py") == 0)
+                scripts.push_back(entry.path().string());
+        }
+        std::sort(scripts.begin(), scripts.end());
+        ready_ = !scripts.empty();
+        for (const std::string& script : scripts) {
+            const ToolResult made = RunTool({"/usr/bin/python3", script, dir_});
+            if (made.status != 0) {
+                ready_ = false;
+                ADD_FAILURE() << script << " failed: " << made.output;
+            }
+        }
     }
+
     ~ImageFixtures() {
         std::error_code ec;
         if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
