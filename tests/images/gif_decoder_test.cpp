@@ -101,9 +101,7 @@ TEST(GifDecoder, FramesEqualPilDecodeOfEachFrame) {
         {"gif_offsets", 0, 0, 20, 16, false},
         {"gif_offsets", 1, 1, 9, 5, true},
         {"gif_offsets", 2, 2, 6, 11, false},
-        // Indexes 2 and 3 of a two-colour table; a table left full without
-        // a clear code, read on at 12 bits.
-        {"gif_past_table", 0, 0, 5, 3, false},
+        // A table left full without a clear code, read on at 12 bits.
         {"gif_full_table", 0, 0, 100, 50, false},
     };
     for (const Case& c : cases) {
@@ -128,7 +126,16 @@ TEST(GifDecoder, FramesEqualPilDecodeOfEachFrame) {
     EXPECT_EQ(Fixture("gif_interlaced.f0.rgb"), Fixture("gif_progressive_twin.f0.rgb"));
 }
 
-TEST(GifDecoder, DamagedAndHostileFilesAreRefused) {
+std::string PastTablePixels() {
+    const std::string colours[4] = {"\xC8\x0A\x14", "\x05\xFA\x5A", std::string(3, '\0'),
+                                    std::string(3, '\0')};
+    std::string rgb;
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) rgb += colours[(x + y) % 4];
+    return rgb;
+}
+
+TEST(GifDecoder, DamagedAndHostileFiles) {
     ASSERT_TRUE(ImageFixtures::Ready());
     const std::string gif87 = Fixture("gif87a.gif");
     // gif87a.gif without its global table (flags 0x80 cleared, 16 entries
@@ -164,6 +171,9 @@ TEST(GifDecoder, DamagedAndHostileFilesAreRefused) {
         {"end code before the last pixel", OneFrame(3, 1, 2, Codes3({4, 1, 1, 5})), 0, false, ""},
         {"code past the next free entry", OneFrame(3, 1, 2, pastNextFree), 0, true,
          std::string("\0\xFF\0\0\xFF\0\0\xFF\0", 9)},
+        // Indexes (x + y) % 4 over a table of two colours: 2 and 3 lie past
+        // it and stay black.
+        {"indexes past the colour table", Fixture("gif_past_table.gif"), 0, true, PastTablePixels()},
         {"trailer before any frame", gif87.substr(0, 13 + 48) + "\x3B", 0, false, ""},
         {"unknown block", gif87.substr(0, 13 + 48) + "\x2A", 0, false, ""},
         {"header only", gif87.substr(0, 13), 0, false, ""},
@@ -253,7 +263,7 @@ TEST(GifDecoder, FramesThroughTheExports) {
     EXPECT_EQ(bpp, 24);
     EXPECT_EQ(decoded, 1);
     EXPECT_EQ(pdfReadImageFormat2A(pdf, offsets.c_str(), 3, &w, &h, &bpp, &decoded), 0);
-    EXPECT_EQ(seen.message, "Cannot load image file: " + offsets);
+    EXPECT_EQ(seen.message, "ReadImageFormat2: Cannot load image file: " + offsets);
 
     // A transparent GIF and a frame with a local table, stored unfiltered.
     ASSERT_EQ(pdfCreateNewPDFA(pdf, pdfPath.c_str()), -1);

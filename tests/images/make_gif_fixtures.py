@@ -84,13 +84,13 @@ def netpbm_decode(path, k):
     return im.convert("RGB").tobytes()
 
 
-def write_expected(out, name, data, check_netpbm=True):
+def write_expected(out, name, data):
     path = os.path.join(out, name + ".gif")
     with open(path, "wb") as f:
         f.write(data)
     for k in range(len(blocks(data)[1])):
         rgb, alpha, _ = pil_decode(one_frame(data, k))
-        if check_netpbm and netpbm_decode(path, k) != rgb:
+        if netpbm_decode(path, k) != rgb:
             sys.exit("giftopnm and PIL disagree on frame %d of %s" % (k, name))
         with open(os.path.join(out, "%s.f%d.rgb" % (name, k)), "wb") as f:
             f.write(rgb)
@@ -189,10 +189,12 @@ def main(out):
     os.remove(src)
     write_expected(out, "gif_offsets", magick)
 
-    # Indexes 0..3 with a table of two colours: 2 and 3 are past it.
+    # Indexes (x + y) % 4 of a 5 x 3 frame with a table of two colours: 2 and
+    # 3 are past it. No PIL decode: PIL shows such indexes as greys of their
+    # own value, where the decoder shows black; the test states the pixels.
     idx = [(x + y) % 4 for y in range(3) for x in range(5)]
-    write_expected(out, "gif_past_table",
-                   hand_gif(5, 3, 0, [(200, 10, 20), (5, 250, 90)], literal_lzw(idx, 2), 2), False)
+    with open(os.path.join(out, "gif_past_table.gif"), "wb") as f:
+        f.write(hand_gif(5, 3, 0, [(200, 10, 20), (5, 250, 90)], literal_lzw(idx, 2), 2))
     # 5,000 literal codes: the table fills and no clear code follows, so the
     # reader stays at 12-bit codes.
     idx = [(i * 7 + i // 50) % 256 for i in range(100 * 50)]
