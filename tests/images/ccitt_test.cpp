@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -207,6 +208,91 @@ TEST(FaxCodec, LibtiffDecodesOurEncoding) {
             EXPECT_EQ(pixels, p.pixels);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The value of /Key in a dictionary printed by qpdf, or `fallback`.
+std::string DictValue(const std::string& dict, const std::string& key, const std::string& fallback) {
+    std::smatch m;
+    const std::regex re("/" + key + R"(\s+([-0-9.]+|true|false))");
+    return std::regex_search(dict, m, re) ? m[1].str() : fallback;
+}
+
+// Where two planes part, as "row R column C", or "none"; planes of
+// millions of pixels are not printed whole.
+std::string FirstDifference(const std::string& got, const std::string& want, int32_t columns) {
+    if (got.size() != want.size())
+        return "size " + std::to_string(got.size()) + " vs " + std::to_string(want.size());
+    const auto diff = std::mismatch(got.begin(), got.end(), want.begin());
+    if (diff.first == got.end()) return "none";
+    const size_t at = size_t(diff.first - got.begin());
+    return "row " + std::to_string(at / columns) + " column " + std::to_string(at % columns);
+}
+
+// Every image poppler lists with "ccitt" encoding in a corpus file that
+// names the filter in plain text (object streams hide some; those are not
+// looked for). Our decode with the stream's parameters must give the bits
+// pdfimages writes to its PBM (1 black): a sample 0 shows black in
+// DeviceGray, so BlackIs1 true means the coded black shows white.
+TEST(FaxCodec, CorpusImagesDecodeAsPopplerDoes) {
+    const char* corpus = std::getenv("ZORVA_CORPUS");
+    if (corpus == nullptr) GTEST_SKIP() << "ZORVA_CORPUS not set";
+    int checked = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".pdf") continue;
+        const std::string path = entry.path().string();
+        if (ReadFile(path).find("CCITTFax") == std::string::npos) continue;
+        const auto list = RunTool({"pdfimages", "-list", path});
+        std::istringstream lines(list.output);
+        std::string line;
+        TempDir dir;
+        bool extracted = false;
+        while (std::getline(lines, line)) {
+            std::istringstream fields(line);
+            std::string page, num, type, width, height, color, comp, bpc, enc, interp, object;
+            fields >> page >> num >> type >> width >> height >> color >> comp >> bpc >> enc >> interp >>
+                object;
+            if (enc != "ccitt" || type != "image" || color != "gray") continue;
+            SCOPED_TRACE(path + " object " + object);
+            const std::string dict = RunTool({"qpdf", "--show-object=" + object, path}).output;
+            // One filter only, and no /Decode inversion: the bits are the image.
+            if (dict.find("/Decode ") != std::string::npos || dict.find("/Decode[") != std::string::npos)
+                continue;
+            if (dict.find("/FlateDecode") != std::string::npos ||
+                dict.find("/DCTDecode") != std::string::npos)
+                continue;
+            const std::string raw = dir.Path("obj" + object + ".bin");
+            ASSERT_TRUE(
+                ShellToFile("qpdf --show-object=" + object + " --raw-stream-data '" + path + "'", raw));
+            if (!extracted) {
+                ASSERT_EQ(RunTool({"pdfimages", path, dir.Path("img")}).status, 0);
+                extracted = true;
+            }
+            const std::string pbmPath =
+                dir.Path("img-" + std::string(3 - std::min<size_t>(3, num.size()), '0') + num + ".pbm");
+            int32_t columns = 0, rows = 0;
+            std::string expected;
+            ASSERT_TRUE(ReadPbm(ReadFile(pbmPath), columns, rows, expected)) << pbmPath;
+            const int32_t K = std::stoi(DictValue(dict, "K", "0"));
+            const bool blackIs1 = DictValue(dict, "BlackIs1", "false") == "true";
+            const bool byteAlign = DictValue(dict, "EncodedByteAlign", "false") == "true";
+            const int32_t imageColumns = std::stoi(DictValue(dict, "Columns", "1728"));
+            const int32_t imageRows = std::stoi(DictValue(dict, "Height", "0"));
+            ASSERT_EQ(imageColumns, columns);
+            ASSERT_EQ(imageRows, rows);
+            std::string decoded =
+                K < 0 ? zorva::G4Decode(ReadFile(raw), imageColumns, imageRows)
+                      : zorva::G3Decode(ReadFile(raw), imageColumns, imageRows, K, false, byteAlign, false);
+            if (blackIs1)
+                for (char& c : decoded) c ^= 1;
+            EXPECT_EQ(FirstDifference(decoded, expected, columns), "none");
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0) << "no fax image found in the corpus";
 }
 
 }  // namespace
