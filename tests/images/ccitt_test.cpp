@@ -296,3 +296,73 @@ TEST(FaxCodec, CorpusImagesDecodeAsPopplerDoes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bits written as text ("0111 11"), padded with zeros to whole bytes.
+std::string Bits(const std::string& text) {
+    std::string out;
+    int count = 0;
+    unsigned current = 0;
+    for (char c : text) {
+        if (c != '0' && c != '1') continue;
+        current = (current << 1) | unsigned(c - '0');
+        if (++count == 8) {
+            out.push_back(char(current));
+            count = 0;
+            current = 0;
+        }
+    }
+    if (count != 0) out.push_back(char(current << (8 - count)));
+    return out;
+}
+
+std::string Rows(std::initializer_list<const char*> rows) {
+    std::string out;
+    for (const char* row : rows)
+        for (const char* c = row; *c; ++c) out.push_back(char(*c - '0'));
+    return out;
+}
+
+// Hand-coded streams whose pixels follow from the code tables: rows
+// without EOL start on a byte boundary (TIFF compression 2 data), and
+// rows the data never reach stay white.
+TEST(FaxCodec, HandCodedRowsDecodeAsTheirCodesSay) {
+    struct Case {
+        const char* what;
+        std::string data;
+        int32_t K;
+        bool rowsWithoutEol;
+        std::string expected;  // 8 columns, 3 rows
+    };
+    const Case cases[] = {
+        {"rows without EOL, byte aligned", Bits("0111 11 1011 000000  00110101 000101 00"), 0, true,
+         Rows({"00110000", "11111111", "00000000"})},
+        {"rows after EOLs, data end after two",
+         Bits("000000000001 0111 11 1011  000000000001 00110101 000101"), 0, false,
+         Rows({"00110000", "11111111", "00000000"})},
+        {"tagged rows: one- then two-dimensional (V0, VL1 on a shifted edge)",
+         Bits("000000000001 1 0111 11 1011  000000000001 0 010 1 1"), 1, false,
+         Rows({"00110000", "01110000", "00000000"})},
+        {"two-dimensional rows end at EOFB", Bits("1 1 000000000001 000000000001"), -1, false,
+         Rows({"00000000", "00000000", "00000000"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(zorva::G3Decode(c.data, 8, 3, c.K, false, false, c.rowsWithoutEol), c.expected);
+    }
+}
+
+// No plane without pixels, none beyond the decoders' pixel limit of 2^28.
+TEST(FaxCodec, RefusesPlanesWithoutPixelsOrTooLarge) {
+    const std::string data = Bits("1 1 1 1");
+    const int32_t sizes[][2] = {{0, 5}, {5, 0}, {-1, 5}, {5, -7}, {16385, 16384}, {INT32_MAX, INT32_MAX}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size[0]) + " x " + std::to_string(size[1]));
+        EXPECT_TRUE(zorva::G4Decode(data, size[0], size[1]).empty());
+        EXPECT_TRUE(zorva::G3Decode(data, size[0], size[1], 0, false, false, false).empty());
+        EXPECT_TRUE(zorva::G3Decode(data, size[0], size[1], -1, true, false, true).empty());
+    }
+}
+
+}  // namespace
