@@ -122,25 +122,27 @@ void Put32(std::string& s, uint32_t v) {
     Put16(s, v >> 16);
 }
 
-// A one-strip little-endian TIFF around fax data, white is zero.
-std::string WrapInTiff(const std::string& coded, const Plane& p, int compression, uint32_t options) {
+// A one-strip little-endian TIFF, white is zero: fax data (compression 3
+// with T4Options, 4 with T6Options) or packed rows, 1 black (compression 1).
+std::string WrapInTiff(const std::string& strip, const Plane& p, int compression, uint32_t options) {
     struct Entry {
         uint16_t tag, type;
         uint32_t value;
     };
-    const uint32_t ifdSize = 2 + 10 * 12 + 4;
-    const std::vector<Entry> entries = {
+    std::vector<Entry> entries = {
         {256, 4, uint32_t(p.columns)},
         {257, 4, uint32_t(p.rows)},
         {258, 3, 1},
         {259, 3, uint32_t(compression)},
         {262, 3, 0},
-        {273, 4, 8 + ifdSize},
+        {273, 4, 0},
         {277, 3, 1},
         {278, 4, uint32_t(p.rows)},
-        {279, 4, uint32_t(coded.size())},
-        {uint16_t(compression == 3 ? 292 : 293), 4, options},
+        {279, 4, uint32_t(strip.size())},
     };
+    if (compression == 3 || compression == 4)
+        entries.push_back({uint16_t(compression == 3 ? 292 : 293), 4, options});
+    entries[5].value = uint32_t(8 + 2 + 12 * entries.size() + 4);
     std::string t = "II";
     Put16(t, 42);
     Put32(t, 8);
@@ -157,7 +159,37 @@ std::string WrapInTiff(const std::string& coded, const Plane& p, int compression
         }
     }
     Put32(t, 0);
-    return t + coded;
+    return t + strip;
+}
+
+std::string PackRows(const Plane& p) {
+    const size_t stride = (size_t(p.columns) + 7) / 8;
+    std::string packed(stride * p.rows, '\0');
+    for (int32_t y = 0; y < p.rows; ++y)
+        for (int32_t x = 0; x < p.columns; ++x)
+            if (p.pixels[size_t(y) * p.columns + x]) packed[y * stride + x / 8] |= char(0x80 >> (x % 8));
+    return packed;
+}
+
+// The first value of each tag of the first directory of a little-endian
+// TIFF, and its one strip; false for anything else.
+bool ReadSingleStrip(const std::string& tif, std::map<int, uint32_t>& tags, std::string& strip) {
+    auto u16 = [&](size_t at) {
+        return uint32_t(uint8_t(tif.at(at))) | uint32_t(uint8_t(tif.at(at + 1))) << 8;
+    };
+    auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    if (tif.size() < 8 || tif.compare(0, 2, "II") != 0) return false;
+    const size_t ifd = u32(4);
+    const uint32_t count = u16(ifd);
+    for (uint32_t i = 0; i < count; ++i) {
+        const size_t e = ifd + 2 + 12 * i;
+        const uint32_t type = u16(e + 2);
+        if ((u16(e) == 273 || u16(e) == 279) && u32(e + 4) != 1) return false;
+        tags[int(u16(e))] = type == 3 ? u16(e + 8) : u32(e + 8);
+    }
+    if (tags[273] + uint64_t(tags[279]) > tif.size()) return false;
+    strip = tif.substr(tags[273], tags[279]);
+    return true;
 }
 
 // A raw PBM (P4) as one byte per pixel, 1 black.
@@ -206,6 +238,50 @@ TEST(FaxCodec, LibtiffDecodesOurEncoding) {
             EXPECT_EQ(columns, p.columns);
             EXPECT_EQ(rows, p.rows);
             EXPECT_EQ(pixels, p.pixels);
+        }
+    }
+}
+
+// Fax data coded by libtiff (tiffcp, and through PIL for the run-length
+// compression 2) from an uncompressed TIFF of each plane; our decoders,
+// given the options of the coded file, must give the plane back. Wide
+// planes bring in the extended make-up codes.
+TEST(FaxCodec, LibtiffEncodingDecodesToThePlane) {
+    TempDir dir;
+    const std::vector<std::string> codings = {"g3:1d", "g3:2d", "g3:2d:fill", "g4", "run-length"};
+    for (const Plane& p : Planes()) {
+        const std::string plain = dir.Path("plain.tif"), coded = dir.Path("coded.tif");
+        WriteFile(plain, WrapInTiff(PackRows(p), p, 1, 0));
+        for (const std::string& coding : codings) {
+            SCOPED_TRACE(p.name + " " + coding);
+            const auto made =
+                coding == "run-length"
+                    ? RunTool({"/usr/bin/python3", "-c",
+                               "import sys\nfrom PIL import Image\nImage.open(sys.argv[1]).save(sys.argv[2], "
+                               "compression='tiff_ccitt')",
+                               plain, coded})
+                    : RunTool({"tiffcp", "-c", coding, "-r", "100000", plain, coded});
+            ASSERT_EQ(made.status, 0) << made.output;
+            std::map<int, uint32_t> tags;
+            std::string strip;
+            ASSERT_TRUE(ReadSingleStrip(ReadFile(coded), tags, strip));
+            std::string decoded;
+            if (tags[259] == 4) {
+                decoded = zorva::G4Decode(strip, p.columns, p.rows);
+            } else if (tags[259] == 3) {
+                const uint32_t options = tags.count(292) ? tags[292] : 0;
+                decoded = zorva::G3Decode(strip, p.columns, p.rows, int32_t(options & 1), false,
+                                          (options & 4) != 0, false);
+            } else {
+                ASSERT_EQ(tags[259], 2u);
+                decoded = zorva::G3Decode(strip, p.columns, p.rows, 0, false, false, true);
+            }
+            // The coded runs follow the stored bits: PIL stores its bilevel
+            // images black-is-zero, so there the coded "black" is our white.
+            std::string expected = p.pixels;
+            if (tags[262] == 1)
+                for (char& c : expected) c ^= 1;
+            EXPECT_EQ(decoded, expected);
         }
     }
 }
