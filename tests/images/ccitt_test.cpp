@@ -224,9 +224,6 @@ TEST(FaxCodec, LibtiffDecodesOurEncoding) {
     };
     for (const Case c : {Case{3, 0, 0}, Case{3, 4, 1}, Case{3, 1, 1}, Case{4, -1, 0}}) {
         for (const Plane& p : Planes()) {
-            // Runs above 2560 need the extended make-up codes this codec
-            // leaves out, so only what fits in one ordinary make-up chain.
-            if (p.columns > 2560) continue;
             SCOPED_TRACE(p.name + " compression " + std::to_string(c.compression) +
                          " K=" + std::to_string(c.K));
             const std::string tif = dir.Path("in.tif"), pbm = dir.Path("out.pbm");
