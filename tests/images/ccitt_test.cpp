@@ -1,7 +1,8 @@
-// The fax codec judged three ways: our encoders against libtiff's decoder
-// (tifftopnm reads a TIFF that wraps our data), our decoders against
-// poppler's (pdfimages on the fax images of the corpus), and encoder and
-// decoder against each other on images whose runs stress the code tables.
+// The fax codec judged by independent coders: our encoders against
+// libtiff's decoder (tifftopnm reads a TIFF that wraps our data), our
+// decoders against libtiff's encoder (tiffcp, PIL) and against poppler
+// (pdfimages on the fax images of the corpus), plus a round trip of our own
+// on planes whose runs stress the code tables, and hand-coded rows.
 
 #include "images/ccitt.h"
 
@@ -11,7 +12,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <random>
 #include <regex>
