@@ -494,8 +494,8 @@ TEST(ImageOracle, FilesThatCannotBeLoadedAddNothing) {
         {"huge.bmp", Fixture("bmp24.bmp").substr(0, 18) + Bytes({0, 0x20, 0, 0, 1, 0x20, 0, 0}) +
                          Fixture("bmp24.bmp").substr(26, 28)},
         {"cut.jpg", Fixture("jpeg_baseline.jpg").substr(0, 40)},
-        // PNG files load once their decoder arrives; until then they are refused.
-        {"plain.png", Fixture("png_plain.png")},
+        // A PNG cut inside its image data has no whole picture to give.
+        {"cut.png", Fixture("png_plain.png").substr(0, Fixture("png_plain.png").size() - 20)},
     };
     for (const BadFile& c : cases) {
         SCOPED_TRACE(c.name);
