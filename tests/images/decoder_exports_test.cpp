@@ -67,8 +67,9 @@ TEST(DecoderExports, FrameAndPageIndexSelectTheImage) {
         const std::string path = dir.Path(r.file);
         pdfClearErrorLog(pdf);
         int32_t w = 0, h = 0, bpp = 0, decoded = 0;
-        ASSERT_EQ(pdfReadImageFormat2A(pdf, path.c_str(), r.index, &w, &h, &bpp, &decoded), r.result)
-            << ErrorText(pdf);
+        const int32_t result = pdfReadImageFormat2A(pdf, path.c_str(), r.index, &w, &h, &bpp, &decoded);
+        EXPECT_EQ(result, r.result) << ErrorText(pdf);
+        if (result != r.result) continue;
         if (r.result == 0) {
             EXPECT_EQ(ErrorText(pdf), "ReadImageFormat2: Cannot load image file: " + path);
             continue;
@@ -119,8 +120,8 @@ TEST(DecoderExports, EachFormatFromFileAndBuffer) {
         {"plain_grey.png", 11, 5, 1, 72, false, "L"}, {"trans.gif", 10, 7, 3, 72, true, "RGB"},
         {"cm.tif", 8, 6, 3, 300, false, "RGB"},       {"plain_cmyk.tif", 7, 3, 4, 72, false, "CMYK"},
     };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.file);
+    // One document per file; a failed assertion ends only its row.
+    auto check = [&](const Row& r) {
         const std::string source = dir.Path(r.file);
         const std::string bytes = ReadFile(source);
         const std::string out = dir.Path(std::string(r.file) + ".pdf");
@@ -174,6 +175,10 @@ TEST(DecoderExports, EachFormatFromFileAndBuffer) {
         ASSERT_EQ(pil.status, 0) << pil.output;
         const int images = r.alpha ? 4 : 2;
         EXPECT_EQ(pil.output, std::to_string(images) + " " + std::to_string(images) + "\nsame\n");
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.file);
+        check(r);
     }
 }
 
