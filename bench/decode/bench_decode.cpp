@@ -175,16 +175,13 @@ void BM_Decode(benchmark::State& state, int index) {
     const std::string peerFile = inputs.Path(c.g4Only ? "page_g4.tif" : c.file);
     for (auto _ : state) {
         std::vector<double> ours, peer;
-        bool ok = true;
-        for (int run = 0; run < kRuns && ok; ++run) {
-            bool done = false;
-            ours.push_back(Seconds([&] { return DecodeOnce(c, bytes); }, done));
-            ok = done;
-            peer.push_back(Seconds([&] { return RunQuiet({c.netpbm, peerFile}); }, done));
-            ok = ok && done;
+        bool decoded = true, converted = true;
+        for (int run = 0; run < kRuns && decoded && converted; ++run) {
+            ours.push_back(Seconds([&] { return DecodeOnce(c, bytes); }, decoded));
+            peer.push_back(Seconds([&] { return RunQuiet({c.netpbm, peerFile}); }, converted));
         }
-        if (!ok) {
-            state.SkipWithError("a decode or the netpbm converter failed");
+        if (!decoded || !converted) {
+            state.SkipWithError(!decoded ? "our decoder refused the file" : "the netpbm converter failed");
             break;
         }
         const double zt = Median(ours), pt = Median(peer);
