@@ -1,9 +1,329 @@
-// Stand-in: the decoder helper replaces this body.
+// PNG files in memory to 8-bit grey or RGB samples with an optional alpha
+// plane. Only what a placed image needs is read: the critical chunks, the
+// pixel density, the five row filters and Adam7 interlacing; colour
+// management chunks and tRNS are skipped, checksums are not verified.
+// Every size from the header is computed in 64 bits and bounded before
+// anything is allocated or inflated.
 
+#include "images/png_decoder.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "foundation/flate.h"
+#include "foundation/number_text.h"
 #include "images/image_loader.h"
 
 namespace zorva {
+namespace {
 
-bool LoadPng(const uint8_t*, size_t, ZorvaLoadedImage&) { return false; }
+// Built by the compiler, so two threads decoding at once share nothing
+// that is filled at run time.
+constexpr std::array<uint32_t, 256> MakeCrcTable() {
+    std::array<uint32_t, 256> table{};
+    for (uint32_t n = 0; n < 256; ++n) {
+        uint32_t c = n;
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table[n] = c;
+    }
+    return table;
+}
+constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
+
+// Adam7 pass geometry.
+constexpr int kPasses = 7;
+constexpr uint64_t cStartRow[kPasses] = {0, 0, 4, 0, 2, 0, 1};
+constexpr uint64_t cStartCol[kPasses] = {0, 4, 0, 2, 0, 1, 0};
+constexpr uint64_t cRowInc[kPasses] = {8, 8, 8, 4, 4, 2, 2};
+constexpr uint64_t cColInc[kPasses] = {8, 8, 4, 4, 2, 2, 1};
+
+const uint8_t kSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+
+uint32_t Be32(const uint8_t* p) {
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
+}
+
+// Cells of a pass along one axis: how many of 0..size-1 lie on start + k * step.
+uint64_t PassCount(uint64_t size, uint64_t start, uint64_t step) {
+    return start < size ? (size - start + step - 1) / step : 0;
+}
+
+bool PixelsInRange(int32_t width, int32_t height) {
+    return width > 0 && height > 0 &&
+           static_cast<uint64_t>(width) * static_cast<uint64_t>(height) <= kMaxDecodedPixels;
+}
+
+// Undoes one row filter in place. prev is the unfiltered row above, or null
+// for the first row (an all-zero row). False for a type above 4.
+bool Unfilter(uint8_t* row, const uint8_t* prev, size_t length, size_t bpp, uint8_t type) {
+    switch (type) {
+        case 0:
+            return true;
+        case 1:
+            for (size_t i = bpp; i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - bpp]);
+            return true;
+        case 2:
+            if (prev)
+                for (size_t i = 0; i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i]);
+            return true;
+        case 3:
+            for (size_t i = 0; i < length; ++i) {
+                const unsigned left = i >= bpp ? row[i - bpp] : 0;
+                const unsigned above = prev ? prev[i] : 0;
+                row[i] = static_cast<uint8_t>(row[i] + (left + above) / 2);
+            }
+            return true;
+        case 4:
+            for (size_t i = 0; i < length; ++i) {
+                const int a = i >= bpp ? row[i - bpp] : 0;
+                const int b = prev ? prev[i] : 0;
+                const int c = prev && i >= bpp ? prev[i - bpp] : 0;
+                const int p = a + b - c;
+                const int pa = p > a ? p - a : a - p;
+                const int pb = p > b ? p - b : b - p;
+                const int pc = p > c ? p - c : c - p;
+                const int predictor = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+                row[i] = static_cast<uint8_t>(row[i] + predictor);
+            }
+            return true;
+        default:
+            return false;
+    }
+}
+
+struct PngHeader {
+    int32_t width = 0;
+    int32_t height = 0;
+    uint8_t bitDepth = 0;
+    uint8_t colorType = 0;
+    bool interlaced = false;
+    int channels = 0;    // samples per pixel in the file
+    int components = 0;  // samples per pixel in the output
+    bool palette = false;
+    bool alpha = false;
+};
+
+// Sets the layout of a colour type; false for the types a PNG cannot have.
+bool TakeColorType(uint8_t type, PngHeader& h) {
+    switch (type) {
+        case 0:
+            h.channels = 1, h.components = 1, h.palette = false, h.alpha = false;
+            return true;
+        case 2:
+            h.channels = 3, h.components = 3, h.palette = false, h.alpha = false;
+            return true;
+        case 3:
+            h.channels = 1, h.components = 3, h.palette = true, h.alpha = false;
+            return true;
+        case 4:
+            h.channels = 2, h.components = 1, h.palette = false, h.alpha = true;
+            return true;
+        case 6:
+            h.channels = 4, h.components = 3, h.palette = false, h.alpha = true;
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The size of the inflated data of an image: a filter byte per row, per
+// pass when interlaced. The caller has bounded the pixel count, so this
+// stays far below 2^64.
+uint64_t InflatedSize(const PngHeader& h, uint64_t bpp) {
+    const uint64_t w = static_cast<uint64_t>(h.width), ht = static_cast<uint64_t>(h.height);
+    if (!h.interlaced) return ht * (w * bpp + 1);
+    uint64_t total = 0;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        const uint64_t cols = PassCount(w, cStartCol[pass], cColInc[pass]);
+        const uint64_t rows = PassCount(ht, cStartRow[pass], cRowInc[pass]);
+        if (cols != 0 && rows != 0) total += rows * (cols * bpp + 1);
+    }
+    return total;
+}
+
+// Unfiltered rows (each after its filter byte) to output samples and alpha.
+bool ConvertRows(std::string& inflated, const PngHeader& h, size_t bpp, const uint8_t (&palette)[256][3],
+                 uint32_t paletteCount, ZorvaLoadedImage& image) {
+    const size_t width = static_cast<size_t>(h.width), height = static_cast<size_t>(h.height);
+    const size_t rowLength = width * bpp;
+    const size_t sampleBytes = h.bitDepth == 16 ? 2 : 1;
+    image.data.assign(width * height * static_cast<size_t>(h.components), '\0');
+    if (h.alpha) {
+        image.alpha.assign(width * height, '\0');
+        image.hasAlpha = true;
+    }
+    uint8_t* base = reinterpret_cast<uint8_t*>(inflated.data());
+    uint8_t* out = reinterpret_cast<uint8_t*>(image.data.data());
+    uint8_t* alphaOut = reinterpret_cast<uint8_t*>(image.alpha.data());
+    const uint8_t* prev = nullptr;
+    for (size_t y = 0; y < height; ++y) {
+        uint8_t* row = base + y * (rowLength + 1);
+        if (!Unfilter(row + 1, prev, rowLength, bpp, row[0])) {
+            image.data.clear();
+            image.alpha.clear();
+            image.hasAlpha = false;
+            return false;
+        }
+        ++row;
+        prev = row;
+        if (h.palette) {
+            for (size_t x = 0; x < width; ++x) {
+                uint32_t index = row[x * bpp];
+                if (index >= paletteCount) index = 0;
+                std::memcpy(out, palette[index], 3);
+                out += 3;
+            }
+        } else if (!h.alpha && sampleBytes == 1) {
+            std::memcpy(out, row, rowLength);
+            out += rowLength;
+        } else {
+            const int colourChannels = h.alpha ? h.channels - 1 : h.channels;
+            const uint8_t* p = row;
+            for (size_t x = 0; x < width; ++x) {
+                for (int c = 0; c < colourChannels; ++c, p += sampleBytes) *out++ = *p;
+                if (h.alpha) {
+                    *alphaOut++ = *p;
+                    p += sampleBytes;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+uint32_t PngCrc32(const uint8_t* bytes, size_t length, uint32_t crc) {
+    crc = ~crc;
+    for (size_t i = 0; i < length; ++i) crc = kCrcTable[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
+    return ~crc;
+}
+
+std::string Adam7Deinterlace(const std::string& inflated, int32_t width, int32_t height,
+                             int32_t bytesPerPixel) {
+    if (!PixelsInRange(width, height) || bytesPerPixel < 1 || bytesPerPixel > 8) return {};
+    const uint64_t w = static_cast<uint64_t>(width), h = static_cast<uint64_t>(height);
+    const uint64_t bpp = static_cast<uint64_t>(bytesPerPixel);
+    PngHeader geometry;
+    geometry.width = width;
+    geometry.height = height;
+    geometry.interlaced = true;
+    // Short data fail before the full image is allocated.
+    if (inflated.size() < InflatedSize(geometry, bpp)) return {};
+
+    const uint64_t rowLength = w * bpp;
+    std::string image(static_cast<size_t>(h * rowLength), '\0');
+    std::string passRows;
+    const uint8_t* in = reinterpret_cast<const uint8_t*>(inflated.data());
+    uint64_t pos = 0;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        const uint64_t cols = PassCount(w, cStartCol[pass], cColInc[pass]);
+        const uint64_t rows = PassCount(h, cStartRow[pass], cRowInc[pass]);
+        if (cols == 0 || rows == 0) continue;
+        const uint64_t passLength = cols * bpp;
+        passRows.assign(in + pos, in + pos + rows * (passLength + 1));
+        pos += rows * (passLength + 1);
+        uint8_t* rowsBase = reinterpret_cast<uint8_t*>(passRows.data());
+        const uint8_t* prev = nullptr;
+        for (uint64_t j = 0; j < rows; ++j) {
+            uint8_t* row = rowsBase + j * (passLength + 1);
+            if (!Unfilter(row + 1, prev, passLength, bpp, row[0])) return {};
+            ++row;
+            prev = row;
+            char* dst = image.data() + (cStartRow[pass] + j * cRowInc[pass]) * rowLength;
+            for (uint64_t i = 0; i < cols; ++i)
+                std::memcpy(dst + (cStartCol[pass] + i * cColInc[pass]) * bpp, row + i * bpp, bpp);
+        }
+    }
+    std::string out;
+    out.reserve(static_cast<size_t>(h * (rowLength + 1)));
+    for (uint64_t y = 0; y < h; ++y) {
+        out.push_back('\0');
+        out.append(image, static_cast<size_t>(y * rowLength), static_cast<size_t>(rowLength));
+    }
+    return out;
+}
+
+bool LoadPng(const uint8_t* bytes, size_t length, ZorvaLoadedImage& image) {
+    if (bytes == nullptr || length < 16 || std::memcmp(bytes, kSignature, 8) != 0) return false;
+    const uint64_t n = length;
+    PngHeader h;
+    uint8_t palette[256][3] = {};
+    uint32_t paletteCount = 0;
+    float dpiX = 72, dpiY = 72;
+    std::string idat;
+
+    // Chunks: length, type, data, checksum. The walk ends where the next
+    // chunk's data would start past the buffer, or at IEND.
+    uint64_t pos = 8;
+    while (pos + 8 <= n) {
+        const uint64_t size = Be32(bytes + pos);
+        const uint8_t* type = bytes + pos + 4;
+        const uint64_t start = pos + 8;
+        const uint8_t* data = bytes + start;
+        const uint64_t held = n - start;  // data bytes inside the buffer
+        if (std::memcmp(type, "IHDR", 4) == 0) {
+            if (size < 13 || held < 13) return false;
+            const int32_t width = static_cast<int32_t>(Be32(data));
+            const int32_t height = static_cast<int32_t>(Be32(data + 4));
+            const uint8_t interlace = data[12];
+            if (interlace > 1 || width <= 0 || height <= 0 || !TakeColorType(data[9], h)) return false;
+            h.width = width;
+            h.height = height;
+            h.bitDepth = data[8];
+            h.colorType = data[9];
+            h.interlaced = interlace == 1;
+        } else if (std::memcmp(type, "PLTE", 4) == 0) {
+            uint64_t entries = (size < held ? size : held) / 3;
+            if (entries > 256) entries = 256;
+            paletteCount = static_cast<uint32_t>(entries);
+            std::memcpy(palette, data, static_cast<size_t>(entries * 3));
+        } else if (std::memcmp(type, "pHYs", 4) == 0) {
+            if (size >= 9 && held >= 9 && data[8] == 1) {
+                const uint32_t x = Be32(data), y = Be32(data + 4);
+                if (x != 0) dpiX = static_cast<float>(RoundHalfEven(x * 0.0254));
+                if (y != 0) dpiY = static_cast<float>(RoundHalfEven(y * 0.0254));
+            }
+        } else if (std::memcmp(type, "IDAT", 4) == 0) {
+            if (size > held) return false;
+            idat.append(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
+        } else if (std::memcmp(type, "IEND", 4) == 0) {
+            break;
+        }
+        pos = start + size + 4;
+    }
+
+    if (h.width <= 0 || h.height <= 0 || idat.empty()) return false;
+    if (h.palette && paletteCount == 0) return false;
+    if (h.bitDepth < 8) return false;
+    // Refused before anything of the image's size exists.
+    if (!PixelsInRange(h.width, h.height)) return false;
+    const size_t bpp = static_cast<size_t>(h.channels) * (h.bitDepth == 16 ? 2 : 1);
+
+    // Inflating stops at the size the header implies, so a small stream
+    // cannot expand beyond what the image can use.
+    std::string inflated = FlateDecompress(idat, static_cast<size_t>(InflatedSize(h, bpp)));
+    idat.clear();
+    idat.shrink_to_fit();
+    if (inflated.empty()) return false;
+    if (h.interlaced) {
+        inflated = Adam7Deinterlace(inflated, h.width, h.height, static_cast<int32_t>(bpp));
+        if (inflated.empty()) return false;
+    }
+    const uint64_t rowLength = static_cast<uint64_t>(h.width) * bpp;
+    if (inflated.size() < static_cast<uint64_t>(h.height) * (rowLength + 1)) return false;
+
+    if (!ConvertRows(inflated, h, bpp, palette, paletteCount, image)) return false;
+    image.width = h.width;
+    image.height = h.height;
+    image.components = h.components;
+    image.bitsPerComponent = 8;
+    image.encoding = 0;
+    image.dpiX = dpiX;
+    image.dpiY = dpiY;
+    return true;
+}
 
 }  // namespace zorva
