@@ -1,16 +1,13 @@
-// PNG, GIF and TIFF through the public exports: frame and page selection of
-// the format queries, image counts, the resolution the image record reports,
-// and each format inserted from a file and from a buffer. The files are made
-// in the test by python3-pil and ImageMagick; `identify` and `tiffinfo`
-// describe them as the expected values say, and PIL's decode of each file is
+// PNG, GIF and TIFF through the public exports: page selection of the format
+// queries, image counts, the resolution the image record reports, and each
+// format inserted from a file and from a buffer. The files are made in the
+// test by python3-pil; `identify` and `tiffinfo` describe them as the
+// expected values say, and PIL's decode of each file is
 // the pixel reference for what pdfimages extracts from the saved document.
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,34 +34,26 @@ std::string ErrorText(void* pdf) {
     return m ? m : "";
 }
 
-// A three-frame GIF whose frames have their own sizes (identify lists
-// 12x10, 7x4 and 5x3 on a 12x10 screen) and a three-page TIFF of RGB 12 x 10,
-// grey 7 x 4 and CMYK 5 x 3.
-TEST(DecoderExports, FrameAndPageIndexSelectTheImage) {
+// A three-page TIFF of RGB 12 x 10, grey 7 x 4 and CMYK 5 x 3 (identify
+// lists them so). The frames of a GIF are covered beside the GIF decoder.
+TEST(DecoderExports, PageIndexSelectsTheTiffPage) {
     TempDir dir;
-    const ToolResult made = RunTool({"convert", "-size", "12x10", "xc:red", "-size", "7x4", "xc:blue",
-                                     "-size", "5x3", "xc:lime", dir.Path("three.gif")});
-    ASSERT_EQ(made.status, 0) << made.output;
     Pil(dir,
         "Image.new('RGB', (12, 10), (200, 10, 10)).save(DIR + '/three.tif', save_all=True, append_images=[\n"
         "    Image.new('L', (7, 4), 77), Image.new('CMYK', (5, 3), (1, 2, 3, 4))], "
         "compression='tiff_lzw')\n");
 
     struct Row {
-        const char* file;
         int32_t index;
         int32_t result, width, height, bitsPerPixel;
     };
     const Row rows[] = {
-        {"three.gif", 0, -1, 12, 10, 24},  {"three.gif", 1, -1, 7, 4, 24}, {"three.gif", 2, -1, 5, 3, 24},
-        {"three.gif", -5, -1, 12, 10, 24}, {"three.gif", 3, 0, 0, 0, 0},   {"three.tif", 0, -1, 12, 10, 24},
-        {"three.tif", 1, -1, 7, 4, 8},     {"three.tif", 2, -1, 5, 3, 32}, {"three.tif", -1, -1, 12, 10, 24},
-        {"three.tif", 3, 0, 0, 0, 0},
+        {0, -1, 12, 10, 24}, {1, -1, 7, 4, 8}, {2, -1, 5, 3, 32}, {-1, -1, 12, 10, 24}, {3, 0, 0, 0, 0},
     };
+    const std::string path = dir.Path("three.tif");
     void* pdf = pdfNewPDF();
     for (const Row& r : rows) {
-        SCOPED_TRACE(std::string(r.file) + " index " + std::to_string(r.index));
-        const std::string path = dir.Path(r.file);
+        SCOPED_TRACE("index " + std::to_string(r.index));
         pdfClearErrorLog(pdf);
         int32_t w = 0, h = 0, bpp = 0, decoded = 0;
         const int32_t result = pdfReadImageFormat2A(pdf, path.c_str(), r.index, &w, &h, &bpp, &decoded);
@@ -77,8 +66,7 @@ TEST(DecoderExports, FrameAndPageIndexSelectTheImage) {
         EXPECT_EQ(std::vector<int32_t>({w, h, bpp, decoded}),
                   std::vector<int32_t>({r.width, r.height, r.bitsPerPixel, 1}));
     }
-    EXPECT_EQ(pdfGetImageCountA(pdf, dir.Path("three.tif").c_str()), 3);
-    EXPECT_EQ(pdfGetImageCountA(pdf, dir.Path("three.gif").c_str()), 1);
+    EXPECT_EQ(pdfGetImageCountA(pdf, path.c_str()), 3);
     pdfDeletePDF(pdf);
 }
 
@@ -86,10 +74,11 @@ TEST(DecoderExports, FrameAndPageIndexSelectTheImage) {
 // page each; the image record answers, and pdfimages extracts from the saved
 // file what PIL decodes from the source (alpha in the soft mask).
 //
-// Resolution: PIL's dpi 72 and 300 become pHYs 2835 and 11811 per metre
-// (pngcheck -v), round(x * 0.0254) gives 72 and 300 back; tiffinfo reads
-// 118.11 pixels/cm, 118.11 * 2.54 = 299.9994, rounded 300. Files that give
-// none (PNG without pHYs, GIF, TIFF without resolution tags) report 72.
+// Resolution: PIL's dpi 300 becomes pHYs 11811 per metre (pngcheck -v),
+// round(11811 * 0.0254) = 300; tiffinfo reads 118.11 pixels/cm,
+// 118.11 * 2.54 = 299.9994, rounded 300. Files that give none (GIF, TIFF
+// without resolution tags) report 72. The PNG rows of 72 dpi (pHYs 2835 and
+// none) sit beside the PNG decoder.
 TEST(DecoderExports, EachFormatFromFileAndBuffer) {
     TempDir dir;
     Pil(dir,
@@ -99,9 +88,7 @@ TEST(DecoderExports, EachFormatFromFileAndBuffer) {
         "    im.putdata([tuple((x * 23 + y * 41 + b * 67) % 256 for b in range(bands)) if bands > 1\n"
         "                else (x * 23 + y * 41) % 256 for y in range(h) for x in range(w)])\n"
         "    return im\n"
-        "ramp('RGB', 9, 6).save(DIR + '/phys72.png', dpi=(72, 72))\n"
         "ramp('RGBA', 9, 6).save(DIR + '/phys300_rgba.png', dpi=(300, 300))\n"
-        "ramp('L', 11, 5).save(DIR + '/plain_grey.png')\n"
         "gif = ramp('RGB', 10, 7).quantize(16)\n"
         "gif.save(DIR + '/trans.gif', transparency=3)\n"
         "ramp('RGB', 8, 6).save(DIR + '/cm.tif', compression='tiff_lzw', resolution_unit=3,\n"
@@ -116,9 +103,10 @@ TEST(DecoderExports, EachFormatFromFileAndBuffer) {
         const char* pilMode;  // the layout PIL converts the source to
     };
     const Row rows[] = {
-        {"phys72.png", 9, 6, 3, 72, false, "RGB"},    {"phys300_rgba.png", 9, 6, 3, 300, true, "RGB"},
-        {"plain_grey.png", 11, 5, 1, 72, false, "L"}, {"trans.gif", 10, 7, 3, 72, true, "RGB"},
-        {"cm.tif", 8, 6, 3, 300, false, "RGB"},       {"plain_cmyk.tif", 7, 3, 4, 72, false, "CMYK"},
+        {"phys300_rgba.png", 9, 6, 3, 300, true, "RGB"},
+        {"trans.gif", 10, 7, 3, 72, true, "RGB"},
+        {"cm.tif", 8, 6, 3, 300, false, "RGB"},
+        {"plain_cmyk.tif", 7, 3, 4, 72, false, "CMYK"},
     };
     // One document per file; a failed assertion ends only its row.
     auto check = [&](const Row& r) {
