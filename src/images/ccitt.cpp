@@ -79,6 +79,10 @@ const RunLookup& Lookup() {
             l.white[(1u << kWhiteCodes[i].length) | kWhiteCodes[i].bits] = kWhiteCodes[i].run;
             l.black[(1u << kBlackCodes[i].length) | kBlackCodes[i].bits] = kBlackCodes[i].run;
         }
+        for (const FaxCode& code : kExtendedMakeUpCodes) {
+            l.white[(1u << code.length) | code.bits] = code.run;
+            l.black[(1u << code.length) | code.bits] = code.run;
+        }
         return l;
     }();
     return lookup;

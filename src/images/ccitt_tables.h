@@ -18,4 +18,9 @@ inline constexpr int kFaxCodeCount = 91;
 extern const FaxCode kWhiteCodes[kFaxCodeCount + 1];
 extern const FaxCode kBlackCodes[kFaxCodeCount + 1];
 
+// Make-up codes for runs of 1792 to 2560, the same for both colours. Wide
+// pages from other encoders use them, so the decoders read them; our
+// encoders chain 1728 codes instead.
+extern const FaxCode kExtendedMakeUpCodes[13];
+
 }  // namespace zorva

@@ -1,16 +1,17 @@
-// The fax codec judged three ways: our encoders against libtiff's decoder
-// (tifftopnm reads a TIFF that wraps our data), our decoders against
-// poppler's (pdfimages on the fax images of the corpus), and encoder and
-// decoder against each other on images whose runs stress the code tables.
+// The fax codec judged by independent coders: our encoders against
+// libtiff's decoder (tifftopnm reads a TIFF that wraps our data), our
+// decoders against libtiff's encoder (tiffcp, PIL) and against poppler
+// (pdfimages on the fax images of the corpus), plus a round trip of our own
+// on planes whose runs stress the code tables, and hand-coded rows.
 
 #include "images/ccitt.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <random>
 #include <regex>
@@ -121,25 +122,27 @@ void Put32(std::string& s, uint32_t v) {
     Put16(s, v >> 16);
 }
 
-// A one-strip little-endian TIFF around fax data, white is zero.
-std::string WrapInTiff(const std::string& coded, const Plane& p, int compression, uint32_t options) {
+// A one-strip little-endian TIFF, white is zero: fax data (compression 3
+// with T4Options, 4 with T6Options) or packed rows, 1 black (compression 1).
+std::string WrapInTiff(const std::string& strip, const Plane& p, int compression, uint32_t options) {
     struct Entry {
         uint16_t tag, type;
         uint32_t value;
     };
-    const uint32_t ifdSize = 2 + 10 * 12 + 4;
-    const std::vector<Entry> entries = {
+    std::vector<Entry> entries = {
         {256, 4, uint32_t(p.columns)},
         {257, 4, uint32_t(p.rows)},
         {258, 3, 1},
         {259, 3, uint32_t(compression)},
         {262, 3, 0},
-        {273, 4, 8 + ifdSize},
+        {273, 4, 0},
         {277, 3, 1},
         {278, 4, uint32_t(p.rows)},
-        {279, 4, uint32_t(coded.size())},
-        {uint16_t(compression == 3 ? 292 : 293), 4, options},
+        {279, 4, uint32_t(strip.size())},
     };
+    if (compression == 3 || compression == 4)
+        entries.push_back({uint16_t(compression == 3 ? 292 : 293), 4, options});
+    entries[5].value = uint32_t(8 + 2 + 12 * entries.size() + 4);
     std::string t = "II";
     Put16(t, 42);
     Put32(t, 8);
@@ -156,7 +159,37 @@ std::string WrapInTiff(const std::string& coded, const Plane& p, int compression
         }
     }
     Put32(t, 0);
-    return t + coded;
+    return t + strip;
+}
+
+std::string PackRows(const Plane& p) {
+    const size_t stride = (size_t(p.columns) + 7) / 8;
+    std::string packed(stride * p.rows, '\0');
+    for (int32_t y = 0; y < p.rows; ++y)
+        for (int32_t x = 0; x < p.columns; ++x)
+            if (p.pixels[size_t(y) * p.columns + x]) packed[y * stride + x / 8] |= char(0x80 >> (x % 8));
+    return packed;
+}
+
+// The first value of each tag of the first directory of a little-endian
+// TIFF, and its one strip; false for anything else.
+bool ReadSingleStrip(const std::string& tif, std::map<int, uint32_t>& tags, std::string& strip) {
+    auto u16 = [&](size_t at) {
+        return uint32_t(uint8_t(tif.at(at))) | uint32_t(uint8_t(tif.at(at + 1))) << 8;
+    };
+    auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    if (tif.size() < 8 || tif.compare(0, 2, "II") != 0) return false;
+    const size_t ifd = u32(4);
+    const uint32_t count = u16(ifd);
+    for (uint32_t i = 0; i < count; ++i) {
+        const size_t e = ifd + 2 + 12 * i;
+        const uint32_t type = u16(e + 2);
+        if ((u16(e) == 273 || u16(e) == 279) && u32(e + 4) != 1) return false;
+        tags[int(u16(e))] = type == 3 ? u16(e + 8) : u32(e + 8);
+    }
+    if (tags[273] + uint64_t(tags[279]) > tif.size()) return false;
+    strip = tif.substr(tags[273], tags[279]);
+    return true;
 }
 
 // A raw PBM (P4) as one byte per pixel, 1 black.
@@ -191,9 +224,6 @@ TEST(FaxCodec, LibtiffDecodesOurEncoding) {
     };
     for (const Case c : {Case{3, 0, 0}, Case{3, 4, 1}, Case{3, 1, 1}, Case{4, -1, 0}}) {
         for (const Plane& p : Planes()) {
-            // Runs above 2560 need the extended make-up codes this codec
-            // leaves out, so only what fits in one ordinary make-up chain.
-            if (p.columns > 2560) continue;
             SCOPED_TRACE(p.name + " compression " + std::to_string(c.compression) +
                          " K=" + std::to_string(c.K));
             const std::string tif = dir.Path("in.tif"), pbm = dir.Path("out.pbm");
@@ -206,6 +236,205 @@ TEST(FaxCodec, LibtiffDecodesOurEncoding) {
             EXPECT_EQ(rows, p.rows);
             EXPECT_EQ(pixels, p.pixels);
         }
+    }
+}
+
+// Fax data coded by libtiff (tiffcp, and through PIL for the run-length
+// compression 2) from an uncompressed TIFF of each plane; our decoders,
+// given the options of the coded file, must give the plane back. Wide
+// planes bring in the extended make-up codes.
+TEST(FaxCodec, LibtiffEncodingDecodesToThePlane) {
+    TempDir dir;
+    const std::vector<std::string> codings = {"g3:1d", "g3:2d", "g3:2d:fill", "g4", "run-length"};
+    for (const Plane& p : Planes()) {
+        const std::string plain = dir.Path("plain.tif"), coded = dir.Path("coded.tif");
+        WriteFile(plain, WrapInTiff(PackRows(p), p, 1, 0));
+        for (const std::string& coding : codings) {
+            SCOPED_TRACE(p.name + " " + coding);
+            const auto made =
+                coding == "run-length"
+                    ? RunTool({"/usr/bin/python3", "-c",
+                               "import sys\nfrom PIL import Image\nImage.open(sys.argv[1]).save(sys.argv[2], "
+                               "compression='tiff_ccitt')",
+                               plain, coded})
+                    : RunTool({"tiffcp", "-c", coding, "-r", "100000", plain, coded});
+            ASSERT_EQ(made.status, 0) << made.output;
+            std::map<int, uint32_t> tags;
+            std::string strip;
+            ASSERT_TRUE(ReadSingleStrip(ReadFile(coded), tags, strip));
+            std::string decoded;
+            if (tags[259] == 4) {
+                decoded = zorva::G4Decode(strip, p.columns, p.rows);
+            } else if (tags[259] == 3) {
+                const uint32_t options = tags.count(292) ? tags[292] : 0;
+                decoded = zorva::G3Decode(strip, p.columns, p.rows, int32_t(options & 1), false,
+                                          (options & 4) != 0, false);
+            } else {
+                ASSERT_EQ(tags[259], 2u);
+                decoded = zorva::G3Decode(strip, p.columns, p.rows, 0, false, false, true);
+            }
+            // The coded runs follow the stored bits: PIL stores its bilevel
+            // images black-is-zero, so there the coded "black" is our white.
+            std::string expected = p.pixels;
+            if (tags[262] == 1)
+                for (char& c : expected) c ^= 1;
+            EXPECT_EQ(decoded, expected);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The value of /Key in a dictionary printed by qpdf, or `fallback`.
+std::string DictValue(const std::string& dict, const std::string& key, const std::string& fallback) {
+    std::smatch m;
+    const std::regex re("/" + key + R"(\s+([-0-9.]+|true|false))");
+    return std::regex_search(dict, m, re) ? m[1].str() : fallback;
+}
+
+// Where two planes part, as "row R column C", or "none"; planes of
+// millions of pixels are not printed whole.
+std::string FirstDifference(const std::string& got, const std::string& want, int32_t columns) {
+    if (got.size() != want.size())
+        return "size " + std::to_string(got.size()) + " vs " + std::to_string(want.size());
+    const auto diff = std::mismatch(got.begin(), got.end(), want.begin());
+    if (diff.first == got.end()) return "none";
+    const size_t at = size_t(diff.first - got.begin());
+    return "row " + std::to_string(at / columns) + " column " + std::to_string(at % columns);
+}
+
+// Every image poppler lists with "ccitt" encoding in a corpus file that
+// names the filter in plain text (object streams hide some; those are not
+// looked for). Our decode with the stream's parameters must give the bits
+// pdfimages writes to its PBM (1 black): a sample 0 shows black in
+// DeviceGray, so BlackIs1 true means the coded black shows white.
+TEST(FaxCodec, CorpusImagesDecodeAsPopplerDoes) {
+    const char* corpus = std::getenv("ZORVA_CORPUS");
+    if (corpus == nullptr) GTEST_SKIP() << "ZORVA_CORPUS not set";
+    int checked = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".pdf") continue;
+        const std::string path = entry.path().string();
+        if (ReadFile(path).find("CCITTFax") == std::string::npos) continue;
+        const auto list = RunTool({"pdfimages", "-list", path});
+        std::istringstream lines(list.output);
+        std::string line;
+        TempDir dir;
+        bool extracted = false;
+        while (std::getline(lines, line)) {
+            std::istringstream fields(line);
+            std::string page, num, type, width, height, color, comp, bpc, enc, interp, object;
+            fields >> page >> num >> type >> width >> height >> color >> comp >> bpc >> enc >> interp >>
+                object;
+            if (enc != "ccitt" || type != "image" || color != "gray") continue;
+            SCOPED_TRACE(path + " object " + object);
+            const std::string dict = RunTool({"qpdf", "--show-object=" + object, path}).output;
+            // One filter only, and no /Decode inversion: the bits are the image.
+            if (dict.find("/Decode ") != std::string::npos || dict.find("/Decode[") != std::string::npos)
+                continue;
+            if (dict.find("/FlateDecode") != std::string::npos ||
+                dict.find("/DCTDecode") != std::string::npos)
+                continue;
+            const std::string raw = dir.Path("obj" + object + ".bin");
+            ASSERT_TRUE(
+                ShellToFile("qpdf --show-object=" + object + " --raw-stream-data '" + path + "'", raw));
+            if (!extracted) {
+                ASSERT_EQ(RunTool({"pdfimages", path, dir.Path("img")}).status, 0);
+                extracted = true;
+            }
+            const std::string pbmPath =
+                dir.Path("img-" + std::string(3 - std::min<size_t>(3, num.size()), '0') + num + ".pbm");
+            int32_t columns = 0, rows = 0;
+            std::string expected;
+            ASSERT_TRUE(ReadPbm(ReadFile(pbmPath), columns, rows, expected)) << pbmPath;
+            const int32_t K = std::stoi(DictValue(dict, "K", "0"));
+            const bool blackIs1 = DictValue(dict, "BlackIs1", "false") == "true";
+            const bool byteAlign = DictValue(dict, "EncodedByteAlign", "false") == "true";
+            const int32_t imageColumns = std::stoi(DictValue(dict, "Columns", "1728"));
+            const int32_t imageRows = std::stoi(DictValue(dict, "Height", "0"));
+            ASSERT_EQ(imageColumns, columns);
+            ASSERT_EQ(imageRows, rows);
+            std::string decoded =
+                K < 0 ? zorva::G4Decode(ReadFile(raw), imageColumns, imageRows)
+                      : zorva::G3Decode(ReadFile(raw), imageColumns, imageRows, K, false, byteAlign, false);
+            if (blackIs1)
+                for (char& c : decoded) c ^= 1;
+            EXPECT_EQ(FirstDifference(decoded, expected, columns), "none");
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0) << "no fax image found in the corpus";
+}
+
+}  // namespace
+
+namespace {
+
+// Bits written as text ("0111 11"), padded with zeros to whole bytes.
+std::string Bits(const std::string& text) {
+    std::string out;
+    int count = 0;
+    unsigned current = 0;
+    for (char c : text) {
+        if (c != '0' && c != '1') continue;
+        current = (current << 1) | unsigned(c - '0');
+        if (++count == 8) {
+            out.push_back(char(current));
+            count = 0;
+            current = 0;
+        }
+    }
+    if (count != 0) out.push_back(char(current << (8 - count)));
+    return out;
+}
+
+std::string Rows(std::initializer_list<const char*> rows) {
+    std::string out;
+    for (const char* row : rows)
+        for (const char* c = row; *c; ++c) out.push_back(char(*c - '0'));
+    return out;
+}
+
+// Hand-coded streams whose pixels follow from the code tables: rows
+// without EOL start on a byte boundary (TIFF compression 2 data), and
+// rows the data never reach stay white.
+TEST(FaxCodec, HandCodedRowsDecodeAsTheirCodesSay) {
+    struct Case {
+        const char* what;
+        std::string data;
+        int32_t K;
+        bool rowsWithoutEol;
+        std::string expected;  // 8 columns, 3 rows
+    };
+    const Case cases[] = {
+        {"rows without EOL, byte aligned", Bits("0111 11 1011 000000  00110101 000101 00"), 0, true,
+         Rows({"00110000", "11111111", "00000000"})},
+        {"rows after EOLs, data end after two",
+         Bits("000000000001 0111 11 1011  000000000001 00110101 000101"), 0, false,
+         Rows({"00110000", "11111111", "00000000"})},
+        {"tagged rows: one- then two-dimensional (V0, VL1 on a shifted edge)",
+         Bits("000000000001 1 0111 11 1011  000000000001 0 010 1 1"), 1, false,
+         Rows({"00110000", "01110000", "00000000"})},
+        {"two-dimensional rows end at EOFB", Bits("1 1 000000000001 000000000001"), -1, false,
+         Rows({"00000000", "00000000", "00000000"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(zorva::G3Decode(c.data, 8, 3, c.K, false, false, c.rowsWithoutEol), c.expected);
+    }
+}
+
+// No plane without pixels, none beyond the decoders' pixel limit of 2^28.
+TEST(FaxCodec, RefusesPlanesWithoutPixelsOrTooLarge) {
+    const std::string data = Bits("1 1 1 1");
+    const int32_t sizes[][2] = {{0, 5}, {5, 0}, {-1, 5}, {5, -7}, {16385, 16384}, {INT32_MAX, INT32_MAX}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size[0]) + " x " + std::to_string(size[1]));
+        EXPECT_TRUE(zorva::G4Decode(data, size[0], size[1]).empty());
+        EXPECT_TRUE(zorva::G3Decode(data, size[0], size[1], 0, false, false, false).empty());
+        EXPECT_TRUE(zorva::G3Decode(data, size[0], size[1], -1, true, false, true).empty());
     }
 }
 
