@@ -23,7 +23,8 @@ namespace {
 struct TiffTags {
     uint32_t width = 0;
     uint32_t height = 0;
-    uint32_t bitsPerSample = 8;
+    // Writers leave the tag out at one bit per sample, its standard default.
+    uint32_t bitsPerSample = 1;
     uint32_t compression = 1;
     uint32_t photometric = 1;
     uint32_t samplesPerPixel = 1;
@@ -127,7 +128,7 @@ void ReadTags(const TiffBytes& in, uint64_t ifd, uint32_t count, TiffTags& t) {
                 break;
             case 258: {
                 const auto bits = ArrayValue(in, e);
-                t.bitsPerSample = bits.empty() ? 8 : bits[0];
+                t.bitsPerSample = bits.empty() ? 1 : bits[0];
                 break;
             }
             case 259:
