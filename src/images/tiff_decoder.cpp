@@ -259,8 +259,11 @@ bool LoadFax(const TiffBytes& in, const TiffTags& t, ZorvaLoadedImage& image) {
         bits = G4Decode(strip, w, h);
     const uint64_t pixels = uint64_t{t.width} * t.height;
     if (bits.size() < pixels) return false;
+    // Fax codes call set bits black; a page that says 0 is black shows those
+    // bits white, as every reader of such files does.
+    const char coded = t.photometric == 1 ? char(255) : char(0);
     image.data.assign(pixels, '\0');
-    for (uint64_t i = 0; i < pixels; ++i) image.data[i] = bits[i] == 0 ? char(255) : char(0);
+    for (uint64_t i = 0; i < pixels; ++i) image.data[i] = bits[i] == 0 ? char(255 - uint8_t(coded)) : coded;
     image.width = w;
     image.height = h;
     image.components = 1;

@@ -146,10 +146,17 @@ def main():
     for tag, args in [("packbits", ["-c", "packbits"]), ("g3", ["-c", "g3"]), ("g3_2d", ["-c", "g3:2d"]),
                       ("g3_fill", ["-c", "g3:fill"]), ("g4", ["-c", "g4"]), ("be_g4", ["-B", "-c", "g4"])]:
         made.append(("bilevel_" + tag, args, raw_white))
+    # Fax-coded with 0 as black: a set bit is coded as a black run yet shows white.
+    made.append(("bilevel_g4_minisblack", ["-c", "g4"], b["bilevel"]))
     for name, args, src in made:
         path = os.path.join(out, name + ".tif")
         tiffcp(args, [src], path)
         write_expected(out, name, path)
+    # Modified Huffman rows (compression 2), which tiffcp cannot write: PIL
+    # through libtiff, 0 as black.
+    mh = os.path.join(out, "bilevel_mh.tif")
+    Image.open(raw_white).save(mh, compression="tiff_ccitt")
+    write_expected(out, "bilevel_mh", mh)
 
     # Three pages of different sizes and kinds.
     tiffcp(["-c", "lzw"], [b["rgb"], b["grey"], b["palette"]], os.path.join(out, "pages3.tif"))

@@ -88,6 +88,8 @@ TEST(TiffDecoder, PagesDecodeAsPilDecodesThem) {
         {"bilevel_g3_fill", 0, "", 1, false},
         {"bilevel_g4", 0, "", 1, false},
         {"bilevel_be_g4", 0, "", 1, false},
+        {"bilevel_g4_minisblack", 0, "", 1, false},
+        {"bilevel_mh", 0, "", 1, false},
         // Pages of a three-page file (RGB, grey, palette).
         {"pages3", 0, "pages3_0", 3, false},
         {"pages3", 1, "pages3_1", 1, false},
