@@ -324,7 +324,6 @@ bool DecodeTiles(const TiffBytes& in, const TiffTags& t, Planes& d) {
     const uint64_t tileRowBytes = (bitsPerTileRow + 7) / 8;
     const uint64_t tileStep = bitsPerTileRow / 8;
     const uint64_t tileBytes = tileRowBytes * t.tileLength;
-    d.bytes.assign(d.planes * d.planeBytes, '\0');
     for (uint64_t plane = 0; plane < d.planes; ++plane) {
         for (uint64_t row = 0; row < down; ++row) {
             for (uint64_t col = 0; col < across; ++col) {
@@ -333,6 +332,9 @@ bool DecodeTiles(const TiffBytes& in, const TiffTags& t, Planes& d) {
                 const std::string tile =
                     Decompress(t.compression, in.p + offsets[index], counts[index], tileBytes);
                 if (tile.size() < tileBytes) return false;
+                // Sized once a tile has proved real, so that a few bytes
+                // claiming a large page cost no memory.
+                if (d.bytes.empty()) d.bytes.assign(d.planes * d.planeBytes, '\0');
                 const uint64_t x0 = col * tileStep;
                 if (x0 >= d.rowBytes) continue;
                 const uint64_t span = std::min(tileRowBytes, d.rowBytes - x0);
