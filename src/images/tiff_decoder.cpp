@@ -23,7 +23,8 @@ namespace {
 struct TiffTags {
     uint32_t width = 0;
     uint32_t height = 0;
-    uint32_t bitsPerSample = 8;
+    // Writers leave the tag out at one bit per sample, its standard default.
+    uint32_t bitsPerSample = 1;
     uint32_t compression = 1;
     uint32_t photometric = 1;
     uint32_t samplesPerPixel = 1;
@@ -127,7 +128,7 @@ void ReadTags(const TiffBytes& in, uint64_t ifd, uint32_t count, TiffTags& t) {
                 break;
             case 258: {
                 const auto bits = ArrayValue(in, e);
-                t.bitsPerSample = bits.empty() ? 8 : bits[0];
+                t.bitsPerSample = bits.empty() ? 1 : bits[0];
                 break;
             }
             case 259:
@@ -258,8 +259,11 @@ bool LoadFax(const TiffBytes& in, const TiffTags& t, ZorvaLoadedImage& image) {
         bits = G4Decode(strip, w, h);
     const uint64_t pixels = uint64_t{t.width} * t.height;
     if (bits.size() < pixels) return false;
+    // Fax codes call set bits black; a page that says 0 is black shows those
+    // bits white, as every reader of such files does.
+    const char coded = t.photometric == 1 ? char(255) : char(0);
     image.data.assign(pixels, '\0');
-    for (uint64_t i = 0; i < pixels; ++i) image.data[i] = bits[i] == 0 ? char(255) : char(0);
+    for (uint64_t i = 0; i < pixels; ++i) image.data[i] = bits[i] == 0 ? char(255 - uint8_t(coded)) : coded;
     image.width = w;
     image.height = h;
     image.components = 1;
@@ -320,7 +324,6 @@ bool DecodeTiles(const TiffBytes& in, const TiffTags& t, Planes& d) {
     const uint64_t tileRowBytes = (bitsPerTileRow + 7) / 8;
     const uint64_t tileStep = bitsPerTileRow / 8;
     const uint64_t tileBytes = tileRowBytes * t.tileLength;
-    d.bytes.assign(d.planes * d.planeBytes, '\0');
     for (uint64_t plane = 0; plane < d.planes; ++plane) {
         for (uint64_t row = 0; row < down; ++row) {
             for (uint64_t col = 0; col < across; ++col) {
@@ -329,6 +332,9 @@ bool DecodeTiles(const TiffBytes& in, const TiffTags& t, Planes& d) {
                 const std::string tile =
                     Decompress(t.compression, in.p + offsets[index], counts[index], tileBytes);
                 if (tile.size() < tileBytes) return false;
+                // Sized once a tile has proved real, so that a few bytes
+                // claiming a large page cost no memory.
+                if (d.bytes.empty()) d.bytes.assign(d.planes * d.planeBytes, '\0');
                 const uint64_t x0 = col * tileStep;
                 if (x0 >= d.rowBytes) continue;
                 const uint64_t span = std::min(tileRowBytes, d.rowBytes - x0);
