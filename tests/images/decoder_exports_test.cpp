@@ -1,9 +1,10 @@
-// PNG, GIF and TIFF through the public exports: page selection of the format
-// queries, image counts, the resolution the image record reports, and each
-// format inserted from a file and from a buffer. The files are made in the
-// test by python3-pil; `identify` and `tiffinfo` describe them as the
-// expected values say, and PIL's decode of each file is
-// the pixel reference for what pdfimages extracts from the saved document.
+// PNG, GIF and TIFF through the public exports: each format inserted from a
+// file and from a buffer, with the layout and resolution the image record
+// reports. (Frame and page selection, image counts and the 72 dpi PNG rows
+// are tested beside each decoder.) The files are made in the test by
+// python3-pil; `tiffinfo` and `pngcheck` describe them as the expected values
+// say, and PIL's decode of each file is the pixel reference for what
+// pdfimages extracts from the saved document.
 
 #include <gtest/gtest.h>
 
@@ -32,42 +33,6 @@ void Pil(const TempDir& dir, const std::string& body) {
 std::string ErrorText(void* pdf) {
     const char* m = pdfGetErrorMessage(pdf);
     return m ? m : "";
-}
-
-// A three-page TIFF of RGB 12 x 10, grey 7 x 4 and CMYK 5 x 3 (identify
-// lists them so). The frames of a GIF are covered beside the GIF decoder.
-TEST(DecoderExports, PageIndexSelectsTheTiffPage) {
-    TempDir dir;
-    Pil(dir,
-        "Image.new('RGB', (12, 10), (200, 10, 10)).save(DIR + '/three.tif', save_all=True, append_images=[\n"
-        "    Image.new('L', (7, 4), 77), Image.new('CMYK', (5, 3), (1, 2, 3, 4))], "
-        "compression='tiff_lzw')\n");
-
-    struct Row {
-        int32_t index;
-        int32_t result, width, height, bitsPerPixel;
-    };
-    const Row rows[] = {
-        {0, -1, 12, 10, 24}, {1, -1, 7, 4, 8}, {2, -1, 5, 3, 32}, {-1, -1, 12, 10, 24}, {3, 0, 0, 0, 0},
-    };
-    const std::string path = dir.Path("three.tif");
-    void* pdf = pdfNewPDF();
-    for (const Row& r : rows) {
-        SCOPED_TRACE("index " + std::to_string(r.index));
-        pdfClearErrorLog(pdf);
-        int32_t w = 0, h = 0, bpp = 0, decoded = 0;
-        const int32_t result = pdfReadImageFormat2A(pdf, path.c_str(), r.index, &w, &h, &bpp, &decoded);
-        EXPECT_EQ(result, r.result) << ErrorText(pdf);
-        if (result != r.result) continue;
-        if (r.result == 0) {
-            EXPECT_EQ(ErrorText(pdf), "ReadImageFormat2: Cannot load image file: " + path);
-            continue;
-        }
-        EXPECT_EQ(std::vector<int32_t>({w, h, bpp, decoded}),
-                  std::vector<int32_t>({r.width, r.height, r.bitsPerPixel, 1}));
-    }
-    EXPECT_EQ(pdfGetImageCountA(pdf, path.c_str()), 3);
-    pdfDeletePDF(pdf);
 }
 
 // One file of each kind, inserted from its path and from its bytes on one
