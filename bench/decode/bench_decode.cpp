@@ -1,0 +1,204 @@
+// Decoding speed of the PNG, GIF, TIFF and fax decoders beside netpbm.
+//
+// BM_Decode/<case>: one file decoded from memory through LoadImageFromBuffer
+// (the fax page also through G4Decode alone), median of kRuns runs, beside
+// the netpbm converter reading the same file into /dev/null (the child
+// process is timed whole, start-up included). ratio = ours / netpbm: below 1
+// we are faster. Runs alternate in one process, so the ratios hold on a busy
+// machine where the absolute times do not.
+//
+// The inputs are made at start by python3-pil and tiffcp into a temporary
+// folder: a 4000 x 3000 RGB photo-like picture as PNG and as LZW and Deflate
+// TIFF (horizontal differencing, tiffcp's strips), a 2000 x 2000 GIF of 256
+// colours, and a 1728 x 2200 text page coded Group 4 in one TIFF strip.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "../support/bench_timing.h"
+#include "images/ccitt.h"
+#include "images/image_loader.h"
+
+extern char** environ;
+
+namespace {
+
+using benchtiming::Median;
+using benchtiming::Seconds;
+
+constexpr int kRuns = 5;
+
+const char* const kMakeInputs = R"PY(
+import os
+import subprocess
+import sys
+
+from PIL import Image, ImageChops, ImageDraw
+
+out = sys.argv[1]
+
+
+def photo(width, height):
+    red = Image.linear_gradient("L").resize((width, height))
+    green = Image.radial_gradient("L").resize((width, height))
+    blue = red.transpose(Image.Transpose.ROTATE_180).resize((width, height))
+    grain = Image.effect_noise((width, height), 12)
+    bands = [ImageChops.add(b, grain, scale=1.0, offset=-128) for b in (red, green, blue)]
+    return Image.merge("RGB", bands)
+
+
+def tiffcp(args, src, dst):
+    subprocess.run(["tiffcp"] + args + [src, dst], check=True)
+
+
+big = photo(4000, 3000)
+big.save(os.path.join(out, "photo.png"))
+plain = os.path.join(out, "photo_plain.tif")
+big.save(plain)
+tiffcp(["-c", "lzw:2"], plain, os.path.join(out, "photo_lzw.tif"))
+tiffcp(["-c", "zip:2"], plain, os.path.join(out, "photo_zip.tif"))
+os.remove(plain)
+
+photo(2000, 2000).quantize(256).save(os.path.join(out, "palette.gif"))
+
+page = Image.new("1", (1728, 2200), 1)
+draw = ImageDraw.Draw(page)
+line = "The quick brown fox jumps over the lazy dog 0123456789 " * 4
+for y in range(120, 2080, 14):
+    draw.text((100, y), line[(y // 14) % 40 :][:230], fill=0)
+for y in range(100, 2100, 400):
+    draw.rectangle((90, y, 1638, y + 3), fill=0)
+bilevel = os.path.join(out, "page_plain.tif")
+page.save(bilevel)
+g4 = os.path.join(out, "page_g4.tif")
+tiffcp(["-c", "g4", "-r", "2200"], bilevel, g4)
+os.remove(bilevel)
+with Image.open(g4) as im:
+    offsets = im.tag_v2[273]
+    counts = im.tag_v2[279]
+    assert len(offsets) == 1, "the G4 page must be one strip"
+with open(g4, "rb") as f:
+    f.seek(offsets[0])
+    strip = f.read(counts[0])
+with open(os.path.join(out, "page.g4"), "wb") as f:
+    f.write(strip)
+)PY";
+
+std::string ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs argv with stdout and stderr on /dev/null; true when it exits 0.
+bool RunQuiet(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    return rc == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The generated files, made once for all cases and removed at exit.
+struct Inputs {
+    std::string dir;
+    bool ready = false;
+
+    Inputs() {
+        char pattern[] = "/tmp/zorva_bench_decode_XXXXXX";
+        if (mkdtemp(pattern) == nullptr) return;
+        dir = pattern;
+        const std::string script = dir + "/make_inputs.py";
+        std::ofstream(script) << kMakeInputs;
+        ready = RunQuiet({"/usr/bin/python3", script, dir});
+    }
+    ~Inputs() {
+        std::error_code ec;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+    }
+    std::string Path(const std::string& name) const { return dir + "/" + name; }
+};
+
+const Inputs& TheInputs() {
+    static const Inputs inputs;
+    return inputs;
+}
+
+struct Case {
+    const char* file;
+    const char* netpbm;  // converter run on the same file
+    int width, height;
+    bool g4Only;  // the bare strip through G4Decode, netpbm on the TIFF around it
+};
+
+const Case kCases[] = {
+    {"photo.png", "pngtopnm", 4000, 3000, false},      {"palette.gif", "giftopnm", 2000, 2000, false},
+    {"photo_lzw.tif", "tifftopnm", 4000, 3000, false}, {"photo_zip.tif", "tifftopnm", 4000, 3000, false},
+    {"page_g4.tif", "tifftopnm", 1728, 2200, false},   {"page.g4", "tifftopnm", 1728, 2200, true},
+};
+
+bool DecodeOnce(const Case& c, const std::string& bytes) {
+    if (c.g4Only) return zorva::G4Decode(bytes, c.width, c.height).size() == size_t(c.width) * c.height;
+    zorva::ZorvaLoadedImage image;
+    return zorva::LoadImageFromBuffer(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), image,
+                                      0) &&
+           image.width == c.width && image.height == c.height &&
+           image.data.size() == size_t(c.width) * c.height * image.components;
+}
+
+void BM_Decode(benchmark::State& state, int index) {
+    const Case& c = kCases[index];
+    const Inputs& inputs = TheInputs();
+    if (!inputs.ready) {
+        state.SkipWithError("the inputs could not be made (python3-pil, tiffcp)");
+        return;
+    }
+    const std::string bytes = ReadWhole(inputs.Path(c.file));
+    const std::string peerFile = inputs.Path(c.g4Only ? "page_g4.tif" : c.file);
+    for (auto _ : state) {
+        std::vector<double> ours, peer;
+        bool decoded = true, converted = true;
+        for (int run = 0; run < kRuns && decoded && converted; ++run) {
+            ours.push_back(Seconds([&] { return DecodeOnce(c, bytes); }, decoded));
+            peer.push_back(Seconds([&] { return RunQuiet({c.netpbm, peerFile}); }, converted));
+        }
+        if (!decoded || !converted) {
+            state.SkipWithError(!decoded ? "our decoder refused the file" : "the netpbm converter failed");
+            break;
+        }
+        const double zt = Median(ours), pt = Median(peer);
+        state.counters["zorva_ms"] = zt * 1e3;
+        state.counters["netpbm_ms"] = pt * 1e3;
+        state.counters["ratio"] = zt / pt;
+        state.counters["MB"] = static_cast<double>(bytes.size()) / 1e6;
+        std::printf("%-14s %4d x %4d %s  Zorva %8.1f ms  %-9s %8.1f ms  ratio %.2f\n", c.file, c.width,
+                    c.height, c.g4Only ? "(G4Decode)" : "          ", zt * 1e3, c.netpbm, pt * 1e3, zt / pt);
+    }
+}
+
+BENCHMARK_CAPTURE(BM_Decode, png_rgb_4000x3000, 0)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Decode, gif_2000x2000, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Decode, tiff_lzw_4000x3000, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Decode, tiff_deflate_4000x3000, 3)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Decode, tiff_g4_1728x2200, 4)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Decode, g4_strip_1728x2200, 5)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
