@@ -183,7 +183,9 @@ TEST(GifDecoder, DamagedAndHostileFiles) {
         SCOPED_TRACE(c.label);
         ZorvaLoadedImage image;
         ASSERT_EQ(Load(c.bytes, image, c.frame), c.ok);
-        if (c.ok) EXPECT_EQ(Hex(image.data), Hex(c.rgb));
+        if (c.ok) {
+            EXPECT_EQ(Hex(image.data), Hex(c.rgb));
+        }
     }
 
     // Any prefix of a file either fails or gives the whole picture: the
