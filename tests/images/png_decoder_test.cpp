@@ -198,19 +198,7 @@ TEST(PngDecoder, InflatingStopsAtTheImageSize) {
             if (!Load(bomb, image)) return 1;
             return image.data == std::string(64 * 64, '\0') && image.components == 1 ? 0 : 2;
         },
-        [] {
-#if !defined(__SANITIZE_ADDRESS__)
-            long pages = 0;
-            if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-                if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
-                std::fclose(statm);
-            }
-            const rlim_t limit =
-                static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{1} << 28);
-            const rlimit cap{limit, limit};
-            setrlimit(RLIMIT_AS, &cap);
-#endif
-        });
+        [] { testsupport::LimitAddressSpaceAbove(rlim_t{1} << 28); });
     EXPECT_EQ(result, 0);
 }
 

@@ -27,10 +27,10 @@
 #include "import/import_state.h"
 #include "reader/pdf_fixture.h"
 #include "reader/source_doc.h"
-#include "support/doc_access.h"
-#include "support/oracle.h"
 #include "support/child_process.h"
+#include "support/doc_access.h"
 #include "support/import_access.h"
+#include "support/oracle.h"
 
 namespace {
 
@@ -384,19 +384,7 @@ TEST_F(PageImport, EveryPageRecordsItsFirstLandingAndQueuedPagesKeepTheirMark) {
 // beyond what it has (the sanitizer build keeps its own limits); fn's
 // result, or -1 when the child died or threw.
 int RunWithAddressLimit(const std::function<int()>& fn) {
-    return testsupport::RunInChild(fn, [] {
-#if !defined(__SANITIZE_ADDRESS__)
-        long pages = 0;
-        if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-            if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
-            std::fclose(statm);
-        }
-        const rlim_t limit =
-            static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{1} << 30);
-        const rlimit cap{limit, limit};
-        setrlimit(RLIMIT_AS, &cap);
-#endif
-    });
+    return testsupport::RunInChild(fn, [] { testsupport::LimitAddressSpaceAbove(rlim_t{1} << 30); });
 }
 
 TEST_F(PageImport, LazyImportReservesNoMoreThanTheSourceLists) {
