@@ -10,10 +10,4 @@ bool J2KDecode(const std::string&, std::string&, int32_t&, int32_t&, int32_t&, i
     return false;
 }
 
-bool DecodeImageRGB(const std::string&, int32_t&, int32_t&, std::string&, const std::string&) {
-    return false;
-}
-
-bool EncodeJPEG24(const uint8_t*, int32_t, int32_t, int32_t, int32_t, std::string&) { return false; }
-
 }  // namespace zorva
