@@ -229,6 +229,14 @@ int32_t RoundHalfAway(double v) {
     return rest >= 0.5 ? i + 1 : rest <= -0.5 ? i - 1 : i;
 }
 
+// A sample of the inverse DCT as a plane byte: rounded, clamped to -128 to
+// 127 and moved up by 128.
+uint8_t SampleByte(double s) {
+    if (s <= -128.5) return 0;
+    if (s >= 127.5) return 255;
+    return static_cast<uint8_t>(RoundHalfAway(s) + 128);
+}
+
 // T.81 EXTEND: s bits of v as a signed difference.
 int32_t Extend(uint32_t v, int s) {
     if (s == 0) return 0;
@@ -290,6 +298,7 @@ bool DecodeBlock(BitReader& reader, Comp& comp, const HuffTable& dc, const HuffT
     comp.dcPred = static_cast<int32_t>(static_cast<uint32_t>(comp.dcPred) +
                                        static_cast<uint32_t>(Extend(reader.Bits(s0), s0)));
     coef[0] = comp.dcPred;
+    int last = 0;  // the last AC coefficient stored
     for (int k = 1; k < 64;) {
         const int rs = HuffDecode(reader, ac);
         if (rs < 0) return false;
@@ -302,23 +311,27 @@ bool DecodeBlock(BitReader& reader, Comp& comp, const HuffTable& dc, const HuffT
         k += run;
         if (k > 63) break;
         coef[k] = Extend(reader.Bits(size), size);
-        ++k;
+        last = k++;
     }
-    double block[64] = {};
-    for (int k = 0; k < 64; ++k)
-        if (coef[k] != 0) block[kZigzag[k]] = static_cast<double>(coef[k]) * quant.values[k];
-    double samples[64];
-    InverseDct(block, samples);
-
     const int64_t top = int64_t{8} * blockRow, left = int64_t{8} * blockCol;
     if (top + 8 > int64_t{8} * comp.blockRows || left + 8 > comp.stride) return true;
     uint8_t* dst = comp.plane.data() + static_cast<size_t>(top) * static_cast<size_t>(comp.stride) +
                    static_cast<size_t>(left);
+    const double dcValue = static_cast<double>(coef[0]) * quant.values[0];
+    if (last == 0) {
+        // Only the DC term: both passes give one value, computed as they would.
+        const uint8_t v = SampleByte(0.5 * ((0.5 * (dcValue / kSqrt2)) / kSqrt2));
+        for (int y = 0; y < 8; ++y, dst += comp.stride) std::fill(dst, dst + 8, v);
+        return true;
+    }
+    double block[64] = {};
+    block[0] = dcValue;
+    for (int k = 1; k <= last; ++k)
+        if (coef[k] != 0) block[kZigzag[k]] = static_cast<double>(coef[k]) * quant.values[k];
+    double samples[64];
+    InverseDct(block, samples);
     for (int y = 0; y < 8; ++y, dst += comp.stride)
-        for (int x = 0; x < 8; ++x) {
-            const double v = std::clamp(samples[8 * y + x], -129.0, 128.0);
-            dst[x] = static_cast<uint8_t>(std::clamp(RoundHalfAway(v), -128, 127) + 128);
-        }
+        for (int x = 0; x < 8; ++x) dst[x] = SampleByte(samples[8 * y + x]);
     return true;
 }
 
@@ -582,6 +595,15 @@ bool Decoder::Output(int32_t& width, int32_t& height, std::string& rgb) const {
     } else {
         const bool asRgb =
             adobeTransform_ == 0 || (comps_[0].id == 'R' && comps_[1].id == 'G' && comps_[2].id == 'B');
+        // R = Y + 1.402 (Cr - 128), G = Y - 0.344136 (Cb - 128) - 0.714136 (Cr - 128),
+        // B = Y + 1.772 (Cb - 128): the products, taken from tables.
+        double crToR[256], cbToG[256], crToG[256], cbToB[256];
+        for (int v = 0; v < 256; ++v) {
+            crToR[v] = 1.402 * (v - 128.0);
+            cbToG[v] = 0.344136 * (v - 128.0);
+            crToG[v] = 0.714136 * (v - 128.0);
+            cbToB[v] = 1.772 * (v - 128.0);
+        }
         for (size_t y = 0; y < h; ++y) {
             const uint8_t* row[3];
             for (size_t i = 0; i < 3; ++i)
@@ -595,10 +617,9 @@ bool Decoder::Output(int32_t& width, int32_t& height, std::string& rgb) const {
                     out[2] = c;
                     continue;
                 }
-                const double cb = b - 128.0, cr = c - 128.0;
-                out[0] = ClampByte(a + 1.402 * cr);
-                out[1] = ClampByte(a - 0.344136 * cb - 0.714136 * cr);
-                out[2] = ClampByte(a + 1.772 * cb);
+                out[0] = ClampByte(a + crToR[c]);
+                out[1] = ClampByte(a - cbToG[b] - crToG[c]);
+                out[2] = ClampByte(a + cbToB[b]);
             }
         }
     }
