@@ -351,17 +351,22 @@ bool WriteJPEG24(const ImgOutPath& path, const std::string& rgb, int32_t width, 
         return false;
     }
     std::ofstream file;
-    errno = 0;
     OpenImgOut(file, path);
     if (file.fail() || file.bad()) {
-        if (path.failure.empty())
-            path.failure = "Cannot create file: " + path.Used() + " (" + std::strerror(errno) + ")";
+        if (path.failure.empty()) path.failure = "Cannot create file: " + path.Used();
         return false;
     }
+    errno = 0;  // what a failed write leaves here is its reason
     file.write(jpeg.data(), static_cast<std::streamsize>(jpeg.size()));
-    file.flush();
-    if (!file.good()) {
-        path.failure = "Cannot write file: " + path.Used() + " (" + std::strerror(errno) + ")";
+    if (!file.fail()) file.flush();
+    const bool written = !file.fail() && !file.bad() && !file.eof();
+    const int error = errno;
+    // Closing stores what is still buffered, so its failure counts too; the
+    // partial file stays.
+    file.close();
+    if (!written || file.fail()) {
+        path.failure = "Write error: " + path.Used() + " (" +
+                       (error != 0 ? std::strerror(error) : "unknown error") + ")";
         return false;
     }
     return true;
