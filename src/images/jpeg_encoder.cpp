@@ -253,7 +253,11 @@ bool EncodeJPEG24(const uint8_t* pixels, int32_t width, int32_t height, int32_t 
     const size_t stride = w * static_cast<size_t>(components);
     // One row of blocks per component; edge pixels repeat into the padding.
     std::vector<double> strip(pw * 8 * static_cast<size_t>(components));
-    double* planes[3] = {strip.data(), strip.data() + pw * 8, strip.data() + pw * 16};
+    double* planes[3] = {strip.data(), nullptr, nullptr};
+    if (colour) {
+        planes[1] = strip.data() + pw * 8;
+        planes[2] = strip.data() + pw * 16;
+    }
     int32_t predictors[3] = {0, 0, 0};
     JpegBitWriter bits;
 
