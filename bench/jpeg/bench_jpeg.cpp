@@ -144,11 +144,7 @@ void BM_Encode(benchmark::State& state, bool floatDct) {
         std::string jpeg;
         for (int run = 0; run < kRuns && encoded && converted; ++run) {
             ours.push_back(Seconds(
-                [&] {
-                    return zorva::EncodeJPEG24(reinterpret_cast<const uint8_t*>(inputs.rgb.data()), kWidth,
-                                               kHeight, 85, 3, jpeg);
-                },
-                encoded));
+                [&] { return zorva::EncodeJPEG24(inputs.rgb, kWidth, kHeight, 85, 3, jpeg); }, encoded));
             theirs.push_back(Seconds([&] { return RunQuiet(peer); }, converted));
         }
         if (!encoded || !converted) {

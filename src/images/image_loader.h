@@ -60,8 +60,9 @@ bool J2KDecode(const std::string& input, std::string& output, int32_t& width, in
 bool DecodeImageRGB(const std::string& jpeg, int32_t& width, int32_t& height, std::string& rgb,
                     const std::string& options);
 // Grey (1) or RGB (3) samples to a baseline JFIF file; false on bad arguments.
-bool EncodeJPEG24(const uint8_t* pixels, int32_t width, int32_t height, int32_t quality, int32_t components,
-                  std::string& out);
+// False as well when pixels holds fewer than width * height * components bytes.
+bool EncodeJPEG24(const std::string& pixels, int32_t width, int32_t height, int32_t quality,
+                  int32_t components, std::string& out);
 
 // File inspectors over bytes in memory: the number of images (TIFF
 // directories, 1 for other formats, 0 when unknown) and the stored

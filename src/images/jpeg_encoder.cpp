@@ -232,11 +232,15 @@ void ScaleTable(const int32_t (&base)[64], int32_t quality, uint16_t (&out)[64])
 
 }  // namespace
 
-bool EncodeJPEG24(const uint8_t* pixels, int32_t width, int32_t height, int32_t quality, int32_t components,
-                  std::string& out) {
+bool EncodeJPEG24(const std::string& samples, int32_t width, int32_t height, int32_t quality,
+                  int32_t components, std::string& out) {
     out.clear();
-    if (pixels == nullptr || width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return false;
+    if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return false;
     if (components != 1 && components != 3) return false;
+    if (samples.size() / static_cast<uint64_t>(components) / static_cast<uint64_t>(width) <
+        static_cast<uint64_t>(height))
+        return false;
+    const auto* pixels = reinterpret_cast<const uint8_t*>(samples.data());
     const bool colour = components == 3;
 
     uint16_t quant[2][64];
@@ -364,7 +368,7 @@ bool WriteJPEG24(const ImgOutPath& path, const std::string& rgb, int32_t width, 
     const bool sized = width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide;
     // Sides of at most 65,535 keep the product far inside 64 bits.
     if (!sized || rgb.size() < uint64_t{3} * static_cast<uint64_t>(width) * static_cast<uint64_t>(height) ||
-        !EncodeJPEG24(reinterpret_cast<const uint8_t*>(rgb.data()), width, height, quality, 3, jpeg)) {
+        !EncodeJPEG24(rgb, width, height, quality, 3, jpeg)) {
         path.failure = "Invalid image size!";
         return false;
     }

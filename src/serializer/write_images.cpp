@@ -187,9 +187,7 @@ void DocSerializer::DownsampleOnSave(ImageEntry& e) const {
     if (dw != e.width || dh != e.height || !need || rgb.size() < *need) return;
     const std::string small = BoxDownsampleRGB24(rgb, dw, dh, tw, th);
     std::string jpeg;
-    if (small.empty() || !EncodeJPEG24(reinterpret_cast<const uint8_t*>(small.data()), tw, th,
-                                       doc_.settings.jpegQuality, 3, jpeg))
-        return;
+    if (small.empty() || !EncodeJPEG24(small, tw, th, doc_.settings.jpegQuality, 3, jpeg)) return;
     if (jpeg.empty() || jpeg.size() >= e.data.size()) return;
     e.data = std::move(jpeg);
     e.width = tw;
@@ -208,9 +206,7 @@ void DocSerializer::EncodeImageBody(const ImageEntry& e, std::string data, const
 
     if (f == 1) {
         std::string jpeg;
-        if (EncodeJPEG24(reinterpret_cast<const uint8_t*>(data.data()), e.width, e.height, quality,
-                         e.components, jpeg) &&
-            !jpeg.empty()) {
+        if (EncodeJPEG24(data, e.width, e.height, quality, e.components, jpeg) && !jpeg.empty()) {
             stream->Put("Filter", PdfNameObj("DCTDecode"));
             stream->AdoptData(std::move(jpeg));
             return;

@@ -27,8 +27,6 @@ using testsupport::TempDir;
 using testsupport::ToolResult;
 using testsupport::WriteFile;
 
-const uint8_t* U8(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
-
 std::string Hex(const std::string& bytes) {
     static const char* digits = "0123456789abcdef";
     std::string out;
@@ -42,7 +40,7 @@ std::string Hex(const std::string& bytes) {
 
 std::string Encode(const std::string& pixels, int32_t w, int32_t h, int32_t quality, int32_t components) {
     std::string out;
-    EXPECT_TRUE(zorva::EncodeJPEG24(U8(pixels), w, h, quality, components, out));
+    EXPECT_TRUE(zorva::EncodeJPEG24(pixels, w, h, quality, components, out));
     return out;
 }
 
@@ -401,14 +399,20 @@ TEST(JpegEncoder, RefusesWhatItCannotEncodeAndLeavesNothing) {
     const std::string px = Pattern(4, 4, 3);
     struct Case {
         const char* name;
-        const uint8_t* pixels;
+        std::string pixels;
         int32_t width, height, components;
     };
     const Case cases[] = {
-        {"no pixels", nullptr, 4, 4, 3},       {"two components", U8(px), 4, 4, 2},
-        {"four components", U8(px), 2, 2, 4},  {"no components", U8(px), 4, 4, 0},
-        {"width 0", U8(px), 0, 4, 3},          {"negative height", U8(px), 4, -3, 3},
-        {"width 65,536", U8(px), 65536, 1, 1}, {"height 65,536", U8(px), 1, 65536, 1},
+        {"no pixels", "", 4, 4, 3},
+        {"one byte short", px.substr(0, px.size() - 1), 4, 4, 3},
+        {"grey one byte short", px.substr(0, 15), 4, 4, 1},
+        {"two components", px, 4, 4, 2},
+        {"four components", px, 2, 2, 4},
+        {"no components", px, 4, 4, 0},
+        {"width 0", px, 0, 4, 3},
+        {"negative height", px, 4, -3, 3},
+        {"width 65,536", std::string(65536, 'a'), 65536, 1, 1},
+        {"height 65,536", std::string(65536, 'a'), 1, 65536, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
