@@ -1,0 +1,212 @@
+// Speed of the baseline JPEG codec beside libjpeg-turbo's command-line tools.
+//
+// BM_Encode/<dct>: EncodeJPEG24 at quality 85 on a 4000 x 3000 RGB picture
+// held in memory, beside cjpeg coding the same samples from a PPM file to
+// /dev/null at -quality 85 -sample 1x1 -baseline (the same tables, no
+// subsampling, so the same kind of file), with its default integer DCT and
+// with -dct float (the comparable precision: ours works in doubles).
+// BM_Decode/<file>/<dct>: DecodeImageRGB on a cjpeg file held in memory
+// (4:2:0, its default, and 4:4:4), beside djpeg writing a PPM to /dev/null.
+//
+// The peer is timed as a whole child process (start-up, file reading and
+// writing included); ours is timed in process, from memory. Median of kRuns
+// runs; runs alternate, so the ratios (ours / peer, below 1 we are faster)
+// hold on a busy machine where absolute times do not.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "../support/bench_timing.h"
+#include "images/image_loader.h"
+
+extern char** environ;
+
+namespace {
+
+using benchtiming::Median;
+using benchtiming::Seconds;
+
+constexpr int kRuns = 5;
+constexpr int kWidth = 4000;
+constexpr int kHeight = 3000;
+
+const char* const kMakeInputs = R"PY(
+import os
+import subprocess
+import sys
+
+from PIL import Image, ImageChops, ImageDraw
+
+out = sys.argv[1]
+w, h = 4000, 3000
+red = Image.linear_gradient("L").resize((w, h))
+green = Image.radial_gradient("L").resize((w, h))
+blue = red.transpose(Image.Transpose.ROTATE_180)
+grain = Image.effect_noise((w, h), 12)
+im = Image.merge("RGB", [ImageChops.add(b, grain, scale=1.0, offset=-128) for b in (red, green, blue)])
+d = ImageDraw.Draw(im)
+d.ellipse((800, 600, 2400, 1900), fill=(200, 40, 60))
+d.rectangle((2600, 300, 3700, 2700), fill=(20, 180, 90))
+for y in range(100, 2900, 60):
+    d.text((100, y), "Zorva reads 2718 words " * 8, fill=(250, 250, 250))
+ppm = os.path.join(out, "photo.ppm")
+im.save(ppm)
+subprocess.run(["cjpeg", "-quality", "85", "-outfile", os.path.join(out, "photo_420.jpg"), ppm], check=True)
+subprocess.run(["cjpeg", "-quality", "85", "-sample", "1x1", "-outfile", os.path.join(out, "photo_444.jpg"), ppm],
+               check=True)
+)PY";
+
+std::string ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs argv with stdout and stderr on /dev/null; true when it exits 0.
+bool RunQuiet(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    return rc == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The generated files, made once for all cases and removed at exit.
+struct Inputs {
+    std::string dir;
+    std::string rgb;  // the picture's samples, read back from the PPM
+    bool ready = false;
+
+    Inputs() {
+        char pattern[] = "/tmp/zorva_bench_jpeg_XXXXXX";
+        if (mkdtemp(pattern) == nullptr) return;
+        dir = pattern;
+        const std::string script = dir + "/make_inputs.py";
+        std::ofstream(script) << kMakeInputs;
+        if (!RunQuiet({"/usr/bin/python3", script, dir})) return;
+        const std::string ppm = ReadWhole(Path("photo.ppm"));
+        const size_t size = size_t{kWidth} * kHeight * 3;
+        if (ppm.size() < size) return;
+        rgb = ppm.substr(ppm.size() - size);
+        ready = true;
+    }
+    ~Inputs() {
+        std::error_code ec;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+    }
+    std::string Path(const std::string& name) const { return dir + "/" + name; }
+};
+
+const Inputs& TheInputs() {
+    static const Inputs inputs;
+    return inputs;
+}
+
+void Report(benchmark::State& state, const char* what, const char* peer, double zt, double pt, double bytes) {
+    state.counters["zorva_ms"] = zt * 1e3;
+    state.counters["peer_ms"] = pt * 1e3;
+    state.counters["ratio"] = zt / pt;
+    state.counters["MB"] = bytes / 1e6;
+    std::printf("%-28s Zorva %8.1f ms  %-22s %8.1f ms  ratio %.2f\n", what, zt * 1e3, peer, pt * 1e3,
+                zt / pt);
+}
+
+void BM_Encode(benchmark::State& state, bool floatDct) {
+    const Inputs& inputs = TheInputs();
+    if (!inputs.ready) {
+        state.SkipWithError("the inputs could not be made (python3-pil, cjpeg)");
+        return;
+    }
+    std::vector<std::string> peer = {"cjpeg", "-quality", "85", "-sample", "1x1", "-baseline"};
+    if (floatDct) peer.insert(peer.end(), {"-dct", "float"});
+    peer.insert(peer.end(), {"-outfile", "/dev/null", inputs.Path("photo.ppm")});
+    for (auto _ : state) {
+        std::vector<double> ours, theirs;
+        bool encoded = true, converted = true;
+        std::string jpeg;
+        for (int run = 0; run < kRuns && encoded && converted; ++run) {
+            ours.push_back(Seconds(
+                [&] {
+                    return zorva::EncodeJPEG24(reinterpret_cast<const uint8_t*>(inputs.rgb.data()), kWidth,
+                                               kHeight, 85, 3, jpeg);
+                },
+                encoded));
+            theirs.push_back(Seconds([&] { return RunQuiet(peer); }, converted));
+        }
+        if (!encoded || !converted) {
+            state.SkipWithError(!encoded ? "our encoder failed" : "cjpeg failed");
+            break;
+        }
+        Report(state, "encode 4000x3000 q85 4:4:4", floatDct ? "cjpeg -dct float" : "cjpeg (int DCT)",
+               Median(ours), Median(theirs), static_cast<double>(jpeg.size()));
+    }
+}
+
+void BM_Decode(benchmark::State& state, const char* file, bool floatDct) {
+    const Inputs& inputs = TheInputs();
+    if (!inputs.ready) {
+        state.SkipWithError("the inputs could not be made (python3-pil, cjpeg)");
+        return;
+    }
+    const std::string bytes = ReadWhole(inputs.Path(file));
+    std::vector<std::string> peer = {"djpeg"};
+    if (floatDct) peer.insert(peer.end(), {"-dct", "float"});
+    peer.insert(peer.end(), {"-outfile", "/dev/null", inputs.Path(file)});
+    for (auto _ : state) {
+        std::vector<double> ours, theirs;
+        bool decoded = true, converted = true;
+        for (int run = 0; run < kRuns && decoded && converted; ++run) {
+            ours.push_back(Seconds(
+                [&] {
+                    int32_t w = 0, h = 0;
+                    std::string rgb;
+                    return zorva::DecodeImageRGB(bytes, w, h, rgb, std::string()) && w == kWidth &&
+                           h == kHeight && rgb.size() == size_t{kWidth} * kHeight * 3;
+                },
+                decoded));
+            theirs.push_back(Seconds([&] { return RunQuiet(peer); }, converted));
+        }
+        if (!decoded || !converted) {
+            state.SkipWithError(!decoded ? "our decoder refused the file" : "djpeg failed");
+            break;
+        }
+        Report(state, (std::string("decode ") + file).c_str(),
+               floatDct ? "djpeg -dct float" : "djpeg (int DCT)", Median(ours), Median(theirs),
+               static_cast<double>(bytes.size()));
+    }
+}
+
+BENCHMARK_CAPTURE(BM_Encode, int_dct, false)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Encode, float_dct, true)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Decode, s420_int_dct, "photo_420.jpg", false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_Decode, s420_float_dct, "photo_420.jpg", true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_Decode, s444_int_dct, "photo_444.jpg", false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_Decode, s444_float_dct, "photo_444.jpg", true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+}  // namespace
