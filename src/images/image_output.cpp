@@ -38,7 +38,7 @@ void Tell(std::string* why, std::string reason) {
     if (why) *why = std::move(reason);
 }
 
-std::string OsReason(int error) { return error ? std::strerror(error) : "unknown reason"; }
+std::string OsReason(int error) { return error ? std::strerror(error) : "unknown error"; }
 
 // The first byte of each 16-bit sample (stored high byte first).
 std::string HighBytes(const std::string& samples, uint64_t count) {
@@ -260,10 +260,15 @@ bool ImageOutput::SaveImageIdxToFile(int32_t index, const ImgOutPath& path) {
                 path.failure = "Cannot create file: " + path.Used() + " (" + OsReason(errno) + ")";
             return false;
         }
+        errno = 0;
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            path.failure = "Cannot write file: " + path.Used();
+        if (!out.fail()) out.flush();
+        const bool written = !out.fail() && !out.bad();
+        const int error = errno;
+        // Closed here, so bytes the system could not store count too.
+        out.close();
+        if (!written || out.fail()) {
+            path.failure = "Write error: " + path.Used() + " (" + OsReason(error) + ")";
             return false;
         }
         return true;

@@ -705,7 +705,9 @@ TEST_F(ImageTest, ImageWriterClosesEvenWhenItWritesNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(pdfCreateImageA(pdf, c.path.c_str()), -1);
-        if (c.addFrame) ASSERT_EQ(pdfAddImage(pdf, 0, 0, &in), -1);
+        if (c.addFrame) {
+            ASSERT_EQ(pdfAddImage(pdf, 0, 0, &in), -1);
+        }
         pdfClearErrorLog(pdf);
         EXPECT_EQ(pdfCloseImage(pdf), 0);
         EXPECT_EQ(LastMessage(pdf).rfind(c.reasonStart, 0), 0u) << LastMessage(pdf);
@@ -858,10 +860,11 @@ TEST_F(ImageTest, TextRecognitionRunsTheEngineSet) {
         SCOPED_TRACE(toPdf ? "to PDF" : "to text");
         pdfClearErrorLog(pdf);
         const std::string op = toPdf ? "OCRImageToPDF: " : "OCRImage: ";
-        if (toPdf)
+        if (toPdf) {
             EXPECT_EQ(pdfOCRImageToPDFA(pdf, image.c_str(), dir.Path("failed.pdf").c_str(), nullptr), 0);
-        else
+        } else {
             EXPECT_EQ(pdfOCRImageA(pdf, image.c_str(), nullptr), nullptr);
+        }
         EXPECT_EQ(LastMessage(pdf).rfind(op, 0), 0u) << LastMessage(pdf);
         EXPECT_GT(LastMessage(pdf).size(), op.size()) << "a reason follows the name";
         EXPECT_EQ(pdfGetErrLogMessageCount(pdf), 1);

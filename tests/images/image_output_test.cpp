@@ -21,7 +21,9 @@
 #include "foundation/content_writer.h"
 #include "images/page_render_seam.h"
 #include "support/doc_access.h"
+#include "support/import_access.h"
 #include "support/oracle.h"
+#include "support/pdf_bytes.h"
 
 namespace {
 
@@ -46,6 +48,15 @@ std::string Pattern(int32_t w, int32_t h) {
         }
     return rgb;
 }
+
+// Installs the stand-in renderer for one test.
+class InstalledRenderer {
+public:
+    explicit InstalledRenderer(zorva::RenderHooks& hooks) { zorva::InstallRenderHooks(&hooks); }
+    ~InstalledRenderer() { zorva::InstallRenderHooks(nullptr); }
+    InstalledRenderer(const InstalledRenderer&) = delete;
+    InstalledRenderer& operator=(const InstalledRenderer&) = delete;
+};
 
 class PatternRenderer final : public zorva::RenderHooks {
 public:
@@ -117,6 +128,8 @@ protected:
 
     PatternRenderer renderer;
 };
+
+using LazyPageOutput = testsupport::ImportDocTest;
 
 // The pixel size: a side given alone fixes the other by the page's aspect,
 // none given takes the resolution (0: 150 dpi), both given are used as they
@@ -238,7 +251,9 @@ TEST_F(ImageOutputTest, RenderExportWritesTheChosenFormat) {
         const std::string head = r.output.substr(0, eol);
         const std::string pixels = r.output.substr(eol + 1);
         EXPECT_EQ(head.rfind(c.pilFormat + " 40 30", 0), 0u) << head;
-        if (!c.compressionName.empty()) EXPECT_NE(head.find(c.compressionName), std::string::npos) << head;
+        if (!c.compressionName.empty()) {
+            EXPECT_NE(head.find(c.compressionName), std::string::npos) << head;
+        }
         ASSERT_EQ(pixels.size(), expected.size());
         if (c.format == 1) {
             // Lossy: the red and green ramps stay close on average.
@@ -361,11 +376,12 @@ TEST_F(ImageOutputTest, WriterFramesNeverReadPastTheHostBuffer) {
         Output().imageWriterFrames.clear();
         EXPECT_TRUE(Output().AddImageWriterFrame(buffer.get(), c.count, c.width, c.height, c.bitsPerPixel,
                                                  c.components, c.stride, nullptr, 0, false));
-        EXPECT_EQ(Output().imageWriterFrames.size(), c.added ? 1u : 0u);
+        ASSERT_EQ(Output().imageWriterFrames.size(), c.added ? 1u : 0u);
+        if (c.added) {
+            EXPECT_EQ(Output().imageWriterFrames[0].rgb,
+                      std::string(reinterpret_cast<const char*>(buffer.get()), 15));
+        }
     }
-    ASSERT_EQ(Output().imageWriterFrames.size(), 1u);
-    EXPECT_EQ(Output().imageWriterFrames[0].rgb,
-              std::string(reinterpret_cast<const char*>(buffer.get()), 15));
 }
 
 // A new document starts with the writer closed and no frames.
@@ -378,6 +394,35 @@ TEST_F(ImageOutputTest, ResetClosesTheWriter) {
     EXPECT_FALSE(Output().imageWriterOpen);
     EXPECT_TRUE(Output().imageWriterPath.empty());
     EXPECT_TRUE(Output().imageWriterFrames.empty());
+}
+
+// A page imported lazily is filled from its source before its content is
+// copied for the renderer.
+TEST_F(LazyPageOutput, LazyPageIsMaterialisedBeforeRendering) {
+    constexpr int kPageMode = static_cast<int>(0x8FFFFFFEu);
+    constexpr int kLazy = 0x40000000;
+    const std::string drawn = "0 0 m 90 40 l S";
+    Open(testsupport::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 90 40] /Contents 4 0 R >>",
+                                testsupport::StreamObj("", drawn)}));
+    Doc().settings.importFlags = kPageMode;
+    Doc().settings.importFlags2 = kLazy;
+    ASSERT_EQ(State().ImportPageH(1), 1u);
+    zorva::TRuzuvAduPage& page = *Doc().content.pages.back();
+    ASSERT_NE(page.lazyFlags.load() & zorva::kPageNotMaterialized, 0);
+
+    PatternRenderer renderer;
+    InstalledRenderer installed(renderer);
+    std::string rgb;
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(Doc().Part<ImageOutput>().RenderPageToRGBBuffer(1, 72, 0, 0, rgb, w, h));
+    EXPECT_EQ(page.lazyFlags.load() & zorva::kPageNotMaterialized, 0);
+    ASSERT_EQ(renderer.requests.size(), 1u);
+    EXPECT_EQ(renderer.requests[0].content.rfind(drawn, 0), 0u) << renderer.requests[0].content;
+    EXPECT_EQ(renderer.requests[0].pageWidth, 90);
+    EXPECT_EQ(w, 90);
+    EXPECT_EQ(h, 40);
 }
 
 // Without a renderer installed every bundle is empty and no pixels come.
