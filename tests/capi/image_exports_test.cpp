@@ -889,7 +889,16 @@ TEST_F(ImageTest, RealEngineReadsRenderedWords) {
     ASSERT_EQ(pdfOCRImageToPDFA(pdf, image.c_str(), outPdf.c_str(), "eng"), -1) << LastMessage(pdf);
     const auto extracted = RunTool({"pdftotext", outPdf, "-"});
     ASSERT_EQ(extracted.status, 0) << extracted.output;
-    EXPECT_NE(extracted.output.find("Zorva reads 2718 words"), std::string::npos) << extracted.output;
+    // The engine's invisible text may break lines between words.
+    std::string words;
+    for (char c : extracted.output) {
+        const bool blank = c == ' ' || c == '\n' || c == '\r' || c == '\f';
+        if (!blank)
+            words += c;
+        else if (!words.empty() && words.back() != ' ')
+            words += ' ';
+    }
+    EXPECT_NE(words.find("Zorva reads 2718 words"), std::string::npos) << extracted.output;
 }
 
 // Drawing needs a page: with the document open and no page the insert
