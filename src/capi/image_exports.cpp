@@ -65,6 +65,7 @@ namespace {
 constexpr int32_t kRawRecordSize = 64;
 constexpr int32_t kNoImageInMemory = 269;  // pdfAddRasImage without an open image writer
 constexpr int32_t kUncompressedTiff = 9;   // compression argument of the render exports
+constexpr int32_t kRenderJpegQuality = 85;
 
 template <class R>
 R Refused(R failure, bool /*reported*/) {
@@ -389,7 +390,7 @@ bool RenderToFile(TRuzuvAduDoc& doc, std::string_view op, int32_t page, const Im
     if (!output.RenderPageToRGBBuffer(page, dpi, pixelWidth, pixelHeight, rgb, w, h, &why))
         return RefuseFile(doc, op, why);
     const bool written = tiff          ? WriteTIFF24(path, rgb, w, h, compression != kUncompressedTiff)
-                         : format == 1 ? WriteJPEG24(path, rgb, w, h, 85)
+                         : format == 1 ? WriteJPEG24(path, rgb, w, h, kRenderJpegQuality)
                                        : WritePNG24(path, rgb, w, h);
     return written || RefuseWrite(doc, op, path);
 }

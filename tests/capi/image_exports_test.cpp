@@ -792,6 +792,14 @@ TEST_F(ImageTest, ImagesAreSavedAsTheirJpegOrAsBmp) {
     EXPECT_EQ(pdfSaveImageToFileA(pdf, nowhere.c_str()), 0);
     EXPECT_NE(LastMessage(pdf).find(nowhere), std::string::npos) << LastMessage(pdf);
     EXPECT_NE(LastMessage(pdf).find("No such file or directory"), std::string::npos) << LastMessage(pdf);
+
+    // Only a regular file is replaced: a FIFO would wait for a reader.
+    const std::string fifo = dir.Path("fifo");
+    ASSERT_EQ(RunTool({"mkfifo", fifo}).status, 0);
+    pdfClearErrorLog(pdf);
+    EXPECT_EQ(pdfSaveImageToFileA(pdf, fifo.c_str()), 0);
+    ExpectOnlyReport(pdf, "SaveImageToFile: Cannot create file: " + fifo + " (not a regular file)", 0,
+                     kFileClass);
 }
 
 // Nothing renders pages in this build: after its own checks a render
