@@ -5,6 +5,7 @@
 // size of the coded output.
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -125,14 +126,15 @@ private:
     }
 };
 
-// cos((2x + 1) u pi / 16) scaled by c(u), filled once on first use; a
+// cos((2x + 1) u pi / 16) scaled by c(u), held as [x][u] so that one input
+// sample updates all eight outputs at once. Filled once on first use; a
 // function-local static is initialised once even when threads race to it.
 struct DctMatrix {
     double m[8][8];
     DctMatrix() {
         for (int u = 0; u < 8; ++u) {
             const double c = u == 0 ? 0.35355339059327373 : 0.5;
-            for (int x = 0; x < 8; ++x) m[u][x] = c * std::cos((2 * x + 1) * u * std::numbers::pi / 16);
+            for (int x = 0; x < 8; ++x) m[x][u] = c * std::cos((2 * x + 1) * u * std::numbers::pi / 16);
         }
     }
 };
@@ -142,24 +144,41 @@ const DctMatrix& Cosines() {
     return table;
 }
 
+// Each output is the sum over x in increasing order, as the plain formula
+// reads; the loops only run the eight sums side by side.
 void Dct1D8(const double* in, double* out) {
     const DctMatrix& t = Cosines();
+    double s[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    for (int x = 0; x < 8; ++x)
+        for (int u = 0; u < 8; ++u) s[u] += in[x] * t.m[x][u];
+    for (int u = 0; u < 8; ++u) out[u] = s[u];
+}
+
+// Dct1D8 down each of the eight columns of a row-major block, the columns
+// side by side.
+void DctColumns(const double* in, double* out) {
+    const DctMatrix& t = Cosines();
     for (int u = 0; u < 8; ++u) {
-        double s = 0;
-        for (int x = 0; x < 8; ++x) s += in[x] * t.m[u][x];
-        out[u] = s;
+        double s[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+        for (int x = 0; x < 8; ++x)
+            for (int c = 0; c < 8; ++c) s[c] += in[8 * x + c] * t.m[x][u];
+        for (int c = 0; c < 8; ++c) out[8 * u + c] = s[c];
     }
+}
+
+// Nearest integer, halves away from zero; |v| stays far below 2^31. The
+// fraction v - trunc(v) is exact, so no half is lost to rounding.
+int32_t RoundHalfAway(double v) {
+    int32_t i = static_cast<int32_t>(v);
+    const double frac = v - i;
+    if (frac >= 0.5) ++i;
+    if (frac <= -0.5) --i;
+    return i;
 }
 
 // Bit length of |v|.
 int32_t Category(int32_t v) {
-    uint32_t a = static_cast<uint32_t>(v < 0 ? -v : v);
-    int32_t n = 0;
-    while (a != 0) {
-        ++n;
-        a >>= 1;
-    }
-    return n;
+    return static_cast<int32_t>(std::bit_width(static_cast<uint32_t>(v < 0 ? -v : v)));
 }
 
 void PutCode(JpegBitWriter& w, const HuffTable& t, int32_t symbol) {
@@ -176,14 +195,9 @@ void EncodeBlock(JpegBitWriter& w, double* block, const uint16_t* quant, const H
                  const HuffTable& ac, int32_t& predictor) {
     double rows[64];
     for (int r = 0; r < 8; ++r) Dct1D8(block + 8 * r, rows + 8 * r);
-    for (int c = 0; c < 8; ++c) {
-        double col[8], res[8];
-        for (int r = 0; r < 8; ++r) col[r] = rows[8 * r + c];
-        Dct1D8(col, res);
-        for (int r = 0; r < 8; ++r) block[8 * r + c] = res[r];
-    }
+    DctColumns(rows, block);
     int32_t q[64];
-    for (int k = 0; k < 64; ++k) q[k] = static_cast<int32_t>(std::round(block[kZigzag[k]] / quant[k]));
+    for (int k = 0; k < 64; ++k) q[k] = RoundHalfAway(block[kZigzag[k]] / quant[k]);
 
     const int32_t diff = q[0] - predictor;
     predictor = q[0];
@@ -239,7 +253,11 @@ bool EncodeJPEG24(const uint8_t* pixels, int32_t width, int32_t height, int32_t 
     const size_t stride = w * static_cast<size_t>(components);
     // One row of blocks per component; edge pixels repeat into the padding.
     std::vector<double> strip(pw * 8 * static_cast<size_t>(components));
-    double* planes[3] = {strip.data(), strip.data() + pw * 8, strip.data() + pw * 16};
+    double* planes[3] = {strip.data(), nullptr, nullptr};
+    if (colour) {
+        planes[1] = strip.data() + pw * 8;
+        planes[2] = strip.data() + pw * 16;
+    }
     int32_t predictors[3] = {0, 0, 0};
     JpegBitWriter bits;
 

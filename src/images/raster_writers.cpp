@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "foundation/checked_int.h"
 #include "foundation/flate.h"
@@ -43,8 +44,9 @@ uint64_t PixelBytes(int32_t width, int32_t height, uint64_t channels) {
 bool FinishFile(std::ofstream& out, const ImgOutPath& path) {
     if (!out.fail()) out.flush();
     const bool ok = !out.fail() && !out.bad() && !out.eof();
-    const int error = errno;
+    int error = errno;
     out.close();
+    if (ok && out.fail()) error = errno;
     if (!ok || out.fail()) return Fail(path, "Write error: " + path.Used() + " (" + OsReason(error) + ")");
     path.failure.clear();
     return true;

@@ -34,6 +34,7 @@ struct TiffTags {
     uint32_t predictor = 1;
     uint32_t tileWidth = 0;
     uint32_t tileLength = 0;
+    uint32_t rowsPerStrip = UINT32_MAX;  // the whole image in one strip
     double xResolution = 0;
     double yResolution = 0;
     std::vector<uint32_t> stripOffsets;
@@ -143,6 +144,9 @@ void ReadTags(const TiffBytes& in, uint64_t ifd, uint32_t count, TiffTags& t) {
             case 277:
                 t.samplesPerPixel = SingleValue(in, e);
                 break;
+            case 278:
+                t.rowsPerStrip = SingleValue(in, e);
+                break;
             case 279:
                 t.stripByteCounts = ArrayValue(in, e);
                 break;
@@ -244,26 +248,41 @@ bool HasOwnQuantTables(const uint8_t* p, uint64_t n) {
     return false;
 }
 
+// Each strip of a fax page is coded on its own (2-D coding restarts from a
+// white reference row), so every strip decodes separately into its rows.
 bool LoadFax(const TiffBytes& in, const TiffTags& t, ZorvaLoadedImage& image) {
     if (t.stripOffsets.empty() || t.stripByteCounts.empty()) return false;
-    if (!in.Has(t.stripOffsets[0], t.stripByteCounts[0])) return false;
-    const std::string strip(reinterpret_cast<const char*>(in.p + t.stripOffsets[0]), t.stripByteCounts[0]);
     const auto w = static_cast<int32_t>(t.width), h = static_cast<int32_t>(t.height);
-    std::string bits;
-    if (t.compression == 2)
-        bits = G3Decode(strip, w, h, 0, false, false, true);
-    else if (t.compression == 3)
-        bits = G3Decode(strip, w, h, static_cast<int32_t>(t.t4Options & 1), false, (t.t4Options & 4) != 0,
-                        false);
-    else
-        bits = G4Decode(strip, w, h);
+    // A single strip, or a RowsPerStrip of 0, holds the whole page.
+    const uint32_t perStrip = t.stripOffsets.size() == 1 || t.rowsPerStrip == 0 ? t.height : t.rowsPerStrip;
     const uint64_t pixels = uint64_t{t.width} * t.height;
-    if (bits.size() < pixels) return false;
     // Fax codes call set bits black; a page that says 0 is black shows those
     // bits white, as every reader of such files does.
     const char coded = t.photometric == 1 ? char(255) : char(0);
-    image.data.assign(pixels, '\0');
-    for (uint64_t i = 0; i < pixels; ++i) image.data[i] = bits[i] == 0 ? char(255 - uint8_t(coded)) : coded;
+    std::string out;
+    uint32_t row = 0;
+    for (size_t i = 0; row < t.height; ++i) {
+        if (i >= t.stripOffsets.size() || i >= t.stripByteCounts.size()) return false;
+        if (!in.Has(t.stripOffsets[i], t.stripByteCounts[i])) return false;
+        const std::string strip(reinterpret_cast<const char*>(in.p + t.stripOffsets[i]),
+                                t.stripByteCounts[i]);
+        const auto rows = static_cast<int32_t>(std::min<uint32_t>(perStrip, t.height - row));
+        std::string bits;
+        if (t.compression == 2)
+            bits = G3Decode(strip, w, rows, 0, false, false, true);
+        else if (t.compression == 3)
+            bits = G3Decode(strip, w, rows, static_cast<int32_t>(t.t4Options & 1), false,
+                            (t.t4Options & 4) != 0, false);
+        else
+            bits = G4Decode(strip, w, rows);
+        const uint64_t stripPixels = uint64_t{t.width} * static_cast<uint32_t>(rows);
+        if (bits.size() < stripPixels) return false;
+        if (out.empty()) out.reserve(pixels);
+        for (uint64_t k = 0; k < stripPixels; ++k)
+            out.push_back(bits[k] == 0 ? char(255 - uint8_t(coded)) : coded);
+        row += static_cast<uint32_t>(rows);
+    }
+    image.data = std::move(out);
     image.width = w;
     image.height = h;
     image.components = 1;

@@ -18,6 +18,7 @@
 #include "foundation/flate.h"
 #include "foundation/number_text.h"
 #include "foundation/pdf_object.h"
+#include "images/image_loader.h"
 
 namespace zorva {
 
@@ -98,9 +99,24 @@ bool TakeSamples(IPdfStreamObj& image, ImageShape& shape, std::string& owned, co
             length = owned.size();
             break;
         }
-        case SampleCoding::kDct:
-            // No JPEG decoder in this build: the image counts as not decoding.
-            return false;
+        case SampleCoding::kDct: {
+            const uint8_t* data = image.DataPtr();
+            if (!data) return false;
+            // A frame header already beyond the pixel limit is not decoded:
+            // its samples would only be thrown away.
+            ZorvaLoadedImage header;
+            if (LoadJpeg(data, image.DataSize(), header) && !SampleBytes(header.width, header.height, 3))
+                return false;
+            int32_t width = 0, height = 0;
+            if (!DecodeImageRGB(std::string(reinterpret_cast<const char*>(data), image.DataSize()), width,
+                                height, owned, ""))
+                return false;
+            shape.width = width;
+            shape.height = height;
+            samples = reinterpret_cast<const uint8_t*>(owned.data());
+            length = owned.size();
+            break;
+        }
     }
     // A decoder reports its own size, which may exceed the dictionary's:
     // the pixel limit holds for it too.

@@ -144,7 +144,9 @@ def main():
     write_expected(out, "bilevel_miniswhite", raw_white)
     made.append(("bilevel_minisblack", ["-c", "none"], b["bilevel"]))
     for tag, args in [("packbits", ["-c", "packbits"]), ("g3", ["-c", "g3"]), ("g3_2d", ["-c", "g3:2d"]),
-                      ("g3_fill", ["-c", "g3:fill"]), ("g4", ["-c", "g4"]), ("be_g4", ["-B", "-c", "g4"])]:
+                      ("g3_fill", ["-c", "g3:fill"]), ("g4", ["-c", "g4"]), ("be_g4", ["-B", "-c", "g4"]),
+                      # Several strips: each is coded on its own, from a white reference row.
+                      ("g4_strips", ["-c", "g4", "-r", "5"]), ("g3_2d_strips", ["-c", "g3:2d", "-r", "5"])]:
         made.append(("bilevel_" + tag, args, raw_white))
     # Fax-coded with 0 as black: a set bit is coded as a black run yet shows white.
     made.append(("bilevel_g4_minisblack", ["-c", "g4"], b["bilevel"]))

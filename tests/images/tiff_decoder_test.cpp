@@ -88,6 +88,8 @@ TEST(TiffDecoder, PagesDecodeAsPilDecodesThem) {
         {"bilevel_g3_fill", 0, "", 1, false},
         {"bilevel_g4", 0, "", 1, false},
         {"bilevel_be_g4", 0, "", 1, false},
+        {"bilevel_g4_strips", 0, "", 1, false},
+        {"bilevel_g3_2d_strips", 0, "", 1, false},
         {"bilevel_g4_minisblack", 0, "", 1, false},
         {"bilevel_mh", 0, "", 1, false},
         // Pages of a three-page file (RGB, grey, palette).

@@ -154,17 +154,41 @@ std::vector<ImageRow> ListImages(const std::string& path) {
     return rows;
 }
 
+// A uniform 24 x 16 JPEG of the colour, as cjpeg writes it from a PPM.
+std::string CjpegUniform(Color c) {
+    testsupport::TempDir dir;
+    std::string ppm = "P6\n24 16\n255\n";
+    for (int i = 0; i < 24 * 16; ++i) ppm += {char(c.r), char(c.g), char(c.b)};
+    testsupport::WriteFile(dir.Path("in.ppm"), ppm);
+    const testsupport::ToolResult r = testsupport::RunTool(
+        {"cjpeg", "-quality", "100", "-sample", "1x1", "-outfile", dir.Path("out.jpg"), dir.Path("in.ppm")});
+    EXPECT_EQ(r.status, 0) << r.output;
+    return r.status == 0 ? testsupport::ReadFile(dir.Path("out.jpg")) : std::string();
+}
+
 TEST(RgbToCmykImages, UniformImageInksAsTheIndependentEngineConverts) {
     const std::string profile = OutputProfile();
     REQUIRE_PROFILE(profile);
     const Color color{200, 100, 50};
     const std::vector<double> expected = TransiccCmyk(color);
     ASSERT_EQ(expected.size(), 4u);
-    for (bool flate : {false, true}) {
-        SCOPED_TRACE(flate ? "Flate samples" : "unfiltered samples");
+    enum class Coding { kRaw, kFlate, kDct };
+    for (Coding coding : {Coding::kRaw, Coding::kFlate, Coding::kDct}) {
+        SCOPED_TRACE(coding == Coding::kRaw     ? "unfiltered samples"
+                     : coding == Coding::kFlate ? "Flate samples"
+                                                : "DCT samples");
         ImportedDoc d;
         // Not square, so swapped sides would show.
-        const uint32_t res = ImageResources(d, {RgbImage(24, 16, color, flate)});
+        IPtr<IPdfStreamObj> image = RgbImage(24, 16, color, coding == Coding::kFlate);
+        if (coding == Coding::kDct) {
+            // The dictionary's size is wrong on purpose: the decoded size is the one kept.
+            image = RgbImage(3, 5, color, false);
+            image->Put("Filter", zorva::PdfNameObj("DCTDecode"));
+            const std::string jpeg = CjpegUniform(color);
+            ASSERT_FALSE(jpeg.empty());
+            image->SetData(jpeg.data(), jpeg.size());
+        }
+        const uint32_t res = ImageResources(d, {image});
         TRuzuvAduPage& page = d.ImportedPage(res, "");
         page.EnsureOwnContent()->Buffer() = FullPageImage(page);
         page.importedContentLength = page.Content()->Buffer().size();
