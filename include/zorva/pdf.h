@@ -1325,9 +1325,9 @@ typedef struct ZorvaImageRecord {
     int32_t bitsPerPixel;       /* offset 36: bits per component x components / in */
     int32_t colorSpace;         /* offset 40: ZORVA_CS_DEVICE_RGB, _CMYK or _GRAY */
     int32_t components;         /* offset 44 / in */
-    int32_t invertBits;         /* offset 48: written 0; in: invert 1-bit frames (not used yet) */
+    int32_t invertBits;         /* offset 48: written 0; in: invert 1-bit image-writer frames */
     int32_t reserved52[3];      /* offset 52 */
-    const uint8_t* palette;     /* offset 64: written null; in: 3 bytes per entry (not used yet) */
+    const uint8_t* palette;     /* offset 64: written null; in: 3 bytes per entry (image writer) */
     int32_t paletteCount;       /* offset 72 */
     int32_t width;              /* offset 76: pixels / in */
     int32_t height;             /* offset 80: pixels / in */
@@ -1407,18 +1407,27 @@ ZORVA_API int32_t pdfAddButtonImageEx2(void* pdf, uint32_t field, int32_t face, 
                                        const uint8_t* buffer, uint32_t bufSize);
 /* Platform bitmaps cannot be converted on this platform: always 0. */
 ZORVA_API int32_t pdfAddButtonImageEx(void* pdf);
-/* Adds raw samples (record fields buffer, bufSize, width, height,
-   bitsPerPixel, components: 8 bits per component, 1, 3 or 4 components)
-   as an image without drawing it; it is written with compression filter
-   ZORVA_FILTER_* filter. flags is not read. -1, or 0. */
+/* While an image writer is open (pdfCreateImage*): adds the record's image
+   as one page (8-bit RGB, RGBA, grey, palette grey, or 1-bit with
+   invertBits; bytesPerRow 0 or less: packed rows) and returns -1; an image
+   of another layout adds no page but is no failure. Otherwise adds raw
+   samples (buffer, bufSize, width, height, bitsPerPixel, components: 8
+   bits per component, 1, 3 or 4 components) as an image without drawing
+   it; it is written with compression filter ZORVA_FILTER_* filter. flags
+   is not read. -1, or 0. */
 ZORVA_API int32_t pdfAddImage(void* pdf, int32_t filter, int32_t flags, const ZorvaImageRecord* image);
-/* Writing TIFF files from rasterizer frames is not available in this build:
-   0 with "AddRasImage: No image in memory! ..." (code 269). */
+/* Adds the pixels of a rasterizer object as one page of the open image
+   writer. -1; 0 with "AddRasImage: No image in memory! ..." (code 269)
+   when no writer is open, or 0 for a handle that is no rasterizer (none
+   exists in this build). */
 ZORVA_API int32_t pdfAddRasImage(void* pdf, void* rasterizer);
-/* Ends the image staged last by pdfAddButtonImage*, pdfAddImage and the
-   like. -1, or 0 when none was staged. */
+/* While an image writer is open: writes its pages as one multi-page TIFF
+   (Deflate) and closes the writer, also when that fails; 0 without pages.
+   Otherwise ends the image staged last by pdfAddButtonImage*, pdfAddImage
+   and the like. -1, or 0 when none was staged. */
 ZORVA_API int32_t pdfCloseImage(void* pdf);
-/* Writing TIFF files is not available in this build: always 0. */
+/* Opens the image writer for a TIFF file at path (the W form narrowed),
+   dropping pages left from before. -1, or 0 for a null or empty path. */
 ZORVA_API int32_t pdfCreateImageA(void* pdf, const char* path);
 ZORVA_API int32_t pdfCreateImageW(void* pdf, const uint16_t* path);
 /* A snapshot of image (0: the last) as an image-object handle that lives as
@@ -1494,8 +1503,13 @@ ZORVA_API int32_t pdfReadImageResolutionW(void* pdf, const uint16_t* path, int32
                                           int32_t* dpiY);
 ZORVA_API int32_t pdfReadImageResolutionEx(void* pdf, const uint8_t* buffer, uint32_t bufSize, int32_t index,
                                            int32_t* dpiX, int32_t* dpiY);
-/* Rendering pages to image files is not available in this build: always 0.
-   flags and pixelFormat are not read. */
+/* Renders page pageNum (from 1) to an image file: format 0 or 6 TIFF
+   (Deflate unless compression is 9), 1 JPEG (quality 85), 2 PNG, else BMP;
+   24-bit RGB. Pixel size: pixelWidth and pixelHeight when both are above
+   0, one of them with the page's aspect, else resolution dpi (0: 150);
+   each side 1..20000. The W form opens the path by its UTF-8 name. Refused
+   while a page is open. flags and pixelFormat are not read. -1, or 0 (this
+   build has no page renderer yet: 0 after the checks). */
 ZORVA_API int32_t pdfRenderPageToImageA(void* pdf, int32_t pageNum, const char* path, uint32_t resolution,
                                         int32_t pixelWidth, int32_t pixelHeight, int32_t flags,
                                         int32_t pixelFormat, int32_t compression, int32_t format);
@@ -1507,11 +1521,20 @@ ZORVA_API int32_t pdfRenderPageToImageW(void* pdf, int32_t pageNum, const uint16
 ZORVA_API int32_t pdfSetUseImageInterpolation(void* pdf, int32_t image, int32_t value);
 /* The same for an image object only; the document is not changed. -1, or 0. */
 ZORVA_API int32_t pdfSetUseImageInterpolationEx(void* imageObj, int32_t value);
-/* Text recognition is not available in this build: null, and 0. */
+/* Text recognition by the engine of pdfSetOCREnginePathA (default:
+   tesseract on PATH), language null or empty: "eng". pdfOCRImageA returns
+   the text (library-owned; valid until the next pdfOCRImageA), null on
+   failure or when no text was found. pdfOCRImageToPDFA writes a searchable
+   PDF at outPDF (-1, or 0). Each call waits for the engine, at most about
+   two minutes. */
 ZORVA_API const char* pdfOCRImageA(void* pdf, const char* imagePath, const char* language);
 ZORVA_API int32_t pdfOCRImageToPDFA(void* pdf, const char* imagePath, const char* outPDF,
                                     const char* language);
-/* Writing images to files is not available in this build: always 0. */
+/* Writes the selected image (pdfSelectImage), or the image at 0-based
+   index of the list forms, to path: a JPEG kept as is byte for byte, grey
+   or RGB samples as an 8-bit or 24-bit BMP; other layouts are refused.
+   flags and reserved are not read; the W forms open the path by its UTF-8
+   name. 1, or 0. */
 ZORVA_API int32_t pdfSaveImageToFile(void* pdf, const char* path);
 ZORVA_API int32_t pdfSaveImageToFileA(void* pdf, const char* path);
 ZORVA_API int32_t pdfSaveImageToFileW(void* pdf, const uint16_t* path);

@@ -1,11 +1,14 @@
 // Images: insertion and placement, staged and raw images, masks, button
 // faces, image records and image objects, format queries over files and
-// buffers. The image table's methods only answer true or false (apart from
-// "Cannot load image file"), so each export checks what it can first and
-// names the reason of the failure that remains.
+// buffers, pages rendered to image files, the image writer, images saved to
+// files and text recognition. The image table's methods only answer true
+// or false (apart from "Cannot load image file"), so each export checks what
+// it can first and names the reason of the failure that remains; the output
+// methods hand their reason back.
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -22,7 +25,10 @@
 #include "foundation/utf8_files.h"
 #include "images/image_loader.h"
 #include "images/image_object.h"
+#include "images/image_output.h"
 #include "images/image_table.h"
+#include "images/page_render_seam.h"
+#include "images/raster_writers.h"
 #include "zorva/pdf.h"
 
 using namespace zorva;
@@ -58,6 +64,8 @@ namespace {
 
 constexpr int32_t kRawRecordSize = 64;
 constexpr int32_t kNoImageInMemory = 269;  // pdfAddRasImage without an open image writer
+constexpr int32_t kUncompressedTiff = 9;   // compression argument of the render exports
+constexpr int32_t kRenderJpegQuality = 85;
 
 template <class R>
 R Refused(R failure, bool /*reported*/) {
@@ -73,11 +81,6 @@ bool RefuseFile(TRuzuvAduDoc& doc, std::string_view op, std::string_view reason)
 // Encoded bytes from the host that no loader takes.
 bool RefuseUndecodable(TRuzuvAduDoc& doc, std::string_view op) {
     return RefuseFile(doc, op, "Cannot load image from buffer!");
-}
-
-bool RefuseNotInBuild(TRuzuvAduDoc& doc, std::string_view op, std::string_view what) {
-    return Refuse(doc, kErrGeneral, kErrClassState, op,
-                  std::string(what) + " is not available in this build!");
 }
 
 bool RefusePlatformBitmap(TRuzuvAduDoc& doc, std::string_view op) {
@@ -343,6 +346,115 @@ int32_t SelectedIndex(TRuzuvAduDoc& doc, std::string_view op) {
     return table.selectedImage - 1;
 }
 
+// ---- Page and image output
+
+ImageOutput& Output(TRuzuvAduDoc& doc) { return doc.Part<ImageOutput>(); }
+
+// Where the file writers put their file: 8-bit paths as given, UTF-16
+// paths converted to UTF-8.
+ImgOutPath OutPath(const char* path) {
+    ImgOutPath out;
+    out.path = NarrowText(path);
+    return out;
+}
+
+ImgOutPath OutPath(const uint16_t* path) {
+    ImgOutPath out;
+    out.fromWide = true;
+    out.widePathUtf8 = Utf8Text(path);
+    return out;
+}
+
+template <class C>
+bool HasText(const C* text) {
+    return text && text[0] != 0;
+}
+
+// A writer that failed, with the reason it left in the path.
+bool RefuseWrite(TRuzuvAduDoc& doc, std::string_view op, const ImgOutPath& path) {
+    return RefuseFile(doc, op, path.failure.empty() ? "Cannot write file: " + path.Used() : path.failure);
+}
+
+// The page as an image file in the format the host chose: 0 and 6 TIFF, 1
+// JPEG, 2 PNG, any other BMP.
+bool RenderToFile(TRuzuvAduDoc& doc, std::string_view op, int32_t page, const ImgOutPath& path, uint32_t dpi,
+                  int32_t pixelWidth, int32_t pixelHeight, int32_t compression, int32_t format) {
+    ImageOutput& output = Output(doc);
+    const bool tiff = format == 0 || format == 6;
+    if (!tiff && format != 1 && format != 2)
+        return output.RenderPageToBMPFile(page, path, dpi, pixelWidth, pixelHeight) ||
+               RefuseWrite(doc, op, path);
+    std::string rgb;
+    int32_t w = 0, h = 0;
+    std::string why;
+    if (!output.RenderPageToRGBBuffer(page, dpi, pixelWidth, pixelHeight, rgb, w, h, &why))
+        return RefuseFile(doc, op, why);
+    const bool written = tiff          ? WriteTIFF24(path, rgb, w, h, compression != kUncompressedTiff)
+                         : format == 1 ? WriteJPEG24(path, rgb, w, h, kRenderJpegQuality)
+                                       : WritePNG24(path, rgb, w, h);
+    return written || RefuseWrite(doc, op, path);
+}
+
+template <class C>
+int32_t RenderPageToImage(void* pdf, int32_t page, const C* path, uint32_t dpi, int32_t pixelWidth,
+                          int32_t pixelHeight, int32_t compression, int32_t format,
+                          const char* exportName = __builtin_FUNCTION()) {
+    return WithDoc(
+        pdf, 0,
+        [&](TRuzuvAduDoc& doc) {
+            constexpr std::string_view op = "RenderPageToImage";
+            if (doc.content.open && doc.content.currentPage >= 0)
+                return Refused(0, Refuse(doc, kErrOpenPage, kErrClassState, op, "Open page detected!"));
+            if (!HasText(path)) return Refused(0, RefuseEmpty(doc, op));
+            return ApiBool(RenderToFile(doc, op, page, OutPath(path), dpi, pixelWidth, pixelHeight,
+                                        compression, format));
+        },
+        exportName);
+}
+
+template <class C>
+int32_t CreateImage(void* pdf, const C* path, const char* exportName = __builtin_FUNCTION()) {
+    return WithDoc(
+        pdf, 0,
+        [&](TRuzuvAduDoc& doc) {
+            if (!HasText(path)) return Refused(0, RefuseEmpty(doc, "CreateImage"));
+            return ApiBool(Output(doc).CreateImageWriter(NarrowText(path)));
+        },
+        exportName);
+}
+
+// SaveImageIdxToFile with the reason of a failure told.
+int32_t SaveImageTo(TRuzuvAduDoc& doc, std::string_view op, int32_t index, const ImgOutPath& path) {
+    if (Output(doc).SaveImageIdxToFile(index, path)) return 1;
+    return Refused(0, RefuseFile(doc, op, path.failure));
+}
+
+template <class C>
+int32_t SaveSelectedImage(void* pdf, const C* path, const char* exportName = __builtin_FUNCTION()) {
+    return WithDoc(
+        pdf, 0,
+        [&](TRuzuvAduDoc& doc) {
+            constexpr std::string_view op = "SaveImageToFile";
+            if (!HasText(path)) return Refused(0, RefuseEmpty(doc, op));
+            const int32_t index = SelectedIndex(doc, op);
+            if (index < 0) return 0;
+            return SaveImageTo(doc, op, index, OutPath(path));
+        },
+        exportName);
+}
+
+template <class C>
+int32_t SaveListItem(void* pdf, int32_t index, const C* path, const char* exportName = __builtin_FUNCTION()) {
+    return WithDoc(
+        pdf, 0,
+        [&](TRuzuvAduDoc& doc) {
+            constexpr std::string_view op = "SaveImageListItemDataToFile";
+            if (!HasText(path)) return Refused(0, RefuseEmpty(doc, op));
+            return SaveImageTo(doc, op, index, OutPath(path));
+        },
+        exportName);
+}
+
 }  // namespace
 
 // ---- Insertion and placement
@@ -482,8 +594,17 @@ ZORVA_API int32_t pdfAddButtonImageEx(void* pdf) {
 ZORVA_API int32_t pdfAddImage(void* pdf, int32_t filter, int32_t, const ZorvaImageRecord* image) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         constexpr std::string_view op = "AddImage";
+        if (!image) return Refused(0, RefuseInvalid(doc, op));
+        ImageOutput& output = Output(doc);
+        if (output.imageWriterOpen) {
+            // Frames the writer cannot convert are left out; the call succeeds.
+            output.AddImageWriterFrame(image->buffer, image->bufSize, image->width, image->height,
+                                       image->bitsPerPixel, image->components, image->bytesPerRow,
+                                       image->palette, image->paletteCount, image->invertBits != 0);
+            return -1;
+        }
         if (!NeedsDocument(doc, op)) return 0;
-        if (!image || !image->buffer || image->components <= 0) return Refused(0, RefuseInvalid(doc, op));
+        if (!image->buffer || image->components <= 0) return Refused(0, RefuseInvalid(doc, op));
         // The entry takes the document's filter when it is made: lend it the
         // caller's for this one image, and give the setting back whatever happens.
         struct FilterLoan {
@@ -502,32 +623,41 @@ ZORVA_API int32_t pdfAddImage(void* pdf, int32_t filter, int32_t, const ZorvaIma
     });
 }
 
-ZORVA_API int32_t pdfAddRasImage(void* pdf, void*) {
-    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) {
-        // No image writer can be opened in this build, so none is ever open.
-        return Refused(0, Refuse(doc, kNoImageInMemory, kErrClassState, "AddRasImage",
-                                 "No image in memory! You must call CreateImage() before this function!"));
+ZORVA_API int32_t pdfAddRasImage(void* pdf, void* rasterizer) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        constexpr std::string_view op = "AddRasImage";
+        ImageOutput& output = Output(doc);
+        if (!output.imageWriterOpen)
+            return Refused(0,
+                           Refuse(doc, kNoImageInMemory, kErrClassState, op,
+                                  "No image in memory! You must call CreateImage() before this function!"));
+        RasterizerPixels ras;
+        if (!ResolveRasterizer(rasterizer, ras)) return Refused(0, RefuseHandle(doc, op));
+        if (!ras.buffer || ras.width <= 0 || ras.height <= 0)
+            return Refused(0, Refuse(doc, kErrGeneral, kErrClassState, op, "The rasterizer holds no image!"));
+        const int64_t rowBytes = ras.stride != 0 ? std::abs(int64_t{ras.stride}) : int64_t{ras.width} * 3;
+        output.AddImageWriterFrame(ras.buffer, CheckedMul<uint64_t>(rowBytes, ras.height), ras.width,
+                                   ras.height, 24, 3, rowBytes, nullptr, 0, false);
+        return -1;
     });
 }
 
 ZORVA_API int32_t pdfCloseImage(void* pdf) {
     return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) {
+        constexpr std::string_view op = "CloseImage";
+        ImageOutput& output = Output(doc);
+        if (output.imageWriterOpen) {
+            std::string why;
+            return ApiBool(output.CloseImageWriterToTIFF(&why) || RefuseFile(doc, op, why));
+        }
         return ApiBool(Images(doc).CloseStagedImage() ||
-                       Refuse(doc, kErrGeneral, kErrClassState, "CloseImage", "No image is staged!"));
+                       Refuse(doc, kErrGeneral, kErrClassState, op, "No image is staged!"));
     });
 }
 
-ZORVA_API int32_t pdfCreateImageA(void* pdf, const char*) {
-    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) {
-        return Refused(0, RefuseNotInBuild(doc, "CreateImage", "Writing TIFF files"));
-    });
-}
+ZORVA_API int32_t pdfCreateImageA(void* pdf, const char* path) { return CreateImage(pdf, path); }
 
-ZORVA_API int32_t pdfCreateImageW(void* pdf, const uint16_t*) {
-    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) {
-        return Refused(0, RefuseNotInBuild(doc, "CreateImage", "Writing TIFF files"));
-    });
-}
+ZORVA_API int32_t pdfCreateImageW(void* pdf, const uint16_t* path) { return CreateImage(pdf, path); }
 
 // ---- Image records and image objects
 
@@ -751,58 +881,66 @@ ZORVA_API int32_t pdfReadImageResolutionEx(void* pdf, const uint8_t* buffer, uin
     });
 }
 
-// ---- Page rendering, text recognition and image files (not in this build)
+// ---- Page rendering, text recognition and image files
 
-ZORVA_API int32_t pdfRenderPageToImageA(void* pdf, int32_t, const char*, uint32_t, int32_t, int32_t, int32_t,
-                                        int32_t, int32_t, int32_t) {
-    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) {
-        return Refused(0, RefuseNotInBuild(doc, "RenderPageToImage", "Rendering pages to images"));
+ZORVA_API int32_t pdfRenderPageToImageA(void* pdf, int32_t pageNum, const char* path, uint32_t resolution,
+                                        int32_t pixelWidth, int32_t pixelHeight, int32_t, int32_t,
+                                        int32_t compression, int32_t format) {
+    return RenderPageToImage(pdf, pageNum, path, resolution, pixelWidth, pixelHeight, compression, format);
+}
+
+ZORVA_API int32_t pdfRenderPageToImageW(void* pdf, int32_t pageNum, const uint16_t* path, uint32_t resolution,
+                                        int32_t pixelWidth, int32_t pixelHeight, int32_t, int32_t,
+                                        int32_t compression, int32_t format) {
+    return RenderPageToImage(pdf, pageNum, path, resolution, pixelWidth, pixelHeight, compression, format);
+}
+
+ZORVA_API const char* pdfOCRImageA(void* pdf, const char* imagePath, const char* language) {
+    return WithDoc(pdf, static_cast<const char*>(nullptr), [&](TRuzuvAduDoc& doc) -> const char* {
+        constexpr std::string_view op = "OCRImage";
+        if (!HasText(imagePath)) return Refused(nullptr, RefuseEmpty(doc, op));
+        ImageOutput& output = Output(doc);
+        std::string why;
+        if (!output.OCRImageToText(NarrowText(imagePath), NarrowText(language), &why))
+            return Refused(nullptr, RefuseFile(doc, op, why.empty() ? "Text recognition failed!" : why));
+        if (output.ocrText.empty())
+            return Refused(nullptr, RefuseFile(doc, op, "The engine recognised no text!"));
+        return output.ocrText.c_str();
     });
 }
 
-ZORVA_API int32_t pdfRenderPageToImageW(void* pdf, int32_t, const uint16_t*, uint32_t, int32_t, int32_t,
-                                        int32_t, int32_t, int32_t, int32_t) {
-    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) {
-        return Refused(0, RefuseNotInBuild(doc, "RenderPageToImage", "Rendering pages to images"));
+ZORVA_API int32_t pdfOCRImageToPDFA(void* pdf, const char* imagePath, const char* outPDF,
+                                    const char* language) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        constexpr std::string_view op = "OCRImageToPDF";
+        if (!HasText(imagePath) || !HasText(outPDF)) return Refused(0, RefuseEmpty(doc, op));
+        std::string why;
+        return ApiBool(Output(doc).OCRImageToPDF(NarrowText(imagePath), NarrowText(outPDF),
+                                                 NarrowText(language), &why) ||
+                       RefuseFile(doc, op, why.empty() ? "Text recognition failed!" : why));
     });
 }
 
-ZORVA_API const char* pdfOCRImageA(void* pdf, const char*, const char*) {
-    return WithDoc(pdf, static_cast<const char*>(nullptr), [](TRuzuvAduDoc& doc) -> const char* {
-        return Refused(nullptr, RefuseNotInBuild(doc, "OCRImage", "Text recognition"));
-    });
+ZORVA_API int32_t pdfSaveImageToFile(void* pdf, const char* path) { return SaveSelectedImage(pdf, path); }
+
+ZORVA_API int32_t pdfSaveImageToFileA(void* pdf, const char* path) { return SaveSelectedImage(pdf, path); }
+
+ZORVA_API int32_t pdfSaveImageToFileW(void* pdf, const uint16_t* path) {
+    return SaveSelectedImage(pdf, path);
 }
 
-ZORVA_API int32_t pdfOCRImageToPDFA(void* pdf, const char*, const char*, const char*) {
-    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) {
-        return Refused(0, RefuseNotInBuild(doc, "OCRImageToPDF", "Text recognition"));
-    });
+ZORVA_API int32_t pdfSaveImageListItemDataToFile(void* pdf, void*, int32_t index, int32_t, const char* path) {
+    return SaveListItem(pdf, index, path);
 }
 
-ZORVA_API int32_t pdfSaveImageToFile(void* pdf, const char*) {
-    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) {
-        return Refused(0, RefuseNotInBuild(doc, "SaveImageToFile", "Writing image files"));
-    });
-}
-
-ZORVA_API int32_t pdfSaveImageToFileA(void* pdf, const char* path) { return pdfSaveImageToFile(pdf, path); }
-
-ZORVA_API int32_t pdfSaveImageToFileW(void* pdf, const uint16_t*) { return pdfSaveImageToFile(pdf, nullptr); }
-
-ZORVA_API int32_t pdfSaveImageListItemDataToFile(void* pdf, void*, int32_t, int32_t, const char*) {
-    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) {
-        return Refused(0, RefuseNotInBuild(doc, "SaveImageListItemDataToFile", "Writing image files"));
-    });
-}
-
-ZORVA_API int32_t pdfSaveImageListItemDataToFileA(void* pdf, void* reserved, int32_t index, int32_t flags,
+ZORVA_API int32_t pdfSaveImageListItemDataToFileA(void* pdf, void*, int32_t index, int32_t,
                                                   const char* path) {
-    return pdfSaveImageListItemDataToFile(pdf, reserved, index, flags, path);
+    return SaveListItem(pdf, index, path);
 }
 
-ZORVA_API int32_t pdfSaveImageListItemDataToFileW(void* pdf, void* reserved, int32_t index, int32_t flags,
-                                                  const uint16_t*) {
-    return pdfSaveImageListItemDataToFile(pdf, reserved, index, flags, nullptr);
+ZORVA_API int32_t pdfSaveImageListItemDataToFileW(void* pdf, void*, int32_t index, int32_t,
+                                                  const uint16_t* path) {
+    return SaveListItem(pdf, index, path);
 }
 
 // ---- The selected image

@@ -172,21 +172,23 @@ TEST_F(ImageTest, RefusalsTellTheReasonAndAddNothing) {
          },
          0, "AddImage: Images need 8 bits per component, 1, 3 or 4 components and all their bytes!", 15,
          kArgumentClass},
-        // Not in this build: each says so.
-        {"render a page", [&] { return pdfRenderPageToImageA(pdf, 1, "x.tif", 72, 0, 0, 0, 0, 0, 0); }, 0,
-         "RenderPageToImage: Rendering pages to images is not available in this build!", 1, kStateClass},
-        {"open a TIFF writer", [&] { return pdfCreateImageW(pdf, W(u"x.tif")); }, 0,
-         "CreateImage: Writing TIFF files is not available in this build!", 1, kStateClass},
+        // Page output: the page is open, and nothing renders pages yet.
+        {"render while a page is open",
+         [&] { return pdfRenderPageToImageA(pdf, 1, "x.tif", 72, 0, 0, 0, 0, 0, 0); }, 0,
+         "RenderPageToImage: Open page detected!", 3, kStateClass},
+        {"TIFF writer without a path", [&] { return pdfCreateImageW(pdf, W(u"")); }, 0,
+         "CreateImage: String length or value cannot be null!", 50, kArgumentClass},
         {"rasterizer frame", [&] { return pdfAddRasImage(pdf, nullptr); }, 0,
          "AddRasImage: No image in memory! You must call CreateImage() before this function!", 269,
          kStateClass},
-        {"recognise text", [&] { return reinterpret_cast<intptr_t>(pdfOCRImageA(pdf, "x.png", nullptr)); }, 0,
-         "OCRImage: Text recognition is not available in this build!", 1, kStateClass},
+        {"recognise text of no file",
+         [&] { return reinterpret_cast<intptr_t>(pdfOCRImageA(pdf, nullptr, nullptr)); }, 0,
+         "OCRImage: String length or value cannot be null!", 50, kArgumentClass},
         {"image list item to a file",
          [&] { return pdfSaveImageListItemDataToFileW(pdf, nullptr, 0, 0, W(u"x.bmp")); }, 0,
-         "SaveImageListItemDataToFile: Writing image files is not available in this build!", 1, kStateClass},
+         "SaveImageListItemDataToFile: Invalid image index!", 0, kFileClass},
         {"image to a file", [&] { return pdfSaveImageToFileA(pdf, "x.bmp"); }, 0,
-         "SaveImageToFile: Writing image files is not available in this build!", 1, kStateClass},
+         "SaveImageToFile: No image is selected!", 1, kStateClass},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -548,6 +550,363 @@ TEST_F(ImageTest, AddImageWritesWithItsOwnFilter) {
     ASSERT_EQ(r.status, 0) << r.output;
     if (r.output.empty()) GTEST_SKIP() << "this build writes no image XObjects yet";
     EXPECT_EQ(r.output, "/Im1 none\n/Im2 /FlateDecode\n/Im3 /LZWDecode\n");
+}
+
+// ---- Image output
+
+// One line per page of an image file as python3-pil reads it: width,
+// height and the RGB bytes in hex.
+std::string PilPages(const std::string& path) {
+    const auto r =
+        RunTool({"/usr/bin/python3", "-c",
+                 "import sys\n"
+                 "from PIL import Image, ImageSequence\n"
+                 "im = Image.open(sys.argv[1])\n"
+                 "for f in ImageSequence.Iterator(im):\n"
+                 "    print(im.format, f.mode, f.size[0], f.size[1], f.convert('RGB').tobytes().hex())\n",
+                 path});
+    EXPECT_EQ(r.status, 0) << r.output;
+    return r.output;
+}
+
+std::string Hex(const std::vector<uint8_t>& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (uint8_t b : bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+// While the image writer is open pdfAddImage turns each host image into an
+// RGB page; pdfCloseImage writes them as one TIFF. The expected pixels
+// follow the conversion rules: three samples of RGB and RGBA, grey
+// repeated, palette entries (a sample beyond the palette takes the first),
+// bit 7 first for 1-bit rows with 1 white unless inverted.
+TEST_F(ImageTest, ImageWriterTurnsHostImagesIntoTiffPages) {
+    TempDir dir;
+    const std::string out = dir.Path("frames.tif");
+    ASSERT_EQ(pdfCreateImageA(pdf, out.c_str()), -1) << LastMessage(pdf);
+    const std::vector<uint8_t> palette = {10, 20, 30, 40, 50, 60};
+    struct Frame {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int32_t width, height, bitsPerPixel, components, stride;
+        bool palette;
+        int32_t invert;
+        std::vector<uint8_t> rgb;  // empty: no page
+    };
+    const std::vector<uint8_t> W3 = {255, 255, 255}, B3 = {0, 0, 0};
+    auto bits = [&](const std::string& pattern) {
+        std::vector<uint8_t> rgb;
+        for (char c : pattern)
+            rgb.insert(rgb.end(), (c == 'W' ? W3 : B3).begin(), (c == 'W' ? W3 : B3).end());
+        return rgb;
+    };
+    const Frame frames[] = {
+        {"RGB",
+         {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30},
+         2,
+         2,
+         24,
+         3,
+         0,
+         false,
+         0,
+         {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30}},
+        {"RGB rows padded to 4 bytes",
+         {1, 2, 3, 99, 4, 5, 6, 99},
+         1,
+         2,
+         24,
+         3,
+         4,
+         false,
+         0,
+         {1, 2, 3, 4, 5, 6}},
+        {"RGBA", {1, 2, 3, 200, 4, 5, 6, 201}, 2, 1, 32, 4, 0, false, 0, {1, 2, 3, 4, 5, 6}},
+        {"grey", {0, 128, 255}, 3, 1, 8, 1, 0, false, 0, {0, 0, 0, 128, 128, 128, 255, 255, 255}},
+        {"palette, sample 7 beyond it",
+         {1, 0, 7},
+         3,
+         1,
+         8,
+         1,
+         0,
+         true,
+         0,
+         {40, 50, 60, 10, 20, 30, 10, 20, 30}},
+        {"1 bit", {0x80}, 8, 1, 1, 1, 0, false, 0, bits("WBBBBBBB")},
+        {"1 bit inverted", {0x80}, 8, 1, 1, 1, 0, false, 1, bits("BWWWWWWW")},
+        {"1 bit, 10 pixels a row", {0xA0, 0x40}, 10, 1, 1, 1, 0, false, 0, bits("WBWBBBBBBW")},
+        {"2 components", {1, 2, 3, 4}, 2, 1, 16, 2, 0, false, 0, {}},
+        {"16-bit grey", {1, 2, 3, 4}, 2, 1, 16, 1, 0, false, 0, {}},
+        {"4-bit grey", {0x12}, 2, 1, 4, 1, 0, false, 0, {}},
+        {"fewer bytes than the rows", {1, 2, 3}, 2, 1, 24, 3, 0, false, 0, {}},
+    };
+    std::string expected;
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(f.what);
+        ZorvaImageRecord in{};
+        in.buffer = f.bytes.data();
+        in.bufSize = static_cast<uint32_t>(f.bytes.size());
+        in.width = f.width;
+        in.height = f.height;
+        in.bitsPerPixel = f.bitsPerPixel;
+        in.components = f.components;
+        in.bytesPerRow = f.stride;
+        in.invertBits = f.invert;
+        if (f.palette) {
+            in.palette = palette.data();
+            in.paletteCount = 2;
+        }
+        pdfClearErrorLog(pdf);
+        EXPECT_EQ(pdfAddImage(pdf, 0, 0, &in), -1) << "a frame left out is no failure";
+        EXPECT_EQ(pdfGetErrLogMessageCount(pdf), 0) << LastMessage(pdf);
+        if (!f.rgb.empty())
+            expected += "TIFF RGB " + std::to_string(f.width) + " " + std::to_string(f.height) + " " +
+                        Hex(f.rgb) + "\n";
+    }
+    EXPECT_EQ(pdfGetImageObjCount(pdf), 0) << "frames are not images of the document";
+    ASSERT_EQ(pdfCloseImage(pdf), -1) << LastMessage(pdf);
+    EXPECT_EQ(PilPages(out), expected);
+    const auto info = RunTool({"tiffinfo", out});
+    EXPECT_EQ(info.status, 0) << info.output;
+    EXPECT_EQ(info.output.find("rror"), std::string::npos) << info.output;
+
+    // Closed: the next close ends a staged image, of which there is none.
+    pdfClearErrorLog(pdf);
+    EXPECT_EQ(pdfCloseImage(pdf), 0);
+    ExpectOnlyReport(pdf, "CloseImage: No image is staged!", 1, kStateClass);
+}
+
+// Closing a writer that cannot write still closes it: no frames, or a
+// folder that does not exist, answer 0 with the reason and leave no file.
+TEST_F(ImageTest, ImageWriterClosesEvenWhenItWritesNothing) {
+    TempDir dir;
+    const uint8_t grey[] = {7};
+    ZorvaImageRecord in{};
+    in.buffer = grey;
+    in.bufSize = 1;
+    in.width = in.height = 1;
+    in.bitsPerPixel = 8;
+    in.components = 1;
+    struct Case {
+        const char* what;
+        std::string path;
+        bool addFrame;
+        std::string reasonStart;
+    };
+    const Case cases[] = {
+        {"no frames", dir.Path("empty.tif"), false, "CloseImage: The image holds no frames!"},
+        {"missing folder", dir.Path("none/x.tif"), true, "CloseImage: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(pdfCreateImageA(pdf, c.path.c_str()), -1);
+        if (c.addFrame) {
+            ASSERT_EQ(pdfAddImage(pdf, 0, 0, &in), -1);
+        }
+        pdfClearErrorLog(pdf);
+        EXPECT_EQ(pdfCloseImage(pdf), 0);
+        EXPECT_EQ(LastMessage(pdf).rfind(c.reasonStart, 0), 0u) << LastMessage(pdf);
+        EXPECT_GT(LastMessage(pdf).size(), std::string("CloseImage: ").size());
+        EXPECT_FALSE(std::ifstream(c.path).good());
+        pdfClearErrorLog(pdf);
+        EXPECT_EQ(pdfAddRasImage(pdf, nullptr), 0) << "the writer is closed";
+        ExpectOnlyReport(pdf,
+                         "AddRasImage: No image in memory! You must call CreateImage() before this function!",
+                         269, kStateClass);
+    }
+}
+
+// The selected image, or one by index, goes to a file: a JPEG kept as is
+// byte for byte, grey and RGB samples as BMP files python3-pil reads back
+// (16-bit samples by their high bytes); other layouts are refused.
+TEST_F(ImageTest, ImagesAreSavedAsTheirJpegOrAsBmp) {
+    TempDir dir;
+    const std::string jpeg = CjpegFile(dir, 9, 5);
+    const int32_t jpegImage = pdfInsertImageFromBuffer(pdf, reinterpret_cast<const uint8_t*>(jpeg.data()),
+                                                       static_cast<uint32_t>(jpeg.size()), 0, 0, 10, 10);
+    const std::vector<uint8_t> rgb = {255, 0, 0, 0, 255, 0, 0, 0, 255, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const int32_t rgbImage = pdfInsertRawImage(pdf, rgb.data(), 24, 3, 3, 2, 0, 0, 10, 10);
+    const std::vector<uint8_t> grey = {0, 50, 100, 150, 200, 250};
+    const int32_t greyImage = pdfInsertRawImage(pdf, grey.data(), 8, 1, 2, 3, 0, 0, 10, 10);
+    const std::vector<uint8_t> deep = {0x12, 0x34, 0xAB, 0xCD, 0xFF, 0x00};  // one 16-bit RGB pixel
+    const int32_t deepImage = pdfInsertRawImage(pdf, deep.data(), 48, 3, 1, 1, 0, 0, 10, 10);
+    const std::vector<uint8_t> cmyk(4 * 4, 0x40);
+    const int32_t cmykImage = pdfInsertRawImage(pdf, cmyk.data(), 32, 4, 2, 2, 0, 0, 10, 10);
+    for (int32_t image : {jpegImage, rgbImage, greyImage, deepImage, cmykImage})
+        ASSERT_GT(image, 0) << LastMessage(pdf);
+
+    ASSERT_EQ(pdfSelectImage(pdf, jpegImage), 1);
+    ASSERT_EQ(pdfSaveImageToFileA(pdf, dir.Path("kept.jpg").c_str()), 1) << LastMessage(pdf);
+    EXPECT_EQ(ReadFile(dir.Path("kept.jpg")), jpeg);
+
+    ASSERT_EQ(pdfSelectImage(pdf, rgbImage), 1);
+    const std::string base = dir.Path("");
+    const std::u16string widePath = std::u16string(base.begin(), base.end()) + u"rgb_\u00E9.bmp";
+    ASSERT_EQ(pdfSaveImageToFileW(pdf, W(widePath)), 1) << LastMessage(pdf);
+    EXPECT_EQ(PilPages(dir.Path("rgb_\xC3\xA9.bmp")), "BMP RGB 3 2 " + Hex(rgb) + "\n") << "named in UTF-8";
+
+    // The list exports take the 0-based position in the table.
+    ASSERT_EQ(pdfSaveImageListItemDataToFileA(pdf, nullptr, 2, 0, dir.Path("grey.bmp").c_str()), 1)
+        << LastMessage(pdf);
+    EXPECT_EQ(PilPages(dir.Path("grey.bmp")),
+              "BMP L 2 3 " +
+                  Hex({0, 0, 0, 50, 50, 50, 100, 100, 100, 150, 150, 150, 200, 200, 200, 250, 250, 250}) +
+                  "\n");
+    ASSERT_EQ(pdfSaveImageListItemDataToFile(pdf, nullptr, 3, 0, dir.Path("deep.bmp").c_str()), 1)
+        << LastMessage(pdf);
+    EXPECT_EQ(PilPages(dir.Path("deep.bmp")), "BMP RGB 1 1 12abff\n");
+
+    struct Refusal {
+        const char* what;
+        std::function<int32_t()> call;
+        std::string message;
+        int32_t code, flags;
+    };
+    const Refusal refusals[] = {
+        {"CMYK samples",
+         [&] { return pdfSaveImageListItemDataToFileA(pdf, nullptr, 4, 0, dir.Path("c.bmp").c_str()); },
+         "SaveImageListItemDataToFile: Only grey and RGB images can be written to a file!", 0, kFileClass},
+        {"index beyond the table",
+         [&] { return pdfSaveImageListItemDataToFileA(pdf, nullptr, 5, 0, dir.Path("c.bmp").c_str()); },
+         "SaveImageListItemDataToFile: Invalid image index!", 0, kFileClass},
+        {"empty path", [&] { return pdfSaveImageToFileA(pdf, ""); },
+         "SaveImageToFile: String length or value cannot be null!", 50, kArgumentClass},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.what);
+        pdfClearErrorLog(pdf);
+        EXPECT_EQ(r.call(), 0);
+        ExpectOnlyReport(pdf, r.message, r.code, r.flags);
+    }
+    EXPECT_FALSE(std::ifstream(dir.Path("c.bmp")).good());
+
+    // A file that cannot be created names the path and the system's reason.
+    pdfClearErrorLog(pdf);
+    const std::string nowhere = dir.Path("none/kept.jpg");
+    ASSERT_EQ(pdfSelectImage(pdf, jpegImage), 1);
+    EXPECT_EQ(pdfSaveImageToFileA(pdf, nowhere.c_str()), 0);
+    EXPECT_NE(LastMessage(pdf).find(nowhere), std::string::npos) << LastMessage(pdf);
+    EXPECT_NE(LastMessage(pdf).find("No such file or directory"), std::string::npos) << LastMessage(pdf);
+
+    // Only a regular file is replaced: a FIFO would wait for a reader.
+    const std::string fifo = dir.Path("fifo");
+    ASSERT_EQ(RunTool({"mkfifo", fifo}).status, 0);
+    pdfClearErrorLog(pdf);
+    EXPECT_EQ(pdfSaveImageToFileA(pdf, fifo.c_str()), 0);
+    ExpectOnlyReport(pdf, "SaveImageToFile: Cannot create file: " + fifo + " (not a regular file)", 0,
+                     kFileClass);
+}
+
+// Nothing renders pages in this build: after its own checks a render
+// export answers 0 and says so, and writes no file.
+TEST_F(ImageTest, RenderingWithoutARendererWritesNothing) {
+    TempDir dir;
+    ASSERT_EQ(pdfEndPage(pdf), -1);
+    const std::string out = dir.Path("page.png");
+    struct Case {
+        const char* what;
+        int32_t page, format;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"page 1 as PNG", 1, 2, "RenderPageToImage: The page could not be rendered!"},
+        {"page 1 as BMP", 1, 4, "RenderPageToImage: The page could not be rendered!"},
+        {"page 2 of 1", 2, 2, "RenderPageToImage: Invalid page number!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pdfClearErrorLog(pdf);
+        EXPECT_EQ(pdfRenderPageToImageA(pdf, c.page, out.c_str(), 72, 0, 0, 0, 0, 0, c.format), 0);
+        ExpectOnlyReport(pdf, c.message, 0, kFileClass);
+        EXPECT_FALSE(std::ifstream(out).good());
+    }
+}
+
+// Text recognition through an engine set by pdfSetOCREnginePathA: a small
+// script standing in for it writes the language it was given, or fails.
+TEST_F(ImageTest, TextRecognitionRunsTheEngineSet) {
+    TempDir dir;
+    const std::string image = dir.Path("in.png");
+    Pil("Image.new('RGB', (4, 4), (255, 255, 255)).save('" + image + "')");
+    const auto engine = [&](const std::string& name, const std::string& body) {
+        const std::string path = dir.Path(name);
+        WriteFile(path, "#!/bin/sh\n" + body);
+        EXPECT_EQ(RunTool({"chmod", "+x", path}).status, 0);
+        return path;
+    };
+    // Arguments: image, output base, -l, language[, pdf].
+    const std::string good = engine("good.sh",
+                                    "for a; do last=$a; done\n"
+                                    "if [ \"$last\" = pdf ]; then printf '%%PDF-1.4\\n' > \"$2.pdf\";\n"
+                                    "else printf 'words in %s' \"$4\" > \"$2.txt\"; fi\n");
+    const std::string silent = engine("silent.sh", ": > \"$2.txt\"\n");
+    const std::string failing = engine("failing.sh", "exit 1\n");
+
+    ASSERT_EQ(pdfSetOCREnginePathA(pdf, good.c_str(), nullptr), -1);
+    const char* text = pdfOCRImageA(pdf, image.c_str(), nullptr);
+    ASSERT_NE(text, nullptr) << LastMessage(pdf);
+    EXPECT_STREQ(text, "words in eng");
+    text = pdfOCRImageA(pdf, image.c_str(), "deu");
+    ASSERT_NE(text, nullptr) << LastMessage(pdf);
+    EXPECT_STREQ(text, "words in deu");
+    const std::string outPdf = dir.Path("out.pdf");
+    EXPECT_EQ(pdfOCRImageToPDFA(pdf, image.c_str(), outPdf.c_str(), nullptr), -1) << LastMessage(pdf);
+    EXPECT_EQ(ReadFile(outPdf), "%PDF-1.4\n");
+
+    ASSERT_EQ(pdfSetOCREnginePathA(pdf, silent.c_str(), nullptr), -1);
+    pdfClearErrorLog(pdf);
+    EXPECT_EQ(pdfOCRImageA(pdf, image.c_str(), nullptr), nullptr);
+    ExpectOnlyReport(pdf, "OCRImage: The engine recognised no text!", 0, kFileClass);
+
+    ASSERT_EQ(pdfSetOCREnginePathA(pdf, failing.c_str(), nullptr), -1);
+    for (const bool toPdf : {false, true}) {
+        SCOPED_TRACE(toPdf ? "to PDF" : "to text");
+        pdfClearErrorLog(pdf);
+        const std::string op = toPdf ? "OCRImageToPDF: " : "OCRImage: ";
+        if (toPdf) {
+            EXPECT_EQ(pdfOCRImageToPDFA(pdf, image.c_str(), dir.Path("failed.pdf").c_str(), nullptr), 0);
+        } else {
+            EXPECT_EQ(pdfOCRImageA(pdf, image.c_str(), nullptr), nullptr);
+        }
+        EXPECT_EQ(LastMessage(pdf).rfind(op, 0), 0u) << LastMessage(pdf);
+        EXPECT_GT(LastMessage(pdf).size(), op.size()) << "a reason follows the name";
+        EXPECT_EQ(pdfGetErrLogMessageCount(pdf), 1);
+    }
+}
+
+// The real engine, when installed, reads words ImageMagick drew at 300 dpi.
+TEST_F(ImageTest, RealEngineReadsRenderedWords) {
+    if (RunTool({"tesseract", "--version"}).status != 0) GTEST_SKIP() << "tesseract is not installed";
+    TempDir dir;
+    const std::string image = dir.Path("words.png");
+    const auto made = RunTool({"convert", "-density", "300", "-units", "PixelsPerInch", "-size", "2000x300",
+                               "xc:white", "-font", "DejaVu-Sans", "-pointsize", "14", "-fill", "black",
+                               "-annotate", "+60+150", "Zorva reads 2718 words", image});
+    ASSERT_EQ(made.status, 0) << made.output;
+    ASSERT_EQ(pdfSetOCREnginePathA(pdf, nullptr, nullptr), -1);
+    const char* text = pdfOCRImageA(pdf, image.c_str(), "eng");
+    ASSERT_NE(text, nullptr) << LastMessage(pdf);
+    EXPECT_NE(std::string(text).find("Zorva reads 2718 words"), std::string::npos) << text;
+
+    const std::string outPdf = dir.Path("searchable.pdf");
+    ASSERT_EQ(pdfOCRImageToPDFA(pdf, image.c_str(), outPdf.c_str(), "eng"), -1) << LastMessage(pdf);
+    const auto extracted = RunTool({"pdftotext", outPdf, "-"});
+    ASSERT_EQ(extracted.status, 0) << extracted.output;
+    // The engine's invisible text may break lines between words.
+    std::string words;
+    for (char c : extracted.output) {
+        const bool blank = c == ' ' || c == '\n' || c == '\r' || c == '\f';
+        if (!blank)
+            words += c;
+        else if (!words.empty() && words.back() != ' ')
+            words += ' ';
+    }
+    EXPECT_NE(words.find("Zorva reads 2718 words"), std::string::npos) << extracted.output;
 }
 
 // Drawing needs a page: with the document open and no page the insert
