@@ -13,29 +13,22 @@
 // colours, and a 1728 x 2200 text page coded Group 4 in one TIFF strip.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "../support/bench_inputs.h"
 #include "../support/bench_timing.h"
 #include "images/ccitt.h"
 #include "images/image_loader.h"
 
-extern char** environ;
-
 namespace {
 
 using benchtiming::Median;
+using benchtiming::ReadWhole;
+using benchtiming::RunQuiet;
 using benchtiming::Seconds;
 
 constexpr int kRuns = 5;
@@ -96,49 +89,8 @@ with open(os.path.join(out, "page.g4"), "wb") as f:
     f.write(strip)
 )PY";
 
-std::string ReadWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Runs argv with stdout and stderr on /dev/null; true when it exits 0.
-bool RunQuiet(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    return rc == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// The generated files, made once for all cases and removed at exit.
-struct Inputs {
-    std::string dir;
-    bool ready = false;
-
-    Inputs() {
-        char pattern[] = "/tmp/zorva_bench_decode_XXXXXX";
-        if (mkdtemp(pattern) == nullptr) return;
-        dir = pattern;
-        const std::string script = dir + "/make_inputs.py";
-        std::ofstream(script) << kMakeInputs;
-        ready = RunQuiet({"/usr/bin/python3", script, dir});
-    }
-    ~Inputs() {
-        std::error_code ec;
-        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
-    }
-    std::string Path(const std::string& name) const { return dir + "/" + name; }
-};
-
-const Inputs& TheInputs() {
-    static const Inputs inputs;
+const benchtiming::ScriptInputs& TheInputs() {
+    static const benchtiming::ScriptInputs inputs("zorva_bench_decode", kMakeInputs);
     return inputs;
 }
 
@@ -166,8 +118,8 @@ bool DecodeOnce(const Case& c, const std::string& bytes) {
 
 void BM_Decode(benchmark::State& state, int index) {
     const Case& c = kCases[index];
-    const Inputs& inputs = TheInputs();
-    if (!inputs.ready) {
+    const benchtiming::ScriptInputs& inputs = TheInputs();
+    if (!inputs.Made()) {
         state.SkipWithError("the inputs could not be made (python3-pil, tiffcp)");
         return;
     }

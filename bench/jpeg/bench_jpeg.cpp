@@ -14,28 +14,21 @@
 // hold on a busy machine where absolute times do not.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "../support/bench_inputs.h"
 #include "../support/bench_timing.h"
 #include "images/image_loader.h"
-
-extern char** environ;
 
 namespace {
 
 using benchtiming::Median;
+using benchtiming::ReadWhole;
+using benchtiming::RunQuiet;
 using benchtiming::Seconds;
 
 constexpr int kRuns = 5;
@@ -68,51 +61,20 @@ subprocess.run(["cjpeg", "-quality", "85", "-sample", "1x1", "-outfile", os.path
                check=True)
 )PY";
 
-std::string ReadWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Runs argv with stdout and stderr on /dev/null; true when it exits 0.
-bool RunQuiet(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    return rc == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// The generated files, made once for all cases and removed at exit.
-struct Inputs {
-    std::string dir;
-    std::string rgb;  // the picture's samples, read back from the PPM
+// The generated files, made once for all cases and removed at exit, and the
+// picture's samples read back from the PPM.
+struct Inputs : benchtiming::ScriptInputs {
+    std::string rgb;
     bool ready = false;
 
-    Inputs() {
-        char pattern[] = "/tmp/zorva_bench_jpeg_XXXXXX";
-        if (mkdtemp(pattern) == nullptr) return;
-        dir = pattern;
-        const std::string script = dir + "/make_inputs.py";
-        std::ofstream(script) << kMakeInputs;
-        if (!RunQuiet({"/usr/bin/python3", script, dir})) return;
+    Inputs() : ScriptInputs("zorva_bench_jpeg", kMakeInputs) {
+        if (!Made()) return;
         const std::string ppm = ReadWhole(Path("photo.ppm"));
         const size_t size = size_t{kWidth} * kHeight * 3;
         if (ppm.size() < size) return;
         rgb = ppm.substr(ppm.size() - size);
         ready = true;
     }
-    ~Inputs() {
-        std::error_code ec;
-        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
-    }
-    std::string Path(const std::string& name) const { return dir + "/" + name; }
 };
 
 const Inputs& TheInputs() {

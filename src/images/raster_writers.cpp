@@ -6,7 +6,6 @@
 
 #include <sys/stat.h>
 
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -14,6 +13,7 @@
 
 #include "foundation/checked_int.h"
 #include "foundation/flate.h"
+#include "images/png_decoder.h"
 
 namespace zorva {
 
@@ -136,34 +136,14 @@ bool WriteBmp(const ImgOutPath& path, const std::string& pixels, int32_t width, 
 
 // ---- PNG ----
 
-// The CRC-32 of PNG chunks (reflected polynomial 0xEDB88320). The table is
-// made by the compiler, so threads starting at once find it ready.
-constexpr std::array<uint32_t, 256> MakeCrcTable() {
-    std::array<uint32_t, 256> table{};
-    for (uint32_t n = 0; n < 256; ++n) {
-        uint32_t c = n;
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[n] = c;
-    }
-    return table;
-}
-constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
-
-// crc is the result of the previous piece, 0 to start.
-uint32_t Crc32(const uint8_t* bytes, size_t length, uint32_t crc) {
-    uint32_t c = crc ^ 0xFFFFFFFFu;
-    for (size_t i = 0; i < length; ++i) c = kCrcTable[(c ^ bytes[i]) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
-
 // Length, type, data and the CRC of type and data. The data is at most
 // kMaxPngChunk bytes (the caller checked).
 void PngPutChunk(std::ofstream& out, const char type[4], const std::string& data) {
     std::string head;
     AppendBE32(head, static_cast<uint32_t>(data.size()));
     head.append(type, 4);
-    uint32_t crc = Crc32(reinterpret_cast<const uint8_t*>(type), 4, 0);
-    crc = Crc32(reinterpret_cast<const uint8_t*>(data.data()), data.size(), crc);
+    uint32_t crc = PngCrc32(reinterpret_cast<const uint8_t*>(type), 4);
+    crc = PngCrc32(reinterpret_cast<const uint8_t*>(data.data()), data.size(), crc);
     std::string tail;
     AppendBE32(tail, crc);
     out.write(head.data(), static_cast<std::streamsize>(head.size()));

@@ -90,19 +90,6 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-std::string CollapseBlanks(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        const bool blank = c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\f';
-        if (!blank)
-            out += c;
-        else if (!out.empty() && out.back() != ' ')
-            out += ' ';
-    }
-    while (!out.empty() && out.back() == ' ') out.pop_back();
-    return out;
-}
-
 // ---------------------------------------------------------------------------
 // Pure functions
 
@@ -512,13 +499,14 @@ TEST(OcrBridge, RealEngineReadsRenderedWords) {
 
     std::string text, why;
     ASSERT_TRUE(ZorvaOCRImage("", "", image, "eng", text, &why)) << why;
-    EXPECT_EQ(CollapseBlanks(text), phrase);
+    EXPECT_EQ(testsupport::SqueezeBlanks(text), phrase);
     EXPECT_TRUE(OcrTempFiles(dir.Path("tmp")).empty());
 
     ASSERT_TRUE(ZorvaOCRToPDF("", "", image, dir.Path("words.pdf"), "", &why)) << why;
     const auto extracted = testsupport::RunTool({"pdftotext", dir.Path("words.pdf"), "-"});
     ASSERT_EQ(extracted.status, 0) << extracted.output;
-    EXPECT_NE(CollapseBlanks(extracted.output).find(phrase), std::string::npos) << extracted.output;
+    EXPECT_NE(testsupport::SqueezeBlanks(extracted.output).find(phrase), std::string::npos)
+        << extracted.output;
     EXPECT_TRUE(NoChildLeft());
 }
 

@@ -28,19 +28,6 @@ namespace fs = std::filesystem;
 
 const uint16_t* U16(const char16_t* s) { return reinterpret_cast<const uint16_t*>(s); }
 
-std::string Squeezed(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        const bool blank = c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f';
-        if (!blank)
-            out += c;
-        else if (!out.empty() && out.back() != ' ')
-            out += ' ';
-    }
-    while (!out.empty() && out.back() == ' ') out.pop_back();
-    return out;
-}
-
 const char16_t kWide[] =
     u"Latin \u00C9t\u00E9 \u0391\u03B8\u03AE\u03BD\u03B1 \u041C\u043E\u0441\u043A\u0432\u0430";
 
@@ -103,7 +90,8 @@ TEST(TrueTypeFonts, EmbeddedSubsetsReadBackExactly) {
             EXPECT_EQ(row.encoding, "Identity-H");
             EXPECT_EQ(row.flags, "yes yes yes");
         }
-        EXPECT_EQ(Squeezed(RunTool({"pdftotext", "-enc", "UTF-8", path, "-"}).output), Squeezed(expected));
+        EXPECT_EQ(testsupport::SqueezeBlanks(RunTool({"pdftotext", "-enc", "UTF-8", path, "-"}).output),
+                  testsupport::SqueezeBlanks(expected));
         int w = 0, h = 0;
         std::vector<testsupport::Rgb> pixels;
         ASSERT_TRUE(testsupport::RenderPage(path, 1, 72, w, h, pixels));
@@ -137,7 +125,8 @@ TEST(TrueTypeFonts, OpenTypeCffProgramIsEmbeddedAsCffSubset) {
     EXPECT_EQ(rows[0].type, "CID Type 0C");
     EXPECT_EQ(rows[0].encoding, "Identity-H");
     EXPECT_EQ(rows[0].flags, "yes yes yes");
-    EXPECT_EQ(Squeezed(RunTool({"pdftotext", "-enc", "UTF-8", path, "-"}).output), "Open \xC3\x89t\xC3\xA9");
+    EXPECT_EQ(testsupport::SqueezeBlanks(RunTool({"pdftotext", "-enc", "UTF-8", path, "-"}).output),
+              "Open \xC3\x89t\xC3\xA9");
     int w = 0, h = 0;
     std::vector<testsupport::Rgb> pixels;
     EXPECT_TRUE(testsupport::RenderPage(path, 1, 72, w, h, pixels));

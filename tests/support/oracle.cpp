@@ -140,6 +140,19 @@ bool IsSubsetName(const std::string& name) {
     return true;
 }
 
+std::string SqueezeBlanks(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        const bool blank = c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f';
+        if (!blank)
+            out += c;
+        else if (!out.empty() && out.back() != ' ')
+            out += ' ';
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
 std::string MutoolShowCompact(const std::string& path, const std::string& what) {
     const ToolResult result = RunTool({"mutool", "show", path, what});
     EXPECT_EQ(result.status, 0) << result.output;

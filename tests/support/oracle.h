@@ -31,6 +31,10 @@ private:
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 
+// Text with every run of blanks and line breaks reduced to one blank, and
+// none at either end: extracted words compared whatever the layout.
+std::string SqueezeBlanks(const std::string& text);
+
 // `mutool show path what` with every run of blanks and line breaks reduced
 // to one blank; a test failure when mutool does not answer.
 std::string MutoolShowCompact(const std::string& path, const std::string& what);

@@ -1,0 +1,73 @@
+#pragma once
+
+// Inputs of the benchmarks that time a workload beside a peer program: a
+// temporary folder filled once by a python3 script, whole-file reads, and
+// quiet child processes.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+#include <vector>
+
+extern char** environ;
+
+namespace benchtiming {
+
+inline std::string ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs argv (looked up on PATH) with stdout and stderr on /dev/null; true
+// when it exits 0.
+inline bool RunQuiet(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    return rc == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A temporary folder that a python3 script fills with the inputs (the
+// script gets the folder as its argument); removed with the object.
+class ScriptInputs {
+public:
+    ScriptInputs(const char* prefix, const char* script) {
+        std::string pattern = std::string("/tmp/") + prefix + "_XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) return;
+        dir_ = pattern;
+        const std::string path = dir_ + "/make_inputs.py";
+        std::ofstream(path) << script;
+        made_ = RunQuiet({"/usr/bin/python3", path, dir_});
+    }
+    ~ScriptInputs() {
+        std::error_code ec;
+        if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+    }
+    ScriptInputs(const ScriptInputs&) = delete;
+    ScriptInputs& operator=(const ScriptInputs&) = delete;
+
+    bool Made() const { return made_; }
+    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+private:
+    std::string dir_;
+    bool made_ = false;
+};
+
+}  // namespace benchtiming
