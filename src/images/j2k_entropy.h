@@ -1,0 +1,208 @@
+#pragma once
+
+// Bit-level coders of the JPEG 2000 codec: the MQ arithmetic coder, the
+// packet-header bit writer and reader with 0xFF stuffing, tag trees and the
+// tier-1 code-block coder. Only the default code-block style is handled:
+// each code-block is one MQ codeword, terminated once after its last pass.
+// The decoding halves take outside data and never read past it.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zorva {
+
+// One entry of the MQ state table: entry 2*s + m is probability state s with
+// more-probable symbol m; the next indices already carry the MPS switch.
+struct MQState {
+    uint32_t qe;
+    uint8_t mps;
+    uint8_t nextMps;
+    uint8_t nextLps;
+};
+
+inline constexpr int kMQStateEntries = 94;
+
+// Constant table, so two codecs starting together share it without a race.
+const std::array<MQState, kMQStateEntries>& GStates();
+
+class MQEncoder {
+public:
+    explicit MQEncoder(int contexts);
+    // Sets context to probability state `state` with more-probable symbol mps.
+    void InitCtx(int context, int state, int mps);
+    void Encode(int bit, int context);
+    // Terminates the codeword and returns it; a final 0xFF is dropped.
+    std::string Flush();
+    // Bytes written so far.
+    int BytePos() const;
+    uint32_t SymbolCount() const { return symbols_; }
+
+private:
+    void ByteOut();
+    void RenormE();
+
+    uint32_t C_ = 0;
+    uint32_t A_ = 0x8000;
+    int CT_ = 12;
+    std::vector<uint8_t> buf_;
+    size_t bp_ = 0;
+    std::vector<uint8_t> ctx_;
+    uint32_t symbols_ = 0;
+};
+
+class MQDecoder {
+public:
+    // Decodes data[start, min(start + length, size)). The bytes are borrowed
+    // and must outlive the decoder. Bytes past the segment read as a marker.
+    MQDecoder(std::string_view data, size_t start, size_t length, int contexts);
+    void InitCtx(int context, int state, int mps);
+    int Decode(int context);
+
+    // Exposed for tests of the initial register state.
+    uint32_t RegC() const { return C_; }
+    uint32_t RegA() const { return A_; }
+    int RegCT() const { return CT_; }
+
+private:
+    void ByteIn();
+    void RenormD();
+
+    uint32_t C_ = 0;
+    uint32_t A_ = 0;
+    int CT_ = 0;
+    std::string_view data_;
+    size_t pos_ = 0;
+    size_t end_ = 0;
+    std::vector<uint8_t> ctx_;
+};
+
+// Packet-header bit writer: after a 0xFF byte the next byte holds 7 bits.
+class BIOWriter {
+public:
+    void WriteBit(int bit);
+    // The n low bits of value, most significant first; nothing for n <= 0.
+    void WriteBits(uint32_t value, int n);
+    // Pushes the byte being filled; returns whether it was 0xFF.
+    bool EmitByte();
+    // Returns the bytes written, the partly filled last byte included.
+    std::string Finish();
+
+private:
+    std::string out_;
+    uint8_t cur_ = 0;
+    int free_ = 8;
+};
+
+// Packet-header bit reader; bytes past the data read as 0.
+class BIOReader {
+public:
+    explicit BIOReader(std::string_view data, size_t start = 0) : data_(data), pos_(start) {}
+    int ReadBit();
+    // n bits, most significant first; 0 for n <= 0. n above 32 keeps the low 32.
+    uint32_t ReadBits(int n);
+    // Position of the next byte to fetch: where the header ends once read.
+    size_t Position() const { return pos_; }
+    // The last fetched byte was 0xFF, so one stuffed byte still belongs to the header.
+    bool LastByteWasFF() const { return prev_ == 0xFF; }
+
+private:
+    std::string_view data_;
+    size_t pos_ = 0;
+    uint8_t cur_ = 0;
+    int left_ = 0;
+    uint8_t prev_ = 0;
+};
+
+class TagTree {
+public:
+    static constexpr int32_t kUnknown = std::numeric_limits<int32_t>::max();
+
+    // Sides below 1 are taken as 1.
+    TagTree(int width, int height);
+    void SetValue(int x, int y, int32_t value);
+    // Each node above the leaves becomes the minimum of its children.
+    void BuildMins();
+    // Clears every lower bound and coded flag.
+    void ResetState();
+    // Node indices from the root down to leaf (x, y).
+    std::vector<int> BuildPath(int x, int y) const;
+    void Encode(BIOWriter& writer, int x, int y, int32_t threshold);
+    // The leaf's value, or kUnknown while it is not known below threshold.
+    int32_t Decode(BIOReader& reader, int x, int y, int32_t threshold);
+
+    int Levels() const { return static_cast<int>(levels_.size()); }
+    int LevelWidth(int k) const { return levels_[k].width; }
+    int LevelHeight(int k) const { return levels_[k].height; }
+
+private:
+    struct Level {
+        int first;
+        int width;
+        int height;
+    };
+    struct Node {
+        int32_t value = kUnknown;
+        int32_t low = 0;
+        uint8_t coded = 0;
+    };
+    bool LeafOk(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
+
+    int width_;
+    int height_;
+    std::vector<Level> levels_;
+    std::vector<Node> nodes_;
+};
+
+// Tier-1 context numbers.
+inline constexpr int kT1Contexts = 19;
+inline constexpr int kCtxRunLength = 17;
+inline constexpr int kCtxUniform = 18;
+
+// Orientation codes: 0 for LL and LH, 1 for HL, 2 for HH.
+struct T1State {
+    int width = 0;
+    int height = 0;
+    int orientation = 0;
+    std::vector<uint8_t> significant;
+    std::vector<uint8_t> sign;  // 1 = negative
+    std::vector<uint8_t> visited;
+    std::vector<uint8_t> refined;
+
+    T1State(int w, int h, int orient);
+    bool Sig(int x, int y) const {
+        return x >= 0 && y >= 0 && x < width && y < height && significant[size_t(y) * width + x];
+    }
+};
+
+// Zero coding, 0 to 8.
+int ZCContext(const T1State& state, int x, int y);
+// Sign coding, 9 to 13, with the bit the sign is XORed with.
+void SCContext(const T1State& state, int x, int y, int& context, int& xorBit);
+// Magnitude refinement, 14 to 16.
+int MRContext(const T1State& state, int x, int y);
+
+// Code-block sides accepted by the tier-1 coder.
+inline constexpr int kT1MaxSide = 1024;
+inline constexpr int kT1MaxArea = 4096;
+
+// Codes a width x height block of signed coefficients in rows. bitPlanes is
+// 0 (empty codeword, no passes) to 31; one rate (codeword bytes needed up to
+// the pass) and one distortion per pass. False only for a bad geometry.
+bool T1Encode(const std::vector<int32_t>& coefficients, int width, int height, int orientation,
+              std::string& codeword, int& bitPlanes, std::vector<int32_t>& passRates,
+              std::vector<double>& passDistortions);
+bool T1Encode(const std::vector<int32_t>& coefficients, int width, int height, int orientation,
+              std::string& codeword, int& bitPlanes);
+
+// Decodes the codeword data[start, start + length) into width x height signed
+// coefficients in rows. passes <= 0 means every pass. A bit-plane count
+// outside 1..31 gives zeros. False for a bad geometry (coefficients then empty).
+bool T1Decode(std::string_view data, size_t start, size_t length, int width, int height, int orientation,
+              int bitPlanes, std::vector<int32_t>& coefficients, int passes);
+
+}  // namespace zorva
