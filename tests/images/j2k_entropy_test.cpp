@@ -3,8 +3,10 @@
 // uniform, with byte patterns that force 0xFF stuffing); the tier-1 coder
 // round-trips every block side from 1 to 64 in every orientation; hostile
 // counts and truncated segments decode to bounded results. The state table
-// is checked against the published probability table; decoded code-blocks of
-// streams written by opj_compress are checked in j2k_decoder_test.
+// is checked against the published probability table. The independent judge
+// is opj_compress: its code-blocks (one per subband, read from the packet
+// headers with our reader and tag trees) decode to the image's samples, and
+// our encoder gives back its exact codewords in every orientation.
 
 #include "images/j2k_entropy.h"
 
@@ -15,6 +17,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "support/oracle.h"
 
 namespace {
 
@@ -406,6 +410,143 @@ TEST(J2kTier1, HostileCountsAndSegmentsStayBounded) {
         std::string junk(static_cast<size_t>(rng() % 300), '\0');
         for (char& ch : junk) ch = static_cast<char>(rng() % 3 == 0 ? 0xFF : rng());
         ASSERT_TRUE(T1Decode(junk, 1, SIZE_MAX, 1 + i * 3, 64, i % 3, 31, out, 0));
+    }
+}
+
+// ---- judged by opj_compress
+
+uint32_t Be16(const std::string& s, size_t at) {
+    return (static_cast<uint8_t>(s.at(at)) << 8) | static_cast<uint8_t>(s.at(at + 1));
+}
+
+// Coding-pass count of a packet header: 0, 10, 110x, 1110, 1111 + 5 bits,
+// 1111 11111 + 7 bits.
+int ReadPasses(BIOReader& r) {
+    if (!r.ReadBit()) return 1;
+    if (!r.ReadBit()) return 2;
+    const int two = static_cast<int>(r.ReadBits(2));
+    if (two < 3) return 3 + two;
+    const int five = static_cast<int>(r.ReadBits(5));
+    if (five < 31) return 6 + five;
+    return 37 + static_cast<int>(r.ReadBits(7));
+}
+
+int FloorLog2(int v) {
+    int n = 0;
+    while (v > 1) {
+        v >>= 1;
+        ++n;
+    }
+    return n;
+}
+
+TEST(J2kTier1, CodeBlocksOfAnIndependentEncoderDecodeAndReencodeExactly) {
+    if (testsupport::RunTool({"opj_compress", "-h"}).status < 0) GTEST_SKIP() << "opj_compress missing";
+    // {width, height, maxval, resolutions}: one resolution leaves the samples
+    // themselves (less the level shift) in one LL block; two give the four
+    // orientations. Flat areas make the run-length mode occur.
+    struct Case {
+        int w, h, maxval, resolutions;
+    } cases[] = {
+        {32, 32, 255, 1}, {30, 21, 255, 1},   {61, 7, 4095, 1}, {30, 21, 255, 2},
+        {64, 64, 255, 2}, {17, 40, 65535, 2}, {9, 5, 4095, 2},
+    };
+    testsupport::TempDir dir;
+    std::mt19937 rng(31);
+    for (const Case& c : cases) {
+        const std::string label = std::to_string(c.w) + "x" + std::to_string(c.h) + " max " +
+                                  std::to_string(c.maxval) + " n " + std::to_string(c.resolutions);
+        const int bits = FloorLog2(c.maxval + 1);
+        std::vector<int32_t> samples(c.w * c.h);
+        std::string pgm =
+            "P5\n" + std::to_string(c.w) + " " + std::to_string(c.h) + "\n" + std::to_string(c.maxval) + "\n";
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                int32_t v = 1 << (bits - 1);
+                if (x < c.w / 2 || y % 5 == 0) v = (x * 37 + y * 11 + static_cast<int>(rng() % 9)) & c.maxval;
+                if ((x + y) % 13 == 0) v = static_cast<int32_t>(rng() % (c.maxval + 1));
+                samples[y * c.w + x] = v;
+                if (bits > 8) pgm += static_cast<char>(v >> 8);
+                pgm += static_cast<char>(v & 0xFF);
+            }
+        const std::string in = dir.Path("in.pgm");
+        const std::string out = dir.Path("out.j2k");
+        testsupport::WriteFile(in, pgm);
+        const testsupport::ToolResult made =
+            testsupport::RunTool({"opj_compress", "-i", in, "-o", out, "-n", std::to_string(c.resolutions)});
+        ASSERT_EQ(made.status, 0) << label << made.output;
+        const std::string cs = testsupport::ReadFile(out);
+
+        // Main header up to the first tile: the guard bits and one exponent
+        // per subband (no quantisation: a byte each, exponent in the top 5 bits).
+        size_t pos = 2;
+        int guard = -1;
+        std::vector<int> eps;
+        while (Be16(cs, pos) != 0xFF90) {
+            const size_t len = Be16(cs, pos + 2);
+            if (Be16(cs, pos) == 0xFF5C) {
+                const uint8_t sq = static_cast<uint8_t>(cs.at(pos + 4));
+                ASSERT_EQ(sq & 0x1F, 0) << label;
+                guard = sq >> 5;
+                for (size_t i = 5; i < len + 2; ++i) eps.push_back(static_cast<uint8_t>(cs.at(pos + i)) >> 3);
+            }
+            pos += 2 + len;
+        }
+        ASSERT_EQ(eps.size(), static_cast<size_t>(3 * (c.resolutions - 1) + 1)) << label;
+        while (Be16(cs, pos) != 0xFF93) pos += 2 + Be16(cs, pos + 2);
+        pos += 2;
+
+        // Subbands by packet: LL alone, then HL, LH, HH of the next level.
+        struct Band {
+            int w, h, orient, eps;
+        };
+        const int lw = (c.w + 1) / 2, lh = (c.h + 1) / 2;
+        std::vector<std::vector<Band>> packets;
+        if (c.resolutions == 1) {
+            packets = {{{c.w, c.h, 0, eps[0]}}};
+        } else {
+            packets = {{{lw, lh, 0, eps[0]}},
+                       {{c.w / 2, lh, 1, eps[1]}, {lw, c.h / 2, 0, eps[2]}, {c.w / 2, c.h / 2, 2, eps[3]}}};
+        }
+        for (const std::vector<Band>& bands : packets) {
+            BIOReader r(cs, pos);
+            ASSERT_EQ(r.ReadBit(), 1) << label;
+            struct Block {
+                int planes = 0, passes = 0;
+                uint32_t length = 0;
+            };
+            std::vector<Block> blocks(bands.size());
+            for (size_t b = 0; b < bands.size(); ++b) {
+                TagTree inc(1, 1), zbp(1, 1);
+                if (inc.Decode(r, 0, 0, 1) != 0) continue;  // an all-zero subband
+                const int mb = guard + bands[b].eps - 1;
+                blocks[b].planes = mb - zbp.Decode(r, 0, 0, mb + 1);
+                blocks[b].passes = ReadPasses(r);
+                int lblock = 3;
+                while (r.ReadBit()) ++lblock;
+                blocks[b].length = r.ReadBits(lblock + FloorLog2(blocks[b].passes));
+            }
+            pos = r.Position() + r.LastByteWasFF();
+            for (size_t b = 0; b < bands.size(); ++b) {
+                const Band& band = bands[b];
+                const Block& blk = blocks[b];
+                const std::string what = label + " orientation " + std::to_string(band.orient);
+                std::vector<int32_t> coeffs;
+                ASSERT_TRUE(T1Decode(cs, pos, blk.length, band.w, band.h, band.orient, blk.planes, coeffs,
+                                     blk.passes));
+                if (c.resolutions == 1) {
+                    for (size_t i = 0; i < samples.size(); ++i)
+                        ASSERT_EQ(coeffs[i], samples[i] - (1 << (bits - 1))) << what << " sample " << i;
+                }
+                std::string code;
+                int planes = -1;
+                ASSERT_TRUE(T1Encode(coeffs, band.w, band.h, band.orient, code, planes));
+                EXPECT_EQ(planes, blk.planes) << what;
+                EXPECT_EQ(blk.passes, planes ? 3 * planes - 2 : 0) << what;
+                EXPECT_EQ(Hex(code), Hex(cs.substr(pos, blk.length))) << what;
+                pos += blk.length;
+            }
+        }
     }
 }
 
