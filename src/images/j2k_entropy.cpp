@@ -256,7 +256,7 @@ std::string BIOWriter::Finish() {
 int BIOReader::ReadBit() {
     if (left_ == 0) {
         cur_ = pos_ < data_.size() ? static_cast<uint8_t>(data_[pos_]) : 0;
-        if (pos_ <= data_.size()) ++pos_;
+        if (pos_ != SIZE_MAX) ++pos_;
         left_ = prev_ == 0xFF ? 7 : 8;
         prev_ = cur_;
     }
@@ -376,23 +376,36 @@ T1State::T1State(int w, int h, int orient)
       visited(static_cast<size_t>(w) * h, 0),
       refined(static_cast<size_t>(w) * h, 0) {}
 
-int ZCContext(const T1State& s, int x, int y) {
-    int h = s.Sig(x - 1, y) + s.Sig(x + 1, y);
-    int v = s.Sig(x, y - 1) + s.Sig(x, y + 1);
-    const int d = s.Sig(x - 1, y - 1) + s.Sig(x + 1, y - 1) + s.Sig(x - 1, y + 1) + s.Sig(x + 1, y + 1);
-    if (s.orientation == 2) {
+namespace {
+
+// Table D.1 from the counts of significant horizontal, vertical and diagonal neighbours.
+constexpr int ZcFromCounts(int orientation, int h, int v, int d) {
+    if (orientation == 2) {
         const int hv = h + v;
         if (d >= 3) return 8;
         if (d == 2) return hv >= 1 ? 7 : 6;
         if (d == 1) return hv >= 2 ? 5 : (hv == 1 ? 4 : 3);
         return hv >= 2 ? 2 : hv;
     }
-    if (s.orientation == 1) std::swap(h, v);
+    if (orientation == 1) {
+        const int t = h;
+        h = v;
+        v = t;
+    }
     if (h == 2) return 8;
     if (h == 1) return v >= 1 ? 7 : (d >= 1 ? 6 : 5);
     if (v == 2) return 4;
     if (v == 1) return 3;
     return d >= 2 ? 2 : d;
+}
+
+}  // namespace
+
+int ZCContext(const T1State& s, int x, int y) {
+    const int h = s.Sig(x - 1, y) + s.Sig(x + 1, y);
+    const int v = s.Sig(x, y - 1) + s.Sig(x, y + 1);
+    const int d = s.Sig(x - 1, y - 1) + s.Sig(x + 1, y - 1) + s.Sig(x - 1, y + 1) + s.Sig(x + 1, y + 1);
+    return ZcFromCounts(s.orientation, h, v, d);
 }
 
 namespace {
@@ -440,31 +453,65 @@ void InitT1Contexts(Coder& coder) {
     coder.InitCtx(0, 4, 0);
 }
 
-bool HasSigNeighbour(const T1State& s, int x, int y) {
-    for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx)
-            if ((dx || dy) && s.Sig(x + dx, y + dy)) return true;
-    return false;
+// Zero-coding context per orientation and neighbourhood mask: bits 0-1 the
+// horizontal neighbours, 2-3 the vertical ones, 4-7 the diagonals.
+constexpr std::array<std::array<uint8_t, 256>, 3> BuildZcTable() {
+    std::array<std::array<uint8_t, 256>, 3> t{};
+    for (int o = 0; o < 3; ++o)
+        for (int m = 0; m < 256; ++m) {
+            const int h = (m & 1) + ((m >> 1) & 1);
+            const int v = ((m >> 2) & 1) + ((m >> 3) & 1);
+            const int d = ((m >> 4) & 1) + ((m >> 5) & 1) + ((m >> 6) & 1) + ((m >> 7) & 1);
+            t[o][m] = static_cast<uint8_t>(ZcFromCounts(o, h, v, d));
+        }
+    return t;
 }
+
+constexpr std::array<std::array<uint8_t, 256>, 3> kZcTable = BuildZcTable();
 
 // One driver for both directions: Sym codes or decodes one symbol and returns
 // it; the encoder knows each bit beforehand, the decoder learns it from Sym.
-// Counting distortion only matters to the encoder.
+// Significance and sign are mirrored in a grid with a border of one, so the
+// neighbourhood is read without bounds tests; the results equal the context
+// functions above.
 struct PassRunner {
     T1State& s;
     std::vector<uint32_t>& mag;
     double distortion = 0;
+    const int stride;
+    std::vector<int8_t> sgn;  // +1 significant positive, -1 significant negative, 0 not yet
+    const uint8_t* zc;
+
+    PassRunner(T1State& state, std::vector<uint32_t>& m)
+        : s(state),
+          mag(m),
+          stride(state.width + 2),
+          sgn(static_cast<size_t>(state.width + 2) * (state.height + 2), 0),
+          zc(kZcTable[std::clamp(state.orientation, 0, 2)].data()) {}
 
     size_t At(int x, int y) const { return static_cast<size_t>(y) * s.width + x; }
+    size_t Pad(int x, int y) const { return static_cast<size_t>(y + 1) * stride + (x + 1); }
+
+    int Mask(int x, int y) const {
+        const int8_t* p = &sgn[Pad(x, y)];
+        return (p[-1] != 0) | (p[1] != 0) << 1 | (p[-stride] != 0) << 2 | (p[stride] != 0) << 3 |
+               (p[-stride - 1] != 0) << 4 | (p[-stride + 1] != 0) << 5 | (p[stride - 1] != 0) << 6 |
+               (p[stride + 1] != 0) << 7;
+    }
 
     // Codes a newly significant coefficient's sign and marks it significant.
     template <class Sym>
     void CodeSign(Sym& sym, int x, int y, int p) {
-        int ctx, xorBit;
-        SCContext(s, x, y, ctx, xorBit);
+        const int8_t* q = &sgn[Pad(x, y)];
+        const int h = std::clamp(q[-1] + q[1], -1, 1);
+        const int v = std::clamp(q[-stride] + q[stride], -1, 1);
+        static constexpr int kTable[3][3] = {{13, 12, 11}, {10, 9, 10}, {11, 12, 13}};
+        const int ctx = kTable[1 - h][1 - v];
+        const int xorBit = (h == -1 || (h == 0 && v == -1)) ? 1 : 0;
         const size_t i = At(x, y);
         s.sign[i] = static_cast<uint8_t>(sym(ctx, s.sign[i] ^ xorBit) ^ xorBit);
         s.significant[i] = 1;
+        sgn[Pad(x, y)] = s.sign[i] ? -1 : 1;
         mag[i] |= 1u << p;
     }
 
@@ -475,8 +522,10 @@ struct PassRunner {
                 for (int y = y0; y < std::min(y0 + 4, s.height); ++y) {
                     const size_t i = At(x, y);
                     s.visited[i] = 0;
-                    if (s.significant[i] || !HasSigNeighbour(s, x, y)) continue;
-                    const int bit = sym(ZCContext(s, x, y), (mag[i] >> p) & 1);
+                    if (s.significant[i]) continue;
+                    const int m = Mask(x, y);
+                    if (!m) continue;
+                    const int bit = sym(zc[m], (mag[i] >> p) & 1);
                     distortion += weight;
                     s.visited[i] = 1;
                     if (bit) CodeSign(sym, x, y, p);
@@ -490,7 +539,8 @@ struct PassRunner {
                 for (int y = y0; y < std::min(y0 + 4, s.height); ++y) {
                     const size_t i = At(x, y);
                     if (!s.significant[i] || s.visited[i]) continue;
-                    const int bit = sym(MRContext(s, x, y), (mag[i] >> p) & 1);
+                    const int ctx = s.refined[i] ? 16 : (Mask(x, y) ? 15 : 14);
+                    const int bit = sym(ctx, (mag[i] >> p) & 1);
                     distortion += weight;
                     if (bit)
                         mag[i] |= 1u << p;
@@ -509,7 +559,7 @@ struct PassRunner {
                 bool run = y0 + 4 <= s.height;
                 for (int r = y0; run && r < yEnd; ++r) {
                     const size_t i = At(x, r);
-                    run = !s.significant[i] && !s.visited[i] && !HasSigNeighbour(s, x, r);
+                    run = !s.significant[i] && !s.visited[i] && !Mask(x, r);
                 }
                 if (run) {
                     int first = 4;
@@ -529,7 +579,7 @@ struct PassRunner {
                 for (; y < yEnd; ++y) {
                     const size_t i = At(x, y);
                     if (s.significant[i] || s.visited[i]) continue;
-                    const int bit = sym(ZCContext(s, x, y), (mag[i] >> p) & 1);
+                    const int bit = sym(zc[Mask(x, y)], (mag[i] >> p) & 1);
                     distortion += weight;
                     if (bit) CodeSign(sym, x, y, p);
                 }
@@ -567,7 +617,7 @@ bool T1Encode(const std::vector<int32_t>& coefficients, int width, int height, i
     InitT1Contexts(mq);
     // The encoder's magnitudes stay as given: the passes only read their bits.
     std::vector<uint32_t> known = mag;
-    PassRunner run{s, known};
+    PassRunner run(s, known);
     auto sym = [&mq](int ctx, int bit) {
         mq.Encode(bit, ctx);
         return bit;
@@ -619,7 +669,7 @@ bool T1Decode(std::string_view data, size_t start, size_t length, int width, int
     std::vector<uint32_t> mag(count, 0);
     MQDecoder mq(data, start, length, kT1Contexts);
     InitT1Contexts(mq);
-    PassRunner run{s, mag};
+    PassRunner run(s, mag);
     auto sym = [&mq](int ctx, int) { return mq.Decode(ctx); };
     const int64_t total = 3 * static_cast<int64_t>(bitPlanes) - 2;
     const int64_t limit = passes <= 0 ? total : std::min<int64_t>(passes, total);

@@ -270,6 +270,45 @@ TEST(J2kTagTree, DecodeThresholdOneKnowsOnlyIncludedLeaves) {
     EXPECT_EQ(dec.Decode(r, 7, 0, 1), TagTree::kUnknown);
 }
 
+TEST(J2kTier1, ContextsFollowTheNeighbourhoodTables) {
+    // Neighbours of the centre of a 3 x 3 block, as "+" (significant
+    // positive) or "-" at: l r u d ul ur dl dr.
+    struct Case {
+        const char* n;
+        int zc[3];  // per orientation
+        int sc, xorBit;
+    } cases[] = {
+        {"........", {0, 0, 0}, 9, 0},  {"++......", {8, 4, 2}, 12, 0}, {"..+.....", {3, 5, 1}, 10, 0},
+        {"....++++", {2, 2, 8}, 9, 0},  {"+...+...", {6, 3, 4}, 12, 0}, {"+..-....", {7, 7, 2}, 11, 0},
+        {"-.......", {5, 3, 1}, 12, 1}, {"...-....", {3, 5, 1}, 10, 1}, {"+-.+....", {8, 7, 2}, 10, 0},
+        {"--++....", {8, 8, 2}, 11, 1}, {"...+.-+.", {3, 6, 7}, 10, 0},
+    };
+    const int pos[8][2] = {{0, 1}, {2, 1}, {1, 0}, {1, 2}, {0, 0}, {2, 0}, {0, 2}, {2, 2}};
+    for (const Case& c : cases) {
+        for (int o = 0; o < 3; ++o) {
+            zorva::T1State st(3, 3, o);
+            for (int k = 0; k < 8; ++k) {
+                if (c.n[k] == '.') continue;
+                const size_t i = pos[k][1] * 3 + pos[k][0];
+                st.significant[i] = 1;
+                st.sign[i] = c.n[k] == '-';
+            }
+            EXPECT_EQ(zorva::ZCContext(st, 1, 1), c.zc[o]) << c.n << " orientation " << o;
+            int ctx = -1, x = -1;
+            zorva::SCContext(st, 1, 1, ctx, x);
+            EXPECT_EQ(ctx, c.sc) << c.n;
+            EXPECT_EQ(x, c.xorBit) << c.n;
+            const bool any = std::string(c.n) != "........";
+            EXPECT_EQ(zorva::MRContext(st, 1, 1), any ? 15 : 14) << c.n;
+            st.refined[4] = 1;
+            EXPECT_EQ(zorva::MRContext(st, 1, 1), 16) << c.n;
+        }
+    }
+    // Outside the block counts as not significant.
+    zorva::T1State corner(1, 1, 0);
+    EXPECT_EQ(zorva::ZCContext(corner, 0, 0), 0);
+}
+
 std::vector<int32_t> RandomBlock(std::mt19937& rng, int w, int h, int maxBits, int density) {
     std::vector<int32_t> c(w * h, 0);
     for (int32_t& v : c) {
