@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <sstream>
@@ -259,11 +260,13 @@ bool ReadPgm(const std::string& bytes, int& w, int& h, std::string& pixels) {
     return fields[2] == 255 && pixels.size() == static_cast<size_t>(w * h);
 }
 
-// After k reversible levels the LL band is the image reduced k times, which
-// another decoder writes on request (opj_decompress -r): it judges the split
-// of 100-wide tiles, whose origins at the third level fall on odd samples,
-// with and without an image offset on the grid. Samples are stored with 128
-// taken off and clamped back to 8 bits on output.
+// After k levels the LL band is the image reduced k times, which another
+// decoder writes on request (opj_decompress -r): it judges the split of
+// 100-wide tiles, whose origins at the third level fall on odd samples, with
+// and without an image offset on the grid, and the scaling of the 9/7 pair.
+// Samples are stored with 128 taken off and clamped back to 8 bits on output;
+// reversible streams match exactly, irreversible ones within their
+// quantisation.
 TEST(J2KWavelet, LowPassBandIsTheOtherDecodersReducedImage) {
     const int w = 250, h = 170, levels = 3, tile = 100;
     std::string pixels(static_cast<size_t>(w * h), '\0');
@@ -273,14 +276,27 @@ TEST(J2KWavelet, LowPassBandIsTheOtherDecodersReducedImage) {
     testsupport::TempDir dir;
     testsupport::WriteFile(dir.Path("in.pgm"),
                            "P5\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n" + pixels);
-    for (const auto& [dx, dy] : {std::pair{0, 0}, std::pair{3, 5}}) {
-        const std::string what = "offset " + std::to_string(dx) + "," + std::to_string(dy);
+    struct Case {
+        int dx, dy;
+        bool irreversible;
+    };
+    for (const auto& [dx, dy, irreversible] : {Case{0, 0, false}, Case{3, 5, false}, Case{3, 5, true}}) {
+        const std::string what =
+            "offset " + std::to_string(dx) + "," + std::to_string(dy) + (irreversible ? " 9/7" : " 5/3");
         const std::string offset = std::to_string(dx) + "," + std::to_string(dy);
-        ASSERT_EQ(testsupport::RunTool({"opj_compress", "-i", dir.Path("in.pgm"), "-o", dir.Path("t.j2k"),
-                                        "-n", std::to_string(levels + 1), "-t", "100,100", "-d", offset})
-                      .status,
-                  0)
-            << what;
+        std::vector<std::string> compress = {"opj_compress",
+                                             "-i",
+                                             dir.Path("in.pgm"),
+                                             "-o",
+                                             dir.Path("t.j2k"),
+                                             "-n",
+                                             std::to_string(levels + 1),
+                                             "-t",
+                                             "100,100",
+                                             "-d",
+                                             offset};
+        if (irreversible) compress.push_back("-I");
+        ASSERT_EQ(testsupport::RunTool(compress).status, 0) << what;
         ASSERT_EQ(testsupport::RunTool({"opj_decompress", "-i", dir.Path("t.j2k"), "-o", dir.Path("r.pgm"),
                                         "-r", std::to_string(levels)})
                       .status,
@@ -292,6 +308,7 @@ TEST(J2KWavelet, LowPassBandIsTheOtherDecodersReducedImage) {
         auto down = [&](int64_t v) { return (v + 7) >> levels; };
         ASSERT_EQ(rw, down(dx + w) - down(dx)) << what;
         ASSERT_EQ(rh, down(dy + h) - down(dy)) << what;
+        const int tolerance = irreversible ? 1 : 0;
         int mismatches = 0;
         // Tiles lie on the grid at multiples of 100, cut by the image area.
         for (int ty = 0; ty * tile < dy + h; ++ty) {
@@ -306,7 +323,14 @@ TEST(J2KWavelet, LowPassBandIsTheOtherDecodersReducedImage) {
                             static_cast<unsigned char>(
                                 pixels[static_cast<size_t>((y0 - dy + y) * w + x0 - dx + x)]) -
                             128;
-                ASSERT_TRUE(Fwd53(data, tw, th, levels, x0, y0));
+                if (irreversible) {
+                    std::vector<double> reals(data.begin(), data.end());
+                    ASSERT_TRUE(Fwd97(reals, tw, th, levels, x0, y0));
+                    for (size_t i = 0; i < data.size(); ++i)
+                        data[i] = static_cast<int32_t>(std::lround(reals[i]));
+                } else {
+                    ASSERT_TRUE(Fwd53(data, tw, th, levels, x0, y0));
+                }
                 const JSubband ll = BuildSubbands(tw, th, levels, x0, y0)[0];
                 ASSERT_EQ(ll.x1, down(x1) - down(x0)) << what;
                 for (int y = 0; y < ll.y1; ++y) {
@@ -314,7 +338,8 @@ TEST(J2KWavelet, LowPassBandIsTheOtherDecodersReducedImage) {
                         const int ours = std::clamp(data[static_cast<size_t>(y * tw + x)] + 128, 0, 255);
                         const size_t at =
                             static_cast<size_t>((ll.bandY0 - down(dy) + y) * rw + ll.bandX0 - down(dx) + x);
-                        if (ours != static_cast<unsigned char>(reduced[at]) && ++mismatches < 5)
+                        if (std::abs(ours - static_cast<unsigned char>(reduced[at])) > tolerance &&
+                            ++mismatches < 5)
                             ADD_FAILURE() << what << " tile " << tx << "," << ty << " at " << x << "," << y;
                     }
                 }
