@@ -106,18 +106,27 @@ void TransformRows(T* data, int w, const Dim& d, OneD<T> fn, std::vector<T>& scr
 }
 
 // Columns are gathered into contiguous scratch so the lifting loops never
-// walk with the tile stride.
+// walk with the tile stride; a band of neighbouring columns is gathered at
+// once so that each tile row is read and written in one piece.
 template <class T>
 void TransformColumns(T* data, int w, const Dim& d, OneD<T> fn, std::vector<T>& in, std::vector<T>& out) {
+    constexpr size_t kBand = 16;
     const size_t n = static_cast<size_t>(d.height);
     const size_t stride = static_cast<size_t>(w);
-    in.resize(n);
-    out.resize(n);
-    for (int x = 0; x < d.width; ++x) {
-        T* col = data + static_cast<size_t>(x);
-        for (size_t y = 0; y < n; ++y) in[y] = col[y * stride];
-        fn(in.data(), out.data(), n, d.oddY);
-        for (size_t y = 0; y < n; ++y) col[y * stride] = out[y];
+    const size_t width = static_cast<size_t>(d.width);
+    in.resize(n * kBand);
+    out.resize(n * kBand);
+    for (size_t x0 = 0; x0 < width; x0 += kBand) {
+        const size_t bw = std::min(kBand, width - x0);
+        for (size_t y = 0; y < n; ++y) {
+            const T* row = data + y * stride + x0;
+            for (size_t c = 0; c < bw; ++c) in[c * n + y] = row[c];
+        }
+        for (size_t c = 0; c < bw; ++c) fn(in.data() + c * n, out.data() + c * n, n, d.oddY);
+        for (size_t y = 0; y < n; ++y) {
+            T* row = data + y * stride + x0;
+            for (size_t c = 0; c < bw; ++c) row[c] = out[c * n + y];
+        }
     }
 }
 
