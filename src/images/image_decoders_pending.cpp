@@ -6,7 +6,8 @@
 
 namespace zorva {
 
-bool J2KDecode(const std::string&, std::string&, int32_t&, int32_t&, int32_t&, int32_t&, int32_t) {
+bool J2KDecode(const std::string&, std::string& output, int32_t&, int32_t&, int32_t&, int32_t&, int32_t) {
+    output.clear();
     return false;
 }
 
