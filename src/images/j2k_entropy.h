@@ -106,6 +106,7 @@ public:
     // n bits, most significant first; 0 for n <= 0. n above 32 keeps the low 32.
     uint32_t ReadBits(int n);
     // Position of the next byte to fetch: where the header ends once read.
+    // It goes on counting past the end of the data when the reader runs off it.
     size_t Position() const { return pos_; }
     // The last fetched byte was 0xFF, so one stuffed byte still belongs to the header.
     bool LastByteWasFF() const { return prev_ == 0xFF; }
