@@ -65,9 +65,11 @@ void Inv1D(const int32_t* in, int32_t* out, size_t n, bool oddStart = false);
 void Fwd1D97(const double* in, double* out, size_t n, bool oddStart = false);
 void Inv1D97(const double* in, double* out, size_t n, bool oddStart = false);
 
-// The 2D transforms in place over data[0, w * h), rows before columns at
-// each level forward and the exact mirror inverse, so Inv53 undoes Fwd53
-// bit for bit. False, with data untouched, when a size, the origin or the
+// The 2D transforms in place over data[0, w * h). Each inverse level works
+// along rows, then along columns, as every decoder of the format does (with
+// integer rounding the order changes the 5/3 coefficients); each forward
+// level is the exact mirror, columns then rows, so Inv53 undoes Fwd53 bit
+// for bit. False, with data untouched, when a size, the origin or the
 // level count is out of range or data holds fewer than w * h values.
 bool Fwd53(std::span<int32_t> data, int w, int h, int levels, int64_t originX = 0, int64_t originY = 0);
 bool Inv53(std::span<int32_t> data, int w, int h, int levels, int64_t originX = 0, int64_t originY = 0);
