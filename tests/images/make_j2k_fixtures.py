@@ -8,9 +8,12 @@ sample up to 8 bits and two (high byte first) above. Layered streams also get
 NAME.l1.ref, opj_decompress -l 1. Streams named bad_* are outside what the
 decoder accepts and get no reference.
 """
+import hashlib
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 
 W, H = 250, 170
 
@@ -106,7 +109,7 @@ CASES = [
     ("rgb_tiles_layers_I", "rgb8", "j2k", ["-I", "-t", "100,100", "-n", "3", "-r", "40,20,10"]),
     ("rgb12_layers", "rgb12", "jp2", ["-r", "40,20,10", "-t", "100,100", "-n", "2"]),
     ("four8", "four8", "j2k", ["-mct", "0"]),
-    ("four8_I", "four8", "jp2", ["-I", "-mct", "0", "-b", "32,32"]),
+    ("four8_I", "four8", "j2k", ["-I", "-mct", "0", "-b", "32,32"]),
     ("bad_rpcl", "grey8", "j2k", ["-p", "RPCL"]),
     ("bad_bypass", "grey8", "j2k", ["-M", "1"]),
     ("bad_sop", "grey8", "j2k", ["-SOP"]),
@@ -156,5 +159,24 @@ def main(out):
                 f.write(samples)
 
 
+def cached(out):
+    """Every test program runs the generators; the encoder runs once per
+    version of this script, and later runs copy its files."""
+    with open(__file__, "rb") as f:
+        key = hashlib.sha256(f.read()).hexdigest()[:16]
+    cache = os.path.join(tempfile.gettempdir(), "zorva_j2k_fixtures_" + key)
+    if not os.path.isfile(os.path.join(cache, "complete")):
+        work = tempfile.mkdtemp(prefix="zorva_j2k_work_")
+        main(work)
+        open(os.path.join(work, "complete"), "w").close()
+        try:
+            os.rename(work, cache)
+        except OSError:
+            shutil.rmtree(work, ignore_errors=True)  # another run got there first
+    for name in os.listdir(cache):
+        if name != "complete":
+            shutil.copyfile(os.path.join(cache, name), os.path.join(out, name))
+
+
 if __name__ == "__main__":
-    main(sys.argv[1] if len(sys.argv) > 1 else ".")
+    cached(sys.argv[1] if len(sys.argv) > 1 else ".")
