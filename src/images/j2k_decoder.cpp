@@ -302,8 +302,8 @@ void TileDecoder::Reconstruct(std::string &out) const {
                     s[2] = yy + 1.772 * cb;
                 }
                 for (int c = 0; c < h_.components; ++c) {
-                    const double bounded = std::clamp(std::nearbyint(s[c]), -1e12, 1e12);
-                    px[c] = int64_t(bounded);
+                    // Damaged data may overflow the lifting; such samples clamp to 0.
+                    px[c] = std::isfinite(s[c]) ? int64_t(std::clamp(std::nearbyint(s[c]), -1e12, 1e12)) : 0;
                 }
             }
             const size_t pixel = size_t(ty0_ - h_.y0 + y) * size_t(h_.width) + size_t(tx0_ - h_.x0 + x);
@@ -363,8 +363,8 @@ bool J2KDecode(const std::string &input, std::string &output, int32_t &width, in
             p += 2 + size_t(len);
         }
         size_t next = end;
-        if (int64_t(isot) < ntx * nty) {
-            const int64_t tx = int64_t(isot) % ntx, ty = int64_t(isot) / ntx;
+        const int64_t tx = int64_t(isot) % ntx, ty = int64_t(isot) / ntx;
+        if (ty < nty) {
             const int64_t tx0 = std::max(h.tileX0 + tx * h.tileW, h.x0);
             const int64_t tx1 = std::min(h.tileX0 + (tx + 1) * h.tileW, h.x1);
             const int64_t ty0 = std::max(h.tileY0 + ty * h.tileH, h.y0);
