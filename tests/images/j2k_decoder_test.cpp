@@ -175,7 +175,8 @@ TEST(J2KHeader, Jp2BoxWalk) {
 // One row per encoder setting: reversible streams decode exactly to the
 // encoder's input (and to opj_decompress), irreversible ones within 2 of
 // opj_decompress at every sample. Layered rows also decode the first layer
-// only, against opj_decompress -l 1.
+// only, against opj_decompress -l 1, to the same tolerance. Four components
+// with the colour transform get it on the first three, as the encoder applied it.
 struct Conformance {
     const char* name;
     const char* ext;
@@ -209,7 +210,7 @@ TEST(J2KDecode, MatchesTheReferenceDecoder) {
         {"rgb_mct0", "j2k", true, false, 3, 8},       {"rgb_I", "jp2", false, false, 3, 8},
         {"rgb_I_mct0", "j2k", false, false, 3, 8},    {"rgb_tiles_layers_I", "j2k", false, true, 3, 8},
         {"rgb12_layers", "jp2", true, true, 3, 12},   {"four8", "j2k", true, false, 4, 8},
-        {"four8_I", "j2k", false, false, 4, 8},
+        {"four8_mct1", "j2k", true, false, 4, 8},     {"four8_I", "j2k", false, false, 4, 8},
     };
     for (const Conformance& r : rows) {
         SCOPED_TRACE(r.name);
@@ -231,7 +232,7 @@ TEST(J2KDecode, MatchesTheReferenceDecoder) {
         const std::string first = Fixture(std::string(r.name) + ".l1.ref");
         ASSERT_TRUE(zorva::J2KDecode(stream, out, w, h, c, d, 1));
         ASSERT_EQ(out.size(), first.size());
-        EXPECT_LE(MaxDifference(out, first, r.depth), 2);
+        EXPECT_LE(MaxDifference(out, first, r.depth), tolerance);
         EXPECT_GT(MaxDifference(out, ref, r.depth), 2) << "the first layer alone is coarser";
     }
 }

@@ -109,6 +109,7 @@ CASES = [
     ("rgb_tiles_layers_I", "rgb8", "j2k", ["-I", "-t", "100,100", "-n", "3", "-r", "40,20,10"]),
     ("rgb12_layers", "rgb12", "jp2", ["-r", "40,20,10", "-t", "100,100", "-n", "2"]),
     ("four8", "four8", "j2k", ["-mct", "0"]),
+    ("four8_mct1", "four8", "j2k", ["-mct", "1"]),
     ("four8_I", "four8", "j2k", ["-I", "-mct", "0", "-b", "32,32"]),
     ("bad_rpcl", "grey8", "j2k", ["-p", "RPCL"]),
     ("bad_bypass", "grey8", "j2k", ["-M", "1"]),
