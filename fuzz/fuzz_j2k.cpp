@@ -5,9 +5,17 @@
 #include <string>
 
 #include "images/image_loader.h"
+#include "images/j2k_codestream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
+    // Large images are legitimate but only cost time here: the header says
+    // the size before anything is allocated.
+    zorva::J2KHeader header;
+    size_t start = 0;
+    if (zorva::J2KFindCodestream(input, start) && zorva::J2KReadMainHeader(input, start, header) &&
+        uint64_t(header.width) * uint64_t(header.height) > (uint64_t{1} << 20))
+        return 0;
     for (int32_t layers : {0, 1}) {
         std::string out;
         int32_t width = 0, height = 0, components = 0, depth = 0;

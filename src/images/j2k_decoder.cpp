@@ -340,6 +340,9 @@ bool J2KDecode(const std::string &input, std::string &output, int32_t &width, in
     std::string out(bytes, '\0');
     const std::string_view all(input);
     size_t sot = h.firstSot;
+    // Each tile comes once: a repeat would be a second tile-part, and would
+    // let a short stream demand the whole image's work again and again.
+    std::vector<uint32_t> seen;
     while (sot + 2 <= all.size() && Rd16(all, sot) == 0xFF90) {
         const uint32_t isot = Rd16(all, sot + 4), psot = Rd32(all, sot + 6);
         const uint32_t tpsot = sot + 10 < all.size() ? uint8_t(all[sot + 10]) : 0;
@@ -364,6 +367,8 @@ bool J2KDecode(const std::string &input, std::string &output, int32_t &width, in
         }
         size_t next = end;
         const int64_t tx = int64_t(isot) % ntx, ty = int64_t(isot) / ntx;
+        if (std::find(seen.begin(), seen.end(), isot) != seen.end()) return false;
+        seen.push_back(isot);
         if (ty < nty) {
             const int64_t tx0 = std::max(h.tileX0 + tx * h.tileW, h.x0);
             const int64_t tx1 = std::min(h.tileX0 + (tx + 1) * h.tileW, h.x1);

@@ -94,6 +94,12 @@ const std::vector<Mutation>& Refusals() {
         {"no tile",
          [](std::string& s) { s.resize(FindSegment(s, 0xFF5C) + 2 + Be16(s, FindSegment(s, 0xFF5C) + 2)); }},
         {"segment longer than the data", [](std::string& s) { s.resize(FindSegment(s, 0xFF52) + 8); }},
+        {"tile repeated",
+         [](std::string& s) {
+             const size_t sot = s.find("\xFF\x90");
+             ASSERT_EQ(Be16(s, s.size() - 2), 0xFFD9u);
+             s.insert(s.size() - 2, s.substr(sot, s.size() - 2 - sot));
+         }},
         {"more than one tile-part",
          [](std::string& s) {
              for (size_t p = 0; p + 12 <= s.size(); ++p)
