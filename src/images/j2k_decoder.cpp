@@ -1,0 +1,409 @@
+// The JPEG 2000 decoder: tile loop, packet headers, code-block accumulation
+// and reconstruction of each tile into the interleaved output.
+//
+// Packet state (inclusion and zero-bit-plane trees, each block's length
+// indicator) lives per precinct for the whole tile, because later layers
+// continue what earlier layers started. Code-blocks and precincts are
+// aligned on the band and resolution grids of the whole image, not of the
+// tile, so tiles at any origin partition as the encoder did.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "images/image_loader.h"
+#include "images/j2k_codestream.h"
+#include "images/j2k_entropy.h"
+#include "images/j2k_wavelet.h"
+
+namespace zorva {
+namespace {
+
+uint32_t Rd16(std::string_view d, size_t p) {
+    return p + 2 <= d.size() ? (uint32_t(uint8_t(d[p])) << 8) | uint8_t(d[p + 1]) : 0;
+}
+uint32_t Rd32(std::string_view d, size_t p) { return (Rd16(d, p) << 16) | Rd16(d, p + 2); }
+
+int64_t CeilDiv(int64_t a, int64_t b) { return (a + b - 1) / b; }
+int64_t CeilShift(int64_t a, int s) { return (a + (int64_t{1} << s) - 1) >> s; }
+
+struct Block {
+    int comp = 0, band = 0;
+    int x0 = 0, y0 = 0, w = 0, h = 0;  // rectangle in the tile buffer
+    bool included = false;
+    int lblock = 3;
+    int bitPlanes = 0;
+    int passes = 0;
+    std::string data;
+};
+
+struct PrecinctBand {
+    int band = 0;
+    int nbx = 0, nby = 0;
+    TagTree inclusion{1, 1}, zeroPlanes{1, 1};
+    std::vector<int> blocks;  // nbx * nby indices into the tile's blocks, in rows
+};
+
+struct Precinct {
+    std::vector<PrecinctBand> bands;
+};
+
+struct Resolution {
+    int npx = 0, npy = 0;
+    std::vector<Precinct> precincts;  // rows of npx
+};
+
+class TileDecoder {
+public:
+    TileDecoder(const J2KHeader &h, int64_t tx0, int64_t ty0, int64_t tx1, int64_t ty1)
+        : h_(h), tx0_(tx0), ty0_(ty0), tw_(int(tx1 - tx0)), th_(int(ty1 - ty0)) {}
+
+    bool Build();
+    // Reads the packets of the first `layers` layers from pos; returns where they
+    // end.
+    size_t ReadPackets(std::string_view data, size_t pos, int layers);
+    void Reconstruct(std::string &out) const;
+
+private:
+    bool ReadPacket(std::string_view data, size_t &pos, int layer, Precinct &p, int comp);
+
+    const J2KHeader &h_;
+    int64_t tx0_, ty0_;
+    int tw_, th_;
+    std::vector<JSubband> bands_;
+    std::vector<Block> blocks_;
+    std::vector<std::vector<Resolution>> res_;  // [component][resolution]
+};
+
+bool TileDecoder::Build() {
+    bands_ = BuildSubbands(tw_, th_, h_.levels, tx0_, ty0_);
+    if (bands_.size() != size_t(3) * size_t(h_.levels) + 1) return false;
+    const int nl = h_.levels, pp = h_.precinctExp;
+    res_.assign(h_.components, std::vector<Resolution>(nl + 1));
+    for (int c = 0; c < h_.components; ++c) {
+        for (int r = 0; r <= nl; ++r) {
+            Resolution &res = res_[c][r];
+            const int shift = nl - r;
+            const int64_t rx0 = CeilShift(tx0_, shift), rx1 = CeilShift(tx0_ + tw_, shift);
+            const int64_t ry0 = CeilShift(ty0_, shift), ry1 = CeilShift(ty0_ + th_, shift);
+            if (rx0 >= rx1 || ry0 >= ry1) continue;
+            const int64_t px0 = rx0 >> pp, py0 = ry0 >> pp;
+            res.npx = int(CeilShift(rx1, pp) - px0);
+            res.npy = int(CeilShift(ry1, pp) - py0);
+            res.precincts.resize(size_t(res.npx) * size_t(res.npy));
+            // Within a band the precinct is half the resolution's precinct
+            // (except in LL), and code-blocks never exceed it.
+            const int pe = r == 0 ? pp : pp - 1;
+            const int ex = std::min(h_.cbExpX[c], pe), ey = std::min(h_.cbExpY[c], pe);
+            for (int py = 0; py < res.npy; ++py) {
+                for (int px = 0; px < res.npx; ++px) {
+                    Precinct &prec = res.precincts[size_t(py) * res.npx + px];
+                    for (size_t b = 0; b < bands_.size(); ++b) {
+                        const JSubband &sb = bands_[b];
+                        if (sb.resolution != r) continue;
+                        PrecinctBand pb;
+                        pb.band = int(b);
+                        const int64_t bx0 = sb.bandX0, bx1 = sb.bandX0 + (sb.x1 - sb.x0);
+                        const int64_t by0 = sb.bandY0, by1 = sb.bandY0 + (sb.y1 - sb.y0);
+                        const int64_t lox = std::max(bx0, (px0 + px) << pe);
+                        const int64_t hix = std::min(bx1, (px0 + px + 1) << pe);
+                        const int64_t loy = std::max(by0, (py0 + py) << pe);
+                        const int64_t hiy = std::min(by1, (py0 + py + 1) << pe);
+                        if (lox < hix && loy < hiy) {
+                            const int64_t cx0 = lox >> ex, cy0 = loy >> ey;
+                            pb.nbx = int(CeilShift(hix, ex) - cx0);
+                            pb.nby = int(CeilShift(hiy, ey) - cy0);
+                            pb.inclusion = TagTree(pb.nbx, pb.nby);
+                            pb.zeroPlanes = TagTree(pb.nbx, pb.nby);
+                            for (int j = 0; j < pb.nby; ++j) {
+                                for (int i = 0; i < pb.nbx; ++i) {
+                                    const int64_t gx0 = std::max(lox, (cx0 + i) << ex);
+                                    const int64_t gx1 = std::min(hix, (cx0 + i + 1) << ex);
+                                    const int64_t gy0 = std::max(loy, (cy0 + j) << ey);
+                                    const int64_t gy1 = std::min(hiy, (cy0 + j + 1) << ey);
+                                    Block blk;
+                                    blk.comp = c;
+                                    blk.band = int(b);
+                                    blk.x0 = int(sb.x0 + (gx0 - bx0));
+                                    blk.y0 = int(sb.y0 + (gy0 - by0));
+                                    blk.w = int(gx1 - gx0);
+                                    blk.h = int(gy1 - gy0);
+                                    pb.blocks.push_back(int(blocks_.size()));
+                                    blocks_.push_back(std::move(blk));
+                                }
+                            }
+                        }
+                        prec.bands.push_back(std::move(pb));
+                    }
+                }
+            }
+        }
+    }
+    return true;
+}
+
+int ReadPassCount(BIOReader &br) {
+    if (!br.ReadBit()) return 1;
+    if (!br.ReadBit()) return 2;
+    const uint32_t two = br.ReadBits(2);
+    if (two < 3) return 3 + int(two);
+    const uint32_t five = br.ReadBits(5);
+    if (five < 31) return 6 + int(five);
+    return 37 + int(br.ReadBits(7));
+}
+
+int FloorLog2(int v) {
+    int n = 0;
+    while (v > 1) v >>= 1, ++n;
+    return n;
+}
+
+bool TileDecoder::ReadPacket(std::string_view data, size_t &pos, int layer, Precinct &p, int comp) {
+    struct Contribution {
+        int block;
+        uint32_t length;
+        int passes;
+    };
+    std::vector<Contribution> got;
+    BIOReader br(data, pos);
+    if (br.ReadBit()) {
+        for (PrecinctBand &pb : p.bands) {
+            if (pb.nbx == 0 || pb.nby == 0) continue;
+            const int mb = h_.guard[comp] + h_.exponent[comp][pb.band] - 1;
+            for (int j = 0; j < pb.nby; ++j) {
+                for (int i = 0; i < pb.nbx; ++i) {
+                    Block &blk = blocks_[pb.blocks[size_t(j) * pb.nbx + i]];
+                    if (!blk.included) {
+                        if (pb.inclusion.Decode(br, i, j, layer + 1) > layer) continue;
+                        const int32_t z = pb.zeroPlanes.Decode(br, i, j, mb + 1);
+                        // A count the tree never reached leaves no planes to decode.
+                        blk.bitPlanes = z == TagTree::kUnknown ? 0 : mb - z;
+                        blk.included = true;
+                    } else if (!br.ReadBit()) {
+                        continue;
+                    }
+                    const int passes = ReadPassCount(br);
+                    while (br.ReadBit()) blk.lblock = std::min(blk.lblock + 1, 64);
+                    const uint32_t length = br.ReadBits(blk.lblock + FloorLog2(passes));
+                    got.push_back({pb.blocks[size_t(j) * pb.nbx + i], length, passes});
+                }
+            }
+        }
+    }
+    pos = br.Position();
+    if (br.LastByteWasFF()) ++pos;
+    for (const Contribution &c : got) {
+        Block &blk = blocks_[c.block];
+        if (pos < data.size())
+            blk.data.append(data.substr(pos, std::min<size_t>(c.length, data.size() - pos)));
+        pos += c.length;
+        blk.passes += c.passes;
+    }
+    return true;
+}
+
+size_t TileDecoder::ReadPackets(std::string_view data, size_t pos, int layers) {
+    for (int l = 0; l < layers; ++l) {
+        for (int r = 0; r <= h_.levels; ++r) {
+            for (int c = 0; c < h_.components; ++c) {
+                for (Precinct &p : res_[c][r].precincts) {
+                    // Past the data every packet is empty: nothing more to learn.
+                    if (pos >= data.size()) return pos;
+                    ReadPacket(data, pos, l, p, c);
+                }
+            }
+        }
+    }
+    return pos;
+}
+
+// The lowest bit-plane decoded for a coefficient of magnitude mag, given the
+// block's plane count and the passes decoded; -1 when none.
+int LowestPlane(int bitPlanes, int passes, uint32_t mag) {
+    const int total = std::min(passes, 3 * bitPlanes - 2);
+    if (total <= 0) return -1;
+    const int k = total - 1;
+    if (k == 0) return bitPlanes - 1;
+    const int plane = bitPlanes - 2 - (k - 1) / 3;
+    // After a significance pass, coefficients significant earlier still wait
+    // for this plane's refinement.
+    if ((k - 1) % 3 == 0 && plane < 31 && mag >= (uint32_t{1} << (plane + 1))) return plane + 1;
+    return plane;
+}
+
+void TileDecoder::Reconstruct(std::string &out) const {
+    const size_t area = size_t(tw_) * size_t(th_);
+    const bool reversible = h_.transform == 1;
+    std::vector<std::vector<int32_t>> ints(reversible ? h_.components : 0, std::vector<int32_t>(area, 0));
+    std::vector<std::vector<double>> reals(reversible ? 0 : h_.components, std::vector<double>(area, 0.0));
+    std::vector<int32_t> coef;
+    for (const Block &blk : blocks_) {
+        if (blk.passes <= 0 || blk.bitPlanes < 1 || blk.bitPlanes > 31) continue;
+        const JSubband &sb = bands_[blk.band];
+        if (!T1Decode(blk.data, 0, blk.data.size(), blk.w, blk.h, sb.orientation, blk.bitPlanes, coef,
+                      blk.passes))
+            continue;
+        // Each coefficient is taken at the middle of the interval its decoded
+        // bits leave open, as the encoder's truncation points assume.
+        const int c = blk.comp;
+        const int gain = sb.orientation == 0 ? (sb.resolution == 0 ? 0 : 1) : sb.orientation;
+        const double step =
+            std::ldexp(1.0 + h_.mantissa[c][blk.band] / 2048.0, h_.depth + gain - h_.exponent[c][blk.band]);
+        for (int y = 0; y < blk.h; ++y) {
+            for (int x = 0; x < blk.w; ++x) {
+                const int32_t v = coef[size_t(y) * blk.w + x];
+                const size_t at = size_t(blk.y0 + y) * tw_ + size_t(blk.x0 + x);
+                if (v == 0) continue;
+                const uint32_t mag = v < 0 ? uint32_t(0) - uint32_t(v) : uint32_t(v);
+                const int low = LowestPlane(blk.bitPlanes, blk.passes, mag);
+                if (reversible) {
+                    int64_t m = int64_t(mag) + (low >= 1 ? int64_t{1} << (low - 1) : 0);
+                    // Bounded so the integer lifting cannot overflow on damaged data.
+                    m = std::min<int64_t>(m, int64_t{1} << 26);
+                    ints[c][at] = int32_t(v < 0 ? -m : m);
+                } else {
+                    const double m = double(mag) + (low >= 1 ? std::ldexp(1.0, low - 1) : 0.5);
+                    reals[c][at] = (v < 0 ? -m : m) * step;
+                }
+            }
+        }
+    }
+    for (int c = 0; c < h_.components; ++c) {
+        if (reversible)
+            Inv53(std::span<int32_t>(ints[c]), tw_, th_, h_.levels, tx0_, ty0_);
+        else
+            Inv97(std::span<double>(reals[c]), tw_, th_, h_.levels, tx0_, ty0_);
+    }
+    const int64_t offset = int64_t{1} << (h_.depth - 1), maximum = (int64_t{1} << h_.depth) - 1;
+    const bool wide = h_.depth > 8;
+    const bool mct = h_.mct == 1 && h_.components >= 3;
+    std::vector<int64_t> px(h_.components);
+    for (int y = 0; y < th_; ++y) {
+        for (int x = 0; x < tw_; ++x) {
+            const size_t at = size_t(y) * tw_ + x;
+            if (reversible) {
+                for (int c = 0; c < h_.components; ++c) px[c] = ints[c][at];
+                if (mct) {
+                    const int64_t yy = px[0], u = px[1], v = px[2];
+                    const int64_t g = yy - ((u + v) >> 2);
+                    px[0] = v + g, px[1] = g, px[2] = u + g;
+                }
+            } else {
+                double s[4] = {0, 0, 0, 0};
+                for (int c = 0; c < h_.components; ++c) s[c] = reals[c][at];
+                if (mct) {
+                    const double yy = s[0], cb = s[1], cr = s[2];
+                    s[0] = yy + 1.402 * cr;
+                    s[1] = yy - 0.344136 * cb - 0.714136 * cr;
+                    s[2] = yy + 1.772 * cb;
+                }
+                for (int c = 0; c < h_.components; ++c) {
+                    // Damaged data may overflow the lifting; such samples clamp to 0.
+                    px[c] = std::isfinite(s[c]) ? int64_t(std::clamp(std::nearbyint(s[c]), -1e12, 1e12)) : 0;
+                }
+            }
+            const size_t pixel = size_t(ty0_ - h_.y0 + y) * size_t(h_.width) + size_t(tx0_ - h_.x0 + x);
+            for (int c = 0; c < h_.components; ++c) {
+                const int64_t value = std::clamp<int64_t>(px[c] + offset, 0, maximum);
+                const size_t sample = pixel * size_t(h_.components) + size_t(c);
+                if (wide) {
+                    out[2 * sample] = char(value >> 8);
+                    out[2 * sample + 1] = char(value & 0xFF);
+                } else {
+                    out[sample] = char(value);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+bool J2KDecode(const std::string &input, std::string &output, int32_t &width, int32_t &height,
+               int32_t &components, int32_t &bitDepth, int32_t layers) {
+    output.clear();
+    width = height = components = 0;
+    size_t start = 0;
+    if (!J2KFindCodestream(input, start)) return false;
+    J2KHeader h;
+    const bool ok = J2KReadMainHeader(input, start, h);
+    if (start + 2 <= input.size() && Rd16(input, start) == 0xFF4F) bitDepth = h.depth;
+    width = h.width, height = h.height, components = h.components;
+    if (!ok) return false;
+    const int decodeLayers = layers > 0 && layers < h.layers ? layers : std::max(1, h.layers);
+    const int64_t ntx = CeilDiv(h.x1 - h.tileX0, h.tileW), nty = CeilDiv(h.y1 - h.tileY0, h.tileH);
+    const size_t bytes = size_t(h.width) * size_t(h.height) * size_t(h.components) * (h.depth > 8 ? 2 : 1);
+    std::string out(bytes, '\0');
+    const std::string_view all(input);
+    size_t sot = h.firstSot;
+    // Each tile comes once: a repeat would be a second tile-part, and would
+    // let a short stream demand the whole image's work again and again.
+    std::vector<uint32_t> seen;
+    while (sot + 2 <= all.size() && Rd16(all, sot) == 0xFF90) {
+        const uint32_t isot = Rd16(all, sot + 4), psot = Rd32(all, sot + 6);
+        const uint32_t tpsot = sot + 10 < all.size() ? uint8_t(all[sot + 10]) : 0;
+        const uint32_t tnsot = sot + 11 < all.size() ? uint8_t(all[sot + 11]) : 0;
+        // A tile split over several tile-parts is not reassembled.
+        if (tpsot != 0 || tnsot > 1) return false;
+        const size_t end = psot >= 1 ? std::min<size_t>(all.size(), sot + size_t(psot)) : all.size();
+        size_t p = sot + 12;
+        while (p + 2 <= end) {
+            const uint32_t m = Rd16(all, p);
+            if (m == 0xFF93) {
+                p += 2;
+                break;
+            }
+            // Tile-part coding or quantisation changes would alter what follows.
+            if (m == 0xFF52 || m == 0xFF53 || m == 0xFF5C || m == 0xFF5D || m == 0xFF5E || m == 0xFF5F ||
+                m == 0xFF61)
+                return false;
+            const uint32_t len = Rd16(all, p + 2);
+            if ((m & 0xFF00) != 0xFF00 || len < 2) break;
+            p += 2 + size_t(len);
+        }
+        size_t next = end;
+        const int64_t tx = int64_t(isot) % ntx, ty = int64_t(isot) / ntx;
+        if (std::find(seen.begin(), seen.end(), isot) != seen.end()) return false;
+        seen.push_back(isot);
+        if (ty < nty) {
+            const int64_t tx0 = std::max(h.tileX0 + tx * h.tileW, h.x0);
+            const int64_t tx1 = std::min(h.tileX0 + (tx + 1) * h.tileW, h.x1);
+            const int64_t ty0 = std::max(h.tileY0 + ty * h.tileH, h.y0);
+            const int64_t ty1 = std::min(h.tileY0 + (ty + 1) * h.tileH, h.y1);
+            if (tx0 < tx1 && ty0 < ty1) {
+                TileDecoder tile(h, tx0, ty0, tx1, ty1);
+                if (!tile.Build()) return false;
+                const size_t last = tile.ReadPackets(all.substr(0, end), std::min(p, end), decodeLayers);
+                tile.Reconstruct(out);
+                if (psot == 0) next = last;
+            }
+        }
+        if (psot == 0 && next >= all.size()) break;
+        if (next <= sot) break;
+        sot = next;
+    }
+    output.swap(out);
+    return true;
+}
+
+bool J2KDecode(const std::string &input, std::string &output, int32_t &width, int32_t &height,
+               int32_t &components) {
+    std::string full;
+    int32_t depth = 8;
+    if (!J2KDecode(input, full, width, height, components, depth, 0)) return false;
+    if (depth <= 8) {
+        output.swap(full);
+        return true;
+    }
+    output.assign(full.size() / 2, '\0');
+    for (size_t i = 0; i < output.size(); ++i)
+        output[i] =
+            char(((uint32_t(uint8_t(full[2 * i])) << 8 | uint8_t(full[2 * i + 1])) >> (depth - 8)) & 0xFF);
+    return true;
+}
+
+}  // namespace zorva
