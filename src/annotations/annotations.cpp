@@ -4,7 +4,9 @@
 #include <iterator>
 
 #include "document/doc.h"
+#include "document/drawing.h"
 #include "document/imported_objects.h"
+#include "document/page.h"
 
 namespace zorva {
 
@@ -142,6 +144,42 @@ bool Annotations::DeleteAnnotFromPageH(uint32_t page, uint32_t handle) {
         return true;
     }
     return false;
+}
+
+double CurrentPageHeight(const TRuzuvAduDoc& doc) {
+    const int index = doc.content.currentPage;
+    if (index >= 0 && static_cast<size_t>(index) < doc.content.pages.size())
+        return doc.content.pages[static_cast<size_t>(index)]->height;
+    return doc.output.pendingPageHeight;
+}
+
+std::array<double, 4> ComputeAnnotRect(const TRuzuvAduDoc& doc, double x, double y, double width,
+                                       double height) {
+    double top = CurrentPageHeight(doc);
+    double ox = 0;
+    double oy = 0;
+    const TRuzuvAduPage* page = doc.CurrentPagePtr();
+    if (doc.Part<Drawing>().state.useVisibleCoords && !doc.content.currentCanvas && page &&
+        page->HasBox(kCropBox)) {
+        const auto& crop = page->boxes[kCropBox];
+        ox = crop[0];
+        oy = crop[1];
+        top = crop[3];
+    }
+    const double y1 = doc.Part<Drawing>().state.pageCoordMode == 1 ? top - y - height : oy + y;
+    const double x1 = ox + x;
+    return {x1, y1, x1 + width, y1 + height};
+}
+
+std::array<double, 4> EffectiveAnnotRect(const Annot& annot) {
+    std::array<double, 4> rect = annot.rect;
+    for (const auto& [key, value] : annot.extras) {
+        if (key != "Rect" || !value || value->Kind() != PdfObjKind::Array) continue;
+        const auto* items = dynamic_cast<const IPdfArray*>(value.get());
+        if (!items || items->Count() < 4) continue;
+        for (int32_t i = 0; i < 4; ++i) rect[static_cast<size_t>(i)] = PdfGetReal(items->Items(i), 0);
+    }
+    return rect;
 }
 
 }  // namespace zorva

@@ -4,6 +4,7 @@
 // handle lookup, the handle counters and the maps that tie imported
 // annotations to their sources.
 
+#include <array>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -69,6 +70,19 @@ private:
     size_t indexed_ = 0;
     TRuzuvAduDoc& doc_;
 };
+
+// Height of the current page, or the page size waiting for the next page
+// when no page is current.
+double CurrentPageHeight(const TRuzuvAduDoc& doc);
+// The PDF rectangle x1, y1, x2, y2 of an API rectangle on the current page:
+// top-down coordinates measure from the top, and with visible coordinates
+// on (no canvas open) the crop box is the frame. Width and height are taken
+// as given, so negative ones give an inverted rectangle.
+std::array<double, 4> ComputeAnnotRect(const TRuzuvAduDoc& doc, double x, double y, double width,
+                                       double height);
+// The rectangle an annotation is written with: the record's, unless a later
+// extra entry "Rect" holds at least four numbers (the last such entry wins).
+std::array<double, 4> EffectiveAnnotRect(const Annot& annot);
 
 // Key of the per-file maps: import serial and object number.
 inline uint64_t SourceObjKey(uint32_t serial, uint32_t objNum) {
