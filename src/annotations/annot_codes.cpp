@@ -49,6 +49,12 @@ int32_t IconOrdinal(std::string_view subtype, std::string_view name) {
     return -1;
 }
 
+std::string_view NoteIconName(int32_t index) {
+    return index >= 0 && static_cast<size_t>(index) < kTextIcons.size()
+               ? kTextIcons[static_cast<size_t>(index)]
+               : kTextIcons[0];
+}
+
 int32_t LineEndingCode(std::string_view name) { return PositionIn(kLE, name, 0); }
 
 std::string_view LineEndingName(int32_t code) {

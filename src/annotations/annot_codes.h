@@ -11,6 +11,9 @@ namespace zorva {
 // Icon ordinal of a Name for a subtype: Text 0-6 (7 other or none),
 // FileAttachment 0-3 (4), Stamp 0-13 (14); -1 for every other subtype.
 int32_t IconOrdinal(std::string_view subtype, std::string_view name);
+// Note icon names by index: 0 "Comment" ... 6 "Paragraph"; an index outside
+// 0..6 gives "Comment".
+std::string_view NoteIconName(int32_t index);
 // Line endings "None" 0 ... "Square" 9; unknown names give 0.
 int32_t LineEndingCode(std::string_view name);
 // The name of a line-ending code; codes outside 0..9 give "None".
