@@ -89,6 +89,15 @@ size_t Annotations::Append(Annot&& record) {
     return table.size() - 1;
 }
 
+uint32_t Annotations::AddCreated(Annot&& record) {
+    const uint32_t handle = nextHandle;
+    record.handle = handle;
+    table.push_back(std::move(record));
+    currentAnnot = handle;
+    nextHandle = handle + 1;
+    return handle;
+}
+
 uint32_t Annotations::TakeImportHandle() {
     // Created and imported records share one handle space; the first record
     // with a handle wins a lookup, so a handle in use is never given again.
@@ -145,6 +154,8 @@ bool Annotations::DeleteAnnotFromPageH(uint32_t page, uint32_t handle) {
     }
     return false;
 }
+
+bool CanCreateAnnot(const TRuzuvAduDoc& doc) { return doc.content.open && doc.content.currentPage >= 0; }
 
 double CurrentPageHeight(const TRuzuvAduDoc& doc) {
     const int index = doc.content.currentPage;

@@ -42,6 +42,9 @@ public:
     Annot* FindAnnotNoDrain(uint32_t handle);
     // Appends a record whose handle is set; returns its position.
     size_t Append(Annot&& record);
+    // The end of every creator: the record takes the next handle, joins the
+    // table and becomes the current annotation. Returns its handle.
+    uint32_t AddCreated(Annot&& record);
     // A handle for an imported record from the import counter, skipping
     // handles any record holds.
     uint32_t TakeImportHandle();
@@ -71,6 +74,9 @@ private:
     TRuzuvAduDoc& doc_;
 };
 
+// Whether a creator may add an annotation: the document's output is open
+// and a page is current.
+bool CanCreateAnnot(const TRuzuvAduDoc& doc);
 // Height of the current page, or the page size waiting for the next page
 // when no page is current.
 double CurrentPageHeight(const TRuzuvAduDoc& doc);
