@@ -286,7 +286,8 @@ Buf WrapJP2(const Params& p, const Buf& codestream) {
     return out;
 }
 
-// Passes of block up to layer l (inclusive) and the bytes they need.
+// The passes a block has contributed once layer l (inclusive) is written;
+// 0 for l < 0.
 int PassesUpTo(const JCB& b, int l, bool rd) {
     if (b.bitPlanes < 1 || b.passRates.empty() || l < 0) return 0;
     const int n = int(b.passRates.size());
@@ -296,7 +297,10 @@ int PassesUpTo(const JCB& b, int l, bool rd) {
 
 int RateAt(const JCB& b, int passes) { return passes <= 0 ? 0 : b.passRates[size_t(passes) - 1]; }
 
-// Packet-header state of one precinct band, kept across the tile's layers.
+// Packet-header state of one precinct band, kept across the tile's layers:
+// decoders learn a block's first layer from the inclusion tree, its missing
+// planes once, and keep its length indicator, so a fresh state per packet
+// would be misread from the second layer on.
 struct BandState {
     int band = 0, nbx = 0, nby = 0;
     std::vector<int> blocks;
@@ -358,7 +362,9 @@ bool TileWriter::Encode(const std::string& px, const TileCoefficients* ready, Bu
 }
 
 void TileWriter::WritePackets(Buf& packets) {
-    // Per component and resolution, the packet state of each precinct.
+    // Per component and resolution, the packet state of each precinct. The
+    // inclusion tree holds each block's first contributing layer (layers
+    // when none).
     std::vector<std::vector<std::vector<std::vector<BandState>>>> state(p_.nc);
     for (int c = 0; c < p_.nc; ++c) {
         state[c].resize(p_.nl + 1);
