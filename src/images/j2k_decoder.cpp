@@ -18,6 +18,7 @@
 #include "images/image_loader.h"
 #include "images/j2k_codestream.h"
 #include "images/j2k_entropy.h"
+#include "images/j2k_layout.h"
 #include "images/j2k_wavelet.h"
 
 namespace zorva {
@@ -29,7 +30,6 @@ uint32_t Rd16(std::string_view d, size_t p) {
 uint32_t Rd32(std::string_view d, size_t p) { return (Rd16(d, p) << 16) | Rd16(d, p + 2); }
 
 int64_t CeilDiv(int64_t a, int64_t b) { return (a + b - 1) / b; }
-int64_t CeilShift(int64_t a, int s) { return (a + (int64_t{1} << s) - 1) >> s; }
 
 struct Block {
     int comp = 0, band = 0;
@@ -80,65 +80,34 @@ private:
 };
 
 bool TileDecoder::Build() {
-    bands_ = BuildSubbands(tw_, th_, h_.levels, tx0_, ty0_);
-    if (bands_.size() != size_t(3) * size_t(h_.levels) + 1) return false;
-    const int nl = h_.levels, pp = h_.precinctExp;
-    res_.assign(h_.components, std::vector<Resolution>(nl + 1));
+    J2KTileLayout layout;
+    if (!J2KBuildTileLayout(tw_, th_, h_.levels, tx0_, ty0_, h_.components, h_.precinctExp, h_.cbExpX,
+                            h_.cbExpY, layout))
+        return false;
+    bands_ = std::move(layout.bands);
+    blocks_.resize(layout.blocks.size());
+    for (size_t i = 0; i < blocks_.size(); ++i) {
+        const J2KBlockRect &r = layout.blocks[i];
+        Block &blk = blocks_[i];
+        blk.comp = r.comp, blk.band = r.band, blk.x0 = r.x0, blk.y0 = r.y0, blk.w = r.w, blk.h = r.h;
+    }
+    res_.assign(h_.components, std::vector<Resolution>(h_.levels + 1));
     for (int c = 0; c < h_.components; ++c) {
-        for (int r = 0; r <= nl; ++r) {
+        for (int r = 0; r <= h_.levels; ++r) {
+            const J2KResolutionLayout &from = layout.res[c][r];
             Resolution &res = res_[c][r];
-            const int shift = nl - r;
-            const int64_t rx0 = CeilShift(tx0_, shift), rx1 = CeilShift(tx0_ + tw_, shift);
-            const int64_t ry0 = CeilShift(ty0_, shift), ry1 = CeilShift(ty0_ + th_, shift);
-            if (rx0 >= rx1 || ry0 >= ry1) continue;
-            const int64_t px0 = rx0 >> pp, py0 = ry0 >> pp;
-            res.npx = int(CeilShift(rx1, pp) - px0);
-            res.npy = int(CeilShift(ry1, pp) - py0);
-            res.precincts.resize(size_t(res.npx) * size_t(res.npy));
-            // Within a band the precinct is half the resolution's precinct
-            // (except in LL), and code-blocks never exceed it.
-            const int pe = r == 0 ? pp : pp - 1;
-            const int ex = std::min(h_.cbExpX[c], pe), ey = std::min(h_.cbExpY[c], pe);
-            for (int py = 0; py < res.npy; ++py) {
-                for (int px = 0; px < res.npx; ++px) {
-                    Precinct &prec = res.precincts[size_t(py) * res.npx + px];
-                    for (size_t b = 0; b < bands_.size(); ++b) {
-                        const JSubband &sb = bands_[b];
-                        if (sb.resolution != r) continue;
-                        PrecinctBand pb;
-                        pb.band = int(b);
-                        const int64_t bx0 = sb.bandX0, bx1 = sb.bandX0 + (sb.x1 - sb.x0);
-                        const int64_t by0 = sb.bandY0, by1 = sb.bandY0 + (sb.y1 - sb.y0);
-                        const int64_t lox = std::max(bx0, (px0 + px) << pe);
-                        const int64_t hix = std::min(bx1, (px0 + px + 1) << pe);
-                        const int64_t loy = std::max(by0, (py0 + py) << pe);
-                        const int64_t hiy = std::min(by1, (py0 + py + 1) << pe);
-                        if (lox < hix && loy < hiy) {
-                            const int64_t cx0 = lox >> ex, cy0 = loy >> ey;
-                            pb.nbx = int(CeilShift(hix, ex) - cx0);
-                            pb.nby = int(CeilShift(hiy, ey) - cy0);
-                            pb.inclusion = TagTree(pb.nbx, pb.nby);
-                            pb.zeroPlanes = TagTree(pb.nbx, pb.nby);
-                            for (int j = 0; j < pb.nby; ++j) {
-                                for (int i = 0; i < pb.nbx; ++i) {
-                                    const int64_t gx0 = std::max(lox, (cx0 + i) << ex);
-                                    const int64_t gx1 = std::min(hix, (cx0 + i + 1) << ex);
-                                    const int64_t gy0 = std::max(loy, (cy0 + j) << ey);
-                                    const int64_t gy1 = std::min(hiy, (cy0 + j + 1) << ey);
-                                    Block blk;
-                                    blk.comp = c;
-                                    blk.band = int(b);
-                                    blk.x0 = int(sb.x0 + (gx0 - bx0));
-                                    blk.y0 = int(sb.y0 + (gy0 - by0));
-                                    blk.w = int(gx1 - gx0);
-                                    blk.h = int(gy1 - gy0);
-                                    pb.blocks.push_back(int(blocks_.size()));
-                                    blocks_.push_back(std::move(blk));
-                                }
-                            }
-                        }
-                        prec.bands.push_back(std::move(pb));
+            res.npx = from.npx, res.npy = from.npy;
+            res.precincts.resize(from.precincts.size());
+            for (size_t p = 0; p < from.precincts.size(); ++p) {
+                for (const J2KPrecinctBand &fb : from.precincts[p].bands) {
+                    PrecinctBand pb;
+                    pb.band = fb.band, pb.nbx = fb.nbx, pb.nby = fb.nby;
+                    if (pb.nbx > 0 && pb.nby > 0) {
+                        pb.inclusion = TagTree(pb.nbx, pb.nby);
+                        pb.zeroPlanes = TagTree(pb.nbx, pb.nby);
                     }
+                    pb.blocks = fb.blocks;
+                    res.precincts[p].bands.push_back(std::move(pb));
                 }
             }
         }

@@ -1,12 +1,619 @@
-// Stand-in until the encoder lands: refuses every input.
+// The JPEG 2000 encoder: main header, JP2 boxes, tiles, tier-1 coding of the
+// code-blocks, layering, rate control and packets.
 
 #include "images/j2k_encoder.h"
 
-namespace zorva {
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numeric>
+#include <span>
+#include <string>
+#include <vector>
 
-std::string J2KEncode(const std::string&, int, int, int, int, bool, bool, int, int, int, int, const std::vector<int>*,
-                      bool, int, bool) {
-    return {};
+#include "foundation/checked_int.h"
+#include "foundation/number_text.h"
+#include "images/j2k_layout.h"
+#include "images/j2k_wavelet.h"
+
+namespace zorva {
+namespace {
+
+using Buf = std::string;
+
+void BPut8(Buf& b, uint32_t v) { b.push_back(char(v & 0xFF)); }
+void BPut16(Buf& b, uint32_t v) {
+    BPut8(b, v >> 8);
+    BPut8(b, v);
+}
+void BPut32(Buf& b, uint32_t v) {
+    BPut16(b, v >> 16);
+    BPut16(b, v);
+}
+
+int BitCount(uint64_t v) {
+    int n = 0;
+    while (v) v >>= 1, ++n;
+    return n;
+}
+
+int FloorLog2(int v) {
+    int n = 0;
+    while (v > 1) v >>= 1, ++n;
+    return n;
+}
+
+// The parameters of one call after clamping.
+struct Params {
+    int w = 0, h = 0, nc = 0, nl = 1, depth = 8, tile = 0, layers = 1;
+    int precinctExp = 15;  // 15 without precincts
+    bool precincts = false, lossless = true, energy = false;
+    bool rdFlag = false;  // rate-distortion layering asked for
+    bool rd = false;      // ... and in force: at least two layers
+    int targetBytes = 0;
+    std::vector<int32_t> cbExp;
+    std::vector<std::vector<int>> eps;  // [component][subband]
+};
+
+int MagnitudePlanes(const Params& p, int c, int b) { return std::min(31, p.eps[c][b] + 1); }
+
+// One tile's coefficients per component, after colour transform and wavelet.
+struct TileCoefficients {
+    std::vector<std::vector<int32_t>> ints;
+    std::vector<std::vector<double>> reals;
+};
+
+int32_t Sample(const std::string& px, const Params& p, size_t index) {
+    if (p.depth > 8) return int32_t(uint32_t(uint8_t(px[2 * index])) << 8 | uint8_t(px[2 * index + 1]));
+    return int32_t(uint8_t(px[index]));
+}
+
+// Offset samples of the tile, colour transform and wavelet on each component.
+void TransformTile(const std::string& px, const Params& p, int tx0, int ty0, int tw, int th,
+                   TileCoefficients& out) {
+    const size_t area = size_t(tw) * size_t(th);
+    const int32_t offset = int32_t(1) << (p.depth - 1);
+    const bool mct = p.nc == 3;
+    out.ints.assign(p.lossless ? p.nc : 0, std::vector<int32_t>(area));
+    out.reals.assign(p.lossless ? 0 : p.nc, std::vector<double>(area));
+    int32_t s[4] = {0, 0, 0, 0};
+    for (int y = 0; y < th; ++y) {
+        for (int x = 0; x < tw; ++x) {
+            const size_t pixel = size_t(ty0 + y) * size_t(p.w) + size_t(tx0 + x);
+            for (int c = 0; c < p.nc; ++c) s[c] = Sample(px, p, pixel * size_t(p.nc) + size_t(c)) - offset;
+            const size_t at = size_t(y) * tw + x;
+            if (p.lossless) {
+                if (mct) {
+                    const int32_t r = s[0], g = s[1], b = s[2];
+                    s[0] = (r + 2 * g + b) >> 2;
+                    s[1] = b - g;
+                    s[2] = r - g;
+                }
+                for (int c = 0; c < p.nc; ++c) out.ints[c][at] = s[c];
+            } else if (mct) {
+                const double r = s[0], g = s[1], b = s[2];
+                out.reals[0][at] = 0.299 * r + 0.587 * g + 0.114 * b;
+                out.reals[1][at] = -0.168736 * r - 0.331264 * g + 0.5 * b;
+                out.reals[2][at] = 0.5 * r - 0.418688 * g - 0.081312 * b;
+            } else {
+                for (int c = 0; c < p.nc; ++c) out.reals[c][at] = s[c];
+            }
+        }
+    }
+    for (int c = 0; c < p.nc; ++c) {
+        if (p.lossless)
+            Fwd53(std::span<int32_t>(out.ints[c]), tw, th, p.nl, tx0, ty0);
+        else
+            Fwd97(std::span<double>(out.reals[c]), tw, th, p.nl, tx0, ty0);
+    }
+}
+
+// The integer a coefficient is coded as: itself when reversible, else its
+// quantisation index.
+int32_t CodedValue(const TileCoefficients& t, const Params& p, int c, size_t at, const JSubband& sb, int b) {
+    if (p.lossless) return t.ints[c][at];
+    const double step = std::ldexp(1.0, p.depth + sb.log2Gain - p.eps[c][b]);
+    const int64_t q = RoundHalfEven(t.reals[c][at] / step);
+    return int32_t(std::clamp<int64_t>(q, -(int64_t{1} << 31) + 1, (int64_t{1} << 31) - 1));
+}
+
+struct Tile {
+    int x0 = 0, y0 = 0, w = 0, h = 0;
+};
+
+std::vector<Tile> Tiles(const Params& p) {
+    std::vector<Tile> tiles;
+    for (int ty = 0; int64_t(ty) * p.tile < p.h; ++ty) {
+        for (int tx = 0; int64_t(tx) * p.tile < p.w; ++tx) {
+            Tile t;
+            t.x0 = tx * p.tile;
+            t.y0 = ty * p.tile;
+            t.w = std::min(p.tile, p.w - t.x0);
+            t.h = std::min(p.tile, p.h - t.y0);
+            tiles.push_back(t);
+        }
+    }
+    return tiles;
+}
+
+void ComputeExponents(const std::string& px, Params& p, const std::vector<Tile>& tiles) {
+    const std::vector<JSubband> bands = BuildSubbands(p.w, p.h, p.nl);
+    p.eps.assign(p.nc, std::vector<int>(bands.size(), 1));
+    if (!p.lossless) {
+        // The step 2^(d + gb - eps) decoders derive from the SIZ depth is then
+        // 2 for every band at any depth.
+        for (int c = 0; c < p.nc; ++c)
+            for (size_t b = 0; b < bands.size(); ++b)
+                p.eps[c][b] = std::max(1, p.depth + bands[b].log2Gain - 1);
+        return;
+    }
+    std::vector<std::vector<uint32_t>> most(p.nc, std::vector<uint32_t>(bands.size(), 0));
+    TileCoefficients t;
+    for (const Tile& tile : tiles) {
+        TransformTile(px, p, tile.x0, tile.y0, tile.w, tile.h, t);
+        const std::vector<JSubband> tb = BuildSubbands(tile.w, tile.h, p.nl, tile.x0, tile.y0);
+        for (int c = 0; c < p.nc; ++c) {
+            for (size_t b = 0; b < tb.size(); ++b) {
+                const JSubband& sb = tb[b];
+                uint32_t m = most[c][b];
+                for (int y = sb.y0; y < sb.y1; ++y)
+                    for (int x = sb.x0; x < sb.x1; ++x) {
+                        const int64_t v = t.ints[c][size_t(y) * tile.w + x];
+                        m = std::max(m, uint32_t(v < 0 ? -v : v));
+                    }
+                most[c][b] = m;
+            }
+        }
+    }
+    for (int c = 0; c < p.nc; ++c)
+        for (size_t b = 0; b < bands.size(); ++b) p.eps[c][b] = std::max(1, BitCount(most[c][b]) - 1);
+}
+
+void WriteMainHeader(Buf& out, const Params& p) {
+    BPut16(out, 0xFF4F);
+    BPut16(out, 0xFF51);
+    BPut16(out, uint32_t(3 * p.nc + 38));
+    BPut16(out, 0);
+    BPut32(out, uint32_t(p.w));
+    BPut32(out, uint32_t(p.h));
+    BPut32(out, 0);
+    BPut32(out, 0);
+    BPut32(out, uint32_t(p.tile));
+    BPut32(out, uint32_t(p.tile));
+    BPut32(out, 0);
+    BPut32(out, 0);
+    BPut16(out, uint32_t(p.nc));
+    for (int c = 0; c < p.nc; ++c) {
+        BPut8(out, uint32_t(p.depth - 1));
+        BPut8(out, 1);
+        BPut8(out, 1);
+    }
+    BPut16(out, 0xFF52);
+    BPut16(out, uint32_t(p.precincts ? p.nl + 13 : 12));
+    BPut8(out, p.precincts ? 1 : 0);
+    BPut8(out, 0);
+    BPut16(out, uint32_t(p.layers));
+    BPut8(out, p.nc == 3 ? 1 : 0);
+    BPut8(out, uint32_t(p.nl));
+    BPut8(out, 4);
+    BPut8(out, 4);
+    BPut8(out, 0);
+    BPut8(out, p.lossless ? 1 : 0);
+    auto precinctBytes = [&]() {
+        for (int r = 0; r <= p.nl; ++r) BPut8(out, uint32_t(p.precinctExp * 17));
+    };
+    if (p.precincts) precinctBytes();
+    for (int c = 0; c < p.nc; ++c) {
+        if (p.cbExp[c] == 6) continue;
+        BPut16(out, 0xFF53);
+        // A COC replaces the coding style of its component whole, so it
+        // repeats the precinct sizes; without them the component would have
+        // one precinct per resolution.
+        BPut16(out, uint32_t(p.precincts ? p.nl + 10 : 9));
+        BPut8(out, uint32_t(c));
+        BPut8(out, p.precincts ? 1 : 0);
+        BPut8(out, uint32_t(p.nl));
+        BPut8(out, uint32_t(p.cbExp[c] - 2));
+        BPut8(out, uint32_t(p.cbExp[c] - 2));
+        BPut8(out, 0);
+        BPut8(out, p.lossless ? 1 : 0);
+        if (p.precincts) precinctBytes();
+    }
+    const uint32_t nb = uint32_t(3 * p.nl + 1);
+    auto values = [&](int c) {
+        for (uint32_t b = 0; b < nb; ++b) {
+            if (p.lossless)
+                BPut8(out, uint32_t(p.eps[c][b]) << 3);
+            else
+                BPut16(out, uint32_t(p.eps[c][b]) << 11);
+        }
+    };
+    BPut16(out, 0xFF5C);
+    BPut16(out, p.lossless ? nb + 3 : 2 * nb + 3);
+    BPut8(out, p.lossless ? 0x40 : 0x42);
+    values(0);
+    for (int c = 1; c < p.nc; ++c) {
+        if (p.eps[c] == p.eps[0]) continue;
+        BPut16(out, 0xFF5D);
+        BPut16(out, p.lossless ? nb + 4 : 2 * nb + 4);
+        BPut8(out, uint32_t(c));
+        BPut8(out, p.lossless ? 0x40 : 0x42);
+        values(c);
+    }
+}
+
+void PutBox(Buf& out, const char* type, const Buf& content) {
+    BPut32(out, uint32_t(content.size() + 8));
+    out.append(type, 4);
+    out.append(content);
+}
+
+Buf WrapJP2(const Params& p, const Buf& codestream) {
+    Buf out;
+    PutBox(out, "jP  ", std::string("\x0D\x0A\x87\x0A", 4));
+    Buf ftyp("jp2 ", 4);
+    BPut32(ftyp, 0);
+    ftyp.append("jp2 ", 4);
+    PutBox(out, "ftyp", ftyp);
+    Buf ihdr;
+    BPut32(ihdr, uint32_t(p.h));
+    BPut32(ihdr, uint32_t(p.w));
+    BPut16(ihdr, uint32_t(p.nc));
+    BPut8(ihdr, uint32_t(p.depth - 1));
+    BPut8(ihdr, 7);
+    BPut8(ihdr, 0);
+    BPut8(ihdr, 0);
+    Buf colr;
+    BPut8(colr, 1);
+    BPut8(colr, 0);
+    BPut8(colr, 0);
+    BPut32(colr, p.nc == 3 ? 16 : 17);
+    Buf header;
+    PutBox(header, "ihdr", ihdr);
+    PutBox(header, "colr", colr);
+    PutBox(out, "jp2h", header);
+    BPut32(out, uint32_t(codestream.size() + 8));
+    out.append("jp2c", 4);
+    out.append(codestream);
+    return out;
+}
+
+// Passes of block up to layer l (inclusive) and the bytes they need.
+int PassesUpTo(const JCB& b, int l, bool rd) {
+    if (b.bitPlanes < 1 || b.passRates.empty() || l < 0) return 0;
+    const int n = int(b.passRates.size());
+    if (rd) return std::min(b.cumPasses[size_t(l)], n);
+    return l >= b.layer ? std::min(b.passCount, n) : 0;
+}
+
+int RateAt(const JCB& b, int passes) { return passes <= 0 ? 0 : b.passRates[size_t(passes) - 1]; }
+
+// Packet-header state of one precinct band, kept across the tile's layers.
+struct BandState {
+    int band = 0, nbx = 0, nby = 0;
+    std::vector<int> blocks;
+    TagTree inclusion{1, 1}, zeroPlanes{1, 1};
+    std::vector<uint8_t> included;
+    std::vector<int> lblock;
+};
+
+class TileWriter {
+public:
+    TileWriter(const Params& p, const Tile& t) : p_(p), t_(t) {}
+    bool Encode(const std::string& px, Buf& packets);
+
+private:
+    void CodeBlocks(const TileCoefficients& coeffs);
+    void Layer();
+    void WritePacket(std::vector<BandState>& bands, int layer, int comp, Buf& out);
+
+    const Params& p_;
+    Tile t_;
+    J2KTileLayout layout_;
+    std::vector<JCB> jcb_;
+};
+
+bool TileWriter::Encode(const std::string& px, Buf& packets) {
+    std::vector<int32_t> cb(p_.cbExp.begin(), p_.cbExp.end());
+    if (!J2KBuildTileLayout(t_.w, t_.h, p_.nl, t_.x0, t_.y0, p_.nc, p_.precinctExp, cb, cb, layout_))
+        return false;
+    {
+        TileCoefficients coeffs;
+        TransformTile(px, p_, t_.x0, t_.y0, t_.w, t_.h, coeffs);
+        CodeBlocks(coeffs);
+    }
+    Layer();
+    // Per component and resolution, the packet state of each precinct.
+    std::vector<std::vector<std::vector<std::vector<BandState>>>> state(p_.nc);
+    for (int c = 0; c < p_.nc; ++c) {
+        state[c].resize(p_.nl + 1);
+        for (int r = 0; r <= p_.nl; ++r) {
+            const J2KResolutionLayout& res = layout_.res[c][r];
+            state[c][r].resize(res.precincts.size());
+            for (size_t q = 0; q < res.precincts.size(); ++q) {
+                for (const J2KPrecinctBand& pb : res.precincts[q].bands) {
+                    BandState s;
+                    s.band = pb.band, s.nbx = pb.nbx, s.nby = pb.nby, s.blocks = pb.blocks;
+                    if (s.nbx > 0 && s.nby > 0) {
+                        s.inclusion = TagTree(s.nbx, s.nby);
+                        s.zeroPlanes = TagTree(s.nbx, s.nby);
+                        for (int j = 0; j < s.nby; ++j) {
+                            for (int i = 0; i < s.nbx; ++i) {
+                                const JCB& b = jcb_[size_t(s.blocks[size_t(j) * s.nbx + i])];
+                                int first = p_.layers;
+                                for (int l = 0; l < p_.layers; ++l)
+                                    if (PassesUpTo(b, l, p_.rd) > 0) {
+                                        first = l;
+                                        break;
+                                    }
+                                s.inclusion.SetValue(i, j, first);
+                                s.zeroPlanes.SetValue(
+                                    i, j, std::max(0, MagnitudePlanes(p_, c, pb.band) - b.bitPlanes));
+                            }
+                        }
+                        s.inclusion.BuildMins();
+                        s.zeroPlanes.BuildMins();
+                    }
+                    s.included.assign(s.blocks.size(), 0);
+                    s.lblock.assign(s.blocks.size(), 3);
+                    state[c][r][q].push_back(std::move(s));
+                }
+            }
+        }
+    }
+    for (int l = 0; l < p_.layers; ++l)
+        for (int r = 0; r <= p_.nl; ++r)
+            for (int c = 0; c < p_.nc; ++c)
+                for (std::vector<BandState>& prec : state[c][r]) WritePacket(prec, l, c, packets);
+    return true;
+}
+
+void TileWriter::CodeBlocks(const TileCoefficients& coeffs) {
+    jcb_.assign(layout_.blocks.size(), JCB());
+    std::vector<int32_t> values;
+    for (size_t i = 0; i < layout_.blocks.size(); ++i) {
+        const J2KBlockRect& r = layout_.blocks[i];
+        const JSubband& sb = layout_.bands[size_t(r.band)];
+        const int mb = MagnitudePlanes(p_, r.comp, r.band);
+        const int64_t cap = (int64_t{1} << mb) - 1;
+        JCB& b = jcb_[i];
+        b.width = r.w, b.height = r.h;
+        values.assign(size_t(r.w) * size_t(r.h), 0);
+        for (int y = 0; y < r.h; ++y) {
+            for (int x = 0; x < r.w; ++x) {
+                const size_t at = size_t(r.y0 + y) * t_.w + size_t(r.x0 + x);
+                // Never more planes than the band declares: the zero-plane
+                // count in the packet header cannot go below 0.
+                const int64_t v =
+                    std::clamp<int64_t>(CodedValue(coeffs, p_, r.comp, at, sb, r.band), -cap, cap);
+                values[size_t(y) * r.w + x] = int32_t(v);
+                b.energy += double(v) * double(v);
+            }
+        }
+        T1Encode(values, r.w, r.h, sb.orientation, b.codeword, b.bitPlanes, b.passRates, b.passDistortions);
+        b.passCount = b.bitPlanes > 0 ? 3 * b.bitPlanes - 2 : 0;
+        b.length = int(b.codeword.size());
+    }
+}
+
+void TileWriter::Layer() {
+    const int L = p_.layers;
+    if (p_.rd) {
+        int64_t total = 0;
+        for (const JCB& b : jcb_) total += int64_t(b.codeword.size());
+        for (JCB& b : jcb_) b.cumPasses.assign(size_t(L), 0);
+        for (int l = 1; l <= L; ++l) {
+            J2KFitBudget(jcb_, RoundHalfEven(double(total) * l / L));
+            for (JCB& b : jcb_)
+                b.cumPasses[size_t(l - 1)] = std::max(b.passCount, l >= 2 ? b.cumPasses[size_t(l - 2)] : 0);
+        }
+        // The last layer completes every block.
+        for (JCB& b : jcb_)
+            if (b.bitPlanes > 0) b.cumPasses[size_t(L - 1)] = int(b.passRates.size());
+        return;
+    }
+    if (p_.targetBytes >= 1 && !p_.rdFlag) {
+        const double share = double(t_.w) * double(t_.h) / (double(p_.w) * double(p_.h));
+        J2KFitBudget(jcb_, std::max<int64_t>(1, RoundHalfEven(share * p_.targetBytes)));
+    }
+    if (p_.energy && L >= 2) {
+        // Component, band, then code-blocks in rows across the whole band.
+        std::vector<int> order(jcb_.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            const J2KBlockRect &x = layout_.blocks[size_t(a)], &y = layout_.blocks[size_t(b)];
+            if (x.comp != y.comp) return x.comp < y.comp;
+            if (x.band != y.band) return x.band < y.band;
+            if (x.y0 != y.y0) return x.y0 < y.y0;
+            return x.x0 < y.x0;
+        });
+        J2KLayersByEnergy(jcb_, order, L);
+    } else {
+        std::vector<int> resolutions(jcb_.size());
+        for (size_t i = 0; i < jcb_.size(); ++i)
+            resolutions[i] = layout_.bands[size_t(layout_.blocks[i].band)].resolution;
+        J2KLayersByResolution(jcb_, resolutions, L, p_.nl);
+    }
+}
+
+void TileWriter::WritePacket(std::vector<BandState>& bands, int layer, int comp, Buf& out) {
+    BIOWriter bio;
+    Buf body;
+    bool any = false;
+    for (const BandState& s : bands)
+        for (int idx : s.blocks) {
+            const JCB& b = jcb_[size_t(idx)];
+            if (PassesUpTo(b, layer, p_.rd) > PassesUpTo(b, layer - 1, p_.rd)) any = true;
+        }
+    bio.WriteBit(any ? 1 : 0);
+    if (any) {
+        for (BandState& s : bands) {
+            if (s.nbx == 0 || s.nby == 0) continue;
+            const int mb = MagnitudePlanes(p_, comp, s.band);
+            for (int j = 0; j < s.nby; ++j) {
+                for (int i = 0; i < s.nbx; ++i) {
+                    const size_t k = size_t(j) * s.nbx + i;
+                    const JCB& b = jcb_[size_t(s.blocks[k])];
+                    const int a = PassesUpTo(b, layer - 1, p_.rd), z = PassesUpTo(b, layer, p_.rd);
+                    if (!s.included[k]) {
+                        s.inclusion.Encode(bio, i, j, layer + 1);
+                        if (z <= a) continue;
+                        s.zeroPlanes.Encode(bio, i, j, mb + 1);
+                        s.included[k] = 1;
+                    } else {
+                        bio.WriteBit(z > a ? 1 : 0);
+                        if (z <= a) continue;
+                    }
+                    const int passes = z - a;
+                    J2KWritePassCount(bio, passes);
+                    const int64_t bytes = RateAt(b, z) - RateAt(b, a);
+                    int& lblock = s.lblock[k];
+                    while (bytes >= (int64_t{1} << (lblock + FloorLog2(passes)))) {
+                        bio.WriteBit(1);
+                        ++lblock;
+                    }
+                    bio.WriteBit(0);
+                    bio.WriteBits(uint32_t(bytes), lblock + FloorLog2(passes));
+                    body.append(b.codeword, size_t(RateAt(b, a)), size_t(bytes));
+                }
+            }
+        }
+    }
+    Buf header = bio.Finish();
+    // A header ending on 0xFF owes the stuffed byte that follows it.
+    if (!header.empty() && uint8_t(header.back()) == 0xFF) header.push_back('\0');
+    out.append(header);
+    out.append(body);
+}
+
+}  // namespace
+
+void J2KWritePassCount(BIOWriter& writer, int passes) {
+    passes = std::clamp(passes, 1, 164);
+    if (passes == 1) {
+        writer.WriteBit(0);
+    } else if (passes == 2) {
+        writer.WriteBits(2, 2);
+    } else if (passes <= 5) {
+        writer.WriteBits(3, 2);
+        writer.WriteBits(uint32_t(passes - 3), 2);
+    } else if (passes <= 36) {
+        writer.WriteBits(15, 4);
+        writer.WriteBits(uint32_t(passes - 6), 5);
+    } else {
+        writer.WriteBits(0x1FF, 9);
+        writer.WriteBits(uint32_t(passes - 37), 7);
+    }
+}
+
+int64_t J2KChoosePasses(std::vector<JCB>& blocks, double lambda) {
+    int64_t kept = 0;
+    for (JCB& b : blocks) {
+        b.passCount = 0;
+        b.length = 0;
+        if (b.bitPlanes < 1 || b.passRates.empty()) continue;
+        const size_t n = std::min(b.passRates.size(), b.passDistortions.size());
+        const double total = std::accumulate(b.passDistortions.begin(), b.passDistortions.end(), 0.0);
+        double best = total, removed = 0;
+        for (size_t k = 1; k <= n; ++k) {
+            removed += b.passDistortions[k - 1];
+            const double cost = double(b.passRates[k - 1]) * lambda + std::max(0.0, total - removed);
+            if (cost < best - 1e-9) {
+                best = cost;
+                b.passCount = int(k);
+            }
+        }
+        b.length = b.passCount > 0 ? b.passRates[size_t(b.passCount) - 1] : 0;
+        kept += b.length;
+    }
+    return kept;
+}
+
+void J2KFitBudget(std::vector<JCB>& blocks, int64_t budget) {
+    double lo = 0, hi = 1e13;
+    for (int round = 0; round < 61; ++round) {
+        const double mid = (lo + hi) * 0.5;
+        if (budget < J2KChoosePasses(blocks, mid))
+            lo = mid;
+        else
+            hi = mid;
+    }
+    J2KChoosePasses(blocks, hi);
+}
+
+void J2KLayersByResolution(std::vector<JCB>& blocks, const std::vector<int>& resolutions, int layers,
+                           int levels) {
+    for (size_t i = 0; i < blocks.size() && i < resolutions.size(); ++i)
+        blocks[i].layer = int(std::min<int64_t>(int64_t(layers) * resolutions[i] / (levels + 1), layers - 1));
+}
+
+void J2KLayersByEnergy(std::vector<JCB>& blocks, const std::vector<int>& order, int layers) {
+    std::vector<int> coded;
+    for (int i : order)
+        if (i >= 0 && size_t(i) < blocks.size() && blocks[size_t(i)].bitPlanes > 0) coded.push_back(i);
+    std::stable_sort(coded.begin(), coded.end(),
+                     [&](int a, int b) { return blocks[size_t(a)].energy > blocks[size_t(b)].energy; });
+    const int64_t k = int64_t(coded.size());
+    for (int64_t i = 0; i < k; ++i)
+        blocks[size_t(coded[size_t(i)])].layer = int(std::min<int64_t>(i * layers / k, layers - 1));
+}
+
+std::string J2KEncode(const std::string& pixels, int width, int height, int components, int levels, bool jp2,
+                      bool lossless, int tileSize, int layers, int precinctBlocks, int bitDepth,
+                      const std::vector<int>* blockExponents, bool energyLayers, int targetBytes,
+                      bool rdLayers) {
+    if (components < 1 || components > 4 || width < 1 || height < 1) return {};
+    Params p;
+    p.w = width, p.h = height, p.nc = components;
+    p.nl = std::clamp(levels, 1, kMaxJ2KLevels);
+    p.depth = bitDepth >= 1 && bitDepth <= 16 ? bitDepth : 8;
+    p.layers = std::clamp(layers, 1, 65535);
+    p.lossless = lossless;
+    p.energy = energyLayers;
+    p.rdFlag = rdLayers;
+    p.rd = rdLayers && p.layers >= 2;
+    p.targetBytes = targetBytes;
+    const auto samples = TryMul<uint64_t>(uint64_t(width), uint64_t(height));
+    const auto bytes = samples ? TryMul<uint64_t>(*samples, uint64_t(components * (p.depth > 8 ? 2 : 1)))
+                               : std::optional<uint64_t>();
+    if (!bytes || pixels.size() < *bytes) return {};
+    p.tile = tileSize >= 1 ? tileSize : std::max(width, height);
+    // Tile indices are 16 bits in the tile-part header.
+    const int64_t ntx = (int64_t(width) + p.tile - 1) / p.tile, nty = (int64_t(height) + p.tile - 1) / p.tile;
+    if (ntx * nty > 65535) return {};
+    if (precinctBlocks >= 1) {
+        const int k = FloorLog2(precinctBlocks);
+        p.precincts = true;
+        p.precinctExp = k < 9 ? k + 6 : 15;
+    }
+    p.cbExp.assign(size_t(components), 6);
+    for (int c = 0; c < components; ++c)
+        if (blockExponents && blockExponents->size() > size_t(c) && (*blockExponents)[size_t(c)] >= 2 &&
+            (*blockExponents)[size_t(c)] <= 6)
+            p.cbExp[size_t(c)] = (*blockExponents)[size_t(c)];
+
+    const std::vector<Tile> tiles = Tiles(p);
+    ComputeExponents(pixels, p, tiles);
+    Buf out;
+    WriteMainHeader(out, p);
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        Buf packets;
+        TileWriter writer(p, tiles[i]);
+        if (!writer.Encode(pixels, packets)) return {};
+        const auto psot = TryAdd<uint32_t>(packets.size(), 14u);
+        if (!psot) return {};
+        BPut16(out, 0xFF90);
+        BPut16(out, 10);
+        BPut16(out, uint32_t(i));
+        BPut32(out, *psot);
+        BPut8(out, 0);
+        BPut8(out, 1);
+        BPut16(out, 0xFF93);
+        out.append(packets);
+    }
+    BPut16(out, 0xFFD9);
+    return jp2 ? WrapJP2(p, out) : out;
 }
 
 }  // namespace zorva

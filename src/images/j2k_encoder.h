@@ -6,8 +6,11 @@
 // Nothing in the engine writes JPEG 2000 images; the encoder completes the
 // codec for tests and measurements.
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "images/j2k_entropy.h"
 
 namespace zorva {
 
@@ -22,6 +25,40 @@ namespace zorva {
 // below 1 or a pixel string shorter than the image.
 std::string J2KEncode(const std::string& pixels, int width, int height, int components, int levels, bool jp2,
                       bool lossless, int tileSize, int layers, int precinctBlocks, int bitDepth,
-                      const std::vector<int>* blockExponents, bool energyLayers, int targetBytes, bool rdLayers);
+                      const std::vector<int>* blockExponents, bool energyLayers, int targetBytes,
+                      bool rdLayers);
+
+// One coded code-block of a tile and what layering decided for it.
+struct JCB {
+    int width = 0, height = 0;
+    int bitPlanes = 0;
+    std::string codeword;
+    double energy = 0;  // sum of the squared coefficients as coded
+    int layer = 0;
+    std::vector<int32_t> passRates;  // codeword bytes needed up to each pass
+    std::vector<double> passDistortions;
+    int passCount = 0;           // passes kept
+    int length = 0;              // bytes kept: passRates[passCount - 1], 0 without passes
+    std::vector<int> cumPasses;  // rate-distortion layering: passes up to each layer
+};
+
+// Pieces of the encoder's layering and packets, exposed for unit tests.
+
+// Pass count as packet headers write it: 1 -> 0, 2 -> 10, 3..5 -> 11xx,
+// 6..36 -> 1111 xxxxx, 37..164 -> 1111 11111 xxxxxxx.
+void J2KWritePassCount(BIOWriter& writer, int passes);
+// Keeps, in each block, the passes that minimise rate * lambda + remaining
+// distortion; returns the bytes kept over all blocks.
+int64_t J2KChoosePasses(std::vector<JCB>& blocks, double lambda);
+// Bisects lambda so that the blocks keep at most budget bytes where a
+// choice allows it, and leaves that choice in the blocks.
+void J2KFitBudget(std::vector<JCB>& blocks, int64_t budget);
+// Whole-block layering. By resolution: a block of resolution r goes to layer
+// min(L * r / (levels + 1), L - 1). By energy: blocks with bit-planes, in the
+// given order, sorted by energy (highest first, ties kept in order), the
+// i-th of k to layer min(i * L / k, L - 1).
+void J2KLayersByResolution(std::vector<JCB>& blocks, const std::vector<int>& resolutions, int layers,
+                           int levels);
+void J2KLayersByEnergy(std::vector<JCB>& blocks, const std::vector<int>& order, int layers);
 
 }  // namespace zorva
