@@ -110,11 +110,13 @@ void TransformTile(const std::string& px, const Params& p, int tx0, int ty0, int
 }
 
 // The integer a coefficient is coded as: itself when reversible, else its
-// quantisation index.
+// quantisation index. Decoders put a coefficient back in the middle of its
+// interval (|q| + 1/2 steps), so the index truncates toward zero: rounded to
+// nearest, every coefficient would come back half a step too large.
 int32_t CodedValue(const TileCoefficients& t, const Params& p, int c, size_t at, const JSubband& sb, int b) {
     if (p.lossless) return t.ints[c][at];
     const double step = std::ldexp(1.0, p.depth + sb.log2Gain - p.eps[c][b]);
-    const int64_t q = RoundHalfEven(t.reals[c][at] / step);
+    const int64_t q = TruncToInt64(t.reals[c][at] / step);
     return int32_t(std::clamp<int64_t>(q, -(int64_t{1} << 31) + 1, (int64_t{1} << 31) - 1));
 }
 
@@ -305,7 +307,9 @@ public:
 
 private:
     void CodeBlocks(const TileCoefficients& coeffs);
-    void Layer();
+    // Whole-block or rate-distortion layering; budget below 0 means none.
+    void Layer(int64_t budget);
+    void WritePackets(Buf& packets);
     void WritePacket(std::vector<BandState>& bands, int layer, int comp, Buf& out);
 
     const Params& p_;
@@ -323,7 +327,29 @@ bool TileWriter::Encode(const std::string& px, Buf& packets) {
         TransformTile(px, p_, t_.x0, t_.y0, t_.w, t_.h, coeffs);
         CodeBlocks(coeffs);
     }
-    Layer();
+    if (p_.targetBytes < 1 || p_.rdFlag) {
+        Layer(-1);
+        WritePackets(packets);
+        return true;
+    }
+    // The target covers the whole packet data. Code-block bytes are fitted
+    // first; the packet headers then written take their bytes off the
+    // budget and the fit runs again until the packets fit.
+    const double share = double(t_.w) * double(t_.h) / (double(p_.w) * double(p_.h));
+    const int64_t target = std::max<int64_t>(1, RoundHalfEven(share * p_.targetBytes));
+    int64_t budget = target;
+    for (int round = 0; round < 32; ++round) {
+        Layer(budget);
+        packets.clear();
+        WritePackets(packets);
+        const int64_t over = int64_t(packets.size()) - target;
+        if (over <= 0 || budget == 0) break;
+        budget = std::max<int64_t>(0, budget - over);
+    }
+    return true;
+}
+
+void TileWriter::WritePackets(Buf& packets) {
     // Per component and resolution, the packet state of each precinct.
     std::vector<std::vector<std::vector<std::vector<BandState>>>> state(p_.nc);
     for (int c = 0; c < p_.nc; ++c) {
@@ -366,7 +392,6 @@ bool TileWriter::Encode(const std::string& px, Buf& packets) {
         for (int r = 0; r <= p_.nl; ++r)
             for (int c = 0; c < p_.nc; ++c)
                 for (std::vector<BandState>& prec : state[c][r]) WritePacket(prec, l, c, packets);
-    return true;
 }
 
 void TileWriter::CodeBlocks(const TileCoefficients& coeffs) {
@@ -397,7 +422,7 @@ void TileWriter::CodeBlocks(const TileCoefficients& coeffs) {
     }
 }
 
-void TileWriter::Layer() {
+void TileWriter::Layer(int64_t budget) {
     const int L = p_.layers;
     if (p_.rd) {
         int64_t total = 0;
@@ -413,10 +438,7 @@ void TileWriter::Layer() {
             if (b.bitPlanes > 0) b.cumPasses[size_t(L - 1)] = int(b.passRates.size());
         return;
     }
-    if (p_.targetBytes >= 1 && !p_.rdFlag) {
-        const double share = double(t_.w) * double(t_.h) / (double(p_.w) * double(p_.h));
-        J2KFitBudget(jcb_, std::max<int64_t>(1, RoundHalfEven(share * p_.targetBytes)));
-    }
+    if (budget >= 0) J2KFitBudget(jcb_, budget);
     if (p_.energy && L >= 2) {
         // Component, band, then code-blocks in rows across the whole band.
         std::vector<int> order(jcb_.size());
