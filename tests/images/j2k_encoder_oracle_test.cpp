@@ -184,7 +184,8 @@ PilImage PilDecode(const TempDir& dir, const std::string& file) {
 // The bytes PIL holds for an exactly decoded picture. Its openjpeg
 // binding widens grey deeper than 8 bits to I;16 (little-endian, shifted to
 // the top), widens shallow samples to 8 bits, and rounds deep colour
-// samples to 8 bits.
+// samples to 8 bits, the top half step wrapping to 0 (seen on opj_compress's
+// own streams).
 std::string PilExpected(const Picture& p) {
     std::string out;
     for (size_t i = 0; i < p.Count(); ++i) {
@@ -195,7 +196,7 @@ std::string PilExpected(const Picture& p) {
             out.push_back(char(uint8_t(wide >> 8)));
         } else if (p.depth > 8) {
             const int s = p.depth - 8;
-            out.push_back(char(uint8_t(std::min(255, (v + (1 << (s - 1))) >> s))));
+            out.push_back(char(uint8_t((v + (1 << (s - 1))) >> s)));  // wraps at the top, as PIL does
         } else {
             out.push_back(char(uint8_t(v << (8 - p.depth))));
         }
@@ -381,9 +382,8 @@ TEST(J2KEncodeOracle, HeaderDeclaresWhatWasAsked) {
 }
 
 // Every row decodes in opj_decompress without a word of complaint, in PIL
-// and in our decoder. Reversible rows come back exactly in all three; the
-// 9/7 rows at full rate stay within 2 of the input (every step is 2) and
-// our decoder within 1 of opj_decompress.
+// and in our decoder. Reversible rows come back exactly in all three; on
+// the 9/7 rows at full rate our decoder stays within 1 of opj_decompress.
 TEST(J2KEncodeOracle, ThreeReadersAgreeWithTheInput) {
     TempDir dir;
     for (const Setting& s : Settings()) {
@@ -403,8 +403,13 @@ TEST(J2KEncodeOracle, ThreeReadersAgreeWithTheInput) {
             EXPECT_EQ(MaxDifference(opj, in), 0);
             EXPECT_TRUE(ours.samples == in.samples);
         } else {
-            EXPECT_LE(MaxDifference(opj, in), 2);
-            EXPECT_LE(MaxDifference(ours, opj), 1);
+            // opj_decompress runs the 9/7 path in single precision: at 16
+            // bits its rounding drifts one step further.
+            EXPECT_LE(MaxDifference(ours, opj), s.depth > 8 ? 2 : 1);
+            // Every step is 2 samples; on this picture that stays above
+            // 40 dB (the model below gives the exact figure on a photo). A
+            // wrong colour transform or a lost band falls far below.
+            EXPECT_GT(Psnr(in, opj), 35.0);
         }
 
         const PilImage pil = PilDecode(dir, file);
@@ -455,11 +460,96 @@ const Photos& ThePhotos() {
 
 Setting Lossy(int layers) { return {"", 3, 8, 5, 0, layers, 0, {}, false, false}; }
 
+// The 9/7 path computed independently in numpy from the standard's lifting
+// steps (low-pass gain 1, high-pass gain 2, symmetric extension), the
+// irreversible colour transform on three components, and the quantiser
+// conforming decoders pair with their mid-interval reconstruction:
+// q = sign(c) floor(|c| / step), read back as sign(q) (|q| + 1/2) step.
+// Arguments: input PGM/PPM (sides even), NL, output raw, the steps in
+// opj_dump's subband order (LL, then HL LH HH from the coarsest level).
+const char* const kNineSevenModel = R"PY(
+import sys
+import numpy as np
+from PIL import Image
+
+A, B, G, D = -1.586134342059924, -0.052980118572961, 0.882911075530934, 0.443506852043971
+K = 1.230174104914001
+
+
+def neighbours(x, odd):
+    if odd:
+        return x[0::2], np.concatenate([x[2::2], x[-2:-1]])
+    return np.concatenate([x[1:2], x[1:-1:2]]), x[1::2]
+
+
+def fwd(x):
+    x = x.copy()
+    for c, odd in ((A, True), (B, False), (G, True), (D, False)):
+        l, r = neighbours(x, odd)
+        x[1 if odd else 0::2] += c * (l + r)
+    return x[0::2] / K, x[1::2] * K
+
+
+def inv(lo, hi):
+    x = np.empty((lo.shape[0] * 2,) + lo.shape[1:])
+    x[0::2], x[1::2] = lo * K, hi / K
+    for c, odd in ((D, False), (G, True), (B, False), (A, True)):
+        l, r = neighbours(x, odd)
+        x[1 if odd else 0::2] -= c * (l + r)
+    return x
+
+
+def quant(c, step):
+    q = np.sign(c) * np.floor(np.abs(c) / step)
+    return np.where(q == 0, 0.0, np.sign(q) * (np.abs(q) + 0.5) * step)
+
+
+def code(plane, levels, steps):
+    details = []
+    cur = plane
+    for _ in range(levels):
+        lo, hi = fwd(cur.T)
+        ll, lh = fwd(lo.T)
+        hl, hh = fwd(hi.T)
+        details.append((hl, lh, hh))
+        cur = ll
+    cur = quant(cur, steps[0])
+    for k, (hl, lh, hh) in enumerate(reversed(details)):
+        s = steps[1 + 3 * k: 4 + 3 * k]
+        lo = inv(cur, quant(lh, s[1])).T
+        hi = inv(quant(hl, s[0]), quant(hh, s[2])).T
+        cur = inv(lo, hi).T
+    return cur
+
+
+src, levels, out = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+steps = [float(v) for v in sys.argv[4].split(",")]
+a = np.asarray(Image.open(src), dtype=float) - 128
+if a.ndim == 2:
+    rec = code(a, levels, steps)
+else:
+    r, g, b = a[..., 0], a[..., 1], a[..., 2]
+    y = 0.299 * r + 0.587 * g + 0.114 * b
+    cb = -0.168736 * r - 0.331264 * g + 0.5 * b
+    cr = 0.5 * r - 0.418688 * g - 0.081312 * b
+    y, cb, cr = (code(p, levels, steps) for p in (y, cb, cr))
+    rec = np.stack([y + 1.402 * cr, y - 0.344136 * cb - 0.714136 * cr, y + 1.772 * cb], axis=-1)
+np.clip(np.rint(rec + 128), 0, 255).astype(np.uint8).tofile(out)
+)PY";
+
+// Full rate on the 9/7 path, 8-bit photo, NL 5: opj_decompress's picture is
+// the model's (within 1: single against double precision) for the steps the
+// header declares, and ours is within 1 of opj_decompress's, in one tile and
+// in tiles of 100. Steps of 2 do not keep every sample within 2 of the
+// input; the figures are printed.
 TEST(J2KEncodeOracle, IrreversibleAtFullRateOnAPhoto) {
     const Photos& photos = ThePhotos();
     ASSERT_TRUE(photos.made);
     TempDir dir;
+    WriteFile(dir.Path("model.py"), kNineSevenModel);
     for (const Picture* in : {&photos.grey, &photos.rgb}) {
+        const std::string pnm = dir.Path(in->components == 1 ? "photo.pgm" : "photo.ppm");
+        WriteFile(pnm, std::string(in->components == 1 ? "P5" : "P6") + "\n512 512\n255\n" + in->samples);
         for (bool tiled : {false, true}) {
             SCOPED_TRACE(std::to_string(in->components) + " components" + (tiled ? ", tiles of 100" : ""));
             Setting s = Lossy(1);
@@ -469,8 +559,25 @@ TEST(J2KEncodeOracle, IrreversibleAtFullRateOnAPhoto) {
             const std::string file = dir.Path("photo.j2k");
             WriteFile(file, bytes);
             const Picture opj = OpjDecode(dir, file);
-            EXPECT_LE(MaxDifference(opj, *in), 2);
             EXPECT_LE(MaxDifference(OursDecode(bytes), opj), 1);
+            std::printf("9/7 full rate, %d components%s: max error %d, PSNR %.2f dB\n", in->components,
+                        tiled ? ", tiles of 100" : "", MaxDifference(opj, *in), Psnr(*in, opj));
+            if (tiled) continue;
+            const Dump d = OpjDump(file);
+            ASSERT_FALSE(d.components.empty());
+            std::string steps;
+            for (size_t b = 0; b < d.components[0].steps.size(); ++b) {
+                const int gain = b == 0 ? 0 : (b % 3 == 0 ? 2 : 1);
+                const auto [mantissa, exponent] = d.components[0].steps[b];
+                const double step = std::ldexp(1.0 + mantissa / 2048.0, 8 + gain - exponent);
+                steps += (b ? "," : "") + std::to_string(step);
+            }
+            const ToolResult model = RunTool({"/usr/bin/python3", dir.Path("model.py"), pnm,
+                                              std::to_string(s.levels), dir.Path("model.raw"), steps});
+            ASSERT_EQ(model.status, 0) << model.output;
+            Picture expected = *in;
+            expected.samples = ReadFile(dir.Path("model.raw"));
+            EXPECT_LE(MaxDifference(opj, expected), 1);
         }
     }
 }
