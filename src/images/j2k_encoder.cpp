@@ -75,8 +75,10 @@ void TransformTile(const std::string& px, const Params& p, int tx0, int ty0, int
     const size_t area = size_t(tw) * size_t(th);
     const int32_t offset = int32_t(1) << (p.depth - 1);
     const bool mct = p.nc == 3;
-    out.ints.assign(p.lossless ? p.nc : 0, std::vector<int32_t>(area));
-    out.reals.assign(p.lossless ? 0 : p.nc, std::vector<double>(area));
+    out.ints.resize(p.lossless ? p.nc : 0);
+    out.reals.resize(p.lossless ? 0 : p.nc);
+    for (auto& v : out.ints) v.resize(area);
+    for (auto& v : out.reals) v.resize(area);
     int32_t s[4] = {0, 0, 0, 0};
     for (int y = 0; y < th; ++y) {
         for (int x = 0; x < tw; ++x) {
@@ -139,7 +141,9 @@ std::vector<Tile> Tiles(const Params& p) {
     return tiles;
 }
 
-void ComputeExponents(const std::string& px, Params& p, const std::vector<Tile>& tiles) {
+// keep, when given, receives the coefficients of the last tile transformed.
+void ComputeExponents(const std::string& px, Params& p, const std::vector<Tile>& tiles,
+                      TileCoefficients* keep) {
     const std::vector<JSubband> bands = BuildSubbands(p.w, p.h, p.nl);
     p.eps.assign(p.nc, std::vector<int>(bands.size(), 1));
     if (!p.lossless) {
@@ -151,7 +155,8 @@ void ComputeExponents(const std::string& px, Params& p, const std::vector<Tile>&
         return;
     }
     std::vector<std::vector<uint32_t>> most(p.nc, std::vector<uint32_t>(bands.size(), 0));
-    TileCoefficients t;
+    TileCoefficients local;
+    TileCoefficients& t = keep ? *keep : local;
     for (const Tile& tile : tiles) {
         TransformTile(px, p, tile.x0, tile.y0, tile.w, tile.h, t);
         const std::vector<JSubband> tb = BuildSubbands(tile.w, tile.h, p.nl, tile.x0, tile.y0);
@@ -303,7 +308,8 @@ struct BandState {
 class TileWriter {
 public:
     TileWriter(const Params& p, const Tile& t) : p_(p), t_(t) {}
-    bool Encode(const std::string& px, Buf& packets);
+    // ready: the tile's coefficients when already transformed, else null.
+    bool Encode(const std::string& px, const TileCoefficients* ready, Buf& packets);
 
 private:
     void CodeBlocks(const TileCoefficients& coeffs);
@@ -318,11 +324,13 @@ private:
     std::vector<JCB> jcb_;
 };
 
-bool TileWriter::Encode(const std::string& px, Buf& packets) {
+bool TileWriter::Encode(const std::string& px, const TileCoefficients* ready, Buf& packets) {
     std::vector<int32_t> cb(p_.cbExp.begin(), p_.cbExp.end());
     if (!J2KBuildTileLayout(t_.w, t_.h, p_.nl, t_.x0, t_.y0, p_.nc, p_.precinctExp, cb, cb, layout_))
         return false;
-    {
+    if (ready) {
+        CodeBlocks(*ready);
+    } else {
         TileCoefficients coeffs;
         TransformTile(px, p_, t_.x0, t_.y0, t_.w, t_.h, coeffs);
         CodeBlocks(coeffs);
@@ -616,13 +624,16 @@ std::string J2KEncode(const std::string& pixels, int width, int height, int comp
             p.cbExp[size_t(c)] = (*blockExponents)[size_t(c)];
 
     const std::vector<Tile> tiles = Tiles(p);
-    ComputeExponents(pixels, p, tiles);
+    // A single tile is transformed once: the exponent pass keeps its result.
+    TileCoefficients single;
+    const bool reuse = p.lossless && tiles.size() == 1;
+    ComputeExponents(pixels, p, tiles, reuse ? &single : nullptr);
     Buf out;
     WriteMainHeader(out, p);
     for (size_t i = 0; i < tiles.size(); ++i) {
         Buf packets;
         TileWriter writer(p, tiles[i]);
-        if (!writer.Encode(pixels, packets)) return {};
+        if (!writer.Encode(pixels, reuse ? &single : nullptr, packets)) return {};
         const auto psot = TryAdd<uint32_t>(packets.size(), 14u);
         if (!psot) return {};
         BPut16(out, 0xFF90);
