@@ -646,6 +646,7 @@ std::string J2KEncode(const std::string& pixels, int width, int height, int comp
         out.append(packets);
     }
     BPut16(out, 0xFFD9);
+    if (jp2 && out.size() > std::numeric_limits<uint32_t>::max() - 8) return {};
     return jp2 ? WrapJP2(p, out) : out;
 }
 

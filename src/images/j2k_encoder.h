@@ -22,7 +22,8 @@ namespace zorva {
 // gives component c's code-block side exponent when entry c lies in 2 to 6,
 // else 6. energyLayers, targetBytes and rdLayers choose the layering and
 // rate control. Empty result for a component count outside 1 to 4, a side
-// below 1 or a pixel string shorter than the image.
+// below 1, a pixel string shorter than the image or more than 65535 tiles
+// (the tile index has 16 bits).
 std::string J2KEncode(const std::string& pixels, int width, int height, int components, int levels, bool jp2,
                       bool lossless, int tileSize, int layers, int precinctBlocks, int bitDepth,
                       const std::vector<int>* blockExponents, bool energyLayers, int targetBytes,

@@ -362,6 +362,42 @@ TEST(J2KEncoderParameters, RefusalsGiveNothing) {
     for (const Case& c : cases) EXPECT_TRUE(c.out.empty()) << c.what;
 }
 
+// How targetBytes combines with the layering modes: it bounds the whole
+// packet data of whole-block layers; rate-distortion layers ignore it, and
+// their last layer completes every block; with one layer and the
+// rate-distortion flag no target applies at all.
+TEST(J2KEncoderParameters, ByteTargetModes) {
+    const std::string px = Picture(128, 96, 1, 8, 3);
+    struct Case {
+        const char* what;
+        int layers;
+        bool rd;
+        int target;
+        bool exact;
+    };
+    const std::vector<Case> cases = {
+        {"one whole-block layer, 1500 bytes", 1, false, 1500, false},
+        {"three whole-block layers, 900 bytes", 3, false, 900, false},
+        {"a target of 1 byte", 1, false, 1, false},
+        {"rate-distortion layers ignore the target", 3, true, 300, true},
+        {"rate-distortion flag on one layer: no target", 1, true, 300, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string s =
+            J2KEncode(px, 128, 96, 1, 4, false, true, 0, c.layers, 0, 8, nullptr, false, c.target, c.rd);
+        ASSERT_FALSE(s.empty());
+        // Each of the layers x 5 resolutions packets takes a byte at least.
+        if (!c.exact) {
+            EXPECT_LE(FirstTileData(s).size(), size_t(std::max(c.target, c.layers * 5)));
+        }
+        std::string out;
+        int32_t w = 0, h = 0, n = 0, d = 0;
+        ASSERT_TRUE(zorva::J2KDecode(s, out, w, h, n, d, 0));
+        EXPECT_EQ(out == px, c.exact);
+    }
+}
+
 // The COD fields are one byte (NL) and 16 bits (layers): out-of-range
 // requests are clamped so the header says what the data holds.
 TEST(J2KEncoderParameters, LevelsAndLayersAreClamped) {
