@@ -1,12 +1,18 @@
-// Speed of the JPEG 2000 decoder beside opj_decompress.
+// Speed of the JPEG 2000 decoder and encoder beside opj_decompress and
+// opj_compress.
 //
 // BM_Decode/<file>: J2KDecode on a 4000 x 3000 RGB picture coded by
 // opj_compress at 1 bit per pixel (-r 24), on the reversible and on the
 // irreversible (-I) path, held in memory; beside opj_decompress -threads 1
-// writing a PPM into the input folder. The peer is timed as a whole child
-// process (start-up, file reading and writing included); ours in process.
-// Median of kRuns runs, alternating, so the ratio (ours / peer) holds on a
-// busy machine where absolute times do not.
+// writing a PPM into the input folder.
+// BM_Encode/<path>: J2KEncode of the same picture (held in memory, NL 5,
+// one tile, one layer, 64 x 64 code-blocks: opj_compress's defaults),
+// reversible without a target and irreversible at 1 bit per pixel
+// (targetBytes = w * h / 8); beside opj_compress -threads 1 reading the PPM
+// and writing the stream (no -r for lossless; -I -r 24 for 1 bpp).
+// The peer is timed as a whole child process (start-up, file reading and
+// writing included); ours in process. Median of kRuns runs, alternating, so
+// the ratio (ours / peer) holds on a busy machine where absolute times do not.
 
 #include <benchmark/benchmark.h>
 
@@ -18,9 +24,11 @@
 #include "../support/bench_inputs.h"
 #include "../support/bench_timing.h"
 #include "images/image_loader.h"
+#include "images/j2k_encoder.h"
 
 namespace {
 
+using benchtiming::FileSize;
 using benchtiming::Median;
 using benchtiming::ReadWhole;
 using benchtiming::RunQuiet;
@@ -107,5 +115,67 @@ void BM_Decode(benchmark::State& state, const char* file) {
 
 BENCHMARK_CAPTURE(BM_Decode, reversible, "rev.j2k")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_Decode, irreversible, "irr.j2k")->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The samples of the binary PPM that PIL wrote ("P6\nW H\n255\n"); empty
+// when it is not that picture.
+std::string PpmSamples(const std::string& ppm) {
+    const std::string header = "P6\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n255\n";
+    if (ppm.compare(0, header.size(), header) != 0 ||
+        ppm.size() != header.size() + size_t(kWidth) * kHeight * 3)
+        return {};
+    return ppm.substr(header.size());
+}
+
+void BM_Encode(benchmark::State& state, bool lossless) {
+    const Inputs& inputs = TheInputs();
+    if (!inputs.Made()) {
+        state.SkipWithError("the inputs could not be made (python3-pil, opj_compress)");
+        return;
+    }
+    const std::string samples = PpmSamples(ReadWhole(inputs.Path("photo.ppm")));
+    if (samples.empty()) {
+        state.SkipWithError("photo.ppm is not the expected picture");
+        return;
+    }
+    const int target = lossless ? 0 : kWidth * kHeight / 8;
+    const std::string peerOut = inputs.Path(lossless ? "peer_rev.j2k" : "peer_irr.j2k");
+    std::vector<std::string> peer = {"opj_compress",           "-threads", "1",    "-i",
+                                     inputs.Path("photo.ppm"), "-o",       peerOut};
+    if (!lossless) peer.insert(peer.end(), {"-I", "-r", "24"});
+    for (auto _ : state) {
+        std::vector<double> ours, theirs;
+        bool encoded = true, converted = true;
+        size_t ourSize = 0;
+        for (int run = 0; run < kRuns && encoded && converted; ++run) {
+            ours.push_back(Seconds(
+                [&] {
+                    const std::string out = zorva::J2KEncode(samples, kWidth, kHeight, 3, 5, false, lossless,
+                                                             0, 1, 0, 8, nullptr, false, target, false);
+                    ourSize = out.size();
+                    return !out.empty();
+                },
+                encoded));
+            theirs.push_back(Seconds([&] { return RunQuiet(peer); }, converted));
+        }
+        if (!encoded || !converted) {
+            state.SkipWithError(!encoded ? "our encoder refused the picture" : "opj_compress failed");
+            break;
+        }
+        const double zt = Median(ours), pt = Median(theirs);
+        state.counters["zorva_ms"] = zt * 1e3;
+        state.counters["peer_ms"] = pt * 1e3;
+        state.counters["ratio"] = zt / pt;
+        state.counters["zorva_bytes"] = double(ourSize);
+        state.counters["peer_bytes"] = FileSize(peerOut);
+        std::printf(
+            "encode %-12s Zorva %8.1f ms %9zu bytes  opj_compress -threads 1 %8.1f ms %9.0f bytes  ratio "
+            "%.2f\n",
+            lossless ? "reversible" : "irreversible", zt * 1e3, ourSize, pt * 1e3, FileSize(peerOut),
+            zt / pt);
+    }
+}
+
+BENCHMARK_CAPTURE(BM_Encode, reversible, true)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Encode, irreversible_1bpp, false)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
