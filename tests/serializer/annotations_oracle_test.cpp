@@ -29,9 +29,17 @@ using testsupport::RunTool;
 // ocg(Name), to anything else as "ref"; text strings print as (text),
 // numbers with %g, direct dictionaries as <</Key value ...>> by sorted key.
 const char* const kWalker = R"PY(
-import json, subprocess, sys
-out = subprocess.run(['qpdf', '--json', sys.argv[1]], capture_output=True)
-data = json.loads(out.stdout)
+import json, re, subprocess, sys
+out = subprocess.run(['qpdf', '--json', sys.argv[1]], capture_output=True, text=True)
+# qpdf hands reals on as the file spells them ("595." or ".5"), which JSON
+# does not allow: complete them outside strings.
+def number(m):
+    t = m.group(0)
+    if t.startswith('"'):
+        return t
+    t = re.sub(r'^(-?)\.', r'\g<1>0.', t)
+    return t + '0' if t.endswith('.') else t
+data = json.loads(re.sub(r'"(?:[^"\\]|\\.)*"|-?\d*\.\d*', number, out.stdout))
 objs = {}
 for key, value in data['qpdf'][1].items():
     if key.startswith('obj:'):
