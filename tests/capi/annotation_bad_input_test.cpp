@@ -151,6 +151,18 @@ std::vector<Row> ByHandle() {
 
 int32_t AnnotCount(void* pdf) { return pdfGetAnnotCount(pdf); }
 
+// The operation a message names: the export's name without its A or W.
+std::string OpName(const std::string& name) {
+    const bool suffix = name.back() == 'A' || name.back() == 'W';
+    return name.substr(0, name.size() - (suffix ? 1 : 0));
+}
+
+// The last message of the error log, "" when the log is empty.
+std::string LastMessage(void* pdf) {
+    const char* message = pdfGetErrLogMessageCount(pdf) > 0 ? pdfGetErrorMessage(pdf) : nullptr;
+    return message ? message : "";
+}
+
 TEST(AnnotationBadInput, BadDocumentHandlesGiveEachRowsFailureValue) {
     int local = 0;
     void* const bad[] = {nullptr, &local};
@@ -180,16 +192,12 @@ TEST(AnnotationBadInput, UnknownAnnotationHandlesChangeNothing) {
             EXPECT_EQ(row.call(pdf.h, handle), row.failure) << row.name << " handle " << handle;
             // Setters and editors tell why; a type query answering -1 is an
             // answer and says nothing.
-            const char* message = pdfGetErrLogMessageCount(pdf.h) > 0 ? pdfGetErrorMessage(pdf.h) : nullptr;
-            const std::string text = message ? message : "";
+            const std::string text = LastMessage(pdf.h);
             const std::string name = row.name;
-            if (name == "GetAnnotType") {
+            if (name == "GetAnnotType")
                 EXPECT_EQ(text, "") << row.name;
-            } else if (name.rfind("Get", 0) != 0 || !text.empty()) {
-                const bool suffix = name.back() == 'A' || name.back() == 'W';
-                const std::string op = name.substr(0, name.size() - (suffix ? 1 : 0));
-                EXPECT_EQ(text.rfind(op + ": ", 0), 0u) << row.name << " said \"" << text << "\"";
-            }
+            else if (name.rfind("Get", 0) != 0 || !text.empty())
+                EXPECT_EQ(text.rfind(OpName(name) + ": ", 0), 0u) << row.name << " said \"" << text << "\"";
         }
     }
     EXPECT_EQ(AnnotCount(pdf.h), count);
@@ -317,8 +325,8 @@ TEST(AnnotationBadInput, CreatorsWithoutAPage) {
     for (const Row& row : Creators()) {
         pdfClearErrorLog(pdf.h);
         EXPECT_EQ(row.call(pdf.h, 0), row.failure) << row.name;
-        const char* message = pdfGetErrorMessage(pdf.h);
-        EXPECT_NE(std::string(message ? message : "").find(": "), std::string::npos) << row.name;
+        const std::string text = LastMessage(pdf.h);
+        EXPECT_EQ(text.rfind(OpName(row.name) + ": ", 0), 0u) << row.name << " said \"" << text << "\"";
     }
     EXPECT_EQ(pdfGetAnnotCount(pdf.h), 0);
     EXPECT_EQ(pdfGetPageAnnotCount(pdf.h), 0);
