@@ -450,6 +450,36 @@ TEST(AnnotationQueries, ValuesOfImportedAnnotations) {
     EXPECT_EQ(pdfGetAnnotLink(pdf.h, h[3]), nullptr);
 }
 
+TEST(AnnotationQueries, ImportedPageLinksFindTheirLandedPage) {
+    // Page 1 links to page 2 of the same file.
+    const std::string bytes = testsupport::BuildPdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [5 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] >>",
+        "<< /Type /Annot /Subtype /Link /Rect [1 2 3 4] /Dest [4 0 R /FitH 250] /H /O >>",
+    });
+    PdfHandle pdf;
+    ASSERT_EQ(pdfSetImportFlags(pdf.h, pdfGetImportFlags(pdf.h) | ZORVA_IMPORT_AS_PAGE), -1);
+    ASSERT_EQ(pdfOpenImportBuffer(pdf.h, bytes.data(), static_cast<uint32_t>(bytes.size())), 0);
+    ASSERT_EQ(pdfImportPage(pdf.h, 1), 1);
+    uint32_t link = 0;
+    while (link < 8 && pdfGetAnnotType(pdf.h, link) < 0) ++link;
+    ASSERT_EQ(pdfGetAnnotType(pdf.h, link), ZORVA_ANNOT_PAGE_LINK);
+    ZorvaAnnotEx ex{};
+    ASSERT_EQ(pdfGetAnnotEx(pdf.h, link, &ex), -1);
+    EXPECT_EQ(ex.destPage, 0) << "its target page is not in the document";
+    EXPECT_EQ(ex.destType, 2) << "FitH";
+    EXPECT_EQ(ex.destPos[0], 250);
+    EXPECT_EQ(ex.highlightMode, ZORVA_HIGHLIGHT_OUTLINE);
+    EXPECT_EQ(ex.destFile, nullptr);
+
+    ASSERT_TRUE(pdfEndPage(pdf.h));
+    ASSERT_EQ(pdfImportPage(pdf.h, 2), 2);
+    ASSERT_EQ(pdfGetAnnotEx(pdf.h, link, &ex), -1);
+    EXPECT_EQ(ex.destPage, 2);
+}
+
 TEST(AnnotationQueries, SoundDataOfAnImportedSoundAnnotation) {
     const std::string samples("RIFF\0\x01\x02sound", 12);
     PdfHandle pdf;
