@@ -34,12 +34,13 @@ std::string NoteWithPopupFile() {
     });
 }
 
-// A document whose first page is that file's page, open for editing.
+// A document whose first page is that file's page, open.
 void ImportNoteWithPopup(void* pdf) {
     const std::string bytes = NoteWithPopupFile();
+    ASSERT_EQ(pdfSetImportFlags(pdf, pdfGetImportFlags(pdf) | ZORVA_IMPORT_AS_PAGE), -1);
     ASSERT_EQ(pdfOpenImportBuffer(pdf, bytes.data(), static_cast<uint32_t>(bytes.size())), 0);
+    // The imported page is the document's page 1, left open.
     ASSERT_EQ(pdfImportPage(pdf, 1), 1);
-    ASSERT_EQ(pdfEditPage(pdf, 1), -1);
 }
 
 uint32_t Note(void* pdf, double x = 100, double y = 700) {
@@ -51,9 +52,6 @@ TEST(AnnotationCounts, DeleteKeepsTheTotalAndDetachDropsIt) {
     ImportNoteWithPopup(pdf.h);
     ASSERT_EQ(pdfGetAnnotCount(pdf.h), 3);
     ASSERT_EQ(pdfGetPageAnnotCount(pdf.h), 3);
-    // The note's handle: the first annotation of the page.
-    ZorvaAnnot first{};
-    ASSERT_EQ(pdfGetPageAnnot(pdf.h, 0, &first), -1);
     uint32_t note = 0;
     for (uint32_t h = 0; h < 8 && note == 0; ++h)
         if (pdfGetAnnotType(pdf.h, h) == ZORVA_ANNOT_TEXT) note = h;
@@ -82,6 +80,15 @@ TEST(AnnotationCounts, DeleteKeepsTheTotalAndDetachDropsIt) {
     EXPECT_EQ(pdfDeleteAnnotation(pdf.h, b), -1);
     EXPECT_EQ(pdfGetAnnotCount(pdf.h), 4);
     EXPECT_EQ(pdfGetPageAnnotCount(pdf.h), 1);
+}
+
+TEST(AnnotationCounts, OnlyTheTotalTakesOverQueuedAnnotations) {
+    PdfHandle pdf;
+    ASSERT_EQ(pdfSetImportFlags2(pdf.h, pdfGetImportFlags2(pdf.h) | ZORVA_IMPORT2_QUEUE_ANNOTS), -1);
+    ImportNoteWithPopup(pdf.h);
+    EXPECT_EQ(pdfGetPageAnnotCount(pdf.h), 0) << "still queued";
+    EXPECT_EQ(pdfGetAnnotCount(pdf.h), 3);
+    EXPECT_EQ(pdfGetPageAnnotCount(pdf.h), 3);
 }
 
 TEST(AnnotationCounts, DetachRefusalsAndTheCurrentPage) {
@@ -233,7 +240,7 @@ TEST(AnnotationSetters, RefusedKeysAppendNothing) {
     }
     ASSERT_TRUE(testsupport::QpdfCheckClean(path));
     const testsupport::ToolResult keys =
-        testsupport::RunTool({"python3", "-c",
+        testsupport::RunTool({"/usr/bin/python3", "-c",
                               "import sys, pikepdf\n"
                               "pdf = pikepdf.open(sys.argv[1])\n"
                               "for a in pdf.pages[0].Annots:\n"

@@ -81,9 +81,10 @@ std::string FileWithAnnots(const std::vector<std::string>& annots,
 // Imports the file's page as page 1 and opens it; the handles of its
 // annotations in /Annots order.
 std::vector<uint32_t> ImportAnnots(void* pdf, const std::string& bytes) {
+    EXPECT_EQ(pdfSetImportFlags(pdf, pdfGetImportFlags(pdf) | ZORVA_IMPORT_AS_PAGE), -1);
     EXPECT_EQ(pdfOpenImportBuffer(pdf, bytes.data(), static_cast<uint32_t>(bytes.size())), 0);
+    // The imported page is the document's page 1, left open.
     EXPECT_EQ(pdfImportPage(pdf, 1), 1);
-    EXPECT_EQ(pdfEditPage(pdf, 1), -1);
     std::vector<uint32_t> handles;
     const int32_t n = pdfGetAnnotCount(pdf);
     // Handles of imported annotations come from a counter of their own; the
@@ -352,18 +353,29 @@ TEST(AnnotationQueries, FlagsColoursAndAlignment) {
     EXPECT_EQ(pdfGetAnnotFlags(pdf.h), ZORVA_ANNOT_FLAG_PRINT) << "nothing created yet";
     EXPECT_EQ(pdfGetAnnotFlags(nullptr), 0);
     const uint32_t note = pdfTextAnnotA(pdf.h, "a", "t", 0, 0, 10, 10, 0, 0);
+    ASSERT_GT(note, 0u);
     EXPECT_EQ(pdfGetAnnotFlags(pdf.h), ZORVA_ANNOT_FLAG_PRINT) << "flags never set";
 
     int32_t space = 7;
     uint32_t color = 7;
-    EXPECT_EQ(pdfGetAnnotColor(pdf.h, note, ZORVA_ANNOT_COLOR_STROKE, &space, &color), 0) << "not set";
-    ASSERT_EQ(pdfSetAnnotColor(pdf.h, note, ZORVA_ANNOT_COLOR_STROKE, 0, 0x00FF00), -1);
-    EXPECT_EQ(pdfGetAnnotColor(pdf.h, note, ZORVA_ANNOT_COLOR_INTERIOR, &space, &color), 0)
-        << "a note has only the annotation colour";
-    EXPECT_EQ(space, 7);
-    EXPECT_EQ(color, 7u);
+    // A note is made pale yellow (red 255, green 255, blue 153).
     ASSERT_EQ(pdfGetAnnotColor(pdf.h, note, ZORVA_ANNOT_COLOR_STROKE, &space, &color), -1);
     EXPECT_EQ(space, 0);
+    EXPECT_EQ(color, 0x99FFFFu);
+    // It has no interior colour, and a free text has no colour at all: an
+    // answer that leaves the outputs alone.
+    const uint32_t plain = pdfFreeTextAnnotA(pdf.h, "a", "t", 0, 10, 10, 80, 20);
+    const int32_t logged = pdfGetErrLogMessageCount(pdf.h);
+    space = 7;
+    color = 7;
+    EXPECT_EQ(pdfGetAnnotColor(pdf.h, note, ZORVA_ANNOT_COLOR_INTERIOR, &space, &color), 0);
+    EXPECT_EQ(pdfGetAnnotColor(pdf.h, plain, ZORVA_ANNOT_COLOR_STROKE, &space, &color), 0);
+    EXPECT_EQ(space, 7);
+    EXPECT_EQ(color, 7u);
+    EXPECT_EQ(pdfGetErrLogMessageCount(pdf.h), logged);
+    ASSERT_EQ(pdfSetAnnotColor(pdf.h, note, ZORVA_ANNOT_COLOR_INTERIOR, 0, 0x00FF00), -1);
+    ASSERT_EQ(pdfGetAnnotColor(pdf.h, note, ZORVA_ANNOT_COLOR_STROKE, &space, &color), -1)
+        << "a note takes any colour type as its colour";
     EXPECT_EQ(color, 0x00FF00u);
     ZorvaAnnot summary{};
     ASSERT_EQ(pdfGetAnnot(pdf.h, note, &summary), -1);
@@ -412,7 +424,7 @@ TEST(AnnotationQueries, ValuesOfImportedAnnotations) {
     EXPECT_EQ(ex.opacity, 0.5f);
     EXPECT_EQ(ex.open, -1);
     EXPECT_EQ(ex.markupAnnot, -1);
-    EXPECT_STREQ(ex.iconName, "Key");
+    EXPECT_EQ(ex.icon, 3) << "Key, fourth of the note icons";
     EXPECT_STREQ(ex.modDate, "D:20240101");
     EXPECT_STREQ(ex.creationDate, "D:20230101");
     EXPECT_STREQ(ex.state, "Accepted");
@@ -436,6 +448,36 @@ TEST(AnnotationQueries, ValuesOfImportedAnnotations) {
     EXPECT_STREQ(ex.destFile, "http://x.test/");
     EXPECT_STREQ(pdfGetAnnotLink(pdf.h, h[4]), "http://x.test/");
     EXPECT_EQ(pdfGetAnnotLink(pdf.h, h[3]), nullptr);
+}
+
+TEST(AnnotationQueries, ImportedPageLinksFindTheirLandedPage) {
+    // Page 1 links to page 2 of the same file.
+    const std::string bytes = testsupport::BuildPdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [5 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] >>",
+        "<< /Type /Annot /Subtype /Link /Rect [1 2 3 4] /Dest [4 0 R /FitH 250] /H /O >>",
+    });
+    PdfHandle pdf;
+    ASSERT_EQ(pdfSetImportFlags(pdf.h, pdfGetImportFlags(pdf.h) | ZORVA_IMPORT_AS_PAGE), -1);
+    ASSERT_EQ(pdfOpenImportBuffer(pdf.h, bytes.data(), static_cast<uint32_t>(bytes.size())), 0);
+    ASSERT_EQ(pdfImportPage(pdf.h, 1), 1);
+    uint32_t link = 0;
+    while (link < 8 && pdfGetAnnotType(pdf.h, link) < 0) ++link;
+    ASSERT_EQ(pdfGetAnnotType(pdf.h, link), ZORVA_ANNOT_PAGE_LINK);
+    ZorvaAnnotEx ex{};
+    ASSERT_EQ(pdfGetAnnotEx(pdf.h, link, &ex), -1);
+    EXPECT_EQ(ex.destPage, 0) << "its target page is not in the document";
+    EXPECT_EQ(ex.destType, 2) << "FitH";
+    EXPECT_EQ(ex.destPos[0], 250);
+    EXPECT_EQ(ex.highlightMode, ZORVA_HIGHLIGHT_OUTLINE);
+    EXPECT_EQ(ex.destFile, nullptr);
+
+    ASSERT_TRUE(pdfEndPage(pdf.h));
+    ASSERT_EQ(pdfImportPage(pdf.h, 2), 2);
+    ASSERT_EQ(pdfGetAnnotEx(pdf.h, link, &ex), -1);
+    EXPECT_EQ(ex.destPage, 2);
 }
 
 TEST(AnnotationQueries, SoundDataOfAnImportedSoundAnnotation) {
