@@ -194,10 +194,11 @@ TEST(AnnotationBadInput, UnknownAnnotationHandlesChangeNothing) {
             // answer and says nothing.
             const std::string text = LastMessage(pdf.h);
             const std::string name = row.name;
-            if (name == "GetAnnotType")
+            if (name == "GetAnnotType") {
                 EXPECT_EQ(text, "") << row.name;
-            else if (name.rfind("Get", 0) != 0 || !text.empty())
+            } else if (name.rfind("Get", 0) != 0 || !text.empty()) {
                 EXPECT_EQ(text.rfind(OpName(name) + ": ", 0), 0u) << row.name << " said \"" << text << "\"";
+            }
         }
     }
     EXPECT_EQ(AnnotCount(pdf.h), count);
