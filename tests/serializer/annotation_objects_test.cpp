@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "annotations/annot_setters.h"
 #include "annotations/annotations.h"
 #include "document/doc.h"
 #include "document/embedded_files.h"
@@ -599,6 +601,101 @@ TEST(AnnotationObjects, SettersChangesAndExtrasFollowPutRules) {
         SCOPED_TRACE(c.name);
         AnnotDoc d;
         d.Add(std::move(c.record));
+        d.Save();
+        const std::vector<std::vector<std::string>> shown = ShownAnnots(d.path);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0], std::vector<std::string>{c.shown});
+    }
+}
+
+TEST(AnnotationObjects, SettersAsTheFileShowsThem) {
+    using Setters = std::function<std::vector<bool>(zorva::TRuzuvAduDoc&, uint32_t)>;
+    struct Case {
+        const char* name;
+        Annot record;
+        Setters set;
+        std::vector<bool> results;
+        const char* shown;
+    };
+    const auto square = [] { return Made(zorva::kAnnotSquare, "Square", {10, 10, 60, 60}); };
+    std::vector<Case> cases;
+    cases.push_back({"the last opacity wins",
+                     square(),
+                     [](zorva::TRuzuvAduDoc& doc, uint32_t h) {
+                         return std::vector<bool>{zorva::SetAnnotOpacityH(doc, h, 0.5),
+                                                  zorva::SetAnnotOpacityH(doc, h, 0.25)};
+                     },
+                     {true, true},
+                     "<< /Type /Annot /Subtype /Square /Rect [ 10 10 60 60 ] /CA .25 >>"});
+    cases.push_back(
+        {"width and dash pattern end in one BS",
+         square(),
+         [](zorva::TRuzuvAduDoc& doc, uint32_t h) {
+             const float dash[] = {3};
+             return std::vector<bool>{zorva::SetAnnotBorderWidthH(doc, h, 2),
+                                      zorva::SetAnnotLineDashH(doc, h, dash, 1)};
+         },
+         {true, true},
+         "<< /Type /Annot /Subtype /Square /Rect [ 10 10 60 60 ] /BS << /W 2 /S /D /D [ 3 ] >> >>"});
+    cases.push_back({"a link's border width is its Border",
+                     Made(zorva::kAnnotLink, "Link", {0, 0, 50, 10}),
+                     [](zorva::TRuzuvAduDoc& doc, uint32_t h) {
+                         return std::vector<bool>{zorva::SetAnnotBorderWidthH(doc, h, 3)};
+                     },
+                     {true},
+                     "<< /Type /Annot /Subtype /Link /Rect [ 0 0 50 10 ] /Border [ 0 0 3 ] >>"});
+    // A caret writes no IC of its own: the change list puts it after F.
+    const auto flagsThenFill = [](zorva::TRuzuvAduDoc& doc, uint32_t h) {
+        return std::vector<bool>{zorva::SetAnnotFlagsH(doc, h, 4), zorva::SetAnnotFlagsH(doc, h, 6),
+                                 zorva::SetAnnotColorTypeH(doc, h, 0, 0xFF0000)};
+    };
+    cases.push_back({"flags twice, then the fill: F once, then IC",
+                     Made(zorva::kAnnotCaret, "Caret", {5, 5, 25, 25}),
+                     flagsThenFill,
+                     {true, true, true},
+                     "<< /Type /Annot /Subtype /Caret /Rect [ 5 5 25 25 ] /F 6 /IC [ 0 0 1 ] >>"});
+    // A square writes its fill with its own entries; the change keeps that place.
+    cases.push_back({"flags twice, then the fill of a square",
+                     square(),
+                     flagsThenFill,
+                     {true, true, true},
+                     "<< /Type /Annot /Subtype /Square /Rect [ 10 10 60 60 ] /IC [ 0 0 1 ] /F 6 >>"});
+    cases.push_back({"UTF-16 contents keep their bytes",
+                     square(),
+                     [](zorva::TRuzuvAduDoc& doc, uint32_t h) {
+                         return std::vector<bool>{
+                             zorva::SetAnnotStringH2(doc, h, 1, std::string("\xFE\xFF\x00\x41", 4))};
+                     },
+                     {true},
+                     "<< /Type /Annot /Subtype /Square /Rect [ 10 10 60 60 ] /Contents <FEFF0041> >>"});
+    cases.push_back(
+        {"property keys past their tables append nothing",
+         square(),
+         [](zorva::TRuzuvAduDoc& doc, uint32_t h) {
+             return std::vector<bool>{
+                 zorva::SetAnnotIntPropH(doc, h, 3, 1),   zorva::SetAnnotIntPropH(doc, h, -1, 1),
+                 zorva::SetAnnotStrPropH(doc, h, 4, "x"), zorva::SetAnnotStrPropH(doc, h, -1, "x"),
+                 zorva::SetAnnotDblPropH(doc, h, 2, 0.5), zorva::SetAnnotDblPropH(doc, h, -1, 0.5),
+                 zorva::SetAnnotIntPropH(doc, h, 2, 90),  zorva::SetAnnotStrPropH(doc, h, 3, "s"),
+                 zorva::SetAnnotDblPropH(doc, h, 1, 0.75)};
+         },
+         {false, false, false, false, false, false, true, true, true},
+         "<< /Type /Annot /Subtype /Square /Rect [ 10 10 60 60 ] /Rotate 90 /Subj (s) /ca .75 >>"});
+    cases.push_back(
+        {"a free text's colour is its text colour",
+         Made(zorva::kAnnotFreeText, "FreeText", {10, 10, 210, 60}),
+         [](zorva::TRuzuvAduDoc& doc, uint32_t h) {
+             return std::vector<bool>{zorva::SetAnnotColorTypeH(doc, h, 0, 0x0000FF)};
+         },
+         {true},
+         "<< /Type /Annot /Subtype /FreeText /Rect [ 10 10 210 60 ] /Contents () /DA (/Helv 12 Tf 1 0 0 "
+         "rg) >>"});
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnnotDoc d;
+        d.Add(std::move(c.record));
+        const uint32_t handle = d.Annots().table.back().handle;
+        EXPECT_EQ(c.set(d.Doc(), handle), c.results);
         d.Save();
         const std::vector<std::vector<std::string>> shown = ShownAnnots(d.path);
         ASSERT_EQ(shown.size(), 1u);
