@@ -138,7 +138,7 @@ ZORVA_API int32_t pdfResetAnnotAP(void* pdf, uint32_t annot) {
         Annot* a = doc.Part<Annotations>().FindAnnotH(annot);
         if (!a) return BadHandle(doc, "ResetAnnotAP");
         // Only a 3D annotation's appearance is made again from its model.
-        if (a->kind == kAnnot3D && a->apTemplate > 0) {
+        if (AnnotTypeOf(*a) == ZORVA_ANNOT_3D && a->apTemplate > 0) {
             doc.Part<GraphicsResources>().DeleteTemplateH(a->apTemplate);
             a->apTemplate = -1;
         }
