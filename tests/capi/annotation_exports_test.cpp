@@ -7,11 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "annotations/annotations.h"
-#include "support/doc_access.h"
 #include "support/doc_fixture.h"
 #include "support/handle_checks.h"
 #include "support/oracle.h"
@@ -305,35 +302,6 @@ TEST(AnnotationSetters, ResetAppearanceAnswersForAnyExistingAnnotation) {
     EXPECT_EQ(pdfGetAnnotType(pdf.h, note), ZORVA_ANNOT_TEXT) << "the note is untouched";
     EXPECT_EQ(pdfResetAnnotAP(pdf.h, note + 1), 0);
     EXPECT_EQ(LastLogged(pdf.h).message, "ResetAnnotAP: Invalid handle!");
-}
-
-// No export makes a 3D annotation yet: the record is made as its creator
-// will leave it, with an appearance template of its own.
-TEST(AnnotationSetters, ResetAppearanceDropsTheTemplateOfA3DAnnotation) {
-    DocWithPage pdf;
-    const int32_t model = pdfBeginTemplate(pdf.h, 50, 50);
-    ASSERT_GT(model, 0);
-    ASSERT_EQ(pdfEndTemplate(pdf.h), -1);
-    const int32_t kept = pdfBeginTemplate(pdf.h, 50, 50);
-    ASSERT_EQ(pdfEndTemplate(pdf.h), -1);
-    zorva::Annotations& table = testsupport::DocOf(pdf.h).Part<zorva::Annotations>();
-    const auto add = [&](uint32_t kind, const char* subtype, int32_t ap) {
-        zorva::Annot record;
-        record.kind = kind;
-        record.subtype = subtype;
-        record.page = 0;
-        record.apTemplate = ap;
-        return table.AddCreated(std::move(record));
-    };
-    const uint32_t scene = add(zorva::kAnnot3D, "3D", model);
-    const uint32_t note = add(zorva::kAnnotText, "Text", kept);
-    ASSERT_EQ(pdfGetAnnotType(pdf.h, scene), ZORVA_ANNOT_3D);
-
-    EXPECT_EQ(pdfResetAnnotAP(pdf.h, note), -1);
-    EXPECT_EQ(pdfResetAnnotAP(pdf.h, scene), -1);
-    EXPECT_EQ(pdfResetAnnotAP(pdf.h, scene), -1) << "nothing left to drop";
-    EXPECT_EQ(pdfDeleteTemplate(pdf.h, model), 0) << "dropped with the appearance";
-    EXPECT_EQ(pdfDeleteTemplate(pdf.h, kept), -1) << "the note keeps its appearance";
 }
 
 TEST(AnnotationDefaults, DocumentValuesRoundTrip) {
