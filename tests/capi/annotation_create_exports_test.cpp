@@ -55,10 +55,13 @@ void Save(void* pdf, const std::string& path) {
     EXPECT_TRUE(testsupport::QpdfCheckClean(path, &report)) << report;
 }
 
-// Entry key of the index-th annotation of page 1 as mutool prints it.
+// Entry key of the index-th (from 0) annotation of page 1 as mutool prints
+// it; mutool counts array elements from 1.
 std::string AnnotEntry(const std::string& path, int index, const std::string& key) {
-    return testsupport::MutoolShowCompact(
-        path, "trailer/Root/Pages/Kids/0/Annots/" + std::to_string(index) + "/" + key);
+    std::string shown = testsupport::MutoolShowCompact(
+        path, "trailer/Root/Pages/Kids/1/Annots/" + std::to_string(index + 1) + "/" + key);
+    while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+    return shown;
 }
 
 const float kTriangle[] = {10, 10, 50, 80, 90, 20};
@@ -263,7 +266,7 @@ TEST(AnnotationCreateExports, EachCreatorMakesItsAnnotation) {
     EXPECT_EQ(pdfGetErrLogMessageCount(pdf.h), 0);
     Save(pdf.h, out);
     // Creation order is the order of the page's /Annots, pop-ups aside.
-    const std::string annots = testsupport::MutoolShowCompact(out, "trailer/Root/Pages/Kids/0/Annots");
+    const std::string annots = testsupport::MutoolShowCompact(out, "trailer/Root/Pages/Kids/1/Annots");
     int index = 0;
     for (const CreatorCase& c : cases) {
         SCOPED_TRACE(c.what);
