@@ -1,10 +1,11 @@
 /* The smallest Zorva host: three pages of different sizes with vector
    content, a tagged fourth page, a fifth page of gradients, patterns,
    templates, transparency and a spot colour, an outline and page labels,
-   and a last page of images, written to hello.pdf; merged.pdf is then made
-   from hello.pdf. Page 1 is drawn with the drawing exports in several colour
-   spaces; pages 2 and 3 are given as content text, and page 2 gets lines of
-   text in several standard fonts. Errors arrive through the error callback. */
+   a page of images and a last page of annotations, written to hello.pdf;
+   merged.pdf is then made from hello.pdf. Page 1 is drawn with the drawing
+   exports in several colour spaces; pages 2 and 3 are given as content
+   text, and page 2 gets lines of text in several standard fonts. Errors
+   arrive through the error callback. */
 #include <stdio.h>
 #include <string.h>
 #include <zorva.h>
@@ -503,6 +504,52 @@ static void add_images_page(void* pdf) {
     pdfSetCompressionFilter(pdf, filter);
 }
 
+/* A last page with one annotation of every kind: a note with a reply that
+   accepts it, a free text, a stamp, a caret, a watermark annotation, a file
+   attachment from a buffer, a square, a circle, a line, a polygon, a
+   polyline, an ink stroke and the four text markups. Readers show their
+   pop-ups and list the attached file. */
+static void add_annotation_page(void* pdf) {
+    static const float triangle[] = {400, 100, 500, 100, 450, 180};
+    static const float zigzag[] = {400, 200, 450, 250, 500, 200};
+    static const float stroke[] = {300, 150, 320, 170, 340, 150};
+    static const char notes[] = "Notes on the annotation page.\n";
+    uint32_t note;
+
+    pdfSetPageWidth(pdf, 595);
+    pdfSetPageHeight(pdf, 842);
+    if (!pdfAppend(pdf)) return;
+    pdfSetFontA(pdf, "Helvetica", 0, 0, 14);
+    pdfWriteTextA(pdf, "Annotations: open the pop-ups, or the attached notes", 72, 800);
+
+    /* The note's upper-left corner is (100, 700); its icon sets the size. */
+    note = pdfTextAnnotA(pdf, "Zorva", "A note :) with a \\ backslash", ZORVA_NOTE_ICON_COMMENT, 1, 100, 700,
+                         0, 0);
+    pdfFreeTextAnnotA(pdf, "Zorva", "Free text", ZORVA_ALIGN_LEFT, 300, 700, 200, 40);
+    /* Never flatter than 27% of its width: 200 x 20 is written 200 x 54. */
+    pdfStampAnnotA(pdf, ZORVA_STAMP_APPROVED, "Zorva", "Stamp", "Approved", 300, 600, 200, 20);
+    pdfCaretAnnotA(pdf, 0x0000FF, 0, "Zorva", "Caret", "Insert here", 100, 600, 20, 20); /* red */
+    pdfWatermarkAnnot(pdf, 100, 400, 100, 50);
+    pdfFileAttachAnnotExA(pdf, ZORVA_ATTACH_ICON_PAPERCLIP, "notes.txt", "Zorva", "Attached notes", notes,
+                          (uint32_t)strlen(notes), 250, 500);
+    /* Yellow inside, blue border. */
+    pdfSquareAnnotA(pdf, 0x00FFFF, 0xFF0000, 0, "Zorva", "Square", "A square", 100, 250, 100, 80, 2);
+    pdfCircleAnnotA(pdf, 0x00FFFF, 0xFF0000, 0, "Zorva", "Circle", "A circle", 250, 250, 100, 80, 1);
+    pdfLineAnnotA(pdf, ZORVA_LINE_END_NONE, ZORVA_LINE_END_CLOSED_ARROW, 0, 0x0000FF, 0, "Zorva", "Line",
+                  "A line", 100, 100, 200, 100, 1);
+    pdfPolygonAnnotA(pdf, triangle, 3, 0x00FF00, 0x000000, 0, "Zorva", "Polygon", "", 1);
+    pdfPolyLineAnnotA(pdf, zigzag, 3, 0, 0, 0x00FF00, 0x000000, 0, "Zorva", "PolyLine", "", 1);
+    pdfInkAnnotA(pdf, stroke, 3, 0xFF0000, 0, "Zorva", "Ink", "", 2);
+    pdfHighlightAnnotA(pdf, ZORVA_ANNOT_HIGHLIGHT, 0x00FFFF, "Zorva", "Highlight", "", 50, 50, 100, 20);
+    pdfHighlightAnnotA(pdf, ZORVA_ANNOT_UNDERLINE, 0xFF0000, "Zorva", "Underline", "", 50, 20, 100, 20);
+    pdfHighlightAnnotA(pdf, ZORVA_ANNOT_SQUIGGLY, 0x00FF00, "Zorva", "Squiggly", "", 200, 50, 100, 20);
+    pdfHighlightAnnotA(pdf, ZORVA_ANNOT_STRIKE_OUT, 0x0000FF, "Zorva", "StrikeOut", "", 200, 20, 100, 20);
+    /* A reviewer accepts the note: a reply that points back at it. */
+    if (note > 0 && note != 0xFFFFFFFFu)
+        pdfSetAnnotMigrationStateA(pdf, note, ZORVA_REVIEW_ACCEPTED, "Reviewer");
+    pdfEndPage(pdf);
+}
+
 /* A third file sealed with AES-256 (key length code 4): it opens with the
    password "reader", which may print but not copy text (restriction 16),
    and with "owner" for every right. */
@@ -604,6 +651,7 @@ int main(void) {
     add_amiri_line(pdf);
     add_vertical_japanese(pdf);
     add_images_page(pdf);
+    add_annotation_page(pdf);
 
     int ok = pdfCloseFile(pdf) != 0;
     for (size_t i = 0; i < 2; ++i) remove(font_files[i][1]);

@@ -1,5 +1,6 @@
 /* The public header must compile as C99 and link against the shared library;
    its named constants work in C as they are written. */
+#include <stddef.h>
 #include <string.h>
 
 #include <zorva.h>
@@ -7,6 +8,14 @@
 /* Constants usable where C wants integer constant expressions. */
 static const int32_t kStyles[] = {ZORVA_FS_WEIGHT(700) | ZORVA_FS_ITALIC, ZORVA_FS_BOLD | ZORVA_FS_UNDERLINE};
 enum { kTitleKey = ZORVA_INFO_TITLE, kClaim = ZORVA_PDFV_PDFA_3B | ZORVA_PDFV_EINVOICE_BASIC };
+
+/* The annotation records keep the layout hosts compile against. */
+typedef char kAnnotSize[sizeof(ZorvaAnnot) == 136 ? 1 : -1];
+typedef char kAnnotExSize[sizeof(ZorvaAnnotEx) == 440 ? 1 : -1];
+typedef char kAnnotPage[offsetof(ZorvaAnnot, pageNum) == 128 ? 1 : -1];
+typedef char kAnnotExOpen[offsetof(ZorvaAnnotEx, open) == 236 ? 1 : -1];
+typedef char kAnnotExLineEnds[offsetof(ZorvaAnnotEx, lineEndStart) == 336 ? 1 : -1];
+typedef char kAnnotExInk[offsetof(ZorvaAnnotEx, inkList) == 408 ? 1 : -1];
 
 static int LastFlags(void* pdf) {
     ZorvaErrLogRecord record;

@@ -152,6 +152,9 @@ struct Annot {
     std::string fieldName;                        // imported widget: its final /T
     uint32_t ocHandle = 0;
     std::vector<std::vector<double>> inkStrokes;
+    // Imported Sound annotation: the decoded samples of its /Sound stream.
+    bool hasSound = false;
+    std::string soundData;
 
     // Records a change id once, in order of the first change.
     void pushMut(int32_t id);

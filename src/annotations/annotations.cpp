@@ -25,6 +25,16 @@ void Annotations::OnReset() {
     destPatches.clear();
     index_.clear();
     indexed_ = 0;
+    // Answers about records that are gone go with them.
+    authorBuf.clear();
+    contentsBuf.clear();
+    nameBuf.clear();
+    subjectBuf.clear();
+    linkUriBuf.clear();
+    for (std::u16string& slot : wideSlots) slot.clear();
+    soundBuf = std::string();
+    quadPointsBuf.clear();
+    verticesBuf.clear();
 }
 
 void Annotations::FollowPages(const std::vector<int32_t>& newIndex) {

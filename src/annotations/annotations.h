@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -65,6 +66,18 @@ public:
     // handle of the record made from it; the last copy wins.
     std::unordered_map<uint64_t, uint32_t> sourceAnnots;
     std::vector<ImpDestPatch> destPatches;
+
+    // Document-owned buffers the queries hand out pointers into; each is
+    // valid until the next call that fills it.
+    std::string authorBuf;
+    std::string contentsBuf;
+    std::string nameBuf;
+    std::string subjectBuf;
+    std::string linkUriBuf;
+    std::array<std::u16string, 4> wideSlots;  // zero-terminated by std::u16string
+    std::string soundBuf;
+    std::vector<float> quadPointsBuf;
+    std::vector<float> verticesBuf;
 
 private:
     Annot* Lookup(uint32_t handle);

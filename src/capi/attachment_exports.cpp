@@ -5,8 +5,11 @@
 #include <string>
 
 #include "capi/export_frame.h"
-#include "document/error_codes.h"
+#include "capi/refusal.h"
+#include "document/doc_component.h"
 #include "document/embedded_files.h"
+#include "document/error_codes.h"
+#include "document/field_descriptors.h"
 #include "document/named_dests.h"
 #include "zorva/pdf.h"
 
@@ -28,6 +31,71 @@ std::string NoFile(int32_t handle) {
 
 bool FileInRange(const EmbeddedFileTables& t, int32_t handle) {
     return handle >= 1 && handle <= static_cast<int32_t>(t.files.size());
+}
+
+// Sizes of the file-node records, written at their offset 0.
+constexpr int32_t kEmbFileNodeSize = 144;
+constexpr int32_t kRelFileNodeSize = 152;
+constexpr int32_t kFileSpecSize = 152;
+
+// Writes value at byte offset of a host record.
+template <class T>
+void PutAt(void* record, size_t offset, T value) {
+    std::memcpy(static_cast<char*>(record) + offset, &value, sizeof value);
+}
+
+// The name buffers behind the file-node records.
+class FileNodeBuffers final : public DocComponent {
+public:
+    explicit FileNodeBuffers(TRuzuvAduDoc&) {}
+    void OnReset() override {
+        name.clear();
+        wide.clear();
+    }
+    std::string name;
+    std::u16string wide;
+};
+
+// The node of the embedded file a descriptor of kind names: kind 6 fills
+// the 144-byte record, kind 7 (its related files) the 152-byte one, which
+// adds the name widened to UTF-16 after the 8-bit one.
+int32_t FileNode(const void* descriptor, void* out, int32_t kind, std::string_view op) {
+    return Guarded(0, [&]() -> int32_t {
+        const int32_t size = kind == kDescEmbeddedFile ? kEmbFileNodeSize : kRelFileNodeSize;
+        if (!out) return 0;
+        if (!descriptor) {
+            std::memset(out, 0, static_cast<size_t>(size));
+            PutAt<int32_t>(out, 0, size);
+            return -1;
+        }
+        TRuzuvAduDoc* doc = nullptr;
+        int32_t descKind = 0;
+        uint32_t file = 0;
+        if (!ResolveFieldDescriptorH(descriptor, doc, descKind, file)) return 0;
+        std::memset(out, 0, static_cast<size_t>(size));
+        PutAt<int32_t>(out, 0, size);
+        if (descKind != kind) return BadHandle(*doc, op);
+        std::string name;
+        uint64_t bytes = 0;
+        if (!doc->Part<Attachments>().GetEmbFileNodeH(file, name, bytes))
+            return Fail(*doc, op, NoFile(static_cast<int32_t>(file)));
+        FileNodeBuffers& buffers = doc->Part<FileNodeBuffers>();
+        buffers.name = name;
+        const char* text = buffers.name.c_str();
+        const auto low = static_cast<uint32_t>(bytes);
+        PutAt(out, 8, text);
+        if (kind == kDescEmbeddedFile) {
+            PutAt(out, 56, text);
+            PutAt(out, 100, low);
+        } else {
+            buffers.wide.assign(name.begin(), name.end());
+            for (char16_t& unit : buffers.wide) unit = static_cast<char16_t>(unit & 0xFF);
+            PutAt(out, 16, buffers.wide.c_str());
+            PutAt(out, 64, text);
+            PutAt(out, 108, low);
+        }
+        return -1;
+    });
 }
 
 constexpr const char* kNoPortfolio = "The document is not a portfolio; call CreateCollection first!";
@@ -63,8 +131,8 @@ int32_t AttachPath(void* pdf, const C* path, const C* description) {
             Refuse(doc, kErrCannotOpenFile, kErrClassFile, "AttachFile", reason + "!");
             return 0;
         }
-        const uint32_t handle = doc.Part<Attachments>().AttachFileBuf(StoredFileName(path),
-                                                                      DisplayText(description), std::move(bytes));
+        const uint32_t handle = doc.Part<Attachments>().AttachFileBuf(
+            StoredFileName(path), DisplayText(description), std::move(bytes));
         if (handle == 0) return Fail(doc, "AttachFile", "The path names no file!");
         return static_cast<int32_t>(handle);
     });
@@ -106,7 +174,8 @@ template <class C>
 int32_t CreateField(void* pdf, int32_t type, int32_t column, const C* name, const char* key, int32_t visible,
                     int32_t editable) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) -> int32_t {
-        if (!doc.Part<Attachments>().tables.collection) return Fail(doc, "CreateCollectionField", kNoPortfolio);
+        if (!doc.Part<Attachments>().tables.collection)
+            return Fail(doc, "CreateCollectionField", kNoPortfolio);
         return static_cast<int32_t>(doc.Part<Attachments>().CreateCollectionFieldH(
             type, column, DisplayText(name), BytesFromHost(key), visible != 0, editable != 0));
     });
@@ -124,7 +193,8 @@ int32_t CreateItem(void* pdf, int32_t handle, const char* key, bool isNumber, co
         }
         const EmbeddedFileTables& t = doc.Part<Attachments>().tables;
         if (!t.collection) return Fail(doc, kOp, kNoPortfolio);
-        if (handle < 1 || handle > static_cast<int32_t>(t.files.size())) return Fail(doc, kOp, NoFile(handle));
+        if (handle < 1 || handle > static_cast<int32_t>(t.files.size()))
+            return Fail(doc, kOp, NoFile(handle));
         return ApiBool(doc.Part<Attachments>().CreateColItemH(
             CheckedCast<uint32_t>(handle), key, isNumber, DisplayText(text), number, DisplayText(prefix)));
     });
@@ -171,7 +241,8 @@ ZORVA_API int32_t pdfAttachFileExW(void* pdf, const void* buffer, uint32_t size,
 
 ZORVA_API int32_t pdfDeleteEmbeddedFile(void* pdf, int32_t handle) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        if (!doc.Part<Attachments>().DeleteEmbFileH(handle)) return Fail(doc, "DeleteEmbeddedFile", NoFile(handle));
+        if (!doc.Part<Attachments>().DeleteEmbFileH(handle))
+            return Fail(doc, "DeleteEmbeddedFile", NoFile(handle));
         return -1;
     });
 }
@@ -187,7 +258,8 @@ ZORVA_API int32_t pdfGetEmbeddedFile(void* pdf, int32_t handle, TEmbFileInfo* ou
         if (!out) return Fail(doc, kOp, "The record must not be null!");
         EmbeddedFileTables& t = doc.Part<Attachments>().tables;
         const auto h = TryCast<uint32_t>(handle);
-        if (!h || !doc.Part<Attachments>().GetEmbFileDataH(*h, t.dataBuf)) return Fail(doc, kOp, NoFile(handle));
+        if (!h || !doc.Part<Attachments>().GetEmbFileDataH(*h, t.dataBuf))
+            return Fail(doc, kOp, NoFile(handle));
         const uint32_t hv = *h;
         out->data = t.dataBuf.empty() ? nullptr : t.dataBuf.data();
         out->length = out->length2 = static_cast<int32_t>(std::min<size_t>(t.dataBuf.size(), INT32_MAX));
@@ -237,9 +309,29 @@ ZORVA_API int32_t pdfAssociateEmbFile(void* pdf, const void*, const void*, uint3
     });
 }
 
-ZORVA_API int32_t pdfGetFileSpec(const void*, void*) { return 0; }
-ZORVA_API int32_t pdfGetEmbeddedFileNode(const void*, void*) { return 0; }
-ZORVA_API int32_t pdfGetRelFileNode(const void*, void*) { return 0; }
+ZORVA_API int32_t pdfGetFileSpec(const void* descriptor, void* out) {
+    return Guarded(0, [&]() -> int32_t {
+        TRuzuvAduDoc* doc = nullptr;
+        int32_t kind = 0;
+        uint32_t index = 0;
+        if (!out || !ResolveFieldDescriptorH(descriptor, doc, kind, index)) return 0;
+        std::memset(out, 0, kFileSpecSize);
+        PutAt<int32_t>(out, 0, kFileSpecSize);
+        // Only the file of a launch action has a file specification, and no
+        // action can be recorded yet.
+        if (kind != kDescLaunchFile) return BadHandle(*doc, "GetFileSpec");
+        return WrongState(*doc, "GetFileSpec",
+                          "There is no launch action with the handle " + std::to_string(index) + "!");
+    });
+}
+
+ZORVA_API int32_t pdfGetEmbeddedFileNode(const void* descriptor, void* out) {
+    return FileNode(descriptor, out, kDescEmbeddedFile, "GetEmbeddedFileNode");
+}
+
+ZORVA_API int32_t pdfGetRelFileNode(const void* descriptor, void* out) {
+    return FileNode(descriptor, out, kDescRelatedFiles, "GetRelFileNode");
+}
 
 ZORVA_API int32_t pdfCreateCollection(void* pdf, int32_t view) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
@@ -280,7 +372,8 @@ ZORVA_API int32_t pdfSetColSortField(void* pdf, int32_t field, int32_t ascending
         const EmbeddedFileTables& t = doc.Part<Attachments>().tables;
         if (!t.collection) return Fail(doc, "SetColSortField", kNoPortfolio);
         if (!doc.Part<Attachments>().SetColSortFieldH(field, ascending != 0))
-            return Fail(doc, "SetColSortField", "There is no collection field " + std::to_string(field) + "!");
+            return Fail(doc, "SetColSortField",
+                        "There is no collection field " + std::to_string(field) + "!");
         return -1;
     });
 }

@@ -46,6 +46,34 @@ bool IsTextual(const IPtr<IPdfObj>& value) {
     return value && (value->Kind() == PdfObjKind::String || value->Kind() == PdfObjKind::Name);
 }
 
+// The decoded samples of an imported Sound annotation's /Sound stream.
+// Empty when there is no stream or its data was cut at the decode cap: a
+// truncated sound is not the sound.
+std::string DecodeSoundData(PdfSourceDoc* source, const IPtr<IPdfDict>& dict) {
+    IPtr<IPdfStreamObj> stream = DynamicIPtrCast<IPdfStreamObj>(Follow(source, dict->Get("Sound")));
+    if (!stream || !stream->DataPtr()) return {};
+    // The decoder takes direct filter entries only: references are followed
+    // here, one level into arrays.
+    IPtr<IPdfDict> filters = PdfDict();
+    for (const char* key : {"Filter", "DecodeParms", "DP"}) {
+        IPtr<IPdfObj> value = Follow(source, stream->Get(key));
+        if (!value) continue;
+        if (IPtr<IPdfArray> array = DynamicIPtrCast<IPdfArray>(value)) {
+            IPtr<IPdfArray> direct = PdfArray();
+            for (int32_t i = 0; i < array->Count(); ++i) {
+                IPtr<IPdfObj> item = Follow(source, array->Items(i));
+                direct->Add(item ? item : PdfNull());
+            }
+            value = direct;
+        }
+        filters->Put(key, value);
+    }
+    std::string raw(reinterpret_cast<const char*>(stream->DataPtr()), stream->DataSize());
+    bool capped = false;
+    std::string data = DecodeStructureStream(filters, std::move(raw), ReaderDecodeCap(), &capped);
+    return capped ? std::string() : data;
+}
+
 }  // namespace
 
 PackedColor PackedColorOf(PdfSourceDoc* source, const IPtr<IPdfObj>& value, bool& ok) {
@@ -140,6 +168,11 @@ void ImportState::HarvestImportedAnnotMetaH(const IPtr<IPdfDict>& dict, Annot& r
     if (IPtr<IPdfArray> le = DynamicIPtrCast<IPdfArray>(get("LE"))) {
         if (le->Count() >= 1) record.lineEndStart = LineEndingCode(PdfGetName(Follow(source, le->Items(0))));
         if (le->Count() >= 2) record.lineEndEnd = LineEndingCode(PdfGetName(Follow(source, le->Items(1))));
+    }
+
+    if (record.subtype == "Sound") {
+        record.soundData = DecodeSoundData(source, dict);
+        record.hasSound = !record.soundData.empty();
     }
 
     if (record.subtype != "Link") return;

@@ -19,6 +19,7 @@
 namespace zorva {
 
 class TRuzuvAduDoc;
+struct Annot;
 
 // Thrown when a progress callback asks to stop a save.
 struct ProgressCanceled {};
@@ -226,6 +227,13 @@ private:
     IPtr<IPdfArray> BuildPageAnnots(int32_t index) const;
     IPtr<IPdfDict> BuildAnnotDict(size_t index);
     void AddAnnotLinks(size_t index, const IPtr<IPdfDict>& dict);
+    // The named destination, web or file target of a created link.
+    void AddLinkTarget(const Annot& a, IPdfDict& dict) const;
+    // /FS of a file attachment, with the embedded copy when it was attached.
+    IPtr<IPdfDict> AttachmentFileSpec(const Annot& a) const;
+    // Writes each asset as an embedded file and its file specification;
+    // returns the /RichMediaContent dictionary listing them.
+    IPtr<IPdfDict> WriteRichMediaAssets(const Annot& a);
     // The number of the first record with that handle that is written; 0 for none.
     uint32_t AnnotNumOfHandle(uint32_t handle) const;
     // The page of that written record; -1 for none.

@@ -1,11 +1,13 @@
 // The annotation table: handle lookup as the table grows and shrinks, the
-// delete and detach operations, and handles of imported records beside
-// created ones.
+// delete and detach operations, handles of imported records beside created
+// ones, the rectangle mapping, the effective rectangle and the end of every
+// creator.
 
 #include "annotations/annotations.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -171,6 +173,90 @@ TEST_F(AnnotTable, ImportedHandlesSkipCreatedOnes) {
     t.nextHandle = 40;
     t.SyncCreationCounter();
     EXPECT_EQ(t.nextHandle, 40u);
+}
+
+// Rectangles and the end of every creator, on a document with a page open.
+class AnnotPlacement : public testsupport::WithDoc<testsupport::PageTest> {
+protected:
+    Annotations& Table() { return Doc().Part<Annotations>(); }
+};
+
+TEST_F(AnnotPlacement, ApiRectanglesMapToThePage) {
+    const double h = CurrentPageHeight(Doc());
+    ASSERT_EQ(pdfSetBBox(pdf, ZORVA_BOX_CROP, 10, 20, 500, 700), -1);
+    const struct {
+        const char* what;
+        int coords;  // 1 top-down
+        bool visible;
+        bool tmpl;  // a template open
+        std::array<double, 4> api;
+        std::array<double, 4> rect;
+    } cases[] = {
+        {"bottom-up", 0, false, false, {10, 20, 30, 40}, {10, 20, 40, 60}},
+        {"top-down: y to the upper edge", 1, false, false, {10, 20, 30, 40}, {10, h - 60, 40, h - 20}},
+        {"top-down in the crop box", 1, true, false, {0, 0, 100, 50}, {10, 650, 110, 700}},
+        {"bottom-up in the crop box", 0, true, false, {0, 0, 100, 50}, {10, 20, 110, 70}},
+        {"negative sizes invert", 0, false, false, {10, 10, -5, -5}, {10, 10, 5, 5}},
+        {"a template open ignores the crop box", 1, true, true, {0, 0, 100, 50}, {0, h - 50, 100, h}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(pdfSetPageCoords(pdf, c.coords), -1);
+        ASSERT_EQ(pdfSetUseVisibleCoords(pdf, c.visible ? 1 : 0), -1);
+        if (c.tmpl) {
+            ASSERT_GT(pdfBeginTemplate(pdf, 50, 50), -1);
+        }
+        EXPECT_EQ(ComputeAnnotRect(Doc(), c.api[0], c.api[1], c.api[2], c.api[3]), c.rect) << c.what;
+        if (c.tmpl) {
+            ASSERT_TRUE(pdfEndTemplate(pdf));
+        }
+    }
+}
+
+TEST_F(AnnotPlacement, TheLastRectEntryOfFourOrMoreNumbersWins) {
+    const auto numbers = [](std::vector<double> v) {
+        IPtr<IPdfArray> a = PdfArray();
+        for (double x : v) a->Add(PdfReal(x));
+        return IPtr<IPdfObj>(a);
+    };
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, IPtr<IPdfObj>>> extras;
+        std::array<double, 4> rect;
+    } cases[] = {
+        {"none", {}, {1, 2, 3, 4}},
+        {"the second of two",
+         {{"Rect", numbers({5, 6, 7, 8})}, {"Rect", numbers({9, 10, 11, 12})}},
+         {9, 10, 11, 12}},
+        {"three numbers are ignored",
+         {{"Rect", numbers({5, 6, 7, 8})}, {"Rect", numbers({1, 1, 1})}},
+         {5, 6, 7, 8}},
+        {"five numbers: the first four", {{"Rect", numbers({5, 6, 7, 8, 9})}}, {5, 6, 7, 8}},
+        {"not an array", {{"Rect", PdfInt(3)}}, {1, 2, 3, 4}},
+        {"another key", {{"rect", numbers({5, 6, 7, 8})}}, {1, 2, 3, 4}},
+    };
+    for (const auto& c : cases) {
+        Annot a;
+        a.rect = {1, 2, 3, 4};
+        a.extras = c.extras;
+        EXPECT_EQ(EffectiveAnnotRect(a), c.rect) << c.what;
+    }
+}
+
+TEST_F(AnnotPlacement, CreatedRecordsTakeTheNextHandleAndBecomeCurrent) {
+    EXPECT_EQ(Table().currentAnnot, 0u);
+    EXPECT_EQ(Table().FindAnnotH(0), nullptr);
+    Annot a;
+    a.page = 0;
+    EXPECT_EQ(Table().AddCreated(std::move(a)), 1u);
+    EXPECT_EQ(Table().currentAnnot, 1u);
+    // Fields and imported records may have taken handles in between.
+    Table().nextHandle = 7;
+    Annot b;
+    EXPECT_EQ(Table().AddCreated(std::move(b)), 7u);
+    EXPECT_EQ(Table().currentAnnot, 7u);
+    EXPECT_EQ(Table().nextHandle, 8u);
+    ASSERT_NE(Table().FindAnnotH(7), nullptr);
+    EXPECT_EQ(Table().FindAnnotH(7)->handle, 7u);
 }
 
 }  // namespace
