@@ -165,6 +165,14 @@ bool Annotations::DeleteAnnotFromPageH(uint32_t page, uint32_t handle) {
     return false;
 }
 
+Annot NewAnnotRecord(const TRuzuvAduDoc& doc, AnnotKind kind, std::string_view subtype) {
+    Annot a;
+    a.kind = kind;
+    a.page = doc.content.currentPage;
+    a.subtype = subtype;
+    return a;
+}
+
 bool CanCreateAnnot(const TRuzuvAduDoc& doc) { return doc.content.open && doc.content.currentPage >= 0; }
 
 double CurrentPageHeight(const TRuzuvAduDoc& doc) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -90,6 +91,8 @@ private:
 // Whether a creator may add an annotation: the document's output is open
 // and a page is current.
 bool CanCreateAnnot(const TRuzuvAduDoc& doc);
+// A record as every creator starts it: kind, the current page, subtype.
+Annot NewAnnotRecord(const TRuzuvAduDoc& doc, AnnotKind kind, std::string_view subtype);
 // Height of the current page, or the page size waiting for the next page
 // when no page is current.
 double CurrentPageHeight(const TRuzuvAduDoc& doc);

@@ -39,15 +39,6 @@ IconBox AttachmentIcon(int32_t index) {
     return kIcons[static_cast<size_t>(index)];
 }
 
-// A record with the fields every creator sets first.
-Annot NewRecord(const TRuzuvAduDoc& doc, AnnotKind kind, std::string_view subtype) {
-    Annot a;
-    a.kind = kind;
-    a.page = doc.content.currentPage;
-    a.subtype = subtype;
-    return a;
-}
-
 bool TopDown(const TRuzuvAduDoc& doc) { return doc.Part<Drawing>().state.pageCoordMode == 1; }
 
 // The last positive border width the record's own field or its extra
@@ -93,7 +84,7 @@ uint32_t TextAnnotH(TRuzuvAduDoc& doc, double x, double y, double /*width*/, dou
                     const std::string& author, const std::string& contents, int32_t icon, bool open) {
     if (!CanCreateAnnot(doc)) return 0;
     const IconBox box = NoteIcon(icon);
-    Annot a = NewRecord(doc, kAnnotText, "Text");
+    Annot a = NewAnnotRecord(doc, kAnnotText, "Text");
     // (x, y) is the icon's upper-left corner whichever way y runs.
     a.rect = ComputeAnnotRect(doc, x, TopDown(doc) ? y : y - box.height, box.width, box.height);
     a.hasColor = true;
@@ -112,7 +103,7 @@ uint32_t AddFreeTextAnnotH(TRuzuvAduDoc& doc, double x, double y, double width, 
     if (!CanCreateAnnot(doc)) return 0;
     // Too small to hold a line of text; a NaN size is refused alike.
     if (!(width >= 4 && height >= 4)) return 0xFFFFFFFFu;
-    Annot a = NewRecord(doc, kAnnotFreeText, "FreeText");
+    Annot a = NewAnnotRecord(doc, kAnnotFreeText, "FreeText");
     a.rect = ComputeAnnotRect(doc, x, y, width, height);
     a.author = author;
     a.contents = contents;
@@ -153,7 +144,7 @@ uint32_t StampAnnotH(TRuzuvAduDoc& doc, const std::string& stampName, double x, 
                      double height, const std::string& author, const std::string& subject,
                      const std::string& contents) {
     if (!CanCreateAnnot(doc)) return 0;
-    Annot a = NewRecord(doc, kAnnotStamp, "Stamp");
+    Annot a = NewAnnotRecord(doc, kAnnotStamp, "Stamp");
     // The stamp's lettering needs a minimum height for its width.
     a.rect = ComputeAnnotRect(doc, x, y, width, std::max(0.27 * width, height));
     a.stampName = stampName;
@@ -169,7 +160,7 @@ uint32_t StampAnnotH(TRuzuvAduDoc& doc, const std::string& stampName, double x, 
 uint32_t AddCaretAnnotH(TRuzuvAduDoc& doc, double x, double y, double width, double height, PackedColor color,
                         const std::string& author, const std::string& subject, const std::string& contents) {
     if (!CanCreateAnnot(doc)) return 0;
-    Annot a = NewRecord(doc, kAnnotCaret, "Caret");
+    Annot a = NewAnnotRecord(doc, kAnnotCaret, "Caret");
     a.rect = ComputeAnnotRect(doc, x, y, width, height);
     a.hasColor = true;
     a.color = color;
@@ -181,7 +172,7 @@ uint32_t AddCaretAnnotH(TRuzuvAduDoc& doc, double x, double y, double width, dou
 
 uint32_t AddWatermarkAnnotH(TRuzuvAduDoc& doc, double x, double y, double width, double height) {
     if (!CanCreateAnnot(doc)) return 0xFFFFFFFFu;
-    Annot a = NewRecord(doc, kAnnotWatermark, "Watermark");
+    Annot a = NewAnnotRecord(doc, kAnnotWatermark, "Watermark");
     a.rect = ComputeAnnotRect(doc, x, y, width, height);
     return doc.Part<Annotations>().AddCreated(std::move(a));
 }
@@ -192,7 +183,7 @@ uint32_t AddFileAttachAnnotH(TRuzuvAduDoc& doc, double x, double y, int32_t icon
     if (!CanCreateAnnot(doc)) return 0;
     if (data.empty()) return 0xFFFFFFFFu;
     const IconBox box = AttachmentIcon(icon);
-    Annot a = NewRecord(doc, kAnnotFileAttachment, "FileAttachment");
+    Annot a = NewAnnotRecord(doc, kAnnotFileAttachment, "FileAttachment");
     a.rect = ComputeAnnotRect(doc, x, y, box.width, box.height);
     a.hasColor = true;
     a.color = kNoteColor;

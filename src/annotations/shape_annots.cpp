@@ -13,14 +13,6 @@ namespace zorva {
 
 namespace {
 
-Annot NewRecord(const TRuzuvAduDoc& doc, AnnotKind kind, std::string_view subtype) {
-    Annot a;
-    a.kind = kind;
-    a.page = doc.content.currentPage;
-    a.subtype = subtype;
-    return a;
-}
-
 void SetTexts(Annot& a, const std::string& author, const std::string& subject, const std::string& contents) {
     a.author = author;
     a.subject = subject;
@@ -60,7 +52,8 @@ uint32_t AddShapeAnnotH(TRuzuvAduDoc& doc, bool circle, double x, double y, doub
                         double lineWidth, PackedColor fill, PackedColor stroke, const std::string& author,
                         const std::string& subject, const std::string& contents) {
     if (!CanCreateAnnot(doc)) return 0;
-    Annot a = circle ? NewRecord(doc, kAnnotCircle, "Circle") : NewRecord(doc, kAnnotSquare, "Square");
+    Annot a =
+        circle ? NewAnnotRecord(doc, kAnnotCircle, "Circle") : NewAnnotRecord(doc, kAnnotSquare, "Square");
     a.rect = ComputeAnnotRect(doc, x, y, width, height);
     a.hasColor = true;
     a.color = stroke;
@@ -90,7 +83,7 @@ uint32_t AddLineAnnotH(TRuzuvAduDoc& doc, double x1, double y1, double x2, doubl
     const double py1 = x1 * m[1] + y1 * m[3] + m[5];
     const double px2 = x2 * m[0] + y2 * m[2] + m[4];
     const double py2 = x2 * m[1] + y2 * m[3] + m[5];
-    Annot a = NewRecord(doc, kAnnotLine, "Line");
+    Annot a = NewAnnotRecord(doc, kAnnotLine, "Line");
     // Room for line endings around the segment.
     a.rect = SegmentBox(px1, py1, px2, py2, 10);
     a.points = {px1, py1, px2, py2};
@@ -166,8 +159,8 @@ uint32_t AddPolyAnnotH(TRuzuvAduDoc& doc, bool polyline, const float* points, ui
                        double lineWidth, PackedColor fill, PackedColor stroke, const std::string& author,
                        const std::string& subject, const std::string& contents) {
     if (!CanCreateAnnot(doc)) return 0;
-    Annot a =
-        polyline ? NewRecord(doc, kAnnotPolyLine, "PolyLine") : NewRecord(doc, kAnnotPolygon, "Polygon");
+    Annot a = polyline ? NewAnnotRecord(doc, kAnnotPolyLine, "PolyLine")
+                       : NewAnnotRecord(doc, kAnnotPolygon, "Polygon");
     if (!TakePoints(points, count, a.points, a.rect)) return 0;
     a.hasColor = true;
     a.color = stroke;
@@ -186,7 +179,7 @@ uint32_t AddInkAnnotH(TRuzuvAduDoc& doc, const float* points, uint32_t count, do
                       PackedColor color, const std::string& author, const std::string& subject,
                       const std::string& contents) {
     if (!CanCreateAnnot(doc)) return 0;
-    Annot a = NewRecord(doc, kAnnotInk, "Ink");
+    Annot a = NewAnnotRecord(doc, kAnnotInk, "Ink");
     if (!TakePoints(points, count, a.points, a.rect)) return 0;
     a.hasColor = true;
     a.color = color;
@@ -236,7 +229,7 @@ uint32_t AddMarkupAnnotH(TRuzuvAduDoc& doc, const std::string& subtype, double x
                          double height, PackedColor color, const std::string& author,
                          const std::string& subject, const std::string& contents) {
     if (!CanCreateAnnot(doc)) return 0;
-    Annot a = NewRecord(doc, kAnnotTextMarkup, subtype);
+    Annot a = NewAnnotRecord(doc, kAnnotTextMarkup, subtype);
     a.rect = ComputeAnnotRect(doc, x, y, width, height);
     a.hasColor = true;
     a.color = color;

@@ -44,18 +44,6 @@ void PutAt(void* record, size_t offset, T value) {
     std::memcpy(static_cast<char*>(record) + offset, &value, sizeof value);
 }
 
-// The name buffers behind the file-node records.
-class FileNodeBuffers final : public DocComponent {
-public:
-    explicit FileNodeBuffers(TRuzuvAduDoc&) {}
-    void OnReset() override {
-        name.clear();
-        wide.clear();
-    }
-    std::string name;
-    std::u16string wide;
-};
-
 // The node of the embedded file a descriptor of kind names: kind 6 fills
 // the 144-byte record, kind 7 (its related files) the 152-byte one, which
 // adds the name widened to UTF-16 after the 8-bit one.
@@ -79,18 +67,18 @@ int32_t FileNode(const void* descriptor, void* out, int32_t kind, std::string_vi
         uint64_t bytes = 0;
         if (!doc->Part<Attachments>().GetEmbFileNodeH(file, name, bytes))
             return Fail(*doc, op, NoFile(static_cast<int32_t>(file)));
-        FileNodeBuffers& buffers = doc->Part<FileNodeBuffers>();
-        buffers.name = name;
-        const char* text = buffers.name.c_str();
+        EmbeddedFileTables& buffers = doc->Part<Attachments>().tables;
+        buffers.nodeNameBuf = name;
+        const char* text = buffers.nodeNameBuf.c_str();
         const auto low = static_cast<uint32_t>(bytes);
         PutAt(out, 8, text);
         if (kind == kDescEmbeddedFile) {
             PutAt(out, 56, text);
             PutAt(out, 100, low);
         } else {
-            buffers.wide.assign(name.begin(), name.end());
-            for (char16_t& unit : buffers.wide) unit = static_cast<char16_t>(unit & 0xFF);
-            PutAt(out, 16, buffers.wide.c_str());
+            buffers.nodeNameWide.assign(name.begin(), name.end());
+            for (char16_t& unit : buffers.nodeNameWide) unit = static_cast<char16_t>(unit & 0xFF);
+            PutAt(out, 16, buffers.nodeNameWide.c_str());
             PutAt(out, 64, text);
             PutAt(out, 108, low);
         }

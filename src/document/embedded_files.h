@@ -66,6 +66,9 @@ struct EmbeddedFileTables {
     std::string nameBuf;
     std::u16string nameBufW;
     std::string sortKeyBuf;
+    // Names handed out by the file-node queries, valid until the next one.
+    std::string nodeNameBuf;
+    std::u16string nodeNameWide;
 };
 
 // The whole file at path (a UTF-8 path); false when it is not a regular

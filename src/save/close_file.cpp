@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "annotations/annotations.h"
 #include "document/doc.h"
 #include "document/error_codes.h"
 #include "document/page.h"
@@ -155,6 +156,19 @@ const uint8_t* GetBuffer(TRuzuvAduDoc& doc, uint32_t* size) {
 
 bool SnapshotToBuffer(TRuzuvAduDoc& doc, std::vector<uint8_t>& out) {
     out.clear();
+    // Writing a pop-up uses up its record's flag; a snapshot is not the save,
+    // so the file written later must still get every pop-up.
+    struct PopupFlags {
+        std::vector<Annot>& table;
+        std::vector<uint8_t> saved;
+        explicit PopupFlags(std::vector<Annot>& t) : table(t) {
+            saved.reserve(t.size());
+            for (const Annot& a : t) saved.push_back(a.wantsPopup ? 1 : 0);
+        }
+        ~PopupFlags() {
+            for (size_t i = 0; i < saved.size() && i < table.size(); ++i) table[i].wantsPopup = saved[i] != 0;
+        }
+    } keep(doc.Part<Annotations>().table);
     try {
         out = SerializeToBytes(doc);
     } catch (const ProgressCanceled&) {

@@ -153,6 +153,8 @@ TEST(SaveBehaviour, SnapshotLeavesTheDocumentOpenAndTheNextSaveComplete) {
     pdfCreateNewPDFA(pdf, path.c_str());
     AppendPages(pdf, 2);
     pdfEditPage(pdf, 2);
+    // A note asks for a pop-up: the snapshot writes one, and so must the file.
+    ASSERT_GT(pdfTextAnnotA(pdf, "A", "note", 0, 0, 100, 700, 0, 0), 0u);
     std::vector<uint8_t> snapshot;
     ASSERT_TRUE(SnapshotToBuffer(DocOf(pdf), snapshot));
     EXPECT_EQ(pdfHaveOpenDoc(pdf), -1);
@@ -167,6 +169,11 @@ TEST(SaveBehaviour, SnapshotLeavesTheDocumentOpenAndTheNextSaveComplete) {
     EXPECT_TRUE(testsupport::QpdfCheckClean(path, &report)) << report;
     EXPECT_EQ(testsupport::RunTool({"qpdf", "--show-npages", dir.Path("snapshot.pdf")}).output, "2\n");
     EXPECT_EQ(testsupport::RunTool({"qpdf", "--show-npages", path}).output, "3\n");
+    for (const std::string& file : {dir.Path("snapshot.pdf"), path}) {
+        const std::string objects =
+            testsupport::RunTool({"qpdf", "--qdf", "--object-streams=disable", file, "-"}).output;
+        EXPECT_NE(objects.find("/Subtype /Popup"), std::string::npos) << file;
+    }
     pdfDeletePDF(pdf);
 }
 
