@@ -505,8 +505,8 @@ static void add_images_page(void* pdf) {
 }
 
 /* A last page with one annotation of every kind: a note with a reply that
-   accepts it, a free text, a stamp, a caret, a watermark annotation, a file
-   attachment from a buffer, a square, a circle, a line, a polygon, a
+   accepts it, a free-text callout, a stamp, a caret, a watermark annotation,
+   a file attachment from a buffer, a square, a circle, a line, a polygon, a
    polyline, an ink stroke and the four text markups. Readers show their
    pop-ups and list the attached file. */
 static void add_annotation_page(void* pdf) {
@@ -525,7 +525,9 @@ static void add_annotation_page(void* pdf) {
     /* The note's upper-left corner is (100, 700); its icon sets the size. */
     note = pdfTextAnnotA(pdf, "Zorva", "A note :) with a \\ backslash", ZORVA_NOTE_ICON_COMMENT, 1, 100, 700,
                          0, 0);
-    pdfFreeTextAnnotA(pdf, "Zorva", "Free text", ZORVA_ALIGN_LEFT, 300, 700, 200, 40);
+    /* A free text whose callout line points at the note. */
+    pdfConvToFreeTextCallout(pdf, pdfFreeTextAnnotA(pdf, "Zorva", "Free text", ZORVA_ALIGN_LEFT, 300, 700, 200, 40),
+                             ZORVA_LINE_END_OPEN_ARROW, 120, 690, 30);
     /* Never flatter than 27% of its width: 200 x 20 is written 200 x 54. */
     pdfStampAnnotA(pdf, ZORVA_STAMP_APPROVED, "Zorva", "Stamp", "Approved", 300, 600, 200, 20);
     pdfCaretAnnotA(pdf, 0x0000FF, 0, "Zorva", "Caret", "Insert here", 100, 600, 20, 20); /* red */

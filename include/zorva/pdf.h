@@ -2758,6 +2758,12 @@ ZORVA_API int32_t pdfSetAnnotLineEndStyle(void* pdf, uint32_t handle, int32_t st
 ZORVA_API int32_t pdfSetAnnotOpacity(void* pdf, uint32_t handle, double opacity);
 /* Open state of a note or pop-up (non-zero open). -1, or 0. */
 ZORVA_API int32_t pdfSetAnnotOpenState(void* pdf, uint32_t handle, int32_t open);
+/* Turns a free text into a callout: a line from (pointX, pointY) to a knee
+   kneeLength left of the box, ending on the middle of its left edge, with
+   line ending ZORVA_LINE_END_* at the point; the rectangle grows to hold
+   the line. -1, or 0 (also for an annotation that is not a free text). */
+ZORVA_API int32_t pdfConvToFreeTextCallout(void* pdf, uint32_t handle, int32_t lineEnd, float pointX, float pointY,
+                                           float kneeLength);
 /* Stores date (seconds as "D:" and ten right-aligned digits) under kind
    ZORVA_ANNOT_DATE_*. A non-zero isField is refused (0). -1, or 0. */
 ZORVA_API int32_t pdfSetAnnotOrFieldDate(void* pdf, uint32_t handle, int32_t isField, int32_t dateKind,

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "annotations/annot_creators.h"
 #include "annotations/annot_queries.h"
 #include "annotations/annot_setters.h"
 #include "annotations/annotations.h"
@@ -207,6 +208,17 @@ ZORVA_API int32_t pdfSetAnnotOpacity(void* pdf, uint32_t annot, double opacity) 
 ZORVA_API int32_t pdfSetAnnotOpenState(void* pdf, uint32_t annot, int32_t open) {
     return SetAnnot(pdf, annot, -1, kInvalidValue,
                     [&](TRuzuvAduDoc& doc) { return SetAnnotOpenStateH(doc, annot, open != 0); });
+}
+
+ZORVA_API int32_t pdfConvToFreeTextCallout(void* pdf, uint32_t annot, int32_t lineEnd, float pointX,
+                                           float pointY, float kneeLength) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) -> int32_t {
+        constexpr std::string_view op = "ConvToFreeTextCallout";
+        if (!IsPdfCoordinate(pointX) || !IsPdfCoordinate(pointY) || !IsPdfCoordinate(kneeLength))
+            return BadValue(doc, op);
+        if (ConvToFreeTextCalloutH(doc, annot, pointX, pointY, kneeLength, lineEnd)) return -1;
+        return SetterRefused(doc, op, annot, "The annotation is not a free text!");
+    });
 }
 
 ZORVA_API int32_t pdfSetAnnotOrFieldDate(void* pdf, uint32_t handle, int32_t isField, int32_t dateKind,

@@ -304,6 +304,50 @@ TEST(AnnotationSetters, ResetAppearanceAnswersForAnyExistingAnnotation) {
     EXPECT_EQ(LastLogged(pdf.h).message, "ResetAnnotAP: Invalid handle!");
 }
 
+TEST(AnnotationCallout, FreeTextBecomesACalloutAndOtherKindsAreRefused) {
+    testsupport::TempDir dir;
+    const std::string path = dir.Path("callout.pdf");
+    {
+        PdfHandle pdf(testsupport::Start::kDocument, path);
+        ASSERT_TRUE(pdfAppend(pdf.h));
+        const uint32_t box =
+            pdfFreeTextAnnotA(pdf.h, "author", "callout", ZORVA_ALIGN_LEFT, 100, 600, 200, 50);
+        ASSERT_GT(box, 0u);
+        EXPECT_EQ(pdfConvToFreeTextCallout(pdf.h, box, ZORVA_LINE_END_CLOSED_ARROW, 50, 500, 20), -1);
+        const uint32_t note = Note(pdf.h);
+        const struct {
+            uint32_t annot;
+            float x;
+            const char* message;
+        } refused[] = {
+            {note, 50, "ConvToFreeTextCallout: The annotation is not a free text!"},
+            {9999, 50, "ConvToFreeTextCallout: Invalid handle!"},
+            {box, 1e9f, "ConvToFreeTextCallout: Invalid value!"},
+        };
+        for (const auto& c : refused) {
+            EXPECT_EQ(pdfConvToFreeTextCallout(pdf.h, c.annot, 0, c.x, 500, 20), 0) << c.message;
+            EXPECT_EQ(LastLogged(pdf.h).message, c.message);
+        }
+        ASSERT_TRUE(pdfEndPage(pdf.h));
+        ASSERT_TRUE(pdfCloseFile(pdf.h));
+    }
+    ASSERT_TRUE(testsupport::QpdfCheckClean(path));
+    // The line runs from the point to a knee 20 left of the box and ends on
+    // the middle of its left edge (y 625); the rectangle takes the point in.
+    const testsupport::ToolResult callout = testsupport::RunTool(
+        {"/usr/bin/python3", "-c",
+         "import sys, pikepdf\n"
+         "pdf = pikepdf.open(sys.argv[1])\n"
+         "for a in pdf.pages[0].Annots:\n"
+         "    if a.Subtype == '/FreeText':\n"
+         "        print(a.IT, [float(v) for v in a.CL], [float(v) for v in a.Rect], a.LE)\n",
+         path});
+    ASSERT_EQ(callout.status, 0) << callout.output;
+    EXPECT_EQ(callout.output,
+              "/FreeTextCallout [50.0, 500.0, 80.0, 625.0, 100.0, 625.0] [50.0, 500.0, 300.0, 650.0] "
+              "/ClosedArrow\n");
+}
+
 TEST(AnnotationDefaults, DocumentValuesRoundTrip) {
     PdfHandle pdf;
     EXPECT_EQ(pdfGetLinkHighlightMode(pdf.h), 0);
