@@ -19,6 +19,21 @@ void SetTexts(Annot& a, const std::string& author, const std::string& subject, c
     a.contents = contents;
 }
 
+// The drawing fields the shape creators share: stroke colour, line width
+// and the texts; fill is the interior colour, or none.
+void SetDrawing(Annot& a, PackedColor stroke, const PackedColor* fill, double lineWidth,
+                const std::string& author, const std::string& subject, const std::string& contents) {
+    a.hasColor = true;
+    a.color = stroke;
+    if (fill) {
+        a.hasInteriorColor = true;
+        a.interiorColor = *fill;
+    }
+    a.hasBorderWidth = true;
+    a.borderWidth = lineWidth;
+    SetTexts(a, author, subject, contents);
+}
+
 // The segment's box grown by margin on every side.
 std::array<double, 4> SegmentBox(double x1, double y1, double x2, double y2, double margin) {
     return {std::min(x1, x2) - margin, std::min(y1, y2) - margin, std::max(x1, x2) + margin,
@@ -55,13 +70,7 @@ uint32_t AddShapeAnnotH(TRuzuvAduDoc& doc, bool circle, double x, double y, doub
     Annot a =
         circle ? NewAnnotRecord(doc, kAnnotCircle, "Circle") : NewAnnotRecord(doc, kAnnotSquare, "Square");
     a.rect = ComputeAnnotRect(doc, x, y, width, height);
-    a.hasColor = true;
-    a.color = stroke;
-    a.hasInteriorColor = true;
-    a.interiorColor = fill;
-    a.hasBorderWidth = true;
-    a.borderWidth = lineWidth;
-    SetTexts(a, author, subject, contents);
+    SetDrawing(a, stroke, &fill, lineWidth, author, subject, contents);
     a.wantsPopup = true;
     return doc.Part<Annotations>().AddCreated(std::move(a));
 }
@@ -91,13 +100,7 @@ uint32_t AddLineAnnotH(TRuzuvAduDoc& doc, double x1, double y1, double x2, doubl
     a.linePoints = {px1, py1, px2, py2};
     a.lineEndStart = static_cast<uint32_t>(startEnding) <= 9 ? startEnding : 0;
     a.lineEndEnd = static_cast<uint32_t>(endEnding) <= 9 ? endEnding : 0;
-    a.hasColor = true;
-    a.color = stroke;
-    a.hasInteriorColor = true;
-    a.interiorColor = fill;
-    a.hasBorderWidth = true;
-    a.borderWidth = lineWidth;
-    SetTexts(a, author, subject, contents);
+    SetDrawing(a, stroke, &fill, lineWidth, author, subject, contents);
     a.wantsPopup = true;
     a.wantsDefaultAP = true;
     return doc.Part<Annotations>().AddCreated(std::move(a));
@@ -162,16 +165,8 @@ uint32_t AddPolyAnnotH(TRuzuvAduDoc& doc, bool polyline, const float* points, ui
     Annot a = polyline ? NewAnnotRecord(doc, kAnnotPolyLine, "PolyLine")
                        : NewAnnotRecord(doc, kAnnotPolygon, "Polygon");
     if (!TakePoints(points, count, a.points, a.rect)) return 0;
-    a.hasColor = true;
-    a.color = stroke;
     // An open path has no interior to fill.
-    if (!polyline) {
-        a.hasInteriorColor = true;
-        a.interiorColor = fill;
-    }
-    a.hasBorderWidth = true;
-    a.borderWidth = lineWidth;
-    SetTexts(a, author, subject, contents);
+    SetDrawing(a, stroke, polyline ? nullptr : &fill, lineWidth, author, subject, contents);
     return doc.Part<Annotations>().AddCreated(std::move(a));
 }
 
@@ -181,11 +176,7 @@ uint32_t AddInkAnnotH(TRuzuvAduDoc& doc, const float* points, uint32_t count, do
     if (!CanCreateAnnot(doc)) return 0;
     Annot a = NewAnnotRecord(doc, kAnnotInk, "Ink");
     if (!TakePoints(points, count, a.points, a.rect)) return 0;
-    a.hasColor = true;
-    a.color = color;
-    a.hasBorderWidth = true;
-    a.borderWidth = lineWidth;
-    SetTexts(a, author, subject, contents);
+    SetDrawing(a, color, nullptr, lineWidth, author, subject, contents);
     return doc.Part<Annotations>().AddCreated(std::move(a));
 }
 

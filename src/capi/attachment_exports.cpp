@@ -305,7 +305,7 @@ ZORVA_API int32_t pdfGetFileSpec(const void* descriptor, void* out) {
         if (!out || !ResolveFieldDescriptorH(descriptor, doc, kind, index)) return 0;
         std::memset(out, 0, kFileSpecSize);
         PutAt<int32_t>(out, 0, kFileSpecSize);
-        // Only the file of a launch action has a file specification, and no
+        // Only the file of a launch action has a /Filespec query, and no
         // action can be recorded yet.
         if (kind != kDescLaunchFile) return BadHandle(*doc, "GetFileSpec");
         return WrongState(*doc, "GetFileSpec",

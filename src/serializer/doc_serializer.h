@@ -231,7 +231,7 @@ private:
     void AddLinkTarget(const Annot& a, IPdfDict& dict) const;
     // /FS of a file attachment, with the embedded copy when it was attached.
     IPtr<IPdfDict> AttachmentFileSpec(const Annot& a) const;
-    // Writes each asset as an embedded file and its file specification;
+    // Writes each asset as an embedded file with its /Filespec dictionary;
     // returns the /RichMediaContent dictionary listing them.
     IPtr<IPdfDict> WriteRichMediaAssets(const Annot& a);
     // The number of the first record with that handle that is written; 0 for none.
