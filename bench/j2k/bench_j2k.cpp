@@ -38,23 +38,8 @@ constexpr int kRuns = 3;
 constexpr int kWidth = 4000;
 constexpr int kHeight = 3000;
 
+// Appended to the shared photo script.
 const char* const kMakeInputs = R"PY(
-import os
-import subprocess
-import sys
-
-from PIL import Image, ImageChops, ImageDraw
-
-out = sys.argv[1]
-w, h = 4000, 3000
-red = Image.linear_gradient("L").resize((w, h))
-green = Image.radial_gradient("L").resize((w, h))
-blue = red.transpose(Image.Transpose.ROTATE_180)
-grain = Image.effect_noise((w, h), 12)
-im = Image.merge("RGB", [ImageChops.add(b, grain, scale=1.0, offset=-128) for b in (red, green, blue)])
-d = ImageDraw.Draw(im)
-d.ellipse((800, 600, 2400, 1900), fill=(200, 40, 60))
-d.rectangle((2600, 300, 3700, 2700), fill=(20, 180, 90))
 ppm = os.path.join(out, "photo.ppm")
 im.save(ppm)
 subprocess.run(["opj_compress", "-i", ppm, "-o", os.path.join(out, "rev.j2k"), "-r", "24"], check=True,
@@ -64,7 +49,8 @@ subprocess.run(["opj_compress", "-i", ppm, "-o", os.path.join(out, "irr.j2k"), "
 )PY";
 
 struct Inputs : benchtiming::ScriptInputs {
-    Inputs() : ScriptInputs("zorva_bench_j2k", kMakeInputs) {}
+    Inputs()
+        : ScriptInputs("zorva_bench_j2k", (std::string(benchtiming::kPhotoScript) + kMakeInputs).c_str()) {}
 };
 
 const Inputs& TheInputs() {

@@ -35,23 +35,8 @@ constexpr int kRuns = 5;
 constexpr int kWidth = 4000;
 constexpr int kHeight = 3000;
 
+// Appended to the shared photo script.
 const char* const kMakeInputs = R"PY(
-import os
-import subprocess
-import sys
-
-from PIL import Image, ImageChops, ImageDraw
-
-out = sys.argv[1]
-w, h = 4000, 3000
-red = Image.linear_gradient("L").resize((w, h))
-green = Image.radial_gradient("L").resize((w, h))
-blue = red.transpose(Image.Transpose.ROTATE_180)
-grain = Image.effect_noise((w, h), 12)
-im = Image.merge("RGB", [ImageChops.add(b, grain, scale=1.0, offset=-128) for b in (red, green, blue)])
-d = ImageDraw.Draw(im)
-d.ellipse((800, 600, 2400, 1900), fill=(200, 40, 60))
-d.rectangle((2600, 300, 3700, 2700), fill=(20, 180, 90))
 for y in range(100, 2900, 60):
     d.text((100, y), "Zorva reads 2718 words " * 8, fill=(250, 250, 250))
 ppm = os.path.join(out, "photo.ppm")
@@ -67,7 +52,8 @@ struct Inputs : benchtiming::ScriptInputs {
     std::string rgb;
     bool ready = false;
 
-    Inputs() : ScriptInputs("zorva_bench_jpeg", kMakeInputs) {
+    Inputs()
+        : ScriptInputs("zorva_bench_jpeg", (std::string(benchtiming::kPhotoScript) + kMakeInputs).c_str()) {
         if (!Made()) return;
         const std::string ppm = ReadWhole(Path("photo.ppm"));
         const size_t size = size_t{kWidth} * kHeight * 3;

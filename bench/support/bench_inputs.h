@@ -43,6 +43,28 @@ inline bool RunQuiet(const std::vector<std::string>& argv) {
     return rc == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// The first lines of a script that makes a 4000 x 3000 photo-like picture
+// `im` (gradients, grain and two flat shapes) in the folder `out`; the
+// benchmarks append what they draw and write from it.
+inline constexpr const char* kPhotoScript = R"PY(
+import os
+import subprocess
+import sys
+
+from PIL import Image, ImageChops, ImageDraw
+
+out = sys.argv[1]
+w, h = 4000, 3000
+red = Image.linear_gradient("L").resize((w, h))
+green = Image.radial_gradient("L").resize((w, h))
+blue = red.transpose(Image.Transpose.ROTATE_180)
+grain = Image.effect_noise((w, h), 12)
+im = Image.merge("RGB", [ImageChops.add(b, grain, scale=1.0, offset=-128) for b in (red, green, blue)])
+d = ImageDraw.Draw(im)
+d.ellipse((800, 600, 2400, 1900), fill=(200, 40, 60))
+d.rectangle((2600, 300, 3700, 2700), fill=(20, 180, 90))
+)PY";
+
 // A temporary folder that a python3 script fills with the inputs (the
 // script gets the folder as its argument); removed with the object.
 class ScriptInputs {
