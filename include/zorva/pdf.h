@@ -4133,6 +4133,21 @@ ZORVA_API int32_t pdfLockDocument(void* pdf);
    error message) when this thread does not hold the lock. */
 ZORVA_API int32_t pdfUnlockDocument(void* pdf);
 
+/* ---- Actions ------------------------------------------------------------ */
+
+/* Actions are created once and numbered from 1; they reach the file only
+   when bound to an owner (open action, annotation, outline item, document
+   event, form field or page) with pdfAddActionToObj. */
+
+/* ---- Media annotations: 3D views and rich-media assets ------------------- */
+
+/* 3D annotations keep their views in a per-document registry; a view is
+   named by the handle registry position * 4096 + view position + 1. */
+
+/* ---- Annotation editing and appearances ---------------------------------- */
+
+/* Edits of existing annotations, appearance templates and flattening. */
+
 #ifdef __cplusplus
 }
 #endif

@@ -50,7 +50,6 @@ void FormFields::OnReset() {
     fieldRoots.clear();
     impFieldCursor = 1;
     impKidCursor = static_cast<int32_t>(kImportedKidHandleBase);
-    calcOrder.clear();
     importedFieldList.clear();
     formFontNames.clear();
     formFontObjs.clear();
@@ -253,10 +252,6 @@ std::string FormFields::UniqueImportedFieldName(const std::string& name,
 
 void FormFields::AddImportedFieldRef(int32_t kind, uint32_t value) {
     importedFieldList.push_back({kind, value});
-}
-
-void FormFields::AddToCalcOrder(uint32_t handle) {
-    if (std::find(calcOrder.begin(), calcOrder.end(), handle) == calcOrder.end()) calcOrder.push_back(handle);
 }
 
 void FormFields::InvalidateNameIndex() {

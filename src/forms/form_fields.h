@@ -1,8 +1,8 @@
 #pragma once
 
 // The document's form fields: created fields, fields that arrived with
-// imported pages and templates, field groups, the calculation order, and
-// what the writer lists in the form dictionary for imported fields.
+// imported pages and templates, field groups, and what the writer lists in the form dictionary for imported
+// fields.
 
 #include <cstdint>
 #include <string>
@@ -86,8 +86,6 @@ public:
     std::string UniqueImportedFieldName(const std::string& name, std::vector<std::string>& callNames);
     // Appends an entry to the imported-field list.
     void AddImportedFieldRef(int32_t kind, uint32_t value);
-    // Appends handle to the calculation order unless it holds it.
-    void AddToCalcOrder(uint32_t handle);
     // Forgets the name index: call after a /T of a listed field changed.
     void InvalidateNameIndex();
     // The dictionary of a created or imported field (created fields first;
@@ -99,7 +97,6 @@ public:
     std::vector<FieldRoot> fieldRoots;
     int32_t impFieldCursor = 0;
     int32_t impKidCursor = 0;
-    std::vector<uint32_t> calcOrder;
     std::vector<ImportedFieldRef> importedFieldList;
     // Fonts named by the default appearances of imported template fields,
     // written into /AcroForm /DR /Font beside /Helv and /ZaDb.

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "annotations/actions.h"
 #include "document/doc.h"
 #include "document/graphics_resources.h"
 #include "document/graphics_tables.h"
@@ -217,13 +218,12 @@ void ImportState::ImportSourceFieldCalcOrder(const std::vector<std::pair<uint32_
     // The first pair of a source object decides.
     std::unordered_map<uint32_t, uint32_t> handleOf;
     for (const auto& [objNum, handle] : pairs) handleOf.emplace(objNum, handle);
-    FormFields& fields = doc_.Part<FormFields>();
     const int32_t count = order->Count();
     for (int32_t k = 0; k < count; ++k) {
         const IPtr<IPdfObj> item = order->Items(k);
         if (!IsRef(item)) continue;
         const auto found = handleOf.find(PdfGetRefNum(item));
-        if (found != handleOf.end() && found->second != 0) fields.AddToCalcOrder(found->second);
+        if (found != handleOf.end() && found->second != 0) doc_.Part<Actions>().AddToCalcOrder(found->second);
     }
 }
 

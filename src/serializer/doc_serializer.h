@@ -241,6 +241,19 @@ private:
     // Number of an optional-content group (1..) or membership dictionary
     // (above 1000000) handle; 0 for none.
     uint32_t OcNum(uint32_t handle) const;
+
+    // Actions: bindings indexed by owner, and the entries they select.
+    // (Declarations of the action wiring go here.)
+
+    // 3D annotations: the 3D stream, views, script and activation of kind 14.
+    void Add3DEntries(const Annot& a, IPdfDict& dict);
+
+    // Appearances: AP from a template or a generated form (the last entry
+    // before the dictionary is written), and the shared appearance fonts
+    // written after the last annotation.
+    void AddAnnotAppearance(size_t index, IPdfDict& dict);
+    void WriteAppearanceFonts();
+
     // The interactive form: /Helv and the form dictionary.
     void NumberAcroForm();
     void WriteAcroForm();
@@ -316,6 +329,11 @@ private:
     uint32_t encryptNum_ = 0;
     int32_t pageCount_ = 0;
     std::vector<uint32_t> pageNums_;
+    // Appearance fonts shared by every generated appearance; 0 until used.
+    uint32_t helvApFontNum_ = 0;
+    uint32_t tiboApFontNum_ = 0;
+    // Action wiring state.
+
     std::vector<uint32_t> contentNums_;  // 0 for a page without content
     // Alias -> image-table index of the first entry with that alias.
     std::unordered_map<std::string, size_t> imageByAlias_;

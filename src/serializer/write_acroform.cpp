@@ -4,6 +4,7 @@
 
 #include <unordered_map>
 
+#include "annotations/actions.h"
 #include "document/doc.h"
 #include "forms/form_fields.h"
 #include "serializer/doc_serializer.h"
@@ -49,10 +50,11 @@ void DocSerializer::WriteAcroForm() {
 
     // The first imported field with a handle answers for it.
     std::unordered_map<uint32_t, const AcroField*> byHandle;
-    if (!fields.calcOrder.empty())
+    const std::vector<uint32_t>& calcOrder = doc_.Part<Actions>().calcOrder;
+    if (!calcOrder.empty())
         for (const AcroField& f : fields.importedFields) byHandle.emplace(f.handle, &f);
     IPtr<IPdfArray> order = PdfArray();
-    for (uint32_t handle : fields.calcOrder) {
+    for (uint32_t handle : calcOrder) {
         const auto found = byHandle.find(handle);
         // A widget kid is no field of its own to calculate.
         if (found == byHandle.end() || found->second->widgetKid) continue;

@@ -14,6 +14,7 @@
 #include "document/imported_objects.h"
 #include "document/optional_content.h"
 #include "document/page.h"
+#include "serializer/annot_entries.h"
 #include "serializer/doc_serializer.h"
 
 namespace zorva {
@@ -114,6 +115,8 @@ const char* LinkHighlightName(int mode) {
 
 IPdfDict* BorderStyleDictOf(IPdfDict& dict) { return AsPlainDict(dict.Get("BS")); }
 
+}  // namespace
+
 // What setters changed in the record's fields, in the order first changed.
 // The values are the record's whatever their has-value flags say.
 void ApplyAnnotChanges(const Annot& a, IPdfDict& dict) {
@@ -167,8 +170,6 @@ void ApplyAnnotExtras(const Annot& a, IPdfDict& dict) {
         dict.Put(key, copy);
     }
 }
-
-}  // namespace
 
 void DocSerializer::NumberAnnotations() {
     const std::vector<Annot>& table = doc_.Part<Annotations>().table;
@@ -423,9 +424,13 @@ IPtr<IPdfDict> DocSerializer::BuildAnnotDict(size_t index) {
             dict->Put("Rect", RectArrayOf(a.rect));
             dict->Put("F", PdfInt(4));
             break;
+        case kAnnot3D:
+            dict->Put("Subtype", PdfNameObj("3D"));
+            dict->Put("Rect", RectArrayOf(a.rect));
+            Add3DEntries(a, *dict);
+            break;
         default:
-            // 3D annotations come with their own writer; unknown kinds get
-            // only the common entries.
+            // Unknown kinds get only the common entries.
             break;
     }
     return dict;
@@ -556,6 +561,7 @@ void DocSerializer::AddAnnotLinks(size_t index, const IPtr<IPdfDict>& dict) {
         dict->Put("Popup", PdfRef(popupNums_[index], 0));
         a.wantsPopup = false;
     }
+    AddAnnotAppearance(index, *dict);
 }
 
 void DocSerializer::WriteAnnotations() {
@@ -568,6 +574,7 @@ void DocSerializer::WriteAnnotations() {
             WriteObj(annotNums_[i], dict);
         }
     }
+    WriteAppearanceFonts();
 }
 
 }  // namespace zorva

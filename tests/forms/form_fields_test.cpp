@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "annotations/actions.h"
 #include "annotations/annotations.h"
 #include "document/doc.h"
 #include "document/imported_objects.h"
@@ -251,8 +252,9 @@ TEST_F(Fields, FieldsFollowThePageList) {
 }
 
 TEST_F(Fields, CalcOrderHoldsEachHandleOnce) {
-    for (uint32_t h : {5u, 2u, 5u, 9u, 2u}) F().AddToCalcOrder(h);
-    EXPECT_EQ(F().calcOrder, (std::vector<uint32_t>{5, 2, 9}));
+    Actions& actions = Doc().Part<Actions>();
+    for (uint32_t h : {5u, 2u, 5u, 9u, 2u}) actions.AddToCalcOrder(h);
+    EXPECT_EQ(actions.calcOrder, (std::vector<uint32_t>{5, 2, 9}));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "annotations/actions.h"
 #include "annotations/annotations.h"
 #include "document/doc.h"
 #include "document/graphics_resources.h"
@@ -426,13 +427,13 @@ TEST_F(TemplateFields, CalculationOrderFollowsTheSourceForImportedFieldsOnly) {
     const uint32_t total = FieldOfPool(refs[0].value)->handle;
     const uint32_t choice = FieldOfPool(refs[1].value)->handle;
     // /CO [choice other total radio-kid]: other is on page 2, the kid is no field.
-    EXPECT_EQ(Fields().calcOrder, (std::vector<uint32_t>{choice, total}));
+    EXPECT_EQ(Doc().Part<Actions>().calcOrder, (std::vector<uint32_t>{choice, total}));
 
     ASSERT_EQ(Doc().AppendPage(), 2u);
     ImportFieldsOf(2, 1);
     ASSERT_TRUE(FieldOfPool(refs.back().value));
     const uint32_t other = FieldOfPool(refs.back().value)->handle;
-    EXPECT_EQ(Fields().calcOrder, (std::vector<uint32_t>{choice, total, other}));
+    EXPECT_EQ(Doc().Part<Actions>().calcOrder, (std::vector<uint32_t>{choice, total, other}));
 }
 
 TEST_F(TemplateFields, FieldBitClearCopiesNoWidgetButTheAnnotations) {

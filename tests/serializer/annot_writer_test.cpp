@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "annotations/actions.h"
 #include "annotations/annotations.h"
 #include "forms/form_fields.h"
 #include "foundation/byte_stream.h"
@@ -315,7 +316,7 @@ TEST(AnnotWriter, FormListsCopiedFieldsCalculationOrderAndFonts) {
         widget.poolObjNum = kid;
         f.importedFields = {text, box, widget};
         // A widget kid and an unknown handle are no fields to calculate.
-        f.calcOrder = {6, 7, 99, 5};
+        d.Doc().Part<zorva::Actions>().calcOrder = {6, 7, 99, 5};
         for (const std::string& n : c.fontNames) {
             f.formFontNames.push_back(n);
             f.formFontObjs.push_back(Ref(font));
