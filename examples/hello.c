@@ -194,6 +194,11 @@ static void add_navigation(void* pdf) {
     pdfSetViewerPreferences(pdf, 32); /* show the title, not the file name */
 }
 
+/* Links and actions on the annotation page. */
+static void add_links_and_actions(void* pdf) {
+    (void)pdf;
+}
+
 /* A page of Latin, Greek and Cyrillic text in an embedded TrueType font:
    the built-in sans substitute, subset and mapped back to Unicode at save. */
 static void add_unicode_page(void* pdf) {
@@ -552,6 +557,11 @@ static void add_annotation_page(void* pdf) {
     pdfEndPage(pdf);
 }
 
+/* A page of media annotations. */
+static void add_media_page(void* pdf) {
+    (void)pdf;
+}
+
 /* A third file sealed with AES-256 (key length code 4): it opens with the
    password "reader", which may print but not copy text (restriction 16),
    and with "owner" for every right. */
@@ -654,6 +664,8 @@ int main(void) {
     add_vertical_japanese(pdf);
     add_images_page(pdf);
     add_annotation_page(pdf);
+    add_links_and_actions(pdf);
+    add_media_page(pdf);
 
     int ok = pdfCloseFile(pdf) != 0;
     for (size_t i = 0; i < 2; ++i) remove(font_files[i][1]);
