@@ -435,7 +435,7 @@ const char* Actions::GetOpenActionJSA() {
     return openJsA_.c_str();
 }
 
-FieldDescriptor* const* Actions::BuildResetFieldPtrBuf(const int32_t* handles, uint32_t count) {
+const void* const* Actions::BuildResetFieldPtrBuf(const int32_t* handles, uint32_t count) {
     resetFieldBuf_.clear();
     if (handles) {
         resetFieldBuf_.reserve(count);

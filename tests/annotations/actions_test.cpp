@@ -466,15 +466,21 @@ TEST_F(ActionsTest, ResetActionsListTheirFieldsAndMintOneDescriptorPerField) {
     EXPECT_EQ(count, 0u);
     EXPECT_FALSE(exclude);
 
+    // The buffer holds host handles: each resolves to the descriptor of its field.
     const int32_t handles[] = {4, 9, 4};
-    FieldDescriptor* const* buf = Acts().BuildResetFieldPtrBuf(handles, 3);
+    const void* const* buf = Acts().BuildResetFieldPtrBuf(handles, 3);
     ASSERT_NE(buf, nullptr);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(buf[i]->kind, kDescFormField);
-        EXPECT_EQ(buf[i]->index, static_cast<uint32_t>(handles[i]));
+        TRuzuvAduDoc* owner = nullptr;
+        int32_t kind = 0;
+        uint32_t index = 0;
+        ASSERT_TRUE(ResolveFieldDescriptorH(buf[i], owner, kind, index)) << i;
+        EXPECT_EQ(owner, &Doc());
+        EXPECT_EQ(kind, kDescFormField);
+        EXPECT_EQ(index, static_cast<uint32_t>(handles[i]));
     }
     EXPECT_EQ(buf[0], buf[2]) << "the same field gets the same descriptor";
-    EXPECT_EQ(buf[0], MintFieldDescriptor(Doc(), kDescFormField, 4));
+    EXPECT_EQ(buf[0], MintFieldDescriptor(Doc(), kDescFormField, 4)->Handle());
 }
 
 TEST_F(ActionsTest, AppEventsPickTheStrongestFlagsStateAndClearMasks) {
