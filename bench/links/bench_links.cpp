@@ -55,6 +55,12 @@ void FillPage(zorva::TRuzuvAduDoc& doc, int page, int pages) {
 bool BuildPages(void* pdf, int pages) {
     zorva::TRuzuvAduDoc* doc = zorva::ResolveHandleAs<zorva::TRuzuvAduDoc>(pdf);
     if (!doc) return false;
+    // Room up front: moving a table of large records as it grows is not
+    // what this measures.
+    const auto links = static_cast<size_t>(pages) * kLinksPerPage;
+    doc->Part<zorva::Annotations>().table.reserve(links);
+    doc->Part<zorva::Actions>().actions.reserve(static_cast<size_t>(pages) * kBoundPerPage);
+    doc->Part<zorva::Actions>().actionBindings.reserve(static_cast<size_t>(pages) * kBoundPerPage);
     for (int p = 0; p < pages; ++p) {
         if (pdfAppend(pdf) != -1) return false;
         FillPage(*doc, p, pages);
