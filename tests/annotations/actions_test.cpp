@@ -27,7 +27,7 @@ class ActionsTest : public testsupport::WithDoc<testsupport::DocTest> {
 protected:
     Actions& Acts() { return Doc().Part<Actions>(); }
 
-    // The document's error log, last entry first-class for the checks below.
+    // Entries in the document's error log so far.
     size_t LogSize() { return Doc().errors.logMessages.size(); }
 };
 
