@@ -22,7 +22,7 @@ constexpr Std14Font kHelvetica = 2;
 constexpr double kFontSize = 12;
 constexpr double kCloudRadius = 4.45;
 
-std::string Num(double v) { return FloatToStrInv(v); }
+std::string Num(double v) { return ContentNum(v); }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\0'; }
 

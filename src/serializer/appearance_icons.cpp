@@ -357,9 +357,8 @@ AppearanceContent Tinted(IconId id, const AppearanceBox& box) {
     out.text = IconTexts()[id];
     const size_t at = out.text.find(kColorMark);
     if (at != std::string::npos)
-        out.text.replace(
-            at, kColorMark.size(),
-            FloatToStrInv(box.r) + " " + FloatToStrInv(box.g) + " " + FloatToStrInv(box.b) + " rg");
+        out.text.replace(at, kColorMark.size(),
+                         ContentNum(box.r) + " " + ContentNum(box.g) + " " + ContentNum(box.b) + " rg");
     return out;
 }
 

@@ -40,7 +40,7 @@ std::string StampText(const std::string& name, const std::string& language) {
 // k = 0.5523 r approximates a quarter circle closely enough for a frame.
 std::string StampRoundRectPath(double x1, double y1, double x2, double y2, double r) {
     const double k = 0.5523 * r;
-    auto n = [](double v) { return FloatToStrInv(v); };
+    auto n = [](double v) { return ContentNum(v); };
     std::string s;
     s.reserve(320);
     s += n(x1 + r) + " " + n(y1) + " m " + n(x2 - r) + " " + n(y1) + " l ";
@@ -62,7 +62,7 @@ AppearanceContent StampAppearance(const Annot& a, const IPdfDict&, const Appeara
     const std::string text = StampText(a.stampName, a.stampLanguage);
     const double w = box.w;
     const double h = box.h;
-    const std::string rgb = FloatToStrInv(box.r) + " " + FloatToStrInv(box.g) + " " + FloatToStrInv(box.b);
+    const std::string rgb = ContentNum(box.r) + " " + ContentNum(box.g) + " " + ContentNum(box.b);
 
     const double bw = std::max(1.5, 0.085 * h);
     const double rr = 0.18 * h;
@@ -70,9 +70,9 @@ AppearanceContent StampAppearance(const Annot& a, const IPdfDict&, const Appeara
 
     AppearanceContent out;
     std::string& c = out.text;
-    c = "q\n" + rgb + " RG " + rgb + " rg\n" + FloatToStrInv(bw) + " w 1 j\n";
+    c = "q\n" + rgb + " RG " + rgb + " rg\n" + ContentNum(bw) + " w 1 j\n";
     c += StampRoundRectPath(bw, bw, w - bw, h - bw, rr);
-    c += FloatToStrInv(iw) + " w\n";
+    c += ContentNum(iw) + " w\n";
     c += StampRoundRectPath(2 * bw, 2 * bw, w - 2 * bw, h - 2 * bw, 0.6 * rr);
 
     // Bold capitals average about 0.72 em; shrink until the estimate fits.
@@ -89,11 +89,9 @@ AppearanceContent StampAppearance(const Annot& a, const IPdfDict&, const Appeara
     const double sh = std::max(0.7, 0.055 * fs);
 
     const std::string lit = EscapePdfLiteral(text);
-    const std::string font = "BT\n/TiBo " + FloatToStrInv(fs) + " Tf\n";
-    c += font + "0.75 g\n" + FloatToStrInv(tx + sh) + " " + FloatToStrInv(ty - sh) + " Td\n(" + lit +
-         ") Tj\nET\n";
-    c +=
-        font + rgb + " rg\n" + FloatToStrInv(tx) + " " + FloatToStrInv(ty) + " Td\n(" + lit + ") Tj\nET\nQ\n";
+    const std::string font = "BT\n/TiBo " + ContentNum(fs) + " Tf\n";
+    c += font + "0.75 g\n" + ContentNum(tx + sh) + " " + ContentNum(ty - sh) + " Td\n(" + lit + ") Tj\nET\n";
+    c += font + rgb + " rg\n" + ContentNum(tx) + " " + ContentNum(ty) + " Td\n(" + lit + ") Tj\nET\nQ\n";
     out.usesTiBo = true;
     return out;
 }

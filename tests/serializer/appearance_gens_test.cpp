@@ -15,17 +15,17 @@
 #include <vector>
 
 #include "annotations/annot.h"
+#include "annotations/annotations.h"
 #include "fonts/std14_fonts.h"
+#include "foundation/byte_stream.h"
 #include "foundation/number_text.h"
 #include "foundation/pdf_object.h"
+#include "save/prepare_save.h"
 #include "serializer/appearance_gen.h"
+#include "serializer/doc_serializer.h"
+#include "support/imported_pool.h"
 #include "support/oracle.h"
 #include "support/pdf_bytes.h"
-
-namespace zorva {
-// Defined with the stamp generator.
-std::string StampRoundRectPath(double x1, double y1, double x2, double y2, double r);
-}  // namespace zorva
 
 namespace {
 
@@ -487,7 +487,7 @@ std::string ModelText(const std::string& text, double w, double h, int q) {
         while (!line.empty() && line.back() == ' ') line.pop_back();
         const double lw = width(line);
         const double x = q == 2 ? (w - 1 - 2) - lw : q == 1 ? (w - lw) / 2 : 3;
-        c += "1 0 0 1 " + zorva::FloatToStrInv(x) + " " + zorva::FloatToStrInv(y) + " Tm\n(" +
+        c += "1 0 0 1 " + zorva::ContentNum(x) + " " + zorva::ContentNum(y) + " Tm\n(" +
              zorva::EscapePdfLiteral(line) + ") Tj\n";
         rem.erase(0, n);
         size_t lead = 0;
@@ -542,6 +542,7 @@ std::vector<std::vector<double>> Subpaths(const std::string& content, const std:
     for (const std::string& t : Tokens(content.substr(a + from.size(), b - a - from.size()))) {
         double v = 0;
         if (IsNumber(t, &v)) {
+            EXPECT_EQ(t.find_first_of("eE"), std::string::npos) << "content numbers have no exponent: " << t;
             nums.push_back(v);
         } else if (t == "m" || t == "c") {
             cur.insert(cur.end(), nums.begin(), nums.end());
@@ -710,10 +711,12 @@ struct Sample {
     int r, g, b;
 };
 
-void ExpectPixels(const std::string& path, double ph, const std::vector<Sample>& samples) {
+// Samples of page 1 rendered by pdftoppm at 144 dpi, two pixels per point.
+void ExpectPixels(const std::string& path, const std::vector<Sample>& samples) {
     int width = 0, height = 0;
     std::vector<testsupport::Rgb> px;
     ASSERT_TRUE(testsupport::RenderPage(path, 1, 144, width, height, px));
+    const double ph = height / 2.0;
     for (const Sample& s : samples) {
         const int x = static_cast<int>(s.x * 2);
         const int y = static_cast<int>((ph - s.y) * 2);
@@ -761,17 +764,16 @@ TEST(GeneratedAppearancesOnAPage, ReadersDrawStampNoteAndFreeText) {
     const std::string path = dir.Path("gens.pdf");
     testsupport::WriteFile(path, pdf);
     ExpectReadersAgree(path);
-    ExpectPixels(path, ph,
-                 {
-                     {120, 134.25, 255, 0, 0},     // the stamp's outer frame along the bottom
-                     {120, 137.2, 255, 255, 255},  // the gap between the two frames
-                     {120, 138.5, 255, 0, 0},      // the inner frame
-                     {28.5, 37, 0, 0, 255},        // the note's page, above its text lines
-                     {68.5, 25, 0, 255, 0},        // the caret
-                     {150.5, 35, 255, 0, 0},       // the free text's border
-                     {154.5, 41, 255, 0, 0},       // the stem of its H
-                     {200, 25, 255, 255, 255},     // empty part of the box
-                 });
+    ExpectPixels(path, {
+                           {120, 134.25, 255, 0, 0},     // the stamp's outer frame along the bottom
+                           {120, 137.2, 255, 255, 255},  // the gap between the two frames
+                           {120, 138.5, 255, 0, 0},      // the inner frame
+                           {28.5, 37, 0, 0, 255},        // the note's page, above its text lines
+                           {68.5, 25, 0, 255, 0},        // the caret
+                           {150.5, 35, 255, 0, 0},       // the free text's border
+                           {154.5, 41, 255, 0, 0},       // the stem of its H
+                           {200, 25, 255, 255, 255},     // empty part of the box
+                       });
 }
 
 TEST(GeneratedAppearancesOnAPage, EveryIconDrawsItsColourAndOutline) {
@@ -803,6 +805,76 @@ TEST(GeneratedAppearancesOnAPage, EveryIconDrawsItsColourAndOutline) {
         EXPECT_GT(coloured, 20) << cases[i].name;
         EXPECT_GT(dark, 20) << cases[i].name;
     }
+}
+
+// Through a whole save: the writer's frame wraps the generated texts into
+// forms with their fonts, and both readers draw them where they belong.
+TEST(GeneratedAppearancesOnAPage, SavedDocumentShowsStampNoteAndFreeTexts) {
+    importedfixture::ImportedDoc d;
+    ASSERT_NE(pdfAppend(d.pdf), 0);
+    pdfEndPage(d.pdf);
+    zorva::Annotations& annots = d.Doc().Part<zorva::Annotations>();
+    auto add = [&](Annot a) {
+        a.page = 0;
+        a.wantsDefaultAP = true;
+        a.handle = annots.nextHandle++;
+        annots.Append(std::move(a));
+    };
+    Annot stamp;
+    stamp.kind = zorva::kAnnotStamp;
+    stamp.subtype = "Stamp";
+    stamp.rect = {100, 600, 300, 650};
+    stamp.stampName = "Approved";
+    stamp.hasColor = true;
+    stamp.color = 0x0000FF;  // red: the low byte
+    add(stamp);
+    Annot note;
+    note.kind = zorva::kAnnotText;
+    note.subtype = "Text";
+    note.rect = {100, 500, 120, 520};
+    note.iconName = "Insert";
+    note.hasColor = true;
+    note.color = 0x00FF00;
+    add(note);
+    Annot text;
+    text.kind = zorva::kAnnotFreeText;
+    text.subtype = "FreeText";
+    text.rect = {300, 500, 400, 530};
+    text.contents = "Hello";
+    text.extras.emplace_back("DA", zorva::PdfLitStr("/Helv 12 Tf 0 0 1 rg"));
+    add(text);
+    Annot cloud = text;
+    cloud.rect = {300, 300, 400, 360};
+    cloud.hasTextRect = true;
+    cloud.textRect = {305.5, 305.5, 394.5, 354.5};
+    cloud.extras.clear();
+    const IPtr<IPdfDict> be = zorva::PdfDict();
+    be->Put("S", zorva::PdfNameObj("C"));
+    cloud.extras.emplace_back("BE", be);
+    add(cloud);
+
+    std::string bytes;
+    zorva::PrepareSave(d.Doc());
+    zorva::SerializeTo(d.Doc(), zorva::NewAppendStream(bytes));
+    const std::string path = d.dir.Path("saved.pdf");
+    testsupport::WriteFile(path, bytes);
+    ExpectReadersAgree(path);
+    ExpectPixels(path, {
+                           {200, 604.25, 255, 0, 0},        // the stamp's outer frame
+                           {200, 607.2, 255, 255, 255},     // between its frames
+                           {200, 608.5, 255, 0, 0},         // its inner frame
+                           {108.5, 505, 0, 255, 0},         // the caret of the note
+                           {300.5, 515, 0, 0, 255},         // the free text's border
+                           {304.5, 521, 0, 0, 255},         // the stem of its H
+                           {350, 505, 255, 255, 255},       // empty part of the free text
+                           {312.92, 301.2, 0, 0, 0},        // the lowest point of a cloud arc
+                           {312.92, 305.5, 255, 255, 255},  // the text box edge the cloud replaces
+                       });
+    // The stamp's Times-Bold and the free texts' Helvetica, one object each.
+    std::vector<std::string> fonts;
+    for (const testsupport::FontRow& row : testsupport::PdfFonts(path)) fonts.push_back(row.name);
+    std::sort(fonts.begin(), fonts.end());
+    EXPECT_EQ(fonts, (std::vector<std::string>{"Helvetica", "Times-Bold"}));
 }
 
 }  // namespace
