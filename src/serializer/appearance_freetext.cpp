@@ -141,23 +141,13 @@ void AppendCloud(std::string& c, double x1, double y1, double x2, double y2) {
     }
 }
 
-// Prefix widths of the text in thousandths of an em, so that any stretch is
-// measured by one subtraction: wrapping then costs the length of the text,
-// not the length times the number of lines.
-class Widths {
-public:
-    explicit Widths(std::string_view text) : sum_(text.size() + 1, 0) {
-        for (size_t i = 0; i < text.size(); ++i)
-            sum_[i + 1] = sum_[i] + static_cast<uint64_t>(std::max(
-                                        0, Std14CharWidth(kHelvetica, static_cast<uint8_t>(text[i]))));
-    }
-    double Of(size_t from, size_t to) const {
-        return static_cast<double>(sum_[to] - sum_[from]) * kFontSize / 1000;
-    }
-
-private:
-    std::vector<uint64_t> sum_;
-};
+// Width in points of text[from, to) at the fixed size.
+double WidthOf(std::string_view text, size_t from, size_t to) {
+    uint64_t sum = 0;
+    for (size_t i = from; i < to; ++i)
+        sum += static_cast<uint64_t>(std::max(0, Std14CharWidth(kHelvetica, static_cast<uint8_t>(text[i]))));
+    return static_cast<double>(sum) * kFontSize / 1000;
+}
 
 // The number of bytes of text[start, end) that go on the next line. The
 // rule: take everything when it fits; else step back from blank to blank
@@ -166,13 +156,20 @@ private:
 // last try. Prefix widths only grow, so every blank beyond the longest
 // fitting prefix q fails, and the walk is decided near q: only the bytes of
 // this line and the next word are read.
-size_t LineBytes(std::string_view text, const Widths& widths, size_t start, size_t end, double avail) {
+size_t LineBytes(std::string_view text, size_t start, size_t end, double avail) {
     const size_t len = end - start;
-    if (widths.Of(start, end) <= avail) return len;
-    auto blank = [&](size_t pos) { return text[start + pos] == ' '; };
-    // q: the longest prefix that fits (q < len).
+    // q: the longest prefix that fits, measured byte by byte only as far as
+    // the line reaches; q == len when the whole rest fits.
     size_t q = 0;
-    while (q < len && widths.Of(start, start + q + 1) <= avail) ++q;
+    uint64_t sum = 0;
+    while (q < len) {
+        sum += static_cast<uint64_t>(
+            std::max(0, Std14CharWidth(kHelvetica, static_cast<uint8_t>(text[start + q]))));
+        if (static_cast<double>(sum) * kFontSize / 1000 > avail) break;
+        ++q;
+    }
+    if (q == len) return len;
+    auto blank = [&](size_t pos) { return text[start + pos] == ' '; };
     // Blanks are searched only up to len - 2. The walk visits, in each run of
     // blanks above q, its top and every second blank below it.
     const size_t top = len >= 2 ? len - 2 : 0;
@@ -203,16 +200,15 @@ void AppendText(std::string& c, const std::string& text, int64_t quadding, doubl
     const double bottom = ty1 + w - 0.01;
     double y = ty2 - w;
     c += "BT\n0 Tc 0 Tw 100 Tz\n" + rgb + " rg 0 Tr\n/Helv 12 Tf\n";
-    const Widths widths(text);
     size_t pos = 0;
     while (pos < text.size()) {
         y -= kFontSize;
         if (y < bottom) break;
-        size_t n = LineBytes(text, widths, pos, text.size(), avail);
+        size_t n = LineBytes(text, pos, text.size(), avail);
         if (n < 2) n = 1;
         size_t lineEnd = pos + n;
         while (lineEnd > pos && text[lineEnd - 1] == ' ') --lineEnd;
-        const double lw = widths.Of(pos, lineEnd);
+        const double lw = WidthOf(text, pos, lineEnd);
         double x = left;
         if (quadding == 2)
             x = right - lw;
