@@ -150,7 +150,9 @@ public:
     bool GetOpenActionJS(std::u16string& script) const;
     const uint16_t* GetOpenActionJSW();
     const char* GetOpenActionJSA();
-    FieldDescriptor* const* BuildResetFieldPtrBuf(const int32_t* handles, uint32_t count);
+    // The host handles of the form-field descriptors of the given field
+    // handles, in order, in the reset-field buffer; its start.
+    const void* const* BuildResetFieldPtrBuf(const int32_t* handles, uint32_t count);
 
     std::vector<Action> actions;
     std::vector<std::vector<int32_t>> actionFieldLists;
@@ -172,7 +174,7 @@ private:
     std::string importBuf_;
     std::string movieBuf_;
     std::array<float, 3> goToPos_{};
-    std::vector<FieldDescriptor*> resetFieldBuf_;
+    std::vector<const void*> resetFieldBuf_;
     std::u16string openJsW_;
     std::string openJsA_;
 };
