@@ -4164,6 +4164,32 @@ ZORVA_API int32_t pdfUnlockDocument(void* pdf);
 #define ZORVA_ACTION_SUBMIT_FORM 12
 #define ZORVA_ACTION_URI         15
 
+/* Events of pdfAddActionToObj: which entry of the owner the action
+   becomes. Annotations and form fields: 3 to 8, 15, 16; form fields also 9
+   to 14; pages 1, 2 (15 and 16 act as 1 and 2); the document 17 to 21. The
+   event of an open action or outline item is ignored. */
+#define ZORVA_EVENT_PAGE_OPEN       1
+#define ZORVA_EVENT_PAGE_CLOSE      2
+#define ZORVA_EVENT_MOUSE_UP        3 /* the owner's /A */
+#define ZORVA_EVENT_MOUSE_ENTER     4
+#define ZORVA_EVENT_MOUSE_EXIT      5
+#define ZORVA_EVENT_MOUSE_DOWN      6
+#define ZORVA_EVENT_FOCUS           7
+#define ZORVA_EVENT_BLUR            8
+#define ZORVA_EVENT_KEYSTROKE       9
+#define ZORVA_EVENT_FORMAT          10
+#define ZORVA_EVENT_CALCULATE       11
+#define ZORVA_EVENT_VALIDATE        12
+#define ZORVA_EVENT_PAGE_VISIBLE    13
+#define ZORVA_EVENT_PAGE_INVISIBLE  14
+#define ZORVA_EVENT_ON_PAGE_OPEN    15
+#define ZORVA_EVENT_ON_PAGE_CLOSE   16
+#define ZORVA_EVENT_DOC_WILL_CLOSE  17
+#define ZORVA_EVENT_DOC_WILL_SAVE   18
+#define ZORVA_EVENT_DOC_DID_SAVE    19
+#define ZORVA_EVENT_DOC_WILL_PRINT  20
+#define ZORVA_EVENT_DOC_DID_PRINT   21
+
 /* Named actions of pdfCreateNamedAction (any other code: next page). */
 #define ZORVA_NAMED_NEXT_PAGE  0
 #define ZORVA_NAMED_PREV_PAGE  1

@@ -571,7 +571,7 @@ ZORVA_API int32_t pdfGetResetAction(void* pdf, int32_t action, ZorvaResetAction*
         bool exclude = false;
         if (!actions.GetResetActionInfo(ActionHandle(action), fields, count, exclude)) return false;
         if (count > 0) {
-            out->fields = reinterpret_cast<const void* const*>(actions.BuildResetFieldPtrBuf(fields, count));
+            out->fields = actions.BuildResetFieldPtrBuf(fields, count);
             out->fieldCount = CheckedCast<int32_t>(count);
         }
         out->include = exclude ? 0 : -1;
