@@ -618,25 +618,23 @@ ZORVA_API int32_t pdfGetObjActions(void* pdf, int32_t objKind, int32_t objHandle
         out->next = nullptr;
         Actions& actions = doc.Part<Actions>();
         const auto owner = static_cast<uint32_t>(objHandle);
-        const int32_t count = actions.GetObjActionCountFor(objKind, owner);
+        int32_t count = 0;
         ObjEvtNode* last = nullptr;
-        for (int32_t i = 0; i < count; ++i) {
-            uint32_t handle = 0;
-            int32_t event = 0;
-            if (!actions.GetObjActionAt(objKind, owner, static_cast<uint32_t>(i), handle, event)) break;
-            const int32_t code = ActionTypeCode(actions.ActionKindOf(handle));
-            if (i == 0) {
-                out->action = CheckedCast<int32_t>(handle);
+        for (const ObjActionBinding& b : actions.actionBindings) {
+            if (b.objKind != objKind || b.objHandle != owner) continue;
+            const int32_t code = ActionTypeCode(actions.ActionKindOf(b.actionHandle));
+            if (count++ == 0) {
+                out->action = CheckedCast<int32_t>(b.actionHandle);
                 out->actionType = code;
-                out->event = event;
+                out->event = b.event;
                 continue;
             }
             // The host owns the nodes as it owns every handle object: the
             // engine keeps none, so each call makes new ones.
             auto* node = new ObjEvtNode;
-            node->actionHandle = handle;
+            node->actionHandle = b.actionHandle;
             node->actionType = code;
-            node->event = event;
+            node->event = b.event;
             GHandleTable()->Register(node);
             if (last)
                 last->next = node;
