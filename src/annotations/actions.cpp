@@ -441,7 +441,7 @@ const void* const* Actions::BuildResetFieldPtrBuf(const int32_t* handles, uint32
         resetFieldBuf_.reserve(count);
         for (uint32_t i = 0; i < count; ++i)
             resetFieldBuf_.push_back(
-                MintFieldDescriptor(doc_, kDescFormField, static_cast<uint32_t>(handles[i])));
+                MintFieldDescriptor(doc_, kDescFormField, static_cast<uint32_t>(handles[i]))->Handle());
     }
     return resetFieldBuf_.data();
 }

@@ -243,7 +243,20 @@ private:
     uint32_t OcNum(uint32_t handle) const;
 
     // Actions: bindings indexed by owner, and the entries they select.
-    // (Declarations of the action wiring go here.)
+    // Positions in the binding array of one owner's bindings, in array
+    // order; annotation kinds 1 and 6 are one owner, and the document's
+    // owners (kinds 0 and 3) have no handle. Indexed on first use.
+    const std::vector<uint32_t>& BindingsOf(int32_t objKind, uint32_t objHandle);
+    // The dictionary of a 1-based action handle; null when it has none.
+    IPtr<IPdfDict> ActionDictOf(uint32_t actionHandle);
+    // /OpenAction and /AA of the catalog; /AA of a page (1-based number).
+    void AddCatalogActions(IPdfDict& catalog);
+    void AddPageActions(int32_t pageNumber, IPdfDict& dict);
+    // The page destination of a page link, then /A and /AA of the bindings.
+    void AddLinkDestination(const Annot& a, IPdfDict& dict) const;
+    void AddAnnotActions(const Annot& a, IPdfDict& dict);
+    // The action of an outline item (its first binding); null for none.
+    IPtr<IPdfDict> OutlineAction(int32_t itemHandle);
 
     // 3D annotations: the 3D stream, views, script and activation of kind 14.
     void Add3DEntries(const Annot& a, IPdfDict& dict);
@@ -333,6 +346,8 @@ private:
     uint32_t helvApFontNum_ = 0;
     uint32_t tiboApFontNum_ = 0;
     // Action wiring state.
+    std::unordered_map<uint64_t, std::vector<uint32_t>> bindingsByOwner_;
+    bool bindingsIndexed_ = false;
 
     std::vector<uint32_t> contentNums_;  // 0 for a page without content
     // Alias -> image-table index of the first entry with that alias.

@@ -460,7 +460,7 @@ void DocSerializer::AddLinkTarget(const Annot& a, IPdfDict& dict) const {
             break;
         }
         default:
-            // A page destination is bound with the document's links.
+            // A page destination follows the setters' entries.
             break;
     }
 }
@@ -519,6 +519,8 @@ void DocSerializer::AddAnnotLinks(size_t index, const IPtr<IPdfDict>& dict) {
     if (const uint32_t oc = OcNum(a.ocHandle); oc != 0) dict->Put("OC", PdfRef(oc, 0));
     ApplyAnnotChanges(a, *dict);
     ApplyAnnotExtras(a, *dict);
+    AddLinkDestination(a, *dict);
+    AddAnnotActions(a, *dict);
     if (a.hasInReplyTo)
         if (const uint32_t target = AnnotNumOfHandle(a.inReplyTo); target != 0)
             dict->Put("IRT", PdfRef(target, 0));

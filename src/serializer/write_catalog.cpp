@@ -56,6 +56,8 @@ void DocSerializer::WriteCatalog() {
     if (IPtr<IPdfDict> collection = BuildCollection()) catalog->Put("Collection", collection);
     AddCatalogConformance(*catalog);
     AddCatalogDecorations(*catalog);
+    // /OpenAction and /AA
+    AddCatalogActions(*catalog);
     AddCatalogCustomEntries(*catalog);
 
     WriteObj(catalogNum_, catalog);

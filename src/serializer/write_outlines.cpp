@@ -171,8 +171,11 @@ void DocSerializer::WriteOutlines() {
         item->Put("Title", PdfHexStr(TitleText(entry.title)));
         const int32_t parent = links.parent[i];
         item->Put("Parent", parent >= 0 ? ref(parent) : PdfRef(outlineRootNum_, 0));
-        // A name that matches no destination gives no target at all.
-        if (!entry.namedDest.empty()) {
+        // A bound action replaces the destination: an item has one or the other.
+        if (IPtr<IPdfDict> action = OutlineAction(entry.handle)) {
+            item->Put("A", action);
+        } else if (!entry.namedDest.empty()) {
+            // A name that matches no destination gives no target at all.
             if (destNames.count(entry.namedDest)) item->Put("Dest", PdfLitStr(entry.namedDest));
         } else if (entry.destPage >= 1 && entry.destPage <= static_cast<uint32_t>(pageCount_)) {
             item->Put("Dest", DestinationArray(PdfRef(pageNums_[entry.destPage - 1], 0), entry.destType,

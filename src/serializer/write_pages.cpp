@@ -113,6 +113,8 @@ IPtr<IPdfDict> DocSerializer::BuildPageDict(int32_t index) {
     dict->Put("Resources", BuildPageResources(page));
     if (contentNums_[index] != 0) dict->Put("Contents", PdfRef(contentNums_[index], 0));
     if (IPtr<IPdfArray> annots = BuildPageAnnots(index); annots->Count() > 0) dict->Put("Annots", annots);
+    // /AA
+    AddPageActions(index + 1, *dict);
     // /VP
     AddPageViewports(page, dict);
 

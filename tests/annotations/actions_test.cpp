@@ -497,7 +497,7 @@ TEST_F(ActionsTest, AppEventsPickTheStrongestFlagsStateAndClearMasks) {
         {"view on wins over print off", 4 | 2, 1, 0, -1, false, true},
         {"view off", 4, 0, 1, 1, true, false},
         {"view unset keeps visibility", 4 | 2, -1, 0, 0, true, true},
-        {"print only: print state", 2, 1, 0, -1, true, false},
+        {"print only: flags 6 still read the view state", 2, 1, 0, -1, false, true},
         {"export only: untouched by flags 6", 1, 0, 0, 0, true, true},
         {"no mask: untouched", 0, 0, 0, 0, true, true},
     };
@@ -515,7 +515,10 @@ TEST_F(ActionsTest, AppEventsPickTheStrongestFlagsStateAndClearMasks) {
         SCOPED_TRACE(groups[i].what);
         EXPECT_EQ(oc.tables.groups[i].state, groups[i].afterFlags6);
     }
-    // Export (flag 1) hides the export-only group.
+    // Print alone reads the print state; export alone the export state.
+    EXPECT_TRUE(Acts().ApplyAppEventH(2));
+    EXPECT_FALSE(oc.tables.groups[3].state);
+    EXPECT_FALSE(oc.tables.groups[0].state);
     EXPECT_TRUE(Acts().ApplyAppEventH(1));
     EXPECT_FALSE(oc.tables.groups[4].state);
 
