@@ -29,9 +29,11 @@ const uint16_t* W(const char16_t* s) { return reinterpret_cast<const uint16_t*>(
 // and page 1's AA as "page1.AA.". Page references read "pageN", arrays of
 // plain values are joined by blanks, strings keep qpdf's "u:" form.
 constexpr const char* kWalker = R"PY(
-import json, subprocess, sys
+import json, re, subprocess, sys
 out = subprocess.run(["qpdf", "--json=2", "--json-key=qpdf", sys.argv[1]],
                      capture_output=True, check=True).stdout
+# qpdf prints some reals as "595." which JSON does not allow.
+out = re.sub(rb"(?<=[0-9])\.(?=[\s,\]}])", b".0", out)
 objs = json.loads(out)["qpdf"][1]
 def get(ref):
     v = objs["obj:" + ref]
@@ -55,17 +57,21 @@ def resolve(v, depth=0):
     if isinstance(v, dict):
         return {k: resolve(x, depth) for k, x in v.items() if k not in ("/P", "/Parent")}
     return v
+def text(x):
+    if isinstance(x, float) and x.is_integer():
+        return str(int(x))
+    return str(x)
 def emit(prefix, v):
     if isinstance(v, dict):
         for k, x in v.items():
             emit(prefix + "." + k[1:], x)
     elif isinstance(v, list) and all(not isinstance(x, (list, dict)) for x in v):
-        print(prefix + "=" + " ".join(str(x) for x in v))
+        print(prefix + "=" + " ".join(text(x) for x in v))
     elif isinstance(v, list):
         for i, x in enumerate(v):
             emit(prefix + "." + str(i), x)
     else:
-        print(prefix + "=" + str(v))
+        print(prefix + "=" + text(v))
 first = get(next(iter(pages)))
 for i, annot in enumerate(first.get("/Annots", [])):
     emit("a%d" % i, resolve(annot))
@@ -116,12 +122,15 @@ TEST(LinksOracle, EveryLinkAndActionKindReachesTheReader) {
         ASSERT_EQ(pdfEndPage(pdf), -1);
     }
     const std::string form = FormPage();
+    // Pages with their annotations and the field records of their widgets.
+    pdfSetImportFlags(pdf, ZORVA_IMPORT_AS_PAGE | 0x0FFFFFFE);
     ASSERT_EQ(pdfOpenImportBuffer(pdf, form.data(), static_cast<uint32_t>(form.size())), 0);
     ASSERT_GT(pdfImportPage(pdf, 1), 0);
+    ASSERT_EQ(pdfEndPage(pdf), -1);  // the imported page is left open
     const int32_t layer = pdfCreateOCGA(pdf, "Layer", nullptr, 1);
     ASSERT_GT(layer, 0);
     ASSERT_GT(pdfCreateNamedDestA(pdf, "chapter", 3, ZORVA_DEST_FIT, 0, 0, 0, 0), 0);
-    ASSERT_EQ(pdfEditPage(pdf, 1), -1);
+    ASSERT_EQ(pdfEditPage(pdf, 1), -1) << pdfGetErrorMessage(pdf);
 
     // Destination types 0 to 7 and 9, in the order of the annotations a0..a8.
     for (int32_t type : {0, 1, 2, 3, 4, 5, 6, 7, 9})
