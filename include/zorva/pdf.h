@@ -4386,8 +4386,9 @@ ZORVA_API int32_t pdfChangeJavaScriptActionA(void* pdf, int32_t action, const ch
 ZORVA_API int32_t pdfChangeJavaScriptActionW(void* pdf, int32_t action, const uint16_t* script);
 
 /* Binds action to the owner of kind ZORVA_ACTION_OWNER_* and handle for
-   event. 0 also when the action handle was refused (error 135); -1 for a
-   bad document handle. A later open action replaces the earlier one. */
+   event (ZORVA_EVENT_*). Returns 0 once the document is found, also when
+   the action handle was refused (told as error 135); -1 for a bad document
+   handle. A later open action replaces the earlier one. */
 ZORVA_API int32_t pdfAddActionToObj(void* pdf, int32_t objKind, int32_t event, int32_t action, int32_t objHandle);
 /* Removes the owner's first binding of action: 1, or 0 (error 135). */
 ZORVA_API int32_t pdfDeleteActionFromObj(void* pdf, int32_t objKind, int32_t action, int32_t objHandle);

@@ -169,6 +169,11 @@ TEST(LinksOracle, EveryLinkAndActionKindReachesTheReader) {
                       pdfCreateJSActionA(pdf, "first();"), 1);
     pdfAddActionToObj(pdf, ZORVA_ACTION_OWNER_PAGE, ZORVA_EVENT_ON_PAGE_OPEN,
                       pdfCreateJSActionA(pdf, "second();"), 1);
+    // a27: a file link given as UTF-16 keeps its characters.
+    ASSERT_GT(pdfFileLinkW(pdf, W(u"r\u00E9sum\u00E9 \u0416.pdf"), 180, 0, 40, 8), 0);
+    // a28: top-down coordinates flip the rectangle, never the destination values.
+    ASSERT_EQ(pdfSetPageCoords(pdf, ZORVA_COORDS_TOP_DOWN), -1);
+    ASSERT_GT(pdfPageLinkEx(pdf, ZORVA_DEST_XYZ, 2, 10, 10, 40, 8, 11, 22, 33, 0), 0);
     ASSERT_EQ(pdfEndPage(pdf), -1);
 
     const int32_t item = pdfAddBookmarkA(pdf, "Item", 0, 1, 0);
@@ -236,6 +241,9 @@ TEST(LinksOracle, EveryLinkAndActionKindReachesTheReader) {
         // The GoTo by named destination names it.
         {"a26.A.S", "/GoTo"},
         {"a26.A.D", "u:chapter"},
+        {"a27.A.F", "u:r\xC3\xA9sum\xC3\xA9 \xD0\x96.pdf"},
+        {"a28.Rect", "10 824 50 832"},
+        {"a28.Dest", "page2 /XYZ 11 22 33"},
         // Open action, outline item and page events.
         {"open.S", "/GoTo"},
         {"open.D", "page2 /Fit"},
