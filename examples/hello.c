@@ -194,9 +194,32 @@ static void add_navigation(void* pdf) {
     pdfSetViewerPreferences(pdf, 32); /* show the title, not the file name */
 }
 
-/* Links and actions on the annotation page. */
+/* Links and actions on the annotation page: each label is a link, and a
+   script greets the reader when the document opens. */
 static void add_links_and_actions(void* pdf) {
-    (void)pdf;
+    static const char* const labels[] = {"Page 1", "Page 2", "Appendix", "Website", "PDF/A copy", "Next page"};
+    const double y = 770, width = 72, height = 16;
+    int32_t next, turn, hello;
+
+    if (!pdfEditPage(pdf, pdfGetPageCount(pdf))) return;
+    pdfSetFontA(pdf, "Helvetica", 0, 0, 10);
+    for (int i = 0; i < 6; ++i) pdfWriteTextA(pdf, labels[i], 72 + i * 80, y + 4);
+
+    pdfPageLink(pdf, 1, 72, y, width, height); /* the whole first page */
+    /* Page 2 scrolled so that y = 500 is at the top of the window. */
+    pdfPageLinkEx(pdf, ZORVA_DEST_FIT_H, 2, 152, y, width, height, 500, 0, 0, 0);
+    pdfPageLink3A(pdf, "appendix", 232, y, width, height);
+    pdfWebLinkA(pdf, "https://example.com/zorva?links=(all)", 312, y, width, height);
+    pdfFileLinkA(pdf, "hello-pdfa.pdf", 392, y, width, height); /* written after this file */
+
+    /* A button-like link: its action turns to the next page when released. */
+    next = pdfWebLinkA(pdf, "", 472, y, width, height);
+    turn = pdfCreateNamedAction(pdf, ZORVA_NAMED_NEXT_PAGE);
+    if (next > 0 && turn > 0) pdfAddActionToObj(pdf, ZORVA_ACTION_OWNER_ANNOT, ZORVA_EVENT_MOUSE_UP, turn, next);
+
+    hello = pdfCreateJSActionA(pdf, "console.println('Hello from Zorva');");
+    if (hello > 0) pdfAddActionToObj(pdf, ZORVA_ACTION_OWNER_OPEN_ACTION, 0, hello, 0);
+    pdfEndPage(pdf);
 }
 
 /* A page of Latin, Greek and Cyrillic text in an embedded TrueType font:

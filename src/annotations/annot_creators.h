@@ -6,6 +6,7 @@
 // box) and changes nothing. Texts are byte strings as the exports prepared
 // them. Coordinates follow the page's coordinate settings.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -55,5 +56,19 @@ bool GetInkStrokeH(TRuzuvAduDoc&, uint32_t annot, int32_t index, std::vector<dou
 uint32_t AddMarkupAnnotH(TRuzuvAduDoc&, const std::string& subtype, double x, double y, double width,
                          double height, PackedColor color, const std::string& author,
                          const std::string& subject, const std::string& contents);
+
+// Links. The target lives in the record (link kind and its field); the
+// writer turns it into /Dest or /A at the save. Each returns the new handle,
+// or 0 when nothing was created.
+uint32_t AddPageLinkH(TRuzuvAduDoc&, double x, double y, double w, double h, int32_t destPage,
+                      int32_t destType, const std::array<double, 4>& values);
+uint32_t AddNamedDestLinkH(TRuzuvAduDoc&, double x, double y, double w, double h, const std::string& name);
+// index: 1-based row of the named-destination list, deleted rows counted.
+uint32_t AddNamedDestLinkByHandleH(TRuzuvAduDoc&, double x, double y, double w, double h, int32_t index);
+uint32_t AddWebLink(TRuzuvAduDoc&, double x, double y, double w, double h, const std::string& uri);
+uint32_t AddFileLinkH(TRuzuvAduDoc&, double x, double y, double w, double h, const std::string& file);
+// The first web link in table order (deleted ones too) whose address is
+// exactly uri; 0 when none.
+uint32_t FindLinkAnnotH(TRuzuvAduDoc&, const std::string& uri);
 
 }  // namespace zorva

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "annotations/actions.h"
 #include "annotations/annot_creators.h"
 #include "annotations/annot_queries.h"
 #include "annotations/annot_setters.h"
@@ -309,9 +310,11 @@ ZORVA_API uint32_t pdfGetIconColor(void* pdf) {
 }
 
 ZORVA_API int32_t pdfGetActionCount(void* pdf) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc&) { return 0; });
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) { return doc.Part<Actions>().ActionCount(); });
 }
 
-ZORVA_API int32_t pdfGetObjActionCount(void* pdf, int32_t /*objKind*/, uint32_t /*objHandle*/) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc&) { return 0; });
+ZORVA_API int32_t pdfGetObjActionCount(void* pdf, int32_t objKind, uint32_t objHandle) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return doc.Part<Actions>().GetObjActionCountFor(objKind, objHandle);
+    });
 }

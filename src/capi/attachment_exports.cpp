@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "annotations/actions.h"
 #include "capi/export_frame.h"
 #include "capi/refusal.h"
 #include "document/doc_component.h"
@@ -37,6 +38,15 @@ bool FileInRange(const EmbeddedFileTables& t, int32_t handle) {
 constexpr int32_t kEmbFileNodeSize = 144;
 constexpr int32_t kRelFileNodeSize = 152;
 constexpr int32_t kFileSpecSize = 152;
+
+// ASCII letters lowered, other bytes kept: file names compare this way
+// whatever the locale.
+std::string AsciiLower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
 
 // Writes value at byte offset of a host record.
 template <class T>
@@ -305,11 +315,29 @@ ZORVA_API int32_t pdfGetFileSpec(const void* descriptor, void* out) {
         if (!out || !ResolveFieldDescriptorH(descriptor, doc, kind, index)) return 0;
         std::memset(out, 0, kFileSpecSize);
         PutAt<int32_t>(out, 0, kFileSpecSize);
-        // Only the file of a launch action has a /Filespec query, and no
-        // action can be recorded yet.
+        // Only the file of a launch action has a /Filespec query.
         if (kind != kDescLaunchFile) return BadHandle(*doc, "GetFileSpec");
-        return WrongState(*doc, "GetFileSpec",
-                          "There is no launch action with the handle " + std::to_string(index) + "!");
+        const char* file = nullptr;
+        bool newWindow = false;
+        if (!doc->Part<Actions>().GetLaunchActionInfo(index, file, newWindow))
+            return WrongState(*doc, "GetFileSpec",
+                              "There is no launch action with the handle " + std::to_string(index) + "!");
+        PutAt<const char*>(out, 56, file);
+        if (!file) return -1;
+        // The attached file of the same name, letter case aside, and its
+        // related files when it has a relationship.
+        const std::string wanted = AsciiLower(file);
+        const auto& files = doc->Part<Attachments>().tables.files;
+        for (size_t i = 0; i < files.size(); ++i) {
+            const EmbeddedFile& f = files[i];
+            if (f.name.empty() || f.name.size() != wanted.size() || AsciiLower(f.name) != wanted) continue;
+            const auto handle = CheckedCast<uint32_t>(i + 1);
+            PutAt<const void*>(out, 48, MintFieldDescriptor(*doc, kDescEmbeddedFile, handle)->Handle());
+            if (!f.relationship.empty())
+                PutAt<const void*>(out, 120, MintFieldDescriptor(*doc, kDescRelatedFiles, handle)->Handle());
+            break;
+        }
+        return -1;
     });
 }
 

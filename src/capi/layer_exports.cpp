@@ -1,10 +1,13 @@
 // Layer exports: optional-content groups, membership dictionaries,
 // configurations, the layer panel tree, usage and marked sections.
 
+#include <array>
 #include <climits>
 #include <cstring>
+#include <utility>
 #include <vector>
 
+#include "annotations/actions.h"
 #include "annotations/annotations.h"
 #include "capi/export_frame.h"
 #include "capi/refusal.h"
@@ -399,13 +402,18 @@ ZORVA_API int32_t pdfCreateSetOCGStateAction(void* pdf, const int32_t* on, uint3
                                              uint32_t toggleCount) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         const OptionalContentTables& oc = doc.Part<OptionalContent>().tables;
-        for (const auto& list :
-             {HostList(on, onCount), HostList(off, offCount), HostList(toggle, toggleCount)})
-            for (int32_t handle : list)
+        std::array<std::vector<uint32_t>, 3> lists;
+        const std::array<std::vector<int32_t>, 3> given{HostList(on, onCount), HostList(off, offCount),
+                                                        HostList(toggle, toggleCount)};
+        for (size_t i = 0; i < given.size(); ++i)
+            for (int32_t handle : given[i]) {
                 if (!oc.IsGroup(handle)) return BadHandle(doc, "CreateSetOCGStateAction", -1);
-        // Actions come with the annotation tables; until then none is registered.
-        Refuse(doc, kErrGeneral, 0, "CreateSetOCGStateAction", "Actions cannot be created yet!");
-        return 0;
+                lists[i].push_back(static_cast<uint32_t>(handle));
+            }
+        const uint32_t action = doc.Part<Actions>().RegisterOcgStateAction(
+            std::move(lists[0]), std::move(lists[1]), std::move(lists[2]));
+        if (action == 0) return BadHandle(doc, "CreateSetOCGStateAction");
+        return CheckedCast<int32_t>(action);
     });
 }
 

@@ -3,13 +3,18 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
+#include <string>
 #include <string_view>
 
+#include "annotations/actions.h"
+#include "annotations/annot_creators.h"
 #include "capi/bookmark_record.h"
 #include "capi/export_frame.h"
 #include "document/error_codes.h"
 #include "document/named_dests.h"
 #include "document/navigation.h"
+#include "foundation/pdf_limits.h"
 #include "zorva/pdf.h"
 
 using namespace zorva;
@@ -155,12 +160,52 @@ int32_t AddPageLabel(void* pdf, int32_t first, int32_t style, const C* prefix, i
     });
 }
 
-// Links need the annotation table; until it exists every link call only
-// confirms the handle and tells that nothing was created.
-int32_t NoLink(void* pdf, std::string_view op) {
-    return WithDoc(pdf, 0, [op](TRuzuvAduDoc& doc) {
-        return static_cast<int32_t>(
-            Refuse(doc, kErrGeneral, kErrClassState, op, "Link annotations are not supported!"));
+// Links: usable numbers, an open document and a current page, else the
+// reason is told and 0 is the answer.
+bool LinkReady(TRuzuvAduDoc& doc, std::string_view op, std::initializer_list<double> numbers) {
+    if (!std::all_of(numbers.begin(), numbers.end(), IsPdfCoordinate)) return RefuseInvalid(doc, op);
+    if (!doc.content.open) return RefuseNoDocument(doc, op);
+    if (doc.content.currentPage < 0) return RefuseNoPage(doc, op);
+    return true;
+}
+
+// The creator's handle; after the checks above its only refusals are the
+// target's, told here.
+int32_t Linked(TRuzuvAduDoc& doc, std::string_view op, uint32_t handle,
+               bool (*refuse)(TRuzuvAduDoc&, std::string_view)) {
+    if (handle == 0) refuse(doc, op);
+    return CheckedCast<int32_t>(handle);
+}
+
+// Destination names and addresses keep 8-bit text (of UTF-16 the low byte
+// of each unit); file names of a W form become PDF text.
+std::string LinkFile(const char* text) { return BytesFromHost(text); }
+std::string LinkFile(const uint16_t* text) {
+    const std::u16string wide = U16FromHost(text);
+    return wide.empty() ? std::string() : PdfTextBEFromU16(wide);
+}
+
+template <class C>
+int32_t NamedLink(void* pdf, const C* name, double x, double y, double w, double h) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!LinkReady(doc, "PageLink3", {x, y, w, h})) return 0;
+        return Linked(doc, "PageLink3", AddNamedDestLinkH(doc, x, y, w, h, NarrowText(name)), RefuseEmpty);
+    });
+}
+
+template <class C>
+int32_t WebLink(void* pdf, const C* url, double x, double y, double w, double h) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!LinkReady(doc, "WebLink", {x, y, w, h})) return 0;
+        return Linked(doc, "WebLink", AddWebLink(doc, x, y, w, h, NarrowText(url)), RefuseNoPage);
+    });
+}
+
+template <class C>
+int32_t FileLink(void* pdf, const C* file, double x, double y, double w, double h) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!LinkReady(doc, "FileLink", {x, y, w, h})) return 0;
+        return Linked(doc, "FileLink", AddFileLinkH(doc, x, y, w, h, LinkFile(file)), RefuseEmpty);
     });
 }
 
@@ -361,44 +406,65 @@ ZORVA_API int32_t pdfDeleteNamedDestByIndex(void* pdf, int32_t index) {
     });
 }
 
-ZORVA_API int32_t pdfPageLink(void* pdf, int32_t, double, double, double, double) {
-    return NoLink(pdf, "PageLink");
+ZORVA_API int32_t pdfPageLink(void* pdf, int32_t destPage, double x, double y, double w, double h) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!LinkReady(doc, "PageLink", {x, y, w, h})) return 0;
+        return Linked(doc, "PageLink", AddPageLinkH(doc, x, y, w, h, destPage, 1, {0, 0, 0, 0}), RefusePage);
+    });
 }
 
-ZORVA_API int32_t pdfPageLinkEx(void* pdf, int32_t, int32_t, double, double, double, double, double, double,
-                                double, double) {
-    return NoLink(pdf, "PageLinkEx");
+ZORVA_API int32_t pdfPageLinkEx(void* pdf, int32_t destType, int32_t destPage, double x, double y, double w,
+                                double h, double a, double b, double c, double d) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!LinkReady(doc, "PageLinkEx", {x, y, w, h, a, b, c, d})) return 0;
+        return Linked(doc, "PageLinkEx", AddPageLinkH(doc, x, y, w, h, destPage, destType, {a, b, c, d}),
+                      RefusePage);
+    });
 }
 
-ZORVA_API int32_t pdfPageLink2(void* pdf, int32_t, double, double, double, double) {
-    return NoLink(pdf, "PageLink2");
-}
-ZORVA_API int32_t pdfPageLink3A(void* pdf, const char*, double, double, double, double) {
-    return NoLink(pdf, "PageLink3");
-}
-ZORVA_API int32_t pdfPageLink3W(void* pdf, const uint16_t*, double, double, double, double) {
-    return NoLink(pdf, "PageLink3");
-}
-ZORVA_API int32_t pdfWebLinkA(void* pdf, const char*, double, double, double, double) {
-    return NoLink(pdf, "WebLink");
-}
-ZORVA_API int32_t pdfWebLinkW(void* pdf, const uint16_t*, double, double, double, double) {
-    return NoLink(pdf, "WebLink");
-}
-ZORVA_API int32_t pdfFileLinkA(void* pdf, const char*, double, double, double, double) {
-    return NoLink(pdf, "FileLink");
-}
-ZORVA_API int32_t pdfFileLinkW(void* pdf, const uint16_t*, double, double, double, double) {
-    return NoLink(pdf, "FileLink");
-}
-// No link exists to be found: 0 is the answer, not a failure.
-ZORVA_API int32_t pdfFindLinkAnnot(void* pdf, const char*) {
-    return WithDoc(pdf, 0, [](TRuzuvAduDoc&) { return 0; });
+ZORVA_API int32_t pdfPageLink2(void* pdf, int32_t namedDest, double x, double y, double w, double h) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!LinkReady(doc, "PageLink2", {x, y, w, h})) return 0;
+        return Linked(doc, "PageLink2", AddNamedDestLinkByHandleH(doc, x, y, w, h, namedDest), RefuseHandle);
+    });
 }
 
+ZORVA_API int32_t pdfPageLink3A(void* pdf, const char* namedDest, double x, double y, double w, double h) {
+    return NamedLink(pdf, namedDest, x, y, w, h);
+}
+
+ZORVA_API int32_t pdfPageLink3W(void* pdf, const uint16_t* namedDest, double x, double y, double w,
+                                double h) {
+    return NamedLink(pdf, namedDest, x, y, w, h);
+}
+
+ZORVA_API int32_t pdfWebLinkA(void* pdf, const char* url, double x, double y, double w, double h) {
+    return WebLink(pdf, url, x, y, w, h);
+}
+
+ZORVA_API int32_t pdfWebLinkW(void* pdf, const uint16_t* url, double x, double y, double w, double h) {
+    return WebLink(pdf, url, x, y, w, h);
+}
+
+ZORVA_API int32_t pdfFileLinkA(void* pdf, const char* filePath, double x, double y, double w, double h) {
+    return FileLink(pdf, filePath, x, y, w, h);
+}
+
+ZORVA_API int32_t pdfFileLinkW(void* pdf, const uint16_t* filePath, double x, double y, double w, double h) {
+    return FileLink(pdf, filePath, x, y, w, h);
+}
+
+// A search that finds nothing answers 0 and says nothing.
+ZORVA_API int32_t pdfFindLinkAnnot(void* pdf, const char* url) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return CheckedCast<int32_t>(FindLinkAnnotH(doc, BytesFromHost(url)));
+    });
+}
+
+// No open action is an answer (-1), not a failure.
 ZORVA_API int32_t pdfGetOpenActionDestination(void* pdf) {
-    // No open action can be set before annotations and actions exist.
-    return WithDoc(pdf, -1, [](TRuzuvAduDoc&) { return -1; });
+    return WithDoc(pdf, 0, OnBadHandle<int32_t>{-1},
+                   [](TRuzuvAduDoc& doc) { return doc.Part<Actions>().GetOpenActionDestPage(); });
 }
 
 ZORVA_API int32_t pdfAddPageLabelA(void* pdf, int32_t startRange, int32_t format, const char* prefix,
