@@ -40,6 +40,25 @@ AppearanceContent FileAttachmentIconAppearance(const Annot& a, const IPdfDict& d
                                                const AppearanceBox& box);
 AppearanceContent FreeTextAppearance(const Annot& a, const IPdfDict& dict, const AppearanceBox& box);
 
+// The stamp frame: a closed, stroked rectangle with corners rounded by r.
+std::string StampRoundRectPath(double x1, double y1, double x2, double y2, double r);
+
+// Generators of the frame's own: a line with leader lines, caption and
+// endings; the four text-markup styles; the grey box of every kind without
+// a generator of its own.
+AppearanceContent LineAppearance(const Annot& a, const IPdfDict& dict, const AppearanceBox& box);
+AppearanceContent TextMarkupAppearance(const Annot& a, const IPdfDict& dict, const AppearanceBox& box);
+AppearanceContent FallbackBoxAppearance(const AppearanceBox& box);
+
+// Endings drawn as a closed shape around the point, so the line stops short
+// of it by the line width: Circle, ClosedArrow, Diamond, OpenArrow, Square.
+bool IsShapedLineEnding(std::string_view name);
+
+// A number in content text: shortest form with up to 15 significant digits
+// and a '.'; magnitudes the general form would write with an exponent
+// (which content syntax lacks) are written in plain decimals.
+std::string ContentNum(double x);
+
 // Text for appearance content: a UTF-16BE string (FE FF first) becomes one
 // byte per unit, "?" above U+00FF; other bytes pass unchanged.
 std::string PdfTextToWinAnsi(std::string_view text);
