@@ -519,7 +519,7 @@ static void add_annotation_page(void* pdf) {
     static const float zigzag[] = {400, 200, 450, 250, 500, 200};
     static const float stroke[] = {300, 150, 320, 170, 340, 150};
     static const char notes[] = "Notes on the annotation page.\n";
-    uint32_t note, drawn[5];
+    uint32_t note, drawn[7];
     double box[4];
     int i;
 
@@ -544,8 +544,8 @@ static void add_annotation_page(void* pdf) {
         ZORVA_LINE_END_OPEN_ARROW, 120, 690, 30);
     /* Never flatter than 27% of its width: 200 x 20 is written 200 x 54. */
     pdfStampAnnotA(pdf, ZORVA_STAMP_APPROVED, "Zorva", "Stamp", "Approved", 300, 600, 200, 20);
-    pdfCaretAnnotA(pdf, 0x0000FF, 0, "Zorva", "Caret", "Insert here", 100, 600, 20, 20); /* red */
-    pdfWatermarkAnnot(pdf, 100, 400, 100, 50);
+    drawn[5] = pdfCaretAnnotA(pdf, 0x0000FF, 0, "Zorva", "Caret", "Insert here", 100, 600, 20, 20); /* red */
+    drawn[6] = pdfWatermarkAnnot(pdf, 100, 400, 100, 50);
     pdfFileAttachAnnotExA(pdf, ZORVA_ATTACH_ICON_PAPERCLIP, "notes.txt", "Zorva", "Attached notes", notes,
                           (uint32_t)strlen(notes), 250, 500);
     /* Yellow inside, blue border. */
@@ -563,18 +563,32 @@ static void add_annotation_page(void* pdf) {
     pdfHighlightAnnotA(pdf, ZORVA_ANNOT_SQUIGGLY, 0x00FF00, "Zorva", "Squiggly", "", 200, 50, 100, 20);
     pdfHighlightAnnotA(pdf, ZORVA_ANNOT_STRIKE_OUT, 0x0000FF, "Zorva", "StrikeOut", "", 200, 20, 100, 20);
 
-    /* Shapes and ink have no generated look: the example draws each one
-       itself on a template of the annotation's size (origin at the lower-left
-       corner of its rectangle). */
-    for (i = 0; i < 5; i++) {
+    /* Shapes, ink, the caret and the watermark have no generated look: the
+       example draws each one itself on a template of the annotation's size
+       (origin at the lower-left corner of its rectangle). */
+    for (i = 0; i < 7; i++) {
         const float* points = i == 2 ? triangle : i == 3 ? zigzag : stroke;
         int k;
         if (drawn[i] == 0 || pdfGetAnnotBBox(pdf, drawn[i], box) != -1) continue;
         if (pdfCreateAnnotAP(pdf, drawn[i]) <= 0) continue;
         pdfSetLineWidth(pdf, i == 4 ? 2 : 1);
         pdfSetFillColor(pdf, i < 2 ? 0x00FFFF : 0x00FF00);
-        pdfSetStrokeColor(pdf, i < 2 ? 0xFF0000 : i == 4 ? 0x0000FF : 0x000000);
-        if (i == 0) {
+        pdfSetStrokeColor(pdf, i < 2 || i == 4 ? 0xFF0000 : 0x000000);
+        if (i == 5) {
+            /* A red caret filling its box. */
+            pdfSetFillColor(pdf, 0x0000FF);
+            pdfMoveTo(pdf, 0, 0);
+            pdfLineTo(pdf, (box[2] - box[0]) / 2, box[3] - box[1]);
+            pdfLineTo(pdf, box[2] - box[0], 0);
+            pdfClosePath(pdf, ZORVA_FILL);
+        } else if (i == 6) {
+            /* A watermark: grey text in a thin grey frame. */
+            pdfSetFillColor(pdf, 0x999999);
+            pdfSetStrokeColor(pdf, 0x999999);
+            pdfRectangle(pdf, ZORVA_STROKE, 0.5, 0.5, box[2] - box[0] - 1, box[3] - box[1] - 1);
+            pdfSetFontA(pdf, "Helvetica", 0, 0, 18);
+            pdfWriteTextA(pdf, "Sample", 20, 18);
+        } else if (i == 0) {
             pdfRectangle(pdf, ZORVA_FILL_STROKE, 1, 1, box[2] - box[0] - 2, box[3] - box[1] - 2);
         } else if (i == 1) {
             pdfEllipse(pdf, ZORVA_FILL_STROKE, 0.5, 0.5, box[2] - box[0] - 1, box[3] - box[1] - 1);
