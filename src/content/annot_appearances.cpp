@@ -84,34 +84,32 @@ public:
         return cache;
     }
 
-    std::string MultiplyAlias() {
-        if (multiply_.empty()) multiply_ = StateAlias(1, kBlendMultiply);
-        return multiply_;
-    }
-
-    std::string OpacityAlias(double opacity) {
-        for (const auto& [value, alias] : opacity_)
-            if (value == opacity) return alias;
-        const std::string alias = StateAlias(opacity, 0);
-        opacity_.emplace_back(opacity, alias);
-        return alias;
+    // A graphics state of both opacities alpha and the blend mode (0 none),
+    // one per combination in a run.
+    std::string StateAlias(double alpha, int32_t blend) {
+        for (const State& st : states_)
+            if (st.alpha == alpha && st.blend == blend) return st.alias;
+        GraphicsResources& g = doc_.Part<GraphicsResources>();
+        const int32_t handle =
+            g.CreateExtGStateH(alpha, alpha, blend, false, false, -1, -1, -1, -1, -1, -1, -1, -1);
+        const int32_t index = handle > 0 ? g.FindGSByHandle(handle) : -1;
+        if (index < 0) return {};
+        states_.push_back({alpha, blend, g.graphics.extGStates[static_cast<size_t>(index)].alias});
+        return states_.back().alias;
     }
 
     std::string helv;
     std::string tibo;
 
 private:
-    std::string StateAlias(double alpha, int32_t blend) {
-        GraphicsResources& g = doc_.Part<GraphicsResources>();
-        const int32_t handle =
-            g.CreateExtGStateH(alpha, alpha, blend, false, false, -1, -1, -1, -1, -1, -1, -1, -1);
-        const int32_t index = handle > 0 ? g.FindGSByHandle(handle) : -1;
-        return index < 0 ? std::string() : g.graphics.extGStates[static_cast<size_t>(index)].alias;
-    }
+    struct State {
+        double alpha;
+        int32_t blend;
+        std::string alias;
+    };
 
     TRuzuvAduDoc& doc_;
-    std::string multiply_;
-    std::vector<std::pair<double, std::string>> opacity_;
+    std::vector<State> states_;
 };
 
 // Turns a generated appearance into a closed template whose resources the
@@ -133,16 +131,13 @@ int32_t TemplateOfAppearance(TRuzuvAduDoc& doc, StandaloneAppearance& ap, Flatte
         RenameOperand(content, "TiBo", alias);
         fonts.push_back(alias);
     }
-    if (ap.multiply) {
-        const std::string alias = res.MultiplyAlias();
+    // Multiplied content names /GS0, which carries the opacity too; other
+    // content names /GSa when its opacity applies.
+    const double alpha = ap.opacityApplies ? ap.opacity : 1;
+    if (ap.multiply || ap.opacityApplies) {
+        const std::string alias = res.StateAlias(alpha, ap.multiply ? kBlendMultiply : 0);
         if (alias.empty()) return 0;
-        RenameOperand(content, "GS0", alias);
-        states.push_back(alias);
-    }
-    if (ap.opacityApplies) {
-        const std::string alias = res.OpacityAlias(ap.opacity);
-        if (alias.empty()) return 0;
-        RenameOperand(content, "GSa", alias);
+        RenameOperand(content, ap.multiply ? "GS0" : "GSa", alias);
         states.push_back(alias);
     }
     const int32_t handle = g.BeginTemplate(ap.w, ap.h);

@@ -258,7 +258,13 @@ TEST_F(AnnotAppearances, FlattenedAppearancesAreDrawnNotDropped) {
     const uint32_t note = pdfTextAnnotA(pdf, "", "Look", 2, 0, 250, 150, 0, 0);
     ASSERT_GT(note, 0u);
     ASSERT_EQ(pdfSetAnnotColor(pdf, note, 0, 0, 0x0000FF), -1);
-    EXPECT_EQ(pdfFlattenAnnots(pdf), 2);
+    // A free text (its form needs a font) and a multiplied yellow highlight
+    // over black text (its form needs a blend-mode state).
+    ASSERT_GT(pdfFreeTextAnnotA(pdf, "", "Hello", 0, 100, 300, 100, 30), 0u);
+    ASSERT_GT(pdfSetFontA(pdf, "Courier", 0, 0, 20), 0);
+    ASSERT_EQ(pdfWriteTextA(pdf, "MMMMMMMM", 200, 55), -1);
+    ASSERT_GT(pdfHighlightAnnotA(pdf, ZORVA_ANNOT_HIGHLIGHT, 0x00FFFF, "", "", "", 200, 50, 150, 25), 0u);
+    EXPECT_EQ(pdfFlattenAnnots(pdf), 4);
     TempDir dir;
     const std::string path = dir.Path("drawn.pdf");
     Save(path);
@@ -278,6 +284,17 @@ TEST_F(AnnotAppearances, FlattenedAppearancesAreDrawnNotDropped) {
             if (p.r > 150 && p.g < 100 && p.b < 100) ++red;
         }
     EXPECT_GT(red, 10) << "the note is drawn as its icon";
+    const testsupport::ToolResult text = testsupport::RunTool({"pdftotext", "-layout", path, "-"});
+    EXPECT_NE(text.output.find("Hello"), std::string::npos) << text.output;
+    bool yellow = false, dark = false;
+    for (int y = 400 - 75; y < 400 - 50; ++y)
+        for (int x = 200; x < 350; ++x) {
+            const testsupport::Rgb& p =
+                px[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+            yellow = yellow || IsYellow(p);
+            dark = dark || (p.r < 60 && p.g < 60 && p.b < 60);
+        }
+    EXPECT_TRUE(yellow && dark) << "the highlight multiplies over the text";
 }
 
 }  // namespace
