@@ -29,7 +29,7 @@ using zorva::IPtr;
 // Per annotation of page 1, in /Annots order, one line:
 // "<i> <bbox> | <resources> | <content with line feeds as '|'>", or
 // "<i> none" without an appearance. Resources list each ExtGState with its
-// entries and each font with its base font.
+// entries (sorted) and each font with its base font.
 const char* const kAppearanceDump = R"PY(
 import sys, pikepdf
 pdf = pikepdf.open(sys.argv[1])
@@ -48,7 +48,7 @@ for i, a in enumerate(pdf.pages[0].obj.get('/Annots', [])):
     r = n.get('/Resources')
     if r is not None:
         for name, gs in r.get('/ExtGState', {}).items():
-            res.append(name + '<' + ' '.join(k + '=' + val(gs[k]) for k in gs.keys()) + '>')
+            res.append(name + '<' + ' '.join(k + '=' + val(gs[k]) for k in sorted(gs.keys())) + '>')
         for name, f in r.get('/Font', {}).items():
             res.append(name + '=' + str(f.BaseFont))
     print('%d %s | %s | %s' % (i, bbox, ' '.join(res), n.read_bytes().decode('latin-1').replace('\n', '|')))
@@ -160,7 +160,7 @@ TEST(AppearanceFrame, ContentBoxAndResourcesPerKind) {
          "0 0 50 30 |  | q|0.6 0.6 0.6 RG 1 w|0.5 0.5 49 29 re S|Q|"},
         {"CA 0.5 selects GSa",
          With(Made(zorva::kAnnotSquare, "Square", {120, 110, 100, 100}), "CA", zorva::PdfReal(0.5)),
-         "0 0 20 10 | /GSa</Type=/ExtGState /CA=0.5 /ca=0.5> | /GSa gs|q|0.6 0.6 0.6 RG 1 w|0.5 0.5 19 9 re "
+         "0 0 20 10 | /GSa</CA=0.5 /Type=/ExtGState /ca=0.5> | /GSa gs|q|0.6 0.6 0.6 RG 1 w|0.5 0.5 19 9 re "
          "S|Q|"},
         {"CA 1 needs no resources",
          With(Made(zorva::kAnnotSquare, "Square", {0, 0, 20, 10}), "CA", zorva::PdfReal(1)),
@@ -185,11 +185,11 @@ TEST(AppearanceFrame, ContentBoxAndResourcesPerKind) {
          "Tm|(AB) Tj|ET|"
          "0 0 0 RG 1 w 10 M|0 0 0 rg|10 10 m 52.997 10 l|67.003 10 m 110 10 l|S|Q|"},
         {"highlight multiplies", Made(zorva::kAnnotTextMarkup, "Highlight", {100, 700, 200, 712}),
-         "0 0 100 12 | /GS0</Type=/ExtGState /BM=/Multiply /ca=1> | q|/GS0 gs|0 0 0 rg|0 12 m 100 12 l 100 0 "
+         "0 0 100 12 | /GS0</BM=/Multiply /Type=/ExtGState /ca=1> | q|/GS0 gs|0 0 0 rg|0 12 m 100 12 l 100 0 "
          "l 0 0 l f|Q|"},
         {"translucent highlight keeps GS0",
          With(Made(zorva::kAnnotTextMarkup, "Highlight", {100, 700, 200, 712}), "CA", zorva::PdfReal(0.5)),
-         "0 0 100 12 | /GS0</Type=/ExtGState /BM=/Multiply /ca=0.5 /CA=0.5> | q|/GS0 gs|0 0 0 rg|0 12 m 100 "
+         "0 0 100 12 | /GS0</BM=/Multiply /CA=0.5 /Type=/ExtGState /ca=0.5> | q|/GS0 gs|0 0 0 rg|0 12 m 100 "
          "12 l 100 0 l 0 0 l f|Q|"},
         {"red underline", red, "0 0 100 12 |  | q|1 0 0 RG 1 J 1 j|0.75 w 10 M|0 1.8 m 100 1.8 l S|Q|"},
         {"strike-out", Made(zorva::kAnnotTextMarkup, "StrikeOut", {100, 700, 200, 712}),
@@ -200,8 +200,12 @@ TEST(AppearanceFrame, ContentBoxAndResourcesPerKind) {
         {"twelve quad points draw one quadrilateral",
          With(Made(zorva::kAnnotTextMarkup, "Highlight", {100, 700, 200, 712}), "QuadPoints",
               Reals({110, 710, 150, 710, 110, 702, 150, 702, 1, 2, 3, 4})),
-         "0 0 100 12 | /GS0</Type=/ExtGState /BM=/Multiply /ca=1> | q|/GS0 gs|0 0 0 rg|10 10 m 50 10 l 50 2 "
+         "0 0 100 12 | /GS0</BM=/Multiply /Type=/ExtGState /ca=1> | q|/GS0 gs|0 0 0 rg|10 10 m 50 10 l 50 2 "
          "l 10 2 l f|Q|"},
+        {"a tiny offset is written without an exponent",
+         With(Made(zorva::kAnnotTextMarkup, "Underline", {100, 700, 200, 712}), "QuadPoints",
+              Reals({100.00002, 712, 200, 712, 100.00002, 700, 200, 700})),
+         "0 0 100 12 |  | q|0 0 0 RG 1 J 1 j|0.75 w 10 M|0.00002 1.8 m 100 1.8 l S|Q|"},
         {"short quad points draw nothing",
          With(Made(zorva::kAnnotTextMarkup, "Underline", {100, 700, 200, 712}), "QuadPoints",
               Reals({1, 2, 3})),
@@ -251,8 +255,8 @@ helv = set()
 for a in pdf.pages[0].obj.Annots:
     n = a.AP.N
     fonts = n.get('/Resources', {}).get('/Font', {})
-    for f in fonts.values():
-        helv.add(f.objgen[0])
+    for k in fonts.keys():
+        helv.add(fonts[k].objgen[0])
 forms = [o for o in pdf.objects if isinstance(o, pikepdf.Stream) and o.get('/Subtype') == '/Form']
 print('helv objects %d' % len(helv))
 print('after last annotation %s' % all(offsets[h] > max(offsets[a] for a in annots) for h in helv))
@@ -363,6 +367,58 @@ TEST(AppearanceFrame, ReadersDrawLineArrowAndMultipliedHighlight) {
         for (int x = 100; x < 160 && !dark; ++x)
             for (int y = 700; y < 718 && !dark; ++y) dark = IsDark(r->At(x, y));
         EXPECT_TRUE(dark);
+    }
+}
+
+// Flattening draws the same appearance outside a save: the record's fields
+// and extra entries give the same content, placed at the rectangle's origin.
+TEST(AppearanceFrame, StandaloneMatchesTheSavedForm) {
+    Annot caption = With(Line({0, 0, 120, 20}, {10, 10, 110, 10}), "Cap", zorva::PdfBool(true));
+    caption.contents = "AB";
+    Annot none = Made(zorva::kAnnotSquare, "Square", {0, 0, 20, 10});
+    none.wantsDefaultAP = false;
+    Annot templated = Made(zorva::kAnnotSquare, "Square", {0, 0, 20, 10});
+    templated.apTemplate = 1;
+    struct Case {
+        const char* name;
+        Annot record;
+        bool made;
+        zorva::StandaloneAppearance expected;
+    };
+    const std::vector<Case> cases = {
+        {"translucent box at a replaced rectangle",
+         With(With(Made(zorva::kAnnotCircle, "Circle", {0, 0, 5, 5}), "Rect", Reals({60, 50, 10, 20})), "CA",
+              zorva::PdfReal(0.5)),
+         true,
+         {"/GSa gs\nq\n0.6 0.6 0.6 RG 1 w\n0.5 0.5 49 29 re S\nQ\n", 10, 20, 50, 30, false, true, 0.5, false,
+          false}},
+        {"highlight multiplies",
+         Made(zorva::kAnnotTextMarkup, "Highlight", {100, 700, 200, 712}),
+         true,
+         {"q\n/GS0 gs\n0 0 0 rg\n0 12 m 100 12 l 100 0 l 0 0 l f\nQ\n", 100, 700, 100, 12, true, false, 1,
+          false, false}},
+        {"caption needs Helv",
+         caption,
+         true,
+         {"q\nBT\n0 Tc 0 Tw 100 Tz\n0 0 0 rg\n/Helv 9 Tf\n1 0 0 1 53.997 7.687 Tm\n(AB) Tj\nET\n"
+          "0 0 0 RG 1 w 10 M\n0 0 0 rg\n10 10 m 52.997 10 l\n67.003 10 m 110 10 l\nS\nQ\n",
+          0, 0, 120, 20, false, false, 1, true, false}},
+        {"no appearance asked", none, false, {}},
+        {"a template is drawn instead", templated, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zorva::StandaloneAppearance out;
+        ASSERT_EQ(zorva::GenerateStandaloneAppearance(c.record, out), c.made);
+        if (!c.made) continue;
+        EXPECT_EQ(out.content, c.expected.content);
+        EXPECT_EQ(std::vector<double>({out.ox, out.oy, out.w, out.h}),
+                  std::vector<double>({c.expected.ox, c.expected.oy, c.expected.w, c.expected.h}));
+        EXPECT_EQ(out.multiply, c.expected.multiply);
+        EXPECT_EQ(out.opacityApplies, c.expected.opacityApplies);
+        EXPECT_EQ(out.opacity, c.expected.opacity);
+        EXPECT_EQ(out.usesHelv, c.expected.usesHelv);
+        EXPECT_EQ(out.usesTiBo, c.expected.usesTiBo);
     }
 }
 
