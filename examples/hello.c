@@ -542,38 +542,89 @@ static void add_annotation_page(void* pdf) {
     static const float zigzag[] = {400, 200, 450, 250, 500, 200};
     static const float stroke[] = {300, 150, 320, 170, 340, 150};
     static const char notes[] = "Notes on the annotation page.\n";
-    uint32_t note;
+    uint32_t note, drawn[7];
+    double box[4];
+    int i;
 
     pdfSetPageWidth(pdf, 595);
     pdfSetPageHeight(pdf, 842);
     if (!pdfAppend(pdf)) return;
     pdfSetFontA(pdf, "Helvetica", 0, 0, 14);
     pdfWriteTextA(pdf, "Annotations: open the pop-ups, or the attached notes", 72, 800);
+    /* Text under the highlight below: it stays dark, the highlight multiplies. */
+    pdfSetFontA(pdf, "Helvetica", 0, 0, 12);
+    pdfWriteTextA(pdf, "Highlighted", 55, 55);
 
+    /* Notes, free texts, stamps, attachments, lines and text markup get a
+       generated appearance when saved, so readers that draw only appearance
+       streams show them. */
     /* The note's upper-left corner is (100, 700); its icon sets the size. */
     note = pdfTextAnnotA(pdf, "Zorva", "A note :) with a \\ backslash", ZORVA_NOTE_ICON_COMMENT, 1, 100, 700,
                          0, 0);
     /* A free text whose callout line points at the note. */
-    pdfConvToFreeTextCallout(pdf, pdfFreeTextAnnotA(pdf, "Zorva", "Free text", ZORVA_ALIGN_LEFT, 300, 700, 200, 40),
-                             ZORVA_LINE_END_OPEN_ARROW, 120, 690, 30);
+    pdfConvToFreeTextCallout(
+        pdf, pdfFreeTextAnnotA(pdf, "Zorva", "Free text", ZORVA_ALIGN_LEFT, 300, 700, 200, 40),
+        ZORVA_LINE_END_OPEN_ARROW, 120, 690, 30);
     /* Never flatter than 27% of its width: 200 x 20 is written 200 x 54. */
     pdfStampAnnotA(pdf, ZORVA_STAMP_APPROVED, "Zorva", "Stamp", "Approved", 300, 600, 200, 20);
-    pdfCaretAnnotA(pdf, 0x0000FF, 0, "Zorva", "Caret", "Insert here", 100, 600, 20, 20); /* red */
-    pdfWatermarkAnnot(pdf, 100, 400, 100, 50);
+    drawn[5] = pdfCaretAnnotA(pdf, 0x0000FF, 0, "Zorva", "Caret", "Insert here", 100, 600, 20, 20); /* red */
+    drawn[6] = pdfWatermarkAnnot(pdf, 100, 400, 100, 50);
     pdfFileAttachAnnotExA(pdf, ZORVA_ATTACH_ICON_PAPERCLIP, "notes.txt", "Zorva", "Attached notes", notes,
                           (uint32_t)strlen(notes), 250, 500);
     /* Yellow inside, blue border. */
-    pdfSquareAnnotA(pdf, 0x00FFFF, 0xFF0000, 0, "Zorva", "Square", "A square", 100, 250, 100, 80, 2);
-    pdfCircleAnnotA(pdf, 0x00FFFF, 0xFF0000, 0, "Zorva", "Circle", "A circle", 250, 250, 100, 80, 1);
+    drawn[0] =
+        pdfSquareAnnotA(pdf, 0x00FFFF, 0xFF0000, 0, "Zorva", "Square", "A square", 100, 250, 100, 80, 2);
+    drawn[1] =
+        pdfCircleAnnotA(pdf, 0x00FFFF, 0xFF0000, 0, "Zorva", "Circle", "A circle", 250, 250, 100, 80, 1);
     pdfLineAnnotA(pdf, ZORVA_LINE_END_NONE, ZORVA_LINE_END_CLOSED_ARROW, 0, 0x0000FF, 0, "Zorva", "Line",
                   "A line", 100, 100, 200, 100, 1);
-    pdfPolygonAnnotA(pdf, triangle, 3, 0x00FF00, 0x000000, 0, "Zorva", "Polygon", "", 1);
-    pdfPolyLineAnnotA(pdf, zigzag, 3, 0, 0, 0x00FF00, 0x000000, 0, "Zorva", "PolyLine", "", 1);
-    pdfInkAnnotA(pdf, stroke, 3, 0xFF0000, 0, "Zorva", "Ink", "", 2);
+    drawn[2] = pdfPolygonAnnotA(pdf, triangle, 3, 0x00FF00, 0x000000, 0, "Zorva", "Polygon", "", 1);
+    drawn[3] = pdfPolyLineAnnotA(pdf, zigzag, 3, 0, 0, 0x00FF00, 0x000000, 0, "Zorva", "PolyLine", "", 1);
+    drawn[4] = pdfInkAnnotA(pdf, stroke, 3, 0xFF0000, 0, "Zorva", "Ink", "", 2);
     pdfHighlightAnnotA(pdf, ZORVA_ANNOT_HIGHLIGHT, 0x00FFFF, "Zorva", "Highlight", "", 50, 50, 100, 20);
     pdfHighlightAnnotA(pdf, ZORVA_ANNOT_UNDERLINE, 0xFF0000, "Zorva", "Underline", "", 50, 20, 100, 20);
     pdfHighlightAnnotA(pdf, ZORVA_ANNOT_SQUIGGLY, 0x00FF00, "Zorva", "Squiggly", "", 200, 50, 100, 20);
     pdfHighlightAnnotA(pdf, ZORVA_ANNOT_STRIKE_OUT, 0x0000FF, "Zorva", "StrikeOut", "", 200, 20, 100, 20);
+
+    /* Shapes, ink, the caret and the watermark have no generated look: the
+       example draws each one itself on a template of the annotation's size
+       (origin at the lower-left corner of its rectangle). */
+    for (i = 0; i < 7; i++) {
+        const float* points = i == 2 ? triangle : i == 3 ? zigzag : stroke;
+        int k;
+        if (drawn[i] == 0 || pdfGetAnnotBBox(pdf, drawn[i], box) != -1) continue;
+        if (pdfCreateAnnotAP(pdf, drawn[i]) <= 0) continue;
+        pdfSetLineWidth(pdf, i == 4 ? 2 : 1);
+        pdfSetFillColor(pdf, i < 2 ? 0x00FFFF : 0x00FF00);
+        pdfSetStrokeColor(pdf, i < 2 || i == 4 ? 0xFF0000 : 0x000000);
+        if (i == 5) {
+            /* A red caret filling its box. */
+            pdfSetFillColor(pdf, 0x0000FF);
+            pdfMoveTo(pdf, 0, 0);
+            pdfLineTo(pdf, (box[2] - box[0]) / 2, box[3] - box[1]);
+            pdfLineTo(pdf, box[2] - box[0], 0);
+            pdfClosePath(pdf, ZORVA_FILL);
+        } else if (i == 6) {
+            /* A watermark: grey text in a thin grey frame. */
+            pdfSetFillColor(pdf, 0x999999);
+            pdfSetStrokeColor(pdf, 0x999999);
+            pdfRectangle(pdf, ZORVA_STROKE, 0.5, 0.5, box[2] - box[0] - 1, box[3] - box[1] - 1);
+            pdfSetFontA(pdf, "Helvetica", 0, 0, 18);
+            pdfWriteTextA(pdf, "Sample", 20, 18);
+        } else if (i == 0) {
+            pdfRectangle(pdf, ZORVA_FILL_STROKE, 1, 1, box[2] - box[0] - 2, box[3] - box[1] - 2);
+        } else if (i == 1) {
+            pdfEllipse(pdf, ZORVA_FILL_STROKE, 0.5, 0.5, box[2] - box[0] - 1, box[3] - box[1] - 1);
+        } else {
+            pdfMoveTo(pdf, points[0] - box[0], points[1] - box[1]);
+            for (k = 1; k < 3; k++) pdfLineTo(pdf, points[2 * k] - box[0], points[2 * k + 1] - box[1]);
+            if (i == 2)
+                pdfClosePath(pdf, ZORVA_FILL_STROKE);
+            else
+                pdfStrokePath(pdf);
+        }
+        pdfEndTemplate(pdf);
+    }
     /* A reviewer accepts the note: a reply that points back at it. */
     if (note > 0 && note != 0xFFFFFFFFu)
         pdfSetAnnotMigrationStateA(pdf, note, ZORVA_REVIEW_ACCEPTED, "Reviewer");

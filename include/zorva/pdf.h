@@ -4449,6 +4449,61 @@ ZORVA_API int32_t pdfGetObjEvent(const void* node, ZorvaObjEvent* out);
 
 /* Edits of existing annotations, appearance templates and flattening. */
 
+/* Line parameters read by pdfSetLineAnnotParms; StructSize must be 32. */
+typedef struct ZorvaLineAnnotParms {
+    int32_t StructSize;       /* sizeof(ZorvaLineAnnotParms), i.e. 32 */
+    int32_t Caption;          /* non-zero: the contents are shown as the line's caption */
+    float CaptionOffsetX;     /* caption offset; written when either value is not 0 */
+    float CaptionOffsetY;
+    int32_t Reserved;         /* not used */
+    float LeaderLineLen;      /* leader line length; each leader value is written when not 0 */
+    float LeaderLineExt;      /* leader line extension */
+    float LeaderLineOffset;   /* leader line offset */
+} ZorvaLineAnnotParms;
+
+/* Lists the annotation on one more page (1-based) as well. -1, or 0. */
+ZORVA_API int32_t pdfAddAnnotToPage(void* pdf, uint32_t page, uint32_t handle);
+/* Sets the annotation's unique name (NM); W as a Unicode text string. -1, or 0. */
+ZORVA_API int32_t pdfChangeAnnotNameA(void* pdf, uint32_t handle, const char* name);
+ZORVA_API int32_t pdfChangeAnnotNameW(void* pdf, uint32_t handle, const uint16_t* name);
+/* Moves and resizes the annotation (coordinates as for the creators); the
+   geometry of an imported annotation (ink strokes, quadrilaterals, vertices,
+   line points) follows its rectangle. -1, or 0. */
+ZORVA_API int32_t pdfChangeAnnotPos(void* pdf, uint32_t handle, double posX, double posY, double width,
+                                    double height);
+/* Points a link at a URI instead. -1, or 0. */
+ZORVA_API int32_t pdfChangeLinkAnnot(void* pdf, uint32_t handle, const char* url);
+/* Opens a template of the annotation's size as its appearance (a former
+   one is deleted); draw on it and close it with pdfEndTemplate. The saved
+   annotation shows it as /AP /N. Template handle, or -1 (also for a bad
+   document handle). */
+ZORVA_API int32_t pdfCreateAnnotAP(void* pdf, uint32_t handle);
+/* Draws the annotations of the document's pages into the page content and
+   takes them off their pages: squares, circles and lines as paths, other
+   annotations as their appearance (the host's template, else the generated
+   one) where they stood; one without an appearance leaves nothing. Imported
+   annotations stay. The number taken off the pages. */
+ZORVA_API int32_t pdfFlattenAnnots(void* pdf);
+/* Object number of one appearance stream of an annotation (from its AP and
+   AS entries) or form field: kind 1 the down, 2 the rollover, else the
+   normal appearance; state names the appearance state, empty: the current
+   one, else "Off". result (required) is set to 0 first. -1, or 0. */
+ZORVA_API int32_t pdfSelectAnnotAPStream(void* pdf, uint32_t handle, int32_t reserved, int32_t kind,
+                                         const char* state, uint32_t* result);
+/* Caption and leader lines of a line annotation; fontSize is the caption's
+   size. -1, or 0 (also for a null parms or a StructSize other than 32). */
+ZORVA_API int32_t pdfSetLineAnnotParms(void* pdf, uint32_t handle, int32_t reserved,
+                                       const ZorvaLineAnnotParms* parms, double fontSize);
+/* New end points of a line annotation, each two floats x, y. -1, or 0. */
+ZORVA_API int32_t pdfSetLineAnnotPoints(void* pdf, uint32_t handle, const float* point1, const float* point2);
+/* Adds numPoints (at least two) x, y pairs as one more stroke of an ink
+   annotation. -1, or 0. */
+ZORVA_API int32_t pdfAddInkList(void* pdf, uint32_t handle, const float* points, uint32_t numPoints);
+
+/* Generated appearances (annotations that ask for one, and flattening)
+   write captions and free texts in an 8-bit encoding: they show only
+   Latin-1, and characters above U+00FF become "?". */
+
 #ifdef __cplusplus
 }
 #endif
