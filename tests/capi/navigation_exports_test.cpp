@@ -179,9 +179,9 @@ TEST(NavigationExports, RefusalsTellWhy) {
         {"label read into null", [](void* h) { return pdfGetPageLabel(h, 0, nullptr); }, 0,
          "GetPageLabel: Invalid value!", 15, kArgument, nullptr},
         {"page link", [](void* h) { return pdfPageLink(h, 1, 0, 0, 10, 10); }, 0,
-         "PageLink: Link annotations are not supported!", 1, kState, nullptr},
+         "PageLink: No open page!", 19, kState, nullptr},
         {"web link", [](void* h) { return pdfWebLinkA(h, "https://example.org", 0, 0, 10, 10); }, 0,
-         "WebLink: Link annotations are not supported!", 1, kState, nullptr},
+         "WebLink: No open page!", 19, kState, nullptr},
     };
     for (const Case& c : cases) {
         Doc doc;

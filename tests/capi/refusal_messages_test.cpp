@@ -107,9 +107,6 @@ TEST(RefusalMessages, LayersSayWhy) {
              return pdfSetOCGContUsage(p, 1, &usage);
          },
          0, "SetOCGContUsage: Invalid value!", 15, kArgument},
-        {"action that cannot be registered", Start::kPage, OneLayer,
-         [&](void* p) { return pdfCreateSetOCGStateAction(p, first, 1, nullptr, 0, nullptr, 0); }, 0,
-         "CreateSetOCGStateAction: Actions cannot be created yet!", 1, 0},
     };
     for (const Row& row : rows) Check(row);
 }
