@@ -164,7 +164,8 @@ TEST(MediaExports, WholeFile) {
     const std::string stream = testsupport::MutoolShowCompact(out, listed.streams[0]);
     EXPECT_NE(stream.find("/Type /3D /Subtype /U3D /VA [ "), std::string::npos) << stream;
     EXPECT_NE(stream.find("/DV 1"), std::string::npos) << stream;
-    const std::string views = testsupport::MutoolShowCompact(out, listed.streams[0] + "/VA");
+    std::string views = testsupport::MutoolShowCompact(out, listed.streams[0] + "/VA");
+    while (!views.empty() && views.back() == ' ') views.pop_back();
     EXPECT_EQ(
         views,
         "[ << /Type /3DView /XN (Front) /MS /M /C2W [ 1 0 0 0 1 0 0 0 1 0 0 -50 ] /CO 50 "

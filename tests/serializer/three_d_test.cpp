@@ -192,12 +192,13 @@ TEST(ThreeDWriter, ViewDictionaryEntriesInOrder) {
     ASSERT_TRUE(reg.Set3DViewProjection(0, 3, 1, 7, 0, 0));
 
     const std::string file = d.Save();
-    const std::string streamNum =
-        Lines(RunPython("import sys, pikepdf\n"
-                        "print(pikepdf.open(sys.argv[1]).pages[0].Annots[0]['/3DD'].objgen[0])",
-                        {file}))
-            .at(0);
-    const std::string shown = testsupport::MutoolShowCompact(file, streamNum + "/VA");
+    const std::string streamNum = Lines(RunPython("import sys, pikepdf\n"
+                                                  "pdf = pikepdf.open(sys.argv[1])\n"
+                                                  "print(pdf.pages[0].Annots[0]['/3DD'].objgen[0])",
+                                                  {file}))
+                                      .at(0);
+    std::string shown = testsupport::MutoolShowCompact(file, streamNum + "/VA");
+    while (!shown.empty() && shown.back() == ' ') shown.pop_back();
     const std::string bg = "/Type /3DBG /Subtype /SC /C [ ";
     const std::string want =
         "[ << /Type /3DView /XN (Front) /MS /M /C2W [ 1 0 0 0 1 0 0 0 1 0 0 -50 ] /CO 50 "
