@@ -252,6 +252,42 @@ TEST(MediaExports, ViewHandlesAndNames) {
     EXPECT_EQ(List(out).xn, (std::vector<std::string>{"61f09f9880", "eda0bd62", "-"}));
 }
 
+// The script export's three readings of its length, and asset names cut
+// after whichever separator comes last.
+TEST(MediaExports, ScriptsAndAssetNames) {
+    TempDir dir;
+    testsupport::WriteFile(dir.Path("m.u3d"), kU3D);
+    testsupport::WriteFile(dir.Path("a\\b.txt"), "asset");
+    const std::string out = dir.Path("scripts.pdf");
+    PdfHandle pdf(Start::kPage);
+    const struct {
+        const char* script;
+        uint32_t length;
+    } cases[] = {{"abcdef", 3}, {"whole text", 0}, {nullptr, 5}};
+    for (const auto& c : cases) {
+        const uint32_t h = pdfCreate3DAnnotA(pdf.h, "", "", dir.Path("m.u3d").c_str(), 0, 0, 99, 99);
+        ASSERT_GE(h, 1u);
+        EXPECT_EQ(pdfSet3DAnnotScriptA(pdf.h, h, c.script, c.length), -1);
+    }
+    const uint32_t media = pdfRichMediaAnnotA(pdf.h, 0, nullptr, 0, 0, 9, 9);
+    EXPECT_EQ(pdfAddRichMediaAssetA(pdf.h, media, dir.Path("a\\b.txt").c_str()), -1);
+    // A 3D annotation's appearance can be dropped like any other.
+    EXPECT_EQ(pdfResetAnnotAP(pdf.h, 1), -1);
+    EXPECT_EQ(pdfGetErrLogMessageCount(pdf.h), 0) << LastMessage(pdf.h);
+    Save(pdf.h, out);
+    const char* const script = R"PY(
+import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+for a in pdf.pages[0].Annots:
+    if '/3DD' in a:
+        s = a['/3DD']
+        print(s.OnInstantiate.read_bytes().decode() if '/OnInstantiate' in s else '-')
+    else:
+        print(str(a.RichMediaContent.Assets.Names[0]))
+)PY";
+    EXPECT_EQ(Lines(RunPython(script, out)), (std::vector<std::string>{"abc", "whole text", "-", "b.txt"}));
+}
+
 struct Refusal {
     const char* what;
     std::function<uint64_t(void*)> call;
