@@ -631,9 +631,41 @@ static void add_annotation_page(void* pdf) {
     pdfEndPage(pdf);
 }
 
-/* A page of media annotations. */
+/* A page of media annotations: a 3D annotation with two views (the second
+   the default, with a background colour and a perspective projection) and
+   a rich-media annotation with two assets. The model and the assets are
+   small generated files, removed once they are read. */
 static void add_media_page(void* pdf) {
-    (void)pdf;
+    static const char model_path[] = "hello-model.u3d";
+    static const char asset_paths[2][20] = {"hello-clip.swf", "hello-poster.txt"};
+    static const unsigned char model[] = {'U', '3', 'D', 0, 0, 0, 0, 0, 0x24, 0, 0, 0, 0, 0, 0, 0};
+    static const char* const asset_texts[2] = {"FWS clip bytes", "poster text"};
+    static const double front[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, -50};
+    static const double side[12] = {0, 0, -1, 0, 1, 0, 1, 0, 0, 50, 0, 0};
+    FILE* f = fopen(model_path, "wb");
+    if (!f) return;
+    fwrite(model, 1, sizeof model, f);
+    fclose(f);
+    for (size_t i = 0; i < 2; ++i) {
+        if (!(f = fopen(asset_paths[i], "wb"))) continue;
+        fputs(asset_texts[i], f);
+        fclose(f);
+    }
+    pdfAppend(pdf);
+    if (pdfSetFontA(pdf, "Helvetica", 0, 0, 14) > 0) pdfWriteTextA(pdf, "3D and rich media", 72, 740);
+    uint32_t model3d = pdfCreate3DAnnotA(pdf, "Zorva", "model", model_path, 72, 400, 300, 300);
+    if (model3d > 0) {
+        pdfCreate3DViewA(pdf, model3d, "Front", 0, front, 6, 4, 50);
+        uint64_t view = pdfCreate3DViewA(pdf, model3d, "Side", 1, side, 7, 2, 50);
+        pdfCreate3DBackground(pdf, view, 0x603020);
+        pdfCreate3DProjection(pdf, view, 1, 1, 0, 30);
+        pdfSet3DAnnotProps(pdf, model3d, 0, 0, 0, 0, 1, 0);
+    }
+    uint32_t media = pdfRichMediaAnnotA(pdf, 0, asset_paths[0], 72, 150, 200, 150);
+    if (media != 0xFFFFFFFFu) pdfAddRichMediaAssetA(pdf, media, asset_paths[1]);
+    pdfEndPage(pdf);
+    remove(model_path);
+    for (size_t i = 0; i < 2; ++i) remove(asset_paths[i]);
 }
 
 /* A third file sealed with AES-256 (key length code 4): it opens with the

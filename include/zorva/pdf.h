@@ -2922,24 +2922,39 @@ ZORVA_API uint32_t pdfFileAttachAnnotExA(void* pdf, int32_t icon, const char* fi
 ZORVA_API uint32_t pdfFileAttachAnnotExW(void* pdf, int32_t icon, const uint16_t* fileName,
                                          const uint16_t* author, const uint16_t* description,
                                          const void* buffer, uint32_t bufSize, double posX, double posY);
-/* SVG, Flash, rich-media and 3D annotations are not available yet: each
-   refuses with a message; 0 (rich media: -1). */
+/* A square marker (contents "SVG", no border) over the rectangle the SVG
+   file at filePath is meant for. Handle; 0 for a null path, an unreadable
+   or empty file, or no current page. The W form opens the path narrowed to
+   the low byte of each unit. */
 ZORVA_API uint32_t pdfAddSVGAnnotationFromFileA(void* pdf, const char* filePath, double posX, double posY,
                                                 double width, double height);
 ZORVA_API uint32_t pdfAddSVGAnnotationFromFileW(void* pdf, const uint16_t* filePath, double posX, double posY,
                                                 double width, double height);
 ZORVA_API uint32_t pdfAddSVGAnnotationFromFile(void* pdf, const char* filePath, double posX, double posY,
                                                double width, double height);
+/* A screen annotation carrying the movie file at filePath, embedded under
+   the base name of author ("movie.swf" when author is empty); the
+   annotation's /T keeps the whole author text. Results as the SVG rows. */
 ZORVA_API uint32_t pdfAddSWFAnnotationFromFileA(void* pdf, const char* filePath, const char* author,
                                                 double posX, double posY, double width, double height);
 ZORVA_API uint32_t pdfAddSWFAnnotationFromFileW(void* pdf, const uint16_t* filePath, const uint16_t* author,
                                                 double posX, double posY, double width, double height);
 ZORVA_API uint32_t pdfAddSWFAnnotationFromFile(void* pdf, const char* filePath, const char* author,
                                                double posX, double posY, double width, double height);
+/* A rich-media annotation; a non-null, non-empty filePath becomes its first
+   asset, named by the path's base name ("RichMediaAnnot: Cannot open file!"
+   when it cannot be read). reserved is not read. Handle; -1 for a bad
+   handle, no current page or an unreadable file. */
 ZORVA_API uint32_t pdfRichMediaAnnotA(void* pdf, int32_t reserved, const char* filePath, double posX,
                                       double posY, double width, double height);
 ZORVA_API uint32_t pdfRichMediaAnnotW(void* pdf, int32_t reserved, const uint16_t* filePath, double posX,
                                       double posY, double width, double height);
+/* A 3D annotation with the U3D or PRC artwork of modelFile; the format is
+   taken from the data's first bytes ("U3D" and a 0 byte, or "PRC"), not
+   from the file name. name becomes the annotation's /NM, author its /T (the
+   W form stores both as UTF-8). Handle; 0 for a null path, a file that
+   cannot be read, is shorter than 4 bytes or holds neither format, or no
+   current page. */
 ZORVA_API uint32_t pdfCreate3DAnnotA(void* pdf, const char* author, const char* name, const char* modelFile,
                                      double posX, double posY, double width, double height);
 ZORVA_API uint32_t pdfCreate3DAnnotW(void* pdf, const uint16_t* author, const uint16_t* name,
@@ -2975,7 +2990,10 @@ ZORVA_API int32_t pdfGetAnnotFlags(void* pdf);
 ZORVA_API const char* pdfGetAnnotLink(void* pdf, uint32_t handle);
 /* Alignment of a free text created here (ZORVA_ALIGN_*), 0 otherwise. */
 ZORVA_API int32_t pdfGetAnnotTextAlign(void* pdf, uint32_t handle);
-/* Model data of a 3D annotation: not available yet, 0. */
+/* Model data of a 3D annotation created here: *data and *size the bytes,
+   *subType a library-held pointer to the format name ("U3D" or "PRC", 0
+   terminated; the 4 bytes before it hold its length, little-endian). All
+   stay valid until the next call. -1, or 0 with the outputs cleared. */
 ZORVA_API int32_t pdfGet3DAnnotStream(void* pdf, uint32_t handle, const void** data, uint32_t* size,
                                       const char* const** subType);
 /* Writes the sound data of an imported sound annotation to filePath. 1, or 0
@@ -4444,6 +4462,48 @@ ZORVA_API int32_t pdfGetObjEvent(const void* node, ZorvaObjEvent* out);
 
 /* 3D annotations keep their views in a per-document registry; a view is
    named by the handle registry position * 4096 + view position + 1. */
+
+/* Adds a view to 3D annotation handle: name becomes /XN (the W form stores
+   UTF-8), matrix 12 camera-to-world numbers (null: identity), distance the
+   orbit distance, renderMode 0..14 and lightingScheme 0..11 name a mode and
+   a scheme (other values write none). The first view, or one with
+   setDefault non-zero, becomes the default view. The view handle, or 0. */
+ZORVA_API uint64_t pdfCreate3DViewA(void* pdf, uint32_t handle, const char* name, int32_t setDefault,
+                                    const double* matrix, int32_t renderMode, int32_t lightingScheme,
+                                    double distance);
+ZORVA_API uint64_t pdfCreate3DViewW(void* pdf, uint32_t handle, const uint16_t* name, int32_t setDefault,
+                                    const double* matrix, int32_t renderMode, int32_t lightingScheme,
+                                    double distance);
+ZORVA_API uint64_t pdfCreate3DView(void* pdf, uint32_t handle, const char* name, int32_t setDefault,
+                                   const double* matrix, int32_t renderMode, int32_t lightingScheme,
+                                   double distance);
+/* Background colour of a view (packed RGB, red in the lowest byte), and its
+   projection: projectionType 0 orthographic, else perspective; scaling 0..3
+   the clipping W, M, Min, F; value the clipping distance and fieldOfView,
+   each written when positive. Projection and background are written in the
+   order they were set. Both answer -1 for any good document handle: -1
+   does NOT mean the view changed. A view handle that names no view (0
+   included) or numbers that are not finite change nothing and are reported
+   on the error channel. 0 for a bad document handle. */
+ZORVA_API int32_t pdfCreate3DBackground(void* pdf, uint64_t view, uint32_t color);
+ZORVA_API int32_t pdfCreate3DProjection(void* pdf, uint64_t view, int32_t projectionType, int32_t scaling,
+                                        double value, double fieldOfView);
+/* Activation of 3D annotation handle: activation 1 page visible, 2
+   explicit, else page opened; deactivation 1 page invisible, 2 explicit,
+   else page closed; activationState 1 instantiated, else live;
+   deactivationState 1 instantiated, 2 live, else uninstantiated; toolbar
+   and navPane non-zero to show them. -1, or 0. */
+ZORVA_API int32_t pdfSet3DAnnotProps(void* pdf, uint32_t handle, int32_t activation, int32_t deactivation,
+                                     int32_t activationState, int32_t deactivationState, int32_t toolbar,
+                                     int32_t navPane);
+/* Script run when the artwork of 3D annotation handle is instantiated:
+   length bytes of script, the 0-terminated text when length is 0, none
+   when script is null. -1, or 0. */
+ZORVA_API int32_t pdfSet3DAnnotScriptA(void* pdf, uint32_t handle, const char* script, uint32_t length);
+/* Adds the file at filePath as an asset of rich-media annotation handle,
+   named by the path's base name. -1, or 0. */
+ZORVA_API int32_t pdfAddRichMediaAssetA(void* pdf, uint32_t handle, const char* filePath);
+ZORVA_API int32_t pdfAddRichMediaAssetW(void* pdf, uint32_t handle, const uint16_t* filePath);
 
 /* ---- Annotation editing and appearances ---------------------------------- */
 

@@ -9,6 +9,7 @@
 
 #include "annotations/annot_creators.h"
 #include "annotations/annotations.h"
+#include "annotations/media_annots.h"
 #include "capi/annot_text.h"
 #include "capi/export_frame.h"
 #include "capi/refusal.h"
@@ -305,16 +306,111 @@ uint32_t MigrationState(void* pdf, uint32_t target, int32_t state, const C* auth
         "SetAnnotMigrationState");
 }
 
-// Media annotations come with their own work; until then the host is told.
-uint32_t NotYet(void* pdf, const char* op, std::string_view what, uint32_t failure) {
+// A file the media rows read whole; false after telling the host why.
+bool ReadMediaFile(TRuzuvAduDoc& doc, std::string_view op, const std::string& path, std::string& data) {
+    if (path.empty()) return NullString(doc, op, false);
+    FileReadStatus status = FileReadStatus::kOk;
+    int osError = 0;
+    if (!ReadWholeFile(path, data, status, osError))
+        return FileReadFailure(doc, op, path, status, osError, false);
+    if (data.empty())
+        return Refuse(doc, kErrCannotOpenFile, kErrClassFile, op, "The file \"" + path + "\" is empty!");
+    return true;
+}
+
+// The artwork of a 3D annotation. Its format is the magic it starts with,
+// whatever the file is called: a reader takes the stream's subtype at its
+// word, so a name that lies would make the artwork unreadable.
+bool LoadU3DModelFile(TRuzuvAduDoc& doc, std::string_view op, const std::string& path, std::string& data,
+                      std::string& format) {
+    if (!ReadMediaFile(doc, op, path, data)) return false;
+    const std::string_view head(data.data(), std::min<size_t>(data.size(), 4));
+    if (data.size() >= 4 && head.substr(0, 3) == "PRC") {
+        format = "PRC";
+        return true;
+    }
+    if (data.size() >= 4 && head == std::string_view("U3D\0", 4)) {
+        format = "U3D";
+        return true;
+    }
+    return Refuse(doc, kErrCannotOpenFile, kErrClassFile, op,
+                  data.size() < 4 ? "The 3D model file \"" + path + "\" is too short!"
+                                  : "The file \"" + path + "\" holds no U3D or PRC model!");
+}
+
+template <class C>
+uint32_t SvgAnnot(void* pdf, const C* path, double x, double y, double width, double height) {
     return WithDoc(
-        pdf, 0u, OnBadHandle<uint32_t>{failure},
+        pdf, 0u,
         [&](TRuzuvAduDoc& doc) -> uint32_t {
-            Refuse(doc, kErrGeneral, kErrClassState, op,
-                   std::string(what) + " annotations cannot be created yet!");
-            return failure;
+            constexpr std::string_view kOp = "AddSVGAnnotationFromFile";
+            if (!path) return NullString(doc, kOp, 0u);
+            if (!Ready(doc, kOp, {x, y, width, height})) return 0;
+            std::string svg;
+            if (!ReadMediaFile(doc, kOp, AnnotPath(path), svg)) return 0;
+            return Created(doc, kOp, AddSVGAnnotH(doc, x, y, width, height, svg));
         },
-        op);
+        "AddSVGAnnotationFromFile");
+}
+
+// The author names the movie: narrowed like the path in the W form.
+template <class C>
+uint32_t SwfAnnot(void* pdf, const C* path, const C* author, double x, double y, double width,
+                  double height) {
+    return WithDoc(
+        pdf, 0u,
+        [&](TRuzuvAduDoc& doc) -> uint32_t {
+            constexpr std::string_view kOp = "AddSWFAnnotationFromFile";
+            if (!path) return NullString(doc, kOp, 0u);
+            if (!Ready(doc, kOp, {x, y, width, height})) return 0;
+            std::string movie;
+            if (!ReadMediaFile(doc, kOp, AnnotPath(path), movie)) return 0;
+            return Created(doc, kOp, AddSWFAnnotH(doc, x, y, width, height, movie, AnnotPath(author)));
+        },
+        "AddSWFAnnotationFromFile");
+}
+
+// Without a path the annotation starts with no asset.
+template <class C>
+uint32_t RichMedia(void* pdf, int32_t reserved, const C* path, double x, double y, double width,
+                   double height) {
+    return WithDoc(
+        pdf, 0u, OnBadHandle<uint32_t>{kMinusOne},
+        [&](TRuzuvAduDoc& doc) -> uint32_t {
+            constexpr std::string_view kOp = "RichMediaAnnot";
+            if (!Ready(doc, kOp, {x, y, width, height})) return kMinusOne;
+            const std::string openPath = AnnotPath(path);
+            std::string name;
+            std::string data;
+            if (!openPath.empty()) {
+                if (!ReadWholeFile(openPath, data)) {
+                    Refuse(doc, kErrCannotOpenFile, kErrClassFile, kOp, "Cannot open file!");
+                    return kMinusOne;
+                }
+                name = std::string(PathBaseName(openPath));
+            }
+            return Created(doc, kOp, AddRichMediaAnnotH(doc, x, y, width, height, reserved, name, data));
+        },
+        "RichMediaAnnot");
+}
+
+template <class C>
+uint32_t ThreeDAnnot(void* pdf, const C* author, const C* name, const C* modelFile, double x, double y,
+                     double width, double height) {
+    return WithDoc(
+        pdf, 0u,
+        [&](TRuzuvAduDoc& doc) -> uint32_t {
+            constexpr std::string_view kOp = "Create3DAnnot";
+            if (!modelFile) return NullString(doc, kOp, 0u);
+            if (!Ready(doc, kOp, {x, y, width, height})) return 0;
+            std::string model;
+            std::string format;
+            if (!LoadU3DModelFile(doc, kOp, AnnotPath(modelFile), model, format)) return 0;
+            return Created(
+                doc, kOp,
+                Add3DAnnotH(doc, x, y, width, height, AnnotUtf8(author), AnnotUtf8(name), model, format));
+        },
+        "Create3DAnnot");
 }
 
 }  // namespace
@@ -494,12 +590,14 @@ ZORVA_API uint32_t pdfFileAttachAnnotExW(void* pdf, int32_t icon, const uint16_t
     return FileAttachEx(pdf, icon, fileName, author, description, buffer, bufSize, posX, posY);
 }
 
-ZORVA_API uint32_t pdfAddSVGAnnotationFromFileA(void* pdf, const char*, double, double, double, double) {
-    return NotYet(pdf, "AddSVGAnnotationFromFile", "SVG", 0);
+ZORVA_API uint32_t pdfAddSVGAnnotationFromFileA(void* pdf, const char* filePath, double posX, double posY,
+                                                double width, double height) {
+    return SvgAnnot(pdf, filePath, posX, posY, width, height);
 }
 
-ZORVA_API uint32_t pdfAddSVGAnnotationFromFileW(void* pdf, const uint16_t*, double, double, double, double) {
-    return NotYet(pdf, "AddSVGAnnotationFromFile", "SVG", 0);
+ZORVA_API uint32_t pdfAddSVGAnnotationFromFileW(void* pdf, const uint16_t* filePath, double posX, double posY,
+                                                double width, double height) {
+    return SvgAnnot(pdf, filePath, posX, posY, width, height);
 }
 
 ZORVA_API uint32_t pdfAddSVGAnnotationFromFile(void* pdf, const char* filePath, double posX, double posY,
@@ -507,14 +605,14 @@ ZORVA_API uint32_t pdfAddSVGAnnotationFromFile(void* pdf, const char* filePath, 
     return pdfAddSVGAnnotationFromFileA(pdf, filePath, posX, posY, width, height);
 }
 
-ZORVA_API uint32_t pdfAddSWFAnnotationFromFileA(void* pdf, const char*, const char*, double, double, double,
-                                                double) {
-    return NotYet(pdf, "AddSWFAnnotationFromFile", "Flash", 0);
+ZORVA_API uint32_t pdfAddSWFAnnotationFromFileA(void* pdf, const char* filePath, const char* author,
+                                                double posX, double posY, double width, double height) {
+    return SwfAnnot(pdf, filePath, author, posX, posY, width, height);
 }
 
-ZORVA_API uint32_t pdfAddSWFAnnotationFromFileW(void* pdf, const uint16_t*, const uint16_t*, double, double,
-                                                double, double) {
-    return NotYet(pdf, "AddSWFAnnotationFromFile", "Flash", 0);
+ZORVA_API uint32_t pdfAddSWFAnnotationFromFileW(void* pdf, const uint16_t* filePath, const uint16_t* author,
+                                                double posX, double posY, double width, double height) {
+    return SwfAnnot(pdf, filePath, author, posX, posY, width, height);
 }
 
 ZORVA_API uint32_t pdfAddSWFAnnotationFromFile(void* pdf, const char* filePath, const char* author,
@@ -522,22 +620,25 @@ ZORVA_API uint32_t pdfAddSWFAnnotationFromFile(void* pdf, const char* filePath, 
     return pdfAddSWFAnnotationFromFileA(pdf, filePath, author, posX, posY, width, height);
 }
 
-ZORVA_API uint32_t pdfRichMediaAnnotA(void* pdf, int32_t, const char*, double, double, double, double) {
-    return NotYet(pdf, "RichMediaAnnot", "Rich-media", kMinusOne);
+ZORVA_API uint32_t pdfRichMediaAnnotA(void* pdf, int32_t reserved, const char* filePath, double posX,
+                                      double posY, double width, double height) {
+    return RichMedia(pdf, reserved, filePath, posX, posY, width, height);
 }
 
-ZORVA_API uint32_t pdfRichMediaAnnotW(void* pdf, int32_t, const uint16_t*, double, double, double, double) {
-    return NotYet(pdf, "RichMediaAnnot", "Rich-media", kMinusOne);
+ZORVA_API uint32_t pdfRichMediaAnnotW(void* pdf, int32_t reserved, const uint16_t* filePath, double posX,
+                                      double posY, double width, double height) {
+    return RichMedia(pdf, reserved, filePath, posX, posY, width, height);
 }
 
-ZORVA_API uint32_t pdfCreate3DAnnotA(void* pdf, const char*, const char*, const char*, double, double, double,
-                                     double) {
-    return NotYet(pdf, "Create3DAnnot", "3D", 0);
+ZORVA_API uint32_t pdfCreate3DAnnotA(void* pdf, const char* author, const char* name, const char* modelFile,
+                                     double posX, double posY, double width, double height) {
+    return ThreeDAnnot(pdf, author, name, modelFile, posX, posY, width, height);
 }
 
-ZORVA_API uint32_t pdfCreate3DAnnotW(void* pdf, const uint16_t*, const uint16_t*, const uint16_t*, double,
-                                     double, double, double) {
-    return NotYet(pdf, "Create3DAnnot", "3D", 0);
+ZORVA_API uint32_t pdfCreate3DAnnotW(void* pdf, const uint16_t* author, const uint16_t* name,
+                                     const uint16_t* modelFile, double posX, double posY, double width,
+                                     double height) {
+    return ThreeDAnnot(pdf, author, name, modelFile, posX, posY, width, height);
 }
 
 ZORVA_API uint32_t pdfCreate3DAnnot(void* pdf, const char* author, const char* name, const char* modelFile,

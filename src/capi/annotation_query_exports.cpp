@@ -14,6 +14,7 @@
 #include "annotations/annot_creators.h"
 #include "annotations/annot_queries.h"
 #include "annotations/annotations.h"
+#include "annotations/media_annots.h"
 #include "capi/export_frame.h"
 #include "capi/refusal.h"
 #include "document/error_codes.h"
@@ -340,7 +341,9 @@ ZORVA_API int32_t pdfGet3DAnnotStream(void* pdf, uint32_t handle, const void** d
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         constexpr std::string_view op = "Get3DAnnotStream";
         if (!data || !size || !subType) return BadValue(doc, op);
-        if (!doc.Part<Annotations>().FindAnnotH(handle)) return BadHandle(doc, op);
+        if (Get3DAnnotStreamH(doc, handle, data, size, subType)) return -1;
+        // The table as it stands, as the lookup above saw it.
+        if (!doc.Part<Annotations>().FindAnnotNoDrain(handle)) return BadHandle(doc, op);
         return WrongState(doc, op, "The annotation holds no 3D model data!");
     });
 }

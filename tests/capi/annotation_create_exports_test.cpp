@@ -493,13 +493,13 @@ TEST(AnnotationCreateExports, RefusalsSayWhy) {
         {"reply to nothing", [](void* p) { return pdfSetAnnotMigrationStateA(p, 77, 1, ""); }, kMinusOne,
          "SetAnnotMigrationState: Invalid handle!"},
         {"SVG", [](void* p) { return pdfAddSVGAnnotationFromFileA(p, "a.svg", 0, 0, 10, 10); }, 0,
-         "AddSVGAnnotationFromFile: SVG annotations cannot be created yet!"},
+         "AddSVGAnnotationFromFile: Cannot open file \"a.svg\": No such file or directory!"},
         {"Flash", [](void* p) { return pdfAddSWFAnnotationFromFile(p, "a.swf", "", 0, 0, 10, 10); }, 0,
-         "AddSWFAnnotationFromFile: Flash annotations cannot be created yet!"},
-        {"rich media", [](void* p) { return pdfRichMediaAnnotW(p, 0, nullptr, 0, 0, 10, 10); }, kMinusOne,
-         "RichMediaAnnot: Rich-media annotations cannot be created yet!"},
+         "AddSWFAnnotationFromFile: Cannot open file \"a.swf\": No such file or directory!"},
+        {"rich media", [](void* p) { return pdfRichMediaAnnotW(p, 0, W(u"/nonexistent/x.swf"), 0, 0, 10, 10); },
+         kMinusOne, "RichMediaAnnot: Cannot open file!"},
         {"3D", [](void* p) { return pdfCreate3DAnnot(p, "", "", "m.u3d", 0, 0, 10, 10); }, 0,
-         "Create3DAnnot: 3D annotations cannot be created yet!"},
+         "Create3DAnnot: Cannot open file \"m.u3d\": No such file or directory!"},
     };
     for (const RefusalCase& c : onPage) {
         SCOPED_TRACE(c.what);
