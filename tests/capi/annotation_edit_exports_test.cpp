@@ -134,8 +134,12 @@ TEST(FreeTextCallout, CloudyBorderWidensTheMargin) {
         DocWithPage pdf;
         const uint32_t ft = pdfFreeTextAnnotA(pdf.h, "", "Hello", 0, 300, 600, 200, 40);
         ASSERT_GT(ft, 0u);
-        if (c.cloudy) ASSERT_EQ(pdfSetAnnotBorderEffect(pdf.h, ft, 1), -1);
-        if (c.width > 0) ASSERT_EQ(pdfSetAnnotBorderWidth(pdf.h, ft, c.width), -1);
+        if (c.cloudy) {
+            ASSERT_EQ(pdfSetAnnotBorderEffect(pdf.h, ft, 1), -1);
+        }
+        if (c.width > 0) {
+            ASSERT_EQ(pdfSetAnnotBorderWidth(pdf.h, ft, c.width), -1);
+        }
         ASSERT_EQ(pdfConvToFreeTextCallout(pdf.h, ft, 0, 100, 100, 30), -1);
         const std::vector<std::string> shown = SaveAndShow(pdf.h, "arr(a.Rect), a.IT, arr(a.CL)");
         ASSERT_EQ(shown.size(), 1u);
