@@ -7,14 +7,13 @@
 // time between building and saving.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "../support/bench_build_save.h"
 #include "zorva.h"
 
 namespace {
@@ -79,35 +78,11 @@ bool BuildPages(void* pdf, int pages) {
 
 void BM_AnnotatedPages(benchmark::State& state) {
     const int pages = static_cast<int>(state.range(0));
-    char path[] = "/tmp/bench_annots_XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0) {
-        state.SkipWithError("no temporary file");
-        return;
-    }
-    close(fd);
-    double buildSeconds = 0, saveSeconds = 0;
-    for (auto _ : state) {
-        void* pdf = pdfNewPDF();
-        pdfCreateNewPDFA(pdf, path);
-        const auto start = std::chrono::steady_clock::now();
-        const bool built = BuildPages(pdf, pages);
-        const auto made = std::chrono::steady_clock::now();
-        const bool saved = built && pdfCloseFile(pdf) == -1;
-        const auto done = std::chrono::steady_clock::now();
-        buildSeconds += std::chrono::duration<double>(made - start).count();
-        saveSeconds += std::chrono::duration<double>(done - made).count();
-        pdfDeletePDF(pdf);
-        if (!saved) {
-            state.SkipWithError("building or saving failed");
-            break;
-        }
-    }
-    std::remove(path);
-    const double runs = static_cast<double>(state.iterations());
-    state.counters["build_s"] = buildSeconds / runs;
-    state.counters["save_s"] = saveSeconds / runs;
-    state.counters["s_per_1k_annots"] = (buildSeconds + saveSeconds) / runs / (pages * kPerPage / 1000.0);
+    const benchtiming::BuildSaveTimes t = benchtiming::TimeBuildAndSave(
+        state, "bench_annots", [pages](void* pdf) { return BuildPages(pdf, pages); });
+    state.counters["build_s"] = t.buildSeconds;
+    state.counters["save_s"] = t.saveSeconds;
+    state.counters["s_per_1k_annots"] = (t.buildSeconds + t.saveSeconds) / (pages * kPerPage / 1000.0);
 }
 
 BENCHMARK(BM_AnnotatedPages)->Arg(500)->Arg(1000)->Unit(benchmark::kSecond)->Iterations(1);

@@ -6,14 +6,12 @@
 // 4.5 times the first's. Counters give the save time and the file's bytes.
 
 #include <benchmark/benchmark.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "../support/bench_build_save.h"
 #include "zorva.h"
 
 namespace {
@@ -62,34 +60,11 @@ bool BuildPages(void* pdf, const std::string& text) {
 
 void BM_GeneratedAppearances(benchmark::State& state) {
     const std::string text = Words(static_cast<int>(state.range(0)));
-    char path[] = "/tmp/bench_appearances_XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0) {
-        state.SkipWithError("no temporary file");
-        return;
-    }
-    close(fd);
-    double saveSeconds = 0;
-    double bytes = 0;
-    for (auto _ : state) {
-        void* pdf = pdfNewPDF();
-        pdfCreateNewPDFA(pdf, path);
-        const bool built = BuildPages(pdf, text);
-        const auto start = std::chrono::steady_clock::now();
-        const bool saved = built && pdfCloseFile(pdf) == -1;
-        saveSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        pdfDeletePDF(pdf);
-        if (!saved) {
-            state.SkipWithError("building or saving failed");
-            break;
-        }
-        struct stat st {};
-        if (stat(path, &st) == 0) bytes = static_cast<double>(st.st_size);
-    }
-    std::remove(path);
-    const double runs = static_cast<double>(state.iterations());
-    state.counters["save_s"] = saveSeconds / runs;
-    state.counters["bytes"] = bytes;
+    const benchtiming::BuildSaveTimes t = benchtiming::TimeBuildAndSave(
+        state, "bench_appearances", [&text](void* pdf) { return BuildPages(pdf, text); });
+    state.counters["build_s"] = t.buildSeconds;
+    state.counters["save_s"] = t.saveSeconds;
+    state.counters["bytes"] = t.bytes;
 }
 
 BENCHMARK(BM_GeneratedAppearances)->Arg(200)->Arg(800)->Unit(benchmark::kSecond)->Iterations(1);

@@ -7,13 +7,12 @@
 // page count (the 4,000-page run stays within 2.2 times the 2,000-page one).
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "../support/bench_build_save.h"
 #include "annotations/actions.h"
 #include "annotations/annotations.h"
 #include "document/doc.h"
@@ -71,35 +70,11 @@ bool BuildPages(void* pdf, int pages) {
 
 void BM_LinkedPages(benchmark::State& state) {
     const int pages = static_cast<int>(state.range(0));
-    char path[] = "/tmp/bench_links_XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0) {
-        state.SkipWithError("no temporary file");
-        return;
-    }
-    close(fd);
-    double buildSeconds = 0, saveSeconds = 0;
-    for (auto _ : state) {
-        void* pdf = pdfNewPDF();
-        pdfCreateNewPDFA(pdf, path);
-        const auto start = std::chrono::steady_clock::now();
-        const bool built = BuildPages(pdf, pages);
-        const auto made = std::chrono::steady_clock::now();
-        const bool saved = built && pdfCloseFile(pdf) == -1;
-        const auto done = std::chrono::steady_clock::now();
-        buildSeconds += std::chrono::duration<double>(made - start).count();
-        saveSeconds += std::chrono::duration<double>(done - made).count();
-        pdfDeletePDF(pdf);
-        if (!saved) {
-            state.SkipWithError("building or saving failed");
-            break;
-        }
-    }
-    std::remove(path);
-    const double runs = static_cast<double>(state.iterations());
-    state.counters["build_s"] = buildSeconds / runs;
-    state.counters["save_s"] = saveSeconds / runs;
-    state.counters["s_per_1k_links"] = (buildSeconds + saveSeconds) / runs / (pages * kLinksPerPage / 1000.0);
+    const benchtiming::BuildSaveTimes t = benchtiming::TimeBuildAndSave(
+        state, "bench_links", [pages](void* pdf) { return BuildPages(pdf, pages); });
+    state.counters["build_s"] = t.buildSeconds;
+    state.counters["save_s"] = t.saveSeconds;
+    state.counters["s_per_1k_links"] = (t.buildSeconds + t.saveSeconds) / (pages * kLinksPerPage / 1000.0);
 }
 
 BENCHMARK(BM_LinkedPages)->Arg(2000)->Arg(4000)->Unit(benchmark::kSecond)->Iterations(1);

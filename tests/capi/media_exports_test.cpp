@@ -44,14 +44,6 @@ void Save(void* pdf, const std::string& path) {
     EXPECT_TRUE(testsupport::QpdfCheckClean(path, &report)) << report;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
-}
-
 std::string RunPython(const char* script, const std::string& file) {
     const testsupport::ToolResult r = testsupport::RunTool({"/usr/bin/python3", "-c", script, file});
     EXPECT_EQ(r.status, 0) << r.output;
@@ -85,7 +77,7 @@ struct Listed {
 
 Listed List(const std::string& file) {
     Listed out;
-    for (const std::string& line : Lines(RunPython(kAnnotList, file))) {
+    for (const std::string& line : testsupport::SplitLines(RunPython(kAnnotList, file))) {
         const size_t sp = line.find(' ');
         const std::string tag = line.substr(0, sp);
         const std::string rest = line.substr(sp + 1);
@@ -285,7 +277,8 @@ for a in pdf.pages[0].Annots:
     else:
         print(str(a.RichMediaContent.Assets.Names[0]))
 )PY";
-    EXPECT_EQ(Lines(RunPython(script, out)), (std::vector<std::string>{"abc", "whole text", "-", "b.txt"}));
+    EXPECT_EQ(testsupport::SplitLines(RunPython(script, out)),
+              (std::vector<std::string>{"abc", "whole text", "-", "b.txt"}));
 }
 
 struct Refusal {

@@ -19,6 +19,7 @@
 #include "foundation/byte_stream.h"
 #include "save/prepare_save.h"
 #include "serializer/doc_serializer.h"
+#include "support/annot_doc.h"
 #include "support/imported_pool.h"
 
 namespace {
@@ -39,22 +40,6 @@ for p in pdf.pages:
         print('annot %d' % a.objgen[0])
 )PY";
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
-}
-
-std::string RunPython(const char* script, const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {"/usr/bin/python3", "-c", script};
-    argv.insert(argv.end(), args.begin(), args.end());
-    const testsupport::ToolResult r = testsupport::RunTool(argv);
-    EXPECT_EQ(r.status, 0) << r.output;
-    return r.output;
-}
-
 // Each annotation of each page as mutool shows it, on one line, without the
 // "obj"/"endobj" frame. References read "pageN" for page N and "#k" for the
 // k-th entry of the same page's /Annots; any other reference reads "ref".
@@ -62,7 +47,7 @@ std::string RunPython(const char* script, const std::vector<std::string>& args) 
 std::vector<std::vector<std::string>> ShownAnnots(const std::string& path) {
     std::vector<std::string> pageNums;
     std::vector<std::vector<std::string>> annotNums;
-    for (const std::string& line : Lines(RunPython(kAnnotLister, {path}))) {
+    for (const std::string& line : testsupport::SplitLines(testsupport::RunPython(kAnnotLister, {path}))) {
         if (line.rfind("page ", 0) == 0) {
             pageNums.push_back(line.substr(5));
             annotNums.emplace_back();
@@ -98,33 +83,6 @@ std::vector<std::vector<std::string>> ShownAnnots(const std::string& path) {
     }
     return shown;
 }
-
-// A document of plain pages, left without an open page.
-struct AnnotDoc : ImportedDoc {
-    explicit AnnotDoc(int pages = 1) {
-        for (int i = 0; i < pages; ++i) {
-            EXPECT_NE(pdfAppend(pdf), 0);
-            pdfEndPage(pdf);
-        }
-    }
-    zorva::Annotations& Annots() { return Doc().Part<zorva::Annotations>(); }
-    void Add(Annot a) {
-        if (a.handle == 0) a.handle = Annots().nextHandle++;
-        Annots().Append(std::move(a));
-    }
-    // One save of the document as it stands into a file of its own, which
-    // must pass qpdf --check; the document stays open for another.
-    std::string SaveTo(const std::string& name) {
-        std::string bytes;
-        zorva::PrepareSave(Doc());
-        zorva::SerializeTo(Doc(), zorva::NewAppendStream(bytes));
-        const std::string file = dir.Path(name);
-        testsupport::WriteFile(file, bytes);
-        std::string report;
-        EXPECT_TRUE(testsupport::QpdfCheckClean(file, &report)) << report;
-        return file;
-    }
-};
 
 // A record on page 1 as a creator leaves it: kind, subtype, rectangle.
 Annot Made(uint32_t kind, const char* subtype, std::array<double, 4> rect) {
@@ -751,7 +709,7 @@ for a in pdf.pages[0].Annots:
         }
         expected.push_back(hex + " " + hex);
     }
-    EXPECT_EQ(Lines(RunPython(reader, {d.path})), expected);
+    EXPECT_EQ(testsupport::SplitLines(testsupport::RunPython(reader, {d.path})), expected);
 }
 
 TEST(AnnotationObjects, PopupFollowsTheWrittenRectangleOnce) {
@@ -829,7 +787,7 @@ print(tree[1].EF.F.objgen == fs.EF.F.objgen)
         "False /Filespec notes.txt b'hello notes'",
         "True",
     };
-    EXPECT_EQ(Lines(RunPython(reader, {d.path})), expected);
+    EXPECT_EQ(testsupport::SplitLines(testsupport::RunPython(reader, {d.path})), expected);
     // poppler finds the document's attachment.
     const testsupport::ToolResult listed = testsupport::RunTool({"pdfdetach", "-list", d.path});
     EXPECT_EQ(listed.status, 0) << listed.output;

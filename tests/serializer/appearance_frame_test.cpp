@@ -17,6 +17,7 @@
 #include "save/prepare_save.h"
 #include "serializer/appearance_gen.h"
 #include "serializer/doc_serializer.h"
+#include "support/annot_doc.h"
 #include "support/imported_pool.h"
 
 namespace {
@@ -54,45 +55,13 @@ for i, a in enumerate(pdf.pages[0].obj.get('/Annots', [])):
     print('%d %s | %s | %s' % (i, bbox, ' '.join(res), n.read_bytes().decode('latin-1').replace('\n', '|')))
 )PY";
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
-}
-
 IPtr<IPdfObj> Reals(std::initializer_list<double> values) {
     IPtr<zorva::IPdfArray> a = zorva::PdfArray();
     for (double v : values) a->Add(zorva::PdfReal(v));
     return a;
 }
 
-// A document of plain pages, left without an open page.
-struct AppearanceDoc : ImportedDoc {
-    explicit AppearanceDoc(int pages = 1) {
-        for (int i = 0; i < pages; ++i) {
-            EXPECT_NE(pdfAppend(pdf), 0);
-            pdfEndPage(pdf);
-        }
-    }
-    zorva::Annotations& Annots() { return Doc().Part<zorva::Annotations>(); }
-    void Add(Annot a) {
-        if (a.handle == 0) a.handle = Annots().nextHandle++;
-        Annots().Append(std::move(a));
-    }
-    // Saves the document into a file that must pass qpdf --check.
-    std::string SaveTo(const std::string& name) {
-        std::string bytes;
-        zorva::PrepareSave(Doc());
-        zorva::SerializeTo(Doc(), zorva::NewAppendStream(bytes));
-        const std::string file = dir.Path(name);
-        testsupport::WriteFile(file, bytes);
-        std::string report;
-        EXPECT_TRUE(testsupport::QpdfCheckClean(file, &report)) << report;
-        return file;
-    }
-};
+using AppearanceDoc = AnnotDoc;
 
 // A record on page 1 asking for a generated appearance.
 Annot Made(uint32_t kind, const char* subtype, std::array<double, 4> rect) {
@@ -121,7 +90,7 @@ Annot With(Annot a, const char* key, IPtr<IPdfObj> value) {
 std::vector<std::string> Dump(const std::string& path) {
     const testsupport::ToolResult r = testsupport::RunTool({"/usr/bin/python3", "-c", kAppearanceDump, path});
     EXPECT_EQ(r.status, 0) << r.output;
-    return Lines(r.output);
+    return testsupport::SplitLines(r.output);
 }
 
 enum class Match { kExact, kContains, kLacks };

@@ -1,6 +1,6 @@
 // The content texts of generated stamp, icon and free-text appearances:
-// exact texts where the design fixes them, geometry and structure where it
-// leaves the drawing open, a straightforward model of the wrapping rule for
+// exact texts where they are fixed, geometry and structure where the
+// drawing is free, a straightforward model of the wrapping rule for
 // random texts, and pdftoppm/qpdf/mutool judging every text drawn on a page.
 
 #include <gtest/gtest.h>
@@ -454,7 +454,7 @@ TEST(FreeTextAppearance, LinesWrapAndAlign) {
     }
 }
 
-// The wrapping rule as the design states it, measuring again and again; the
+// The wrapping rule in its plainest form, measuring again and again; the
 // generator must break exactly the same lines without that cost.
 std::string ModelText(const std::string& text, double w, double h, int q) {
     auto width = [](const std::string& s) {

@@ -53,22 +53,6 @@ for page in pdf.pages:
                   bool(d.TB), bool(d.NP))
 )PY";
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
-}
-
-std::string RunPython(const char* script, const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {"/usr/bin/python3", "-c", script};
-    argv.insert(argv.end(), args.begin(), args.end());
-    const testsupport::ToolResult r = testsupport::RunTool(argv);
-    EXPECT_EQ(r.status, 0) << r.output;
-    return r.output;
-}
-
 const std::string kModel("U3D\0\x01\x02", 6);
 
 // A document with its first page open for the creators.
@@ -91,7 +75,9 @@ struct ThreeDDoc : ImportedDoc {
         EXPECT_TRUE(testsupport::QpdfCheckClean(file, &report)) << report;
         return file;
     }
-    std::vector<std::string> Facts() { return Lines(RunPython(kFacts, {Save()})); }
+    std::vector<std::string> Facts() {
+        return testsupport::SplitLines(testsupport::RunPython(kFacts, {Save()}));
+    }
 };
 
 std::string Hex(const std::string& bytes) {
@@ -192,11 +178,12 @@ TEST(ThreeDWriter, ViewDictionaryEntriesInOrder) {
     ASSERT_TRUE(reg.Set3DViewProjection(0, 3, 1, 7, 0, 0));
 
     const std::string file = d.Save();
-    const std::string streamNum = Lines(RunPython("import sys, pikepdf\n"
-                                                  "pdf = pikepdf.open(sys.argv[1])\n"
-                                                  "print(pdf.pages[0].Annots[0]['/3DD'].objgen[0])",
-                                                  {file}))
-                                      .at(0);
+    const std::string streamNum =
+        testsupport::SplitLines(testsupport::RunPython("import sys, pikepdf\n"
+                                                       "pdf = pikepdf.open(sys.argv[1])\n"
+                                                       "print(pdf.pages[0].Annots[0]['/3DD'].objgen[0])",
+                                                       {file}))
+            .at(0);
     std::string shown = testsupport::MutoolShowCompact(file, streamNum + "/VA");
     while (!shown.empty() && shown.back() == ' ') shown.pop_back();
     const std::string bg = "/Type /3DBG /Subtype /SC /C [ ";
@@ -288,7 +275,7 @@ for a in pdf.pages[0].Annots:
     else:
         print(s.objgen[0], 'none')
 )PY";
-    const std::vector<std::string> lines = Lines(RunPython(script, {file}));
+    const std::vector<std::string> lines = testsupport::SplitLines(testsupport::RunPython(script, {file}));
     ASSERT_EQ(lines.size(), 2u);
     int streamNum = 0;
     int scriptNum = 0;

@@ -167,4 +167,20 @@ std::string MutoolShowCompact(const std::string& path, const std::string& what) 
     return out;
 }
 
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+std::string RunPython(const char* script, const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"/usr/bin/python3", "-c", script};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const ToolResult r = RunTool(argv);
+    EXPECT_EQ(r.status, 0) << r.output;
+    return r.output;
+}
+
 }  // namespace testsupport

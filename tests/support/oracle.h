@@ -14,6 +14,10 @@ struct ToolResult {
 
 // Runs argv[0] with the arguments, no shell involved.
 ToolResult RunTool(const std::vector<std::string>& argv);
+// The lines of text, each without its line feed; a last line without one is dropped.
+std::vector<std::string> SplitLines(const std::string& text);
+// Output of /usr/bin/python3 -c script args...; a failing script fails the test.
+std::string RunPython(const char* script, const std::vector<std::string>& args);
 
 // A fresh directory for one test, removed with the object.
 class TempDir {
