@@ -46,12 +46,7 @@ std::vector<std::string> SaveAndShow(void* pdf, const std::string& show) {
         "    if a.get('/Subtype') == '/Popup': continue\n"
         "    print(" +
         show + ")\n";
-    const testsupport::ToolResult r = testsupport::RunTool({"/usr/bin/python3", "-c", script, path});
-    EXPECT_EQ(r.status, 0) << r.output;
-    std::vector<std::string> lines;
-    for (size_t start = 0, end; (end = r.output.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(r.output.substr(start, end - start));
-    return lines;
+    return testsupport::SplitLines(testsupport::RunPython(script.c_str(), {path}));
 }
 
 uint32_t Line(void* pdf) {

@@ -49,9 +49,7 @@ PageView ShowPage(const std::string& path) {
     const size_t split = r.output.rfind("\n--\n");
     if (split == std::string::npos) return v;
     v.content = r.output.substr(0, split);
-    std::string rest = r.output.substr(split + 4);
-    for (size_t start = 0, end; (end = rest.find('\n', start)) != std::string::npos; start = end + 1)
-        v.subtypes.push_back(rest.substr(start, end - start));
+    v.subtypes = testsupport::SplitLines(r.output.substr(split + 4));
     return v;
 }
 

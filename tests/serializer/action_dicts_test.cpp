@@ -347,13 +347,7 @@ if '/Outlines' in root:
 )PY";
 
 std::vector<std::string> WalkLines(const std::string& path) {
-    const testsupport::ToolResult r = testsupport::RunTool({"/usr/bin/python3", "-c", kQpdfWalk, path});
-    EXPECT_EQ(r.status, 0) << r.output;
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = r.output.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(r.output.substr(start, end - start));
-    return lines;
+    return testsupport::SplitLines(testsupport::RunPython(kQpdfWalk, {path}));
 }
 
 // Pages appended and closed; records and bindings go in by hand.

@@ -116,13 +116,7 @@ if '/StructTreeRoot' in pdf.Root:
 )PY";
 
 std::vector<std::string> Walk(const std::string& path) {
-    const testsupport::ToolResult r = testsupport::RunTool({"/usr/bin/python3", "-c", kWalker, path});
-    EXPECT_EQ(r.status, 0) << r.output;
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = r.output.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(r.output.substr(start, end - start));
-    return lines;
+    return testsupport::SplitLines(testsupport::RunPython(kWalker, {path}));
 }
 
 IPtr<zorva::IPdfArray> Array(std::initializer_list<IPtr<IPdfObj>> items) {
