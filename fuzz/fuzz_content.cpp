@@ -1,7 +1,9 @@
 // The content-stream parser over arbitrary bytes: it must end on any input,
 // keep array nesting within its bound, and give inline images (and only
-// them) data, never together with a marked-content id. The program written
-// back as content must parse again.
+// them) data, never together with a marked-content id. Written back as
+// content, the program must parse again to the same operators and operands.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -21,6 +23,31 @@ int Depth(const zorva::PsrOperand& o) {
     return o.kind == zorva::kPsrArray ? deepest + 1 : 0;
 }
 
+// Numbers are written with ten decimals: equal within 1e-9, relative above 1.
+bool SameOperand(const zorva::PsrOperand& a, const zorva::PsrOperand& b) {
+    if (a.kind != b.kind) return false;
+    switch (a.kind) {
+        case zorva::kPsrNumber:
+            return std::fabs(a.num - b.num) <= 1e-9 * std::max(1.0, std::fabs(a.num));
+        case zorva::kPsrString:
+        case zorva::kPsrName:
+            return a.str == b.str;
+        case zorva::kPsrBool:
+            return a.boolValue == b.boolValue;
+        case zorva::kPsrArray:
+            return a.items.size() == b.items.size() &&
+                   std::equal(a.items.begin(), a.items.end(), b.items.begin(), SameOperand);
+        default:
+            return true;
+    }
+}
+
+bool SameOp(const zorva::PsrOp& a, const zorva::PsrOp& b) {
+    return a.op == b.op && a.inlineImage == b.inlineImage && a.mcid == b.mcid &&
+           a.inlineData == b.inlineData && a.operands.size() == b.operands.size() &&
+           std::equal(a.operands.begin(), a.operands.end(), b.operands.begin(), SameOperand);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -28,20 +55,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zorva::PsrContentParser parser(content);
     const std::vector<zorva::PsrOp> program = parser.Parse();
     for (const zorva::PsrOp& op : program) {
-        const bool image = op.op == "INLINE_IMAGE";
         if (op.op.empty()) std::abort();
-        // Content may spell the pseudo-operator as a keyword: that one comes
-        // with no data, but may carry a marked-content id.
-        if (op.mcid != -1 && !op.inlineData.empty()) std::abort();
-        if (!image && !op.inlineData.empty()) std::abort();
+        if (op.inlineImage && (op.op != "INLINE_IMAGE" || op.mcid != -1)) std::abort();
+        if (!op.inlineImage && !op.inlineData.empty()) std::abort();
         if (op.inlineData.size() > size) std::abort();
         for (const auto& operand : op.operands)
             if (Depth(operand) > zorva::kPsrMaxArrayDepth) std::abort();
     }
-    // Written back as content, the program must parse again without harm.
-    // Keywords glued to odd bytes may split differently on the second read,
-    // so the operators are not compared here; corpus pages are.
     zorva::PsrContentParser again(zorva::PsrSerProgram(program));
-    (void)again.Parse();
+    const std::vector<zorva::PsrOp> reread = again.Parse();
+    if (reread.size() != program.size() ||
+        !std::equal(program.begin(), program.end(), reread.begin(), SameOp))
+        std::abort();
     return 0;
 }

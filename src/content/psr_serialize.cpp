@@ -15,8 +15,17 @@ namespace {
 bool NameByteNeedsEscape(unsigned char c) {
     if (c < 0x21 || c > 0x7E) return true;
     switch (c) {
-        case '#': case '(': case ')': case '<': case '>': case '[': case ']':
-        case '{': case '}': case '/': case '%':
+        case '#':
+        case '(':
+        case ')':
+        case '<':
+        case '>':
+        case '[':
+        case ']':
+        case '{':
+        case '}':
+        case '/':
+        case '%':
             return true;
         default:
             return false;
@@ -82,8 +91,8 @@ void AppendOperand(std::string& out, const PsrOperand& o) {
     }
 }
 
-// The parser keeps a property list only as its MCID; a BDC or DP left with
-// its tag alone would be invalid content, so the list is written again.
+// The parser keeps a dictionary operand only as its MCID; a BDC or DP left
+// with its tag alone would be invalid content, so the list is written again.
 bool LostPropertyList(const PsrOp& op) {
     return (op.op == "BDC" || op.op == "DP") && op.operands.size() == 1;
 }
@@ -118,16 +127,10 @@ std::string PsrSerProgram(const std::vector<PsrOp>& program) {
     std::string line;
     for (const PsrOp& op : program) {
         line.clear();
-        if (op.op == "INLINE_IMAGE") {
+        if (op.inlineImage) {
             line += "BI ";
             for (const PsrOperand& o : op.operands) {
-                // A null value stands for a dictionary the parser did not
-                // keep; an empty one means the same to a reader and reads
-                // back as one value again.
-                if (o.kind == kPsrNull)
-                    line += "<<>>";
-                else
-                    AppendOperand(line, o);
+                AppendOperand(line, o);
                 line += ' ';
             }
             line += "ID ";
@@ -140,9 +143,12 @@ std::string PsrSerProgram(const std::vector<PsrOp>& program) {
             AppendOperand(line, o);
             line += ' ';
         }
-        if (LostPropertyList(op)) {
-            line += op.mcid >= 0 ? "<</MCID " + IntToStr(op.mcid) + ">> " : std::string("<<>> ");
-        }
+        // Any operator read with a marked-content id gets it back, so the
+        // program reads the same again.
+        if (op.mcid != -1)
+            line += "<</MCID " + IntToStr(op.mcid) + ">> ";
+        else if (LostPropertyList(op))
+            line += "<<>> ";
         line += op.op;
         line += '\n';
         result += line;
@@ -176,12 +182,24 @@ std::string PsrUnescapeLit(std::string_view s) {
             continue;
         }
         switch (n) {
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            default: out += n; break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            default:
+                out += n;
+                break;
         }
         i += 2;
     }
@@ -193,14 +211,24 @@ std::string PsrEscapeLit(std::string_view s) {
     out.reserve(s.size());
     for (const char c : s) {
         switch (c) {
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '(': case ')': case '\\':
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '(':
+            case ')':
+            case '\\':
                 out += '\\';
                 out += c;
                 break;
-            default: out += c; break;
+            default:
+                out += c;
+                break;
         }
     }
     return out;

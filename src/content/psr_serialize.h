@@ -14,8 +14,10 @@
 namespace zorva {
 
 // One operator per line: operands separated by a space, then the keyword and
-// a line feed. Inline images come out as BI, their operands, ID, one space,
-// the data, a line feed and EI.
+// a line feed; a marked-content id comes back as <</MCID n>> before the
+// keyword. Inline images (PsrOp::inlineImage) come out as BI, their
+// operands, ID, one space, the data, a line feed and EI. A program the
+// parser gave reads back as the same program.
 std::string PsrSerProgram(const std::vector<PsrOp>& program);
 // The PDF text of one operand; the empty text for an unknown kind.
 std::string PsrSerOperand(const PsrOperand& operand);

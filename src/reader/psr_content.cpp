@@ -1,6 +1,10 @@
 #include "reader/psr_content.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <iterator>
+#include <limits>
 #include <utility>
 
 #include "reader/cos_lexer.h"
@@ -16,11 +20,39 @@ bool IsImageSpace(uint8_t b) { return b == 0 || b == 9 || b == 10 || b == 12 || 
 
 bool IsLexError(const Token& t) { return t.kind == CosTokenKind::Error; }
 
-PsrOperand NumberOperand(const Token& t) {
+PsrOperand NumberOperand(double value) {
     PsrOperand o;
     o.kind = kPsrNumber;
-    o.num = t.kind == CosTokenKind::Integer ? static_cast<double>(t.intValue) : t.realValue;
+    // Beyond the double range a reader takes the largest value; infinity has
+    // no content spelling to write back.
+    constexpr double kMax = std::numeric_limits<double>::max();
+    o.num = std::isfinite(value) ? value : (std::isnan(value) ? 0 : std::copysign(kMax, value));
     return o;
+}
+
+// Digits too many for a 64-bit integer leave the lexer as a keyword; readers
+// of content take them as a (real) number.
+bool IsLongInteger(const Token& t) {
+    if (t.kind != CosTokenKind::Keyword || t.text.empty()) return false;
+    const size_t first = t.text[0] == '+' || t.text[0] == '-' ? 1 : 0;
+    if (first == t.text.size()) return false;
+    return std::all_of(t.text.begin() + static_cast<std::ptrdiff_t>(first), t.text.end(),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool IsNumber(const Token& t) {
+    return t.kind == CosTokenKind::Integer || t.kind == CosTokenKind::Real || IsLongInteger(t);
+}
+
+PsrOperand NumberOperand(const Token& t) {
+    if (t.kind == CosTokenKind::Integer) return NumberOperand(static_cast<double>(t.intValue));
+    if (t.kind == CosTokenKind::Real) return NumberOperand(t.realValue);
+    const char* begin = t.text.data() + (t.text[0] == '+' ? 1 : 0);
+    const char* end = t.text.data() + t.text.size();
+    double v = 0;
+    const auto r = std::from_chars(begin, end, v, std::chars_format::fixed);
+    if (r.ec == std::errc::result_out_of_range) v = t.text[0] == '-' ? -HUGE_VAL : HUGE_VAL;
+    return NumberOperand(v);
 }
 
 PsrOperand TextOperand(int32_t kind, std::string text) {
@@ -39,7 +71,6 @@ PsrOperand BoolOperand(bool value) {
 
 PsrOperand NullOperand() { return PsrOperand{}; }
 
-bool IsNumber(const Token& t) { return t.kind == CosTokenKind::Integer || t.kind == CosTokenKind::Real; }
 bool IsString(const Token& t) {
     return t.kind == CosTokenKind::LiteralString || t.kind == CosTokenKind::HexString;
 }
@@ -73,22 +104,24 @@ std::vector<PsrOp> PsrContentParser::Parse() {
         PsrOp& out = program.emplace_back();
         out.op = std::move(op);
         // The slots stay for reuse; their contents move to the operator.
-        out.operands.assign(std::make_move_iterator(stack_.begin()), std::make_move_iterator(stack_.begin() + pending_));
+        out.operands.assign(std::make_move_iterator(stack_.begin()),
+                            std::make_move_iterator(stack_.begin() + pending_));
         out.mcid = mcid;
     };
     while (!stopped_) {
         Token t = lexer_->Next();
+        if (t.kind == CosTokenKind::End) break;
+        // A token the lexer could not read is left out, and the operands
+        // around it reach the next operator. An unterminated string has
+        // taken the rest of the content, as it does for every reader.
+        if (IsLexError(t)) continue;
+        if (IsNumber(t)) {
+            PushOperand(NumberOperand(t));
+            continue;
+        }
         switch (t.kind) {
-            case CosTokenKind::End:
-            case CosTokenKind::Error:
-                stopped_ = true;
-                break;
             case CosTokenKind::Name:
                 PushOperand(TextOperand(kPsrName, std::move(t.text)));
-                break;
-            case CosTokenKind::Integer:
-            case CosTokenKind::Real:
-                PushOperand(NumberOperand(t));
                 break;
             case CosTokenKind::LiteralString:
             case CosTokenKind::HexString:
@@ -102,56 +135,65 @@ std::vector<PsrOp> PsrContentParser::Parse() {
             case CosTokenKind::DictOpen:
                 SkipDict();
                 break;
-            case CosTokenKind::DictClose:
-            case CosTokenKind::ArrayClose:
-                break;
             case CosTokenKind::Keyword:
                 if (t.text == "true" || t.text == "false") {
                     PushOperand(BoolOperand(t.text == "true"));
                 } else if (t.text == "null") {
                     PushOperand(NullOperand());
                 } else if (t.text == "BI") {
-                    ResetPending();
-                    std::string data;
-                    for (;;) {
-                        Token d = lexer_->Next();
-                        if (d.kind == CosTokenKind::End || IsLexError(d)) {
-                            stopped_ = IsLexError(d);
-                            break;
-                        }
-                        if (d.IsKeyword("ID")) {
-                            CaptureInlineImageBinary(data);
-                            break;
-                        }
-                        if (d.kind == CosTokenKind::Name) {
-                            PushOperand(TextOperand(kPsrName, std::move(d.text)));
-                        } else if (IsNumber(d)) {
-                            PushOperand(NumberOperand(d));
-                        } else if (d.kind == CosTokenKind::ArrayOpen) {
-                            PsrOperand array = ParseArray();
-                            if (stopped_) break;
-                            PushOperand(std::move(array));
-                        } else if (d.kind == CosTokenKind::DictOpen) {
-                            // A dictionary value (decode parameters) stays one
-                            // value, so keys and values keep alternating.
-                            SkipDict();
-                            if (stopped_) break;
-                            PushOperand(NullOperand());
-                        } else if (d.IsKeyword("true") || d.IsKeyword("false")) {
-                            PushOperand(BoolOperand(d.text == "true"));
-                        }
-                    }
-                    emit("INLINE_IMAGE", -1);
-                    program.back().inlineData = std::move(data);
-                    ResetPending();
+                    ParseInlineImage(program);
                 } else {
                     emit(std::move(t.text), pendingMcid_);
                     ResetPending();
                 }
                 break;
+            default:  // stray ">>" and "]"
+                break;
         }
     }
     return program;
+}
+
+void PsrContentParser::ParseInlineImage(std::vector<PsrOp>& program) {
+    ResetPending();
+    std::string data;
+    while (!stopped_) {
+        Token d = lexer_->Next();
+        if (d.kind == CosTokenKind::End) break;
+        if (d.IsKeyword("ID")) {
+            CaptureInlineImageBinary(data);
+            break;
+        }
+        if (IsNumber(d)) {
+            PushOperand(NumberOperand(d));
+        } else if (d.kind == CosTokenKind::Name) {
+            PushOperand(TextOperand(kPsrName, std::move(d.text)));
+        } else if (IsString(d)) {
+            PushOperand(TextOperand(kPsrString, std::move(d.text)));
+        } else if (d.kind == CosTokenKind::ArrayOpen) {
+            PsrOperand array = ParseArray();
+            if (stopped_) break;
+            PushOperand(std::move(array));
+        } else if (d.kind == CosTokenKind::DictOpen) {
+            // A dictionary value (decode parameters) stays one value, so
+            // keys and values keep alternating.
+            SkipDict();
+            if (stopped_) break;
+            PushOperand(NullOperand());
+        } else if (d.IsKeyword("true") || d.IsKeyword("false")) {
+            PushOperand(BoolOperand(d.text == "true"));
+        } else if (d.IsKeyword("null")) {
+            PushOperand(NullOperand());
+        }
+    }
+    const int32_t count = pending_;
+    PsrOp& out = program.emplace_back();
+    out.op = "INLINE_IMAGE";
+    out.operands.assign(std::make_move_iterator(stack_.begin()),
+                        std::make_move_iterator(stack_.begin() + count));
+    out.inlineData = std::move(data);
+    out.inlineImage = true;
+    ResetPending();
 }
 
 PsrOperand PsrContentParser::ParseArray() {
@@ -165,14 +207,10 @@ PsrOperand PsrContentParser::ParseArray() {
     while (!stopped_) {
         Token t = lexer_->Next();
         if (t.kind == CosTokenKind::ArrayClose || t.kind == CosTokenKind::End) break;
-        if (IsLexError(t)) {
-            stopped_ = true;
-            break;
-        }
-        if (t.kind == CosTokenKind::Name) {
-            array.items.push_back(TextOperand(kPsrName, std::move(t.text)));
-        } else if (IsNumber(t)) {
+        if (IsNumber(t)) {
             array.items.push_back(NumberOperand(t));
+        } else if (t.kind == CosTokenKind::Name) {
+            array.items.push_back(TextOperand(kPsrName, std::move(t.text)));
         } else if (IsString(t)) {
             array.items.push_back(TextOperand(kPsrString, std::move(t.text)));
         } else if (t.kind == CosTokenKind::ArrayOpen) {
@@ -181,6 +219,7 @@ PsrOperand PsrContentParser::ParseArray() {
         } else if (t.kind == CosTokenKind::DictOpen) {
             SkipDict();
         }
+        // Keywords and unreadable tokens add no item.
     }
     --arrayDepth_;
     return array;
@@ -192,10 +231,6 @@ void PsrContentParser::SkipDict() {
     while (depth > 0) {
         const Token t = lexer_->Next();
         if (t.kind == CosTokenKind::End) return;
-        if (IsLexError(t)) {
-            stopped_ = true;
-            return;
-        }
         if (t.kind == CosTokenKind::DictOpen) {
             ++depth;
             continue;

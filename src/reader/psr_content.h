@@ -36,6 +36,9 @@ struct PsrOp {
     std::vector<PsrOperand> operands;
     int32_t mcid = -1;
     std::string inlineData;  // bytes between ID and EI of an inline image
+    // True for an inline image read from BI ... EI; content may also spell
+    // "INLINE_IMAGE" as a plain operator, which stays one.
+    bool inlineImage = false;
 };
 
 // [a b c d e f] under the row-vector convention.
@@ -51,13 +54,16 @@ public:
     PsrContentParser& operator=(const PsrContentParser&) = delete;
 
     // The program from the current position to the end; never fails on bad
-    // syntax: it keeps what it understood.
+    // syntax: a token the lexer cannot read (a lone ">") is skipped and the
+    // program goes on, as readers of content do.
     std::vector<PsrOp> Parse();
 
 private:
     void PushOperand(const PsrOperand& operand);
     void PushOperand(PsrOperand&& operand);
     void ResetPending();
+    // After "BI": appends the image as one "INLINE_IMAGE" operator.
+    void ParseInlineImage(std::vector<PsrOp>& program);
     PsrOperand ParseArray();
     void SkipDict();
     void CaptureInlineImageBinary(std::string& out);
@@ -70,8 +76,7 @@ private:
     // Arrays open around the current token; past kPsrMaxArrayDepth the program
     // ends there, so hostile nesting cannot exhaust the stack.
     int32_t arrayDepth_ = 0;
-    // Set by a lexical error (or too deep nesting) anywhere: nothing after it
-    // becomes part of the program.
+    // Set by too deep nesting: nothing after it becomes part of the program.
     bool stopped_ = false;
 };
 

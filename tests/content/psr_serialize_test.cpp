@@ -110,6 +110,7 @@ TEST(PsrSerialize, OperandsAsPdfText) {
 TEST(PsrSerialize, ProgramLines) {
     PsrOp image = Op("INLINE_IMAGE", {Name("W"), Num(2), Name("H"), Num(1), Name("BPC"), Num(8), Name("DP"), Null()});
     image.inlineData = std::string("\x00\xFF", 2);
+    image.inlineImage = true;
     PsrOp marked = Op("BDC", {Name("P")});
     marked.mcid = 3;
     const struct {
@@ -120,7 +121,9 @@ TEST(PsrSerialize, ProgramLines) {
         {{Op("q")}, "q\n"},
         {{Op("cm", {Num(1), Num(0), Num(0), Num(1), Num(50), Num(50)}), Op("Q")}, "1 0 0 1 50 50 cm\nQ\n"},
         {{Op("rg", {Num(1.50), Num(2.0), Num(0)})}, "1.5 2 0 rg\n"},
-        {{image, Op("Q")}, std::string("BI /W 2 /H 1 /BPC 8 /DP <<>> ID \x00\xFF\nEI\nQ\n", 40)},
+        {{image, Op("Q")}, std::string("BI /W 2 /H 1 /BPC 8 /DP null ID \x00\xFF\nEI\nQ\n", 40)},
+        // Only a parsed inline image is written as one; the keyword is an operator.
+        {{Op("INLINE_IMAGE", {Name("X")})}, "/X INLINE_IMAGE\n"},
         {{marked, Op("EMC")}, "/P <</MCID 3>> BDC\nEMC\n"},
         {{Op("BDC", {Name("Span")})}, "/Span <<>> BDC\n"},
         {{Op("BDC", {Name("OC"), Name("oc1")})}, "/OC /oc1 BDC\n"},
@@ -235,9 +238,12 @@ bool SameToken(const std::string& want, const std::string& got) {
 // What we write, read back by an independent tokenizer, is the program we
 // wrote: same operators, numbers within 1e-9, same string and name bytes.
 TEST(PsrSerialize, IndependentTokenizerReadsBackTheProgram) {
+    // pikepdf cannot list an inline image holding a null (poppler and mupdf
+    // read one), so this image has none.
     PsrOp image = Op("INLINE_IMAGE", {Name("W"), Num(4), Name("H"), Num(1), Name("BPC"), Num(8), Name("CS"),
-                                      Name("G"), Name("D"), Arr({Num(1), Num(0)}), Name("DP"), Null()});
+                                      Name("G"), Name("D"), Arr({Num(1), Num(0)}), Name("X"), Str("s")});
     image.inlineData = std::string("\x00\n\xFF" "EIX", 6);
+    image.inlineImage = true;
     PsrOp marked = Op("BDC", {Name("P")});
     marked.mcid = 7;
     const std::vector<std::vector<PsrOp>> programs = {
@@ -258,13 +264,7 @@ TEST(PsrSerialize, IndependentTokenizerReadsBackTheProgram) {
         ASSERT_EQ(r.status, 0) << r.output;
         std::vector<std::string> want;
         for (const PsrOp& op : programs[p]) {
-            for (const PsrOperand& o : op.operands) {
-                // In an inline image null stands for a dictionary value.
-                if (op.op == "INLINE_IMAGE" && o.kind == zorva::kPsrNull)
-                    want.push_back("D -1");
-                else
-                    Expect(o, want);
-            }
+            for (const PsrOperand& o : op.operands) Expect(o, want);
             if (op.op == "BDC" && op.operands.size() == 1) want.push_back("D " + std::to_string(op.mcid));
             if (op.op == "INLINE_IMAGE") want.push_back("I " + testsupport::ToHex(op.inlineData));
             want.push_back("O " + testsupport::ToHex(op.op));
@@ -277,6 +277,25 @@ TEST(PsrSerialize, IndependentTokenizerReadsBackTheProgram) {
             EXPECT_TRUE(SameToken(want[i], got[i])) << "program " << p << " token " << i << ": " << want[i]
                                                     << " / " << got[i];
     }
+}
+
+// What the parser read is what is written: values of an inline image in
+// their order, a plain keyword spelled like the image operator, marked-content
+// ids of any operator, and the operators after an unreadable token.
+TEST(PsrSerialize, ParsedContentWrittenAsRead) {
+    const struct {
+        std::string content, text;
+    } cases[] = {
+        {"BI /W 1 /X (s) /DP null /Y << /A 1 >> /Z <41> ID x EI",
+         "BI /W 1 /X (s) /DP null /Y null /Z (A) ID x\nEI\n"},
+        {"/X INLINE_IMAGE", "/X INLINE_IMAGE\n"},
+        {"/P <</MCID 3>> foo", "/P <</MCID 3>> foo\n"},
+        {"/P <</MCID -2>> BDC", "/P <</MCID -2>> BDC\n"},
+        {"/P <</MCID 1>> /Q BDC", "/P /Q <</MCID 1>> BDC\n"},
+        {"q 1 0 > 0 rg Q", "q\n1 0 0 rg\nQ\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(zorva::PsrSerProgram(zorva::PsrContentParser(c.content).Parse()), c.text) << c.content;
 }
 
 // Where two programs first differ, "" when they are equal (numbers within
@@ -307,6 +326,7 @@ std::string ProgramDiff(const std::vector<PsrOp>& a, const std::vector<PsrOp>& b
     for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
         const std::string at = "operator " + std::to_string(i) + " " + a[i].op + ": ";
         if (a[i].op != b[i].op) return at + "keyword " + b[i].op;
+        if (a[i].inlineImage != b[i].inlineImage) return at + "inline image";
         if (a[i].mcid != b[i].mcid) return at + "mcid";
         if (a[i].inlineData != b[i].inlineData) return at + "inline data";
         if (a[i].operands.size() != b[i].operands.size()) return at + "operand count";
@@ -337,6 +357,9 @@ TEST(PsrSerialize, ParsedContentRoundTrips) {
         "% a comment\n1 0 0 RG 0.1 0.2 0.3 0.4 k /Pattern cs /P0 scn 0.5 0.5 0.5 sc",
         "0 0 1 rg 10 10 m 20 20 l 30 30 40 40 50 50 c h f* W n 1 j [3 5] 6 d",
         "1 2 3 Zz 4 5",
+        "q > 1 0 0 rg [1 > (a)] TJ /P <</A > /MCID 4>> BDC EMC BI /W > 1 ID x EI Q",
+        "BI /W 1 /X (s) /DP null ID x EI /P <</MCID 3>> foo /Q <</MCID -2>> BDC /X INLINE_IMAGE",
+        "99999999999999999999 -99999999999999999999 1e400 -1e400 [12345678901234567890123] w",
     };
     for (const std::string& text : cases) {
         const std::vector<PsrOp> program = zorva::PsrContentParser(text).Parse();
