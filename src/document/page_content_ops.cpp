@@ -1,11 +1,14 @@
 #include <algorithm>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "document/content_op_count.h"
 #include "document/doc.h"
 #include "document/drawing.h"
 #include "document/error_codes.h"
 #include "document/imported_objects.h"
+#include "document/optional_content.h"
 #include "document/orientation.h"
 #include "document/page.h"
 #include "document/structure.h"
@@ -25,13 +28,45 @@ uint64_t TRuzuvAduDoc::GetContentH(const uint8_t** out) {
     return copy.size();
 }
 
+namespace {
+
+// Tags and layers opened on the page owe it an EMC. Content that replaced
+// their openings ends them: only as many stay owed as the new content leaves
+// open itself (when the host wrote back what it read), so no EMC comes
+// without its BDC. The innermost structure elements end first, then layers.
+void EndReplacedMarkedContent(TRuzuvAduDoc& doc, TRuzuvAduPage* page, std::string_view content) {
+    int32_t keep = OpenMarkedContent(content);
+    std::vector<StructElem*> owed;
+    for (StructElem& e : doc.Part<Structure>().tables.elems)
+        if (e.openedOn == page) owed.push_back(&e);
+    auto& openLayers = doc.Part<OptionalContent>().tables.openLayers;
+    const auto layers = openLayers.find(page);
+    const int32_t layerCount = layers == openLayers.end() ? 0 : layers->second;
+    // Outer sequences stay owed first: layers as a group, then elements in
+    // opening order.
+    const int32_t keptLayers = std::min(keep, layerCount);
+    keep -= keptLayers;
+    for (size_t i = 0; i < owed.size(); ++i)
+        if (static_cast<int64_t>(i) >= keep) owed[i]->openedOn = nullptr;
+    if (layers != openLayers.end()) {
+        if (keptLayers == 0)
+            openLayers.erase(layers);
+        else
+            layers->second = keptLayers;
+    }
+}
+
+}  // namespace
+
 bool TRuzuvAduDoc::SetPageContent(const uint8_t* bytes, uint32_t length) {
     TRuzuvAduPage* page = CurrentPagePtr();
     if (!bytes || length == 0 || !page) return false;
-    page->EnsureContent()->Buffer().assign(reinterpret_cast<const char*>(bytes), length);
+    std::string& buffer = page->EnsureContent()->Buffer();
+    buffer.assign(reinterpret_cast<const char*>(bytes), length);
     // The new content replaced the opening "q ... cm" too, so no closing "Q"
     // may follow it.
     Part<Orientation>().ForgetPage(page);
+    EndReplacedMarkedContent(*this, page, buffer);
     return true;
 }
 
