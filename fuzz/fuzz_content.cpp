@@ -1,7 +1,8 @@
 // The content-stream parser over arbitrary bytes: it must end on any input,
 // keep array nesting within its bound, and give inline images (and only
 // them) data, never together with a marked-content id. Written back as
-// content, the program must parse again to the same operators and operands.
+// content, the program must parse again to the same operators and operands;
+// the document room's operator count must find the same q and Q operators.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "content/psr_serialize.h"
+#include "document/content_op_count.h"
 #include "reader/psr_content.h"
 
 namespace {
@@ -61,6 +63,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (op.inlineData.size() > size) std::abort();
         for (const auto& operand : op.operands)
             if (Depth(operand) > zorva::kPsrMaxArrayDepth) std::abort();
+    }
+    // The operator count of the document room reads the same operators,
+    // unless nesting beyond the bound ended the program early.
+    if (std::count(content.begin(), content.end(), '[') <= zorva::kPsrMaxArrayDepth) {
+        for (const char name : {'q', 'Q'}) {
+            const auto found = std::count_if(program.begin(), program.end(), [&](const zorva::PsrOp& op) {
+                return op.op.size() == 1 && op.op[0] == name;
+            });
+            if (zorva::CountContentOp(content, name) != found) std::abort();
+        }
     }
     zorva::PsrContentParser again(zorva::PsrSerProgram(program));
     const std::vector<zorva::PsrOp> reread = again.Parse();

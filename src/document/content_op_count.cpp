@@ -1,6 +1,7 @@
 #include "document/content_op_count.h"
 
 #include <cstddef>
+#include <string>
 
 #include "foundation/pdf_chars.h"
 
@@ -29,16 +30,22 @@ size_t SkipInlineImageData(std::string_view s, size_t i) {
     return n;
 }
 
-// Calls onKeyword for every keyword token of the content in order; strings,
-// hexadecimal strings, comments, names and inline image data are passed over,
-// as are the keywords of an inline image's dictionary.
+// Calls onKeyword for every operator keyword of the content in order, as the
+// content parser finds them: strings, hexadecimal strings, comments, names
+// and inline image data are passed over, and so are keywords inside arrays,
+// dictionaries and an inline image's dictionary.
 template <typename F>
 void ForEachKeyword(std::string_view s, F&& onKeyword) {
     const size_t n = s.size();
     size_t i = 0;
     bool inImageDict = false;
+    // '[' and '<' for the arrays and dictionaries open around the position;
+    // inside a dictionary brackets are not counted, as the parser skips it.
+    std::string nesting;
+    const auto inDict = [&] { return !nesting.empty() && nesting.back() == '<'; };
     while (i < n) {
         const char c = s[i];
+        const bool pair = i + 1 < n && s[i + 1] == c;
         if (IsSpace(s, i)) {
             ++i;
         } else if (c == '%') {
@@ -55,18 +62,33 @@ void ForEachKeyword(std::string_view s, F&& onKeyword) {
                     break;
                 }
             }
-        } else if (c == '<' && i + 1 < n && s[i + 1] != '<') {
+        } else if (c == '<' && pair) {
+            nesting.push_back('<');
+            i += 2;
+        } else if (c == '>' && pair) {
+            if (inDict()) nesting.pop_back();
+            i += 2;
+        } else if (c == '<') {
             while (i < n && s[i] != '>') ++i;
             ++i;
-        } else if (c == '/') {
-            for (++i; i < n && IsRegularAt(s, i);) ++i;
-        } else if (!IsRegularAt(s, i) && c != ')' && c != '{' && c != '}') {
+        } else if (c == '[') {
+            if (!inDict()) nesting.push_back('[');
             ++i;
+        } else if (c == ']') {
+            if (!nesting.empty() && !inDict()) nesting.pop_back();
+            ++i;
+        } else if (c == '/') {
+            // "#" takes the two bytes after it whatever they are, as the
+            // lexer reads an escape.
+            for (++i; i < n && IsRegularAt(s, i);) i += s[i] == '#' ? 3 : 1;
+        } else if (!IsRegularAt(s, i) && c != ')' && c != '{' && c != '}') {
+            ++i;  // a lone '>'
         } else {
             // A stray ")", "{" or "}" begins a keyword, as the lexer reads it.
             const size_t start = i++;
             while (i < n && IsRegularAt(s, i)) ++i;
             const std::string_view word = s.substr(start, i - start);
+            if (!nesting.empty()) continue;
             if (inImageDict) {
                 if (word == "ID") {
                     inImageDict = false;

@@ -26,6 +26,9 @@ TEST(ContentOpCount, CountsOperatorTokensOnly) {
         {"open marked content", "/P <</MCID 0>> BDC (EMC) Tj /A BMC EMC", 0, 0, 1},
         {"an EMC with nothing open is ignored", "EMC /A BMC", 0, 0, 1},
         {"unterminated string hides the rest", "q (Q", 1, 0, 0},
+        {"inside arrays and dictionaries", "[q] 0 d /P <</A q [>> Q /S <</B [/C <</D (BDC)>>]>> BDC", 0, 1,
+         1},
+        {"an escape in a name takes two bytes", "/a#(q Q", 0, 1, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(zorva::CountContentOp(c.content, 'q'), c.saves) << c.name;
