@@ -40,13 +40,15 @@ bool PageHasLzwXObject(PdfSourceDoc& src, const IPtr<IPdfDict>& page, const Obje
 
 // Every resource dictionary a page draws with: its own, those nested in
 // them and those of its annotations' appearances, each once.
-void WalkPage(PdfSourceDoc& src, const IPtr<IPdfDict>& page, const ObjectResolver& resolve,
+// Returns false when the walk was cut at its depth limit.
+bool WalkPage(PdfSourceDoc& src, const IPtr<IPdfDict>& page, const ObjectResolver& resolve,
               const NestedResources::Visit& visit) {
-    if (!page) return;
+    if (!page) return true;
     NestedResources walk(resolve);
     walk.Walk(page->Get("Resources"), visit);
     if (const auto annots = DynamicIPtrCast<IPdfArray>(src.DerefKey(page, "Annots")))
         for (int32_t i = 0; i < annots->Count(); ++i) walk.WalkAppearances(annots->Items(i), visit);
+    return !walk.Cut();
 }
 
 }  // namespace
@@ -116,20 +118,25 @@ int32_t Conformance::CheckImportConformanceH(int32_t code, uint32_t flags, void*
             record(kLzw, "LZWDecode is forbidden by PDF/A");
             break;
         }
+    // Resources nested deeper than the walks go were not seen, so the
+    // content cannot be verified, though nothing was found.
+    bool wholePages = true;
     // A font is reported once for every page whose drawing reaches it:
     // through the page's resources, forms, patterns, Type 3 glyphs, soft
     // masks or annotation appearances.
     for (int32_t i = 0; i < pageCount; ++i) {
         std::set<const IPdfDict*> reported;
         std::vector<IPtr<IPdfDict>> notEmbedded;
-        WalkPage(*src, src->GetPage(i), resolve, [&](const IPtr<IPdfDict>& resources) {
-            const IPtr<IPdfDict> fonts = src->DerefDict(resources->Get("Font"));
-            for (int32_t k = 0; fonts && k < fonts->Count(); ++k) {
-                const IPtr<IPdfDict> font = src->DerefDict(fonts->ValAt(k));
-                if (!font || FontIsEmbedded(*font, resolve) || !reported.insert(font.get()).second) continue;
-                notEmbedded.push_back(font);
-            }
-        });
+        wholePages =
+            wholePages && WalkPage(*src, src->GetPage(i), resolve, [&](const IPtr<IPdfDict>& resources) {
+                const IPtr<IPdfDict> fonts = src->DerefDict(resources->Get("Font"));
+                for (int32_t k = 0; fonts && k < fonts->Count(); ++k) {
+                    const IPtr<IPdfDict> font = src->DerefDict(fonts->ValAt(k));
+                    if (!font || FontIsEmbedded(*font, resolve) || !reported.insert(font.get()).second)
+                        continue;
+                    notEmbedded.push_back(font);
+                }
+            });
         for (const IPtr<IPdfDict>& font : notEmbedded) {
             const std::string name = PdfGetName(src->DerefKey(font, "BaseFont"));
             record(kFontNotEmbedded, "Non-embedded font: " + name);
@@ -137,7 +144,7 @@ int32_t Conformance::CheckImportConformanceH(int32_t code, uint32_t flags, void*
         }
     }
 
-    bool verified = true;
+    bool verified = wholePages;
     for (const ConfViolation& v : list) verified = verified && (v.code < kJavaScript || v.code > kLzw);
     // The open file alone cannot vouch for content merged from an earlier
     // one: that content is judged where it now lives, in the pool.

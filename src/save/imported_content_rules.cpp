@@ -160,10 +160,15 @@ void NestedResources::WalkAppearances(const IPtr<IPdfObj>& annot, const Visit& v
 
 void NestedResources::QueueResourcesOf(const IPtr<IPdfObj>& holder, int32_t depth,
                                        std::vector<Pending>& work) {
-    if (depth > kMaxNestedResourceDepth) return;
     const IPtr<IPdfDict> dict = ResolvedDict(resolve_, holder);
     if (!dict) return;
-    if (IPtr<IPdfObj> resources = dict->Get("Resources")) work.push_back({std::move(resources), depth});
+    IPtr<IPdfObj> resources = dict->Get("Resources");
+    if (!resources) return;
+    if (depth > kMaxNestedResourceDepth) {
+        cut_ = true;
+        return;
+    }
+    work.push_back({std::move(resources), depth});
 }
 
 void NestedResources::Run(std::vector<Pending> work, const Visit& visit) {
@@ -179,7 +184,6 @@ void NestedResources::Run(std::vector<Pending> work, const Visit& visit) {
         visit(resources);
 
         const int32_t next = item.depth + 1;
-        if (next > kMaxNestedResourceDepth) continue;
         for (const char* kind : {"XObject", "Pattern"}) {
             const IPtr<IPdfDict> list = ResolvedDict(resolve_, resources->Get(kind));
             for (int32_t i = 0; list && i < list->Count(); ++i) QueueResourcesOf(list->ValAt(i), next, work);

@@ -79,7 +79,8 @@ inline constexpr int32_t kMaxNestedResourceDepth = 32;
 // vouches for less than the page draws. Each dictionary is visited once for
 // the life of the walker (told apart by object number, direct ones by
 // address), so resources that name each other end the walk, and nothing
-// deeper than kMaxNestedResourceDepth is entered. No recursion: a work list.
+// deeper than kMaxNestedResourceDepth is entered: a walk cut there cannot
+// vouch for what it did not see. No recursion: a work list.
 class NestedResources {
 public:
     using Visit = std::function<void(const IPtr<IPdfDict>& resources)>;
@@ -92,6 +93,8 @@ public:
     // The appearance streams of an annotation dictionary: /N, /R and /D of
     // its /AP, each a stream or a dictionary of streams by state.
     void WalkAppearances(const IPtr<IPdfObj>& annot, const Visit& visit);
+    // Whether some resources lay deeper than the walk goes.
+    bool Cut() const { return cut_; }
 
 private:
     struct Pending {
@@ -107,6 +110,7 @@ private:
     std::set<std::pair<uint32_t, const void*>> seen_;
     // Holds direct dictionaries so their addresses are not reused.
     std::vector<IPtr<IPdfDict>> held_;
+    bool cut_ = false;
 };
 
 // The pool lookup as a resolver.

@@ -155,8 +155,9 @@ bool Conformance::RevalidateMergedH(int32_t code) {
     for (const ConfViolation& v : tables.violations)
         if (v.code == kViolationJavaScript || v.code == kViolationEmbeddedFiles) ++unrepairable;
 
-    const bool verified =
-        unrepairable == 0 && transparentPages == 0 && nonEmbeddedFonts == 0 && lzwXObjects == 0 && !rgbFound;
+    // A walk cut at its depth limit did not see everything it vouches for.
+    const bool verified = unrepairable == 0 && transparentPages == 0 && nonEmbeddedFonts == 0 &&
+                          lzwXObjects == 0 && !rgbFound && !walk.Cut() && !fontsOnlyWalk.Cut();
     pool.mergedVerified = verified;
     return verified;
 }

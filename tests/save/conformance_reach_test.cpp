@@ -124,6 +124,17 @@ std::string GreyImage(const std::string& entries) {
         "\x80");
 }
 
+// Forms 11, 12, ... each drawing the next, count levels deep; the last
+// one's text is in the embedded font.
+std::vector<std::string> FormChain(int count) {
+    std::vector<std::string> forms;
+    for (int i = 0; i < count; ++i)
+        forms.push_back(i + 1 < count ? FormWith("/Font << /H 8 0 R >> /XObject << /Fm " +
+                                                 std::to_string(12 + i) + " 0 R >>")
+                                      : FormWith("/Font << /H 8 0 R >>"));
+    return forms;
+}
+
 const std::pair<int32_t, std::string> kHelveticaViolation{8, "Non-embedded font: Helvetica"};
 const std::pair<int32_t, std::string> kTransparency{7, "Transparency is forbidden by PDF/A-1"};
 
@@ -198,6 +209,23 @@ TEST(ConformanceReach, FontsAndMasksAreJudgedWhereverThePageDrawsThem) {
          {{8, "Non-embedded font: "}, kHelveticaViolation},
          false,
          -354},
+        // Deeper than the checks go: nothing found, but nothing vouched for.
+        {"forms nested 40 deep, embedded font",
+         kPdfA2b,
+         "",
+         "/XObject << /Fm1 11 0 R >>",
+         FormChain(40),
+         {},
+         false,
+         -354},
+        {"forms nested 8 deep, embedded font",
+         kPdfA2b,
+         "",
+         "/XObject << /Fm1 11 0 R >>",
+         FormChain(8),
+         {},
+         true,
+         0},
         {"forms that name each other, embedded font",
          kPdfA2b,
          "",
