@@ -14,7 +14,9 @@
 #include "document/save_encryption.h"
 #include "foundation/byte_stream.h"
 #include "foundation/flate.h"
+#include "images/image_table.h"
 #include "reader/source_doc.h"
+#include "save/conversion_targets.h"
 #include "save/xmp_packet.h"
 #include "save/xmp_reader.h"
 
@@ -79,6 +81,9 @@ bool UsesTransparency(TRuzuvAduDoc& doc) {
         if (IsTransparent(e)) return true;
     for (const TemplateEntry& t : g.templates)
         if (t.group && !t.deleted) return true;
+    // An image's soft mask is transparency as much as a graphics state's.
+    for (const ImageEntry& image : doc.Part<ImageTable>().images)
+        if (!image.alpha.empty()) return true;
     return false;
 }
 
@@ -207,6 +212,11 @@ bool Conformance::ConformanceClaimAllowedH() {
 
 std::vector<ConfViolation> Conformance::CheckOwnContent() const {
     std::vector<ConfViolation> found;
+    // The older PDF/X levels forbid transparency as PDF/A-1 does.
+    const std::string& pdfx = doc_.content.pdfxVersion;
+    for (const PdfXTarget& t : kPdfX)
+        if (pdfx == t.version && IsFlatteningCode(t.code) && UsesTransparency(doc_))
+            found.push_back({kViolationTransparency, "Transparency is forbidden by " + pdfx});
     const int32_t part = PdfAPartOfTarget(doc_.content.conformanceTarget);
     const EmbeddedFileTables& files = doc_.Part<Attachments>().tables;
     if (part == 1) {

@@ -95,9 +95,11 @@ public:
     int32_t EmbedImportedFontsH();
     int32_t ReencodeImportedLZWH();
     bool GetConformanceViolationH(int32_t index, int32_t& code, std::string& message) const;
-    // What the stored PDF/A claim forbids among the document's own content:
-    // transparency and attachments for part 1, attachments that are not
-    // PDF/A files for part 2. Empty without a PDF/A claim.
+    // What the stored claims forbid among the document's own content:
+    // transparency (graphics states, groups, image soft masks) for PDF/A
+    // part 1 and the PDF/X levels without transparency, attachments for
+    // part 1, attachments that are not PDF/A files for part 2. Empty
+    // without such a claim.
     std::vector<ConfViolation> CheckOwnContent() const;
     // The save's gate: withholds an unverified claim (error 354); false then.
     bool ApplyConformanceGateH();

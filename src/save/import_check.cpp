@@ -1,6 +1,8 @@
 // The check of the open import file against a conformance target.
 
+#include <set>
 #include <string>
+#include <vector>
 
 #include "document/doc.h"
 #include "document/imported_objects.h"
@@ -27,17 +29,26 @@ int32_t CheckedPart(int32_t code) {
 // Colour model for the host: 0 gray, 2 CMYK, 1 anything else.
 int32_t ColourModel(int64_t components) { return components == 1 ? 0 : (components == 4 ? 2 : 1); }
 
-// A page's resource subdictionary (/ExtGState, /XObject, /Font), or null.
+// A page's resource subdictionary (/XObject), or null.
 IPtr<IPdfDict> PageResources(PdfSourceDoc& src, const IPtr<IPdfDict>& page, const char* kind) {
     return src.DerefDict(src.DerefKey(src.DerefDict(src.DerefKey(page, "Resources")), kind));
 }
 
-bool PageUsesTransparency(PdfSourceDoc& src, const IPtr<IPdfDict>& page, const ObjectResolver& resolve) {
-    return AnyStateTransparent(PageResources(src, page, "ExtGState"), resolve);
-}
-
 bool PageHasLzwXObject(PdfSourceDoc& src, const IPtr<IPdfDict>& page, const ObjectResolver& resolve) {
     return CountLzwXObjects(PageResources(src, page, "XObject"), resolve, 1) > 0;
+}
+
+// Every resource dictionary a page draws with: its own, those nested in
+// them and those of its annotations' appearances, each once.
+// Returns false when the walk was cut at its depth limit.
+bool WalkPage(PdfSourceDoc& src, const IPtr<IPdfDict>& page, const ObjectResolver& resolve,
+              const NestedResources::Visit& visit) {
+    if (!page) return true;
+    NestedResources walk(resolve);
+    walk.Walk(page->Get("Resources"), visit);
+    if (const auto annots = DynamicIPtrCast<IPdfArray>(src.DerefKey(page, "Annots")))
+        for (int32_t i = 0; i < annots->Count(); ++i) walk.WalkAppearances(annots->Items(i), visit);
+    return !walk.Cut();
 }
 
 }  // namespace
@@ -89,31 +100,51 @@ int32_t Conformance::CheckImportConformanceH(int32_t code, uint32_t flags, void*
     // not resolve are skipped.
     const int32_t pageCount = src->PageCount();
     if (part == 1) {
-        for (int32_t i = 0; i < pageCount; ++i)
-            if (PageUsesTransparency(*src, src->GetPage(i), resolve)) {
+        // Graphics states and image soft masks alike, wherever the page's
+        // drawing reaches them.
+        for (int32_t i = 0; i < pageCount; ++i) {
+            bool transparent = false;
+            WalkPage(*src, src->GetPage(i), resolve, [&](const IPtr<IPdfDict>& resources) {
+                transparent = transparent || ResourcesUseTransparency(*resources, resolve);
+            });
+            if (transparent) {
                 record(kTransparency, "Transparency is forbidden by PDF/A-1");
                 break;
             }
+        }
     }
     for (int32_t i = 0; i < pageCount; ++i)
         if (PageHasLzwXObject(*src, src->GetPage(i), resolve)) {
             record(kLzw, "LZWDecode is forbidden by PDF/A");
             break;
         }
-    // A font is reported for every page whose resources name it.
+    // Resources nested deeper than the walks go were not seen, so the
+    // content cannot be verified, though nothing was found.
+    bool wholePages = true;
+    // A font is reported once for every page whose drawing reaches it:
+    // through the page's resources, forms, patterns, Type 3 glyphs, soft
+    // masks or annotation appearances.
     for (int32_t i = 0; i < pageCount; ++i) {
-        const IPtr<IPdfDict> fonts = PageResources(*src, src->GetPage(i), "Font");
-        if (!fonts) continue;
-        for (int32_t k = 0; k < fonts->Count(); ++k) {
-            const IPtr<IPdfDict> font = src->DerefDict(fonts->ValAt(k));
-            if (!font || FontIsEmbedded(*font, resolve)) continue;
+        std::set<const IPdfDict*> reported;
+        std::vector<IPtr<IPdfDict>> notEmbedded;
+        wholePages =
+            wholePages && WalkPage(*src, src->GetPage(i), resolve, [&](const IPtr<IPdfDict>& resources) {
+                const IPtr<IPdfDict> fonts = src->DerefDict(resources->Get("Font"));
+                for (int32_t k = 0; fonts && k < fonts->Count(); ++k) {
+                    const IPtr<IPdfDict> font = src->DerefDict(fonts->ValAt(k));
+                    if (!font || FontIsEmbedded(*font, resolve) || !reported.insert(font.get()).second)
+                        continue;
+                    notEmbedded.push_back(font);
+                }
+            });
+        for (const IPtr<IPdfDict>& font : notEmbedded) {
             const std::string name = PdfGetName(src->DerefKey(font, "BaseFont"));
             record(kFontNotEmbedded, "Non-embedded font: " + name);
             if (onViolation) onViolation(userData, nullptr, name.c_str(), 0, -1, 0);
         }
     }
 
-    bool verified = true;
+    bool verified = wholePages;
     for (const ConfViolation& v : list) verified = verified && (v.code < kJavaScript || v.code > kLzw);
     // The open file alone cannot vouch for content merged from an earlier
     // one: that content is judged where it now lives, in the pool.

@@ -109,6 +109,104 @@ bool FontIsEmbedded(const IPdfDict& font, const ObjectResolver& resolve) {
     return DescriptorHasProgram(FontDescriptorOf(font, resolve), resolve);
 }
 
+bool ImageHasSoftMask(const IPdfDict& image, const ObjectResolver& resolve) {
+    const IPtr<IPdfObj> smask = Resolve(resolve, image.Get("SMask"));
+    if (smask && smask->Kind() != PdfObjKind::Null) return true;
+    return PdfGetInt(Resolve(resolve, image.Get("SMaskInData")), 0) != 0;
+}
+
+bool ResourcesUseTransparency(const IPdfDict& resources, const ObjectResolver& resolve) {
+    if (AnyStateTransparent(ResolvedDict(resolve, resources.Get("ExtGState")), resolve)) return true;
+    const IPtr<IPdfDict> xobjects = ResolvedDict(resolve, resources.Get("XObject"));
+    if (!xobjects) return false;
+    for (int32_t i = 0; i < xobjects->Count(); ++i) {
+        const IPtr<IPdfDict> xobject = ResolvedDict(resolve, xobjects->ValAt(i));
+        if (!xobject) continue;
+        const IPtr<IPdfObj> subtype = Resolve(resolve, xobject->Get("Subtype"));
+        if (subtype && subtype->Kind() == PdfObjKind::Name && PdfGetName(subtype) == "Image" &&
+            ImageHasSoftMask(*xobject, resolve))
+            return true;
+    }
+    return false;
+}
+
+void NestedResources::Walk(const IPtr<IPdfObj>& resources, const Visit& visit) {
+    if (resources) Run({{resources, 0}}, visit);
+}
+
+void NestedResources::WalkForm(const IPtr<IPdfObj>& form, const Visit& visit) {
+    std::vector<Pending> work;
+    QueueResourcesOf(form, 0, work);
+    Run(std::move(work), visit);
+}
+
+void NestedResources::WalkAppearances(const IPtr<IPdfObj>& annot, const Visit& visit) {
+    const IPtr<IPdfDict> dict = ResolvedDict(resolve_, annot);
+    const IPtr<IPdfDict> ap = dict ? ResolvedDict(resolve_, dict->Get("AP")) : nullptr;
+    if (!ap) return;
+    std::vector<Pending> work;
+    for (const char* kind : {"N", "R", "D"}) {
+        const IPtr<IPdfDict> entry = ResolvedDict(resolve_, ap->Get(kind));
+        if (!entry) continue;
+        if (entry->Kind() == PdfObjKind::Stream) {
+            QueueResourcesOf(entry, 0, work);
+            continue;
+        }
+        // A dictionary of appearance states, one stream each.
+        for (int32_t i = 0; i < entry->Count(); ++i) QueueResourcesOf(entry->ValAt(i), 0, work);
+    }
+    Run(std::move(work), visit);
+}
+
+void NestedResources::QueueResourcesOf(const IPtr<IPdfObj>& holder, int32_t depth,
+                                       std::vector<Pending>& work) {
+    const IPtr<IPdfDict> dict = ResolvedDict(resolve_, holder);
+    if (!dict) return;
+    IPtr<IPdfObj> resources = dict->Get("Resources");
+    if (!resources) return;
+    if (depth > kMaxNestedResourceDepth) {
+        cut_ = true;
+        return;
+    }
+    work.push_back({std::move(resources), depth});
+}
+
+void NestedResources::Run(std::vector<Pending> work, const Visit& visit) {
+    while (!work.empty()) {
+        const Pending item = std::move(work.back());
+        work.pop_back();
+        const IPtr<IPdfDict> resources = ResolvedDict(resolve_, item.resources);
+        if (!resources) continue;
+        const uint32_t number = PdfGetRefNum(item.resources);
+        const std::pair<uint32_t, const void*> key{number, number ? nullptr : resources.get()};
+        if (!seen_.insert(key).second) continue;
+        if (!number) held_.push_back(resources);
+        visit(resources);
+
+        const int32_t next = item.depth + 1;
+        for (const char* kind : {"XObject", "Pattern"}) {
+            const IPtr<IPdfDict> list = ResolvedDict(resolve_, resources->Get(kind));
+            for (int32_t i = 0; list && i < list->Count(); ++i) QueueResourcesOf(list->ValAt(i), next, work);
+        }
+        // A Type 3 font's glyphs are content streams with resources of their own.
+        if (const IPtr<IPdfDict> fonts = ResolvedDict(resolve_, resources->Get("Font"))) {
+            for (int32_t i = 0; i < fonts->Count(); ++i) {
+                const IPtr<IPdfDict> font = ResolvedDict(resolve_, fonts->ValAt(i));
+                if (font && PdfGetName(Resolve(resolve_, font->Get("Subtype"))) == "Type3")
+                    QueueResourcesOf(font, next, work);
+            }
+        }
+        // A soft mask's group is a form drawn to make the mask.
+        if (const IPtr<IPdfDict> states = ResolvedDict(resolve_, resources->Get("ExtGState"))) {
+            for (int32_t i = 0; i < states->Count(); ++i) {
+                const IPtr<IPdfDict> state = ResolvedDict(resolve_, states->ValAt(i));
+                const IPtr<IPdfDict> mask = state ? ResolvedDict(resolve_, state->Get("SMask")) : nullptr;
+                if (mask) QueueResourcesOf(mask->Get("G"), next, work);
+            }
+        }
+    }
+}
+
 ObjectResolver PoolResolver(const ImportedObjects& pool) {
     return [&pool](const IPtr<IPdfObj>& value) { return pool.Lookup(value); };
 }

@@ -11,7 +11,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "annotations/annotations.h"
 #include "document/doc.h"
+#include "document/graphics_resources.h"
 #include "document/imported_objects.h"
 #include "document/page.h"
 #include "fonts/imported_simple_font.h"
@@ -182,16 +184,12 @@ int32_t Conformance::EmbedImportedFontsH() {
     std::unordered_map<const IPdfDict*, Outcome> done;
     int32_t count = 0;
 
-    for (size_t p = 0; p < doc_.content.pages.size(); ++p) {
-        TRuzuvAduPage* page = doc_.content.pages[p].get();
-        if (!page) continue;
-        MaterializeImportedPage(&doc_, page);
-        if (!page->imported) continue;
-        const IPtr<IPdfDict> resources = ImportedPageResources(doc_, *page);
-        if (!resources) continue;
+    // Every font dictionary the merged content draws with is repaired in
+    // place, wherever it hides: nested forms, patterns, Type 3 glyphs, soft
+    // masks and the appearances of imported annotations.
+    const NestedResources::Visit repair = [&](const IPtr<IPdfDict>& resources) {
         const IPtr<IPdfDict> fonts = ResolvedDict(resolve, resources->Get("Font"));
-        if (!fonts) continue;
-
+        if (!fonts) return;
         for (int32_t i = 0; i < fonts->Count(); ++i) {
             const IPtr<IPdfDict> font = ResolvedDict(resolve, fonts->ValAt(i));
             if (!font) continue;
@@ -208,7 +206,27 @@ int32_t Conformance::EmbedImportedFontsH() {
             fonts->Put(fonts->KeyAt(i), PdfRef(number, 0));
             ++count;
         }
+    };
+    NestedResources walk(resolve);
+
+    for (size_t p = 0; p < doc_.content.pages.size(); ++p) {
+        TRuzuvAduPage* page = doc_.content.pages[p].get();
+        if (!page) continue;
+        MaterializeImportedPage(&doc_, page);
+        if (!page->imported) continue;
+        if (const IPtr<IPdfDict> resources = ImportedPageResources(doc_, *page)) walk.Walk(resources, repair);
     }
+    // Pages imported as templates place a form of the pool.
+    for (const TemplateEntry& t : doc_.Part<GraphicsResources>().graphics.templates) {
+        if (t.authored || t.deleted || t.objectIndex <= 0 ||
+            static_cast<uint32_t>(t.objectIndex) > pool.PoolSize())
+            continue;
+        walk.WalkForm(pool.PoolAt(static_cast<uint32_t>(t.objectIndex)), repair);
+    }
+    ImportPendingAnnotations(doc_, 0);
+    for (const Annot& annot : doc_.Part<Annotations>().table)
+        if (annot.imported && !annot.deleted && annot.sourceDict)
+            walk.WalkAppearances(annot.sourceDict, repair);
     return count;
 }
 

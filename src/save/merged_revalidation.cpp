@@ -7,12 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "annotations/annotations.h"
 #include "document/doc.h"
 #include "document/graphics_resources.h"
 #include "document/imported_objects.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
 #include "foundation/pdf_object.h"
+#include "reader/psr_content.h"
 #include "reader/stream_decode.h"
 #include "save/conformance.h"
 #include "save/conversion_targets.h"
@@ -26,19 +28,13 @@ namespace {
 // embedded files.
 constexpr int32_t kViolationJavaScript = 5;
 
-bool IsWhite(char c) { return c == '\0' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
-bool IsOperatorEnd(char c) { return IsWhite(c) || c == '/' || c == '['; }
-
-// An "rg" or "RG" standing as an operator: white space before it (or the
-// start of the text), a delimiter or the end of the text after it. A plain
-// byte scan, not a tokenizer, so strings and comments are not told apart.
+// An "rg" or "RG" standing as an operator of the program: one inside a
+// string, a comment, a name or an inline image's bytes sets no colour.
 bool HasRgbOperator(std::string_view text) {
-    for (size_t i = 0; i + 1 < text.size(); ++i) {
-        const char a = text[i];
-        if ((a != 'r' || text[i + 1] != 'g') && (a != 'R' || text[i + 1] != 'G')) continue;
-        if (i > 0 && !IsWhite(text[i - 1])) continue;
-        if (i + 2 == text.size() || IsOperatorEnd(text[i + 2])) return true;
-    }
+    if (text.find("rg") == std::string_view::npos && text.find("RG") == std::string_view::npos) return false;
+    PsrContentParser parser{std::string(text)};
+    for (const PsrOp& op : parser.Parse())
+        if (op.op == "rg" || op.op == "RG") return true;
     return false;
 }
 
@@ -66,10 +62,6 @@ bool HasRgbImage(const IPdfDict& resources, const ObjectResolver& resolve) {
     return false;
 }
 
-bool HasTransparentState(const IPdfDict& resources, const ObjectResolver& resolve) {
-    return AnyStateTransparent(ResolvedDict(resolve, resources.Get("ExtGState")), resolve);
-}
-
 size_t CountNonEmbeddedFonts(const IPdfDict& resources, const ObjectResolver& resolve) {
     const IPtr<IPdfDict> fonts = ResolvedDict(resolve, resources.Get("Font"));
     if (!fonts) return 0;
@@ -95,6 +87,20 @@ bool Conformance::RevalidateMergedH(int32_t code) {
     size_t lzwXObjects = 0;
     bool rgbFound = false;
 
+    // Fonts and transparency are judged in every resource dictionary the
+    // merged content draws with: nested forms, patterns, Type 3 glyphs, soft
+    // masks and the appearances of imported annotations, each once.
+    // Transparency counts on imported pages only, fonts wherever the pool
+    // resources are: pages not marked imported have a walk of their own.
+    NestedResources walk(resolve), fontsOnlyWalk(resolve);
+    const NestedResources::Visit judge = [&](const IPtr<IPdfDict>& resources) {
+        if (examineTransparency && ResourcesUseTransparency(*resources, resolve)) ++transparentPages;
+        nonEmbeddedFonts += CountNonEmbeddedFonts(*resources, resolve);
+    };
+    const NestedResources::Visit judgeFonts = [&](const IPtr<IPdfDict>& resources) {
+        nonEmbeddedFonts += CountNonEmbeddedFonts(*resources, resolve);
+    };
+
     for (size_t index = 0; index < doc_.content.pages.size(); ++index) {
         TRuzuvAduPage* page = doc_.content.pages[index].get();
         if (!page) continue;
@@ -103,16 +109,16 @@ bool Conformance::RevalidateMergedH(int32_t code) {
         const IPtr<IPdfDict> resources = ImportedPageResources(doc_, *page);
         if (!resources) continue;
 
-        if (examineTransparency && page->imported && HasTransparentState(*resources, resolve))
-            ++transparentPages;
-
         if (examineRgb && page->imported && !rgbFound) {
             const RuzuvAduContent* content = page->Content();
             const std::string_view text = content ? std::string_view(content->Buffer()) : std::string_view();
             rgbFound = ContentUsesRgb(text) || HasRgbImage(*resources, resolve);
         }
 
-        nonEmbeddedFonts += CountNonEmbeddedFonts(*resources, resolve);
+        if (page->imported)
+            walk.Walk(resources, judge);
+        else
+            fontsOnlyWalk.Walk(resources, judgeFonts);
         lzwXObjects += CountLzwXObjects(ResolvedDict(resolve, resources->Get("XObject")), resolve);
     }
 
@@ -126,8 +132,7 @@ bool Conformance::RevalidateMergedH(int32_t code) {
         if (!form) continue;
         const IPtr<IPdfDict> resources = ResolvedDict(resolve, form->Get("Resources"));
         if (resources) {
-            if (examineTransparency && HasTransparentState(*resources, resolve)) ++transparentPages;
-            nonEmbeddedFonts += CountNonEmbeddedFonts(*resources, resolve);
+            walk.Walk(resources, judge);
             lzwXObjects += CountLzwXObjects(ResolvedDict(resolve, resources->Get("XObject")), resolve);
         }
         if (examineRgb && !rgbFound) {
@@ -139,12 +144,20 @@ bool Conformance::RevalidateMergedH(int32_t code) {
         }
     }
 
+    // Imported annotations draw their appearances from the pool too; those
+    // still queued are taken in first.
+    ImportPendingAnnotations(doc_, 0);
+    for (const Annot& annot : doc_.Part<Annotations>().table)
+        if (annot.imported && !annot.deleted && annot.sourceDict)
+            walk.WalkAppearances(annot.sourceDict, judge);
+
     size_t unrepairable = 0;
     for (const ConfViolation& v : tables.violations)
         if (v.code == kViolationJavaScript || v.code == kViolationEmbeddedFiles) ++unrepairable;
 
-    const bool verified =
-        unrepairable == 0 && transparentPages == 0 && nonEmbeddedFonts == 0 && lzwXObjects == 0 && !rgbFound;
+    // A walk cut at its depth limit did not see everything it vouches for.
+    const bool verified = unrepairable == 0 && transparentPages == 0 && nonEmbeddedFonts == 0 &&
+                          lzwXObjects == 0 && !rgbFound && !walk.Cut() && !fontsOnlyWalk.Cut();
     pool.mergedVerified = verified;
     return verified;
 }

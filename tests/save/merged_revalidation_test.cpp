@@ -177,10 +177,12 @@ TEST(MergedRevalidation, RgbFailsPdfXTargets) {
     });
 }
 
-// The colour operator is found by its bytes: white space (or the start)
-// before the pair, a delimiter (or the end) after it. The texts are set
-// directly, as an import would end them with a line feed.
-TEST(MergedRevalidation, RgbOperatorIsFoundByItsBytes) {
+// The colour operator is found among the program's operators: "rg" or
+// "RG" as a keyword of its own, not inside a string, a comment, a name, an
+// array or an inline image's bytes. The name /DeviceRGB is still found
+// anywhere in the text. The texts are set directly, as an import would end
+// them with a line feed.
+TEST(MergedRevalidation, RgbOperatorIsFoundAmongTheOperators) {
     const struct {
         const char* name;
         std::string text;
@@ -205,6 +207,12 @@ TEST(MergedRevalidation, RgbOperatorIsFoundByItsBytes) {
         {"before a digit", "RG1 0 0 m", true},
         {"mixed case", "1 0 0 Rg 0 0 1 rG", true},
         {"other colour operators", "1 0 0 1 k 0.5 g 0 0 1 sc /Pattern cs", true},
+        {"inside a string", "BT /F1 12 Tf (1 0 0 rg now) Tj ET", true},
+        {"inside a comment", "% set 1 0 0 rg here\n0 g 0 0 10 10 re f", true},
+        {"inside a string with an escaped parenthesis", "BT (a\\) RG b) Tj ET", true},
+        {"inside an inline image's bytes", "q BI /W 4 /H 1 /BPC 8 /CS /G ID a rg\nEI Q", true},
+        {"after a string", "(x) Tj 1 0 0 rg", false},
+        {"after a comment", "% note\n0 0 1 RG 0 0 m 5 5 l S", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
