@@ -15,6 +15,7 @@
 #include "document/imported_objects.h"
 #include "document/navigation.h"
 #include "document/page.h"
+#include "forms/form_fields.h"
 #include "reader/file_analysis.h"
 #include "reader/source_doc.h"
 #include "reader/xref_table.h"
@@ -30,8 +31,6 @@ constexpr int32_t kOptimizeRecordSize = 88;
 int32_t DocHandleOnly(void* pdf, int32_t answer, int32_t failure) {
     return WithDoc(pdf, failure, [&](TRuzuvAduDoc&) { return answer; });
 }
-
-
 
 // No viewer service is built in, so no off-screen canvas can exist.
 bool RefuseNoCanvas(TRuzuvAduDoc& doc, std::string_view op) {
@@ -78,13 +77,18 @@ ZORVA_API int32_t pdfGetObjectCount(void* pdf) { return pdfDAGetObjectCount(pdf)
 
 // The open import file's trailer /Size less one; 0 without an import file.
 // A /Size past the signed 32-bit range gives the largest number the result
-// holds, as the file analysis does, instead of wrapping.
+// holds, as the file analysis does, instead of wrapping. A file without a
+// usable /Size answers the highest object number its cross-reference holds.
 ZORVA_API int32_t pdfGetMaxObjectNumber(void* pdf) {
     return WithDoc(pdf, int32_t{0}, [](TRuzuvAduDoc& doc) {
         const PdfSourceDoc* source = OpenImportSource(doc);
         if (!source || !source->XRef()) return int32_t{0};
-        return static_cast<int32_t>(
-            std::min<int64_t>(source->XRef()->XRefSize(), std::numeric_limits<int32_t>::max()) - 1);
+        const XRefTable& xref = *source->XRef();
+        int64_t highest = int64_t{xref.XRefSize()} - 1;
+        if (highest < 0)
+            for (const auto& [number, entry] : xref.entries)
+                if (entry.type != 0) highest = std::max<int64_t>(highest, number);
+        return static_cast<int32_t>(std::clamp<int64_t>(highest, 0, std::numeric_limits<int32_t>::max()));
     });
 }
 
@@ -110,9 +114,8 @@ ZORVA_API int32_t pdfRenameSpotColor(void* pdf, const char* colorant, const char
 }
 
 ZORVA_API int32_t pdfSetCapturedPageOptional(void* pdf, int32_t tmpl, int32_t ocg) {
-    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool1(SetCapturedPageOptionalH(doc, tmpl, ocg));
-    });
+    return WithDoc(pdf, 0,
+                   [&](TRuzuvAduDoc& doc) { return ApiBool1(SetCapturedPageOptionalH(doc, tmpl, ocg)); });
 }
 
 ZORVA_API int32_t pdfSetCapturedPageTransparencyGroup(void* pdf, int32_t tmpl, int32_t colorSpace,
@@ -122,12 +125,13 @@ ZORVA_API int32_t pdfSetCapturedPageTransparencyGroup(void* pdf, int32_t tmpl, i
     });
 }
 
-// A handle is valid when it lies in 1 .. the number of form fields; no
-// field can be made yet, so none is.
+// Only checks that the handle names a created or imported field; nothing
+// is stored.
 ZORVA_API int32_t pdfSetActiveSigField(void* pdf, uint32_t field) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        constexpr uint32_t kFieldCount = 0;
-        return ApiBool((field >= 1 && field <= kFieldCount) || RefuseHandle(doc, "SetActiveSigField"));
+        const bool named =
+            static_cast<int32_t>(field) >= 1 && doc.Part<FormFields>().ResolveFieldDictH(field);
+        return ApiBool(named || RefuseHandle(doc, "SetActiveSigField"));
     });
 }
 
@@ -159,9 +163,7 @@ ZORVA_API int32_t pdfMoveContentStream(void* pdf, int32_t fromIndex, int32_t toI
 
 ZORVA_API int32_t pdfNormalizePage(void* pdf, int32_t pageNum) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        return ApiBool1(
-            doc.GetPagePtr(pageNum) != nullptr ||
-            RefusePage(doc, "NormalizePage"));
+        return ApiBool1(doc.GetPagePtr(pageNum) != nullptr || RefusePage(doc, "NormalizePage"));
     });
 }
 

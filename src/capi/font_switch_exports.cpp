@@ -7,21 +7,46 @@
 #include "capi/text_checks.h"
 #include "document/doc_settings.h"
 #include "document/error_codes.h"
+#include "forms/field_font.h"
 #include "zorva/pdf.h"
 
 using namespace zorva;
 
 namespace {
 
-// The document holds no form fields yet, so every field handle names
-// nothing; a size that no file can hold is refused before that.
-int32_t RefuseFieldFont(void* pdf, const char* op, double size, const char* exportName) {
+// A size that no file can hold is refused before the field is looked up;
+// a handle that names no created or imported field is refused after.
+// success is what the export answers when the field took the font.
+template <class Rewrite>
+int32_t SetFieldFont(void* pdf, const char* op, double size, int32_t success, Rewrite&& rewrite,
+                     const char* exportName) {
     return WithDoc(
         pdf, 0,
         [&](TRuzuvAduDoc& doc) {
             if (!CheckTextNumbers(doc, op, size)) return 0;
+            if (rewrite(doc)) return success;
             RefuseHandle(doc, op);
             return 0;
+        },
+        exportName);
+}
+
+template <class C>
+int32_t SetFieldFontName(void* pdf, int32_t field, const C* fontName, double size, const char* exportName) {
+    return SetFieldFont(
+        pdf, "SetFieldFont", size, 1,
+        [&](TRuzuvAduDoc& doc) {
+            return field > 0 &&
+                   SetFieldFontNameH(doc, static_cast<uint32_t>(field), NarrowText(fontName), size);
+        },
+        exportName);
+}
+
+int32_t SetFieldFontSize(void* pdf, const char* op, int32_t field, double size, const char* exportName) {
+    return SetFieldFont(
+        pdf, op, size, -1,
+        [&](TRuzuvAduDoc& doc) {
+            return field > 0 && SetFieldFontSizeH(doc, static_cast<uint32_t>(field), size);
         },
         exportName);
 }
@@ -69,23 +94,17 @@ ZORVA_API int32_t pdfClearHostFonts(void* pdf) {
 }
 
 ZORVA_API int32_t pdfSetFieldFontA(void* pdf, int32_t field, const char* fontName, double size) {
-    (void)field;
-    (void)fontName;
-    return RefuseFieldFont(pdf, "SetFieldFont", size, __func__);
+    return SetFieldFontName(pdf, field, fontName, size, __func__);
 }
 
 ZORVA_API int32_t pdfSetFieldFontW(void* pdf, int32_t field, const uint16_t* fontName, double size) {
-    (void)field;
-    (void)fontName;
-    return RefuseFieldFont(pdf, "SetFieldFont", size, __func__);
+    return SetFieldFontName(pdf, field, fontName, size, __func__);
 }
 
 ZORVA_API int32_t pdfSetFieldFontEx(void* pdf, int32_t field, double size) {
-    (void)field;
-    return RefuseFieldFont(pdf, "SetFieldFontEx", size, __func__);
+    return SetFieldFontSize(pdf, "SetFieldFontEx", field, size, __func__);
 }
 
 ZORVA_API int32_t pdfSetFieldFontSize(void* pdf, int32_t field, double size) {
-    (void)field;
-    return RefuseFieldFont(pdf, "SetFieldFontSize", size, __func__);
+    return SetFieldFontSize(pdf, "SetFieldFontSize", field, size, __func__);
 }

@@ -1,8 +1,12 @@
 // Exports of the header and footer lines: the simple save-time lines, the
 // immediate stamping and reading its settings back.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "capi/export_frame.h"
@@ -74,16 +78,56 @@ HdrFtrInitCpp RequestOf(const ZorvaHeaderFooter& s) {
     return r;
 }
 
-// The numbers of the records that reach the pages.
-bool RecordNumbersFit(const ZorvaHeaderFooter& s, const ZorvaHeaderFooterItem* items, uint32_t count) {
-    if (!IsPdfCoordinate(s.fontSize) || !IsPdfCoordinate(s.marginLeft) || !IsPdfCoordinate(s.marginBottom) ||
-        !IsPdfCoordinate(s.marginRight) || !IsPdfCoordinate(s.marginTop))
-        return false;
-    for (uint32_t i = 0; i < count; ++i)
-        if (!IsPdfCoordinate(items[i].fontSize) || !IsPdfCoordinate(items[i].offsetX) ||
-            !IsPdfCoordinate(items[i].offsetY))
-            return false;
-    return true;
+// A UTF-16 name, when given, is the one read, even when empty.
+bool HasFontName(const uint16_t* wide, const char* narrow) { return wide ? *wide != 0 : narrow && *narrow; }
+
+// The first field of the records whose number no page can hold, or empty.
+std::string UnfitNumber(const ZorvaHeaderFooter& s, const ZorvaHeaderFooterItem* items, uint32_t count) {
+    const std::pair<const char*, float> fields[] = {{"fontSize", s.fontSize},
+                                                    {"marginLeft", s.marginLeft},
+                                                    {"marginBottom", s.marginBottom},
+                                                    {"marginRight", s.marginRight},
+                                                    {"marginTop", s.marginTop}};
+    for (const auto& [name, value] : fields)
+        if (!IsPdfCoordinate(value)) return std::string("settings.") + name;
+    for (uint32_t i = 0; i < count; ++i) {
+        const std::pair<const char*, float> itemFields[] = {
+            {"fontSize", items[i].fontSize}, {"offsetX", items[i].offsetX}, {"offsetY", items[i].offsetY}};
+        for (const auto& [name, value] : itemFields)
+            if (!IsPdfCoordinate(value)) return "items[" + std::to_string(i) + "]." + name;
+    }
+    return {};
+}
+
+// What makes the request one the stamping refuses, named by its field, or
+// empty when it may go ahead; the same rules the stamping applies.
+std::string RequestFault(const ZorvaHeaderFooter& s, const ZorvaHeaderFooterItem* items, uint32_t count,
+                         int32_t pageCount) {
+    if ((s.flags & 3u) == 0) return "settings.flags selects no pages (bit 0 even pages, bit 1 odd pages)!";
+    // Item index per place: header left, centre, right, footer left, centre, right.
+    int32_t place[6] = {-1, -1, -1, -1, -1, -1};
+    for (uint32_t i = 0; i < count; ++i) {
+        const ZorvaHeaderFooterItem& item = items[i];
+        if (item.textLength == 0 || (!item.textW && !item.textA)) continue;
+        const std::string name = "items[" + std::to_string(i) + "]";
+        if (item.position < 0 || item.position > 2) return name + ".position must be 0, 1 or 2!";
+        int32_t& at = place[item.position + (item.isHeader != 0 ? 0 : 3)];
+        if (at >= 0)
+            return name + " takes the place of items[" + std::to_string(at) + "] (isHeader, position)!";
+        at = static_cast<int32_t>(i);
+        if (HasFontName(item.fontNameW, item.fontNameA) && !(item.fontSize > 0))
+            return name + ".fontSize must be above 0 with a font name!";
+    }
+    // Without a font of its own the request takes that of the first place used.
+    const int32_t* first = std::find_if(std::begin(place), std::end(place), [](int32_t i) { return i >= 0; });
+    if (first == std::end(place)) return "No item holds a text (textA or textW with textLength)!";
+    if (!HasFontName(s.fontNameW, s.fontNameA) &&
+        !HasFontName(items[*first].fontNameW, items[*first].fontNameA))
+        return "No font: settings.fontNameA and fontNameW are not set (pdfInitHeaderFooter sets Helvetica)!";
+    const int32_t from = s.firstPage < 1 ? 1 : s.firstPage;
+    const int32_t to = s.lastPage >= 1 && s.lastPage <= pageCount ? s.lastPage : pageCount;
+    if (to < from) return "settings.firstPage lies after the last page!";
+    return {};
 }
 
 HdrFtrSlotCpp SlotOf(const ZorvaHeaderFooterItem& item) {
@@ -199,18 +243,30 @@ ZORVA_API int32_t pdfAddHeaderFooter(void* pdf, const ZorvaHeaderFooter* setting
                                      const ZorvaHeaderFooterItem* items, uint32_t count) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         constexpr std::string_view op = "AddHeaderFooter";
-        if (!settings || settings->structSize != kSettingsSize || !items || count < 1 || count > kMaxItems ||
-            !RecordNumbersFit(*settings, items, count))
-            return ApiBool(RefuseInvalid(doc, op));
+        // Each refusal names the field at fault, so a host sees which one to set.
+        const auto refuse = [&](const std::string& reason) {
+            return ApiBool(Refuse(doc, kErrInvalidValue, kErrClassArgument, op, reason));
+        };
+        if (!settings) return refuse("The settings record is null!");
+        if (settings->structSize != kSettingsSize)
+            return refuse("settings.structSize is " + std::to_string(settings->structSize) +
+                          ", must be 112 (set it, then call pdfInitHeaderFooter)!");
+        if (!items) return refuse("The item records are null!");
+        if (count < 1 || count > kMaxItems)
+            return refuse("count is " + std::to_string(count) + ", must be 1 to 6!");
+        if (const std::string field = UnfitNumber(*settings, items, count); !field.empty())
+            return refuse(field + " is not a number a page can hold!");
         if (!CheckOpenDocument(doc, op)) return 0;
         if (doc.content.pages.empty())
             return ApiBool(Refuse(doc, kErrInvalidValue, kErrClassState, op, "The document has no pages!"));
+        const auto pageCount = static_cast<int32_t>(doc.content.pages.size());
+        if (const std::string fault = RequestFault(*settings, items, count, pageCount); !fault.empty())
+            return refuse(fault);
         std::vector<HdrFtrSlotCpp> slots;
         for (uint32_t i = 0; i < count; ++i) slots.push_back(SlotOf(items[i]));
-        // The request's own refusals: no parity bit, a bad or doubled slot,
-        // no font, an empty page range.
         if (doc.Part<Decorations>().AddHeaderFooterH(RequestOf(*settings), slots) == 1) return -1;
-        return ApiBool(RefuseInvalid(doc, op));
+        // What is left is a font that cannot be loaded.
+        return refuse("The font cannot be loaded!");
     });
 }
 

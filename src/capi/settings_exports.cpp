@@ -2,17 +2,24 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "capi/export_frame.h"
+#include "capi/handleless_errors.h"
 #include "capi/text_checks.h"
 #include "document/doc_info.h"
 #include "document/doc_settings.h"
 #include "document/embedded_files.h"
+#include "document/graphics_resources.h"
+#include "document/imported_objects.h"
 #include "document/optional_content.h"
 #include "document/page.h"
 #include "document/page_extras.h"
+#include "document/structure.h"
 #include "document/viewports.h"
 #include "images/image_table.h"
+#include "save/conformance.h"
 #include "save/output_intents.h"
 #include "text/decorations.h"
 #include "zorva/pdf.h"
@@ -519,20 +526,25 @@ ZORVA_API int32_t pdfFreeImageObj(void* pdf, int32_t handle) {
 ZORVA_API int32_t pdfFreeImageObjEx(void*) { return -1; }
 
 ZORVA_API int32_t pdfClearAutoTemplates(void* pdf) {
-    // No template repeats on new pages before templates exist.
-    return Setter(pdf, [](TRuzuvAduDoc&) {});
+    return Setter(pdf,
+                  [](TRuzuvAduDoc& doc) { doc.Part<GraphicsResources>().graphics.autoTemplates.clear(); });
 }
 
 // ---- Table sizes and document facts (tables not built yet are empty)
 
-ZORVA_API int32_t pdfGetColorSpaceCount(void* pdf) { return NotAvailable(pdf); }
+ZORVA_API int32_t pdfGetColorSpaceCount(void* pdf) {
+    return Getter(pdf,
+                  [](TRuzuvAduDoc& doc) { return doc.Part<GraphicsResources>().colorSpaces.entries.size(); });
+}
 ZORVA_API int32_t pdfGetEmbeddedFileCount(void* pdf) {
     return Getter(pdf, [](TRuzuvAduDoc& doc) { return doc.Part<Attachments>().tables.files.size(); });
 }
 ZORVA_API int32_t pdfGetImageObjCount(void* pdf) {
     return Getter(pdf, [](TRuzuvAduDoc& doc) { return doc.Part<ImageTable>().images.size(); });
 }
-ZORVA_API int32_t pdfGetConformanceViolationCount(void* pdf) { return NotAvailable(pdf); }
+ZORVA_API int32_t pdfGetConformanceViolationCount(void* pdf) {
+    return Getter(pdf, [](TRuzuvAduDoc& doc) { return doc.Part<Conformance>().tables.violations.size(); });
+}
 ZORVA_API int32_t pdfGetOutputIntentCount(void* pdf) {
     return Getter(pdf, [](TRuzuvAduDoc& doc) { return OutputIntentCountH(doc); });
 }
@@ -545,7 +557,11 @@ ZORVA_API int32_t pdfGetOCGCount(void* pdf) {
 ZORVA_API int32_t pdfGetLayerConfigCount(void* pdf) {
     return Getter(pdf, [](TRuzuvAduDoc& doc) { return doc.Part<OptionalContent>().LayerConfigCount(); });
 }
-ZORVA_API int32_t pdfGetTemplCount(void* pdf) { return NotAvailable(pdf); }
+// Deleted templates keep their places in the table, as the index exports see it.
+ZORVA_API int32_t pdfGetTemplCount(void* pdf) {
+    return Getter(pdf,
+                  [](TRuzuvAduDoc& doc) { return doc.Part<GraphicsResources>().graphics.templates.size(); });
+}
 ZORVA_API int32_t pdfGetXFAStreamCount(void* pdf) { return NotAvailable(pdf); }
 
 ZORVA_API int32_t pdfGetPageLGIDictCount(void* pdf) {
@@ -556,15 +572,20 @@ ZORVA_API int32_t pdfGetPageLGIDictCount(void* pdf) {
     });
 }
 
-ZORVA_API int32_t pdfGetIsTaggingEnabled(void* pdf) { return NotAvailable(pdf); }
+ZORVA_API int32_t pdfGetIsTaggingEnabled(void* pdf) {
+    return Getter(pdf, [](TRuzuvAduDoc& doc) {
+        const StructTables& st = doc.Part<Structure>().tables;
+        return ApiBool(!st.elems.empty() || !st.openStack.empty());
+    });
+}
 
 ZORVA_API int32_t pdfHaveDPartRoot(void* pdf) {
     return Getter(pdf, [](TRuzuvAduDoc& doc) { return ApiBool(doc.Part<PageExtras>().tables.dparts.root); });
 }
 
 ZORVA_API int32_t pdfGetUserRights(void* pdf) {
-    // Without import sources or imported encryption settings: all rights.
-    return Getter(pdf, [](TRuzuvAduDoc&) { return -1; });
+    // No rights are granted while an import file is open; otherwise all.
+    return Getter(pdf, [](TRuzuvAduDoc& doc) { return OpenImportSource(doc) ? 0 : -1; });
 }
 
 // ---- Records
@@ -624,10 +645,19 @@ ZORVA_API int32_t pdfInitHeaderFooter(void* init, void* items, uint32_t count) {
     constexpr size_t kItemSize = 96;
     static const char kFontName[] = "Helvetica";
     static const char kFontType[] = "Type1";
-    if (!init) return 0;
+    // Without a document the reason is kept for the calling thread.
+    constexpr std::string_view op = "InitHeaderFooter";
+    if (!init) {
+        ReportWithoutDocument(op, "The settings record is null!");
+        return 0;
+    }
     uint32_t size = 0;
     std::memcpy(&size, init, sizeof size);
-    if (size != kRecordSize) return 0;
+    if (size != kRecordSize) {
+        ReportWithoutDocument(op, "structSize is " + std::to_string(size) +
+                                      ", must be 112: set it before the call (nothing was written)!");
+        return 0;
+    }
     std::memset(init, 0, kRecordSize);
     Put<uint32_t>(init, 0, kRecordSize);
     Put<int32_t>(init, 8, 3);

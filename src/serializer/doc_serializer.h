@@ -208,6 +208,8 @@ private:
     void WriteStructureTree();
     void AddCatalogStructure(const IPtr<IPdfDict>& catalog) const;
     void AddPageStructParents(int32_t index, const IPtr<IPdfDict>& dict) const;
+    // /StructParent of an annotation bound to an element.
+    void AddAnnotStructParent(size_t index, IPdfDict& dict) const;
     void AddPageViewports(const TRuzuvAduPage& page, const IPtr<IPdfDict>& dict) const;
     void NumberBookmarks();
     void WriteOutlines();
@@ -382,6 +384,13 @@ private:
     std::vector<uint32_t> structElemNums_;  // one per element
     std::vector<int32_t> structPageKeys_;   // parent-tree key per page, -1 for none
     int32_t structNextKey_ = 0;
+    // Annotation-table index -> its /StructParent key and the element that
+    // holds its object reference; one binding per written annotation.
+    struct StructAnnotBinding {
+        int32_t key = -1;
+        int32_t elem = -1;
+    };
+    std::map<size_t, StructAnnotBinding> structAnnots_;
     uint32_t outlineRootNum_ = 0;
     std::vector<uint32_t> bookmarkNums_;
     // Per annotation-table index: the record's number and its generated

@@ -573,6 +573,7 @@ void DocSerializer::WriteAnnotations() {
             if (doc_.Part<Annotations>().table[i].page != page) continue;
             const IPtr<IPdfDict> dict = BuildAnnotDict(i);
             AddAnnotLinks(i, dict);
+            AddAnnotStructParent(i, *dict);
             WriteObj(annotNums_[i], dict);
         }
     }

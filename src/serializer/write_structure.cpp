@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "annotations/annotations.h"
 #include "document/doc.h"
 #include "document/imported_objects.h"
 #include "document/page.h"
@@ -62,6 +63,16 @@ void DocSerializer::NumberStructure() {
                                         [i](const StructElem& e) { return e.page == i && e.mcid >= 0; });
         if (marked) structPageKeys_[i] = structNextKey_++;
     }
+    // Then one key per written annotation bound to an element. An annotation
+    // has one parent in the tree: a second binding of it is left out.
+    structAnnots_.clear();
+    for (const StructObjR& binding : doc_.Part<Structure>().tables.objRefs) {
+        if (binding.elem < 0 || static_cast<size_t>(binding.elem) >= elems.size()) continue;
+        const auto record = annotByHandle_.find(binding.annot);
+        if (record == annotByHandle_.end()) continue;
+        if (structAnnots_.contains(record->second)) continue;
+        structAnnots_[record->second] = {structNextKey_++, binding.elem};
+    }
 }
 
 void DocSerializer::AddCatalogStructure(const IPtr<IPdfDict>& catalog) const {
@@ -81,6 +92,11 @@ void DocSerializer::AddCatalogStructure(const IPtr<IPdfDict>& catalog) const {
 void DocSerializer::AddPageStructParents(int32_t index, const IPtr<IPdfDict>& dict) const {
     if (index >= 0 && static_cast<size_t>(index) < structPageKeys_.size() && structPageKeys_[index] >= 0)
         dict->Put("StructParents", PdfInt(structPageKeys_[index]));
+}
+
+void DocSerializer::AddAnnotStructParent(size_t index, IPdfDict& dict) const {
+    if (const auto found = structAnnots_.find(index); found != structAnnots_.end())
+        dict.Put("StructParent", PdfInt(found->second.key));
 }
 
 void DocSerializer::AddPageViewports(const TRuzuvAduPage& page, const IPtr<IPdfDict>& dict) const {
@@ -125,20 +141,21 @@ void DocSerializer::WriteStructureTree() {
         nums->Add(PdfInt(structPageKeys_[page]));
         nums->Add(array);
     }
-    // Then one key per annotation bound to an element.
+    // Then the keys of the annotations bound to elements, in key order.
+    std::vector<std::pair<int32_t, size_t>> byKey;
+    for (const auto& [record, binding] : structAnnots_) byKey.emplace_back(binding.key, record);
+    std::sort(byKey.begin(), byKey.end());
+    const std::vector<Annot>& annots = doc_.Part<Annotations>().table;
     std::vector<std::vector<IPtr<IPdfObj>>> objRefs(elems.size());
-    for (const StructObjR& binding : st.objRefs) {
-        if (binding.elem < 0 || static_cast<size_t>(binding.elem) >= elems.size()) continue;
-        // A binding to an annotation that is not written is left out.
-        const uint32_t annotNum = AnnotNumOfHandle(binding.annot);
-        if (annotNum == 0) continue;
-        nums->Add(PdfInt(structNextKey_++));
-        nums->Add(elemRef(static_cast<size_t>(binding.elem)));
+    for (const auto& [key, record] : byKey) {
+        const size_t elem = static_cast<size_t>(structAnnots_.at(record).elem);
+        nums->Add(PdfInt(key));
+        nums->Add(elemRef(elem));
         IPtr<IPdfDict> objr = PdfDict();
         objr->Put("Type", PdfNameObj("OBJR"));
-        objr->Put("Obj", PdfRef(annotNum, 0));
-        objr->Put("Pg", PdfRef(pageNums_[static_cast<size_t>(AnnotPageOfHandle(binding.annot))], 0));
-        objRefs[static_cast<size_t>(binding.elem)].push_back(objr);
+        objr->Put("Obj", PdfRef(annotNums_[record], 0));
+        objr->Put("Pg", PdfRef(pageNums_[static_cast<size_t>(annots[record].page)], 0));
+        objRefs[elem].push_back(objr);
     }
 
     IPtr<IPdfDict> root = PdfDict();

@@ -361,7 +361,7 @@ TEST(TextValues, EveryFailureSaysWhy) {
              item.isHeader = -1;
              return pdfAddHeaderFooter(p, &settings, &item, 1);
          },
-         0, "AddHeaderFooter: Invalid value!", 15, kArgumentClass},
+         0, "AddHeaderFooter: settings.fontSize is not a number a page can hold!", 15, kArgumentClass},
         {"no-embed name at index 3 of none", Start::kDocument, false,
          [](void* p) { return pdfNoEmbedFontListGetA(p, 3) ? 1.0 : 0.0; }, 0,
          "NoEmbedFontListGet: Invalid value!", 15, kArgumentClass},
@@ -382,7 +382,7 @@ TEST(TextValues, EveryFailureSaysWhy) {
          0, "LoadHeaderFooterSettings: No open document!", 19, kStateClass},
         {"header record missing", Start::kPage, false,
          [](void* p) { return pdfAddHeaderFooter(p, nullptr, nullptr, 1); }, 0,
-         "AddHeaderFooter: Invalid value!", 15, kArgumentClass},
+         "AddHeaderFooter: The settings record is null!", 15, kArgumentClass},
     };
     for (const FailureCase& c : cases) {
         testsupport::PdfHandle doc(c.start);
