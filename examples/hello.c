@@ -222,8 +222,28 @@ static void add_links_and_actions(void* pdf) {
     pdfEndPage(pdf);
 }
 
+/* W exports take zero-terminated UTF-16. A host that holds UTF-8 text
+   converts it first: out has room for size units (size above 0); a bad
+   byte becomes U+FFFD, and text that does not fit is cut. */
+static const uint16_t* utf8_to_utf16(const char* in, uint16_t* out, size_t size) {
+    const unsigned char* s = (const unsigned char*)in;
+    size_t n = 0;
+    while (*s && n + 2 < size) {
+        const unsigned c = *s++, extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        uint32_t cp = extra ? c & (0x3Fu >> extra) : c;
+        unsigned left = extra;
+        for (; left && (*s & 0xC0) == 0x80; --left) cp = cp << 6 | (*s++ & 0x3Fu);
+        if (left || (c >= 0x80 && !extra) || c >= 0xF8 || cp > 0x10FFFF) cp = 0xFFFD;
+        if (cp >= 0x10000) out[n++] = (uint16_t)(0xD7C0 + (cp >> 10)), cp = 0xDC00 | (cp & 0x3FF);
+        out[n++] = (uint16_t)cp;
+    }
+    out[n] = 0;
+    return out;
+}
+
 /* A page of Latin, Greek and Cyrillic text in an embedded TrueType font:
-   the built-in sans substitute, subset and mapped back to Unicode at save. */
+   the built-in sans substitute, subset and mapped back to Unicode at save.
+   The last line comes from UTF-8 text through the helper above. */
 static void add_unicode_page(void* pdf) {
     static const uint16_t latin[] = {'L',    'a', 't', 'i',    'n', ':', ' ', 0x00C9, 't', 0x00E9, ' ',
                                      0x00E0, ' ', 'M', 0x00FC, 'n', 'c', 'h', 'e',    'n', 0};
@@ -238,6 +258,11 @@ static void add_unicode_page(void* pdf) {
     if (pdfSetFontA(pdf, "Arial", 0, 1, 18) > 0) {
         for (size_t i = 0; i < sizeof lines / sizeof lines[0]; ++i)
             pdfWriteTextW(pdf, lines[i], 72, 720 - 30.0 * (double)i);
+        uint16_t converted[64];
+        /* "From UTF-8: Größe, naïve, Ωμέγα" as UTF-8 bytes */
+        static const char utf8[] = "From UTF-8: Gr\xC3\xB6\xC3\x9F" "e, na\xC3\xAFve, "
+                                   "\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1";
+        pdfWriteTextW(pdf, utf8_to_utf16(utf8, converted, 64), 72, 630);
     }
     pdfEndPage(pdf);
 }
@@ -472,8 +497,10 @@ static void put_le32(uint8_t* p, uint32_t v) {
 
 /* A page of images: a BMP the example builds in memory, the JPEG above,
    raw RGB samples given a round 1-bit mask, and the JPEG placed three more
-   times by its handle. The page is written with Flate, so the samples come
-   back from the file exactly. */
+   times by its handle. Decoded samples (BMP, PNG, GIF, TIFF, JPEG 2000, raw)
+   are stored with the document's compression filter, JPEG by default, which
+   is lossy; this page sets ZORVA_FILTER_FLATE, so its samples come back from
+   the file exactly. A JPEG file is kept as it is whatever the filter. */
 static void add_images_page(void* pdf) {
     enum { BMP_W = 32, BMP_H = 24, BMP_ROW = BMP_W * 3, BMP_SIZE = 54 + BMP_ROW * BMP_H, RAW = 48 };
     static uint8_t bmp[BMP_SIZE];

@@ -50,6 +50,10 @@ typedef struct ZorvaFntPub {
     double fontSize;          /* offset 1328: points; 0 when never given */
 } ZorvaFntPub;
 
+/* Font types of ZorvaFntFontRecord.fontType. */
+#define ZORVA_FNT_TRUETYPE      1
+#define ZORVA_FNT_CID_TRUETYPE  2
+#define ZORVA_FNT_OTHER         3
 /* Font record filled by fntGetFont (128 bytes; metrics in 1/1000 em). Name
    pointers point into the ZorvaFntPub and live as long as it does. */
 typedef struct ZorvaFntFontRecord {
@@ -62,7 +66,7 @@ typedef struct ZorvaFntFontRecord {
     const char* family;     /* offset 40 */
     uint8_t reserved2[8];
     const char* fontName2;  /* offset 56: same as fontName */
-    int32_t fontType;       /* offset 64: 1 TrueType, 2 CID TrueType, 3 other */
+    int32_t fontType;       /* offset 64: ZORVA_FNT_* */
     float italicAngle;      /* offset 68: -12 for italic styles, else 0 */
     int32_t value;          /* offset 72: 255 */
     float spaceWidth;       /* offset 76: widths[32] in font units */

@@ -145,11 +145,12 @@ ZORVA_API int32_t pdfCloseFile(void* pdf);
    that, and 1 keeps all work on the calling thread. The written bytes do not
    depend on the number of threads. */
 /* As pdfCloseFile; with a password or a restriction mask the file is
-   encrypted (keyLen as for pdfEncryptPDFA, a code above 5 taken as 3,
-   AES-128) and the settings stay for later saves of the handle; a
-   conformance target refuses them and the file is written with the settings
-   it had. Fails with "CloseFileEx: Open page detected!" while a page is
-   open. */
+   encrypted (keyLen ZORVA_KEYLEN_* as for pdfEncryptPDFA) and the settings
+   stay for later saves of the handle. Fails (0) and writes nothing with
+   "CloseFileEx: Invalid key length code!" for a code above 5,
+   "CloseFileEx: Encryption is not allowed with a conformance target!"
+   while a conformance target is set, and "CloseFileEx: Open page
+   detected!" while a page is open. */
 ZORVA_API int32_t pdfCloseFileEx(void* pdf, const char* userPwd, const char* ownerPwd, uint32_t keyLen,
                                  int32_t restrictions);
 /* Writes a document without output path into memory and closes it. Returns
@@ -185,24 +186,40 @@ ZORVA_API int32_t pdfGetInPDFVersionEx(void* pdf, ZorvaVersionInfo* info);
    or 0 (also when no import file is open). */
 ZORVA_API int32_t pdfDecryptPDFA(void* pdf, const char* outFile, int32_t reserved, const char* pwd);
 ZORVA_API int32_t pdfDecryptPDFW(void* pdf, const uint16_t* outFile, int32_t reserved, const char* pwd);
-/* Save encryption. keyLen: 0 RC4 40-bit (R 2), 1 and 2 RC4 128-bit (R 3),
-   3 AES-128 (R 4), 4 and 5 AES-256 (R 6); another code is stored as given
-   and the file is written unencrypted. restrictions: a set bit withholds the
-   right of the same bit in /P (4 print, 8 modify, 16 copy, 32 annotate, 256
-   fill forms, 512 accessibility, 1024 assemble, 2048 high-quality print).
-   An empty owner password takes the user password. The settings apply to
-   every later save of the handle; a conformance target refuses them, and
-   storing one switches them off. A save whose keys cannot be made fails
-   with "CloseFile: <reason>" and writes nothing. */
-/* Sets the output file, encrypts and saves: 1, or 0. With a conformance
-   target the file is written unencrypted and 1 returned. */
+/* Save encryption. keyLen, a ZORVA_KEYLEN_* code: */
+#define ZORVA_KEYLEN_RC4_40        0 /* RC4 40-bit (revision 2) */
+#define ZORVA_KEYLEN_RC4_128       1 /* RC4 128-bit (revision 3) */
+#define ZORVA_KEYLEN_RC4_128_EX    2 /* RC4 128-bit (revision 3), as 1 */
+#define ZORVA_KEYLEN_AES_128       3 /* AES-128 (revision 4) */
+#define ZORVA_KEYLEN_AES_256       4 /* AES-256 (revision 6) */
+#define ZORVA_KEYLEN_AES_256_EX    5 /* AES-256 (revision 6), as 4 */
+/* restrictions: a set bit withholds the right of the same bit in /P. */
+#define ZORVA_RESTRICT_PRINT           4
+#define ZORVA_RESTRICT_MODIFY          8
+#define ZORVA_RESTRICT_COPY            16
+#define ZORVA_RESTRICT_ANNOTATE        32
+#define ZORVA_RESTRICT_FILL_FORMS      256
+#define ZORVA_RESTRICT_ACCESSIBILITY   512
+#define ZORVA_RESTRICT_ASSEMBLE        1024
+#define ZORVA_RESTRICT_HIGH_QUALITY_PRINT 2048
+/* An empty owner password takes the user password. The settings apply to
+   every later save of the handle; storing a conformance target switches
+   them off. A request for encryption that cannot be honoured fails and
+   writes nothing: "<Export>: Invalid key length code!" for a keyLen outside
+   0..5, "<Export>: Encryption is not allowed with a conformance target!"
+   while a conformance target is set (pdfEncryptPDFA/W,
+   pdfOpenOutputFileEncryptedA/W, pdfCloseFileEx, pdfReEncryptPDFA/W). A
+   save whose keys cannot be made fails with "CloseFile: <reason>" and
+   writes nothing. */
+/* Sets the output file, encrypts and saves: 1, or 0 (nothing written) for
+   the failures above. */
 ZORVA_API int32_t pdfEncryptPDFA(void* pdf, const char* fileName, const char* userPwd, const char* ownerPwd,
                                  int32_t keyLen, int32_t restrictions);
 ZORVA_API int32_t pdfEncryptPDFW(void* pdf, const uint16_t* fileName, const char* userPwd, const char* ownerPwd,
                                  int32_t keyLen, int32_t restrictions);
 /* Stores the settings, then sets the output file (null or empty: memory)
-   without saving: -1, or 0 (a conformance target refuses the settings and
-   leaves the output path as it was). */
+   without saving: -1, or 0 for the failures above, which store nothing and
+   leave the output path as it was. */
 ZORVA_API int32_t pdfOpenOutputFileEncryptedA(void* pdf, const char* fileName, const char* userPwd,
                                               const char* ownerPwd, int32_t keyLen, int32_t restrictions);
 ZORVA_API int32_t pdfOpenOutputFileEncryptedW(void* pdf, const uint16_t* fileName, const char* userPwd,
@@ -220,17 +237,21 @@ ZORVA_API const char* pdfGetEncryptionFingerprintA(void* pdf);
 ZORVA_API const uint16_t* pdfGetEncryptionFingerprintW(void* pdf);
 ZORVA_API const char* pdfGetEncryptionFingerprint(void* pdf);
 /* Re-encrypts the open import file (opened from a file; it is opened again
-   with openPwd) into outFile: pages written, or 0 (also when no import file
-   is open). */
+   with openPwd) into outFile, keyLen and restrictions as for
+   pdfEncryptPDFA: pages written, or 0 (also when no import file is open,
+   and for the failures above, which write nothing). */
 ZORVA_API int32_t pdfReEncryptPDFA(void* pdf, const char* outFile, int32_t passwordType, const char* openPwd,
                                    const char* newUserPwd, const char* newOwnerPwd, int32_t keyLen,
                                    int32_t restrictions);
 ZORVA_API int32_t pdfReEncryptPDFW(void* pdf, const uint16_t* outFile, int32_t passwordType, const char* openPwd,
                                    const char* newUserPwd, const char* newOwnerPwd, int32_t keyLen,
                                    int32_t restrictions);
-/* -1 when password (passwordType 1: as owner password) opens the import
-   file, or the file is not encrypted; 0 otherwise and when no import file
-   is open. */
+/* Password kinds (passwordType) of pdfTestPassword and pdfReEncryptPDFA/W. */
+#define ZORVA_PWD_USER   0
+#define ZORVA_PWD_OWNER  1
+/* -1 when password (passwordType ZORVA_PWD_OWNER: as owner password) opens
+   the import file, or the file is not encrypted; 0 otherwise and when no
+   import file is open. */
 ZORVA_API int32_t pdfTestPassword(void* pdf, int32_t passwordType, const char* password);
 /* Sets the page-break callback of flowing text: (data, 1 when the text
    asked for the break else 0, last x, last y). With a callback set the host
@@ -535,10 +556,14 @@ ZORVA_API int32_t pdfUseUnsafeContentStreams(void* pdf, int32_t value);
 ZORVA_API int32_t pdfFreeImageObj(void* pdf, int32_t handle);
 /* Does nothing; always -1. */
 ZORVA_API int32_t pdfFreeImageObjEx(void* pdf);
-/* Stops repeating templates on new pages. -1, or 0. */
+/* Stops repeating templates on new pages: empties the list pdfAutoTemplate
+   fills, so the next appended page draws none. -1, or 0. */
 ZORVA_API int32_t pdfClearAutoTemplates(void* pdf);
 
-/* Sizes of document tables, each 0 for a bad handle. */
+/* Sizes of document tables, each 0 for a bad handle: colour spaces made,
+   embedded files, images, the violations of the last conformance check
+   (those pdfGetConformanceViolationA reads), output intents, viewports of a
+   page, layers, layer configurations, templates and XFA streams. */
 ZORVA_API int32_t pdfGetColorSpaceCount(void* pdf);
 ZORVA_API int32_t pdfGetEmbeddedFileCount(void* pdf);
 ZORVA_API int32_t pdfGetImageObjCount(void* pdf);
@@ -551,11 +576,14 @@ ZORVA_API int32_t pdfGetTemplCount(void* pdf);
 ZORVA_API int32_t pdfGetXFAStreamCount(void* pdf);
 /* LGI dictionaries recorded for the open page. */
 ZORVA_API int32_t pdfGetPageLGIDictCount(void* pdf);
-/* -1 when structure tags were recorded, else 0. */
+/* -1 when the document has structure elements or an open tag (a structure
+   tree made and a tag opened), else 0. */
 ZORVA_API int32_t pdfGetIsTaggingEnabled(void* pdf);
 /* -1 when the document has a document-part root, else 0. */
 ZORVA_API int32_t pdfHaveDPartRoot(void* pdf);
-/* Permission flags of the document; -1 for all rights. */
+/* Permission flags: 0 while an import file is open; otherwise the flags
+   taken over with an import file's encryption settings when there were
+   some, else -1 (all rights). */
 ZORVA_API int32_t pdfGetUserRights(void* pdf);
 
 /* Fills intent with output intent index (0-based). -1, or 0 for a bad index
@@ -990,9 +1018,15 @@ ZORVA_API int32_t pdfCreateRadialShading(void* pdf, uint32_t startColor, uint32_
                                          double sr, double ex, double ey, double er);
 /* Paints the shading over the current clip (sh). -1, or 0. */
 ZORVA_API int32_t pdfApplyShading(void* pdf, int32_t handle);
-/* Opens a tiling-pattern cell (paint type 2 uncoloured, else coloured;
-   tiling type + 1, negative 1) of width x height (0 or less: 1); drawing
-   goes to the cell until pdfEndPattern. Pattern handle; 0 on failure. */
+/* Opens a tiling-pattern cell (paintType ZORVA_PATTERN_UNCOLORED, else
+   coloured; tilingType ZORVA_TILING_*, negative or above 2: constant
+   spacing) of width x height (0 or less: 1); drawing goes to the cell until
+   pdfEndPattern. Pattern handle; 0 on failure. */
+#define ZORVA_PATTERN_COLORED        1
+#define ZORVA_PATTERN_UNCOLORED      2
+#define ZORVA_TILING_CONSTANT        0 /* /TilingType 1 */
+#define ZORVA_TILING_NO_DISTORTION   1 /* /TilingType 2 */
+#define ZORVA_TILING_FAST            2 /* /TilingType 3 */
 ZORVA_API int32_t pdfBeginPattern(void* pdf, int32_t paintType, int32_t tilingType, double width,
                                   double height);
 /* Closes the innermost open pattern, template or group canvas. -1, or 0 when none is open. */
@@ -1010,8 +1044,11 @@ ZORVA_API int32_t pdfEndPattern(void* pdf);
    for a bad document handle. */
 ZORVA_API int32_t pdfCreateStdPattern(void* pdf, int32_t style, uint32_t lineColor, uint32_t backColor,
                                       double lineWidth, double distance);
-/* Selects the pattern as stroke (mode 1) or fill colour; color is the RGB
-   colour of an uncoloured pattern. -1, or 0. */
+/* Selects the pattern as stroke (mode ZORVA_PATTERN_STROKE) or fill colour
+   (ZORVA_PATTERN_FILL); color is the RGB colour of an uncoloured pattern.
+   -1, or 0. */
+#define ZORVA_PATTERN_FILL    0
+#define ZORVA_PATTERN_STROKE  1
 ZORVA_API int32_t pdfApplyPattern(void* pdf, uint32_t handle, uint32_t mode, uint32_t color);
 
 /* Output intents: ICC output profiles. The component count comes from the
@@ -1220,8 +1257,11 @@ typedef struct ZorvaExtGState {
 ZORVA_API int32_t pdfCreateExtGState(void* pdf, const ZorvaExtGState* gstate);
 /* Selects the state on the current surface (gs). -1, or 0. */
 ZORVA_API int32_t pdfSetExtGState(void* pdf, int32_t handle);
-/* Modes: transfer 1 Identity, 2 Default; black generation, undercolour
-   removal and halftone 2 Default. -1, or 0. */
+/* Modes: transfer ZORVA_PREPRESS_IDENTITY or ZORVA_PREPRESS_DEFAULT; black
+   generation, undercolour removal and halftone ZORVA_PREPRESS_DEFAULT;
+   other values leave the entry out. -1, or 0. */
+#define ZORVA_PREPRESS_IDENTITY  1 /* /Identity */
+#define ZORVA_PREPRESS_DEFAULT   2 /* /Default */
 ZORVA_API int32_t pdfSetExtGStatePrepress(void* pdf, int32_t handle, int32_t transfer, int32_t blackGen,
                                           int32_t undercolor, int32_t halftone);
 /* Sampled functions of one 8-bit sample per byte (at least 2). -1, or 0. */
@@ -1240,8 +1280,11 @@ ZORVA_API int32_t pdfSetUndercolorRemovalFunction(void* pdf, int32_t handle, con
    or 0. */
 ZORVA_API int32_t pdfSetHalftone(void* pdf, int32_t handle, int32_t spotFunction, double frequency,
                                  double angle);
-/* A state whose soft mask is the template (maskType 1 luminosity, else
-   alpha; backdrop packed RGB). Handle; 0 when the template does not exist. */
+/* A state whose soft mask is the template (maskType ZORVA_SOFTMASK_*; any
+   other value is alpha; backdrop packed RGB). Handle; 0 when the template
+   does not exist. */
+#define ZORVA_SOFTMASK_ALPHA       0
+#define ZORVA_SOFTMASK_LUMINOSITY  1
 ZORVA_API int32_t pdfCreateSoftMask(void* pdf, int32_t templateHandle, int32_t maskType, uint32_t backdrop);
 /* Opens a template canvas written as a transparency group (colorSpace
    ZORVA_CS_DEVICE_RGB, _CMYK or _GRAY). Template handle; 0 or less on failure. */
@@ -1266,8 +1309,9 @@ ZORVA_API int32_t pdfDeleteSeparationInfo(void* pdf);
 ZORVA_API int32_t pdfGetSeparationInfo(void* pdf, const char** colorant, int32_t* alternate);
 /* Gives the current page a /SeparationInfo for that Separation space. -1, or 0. */
 ZORVA_API int32_t pdfSetSeparationInfo(void* pdf, int32_t handle);
-/* DeviceN attributes: process colorants (space 1 CMYK, 2 gray, else RGB)
-   and colorants that are Separation spaces. -1, or 0. */
+/* DeviceN attributes: process colorants (processSpace ZORVA_CS_DEVICE_CMYK,
+   ZORVA_CS_DEVICE_GRAY, else RGB) and colorants that are Separation
+   spaces. -1, or 0. */
 ZORVA_API int32_t pdfAddDeviceNProcessColorants(void* pdf, int32_t handle, const char* const* colorants,
                                                 uint32_t count, int32_t processSpace);
 ZORVA_API int32_t pdfAddDeviceNSeparations(void* pdf, int32_t handle, const char* const* colorants,
@@ -1288,9 +1332,15 @@ ZORVA_API int32_t pdfGetDeviceNAttributes(void* deviceN, ZorvaDeviceNAttributes*
 
 /* ---- Images ------------------------------------------------------------- */
 
-/* Images enter the document's image table from BMP and JPEG files and
-   buffers (a JPEG is kept byte for byte) or from raw samples, and are
-   drawn into a rectangle of the open page, template or pattern canvas.
+/* Images enter the document's image table from files and buffers in BMP,
+   JPEG, PNG, GIF, TIFF (CCITT fax compression included) and JPEG 2000, or
+   from raw samples, and are drawn into a rectangle of the open page,
+   template or pattern canvas. A JPEG file is kept byte for byte; every
+   other format is decoded, and its samples of 8 bits are stored with the
+   document's compression filter (pdfSetCompressionFilter) of the moment the
+   image is made: ZORVA_FILTER_JPEG by default, which is lossy, so a host
+   that wants a PNG kept lossless sets ZORVA_FILTER_FLATE first (samples
+   of other depths are stored with Flate).
    Each image gets a handle (1, 2, ...; never reused in a document) and
    is written once however often it is placed. Inserting the same unchanged
    file again places the existing image without reading the file. Sizes:
@@ -1884,10 +1934,10 @@ ZORVA_API int32_t pdfGetFontOrigin(void* pdf);
    such list, so nothing else changes. */
 ZORVA_API int32_t pdfClearHostFonts(void* pdf);
 /* Font name and size (A/W), or size alone (Ex, Size), of a form field's
-   default appearance: 1 (A/W) or -1 (Ex, Size), or 0. Documents hold no
-   form fields yet (they arrive with the form-field exports), so every
-   field handle fails with error 40 "<Operation>: Invalid handle!"; a size
-   that is not finite or beyond +-1e8 fails with ZORVA_ERR_INVALID_VALUE
+   default appearance: 1 (A/W) or -1 (Ex, Size), or 0. The fields are those
+   of imported pages and templates (fields cannot be created yet); a handle
+   that names none fails with error 40 "<Operation>: Invalid handle!", and a
+   size that is not finite or beyond +-1e8 fails with ZORVA_ERR_INVALID_VALUE
    first. The W form keeps the low byte of each unit of the name. */
 ZORVA_API int32_t pdfSetFieldFontA(void* pdf, int32_t field, const char* fontName, double size);
 ZORVA_API int32_t pdfSetFieldFontW(void* pdf, int32_t field, const uint16_t* fontName, double size);
@@ -2082,7 +2132,7 @@ ZORVA_API int32_t pdfGetHTMLTextLineCountA(void* pdf, const char* text, double w
 ZORVA_API int32_t pdfGetHTMLTextLineCount(void* pdf, const char* text, double width, double fontSize);
 
 /* Draw HTML text with its top at y, wrapped at width (0: no wrapping),
-   align 0 left, 1 centre, 2 right; a font size <= 0 means 12. The Box
+   align ZORVA_ALIGN_LEFT, _CENTER or _RIGHT; a font size <= 0 means 12. The Box
    forms draw only the lines inside height but count them all; the Matrix
    forms place the text under a, b, c, d, e, f. The number of lines laid
    out, -1 for a bad handle, 0 for empty text or on failure. */
@@ -2155,22 +2205,75 @@ ZORVA_API int32_t pdfSetHTMLBoldItalicFont(void* pdf, const char* name);
 
 /* ---- Watermarks, headers and footers ------------------------------------ */
 
-/* The user watermark is drawn on the pages when the document is first saved.
-   Property ids: integers 1 enabled, 2 and 24 reserved, 3 position (0..8,
-   top-left to bottom-right), 4 fit mode (0..4), 5 follow page rotation,
-   6 blend mode (0..16), 22 font style, 23 embed font, 25 line alignment
-   (0..3), 26 fill text, 40 outline, 41 cap and 42 join (0..2), 60 shadow,
-   80 frame shape (0 none, 1 rectangle, 2 rounded, 3 circle, 4 ellipse),
-   81 frame fill, 82 frame border, 100 tiling (0..2), 101 most tiles,
-   120 first page, 121 last page, 122 parity (0 all, 1 odd, 2 even);
-   reals 7 and 8 offset, 9 angle, 10 opacity, 11 fill, 12 outline opacity,
-   13 scale, 14 margin, 27 font size, 28 character and 29 word spacing,
-   30 line height, 43 outline width, 44 miter limit, 61 shadow angle,
-   62 distance, 63 opacity, 64 spread, 83 and 84 frame size, 85 border width,
-   86 corner radius, 87 padding, 88 frame opacity, 102 and 103 tile steps,
-   104 and 105 tile offset; colours 31 text, 45 outline, 65 shadow, 89 frame
-   fill, 90 frame border; texts 20 text (tokens [page] and [pages]), 21 font
-   name, 46 dash pattern, 123 page range such as "1, 3-5". */
+/* The user watermark is drawn on the pages when the document is first saved,
+   on each page as a reader shows it (a page's /Rotate is undone, so the
+   anchor cells and the angle are those of the turned page). Property ids,
+   grouped by the setter that takes them: */
+/* Integers (pdfSetWatermarkIntProperty); flags are 0 or non-zero. */
+#define ZORVA_WMK_ENABLED           1   /* nothing is drawn when 0 */
+#define ZORVA_WMK_RESERVED2         2   /* 0..1, stored only */
+#define ZORVA_WMK_POSITION          3   /* anchor cell 0..8: 0 top-left, 1 top-centre, 2 top-right,
+                                           3 middle-left, 4 centre, ..., 7 bottom-centre, 8 bottom-right */
+#define ZORVA_WMK_FIT_MODE          4   /* 0 none, 1 width, 2 height, 3 both, 4 the diagonal */
+#define ZORVA_WMK_ROTATE_WITH_PAGE  5   /* adds the page's /Rotate to the angle */
+#define ZORVA_WMK_BLEND_MODE        6   /* 0..16, ZORVA_BLEND_... */
+#define ZORVA_WMK_TEXT_STYLE        22  /* font style as pdfSetFontA takes it */
+#define ZORVA_WMK_EMBED_FONT        23
+#define ZORVA_WMK_RESERVED24        24  /* 0..70, stored only */
+#define ZORVA_WMK_TEXT_ALIGN        25  /* 0 left, 1 centre, 2 right, 3 as 0 */
+#define ZORVA_WMK_DRAW_TEXT         26  /* fill the text */
+#define ZORVA_WMK_OUTLINE           40  /* stroke the text */
+#define ZORVA_WMK_OUTLINE_CAP       41  /* 0..2 */
+#define ZORVA_WMK_OUTLINE_JOIN      42  /* 0..2 */
+#define ZORVA_WMK_SHADOW            60
+#define ZORVA_WMK_FRAME_SHAPE       80  /* 0 none, 1 rectangle, 2 rounded, 3 circle, 4 ellipse */
+#define ZORVA_WMK_FRAME_FILL        81
+#define ZORVA_WMK_FRAME_BORDER      82
+#define ZORVA_WMK_TILE_MODE         100 /* 0 single, 1 grid, 2 grid with odd rows shifted */
+#define ZORVA_WMK_TILE_MAX_COUNT    101 /* 0: no limit of its own */
+#define ZORVA_WMK_FIRST_PAGE        120
+#define ZORVA_WMK_LAST_PAGE         121 /* 0: the last page */
+#define ZORVA_WMK_PAGE_PARITY       122 /* 0 all, 1 odd, 2 even */
+/* Reals (pdfSetWatermarkDblProperty). */
+#define ZORVA_WMK_OFFSET_X          7
+#define ZORVA_WMK_OFFSET_Y          8
+#define ZORVA_WMK_ANGLE             9   /* degrees, counter-clockwise */
+#define ZORVA_WMK_OPACITY           10  /* clamped to 0..1 */
+#define ZORVA_WMK_TEXT_OPACITY      11  /* -1: the opacity */
+#define ZORVA_WMK_OUTLINE_OPACITY   12  /* -1: the opacity */
+#define ZORVA_WMK_SCALE             13  /* factor on the fitted font size */
+#define ZORVA_WMK_MARGIN            14
+#define ZORVA_WMK_TEXT_SIZE         27  /* 0 or less: 48 */
+#define ZORVA_WMK_CHAR_SPACING      28
+#define ZORVA_WMK_WORD_SPACING      29
+#define ZORVA_WMK_LINE_SPACING      30  /* 0: 1.2 x the font size */
+#define ZORVA_WMK_OUTLINE_WIDTH     43
+#define ZORVA_WMK_OUTLINE_MITER     44
+#define ZORVA_WMK_SHADOW_ANGLE      61
+#define ZORVA_WMK_SHADOW_DISTANCE   62
+#define ZORVA_WMK_SHADOW_OPACITY    63  /* -1: the opacity */
+#define ZORVA_WMK_SHADOW_SPREAD     64
+#define ZORVA_WMK_FRAME_WIDTH       83  /* 0: the text block and the padding */
+#define ZORVA_WMK_FRAME_HEIGHT      84
+#define ZORVA_WMK_FRAME_BORDER_WIDTH 85
+#define ZORVA_WMK_FRAME_RADIUS      86
+#define ZORVA_WMK_FRAME_PADDING     87
+#define ZORVA_WMK_FRAME_OPACITY     88  /* -1: the opacity */
+#define ZORVA_WMK_TILE_DX           102 /* 0: 1.5 x the turned box */
+#define ZORVA_WMK_TILE_DY           103
+#define ZORVA_WMK_TILE_OFFSET_X     104
+#define ZORVA_WMK_TILE_OFFSET_Y     105
+/* Colours (pdfSetWatermarkClrProperty). */
+#define ZORVA_WMK_TEXT_COLOR        31
+#define ZORVA_WMK_OUTLINE_COLOR     45
+#define ZORVA_WMK_SHADOW_COLOR      65
+#define ZORVA_WMK_FRAME_FILL_COLOR  89
+#define ZORVA_WMK_FRAME_BORDER_COLOR 90
+/* Texts (pdfSetWatermarkStrProperty). */
+#define ZORVA_WMK_TEXT              20  /* line feeds separate lines; tokens [page] and [pages] */
+#define ZORVA_WMK_TEXT_FONT         21  /* font family name */
+#define ZORVA_WMK_OUTLINE_DASH      46  /* dash numbers, such as "3 2" */
+#define ZORVA_WMK_PAGE_RANGE        123 /* such as "1, 3-5"; replaces first page, last page and parity */
 /* Sets an integer property: 1, or 0 for an unknown id or a refused value. */
 ZORVA_API int32_t pdfSetWatermarkIntProperty(void* pdf, int32_t id, int32_t value);
 /* Sets a real property (non-finite values are refused): 1, or 0. */
@@ -2213,15 +2316,27 @@ ZORVA_API int32_t pdfSetPageFooter(void* pdf, const char* left, const char* cent
    "<<1>>" the page number (a number N gives N + page - 1), "<<n>>" the page
    count, "<<dd.mm.yyyy>>" today's date (fields d, dd, m, mm, yy, yyyy joined
    by "-", "." or "/"), "<<Bates#6#1000>>" a Bates number (here 001000 on the
-   first stamped page, counting up). */
+   first stamped page, counting up). They are laid out on each page as a
+   reader shows it (a page's /Rotate is undone), so a footer stands upright
+   at the bottom of a turned page. */
+/* Bits of ZorvaHeaderFooter.flags. */
+#define ZORVA_HF_EVEN_PAGES     1   /* stamp even pages */
+#define ZORVA_HF_ODD_PAGES      2   /* stamp odd pages */
+#define ZORVA_HF_ANSI_TEXTS     8   /* on load: hand out 8-bit texts */
+#define ZORVA_HF_REQUIRE_BATES  32  /* on load: only settings with a Bates number */
+#define ZORVA_HF_ACCEPT_ANY     64  /* on load: with ZORVA_HF_REQUIRE_BATES, accept any */
+#define ZORVA_HF_QUERY_ONLY     128 /* on load: only ask (64, +32 with a Bates number) */
+/* ZorvaHeaderFooterItem.position. */
+#define ZORVA_HF_LEFT    0
+#define ZORVA_HF_CENTRE  1
+#define ZORVA_HF_RIGHT   2
 typedef struct ZorvaHeaderFooter {
     uint32_t structSize;    /* must be 112 */
     int32_t firstPage;      /* 1-based; below 1 means 1 */
-    uint32_t flags;         /* bit 0 even pages, bit 1 odd pages; on load: bit 3 hands out 8-bit
-                               texts, bit 5 requires a Bates number, bit 6 accepts any, bit 7 only
-                               queries (64, +32 with a Bates number) */
+    uint32_t flags;         /* ZORVA_HF_* bits: ZORVA_HF_EVEN_PAGES, ZORVA_HF_ODD_PAGES; on load
+                               also ZORVA_HF_ANSI_TEXTS, _REQUIRE_BATES, _ACCEPT_ANY, _QUERY_ONLY */
     uint32_t color;         /* packed colour of the texts */
-    int32_t colorSpace;     /* 0 RGB, 1 CMYK, 2 grey */
+    int32_t colorSpace;     /* ZORVA_CS_DEVICE_RGB, _CMYK or _GRAY */
     uint8_t reserved1[12];
     int32_t reserved2[2];   /* set to 39 and 0 on load */
     const char* fontNameA;  /* used when fontNameW is null */
@@ -2241,7 +2356,8 @@ typedef struct ZorvaHeaderFooter {
 /* One text slot of pdfAddHeaderFooter (96 bytes). */
 typedef struct ZorvaHeaderFooterItem {
     uint32_t color;
-    int32_t colorSpace;     /* -1: the settings' colour and colour space */
+    int32_t colorSpace;     /* ZORVA_CS_DEVICE_RGB, _CMYK or _GRAY; -1: the settings' colour and
+                               colour space */
     uint32_t reserved1;
     int32_t reserved2[2];   /* set to 39 and 0 on load */
     uint32_t reserved3;
@@ -2250,7 +2366,7 @@ typedef struct ZorvaHeaderFooterItem {
     float fontSize;         /* must be above 0 with a font name */
     uint8_t reserved4[12];
     int32_t isHeader;       /* non-zero: header; 0: footer (on load -1 or 0) */
-    int32_t position;       /* 0 left, 1 centre, 2 right */
+    int32_t position;       /* ZORVA_HF_LEFT, ZORVA_HF_CENTRE or ZORVA_HF_RIGHT */
     float offsetX;          /* added to the text's x */
     float offsetY;          /* added to the text's baseline y */
     const char* textA;      /* used when textW is null */
@@ -3070,8 +3186,8 @@ ZORVA_API int32_t pdfGetInkList(const void* inkList, float* points, uint32_t* co
 /* UTF-16 alternate, expansion and title texts of the open-tag exports are
    kept whole; IDs and role names take the low byte of each unit. */
 
-/* Starts the structure tree with a root element of the given type that stays
-   open. -1, or 0 when the document already has structure elements. */
+/* Starts the structure tree with a root element of the given type
+   (ZORVA_TAG_*) that stays open. -1, or 0 when the document already has structure elements. */
 ZORVA_API int32_t pdfCreateStructureTreeEx(void* pdf, uint32_t rootType);
 /* pdfCreateStructureTreeEx with a Document root. */
 ZORVA_API int32_t pdfCreateStructureTree(void* pdf);
@@ -3221,7 +3337,11 @@ typedef struct TLayerConfigInfo {
 } TLayerConfigInfo;
 
 /* Usage record (96 bytes); states: 1 ON, other values OFF, INT_MAX not set.
-   User type: 0 individual, 1 organisation, 2 title, 3 not set. */
+   User type ZORVA_LAYER_USER_*. */
+#define ZORVA_LAYER_USER_INDIVIDUAL    0
+#define ZORVA_LAYER_USER_ORGANISATION  1
+#define ZORVA_LAYER_USER_TITLE         2
+#define ZORVA_LAYER_USER_NOT_SET       3
 typedef struct TLayerUsage {
     int32_t structSize;        /* must be 96 */
     int32_t exportState;
@@ -3272,9 +3392,11 @@ ZORVA_API int32_t pdfCreateOCLayerConfigA(void* pdf, const char* name, const cha
 /* Radio-button group of a configuration. -1, or 0. */
 ZORVA_API int32_t pdfAddOCGRadioGroup(void* pdf, int32_t config, const int32_t* handles, uint32_t count);
 /* Puts an object in layer (a group 1..n or a membership 1000001..):
-   objectKind 0 annotation, 1 form field (created fields first, then
-   imported), 2 image; the saved object gets /OC. -1, or 0 for an unknown
-   layer, kind or object. */
+   objectKind ZORVA_LAYER_OBJ_*; the saved object gets /OC. -1, or 0 for an
+   unknown layer, kind or object. */
+#define ZORVA_LAYER_OBJ_ANNOT  0
+#define ZORVA_LAYER_OBJ_FIELD  1 /* created fields first, then imported */
+#define ZORVA_LAYER_OBJ_IMAGE  2
 ZORVA_API int32_t pdfAddObjectToLayer(void* pdf, int32_t layer, int32_t objectKind, uint32_t object);
 /* Appends a layer-panel node (parent 0 = top level). Node number, or 0. */
 ZORVA_API int32_t pdfAddLayerToDisplTreeA(void* pdf, int32_t parent, int32_t layer, const char* label);
@@ -3366,7 +3488,10 @@ ZORVA_API int32_t pdfFindEmbeddedFileA(void* pdf, const char* name);
 ZORVA_API int32_t pdfFindEmbeddedFileW(void* pdf, const uint16_t* name);
 /* Fills out (cleared first); data library-owned until the next call. -1, or 0. */
 ZORVA_API int32_t pdfGetEmbeddedFile(void* pdf, int32_t handle, TEmbFileInfo* out);
-/* Property 0 description, 1 relationship, 2 name. 1, or 0. */
+/* Property ZORVA_EMBFILE_*. 1, or 0. */
+#define ZORVA_EMBFILE_DESCRIPTION   0
+#define ZORVA_EMBFILE_RELATIONSHIP  1
+#define ZORVA_EMBFILE_NAME          2
 ZORVA_API int32_t pdfSetEmbeddedFileStrPropertyA(void* pdf, int32_t handle, int32_t property, const char* value);
 ZORVA_API int32_t pdfSetEmbeddedFileStrPropertyW(void* pdf, int32_t handle, int32_t property,
                                                  const uint16_t* value);
@@ -3387,13 +3512,25 @@ ZORVA_API int32_t pdfAssociateEmbFile(void* pdf, const void* reserved1, const vo
 ZORVA_API int32_t pdfGetFileSpec(const void* descriptor, void* out);
 ZORVA_API int32_t pdfGetEmbeddedFileNode(const void* descriptor, void* out);
 ZORVA_API int32_t pdfGetRelFileNode(const void* descriptor, void* out);
-/* Makes the document a portfolio (view 2 tiles, 3 hidden, 4 custom, else
-   details). -1, or 0 when it already is one. */
+/* Makes the document a portfolio (view ZORVA_COLLECTION_*; any other value
+   is details). -1, or 0 when it already is one. */
+#define ZORVA_COLLECTION_DETAILS  1
+#define ZORVA_COLLECTION_TILES    2
+#define ZORVA_COLLECTION_HIDDEN   3
+#define ZORVA_COLLECTION_CUSTOM   4
 ZORVA_API int32_t pdfCreateCollection(void* pdf, int32_t view);
 /* Fills out. -1, or 0 without a portfolio. */
 ZORVA_API int32_t pdfGetCollectionInfo(void* pdf, TCollectionInfo* out);
-/* Schema field (type 0 CreationDate, 1 Desc, 2 F, 3 ModDate, 4 Size, 5 D,
-   6 N, else S); key empty = the name. Field number from 1, or 0. */
+/* Schema field (type ZORVA_COLFIELD_*; any other value is text, S); key
+   empty = the name. Field number from 1, or 0. */
+#define ZORVA_COLFIELD_CREATION_DATE  0 /* CreationDate */
+#define ZORVA_COLFIELD_DESCRIPTION    1 /* Desc */
+#define ZORVA_COLFIELD_FILE_NAME      2 /* F */
+#define ZORVA_COLFIELD_MOD_DATE       3 /* ModDate */
+#define ZORVA_COLFIELD_SIZE           4 /* Size */
+#define ZORVA_COLFIELD_DATE           5 /* D */
+#define ZORVA_COLFIELD_NUMBER         6 /* N */
+#define ZORVA_COLFIELD_TEXT           7 /* S */
 ZORVA_API int32_t pdfCreateCollectionFieldA(void* pdf, int32_t type, int32_t column, const char* name,
                                             const char* key, int32_t visible, int32_t editable);
 ZORVA_API int32_t pdfCreateCollectionFieldW(void* pdf, int32_t type, int32_t column, const uint16_t* name,
@@ -3632,7 +3769,7 @@ typedef struct ZorvaBookmarkEx {
     int32_t open;            /* offset 72: -1 open, 0 closed */
     int32_t parent;          /* offset 76: parent handle, 0 = top level */
     uint8_t reserved2[8];
-    int32_t style;           /* offset 88: 1 italic, 2 bold */
+    int32_t style;           /* offset 88: ZORVA_OUTLINE_ITALIC, ZORVA_OUTLINE_BOLD */
     uint8_t reserved3[12];
     const uint16_t* title;   /* offset 104: library-owned; valid until the next call that fills a title */
     uint32_t titleLen;       /* offset 112: in UTF-16 units */
@@ -3693,12 +3830,13 @@ ZORVA_API void pdfDeletePageLabels(void* pdf);
 ZORVA_API int32_t pdfRenameSpotColor(void* pdf, const char* colorant, const char* newName);
 /* Puts template number tmpl (from 1) into optional-content group ocg; 1, or 0. */
 ZORVA_API int32_t pdfSetCapturedPageOptional(void* pdf, int32_t tmpl, int32_t ocg);
-/* Makes template number tmpl (from 1) a transparency group; colorSpace 0
-   RGB, 1 CMYK, 2 gray; 1, or 0. */
+/* Makes template number tmpl (from 1) a transparency group; colorSpace
+   ZORVA_CS_DEVICE_RGB, _CMYK or _GRAY; 1, or 0. */
 ZORVA_API int32_t pdfSetCapturedPageTransparencyGroup(void* pdf, int32_t tmpl, int32_t colorSpace,
                                                       int32_t isolated, int32_t knockout);
-/* Checks a signature-field handle; -1 when it names a field, else 0. No
-   field can be made yet, so it always fails. */
+/* Checks a signature-field handle: -1 when it names a form field (the
+   fields of imported pages and templates; fields cannot be created yet),
+   else 0 with "SetActiveSigField: Invalid handle!". */
 ZORVA_API int32_t pdfSetActiveSigField(void* pdf, uint32_t field);
 /* Maintenance exports that change nothing: 1 for a document handle, else 0. */
 ZORVA_API int32_t pdfCombineContentStreams(void* pdf);
@@ -3746,12 +3884,27 @@ typedef struct TNumberFormatInfo {
     const uint16_t* labelW;  /* offset 96: the label widened byte by byte; library-owned */
 } TNumberFormatInfo;
 
-/* Number display format of a form field (format and keystroke scripts).
-   No field can be made yet, so it fails (0); -1 on success. */
+/* Number display format of a form field (format and keystroke scripts),
+   sepStyle ZORVA_NUMSEP_* and negStyle ZORVA_NUMNEG_* (other values: 0),
+   decimals the digits after the separator:
+   -1, or 0 with "Invalid handle!" for a handle that names no field. The
+   fields are those of imported pages and templates (fields cannot be
+   created yet). */
+#define ZORVA_NUMSEP_COMMA_DOT        0 /* 1,234.56 */
+#define ZORVA_NUMSEP_DOT              1 /* 1234.56 */
+#define ZORVA_NUMSEP_DOT_COMMA        2 /* 1.234,56 */
+#define ZORVA_NUMSEP_COMMA            3 /* 1234,56 */
+#define ZORVA_NUMNEG_MINUS            0 /* -1234.56 */
+#define ZORVA_NUMNEG_RED              1 /* in red */
+#define ZORVA_NUMNEG_PARENS           2 /* (1234.56) */
+#define ZORVA_NUMNEG_RED_PARENS       3 /* in red and parentheses */
 ZORVA_API int32_t pdfSetNumberFormat(void* pdf, int32_t field, int32_t sepStyle, int32_t decimals,
                                      int32_t negStyle, const char* currency, int32_t prepend);
-/* Date display format of a form field: dateKind 1 mm/dd/yyyy, 2
-   yyyy-mm-dd, other yyyy-mm-dd HH:MM:ss. Fails (0) until fields exist; -1. */
+/* Date display format of a form field (imported fields, as above):
+   dateKind ZORVA_DATE_FORMAT_*. -1, or 0 with "Invalid handle!". */
+#define ZORVA_DATE_FORMAT_DATETIME  0 /* yyyy-mm-dd HH:MM:ss (any other value too) */
+#define ZORVA_DATE_FORMAT_US        1 /* mm/dd/yyyy */
+#define ZORVA_DATE_FORMAT_ISO       2 /* yyyy-mm-dd */
 ZORVA_API int32_t pdfSetDateTimeFormat(void* pdf, int32_t field, int32_t dateKind);
 /* Reads a number-format descriptor (from pdfGetMeasureObj) into info.
    -1, or 0: a bad descriptor leaves info untouched, a missing format leaves
@@ -3774,8 +3927,15 @@ ZORVA_API int32_t pdfAnalyseFileA(void* pdf, const char* path, const char* passw
 ZORVA_API int32_t pdfAnalyseFile(void* pdf, const char* path, const char* password);
 /* As pdfAnalyseFileA with the file's Unicode name; the password narrowed to the low byte of each unit. */
 ZORVA_API int32_t pdfAnalyseFileW(void* pdf, const uint16_t* path, const uint16_t* password);
-/* One figure of an analysis as decimal text (item 0 file size, 1 pages, 2 cross-reference entries, 3 header
-   version, 4 encrypted, 5 highest object number, 6 has form); "" for an unknown id or item, null for a bad
+/* Items of pdfGetAnalysisInfoA/W. */
+#define ZORVA_ANALYSIS_FILE_SIZE     0
+#define ZORVA_ANALYSIS_PAGES         1
+#define ZORVA_ANALYSIS_XREF_ENTRIES  2 /* cross-reference entries */
+#define ZORVA_ANALYSIS_VERSION       3 /* header version */
+#define ZORVA_ANALYSIS_ENCRYPTED     4
+#define ZORVA_ANALYSIS_MAX_OBJECT    5 /* highest object number */
+#define ZORVA_ANALYSIS_HAS_FORM      6
+/* One figure of an analysis as decimal text (item ZORVA_ANALYSIS_*); "" for an unknown id or item, null for a bad
    handle. Pages are counted by walking the page tree (a root /Count is not believed); a trailer /Size
    beyond 2147483647 gives 2147483646 as the highest object number. Library-owned; valid until the next
    call that fills the 8-bit result buffer. */
@@ -3837,7 +3997,7 @@ ZORVA_API int32_t pdfDAShiftedHeader(void* pdf);
 /* Encryption facts of the import file (28 bytes). */
 typedef struct ZorvaInEncryptionInfo {
     int32_t structSize;   /* set to 28 by the call */
-    int32_t keyLen;       /* keyLen code as for pdfEncryptPDFA */
+    int32_t keyLen;       /* ZORVA_KEYLEN_* code, as pdfEncryptPDFA takes it */
     int32_t reserved;
     int32_t encrypted;    /* -1 when encrypted */
     int32_t restrictions; /* rights /P withholds, as a restriction mask */
@@ -3955,9 +4115,8 @@ ZORVA_API int32_t pdfGetInRepairMode(void* pdf);
    a missing box falls back to the crop box, then the media box. rect gets
    left, bottom, right, top: -1, or 0. */
 ZORVA_API int32_t pdfGetInBBox(void* pdf, int32_t page, int32_t boxType, double* rect);
-/* Info entry by key code (0 Author, 1 Creator, 2 Keywords, 3 Producer,
-   4 Subject, 5 Title, 7 GTS_PDFXVersion, 9 GTS_PDFXConformance,
-   10 CreationDate, 11 ModDate): its length, *value (when value is not
+/* Info entry by key code (ZORVA_INFO_*, not ZORVA_INFO_COMPANY or
+   ZORVA_INFO_CUSTOM): its length, *value (when value is not
    null) the bytes widened one to one UTF-16 unit (not decoded), null when
    there is none. Library-owned until the next call. */
 ZORVA_API int32_t pdfGetInDocInfo(void* pdf, int32_t key, const uint16_t** value);
@@ -4386,7 +4545,11 @@ ZORVA_API int32_t pdfCreateLaunchAction(void* pdf, int32_t reserved1, const char
                                         const char* reserved3, int32_t newWindow);
 ZORVA_API int32_t pdfCreateLaunchActionExA(void* pdf, const char* file, int32_t newWindow);
 ZORVA_API int32_t pdfCreateLaunchActionExW(void* pdf, const uint16_t* file, int32_t newWindow);
-/* Operation 0 play, 1 stop, 2 pause, 3 resume on the movie annotation titled title. */
+/* Operation ZORVA_MOVIE_* on the movie annotation titled title. */
+#define ZORVA_MOVIE_PLAY    0
+#define ZORVA_MOVIE_STOP    1
+#define ZORVA_MOVIE_PAUSE   2
+#define ZORVA_MOVIE_RESUME  3
 ZORVA_API int32_t pdfCreateMovieAction(void* pdf, const char* title, int32_t operation);
 /* code: ZORVA_NAMED_*. */
 ZORVA_API int32_t pdfCreateNamedAction(void* pdf, int32_t code);
@@ -4463,10 +4626,45 @@ ZORVA_API int32_t pdfGetObjEvent(const void* node, ZorvaObjEvent* out);
 /* 3D annotations keep their views in a per-document registry; a view is
    named by the handle registry position * 4096 + view position + 1. */
 
+/* Render modes (/RM /Subtype) and lighting schemes (/LS /Subtype) of 3D views. */
+#define ZORVA_3D_RENDER_BOUNDING_BOX                    0
+#define ZORVA_3D_RENDER_HIDDEN_WIREFRAME                1
+#define ZORVA_3D_RENDER_ILLUSTRATION                    2
+#define ZORVA_3D_RENDER_SHADED_ILLUSTRATION             3
+#define ZORVA_3D_RENDER_SHADED_VERTICES                 4
+#define ZORVA_3D_RENDER_SHADED_WIREFRAME                5
+#define ZORVA_3D_RENDER_SOLID                           6
+#define ZORVA_3D_RENDER_SOLID_OUTLINE                   7
+#define ZORVA_3D_RENDER_SOLID_WIREFRAME                 8
+#define ZORVA_3D_RENDER_TRANSPARENT                     9
+#define ZORVA_3D_RENDER_TRANSPARENT_BOUNDING_BOX        10
+#define ZORVA_3D_RENDER_TRANSPARENT_BOUNDING_BOX_OUTLINE 11
+#define ZORVA_3D_RENDER_TRANSPARENT_WIREFRAME           12
+#define ZORVA_3D_RENDER_VERTICES                        13
+#define ZORVA_3D_RENDER_WIREFRAME                       14
+#define ZORVA_3D_LIGHT_ARTWORK   0
+#define ZORVA_3D_LIGHT_BLUE      1
+#define ZORVA_3D_LIGHT_CAD       2
+#define ZORVA_3D_LIGHT_CUBE      3
+#define ZORVA_3D_LIGHT_DAY       4
+#define ZORVA_3D_LIGHT_HARD      5
+#define ZORVA_3D_LIGHT_HEADLAMP  6
+#define ZORVA_3D_LIGHT_NIGHT     7
+#define ZORVA_3D_LIGHT_NONE      8
+#define ZORVA_3D_LIGHT_PRIMARY   9
+#define ZORVA_3D_LIGHT_RED       10
+#define ZORVA_3D_LIGHT_WHITE     11
+/* Projections of pdfCreate3DProjection: its type and scaling (clipping /OS). */
+#define ZORVA_3D_ORTHOGRAPHIC    0
+#define ZORVA_3D_PERSPECTIVE     1
+#define ZORVA_3D_SCALE_WIDTH     0 /* W */
+#define ZORVA_3D_SCALE_MAX       1 /* M */
+#define ZORVA_3D_SCALE_MIN       2 /* Min */
+#define ZORVA_3D_SCALE_FIXED     3 /* F */
 /* Adds a view to 3D annotation handle: name becomes /XN (the W form stores
    UTF-8), matrix 12 camera-to-world numbers (null: identity), distance the
-   orbit distance, renderMode 0..14 and lightingScheme 0..11 name a mode and
-   a scheme (other values write none). The first view, or one with
+   orbit distance, renderMode ZORVA_3D_RENDER_* and lightingScheme
+   ZORVA_3D_LIGHT_* name a mode and a scheme (other values write none). The first view, or one with
    setDefault non-zero, becomes the default view. The view handle, or 0. */
 ZORVA_API uint64_t pdfCreate3DViewA(void* pdf, uint32_t handle, const char* name, int32_t setDefault,
                                     const double* matrix, int32_t renderMode, int32_t lightingScheme,
@@ -4478,8 +4676,8 @@ ZORVA_API uint64_t pdfCreate3DView(void* pdf, uint32_t handle, const char* name,
                                    const double* matrix, int32_t renderMode, int32_t lightingScheme,
                                    double distance);
 /* Background colour of a view (packed RGB, red in the lowest byte), and its
-   projection: projectionType 0 orthographic, else perspective; scaling 0..3
-   the clipping W, M, Min, F; value the clipping distance and fieldOfView,
+   projection: projectionType ZORVA_3D_ORTHOGRAPHIC, else perspective;
+   scaling ZORVA_3D_SCALE_* the clipping; value the clipping distance and fieldOfView,
    each written when positive. Projection and background are written in the
    order they were set. Both answer -1 for any good document handle: -1
    does NOT mean the view changed. A view handle that names no view (0
@@ -4488,11 +4686,20 @@ ZORVA_API uint64_t pdfCreate3DView(void* pdf, uint32_t handle, const char* name,
 ZORVA_API int32_t pdfCreate3DBackground(void* pdf, uint64_t view, uint32_t color);
 ZORVA_API int32_t pdfCreate3DProjection(void* pdf, uint64_t view, int32_t projectionType, int32_t scaling,
                                         double value, double fieldOfView);
-/* Activation of 3D annotation handle: activation 1 page visible, 2
-   explicit, else page opened; deactivation 1 page invisible, 2 explicit,
-   else page closed; activationState 1 instantiated, else live;
-   deactivationState 1 instantiated, 2 live, else uninstantiated; toolbar
-   and navPane non-zero to show them. -1, or 0. */
+/* Activation of 3D annotation handle: activation ZORVA_3D_ACTIVATE_*
+   (any other value: page opened); deactivation ZORVA_3D_DEACTIVATE_* (any
+   other: page closed); activationState ZORVA_3D_STATE_INSTANTIATED, else
+   live; deactivationState ZORVA_3D_STATE_INSTANTIATED or _LIVE, else
+   uninstantiated; toolbar and navPane non-zero to show them. -1, or 0. */
+#define ZORVA_3D_ACTIVATE_PAGE_OPENED       0
+#define ZORVA_3D_ACTIVATE_PAGE_VISIBLE      1
+#define ZORVA_3D_ACTIVATE_EXPLICIT          2
+#define ZORVA_3D_DEACTIVATE_PAGE_CLOSED     0
+#define ZORVA_3D_DEACTIVATE_PAGE_INVISIBLE  1
+#define ZORVA_3D_DEACTIVATE_EXPLICIT        2
+#define ZORVA_3D_STATE_UNINSTANTIATED       0
+#define ZORVA_3D_STATE_INSTANTIATED         1
+#define ZORVA_3D_STATE_LIVE                 2
 ZORVA_API int32_t pdfSet3DAnnotProps(void* pdf, uint32_t handle, int32_t activation, int32_t deactivation,
                                      int32_t activationState, int32_t deactivationState, int32_t toolbar,
                                      int32_t navPane);
@@ -4544,9 +4751,13 @@ ZORVA_API int32_t pdfCreateAnnotAP(void* pdf, uint32_t handle);
    one) where they stood; one without an appearance leaves nothing. Imported
    annotations stay. The number taken off the pages. */
 ZORVA_API int32_t pdfFlattenAnnots(void* pdf);
+/* Appearances of pdfSelectAnnotAPStream. */
+#define ZORVA_AP_NORMAL    0
+#define ZORVA_AP_DOWN      1
+#define ZORVA_AP_ROLLOVER  2
 /* Object number of one appearance stream of an annotation (from its AP and
-   AS entries) or form field: kind 1 the down, 2 the rollover, else the
-   normal appearance; state names the appearance state, empty: the current
+   AS entries) or form field: kind ZORVA_AP_DOWN, ZORVA_AP_ROLLOVER, else
+   (ZORVA_AP_NORMAL) the normal appearance; state names the appearance state, empty: the current
    one, else "Off". result (required) is set to 0 first. -1, or 0. */
 ZORVA_API int32_t pdfSelectAnnotAPStream(void* pdf, uint32_t handle, int32_t reserved, int32_t kind,
                                          const char* state, uint32_t* result);

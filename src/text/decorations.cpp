@@ -8,6 +8,7 @@
 #include "document/page.h"
 #include "text/decor_scope.h"
 #include "text/doc_fonts.h"
+#include "text/shown_page.h"
 
 namespace zorva {
 
@@ -53,8 +54,14 @@ void Decorations::DrawPageDecorations() {
     const auto count = static_cast<int32_t>(doc_.content.pages.size());
     for (int32_t i = 0; i < count; ++i) {
         doc_.content.currentPage = i;
-        const TRuzuvAduPage& page = *doc_.content.pages[static_cast<size_t>(i)];
-        const double w = page.width, h = page.height;
+        const ShownPage shown = ShownPageOf(*doc_.content.pages[static_cast<size_t>(i)]);
+        const double w = shown.width, h = shown.height;
+        Drawing& drawing = doc_.Part<Drawing>();
+        const bool turned = !shown.identity && drawing.SaveGS();
+        if (turned) {
+            const auto& m = shown.toPage;
+            drawing.ConcatMatrix(m[0], m[1], m[2], m[3], m[4], m[5]);
+        }
         if (watermark) DrawWatermarkOnCurrent(w, h, bag, i + 1, count);
         if (header.set && i + 1 >= header.firstPage)
             DrawHdrFtrLine(w, h - (header.size + 12), header.size, header.color, header.left, header.centre,
@@ -62,6 +69,7 @@ void Decorations::DrawPageDecorations() {
         if (footer.set && i + 1 >= footer.firstPage)
             DrawHdrFtrLine(w, 14, footer.size, footer.color, footer.left, footer.centre, footer.right, i + 1,
                            count);
+        if (turned) drawing.RestoreGS();
     }
 }
 

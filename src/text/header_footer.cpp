@@ -12,6 +12,7 @@
 #include "text/decor_scope.h"
 #include "text/decorations.h"
 #include "text/doc_fonts.h"
+#include "text/shown_page.h"
 #include "text/text_output.h"
 
 namespace zorva {
@@ -113,13 +114,18 @@ int32_t Decorations::AddHeaderFooterH(const HdrFtrInitCpp& request, const std::v
             if (!PageSelected(request.flags, p)) continue;
             doc_.content.currentPage = p - 1;
             const TRuzuvAduPage* page = doc_.CurrentPagePtr();
-            const double W = page ? page->width : kFallbackWidth;
-            const double H = page ? page->height : kFallbackHeight;
+            const ShownPage shown = page ? ShownPageOf(*page) : ShownPage{kFallbackWidth, kFallbackHeight};
+            const double W = shown.width, H = shown.height;
             RuzuvAduContent* writer = doc_.EnsureCurrentContent();
             ++bates;
             if (!writer) continue;
             doc_.Part<Drawing>().EndUnpaintedPath(writer);
             writer->WriteSaveGS();
+            // Laid out on the page as it is shown, then turned onto it.
+            if (!shown.identity) {
+                const auto& m = shown.toPage;
+                writer->WriteConcatMatrix(m[0], m[1], m[2], m[3], m[4], m[5]);
+            }
             std::string font = request.font;
             double size = defaultSize;
             for (const HdrFtrSlotCpp& slot : work) {
@@ -129,7 +135,8 @@ int32_t Decorations::AddHeaderFooterH(const HdrFtrInitCpp& request, const std::v
                     font = slot.font;
                     size = slot.size;
                 }
-                if (doc_.Part<DocFonts>().LoadFont(own ? slot.font : font, 0, own ? slot.size : size, true) < 1) {
+                if (doc_.Part<DocFonts>().LoadFont(own ? slot.font : font, 0, own ? slot.size : size, true) <
+                    1) {
                     ok = false;
                     break;
                 }

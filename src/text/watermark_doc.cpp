@@ -64,8 +64,14 @@ size_t StripDo(TRuzuvAduPage& page, const std::string& name) {
     return removed;
 }
 
-void EmptyStreamData(const IPtr<IPdfObj>& obj) {
-    if (auto* stream = dynamic_cast<IPdfStreamObj*>(obj.get())) stream->SetData(nullptr, 0);
+// True when the stream still held data, so a form emptied by an earlier
+// removal is not counted again.
+bool EmptyStreamData(const IPtr<IPdfObj>& obj) {
+    auto* stream = dynamic_cast<IPdfStreamObj*>(obj.get());
+    if (!stream) return false;
+    const bool had = stream->DataSize() != 0;
+    stream->SetData(nullptr, 0);
+    return had;
 }
 
 bool ListsAlias(const TRuzuvAduPage& page, const std::string& alias) {
@@ -127,9 +133,8 @@ int32_t Decorations::DeleteWatermarkH(int32_t page) {
             const IPtr<IPdfObj> value = pool.Lookup(xobjects->ValAt(k));
             if (!value || value->Kind() != PdfObjKind::Stream) continue;
             if (!HasWatermarkMark(DynamicIPtrCast<IPdfDict>(value), &pool)) continue;
-            StripDo(p, xobjects->KeyAt(k));
-            EmptyStreamData(value);
-            any = true;
+            const bool drawn = StripDo(p, xobjects->KeyAt(k)) != 0;
+            if (EmptyStreamData(value) || drawn) any = true;
         }
         if (any) ++removed;
     }

@@ -103,7 +103,7 @@ TEST_F(ImportedWatermarks, AllPagesRemoveMarkedTemplatesAndForms) {
     EXPECT_TRUE(DynamicIPtrCast<IPdfDict>(Doc().Part<ImportedObjects>().PoolAt(6))->HasKey("Fm0"));
 
     // Nothing is left to remove.
-    EXPECT_EQ(pdfDeleteWatermark(pdf, -1, 0), 1) << "the emptied form of page 2 still carries its mark";
+    EXPECT_EQ(pdfDeleteWatermark(pdf, -1, 0), 0) << "the emptied form of page 2 is not counted again";
 }
 
 TEST_F(ImportedWatermarks, OnePageAtATime) {
