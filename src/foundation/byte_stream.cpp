@@ -162,7 +162,10 @@ size_t FilePdfStream::Read(void* dst, size_t n) {
     if (!dst || n == 0 || !file_) return 0;
     SwitchTo(LastOp::Read);
     const size_t got = std::fread(dst, 1, n, file_);
-    if (pos_ >= 0) pos_ += static_cast<int64_t>(got);
+    if (got < n)
+        pos_ = -1;  // the end or an error: the library knows where that left it
+    else if (pos_ >= 0)
+        pos_ += static_cast<int64_t>(got);
     return got;
 }
 
