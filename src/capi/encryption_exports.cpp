@@ -17,6 +17,22 @@ using namespace zorva;
 namespace {
 
 constexpr const char* kNullOutputText = "The output file name must not be null!";
+constexpr const char* kTargetForbidsText = "Encryption is not allowed with a conformance target!";
+
+// A request for encryption that cannot be honoured fails, and says why,
+// rather than leading to a file without encryption.
+// True when refused.
+bool RefuseEncryption(TRuzuvAduDoc& doc, const char* op, int64_t keyLen, bool checkTarget) {
+    if (!KeyLenKnown(keyLen)) {
+        Refuse(doc, kErrInvalidValue, kErrClassArgument, op, "Invalid key length code!");
+        return true;
+    }
+    if (checkTarget && doc.Part<SaveEncryption>().TargetRefuses()) {
+        Refuse(doc, kErrGeneral, kErrClassState, op, kTargetForbidsText);
+        return true;
+    }
+    return false;
+}
 
 // Fingerprints are 8-bit text in both forms: W units keep their low byte.
 std::string FingerprintText(const char* text) { return BytesFromHost(text); }
@@ -31,11 +47,13 @@ int32_t EncryptPDF(void* pdf, const C* fileName, const char* userPwd, const char
             if (!fileName)
                 return ApiBool1(
                     Refuse(doc, kErrNullString, kErrClassArgument, "EncryptPDF", kNullOutputText));
+            // Refused before the output is set, so that nothing is written
+            // or changed.
+            if (RefuseEncryption(doc, "EncryptPDF", keyLen, true)) return 0;
             if (!OpenOutputFileReal(doc, Utf8Text(fileName))) return 0;
-            // A conformance target refuses the settings; the file is then
-            // written as the target demands, without encryption.
             doc.Part<SaveEncryption>().SetEncryptionReal(keyLen, BytesFromHost(userPwd),
                                                          BytesFromHost(ownerPwd), restrictions);
+            const SaveOperation op("EncryptPDF");
             return ApiBool1(CloseFile(doc));
         },
         exportName);
@@ -47,10 +65,9 @@ int32_t OpenOutputFileEncrypted(void* pdf, const C* fileName, const char* userPw
     return WithDoc(
         pdf, 0,
         [&](TRuzuvAduDoc& doc) {
-            if (!doc.Part<SaveEncryption>().SetEncryptionReal(keyLen, BytesFromHost(userPwd),
-                                                              BytesFromHost(ownerPwd), restrictions))
-                return ApiBool(Refuse(doc, kErrGeneral, kErrClassState, "OpenOutputFileEncrypted",
-                                      "A conformance target forbids encryption!"));
+            if (RefuseEncryption(doc, "OpenOutputFileEncrypted", keyLen, true)) return 0;
+            doc.Part<SaveEncryption>().SetEncryptionReal(keyLen, BytesFromHost(userPwd),
+                                                         BytesFromHost(ownerPwd), restrictions);
             return ApiBool(OpenOutputFileReal(doc, Utf8Text(fileName)));
         },
         exportName);
@@ -62,8 +79,8 @@ int32_t EncryptWithFingerprint(void* pdf, const C* fingerprint, const char* expo
         pdf, 0,
         [&](TRuzuvAduDoc& doc) {
             if (!doc.Part<SaveEncryption>().EncryptWithFP(FingerprintText(fingerprint)))
-                return ApiBool1(Refuse(doc, kErrGeneral, kErrClassState, "EncryptWithFingerprint",
-                                       "A conformance target forbids encryption!"));
+                return ApiBool1(
+                    Refuse(doc, kErrGeneral, kErrClassState, "EncryptWithFingerprint", kTargetForbidsText));
             return 1;
         },
         exportName);
@@ -78,6 +95,9 @@ int32_t ReEncryptPDF(void* pdf, const C* outFile, const char* openPwd, const cha
             if (!outFile)
                 return ApiBool1(
                     Refuse(doc, kErrNullString, kErrClassArgument, "ReEncryptPDF", kNullOutputText));
+            // The document is reset for the new file only after this; its
+            // conformance target goes with the reset, so only the code can fail.
+            if (RefuseEncryption(doc, "ReEncryptPDF", keyLen, false)) return 0;
             ReEncryptSettings settings;
             settings.openPwd = BytesFromHost(openPwd);
             settings.userPwd = BytesFromHost(newUserPwd);
@@ -85,6 +105,7 @@ int32_t ReEncryptPDF(void* pdf, const C* outFile, const char* openPwd, const cha
             settings.keyLen = keyLen;
             settings.restrictions = restrictions;
             std::string reason;
+            const SaveOperation op("ReEncryptPDF");
             const int32_t pages = ReEncryptImportFile(doc, Utf8Text(outFile), settings, &reason);
             if (!reason.empty()) Refuse(doc, kErrGeneral, kErrClassState, "ReEncryptPDF", reason.c_str());
             return pages;
@@ -145,19 +166,22 @@ ZORVA_API const char* pdfGetEncryptionFingerprint(void* pdf) { return pdfGetEncr
 ZORVA_API int32_t pdfReEncryptPDFA(void* pdf, const char* outFile, int32_t, const char* openPwd,
                                    const char* newUserPwd, const char* newOwnerPwd, int32_t keyLen,
                                    int32_t restrictions) {
-    return ReEncryptPDF(pdf, outFile, openPwd, newUserPwd, newOwnerPwd, keyLen, restrictions, "pdfReEncryptPDFA");
+    return ReEncryptPDF(pdf, outFile, openPwd, newUserPwd, newOwnerPwd, keyLen, restrictions,
+                        "pdfReEncryptPDFA");
 }
 
 ZORVA_API int32_t pdfReEncryptPDFW(void* pdf, const uint16_t* outFile, int32_t, const char* openPwd,
                                    const char* newUserPwd, const char* newOwnerPwd, int32_t keyLen,
                                    int32_t restrictions) {
-    return ReEncryptPDF(pdf, outFile, openPwd, newUserPwd, newOwnerPwd, keyLen, restrictions, "pdfReEncryptPDFW");
+    return ReEncryptPDF(pdf, outFile, openPwd, newUserPwd, newOwnerPwd, keyLen, restrictions,
+                        "pdfReEncryptPDFW");
 }
 
 ZORVA_API int32_t pdfTestPassword(void* pdf, int32_t passwordType, const char* password) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         if (!ImportStateOf(doc).IsOpen())
-            return ApiBool(Refuse(doc, kErrGeneral, kErrClassState, "TestPassword", "No import file is open!"));
+            return ApiBool(
+                Refuse(doc, kErrGeneral, kErrClassState, "TestPassword", "No import file is open!"));
         return ApiBool(TestPasswordH(doc, static_cast<uint32_t>(passwordType), BytesFromHost(password)));
     });
 }

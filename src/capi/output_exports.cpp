@@ -27,10 +27,12 @@ template <class C>
 int32_t DecryptPDF(void* pdf, const C* outFile, const char* pwd) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         if (!outFile) {
-            Refuse(doc, kErrNullString, kErrClassArgument, "DecryptPDF", "The output file name must not be null!");
+            Refuse(doc, kErrNullString, kErrClassArgument, "DecryptPDF",
+                   "The output file name must not be null!");
             return 0;
         }
         std::string reason;
+        const SaveOperation op("DecryptPDF");
         const int32_t pages = ImportDecryptToFile(doc, Utf8Text(outFile), BytesFromHost(pwd), &reason);
         if (!reason.empty()) Refuse(doc, kErrGeneral, kErrClassState, "DecryptPDF", reason.c_str());
         return pages;
@@ -65,12 +67,18 @@ ZORVA_API int32_t pdfCloseFileEx(void* pdf, const char* userPwd, const char* own
         const std::string user = BytesFromHost(userPwd);
         const std::string owner = BytesFromHost(ownerPwd);
         if (!user.empty() || !owner.empty() || restrictions != 0) {
-            // An unknown code gets the cipher every reader of today opens.
-            const int32_t code = keyLen <= 5 ? static_cast<int32_t>(keyLen) : 3;
-            // A conformance target refuses the settings: the file is then
-            // written as that target demands, with the settings it had.
-            doc.Part<SaveEncryption>().SetEncryptionReal(code, user, owner, restrictions);
+            // Encryption asked for and not to be had fails the call before
+            // anything is written; the document stays open.
+            if (!KeyLenKnown(keyLen))
+                return ApiBool(Refuse(doc, kErrInvalidValue, kErrClassArgument, "CloseFileEx",
+                                      "Invalid key length code!"));
+            if (doc.Part<SaveEncryption>().TargetRefuses())
+                return ApiBool(Refuse(doc, kErrGeneral, kErrClassState, "CloseFileEx",
+                                      "Encryption is not allowed with a conformance target!"));
+            doc.Part<SaveEncryption>().SetEncryptionReal(static_cast<int32_t>(keyLen), user, owner,
+                                                         restrictions);
         }
+        const SaveOperation op("CloseFileEx");
         return ApiBool(CloseFile(doc));
     });
 }
@@ -112,7 +120,8 @@ ZORVA_API int32_t pdfFlushPageContent(void* pdf, const double* record) {
             doc.RaiseErrorSimple(131, 0x08000000, "FlushPageContent: Object is not initialized!");
             return 0;
         }
-        if (!doc.content.open || doc.content.currentPage < 0) return ApiBool(RefuseNoPage(doc, "FlushPageContent"));
+        if (!doc.content.open || doc.content.currentPage < 0)
+            return ApiBool(RefuseNoPage(doc, "FlushPageContent"));
         return -1;
     });
 }

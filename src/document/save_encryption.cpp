@@ -31,7 +31,7 @@ bool SaveEncryption::TargetRefuses() const { return doc_.content.conformanceTarg
 
 bool SaveEncryption::SetEncryptionReal(int32_t keyLen, const std::string& userPwd,
                                        const std::string& ownerPwd, int32_t restrictionMask) {
-    if (TargetRefuses()) return false;
+    if (TargetRefuses() || !KeyLenKnown(keyLen)) return false;
     Wipe(settings.userPwd);
     Wipe(settings.ownerPwd);
     settings.enabled = true;

@@ -13,11 +13,14 @@ namespace zorva {
 
 class TRuzuvAduDoc;
 
+// Key-length codes: 0 RC4 40-bit, 1 and 2 RC4 128-bit, 3 AES-128, 4 and 5
+// AES-256. Any other code names no encryption at all, so a request with one
+// is refused rather than met with an unencrypted file.
+inline bool KeyLenKnown(int64_t code) { return code >= 0 && code <= 5; }
+
 struct SaveEncryptionSettings {
     bool enabled = false;
-    // 0 RC4 40-bit, 1 and 2 RC4 128-bit, 3 AES-128, 4 and 5 AES-256; stored
-    // as given, the writer decides what another code means.
-    int32_t keyLen = 0;
+    int32_t keyLen = 0;       // a code KeyLenKnown accepts
     int32_t permissions = 0;  // the /P value
     std::string userPwd;
     std::string ownerPwd;     // empty: the writer takes the user password
@@ -30,7 +33,8 @@ public:
     ~SaveEncryption() override;
 
     // Switches encryption on with these settings; false, changing nothing,
-    // while the document has a conformance target.
+    // while the document has a conformance target or for an unknown
+    // key-length code.
     bool SetEncryptionReal(int32_t keyLen, const std::string& userPwd, const std::string& ownerPwd,
                            int32_t restrictionMask);
     // Stores the fingerprint in every case; then, unless a conformance
@@ -46,12 +50,12 @@ public:
     // A conformance target was stored: the file must stay readable without
     // a password.
     void SwitchOff() { settings.enabled = false; }
+    // While the document has a conformance target, no encryption can be had.
+    bool TargetRefuses() const;
 
     SaveEncryptionSettings settings;
 
 private:
-    bool TargetRefuses() const;
-
     TRuzuvAduDoc& doc_;
 };
 

@@ -1,10 +1,10 @@
 #include "foundation/byte_stream.h"
 
-#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -78,7 +78,9 @@ MemoryPdfStream::MemoryPdfStream(const void* bytes, size_t n) {
     }
 }
 
-size_t MemoryPdfStream::Read(void* dst, size_t n) { return ReadBytesAt(bytes_.data(), bytes_.size(), pos_, dst, n); }
+size_t MemoryPdfStream::Read(void* dst, size_t n) {
+    return ReadBytesAt(bytes_.data(), bytes_.size(), pos_, dst, n);
+}
 
 size_t MemoryPdfStream::Write(const void* src, size_t n) {
     if (!src || n == 0 || pos_ < 0) return 0;
@@ -124,7 +126,7 @@ FilePdfStream::FilePdfStream(const std::string& utf8Path, uint16_t mode) : path_
 }
 
 FilePdfStream::FilePdfStream(std::FILE* file, const std::string& shownPath, bool syncOnClose)
-    : file_(file), path_(shownPath), syncOnClose_(syncOnClose) {}
+    : file_(file), path_(shownPath), prefix_(""), syncOnClose_(syncOnClose) {}
 
 // Only a stream abandoned after a failure gets here with its file open: the
 // failure has been reported, and a destructor has no one to tell more.
@@ -146,8 +148,7 @@ void FilePdfStream::Close() {
     errno = 0;
     if (std::fclose(file_) != 0) NoteWriteFailure(errno);
     file_ = nullptr;
-    if (writeError_ != 0)
-        throw StreamError("FilePdfStream: cannot write " + path_, writeError_);
+    if (writeError_ != 0) throw StreamError(prefix_ + ("cannot write " + path_), writeError_);
 }
 
 // The C library needs a positioning call between a write and a following
@@ -160,7 +161,12 @@ void FilePdfStream::SwitchTo(LastOp op) {
 size_t FilePdfStream::Read(void* dst, size_t n) {
     if (!dst || n == 0 || !file_) return 0;
     SwitchTo(LastOp::Read);
-    return std::fread(dst, 1, n, file_);
+    const size_t got = std::fread(dst, 1, n, file_);
+    if (got < n)
+        pos_ = -1;  // the end or an error: the library knows where that left it
+    else if (pos_ >= 0)
+        pos_ += static_cast<int64_t>(got);
+    return got;
 }
 
 size_t FilePdfStream::Write(const void* src, size_t n) {
@@ -169,7 +175,12 @@ size_t FilePdfStream::Write(const void* src, size_t n) {
     cachedSize_ = -1;
     errno = 0;
     const size_t written = std::fwrite(src, 1, n, file_);
-    if (written != n) NoteWriteFailure(errno);
+    if (written != n) {
+        NoteWriteFailure(errno);
+        pos_ = -1;  // where a short write leaves the file is the library's to say
+    } else if (pos_ >= 0) {
+        pos_ += static_cast<int64_t>(written);
+    }
     return written;
 }
 
@@ -177,10 +188,15 @@ int64_t FilePdfStream::Seek(int64_t offset, SeekOrigin origin) {
     if (!file_) return -1;
     const int whence = SeekWhence(origin);
     if (whence >= 0 && fseeko(file_, static_cast<off_t>(offset), whence) == 0) last_ = LastOp::None;
+    pos_ = -1;
     return Tell();
 }
 
-int64_t FilePdfStream::Tell() { return file_ ? static_cast<int64_t>(ftello(file_)) : -1; }
+int64_t FilePdfStream::Tell() {
+    if (!file_) return -1;
+    if (pos_ < 0) pos_ = static_cast<int64_t>(ftello(file_));
+    return pos_;
+}
 
 int64_t FilePdfStream::Size() {
     if (cachedSize_ >= 0) return cachedSize_;
@@ -251,19 +267,19 @@ IPtr<IPdfStream> NewFileStreamW(const std::u16string& path, uint16_t mode) {
 IPtr<IPdfStream> NewExclusiveFileStream(const std::string& path, const std::string& shownPath, int perms) {
     errno = 0;
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) throw StreamError("FilePdfStream: cannot open " + shownPath, errno);
+    if (fd < 0) throw StreamError("cannot open " + shownPath, errno);
     if (perms >= 0 && fchmod(fd, static_cast<mode_t>(perms)) != 0) {
         const int error = errno;
         close(fd);
         unlink(path.c_str());
-        throw StreamError("FilePdfStream: cannot open " + shownPath, error);
+        throw StreamError("cannot open " + shownPath, error);
     }
     std::FILE* file = fdopen(fd, "w+b");
     if (!file) {
         const int error = errno;
         close(fd);
         unlink(path.c_str());
-        throw StreamError("FilePdfStream: cannot open " + shownPath, error);
+        throw StreamError("cannot open " + shownPath, error);
     }
     return IPtr<IPdfStream>(new FilePdfStream(file, shownPath, true));
 }

@@ -99,8 +99,9 @@ public:
     // errno value) on failure, or "FilePdfStream: <path> is not a regular
     // file" when read-only mode names a directory, FIFO, socket or device.
     FilePdfStream(const std::string& utf8Path, uint16_t mode);
-    // Takes over a file opened for update; messages name shownPath. With
-    // syncOnClose, Close forces the bytes to the disk before closing.
+    // Takes over a file opened for update; messages name shownPath and no
+    // class ("cannot write <shownPath>"), since they reach the host as they
+    // are. With syncOnClose, Close forces the bytes to the disk before closing.
     FilePdfStream(std::FILE* file, const std::string& shownPath, bool syncOnClose);
     ~FilePdfStream() override;
 
@@ -122,9 +123,14 @@ private:
 
     std::FILE* file_ = nullptr;
     std::string path_;
-    int writeError_ = 0;  // errno of the first failed write, 0 none
+    const char* prefix_ = "FilePdfStream: ";  // before the messages' text
+    int writeError_ = 0;                      // errno of the first failed write, 0 none
     bool syncOnClose_ = false;
     int64_t cachedSize_ = -1;
+    // The position, kept as bytes go through: asking the C library costs a
+    // system call each time, and a writer asks before every object. -1 until
+    // it is first asked.
+    int64_t pos_ = -1;
     LastOp last_ = LastOp::None;
 };
 
@@ -148,8 +154,8 @@ IPtr<IPdfStream> NewFileStreamW(const std::u16string& path, uint16_t mode);
 // writing, with permissions 0666 less the umask, or perms when perms >= 0.
 // Its Close syncs the bytes to the disk, so that the file can be renamed
 // over another knowing they are stored. Messages name shownPath. Throws
-// StreamError "FilePdfStream: cannot open <shownPath>" with the errno value
-// (EEXIST when path exists).
+// StreamError "cannot open <shownPath>" with the errno value (EEXIST when
+// path exists).
 IPtr<IPdfStream> NewExclusiveFileStream(const std::string& path, const std::string& shownPath, int perms);
 
 }  // namespace zorva

@@ -12,13 +12,32 @@ namespace zorva {
 
 class TRuzuvAduDoc;
 
+// The operation a host called, named in the messages of the saves it makes
+// on this thread ("EncryptPDF: cannot open ..."), also where the save is
+// reached through other steps; "CloseFile" outside any. Scopes nest.
+class SaveOperation {
+public:
+    explicit SaveOperation(const char* name);
+    ~SaveOperation();
+    SaveOperation(const SaveOperation&) = delete;
+    SaveOperation& operator=(const SaveOperation&) = delete;
+    static const char* Current();
+
+private:
+    const char* previous_;
+};
+
 // Sets the output path of an open document; opens a new one on it otherwise.
 bool OpenOutputFileReal(TRuzuvAduDoc& doc, const std::string& path);
 // Writes the document to its file or output buffer and closes it.
 bool CloseFile(TRuzuvAduDoc& doc);
-// Writes the document into the output buffer and hands the bytes out.
+// Writes the document into the output buffer and hands the bytes out; a
+// document that a save has closed into the buffer hands out those bytes
+// without being written again.
 const uint8_t* GetBuffer(TRuzuvAduDoc& doc, uint32_t* size);
-// Writes the document into out, leaving it open.
+// Writes the document into out, leaving it open: its pages, fonts and
+// decorations are afterwards as they were before, so that drawing may go
+// on and the save still draws the header and footer lines.
 bool SnapshotToBuffer(TRuzuvAduDoc& doc, std::vector<uint8_t>& out);
 
 }  // namespace zorva

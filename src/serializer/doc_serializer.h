@@ -20,6 +20,7 @@ namespace zorva {
 
 class TRuzuvAduDoc;
 struct Annot;
+struct PdfCryptState;
 
 // Thrown when a progress callback asks to stop a save.
 struct ProgressCanceled {};
@@ -342,6 +343,7 @@ private:
     uint32_t pagesNum_ = 0;
     uint32_t infoNum_ = 0;
     uint32_t encryptNum_ = 0;
+    const PdfCryptState* crypt_ = nullptr;  // this save's keys while it is encrypted
     int32_t pageCount_ = 0;
     std::vector<uint32_t> pageNums_;
     // Appearance fonts shared by every generated appearance; 0 until used.

@@ -36,6 +36,7 @@ void DocSerializer::Run() {
     if (InitSaveEncryption(doc_, crypt)) {
         SetSaveCrypt(SaveCryptCallback, &crypt);
         encryptNum_ = kEncryptNumPending;
+        crypt_ = &crypt;
     }
     // Annotations still queued by a deferred import join the document before
     // anything is numbered (a no-op when the save's preparation drained them).

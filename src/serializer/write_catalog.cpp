@@ -1,4 +1,5 @@
 #include "document/doc.h"
+#include "document/save_encryption.h"
 #include "foundation/pdf_write.h"
 #include "serializer/doc_serializer.h"
 
@@ -16,12 +17,21 @@ const char* PackedVersionText(int index) {
     return index == 6 ? "1.6" : index == 7 ? "1.7" : index >= 8 ? "2.0" : "1.5";
 }
 
+// Whether this save seals the file with AES-256 (revision 6).
+bool SealsWithAes256(const TRuzuvAduDoc& doc, uint32_t encryptNum) {
+    const SaveEncryptionSettings& s = doc.Part<SaveEncryption>().settings;
+    return encryptNum != 0 && (s.keyLen == 4 || s.keyLen == 5);
+}
+
 }  // namespace
 
 void DocSerializer::WriteHeader() {
     const int version = doc_.output.pdfVersion;
-    PdfWriteBytes(
-        out_, std::string("%PDF-") + (packer_ ? PackedVersionText(version) : VersionText(version)) + "\n");
+    // Revision 6 of the security handler came with PDF 2.0 and, before it,
+    // as an extension of 1.7: readers look for one or the other.
+    const char* text = packer_ ? PackedVersionText(version) : VersionText(version);
+    if (SealsWithAes256(doc_, encryptNum_) && version != 8) text = "1.7";
+    PdfWriteBytes(out_, std::string("%PDF-") + text + "\n");
     // A comment of bytes above 127 tells transfer tools the file is binary.
     PdfWriteBytes(out_, std::string("%\xE2\xE3\xCF\xD3\n"));
     WriteHeaderComments();
@@ -58,6 +68,14 @@ void DocSerializer::WriteCatalog() {
     AddCatalogDecorations(*catalog);
     // /OpenAction and /AA
     AddCatalogActions(*catalog);
+    if (SealsWithAes256(doc_, encryptNum_) && doc_.output.pdfVersion != 8) {
+        IPtr<IPdfDict> adbe = PdfDict();
+        adbe->Put("BaseVersion", PdfNameObj("1.7"));
+        adbe->Put("ExtensionLevel", PdfInt(8));
+        IPtr<IPdfDict> extensions = PdfDict();
+        extensions->Put("ADBE", adbe);
+        catalog->Put("Extensions", extensions);
+    }
     AddCatalogCustomEntries(*catalog);
 
     WriteObj(catalogNum_, catalog);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <ctime>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "document/doc.h"
@@ -13,6 +14,7 @@
 #include "foundation/flate.h"
 #include "foundation/pdf_write.h"
 #include "serializer/doc_serializer.h"
+#include "serializer/write_encrypt.h"
 
 namespace zorva {
 
@@ -129,39 +131,47 @@ void DocSerializer::WriteEmbeddedFiles() {
 void DocSerializer::WriteDataStream(uint32_t num, const IPtr<IPdfDict>& dict, const std::string& data) {
     const int level = doc_.output.compressionLevel;
     const bool deflate = level > 0 && !data.empty();
-    if (encryptNum_ != 0) {
-        // Encrypted saves seal the whole data inside the stream object.
-        IPtr<IPdfStreamObj> stream = CompressedStream(data);
-        for (int32_t i = 0; i < dict->Count(); ++i) stream->Put(dict->KeyAt(i), dict->Get(dict->KeyAt(i)));
-        WriteObj(num, stream);
-        return;
-    }
-    // Deflated data goes straight to the file in chunks; its length, known
-    // only afterwards, follows as an object of its own.
-    const uint32_t lengthNum = deflate ? xref_.AllocObj() : 0;
-    if (deflate) {
-        dict->Put("Filter", PdfNameObj("FlateDecode"));
-        dict->Put("Length", PdfRef(lengthNum, 0));
-    } else {
-        dict->Put("Length", PdfInt(static_cast<int64_t>(data.size())));
-    }
+    const bool seal = encryptNum_ != 0 && crypt_ != nullptr;
+    // Deflated or sealed data goes straight to the file in chunks; its
+    // length, known only afterwards, follows as an object of its own.
+    const bool lengthAfter = deflate || seal;
+    const uint32_t lengthNum = lengthAfter ? xref_.AllocObj() : 0;
+    if (deflate) dict->Put("Filter", PdfNameObj("FlateDecode"));
+    dict->Put("Length", lengthAfter ? PdfRef(lengthNum, 0) : PdfInt(static_cast<int64_t>(data.size())));
     RecordObjStart(num);
-    PdfWriteBytes(out_, std::to_string(num) + " 0 obj\n");
-    dict->WritePdf(out_);
+    if (seal) {
+        // Written as an object of its own, the dictionary's strings are
+        // sealed with this object's key; its closing line is left off.
+        std::string text;
+        WriteIndirectObj(NewAppendStream(text), num, 0, dict);
+        constexpr std::string_view kEnd = "\nendobj\n";
+        if (text.size() < kEnd.size() || text.compare(text.size() - kEnd.size(), kEnd.size(), kEnd) != 0)
+            throw std::logic_error("unexpected object text");
+        text.resize(text.size() - kEnd.size());
+        PdfWriteBytes(out_, text);
+    } else {
+        PdfWriteBytes(out_, std::to_string(num) + " 0 obj\n");
+        dict->WritePdf(out_);
+    }
     PdfWriteBytes(out_, "\nstream\n");
+    const IPtr<IPdfStream> sink = seal ? NewSealingStream(*crypt_, num, 0, out_) : out_;
     uint64_t written = data.size();
     if (deflate && data.size() <= kWholeBufferDeflate) {
         const std::string packed = FlateCompress(data, level);
         if (packed.empty()) throw std::runtime_error("deflate failed");
-        PdfWriteBytes(out_, packed);
+        PdfWriteBytes(sink, packed);
         written = packed.size();
     } else if (deflate) {
-        written = DeflateTo(out_, data, FlateZlibLevel(level));
+        written = DeflateTo(sink, data, FlateZlibLevel(level));
     } else {
-        PdfWriteBytes(out_, data);
+        PdfWriteBytes(sink, data);
+    }
+    if (seal) {
+        sink->Close();
+        written = static_cast<uint64_t>(sink->Tell());
     }
     PdfWriteBytes(out_, "\nendstream\nendobj\n");
-    if (deflate) WriteObj(lengthNum, PdfInt(static_cast<int64_t>(written)));
+    if (lengthAfter) WriteObj(lengthNum, PdfInt(static_cast<int64_t>(written)));
 }
 
 IPtr<IPdfDict> DocSerializer::BuildEmbeddedFilesTree() const {

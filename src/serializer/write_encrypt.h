@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/byte_stream.h"
 #include "foundation/crypto_aes.h"
 #include "foundation/pdf_object.h"
 #include "foundation/ref_counted.h"
@@ -20,9 +21,9 @@ class TRuzuvAduDoc;
 constexpr uint32_t kEncryptNumPending = UINT32_MAX;
 
 // Fills state from the document's save-encryption settings and the save's
-// file identifier. False when the save is not encrypted: encryption off, or
-// a key-length code outside 0..5. Throws when a known code could not be set
-// up, so that no file is written unencrypted against the host's wish.
+// file identifier. False when the save is not encrypted. Throws when the
+// settings cannot be set up (an unknown key-length code among them), so that
+// no file is written unencrypted against the host's wish.
 bool InitSaveEncryption(const TRuzuvAduDoc& doc, PdfCryptState& state);
 
 // The save-encryption hook's callback; ctx is the save's PdfCryptState.
@@ -30,6 +31,13 @@ std::string SaveCryptCallback(void* ctx, const std::string& bytes, uint32_t objN
 
 // The /Encrypt dictionary of a ready state.
 IPtr<IPdfDict> BuildEncryptDict(const PdfCryptState& state);
+
+// Seals the data of one stream object as it is written, piece by piece, and
+// passes the sealed bytes on to out, so that large data is never held whole:
+// RC4 runs on, AES-CBC keeps back a partial block and pads it at Close.
+// The bytes match what SaveCryptCallback gives for the whole data.
+IPtr<IPdfStream> NewSealingStream(const PdfCryptState& state, uint32_t objNum, uint16_t gen,
+                                  IPtr<IPdfStream> out);
 
 // Test seam: replaces the handler's set-up (null restores it), so tests can
 // make it fail the way a failed random draw does.

@@ -56,12 +56,12 @@ TEST(EncryptionExports, RefusalsSayWhy) {
              pdfCheckConformance(p, 3, 0, nullptr, nullptr, nullptr);
              return pdfOpenOutputFileEncryptedA(p, out.c_str(), "u", "o", 4, 0);
          },
-         0, "OpenOutputFileEncrypted: A conformance target forbids encryption!"},
+         0, "OpenOutputFileEncrypted: Encryption is not allowed with a conformance target!"},
         {[](void* p) {
              pdfCheckConformance(p, 0, 0, nullptr, nullptr, nullptr);
              return pdfEncryptWithFingerprintA(p, "f");
          },
-         0, "EncryptWithFingerprint: A conformance target forbids encryption!"},
+         0, "EncryptWithFingerprint: Encryption is not allowed with a conformance target!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

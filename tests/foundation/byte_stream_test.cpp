@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "support/oracle.h"
-
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include "support/oracle.h"
 
 namespace zorva {
 namespace {
@@ -217,4 +219,78 @@ TEST(MemoryViewStream, SeeksSaturate) {
     }
 }
 
+}  // namespace zorva
+
+namespace zorva {
+namespace {
+
+// A C stream over memory that counts the position queries reaching its
+// seek function: on a file each of them is a system call.
+struct CountedFile {
+    std::string bytes;
+    size_t pos = 0;
+    int seeks = 0;
+};
+
+ssize_t CountedWrite(void* cookie, const char* buf, size_t n) {
+    auto& f = *static_cast<CountedFile*>(cookie);
+    if (f.bytes.size() < f.pos + n) f.bytes.resize(f.pos + n);
+    f.bytes.replace(f.pos, n, buf, n);
+    f.pos += n;
+    return static_cast<ssize_t>(n);
+}
+
+ssize_t CountedRead(void* cookie, char* buf, size_t n) {
+    auto& f = *static_cast<CountedFile*>(cookie);
+    const size_t count = f.pos >= f.bytes.size() ? 0 : std::min(n, f.bytes.size() - f.pos);
+    f.bytes.copy(buf, count, f.pos);
+    f.pos += count;
+    return static_cast<ssize_t>(count);
+}
+
+int CountedSeek(void* cookie, off64_t* offset, int whence) {
+    auto& f = *static_cast<CountedFile*>(cookie);
+    ++f.seeks;
+    const off64_t base = whence == SEEK_SET   ? 0
+                         : whence == SEEK_CUR ? static_cast<off64_t>(f.pos)
+                                              : static_cast<off64_t>(f.bytes.size());
+    if (base + *offset < 0) return -1;
+    f.pos = static_cast<size_t>(base + *offset);
+    *offset = static_cast<off64_t>(f.pos);
+    return 0;
+}
+
+// The writer asks the position before every object: the stream keeps it
+// instead of asking the file each time.
+TEST(FileStreamPosition, WritesAndReadsKeepThePositionWithoutAskingTheFile) {
+    CountedFile counted;
+    std::FILE* file =
+        fopencookie(&counted, "w+", cookie_io_functions_t{CountedRead, CountedWrite, CountedSeek, nullptr});
+    ASSERT_NE(file, nullptr);
+    IPtr<IPdfStream> s(new FilePdfStream(file, "counted.pdf", false));
+    std::string expected;
+    for (int i = 0; i < 2000; ++i) {
+        const std::string object = std::to_string(i) + " 0 obj\nnull\nendobj\n";
+        ASSERT_EQ(s->Tell(), static_cast<int64_t>(expected.size()));
+        ASSERT_EQ(s->Write(object.data(), object.size()), object.size());
+        expected += object;
+    }
+    EXPECT_EQ(s->Tell(), static_cast<int64_t>(expected.size()));
+    EXPECT_LE(counted.seeks, 2) << "position queries reached the file";
+    // Seeks, reads and the size keep the position true.
+    EXPECT_EQ(s->Seek(5, SeekOrigin::Begin), 5);
+    char buf[8];
+    ASSERT_EQ(s->Read(buf, sizeof buf), sizeof buf);
+    EXPECT_EQ(std::string(buf, sizeof buf), expected.substr(5, 8));
+    EXPECT_EQ(s->Tell(), 13);
+    EXPECT_EQ(s->Size(), static_cast<int64_t>(expected.size()));
+    EXPECT_EQ(s->Tell(), 13);
+    EXPECT_EQ(s->Seek(-3, SeekOrigin::End), static_cast<int64_t>(expected.size()) - 3);
+    ASSERT_EQ(s->Write("XYZ", 3), 3u);
+    EXPECT_EQ(s->Tell(), static_cast<int64_t>(expected.size()));
+    s->Close();
+    EXPECT_EQ(counted.bytes, expected.substr(0, expected.size() - 3) + "XYZ");
+}
+
+}  // namespace
 }  // namespace zorva

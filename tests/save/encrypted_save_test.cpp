@@ -287,14 +287,18 @@ TEST(EncryptedSave, FingerprintSealsWithItsHash) {
 
 TEST(EncryptedSave, ConformanceTargetsAndEncryption) {
     testsupport::TempDir dir;
-    // With a stored PDF/A target the settings are refused.
+    // With a stored PDF/A target the settings are refused, and a save that
+    // asks for encryption fails rather than going out in the clear.
     {
         const std::string path = dir.Path("pdfa.pdf");
         void* pdf = NewSample("");
         ASSERT_EQ(pdfCheckConformance(pdf, 2, 0, nullptr, nullptr, nullptr), 0);
         EXPECT_EQ(pdfOpenOutputFileEncryptedA(pdf, dir.Path("never.pdf").c_str(), "u", "o", 4, 0), 0);
         EXPECT_EQ(pdfEncryptWithFingerprintA(pdf, "fp"), 0);
-        EXPECT_EQ(pdfEncryptPDFA(pdf, path.c_str(), "u", "o", 4, 0), 1) << pdfGetErrorMessage(pdf);
+        EXPECT_EQ(pdfEncryptPDFA(pdf, path.c_str(), "u", "o", 4, 0), 0);
+        EXPECT_FALSE(std::filesystem::exists(path));
+        ASSERT_EQ(pdfOpenOutputFileA(pdf, path.c_str()), -1);
+        ASSERT_EQ(pdfCloseFile(pdf), -1) << pdfGetErrorMessage(pdf);
         pdfDeletePDF(pdf);
         EXPECT_TRUE(testsupport::QpdfCheckClean(path));
         ExpectNotEncrypted(path);
@@ -338,34 +342,15 @@ TEST(EncryptedSave, ConformanceTargetsAndEncryption) {
     }
 }
 
-TEST(EncryptedSave, KeyLengthCodesOutsideTheTable) {
+// Codes outside the table fail the request (EncryptionRequests tests each
+// export); pdfCloseFileEx without passwords and mask asks for no encryption,
+// so it writes a plain file whatever the code.
+TEST(EncryptedSave, NoPasswordsAndNoMaskAskForNoEncryption) {
     testsupport::TempDir dir;
-    // pdfCloseFileEx takes AES-128 for an unknown code, also for empty
-    // passwords with a mask; without either it writes a plain file.
-    for (uint32_t code : {6u, 7u, 0xFFFFFFFFu}) {
-        const std::string path = dir.Path("c" + std::to_string(code) + ".pdf");
-        void* pdf = NewSample(path);
-        ASSERT_EQ(pdfCloseFileEx(pdf, nullptr, "", code, 4), -1) << pdfGetErrorMessage(pdf);
-        pdfDeletePDF(pdf);
-        const std::string shown = ShowEncryption(path, "");
-        EXPECT_NE(shown.find("R = 4\n"), std::string::npos) << shown;
-        EXPECT_NE(shown.find("P = " + std::to_string(ExpectedP(4)) + "\n"), std::string::npos) << shown;
-        EXPECT_NE(shown.find("stream encryption method: AESv2"), std::string::npos) << shown;
-        EXPECT_EQ(RunTool({"qpdf", "--check", path}).status, 0);
-    }
-    {
+    for (uint32_t code : {4u, 6u}) {
         const std::string path = dir.Path("plain.pdf");
         void* pdf = NewSample(path);
-        ASSERT_EQ(pdfCloseFileEx(pdf, "", nullptr, 4, 0), -1);
-        pdfDeletePDF(pdf);
-        ExpectNotEncrypted(path);
-    }
-    // Stored as given elsewhere, such a code means an unencrypted file.
-    for (int32_t code : {6, -1}) {
-        const std::string path = dir.Path("s" + std::to_string(code + 1) + ".pdf");
-        void* pdf = NewSample("");
-        ASSERT_EQ(pdfOpenOutputFileEncryptedA(pdf, path.c_str(), "u", "o", code, 0), -1);
-        ASSERT_EQ(pdfCloseFile(pdf), -1) << pdfGetErrorMessage(pdf);
+        ASSERT_EQ(pdfCloseFileEx(pdf, "", nullptr, code, 0), -1);
         pdfDeletePDF(pdf);
         ExpectNotEncrypted(path);
         EXPECT_TRUE(testsupport::QpdfCheckClean(path));
@@ -406,8 +391,8 @@ TEST(EncryptedSave, KeysThatCannotBeMadeFailTheSave) {
         zorva::SaveCryptInitFn init;
         const char* message;
     };
-    const Row rows[] = {{RefusingInit, "CloseFile: The encryption could not be set up!"},
-                        {DrawFailingInit, "CloseFile: no random bytes available"}};
+    const Row rows[] = {{RefusingInit, "CloseFileEx: The encryption could not be set up!"},
+                        {DrawFailingInit, "CloseFileEx: no random bytes available"}};
     testsupport::TempDir dir;
     for (const Row& row : rows) {
         for (int32_t keyLen : {0, 3, 4}) {
@@ -430,15 +415,27 @@ TEST(EncryptedSave, KeysThatCannotBeMadeFailTheSave) {
 
 }  // namespace
 
+// Attachments are sealed as they stream out, with each cipher, whether
+// deflated or not, and read back whole.
 TEST(EncryptedSave, AttachmentsAreSealed) {
     testsupport::TempDir dir;
     const std::string path = dir.Path("att.pdf");
-    void* pdf = NewSample(path);
-    const std::string data(3000, 'z');
-    ASSERT_GT(pdfAttachFileExA(pdf, data.data(), static_cast<uint32_t>(data.size()), "z.txt", "Zs"), 0);
-    ASSERT_EQ(pdfCloseFileEx(pdf, "u", "o", 4, 0), -1);
-    pdfDeletePDF(pdf);
-    const auto r = RunTool({"qpdf", "--password=u", "--show-attachment=z.txt", path});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.output, data);
+    std::string data;
+    for (int i = 0; data.size() < 300000; ++i) data += "row " + std::to_string(i * 7919 % 100003) + ";\n";
+    for (const int32_t level : {0, 9}) {
+        for (const uint32_t code : {0u, 1u, 3u, 4u}) {
+            for (const size_t size : {size_t{0}, size_t{3000}, data.size()}) {
+                SCOPED_TRACE("level " + std::to_string(level) + " code " + std::to_string(code) + " size " +
+                             std::to_string(size));
+                void* pdf = NewSample(path, level);
+                ASSERT_GT(pdfAttachFileExA(pdf, data.data(), static_cast<uint32_t>(size), "z.txt", "Zs"), 0);
+                ASSERT_EQ(pdfCloseFileEx(pdf, "u", "o", code, 0), -1) << pdfGetErrorMessage(pdf);
+                pdfDeletePDF(pdf);
+                EXPECT_EQ(RunTool({"qpdf", "--check", "--password=u", path}).status, 0);
+                const auto r = RunTool({"qpdf", "--password=u", "--show-attachment=z.txt", path});
+                EXPECT_EQ(r.status, 0);
+                EXPECT_TRUE(r.output == data.substr(0, size)) << r.output.size() << " bytes read back";
+            }
+        }
+    }
 }

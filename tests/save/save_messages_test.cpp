@@ -1,12 +1,14 @@
 // A save that fails tells why: the path and the system's reason, whether
 // the file cannot be created or its bytes cannot be stored.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,18 @@ namespace {
 std::string Message(void* pdf) {
     const char* m = pdfGetErrorMessage(pdf);
     return m ? m : "";
+}
+
+// The reason the system gives for creating path, as a direct write would.
+int OpenError(const std::string& path) {
+    errno = 0;
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        close(fd);
+        unlink(path.c_str());
+        return 0;
+    }
+    return errno;
 }
 
 TEST(SaveMessages, FailedSavesNameThePathAndTheSystemReason) {
@@ -37,12 +51,14 @@ TEST(SaveMessages, FailedSavesNameThePathAndTheSystemReason) {
         std::string expected;  // the whole message, or with `contains` a part of it
         bool contains;
     };
+    // The host's operation and the system's reason, no class of ours.
     const auto cannotOpen = [](const std::string& path, int error) {
-        return "CloseFile: FilePdfStream: cannot open " + path + ": " + std::strerror(error);
+        return "CloseFile: cannot open " + path + ": " + std::strerror(error);
     };
     std::vector<Case> cases = {
         {dir.Path("missing/out.pdf"), cannotOpen(dir.Path("missing/out.pdf"), ENOENT), false},
         {plain + "/out.pdf", cannotOpen(plain + "/out.pdf", ENOTDIR), false},
+        {"/proc/zorva-out.pdf", cannotOpen("/proc/zorva-out.pdf", OpenError("/proc/zorva-out.pdf")), false},
         // Refused before a byte is written: only a regular file is replaced.
         {folder, "CloseFile: " + folder + " is not a regular file!", false},
     };
@@ -57,7 +73,8 @@ TEST(SaveMessages, FailedSavesNameThePathAndTheSystemReason) {
             ASSERT_EQ(pdfAppend(pdf.h), -1);
             pdfSetFontA(pdf.h, "Helvetica", 0, 0, 12);
             // Enough bytes that the write cannot stay in a buffer.
-            for (int i = 0; i < 400; ++i) pdfWriteTextA(pdf.h, "Line of text to fill the file up", 50, 50 + i);
+            for (int i = 0; i < 400; ++i)
+                pdfWriteTextA(pdf.h, "Line of text to fill the file up", 50, 50 + i);
             ASSERT_EQ(pdfEndPage(pdf.h), -1);
             EXPECT_EQ(pdfCloseFile(pdf.h), 0);
             EXPECT_EQ(Message(pdf.h), c.expected);
@@ -68,6 +85,32 @@ TEST(SaveMessages, FailedSavesNameThePathAndTheSystemReason) {
     EXPECT_TRUE(std::filesystem::is_directory(folder));
     if (!haveFull) GTEST_SKIP() << "no writable /dev/full";
     EXPECT_TRUE(std::filesystem::is_symlink(full));
+}
+
+// Saves reached through other exports name the export the host called.
+TEST(SaveMessages, EachExportThatSavesNamesItself) {
+    testsupport::TempDir dir;
+    const std::string path = dir.Path("missing/out.pdf");
+    const std::string reason = std::string(": cannot open ") + path + ": " + std::strerror(ENOENT);
+    const std::vector<uint16_t> wide(path.begin(), path.end() + 1);
+    struct Case {
+        const char* op;
+        std::function<int32_t(void*)> save;
+    };
+    const Case cases[] = {
+        {"CloseFile", [](void* p) { return pdfCloseFile(p); }},
+        {"CloseFileEx", [](void* p) { return pdfCloseFileEx(p, "u", "o", 3, 0); }},
+        {"EncryptPDF", [&](void* p) { return pdfEncryptPDFA(p, path.c_str(), "u", "o", 3, 0); }},
+        {"EncryptPDF", [&](void* p) { return pdfEncryptPDFW(p, wide.data(), "u", "o", 4, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.op);
+        testsupport::PdfHandle pdf(testsupport::Start::kDocument, path);
+        ASSERT_EQ(pdfAppend(pdf.h), -1);
+        ASSERT_EQ(pdfEndPage(pdf.h), -1);
+        EXPECT_EQ(c.save(pdf.h), 0);
+        EXPECT_EQ(Message(pdf.h), c.op + reason);
+    }
 }
 
 }  // namespace

@@ -101,7 +101,7 @@ TEST(SaveBehaviour, UnwritablePathReportsTheStreamError) {
         AppendPages(pdf, 1);
         EXPECT_EQ(pdfCloseFile(pdf), 0);
         EXPECT_EQ(std::string(pdfGetErrorMessage(pdf)),
-                  "CloseFile: FilePdfStream: cannot open " + path + ": " + std::strerror(ENOENT));
+                  "CloseFile: cannot open " + path + ": " + std::strerror(ENOENT));
         ZorvaErrLogRecord rec{};
         pdfGetErrLogMessage(pdf, pdfGetErrLogMessageCount(pdf) - 1, &rec);
         EXPECT_EQ(rec.errCode, 1);
@@ -122,19 +122,32 @@ TEST(SaveBehaviour, BufferAndFileOutputRules) {
     EXPECT_EQ(pdfGetBuffer(pdf, &size), nullptr);
     EXPECT_EQ(size, 0u);
 
-    // pdfCloseFile without a path writes to memory; pdfGetBuffer then writes
-    // the closed document again, and both results are complete files.
-    pdfCreateNewPDFA(pdf, "");
-    AppendPages(pdf, 2);
-    ASSERT_EQ(pdfCloseFile(pdf), -1);
-    const std::string first(reinterpret_cast<const char*>(DocOf(pdf).content.memoryOutput.data()),
-                            DocOf(pdf).content.memoryOutput.size());
-    const uint8_t* bytes = pdfGetBuffer(pdf, &size);
-    ASSERT_NE(bytes, nullptr);
-    const std::string second(reinterpret_cast<const char*>(bytes), size);
-    for (const std::string* file : {&first, &second}) {
+    // pdfCloseFile without a path writes to memory; pdfGetBuffer then hands
+    // out those bytes without writing the document again (the progress
+    // callback, called once per page written, is not called). Without the
+    // close, pdfGetBuffer writes the document itself, once.
+    for (const bool closeFirst : {true, false}) {
+        SCOPED_TRACE(closeFirst ? "close, then buffer" : "buffer alone");
+        pdfCreateNewPDFA(pdf, "");
+        AppendPages(pdf, 2);
+        Cancel pages{-1};
+        pdfSetProgressProc(pdf, &pages, OnInit, OnPage);
+        if (closeFirst) {
+            ASSERT_EQ(pdfCloseFile(pdf), -1);
+        }
+        const int written = pages.initCalls;
+        const uint8_t* closed = DocOf(pdf).content.memoryOutput.data();
+        const uint8_t* bytes = pdfGetBuffer(pdf, &size);
+        ASSERT_NE(bytes, nullptr);
+        EXPECT_EQ(pages.initCalls, closeFirst ? written : 1) << "the document was written again";
+        if (closeFirst) {
+            EXPECT_EQ(bytes, closed);
+        }
+        EXPECT_EQ(pdfGetBuffer(pdf, &size), bytes) << "a second call writes nothing either";
+        EXPECT_EQ(pages.initCalls, closeFirst ? written : 1);
+        pdfSetProgressProc(pdf, nullptr, nullptr, nullptr);
         const std::string path = dir.Path("copy.pdf");
-        testsupport::WriteFile(path, *file);
+        testsupport::WriteFile(path, std::string(reinterpret_cast<const char*>(bytes), size));
         std::string report;
         EXPECT_TRUE(testsupport::QpdfCheckClean(path, &report)) << report;
         EXPECT_EQ(testsupport::RunTool({"qpdf", "--show-npages", path}).output, "2\n");

@@ -199,24 +199,62 @@ TEST(SaveTimeLines, SettersStoreDefaultsAndSwitchOff) {
     pdfDeletePDF(pdf);
 }
 
-// The second save of a document finds its decorations drawn already.
-TEST(SaveTimeLines, SecondSaveDrawsNothingAgain) {
+// Decoded content of a page, for counting text operators: text extraction
+// drops text drawn twice at one place.
+std::string PageContent(const std::string& path, int page) {
+    return RunTool({"mutool", "show", "-b", path, "pages/" + std::to_string(page) + "/Contents"}).output;
+}
+
+std::string SnapshotFile(void* pdf, const std::string& path) {
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(SnapshotToBuffer(*ResolveHandleAs<TRuzuvAduDoc>(pdf), bytes));
+    testsupport::WriteFile(path, std::string(bytes.begin(), bytes.end()));
+    std::string report;
+    EXPECT_TRUE(testsupport::QpdfCheckClean(path, &report)) << report;
+    return path;
+}
+
+// A snapshot takes its header and footer lines out of the pages again, so
+// that pages added after it get theirs and the page count is the final one.
+TEST(SaveTimeLines, SnapshotsLeaveNoLinesBehind) {
+    TempDir dir;
+    const std::string path = dir.Path("final.pdf");
+    void* pdf = NewDoc(path, 2);
+    ASSERT_EQ(pdfSetPageHeaderA(pdf, "", "Head <<1>> of <<n>>", "", 0, 1, 10), -1);
+    ASSERT_EQ(pdfSetPageFooterA(pdf, "", "Foot <<1>>", "", 0, 1, 9), -1);
+    const std::string first = SnapshotFile(pdf, dir.Path("first.pdf"));
+    const std::string second = SnapshotFile(pdf, dir.Path("second.pdf"));
+    for (const std::string& file : {first, second}) {
+        SCOPED_TRACE(file);
+        EXPECT_NE(PageText(file, 1).find("Head 1 of 2"), std::string::npos);
+        EXPECT_EQ(Occurrences(PageContent(file, 2), "Tj"), 2u) << PageContent(file, 2);
+    }
+    EXPECT_EQ(PageContent(first, 1), PageContent(second, 1));
+    pdfAppend(pdf);
+    pdfEndPage(pdf);
+    CloseAndCheck(pdf, path);
+    for (int page = 1; page <= 3; ++page) {
+        const std::string n = std::to_string(page);
+        EXPECT_NE(PageText(path, page).find("Head " + n + " of 3"), std::string::npos)
+            << PageText(path, page);
+        EXPECT_NE(PageText(path, page).find("Foot " + n), std::string::npos);
+        EXPECT_EQ(Occurrences(PageContent(path, page), "Tj"), 2u) << PageContent(path, page);
+    }
+}
+
+// A watermark alone stays drawn after a snapshot, and the save finds it
+// there: the pages carry it once.
+TEST(SaveTimeLines, WatermarkDrawnBySnapshotIsNotDrawnAgain) {
     TempDir dir;
     const std::string path = dir.Path("twice.pdf");
     void* pdf = NewDoc(path, 2);
-    pdfSetPageHeaderA(pdf, "", "Head <<1>>", "", 0, 1, 10);
     pdfSetWatermarkTextA(pdf, "Stamp", 0x808080, 30, 0, 0.5);
-    std::vector<uint8_t> first;
-    ASSERT_TRUE(SnapshotToBuffer(*ResolveHandleAs<TRuzuvAduDoc>(pdf), first));
+    SnapshotFile(pdf, dir.Path("snapshot.pdf"));
     CloseAndCheck(pdf, path);
     for (int page = 1; page <= 2; ++page) {
-        EXPECT_NE(PageText(path, page).find("Head " + std::to_string(page)), std::string::npos);
-        // Text extraction drops text drawn twice at one place: count the
-        // text operators of the decoded content instead.
-        const std::string content =
-            RunTool({"mutool", "show", "-b", path, "pages/" + std::to_string(page) + "/Contents"}).output;
+        const std::string content = PageContent(path, page);
         EXPECT_EQ(Occurrences(content, "(Stamp) Tj"), 1u) << content;
-        EXPECT_EQ(Occurrences(content, "Tj"), 2u) << content;
+        EXPECT_EQ(Occurrences(content, "Tj"), 1u) << content;
     }
 }
 
