@@ -148,8 +148,15 @@ int32_t AttachPath(void* pdf, const C* path, const C* description) {
 template <class C>
 int32_t AttachBuffer(void* pdf, const void* buffer, uint32_t size, const C* name, const C* description) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) -> int32_t {
+        constexpr const char* kOp = "AttachFileEx";
         const std::string key = KeyText(name);
-        if (key.empty()) return Fail(doc, "AttachFileEx", "The file name must not be empty!");
+        if (key.empty()) return Fail(doc, kOp, "The file name must not be empty!");
+        // Only the part after the last separator is kept; with none left the
+        // file would be stored nameless, as deleted files are.
+        if (BaseFileName(key).empty())
+            return Fail(doc, kOp, "The name holds no file name after its last separator!");
+        if (!buffer && size != 0)
+            return Fail(doc, kOp, "The buffer must not be null when the size is not 0!");
         std::string data;
         if (buffer && size != 0) data.assign(static_cast<const char*>(buffer), size);
         return static_cast<int32_t>(

@@ -142,6 +142,32 @@ TEST(AttachmentAnswers, EmptyFilesAreFilesAndDeletedOnesAreNotFound) {
     EXPECT_EQ(LastMessage(pdf.h), "GetEmbeddedFile: There is no embedded file with the handle 3!");
 }
 
+TEST(AttachmentAnswers, AttachingNeedsAFileNameAndTheBytesItWasGiven) {
+    testsupport::DocWithPage pdf;
+    void* const p = pdf.h;
+    const std::string noName = "AttachFileEx: The name holds no file name after its last separator!";
+    const struct {
+        const char* what;
+        std::function<int32_t()> call;
+        std::string message;
+    } cases[] = {
+        {"folder", [&] { return pdfAttachFileExA(p, "x", 1, "dir/", ""); }, noName},
+        {"folder W", [&] { return pdfAttachFileExW(p, "x", 1, W(u"d\u0456r\\"), nullptr); }, noName},
+        {"no bytes", [&] { return pdfAttachFileExA(p, nullptr, 3, "a.txt", ""); },
+         "AttachFileEx: The buffer must not be null when the size is not 0!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        pdfClearErrorLog(p);
+        EXPECT_EQ(c.call(), 0);
+        EXPECT_EQ(LastMessage(p), c.message);
+    }
+    EXPECT_EQ(pdfGetEmbeddedFileCount(p), 0);
+    // Nothing to copy is an empty file.
+    EXPECT_EQ(pdfAttachFileExA(p, nullptr, 0, "empty.txt", ""), 1);
+    EXPECT_EQ(pdfAttachFileExA(p, "x", 0, "empty2.txt", ""), 2);
+}
+
 // A page with a file-attachment annotation; the file spec also stands in
 // the /EmbeddedFiles tree. The stream is hex-encoded, so only the decoded
 // bytes read "hello".
