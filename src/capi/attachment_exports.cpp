@@ -26,12 +26,21 @@ int32_t Fail(TRuzuvAduDoc& doc, std::string_view op, const std::string& reason, 
     return result;
 }
 
-std::string NoFile(int32_t handle) {
-    return "There is no embedded file with the handle " + std::to_string(handle) + "!";
+// Why handle names no file of the document that can be read or changed:
+// it was deleted, it belongs to an imported annotation, or it never was.
+std::string NoFile(const EmbeddedFileTables& t, int32_t handle) {
+    const std::string number = std::to_string(handle);
+    if (handle >= 1 && static_cast<size_t>(handle) <= t.files.size())
+        return "The embedded file " + number + " was deleted!";
+    if (handle >= static_cast<int32_t>(kImportedEmbFileBase) &&
+        t.imported.count(static_cast<uint32_t>(handle) - kImportedEmbFileBase))
+        return "The embedded file " + number + " belongs to an imported annotation and cannot be changed!";
+    return "There is no embedded file with the handle " + number + "!";
 }
 
-bool FileInRange(const EmbeddedFileTables& t, int32_t handle) {
-    return handle >= 1 && handle <= static_cast<int32_t>(t.files.size());
+// A file of the document's own table that was not deleted.
+bool Changeable(const Attachments& files, int32_t handle) {
+    return handle >= 1 && files.IsLive(static_cast<uint32_t>(handle));
 }
 
 // Sizes of the file-node records, written at their offset 0.
@@ -76,7 +85,7 @@ int32_t FileNode(const void* descriptor, void* out, int32_t kind, std::string_vi
         std::string name;
         uint64_t bytes = 0;
         if (!doc->Part<Attachments>().GetEmbFileNodeH(file, name, bytes))
-            return Fail(*doc, op, NoFile(static_cast<int32_t>(file)));
+            return Fail(*doc, op, NoFile(doc->Part<Attachments>().tables, static_cast<int32_t>(file)));
         EmbeddedFileTables& buffers = doc->Part<Attachments>().tables;
         buffers.nodeNameBuf = name;
         const char* text = buffers.nodeNameBuf.c_str();
@@ -139,8 +148,15 @@ int32_t AttachPath(void* pdf, const C* path, const C* description) {
 template <class C>
 int32_t AttachBuffer(void* pdf, const void* buffer, uint32_t size, const C* name, const C* description) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) -> int32_t {
+        constexpr const char* kOp = "AttachFileEx";
         const std::string key = KeyText(name);
-        if (key.empty()) return Fail(doc, "AttachFileEx", "The file name must not be empty!");
+        if (key.empty()) return Fail(doc, kOp, "The file name must not be empty!");
+        // Only the part after the last separator is kept; with none left the
+        // file would be stored nameless, as deleted files are.
+        if (BaseFileName(key).empty())
+            return Fail(doc, kOp, "The name holds no file name after its last separator!");
+        if (!buffer && size != 0)
+            return Fail(doc, kOp, "The buffer must not be null when the size is not 0!");
         std::string data;
         if (buffer && size != 0) data.assign(static_cast<const char*>(buffer), size);
         return static_cast<int32_t>(
@@ -161,10 +177,13 @@ template <class C>
 int32_t SetProperty(void* pdf, int32_t handle, int32_t property, const C* value) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         constexpr const char* kOp = "SetEmbeddedFileStrProperty";
-        if (!FileInRange(doc.Part<Attachments>().tables, handle)) return Fail(doc, kOp, NoFile(handle));
+        Attachments& files = doc.Part<Attachments>();
+        if (!Changeable(files, handle)) return Fail(doc, kOp, NoFile(files.tables, handle));
         if (property < 0 || property > 2)
             return Fail(doc, kOp, "The property must be 0 (description), 1 (relationship) or 2 (name)!");
-        return ApiBool1(doc.Part<Attachments>().SetEmbFileStrProp(handle, property, DisplayText(value)));
+        const std::string text = DisplayText(value);
+        if (property == 2 && text.empty()) return Fail(doc, kOp, "The file name must not be empty!");
+        return ApiBool1(files.SetEmbFileStrProp(handle, property, text));
     });
 }
 
@@ -189,10 +208,9 @@ int32_t CreateItem(void* pdf, int32_t handle, const char* key, bool isNumber, co
             Refuse(doc, kErrNullString, kErrClassArgument, kOp, "The key must not be null!");
             return 0;
         }
-        const EmbeddedFileTables& t = doc.Part<Attachments>().tables;
-        if (!t.collection) return Fail(doc, kOp, kNoPortfolio);
-        if (handle < 1 || handle > static_cast<int32_t>(t.files.size()))
-            return Fail(doc, kOp, NoFile(handle));
+        const Attachments& files = doc.Part<Attachments>();
+        if (!files.tables.collection) return Fail(doc, kOp, kNoPortfolio);
+        if (!Changeable(files, handle)) return Fail(doc, kOp, NoFile(files.tables, handle));
         return ApiBool(doc.Part<Attachments>().CreateColItemH(
             CheckedCast<uint32_t>(handle), key, isNumber, DisplayText(text), number, DisplayText(prefix)));
     });
@@ -240,7 +258,7 @@ ZORVA_API int32_t pdfAttachFileExW(void* pdf, const void* buffer, uint32_t size,
 ZORVA_API int32_t pdfDeleteEmbeddedFile(void* pdf, int32_t handle) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         if (!doc.Part<Attachments>().DeleteEmbFileH(handle))
-            return Fail(doc, "DeleteEmbeddedFile", NoFile(handle));
+            return Fail(doc, "DeleteEmbeddedFile", NoFile(doc.Part<Attachments>().tables, handle));
         return -1;
     });
 }
@@ -257,7 +275,7 @@ ZORVA_API int32_t pdfGetEmbeddedFile(void* pdf, int32_t handle, TEmbFileInfo* ou
         EmbeddedFileTables& t = doc.Part<Attachments>().tables;
         const auto h = TryCast<uint32_t>(handle);
         if (!h || !doc.Part<Attachments>().GetEmbFileDataH(*h, t.dataBuf))
-            return Fail(doc, kOp, NoFile(handle));
+            return Fail(doc, kOp, NoFile(t, handle));
         const uint32_t hv = *h;
         out->data = t.dataBuf.empty() ? nullptr : t.dataBuf.data();
         out->length = out->length2 = static_cast<int32_t>(std::min<size_t>(t.dataBuf.size(), INT32_MAX));
@@ -301,9 +319,10 @@ ZORVA_API int32_t pdfAssociateEmbFile(void* pdf, const void*, const void*, uint3
                                            "Supplement",  "Alternative", "FormData"};
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         constexpr const char* kOp = "AssociateEmbFile";
-        if (!FileInRange(doc.Part<Attachments>().tables, handle)) return Fail(doc, kOp, NoFile(handle));
+        Attachments& files = doc.Part<Attachments>();
+        if (!Changeable(files, handle)) return Fail(doc, kOp, NoFile(files.tables, handle));
         if (relationship > 5) return Fail(doc, kOp, "The relationship must be 0 to 5!");
-        return ApiBool(doc.Part<Attachments>().SetEmbFileStrProp(handle, 1, kRelName[relationship]));
+        return ApiBool(files.SetEmbFileStrProp(handle, 1, kRelName[relationship]));
     });
 }
 

@@ -88,6 +88,10 @@ std::string PdfTextFromU16(std::u16string_view text) {
 
 void Attachments::OnReset() { tables = EmbeddedFileTables{}; }
 
+bool Attachments::IsLive(uint32_t handle) const {
+    return handle >= 1 && handle <= tables.files.size() && !tables.files[handle - 1].name.empty();
+}
+
 uint32_t Attachments::AttachFileBuf(const std::string& name, const std::string& description,
                                     std::string data) {
     if (name.empty()) return 0;
@@ -114,13 +118,16 @@ bool Attachments::GetEmbFileDataH(uint32_t handle, std::string& out) const {
         out = found->second.data;
         return true;
     }
-    if (handle == 0 || handle > t.files.size()) return false;
+    // An attached file may hold no bytes; only a deleted one has nothing to give.
+    if (!IsLive(handle)) return false;
     out = t.files[handle - 1].data;
-    return !out.empty();
+    return true;
 }
 
 bool Attachments::GetEmbFileNodeH(uint32_t handle, std::string& name, uint64_t& size) const {
     const EmbeddedFileTables& t = tables;
+    name.clear();
+    size = 0;
     if (handle >= kImportedEmbFileBase) {
         const auto found = t.imported.find(handle - kImportedEmbFileBase);
         if (found == t.imported.end()) return false;
@@ -128,9 +135,7 @@ bool Attachments::GetEmbFileNodeH(uint32_t handle, std::string& name, uint64_t& 
         size = found->second.data.size();
         return true;
     }
-    name.clear();
-    size = 0;
-    if (handle == 0 || handle > t.files.size() || t.files[handle - 1].name.empty()) return false;
+    if (!IsLive(handle)) return false;
     name = t.files[handle - 1].name;
     size = t.files[handle - 1].data.size();
     return true;
@@ -142,21 +147,23 @@ bool Attachments::DeleteEmbFileH(int32_t handle) {
         return false;
     files[handle - 1].name.clear();
     std::string().swap(files[handle - 1].data);
+    // A portfolio does not open on a file that is gone.
+    if (tables.defaultFile == handle) tables.defaultFile = 0;
     return true;
 }
 
 int32_t Attachments::FindEmbeddedFileH(const std::string& name) const {
     const std::string sought = NarrowPdfText(name);
     const auto& files = tables.files;
+    // Deleted files keep their place but have no name to be found by.
     for (size_t i = 0; i < files.size(); ++i)
-        if (NarrowPdfText(files[i].name) == sought) return static_cast<int32_t>(i);
+        if (!files[i].name.empty() && NarrowPdfText(files[i].name) == sought) return static_cast<int32_t>(i);
     return -1;
 }
 
 bool Attachments::SetEmbFileStrProp(int32_t handle, int32_t property, const std::string& value) {
-    auto& files = tables.files;
-    if (handle < 1 || handle > static_cast<int32_t>(files.size())) return false;
-    EmbeddedFile& file = files[handle - 1];
+    if (handle < 1 || !IsLive(static_cast<uint32_t>(handle))) return false;
+    EmbeddedFile& file = tables.files[handle - 1];
     switch (property) {
         case 0:
             file.description = value;
@@ -165,6 +172,9 @@ bool Attachments::SetEmbFileStrProp(int32_t handle, int32_t property, const std:
             file.relationship = value;
             return true;
         case 2:
+            // An empty name marks a deleted file: renaming to it would drop
+            // the file from the output but not from the table.
+            if (value.empty()) return false;
             file.name = value;
             return true;
         default:
@@ -214,7 +224,7 @@ bool Attachments::SetColSortFieldH(int32_t field, bool ascending) {
 
 bool Attachments::SetColDefFileH(int32_t file) {
     EmbeddedFileTables& t = tables;
-    if (file <= 0 || !t.collection || file > static_cast<int32_t>(t.files.size())) return false;
+    if (file <= 0 || !t.collection || !IsLive(static_cast<uint32_t>(file))) return false;
     t.defaultFile = file;
     return true;
 }
@@ -222,7 +232,7 @@ bool Attachments::SetColDefFileH(int32_t file) {
 bool Attachments::CreateColItemH(uint32_t file, const std::string& key, bool isNumber,
                                  const std::string& text, double number, const std::string& prefix) {
     EmbeddedFileTables& t = tables;
-    if (file == 0 || !t.collection || file > t.files.size()) return false;
+    if (!t.collection || !IsLive(file)) return false;
     t.items.push_back({file, key, isNumber, text, number, prefix});
     return true;
 }

@@ -96,6 +96,8 @@ public:
     explicit Attachments(TRuzuvAduDoc&) {}
     void OnReset() override;
 
+    // Handle 1 ... n of a file that was not deleted.
+    bool IsLive(uint32_t handle) const;
     uint32_t AttachFileBuf(const std::string& name, const std::string& description, std::string data);
     uint32_t AttachFilePath(const std::string& path, const std::string& description);
     bool GetEmbFileDataH(uint32_t handle, std::string& out) const;

@@ -58,7 +58,7 @@ TEST(AttachmentExports, BufferAttachmentsAndProperties) {
     ASSERT_EQ(pdfDeleteEmbeddedFile(pdf.h, 1), -1);
     TEmbFileInfo info;
     EXPECT_EQ(pdfGetEmbeddedFile(pdf.h, 1, &info), 0);
-    EXPECT_EQ(pdfFindEmbeddedFileA(pdf.h, ""), 0);
+    EXPECT_EQ(pdfFindEmbeddedFileA(pdf.h, ""), -1);  // a deleted file has no name to be found by
     EXPECT_EQ(pdfGetEmbeddedFile(pdf.h, 1, nullptr), 0);
 }
 

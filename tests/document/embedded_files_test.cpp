@@ -101,7 +101,8 @@ TEST_F(AttachDoc, TableKeepsHandlesAcrossDeletion) {
     EXPECT_EQ(files().FindEmbeddedFileH("report.txt"), 0);
     EXPECT_EQ(files().FindEmbeddedFileH(std::string("\xFE\xFF\0b\0.\0t\0x\0t", 12)), 2);
     std::string data;
-    EXPECT_FALSE(files().GetEmbFileDataH(2, data));  // empty data
+    EXPECT_TRUE(files().GetEmbFileDataH(2, data));  // an empty file is a file
+    EXPECT_EQ(data, "");
     ASSERT_TRUE(files().DeleteEmbFileH(1));
     EXPECT_FALSE(files().DeleteEmbFileH(1));
     EXPECT_FALSE(files().GetEmbFileDataH(1, data));
@@ -111,7 +112,9 @@ TEST_F(AttachDoc, TableKeepsHandlesAcrossDeletion) {
     ASSERT_TRUE(files().GetEmbFileNodeH(3, name, size));
     EXPECT_EQ(name, "b.txt");
     EXPECT_EQ(size, 2u);
-    EXPECT_EQ(files().FindEmbeddedFileH(""), 0);
+    EXPECT_EQ(files().FindEmbeddedFileH(""), -1);  // the deleted file is not found
+    EXPECT_FALSE(files().SetEmbFileStrProp(1, 2, "revived.txt"));
+    EXPECT_FALSE(files().SetEmbFileStrProp(3, 2, ""));
     EXPECT_TRUE(files().SetEmbFileStrProp(3, 2, "c.txt"));
     EXPECT_FALSE(files().SetEmbFileStrProp(3, 3, "x"));
     EXPECT_EQ(files().FindEmbeddedFileH("c.txt"), 2);
@@ -128,6 +131,10 @@ TEST_F(AttachDoc, CollectionNeedsItsRecord) {
     EXPECT_TRUE(files().SetColSortFieldH(1, false));
     EXPECT_FALSE(files().SetColDefFileH(2));
     EXPECT_TRUE(files().SetColDefFileH(1));
+    files().AttachFileBuf("b.txt", "", "2");
+    ASSERT_TRUE(files().DeleteEmbFileH(2));
+    EXPECT_FALSE(files().SetColDefFileH(2));
+    EXPECT_FALSE(files().CreateColItemH(2, "k", false, "v", 0, ""));
     int32_t initial = 0, view = 0;
     std::string key;
     ASSERT_TRUE(files().GetCollectionInfoH(initial, view, key));
