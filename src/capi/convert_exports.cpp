@@ -200,6 +200,7 @@ int32_t ConvertCoreImpl(void* pdf, TRuzuvAduDoc& doc, const ConvertRequest& r) {
         return -1;
     }
     // A failed write has told its reason already; this names the export.
+    const SaveOperation op(kConvertOp);
     if (!CloseFile(doc)) {
         Refuse(doc, kErrCannotOpenFile, kErrClassFile, kConvertOp,
                "The output file was not written: " + r.output + "!");

@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "capi/export_frame.h"
+#include "capi/handleless_errors.h"
 #include "document/error_codes.h"
 #include "zorva/pdf.h"
 
@@ -62,6 +63,8 @@ ZORVA_API int32_t pdfGetErrLogMessage(void* pdf, int32_t index, ZorvaErrLogRecor
 }
 
 ZORVA_API const char* pdfGetErrorMessage(void* pdf) {
+    // Exports that take no document keep their reason for the calling thread.
+    if (!pdf) return LastMessageWithoutDocument();
     return WithDoc(pdf, static_cast<const char*>(nullptr), [](TRuzuvAduDoc& doc) -> const char* {
         return doc.errors.lastMessage.empty() ? nullptr : doc.errors.lastMessage.c_str();
     });

@@ -55,7 +55,15 @@ ZORVA_API int32_t pdfSetColDefFile(void* pdf, uint32_t handle) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         Attachments& files = doc.Part<Attachments>();
         if (!files.tables.collection) return WrongState(doc, "SetColDefFile", "Create a collection first!");
-        if (!files.SetColDefFileH(CheckedCast<int32_t>(handle))) return BadHandle(doc, "SetColDefFile");
+        if (!files.SetColDefFileH(CheckedCast<int32_t>(handle))) {
+            // A deleted file keeps its handle: say so rather than call it unknown.
+            if (handle >= 1 && handle <= files.tables.files.size() && !files.IsLive(handle)) {
+                Refuse(doc, kErrInvalidValue, kErrClassArgument, "SetColDefFile",
+                       "The embedded file " + std::to_string(handle) + " was deleted!");
+                return 0;
+            }
+            return BadHandle(doc, "SetColDefFile");
+        }
         return -1;
     });
 }

@@ -16,6 +16,7 @@
 #include "document/optional_content.h"
 #include "document/page.h"
 #include "document/page_extras.h"
+#include "document/save_encryption.h"
 #include "document/structure.h"
 #include "document/viewports.h"
 #include "images/image_table.h"
@@ -584,8 +585,13 @@ ZORVA_API int32_t pdfHaveDPartRoot(void* pdf) {
 }
 
 ZORVA_API int32_t pdfGetUserRights(void* pdf) {
-    // No rights are granted while an import file is open; otherwise all.
-    return Getter(pdf, [](TRuzuvAduDoc& doc) { return OpenImportSource(doc) ? 0 : -1; });
+    // No rights are granted while an import file is open; otherwise those an
+    // import of encryption settings took over, else all.
+    return Getter(pdf, [](TRuzuvAduDoc& doc) {
+        if (OpenImportSource(doc)) return 0;
+        const SaveEncryption& encryption = doc.Part<SaveEncryption>();
+        return encryption.rightsImported ? encryption.importedRights : -1;
+    });
 }
 
 // ---- Records

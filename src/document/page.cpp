@@ -19,6 +19,8 @@ RuzuvAduContent* TRuzuvAduPage::EnsureContent() {
     return content_.get();
 }
 
+void TRuzuvAduPage::DropContent() { content_.reset(); }
+
 RuzuvAduContent* TRuzuvAduPage::EnsureOwnContent() {
     if (!content_) content_ = std::make_unique<RuzuvAduContent>();
     return content_.get();

@@ -46,6 +46,8 @@ public:
     RuzuvAduContent* EnsureOwnContent();
     // The writer if one exists, without creating or materialising anything.
     RuzuvAduContent* Content() const { return content_.get(); }
+    // Forgets the writer, so a page without content stays without a stream.
+    void DropContent();
     // The pool number of the imported resources (0 for none), the page
     // materialised first.
     uint32_t ImportedResLocal();

@@ -54,6 +54,10 @@ public:
     bool TargetRefuses() const;
 
     SaveEncryptionSettings settings;
+    // Permission flags taken over by an import of encryption settings, which
+    // pdfGetUserRights reports once there was one.
+    bool rightsImported = false;
+    int32_t importedRights = 0;
 
 private:
     TRuzuvAduDoc& doc_;

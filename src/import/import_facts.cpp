@@ -285,6 +285,8 @@ bool ImportEncryptionSettings(TRuzuvAduDoc& doc) {
     settings.ownerPwd.clear();
     // Already a /P value: not converted from a restriction mask.
     settings.permissions = permissions;
+    doc.Part<SaveEncryption>().rightsImported = true;
+    doc.Part<SaveEncryption>().importedRights = permissions;
     return true;
 }
 

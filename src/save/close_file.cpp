@@ -161,7 +161,10 @@ public:
             PageState& state = pages_[i];
             // A page that had no writer keeps an empty one: the page list
             // offers no way to drop it, and an empty program draws nothing.
-            if (state.hadContent || page.Content()) *page.EnsureOwnContent() = std::move(state.content);
+            if (state.hadContent)
+                *page.EnsureOwnContent() = std::move(state.content);
+            else
+                page.DropContent();
             const auto lists = AliasLists(page);
             for (size_t k = 0; k < lists.size(); ++k) *lists[k] = std::move(state.aliases[k]);
         }
