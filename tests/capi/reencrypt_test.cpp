@@ -125,7 +125,8 @@ TEST(ReEncrypt, RefusalsSayWhy) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"no import file", [&](void* p) { return pdfReEncryptPDFA(p, out.c_str(), 0, "user", "n", "o", 3, 0); },
+        {"no import file",
+         [&](void* p) { return pdfReEncryptPDFA(p, out.c_str(), 0, "user", "n", "o", 3, 0); },
          "ReEncryptPDF: No import file is open!"},
         {"opened from memory",
          [&](void* p) {
