@@ -19,6 +19,8 @@ namespace {
 using zorva::PdfCryptState;
 
 const std::string kId = "0123456789ABCDEF";
+// The method of what a file stores unencrypted.
+constexpr int32_t kClear = -1;
 const std::string kContent = "BT /F1 24 Tf 20 200 Td (Hello crypt filters) Tj ET";
 const std::string kTitle = "Filtered title";
 const std::string kXmp = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">plain</x:xmpmeta>";
@@ -31,7 +33,7 @@ std::string Hex(const std::string& bytes) {
 }
 
 // How one hand-made file encrypts: the /Encrypt entries after the keys, and
-// the method (an algorithm code, kCryptIdentity for none) of its strings,
+// the method (an algorithm code, kClear for none) of its strings,
 // of the page content and of the metadata stream, with the stream entries
 // that name a filter of their own.
 struct Layout {
@@ -69,7 +71,7 @@ const std::vector<Layout> kLayouts = {
 };
 
 std::string Encrypt(const PdfCryptState& key, int32_t method, const std::string& data, uint32_t objNum) {
-    if (method == zorva::kCryptIdentity) return data;
+    if (method == kClear) return data;
     PdfCryptState as = key;
     as.algorithm = method;
     return zorva::CryptEncryptStream(as, data, objNum, 0);
@@ -182,7 +184,7 @@ TEST(CryptFilters, IdentityNamedAndPerStreamFiltersDecryptAsQpdfReadsThem) {
 TEST(CryptFilters, QpdfMethodsWithClearMetadataOpenDecryptAndSave) {
     testsupport::TempDir dir;
     Layout plain = kLayouts[0];
-    plain.strings = plain.content = plain.metadata = zorva::kCryptIdentity;
+    plain.strings = plain.content = plain.metadata = kClear;
     std::string bytes = HandMade(plain);
     // Without its encryption the hand-made file is plain.
     bytes.replace(bytes.find("/Encrypt 8 0 R"), 14, std::string(14, ' '));
