@@ -6,8 +6,13 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace zorva {
+
+// The method of a crypt filter that leaves data as it is (/Identity, /CFM /None).
+inline constexpr int32_t kCryptIdentity = -1;
 
 // One file's encryption: filled by CryptInit/CryptInitAES256 when writing,
 // by CryptOpen/CryptOpenOwner/CryptOpenAES256 when reading.
@@ -26,6 +31,13 @@ struct PdfCryptState {
     std::string userKeyEntry;  // /UE
     std::string ownerKeyEntry; // /OE
     std::string permsEntry;    // /Perms
+    // Read only: the methods of the crypt filters (/V 4 and 5) as algorithm
+    // codes, kCryptIdentity for none. Below /V 4 all follow algorithm.
+    int32_t stringAlgorithm = 0;        // /StrF
+    int32_t streamAlgorithm = 0;        // /StmF
+    int32_t embeddedFileAlgorithm = 0;  // /EFF, else /StmF
+    // /CF by name, for streams that name their own through /Crypt.
+    std::vector<std::pair<std::string, int32_t>> namedFilters;
 };
 
 // --- AES-CBC, padding, random bytes ---
@@ -46,6 +58,11 @@ bool CryptInit(PdfCryptState& state, int32_t keyLen, const std::string& userPwd,
                int32_t permissions, const std::string& fileId);
 std::string CryptEncryptStream(const PdfCryptState& state, const std::string& data, uint32_t objNum, int32_t gen);
 std::string CryptDecryptStream(const PdfCryptState& state, const std::string& data, uint32_t objNum, int32_t gen);
+// As CryptDecryptStream with the file key under another method (a crypt
+// filter's): algorithm 0 or 1 RC4, 2 AES-128, 3 AES-256; kCryptIdentity and
+// unknown codes give data as it is.
+std::string CryptDecryptAs(const PdfCryptState& state, int32_t algorithm, const std::string& data,
+                           uint32_t objNum, int32_t gen);
 bool CryptVerifyUserPwd(int32_t revision, int32_t keyLength, int32_t permissions, const std::string& pwd,
                         const std::string& ownerEntry, const std::string& userEntry, const std::string& fileId,
                         std::string& keyOut, bool encryptMetadata = true);

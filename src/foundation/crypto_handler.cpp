@@ -82,13 +82,13 @@ std::string UserPasswordFromOwner(int32_t revision, const std::string& ownerEntr
     return user;
 }
 
-std::string ObjectKey(const PdfCryptState& state, uint32_t objNum, int32_t gen) {
+std::string ObjectKey(const PdfCryptState& state, int32_t algorithm, uint32_t objNum, int32_t gen) {
     const size_t n = static_cast<size_t>(state.keyLength > 0 ? state.keyLength : 0);
     std::string k = Prefix(state.fileKey, n);
     k.resize(n, '\0');
     k += LittleEndian(objNum, 3);
     k += LittleEndian(static_cast<uint32_t>(gen), 2);
-    if (state.algorithm == 2) k += "sAlT";
+    if (algorithm == 2) k += "sAlT";
     return Prefix(MD5Hash(k), n + 5 < 16 ? n + 5 : 16);
 }
 
@@ -168,19 +168,24 @@ std::string CryptEncryptStream(const PdfCryptState& state, const std::string& da
     if (!state.ready) return data;
     if (state.algorithm == 3) return AesEncryptWithIV(data, state.fileKey);
     if (state.algorithm < 0 || state.algorithm > 2) return data;
-    const std::string key = ObjectKey(state, objNum, gen);
+    const std::string key = ObjectKey(state, state.algorithm, objNum, gen);
     if (state.algorithm == 2) return AesEncryptWithIV(data, key);
     return RC4Crypt(data, key);
 }
 
 std::string CryptDecryptStream(const PdfCryptState& state, const std::string& data, uint32_t objNum,
                                int32_t gen) {
+    return CryptDecryptAs(state, state.algorithm, data, objNum, gen);
+}
+
+std::string CryptDecryptAs(const PdfCryptState& state, int32_t algorithm, const std::string& data,
+                           uint32_t objNum, int32_t gen) {
     if (!state.ready) return data;
+    if (algorithm < 0 || algorithm > 3) return data;
     if (data.empty()) return {};
-    if (state.algorithm == 3) return AesDecryptWithIV(data, state.fileKey);
-    if (state.algorithm < 0 || state.algorithm > 2) return data;
-    const std::string key = ObjectKey(state, objNum, gen);
-    if (state.algorithm == 2) return AesDecryptWithIV(data, key);
+    if (algorithm == 3) return AesDecryptWithIV(data, state.fileKey);
+    const std::string key = ObjectKey(state, algorithm, objNum, gen);
+    if (algorithm == 2) return AesDecryptWithIV(data, key);
     return RC4Crypt(data, key);
 }
 

@@ -10,6 +10,7 @@
 #include "foundation/unicode_text.h"
 #include "foundation/wide_text.h"
 #include "import/import_state.h"
+#include "reader/crypt_refusal_text.h"
 
 namespace zorva {
 
@@ -26,6 +27,14 @@ constexpr int32_t kFlagsNotPdf = 2;
 bool PathExists(const std::string& utf8Path) {
     struct stat st;
     return ::stat(utf8Path.c_str(), &st) == 0;
+}
+
+// Why an encrypted source stayed closed, with subject naming it; empty for
+// a source that is not encrypted (or opened), which is no valid PDF.
+std::string EncryptionReason(const PdfSourceDoc& source, const std::string& kind,
+                             const std::string& subject) {
+    if (!source.encrypted || source.cryptRefusal == CryptRefusal::None) return {};
+    return kind + " is encrypted: " + CryptRefusalReason(source.cryptRefusal, subject);
 }
 
 bool DependsLazily(const TRuzuvAduPage& page) {
@@ -92,7 +101,12 @@ void ImportState::Install(const IPtr<IPdfStream>& stream, std::unique_ptr<PdfSou
 bool ImportState::AdoptImportStream(const IPtr<IPdfStream>& stream, const std::string& path,
                                     std::u16string_view wpath, const std::string& password) {
     auto source = std::make_unique<PdfSourceDoc>(stream, password, doc_.settings.useExactPassword);
-    if (!source->usable) return false;
+    if (!source->usable) {
+        const std::string encrypted = EncryptionReason(*source, "Import file", path);
+        doc_.RaiseErrorSimple(0, kFlagsNotPdf,
+                              encrypted.empty() ? "Import file is not a valid PDF: " + path : encrypted);
+        return false;
+    }
     Install(stream, std::move(source));
     ctx.fileName = path;
     ctx.fileNameW.assign(wpath);
@@ -114,11 +128,8 @@ bool ImportState::OpenImportPath(const std::string& shownPath, const std::string
     }
     IPtr<IPdfStream> stream = SlurpIfSmall(file);
     if (stream.get() != file.get()) file = IPtr<IPdfStream>();
-    if (!AdoptImportStream(stream, shownPath, wpath, password)) {
-        doc_.RaiseErrorSimple(0, kFlagsNotPdf, "Import file is not a valid PDF: " + shownPath);
-        return false;
-    }
-    return true;
+    // The adoption says why it failed.
+    return AdoptImportStream(stream, shownPath, wpath, password);
 }
 
 bool ImportState::OpenImportFileWithPwd(const std::string& path, const std::string& password) {
@@ -135,11 +146,19 @@ bool ImportState::OpenImportFileWithPwdW(std::u16string_view path, const std::st
 
 bool ImportState::OpenImportBufferH(const uint8_t* data, uint64_t size) {
     CloseImportInternal();
-    if (!data || size == 0) return false;
+    if (!data || size == 0) {
+        doc_.RaiseErrorSimple(0, kFlagsNotPdf, "Import buffer is empty");
+        return false;
+    }
     IPtr<IPdfStream> stream = NewMemoryStreamFrom(data, CheckedCast<size_t>(size));
     // A buffer has no password: the empty user password is always tried.
     auto source = std::make_unique<PdfSourceDoc>(stream, std::string(), false);
-    if (!source->usable) return false;
+    if (!source->usable) {
+        const std::string encrypted = EncryptionReason(*source, "Import buffer", "the buffer");
+        doc_.RaiseErrorSimple(0, kFlagsNotPdf,
+                              encrypted.empty() ? "Import buffer is not a valid PDF" : encrypted);
+        return false;
+    }
     Install(stream, std::move(source));
     ctx.fileName.clear();
     ctx.fileNameW.clear();

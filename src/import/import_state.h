@@ -76,7 +76,9 @@ public:
     // The import part of a document reset.
     void OnReset() override;
 
-    // Import file lifecycle.
+    // Import file lifecycle. An open that fails says why on the error
+    // channel: a missing file, an encrypted one that stays closed (and why),
+    // or one that is no PDF.
     bool OpenImportFileWithPwd(const std::string& path, const std::string& password);
     bool OpenImportFileWithPwdW(std::u16string_view path, const std::string& password);
     bool OpenImportBufferH(const uint8_t* data, uint64_t size);

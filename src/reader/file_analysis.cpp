@@ -7,12 +7,13 @@
 #include <limits>
 
 #include "document/doc.h"
-#include "foundation/checked_int.h"
-#include "foundation/number_text.h"
-#include "foundation/utf8_files.h"
 #include "document/import_file_access.h"
 #include "document/imported_objects.h"
 #include "document/object_texts.h"
+#include "foundation/checked_int.h"
+#include "foundation/number_text.h"
+#include "foundation/utf8_files.h"
+#include "reader/crypt_refusal_text.h"
 #include "reader/source_doc.h"
 
 namespace zorva {
@@ -56,24 +57,6 @@ IPtr<IPdfStream> OpenForAnalysis(const std::string& path, std::string& reason) {
     }
 }
 
-// Why an encrypted file did not open, naming the path.
-std::string CryptReason(CryptRefusal refusal, const std::string& path) {
-    switch (refusal) {
-        case CryptRefusal::NeedsPassword:
-            return path + " needs a password";
-        case CryptRefusal::WrongPassword:
-            return "the password does not open " + path;
-        case CryptRefusal::OtherHandler:
-            return path + " is encrypted by a security handler other than the standard one";
-        case CryptRefusal::UnsupportedMethod:
-            return path + " is encrypted by a method the standard security handler does not offer";
-        case CryptRefusal::Damaged:
-        case CryptRefusal::None:
-            break;
-    }
-    return path + " has a damaged encryption dictionary";
-}
-
 }  // namespace
 
 FileAnalysisTable::FileAnalysisTable(TRuzuvAduDoc&) {}
@@ -99,7 +82,7 @@ int32_t FileAnalysisTable::AnalyseFileH(const std::string& path, const std::stri
         PdfSourceDoc reader(stream, password, false);
         if (!reader.usable) {
             if (reader.encrypted)
-                reason = CryptReason(reader.cryptRefusal, path);
+                reason = CryptRefusalReason(reader.cryptRefusal, path);
             else if (!header)
                 reason = path + " is not a PDF file";
             else
@@ -108,8 +91,9 @@ int32_t FileAnalysisTable::AnalyseFileH(const std::string& path, const std::stri
         }
         if (repairs) {
             if (reader.repaired)
-                repairs->push_back(path + ": the cross-reference data is damaged; the objects were found by "
-                                          "scanning the file");
+                repairs->push_back(path +
+                                   ": the cross-reference data is damaged; the objects were found by "
+                                   "scanning the file");
             for (const std::string& w : reader.XRef()->warnings) repairs->push_back(path + ": " + w);
         }
         record.pageCount = reader.PageCount();

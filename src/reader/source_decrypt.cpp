@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "foundation/checked_int.h"
@@ -16,6 +17,108 @@ namespace {
 std::string StoredBytes(const IPtr<IPdfStreamObj>& s) {
     return s->DataSize() ? std::string(reinterpret_cast<const char*>(s->DataPtr()), s->DataSize())
                          : std::string();
+}
+
+// The algorithm code of a crypt filter's /CFM under /V v; nullopt for a
+// method this handler does not offer. A missing /CFM is taken for the
+// file's own cipher, as writers that omit it mean.
+std::optional<int32_t> MethodOf(const std::string& cfm, int64_t v, int32_t keyBytes) {
+    if (cfm == "None") return kCryptIdentity;
+    if (v == 5) {
+        if (cfm == "AESV3" || cfm.empty()) return 3;
+        return std::nullopt;
+    }
+    if (cfm == "V2" || cfm.empty()) return keyBytes > 5 ? 1 : 0;
+    if (cfm == "AESV2") return 2;
+    return std::nullopt;  // AES-256 belongs to /V 5 only
+}
+
+// The crypt filter a /StmF, /StrF or /Crypt names: /Identity always means
+// no decryption, other names look in the file's list.
+std::optional<int32_t> FilterNamed(const std::string& name, const PdfCryptState& crypt) {
+    if (name == "Identity") return kCryptIdentity;
+    for (const auto& [filterName, algorithm] : crypt.namedFilters)
+        if (filterName == name) return algorithm;
+    return std::nullopt;
+}
+
+// A stream whose first filter is /Crypt: the name of the crypt filter its
+// parameters give (/Identity when none), and the stream dictionary without
+// that step, since the data is plain once it is decrypted.
+std::optional<std::string> TakeCryptStep(const IPtr<IPdfStreamObj>& s) {
+    const IPtr<IPdfObj> filter = s->Get("Filter");
+    const IPtr<IPdfArray> chain = DynamicIPtrCast<IPdfArray>(filter);
+    const bool single = !chain && PdfGetName(filter) == "Crypt";
+    if (!single && !(chain && chain->Count() > 0 && PdfGetName(chain->Items(0)) == "Crypt"))
+        return std::nullopt;
+    const char* parmsKey = s->HasKey("DecodeParms") ? "DecodeParms" : "DP";
+    const IPtr<IPdfObj> parms = s->Get(parmsKey);
+    const IPtr<IPdfArray> parmList = DynamicIPtrCast<IPdfArray>(parms);
+    const IPtr<IPdfDict> own =
+        DynamicIPtrCast<IPdfDict>(parmList && parmList->Count() > 0 ? parmList->Items(0) : parms);
+    std::string name = own ? PdfGetName(own->Get("Name")) : std::string();
+    if (name.empty()) name = "Identity";
+    if (single || chain->Count() == 1) {
+        s->Drop("Filter");
+        s->Drop(parmsKey);
+        return name;
+    }
+    IPtr<IPdfArray> rest = PdfArray();
+    for (int32_t i = 1; i < chain->Count(); ++i) rest->Add(chain->Items(i));
+    s->Put("Filter", rest);
+    if (parmList) {
+        IPtr<IPdfArray> restParms = PdfArray();
+        for (int32_t i = 1; i < parmList->Count(); ++i) restParms->Add(parmList->Items(i));
+        s->Put(parmsKey, restParms);
+    } else if (parms) {
+        s->Drop(parmsKey);
+    }
+    return name;
+}
+
+// A filter of /CF whose method this handler does not offer: refused only
+// when something names it.
+constexpr int32_t kUnsupportedMethod = INT32_MIN;
+
+// Fills the crypt-filter methods of an opened file: /StmF for streams,
+// /StrF for strings, /EFF for embedded files, and every filter of /CF for
+// the streams that name their own.
+template <class Deref>
+CryptRefusal ReadCryptFilters(PdfCryptState& crypt, const IPtr<IPdfDict>& enc, int64_t v, Deref&& deref) {
+    crypt.namedFilters.clear();
+    crypt.stringAlgorithm = crypt.streamAlgorithm = crypt.embeddedFileAlgorithm = crypt.algorithm;
+    // Below /V 4 one cipher serves everything; an AES-256 key under another
+    // /V is read as /V 5.
+    if (v != 4 && crypt.algorithm != 3) return CryptRefusal::None;
+    const int64_t version = crypt.algorithm == 3 ? 5 : 4;
+    if (const IPtr<IPdfDict> filters = deref(enc->Get("CF")))
+        for (int32_t i = 0; i < filters->Count(); ++i) {
+            const IPtr<IPdfDict> filter = deref(filters->ValAt(i));
+            const std::optional<int32_t> method =
+                MethodOf(filter ? PdfGetName(filter->Get("CFM")) : std::string(), version, crypt.keyLength);
+            crypt.namedFilters.emplace_back(filters->KeyAt(i), method.value_or(kUnsupportedMethod));
+        }
+    // Missing /StmF and /StrF mean /Identity; a missing /EFF means /StmF.
+    struct Entry {
+        const char* key;
+        int32_t* slot;
+        const char* fallback;
+    };
+    for (const Entry& e : {Entry{"StmF", &crypt.streamAlgorithm, "Identity"},
+                           Entry{"StrF", &crypt.stringAlgorithm, "Identity"},
+                           Entry{"EFF", &crypt.embeddedFileAlgorithm, nullptr}}) {
+        std::string name = PdfGetName(enc->Get(e.key));
+        if (name.empty() && !e.fallback) {
+            *e.slot = crypt.streamAlgorithm;
+            continue;
+        }
+        if (name.empty()) name = e.fallback;
+        const std::optional<int32_t> method = FilterNamed(name, crypt);
+        if (!method) return CryptRefusal::Damaged;
+        if (*method == kUnsupportedMethod) return CryptRefusal::UnsupportedMethod;
+        *e.slot = *method;
+    }
+    return CryptRefusal::None;
 }
 
 }  // namespace
@@ -77,19 +180,30 @@ bool PdfSourceDoc::OpenStandardHandler(const IPtr<IPdfDict>& enc) {
         opened = (tryEmpty && open(std::string())) || ((!tryEmpty || !password.empty()) && open(password));
         userNeeded = 48;
     } else {
+        // The key length and cipher of /V 4 come from its crypt filters:
+        // the one for streams, or "StdCF" when streams are not encrypted.
         bool aes = false;
+        int64_t bits = lengthBits;
         if (v == 4) {
             const IPtr<IPdfDict> filters = DerefDict(enc->Get("CF"));
-            const IPtr<IPdfDict> standard = filters ? DerefDict(filters->Get("StdCF")) : nullptr;
+            std::string main = PdfGetName(enc->Get("StmF"));
+            if (main.empty() || main == "Identity") main = PdfGetName(enc->Get("StrF"));
+            if (main.empty() || main == "Identity") main = "StdCF";
+            const IPtr<IPdfDict> standard = filters ? DerefDict(filters->Get(main)) : nullptr;
             const std::string method = standard ? PdfGetName(standard->Get("CFM")) : std::string();
-            // AES-256 belongs to /V 5 only.
             if (method == "AESV3") {
                 cryptRefusal = CryptRefusal::UnsupportedMethod;
                 return false;
             }
             aes = method == "AESV2";
+            // /Length of a crypt filter is in bytes as most writers give it,
+            // in bits when it cannot be bytes.
+            if (!enc->HasKey("Length")) {
+                const int64_t filterLength = standard ? PdfGetInt(standard->Get("Length"), 16) : 16;
+                bits = filterLength <= 32 ? filterLength * 8 : filterLength;
+            }
         }
-        int64_t keyLength = v < 2 ? 5 : lengthBits / 8;
+        int64_t keyLength = v < 2 ? 5 : bits / 8;
         if (keyLength < 1) keyLength = 5;
         const int32_t keyBytes = static_cast<int32_t>(std::min<int64_t>(keyLength, INT32_MAX));
         std::string id0;
@@ -110,7 +224,9 @@ bool PdfSourceDoc::OpenStandardHandler(const IPtr<IPdfDict>& enc) {
     }
     if (opened) {
         crypt.encryptMetadata = encryptMetadata;
-        return true;
+        cryptRefusal =
+            ReadCryptFilters(crypt, enc, v, [this](const IPtr<IPdfObj>& o) { return DerefDict(o); });
+        return cryptRefusal == CryptRefusal::None;
     }
     if (user.size() < userNeeded)
         cryptRefusal = CryptRefusal::Damaged;
@@ -133,7 +249,7 @@ IPtr<IPdfObj> PdfSourceDoc::DecryptTree(const IPtr<IPdfObj>& obj, uint32_t objNu
     if (!obj) return obj;
     switch (obj->Kind()) {
         case PdfObjKind::String:
-            return PdfLitStr(CryptDecryptStream(crypt, PdfGetStr(obj), objNum, gen));
+            return PdfLitStr(CryptDecryptAs(crypt, crypt.stringAlgorithm, PdfGetStr(obj), objNum, gen));
         case PdfObjKind::Array: {
             const auto* items = dynamic_cast<const IPdfArray*>(obj.get());
             IPtr<IPdfArray> out = PdfArray();
@@ -145,10 +261,18 @@ IPtr<IPdfObj> PdfSourceDoc::DecryptTree(const IPtr<IPdfObj>& obj, uint32_t objNu
             return obj;
         case PdfObjKind::Stream: {
             const IPtr<IPdfStreamObj> s = DynamicIPtrCast<IPdfStreamObj>(obj);
+            // A stream may name its own crypt filter; one the file does not
+            // list leaves it to the file's filter for streams.
+            int32_t method = PdfGetName(s->Get("Type")) == "EmbeddedFile" ? crypt.embeddedFileAlgorithm
+                                                                          : crypt.streamAlgorithm;
+            if (const std::optional<std::string> own = TakeCryptStep(s)) {
+                const std::optional<int32_t> named = FilterNamed(*own, crypt);
+                if (named && *named != kUnsupportedMethod) method = *named;
+            }
             // A metadata stream stays readable to tools without the key when
             // the file says so.
             if (crypt.encryptMetadata || PdfGetName(s->Get("Type")) != "Metadata")
-                s->AdoptData(CryptDecryptStream(crypt, StoredBytes(s), objNum, gen));
+                s->AdoptData(CryptDecryptAs(crypt, method, StoredBytes(s), objNum, gen));
             DecryptDictInPlace(s, objNum, gen);
             return obj;
         }

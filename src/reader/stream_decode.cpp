@@ -92,6 +92,8 @@ std::string DecodeStructureStream(const IPtr<IPdfDict>& dict, std::string data, 
                    name == "RunLengthDecode" || name == "RL") {
             data = DecodeOneContentFilter(name, data);
             if (data.size() > stepCap) data.resize(stepCap), cut = true;
+        } else if (name == "Crypt") {
+            // Decryption happened when the stream was loaded.
         } else {
             break;
         }

@@ -24,7 +24,8 @@ std::string DecodeOneContentFilter(const std::string& name, const std::string& d
 
 // The data of a stream whose dictionary is dict, through its /Filter (a name
 // or an array, applied in order) and the matching /DecodeParms entries
-// (predictors after Flate and LZW). Values must be direct: this serves
+// (predictors after Flate and LZW); a /Crypt step passes the data on, as
+// the loader has decrypted it. Values must be direct: this serves
 // structures read before any reference can be resolved. Each step's output
 // stops at maxOutput bytes or the reader cap, whichever is smaller; an
 // unknown filter ends the chain with the bytes it was given.

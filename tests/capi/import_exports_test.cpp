@@ -85,7 +85,8 @@ TEST(ImportExports, OpenFailuresGiveMinusOneAndSayWhy) {
     const std::string base = dir.Path("");
     // Units above 0xFF keep their low byte in the message.
     std::vector<uint16_t> wideMissing(base.begin(), base.end());
-    for (uint16_t unit : {uint16_t(0x0441), uint16_t('.'), uint16_t('p'), uint16_t('d'), uint16_t('f'), uint16_t(0)})
+    for (uint16_t unit :
+         {uint16_t(0x0441), uint16_t('.'), uint16_t('p'), uint16_t('d'), uint16_t('f'), uint16_t(0)})
         wideMissing.push_back(unit);
     struct Case {
         std::function<int32_t(void*)> open;
@@ -149,12 +150,95 @@ TEST(ImportExports, EncryptedFilesOpenWithTheirPasswordButNotByReopening) {
     ASSERT_EQ(testsupport::RunTool({"qpdf", "--password=user", "--check", enc}).status, 0);
     testsupport::PdfHandle pdf;
     EXPECT_EQ(pdfOpenImportFileA(pdf.h, enc.c_str(), 0, "wrong"), -1);
-    EXPECT_EQ(testsupport::LastLogged(pdf.h).message, "Import file is not a valid PDF: " + enc);
+    EXPECT_EQ(testsupport::LastLogged(pdf.h).message,
+              "Import file is encrypted: the password does not open " + enc);
     ASSERT_EQ(pdfOpenImportFileA(pdf.h, enc.c_str(), 0, "user"), 0);
     EXPECT_EQ(pdfCloseImportFileEx(pdf.h), -1);
     EXPECT_EQ(pdfReOpenImportFile(pdf.h), 0);
-    EXPECT_EQ(testsupport::LastLogged(pdf.h).message, "Import file is not a valid PDF: " + enc);
+    EXPECT_EQ(testsupport::LastLogged(pdf.h).message,
+              "Import file is encrypted: " + enc + " needs a password");
     EXPECT_EQ(pdfCloseImportFileEx(pdf.h), 0);
+}
+
+// Every export that opens a file says whether a password is missing or
+// wrong, and only a file that is no PDF is called one; the analysis and
+// the import of one file agree.
+TEST(ImportExports, EveryOpeningExportTellsAMissingOrWrongPasswordApartFromDamage) {
+    testsupport::TempDir dir;
+    const std::string enc = WriteSource(dir.Path("enc.pdf"), 1, "user");
+    const std::string bytes = testsupport::ReadFile(enc);
+    const std::string damaged = dir.Path("damaged.pdf");
+    testsupport::WriteFile(damaged, "%PDF-1.4\nnothing else\n");
+    const std::u16string encW(enc.begin(), enc.end());
+    const auto* wide = reinterpret_cast<const uint16_t*>(encW.c_str());
+    const std::string out = dir.Path("out.pdf");
+    const std::string missing = "Import file is encrypted: " + enc + " needs a password";
+    const std::string wrong = "Import file is encrypted: the password does not open " + enc;
+    // With the file opened by its user password first, for the exports
+    // that open the import file again.
+    auto opened = [&](void* p) { EXPECT_EQ(pdfOpenImportFileA(p, enc.c_str(), 0, "user"), 0); };
+    struct Case {
+        const char* name;
+        std::function<void(void*)> call;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"pdfOpenImportFileA, no password", [&](void* p) { pdfOpenImportFileA(p, enc.c_str(), 0, nullptr); },
+         missing},
+        {"pdfOpenImportFileA, empty password", [&](void* p) { pdfOpenImportFileA(p, enc.c_str(), 0, ""); },
+         missing},
+        {"pdfOpenImportFileA, wrong password",
+         [&](void* p) { pdfOpenImportFileA(p, enc.c_str(), 0, "wrong"); }, wrong},
+        {"pdfOpenImportFileW, wrong password", [&](void* p) { pdfOpenImportFileW(p, wide, 0, "wrong"); },
+         wrong},
+        {"pdfOpenImportFileA, damaged file", [&](void* p) { pdfOpenImportFileA(p, damaged.c_str(), 0, "x"); },
+         "Import file is not a valid PDF: " + damaged},
+        {"pdfOpenImportBuffer, encrypted",
+         [&](void* p) { pdfOpenImportBuffer(p, bytes.data(), static_cast<uint32_t>(bytes.size())); },
+         "Import buffer is encrypted: the buffer needs a password"},
+        {"pdfOpenImportBuffer, no PDF", [&](void* p) { pdfOpenImportBuffer(p, "%PDF-1.4", 8); },
+         "Import buffer is not a valid PDF"},
+        {"pdfOpenImportBuffer, empty", [&](void* p) { pdfOpenImportBuffer(p, nullptr, 0); },
+         "Import buffer is empty"},
+        {"pdfReOpenImportFile",
+         [&](void* p) {
+             opened(p);
+             pdfReOpenImportFile(p);
+         },
+         missing},
+        {"pdfDecryptPDFA, wrong password",
+         [&](void* p) {
+             opened(p);
+             pdfDecryptPDFA(p, out.c_str(), 0, "wrong");
+         },
+         wrong},
+        {"pdfReEncryptPDFA, wrong password",
+         [&](void* p) {
+             opened(p);
+             pdfReEncryptPDFA(p, out.c_str(), 0, "wrong", "n", "o", 3, 0);
+         },
+         wrong},
+        {"pdfAnalyseFileA, no password", [&](void* p) { pdfAnalyseFileA(p, enc.c_str(), nullptr); },
+         "AnalyseFile: " + enc + " needs a password!"},
+        {"pdfAnalyseFileA, wrong password", [&](void* p) { pdfAnalyseFileA(p, enc.c_str(), "wrong"); },
+         "AnalyseFile: the password does not open " + enc + "!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::PdfHandle pdf;
+        c.call(pdf.h);
+        EXPECT_EQ(testsupport::LastLogged(pdf.h).message, c.message);
+    }
+    // The conversion names itself last; the entry before says why.
+    testsupport::PdfHandle pdf;
+    EXPECT_EQ(pdfConvertFileA(pdf.h, enc.c_str(), out.c_str(), 0, 0, nullptr, nullptr, "wrong", nullptr,
+                              nullptr, nullptr),
+              -2);
+    const int32_t count = pdfGetErrLogMessageCount(pdf.h);
+    ASSERT_GE(count, 2);
+    ZorvaErrLogRecord rec{};
+    ASSERT_EQ(pdfGetErrLogMessage(pdf.h, count - 2, &rec), -1);
+    EXPECT_EQ(std::string(rec.message ? rec.message : ""), wrong);
 }
 
 TEST(ImportExports, AbsentLinksLeaveOutputsAloneAndLayerImportAnswersForTheOpenFile) {

@@ -125,7 +125,8 @@ TEST(ReEncrypt, RefusalsSayWhy) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"no import file", [&](void* p) { return pdfReEncryptPDFA(p, out.c_str(), 0, "user", "n", "o", 3, 0); },
+        {"no import file",
+         [&](void* p) { return pdfReEncryptPDFA(p, out.c_str(), 0, "user", "n", "o", 3, 0); },
          "ReEncryptPDF: No import file is open!"},
         {"opened from memory",
          [&](void* p) {
@@ -148,7 +149,7 @@ TEST(ReEncrypt, RefusalsSayWhy) {
              EXPECT_EQ(pdfOpenImportFileA(p, enc.c_str(), 0, "user"), 0);
              return pdfReEncryptPDFA(p, out.c_str(), 0, "wrong", "n", "o", 3, 0);
          },
-         "Import file is not a valid PDF: " + enc},
+         "Import file is encrypted: the password does not open " + enc},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

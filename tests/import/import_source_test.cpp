@@ -135,14 +135,14 @@ TEST_F(ImportSource, ReopenNeedsARecordedFileAndUsesAnEmptyPassword) {
     // The right password opens an encrypted file; the reopen has none.
     const std::string enc = EncryptedFile(dir, "user");
     EXPECT_FALSE(State().OpenImportFileWithPwd(enc, "wrong"));
-    ExpectLogged("Import file is not a valid PDF: " + enc, 2);
+    ExpectLogged("Import file is encrypted: the password does not open " + enc, 2);
     ASSERT_TRUE(State().OpenImportFileWithPwd(enc, "user"));
     EXPECT_TRUE(State().ctx.source->encrypted);
     std::string content;
     ASSERT_TRUE(State().ctx.source->GetPageContentDecoded(0, content));
     EXPECT_EQ(content, kContent);
     EXPECT_FALSE(State().ReOpenImportFileH());
-    ExpectLogged("Import file is not a valid PDF: " + enc, 2);
+    ExpectLogged("Import file is encrypted: " + enc + " needs a password", 2);
     EXPECT_FALSE(State().IsOpen());
 }
 
@@ -158,15 +158,19 @@ TEST_F(ImportSource, TheExactPasswordSwitchDecidesWhetherPathOpensTryTheEmptyUse
     EXPECT_TRUE(State().OpenImportFileWithPwd(enc, "not it"));
 }
 
-TEST_F(ImportSource, BufferOfNoBytesFailsWithoutAMessage) {
+// A buffer that does not open says why, as a file does.
+TEST_F(ImportSource, BufferOfNoBytesOrNoPdfFailsAndSaysWhy) {
     const std::string bytes = OnePageFile();
     ASSERT_TRUE(OpenBuffer(bytes));
     pdfClearErrorLog(pdf);
     EXPECT_FALSE(State().OpenImportBufferH(reinterpret_cast<const uint8_t*>(bytes.data()), 0));
     EXPECT_FALSE(State().IsOpen());
+    ExpectLogged("Import buffer is empty", 2);
+    pdfClearErrorLog(pdf);
     EXPECT_FALSE(State().OpenImportBufferH(nullptr, bytes.size()));
+    ExpectLogged("Import buffer is empty", 2);
     EXPECT_FALSE(OpenBuffer("%PDF-1.4 nothing else"));
-    EXPECT_EQ(pdfGetErrLogMessageCount(pdf), 0);
+    ExpectLogged("Import buffer is not a valid PDF", 2);
 }
 
 TEST_F(ImportSource, SmallFilesAreReadIntoMemoryAndEmptyOnesStayFileStreams) {

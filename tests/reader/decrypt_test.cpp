@@ -218,8 +218,8 @@ TEST(Decrypt, DamagedEncryptionDataGivesTheHandlersResults) {
     ASSERT_EQ(u6.size(), 96u);
     ASSERT_EQ(ue6.size(), 64u);
     ASSERT_EQ(u4.size(), 64u);
-    // A longer /UE needs room: the dictionary is written again without the
-    // crypt filter, which the AES-256 branch does not read.
+    // A longer /UE needs room: the dictionary is written again in short
+    // form, its crypt filter without the optional entries.
     const size_t dictAt =
         aes256.find("<<", aes256.find("\n" + encryptRef.substr(9, encryptRef.size() - 10) + "obj"));
     const size_t dictEnd = aes256.find("\nendobj", dictAt);
@@ -228,7 +228,7 @@ TEST(Decrypt, DamagedEncryptionDataGivesTheHandlersResults) {
         Edit(aes256, aes256.substr(dictAt, dictEnd - dictAt),
              "<< /Filter /Standard /V 5 /R 6 /P -4 /O <" + o6 + "> /U <" + u6 + "> /OE <" +
                  EntryHex(aes256, "OE") + "> /UE <" + ue6 + std::string(32, '0') + "> /Perms <" +
-                 EntryHex(aes256, "Perms") + "> >>");
+                 EntryHex(aes256, "Perms") + "> /CF<</StdCF<</CFM/AESV3>>>>/StmF/StdCF/StrF/StdCF >>");
     struct Case {
         const char* name;
         std::string bytes;

@@ -28,16 +28,24 @@ std::string CorpusDir() {
 
 // The encrypted files of the corpus, and their unencrypted peers, by file name.
 bool IsEncryptionCase(const std::string& name) {
-    static const char* const kPrefixes[] = {
-        "enc-",   "V4-aes", "encrypted-", "metadata-crypt-filter", "bad-encryption-length",
-        "RC4V2-", "AESV2-", "AESV3R6-",   "EncryptMetadataFalse",  "owner_user"};
+    static const char* const kPrefixes[] = {"enc-",
+                                            "V4-aes",
+                                            "encrypted-",
+                                            "metadata-crypt-filter",
+                                            "bad-encryption-length",
+                                            "RC4V2-",
+                                            "AESV2-",
+                                            "AESV3R6-",
+                                            "EncryptMetadataFalse",
+                                            "owner_user",
+                                            "unfilterable-with-crypt"};
     for (const char* p : kPrefixes)
         if (name.rfind(p, 0) == 0) return true;
     return false;
 }
 
-const std::vector<std::string> kPasswords = {"",      "userpass", "ownerpass", "user",
-                                             "owner", "view",     "master",    "wwwww"};
+const std::vector<std::string> kPasswords = {"",     "userpass", "ownerpass", "user",      "owner",
+                                             "view", "master",   "wwwww",     "attachment"};
 
 // Where the reader and qpdf part, and why; each must still differ. An
 // empty password list means every password.
