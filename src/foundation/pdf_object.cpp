@@ -1,7 +1,10 @@
 #include "foundation/pdf_object.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <stdexcept>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -25,68 +28,69 @@ public:
     void WritePdf(const IPtr<IPdfStream>& out) override { WritePdfText(out, "null"); }
 };
 
-class PdfBoolImpl final : public IPdfObj, public IPdfBoolVal {
+// Scalars carry no interface beyond IPdfObj: every vtable pointer is eight
+// bytes on each of the millions of values a large file holds.
+class PdfBoolImpl final : public IPdfObj {
 public:
     explicit PdfBoolImpl(bool value) : value_(value) {}
     PdfObjKind Kind() const override { return PdfObjKind::Bool; }
     void WritePdf(const IPtr<IPdfStream>& out) override { WritePdfText(out, value_ ? "true" : "false"); }
-    bool BoolVal() const override { return value_; }
+    bool BoolVal() const { return value_; }
 
 private:
     const bool value_;
 };
 
-class PdfIntImpl final : public IPdfObj, public IPdfIntVal, public IPdfRealVal {
+class PdfIntImpl final : public IPdfObj {
 public:
     explicit PdfIntImpl(int64_t value) : value_(value) {}
     PdfObjKind Kind() const override { return PdfObjKind::Int; }
     void WritePdf(const IPtr<IPdfStream>& out) override { WritePdfIntText(out, value_); }
-    int64_t IntVal() const override { return value_; }
-    double RealVal() const override { return static_cast<double>(value_); }
+    int64_t IntVal() const { return value_; }
 
 private:
     const int64_t value_;
 };
 
-class PdfRealImpl final : public IPdfObj, public IPdfRealVal {
+class PdfRealImpl final : public IPdfObj {
 public:
     explicit PdfRealImpl(double value) : value_(value) {}
     PdfObjKind Kind() const override { return PdfObjKind::Real; }
     void WritePdf(const IPtr<IPdfStream>& out) override { WritePdfRealText(out, value_); }
-    double RealVal() const override { return value_; }
+    double RealVal() const { return value_; }
 
 private:
     const double value_;
 };
 
-class PdfLitStrImpl final : public IPdfObj, public IPdfStrVal {
+class PdfLitStrImpl final : public IPdfObj {
 public:
     explicit PdfLitStrImpl(std::string bytes) : bytes_(std::move(bytes)) {}
     PdfObjKind Kind() const override { return PdfObjKind::String; }
     void WritePdf(const IPtr<IPdfStream>& out) override { WritePdfLitStrText(out, bytes_); }
-    std::string StrData() const override { return bytes_; }
+    const std::string& StrData() const { return bytes_; }
 
 private:
     const std::string bytes_;
 };
 
-class PdfHexStrImpl final : public IPdfObj, public IPdfStrVal {
+class PdfHexStrImpl final : public IPdfObj {
 public:
     explicit PdfHexStrImpl(std::string bytes) : bytes_(std::move(bytes)) {}
     PdfObjKind Kind() const override { return PdfObjKind::String; }
     void WritePdf(const IPtr<IPdfStream>& out) override { WritePdfHexStrText(out, bytes_); }
-    std::string StrData() const override { return bytes_; }
+    const std::string& StrData() const { return bytes_; }
 
 private:
     const std::string bytes_;
 };
 
-class PdfNameImpl final : public IPdfObj, public IPdfNameVal {
+class PdfNameImpl final : public IPdfObj {
 public:
     explicit PdfNameImpl(std::string name) : name_(std::move(name)) {}
     PdfObjKind Kind() const override { return PdfObjKind::Name; }
     void WritePdf(const IPtr<IPdfStream>& out) override { WriteNameStr(out, name_); }
-    std::string NameStr() const override { return name_; }
+    const std::string& NameStr() const { return name_; }
 
 private:
     const std::string name_;
@@ -124,13 +128,68 @@ public:
     void Add(const IPtr<IPdfObj>& item) override { items_.push_back(item); }
     int32_t Count() const override { return static_cast<int32_t>(items_.size()); }
     IPtr<IPdfObj> Items(int32_t index) const override { return items_.at(static_cast<size_t>(index)); }
+    void ShrinkToFit() { items_.shrink_to_fit(); }
 
 private:
     std::vector<IPtr<IPdfObj>> items_;
 };
 
+// A dictionary key in 16 bytes: up to 15 bytes inline (nearly every key a
+// file holds), a longer one on the heap. A std::string would take 32.
+class PackedKey {
+public:
+    explicit PackedKey(std::string_view key) {
+        if (key.size() < sizeof(buf_)) {
+            std::memcpy(buf_, key.data(), key.size());
+            buf_[kTag] = static_cast<char>(key.size());
+            return;
+        }
+        if (key.size() > UINT32_MAX) throw std::length_error("PDF name too long");
+        char* heap = new char[key.size()];
+        std::memcpy(heap, key.data(), key.size());
+        const auto length = static_cast<uint32_t>(key.size());
+        std::memcpy(buf_, &heap, sizeof heap);
+        std::memcpy(buf_ + sizeof heap, &length, sizeof length);
+        buf_[kTag] = kOnHeap;
+    }
+    PackedKey(const PackedKey& other) : PackedKey(other.View()) {}
+    PackedKey(PackedKey&& other) noexcept {
+        std::memcpy(buf_, other.buf_, sizeof buf_);
+        other.buf_[kTag] = 0;
+    }
+    PackedKey& operator=(PackedKey other) noexcept {
+        char tmp[sizeof buf_];
+        std::memcpy(tmp, buf_, sizeof buf_);
+        std::memcpy(buf_, other.buf_, sizeof buf_);
+        std::memcpy(other.buf_, tmp, sizeof buf_);
+        return *this;
+    }
+    ~PackedKey() {
+        if (buf_[kTag] == kOnHeap) delete[] HeapPtr();
+    }
+
+    std::string_view View() const {
+        if (buf_[kTag] != kOnHeap) return {buf_, static_cast<size_t>(buf_[kTag])};
+        uint32_t length = 0;
+        std::memcpy(&length, buf_ + sizeof(char*), sizeof length);
+        return {HeapPtr(), length};
+    }
+
+private:
+    static constexpr size_t kTag = 15;
+    static constexpr char kOnHeap = 16;
+    char* HeapPtr() const {
+        char* p = nullptr;
+        std::memcpy(&p, buf_, sizeof p);
+        return p;
+    }
+
+    char buf_[16];
+};
+static_assert(sizeof(PackedKey) == 16);
+
 struct KVPair {
-    std::string key;
+    PackedKey key;
     IPtr<IPdfObj> value;
 };
 
@@ -140,7 +199,7 @@ public:
     void WritePdf(const IPtr<IPdfStream>& out) override {
         WritePdfText(out, "<< ");
         for (const KVPair& entry : entries_) {
-            WriteNameStr(out, entry.key);
+            WriteNameStr(out, std::string(entry.key.View()));
             WritePdfText(out, " ");
             WriteItem(out, entry.value);
             WritePdfText(out, "\n");
@@ -151,7 +210,7 @@ public:
         if (KVPair* entry = Find(key))
             entry->value = value;
         else
-            entries_.push_back({key, value});
+            entries_.push_back({PackedKey(key), value});
     }
     IPtr<IPdfObj> Get(const std::string& key) const override {
         const KVPair* entry = Find(key);
@@ -159,20 +218,23 @@ public:
     }
     bool HasKey(const std::string& key) const override { return Find(key) != nullptr; }
     int32_t Count() const override { return static_cast<int32_t>(entries_.size()); }
-    std::string KeyAt(int32_t index) const override { return entries_.at(static_cast<size_t>(index)).key; }
+    std::string KeyAt(int32_t index) const override {
+        return std::string(entries_.at(static_cast<size_t>(index)).key.View());
+    }
     IPtr<IPdfObj> ValAt(int32_t index) const override {
         return entries_.at(static_cast<size_t>(index)).value;
     }
     void Drop(const std::string& key) override {
-        auto it =
-            std::find_if(entries_.begin(), entries_.end(), [&](const KVPair& e) { return e.key == key; });
+        auto it = std::find_if(entries_.begin(), entries_.end(),
+                               [&](const KVPair& e) { return e.key.View() == key; });
         if (it != entries_.end()) entries_.erase(it);
     }
+    void ShrinkToFit() { entries_.shrink_to_fit(); }
 
 private:
     const KVPair* Find(const std::string& key) const {
         for (const KVPair& entry : entries_)
-            if (entry.key == key) return &entry;
+            if (entry.key.View() == key) return &entry;
         return nullptr;
     }
     KVPair* Find(const std::string& key) { return const_cast<KVPair*>(std::as_const(*this).Find(key)); }
@@ -245,9 +307,27 @@ void PdfStreamObjImpl::SetData(const IPtr<IPdfStream>& source) {
     AdoptData(std::move(buffer));
 }
 
-template <class Mixin>
-const Mixin* As(const IPtr<IPdfObj>& obj) {
-    return dynamic_cast<const Mixin*>(obj.get());
+// The concrete class behind a kind; null for other kinds and foreign classes.
+template <class Impl>
+const Impl* As(const IPtr<IPdfObj>& obj, PdfObjKind kind) {
+    return obj && obj->Kind() == kind ? dynamic_cast<const Impl*>(obj.get()) : nullptr;
+}
+
+// Values a parsed file repeats most: small integers (coordinates, flags,
+// generation numbers), made once and shared for the life of the process.
+constexpr int64_t kSharedIntLow = -128;
+constexpr int64_t kSharedIntHigh = 1024;
+
+const std::vector<PdfIntImpl*>& SharedInts() {
+    static const std::vector<PdfIntImpl*> table = [] {
+        std::vector<PdfIntImpl*> made;
+        for (int64_t v = kSharedIntLow; v < kSharedIntHigh; ++v) {
+            made.push_back(new PdfIntImpl(v));
+            made.back()->AddRef();  // never released: the table holds them for good
+        }
+        return made;
+    }();
+    return table;
 }
 
 }  // namespace
@@ -264,33 +344,51 @@ IPtr<IPdfArray> PdfArray() { return IPtr<IPdfArray>(new PdfArrayImpl()); }
 IPtr<IPdfDict> PdfDict() { return IPtr<IPdfDict>(new PdfDictImpl()); }
 IPtr<IPdfStreamObj> PdfStreamObj() { return IPtr<IPdfStreamObj>(new PdfStreamObjImpl()); }
 
+IPtr<IPdfObj> PdfSharedInt(int64_t value) {
+    if (value < kSharedIntLow || value >= kSharedIntHigh) return PdfInt(value);
+    return IPtr<IPdfObj>(SharedInts()[static_cast<size_t>(value - kSharedIntLow)]);
+}
+
+void PdfShrinkToFit(const IPtr<IPdfObj>& obj) {
+    if (!obj) return;
+    const PdfObjKind kind = obj->Kind();
+    if (kind == PdfObjKind::Array) {
+        if (auto* array = dynamic_cast<PdfArrayImpl*>(obj.get())) array->ShrinkToFit();
+    } else if (kind == PdfObjKind::Dict || kind == PdfObjKind::Stream) {
+        if (auto* dict = dynamic_cast<PdfDictImpl*>(obj.get())) dict->ShrinkToFit();
+    }
+}
+
 int64_t PdfGetInt(const IPtr<IPdfObj>& obj, int64_t fallback) {
-    const auto* v = As<IPdfIntVal>(obj);
+    const auto* v = As<PdfIntImpl>(obj, PdfObjKind::Int);
     return v ? v->IntVal() : fallback;
 }
 
 uint32_t PdfGetRefNum(const IPtr<IPdfObj>& obj) {
-    const auto* v = As<IPdfRefNums>(obj);
+    const auto* v = dynamic_cast<const IPdfRefNums*>(obj.get());
     return v ? v->RefObjNum() : 0;
 }
 
 double PdfGetReal(const IPtr<IPdfObj>& obj, double fallback) {
-    const auto* v = As<IPdfRealVal>(obj);
+    if (const auto* i = As<PdfIntImpl>(obj, PdfObjKind::Int)) return static_cast<double>(i->IntVal());
+    const auto* v = As<PdfRealImpl>(obj, PdfObjKind::Real);
     return v ? v->RealVal() : fallback;
 }
 
 bool PdfGetBool(const IPtr<IPdfObj>& obj, bool fallback) {
-    const auto* v = As<IPdfBoolVal>(obj);
+    const auto* v = As<PdfBoolImpl>(obj, PdfObjKind::Bool);
     return v ? v->BoolVal() : fallback;
 }
 
 std::string PdfGetStr(const IPtr<IPdfObj>& obj) {
-    const auto* v = As<IPdfStrVal>(obj);
-    return v ? v->StrData() : std::string();
+    if (!obj || obj->Kind() != PdfObjKind::String) return std::string();
+    if (const auto* lit = dynamic_cast<const PdfLitStrImpl*>(obj.get())) return lit->StrData();
+    const auto* hex = dynamic_cast<const PdfHexStrImpl*>(obj.get());
+    return hex ? hex->StrData() : std::string();
 }
 
 std::string PdfGetName(const IPtr<IPdfObj>& obj) {
-    const auto* v = As<IPdfNameVal>(obj);
+    const auto* v = As<PdfNameImpl>(obj, PdfObjKind::Name);
     return v ? v->NameStr() : std::string();
 }
 

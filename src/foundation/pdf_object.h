@@ -24,7 +24,7 @@ enum class PdfObjKind : int32_t {
 
 // Every PDF object of the engine. Scalars are immutable; arrays, dictionaries
 // and streams change in place and are shared by every IPtr that holds them.
-// Types are tested by dynamic cast to an interface or a value mix-in.
+// Types are told by Kind() or by dynamic cast to an interface.
 class IPdfObj : public RefCounted {
 public:
     ~IPdfObj() override = default;
@@ -33,39 +33,8 @@ public:
     virtual void WritePdf(const IPtr<IPdfStream>& out) = 0;
 };
 
-// Value mix-ins: data-free bases that scalar objects answer to.
-class IPdfBoolVal {
-public:
-    virtual ~IPdfBoolVal() = default;
-    virtual bool BoolVal() const = 0;
-};
-
-class IPdfIntVal {
-public:
-    virtual ~IPdfIntVal() = default;
-    virtual int64_t IntVal() const = 0;
-};
-
-// Answered by reals and by integers (converted to double).
-class IPdfRealVal {
-public:
-    virtual ~IPdfRealVal() = default;
-    virtual double RealVal() const = 0;
-};
-
-class IPdfStrVal {
-public:
-    virtual ~IPdfStrVal() = default;
-    virtual std::string StrData() const = 0;
-};
-
-class IPdfNameVal {
-public:
-    virtual ~IPdfNameVal() = default;
-    // The name without its slash.
-    virtual std::string NameStr() const = 0;
-};
-
+// Scalar values are read through the accessors below. References also
+// answer to this interface.
 class IPdfRefNums {
 public:
     virtual ~IPdfRefNums() = default;
@@ -132,6 +101,13 @@ IPtr<IPdfArray> PdfArray();
 IPtr<IPdfDict> PdfDict();
 // Empty dictionary (no /Length yet) and no data.
 IPtr<IPdfStreamObj> PdfStreamObj();
+
+// A small integer may be one object shared by every holder (parsers use it
+// for values inside containers, where millions of them repeat); others are new.
+IPtr<IPdfObj> PdfSharedInt(int64_t value);
+// Gives back the room an array, dictionary or stream dictionary reserved
+// beyond its entries while it was filled; other objects are left alone.
+void PdfShrinkToFit(const IPtr<IPdfObj>& obj);
 
 // Accessors: none follows an indirect reference; each accepts an empty
 // pointer and returns its fallback (or "") for objects of another kind.

@@ -52,12 +52,36 @@ int64_t StreamBodyBounds::BodyEnd(int64_t start, int64_t length) const {
     return end;
 }
 
+IPtr<IPdfObj> CosValuePool::Name(const std::string& name) {
+    if (name.size() > kMaxNameLength) return PdfNameObj(name);
+    const auto it = names_.find(name);
+    if (it != names_.end()) return it->second;
+    IPtr<IPdfObj> made = PdfNameObj(name);
+    if (names_.size() < kMaxNames) names_.emplace(name, made);
+    return made;
+}
+
+IPtr<IPdfObj> CosValuePool::Null() {
+    if (!null_) null_ = PdfNull();
+    return null_;
+}
+
+IPtr<IPdfObj> CosValuePool::Bool(bool value) {
+    IPtr<IPdfObj>& slot = value ? true_ : false_;
+    if (!slot) slot = PdfBool(value);
+    return slot;
+}
+
+IPtr<IPdfObj> CosParser::IntValue(int64_t value) const {
+    return depth_ > 0 ? PdfSharedInt(value) : PdfInt(value);
+}
+
 int64_t CosParser::BodyBytesTaken() { return gBodyBytes.load(std::memory_order_relaxed); }
 
 IPtr<IPdfObj> CosParser::ParseObject() {
     Token first = lex_->Next();
     if (first.kind != CosTokenKind::Integer) return ParseValue(first);
-    if (lex_->Peek().kind != CosTokenKind::Integer) return PdfInt(first.intValue);
+    if (lex_->Peek().kind != CosTokenKind::Integer) return IntValue(first.intValue);
     Token second = lex_->Next();
     const Token third = lex_->Peek();
     if (third.IsKeyword("R")) {
@@ -69,15 +93,16 @@ IPtr<IPdfObj> CosParser::ParseObject() {
         return PdfRef(*num, *gen);
     }
     lex_->Unget(second);
-    return PdfInt(first.intValue);
+    return IntValue(first.intValue);
 }
 
 IPtr<IPdfObj> CosParser::ParseValue(const Token& t) {
+    CosValuePool* pool = depth_ > 0 ? pool_ : nullptr;
     switch (t.kind) {
         case CosTokenKind::Name:
-            return PdfNameObj(t.text);
+            return pool ? pool->Name(t.text) : PdfNameObj(t.text);
         case CosTokenKind::Integer:
-            return PdfInt(t.intValue);
+            return IntValue(t.intValue);
         case CosTokenKind::Real:
             return PdfReal(t.realValue);
         case CosTokenKind::LiteralString:
@@ -89,9 +114,9 @@ IPtr<IPdfObj> CosParser::ParseValue(const Token& t) {
         case CosTokenKind::ArrayOpen:
             return ParseArray();
         case CosTokenKind::Keyword:
-            if (t.text == "true") return PdfBool(true);
-            if (t.text == "false") return PdfBool(false);
-            if (t.text == "null") return PdfNull();
+            if (t.text == "true") return pool ? pool->Bool(true) : PdfBool(true);
+            if (t.text == "false") return pool ? pool->Bool(false) : PdfBool(false);
+            if (t.text == "null") return pool ? pool->Null() : PdfNull();
             return {};
         case CosTokenKind::End:
             metEnd_ = true;
@@ -118,6 +143,7 @@ IPtr<IPdfObj> CosParser::ParseArray() {
         IPtr<IPdfObj> item = ParseObject();
         if (item) array->Add(item);
     }
+    PdfShrinkToFit(array);
     return array;
 }
 
@@ -135,6 +161,7 @@ IPtr<IPdfObj> CosParser::ParseDict() {
         IPtr<IPdfObj> value = ParseObject();
         if (value) dict->Put(t.text, value);
     }
+    PdfShrinkToFit(dict);
     if (lex_->Peek().IsKeyword("stream")) {
         lex_->Next();
         return ReadStreamBody(dict);
@@ -242,6 +269,7 @@ IPtr<IPdfObj> CosParser::MakeStream(const IPtr<IPdfDict>& dict, std::string&& da
     IPtr<IPdfStreamObj> stream = PdfStreamObj();
     for (int32_t i = 0; i < dict->Count(); ++i) stream->Put(dict->KeyAt(i), dict->ValAt(i));
     stream->AdoptData(std::move(data));
+    PdfShrinkToFit(stream);
     return stream;
 }
 

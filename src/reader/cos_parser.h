@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/pdf_object.h"
@@ -38,6 +39,25 @@ struct StreamBodyBounds {
     int64_t BodyEnd(int64_t start, int64_t length) const;
 };
 
+// The names, nulls and booleans of one document's objects, one object per
+// value: a file repeats a few hundred names millions of times, and its
+// objects stay cached for the document's life. Used by one parser at a time.
+class CosValuePool {
+public:
+    IPtr<IPdfObj> Name(const std::string& name);
+    IPtr<IPdfObj> Null();
+    IPtr<IPdfObj> Bool(bool value);
+
+private:
+    // Past these, values are made afresh: a hostile file could otherwise
+    // grow the pool with names met once.
+    static constexpr size_t kMaxNames = 1 << 16;
+    static constexpr size_t kMaxNameLength = 64;
+
+    std::unordered_map<std::string, IPtr<IPdfObj>> names_;
+    IPtr<IPdfObj> null_, true_, false_;
+};
+
 class CosParser {
 public:
     // Containers nested deeper than this read as no object, so hostile input
@@ -62,6 +82,10 @@ public:
     // Bodies of streams that keep() turns down are skipped, not read: a scan
     // of a whole file needs only a few kinds of stream.
     void SetBodyFilter(bool (*keep)(const IPdfDict& dict)) { keepBody_ = keep; }
+    // Values inside arrays and dictionaries come from the pool (and small
+    // integers from the process's shared ones); top-level objects are
+    // always new, so no two indirect objects are one.
+    void SetValuePool(CosValuePool* pool) { pool_ = pool; }
 
     IPtr<IPdfObj> ParseObject();
     IPtr<IPdfObj> ParseValue(const Token& token);
@@ -89,12 +113,14 @@ private:
     // Where a body starting at start ends by the first "endstream" before
     // the body limit (or the end of data), less the end of line before it.
     int64_t SearchBodyEnd(int64_t start);
+    IPtr<IPdfObj> IntValue(int64_t value) const;
 
     CosLexer* lex_;
     const StreamBodyBounds* bounds_ = nullptr;
     std::function<int64_t(uint32_t)> lengthOf_;
     int64_t bodyLimit_ = -1;
     bool (*keepBody_)(const IPdfDict&) = nullptr;
+    CosValuePool* pool_ = nullptr;
     bool checkLengths_ = false;
     bool metEnd_ = false;
     int depth_ = 0;

@@ -140,6 +140,7 @@ IPtr<IPdfObj> PdfSourceDoc::ResolveRegular(uint32_t objNum, int64_t offset, bool
         parser.CheckLengths();
         parser.SetBodyLimit(limit);
         parser.SetLengthResolver([this](uint32_t num) { return LengthValue(num); });
+        parser.SetValuePool(&valuePool_);
         PdfIndirectDef def;
         if (!parser.ParseIndirectDef(def)) return nullptr;
         numberAt_[offset] = def.objNum;
@@ -237,6 +238,7 @@ IPtr<IPdfObj> PdfSourceDoc::ResolveCompressed(uint32_t, int64_t streamObjNum, in
             const bool budgetEnds = end < objStm_.data.size();
             CosLexer lex(reinterpret_cast<const uint8_t*>(objStm_.data.data()), end, static_cast<size_t>(place));
             CosParser parser(&lex);
+            parser.SetValuePool(&valuePool_);
             IPtr<IPdfObj> obj = parser.ParseObject();
             const bool cut = MemberCut(parser, lex, obj);
             if (cut && budgetEnds) {

@@ -13,6 +13,7 @@
 #include "foundation/byte_stream.h"
 #include "foundation/crypto_aes.h"
 #include "foundation/pdf_object.h"
+#include "reader/cos_parser.h"
 #include "reader/xref_table.h"
 
 namespace zorva {
@@ -146,6 +147,9 @@ private:
     // The number found at each offset read so far, so that many entries
     // naming one place parse it once.
     std::unordered_map<int64_t, uint32_t> numberAt_;
+    // Names and other repeated values of the cached objects, held once
+    // (guarded by cacheLock, as every load is).
+    CosValuePool valuePool_;
 };
 
 }  // namespace zorva
