@@ -155,7 +155,9 @@ ZORVA_API int32_t pdfCloseFileEx(void* pdf, const char* userPwd, const char* own
                                  int32_t restrictions);
 /* Writes a document without output path into memory and closes it. Returns
    the bytes (library-owned, valid until pdfFreePDF or the next reset) with
-   their count in *bufSize; null on failure or with a null bufSize. */
+   their count in *bufSize; null on failure or with a null bufSize. After
+   pdfCloseFile has written the document into memory, hands out those bytes
+   without writing it again. */
 ZORVA_API const uint8_t* pdfGetBuffer(void* pdf, uint32_t* bufSize);
 /* Sets the output path; a document that is not open is started anew for it,
    one whose save failed is kept and written there by the next pdfCloseFile.
@@ -209,8 +211,9 @@ ZORVA_API int32_t pdfDecryptPDFW(void* pdf, const uint16_t* outFile, int32_t res
    0..5, "<Export>: Encryption is not allowed with a conformance target!"
    while a conformance target is set (pdfEncryptPDFA/W,
    pdfOpenOutputFileEncryptedA/W, pdfCloseFileEx, pdfReEncryptPDFA/W). A
-   save whose keys cannot be made fails with "CloseFile: <reason>" and
-   writes nothing. */
+   save whose keys cannot be made fails with "<Export>: <reason>" and
+   writes nothing. AES-256 files get a %PDF-1.7 header with /Extensions
+   ADBE level 8, or keep a 2.0 header. */
 /* Sets the output file, encrypts and saves: 1, or 0 (nothing written) for
    the failures above. */
 ZORVA_API int32_t pdfEncryptPDFA(void* pdf, const char* fileName, const char* userPwd, const char* ownerPwd,
@@ -313,7 +316,9 @@ ZORVA_API int32_t pdfGetErrLogMessageCount(void* pdf);
 /* Fills record with log entry index (0-based). -1, or 0 for a bad index or a
    null record. */
 ZORVA_API int32_t pdfGetErrLogMessage(void* pdf, int32_t index, ZorvaErrLogRecord* errMsg);
-/* The last error message; library-owned; null when there is none. */
+/* The last error message; library-owned; null when there is none. With a
+   null pdf: the calling thread's last message of an export that takes no
+   document (pdfInitHeaderFooter). */
 ZORVA_API const char* pdfGetErrorMessage(void* pdf);
 /* Empties the last message and the error log. */
 ZORVA_API void pdfClearErrorLog(void* pdf);
@@ -597,7 +602,9 @@ ZORVA_API int32_t pdfSetPrintSettings(void* pdf, int32_t mode, int32_t pickTrayB
 /* Fills settings with the print settings. -1, or 0 for a null record. */
 ZORVA_API int32_t pdfGetPrintSettings(void* pdf, ZorvaPrintSettings* settings);
 /* Initialises a 112-byte header/footer settings record (first field: its
-   size, must be 112) and count 96-byte item records. -1, or 0. No document. */
+   size, must be 112) and count 96-byte item records. -1, or 0 for a null
+   record or a size other than 112, whose reason pdfGetErrorMessage(NULL)
+   gives on the calling thread. */
 ZORVA_API int32_t pdfInitHeaderFooter(void* init, void* items, uint32_t count);
 /* Initialises an optional-content usage record whose first 32-bit field is
    its size (1..96); only fields inside that size are written. -1, or 0. */
@@ -1150,9 +1157,13 @@ ZORVA_API int32_t pdfSetMetadata(void* pdf, int32_t reserved1, int32_t reserved2
    the non-embedded fonts last, page by page; flag 8 allows JavaScript); -1
    for a refused code, an open page (error 3) or a bad handle. Without an
    import file the document's own content is checked instead (under PDF/A-1
-   its attachments, violation 6, and transparency, 7; under PDF/A-2
+   its attachments, violation 6, and transparency (graphics states, groups
+   and image soft masks), 7; under PDF/X-1a and PDF/X-3 transparency, 7;
+   under PDF/A-2
    attachments that are not PDF/A-1 or PDF/A-2 files, 10) and the callbacks
-   are not called. A claim that imported or own content breaks is withheld
+   are not called. The import check reads every resource a page draws with:
+   nested forms, patterns, Type 3 glyphs, soft-mask groups and annotation
+   appearances. A claim that imported or own content breaks is withheld
    at save time with error 354 and the file saved as a standard PDF. */
 /* Called by the import check once per font of the import file that is not
    embedded, as (userData, null, the font's /BaseFont name, 0, -1, 0). The
@@ -3476,17 +3487,23 @@ typedef struct TCollectionInfo {
 /* Attaches a file read from path (W: any characters). Handle, or 0. */
 ZORVA_API int32_t pdfAttachFileA(void* pdf, const char* path, const char* description);
 ZORVA_API int32_t pdfAttachFileW(void* pdf, const uint16_t* path, const uint16_t* description);
-/* Attaches size bytes under name (its directory part dropped). Handle, or 0. */
+/* Attaches size bytes under name (its directory part dropped). Handle, or 0
+   for a name without a file part or a null buffer with a size. */
 ZORVA_API int32_t pdfAttachFileExA(void* pdf, const void* buffer, uint32_t size, const char* name,
                                    const char* description);
 ZORVA_API int32_t pdfAttachFileExW(void* pdf, const void* buffer, uint32_t size, const uint16_t* name,
                                    const uint16_t* description);
-/* Deletes an attachment; handles of the others stay. -1, or 0. */
+/* Deletes an attachment; handles of the others stay, and a deleted initial
+   portfolio file is cleared. -1, or 0. */
 ZORVA_API int32_t pdfDeleteEmbeddedFile(void* pdf, int32_t handle);
-/* 0-based position of the first attachment of that name, or -1. */
+/* 0-based position of the first attachment of that name, or -1; deleted
+   files are never found. */
 ZORVA_API int32_t pdfFindEmbeddedFileA(void* pdf, const char* name);
 ZORVA_API int32_t pdfFindEmbeddedFileW(void* pdf, const uint16_t* name);
-/* Fills out (cleared first); data library-owned until the next call. -1, or 0. */
+/* Fills out (cleared first); data library-owned until the next call. -1, or
+   0 for a deleted or unknown handle; an empty file gives data null and
+   length 0. Handles from 0x40000000 are files of imported annotations
+   (ZorvaAnnotEx.embeddedFile). */
 ZORVA_API int32_t pdfGetEmbeddedFile(void* pdf, int32_t handle, TEmbFileInfo* out);
 /* Property ZORVA_EMBFILE_*. 1, or 0. */
 #define ZORVA_EMBFILE_DESCRIPTION   0
@@ -3815,7 +3832,8 @@ ZORVA_API uint32_t pdfGetDocumentFileSize(void* pdf);
 ZORVA_API uint32_t pdfGetDocumentID(void* pdf, int32_t part);
 /* Cross-reference entries of the open import file; 0 without one or on failure. */
 ZORVA_API int32_t pdfGetObjectCount(void* pdf);
-/* Highest object number (/Size - 1) of the open import file; 0 without one or on failure. */
+/* Highest object number (/Size - 1) of the open import file, or the highest
+   one read when the trailer has no usable /Size; 0 without one or on failure. */
 ZORVA_API int32_t pdfGetMaxObjectNumber(void* pdf);
 /* 0 when object objNum has a text stored by pdfSetObjectFromString or can be
    read from the open import file, 1 when not, -1 for a bad handle. */
@@ -4007,10 +4025,14 @@ typedef struct ZorvaInEncryptionInfo {
 /* Opens an import file (closing the one open before, whatever the outcome).
    pwdType is not used; a null password is empty. 0 when opened, -1 on
    failure ("Import file not found: ", "Cannot open import file: " or
-   "Import file is not a valid PDF: " and the path). */
+   "Import file is not a valid PDF: " and the path; an encrypted file that
+   stays closed: "Import file is encrypted: " and why, e.g. "<path> needs a
+   password" or "the password does not open <path>"). */
 ZORVA_API int32_t pdfOpenImportFileA(void* pdf, const char* fileName, int32_t pwdType, const char* password);
 ZORVA_API int32_t pdfOpenImportFileW(void* pdf, const uint16_t* fileName, int32_t pwdType, const char* password);
-/* Opens a copy of bufSize bytes as the import file: 0, or -1. */
+/* Opens a copy of bufSize bytes as the import file: 0, or -1 with "Import
+   buffer is empty", "Import buffer is not a valid PDF" or "Import buffer is
+   encrypted: " and why. */
 ZORVA_API int32_t pdfOpenImportBuffer(void* pdf, const void* buffer, uint32_t bufSize);
 /* Opens the last import file again with an empty password: -1, or 0. */
 ZORVA_API int32_t pdfReOpenImportFile(void* pdf);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "foundation/number_text.h"
+#include "foundation/pdf_chars.h"
 
 namespace zorva {
 
@@ -13,23 +14,7 @@ namespace {
 // A name byte that a reader would take for the end of the name or for an
 // escape: written as #xx so the name reads back as the same bytes.
 bool NameByteNeedsEscape(unsigned char c) {
-    if (c < 0x21 || c > 0x7E) return true;
-    switch (c) {
-        case '#':
-        case '(':
-        case ')':
-        case '<':
-        case '>':
-        case '[':
-        case ']':
-        case '{':
-        case '}':
-        case '/':
-        case '%':
-            return true;
-        default:
-            return false;
-    }
+    return c < 0x21 || c > 0x7E || c == '#' || IsPdfDelimiter(c);
 }
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";

@@ -65,7 +65,7 @@ TEST(AttachmentAnswers, DeletedFilesAreRefusedAndStayDeleted) {
          "SetEmbeddedFileStrProperty" + gone},
         {"associate", [&] { return pdfAssociateEmbFile(p, nullptr, nullptr, ZORVA_AF_DATA, 1); },
          "AssociateEmbFile" + gone},
-        {"initial file", [&] { return pdfSetColDefFile(p, 1); }, "SetColDefFile: Invalid handle!"},
+        {"initial file", [&] { return pdfSetColDefFile(p, 1); }, "SetColDefFile" + gone},
         {"text item", [&] { return pdfCreateColItemStringA(p, 1, "k", "v", nullptr); },
          "CreateColItem" + gone},
         {"number item", [&] { return pdfCreateColItemNumber(p, 1, "k", nullptr, 2); },

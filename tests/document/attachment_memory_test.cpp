@@ -11,32 +11,17 @@
 #include <string>
 
 #include "support/oracle.h"
+#include "support/peak_memory.h"
 #include "zorva.h"
 
 namespace {
 
 using testsupport::ReadFile;
+using testsupport::ResetPeak;
 using testsupport::RunTool;
+using testsupport::StatusBytes;
 using testsupport::TempDir;
 using testsupport::WriteFile;
-
-// A field of /proc/self/status in bytes; -1 when it cannot be read.
-long long StatusBytes(const char* key) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const size_t n = std::strlen(key);
-    while (std::getline(in, line))
-        if (line.compare(0, n, key) == 0 && line[n] == ':') return std::stoll(line.substr(n + 1)) * 1024;
-    return -1;
-}
-
-// Starts a new peak at the current resident size (Linux 4.0 and later).
-bool ResetPeak() {
-    std::ofstream refs("/proc/self/clear_refs");
-    refs << "5";
-    refs.flush();
-    return refs.good();
-}
 
 // Record-like lines that compress about 3:1.
 std::string Records(size_t size) {
