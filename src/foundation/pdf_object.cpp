@@ -319,15 +319,17 @@ constexpr int64_t kSharedIntLow = -128;
 constexpr int64_t kSharedIntHigh = 1024;
 
 const std::vector<PdfIntImpl*>& SharedInts() {
-    static const std::vector<PdfIntImpl*> table = [] {
-        std::vector<PdfIntImpl*> made;
+    // Made on the heap and never destroyed, so the values stay reachable (and
+    // valid for objects released during static destruction) until exit.
+    static const std::vector<PdfIntImpl*>* const table = [] {
+        auto* made = new std::vector<PdfIntImpl*>();
         for (int64_t v = kSharedIntLow; v < kSharedIntHigh; ++v) {
-            made.push_back(new PdfIntImpl(v));
-            made.back()->AddRef();  // never released: the table holds them for good
+            made->push_back(new PdfIntImpl(v));
+            made->back()->AddRef();  // never released: the table holds them for good
         }
         return made;
     }();
-    return table;
+    return *table;
 }
 
 }  // namespace
