@@ -81,11 +81,7 @@ std::string ObjStmFile(const std::vector<std::string>& members) {
     }
     std::string bytes = "%PDF-1.5\n";
     std::string rows;
-    const auto row = [&rows](int type, uint32_t a, uint32_t b) {
-        rows.push_back(static_cast<char>(type));
-        for (uint32_t v : {a, b})
-            for (int s = 24; s >= 0; s -= 8) rows.push_back(static_cast<char>((v >> s) & 0xFF));
-    };
+    const auto row = [&rows](int type, uint32_t a, uint32_t b) { fixture::AppendXRefRow(rows, type, a, b); };
     row(0, 0, 65535);
     const std::string plain[] = {"<< /Type /Catalog /Pages 2 0 R >>",
                                  "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",

@@ -57,11 +57,7 @@ std::string ObjStmData(int count, const std::vector<std::pair<int, std::string>>
 std::string ManyMembersFile(int count) {
     std::string bytes = "%PDF-1.5\n";
     std::string rows;
-    const auto row = [&rows](int type, uint32_t a, uint32_t b) {
-        rows.push_back(static_cast<char>(type));
-        for (uint32_t v : {a, b})
-            for (int s = 24; s >= 0; s -= 8) rows.push_back(static_cast<char>((v >> s) & 0xFF));
-    };
+    const auto row = [&rows](int type, uint32_t a, uint32_t b) { fixture::AppendXRefRow(rows, type, a, b); };
     row(0, 0, 65535);
     const std::string bodies[] = {kCatalog, kPages, kPage};
     for (int n = 1; n <= 3; ++n) {
@@ -331,9 +327,10 @@ TEST(HostileShapes, LargeDamagedFileIsHeldOnce) {
     // No cross-reference data, and one large content stream: the scan held
     // the file, the body it read and the body's copy, three times the file.
     const std::string body(64 << 20, 'x');
-    const std::string bytes = "%PDF-1.4\n" + Obj(1, kCatalog) + Obj(2, kPages) +
-                              Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Contents 4 0 R >>") +
-                              Obj(4, Stream("", body)) + "trailer\n<< /Root 1 0 R >>\n%%EOF\n";
+    const std::string bytes =
+        "%PDF-1.4\n" + Obj(1, kCatalog) + Obj(2, kPages) +
+        Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Contents 4 0 R >>") +
+        Obj(4, Stream("", body)) + "trailer\n<< /Root 1 0 R >>\n%%EOF\n";
     testsupport::TempDir dir;
     const std::string path = dir.Path("large.pdf");
     testsupport::WriteFile(path, bytes);

@@ -3,6 +3,7 @@
 // Small PDF files written as readable text: the helper numbers the objects
 // from 1, fills in the xref offsets and startxref.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,14 @@ inline std::vector<std::string> PagesBodies(int n) {
 
 inline zorva::IPtr<zorva::IPdfStream> Mem(const std::string& bytes) {
     return zorva::NewMemoryStreamFrom(bytes.data(), bytes.size());
+}
+
+// One row of a cross-reference stream with /W [1 4 4]: the type, then two
+// big-endian 32-bit fields.
+inline void AppendXRefRow(std::string& rows, int type, uint32_t a, uint32_t b) {
+    rows.push_back(static_cast<char>(type));
+    for (uint32_t v : {a, b})
+        for (int s = 24; s >= 0; s -= 8) rows.push_back(static_cast<char>((v >> s) & 0xFF));
 }
 
 }  // namespace fixture
