@@ -5,8 +5,10 @@
 #include <string>
 
 #include "capi/export_frame.h"
+#include "capi/refusal.h"
 #include "document/doc_settings.h"
 #include "import/import_state.h"
+#include "reader/source_doc.h"
 #include "zorva/pdf.h"
 
 using namespace zorva;
@@ -88,7 +90,16 @@ ZORVA_API int32_t pdfImportPageEx(void* pdf, int32_t page) {
 }
 
 ZORVA_API int32_t pdfImportPDFFile(void* pdf) {
-    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return ImportStateOf(doc).ImportWholePDFH(); });
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) {
+        constexpr const char* op = "ImportPDFFile";
+        ImportState& state = ImportStateOf(doc);
+        if (!state.IsOpen()) return WrongState(doc, op, "No import file is open!");
+        if (state.ctx.source->PageCount() <= 0) return WrongState(doc, op, "The import file has no pages!");
+        const int32_t count = state.ImportWholePDFH();
+        // A progress procedure that stopped at once, or pages none of which could be read.
+        if (count == 0) return WrongState(doc, op, "No page could be imported!");
+        return count;
+    });
 }
 
 ZORVA_API int32_t pdfImportPendingAnnots(void* pdf, int32_t count) {

@@ -196,8 +196,10 @@ bool PdfSourceDoc::LoadObjStm(uint32_t streamObjNum) {
         return false;
     }
     std::vector<int64_t> offsets;
+    std::vector<uint32_t> numbers;
     // Each pair takes at least four bytes, so a forged /N cannot ask for more room than the data holds.
     offsets.reserve(static_cast<size_t>(std::min<int64_t>(n, static_cast<int64_t>(data.size() / 4 + 1))));
+    numbers.reserve(offsets.capacity());
     {
         CosLexer lex(data, 0);
         for (int64_t i = 0; i < n; ++i) {
@@ -208,18 +210,22 @@ bool PdfSourceDoc::LoadObjStm(uint32_t streamObjNum) {
                 return false;
             }
             offsets.push_back(off.intValue);
+            numbers.push_back(num.intValue >= 0 && num.intValue <= UINT32_MAX ? static_cast<uint32_t>(num.intValue)
+                                                                               : 0);
         }
     }
     objStm_.number = streamObjNum;
     objStm_.offsets = std::move(offsets);
+    objStm_.numbers = std::move(numbers);
     objStm_.first = first;
     objStm_.valid = true;
     return true;
 }
 
-IPtr<IPdfObj> PdfSourceDoc::ResolveCompressed(uint32_t, int64_t streamObjNum, int32_t index) {
+IPtr<IPdfObj> PdfSourceDoc::ResolveCompressed(uint32_t objNum, int64_t streamObjNum, int32_t index) {
     try {
         if (!LoadObjStm(CheckedCast<uint32_t>(streamObjNum))) return nullptr;
+        index = ObjStmIndexOf(objNum, index);
         if (index < 0 || static_cast<size_t>(index) >= objStm_.offsets.size()) return nullptr;
         const int64_t place = CheckedAdd(objStm_.first, objStm_.offsets[static_cast<size_t>(index)]);
         if (place < 0) return nullptr;
@@ -259,6 +265,22 @@ IPtr<IPdfObj> PdfSourceDoc::ResolveCompressed(uint32_t, int64_t streamObjNum, in
     } catch (...) {
         return nullptr;
     }
+}
+
+int32_t PdfSourceDoc::ObjStmIndexOf(uint32_t objNum, int32_t index) {
+    const std::vector<uint32_t>& numbers = objStm_.numbers;
+    if (index >= 0 && static_cast<size_t>(index) < numbers.size() && numbers[static_cast<size_t>(index)] == objNum)
+        return index;
+    // The stream's own header names its members; writers that miscount the
+    // index in the cross-reference data still list the number there, and
+    // other readers go by it.
+    if (!objStm_.indexReady) {
+        objStm_.indexOf.reserve(numbers.size());
+        for (size_t i = 0; i < numbers.size(); ++i) objStm_.indexOf.emplace(numbers[i], static_cast<int32_t>(i));
+        objStm_.indexReady = true;
+    }
+    const auto found = objStm_.indexOf.find(objNum);
+    return found == objStm_.indexOf.end() ? index : found->second;
 }
 
 bool PdfSourceDoc::TryRebuildXRef() {

@@ -75,6 +75,11 @@ private:
         std::string data;
         bool capped = false;           // data is a prefix: more would follow
         std::vector<int64_t> offsets;  // relative to /First
+        std::vector<uint32_t> numbers;  // the header's object number of each member
+        // Member index by object number (the first listing wins), built on
+        // the first lookup the cross-reference index does not answer.
+        std::unordered_map<uint32_t, int32_t> indexOf;
+        bool indexReady = false;
         int64_t first = 0;
     };
 
@@ -89,6 +94,9 @@ private:
     // object number leaves the member unreadable.
     IPtr<IPdfObj> ResolveCompressed(uint32_t objNum, int64_t streamObjNum, int32_t index);
     bool LoadObjStm(uint32_t streamObjNum);
+    // The member index of objNum in the loaded stream: the given index when
+    // the header lists objNum there, else where the header lists it.
+    int32_t ObjStmIndexOf(uint32_t objNum, int32_t index);
     // Decodes the cached stream's first limit bytes (at most the decode cap).
     void DecodeObjStmPrefix(size_t limit);
     bool TryRebuildXRef();
@@ -114,11 +122,11 @@ private:
     // often: nodes that list one another repeatedly would otherwise grow the
     // walk exponentially up to its visit bound.
     IPtr<IPdfArray> KidsToWalk(const IPtr<IPdfDict>& node, TreeWalk& walk);
-    IPtr<IPdfObj> WalkPages(const IPtr<IPdfObj>& node, const IPtr<IPdfDict>& inherited, int64_t& counter,
-                            int64_t target, int depth, TreeWalk& walk);
     void CollectPages(const IPtr<IPdfObj>& node, const IPtr<IPdfDict>& inherited, int depth,
                       std::vector<IPtr<IPdfDict>>& list, TreeWalk& walk);
     void CollectPageNums(const IPtr<IPdfObj>& node, int depth, TreeWalk& walk);
+    // Fills the page list once; false when the catalog names no page tree.
+    bool EnsurePages();
 
     IPtr<IPdfStream> stream;
     std::unique_ptr<XRefTable> xref;

@@ -79,14 +79,11 @@ IPtr<IPdfObj> PdfSourceDoc::PagesValue() {
 
 int32_t PdfSourceDoc::PageCount() {
     SourceExclusiveScope scope(cacheLock, LockDepth());
-    IPtr<IPdfDict> root = DerefDict(PagesValue());
-    if (!root) return 0;
     // /Count is what the file claims, not what it holds: only the bounded,
-    // cycle-checked walk agrees with the pages GetPage can return.
-    int64_t counter = 0;
-    TreeWalk walk;
-    WalkPages(root, nullptr, counter, -1, 0, walk);
-    return static_cast<int32_t>(counter);
+    // cycle-checked walk agrees with the pages GetPage can return, and its
+    // list is kept, so counting again costs nothing.
+    if (!EnsurePages()) return 0;
+    return static_cast<int32_t>(pages.size());
 }
 
 // The node's dictionary when the walk may enter it: within the depth and
@@ -102,29 +99,6 @@ IPtr<IPdfDict> PdfSourceDoc::EnterNode(const IPtr<IPdfObj>& node, int depth, Tre
 IPtr<IPdfArray> PdfSourceDoc::KidsToWalk(const IPtr<IPdfDict>& node, TreeWalk& walk) {
     if (++walk.expansions[node.get()] > kMaxNodeExpansions) return nullptr;
     return DynamicIPtrCast<IPdfArray>(DerefKey(node, "Kids"));
-}
-
-IPtr<IPdfObj> PdfSourceDoc::WalkPages(const IPtr<IPdfObj>& node, const IPtr<IPdfDict>& inherited,
-                                      int64_t& counter, int64_t target, int depth, TreeWalk& walk) {
-    IPtr<IPdfDict> dict = EnterNode(node, depth, walk);
-    if (!dict) return nullptr;
-    if (PdfGetName(DerefKey(dict, "Type")) == "Page") {
-        IPtr<IPdfObj> result = counter == target ? EnrichPage(dict, inherited) : nullptr;
-        ++counter;
-        return result;
-    }
-    IPtr<IPdfArray> kids = KidsToWalk(dict, walk);
-    if (!kids) return nullptr;
-    const IPtr<IPdfDict> child = ChildInherited(inherited, dict);
-    walk.path.push_back(dict.get());
-    IPtr<IPdfObj> result;
-    for (int32_t i = 0; i < kids->Count() && !result; ++i) {
-        if (counter > static_cast<int64_t>(kMaxPages)) break;
-        result = WalkPages(kids->Items(i), child, counter, target, depth + 1, walk);
-        if (target >= 0 && target < counter) break;
-    }
-    walk.path.pop_back();
-    return result;
 }
 
 void PdfSourceDoc::CollectPages(const IPtr<IPdfObj>& node, const IPtr<IPdfDict>& inherited, int depth,
@@ -145,17 +119,20 @@ void PdfSourceDoc::CollectPages(const IPtr<IPdfObj>& node, const IPtr<IPdfDict>&
     walk.path.pop_back();
 }
 
+bool PdfSourceDoc::EnsurePages() {
+    if (pagesReady) return true;
+    pages.clear();
+    IPtr<IPdfObj> root = PagesValue();
+    if (!root) return false;
+    TreeWalk walk;
+    CollectPages(root, nullptr, 0, pages, walk);
+    pagesReady = true;
+    return true;
+}
+
 IPtr<IPdfDict> PdfSourceDoc::GetPage(int32_t index) {
     SourceExclusiveScope scope(cacheLock, LockDepth());
-    if (index < 0) return nullptr;
-    if (!pagesReady) {
-        pages.clear();
-        IPtr<IPdfObj> root = PagesValue();
-        if (!root) return nullptr;
-        TreeWalk walk;
-        CollectPages(root, nullptr, 0, pages, walk);
-        pagesReady = true;
-    }
+    if (index < 0 || !EnsurePages()) return nullptr;
     return static_cast<size_t>(index) < pages.size() ? pages[static_cast<size_t>(index)] : nullptr;
 }
 
