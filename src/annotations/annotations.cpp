@@ -65,7 +65,9 @@ void Annotations::FollowPages(const std::vector<int32_t>& newIndex) {
 
 Annot* Annotations::Lookup(uint32_t handle) {
     const size_t n = table.size();
-    if (n < indexed_) {
+    // Records taken out behind the index's back move the last one it
+    // holds (or shrink the table): then it starts again.
+    if (n < indexed_ || (indexed_ > 0 && table[indexed_ - 1].handle != lastIndexed_)) {
         index_.clear();
         indexed_ = 0;
     }
@@ -73,11 +75,16 @@ Annot* Annotations::Lookup(uint32_t handle) {
     // below and in the delete operations, so an entry is never overwritten.
     for (size_t i = indexed_; i < n; ++i) index_.try_emplace(table[i].handle, i);
     indexed_ = n;
-    if (const auto found = index_.find(handle); found != index_.end()) {
-        const size_t p = found->second;
-        if (p < n && table[p].handle == handle) return &table[p];
-    }
-    // A stale entry (the table shrank since) is repaired by the scan.
+    if (n > 0) lastIndexed_ = table[n - 1].handle;
+    const auto found = index_.find(handle);
+    // Records keep their handles, and a table changed other than at its
+    // end was indexed again above: a handle the index lacks is in no
+    // record, and scanning for it would make every fresh handle cost the
+    // whole table.
+    if (found == index_.end()) return nullptr;
+    const size_t p = found->second;
+    if (p < n && table[p].handle == handle) return &table[p];
+    // A stale position is repaired by the scan.
     for (size_t i = 0; i < n; ++i) {
         if (table[i].handle == handle) {
             index_[handle] = i;

@@ -85,6 +85,7 @@ private:
 
     std::unordered_map<uint32_t, size_t> index_;
     size_t indexed_ = 0;
+    uint32_t lastIndexed_ = 0;  // handle of the record at indexed_ - 1
     TRuzuvAduDoc& doc_;
 };
 

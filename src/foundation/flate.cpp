@@ -77,6 +77,10 @@ FlateStatus InflateStreaming(const std::string& data, size_t maxOutput, std::str
         // At the limit one probe byte tells a finished stream from one that would go on.
         Bytef probe = 0;
         if (room > 0) {
+            // Growth stops at the limit: doubling past it would hold up to
+            // twice the limit, and three times while the copy is made.
+            if (out.capacity() < out.size() + room)
+                out.reserve(std::min(maxOutput, std::max(out.size() + room, 2 * out.capacity())));
             OpenTail(zs, out, room);
         } else {
             zs.next_out = &probe;

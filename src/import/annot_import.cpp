@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -122,11 +123,14 @@ private:
 
     // Widgets sharing a /Parent reference form one group; every other
     // annotation is a group of its own. Groups keep the order in which
-    // they first appear.
+    // they first appear. An annotation the array lists again is the same
+    // annotation: it is imported once, at its first place.
     std::vector<AnnotGroup> Group() {
         std::vector<AnnotGroup> groups;
         std::unordered_map<int64_t, size_t> byKey;
+        std::unordered_set<uint32_t> listed;
         for (int32_t i = 0; i < annots_in_->Count(); ++i) {
+            if (const uint32_t own = PdfGetRefNum(Item(i)); own != 0 && !listed.insert(own).second) continue;
             const IPtr<IPdfDict> dict = source_.DerefDict(Item(i));
             if (!dict) continue;
             int64_t key = -1 - static_cast<int64_t>(i);

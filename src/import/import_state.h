@@ -98,6 +98,9 @@ public:
     uint32_t ImportPageExOntoCurrentH(uint32_t n);
     int32_t ImportWholePDFH();
     void RegisterImportPageLanding(int32_t src, int32_t dst);
+    // Tells the host that page src (0-based) of the import file kept its
+    // content as stored because it was too large to decode.
+    void NoteContentKeptAsStored(int32_t src);
     // The 0-based document page where page src (0-based) of the import file
     // landed, or -1.
     int32_t LandedPageOfSource(int32_t src);

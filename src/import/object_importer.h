@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/pdf_object.h"
@@ -62,9 +63,13 @@ public:
 
     // Source page index (from 0) as a form XObject in the pool: its pool
     // number (0 on failure); box gets x1, y1, x2, y2 of the media box.
-    uint32_t ImportPageAsForm(int32_t index, std::array<double, 4>& box);
-    // Source page index as resources in the pool (resNum) and decoded content.
-    bool ImportPageAsPage(int32_t index, uint32_t& resNum, std::string& content, std::array<double, 4>& box);
+    // keptAsStored (may be null) tells whether the content was too large to
+    // decode and is drawn from its streams as stored.
+    uint32_t ImportPageAsForm(int32_t index, std::array<double, 4>& box, bool* keptAsStored = nullptr);
+    // Source page index as resources in the pool (resNum) and decoded
+    // content; content too large to decode is drawn as stored (above).
+    bool ImportPageAsPage(int32_t index, uint32_t& resNum, std::string& content, std::array<double, 4>& box,
+                          bool* keptAsStored = nullptr);
 
 private:
     // A source object whose pool number is recorded but whose copy is not
@@ -85,8 +90,23 @@ private:
     // do not grow the stack.
     void DrainPending();
 
+    // One stream decoded with at most budget bytes from any step; capped
+    // tells that more would have followed.
+    std::string DecodeWithin(const IPtr<IPdfObj>& stream, size_t budget, bool& capped);
+    // The page's decoded content within budget bytes in all; false when
+    // it does not fit.
+    bool ContentWithin(const IPtr<IPdfDict>& page, size_t budget, std::string& content);
+    // Each content stream of the page as a form XObject holding its bytes
+    // as stored, with formResources as its /Resources; each is entered
+    // into xobjects, and the content that draws them in order comes back.
+    std::string StoredContentForms(const IPtr<IPdfDict>& page, const std::array<double, 4>& box,
+                                   const IPtr<IPdfObj>& formResources, const IPtr<IPdfDict>& xobjects);
+
     PdfSourceDoc* source_;
     IPdfImportSink* sink_;
+    // Source content streams found too large to decode, so that pages
+    // sharing one are not decoded again up to the cap.
+    std::unordered_set<uint32_t> overCap_;
     std::unordered_map<uint32_t, uint32_t> map_;  // source number -> pool number
     std::vector<PendingCopy> pending_;
     bool draining_ = false;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "foundation/flate.h"
+#include "foundation/lzw.h"
 #include "foundation/predictors.h"
 #include "import/object_importer.h"
 #include "import/page_attributes.h"
@@ -24,9 +25,67 @@ std::string StoredData(const IPdfStreamObj& s) {
                         : std::string();
 }
 
+// Decoded page content import holds at most this much per page; larger
+// content is drawn from its streams as stored, which needs no decoding.
+constexpr size_t kImportContentCap = size_t{16} << 20;
+
+size_t ImportContentCap() { return std::min(ReaderDecodeCap(), kImportContentCap); }
+
+// One filter step whose output stops at budget bytes; capped is set when
+// more would have followed. Unknown names leave the bytes as they are.
+std::string DecodeStep(const std::string& name, const std::string& data, size_t budget, bool& capped) {
+    if (name == "FlateDecode" || name == "Fl") {
+        if (data.empty()) return {};
+        FlateStatus status = FlateStatus::kComplete;
+        std::string out = FlateDecompress(data, budget, &status);
+        if (status == FlateStatus::kCapped) capped = true;
+        return out;
+    }
+    if (name == "LZWDecode" || name == "LZW") {
+        std::string out = LzwDecode(data, 1, budget);
+        if (out.size() >= budget) capped = true;
+        return out;
+    }
+    std::string out = DecodeOneContentFilter(name, data);
+    if (out.size() > budget) {
+        out.resize(budget);
+        capped = true;
+    }
+    return out;
+}
+
+IPtr<IPdfArray> BoxArray(const std::array<double, 4>& box) {
+    IPtr<IPdfArray> array = PdfArray();
+    for (double v : box) array->Add(PdfReal(v));
+    return array;
+}
+
+// Takes the /Crypt steps out of a filter chain and its parameters: the
+// reader has decrypted the bytes already, and the writer encrypts anew.
+void WithoutCrypt(PdfSourceDoc& source, IPtr<IPdfObj>& filter, IPtr<IPdfObj>& parms) {
+    if (!filter) return;
+    IPtr<IPdfArray> chain = DynamicIPtrCast<IPdfArray>(filter);
+    if (!chain) {
+        if (PdfGetName(filter) == "Crypt") filter = nullptr, parms = nullptr;
+        return;
+    }
+    IPtr<IPdfArray> parmList = DynamicIPtrCast<IPdfArray>(parms);
+    IPtr<IPdfArray> names = PdfArray();
+    IPtr<IPdfArray> kept = PdfArray();
+    for (int32_t i = 0; i < chain->Count(); ++i) {
+        const IPtr<IPdfObj> name = source.Deref(chain->Items(i));
+        if (PdfGetName(name) == "Crypt") continue;
+        names->Add(name);
+        if (parmList) kept->Add(i < parmList->Count() ? parmList->Items(i) : PdfNull());
+    }
+    if (names->Count() == chain->Count()) return;
+    filter = names->Count() ? IPtr<IPdfObj>(names) : nullptr;
+    if (parmList) parms = names->Count() ? IPtr<IPdfObj>(kept) : nullptr;
+}
+
 }  // namespace
 
-std::string TPdfObjectImporter::DecodeStream(const IPtr<IPdfObj>& stream) {
+std::string TPdfObjectImporter::DecodeWithin(const IPtr<IPdfObj>& stream, size_t budget, bool& capped) {
     if (!stream || !source_) return {};
     IPtr<IPdfStreamObj> s = DynamicIPtrCast<IPdfStreamObj>(source_->Deref(stream));
     if (!s) return {};
@@ -41,15 +100,49 @@ std::string TPdfObjectImporter::DecodeStream(const IPtr<IPdfObj>& stream) {
             return i < parmList->Count() ? source_->DerefDict(parmList->Items(i)) : IPtr<IPdfDict>();
         return i == 0 ? DynamicIPtrCast<IPdfDict>(parms) : IPtr<IPdfDict>();
     };
+    const auto step = [&](const std::string& name, int32_t i) {
+        data = DecodeStep(name, data, budget, capped);
+        data = ApplyContentPredictor(parmsOf(i), std::move(data));
+    };
     if (IPtr<IPdfArray> chain = DynamicIPtrCast<IPdfArray>(filter)) {
-        for (int32_t i = 0; i < chain->Count(); ++i) {
-            data = ApplyOneFilter(PdfGetName(source_->Deref(chain->Items(i))), std::move(data));
-            data = ApplyContentPredictor(parmsOf(i), std::move(data));
-        }
+        for (int32_t i = 0; i < chain->Count(); ++i) step(PdfGetName(source_->Deref(chain->Items(i))), i);
         return data;
     }
-    data = ApplyOneFilter(PdfGetName(filter), std::move(data));
-    return ApplyContentPredictor(parmsOf(0), std::move(data));
+    step(PdfGetName(filter), 0);
+    return data;
+}
+
+std::string TPdfObjectImporter::DecodeStream(const IPtr<IPdfObj>& stream) {
+    bool capped = false;
+    return DecodeWithin(stream, ReaderDecodeCap(), capped);
+}
+
+bool TPdfObjectImporter::ContentWithin(const IPtr<IPdfDict>& page, size_t budget, std::string& content) {
+    content.clear();
+    if (!page || !source_) return true;
+    IPtr<IPdfObj> contents = source_->DerefKey(page, "Contents");
+    if (!contents) return true;
+    IPtr<IPdfArray> parts = DynamicIPtrCast<IPdfArray>(contents);
+    if (!parts && contents->Kind() != PdfObjKind::Stream) return true;
+    const IPtr<IPdfObj> stored = page->Get("Contents");
+    const int32_t count = parts ? parts->Count() : 1;
+    for (int32_t i = 0; i < count; ++i) {
+        if (i > 0) content.push_back('\n');
+        const IPtr<IPdfObj> part = parts ? parts->Items(i) : stored;
+        const uint32_t number = PdfGetRefNum(part);
+        if (number != 0 && overCap_.count(number)) return false;
+        bool capped = false;
+        // What is left of the budget, plus one byte to tell "fits exactly" from "more".
+        const size_t left = budget - std::min(budget, content.size());
+        std::string decoded = DecodeWithin(parts ? source_->Deref(part) : contents, left, capped);
+        if (capped || decoded.size() > left) {
+            // Only a stream too large on its own is too large for every page.
+            if (number != 0 && capped && left == budget) overCap_.insert(number);
+            return false;
+        }
+        content += decoded;
+    }
+    return content.size() <= budget;
 }
 
 std::string TPdfObjectImporter::GetPageContent(const IPtr<IPdfDict>& page) {
@@ -71,7 +164,41 @@ std::string TPdfObjectImporter::GetPageContent(const IPtr<IPdfDict>& page) {
     return joined;
 }
 
-uint32_t TPdfObjectImporter::ImportPageAsForm(int32_t index, std::array<double, 4>& box) {
+std::string TPdfObjectImporter::StoredContentForms(const IPtr<IPdfDict>& page,
+                                                   const std::array<double, 4>& box,
+                                                   const IPtr<IPdfObj>& formResources,
+                                                   const IPtr<IPdfDict>& xobjects) {
+    IPtr<IPdfObj> contents = source_->DerefKey(page, "Contents");
+    IPtr<IPdfArray> parts = DynamicIPtrCast<IPdfArray>(contents);
+    const int32_t count = parts ? parts->Count() : 1;
+    std::string drawing;
+    for (int32_t i = 0; i < count; ++i) {
+        IPtr<IPdfStreamObj> stored =
+            DynamicIPtrCast<IPdfStreamObj>(parts ? source_->Deref(parts->Items(i)) : contents);
+        if (!stored) continue;
+        IPtr<IPdfStreamObj> form = PdfStreamObj();
+        form->Put("Type", PdfNameObj("XObject"));
+        form->Put("Subtype", PdfNameObj("Form"));
+        form->Put("BBox", BoxArray(box));
+        form->Put("Resources", formResources);
+        IPtr<IPdfObj> filter = source_->DerefKey(stored, "Filter");
+        IPtr<IPdfObj> parms = source_->DerefKey(stored, "DecodeParms");
+        if (!parms) parms = source_->DerefKey(stored, "DP");
+        WithoutCrypt(*source_, filter, parms);
+        if (filter) form->Put("Filter", ImportValue(filter));
+        if (parms) form->Put("DecodeParms", ImportValue(parms));
+        form->SetData(stored->DataPtr(), stored->DataSize());
+        const uint32_t number = sink_->AllocObjNum();
+        sink_->StoreObject(number, form);
+        const std::string name = "ZvContent" + std::to_string(i);
+        xobjects->Put(name, PdfRef(number, 0));
+        drawing += "q /" + name + " Do Q\n";
+    }
+    return drawing;
+}
+
+uint32_t TPdfObjectImporter::ImportPageAsForm(int32_t index, std::array<double, 4>& box, bool* keptAsStored) {
+    if (keptAsStored) *keptAsStored = false;
     box = {0, 0, 612, 792};
     if (!source_) return 0;
     IPtr<IPdfDict> page = source_->GetPage(index);
@@ -81,12 +208,24 @@ uint32_t TPdfObjectImporter::ImportPageAsForm(int32_t index, std::array<double, 
     form->Put("Type", PdfNameObj("XObject"));
     form->Put("Subtype", PdfNameObj("Form"));
     form->Put("FormType", PdfInt(1));
-    IPtr<IPdfArray> bbox = PdfArray();
-    for (double v : box) bbox->Add(PdfReal(v));
-    form->Put("BBox", bbox);
+    form->Put("BBox", BoxArray(box));
     IPtr<IPdfObj> resources = page->Get("Resources");
-    form->Put("Resources", resources ? ImportValue(resources) : IPtr<IPdfObj>(PdfDict()));
-    const std::string content = GetPageContent(page);
+    IPtr<IPdfObj> copied = resources ? ImportValue(resources) : IPtr<IPdfObj>(PdfDict());
+    std::string content;
+    if (ContentWithin(page, ImportContentCap(), content)) {
+        form->Put("Resources", copied);
+    } else {
+        // Too large to decode: the form draws the page's streams as stored,
+        // each a form of its own over the page's resources.
+        const uint32_t shared = sink_->AllocObjNum();
+        sink_->StoreObject(shared, copied);
+        IPtr<IPdfDict> xobjects = PdfDict();
+        content = StoredContentForms(page, box, PdfRef(shared, 0), xobjects);
+        IPtr<IPdfDict> wrapper = PdfDict();
+        wrapper->Put("XObject", xobjects);
+        form->Put("Resources", wrapper);
+        if (keptAsStored) *keptAsStored = true;
+    }
     std::string packed = content.empty() ? std::string() : FlateCompress(content, 6);
     if (!packed.empty()) {
         form->Put("Filter", PdfNameObj("FlateDecode"));
@@ -101,7 +240,8 @@ uint32_t TPdfObjectImporter::ImportPageAsForm(int32_t index, std::array<double, 
 }
 
 bool TPdfObjectImporter::ImportPageAsPage(int32_t index, uint32_t& resNum, std::string& content,
-                                          std::array<double, 4>& box) {
+                                          std::array<double, 4>& box, bool* keptAsStored) {
+    if (keptAsStored) *keptAsStored = false;
     resNum = 0;
     content.clear();
     box = {0, 0, 612, 792};
@@ -113,7 +253,17 @@ bool TPdfObjectImporter::ImportPageAsPage(int32_t index, uint32_t& resNum, std::
     IPtr<IPdfObj> copy = resources ? ImportValue(resources) : IPtr<IPdfObj>(PdfDict());
     resNum = sink_->AllocObjNum();
     sink_->StoreObject(resNum, copy);
-    content = GetPageContent(page);
+    if (!ContentWithin(page, ImportContentCap(), content)) {
+        // Too large to decode: the page draws its streams as stored through
+        // forms over its resources, so no name in them needs rewriting.
+        IPtr<IPdfDict> xobjects = PdfDict();
+        content = StoredContentForms(page, box, PdfRef(resNum, 0), xobjects);
+        IPtr<IPdfDict> wrapper = PdfDict();
+        wrapper->Put("XObject", xobjects);
+        resNum = sink_->AllocObjNum();
+        sink_->StoreObject(resNum, wrapper);
+        if (keptAsStored) *keptAsStored = true;
+    }
     if (!content.empty()) {
         // Authored content appended later must start on a fresh token.
         const unsigned char last = static_cast<unsigned char>(content.back());

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "document/doc.h"
+#include "document/error_codes.h"
 #include "document/graphics_resources.h"
 #include "document/graphics_tables.h"
 #include "document/imported_objects.h"
@@ -57,8 +58,10 @@ uint32_t ImportState::ImportPageH(uint32_t n) {
 
     if (!(flags & kImportAsPage)) {
         std::array<double, 4> box{};
-        const uint32_t form = ctx.importer->ImportPageAsForm(index, box);
+        bool kept = false;
+        const uint32_t form = ctx.importer->ImportPageAsForm(index, box, &kept);
         if (form == 0) return 0;
+        if (kept) NoteContentKeptAsStored(index);
         GraphicsTables& g = doc_.Part<GraphicsResources>().graphics;
         TemplateEntry t;
         t.handle = g.nextTemplate++;
@@ -82,8 +85,10 @@ uint32_t ImportState::ImportPageH(uint32_t n) {
         if (!sourcePage) return 0;
         box = SourceMediaBox(source, sourcePage);
         ReserveForLazyPages(doc_.Part<ImportedObjects>(), source, pageCount);
-    } else if (!ctx.importer->ImportPageAsPage(index, resNum, content, box)) {
-        return 0;
+    } else {
+        bool kept = false;
+        if (!ctx.importer->ImportPageAsPage(index, resNum, content, box, &kept)) return 0;
+        if (kept) NoteContentKeptAsStored(index);
     }
 
     auto page = std::make_unique<TRuzuvAduPage>(595, 842);
@@ -123,6 +128,14 @@ uint32_t ImportState::ImportPageH(uint32_t n) {
     return static_cast<uint32_t>(doc_.content.pages.size());
 }
 
+void ImportState::NoteContentKeptAsStored(int32_t src) {
+    // A notice: the page is complete, only its content was not decoded.
+    doc_.RaiseErrorSimple(0, kErrClassFont,
+                          "Import: the content of page " + IntToStr(src + 1) +
+                              " of the import file is too large to decode; it is kept as stored and drawn "
+                              "through form XObjects");
+}
+
 void ImportState::RegisterImportPageLanding(int32_t src, int32_t dst) {
     if (!ctx.source || src < 0 || dst < 0) return;
     const std::vector<uint32_t>& numbers = ctx.source->GetPageObjNums();
@@ -153,7 +166,9 @@ void ImportState::MaterializePage(TRuzuvAduPage& page) {
         uint32_t resNum = 0;
         std::string content;
         std::array<double, 4> box{};
-        if (from.importer->ImportPageAsPage(page.sourcePageIndex, resNum, content, box)) {
+        bool kept = false;
+        if (from.importer->ImportPageAsPage(page.sourcePageIndex, resNum, content, box, &kept)) {
+            if (kept) NoteContentKeptAsStored(page.sourcePageIndex);
             page.importedContentLength = content.size();
             page.importedResObj = resNum;
             if (!content.empty()) page.EnsureOwnContent()->Buffer() = std::move(content);

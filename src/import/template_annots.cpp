@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -118,9 +119,12 @@ void ImportState::ImportTemplateAnnotsInline(int32_t templateIndex, double x, do
     };
     std::vector<Reply> replies;
 
+    // An annotation the array lists again is the same one: placed once.
+    std::unordered_set<uint32_t> listed;
     const int32_t count = annots->Count();
     for (int32_t i = 0; i < count; ++i) {
         const IPtr<IPdfObj> entry = annots->Items(i);
+        if (const uint32_t own = PdfGetRefNum(entry); own != 0 && !listed.insert(own).second) continue;
         const IPtr<IPdfDict> src = source.DerefDict(entry);
         if (!src) continue;
         if (PdfGetName(src->Get("Subtype")) == "Widget") continue;

@@ -56,7 +56,9 @@ uint32_t ImportState::ImportPageExOntoCurrentH(uint32_t n) {
         uint32_t resNum = 0;
         std::string content;
         std::array<double, 4> box{};
-        if (!ctx.importer->ImportPageAsPage(index, resNum, content, box)) return 0;
+        bool kept = false;
+        if (!ctx.importer->ImportPageAsPage(index, resNum, content, box, &kept)) return 0;
+        if (kept) NoteContentKeptAsStored(index);
         if (!content.empty()) {
             surface->importedContentLength = content.size();
             surface->EnsureContent()->Buffer() = std::move(content);

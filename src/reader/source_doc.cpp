@@ -48,7 +48,6 @@ constexpr int64_t kMinMemberText = int64_t{4} << 20;
 // exhausting the stack.
 constexpr size_t kMaxNestedLoads = 32;
 
-
 }  // namespace
 
 int32_t& PdfSourceDoc::LockDepth() {
@@ -73,6 +72,7 @@ PdfSourceDoc::~PdfSourceDoc() = default;
 IPtr<IPdfDict> PdfSourceDoc::Trailer() const { return xref ? xref->trailer : nullptr; }
 
 IPtr<IPdfObj> PdfSourceDoc::Resolve(uint32_t objNum) {
+    lookups_.fetch_add(1, std::memory_order_relaxed);
     if (!usable) return nullptr;
     int32_t& depth = LockDepth();
     if (depth > 0) {
@@ -210,8 +210,8 @@ bool PdfSourceDoc::LoadObjStm(uint32_t streamObjNum) {
                 return false;
             }
             offsets.push_back(off.intValue);
-            numbers.push_back(num.intValue >= 0 && num.intValue <= UINT32_MAX ? static_cast<uint32_t>(num.intValue)
-                                                                               : 0);
+            numbers.push_back(
+                num.intValue >= 0 && num.intValue <= UINT32_MAX ? static_cast<uint32_t>(num.intValue) : 0);
         }
     }
     objStm_.number = streamObjNum;
@@ -242,15 +242,17 @@ IPtr<IPdfObj> PdfSourceDoc::ResolveCompressed(uint32_t objNum, int64_t streamObj
             const size_t end = static_cast<size_t>(
                 std::min<int64_t>(static_cast<int64_t>(objStm_.data.size()), place + memberTextLeft_));
             const bool budgetEnds = end < objStm_.data.size();
-            CosLexer lex(reinterpret_cast<const uint8_t*>(objStm_.data.data()), end, static_cast<size_t>(place));
+            CosLexer lex(reinterpret_cast<const uint8_t*>(objStm_.data.data()), end,
+                         static_cast<size_t>(place));
             CosParser parser(&lex);
             parser.SetValuePool(&valuePool_);
             IPtr<IPdfObj> obj = parser.ParseObject();
             const bool cut = MemberCut(parser, lex, obj);
             if (cut && budgetEnds) {
                 if (memberTextLeft_ > 0 && xref)
-                    xref->warnings.push_back("object-stream members hold more text than the file size allows; "
-                                             "the rest are not read");
+                    xref->warnings.push_back(
+                        "object-stream members hold more text than the file size allows; "
+                        "the rest are not read");
                 memberTextLeft_ = 0;
                 return nullptr;
             }
@@ -269,14 +271,16 @@ IPtr<IPdfObj> PdfSourceDoc::ResolveCompressed(uint32_t objNum, int64_t streamObj
 
 int32_t PdfSourceDoc::ObjStmIndexOf(uint32_t objNum, int32_t index) {
     const std::vector<uint32_t>& numbers = objStm_.numbers;
-    if (index >= 0 && static_cast<size_t>(index) < numbers.size() && numbers[static_cast<size_t>(index)] == objNum)
+    if (index >= 0 && static_cast<size_t>(index) < numbers.size() &&
+        numbers[static_cast<size_t>(index)] == objNum)
         return index;
     // The stream's own header names its members; writers that miscount the
     // index in the cross-reference data still list the number there, and
     // other readers go by it.
     if (!objStm_.indexReady) {
         objStm_.indexOf.reserve(numbers.size());
-        for (size_t i = 0; i < numbers.size(); ++i) objStm_.indexOf.emplace(numbers[i], static_cast<int32_t>(i));
+        for (size_t i = 0; i < numbers.size(); ++i)
+            objStm_.indexOf.emplace(numbers[i], static_cast<int32_t>(i));
         objStm_.indexReady = true;
     }
     const auto found = objStm_.indexOf.find(objNum);

@@ -3,6 +3,7 @@
 // An existing PDF opened for reading: cross-reference data loaded once, then
 // objects by number through a locked cache, and pages counted from 0.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <shared_mutex>
@@ -41,6 +42,9 @@ public:
     const XRefTable* XRef() const { return xref.get(); }
     // Null for missing, free and unloadable numbers.
     IPtr<IPdfObj> Resolve(uint32_t objNum);
+    // How many objects have been asked for so far: the work a caller does
+    // in this file, which tests compare across file sizes.
+    uint64_t LookupCount() const { return lookups_.load(std::memory_order_relaxed); }
     IPtr<IPdfObj> Deref(const IPtr<IPdfObj>& obj);
     IPtr<IPdfDict> DerefDict(const IPtr<IPdfObj>& obj);
     IPtr<IPdfObj> DerefKey(const IPtr<IPdfDict>& dict, const std::string& key);
@@ -73,8 +77,8 @@ private:
         bool valid = false;
         IPtr<IPdfStreamObj> container;
         std::string data;
-        bool capped = false;           // data is a prefix: more would follow
-        std::vector<int64_t> offsets;  // relative to /First
+        bool capped = false;            // data is a prefix: more would follow
+        std::vector<int64_t> offsets;   // relative to /First
         std::vector<uint32_t> numbers;  // the header's object number of each member
         // Member index by object number (the first listing wins), built on
         // the first lookup the cross-reference index does not answer.
@@ -116,6 +120,10 @@ private:
         std::vector<const IPdfDict*> path;
         // How often each inner node's kids were listed so far.
         std::unordered_map<const IPdfDict*, int32_t> expansions;
+        // The gathered entries of each page seen, with the inherited
+        // entries they were gathered under (held, so that no other node's
+        // entries can take their address while the walk runs).
+        std::unordered_map<const IPdfDict*, std::pair<IPtr<IPdfDict>, IPtr<IPdfDict>>> enriched;
     };
     IPtr<IPdfDict> EnterNode(const IPtr<IPdfObj>& node, int depth, TreeWalk& walk);
     // The kids of an inner node, or null once the walk has listed them too
@@ -130,6 +138,7 @@ private:
 
     IPtr<IPdfStream> stream;
     std::unique_ptr<XRefTable> xref;
+    std::atomic<uint64_t> lookups_{0};
     std::shared_mutex cacheLock;
     std::unordered_map<uint32_t, IPtr<IPdfObj>> objCache;
     std::vector<uint32_t> resolving;

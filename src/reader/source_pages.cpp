@@ -107,7 +107,11 @@ void PdfSourceDoc::CollectPages(const IPtr<IPdfObj>& node, const IPtr<IPdfDict>&
     IPtr<IPdfDict> dict = EnterNode(node, depth, walk);
     if (!dict) return;
     if (PdfGetName(DerefKey(dict, "Type")) == "Page") {
-        list.push_back(EnrichPage(dict, inherited));
+        // A page the tree lists again under the same parent is one page:
+        // its entries are gathered once and shared.
+        auto& last = walk.enriched[dict.get()];
+        if (!last.second || last.first != inherited) last = {inherited, EnrichPage(dict, inherited)};
+        list.push_back(last.second);
         return;
     }
     IPtr<IPdfArray> kids = KidsToWalk(dict, walk);

@@ -437,7 +437,8 @@ TEST_F(AnnotImport, HostileAnnotationArraysImportWhatTheyCan) {
         size_t kids;
     } cases[] = {
         {"not an array", file("4 0 R", {"<< /Subtype /Text >>"}), 0, 0},
-        {"non-dictionaries", file("[1 (x) null /N [1] 4 0 R 9 0 R 4 0 R]", {"<< /Subtype /Text >>"}), 2, 0},
+        // 4 0 R listed twice is one annotation.
+        {"non-dictionaries", file("[1 (x) null /N [1] 4 0 R 9 0 R 4 0 R]", {"<< /Subtype /Text >>"}), 1, 0},
         {"short rect", file("[4 0 R]", {"<< /Subtype /Square /Rect [1 2 3] >>"}), 1, 0},
         {"parent loop",
          file("[4 0 R 5 0 R 6 0 R]",
