@@ -24,7 +24,9 @@
 //   start ("distinct" says how many differ).
 //
 // Counters: s (median seconds), MB (median peak), pages (of the output,
-// read by qpdf), x_mutool / x_qpdf (engine time over the peer's),
+// read by qpdf; labelled "pages differ" when fewer or more than src_pages,
+// the sources' pages), check (1 when qpdf --check passes the output
+// without a warning), x_mutool / x_qpdf (engine time over the peer's),
 // MB_x_mutool / MB_x_qpdf (engine peak over the peer's). A missing peer
 // skips its row with a message. A child running longer than
 // ZORVA_BENCH_IMPORT_LIMIT seconds (default 600) is stopped and its row
@@ -100,6 +102,12 @@ int PageCount(const std::string& path) {
     std::string out;
     if (Shell("qpdf --show-npages " + Quoted(path), &out) != 0) return -1;
     return std::atoi(out.c_str());
+}
+
+// 1 when qpdf --check passes the file without a warning, else 0.
+int CheckedClean(const std::string& path) {
+    std::string report;
+    return Shell("qpdf --check " + Quoted(path), &report) == 0 && report.find("WARNING") == std::string::npos;
 }
 
 unsigned TimeLimit() {
@@ -339,9 +347,14 @@ std::string WholeFile(int pages, bool objectStreams, std::string* why) {
 
 // ---- Corpus files ------------------------------------------------------
 
-const std::vector<std::string>& MergeableFiles() {
-    static const std::vector<std::string> files = [] {
-        std::vector<std::string> out;
+struct CorpusFile {
+    std::string path;
+    int pages = 0;  // as qpdf counts them
+};
+
+const std::vector<CorpusFile>& MergeableFiles() {
+    static const std::vector<CorpusFile> files = [] {
+        std::vector<CorpusFile> out;
         if (!OnPath("qpdf")) return out;  // the checks below need it
         const char* env = std::getenv("ZORVA_CORPUS");
         const fs::path root = env ? env : ZORVA_CORPUS_DEFAULT;
@@ -359,16 +372,16 @@ const std::vector<std::string>& MergeableFiles() {
                 continue;
             // qpdf cannot take pages from a file without any.
             if (Shell("qpdf --show-npages " + Quoted(f), &pages) == 0 && std::atoi(pages.c_str()) > 0)
-                out.push_back(f);
+                out.push_back({f, std::atoi(pages.c_str())});
         }
         return out;
     }();
     return files;
 }
 
-std::vector<std::string> FirstFiles(size_t count) {
-    const std::vector<std::string>& all = MergeableFiles();
-    std::vector<std::string> out;
+std::vector<CorpusFile> FirstFiles(size_t count) {
+    const std::vector<CorpusFile>& all = MergeableFiles();
+    std::vector<CorpusFile> out;
     for (size_t i = 0; !all.empty() && i < count; ++i) out.push_back(all[i % all.size()]);
     return out;
 }
@@ -387,8 +400,9 @@ std::map<std::string, std::map<Tool, Figures>>& Results() {
     return results;
 }
 
+// sourcePages: the pages the output should have.
 void MeasureRow(benchmark::State& state, const std::string& workload, const std::vector<std::string>& files,
-                Tool tool) {
+                int sourcePages, Tool tool) {
     if (tool != Tool::Engine && !OnPath(ToolName(tool))) {
         state.SkipWithError((std::string(ToolName(tool)) + " is not on PATH: row skipped").c_str());
         return;
@@ -412,8 +426,12 @@ void MeasureRow(benchmark::State& state, const std::string& workload, const std:
     row[tool] = f;
     state.counters["s"] = f.seconds;
     state.counters["MB"] = f.peakMB;
-    state.counters["pages"] = PageCount(out);
+    const int pages = PageCount(out);
+    state.counters["pages"] = pages;
+    state.counters["src_pages"] = sourcePages;
+    state.counters["check"] = CheckedClean(out);
     state.counters["base_MB"] = OwnPeakMB();
+    if (pages != sourcePages) state.SetLabel("pages differ");
     std::remove(out.c_str());
     if (tool != Tool::Engine) return;
     for (Tool peer : {Tool::Mutool, Tool::Qpdf}) {
@@ -440,7 +458,7 @@ void RegisterWholeFile(int pages, bool objectStreams) {
                                              state.SkipWithError(why.c_str());
                                              return;
                                          }
-                                         MeasureRow(state, workload, {in}, tool);
+                                         MeasureRow(state, workload, {in}, pages, tool);
                                      })
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
@@ -479,12 +497,18 @@ void RegisterCorpus(int count) {
         benchmark::RegisterBenchmark(
             (workload + "/" + ToolName(tool)).c_str(),
             [=](benchmark::State& state) {
-                const std::vector<std::string> files = FirstFiles(static_cast<size_t>(count));
-                if (files.empty()) {
+                const std::vector<CorpusFile> chosen = FirstFiles(static_cast<size_t>(count));
+                if (chosen.empty()) {
                     state.SkipWithError("no mergeable corpus files (set ZORVA_CORPUS; needs qpdf)");
                     return;
                 }
-                MeasureRow(state, workload, files, tool);
+                std::vector<std::string> files;
+                int pages = 0;
+                for (const CorpusFile& f : chosen) {
+                    files.push_back(f.path);
+                    pages += f.pages;
+                }
+                MeasureRow(state, workload, files, pages, tool);
                 state.counters["files"] = static_cast<double>(files.size());
                 state.counters["distinct"] =
                     static_cast<double>(std::min(files.size(), MergeableFiles().size()));
