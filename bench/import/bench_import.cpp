@@ -1,24 +1,59 @@
-// Merging real files into one: the engine (page mode, eager) against
-// `qpdf --empty --pages a.pdf b.pdf ... -- out.pdf` run from this process,
-// with the time and output size of both and their ratios; and what a lazy
-// import of 400 pages costs before any page is used, against an eager one.
+// Importing whole files and merging many files into one: the engine against
+// `mutool merge -o out in...` and `qpdf --empty --pages in... -- out` on the
+// same inputs, each as wall time and peak resident memory.
 //
-// The inputs are the corpus files (ZORVA_CORPUS) that are not encrypted,
-// that qpdf --check accepts without a warning and that have pages, in name
-// order; when fewer than asked for exist, the list is used again from its
-// start (the counter "distinct" says how many files differ).
+// Every run happens in a child process of its own, so that its peak memory
+// is its own: the engine's work in a forked child (open, import every page
+// in page mode, close, save to a file, _exit), a peer through fork and exec.
+// The peak is the ru_maxrss that wait4 reports for that child; a child
+// starts with the pages of this process mapped, so "base_MB" (this
+// process's own peak) is the floor under every figure. Nothing heavy runs
+// in this process before the last rows for that reason.
+//
+// Workloads, each as three rows (mutool, qpdf, then the engine with its
+// ratios to both):
+// - WholeFile: files of 1,000, 4,000 and 16,000 pages written at start
+//   (each page with its own small content stream, one shared font, pages
+//   under nodes of 100), and the same files with their objects in object
+//   streams (qpdf --object-streams=generate, streams left uncompressed so
+//   that only the object streams differ).
+// - Growth: time and peak at 16,000 pages over those at 1,000, per tool.
+// - Corpus: the first 20 and 400 corpus files (ZORVA_CORPUS) that are not
+//   encrypted, that qpdf --check accepts without a warning and that have
+//   pages, in name order; when fewer exist the list is used again from its
+//   start ("distinct" says how many differ).
+//
+// Counters: s (median seconds), MB (median peak), pages (of the output,
+// read by qpdf; labelled "pages differ" when fewer or more than src_pages,
+// the sources' pages), check (1 when qpdf --check passes the output
+// without a warning), x_mutool / x_qpdf (engine time over the peer's),
+// MB_x_mutool / MB_x_qpdf (engine peak over the peer's). A missing peer
+// skips its row with a message. A child running longer than
+// ZORVA_BENCH_IMPORT_LIMIT seconds (default 600) is stopped and its row
+// says so.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "../support/bench_inputs.h"
+#include "../support/bench_timing.h"
 #include "zorva.h"
 
 namespace {
@@ -27,6 +62,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int32_t kPageMode = static_cast<int32_t>(0x0FFFFFFE | ZORVA_IMPORT_AS_PAGE);
+constexpr int kPagesPerNode = 100;
 
 std::string Quoted(const std::string& s) {
     std::string out = "'";
@@ -35,7 +71,8 @@ std::string Quoted(const std::string& s) {
 }
 
 // Exit status of a shell command, with its output in *output when given.
-int Run(const std::string& command, std::string* output = nullptr) {
+// Only for the checks around the measured runs.
+int Shell(const std::string& command, std::string* output = nullptr) {
     std::FILE* p = ::popen((command + " 2>&1").c_str(), "r");
     if (!p) return -1;
     char buf[4096];
@@ -46,144 +83,474 @@ int Run(const std::string& command, std::string* output = nullptr) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-const std::vector<std::string>& MergeableFiles() {
-    static const std::vector<std::string> files = [] {
+bool OnPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    size_t from = 0;
+    while (from <= dirs.size()) {
+        size_t to = dirs.find(':', from);
+        if (to == std::string::npos) to = dirs.size();
+        const std::string candidate = dirs.substr(from, to - from) + "/" + program;
+        if (::access(candidate.c_str(), X_OK) == 0) return true;
+        from = to + 1;
+    }
+    return false;
+}
+
+// Pages of a PDF as qpdf counts them; -1 when qpdf cannot read it.
+int PageCount(const std::string& path) {
+    std::string out;
+    if (Shell("qpdf --show-npages " + Quoted(path), &out) != 0) return -1;
+    return std::atoi(out.c_str());
+}
+
+// 1 when qpdf --check passes the file without a warning, else 0.
+int CheckedClean(const std::string& path) {
+    std::string report;
+    return Shell("qpdf --check " + Quoted(path), &report) == 0 && report.find("WARNING") == std::string::npos;
+}
+
+unsigned TimeLimit() {
+    const char* env = std::getenv("ZORVA_BENCH_IMPORT_LIMIT");
+    const long v = env ? std::strtol(env, nullptr, 10) : 0;
+    return v > 0 && v < 86400 ? static_cast<unsigned>(v) : 600;
+}
+
+double OwnPeakMB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// One folder for the generated inputs, the outputs and the children's
+// logs; removed at exit.
+class Scratch {
+public:
+    Scratch() {
+        std::string pattern = "/tmp/zorva_bench_import_XXXXXX";
+        if (mkdtemp(pattern.data())) dir_ = pattern;
+    }
+    ~Scratch() {
+        std::error_code ec;
+        if (!dir_.empty()) fs::remove_all(dir_, ec);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+    bool Made() const { return !dir_.empty(); }
+
+private:
+    std::string dir_;
+};
+
+Scratch& Dir() {
+    static Scratch scratch;
+    return scratch;
+}
+
+struct Outcome {
+    bool ok = false;
+    double seconds = 0;
+    double peakMB = 0;
+    std::string failure;
+};
+
+// Runs work() in a forked child with stdout and stderr in a log file and
+// measures it from fork to reaping. work returns the child's exit status
+// (an exec'd peer never returns). okStatus is a second accepted status.
+template <class Work>
+Outcome InChild(Work&& work, int okStatus = 0) {
+    Outcome o;
+    const std::string log = Dir().Path("child.log");
+    std::fflush(nullptr);
+    const auto start = Clock::now();
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        o.failure = std::string("fork: ") + std::strerror(errno);
+        return o;
+    }
+    if (pid == 0) {
+        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) {
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+            ::close(fd);
+        }
+        ::alarm(TimeLimit());  // survives exec
+        ::_exit(work());
+    }
+    int status = 0;
+    rusage usage{};
+    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    o.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    o.peakMB = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+    if (WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == okStatus)) {
+        o.ok = true;
+    } else if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) {
+        o.failure = "did not finish in " + std::to_string(TimeLimit()) + " s";
+    } else {
+        o.failure = WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
+                                      : "signal " + std::to_string(WTERMSIG(status));
+        o.failure += ": " + benchtiming::ReadWhole(log).substr(0, 300);
+    }
+    return o;
+}
+
+Outcome RunProgram(const std::vector<std::string>& argv, int okStatus = 0) {
+    return InChild(
+        [&] {
+            std::vector<char*> args;
+            for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            ::execvp(args[0], args.data());
+            std::fprintf(stderr, "%s: %s\n", args[0], std::strerror(errno));
+            return 127;
+        },
+        okStatus);
+}
+
+// The engine's merge as a host does it: every page of every file in page
+// mode, then saved to out. A file that does not import is reported on
+// stderr and skipped, as the page count shows.
+int MergeWithEngine(const std::vector<std::string>& files, const std::string& out) {
+    void* pdf = pdfNewPDF();
+    if (!pdf || pdfCreateNewPDFA(pdf, out.c_str()) != -1) {
+        std::fprintf(stderr, "no document\n");
+        return 1;
+    }
+    pdfSetImportFlags(pdf, kPageMode);
+    for (const std::string& f : files) {
+        if (pdfOpenImportFileA(pdf, f.c_str(), 0, nullptr) != 0 || pdfImportPDFFile(pdf) <= 0)
+            std::fprintf(stderr, "%s: %s\n", f.c_str(), pdfGetErrorMessage(pdf));
+        pdfCloseImportFile(pdf);
+    }
+    if (pdfCloseFile(pdf) != -1) {
+        std::fprintf(stderr, "%s\n", pdfGetErrorMessage(pdf));
+        return 1;
+    }
+    pdfDeletePDF(pdf);
+    return 0;
+}
+
+enum class Tool { Mutool, Qpdf, Engine };
+
+const char* ToolName(Tool t) { return t == Tool::Mutool ? "mutool" : t == Tool::Qpdf ? "qpdf" : "zorva"; }
+
+Outcome RunTool(Tool tool, const std::vector<std::string>& files, const std::string& out) {
+    std::vector<std::string> argv;
+    switch (tool) {
+        case Tool::Mutool:
+            argv = {"mutool", "merge", "-o", out};
+            argv.insert(argv.end(), files.begin(), files.end());
+            return RunProgram(argv);
+        case Tool::Qpdf:
+            argv = {"qpdf", "--empty", "--pages"};
+            argv.insert(argv.end(), files.begin(), files.end());
+            argv.insert(argv.end(), {"--", out});
+            return RunProgram(argv, 3);  // 3: written with warnings
+        case Tool::Engine:
+            break;
+    }
+    return InChild([&] { return MergeWithEngine(files, out); });
+}
+
+// ---- Generated whole files ---------------------------------------------
+
+// A PDF of `pages` pages written straight to path, so that this process
+// stays small: pages under nodes of kPagesPerNode, each with its own
+// content stream and the one shared font.
+bool WritePages(const std::string& path, int pages) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const int nodes = (pages + kPagesPerNode - 1) / kPagesPerNode;
+    const int size = 4 + nodes + 2 * pages;
+    std::vector<size_t> offsets(static_cast<size_t>(size), 0);
+    size_t at = 0;
+    auto put = [&](const std::string& s) {
+        std::fwrite(s.data(), 1, s.size(), f);
+        at += s.size();
+    };
+    auto object = [&](int num, const std::string& body) {
+        offsets[static_cast<size_t>(num)] = at;
+        put(std::to_string(num) + " 0 obj\n" + body + "\nendobj\n");
+    };
+    auto ref = [](int num) { return std::to_string(num) + " 0 R"; };
+    put("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
+    object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    std::string kids;
+    for (int k = 0; k < nodes; ++k) kids += ref(4 + k) + " ";
+    object(2, "<< /Type /Pages /MediaBox [0 0 612 792] /Kids [" + kids + "] /Count " + std::to_string(pages) +
+                  " >>");
+    object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    for (int k = 0; k < nodes; ++k) {
+        const int first = k * kPagesPerNode, last = std::min(pages, first + kPagesPerNode);
+        std::string nodeKids;
+        for (int i = first; i < last; ++i) nodeKids += ref(4 + nodes + 2 * i) + " ";
+        object(4 + k, "<< /Type /Pages /Parent 2 0 R /Kids [" + nodeKids + "] /Count " +
+                          std::to_string(last - first) + " >>");
+        for (int i = first; i < last; ++i) {
+            const int page = 4 + nodes + 2 * i;
+            object(page, "<< /Type /Page /Parent " + ref(4 + k) + " /Contents " + ref(page + 1) +
+                             " /Resources << /Font << /F1 3 0 R >> >> >>");
+            const std::string content = "0.85 0.9 1 rg 72 600 " + std::to_string(100 + i % 300) +
+                                        " 80 re f\nBT /F1 24 Tf 72 720 Td (Page " + std::to_string(i + 1) +
+                                        " of " + std::to_string(pages) + ") Tj ET\n";
+            object(page + 1,
+                   "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream");
+        }
+    }
+    const size_t xref = at;
+    put("xref\n0 " + std::to_string(size) + "\n0000000000 65535 f \n");
+    char entry[32];
+    for (int i = 1; i < size; ++i) {
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offsets[static_cast<size_t>(i)]);
+        put(entry);
+    }
+    put("trailer\n<< /Size " + std::to_string(size) + " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) +
+        "\n%%EOF\n");
+    return std::fclose(f) == 0;
+}
+
+// The whole-file input of `pages` pages, written on first use; empty with
+// *why set when it cannot be made.
+std::string WholeFile(int pages, bool objectStreams, std::string* why) {
+    static std::map<std::pair<int, bool>, std::string> made;
+    const auto key = std::make_pair(pages, objectStreams);
+    if (auto it = made.find(key); it != made.end()) return it->second;
+    if (!Dir().Made()) {
+        *why = "no temporary folder";
+        return {};
+    }
+    const std::string plain = Dir().Path("pages" + std::to_string(pages) + ".pdf");
+    if (!made.count({pages, false})) {
+        if (!WritePages(plain, pages)) {
+            *why = "cannot write " + plain;
+            return {};
+        }
+        made[{pages, false}] = plain;
+    }
+    if (!objectStreams) return plain;
+    if (!OnPath("qpdf")) {
+        *why = "the object-stream input is made by qpdf, which is not on PATH";
+        return {};
+    }
+    const std::string packed = Dir().Path("pages" + std::to_string(pages) + "_objstm.pdf");
+    if (!benchtiming::RunQuiet(
+            {"qpdf", "--object-streams=generate", "--compress-streams=n", plain, packed})) {
+        *why = "qpdf could not write " + packed;
+        return {};
+    }
+    made[key] = packed;
+    return packed;
+}
+
+// ---- Corpus files ------------------------------------------------------
+
+struct CorpusFile {
+    std::string path;
+    int pages = 0;  // as qpdf counts them
+};
+
+const std::vector<CorpusFile>& MergeableFiles() {
+    static const std::vector<CorpusFile> files = [] {
+        std::vector<CorpusFile> out;
+        if (!OnPath("qpdf")) return out;  // the checks below need it
         const char* env = std::getenv("ZORVA_CORPUS");
         const fs::path root = env ? env : ZORVA_CORPUS_DEFAULT;
-        std::vector<std::string> all, out;
+        std::vector<std::string> all;
         std::error_code ec;
         for (const auto& e : fs::recursive_directory_iterator(root, ec))
             if (e.is_regular_file() && e.path().extension() == ".pdf") all.push_back(e.path().string());
         std::sort(all.begin(), all.end());
         for (const std::string& f : all) {
             // --is-encrypted: 0 encrypted, 2 not encrypted.
-            if (Run("qpdf --is-encrypted " + Quoted(f)) != 2) continue;
+            if (Shell("qpdf --is-encrypted " + Quoted(f)) != 2) continue;
             std::string report, pages;
-            if (Run("qpdf --check " + Quoted(f), &report) != 0 || report.find("WARNING") != std::string::npos)
+            if (Shell("qpdf --check " + Quoted(f), &report) != 0 ||
+                report.find("WARNING") != std::string::npos)
                 continue;
             // qpdf cannot take pages from a file without any.
-            if (Run("qpdf --show-npages " + Quoted(f), &pages) == 0 && std::atoi(pages.c_str()) > 0)
-                out.push_back(f);
+            if (Shell("qpdf --show-npages " + Quoted(f), &pages) == 0 && std::atoi(pages.c_str()) > 0)
+                out.push_back({f, std::atoi(pages.c_str())});
         }
         return out;
     }();
     return files;
 }
 
-std::vector<std::string> FirstFiles(size_t count) {
-    const std::vector<std::string>& all = MergeableFiles();
-    std::vector<std::string> out;
+std::vector<CorpusFile> FirstFiles(size_t count) {
+    const std::vector<CorpusFile>& all = MergeableFiles();
+    std::vector<CorpusFile> out;
     for (size_t i = 0; !all.empty() && i < count; ++i) out.push_back(all[i % all.size()]);
     return out;
 }
 
-double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+// ---- Rows ----------------------------------------------------------------
 
-struct Merged {
-    size_t bytes = 0;  // 0 when the merge failed
-    int pages = 0;
-    std::string failure;
+struct Figures {
+    double seconds = 0;
+    double peakMB = 0;
 };
 
-// Merges the files in page mode into memory.
-Merged MergeWithEngine(const std::vector<std::string>& files) {
-    Merged m;
-    void* pdf = pdfNewPDF();
-    pdfCreateNewPDFA(pdf, "");
-    pdfSetImportFlags(pdf, kPageMode);
-    for (const std::string& f : files)
-        if (pdfOpenImportFileA(pdf, f.c_str(), 0, nullptr) == 0) pdfImportPDFFile(pdf);
-    pdfCloseImportFile(pdf);
-    m.pages = pdfGetPageCount(pdf);
-    uint32_t size = 0;
-    if (pdfGetBuffer(pdf, &size))
-        m.bytes = size;
-    else
-        m.failure = std::string("engine: ") + pdfGetErrorMessage(pdf);
-    pdfDeletePDF(pdf);
-    return m;
+// Figures of the rows already run, by workload and tool, for the ratios
+// and the growth rows.
+std::map<std::string, std::map<Tool, Figures>>& Results() {
+    static std::map<std::string, std::map<Tool, Figures>> results;
+    return results;
 }
 
-Merged MergeWithQpdf(const std::vector<std::string>& files, const std::string& out) {
-    Merged m;
-    std::string command = "qpdf --empty --pages";
-    for (const std::string& f : files) command += " " + Quoted(f);
-    command += " -- " + Quoted(out);
-    std::string report;
-    const int status = Run(command, &report);  // 3: written with warnings
-    std::error_code ec;
-    const auto size = fs::file_size(out, ec);
-    if ((status == 0 || status == 3) && !ec) {
-        m.bytes = static_cast<size_t>(size);
-        std::string pages;
-        Run("qpdf --show-npages " + Quoted(out), &pages);
-        m.pages = std::atoi(pages.c_str());
-    } else {
-        m.failure = "qpdf: " + report.substr(0, 300);
-    }
-    return m;
-}
-
-// Manual time is the engine's; qpdf's time and both sizes are counters.
-void BM_MergeAgainstQpdf(benchmark::State& state) {
-    const std::vector<std::string> files = FirstFiles(static_cast<size_t>(state.range(0)));
-    if (files.empty()) {
-        state.SkipWithError("no mergeable corpus files (set ZORVA_CORPUS)");
+// sourcePages: the pages the output should have.
+void MeasureRow(benchmark::State& state, const std::string& workload, const std::vector<std::string>& files,
+                int sourcePages, Tool tool) {
+    if (tool != Tool::Engine && !OnPath(ToolName(tool))) {
+        state.SkipWithError((std::string(ToolName(tool)) + " is not on PATH: row skipped").c_str());
         return;
     }
-    const std::string out = (fs::temp_directory_path() / "zorva_bench_import_qpdf.pdf").string();
-    double engineTime = 0, qpdfTime = 0;
-    Merged engine, qpdf;
+    const std::string out = Dir().Path(std::string("out_") + ToolName(tool) + ".pdf");
+    std::vector<double> seconds, peaks;
     for (auto _ : state) {
-        auto start = Clock::now();
-        engine = MergeWithEngine(files);
-        const double t = Seconds(start);
-        engineTime += t;
-        state.SetIterationTime(t);
-        start = Clock::now();
-        qpdf = MergeWithQpdf(files, out);
-        qpdfTime += Seconds(start);
+        std::remove(out.c_str());
+        const Outcome o = RunTool(tool, files, out);
+        if (!o.ok) {
+            state.SkipWithError((std::string(ToolName(tool)) + ": " + o.failure).c_str());
+            break;
+        }
+        state.SetIterationTime(o.seconds);
+        seconds.push_back(o.seconds);
+        peaks.push_back(o.peakMB);
     }
+    if (seconds.empty()) return;
+    const Figures f{benchtiming::Median(seconds), benchtiming::Median(peaks)};
+    auto& row = Results()[workload];
+    row[tool] = f;
+    state.counters["s"] = f.seconds;
+    state.counters["MB"] = f.peakMB;
+    const int pages = PageCount(out);
+    state.counters["pages"] = pages;
+    state.counters["src_pages"] = sourcePages;
+    state.counters["check"] = CheckedClean(out);
+    state.counters["base_MB"] = OwnPeakMB();
+    if (pages != sourcePages) state.SetLabel("pages differ");
     std::remove(out.c_str());
-    if (!engine.bytes || !qpdf.bytes) state.SkipWithError((engine.failure + qpdf.failure).c_str());
-    const double n = static_cast<double>(state.iterations());
-    state.counters["files"] = static_cast<double>(files.size());
-    state.counters["distinct"] = static_cast<double>(std::min(files.size(), MergeableFiles().size()));
-    state.counters["pages"] = engine.pages;
-    state.counters["qpdf_pages"] = qpdf.pages;
-    state.counters["qpdf_ms"] = qpdfTime / n * 1000;
-    state.counters["time_ratio"] = qpdfTime > 0 ? engineTime / qpdfTime : 0;  // below 1: faster than qpdf
-    state.counters["bytes"] = static_cast<double>(engine.bytes);
-    state.counters["qpdf_bytes"] = static_cast<double>(qpdf.bytes);
-    state.counters["size_ratio"] =
-        qpdf.bytes ? static_cast<double>(engine.bytes) / static_cast<double>(qpdf.bytes) : 0;
+    if (tool != Tool::Engine) return;
+    for (Tool peer : {Tool::Mutool, Tool::Qpdf}) {
+        const auto it = row.find(peer);
+        if (it == row.end() || it->second.seconds <= 0 || it->second.peakMB <= 0) continue;
+        const std::string name = ToolName(peer);
+        state.counters["x_" + name] = f.seconds / it->second.seconds;
+        state.counters["MB_x_" + name] = f.peakMB / it->second.peakMB;
+    }
 }
 
-BENCHMARK(BM_MergeAgainstQpdf)
-    ->Arg(20)
-    ->Arg(400)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+std::string WholeFileName(int pages, bool objectStreams) {
+    return "WholeFile/pages:" + std::to_string(pages) + "/objstm:" + (objectStreams ? "1" : "0");
+}
+
+void RegisterWholeFile(int pages, bool objectStreams) {
+    const std::string workload = WholeFileName(pages, objectStreams);
+    for (Tool tool : {Tool::Mutool, Tool::Qpdf, Tool::Engine}) {
+        benchmark::RegisterBenchmark((workload + "/" + ToolName(tool)).c_str(),
+                                     [=](benchmark::State& state) {
+                                         std::string why;
+                                         const std::string in = WholeFile(pages, objectStreams, &why);
+                                         if (in.empty()) {
+                                             state.SkipWithError(why.c_str());
+                                             return;
+                                         }
+                                         MeasureRow(state, workload, {in}, pages, tool);
+                                     })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(pages >= 16000 ? 1 : 3);
+    }
+}
+
+// 16,000 pages over 1,000: time in x_1000, peak in MB_x_1000.
+void RegisterGrowth(bool objectStreams) {
+    for (Tool tool : {Tool::Mutool, Tool::Qpdf, Tool::Engine}) {
+        benchmark::RegisterBenchmark(
+            (std::string("Growth/objstm:") + (objectStreams ? "1" : "0") + "/" + ToolName(tool)).c_str(),
+            [=](benchmark::State& state) {
+                auto& results = Results();
+                const auto small = results[WholeFileName(1000, objectStreams)].find(tool);
+                const auto large = results[WholeFileName(16000, objectStreams)].find(tool);
+                const bool have = small != results[WholeFileName(1000, objectStreams)].end() &&
+                                  large != results[WholeFileName(16000, objectStreams)].end();
+                for (auto _ : state) state.SetIterationTime(have ? large->second.seconds : 0);
+                if (!have) {
+                    state.SkipWithError("needs the rows of 1,000 and 16,000 pages");
+                    return;
+                }
+                state.counters["x_1000"] = large->second.seconds / small->second.seconds;
+                state.counters["MB_x_1000"] = large->second.peakMB / small->second.peakMB;
+            })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    }
+}
+
+void RegisterCorpus(int count) {
+    const std::string workload = "Corpus/files:" + std::to_string(count);
+    for (Tool tool : {Tool::Mutool, Tool::Qpdf, Tool::Engine}) {
+        benchmark::RegisterBenchmark(
+            (workload + "/" + ToolName(tool)).c_str(),
+            [=](benchmark::State& state) {
+                const std::vector<CorpusFile> chosen = FirstFiles(static_cast<size_t>(count));
+                if (chosen.empty()) {
+                    state.SkipWithError("no mergeable corpus files (set ZORVA_CORPUS; needs qpdf)");
+                    return;
+                }
+                std::vector<std::string> files;
+                int pages = 0;
+                for (const CorpusFile& f : chosen) {
+                    files.push_back(f.path);
+                    pages += f.pages;
+                }
+                MeasureRow(state, workload, files, pages, tool);
+                state.counters["files"] = static_cast<double>(files.size());
+                state.counters["distinct"] =
+                    static_cast<double>(std::min(files.size(), MergeableFiles().size()));
+            })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+    }
+}
+
+const bool kRegistered = [] {
+    for (bool objectStreams : {false, true})
+        for (int pages : {1000, 4000, 16000}) RegisterWholeFile(pages, objectStreams);
+    RegisterGrowth(false);
+    RegisterGrowth(true);
+    RegisterCorpus(20);
+    RegisterCorpus(400);
+    return true;
+}();
+
+// ---- Lazy against eager, in this process ---------------------------------
+// Registered after the rows above (and so run after them), since it grows
+// this process and with it the floor of every child's peak.
 
 // A 400-page source written once by the engine: text and a filled shape on
 // every page.
 const std::string& FourHundredPages() {
     static const std::string path = [] {
-        const std::string p = (fs::temp_directory_path() / "zorva_bench_import_400.pdf").string();
+        const std::string p = Dir().Path("engine400.pdf");
         void* pdf = pdfNewPDF();
         pdfCreateNewPDFA(pdf, p.c_str());
         for (int i = 0; i < 400; ++i) {
             pdfAppend(pdf);
             pdfSetFontA(pdf, "Helvetica", 0, 0, 12);
-            pdfWriteTextA(pdf, ("Page " + std::to_string(i + 1) + " of the lazy import source").c_str(), 72, 760);
+            pdfWriteTextA(pdf, ("Page " + std::to_string(i + 1) + " of the lazy import source").c_str(), 72,
+                          760);
             pdfSetFillColor(pdf, static_cast<uint32_t>(0x102030 * (i % 7 + 1)));
             pdfRectangle(pdf, 0, 72, 300, 200 + i % 100, 200);
             pdfEndPage(pdf);
         }
         pdfCloseFile(pdf);
         pdfDeletePDF(pdf);
-        std::atexit([] { std::remove((fs::temp_directory_path() / "zorva_bench_import_400.pdf").c_str()); });
         return p;
     }();
     return path;
@@ -197,7 +564,7 @@ double ImportBeforeUse(const std::string& source, int32_t flags2) {
     pdfSetImportFlags2(pdf, flags2);
     const auto start = Clock::now();
     if (pdfOpenImportFileA(pdf, source.c_str(), 0, nullptr) == 0) pdfImportPDFFile(pdf);
-    const double t = Seconds(start);
+    const double t = std::chrono::duration<double>(Clock::now() - start).count();
     pdfDeletePDF(pdf);
     return t;
 }
