@@ -57,13 +57,14 @@ struct TemplateEntry {
     int32_t handle = 0;
     int32_t objectIndex = 0;  // imported templates: index in the imported-object pool
     int32_t sourcePage = -1;
-    uint32_t importSerial = 0;  // the import file an imported template came from
+    uint32_t importSerial = 0;                   // the import file an imported template came from
     std::array<double, 4> bbox{0, 0, 612, 792};  // x1, y1, x2, y2
     std::string alias;
     int32_t optionalContent = 0;
     bool authored = false;
     bool deleted = false;
     bool watermark = false;
+    bool contentKept = false;  // imported content drawn from its streams as stored, not decoded
     std::unique_ptr<TRuzuvAduPage> canvasOwner;
     TRuzuvAduPage* canvas = nullptr;
     bool hasMatrix = false;

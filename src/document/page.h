@@ -84,10 +84,11 @@ public:
     std::vector<std::string> templateAliases;
     // Pages taken from an import file.
     uint8_t imported = 0;
-    uint32_t importedResObj = 0;               // pool number of the copied /Resources; 0 none
-    uint64_t importedContentLength = 0;        // bytes of content that came from the source
-    int32_t sourcePageIndex = -1;              // 0-based page of the import file
-    PdfSourceDoc* importSource = nullptr;      // not owned
+    uint8_t importedContentKept = 0;       // imported content drawn from its streams as stored, not decoded
+    uint32_t importedResObj = 0;           // pool number of the copied /Resources; 0 none
+    uint64_t importedContentLength = 0;    // bytes of content that came from the source
+    int32_t sourcePageIndex = -1;          // 0-based page of the import file
+    PdfSourceDoc* importSource = nullptr;  // not owned
     RetainedImport* retainedImport = nullptr;  // not owned; serves the page after its file closed
     // Imported dictionaries listed in /Annots without an annotation record
     // (pooled widget kids, template copies): pool numbers, and at the same

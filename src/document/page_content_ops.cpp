@@ -120,6 +120,7 @@ int32_t TRuzuvAduDoc::ClonePagesH(int32_t first, int32_t last, int32_t position)
         clone->listedIn = this;
         clone->rotation = src.rotation;
         clone->imported = src.imported;
+        clone->importedContentKept = src.importedContentKept;
         clone->importedResObj = src.importedResObj;
         clone->importedContentLength = src.importedContentLength;
         clone->boxOffset = src.boxOffset;

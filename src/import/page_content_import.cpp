@@ -25,12 +25,6 @@ std::string StoredData(const IPdfStreamObj& s) {
                         : std::string();
 }
 
-// Decoded page content import holds at most this much per page; larger
-// content is drawn from its streams as stored, which needs no decoding.
-constexpr size_t kImportContentCap = size_t{16} << 20;
-
-size_t ImportContentCap() { return std::min(ReaderDecodeCap(), kImportContentCap); }
-
 // One filter step whose output stops at budget bytes; capped is set when
 // more would have followed. Unknown names leave the bytes as they are.
 std::string DecodeStep(const std::string& name, const std::string& data, size_t budget, bool& capped) {
@@ -212,7 +206,7 @@ uint32_t TPdfObjectImporter::ImportPageAsForm(int32_t index, std::array<double, 
     IPtr<IPdfObj> resources = page->Get("Resources");
     IPtr<IPdfObj> copied = resources ? ImportValue(resources) : IPtr<IPdfObj>(PdfDict());
     std::string content;
-    if (ContentWithin(page, ImportContentCap(), content)) {
+    if (ContentWithin(page, ImportedContentDecodeCap(), content)) {
         form->Put("Resources", copied);
     } else {
         // Too large to decode: the form draws the page's streams as stored,
@@ -253,7 +247,7 @@ bool TPdfObjectImporter::ImportPageAsPage(int32_t index, uint32_t& resNum, std::
     IPtr<IPdfObj> copy = resources ? ImportValue(resources) : IPtr<IPdfObj>(PdfDict());
     resNum = sink_->AllocObjNum();
     sink_->StoreObject(resNum, copy);
-    if (!ContentWithin(page, ImportContentCap(), content)) {
+    if (!ContentWithin(page, ImportedContentDecodeCap(), content)) {
         // Too large to decode: the page draws its streams as stored through
         // forms over its resources, so no name in them needs rewriting.
         IPtr<IPdfDict> xobjects = PdfDict();

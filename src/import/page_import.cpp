@@ -70,6 +70,7 @@ uint32_t ImportState::ImportPageH(uint32_t n) {
         t.importSerial = ctx.serial;
         t.bbox = box;
         t.alias = "Tpl" + IntToStr(t.handle);
+        t.contentKept = kept;
         g.templates.push_back(std::move(t));
         const uint32_t handle = static_cast<uint32_t>(g.templates.back().handle);
         ImportPageOCGsH(index);
@@ -80,13 +81,13 @@ uint32_t ImportState::ImportPageH(uint32_t n) {
     std::array<double, 4> box{0, 0, 612, 792};
     uint32_t resNum = 0;
     std::string content;
+    bool kept = false;
     if (lazy) {
         IPtr<IPdfDict> sourcePage = source.GetPage(index);
         if (!sourcePage) return 0;
         box = SourceMediaBox(source, sourcePage);
         ReserveForLazyPages(doc_.Part<ImportedObjects>(), source, pageCount);
     } else {
-        bool kept = false;
         if (!ctx.importer->ImportPageAsPage(index, resNum, content, box, &kept)) return 0;
         if (kept) NoteContentKeptAsStored(index);
     }
@@ -98,6 +99,7 @@ uint32_t ImportState::ImportPageH(uint32_t n) {
         page->EnsureOwnContent()->Buffer() = std::move(content);
     }
     page->imported = 1;
+    page->importedContentKept = kept;
     page->importedResObj = resNum;
     if (lazy) {
         page->ownerDoc = &doc_;
@@ -169,6 +171,7 @@ void ImportState::MaterializePage(TRuzuvAduPage& page) {
         bool kept = false;
         if (from.importer->ImportPageAsPage(page.sourcePageIndex, resNum, content, box, &kept)) {
             if (kept) NoteContentKeptAsStored(page.sourcePageIndex);
+            page.importedContentKept = kept;
             page.importedContentLength = content.size();
             page.importedResObj = resNum;
             if (!content.empty()) page.EnsureOwnContent()->Buffer() = std::move(content);

@@ -67,6 +67,7 @@ uint32_t ImportState::ImportPageExOntoCurrentH(uint32_t n) {
         // not give a page without area.
         SetImportedSize(*surface, box);
         surface->imported = 1;
+        surface->importedContentKept = kept;
         surface->importedResObj = resNum;
         surface->sourcePageIndex = index;
         surface->importSource = &source;

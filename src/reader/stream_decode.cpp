@@ -14,6 +14,7 @@ namespace zorva {
 namespace {
 
 constexpr size_t kDefaultCap = size_t{256} << 20;
+constexpr size_t kImportedContentCap = size_t{16} << 20;
 std::atomic<size_t> gCap{kDefaultCap};
 
 // ASCII85 and run-length output is bounded by the input's own size times a
@@ -28,6 +29,8 @@ std::string CapTo(std::string s) {
 size_t ReaderDecodeCap() { return gCap.load(std::memory_order_relaxed); }
 
 void SetReaderDecodeCap(size_t cap) { gCap.store(cap == 0 ? kDefaultCap : cap, std::memory_order_relaxed); }
+
+size_t ImportedContentDecodeCap() { return std::min(ReaderDecodeCap(), kImportedContentCap); }
 
 std::string InflateCapped(const std::string& data) {
     if (data.empty()) return {};

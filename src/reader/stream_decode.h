@@ -15,6 +15,10 @@ namespace zorva {
 size_t ReaderDecodeCap();
 // Changes the cap process-wide (tests and fuzzers lower it); 0 restores the default.
 void SetReaderDecodeCap(size_t cap);
+// The most that copying content out of another file (page import and the
+// repairs of imported content) decodes of one stream: content beyond it is
+// kept as stored, so a few hostile bytes cannot fill memory.
+size_t ImportedContentDecodeCap();
 
 // zlib inflation of file data within the cap.
 std::string InflateCapped(const std::string& data);

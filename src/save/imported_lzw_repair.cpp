@@ -122,7 +122,8 @@ private:
         if (stream.DataSize() == 0) return false;
         const std::string encoded(reinterpret_cast<const char*>(stream.DataPtr()), stream.DataSize());
         const int early = static_cast<int>(earlyChange);
-        const size_t cap = ReaderDecodeCap();
+        // Data that does not decode whole within the cap stays as it is.
+        const size_t cap = ImportedContentDecodeCap();
         const std::optional<size_t> expected = CleanLzwLength(encoded, early, cap);
         if (!expected || *expected == 0) return false;
         const std::string decoded = LzwDecode(encoded, early, cap);

@@ -112,7 +112,7 @@ bool Conformance::RevalidateMergedH(int32_t code) {
         if (examineRgb && page->imported && !rgbFound) {
             const RuzuvAduContent* content = page->Content();
             const std::string_view text = content ? std::string_view(content->Buffer()) : std::string_view();
-            rgbFound = ContentUsesRgb(text) || HasRgbImage(*resources, resolve);
+            rgbFound = page->importedContentKept || ContentUsesRgb(text) || HasRgbImage(*resources, resolve);
         }
 
         if (page->imported)
@@ -139,7 +139,12 @@ bool Conformance::RevalidateMergedH(int32_t code) {
             const uint8_t* bytes = form->DataPtr();
             std::string data =
                 bytes ? std::string(reinterpret_cast<const char*>(bytes), form->DataSize()) : "";
-            rgbFound = ContentUsesRgb(DecodeStructureStream(form, std::move(data), ReaderDecodeCap())) ||
+            // Content kept as stored, or too large to read whole, cannot be
+            // vouched for.
+            bool capped = false;
+            const std::string text =
+                DecodeStructureStream(form, std::move(data), ImportedContentDecodeCap(), &capped);
+            rgbFound = t.contentKept || capped || ContentUsesRgb(text) ||
                        (resources && HasRgbImage(*resources, resolve));
         }
     }
