@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <utility>
 
 #include "foundation/unicode_text.h"
 #include "foundation/utf8_files.h"
@@ -62,6 +64,28 @@ int64_t SeekPosition(int64_t pos, int64_t size, int64_t offset, SeekOrigin origi
     }
     return pos;
 }
+
+// Bytes read once into a buffer of its own, then only read.
+class ReadOnlyBytesStream final : public IPdfStream {
+public:
+    ReadOnlyBytesStream(std::unique_ptr<uint8_t[]> bytes, size_t size)
+        : bytes_(std::move(bytes)), size_(size) {}
+
+    size_t Read(void* dst, size_t n) override { return ReadBytesAt(bytes_.get(), size_, pos_, dst, n); }
+    size_t Write(const void*, size_t) override { return 0; }
+    int64_t Seek(int64_t offset, SeekOrigin origin) override {
+        pos_ = SeekPosition(pos_, Size(), offset, origin);
+        return pos_;
+    }
+    int64_t Tell() override { return pos_; }
+    int64_t Size() override { return static_cast<int64_t>(size_); }
+    const uint8_t* InPlaceBytes() override { return bytes_.get(); }
+
+private:
+    std::unique_ptr<uint8_t[]> bytes_;
+    size_t size_;
+    int64_t pos_ = 0;
+};
 
 }  // namespace
 
@@ -254,6 +278,19 @@ IPtr<IPdfStream> NewAppendStream(std::string& text) { return IPtr<IPdfStream>(ne
 
 IPtr<IPdfStream> NewMemoryStreamFrom(const void* bytes, size_t n) {
     return IPtr<IPdfStream>(new MemoryPdfStream(bytes, n));
+}
+
+IPtr<IPdfStream> NewMemoryStreamReading(IPdfStream& source, size_t size) {
+    // Left uninitialised: every byte is read over before anyone sees it.
+    std::unique_ptr<uint8_t[]> bytes(new uint8_t[size == 0 ? 1 : size]);
+    source.Seek(0, SeekOrigin::Begin);
+    size_t got = 0;
+    while (got < size) {
+        const size_t n = source.Read(bytes.get() + got, size - got);
+        if (n == 0) return {};
+        got += n;
+    }
+    return IPtr<IPdfStream>(new ReadOnlyBytesStream(std::move(bytes), size));
 }
 
 IPtr<IPdfStream> NewFileStream(const std::string& utf8Path, uint16_t mode) {

@@ -41,6 +41,11 @@ public:
     virtual int64_t Tell() = 0;
     virtual int64_t Size() = 0;
     virtual bool Eof() { return Tell() >= Size(); }
+    // All Size() bytes at once when the stream keeps them in memory of its
+    // own, so that a reader can parse them where they lie instead of copying
+    // them out; null for streams that must be read. Valid until the next
+    // write or until the stream is released.
+    virtual const uint8_t* InPlaceBytes() { return nullptr; }
     // Ends the stream's use: whatever is buffered is stored and the
     // resource released. Throws StreamError when bytes written earlier, or
     // now, could not be stored.
@@ -64,6 +69,7 @@ public:
     int64_t Seek(int64_t offset, SeekOrigin origin) override;
     int64_t Tell() override { return pos_; }
     int64_t Size() override { return static_cast<int64_t>(bytes_.size()); }
+    const uint8_t* InPlaceBytes() override { return bytes_.data(); }
 
 private:
     std::vector<uint8_t> bytes_;
@@ -146,6 +152,10 @@ bool ReadFromStart(IPdfStream& stream, std::string& bytes);
 IPtr<IPdfStream> NewAppendStream(std::string& text);
 // New memory stream holding a copy of n bytes (empty for null or 0), at position 0.
 IPtr<IPdfStream> NewMemoryStreamFrom(const void* bytes, size_t n);
+// A read-only memory stream holding the first size bytes of source, read
+// straight into its buffer (no zero-fill, no second copy), at position 0;
+// null when the source gives fewer bytes.
+IPtr<IPdfStream> NewMemoryStreamReading(IPdfStream& source, size_t size);
 // Opens a file stream (mode as for FilePdfStream); throws StreamError.
 IPtr<IPdfStream> NewFileStream(const std::string& utf8Path, uint16_t mode);
 // As NewFileStream, with the path converted from UTF-16 to UTF-8 first.

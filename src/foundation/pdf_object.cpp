@@ -249,26 +249,30 @@ public:
     void SetData(const void* bytes, size_t length) override;
     void SetData(const IPtr<IPdfStream>& source) override;
     void AdoptData(std::string&& bytes) override;
-    size_t DataSize() const override { return data_.size(); }
+    size_t DataSize() const override { return body_ ? body_->size() : 0; }
     const uint8_t* DataPtr() const override {
-        return data_.empty() ? nullptr : reinterpret_cast<const uint8_t*>(data_.data());
+        return DataSize() ? reinterpret_cast<const uint8_t*>(body_->data()) : nullptr;
     }
+    PdfStreamBody Body() const override { return body_; }
+    void ShareBody(PdfStreamBody body) override;
 
 private:
     void PutLength(size_t length) { Put("Length", PdfInt(static_cast<int64_t>(length))); }
+    std::string_view Bytes() const { return body_ ? std::string_view(*body_) : std::string_view(); }
 
-    std::string data_;
+    PdfStreamBody body_;  // null when the stream holds no data
 };
 
 void PdfStreamObjImpl::WritePdf(const IPtr<IPdfStream>& out) {
     if (!SaveCryptActive()) {
         PdfDictImpl::WritePdf(out);
         WritePdfText(out, "\nstream\n");
-        WritePdfText(out, data_);
+        WritePdfText(out, Bytes());
         WritePdfText(out, "\nendstream");
         return;
     }
-    const std::string sealed = SaveCryptApply(data_);
+    static const std::string kNoBytes;
+    const std::string sealed = SaveCryptApply(body_ ? *body_ : kNoBytes);
     PutLength(sealed.size());
     PdfDictImpl::WritePdf(out);
     WritePdfText(out, "\nstream\n");
@@ -284,10 +288,14 @@ void PdfStreamObjImpl::SetData(const void* bytes, size_t length) {
 }
 
 void PdfStreamObjImpl::AdoptData(std::string&& bytes) {
-    data_ = std::move(bytes);
     // What a caller reserved beyond the bytes is not kept for the object's life.
-    if (data_.capacity() > data_.size() + data_.size() / 8 + 64) data_.shrink_to_fit();
-    PutLength(data_.size());
+    if (bytes.capacity() > bytes.size() + bytes.size() / 8 + 64) bytes.shrink_to_fit();
+    ShareBody(bytes.empty() ? PdfStreamBody() : std::make_shared<const std::string>(std::move(bytes)));
+}
+
+void PdfStreamObjImpl::ShareBody(PdfStreamBody body) {
+    body_ = body && !body->empty() ? std::move(body) : PdfStreamBody();
+    PutLength(DataSize());
 }
 
 void PdfStreamObjImpl::SetData(const IPtr<IPdfStream>& source) {

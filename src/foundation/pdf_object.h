@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "foundation/byte_stream.h"
@@ -70,6 +71,11 @@ public:
     virtual void Drop(const std::string& key) = 0;
 };
 
+// A stream's bytes as one buffer that never changes once made, so that
+// streams holding the same bytes (an object and its copies) share it
+// instead of copying it; a new SetData replaces the buffer, never edits it.
+using PdfStreamBody = std::shared_ptr<const std::string>;
+
 // A stream is also a dictionary: dictionary operations act on its dictionary.
 class IPdfStreamObj : public virtual IPdfDict {
 public:
@@ -84,6 +90,11 @@ public:
     virtual size_t DataSize() const = 0;
     // Null when the stream holds no data; valid until the next SetData.
     virtual const uint8_t* DataPtr() const = 0;
+    // The buffer behind DataPtr, null when the stream holds no data.
+    virtual PdfStreamBody Body() const = 0;
+    // Holds the same bytes as the stream body came from, without copying
+    // them, and puts /Length; a null body records length 0.
+    virtual void ShareBody(PdfStreamBody body) = 0;
     ~IPdfStreamObj() override = default;
 };
 

@@ -60,8 +60,8 @@ IPtr<IPdfStream> SlurpIfSmall(const IPtr<IPdfStream>& stream) {
     if (!stream) return stream;
     const int64_t size = stream->Size();
     if (size < 1 || size > kSlurpLimit) return stream;
-    std::string bytes(CheckedCast<size_t>(size), '\0');
-    if (ReadFromStart(*stream, bytes)) return NewMemoryStreamFrom(bytes.data(), bytes.size());
+    // Read once, straight into the buffer the source then parses in place.
+    if (IPtr<IPdfStream> bytes = NewMemoryStreamReading(*stream, CheckedCast<size_t>(size))) return bytes;
     stream->Seek(0, SeekOrigin::Begin);
     return stream;
 }

@@ -79,8 +79,10 @@ IPtr<IPdfObj> TPdfObjectImporter::CopyDirect(const IPtr<IPdfObj>& value) {
                 const std::string key = src->KeyAt(i);
                 if (key != "Length") copy->Put(key, CopyDirect(src->ValAt(i)));
             }
-            // The bytes stay encoded as stored; setting them writes /Length last.
-            copy->SetData(src->DataPtr(), src->DataSize());
+            // The bytes stay encoded as stored and are shared with the
+            // source's object, not copied: neither ever changes them in
+            // place. Setting them writes /Length last.
+            copy->ShareBody(src->Body());
             return copy;
         }
         case PdfObjKind::Ref: {

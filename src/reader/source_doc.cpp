@@ -134,8 +134,13 @@ IPtr<IPdfObj> PdfSourceDoc::ResolveRegular(uint32_t objNum, int64_t offset, bool
         const auto known = numberAt_.find(offset);
         if (known != numberAt_.end() && known->second != objNum) return nullptr;
         const int64_t limit = NextObjectStart(offset);
-        stream->Seek(offset, SeekOrigin::Begin);
-        CosLexer lex(stream);
+        // Bytes already in memory are parsed in place, not pulled through
+        // the block reader; offsets count from their start either way.
+        const uint8_t* inPlace = stream->InPlaceBytes();
+        if (!inPlace) stream->Seek(offset, SeekOrigin::Begin);
+        CosLexer lex =
+            inPlace ? CosLexer(inPlace, static_cast<size_t>(stream->Size()), static_cast<size_t>(offset))
+                    : CosLexer(stream);
         CosParser parser(&lex);
         parser.CheckLengths();
         parser.SetBodyLimit(limit);
@@ -321,12 +326,12 @@ IPtr<IPdfObj> PdfSourceDoc::DerefKey(const IPtr<IPdfDict>& dict, const std::stri
 bool PdfSourceDoc::DetachToMemory(int64_t limit) {
     SourceExclusiveScope scope(cacheLock, LockDepth());
     if (!stream) return false;
-    if (dynamic_cast<MemoryPdfStream*>(stream.get())) return true;
+    if (stream->InPlaceBytes()) return true;  // already in memory of its own
     const int64_t size = stream->Size();
     if (size <= 0 || size > limit) return false;
-    std::string bytes(static_cast<size_t>(size), '\0');
-    if (!ReadFromStart(*stream, bytes)) return false;
-    stream = NewMemoryStreamFrom(bytes.data(), bytes.size());
+    IPtr<IPdfStream> copy = NewMemoryStreamReading(*stream, static_cast<size_t>(size));
+    if (!copy) return false;
+    stream = copy;
     return true;
 }
 

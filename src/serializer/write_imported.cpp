@@ -187,7 +187,8 @@ IPtr<IPdfObj> RemapImportedRefs(const IPtr<IPdfObj>& obj, const std::vector<uint
                 const std::string key = stream->KeyAt(i);
                 if (key != "Length") copy->Put(key, RemapImportedRefs(stream->ValAt(i), nums));
             }
-            copy->SetData(stream->DataPtr(), stream->DataSize());
+            // The written copy shares the pooled bytes: only the dictionary changes.
+            copy->ShareBody(stream->Body());
             return copy;
         }
         default:
