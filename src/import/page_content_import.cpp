@@ -181,7 +181,9 @@ std::string TPdfObjectImporter::StoredContentForms(const IPtr<IPdfDict>& page,
         WithoutCrypt(*source_, filter, parms);
         if (filter) form->Put("Filter", ImportValue(filter));
         if (parms) form->Put("DecodeParms", ImportValue(parms));
-        form->SetData(stored->DataPtr(), stored->DataSize());
+        // The stored bytes are shared, not copied: pages sharing one
+        // large stream hold it once.
+        form->ShareBody(stored->Body());
         const uint32_t number = sink_->AllocObjNum();
         sink_->StoreObject(number, form);
         const std::string name = "ZvContent" + std::to_string(i);
