@@ -184,8 +184,10 @@ ZORVA_API int32_t pdfGetInPDFVersion(void* pdf);
 /* Version index 0..8 of the import file, filling size, major and minor of
    info when given; 0 when no import file is open. */
 ZORVA_API int32_t pdfGetInPDFVersionEx(void* pdf, ZorvaVersionInfo* info);
-/* Decrypts the open import file into outFile (null fails). Pages written,
-   or 0 (also when no import file is open). */
+/* Decrypts the open import file into outFile (null fails), unencrypted
+   whatever earlier saves of the handle set. Pages written, or 0 (also when
+   no import file is open); a password that does not open the file leaves
+   the import file open. */
 ZORVA_API int32_t pdfDecryptPDFA(void* pdf, const char* outFile, int32_t reserved, const char* pwd);
 ZORVA_API int32_t pdfDecryptPDFW(void* pdf, const uint16_t* outFile, int32_t reserved, const char* pwd);
 /* Save encryption. keyLen, a ZORVA_KEYLEN_* code: */
@@ -242,7 +244,8 @@ ZORVA_API const char* pdfGetEncryptionFingerprint(void* pdf);
 /* Re-encrypts the open import file (opened from a file; it is opened again
    with openPwd) into outFile, keyLen and restrictions as for
    pdfEncryptPDFA: pages written, or 0 (also when no import file is open,
-   and for the failures above, which write nothing). */
+   and for the failures above, which write nothing); an openPwd that does
+   not open the file leaves the import file open. */
 ZORVA_API int32_t pdfReEncryptPDFA(void* pdf, const char* outFile, int32_t passwordType, const char* openPwd,
                                    const char* newUserPwd, const char* newOwnerPwd, int32_t keyLen,
                                    int32_t restrictions);

@@ -2,6 +2,7 @@
 
 #include "document/doc.h"
 #include "document/save_encryption.h"
+#include "import/import_facts.h"
 #include "import/import_state.h"
 #include "save/close_file.h"
 
@@ -32,6 +33,14 @@ int32_t RewriteImportFile(TRuzuvAduDoc& doc, const std::string& outPath, const s
         SetReason(reason, "The import file was not opened from a file!");
         return 0;
     }
+    // Tried on the open file first: the reset below closes it, and a
+    // password that opens nothing must leave it open.
+    const bool opens = TestPasswordH(doc, 0, password) || TestPasswordH(doc, 1, password) ||
+                       (!doc.settings.useExactPassword && TestPasswordH(doc, 0, std::string()));
+    if (!opens) {
+        SetReason(reason, "The password does not open the import file!");
+        return 0;
+    }
     if (!doc.ResetNewDocument(outPath)) {
         SetReason(reason, "The document could not be reset!");
         return 0;
@@ -51,7 +60,9 @@ int32_t RewriteImportFile(TRuzuvAduDoc& doc, const std::string& outPath, const s
 
 int32_t ImportDecryptToFile(TRuzuvAduDoc& doc, const std::string& outPath, const std::string& password,
                             std::string* reason) {
-    return RewriteImportFile(doc, outPath, password, reason, [] {});
+    // The file is written in the clear, whatever an earlier save encrypted.
+    return RewriteImportFile(doc, outPath, password, reason,
+                             [&doc] { doc.Part<SaveEncryption>().SwitchOff(); });
 }
 
 int32_t ReEncryptImportFile(TRuzuvAduDoc& doc, const std::string& outPath, const ReEncryptSettings& settings,

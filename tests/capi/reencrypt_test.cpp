@@ -67,7 +67,8 @@ TEST(ReEncrypt, ReEncryptingWritesEveryPageUnderTheNewPasswords) {
     const std::string base = dir.Path("");
     // A wide output name with a unit above 0xFF reaches the file of that name.
     std::vector<uint16_t> wide(base.begin(), base.end());
-    for (uint16_t unit : {uint16_t(0x0416), uint16_t('.'), uint16_t('p'), uint16_t('d'), uint16_t('f'), uint16_t(0)})
+    for (uint16_t unit :
+         {uint16_t(0x0416), uint16_t('.'), uint16_t('p'), uint16_t('d'), uint16_t('f'), uint16_t(0)})
         wide.push_back(unit);
     struct Case {
         std::string name;
@@ -76,20 +77,21 @@ TEST(ReEncrypt, ReEncryptingWritesEveryPageUnderTheNewPasswords) {
         std::string revision;  // of the security handler, as qpdf shows it
     };
     const std::vector<Case> cases = {
-        {"AES-256", [&](void* p) {
+        {"AES-256",
+         [&](void* p) {
              return pdfReEncryptPDFA(p, (base + "aes256.pdf").c_str(), 0, "user", "new", "newowner", 4, 0);
          },
          base + "aes256.pdf", "R = 6"},
-        {"RC4 128-bit, wide name", [&](void* p) {
-             return pdfReEncryptPDFW(p, wide.data(), 0, "owner", "new", "newowner", 1, 0);
-         },
+        {"RC4 128-bit, wide name",
+         [&](void* p) { return pdfReEncryptPDFW(p, wide.data(), 0, "owner", "new", "newowner", 1, 0); },
          base + "\xD0\x96.pdf", "R = 3"},
         // An import file opened by a UTF-16 name is opened again by it: its
         // 8-bit form names no file.
-        {"import file of a wide name", [&](void* p) {
+        {"import file of a wide name",
+         [&](void* p) {
              std::vector<uint16_t> source(base.begin(), base.end());
-             for (uint16_t unit : {uint16_t(0x0436), uint16_t('.'), uint16_t('p'), uint16_t('d'), uint16_t('f'),
-                                   uint16_t(0)})
+             for (uint16_t unit :
+                  {uint16_t(0x0436), uint16_t('.'), uint16_t('p'), uint16_t('d'), uint16_t('f'), uint16_t(0)})
                  source.push_back(unit);
              testsupport::WriteFile(base + "\xD0\xB6.pdf", testsupport::ReadFile(enc));
              pdfCloseImportFile(p);
@@ -149,14 +151,40 @@ TEST(ReEncrypt, RefusalsSayWhy) {
              EXPECT_EQ(pdfOpenImportFileA(p, enc.c_str(), 0, "user"), 0);
              return pdfReEncryptPDFA(p, out.c_str(), 0, "wrong", "n", "o", 3, 0);
          },
-         "Import file is encrypted: the password does not open " + enc},
+         "ReEncryptPDF: The password does not open the import file!"},
+        {"wrong password to decrypt",
+         [&](void* p) {
+             EXPECT_EQ(pdfOpenImportFileA(p, enc.c_str(), 0, "user"), 0);
+             return pdfDecryptPDFA(p, out.c_str(), 0, "wrong");
+         },
+         "DecryptPDF: The password does not open the import file!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::PdfHandle pdf;
         EXPECT_EQ(c.call(pdf.h), 0);
         EXPECT_EQ(testsupport::LastLogged(pdf.h).message, c.message);
+        // A wrong password leaves the import file that was open as it was.
+        if (c.name.rfind("wrong", 0) == 0) {
+            EXPECT_EQ(pdfCloseImportFileEx(pdf.h), -1);
+        }
     }
+}
+
+TEST(ReEncrypt, DecryptingAfterReEncryptingWritesInTheClear) {
+    testsupport::TempDir dir;
+    const std::string enc = WriteEncryptedSource(dir.Path("enc.pdf"));
+    const std::string again = dir.Path("again.pdf"), plain = dir.Path("plain.pdf");
+    testsupport::PdfHandle pdf;
+    ASSERT_EQ(pdfOpenImportFileA(pdf.h, enc.c_str(), 0, "user"), 0);
+    ASSERT_EQ(pdfReEncryptPDFA(pdf.h, again.c_str(), 0, "user", "new", "newowner", 4, 0), kPages);
+    ASSERT_EQ(pdfOpenImportFileA(pdf.h, again.c_str(), 0, "new"), 0);
+    EXPECT_EQ(pdfDecryptPDFA(pdf.h, plain.c_str(), 0, "new"), kPages);
+    std::string report;
+    EXPECT_TRUE(testsupport::QpdfCheckClean(plain, &report)) << report;
+    EXPECT_NE(Encryption(plain, "").find("File is not encrypted"), std::string::npos)
+        << Encryption(plain, "");
+    ExpectPagesText(plain, "");
 }
 
 }  // namespace
@@ -175,8 +203,8 @@ TEST(ReEncrypt, PasswordTestAnswersForTheOpenImportFile) {
         const char* password;
         int32_t result;
     };
-    for (const Case& c : std::vector<Case>{{0, "user", -1}, {1, "owner", -1}, {0, "wrong", 0}, {1, "wrong", 0},
-                                           {0, nullptr, 0}}) {
+    for (const Case& c : std::vector<Case>{
+             {0, "user", -1}, {1, "owner", -1}, {0, "wrong", 0}, {1, "wrong", 0}, {0, nullptr, 0}}) {
         SCOPED_TRACE(std::to_string(c.type) + (c.password ? c.password : "(null)"));
         EXPECT_EQ(pdfTestPassword(pdf.h, c.type, c.password), c.result);
     }
