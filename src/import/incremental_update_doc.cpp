@@ -6,6 +6,7 @@
 
 #include "document/doc.h"
 #include "foundation/byte_stream.h"
+#include "foundation/sha.h"
 #include "foundation/unicode_text.h"
 #include "import/import_state.h"
 #include "save/replace_file.h"
@@ -61,6 +62,9 @@ bool IncrUpdateBegin(TRuzuvAduDoc& doc) {
     std::string bytes;
     if (!ReadWholeFile(ImportFsPath(state), bytes)) return Report(doc, "cannot read the base file");
     if (bytes.empty()) return Report(doc, "base file read empty");
+    holder.basePath = ImportFsPath(state);
+    holder.baseSize = bytes.size();
+    holder.baseDigest = SHA256Hash(bytes);
     auto update = std::make_unique<PdfIncrementalUpdate>();
     if (!update->Begin(std::move(bytes))) return Report(doc, update->lastError);
     holder.update = std::move(update);
@@ -80,6 +84,13 @@ bool IncrUpdateSaveToFile(TRuzuvAduDoc& doc, std::u16string_view path) {
     if (!holder.update) return Report(doc, "no update begun");
     const std::string bytes = holder.update->Build();
     if (bytes.empty()) return Report(doc, holder.update->lastError);
+    // The update extends the base as it was read; written over a base that
+    // changed since, it would throw those changes away.
+    std::string now;
+    if (!ReadWholeFile(holder.basePath, now))
+        return Report(doc, "the base file cannot be read any more; nothing was written");
+    if (now.size() != holder.baseSize || SHA256Hash(now) != holder.baseDigest)
+        return Report(doc, "the base file changed since the update began; nothing was written");
     const std::string target = utf8_from_u16(path);
     ImportState& state = ImportStateOf(doc);
     const std::string importPath = ImportFsPath(state);

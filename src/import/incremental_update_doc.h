@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "document/doc.h"
@@ -23,6 +24,12 @@ public:
     void OnReset() override { update.reset(); }
 
     std::unique_ptr<PdfIncrementalUpdate> update;
+    // The base file as the update found it: its path, size and SHA-256, so
+    // that a file changed on disk since is never overwritten with the old
+    // bytes and the update.
+    std::string basePath;
+    uint64_t baseSize = 0;
+    std::string baseDigest;
 };
 
 inline IncrementalUpdateState& IncrementalUpdateOf(TRuzuvAduDoc& doc) {

@@ -91,6 +91,22 @@ TEST(IncrementalUpdateDoc, SavesOverItsOwnImportFile) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path("")), {}), 1);
 }
 
+TEST(IncrementalUpdateDoc, BaseChangedOnDiskIsNeverOverwritten) {
+    OpenedBase opened;
+    const auto& [dir, path, base, pdf, doc] = opened;
+    ASSERT_TRUE(IncrUpdateBegin(doc));
+    ASSERT_NE(IncrUpdateAppendAnnot(doc, 0, SquareAnnot()), 0u);
+    // Another writer changes the file, keeping its size, then changes it again.
+    std::string changed = base;
+    changed[changed.size() / 2] = changed[changed.size() / 2] == 'x' ? 'y' : 'x';
+    for (const std::string& onDisk : {changed, base + "% appended by another writer\n"}) {
+        testsupport::WriteFile(path, onDisk);
+        EXPECT_FALSE(IncrUpdateSaveToFile(doc, U16(path)));
+        ExpectReport(pdf.h, "IncrUpd: the base file changed since the update began; nothing was written");
+        EXPECT_EQ(testsupport::ReadFile(path), onDisk);
+    }
+}
+
 // Saving over the import file when the new bytes cannot all be stored
 // leaves the file as it was: the update goes to a file beside it first.
 TEST(IncrementalUpdateDoc, FailedSaveKeepsTheTarget) {
