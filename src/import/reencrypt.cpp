@@ -38,7 +38,7 @@ int32_t RewriteImportFile(TRuzuvAduDoc& doc, const std::string& outPath, const s
     const bool opens = TestPasswordH(doc, 0, password) || TestPasswordH(doc, 1, password) ||
                        (!doc.settings.useExactPassword && TestPasswordH(doc, 0, std::string()));
     if (!opens) {
-        SetReason(reason, "The password does not open the import file!");
+        if (reason) *reason = "the password does not open " + path + "!";
         return 0;
     }
     if (!doc.ResetNewDocument(outPath)) {

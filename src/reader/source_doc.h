@@ -125,6 +125,8 @@ private:
         // entries can take their address while the walk runs).
         std::unordered_map<const IPdfDict*, std::pair<IPtr<IPdfDict>, IPtr<IPdfDict>>> enriched;
     };
+    // Whether a page-tree node is a page (a leaf) rather than an inner node.
+    bool IsPageNode(const IPtr<IPdfDict>& dict, int depth);
     IPtr<IPdfDict> EnterNode(const IPtr<IPdfObj>& node, int depth, TreeWalk& walk);
     // The kids of an inner node, or null once the walk has listed them too
     // often: nodes that list one another repeatedly would otherwise grow the

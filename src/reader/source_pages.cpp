@@ -86,6 +86,17 @@ int32_t PdfSourceDoc::PageCount() {
     return static_cast<int32_t>(pages.size());
 }
 
+// A leaf of the tree: /Type /Page, or, as other readers take it, a node
+// below the root whose /Type is missing or wrong, that names its /Parent
+// and lists no kids. /Type /Pages and any other node with a /Kids array is
+// inner.
+bool PdfSourceDoc::IsPageNode(const IPtr<IPdfDict>& dict, int depth) {
+    const std::string type = PdfGetName(DerefKey(dict, "Type"));
+    if (type == "Page") return true;
+    if (type == "Pages" || depth == 0) return false;
+    return dict->HasKey("Parent") && !DynamicIPtrCast<IPdfArray>(DerefKey(dict, "Kids"));
+}
+
 // The node's dictionary when the walk may enter it: within the depth and
 // visit limits and not already on the current path (a tree that lists a
 // node below itself would otherwise repeat that subtree down to the limit).
@@ -106,7 +117,7 @@ void PdfSourceDoc::CollectPages(const IPtr<IPdfObj>& node, const IPtr<IPdfDict>&
     if (list.size() > kMaxPages) return;
     IPtr<IPdfDict> dict = EnterNode(node, depth, walk);
     if (!dict) return;
-    if (PdfGetName(DerefKey(dict, "Type")) == "Page") {
+    if (IsPageNode(dict, depth)) {
         // A page the tree lists again under the same parent is one page:
         // its entries are gathered once and shared.
         auto& last = walk.enriched[dict.get()];
@@ -143,7 +154,7 @@ IPtr<IPdfDict> PdfSourceDoc::GetPage(int32_t index) {
 void PdfSourceDoc::CollectPageNums(const IPtr<IPdfObj>& node, int depth, TreeWalk& walk) {
     IPtr<IPdfDict> dict = EnterNode(node, depth, walk);
     if (!dict) return;
-    if (PdfGetName(DerefKey(dict, "Type")) == "Page") {
+    if (IsPageNode(dict, depth)) {
         const auto* ref = node->Kind() == PdfObjKind::Ref ? dynamic_cast<IPdfRefNums*>(node.get()) : nullptr;
         pageObjNums.push_back(ref ? ref->RefObjNum() : 0);
         return;

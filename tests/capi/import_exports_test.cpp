@@ -211,13 +211,13 @@ TEST(ImportExports, EveryOpeningExportTellsAMissingOrWrongPasswordApartFromDamag
              opened(p);
              pdfDecryptPDFA(p, out.c_str(), 0, "wrong");
          },
-         wrong},
+         "DecryptPDF: the password does not open " + enc + "!"},
         {"pdfReEncryptPDFA, wrong password",
          [&](void* p) {
              opened(p);
              pdfReEncryptPDFA(p, out.c_str(), 0, "wrong", "n", "o", 3, 0);
          },
-         wrong},
+         "ReEncryptPDF: the password does not open " + enc + "!"},
         {"pdfAnalyseFileA, no password", [&](void* p) { pdfAnalyseFileA(p, enc.c_str(), nullptr); },
          "AnalyseFile: " + enc + " needs a password!"},
         {"pdfAnalyseFileA, wrong password", [&](void* p) { pdfAnalyseFileA(p, enc.c_str(), "wrong"); },

@@ -151,13 +151,13 @@ TEST(ReEncrypt, RefusalsSayWhy) {
              EXPECT_EQ(pdfOpenImportFileA(p, enc.c_str(), 0, "user"), 0);
              return pdfReEncryptPDFA(p, out.c_str(), 0, "wrong", "n", "o", 3, 0);
          },
-         "ReEncryptPDF: The password does not open the import file!"},
+         "ReEncryptPDF: the password does not open " + enc + "!"},
         {"wrong password to decrypt",
          [&](void* p) {
              EXPECT_EQ(pdfOpenImportFileA(p, enc.c_str(), 0, "user"), 0);
              return pdfDecryptPDFA(p, out.c_str(), 0, "wrong");
          },
-         "DecryptPDF: The password does not open the import file!"},
+         "DecryptPDF: the password does not open " + enc + "!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
