@@ -140,7 +140,8 @@ TEST(ImageLoader, DamagedAndHandMadeInputs) {
         "ff0000ffffff0000");
     BmpLayout shortDirect = direct2x2;
     shortDirect.pixels.pop_back();
-    BmpLayout zeroWidth = direct2x2, negativeWidth = direct2x2, zeroHeight = direct2x2, smallHeader = direct2x2;
+    BmpLayout zeroWidth = direct2x2, negativeWidth = direct2x2, zeroHeight = direct2x2,
+              smallHeader = direct2x2;
     zeroWidth.width = 0;
     negativeWidth.width = -2;
     zeroHeight.height = 0;
@@ -161,10 +162,10 @@ TEST(ImageLoader, DamagedAndHandMadeInputs) {
     // 1 and 4 bits: most significant bits first.
     BmpLayout oneBit{.width = 3, .height = 1, .bits = 1, .extras = twoColours, .pixels = FromHex("a0000000")};
     BmpLayout fourBit{.width = 3,
-                    .height = 1,
-                    .bits = 4,
-                    .extras = Palette({red, blue, green}),
-                    .pixels = FromHex("21000000")};
+                      .height = 1,
+                      .bits = 4,
+                      .extras = Palette({red, blue, green}),
+                      .pixels = FromHex("21000000")};
 
     // RLE8, 4 x 2: the bottom row is coded, then the stream stops.
     BmpLayout rle8Cut{.width = 4, .height = 2, .bits = 8, .compression = 1, .extras = twoColours};
@@ -189,7 +190,8 @@ TEST(ImageLoader, DamagedAndHandMadeInputs) {
     // RLE4 (compression 2 even at 8 bits): a run alternating nibbles, an
     // absolute run of 3 in two bytes; then the same with that run cut off by
     // the end of the buffer.
-    BmpLayout rle4{.width = 3, .height = 2, .bits = 8, .compression = 2, .extras = Palette({red, blue, green})};
+    BmpLayout rle4{
+        .width = 3, .height = 2, .bits = 8, .compression = 2, .extras = Palette({red, blue, green})};
     rle4.pixels = FromHex(
         "0312"
         "0000"
@@ -208,11 +210,11 @@ TEST(ImageLoader, DamagedAndHandMadeInputs) {
     // Masks of 2, 14 and 0 bits: short fields repeat their bits, long ones
     // keep the high 8, an empty mask gives 0.
     BmpLayout oddMasks{.width = 2,
-                     .height = 1,
-                     .bits = 16,
-                     .compression = 3,
-                     .extras = Le32(0x0003) + Le32(0xFFFC) + Le32(0),
-                     .pixels = FromHex("ffff0500")};
+                       .height = 1,
+                       .bits = 16,
+                       .compression = 3,
+                       .extras = Le32(0x0003) + Le32(0xFFFC) + Le32(0),
+                       .pixels = FromHex("ffff0500")};
     // Masks announced but cut off by the end of the buffer.
     BmpLayout masksMissing{
         .width = 1, .height = 1, .bits = 16, .compression = 3, .pixels = FromHex("ffff0000")};
@@ -309,10 +311,19 @@ TEST(ImageLoader, JpegFrameHeaderFields) {
         "0304"
         "04"
         "011100021100031100041100";
+    // One quantisation table, one-code DC and AC tables and a scan of all
+    // four components with a byte of data: the least a reader decodes.
+    const std::string rest = "ffdb004300" + std::string(128, '1') +
+                             "ffc40026"
+                             "000100000000000000000000000000000000"
+                             "100100000000000000000000000000000000"
+                             "ffda000e040100020003000400003f00"
+                             "00"
+                             "ffd9";
     const std::string jpeg = FromHex(
         "ffd8"
         "ffd0" +
-        adobe + frame + "ffd9");
+        adobe + frame + rest);
     ZorvaLoadedImage image;
     ASSERT_TRUE(Load(jpeg, image));
     EXPECT_EQ(image.bitsPerComponent, 12);
@@ -323,7 +334,7 @@ TEST(ImageLoader, JpegFrameHeaderFields) {
     EXPECT_TRUE(image.data == jpeg);
 
     // The Adobe segment only counts before the frame header.
-    const std::string late = FromHex("ffd8" + frame + adobe + "ffd9");
+    const std::string late = FromHex("ffd8" + frame + adobe + rest);
     ASSERT_TRUE(Load(late, image));
     EXPECT_FALSE(image.adobeCmyk);
 }
