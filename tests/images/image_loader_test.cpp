@@ -140,8 +140,7 @@ TEST(ImageLoader, DamagedAndHandMadeInputs) {
         "ff0000ffffff0000");
     BmpLayout shortDirect = direct2x2;
     shortDirect.pixels.pop_back();
-    BmpLayout zeroWidth = direct2x2, negativeWidth = direct2x2, zeroHeight = direct2x2,
-              smallHeader = direct2x2;
+    BmpLayout zeroWidth = direct2x2, negativeWidth = direct2x2, zeroHeight = direct2x2, smallHeader = direct2x2;
     zeroWidth.width = 0;
     negativeWidth.width = -2;
     zeroHeight.height = 0;
@@ -162,10 +161,10 @@ TEST(ImageLoader, DamagedAndHandMadeInputs) {
     // 1 and 4 bits: most significant bits first.
     BmpLayout oneBit{.width = 3, .height = 1, .bits = 1, .extras = twoColours, .pixels = FromHex("a0000000")};
     BmpLayout fourBit{.width = 3,
-                      .height = 1,
-                      .bits = 4,
-                      .extras = Palette({red, blue, green}),
-                      .pixels = FromHex("21000000")};
+                    .height = 1,
+                    .bits = 4,
+                    .extras = Palette({red, blue, green}),
+                    .pixels = FromHex("21000000")};
 
     // RLE8, 4 x 2: the bottom row is coded, then the stream stops.
     BmpLayout rle8Cut{.width = 4, .height = 2, .bits = 8, .compression = 1, .extras = twoColours};
@@ -190,8 +189,7 @@ TEST(ImageLoader, DamagedAndHandMadeInputs) {
     // RLE4 (compression 2 even at 8 bits): a run alternating nibbles, an
     // absolute run of 3 in two bytes; then the same with that run cut off by
     // the end of the buffer.
-    BmpLayout rle4{
-        .width = 3, .height = 2, .bits = 8, .compression = 2, .extras = Palette({red, blue, green})};
+    BmpLayout rle4{.width = 3, .height = 2, .bits = 8, .compression = 2, .extras = Palette({red, blue, green})};
     rle4.pixels = FromHex(
         "0312"
         "0000"
@@ -210,11 +208,11 @@ TEST(ImageLoader, DamagedAndHandMadeInputs) {
     // Masks of 2, 14 and 0 bits: short fields repeat their bits, long ones
     // keep the high 8, an empty mask gives 0.
     BmpLayout oddMasks{.width = 2,
-                       .height = 1,
-                       .bits = 16,
-                       .compression = 3,
-                       .extras = Le32(0x0003) + Le32(0xFFFC) + Le32(0),
-                       .pixels = FromHex("ffff0500")};
+                     .height = 1,
+                     .bits = 16,
+                     .compression = 3,
+                     .extras = Le32(0x0003) + Le32(0xFFFC) + Le32(0),
+                     .pixels = FromHex("ffff0500")};
     // Masks announced but cut off by the end of the buffer.
     BmpLayout masksMissing{
         .width = 1, .height = 1, .bits = 16, .compression = 3, .pixels = FromHex("ffff0000")};
