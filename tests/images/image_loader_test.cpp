@@ -309,10 +309,19 @@ TEST(ImageLoader, JpegFrameHeaderFields) {
         "0304"
         "04"
         "011100021100031100041100";
+    // One quantisation table, one-code DC and AC tables and a scan of all
+    // four components with a byte of data: the least a reader decodes.
+    const std::string rest = "ffdb004300" + std::string(128, '1') +
+                             "ffc40026"
+                             "000100000000000000000000000000000000"
+                             "100100000000000000000000000000000000"
+                             "ffda000e040100020003000400003f00"
+                             "00"
+                             "ffd9";
     const std::string jpeg = FromHex(
         "ffd8"
         "ffd0" +
-        adobe + frame + "ffd9");
+        adobe + frame + rest);
     ZorvaLoadedImage image;
     ASSERT_TRUE(Load(jpeg, image));
     EXPECT_EQ(image.bitsPerComponent, 12);
@@ -323,7 +332,7 @@ TEST(ImageLoader, JpegFrameHeaderFields) {
     EXPECT_TRUE(image.data == jpeg);
 
     // The Adobe segment only counts before the frame header.
-    const std::string late = FromHex("ffd8" + frame + adobe + "ffd9");
+    const std::string late = FromHex("ffd8" + frame + adobe + rest);
     ASSERT_TRUE(Load(late, image));
     EXPECT_FALSE(image.adobeCmyk);
 }
