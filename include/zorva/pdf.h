@@ -1443,8 +1443,12 @@ ZORVA_API int32_t pdfInsertImageExW(void* pdf, const uint16_t* path, double x, d
 ZORVA_API int32_t pdfInsertImageFromBuffer(void* pdf, const uint8_t* buffer, uint32_t bufSize, double x,
                                            double y, double width, double height);
 /* Inserts a BMP file held in memory; its length is the file-size field at
-   offset 2, which must be right. The image handle, or 0 when the bytes do
-   not start with "BM" or the size field is 0. */
+   offset 2, which must be right: it must cover the headers and the pixel
+   offset plus the bytes the rows need (the header's image size for
+   run-length data), exceeded by at most 16 bytes of padding, and stay below
+   256 MiB + 64 KiB; only the bytes the header accounts for are read. The
+   image handle, or 0 when the bytes do not start with "BM" or the size
+   field is 0 or disagrees with the header. */
 ZORVA_API int32_t pdfInsertBMPFromBuffer(void* pdf, const uint8_t* buffer, double x, double y, double width,
                                          double height);
 /* Platform bitmaps cannot be converted on this platform: always 0. */

@@ -23,6 +23,7 @@
 #include "document/optional_content.h"
 #include "forms/form_fields.h"
 #include "foundation/utf8_files.h"
+#include "images/bmp_reader.h"
 #include "images/image_loader.h"
 #include "images/image_object.h"
 #include "images/image_output.h"
@@ -521,7 +522,20 @@ ZORVA_API int32_t pdfInsertBMPFromBuffer(void* pdf, const uint8_t* buffer, doubl
         const uint32_t size = static_cast<uint32_t>(buffer[2]) | static_cast<uint32_t>(buffer[3]) << 8 |
                               static_cast<uint32_t>(buffer[4]) << 16 | static_cast<uint32_t>(buffer[5]) << 24;
         if (size == 0) return Refused(0, RefuseFile(doc, op, "The BMP file size is 0!"));
-        return InsertBuffer(doc, op, buffer, size, x, y, width, height);
+        // The field is believed only as far as the header accounts for the
+        // bytes, so a lying field cannot send the reader past the buffer.
+        uint64_t trusted = 0;
+        switch (TrustedBmpLength(buffer, size, trusted)) {
+            case BmpSpan::kTrusted:
+                break;
+            case BmpSpan::kShorterThanHeader:
+                return Refused(0, RefuseFile(doc, op, "The BMP file size field is smaller than its header!"));
+            case BmpSpan::kTooLarge:
+                return Refused(0, RefuseFile(doc, op, "The BMP file size field exceeds the size limit!"));
+            case BmpSpan::kMismatch:
+                return Refused(0, RefuseFile(doc, op, "The BMP file size field does not match its header!"));
+        }
+        return InsertBuffer(doc, op, buffer, static_cast<size_t>(trusted), x, y, width, height);
     });
 }
 

@@ -3,6 +3,8 @@
 // are checked against the buffer before anything is allocated, and every
 // offset is computed in 64 bits, so no field can make a read leave it.
 
+#include "images/bmp_reader.h"
+
 #include <bit>
 #include <cstdint>
 #include <string>
@@ -237,20 +239,12 @@ bool ReadPalette(const BmpBytes& in, const BmpLayout& b, ZorvaLoadedImage& image
     return true;
 }
 
-}  // namespace
-
-bool LoadBmp(const uint8_t* bytes, size_t length, ZorvaLoadedImage& image) {
-    const BmpBytes in{bytes, length};
-    if (bytes == nullptr || length < 54 || bytes[0] != 'B' || bytes[1] != 'M') return false;
-    BmpLayout b;
+// Width and rows from the header, or false when the reader would refuse
+// them before reading pixels.
+bool Dimensions(const BmpBytes& in, BmpLayout& b) {
     uint32_t width = 0, height = 0;
-    in.U32(14, b.headerSize);
     in.U32(18, width);
     in.U32(22, height);
-    in.U32(10, b.dataOffset);
-    in.U16(28, b.bitCount);
-    in.U32(30, b.compression);
-    if (b.headerSize < 12) return false;
     const int32_t w = static_cast<int32_t>(width), h = static_cast<int32_t>(height);
     if (w <= 0 || h == 0) return false;
     b.width = static_cast<uint64_t>(w);
@@ -258,7 +252,53 @@ bool LoadBmp(const uint8_t* bytes, size_t length, ZorvaLoadedImage& image) {
     b.rows =
         b.topDown ? uint64_t{0} - static_cast<uint64_t>(static_cast<int64_t>(h)) : static_cast<uint64_t>(h);
     // Both factors are below 2^31, so the product cannot wrap.
-    if (b.width * b.rows > kMaxBmpPixels) return false;
+    return b.width * b.rows <= kMaxBmpPixels;
+}
+
+}  // namespace
+
+BmpSpan TrustedBmpLength(const uint8_t* bytes, uint32_t sizeField, uint64_t& length) {
+    length = 0;
+    if (sizeField < 54) return BmpSpan::kShorterThanHeader;
+    if (sizeField > kMaxBmpFileBytes) return BmpSpan::kTooLarge;
+    const BmpBytes in{bytes, 54};
+    BmpLayout b;
+    in.U32(10, b.dataOffset);
+    in.U32(14, b.headerSize);
+    in.U16(28, b.bitCount);
+    in.U32(30, b.compression);
+    // A header the reader refuses anyway: let it see the headers only.
+    if (b.headerSize < 12 || !Dimensions(in, b)) {
+        length = 54;
+        return BmpSpan::kTrusted;
+    }
+    uint64_t needed = 0;
+    if (b.compression == 1 || b.compression == 2) {
+        // Run-length rows have no fixed size: the header's image size field
+        // is the only account of them.
+        uint32_t coded = 0;
+        in.U32(34, coded);
+        if (coded == 0) return BmpSpan::kMismatch;
+        needed = uint64_t{b.dataOffset} + coded;
+    } else {
+        const auto rows = TryMul(b.rows, StoredRowBytes(b.width, b.bitCount));
+        if (!rows) return BmpSpan::kMismatch;
+        needed = uint64_t{b.dataOffset} + *rows;
+    }
+    if (needed < 54 || sizeField < needed || sizeField - needed > kBmpSizeSlack) return BmpSpan::kMismatch;
+    length = needed;
+    return BmpSpan::kTrusted;
+}
+
+bool LoadBmp(const uint8_t* bytes, size_t length, ZorvaLoadedImage& image) {
+    const BmpBytes in{bytes, length};
+    if (bytes == nullptr || length < 54 || bytes[0] != 'B' || bytes[1] != 'M') return false;
+    BmpLayout b;
+    in.U32(14, b.headerSize);
+    in.U32(10, b.dataOffset);
+    in.U16(28, b.bitCount);
+    in.U32(30, b.compression);
+    if (b.headerSize < 12 || !Dimensions(in, b)) return false;
 
     if (b.headerSize >= 40) {
         uint32_t perMetreX = 0, perMetreY = 0;
@@ -267,7 +307,7 @@ bool LoadBmp(const uint8_t* bytes, size_t length, ZorvaLoadedImage& image) {
         if (perMetreX != 0) image.dpiX = static_cast<float>(RoundHalfEven(perMetreX * 0.0254));
         if (perMetreY != 0) image.dpiY = static_cast<float>(RoundHalfEven(perMetreY * 0.0254));
     }
-    image.width = w;
+    image.width = static_cast<int32_t>(b.width);
     image.height = static_cast<int32_t>(b.rows);
     image.components = 3;
     image.bitsPerComponent = 8;
