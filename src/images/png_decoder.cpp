@@ -11,8 +11,11 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
+#define ZLIB_CONST
+#include <zlib.h>
 
-#include "foundation/flate.h"
 #include "foundation/number_text.h"
 #include "images/image_loader.h"
 
@@ -143,54 +146,138 @@ uint64_t InflatedSize(const PngHeader& h, uint64_t bpp) {
     return total;
 }
 
-// Unfiltered rows (each after its filter byte) to output samples and alpha.
-bool ConvertRows(std::string& inflated, const PngHeader& h, size_t bpp, const uint8_t (&palette)[256][3],
-                 uint32_t paletteCount, ZorvaLoadedImage& image) {
-    const size_t width = static_cast<size_t>(h.width), height = static_cast<size_t>(h.height);
-    const size_t rowLength = width * bpp;
-    const size_t sampleBytes = h.bitDepth == 16 ? 2 : 1;
-    image.data.assign(width * height * static_cast<size_t>(h.components), '\0');
-    if (h.alpha) {
-        image.alpha.assign(width * height, '\0');
-        image.hasAlpha = true;
+// The IDAT chunks inflated in sequence as one zlib stream, handed out in
+// exact lengths, so that rows exist only as the data deliver them.
+class RowInflater {
+public:
+    explicit RowInflater(const std::vector<std::pair<const uint8_t*, uint32_t>>& chunks) : chunks_(chunks) {}
+    ~RowInflater() {
+        if (ready_) inflateEnd(&zs_);
     }
-    uint8_t* base = reinterpret_cast<uint8_t*>(inflated.data());
-    uint8_t* out = reinterpret_cast<uint8_t*>(image.data.data());
-    uint8_t* alphaOut = reinterpret_cast<uint8_t*>(image.alpha.data());
-    const uint8_t* prev = nullptr;
-    for (size_t y = 0; y < height; ++y) {
-        uint8_t* row = base + y * (rowLength + 1);
-        if (!Unfilter(row + 1, prev, rowLength, bpp, row[0])) {
-            image.data.clear();
-            image.alpha.clear();
-            image.hasAlpha = false;
-            return false;
-        }
-        ++row;
-        prev = row;
-        if (h.palette) {
-            for (size_t x = 0; x < width; ++x) {
-                uint32_t index = row[x * bpp];
-                if (index >= paletteCount) index = 0;
-                std::memcpy(out, palette[index], 3);
-                out += 3;
+    RowInflater(const RowInflater&) = delete;
+    RowInflater& operator=(const RowInflater&) = delete;
+
+    bool Init() { return ready_ = inflateInit(&zs_) == Z_OK; }
+
+    // Fills length bytes; false when the stream ends, breaks or runs out first.
+    bool Read(uint8_t* out, size_t length) {
+        while (length > 0) {
+            if (zs_.avail_in == 0) {
+                if (next_ >= chunks_.size()) return false;
+                zs_.next_in = chunks_[next_].first;
+                zs_.avail_in = chunks_[next_].second;
+                ++next_;
+                continue;
             }
-        } else if (!h.alpha && sampleBytes == 1) {
-            std::memcpy(out, row, rowLength);
-            out += rowLength;
-        } else {
-            const int colourChannels = h.alpha ? h.channels - 1 : h.channels;
-            const uint8_t* p = row;
-            for (size_t x = 0; x < width; ++x) {
-                for (int c = 0; c < colourChannels; ++c, p += sampleBytes) *out++ = *p;
-                if (h.alpha) {
-                    *alphaOut++ = *p;
-                    p += sampleBytes;
-                }
-            }
+            const uInt room = static_cast<uInt>(length < (size_t{1} << 30) ? length : size_t{1} << 30);
+            zs_.next_out = out;
+            zs_.avail_out = room;
+            const uInt given = zs_.avail_in;
+            const int ret = inflate(&zs_, Z_NO_FLUSH);
+            const size_t made = room - zs_.avail_out;
+            out += made;
+            length -= made;
+            if (length > 0 && ret != Z_OK && ret != Z_BUF_ERROR) return false;
+            if (made == 0 && zs_.avail_in == given) return false;  // no progress possible
         }
+        return true;
+    }
+
+private:
+    const std::vector<std::pair<const uint8_t*, uint32_t>>& chunks_;
+    size_t next_ = 0;
+    z_stream zs_{};
+    bool ready_ = false;
+};
+
+// One image row, or one row of an Adam7 pass: where its pixels land.
+struct RowPlace {
+    uint64_t y = 0;
+    uint64_t x0 = 0;
+    uint64_t xStep = 1;
+    uint64_t cols = 0;
+};
+
+// Calls row(place, isFirstOfItsPass) for every stored row in stream order.
+template <typename OnRow>
+bool ForEachRow(const PngHeader& h, OnRow&& row) {
+    const uint64_t w = static_cast<uint64_t>(h.width), ht = static_cast<uint64_t>(h.height);
+    if (!h.interlaced) {
+        for (uint64_t y = 0; y < ht; ++y)
+            if (!row(RowPlace{y, 0, 1, w}, y == 0)) return false;
+        return true;
+    }
+    for (int pass = 0; pass < kPasses; ++pass) {
+        const uint64_t cols = PassCount(w, cStartCol[pass], cColInc[pass]);
+        const uint64_t rows = PassCount(ht, cStartRow[pass], cRowInc[pass]);
+        if (cols == 0) continue;
+        for (uint64_t j = 0; j < rows; ++j)
+            if (!row(RowPlace{cStartRow[pass] + j * cRowInc[pass], cStartCol[pass], cColInc[pass], cols},
+                     j == 0))
+                return false;
     }
     return true;
+}
+
+// Reads the whole stream once without keeping it: every row must arrive
+// with a known filter type before anything of the image's size is made.
+bool StreamCoversImage(const std::vector<std::pair<const uint8_t*, uint32_t>>& idat, const PngHeader& h,
+                       size_t bpp) {
+    RowInflater in(idat);
+    if (!in.Init()) return false;
+    std::vector<uint8_t> scratch(64 * 1024);
+    return ForEachRow(h, [&](const RowPlace& place, bool) {
+        uint8_t type = 0;
+        if (!in.Read(&type, 1) || type > 4) return false;
+        for (uint64_t left = place.cols * bpp; left > 0;) {
+            const size_t take = static_cast<size_t>(left < scratch.size() ? left : scratch.size());
+            if (!in.Read(scratch.data(), take)) return false;
+            left -= take;
+        }
+        return true;
+    });
+}
+
+// Unfilters every row and writes its pixels straight to their place in the
+// output samples and alpha, which the caller has sized.
+bool DecodeInto(const std::vector<std::pair<const uint8_t*, uint32_t>>& idat, const PngHeader& h, size_t bpp,
+                const uint8_t (&palette)[256][3], uint32_t paletteCount, ZorvaLoadedImage& image) {
+    RowInflater in(idat);
+    if (!in.Init()) return false;
+    const size_t width = static_cast<size_t>(h.width);
+    const size_t sampleBytes = h.bitDepth == 16 ? 2 : 1;
+    const size_t components = static_cast<size_t>(h.components);
+    const int colourChannels = h.alpha ? h.channels - 1 : h.channels;
+    std::vector<uint8_t> current(width * bpp + 1), previous(width * bpp + 1);
+    uint8_t* out = reinterpret_cast<uint8_t*>(image.data.data());
+    uint8_t* alphaOut = reinterpret_cast<uint8_t*>(image.alpha.data());
+    return ForEachRow(h, [&](const RowPlace& place, bool first) {
+        const size_t length = static_cast<size_t>(place.cols) * bpp;
+        if (!in.Read(current.data(), length + 1)) return false;
+        if (!Unfilter(current.data() + 1, first ? nullptr : previous.data() + 1, length, bpp, current[0]))
+            return false;
+        const uint8_t* p = current.data() + 1;
+        const size_t rowStart = static_cast<size_t>(place.y) * width;
+        if (place.xStep == 1 && !h.palette && !h.alpha && sampleBytes == 1) {
+            std::memcpy(out + rowStart * components, p, length);
+        } else {
+            size_t at = rowStart + static_cast<size_t>(place.x0);
+            const size_t step = static_cast<size_t>(place.xStep);
+            for (uint64_t i = 0; i < place.cols; ++i, at += step, p += bpp) {
+                if (h.palette) {
+                    uint32_t index = p[0];
+                    if (index >= paletteCount) index = 0;
+                    std::memcpy(out + at * 3, palette[index], 3);
+                    continue;
+                }
+                for (int c = 0; c < colourChannels; ++c)
+                    out[at * components + static_cast<size_t>(c)] = p[static_cast<size_t>(c) * sampleBytes];
+                if (h.alpha) alphaOut[at] = p[static_cast<size_t>(colourChannels) * sampleBytes];
+            }
+        }
+        current.swap(previous);
+        return true;
+    });
 }
 
 }  // namespace
@@ -253,7 +340,7 @@ bool LoadPng(const uint8_t* bytes, size_t length, ZorvaLoadedImage& image) {
     uint8_t palette[256][3] = {};
     uint32_t paletteCount = 0;
     float dpiX = 72, dpiY = 72;
-    std::string idat;
+    std::vector<std::pair<const uint8_t*, uint32_t>> idat;
 
     // Chunks: length, type, data, checksum. The walk ends where the next
     // chunk's data would start past the buffer, or at IEND.
@@ -288,7 +375,7 @@ bool LoadPng(const uint8_t* bytes, size_t length, ZorvaLoadedImage& image) {
             }
         } else if (std::memcmp(type, "IDAT", 4) == 0) {
             if (size > held) return false;
-            idat.append(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
+            if (size > 0) idat.emplace_back(data, static_cast<uint32_t>(size));
         } else if (std::memcmp(type, "IEND", 4) == 0) {
             break;
         }
@@ -302,20 +389,18 @@ bool LoadPng(const uint8_t* bytes, size_t length, ZorvaLoadedImage& image) {
     if (!PixelsInRange(h.width, h.height)) return false;
     const size_t bpp = static_cast<size_t>(h.channels) * (h.bitDepth == 16 ? 2 : 1);
 
-    // Inflating stops at the size the header implies, so a small stream
-    // cannot expand beyond what the image can use.
-    std::string inflated = FlateDecompress(idat, static_cast<size_t>(InflatedSize(h, bpp)));
-    idat.clear();
-    idat.shrink_to_fit();
-    if (inflated.empty()) return false;
-    if (h.interlaced) {
-        inflated = Adam7Deinterlace(inflated, h.width, h.height, static_cast<int32_t>(bpp));
-        if (inflated.empty()) return false;
+    // The stream is inflated twice: once to prove it holds every row, then
+    // into the output. Short or damaged data so fail before the image's
+    // size is allocated, and no inflated copy of the image is ever held.
+    if (!StreamCoversImage(idat, h, bpp)) return false;
+    const size_t pixels = static_cast<size_t>(h.width) * static_cast<size_t>(h.height);
+    image.data.assign(pixels * static_cast<size_t>(h.components), '\0');
+    if (h.alpha) image.alpha.assign(pixels, '\0');
+    if (!DecodeInto(idat, h, bpp, palette, paletteCount, image)) {
+        FreeLoadedImage(image);
+        return false;
     }
-    const uint64_t rowLength = static_cast<uint64_t>(h.width) * bpp;
-    if (inflated.size() < static_cast<uint64_t>(h.height) * (rowLength + 1)) return false;
-
-    if (!ConvertRows(inflated, h, bpp, palette, paletteCount, image)) return false;
+    image.hasAlpha = h.alpha;
     image.width = h.width;
     image.height = h.height;
     image.components = h.components;
