@@ -2,12 +2,12 @@
 // own size into 8-bit RGB, with an alpha plane when the frame names a
 // transparent colour. The logical screen, frame position, disposal and timing
 // play no part. Every read is checked against the buffer; frame sizes are
-// judged in 64 bits before the index plane is allocated.
+// judged in 64 bits, and the codes must fill the frame before its output is
+// allocated. Indexes go straight to RGB, never through an index plane.
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "images/image_loader.h"
 
@@ -40,15 +40,12 @@ struct GifReader {
         }
         return table;
     }
-    // Sub-blocks up to a size byte of 0 or the end of the buffer; with out
-    // null they are only stepped over.
-    void SubBlocks(std::string* out) {
+    // Steps over sub-blocks up to a size byte of 0 or the end of the buffer.
+    void SkipSubBlocks() {
         while (pos < n) {
             const size_t size = p[pos++];
             if (size == 0) return;
-            const size_t take = std::min(size, n - pos);
-            if (out) out->append(reinterpret_cast<const char*>(p + pos), take);
-            pos += take;
+            pos += std::min(size, n - pos);
         }
     }
 };
@@ -63,9 +60,47 @@ uint64_t MostIndexes(size_t bytes, int minCodeSize) {
     return codes * (codes + 1) / 2;
 }
 
-// Codes packed least significant bit first into exactly indexes.size()
-// indexes; false when the data end or stop early or a code is unusable.
-bool DecodeLzw(const std::string& data, int minCodeSize, std::string& indexes) {
+// The bytes of a frame's data sub-blocks, read in place: -1 after a size
+// byte of 0 or at the end of the buffer.
+struct SubBlockBytes {
+    const uint8_t* p;
+    size_t n;
+    size_t pos;
+    size_t left = 0;  // bytes still to come in the current sub-block
+    bool ended = false;
+
+    int Next() {
+        while (left == 0) {
+            if (ended || pos >= n || p[pos] == 0) {
+                ended = true;
+                return -1;
+            }
+            left = p[pos++];
+        }
+        if (pos >= n) {
+            ended = true;
+            return -1;
+        }
+        --left;
+        return p[pos++];
+    }
+    // Bytes the sub-blocks hold from here, for a first bound on the frame.
+    size_t Count() const {
+        size_t total = 0;
+        for (size_t at = pos; at < n && p[at] != 0;) {
+            const size_t size = p[at];
+            total += std::min(size, n - at - 1);
+            at += size + 1;
+        }
+        return total;
+    }
+};
+
+// Codes packed least significant bit first into exactly wanted indexes, each
+// handed to put in order; false when the data end or stop early or a code is
+// unusable.
+template <typename Put>
+bool DecodeLzw(SubBlockBytes data, int minCodeSize, uint64_t wanted, Put&& put) {
     const int clear = 1 << minCodeSize;
     const int end = clear + 1;
     int16_t prefix[kTableSize];
@@ -79,17 +114,16 @@ bool DecodeLzw(const std::string& data, int minCodeSize, std::string& indexes) {
     int next = clear + 2;
     int previous = -1;
     uint8_t previousFirst = 0;
-    const size_t wanted = indexes.size();
-    size_t out = 0;
+    uint64_t out = 0;
     uint32_t bits = 0;
     int bitCount = 0;
-    size_t in = 0;
     while (out < wanted) {
-        while (bitCount < width && in < data.size()) {
-            bits |= uint32_t{static_cast<uint8_t>(data[in++])} << bitCount;
+        while (bitCount < width) {
+            const int byte = data.Next();
+            if (byte < 0) return false;
+            bits |= static_cast<uint32_t>(byte) << bitCount;
             bitCount += 8;
         }
-        if (bitCount < width) return false;
         const int code = static_cast<int>(bits & ((1u << width) - 1));
         bits >>= width;
         bitCount -= width;
@@ -102,7 +136,8 @@ bool DecodeLzw(const std::string& data, int minCodeSize, std::string& indexes) {
         if (code == end) return false;
         if (previous < 0) {
             if (code >= clear) return false;
-            indexes[out++] = static_cast<char>(code);
+            put(static_cast<uint8_t>(code));
+            ++out;
             previous = code;
             previousFirst = static_cast<uint8_t>(code);
             continue;
@@ -123,7 +158,7 @@ bool DecodeLzw(const std::string& data, int minCodeSize, std::string& indexes) {
             walk = prefix[walk];
         }
         const uint8_t first = stack[depth - 1];
-        while (depth > 0 && out < wanted) indexes[out++] = static_cast<char>(stack[--depth]);
+        for (; depth > 0 && out < wanted; ++out) put(stack[--depth]);
         if (next < kTableSize) {
             prefix[next] = static_cast<int16_t>(previous);
             suffix[next] = first;
@@ -136,32 +171,41 @@ bool DecodeLzw(const std::string& data, int minCodeSize, std::string& indexes) {
     return true;
 }
 
-// Row r of an interlaced frame: every 8th row from 0, every 8th from 4,
-// every 4th from 2, every 2nd from 1.
-std::vector<uint32_t> InterlacedRows(uint32_t height) {
-    std::vector<uint32_t> rows;
-    rows.reserve(height);
-    const uint32_t starts[4] = {0, 4, 2, 1}, steps[4] = {8, 8, 4, 2};
-    for (int pass = 0; pass < 4; ++pass)
-        for (uint64_t y = starts[pass]; y < height; y += steps[pass])
-            rows.push_back(static_cast<uint32_t>(y));
-    return rows;
-}
-
 struct Frame {
     uint32_t width = 0;
     uint32_t height = 0;
     bool interlaced = false;
     int minCodeSize = 0;
-    std::string data;
+    SubBlockBytes data{nullptr, 0, 0};
+};
+
+// The output row of each decoded row in turn: an interlaced frame stores
+// every 8th row from 0, every 8th from 4, every 4th from 2, every 2nd from 1.
+struct RowOrder {
+    uint32_t height;
+    bool interlaced;
+    int pass = 0;
+    uint64_t row = 0;
+
+    uint64_t Row() const { return row; }
+    void Advance() {
+        static constexpr uint32_t kStarts[4] = {0, 4, 2, 1}, kSteps[4] = {8, 8, 4, 2};
+        if (!interlaced) {
+            ++row;
+            return;
+        }
+        row += kSteps[pass];
+        while (row >= height && pass < 3) row = kStarts[++pass];
+    }
 };
 
 bool Render(const Frame& frame, const std::string& table, int transparent, ZorvaLoadedImage& image) {
     const uint64_t pixels = uint64_t{frame.width} * frame.height;
-    if (pixels > kMaxDecodedPixels || pixels > MostIndexes(frame.data.size(), frame.minCodeSize))
+    if (pixels > kMaxDecodedPixels || pixels > MostIndexes(frame.data.Count(), frame.minCodeSize))
         return false;
-    std::string indexes(static_cast<size_t>(pixels), '\0');
-    if (!DecodeLzw(frame.data, frame.minCodeSize, indexes)) return false;
+    // The codes are decoded twice: once to prove they fill the frame, so that
+    // short data fail before the output exists, then into the output itself.
+    if (!DecodeLzw(frame.data, frame.minCodeSize, pixels, [](uint8_t) {})) return false;
 
     image.width = static_cast<int32_t>(frame.width);
     image.height = static_cast<int32_t>(frame.height);
@@ -173,21 +217,25 @@ bool Render(const Frame& frame, const std::string& table, int transparent, Zorva
         image.alpha.assign(static_cast<size_t>(pixels), '\xFF');
         image.hasAlpha = true;
     }
-    std::vector<uint32_t> rowOf;
-    if (frame.interlaced) rowOf = InterlacedRows(frame.height);
     const size_t colours = table.size() / 3;
-    for (uint32_t r = 0; r < frame.height; ++r) {
-        const size_t row = frame.interlaced ? rowOf[r] : r;
-        for (uint32_t x = 0; x < frame.width; ++x) {
-            const size_t from = size_t{r} * frame.width + x;
-            const size_t to = row * frame.width + x;
-            const auto index = static_cast<uint8_t>(indexes[from]);
-            // Indexes the table does not hold stay black.
-            if (index < colours) std::copy_n(table.data() + size_t{index} * 3, 3, image.data.data() + to * 3);
-            if (transparent >= 0 && index == transparent) image.alpha[to] = '\0';
+    char* rgb = image.data.data();
+    char* alpha = image.alpha.data();
+    RowOrder order{frame.height, frame.interlaced};
+    uint32_t x = 0;
+    size_t to = 0;
+    const bool filled = DecodeLzw(frame.data, frame.minCodeSize, pixels, [&](uint8_t index) {
+        // Indexes the table does not hold stay black.
+        if (index < colours) std::copy_n(table.data() + size_t{index} * 3, 3, rgb + to * 3);
+        if (index == transparent) alpha[to] = '\0';
+        ++to;
+        if (++x == frame.width) {
+            x = 0;
+            order.Advance();
+            to = static_cast<size_t>(order.Row()) * frame.width;
         }
-    }
-    return true;
+    });
+    if (!filled) FreeLoadedImage(image);
+    return filled;
 }
 
 }  // namespace
@@ -221,7 +269,7 @@ bool LoadGif(const uint8_t* bytes, size_t length, ZorvaLoadedImage& image, int32
                 in.Skip(1);  // terminator
                 if (packed >= 0 && (packed & 1)) transparent = index;
             } else {
-                in.SubBlocks(nullptr);
+                in.SkipSubBlocks();
             }
             continue;
         }
@@ -241,13 +289,13 @@ bool LoadGif(const uint8_t* bytes, size_t length, ZorvaLoadedImage& image, int32
         frame.minCodeSize = in.Byte();
         if (frame.minCodeSize < 2 || frame.minCodeSize > 8) return false;
         if (frameCount < target) {
-            in.SubBlocks(nullptr);
+            in.SkipSubBlocks();
             ++frameCount;
             localTable.clear();
             transparent = -1;
             continue;
         }
-        in.SubBlocks(&frame.data);
+        frame.data = SubBlockBytes{bytes, length, in.pos};
         const std::string& table = localTable.empty() ? globalTable : localTable;
         if (table.empty()) return false;
         return Render(frame, table, transparent, image);
