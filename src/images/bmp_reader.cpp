@@ -148,31 +148,57 @@ uint64_t PaletteSize(const BmpBytes& in, const BmpLayout& b, uint64_t paletteOff
     return size < held ? size : held;
 }
 
-void ReadIndexRows(const BmpBytes& in, const BmpLayout& b, uint64_t rowBytes, std::string& plane) {
+// Palette colours written straight to the output pixel of a file row.
+struct PaletteWriter {
+    const uint8_t* palette;
+    uint64_t size;
+    const BmpLayout& b;
+    char* out;
+
+    void Put(uint64_t fileRow, uint64_t x, uint32_t index) const {
+        if (index >= size) index = 0;
+        const uint8_t* entry = palette + uint64_t{index} * 4;
+        // Bottom-up storage mirrors the rows, and mirroring is its own inverse.
+        char* o = out + (b.FileRow(fileRow) * b.width + x) * 3;
+        o[0] = static_cast<char>(entry[2]);
+        o[1] = static_cast<char>(entry[1]);
+        o[2] = static_cast<char>(entry[0]);
+    }
+};
+
+void ReadIndexRows(const BmpBytes& in, const BmpLayout& b, uint64_t rowBytes, const PaletteWriter& to) {
     const uint32_t bits = b.bitCount;
     const uint32_t perByte = 8 / bits;
     const uint32_t valueMask = (1u << bits) - 1;
     for (uint64_t y = 0; y < b.rows; ++y) {
         const uint8_t* row = in.p + b.dataOffset + y * rowBytes;
-        char* dst = plane.data() + y * b.width;
         for (uint64_t x = 0; x < b.width; ++x) {
             const uint32_t byte = row[x / perByte];
             // Leftmost pixel in the most significant bits.
             const uint32_t shift = 8 - bits * (static_cast<uint32_t>(x % perByte) + 1);
-            dst[x] = static_cast<char>(byte >> shift & valueMask);
+            to.Put(y, x, byte >> shift & valueMask);
         }
     }
 }
 
-// Run-length data into the index plane (file row order). Damage ends the
-// decoding quietly: pixels never written keep index 0.
-void DecodeRle(const BmpBytes& in, const BmpLayout& b, std::string& plane) {
+// Run-length data can paint at most 255 pixels per two bytes (one run);
+// line ends, deltas and an early end paint none and leave the background.
+// A bitmap declaring more pixels than its data could paint is refused
+// before its output exists: a few bytes could otherwise ask for the
+// reader's whole pixel limit.
+bool RleDataCanPaint(const BmpBytes& in, const BmpLayout& b) {
+    const uint64_t coded = in.n > b.dataOffset ? in.n - b.dataOffset : 0;
+    return (b.width * b.rows + 254) / 255 <= coded / 2;
+}
+
+// Run-length data into the output (file row order). Damage ends the
+// decoding quietly: pixels never written keep palette entry 0.
+void DecodeRle(const BmpBytes& in, const BmpLayout& b, const PaletteWriter& to) {
     const bool nibbles = b.compression == 2;
     int64_t x = 0, y = 0;
     const auto put = [&](uint8_t index) {
         if (x >= 0 && static_cast<uint64_t>(x) < b.width && y >= 0 && static_cast<uint64_t>(y) < b.rows)
-            plane[static_cast<size_t>(static_cast<uint64_t>(y) * b.width + static_cast<uint64_t>(x))] =
-                static_cast<char>(index);
+            to.Put(static_cast<uint64_t>(y), static_cast<uint64_t>(x), index);
         ++x;
     };
     uint64_t pos = b.dataOffset;
@@ -213,28 +239,20 @@ bool ReadPalette(const BmpBytes& in, const BmpLayout& b, ZorvaLoadedImage& image
     if (paletteSize == 0) return false;
     const bool rle = b.compression == 1 || b.compression == 2;
     uint64_t rowBytes = 0;
-    if (!rle) {
+    if (rle) {
+        if (!RleDataCanPaint(in, b)) return false;
+    } else {
         rowBytes = StoredRowBytes(b.width, b.bitCount);
         if (!RowsFit(in, b, rowBytes)) return false;
     }
-    std::string plane(static_cast<size_t>(b.width * b.rows), '\0');
-    if (rle)
-        DecodeRle(in, b, plane);
-    else
-        ReadIndexRows(in, b, rowBytes, plane);
-    const uint8_t* palette = in.p + paletteOffset;
     std::string& out = SizeOutput(image, b);
-    size_t o = 0;
-    for (uint64_t r = 0; r < b.rows; ++r) {
-        const char* src = plane.data() + b.FileRow(r) * b.width;
-        for (uint64_t x = 0; x < b.width; ++x) {
-            uint64_t index = static_cast<uint8_t>(src[x]);
-            if (index >= paletteSize) index = 0;
-            const uint8_t* entry = palette + index * 4;
-            out[o++] = static_cast<char>(entry[2]);
-            out[o++] = static_cast<char>(entry[1]);
-            out[o++] = static_cast<char>(entry[0]);
-        }
+    const PaletteWriter to{in.p + paletteOffset, paletteSize, b, out.data()};
+    if (rle) {
+        for (uint64_t y = 0; y < b.rows; ++y)
+            for (uint64_t x = 0; x < b.width; ++x) to.Put(y, x, 0);
+        DecodeRle(in, b, to);
+    } else {
+        ReadIndexRows(in, b, rowBytes, to);
     }
     return true;
 }
