@@ -331,6 +331,7 @@ TEST(HostileBmp, RunLengthDataTooShortForTheDeclaredSizeIsRefused) {
 TEST(HostileBmp, DenseRunLengthDataStillDecodes) {
     // Rows of 510 pixels as two full runs and a line end; the last row ends
     // the bitmap instead. Stored bottom-up, so output row 0 is the last coded.
+    // PIL decodes both files to the same pixels.
     for (const bool nibbles : {false, true}) {
         const std::string value = nibbles ? "\x21" : "\x02";  // RLE4 alternates 2 and 1
         std::string coded;
