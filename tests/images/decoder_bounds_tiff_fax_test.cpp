@@ -214,6 +214,18 @@ TEST(TiffFaxBounds, FaxPageIsOneBitAndRendersBlackOnWhite) {
         EXPECT_EQ(record.bitsPerPixel, 1);
         EXPECT_EQ(record.bytesPerRow, 50);
         EXPECT_EQ(record.bufSize, 50u * 200u);
+        // The packed rows turn upside down and come back (the box's rows
+        // meet white ones).
+        ASSERT_EQ(record.bufSize, 50u * 200u);
+        const std::string rows(reinterpret_cast<const char*>(record.buffer), record.bufSize);
+        ASSERT_EQ(pdfSelectImage(pdf, handle), 1);
+        ASSERT_EQ(pdfReverseImage(pdf, 0), 1);
+        const uint8_t* reversed = pdfSaveImageToString(pdf);
+        ASSERT_NE(reversed, nullptr);
+        for (size_t y : {size_t{20}, size_t{150}})
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(reversed) + y * 50, 50),
+                      rows.substr((199 - y) * 50, 50));
+        ASSERT_EQ(pdfReverseImage(pdf, 1), 1);
         pdfEndPage(pdf);
         ASSERT_EQ(pdfCloseFile(pdf), -1);
         pdfDeletePDF(pdf);
