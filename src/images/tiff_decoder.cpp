@@ -413,7 +413,8 @@ public:
     void EnsureRows(uint64_t rows) {
         const uint64_t bytes = rows * outRowBytes_;
         if (out.size() >= bytes) return;
-        if (out.capacity() == 0) {
+        if (!reserved_) {
+            reserved_ = true;
             out.reserve(outRowBytes_ * t_.height);
             if (form_ == OutForm::kRgbAlpha) alpha.reserve(uint64_t{t_.width} * t_.height);
         }
@@ -510,6 +511,7 @@ private:
     uint64_t outRowBytes_ = 0;
     bool invert_ = false;
     uint64_t paletteCount_ = 0;
+    bool reserved_ = false;
 };
 
 // Horizontal differencing undone in one raw row, 8 or 16 bits.
