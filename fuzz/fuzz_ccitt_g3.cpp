@@ -1,6 +1,7 @@
 // Arbitrary bytes through the one- and two-dimensional fax decoder. The
 // first three bytes choose the columns (1 to 2048), the rows (1 to 64) and
-// the flags (K sign, blackIs1, encodedByteAlign, rowsWithoutEol).
+// the flags (K sign, blackIs1, encodedByteAlign, rowsWithoutEol). The
+// packed form must hold the same pixels.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,5 +20,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (plane.size() != static_cast<size_t>(columns) * static_cast<size_t>(rows)) __builtin_trap();
     for (char c : plane)
         if (c != 0 && c != 1) __builtin_trap();
+    // The packed rows hold the same pixels, before any blackIs1 inversion.
+    std::string packed;
+    if (!zorva::FaxDecodePacked(data + 3, size - 3, columns, rows, K, (flags & 8) != 0, (flags & 16) != 0,
+                                packed))
+        __builtin_trap();
+    const size_t rowBytes = (static_cast<size_t>(columns) + 7) / 8;
+    if (packed.size() != rowBytes * static_cast<size_t>(rows)) __builtin_trap();
+    const int invert = (flags & 4) != 0 ? 1 : 0;
+    for (size_t y = 0; y < static_cast<size_t>(rows); ++y)
+        for (size_t x = 0; x < static_cast<size_t>(columns); ++x) {
+            const int bit = (static_cast<uint8_t>(packed[y * rowBytes + x / 8]) >> (7 - x % 8)) & 1;
+            if (bit != (plane[y * static_cast<size_t>(columns) + x] ^ invert)) __builtin_trap();
+        }
     return 0;
 }

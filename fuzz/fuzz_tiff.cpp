@@ -42,9 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (claimed > (uint64_t{1} << 22) && claimed <= zorva::kMaxDecodedPixels) continue;
         zorva::ZorvaLoadedImage image;
         if (!zorva::LoadTiff(data, size, image, page) || image.encoding != 0) continue;
-        // A decoded page holds exactly the samples its size says.
+        // A decoded page holds exactly the samples its size says, one-bit
+        // rows padded to whole bytes.
         const size_t pixels = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
-        if (image.data.size() != pixels * static_cast<size_t>(image.components)) __builtin_trap();
+        const size_t rowBits = static_cast<size_t>(image.width) * static_cast<size_t>(image.components) *
+                               static_cast<size_t>(image.bitsPerComponent);
+        if (image.bitsPerComponent != 1 && image.bitsPerComponent != 8) __builtin_trap();
+        if (image.data.size() != (rowBits + 7) / 8 * static_cast<size_t>(image.height)) __builtin_trap();
         if (image.hasAlpha && image.alpha.size() != pixels) __builtin_trap();
     }
     return 0;

@@ -1,6 +1,6 @@
 // Fax-coded bilevel data: one-dimensional (modified Huffman) and
 // two-dimensional (modified READ) rows, decoded into and encoded from a
-// plane of one byte per pixel. Damaged data never fail the call: they end
+// plane of one byte per pixel or packed rows. Damaged data never fail the call: they end
 // the current row (or all decoding), and what is not decoded stays white.
 
 #include "images/ccitt.h"
@@ -260,14 +260,6 @@ bool BadPlane(int32_t columns, int32_t rows) {
     return static_cast<uint64_t>(columns) * static_cast<uint64_t>(rows) > kMaxDecodedPixels;
 }
 
-BitReader ReaderOver(const std::string& data) {
-    BitReader reader;
-    reader.data = reinterpret_cast<const uint8_t*>(data.data());
-    // Far more than any plane within the pixel limit can use.
-    reader.length = static_cast<int32_t>(std::min<size_t>(data.size(), INT32_MAX));
-    return reader;
-}
-
 void BuildChanges(const uint8_t* row, int32_t width, std::vector<int32_t>& list) {
     list.clear();
     uint8_t previous = 0;
@@ -344,27 +336,37 @@ bool BadEncodeArgs(const std::string& pixels, int32_t columns, int32_t rows) {
 
 }  // namespace
 
-std::string G4Decode(const std::string& data, int32_t columns, int32_t rows) {
-    if (BadPlane(columns, rows)) return {};
-    std::string out(static_cast<size_t>(columns) * static_cast<size_t>(rows), '\0');
-    auto* plane = reinterpret_cast<uint8_t*>(out.data());
-    BitReader reader = ReaderOver(data);
+namespace {
+
+BitReader ReaderOver(const uint8_t* data, size_t length) {
+    BitReader reader;
+    reader.data = data;
+    // Far more than any plane within the pixel limit can use.
+    reader.length = static_cast<int32_t>(std::min<size_t>(length, INT32_MAX));
+    return reader;
+}
+
+// The decoding loops hand each finished row (one byte per pixel, 0 white,
+// 1 black) to `sink` with its number; rows the data do not reach are never
+// handed over. One row is held, so a caller keeps the plane in the form it
+// wants.
+template <class Sink>
+void G4Rows(BitReader& reader, int32_t columns, int32_t rows, Sink&& sink) {
+    std::vector<uint8_t> row(static_cast<size_t>(columns));
     Changes ref, cur;
     ref.Reset(columns);
     for (int32_t r = 0; r < rows && reader.bytePos < reader.length; ++r) {
-        Decode2DRow(reader, ref, columns, plane + static_cast<size_t>(r) * columns, cur);
+        std::fill(row.begin(), row.end(), uint8_t{0});
+        Decode2DRow(reader, ref, columns, row.data(), cur);
         std::swap(ref, cur);
+        sink(r, row.data());
     }
-    return out;
 }
 
-std::string G3Decode(const std::string& data, int32_t columns, int32_t rows, int32_t K, bool blackIs1,
-                     bool encodedByteAlign, bool rowsWithoutEol) {
-    if (K < 0) return G4Decode(data, columns, rows);
-    if (BadPlane(columns, rows)) return {};
-    std::string out(static_cast<size_t>(columns) * static_cast<size_t>(rows), '\0');
-    auto* plane = reinterpret_cast<uint8_t*>(out.data());
-    BitReader reader = ReaderOver(data);
+template <class Sink>
+void G3Rows(BitReader& reader, int32_t columns, int32_t rows, int32_t K, bool encodedByteAlign,
+            bool rowsWithoutEol, Sink&& sink) {
+    std::vector<uint8_t> row(static_cast<size_t>(columns));
     Changes ref, cur;
     ref.Reset(columns);
     for (int32_t r = 0; r < rows; ++r) {
@@ -382,17 +384,77 @@ std::string G3Decode(const std::string& data, int32_t columns, int32_t rows, int
             if (tag < 0) break;
             twoD = tag == 0;
         }
-        uint8_t* row = plane + static_cast<size_t>(r) * columns;
+        std::fill(row.begin(), row.end(), uint8_t{0});
         if (twoD)
-            Decode2DRow(reader, ref, columns, row, cur);
+            Decode2DRow(reader, ref, columns, row.data(), cur);
         else
-            Decode1DRow(reader, columns, row, cur);
+            Decode1DRow(reader, columns, row.data(), cur);
         std::swap(ref, cur);
+        sink(r, row.data());
         if (rowsWithoutEol && reader.bytePos >= reader.length) break;
     }
+}
+
+// Rows copied into a plane of one byte per pixel made white beforehand.
+struct PlaneSink {
+    std::string& plane;
+    size_t columns;
+    void operator()(int32_t r, const uint8_t* row) const {
+        std::memcpy(plane.data() + static_cast<size_t>(r) * columns, row, columns);
+    }
+};
+
+// Rows packed eight pixels a byte onto the end of `out`, after the white
+// rows the data skipped, so memory grows only as rows are decoded.
+struct PackSink {
+    std::string& out;
+    size_t start;
+    size_t columns;
+    size_t rowBytes;
+    void operator()(int32_t r, const uint8_t* row) const {
+        out.resize(start + (static_cast<size_t>(r) + 1) * rowBytes, '\0');
+        char* dst = out.data() + start + static_cast<size_t>(r) * rowBytes;
+        for (size_t x = 0; x < columns; ++x)
+            if (row[x]) dst[x / 8] = static_cast<char>(dst[x / 8] | (0x80 >> (x % 8)));
+    }
+};
+
+}  // namespace
+
+std::string G4Decode(const std::string& data, int32_t columns, int32_t rows) {
+    if (BadPlane(columns, rows)) return {};
+    std::string out(static_cast<size_t>(columns) * static_cast<size_t>(rows), '\0');
+    BitReader reader = ReaderOver(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+    G4Rows(reader, columns, rows, PlaneSink{out, static_cast<size_t>(columns)});
+    return out;
+}
+
+std::string G3Decode(const std::string& data, int32_t columns, int32_t rows, int32_t K, bool blackIs1,
+                     bool encodedByteAlign, bool rowsWithoutEol) {
+    if (K < 0) return G4Decode(data, columns, rows);
+    if (BadPlane(columns, rows)) return {};
+    std::string out(static_cast<size_t>(columns) * static_cast<size_t>(rows), '\0');
+    BitReader reader = ReaderOver(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+    G3Rows(reader, columns, rows, K, encodedByteAlign, rowsWithoutEol,
+           PlaneSink{out, static_cast<size_t>(columns)});
     if (blackIs1)
         for (char& c : out) c = static_cast<char>(c ^ 1);
     return out;
+}
+
+bool FaxDecodePacked(const uint8_t* data, size_t length, int32_t columns, int32_t rows, int32_t K,
+                     bool encodedByteAlign, bool rowsWithoutEol, std::string& packed) {
+    if (BadPlane(columns, rows) || (data == nullptr && length > 0)) return false;
+    const size_t rowBytes = (static_cast<size_t>(columns) + 7) / 8;
+    const size_t start = packed.size();
+    BitReader reader = ReaderOver(data, length);
+    const PackSink sink{packed, start, static_cast<size_t>(columns), rowBytes};
+    if (K < 0)
+        G4Rows(reader, columns, rows, sink);
+    else
+        G3Rows(reader, columns, rows, K, encodedByteAlign, rowsWithoutEol, sink);
+    packed.resize(start + rowBytes * static_cast<size_t>(rows), '\0');
+    return true;
 }
 
 std::string G3Encode(const std::string& pixels, int32_t columns, int32_t rows, int32_t K) {

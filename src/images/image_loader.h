@@ -21,11 +21,12 @@ struct ZorvaLoadedImage {
     int32_t height = 0;
     // 1 grey, 3 RGB, 4 CMYK; for a JPEG kept as is, the frame header's count.
     int32_t components = 0;
-    // 8 for decoded images (16 for deep JPEG 2000); the frame's precision
-    // for a JPEG kept as is.
+    // 8 for decoded images (16 for deep JPEG 2000, 1 for bilevel grey kept
+    // packed); the frame's precision for a JPEG kept as is.
     int32_t bitsPerComponent = 0;
-    // 0: data holds samples (rows top-down, unpadded, components
-    // interleaved); 1: data holds a complete JPEG file written unchanged.
+    // 0: data holds samples (rows top-down, components interleaved, rows
+    // unpadded except one-bit rows, which fill whole bytes, 1 white as PDF
+    // reads one-bit grey); 1: data holds a complete JPEG file written unchanged.
     int32_t encoding = 0;
     std::string data;
     bool adobeCmyk = false;  // 4-component JPEG with an Adobe APP14 segment

@@ -220,8 +220,11 @@ bool ImageTable::GetImageData(int32_t index, int32_t& width, int32_t& height, in
 bool ImageTable::ReverseImageData(int32_t index, bool restore) {
     if (index < 0 || static_cast<size_t>(index) >= images.size()) return false;
     ImageEntry& e = images[index];
-    if (e.data.empty() || e.jpegPassThrough || e.bitsPerComponent != 8) return false;
-    const int64_t rowBytes = static_cast<int64_t>(e.components) * e.width;
+    if (e.data.empty() || e.jpegPassThrough || (e.bitsPerComponent != 8 && e.bitsPerComponent != 1))
+        return false;
+    // One-bit rows are padded to whole bytes.
+    const int64_t rowBits = static_cast<int64_t>(e.components) * e.width * e.bitsPerComponent;
+    const int64_t rowBytes = (rowBits + 7) / 8;
     if (rowBytes <= 0 || e.height <= 0) return false;
     const auto total = TryMul<size_t>(rowBytes, e.height);
     if (!total || e.data.size() < *total) return false;
@@ -310,6 +313,23 @@ void ImageTable::KeepUsedImages(const std::set<std::string>& used) {
     images = std::move(kept);
     std::erase_if(savedImageRows, [&](const auto& item) { return !keptHandles.count(item.first); });
     std::erase_if(imageFileCache, [&](const auto& item) { return !keptHandles.count(item.second); });
+}
+
+std::string BilevelToGrey(const std::string& packed, int32_t width, int32_t height) {
+    if (width < 1 || height < 1) return {};
+    const size_t w = static_cast<size_t>(width);
+    const size_t rowBytes = (w + 7) / 8;
+    const auto need = TryMul<size_t>(rowBytes, static_cast<size_t>(height));
+    const auto size = TryMul<size_t>(w, static_cast<size_t>(height));
+    if (!need || !size || packed.size() < *need) return {};
+    std::string grey(*size, '\0');
+    for (size_t y = 0; y < static_cast<size_t>(height); ++y) {
+        const char* row = packed.data() + y * rowBytes;
+        char* out = grey.data() + y * w;
+        for (size_t x = 0; x < w; ++x)
+            if ((static_cast<uint8_t>(row[x / 8]) >> (7 - x % 8)) & 1) out[x] = static_cast<char>(0xFF);
+    }
+    return grey;
 }
 
 }  // namespace zorva

@@ -31,8 +31,10 @@ struct ImageEntry {
     int32_t height = 0;
     int32_t bitsPerComponent = 8;
     int32_t components = 3;
-    bool jpegPassThrough = false;       // data is a JPEG file written with /DCTDecode
-    std::string data;                   // samples (rows top-down, packed) or the JPEG file
+    bool jpegPassThrough = false;  // data is a JPEG file written with /DCTDecode
+    // Samples (rows top-down, packed; one-bit rows padded to whole bytes) or
+    // the JPEG file.
+    std::string data;
     std::string hostBuffer;             // copy handed to the host by GetImageObjByHandle
     int32_t objectNumber = 0;           // set by the writer
     bool adobeCmyk = false;             // inverted CMYK samples: /Decode [1 0 1 0 1 0 1 0]
@@ -172,6 +174,11 @@ bool ReadImageFormat2H(const std::string& path, int32_t index, int32_t& width, i
                        int32_t& bitsPerPixel, int32_t& decoded);
 bool ReadImageFormatFromBufH(const uint8_t* bytes, size_t count, int32_t& width, int32_t& height,
                              int32_t& bitsPerPixel, int32_t& decoded);
+
+// One-bit grey rows (padded to whole bytes, 1 white) as 8-bit grey, 0 or
+// 255, for users of the samples that take 8 bits; empty when packed is
+// shorter than the size needs.
+std::string BilevelToGrey(const std::string& packed, int32_t width, int32_t height);
 
 // Key of the image-file cache: the absolute path lower-cased, its size and
 // its modification time.

@@ -1,11 +1,15 @@
-// TIFF pages: bilevel, grey, palette, RGB, RGBA and CMYK in strips or tiles,
+// TIFF pages: bilevel (kept at one bit per pixel), grey, palette, RGB, RGBA and CMYK in strips or tiles,
 // uncompressed, LZW, Deflate, PackBits, fax-coded, or one self-contained JPEG
 // stream taken over unchanged. Every offset and count comes from the file,
 // so each read is checked against the buffer and every size is computed in
 // 64 bits and held to the one pixel limit before anything is allocated.
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -194,40 +198,115 @@ float Dpi(double value, uint32_t unit) {
     return static_cast<float>(RoundHalfEven(value));
 }
 
-// PackBits runs, stopping once `limit` bytes are out: later bytes would be
-// cut off anyway, and the cap keeps hostile runs from growing memory.
-std::string UnpackBits(const uint8_t* p, uint64_t n, uint64_t limit) {
-    std::string out;
-    uint64_t i = 0;
-    while (i < n && out.size() < limit) {
-        const int8_t header = static_cast<int8_t>(p[i++]);
-        if (header >= 0) {
-            const uint64_t take = std::min<uint64_t>(uint64_t(header) + 1, n - i);
-            out.append(reinterpret_cast<const char*>(p + i), take);
-            i += take;
-        } else if (header != -128) {
-            if (i >= n) break;
-            out.append(static_cast<size_t>(1 - header), static_cast<char>(p[i++]));
+// The decoded bytes of one strip or tile, handed out as they are asked for:
+// Deflate and PackBits inflate only what is read, so a strip whose data end
+// early fails before its rows cost memory. LZW strips are decoded whole, up
+// to the bytes they may give.
+class StripSource {
+public:
+    StripSource(uint32_t compression, const uint8_t* p, uint64_t n, uint64_t limit)
+        : compression_(compression), p_(p), n_(n) {
+        if (compression == 5) {
+            whole_ = LzwDecode(std::string(reinterpret_cast<const char*>(p), n), 1, limit);
+        } else if (compression == 8 || compression == 32946) {
+            inflating_ = inflateInit(&zs_) == Z_OK;
         }
     }
-    if (out.size() > limit) out.resize(limit);
-    return out;
-}
-
-// One strip or tile decompressed, at most `limit` bytes.
-std::string Decompress(uint32_t compression, const uint8_t* p, uint64_t n, uint64_t limit) {
-    switch (compression) {
-        case 5:
-            return LzwDecode(std::string(reinterpret_cast<const char*>(p), n), 1, limit);
-        case 8:
-        case 32946:
-            return FlateDecompress(std::string(reinterpret_cast<const char*>(p), n), limit);
-        case 32773:
-            return UnpackBits(p, n, limit);
-        default:
-            return std::string(reinterpret_cast<const char*>(p), std::min(n, limit));
+    ~StripSource() {
+        if (inflating_) inflateEnd(&zs_);
     }
-}
+    StripSource(const StripSource&) = delete;
+    StripSource& operator=(const StripSource&) = delete;
+
+    // Up to count bytes into dst; fewer only when the strip has no more.
+    uint64_t Read(uint8_t* dst, uint64_t count) {
+        switch (compression_) {
+            case 5:
+                return Copy(reinterpret_cast<const uint8_t*>(whole_.data()), whole_.size(), dst, count);
+            case 8:
+            case 32946:
+                return Inflate(dst, count);
+            case 32773:
+                return Unpack(dst, count);
+            default:
+                return Copy(p_, n_, dst, count);
+        }
+    }
+
+private:
+    uint64_t Copy(const uint8_t* from, uint64_t size, uint8_t* dst, uint64_t count) {
+        const uint64_t take = std::min(count, size - std::min(size, pos_));
+        if (take > 0) std::memcpy(dst, from + pos_, take);
+        pos_ += take;
+        return take;
+    }
+
+    uint64_t Inflate(uint8_t* dst, uint64_t count) {
+        uint64_t done = 0;
+        while (inflating_ && !ended_ && done < count) {
+            // zlib counts in 32-bit units: the input and the room go in pieces.
+            if (zs_.avail_in == 0 && pos_ < n_) {
+                const uint64_t piece = std::min<uint64_t>(n_ - pos_, UINT32_MAX);
+                zs_.next_in = const_cast<Bytef*>(p_ + pos_);
+                zs_.avail_in = static_cast<uInt>(piece);
+                pos_ += piece;
+            }
+            const uint64_t room = std::min<uint64_t>(count - done, UINT32_MAX);
+            zs_.next_out = dst + done;
+            zs_.avail_out = static_cast<uInt>(room);
+            const int ret = inflate(&zs_, Z_NO_FLUSH);
+            done += room - zs_.avail_out;
+            if (ret == Z_STREAM_END || (ret != Z_OK && ret != Z_BUF_ERROR)) ended_ = true;
+            // No progress and no input left: the data are cut short.
+            if (ret == Z_BUF_ERROR && zs_.avail_in == 0 && pos_ >= n_) ended_ = true;
+        }
+        return done;
+    }
+
+    // PackBits: a header byte n < 128 copies n + 1 bytes, n > 128 repeats the
+    // next byte 257 - n times, 128 is skipped. A run may span reads.
+    uint64_t Unpack(uint8_t* dst, uint64_t count) {
+        uint64_t done = 0;
+        while (done < count) {
+            if (runLeft_ == 0) {
+                if (pos_ >= n_) break;
+                const int8_t header = static_cast<int8_t>(p_[pos_++]);
+                if (header >= 0) {
+                    literal_ = true;
+                    runLeft_ = std::min<uint64_t>(uint64_t(header) + 1, n_ - pos_);
+                } else if (header != -128) {
+                    if (pos_ >= n_) break;
+                    literal_ = false;
+                    runByte_ = p_[pos_++];
+                    runLeft_ = static_cast<uint64_t>(1 - header);
+                }
+                continue;
+            }
+            const uint64_t take = std::min(runLeft_, count - done);
+            if (literal_) {
+                std::memcpy(dst + done, p_ + pos_, take);
+                pos_ += take;
+            } else {
+                std::memset(dst + done, runByte_, take);
+            }
+            runLeft_ -= take;
+            done += take;
+        }
+        return done;
+    }
+
+    uint32_t compression_;
+    const uint8_t* p_;
+    uint64_t n_;
+    uint64_t pos_ = 0;
+    std::string whole_;
+    z_stream zs_{};
+    bool inflating_ = false;
+    bool ended_ = false;
+    uint64_t runLeft_ = 0;
+    bool literal_ = false;
+    uint8_t runByte_ = 0;
+};
 
 // A JPEG stream whose tables live in the directory instead (abbreviated
 // strips) cannot be embedded alone: viewers could not decode it. Its
@@ -249,44 +328,42 @@ bool HasOwnQuantTables(const uint8_t* p, uint64_t n) {
 }
 
 // Each strip of a fax page is coded on its own (2-D coding restarts from a
-// white reference row), so every strip decodes separately into its rows.
+// white reference row), so every strip decodes separately into its rows,
+// packed at one bit per pixel as they come.
 bool LoadFax(const TiffBytes& in, const TiffTags& t, ZorvaLoadedImage& image) {
     if (t.stripOffsets.empty() || t.stripByteCounts.empty()) return false;
     const auto w = static_cast<int32_t>(t.width), h = static_cast<int32_t>(t.height);
     // A single strip, or a RowsPerStrip of 0, holds the whole page.
     const uint32_t perStrip = t.stripOffsets.size() == 1 || t.rowsPerStrip == 0 ? t.height : t.rowsPerStrip;
-    const uint64_t pixels = uint64_t{t.width} * t.height;
-    // Fax codes call set bits black; a page that says 0 is black shows those
-    // bits white, as every reader of such files does.
-    const char coded = t.photometric == 1 ? char(255) : char(0);
     std::string out;
     uint32_t row = 0;
     for (size_t i = 0; row < t.height; ++i) {
         if (i >= t.stripOffsets.size() || i >= t.stripByteCounts.size()) return false;
         if (!in.Has(t.stripOffsets[i], t.stripByteCounts[i])) return false;
-        const std::string strip(reinterpret_cast<const char*>(in.p + t.stripOffsets[i]),
-                                t.stripByteCounts[i]);
+        const uint8_t* strip = in.p + t.stripOffsets[i];
+        const uint64_t length = t.stripByteCounts[i];
         const auto rows = static_cast<int32_t>(std::min<uint32_t>(perStrip, t.height - row));
-        std::string bits;
+        bool ok = false;
         if (t.compression == 2)
-            bits = G3Decode(strip, w, rows, 0, false, false, true);
+            ok = FaxDecodePacked(strip, length, w, rows, 0, false, true, out);
         else if (t.compression == 3)
-            bits = G3Decode(strip, w, rows, static_cast<int32_t>(t.t4Options & 1), false,
-                            (t.t4Options & 4) != 0, false);
+            ok = FaxDecodePacked(strip, length, w, rows, static_cast<int32_t>(t.t4Options & 1), false, false,
+                                 out);
         else
-            bits = G4Decode(strip, w, rows);
-        const uint64_t stripPixels = uint64_t{t.width} * static_cast<uint32_t>(rows);
-        if (bits.size() < stripPixels) return false;
-        if (out.empty()) out.reserve(pixels);
-        for (uint64_t k = 0; k < stripPixels; ++k)
-            out.push_back(bits[k] == 0 ? char(255 - uint8_t(coded)) : coded);
+            ok = FaxDecodePacked(strip, length, w, rows, -1, false, false, out);
+        if (!ok) return false;
         row += static_cast<uint32_t>(rows);
     }
+    // Fax codes call set bits black, grey samples call them white. A page
+    // that says 0 is black shows the coded bits white, as every reader of
+    // such files does, so only the usual white-is-zero page is inverted.
+    if (t.photometric != 1)
+        for (char& c : out) c = static_cast<char>(~c);
     image.data = std::move(out);
     image.width = w;
     image.height = h;
     image.components = 1;
-    image.bitsPerComponent = 8;
+    image.bitsPerComponent = 1;
     image.encoding = 0;
     return true;
 }
@@ -308,29 +385,191 @@ bool LoadTiffJpeg(const TiffBytes& in, const TiffTags& t, ZorvaLoadedImage& imag
     return LoadJpeg(jpeg, count, image);
 }
 
-// Decoded samples, planes one after another, and the layout to read them.
-struct Planes {
-    uint64_t planes = 1;
-    uint64_t samplesPerPlanePixel = 1;
-    uint64_t rowBytes = 0;
-    uint64_t planeBytes = 0;
-    std::string bytes;
+// How the decoded samples of a page are kept: bilevel grey packed at one
+// bit (1 white, as PDF reads one-bit grey), palette pages as RGB, four
+// samples that are not CMYK as RGB with alpha, the rest as 8-bit samples.
+enum class OutForm { kPacked, kPalette, kRgbAlpha, kPlain };
+
+// Turns raw rows, in the file's layout, into the page's samples, growing
+// the output only as rows arrive.
+class PageWriter {
+public:
+    PageWriter(const TiffTags& t, bool little, OutForm form, uint64_t outComponents)
+        : t_(t),
+          little_(little),
+          form_(form),
+          spp_(t.samplesPerPixel),
+          bps_(t.bitsPerSample),
+          outComponents_(outComponents) {
+        const uint64_t w = t.width;
+        outRowBytes_ = form == OutForm::kPacked ? (w + 7) / 8 : w * outComponents;
+        invert_ = spp_ == 1 && t.photometric == 0;
+        paletteCount_ = t.colorMap.size() / 3;
+    }
+
+    // Rows up to `rows` exist, white or black as zero bytes make them, ready
+    // to be written. The whole page is reserved once, which costs address
+    // space only: pages of memory are touched as rows are written.
+    void EnsureRows(uint64_t rows) {
+        const uint64_t bytes = rows * outRowBytes_;
+        if (out.size() >= bytes) return;
+        if (!reserved_) {
+            reserved_ = true;
+            out.reserve(outRowBytes_ * t_.height);
+            if (form_ == OutForm::kRgbAlpha) alpha.reserve(uint64_t{t_.width} * t_.height);
+        }
+        out.resize(bytes, '\0');
+        if (form_ == OutForm::kRgbAlpha) alpha.resize(rows * t_.width, '\0');
+    }
+
+    // count pixels of row y from x0 on, from raw samples of the given plane
+    // (all samples of a pixel when the page is not planar).
+    void Emit(const uint8_t* raw, uint64_t plane, uint64_t x0, uint64_t count, uint64_t y) {
+        const bool planar = t_.planar == 2;
+        char* row = out.data() + y * outRowBytes_;
+        if (form_ == OutForm::kPacked) {
+            if (x0 % 8 == 0) {
+                // Whole bytes: the file's bits are the samples.
+                const uint64_t bytes = (count + 7) / 8;
+                std::memcpy(row + x0 / 8, raw, bytes);
+                if (invert_)
+                    for (uint64_t i = 0; i < bytes; ++i)
+                        row[x0 / 8 + i] = static_cast<char>(~row[x0 / 8 + i]);
+                return;
+            }
+            for (uint64_t i = 0; i < count; ++i) {
+                const uint64_t x = x0 + i;
+                const uint32_t bit = ((raw[i / 8] >> (7 - i % 8)) & 1) ^ (invert_ ? 1 : 0);
+                const char mask = static_cast<char>(0x80 >> (x % 8));
+                row[x / 8] = static_cast<char>(bit ? row[x / 8] | mask : row[x / 8] & ~mask);
+            }
+            return;
+        }
+        if (form_ == OutForm::kPlain && bps_ == 8 && !planar && !invert_) {
+            std::memcpy(row + x0 * spp_, raw, count * spp_);
+            return;
+        }
+        const uint64_t first = planar ? plane : 0;
+        const uint64_t last = planar ? plane + 1 : spp_;
+        const uint64_t perPixel = planar ? 1 : spp_;
+        for (uint64_t i = 0; i < count; ++i) {
+            const uint64_t x = x0 + i;
+            for (uint64_t c = first; c < last; ++c) {
+                const uint32_t v = Raw(raw, i * perPixel + (c - first));
+                switch (form_) {
+                    case OutForm::kPalette: {
+                        uint64_t index = bps_ == 16 ? 0 : v;
+                        if (index >= paletteCount_) index = 0;
+                        char* px = row + x * 3;
+                        px[0] = char(t_.colorMap[index] / 256);
+                        px[1] = char(t_.colorMap[paletteCount_ + index] / 256);
+                        px[2] = char(t_.colorMap[2 * paletteCount_ + index] / 256);
+                        break;
+                    }
+                    case OutForm::kRgbAlpha:
+                        if (c < 3)
+                            row[x * 3 + c] = char(Widen(v));
+                        else
+                            alpha[y * t_.width + x] = char(Widen(v));
+                        break;
+                    default: {
+                        const uint8_t s = Widen(v);
+                        row[x * spp_ + c] = char(invert_ ? 255 - s : s);
+                        break;
+                    }
+                }
+            }
+        }
+    }
+
+    std::string out;
+    std::string alpha;
+
+private:
+    // Sample `index` of a raw row as the file stores it.
+    uint32_t Raw(const uint8_t* raw, uint64_t index) const {
+        switch (bps_) {
+            case 1:
+                return (raw[index / 8] >> (7 - index % 8)) & 1;
+            case 4:
+                return (raw[index / 2] >> (index % 2 == 0 ? 4 : 0)) & 15;
+            case 8:
+                return raw[index];
+            default:
+                // The most significant byte of the 16-bit value.
+                return raw[2 * index + (little_ ? 1 : 0)];
+        }
+    }
+    uint8_t Widen(uint32_t v) const { return uint8_t(bps_ == 1 ? (v ? 255 : 0) : bps_ == 4 ? v * 17 : v); }
+
+    const TiffTags& t_;
+    bool little_;
+    OutForm form_;
+    uint64_t spp_;
+    uint64_t bps_;
+    uint64_t outComponents_;
+    uint64_t outRowBytes_ = 0;
+    bool invert_ = false;
+    uint64_t paletteCount_ = 0;
+    bool reserved_ = false;
 };
 
-bool DecodeStrips(const TiffBytes& in, const TiffTags& t, Planes& d) {
+// Horizontal differencing undone in one raw row, 8 or 16 bits.
+void UndoPredictor(const TiffTags& t, bool little, uint64_t step, uint8_t* r) {
+    if (t.bitsPerSample == 8) {
+        for (uint64_t i = step; i < uint64_t{t.width} * step; ++i) r[i] = uint8_t(r[i] + r[i - step]);
+    } else if (t.bitsPerSample == 16) {
+        const auto get = [&](uint64_t s) {
+            return little ? uint32_t{r[2 * s]} | uint32_t{r[2 * s + 1]} << 8
+                          : uint32_t{r[2 * s]} << 8 | uint32_t{r[2 * s + 1]};
+        };
+        for (uint64_t s = step; s < uint64_t{t.width} * step; ++s) {
+            const uint32_t v = (get(s) + get(s - step)) & 0xFFFF;
+            r[2 * s] = uint8_t(little ? v : v >> 8);
+            r[2 * s + 1] = uint8_t(little ? v >> 8 : v);
+        }
+    }
+}
+
+// Strips read as one stream of rows, planes one after another: a row may
+// run on into the next strip, and strips past the last row add nothing.
+bool DecodeStrips(const TiffBytes& in, const TiffTags& t, uint64_t planes, uint64_t perPixel,
+                  PageWriter& page) {
     const auto& offsets = t.stripOffsets;
     const auto& counts = t.stripByteCounts;
     if (offsets.empty() || offsets.size() != counts.size()) return false;
-    const uint64_t needed = d.planes * d.planeBytes;
-    for (size_t i = 0; i < offsets.size(); ++i) {
+    for (size_t i = 0; i < offsets.size(); ++i)
         if (!in.Has(offsets[i], counts[i])) return false;
-        if (d.bytes.size() >= needed) continue;  // surplus strips add nothing
-        d.bytes += Decompress(t.compression, in.p + offsets[i], counts[i], needed - d.bytes.size());
+    const uint64_t rowBytes = (perPixel * t.bitsPerSample * t.width + 7) / 8;
+    const uint64_t totalRows = planes * t.height;
+    // The most a strip can be asked for: everything still missing.
+    const auto limitFrom = [&](uint64_t row) { return (totalRows - row) * rowBytes; };
+    // Not zero-filled: a row claimed by a few bytes costs no memory until
+    // its data arrive.
+    const std::unique_ptr<uint8_t[]> raw(new uint8_t[rowBytes]);
+    size_t strip = 0;
+    std::unique_ptr<StripSource> source =
+        std::make_unique<StripSource>(t.compression, in.p + offsets[0], counts[0], limitFrom(0));
+    for (uint64_t row = 0; row < totalRows; ++row) {
+        uint64_t got = 0;
+        while (got < rowBytes) {
+            got += source->Read(raw.get() + got, rowBytes - got);
+            if (got == rowBytes) break;
+            if (++strip >= offsets.size()) return false;
+            source.reset();
+            source = std::make_unique<StripSource>(t.compression, in.p + offsets[strip], counts[strip],
+                                                   limitFrom(row) - got);
+        }
+        if (t.predictor == 2) UndoPredictor(t, in.little, perPixel, raw.get());
+        const uint64_t y = row % t.height;
+        page.EnsureRows(y + 1);
+        page.Emit(raw.get(), row / t.height, 0, t.width, y);
     }
-    return d.bytes.size() >= needed;
+    return true;
 }
 
-bool DecodeTiles(const TiffBytes& in, const TiffTags& t, Planes& d) {
+bool DecodeTiles(const TiffBytes& in, const TiffTags& t, uint64_t planes, uint64_t perPixel,
+                 PageWriter& page) {
     if (t.predictor == 2 || t.tileWidth == 0 || t.tileLength == 0) return false;
     if (uint64_t{t.tileWidth} * t.tileLength > kMaxDecodedPixels) return false;
     const auto& offsets = t.tileOffsets;
@@ -338,56 +577,31 @@ bool DecodeTiles(const TiffBytes& in, const TiffTags& t, Planes& d) {
     if (offsets.empty() || offsets.size() != counts.size()) return false;
     const uint64_t across = (uint64_t{t.width} + t.tileWidth - 1) / t.tileWidth;
     const uint64_t down = (uint64_t{t.height} + t.tileLength - 1) / t.tileLength;
-    if (offsets.size() < across * down * d.planes) return false;
-    const uint64_t bitsPerTileRow = d.samplesPerPlanePixel * t.bitsPerSample * t.tileWidth;
-    const uint64_t tileRowBytes = (bitsPerTileRow + 7) / 8;
-    const uint64_t tileStep = bitsPerTileRow / 8;
+    if (offsets.size() < across * down * planes) return false;
+    for (uint64_t i = 0; i < across * down * planes; ++i)
+        if (!in.Has(offsets[i], counts[i])) return false;
+    const uint64_t tileRowBytes = (perPixel * t.bitsPerSample * t.tileWidth + 7) / 8;
     const uint64_t tileBytes = tileRowBytes * t.tileLength;
-    for (uint64_t plane = 0; plane < d.planes; ++plane) {
+    const std::unique_ptr<uint8_t[]> raw(new uint8_t[tileRowBytes]);
+    for (uint64_t plane = 0; plane < planes; ++plane) {
         for (uint64_t row = 0; row < down; ++row) {
             for (uint64_t col = 0; col < across; ++col) {
                 const uint64_t index = plane * across * down + row * across + col;
-                if (!in.Has(offsets[index], counts[index])) return false;
-                const std::string tile =
-                    Decompress(t.compression, in.p + offsets[index], counts[index], tileBytes);
-                if (tile.size() < tileBytes) return false;
-                // Sized once a tile has proved real, so that a few bytes
-                // claiming a large page cost no memory.
-                if (d.bytes.empty()) d.bytes.assign(d.planes * d.planeBytes, '\0');
-                const uint64_t x0 = col * tileStep;
-                if (x0 >= d.rowBytes) continue;
-                const uint64_t span = std::min(tileRowBytes, d.rowBytes - x0);
+                StripSource source(t.compression, in.p + offsets[index], counts[index], tileBytes);
+                const uint64_t x0 = col * t.tileWidth;
+                const uint64_t span = std::min<uint64_t>(t.tileWidth, t.width - x0);
+                // Every row of a tile must be there, even those below the page.
                 for (uint64_t r = 0; r < t.tileLength; ++r) {
+                    if (source.Read(raw.get(), tileRowBytes) < tileRowBytes) return false;
                     const uint64_t y = row * t.tileLength + r;
-                    if (y >= t.height) break;
-                    d.bytes.replace(plane * d.planeBytes + y * d.rowBytes + x0, span, tile, r * tileRowBytes,
-                                    span);
+                    if (y >= t.height) continue;
+                    page.EnsureRows(y + 1);
+                    page.Emit(raw.get(), plane, x0, span, y);
                 }
             }
         }
     }
     return true;
-}
-
-// Horizontal differencing undone, 8 or 16 bits, in every row of every plane.
-void UndoPredictor(const TiffTags& t, bool little, Planes& d) {
-    const uint64_t step = d.samplesPerPlanePixel;
-    for (uint64_t row = 0; row < d.planes * t.height; ++row) {
-        auto* r = reinterpret_cast<uint8_t*>(d.bytes.data() + row * d.rowBytes);
-        if (t.bitsPerSample == 8) {
-            for (uint64_t i = step; i < uint64_t{t.width} * step; ++i) r[i] = uint8_t(r[i] + r[i - step]);
-        } else if (t.bitsPerSample == 16) {
-            const auto get = [&](uint64_t s) {
-                return little ? uint32_t{r[2 * s]} | uint32_t{r[2 * s + 1]} << 8
-                              : uint32_t{r[2 * s]} << 8 | uint32_t{r[2 * s + 1]};
-            };
-            for (uint64_t s = step; s < uint64_t{t.width} * step; ++s) {
-                const uint32_t v = (get(s) + get(s - step)) & 0xFFFF;
-                r[2 * s] = uint8_t(little ? v : v >> 8);
-                r[2 * s + 1] = uint8_t(little ? v >> 8 : v);
-            }
-        }
-    }
 }
 
 bool LoadGeneral(const TiffBytes& in, const TiffTags& t, ZorvaLoadedImage& image) {
@@ -400,82 +614,34 @@ bool LoadGeneral(const TiffBytes& in, const TiffTags& t, ZorvaLoadedImage& image
         t.compression != 32773)
         return false;
 
-    Planes d;
-    d.planes = t.planar == 2 ? spp : 1;
-    d.samplesPerPlanePixel = t.planar == 2 ? 1 : spp;
-    d.rowBytes = (d.samplesPerPlanePixel * bps * t.width + 7) / 8;
-    d.planeBytes = d.rowBytes * t.height;
-    const bool tiled = t.tileWidth > 0 || !t.tileOffsets.empty();
-    if (!(tiled ? DecodeTiles(in, t, d) : DecodeStrips(in, t, d))) return false;
-    if (t.predictor == 2) UndoPredictor(t, in.little, d);
-
-    const auto* s = reinterpret_cast<const uint8_t*>(d.bytes.data());
-    // Sample c of pixel x in row y, widened or narrowed to 8 bits.
-    const auto raw = [&](uint64_t y, uint64_t x, uint64_t c) -> uint32_t {
-        const uint64_t plane = t.planar == 2 ? c : 0;
-        const uint64_t index = t.planar == 2 ? x : x * spp + c;
-        const uint8_t* row = s + plane * d.planeBytes + y * d.rowBytes;
-        switch (bps) {
-            case 1:
-                return (row[index / 8] >> (7 - index % 8)) & 1;
-            case 4:
-                return (row[index / 2] >> (index % 2 == 0 ? 4 : 0)) & 15;
-            case 8:
-                return row[index];
-            default:
-                return row[2 * index + (in.little ? 1 : 0)];
-        }
-    };
-    const auto sample = [&](uint64_t y, uint64_t x, uint64_t c) -> uint8_t {
-        const uint32_t v = raw(y, x, c);
-        return uint8_t(bps == 1 ? (v ? 255 : 0) : bps == 4 ? v * 17 : v);
-    };
-
-    const uint64_t w = t.width, h = t.height;
-    std::string out;
+    OutForm form = OutForm::kPlain;
+    uint64_t outComponents = spp;
     if (t.photometric == 3 && !t.colorMap.empty() && spp == 1) {
         if (t.colorMap.size() < 3) return false;
-        const uint64_t n = t.colorMap.size() / 3;
-        out.resize(w * h * 3);
-        for (uint64_t y = 0; y < h; ++y) {
-            for (uint64_t x = 0; x < w; ++x) {
-                uint64_t index = bps == 16 ? 0 : raw(y, x, 0);
-                if (index >= n) index = 0;
-                char* px = out.data() + (y * w + x) * 3;
-                px[0] = char(t.colorMap[index] / 256);
-                px[1] = char(t.colorMap[n + index] / 256);
-                px[2] = char(t.colorMap[2 * n + index] / 256);
-            }
-        }
-        image.components = 3;
+        form = OutForm::kPalette;
+        outComponents = 3;
     } else if (spp == 4 && t.photometric != 5) {
-        out.resize(w * h * 3);
-        image.alpha.resize(w * h);
-        for (uint64_t y = 0; y < h; ++y) {
-            for (uint64_t x = 0; x < w; ++x) {
-                for (uint64_t c = 0; c < 3; ++c) out[(y * w + x) * 3 + c] = char(sample(y, x, c));
-                image.alpha[y * w + x] = char(sample(y, x, 3));
-            }
-        }
-        image.hasAlpha = true;
-        image.components = 3;
-    } else {
-        const bool invert = spp == 1 && t.photometric == 0;
-        out.resize(w * h * spp);
-        for (uint64_t y = 0; y < h; ++y) {
-            for (uint64_t x = 0; x < w; ++x) {
-                for (uint64_t c = 0; c < spp; ++c) {
-                    const uint8_t v = sample(y, x, c);
-                    out[(y * w + x) * spp + c] = char(invert ? 255 - v : v);
-                }
-            }
-        }
-        image.components = static_cast<int32_t>(spp);
+        form = OutForm::kRgbAlpha;
+        outComponents = 3;
+    } else if (bps == 1) {
+        form = OutForm::kPacked;
     }
-    image.data = std::move(out);
-    image.width = static_cast<int32_t>(w);
-    image.height = static_cast<int32_t>(h);
-    image.bitsPerComponent = 8;
+    const uint64_t planes = t.planar == 2 ? spp : 1;
+    const uint64_t perPixel = t.planar == 2 ? 1 : spp;
+    PageWriter page(t, in.little, form, outComponents);
+    const bool tiled = t.tileWidth > 0 || !t.tileOffsets.empty();
+    if (!(tiled ? DecodeTiles(in, t, planes, perPixel, page) : DecodeStrips(in, t, planes, perPixel, page)))
+        return false;
+
+    image.data = std::move(page.out);
+    if (form == OutForm::kRgbAlpha) {
+        image.alpha = std::move(page.alpha);
+        image.hasAlpha = true;
+    }
+    image.components = static_cast<int32_t>(outComponents);
+    image.width = static_cast<int32_t>(t.width);
+    image.height = static_cast<int32_t>(t.height);
+    image.bitsPerComponent = form == OutForm::kPacked ? 1 : 8;
     image.encoding = 0;
     return true;
 }

@@ -45,6 +45,18 @@ std::string FirstDifference(const std::string& got, const std::string& want) {
     return "";
 }
 
+// One-bit rows (padded to whole bytes) as the 8-bit grey a reader shows.
+std::string Widened(const zorva::ZorvaLoadedImage& image) {
+    if (image.bitsPerComponent != 1) return image.data;
+    const size_t rowBytes = (size_t(image.width) + 7) / 8;
+    std::string grey;
+    for (size_t y = 0; y < size_t(image.height); ++y)
+        for (size_t x = 0; x < size_t(image.width); ++x)
+            grey.push_back((uint8_t(image.data.at(y * rowBytes + x / 8)) >> (7 - x % 8)) & 1 ? char(255)
+                                                                                             : char(0));
+    return grey;
+}
+
 struct Expect {
     std::string file;  // NAME.tif, decoded as NAME.rgb / .grey / .cmyk (+ .alpha) say
     int32_t page;
@@ -111,10 +123,11 @@ TEST(TiffDecoder, PagesDecodeAsPilDecodesThem) {
         EXPECT_EQ(image.width, kW);
         EXPECT_EQ(image.height, kH);
         EXPECT_EQ(image.components, c.components);
-        EXPECT_EQ(image.bitsPerComponent, 8);
+        // Bilevel pages stay at one bit per pixel.
+        EXPECT_EQ(image.bitsPerComponent, c.file.rfind("bilevel", 0) == 0 ? 1 : 8);
         EXPECT_EQ(image.encoding, 0);
         const char* ext = c.components == 1 ? ".grey" : c.components == 4 ? ".cmyk" : ".rgb";
-        EXPECT_EQ(FirstDifference(image.data, Fixture(expected + ext)), "");
+        EXPECT_EQ(FirstDifference(Widened(image), Fixture(expected + ext)), "");
         EXPECT_EQ(image.hasAlpha, c.alpha);
         if (c.alpha) {
             EXPECT_EQ(FirstDifference(image.alpha, Fixture(expected + ".alpha")), "");
@@ -178,7 +191,8 @@ TEST(TiffDecoder, HostileFilesAreRefused) {
             for (int32_t page : {0, 2}) {
                 if (!zorva::LoadImageFromBuffer(part.data(), part.size(), image, page)) continue;
                 if (image.encoding == 1) continue;
-                EXPECT_EQ(image.data.size(), size_t(image.width) * image.height * image.components) << cut;
+                const size_t rowBits = size_t(image.width) * image.components * image.bitsPerComponent;
+                EXPECT_EQ(image.data.size(), (rowBits + 7) / 8 * image.height) << cut;
             }
         }
     }
