@@ -284,8 +284,26 @@ void DocSerializer::DownsampleOnSave(ImageEntry& e) const {
     e.components = 3;
 }
 
-void DocSerializer::EncodeImageBody(const ImageEntry& e, std::string data, const IPtr<IPdfStreamObj>& stream,
-                                    int level, int quality) const {
+void DocSerializer::CompressImageBytes(const IPtr<IPdfStreamObj>& stream, const std::string& data,
+                                       int level) const {
+    // A copy for a worker is cheap below this; above it, parallel deflating
+    // is not worth a second copy of the samples.
+    constexpr size_t kCopyLimit = size_t{1} << 20;
+    if (data.size() <= kCopyLimit) {
+        StartCompression(stream, std::string(data), level);
+        return;
+    }
+    std::string packed = FlateCompress(data, level);
+    if (packed.empty()) {
+        stream->Drop("Filter");
+        stream->SetData(data.data(), data.size());
+    } else {
+        stream->AdoptData(std::move(packed));
+    }
+}
+
+void DocSerializer::EncodeImageBody(const ImageEntry& e, const std::string& data,
+                                    const IPtr<IPdfStreamObj>& stream, int level, int quality) const {
     int32_t f = EffectiveFilter(e);
     // Converting or re-encoding reads every pixel: data short of the image
     // size is only ever compressed as it is.
@@ -322,10 +340,10 @@ void DocSerializer::EncodeImageBody(const ImageEntry& e, std::string data, const
     }
     if (f != 9 && level > 0) {
         stream->Put("Filter", PdfNameObj("FlateDecode"));
-        StartCompression(stream, std::move(data), level);
+        CompressImageBytes(stream, data, level);
         return;
     }
-    stream->AdoptData(std::move(data));
+    stream->SetData(data.data(), data.size());
 }
 
 void DocSerializer::WriteImages() {
@@ -376,7 +394,7 @@ void DocSerializer::WriteImages() {
         mask->Put("BitsPerComponent", PdfInt(8));
         if (level > 0) {
             mask->Put("Filter", PdfNameObj("FlateDecode"));
-            StartCompression(mask, e.alpha, level);
+            CompressImageBytes(mask, e.alpha, level);
         } else {
             mask->SetData(e.alpha.data(), e.alpha.size());
         }
