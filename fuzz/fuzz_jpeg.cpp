@@ -1,10 +1,13 @@
 // Arbitrary bytes through the baseline JPEG decoder, which must never read
-// outside them and must leave a result that matches its answer.
+// outside them and must leave a result that matches its answer; and through
+// its banded form, which must deliver whole rows in order and stop where
+// the data stop, whatever size the header declares.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "images/image_loader.h"
+#include "images/jpeg_bands.h"
 
 namespace {
 
@@ -22,9 +25,36 @@ bool SmallFrames(const uint8_t* data, size_t size) {
     return true;
 }
 
+// Checks what the banded decoder hands over and touches every byte of it.
+class CheckedSink : public zorva::JpegBandSink {
+public:
+    bool Start(int32_t width, int32_t height) override {
+        if (started_ || width < 1 || height < 1) __builtin_trap();
+        started_ = true;
+        width_ = width;
+        height_ = height;
+        return true;
+    }
+    bool Rows(int32_t firstRow, int32_t rows, const uint8_t* rgb) override {
+        if (!started_ || firstRow != next_ || rows < 1 || rows > height_ - next_) __builtin_trap();
+        for (size_t i = 0; i < static_cast<size_t>(width_) * 3 * static_cast<size_t>(rows); ++i)
+            sum_ += rgb[i];
+        next_ += rows;
+        return true;
+    }
+    bool Complete() const { return started_ && next_ == height_; }
+
+private:
+    bool started_ = false;
+    int32_t width_ = 0, height_ = 0, next_ = 0;
+    uint64_t sum_ = 0;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    CheckedSink sink;
+    if (zorva::DecodeJpegBands(data, size, sink) && !sink.Complete()) __builtin_trap();
     if (!SmallFrames(data, size)) return 0;
     const std::string jpeg(reinterpret_cast<const char*>(data), size);
     int32_t width = -1, height = -1;

@@ -14,6 +14,7 @@
 #include "foundation/content_writer.h"
 #include "images/image_loader.h"
 #include "images/image_table.h"
+#include "images/loader_steps.h"
 
 namespace zorva {
 
@@ -93,7 +94,9 @@ int32_t ImageTable::InsertFileImage(const std::string& path, double x, double y,
     }
     ZorvaLoadedImage loaded;
     if (!LoadImageFile(path, loaded, 0)) {
-        doc_.RaiseErrorSimple(0, 0x40000000, "Cannot load image file: " + path);
+        const std::string reason = JpegFileRefusal(path);
+        doc_.RaiseErrorSimple(0, 0x40000000,
+                              "Cannot load image file: " + path + (reason.empty() ? "" : ": " + reason));
         return 0;
     }
     ImageEntry& e = images[AppendLoaded(std::move(loaded))];

@@ -15,6 +15,7 @@
 
 #include "foundation/checked_int.h"
 #include "images/image_loader.h"
+#include "images/jpeg_bands.h"
 
 namespace zorva {
 
@@ -45,7 +46,8 @@ const CosTable& Cos() {
 
 // The entropy-coded data, most significant bit first. 0xFF 0x00 is a data
 // byte 0xFF; any other marker (and the end of the data) stops the reader on
-// it, after which it supplies zero bits indefinitely. Bytes are taken into
+// it, after which it supplies zero bits indefinitely (counted, so that a
+// caller can tell real data from made-up bits). Bytes are taken into
 // a 64-bit buffer ahead of use, but never past a marker, so the read
 // position only ever passes over data bytes a restart scan would skip too.
 class BitReader {
@@ -60,6 +62,13 @@ public:
     void Skip(int n) {
         bits_ <<= n;
         count_ -= n;
+        madeUp_ = std::min(madeUp_, count_);
+    }
+    // True once every bit of the data before the marker (or the end) is
+    // used: what follows would be decoded from made-up zero bits only.
+    bool Exhausted() {
+        if (count_ <= 56) Fill();
+        return marker_ && count_ <= madeUp_;
     }
     // n (0 to 16) bits as an unsigned number.
     uint32_t Bits(int n) {
@@ -76,6 +85,7 @@ public:
     bool SyncRestart() {
         bits_ = 0;
         count_ = 0;
+        madeUp_ = 0;
         size_t i = pos_;
         while (i + 1 < size_) {
             if (data_[i] != 0xFF) {
@@ -124,8 +134,11 @@ private:
     }
     void Fill() {
         while (count_ <= 56) {
+            const bool madeUp = marker_;
             bits_ |= static_cast<uint64_t>(NextByte()) << (56 - count_);
             count_ += 8;
+            // NextByte sets marker_ when it meets the marker: that byte is made up too.
+            if (madeUp || marker_) madeUp_ += 8;
         }
     }
 
@@ -134,6 +147,7 @@ private:
     size_t pos_;
     uint64_t bits_ = 0;  // left-aligned
     int count_ = 0;      // valid bits in bits_
+    int madeUp_ = 0;     // of those, the zero bits supplied past the data (the last ones)
     bool marker_ = false;
 };
 
@@ -339,21 +353,34 @@ uint32_t Be16(const uint8_t* p) { return uint32_t{p[0]} << 8 | p[1]; }
 
 int32_t CeilDiv(int64_t a, int64_t b) { return static_cast<int32_t>((a + b - 1) / b); }
 
+// Decodes the first scan one row of MCUs (a band) at a time into planes
+// that hold that band only, and hands each band's rows to the sink as RGB.
 class Decoder {
 public:
-    Decoder(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    // strict: fail when the entropy-coded data run out before the last MCU
+    // instead of decoding the rest from made-up zero bits.
+    Decoder(const uint8_t* data, size_t size, JpegBandSink& sink, bool strict)
+        : data_(data), size_(size), sink_(sink), strict_(strict) {}
 
-    bool Run(int32_t& width, int32_t& height, std::string& rgb);
+    bool Run();
 
 private:
     bool Frame(const uint8_t* p, size_t n);
     bool Huffman(const uint8_t* p, size_t n);
     bool Quant(const uint8_t* p, size_t n);
     bool Scan(const uint8_t* p, size_t n, size_t entropyStart);
-    bool Output(int32_t& width, int32_t& height, std::string& rgb) const;
+    // Converts the band whose first plane rows are the band-th block rows
+    // (bandBlockRows_ of each component) and passes it on.
+    bool EmitBand(int32_t band);
 
     const uint8_t* data_;
     size_t size_;
+    JpegBandSink& sink_;
+    bool strict_;
+    int32_t hmax_ = 1, vmax_ = 1;
+    int32_t bandLines_ = 8;                     // output rows per band
+    std::vector<std::vector<size_t>> columns_;  // per component, the plane column of each output x
+    std::string bandRgb_;
     int32_t width_ = 0, height_ = 0;
     bool haveFrame_ = false;
     int32_t restartInterval_ = 0;
@@ -363,7 +390,7 @@ private:
     QuantTable quant_[4];
 };
 
-bool Decoder::Run(int32_t& width, int32_t& height, std::string& rgb) {
+bool Decoder::Run() {
     if (size_ < 4 || data_[0] != 0xFF || data_[1] != 0xD8) return false;
     size_t pos = 2;
     for (;;) {
@@ -417,8 +444,7 @@ bool Decoder::Run(int32_t& width, int32_t& height, std::string& rgb) {
                 break;
             case 0xDA:
                 // Only the first scan is read: later scans and the end are never looked at.
-                if (!Scan(payload, n, next)) return false;
-                return Output(width, height, rgb);
+                return Scan(payload, n, next);
             default:
                 break;  // application data, comments and the like
         }
@@ -508,62 +534,76 @@ bool Decoder::Scan(const uint8_t* p, size_t n, size_t entropyStart) {
     const uint8_t* tail = p + 1 + 2 * count;
     if (tail[0] != 0 || tail[1] != 63 || tail[2] != 0) return false;
 
-    int32_t hmax = 1, vmax = 1;
     for (const Comp& c : comps_) {
-        hmax = std::max(hmax, c.h);
-        vmax = std::max(vmax, c.v);
+        hmax_ = std::max(hmax_, c.h);
+        vmax_ = std::max(vmax_, c.v);
     }
-    const int32_t mcusAcross = CeilDiv(width_, 8 * hmax);
-    const int32_t mcusDown = CeilDiv(height_, 8 * vmax);
+    const int32_t mcusAcross = CeilDiv(width_, 8 * hmax_);
+    const int32_t mcusDown = CeilDiv(height_, 8 * vmax_);
+    // A single component is coded block row by block row, each of 8 output
+    // rows (its factors are the largest); interleaved ones by MCU rows.
+    bandLines_ = count == 1 ? 8 : 8 * vmax_;
     for (Comp& c : comps_) {
         if (!quant_[c.quant].defined) return false;
-        // At most 4 x 8192 blocks of 8 each way: the products fit, and the
-        // frame's pixel limit bounds the plane.
+        // At most 4 x 8192 blocks of 8 across: the products fit.
         c.blocksPerLine = c.h * mcusAcross;
-        c.blockRows = c.v * mcusDown;
+        c.blockRows = count == 1 ? 1 : c.v;
         c.stride = 8 * c.blocksPerLine;
-        const std::optional<size_t> bytes = TryMul<size_t>(int64_t{8} * c.stride, c.blockRows);
-        if (!bytes) return false;
-        c.plane.assign(*bytes, 128);
         c.dcPred = 0;
     }
     for (size_t i : order)
         if (!dc_[comps_[i].dcTable].defined || !ac_[comps_[i].acTable].defined) return false;
+    if (!sink_.Start(width_, height_)) return false;
+    for (Comp& c : comps_)
+        c.plane.assign(
+            CheckedMul<size_t>(size_t{8} * static_cast<size_t>(c.stride), static_cast<size_t>(c.blockRows)),
+            128);
+    const size_t w = static_cast<size_t>(width_);
+    columns_.assign(comps_.size(), std::vector<size_t>(w));
+    for (size_t i = 0; i < comps_.size(); ++i)
+        for (size_t x = 0; x < w; ++x) columns_[i][x] = static_cast<size_t>(comps_[i].h) * x / hmax_;
+    bandRgb_.assign(CheckedMul<size_t>(w * 3, static_cast<size_t>(bandLines_)), '\0');
 
     BitReader reader(data_, size_, entropyStart);
     const int64_t interval = restartInterval_;
     if (count == 1) {
         Comp& c = comps_[order[0]];
-        const int32_t across = CeilDiv(CeilDiv(int64_t{width_} * c.h, hmax), 8);
-        const int32_t down = CeilDiv(CeilDiv(int64_t{height_} * c.v, vmax), 8);
+        const int32_t across = CeilDiv(CeilDiv(int64_t{width_} * c.h, hmax_), 8);
+        const int32_t down = CeilDiv(CeilDiv(int64_t{height_} * c.v, vmax_), 8);
         int64_t index = 0;
-        for (int32_t row = 0; row < down; ++row)
+        for (int32_t row = 0; row < down; ++row) {
             for (int32_t col = 0; col < across; ++col, ++index) {
                 if (interval > 0 && index > 0 && index % interval == 0) {
                     if (!reader.SyncRestart()) return false;
                     c.dcPred = 0;
                 }
-                if (!DecodeBlock(reader, c, dc_[c.dcTable], ac_[c.acTable], quant_[c.quant], row, col))
+                if (strict_ && reader.Exhausted()) return false;
+                if (!DecodeBlock(reader, c, dc_[c.dcTable], ac_[c.acTable], quant_[c.quant], 0, col))
                     return false;
             }
+            if (!EmitBand(row)) return false;
+        }
         return true;
     }
     int64_t index = 0;
-    for (int32_t my = 0; my < mcusDown; ++my)
+    for (int32_t my = 0; my < mcusDown; ++my) {
         for (int32_t mx = 0; mx < mcusAcross; ++mx, ++index) {
             if (interval > 0 && index > 0 && index % interval == 0) {
                 if (!reader.SyncRestart()) return false;
                 for (Comp& c : comps_) c.dcPred = 0;
             }
+            if (strict_ && reader.Exhausted()) return false;
             for (size_t i : order) {
                 Comp& c = comps_[i];
                 for (int32_t v = 0; v < c.v; ++v)
                     for (int32_t h = 0; h < c.h; ++h)
-                        if (!DecodeBlock(reader, c, dc_[c.dcTable], ac_[c.acTable], quant_[c.quant],
-                                         my * c.v + v, mx * c.h + h))
+                        if (!DecodeBlock(reader, c, dc_[c.dcTable], ac_[c.acTable], quant_[c.quant], v,
+                                         mx * c.h + h))
                             return false;
             }
         }
+        if (!EmitBand(my)) return false;
+    }
     return true;
 }
 
@@ -573,60 +613,91 @@ uint8_t ClampByte(double v) {
     return static_cast<uint8_t>(RoundHalfAway(v));
 }
 
-bool Decoder::Output(int32_t& width, int32_t& height, std::string& rgb) const {
-    const size_t w = static_cast<size_t>(width_), h = static_cast<size_t>(height_);
-    rgb.assign(w * h * 3, '\0');
-    int32_t hmax = 1, vmax = 1;
-    for (const Comp& c : comps_) {
-        hmax = std::max(hmax, c.h);
-        vmax = std::max(vmax, c.v);
-    }
-    // Nearest neighbours: the column of each output x, per component.
-    std::vector<std::vector<size_t>> columns(comps_.size(), std::vector<size_t>(w));
-    for (size_t i = 0; i < comps_.size(); ++i)
-        for (size_t x = 0; x < w; ++x) columns[i][x] = static_cast<size_t>(comps_[i].h) * x / hmax;
-    auto* out = reinterpret_cast<uint8_t*>(rgb.data());
-    if (comps_.size() == 1) {
-        const Comp& c = comps_[0];
-        for (size_t y = 0; y < h; ++y) {
-            const uint8_t* row = c.plane.data() + (static_cast<size_t>(c.v) * y / vmax) * c.stride;
-            for (size_t x = 0; x < w; ++x, out += 3) out[0] = out[1] = out[2] = row[columns[0][x]];
-        }
-    } else {
-        const bool asRgb =
-            adobeTransform_ == 0 || (comps_[0].id == 'R' && comps_[1].id == 'G' && comps_[2].id == 'B');
-        // R = Y + 1.402 (Cr - 128), G = Y - 0.344136 (Cb - 128) - 0.714136 (Cr - 128),
-        // B = Y + 1.772 (Cb - 128): the products, taken from tables.
-        double crToR[256], cbToG[256], crToG[256], cbToB[256];
+// R = Y + 1.402 (Cr - 128), G = Y - 0.344136 (Cb - 128) - 0.714136 (Cr - 128),
+// B = Y + 1.772 (Cb - 128): the products, taken from tables.
+struct YccTables {
+    double crToR[256], cbToG[256], crToG[256], cbToB[256];
+    YccTables() {
         for (int v = 0; v < 256; ++v) {
             crToR[v] = 1.402 * (v - 128.0);
             cbToG[v] = 0.344136 * (v - 128.0);
             crToG[v] = 0.714136 * (v - 128.0);
             cbToB[v] = 1.772 * (v - 128.0);
         }
-        for (size_t y = 0; y < h; ++y) {
+    }
+};
+
+const YccTables& Ycc() {
+    static const YccTables tables;
+    return tables;
+}
+
+bool Decoder::EmitBand(int32_t band) {
+    const size_t w = static_cast<size_t>(width_);
+    const int64_t first = int64_t{band} * bandLines_;
+    const int64_t last = std::min<int64_t>(first + bandLines_, height_);
+    if (first >= last) return true;
+    auto* out = reinterpret_cast<uint8_t*>(bandRgb_.data());
+    // Nearest neighbours: output row y reads plane row v * y / vmax, whose
+    // band starts at plane row 8 * blockRows * band.
+    auto planeRow = [&](const Comp& c, int64_t y) {
+        const int64_t row = int64_t{c.v} * y / vmax_ - int64_t{8} * c.blockRows * band;
+        return c.plane.data() + static_cast<size_t>(row) * static_cast<size_t>(c.stride);
+    };
+    if (comps_.size() == 1) {
+        const Comp& c = comps_[0];
+        for (int64_t y = first; y < last; ++y) {
+            const uint8_t* row = planeRow(c, y);
+            for (size_t x = 0; x < w; ++x, out += 3) out[0] = out[1] = out[2] = row[columns_[0][x]];
+        }
+    } else {
+        const bool asRgb =
+            adobeTransform_ == 0 || (comps_[0].id == 'R' && comps_[1].id == 'G' && comps_[2].id == 'B');
+        const YccTables& t = Ycc();
+        for (int64_t y = first; y < last; ++y) {
             const uint8_t* row[3];
-            for (size_t i = 0; i < 3; ++i)
-                row[i] =
-                    comps_[i].plane.data() + (static_cast<size_t>(comps_[i].v) * y / vmax) * comps_[i].stride;
+            for (size_t i = 0; i < 3; ++i) row[i] = planeRow(comps_[i], y);
             for (size_t x = 0; x < w; ++x, out += 3) {
-                const uint8_t a = row[0][columns[0][x]], b = row[1][columns[1][x]], c = row[2][columns[2][x]];
+                const uint8_t a = row[0][columns_[0][x]], b = row[1][columns_[1][x]],
+                              c = row[2][columns_[2][x]];
                 if (asRgb) {
                     out[0] = a;
                     out[1] = b;
                     out[2] = c;
                     continue;
                 }
-                out[0] = ClampByte(a + crToR[c]);
-                out[1] = ClampByte(a - cbToG[b] - crToG[c]);
-                out[2] = ClampByte(a + cbToB[b]);
+                out[0] = ClampByte(a + t.crToR[c]);
+                out[1] = ClampByte(a - t.cbToG[b] - t.crToG[c]);
+                out[2] = ClampByte(a + t.cbToB[b]);
             }
         }
     }
-    width = width_;
-    height = height_;
-    return true;
+    return sink_.Rows(static_cast<int32_t>(first), static_cast<int32_t>(last - first),
+                      reinterpret_cast<const uint8_t*>(bandRgb_.data()));
 }
+
+// Collects the bands into one picture for DecodeImageRGB.
+class WholeImage : public JpegBandSink {
+public:
+    explicit WholeImage(std::string& rgb) : rgb_(rgb) {}
+    bool Start(int32_t width, int32_t height) override {
+        width_ = width;
+        height_ = height;
+        // Reserved, not filled: pages are touched only as rows arrive.
+        rgb_.reserve(CheckedMul<size_t>(CheckedMul<size_t>(static_cast<size_t>(width), 3),
+                                        static_cast<size_t>(height)));
+        return true;
+    }
+    bool Rows(int32_t, int32_t rows, const uint8_t* rgb) override {
+        rgb_.append(reinterpret_cast<const char*>(rgb),
+                    static_cast<size_t>(width_) * 3 * static_cast<size_t>(rows));
+        return true;
+    }
+    int32_t width_ = 0, height_ = 0;
+
+private:
+    std::string& rgb_;
+};
 
 }  // namespace
 
@@ -634,11 +705,23 @@ bool DecodeImageRGB(const std::string& jpeg, int32_t& width, int32_t& height, st
                     const std::string&) {
     width = height = 0;
     rgb.clear();
-    Decoder decoder(reinterpret_cast<const uint8_t*>(jpeg.data()), jpeg.size());
-    if (decoder.Run(width, height, rgb)) return true;
+    WholeImage whole(rgb);
+    Decoder decoder(reinterpret_cast<const uint8_t*>(jpeg.data()), jpeg.size(), whole, false);
+    if (decoder.Run() &&
+        rgb.size() == static_cast<size_t>(whole.width_) * 3 * static_cast<size_t>(whole.height_)) {
+        width = whole.width_;
+        height = whole.height_;
+        return true;
+    }
     width = height = 0;
     rgb.clear();
     return false;
+}
+
+bool DecodeJpegBands(const uint8_t* data, size_t size, JpegBandSink& sink) {
+    if (data == nullptr) return false;
+    Decoder decoder(data, size, sink, true);
+    return decoder.Run();
 }
 
 }  // namespace zorva

@@ -4,6 +4,10 @@
 // fit together. Every frame type a viewer can decode passes.
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
 
 #include "images/image_loader.h"
 #include "images/loader_steps.h"
@@ -199,6 +203,23 @@ const char* CheckJpegMarkers(const uint8_t* bytes, size_t length, JpegFrameInfo&
     if (!w.haveFrame) return "no frame header";
     if (scans == 0) return "no scan";
     return nullptr;
+}
+
+std::string JpegFileRefusal(const std::string& path) {
+    // Only regular files: opening anything else could block.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return {};
+    std::ifstream in(path, std::ios::binary);
+    char magic[2] = {};
+    if (!in.read(magic, 2) || static_cast<uint8_t>(magic[0]) != 0xFF ||
+        static_cast<uint8_t>(magic[1]) != 0xD8)
+        return {};
+    std::string bytes(magic, 2);
+    bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    JpegFrameInfo frame;
+    const char* reason =
+        CheckJpegMarkers(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), frame);
+    return reason != nullptr ? reason : "";
 }
 
 bool LoadJpeg(const uint8_t* bytes, size_t length, ZorvaLoadedImage& image) {

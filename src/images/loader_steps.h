@@ -31,6 +31,10 @@ struct JpegFrameInfo {
 // why not; frame holds what the frame header said.
 const char* CheckJpegMarkers(const uint8_t* bytes, size_t length, JpegFrameInfo& frame);
 
+// Why the loader refused the file at path when it is a JPEG: the marker
+// walk's reason. Empty for other files and for files that cannot be read.
+std::string JpegFileRefusal(const std::string& path);
+
 // Brings JPEG 2000 decoder samples to what a loaded image holds: one byte
 // per sample up to 8 bits, otherwise two bytes, high byte first, scaled up
 // to use all 16 bits. False when samples do not hold exactly `count` samples

@@ -109,8 +109,13 @@ private:
     // Replaces a placed JPEG far larger than it is shown by a smaller one.
     void DownsampleOnSave(ImageEntry& e) const;
     // Sets the stream's data and filter keys from the entry's filter code.
-    void EncodeImageBody(const ImageEntry& e, std::string data, const IPtr<IPdfStreamObj>& stream, int level,
-                         int quality) const;
+    // data stays the entry's: a document may be saved again.
+    void EncodeImageBody(const ImageEntry& e, const std::string& data, const IPtr<IPdfStreamObj>& stream,
+                         int level, int quality) const;
+    // Deflates an entry's bytes into the stream, which already names the
+    // filter: small ones on a worker, larger ones at once from where they
+    // are, so that the samples are never held twice.
+    void CompressImageBytes(const IPtr<IPdfStreamObj>& stream, const std::string& data, int level) const;
     // PostScript XObjects, written right after the header.
     void WritePSXObjects();
     // Entries the writer adds to form-field dictionaries: button faces (/MK)

@@ -21,6 +21,7 @@
 #include "foundation/lzw.h"
 #include "images/image_loader.h"
 #include "images/image_table.h"
+#include "images/jpeg_bands.h"
 #include "serializer/doc_serializer.h"
 
 namespace zorva {
@@ -119,6 +120,84 @@ IPdfDict* AsPlainDict(const IPtr<IPdfObj>& obj) {
     return obj && obj->Kind() == PdfObjKind::Dict ? dynamic_cast<IPdfDict*>(obj.get()) : nullptr;
 }
 
+// Box averages of RGB rows that arrive top to bottom, for a target no
+// larger than the source either way: the boxes then tile the source, so
+// each source row adds to one target row and each source column to one
+// target column, and only one target row of sums is held.
+class BoxShrink {
+public:
+    // False when the target is larger than the source or a size is bad.
+    bool Init(int32_t width, int32_t height, int32_t targetWidth, int32_t targetHeight) {
+        const std::optional<size_t> outSize = PixelBytes(targetWidth, targetHeight, 3);
+        if (!PixelBytes(width, height, 3) || !outSize || targetWidth > width || targetHeight > height)
+            return false;
+        w_ = width;
+        h_ = height;
+        tw_ = targetWidth;
+        th_ = targetHeight;
+        column_.resize(static_cast<size_t>(w_));
+        for (int64_t x = 0; x < tw_; ++x)
+            for (int64_t sx = x * w_ / tw_; sx < (x + 1) * w_ / tw_; ++sx)
+                column_[static_cast<size_t>(sx)] = static_cast<int32_t>(x);
+        sums_.assign(static_cast<size_t>(tw_) * 3, 0);
+        // Reserved, not filled: a picture whose data stop early costs only
+        // the rows it delivered.
+        out_.reserve(*outSize);
+        return true;
+    }
+    // The next source row, width * 3 bytes.
+    void AddRow(const uint8_t* rgb) {
+        if (row_ >= h_) return;
+        for (int64_t sx = 0; sx < w_; ++sx, rgb += 3) {
+            uint64_t* sum = sums_.data() + static_cast<size_t>(column_[static_cast<size_t>(sx)]) * 3;
+            sum[0] += rgb[0];
+            sum[1] += rgb[1];
+            sum[2] += rgb[2];
+        }
+        ++row_;
+        if (row_ < (target_ + 1) * h_ / th_) return;
+        const uint64_t rows = static_cast<uint64_t>(row_ - target_ * h_ / th_);
+        for (int64_t x = 0; x < tw_; ++x) {
+            const uint64_t count = rows * static_cast<uint64_t>((x + 1) * w_ / tw_ - x * w_ / tw_);
+            for (size_t k = 0; k < 3; ++k) {
+                uint64_t& sum = sums_[static_cast<size_t>(x) * 3 + k];
+                out_.push_back(static_cast<char>(sum / count));
+                sum = 0;
+            }
+        }
+        ++target_;
+    }
+    bool Done() const { return row_ == h_ && target_ == th_; }
+    std::string Take() { return std::move(out_); }
+
+private:
+    int64_t w_ = 0, h_ = 0, tw_ = 0, th_ = 0;
+    int64_t row_ = 0, target_ = 0;  // source rows taken, target rows made
+    std::vector<int32_t> column_;   // the target column of each source column
+    std::vector<uint64_t> sums_;    // of the target row being made
+    std::string out_;
+};
+
+// Shrinks a JPEG's rows as the decoder delivers them, when the frame has
+// the size the entry says.
+class ShrinkingSink : public JpegBandSink {
+public:
+    ShrinkingSink(BoxShrink& shrink, int32_t width, int32_t height, int32_t targetWidth, int32_t targetHeight)
+        : shrink_(shrink), width_(width), height_(height), tw_(targetWidth), th_(targetHeight) {}
+    bool Start(int32_t width, int32_t height) override {
+        return width == width_ && height == height_ && shrink_.Init(width, height, tw_, th_);
+    }
+    bool Rows(int32_t, int32_t rows, const uint8_t* rgb) override {
+        const size_t rowBytes = static_cast<size_t>(width_) * 3;
+        for (int32_t r = 0; r < rows; ++r, rgb += rowBytes) shrink_.AddRow(rgb);
+        return true;
+    }
+
+private:
+    BoxShrink& shrink_;
+    int32_t width_, height_, tw_, th_;
+};
+
 }  // namespace
 
 std::string BoxDownsampleRGB24(const std::string& rgb, int32_t width, int32_t height, int32_t targetWidth,
@@ -126,6 +205,13 @@ std::string BoxDownsampleRGB24(const std::string& rgb, int32_t width, int32_t he
     const std::optional<size_t> need = PixelBytes(width, height, 3);
     const std::optional<size_t> outSize = PixelBytes(targetWidth, targetHeight, 3);
     if (!need || !outSize || rgb.size() < *need) return {};
+    if (targetWidth <= width && targetHeight <= height) {
+        BoxShrink shrink;
+        if (!shrink.Init(width, height, targetWidth, targetHeight)) return {};
+        for (size_t y = 0; y < static_cast<size_t>(height); ++y)
+            shrink.AddRow(reinterpret_cast<const uint8_t*>(rgb.data()) + y * static_cast<size_t>(width) * 3);
+        return shrink.Take();
+    }
     std::string out(*outSize, '\0');
     const auto* src = reinterpret_cast<const uint8_t*>(rgb.data());
     const int64_t w = width, h = height, tw = targetWidth, th = targetHeight;
@@ -180,12 +266,14 @@ void DocSerializer::DownsampleOnSave(ImageEntry& e) const {
     const auto u64 = [](int32_t v) { return static_cast<uint64_t>(v); };
     if (!(u64(tw) * 20 < u64(e.width) * 19 && u64(th) * 20 < u64(e.height) * 19)) return;
 
-    int32_t dw = 0, dh = 0;
-    std::string rgb;
-    if (!DecodeImageRGB(e.data, dw, dh, rgb, std::string())) return;
-    const std::optional<size_t> need = PixelBytes(e.width, e.height, 3);
-    if (dw != e.width || dh != e.height || !need || rgb.size() < *need) return;
-    const std::string small = BoxDownsampleRGB24(rgb, dw, dh, tw, th);
+    // Decoded a band at a time into the box sums: the whole picture is never
+    // held, and data that stop early stop the decoding (the JPEG stays).
+    BoxShrink shrink;
+    ShrinkingSink sink(shrink, e.width, e.height, tw, th);
+    if (!DecodeJpegBands(reinterpret_cast<const uint8_t*>(e.data.data()), e.data.size(), sink) ||
+        !shrink.Done())
+        return;
+    const std::string small = shrink.Take();
     std::string jpeg;
     if (small.empty() || !EncodeJPEG24(small, tw, th, doc_.settings.jpegQuality, 3, jpeg)) return;
     if (jpeg.empty() || jpeg.size() >= e.data.size()) return;
@@ -196,8 +284,26 @@ void DocSerializer::DownsampleOnSave(ImageEntry& e) const {
     e.components = 3;
 }
 
-void DocSerializer::EncodeImageBody(const ImageEntry& e, std::string data, const IPtr<IPdfStreamObj>& stream,
-                                    int level, int quality) const {
+void DocSerializer::CompressImageBytes(const IPtr<IPdfStreamObj>& stream, const std::string& data,
+                                       int level) const {
+    // A copy for a worker is cheap below this; above it, parallel deflating
+    // is not worth a second copy of the samples.
+    constexpr size_t kCopyLimit = size_t{1} << 20;
+    if (data.size() <= kCopyLimit) {
+        StartCompression(stream, std::string(data), level);
+        return;
+    }
+    std::string packed = FlateCompress(data, level);
+    if (packed.empty()) {
+        stream->Drop("Filter");
+        stream->SetData(data.data(), data.size());
+    } else {
+        stream->AdoptData(std::move(packed));
+    }
+}
+
+void DocSerializer::EncodeImageBody(const ImageEntry& e, const std::string& data,
+                                    const IPtr<IPdfStreamObj>& stream, int level, int quality) const {
     int32_t f = EffectiveFilter(e);
     // Converting or re-encoding reads every pixel: data short of the image
     // size is only ever compressed as it is.
@@ -234,10 +340,10 @@ void DocSerializer::EncodeImageBody(const ImageEntry& e, std::string data, const
     }
     if (f != 9 && level > 0) {
         stream->Put("Filter", PdfNameObj("FlateDecode"));
-        StartCompression(stream, std::move(data), level);
+        CompressImageBytes(stream, data, level);
         return;
     }
-    stream->AdoptData(std::move(data));
+    stream->SetData(data.data(), data.size());
 }
 
 void DocSerializer::WriteImages() {
@@ -288,7 +394,7 @@ void DocSerializer::WriteImages() {
         mask->Put("BitsPerComponent", PdfInt(8));
         if (level > 0) {
             mask->Put("Filter", PdfNameObj("FlateDecode"));
-            StartCompression(mask, e.alpha, level);
+            CompressImageBytes(mask, e.alpha, level);
         } else {
             mask->SetData(e.alpha.data(), e.alpha.size());
         }

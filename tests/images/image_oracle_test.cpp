@@ -484,18 +484,21 @@ TEST(ImageOracle, FilesThatCannotBeLoadedAddNothing) {
     struct BadFile {
         const char* name;
         std::string bytes;  // written to the file; "" leaves it missing
+        std::string why;    // the reason after the message, if any
     };
     const BadFile cases[] = {
-        {"missing.bmp", ""},
-        {"text.bmp", "not an image at all\n"},
+        {"missing.bmp", "", ""},
+        {"text.bmp", "not an image at all\n", ""},
         // The header of a 13 x 7 BMP with its pixel rows cut off.
-        {"cut.bmp", Fixture("bmp24.bmp").substr(0, 60)},
+        {"cut.bmp", Fixture("bmp24.bmp").substr(0, 60), ""},
         // A BMP header claiming 8,192 x 8,193 pixels over no data.
-        {"huge.bmp", Fixture("bmp24.bmp").substr(0, 18) + Bytes({0, 0x20, 0, 0, 1, 0x20, 0, 0}) +
-                         Fixture("bmp24.bmp").substr(26, 28)},
-        {"cut.jpg", Fixture("jpeg_baseline.jpg").substr(0, 40)},
+        {"huge.bmp",
+         Fixture("bmp24.bmp").substr(0, 18) + Bytes({0, 0x20, 0, 0, 1, 0x20, 0, 0}) +
+             Fixture("bmp24.bmp").substr(26, 28),
+         ""},
+        {"cut.jpg", Fixture("jpeg_baseline.jpg").substr(0, 40), "segment runs past the end of the file"},
         // A PNG cut inside its image data has no whole picture to give.
-        {"cut.png", Fixture("png_plain.png").substr(0, Fixture("png_plain.png").size() - 20)},
+        {"cut.png", Fixture("png_plain.png").substr(0, Fixture("png_plain.png").size() - 20), ""},
     };
     for (const BadFile& c : cases) {
         SCOPED_TRACE(c.name);
@@ -507,9 +510,10 @@ TEST(ImageOracle, FilesThatCannotBeLoadedAddNothing) {
         EXPECT_EQ(d.seen.calls, 1);
         EXPECT_EQ(d.seen.code, 0);
         EXPECT_EQ(d.seen.flags, ZORVA_ERRFLAG_FILE);
-        EXPECT_EQ(d.seen.message, "Cannot load image file: " + path);
+        const std::string told = "Cannot load image file: " + path + (c.why.empty() ? "" : ": " + c.why);
+        EXPECT_EQ(d.seen.message, told);
         ASSERT_NE(pdfGetErrorMessage(d.pdf), nullptr);
-        EXPECT_EQ(std::string(pdfGetErrorMessage(d.pdf)), "Cannot load image file: " + path);
+        EXPECT_EQ(std::string(pdfGetErrorMessage(d.pdf)), told);
         EXPECT_EQ(pdfGetImageObjCount(d.pdf), 0);
 
         // Replacing an image's pixels with such a file keeps the old ones.

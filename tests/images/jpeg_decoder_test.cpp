@@ -18,6 +18,7 @@
 
 #include "images/image_fixtures.h"
 #include "images/image_loader.h"
+#include "images/jpeg_bands.h"
 #include "support/oracle.h"
 
 namespace zorva {
@@ -138,6 +139,86 @@ TEST(JpegDecoder, ToolFilesMatchDjpeg) {
         EXPECT_GE(worst, 0) << "size " << d.width << " x " << d.height;
         EXPECT_LE(worst, 3);
     }
+}
+
+// Collects what the banded decoder hands over, checking that rows come
+// whole and in order.
+struct Bands : JpegBandSink {
+    int32_t width = 0, height = 0, next = 0, calls = 0;
+    std::string rgb;
+    bool Start(int32_t w, int32_t h) override {
+        width = w;
+        height = h;
+        return true;
+    }
+    bool Rows(int32_t firstRow, int32_t rows, const uint8_t* data) override {
+        EXPECT_EQ(firstRow, next);
+        rgb.append(reinterpret_cast<const char*>(data), static_cast<size_t>(width) * 3 * rows);
+        next += rows;
+        ++calls;
+        return true;
+    }
+};
+
+Decoded DecodeBands(const std::string& jpeg, Bands& bands) {
+    Decoded d;
+    d.ok = DecodeJpegBands(reinterpret_cast<const uint8_t*>(jpeg.data()), jpeg.size(), bands);
+    d.width = bands.width;
+    d.height = bands.height;
+    d.rgb = bands.rgb;
+    return d;
+}
+
+TEST(JpegDecoder, BandsMatchDjpegRowByRow) {
+    ASSERT_TRUE(ImageFixtures::Ready());
+    for (const std::string& name : Listed("jdec_good.txt")) {
+        SCOPED_TRACE(name);
+        Bands bands;
+        const Decoded d = DecodeBands(Jpeg(name), bands);
+        ASSERT_TRUE(d.ok);
+        EXPECT_EQ(bands.next, bands.height);
+        // One band per row of MCUs (at most 32 rows), not the whole picture at once.
+        EXPECT_GE(bands.calls, (bands.height + 31) / 32);
+        const int worst = MaxDifference(d, ReadFile(ImageFixtures::Path("jdec_" + name + ".ppm")));
+        EXPECT_GE(worst, 0) << "size " << d.width << " x " << d.height;
+        EXPECT_LE(worst, 3);
+    }
+}
+
+// Where DecodeImageRGB makes up zero bits for data a cut file lacks, the
+// banded decoder stops: the rows before the cut come, the rest never do.
+// A header declaring 8192 x 8192 pixels over 16 bytes of scan data stops
+// within the first row of MCUs.
+TEST(JpegDecoder, BandsStopWhereTheDataStop) {
+    using std::string_literals::operator""s;
+    const std::string full = Jpeg("s420");
+    const struct {
+        const char* what;
+        std::string jpeg;
+        int32_t atMostRows;
+    } cases[] = {
+        {"cut at nine tenths", full.substr(0, full.size() - full.size() / 10), 76},
+        {"cut at the end of the scan header", full.substr(0, LayoutOf(full).entropy), 0},
+        {"8192 x 8192 declared, 16 bytes of data",
+         "\xFF\xD8\xFF\xDB\x00\x43\x00"s + std::string(64, '\x01') +
+             "\xFF\xC0\x00\x11\x08\x20\x00\x20\x00\x03\x01\x11\x00\x02\x11\x00\x03\x11\x00"s +
+             "\xFF\xC4\x00\x26\x00\x01"s + std::string(16, '\0') + "\x10\x01"s + std::string(16, '\0') +
+             "\xFF\xDA\x00\x0C\x03\x01\x00\x02\x00\x03\x00\x00\x3F\x00"s + std::string(16, '\0') +
+             "\xFF\xD9"s,
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bands bands;
+        EXPECT_FALSE(DecodeBands(c.jpeg, bands).ok);
+        EXPECT_LE(bands.next, c.atMostRows);
+    }
+    // The cut file's rows that did come are those of the whole file.
+    Bands cut, whole;
+    DecodeBands(cases[0].jpeg, cut);
+    ASSERT_TRUE(DecodeBands(full, whole).ok);
+    ASSERT_GT(cut.next, 0);
+    EXPECT_TRUE(whole.rgb.compare(0, cut.rgb.size(), cut.rgb) == 0);
 }
 
 TEST(JpegDecoder, GreyGivesThreeEqualSamples) {

@@ -178,7 +178,9 @@ TEST(JpegMarkerCheck, FilesReadersCannotDecodeAreRefused) {
         EXPECT_EQ(r.images, 0);
         EXPECT_EQ(r.seen.calls, 1);
         EXPECT_EQ(r.seen.flags, ZORVA_ERRFLAG_FILE);
-        EXPECT_EQ(r.seen.message, "Cannot load image file: " + path);
+        // The marker walk says why after the message.
+        EXPECT_EQ(r.seen.message.rfind("Cannot load image file: " + path + ": ", 0), 0u) << r.seen.message;
+        EXPECT_GT(r.seen.message.size(), ("Cannot load image file: " + path + ": ").size());
     }
 }
 
