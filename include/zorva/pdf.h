@@ -1360,7 +1360,8 @@ ZORVA_API int32_t pdfGetDeviceNAttributes(void* deviceN, ZorvaDeviceNAttributes*
    file again places the existing image without reading the file. Sizes:
    width and height both 0 or less draw one point per pixel; one of them 0
    or less keeps the image's aspect. A file that cannot be loaded reports
-   "Cannot load image file: <path>" (code 0, ZORVA_ERRFLAG_FILE). W paths:
+   "Cannot load image file: <path>" (code 0, ZORVA_ERRFLAG_FILE),
+   followed by ": <reason>" for a JPEG the marker check refuses. W paths:
    "narrowed" keeps the low byte of each UTF-16 unit; "UTF-8" opens the
    file by its Unicode name. */
 
@@ -1617,7 +1618,7 @@ ZORVA_API int32_t pdfSaveImageListItemDataToFileW(void* pdf, void* reserved, int
    8-bit result buffer. Null when none is selected or it has no bytes. */
 ZORVA_API const uint8_t* pdfSaveImageToString(void* pdf);
 /* Turns the selected image upside down; with reset not 0 restores the rows
-   it had before its first reversal. Decoded 8-bit images only. 1, or 0. */
+   it had before its first reversal. Decoded 8-bit or 1-bit images only. 1, or 0. */
 ZORVA_API int32_t pdfReverseImage(void* pdf, int32_t reset);
 
 /* ---- Text and fonts ----------------------------------------------------- */

@@ -982,6 +982,6 @@ ZORVA_API int32_t pdfReverseImage(void* pdf, int32_t reset) {
         if (index < 0) return 0;
         return ApiBool1(Images(doc).ReverseImageData(index, reset != 0) ||
                         Refuse(doc, kErrInvalidValue, kErrClassArgument, op,
-                               "Only decoded images with 8 bits per component can be reversed!"));
+                               "Only decoded images with 1 or 8 bits per component can be reversed!"));
     });
 }

@@ -287,6 +287,14 @@ bool ImageOutput::SaveImageIdxToFile(int32_t index, const ImgOutPath& path) {
         }
         bytes = HighBytes(bytes, *samples);
     }
+    if (table.images[static_cast<size_t>(index)].bitsPerComponent == 1) {
+        // One-bit grey rows are widened for the 8-bit BMP writer.
+        bytes = BilevelToGrey(bytes, width, height);
+        if (bytes.empty()) {
+            path.failure = "The image has fewer bytes than its size needs!";
+            return false;
+        }
+    }
     return components == 1 ? WriteBMP8Gray(path, bytes, width, height)
                            : WriteBMP24(path, bytes, width, height);
 }

@@ -9,13 +9,16 @@
 #include "foundation/checked_int.h"
 #include "images/image_loader.h"
 #include "images/image_table.h"
+#include "images/loader_steps.h"
 
 namespace zorva {
 
 namespace {
 
 void ReportUnloadable(TRuzuvAduDoc& doc, const std::string& path) {
-    doc.RaiseErrorSimple(0, 0x40000000, "Cannot load image file: " + path);
+    const std::string reason = JpegFileRefusal(path);
+    doc.RaiseErrorSimple(0, 0x40000000,
+                         "Cannot load image file: " + path + (reason.empty() ? "" : ": " + reason));
 }
 
 // What the format queries report about a loaded image.

@@ -521,7 +521,7 @@ TEST(ImageOracle, FilesThatCannotBeLoadedAddNothing) {
         ASSERT_EQ(pdfInsertRawImage(d.pdf, U8(samples), 24, 3, 2, 2, 10, 10, 0, 0), 1);
         EXPECT_EQ(pdfReplaceImageA(d.pdf, nullptr, path.c_str(), 1), 0);
         EXPECT_EQ(d.seen.calls, 2);
-        EXPECT_EQ(d.seen.message, "Cannot load image file: " + path);
+        EXPECT_EQ(d.seen.message, told);
         d.Save();
         const std::vector<Decoded> pixels = PngPixels(d.path);
         ASSERT_EQ(pixels.size(), 1u);
