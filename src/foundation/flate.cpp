@@ -199,9 +199,13 @@ std::string FlateCompress(const std::string& data, int level) {
     // 12 go beyond anything zlib offers and are not used.
     libdeflate_compressor* c = tCodecs.Compressor(FlateZlibLevel(level));
     if (!c) return out;
-    out.resize(libdeflate_zlib_compress_bound(c, data.size()));
-    const size_t n = libdeflate_zlib_compress(c, data.data(), data.size(), out.data(), out.size());
-    out.resize(n);
+    // The bound is about the input's size; an uninitialised buffer leaves
+    // the pages compression never reaches untouched, so a large, well
+    // compressing input costs no second copy of itself.
+    const size_t bound = libdeflate_zlib_compress_bound(c, data.size());
+    const std::unique_ptr<char[]> buffer(new char[bound]);
+    const size_t n = libdeflate_zlib_compress(c, data.data(), data.size(), buffer.get(), bound);
+    out.assign(buffer.get(), n);
     return out;
 }
 
