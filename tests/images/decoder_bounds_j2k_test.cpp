@@ -22,11 +22,13 @@ void Put16(std::string& s, uint32_t v) { Put8(s, v >> 8), Put8(s, v); }
 void Put32(std::string& s, uint32_t v) { Put16(s, v >> 16), Put16(s, v); }
 
 // The main header of a reversible stream: one layer, default precincts,
-// code-blocks of 64 x 64, no quantisation (exponent depth + 2 in every band).
+// square code-blocks of 2^cbExp (64 x 64 unless said), no quantisation
+// (exponent depth + 2 in every band).
 struct Shape {
     uint32_t width, height, tileW, tileH;
     int components, depth, levels;
     bool mct;
+    int cbExp = 6;
 };
 
 std::string MainHeader(const Shape& s) {
@@ -42,7 +44,8 @@ std::string MainHeader(const Shape& s) {
     Put16(out, 0xFF52);  // COD
     Put16(out, 12);
     Put8(out, 0), Put8(out, 0), Put16(out, 1), Put8(out, s.mct ? 1 : 0);
-    Put8(out, uint32_t(s.levels)), Put8(out, 4), Put8(out, 4), Put8(out, 0), Put8(out, 1);
+    Put8(out, uint32_t(s.levels)), Put8(out, uint32_t(s.cbExp - 2)), Put8(out, uint32_t(s.cbExp - 2));
+    Put8(out, 0), Put8(out, 1);
     Put16(out, 0xFF5C);  // QCD
     const uint32_t bands = 3 * uint32_t(s.levels) + 1;
     Put16(out, 3 + bands);
@@ -102,6 +105,7 @@ TEST(J2KBounds, RefusesDeclaredSizesTheDataCannotCarry) {
     const Shape huge{16384, 16384, 16384, 16384, 1, 8, 8, false};  // 2^28 samples, one tile
     const Shape deep{97, 1048637, 97, 1024, 3, 16, 5, false};      // 1025 tiles of 16-bit RGB
     const Shape wide{8192, 8192, 8192, 8192, 1, 8, 7, false};      // output 64 MiB, coefficients 256 MiB
+    const Shape fine{4096, 4096, 4096, 4096, 1, 8, 5, false, 2};   // a million 4 x 4 code-blocks
     std::vector<Hostile> cases;
     {
         std::string s = MainHeader(huge);
@@ -126,6 +130,12 @@ TEST(J2KBounds, RefusesDeclaredSizesTheDataCannotCarry) {
         TilePart(s, 0, OneCodedBlock(wide));
         Put16(s, 0xFFD9);
         cases.push_back({"8192 x 8192, one coded block needing the whole tile's coefficients", s});
+    }
+    {
+        std::string s = MainHeader(fine);
+        TilePart(s, 0, EmptyPackets(fine));
+        Put16(s, 0xFFD9);
+        cases.push_back({"4096 x 4096 in 4 x 4 code-blocks, every packet empty", s});
     }
     for (const Hostile& c : cases) {
         SCOPED_TRACE(c.what);
