@@ -244,6 +244,24 @@ void TileDecoder::Reconstruct(std::string &out) const {
     const bool reversible = h_.transform == 1;
     const int64_t offset = int64_t{1} << (h_.depth - 1), maximum = (int64_t{1} << h_.depth) - 1;
     const bool wide = h_.depth > 8;
+    const size_t sampleBytes = wide ? 2 : 1;
+    bool anyCoded = false;
+    for (int c = 0; c < h_.components && !anyCoded; ++c) anyCoded = Coded(c);
+    if (!anyCoded) {
+        // The level shift alone: every row of the tile is the same bytes.
+        std::string row(size_t(tw_) * size_t(h_.components) * sampleBytes, '\0');
+        for (size_t i = 0; i < row.size(); i += sampleBytes) {
+            if (wide)
+                row[i] = char(offset >> 8), row[i + 1] = char(offset & 0xFF);
+            else
+                row[i] = char(offset);
+        }
+        for (int y = 0; y < th_; ++y) {
+            const size_t pixel = size_t(ty0_ - h_.y0 + y) * size_t(h_.width) + size_t(tx0_ - h_.x0);
+            out.replace(pixel * size_t(h_.components) * sampleBytes, row.size(), row);
+        }
+        return;
+    }
     std::vector<int32_t> coef;
     for (const std::vector<int> &group : Groups()) {
         const size_t n = group.size();

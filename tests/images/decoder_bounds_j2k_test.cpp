@@ -13,6 +13,18 @@
 #include "images/image_loader.h"
 #include "support/peak_memory.h"
 
+// Sanitiser allocators keep freed memory in quarantine: peaks mean nothing there.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZORVA_PEAK_CHECKS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZORVA_PEAK_CHECKS 0
+#endif
+#endif
+#ifndef ZORVA_PEAK_CHECKS
+#define ZORVA_PEAK_CHECKS 1
+#endif
+
 namespace {
 
 constexpr long long kMiB = 1024 * 1024;
@@ -143,7 +155,7 @@ TEST(J2KBounds, RefusesDeclaredSizesTheDataCannotCarry) {
         const Outcome r = Decode(c.stream);
         EXPECT_FALSE(r.decoded);
         EXPECT_TRUE(r.samples.empty());
-#ifndef __SANITIZE_ADDRESS__
+#if ZORVA_PEAK_CHECKS
         if (r.peak >= 0) {
             EXPECT_LE(r.peak, 64 * kMiB) << r.peak / kMiB << " MiB";
         }
@@ -180,7 +192,7 @@ TEST(J2KBounds, TilesWithoutCodedDataCostTheirOutputOnly) {
         want.reserve(bytes);
         while (want.size() < bytes) want += mid;
         EXPECT_TRUE(r.samples == want);
-#ifndef __SANITIZE_ADDRESS__
+#if ZORVA_PEAK_CHECKS
         if (r.peak >= 0) {
             EXPECT_LE(r.peak, 64 * kMiB + 3 * (long long)(stream.size()) / 2 + (long long)(bytes))
                 << r.peak / kMiB << " MiB";
@@ -205,7 +217,7 @@ TEST(J2KBounds, ComponentsAreReconstructedOneAtATime) {
     const long long bytes = 4096LL * 2048 * 4;
     ASSERT_EQ((long long)(r.samples.size()), bytes);
     EXPECT_NE(r.samples, std::string(size_t(bytes), '\x80')) << "the coded blocks change the image";
-#ifndef __SANITIZE_ADDRESS__
+#if ZORVA_PEAK_CHECKS
     // One plane is 4096 x 2048 x 4 bytes, as large as the output.
     if (r.peak >= 0) {
         EXPECT_LE(r.peak, 64 * kMiB + bytes) << r.peak / kMiB << " MiB";
