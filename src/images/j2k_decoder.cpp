@@ -269,8 +269,15 @@ void TileDecoder::Reconstruct(std::string &out) const {
         // A group without coded data is the level shift alone: no planes.
         std::vector<std::vector<int32_t>> ints;
         std::vector<std::vector<double>> reals;
-        if (coded && reversible) ints.assign(n, std::vector<int32_t>(area, 0));
-        if (coded && !reversible) reals.assign(n, std::vector<double>(area, 0.0));
+        // Each plane made in place: a prototype copied n times would hold one more.
+        if (coded && reversible) {
+            ints.resize(n);
+            for (std::vector<int32_t> &plane : ints) plane.assign(area, 0);
+        }
+        if (coded && !reversible) {
+            reals.resize(n);
+            for (std::vector<double> &plane : reals) plane.assign(area, 0.0);
+        }
         for (size_t g = 0; coded && g < n; ++g) {
             const int c = group[g];
             for (const Block &blk : blocks_) {
