@@ -27,9 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     zorva::ZorvaLoadedImage image;
     if (zorva::LoadImageFromBuffer(data, size, image, 0)) {
-        const size_t pixels = size_t(image.width) * size_t(image.height);
-        if (image.encoding == 0 &&
-            image.data.size() != pixels * size_t(image.components) * size_t(image.bitsPerComponent / 8))
+        // Rows are whole bytes, so 1-bit images from other decoders pass too.
+        const size_t rowBits =
+            size_t(image.width) * size_t(image.components) * size_t(image.bitsPerComponent);
+        if (image.encoding == 0 && image.data.size() != (rowBits + 7) / 8 * size_t(image.height))
             __builtin_trap();
     }
     return 0;
