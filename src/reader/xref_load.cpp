@@ -310,8 +310,10 @@ std::unique_ptr<XRefTable> ReadXRefFromStream(const IPtr<IPdfStream>& stream, bo
                 std::unique_ptr<XRefTable> shifted = LoadChain(stream, Shifted(start, header), header);
                 if (shifted && shifted->trailer &&
                     (!table || !table->trailer ||
-                     HeadersFound(stream, *shifted) >= HeadersFound(stream, *table)))
+                     HeadersFound(stream, *shifted) >= HeadersFound(stream, *table))) {
                     table = std::move(shifted);
+                    table->origin = header;
+                }
             }
         }
     } catch (...) {
