@@ -112,6 +112,9 @@ bool PdfIncrementalUpdate::Begin(std::string bytes) {
     if (doc->repaired)
         return Fail(
             "base xref needed the repair scan -- /Prev would point into a broken chain; use a full save");
+    if (doc->XRef() && doc->XRef()->origin != 0)
+        return Fail("base offsets count from a header after leading junk -- an update would mix two offset "
+                    "origins; use a full save");
     if (doc->encrypted) return Fail("base is encrypted -- v1 cannot re-encrypt appended objects (G22)");
     IPtr<IPdfDict> trailer = doc->Trailer();
     if (!trailer || !RefIn(trailer, "Root")) return Fail("base has no trailer /Root");

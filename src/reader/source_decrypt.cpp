@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "foundation/checked_int.h"
 #include "foundation/crypto_aes.h"
@@ -76,6 +77,20 @@ std::optional<std::string> TakeCryptStep(const IPtr<IPdfStreamObj>& s) {
     return name;
 }
 
+// Key lengths in bytes to try for /V below 5 (bits 0: /Length missing).
+// /V 0 and 1 always use 40 bits. Above, a /Length of 40 to 128 bits in
+// steps of 8 is taken as given. A missing or impossible one is tried as the
+// 40-bit default, or as the whole bytes it names, and then as the 128-bit
+// key that the writers which drop or garble it use, as other readers do. A
+// wrong length cannot match the /U entry, so a second try opens no file
+// that its right key would not.
+std::vector<int32_t> KeyLengthsToTry(int64_t v, int64_t bits) {
+    if (v < 2) return {5};
+    if (bits >= 40 && bits <= 128 && bits % 8 == 0) return {static_cast<int32_t>(bits / 8)};
+    const int32_t first = bits > 40 && bits < 128 ? static_cast<int32_t>(bits / 8) : 5;
+    return bits >= 128 ? std::vector<int32_t>{16} : std::vector<int32_t>{first, 16};
+}
+
 // A filter of /CF whose method this handler does not offer: refused only
 // when something names it.
 constexpr int32_t kUnsupportedMethod = INT32_MIN;
@@ -128,7 +143,10 @@ void PdfSourceDoc::SetupDecryptor() {
     encrypted = false;
     cryptRefusal = CryptRefusal::None;
     if (!usable || !xref || !xref->trailer) return;
-    const IPtr<IPdfObj> value = xref->trailer->Get("Encrypt");
+    // Held: resolving /Encrypt may replace the table by a scan whose trailer
+    // lacks the /ID the key is made from.
+    const IPtr<IPdfDict> trailer = xref->trailer;
+    const IPtr<IPdfObj> value = trailer->Get("Encrypt");
     if (!value) return;
     encrypted = true;
     if (auto ref = dynamic_cast<IPdfRefNums*>(value.get()))
@@ -144,7 +162,7 @@ void PdfSourceDoc::SetupDecryptor() {
         usable = false;
         return;
     }
-    if (!OpenStandardHandler(enc)) {
+    if (!OpenStandardHandler(enc, trailer)) {
         usable = false;
         return;
     }
@@ -155,13 +173,13 @@ void PdfSourceDoc::SetupDecryptor() {
     objStm_ = ObjStmCache{};
 }
 
-bool PdfSourceDoc::OpenStandardHandler(const IPtr<IPdfDict>& enc) {
+bool PdfSourceDoc::OpenStandardHandler(const IPtr<IPdfDict>& enc, const IPtr<IPdfDict>& trailer) {
     // Entries are read as stored: a reference among them counts as missing.
     const int64_t v = PdfGetInt(enc->Get("V"), 0);
     const int64_t r = PdfGetInt(enc->Get("R"), 0);
     const int32_t version = static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
     const int32_t revision = static_cast<int32_t>(std::clamp<int64_t>(r, INT32_MIN, INT32_MAX));
-    const int64_t lengthBits = PdfGetInt(enc->Get("Length"), 40);
+    const int64_t lengthBits = PdfGetInt(enc->Get("Length"), 0);  // 0: missing
     // /P is a 32-bit field; some writers store it as an unsigned number.
     const int32_t permissions = static_cast<int32_t>(static_cast<uint32_t>(PdfGetInt(enc->Get("P"), 0)));
     const std::string owner = PdfGetStr(enc->Get("O"));
@@ -203,19 +221,20 @@ bool PdfSourceDoc::OpenStandardHandler(const IPtr<IPdfDict>& enc) {
                 bits = filterLength <= 32 ? filterLength * 8 : filterLength;
             }
         }
-        int64_t keyLength = v < 2 ? 5 : bits / 8;
-        if (keyLength < 1) keyLength = 5;
-        const int32_t keyBytes = static_cast<int32_t>(std::min<int64_t>(keyLength, INT32_MAX));
         std::string id0;
-        if (const IPtr<IPdfArray> ids = DynamicIPtrCast<IPdfArray>(xref->trailer->Get("ID")))
+        if (const IPtr<IPdfArray> ids = DynamicIPtrCast<IPdfArray>(trailer->Get("ID")))
             if (ids->Count() > 0) id0 = PdfGetStr(ids->Items(0));
-        auto open = [&](const std::string& pwd) {
-            return CryptOpen(crypt, version, revision, keyBytes, permissions, owner, user, id0, pwd, aes,
-                             encryptMetadata);
-        };
-        opened = (tryEmpty && open(std::string())) || ((!tryEmpty || !password.empty()) && open(password)) ||
-                 (!password.empty() && CryptOpenOwner(crypt, version, revision, keyBytes, permissions, owner,
-                                                      user, id0, password, aes, encryptMetadata));
+        for (const int32_t keyBytes : KeyLengthsToTry(v, bits)) {
+            auto open = [&](const std::string& pwd) {
+                return CryptOpen(crypt, version, revision, keyBytes, permissions, owner, user, id0, pwd, aes,
+                                 encryptMetadata);
+            };
+            opened = (tryEmpty && open(std::string())) ||
+                     ((!tryEmpty || !password.empty()) && open(password)) ||
+                     (!password.empty() && CryptOpenOwner(crypt, version, revision, keyBytes, permissions,
+                                                          owner, user, id0, password, aes, encryptMetadata));
+            if (opened) break;
+        }
         if (!opened && (r < 2 || r > 4)) {
             cryptRefusal = CryptRefusal::UnsupportedMethod;
             return false;

@@ -106,8 +106,9 @@ private:
     bool TryRebuildXRef();
     IPtr<IPdfObj> PagesValue();
     void SetupDecryptor();
-    // Tries the passwords in order; false when none opens the file.
-    bool OpenStandardHandler(const IPtr<IPdfDict>& enc);
+    // Tries the passwords in order; false when none opens the file. The
+    // trailer is the one /Encrypt was found in.
+    bool OpenStandardHandler(const IPtr<IPdfDict>& enc, const IPtr<IPdfDict>& trailer);
     // The decrypted form of one loaded object; strings and stream data use
     // the key of objNum and gen.
     IPtr<IPdfObj> DecryptTree(const IPtr<IPdfObj>& obj, uint32_t objNum, int32_t gen);

@@ -87,14 +87,14 @@ int32_t PdfSourceDoc::PageCount() {
 }
 
 // A leaf of the tree: /Type /Page, or, as other readers take it, a node
-// below the root whose /Type is missing or wrong, that names its /Parent
-// and lists no kids. /Type /Pages and any other node with a /Kids array is
-// inner.
+// below the root whose /Type is missing or wrong and that has no /Kids
+// entry, whether or not it names its /Parent (damaged files lose the start
+// of a page dictionary). /Type /Pages and any node with /Kids is inner.
 bool PdfSourceDoc::IsPageNode(const IPtr<IPdfDict>& dict, int depth) {
     const std::string type = PdfGetName(DerefKey(dict, "Type"));
     if (type == "Page") return true;
     if (type == "Pages" || depth == 0) return false;
-    return dict->HasKey("Parent") && !DynamicIPtrCast<IPdfArray>(DerefKey(dict, "Kids"));
+    return !dict->HasKey("Kids");
 }
 
 // The node's dictionary when the walk may enter it: within the depth and

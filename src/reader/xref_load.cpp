@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -40,7 +41,15 @@ uint64_t BigEndian(const uint8_t* p, int width) {
     return v;
 }
 
-int64_t ParseClassicXRef(const IPtr<IPdfStream>& stream, int64_t offset, XRefTable* table, bool older) {
+// Offsets inside a file are counted from its "%PDF-" header: shift is where
+// that header stands, added to every offset read (0 for most files).
+int64_t Shifted(int64_t offset, int64_t shift) {
+    if (offset < 0) return offset;
+    return offset > INT64_MAX - shift ? kNoPrev : offset + shift;
+}
+
+int64_t ParseClassicXRef(const IPtr<IPdfStream>& stream, int64_t offset, XRefTable* table, bool older,
+                         int64_t shift) {
     stream->Seek(offset, SeekOrigin::Begin);
     CosLexer lex(stream);
     if (!lex.Next().IsKeyword("xref")) return kNoPrev;
@@ -69,9 +78,10 @@ int64_t ParseClassicXRef(const IPtr<IPdfStream>& stream, int64_t offset, XRefTab
             for (int k = 0; k < 2 && r.PeekByte(b); ++k) r.TryReadByte(b);
             const auto* p = reinterpret_cast<const uint8_t*>(row.data());
             XRefEntry e;
-            e.offset = DigitRun(p, 10);
-            e.gen = static_cast<int32_t>(DigitRun(p + 11, 5));
             e.type = p[17] == 'n' ? 1 : 0;
+            e.offset = DigitRun(p, 10);
+            if (e.type == 1) e.offset += shift;
+            e.gen = static_cast<int32_t>(DigitRun(p + 11, 5));
             StoreEntry(table, CheckedCast<uint32_t>(CheckedAdd(first, i)), e, older);
         }
     }
@@ -80,7 +90,7 @@ int64_t ParseClassicXRef(const IPtr<IPdfStream>& stream, int64_t offset, XRefTab
     if (!trailer || trailer->Kind() != PdfObjKind::Dict) return kNoPrev;
     IPtr<IPdfDict> dict = DynamicIPtrCast<IPdfDict>(trailer);
     if (!older) table->trailer = dict;
-    return PrevOf(dict);
+    return Shifted(PrevOf(dict), shift);
 }
 
 struct Subsection {
@@ -101,7 +111,8 @@ std::vector<Subsection> Subsections(const IPtr<IPdfDict>& dict) {
     return out;
 }
 
-int64_t ParseXRefStream(const IPtr<IPdfStream>& stream, int64_t offset, XRefTable* table, bool older) {
+int64_t ParseXRefStream(const IPtr<IPdfStream>& stream, int64_t offset, XRefTable* table, bool older,
+                        int64_t shift) {
     stream->Seek(offset, SeekOrigin::Begin);
     CosLexer lex(stream);
     CosParser parser(&lex);
@@ -159,6 +170,7 @@ int64_t ParseXRefStream(const IPtr<IPdfStream>& stream, int64_t offset, XRefTabl
                 // index that nothing accepts.
                 e.type = static_cast<int32_t>(type);
                 e.offset = TryCast<int64_t>(field(row + w[0], w[1])).value_or(-1);
+                if (e.type == 1) e.offset = Shifted(e.offset, shift);
                 e.gen = TryCast<int32_t>(field(row + w[0] + w[1], w[2])).value_or(-1);
             }
             StoreEntry(table, CheckedCast<uint32_t>(sub.first + i), e, older);
@@ -166,22 +178,25 @@ int64_t ParseXRefStream(const IPtr<IPdfStream>& stream, int64_t offset, XRefTabl
         if (truncated || bounded) break;
     }
     if (bounded)
-        table->warnings.push_back("Cross-reference stream at offset " + std::to_string(offset) +
-                                  " lists more rows than its /Size and the file size allow; rows after the first " +
-                                  std::to_string(maxRows) + " are ignored");
+        table->warnings.push_back(
+            "Cross-reference stream at offset " + std::to_string(offset) +
+            " lists more rows than its /Size and the file size allow; rows after the first " +
+            std::to_string(maxRows) + " are ignored");
     if (!older) table->trailer = xs;
-    return PrevOf(xs);
+    return Shifted(PrevOf(xs), shift);
 }
 
 // One section; returns its /Prev, or kNoPrev.
-int64_t ParseOneSection(const IPtr<IPdfStream>& stream, int64_t offset, XRefTable* table, bool older) {
+int64_t ParseOneSection(const IPtr<IPdfStream>& stream, int64_t offset, XRefTable* table, bool older,
+                        int64_t shift) {
     if (offset < 0 || offset >= stream->Size()) return kNoPrev;
     stream->Seek(offset, SeekOrigin::Begin);
     {
         CosLexer probe(stream);
-        if (probe.Next().kind != CosTokenKind::Integer) return ParseClassicXRef(stream, offset, table, older);
+        if (probe.Next().kind != CosTokenKind::Integer)
+            return ParseClassicXRef(stream, offset, table, older, shift);
     }
-    return ParseXRefStream(stream, offset, table, older);
+    return ParseXRefStream(stream, offset, table, older, shift);
 }
 
 bool IsSkippable(uint8_t b) { return b == '\t' || b == '\n' || b == '\r' || b == ' '; }
@@ -209,6 +224,59 @@ int64_t FindStartXRef(const IPtr<IPdfStream>& stream) {
     return value;
 }
 
+void ParseChain(const IPtr<IPdfStream>& stream, int64_t offset, XRefTable* table, bool older, int64_t shift) {
+    std::unordered_set<int64_t> seen;
+    for (int n = 0; offset >= 0 && n < kMaxXRefSections && seen.insert(offset).second; ++n) {
+        offset = ParseOneSection(stream, offset, table, older, shift);
+        older = true;
+    }
+}
+
+// The chain from the section at offset; null when it gives no entries.
+std::unique_ptr<XRefTable> LoadChain(const IPtr<IPdfStream>& stream, int64_t offset, int64_t shift) {
+    if (offset < 0) return nullptr;
+    auto table = std::make_unique<XRefTable>();
+    ParseChain(stream, offset, table.get(), false, shift);
+    if (table->entries.empty()) return nullptr;
+    return table;
+}
+
+// Where "%PDF-" starts when it starts within the first 1024 bytes, as far as
+// readers look for it; 0 otherwise.
+int64_t HeaderOffset(const IPtr<IPdfStream>& stream) {
+    constexpr int64_t kHeaderWindow = 1024;
+    std::string head(static_cast<size_t>(std::min<int64_t>(stream->Size(), kHeaderWindow + 4)), '\0');
+    stream->Seek(0, SeekOrigin::Begin);
+    head.resize(stream->Read(head.data(), head.size()));
+    const size_t at = head.find("%PDF-");
+    return at == std::string::npos || static_cast<int64_t>(at) >= kHeaderWindow ? 0
+                                                                                : static_cast<int64_t>(at);
+}
+
+// How many of the first in-use entries, by object number, point at the
+// header of the object they name: the measure by which two readings of one
+// table's offsets are told apart.
+int HeadersFound(const IPtr<IPdfStream>& stream, const XRefTable& table) {
+    constexpr size_t kSample = 16;
+    std::vector<std::pair<uint32_t, int64_t>> inUse;
+    for (const auto& [number, e] : table.entries)
+        if (e.type == 1 && number != 0) inUse.emplace_back(number, e.offset);
+    const size_t n = std::min(kSample, inUse.size());
+    std::partial_sort(inUse.begin(), inUse.begin() + static_cast<std::ptrdiff_t>(n), inUse.end());
+    int found = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const auto [number, offset] = inUse[i];
+        if (offset < 0 || offset >= stream->Size()) continue;
+        stream->Seek(offset, SeekOrigin::Begin);
+        CosLexer lex(stream);
+        const Token num = lex.Next();
+        const Token gen = lex.Next();
+        found += num.kind == CosTokenKind::Integer && num.intValue == number &&
+                 gen.kind == CosTokenKind::Integer && lex.Next().IsKeyword("obj");
+    }
+    return found;
+}
+
 }  // namespace
 
 uint32_t XRefTable::XRefSize() const {
@@ -224,11 +292,7 @@ bool XRefTable::GetEntry(uint32_t number, XRefEntry& entry) const {
 }
 
 void ParseXRefAt(const IPtr<IPdfStream>& stream, int64_t offset, XRefTable* table, bool older) {
-    std::unordered_set<int64_t> seen;
-    for (int n = 0; offset >= 0 && n < kMaxXRefSections && seen.insert(offset).second; ++n) {
-        offset = ParseOneSection(stream, offset, table, older);
-        older = true;
-    }
+    ParseChain(stream, offset, table, older, 0);
 }
 
 std::unique_ptr<XRefTable> ReadXRefFromStream(const IPtr<IPdfStream>& stream, bool* repaired) {
@@ -238,9 +302,19 @@ std::unique_ptr<XRefTable> ReadXRefFromStream(const IPtr<IPdfStream>& stream, bo
     try {
         const int64_t start = FindStartXRef(stream);
         if (start >= 0) {
-            table = std::make_unique<XRefTable>();
-            ParseXRefAt(stream, start, table.get(), false);
-            if (table->entries.empty()) table.reset();
+            table = LoadChain(stream, start, 0);
+            // Junk before the header: offsets count from the header, as
+            // readers take them, unless the file's own offsets fit better.
+            const int64_t header = HeaderOffset(stream);
+            if (header > 0) {
+                std::unique_ptr<XRefTable> shifted = LoadChain(stream, Shifted(start, header), header);
+                if (shifted && shifted->trailer &&
+                    (!table || !table->trailer ||
+                     HeadersFound(stream, *shifted) >= HeadersFound(stream, *table))) {
+                    table = std::move(shifted);
+                    table->origin = header;
+                }
+            }
         }
     } catch (...) {
         table.reset();

@@ -23,6 +23,9 @@ struct XRefEntry {
 struct XRefTable {
     IPtr<IPdfDict> trailer;
     std::unordered_map<uint32_t, XRefEntry> entries;
+    // Where the file's offsets count from: the position of its header when
+    // junk stands before it and the table counts from there, else 0.
+    int64_t origin = 0;
     // What loading ignored or bounded, one sentence each, for the error log.
     std::vector<std::string> warnings;
 

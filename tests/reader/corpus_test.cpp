@@ -28,7 +28,8 @@ const std::map<std::string, std::string> kKnownDifferences = {
     {"qpdf/many-nulls.pdf", "a root /Count of 0 is not believed: the leaves are counted"},
     {"qpdf/pages-is-page.pdf", "a page as the page-tree root counts as one page"},
     {"qpdf/deep-pages.pdf", "/Count is not believed: the chain of nodes loops without reaching a page"},
-    {"qpdf/no-pages-types.pdf", "/Count is not believed: no node of the tree is typed /Page"},
+    {"qpdf/bad-direct-root.pdf",
+     "the root's /Count is garbled: the walk finds the one leaf that both tools' page listings show"},
 };
 
 struct Expected {
@@ -85,3 +86,28 @@ TEST(Corpus, EveryFileOpensOrFailsCleanlyWithTheToolsPageCount) {
 }
 
 }  // namespace
+
+// Damaged files that qpdf opens and counts (counts are qpdf's --show-npages):
+// junk before the header, an encryption /Length out of range, page trees
+// with missing or wrong /Type entries.
+TEST(Corpus, RepairFindsThePagesQpdfFinds) {
+    const std::filesystem::path root = CorpusDir();
+    if (!std::filesystem::is_directory(root)) {
+        const char* ci = std::getenv("CI");
+        if (ci && std::string(ci) == "true") FAIL() << "CI=true but no corpus at " << root;
+        GTEST_SKIP() << "no corpus at " << root;
+    }
+    const struct {
+        const char* file;
+        int32_t pages;
+    } cases[] = {
+        {"qpdf/leading-junk.pdf", 30}, {"qpdf/bad-encryption-length.pdf", 1}, {"qpdf/bad40.pdf", 1},
+        {"qpdf/fuzz-16214.pdf", 1},    {"qpdf/no-pages-types.pdf", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        zorva::PdfSourceDoc doc(zorva::NewFileStream((root / c.file).string(), 0), "", false);
+        EXPECT_TRUE(doc.usable) << "refusal " << static_cast<int>(doc.cryptRefusal);
+        EXPECT_EQ(doc.usable ? doc.PageCount() : -1, c.pages);
+    }
+}

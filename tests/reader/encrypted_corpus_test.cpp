@@ -63,10 +63,6 @@ const std::map<std::string, Disagreement> kDisagreements = {
     {"RC4V2-56_KeyLength57Violation.pdf", {{"userpass", "ownerpass"}, kOddLength}},
     {"RC4V2-80_KeyLength81Violation.pdf", {{"userpass", "ownerpass"}, kOddLength}},
     {"RC4V2-96_KeyLength97Violation.pdf", {{"userpass", "ownerpass"}, kOddLength}},
-    {"bad-encryption-length.pdf",
-     {{},
-      "the dictionary lacks /Length (it has /Wength): a /V 2 key is then 40 bits long as the standard's "
-      "default says, while qpdf takes 128 bits, the length the file was written with"}},
 };
 
 // The disagreement of file and password, or null.

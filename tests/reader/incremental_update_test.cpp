@@ -240,6 +240,9 @@ TEST(IncrementalUpdate, RefusesWithTheirReasons) {
         {"size", hugeSize, "base /Size implausible"},
         {"repaired", broken,
          "base xref needed the repair scan -- /Prev would point into a broken chain; use a full save"},
+        {"junk before the header", "junk\n" + plain,
+         "base offsets count from a header after leading junk -- an update would mix two offset origins; use "
+         "a full save"},
         {"encrypted, empty user password", CorpusFile("qpdf/V4-aes.pdf"),
          "base is encrypted -- v1 cannot re-encrypt appended objects (G22)"},
         {"encrypted, password needed", CorpusFile("qpdf/encrypted-40-bit-R3.pdf"),

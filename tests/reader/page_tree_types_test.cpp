@@ -1,6 +1,6 @@
 // Page trees whose /Type entries are missing or wrong: a node below the
-// root that names its parent and lists no kids is a page, as other readers
-// take it; the root and nodes with kids never are.
+// root without /Kids is a page, as qpdf's page walk and mupdf's renderer
+// take it, parent or not; the root and nodes with /Kids never are.
 
 #include <gtest/gtest.h>
 
@@ -23,10 +23,14 @@ TEST(PageTreeTypes, UntypedLeavesCountAsReadersCountThem) {
         {"a wrong type on the page", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
          "<< /Type /Pag /Parent 2 0 R >>", 1},
         {"an untyped node without a parent", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-         "<< /MediaBox [0 0 10 10] >>", 0},
+         "<< /MediaBox [0 0 10 10] >>", 1},
+        {"a damaged page that lost its first keys", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /CS1 5 0 R /CS2 6 0 R >>", 1},
         {"an untyped root without kids", "<< /MediaBox [0 0 10 10] >>", "<< >>", 0},
         {"an untyped node with kids is inner", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
          "<< /Parent 2 0 R /Kids [] >>", 0},
+        {"kids that are no array still make a node inner", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Parent 2 0 R /Kids 5 >>", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
