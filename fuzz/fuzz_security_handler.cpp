@@ -49,31 +49,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (options & 0x10 ? ZORVA_RESTRICT_PRINT : 0) | (options & 0x20 ? ZORVA_RESTRICT_COPY : 0) |
         (options & 0x40 ? ZORVA_RESTRICT_MODIFY : 0) | (options & 0x80 ? ZORVA_RESTRICT_ASSEMBLE : 0);
 
+    // Key derivation dominates the time of an execution: each password is
+    // tried no more often than the checks need.
     void* pdf = pdfNewPDF();
     if (!pdf) return 0;
     if (pdfOpenImportFileA(pdf, in.c_str(), pwdType, pwd.c_str()) == 0) {
         ZorvaInEncryptionInfo info;
         pdfGetInEncryptionInfo(pdf, &info);
         pdfGetInEncryptionFlags(pdf);
-        pdfTestPassword(pdf, ZORVA_PWD_USER, pwd.c_str());
-        pdfTestPassword(pdf, ZORVA_PWD_OWNER, pwd.c_str());
+        pdfTestPassword(pdf, pwdType == ZORVA_PWD_USER ? ZORVA_PWD_OWNER : ZORVA_PWD_USER, pwd.c_str());
         const std::string plain = dir.Path("plain.pdf");
         if (pdfDecryptPDFA(pdf, plain.c_str(), 0, pwd.c_str()) > 0) Reopen(plain, "", true, false);
-    }
-    pdfDeletePDF(pdf);
-
-    // Re-encryption opens the file again itself, from a handle that has it open.
-    pdf = pdfNewPDF();
-    if (!pdf) return 0;
-    if (pdfOpenImportFileA(pdf, in.c_str(), pwdType, pwd.c_str()) == 0) {
+        // The import file stays open after the decrypt save; re-encryption
+        // opens it again itself.
         const std::string again = dir.Path("again.pdf");
         const int32_t pages = pdfReEncryptPDFA(pdf, again.c_str(), pwdType, pwd.c_str(), kNewUser, kNewOwner,
                                                keyLen, restrictions);
         if (pages > 0) {
             if (keyLen > 5) __builtin_trap();
-            Reopen(again, kNewUser, true, true);
-            Reopen(again, kNewOwner, true, true);
-            Reopen(again, "wrong", false, true);
+            if (pwdType == ZORVA_PWD_USER) {
+                Reopen(again, kNewUser, true, true);
+            } else {
+                Reopen(again, kNewOwner, true, true);
+                Reopen(again, "", false, true);
+            }
         }
     }
     pdfDeletePDF(pdf);

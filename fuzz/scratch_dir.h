@@ -1,6 +1,8 @@
 // A private directory for fuzz targets whose exports take file paths: made
-// once per process under /tmp, emptied and removed when the process exits
-// normally. Saves run on the calling thread so that one fuzzer uses one core.
+// once per process in memory (/dev/shm, else /tmp), emptied and removed when
+// the process exits normally. Saves flush their files to disk, which on a
+// disk costs more than the work itself. Saves run on the calling thread so
+// that one fuzzer uses one core.
 #pragma once
 
 #include <stdlib.h>
@@ -17,8 +19,13 @@ class ScratchDir {
 public:
     ScratchDir() {
         ::setenv("ZORVA_SAVE_THREADS", "1", 1);
-        char pattern[] = "/tmp/zorva-fuzz-XXXXXX";
-        if (::mkdtemp(pattern)) dir_ = pattern;
+        for (const char* base : {"/dev/shm", "/tmp"}) {
+            std::string pattern = std::string(base) + "/zorva-fuzz-XXXXXX";
+            if (::mkdtemp(pattern.data())) {
+                dir_ = pattern;
+                break;
+            }
+        }
     }
     ~ScratchDir() {
         std::error_code ec;
