@@ -137,6 +137,14 @@ bool PdfIncrementalUpdate::Begin(std::string bytes) {
 
 uint32_t PdfIncrementalUpdate::AllocObjNum() {
     if (!base) return 0;
+    // The reader learns of objects after Begin (its recovery adds what it
+    // finds when a reference is followed): a number it knows by now is taken.
+    const XRefTable* xref = base->XRef();
+    XRefEntry entry;
+    while (nextObjNum < UINT32_MAX &&
+           (HasStaged(nextObjNum) || (xref && xref->GetEntry(nextObjNum, entry) && entry.type != 0)))
+        ++nextObjNum;
+    if (nextObjNum == UINT32_MAX) return 0;
     return nextObjNum++;
 }
 
@@ -184,7 +192,6 @@ uint32_t PdfIncrementalUpdate::AppendPageAnnot(int32_t pageIndex, const IPtr<IPd
     IPtr<IPdfDict> page = DynamicIPtrCast<IPdfDict>(pageObj);
     if (!page) return Fail("page object did not resolve to a dict"), 0;
 
-    const uint32_t annotNum = AllocObjNum();
     IPtr<IPdfDict> a = CopyDict(annot);
     // The page's own generation, so /P names the object the base holds.
     a->Put("P", PdfRef(pageNum, BaseGenOf(pageNum)));
@@ -197,6 +204,12 @@ uint32_t PdfIncrementalUpdate::AppendPageAnnot(int32_t pageIndex, const IPtr<IPd
         IPtr<IPdfArray> items = DynamicIPtrCast<IPdfArray>(arr);
         if (!arr || (!items && arr->Kind() != PdfObjKind::Null))
             return Fail("/Annots reference did not resolve to an array"), 0;
+        // Numbered only now: following the reference may have shown the
+        // reader an object under the next free number.
+        uint32_t annotNum = AllocObjNum();
+        // A dangling reference names no object the reader knows.
+        if (annotNum == arrNum) annotNum = AllocObjNum();
+        if (annotNum == 0) return Fail("no object number left"), 0;
         IPtr<IPdfArray> list = PdfArray();
         for (int32_t i = 0; items && i < items->Count(); ++i) list->Add(items->Items(i));
         list->Add(PdfRef(annotNum, 0));
@@ -206,6 +219,8 @@ uint32_t PdfIncrementalUpdate::AppendPageAnnot(int32_t pageIndex, const IPtr<IPd
     }
     IPtr<IPdfArray> old = DynamicIPtrCast<IPdfArray>(v);
     if (v && !old) return Fail("page /Annots is neither a reference nor an array"), 0;
+    const uint32_t annotNum = AllocObjNum();
+    if (annotNum == 0) return Fail("no object number left"), 0;
     IPtr<IPdfDict> p = CopyDict(page);
     IPtr<IPdfArray> list = PdfArray();
     for (int32_t i = 0; old && i < old->Count(); ++i) list->Add(old->Items(i));
