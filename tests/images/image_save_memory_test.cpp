@@ -14,12 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "support/jpeg_compare.h"
 #include "support/oracle.h"
 #include "support/peak_memory.h"
 #include "zorva.h"
 
 namespace {
 
+using testsupport::DjpegSamples;
+using testsupport::Psnr;
 using testsupport::ReadFile;
 using testsupport::RunTool;
 using testsupport::TempDir;
@@ -95,31 +98,6 @@ struct Doc {
     }
     long long Saved() const { return static_cast<long long>(std::filesystem::file_size(path)); }
 };
-
-// djpeg's samples of a JPEG file.
-std::string DjpegSamples(const std::string& jpeg) {
-    const std::string out = jpeg + ".pnm";
-    const ToolResult r = RunTool({"djpeg", "-outfile", out, jpeg});
-    EXPECT_EQ(r.status, 0) << r.output;
-    const std::string pnm = ReadFile(out);
-    std::istringstream in(pnm);
-    std::string magic;
-    int w = 0, h = 0, max = 0;
-    in >> magic >> w >> h >> max;
-    in.get();
-    return in ? pnm.substr(static_cast<size_t>(in.tellg())) : std::string();
-}
-
-double Psnr(const std::string& a, const std::string& b) {
-    EXPECT_EQ(a.size(), b.size());
-    if (a.size() != b.size() || a.empty()) return 0;
-    double sum = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const double d = static_cast<unsigned char>(a[i]) - static_cast<unsigned char>(b[i]);
-        sum += d * d;
-    }
-    return sum == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * static_cast<double>(a.size()) / sum);
-}
 
 // 8192 x 8192 pixels declared, 64 bytes of scan: the data end after 256 of
 // its 3 x 2^20 blocks. Shrinking it is not possible, so it is kept as it is;
