@@ -22,6 +22,7 @@
 namespace {
 
 using testsupport::DjpegSamples;
+using testsupport::ImageList;
 using testsupport::Psnr;
 using testsupport::ReadFile;
 using testsupport::RunTool;
@@ -49,26 +50,6 @@ std::string ShortScanJpeg(uint32_t width, uint32_t height, size_t scanBytes) {
     j += std::string(scanBytes, '\0');
     j += "\xFF\xD9";
     return j;
-}
-
-// `pdfimages -list` rows as "width height color comp bpc enc".
-std::vector<std::string> ImageList(const std::string& path) {
-    const ToolResult r = RunTool({"pdfimages", "-list", path});
-    EXPECT_EQ(r.status, 0) << r.output;
-    std::vector<std::string> rows;
-    std::istringstream lines(r.output);
-    std::string line;
-    for (int skip = 2; std::getline(lines, line);) {
-        if (skip > 0) {
-            --skip;
-            continue;
-        }
-        std::istringstream cols(line);
-        std::string page, num, type, width, height, color, comp, bpc, enc;
-        if (cols >> page >> num >> type >> width >> height >> color >> comp >> bpc >> enc)
-            rows.push_back(width + " " + height + " " + color + " " + comp + " " + bpc + " " + enc);
-    }
-    return rows;
 }
 
 // A document at the default settings (150 dpi downsampling) writing to a

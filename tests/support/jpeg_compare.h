@@ -1,13 +1,15 @@
 #pragma once
 
 // Judging JPEG output by an independent decoder: djpeg's samples and the
-// peak signal-to-noise ratio between two sample buffers.
+// peak signal-to-noise ratio between two sample buffers, and the images
+// poppler lists in a PDF file.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/oracle.h"
 
@@ -39,6 +41,26 @@ inline double Psnr(const std::string& a, const std::string& b) {
         sum += d * d;
     }
     return sum == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * static_cast<double>(a.size()) / sum);
+}
+
+// `pdfimages -list` rows as "width height color comp bpc enc".
+inline std::vector<std::string> ImageList(const std::string& path) {
+    const ToolResult r = RunTool({"pdfimages", "-list", path});
+    EXPECT_EQ(r.status, 0) << r.output;
+    std::vector<std::string> rows;
+    std::istringstream lines(r.output);
+    std::string line;
+    for (int skip = 2; std::getline(lines, line);) {
+        if (skip > 0) {
+            --skip;
+            continue;
+        }
+        std::istringstream cols(line);
+        std::string page, num, type, width, height, color, comp, bpc, enc;
+        if (cols >> page >> num >> type >> width >> height >> color >> comp >> bpc >> enc)
+            rows.push_back(width + " " + height + " " + color + " " + comp + " " + bpc + " " + enc);
+    }
+    return rows;
 }
 
 }  // namespace testsupport
