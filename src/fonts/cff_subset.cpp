@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "fonts/cff_parser.h"
+#include "fonts/type2_charstring.h"
 
 namespace zorva {
 
@@ -88,6 +89,21 @@ bool NextToken(std::string_view data, size_t& p, size_t end, Token& t) {
 }
 
 }  // namespace
+
+std::vector<uint16_t> WithAccentParts(std::string_view cff, const std::vector<uint16_t>& glyphs) {
+    CFFReadFont font;
+    if (!CFFParseFont(cff, font)) return glyphs;
+    std::vector<uint16_t> out = glyphs;
+    // Parts are drawn on their own, never composed further, so one pass
+    // over the listed glyphs finds them all.
+    for (uint16_t g : glyphs) {
+        int32_t base = -1, accent = -1;
+        if (!CFFAccentParts(font, g, base, accent)) continue;
+        out.push_back(static_cast<uint16_t>(base));
+        out.push_back(static_cast<uint16_t>(accent));
+    }
+    return out;
+}
 
 bool ReadIndex(std::string_view data, size_t pos, std::vector<Range>& objects, size_t& after) {
     objects.clear();
@@ -512,7 +528,8 @@ std::string SubsetCFFSimple(std::string_view cff, const std::vector<uint16_t>& g
     size_t csEnd = 0;
     if (!ReadIndex(cff, static_cast<size_t>(q), cs, csEnd) || cs.empty()) return {};
     std::string out(cff.substr(0, static_cast<size_t>(q)));
-    const std::string charStrings = EmptiedCharStrings(cff, cs, KeepFlags(glyphs, cs.size()));
+    const std::string charStrings =
+        EmptiedCharStrings(cff, cs, KeepFlags(WithAccentParts(cff, glyphs), cs.size()));
     if (charStrings.empty()) return {};
     out += charStrings;
     std::vector<int32_t> newStarts;

@@ -24,6 +24,19 @@ namespace zorva {
 // SubsetCFFSimple does. Empty for a charstring whose subroutine numbers are
 // computed rather than written out, or any damage.
 std::string RebuildCFFSubset(std::string_view cff, const std::vector<uint16_t>& glyphs);
+// The glyph of the source program that shows a CID.
+struct CFFCIDGlyph {
+    uint16_t cid = 0;
+    uint16_t glyph = 0;
+};
+// Any program rebuilt as RebuildCFFSubset does, as a CID-keyed program of
+// the named collection carrying each listed glyph under its CID (CID 0 is
+// glyph 0; a CID listed twice keeps its first glyph): readers find a CID's
+// glyph through the charset, so the subset needs no map of its own. A
+// name-keyed program gains the ROS, one font DICT holding its Private DICT
+// and an FDSelect.
+std::string RebuildCFFSubsetAsCID(std::string_view cff, const std::vector<CFFCIDGlyph>& glyphs,
+                                  std::string_view registry, std::string_view ordering, int32_t supplement);
 // CID-keyed programs, glyphs renumbered densely in ascending old id order.
 // Each kept glyph's CID becomes its old glyph id, because text shows glyph
 // ids as CIDs; every kept glyph keeps its font DICT.
@@ -46,6 +59,11 @@ struct Range {
 
 // Objects of the INDEX at pos and the position after it; false on damage.
 bool ReadIndex(std::string_view data, size_t pos, std::vector<Range>& objects, size_t& after);
+
+// The glyphs with the base and accent glyphs of every accented one (an
+// endchar with accent operands, also inside subroutines) of a name-keyed
+// program; the glyphs as given for any other program.
+std::vector<uint16_t> WithAccentParts(std::string_view cff, const std::vector<uint16_t>& glyphs);
 
 // Operands of one DICT operator, integers as they stand (a real reads 0).
 struct DictOperator {

@@ -3,8 +3,6 @@
 // them. A large CJK program carries tens of thousands of subroutines, so
 // carrying them whole would cost megabytes for a line of text.
 
-#include "fonts/cff_subset.h"
-
 #include <algorithm>
 #include <map>
 #include <set>
@@ -12,6 +10,7 @@
 #include <tuple>
 
 #include "fonts/cff_parser.h"
+#include "fonts/cff_subset.h"
 
 namespace zorva {
 
@@ -302,10 +301,12 @@ bool IsOffsetOp(int op) {
 }
 
 // The DICT's entries except those holding offsets (and those named in skip).
-std::string CopiedEntries(std::string_view cff, const std::vector<DictEntry>& entries, int skip = -1) {
+std::string CopiedEntries(std::string_view cff, const std::vector<DictEntry>& entries,
+                          std::initializer_list<int> skip = {}) {
     std::string out;
     for (const DictEntry& e : entries)
-        if (!IsOffsetOp(e.op) && e.op != skip) out.append(cff.substr(e.start, e.end - e.start));
+        if (!IsOffsetOp(e.op) && std::find(skip.begin(), skip.end(), e.op) == skip.end())
+            out.append(cff.substr(e.start, e.end - e.start));
     return out;
 }
 
@@ -414,9 +415,16 @@ std::string PrivateDict(std::string_view cff, const PrivatePart& part) {
     return d;
 }
 
-}  // namespace
+// The collection a CID-keyed subset is written for, with the glyph of each
+// CID it carries.
+struct CIDTarget {
+    const std::vector<CFFCIDGlyph>* glyphs = nullptr;
+    std::string_view registry;
+    std::string_view ordering;
+    int32_t supplement = 0;
+};
 
-std::string RebuildCFFSubset(std::string_view cff, const std::vector<uint16_t>& glyphs) {
+std::string Rebuild(std::string_view cff, const std::vector<uint16_t>& glyphs, const CIDTarget* target) {
     if (cff.size() < 8) return {};
     const size_t hdrSize = static_cast<uint8_t>(cff[2]);
     if (hdrSize < 4) return {};
@@ -469,14 +477,31 @@ std::string RebuildCFFSubset(std::string_view cff, const std::vector<uint16_t>& 
         if (!ReadPrivate(cff, top, privDicts.back(), subrs)) return {};
         p.locals.emplace_back();
         p.locals.back().Set(std::move(subrs));
+        // Made CID-keyed, the program's Private DICT moves into a font DICT
+        // of its own.
+        if (target) fdDicts.emplace_back();
     }
+    const bool outCid = cid || target;
 
-    // Glyph 0 and the listed ids, ascending.
-    std::vector<uint16_t> kept{0};
-    for (uint16_t g : glyphs)
-        if (g < n) kept.push_back(g);
-    std::sort(kept.begin(), kept.end());
-    kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+    // Glyph 0 and the listed ids, ascending; for a target collection the
+    // glyph of each CID in CID order, CID 0 being glyph 0.
+    std::vector<uint16_t> kept, keptCids;
+    if (target) {
+        std::map<uint16_t, uint16_t> byCid{{0, 0}};
+        for (const CFFCIDGlyph& e : *target->glyphs)
+            if (e.cid != 0 && e.glyph < n) byCid.emplace(e.cid, e.glyph);
+        for (const auto& [c, g] : byCid) {
+            keptCids.push_back(c);
+            kept.push_back(g);
+        }
+    } else {
+        kept.push_back(0);
+        for (uint16_t g : cid ? glyphs : WithAccentParts(cff, glyphs))
+            if (g < n) kept.push_back(g);
+        std::sort(kept.begin(), kept.end());
+        kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+        keptCids = kept;
+    }
 
     // Which subroutines the kept glyphs reach, and the glyphs with every
     // call expanded in place.
@@ -529,7 +554,7 @@ std::string RebuildCFFSubset(std::string_view cff, const std::vector<uint16_t>& 
     // The CharStrings INDEX: dense for CID-keyed programs, ids kept (and
     // the others emptied) for name-keyed ones.
     std::string charStringsIndex;
-    if (cid) {
+    if (outCid) {
         charStringsIndex = IndexOf(charstrings);
     } else {
         std::vector<std::string_view> all(n, std::string_view("\x0e", 1));
@@ -542,8 +567,8 @@ std::string RebuildCFFSubset(std::string_view cff, const std::vector<uint16_t>& 
     std::string charset, encoding, fdSelect;
     std::vector<std::string> privates;
     std::vector<PrivatePart> parts;
-    if (cid) {
-        charset = DenseCharset(kept);
+    if (outCid) {
+        charset = DenseCharset(keptCids);
         std::vector<uint8_t> fds;
         for (uint16_t g : kept) fds.push_back(static_cast<uint8_t>(newFd[fdOf[g]]));
         fdSelect = DenseFDSelect(fds);
@@ -566,14 +591,29 @@ std::string RebuildCFFSubset(std::string_view cff, const std::vector<uint16_t>& 
     }
     for (const PrivatePart& part : parts) privates.push_back(PrivateDict(cff, part));
 
+    // Registry and ordering go behind the program's own strings.
+    const int64_t registrySid = 391 + static_cast<int64_t>(strings.size());
+
     // Offsets follow from the lengths alone, since every offset operand has
     // the five-byte form.
     auto topDict = [&](int64_t charsetPos, int64_t encodingPos, int64_t fdSelectPos, int64_t charStringsPos,
                        int64_t privatePos, int64_t fdArrayPos) {
-        std::string d = CopiedEntries(cff, top, cid ? kOpCIDCount : -1);
-        if (cid) {
-            DictInt(d, std::max<int64_t>({GetOp(topValues, kOpCIDCount), 8720, static_cast<int64_t>(n)}));
+        std::string d;
+        if (target) {
+            // ROS leads the DICT and names the collection the CIDs now belong to.
+            DictInt(d, registrySid);
+            DictInt(d, registrySid + 1);
+            DictInt(d, target->supplement);
+            DictOp(d, kOpROS);
+            d += CopiedEntries(cff, top, {kOpROS, kOpCIDCount});
+            DictInt(d, std::max<int64_t>(GetOp(topValues, kOpCIDCount), int64_t{keptCids.back()} + 1));
             DictOp(d, kOpCIDCount);
+        } else {
+            d = CopiedEntries(cff, top, {cid ? kOpCIDCount : -1});
+            if (cid) {
+                DictInt(d, std::max<int64_t>({GetOp(topValues, kOpCIDCount), 8720, static_cast<int64_t>(n)}));
+                DictOp(d, kOpCIDCount);
+            }
         }
         if (!charset.empty()) {
             DictInt(d, charsetPos);
@@ -585,13 +625,13 @@ std::string RebuildCFFSubset(std::string_view cff, const std::vector<uint16_t>& 
         if (!encoding.empty()) {
             DictInt(d, encodingPos);
             DictOp(d, kOpEncoding);
-        } else if (!cid && topValues.count(kOpEncoding)) {
+        } else if (!outCid && topValues.count(kOpEncoding)) {
             DictInt(d, GetOp(topValues, kOpEncoding));
             DictOp(d, kOpEncoding);
         }
         DictInt(d, charStringsPos);
         DictOp(d, kOpCharStrings);
-        if (cid) {
+        if (outCid) {
             DictInt(d, fdSelectPos);
             DictOp(d, kOpFDSelect);
             DictInt(d, fdArrayPos);
@@ -604,7 +644,15 @@ std::string RebuildCFFSubset(std::string_view cff, const std::vector<uint16_t>& 
         return d;
     };
     const std::string_view nameIndex = cff.substr(hdrSize, afterNames - hdrSize);
-    const std::string_view stringIndex = cff.substr(afterTops, afterStrings - afterTops);
+    std::string stringIndex(cff.substr(afterTops, afterStrings - afterTops));
+    if (target) {
+        std::vector<std::string_view> all;
+        for (const Range& r : strings) all.push_back(cff.substr(r.start, r.end - r.start));
+        all.push_back(target->registry);
+        all.push_back(target->ordering);
+        stringIndex = WriteIndex(all);
+        if (stringIndex.empty()) return {};
+    }
     const size_t topLength = WriteIndex({topDict(0, 0, 0, 0, 0, 0)}).size();
     uint64_t pos = 4 + nameIndex.size() + topLength + stringIndex.size() + gsubrIndex.size();
     const uint64_t charsetPos = pos;
@@ -638,7 +686,7 @@ std::string RebuildCFFSubset(std::string_view cff, const std::vector<uint16_t>& 
         out += privates[i];
         out += parts[i].subrs;
     }
-    if (cid) {
+    if (outCid) {
         std::vector<std::string> dicts;
         for (size_t i = 0; i < usedFds.size(); ++i) {
             std::string d = CopiedEntries(cff, fdDicts[usedFds[i]]);
@@ -650,6 +698,18 @@ std::string RebuildCFFSubset(std::string_view cff, const std::vector<uint16_t>& 
         out += IndexOf(dicts);
     }
     return out;
+}
+
+}  // namespace
+
+std::string RebuildCFFSubset(std::string_view cff, const std::vector<uint16_t>& glyphs) {
+    return Rebuild(cff, glyphs, nullptr);
+}
+
+std::string RebuildCFFSubsetAsCID(std::string_view cff, const std::vector<CFFCIDGlyph>& glyphs,
+                                  std::string_view registry, std::string_view ordering, int32_t supplement) {
+    const CIDTarget target{&glyphs, registry, ordering, supplement};
+    return Rebuild(cff, {}, &target);
 }
 
 }  // namespace zorva

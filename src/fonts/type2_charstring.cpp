@@ -381,4 +381,17 @@ bool CFFGlyphContours(const CFFReadFont& font, int32_t glyph, std::vector<CFFCon
     return true;
 }
 
+bool CFFAccentParts(const CFFReadFont& font, int32_t glyph, int32_t& base, int32_t& accent) {
+    base = accent = -1;
+    if (glyph < 0 || !font.ok || font.isCID || static_cast<size_t>(glyph) >= font.charStrings.size())
+        return false;
+    std::vector<CFFContour> contours;
+    T2Interp t = NewInterp(font, ChoosePrivate(font, glyph), contours);
+    t.Run(font.charStrings[static_cast<size_t>(glyph)]);
+    if (!t.haveSeac) return false;
+    base = StandardCodeGlyph(font, t.seac[2]);
+    accent = StandardCodeGlyph(font, t.seac[3]);
+    return base >= 0 && accent >= 0;
+}
+
 }  // namespace zorva

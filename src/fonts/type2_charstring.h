@@ -74,4 +74,8 @@ private:
 bool CFFGlyphContours(const CFFReadFont& font, int32_t glyph, std::vector<CFFContour>& contours,
                       int32_t& advance);
 
+// The base and accent glyphs an accented glyph of a name-keyed program is
+// composed of; false when the glyph is not accented or a part is missing.
+bool CFFAccentParts(const CFFReadFont& font, int32_t glyph, int32_t& base, int32_t& accent);
+
 }  // namespace zorva

@@ -373,8 +373,9 @@ private:
     std::vector<uint32_t> fontNums_;            // per font-table entry
     std::vector<TrueTypeFontNums> ttFontNums_;  // per font-table entry; all 0 for other fonts
     // Per font-table entry: descendant, descriptor, ToUnicode, CIDToGIDMap,
-    // font file; all 0 for other fonts, the last two 0 unless embedded.
-    std::vector<std::array<uint32_t, 5>> cidFontNums_;
+    // font file, encoding CMap; all 0 for other fonts, CIDToGIDMap 0 unless
+    // a TrueType program is embedded, font file 0 unless one is.
+    std::vector<std::array<uint32_t, 6>> cidFontNums_;
     uint32_t metadataNum_ = 0;
     std::vector<uint32_t> outputIntentNums_;               // profile stream per output intent
     std::vector<uint32_t> shadingNums_;                    // per shading entry

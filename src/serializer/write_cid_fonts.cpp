@@ -1,15 +1,19 @@
 // CID-keyed fonts over built-in CMaps: a Type0 font whose encoding is the
-// CMap by name, over a CIDFontType2 descendant whose program (when the host
-// has one and embedding was asked for) is subset to the glyphs used, and a
-// /ToUnicode map built from the codes used.
+// CMap written out with the codes used, over a descendant whose program
+// (when the host has one and embedding was asked for) is subset to the
+// glyphs used: CIDFontType2 for TrueType outlines, CIDFontType0 for CFF
+// ones, whose subset carries the CIDs itself. A /ToUnicode map built from
+// the codes used goes with it.
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 
 #include "document/doc.h"
+#include "fonts/cff_subset.h"
 #include "fonts/tt_subset.h"
 #include "serializer/doc_serializer.h"
+#include "text/cid_encoding_cmap.h"
 #include "text/cid_widths.h"
 #include "text/doc_fonts.h"
 
@@ -17,7 +21,11 @@ namespace zorva {
 
 namespace {
 
-enum CidNum { kDescendant, kDescriptor, kToUnicode, kCidToGid, kFile };
+enum CidNum { kDescendant, kDescriptor, kToUnicode, kCidToGid, kFile, kEncoding };
+
+bool HasCFFOutlines(const ZorvaTTFont& p) {
+    return p.isCFF && p.cffLength != 0 && uint64_t{p.cffOffset} + p.cffLength <= p.program.size();
+}
 
 const CIDFontEntry* EntryCIDFont(const FontTables& tables, const FontEntry& entry) {
     if (!entry.isCID || entry.cidIndex < 0 || static_cast<size_t>(entry.cidIndex) >= tables.cidFonts.size())
@@ -69,8 +77,9 @@ void DocSerializer::NumberCIDFonts() {
         nums[kDescendant] = xref_.AllocObj();
         nums[kDescriptor] = xref_.AllocObj();
         nums[kToUnicode] = xref_.AllocObj();
+        nums[kEncoding] = xref_.AllocObj();
         if (font->embedProgram) {
-            nums[kCidToGid] = xref_.AllocObj();
+            if (!HasCFFOutlines(font->ttProgram)) nums[kCidToGid] = xref_.AllocObj();
             nums[kFile] = xref_.AllocObj();
         }
     }
@@ -88,6 +97,7 @@ void DocSerializer::WriteCIDFont(size_t index) {
     const ZorvaTTFont& program = font.ttProgram;
     const auto& nums = cidFontNums_[index];
     const bool embedded = font.embedProgram && program.loaded && !program.program.empty();
+    const bool cff = embedded && HasCFFOutlines(program);
 
     TCID2Uni map;
     const bool mapLoaded = LoadCID2Unicode(font.ordering, map);
@@ -101,7 +111,16 @@ void DocSerializer::WriteCIDFont(size_t index) {
             if (g != 0) glyphs.push_back(g);
         std::sort(glyphs.begin(), glyphs.end());
         glyphs.erase(std::unique(glyphs.begin(), glyphs.end()), glyphs.end());
-        subset = SubsetTrueTypeFont(program.program, glyphs);
+        if (cff) {
+            std::vector<CFFCIDGlyph> cids;
+            for (const auto& [cid, g] : used.glyphs)
+                if (g != 0) cids.push_back({cid, g});
+            const std::string_view table =
+                std::string_view(program.program).substr(program.cffOffset, program.cffLength);
+            subset = RebuildCFFSubsetAsCID(table, cids, font.registry, font.ordering, font.supplement);
+        } else {
+            subset = SubsetTrueTypeFont(program.program, glyphs);
+        }
         if (!subset.empty()) baseName = MakeSubsetTag(glyphs) + "+" + entry.name;
     }
     const bool subsetMade = !subset.empty();
@@ -110,7 +129,7 @@ void DocSerializer::WriteCIDFont(size_t index) {
     type0->Put("Type", PdfNameObj("Font"));
     type0->Put("Subtype", PdfNameObj("Type0"));
     type0->Put("BaseFont", PdfNameObj(baseName + "-" + font.cmapName));
-    type0->Put("Encoding", PdfNameObj(font.cmapName));
+    type0->Put("Encoding", PdfRef(nums[kEncoding], 0));
     IPtr<IPdfArray> descendants = PdfArray();
     descendants->Add(PdfRef(nums[kDescendant], 0));
     type0->Put("DescendantFonts", descendants);
@@ -119,7 +138,7 @@ void DocSerializer::WriteCIDFont(size_t index) {
 
     IPtr<IPdfDict> descendant = PdfDict();
     descendant->Put("Type", PdfNameObj("Font"));
-    descendant->Put("Subtype", PdfNameObj("CIDFontType2"));
+    descendant->Put("Subtype", PdfNameObj(cff && subsetMade ? "CIDFontType0" : "CIDFontType2"));
     descendant->Put("BaseFont", PdfNameObj(baseName));
     IPtr<IPdfDict> info = PdfDict();
     info->Put("Registry", PdfLitStr(font.registry));
@@ -152,7 +171,7 @@ void DocSerializer::WriteCIDFont(size_t index) {
     }
     if (subsetMade && nums[kCidToGid] != 0)
         descendant->Put("CIDToGIDMap", PdfRef(nums[kCidToGid], 0));
-    else
+    else if (!(cff && subsetMade))
         descendant->Put("CIDToGIDMap", PdfNameObj("Identity"));
     WriteObj(nums[kDescendant], descendant);
 
@@ -180,7 +199,8 @@ void DocSerializer::WriteCIDFont(size_t index) {
         descriptor->Put("CapHeight", PdfInt(700));
     }
     descriptor->Put("StemV", PdfInt(80));
-    if (subsetMade && nums[kFile] != 0) descriptor->Put("FontFile2", PdfRef(nums[kFile], 0));
+    if (subsetMade && nums[kFile] != 0)
+        descriptor->Put(cff ? "FontFile3" : "FontFile2", PdfRef(nums[kFile], 0));
     WriteObj(nums[kDescriptor], descriptor);
 
     const std::vector<uint32_t> codes(font.usedCodes.begin(), font.usedCodes.end());
@@ -203,9 +223,25 @@ void DocSerializer::WriteCIDFont(size_t index) {
     }
     if (nums[kFile] != 0) {
         IPtr<IPdfStreamObj> file = CompressedStream(subset);
-        file->Put("Length1", PdfInt(static_cast<int64_t>(subset.size())));
+        if (cff)
+            file->Put("Subtype", PdfNameObj("CIDFontType0C"));
+        else
+            file->Put("Length1", PdfInt(static_cast<int64_t>(subset.size())));
         WriteObj(nums[kFile], file);
     }
+
+    // The CMap itself rather than its name: some readers' copies of the
+    // built-in CMaps lack the codespace, and read it from here.
+    IPtr<IPdfStreamObj> encoding = CompressedStream(CIDEncodingCMapText(font));
+    encoding->Put("Type", PdfNameObj("CMap"));
+    encoding->Put("CMapName", PdfNameObj(font.cmapName));
+    IPtr<IPdfDict> system = PdfDict();
+    system->Put("Registry", PdfLitStr(font.registry));
+    system->Put("Ordering", PdfLitStr(font.ordering));
+    system->Put("Supplement", PdfInt(font.supplement));
+    encoding->Put("CIDSystemInfo", system);
+    if (font.wMode == 1) encoding->Put("WMode", PdfInt(1));
+    WriteObj(nums[kEncoding], encoding);
 }
 
 }  // namespace zorva

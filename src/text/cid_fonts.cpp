@@ -5,7 +5,10 @@
 #include <algorithm>
 
 #include "document/doc.h"
+#include "fonts/font_collection.h"
 #include "fonts/host_font_search.h"
+#include "fonts/tt_font.h"
+#include "text/cid_encoding_cmap.h"
 #include "text/doc_fonts.h"
 
 namespace zorva {
@@ -32,6 +35,20 @@ std::string BigEndianUnits(std::u16string_view text) {
     return out;
 }
 
+// The host program of the family into the record; a face of a collection
+// other than the first is cut out, as the loader reads only the first.
+bool LoadHostProgram(HostFontScan& scan, const std::string& name, int32_t style, CIDFontEntry& font) {
+    HostFontFace face = FindSystemFontFace(scan, name, style);
+    if (face.path.empty()) face = FindSystemFontFace(scan, name, 0);
+    font.fontPath = face.path;
+    if (face.path.empty()) return false;
+    if (!face.collection || face.face <= 0) return LoadTTFont(face.path, font.ttProgram);
+    std::string bytes;
+    if (ReadFontFile(face.path, bytes) != FileReadStatus::kOk) return false;
+    const std::string single = ExtractCollectionFace(bytes, static_cast<uint32_t>(face.face));
+    return !single.empty() && LoadTTFontFromMemory(single, font.ttProgram);
+}
+
 // A new CID font record over a parsed CMap, with the host program of name.
 CIDFontEntry NewCIDFont(HostFontScan& scan, const std::string& cmapName, TPredefCMap&& cmap,
                         const std::string& name, int32_t style, bool embed) {
@@ -44,9 +61,7 @@ CIDFontEntry NewCIDFont(HostFontScan& scan, const std::string& cmapName, TPredef
     font.cmap = std::move(cmap);
     font.ucs2 = cmapName.find("UCS2") != std::string::npos;
     font.embed = embed;
-    font.fontPath = FindSystemFontPath(scan, name, style);
-    if (font.fontPath.empty()) font.fontPath = FindSystemFontPath(scan, name, 0);
-    if (!font.fontPath.empty()) font.programLoaded = LoadTTFont(font.fontPath, font.ttProgram);
+    font.programLoaded = LoadHostProgram(scan, name, style, font);
     font.embedProgram = embed && font.programLoaded;
     return font;
 }
@@ -57,24 +72,6 @@ void AppendHexByte(std::string& out, uint32_t b) {
     static const char kDigits[] = "0123456789ABCDEF";
     out += kDigits[(b >> 4) & 0xF];
     out += kDigits[b & 0xF];
-}
-
-// The code as n bytes, n taken from the first codespace range whose
-// leading-byte interval holds the code's leading byte at that length. The
-// code must fit in n bytes: the two-byte Shift-JIS code 967B is not the
-// one-byte code 7B.
-void AppendCode(std::string& out, const TPredefCMap& cmap, uint32_t code) {
-    int32_t n = 0;
-    for (const TCSRange& r : cmap.codeSpaces) {
-        if (r.bytes < 1 || r.bytes > 4 || (r.bytes < 4 && code >> (8 * r.bytes) != 0)) continue;
-        const uint32_t lead = (code >> (8 * (r.bytes - 1))) & 0xFF;
-        if (lead >= r.firstLow && lead <= r.firstHigh) {
-            n = r.bytes;
-            break;
-        }
-    }
-    if (n == 0) n = code < 256 ? 1 : 2;
-    for (int32_t i = n - 1; i >= 0; --i) AppendHexByte(out, (code >> (8 * i)) & 0xFF);
 }
 
 }  // namespace
@@ -183,7 +180,7 @@ std::string DocFonts::BuildCIDToUnicodeCMapH(int32_t cidIndex, const std::vector
                 if (!found.empty()) text = std::move(found);
             }
             out += '<';
-            AppendCode(out, font.cmap, codes[i]);
+            AppendCIDCode(out, font.cmap, codes[i]);
             out += "> <";
             for (char16_t u : text) {
                 AppendHexByte(out, u >> 8);

@@ -112,7 +112,8 @@ TEST(CidFonts, CjkTextInCidFontsReadsBackExactly) {
         const CidLine& line = lines[i];
         SCOPED_TRACE(rows[i].name);
         EXPECT_EQ(rows[i].type, "CID TrueType");
-        EXPECT_EQ(rows[i].encoding, line.cmap);
+        // The CMap goes into the file as a stream, which pdffonts calls Custom.
+        EXPECT_EQ(rows[i].encoding, "Custom");
         EXPECT_EQ(rows[i].flags, line.embed ? "yes yes yes" : "no no yes");
         const std::string plain = std::string(line.font) + "-" + line.cmap;
         if (line.embed) {
@@ -133,7 +134,8 @@ TEST(CidFonts, CjkTextInCidFontsReadsBackExactly) {
     // mupdf names the first font as the tagged name with the CMap suffix.
     const std::string shown = RunTool({"mutool", "show", path, "pages/1/Resources/Font/F1"}).output;
     EXPECT_NE(shown.find("+MSGothic-UniJIS-UCS2-H"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("/Encoding /UniJIS-UCS2-H"), std::string::npos) << shown;
+    const std::string encoding = testsupport::MutoolShowCompact(path, "pages/1/Resources/Font/F1/Encoding");
+    EXPECT_NE(encoding.find("/CMapName /UniJIS-UCS2-H"), std::string::npos) << encoding;
 
     int width = 0, height = 0;
     std::vector<testsupport::Rgb> pixels;

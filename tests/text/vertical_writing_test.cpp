@@ -214,7 +214,9 @@ TEST(VerticalWriting, JapaneseLineRunsTopToBottomAndReadsInOrder) {
         const std::vector<testsupport::FontRow> rows = testsupport::PdfFonts(path);
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0].type, c.fontType);
-        EXPECT_EQ(rows[0].encoding, c.cmap);
+        // A built-in CMap other than Identity goes into the file as a
+        // stream, which pdffonts calls Custom.
+        EXPECT_EQ(rows[0].encoding, std::string(c.cmap) == "Identity-V" ? std::string(c.cmap) : "Custom");
         EXPECT_EQ(rows[0].flags, "yes yes yes");
 
         EXPECT_EQ(Trimmed(RunTool({"pdftotext", path, "-"}).output), LineUtf8(c));
