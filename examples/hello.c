@@ -399,21 +399,23 @@ static void write_pdfa(void) {
 }
 
 /* Japanese on a last, upright page (the turned page before it would show
-   it sideways) in a CID font over the UniJIS-UCS2-H CMap. The
-   program of the family is embedded when the host has it (msgothic.ttf in
-   the system font folder); otherwise the font is named only and readers
-   show the text in a Japanese font of their own. */
+   it sideways) in a CID font over the UniJIS-UCS2-H CMap. The host's Noto
+   Sans CJK is embedded as a subset of its CFF program; without it the page
+   stays empty of that line. */
 static void add_japanese_line(void* pdf) {
     static const uint16_t text[] = {0x65E5, 0x672C, 0x8A9E, 0x306E, 0x30C6, 0x30AD, 0x30B9, 0x30C8, 0};
+    static const char folder[] = "/usr/share/fonts/opentype/noto";
+    FILE* probe = fopen("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", "rb");
+    const int installed = probe != NULL;
     int32_t cmap = pdfLoadCMap(pdf, "UniJIS-UCS2-H");
+    if (probe) fclose(probe);
     pdfSetPageWidth(pdf, 595);
     pdfSetPageHeight(pdf, 842);
     if (!pdfAppend(pdf)) return;
-    if (cmap < 1) {
-        pdfEndPage(pdf);
-        return;
+    if (cmap > 0 && installed) {
+        pdfAddFontSearchPathA(pdf, folder);
+        if (pdfSetCIDFontA(pdf, cmap, "NotoSansCJK-Regular", 0, 1, 18) > 0) pdfWriteTextW(pdf, text, 72, 600);
     }
-    if (pdfSetCIDFontA(pdf, cmap, "MSGothic", 0, 1, 18) > 0) pdfWriteTextW(pdf, text, 72, 600);
     pdfEndPage(pdf);
 }
 
