@@ -429,7 +429,7 @@ bool BuildCFFSimpleFont(const ImpSimpleFontSpec& spec, std::string_view program,
     ZorvaTTFont font;
     CFFReadFont cff;
     if (!LoadTTFontFromMemory(program, font) || !font.isCFF || font.cffLength == 0 ||
-        !CFFParseFont(program, cff)) {
+        uint64_t{font.cffOffset} + font.cffLength > program.size() || !CFFParseFont(program, cff)) {
         // A CID-keyed program cannot serve a font of 8-bit codes.
         message = "cff: host program is not a name-keyed CFF font";
         return false;
