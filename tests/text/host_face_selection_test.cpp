@@ -122,4 +122,41 @@ TEST_F(HostFaceSelection, FamilyAndStyleFindTheFaceOnTheHost) {
     }
 }
 
+int32_t Collect(void* data, const ZorvaFntPub* font, int32_t, const char*, const char*, int32_t, int32_t,
+                int32_t) {
+    static_cast<std::vector<const ZorvaFntPub*>*>(data)->push_back(font);
+    return 0;
+}
+
+// A font replaced by a host family takes the face of that family, from a
+// collection too, and the saved file embeds that face.
+TEST_F(HostFaceSelection, ReplacementTakesTheFaceOfTheFamily) {
+    const char kCollection[] = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+    if (!fs::exists(kCollection)) GTEST_SKIP() << kCollection << " missing";
+    testsupport::TempDir dir;
+    const std::string out = dir.Path("out.pdf");
+    {
+        testsupport::PdfHandle pdf(testsupport::Start::kPage, out);
+        ASSERT_GT(pdfSetFontA(pdf.h, "Helvetica", 0, 0, 24), 0);
+        std::vector<const ZorvaFntPub*> records;
+        ASSERT_EQ(pdfEnumDocFonts(pdf.h, &records, Collect), 1);
+        ASSERT_EQ(pdfReplaceFontA(pdf.h, records[0], "Noto Sans CJK KR"), 1);
+        EXPECT_STREQ(records[0]->fontName, "NotoSansCJKkr-Regular");
+        EXPECT_STREQ(records[0]->family, "Noto Sans CJK KR");
+        EXPECT_EQ(records[0]->hasTTProgram, 1);
+        ASSERT_TRUE(pdfWriteTextW(pdf.h, U16(u"\uD55C\uAD6D\uC5B4"), 50, 700));
+        ASSERT_EQ(pdfEndPage(pdf.h), -1);
+        ASSERT_EQ(pdfCloseFile(pdf.h), -1);
+    }
+    std::string report;
+    EXPECT_TRUE(testsupport::QpdfCheckClean(out, &report)) << report;
+    const std::vector<testsupport::FontRow> rows = testsupport::PdfFonts(out);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(Untagged(rows[0].name), "NotoSansCJKkr-Regular");
+    EXPECT_EQ(rows[0].type, "CID Type 0C");
+    EXPECT_EQ(rows[0].flags.substr(0, 7), "yes yes");
+    const std::string text = RunTool({"pdftotext", out, "-"}).output;
+    EXPECT_NE(text.find("\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4"), std::string::npos) << text;
+}
+
 }  // namespace
