@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -78,12 +79,14 @@ TEST_F(HostFaceSelection, FamilyAndStyleFindTheFaceOnTheHost) {
          u"\u4E2D\u6587", "\xE4\xB8\xAD\xE6\x96\x87"},
     };
     testsupport::TempDir dir;
+    int ran = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.family) + " style " + std::to_string(c.style));
         if (!fs::exists(c.file)) {
             std::cout << "skipped: " << c.file << " missing\n";
             continue;
         }
+        ++ran;
         const std::string out = dir.Path("out.pdf");
         {
             testsupport::PdfHandle pdf(testsupport::Start::kPage, out);
@@ -120,6 +123,7 @@ TEST_F(HostFaceSelection, FamilyAndStyleFindTheFaceOnTheHost) {
             EXPECT_NE(names.find(c.psName), std::string::npos) << names;
         }
     }
+    if (ran == 0) GTEST_SKIP() << "none of the host fonts is installed";
 }
 
 int32_t Collect(void* data, const ZorvaFntPub* font, int32_t, const char*, const char*, int32_t, int32_t,
