@@ -49,25 +49,33 @@ bool DecodeName(std::string_view bytes, bool wide, std::string& out) {
     return !out.empty();
 }
 
-std::vector<std::string> FamilyNames(std::string_view table) {
+void AddOnce(std::vector<std::string>& list, const std::string& name) {
+    if (std::find(list.begin(), list.end(), name) == list.end()) list.push_back(name);
+}
+
+// The family, subfamily and PostScript names of a name table.
+void ReadNames(std::string_view table, SfntFaceInfo& face) {
     const SfntBytes in(table);
-    std::vector<std::string> out;
     const uint16_t count = in.U16(2);
     const uint64_t storage = in.U16(4);
-    if (!in.Holds(6, 12ull * count)) return out;
+    if (!in.Holds(6, 12ull * count)) return;
     for (uint32_t i = 0; i < count; ++i) {
         const uint64_t rec = 6 + 12ull * i;
         const uint16_t platform = in.U16(rec), encoding = in.U16(rec + 2), id = in.U16(rec + 6);
-        if (id != 1 && id != 16) continue;
+        if (id != 1 && id != 2 && id != 6 && id != 16 && id != 17) continue;
         const bool wide = platform == 0 || (platform == 3 && (encoding == 1 || encoding == 10));
         if (!wide && !(platform == 1 && encoding == 0)) continue;
         const uint64_t at = storage + in.U16(rec + 10);
         const uint16_t length = in.U16(rec + 8);
         std::string name;
         if (!in.Holds(at, length) || !DecodeName(table.substr(at, length), wide, name)) continue;
-        if (std::find(out.begin(), out.end(), name) == out.end()) out.push_back(std::move(name));
+        if (id == 1 || id == 16) AddOnce(face.families, name);
+        if (id == 1) AddOnce(face.legacyFamilies, name);
+        if (id == 16) AddOnce(face.typoFamilies, name);
+        if (id == 6) AddOnce(face.psNames, name);
+        if (id == 2 && face.subfamily.empty()) face.subfamily = name;
+        if (id == 17 && face.typoSubfamily.empty()) face.typoSubfamily = name;
     }
-    return out;
 }
 
 SfntFaceInfo ReadFace(const SfntByteReader& read, uint64_t base) {
@@ -82,17 +90,58 @@ SfntFaceInfo ReadFace(const SfntByteReader& read, uint64_t base) {
         const uint32_t tag = in.U32(rec), offset = in.U32(rec + 8), length = in.U32(rec + 12);
         std::string data;
         if (tag == SfntTag("name") && length <= kMaxNameTable && read(offset, length, data))
-            face.families = FamilyNames(data);
+            ReadNames(data, face);
         else if (tag == SfntTag("head") && length >= 46 && read(offset, 46, data))
             face.macStyle = SfntBytes(data).U16(44);
     }
     return face;
 }
 
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+}
+
+// Names in PDF files and file names drop the blanks of a family name
+// ("NimbusSans" for "Nimbus Sans"), so blanks do not count.
 bool SameFamily(std::string_view a, std::string_view b) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+    size_t i = 0, j = 0;
+    for (;;) {
+        while (i < a.size() && a[i] == ' ') ++i;
+        while (j < b.size() && b[j] == ' ') ++j;
+        if (i == a.size() || j == b.size()) return i == a.size() && j == b.size();
+        if (LowerAscii(a[i++]) != LowerAscii(b[j++])) return false;
+    }
+}
+
+bool AnySame(const std::vector<std::string>& names, std::string_view family) {
+    return std::any_of(names.begin(), names.end(),
+                       [&](const std::string& n) { return SameFamily(n, family); });
+}
+
+bool Contains(std::string_view text, std::string_view word) {
+    if (word.size() > text.size()) return false;
+    for (size_t i = 0; i + word.size() <= text.size(); ++i)
+        if (SameName(text.substr(i, word.size()), word)) return true;
+    return false;
+}
+
+int32_t SubfamilyBits(std::string_view subfamily) {
+    return (Contains(subfamily, "bold") ? 1 : 0) +
+           (Contains(subfamily, "italic") || Contains(subfamily, "oblique") ? 2 : 0);
+}
+
+// The plain names of each style, as families of four faces use them.
+bool IsPlainStyleName(std::string_view subfamily, int32_t style) {
+    static const char* const kNames[4][3] = {{"Regular", "Roman", "Book"},
+                                             {"Bold", "Bold", "Bold"},
+                                             {"Italic", "Oblique", "Italic"},
+                                             {"Bold Italic", "Bold Oblique", "BoldItalic"}};
+    for (const char* name : kNames[style & 3])
+        if (SameName(subfamily, name)) return true;
+    return false;
 }
 
 }  // namespace
@@ -113,17 +162,39 @@ std::vector<SfntFaceInfo> ReadSfntFaces(std::string_view data) {
     });
 }
 
+int32_t FaceStyleBits(const SfntFaceInfo& face) {
+    return (face.macStyle & 3) | SubfamilyBits(face.subfamily) | SubfamilyBits(face.typoSubfamily);
+}
+
+int32_t FaceMatchRank(const SfntFaceInfo& face, std::string_view family, int32_t style) {
+    if (family.empty()) return -1;
+    if (std::any_of(face.psNames.begin(), face.psNames.end(),
+                    [&](const std::string& n) { return SameName(n, family); }))
+        return 0;
+    const bool legacy = AnySame(face.legacyFamilies, family);
+    const bool typo = AnySame(face.typoFamilies, family);
+    // Faces read before the subfamilies were kept have only families.
+    if (!legacy && !typo && !AnySame(face.families, family)) return -1;
+    style &= 3;
+    // The subfamily that goes with the family name matched: a family of
+    // many weights names its four plain faces by ID 1 and 2, the others by
+    // ID 16 and 17.
+    if ((legacy && IsPlainStyleName(face.subfamily, style)) ||
+        (typo && IsPlainStyleName(face.typoSubfamily.empty() ? face.subfamily : face.typoSubfamily, style)))
+        return 1;
+    return FaceStyleBits(face) == style ? 2 : 3;
+}
+
 int32_t FindFaceByFamily(const std::vector<SfntFaceInfo>& faces, std::string_view family, int32_t style) {
-    int32_t anyStyle = -1;
+    int32_t best = -1, bestRank = -1;
     for (size_t i = 0; i < faces.size(); ++i) {
-        const auto& names = faces[i].families;
-        if (std::none_of(names.begin(), names.end(),
-                         [&](const std::string& n) { return SameFamily(n, family); }))
-            continue;
-        if ((faces[i].macStyle & 3) == (style & 3)) return static_cast<int32_t>(i);
-        if (anyStyle < 0) anyStyle = static_cast<int32_t>(i);
+        const int32_t rank = FaceMatchRank(faces[i], family, style);
+        if (rank >= 0 && (bestRank < 0 || rank < bestRank)) {
+            best = static_cast<int32_t>(i);
+            bestRank = rank;
+        }
     }
-    return anyStyle;
+    return best;
 }
 
 std::string ExtractCollectionFace(std::string_view data, uint32_t face) {

@@ -120,14 +120,14 @@ std::vector<std::string> SystemCandidates(const std::string& family, int32_t sty
     // OpenType and collection files of the same names after every TrueType
     // one; the probe ignores letter case, so one spelling each is enough.
     const size_t ttf = names.size();
-    for (const char* ext : {".otf", ".ttc"})
+    for (const char* ext : {".otf", ".ttc", ".otc"})
         for (size_t i = 0; i < ttf; ++i) names.push_back(names[i].substr(0, names[i].size() - 4) + ext);
     return names;
 }
 
 bool IsFontFileName(const std::string& name) {
     const std::string lower = Lower(name);
-    for (const char* ext : {".ttf", ".otf", ".ttc"})
+    for (const char* ext : {".ttf", ".otf", ".ttc", ".otc"})
         if (lower.size() > 4 && lower.compare(lower.size() - 4, 4, ext) == 0) return true;
     return false;
 }
@@ -164,7 +164,9 @@ private:
 HostFontFace FaceInFile(HostFontScan& scan, const std::string& path, const std::string& family,
                         int32_t style) {
     const HostFontScan::FileFaces& file = scan.FacesOf(path);
-    return {path, FindFaceByFamily(file.faces, family, style), file.collection};
+    const int32_t face = FindFaceByFamily(file.faces, family, style);
+    const int32_t rank = face >= 0 ? FaceMatchRank(file.faces[static_cast<size_t>(face)], family, style) : -1;
+    return {path, face, file.collection, rank};
 }
 
 void CollectSubfolders(const std::string& root, std::vector<std::string>& out) {
@@ -291,18 +293,34 @@ HostFontFace FindFontFaceInFolders(const std::vector<std::string>& folders, cons
 }
 
 HostFontFace FindFontFaceInFolders(HostFontScan& scan, const std::vector<std::string>& folders,
-                                   const std::string& family, int32_t style) {
+                                   const std::string& family, int32_t style, int32_t maxRank) {
     if (family.empty()) return {};
+    // The face the request names outright, or its family in the plain name
+    // of the style, ends the search; others wait for a better one.
+    HostFontFace best;
     for (const std::string& folder : folders) {
         std::vector<std::string> files;
         for (const HostFontScan::Entry& entry : scan.ListFolder(folder).entries)
             if (entry.regularFile && IsFontFileName(entry.name))
                 files.push_back((fs::path(folder) / entry.name).string());
         std::sort(files.begin(), files.end());
-        for (const std::string& path : files)
-            if (HostFontFace hit = FaceInFile(scan, path, family, style); hit.face >= 0) return hit;
+        for (const std::string& path : files) {
+            HostFontFace hit = FaceInFile(scan, path, family, style);
+            if (hit.face < 0 || hit.rank > maxRank || (best.rank >= 0 && hit.rank >= best.rank)) continue;
+            best = std::move(hit);
+            if (best.rank <= 1) return best;
+        }
     }
-    return {};
+    return best.rank >= 0 ? best : HostFontFace{};
+}
+
+HostFontFace FaceInFontFile(HostFontScan& scan, const std::string& path, const std::string& family,
+                            int32_t style) {
+    HostFontFace hit = FaceInFile(scan, path, family, style);
+    // A file found by its name serves even when its name table says
+    // another family; in a collection that is the first face.
+    hit.face = std::max(hit.face, 0);
+    return hit;
 }
 
 HostFontFace FindSystemFontFace(const std::string& family, int32_t style) {
@@ -311,15 +329,51 @@ HostFontFace FindSystemFontFace(const std::string& family, int32_t style) {
 }
 
 HostFontFace FindSystemFontFace(HostFontScan& scan, const std::string& family, int32_t style) {
+    return FindHostFontFace(scan, {}, family, style);
+}
+
+int32_t HostFaceStyleBits(HostFontScan& scan, const HostFontFace& face) {
+    if (face.path.empty() || face.face < 0) return -1;
+    const HostFontScan::FileFaces& file = scan.FacesOf(face.path);
+    if (static_cast<size_t>(face.face) >= file.faces.size()) return -1;
+    return FaceStyleBits(file.faces[static_cast<size_t>(face.face)]);
+}
+
+HostFontFace FindHostFontFace(HostFontScan& scan, const std::vector<std::string>& folders,
+                              const std::string& family, int32_t style) {
     if (family.empty()) return {};
-    if (std::string path = FindSystemFontPath(scan, family, style); !path.empty()) {
-        HostFontFace hit = FaceInFile(scan, path, family, style);
-        // A file found by its name serves even when its name table says
-        // another family; in a collection that is the first face.
-        hit.face = std::max(hit.face, 0);
-        return hit;
+    style &= 3;
+    std::string path = FindFontInSearchPaths(scan, folders, family, style);
+    if (path.empty()) path = FindSystemFontPath(scan, family, style);
+    HostFontFace byName;
+    if (!path.empty()) {
+        byName = FaceInFontFile(scan, path, family, style);
+        const int32_t bits = HostFaceStyleBits(scan, byName);
+        if (style == 0 || bits < 0 || bits == style) return byName;
     }
-    return FindFontFaceInFolders(scan, scan.SystemFolders(), family, style);
+    // File names follow no rule across families (DejaVuSans-Oblique.ttf,
+    // Cantarell-Bold.otf), and a collection holds several families: the
+    // name tables say which face is which.
+    std::vector<std::string> own;
+    for (const std::string& folder : folders) {
+        if (folder.empty()) continue;
+        own.push_back(folder);
+        const std::vector<std::string>& below = scan.Subfolders(folder);
+        own.insert(own.end(), below.begin(), below.end());
+    }
+    for (const std::vector<std::string>* where :
+         {static_cast<const std::vector<std::string>*>(&own), &scan.SystemFolders()})
+        if (HostFontFace hit = FindFontFaceInFolders(scan, *where, family, style, 2); !hit.path.empty())
+            return hit;
+    if (!byName.path.empty()) return byName;
+    if (style != 0)
+        if (std::string regular = FindSystemFontPath(scan, family, 0); !regular.empty())
+            return FaceInFontFile(scan, regular, family, 0);
+    for (const std::vector<std::string>* where :
+         {static_cast<const std::vector<std::string>*>(&own), &scan.SystemFolders()})
+        if (HostFontFace hit = FindFontFaceInFolders(scan, *where, family, style); !hit.path.empty())
+            return hit;
+    return {};
 }
 
 }  // namespace zorva

@@ -72,19 +72,36 @@ struct HostFontFace {
     std::string path;
     int32_t face = 0;
     bool collection = false;
+    int32_t rank = -1;  // FaceMatchRank of the face; -1 when its names did not decide
 };
 // The family's face on the host: the file FindSystemFontPath names, else
-// the first .ttf, .otf or .ttc file of the system font folders (folder by
-// folder, names in byte order) with a face of that family in its name
-// table. In a collection the face of that family is chosen, in the style
-// when one has it. Empty path when none.
+// the .ttf, .otf, .ttc or .otc file of the system font folders with the
+// face of best FaceMatchRank (the first of equals, folder by folder, names
+// in byte order). In a collection the face of that family is chosen, in
+// the style when one has it. Empty path when none.
 HostFontFace FindSystemFontFace(const std::string& family, int32_t style);
 HostFontFace FindSystemFontFace(HostFontScan& scan, const std::string& family, int32_t style);
-// The same search by name table through the given folders only.
+// The same search by name table through the given folders only; faces
+// ranked worse than maxRank do not count.
 HostFontFace FindFontFaceInFolders(const std::vector<std::string>& folders, const std::string& family,
                                    int32_t style);
 HostFontFace FindFontFaceInFolders(HostFontScan& scan, const std::vector<std::string>& folders,
-                                   const std::string& family, int32_t style);
+                                   const std::string& family, int32_t style, int32_t maxRank = 3);
+// The face of the family in the file at path (the first face when none of
+// its names is the family).
+HostFontFace FaceInFontFile(HostFontScan& scan, const std::string& path, const std::string& family,
+                            int32_t style);
+// The face for a font request, in this order: the file the name searches
+// find in the style (the folders, then the system folders) when its face
+// is in that style; else a face of the family in that style by name table
+// (the folders and their subfolders, then the system folders); else that
+// file after all; else the system file of the regular style; else a face
+// of the family in any style by name table. Empty path when none.
+HostFontFace FindHostFontFace(HostFontScan& scan, const std::vector<std::string>& folders,
+                              const std::string& family, int32_t style);
+// Style bits of a face of a found file, as its names and head say; -1
+// when the file's faces cannot be read.
+int32_t HostFaceStyleBits(HostFontScan& scan, const HostFontFace& face);
 // The system font folders: WINDIR's font folder when WINDIR is set, then
 // every folder under the usual font roots of the host.
 std::vector<std::string> SystemFontFolders();

@@ -7,6 +7,9 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "fonts/cff_parser.h"
+#include "fonts/cff_subset.h"
+#include "fonts/font_collection.h"
 #include "fonts/host_font_search.h"
 #include "fonts/std14_fonts.h"
 #include "fonts/substitute_fonts.h"
@@ -147,17 +150,31 @@ std::string Std14Substitute(const std::string& baseFont) {
     return program;
 }
 
-// The host's font for the name's family and style, else a built-in one.
-std::string FamilySubstitute(const ImpSimpleFontSpec& spec) {
+std::string SubstituteFamily(const ImpSimpleFontSpec& spec) {
     std::string_view name = spec.baseFont;
     if (name.size() > 7 && name[6] == '+') name.remove_prefix(7);
     name = name.substr(0, std::min(name.find_first_of(",-"), name.size()));
-    const std::string family = dstr::Trim(name);
-    const int32_t style = (spec.bold ? 1 : 0) + (spec.italic ? 2 : 0);
-    std::string program = ReadWholeFont(FindSystemFontPath(family, style));
+    return dstr::Trim(name);
+}
+
+int32_t SubstituteStyle(const ImpSimpleFontSpec& spec) { return (spec.bold ? 1 : 0) + (spec.italic ? 2 : 0); }
+
+// The host's font for the name's family and style, else a built-in one.
+// Host files are found by their names and, failing that, by the family
+// their name tables give (Cantarell-Regular.otf is no "cantarell" file);
+// the face of a collection is cut out, so the rest sees a plain program.
+std::string FamilySubstitute(const ImpSimpleFontSpec& spec) {
+    const std::string family = SubstituteFamily(spec);
+    const int32_t style = SubstituteStyle(spec);
+    HostFontScan scan;
+    const HostFontFace face = FindSystemFontFace(scan, family, style);
+    std::string program = ReadWholeFont(face.path);
+    if (face.collection) program = ExtractCollectionFace(program, static_cast<uint32_t>(face.face));
     if (program.empty()) program = EmbeddedFontBytesFor(family, style);
     return program;
 }
+
+bool IsCFFProgram(std::string_view program) { return program.size() >= 4 && program.substr(0, 4) == "OTTO"; }
 
 // Puts /Encoding into the font dictionary; the dictionary form joins the
 // objects as the third one.
@@ -406,6 +423,112 @@ bool BuildTrueTypeSimpleFont(const ImpSimpleFontSpec& spec, std::string_view pro
     return true;
 }
 
+bool BuildCFFSimpleFont(const ImpSimpleFontSpec& spec, std::string_view program, IPtr<IPdfDict>& fontDict,
+                        std::vector<IPtr<IPdfObj>>& objects, std::string& message) {
+    ClearOutputs(fontDict, objects, message);
+    ZorvaTTFont font;
+    CFFReadFont cff;
+    if (!LoadTTFontFromMemory(program, font) || !font.isCFF || font.cffLength == 0 ||
+        uint64_t{font.cffOffset} + font.cffLength > program.size() || !CFFParseFont(program, cff)) {
+        // A CID-keyed program cannot serve a font of 8-bit codes.
+        message = "cff: host program is not a name-keyed CFF font";
+        return false;
+    }
+    const int64_t count = static_cast<int64_t>(spec.SourceWidths.size());
+    int64_t first = 32;
+    int64_t last = 255;
+    if (count > 0 || spec.firstChar < spec.lastChar) {
+        first = spec.firstChar >= 0 && spec.firstChar <= 255 ? spec.firstChar : 32;
+        last = spec.lastChar;
+        if (last > 255 || last < first) last = count == 0 || first + count >= 256 ? 255 : first + count - 1;
+        last = std::max(first, last);
+    }
+
+    // A reader finds the glyph of a code by its name in the program's
+    // charset (through /Encoding), or by the program's own encoding for a
+    // symbolic font written without one; the kept glyphs are those.
+    const int64_t upem = font.unitsPerEm != 0 ? font.unitsPerEm : 1000;
+    std::vector<uint16_t> glyphs{0};
+    std::array<int64_t, 256> measured = {};
+    for (int32_t c = 0; c < 256; ++c) {
+        if (!spec.usedCodes[static_cast<size_t>(c)]) continue;
+        int32_t glyph = -1;
+        const size_t code = static_cast<size_t>(c);
+        if (code < spec.glyphNames.size() && !spec.glyphNames[code].empty()) {
+            glyph = CFFGIDForName(cff, spec.glyphNames[code]);
+        } else if (spec.symbolic) {
+            glyph = cff.encoding[code];
+        } else if (spec.encodingName == "StandardEncoding") {
+            glyph = CFFGIDForName(cff, StandardEncodingName(static_cast<uint8_t>(c)));
+        } else if (spec.encodingName != "MacRomanEncoding" || c < 128) {
+            // MacRomanEncoding names its codes below 128 as WinAnsiEncoding does.
+            glyph = CFFGIDForName(cff, WinAnsiGlyphName(static_cast<uint8_t>(c)));
+        }
+        if (glyph <= 0 || glyph > 0xFFFF) continue;
+        glyphs.push_back(static_cast<uint16_t>(glyph));
+        measured[code] =
+            (int64_t{GetGlyphAdvance(font, static_cast<uint16_t>(glyph))} * 1000 + upem / 2) / upem;
+    }
+    std::sort(glyphs.begin(), glyphs.end());
+    glyphs.erase(std::unique(glyphs.begin(), glyphs.end()), glyphs.end());
+
+    const std::string_view table = program.substr(font.cffOffset, font.cffLength);
+    std::string data = RebuildCFFSubset(table, glyphs);
+    if (data.empty()) data = SubsetCFFSimple(table, glyphs);
+    const bool subset = !data.empty();
+    if (!subset) data.assign(table);
+    std::string name = !font.psName.empty() ? U16ToAnsi(font.psName) : spec.baseFont;
+    if (subset) name = MakeSubsetTag(glyphs) + "+" + name;
+
+    IPtr<IPdfArray> widths = PdfArray();
+    for (int64_t i = 0; i <= last - first; ++i) {
+        const size_t code = static_cast<size_t>(first + i);
+        const bool fromSource = i < count && spec.programKind != kImpProgramNone;
+        widths->Add(PdfInt(fromSource ? spec.SourceWidths[static_cast<size_t>(i)] : measured[code]));
+    }
+
+    IPtr<IPdfDict> fontObj = PdfDict();
+    fontObj->Put("Type", PdfNameObj("Font"));
+    fontObj->Put("Subtype", PdfNameObj("Type1"));
+    fontObj->Put("BaseFont", PdfNameObj(name));
+    fontObj->Put("FirstChar", PdfInt(first));
+    fontObj->Put("LastChar", PdfInt(last));
+    fontObj->Put("Widths", widths);
+    std::vector<IPtr<IPdfObj>> encodingObjects;
+    PutEncoding(spec, fontObj, encodingObjects);
+    fontObj->Put("FontDescriptor", PdfRef(0, 0));
+
+    const int64_t ascent = int64_t{font.ascender} * 1000 / upem;
+    const int64_t descent = int64_t{font.descender} * 1000 / upem;
+    const int64_t capHeight = font.capHeight != 0 ? int64_t{font.capHeight} * 1000 / upem : ascent;
+    IPtr<IPdfDict> descriptor = PdfDict();
+    descriptor->Put("Type", PdfNameObj("FontDescriptor"));
+    descriptor->Put("FontName", PdfNameObj(name));
+    descriptor->Put("Flags", PdfInt(EffectiveFlags(spec)));
+    if (font.hasBBox)
+        descriptor->Put("FontBBox",
+                        IntArray({int64_t{font.xMin} * 1000 / upem, int64_t{font.yMin} * 1000 / upem,
+                                  int64_t{font.xMax} * 1000 / upem, int64_t{font.yMax} * 1000 / upem}));
+    else
+        descriptor->Put("FontBBox", IntArray({-200, descent, 1200, ascent}));
+    descriptor->Put("ItalicAngle", PdfReal(font.italicAngle));
+    descriptor->Put("Ascent", PdfInt(ascent));
+    descriptor->Put("Descent", PdfInt(descent));
+    descriptor->Put("CapHeight", PdfInt(capHeight));
+    descriptor->Put("StemV", PdfInt(80));
+    descriptor->Put("FontFile3", PdfRef(0, 0));
+
+    IPtr<IPdfStreamObj> stream = PdfStreamObj();
+    stream->Put("Subtype", PdfNameObj("Type1C"));
+    stream->AdoptData(std::move(data));
+
+    fontDict = fontObj;
+    objects.push_back(descriptor);
+    objects.push_back(stream);
+    for (auto& obj : encodingObjects) objects.push_back(obj);
+    return true;
+}
+
 bool BuildEmbeddedSimpleFont(const ImpSimpleFontSpec& spec, IPtr<IPdfDict>& fontDict,
                              std::vector<IPtr<IPdfObj>>& objects, std::string& message) {
     ClearOutputs(fontDict, objects, message);
@@ -445,6 +568,11 @@ bool BuildEmbeddedSimpleFont(const ImpSimpleFontSpec& spec, IPtr<IPdfDict>& font
 
     std::string program = Std14Substitute(spec.baseFont);
     if (program.empty()) program = FamilySubstitute(spec);
+    if (IsCFFProgram(program)) {
+        // CFF outlines go in as CFF: /FontFile2 is for TrueType outlines.
+        if (BuildCFFSimpleFont(spec, program, fontDict, objects, message)) return true;
+        program = EmbeddedFontBytesFor(SubstituteFamily(spec), SubstituteStyle(spec));
+    }
     if (!program.empty()) return BuildTrueTypeSimpleFont(spec, program, fontDict, objects, message);
     if (message.empty()) message = "no glyph program available for base font " + spec.baseFont;
     return false;

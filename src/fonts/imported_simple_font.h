@@ -64,6 +64,12 @@ bool BuildEmbeddedType3Font(const ImpSimpleFontSpec& spec, IPtr<IPdfDict>& fontD
 bool BuildTrueTypeSimpleFont(const ImpSimpleFontSpec& spec, std::string_view program,
                              IPtr<IPdfDict>& fontDict, std::vector<IPtr<IPdfObj>>& objects,
                              std::string& message);
+// A Type 1 font over the CFF outlines of an OpenType program ("OTTO"),
+// subset to the glyphs the codes reach by name, with /Widths measured from
+// the program unless the request brings a program of its own. False, with
+// the outputs empty, for a program without name-keyed CFF outlines.
+bool BuildCFFSimpleFont(const ImpSimpleFontSpec& spec, std::string_view program, IPtr<IPdfDict>& fontDict,
+                        std::vector<IPtr<IPdfObj>>& objects, std::string& message);
 // An /Encoding dictionary with /Differences from the glyph names; null when
 // the request has none.
 IPtr<IPdfDict> BuildEncodingDict(const ImpSimpleFontSpec& spec);

@@ -184,20 +184,19 @@ int32_t DocFonts::ReplaceFontH(const FntPub* record, const std::string& name) {
         entry.type1Index = -1;
         entry.filePath.clear();
     } else {
-        HostFontScan& scan = doc_.Part<HostFonts>().scan;
-        std::string path = FindSystemFontPath(scan, name, style);
-        if (path.empty()) path = FindSystemFontPath(scan, name, 0);
-        std::string bytes;
+        // The face the name and style ask for, by file name or name table;
+        // a face of a collection is loaded as a program of its own.
+        const HostFontFace face = FindHostFontFace(doc_.Part<HostFonts>().scan, {}, name, style);
+        const std::string& path = face.path;
         int32_t program = -1;
-        if (!path.empty() && ReadFontFile(path, bytes) == FileReadStatus::kOk) {
-            const std::string fileName = BaseFileName(path);
-            program = FindLoadedProgram(tables, fileName, bytes);
-            ZorvaTTFont loaded;
-            if (program < 0 && LoadTTFontFromMemory(bytes, loaded)) {
-                for (char c : fileName) loaded.sourceName += static_cast<char16_t>(static_cast<uint8_t>(c));
-                tables.ttFonts.push_back(std::move(loaded));
-                program = static_cast<int32_t>(tables.ttFonts.size()) - 1;
-            }
+        if (!path.empty()) {
+            ProgramFontChoice choice;
+            choice.path = path;
+            choice.face = face.face;
+            choice.collection = face.collection;
+            choice.fileName = BaseFileName(path);
+            if (face.collection) choice.fileName += ":" + std::to_string(face.face);
+            program = ProgramIndexFor(tables, choice);
         }
         entry.name = name;
         if (program >= 0) {

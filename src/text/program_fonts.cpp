@@ -1,6 +1,7 @@
 #include "text/program_fonts.h"
 
 #include "document/doc.h"
+#include "fonts/font_collection.h"
 #include "fonts/host_font_search.h"
 #include "fonts/substitute_fonts.h"
 #include "fonts/tt_font.h"
@@ -18,16 +19,6 @@ constexpr int32_t kFlagsFontFile = 0x10000000;
 std::string FileNameOf(const std::string& path) {
     const size_t slash = path.find_last_of("\\/");
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The host search in its order: the document's folders, then the system
-// folders in the requested style and in the regular one.
-std::string FindHostFile(HostFontScan& scan, const std::vector<std::string>& searchPaths,
-                         const std::string& name, int32_t style) {
-    std::string path = FindFontInSearchPaths(scan, searchPaths, name, style);
-    if (path.empty()) path = FindSystemFontPath(scan, name, style);
-    if (path.empty() && style != 0) path = FindSystemFontPath(scan, name, 0);
-    return path;
 }
 
 int32_t AppendProgram(FontTables& tables, ZorvaTTFont&& program, const std::string& sourceName) {
@@ -81,16 +72,23 @@ ProgramFontChoice FindProgramFont(HostFontScan& scan, const std::vector<std::str
     for (const std::string& alternate : alternates)
         if (!alternate.empty()) families.push_back(alternate);
     for (const std::string& family : families) {
-        choice.path = FindHostFile(scan, searchPaths, family, style);
-        if (choice.path.empty()) continue;
+        const HostFontFace face = FindHostFontFace(scan, searchPaths, family, style);
+        if (face.path.empty()) continue;
+        choice.path = face.path;
+        choice.face = face.face;
+        choice.collection = face.collection;
         choice.fileName = FileNameOf(choice.path);
-        // A styled request that only found the file of the regular style is
-        // drawn with synthesized strokes and slant. The regular file is the
-        // one the same search gives without a style, whichever route found it.
-        if (style != 0 && dstr::SameText(choice.path, FindHostFile(scan, searchPaths, family, 0))) {
-            choice.synthBold = (style & 1) != 0;
-            choice.synthItalic = (style & 2) != 0;
-        }
+        if (face.collection) choice.fileName += ":" + std::to_string(face.face);
+        // A styled request that found only a face of another style is drawn
+        // with synthesized strokes and slant; the face's names and head say
+        // its style, else it is the file the same search gives unstyled.
+        int32_t missing = 0;
+        if (const int32_t bits = HostFaceStyleBits(scan, face); bits >= 0)
+            missing = style & ~bits;
+        else if (dstr::SameText(choice.path, FindHostFontFace(scan, searchPaths, family, 0).path))
+            missing = style;
+        choice.synthBold = (missing & 1) != 0;
+        choice.synthItalic = (missing & 2) != 0;
         return choice;
     }
     choice.resourceName = EmbeddedFontResName(name, style);
@@ -107,6 +105,9 @@ int32_t ProgramIndexFor(FontTables& tables, const ProgramFontChoice& choice) {
         bytes = EmbeddedFontBytes(choice.resourceName);
     else
         ReadFontFile(choice.path, bytes);
+    // The face alone subsets and embeds as a plain font; the collection
+    // would go in whole or as its first face.
+    if (choice.collection) bytes = ExtractCollectionFace(bytes, static_cast<uint32_t>(choice.face));
     ZorvaTTFont program;
     if (bytes.empty() || !LoadTTFontFromMemory(bytes, program)) return -1;
     return AppendProgram(tables, std::move(program), choice.fileName);
@@ -115,7 +116,7 @@ int32_t ProgramIndexFor(FontTables& tables, const ProgramFontChoice& choice) {
 std::string ProgramFontKey(const ZorvaTTFont& program, const ProgramFontChoice& choice) {
     std::string key = LowBytes(program.psName);
     if (key.empty()) {
-        key = choice.fileName;
+        key = FileNameOf(choice.path.empty() ? choice.fileName : choice.path);
         const size_t dot = key.find_last_of('.');
         if (!choice.path.empty() && dot != std::string::npos) key.resize(dot);
     }

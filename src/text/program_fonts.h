@@ -18,21 +18,25 @@ namespace zorva {
 class TRuzuvAduDoc;
 
 struct ProgramFontChoice {
-    std::string path;      // host file; empty for a substitute program
-    std::string fileName;  // last part of the path, or the substitute's resource name
+    std::string path;  // host file; empty for a substitute program
+    int32_t face = 0;  // the face in a collection file
+    bool collection = false;
+    std::string fileName;  // last part of the path (":" and the face for a collection), or the substitute's
+                           // resource name
     std::string resourceName;
     bool synthBold = false;
     bool synthItalic = false;
 };
 
-// Where the program of (name, style) comes from: a host file of the name
+// Where the program of (name, style) comes from: a host face of the name
 // or, failing that, of the alternates in order, else the substitute of the
 // name; an empty fileName when none has one.
 ProgramFontChoice FindProgramFont(HostFontScan& scan, const std::vector<std::string>& searchPaths,
                                   const std::string& name, int32_t style,
                                   const std::vector<std::string>& alternates);
 // Index in ttFonts of the chosen program, loading it unless a program of
-// the same file name is loaded already; -1 when it cannot be loaded.
+// the same file name is loaded already; -1 when it cannot be loaded. A
+// face of a collection is loaded as a program of its own.
 int32_t ProgramIndexFor(FontTables& tables, const ProgramFontChoice& choice);
 // The lookup name of an entry on that program, with the synthesized styles.
 std::string ProgramFontKey(const ZorvaTTFont& program, const ProgramFontChoice& choice);

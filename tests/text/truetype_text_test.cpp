@@ -58,26 +58,27 @@ TEST_F(ProgramText, EightBitTextMeasuresWhatIsDrawn) {
               pdfGetTextWidthW(pdf, reinterpret_cast<const uint16_t*>(u"\u0080")));
 }
 
-// A styled request that only finds the regular file is synthesized, both
-// from the system folders and from a configured search folder.
+// A styled request that only finds a face of the regular style is
+// synthesized; DejaVu Sans has faces of its own for every style.
 TEST_F(ProgramText, RegularFileForStyledRequestIsSynthesized) {
-    ASSERT_GT(pdfSetFontA(pdf, "DejaVu Sans", 2, 1, 12), 0);  // style word 2: bold
+    TempDir dir;
+    fs::create_directories(dir.Path("f"));
+    fs::copy_file(kSans, dir.Path("f/plainsans.ttf"));
+    pdfAddFontSearchPathA(pdf, dir.Path("f").c_str());
+    ASSERT_GT(pdfSetFontA(pdf, "Plain Sans", 2, 1, 12), 0);  // style word 2: bold
     EXPECT_NE(Active().name.find("-SynBold"), std::string::npos);
     ASSERT_TRUE(pdfWriteTextA(pdf, "Bold", 50, 700));
     EXPECT_NE(PageContent().find("2 Tr"), std::string::npos);
     const int32_t program = Active().ttIndex;
 
-    TempDir dir;
-    fs::create_directories(dir.Path("f"));
-    fs::copy_file(kSans, dir.Path("f/plainsans.ttf"));
-    pdfAddFontSearchPathA(pdf, dir.Path("f").c_str());
     ASSERT_GT(pdfSetFontA(pdf, "Plain Sans", 1, 1, 12), 0);  // style word 1: italic
     EXPECT_NE(Active().name.find("-SynItal"), std::string::npos);
     ASSERT_GT(pdfSetFontA(pdf, "Plain Sans", 0, 1, 12), 0);
     EXPECT_EQ(Active().name.find("-Syn"), std::string::npos);
     // The same family again reuses its program and entry.
-    ASSERT_GT(pdfSetFontA(pdf, "DejaVu Sans", 0, 1, 12), 0);
     EXPECT_EQ(Active().ttIndex, program);
+    ASSERT_GT(pdfSetFontA(pdf, "DejaVu Sans", 2, 1, 12), 0);
+    EXPECT_EQ(Active().name.find("-Syn"), std::string::npos) << Active().name;
 }
 
 TEST_F(ProgramText, FontQueriesDescribeProgramFontsOnly) {
