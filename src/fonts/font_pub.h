@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace zorva {
 
@@ -63,6 +64,20 @@ using EnumDocFontsCallback = int32_t (*)(void* userData, const FntPub* font, int
                                          const char* baseFont, const char* baseFont2, int32_t embedded,
                                          int32_t zero1, int32_t zero2);
 
+struct TCID2Uni;
+struct TPredefCMap;
+
+// What the cmap pointer of a CID record leads to: the CMap and the
+// CID-to-Unicode map its codes decode with (null for UCS2 fonts, whose
+// codes are their own values) and the width of every 2-byte code in
+// 1/1000 em as the written font gives it. Owned by the record's builder.
+struct FntPubCidData {
+    const TPredefCMap* cmap = nullptr;
+    const TCID2Uni* cid2uni = nullptr;
+    // 65,536 entries, or empty when every code is 1000 wide.
+    std::vector<uint16_t> widths;
+};
+
 // Non-null with the "FNTP" magic.
 bool IsFntPub(const FntPub* record);
 // A record with every byte 0 but the magic.
@@ -73,5 +88,8 @@ void SetFntPubText(char (&field)[128], std::string_view text);
 uint32_t FntPubStyleOf(std::string_view fontName);
 // Unicode value of a 2-byte code of a CID record; 0 when unknown.
 uint32_t FntPubCidUnicode(const FntPub& record, uint16_t code);
+// Width of a 2-byte code of a CID record in 1/1000 em: the written width,
+// 1000 (the default width) when the record carries none.
+uint32_t FntPubCidWidth(const FntPub& record, uint16_t code);
 
 }  // namespace zorva
