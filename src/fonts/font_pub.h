@@ -34,7 +34,7 @@ struct FntPub {
     uint8_t isCID;
     uint8_t ucs2;  // 2-byte codes are UTF-16 units
     uint8_t reserved1[2];
-    const void* cmap;     // library-owned CMap, or null
+    const void* cmap;     // library-owned FntPubCidData of a CID record, or null
     const void* cid2uni;  // library-owned CID-to-Unicode map, or null
     double fontSize;      // points; 0 when never given
 };
@@ -64,16 +64,13 @@ using EnumDocFontsCallback = int32_t (*)(void* userData, const FntPub* font, int
                                          const char* baseFont, const char* baseFont2, int32_t embedded,
                                          int32_t zero1, int32_t zero2);
 
-struct TCID2Uni;
 struct TPredefCMap;
 
-// What the cmap pointer of a CID record leads to: the CMap and the
-// CID-to-Unicode map its codes decode with (null for UCS2 fonts, whose
-// codes are their own values) and the width of every 2-byte code in
-// 1/1000 em as the written font gives it. Owned by the record's builder.
+// What the cmap pointer of a CID record leads to: the CMap its codes
+// decode with and the width of every 2-byte code in 1/1000 em as the
+// written font gives it. Owned by the record's builder.
 struct FntPubCidData {
     const TPredefCMap* cmap = nullptr;
-    const TCID2Uni* cid2uni = nullptr;
     // 65,536 entries, or empty when every code is 1000 wide.
     std::vector<uint16_t> widths;
 };

@@ -80,7 +80,6 @@ void FillCIDMetrics(const CIDFontEntry& font, const std::map<uint16_t, int32_t>&
     record.isCID = 1;
     record.ucs2 = font.ucs2 ? 1 : 0;
     data.cmap = &font.cmap;
-    data.cid2uni = font.ucs2 ? nullptr : &font.cid2uni;
     data.widths.clear();
     record.cmap = &data;
     if (!font.ucs2) record.cid2uni = &font.cid2uni;

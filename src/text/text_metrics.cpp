@@ -196,12 +196,10 @@ double TextOutput::CharWidthOverrideAdjustA(std::string_view text) const {
     DocFonts& fonts = Fonts();
     // Most documents set no overrides: then there is nothing to look up.
     if (fonts.tables.charWidthOverrides.empty() || text.empty() || !fonts.ActiveFontEntry()) return 0;
-    if (ActiveProgram(fonts) || ActiveType1(fonts) || ActiveCIDFont(fonts)) {
-        // Program fonts show 8-bit text as Windows-1252 characters; Type 1
-        // and CID fonts show the bytes themselves.
-        if (ActiveProgram(fonts)) return CharWidthOverrideAdjustW(WinAnsiDecode(text));
-        return OverrideAdjustCodes(fonts, text);
-    }
+    // Program fonts show 8-bit text as Windows-1252 characters; Type 1 and
+    // CID fonts show the bytes themselves.
+    if (ActiveProgram(fonts)) return CharWidthOverrideAdjustW(WinAnsiDecode(text));
+    if (ActiveType1(fonts) || ActiveCIDFont(fonts)) return OverrideAdjustCodes(fonts, text);
     std::u16string units;
     units.reserve(text.size());
     for (char c : text) units += static_cast<char16_t>(static_cast<uint8_t>(c));
