@@ -45,7 +45,7 @@ typedef struct ZorvaFntPub {
     uint8_t isCID;            /* offset 1308 */
     uint8_t ucs2;             /* offset 1309: 2-byte codes are UTF-16 units */
     uint8_t reserved1[2];     /* offset 1310: 0 */
-    const void* cmap;         /* offset 1312: library-owned CMap, or null */
+    const void* cmap;         /* offset 1312: library-owned CMap and code widths of a CID record, or null */
     const void* cid2uni;      /* offset 1320: library-owned CID-to-Unicode map, or null */
     double fontSize;          /* offset 1328: points; 0 when never given */
 } ZorvaFntPub;
@@ -86,13 +86,14 @@ ZORVA_API int32_t fntGetFont(const ZorvaFntPub* font, ZorvaFntFontRecord* record
 ZORVA_API int32_t fntGetFontInfo(const ZorvaFntPub* font, ZorvaFontInfoEx* info);
 /* Width of the space (code 32) at fontSize; 0 for an invalid record. */
 ZORVA_API double fntGetSpaceWidth(const ZorvaFntPub* font, double fontSize);
-/* Width of 8-bit text in text space at the record's fontSize (1 when 0),
-   with character and word spacing, scaled by hScale percent when above 0;
-   0 for an invalid record or null text. */
+/* Width of text in text space at the record's fontSize (1 when 0), with
+   character and word spacing, scaled by hScale percent when above 0; 0 for
+   an invalid record or null text. CID records read 2-byte codes with the
+   widths the font is written with (word spacing does not apply). */
 ZORVA_API double fntGetTextWidth(const ZorvaFntPub* font, const uint8_t* text, uint32_t length,
                                  float charSpacing, float wordSpacing, float hScale);
 /* Decodes the first code of text (1 byte, or 2 for CID fonts): its advance
-   into width, its Unicode value into unicode (may be null), 1 into
+   (as fntGetTextWidth measures it) into width, its Unicode value into unicode (may be null), 1 into
    characters, -1 into decoded when the Unicode value is known. Returns the
    bytes consumed; 1 when width, characters or decoded is null (nothing
    written) or the record is invalid; 0 for an empty text. */

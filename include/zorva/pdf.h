@@ -2128,8 +2128,8 @@ ZORVA_API int32_t pdfSetBreakStringW(void* pdf, const uint16_t* text);
 ZORVA_API int32_t pdfSetBreakStringA(void* pdf, const char* text);
 ZORVA_API int32_t pdfSetBreakString(void* pdf, const char* text);
 /* Height flowing text would take in the text rectangle's width (Ex: in
-   width), line feeds and commands not read; align is not used. 0.0 on
-   failure. */
+   width): lines times the larger of leading and font size, line feeds and
+   commands not read; align is not used. 0.0 on failure. */
 ZORVA_API double pdfGetFTextHeightA(void* pdf, int32_t align, const char* text);
 ZORVA_API double pdfGetFTextHeightW(void* pdf, int32_t align, const uint16_t* text);
 ZORVA_API double pdfGetFTextHeightExA(void* pdf, int32_t align, const char* text, double width);

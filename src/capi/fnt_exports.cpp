@@ -139,12 +139,22 @@ ZORVA_API double fntGetTextWidth(const ZorvaFntPub* font, const uint8_t* text, u
     if (!Usable(font) || !text) return 0;
     double sum = 0;
     double spaces = 0;
-    for (uint32_t i = 0; i < length; ++i) {
-        sum += font->widths[text[i]];
-        if (text[i] == 32) spaces += 1;
+    double characters = length;
+    if (font->isCID) {
+        // CID fonts read 2-byte codes, each as wide as the font's /W says
+        // and each one character; word spacing never applies to them.
+        for (uint32_t i = 0; i + 1 < length; i += 2)
+            sum += FntPubCidWidth(*Internal(font), static_cast<uint16_t>((text[i] << 8) | text[i + 1]));
+        sum = sum * font->unitsPerEm / 1000;
+        characters = length / 2;
+    } else {
+        for (uint32_t i = 0; i < length; ++i) {
+            sum += font->widths[text[i]];
+            if (text[i] == 32) spaces += 1;
+        }
     }
     const double width = static_cast<double>(wordSpacing) * spaces + sum / font->unitsPerEm * SizeOf(*font) +
-                         static_cast<double>(length) * charSpacing;
+                         characters * charSpacing;
     return hScale > 0 ? width * hScale / 100 : width;
 }
 
@@ -173,7 +183,7 @@ ZORVA_API int32_t fntTranslateRawCode(const ZorvaFntPub* font, const uint8_t* te
     const uint32_t value = FntPubCidUnicode(*Internal(font), code);
     if (unicode) *unicode = static_cast<uint16_t>(value > 0 ? value : code);
     *characters = 1;
-    *width = scale * (size * 0.5 + charSpacing);
+    *width = scale * (FntPubCidWidth(*Internal(font), code) / 1000.0 * size + charSpacing);
     *decoded = (value > 0 || font->ucs2) ? -1 : 0;
     return 2;
 }

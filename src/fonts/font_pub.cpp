@@ -37,10 +37,18 @@ uint32_t FntPubCidUnicode(const FntPub& record, uint16_t code) {
     // predefined CMap and CID-to-Unicode map when it carries both.
     if (record.ucs2) return code;
     if (!record.cmap || !record.cid2uni) return 0;
-    const int32_t cid = CMapCodeToCID(*static_cast<const TPredefCMap*>(record.cmap), code);
+    const auto* data = static_cast<const FntPubCidData*>(record.cmap);
+    if (!data->cmap) return 0;
+    const int32_t cid = CMapCodeToCID(*data->cmap, code);
     if (cid < 0 || cid > 0xFFFF) return 0;
     const int32_t u = CID2Uni(*static_cast<const TCID2Uni*>(record.cid2uni), static_cast<uint16_t>(cid));
     return u > 0 ? static_cast<uint32_t>(u) : 0;
+}
+
+uint32_t FntPubCidWidth(const FntPub& record, uint16_t code) {
+    const auto* data = static_cast<const FntPubCidData*>(record.cmap);
+    if (!record.isCID || !data || data->widths.size() <= code) return 1000;
+    return data->widths[code];
 }
 
 }  // namespace zorva

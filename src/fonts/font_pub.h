@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace zorva {
 
@@ -33,7 +34,7 @@ struct FntPub {
     uint8_t isCID;
     uint8_t ucs2;  // 2-byte codes are UTF-16 units
     uint8_t reserved1[2];
-    const void* cmap;     // library-owned CMap, or null
+    const void* cmap;     // library-owned FntPubCidData of a CID record, or null
     const void* cid2uni;  // library-owned CID-to-Unicode map, or null
     double fontSize;      // points; 0 when never given
 };
@@ -63,6 +64,17 @@ using EnumDocFontsCallback = int32_t (*)(void* userData, const FntPub* font, int
                                          const char* baseFont, const char* baseFont2, int32_t embedded,
                                          int32_t zero1, int32_t zero2);
 
+struct TPredefCMap;
+
+// What the cmap pointer of a CID record leads to: the CMap its codes
+// decode with and the width of every 2-byte code in 1/1000 em as the
+// written font gives it. Owned by the record's builder.
+struct FntPubCidData {
+    const TPredefCMap* cmap = nullptr;
+    // 65,536 entries, or empty when every code is 1000 wide.
+    std::vector<uint16_t> widths;
+};
+
 // Non-null with the "FNTP" magic.
 bool IsFntPub(const FntPub* record);
 // A record with every byte 0 but the magic.
@@ -73,5 +85,8 @@ void SetFntPubText(char (&field)[128], std::string_view text);
 uint32_t FntPubStyleOf(std::string_view fontName);
 // Unicode value of a 2-byte code of a CID record; 0 when unknown.
 uint32_t FntPubCidUnicode(const FntPub& record, uint16_t code);
+// Width of a 2-byte code of a CID record in 1/1000 em: the written width,
+// 1000 (the default width) when the record carries none.
+uint32_t FntPubCidWidth(const FntPub& record, uint16_t code);
 
 }  // namespace zorva

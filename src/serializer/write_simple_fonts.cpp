@@ -4,13 +4,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <string_view>
 
 #include "document/doc.h"
 #include "document/page.h"
+#include "fonts/std14_fonts.h"
 #include "foundation/number_text.h"
 #include "serializer/doc_serializer.h"
 #include "text/doc_fonts.h"
+#include "text/width_overrides.h"
 
 namespace zorva {
 
@@ -102,6 +105,23 @@ void DocSerializer::WriteStandardFont(size_t index) {
     font->Put("Subtype", PdfNameObj("Type1"));
     font->Put("BaseFont", PdfNameObj(entry.name));
     if (IPtr<IPdfObj> encoding = SimpleFontEncoding(entry)) font->Put("Encoding", encoding);
+    // Readers draw a standard font with its own metrics unless the font
+    // gives widths: with overrides it gives all of them, as measured.
+    const std::map<uint32_t, int32_t> overrides = EntryWidthOverrides(doc_.Part<DocFonts>().tables, index);
+    const Std14Font cls = Std14FontOf(entry.name);
+    const auto firstOverride = overrides.begin();
+    if (cls != 0 && firstOverride != overrides.end() && firstOverride->first <= 255) {
+        const uint32_t first = std::min<uint32_t>(32, firstOverride->first);
+        IPtr<IPdfArray> widths = PdfArray();
+        for (uint32_t code = first; code <= 255; ++code) {
+            const auto it = overrides.find(code);
+            widths->Add(
+                PdfInt(it != overrides.end() ? it->second : Std14CharWidth(cls, static_cast<uint8_t>(code))));
+        }
+        font->Put("FirstChar", PdfInt(first));
+        font->Put("LastChar", PdfInt(255));
+        font->Put("Widths", widths);
+    }
     WriteObj(fontNums_[index], font);
 }
 
@@ -116,12 +136,26 @@ void DocSerializer::WriteType1Font(size_t index) {
     font->Put("Type", PdfNameObj("Font"));
     font->Put("Subtype", PdfNameObj("Type1"));
     font->Put("BaseFont", PdfNameObj(t1.fontName));
-    font->Put("FirstChar", PdfInt(t1.firstChar));
-    font->Put("LastChar", PdfInt(t1.lastChar));
+    // Width overrides are what text was measured with; the range grows to
+    // take in the codes they name.
+    const std::map<uint32_t, int32_t> overrides = EntryWidthOverrides(tables, index);
+    int64_t firstChar = t1.firstChar;
+    int64_t lastChar = t1.lastChar;
+    for (const auto& [code, width] : overrides) {
+        if (code > 255) break;
+        firstChar = std::min<int64_t>(firstChar, code);
+        lastChar = std::max<int64_t>(lastChar, code);
+    }
+    font->Put("FirstChar", PdfInt(firstChar));
+    font->Put("LastChar", PdfInt(lastChar));
     IPtr<IPdfArray> widths = PdfArray();
-    for (int64_t code = t1.firstChar; code <= t1.lastChar; ++code) {
+    for (int64_t code = firstChar; code <= lastChar; ++code) {
+        const auto it = overrides.find(static_cast<uint32_t>(code));
         const bool known = code >= 0 && code <= 255 && t1.widths[static_cast<size_t>(code)] > 0;
-        widths->Add(PdfInt(known ? t1.widths[static_cast<size_t>(code)] : 0));
+        if (it != overrides.end())
+            widths->Add(PdfInt(it->second));
+        else
+            widths->Add(PdfInt(known ? t1.widths[static_cast<size_t>(code)] : 0));
     }
     font->Put("Widths", widths);
     font->Put("Encoding", PdfNameObj("WinAnsiEncoding"));

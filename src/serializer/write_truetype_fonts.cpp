@@ -10,6 +10,7 @@
 #include "serializer/doc_serializer.h"
 #include "serializer/to_unicode_cmap.h"
 #include "text/doc_fonts.h"
+#include "text/width_overrides.h"
 
 namespace zorva {
 
@@ -197,11 +198,17 @@ void DocSerializer::WriteTrueTypeFont(size_t index) {
     // used-glyph map, so its width joins the array here.
     std::vector<uint16_t> widthGlyphs = glyphs;
     if (!widthGlyphs.empty() && widthGlyphs.front() != 0) widthGlyphs.insert(widthGlyphs.begin(), 0);
+    // The host's width overrides are what text was measured with.
+    const std::map<uint16_t, int32_t> overrides = GlyphWidthOverrides(doc_.Part<DocFonts>().tables, index);
+    const auto width1000 = [&](uint16_t g) -> int64_t {
+        const auto it = overrides.find(g);
+        return it != overrides.end() ? it->second : Thousandths(&program, GetGlyphAdvance(program, g));
+    };
     if (!widthGlyphs.empty()) {
         IPtr<IPdfArray> w = PdfArray();
         for (uint16_t g : widthGlyphs) {
             w->Add(PdfInt(g));
-            w->Add(Ints({Thousandths(&program, GetGlyphAdvance(program, g))}));
+            w->Add(Ints({width1000(g)}));
         }
         cidFont->Put("W", w);
     }
@@ -213,7 +220,7 @@ void DocSerializer::WriteTrueTypeFont(size_t index) {
             for (uint16_t g : widthGlyphs) {
                 const int64_t h = usable ? Thousandths(&program, GetGlyphAdvanceV(program, g)) : 1000;
                 w2->Add(PdfInt(g));
-                w2->Add(Ints({-h, Thousandths(&program, GetGlyphAdvance(program, g)) / 2, v}));
+                w2->Add(Ints({-h, width1000(g) / 2, v}));
             }
             cidFont->Put("W2", w2);
         }

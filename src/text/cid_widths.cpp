@@ -33,6 +33,7 @@ int64_t CIDVerticalOrigin1000(const CIDFontEntry& font) {
 
 namespace {
 
+// measure(glyph, cid) for each code of bytes, summed.
 template <typename Measure>
 int64_t SumCodes(CIDFontEntry& font, std::string_view bytes, Measure measure) {
     const bool measurable = font.programLoaded && font.ttProgram.loaded && font.ttProgram.unitsPerEm != 0;
@@ -42,19 +43,31 @@ int64_t SumCodes(CIDFontEntry& font, std::string_view bytes, Measure measure) {
     }
     const TCID2Uni* map = font.cid2uni.loaded ? &font.cid2uni : nullptr;
     int64_t sum = 0;
-    for (uint32_t code : CMapSplitCodes(font.cmap, bytes))
-        sum += measure(CIDGlyphFor(font, code, CMapCodeToCID(font.cmap, code), map));
+    for (uint32_t code : CMapSplitCodes(font.cmap, bytes)) {
+        const int32_t cid = CMapCodeToCID(font.cmap, code);
+        sum += measure(CIDGlyphFor(font, code, cid, map), cid);
+    }
     return sum;
 }
 
 }  // namespace
 
 int64_t CIDTextWidth1000(CIDFontEntry& font, std::string_view bytes) {
-    return SumCodes(font, bytes, [](const CIDGlyph& g) { return g.width; });
+    return SumCodes(font, bytes, [](const CIDGlyph& g, int32_t) { return g.width; });
+}
+
+int64_t CIDOverrideAdjust1000(CIDFontEntry& font, std::string_view bytes,
+                              const std::map<uint16_t, int32_t>& overrides) {
+    if (overrides.empty()) return 0;
+    return SumCodes(font, bytes, [&](const CIDGlyph& g, int32_t cid) -> int64_t {
+        if (cid < 0 || cid > 0xFFFF) return 0;
+        const auto it = overrides.find(static_cast<uint16_t>(cid));
+        return it == overrides.end() ? 0 : it->second - g.width;
+    });
 }
 
 int64_t CIDTextHeight1000(CIDFontEntry& font, std::string_view bytes) {
-    return SumCodes(font, bytes, [](const CIDGlyph& g) { return g.height; });
+    return SumCodes(font, bytes, [](const CIDGlyph& g, int32_t) { return g.height; });
 }
 
 }  // namespace zorva

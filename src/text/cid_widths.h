@@ -4,6 +4,7 @@
 // the writer so that text is measured with the widths readers draw it with.
 
 #include <cstdint>
+#include <map>
 #include <string_view>
 
 #include "text/font_table.h"
@@ -34,6 +35,10 @@ CIDGlyph CIDGlyphFor(const CIDFontEntry& font, uint32_t code, int32_t cid, const
 // does not map selects CID 0, which has the default width. Loads the
 // font's CID-to-Unicode map on first need.
 int64_t CIDTextWidth1000(CIDFontEntry& font, std::string_view bytes);
+// How much the width overrides (CID -> width in 1/1000 em) change the
+// width of the codes of bytes, in 1/1000 em.
+int64_t CIDOverrideAdjust1000(CIDFontEntry& font, std::string_view bytes,
+                              const std::map<uint16_t, int32_t>& overrides);
 // As CIDTextWidth1000 with the vertical advances: how far text in a font
 // that writes vertically moves down.
 int64_t CIDTextHeight1000(CIDFontEntry& font, std::string_view bytes);

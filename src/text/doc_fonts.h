@@ -160,6 +160,9 @@ public:
     // font's record while the document lives.
     FontPubList fontPubs;
     size_t livePubs = 0;
+    // What the records of CID fonts point to, one per table position and
+    // refilled in place like the records themselves.
+    mutable std::vector<std::unique_ptr<FntPubCidData>> pubCidData;
     // The CMap folder and the CMap list: CMap handles stay valid for the
     // life of the document object.
     std::string cmapDir;

@@ -1,6 +1,8 @@
 // The public records of the document's fonts and their enumeration.
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -8,8 +10,10 @@
 #include "fonts/font_pub.h"
 #include "fonts/std14_fonts.h"
 #include "foundation/unicode_text.h"
+#include "text/cid_widths.h"
 #include "text/doc_fonts.h"
 #include "text/program_fonts.h"
+#include "text/width_overrides.h"
 
 namespace zorva {
 
@@ -64,8 +68,10 @@ void FillStandardMetrics(const std::string& name, FntPub& record) {
 
 // A CID font's codes take two bytes each in the common CMaps and every CID
 // is 1000/1000 em wide by default: half of that per byte keeps the 8-bit
-// sum of a code at its default width.
-void FillCIDMetrics(const CIDFontEntry& font, FntPub& record) {
+// sum of a code at its default width. The 2-byte widths themselves are in
+// data, as the font's /W gives them.
+void FillCIDMetrics(const CIDFontEntry& font, const std::map<uint16_t, int32_t>& overrides,
+                    FntPubCidData& data, FntPub& record) {
     record.unitsPerEm = 1000;
     record.ascent = 718;
     record.descent = -207;
@@ -73,9 +79,21 @@ void FillCIDMetrics(const CIDFontEntry& font, FntPub& record) {
     std::fill(std::begin(record.widths), std::end(record.widths), uint16_t{500});
     record.isCID = 1;
     record.ucs2 = font.ucs2 ? 1 : 0;
-    if (font.ucs2) return;
-    record.cmap = &font.cmap;
-    record.cid2uni = &font.cid2uni;
+    data.cmap = &font.cmap;
+    data.widths.clear();
+    record.cmap = &data;
+    if (!font.ucs2) record.cid2uni = &font.cid2uni;
+    const bool measurable = font.programLoaded && font.ttProgram.loaded && font.ttProgram.unitsPerEm != 0;
+    if (!measurable && overrides.empty()) return;
+    const TCID2Uni* map = font.cid2uni.loaded ? &font.cid2uni : nullptr;
+    data.widths.assign(0x10000, 1000);
+    for (uint32_t code = 0; code <= 0xFFFF; ++code) {
+        const int32_t cid = CMapCodeToCID(font.cmap, code);
+        if (cid < 0 || cid > 0xFFFF) continue;
+        const auto it = overrides.find(static_cast<uint16_t>(cid));
+        data.widths[code] = it != overrides.end() ? ClampedWidth(it->second)
+                                                  : ClampedWidth(CIDGlyphFor(font, code, cid, map).width);
+    }
 }
 
 }  // namespace
@@ -92,22 +110,37 @@ std::unique_ptr<FntPub> DocFonts::BuildFntPub(int32_t position) const {
     const auto inside = [](int32_t index, size_t size) {
         return index >= 0 && static_cast<size_t>(index) < size;
     };
+    // Width overrides change how a font is measured and written, so the
+    // record carries them too.
+    const auto index = static_cast<size_t>(position);
     if (entry.isTrueType && inside(entry.ttIndex, tables.ttFonts.size())) {
-        FillProgramMetrics(tables.ttFonts[static_cast<size_t>(entry.ttIndex)], *record);
-    } else if (entry.isCID && inside(entry.cidIndex, tables.cidFonts.size())) {
-        FillCIDMetrics(tables.cidFonts[static_cast<size_t>(entry.cidIndex)], *record);
-    } else if (!entry.isTrueType && !entry.isCID && inside(entry.type1Index, tables.type1Fonts.size())) {
-        FillType1Metrics(tables.type1Fonts[static_cast<size_t>(entry.type1Index)], *record);
-    } else {
-        FillStandardMetrics(entry.name, *record);
-        // Width overrides change how a standard font is measured, so the
-        // record carries them too.
-        if (!entry.isTrueType && !entry.isCID && Std14FontOf(entry.name) != 0)
-            for (uint32_t code = 0; code < 256; ++code) {
-                const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(position)) << 32) | code;
-                const auto it = tables.charWidthOverrides.find(key);
-                if (it != tables.charWidthOverrides.end()) record->widths[code] = ClampedWidth(it->second);
+        const ZorvaTTFont& program = tables.ttFonts[static_cast<size_t>(entry.ttIndex)];
+        FillProgramMetrics(program, *record);
+        const std::map<uint16_t, int32_t> overrides = GlyphWidthOverrides(tables, index);
+        if (!overrides.empty() && program.unitsPerEm != 0)
+            for (size_t code = 0; code < 256; ++code) {
+                const char byte = static_cast<char>(code);
+                const std::u16string unit = WinAnsiDecode(std::string_view(&byte, 1));
+                const auto it = overrides.find(GetCodePointGlyphID(program, unit.empty() ? 0 : unit[0]));
+                if (it != overrides.end())
+                    record->widths[code] = ClampedWidth(
+                        std::llround(it->second * static_cast<double>(program.unitsPerEm) / 1000));
             }
+    } else if (entry.isCID && inside(entry.cidIndex, tables.cidFonts.size())) {
+        if (pubCidData.size() <= index) pubCidData.resize(index + 1);
+        if (!pubCidData[index]) pubCidData[index] = std::make_unique<FntPubCidData>();
+        FillCIDMetrics(tables.cidFonts[static_cast<size_t>(entry.cidIndex)], CIDWidthOverrides(tables, index),
+                       *pubCidData[index], *record);
+    } else {
+        if (!entry.isTrueType && !entry.isCID && inside(entry.type1Index, tables.type1Fonts.size()))
+            FillType1Metrics(tables.type1Fonts[static_cast<size_t>(entry.type1Index)], *record);
+        else
+            FillStandardMetrics(entry.name, *record);
+        // Standard fonts without a standard class are measured by estimate,
+        // which overrides do not change.
+        if (entry.type1Index >= 0 || Std14FontOf(entry.name) != 0)
+            for (const auto& [code, width] : EntryWidthOverrides(tables, index))
+                if (code < 256) record->widths[code] = ClampedWidth(width);
     }
     return record;
 }
@@ -135,8 +168,8 @@ int32_t DocFonts::EnumDocFontsH(void* userData, EnumDocFontsCallback callback) {
         const FontEntry& entry = tables.fonts[i];
         const std::string name = entry.name;
         const bool trueType = entry.isTrueType;
-        callback(userData, fontPubs[i].get(), trueType ? 1 : 2, name.c_str(), name.c_str(),
-                 trueType ? -1 : 0, 0, 0);
+        callback(userData, fontPubs[i].get(), trueType ? 1 : 2, name.c_str(), name.c_str(), trueType ? -1 : 0,
+                 0, 0);
         ++count;
     }
     return count;

@@ -51,13 +51,13 @@ int32_t SelectProgramFont(TRuzuvAduDoc& doc, const std::string& name, int32_t st
 
 int32_t DocFonts::LoadFont(const std::string& name, int32_t style, double size, bool embed) {
     if (!doc_.content.open) return 0;
-    fontSize = size;
-    tables.fontName = name;
     const std::string base = ResolvePdfBaseFont(name, style);
     int32_t index = -1;
     if (embed || !IsStandardPdfFont(base)) index = SelectProgramFont(doc_, name, style);
     if (index < 0) {
         if (!IsStandardPdfFont(base)) {
+            // A failed selection leaves the active font, the size and the
+            // name together, so that text goes on as it did before.
             doc_.RaiseErrorSimple(kErrFontNotFound, kFlagsFontNotFound,
                                   "SetFont: Font \"" + name + "\" not found!");
             return -1;
@@ -67,6 +67,8 @@ int32_t DocFonts::LoadFont(const std::string& name, int32_t style, double size, 
             index =
                 AppendFontEntry(tables, base, NextFreeFontAlias(static_cast<int32_t>(tables.fonts.size())));
     }
+    fontSize = size;
+    tables.fontName = name;
     FontEntry& entry = tables.fonts[static_cast<size_t>(index)];
     currentFont = index;
     entry.requestedName = name;

@@ -2,15 +2,18 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "document/doc.h"
 #include "document/drawing.h"
 #include "fonts/std14_fonts.h"
+#include "fonts/tt_font.h"
 #include "foundation/unicode_text.h"
 #include "text/cid_widths.h"
 #include "text/doc_fonts.h"
 #include "text/text_output.h"
+#include "text/width_overrides.h"
 
 namespace zorva {
 
@@ -101,6 +104,25 @@ std::string BigEndianUnits(std::u16string_view text) {
     return out;
 }
 
+// Type 1 and CID fonts: the codes as they are shown.
+double OverrideAdjustCodes(DocFonts& fonts, std::string_view codes) {
+    const auto index = static_cast<size_t>(fonts.currentFont);
+    if (CIDFontEntry* cid = ActiveCIDFont(fonts))
+        return static_cast<double>(
+                   CIDOverrideAdjust1000(*cid, codes, CIDWidthOverrides(fonts.tables, index))) /
+               1000.0 * fonts.fontSize;
+    const Type1FontEntry* type1 = ActiveType1(fonts);
+    if (!type1) return 0;
+    const std::map<uint32_t, int32_t> overrides = EntryWidthOverrides(fonts.tables, index);
+    double adjust = 0;
+    for (char c : codes) {
+        const auto code = static_cast<uint8_t>(c);
+        const auto it = overrides.find(code);
+        if (it != overrides.end()) adjust += it->second - std::max(0, type1->widths[code]);
+    }
+    return adjust / 1000.0 * fonts.fontSize;
+}
+
 }  // namespace
 
 // Each kind is measured with the widths it is written with: programs by
@@ -167,9 +189,17 @@ bool TextOutput::SetCharWidthOverride(int32_t code, int32_t width) {
     return true;
 }
 
+// The overrides of the active entry replace the widths it is measured
+// with, by the same keys its width arrays are written by: glyphs of a
+// program font, CIDs of a CID font, codes of a simple font.
 double TextOutput::CharWidthOverrideAdjustA(std::string_view text) const {
-    // Most documents set no overrides: then there is nothing to widen.
-    if (Fonts().tables.charWidthOverrides.empty()) return 0;
+    DocFonts& fonts = Fonts();
+    // Most documents set no overrides: then there is nothing to look up.
+    if (fonts.tables.charWidthOverrides.empty() || text.empty() || !fonts.ActiveFontEntry()) return 0;
+    // Program fonts show 8-bit text as Windows-1252 characters; Type 1 and
+    // CID fonts show the bytes themselves.
+    if (ActiveProgram(fonts)) return CharWidthOverrideAdjustW(WinAnsiDecode(text));
+    if (ActiveType1(fonts) || ActiveCIDFont(fonts)) return OverrideAdjustCodes(fonts, text);
     std::u16string units;
     units.reserve(text.size());
     for (char c : text) units += static_cast<char16_t>(static_cast<uint8_t>(c));
@@ -177,10 +207,27 @@ double TextOutput::CharWidthOverrideAdjustA(std::string_view text) const {
 }
 
 double TextOutput::CharWidthOverrideAdjustW(std::u16string_view text) const {
-    const DocFonts& fonts = Fonts();
+    DocFonts& fonts = Fonts();
     const auto& overrides = fonts.tables.charWidthOverrides;
     const FontEntry* entry = fonts.ActiveFontEntry();
     if (!entry || overrides.empty() || text.empty()) return 0;
+    const auto index = static_cast<size_t>(fonts.currentFont);
+    if (const ZorvaTTFont* program = ActiveProgram(fonts)) {
+        if (!program->loaded || program->unitsPerEm == 0) return 0;
+        const std::map<uint16_t, int32_t> glyphs = GlyphWidthOverrides(fonts.tables, index);
+        if (glyphs.empty()) return 0;
+        double adjust = 0;
+        for (size_t i = 0; i < text.size();) {
+            const uint16_t g = GetCodePointGlyphID(*program, NextCodePoint(text, i));
+            const auto it = glyphs.find(g);
+            if (it == glyphs.end()) continue;
+            adjust += it->second - GetGlyphAdvance(*program, g) * 1000.0 / program->unitsPerEm;
+        }
+        return adjust / 1000.0 * fonts.fontSize;
+    }
+    if (ActiveType1(fonts)) return OverrideAdjustCodes(fonts, WinAnsiEncode(text));
+    if (CIDFontEntry* cid = ActiveCIDFont(fonts))
+        return OverrideAdjustCodes(fonts, cid->ucs2 ? BigEndianUnits(text) : WinAnsiEncode(text));
     const Std14Font cls = MeasuringClass(*entry);
     if (cls == 0) return 0;
     double adjust = 0;

@@ -148,8 +148,9 @@ double FlowHeight(const TRuzuvAduDoc& doc, const TextOutput& out, double width,
         start = end + 1;
     }
     lines = line.empty() ? breaks : breaks + 1;
-    const double pitch = doc.Part<Drawing>().state.leading > 0 ? doc.Part<Drawing>().state.leading : fonts.fontSize;
-    return lines * pitch;
+    // Flow text steps down by the larger of leading and size, so the
+    // height it is asked about does too.
+    return lines * std::max(doc.Part<Drawing>().state.leading, fonts.fontSize);
 }
 
 }  // namespace

@@ -214,7 +214,7 @@ TEST_F(FontRecords, WidthsOfText) {
     const uint8_t codes[] = {0x04, 0x1F, 0x00, 0x41, 0x00, 0x42, 0x00, 0x43, 0x00, 0x44};
     EXPECT_EQ(fntTranslateRawCode(&cid, codes, 2, &width, &unicode, &characters, &decoded, 1, 0, 0), 2);
     EXPECT_EQ(unicode, 0x041F);
-    EXPECT_DOUBLE_EQ(width, 10 * 0.5 + 1);
+    EXPECT_DOUBLE_EQ(width, 10 * 1.0 + 1);  // the default width of a CID: a whole em
     EXPECT_EQ(decoded, -1);
 
     uint16_t out[8] = {};

@@ -104,7 +104,7 @@ TEST_F(FontSelection, UnknownFontsAreReportedAndChangeNothing) {
     EXPECT_EQ(errors.back().message, "SetFont: Font \"Verdana\" not found!");
     EXPECT_EQ(pdfGetActiveFont(pdf), helv);
     EXPECT_EQ(pdfGetFontCount(pdf), 1);
-    EXPECT_EQ(pdfGetFontSize(pdf), 14);  // the size is taken before the search
+    EXPECT_EQ(pdfGetFontSize(pdf), 10);  // a failed selection keeps the size too
 }
 
 TEST_F(FontSelection, StyleBitTwoSwitchesUnderliningEvenOnFailure) {
