@@ -1817,9 +1817,10 @@ typedef struct ZorvaFontInfoEx {
 
 /* Number of fonts in the document's font table. */
 ZORVA_API int32_t pdfGetFontCount(void* pdf);
-/* Overrides the measured width (1/1000 em) of a character code of the
-   active standard font. 1, or 0 without an active font or for a code above
-   0xFFFF. */
+/* Overrides the width (1/1000 em) of a character code of the active font:
+   measurement, font records and the written widths use it (codes: bytes of
+   standard and Type 1 fonts, characters of TrueType fonts, CMap codes of CID
+   fonts). 1, or 0 without an active font or for a code above 0xFFFF. */
 ZORVA_API int32_t pdfSetCharWidth(void* pdf, int32_t charCode, int32_t width);
 /* Describes font fontHandle (a handle, else a 1-based position). -1, or 0
    for a null record, a size other than 432 (record untouched) or an unknown

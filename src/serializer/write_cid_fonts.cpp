@@ -16,6 +16,7 @@
 #include "text/cid_encoding_cmap.h"
 #include "text/cid_widths.h"
 #include "text/doc_fonts.h"
+#include "text/width_overrides.h"
 
 namespace zorva {
 
@@ -51,13 +52,17 @@ struct CidGlyphs {
     int32_t maxCid = -1;
 };
 
-CidGlyphs CollectCidGlyphs(const CIDFontEntry& font, const TCID2Uni& map, bool mapLoaded, bool embedded) {
+// Widths set by the host for a CID win over the program's.
+CidGlyphs CollectCidGlyphs(const CIDFontEntry& font, const TCID2Uni& map, bool mapLoaded, bool embedded,
+                           const std::map<uint16_t, int32_t>& overrides) {
     CidGlyphs out;
     for (uint32_t code : font.usedCodes) {
         const int32_t cid = CMapCodeToCID(font.cmap, code);
         if (cid < 0 || out.widths.count(static_cast<uint16_t>(cid))) continue;
         const CIDGlyph glyph = CIDGlyphFor(font, code, cid, mapLoaded ? &map : nullptr);
-        out.widths[static_cast<uint16_t>(cid)] = glyph.width;
+        const auto overridden = overrides.find(static_cast<uint16_t>(cid));
+        out.widths[static_cast<uint16_t>(cid)] =
+            overridden != overrides.end() ? overridden->second : glyph.width;
         out.heights[static_cast<uint16_t>(cid)] = glyph.height;
         if (embedded) out.glyphs[static_cast<uint16_t>(cid)] = glyph.glyph;
         out.maxCid = std::max(out.maxCid, cid);
@@ -101,7 +106,7 @@ void DocSerializer::WriteCIDFont(size_t index) {
 
     TCID2Uni map;
     const bool mapLoaded = LoadCID2Unicode(font.ordering, map);
-    const CidGlyphs used = CollectCidGlyphs(font, map, mapLoaded, embedded);
+    const CidGlyphs used = CollectCidGlyphs(font, map, mapLoaded, embedded, CIDWidthOverrides(tables, index));
 
     std::string subset;
     std::string baseName = entry.name;

@@ -139,11 +139,6 @@ TEST(WidthOverride, EveryFontKindWritesAndMeasuresTheOverride) {
 
         ASSERT_EQ(kind.cid ? pdfWriteTextW(pdf, U16(u"AAA"), 100, 700) : pdfWriteTextA(pdf, "AAA", 100, 700),
                   -1);
-        // The CID font writer takes the overrides with its next change.
-        if (kind.cid) {
-            pdfDeletePDF(pdf);
-            GTEST_SKIP() << "the CID font writer does not write width overrides yet";
-        }
         ASSERT_EQ(pdfEndPage(pdf), -1);
         ASSERT_EQ(pdfCloseFile(pdf), -1);
         pdfDeletePDF(pdf);
