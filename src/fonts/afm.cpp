@@ -29,6 +29,18 @@ bool KeyIs(std::string_view token, std::string_view key) {
     return true;
 }
 
+// The pieces of text between separators, one at a time: a list of them
+// would cost sixteen bytes for every separator of the input.
+template <class Visit>
+void ForEachPart(std::string_view text, char separator, Visit visit) {
+    for (size_t start = 0;;) {
+        const size_t end = text.find(separator, start);
+        visit(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos) return;
+        start = end + 1;
+    }
+}
+
 bool IsMetricsLine(std::string_view line) {
     return line.starts_with("C ") || line.starts_with("C-") || line.starts_with("CH ");
 }
@@ -37,13 +49,13 @@ void ReadMetricsLine(std::string_view line, AFMInfo& info) {
     int32_t code = -1;
     int32_t width = 0;
     std::string_view name;
-    for (std::string_view part : splitCh(line, ';')) {
+    ForEachPart(line, ';', [&](std::string_view part) {
         const std::vector<std::string_view> tokens = splitSpaceEx(Trim(part));
-        if (tokens.size() < 2) continue;
+        if (tokens.size() < 2) return;
         if (KeyIs(tokens[0], "C")) tryStrToInt(tokens[1], code);
         if (KeyIs(tokens[0], "WX")) tryStrToInt(tokens[1], width);
         if (tokens[0] == "N") name = tokens[1];
-    }
+    });
     if (!name.empty()) info.namedWidths[std::string(name)] = width;
     if (code < 0 || code > 255) return;
     info.widths[static_cast<size_t>(code)] = width;
@@ -95,8 +107,9 @@ std::vector<std::string_view> splitCh(std::string_view text, char separator) {
 
 std::vector<std::string_view> splitSpaceEx(std::string_view text) {
     std::vector<std::string_view> tokens;
-    for (std::string_view part : splitCh(text, ' '))
+    ForEachPart(text, ' ', [&](std::string_view part) {
         if (!part.empty()) tokens.push_back(part);
+    });
     return tokens;
 }
 
@@ -113,12 +126,12 @@ bool ParseAFM(std::string_view text, AFMInfo& info) {
     clean.reserve(text.size());
     for (char c : text)
         if (c != '\r') clean += c;
-    for (std::string_view line : splitCh(clean, '\n')) {
+    ForEachPart(clean, '\n', [&](std::string_view line) {
         if (IsMetricsLine(line))
             ReadMetricsLine(line, info);
         else
             ReadHeaderLine(line, info);
-    }
+    });
     if (info.lastChar == -1) info.firstChar = info.lastChar = 0;
     info.loaded = true;
     return true;

@@ -119,9 +119,15 @@ std::string RepairedCmap(const SfntBytes& in, const SfntTable& cmap) {
         if (at + 4 > size) return {};
         const int64_t limit =
             std::min(size - at, std::max<int64_t>(0, static_cast<int64_t>(cmap.length) - old));
-        const uint16_t stored = in.U16(at + 2);
+        const uint16_t format = in.U16(at);
+        // Formats 8 and later state a 32-bit length (14 right after the
+        // format, the others after a reserved word).
+        const int64_t stored = format < 8 ? in.U16(at + 2) : format == 14 ? in.U32(at + 2) : in.U32(at + 4);
         const int64_t length = stored != 0 && stored <= limit ? stored : limit;
         if (length <= 0) return {};
+        // Subtables of an honest table lie side by side inside it; copies
+        // that together outgrow the table come from overlapping records.
+        if (length > static_cast<int64_t>(cmap.length) - static_cast<int64_t>(body.size())) return {};
         moved.emplace_back(old, dataStart + static_cast<int64_t>(body.size()));
         body.append(in.Data().substr(static_cast<size_t>(at), static_cast<size_t>(length)));
     }

@@ -40,6 +40,11 @@ void WalkComponents(std::string_view glyph, Visit visit) {
     }
 }
 
+// Kept glyphs are copied with a pad byte each; an honest glyf table holds
+// every glyph once, so more than twice its bytes means loca entries that
+// share or overlap glyph data, and the program is refused.
+bool GlyfGrowsTooMuch(uint64_t written, uint64_t glyfLength) { return written > 2 * glyfLength + 0x20000; }
+
 bool IsComposite(std::string_view glyph) {
     return glyph.size() >= 10 && (static_cast<uint8_t>(glyph[0]) & 0x80);
 }
@@ -194,10 +199,15 @@ std::string SubsetTrueTypeFont(std::string_view program, const std::vector<uint1
         if (!keep[g]) continue;
         glyf += src.Glyph(static_cast<uint16_t>(g));
         if (glyf.size() % 2) glyf += '\0';
+        if (GlyfGrowsTooMuch(glyf.size(), src.glyf.length)) return {};
     }
     SfntAppendU32(loca, CheckedCast<uint32_t>(glyf.size()));
     std::vector<std::pair<uint32_t, std::string>> out;
+    // Each tag once, and no more bytes passed through than the program
+    // holds: a directory repeating its records would multiply the copies.
+    uint64_t passed = 0;
     for (const Record& r : src.records) {
+        if (std::any_of(out.begin(), out.end(), [&](const auto& t) { return t.first == r.tag; })) continue;
         if (r.tag == SfntTag("glyf"))
             out.emplace_back(r.tag, glyf);
         else if (r.tag == SfntTag("loca"))
@@ -207,6 +217,8 @@ std::string SubsetTrueTypeFont(std::string_view program, const std::vector<uint1
         else if (std::find(std::begin(kPassThrough), std::end(kPassThrough), r.tag) !=
                  std::end(kPassThrough)) {
             if (!src.Holds(r.table)) return {};
+            passed += r.table.length;
+            if (passed > program.size()) return {};
             out.emplace_back(r.tag, std::string(src.Bytes(r.table)));
         }
     }
@@ -229,6 +241,12 @@ std::string SubsetTrueTypeFontCompact(std::string_view program, const std::vecto
     const uint16_t longs = in.U16(hhea.offset + 34);
     if (longs == 0) return {};
     if (!name.Present() || name.length <= 5 || !src.Holds(name) || in.U16(name.offset) != 0) return {};
+    // The tables copied whole fit in the program unless they overlap.
+    uint64_t copied = 0;
+    for (uint32_t tag : {SfntTag("head"), SfntTag("hhea"), SfntTag("maxp"), SfntTag("name"), SfntTag("OS/2"),
+                         SfntTag("cvt "), SfntTag("fpgm"), SfntTag("prep"), SfntTag("gasp")})
+        if (src.Holds(src.Find(tag))) copied += src.Find(tag).length;
+    if (copied > program.size()) return {};
 
     const std::vector<uint8_t> keep = KeepFlags(src, glyphs);
     std::vector<uint16_t> map(src.numGlyphs, 0), newToOld;
@@ -250,6 +268,10 @@ std::string SubsetTrueTypeFontCompact(std::string_view program, const std::vecto
         }
         glyf += glyph;
         if (glyf.size() % 2) glyf += '\0';
+        if (GlyfGrowsTooMuch(glyf.size(), src.glyf.length)) {
+            oldToNew.clear();
+            return {};
+        }
         const auto [advance, lsb] = LookupHMetric(in, hmtx, longs, old);
         SfntAppendU16(hmtxOut, advance);
         SfntAppendU16(hmtxOut, lsb);

@@ -276,7 +276,10 @@ std::vector<std::string> ParseT1Subrs(std::string_view text, int32_t lenIV) {
             continue;
         }
         const size_t start = tokenEnd + 1;
-        if (number < 0 || count < 0 || static_cast<uint64_t>(number) > text.size()) break;
+        // Every entry spells at least "dup N n RD " and its bytes, so a
+        // number past an eighth of the text is no dense array; the bound
+        // keeps the table within four times the text.
+        if (number < 0 || count < 0 || static_cast<uint64_t>(number) > text.size() / 8) break;
         if (start > text.size() || static_cast<uint64_t>(count) > text.size() - start) break;
         if (subrs.size() <= static_cast<size_t>(number)) subrs.resize(static_cast<size_t>(number) + 1);
         subrs[static_cast<size_t>(number)] =
