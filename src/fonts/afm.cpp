@@ -41,6 +41,22 @@ void ForEachPart(std::string_view text, char separator, Visit visit) {
     }
 }
 
+// The first tokens of a line, as many as any key reads (FontBBox and its
+// four numbers): a list of every token would cost sixteen bytes for each
+// two bytes of a long line.
+std::vector<std::string_view> FirstTokens(std::string_view text) {
+    constexpr size_t kMostRead = 5;
+    std::vector<std::string_view> tokens;
+    ForEachPart(text, ' ', [&](std::string_view part) {
+        if (!part.empty() && tokens.size() < kMostRead) tokens.push_back(part);
+    });
+    return tokens;
+}
+
+// Names whose widths are kept: real metrics name a few thousand glyphs,
+// and the bound keeps the map within a few MiB whatever the file repeats.
+constexpr size_t kMaxNamedWidths = 32768;
+
 bool IsMetricsLine(std::string_view line) {
     return line.starts_with("C ") || line.starts_with("C-") || line.starts_with("CH ");
 }
@@ -50,13 +66,19 @@ void ReadMetricsLine(std::string_view line, AFMInfo& info) {
     int32_t width = 0;
     std::string_view name;
     ForEachPart(line, ';', [&](std::string_view part) {
-        const std::vector<std::string_view> tokens = splitSpaceEx(Trim(part));
+        const std::vector<std::string_view> tokens = FirstTokens(Trim(part));
         if (tokens.size() < 2) return;
         if (KeyIs(tokens[0], "C")) tryStrToInt(tokens[1], code);
         if (KeyIs(tokens[0], "WX")) tryStrToInt(tokens[1], width);
         if (tokens[0] == "N") name = tokens[1];
     });
-    if (!name.empty()) info.namedWidths[std::string(name)] = width;
+    if (!name.empty()) {
+        const auto it = info.namedWidths.find(name);
+        if (it != info.namedWidths.end())
+            it->second = width;
+        else if (info.namedWidths.size() < kMaxNamedWidths)
+            info.namedWidths.emplace(std::string(name), width);
+    }
     if (code < 0 || code > 255) return;
     info.widths[static_cast<size_t>(code)] = width;
     if (code < info.firstChar) info.firstChar = code;
@@ -73,7 +95,7 @@ bool ReadAngle(std::string_view token, int32_t& angle) {
 }
 
 void ReadHeaderLine(std::string_view line, AFMInfo& info) {
-    const std::vector<std::string_view> tokens = splitSpaceEx(Trim(line));
+    const std::vector<std::string_view> tokens = FirstTokens(Trim(line));
     if (tokens.size() < 2) return;
     const std::string_view key = tokens[0];
     if (KeyIs(key, "CapHeight")) {

@@ -1,8 +1,9 @@
-// Hostile TrueType programs of a few kilobytes whose counts, ranges and
-// directory records promise far more than their bytes hold. Every reader
-// of font programs keeps what it allocates within a fixed 8 MiB plus four
-// times the program: checked on what each keeps as its result, and on the
-// process's peak resident memory where no sanitiser allocator hides it.
+// Hostile font programs whose counts, ranges and directory records promise
+// far more than their bytes hold. Readers of TrueType programs keep what
+// they allocate within a fixed 8 MiB plus four times the program, readers
+// of Type 1 programs and metrics within 8 MiB plus eight times the text:
+// checked on what each keeps as its result, and on the process's peak
+// resident memory where no sanitiser allocator hides it.
 
 #include <gtest/gtest.h>
 
@@ -11,10 +12,13 @@
 #include <tuple>
 #include <vector>
 
+#include "fonts/afm.h"
 #include "fonts/glyf_outline.h"
 #include "fonts/sfnt_repair.h"
 #include "fonts/tt_font.h"
 #include "fonts/tt_subset.h"
+#include "fonts/type1_charstring.h"
+#include "fonts/type1_program.h"
 #include "support/peak_memory.h"
 #include "support/sfnt_builder.h"
 
@@ -196,6 +200,20 @@ size_t Outline(const std::string& program) {
     return points * sizeof(zorva::GlyfPointF);
 }
 
+void ExpectWithin(const std::vector<Hostile>& cases, long long perByte) {
+    for (const Hostile& c : cases) {
+        SCOPED_TRACE(c.what);
+        const long long limit = 8 * kMiB + perByte * static_cast<long long>(c.program.size());
+        const long long base = testsupport::StatusBytes("VmRSS");
+        const bool measured = ZORVA_PEAK_CHECKS && base >= 0 && testsupport::ResetPeak();
+        const size_t kept = c.run(c.program);
+        if (measured) {
+            EXPECT_LE(testsupport::StatusBytes("VmHWM") - base, limit);
+        }
+        EXPECT_LE(static_cast<long long>(kept), limit) << "program of " << c.program.size() << " bytes";
+    }
+}
+
 TEST(FontBoundsTest, HostileProgramsStayWithinEightMiBAndFourTimesTheirSize) {
     const std::string name = testsupport::NameTable({{1, "Test Sans"}, {6, "TestSans"}});
     const std::string head = testsupport::HeadTable(1000);
@@ -214,17 +232,42 @@ TEST(FontBoundsTest, HostileProgramsStayWithinEightMiBAndFourTimesTheirSize) {
         {"even glyphs sharing the whole glyf table, subset", SharedGlyphBytes(), BothSubsets},
         {"a composite placing a 65,535-point contour fifty times", PointFlood(), Outline},
     };
-    for (const Hostile& c : cases) {
-        SCOPED_TRACE(c.what);
-        const long long limit = 8 * kMiB + 4 * static_cast<long long>(c.program.size());
-        const long long base = testsupport::StatusBytes("VmRSS");
-        const bool measured = ZORVA_PEAK_CHECKS && base >= 0 && testsupport::ResetPeak();
-        const size_t kept = c.run(c.program);
-        if (measured) {
-            EXPECT_LE(testsupport::StatusBytes("VmHWM") - base, limit);
-        }
-        EXPECT_LE(static_cast<long long>(kept), limit) << "program of " << c.program.size() << " bytes";
-    }
+    ExpectWithin(cases, 4);
+}
+
+// Lists a reader builds hold their elements' headers, so the capacity counts.
+template <class T>
+size_t Held(const std::vector<T>& v) {
+    return v.capacity() * sizeof(T);
+}
+
+TEST(FontBoundsTest, HostileType1AndMetricsTextStaysWithinEightMiBAndEightTimesItsSize) {
+    std::string longLine = "Comment";
+    while (longLine.size() < (4u << 20)) longLine += " a";
+    std::string sparseSubrs = "/Subrs 1 array\ndup 3999000 0 RD  NP\n";
+    sparseSubrs.resize(4u << 20, ' ');
+    std::string emptyGlyphs = "/CharStrings 1 dict begin\n";
+    while (emptyGlyphs.size() < (8u << 20)) emptyGlyphs += "/ 0 RD ";
+    const std::string closePaths(200000, '\x09');
+    const std::vector<Hostile> cases = {
+        {"an AFM header line of two million tokens", longLine,
+         [](const std::string& text) {
+             zorva::AFMInfo info;
+             zorva::ParseAFM(text, info);
+             return info.namedWidths.size() * 64;
+         }},
+        {"a subroutine numbered near the text's size", sparseSubrs,
+         [](const std::string& text) { return Held(zorva::ParseT1Subrs(text, -1)); }},
+        {"a million glyphs of seven bytes each", emptyGlyphs,
+         [](const std::string& text) {
+             std::vector<std::string> names, charStrings;
+             zorva::ParseT1CharStrings(text, -1, names, charStrings);
+             return Held(names) + Held(charStrings);
+         }},
+        {"a charstring of 200,000 closepaths", closePaths,
+         [](const std::string& text) { return Held(zorva::InterpretCharstring(text, {}).segs); }},
+    };
+    ExpectWithin(cases, 8);
 }
 
 }  // namespace
