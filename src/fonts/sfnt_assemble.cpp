@@ -117,6 +117,7 @@ bool CopySfntTables(std::string_view program, std::vector<std::pair<uint32_t, st
     // Tables of an honest program do not overlap, so their copies fit in
     // the program's size; records that repeat its bytes are refused.
     uint64_t copied = 0;
+    tables.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
         const uint64_t rec = 12 + 16ull * i;
         const uint32_t tag = in.U32(rec), offset = in.U32(rec + 8), length = in.U32(rec + 12);
