@@ -9,14 +9,17 @@ namespace zorva {
 namespace {
 
 constexpr uint32_t kMaxCodePoint = 0x10FFFF;
-// Mappings read from format-12 groups across the whole table; real fonts
-// map far fewer, and the bound keeps crafted group lists linear.
-constexpr uint64_t kMaxGroupCodes = 4u << 20;
 // Supplementary mappings kept per glyph of the program: each format-12
 // group maps consecutive glyphs, so an honest table names each glyph about
 // once; twice the glyph count leaves room for duplicates while a few bytes
 // of groups repeating one range can no longer fill memory.
 constexpr uint64_t kSupplementaryPerGlyph = 2;
+// Codes walked in one subtable's groups: every BMP code once and every
+// supplementary mapping kept. Groups that repeat ranges stop there, so
+// the walk stays linear too.
+uint64_t GroupCodeBudget(const ZorvaTTFont& font) {
+    return 0x10000 + kSupplementaryPerGlyph * font.numGlyphs;
+}
 
 // Mappings above U+FFFF in reading order; the last one read for a code wins.
 using Supplementary = std::vector<std::pair<uint32_t, uint16_t>>;
@@ -72,7 +75,7 @@ void ParseFormat12(const SfntBytes& in, uint64_t at, ZorvaTTFont& font, Suppleme
     if (!in.Holds(at, 16)) return;
     const uint64_t avail = std::min<uint64_t>(in.U32(at + 4), in.Size() - at);
     const uint64_t groups = std::min<uint64_t>(in.U32(at + 12), avail >= 16 ? (avail - 16) / 12 : 0);
-    uint64_t budget = kMaxGroupCodes;
+    uint64_t budget = GroupCodeBudget(font);
     for (uint64_t i = 0; i < groups && budget > 0; ++i) {
         const uint64_t rec = at + 16 + 12 * i;
         const uint32_t first = in.U32(rec), last = std::min(in.U32(rec + 4), kMaxCodePoint);
