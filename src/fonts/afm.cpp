@@ -29,6 +29,34 @@ bool KeyIs(std::string_view token, std::string_view key) {
     return true;
 }
 
+// The pieces of text between separators, one at a time: a list of them
+// would cost sixteen bytes for every separator of the input.
+template <class Visit>
+void ForEachPart(std::string_view text, char separator, Visit visit) {
+    for (size_t start = 0;;) {
+        const size_t end = text.find(separator, start);
+        visit(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos) return;
+        start = end + 1;
+    }
+}
+
+// The first tokens of a line, as many as any key reads (FontBBox and its
+// four numbers): a list of every token would cost sixteen bytes for each
+// two bytes of a long line.
+std::vector<std::string_view> FirstTokens(std::string_view text) {
+    constexpr size_t kMostRead = 5;
+    std::vector<std::string_view> tokens;
+    ForEachPart(text, ' ', [&](std::string_view part) {
+        if (!part.empty() && tokens.size() < kMostRead) tokens.push_back(part);
+    });
+    return tokens;
+}
+
+// Names whose widths are kept: real metrics name a few thousand glyphs,
+// and the bound keeps the map within a few MiB whatever the file repeats.
+constexpr size_t kMaxNamedWidths = 32768;
+
 bool IsMetricsLine(std::string_view line) {
     return line.starts_with("C ") || line.starts_with("C-") || line.starts_with("CH ");
 }
@@ -37,14 +65,20 @@ void ReadMetricsLine(std::string_view line, AFMInfo& info) {
     int32_t code = -1;
     int32_t width = 0;
     std::string_view name;
-    for (std::string_view part : splitCh(line, ';')) {
-        const std::vector<std::string_view> tokens = splitSpaceEx(Trim(part));
-        if (tokens.size() < 2) continue;
+    ForEachPart(line, ';', [&](std::string_view part) {
+        const std::vector<std::string_view> tokens = FirstTokens(Trim(part));
+        if (tokens.size() < 2) return;
         if (KeyIs(tokens[0], "C")) tryStrToInt(tokens[1], code);
         if (KeyIs(tokens[0], "WX")) tryStrToInt(tokens[1], width);
         if (tokens[0] == "N") name = tokens[1];
+    });
+    if (!name.empty()) {
+        const auto it = info.namedWidths.find(name);
+        if (it != info.namedWidths.end())
+            it->second = width;
+        else if (info.namedWidths.size() < kMaxNamedWidths)
+            info.namedWidths.emplace(std::string(name), width);
     }
-    if (!name.empty()) info.namedWidths[std::string(name)] = width;
     if (code < 0 || code > 255) return;
     info.widths[static_cast<size_t>(code)] = width;
     if (code < info.firstChar) info.firstChar = code;
@@ -61,7 +95,7 @@ bool ReadAngle(std::string_view token, int32_t& angle) {
 }
 
 void ReadHeaderLine(std::string_view line, AFMInfo& info) {
-    const std::vector<std::string_view> tokens = splitSpaceEx(Trim(line));
+    const std::vector<std::string_view> tokens = FirstTokens(Trim(line));
     if (tokens.size() < 2) return;
     const std::string_view key = tokens[0];
     if (KeyIs(key, "CapHeight")) {
@@ -95,8 +129,9 @@ std::vector<std::string_view> splitCh(std::string_view text, char separator) {
 
 std::vector<std::string_view> splitSpaceEx(std::string_view text) {
     std::vector<std::string_view> tokens;
-    for (std::string_view part : splitCh(text, ' '))
+    ForEachPart(text, ' ', [&](std::string_view part) {
         if (!part.empty()) tokens.push_back(part);
+    });
     return tokens;
 }
 
@@ -113,12 +148,12 @@ bool ParseAFM(std::string_view text, AFMInfo& info) {
     clean.reserve(text.size());
     for (char c : text)
         if (c != '\r') clean += c;
-    for (std::string_view line : splitCh(clean, '\n')) {
+    ForEachPart(clean, '\n', [&](std::string_view line) {
         if (IsMetricsLine(line))
             ReadMetricsLine(line, info);
         else
             ReadHeaderLine(line, info);
-    }
+    });
     if (info.lastChar == -1) info.firstChar = info.lastChar = 0;
     info.loaded = true;
     return true;

@@ -95,36 +95,57 @@ std::string RepairedCmap(const SfntBytes& in, const SfntTable& cmap) {
         records.push_back({in.U16(rec), in.U16(rec + 2), static_cast<int64_t>(in.U32(rec + 4))});
         if (records.back().platform == 3) return {};
     }
-    std::array<uint16_t, 256> codes{};
-    int first = -1, last = -1;
-    for (uint32_t code = 0; code < 256; ++code) {
-        for (const Encoding& r : records)
-            if ((codes[code] = SingleByteGlyph(in, cmap.offset + r.offset, code)) != 0) break;
-        if (codes[code] == 0) continue;
-        if (first < 0) first = static_cast<int>(code);
-        last = static_cast<int>(code);
-    }
-    if (first < 0) return {};
-
+    // Each subtable once, by offset; sorted, so that tens of thousands of
+    // records cost no quadratic walk.
     std::vector<int64_t> distinct;
-    for (const Encoding& r : records)
-        if (std::find(distinct.begin(), distinct.end(), r.offset) == distinct.end())
-            distinct.push_back(r.offset);
+    distinct.reserve(records.size());
+    for (const Encoding& r : records) distinct.push_back(r.offset);
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
     const int64_t size = static_cast<int64_t>(in.Size());
     std::string body;
     std::vector<std::pair<int64_t, int64_t>> moved;  // old offset, new offset
+    std::vector<std::string_view> bytes;             // each subtable's bytes, by offset
     const int64_t dataStart = 4 + 8ll * (numSub + 1);
     for (int64_t old : distinct) {
         const int64_t at = static_cast<int64_t>(cmap.offset) + old;
         if (at + 4 > size) return {};
         const int64_t limit =
             std::min(size - at, std::max<int64_t>(0, static_cast<int64_t>(cmap.length) - old));
-        const uint16_t stored = in.U16(at + 2);
+        const uint16_t format = in.U16(at);
+        // Formats 8 and later state a 32-bit length (14 right after the
+        // format, the others after a reserved word).
+        const int64_t stored = format < 8 ? in.U16(at + 2) : format == 14 ? in.U32(at + 2) : in.U32(at + 4);
         const int64_t length = stored != 0 && stored <= limit ? stored : limit;
         if (length <= 0) return {};
+        // Subtables of an honest table lie side by side inside it; copies
+        // that together outgrow the table come from overlapping records.
+        if (length > static_cast<int64_t>(cmap.length) - static_cast<int64_t>(body.size())) return {};
         moved.emplace_back(old, dataStart + static_cast<int64_t>(body.size()));
-        body.append(in.Data().substr(static_cast<size_t>(at), static_cast<size_t>(length)));
+        bytes.push_back(in.Data().substr(static_cast<size_t>(at), static_cast<size_t>(length)));
+        body.append(bytes.back());
     }
+
+    // The first record, in table order, that maps a code gives its glyph.
+    // Lookups read only their subtable's bytes, so the work stays linear
+    // in the table however the records overlap.
+    std::vector<std::string_view> lookupOrder;
+    std::vector<bool> listed(distinct.size(), false);
+    for (const Encoding& r : records) {
+        const size_t k = static_cast<size_t>(std::lower_bound(distinct.begin(), distinct.end(), r.offset) -
+                                             distinct.begin());
+        if (!listed[k]) listed[k] = true, lookupOrder.push_back(bytes[k]);
+    }
+    std::array<uint16_t, 256> codes{};
+    int first = -1, last = -1;
+    for (uint32_t code = 0; code < 256; ++code) {
+        for (std::string_view sub : lookupOrder)
+            if ((codes[code] = SingleByteGlyph(SfntBytes(sub), 0, code)) != 0) break;
+        if (codes[code] == 0) continue;
+        if (first < 0) first = static_cast<int>(code);
+        last = static_cast<int>(code);
+    }
+    if (first < 0) return {};
     const int64_t newAt = dataStart + static_cast<int64_t>(body.size());
     body += WindowsSubtable(codes, static_cast<uint32_t>(first), static_cast<uint32_t>(last));
 
@@ -137,8 +158,9 @@ std::string RepairedCmap(const SfntBytes& in, const SfntTable& cmap) {
     SfntAppendU16(table, CheckedCast<uint16_t>(numSub + 1u));
     for (const Encoding& r : records) {
         int64_t offset = newAt;
-        for (const auto& [old, now] : moved)
-            if (r.offset == old) offset = now;
+        const auto it =
+            std::lower_bound(moved.begin(), moved.end(), std::pair<int64_t, int64_t>(r.offset, 0));
+        if (r.offset >= 0 && it != moved.end() && it->first == r.offset) offset = it->second;
         SfntAppendU16(table, r.platform);
         SfntAppendU16(table, r.encoding);
         SfntAppendU32(table, CheckedCast<uint32_t>(offset));

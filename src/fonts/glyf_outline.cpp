@@ -13,6 +13,10 @@ namespace {
 constexpr int kVisitBudget = 20000;
 constexpr int kMaxCompositeDepth = 5;
 constexpr int kCurveSteps = 8;
+// Points one outline may hold once flattened, composites included. A real
+// glyph flattens to a few thousand; the bound keeps a composite that
+// places a huge contour many times within 2 MiB of output.
+constexpr uint64_t kMaxOutlinePoints = uint64_t{1} << 18;
 
 struct Transform {
     double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
@@ -23,6 +27,7 @@ struct GlyfSource {
     uint32_t glyfOffset = 0;
     uint32_t glyfLength = 0;
     std::vector<uint32_t> loca;
+    uint64_t pointsLeft = kMaxOutlinePoints;
 };
 
 struct Table {
@@ -83,10 +88,10 @@ void EmitContour(std::vector<GlyfPointF> pts, std::vector<bool> on, std::vector<
     if (out.size() >= 3) outline.push_back(std::move(out));
 }
 
-bool ParseGlyph(const GlyfSource& src, int gid, const Transform& m, int depth, int& budget,
+bool ParseGlyph(GlyfSource& src, int gid, const Transform& m, int depth, int& budget,
                 std::vector<GlyfContour>& outline);
 
-bool ParseComposite(const GlyfSource& src, uint64_t at, const Transform& m, int depth, int& budget,
+bool ParseComposite(GlyfSource& src, uint64_t at, const Transform& m, int depth, int& budget,
                     std::vector<GlyfContour>& outline) {
     if (depth > kMaxCompositeDepth) return true;
     const SfntBytes& in = src.in;
@@ -152,7 +157,7 @@ bool ReadSimplePoints(const SfntBytes& in, uint64_t p, uint32_t numPoints, std::
     return readAxis(0x02, 0x10, xs) && readAxis(0x04, 0x20, ys);
 }
 
-bool ParseSimple(const SfntBytes& in, uint64_t at, uint32_t n, const Transform& m,
+bool ParseSimple(const SfntBytes& in, uint64_t at, uint32_t n, const Transform& m, uint64_t& pointsLeft,
                  std::vector<GlyfContour>& outline) {
     if (!in.Holds(at + 10, 2ull * n)) return false;
     if (n == 0) return true;
@@ -171,6 +176,13 @@ bool ParseSimple(const SfntBytes& in, uint64_t at, uint32_t n, const Transform& 
     uint32_t first = 0;
     for (uint32_t end : ends) {
         if (end >= first + 1) {
+            // At most one start point and the steps of a curve per point.
+            const uint64_t most = 1 + kCurveSteps * (end - first + 2ull);
+            if (most > pointsLeft) {
+                pointsLeft = 0;
+                return false;
+            }
+            pointsLeft -= most;
             std::vector<GlyfPointF> pts;
             std::vector<bool> on;
             for (uint32_t i = first; i <= end; ++i) {
@@ -186,7 +198,7 @@ bool ParseSimple(const SfntBytes& in, uint64_t at, uint32_t n, const Transform& 
     return true;
 }
 
-bool ParseGlyph(const GlyfSource& src, int gid, const Transform& m, int depth, int& budget,
+bool ParseGlyph(GlyfSource& src, int gid, const Transform& m, int depth, int& budget,
                 std::vector<GlyfContour>& outline) {
     // Every visit spends budget, failing ones too, so a composite can see
     // that its components ran dry.
@@ -198,7 +210,10 @@ bool ParseGlyph(const GlyfSource& src, int gid, const Transform& m, int depth, i
     if (end > src.glyfLength || !src.in.Holds(at, 10)) return false;
     const int16_t contours = src.in.S16(at);
     if (contours < 0) return ParseComposite(src, at, m, depth, budget, outline);
-    return ParseSimple(src.in, at, static_cast<uint32_t>(contours), m, outline);
+    if (ParseSimple(src.in, at, static_cast<uint32_t>(contours), m, src.pointsLeft, outline)) return true;
+    // An outline out of points stops every composite above it too.
+    if (src.pointsLeft == 0) budget = 0;
+    return false;
 }
 
 }  // namespace
@@ -225,7 +240,7 @@ bool HasGlyfOutlines(std::string_view program) {
 
 bool GlyfOutline(std::string_view program, int gid, GlyfOutlineResult& out) {
     out = GlyfOutlineResult{};
-    GlyfSource src{SfntBytes(program), 0, 0, {}};
+    GlyfSource src{SfntBytes(program), 0, 0, {}, kMaxOutlinePoints};
     const SfntBytes& in = src.in;
     const Table head = Find(program, "head"), maxp = Find(program, "maxp");
     const Table loca = Find(program, "loca"), glyf = Find(program, "glyf");

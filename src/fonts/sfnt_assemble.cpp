@@ -114,10 +114,19 @@ bool CopySfntTables(std::string_view program, std::vector<std::pair<uint32_t, st
     const SfntBytes in(program);
     const uint16_t count = in.U16(4);
     if (in.Size() < 12 || count == 0 || !in.Holds(12, 16ull * count)) return false;
+    // Tables of an honest program do not overlap, so their copies fit in
+    // the program's size; records that repeat its bytes are refused.
+    uint64_t copied = 0;
+    tables.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
         const uint64_t rec = 12 + 16ull * i;
         const uint32_t tag = in.U32(rec), offset = in.U32(rec + 8), length = in.U32(rec + 12);
         if (!in.Holds(offset, length)) return false;
+        copied += length;
+        if (copied > in.Size()) {
+            tables.clear();
+            return false;
+        }
         std::string data(program.substr(offset, length));
         if (tag == SfntTag("head") && data.size() >= 12) SfntPutU32(data, 8, 0);
         tables.emplace_back(tag, std::move(data));

@@ -35,7 +35,8 @@ namespace zorva {
 
 // Every table of a program's directory in directory order, head copies with
 // their checksum adjustment cleared; false when the directory or any table
-// does not lie wholly inside the program.
+// does not lie wholly inside the program, or when the tables together hold
+// more bytes than the program (records repeating its bytes).
 bool CopySfntTables(std::string_view program, std::vector<std::pair<uint32_t, std::string>>& tables);
 
 }  // namespace zorva

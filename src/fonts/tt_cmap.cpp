@@ -1,16 +1,28 @@
 #include "fonts/tt_cmap.h"
 
 #include <algorithm>
-#include <map>
+#include <utility>
+#include <vector>
 
 namespace zorva {
 
 namespace {
 
 constexpr uint32_t kMaxCodePoint = 0x10FFFF;
-// Mappings read from format-12 groups across the whole table; real fonts
-// map far fewer, and the bound keeps crafted group lists linear.
-constexpr uint64_t kMaxGroupCodes = 4u << 20;
+// Supplementary mappings kept per glyph of the program: each format-12
+// group maps consecutive glyphs, so an honest table names each glyph about
+// once; twice the glyph count leaves room for duplicates while a few bytes
+// of groups repeating one range can no longer fill memory.
+constexpr uint64_t kSupplementaryPerGlyph = 2;
+// Codes walked in one subtable's groups: every BMP code once and every
+// supplementary mapping kept. Groups that repeat ranges stop there, so
+// the walk stays linear too.
+uint64_t GroupCodeBudget(const ZorvaTTFont& font) {
+    return 0x10000 + kSupplementaryPerGlyph * font.numGlyphs;
+}
+
+// Mappings above U+FFFF in reading order; the last one read for a code wins.
+using Supplementary = std::vector<std::pair<uint32_t, uint16_t>>;
 
 struct Subtable {
     uint64_t start = 0;
@@ -18,12 +30,12 @@ struct Subtable {
     bool found = false;
 };
 
-void StoreGlyph(ZorvaTTFont& font, std::map<uint32_t, uint16_t>& extra, uint32_t code, uint32_t glyph) {
+void StoreGlyph(ZorvaTTFont& font, Supplementary& extra, uint32_t code, uint32_t glyph) {
     const uint16_t g = glyph < font.numGlyphs ? static_cast<uint16_t>(glyph) : 0;
     if (code <= 0xFFFF) {
         if (code != 0xFFFF) font.charToGlyph[code] = g;
-    } else if (g != 0) {
-        extra[code] = g;
+    } else if (g != 0 && extra.size() < kSupplementaryPerGlyph * font.numGlyphs) {
+        extra.emplace_back(code, g);
     }
 }
 
@@ -34,12 +46,18 @@ void ParseFormat4(const SfntBytes& in, uint64_t at, ZorvaTTFont& font) {
     if (segCount < 1 || avail < 8ull * segCount + 16) return;
     const uint64_t ends = at + 14, starts = ends + 2ull * segCount + 2;
     const uint64_t deltas = starts + 2ull * segCount, ranges = deltas + 2ull * segCount;
+    // A lookup takes the first segment ending at or above a code, so each
+    // segment governs only the codes above every earlier end: the walk
+    // visits each code once however many segments overlap.
+    uint32_t governed = 0;
     for (uint32_t i = 0; i < segCount; ++i) {
         const uint32_t startCode = in.U16(starts + 2ull * i), endCode = in.U16(ends + 2ull * i);
         if (startCode == 0xFFFF) break;
-        if (endCode < startCode) continue;
+        const uint32_t from = std::max(startCode, governed);
+        governed = std::max(governed, endCode + 1);
+        if (endCode < from) continue;
         const uint16_t delta = in.U16(deltas + 2ull * i), rangeOffset = in.U16(ranges + 2ull * i);
-        for (uint32_t c = startCode; c <= endCode && c < 0xFFFF; ++c) {
+        for (uint32_t c = from; c <= endCode && c < 0xFFFF; ++c) {
             uint32_t g = 0;
             if (rangeOffset == 0) {
                 g = (c + delta) & 0xFFFF;
@@ -53,11 +71,11 @@ void ParseFormat4(const SfntBytes& in, uint64_t at, ZorvaTTFont& font) {
     }
 }
 
-void ParseFormat12(const SfntBytes& in, uint64_t at, ZorvaTTFont& font, std::map<uint32_t, uint16_t>& extra) {
+void ParseFormat12(const SfntBytes& in, uint64_t at, ZorvaTTFont& font, Supplementary& extra) {
     if (!in.Holds(at, 16)) return;
     const uint64_t avail = std::min<uint64_t>(in.U32(at + 4), in.Size() - at);
     const uint64_t groups = std::min<uint64_t>(in.U32(at + 12), avail >= 16 ? (avail - 16) / 12 : 0);
-    uint64_t budget = kMaxGroupCodes;
+    uint64_t budget = GroupCodeBudget(font);
     for (uint64_t i = 0; i < groups && budget > 0; ++i) {
         const uint64_t rec = at + 16 + 12 * i;
         const uint32_t first = in.U32(rec), last = std::min(in.U32(rec + 4), kMaxCodePoint);
@@ -111,7 +129,7 @@ bool ReadCmapTable(const SfntBytes& in, const SfntTable& cmap, ZorvaTTFont& font
     const Subtable* wide = full.found ? &full : (unicode.found && unicode.format == 12) ? &unicode : nullptr;
     if (!chosen->found && !wide) return true;
     font.charToGlyph.assign(65536, 0);
-    std::map<uint32_t, uint16_t> extra;
+    Supplementary extra;
     if (wide && wide != chosen) ParseFormat12(in, wide->start, font, extra);
     if (chosen->found) {
         if (chosen->format == 4)
@@ -119,7 +137,14 @@ bool ReadCmapTable(const SfntBytes& in, const SfntTable& cmap, ZorvaTTFont& font
         else
             ParseFormat12(in, chosen->start, font, extra);
     }
-    font.supplementaryGlyphs.assign(extra.begin(), extra.end());
+    // Ascending by code, the mapping read last kept for a repeated code.
+    std::stable_sort(extra.begin(), extra.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    size_t kept = 0;
+    for (size_t i = 0; i < extra.size(); ++i)
+        if (i + 1 == extra.size() || extra[i + 1].first != extra[i].first) extra[kept++] = extra[i];
+    extra.resize(kept);
+    font.supplementaryGlyphs = std::move(extra);
     return true;
 }
 

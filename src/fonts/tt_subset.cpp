@@ -40,6 +40,12 @@ void WalkComponents(std::string_view glyph, Visit visit) {
     }
 }
 
+// Kept glyphs are copied with at most a pad byte each. An honest glyf
+// table holds every glyph once, so more bytes than that means loca entries
+// sharing or overlapping glyph data, and the program is refused (callers
+// then embed it whole).
+bool GlyfGrowsTooMuch(uint64_t written, uint64_t glyfLength) { return written > glyfLength + 0x10000; }
+
 bool IsComposite(std::string_view glyph) {
     return glyph.size() >= 10 && (static_cast<uint8_t>(glyph[0]) & 0x80);
 }
@@ -94,6 +100,7 @@ bool ReadSource(std::string_view program, Source& src) {
     if (src.version != 0x00010000u && src.version != SfntTag("true")) return false;
     const uint16_t numTables = in.U16(base + 4);
     if (numTables == 0 || !in.Holds(base + 12, 16ull * numTables)) return false;
+    src.records.reserve(numTables);
     for (uint32_t i = 0; i < numTables; ++i) {
         const uint64_t rec = base + 12 + 16ull * i;
         src.records.push_back({in.U32(rec), {in.U32(rec + 8), in.U32(rec + 12)}});
@@ -194,10 +201,15 @@ std::string SubsetTrueTypeFont(std::string_view program, const std::vector<uint1
         if (!keep[g]) continue;
         glyf += src.Glyph(static_cast<uint16_t>(g));
         if (glyf.size() % 2) glyf += '\0';
+        if (GlyfGrowsTooMuch(glyf.size(), src.glyf.length)) return {};
     }
     SfntAppendU32(loca, CheckedCast<uint32_t>(glyf.size()));
     std::vector<std::pair<uint32_t, std::string>> out;
+    // Each tag once, and no more bytes passed through than the program
+    // holds: a directory repeating its records would multiply the copies.
+    uint64_t passed = src.glyf.length;
     for (const Record& r : src.records) {
+        if (std::any_of(out.begin(), out.end(), [&](const auto& t) { return t.first == r.tag; })) continue;
         if (r.tag == SfntTag("glyf"))
             out.emplace_back(r.tag, glyf);
         else if (r.tag == SfntTag("loca"))
@@ -207,6 +219,8 @@ std::string SubsetTrueTypeFont(std::string_view program, const std::vector<uint1
         else if (std::find(std::begin(kPassThrough), std::end(kPassThrough), r.tag) !=
                  std::end(kPassThrough)) {
             if (!src.Holds(r.table)) return {};
+            passed += r.table.length;
+            if (passed > program.size()) return {};
             out.emplace_back(r.tag, std::string(src.Bytes(r.table)));
         }
     }
@@ -229,6 +243,12 @@ std::string SubsetTrueTypeFontCompact(std::string_view program, const std::vecto
     const uint16_t longs = in.U16(hhea.offset + 34);
     if (longs == 0) return {};
     if (!name.Present() || name.length <= 5 || !src.Holds(name) || in.U16(name.offset) != 0) return {};
+    // The tables copied whole fit in the program unless they overlap.
+    uint64_t copied = src.glyf.length;
+    for (uint32_t tag : {SfntTag("head"), SfntTag("hhea"), SfntTag("maxp"), SfntTag("name"), SfntTag("OS/2"),
+                         SfntTag("cvt "), SfntTag("fpgm"), SfntTag("prep"), SfntTag("gasp")})
+        if (src.Holds(src.Find(tag))) copied += src.Find(tag).length;
+    if (copied > program.size()) return {};
 
     const std::vector<uint8_t> keep = KeepFlags(src, glyphs);
     std::vector<uint16_t> map(src.numGlyphs, 0), newToOld;
@@ -250,6 +270,10 @@ std::string SubsetTrueTypeFontCompact(std::string_view program, const std::vecto
         }
         glyf += glyph;
         if (glyf.size() % 2) glyf += '\0';
+        if (GlyfGrowsTooMuch(glyf.size(), src.glyf.length)) {
+            oldToNew.clear();
+            return {};
+        }
         const auto [advance, lsb] = LookupHMetric(in, hmtx, longs, old);
         SfntAppendU16(hmtxOut, advance);
         SfntAppendU16(hmtxOut, lsb);

@@ -7,6 +7,9 @@ namespace zorva {
 namespace {
 
 constexpr int32_t kMaxDepth = 20;
+// Segments of one glyph: real glyphs draw a few hundred, and the bound
+// keeps a charstring that loops through its subroutines within 1 MiB.
+constexpr size_t kMaxSegments = size_t{1} << 14;
 
 int32_t RoundToInt(double v) {
     const int64_t r = RoundHalfEven(v);
@@ -18,6 +21,10 @@ int32_t RoundToInt(double v) {
 }  // namespace
 
 void T1Interp::AddSeg(T1SegKind kind, double x1, double y1, double x2, double y2, double x3, double y3) {
+    if (segs.size() >= kMaxSegments) {
+        done = true;
+        return;
+    }
     segs.push_back(T1Seg{kind, x1, y1, x2, y2, x3, y3});
 }
 

@@ -53,6 +53,11 @@ bool Fail(std::string& program, int32_t& length1, int32_t& length2, int32_t& len
     return false;
 }
 
+// Glyphs and subroutines read from one program. Real programs hold a few
+// thousand; entries of a few bytes each would otherwise cost far more in
+// their lists than in the text.
+constexpr size_t kMaxEntries = 65536;
+
 // Walks the CharStrings dictionary: the glyph name and its still encrypted
 // bytes of every entry that can be read.
 bool ScanCharStrings(std::string_view text,
@@ -60,7 +65,7 @@ bool ScanCharStrings(std::string_view text,
     const size_t dict = text.find("/CharStrings");
     if (dict == std::string_view::npos) return false;
     size_t i = dict + std::strlen("/CharStrings");
-    while (true) {
+    for (size_t visited = 0; visited < kMaxEntries;) {
         const size_t slash = text.find('/', i);
         if (slash == std::string_view::npos) break;
         size_t j = slash + 1;
@@ -83,6 +88,7 @@ bool ScanCharStrings(std::string_view text,
         const size_t start = tokenEnd + 1;
         if (start > text.size() || static_cast<uint64_t>(count) > text.size() - start) break;
         visit(name, text.substr(start, static_cast<size_t>(count)));
+        ++visited;
         i = start + static_cast<size_t>(count);
         if (text.substr(i).starts_with("end")) break;
     }
@@ -276,7 +282,11 @@ std::vector<std::string> ParseT1Subrs(std::string_view text, int32_t lenIV) {
             continue;
         }
         const size_t start = tokenEnd + 1;
-        if (number < 0 || count < 0 || static_cast<uint64_t>(number) > text.size()) break;
+        // Every entry spells at least "dup N n RD " and its bytes, so a
+        // number past an eighth of the text is no dense array; the bound
+        // keeps the table within four times the text.
+        if (number < 0 || count < 0 || static_cast<uint64_t>(number) > text.size() / 8) break;
+        if (static_cast<uint64_t>(number) >= kMaxEntries) break;
         if (start > text.size() || static_cast<uint64_t>(count) > text.size() - start) break;
         if (subrs.size() <= static_cast<size_t>(number)) subrs.resize(static_cast<size_t>(number) + 1);
         subrs[static_cast<size_t>(number)] =
