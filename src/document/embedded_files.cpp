@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "foundation/strings.h"
+#include "foundation/unicode_text.h"
 #include "foundation/utf8_files.h"
 
 namespace zorva {
@@ -71,20 +72,7 @@ const char* MimeTypeOf(std::string_view name) {
     return "application/octet-stream";
 }
 
-std::string PdfTextFromU16(std::u16string_view text) {
-    const bool narrow = std::all_of(text.begin(), text.end(), [](char16_t u) { return u <= 0xFF; });
-    std::string out;
-    if (narrow) {
-        for (char16_t u : text) out.push_back(static_cast<char>(u));
-        return out;
-    }
-    out = "\xFE\xFF";
-    for (char16_t u : text) {
-        out.push_back(static_cast<char>(u >> 8));
-        out.push_back(static_cast<char>(u & 0xFF));
-    }
-    return out;
-}
+std::string PdfTextFromU16(std::u16string_view text) { return PdfTextFromUnicode(text); }
 
 void Attachments::OnReset() { tables = EmbeddedFileTables{}; }
 

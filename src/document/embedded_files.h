@@ -84,8 +84,8 @@ std::string NarrowPdfText(std::string_view text);
 std::string BaseFileName(std::string_view path);
 // MIME type by the lower-cased extension; application/octet-stream when unknown.
 const char* MimeTypeOf(std::string_view name);
-// Text stored as PDF text: the bytes unchanged when every unit fits in one
-// byte, else FE FF and UTF-16BE.
+// Text stored as PDF text: one byte per unit when PDFDocEncoding reads
+// every unit as itself, else FE FF and UTF-16BE.
 std::string PdfTextFromU16(std::u16string_view text);
 
 // Embedded files, the portfolio (collection) and the named file lists of the
