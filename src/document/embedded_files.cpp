@@ -141,11 +141,13 @@ bool Attachments::DeleteEmbFileH(int32_t handle) {
 }
 
 int32_t Attachments::FindEmbeddedFileH(const std::string& name) const {
-    const std::string sought = NarrowPdfText(name);
+    // Names compare by their characters, whichever form each is stored in;
+    // low bytes alone would match names that only share them.
+    const std::u16string sought = U16FromPdfText(name);
     const auto& files = tables.files;
     // Deleted files keep their place but have no name to be found by.
     for (size_t i = 0; i < files.size(); ++i)
-        if (!files[i].name.empty() && NarrowPdfText(files[i].name) == sought) return static_cast<int32_t>(i);
+        if (!files[i].name.empty() && U16FromPdfText(files[i].name) == sought) return static_cast<int32_t>(i);
     return -1;
 }
 

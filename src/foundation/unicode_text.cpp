@@ -192,7 +192,8 @@ char16_t PdfDocUnit(unsigned char b) {
 }
 
 bool PdfDocKeepsUnit(char16_t u) {
-    return u == 0x09 || u == 0x0A || u == 0x0D || (u >= 0x20 && u <= 0x7E) || (u >= 0xA1 && u <= 0xFF && u != 0xAD);
+    return u == 0x09 || u == 0x0A || u == 0x0D || (u >= 0x20 && u <= 0x7E) ||
+           (u >= 0xA1 && u <= 0xFF && u != 0xAD);
 }
 
 }  // namespace
@@ -270,7 +271,8 @@ std::u16string ValidUtf16(std::u16string_view text) {
     std::u16string out(text);
     for (size_t i = 0; i < out.size(); ++i) {
         const char16_t u = out[i];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < out.size() && out[i + 1] >= 0xDC00 && out[i + 1] <= 0xDFFF) {
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < out.size() && out[i + 1] >= 0xDC00 &&
+            out[i + 1] <= 0xDFFF) {
             ++i;  // a pair stays
         } else if (u >= 0xD800 && u <= 0xDFFF) {
             out[i] = 0xFFFD;

@@ -156,19 +156,28 @@ TEST(Utf16Names, AttachmentNames) {
         ASSERT_EQ(pdfAttachFileExW(pdf, "buffer", 6, W(n.text + u"/" + base), nullptr), 1);
         ASSERT_EQ(pdfAttachFileW(pdf, W(Ascii16(dir.Path("")) + base), nullptr), 2);
         ASSERT_EQ(pdfAttachFileA(pdf, onDisk.string().c_str(), nullptr), 3);
-        for (int32_t h = 1; h <= 3; ++h) {
+        // File-attachment annotations embed their file under the same name.
+        ASSERT_EQ(pdfFileAttachAnnotW(pdf, 0, nullptr, nullptr, W(Ascii16(dir.Path("")) + base), 10, 10), 1u);
+        ASSERT_EQ(pdfFileAttachAnnotA(pdf, 0, nullptr, nullptr, onDisk.string().c_str(), 40, 10), 2u);
+        for (int32_t h = 1; h <= 5; ++h) {
             EXPECT_EQ(EmbeddedFileName(pdf, h), base) << "file " << h;
             EXPECT_EQ(RelFileNodeName(pdf, static_cast<uint32_t>(h)), base) << "file " << h;
         }
+        EXPECT_EQ(pdfFindEmbeddedFileW(pdf, W(base)), 0);
+        // U+FF4F and U+0F4F share the low byte of 'O' (U+004F), and so on.
+        std::u16string sameLowBytes = base;
+        for (char16_t& u : sameLowBytes) u = static_cast<char16_t>(u ^ 0x0F00);
+        EXPECT_EQ(pdfFindEmbeddedFileW(pdf, W(sameLowBytes)), -1);
         CloseAndCheck(pdf, path);
         // pdfdetach writes each UTF-16 unit as UTF-8 of its own, so a pair
         // shows as two pieces: it judges names inside the BMP only.
         const testsupport::ToolResult list = RunTool({"pdfdetach", "-list", path});
         EXPECT_EQ(list.status, 0);
-        const std::string listed = "3 embedded files\n1: " + Bytes(n.utf8) + ".txt\n2: " + Bytes(n.utf8) +
-                                   ".txt\n3: " + Bytes(n.utf8) + ".txt\n";
+        const std::vector<std::string> lines = testsupport::SplitLines(list.output);
+        ASSERT_GE(lines.size(), 6u) << list.output;
         if (InBmp(n.text)) {
-            EXPECT_EQ(list.output, listed);
+            for (size_t i = 1; i < lines.size(); ++i)
+                EXPECT_EQ(lines[i], std::to_string(i) + ": " + Bytes(n.utf8) + ".txt") << list.output;
         }
         EXPECT_TRUE(HasText(QpdfJson(path), Bytes(n.utf8) + ".txt")) << "/UF";
 
@@ -179,7 +188,7 @@ TEST(Utf16Names, AttachmentNames) {
         ASSERT_EQ(pdfOpenImportBuffer(again, bytes.data(), static_cast<uint32_t>(bytes.size())), 0);
         pdfSetImportFlags(again, 0x00200000);
         pdfImportCatalogObjects(again);
-        for (int32_t h = 1; h <= 3; ++h) {
+        for (int32_t h = 1; h <= 5; ++h) {
             EXPECT_EQ(EmbeddedFileName(again, h), base) << "imported file " << h;
             EXPECT_EQ(RelFileNodeName(again, static_cast<uint32_t>(h)), base) << "imported file " << h;
         }
@@ -199,7 +208,8 @@ TEST(Utf16Names, ImportedAttachmentNamesByTheirMark) {
             be += hex;
         }
         const std::string file = testsupport::BuildPdf({
-            "<< /Type /Catalog /Pages 2 0 R /Names << /EmbeddedFiles << /Names [(a) 3 0 R (b) 4 0 R] >> >> >>",
+            "<< /Type /Catalog /Pages 2 0 R /Names << /EmbeddedFiles << /Names [(a) 3 0 R (b) 4 0 R] >> >> "
+            ">>",
             "<< /Type /Pages /Kids [] /Count 0 >>",
             "<< /Type /Filespec /F (a) /UF <" + be + "> /EF << /F 5 0 R >> >>",
             "<< /Type /Filespec /F (b) /UF (\xEF\xBB\xBF" + Bytes(n.utf8) + ") /EF << /F 5 0 R >> >>",
