@@ -221,7 +221,10 @@ std::string PdfTextFromUnicode(std::u16string_view text) {
     if (narrow) {
         out.reserve(text.size());
         for (char16_t u : text) out.push_back(static_cast<char>(u));
-        return out;
+        // Text that begins as a mark would ("þÿ", "ï»¿") is read as marked: it
+        // goes as UTF-16BE instead.
+        if (!IsMarkedPdfText(out)) return out;
+        out.clear();
     }
     const std::u16string valid = ValidUtf16(text);
     out.reserve(2 + 2 * valid.size());

@@ -52,8 +52,9 @@ bool IsMarkedPdfText(std::string_view bytes);
 
 // A PDF text string of the text: one byte per unit where PDFDocEncoding
 // and Unicode agree on every unit (tab, line feed, return, 0x20..0x7E,
-// 0xA1..0xFF but 0xAD), else FE FF and UTF-16BE with lone surrogates as
-// U+FFFD, so that every reader decodes the same characters.
+// 0xA1..0xFF but 0xAD) and those bytes do not begin as a mark, else FE FF
+// and UTF-16BE with lone surrogates as U+FFFD, so that every reader decodes
+// the same characters.
 std::string PdfTextFromUnicode(std::u16string_view text);
 
 // A PDF text string read back as 8-bit text: marked (UTF-16BE or UTF-8)

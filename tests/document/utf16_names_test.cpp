@@ -13,6 +13,7 @@
 
 #include "document/doc.h"
 #include "document/field_descriptors.h"
+#include "foundation/unicode_text.h"
 #include "support/doc_access.h"
 #include "support/oracle.h"
 #include "support/pdf_bytes.h"
@@ -99,6 +100,71 @@ TEST(Utf16Names, ViewportNamesAndMeasureUnits) {
         EXPECT_TRUE(HasText(json, Bytes(n.utf8))) << "the viewport's /Name";
         EXPECT_TRUE(HasText(json, "1 = 2 " + Bytes(n.utf8))) << "the measure's /R";
     }
+}
+
+// 8-bit text is Windows-1252 both ways, whichever form sets it; the file
+// holds the characters ("\x80" is the euro sign there, a bullet in the
+// bytes of an unmarked PDF string).
+TEST(Utf16Names, ViewportTextsOfBothForms) {
+    TempDir dir;
+    const std::string path = dir.Path("vp.pdf");
+    void* pdf = NewDoc(path);
+    ASSERT_EQ(pdfCreateViewportA(pdf, "caf\xE9 \x80", 0, 0, 10, 10), 1);
+    ASSERT_EQ(pdfCreateViewportW(pdf, W(u"\u00E9t\u00E9 \u20AC"), 0, 0, 10, 10), 2);
+    ASSERT_EQ(pdfCreateViewportW(pdf, W(u"\u041E\U0001F600"), 0, 0, 10, 10), 3);
+    const struct {
+        std::string narrow;
+        std::u16string wide;
+    } expected[] = {{"caf\xE9 \x80", u"caf\u00E9 \u20AC"},
+                    {"\xE9t\xE9 \x80", u"\u00E9t\u00E9 \u20AC"},
+                    {"??", u"\u041E\U0001F600"}};
+    for (int i = 0; i < 3; ++i) {
+        TViewportInfo vp;
+        ASSERT_EQ(pdfGetViewport(pdf, 1, i, &vp), -1);
+        EXPECT_EQ(std::string(vp.name), expected[i].narrow) << "viewport " << i;
+        EXPECT_EQ(U16(vp.nameW), expected[i].wide) << "viewport " << i;
+    }
+    CloseAndCheck(pdf, path);
+    const std::string json = QpdfJson(path);
+    EXPECT_TRUE(HasText(json, "caf\xC3\xA9 \xE2\x82\xAC"));
+    EXPECT_TRUE(HasText(json, "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC"));
+}
+
+// The conversions behind the exports, against PDFDocEncoding and
+// Windows-1252 as their tables define them.
+TEST(Utf16Names, StoredTextAndSystemBytes) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::u16string text;
+    } decoded[] = {
+        {"PDFDocEncoding", "\x80\xA0\x18 caf\xE9", u"\u2022\u20AC\u02D8 caf\u00E9"},
+        {"UTF-16BE, an odd last byte dropped", std::string("\xFE\xFF\xD8\x3D\xDE\x00\x41", 7), u"\U0001F600"},
+        {"UTF-8 after its mark", "\xEF\xBB\xBF\xD0\x9E\xE6\x97\xA5", u"\u041E\u65E5"},
+    };
+    for (const auto& c : decoded) EXPECT_EQ(zorva::U16FromPdfText(c.bytes), c.text) << c.what;
+    const struct {
+        const char* what;
+        std::u16string text;
+        std::string bytes;
+    } encoded[] = {
+        {"Latin-1 that PDFDocEncoding shares", u"caf\u00E9", "caf\xE9"},
+        {"the euro sign", u"\u20AC", std::string("\xFE\xFF\x20\xAC", 4)},
+        {"text that begins like a mark", u"\u00FE\u00FFa",
+         std::string("\xFE\xFF\x00\xFE\x00\xFF\x00\x61", 8)},
+        {"a pair", u"\U0001F600", std::string("\xFE\xFF\xD8\x3D\xDE\x00", 6)},
+    };
+    for (const auto& c : encoded) EXPECT_EQ(zorva::PdfTextFromUnicode(c.text), c.bytes) << c.what;
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::u16string text;
+    } paths[] = {
+        {"UTF-8", "caf\xC3\xA9/\xF0\x9F\x98\x80", u"caf\u00E9/\U0001F600"},
+        {"bytes that are no UTF-8, as Windows-1252", "caf\xE9-\x80\xC3", u"caf\u00E9-\u20AC\u00C3"},
+        {"an encoded replacement character stays", "\xEF\xBF\xBD", u"\uFFFD"},
+    };
+    for (const auto& c : paths) EXPECT_EQ(zorva::U16FromSystemBytes(c.bytes), c.text) << c.what;
 }
 
 TEST(Utf16Names, LayerTreeLabels) {
