@@ -72,6 +72,10 @@ const char* MimeTypeOf(std::string_view name) {
     return "application/octet-stream";
 }
 
+std::string FileSpecBytes(std::string_view name) {
+    return IsMarkedPdfText(name) ? utf8_from_u16(U16FromPdfText(name)) : std::string(name);
+}
+
 std::string PdfTextFromU16(std::u16string_view text) { return PdfTextFromUnicode(text); }
 
 void Attachments::OnReset() { tables = EmbeddedFileTables{}; }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "document/doc.h"
+#include "document/embedded_files.h"
 #include "document/field_descriptors.h"
 #include "foundation/unicode_text.h"
 #include "support/doc_access.h"
@@ -165,6 +166,9 @@ TEST(Utf16Names, StoredTextAndSystemBytes) {
         {"an encoded replacement character stays", "\xEF\xBF\xBD", u"\uFFFD"},
     };
     for (const auto& c : paths) EXPECT_EQ(zorva::U16FromSystemBytes(c.bytes), c.text) << c.what;
+    // A file specification's /F is a byte string: the system's bytes of the name.
+    EXPECT_EQ(zorva::FileSpecBytes(std::string("\xFE\xFF\x04\x1E\x00.", 6)), "\xD0\x9E.");
+    EXPECT_EQ(zorva::FileSpecBytes("caf\xE9"), "caf\xE9");
 }
 
 TEST(Utf16Names, LayerTreeLabels) {
