@@ -1,6 +1,8 @@
 // UTF-8 decoders over arbitrary bytes: whatever they return must encode to
 // valid UTF-8 that every decoder, the platform converter included, reads
-// back unchanged.
+// back unchanged. The same bytes as a PDF text string and as a system path:
+// their characters written as PDF text read back as themselves, and a path
+// loses no byte and makes no lone surrogate.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -34,5 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         viaConverter.resize(static_cast<size_t>(n));
         Check(viaConverter == units);
     }
+    const std::u16string pdfText = zorva::U16FromPdfText(bytes);
+    Check(zorva::U16FromPdfText(zorva::PdfTextFromUnicode(pdfText)) == zorva::ValidUtf16(pdfText));
+    const std::u16string path = zorva::U16FromSystemBytes(bytes);
+    Check(zorva::ValidUtf16(path) == path && path.size() <= bytes.size());
+    if (zorva::RptUtf8Sanitize(bytes) == bytes) Check(path == zorva::RptUtf8ToUtf16(bytes));
     return 0;
 }

@@ -480,7 +480,10 @@ ZORVA_API int32_t pdfSetBaseURL(void* pdf, const char* value);
 ZORVA_API const char* pdfGetBaseURLA(void* pdf);
 ZORVA_API const uint16_t* pdfGetBaseURLW(void* pdf);
 ZORVA_API const char* pdfGetBaseURL(void* pdf);
-/* The document's output path (empty text when in memory); library-owned. */
+/* The document's output path (empty text when in memory); library-owned.
+   A: the bytes the system gets (UTF-8 of a path set through a W form). W:
+   the units of a path set through a W form; of an 8-bit path, its UTF-8
+   read as characters, each byte of an ill-formed part read as Windows-1252. */
 ZORVA_API const char* pdfGetDocumentFileNameA(void* pdf);
 ZORVA_API const uint16_t* pdfGetDocumentFileNameW(void* pdf);
 ZORVA_API const char* pdfGetDocumentFileName(void* pdf);
@@ -3268,7 +3271,7 @@ typedef struct TViewportInfo {
     float bbox[4];         /* offset 4: /BBox in stored order */
     void* measure;         /* offset 24: measure descriptor, null without /Measure */
     const char* name;      /* offset 32: /Name */
-    const uint16_t* nameW; /* offset 40: /Name widened byte by byte */
+    const uint16_t* nameW; /* offset 40: /Name as UTF-16 (name: Windows-1252) */
     void* ptData;          /* offset 48: point-data descriptor, null without /PtData */
 } TViewportInfo;
 
@@ -3286,7 +3289,7 @@ typedef struct TMeasureInfo {
     int32_t dCount;           /* offset 48 */
     uint8_t reserved3[12];    /* offset 52 */
     const char* ratio;        /* offset 64: /R */
-    const uint16_t* ratioW;   /* offset 72: /R widened byte by byte */
+    const uint16_t* ratioW;   /* offset 72: /R as UTF-16 (ratio: Windows-1252) */
     uint8_t reserved4[16];    /* offset 80 */
     void* const* xFormats;    /* offset 96: /X */
     int32_t xCount;           /* offset 104 */
@@ -3388,7 +3391,7 @@ typedef struct TLayerTreeNode {
     int32_t structSize;       /* written 48 */
     int32_t pad;
     const char* label;        /* library-owned */
-    const uint16_t* labelW;   /* the label's bytes widened; library-owned */
+    const uint16_t* labelW;   /* the label as UTF-16 (label: Windows-1252); library-owned */
     int32_t group;            /* 0 when the node names no group */
     int32_t hasChild;         /* -1 or 0 */
     int64_t firstChild;       /* node number, 0 if none */
@@ -3474,7 +3477,8 @@ typedef struct TEmbFileInfo {
     int32_t length;
     int32_t reserved0;
     uint64_t reserved1;
-    const void* name;        /* const uint16_t* when nameIsWide, else const char* */
+    const void* name;        /* const uint16_t* when nameIsWide (a name stored as
+                                UTF-16BE or UTF-8 text), else const char* */
     int32_t nameIsWide;      /* -1 or 0 */
     int32_t pad;
     const void* name2;       /* same as name */
@@ -3493,11 +3497,14 @@ typedef struct TCollectionInfo {
     uint8_t reserved[16];
 } TCollectionInfo;
 
-/* Attaches a file read from path (W: any characters). Handle, or 0. */
+/* Attaches a file read from path (W: any characters), named by the part
+   after its last '/' or '\' (an 8-bit path's bytes read as UTF-8, as the
+   system names files). Handle, or 0. */
 ZORVA_API int32_t pdfAttachFileA(void* pdf, const char* path, const char* description);
 ZORVA_API int32_t pdfAttachFileW(void* pdf, const uint16_t* path, const uint16_t* description);
-/* Attaches size bytes under name (its directory part dropped). Handle, or 0
-   for a name without a file part or a null buffer with a size. */
+/* Attaches size bytes under name (its directory part dropped; a W name is
+   cut on whole units). Handle, or 0 for a name without a file part or a
+   null buffer with a size. */
 ZORVA_API int32_t pdfAttachFileExA(void* pdf, const void* buffer, uint32_t size, const char* name,
                                    const char* description);
 ZORVA_API int32_t pdfAttachFileExW(void* pdf, const void* buffer, uint32_t size, const uint16_t* name,
@@ -3505,8 +3512,8 @@ ZORVA_API int32_t pdfAttachFileExW(void* pdf, const void* buffer, uint32_t size,
 /* Deletes an attachment; handles of the others stay, and a deleted initial
    portfolio file is cleared. -1, or 0. */
 ZORVA_API int32_t pdfDeleteEmbeddedFile(void* pdf, int32_t handle);
-/* 0-based position of the first attachment of that name, or -1; deleted
-   files are never found. */
+/* 0-based position of the first attachment of that name, or -1; names
+   compare by their characters; deleted files are never found. */
 ZORVA_API int32_t pdfFindEmbeddedFileA(void* pdf, const char* name);
 ZORVA_API int32_t pdfFindEmbeddedFileW(void* pdf, const uint16_t* name);
 /* Fills out (cleared first); data library-owned until the next call. -1, or
@@ -3534,7 +3541,10 @@ ZORVA_API int32_t pdfAssociateEmbFile(void* pdf, const void* reserved1, const vo
                                       uint32_t relationship, int32_t handle);
 /* /Filespec queries over descriptors. pdfGetFileSpec takes the file
    descriptor of pdfGetLaunchAction and fills a ZorvaFileSpec: -1 when the
-   action exists, else 0. */
+   action exists, else 0. The node records give the file name in
+   Windows-1252 at offset 8 and, in the related-files record, as UTF-16 at
+   offset 16 (the characters of the stored text, UTF-16BE or UTF-8 ones
+   included); library-owned until the next node query. */
 ZORVA_API int32_t pdfGetFileSpec(const void* descriptor, void* out);
 ZORVA_API int32_t pdfGetEmbeddedFileNode(const void* descriptor, void* out);
 ZORVA_API int32_t pdfGetRelFileNode(const void* descriptor, void* out);

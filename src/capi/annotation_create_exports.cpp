@@ -64,6 +64,11 @@ std::string AttachedName(const uint16_t* path) {
     return WideToPdfText(reinterpret_cast<const uint16_t*>(base.c_str()));
 }
 
+std::string AttachedPathName(const char* path) {
+    return PdfTextFromUnicode(U16FromSystemBytes(PathBaseName(BytesFromHost(path))));
+}
+std::string AttachedPathName(const uint16_t* path) { return AttachedName(path); }
+
 // Creates the annotation and, once it exists, embeds its file and links the
 // two. The embedded file keeps the name as given: cutting a UTF-16 name
 // byte-wise again could split it inside a character.
@@ -245,8 +250,9 @@ uint32_t Ink(void* pdf, const float* points, uint32_t count, uint32_t color, con
         "InkAnnot");
 }
 
-// A W path is opened under its narrowed bytes; the annotation and the
-// embedded file take its base name.
+// A path is opened by its real name (a W path as UTF-8); the annotation and
+// the embedded file take its base name with every character: an 8-bit path
+// holds the system's bytes (UTF-8), a W path is cut on whole units.
 template <class C>
 uint32_t FileAttach(void* pdf, int32_t icon, const C* author, const C* description, const C* path, double x,
                     double y) {
@@ -255,7 +261,7 @@ uint32_t FileAttach(void* pdf, int32_t icon, const C* author, const C* descripti
         [&](TRuzuvAduDoc& doc) -> uint32_t {
             constexpr std::string_view kOp = "FileAttachAnnot";
             if (!Ready(doc, kOp, {x, y})) return 0;
-            const std::string openPath = AnnotPath(path);
+            const std::string openPath = Utf8Text(path);
             if (openPath.empty()) return NullString(doc, kOp, kMinusOne);
             std::string data;
             FileReadStatus status = FileReadStatus::kOk;
@@ -267,7 +273,7 @@ uint32_t FileAttach(void* pdf, int32_t icon, const C* author, const C* descripti
                        "The file \"" + openPath + "\" is empty!");
                 return kMinusOne;
             }
-            return AttachAnnotated(doc, kOp, x, y, icon, AttachedName(path), AnnotText(author),
+            return AttachAnnotated(doc, kOp, x, y, icon, AttachedPathName(path), AnnotText(author),
                                    AnnotText(description), std::move(data));
         },
         "FileAttachAnnot");

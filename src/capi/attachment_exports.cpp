@@ -87,7 +87,9 @@ int32_t FileNode(const void* descriptor, void* out, int32_t kind, std::string_vi
         if (!doc->Part<Attachments>().GetEmbFileNodeH(file, name, bytes))
             return Fail(*doc, op, NoFile(doc->Part<Attachments>().tables, static_cast<int32_t>(file)));
         EmbeddedFileTables& buffers = doc->Part<Attachments>().tables;
-        buffers.nodeNameBuf = name;
+        // The 8-bit name in Windows-1252 as every A text; the UTF-16 one
+        // with the characters of the stored text, never its bytes widened.
+        buffers.nodeNameBuf = WinAnsiFromPdfText(name);
         const char* text = buffers.nodeNameBuf.c_str();
         const auto low = static_cast<uint32_t>(bytes);
         PutAt(out, 8, text);
@@ -95,8 +97,7 @@ int32_t FileNode(const void* descriptor, void* out, int32_t kind, std::string_vi
             PutAt(out, 56, text);
             PutAt(out, 100, low);
         } else {
-            buffers.nodeNameWide.assign(name.begin(), name.end());
-            for (char16_t& unit : buffers.nodeNameWide) unit = static_cast<char16_t>(unit & 0xFF);
+            buffers.nodeNameWide = U16FromPdfText(name);
             PutAt(out, 16, buffers.nodeNameWide.c_str());
             PutAt(out, 64, text);
             PutAt(out, 108, low);
@@ -117,8 +118,12 @@ std::string KeyText(const uint16_t* text) { return PdfTextBEFromU16(U16FromHost(
 std::string DisplayText(const char* text) { return BytesFromHost(text); }
 std::string DisplayText(const uint16_t* text) { return PdfTextFromU16(U16FromHost(text)); }
 
-// The stored name is the file name without folders, every character kept.
-std::string StoredFileName(const char* path) { return BaseFileName(BytesFromHost(path)); }
+// The stored name is the file name without folders, every character kept:
+// an 8-bit path holds the system's bytes (UTF-8), a UTF-16 one is cut on
+// whole units.
+std::string StoredFileName(const char* path) {
+    return PdfTextFromUnicode(U16FromSystemBytes(BaseFileName(BytesFromHost(path))));
+}
 std::string StoredFileName(const uint16_t* path) {
     const std::u16string p = U16FromHost(path);
     const size_t cut = p.find_last_of(u"/\\");
@@ -282,12 +287,10 @@ ZORVA_API int32_t pdfGetEmbeddedFile(void* pdf, int32_t handle, TEmbFileInfo* ou
         std::string name;
         uint64_t size = 0;
         if (!doc.Part<Attachments>().GetEmbFileNodeH(hv, name, size)) return -1;
-        if (name.size() >= 2 && static_cast<uint8_t>(name[0]) == 0xFE &&
-            static_cast<uint8_t>(name[1]) == 0xFF) {
-            t.nameBufW.clear();
-            for (size_t i = 2; i + 1 < name.size(); i += 2)
-                t.nameBufW.push_back(static_cast<char16_t>((static_cast<uint8_t>(name[i]) << 8) |
-                                                           static_cast<uint8_t>(name[i + 1])));
+        // Marked text (UTF-16BE, or UTF-8 from files that use it) comes as
+        // its characters; other names are the stored bytes.
+        if (IsMarkedPdfText(name)) {
+            t.nameBufW = U16FromPdfText(name);
             out->name = out->name2 = t.nameBufW.c_str();
             out->nameIsWide = -1;
         } else {

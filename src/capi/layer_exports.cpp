@@ -44,9 +44,11 @@ std::vector<int32_t> HostList(const int32_t* values, uint32_t count) {
     return list;
 }
 
-void WidenInto(const std::string& bytes, std::u16string& out) {
-    out.clear();
-    for (char c : bytes) out.push_back(static_cast<char16_t>(static_cast<uint8_t>(c)));
+// A stored name handed out twice: 8-bit as the A forms read text, UTF-16
+// with the characters of the PDF text string (never its bytes widened).
+void NameInto(const std::string& stored, std::string& narrow, std::u16string& wide) {
+    narrow = WinAnsiFromPdfText(stored);
+    wide = U16FromPdfText(stored);
 }
 
 // Stored user kinds 0 Ind, 1 Title, 2 Org; host codes 0 Ind, 1 Org, 2 Title, 3 none.
@@ -116,8 +118,7 @@ int32_t WithGroup(void* pdf, int32_t layer, std::string_view op, Body&& body,
 }
 
 void SetUsageNameBuf(OptionalContentTables& oc, const std::string& name) {
-    oc.usageNameBuf = name;
-    WidenInto(name, oc.usageNameBufW);
+    NameInto(name, oc.usageNameBuf, oc.usageNameBufW);
 }
 
 }  // namespace
@@ -218,8 +219,7 @@ ZORVA_API int32_t pdfGetOCUINode(void* pdf, int32_t node, TLayerTreeNode* out) {
             return BadHandle(doc, "GetOCUINode");
         if (out) {
             OptionalContentTables& oc = doc.Part<OptionalContent>().tables;
-            oc.nodeLabelBuf = label;
-            WidenInto(label, oc.nodeLabelBufW);
+            NameInto(label, oc.nodeLabelBuf, oc.nodeLabelBufW);
             std::memset(out, 0, sizeof *out);
             out->structSize = sizeof *out;
             out->label = oc.nodeLabelBuf.c_str();

@@ -80,13 +80,13 @@ int32_t SetBaseURL(void* pdf, const C* url) {
 template <class C>
 int32_t SetCairo(void* pdf, const C* name) {
     return Setter1(
-        pdf, [&](TRuzuvAduDoc& doc) { doc.Part<DocSetup>().hostSettings.cairoFileName = NarrowText(name); });
+        pdf, [&](TRuzuvAduDoc& doc) { doc.Part<DocSetup>().hostSettings.cairoFileName = Utf8Text(name); });
 }
 
 template <class C>
 int32_t SetPdfium(void* pdf, const C* name) {
     return Setter1(
-        pdf, [&](TRuzuvAduDoc& doc) { doc.Part<DocSetup>().hostSettings.pdfiumFileName = NarrowText(name); });
+        pdf, [&](TRuzuvAduDoc& doc) { doc.Part<DocSetup>().hostSettings.pdfiumFileName = Utf8Text(name); });
 }
 
 // Information values: bytes when all fit, else PDF text; 8-bit text reads

@@ -24,12 +24,19 @@ namespace {
 
 void* AsHandle(MeasureObjDescriptor* descriptor) { return descriptor->Handle(); }
 
+// Names and units are stored as PDF text: 8-bit text read as Windows-1252,
+// UTF-16 as given, each character kept.
+template <class C>
+std::string ViewportText(const C* text) {
+    return PdfTextFromUnicode(WideText(text));
+}
+
 template <class C>
 int32_t CreateViewport(void* pdf, const C* name, double x1, double y1, double x2, double y2) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         for (double v : {x1, y1, x2, y2})
             if (!IsPdfCoordinate(v)) return BadValue(doc, "CreateViewport");
-        const uint32_t viewport = doc.Part<Viewports>().CreateViewportH(NarrowText(name), x1, y1, x2, y2);
+        const uint32_t viewport = doc.Part<Viewports>().CreateViewportH(ViewportText(name), x1, y1, x2, y2);
         return viewport != 0 ? CheckedCast<int32_t>(viewport) : NoPage(doc, "CreateViewport");
     });
 }
@@ -50,7 +57,7 @@ int32_t CreateRectilinear(void* pdf, int32_t vp, const C* unitX, const C* unitD,
         if (!std::isfinite(scale) || std::fabs(scale) > kMaxCoordinate) return BadValue(doc, op);
         if (!MeasureTargetOrRefuse(doc, vp, op)) return 0;
         const uint32_t made = doc.Part<Viewports>().CreateRectilinearMeasureH(
-            static_cast<uint32_t>(vp), scale, NarrowText(unitX), NarrowText(unitD), NarrowText(unitA));
+            static_cast<uint32_t>(vp), scale, ViewportText(unitX), ViewportText(unitD), ViewportText(unitA));
         return made != 0 ? CheckedCast<int32_t>(made) : BadHandle(doc, op);
     });
 }
@@ -132,8 +139,8 @@ ZORVA_API int32_t pdfGetViewport(void* pdf, int32_t page, int32_t index, TViewpo
         if (!views.GetViewportH(page, index, name, box[0], box[1], box[2], box[3]))
             return BadValue(doc, "GetViewport");
         MeasureQueries& q = views.measureQueries;
-        q.viewportName = std::move(name);
-        q.viewportNameW = u16_from_bytes(q.viewportName);
+        q.viewportName = WinAnsiFromPdfText(name);
+        q.viewportNameW = U16FromPdfText(name);
         TViewportInfo out;
         std::memset(&out, 0, sizeof out);
         out.structSize = sizeof(TViewportInfo);
@@ -163,8 +170,8 @@ ZORVA_API int32_t pdfGetMeasureObj(void* measure, TMeasureInfo* info) {
             return BadHandle(doc, op);
         MeasureQueries& q = views.measureQueries;
         info->rectilinear = rectilinear ? -1 : 0;
-        q.ratio = std::move(ratio);
-        q.ratioW = u16_from_bytes(q.ratio);
+        q.ratio = WinAnsiFromPdfText(ratio);
+        q.ratioW = U16FromPdfText(ratio);
         info->ratio = q.ratio.c_str();
         info->ratioW = reinterpret_cast<const uint16_t*>(q.ratioW.c_str());
         info->xFormats = MintFormats(views, page, index, 0, counts[0]);

@@ -197,23 +197,29 @@ const char16_t* DocSetup::GetBaseURLW() {
     return url.empty() ? nullptr : Wide(doc_.results.wide, url);
 }
 
-const char* DocSetup::GetDocFileNameA() { return Narrow(doc_.results.ansi, doc_.content.outputPath); }
+// Paths: the A form hands out the bytes the system is given (UTF-8 of a
+// UTF-16 path), the W form the units a W path came with, or the
+// characters of the system's bytes.
+const char* DocSetup::GetDocFileNameA() {
+    const DocContent& c = doc_.content;
+    return Narrow(doc_.results.ansi, c.outputPathW.empty() ? c.outputPath : utf8_from_u16(c.outputPathW));
+}
 
 const char16_t* DocSetup::GetDocFileNameW() {
     if (!doc_.content.outputPathW.empty()) return Wide(doc_.results.wide, doc_.content.outputPathW);
-    return Wide(doc_.results.wide, u16_from_bytes(doc_.content.outputPath));
+    return Wide(doc_.results.wide, U16FromSystemBytes(doc_.content.outputPath));
 }
 
 const char* DocSetup::GetCairoFileNameA() { return Narrow(doc_.results.ansi, hostSettings.cairoFileName); }
 
 const char16_t* DocSetup::GetCairoFileNameW() {
-    return Wide(doc_.results.wide, u16_from_bytes(hostSettings.cairoFileName));
+    return Wide(doc_.results.wide, U16FromSystemBytes(hostSettings.cairoFileName));
 }
 
 const char* DocSetup::GetPDFiumFileNameA() { return Narrow(doc_.results.ansi, hostSettings.pdfiumFileName); }
 
 const char16_t* DocSetup::GetPDFiumFileNameW() {
-    return Wide(doc_.results.wide, u16_from_bytes(hostSettings.pdfiumFileName));
+    return Wide(doc_.results.wide, U16FromSystemBytes(hostSettings.pdfiumFileName));
 }
 
 }  // namespace zorva

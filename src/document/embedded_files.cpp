@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "foundation/strings.h"
+#include "foundation/unicode_text.h"
 #include "foundation/utf8_files.h"
 
 namespace zorva {
@@ -71,20 +72,11 @@ const char* MimeTypeOf(std::string_view name) {
     return "application/octet-stream";
 }
 
-std::string PdfTextFromU16(std::u16string_view text) {
-    const bool narrow = std::all_of(text.begin(), text.end(), [](char16_t u) { return u <= 0xFF; });
-    std::string out;
-    if (narrow) {
-        for (char16_t u : text) out.push_back(static_cast<char>(u));
-        return out;
-    }
-    out = "\xFE\xFF";
-    for (char16_t u : text) {
-        out.push_back(static_cast<char>(u >> 8));
-        out.push_back(static_cast<char>(u & 0xFF));
-    }
-    return out;
+std::string FileSpecBytes(std::string_view name) {
+    return IsMarkedPdfText(name) ? utf8_from_u16(U16FromPdfText(name)) : std::string(name);
 }
+
+std::string PdfTextFromU16(std::u16string_view text) { return PdfTextFromUnicode(text); }
 
 void Attachments::OnReset() { tables = EmbeddedFileTables{}; }
 
@@ -153,11 +145,13 @@ bool Attachments::DeleteEmbFileH(int32_t handle) {
 }
 
 int32_t Attachments::FindEmbeddedFileH(const std::string& name) const {
-    const std::string sought = NarrowPdfText(name);
+    // Names compare by their characters, whichever form each is stored in;
+    // low bytes alone would match names that only share them.
+    const std::u16string sought = U16FromPdfText(name);
     const auto& files = tables.files;
     // Deleted files keep their place but have no name to be found by.
     for (size_t i = 0; i < files.size(); ++i)
-        if (!files[i].name.empty() && NarrowPdfText(files[i].name) == sought) return static_cast<int32_t>(i);
+        if (!files[i].name.empty() && U16FromPdfText(files[i].name) == sought) return static_cast<int32_t>(i);
     return -1;
 }
 

@@ -84,8 +84,12 @@ std::string NarrowPdfText(std::string_view text);
 std::string BaseFileName(std::string_view path);
 // MIME type by the lower-cased extension; application/octet-stream when unknown.
 const char* MimeTypeOf(std::string_view name);
-// Text stored as PDF text: the bytes unchanged when every unit fits in one
-// byte, else FE FF and UTF-16BE.
+// The /F entry of a file specification for a stored name: a byte string,
+// the system's bytes (UTF-8) of a marked name's characters; an unmarked
+// name as stored. /UF keeps the name as text.
+std::string FileSpecBytes(std::string_view name);
+// Text stored as PDF text: one byte per unit when PDFDocEncoding reads
+// every unit as itself, else FE FF and UTF-16BE.
 std::string PdfTextFromU16(std::u16string_view text);
 
 // Embedded files, the portfolio (collection) and the named file lists of the

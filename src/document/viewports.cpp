@@ -6,6 +6,7 @@
 #include "document/import_file_access.h"
 #include "document/page.h"
 #include "foundation/number_text.h"
+#include "foundation/unicode_text.h"
 
 namespace zorva {
 
@@ -83,7 +84,10 @@ uint32_t Viewports::CreateRectilinearMeasureH(uint32_t viewport, double scale, c
     IPtr<IPdfDict> measure = PdfDict();
     measure->Put("Type", PdfNameObj("Measure"));
     measure->Put("Subtype", PdfNameObj("RL"));
-    measure->Put("R", PdfLitStr("1 = " + FloatToStrInv(scale) + " " + unitX));
+    // The ratio holds the unit's characters, whichever form the unit is stored in.
+    const std::string scaleText = "1 = " + FloatToStrInv(scale) + " ";
+    const std::u16string ratio = std::u16string(scaleText.begin(), scaleText.end()) + U16FromPdfText(unitX);
+    measure->Put("R", PdfLitStr(PdfTextFromUnicode(ratio)));
     measure->Put("X", OneFormat(unitX, scale));
     measure->Put("D", OneFormat(unitD, 1));
     measure->Put("A", OneFormat(unitA, 1));

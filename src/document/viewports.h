@@ -71,6 +71,7 @@ public:
     explicit Viewports(TRuzuvAduDoc& doc);
 
     // Viewports of the current page; the results are 1-based viewport numbers, 0 on failure.
+    // Names and units are PDF text strings (bytes, or FE FF and UTF-16BE).
     uint32_t CreateViewportH(const std::string& name, double a, double b, double c, double d);
     uint32_t CreateRectilinearMeasureH(uint32_t viewport, double scale, const std::string& unitX,
                                        const std::string& unitD, const std::string& unitA);

@@ -170,11 +170,112 @@ std::u16string RptUtf8ToUtf16(std::string_view bytes) {
     return out;
 }
 
+namespace {
+
+bool Marked(std::string_view bytes, std::string_view mark) {
+    return bytes.size() >= mark.size() && bytes.substr(0, mark.size()) == mark;
+}
+
+constexpr std::string_view kUtf16Mark("\xFE\xFF", 2);
+constexpr std::string_view kUtf8Mark("\xEF\xBB\xBF", 3);
+
+// PDFDocEncoding where it differs from Latin-1; undefined bytes keep their value.
+char16_t PdfDocUnit(unsigned char b) {
+    static const char16_t kLow[8] = {0x02D8, 0x02C7, 0x02C6, 0x02D9, 0x02DD, 0x02DB, 0x02DA, 0x02DC};
+    static const char16_t kHigh[33] = {0x2022, 0x2020, 0x2021, 0x2026, 0x2014, 0x2013, 0x0192, 0x2044, 0x2039,
+                                       0x203A, 0x2212, 0x2030, 0x201E, 0x201C, 0x201D, 0x2018, 0x2019, 0x201A,
+                                       0x2122, 0xFB01, 0xFB02, 0x0141, 0x0152, 0x0160, 0x0178, 0x017D, 0x0131,
+                                       0x0142, 0x0153, 0x0161, 0x017E, 0x009F, 0x20AC};
+    if (b >= 0x18 && b <= 0x1F) return kLow[b - 0x18];
+    if (b >= 0x80 && b <= 0xA0) return kHigh[b - 0x80];
+    return b;
+}
+
+bool PdfDocKeepsUnit(char16_t u) {
+    return u == 0x09 || u == 0x0A || u == 0x0D || (u >= 0x20 && u <= 0x7E) ||
+           (u >= 0xA1 && u <= 0xFF && u != 0xAD);
+}
+
+}  // namespace
+
+bool IsMarkedPdfText(std::string_view bytes) { return Marked(bytes, kUtf16Mark) || Marked(bytes, kUtf8Mark); }
+
+std::u16string U16FromPdfText(std::string_view bytes) {
+    std::u16string out;
+    if (Marked(bytes, kUtf16Mark)) {
+        out.reserve(bytes.size() / 2);
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+            out.push_back(static_cast<char16_t>(ByteAt(bytes, i) << 8 | ByteAt(bytes, i + 1)));
+        return out;
+    }
+    if (Marked(bytes, kUtf8Mark)) return RptUtf8ToUtf16(bytes.substr(kUtf8Mark.size()));
+    out.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i) out.push_back(PdfDocUnit(ByteAt(bytes, i)));
+    return out;
+}
+
+std::string PdfTextFromUnicode(std::u16string_view text) {
+    std::string out;
+    bool narrow = true;
+    for (char16_t u : text) narrow = narrow && PdfDocKeepsUnit(u);
+    if (narrow) {
+        out.reserve(text.size());
+        for (char16_t u : text) out.push_back(static_cast<char>(u));
+        // Text that begins as a mark would ("þÿ", "ï»¿") is read as marked: it
+        // goes as UTF-16BE instead.
+        if (!IsMarkedPdfText(out)) return out;
+        out.clear();
+    }
+    const std::u16string valid = ValidUtf16(text);
+    out.reserve(2 + 2 * valid.size());
+    out.append(kUtf16Mark);
+    for (char16_t u : valid) {
+        out.push_back(static_cast<char>(u >> 8));
+        out.push_back(static_cast<char>(u & 0xFF));
+    }
+    return out;
+}
+
+std::string WinAnsiFromPdfText(std::string_view bytes) {
+    if (!IsMarkedPdfText(bytes)) return std::string(bytes);
+    // A pair stands for one character, so it becomes one '?'.
+    const std::u16string text = U16FromPdfText(bytes);
+    std::u16string characters;
+    for (size_t i = 0; i < text.size(); ++i) {
+        characters.push_back(text[i]);
+        if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            characters.back() = u'?';
+            ++i;
+        }
+    }
+    return WinAnsiEncode(characters);
+}
+
+std::u16string U16FromSystemBytes(std::string_view bytes) {
+    std::u16string out;
+    out.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size();) {
+        size_t next = i;
+        const char32_t v = DecodeUtf8Cp(bytes, next);
+        const bool encodedReplacement = next - i == 3 && bytes.substr(i, 3) == "\xEF\xBF\xBD";
+        if (v == kReplacement && !encodedReplacement) {
+            const unsigned char b = ByteAt(bytes, i++);
+            out.push_back(b >= 0x80 && b <= 0x9F ? kCp1252HighTable[b - 0x80] : b);
+            continue;
+        }
+        AppendUtf16(out, v);
+        i = next;
+    }
+    return out;
+}
+
 std::u16string ValidUtf16(std::u16string_view text) {
     std::u16string out(text);
     for (size_t i = 0; i < out.size(); ++i) {
         const char16_t u = out[i];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < out.size() && out[i + 1] >= 0xDC00 && out[i + 1] <= 0xDFFF) {
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < out.size() && out[i + 1] >= 0xDC00 &&
+            out[i + 1] <= 0xDFFF) {
             ++i;  // a pair stays
         } else if (u >= 0xD800 && u <= 0xDFFF) {
             out[i] = 0xFFFD;

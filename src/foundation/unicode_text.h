@@ -42,4 +42,28 @@ std::string RptUtf8Sanitize(std::string_view bytes);
 // UTF-16 by the strict decoder (surrogate pairs above U+FFFF).
 std::u16string RptUtf8ToUtf16(std::string_view bytes);
 
+// The characters of a PDF text string: after FE FF big-endian units (a last
+// odd byte dropped), after EF BB BF UTF-8 (strict), else PDFDocEncoding,
+// whose undefined bytes keep their own value.
+std::u16string U16FromPdfText(std::string_view bytes);
+
+// True for a PDF text string that starts with the FE FF or EF BB BF mark.
+bool IsMarkedPdfText(std::string_view bytes);
+
+// A PDF text string of the text: one byte per unit where PDFDocEncoding
+// and Unicode agree on every unit (tab, line feed, return, 0x20..0x7E,
+// 0xA1..0xFF but 0xAD) and those bytes do not begin as a mark, else FE FF
+// and UTF-16BE with lone surrogates as U+FFFD, so that every reader decodes
+// the same characters.
+std::string PdfTextFromUnicode(std::u16string_view text);
+
+// A PDF text string read back as 8-bit text: marked (UTF-16BE or UTF-8)
+// text in Windows-1252, '?' for what it cannot hold; unmarked bytes as
+// they are, so 8-bit text stored as given comes back unchanged.
+std::string WinAnsiFromPdfText(std::string_view bytes);
+
+// Bytes the system uses for names (file paths): UTF-8, where each byte of
+// an ill-formed part is read as Windows-1252 on its own, so no byte is lost.
+std::u16string U16FromSystemBytes(std::string_view bytes);
+
 }  // namespace zorva

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "document/embedded_files.h"
+#include "foundation/unicode_text.h"
 #include "import/import_state.h"
 #include "import/source_tree_walk.h"
 
@@ -44,6 +45,9 @@ private:
         if (!data || data->Kind() != PdfObjKind::Stream) return;
         std::string bytes = source_.DecodeContentStream(data);
         if (name.empty()) name = "attachment";
+        // A UTF-8 name is kept as UTF-16BE, the form every reader of the
+        // written file knows.
+        if (name.rfind("\xEF\xBB\xBF", 0) == 0) name = PdfTextFromUnicode(U16FromPdfText(name));
         attachments_.AttachFileBuf(name, Text(spec, "Desc"), std::move(bytes));
     }
 

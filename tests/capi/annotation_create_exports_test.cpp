@@ -425,28 +425,30 @@ TEST(AnnotationCreateExports, AttachmentEmbedsItsFile) {
     EXPECT_EQ(testsupport::ReadFile(saved), data);
 }
 
-// A W path is opened under the low byte of each unit: U+0141 reaches the
-// file named "A...", not the one named with the letter itself.
-TEST(AnnotationCreateExports, WidePathsAreNarrowed) {
+// A W path is opened by its characters: U+0141 reaches the file named with
+// the letter itself (UTF-8 on the system), never the one named by the low
+// byte of each unit ("A...").
+TEST(AnnotationCreateExports, WidePathsAreOpenedByTheirCharacters) {
     TempDir dir;
     testsupport::WriteFile(dir.Path("Ax.bin"), "narrow");
     testsupport::WriteFile(dir.Path("\xC5\x81y.bin"), "utf-8 name");  // "Ły.bin"
     std::u16string base;
     for (char c : dir.Path("")) base.push_back(static_cast<unsigned char>(c));
     DocWithPage pdf;
-    const std::u16string narrowed = base + u"\u0141x.bin";
-    const uint32_t handle = pdfFileAttachAnnotW(pdf.h, 0, nullptr, nullptr, W(narrowed.c_str()), 10, 10);
+    const std::u16string real = base + u"\u0141y.bin";
+    const uint32_t handle = pdfFileAttachAnnotW(pdf.h, 0, nullptr, nullptr, W(real.c_str()), 10, 10);
     ASSERT_GE(handle, 1u);
     ASSERT_NE(handle, kMinusOne);
     TEmbFileInfo info{};
     ASSERT_EQ(pdfGetEmbeddedFile(pdf.h, 1, &info), -1);
-    EXPECT_EQ(std::string(static_cast<const char*>(info.data), static_cast<size_t>(info.length)), "narrow");
+    EXPECT_EQ(std::string(static_cast<const char*>(info.data), static_cast<size_t>(info.length)),
+              "utf-8 name");
     // The embedded file keeps the name the host gave, without its folders.
     ASSERT_EQ(info.nameIsWide, -1);
-    EXPECT_EQ(std::u16string(static_cast<const char16_t*>(info.name)), u"\u0141x.bin");
+    EXPECT_EQ(std::u16string(static_cast<const char16_t*>(info.name)), u"\u0141y.bin");
 
-    const std::u16string real = base + u"\u0141y.bin";
-    EXPECT_EQ(pdfFileAttachAnnotW(pdf.h, 0, nullptr, nullptr, W(real.c_str()), 10, 10), kMinusOne);
+    const std::u16string narrowed = base + u"\u0141x.bin";
+    EXPECT_EQ(pdfFileAttachAnnotW(pdf.h, 0, nullptr, nullptr, W(narrowed.c_str()), 10, 10), kMinusOne);
     EXPECT_EQ(pdfGetEmbeddedFileCount(pdf.h), 1);
 }
 
@@ -496,8 +498,9 @@ TEST(AnnotationCreateExports, RefusalsSayWhy) {
          "AddSVGAnnotationFromFile: Cannot open file \"a.svg\": No such file or directory!"},
         {"Flash", [](void* p) { return pdfAddSWFAnnotationFromFile(p, "a.swf", "", 0, 0, 10, 10); }, 0,
          "AddSWFAnnotationFromFile: Cannot open file \"a.swf\": No such file or directory!"},
-        {"rich media", [](void* p) { return pdfRichMediaAnnotW(p, 0, W(u"/nonexistent/x.swf"), 0, 0, 10, 10); },
-         kMinusOne, "RichMediaAnnot: Cannot open file!"},
+        {"rich media",
+         [](void* p) { return pdfRichMediaAnnotW(p, 0, W(u"/nonexistent/x.swf"), 0, 0, 10, 10); }, kMinusOne,
+         "RichMediaAnnot: Cannot open file!"},
         {"3D", [](void* p) { return pdfCreate3DAnnot(p, "", "", "m.u3d", 0, 0, 10, 10); }, 0,
          "Create3DAnnot: Cannot open file \"m.u3d\": No such file or directory!"},
     };
