@@ -48,8 +48,8 @@ ZORVA_API int32_t pdfGetNumberFormatObj(void* numFmt, TNumberFormatInfo* info) {
         if (!d.doc->Part<Viewports>().GetMeasureNumFmtH(d.page, d.index, d.array, d.element, label, factor))
             return BadHandle(*d.doc, "GetNumberFormatObj");
         ContentOpTables& buffers = d.doc->Part<ContentOps>().tables;
-        buffers.numberFormatLabel = std::move(label);
-        buffers.numberFormatLabelW = u16_from_bytes(buffers.numberFormatLabel);
+        buffers.numberFormatLabel = WinAnsiFromPdfText(label);
+        buffers.numberFormatLabelW = U16FromPdfText(label);
         info->convFactor = static_cast<float>(factor);
         info->label = buffers.numberFormatLabel.c_str();
         info->labelW = reinterpret_cast<const uint16_t*>(buffers.numberFormatLabelW.c_str());

@@ -207,10 +207,14 @@ std::string ExtractCollectionFace(std::string_view data, uint32_t face) {
     const uint16_t tables = in.U16(base + 4);
     if (!IsSfntVersion(version) || tables == 0 || !in.Holds(base + 12, 16ull * tables)) return {};
     std::vector<std::pair<uint32_t, std::string>> copied;
+    uint64_t total = 0;
     for (uint32_t i = 0; i < tables; ++i) {
         const uint64_t rec = base + 12 + 16ull * i;
         const uint32_t tag = in.U32(rec), offset = in.U32(rec + 8), length = in.U32(rec + 12);
         if (!in.Holds(offset, length)) return {};
+        // Tables that repeat the file's bytes would copy it many times over.
+        total += length;
+        if (total > data.size()) return {};
         std::string table(data.substr(offset, length));
         // The assembler sums the new program into head itself.
         if (tag == SfntTag("head") && table.size() >= 12) SfntPutU32(table, 8, 0);

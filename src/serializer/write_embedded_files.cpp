@@ -110,7 +110,7 @@ void DocSerializer::WriteEmbeddedFiles() {
 
         IPtr<IPdfDict> spec = PdfDict();
         spec->Put("Type", PdfNameObj("Filespec"));
-        spec->Put("F", PdfLitStr(file.name));
+        spec->Put("F", PdfLitStr(FileSpecBytes(file.name)));
         spec->Put("UF", PdfLitStr(file.name));
         if (!file.description.empty()) spec->Put("Desc", PdfLitStr(file.description));
         if (const std::string& rel = EffectiveRelationship(doc_, file); !rel.empty())
