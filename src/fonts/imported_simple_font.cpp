@@ -194,6 +194,23 @@ IPtr<IPdfArray> IntArray(std::initializer_list<int64_t> values) {
     return array;
 }
 
+// The font dictionary of an embedded simple font; its descriptor is linked
+// once the objects have numbers, and a dictionary encoding joins objects.
+IPtr<IPdfDict> SimpleFontDict(const ImpSimpleFontSpec& spec, const char* subtype, const std::string& name,
+                              int64_t first, int64_t last, const IPtr<IPdfArray>& widths,
+                              std::vector<IPtr<IPdfObj>>& encodingObjects) {
+    IPtr<IPdfDict> fontObj = PdfDict();
+    fontObj->Put("Type", PdfNameObj("Font"));
+    fontObj->Put("Subtype", PdfNameObj(subtype));
+    fontObj->Put("BaseFont", PdfNameObj(name));
+    fontObj->Put("FirstChar", PdfInt(first));
+    fontObj->Put("LastChar", PdfInt(last));
+    fontObj->Put("Widths", widths);
+    PutEncoding(spec, fontObj, encodingObjects);
+    fontObj->Put("FontDescriptor", PdfRef(0, 0));
+    return fontObj;
+}
+
 // The font dictionary, descriptor and stream of a Type 1 or CFF program
 // whose advances come from the source's widths.
 void BuildType1Objects(const ImpSimpleFontSpec& spec, const char* fileKey, const IPtr<IPdfStreamObj>& stream,
@@ -220,18 +237,9 @@ void BuildType1Objects(const ImpSimpleFontSpec& spec, const char* fileKey, const
     descriptor->Put("StemV", PdfInt(80));
     descriptor->Put(fileKey, PdfRef(0, 0));
 
-    IPtr<IPdfDict> font = PdfDict();
-    font->Put("Type", PdfNameObj("Font"));
-    font->Put("Subtype", PdfNameObj("Type1"));
-    font->Put("BaseFont", PdfNameObj(spec.baseFont));
-    font->Put("FirstChar", PdfInt(first));
-    font->Put("LastChar", PdfInt(last));
-    font->Put("Widths", widths);
     objects.push_back(descriptor);
     objects.push_back(stream);
-    PutEncoding(spec, font, objects);
-    font->Put("FontDescriptor", PdfRef(0, 0));
-    fontDict = font;
+    fontDict = SimpleFontDict(spec, "Type1", spec.baseFont, first, last, widths, objects);
 }
 
 void ClearOutputs(IPtr<IPdfDict>& fontDict, std::vector<IPtr<IPdfObj>>& objects, std::string& message) {
@@ -377,16 +385,8 @@ bool BuildTrueTypeSimpleFont(const ImpSimpleFontSpec& spec, std::string_view pro
                                       : 0));
     }
 
-    IPtr<IPdfDict> fontObj = PdfDict();
-    fontObj->Put("Type", PdfNameObj("Font"));
-    fontObj->Put("Subtype", PdfNameObj("TrueType"));
-    fontObj->Put("BaseFont", PdfNameObj(name));
-    fontObj->Put("FirstChar", PdfInt(first));
-    fontObj->Put("LastChar", PdfInt(last));
-    fontObj->Put("Widths", widths);
     std::vector<IPtr<IPdfObj>> encodingObjects;
-    PutEncoding(spec, fontObj, encodingObjects);
-    fontObj->Put("FontDescriptor", PdfRef(0, 0));
+    IPtr<IPdfDict> fontObj = SimpleFontDict(spec, "TrueType", name, first, last, widths, encodingObjects);
 
     int64_t ascent = 700, descent = -200, capHeight = 700;
     if (readable) {
@@ -487,16 +487,8 @@ bool BuildCFFSimpleFont(const ImpSimpleFontSpec& spec, std::string_view program,
         widths->Add(PdfInt(fromSource ? spec.SourceWidths[static_cast<size_t>(i)] : measured[code]));
     }
 
-    IPtr<IPdfDict> fontObj = PdfDict();
-    fontObj->Put("Type", PdfNameObj("Font"));
-    fontObj->Put("Subtype", PdfNameObj("Type1"));
-    fontObj->Put("BaseFont", PdfNameObj(name));
-    fontObj->Put("FirstChar", PdfInt(first));
-    fontObj->Put("LastChar", PdfInt(last));
-    fontObj->Put("Widths", widths);
     std::vector<IPtr<IPdfObj>> encodingObjects;
-    PutEncoding(spec, fontObj, encodingObjects);
-    fontObj->Put("FontDescriptor", PdfRef(0, 0));
+    IPtr<IPdfDict> fontObj = SimpleFontDict(spec, "Type1", name, first, last, widths, encodingObjects);
 
     const int64_t ascent = int64_t{font.ascender} * 1000 / upem;
     const int64_t descent = int64_t{font.descender} * 1000 / upem;

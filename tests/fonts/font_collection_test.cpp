@@ -15,6 +15,7 @@
 #include "fonts/host_font_search.h"
 #include "fonts/tt_font.h"
 #include "foundation/unicode_text.h"
+#include "support/no_windows_folder.h"
 #include "support/oracle.h"
 #include "zorva.h"
 
@@ -38,21 +39,8 @@ std::map<std::string, int32_t> ScannedFaces(const std::string& path) {
     return out;
 }
 
-// Restores WINDIR, which the system search looks at first.
-class NoWindowsFolder : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (const char* old = std::getenv("WINDIR")) saved_ = old, had_ = true;
-        ::unsetenv("WINDIR");
-    }
-    void TearDown() override {
-        if (had_) ::setenv("WINDIR", saved_.c_str(), 1);
-    }
-    std::string saved_;
-    bool had_ = false;
-};
 
-using FontCollection = NoWindowsFolder;
+using FontCollection = testsupport::NoWindowsFolder;
 
 TEST_F(FontCollection, EveryFaceIsFoundByItsFamilyAndCutOutWhole) {
     if (!fs::exists(kUming)) GTEST_SKIP() << kUming << " missing (fonts-arphic-uming)";

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/doc_fixture.h"
+#include "support/no_windows_folder.h"
 #include "support/oracle.h"
 #include "zorva.h"
 
@@ -33,19 +34,7 @@ bool ExtractStream(const std::string& pdf, int num, const std::string& path) {
     return fs::exists(path) && fs::file_size(path) > 0;
 }
 
-// Restores WINDIR, which the system search looks at first.
-class HostFaceSelection : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (const char* old = std::getenv("WINDIR")) saved_ = old, had_ = true;
-        ::unsetenv("WINDIR");
-    }
-    void TearDown() override {
-        if (had_) ::setenv("WINDIR", saved_.c_str(), 1);
-    }
-    std::string saved_;
-    bool had_ = false;
-};
+using HostFaceSelection = testsupport::NoWindowsFolder;
 
 // The requested family and style give the face whose PostScript name (as
 // ttx reads it from the face's name table) the font carries; styles come
