@@ -84,7 +84,7 @@ std::string NarrowPdfText(std::string_view text);
 std::string BaseFileName(std::string_view path);
 // MIME type by the lower-cased extension; application/octet-stream when unknown.
 const char* MimeTypeOf(std::string_view name);
-// The /F entry of a file specification for a stored name: a byte string,
+// The /F entry of an attached file's /Filespec dictionary for a stored name: a byte string,
 // the system's bytes (UTF-8) of a marked name's characters; an unmarked
 // name as stored. /UF keeps the name as text.
 std::string FileSpecBytes(std::string_view name);

@@ -323,19 +323,23 @@ IPtr<IPdfDict> BuildEncodingDict(const ImpSimpleFontSpec& spec) {
     return encoding;
 }
 
+// First and last code of a font whose widths the program measures: the
+// source's range where it gives one, else 32 to 255.
+std::pair<int64_t, int64_t> MeasuredCodeRange(const ImpSimpleFontSpec& spec) {
+    const int64_t count = static_cast<int64_t>(spec.SourceWidths.size());
+    if (count == 0 && spec.firstChar >= spec.lastChar) return {32, 255};
+    const int64_t first = spec.firstChar >= 0 && spec.firstChar <= 255 ? spec.firstChar : 32;
+    int64_t last = spec.lastChar;
+    if (last > 255 || last < first) last = count == 0 || first + count >= 256 ? 255 : first + count - 1;
+    return {first, std::max(first, last)};
+}
+
 bool BuildTrueTypeSimpleFont(const ImpSimpleFontSpec& spec, std::string_view program,
                              IPtr<IPdfDict>& fontDict, std::vector<IPtr<IPdfObj>>& objects,
                              std::string& message) {
     ClearOutputs(fontDict, objects, message);
     const int64_t count = static_cast<int64_t>(spec.SourceWidths.size());
-    int64_t first = 32;
-    int64_t last = 255;
-    if (count > 0 || spec.firstChar < spec.lastChar) {
-        first = spec.firstChar >= 0 && spec.firstChar <= 255 ? spec.firstChar : 32;
-        last = spec.lastChar;
-        if (last > 255 || last < first) last = count == 0 || first + count >= 256 ? 255 : first + count - 1;
-        last = std::max(first, last);
-    }
+    const auto [first, last] = MeasuredCodeRange(spec);
 
     ZorvaTTFont font;
     const bool readable = !program.empty() && LoadTTFontFromMemory(program, font);
@@ -435,14 +439,7 @@ bool BuildCFFSimpleFont(const ImpSimpleFontSpec& spec, std::string_view program,
         return false;
     }
     const int64_t count = static_cast<int64_t>(spec.SourceWidths.size());
-    int64_t first = 32;
-    int64_t last = 255;
-    if (count > 0 || spec.firstChar < spec.lastChar) {
-        first = spec.firstChar >= 0 && spec.firstChar <= 255 ? spec.firstChar : 32;
-        last = spec.lastChar;
-        if (last > 255 || last < first) last = count == 0 || first + count >= 256 ? 255 : first + count - 1;
-        last = std::max(first, last);
-    }
+    const auto [first, last] = MeasuredCodeRange(spec);
 
     // A reader finds the glyph of a code by its name in the program's
     // charset (through /Encoding), or by the program's own encoding for a

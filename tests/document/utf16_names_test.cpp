@@ -166,7 +166,7 @@ TEST(Utf16Names, StoredTextAndSystemBytes) {
         {"an encoded replacement character stays", "\xEF\xBF\xBD", u"\uFFFD"},
     };
     for (const auto& c : paths) EXPECT_EQ(zorva::U16FromSystemBytes(c.bytes), c.text) << c.what;
-    // A file specification's /F is a byte string: the system's bytes of the name.
+    // The /F entry of a /Filespec dictionary is a byte string: the system's bytes of the name.
     EXPECT_EQ(zorva::FileSpecBytes(std::string("\xFE\xFF\x04\x1E\x00.", 6)), "\xD0\x9E.");
     EXPECT_EQ(zorva::FileSpecBytes("caf\xE9"), "caf\xE9");
 }
