@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <new>
 
 #include "foundation/number_text.h"
@@ -689,6 +690,31 @@ bool T1Decode(std::string_view data, size_t start, size_t length, int width, int
         coefficients[i] = s.sign[i] ? -m : m;
     }
     return true;
+}
+
+int T1SegmentPassLimit(int style, int firstPass) {
+    if (style & kCblkTermAll) return 1;
+    if (style & kCblkBypass) {
+        if (firstPass < 10) return 10 - firstPass;
+        // From pass 10 on: significance and refinement raw, cleanup coded.
+        return (firstPass - 10) % 3 == 2 ? 1 : 2 - (firstPass - 10) % 3;
+    }
+    return std::numeric_limits<int>::max();
+}
+
+bool T1DecodeSegments(std::string_view data, std::span<const T1Segment> segments, int width, int height,
+                      int orientation, int bitPlanes, int style, std::vector<int32_t>& coefficients) {
+    coefficients.clear();
+    if (segments.empty()) {
+        if (!GeometryOk(width, height)) return false;
+        coefficients.assign(static_cast<size_t>(width) * height, 0);
+        return true;
+    }
+    if (style != 0 || segments.size() != 1 || segments[0].start > data.size() ||
+        segments[0].length > data.size() - segments[0].start)
+        return false;
+    return T1Decode(data, segments[0].start, segments[0].length, width, height, orientation, bitPlanes,
+                    coefficients, segments[0].passes);
 }
 
 }  // namespace zorva

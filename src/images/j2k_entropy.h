@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -205,5 +206,34 @@ bool T1Encode(const std::vector<int32_t>& coefficients, int width, int height, i
 // outside 1..31 gives zeros. False for a bad geometry (coefficients then empty).
 bool T1Decode(std::string_view data, size_t start, size_t length, int width, int height, int orientation,
               int bitPlanes, std::vector<int32_t>& coefficients, int passes);
+
+// Code-block style bits (COD/COC).
+inline constexpr int kCblkBypass = 0x01;        // raw significance and refinement after the fourth plane
+inline constexpr int kCblkReset = 0x02;         // contexts reset after each pass
+inline constexpr int kCblkTermAll = 0x04;       // codeword terminated after each pass
+inline constexpr int kCblkVerticalCausal = 0x08;
+inline constexpr int kCblkPredictable = 0x10;   // predictable termination
+inline constexpr int kCblkSegmentSymbols = 0x20;
+
+// One terminated codeword segment of a code-block: where its bytes lie in
+// the block's data and how many coding passes it carries.
+struct T1Segment {
+    size_t start = 0;
+    size_t length = 0;
+    int passes = 0;
+};
+
+// The most coding passes a codeword segment may carry when it begins at pass
+// firstPass (0 = the block's first cleanup pass) under style: one with
+// kCblkTermAll; with kCblkBypass ten for the first segment, then two raw
+// passes (significance, refinement) and one arithmetic cleanup pass in
+// turn; otherwise every pass is in one segment.
+int T1SegmentPassLimit(int style, int firstPass);
+
+// Decodes a code-block from its segments, in order, under style, into
+// width x height signed coefficients in rows as T1Decode does. False for a
+// bad geometry or a style it cannot decode (coefficients then empty).
+bool T1DecodeSegments(std::string_view data, std::span<const T1Segment> segments, int width, int height,
+                      int orientation, int bitPlanes, int style, std::vector<int32_t>& coefficients);
 
 }  // namespace zorva
