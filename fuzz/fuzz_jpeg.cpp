@@ -1,4 +1,4 @@
-// Arbitrary bytes through the baseline JPEG decoder, which must never read
+// Arbitrary bytes through the JPEG decoder, which must never read
 // outside them and must leave a result that matches its answer; and through
 // its banded form, which must deliver whole rows in order and stop where
 // the data stop, whatever size the header declares.
@@ -17,7 +17,7 @@ namespace {
 // frame header the decoder reads starts with one of these byte pairs.
 bool SmallFrames(const uint8_t* data, size_t size) {
     for (size_t i = 0; i + 9 <= size; ++i) {
-        if (data[i] != 0xFF || (data[i + 1] != 0xC0 && data[i + 1] != 0xC1)) continue;
+        if (data[i] != 0xFF || (data[i + 1] < 0xC0 || data[i + 1] > 0xC2)) continue;
         const uint64_t height = uint64_t{data[i + 5]} << 8 | data[i + 6];
         const uint64_t width = uint64_t{data[i + 7]} << 8 | data[i + 8];
         if (width * height > (uint64_t{1} << 20)) return false;

@@ -57,9 +57,16 @@ bool LoadTiff(const uint8_t* bytes, size_t length, ZorvaLoadedImage& image, int3
 bool J2KDecode(const std::string& input, std::string& output, int32_t& width, int32_t& height,
                int32_t& components, int32_t& bitDepth, int32_t layers);
 
-// Baseline JPEG to 8-bit RGB; false for what it cannot decode.
+// A JPEG (sequential or progressive Huffman coding, 8-bit samples) to 8-bit
+// RGB; CMYK becomes R = (1 - C)(1 - K) and so on. False for what it cannot
+// decode (arithmetic coding, 12-bit samples, lossless frames).
 bool DecodeImageRGB(const std::string& jpeg, int32_t& width, int32_t& height, std::string& rgb,
                     const std::string& options);
+// The same JPEGs to their own components: 1 grey, 3 RGB (YCbCr converted),
+// 4 CMYK (YCCK converted, Adobe's inverted samples turned back, so that 0 is
+// no ink), interleaved, rows top-down. On failure all outputs are 0 or empty.
+bool DecodeImageNative(const std::string& jpeg, int32_t& width, int32_t& height, int32_t& components,
+                       std::string& samples);
 // Grey (1) or RGB (3) samples to a baseline JFIF file; false on bad arguments.
 // False as well when pixels holds fewer than width * height * components bytes.
 bool EncodeJPEG24(const std::string& pixels, int32_t width, int32_t height, int32_t quality,

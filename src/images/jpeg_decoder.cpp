@@ -1,15 +1,24 @@
-// Baseline and extended-sequential Huffman JPEG with 8-bit samples and one
-// or three components, coded in one interleaved scan, to 8-bit RGB. The
-// engine only needs pixels of a JPEG to look at them (rendering, colour
-// rewriting, bounding boxes, downsampling on save), so everything else
-// (progressive, lossless, arithmetic coding, 12-bit, CMYK) is refused and
-// each caller treats the image as undecodable.
+// Huffman-coded JPEG with 8-bit samples, sequential or progressive, of one,
+// three or four components (grey, YCbCr or RGB, CMYK or YCCK), to 8-bit
+// samples. The engine needs the pixels of a JPEG only to look at them
+// (rendering, colour rewriting, bounding boxes, downsampling on save);
+// arithmetic coding, 12-bit samples, lossless and hierarchical frames are
+// refused and each caller treats the image as undecodable.
+//
+// A sequential frame whose first scan holds every component is decoded as
+// it is read, one row of MCUs at a time, so memory stays at one band. Any
+// other frame (progressive, or components in separate scans) keeps the
+// coefficients of the whole picture until its last scan, then converts
+// them band by band the same way.
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -21,28 +30,13 @@ namespace zorva {
 
 namespace {
 
-// Zig-zag position to natural (row-major) position in an 8 x 8 block.
-constexpr uint8_t kZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+// Zig-zag position to natural (row-major) position in an 8 x 8 block; the
+// 16 extra entries let a hostile run land past 63 without a check.
+constexpr uint8_t kZigzag[80] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
                                  12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
                                  35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
-                                 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
-
-// cos((2x + 1) u pi / 16) for frequency u and position x.
-struct CosTable {
-    double c[8][8];
-    CosTable() {
-        const double pi = std::acos(-1.0);
-        for (int u = 0; u < 8; ++u)
-            for (int x = 0; x < 8; ++x) c[u][x] = std::cos((2 * x + 1) * u * pi / 16);
-    }
-};
-
-// Built once, on first use; a function-local static is initialised
-// thread-safely, so decoders may run on several threads.
-const CosTable& Cos() {
-    static const CosTable table;
-    return table;
-}
+                                 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
+                                 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63};
 
 // The entropy-coded data, most significant bit first. 0xFF 0x00 is a data
 // byte 0xFF; any other marker (and the end of the data) stops the reader on
@@ -62,8 +56,13 @@ public:
     void Skip(int n) {
         bits_ <<= n;
         count_ -= n;
-        madeUp_ = std::min(madeUp_, count_);
+        if (count_ < madeUp_) {
+            overran_ = true;
+            madeUp_ = count_;
+        }
     }
+    // True once a made-up bit was used since the last restart marker.
+    bool Overran() const { return overran_; }
     // True once every bit of the data before the marker (or the end) is
     // used: what follows would be decoded from made-up zero bits only.
     bool Exhausted() {
@@ -78,10 +77,11 @@ public:
         Skip(n);
         return v;
     }
+    uint32_t Bit() { return Bits(1); }
 
     // Drops the buffered bits and moves past the next restart marker. Data
-    // bytes before it are passed over; another marker or the end fails.
-    // The restart number is not checked.
+    // bytes before it are passed over; another marker or the end fails and
+    // leaves the reader there, supplying zero bits.
     bool SyncRestart() {
         bits_ = 0;
         count_ = 0;
@@ -96,6 +96,7 @@ public:
             if (next >= 0xD0 && next <= 0xD7) {
                 pos_ = i + 2;
                 marker_ = false;
+                overran_ = false;
                 return true;
             }
             if (next == 0x00) {
@@ -103,10 +104,31 @@ public:
             } else if (next == 0xFF) {
                 ++i;
             } else {
+                pos_ = i;
+                marker_ = true;
                 return false;
             }
         }
+        pos_ = size_;
+        marker_ = true;
         return false;
+    }
+
+    // Where the marker walk resumes after the scan: the first marker from
+    // the read position on that is neither a restart marker nor a stuffed
+    // 0xFF, or the end of the data.
+    size_t NextMarker() const {
+        size_t i = pos_;
+        while (i + 1 < size_) {
+            if (data_[i] == 0xFF) {
+                const uint8_t next = data_[i + 1];
+                if (next != 0x00 && next != 0xFF && (next < 0xD0 || next > 0xD7)) return i;
+                i += next == 0xFF ? 1 : 2;
+                continue;
+            }
+            ++i;
+        }
+        return size_;
     }
 
 private:
@@ -133,6 +155,11 @@ private:
         return 0;
     }
     void Fill() {
+        // Plain data bytes, the common case, go in without the marker checks.
+        while (count_ <= 56 && !marker_ && pos_ < size_ && data_[pos_] != 0xFF) {
+            bits_ |= static_cast<uint64_t>(data_[pos_++]) << (56 - count_);
+            count_ += 8;
+        }
         while (count_ <= 56) {
             const bool madeUp = marker_;
             bits_ |= static_cast<uint64_t>(NextByte()) << (56 - count_);
@@ -149,9 +176,10 @@ private:
     int count_ = 0;      // valid bits in bits_
     int madeUp_ = 0;     // of those, the zero bits supplied past the data (the last ones)
     bool marker_ = false;
+    bool overran_ = false;
 };
 
-constexpr int kFastBits = 9;
+constexpr int kFastBits = 10;
 
 struct HuffTable {
     bool defined = false;
@@ -166,6 +194,12 @@ struct HuffTable {
     // (-1: a code no symbol answers).
     uint8_t fastLength[1 << kFastBits] = {};
     int16_t fastSymbol[1 << kFastBits] = {};
+    // For AC tables: where the prefix holds a whole code and the value bits
+    // it announces, the coefficient itself: run << 8 | (code + value bits),
+    // and the value in fastValue (0 in fastAcBits: not resolved here).
+    uint8_t fastAcBits[1 << kFastBits] = {};
+    uint8_t fastAcRun[1 << kFastBits] = {};
+    int16_t fastAcValue[1 << kFastBits] = {};
 
     // counts[i]: the number of codes of length i + 1; symbols are stored.
     void Build(const uint8_t counts[16]) {
@@ -181,11 +215,21 @@ struct HuffTable {
         for (int32_t prefix = 0; prefix < (1 << kFastBits); ++prefix) {
             fastLength[prefix] = 0;
             fastSymbol[prefix] = -1;
+            fastAcBits[prefix] = 0;
             for (int l = 1; l <= kFastBits; ++l) {
                 const int32_t c = prefix >> (kFastBits - l);
                 if (c <= maxCode[l]) {
                     fastLength[prefix] = static_cast<uint8_t>(l);
-                    fastSymbol[prefix] = static_cast<int16_t>(Symbol(c, l));
+                    const int32_t s = Symbol(c, l);
+                    fastSymbol[prefix] = static_cast<int16_t>(s);
+                    const int size = s & 15;
+                    if (s > 0 && size != 0 && l + size <= kFastBits) {
+                        const int32_t v = (prefix >> (kFastBits - l - size)) & ((1 << size) - 1);
+                        fastAcBits[prefix] = static_cast<uint8_t>(l + size);
+                        fastAcRun[prefix] = static_cast<uint8_t>(s >> 4);
+                        fastAcValue[prefix] =
+                            static_cast<int16_t>(v < (1 << (size - 1)) ? v - (1 << size) + 1 : v);
+                    }
                     break;
                 }
             }
@@ -202,7 +246,7 @@ struct HuffTable {
 
 // The next symbol, or -1 when the table resolves no code within 16 bits.
 // The same walk as one bit at a time: short codes come from the prefix table.
-int HuffDecode(BitReader& reader, const HuffTable& table) {
+inline int HuffDecode(BitReader& reader, const HuffTable& table) {
     const uint32_t peek = reader.Peek16();
     const uint32_t prefix = peek >> (16 - kFastBits);
     if (table.fastLength[prefix] != 0) {
@@ -224,96 +268,160 @@ struct QuantTable {
     uint16_t values[64] = {};  // zig-zag order
 };
 
-struct Comp {
-    int32_t id = 0;
-    int32_t h = 1, v = 1;  // sampling factors
-    int32_t quant = 0;
-    int32_t dcTable = 0, acTable = 0;
-    int32_t blocksPerLine = 0, blockRows = 0;
-    int32_t stride = 0;
-    std::vector<uint8_t> plane;
-    int32_t dcPred = 0;
-};
-
-// v rounded to the nearest integer, halves away from zero, for |v| below
-// 2^31 (callers clamp first); std::round gives the same, more slowly.
-int32_t RoundHalfAway(double v) {
-    const int32_t i = static_cast<int32_t>(v);  // toward zero
-    const double rest = v - i;                  // exact
-    return rest >= 0.5 ? i + 1 : rest <= -0.5 ? i - 1 : i;
-}
-
-// A sample of the inverse DCT as a plane byte: rounded, clamped to -128 to
-// 127 and moved up by 128.
-uint8_t SampleByte(double s) {
-    if (s <= -128.5) return 0;
-    if (s >= 127.5) return 255;
-    return static_cast<uint8_t>(RoundHalfAway(s) + 128);
-}
-
 // T.81 EXTEND: s bits of v as a signed difference.
-int32_t Extend(uint32_t v, int s) {
+inline int32_t Extend(uint32_t v, int s) {
     if (s == 0) return 0;
     const int32_t value = static_cast<int32_t>(v);
     return value < (1 << (s - 1)) ? value - (1 << s) + 1 : value;
 }
 
-constexpr double kSqrt2 = 1.4142135623730951;
+// Coefficients are held in int16 as the standard bounds them; hostile data
+// wrap instead of overflowing.
+inline int16_t Wrap16(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
 
-// One 8-point inverse DCT: out[x] = 0.5 (in[0] / sqrt 2 + sum over u of
-// in[u] cos((2x + 1) u pi / 16)). Zero terms add nothing to a sum, so they
-// are left out; the loop over x is the inner one so that it vectorises.
-void Idct1D8(const double* in, double* out) {
-    const CosTable& cos = Cos();
-    double acc[8];
-    for (int x = 0; x < 8; ++x) acc[x] = in[0] / kSqrt2;
-    for (int u = 1; u < 8; ++u) {
-        if (in[u] == 0) continue;
-        for (int x = 0; x < 8; ++x) acc[x] += in[u] * cos.c[u][x];
+// Storage that starts zeroed without being written: calloc hands out fresh
+// pages for large sizes, so a header that declares a large picture over
+// little data costs no more than the data it has.
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+using CoefStore = std::unique_ptr<int16_t[], FreeDeleter>;
+
+struct Comp {
+    int32_t id = 0;
+    int32_t h = 1, v = 1;  // sampling factors
+    int32_t quant = 0;
+    int32_t dcTable = 0, acTable = 0;
+    // The block grid padded to whole MCUs, and the part of it that holds
+    // picture data (what a scan of this component alone codes).
+    int32_t blocksPerLine = 0, blockRows = 0;
+    int32_t usedAcross = 0, usedDown = 0;
+    int32_t bandRows = 1;  // block rows per band
+    int32_t stride = 0;
+    std::vector<uint8_t> plane;  // one band
+    int32_t dcPred = 0;
+    CoefStore coefs;  // whole-picture coefficients, natural order, 64 per block
+    float multipliers[64] = {};
+    std::vector<uint8_t> wide;  // one output row, brought to full width
+};
+
+// The scaled multipliers of the separable float inverse DCT (the
+// Arai-Agui-Nakajima factorisation): quantisation value times
+// s(row) s(col) / 8 with s(0) = 1 and s(k) = sqrt 2 cos(k pi / 16), so that
+// the transform itself needs five multiplications per eight points.
+void BuildMultipliers(const QuantTable& quant, float* out) {
+    static const double kScale[8] = {1.0, 1.387039845, 1.306562965, 1.175875602,
+                                     1.0, 0.785694958, 0.541196100, 0.275899379};
+    for (int k = 0; k < 64; ++k) {
+        const int n = kZigzag[k];
+        out[n] = static_cast<float>(quant.values[k] * kScale[n >> 3] * kScale[n & 7] * 0.125);
     }
-    for (int x = 0; x < 8; ++x) out[x] = 0.5 * acc[x];
 }
 
-// The two-dimensional inverse DCT of a block in natural order: Idct1D8 over
-// the eight rows, then over the eight columns. The column transforms run
-// side by side (the same sums, term by term), skipping rows that are zero.
-void InverseDct(const double* block, double* samples) {
-    const CosTable& cos = Cos();
-    double rows[64];
-    bool nonzero[8];
-    for (int y = 0; y < 8; ++y) {
-        const double* in = block + 8 * y;
-        nonzero[y] = std::any_of(in, in + 8, [](double v) { return v != 0; });
-        if (nonzero[y])
-            Idct1D8(in, rows + 8 * y);
-        else
-            std::fill(rows + 8 * y, rows + 8 * y + 8, 0.0);
-    }
-    for (int y = 0; y < 8; ++y) {
-        double acc[8];
-        for (int x = 0; x < 8; ++x) acc[x] = rows[x] / kSqrt2;
-        for (int v = 1; v < 8; ++v) {
-            if (!nonzero[v]) continue;
-            const double c = cos.c[v][y];
-            for (int x = 0; x < 8; ++x) acc[x] += rows[8 * v + x] * c;
-        }
-        for (int x = 0; x < 8; ++x) samples[8 * y + x] = 0.5 * acc[x];
-    }
+// One 8-point inverse transform over eight lanes at once (a lane is a
+// column in the first pass, a row in the second); V is float or a vector
+// of floats.
+template <typename V>
+inline void Idct8(V* p) {
+    V tmp0 = p[0], tmp1 = p[2], tmp2 = p[4], tmp3 = p[6];
+    V tmp10 = tmp0 + tmp2, tmp11 = tmp0 - tmp2;
+    V tmp13 = tmp1 + tmp3, tmp12 = (tmp1 - tmp3) * 1.414213562f - tmp13;
+    tmp0 = tmp10 + tmp13;
+    tmp3 = tmp10 - tmp13;
+    tmp1 = tmp11 + tmp12;
+    tmp2 = tmp11 - tmp12;
+    const V tmp4i = p[1], tmp5i = p[3], tmp6i = p[5], tmp7i = p[7];
+    const V z13 = tmp6i + tmp5i, z10 = tmp6i - tmp5i, z11 = tmp4i + tmp7i, z12 = tmp4i - tmp7i;
+    const V tmp7 = z11 + z13;
+    tmp11 = (z11 - z13) * 1.414213562f;
+    const V z5 = (z10 + z12) * 1.847759065f;
+    tmp10 = z12 * 1.082392200f - z5;
+    tmp12 = z10 * -2.613125930f + z5;
+    const V tmp6 = tmp12 - tmp7, tmp5 = tmp11 - tmp6, tmp4 = tmp10 + tmp5;
+    p[0] = tmp0 + tmp7;
+    p[7] = tmp0 - tmp7;
+    p[1] = tmp1 + tmp6;
+    p[6] = tmp1 - tmp6;
+    p[2] = tmp2 + tmp5;
+    p[5] = tmp2 - tmp5;
+    p[4] = tmp3 + tmp4;
+    p[3] = tmp3 - tmp4;
 }
 
-// Decodes one 8 x 8 block into the component plane at block (blockRow,
-// blockCol); false when a code cannot be resolved.
-bool DecodeBlock(BitReader& reader, Comp& comp, const HuffTable& dc, const HuffTable& ac,
-                 const QuantTable& quant, int32_t blockRow, int32_t blockCol) {
-    int32_t coef[64] = {};
+inline uint8_t SampleOf(float v) {
+    // v carries the level shift and the rounding half already.
+    if (!(v > 0.0f)) return 0;
+    if (v >= 255.0f) return 255;
+    return static_cast<uint8_t>(static_cast<int>(v));
+}
+
+#if defined(__GNUC__) || defined(__clang__)
+typedef float Lanes __attribute__((vector_size(32)));
+#define ZORVA_JPEG_LANES 1
+#endif
+
+// The inverse DCT of one block of coefficients in natural order, written
+// as 8 x 8 samples at dst.
+template <typename Coef>
+void InverseDct(const Coef* coef, const float* mult, uint8_t* dst, size_t stride) {
+#ifdef ZORVA_JPEG_LANES
+    Lanes rows[8];
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c) rows[r][c] = static_cast<float>(coef[8 * r + c]) * mult[8 * r + c];
+    Idct8(rows);  // columns, eight at a time
+    Lanes cols[8];
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c) cols[c][r] = rows[r][c];
+    cols[0] += 128.5f;
+    Idct8(cols);  // rows, eight at a time: cols[x][y] is the sample at (x, y)
+    for (int y = 0; y < 8; ++y, dst += stride)
+        for (int x = 0; x < 8; ++x) dst[x] = SampleOf(cols[x][y]);
+#else
+    float block[64];
+    for (int i = 0; i < 64; ++i) block[i] = static_cast<float>(coef[i]) * mult[i];
+    for (int c = 0; c < 8; ++c) {
+        float col[8];
+        for (int r = 0; r < 8; ++r) col[r] = block[8 * r + c];
+        Idct8(col);
+        for (int r = 0; r < 8; ++r) block[8 * r + c] = col[r];
+    }
+    for (int y = 0; y < 8; ++y, dst += stride) {
+        float* row = block + 8 * y;
+        row[0] += 128.5f;
+        Idct8(row);
+        for (int x = 0; x < 8; ++x) dst[x] = SampleOf(row[x]);
+    }
+#endif
+}
+
+// A block with only its DC coefficient: one flat value.
+inline void FlatBlock(int32_t dc, const float* mult, uint8_t* dst, size_t stride) {
+    const uint8_t v = SampleOf(static_cast<float>(dc) * mult[0] + 128.5f);
+    for (int y = 0; y < 8; ++y, dst += stride) std::memset(dst, v, 8);
+}
+
+// Decodes the Huffman codes of one sequential block into coef (natural
+// order, zeroed by the caller); false when a code cannot be resolved.
+// Returns through last the zig-zag index of the last AC coefficient set.
+inline bool DecodeSequential(BitReader& reader, Comp& comp, const HuffTable& dc, const HuffTable& ac,
+                             int16_t* coef, int& last) {
     const int s0 = HuffDecode(reader, dc);
     if (s0 < 0 || s0 > 16) return false;
     // The predictor of hostile data may run past 32 bits: wrap, do not overflow.
     comp.dcPred = static_cast<int32_t>(static_cast<uint32_t>(comp.dcPred) +
                                        static_cast<uint32_t>(Extend(reader.Bits(s0), s0)));
-    coef[0] = comp.dcPred;
-    int last = 0;  // the last AC coefficient stored
+    coef[0] = Wrap16(comp.dcPred);
+    last = 0;
     for (int k = 1; k < 64;) {
+        const uint32_t prefix = reader.Peek16() >> (16 - kFastBits);
+        if (ac.fastAcBits[prefix] != 0) {
+            reader.Skip(ac.fastAcBits[prefix]);
+            k += ac.fastAcRun[prefix];
+            if (k > 63) break;
+            coef[kZigzag[k]] = ac.fastAcValue[prefix];
+            last = k++;
+            continue;
+        }
         const int rs = HuffDecode(reader, ac);
         if (rs < 0) return false;
         const int run = rs >> 4, size = rs & 15;
@@ -324,28 +432,9 @@ bool DecodeBlock(BitReader& reader, Comp& comp, const HuffTable& dc, const HuffT
         }
         k += run;
         if (k > 63) break;
-        coef[k] = Extend(reader.Bits(size), size);
+        coef[kZigzag[k]] = Wrap16(Extend(reader.Bits(size), size));
         last = k++;
     }
-    const int64_t top = int64_t{8} * blockRow, left = int64_t{8} * blockCol;
-    if (top + 8 > int64_t{8} * comp.blockRows || left + 8 > comp.stride) return true;
-    uint8_t* dst = comp.plane.data() + static_cast<size_t>(top) * static_cast<size_t>(comp.stride) +
-                   static_cast<size_t>(left);
-    const double dcValue = static_cast<double>(coef[0]) * quant.values[0];
-    if (last == 0) {
-        // Only the DC term: both passes give one value, computed as they would.
-        const uint8_t v = SampleByte(0.5 * ((0.5 * (dcValue / kSqrt2)) / kSqrt2));
-        for (int y = 0; y < 8; ++y, dst += comp.stride) std::fill(dst, dst + 8, v);
-        return true;
-    }
-    double block[64] = {};
-    block[0] = dcValue;
-    for (int k = 1; k <= last; ++k)
-        if (coef[k] != 0) block[kZigzag[k]] = static_cast<double>(coef[k]) * quant.values[k];
-    double samples[64];
-    InverseDct(block, samples);
-    for (int y = 0; y < 8; ++y, dst += comp.stride)
-        for (int x = 0; x < 8; ++x) dst[x] = SampleByte(samples[8 * y + x]);
     return true;
 }
 
@@ -353,34 +442,108 @@ uint32_t Be16(const uint8_t* p) { return uint32_t{p[0]} << 8 | p[1]; }
 
 int32_t CeilDiv(int64_t a, int64_t b) { return static_cast<int32_t>((a + b - 1) / b); }
 
-// Decodes the first scan one row of MCUs (a band) at a time into planes
-// that hold that band only, and hands each band's rows to the sink as RGB.
+// What the samples are turned into.
+enum class Output {
+    kRgb,     // 8-bit RGB whatever the stream holds
+    kNative,  // the stream's own components: grey, RGB or CMYK (0 = no ink)
+};
+
+// Collects whole rows for DecodeImageRGB and DecodeImageNative.
+class WholeImage : public JpegBandSink {
+public:
+    WholeImage(std::string& out, int32_t components) : out_(out), components_(components) {}
+    bool Start(int32_t width, int32_t height) override {
+        width_ = width;
+        height_ = height;
+        // Reserved, not filled: pages are touched only as rows arrive.
+        out_.reserve(CheckedMul<size_t>(
+            CheckedMul<size_t>(static_cast<size_t>(width), static_cast<size_t>(components_)),
+            static_cast<size_t>(height)));
+        return true;
+    }
+    bool Rows(int32_t, int32_t rows, const uint8_t* samples) override {
+        out_.append(
+            reinterpret_cast<const char*>(samples),
+            static_cast<size_t>(width_) * static_cast<size_t>(components_) * static_cast<size_t>(rows));
+        return true;
+    }
+    void SetComponents(int32_t components) { components_ = components; }
+    int32_t width_ = 0, height_ = 0;
+
+private:
+    std::string& out_;
+    int32_t components_;
+};
+
+// The YCbCr to RGB products in 16-bit fixed point, rounded as the usual
+// integer converters round them: R = Y + 1.402 (Cr - 128),
+// G = Y - 0.34414 (Cb - 128) - 0.71414 (Cr - 128), B = Y + 1.772 (Cb - 128).
+struct YccTables {
+    int32_t crToR[256], cbToB[256], crToG[256], cbToG[256];
+    YccTables() {
+        constexpr int64_t kOne = int64_t{1} << 16, kHalf = kOne / 2;
+        auto fix = [&](double v) { return static_cast<int64_t>(v * kOne + 0.5); };
+        for (int i = 0; i < 256; ++i) {
+            const int64_t x = i - 128;
+            crToR[i] = static_cast<int32_t>((fix(1.40200) * x + kHalf) >> 16);
+            cbToB[i] = static_cast<int32_t>((fix(1.77200) * x + kHalf) >> 16);
+            crToG[i] = static_cast<int32_t>(-fix(0.71414) * x);
+            cbToG[i] = static_cast<int32_t>(-fix(0.34414) * x + kHalf);
+        }
+    }
+};
+
+const YccTables& Ycc() {
+    static const YccTables tables;
+    return tables;
+}
+
+inline uint8_t Clamp255(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+// Decodes a frame and hands its rows to the sink band by band.
 class Decoder {
 public:
     // strict: fail when the entropy-coded data run out before the last MCU
-    // instead of decoding the rest from made-up zero bits.
-    Decoder(const uint8_t* data, size_t size, JpegBandSink& sink, bool strict)
-        : data_(data), size_(size), sink_(sink), strict_(strict) {}
+    // instead of decoding the rest as empty blocks.
+    Decoder(const uint8_t* data, size_t size, JpegBandSink& sink, bool strict, Output output)
+        : data_(data), size_(size), sink_(sink), strict_(strict), output_(output) {}
 
     bool Run();
+    // The samples per pixel the sink receives; known once Start was called.
+    int32_t OutputComponents() const {
+        return output_ == Output::kRgb ? 3 : static_cast<int32_t>(comps_.size());
+    }
 
 private:
     bool Frame(const uint8_t* p, size_t n);
     bool Huffman(const uint8_t* p, size_t n);
     bool Quant(const uint8_t* p, size_t n);
-    bool Scan(const uint8_t* p, size_t n, size_t entropyStart);
+    // Reads a scan header and decodes its data; next receives where the
+    // marker walk goes on (only for scans into the coefficient store).
+    bool Scan(const uint8_t* p, size_t n, size_t entropyStart, size_t& next, bool& done);
+    bool Setup();
+    bool Finish();
+    bool DecodeMcuStreaming(BitReader& reader, int32_t mx);
+    bool DecodeBlockStored(BitReader& reader, Comp& c, int16_t* coef);
     // Converts the band whose first plane rows are the band-th block rows
-    // (bandBlockRows_ of each component) and passes it on.
+    // (bandRows of each component) and passes it on.
     bool EmitBand(int32_t band);
+    void Widen(Comp& c, size_t index, const uint8_t* row);
 
     const uint8_t* data_;
     size_t size_;
     JpegBandSink& sink_;
     bool strict_;
+    Output output_;
+    bool progressive_ = false;
+    bool stored_ = false;   // coefficients kept for the whole picture
+    bool started_ = false;  // planes allocated, sink started
+    int32_t scans_ = 0;
     int32_t hmax_ = 1, vmax_ = 1;
-    int32_t bandLines_ = 8;                     // output rows per band
-    std::vector<std::vector<size_t>> columns_;  // per component, the plane column of each output x
-    std::string bandRgb_;
+    int32_t mcusAcross_ = 0, mcusDown_ = 0;
+    int32_t bandLines_ = 8;                       // output rows per band
+    std::vector<std::vector<uint32_t>> columns_;  // per component, the plane column of each output x
+    std::string band_;
     int32_t width_ = 0, height_ = 0;
     bool haveFrame_ = false;
     int32_t restartInterval_ = 0;
@@ -388,6 +551,10 @@ private:
     std::vector<Comp> comps_;
     HuffTable dc_[4], ac_[4];
     QuantTable quant_[4];
+    // The scan being decoded.
+    std::vector<size_t> scanComps_;
+    int32_t ss_ = 0, se_ = 63, ah_ = 0, al_ = 0;
+    uint32_t eobRun_ = 0;
 };
 
 bool Decoder::Run() {
@@ -395,29 +562,39 @@ bool Decoder::Run() {
     size_t pos = 2;
     for (;;) {
         while (pos < size_ && data_[pos] != 0xFF) ++pos;
-        if (pos + 1 >= size_) return false;
+        if (pos + 1 >= size_) {
+            // The end without an end-of-image marker: stored scans that came
+            // whole still make a picture, as other readers show it.
+            return stored_ && scans_ > 0 && !strict_ && Finish();
+        }
         const uint8_t marker = data_[pos + 1];
         if (marker == 0xFF) {  // fill byte
             ++pos;
             continue;
         }
-        if (marker == 0xD9) return false;  // end of image before any scan
+        if (marker == 0xD9) return stored_ && scans_ > 0 && Finish();
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
             pos += 2;
             continue;
         }
-        if (size_ - pos < 4) return false;
+        if (size_ - pos < 4) return stored_ && scans_ > 0 && !strict_ && Finish();
         const uint32_t length = Be16(data_ + pos + 2);
-        if (length < 2 || size_ - pos - 2 < length) return false;
+        if (length < 2 || size_ - pos - 2 < length) {
+            if (stored_ && scans_ > 0 && !strict_) return Finish();
+            return false;
+        }
         const uint8_t* payload = data_ + pos + 4;
         const size_t n = length - 2;
-        const size_t next = pos + 2 + length;
+        size_t next = pos + 2 + length;
         switch (marker) {
             case 0xC0:
             case 0xC1:
+            case 0xC2:
+                // A frame header after a scan starts another picture: not ours.
+                if (started_) return stored_ && scans_ > 0 && Finish();
+                progressive_ = marker == 0xC2;
                 if (!Frame(payload, n)) return false;
                 break;
-            case 0xC2:
             case 0xC3:
             case 0xC5:
             case 0xC6:
@@ -428,7 +605,7 @@ bool Decoder::Run() {
             case 0xCD:
             case 0xCE:
             case 0xCF:
-                return false;  // progressive, lossless, differential or arithmetic
+                return false;  // lossless, differential or arithmetic
             case 0xC4:
                 if (!Huffman(payload, n)) return false;
                 break;
@@ -442,9 +619,12 @@ bool Decoder::Run() {
             case 0xEE:
                 if (n > 11 && std::equal(payload, payload + 5, "Adobe")) adobeTransform_ = payload[11];
                 break;
-            case 0xDA:
-                // Only the first scan is read: later scans and the end are never looked at.
-                return Scan(payload, n, next);
+            case 0xDA: {
+                bool done = false;
+                if (!Scan(payload, n, next, next, done)) return false;
+                if (done) return true;
+                break;
+            }
             default:
                 break;  // application data, comments and the like
         }
@@ -460,7 +640,7 @@ bool Decoder::Frame(const uint8_t* p, size_t n) {
     // Nothing is allocated for more pixels than any decoder makes.
     if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > kMaxDecodedPixels) return false;
     const int count = p[5];
-    if ((count != 1 && count != 3) || n < 6 + 3 * static_cast<size_t>(count)) return false;
+    if ((count != 1 && count != 3 && count != 4) || n < 6 + 3 * static_cast<size_t>(count)) return false;
     std::vector<Comp> comps(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         const uint8_t* c = p + 6 + 3 * i;
@@ -470,7 +650,11 @@ bool Decoder::Frame(const uint8_t* p, size_t n) {
         comps[i].quant = c[2];
         if (comps[i].h < 1 || comps[i].h > 4 || comps[i].v < 1 || comps[i].v > 4 || comps[i].quant > 3)
             return false;
+        for (int j = 0; j < i; ++j)
+            if (comps[j].id == comps[i].id) return false;
     }
+    // One component alone is never subsampled: its blocks are its MCUs.
+    if (count == 1) comps[0].h = comps[0].v = 1;
     width_ = width;
     height_ = height;
     comps_ = std::move(comps);
@@ -513,13 +697,58 @@ bool Decoder::Quant(const uint8_t* p, size_t n) {
     return true;
 }
 
-bool Decoder::Scan(const uint8_t* p, size_t n, size_t entropyStart) {
+bool Decoder::Setup() {
+    for (const Comp& c : comps_) {
+        hmax_ = std::max(hmax_, c.h);
+        vmax_ = std::max(vmax_, c.v);
+    }
+    mcusAcross_ = CeilDiv(width_, 8 * hmax_);
+    mcusDown_ = CeilDiv(height_, 8 * vmax_);
+    bandLines_ = 8 * vmax_;
+    for (Comp& c : comps_) {
+        // At most 4 x 8192 blocks of 8 across: the products fit.
+        c.blocksPerLine = c.h * mcusAcross_;
+        c.blockRows = c.v * mcusDown_;
+        c.usedAcross = CeilDiv(CeilDiv(int64_t{width_} * c.h, hmax_), 8);
+        c.usedDown = CeilDiv(CeilDiv(int64_t{height_} * c.v, vmax_), 8);
+        c.bandRows = c.v;
+        c.stride = 8 * c.blocksPerLine;
+        c.dcPred = 0;
+    }
+    if (output_ == Output::kNative && comps_.size() == 2) return false;
+    if (!sink_.Start(width_, height_)) return false;
+    const size_t w = static_cast<size_t>(width_);
+    columns_.assign(comps_.size(), {});
+    for (size_t i = 0; i < comps_.size(); ++i) {
+        Comp& c = comps_[i];
+        c.plane.resize(
+            CheckedMul<size_t>(size_t{8} * static_cast<size_t>(c.stride), static_cast<size_t>(c.bandRows)));
+        if (c.h != hmax_) {
+            c.wide.resize(w);
+            if (hmax_ % c.h != 0) {
+                columns_[i].resize(w);
+                for (size_t x = 0; x < w; ++x)
+                    columns_[i][x] = static_cast<uint32_t>(static_cast<size_t>(c.h) * x / hmax_);
+            }
+        }
+        if (stored_) {
+            const size_t blocks =
+                CheckedMul<size_t>(static_cast<size_t>(c.blocksPerLine), static_cast<size_t>(c.blockRows));
+            c.coefs.reset(static_cast<int16_t*>(std::calloc(blocks, 64 * sizeof(int16_t))));
+            if (!c.coefs) throw std::bad_alloc();
+        }
+    }
+    band_.resize(
+        CheckedMul<size_t>(w * static_cast<size_t>(OutputComponents()), static_cast<size_t>(bandLines_)));
+    started_ = true;
+    return true;
+}
+
+bool Decoder::Scan(const uint8_t* p, size_t n, size_t entropyStart, size_t& next, bool& done) {
     if (!haveFrame_ || width_ < 1 || n == 0) return false;
     const size_t count = p[0];
-    // Components coded in separate scans are not supported: the one scan
-    // holds them all.
-    if (count != comps_.size() || n < 2 * count + 4) return false;
-    std::vector<size_t> order(count);
+    if (count < 1 || count > 4 || n != 2 * count + 4) return false;
+    scanComps_.assign(count, 0);
     for (size_t i = 0; i < count; ++i) {
         const uint8_t* e = p + 1 + 2 * i;
         const auto found =
@@ -529,107 +758,258 @@ bool Decoder::Scan(const uint8_t* p, size_t n, size_t entropyStart) {
         if (dc > 3 || ac > 3) return false;
         found->dcTable = dc;
         found->acTable = ac;
-        order[i] = static_cast<size_t>(found - comps_.begin());
+        scanComps_[i] = static_cast<size_t>(found - comps_.begin());
+        for (size_t j = 0; j < i; ++j)
+            if (scanComps_[j] == scanComps_[i]) return false;
     }
     const uint8_t* tail = p + 1 + 2 * count;
-    if (tail[0] != 0 || tail[1] != 63 || tail[2] != 0) return false;
-
-    for (const Comp& c : comps_) {
-        hmax_ = std::max(hmax_, c.h);
-        vmax_ = std::max(vmax_, c.v);
+    ss_ = tail[0];
+    se_ = tail[1];
+    ah_ = tail[2] >> 4;
+    al_ = tail[2] & 15;
+    if (progressive_) {
+        if (ss_ > se_ || se_ > 63 || ah_ > 13 || al_ > 13 || (ah_ != 0 && al_ != ah_ - 1)) return false;
+        if ((ss_ == 0) != (se_ == 0) || (ss_ > 0 && count != 1)) return false;
+    } else if (ss_ != 0 || se_ != 63 || ah_ != 0 || al_ != 0) {
+        return false;
     }
-    const int32_t mcusAcross = CeilDiv(width_, 8 * hmax_);
-    const int32_t mcusDown = CeilDiv(height_, 8 * vmax_);
-    // A single component is coded block row by block row, each of 8 output
-    // rows (its factors are the largest); interleaved ones by MCU rows.
-    bandLines_ = count == 1 ? 8 : 8 * vmax_;
-    for (Comp& c : comps_) {
+    if (!started_) {
+        stored_ = progressive_ || count != comps_.size();
+        for (const Comp& c : comps_)
+            if (!quant_[c.quant].defined) return false;
+    }
+    // Blocks interleaved in MCUs need every table of their component.
+    for (size_t i : scanComps_) {
+        const Comp& c = comps_[i];
         if (!quant_[c.quant].defined) return false;
-        // At most 4 x 8192 blocks of 8 across: the products fit.
-        c.blocksPerLine = c.h * mcusAcross;
-        c.blockRows = count == 1 ? 1 : c.v;
-        c.stride = 8 * c.blocksPerLine;
-        c.dcPred = 0;
+        if (ss_ == 0 && ah_ == 0 && !dc_[c.dcTable].defined) return false;
+        if (se_ > 0 && !ac_[c.acTable].defined) return false;
     }
-    for (size_t i : order)
-        if (!dc_[comps_[i].dcTable].defined || !ac_[comps_[i].acTable].defined) return false;
-    if (!sink_.Start(width_, height_)) return false;
-    for (Comp& c : comps_)
-        c.plane.assign(
-            CheckedMul<size_t>(size_t{8} * static_cast<size_t>(c.stride), static_cast<size_t>(c.blockRows)),
-            128);
-    const size_t w = static_cast<size_t>(width_);
-    columns_.assign(comps_.size(), std::vector<size_t>(w));
-    for (size_t i = 0; i < comps_.size(); ++i)
-        for (size_t x = 0; x < w; ++x) columns_[i][x] = static_cast<size_t>(comps_[i].h) * x / hmax_;
-    bandRgb_.assign(CheckedMul<size_t>(w * 3, static_cast<size_t>(bandLines_)), '\0');
+    if (!started_ && !Setup()) return false;
+    for (size_t i : scanComps_) {
+        comps_[i].dcPred = 0;
+        if (!stored_) BuildMultipliers(quant_[comps_[i].quant], comps_[i].multipliers);
+    }
+    eobRun_ = 0;
+    ++scans_;
 
     BitReader reader(data_, size_, entropyStart);
     const int64_t interval = restartInterval_;
-    if (count == 1) {
-        Comp& c = comps_[order[0]];
-        const int32_t across = CeilDiv(CeilDiv(int64_t{width_} * c.h, hmax_), 8);
-        const int32_t down = CeilDiv(CeilDiv(int64_t{height_} * c.v, vmax_), 8);
-        int64_t index = 0;
-        for (int32_t row = 0; row < down; ++row) {
-            for (int32_t col = 0; col < across; ++col, ++index) {
-                if (interval > 0 && index > 0 && index % interval == 0) {
-                    if (!reader.SyncRestart()) return false;
-                    c.dcPred = 0;
-                }
-                if (strict_ && reader.Exhausted()) return false;
-                if (!DecodeBlock(reader, c, dc_[c.dcTable], ac_[c.acTable], quant_[c.quant], 0, col))
-                    return false;
+    // A single component is coded block by block over the part of its grid
+    // that holds the picture; several are interleaved in MCUs.
+    const bool single = count == 1;
+    const int32_t across = single ? comps_[scanComps_[0]].usedAcross : mcusAcross_;
+    const int32_t down = single ? comps_[scanComps_[0]].usedDown : mcusDown_;
+    bool starved = false;
+    int64_t index = 0;
+    for (int32_t my = 0; my < down; ++my) {
+        for (int32_t mx = 0; mx < across; ++mx, ++index) {
+            if (interval > 0 && index > 0 && index % interval == 0) {
+                // Without its restart marker the next MCU is decoded from
+                // made-up bits, as other readers do, and the rest are empty.
+                if (!reader.SyncRestart() && strict_) return false;
+                starved = false;
+                for (size_t i : scanComps_) comps_[i].dcPred = 0;
+                eobRun_ = 0;
             }
-            if (!EmitBand(row)) return false;
+            if (strict_) {
+                // Blocks inside a run of empty bands need no data at all.
+                const bool needsData = !(progressive_ && ss_ > 0 && eobRun_ > 0);
+                if (needsData && reader.Exhausted()) return false;
+            } else if (reader.Overran()) {
+                // The data ran out inside an earlier MCU: the rest of the
+                // scan (up to a restart marker) adds nothing.
+                starved = true;
+            }
+            if (!stored_) {
+                if (!DecodeMcuStreaming(reader, starved ? -1 - mx : mx)) return false;
+                continue;
+            }
+            if (starved) continue;
+            for (size_t i : scanComps_) {
+                Comp& c = comps_[i];
+                const int32_t hs = single ? 1 : c.h, vs = single ? 1 : c.v;
+                for (int32_t v = 0; v < vs; ++v)
+                    for (int32_t h = 0; h < hs; ++h) {
+                        const size_t row = static_cast<size_t>(single ? my : my * c.v + v);
+                        const size_t col = static_cast<size_t>(single ? mx : mx * c.h + h);
+                        int16_t* coef =
+                            c.coefs.get() + (row * static_cast<size_t>(c.blocksPerLine) + col) * 64;
+                        if (!DecodeBlockStored(reader, c, coef)) return false;
+                    }
+            }
         }
+        if (!stored_ && !EmitBand(my)) return false;
+    }
+    if (!stored_) {
+        // Only the first scan is read: later scans and the end are never looked at.
+        done = true;
         return true;
     }
-    int64_t index = 0;
-    for (int32_t my = 0; my < mcusDown; ++my) {
-        for (int32_t mx = 0; mx < mcusAcross; ++mx, ++index) {
-            if (interval > 0 && index > 0 && index % interval == 0) {
-                if (!reader.SyncRestart()) return false;
-                for (Comp& c : comps_) c.dcPred = 0;
+    next = reader.NextMarker();
+    return true;
+}
+
+// One MCU of the streamed scan, decoded and transformed into the band
+// planes; a negative column -1 - mx stands for an empty MCU at mx (the data
+// ran out), whose blocks have no coefficients.
+bool Decoder::DecodeMcuStreaming(BitReader& reader, int32_t mx) {
+    const bool empty = mx < 0;
+    if (empty) mx = -1 - mx;
+    for (size_t i : scanComps_) {
+        Comp& c = comps_[i];
+        const HuffTable& dc = dc_[c.dcTable];
+        const HuffTable& ac = ac_[c.acTable];
+        const size_t stride = static_cast<size_t>(c.stride);
+        for (int32_t v = 0; v < c.v; ++v)
+            for (int32_t h = 0; h < c.h; ++h) {
+                uint8_t* dst = c.plane.data() + static_cast<size_t>(8 * v) * stride +
+                               static_cast<size_t>(8 * (mx * c.h + h));
+                if (empty) {
+                    FlatBlock(0, c.multipliers, dst, stride);
+                    continue;
+                }
+                alignas(16) int16_t coef[64] = {};
+                int last = 0;
+                if (!DecodeSequential(reader, c, dc, ac, coef, last)) return false;
+                if (last == 0)
+                    FlatBlock(coef[0], c.multipliers, dst, stride);
+                else
+                    InverseDct(coef, c.multipliers, dst, stride);
             }
-            if (strict_ && reader.Exhausted()) return false;
-            for (size_t i : order) {
-                Comp& c = comps_[i];
-                for (int32_t v = 0; v < c.v; ++v)
-                    for (int32_t h = 0; h < c.h; ++h)
-                        if (!DecodeBlock(reader, c, dc_[c.dcTable], ac_[c.acTable], quant_[c.quant], v,
-                                         mx * c.h + h))
-                            return false;
-            }
-        }
-        if (!EmitBand(my)) return false;
     }
     return true;
 }
 
-uint8_t ClampByte(double v) {
-    if (v < 0.5) return 0;
-    if (v >= 254.5) return 255;
-    return static_cast<uint8_t>(RoundHalfAway(v));
-}
-
-// R = Y + 1.402 (Cr - 128), G = Y - 0.344136 (Cb - 128) - 0.714136 (Cr - 128),
-// B = Y + 1.772 (Cb - 128): the products, taken from tables.
-struct YccTables {
-    double crToR[256], cbToG[256], crToG[256], cbToB[256];
-    YccTables() {
-        for (int v = 0; v < 256; ++v) {
-            crToR[v] = 1.402 * (v - 128.0);
-            cbToG[v] = 0.344136 * (v - 128.0);
-            crToG[v] = 0.714136 * (v - 128.0);
-            cbToB[v] = 1.772 * (v - 128.0);
+// One block of a scan into the coefficient store: sequential, or one of
+// the four kinds of progressive scan.
+bool Decoder::DecodeBlockStored(BitReader& reader, Comp& c, int16_t* coef) {
+    if (!progressive_) {
+        alignas(16) int16_t block[64] = {};
+        int last = 0;
+        if (!DecodeSequential(reader, c, dc_[c.dcTable], ac_[c.acTable], block, last)) return false;
+        std::memcpy(coef, block, sizeof block);
+        return true;
+    }
+    if (ss_ == 0) {
+        if (ah_ == 0) {
+            const int s = HuffDecode(reader, dc_[c.dcTable]);
+            if (s < 0 || s > 16) return false;
+            c.dcPred = static_cast<int32_t>(static_cast<uint32_t>(c.dcPred) +
+                                            static_cast<uint32_t>(Extend(reader.Bits(s), s)));
+            coef[0] = Wrap16(static_cast<int32_t>(static_cast<uint32_t>(c.dcPred) << al_));
+        } else if (reader.Bit()) {
+            coef[0] = Wrap16(coef[0] | (1 << al_));
+        }
+        return true;
+    }
+    const HuffTable& ac = ac_[c.acTable];
+    if (ah_ == 0) {
+        if (eobRun_ > 0) {
+            --eobRun_;
+            return true;
+        }
+        for (int k = ss_; k <= se_; ++k) {
+            const int rs = HuffDecode(reader, ac);
+            if (rs < 0) return false;
+            const int r = rs >> 4, s = rs & 15;
+            if (s != 0) {
+                k += r;
+                if (k > 63) break;
+                coef[kZigzag[k]] =
+                    Wrap16(static_cast<int32_t>(static_cast<uint32_t>(Extend(reader.Bits(s), s)) << al_));
+            } else if (r == 15) {
+                k += 15;
+            } else {
+                eobRun_ = (1u << r) - 1;
+                if (r) eobRun_ += reader.Bits(r);
+                break;
+            }
+        }
+        return true;
+    }
+    // Refinement: one more bit of every coefficient already set, and the
+    // newly set ones (each 1 at this bit) placed among the zero ones.
+    const int32_t p1 = 1 << al_, m1 = -p1;
+    int k = ss_;
+    auto refine = [&](int16_t& value) {
+        if (reader.Bit() && (value & p1) == 0) value = Wrap16(value + (value >= 0 ? p1 : m1));
+    };
+    if (eobRun_ == 0) {
+        for (; k <= se_; ++k) {
+            const int rs = HuffDecode(reader, ac);
+            if (rs < 0) return false;
+            int r = rs >> 4;
+            const int s = rs & 15;
+            int32_t value = 0;
+            if (s != 0) {
+                value = reader.Bit() ? p1 : m1;
+            } else if (r != 15) {
+                eobRun_ = 1u << r;
+                if (r) eobRun_ += reader.Bits(r);
+                break;
+            }
+            do {
+                int16_t& current = coef[kZigzag[k]];
+                if (current != 0) {
+                    refine(current);
+                } else if (--r < 0) {
+                    break;
+                }
+                ++k;
+            } while (k <= se_);
+            if (value != 0) coef[kZigzag[k]] = Wrap16(value);
         }
     }
-};
+    if (eobRun_ > 0) {
+        for (; k <= se_; ++k) {
+            int16_t& current = coef[kZigzag[k]];
+            if (current != 0) refine(current);
+        }
+        --eobRun_;
+    }
+    return true;
+}
 
-const YccTables& Ycc() {
-    static const YccTables tables;
-    return tables;
+bool Decoder::Finish() {
+    for (Comp& c : comps_) BuildMultipliers(quant_[c.quant], c.multipliers);
+    for (int32_t band = 0; band < mcusDown_; ++band) {
+        for (Comp& c : comps_) {
+            const size_t stride = static_cast<size_t>(c.stride);
+            for (int32_t v = 0; v < c.bandRows; ++v) {
+                const size_t row = static_cast<size_t>(band * c.bandRows + v);
+                const int16_t* coef = c.coefs.get() + row * static_cast<size_t>(c.blocksPerLine) * 64;
+                uint8_t* dst = c.plane.data() + static_cast<size_t>(8 * v) * stride;
+                for (int32_t col = 0; col < c.blocksPerLine; ++col, coef += 64, dst += 8) {
+                    bool flat = true;
+                    for (int i = 1; i < 64 && flat; ++i) flat = coef[i] == 0;
+                    if (flat)
+                        FlatBlock(coef[0], c.multipliers, dst, stride);
+                    else
+                        InverseDct(coef, c.multipliers, dst, stride);
+                }
+            }
+        }
+        if (!EmitBand(band)) return false;
+    }
+    return true;
+}
+
+// Brings one plane row to the output width by repeating samples (the
+// nearest neighbour, as without smoothing).
+void Decoder::Widen(Comp& c, size_t index, const uint8_t* row) {
+    const size_t w = static_cast<size_t>(width_);
+    uint8_t* out = c.wide.data();
+    if (!columns_[index].empty()) {
+        for (size_t x = 0; x < w; ++x) out[x] = row[columns_[index][x]];
+        return;
+    }
+    const size_t f = static_cast<size_t>(hmax_ / c.h);
+    size_t x = 0;
+    if (f == 2) {
+        for (; x + 2 <= w; x += 2) out[x] = out[x + 1] = row[x / 2];
+    }
+    for (; x < w; ++x) out[x] = row[x / f];
 }
 
 bool Decoder::EmitBand(int32_t band) {
@@ -637,90 +1017,137 @@ bool Decoder::EmitBand(int32_t band) {
     const int64_t first = int64_t{band} * bandLines_;
     const int64_t last = std::min<int64_t>(first + bandLines_, height_);
     if (first >= last) return true;
-    auto* out = reinterpret_cast<uint8_t*>(bandRgb_.data());
-    // Nearest neighbours: output row y reads plane row v * y / vmax, whose
-    // band starts at plane row 8 * blockRows * band.
-    auto planeRow = [&](const Comp& c, int64_t y) {
-        const int64_t row = int64_t{c.v} * y / vmax_ - int64_t{8} * c.blockRows * band;
-        return c.plane.data() + static_cast<size_t>(row) * static_cast<size_t>(c.stride);
-    };
-    if (comps_.size() == 1) {
-        const Comp& c = comps_[0];
-        for (int64_t y = first; y < last; ++y) {
-            const uint8_t* row = planeRow(c, y);
-            for (size_t x = 0; x < w; ++x, out += 3) out[0] = out[1] = out[2] = row[columns_[0][x]];
-        }
-    } else {
-        const bool asRgb =
-            adobeTransform_ == 0 || (comps_[0].id == 'R' && comps_[1].id == 'G' && comps_[2].id == 'B');
-        const YccTables& t = Ycc();
-        for (int64_t y = first; y < last; ++y) {
-            const uint8_t* row[3];
-            for (size_t i = 0; i < 3; ++i) row[i] = planeRow(comps_[i], y);
-            for (size_t x = 0; x < w; ++x, out += 3) {
-                const uint8_t a = row[0][columns_[0][x]], b = row[1][columns_[1][x]],
-                              c = row[2][columns_[2][x]];
-                if (asRgb) {
-                    out[0] = a;
-                    out[1] = b;
-                    out[2] = c;
-                    continue;
-                }
-                out[0] = ClampByte(a + t.crToR[c]);
-                out[1] = ClampByte(a - t.cbToG[b] - t.crToG[c]);
-                out[2] = ClampByte(a + t.cbToB[b]);
+    const size_t outComps = static_cast<size_t>(OutputComponents());
+    auto* out = reinterpret_cast<uint8_t*>(band_.data());
+    const size_t count = comps_.size();
+    const YccTables& t = Ycc();
+    const bool asRgb = count == 3 && (adobeTransform_ == 0 ||
+                                      (comps_[0].id == 'R' && comps_[1].id == 'G' && comps_[2].id == 'B'));
+    const bool ycck = count == 4 && adobeTransform_ == 2;
+    // Adobe writes CMYK inverted: 0 is full ink.
+    const bool inverted = count == 4 && adobeTransform_ >= 0;
+    for (int64_t y = first; y < last; ++y) {
+        const uint8_t* row[4] = {};
+        for (size_t i = 0; i < count; ++i) {
+            Comp& c = comps_[i];
+            const int64_t r = int64_t{c.v} * y / vmax_ - int64_t{8} * c.bandRows * band;
+            const uint8_t* src = c.plane.data() + static_cast<size_t>(r) * static_cast<size_t>(c.stride);
+            if (c.h == hmax_) {
+                row[i] = src;
+            } else {
+                Widen(c, i, src);
+                row[i] = c.wide.data();
             }
         }
+        if (count == 1) {
+            if (outComps == 1) {
+                std::memcpy(out, row[0], w);
+            } else {
+                const uint8_t* g = row[0];
+                for (size_t x = 0; x < w; ++x) out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = g[x];
+            }
+        } else if (count == 3) {
+            const uint8_t *a = row[0], *b = row[1], *c = row[2];
+            if (asRgb) {
+                for (size_t x = 0; x < w; ++x) {
+                    out[3 * x] = a[x];
+                    out[3 * x + 1] = b[x];
+                    out[3 * x + 2] = c[x];
+                }
+            } else {
+                for (size_t x = 0; x < w; ++x) {
+                    const int32_t yy = a[x];
+                    out[3 * x] = Clamp255(yy + t.crToR[c[x]]);
+                    out[3 * x + 1] = Clamp255(yy + ((t.cbToG[b[x]] + t.crToG[c[x]]) >> 16));
+                    out[3 * x + 2] = Clamp255(yy + t.cbToB[b[x]]);
+                }
+            }
+        } else {
+            const uint8_t *a = row[0], *b = row[1], *c = row[2], *k = row[3];
+            for (size_t x = 0; x < w; ++x) {
+                int32_t s0 = a[x], s1 = b[x], s2 = c[x];
+                if (ycck) {
+                    // YCCK holds the stored C, M, Y as inverted RGB in YCbCr.
+                    const int32_t yy = a[x];
+                    s0 = 255 - Clamp255(yy + t.crToR[c[x]]);
+                    s1 = 255 - Clamp255(yy + ((t.cbToG[b[x]] + t.crToG[c[x]]) >> 16));
+                    s2 = 255 - Clamp255(yy + t.cbToB[b[x]]);
+                }
+                const int32_t s3 = k[x];
+                if (outComps == 4) {
+                    uint8_t* o = out + 4 * x;
+                    o[0] = static_cast<uint8_t>(inverted ? 255 - s0 : s0);
+                    o[1] = static_cast<uint8_t>(inverted ? 255 - s1 : s1);
+                    o[2] = static_cast<uint8_t>(inverted ? 255 - s2 : s2);
+                    o[3] = static_cast<uint8_t>(inverted ? 255 - s3 : s3);
+                } else {
+                    // R = (1 - C)(1 - K) and so on, on the amounts of ink.
+                    const int32_t paperK = inverted ? s3 : 255 - s3;
+                    const int32_t p0 = inverted ? s0 : 255 - s0, p1 = inverted ? s1 : 255 - s1,
+                                  p2 = inverted ? s2 : 255 - s2;
+                    out[3 * x] = static_cast<uint8_t>((p0 * paperK + 127) / 255);
+                    out[3 * x + 1] = static_cast<uint8_t>((p1 * paperK + 127) / 255);
+                    out[3 * x + 2] = static_cast<uint8_t>((p2 * paperK + 127) / 255);
+                }
+            }
+        }
+        out += w * outComps;
     }
     return sink_.Rows(static_cast<int32_t>(first), static_cast<int32_t>(last - first),
-                      reinterpret_cast<const uint8_t*>(bandRgb_.data()));
+                      reinterpret_cast<const uint8_t*>(band_.data()));
 }
 
-// Collects the bands into one picture for DecodeImageRGB.
-class WholeImage : public JpegBandSink {
-public:
-    explicit WholeImage(std::string& rgb) : rgb_(rgb) {}
-    bool Start(int32_t width, int32_t height) override {
-        width_ = width;
-        height_ = height;
-        // Reserved, not filled: pages are touched only as rows arrive.
-        rgb_.reserve(CheckedMul<size_t>(CheckedMul<size_t>(static_cast<size_t>(width), 3),
-                                        static_cast<size_t>(height)));
-        return true;
+// Runs the decoder into one buffer; on failure everything is left empty.
+bool DecodeWhole(const std::string& jpeg, Output output, int32_t& width, int32_t& height, int32_t& components,
+                 std::string& samples) {
+    width = height = components = 0;
+    samples.clear();
+    WholeImage whole(samples, output == Output::kRgb ? 3 : 1);
+    // The sink learns the component count only once the frame is read.
+    struct Forward : JpegBandSink {
+        WholeImage& whole;
+        Decoder* decoder = nullptr;
+        explicit Forward(WholeImage& w) : whole(w) {}
+        bool Start(int32_t w, int32_t h) override {
+            whole.SetComponents(decoder->OutputComponents());
+            return whole.Start(w, h);
+        }
+        bool Rows(int32_t first, int32_t rows, const uint8_t* data) override {
+            return whole.Rows(first, rows, data);
+        }
+    } forward(whole);
+    Decoder decoder(reinterpret_cast<const uint8_t*>(jpeg.data()), jpeg.size(), forward, false, output);
+    forward.decoder = &decoder;
+    if (decoder.Run()) {
+        const int32_t n = decoder.OutputComponents();
+        if (samples.size() ==
+            static_cast<size_t>(whole.width_) * static_cast<size_t>(n) * static_cast<size_t>(whole.height_)) {
+            width = whole.width_;
+            height = whole.height_;
+            components = n;
+            return true;
+        }
     }
-    bool Rows(int32_t, int32_t rows, const uint8_t* rgb) override {
-        rgb_.append(reinterpret_cast<const char*>(rgb),
-                    static_cast<size_t>(width_) * 3 * static_cast<size_t>(rows));
-        return true;
-    }
-    int32_t width_ = 0, height_ = 0;
-
-private:
-    std::string& rgb_;
-};
+    samples.clear();
+    return false;
+}
 
 }  // namespace
 
 bool DecodeImageRGB(const std::string& jpeg, int32_t& width, int32_t& height, std::string& rgb,
                     const std::string&) {
-    width = height = 0;
-    rgb.clear();
-    WholeImage whole(rgb);
-    Decoder decoder(reinterpret_cast<const uint8_t*>(jpeg.data()), jpeg.size(), whole, false);
-    if (decoder.Run() &&
-        rgb.size() == static_cast<size_t>(whole.width_) * 3 * static_cast<size_t>(whole.height_)) {
-        width = whole.width_;
-        height = whole.height_;
-        return true;
-    }
-    width = height = 0;
-    rgb.clear();
-    return false;
+    int32_t components = 0;
+    return DecodeWhole(jpeg, Output::kRgb, width, height, components, rgb);
+}
+
+bool DecodeImageNative(const std::string& jpeg, int32_t& width, int32_t& height, int32_t& components,
+                       std::string& samples) {
+    return DecodeWhole(jpeg, Output::kNative, width, height, components, samples);
 }
 
 bool DecodeJpegBands(const uint8_t* data, size_t size, JpegBandSink& sink) {
     if (data == nullptr) return false;
-    Decoder decoder(data, size, sink, true);
+    Decoder decoder(data, size, sink, true, Output::kRgb);
     return decoder.Run();
 }
 

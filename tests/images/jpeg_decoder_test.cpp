@@ -1,9 +1,10 @@
-// The baseline JPEG decoder judged by djpeg: every file cjpeg writes in the
+// The JPEG decoder judged by djpeg: every file cjpeg writes in the
 // supported coding processes (every sampling, grey, restart intervals,
-// optimised and 16-bit tables, odd sizes) and every DCT stream of the corpus
-// must give djpeg's size and samples within 3 of its floating-point decode
-// without smoothing; what it does not support is refused with nothing
-// left behind, and damaged files never take it outside their buffer.
+// optimised and 16-bit tables, odd sizes, progressive, separate scans,
+// CMYK) and every DCT stream of the corpus must give djpeg's size and
+// samples within 3 (the corpus within 2) of its floating-point decode
+// without smoothing; what it does not support is refused with nothing left
+// behind, and damaged files never take it outside their buffer.
 
 #include <gtest/gtest.h>
 
@@ -171,10 +172,16 @@ Decoded DecodeBands(const std::string& jpeg, Bands& bands) {
 
 TEST(JpegDecoder, BandsMatchDjpegRowByRow) {
     ASSERT_TRUE(ImageFixtures::Ready());
+    const std::vector<std::string> damaged = Listed("jdec_damaged.txt");
     for (const std::string& name : Listed("jdec_good.txt")) {
         SCOPED_TRACE(name);
         Bands bands;
         const Decoded d = DecodeBands(Jpeg(name), bands);
+        if (std::find(damaged.begin(), damaged.end(), name) != damaged.end()) {
+            // What DecodeImageRGB shows as empty blocks stops the banded decoder.
+            EXPECT_FALSE(d.ok);
+            continue;
+        }
         ASSERT_TRUE(d.ok);
         EXPECT_EQ(bands.next, bands.height);
         // One band per row of MCUs (at most 32 rows), not the whole picture at once.
@@ -235,10 +242,9 @@ TEST(JpegDecoder, GreyGivesThreeEqualSamples) {
 }
 
 TEST(JpegDecoder, RefusesWhatItDoesNotDecode) {
-    // Progressive, arithmetic, 12-bit, lossless, separate scans, CMYK and a
-    // restart marker missing where one is due.
+    // Arithmetic coding, 12-bit samples (two frame types) and lossless.
     const std::vector<std::string> refused = Listed("jdec_refused.txt");
-    ASSERT_GE(refused.size(), 8u);
+    ASSERT_GE(refused.size(), 4u);
     for (const std::string& name : refused) {
         SCOPED_TRACE(name);
         ExpectRefused(Decode(Jpeg(name)));
@@ -378,9 +384,9 @@ TEST(JpegDecoder, CutFilesDecodeFromZeroBits) {
     }
 }
 
-// Every DCT stream of the corpus in a supported form (frame C0 or C1, 8-bit,
-// one or three components in the first scan) decodes within 3 of djpeg; the
-// others are refused. Files are chosen by a byte search for the filter name
+// Every DCT stream of the corpus that djpeg decodes (frame C0 to C2, 8-bit,
+// one, three or four components; damaged ones with its warnings) decodes
+// within 2 of djpeg; the others are refused. Files are chosen by a byte search for the filter name
 // (a few dozen of the corpus's 700), so the test takes a few seconds.
 TEST(JpegDecoder, CorpusStreamsMatchDjpeg) {
     const char* env = std::getenv("ZORVA_CORPUS");
@@ -399,21 +405,30 @@ TEST(JpegDecoder, CorpusStreamsMatchDjpeg) {
             const std::string jpeg = ReadFile(path);
             const Decoded d = Decode(jpeg);
             const Layout l = LayoutOf(jpeg);
-            const ToolResult djpeg = RunTool(
-                {"djpeg", "-dct", "float", "-nosmooth", "-rgb", "-pnm", "-outfile", path + ".ppm", path});
-            const bool supported = (l.frameMarker == 0xC0 || l.frameMarker == 0xC1) && l.precision == 8 &&
-                                   (l.components == 1 || l.components == 3) &&
-                                   l.scanComponents == l.components && djpeg.status == 0;
+            // djpeg turns CMYK into RGB only when not asked for RGB by name.
+            std::vector<std::string> argv = {"djpeg", "-dct",     "float",       "-nosmooth", "-rgb",
+                                             "-pnm",  "-outfile", path + ".ppm", path};
+            if (l.components == 4) argv.erase(argv.begin() + 4);
+            const ToolResult djpeg = RunTool(argv);
+            // djpeg warns about damaged data (status 2) and still writes its picture.
+            const bool supported = l.frameMarker >= 0xC0 && l.frameMarker <= 0xC2 && l.precision == 8 &&
+                                   (l.components == 1 || l.components == 3 || l.components == 4) &&
+                                   (djpeg.status == 0 || djpeg.status == 2) &&
+                                   std::filesystem::exists(path + ".ppm");
             if (!supported) {
                 EXPECT_FALSE(d.ok) << "frame " << std::hex << l.frameMarker << std::dec << ", "
                                    << l.components << " components";
                 ++refused;
+                std::printf("refused by djpeg too: %s %s: %s\n", entry.path().filename().c_str(),
+                            image.path().filename().c_str(), djpeg.output.c_str());
                 continue;
             }
             ASSERT_TRUE(d.ok);
             const int worst = MaxDifference(d, ReadFile(path + ".ppm"));
             EXPECT_GE(worst, 0);
-            EXPECT_LE(worst, 3);
+            // RGB from CMYK is a product of two samples: a difference of 1
+            // in both shows as up to 3.
+            EXPECT_LE(worst, l.components == 4 ? 3 : 2);
             worstSeen = std::max(worstSeen, worst);
             ++compared;
         }

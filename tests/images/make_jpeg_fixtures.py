@@ -6,8 +6,9 @@
 
 Every file is jdec_NAME.jpg. Files the decoder must read come with
 jdec_NAME.ppm, the decode of `djpeg -dct float -nosmooth -rgb` (binary PPM),
-and are listed in jdec_good.txt, one NAME per line. Files it must refuse are
-listed in jdec_refused.txt. Most come from cjpeg over a photo-like PPM that
+and are listed in jdec_good.txt, one NAME per line; those of them djpeg warns
+about (damaged data it still shows) are listed in jdec_damaged.txt as well.
+Files it must refuse are listed in jdec_refused.txt. Most come from cjpeg over a photo-like PPM that
 PIL draws; where no tool writes a case (12-bit and lossless frame types, an
 Adobe transform on component ids 1 to 3, a missing restart marker) a cjpeg
 file is patched byte by byte, and the patch is checked so that a tool that
@@ -41,8 +42,13 @@ def photo(w, h):
     return im
 
 
-def run(argv, allow=b""):
+def run(argv, allow=b"", damaged=False):
+    """Standard output; with damaged, djpeg's warnings (status 2) are expected."""
     done = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    if damaged:
+        if done.returncode != 2 or not done.stderr:
+            sys.exit("%s did not warn: %s" % (" ".join(argv), done.stderr.decode(errors="replace")))
+        return done.stdout
     if done.returncode != 0 or (done.stderr and done.stderr.strip() != allow):
         sys.exit("%s failed: %s" % (" ".join(argv), done.stderr.decode(errors="replace")))
     return done.stdout
@@ -84,7 +90,7 @@ def patched(data, at, value):
 class Maker:
     def __init__(self, out, work):
         self.out, self.work = out, work
-        self.good, self.refused = [], []
+        self.good, self.refused, self.damaged = [], [], []
         self.sources = {}
 
     def source(self, w, h):
@@ -101,18 +107,23 @@ class Maker:
         run(["cjpeg"] + flags + ["-outfile", self.path(name), self.source(w, h)], allow)
         return open(self.path(name), "rb").read()
 
-    def keep(self, name, data, expect_frame=None):
-        """A file the decoder reads, with djpeg's decode beside it."""
+    def keep(self, name, data, expect_frame=None, damaged=False):
+        """A file the decoder reads, with djpeg's decode beside it (in RGB:
+        djpeg converts CMYK to RGB only when RGB is not asked for by name)."""
         if expect_frame is not None and frame_marker(data)[0] != expect_frame:
             sys.exit("%s: frame type %02X" % (name, frame_marker(data)[0]))
         with open(self.path(name), "wb") as f:
             f.write(data)
-        ppm = run(["djpeg", "-dct", "float", "-nosmooth", "-rgb", "-pnm", self.path(name)])
+        four = data[frame_marker(data)[1] + 9] == 4
+        ppm = run(["djpeg", "-dct", "float", "-nosmooth"] + ([] if four else ["-rgb"]) + ["-pnm", self.path(name)],
+                  damaged=damaged)
         if not ppm.startswith(b"P6"):
             sys.exit("%s: djpeg wrote no PPM" % name)
         with open(self.path(name, "ppm"), "wb") as f:
             f.write(ppm)
         self.good.append(name)
+        if damaged:
+            self.damaged.append(name)
 
     def refuse(self, name, data):
         with open(self.path(name), "wb") as f:
@@ -174,16 +185,16 @@ def make(out, work):
 
     _, sof = frame_marker(base)
     # A restart marker missing where one is due: the last one taken out.
+    # djpeg warns and shows the blocks after it empty (grey).
     rst = open(m.path("restart_blocks"), "rb").read()
     last = max(rst.rfind(bytes([0xFF, 0xD0 + i])) for i in range(8))
     if last < find(rst, 0xDA)[1]:
         sys.exit("cjpeg -restart wrote no restart marker")
-    m.refuse("restart_missing", rst[:last] + rst[last + 2:])
+    m.keep("restart_missing", rst[:last] + rst[last + 2:], damaged=True)
+
+    m.keep("progressive", m.cjpeg("progressive", ["-progressive"], W, H), 0xC2)
 
     # Refused: other coding processes and sample formats.
-    m.refuse("progressive", m.cjpeg("progressive", ["-progressive"], W, H))
-    if frame_marker(open(m.path("progressive"), "rb").read())[0] != 0xC2:
-        sys.exit("cjpeg -progressive wrote no progressive frame")
     m.refuse("arithmetic", m.cjpeg("arithmetic", ["-arithmetic"], W, H))
     if frame_marker(open(m.path("arithmetic"), "rb").read())[0] != 0xC9:
         sys.exit("cjpeg -arithmetic wrote no arithmetic frame")
@@ -198,18 +209,20 @@ def make(out, work):
     sep = m.cjpeg("separate_scans", ["-scans", script], W, H)
     if frame_marker(sep)[0] != 0xC0 or sep[find(sep, 0xDA)[0] + 4] != 1:
         sys.exit("cjpeg -scans wrote no single-component first scan")
-    m.refuse("separate_scans", sep)
+    m.keep("separate_scans", sep)
     cmyk = Image.new("CMYK", (W, H), (10, 80, 160, 30))
     cmyk.save(m.path("cmyk"), "JPEG", quality=90)
     data = open(m.path("cmyk"), "rb").read()
     if data[frame_marker(data)[1] + 9] != 4:
         sys.exit("PIL wrote a CMYK JPEG without four components")
-    m.refused.append("cmyk")
+    m.keep("cmyk", data)
 
     with open(os.path.join(out, "jdec_good.txt"), "w") as f:
         f.write("\n".join(m.good) + "\n")
     with open(os.path.join(out, "jdec_refused.txt"), "w") as f:
         f.write("\n".join(m.refused) + "\n")
+    with open(os.path.join(out, "jdec_damaged.txt"), "w") as f:
+        f.write("\n".join(m.damaged) + "\n")
 
 
 def fuzz_seeds(out):
