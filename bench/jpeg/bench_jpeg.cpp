@@ -6,7 +6,8 @@
 // subsampling, so the same kind of file), with its default integer DCT and
 // with -dct float (the comparable precision: ours works in doubles).
 // BM_Decode/<file>/<dct>: DecodeImageRGB on a cjpeg file held in memory
-// (4:2:0, its default, and 4:4:4), beside djpeg writing a PPM to /dev/null.
+// (4:2:0, its default, 4:4:4, and progressive 4:2:0), beside djpeg writing a
+// PPM to /dev/null.
 //
 // The peer is timed as a whole child process (start-up, file reading and
 // writing included); ours is timed in process, from memory. Median of kRuns
@@ -43,6 +44,8 @@ ppm = os.path.join(out, "photo.ppm")
 im.save(ppm)
 subprocess.run(["cjpeg", "-quality", "85", "-outfile", os.path.join(out, "photo_420.jpg"), ppm], check=True)
 subprocess.run(["cjpeg", "-quality", "85", "-sample", "1x1", "-outfile", os.path.join(out, "photo_444.jpg"), ppm],
+               check=True)
+subprocess.run(["cjpeg", "-quality", "85", "-progressive", "-outfile", os.path.join(out, "photo_prog.jpg"), ppm],
                check=True)
 )PY";
 
@@ -150,6 +153,12 @@ BENCHMARK_CAPTURE(BM_Decode, s444_int_dct, "photo_444.jpg", false)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK_CAPTURE(BM_Decode, s444_float_dct, "photo_444.jpg", true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_Decode, progressive_int_dct, "photo_prog.jpg", false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_Decode, progressive_float_dct, "photo_prog.jpg", true)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

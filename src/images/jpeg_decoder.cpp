@@ -22,6 +22,13 @@
 #include <string>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "foundation/checked_int.h"
 #include "images/image_loader.h"
 #include "images/jpeg_bands.h"
@@ -355,27 +362,65 @@ inline uint8_t SampleOf(float v) {
     return static_cast<uint8_t>(static_cast<int>(v));
 }
 
-#if defined(__GNUC__) || defined(__clang__)
-typedef float Lanes __attribute__((vector_size(32)));
-#define ZORVA_JPEG_LANES 1
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+#define ZORVA_JPEG_SSE2 1
+#endif
+
+#ifdef ZORVA_JPEG_SSE2
+// Transposes the 4 x 4 block held in a, b, c, d (one row each).
+inline void Transpose4(__m128& a, __m128& b, __m128& c, __m128& d) {
+    const __m128 t0 = _mm_unpacklo_ps(a, b), t1 = _mm_unpacklo_ps(c, d);
+    const __m128 t2 = _mm_unpackhi_ps(a, b), t3 = _mm_unpackhi_ps(c, d);
+    a = _mm_movelh_ps(t0, t1);
+    b = _mm_movehl_ps(t1, t0);
+    c = _mm_movelh_ps(t2, t3);
+    d = _mm_movehl_ps(t3, t2);
+}
+
+// Four lanes of samples to bytes as SampleOf gives them (a NaN to 0).
+inline __m128i Samples4(__m128 v) {
+    v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+    return _mm_cvttps_epi32(v);
+}
 #endif
 
 // The inverse DCT of one block of coefficients in natural order, written
 // as 8 x 8 samples at dst.
-template <typename Coef>
-void InverseDct(const Coef* coef, const float* mult, uint8_t* dst, size_t stride) {
-#ifdef ZORVA_JPEG_LANES
-    Lanes rows[8];
-    for (int r = 0; r < 8; ++r)
-        for (int c = 0; c < 8; ++c) rows[r][c] = static_cast<float>(coef[8 * r + c]) * mult[8 * r + c];
-    Idct8(rows);  // columns, eight at a time
-    Lanes cols[8];
-    for (int r = 0; r < 8; ++r)
-        for (int c = 0; c < 8; ++c) cols[c][r] = rows[r][c];
-    cols[0] += 128.5f;
-    Idct8(cols);  // rows, eight at a time: cols[x][y] is the sample at (x, y)
-    for (int y = 0; y < 8; ++y, dst += stride)
-        for (int x = 0; x < 8; ++x) dst[x] = SampleOf(cols[x][y]);
+inline void InverseDct(const int16_t* coef, const float* mult, uint8_t* dst, size_t stride) {
+#ifdef ZORVA_JPEG_SSE2
+    // Each row of eight is two halves of four lanes: lo holds columns 0 to
+    // 3, hi columns 4 to 7.
+    __m128 lo[8], hi[8];
+    for (int r = 0; r < 8; ++r) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coef + 8 * r));
+        const __m128i l = _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16);
+        const __m128i h = _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16);
+        lo[r] = _mm_mul_ps(_mm_cvtepi32_ps(l), _mm_loadu_ps(mult + 8 * r));
+        hi[r] = _mm_mul_ps(_mm_cvtepi32_ps(h), _mm_loadu_ps(mult + 8 * r + 4));
+    }
+    Idct8(lo);  // columns 0 to 3
+    Idct8(hi);  // columns 4 to 7
+    // Transposed: top[u] holds frequency u of rows 0 to 3, bottom[u] of rows 4 to 7.
+    __m128 top[8] = {lo[0], lo[1], lo[2], lo[3], hi[0], hi[1], hi[2], hi[3]};
+    __m128 bottom[8] = {lo[4], lo[5], lo[6], lo[7], hi[4], hi[5], hi[6], hi[7]};
+    Transpose4(top[0], top[1], top[2], top[3]);
+    Transpose4(top[4], top[5], top[6], top[7]);
+    Transpose4(bottom[0], bottom[1], bottom[2], bottom[3]);
+    Transpose4(bottom[4], bottom[5], bottom[6], bottom[7]);
+    top[0] = _mm_add_ps(top[0], _mm_set1_ps(128.5f));
+    bottom[0] = _mm_add_ps(bottom[0], _mm_set1_ps(128.5f));
+    Idct8(top);  // top[x]: the samples of column x in rows 0 to 3
+    Idct8(bottom);
+    Transpose4(top[0], top[1], top[2], top[3]);
+    Transpose4(top[4], top[5], top[6], top[7]);
+    Transpose4(bottom[0], bottom[1], bottom[2], bottom[3]);
+    Transpose4(bottom[4], bottom[5], bottom[6], bottom[7]);
+    for (int y = 0; y < 8; ++y, dst += stride) {
+        const __m128 left = y < 4 ? top[y] : bottom[y - 4];
+        const __m128 right = y < 4 ? top[4 + y] : bottom[y];
+        const __m128i words = _mm_packs_epi32(Samples4(left), Samples4(right));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(words, words));
+    }
 #else
     float block[64];
     for (int i = 0; i < 64; ++i) block[i] = static_cast<float>(coef[i]) * mult[i];
@@ -448,6 +493,24 @@ enum class Output {
     kNative,  // the stream's own components: grey, RGB or CMYK (0 = no ink)
 };
 
+// A picture of tens of megabytes is written once, front to back: in pages
+// of 4 KB the first touch of each costs more than decoding into it, so the
+// kernel is asked for large pages where it gives them on request.
+void AskForLargePages(char* data, size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr size_t kLarge = size_t{2} << 20;
+    if (size < 2 * kLarge) return;
+    const auto start = reinterpret_cast<uintptr_t>(data);
+    const uintptr_t first = (start + kLarge - 1) & ~(uintptr_t{kLarge} - 1);
+    const uintptr_t end = (start + size) & ~(uintptr_t{kLarge} - 1);
+    // Advice only: a kernel that declines leaves the pages as they are.
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
 // Collects whole rows for DecodeImageRGB and DecodeImageNative.
 class WholeImage : public JpegBandSink {
 public:
@@ -456,9 +519,11 @@ public:
         width_ = width;
         height_ = height;
         // Reserved, not filled: pages are touched only as rows arrive.
-        out_.reserve(CheckedMul<size_t>(
+        const size_t size = CheckedMul<size_t>(
             CheckedMul<size_t>(static_cast<size_t>(width), static_cast<size_t>(components_)),
-            static_cast<size_t>(height)));
+            static_cast<size_t>(height));
+        out_.reserve(size);
+        AskForLargePages(out_.data(), size);
         return true;
     }
     bool Rows(int32_t, int32_t rows, const uint8_t* samples) override {
@@ -475,30 +540,64 @@ private:
     int32_t components_;
 };
 
-// The YCbCr to RGB products in 16-bit fixed point, rounded as the usual
-// integer converters round them: R = Y + 1.402 (Cr - 128),
+// YCbCr to RGB in 16-bit fixed point, rounded as the usual integer
+// converters round: R = Y + 1.402 (Cr - 128),
 // G = Y - 0.34414 (Cb - 128) - 0.71414 (Cr - 128), B = Y + 1.772 (Cb - 128).
-struct YccTables {
-    int32_t crToR[256], cbToB[256], crToG[256], cbToG[256];
-    YccTables() {
-        constexpr int64_t kOne = int64_t{1} << 16, kHalf = kOne / 2;
-        auto fix = [&](double v) { return static_cast<int64_t>(v * kOne + 0.5); };
-        for (int i = 0; i < 256; ++i) {
-            const int64_t x = i - 128;
-            crToR[i] = static_cast<int32_t>((fix(1.40200) * x + kHalf) >> 16);
-            cbToB[i] = static_cast<int32_t>((fix(1.77200) * x + kHalf) >> 16);
-            crToG[i] = static_cast<int32_t>(-fix(0.71414) * x);
-            cbToG[i] = static_cast<int32_t>(-fix(0.34414) * x + kHalf);
-        }
-    }
-};
-
-const YccTables& Ycc() {
-    static const YccTables tables;
-    return tables;
-}
+// Plain arithmetic, not tables, so that loops over it vectorise.
+constexpr int32_t kCrToR = 91881, kCbToB = 116130, kCbToG = -22554, kCrToG = -46802, kHalf = 32768;
 
 inline uint8_t Clamp255(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+inline void YccToRgb(int32_t y, int32_t cb, int32_t cr, uint8_t& r, uint8_t& g, uint8_t& b) {
+    const int32_t u = cb - 128, v = cr - 128;
+    r = Clamp255(y + ((kCrToR * v + kHalf) >> 16));
+    g = Clamp255(y + ((kCbToG * u + kCrToG * v + kHalf) >> 16));
+    b = Clamp255(y + ((kCbToB * u + kHalf) >> 16));
+}
+
+// Sixteen pixels of R, G and B planes interleaved at out: 48 bytes, and
+// up to 2 bytes after them overwritten with garbage (the caller leaves room).
+inline void Interleave16(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* out) {
+#ifdef ZORVA_JPEG_SSE2
+    const __m128i vr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r));
+    const __m128i vg = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g));
+    const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i rgLo = _mm_unpacklo_epi8(vr, vg), rgHi = _mm_unpackhi_epi8(vr, vg);
+    const __m128i b0Lo = _mm_unpacklo_epi8(vb, zero), b0Hi = _mm_unpackhi_epi8(vb, zero);
+    // Four pixels as R G B 0 each.
+    const __m128i quads[4] = {_mm_unpacklo_epi16(rgLo, b0Lo), _mm_unpackhi_epi16(rgLo, b0Lo),
+                              _mm_unpacklo_epi16(rgHi, b0Hi), _mm_unpackhi_epi16(rgHi, b0Hi)};
+    // Each 64-bit half: R0 G0 B0 R1 G1 B1 and two bytes of 0.
+    const __m128i low3 = _mm_set1_epi64x(0xFFFFFF), high3 = _mm_set1_epi64x(0xFFFFFF000000);
+    for (int q = 0; q < 4; ++q) {
+        const __m128i packed =
+            _mm_or_si128(_mm_and_si128(quads[q], low3), _mm_and_si128(_mm_srli_epi64(quads[q], 8), high3));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 12 * q), packed);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 12 * q + 6), _mm_srli_si128(packed, 8));
+    }
+#else
+    for (size_t i = 0; i < 16; ++i) {
+        out[3 * i] = r[i];
+        out[3 * i + 1] = g[i];
+        out[3 * i + 2] = b[i];
+    }
+#endif
+}
+
+// One row of YCbCr to interleaved RGB; the blocks of 16 have a fixed count
+// so that the compiler turns them into vector code. Up to 2 bytes after the
+// row may be overwritten.
+void YccRowToRgb(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out, size_t w) {
+    constexpr size_t kBlock = 16;
+    size_t x = 0;
+    for (; x + kBlock <= w; x += kBlock) {
+        alignas(16) uint8_t r[kBlock], g[kBlock], b[kBlock];
+        for (size_t i = 0; i < kBlock; ++i) YccToRgb(y[x + i], cb[x + i], cr[x + i], r[i], g[i], b[i]);
+        Interleave16(r, g, b, out + 3 * x);
+    }
+    for (; x < w; ++x) YccToRgb(y[x], cb[x], cr[x], out[3 * x], out[3 * x + 1], out[3 * x + 2]);
+}
 
 // Decodes a frame and hands its rows to the sink band by band.
 class Decoder {
@@ -738,8 +837,10 @@ bool Decoder::Setup() {
             if (!c.coefs) throw std::bad_alloc();
         }
     }
+    // Room for the 2 bytes a row's conversion may write past its end.
     band_.resize(
-        CheckedMul<size_t>(w * static_cast<size_t>(OutputComponents()), static_cast<size_t>(bandLines_)));
+        CheckedMul<size_t>(w * static_cast<size_t>(OutputComponents()), static_cast<size_t>(bandLines_)) +
+        16);
     started_ = true;
     return true;
 }
@@ -1007,7 +1108,15 @@ void Decoder::Widen(Comp& c, size_t index, const uint8_t* row) {
     const size_t f = static_cast<size_t>(hmax_ / c.h);
     size_t x = 0;
     if (f == 2) {
-        for (; x + 2 <= w; x += 2) out[x] = out[x + 1] = row[x / 2];
+        for (; x + 32 <= w; x += 32) {
+#ifdef ZORVA_JPEG_SSE2
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x / 2));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_unpacklo_epi8(v, v));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 16), _mm_unpackhi_epi8(v, v));
+#else
+            for (size_t i = 0; i < 16; ++i) out[x + 2 * i] = out[x + 2 * i + 1] = row[x / 2 + i];
+#endif
+        }
     }
     for (; x < w; ++x) out[x] = row[x / f];
 }
@@ -1020,7 +1129,6 @@ bool Decoder::EmitBand(int32_t band) {
     const size_t outComps = static_cast<size_t>(OutputComponents());
     auto* out = reinterpret_cast<uint8_t*>(band_.data());
     const size_t count = comps_.size();
-    const YccTables& t = Ycc();
     const bool asRgb = count == 3 && (adobeTransform_ == 0 ||
                                       (comps_[0].id == 'R' && comps_[1].id == 'G' && comps_[2].id == 'B'));
     const bool ycck = count == 4 && adobeTransform_ == 2;
@@ -1055,12 +1163,7 @@ bool Decoder::EmitBand(int32_t band) {
                     out[3 * x + 2] = c[x];
                 }
             } else {
-                for (size_t x = 0; x < w; ++x) {
-                    const int32_t yy = a[x];
-                    out[3 * x] = Clamp255(yy + t.crToR[c[x]]);
-                    out[3 * x + 1] = Clamp255(yy + ((t.cbToG[b[x]] + t.crToG[c[x]]) >> 16));
-                    out[3 * x + 2] = Clamp255(yy + t.cbToB[b[x]]);
-                }
+                YccRowToRgb(a, b, c, out, w);
             }
         } else {
             const uint8_t *a = row[0], *b = row[1], *c = row[2], *k = row[3];
@@ -1068,10 +1171,11 @@ bool Decoder::EmitBand(int32_t band) {
                 int32_t s0 = a[x], s1 = b[x], s2 = c[x];
                 if (ycck) {
                     // YCCK holds the stored C, M, Y as inverted RGB in YCbCr.
-                    const int32_t yy = a[x];
-                    s0 = 255 - Clamp255(yy + t.crToR[c[x]]);
-                    s1 = 255 - Clamp255(yy + ((t.cbToG[b[x]] + t.crToG[c[x]]) >> 16));
-                    s2 = 255 - Clamp255(yy + t.cbToB[b[x]]);
+                    uint8_t r, g, bl;
+                    YccToRgb(a[x], b[x], c[x], r, g, bl);
+                    s0 = 255 - r;
+                    s1 = 255 - g;
+                    s2 = 255 - bl;
                 }
                 const int32_t s3 = k[x];
                 if (outComps == 4) {
