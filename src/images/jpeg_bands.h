@@ -1,8 +1,11 @@
 #pragma once
 
-// The baseline JPEG decoder one band of rows at a time, for callers that
-// look at every pixel once and keep less than the whole picture (the
-// downsampling on save): memory stays at one row of MCUs.
+// The JPEG decoder one band of rows at a time, for callers that look at
+// every pixel once and keep less than the whole picture (the downsampling on
+// save): for a sequential frame coded in one interleaved scan memory stays at
+// one row of MCUs; progressive frames and frames whose components come in
+// separate scans keep their coefficients (2 bytes a sample) until the last
+// scan, then hand over their rows the same way.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,12 +23,14 @@ public:
     virtual bool Rows(int32_t firstRow, int32_t rows, const uint8_t* rgb) = 0;
 };
 
-// Decodes what DecodeImageRGB decodes, to the same samples, handing them to
-// sink band by band. Unlike DecodeImageRGB it does not make up pixels: when
-// the entropy-coded data run out before the last row, it stops there and
-// fails, so a short file never costs work in proportion to the size its
-// header declares. False as well for what DecodeImageRGB refuses and when
-// the sink stops.
+// Decodes what DecodeImageRGB decodes, to the same samples (CMYK turned into
+// RGB the same way), handing them to sink band by band. Unlike
+// DecodeImageRGB it does not make up pixels: when the entropy-coded data run
+// out before the last row (or a restart marker is missing, or a progressive
+// file ends before its end-of-image marker), it stops there and fails, so a
+// short file never costs work in proportion to the size its header
+// declares. False as well for what DecodeImageRGB refuses and when the sink
+// stops.
 bool DecodeJpegBands(const uint8_t* data, size_t size, JpegBandSink& sink);
 
 }  // namespace zorva

@@ -307,8 +307,9 @@ struct Comp {
     int32_t stride = 0;
     std::vector<uint8_t> plane;  // one band
     int32_t dcPred = 0;
-    CoefStore coefs;  // whole-picture coefficients, natural order, 64 per block
-    float multipliers[64] = {};
+    CoefStore coefs;       // whole-picture coefficients, natural order, 64 per block
+    bool dcCoded = false;  // a first DC scan (or a sequential scan) covered every block
+    alignas(16) float multipliers[64] = {};
     std::vector<uint8_t> wide;  // one output row, brought to full width
 };
 
@@ -947,6 +948,8 @@ bool Decoder::Scan(const uint8_t* p, size_t n, size_t entropyStart, size_t& next
         done = true;
         return true;
     }
+    if (ss_ == 0 && ah_ == 0)
+        for (size_t i : scanComps_) comps_[i].dcCoded = true;
     next = reader.NextMarker();
     return true;
 }
@@ -1073,6 +1076,12 @@ bool Decoder::DecodeBlockStored(BitReader& reader, Comp& c, int16_t* coef) {
 }
 
 bool Decoder::Finish() {
+    // The banded decoder does work in proportion to the data only: every
+    // block of a DC scan takes at least one bit, runs of empty AC blocks
+    // almost none, so a picture without DC scans is not made up.
+    if (strict_)
+        for (const Comp& c : comps_)
+            if (!c.dcCoded) return false;
     for (Comp& c : comps_) BuildMultipliers(quant_[c.quant], c.multipliers);
     for (int32_t band = 0; band < mcusDown_; ++band) {
         for (Comp& c : comps_) {

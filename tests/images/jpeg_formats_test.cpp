@@ -217,6 +217,74 @@ TEST(JpegFormats, NativeComponentsMatchImageMagick) {
     }
 }
 
+// Cut files come out whole: sequential ones as djpeg shows them (it warns,
+// status 2, and leaves what is missing empty); the banded decoder fails on
+// them instead of making rows up. djpeg smooths the blocks of a progressive
+// file whose scans are incomplete, which this decoder does not, so those
+// are only checked for size.
+TEST(JpegFormats, CutFilesDecodeAsDjpegShowsThem) {
+    if (!HaveTools()) SkipWithoutTools();
+    const struct {
+        const char* name;
+        std::string file;  // the name of the case that writes the file
+        double keep;       // the part of the file kept
+        bool compare;      // with djpeg's samples
+    } cuts[] = {
+        {"progressive at two thirds", "progressive", 0.66, false},
+        {"progressive at four fifths", "progressive", 0.8, false},
+        {"progressive 4:4:4 restart at half", "progressive 4:4:4 restart", 0.5, false},
+        {"baseline 4001x3 at half", "baseline 4001x3", 0.5, true},
+        {"optimized restart 1 at half", "optimized restart 1", 0.5, true},
+        {"YCCK at four fifths", "YCCK", 0.8, true},
+    };
+    for (const auto& cut : cuts) {
+        const auto found =
+            std::find_if(Cases().begin(), Cases().end(), [&](const Case& c) { return cut.file == c.name; });
+        ASSERT_NE(found, Cases().end());
+        const Case& c = *found;
+        SCOPED_TRACE(cut.name);
+        TempDir dir;
+        const std::string whole = ReadFile(MakeJpeg(dir, c));
+        const std::string jpeg =
+            whole.substr(0, static_cast<size_t>(static_cast<double>(whole.size()) * cut.keep));
+        WriteFile(dir.Path("cut.jpg"), jpeg);
+        std::vector<std::string> argv = {"djpeg",
+                                         "-dct",
+                                         "float",
+                                         "-nosmooth",
+                                         "-pnm",
+                                         "-outfile",
+                                         dir.Path("djpeg.pnm"),
+                                         dir.Path("cut.jpg")};
+        if (!c.cmyk) argv.insert(argv.begin() + 4, "-rgb");
+        const ToolResult djpeg = RunTool(argv);
+        ASSERT_EQ(djpeg.status, 2) << djpeg.output;
+        int w = 0, h = 0;
+        const std::string expected = PnmSamples(ReadFile(dir.Path("djpeg.pnm")), w, h);
+        int32_t width = -1, height = -1;
+        std::string rgb;
+        ASSERT_TRUE(DecodeImageRGB(jpeg, width, height, rgb, ""));
+        EXPECT_EQ(width, w);
+        EXPECT_EQ(height, h);
+        EXPECT_EQ(rgb.size(), expected.size());
+        if (cut.compare) {
+            const int worst = MaxDifference(rgb, expected);
+            EXPECT_GE(worst, 0);
+            EXPECT_LE(worst, c.cmyk ? 3 : 2);
+        }
+
+        struct Count : JpegBandSink {
+            int32_t rows = 0;
+            bool Start(int32_t, int32_t) override { return true; }
+            bool Rows(int32_t, int32_t n, const uint8_t*) override {
+                rows += n;
+                return true;
+            }
+        } bands;
+        EXPECT_FALSE(DecodeJpegBands(reinterpret_cast<const uint8_t*>(jpeg.data()), jpeg.size(), bands));
+    }
+}
+
 // Streams the decoder still refuses, made by patching a progressive file's
 // frame header: the answer is false with nothing left behind.
 TEST(JpegFormats, NativeRefusesWhatRgbRefuses) {
