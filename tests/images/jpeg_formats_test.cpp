@@ -1,5 +1,5 @@
 // Progressive, four-component and every-sampling JPEGs, written at test time
-// by cjpeg and ImageMagick from one photo-like picture, decode within 2 of
+// by cjpeg, ImageMagick and PIL from one photo-like picture, decode within 2 of
 // djpeg's floating-point decode without smoothing, and the stream's own
 // components come out as ImageMagick reads them.
 
@@ -29,13 +29,14 @@ using testsupport::WriteFile;
 
 bool HaveTools() {
     return RunTool({"cjpeg", "-version"}).status >= 0 && RunTool({"djpeg", "-version"}).status >= 0 &&
-           RunTool({"convert", "-version"}).status == 0;
+           RunTool({"convert", "-version"}).status == 0 &&
+           RunTool({"/usr/bin/python3", "-c", "import PIL"}).status == 0;
 }
 
 void SkipWithoutTools() {
     const char* ci = std::getenv("CI");
-    if (ci && std::string(ci) == "true") FAIL() << "cjpeg, djpeg or ImageMagick missing under CI";
-    GTEST_SKIP() << "cjpeg, djpeg or ImageMagick missing";
+    if (ci && std::string(ci) == "true") FAIL() << "cjpeg, djpeg, ImageMagick or PIL missing under CI";
+    GTEST_SKIP() << "cjpeg, djpeg, ImageMagick or PIL missing";
 }
 
 // Smooth gradients, hard-edged patches and some texture, like a photo, as
@@ -89,6 +90,12 @@ struct Case {
     bool cmyk;                      // written by ImageMagick as four components
 };
 
+// PIL's CMYK JPEG of a PPM: python3 -c kPilCmyk IN OUT [progressive].
+constexpr const char* kPilCmyk =
+    "import sys\n"
+    "from PIL import Image\n"
+    "Image.open(sys.argv[1]).convert('CMYK').save(sys.argv[2], quality=90, progressive=len(sys.argv) > 3)\n";
+
 const std::vector<Case>& Cases() {
     static const std::vector<Case> cases = {
         {"progressive", 131, 77, {"cjpeg", "-progressive"}, false},
@@ -111,19 +118,21 @@ const std::vector<Case>& Cases() {
         {"3x2 beside 1x1", 67, 45, {"cjpeg", "-sample", "3x2,1x1,3x1"}, false},
         {"1x4 2x2 1x1", 67, 45, {"cjpeg", "-progressive", "-sample", "1x4,2x2,1x1"}, false},
         {"baseline 4001x3", 4001, 3, {"cjpeg"}, false},
-        {"CMYK", 131, 77, {"convert", "-colorspace", "CMYK"}, true},
-        {"CMYK 2x2 progressive",
+        // ImageMagick writes CMYK as YCCK (Adobe transform 2); PIL writes
+        // plain Adobe CMYK (transform 0).
+        {"ImageMagick CMYK", 131, 77, {"convert", "-colorspace", "CMYK"}, true},
+        {"ImageMagick CMYK 2x2 progressive",
          67,
          45,
          {"convert", "-colorspace", "CMYK", "-sampling-factor", "2x2,1x1,1x1,2x2", "-interlace", "Plane"},
          true},
-        {"YCCK", 131, 77, {"convert", "-colorspace", "CMYK", "-define", "jpeg:colorspace=5"}, true},
-        {"YCCK 2x2 17x13",
+        {"ImageMagick CMYK 2x2 17x13",
          17,
          13,
-         {"convert", "-colorspace", "CMYK", "-define", "jpeg:colorspace=5", "-sampling-factor",
-          "2x2,1x1,1x1,2x2"},
+         {"convert", "-colorspace", "CMYK", "-sampling-factor", "2x2,1x1,1x1,2x2"},
          true},
+        {"PIL CMYK", 131, 77, {"/usr/bin/python3", "-c", kPilCmyk}, true},
+        {"PIL CMYK progressive", 67, 45, {"/usr/bin/python3", "-c", kPilCmyk, "progressive"}, true},
     };
     return cases;
 }
@@ -135,6 +144,8 @@ std::string MakeJpeg(const TempDir& dir, const Case& c) {
     std::vector<std::string> argv = c.tool;
     if (argv[0] == "cjpeg") {
         argv.insert(argv.end(), {"-outfile", out, ppm});
+    } else if (argv[0] == "/usr/bin/python3") {
+        argv.insert(argv.begin() + 3, {ppm, out});
     } else {
         argv.insert(argv.begin() + 1, ppm);
         argv.push_back(out);
@@ -235,7 +246,7 @@ TEST(JpegFormats, CutFilesDecodeAsDjpegShowsThem) {
         {"progressive 4:4:4 restart at half", "progressive 4:4:4 restart", 0.5, false},
         {"baseline 4001x3 at half", "baseline 4001x3", 0.5, true},
         {"optimized restart 1 at half", "optimized restart 1", 0.5, true},
-        {"YCCK at four fifths", "YCCK", 0.8, true},
+        {"ImageMagick CMYK at four fifths", "ImageMagick CMYK", 0.8, true},
     };
     for (const auto& cut : cuts) {
         const auto found =

@@ -235,12 +235,18 @@ def fuzz_seeds(out):
             ("grey_optimized", ["-grayscale", "-optimize", "-quality", "50"], 21, 13),
             ("rgb", ["-rgb", "-quality", "50"], 8, 8),
             ("mixed", ["-sample", "2x2,1x2,2x1", "-quality", "40"], 17, 9),
+            ("progressive", ["-progressive", "-quality", "50"], 19, 11),
+            ("progressive_restart", ["-progressive", "-restart", "1B", "-quality", "40"], 9, 9),
         ]:
             data = m.cjpeg(name, flags, w, h)
             if len(data) >= 2048:
                 sys.exit("seed %s is %d bytes" % (name, len(data)))
             with open(os.path.join(out, name + ".jpg"), "wb") as f:
                 f.write(data)
+        # Four components: plain Adobe CMYK (PIL) and YCCK (ImageMagick
+        # writes CMYK so).
+        photo(9, 7).convert("CMYK").save(os.path.join(out, "cmyk.jpg"), "JPEG", quality=50)
+        run(["convert", m.source(9, 7), "-colorspace", "CMYK", "-quality", "50", os.path.join(out, "ycck.jpg")])
 
 
 def main():
