@@ -208,6 +208,12 @@ struct Lanes {
 
 constexpr int kLanes = 8;
 
+// Vectors are passed by reference: returning one by value would change
+// the calling convention with the instruction set.
+void Splat(float f, Lanes& v) {
+    for (int i = 0; i < kLanes; ++i) v[i] = f;
+}
+
 // One 8-point forward DCT on each lane (the fast factorisation with five
 // multiplications), over the elements at in[0], in[step], ... in[7 step].
 // The outputs are the true DCT times 8 c'(u), with c'(0) = 1 and
@@ -237,28 +243,61 @@ void Dct1D8(Lanes* d, int step) {
     d[7 * step] = z11 - z4;
 }
 
-// Nearest integer of each lane, halves away from zero.
-void RoundLanes(const Lanes& v, int32_t* out) {
-#if defined(__GNUC__) || defined(__clang__)
-    IntLanes bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    const IntLanes halfBits = (bits & int32_t(0x80000000u)) | 0x3F000000;  // 0.5 with v's sign
-    Lanes half;
-    std::memcpy(&half, &halfBits, sizeof half);
-    const IntLanes r = __builtin_convertvector(v + half, IntLanes);  // truncates
-    std::memcpy(out, &r, sizeof r);
-#else
-    for (int i = 0; i < kLanes; ++i) out[i] = static_cast<int32_t>(v[i] + (v[i] < 0 ? -0.5f : 0.5f));
-#endif
-}
+// Zigzag position of each natural index.
+struct ZigzagPositions {
+    int32_t of[64];
+    constexpr ZigzagPositions() : of() {
+        for (int k = 0; k < 64; ++k) of[kZigzag[k]] = k;
+    }
+};
+constexpr ZigzagPositions kZigzagPos;
+
+// Eight quantised blocks: coefficients in zigzag order, kLanes values (one
+// per block) per position, and per block a mask of its non-zero
+// coefficients, bit k for zigzag position k.
+struct Quantised {
+    int32_t zz[64 * kLanes];
+    uint64_t nonzero[kLanes];
+};
 
 // The transform of eight blocks at once (64 positions of kLanes lanes, row
 // major), quantised by multiplying with the reciprocals of the table in
-// natural order with the transform's scale folded in.
-void TransformAndQuantise(Lanes* blocks, const float* reciprocal, int32_t* out) {
+// natural order with the transform's scale folded in, and rounded to the
+// nearest integer with halves away from zero.
+void TransformAndQuantise(Lanes* blocks, const float* reciprocal, Quantised& out) {
     for (int r = 0; r < 8; ++r) Dct1D8(blocks + 8 * r, 1);
     for (int c = 0; c < 8; ++c) Dct1D8(blocks + c, 8);
-    for (int k = 0; k < 64; ++k) RoundLanes(blocks[k] * reciprocal[k], out + kLanes * k);
+#if defined(__GNUC__) || defined(__clang__)
+    IntLanes low = {}, high = {};
+    for (int n = 0; n < 64; ++n) {
+        const Lanes v = blocks[n] * reciprocal[n];
+        IntLanes bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        const IntLanes halfBits = (bits & int32_t(0x80000000u)) | 0x3F000000;  // 0.5 with v's sign
+        Lanes half;
+        std::memcpy(&half, &halfBits, sizeof half);
+        const IntLanes q = __builtin_convertvector(v + half, IntLanes);  // truncates
+        const int k = kZigzagPos.of[n];
+        std::memcpy(out.zz + kLanes * k, &q, sizeof q);
+        if (k < 32)
+            low |= (q != 0) & static_cast<int32_t>(uint32_t{1} << k);
+        else
+            high |= (q != 0) & static_cast<int32_t>(uint32_t{1} << (k - 32));
+    }
+    for (int i = 0; i < kLanes; ++i)
+        out.nonzero[i] = uint64_t{static_cast<uint32_t>(high[i])} << 32 | static_cast<uint32_t>(low[i]);
+#else
+    for (int i = 0; i < kLanes; ++i) out.nonzero[i] = 0;
+    for (int n = 0; n < 64; ++n) {
+        const Lanes v = blocks[n] * reciprocal[n];
+        const int k = kZigzagPos.of[n];
+        for (int i = 0; i < kLanes; ++i) {
+            const int32_t q = static_cast<int32_t>(v[i] + (v[i] < 0 ? -0.5f : 0.5f));
+            out.zz[kLanes * k + i] = q;
+            out.nonzero[i] |= uint64_t{q != 0} << k;
+        }
+    }
+#endif
 }
 
 // Bit length of |v|.
@@ -273,16 +312,12 @@ void PutCodeAndValue(JpegBitWriter& w, const HuffCode& c, int32_t v, int32_t siz
     w.Put((uint32_t{c.code} << size) | value, c.len + size);
 }
 
-// One block's coefficients, lane `lane` of `q` (natural order, kLanes
-// values per position), coded against its component's tables.
-void EncodeBlock(JpegBitWriter& w, const int32_t* q, int lane, const HuffTable& dc, const HuffTable& ac,
+// One block's coefficients, lane `lane` of `q`, coded against its
+// component's tables.
+void EncodeBlock(JpegBitWriter& w, const Quantised& q, int lane, const HuffTable& dc, const HuffTable& ac,
                  int32_t& predictor) {
-    int32_t zz[64];
-    uint64_t nonzero = 0;
-    for (int k = 0; k < 64; ++k) {
-        zz[k] = q[kLanes * kZigzag[k] + lane];
-        nonzero |= uint64_t{zz[k] != 0} << k;
-    }
+    const int32_t* zz = q.zz + lane;  // position k at zz[kLanes * k]
+    uint64_t nonzero = q.nonzero[lane];
     w.Reserve();
     const int32_t diff = zz[0] - predictor;
     predictor = zz[0];
@@ -299,8 +334,9 @@ void EncodeBlock(JpegBitWriter& w, const int32_t* q, int lane, const HuffTable& 
             const HuffCode& zrl = ac.bySymbol[0xF0];
             if (zrl.len != 0) w.Put(zrl.code, zrl.len);
         }
-        const int32_t size = Category(zz[k]);
-        PutCodeAndValue(w, ac.bySymbol[run * 16 + size], zz[k], size);
+        const int32_t v = zz[kLanes * k];
+        const int32_t size = Category(v);
+        PutCodeAndValue(w, ac.bySymbol[run * 16 + size], v, size);
         last = k;
     }
     if (last != 63) {
@@ -329,29 +365,36 @@ void Reciprocals(const uint16_t (&zigzagQuant)[64], float (&out)[64]) {
     }
 }
 
-// Per 8-bit value, its share of Y, Cb and Cr from red, green and blue, with
-// the level shift of Y folded into the red share. Filled once; a
-// function-local static is initialised once even when threads race to it.
-struct ColourTables {
-    float y[3][256], cb[3][256], cr[3][256];
-    ColourTables() {
-        for (int v = 0; v < 256; ++v) {
-            y[0][v] = static_cast<float>(0.299 * v - 128);
-            y[1][v] = static_cast<float>(0.587 * v);
-            y[2][v] = static_cast<float>(0.114 * v);
-            cb[0][v] = static_cast<float>(-0.168736 * v);
-            cb[1][v] = static_cast<float>(-0.331264 * v);
-            cb[2][v] = static_cast<float>(0.5 * v);
-            cr[0][v] = static_cast<float>(0.5 * v);
-            cr[1][v] = static_cast<float>(-0.418688 * v);
-            cr[2][v] = static_cast<float>(-0.081312 * v);
-        }
-    }
-};
+// The samples at row[at[i]], row[at[i] + 1], row[at[i] + 2] of each lane i,
+// as floats.
+void Gather(const uint8_t* row, const size_t (&at)[kLanes], int offset, Lanes& out) {
+#if defined(__GNUC__) || defined(__clang__)
+    const IntLanes v = {row[at[0] + offset], row[at[1] + offset], row[at[2] + offset], row[at[3] + offset],
+                        row[at[4] + offset], row[at[5] + offset], row[at[6] + offset], row[at[7] + offset]};
+    out = __builtin_convertvector(v, Lanes);
+#else
+    for (int i = 0; i < kLanes; ++i) out[i] = row[at[i] + offset];
+#endif
+}
 
-const ColourTables& Colours() {
-    static const ColourTables tables;
-    return tables;
+// The JFIF equations with the +128 of the chroma cancelled by the level
+// shift, so that all three hold signed samples around 0.
+void ToYCbCr(const uint8_t* row, const size_t (&at)[kLanes], Lanes& y, Lanes& cb, Lanes& cr) {
+    Lanes R, G, B, shift;
+    Gather(row, at, 0, R);
+    Gather(row, at, 1, G);
+    Gather(row, at, 2, B);
+    Splat(128.0f, shift);
+    y = R * 0.299f + G * 0.587f + B * 0.114f - shift;
+    cb = R * -0.168736f + G * -0.331264f + B * 0.5f;
+    cr = R * 0.5f + G * -0.418688f + B * -0.081312f;
+}
+
+void ToGrey(const uint8_t* row, const size_t (&at)[kLanes], Lanes& y) {
+    Lanes v, shift;
+    Gather(row, at, 0, v);
+    Splat(128.0f, shift);
+    y = v - shift;
 }
 
 }  // namespace
@@ -377,18 +420,15 @@ bool EncodeJPEG24(const std::string& samples, int32_t width, int32_t height, int
     const HuffTable acLuma = BuildHuffTable(kAcLumaBits, kAcLumaVals);
     const HuffTable dcChroma = BuildHuffTable(kDcChromaBits, kDcChromaVals);
     const HuffTable acChroma = BuildHuffTable(kAcChromaBits, kAcChromaVals);
-    const ColourTables& tab = Colours();
 
     // Sides are at most 65,535, so every size below fits in 64 bits with room.
     const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
     const size_t comps = static_cast<size_t>(components);
     const size_t stride = w * comps;
     const size_t blocksAcross = (w + 7) / 8;
-    // Eight blocks side by side per component, one per lane; edge pixels
-    // repeat into the padding of the last block, and lanes past the last
-    // block stay zero.
+    // Eight blocks side by side per component, one per lane.
     Lanes blocks[3][64];
-    int32_t coefficients[3][64 * kLanes];
+    Quantised coefficients[3];
     int32_t predictors[3] = {0, 0, 0};
     JpegBitWriter bits(w * h * comps / 8);
 
@@ -397,24 +437,23 @@ bool EncodeJPEG24(const std::string& samples, int32_t width, int32_t height, int
         for (size_t r = 0; r < 8; ++r) rows[r] = pixels + std::min(by + r, h - 1) * stride;
         for (size_t first = 0; first < blocksAcross; first += kLanes) {
             const int count = static_cast<int>(std::min<size_t>(kLanes, blocksAcross - first));
-            if (count < kLanes) std::memset(static_cast<void*>(blocks), 0, sizeof blocks);
             const size_t x0 = first * 8;
-            const bool inside = x0 + 8 * static_cast<size_t>(count) <= w;
-            for (int r = 0; r < 8; ++r) {
-                for (int lane = 0; lane < count; ++lane) {
-                    for (int c = 0; c < 8; ++c) {
-                        size_t x = x0 + 8 * static_cast<size_t>(lane) + static_cast<size_t>(c);
-                        if (!inside) x = std::min(x, w - 1);
-                        const uint8_t* p = rows[r] + x * comps;
-                        if (!colour) {
-                            blocks[0][8 * r + c][lane] = static_cast<float>(p[0]) - 128.0f;
-                            continue;
-                        }
-                        const uint8_t R = p[0], G = p[1], B = p[2];
-                        blocks[0][8 * r + c][lane] = tab.y[0][R] + tab.y[1][G] + tab.y[2][B];
-                        blocks[1][8 * r + c][lane] = tab.cb[0][R] + tab.cb[1][G] + tab.cb[2][B];
-                        blocks[2][8 * r + c][lane] = tab.cr[0][R] + tab.cr[1][G] + tab.cr[2][B];
-                    }
+            // Offsets of the eight lanes' pixels in a row, for column c of
+            // each block; past the right edge the last pixel repeats, and
+            // lanes without a block take it too (they are never coded).
+            size_t at[kLanes];
+            const bool inside = x0 + 8 * kLanes <= w;
+            for (int c = 0; c < 8; ++c) {
+                for (int lane = 0; lane < kLanes; ++lane) {
+                    const size_t x = x0 + 8 * static_cast<size_t>(lane) + static_cast<size_t>(c);
+                    at[lane] = (inside ? x : std::min(x, w - 1)) * comps;
+                }
+                for (int r = 0; r < 8; ++r) {
+                    const uint8_t* row = rows[r];
+                    if (colour)
+                        ToYCbCr(row, at, blocks[0][8 * r + c], blocks[1][8 * r + c], blocks[2][8 * r + c]);
+                    else
+                        ToGrey(row, at, blocks[0][8 * r + c]);
                 }
             }
             for (size_t c = 0; c < comps; ++c)
