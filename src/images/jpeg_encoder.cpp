@@ -1,8 +1,9 @@
 // Baseline JPEG encoder: sequential DCT, the example Huffman and
 // quantisation tables scaled by a quality number, no chroma subsampling,
-// JFIF layout. The DCT is a direct matrix product in double precision; the
-// image is converted one row of blocks at a time, so memory stays near the
-// size of the coded output.
+// JFIF layout. Eight blocks side by side go through colour conversion, a
+// fast float DCT and quantisation together, one block per vector lane; the
+// image is read one row of blocks at a time, so memory stays near the size
+// of the coded output.
 
 #include <algorithm>
 #include <bit>
@@ -367,7 +368,7 @@ void Reciprocals(const uint16_t (&zigzagQuant)[64], float (&out)[64]) {
 
 // The samples at row[at[i]], row[at[i] + 1], row[at[i] + 2] of each lane i,
 // as floats.
-void Gather(const uint8_t* row, const size_t (&at)[kLanes], int offset, Lanes& out) {
+inline void Gather(const uint8_t* row, const size_t (&at)[kLanes], int offset, Lanes& out) {
 #if defined(__GNUC__) || defined(__clang__)
     const IntLanes v = {row[at[0] + offset], row[at[1] + offset], row[at[2] + offset], row[at[3] + offset],
                         row[at[4] + offset], row[at[5] + offset], row[at[6] + offset], row[at[7] + offset]};
@@ -379,7 +380,7 @@ void Gather(const uint8_t* row, const size_t (&at)[kLanes], int offset, Lanes& o
 
 // The JFIF equations with the +128 of the chroma cancelled by the level
 // shift, so that all three hold signed samples around 0.
-void ToYCbCr(const uint8_t* row, const size_t (&at)[kLanes], Lanes& y, Lanes& cb, Lanes& cr) {
+inline void ToYCbCr(const uint8_t* row, const size_t (&at)[kLanes], Lanes& y, Lanes& cb, Lanes& cr) {
     Lanes R, G, B, shift;
     Gather(row, at, 0, R);
     Gather(row, at, 1, G);
@@ -390,7 +391,7 @@ void ToYCbCr(const uint8_t* row, const size_t (&at)[kLanes], Lanes& y, Lanes& cb
     cr = R * 0.5f + G * -0.418688f + B * -0.081312f;
 }
 
-void ToGrey(const uint8_t* row, const size_t (&at)[kLanes], Lanes& y) {
+inline void ToGrey(const uint8_t* row, const size_t (&at)[kLanes], Lanes& y) {
     Lanes v, shift;
     Gather(row, at, 0, v);
     Splat(128.0f, shift);
