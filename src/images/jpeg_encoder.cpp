@@ -1,16 +1,16 @@
 // Baseline JPEG encoder: sequential DCT, the example Huffman and
 // quantisation tables scaled by a quality number, no chroma subsampling,
-// JFIF layout. The DCT is a direct matrix product in double precision; the
-// image is converted one row of blocks at a time, so memory stays near the
-// size of the coded output.
+// JFIF layout. Eight blocks side by side go through colour conversion, a
+// fast float DCT and quantisation together, one block per vector lane; the
+// image is read one row of blocks at a time, so memory stays near the size
+// of the coded output.
 
 #include <algorithm>
 #include <bit>
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <fstream>
-#include <numbers>
+#include <memory>
 #include <vector>
 
 #include "images/image_loader.h"
@@ -100,80 +100,205 @@ HuffTable BuildHuffTable(const uint8_t (&bits)[16], const uint8_t* vals) {
     return t;
 }
 
-struct JpegBitWriter {
-    std::string bytes;
-    uint32_t acc = 0;  // newest bits lowest
-    int32_t nbits = 0;
+// The coded bytes go to a buffer the writer grows itself, so that a block
+// is written by plain stores, without a size check per byte and without
+// zero-filling what is written whole.
+class JpegBitWriter {
+public:
+    // Room for one block at its worst: 63 codes of 16 bits with 10 value
+    // bits and a DC code, every byte stuffed, plus one pending word.
+    static constexpr size_t kBlockRoom = 512;
 
-    void Put(uint32_t code, int32_t n) {
-        if (n <= 0) return;
-        acc = (acc << n) | (code & ((uint32_t{1} << n) - 1));
-        nbits += n;
-        while (nbits >= 8) {
-            Byte(static_cast<uint8_t>(acc >> (nbits - 8)));
-            nbits -= 8;
+    explicit JpegBitWriter(size_t expected) { Grow(std::max<size_t>(expected, 4 * kBlockRoom)); }
+
+    void Reserve() {
+        if (cap_ - len_ < kBlockRoom) Grow(cap_ * 2);
+    }
+
+    // n bits of `bits`, right-aligned, n from 1 to 32; no bit above n is set.
+    void Put(uint32_t bits, int32_t n) {
+        if (n < free_) {
+            acc_ = (acc_ << n) | bits;
+            free_ -= n;
+            return;
         }
+        // The top of the code fills the word; its low bits start the next,
+        // where what lies above them leaves the word before it is written.
+        const int32_t over = n - free_;
+        acc_ = (acc_ << free_) | (bits >> over);
+        Word(acc_);
+        acc_ = bits;
+        free_ = 64 - over;
     }
-    // Pending bits become one last byte, completed with 1 bits.
+
+    // Pending bits are completed with 1 bits to a whole byte.
     void Flush() {
-        if (nbits > 0) Put(0x7F, 8 - nbits);
+        int32_t pending = 64 - free_;
+        if (pending == 0) return;
+        const int32_t pad = (8 - pending % 8) % 8;
+        uint64_t v = (acc_ << pad) | ((uint64_t{1} << pad) - 1);
+        pending += pad;
+        for (int32_t s = pending - 8; s >= 0; s -= 8) Byte(static_cast<uint8_t>(v >> s));
+        acc_ = 0;
+        free_ = 64;
     }
+
+    const char* data() const { return reinterpret_cast<const char*>(buf_.get()); }
+    size_t size() const { return len_; }
 
 private:
     void Byte(uint8_t b) {
-        bytes.push_back(static_cast<char>(b));
-        if (b == 0xFF) bytes.push_back('\0');
+        buf_[len_++] = b;
+        if (b == 0xFF) buf_[len_++] = 0;
     }
+    // Eight bytes high first; a byte 0xFF among them takes the slow path
+    // for its stuffing zero.
+    void Word(uint64_t v) {
+        const uint64_t inv = ~v;
+        const bool hasFF = ((inv - 0x0101010101010101ull) & ~inv & 0x8080808080808080ull) != 0;
+        if (hasFF) {
+            for (int s = 56; s >= 0; s -= 8) Byte(static_cast<uint8_t>(v >> s));
+            return;
+        }
+        uint8_t* p = buf_.get() + len_;
+        for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (56 - 8 * i));
+        len_ += 8;
+    }
+    void Grow(size_t cap) {
+        std::unique_ptr<uint8_t[]> bigger(new uint8_t[cap]);
+        if (len_ != 0) std::memcpy(bigger.get(), buf_.get(), len_);
+        buf_ = std::move(bigger);
+        cap_ = cap;
+    }
+
+    std::unique_ptr<uint8_t[]> buf_;
+    size_t len_ = 0, cap_ = 0;
+    uint64_t acc_ = 0;   // newest bits lowest
+    int32_t free_ = 64;  // bits still free in acc_, 1 to 64
 };
 
-// cos((2x + 1) u pi / 16) scaled by c(u), held as [x][u] so that one input
-// sample updates all eight outputs at once. Filled once on first use; a
-// function-local static is initialised once even when threads race to it.
-struct DctMatrix {
-    double m[8][8];
-    DctMatrix() {
-        for (int u = 0; u < 8; ++u) {
-            const double c = u == 0 ? 0.35355339059327373 : 0.5;
-            for (int x = 0; x < 8; ++x) m[x][u] = c * std::cos((2 * x + 1) * u * std::numbers::pi / 16);
+// Eight floats worked on side by side: eight blocks at once, one block per
+// lane, so that both passes of the transform are plain arithmetic between
+// vectors and no block is ever transposed.
+#if defined(__GNUC__) || defined(__clang__)
+typedef float Lanes __attribute__((vector_size(32)));
+typedef int32_t IntLanes __attribute__((vector_size(32)));
+#else
+struct Lanes {
+    float v[8];
+    float& operator[](int i) { return v[i]; }
+    float operator[](int i) const { return v[i]; }
+    friend Lanes operator+(Lanes a, Lanes b) {
+        for (int i = 0; i < 8; ++i) a.v[i] += b.v[i];
+        return a;
+    }
+    friend Lanes operator-(Lanes a, Lanes b) {
+        for (int i = 0; i < 8; ++i) a.v[i] -= b.v[i];
+        return a;
+    }
+    friend Lanes operator*(Lanes a, Lanes b) {
+        for (int i = 0; i < 8; ++i) a.v[i] *= b.v[i];
+        return a;
+    }
+    friend Lanes operator*(Lanes a, float b) {
+        for (int i = 0; i < 8; ++i) a.v[i] *= b;
+        return a;
+    }
+};
+#endif
+
+constexpr int kLanes = 8;
+
+// Vectors are passed by reference: returning one by value would change
+// the calling convention with the instruction set.
+void Splat(float f, Lanes& v) {
+    for (int i = 0; i < kLanes; ++i) v[i] = f;
+}
+
+// One 8-point forward DCT on each lane (the fast factorisation with five
+// multiplications), over the elements at in[0], in[step], ... in[7 step].
+// The outputs are the true DCT times 8 c'(u), with c'(0) = 1 and
+// c'(u) = sqrt(2) cos(u pi / 16); the quantiser takes the factor out.
+void Dct1D8(Lanes* d, int step) {
+    const Lanes d0 = d[0], d1 = d[step], d2 = d[2 * step], d3 = d[3 * step];
+    const Lanes d4 = d[4 * step], d5 = d[5 * step], d6 = d[6 * step], d7 = d[7 * step];
+    const Lanes t0 = d0 + d7, t7 = d0 - d7, t1 = d1 + d6, t6 = d1 - d6;
+    const Lanes t2 = d2 + d5, t5 = d2 - d5, t3 = d3 + d4, t4 = d3 - d4;
+
+    const Lanes e10 = t0 + t3, e13 = t0 - t3, e11 = t1 + t2, e12 = t1 - t2;
+    d[0] = e10 + e11;
+    d[4 * step] = e10 - e11;
+    const Lanes z1 = (e12 + e13) * 0.707106781f;
+    d[2 * step] = e13 + z1;
+    d[6 * step] = e13 - z1;
+
+    const Lanes o10 = t4 + t5, o11 = t5 + t6, o12 = t6 + t7;
+    const Lanes z5 = (o10 - o12) * 0.382683433f;
+    const Lanes z2 = o10 * 0.541196100f + z5;
+    const Lanes z4 = o12 * 1.306562965f + z5;
+    const Lanes z3 = o11 * 0.707106781f;
+    const Lanes z11 = t7 + z3, z13 = t7 - z3;
+    d[5 * step] = z13 + z2;
+    d[3 * step] = z13 - z2;
+    d[1 * step] = z11 + z4;
+    d[7 * step] = z11 - z4;
+}
+
+// Zigzag position of each natural index.
+struct ZigzagPositions {
+    int32_t of[64];
+    constexpr ZigzagPositions() : of() {
+        for (int k = 0; k < 64; ++k) of[kZigzag[k]] = k;
+    }
+};
+constexpr ZigzagPositions kZigzagPos;
+
+// Eight quantised blocks: coefficients in zigzag order, kLanes values (one
+// per block) per position, and per block a mask of its non-zero
+// coefficients, bit k for zigzag position k.
+struct Quantised {
+    int32_t zz[64 * kLanes];
+    uint64_t nonzero[kLanes];
+};
+
+// The transform of eight blocks at once (64 positions of kLanes lanes, row
+// major), quantised by multiplying with the reciprocals of the table in
+// natural order with the transform's scale folded in, and rounded to the
+// nearest integer with halves away from zero.
+void TransformAndQuantise(Lanes* blocks, const float* reciprocal, Quantised& out) {
+    for (int r = 0; r < 8; ++r) Dct1D8(blocks + 8 * r, 1);
+    for (int c = 0; c < 8; ++c) Dct1D8(blocks + c, 8);
+#if defined(__GNUC__) || defined(__clang__)
+    IntLanes low = {}, high = {};
+    for (int n = 0; n < 64; ++n) {
+        const Lanes v = blocks[n] * reciprocal[n];
+        IntLanes bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        const IntLanes halfBits = (bits & int32_t(0x80000000u)) | 0x3F000000;  // 0.5 with v's sign
+        Lanes half;
+        std::memcpy(&half, &halfBits, sizeof half);
+        const IntLanes q = __builtin_convertvector(v + half, IntLanes);  // truncates
+        const int k = kZigzagPos.of[n];
+        std::memcpy(out.zz + kLanes * k, &q, sizeof q);
+        if (k < 32)
+            low |= (q != 0) & static_cast<int32_t>(uint32_t{1} << k);
+        else
+            high |= (q != 0) & static_cast<int32_t>(uint32_t{1} << (k - 32));
+    }
+    for (int i = 0; i < kLanes; ++i)
+        out.nonzero[i] = uint64_t{static_cast<uint32_t>(high[i])} << 32 | static_cast<uint32_t>(low[i]);
+#else
+    for (int i = 0; i < kLanes; ++i) out.nonzero[i] = 0;
+    for (int n = 0; n < 64; ++n) {
+        const Lanes v = blocks[n] * reciprocal[n];
+        const int k = kZigzagPos.of[n];
+        for (int i = 0; i < kLanes; ++i) {
+            const int32_t q = static_cast<int32_t>(v[i] + (v[i] < 0 ? -0.5f : 0.5f));
+            out.zz[kLanes * k + i] = q;
+            out.nonzero[i] |= uint64_t{q != 0} << k;
         }
     }
-};
-
-const DctMatrix& Cosines() {
-    static const DctMatrix table;
-    return table;
-}
-
-// Each output is the sum over x in increasing order, as the plain formula
-// reads; the loops only run the eight sums side by side.
-void Dct1D8(const double* in, double* out) {
-    const DctMatrix& t = Cosines();
-    double s[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    for (int x = 0; x < 8; ++x)
-        for (int u = 0; u < 8; ++u) s[u] += in[x] * t.m[x][u];
-    for (int u = 0; u < 8; ++u) out[u] = s[u];
-}
-
-// Dct1D8 down each of the eight columns of a row-major block, the columns
-// side by side.
-void DctColumns(const double* in, double* out) {
-    const DctMatrix& t = Cosines();
-    for (int u = 0; u < 8; ++u) {
-        double s[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-        for (int x = 0; x < 8; ++x)
-            for (int c = 0; c < 8; ++c) s[c] += in[8 * x + c] * t.m[x][u];
-        for (int c = 0; c < 8; ++c) out[8 * u + c] = s[c];
-    }
-}
-
-// Nearest integer, halves away from zero; |v| stays far below 2^31. The
-// fraction v - trunc(v) is exact, so no half is lost to rounding.
-int32_t RoundHalfAway(double v) {
-    int32_t i = static_cast<int32_t>(v);
-    const double frac = v - i;
-    if (frac >= 0.5) ++i;
-    if (frac <= -0.5) --i;
-    return i;
+#endif
 }
 
 // Bit length of |v|.
@@ -181,43 +306,44 @@ int32_t Category(int32_t v) {
     return static_cast<int32_t>(std::bit_width(static_cast<uint32_t>(v < 0 ? -v : v)));
 }
 
-void PutCode(JpegBitWriter& w, const HuffTable& t, int32_t symbol) {
-    const HuffCode& c = t.bySymbol[symbol];
-    w.Put(c.code, c.len);
+// A code and the size low bits of v (of v - 1 when negative) in one write.
+void PutCodeAndValue(JpegBitWriter& w, const HuffCode& c, int32_t v, int32_t size) {
+    const uint32_t value = static_cast<uint32_t>(v < 0 ? v - 1 : v) & ((uint32_t{1} << size) - 1);
+    if (c.len == 0) return;  // cannot arise with these tables and 8-bit samples
+    w.Put((uint32_t{c.code} << size) | value, c.len + size);
 }
 
-// Negative values are sent as v - 1 in their low bits (one's complement).
-void PutValue(JpegBitWriter& w, int32_t v, int32_t size) {
-    w.Put(static_cast<uint32_t>(v < 0 ? v - 1 : v), size);
-}
-
-void EncodeBlock(JpegBitWriter& w, double* block, const uint16_t* quant, const HuffTable& dc,
-                 const HuffTable& ac, int32_t& predictor) {
-    double rows[64];
-    for (int r = 0; r < 8; ++r) Dct1D8(block + 8 * r, rows + 8 * r);
-    DctColumns(rows, block);
-    int32_t q[64];
-    for (int k = 0; k < 64; ++k) q[k] = RoundHalfAway(block[kZigzag[k]] / quant[k]);
-
-    const int32_t diff = q[0] - predictor;
-    predictor = q[0];
+// One block's coefficients, lane `lane` of `q`, coded against its
+// component's tables.
+void EncodeBlock(JpegBitWriter& w, const Quantised& q, int lane, const HuffTable& dc, const HuffTable& ac,
+                 int32_t& predictor) {
+    const int32_t* zz = q.zz + lane;  // position k at zz[kLanes * k]
+    uint64_t nonzero = q.nonzero[lane];
+    w.Reserve();
+    const int32_t diff = zz[0] - predictor;
+    predictor = zz[0];
     const int32_t dcSize = Category(diff);
-    PutCode(w, dc, dcSize);
-    PutValue(w, diff, dcSize);
+    PutCodeAndValue(w, dc.bySymbol[dcSize], diff, dcSize);
 
-    int32_t run = 0;
-    for (int k = 1; k < 64; ++k) {
-        if (q[k] == 0) {
-            ++run;
-            continue;
+    nonzero &= ~uint64_t{1};
+    int last = 0;
+    while (nonzero != 0) {
+        const int k = std::countr_zero(nonzero);
+        nonzero &= nonzero - 1;
+        int run = k - last - 1;
+        for (; run >= 16; run -= 16) {
+            const HuffCode& zrl = ac.bySymbol[0xF0];
+            if (zrl.len != 0) w.Put(zrl.code, zrl.len);
         }
-        for (; run >= 16; run -= 16) PutCode(w, ac, 0xF0);
-        const int32_t size = Category(q[k]);
-        PutCode(w, ac, run * 16 + size);
-        PutValue(w, q[k], size);
-        run = 0;
+        const int32_t v = zz[kLanes * k];
+        const int32_t size = Category(v);
+        PutCodeAndValue(w, ac.bySymbol[run * 16 + size], v, size);
+        last = k;
     }
-    if (run > 0) PutCode(w, ac, 0x00);
+    if (last != 63) {
+        const HuffCode& eob = ac.bySymbol[0x00];
+        if (eob.len != 0) w.Put(eob.code, eob.len);
+    }
 }
 
 // The quality number as a scale of the example tables, in zigzag order.
@@ -228,6 +354,48 @@ void ScaleTable(const int32_t (&base)[64], int32_t quality, uint16_t (&out)[64])
         const int32_t v = (scale * base[kZigzag[k]] + 50) / 100;
         out[k] = static_cast<uint16_t>(v < 1 ? 1 : v > 255 ? 255 : v);
     }
+}
+
+// 1 / (quantiser x the transform's output scale), natural order.
+void Reciprocals(const uint16_t (&zigzagQuant)[64], float (&out)[64]) {
+    static constexpr double kScale[8] = {1.0, 1.387039845, 1.306562965, 1.175875602,
+                                         1.0, 0.785694958, 0.541196100, 0.275899379};
+    for (int k = 0; k < 64; ++k) {
+        const int n = kZigzag[k];
+        out[n] = static_cast<float>(1.0 / (zigzagQuant[k] * kScale[n / 8] * kScale[n % 8] * 8.0));
+    }
+}
+
+// The samples at row[at[i]], row[at[i] + 1], row[at[i] + 2] of each lane i,
+// as floats.
+inline void Gather(const uint8_t* row, const size_t (&at)[kLanes], int offset, Lanes& out) {
+#if defined(__GNUC__) || defined(__clang__)
+    const IntLanes v = {row[at[0] + offset], row[at[1] + offset], row[at[2] + offset], row[at[3] + offset],
+                        row[at[4] + offset], row[at[5] + offset], row[at[6] + offset], row[at[7] + offset]};
+    out = __builtin_convertvector(v, Lanes);
+#else
+    for (int i = 0; i < kLanes; ++i) out[i] = row[at[i] + offset];
+#endif
+}
+
+// The JFIF equations with the +128 of the chroma cancelled by the level
+// shift, so that all three hold signed samples around 0.
+inline void ToYCbCr(const uint8_t* row, const size_t (&at)[kLanes], Lanes& y, Lanes& cb, Lanes& cr) {
+    Lanes R, G, B, shift;
+    Gather(row, at, 0, R);
+    Gather(row, at, 1, G);
+    Gather(row, at, 2, B);
+    Splat(128.0f, shift);
+    y = R * 0.299f + G * 0.587f + B * 0.114f - shift;
+    cb = R * -0.168736f + G * -0.331264f + B * 0.5f;
+    cr = R * 0.5f + G * -0.418688f + B * -0.081312f;
+}
+
+inline void ToGrey(const uint8_t* row, const size_t (&at)[kLanes], Lanes& y) {
+    Lanes v, shift;
+    Gather(row, at, 0, v);
+    Splat(128.0f, shift);
+    y = v - shift;
 }
 
 }  // namespace
@@ -246,6 +414,9 @@ bool EncodeJPEG24(const std::string& samples, int32_t width, int32_t height, int
     uint16_t quant[2][64];
     ScaleTable(kStdLumaQ, quality, quant[0]);
     ScaleTable(kStdChromaQ, quality, quant[1]);
+    float reciprocal[2][64];
+    Reciprocals(quant[0], reciprocal[0]);
+    Reciprocals(quant[1], reciprocal[1]);
     const HuffTable dcLuma = BuildHuffTable(kDcLumaBits, kDcLumaVals);
     const HuffTable acLuma = BuildHuffTable(kAcLumaBits, kAcLumaVals);
     const HuffTable dcChroma = BuildHuffTable(kDcChromaBits, kDcChromaVals);
@@ -253,43 +424,46 @@ bool EncodeJPEG24(const std::string& samples, int32_t width, int32_t height, int
 
     // Sides are at most 65,535, so every size below fits in 64 bits with room.
     const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
-    const size_t pw = (w + 7) / 8 * 8;
-    const size_t stride = w * static_cast<size_t>(components);
-    // One row of blocks per component; edge pixels repeat into the padding.
-    std::vector<double> strip(pw * 8 * static_cast<size_t>(components));
-    double* planes[3] = {strip.data(), nullptr, nullptr};
-    if (colour) {
-        planes[1] = strip.data() + pw * 8;
-        planes[2] = strip.data() + pw * 16;
-    }
+    const size_t comps = static_cast<size_t>(components);
+    const size_t stride = w * comps;
+    const size_t blocksAcross = (w + 7) / 8;
+    // Eight blocks side by side per component, one per lane.
+    Lanes blocks[3][64];
+    Quantised coefficients[3];
     int32_t predictors[3] = {0, 0, 0};
-    JpegBitWriter bits;
+    JpegBitWriter bits(w * h * comps / 8);
 
     for (size_t by = 0; by < h; by += 8) {
-        for (size_t r = 0; r < 8; ++r) {
-            const uint8_t* row = pixels + std::min(by + r, h - 1) * stride;
-            for (size_t x = 0; x < pw; ++x) {
-                const uint8_t* p = row + std::min(x, w - 1) * static_cast<size_t>(components);
-                const size_t at = r * pw + x;
-                if (!colour) {
-                    planes[0][at] = static_cast<double>(p[0]) - 128;
-                    continue;
+        const uint8_t* rows[8];
+        for (size_t r = 0; r < 8; ++r) rows[r] = pixels + std::min(by + r, h - 1) * stride;
+        for (size_t first = 0; first < blocksAcross; first += kLanes) {
+            const int count = static_cast<int>(std::min<size_t>(kLanes, blocksAcross - first));
+            const size_t x0 = first * 8;
+            // Offsets of the eight lanes' pixels in a row, for column c of
+            // each block; past the right edge the last pixel repeats, and
+            // lanes without a block take it too (they are never coded).
+            size_t at[kLanes];
+            const bool inside = x0 + 8 * kLanes <= w;
+            for (int c = 0; c < 8; ++c) {
+                for (int lane = 0; lane < kLanes; ++lane) {
+                    const size_t x = x0 + 8 * static_cast<size_t>(lane) + static_cast<size_t>(c);
+                    at[lane] = (inside ? x : std::min(x, w - 1)) * comps;
                 }
-                const double R = p[0], G = p[1], B = p[2];
-                planes[0][at] = 0.299 * R + 0.587 * G + 0.114 * B - 128;
-                planes[1][at] = -0.168736 * R - 0.331264 * G + 0.5 * B;
-                planes[2][at] = 0.5 * R - 0.418688 * G - 0.081312 * B;
+                for (int r = 0; r < 8; ++r) {
+                    const uint8_t* row = rows[r];
+                    if (colour)
+                        ToYCbCr(row, at, blocks[0][8 * r + c], blocks[1][8 * r + c], blocks[2][8 * r + c]);
+                    else
+                        ToGrey(row, at, blocks[0][8 * r + c]);
+                }
             }
-        }
-        for (size_t bx = 0; bx < pw; bx += 8) {
-            for (int c = 0; c < components; ++c) {
-                double block[64];
-                for (size_t r = 0; r < 8; ++r)
-                    for (size_t x = 0; x < 8; ++x) block[8 * r + x] = planes[c][r * pw + bx + x];
-                if (c == 0)
-                    EncodeBlock(bits, block, quant[0], dcLuma, acLuma, predictors[0]);
-                else
-                    EncodeBlock(bits, block, quant[1], dcChroma, acChroma, predictors[c]);
+            for (size_t c = 0; c < comps; ++c)
+                TransformAndQuantise(blocks[c], reciprocal[c == 0 ? 0 : 1], coefficients[c]);
+            for (int lane = 0; lane < count; ++lane) {
+                EncodeBlock(bits, coefficients[0], lane, dcLuma, acLuma, predictors[0]);
+                if (!colour) continue;
+                EncodeBlock(bits, coefficients[1], lane, dcChroma, acChroma, predictors[1]);
+                EncodeBlock(bits, coefficients[2], lane, dcChroma, acChroma, predictors[2]);
             }
         }
     }
@@ -354,8 +528,8 @@ bool EncodeJPEG24(const std::string& samples, int32_t width, int32_t height, int
     }
     head.append("\x00\x3F\x00", 3);  // spectral 0 to 63, no approximation
 
-    head.reserve(head.size() + bits.bytes.size() + 2);
-    head += bits.bytes;
+    head.reserve(head.size() + bits.size() + 2);
+    head.append(bits.data(), bits.size());
     head.append("\xFF\xD9", 2);
     out = std::move(head);
     return true;

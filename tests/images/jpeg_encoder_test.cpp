@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -250,6 +251,125 @@ im.convert("L").save(sys.argv[1] + "/photo.pgm")
         const double psnr = Psnr(source.samples, decoded.samples);
         std::printf("PSNR of the %s at quality 85: %.2f dB\n", name, psnr);
         EXPECT_GE(psnr, 32.0);
+    }
+}
+
+// The peer tools must be there for the comparisons below; outside CI a
+// machine without them skips, under CI it fails.
+#define REQUIRE_PEER_TOOLS()                                                                                 \
+    do {                                                                                                     \
+        const bool ci = std::getenv("CI") != nullptr && std::string(std::getenv("CI")) == "true";            \
+        if (!ci && (RunTool({"cjpeg", "-version"}).status < 0 || RunTool({"djpeg", "-version"}).status < 0)) \
+            GTEST_SKIP() << "cjpeg or djpeg is not installed";                                               \
+    } while (0)
+
+// The peer encoder's file for the same samples: no subsampling and its
+// default tables, as ours.
+std::string Cjpeg(const std::string& px, int32_t w, int32_t h, int32_t components, int quality) {
+    TempDir dir;
+    WriteFile(dir.Path("in.pnm"), Pnm(px, w, h, components));
+    std::vector<std::string> argv = {"cjpeg", "-quality", std::to_string(quality), "-baseline"};
+    if (components == 3) argv.insert(argv.end(), {"-sample", "1x1"});
+    argv.insert(argv.end(), {"-outfile", dir.Path("peer.jpg"), dir.Path("in.pnm")});
+    const ToolResult r = RunTool(argv);
+    EXPECT_EQ(r.status, 0) << r.output;
+    return ReadFile(dir.Path("peer.jpg"));
+}
+
+TEST(JpegEncoder, PhotoMatchesThePeerEncoderInErrorAndInSizeAtEqualPsnr) {
+    REQUIRE_PEER_TOOLS();
+    // A photo-like picture: smooth light, fine grain, flat shapes with sharp
+    // edges, lines and text, at a size that is no multiple of 8 or 64.
+    const char* script = R"PY(
+import sys
+from PIL import Image, ImageChops, ImageDraw, ImageFilter
+w, h = 803, 597
+red = Image.linear_gradient("L").resize((w, h))
+green = Image.radial_gradient("L").resize((w, h))
+blue = red.transpose(Image.Transpose.ROTATE_90).resize((w, h))
+grain = Image.effect_noise((w, h), 10).filter(ImageFilter.GaussianBlur(0.7))
+im = Image.merge("RGB", [ImageChops.add(b, grain, scale=1.0, offset=-128) for b in (red, green, blue)])
+d = ImageDraw.Draw(im)
+d.ellipse((120, 90, 420, 330), fill=(210, 150, 110))
+d.rectangle((470, 60, 760, 520), fill=(40, 90, 170))
+d.polygon([(60, 560), (300, 380), (520, 590)], fill=(235, 210, 40))
+for y in range(20, 580, 37):
+    d.line((0, y, w, y + 60), fill=(250, 250, 250), width=1)
+d.text((480, 540), "Zorva 2718 photo", fill=(0, 0, 0))
+im = im.filter(ImageFilter.GaussianBlur(0.6))
+im.save(sys.argv[1] + "/photo.ppm")
+im.convert("L").save(sys.argv[1] + "/photo.pgm")
+)PY";
+    TempDir dir;
+    const ToolResult made = RunTool({"/usr/bin/python3", "-c", script, dir.Path("")});
+    ASSERT_EQ(made.status, 0) << made.output;
+    for (const char* name : {"photo.ppm", "photo.pgm"}) {
+        SCOPED_TRACE(name);
+        Image source;
+        ASSERT_TRUE(ParsePnm(ReadFile(dir.Path(name)), source));
+        const auto measure = [&](const std::string& jpeg, double& psnr) {
+            Image decoded;
+            std::string warnings;
+            ASSERT_TRUE(Djpeg(jpeg, decoded, warnings)) << warnings;
+            EXPECT_EQ(warnings, "");
+            ASSERT_EQ(decoded.samples.size(), source.samples.size());
+            psnr = Psnr(source.samples, decoded.samples);
+        };
+        const std::string ours = Encode(source.samples, source.width, source.height, 85, source.components);
+        double oursPsnr = 0;
+        measure(ours, oursPsnr);
+
+        // The peer's size-against-PSNR curve over qualities around 85.
+        struct Point {
+            int quality;
+            double psnr, size;
+        };
+        std::vector<Point> curve;
+        for (int q : {75, 80, 85, 90, 95}) {
+            const std::string peer = Cjpeg(source.samples, source.width, source.height, source.components, q);
+            double psnr = 0;
+            measure(peer, psnr);
+            curve.push_back({q, psnr, static_cast<double>(peer.size())});
+        }
+        const Point& peer85 = curve[2];
+        std::printf("%s at quality 85: ours %zu bytes %.3f dB, peer %.0f bytes %.3f dB\n", name, ours.size(),
+                    oursPsnr, peer85.size, peer85.psnr);
+        EXPECT_NEAR(oursPsnr, peer85.psnr, 0.1);
+
+        // The peer's size at our PSNR, interpolated between the two
+        // qualities around it.
+        ASSERT_GT(oursPsnr, curve.front().psnr);
+        ASSERT_LT(oursPsnr, curve.back().psnr);
+        size_t i = 1;
+        while (curve[i].psnr < oursPsnr) ++i;
+        const Point &a = curve[i - 1], &b = curve[i];
+        const double peerSize = a.size + (oursPsnr - a.psnr) / (b.psnr - a.psnr) * (b.size - a.size);
+        EXPECT_LE(static_cast<double>(ours.size()), 1.05 * peerSize);
+    }
+}
+
+TEST(JpegEncoder, OddSizesDecodeAsCloseAsThePeerEncoders) {
+    REQUIRE_PEER_TOOLS();
+    // Partial blocks at the right and bottom edges, and a last run of
+    // blocks shorter than the encoder works on at once.
+    struct Case {
+        int32_t width, height, components;
+    };
+    const Case cases[] = {{1, 1, 3},    {1, 1, 1},    {17, 13, 3}, {17, 13, 1},
+                          {4001, 3, 3}, {4001, 3, 1}, {67, 9, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + ", " +
+                     std::to_string(c.components) + " components");
+        const std::string px = Pattern(c.width, c.height, c.components);
+        Image ours, peer;
+        std::string warnings;
+        ASSERT_TRUE(Djpeg(Encode(px, c.width, c.height, 85, c.components), ours, warnings)) << warnings;
+        EXPECT_EQ(warnings, "");
+        ASSERT_TRUE(Djpeg(Cjpeg(px, c.width, c.height, c.components, 85), peer, warnings)) << warnings;
+        ASSERT_EQ(ours.samples.size(), px.size());
+        ASSERT_EQ(peer.samples.size(), px.size());
+        EXPECT_LE(MaxError(px, ours.samples), MaxError(px, peer.samples) + 2);
+        EXPECT_GE(Psnr(px, ours.samples), Psnr(px, peer.samples) - 0.2);
     }
 }
 
