@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "foundation/checked_int.h"
@@ -147,18 +148,168 @@ bool Forward2D(std::span<T> data, int w, int h, int levels, int64_t originX, int
     return true;
 }
 
+// The inverse works on the two halves of a signal apart, each in a scratch
+// buffer with one mirrored sample before and after, so every lifting step is
+// one flat loop the compiler vectorises. Columns go in strips of S
+// neighbouring columns, each sample of the halves then being S lanes: the
+// tile is read and written a whole cache line at a time, and the vertical
+// lifting runs across the strip. Rows are the case S = 1.
 template <class T>
-bool Inverse2D(std::span<T> data, int w, int h, int levels, int64_t originX, int64_t originY, OneD<T> fn) {
+struct Lifting;
+
+template <>
+struct Lifting<int32_t> {
+    static constexpr size_t kStrip = 32;
+    static int32_t ScaleLow(int32_t v) { return v; }
+    static int32_t ScaleHigh(int32_t v) { return v; }
+    // Floors of (a + b + 2) / 4 and (a + b) / 2 on the 33-bit sums, formed
+    // from the halves so no 32-bit sum can overflow; the results wrap as the
+    // forward steps do, so the pair stays exact on any input.
+    static int32_t Sub(int32_t x, int32_t a, int32_t b) {
+        const int32_t q = (a >> 2) + (b >> 2) + (((a & 3) + (b & 3) + 2) >> 2);
+        return static_cast<int32_t>(static_cast<uint32_t>(x) - static_cast<uint32_t>(q));
+    }
+    static int32_t Add(int32_t x, int32_t a, int32_t b) {
+        const int32_t q = (a >> 1) + (b >> 1) + (a & b & 1);
+        return static_cast<int32_t>(static_cast<uint32_t>(x) + static_cast<uint32_t>(q));
+    }
+    template <size_t S>
+    static void Run(int32_t* low, size_t nl, int32_t* high, size_t nh, size_t p);
+};
+
+template <class T>
+struct Lifting97 {
+    static constexpr size_t kStrip = 128 / sizeof(T);
+    static constexpr T kK = static_cast<T>(1.230174104914001);
+    static constexpr T kInvK = static_cast<T>(1.0 / 1.230174104914001);
+    static T ScaleLow(T v) { return v * kK; }
+    static T ScaleHigh(T v) { return v * kInvK; }
+    template <size_t S>
+    static void Run(T* low, size_t nl, T* high, size_t nh, size_t p);
+};
+template <>
+struct Lifting<double> : Lifting97<double> {};
+template <>
+struct Lifting<float> : Lifting97<float> {};
+
+// Copies the first and last sample of a half (S lanes each) into its pads.
+template <class T, size_t S>
+void Mirror(T* half, size_t n) {
+    std::copy(half, half + S, half - S);
+    std::copy(half + (n - 1) * S, half + n * S, half + n * S);
+}
+
+// dst[j] = op(dst[j], src[j + off], src[j + off + 1]) over nd samples of S lanes.
+template <class T, size_t S, class Op>
+void Step(T* dst, size_t nd, T* src, size_t ns, ptrdiff_t off, Op op) {
+    Mirror<T, S>(src, ns);
+    const T* a = src + off * static_cast<ptrdiff_t>(S);
+    const T* b = a + S;
+    const size_t count = nd * S;
+    for (size_t i = 0; i < count; ++i) dst[i] = op(dst[i], a[i], b[i]);
+}
+
+template <size_t S>
+void Lifting<int32_t>::Run(int32_t* low, size_t nl, int32_t* high, size_t nh, size_t p) {
+    const ptrdiff_t sp = static_cast<ptrdiff_t>(p);
+    Step<int32_t, S>(low, nl, high, nh, sp - 1, [](int32_t x, int32_t a, int32_t b) { return Sub(x, a, b); });
+    Step<int32_t, S>(high, nh, low, nl, -sp, [](int32_t x, int32_t a, int32_t b) { return Add(x, a, b); });
+}
+
+template <class T>
+template <size_t S>
+void Lifting97<T>::Run(T* low, size_t nl, T* high, size_t nh, size_t p) {
+    const ptrdiff_t sp = static_cast<ptrdiff_t>(p);
+    auto lift = [](T c) { return [c](T x, T a, T b) { return x - c * (a + b); }; };
+    Step<T, S>(low, nl, high, nh, sp - 1, lift(static_cast<T>(kDelta)));
+    Step<T, S>(high, nh, low, nl, -sp, lift(static_cast<T>(kGamma)));
+    Step<T, S>(low, nl, high, nh, sp - 1, lift(static_cast<T>(kBeta)));
+    Step<T, S>(high, nh, low, nl, -sp, lift(static_cast<T>(kAlpha)));
+}
+
+// The single sample of a one-long signal, as the 1D inverses treat it.
+template <class T>
+T InverseSingle(T v, bool odd) {
+    if (!odd) return v;
+    if constexpr (std::is_integral_v<T>)
+        return v >> 1;
+    else
+        return v / 2;
+}
+
+template <class T>
+void InverseRows(T* data, int w, const Dim& d, std::vector<T>& scratch) {
+    using L = Lifting<T>;
+    const size_t n = static_cast<size_t>(d.width);
+    if (n == 1) {
+        for (int y = 0; y < d.height; ++y) {
+            T& v = data[static_cast<size_t>(y) * static_cast<size_t>(w)];
+            v = InverseSingle(v, d.oddX);
+        }
+        return;
+    }
+    const size_t p = d.oddX ? 1 : 0;
+    const size_t nl = LowCount(n, d.oddX), nh = n - nl;
+    scratch.resize(n + 4);
+    T* low = scratch.data() + 1;
+    T* high = low + nl + 2;
+    for (int y = 0; y < d.height; ++y) {
+        T* row = data + static_cast<size_t>(y) * static_cast<size_t>(w);
+        for (size_t j = 0; j < nl; ++j) low[j] = L::ScaleLow(row[j]);
+        for (size_t j = 0; j < nh; ++j) high[j] = L::ScaleHigh(row[nl + j]);
+        L::template Run<1>(low, nl, high, nh, p);
+        for (size_t j = 0; j < nl; ++j) row[2 * j + p] = low[j];
+        for (size_t j = 0; j < nh; ++j) row[2 * j + 1 - p] = high[j];
+    }
+}
+
+template <class T>
+void InverseColumns(T* data, int w, const Dim& d, std::vector<T>& scratch) {
+    using L = Lifting<T>;
+    constexpr size_t S = L::kStrip;
+    const size_t n = static_cast<size_t>(d.height);
+    const size_t stride = static_cast<size_t>(w);
+    const size_t width = static_cast<size_t>(d.width);
+    if (n == 1) {
+        for (size_t x = 0; x < width; ++x) data[x] = InverseSingle(data[x], d.oddY);
+        return;
+    }
+    const size_t p = d.oddY ? 1 : 0;
+    const size_t nl = LowCount(n, d.oddY), nh = n - nl;
+    // Lanes past a narrow last strip stay zero and are never written back.
+    scratch.assign((n + 4) * S, T{});
+    T* low = scratch.data() + S;
+    T* high = low + (nl + 2) * S;
+    for (size_t x0 = 0; x0 < width; x0 += S) {
+        const size_t bw = std::min(S, width - x0);
+        T* col = data + x0;
+        for (size_t j = 0; j < nl; ++j) {
+            const T* src = col + j * stride;
+            for (size_t c = 0; c < bw; ++c) low[j * S + c] = L::ScaleLow(src[c]);
+        }
+        for (size_t j = 0; j < nh; ++j) {
+            const T* src = col + (nl + j) * stride;
+            for (size_t c = 0; c < bw; ++c) high[j * S + c] = L::ScaleHigh(src[c]);
+        }
+        L::template Run<S>(low, nl, high, nh, p);
+        for (size_t j = 0; j < nl; ++j) std::copy(low + j * S, low + j * S + bw, col + (2 * j + p) * stride);
+        for (size_t j = 0; j < nh; ++j)
+            std::copy(high + j * S, high + j * S + bw, col + (2 * j + 1 - p) * stride);
+    }
+}
+
+template <class T>
+bool Inverse2D(std::span<T> data, int w, int h, int levels, int64_t originX, int64_t originY) {
     if (!ArgumentsValid(w, h, levels, originX, originY)) return false;
     const auto count = TryMul<size_t>(w, h);
     if (!count || data.size() < *count) return false;
     const std::vector<Dim> dims = LevelRegions(w, h, levels, originX, originY);
-    std::vector<T> a, b;
+    std::vector<T> scratch;
     for (auto it = dims.rbegin(); it != dims.rend(); ++it) {
         const Dim& d = *it;
         if (d.width == 0 || d.height == 0) continue;
-        if (SplitsAlong(d.width, d.oddX)) TransformRows(data.data(), w, d, fn, a);
-        if (SplitsAlong(d.height, d.oddY)) TransformColumns(data.data(), w, d, fn, a, b);
+        if (SplitsAlong(d.width, d.oddX)) InverseRows(data.data(), w, d, scratch);
+        if (SplitsAlong(d.height, d.oddY)) InverseColumns(data.data(), w, d, scratch);
     }
     return true;
 }
@@ -310,7 +461,7 @@ bool Fwd53(std::span<int32_t> data, int w, int h, int levels, int64_t originX, i
 }
 
 bool Inv53(std::span<int32_t> data, int w, int h, int levels, int64_t originX, int64_t originY) {
-    return Inverse2D<int32_t>(data, w, h, levels, originX, originY, &Inv1D);
+    return Inverse2D<int32_t>(data, w, h, levels, originX, originY);
 }
 
 bool Fwd97(std::span<double> data, int w, int h, int levels, int64_t originX, int64_t originY) {
@@ -318,7 +469,11 @@ bool Fwd97(std::span<double> data, int w, int h, int levels, int64_t originX, in
 }
 
 bool Inv97(std::span<double> data, int w, int h, int levels, int64_t originX, int64_t originY) {
-    return Inverse2D<double>(data, w, h, levels, originX, originY, &Inv1D97);
+    return Inverse2D<double>(data, w, h, levels, originX, originY);
+}
+
+bool Inv97(std::span<float> data, int w, int h, int levels, int64_t originX, int64_t originY) {
+    return Inverse2D<float>(data, w, h, levels, originX, originY);
 }
 
 }  // namespace zorva
