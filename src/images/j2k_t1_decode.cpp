@@ -5,6 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 
+// The hot helpers below run for every coded symbol; the compiler's size
+// heuristics would otherwise leave them as calls.
+#if defined(__GNUC__)
+#define ZORVA_T1_INLINE [[gnu::always_inline]] inline
+#else
+#define ZORVA_T1_INLINE inline
+#endif
+
 namespace zorva {
 
 namespace {
@@ -136,7 +144,7 @@ struct Mq {
         }
     }
 
-    void Renorm() {
+    ZORVA_T1_INLINE void Renorm() {
         do {
             if (ct == 0) ByteIn();
             a <<= 1;
@@ -145,7 +153,7 @@ struct Mq {
         } while ((a & 0x8000) == 0);
     }
 
-    int Decode(uint8_t& cx) {
+    ZORVA_T1_INLINE int Decode(uint8_t& cx) {
         const MQState& st = states[cx];
         const uint32_t qe = st.qe;
         a -= qe;
@@ -192,7 +200,7 @@ struct Raw {
         ct = 0;
     }
 
-    int Decode() {
+    ZORVA_T1_INLINE int Decode() {
         if (ct == 0) {
             const bool stuffed = c == 0xFF;
             c = p < end ? *p++ : 0xFFu;
@@ -228,7 +236,7 @@ public:
 
     // Marks the coefficient at padded index i significant with the sign and
     // tells its eight neighbours.
-    void MakeSignificant(ptrdiff_t i, int neg) {
+    ZORVA_T1_INLINE void MakeSignificant(ptrdiff_t i, int neg) {
         uint32_t* f = flags_ + i;
         const uint32_t n = neg ? 1u : 0u;
         f[0] |= kSig | (n * kNeg);
@@ -242,59 +250,80 @@ public:
         f[stride_ + 1] |= kNW;
     }
 
+    // Each pass works on local copies of the decoder and the contexts, which
+    // then stay in registers: through the members, every flags store could
+    // alias them.
     template <bool kRaw>
     void Significance(uint32_t bit) {
+        Mq m = mq;
+        Raw rw = raw;
+        uint8_t cx[kT1Contexts];
+        std::copy(ctx, ctx + kT1Contexts, cx);
         for (int y0 = 0; y0 < h_; y0 += 4) {
             const int rows = std::min(4, h_ - y0);
             for (int x = 0; x < w_; ++x) {
                 ptrdiff_t i = Pad(x, y0);
-                uint32_t* m = mag_ + static_cast<size_t>(y0) * w_ + x;
-                for (int r = 0; r < rows; ++r, i += stride_, m += w_) {
+                uint32_t* mg = mag_ + static_cast<size_t>(y0) * w_ + x;
+                for (int r = 0; r < rows; ++r, i += stride_, mg += w_) {
                     uint32_t f = flags_[i];
                     if (r == 3) f &= below_;
                     if ((f & kSig) || !(f & kNeighbours)) continue;
                     int one;
                     if constexpr (kRaw)
-                        one = raw.Decode();
+                        one = rw.Decode();
                     else
-                        one = mq.Decode(ctx[zc_[f & kNeighbours]]);
+                        one = m.Decode(cx[zc_[f & kNeighbours]]);
                     if (one) {
-                        *m |= bit;
-                        MakeSignificant(i, DecodeSign<kRaw>(f));
+                        *mg |= bit;
+                        MakeSignificant(i, DecodeSign<kRaw>(m, rw, cx, f));
                     }
                     flags_[i] |= kVisited;
                 }
             }
         }
+        mq = m;
+        raw = rw;
+        std::copy(cx, cx + kT1Contexts, ctx);
     }
 
     template <bool kRaw>
     void Refinement(uint32_t bit) {
+        Mq m = mq;
+        Raw rw = raw;
+        uint8_t cx[kT1Contexts];
+        std::copy(ctx, ctx + kT1Contexts, cx);
         for (int y0 = 0; y0 < h_; y0 += 4) {
             const int rows = std::min(4, h_ - y0);
             for (int x = 0; x < w_; ++x) {
                 ptrdiff_t i = Pad(x, y0);
-                uint32_t* m = mag_ + static_cast<size_t>(y0) * w_ + x;
-                for (int r = 0; r < rows; ++r, i += stride_, m += w_) {
+                uint32_t* mg = mag_ + static_cast<size_t>(y0) * w_ + x;
+                for (int r = 0; r < rows; ++r, i += stride_, mg += w_) {
                     uint32_t f = flags_[i];
                     if ((f & (kSig | kVisited)) != kSig) continue;
                     if (r == 3) f &= below_;
                     int one;
                     if constexpr (kRaw) {
-                        one = raw.Decode();
+                        one = rw.Decode();
                     } else {
                         const int c = (f & kRefined) ? 16 : ((f & kNeighbours) ? 15 : 14);
-                        one = mq.Decode(ctx[c]);
+                        one = m.Decode(cx[c]);
                     }
-                    if (one) *m |= bit;
+                    if (one) *mg |= bit;
                     flags_[i] |= kRefined;
                 }
             }
         }
+        mq = m;
+        raw = rw;
+        std::copy(cx, cx + kT1Contexts, ctx);
     }
 
     // Also clears every visited flag, ready for the next bit-plane.
     void Cleanup(uint32_t bit) {
+        Mq m = mq;
+        Raw rw = raw;
+        uint8_t cx[kT1Contexts];
+        std::copy(ctx, ctx + kT1Contexts, cx);
         for (int y0 = 0; y0 < h_; y0 += 4) {
             const int rows = std::min(4, h_ - y0);
             for (int x = 0; x < w_; ++x) {
@@ -305,45 +334,48 @@ public:
                     const uint32_t any = flags_[top] | flags_[top + stride_] | flags_[top + 2 * stride_] |
                                          (flags_[top + 3 * stride_] & below_);
                     if ((any & (kSig | kVisited | kNeighbours)) == 0) {
-                        if (!mq.Decode(ctx[kCtxRunLength])) continue;
-                        r = mq.Decode(ctx[kCtxUniform]) << 1;
-                        r |= mq.Decode(ctx[kCtxUniform]);
+                        if (!m.Decode(cx[kCtxRunLength])) continue;
+                        r = m.Decode(cx[kCtxUniform]) << 1;
+                        r |= m.Decode(cx[kCtxUniform]);
                         const ptrdiff_t i = top + r * stride_;
                         uint32_t f = flags_[i];
                         if (r == 3) f &= below_;
                         m0[static_cast<size_t>(r) * w_] |= bit;
-                        MakeSignificant(i, DecodeSign<false>(f));
+                        MakeSignificant(i, DecodeSign<false>(m, rw, cx, f));
                         ++r;
                     }
                 }
                 ptrdiff_t i = top + r * stride_;
-                uint32_t* m = m0 + static_cast<size_t>(r) * w_;
-                for (; r < rows; ++r, i += stride_, m += w_) {
+                uint32_t* mg = m0 + static_cast<size_t>(r) * w_;
+                for (; r < rows; ++r, i += stride_, mg += w_) {
                     uint32_t f = flags_[i];
                     if (!(f & (kSig | kVisited))) {
                         if (r == 3) f &= below_;
-                        if (mq.Decode(ctx[zc_[f & kNeighbours]])) {
-                            *m |= bit;
-                            MakeSignificant(i, DecodeSign<false>(f));
+                        if (m.Decode(cx[zc_[f & kNeighbours]])) {
+                            *mg |= bit;
+                            MakeSignificant(i, DecodeSign<false>(m, rw, cx, f));
                         }
                     }
                     flags_[i] &= ~kVisited;
                 }
             }
         }
+        mq = m;
+        raw = rw;
+        std::copy(cx, cx + kT1Contexts, ctx);
     }
 
 private:
     ptrdiff_t Pad(int x, int y) const { return (static_cast<ptrdiff_t>(y) + 1) * stride_ + x + 1; }
 
     template <bool kRaw>
-    int DecodeSign(uint32_t f) {
+    ZORVA_T1_INLINE static int DecodeSign(Mq& m, Raw& rw, uint8_t* cx, uint32_t f) {
         if constexpr (kRaw) {
             (void)f;
-            return raw.Decode();
+            return rw.Decode();
         } else {
             const uint32_t t = kSc[ScIndex(f)];
-            return mq.Decode(ctx[t >> 1]) ^ static_cast<int>(t & 1);
+            return m.Decode(cx[t >> 1]) ^ static_cast<int>(t & 1);
         }
     }
 

@@ -150,47 +150,11 @@ bool Forward2D(std::span<T> data, int w, int h, int levels, int64_t originX, int
 
 // The inverse works on the two halves of a signal apart, each in a scratch
 // buffer with one mirrored sample before and after, so every lifting step is
-// one flat loop the compiler vectorises. Columns go in strips of S
-// neighbouring columns, each sample of the halves then being S lanes: the
-// tile is read and written a whole cache line at a time, and the vertical
-// lifting runs across the strip. Rows are the case S = 1.
+// a loop over samples of S lanes that the compiler turns into vector code.
+// Columns go in strips of S neighbouring columns, read and written a cache
+// line at a time; rows go in groups of S, transposed into the same layout.
 template <class T>
-struct Lifting;
-
-template <>
-struct Lifting<int32_t> {
-    static constexpr size_t kStrip = 32;
-    static int32_t ScaleLow(int32_t v) { return v; }
-    static int32_t ScaleHigh(int32_t v) { return v; }
-    // Floors of (a + b + 2) / 4 and (a + b) / 2 on the 33-bit sums, formed
-    // from the halves so no 32-bit sum can overflow; the results wrap as the
-    // forward steps do, so the pair stays exact on any input.
-    static int32_t Sub(int32_t x, int32_t a, int32_t b) {
-        const int32_t q = (a >> 2) + (b >> 2) + (((a & 3) + (b & 3) + 2) >> 2);
-        return static_cast<int32_t>(static_cast<uint32_t>(x) - static_cast<uint32_t>(q));
-    }
-    static int32_t Add(int32_t x, int32_t a, int32_t b) {
-        const int32_t q = (a >> 1) + (b >> 1) + (a & b & 1);
-        return static_cast<int32_t>(static_cast<uint32_t>(x) + static_cast<uint32_t>(q));
-    }
-    template <size_t S>
-    static void Run(int32_t* low, size_t nl, int32_t* high, size_t nh, size_t p);
-};
-
-template <class T>
-struct Lifting97 {
-    static constexpr size_t kStrip = 128 / sizeof(T);
-    static constexpr T kK = static_cast<T>(1.230174104914001);
-    static constexpr T kInvK = static_cast<T>(1.0 / 1.230174104914001);
-    static T ScaleLow(T v) { return v * kK; }
-    static T ScaleHigh(T v) { return v * kInvK; }
-    template <size_t S>
-    static void Run(T* low, size_t nl, T* high, size_t nh, size_t p);
-};
-template <>
-struct Lifting<double> : Lifting97<double> {};
-template <>
-struct Lifting<float> : Lifting97<float> {};
+constexpr size_t kLanes = 64 / sizeof(T);
 
 // Copies the first and last sample of a half (S lanes each) into its pads.
 template <class T, size_t S>
@@ -199,33 +163,85 @@ void Mirror(T* half, size_t n) {
     std::copy(half + (n - 1) * S, half + n * S, half + n * S);
 }
 
-// dst[j] = op(dst[j], src[j + off], src[j + off + 1]) over nd samples of S lanes.
-template <class T, size_t S, class Op>
-void Step(T* dst, size_t nd, T* src, size_t ns, ptrdiff_t off, Op op) {
+// dst[j] -= c * (src[j + off] + src[j + off + 1]) over nd samples.
+template <class T, size_t S>
+void Lift97(T* __restrict dst, size_t nd, T* src, size_t ns, ptrdiff_t off, T c) {
     Mirror<T, S>(src, ns);
-    const T* a = src + off * static_cast<ptrdiff_t>(S);
-    const T* b = a + S;
-    const size_t count = nd * S;
-    for (size_t i = 0; i < count; ++i) dst[i] = op(dst[i], a[i], b[i]);
+    const T* __restrict a = src + off * static_cast<ptrdiff_t>(S);
+    for (size_t j = 0; j < nd; ++j, dst += S, a += S)
+        for (size_t k = 0; k < S; ++k) dst[k] -= c * (a[k] + a[k + S]);
+}
+
+// The 5/3 steps floor (a + b + 2) / 4 and (a + b) / 2 on the 33-bit sums,
+// formed from the halves so no 32-bit sum overflows; results wrap as the
+// forward steps' do, so the pair stays exact on any input.
+template <size_t S>
+void Lift53Low(int32_t* __restrict dst, size_t nd, int32_t* src, size_t ns, ptrdiff_t off) {
+    Mirror<int32_t, S>(src, ns);
+    const int32_t* __restrict a = src + off * static_cast<ptrdiff_t>(S);
+    for (size_t j = 0; j < nd; ++j, dst += S, a += S)
+        for (size_t k = 0; k < S; ++k) {
+            const int32_t u = a[k], v = a[k + S];
+            const int32_t q = (u >> 2) + (v >> 2) + (((u & 3) + (v & 3) + 2) >> 2);
+            dst[k] = static_cast<int32_t>(static_cast<uint32_t>(dst[k]) - static_cast<uint32_t>(q));
+        }
 }
 
 template <size_t S>
-void Lifting<int32_t>::Run(int32_t* low, size_t nl, int32_t* high, size_t nh, size_t p) {
-    const ptrdiff_t sp = static_cast<ptrdiff_t>(p);
-    Step<int32_t, S>(low, nl, high, nh, sp - 1, [](int32_t x, int32_t a, int32_t b) { return Sub(x, a, b); });
-    Step<int32_t, S>(high, nh, low, nl, -sp, [](int32_t x, int32_t a, int32_t b) { return Add(x, a, b); });
+void Lift53High(int32_t* __restrict dst, size_t nd, int32_t* src, size_t ns, ptrdiff_t off) {
+    Mirror<int32_t, S>(src, ns);
+    const int32_t* __restrict a = src + off * static_cast<ptrdiff_t>(S);
+    for (size_t j = 0; j < nd; ++j, dst += S, a += S)
+        for (size_t k = 0; k < S; ++k) {
+            const int32_t u = a[k], v = a[k + S];
+            const int32_t q = (u >> 1) + (v >> 1) + (u & v & 1);
+            dst[k] = static_cast<int32_t>(static_cast<uint32_t>(dst[k]) + static_cast<uint32_t>(q));
+        }
 }
 
+// Low sample j sits at 2j + p, high sample j at 2j + 1 - p; so low j's
+// neighbours are high j - 1 + p and j + p, and high j's low j - p and j + 1 - p.
+template <size_t S>
+void LiftInverse(int32_t* low, size_t nl, int32_t* high, size_t nh, size_t p) {
+    const ptrdiff_t sp = static_cast<ptrdiff_t>(p);
+    Lift53Low<S>(low, nl, high, nh, sp - 1);
+    Lift53High<S>(high, nh, low, nl, -sp);
+}
+
+template <size_t S, class T>
+void LiftInverse(T* low, size_t nl, T* high, size_t nh, size_t p) {
+    const ptrdiff_t sp = static_cast<ptrdiff_t>(p);
+    Lift97<T, S>(low, nl, high, nh, sp - 1, static_cast<T>(kDelta));
+    Lift97<T, S>(high, nh, low, nl, -sp, static_cast<T>(kGamma));
+    Lift97<T, S>(low, nl, high, nh, sp - 1, static_cast<T>(kBeta));
+    Lift97<T, S>(high, nh, low, nl, -sp, static_cast<T>(kAlpha));
+}
+
+template <size_t S>
+void LiftInverse(float* low, size_t nl, float* high, size_t nh, size_t p) {
+    LiftInverse<S, float>(low, nl, high, nh, p);
+}
+template <size_t S>
+void LiftInverse(double* low, size_t nl, double* high, size_t nh, size_t p) {
+    LiftInverse<S, double>(low, nl, high, nh, p);
+}
+
+// The 9/7 scales the low half by K and the high half by 1 / K on the way in.
 template <class T>
-template <size_t S>
-void Lifting97<T>::Run(T* low, size_t nl, T* high, size_t nh, size_t p) {
-    const ptrdiff_t sp = static_cast<ptrdiff_t>(p);
-    auto lift = [](T c) { return [c](T x, T a, T b) { return x - c * (a + b); }; };
-    Step<T, S>(low, nl, high, nh, sp - 1, lift(static_cast<T>(kDelta)));
-    Step<T, S>(high, nh, low, nl, -sp, lift(static_cast<T>(kGamma)));
-    Step<T, S>(low, nl, high, nh, sp - 1, lift(static_cast<T>(kBeta)));
-    Step<T, S>(high, nh, low, nl, -sp, lift(static_cast<T>(kAlpha)));
-}
+struct Scale {
+    static T Low(T v) { return v; }
+    static T High(T v) { return v; }
+};
+template <>
+struct Scale<double> {
+    static double Low(double v) { return v * 1.230174104914001; }
+    static double High(double v) { return v * (1.0 / 1.230174104914001); }
+};
+template <>
+struct Scale<float> {
+    static float Low(float v) { return v * 1.230174104914001f; }
+    static float High(float v) { return v * static_cast<float>(1.0 / 1.230174104914001); }
+};
 
 // The single sample of a one-long signal, as the 1D inverses treat it.
 template <class T>
@@ -237,36 +253,55 @@ T InverseSingle(T v, bool odd) {
         return v / 2;
 }
 
+// Scratch of the two padded halves of an n-long signal of S lanes; lanes
+// past a narrow last group stay zero and are never written back.
+template <class T>
+struct Halves {
+    T* low;
+    T* high;
+    size_t nl;
+    size_t nh;
+};
+
+template <class T, size_t S>
+Halves<T> MakeHalves(std::vector<T>& scratch, size_t n, bool odd) {
+    const size_t nl = LowCount(n, odd);
+    scratch.assign((n + 4) * S, T{});
+    T* low = scratch.data() + S;
+    return {low, low + (nl + 2) * S, nl, n - nl};
+}
+
 template <class T>
 void InverseRows(T* data, int w, const Dim& d, std::vector<T>& scratch) {
-    using L = Lifting<T>;
+    constexpr size_t S = kLanes<T>;
     const size_t n = static_cast<size_t>(d.width);
+    const size_t stride = static_cast<size_t>(w);
+    const size_t rows = static_cast<size_t>(d.height);
     if (n == 1) {
-        for (int y = 0; y < d.height; ++y) {
-            T& v = data[static_cast<size_t>(y) * static_cast<size_t>(w)];
-            v = InverseSingle(v, d.oddX);
-        }
+        for (size_t y = 0; y < rows; ++y) data[y * stride] = InverseSingle(data[y * stride], d.oddX);
         return;
     }
     const size_t p = d.oddX ? 1 : 0;
-    const size_t nl = LowCount(n, d.oddX), nh = n - nl;
-    scratch.resize(n + 4);
-    T* low = scratch.data() + 1;
-    T* high = low + nl + 2;
-    for (int y = 0; y < d.height; ++y) {
-        T* row = data + static_cast<size_t>(y) * static_cast<size_t>(w);
-        for (size_t j = 0; j < nl; ++j) low[j] = L::ScaleLow(row[j]);
-        for (size_t j = 0; j < nh; ++j) high[j] = L::ScaleHigh(row[nl + j]);
-        L::template Run<1>(low, nl, high, nh, p);
-        for (size_t j = 0; j < nl; ++j) row[2 * j + p] = low[j];
-        for (size_t j = 0; j < nh; ++j) row[2 * j + 1 - p] = high[j];
+    const Halves<T> hv = MakeHalves<T, S>(scratch, n, d.oddX);
+    for (size_t y0 = 0; y0 < rows; y0 += S) {
+        const size_t bh = std::min(S, rows - y0);
+        for (size_t r = 0; r < bh; ++r) {
+            const T* row = data + (y0 + r) * stride;
+            for (size_t j = 0; j < hv.nl; ++j) hv.low[j * S + r] = Scale<T>::Low(row[j]);
+            for (size_t j = 0; j < hv.nh; ++j) hv.high[j * S + r] = Scale<T>::High(row[hv.nl + j]);
+        }
+        LiftInverse<S>(hv.low, hv.nl, hv.high, hv.nh, p);
+        for (size_t r = 0; r < bh; ++r) {
+            T* row = data + (y0 + r) * stride;
+            for (size_t j = 0; j < hv.nl; ++j) row[2 * j + p] = hv.low[j * S + r];
+            for (size_t j = 0; j < hv.nh; ++j) row[2 * j + 1 - p] = hv.high[j * S + r];
+        }
     }
 }
 
 template <class T>
 void InverseColumns(T* data, int w, const Dim& d, std::vector<T>& scratch) {
-    using L = Lifting<T>;
-    constexpr size_t S = L::kStrip;
+    constexpr size_t S = kLanes<T>;
     const size_t n = static_cast<size_t>(d.height);
     const size_t stride = static_cast<size_t>(w);
     const size_t width = static_cast<size_t>(d.width);
@@ -275,26 +310,23 @@ void InverseColumns(T* data, int w, const Dim& d, std::vector<T>& scratch) {
         return;
     }
     const size_t p = d.oddY ? 1 : 0;
-    const size_t nl = LowCount(n, d.oddY), nh = n - nl;
-    // Lanes past a narrow last strip stay zero and are never written back.
-    scratch.assign((n + 4) * S, T{});
-    T* low = scratch.data() + S;
-    T* high = low + (nl + 2) * S;
+    const Halves<T> hv = MakeHalves<T, S>(scratch, n, d.oddY);
     for (size_t x0 = 0; x0 < width; x0 += S) {
         const size_t bw = std::min(S, width - x0);
         T* col = data + x0;
-        for (size_t j = 0; j < nl; ++j) {
+        for (size_t j = 0; j < hv.nl; ++j) {
             const T* src = col + j * stride;
-            for (size_t c = 0; c < bw; ++c) low[j * S + c] = L::ScaleLow(src[c]);
+            for (size_t c = 0; c < bw; ++c) hv.low[j * S + c] = Scale<T>::Low(src[c]);
         }
-        for (size_t j = 0; j < nh; ++j) {
-            const T* src = col + (nl + j) * stride;
-            for (size_t c = 0; c < bw; ++c) high[j * S + c] = L::ScaleHigh(src[c]);
+        for (size_t j = 0; j < hv.nh; ++j) {
+            const T* src = col + (hv.nl + j) * stride;
+            for (size_t c = 0; c < bw; ++c) hv.high[j * S + c] = Scale<T>::High(src[c]);
         }
-        L::template Run<S>(low, nl, high, nh, p);
-        for (size_t j = 0; j < nl; ++j) std::copy(low + j * S, low + j * S + bw, col + (2 * j + p) * stride);
-        for (size_t j = 0; j < nh; ++j)
-            std::copy(high + j * S, high + j * S + bw, col + (2 * j + 1 - p) * stride);
+        LiftInverse<S>(hv.low, hv.nl, hv.high, hv.nh, p);
+        for (size_t j = 0; j < hv.nl; ++j)
+            std::copy(hv.low + j * S, hv.low + j * S + bw, col + (2 * j + p) * stride);
+        for (size_t j = 0; j < hv.nh; ++j)
+            std::copy(hv.high + j * S, hv.high + j * S + bw, col + (2 * j + 1 - p) * stride);
     }
 }
 
