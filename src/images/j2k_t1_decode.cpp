@@ -262,6 +262,14 @@ public:
         for (int y0 = 0; y0 < h_; y0 += 4) {
             const int rows = std::min(4, h_ - y0);
             for (int x = 0; x < w_; ++x) {
+                // A full stripe column where no coefficient has a significant
+                // neighbour has nothing to code.
+                if (rows == 4) {
+                    const ptrdiff_t t = Pad(x, y0);
+                    const uint32_t any = flags_[t] | flags_[t + stride_] | flags_[t + 2 * stride_] |
+                                         (flags_[t + 3 * stride_] & below_);
+                    if (!(any & kNeighbours)) continue;
+                }
                 ptrdiff_t i = Pad(x, y0);
                 uint32_t* mg = mag_ + static_cast<size_t>(y0) * w_ + x;
                 for (int r = 0; r < rows; ++r, i += stride_, mg += w_) {
@@ -295,6 +303,12 @@ public:
         for (int y0 = 0; y0 < h_; y0 += 4) {
             const int rows = std::min(4, h_ - y0);
             for (int x = 0; x < w_; ++x) {
+                if (rows == 4) {
+                    const ptrdiff_t t = Pad(x, y0);
+                    const uint32_t any =
+                        flags_[t] | flags_[t + stride_] | flags_[t + 2 * stride_] | flags_[t + 3 * stride_];
+                    if (!(any & kSig)) continue;
+                }
                 ptrdiff_t i = Pad(x, y0);
                 uint32_t* mg = mag_ + static_cast<size_t>(y0) * w_ + x;
                 for (int r = 0; r < rows; ++r, i += stride_, mg += w_) {
