@@ -699,6 +699,19 @@ TEST(J2kTier1, EveryCodeBlockStyleOfAnIndependentEncoderDecodes) {
         ASSERT_TRUE(zorva::T1DecodeSegments(plain2, b.segments, b.w, b.h, b.orient, b.planes, 0, c));
         expected.push_back(c);
     }
+    // A wrong segmentation symbol ends decoding with what came before: the
+    // default style's codewords carry none, so read as if they did, the four
+    // symbols after the first cleanup pass are whatever follows it (1010 by
+    // chance once in 16; not in these bands), and only the top bit-plane of
+    // each band is left.
+    for (size_t b = 1; b < plainBlocks.size(); ++b) {
+        const StyledBlock& blk = plainBlocks[b];
+        std::vector<int32_t> c;
+        ASSERT_TRUE(zorva::T1DecodeSegments(plain2, blk.segments, blk.w, blk.h, blk.orient, blk.planes,
+                                            zorva::kCblkSegmentSymbols, c));
+        for (size_t i = 0; i < c.size(); ++i)
+            ASSERT_EQ(c[i], Truncate(expected[b][i], blk.planes - 1)) << "band " << b << " index " << i;
+    }
     for (int style = 1; style <= 63; ++style) {
         const std::string one = code(style, 1);
         const std::vector<StyledBlock> blocks = ReadStyledBlocks(one, kW, kH, 1, style);
@@ -718,6 +731,37 @@ TEST(J2kTier1, EveryCodeBlockStyleOfAnIndependentEncoderDecodes) {
             EXPECT_EQ(c, expected[b]) << "style " << style << " band " << b;
         }
     }
+}
+
+TEST(J2kTier1, StyledSegmentsOutsideTheDataStayBounded) {
+    // Segments past the data, overlapping it, of absurd lengths and pass
+    // counts, on random bytes rich in 0xFF: under the sanitizers no read may
+    // leave the string; the coefficients stay within 31 bits.
+    std::mt19937 rng(613);
+    std::vector<int32_t> out;
+    for (int style : {1, 2, 4, 5, 8, 32, 63}) {
+        for (int trial = 0; trial < 12; ++trial) {
+            std::string junk(static_cast<size_t>(rng() % 200), '\0');
+            for (char& ch : junk) ch = static_cast<char>(rng() % 3 == 0 ? 0xFF : rng());
+            std::vector<zorva::T1Segment> segs;
+            for (int k = 0; k < 1 + trial * 3; ++k) {
+                zorva::T1Segment seg;
+                seg.start = rng() % 4 == 0 ? SIZE_MAX - rng() % 3 : rng() % (junk.size() + 10);
+                seg.length = rng() % 4 == 0 ? SIZE_MAX : rng() % 64;
+                seg.passes = static_cast<int>(rng() % 5 == 0 ? -(rng() % 9) : rng() % 40);
+                segs.push_back(seg);
+            }
+            const int w = 1 + static_cast<int>(rng() % 64), h = 1 + static_cast<int>(rng() % 64);
+            ASSERT_TRUE(zorva::T1DecodeSegments(junk, segs, w, h, trial % 3, 31, style, out)) << style;
+            ASSERT_EQ(out.size(), static_cast<size_t>(w * h));
+        }
+    }
+    // A style bit it does not know, or a bad geometry, is refused with nothing.
+    const zorva::T1Segment one{0, 4, 1};
+    EXPECT_FALSE(zorva::T1DecodeSegments("abcd", std::span(&one, 1), 8, 8, 0, 3, 0x40, out));
+    EXPECT_TRUE(out.empty());
+    EXPECT_FALSE(zorva::T1DecodeSegments("abcd", std::span(&one, 1), 0, 8, 0, 3, 1, out));
+    EXPECT_TRUE(out.empty());
 }
 
 }  // namespace
