@@ -679,14 +679,24 @@ int T1SegmentPassLimit(int style, int firstPass) {
 }
 
 bool T1DecodeSegments(std::string_view data, std::span<const T1Segment> segments, int width, int height,
-                      int orientation, int bitPlanes, int style, std::vector<int32_t>& coefficients) {
+                      int orientation, int bitPlanes, int style, std::vector<int32_t>& coefficients,
+                      int& passesDecoded) {
     coefficients.clear();
+    passesDecoded = 0;
     constexpr int kKnownStyles = kCblkBypass | kCblkReset | kCblkTermAll | kCblkVerticalCausal |
                                  kCblkPredictable | kCblkSegmentSymbols;
     if (!GeometryOk(width, height) || (style & ~kKnownStyles) != 0) return false;
     coefficients.resize(static_cast<size_t>(width) * height);
-    T1DecodeBlock(data, segments, width, height, orientation, bitPlanes, style, coefficients.data());
+    passesDecoded =
+        T1DecodeBlock(data, segments, width, height, orientation, bitPlanes, style, coefficients.data());
     return true;
+}
+
+bool T1DecodeSegments(std::string_view data, std::span<const T1Segment> segments, int width, int height,
+                      int orientation, int bitPlanes, int style, std::vector<int32_t>& coefficients) {
+    int passes = 0;
+    return T1DecodeSegments(data, segments, width, height, orientation, bitPlanes, style, coefficients,
+                            passes);
 }
 
 }  // namespace zorva

@@ -707,8 +707,10 @@ TEST(J2kTier1, EveryCodeBlockStyleOfAnIndependentEncoderDecodes) {
     for (size_t b = 1; b < plainBlocks.size(); ++b) {
         const StyledBlock& blk = plainBlocks[b];
         std::vector<int32_t> c;
+        int passes = -1;
         ASSERT_TRUE(zorva::T1DecodeSegments(plain2, blk.segments, blk.w, blk.h, blk.orient, blk.planes,
-                                            zorva::kCblkSegmentSymbols, c));
+                                            zorva::kCblkSegmentSymbols, c, passes));
+        EXPECT_EQ(passes, 1) << "band " << b;
         for (size_t i = 0; i < c.size(); ++i)
             ASSERT_EQ(c[i], Truncate(expected[b][i], blk.planes - 1)) << "band " << b << " index " << i;
     }
@@ -717,8 +719,11 @@ TEST(J2kTier1, EveryCodeBlockStyleOfAnIndependentEncoderDecodes) {
         const std::vector<StyledBlock> blocks = ReadStyledBlocks(one, kW, kH, 1, style);
         ASSERT_EQ(blocks.size(), 1u) << "style " << style;
         std::vector<int32_t> c;
-        ASSERT_TRUE(zorva::T1DecodeSegments(one, blocks[0].segments, kW, kH, 0, blocks[0].planes, style, c))
+        int passes = -1;
+        ASSERT_TRUE(
+            zorva::T1DecodeSegments(one, blocks[0].segments, kW, kH, 0, blocks[0].planes, style, c, passes))
             << "style " << style;
+        EXPECT_EQ(passes, 3 * blocks[0].planes - 2) << "style " << style;
         for (size_t i = 0; i < samples.size(); ++i)
             ASSERT_EQ(c[i], samples[i] - 2048) << "style " << style << " sample " << i;
 
