@@ -6,6 +6,7 @@
 #include <new>
 
 #include "foundation/number_text.h"
+#include "images/j2k_t1_decode.h"
 
 namespace zorva {
 
@@ -660,35 +661,10 @@ bool T1Decode(std::string_view data, size_t start, size_t length, int width, int
               int bitPlanes, std::vector<int32_t>& coefficients, int passes) {
     coefficients.clear();
     if (!GeometryOk(width, height)) return false;
-    const size_t count = static_cast<size_t>(width) * height;
-    coefficients.assign(count, 0);
-    // Counts from packet headers are outside data: beyond 31 planes a shift
-    // would leave the 32-bit magnitude, so such a block stays zero.
-    if (bitPlanes <= 0 || bitPlanes > 31) return true;
-
-    T1State s(width, height, orientation);
-    std::vector<uint32_t> mag(count, 0);
-    MQDecoder mq(data, start, length, kT1Contexts);
-    InitT1Contexts(mq);
-    PassRunner run(s, mag);
-    auto sym = [&mq](int ctx, int) { return mq.Decode(ctx); };
-    const int64_t total = 3 * static_cast<int64_t>(bitPlanes) - 2;
-    const int64_t limit = passes <= 0 ? total : std::min<int64_t>(passes, total);
-    int64_t done = 0;
-    for (int p = bitPlanes - 1; p >= 0 && done < limit; --p) {
-        if (p != bitPlanes - 1) {
-            run.Significance(sym, p, 0);
-            if (++done >= limit) break;
-            run.Refinement(sym, p, 0);
-            if (++done >= limit) break;
-        }
-        run.Cleanup(sym, p, 0);
-        ++done;
-    }
-    for (size_t i = 0; i < count; ++i) {
-        const int32_t m = static_cast<int32_t>(mag[i] & 0x7FFFFFFFu);
-        coefficients[i] = s.sign[i] ? -m : m;
-    }
+    coefficients.resize(static_cast<size_t>(width) * height);
+    const T1Segment whole{start, length, passes <= 0 ? std::numeric_limits<int>::max() : passes};
+    T1DecodeBlock(data, std::span<const T1Segment>(&whole, 1), width, height, orientation, bitPlanes, 0,
+                  coefficients.data());
     return true;
 }
 
@@ -703,18 +679,24 @@ int T1SegmentPassLimit(int style, int firstPass) {
 }
 
 bool T1DecodeSegments(std::string_view data, std::span<const T1Segment> segments, int width, int height,
-                      int orientation, int bitPlanes, int style, std::vector<int32_t>& coefficients) {
+                      int orientation, int bitPlanes, int style, std::vector<int32_t>& coefficients,
+                      int& passesDecoded) {
     coefficients.clear();
-    if (segments.empty()) {
-        if (!GeometryOk(width, height)) return false;
-        coefficients.assign(static_cast<size_t>(width) * height, 0);
-        return true;
-    }
-    if (style != 0 || segments.size() != 1 || segments[0].start > data.size() ||
-        segments[0].length > data.size() - segments[0].start)
-        return false;
-    return T1Decode(data, segments[0].start, segments[0].length, width, height, orientation, bitPlanes,
-                    coefficients, segments[0].passes);
+    passesDecoded = 0;
+    constexpr int kKnownStyles = kCblkBypass | kCblkReset | kCblkTermAll | kCblkVerticalCausal |
+                                 kCblkPredictable | kCblkSegmentSymbols;
+    if (!GeometryOk(width, height) || (style & ~kKnownStyles) != 0) return false;
+    coefficients.resize(static_cast<size_t>(width) * height);
+    passesDecoded =
+        T1DecodeBlock(data, segments, width, height, orientation, bitPlanes, style, coefficients.data());
+    return true;
+}
+
+bool T1DecodeSegments(std::string_view data, std::span<const T1Segment> segments, int width, int height,
+                      int orientation, int bitPlanes, int style, std::vector<int32_t>& coefficients) {
+    int passes = 0;
+    return T1DecodeSegments(data, segments, width, height, orientation, bitPlanes, style, coefficients,
+                            passes);
 }
 
 }  // namespace zorva

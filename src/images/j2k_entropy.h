@@ -2,9 +2,9 @@
 
 // Bit-level coders of the JPEG 2000 codec: the MQ arithmetic coder, the
 // packet-header bit writer and reader with 0xFF stuffing, tag trees and the
-// tier-1 code-block coder. Only the default code-block style is handled:
-// each code-block is one MQ codeword, terminated once after its last pass.
-// The decoding halves take outside data and never read past it.
+// tier-1 code-block coder. The encoder writes the default code-block style
+// (one MQ codeword, terminated once after its last pass); the decoder reads
+// every style. The decoding halves take outside data and never read past it.
 
 #include <array>
 #include <cstddef>
@@ -208,11 +208,11 @@ bool T1Decode(std::string_view data, size_t start, size_t length, int width, int
               int bitPlanes, std::vector<int32_t>& coefficients, int passes);
 
 // Code-block style bits (COD/COC).
-inline constexpr int kCblkBypass = 0x01;        // raw significance and refinement after the fourth plane
-inline constexpr int kCblkReset = 0x02;         // contexts reset after each pass
-inline constexpr int kCblkTermAll = 0x04;       // codeword terminated after each pass
+inline constexpr int kCblkBypass = 0x01;   // raw significance and refinement after the fourth plane
+inline constexpr int kCblkReset = 0x02;    // contexts reset after each pass
+inline constexpr int kCblkTermAll = 0x04;  // codeword terminated after each pass
 inline constexpr int kCblkVerticalCausal = 0x08;
-inline constexpr int kCblkPredictable = 0x10;   // predictable termination
+inline constexpr int kCblkPredictable = 0x10;  // predictable termination
 inline constexpr int kCblkSegmentSymbols = 0x20;
 
 // One terminated codeword segment of a code-block: where its bytes lie in
@@ -231,9 +231,17 @@ struct T1Segment {
 int T1SegmentPassLimit(int style, int firstPass);
 
 // Decodes a code-block from its segments, in order, under style, into
-// width x height signed coefficients in rows as T1Decode does. False for a
-// bad geometry or a style it cannot decode (coefficients then empty).
+// width x height signed coefficients in rows as T1Decode does. Segments
+// reaching past data read as markers there. False for a bad geometry or a
+// style bit it does not know (coefficients then empty).
 bool T1DecodeSegments(std::string_view data, std::span<const T1Segment> segments, int width, int height,
                       int orientation, int bitPlanes, int style, std::vector<int32_t>& coefficients);
+// The same, also giving the number of coding passes decoded: fewer than the
+// segments carry when a segmentation symbol shows damage (decoding then
+// stops, keeping the passes before it) or a plane count ends the block
+// first. Reconstruction takes the lowest decoded plane from it.
+bool T1DecodeSegments(std::string_view data, std::span<const T1Segment> segments, int width, int height,
+                      int orientation, int bitPlanes, int style, std::vector<int32_t>& coefficients,
+                      int& passesDecoded);
 
 }  // namespace zorva

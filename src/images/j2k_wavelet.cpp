@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "foundation/checked_int.h"
@@ -147,18 +148,200 @@ bool Forward2D(std::span<T> data, int w, int h, int levels, int64_t originX, int
     return true;
 }
 
+// The inverse works on the two halves of a signal apart, each in a scratch
+// buffer with one mirrored sample before and after, so every lifting step is
+// a loop over samples of S lanes that the compiler turns into vector code.
+// Columns go in strips of S neighbouring columns, read and written a cache
+// line at a time; rows go in groups of S, transposed into the same layout.
 template <class T>
-bool Inverse2D(std::span<T> data, int w, int h, int levels, int64_t originX, int64_t originY, OneD<T> fn) {
+constexpr size_t kLanes = 64 / sizeof(T);
+
+// Copies the first and last sample of a half (S lanes each) into its pads.
+template <class T, size_t S>
+void Mirror(T* half, size_t n) {
+    std::copy(half, half + S, half - S);
+    std::copy(half + (n - 1) * S, half + n * S, half + n * S);
+}
+
+// dst[j] -= c * (src[j + off] + src[j + off + 1]) over nd samples.
+template <class T, size_t S>
+void Lift97(T* __restrict dst, size_t nd, T* src, size_t ns, ptrdiff_t off, T c) {
+    Mirror<T, S>(src, ns);
+    const T* __restrict a = src + off * static_cast<ptrdiff_t>(S);
+    for (size_t j = 0; j < nd; ++j, dst += S, a += S)
+        for (size_t k = 0; k < S; ++k) dst[k] -= c * (a[k] + a[k + S]);
+}
+
+// The 5/3 steps floor (a + b + 2) / 4 and (a + b) / 2 on the 33-bit sums,
+// formed from the halves so no 32-bit sum overflows; results wrap as the
+// forward steps' do, so the pair stays exact on any input.
+template <size_t S>
+void Lift53Low(int32_t* __restrict dst, size_t nd, int32_t* src, size_t ns, ptrdiff_t off) {
+    Mirror<int32_t, S>(src, ns);
+    const int32_t* __restrict a = src + off * static_cast<ptrdiff_t>(S);
+    for (size_t j = 0; j < nd; ++j, dst += S, a += S)
+        for (size_t k = 0; k < S; ++k) {
+            const int32_t u = a[k], v = a[k + S];
+            const int32_t q = (u >> 2) + (v >> 2) + (((u & 3) + (v & 3) + 2) >> 2);
+            dst[k] = static_cast<int32_t>(static_cast<uint32_t>(dst[k]) - static_cast<uint32_t>(q));
+        }
+}
+
+template <size_t S>
+void Lift53High(int32_t* __restrict dst, size_t nd, int32_t* src, size_t ns, ptrdiff_t off) {
+    Mirror<int32_t, S>(src, ns);
+    const int32_t* __restrict a = src + off * static_cast<ptrdiff_t>(S);
+    for (size_t j = 0; j < nd; ++j, dst += S, a += S)
+        for (size_t k = 0; k < S; ++k) {
+            const int32_t u = a[k], v = a[k + S];
+            const int32_t q = (u >> 1) + (v >> 1) + (u & v & 1);
+            dst[k] = static_cast<int32_t>(static_cast<uint32_t>(dst[k]) + static_cast<uint32_t>(q));
+        }
+}
+
+// Low sample j sits at 2j + p, high sample j at 2j + 1 - p; so low j's
+// neighbours are high j - 1 + p and j + p, and high j's low j - p and j + 1 - p.
+template <size_t S>
+void LiftInverse(int32_t* low, size_t nl, int32_t* high, size_t nh, size_t p) {
+    const ptrdiff_t sp = static_cast<ptrdiff_t>(p);
+    Lift53Low<S>(low, nl, high, nh, sp - 1);
+    Lift53High<S>(high, nh, low, nl, -sp);
+}
+
+template <size_t S, class T>
+void LiftInverse(T* low, size_t nl, T* high, size_t nh, size_t p) {
+    const ptrdiff_t sp = static_cast<ptrdiff_t>(p);
+    Lift97<T, S>(low, nl, high, nh, sp - 1, static_cast<T>(kDelta));
+    Lift97<T, S>(high, nh, low, nl, -sp, static_cast<T>(kGamma));
+    Lift97<T, S>(low, nl, high, nh, sp - 1, static_cast<T>(kBeta));
+    Lift97<T, S>(high, nh, low, nl, -sp, static_cast<T>(kAlpha));
+}
+
+template <size_t S>
+void LiftInverse(float* low, size_t nl, float* high, size_t nh, size_t p) {
+    LiftInverse<S, float>(low, nl, high, nh, p);
+}
+template <size_t S>
+void LiftInverse(double* low, size_t nl, double* high, size_t nh, size_t p) {
+    LiftInverse<S, double>(low, nl, high, nh, p);
+}
+
+// The 9/7 scales the low half by K and the high half by 1 / K on the way in.
+template <class T>
+struct Scale {
+    static T Low(T v) { return v; }
+    static T High(T v) { return v; }
+};
+template <>
+struct Scale<double> {
+    static double Low(double v) { return v * 1.230174104914001; }
+    static double High(double v) { return v * (1.0 / 1.230174104914001); }
+};
+template <>
+struct Scale<float> {
+    static float Low(float v) { return v * 1.230174104914001f; }
+    static float High(float v) { return v * static_cast<float>(1.0 / 1.230174104914001); }
+};
+
+// The single sample of a one-long signal, as the 1D inverses treat it.
+template <class T>
+T InverseSingle(T v, bool odd) {
+    if (!odd) return v;
+    if constexpr (std::is_integral_v<T>)
+        return v >> 1;
+    else
+        return v / 2;
+}
+
+// Scratch of the two padded halves of an n-long signal of S lanes; lanes
+// past a narrow last group stay zero and are never written back.
+template <class T>
+struct Halves {
+    T* low;
+    T* high;
+    size_t nl;
+    size_t nh;
+};
+
+template <class T, size_t S>
+Halves<T> MakeHalves(std::vector<T>& scratch, size_t n, bool odd) {
+    const size_t nl = LowCount(n, odd);
+    scratch.assign((n + 4) * S, T{});
+    T* low = scratch.data() + S;
+    return {low, low + (nl + 2) * S, nl, n - nl};
+}
+
+template <class T>
+void InverseRows(T* data, int w, const Dim& d, std::vector<T>& scratch) {
+    constexpr size_t S = kLanes<T>;
+    const size_t n = static_cast<size_t>(d.width);
+    const size_t stride = static_cast<size_t>(w);
+    const size_t rows = static_cast<size_t>(d.height);
+    if (n == 1) {
+        for (size_t y = 0; y < rows; ++y) data[y * stride] = InverseSingle(data[y * stride], d.oddX);
+        return;
+    }
+    const size_t p = d.oddX ? 1 : 0;
+    const Halves<T> hv = MakeHalves<T, S>(scratch, n, d.oddX);
+    for (size_t y0 = 0; y0 < rows; y0 += S) {
+        const size_t bh = std::min(S, rows - y0);
+        for (size_t r = 0; r < bh; ++r) {
+            const T* row = data + (y0 + r) * stride;
+            for (size_t j = 0; j < hv.nl; ++j) hv.low[j * S + r] = Scale<T>::Low(row[j]);
+            for (size_t j = 0; j < hv.nh; ++j) hv.high[j * S + r] = Scale<T>::High(row[hv.nl + j]);
+        }
+        LiftInverse<S>(hv.low, hv.nl, hv.high, hv.nh, p);
+        for (size_t r = 0; r < bh; ++r) {
+            T* row = data + (y0 + r) * stride;
+            for (size_t j = 0; j < hv.nl; ++j) row[2 * j + p] = hv.low[j * S + r];
+            for (size_t j = 0; j < hv.nh; ++j) row[2 * j + 1 - p] = hv.high[j * S + r];
+        }
+    }
+}
+
+template <class T>
+void InverseColumns(T* data, int w, const Dim& d, std::vector<T>& scratch) {
+    constexpr size_t S = kLanes<T>;
+    const size_t n = static_cast<size_t>(d.height);
+    const size_t stride = static_cast<size_t>(w);
+    const size_t width = static_cast<size_t>(d.width);
+    if (n == 1) {
+        for (size_t x = 0; x < width; ++x) data[x] = InverseSingle(data[x], d.oddY);
+        return;
+    }
+    const size_t p = d.oddY ? 1 : 0;
+    const Halves<T> hv = MakeHalves<T, S>(scratch, n, d.oddY);
+    for (size_t x0 = 0; x0 < width; x0 += S) {
+        const size_t bw = std::min(S, width - x0);
+        T* col = data + x0;
+        for (size_t j = 0; j < hv.nl; ++j) {
+            const T* src = col + j * stride;
+            for (size_t c = 0; c < bw; ++c) hv.low[j * S + c] = Scale<T>::Low(src[c]);
+        }
+        for (size_t j = 0; j < hv.nh; ++j) {
+            const T* src = col + (hv.nl + j) * stride;
+            for (size_t c = 0; c < bw; ++c) hv.high[j * S + c] = Scale<T>::High(src[c]);
+        }
+        LiftInverse<S>(hv.low, hv.nl, hv.high, hv.nh, p);
+        for (size_t j = 0; j < hv.nl; ++j)
+            std::copy(hv.low + j * S, hv.low + j * S + bw, col + (2 * j + p) * stride);
+        for (size_t j = 0; j < hv.nh; ++j)
+            std::copy(hv.high + j * S, hv.high + j * S + bw, col + (2 * j + 1 - p) * stride);
+    }
+}
+
+template <class T>
+bool Inverse2D(std::span<T> data, int w, int h, int levels, int64_t originX, int64_t originY) {
     if (!ArgumentsValid(w, h, levels, originX, originY)) return false;
     const auto count = TryMul<size_t>(w, h);
     if (!count || data.size() < *count) return false;
     const std::vector<Dim> dims = LevelRegions(w, h, levels, originX, originY);
-    std::vector<T> a, b;
+    std::vector<T> scratch;
     for (auto it = dims.rbegin(); it != dims.rend(); ++it) {
         const Dim& d = *it;
         if (d.width == 0 || d.height == 0) continue;
-        if (SplitsAlong(d.width, d.oddX)) TransformRows(data.data(), w, d, fn, a);
-        if (SplitsAlong(d.height, d.oddY)) TransformColumns(data.data(), w, d, fn, a, b);
+        if (SplitsAlong(d.width, d.oddX)) InverseRows(data.data(), w, d, scratch);
+        if (SplitsAlong(d.height, d.oddY)) InverseColumns(data.data(), w, d, scratch);
     }
     return true;
 }
@@ -310,7 +493,7 @@ bool Fwd53(std::span<int32_t> data, int w, int h, int levels, int64_t originX, i
 }
 
 bool Inv53(std::span<int32_t> data, int w, int h, int levels, int64_t originX, int64_t originY) {
-    return Inverse2D<int32_t>(data, w, h, levels, originX, originY, &Inv1D);
+    return Inverse2D<int32_t>(data, w, h, levels, originX, originY);
 }
 
 bool Fwd97(std::span<double> data, int w, int h, int levels, int64_t originX, int64_t originY) {
@@ -318,7 +501,11 @@ bool Fwd97(std::span<double> data, int w, int h, int levels, int64_t originX, in
 }
 
 bool Inv97(std::span<double> data, int w, int h, int levels, int64_t originX, int64_t originY) {
-    return Inverse2D<double>(data, w, h, levels, originX, originY, &Inv1D97);
+    return Inverse2D<double>(data, w, h, levels, originX, originY);
+}
+
+bool Inv97(std::span<float> data, int w, int h, int levels, int64_t originX, int64_t originY) {
+    return Inverse2D<float>(data, w, h, levels, originX, originY);
 }
 
 }  // namespace zorva

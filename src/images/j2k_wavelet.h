@@ -75,5 +75,8 @@ bool Fwd53(std::span<int32_t> data, int w, int h, int levels, int64_t originX = 
 bool Inv53(std::span<int32_t> data, int w, int h, int levels, int64_t originX = 0, int64_t originY = 0);
 bool Fwd97(std::span<double> data, int w, int h, int levels, int64_t originX = 0, int64_t originY = 0);
 bool Inv97(std::span<double> data, int w, int h, int levels, int64_t originX = 0, int64_t originY = 0);
+// The inverse 9/7 in single precision: about twice the speed, and within
+// rounding of the double form, far inside a sample's step of 8 or 16 bits.
+bool Inv97(std::span<float> data, int w, int h, int levels, int64_t originX = 0, int64_t originY = 0);
 
 }  // namespace zorva

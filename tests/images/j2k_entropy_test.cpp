@@ -589,4 +589,184 @@ TEST(J2kTier1, CodeBlocksOfAnIndependentEncoderDecodeAndReencodeExactly) {
     }
 }
 
+// ---- code-block styles, judged by opj_compress -M
+
+// The code-blocks of a one-tile, one-layer stream of at most 64 x 64 samples
+// (one block per subband), with their codeword segments split as the
+// packet header says: one length per segment, each of lblock + log2(passes
+// in it) bits.
+struct StyledBlock {
+    int w = 0, h = 0, orient = 0, planes = 0;
+    std::vector<zorva::T1Segment> segments;
+};
+
+std::vector<StyledBlock> ReadStyledBlocks(const std::string& cs, int w, int h, int resolutions, int style) {
+    size_t pos = 2;
+    int guard = -1;
+    std::vector<int> eps;
+    while (Be16(cs, pos) != 0xFF90) {
+        const size_t len = Be16(cs, pos + 2);
+        if (Be16(cs, pos) == 0xFF5C) {
+            guard = static_cast<uint8_t>(cs.at(pos + 4)) >> 5;
+            for (size_t i = 5; i < len + 2; ++i) eps.push_back(static_cast<uint8_t>(cs.at(pos + i)) >> 3);
+        }
+        pos += 2 + len;
+    }
+    while (Be16(cs, pos) != 0xFF93) pos += 2 + Be16(cs, pos + 2);
+    pos += 2;
+    const int lw = (w + 1) / 2, lh = (h + 1) / 2;
+    std::vector<std::vector<StyledBlock>> packets;
+    if (resolutions == 1)
+        packets = {{{w, h, 0, eps.at(0), {}}}};
+    else
+        packets = {
+            {{lw, lh, 0, eps.at(0), {}}},
+            {{w / 2, lh, 1, eps.at(1), {}}, {lw, h / 2, 0, eps.at(2), {}}, {w / 2, h / 2, 2, eps.at(3), {}}}};
+    std::vector<StyledBlock> all;
+    for (std::vector<StyledBlock>& bands : packets) {
+        BIOReader r(cs, pos);
+        if (r.ReadBit() != 1) return {};
+        for (StyledBlock& b : bands) {
+            TagTree inc(1, 1), zbp(1, 1);
+            const int mb = guard + b.planes - 1;  // b.planes holds the exponent until here
+            b.planes = 0;
+            if (inc.Decode(r, 0, 0, 1) != 0) continue;
+            b.planes = mb - zbp.Decode(r, 0, 0, mb + 1);
+            const int passes = ReadPasses(r);
+            int lblock = 3;
+            while (r.ReadBit()) ++lblock;
+            for (int first = 0; first < passes;) {
+                const int n = std::min(passes - first, zorva::T1SegmentPassLimit(style, first));
+                zorva::T1Segment seg;
+                seg.passes = n;
+                seg.length = r.ReadBits(lblock + FloorLog2(n));
+                b.segments.push_back(seg);
+                first += n;
+            }
+        }
+        pos = r.Position() + r.LastByteWasFF();
+        for (StyledBlock& b : bands) {
+            for (zorva::T1Segment& seg : b.segments) {
+                seg.start = pos;
+                pos += seg.length;
+            }
+            all.push_back(b);
+        }
+    }
+    return all;
+}
+
+TEST(J2kTier1, EveryCodeBlockStyleOfAnIndependentEncoderDecodes) {
+    if (testsupport::RunTool({"opj_compress", "-h"}).status < 0) GTEST_SKIP() << "opj_compress missing";
+    // 12-bit samples give 34 passes, so bypass reaches its raw passes; 37
+    // rows end on a short stripe. One resolution leaves the samples (less
+    // the level shift) in one block: the expected values. Two resolutions
+    // give every orientation, whose coefficients must equal those of the
+    // same picture coded in the default style.
+    constexpr int kW = 40, kH = 37, kMax = 4095;
+    std::mt19937 rng(61);
+    std::vector<int32_t> samples(kW * kH);
+    std::string pgm =
+        "P5\n" + std::to_string(kW) + " " + std::to_string(kH) + "\n" + std::to_string(kMax) + "\n";
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            int32_t v = 2048;
+            if (x < kW / 2 || y % 7 == 0) v = (x * 97 + y * 41 + static_cast<int>(rng() % 33)) & kMax;
+            if ((x + 2 * y) % 11 == 0) v = static_cast<int32_t>(rng() % (kMax + 1));
+            samples[y * kW + x] = v;
+            pgm += static_cast<char>(v >> 8);
+            pgm += static_cast<char>(v & 0xFF);
+        }
+    testsupport::TempDir dir;
+    const std::string in = dir.Path("in.pgm");
+    testsupport::WriteFile(in, pgm);
+    auto code = [&](int style, int resolutions) {
+        const std::string out =
+            dir.Path("s" + std::to_string(style) + "r" + std::to_string(resolutions) + ".j2k");
+        const testsupport::ToolResult made =
+            testsupport::RunTool({"opj_compress", "-i", in, "-o", out, "-n", std::to_string(resolutions),
+                                  "-M", std::to_string(style)});
+        EXPECT_EQ(made.status, 0) << made.output;
+        return testsupport::ReadFile(out);
+    };
+    const std::string plain2 = code(0, 2);
+    const std::vector<StyledBlock> plainBlocks = ReadStyledBlocks(plain2, kW, kH, 2, 0);
+    ASSERT_EQ(plainBlocks.size(), 4u);
+    std::vector<std::vector<int32_t>> expected;
+    for (const StyledBlock& b : plainBlocks) {
+        ASSERT_EQ(b.segments.size(), 1u);
+        std::vector<int32_t> c;
+        ASSERT_TRUE(zorva::T1DecodeSegments(plain2, b.segments, b.w, b.h, b.orient, b.planes, 0, c));
+        expected.push_back(c);
+    }
+    // A wrong segmentation symbol ends decoding with what came before: the
+    // default style's codewords carry none, so read as if they did, the four
+    // symbols after the first cleanup pass are whatever follows it (1010 by
+    // chance once in 16; not in these bands), and only the top bit-plane of
+    // each band is left.
+    for (size_t b = 1; b < plainBlocks.size(); ++b) {
+        const StyledBlock& blk = plainBlocks[b];
+        std::vector<int32_t> c;
+        int passes = -1;
+        ASSERT_TRUE(zorva::T1DecodeSegments(plain2, blk.segments, blk.w, blk.h, blk.orient, blk.planes,
+                                            zorva::kCblkSegmentSymbols, c, passes));
+        EXPECT_EQ(passes, 1) << "band " << b;
+        for (size_t i = 0; i < c.size(); ++i)
+            ASSERT_EQ(c[i], Truncate(expected[b][i], blk.planes - 1)) << "band " << b << " index " << i;
+    }
+    for (int style = 1; style <= 63; ++style) {
+        const std::string one = code(style, 1);
+        const std::vector<StyledBlock> blocks = ReadStyledBlocks(one, kW, kH, 1, style);
+        ASSERT_EQ(blocks.size(), 1u) << "style " << style;
+        std::vector<int32_t> c;
+        int passes = -1;
+        ASSERT_TRUE(
+            zorva::T1DecodeSegments(one, blocks[0].segments, kW, kH, 0, blocks[0].planes, style, c, passes))
+            << "style " << style;
+        EXPECT_EQ(passes, 3 * blocks[0].planes - 2) << "style " << style;
+        for (size_t i = 0; i < samples.size(); ++i)
+            ASSERT_EQ(c[i], samples[i] - 2048) << "style " << style << " sample " << i;
+
+        const std::string two = code(style, 2);
+        const std::vector<StyledBlock> bands = ReadStyledBlocks(two, kW, kH, 2, style);
+        ASSERT_EQ(bands.size(), 4u) << "style " << style;
+        for (size_t b = 0; b < bands.size(); ++b) {
+            ASSERT_TRUE(zorva::T1DecodeSegments(two, bands[b].segments, bands[b].w, bands[b].h,
+                                                bands[b].orient, bands[b].planes, style, c));
+            EXPECT_EQ(c, expected[b]) << "style " << style << " band " << b;
+        }
+    }
+}
+
+TEST(J2kTier1, StyledSegmentsOutsideTheDataStayBounded) {
+    // Segments past the data, overlapping it, of absurd lengths and pass
+    // counts, on random bytes rich in 0xFF: under the sanitizers no read may
+    // leave the string; the coefficients stay within 31 bits.
+    std::mt19937 rng(613);
+    std::vector<int32_t> out;
+    for (int style : {1, 2, 4, 5, 8, 32, 63}) {
+        for (int trial = 0; trial < 12; ++trial) {
+            std::string junk(static_cast<size_t>(rng() % 200), '\0');
+            for (char& ch : junk) ch = static_cast<char>(rng() % 3 == 0 ? 0xFF : rng());
+            std::vector<zorva::T1Segment> segs;
+            for (int k = 0; k < 1 + trial * 3; ++k) {
+                zorva::T1Segment seg;
+                seg.start = rng() % 4 == 0 ? SIZE_MAX - rng() % 3 : rng() % (junk.size() + 10);
+                seg.length = rng() % 4 == 0 ? SIZE_MAX : rng() % 64;
+                seg.passes = static_cast<int>(rng() % 5 == 0 ? -(rng() % 9) : rng() % 40);
+                segs.push_back(seg);
+            }
+            const int w = 1 + static_cast<int>(rng() % 64), h = 1 + static_cast<int>(rng() % 64);
+            ASSERT_TRUE(zorva::T1DecodeSegments(junk, segs, w, h, trial % 3, 31, style, out)) << style;
+            ASSERT_EQ(out.size(), static_cast<size_t>(w * h));
+        }
+    }
+    // A style bit it does not know, or a bad geometry, is refused with nothing.
+    const zorva::T1Segment one{0, 4, 1};
+    EXPECT_FALSE(zorva::T1DecodeSegments("abcd", std::span(&one, 1), 8, 8, 0, 3, 0x40, out));
+    EXPECT_TRUE(out.empty());
+    EXPECT_FALSE(zorva::T1DecodeSegments("abcd", std::span(&one, 1), 0, 8, 0, 3, 1, out));
+    EXPECT_TRUE(out.empty());
+}
+
 }  // namespace

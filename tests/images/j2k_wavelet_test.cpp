@@ -155,6 +155,32 @@ TEST(J2KWavelet, NineSevenRoundTripIsWithinRounding) {
     EXPECT_LT(worst, 1e-9);
 }
 
+TEST(J2KWavelet, NineSevenSinglePrecisionInverseUndoesTheForward) {
+    // Sizes span several column strips with a narrow last one, single rows
+    // and columns, and tiles whose origin is odd at some levels. Samples of
+    // 16 bits keep float rounding far below the half step of a sample.
+    struct Case {
+        int w, h, levels;
+        int64_t x0, y0;
+    } cases[] = {{300, 7, 5, 0, 0}, {7, 300, 5, 3, 1}, {129, 131, 6, 5, 9}, {1, 40, 3, 1, 0},
+                 {40, 1, 3, 0, 1},  {2, 2, 4, 1, 1},   {64, 64, 0, 0, 0},   {97, 33, 2, 100, 7}};
+    std::mt19937 rng(197);
+    std::uniform_real_distribution<double> dist(-32768.0, 32767.0);
+    for (const Case& c : cases) {
+        std::vector<double> in(static_cast<size_t>(c.w) * c.h);
+        for (double& s : in) s = dist(rng);
+        std::vector<double> coef = in;
+        ASSERT_TRUE(Fwd97(coef, c.w, c.h, c.levels, c.x0, c.y0));
+        std::vector<float> data(coef.begin(), coef.end());
+        ASSERT_TRUE(Inv97(std::span<float>(data), c.w, c.h, c.levels, c.x0, c.y0));
+        double worst = 0;
+        for (size_t i = 0; i < in.size(); ++i) worst = std::max(worst, std::fabs(data[i] - in[i]));
+        EXPECT_LT(worst, 0.05) << c.w << "x" << c.h << " levels " << c.levels;
+    }
+    std::vector<float> few(3);
+    EXPECT_FALSE(Inv97(std::span<float>(few), 2, 2, 1));
+}
+
 struct Rect {
     int x0, y0, x1, y1;
     bool operator==(const Rect&) const = default;
