@@ -67,6 +67,9 @@ void DocSerializer::Run() {
     WriteCIDFonts();
 
     WritePages();
+    // Shrinking placed JPEGs starts here, after the last host callback of
+    // the save, and runs while the contents are written.
+    QueueImageShrinks();
     WritePageContents();
     // Images, colour spaces, graphics states, shadings, patterns, templates.
     WriteImages();
