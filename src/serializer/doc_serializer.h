@@ -349,14 +349,16 @@ private:
     struct Shrinking {
         size_t index = 0;  // in the image table
         ShrinkSize size;
+        uint64_t held = 0;                // bytes of its target picture
         std::future<std::string> result;  // the new JPEG; empty to keep the entry as it is
     };
     // Declared before the jobs' futures, so that it goes last and joins the
     // workers still running.
     std::unique_ptr<ImageJobPool> imagePool_;
     std::deque<Shrinking> shrinking_;
-    size_t shrinkScan_ = 0;   // next table entry to look at
-    size_t shrinkLimit_ = 0;  // jobs queued or done before the writer takes one
+    size_t shrinkScan_ = 0;    // next table entry to look at
+    size_t shrinkLimit_ = 0;   // jobs queued or done before the writer takes one
+    uint64_t shrinkHeld_ = 0;  // target-picture bytes of those jobs
     mutable std::unique_ptr<FlatePool> pool_;
     mutable std::map<const IPdfObj*, Compressing> compressing_;
     std::deque<PendingWrite> pending_;

@@ -31,6 +31,8 @@ namespace {
 
 constexpr int32_t kDiffuseBit = 0x1000;
 constexpr uint32_t kOcNone = 1000000;
+// Bytes of target pictures the shrinks queued or running may hold at once.
+constexpr uint64_t kShrinkBudget = uint64_t{256} << 20;
 
 // width * height * per as a size; nothing when a factor is not positive or
 // the product does not fit.
@@ -154,7 +156,14 @@ void DocSerializer::QueueImageShrinks() {
         const size_t count = e.data.size();
         const int32_t width = e.width, height = e.height;
         const ShrinkSize target = *size;
-        shrinking_.push_back({shrinkScan_, target, imagePool_->Run([=] {
+        // Each shrink holds its target picture while it codes it: beyond the
+        // budget, later ones wait for earlier ones to be taken (one always
+        // runs, however large).
+        const uint64_t held =
+            uint64_t{static_cast<uint32_t>(target.width)} * static_cast<uint32_t>(target.height) * 3;
+        if (!shrinking_.empty() && shrinkHeld_ + held > kShrinkBudget) break;
+        shrinkHeld_ += held;
+        shrinking_.push_back({shrinkScan_, target, held, imagePool_->Run([=] {
                                   return ShrinkJpeg(bytes, count, width, height, target, quality);
                               })});
     }
@@ -168,6 +177,7 @@ void DocSerializer::TakeImageShrink(ImageEntry& e, size_t index) {
     }
     std::string jpeg = s.result.get();
     const ShrinkSize size = s.size;
+    shrinkHeld_ -= s.held;
     shrinking_.pop_front();
     if (jpeg.empty()) return;
     // The smaller image stays in the document: a later save starts from it.
