@@ -35,3 +35,26 @@ bool PeerImagesReference(const std::string& path, const uint8_t* const* samples,
     HPDF_Free(pdf);
     return saved;
 }
+
+bool PeerJpegPages(const std::string& path, const std::vector<std::string>& files, double width,
+                   double height) {
+    bool failed = false;
+    HPDF_Doc pdf = HPDF_New(OnError, &failed);
+    if (!pdf) return false;
+    HPDF_SetCompressionMode(pdf, HPDF_COMP_ALL);
+    for (const std::string& file : files) {
+        if (failed) break;
+        HPDF_Page page = HPDF_AddPage(pdf);
+        HPDF_Page_SetWidth(page, static_cast<HPDF_REAL>(width));
+        HPDF_Page_SetHeight(page, static_cast<HPDF_REAL>(height));
+        HPDF_Image image = HPDF_LoadJpegImageFromFile(pdf, file.c_str());
+        if (!image) {
+            failed = true;
+            break;
+        }
+        HPDF_Page_DrawImage(page, image, 0, 0, static_cast<HPDF_REAL>(width), static_cast<HPDF_REAL>(height));
+    }
+    const bool saved = !failed && HPDF_SaveToFile(pdf, path.c_str()) == HPDF_OK && !failed;
+    HPDF_Free(pdf);
+    return saved;
+}

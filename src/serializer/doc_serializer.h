@@ -15,6 +15,8 @@
 #include "foundation/objstm_writer.h"
 #include "foundation/pdf_object.h"
 #include "foundation/xref_writer.h"
+#include "serializer/image_downsample.h"
+#include "serializer/image_job_pool.h"
 
 namespace zorva {
 
@@ -106,8 +108,13 @@ private:
     void NumberImages();
     void WriteImages();
     void AddImageResources(const TRuzuvAduPage& page, IPdfDict& resources) const;
-    // Replaces a placed JPEG far larger than it is shown by a smaller one.
-    void DownsampleOnSave(ImageEntry& e) const;
+    // Placed JPEGs far larger than they are shown are replaced by smaller
+    // ones. The work runs on the image workers a bounded number of entries
+    // ahead of the writing, in table order; each result replaces its
+    // entry's data just before the entry is written, so the file is the
+    // same however many threads ran.
+    void QueueImageShrinks();
+    void TakeImageShrink(ImageEntry& e, size_t index);
     // Sets the stream's data and filter keys from the entry's filter code.
     // data stays the entry's: a document may be saved again.
     void EncodeImageBody(const ImageEntry& e, const std::string& data, const IPtr<IPdfStreamObj>& stream,
@@ -339,6 +346,19 @@ private:
         std::future<FlatePool::Result> result;
         std::string text;  // or an object already written out
     };
+    struct Shrinking {
+        size_t index = 0;  // in the image table
+        ShrinkSize size;
+        uint64_t held = 0;                // bytes of its target picture
+        std::future<std::string> result;  // the new JPEG; empty to keep the entry as it is
+    };
+    // Declared before the jobs' futures, so that it goes last and joins the
+    // workers still running.
+    std::unique_ptr<ImageJobPool> imagePool_;
+    std::deque<Shrinking> shrinking_;
+    size_t shrinkScan_ = 0;    // next table entry to look at
+    size_t shrinkLimit_ = 0;   // jobs queued or done before the writer takes one
+    uint64_t shrinkHeld_ = 0;  // target-picture bytes of those jobs
     mutable std::unique_ptr<FlatePool> pool_;
     mutable std::map<const IPdfObj*, Compressing> compressing_;
     std::deque<PendingWrite> pending_;

@@ -67,6 +67,10 @@ void DocSerializer::Run() {
     WriteCIDFonts();
 
     WritePages();
+    // Shrinking placed JPEGs starts after the progress callbacks (host code
+    // that might still change the image table) and runs while the contents
+    // are written.
+    QueueImageShrinks();
     WritePageContents();
     // Images, colour spaces, graphics states, shadings, patterns, templates.
     WriteImages();

@@ -4,9 +4,8 @@
 // written after the header, the names pages and forms use for both, and the
 // entries form fields get for their button faces and layers.
 
-#include <algorithm>
 #include <charconv>
-#include <cmath>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,8 +20,8 @@
 #include "foundation/lzw.h"
 #include "images/image_loader.h"
 #include "images/image_table.h"
-#include "images/jpeg_bands.h"
 #include "serializer/doc_serializer.h"
+#include "serializer/image_downsample.h"
 
 namespace zorva {
 
@@ -32,6 +31,8 @@ namespace {
 
 constexpr int32_t kDiffuseBit = 0x1000;
 constexpr uint32_t kOcNone = 1000000;
+// Bytes of target pictures the shrinks queued or running may hold at once.
+constexpr uint64_t kShrinkBudget = uint64_t{256} << 20;
 
 // width * height * per as a size; nothing when a factor is not positive or
 // the product does not fit.
@@ -120,124 +121,7 @@ IPdfDict* AsPlainDict(const IPtr<IPdfObj>& obj) {
     return obj && obj->Kind() == PdfObjKind::Dict ? dynamic_cast<IPdfDict*>(obj.get()) : nullptr;
 }
 
-// Box averages of RGB rows that arrive top to bottom, for a target no
-// larger than the source either way: the boxes then tile the source, so
-// each source row adds to one target row and each source column to one
-// target column, and only one target row of sums is held.
-class BoxShrink {
-public:
-    // False when the target is larger than the source or a size is bad.
-    bool Init(int32_t width, int32_t height, int32_t targetWidth, int32_t targetHeight) {
-        const std::optional<size_t> outSize = PixelBytes(targetWidth, targetHeight, 3);
-        if (!PixelBytes(width, height, 3) || !outSize || targetWidth > width || targetHeight > height)
-            return false;
-        w_ = width;
-        h_ = height;
-        tw_ = targetWidth;
-        th_ = targetHeight;
-        column_.resize(static_cast<size_t>(w_));
-        for (int64_t x = 0; x < tw_; ++x)
-            for (int64_t sx = x * w_ / tw_; sx < (x + 1) * w_ / tw_; ++sx)
-                column_[static_cast<size_t>(sx)] = static_cast<int32_t>(x);
-        sums_.assign(static_cast<size_t>(tw_) * 3, 0);
-        // Reserved, not filled: a picture whose data stop early costs only
-        // the rows it delivered.
-        out_.reserve(*outSize);
-        return true;
-    }
-    // The next source row, width * 3 bytes.
-    void AddRow(const uint8_t* rgb) {
-        if (row_ >= h_) return;
-        for (int64_t sx = 0; sx < w_; ++sx, rgb += 3) {
-            uint64_t* sum = sums_.data() + static_cast<size_t>(column_[static_cast<size_t>(sx)]) * 3;
-            sum[0] += rgb[0];
-            sum[1] += rgb[1];
-            sum[2] += rgb[2];
-        }
-        ++row_;
-        if (row_ < (target_ + 1) * h_ / th_) return;
-        const uint64_t rows = static_cast<uint64_t>(row_ - target_ * h_ / th_);
-        for (int64_t x = 0; x < tw_; ++x) {
-            const uint64_t count = rows * static_cast<uint64_t>((x + 1) * w_ / tw_ - x * w_ / tw_);
-            for (size_t k = 0; k < 3; ++k) {
-                uint64_t& sum = sums_[static_cast<size_t>(x) * 3 + k];
-                out_.push_back(static_cast<char>(sum / count));
-                sum = 0;
-            }
-        }
-        ++target_;
-    }
-    bool Done() const { return row_ == h_ && target_ == th_; }
-    std::string Take() { return std::move(out_); }
-
-private:
-    int64_t w_ = 0, h_ = 0, tw_ = 0, th_ = 0;
-    int64_t row_ = 0, target_ = 0;  // source rows taken, target rows made
-    std::vector<int32_t> column_;   // the target column of each source column
-    std::vector<uint64_t> sums_;    // of the target row being made
-    std::string out_;
-};
-
-// Shrinks a JPEG's rows as the decoder delivers them, when the frame has
-// the size the entry says.
-class ShrinkingSink : public JpegBandSink {
-public:
-    ShrinkingSink(BoxShrink& shrink, int32_t width, int32_t height, int32_t targetWidth, int32_t targetHeight)
-        : shrink_(shrink), width_(width), height_(height), tw_(targetWidth), th_(targetHeight) {}
-    bool Start(int32_t width, int32_t height) override {
-        return width == width_ && height == height_ && shrink_.Init(width, height, tw_, th_);
-    }
-    bool Rows(int32_t, int32_t rows, const uint8_t* rgb) override {
-        const size_t rowBytes = static_cast<size_t>(width_) * 3;
-        for (int32_t r = 0; r < rows; ++r, rgb += rowBytes) shrink_.AddRow(rgb);
-        return true;
-    }
-
-private:
-    BoxShrink& shrink_;
-    int32_t width_, height_, tw_, th_;
-};
-
 }  // namespace
-
-std::string BoxDownsampleRGB24(const std::string& rgb, int32_t width, int32_t height, int32_t targetWidth,
-                               int32_t targetHeight) {
-    const std::optional<size_t> need = PixelBytes(width, height, 3);
-    const std::optional<size_t> outSize = PixelBytes(targetWidth, targetHeight, 3);
-    if (!need || !outSize || rgb.size() < *need) return {};
-    if (targetWidth <= width && targetHeight <= height) {
-        BoxShrink shrink;
-        if (!shrink.Init(width, height, targetWidth, targetHeight)) return {};
-        for (size_t y = 0; y < static_cast<size_t>(height); ++y)
-            shrink.AddRow(reinterpret_cast<const uint8_t*>(rgb.data()) + y * static_cast<size_t>(width) * 3);
-        return shrink.Take();
-    }
-    std::string out(*outSize, '\0');
-    const auto* src = reinterpret_cast<const uint8_t*>(rgb.data());
-    const int64_t w = width, h = height, tw = targetWidth, th = targetHeight;
-    size_t at = 0;
-    for (int64_t y = 0; y < th; ++y) {
-        const int64_t y0 = y * h / th;
-        const int64_t y1 = std::min(std::max((y + 1) * h / th, y0 + 1), h);
-        for (int64_t x = 0; x < tw; ++x) {
-            const int64_t x0 = x * w / tw;
-            const int64_t x1 = std::min(std::max((x + 1) * w / tw, x0 + 1), w);
-            uint64_t sum[3] = {0, 0, 0};
-            uint64_t count = 0;
-            for (int64_t sy = y0; sy < y1; ++sy) {
-                const uint8_t* p = src + static_cast<size_t>((sy * w + x0) * 3);
-                for (int64_t sx = x0; sx < x1; ++sx, p += 3, ++count) {
-                    sum[0] += p[0];
-                    sum[1] += p[1];
-                    sum[2] += p[2];
-                }
-            }
-            if (count == 0) count = 1;
-            for (uint64_t s : sum) out[at++] = static_cast<char>(s / count);
-        }
-    }
-    return out;
-}
 
 void DocSerializer::NumberImages() {
     std::vector<ImageEntry>& images = doc_.Part<ImageTable>().images;
@@ -250,36 +134,56 @@ void DocSerializer::NumberImages() {
     }
 }
 
-void DocSerializer::DownsampleOnSave(ImageEntry& e) const {
+void DocSerializer::QueueImageShrinks() {
+    std::vector<ImageEntry>& images = doc_.Part<ImageTable>().images;
     const int32_t resolution = doc_.settings.resolution;
-    if (resolution == 0 || !e.jpegPassThrough || !e.filterName.empty()) return;
-    if (!e.alpha.empty() || !e.colorKeyMask.empty() || !e.decode.empty() || e.adobeCmyk) return;
-    if (e.components != 3 || !(e.maxPlacedWidth > 0) || !(e.maxPlacedHeight > 0)) return;
-    if (e.width < 1 || e.height < 1) return;
-    const double wantW = e.maxPlacedWidth / 72 * resolution;
-    const double wantH = e.maxPlacedHeight / 72 * resolution;
-    // Sizes not smaller than the image itself cannot pass the test below.
-    if (!(wantW < e.width) || !(wantH < e.height)) return;
-    const int32_t tw = std::max<int32_t>(1, static_cast<int32_t>(std::llround(wantW)));
-    const int32_t th = std::max<int32_t>(1, static_cast<int32_t>(std::llround(wantH)));
-    // Only a shrink by more than 5 % in both directions is worth a new JPEG.
-    const auto u64 = [](int32_t v) { return static_cast<uint64_t>(v); };
-    if (!(u64(tw) * 20 < u64(e.width) * 19 && u64(th) * 20 < u64(e.height) * 19)) return;
+    const int32_t quality = doc_.settings.jpegQuality;
+    if (!imagePool_) {
+        const unsigned threads = SaveThreadCount();
+        imagePool_ = std::make_unique<ImageJobPool>(threads);
+        // Every thread busy and as many results ready; results waiting are
+        // coded files, each smaller than the one it replaces.
+        shrinkLimit_ = 2 * size_t{threads} + 2;
+    }
+    for (; shrinkScan_ < images.size() && shrinking_.size() < shrinkLimit_; ++shrinkScan_) {
+        const ImageEntry& e = images[shrinkScan_];
+        if (e.objectNumber <= 0) continue;
+        const std::optional<ShrinkSize> size = ShrinkOnSaveSize(e, resolution);
+        if (!size) continue;
+        // The job reads the entry's bytes where they are: nothing changes
+        // them before the writer takes the result.
+        const auto* bytes = reinterpret_cast<const uint8_t*>(e.data.data());
+        const size_t count = e.data.size();
+        const int32_t width = e.width, height = e.height;
+        const ShrinkSize target = *size;
+        // Each shrink holds its target picture while it codes it: beyond the
+        // budget, later ones wait for earlier ones to be taken (one always
+        // runs, however large).
+        const uint64_t held =
+            uint64_t{static_cast<uint32_t>(target.width)} * static_cast<uint32_t>(target.height) * 3;
+        if (!shrinking_.empty() && shrinkHeld_ + held > kShrinkBudget) break;
+        shrinkHeld_ += held;
+        shrinking_.push_back({shrinkScan_, target, held, imagePool_->Run([=] {
+                                  return ShrinkJpeg(bytes, count, width, height, target, quality);
+                              })});
+    }
+}
 
-    // Decoded a band at a time into the box sums: the whole picture is never
-    // held, and data that stop early stop the decoding (the JPEG stays).
-    BoxShrink shrink;
-    ShrinkingSink sink(shrink, e.width, e.height, tw, th);
-    if (!DecodeJpegBands(reinterpret_cast<const uint8_t*>(e.data.data()), e.data.size(), sink) ||
-        !shrink.Done())
-        return;
-    const std::string small = shrink.Take();
-    std::string jpeg;
-    if (small.empty() || !EncodeJPEG24(small, tw, th, doc_.settings.jpegQuality, 3, jpeg)) return;
-    if (jpeg.empty() || jpeg.size() >= e.data.size()) return;
+void DocSerializer::TakeImageShrink(ImageEntry& e, size_t index) {
+    if (shrinking_.empty() || shrinking_.front().index != index) return;
+    Shrinking& s = shrinking_.front();
+    // Rather than wait, this thread runs what the workers have not taken yet.
+    while (s.result.wait_for(std::chrono::seconds(0)) != std::future_status::ready && imagePool_->RunOne()) {
+    }
+    std::string jpeg = s.result.get();
+    const ShrinkSize size = s.size;
+    shrinkHeld_ -= s.held;
+    shrinking_.pop_front();
+    if (jpeg.empty()) return;
+    // The smaller image stays in the document: a later save starts from it.
     e.data = std::move(jpeg);
-    e.width = tw;
-    e.height = th;
+    e.width = size.width;
+    e.height = size.height;
     e.bitsPerComponent = 8;
     e.components = 3;
 }
@@ -350,9 +254,11 @@ void DocSerializer::WriteImages() {
     std::vector<ImageEntry>& images = doc_.Part<ImageTable>().images;
     const int level = doc_.output.compressionLevel;
     const int quality = doc_.settings.jpegQuality;
-    for (ImageEntry& e : images) {
+    for (size_t i = 0; i < images.size(); ++i) {
+        ImageEntry& e = images[i];
         if (e.objectNumber <= 0) continue;
-        DownsampleOnSave(e);
+        QueueImageShrinks();
+        TakeImageShrink(e, i);
         IPtr<IPdfStreamObj> s = PdfStreamObj();
         s->Put("Type", PdfNameObj("XObject"));
         s->Put("Subtype", PdfNameObj("Image"));
