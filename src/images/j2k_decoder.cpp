@@ -18,6 +18,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -110,6 +111,15 @@ int FloorLog2(int v) {
     return n;
 }
 
+// Irreversible coefficients in single precision where the inverse 9/7
+// offers it: the reference decoder computes in single precision too, and at
+// 16 bits double precision alone lands 2 away from it here and there.
+template <typename T>
+concept InverseWaveletTakes = requires(std::span<T> s) {
+    Inv97(s, 0, 0, 0, int64_t{0}, int64_t{0});
+};
+using Real = std::conditional_t<InverseWaveletTakes<float>, float, double>;
+
 size_t AddClamped(size_t a, size_t b) { return b > std::numeric_limits<size_t>::max() - a ? a : a + b; }
 
 class TileDecoder {
@@ -137,7 +147,7 @@ private:
     bool ReadPacket(int comp, Precinct &p, int layer);
     bool Emit(int comp, int res, int precinct, int layer);
     bool RunProgression(const J2KProgression &prog);
-    void DecodeComponent(int comp, std::vector<int32_t> &ints, std::vector<double> &reals) const;
+    void DecodeComponent(int comp, std::vector<int32_t> &ints, std::vector<Real> &reals) const;
     // Whether any block of the component has data to decode.
     bool Coded(int comp) const;
     // Components reconstructed together: the colour transform's three, then
@@ -370,7 +380,7 @@ void TileDecoder::ReadPackets(std::string_view body, std::string_view packed, bo
 
 // Coefficients of one tile-component, dequantised and inverse transformed,
 // into ints (reversible) or reals (irreversible).
-void TileDecoder::DecodeComponent(int comp, std::vector<int32_t> &ints, std::vector<double> &reals) const {
+void TileDecoder::DecodeComponent(int comp, std::vector<int32_t> &ints, std::vector<Real> &reals) const {
     const TileComponent &tc = comps_[comp];
     const J2KComponentCoding &cc = k_.comp[comp];
     const bool reversible = cc.code.transform == 1;
@@ -378,7 +388,7 @@ void TileDecoder::DecodeComponent(int comp, std::vector<int32_t> &ints, std::vec
     if (reversible)
         ints.assign(area, 0);
     else
-        reals.assign(area, 0.0);
+        reals.assign(area, Real(0));
     std::vector<int32_t> coef;
     std::string joined;
     std::vector<T1Segment> segments;
@@ -411,8 +421,8 @@ void TileDecoder::DecodeComponent(int comp, std::vector<int32_t> &ints, std::vec
         const int shiftedExp = h_.depth + sb.log2Gain - cc.exponent[blk.band];
         // Coefficients are kept at twice their value plus the half of the
         // lowest decoded plane, as the region shift and the midpoint need.
-        const double step = std::ldexp(1.0 + cc.mantissa[blk.band] / 2048.0, shiftedExp);
-        const double halfStep = step * 0.5;
+        const Real step = Real(std::ldexp(1.0 + cc.mantissa[blk.band] / 2048.0, shiftedExp));
+        const Real halfStep = step * Real(0.5);
         for (int y = 0; y < blk.h; ++y) {
             const int32_t *src = coef.data() + size_t(y) * blk.w;
             const size_t row = size_t(blk.y0 + y) * size_t(tc.w) + size_t(blk.x0);
@@ -420,10 +430,11 @@ void TileDecoder::DecodeComponent(int comp, std::vector<int32_t> &ints, std::vec
                 if (reversible) {
                     std::copy(src, src + blk.w, ints.data() + row);
                 } else {
-                    double *dst = reals.data() + row;
+                    Real *dst = reals.data() + row;
                     for (int x = 0; x < blk.w; ++x) {
                         const int32_t v = src[x];
-                        dst[x] = v == 0 ? 0.0 : (v < 0 ? (double(v) - 0.5) : (double(v) + 0.5)) * step;
+                        dst[x] = v == 0 ? Real(0)
+                                        : Real(v < 0 ? 2 * int64_t(v) - 1 : 2 * int64_t(v) + 1) * halfStep;
                     }
                 }
                 continue;
@@ -450,7 +461,7 @@ void TileDecoder::DecodeComponent(int comp, std::vector<int32_t> &ints, std::vec
                     const int64_t m = std::min<int64_t>(int64_t(m2 >> 1), int64_t{1} << 26);
                     ints[row + x] = int32_t(v < 0 ? -m : m);
                 } else {
-                    const double m = double(m2) * halfStep;
+                    const Real m = Real(m2) * halfStep;
                     reals[row + x] = v < 0 ? -m : m;
                 }
             }
@@ -460,7 +471,7 @@ void TileDecoder::DecodeComponent(int comp, std::vector<int32_t> &ints, std::vec
     if (reversible)
         Inv53(std::span<int32_t>(ints), tc.w, tc.h, levels, tc.x0, tc.y0);
     else
-        Inv97(std::span<double>(reals), tc.w, tc.h, levels, tc.x0, tc.y0);
+        Inv97(std::span<Real>(reals), tc.w, tc.h, levels, tc.x0, tc.y0);
 }
 
 bool TileDecoder::Coded(int comp) const {
@@ -490,7 +501,7 @@ uint64_t TileDecoder::PlaneBytes() const {
         if (std::none_of(g.begin(), g.end(), [&](int c) { return Coded(c); })) continue;
         uint64_t bytes = 0;
         for (int c : g) {
-            const uint64_t each = k_.comp[c].code.transform == 1 ? sizeof(int32_t) : sizeof(double);
+            const uint64_t each = k_.comp[c].code.transform == 1 ? sizeof(int32_t) : sizeof(Real);
             bytes += uint64_t(comps_[c].w) * uint64_t(comps_[c].h) * each;
         }
         most = std::max(most, bytes);
@@ -513,7 +524,7 @@ void TileDecoder::Reconstruct(std::string &out) const {
         const size_t n = group.size();
         const bool coded = std::any_of(group.begin(), group.end(), [&](int c) { return Coded(c); });
         std::vector<std::vector<int32_t>> ints(n);
-        std::vector<std::vector<double>> reals(n);
+        std::vector<std::vector<Real>> reals(n);
         if (coded)
             for (size_t g = 0; g < n; ++g) DecodeComponent(group[g], ints[g], reals[g]);
         if (coded && n == 3) {
@@ -526,12 +537,12 @@ void TileDecoder::Reconstruct(std::string &out) const {
                     a[i] = int32_t(v + g), b[i] = int32_t(g), d[i] = int32_t(u + g);
                 }
             } else {
-                double *a = reals[0].data(), *b = reals[1].data(), *d = reals[2].data();
+                Real *a = reals[0].data(), *b = reals[1].data(), *d = reals[2].data();
                 for (size_t i = 0; i < area; ++i) {
-                    const double yy = a[i], cb = b[i], cr = d[i];
-                    a[i] = yy + 1.402 * cr;
-                    b[i] = yy - 0.344136 * cb - 0.714136 * cr;
-                    d[i] = yy + 1.772 * cb;
+                    const Real yy = a[i], cb = b[i], cr = d[i];
+                    a[i] = yy + Real(1.402) * cr;
+                    b[i] = yy - Real(0.344136) * cb - Real(0.714136) * cr;
+                    d[i] = yy + Real(1.772) * cb;
                 }
             }
         }
