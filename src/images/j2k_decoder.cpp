@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -120,6 +121,19 @@ concept InverseWaveletTakes = requires(std::span<T> s) {
 };
 using Real = std::conditional_t<InverseWaveletTakes<float>, float, double>;
 
+// A tile-component's coefficients. Left unfilled when made: the
+// code-blocks partition the bands, and the bands the plane, so every
+// sample is written once before the inverse transform reads it. Fresh
+// pages cost more than the decoding of most blocks.
+template <typename T>
+struct Plane {
+    std::unique_ptr<T[]> data;
+    size_t size = 0;
+    void Make(size_t n) { data = std::make_unique_for_overwrite<T[]>(n), size = n; }
+    T *get() const { return data.get(); }
+    std::span<T> span() const { return {data.get(), size}; }
+};
+
 size_t AddClamped(size_t a, size_t b) { return b > std::numeric_limits<size_t>::max() - a ? a : a + b; }
 
 class TileDecoder {
@@ -147,7 +161,7 @@ private:
     bool ReadPacket(int comp, Precinct &p, int layer);
     bool Emit(int comp, int res, int precinct, int layer);
     bool RunProgression(const J2KProgression &prog);
-    void DecodeComponent(int comp, std::vector<int32_t> &ints, std::vector<Real> &reals) const;
+    void DecodeComponent(int comp, Plane<int32_t> &ints, Plane<Real> &reals) const;
     // Whether any block of the component has data to decode.
     bool Coded(int comp) const;
     // Components reconstructed together: the colour transform's three, then
@@ -380,22 +394,36 @@ void TileDecoder::ReadPackets(std::string_view body, std::string_view packed, bo
 
 // Coefficients of one tile-component, dequantised and inverse transformed,
 // into ints (reversible) or reals (irreversible).
-void TileDecoder::DecodeComponent(int comp, std::vector<int32_t> &ints, std::vector<Real> &reals) const {
+void TileDecoder::DecodeComponent(int comp, Plane<int32_t> &ints, Plane<Real> &reals) const {
     const TileComponent &tc = comps_[comp];
     const J2KComponentCoding &cc = k_.comp[comp];
     const bool reversible = cc.code.transform == 1;
     const size_t area = size_t(tc.w) * size_t(tc.h);
     if (reversible)
-        ints.assign(area, 0);
+        ints.Make(area);
     else
-        reals.assign(area, Real(0));
+        reals.Make(area);
+    int32_t *const iplane = ints.get();
+    Real *const rplane = reals.get();
+    auto clear = [&](const Block &blk) {
+        for (int y = 0; y < blk.h; ++y) {
+            const size_t row = size_t(blk.y0 + y) * size_t(tc.w) + size_t(blk.x0);
+            if (reversible)
+                std::fill_n(iplane + row, blk.w, 0);
+            else
+                std::fill_n(rplane + row, blk.w, Real(0));
+        }
+    };
     std::vector<int32_t> coef;
     std::string joined;
     std::vector<T1Segment> segments;
     const int roi = cc.roiShift;
     for (const Block &blk : tc.blocks) {
         const int planes = blk.bitPlanes + roi;
-        if (blk.passes <= 0 || planes < 1 || planes > 31 || blk.segments.empty()) continue;
+        if (blk.passes <= 0 || planes < 1 || planes > 31 || blk.segments.empty()) {
+            clear(blk);
+            continue;
+        }
         // The block's bytes: in place when one piece holds them, else joined.
         std::string_view data;
         if (blk.pieces.size() == 1) {
@@ -414,8 +442,11 @@ void TileDecoder::DecodeComponent(int comp, std::vector<int32_t> &ints, std::vec
             s.length = std::min(s.length, data.size() - s.start);
         }
         const JSubband &sb = tc.bands[blk.band];
-        if (!T1DecodeSegments(data, segments, blk.w, blk.h, sb.orientation, planes, cc.code.cbStyle, coef))
+        if (!T1DecodeSegments(data, segments, blk.w, blk.h, sb.orientation, planes, cc.code.cbStyle, coef) ||
+            coef.size() != size_t(blk.w) * size_t(blk.h)) {
+            clear(blk);
             continue;
+        }
         const int total = 3 * planes - 2;
         const bool complete = blk.passes >= total && roi == 0;
         const int shiftedExp = h_.depth + sb.log2Gain - cc.exponent[blk.band];
@@ -428,9 +459,9 @@ void TileDecoder::DecodeComponent(int comp, std::vector<int32_t> &ints, std::vec
             const size_t row = size_t(blk.y0 + y) * size_t(tc.w) + size_t(blk.x0);
             if (complete) {
                 if (reversible) {
-                    std::copy(src, src + blk.w, ints.data() + row);
+                    std::copy(src, src + blk.w, iplane + row);
                 } else {
-                    Real *dst = reals.data() + row;
+                    Real *dst = rplane + row;
                     for (int x = 0; x < blk.w; ++x) {
                         const int32_t v = src[x];
                         dst[x] = v == 0 ? Real(0)
@@ -441,7 +472,13 @@ void TileDecoder::DecodeComponent(int comp, std::vector<int32_t> &ints, std::vec
             }
             for (int x = 0; x < blk.w; ++x) {
                 const int32_t v = src[x];
-                if (v == 0) continue;
+                if (v == 0) {
+                    if (reversible)
+                        iplane[row + x] = 0;
+                    else
+                        rplane[row + x] = Real(0);
+                    continue;
+                }
                 const uint32_t mag = v < 0 ? uint32_t(0) - uint32_t(v) : uint32_t(v);
                 // The lowest plane decoded for this coefficient.
                 const int k = std::min(blk.passes, total) - 1;
@@ -459,19 +496,19 @@ void TileDecoder::DecodeComponent(int comp, std::vector<int32_t> &ints, std::vec
                 if (reversible) {
                     // Bounded so the integer lifting cannot overflow on damaged data.
                     const int64_t m = std::min<int64_t>(int64_t(m2 >> 1), int64_t{1} << 26);
-                    ints[row + x] = int32_t(v < 0 ? -m : m);
+                    iplane[row + x] = int32_t(v < 0 ? -m : m);
                 } else {
                     const Real m = Real(m2) * halfStep;
-                    reals[row + x] = v < 0 ? -m : m;
+                    rplane[row + x] = v < 0 ? -m : m;
                 }
             }
         }
     }
     const int levels = cc.code.levels;
     if (reversible)
-        Inv53(std::span<int32_t>(ints), tc.w, tc.h, levels, tc.x0, tc.y0);
+        Inv53(ints.span(), tc.w, tc.h, levels, tc.x0, tc.y0);
     else
-        Inv97(std::span<Real>(reals), tc.w, tc.h, levels, tc.x0, tc.y0);
+        Inv97(reals.span(), tc.w, tc.h, levels, tc.x0, tc.y0);
 }
 
 bool TileDecoder::Coded(int comp) const {
@@ -523,21 +560,21 @@ void TileDecoder::Reconstruct(std::string &out) const {
     for (const std::vector<int> &group : Groups()) {
         const size_t n = group.size();
         const bool coded = std::any_of(group.begin(), group.end(), [&](int c) { return Coded(c); });
-        std::vector<std::vector<int32_t>> ints(n);
-        std::vector<std::vector<Real>> reals(n);
+        std::vector<Plane<int32_t>> ints(n);
+        std::vector<Plane<Real>> reals(n);
         if (coded)
             for (size_t g = 0; g < n; ++g) DecodeComponent(group[g], ints[g], reals[g]);
         if (coded && n == 3) {
             const size_t area = size_t(comps_[group[0]].w) * size_t(comps_[group[0]].h);
             if (k_.comp[group[0]].code.transform == 1) {
-                int32_t *a = ints[0].data(), *b = ints[1].data(), *d = ints[2].data();
+                int32_t *a = ints[0].get(), *b = ints[1].get(), *d = ints[2].get();
                 for (size_t i = 0; i < area; ++i) {
                     const int64_t yy = a[i], u = b[i], v = d[i];
                     const int64_t g = yy - ((u + v) >> 2);
                     a[i] = int32_t(v + g), b[i] = int32_t(g), d[i] = int32_t(u + g);
                 }
             } else {
-                Real *a = reals[0].data(), *b = reals[1].data(), *d = reals[2].data();
+                Real *a = reals[0].get(), *b = reals[1].get(), *d = reals[2].get();
                 for (size_t i = 0; i < area; ++i) {
                     const Real yy = a[i], cb = b[i], cr = d[i];
                     a[i] = yy + Real(1.402) * cr;
@@ -567,9 +604,9 @@ void TileDecoder::Reconstruct(std::string &out) const {
                     if (!coded) {
                         v = 0;
                     } else if (reversible) {
-                        v = ints[g][srcRow + size_t(columns[x])];
+                        v = ints[g].get()[srcRow + size_t(columns[x])];
                     } else {
-                        const double s = reals[g][srcRow + size_t(columns[x])];
+                        const double s = reals[g].get()[srcRow + size_t(columns[x])];
                         // Damaged data may overflow the lifting; such samples clamp to 0.
                         v = std::isfinite(s) ? int64_t(std::nearbyint(std::clamp(s, -1e12, 1e12))) : -offset;
                     }
