@@ -127,6 +127,8 @@ struct Row {
     bool reversible;
     // "ppt" or "ppm": the packet headers of a stream written with SOP and
     // EPH markers are moved into the tile-part or main headers.
+    // "interleave": the tile-parts of all tiles are interleaved, first
+    // parts first, tiles from the last.
     const char* repack = nullptr;
 };
 
@@ -135,7 +137,8 @@ struct Row {
 // SOP to the EPH included (neither marker can occur inside a header or
 // code-block data). With "ppt" each tile-part header gets them in PPT
 // segments, with "ppm" the main header gets them in PPM segments, one
-// Nppm-counted share per tile-part. Psot is recomputed.
+// Nppm-counted share per tile-part. Psot is recomputed. With "interleave"
+// the packets stay and only the order of the tile-parts changes.
 void Repack(const std::string& from, const std::string& to, const std::string& mode) {
     const char* script =
         "import sys, struct\n"
@@ -145,10 +148,12 @@ void Repack(const std::string& from, const std::string& to, const std::string& m
         "p = 2\n"
         "while u16(src, p) != 0xFF90: p += 2 + u16(src, p + 2)\n"
         "main, parts, shares = src[:p], [], []\n"
-        "def segments(marker, data):\n"
+        "zs = {}\n"
+        "def segments(marker, data, key):\n"
         "    out = b''\n"
-        "    for z, i in enumerate(range(0, max(len(data), 1), 30000)):\n"
-        "        chunk = data[i:i + 30000]\n"
+        "    for i in range(0, max(len(data), 1), 30000):\n"
+        "        chunk, z = data[i:i + 30000], zs.get(key, 0)\n"
+        "        zs[key] = z + 1\n"
         "        out += marker + struct.pack('>HB', 3 + len(chunk), z) + chunk\n"
         "    return out\n"
         "while p + 2 <= len(src) and u16(src, p) == 0xFF90:\n"
@@ -157,22 +162,25 @@ void Repack(const std::string& from, const std::string& to, const std::string& m
         "    q = p + 12\n"
         "    while u16(src, q) != 0xFF93: q += 2 + u16(src, q + 2)\n"
         "    header, body = src[p + 12:q], src[q + 2:end]\n"
-        "    starts = [i for i in range(len(body) - 1) if body[i] == 0xFF and body[i + 1] == 0x91]\n"
-        "    assert starts and starts[0] == 0\n"
-        "    heads, packets = b'', b''\n"
+        "    starts = [] if mode == 'interleave' else\\\n"
+        "        [i for i in range(len(body) - 1) if body[i] == 0xFF and body[i + 1] == 0x91]\n"
+        "    assert mode == 'interleave' or (starts and starts[0] == 0)\n"
+        "    heads, packets = b'', body if mode == 'interleave' else b''\n"
         "    for k, s in enumerate(starts):\n"
         "        pk = body[s:starts[k + 1] if k + 1 < len(starts) else len(body)]\n"
         "        eph = pk.index(b'\\xff\\x92', 6)\n"
         "        heads += pk[6:eph + 2]\n"
         "        packets += pk[:6] + pk[eph + 2:]\n"
-        "    if mode == 'ppt': header += segments(b'\\xff\\x61', heads)\n"
-        "    else: shares.append(struct.pack('>I', len(heads)) + heads)\n"
+        "    if mode == 'ppt': header += segments(b'\\xff\\x61', heads, isot)\n"
+        "    if mode == 'ppm': shares.append(struct.pack('>I', len(heads)) + heads)\n"
         "    size = 12 + len(header) + 2 + len(packets)\n"
-        "    parts.append(b'\\xff\\x90\\x00\\x0a' + struct.pack('>HIBB', isot, size, tpsot, tnsot)\n"
-        "                 + header + b'\\xff\\x93' + packets)\n"
+        "    parts.append(((tpsot, -isot), b'\\xff\\x90\\x00\\x0a' + struct.pack('>HIBB', isot, size, tpsot, "
+        "tnsot)\n"
+        "                 + header + b'\\xff\\x93' + packets))\n"
         "    p = end\n"
-        "if mode == 'ppm': main += segments(b'\\xff\\x60', b''.join(shares))\n"
-        "open(sys.argv[2], 'wb').write(main + b''.join(parts) + b'\\xff\\xd9')\n";
+        "if mode == 'ppm': main += segments(b'\\xff\\x60', b''.join(shares), -1)\n"
+        "if mode == 'interleave': parts.sort(key=lambda part: part[0])\n"
+        "open(sys.argv[2], 'wb').write(main + b''.join(part for _, part in parts) + b'\\xff\\xd9')\n";
     const ToolResult r = RunTool({"/usr/bin/python3", "-c", script, from, to, mode});
     ASSERT_EQ(r.status, 0) << r.output;
 }
@@ -262,6 +270,12 @@ TEST(J2KStreams, OpjCompressOptionsDecodeAsOpjDecompress) {
         {"ppt_layers_I", "g8.pgm", {"-SOP", "-EPH", "-r", "30,10,1", "-I"}, false, "ppt"},
         {"ppm", "rgb8.ppm", {"-SOP", "-EPH", "-t", "200,150", "-TP", "R", "-r", "20,5,1"}, true, "ppm"},
         {"ppm_untiled", "rgb16.ppm", {"-SOP", "-EPH", "-p", "CPRL"}, true, "ppm"},
+        {"interleaved_parts", "rgb8.ppm", {"-t", "128,96", "-TP", "R", "-r", "20,5,1"}, true, "interleave"},
+        {"interleaved_parts_I",
+         "rgb8.ppm",
+         {"-t", "128,128", "-TP", "C", "-I", "-p", "CPRL"},
+         false,
+         "interleave"},
     };
     for (const Row& row : rows) CheckRow(dir, row);
 }
