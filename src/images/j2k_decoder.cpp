@@ -523,8 +523,8 @@ std::vector<std::vector<int>> TileDecoder::Groups() const {
     // The colour transform needs the first three components alike.
     bool mct = k_.mct == 1 && h_.components >= 3;
     for (int c = 1; mct && c < 3; ++c)
-        mct = comps_[c].w == comps_[0].w && comps_[c].h == comps_[0].h &&
-              k_.comp[c].code.transform == k_.comp[0].code.transform;
+        mct = comps_[c].w == comps_[0].w && comps_[c].h == comps_[0].h && h_.dx[c] == h_.dx[0] &&
+              h_.dy[c] == h_.dy[0] && k_.comp[c].code.transform == k_.comp[0].code.transform;
     std::vector<std::vector<int>> groups;
     int c = 0;
     if (mct) groups.push_back({0, 1, 2}), c = 3;
@@ -552,7 +552,6 @@ void TileDecoder::Reconstruct(std::string &out) const {
     const size_t stride = size_t(h_.components) * (wide ? 2 : 1);
     const int64_t ox0 = std::max(tx0_, h_.x0), oy0 = std::max(ty0_, h_.y0);
     const int ow = int(tx1_ - ox0), oh = int(ty1_ - oy0);
-    std::vector<int> columns(size_t(std::max(ow, 0)));
     // Each group's planes live only while it is written: the colour
     // transform's three together, every other component alone, and none for
     // a group without coded data (zero coefficients stay zero through either
@@ -564,57 +563,79 @@ void TileDecoder::Reconstruct(std::string &out) const {
         std::vector<Plane<Real>> reals(n);
         if (coded)
             for (size_t g = 0; g < n; ++g) DecodeComponent(group[g], ints[g], reals[g]);
-        if (coded && n == 3) {
-            const size_t area = size_t(comps_[group[0]].w) * size_t(comps_[group[0]].h);
-            if (k_.comp[group[0]].code.transform == 1) {
-                int32_t *a = ints[0].get(), *b = ints[1].get(), *d = ints[2].get();
-                for (size_t i = 0; i < area; ++i) {
-                    const int64_t yy = a[i], u = b[i], v = d[i];
-                    const int64_t g = yy - ((u + v) >> 2);
-                    a[i] = int32_t(v + g), b[i] = int32_t(g), d[i] = int32_t(u + g);
-                }
-            } else {
-                Real *a = reals[0].get(), *b = reals[1].get(), *d = reals[2].get();
-                for (size_t i = 0; i < area; ++i) {
-                    const Real yy = a[i], cb = b[i], cr = d[i];
-                    a[i] = yy + Real(1.402) * cr;
-                    b[i] = yy - Real(0.344136) * cb - Real(0.714136) * cr;
-                    d[i] = yy + Real(1.772) * cb;
-                }
-            }
-        }
+        // Rows of samples before the level shift: the planes' own rows, or
+        // for the colour transform's three, rows it has just undone.
+        const bool mct = coded && n == 3;
+        const bool reversibleGroup = k_.comp[group[0]].code.transform == 1;
+        std::vector<std::vector<int>> columns(n);
         for (size_t g = 0; g < n; ++g) {
-            const int c = group[g];
-            const TileComponent &tc = comps_[c];
-            if (tc.w <= 0 || tc.h <= 0) continue;
-            const bool reversible = k_.comp[c].code.transform == 1;
-            const int64_t dx = h_.dx[c], dy = h_.dy[c];
+            const TileComponent &tc = comps_[group[g]];
+            const int64_t dx = h_.dx[group[g]];
+            columns[g].resize(size_t(std::max(ow, 0)));
             // A subsampled component is brought to full size by repeating each
             // sample over the reference positions from its own up to the next one.
             for (int x = 0; x < ow; ++x)
-                columns[x] = int(std::clamp<int64_t>((ox0 + x) / dx - tc.x0, 0, tc.w - 1));
-            for (int y = 0; y < oh; ++y) {
-                const int64_t sy = std::clamp<int64_t>((oy0 + y) / dy - tc.y0, 0, tc.h - 1);
-                const size_t srcRow = size_t(sy) * size_t(tc.w);
+                columns[g][x] = int(std::clamp<int64_t>((ox0 + x) / dx - tc.x0, 0, std::max(tc.w - 1, 0)));
+        }
+        std::vector<int32_t> mctInts(mct && reversibleGroup ? size_t(3) * size_t(comps_[group[0]].w) : 0);
+        std::vector<Real> mctReals(mct && !reversibleGroup ? size_t(3) * size_t(comps_[group[0]].w) : 0);
+        for (int y = 0; y < oh; ++y) {
+            const int64_t sy = std::clamp<int64_t>((oy0 + y) / h_.dy[group[0]] - comps_[group[0]].y0, 0,
+                                                   std::max(comps_[group[0]].h - 1, 0));
+            if (mct) {
+                const size_t w = size_t(comps_[group[0]].w), row = size_t(sy) * w;
+                if (reversibleGroup) {
+                    const int32_t *a = ints[0].get() + row, *b = ints[1].get() + row,
+                                  *d = ints[2].get() + row;
+                    int32_t *r = mctInts.data(), *gg = r + w, *bb = gg + w;
+                    for (size_t i = 0; i < w; ++i) {
+                        const int64_t g = int64_t(a[i]) - ((int64_t(b[i]) + d[i]) >> 2);
+                        r[i] = int32_t(d[i] + g), gg[i] = int32_t(g), bb[i] = int32_t(b[i] + g);
+                    }
+                } else {
+                    const Real *a = reals[0].get() + row, *b = reals[1].get() + row,
+                               *d = reals[2].get() + row;
+                    Real *r = mctReals.data(), *gg = r + w, *bb = gg + w;
+                    for (size_t i = 0; i < w; ++i) {
+                        r[i] = a[i] + Real(1.402) * d[i];
+                        gg[i] = a[i] - Real(0.344136) * b[i] - Real(0.714136) * d[i];
+                        bb[i] = a[i] + Real(1.772) * b[i];
+                    }
+                }
+            }
+            for (size_t g = 0; g < n; ++g) {
+                const int c = group[g];
+                const TileComponent &tc = comps_[c];
+                if (tc.w <= 0 || tc.h <= 0) continue;
+                const bool reversible = k_.comp[c].code.transform == 1;
+                const int64_t rowY =
+                    mct ? sy : std::clamp<int64_t>((oy0 + y) / h_.dy[c] - tc.y0, 0, tc.h - 1);
                 uint8_t *dst = reinterpret_cast<uint8_t *>(out.data()) +
                                (size_t(oy0 - h_.y0 + y) * size_t(h_.width) + size_t(ox0 - h_.x0)) * stride +
                                size_t(c) * (wide ? 2 : 1);
-                for (int x = 0; x < ow; ++x, dst += stride) {
-                    int64_t v = 0;
-                    if (!coded) {
-                        v = 0;
-                    } else if (reversible) {
-                        v = ints[g].get()[srcRow + size_t(columns[x])];
-                    } else {
-                        const double s = reals[g].get()[srcRow + size_t(columns[x])];
-                        // Damaged data may overflow the lifting; such samples clamp to 0.
-                        v = std::isfinite(s) ? int64_t(std::nearbyint(std::clamp(s, -1e12, 1e12))) : -offset;
-                    }
+                const int *cols = columns[g].data();
+                auto put = [&](int64_t v, uint8_t *at) {
                     v = std::clamp<int64_t>(v + offset, 0, maximum);
                     if (wide) {
-                        dst[0] = uint8_t(v >> 8), dst[1] = uint8_t(v);
+                        at[0] = uint8_t(v >> 8), at[1] = uint8_t(v);
                     } else {
-                        dst[0] = uint8_t(v);
+                        at[0] = uint8_t(v);
+                    }
+                };
+                if (!coded) {
+                    for (int x = 0; x < ow; ++x, dst += stride) put(0, dst);
+                } else if (reversible) {
+                    const int32_t *src =
+                        mct ? mctInts.data() + g * size_t(tc.w) : ints[g].get() + size_t(rowY) * size_t(tc.w);
+                    for (int x = 0; x < ow; ++x, dst += stride) put(src[cols[x]], dst);
+                } else {
+                    const Real *src = mct ? mctReals.data() + g * size_t(tc.w)
+                                          : reals[g].get() + size_t(rowY) * size_t(tc.w);
+                    for (int x = 0; x < ow; ++x, dst += stride) {
+                        const double s = src[cols[x]];
+                        // Damaged data may overflow the lifting; such samples clamp to 0.
+                        put(std::isfinite(s) ? int64_t(std::nearbyint(std::clamp(s, -1e12, 1e12))) : -offset,
+                            dst);
                     }
                 }
             }
