@@ -25,22 +25,21 @@ uint32_t Rd32(const std::string& d, size_t p) {
 
 // One marker segment: offsets count from the marker's first byte.
 struct Segment {
-    const std::string& d;
-    size_t at;
-    size_t size;  // 2 + segment length
+    std::string_view d;  // the whole segment
     bool U8(size_t off, uint32_t& v) const {
-        if (off + 1 > size) return false;
-        v = uint8_t(d[at + off]);
+        if (off + 1 > d.size()) return false;
+        v = uint8_t(d[off]);
         return true;
     }
     bool U16(size_t off, uint32_t& v) const {
-        if (off + 2 > size) return false;
-        v = Rd16(d, at + off);
+        if (off + 2 > d.size()) return false;
+        v = (uint32_t(uint8_t(d[off])) << 8) | uint8_t(d[off + 1]);
         return true;
     }
     bool U32(size_t off, uint32_t& v) const {
-        if (off + 4 > size) return false;
-        v = Rd32(d, at + off);
+        uint32_t hi = 0, lo = 0;
+        if (!U16(off, hi) || !U16(off + 2, lo)) return false;
+        v = (hi << 16) | lo;
         return true;
     }
 };
@@ -48,57 +47,198 @@ struct Segment {
 constexpr uint32_t kSOT = 0xFF90, kEOC = 0xFFD9, kSIZ = 0xFF51, kCOD = 0xFF52, kCOC = 0xFF53, kQCD = 0xFF5C,
                    kQCC = 0xFF5D, kRGN = 0xFF5E, kPOC = 0xFF5F, kPPM = 0xFF60;
 
-struct CodingStyle {
-    uint32_t levels = 0, xcb = 0, ycb = 0, style = 0, transform = 0;
-    int32_t precinctExp = 15;
-};
-
 // The code-block and precinct fields shared by COD and COC, starting at the
-// decomposition-level byte. Only square-free sizes up to 64, the default
-// block style and one precinct size at every resolution are decoded.
-bool ReadCodingStyle(const Segment& s, size_t off, bool precincts, CodingStyle& cs) {
-    if (!s.U8(off, cs.levels) || !s.U8(off + 1, cs.xcb) || !s.U8(off + 2, cs.ycb) ||
-        !s.U8(off + 3, cs.style) || !s.U8(off + 4, cs.transform))
+// decomposition-level byte.
+bool ReadCodeStyle(const Segment& s, size_t off, bool precincts, J2KCodeStyle& cs) {
+    uint32_t levels, xcb, ycb, style, transform;
+    if (!s.U8(off, levels) || !s.U8(off + 1, xcb) || !s.U8(off + 2, ycb) || !s.U8(off + 3, style) ||
+        !s.U8(off + 4, transform))
         return false;
-    if (cs.levels > uint32_t(kMaxLevels) || cs.xcb + 2 > 6 || cs.ycb + 2 > 6 || cs.style != 0 ||
-        cs.transform > 1)
+    // Code-blocks of 4 to 1024 samples a side and at most 4096 in all; the
+    // high-throughput block coder (style bit 6) is another format.
+    if (levels > kMaxLevels || xcb > 8 || ycb > 8 || xcb + ycb > 8 || (style & 0xC0) != 0 || transform > 1)
         return false;
-    cs.precinctExp = 15;
+    cs.levels = int32_t(levels);
+    cs.cbExpX = int32_t(xcb) + 2;
+    cs.cbExpY = int32_t(ycb) + 2;
+    cs.cbStyle = int32_t(style);
+    cs.transform = int32_t(transform);
+    cs.ppx.assign(levels + 1, 15);
+    cs.ppy.assign(levels + 1, 15);
     if (!precincts) return true;
-    uint32_t first = 0;
-    if (!s.U8(off + 5, first)) return false;
-    for (uint32_t r = 1; r <= cs.levels; ++r) {
+    for (uint32_t r = 0; r <= levels; ++r) {
         uint32_t b = 0;
-        if (!s.U8(off + 5 + r, b) || b != first) return false;
+        if (!s.U8(off + 5 + r, b)) return false;
+        // Above resolution 0 a precinct is halved into its bands: it must
+        // hold at least one sample of each.
+        if (r > 0 && ((b & 0x0F) == 0 || (b >> 4) == 0)) return false;
+        cs.ppx[r] = uint8_t(b & 0x0F);
+        cs.ppy[r] = uint8_t(b >> 4);
     }
-    if ((first & 0x0F) != (first >> 4)) return false;
-    cs.precinctExp = int32_t(first & 0x0F);
-    // A precinct must hold at least one sample of each subband above LL.
-    return cs.levels == 0 || cs.precinctExp >= 1;
+    return true;
 }
 
-// Exponents (and mantissas) of QCD or QCC from offset off: style 0 one
-// byte each, style 2 sixteen bits each.
-bool ReadQuant(const Segment& s, size_t off, uint32_t style, int32_t levels, std::vector<int32_t>& exps,
-               std::vector<int32_t>& mants) {
-    const size_t n = size_t(3) * size_t(levels) + 1;
-    exps.assign(n, 0);
-    mants.assign(n, 0);
-    for (size_t i = 0; i < n; ++i) {
+bool ReadQuantStyle(const Segment& s, size_t off, J2KQuantStyle& q) {
+    uint32_t sq = 0;
+    if (!s.U8(off, sq)) return false;
+    q.style = int32_t(sq & 0x1F);
+    q.guard = int32_t(sq >> 5);
+    if (q.style > 2) return false;
+    q.values.clear();
+    const size_t width = q.style == 0 ? 1 : 2;
+    const size_t count = q.style == 1 ? 1 : (s.d.size() - off - 1) / width;
+    for (size_t i = 0; i < count; ++i) {
         uint32_t v = 0;
-        if (style == 0) {
-            if (!s.U8(off + i, v)) return false;
-            exps[i] = int32_t(v >> 3);
+        if (!(width == 1 ? s.U8(off + 1 + i, v) : s.U16(off + 1 + 2 * i, v))) return false;
+        q.values.push_back(v);
+    }
+    return !q.values.empty();
+}
+
+void SizeFor(J2KHeaderMarkers& m, int components) {
+    if (m.coc.size() != size_t(components)) m.coc.resize(components);
+    if (m.qcc.size() != size_t(components)) m.qcc.resize(components);
+    if (m.roiShift.size() != size_t(components)) m.roiShift.resize(components, -1);
+}
+
+// Exponents and mantissas of the 3 * levels + 1 subbands.
+bool ResolveQuant(const J2KQuantStyle& q, int32_t levels, J2KComponentCoding& cc) {
+    const size_t n = size_t(3) * size_t(levels) + 1;
+    cc.guard = q.guard;
+    cc.exponent.assign(n, 0);
+    cc.mantissa.assign(n, 0);
+    if (q.style != 1 && q.values.size() < n) return false;
+    for (size_t b = 0; b < n; ++b) {
+        if (q.style == 0) {
+            cc.exponent[b] = int32_t(q.values[b] >> 3);
+        } else if (q.style == 2) {
+            cc.exponent[b] = int32_t(q.values[b] >> 11);
+            cc.mantissa[b] = int32_t(q.values[b] & 0x7FF);
         } else {
-            if (!s.U16(off + 2 * i, v)) return false;
-            exps[i] = int32_t(v >> 11);
-            mants[i] = int32_t(v & 0x7FF);
+            // Derived: one step for LL; each finer resolution's bands one
+            // exponent less.
+            const int32_t e = int32_t(q.values[0] >> 11) - (b == 0 ? 0 : int32_t((b - 1) / 3));
+            cc.exponent[b] = std::max<int32_t>(e, 0);
+            cc.mantissa[b] = int32_t(q.values[0] & 0x7FF);
         }
     }
     return true;
 }
 
 }  // namespace
+
+bool J2KReadCodingSegment(std::string_view segment, int components, J2KHeaderMarkers& m) {
+    const Segment s{segment};
+    uint32_t marker = 0;
+    if (!s.U16(0, marker) || components < 1) return false;
+    SizeFor(m, components);
+    switch (marker) {
+        case kCOD: {
+            uint32_t scod, order, layers, mct;
+            if (!s.U8(4, scod) || !s.U8(5, order) || !s.U16(6, layers) || !s.U8(8, mct)) return false;
+            if (order > 4 || layers == 0 || mct > 1) return false;
+            J2KCodeStyle cs;
+            if (!ReadCodeStyle(s, 9, (scod & 1) != 0, cs)) return false;
+            m.hasCod = true;
+            m.scod = int32_t(scod);
+            m.order = int32_t(order);
+            m.layers = int32_t(layers);
+            m.mct = int32_t(mct);
+            m.cod = std::move(cs);
+            return true;
+        }
+        case kCOC: {
+            uint32_t comp, scoc;
+            if (!s.U8(4, comp) || !s.U8(5, scoc)) return false;
+            J2KCodeStyle cs;
+            if (!ReadCodeStyle(s, 6, (scoc & 1) != 0, cs)) return false;
+            if (comp < uint32_t(components)) m.coc[comp] = std::move(cs);
+            return true;
+        }
+        case kQCD: {
+            J2KQuantStyle q;
+            if (!ReadQuantStyle(s, 4, q)) return false;
+            m.qcd = std::move(q);
+            return true;
+        }
+        case kQCC: {
+            uint32_t comp;
+            J2KQuantStyle q;
+            if (!s.U8(4, comp) || !ReadQuantStyle(s, 5, q)) return false;
+            if (comp < uint32_t(components)) m.qcc[comp] = std::move(q);
+            return true;
+        }
+        case kRGN: {
+            uint32_t comp, style, shift;
+            // Only the max-shift method exists; shifts past 37 leave no plane to code.
+            if (!s.U8(4, comp) || !s.U8(5, style) || !s.U8(6, shift) || style != 0 || shift > 37)
+                return false;
+            if (comp < uint32_t(components)) m.roiShift[comp] = int32_t(shift);
+            return true;
+        }
+        case kPOC: {
+            const size_t n = (s.d.size() - 4) / 7;
+            if (n == 0) return false;
+            for (size_t i = 0; i < n; ++i) {
+                uint32_t rs, cs, le, re, ce, order;
+                const size_t at = 4 + 7 * i;
+                if (!s.U8(at, rs) || !s.U8(at + 1, cs) || !s.U16(at + 2, le) || !s.U8(at + 4, re) ||
+                    !s.U8(at + 5, ce) || !s.U8(at + 6, order))
+                    return false;
+                if (order > 4) return false;
+                J2KProgression p;
+                p.resStart = int32_t(rs), p.compStart = int32_t(cs), p.layerEnd = int32_t(le);
+                p.resEnd = int32_t(re), p.compEnd = ce == 0 ? 256 : int32_t(ce), p.order = int32_t(order);
+                m.poc.push_back(p);
+            }
+            return true;
+        }
+        default:
+            return true;
+    }
+}
+
+bool J2KResolveCoding(const J2KHeader& h, const J2KHeaderMarkers* tile, J2KTileCoding& out) {
+    const J2KHeaderMarkers& main = h.main;
+    const J2KHeaderMarkers& cod = tile && tile->hasCod ? *tile : main;
+    if (!cod.hasCod) return false;
+    out = J2KTileCoding();
+    out.order = cod.order;
+    out.layers = cod.layers;
+    out.mct = cod.mct;
+    out.sop = (cod.scod & 2) != 0;
+    out.eph = (cod.scod & 4) != 0;
+    out.comp.resize(h.components);
+    for (int c = 0; c < h.components; ++c) {
+        J2KComponentCoding& cc = out.comp[c];
+        const bool tileCoc = tile && size_t(c) < tile->coc.size() && tile->coc[c];
+        const bool mainCoc = size_t(c) < main.coc.size() && main.coc[c];
+        if (tileCoc)
+            cc.code = *tile->coc[c];
+        else if (tile && tile->hasCod)
+            cc.code = tile->cod;
+        else if (mainCoc)
+            cc.code = *main.coc[c];
+        else
+            cc.code = main.cod;
+        const J2KQuantStyle* q = nullptr;
+        if (tile && size_t(c) < tile->qcc.size() && tile->qcc[c])
+            q = &*tile->qcc[c];
+        else if (tile && tile->qcd)
+            q = &*tile->qcd;
+        else if (size_t(c) < main.qcc.size() && main.qcc[c])
+            q = &*main.qcc[c];
+        else if (main.qcd)
+            q = &*main.qcd;
+        if (!q || !ResolveQuant(*q, cc.code.levels, cc)) return false;
+        int32_t roi = -1;
+        if (tile && size_t(c) < tile->roiShift.size()) roi = tile->roiShift[c];
+        if (roi < 0 && size_t(c) < main.roiShift.size()) roi = main.roiShift[c];
+        cc.roiShift = std::max(roi, 0);
+    }
+    out.progressions = tile && !tile->poc.empty() ? tile->poc : main.poc;
+    return true;
+}
 
 bool J2KFindCodestream(const std::string& data, size_t& start) {
     if (data.size() >= 4 && uint8_t(data[0]) == 0xFF && uint8_t(data[1]) == 0x4F) {
@@ -129,13 +269,12 @@ bool J2KFindCodestream(const std::string& data, size_t& start) {
 bool J2KReadMainHeader(const std::string& data, size_t start, J2KHeader& h) {
     if (start + 2 > data.size() || Rd16(data, start) != 0xFF4F) return false;
     h.depth = 8;
-    bool sizSeen = false, codSeen = false, qcdSeen = false, sotSeen = false;
-    CodingStyle cod;
-    int32_t qcdGuard = 2;
-    std::vector<int32_t> qcdExp, qcdMant;
-    std::vector<std::vector<int32_t>> qccExp, qccMant;
-    std::vector<int32_t> qccGuard;
-    std::vector<int32_t> cocX, cocY;  // -1: the COD value
+    bool sizSeen = false, sotSeen = false;
+    struct PpmPart {
+        uint32_t z;
+        std::string_view bytes;
+    };
+    std::vector<PpmPart> ppm;
     size_t pos = start + 2;
     while (pos + 2 <= data.size()) {
         const uint32_t marker = Rd16(data, pos);
@@ -148,7 +287,7 @@ bool J2KReadMainHeader(const std::string& data, size_t start, J2KHeader& h) {
         if ((marker & 0xFF00) != 0xFF00 || pos + 4 > data.size()) return false;
         const uint32_t length = Rd16(data, pos + 2);
         if (length < 2 || length > data.size() - pos - 2) return false;
-        const Segment s{data, pos, size_t(length) + 2};
+        const Segment s{std::string_view(data).substr(pos, size_t(length) + 2)};
         switch (marker) {
             case kSIZ: {
                 uint32_t xs, ys, xo, yo, xt, yt, xto, yto, csiz;
@@ -169,6 +308,8 @@ bool J2KReadMainHeader(const std::string& data, size_t start, J2KHeader& h) {
                     uint64_t(xto) + xt <= xo || uint64_t(yto) + yt <= yo)
                     return false;
                 if (uint64_t(h.width) * uint64_t(h.height) > kMaxDecodedPixels) return false;
+                h.dx.assign(csiz, 1);
+                h.dy.assign(csiz, 1);
                 for (uint32_t c = 0; c < csiz; ++c) {
                     uint32_t ssiz, xr, yr;
                     if (!s.U8(40 + 3 * c, ssiz) || !s.U8(41 + 3 * c, xr) || !s.U8(42 + 3 * c, yr))
@@ -180,91 +321,45 @@ bool J2KReadMainHeader(const std::string& data, size_t start, J2KHeader& h) {
                     } else if (depth != h.depth) {
                         return false;  // one depth describes every sample of the output
                     }
-                    if (xr != 1 || yr != 1) return false;  // subsampled components are not decoded
+                    if (xr == 0 || yr == 0) return false;
+                    h.dx[c] = int32_t(xr), h.dy[c] = int32_t(yr);
                 }
                 break;
             }
-            case kCOD: {
-                uint32_t scod, order, layers, mct;
-                if (!s.U8(4, scod) || !s.U8(5, order) || !s.U16(6, layers) || !s.U8(8, mct)) return false;
-                // Start-of-packet and end-of-header markers inside the data are not parsed.
-                if ((scod & 0x06) != 0 || order != 0 || layers == 0 || mct > 1) return false;
-                if (!ReadCodingStyle(s, 9, (scod & 1) != 0, cod)) return false;
-                codSeen = true;
-                h.layers = int32_t(layers);
-                h.mct = int32_t(mct);
-                h.levels = int32_t(cod.levels);
-                h.transform = int32_t(cod.transform);
-                h.precinctExp = cod.precinctExp;
-                break;
-            }
-            case kCOC: {
-                uint32_t comp, scoc;
-                if (h.components == 0 || !codSeen || !s.U8(4, comp) || !s.U8(5, scoc)) return false;
-                CodingStyle cs;
-                if (!ReadCodingStyle(s, 6, (scoc & 1) != 0, cs)) return false;
-                // Per-component levels, transforms or precincts are not decoded.
-                if (int32_t(cs.levels) != h.levels || int32_t(cs.transform) != h.transform ||
-                    cs.precinctExp != h.precinctExp)
-                    return false;
-                if (cocX.size() != size_t(h.components))
-                    cocX.assign(h.components, -1), cocY.assign(h.components, -1);
-                if (comp < uint32_t(h.components))
-                    cocX[comp] = int32_t(cs.xcb) + 2, cocY[comp] = int32_t(cs.ycb) + 2;
-                break;
-            }
-            case kQCD: {
-                uint32_t sqcd;
-                if (!s.U8(4, sqcd) || (sqcd & 0x1D) != 0 || !codSeen || h.levels < 1) return false;
-                if (!ReadQuant(s, 5, sqcd & 0x1F, h.levels, qcdExp, qcdMant)) return false;
-                qcdGuard = int32_t(sqcd >> 5);
-                qcdSeen = true;
-                break;
-            }
-            case kQCC: {
-                uint32_t comp, sqcc;
-                if (h.levels < 1 || h.components < 1 || !s.U8(4, comp) || !s.U8(5, sqcc) ||
-                    (sqcc & 0x1D) != 0)
-                    return false;
-                if (qccExp.size() != size_t(h.components)) {
-                    qccExp.assign(h.components, {});
-                    qccMant.assign(h.components, {});
-                    qccGuard.assign(h.components, 2);
-                }
-                if (comp < uint32_t(h.components)) {
-                    if (!ReadQuant(s, 6, sqcc & 0x1F, h.levels, qccExp[comp], qccMant[comp])) return false;
-                    qccGuard[comp] = int32_t(sqcc >> 5);
-                }
-                break;
-            }
-            // Regions of interest, progression changes and packed headers
-            // would change what the packets mean.
+            case kCOD:
+            case kCOC:
+            case kQCD:
+            case kQCC:
             case kRGN:
             case kPOC:
-            case kPPM:
-                return false;
+                // Coding segments need the component count first.
+                if (!sizSeen) return false;
+                if (!J2KReadCodingSegment(s.d, h.components, h.main)) return false;
+                if (marker == kCOD) {
+                    h.layers = h.main.layers;
+                    h.mct = h.main.mct;
+                    h.levels = h.main.cod.levels;
+                    h.transform = h.main.cod.transform;
+                }
+                break;
+            case kPPM: {
+                uint32_t z;
+                if (!s.U8(4, z)) return false;
+                ppm.push_back({z, s.d.substr(5)});
+                h.hasPpm = true;
+                break;
+            }
             default:
                 break;
         }
         pos += size_t(length) + 2;
     }
-    if (!sotSeen || !sizSeen || !codSeen || !qcdSeen || h.levels < 1 ||
-        qcdExp.size() != size_t(3) * size_t(h.levels) + 1)
-        return false;
-    const size_t bands = qcdExp.size();
-    h.guard.assign(h.components, qcdGuard);
-    h.exponent.assign(h.components, qcdExp);
-    h.mantissa.assign(h.components, qcdMant);
-    h.cbExpX.assign(h.components, int32_t(cod.xcb) + 2);
-    h.cbExpY.assign(h.components, int32_t(cod.ycb) + 2);
-    for (int32_t c = 0; c < h.components; ++c) {
-        if (size_t(c) < qccExp.size() && qccExp[c].size() == bands) {
-            h.exponent[c] = qccExp[c];
-            h.mantissa[c] = qccMant[c];
-            h.guard[c] = qccGuard[c];
-        }
-        if (size_t(c) < cocX.size() && cocX[c] >= 0) h.cbExpX[c] = cocX[c], h.cbExpY[c] = cocY[c];
-    }
+    if (!sotSeen || !sizSeen || !h.main.hasCod || !h.main.qcd) return false;
+    // The main coding must resolve for every component.
+    J2KTileCoding coding;
+    if (!J2KResolveCoding(h, nullptr, coding)) return false;
+    std::stable_sort(ppm.begin(), ppm.end(), [](const PpmPart& a, const PpmPart& b) { return a.z < b.z; });
+    for (const PpmPart& part : ppm) h.ppm.append(part.bytes);
     return true;
 }
 

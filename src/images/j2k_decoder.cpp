@@ -1,19 +1,26 @@
-// The JPEG 2000 decoder: tile loop, packet headers, code-block accumulation
-// and reconstruction of each tile into the interleaved output.
+// The JPEG 2000 decoder: tile-parts gathered per tile, packets read in the
+// tile's progression (with its progression changes), code-block
+// contributions collected by codeword segment, and each tile reconstructed
+// into the interleaved output.
 //
 // Packet state (inclusion and zero-bit-plane trees, each block's length
-// indicator) lives per precinct for the whole tile, because later layers
-// continue what earlier layers started. Code-blocks and precincts are
-// aligned on the band and resolution grids of the whole image, not of the
-// tile, so tiles at any origin partition as the encoder did.
+// indicator and segment) lives per precinct for the whole tile, because
+// later layers continue what earlier layers started. Code-blocks and
+// precincts are aligned on the band and resolution grids of the whole
+// image, not of the tile, so tiles at any origin partition as the encoder
+// did.
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "images/image_loader.h"
@@ -31,26 +38,49 @@ uint32_t Rd16(std::string_view d, size_t p) {
 uint32_t Rd32(std::string_view d, size_t p) { return (Rd16(d, p) << 16) | Rd16(d, p + 2); }
 
 int64_t CeilDiv(int64_t a, int64_t b) { return (a + b - 1) / b; }
+int64_t CeilShift(int64_t a, int s) { return (a + (int64_t{1} << s) - 1) >> s; }
+
+constexpr uint32_t kSOT = 0xFF90, kSOD = 0xFF93, kSOP = 0xFF91, kEPH = 0xFF92, kPPT = 0xFF61;
+
+// The most bit-planes a block may claim: guard bits, exponent and region
+// shift together stay well below this, and damaged trees stop here.
+constexpr int32_t kPlaneLimit = 80;
+
+// Bytes of one packet body contribution, at an offset of the tile's data.
+struct Piece {
+    size_t offset = 0, length = 0;
+};
 
 struct Block {
-    int comp = 0, band = 0;
-    int x0 = 0, y0 = 0, w = 0, h = 0;  // rectangle in the tile buffer
+    int x0 = 0, y0 = 0, w = 0, h = 0;  // rectangle in the tile-component buffer
+    int band = 0;
     bool included = false;
+    // A layer beyond those decoded reached the block: what follows is parsed only.
+    bool frozen = false;
     int lblock = 3;
-    int bitPlanes = 0;
+    int bitPlanes = 0;  // the band's planes less the zero planes; the region shift comes on top
+    // Segment bookkeeping of everything parsed.
+    int parsedPasses = 0;
+    int openFirst = 0;   // first pass of the open segment
+    int openPasses = 0;  // passes it holds so far; 0 when none is open
+    // What is decoded.
     int passes = 0;
-    std::string data;
+    size_t bytes = 0;
+    std::vector<T1Segment> segments;
+    std::vector<Piece> pieces;
 };
 
 struct PrecinctBand {
     int band = 0;
     int nbx = 0, nby = 0;
     TagTree inclusion{1, 1}, zeroPlanes{1, 1};
-    std::vector<int> blocks;  // nbx * nby indices into the tile's blocks, in rows
+    std::vector<int> blocks;  // nbx * nby indices into the component's blocks, in rows
 };
 
 struct Precinct {
     std::vector<PrecinctBand> bands;
+    int nextLayer = 0;
+    int64_t refX = 0, refY = 0;  // where it starts on the reference grid, for position orders
 };
 
 struct Resolution {
@@ -58,71 +88,13 @@ struct Resolution {
     std::vector<Precinct> precincts;  // rows of npx
 };
 
-class TileDecoder {
-public:
-    TileDecoder(const J2KHeader &h, int64_t tx0, int64_t ty0, int64_t tx1, int64_t ty1)
-        : h_(h), tx0_(tx0), ty0_(ty0), tw_(int(tx1 - tx0)), th_(int(ty1 - ty0)) {}
-
-    bool Build();
-    // Reads the packets of the first `layers` layers from pos; returns where they
-    // end.
-    size_t ReadPackets(std::string_view data, size_t pos, int layers);
-    // Bytes of coefficient planes Reconstruct holds at once: none for
-    // components without coded data, one tile-sized plane per component (three
-    // under the colour transform) for the others.
-    uint64_t PlaneBytes() const;
-    void Reconstruct(std::string &out) const;
-
-private:
-    bool ReadPacket(std::string_view data, size_t &pos, int layer, Precinct &p, int comp);
-    // Components reconstructed together: the colour transform's three, then
-    // each of the others alone.
-    std::vector<std::vector<int>> Groups() const;
-    bool Coded(int comp) const;
-
-    const J2KHeader &h_;
-    int64_t tx0_, ty0_;
-    int tw_, th_;
-    std::vector<JSubband> bands_;
-    std::vector<Block> blocks_;
-    std::vector<std::vector<Resolution>> res_;  // [component][resolution]
+struct TileComponent {
+    int64_t x0 = 0, y0 = 0;  // first sample on the component's grid
+    int w = 0, h = 0;
+    std::vector<JSubband> bands;
+    std::vector<Block> blocks;
+    std::vector<Resolution> res;
 };
-
-bool TileDecoder::Build() {
-    J2KTileLayout layout;
-    if (!J2KBuildTileLayout(tw_, th_, h_.levels, tx0_, ty0_, h_.components, h_.precinctExp, h_.cbExpX,
-                            h_.cbExpY, layout))
-        return false;
-    bands_ = std::move(layout.bands);
-    blocks_.resize(layout.blocks.size());
-    for (size_t i = 0; i < blocks_.size(); ++i) {
-        const J2KBlockRect &r = layout.blocks[i];
-        Block &blk = blocks_[i];
-        blk.comp = r.comp, blk.band = r.band, blk.x0 = r.x0, blk.y0 = r.y0, blk.w = r.w, blk.h = r.h;
-    }
-    res_.assign(h_.components, std::vector<Resolution>(h_.levels + 1));
-    for (int c = 0; c < h_.components; ++c) {
-        for (int r = 0; r <= h_.levels; ++r) {
-            J2KResolutionLayout &from = layout.res[c][r];
-            Resolution &res = res_[c][r];
-            res.npx = from.npx, res.npy = from.npy;
-            res.precincts.resize(from.precincts.size());
-            for (size_t p = 0; p < from.precincts.size(); ++p) {
-                for (J2KPrecinctBand &fb : from.precincts[p].bands) {
-                    PrecinctBand pb;
-                    pb.band = fb.band, pb.nbx = fb.nbx, pb.nby = fb.nby;
-                    if (pb.nbx > 0 && pb.nby > 0) {
-                        pb.inclusion = TagTree(pb.nbx, pb.nby);
-                        pb.zeroPlanes = TagTree(pb.nbx, pb.nby);
-                    }
-                    pb.blocks = std::move(fb.blocks);
-                    res.precincts[p].bands.push_back(std::move(pb));
-                }
-            }
-        }
-    }
-    return true;
-}
 
 int ReadPassCount(BIOReader &br) {
     if (!br.ReadBit()) return 1;
@@ -140,219 +112,530 @@ int FloorLog2(int v) {
     return n;
 }
 
-bool TileDecoder::ReadPacket(std::string_view data, size_t &pos, int layer, Precinct &p, int comp) {
+// Irreversible coefficients in single precision where the inverse 9/7
+// offers it: the reference decoder computes in single precision too, and at
+// 16 bits double precision alone lands 2 away from it here and there.
+template <typename T>
+concept InverseWaveletTakes = requires(std::span<T> s) {
+    Inv97(s, 0, 0, 0, int64_t{0}, int64_t{0});
+};
+using Real = std::conditional_t<InverseWaveletTakes<float>, float, double>;
+
+// A tile-component's coefficients. Left unfilled when made: the
+// code-blocks partition the bands, and the bands the plane, so every
+// sample is written once before the inverse transform reads it. Fresh
+// pages cost more than the decoding of most blocks.
+template <typename T>
+struct Plane {
+    std::unique_ptr<T[]> data;
+    size_t size = 0;
+    void Make(size_t n) { data = std::make_unique_for_overwrite<T[]>(n), size = n; }
+    T *get() const { return data.get(); }
+    std::span<T> span() const { return {data.get(), size}; }
+};
+
+size_t AddClamped(size_t a, size_t b) { return b > std::numeric_limits<size_t>::max() - a ? a : a + b; }
+
+class TileDecoder {
+public:
+    TileDecoder(const J2KHeader &h, const J2KTileCoding &coding, int64_t tx0, int64_t ty0, int64_t tx1,
+                int64_t ty1, int decodeLayers)
+        : h_(h), k_(coding), tx0_(tx0), ty0_(ty0), tx1_(tx1), ty1_(ty1), decodeLayers_(decodeLayers) {}
+
+    bool Build();
+    // Reads the tile's packets from body, their headers from packed when
+    // usePacked (headers moved to PPM or PPT), else from body.
+    void ReadPackets(std::string_view body, std::string_view packed, bool usePacked);
+    // Bytes of coefficient planes Reconstruct holds at once.
+    uint64_t PlaneBytes() const;
+    void Reconstruct(std::string &out) const;
+
+private:
     struct Contribution {
         int block;
-        uint32_t length;
+        size_t length;
         int passes;
+        bool startsSegment;
     };
-    std::vector<Contribution> got;
-    BIOReader br(data, pos);
-    if (br.ReadBit()) {
-        for (PrecinctBand &pb : p.bands) {
-            if (pb.nbx == 0 || pb.nby == 0) continue;
-            const int mb = h_.guard[comp] + h_.exponent[comp][pb.band] - 1;
-            for (int j = 0; j < pb.nby; ++j) {
-                for (int i = 0; i < pb.nbx; ++i) {
-                    Block &blk = blocks_[pb.blocks[size_t(j) * pb.nbx + i]];
-                    if (!blk.included) {
-                        if (pb.inclusion.Decode(br, i, j, layer + 1) > layer) continue;
-                        const int32_t z = pb.zeroPlanes.Decode(br, i, j, mb + 1);
-                        // A count the tree never reached leaves no planes to decode.
-                        blk.bitPlanes = z == TagTree::kUnknown ? 0 : mb - z;
-                        blk.included = true;
-                    } else if (!br.ReadBit()) {
-                        continue;
+    // False when the data is used up: no packet can follow.
+    bool ReadPacket(int comp, Precinct &p, int layer);
+    bool Emit(int comp, int res, int precinct, int layer);
+    bool RunProgression(const J2KProgression &prog);
+    void DecodeComponent(int comp, Plane<int32_t> &ints, Plane<Real> &reals) const;
+    // Whether any block of the component has data to decode.
+    bool Coded(int comp) const;
+    // Components reconstructed together: the colour transform's three, then
+    // each of the others alone.
+    std::vector<std::vector<int>> Groups() const;
+
+    const J2KHeader &h_;
+    const J2KTileCoding &k_;
+    int64_t tx0_, ty0_, tx1_, ty1_;
+    int decodeLayers_;
+    std::vector<TileComponent> comps_;
+    std::string_view body_, headers_;
+    size_t bodyPos_ = 0, headerPos_ = 0;
+    bool packed_ = false;
+    std::vector<Contribution> got_;
+};
+
+bool TileDecoder::Build() {
+    comps_.resize(h_.components);
+    for (int c = 0; c < h_.components; ++c) {
+        TileComponent &tc = comps_[c];
+        const J2KComponentCoding &cc = k_.comp[c];
+        const int64_t dx = h_.dx[c], dy = h_.dy[c];
+        tc.x0 = CeilDiv(tx0_, dx), tc.y0 = CeilDiv(ty0_, dy);
+        tc.w = int(CeilDiv(tx1_, dx) - tc.x0), tc.h = int(CeilDiv(ty1_, dy) - tc.y0);
+        J2KComponentLayout layout;
+        if (!J2KBuildComponentLayout(tc.w, tc.h, tc.x0, tc.y0, cc.code.levels, cc.code.ppx, cc.code.ppy,
+                                     cc.code.cbExpX, cc.code.cbExpY, layout))
+            return false;
+        tc.bands = std::move(layout.bands);
+        tc.blocks.resize(layout.blocks.size());
+        for (size_t i = 0; i < tc.blocks.size(); ++i) {
+            const J2KBlockRect &r = layout.blocks[i];
+            Block &blk = tc.blocks[i];
+            blk.band = r.band, blk.x0 = r.x0, blk.y0 = r.y0, blk.w = r.w, blk.h = r.h;
+        }
+        const int levels = cc.code.levels;
+        tc.res.resize(size_t(levels) + 1);
+        for (int r = 0; r <= levels; ++r) {
+            J2KResolutionLayout &from = layout.res[r];
+            Resolution &res = tc.res[r];
+            res.npx = from.npx, res.npy = from.npy;
+            res.precincts.resize(from.precincts.size());
+            const int levelNo = levels - r;
+            const int ppx = cc.code.ppx[r], ppy = cc.code.ppy[r];
+            const int64_t rx0 = CeilShift(tc.x0, levelNo), ry0 = CeilShift(tc.y0, levelNo);
+            for (size_t p = 0; p < from.precincts.size(); ++p) {
+                Precinct &prec = res.precincts[p];
+                const int64_t kx = (rx0 >> ppx) + int64_t(p % size_t(res.npx));
+                const int64_t ky = (ry0 >> ppy) + int64_t(p / size_t(res.npx));
+                prec.refX = std::max(tx0_, (kx << (ppx + levelNo)) * dx);
+                prec.refY = std::max(ty0_, (ky << (ppy + levelNo)) * dy);
+                for (J2KPrecinctBand &fb : from.precincts[p].bands) {
+                    PrecinctBand pb;
+                    pb.band = fb.band, pb.nbx = fb.nbx, pb.nby = fb.nby;
+                    if (pb.nbx > 0 && pb.nby > 0) {
+                        pb.inclusion = TagTree(pb.nbx, pb.nby);
+                        pb.zeroPlanes = TagTree(pb.nbx, pb.nby);
                     }
-                    const int passes = ReadPassCount(br);
-                    while (br.ReadBit()) blk.lblock = std::min(blk.lblock + 1, 64);
-                    const uint32_t length = br.ReadBits(blk.lblock + FloorLog2(passes));
-                    got.push_back({pb.blocks[size_t(j) * pb.nbx + i], length, passes});
+                    pb.blocks = std::move(fb.blocks);
+                    prec.bands.push_back(std::move(pb));
                 }
             }
         }
-    }
-    pos = br.Position();
-    if (br.LastByteWasFF()) ++pos;
-    for (const Contribution &c : got) {
-        Block &blk = blocks_[c.block];
-        if (pos < data.size())
-            blk.data.append(data.substr(pos, std::min<size_t>(c.length, data.size() - pos)));
-        pos += c.length;
-        blk.passes += c.passes;
     }
     return true;
 }
 
-size_t TileDecoder::ReadPackets(std::string_view data, size_t pos, int layers) {
-    for (int l = 0; l < layers; ++l) {
-        for (int r = 0; r <= h_.levels; ++r) {
-            for (int c = 0; c < h_.components; ++c) {
-                for (Precinct &p : res_[c][r].precincts) {
-                    // Past the data every packet is empty: nothing more to learn.
-                    if (pos >= data.size()) return pos;
-                    ReadPacket(data, pos, l, p, c);
+bool TileDecoder::ReadPacket(int comp, Precinct &p, int layer) {
+    if (k_.sop && bodyPos_ + 6 <= body_.size() && Rd16(body_, bodyPos_) == kSOP) bodyPos_ += 6;
+    const std::string_view hs = packed_ ? headers_ : body_;
+    size_t &hp = packed_ ? headerPos_ : bodyPos_;
+    if (hp >= hs.size()) return false;
+    TileComponent &tc = comps_[comp];
+    const J2KComponentCoding &cc = k_.comp[comp];
+    const int style = cc.code.cbStyle;
+    got_.clear();
+    BIOReader br(hs, hp);
+    if (br.ReadBit()) {
+        for (PrecinctBand &pb : p.bands) {
+            if (pb.nbx == 0 || pb.nby == 0) continue;
+            const int mb = cc.guard + cc.exponent[pb.band] - 1;
+            const int32_t zeroLimit = std::min<int32_t>(mb + cc.roiShift + 1, kPlaneLimit);
+            for (int j = 0; j < pb.nby; ++j) {
+                for (int i = 0; i < pb.nbx; ++i) {
+                    const int index = pb.blocks[size_t(j) * pb.nbx + i];
+                    Block &blk = tc.blocks[index];
+                    if (!blk.included) {
+                        if (pb.inclusion.Decode(br, i, j, layer + 1) > layer) continue;
+                        const int32_t z = pb.zeroPlanes.Decode(br, i, j, zeroLimit);
+                        // A count the tree never reached leaves no planes to decode.
+                        blk.bitPlanes = z == TagTree::kUnknown ? -kPlaneLimit : mb - z;
+                        blk.included = true;
+                    } else if (!br.ReadBit()) {
+                        continue;
+                    }
+                    int left = ReadPassCount(br);
+                    while (br.ReadBit()) blk.lblock = std::min(blk.lblock + 1, 64);
+                    // One length per codeword segment the passes reach into.
+                    while (left > 0) {
+                        const bool starts = blk.openPasses == 0;
+                        if (starts) blk.openFirst = blk.parsedPasses;
+                        const int limit = T1SegmentPassLimit(style, blk.openFirst);
+                        const int take = std::max(1, std::min(left, limit - blk.openPasses));
+                        const size_t length = br.ReadBits(blk.lblock + FloorLog2(take));
+                        got_.push_back({index, length, take, starts});
+                        blk.openPasses += take;
+                        blk.parsedPasses += take;
+                        left -= take;
+                        if (blk.openPasses >= limit) blk.openPasses = 0;
+                    }
                 }
             }
         }
     }
-    return pos;
+    hp = br.Position();
+    if (br.LastByteWasFF()) ++hp;
+    if (k_.eph && hp + 2 <= hs.size() && Rd16(hs, hp) == kEPH) hp += 2;
+    for (const Contribution &c : got_) {
+        Block &blk = tc.blocks[c.block];
+        if (layer < decodeLayers_ && !blk.frozen && (c.startsSegment || !blk.segments.empty())) {
+            if (c.startsSegment) {
+                blk.segments.push_back({blk.bytes, c.length, c.passes});
+            } else {
+                blk.segments.back().length += c.length;
+                blk.segments.back().passes += c.passes;
+            }
+            if (c.length > 0) blk.pieces.push_back({bodyPos_, c.length});
+            blk.bytes += c.length;
+            blk.passes += c.passes;
+        } else {
+            blk.frozen = true;
+        }
+        bodyPos_ = AddClamped(bodyPos_, c.length);
+    }
+    return true;
 }
 
-// The lowest bit-plane decoded for a coefficient of magnitude mag, given the
-// block's plane count and the passes decoded; -1 when none.
-int LowestPlane(int bitPlanes, int passes, uint32_t mag) {
-    const int total = std::min(passes, 3 * bitPlanes - 2);
-    if (total <= 0) return -1;
-    const int k = total - 1;
-    if (k == 0) return bitPlanes - 1;
-    const int plane = bitPlanes - 2 - (k - 1) / 3;
-    // After a significance pass, coefficients significant earlier still wait
-    // for this plane's refinement.
-    if ((k - 1) % 3 == 0 && plane < 31 && mag >= (uint32_t{1} << (plane + 1))) return plane + 1;
-    return plane;
+bool TileDecoder::Emit(int comp, int res, int precinct, int layer) {
+    Precinct &p = comps_[comp].res[res].precincts[precinct];
+    // Each packet comes once: a later progression skips what an earlier one read.
+    if (layer < p.nextLayer) return true;
+    p.nextLayer = layer + 1;
+    return ReadPacket(comp, p, layer);
 }
 
-bool BlockDecodable(const Block &blk) { return blk.passes > 0 && blk.bitPlanes >= 1 && blk.bitPlanes <= 31; }
+bool TileDecoder::RunProgression(const J2KProgression &prog) {
+    int maxRes = 0;
+    for (const J2KComponentCoding &cc : k_.comp) maxRes = std::max(maxRes, cc.code.levels + 1);
+    const int rs = std::max(0, prog.resStart), re = std::min(prog.resEnd, maxRes);
+    const int cs = std::max(0, prog.compStart), ce = std::min(prog.compEnd, h_.components);
+    const int le = std::min(prog.layerEnd, k_.layers);
+    auto precincts = [&](int c, int r) {
+        return r < int(comps_[c].res.size()) ? int(comps_[c].res[r].precincts.size()) : 0;
+    };
+    switch (prog.order) {
+        case 0:  // layer, resolution, component, position
+            for (int l = 0; l < le; ++l)
+                for (int r = rs; r < re; ++r)
+                    for (int c = cs; c < ce; ++c)
+                        for (int p = 0; p < precincts(c, r); ++p)
+                            if (!Emit(c, r, p, l)) return false;
+            return true;
+        case 1:  // resolution, layer, component, position
+            for (int r = rs; r < re; ++r)
+                for (int l = 0; l < le; ++l)
+                    for (int c = cs; c < ce; ++c)
+                        for (int p = 0; p < precincts(c, r); ++p)
+                            if (!Emit(c, r, p, l)) return false;
+            return true;
+        default:
+            break;
+    }
+    // Position orders visit precincts by where they start on the reference
+    // grid, rows first, then by the remaining keys of the order.
+    struct Visit {
+        int64_t y, x;
+        int c, r, p;
+    };
+    std::vector<Visit> visits;
+    for (int c = cs; c < ce; ++c)
+        for (int r = rs; r < re; ++r)
+            for (int p = 0; p < precincts(c, r); ++p) {
+                const Precinct &prec = comps_[c].res[r].precincts[p];
+                visits.push_back({prec.refY, prec.refX, c, r, p});
+            }
+    auto run = [&](const std::vector<Visit> &list) {
+        for (const Visit &v : list)
+            for (int l = 0; l < le; ++l)
+                if (!Emit(v.c, v.r, v.p, l)) return false;
+        return true;
+    };
+    auto position = [](const Visit &a, const Visit &b) { return a.y != b.y ? a.y < b.y : a.x < b.x; };
+    if (prog.order == 2) {  // resolution, position, component, layer
+        std::stable_sort(visits.begin(), visits.end(), [&](const Visit &a, const Visit &b) {
+            if (a.r != b.r) return a.r < b.r;
+            if (a.y != b.y || a.x != b.x) return position(a, b);
+            return a.c < b.c;
+        });
+    } else if (prog.order == 3) {  // position, component, resolution, layer
+        std::stable_sort(visits.begin(), visits.end(), [&](const Visit &a, const Visit &b) {
+            if (a.y != b.y || a.x != b.x) return position(a, b);
+            return a.c != b.c ? a.c < b.c : a.r < b.r;
+        });
+    } else {  // component, position, resolution, layer
+        std::stable_sort(visits.begin(), visits.end(), [&](const Visit &a, const Visit &b) {
+            if (a.c != b.c) return a.c < b.c;
+            if (a.y != b.y || a.x != b.x) return position(a, b);
+            return a.r < b.r;
+        });
+    }
+    return run(visits);
+}
+
+void TileDecoder::ReadPackets(std::string_view body, std::string_view packed, bool usePacked) {
+    body_ = body, headers_ = packed, packed_ = usePacked;
+    bodyPos_ = headerPos_ = 0;
+    if (k_.progressions.empty()) {
+        J2KProgression all;
+        all.layerEnd = k_.layers;
+        all.resEnd = kMaxJ2KLevels + 1;
+        all.compEnd = h_.components;
+        all.order = k_.order;
+        RunProgression(all);
+        return;
+    }
+    for (const J2KProgression &prog : k_.progressions)
+        if (!RunProgression(prog)) return;
+}
+
+// Coefficients of one tile-component, dequantised and inverse transformed,
+// into ints (reversible) or reals (irreversible).
+void TileDecoder::DecodeComponent(int comp, Plane<int32_t> &ints, Plane<Real> &reals) const {
+    const TileComponent &tc = comps_[comp];
+    const J2KComponentCoding &cc = k_.comp[comp];
+    const bool reversible = cc.code.transform == 1;
+    const size_t area = size_t(tc.w) * size_t(tc.h);
+    if (reversible)
+        ints.Make(area);
+    else
+        reals.Make(area);
+    int32_t *const iplane = ints.get();
+    Real *const rplane = reals.get();
+    auto clear = [&](const Block &blk) {
+        for (int y = 0; y < blk.h; ++y) {
+            const size_t row = size_t(blk.y0 + y) * size_t(tc.w) + size_t(blk.x0);
+            if (reversible)
+                std::fill_n(iplane + row, blk.w, 0);
+            else
+                std::fill_n(rplane + row, blk.w, Real(0));
+        }
+    };
+    std::vector<int32_t> coef;
+    std::string joined;
+    std::vector<T1Segment> segments;
+    const int roi = cc.roiShift;
+    for (const Block &blk : tc.blocks) {
+        const int planes = blk.bitPlanes + roi;
+        if (blk.passes <= 0 || planes < 1 || planes > 31 || blk.segments.empty()) {
+            clear(blk);
+            continue;
+        }
+        // The block's bytes: in place when one piece holds them, else joined.
+        std::string_view data;
+        if (blk.pieces.size() == 1) {
+            const Piece &pc = blk.pieces[0];
+            if (pc.offset < body_.size()) data = body_.substr(pc.offset, pc.length);
+        } else {
+            joined.clear();
+            for (const Piece &pc : blk.pieces)
+                if (pc.offset < body_.size()) joined.append(body_.substr(pc.offset, pc.length));
+            data = joined;
+        }
+        // Segments cut short by the end of the data keep what is there.
+        segments.assign(blk.segments.begin(), blk.segments.end());
+        for (T1Segment &s : segments) {
+            s.start = std::min(s.start, data.size());
+            s.length = std::min(s.length, data.size() - s.start);
+        }
+        const JSubband &sb = tc.bands[blk.band];
+        if (!T1DecodeSegments(data, segments, blk.w, blk.h, sb.orientation, planes, cc.code.cbStyle, coef) ||
+            coef.size() != size_t(blk.w) * size_t(blk.h)) {
+            clear(blk);
+            continue;
+        }
+        const int total = 3 * planes - 2;
+        const bool complete = blk.passes >= total && roi == 0;
+        const int shiftedExp = h_.depth + sb.log2Gain - cc.exponent[blk.band];
+        // Coefficients are kept at twice their value plus the half of the
+        // lowest decoded plane, as the region shift and the midpoint need.
+        const Real step = Real(std::ldexp(1.0 + cc.mantissa[blk.band] / 2048.0, shiftedExp));
+        const Real halfStep = step * Real(0.5);
+        for (int y = 0; y < blk.h; ++y) {
+            const int32_t *src = coef.data() + size_t(y) * blk.w;
+            const size_t row = size_t(blk.y0 + y) * size_t(tc.w) + size_t(blk.x0);
+            if (complete) {
+                if (reversible) {
+                    std::copy(src, src + blk.w, iplane + row);
+                } else {
+                    Real *dst = rplane + row;
+                    for (int x = 0; x < blk.w; ++x) {
+                        const int32_t v = src[x];
+                        dst[x] = v == 0 ? Real(0)
+                                        : Real(v < 0 ? 2 * int64_t(v) - 1 : 2 * int64_t(v) + 1) * halfStep;
+                    }
+                }
+                continue;
+            }
+            for (int x = 0; x < blk.w; ++x) {
+                const int32_t v = src[x];
+                if (v == 0) {
+                    if (reversible)
+                        iplane[row + x] = 0;
+                    else
+                        rplane[row + x] = Real(0);
+                    continue;
+                }
+                const uint32_t mag = v < 0 ? uint32_t(0) - uint32_t(v) : uint32_t(v);
+                // The lowest plane decoded for this coefficient.
+                const int k = std::min(blk.passes, total) - 1;
+                int low = 0;
+                if (k == 0) {
+                    low = planes - 1;
+                } else {
+                    low = planes - 2 - (k - 1) / 3;
+                    // After a significance pass, coefficients significant earlier
+                    // still wait for this plane's refinement.
+                    if ((k - 1) % 3 == 0 && low < 31 && mag >= (uint32_t{1} << (low + 1))) low += 1;
+                }
+                uint64_t m2 = (uint64_t(mag) << 1) + (uint64_t{1} << low);
+                if (roi > 0 && m2 >= (uint64_t{1} << roi)) m2 >>= roi;
+                if (reversible) {
+                    // Bounded so the integer lifting cannot overflow on damaged data.
+                    const int64_t m = std::min<int64_t>(int64_t(m2 >> 1), int64_t{1} << 26);
+                    iplane[row + x] = int32_t(v < 0 ? -m : m);
+                } else {
+                    const Real m = Real(m2) * halfStep;
+                    rplane[row + x] = v < 0 ? -m : m;
+                }
+            }
+        }
+    }
+    const int levels = cc.code.levels;
+    if (reversible)
+        Inv53(ints.span(), tc.w, tc.h, levels, tc.x0, tc.y0);
+    else
+        Inv97(reals.span(), tc.w, tc.h, levels, tc.x0, tc.y0);
+}
 
 bool TileDecoder::Coded(int comp) const {
-    for (const Block &blk : blocks_)
-        if (blk.comp == comp && BlockDecodable(blk)) return true;
+    const int roi = k_.comp[comp].roiShift;
+    for (const Block &blk : comps_[comp].blocks)
+        if (blk.passes > 0 && blk.bitPlanes + roi >= 1 && blk.bitPlanes + roi <= 31 && !blk.segments.empty())
+            return true;
     return false;
 }
 
 std::vector<std::vector<int>> TileDecoder::Groups() const {
+    // The colour transform needs the first three components alike.
+    bool mct = k_.mct == 1 && h_.components >= 3;
+    for (int c = 1; mct && c < 3; ++c)
+        mct = comps_[c].w == comps_[0].w && comps_[c].h == comps_[0].h && h_.dx[c] == h_.dx[0] &&
+              h_.dy[c] == h_.dy[0] && k_.comp[c].code.transform == k_.comp[0].code.transform;
     std::vector<std::vector<int>> groups;
     int c = 0;
-    if (h_.mct == 1 && h_.components >= 3) groups.push_back({0, 1, 2}), c = 3;
+    if (mct) groups.push_back({0, 1, 2}), c = 3;
     for (; c < h_.components; ++c) groups.push_back({c});
     return groups;
 }
 
 uint64_t TileDecoder::PlaneBytes() const {
-    const uint64_t area = uint64_t(tw_) * uint64_t(th_);
-    const uint64_t each = h_.transform == 1 ? sizeof(int32_t) : sizeof(double);
     uint64_t most = 0;
-    for (const std::vector<int> &g : Groups())
-        if (std::any_of(g.begin(), g.end(), [&](int c) { return Coded(c); }))
-            most = std::max<uint64_t>(most, uint64_t(g.size()) * area * each);
+    for (const std::vector<int> &g : Groups()) {
+        if (std::none_of(g.begin(), g.end(), [&](int c) { return Coded(c); })) continue;
+        uint64_t bytes = 0;
+        for (int c : g) {
+            const uint64_t each = k_.comp[c].code.transform == 1 ? sizeof(int32_t) : sizeof(Real);
+            bytes += uint64_t(comps_[c].w) * uint64_t(comps_[c].h) * each;
+        }
+        most = std::max(most, bytes);
+    }
     return most;
 }
 
 void TileDecoder::Reconstruct(std::string &out) const {
-    const size_t area = size_t(tw_) * size_t(th_);
-    const bool reversible = h_.transform == 1;
     const int64_t offset = int64_t{1} << (h_.depth - 1), maximum = (int64_t{1} << h_.depth) - 1;
     const bool wide = h_.depth > 8;
-    const size_t sampleBytes = wide ? 2 : 1;
-    bool anyCoded = false;
-    for (int c = 0; c < h_.components && !anyCoded; ++c) anyCoded = Coded(c);
-    if (!anyCoded) {
-        // The level shift alone: every row of the tile is the same bytes.
-        std::string row(size_t(tw_) * size_t(h_.components) * sampleBytes, '\0');
-        for (size_t i = 0; i < row.size(); i += sampleBytes) {
-            if (wide)
-                row[i] = char(offset >> 8), row[i + 1] = char(offset & 0xFF);
-            else
-                row[i] = char(offset);
-        }
-        for (int y = 0; y < th_; ++y) {
-            const size_t pixel = size_t(ty0_ - h_.y0 + y) * size_t(h_.width) + size_t(tx0_ - h_.x0);
-            out.replace(pixel * size_t(h_.components) * sampleBytes, row.size(), row);
-        }
-        return;
-    }
-    std::vector<int32_t> coef;
+    const size_t stride = size_t(h_.components) * (wide ? 2 : 1);
+    const int64_t ox0 = std::max(tx0_, h_.x0), oy0 = std::max(ty0_, h_.y0);
+    const int ow = int(tx1_ - ox0), oh = int(ty1_ - oy0);
+    // Each group's planes live only while it is written: the colour
+    // transform's three together, every other component alone, and none for
+    // a group without coded data (zero coefficients stay zero through either
+    // colour transform, leaving the level shift alone).
     for (const std::vector<int> &group : Groups()) {
         const size_t n = group.size();
         const bool coded = std::any_of(group.begin(), group.end(), [&](int c) { return Coded(c); });
-        // A group without coded data is the level shift alone: no planes.
-        std::vector<std::vector<int32_t>> ints;
-        std::vector<std::vector<double>> reals;
-        // Each plane made in place: a prototype copied n times would hold one more.
-        if (coded && reversible) {
-            ints.resize(n);
-            for (std::vector<int32_t> &plane : ints) plane.assign(area, 0);
+        std::vector<Plane<int32_t>> ints(n);
+        std::vector<Plane<Real>> reals(n);
+        if (coded)
+            for (size_t g = 0; g < n; ++g) DecodeComponent(group[g], ints[g], reals[g]);
+        // Rows of samples before the level shift: the planes' own rows, or
+        // for the colour transform's three, rows it has just undone.
+        const bool mct = coded && n == 3;
+        const bool reversibleGroup = k_.comp[group[0]].code.transform == 1;
+        std::vector<std::vector<int>> columns(n);
+        for (size_t g = 0; g < n; ++g) {
+            const TileComponent &tc = comps_[group[g]];
+            const int64_t dx = h_.dx[group[g]];
+            columns[g].resize(size_t(std::max(ow, 0)));
+            // A subsampled component is brought to full size by repeating each
+            // sample over the reference positions from its own up to the next one.
+            for (int x = 0; x < ow; ++x)
+                columns[g][x] = int(std::clamp<int64_t>((ox0 + x) / dx - tc.x0, 0, std::max(tc.w - 1, 0)));
         }
-        if (coded && !reversible) {
-            reals.resize(n);
-            for (std::vector<double> &plane : reals) plane.assign(area, 0.0);
-        }
-        for (size_t g = 0; coded && g < n; ++g) {
-            const int c = group[g];
-            for (const Block &blk : blocks_) {
-                if (blk.comp != c || !BlockDecodable(blk)) continue;
-                const JSubband &sb = bands_[blk.band];
-                if (!T1Decode(blk.data, 0, blk.data.size(), blk.w, blk.h, sb.orientation, blk.bitPlanes, coef,
-                              blk.passes))
-                    continue;
-                // Each coefficient is taken at the middle of the interval its decoded
-                // bits leave open, as the encoder's truncation points assume.
-                const int gain = sb.orientation == 0 ? (sb.resolution == 0 ? 0 : 1) : sb.orientation;
-                const double step = std::ldexp(1.0 + h_.mantissa[c][blk.band] / 2048.0,
-                                               h_.depth + gain - h_.exponent[c][blk.band]);
-                for (int y = 0; y < blk.h; ++y) {
-                    for (int x = 0; x < blk.w; ++x) {
-                        const int32_t v = coef[size_t(y) * blk.w + x];
-                        const size_t at = size_t(blk.y0 + y) * tw_ + size_t(blk.x0 + x);
-                        if (v == 0) continue;
-                        const uint32_t mag = v < 0 ? uint32_t(0) - uint32_t(v) : uint32_t(v);
-                        const int low = LowestPlane(blk.bitPlanes, blk.passes, mag);
-                        if (reversible) {
-                            int64_t m = int64_t(mag) + (low >= 1 ? int64_t{1} << (low - 1) : 0);
-                            // Bounded so the integer lifting cannot overflow on damaged data.
-                            m = std::min<int64_t>(m, int64_t{1} << 26);
-                            ints[g][at] = int32_t(v < 0 ? -m : m);
-                        } else {
-                            const double m = double(mag) + (low >= 1 ? std::ldexp(1.0, low - 1) : 0.5);
-                            reals[g][at] = (v < 0 ? -m : m) * step;
-                        }
+        std::vector<int32_t> mctInts(mct && reversibleGroup ? size_t(3) * size_t(comps_[group[0]].w) : 0);
+        std::vector<Real> mctReals(mct && !reversibleGroup ? size_t(3) * size_t(comps_[group[0]].w) : 0);
+        for (int y = 0; y < oh; ++y) {
+            const int64_t sy = std::clamp<int64_t>((oy0 + y) / h_.dy[group[0]] - comps_[group[0]].y0, 0,
+                                                   std::max(comps_[group[0]].h - 1, 0));
+            if (mct) {
+                const size_t w = size_t(comps_[group[0]].w), row = size_t(sy) * w;
+                if (reversibleGroup) {
+                    const int32_t *a = ints[0].get() + row, *b = ints[1].get() + row,
+                                  *d = ints[2].get() + row;
+                    int32_t *r = mctInts.data(), *gg = r + w, *bb = gg + w;
+                    for (size_t i = 0; i < w; ++i) {
+                        const int64_t g = int64_t(a[i]) - ((int64_t(b[i]) + d[i]) >> 2);
+                        r[i] = int32_t(d[i] + g), gg[i] = int32_t(g), bb[i] = int32_t(b[i] + g);
+                    }
+                } else {
+                    const Real *a = reals[0].get() + row, *b = reals[1].get() + row,
+                               *d = reals[2].get() + row;
+                    Real *r = mctReals.data(), *gg = r + w, *bb = gg + w;
+                    for (size_t i = 0; i < w; ++i) {
+                        r[i] = a[i] + Real(1.402) * d[i];
+                        gg[i] = a[i] - Real(0.344136) * b[i] - Real(0.714136) * d[i];
+                        bb[i] = a[i] + Real(1.772) * b[i];
                     }
                 }
             }
-            if (reversible)
-                Inv53(std::span<int32_t>(ints[g]), tw_, th_, h_.levels, tx0_, ty0_);
-            else
-                Inv97(std::span<double>(reals[g]), tw_, th_, h_.levels, tx0_, ty0_);
-        }
-        const bool mct = n == 3 && h_.mct == 1;
-        int64_t px[3] = {0, 0, 0};
-        for (int y = 0; y < th_; ++y) {
-            for (int x = 0; x < tw_; ++x) {
-                const size_t at = size_t(y) * tw_ + x;
-                if (!coded) {
-                    // Zero coefficients stay zero through either colour transform.
-                } else if (reversible) {
-                    for (size_t g = 0; g < n; ++g) px[g] = ints[g][at];
-                    if (mct) {
-                        const int64_t yy = px[0], u = px[1], v = px[2];
-                        const int64_t gr = yy - ((u + v) >> 2);
-                        px[0] = v + gr, px[1] = gr, px[2] = u + gr;
-                    }
-                } else {
-                    double s[3] = {0, 0, 0};
-                    for (size_t g = 0; g < n; ++g) s[g] = reals[g][at];
-                    if (mct) {
-                        const double yy = s[0], cb = s[1], cr = s[2];
-                        s[0] = yy + 1.402 * cr;
-                        s[1] = yy - 0.344136 * cb - 0.714136 * cr;
-                        s[2] = yy + 1.772 * cb;
-                    }
-                    for (size_t g = 0; g < n; ++g) {
-                        // Damaged data may overflow the lifting; such samples clamp to 0.
-                        px[g] =
-                            std::isfinite(s[g]) ? int64_t(std::clamp(std::nearbyint(s[g]), -1e12, 1e12)) : 0;
-                    }
-                }
-                const size_t pixel = size_t(ty0_ - h_.y0 + y) * size_t(h_.width) + size_t(tx0_ - h_.x0 + x);
-                for (size_t g = 0; g < n; ++g) {
-                    const int64_t value = std::clamp<int64_t>(px[g] + offset, 0, maximum);
-                    const size_t sample = pixel * size_t(h_.components) + size_t(group[g]);
+            for (size_t g = 0; g < n; ++g) {
+                const int c = group[g];
+                const TileComponent &tc = comps_[c];
+                if (tc.w <= 0 || tc.h <= 0) continue;
+                const bool reversible = k_.comp[c].code.transform == 1;
+                const int64_t rowY =
+                    mct ? sy : std::clamp<int64_t>((oy0 + y) / h_.dy[c] - tc.y0, 0, tc.h - 1);
+                uint8_t *dst = reinterpret_cast<uint8_t *>(out.data()) +
+                               (size_t(oy0 - h_.y0 + y) * size_t(h_.width) + size_t(ox0 - h_.x0)) * stride +
+                               size_t(c) * (wide ? 2 : 1);
+                const int *cols = columns[g].data();
+                auto put = [&](int64_t v, uint8_t *at) {
+                    v = std::clamp<int64_t>(v + offset, 0, maximum);
                     if (wide) {
-                        out[2 * sample] = char(value >> 8);
-                        out[2 * sample + 1] = char(value & 0xFF);
+                        at[0] = uint8_t(v >> 8), at[1] = uint8_t(v);
                     } else {
-                        out[sample] = char(value);
+                        at[0] = uint8_t(v);
+                    }
+                };
+                if (!coded) {
+                    for (int x = 0; x < ow; ++x, dst += stride) put(0, dst);
+                } else if (reversible) {
+                    const int32_t *src =
+                        mct ? mctInts.data() + g * size_t(tc.w) : ints[g].get() + size_t(rowY) * size_t(tc.w);
+                    for (int x = 0; x < ow; ++x, dst += stride) put(src[cols[x]], dst);
+                } else {
+                    const Real *src = mct ? mctReals.data() + g * size_t(tc.w)
+                                          : reals[g].get() + size_t(rowY) * size_t(tc.w);
+                    for (int x = 0; x < ow; ++x, dst += stride) {
+                        const double s = src[cols[x]];
+                        // Damaged data may overflow the lifting; such samples clamp to 0.
+                        put(std::isfinite(s) ? int64_t(std::nearbyint(std::clamp(s, -1e12, 1e12))) : -offset,
+                            dst);
                     }
                 }
             }
@@ -374,25 +657,27 @@ bool Affordable(uint64_t bytes, uint64_t data) {
     return bytes <= kFreeAllowance || bytes / kBytesPerDataByte <= data;
 }
 
-int64_t CeilShift(int64_t a, int s) { return (a + (int64_t{1} << s) - 1) >> s; }
-
 // An upper bound of what TileDecoder::Build holds for a tile, from the
 // geometry alone: small code-blocks or precincts over a large tile make
 // millions of records before any packet is read.
-uint64_t LayoutBytes(const J2KHeader &h, int64_t tx0, int64_t ty0, int64_t tx1, int64_t ty1) {
+uint64_t LayoutBytes(const J2KHeader &h, const J2KTileCoding &k, int64_t tx0, int64_t ty0, int64_t tx1,
+                     int64_t ty1) {
     constexpr uint64_t kPerBlock = 192, kPerPrecinct = 1024;
-    const int pp = h.precinctExp;
     uint64_t blocks = 0, precincts = 0;
     for (int c = 0; c < h.components; ++c) {
-        for (int r = 0; r <= h.levels; ++r) {
-            const int shift = h.levels - r;
-            const int64_t rw = CeilShift(tx1, shift) - CeilShift(tx0, shift);
-            const int64_t rh = CeilShift(ty1, shift) - CeilShift(ty0, shift);
+        const J2KCodeStyle &cs = k.comp[c].code;
+        const int64_t cx0 = CeilDiv(tx0, h.dx[c]), cx1 = CeilDiv(tx1, h.dx[c]);
+        const int64_t cy0 = CeilDiv(ty0, h.dy[c]), cy1 = CeilDiv(ty1, h.dy[c]);
+        for (int r = 0; r <= cs.levels; ++r) {
+            const int shift = cs.levels - r;
+            const int64_t rw = CeilShift(cx1, shift) - CeilShift(cx0, shift);
+            const int64_t rh = CeilShift(cy1, shift) - CeilShift(cy0, shift);
             if (rw <= 0 || rh <= 0) continue;
-            const int64_t npx = CeilShift(rw, pp) + 1, npy = CeilShift(rh, pp) + 1;
+            const int px = cs.ppx[r], py = cs.ppy[r];
+            const int64_t npx = CeilShift(rw, px) + 1, npy = CeilShift(rh, py) + 1;
             precincts += uint64_t(npx) * uint64_t(npy);
-            const int pe = r == 0 ? pp : pp - 1;
-            const int ex = std::min<int>(h.cbExpX[c], pe), ey = std::min<int>(h.cbExpY[c], pe);
+            const int pex = r == 0 ? px : px - 1, pey = r == 0 ? py : py - 1;
+            const int ex = std::min<int>(cs.cbExpX, pex), ey = std::min<int>(cs.cbExpY, pey);
             // Bands above resolution 0 are at most half the resolution, plus one.
             const int64_t bw = r == 0 ? rw : rw / 2 + 1, bh = r == 0 ? rh : rh / 2 + 1;
             const uint64_t perBand = uint64_t(CeilShift(bw, ex) + npx) * uint64_t(CeilShift(bh, ey) + npy);
@@ -401,6 +686,19 @@ uint64_t LayoutBytes(const J2KHeader &h, int64_t tx0, int64_t ty0, int64_t tx1, 
     }
     return blocks * kPerBlock + precincts * kPerPrecinct;
 }
+
+// One tile-part as found in the codestream.
+struct TilePart {
+    uint32_t tile = 0, part = 0;
+    std::string_view header;  // the segments between SOT and SOD
+    std::string_view body;
+    std::string_view packed;  // its share of the main header's packed headers
+};
+
+struct PptPiece {
+    uint32_t part, z;
+    std::string_view bytes;
+};
 
 }  // namespace
 
@@ -415,64 +713,114 @@ bool J2KDecode(const std::string &input, std::string &output, int32_t &width, in
     if (start + 2 <= input.size() && Rd16(input, start) == 0xFF4F) bitDepth = h.depth;
     width = h.width, height = h.height, components = h.components;
     if (!ok) return false;
-    const int decodeLayers = layers > 0 && layers < h.layers ? layers : std::max(1, h.layers);
     const int64_t ntx = CeilDiv(h.x1 - h.tileX0, h.tileW), nty = CeilDiv(h.y1 - h.tileY0, h.tileH);
     const uint64_t bytes =
         uint64_t(h.width) * uint64_t(h.height) * uint64_t(h.components) * (h.depth > 8 ? 2 : 1);
     if (!Affordable(bytes, input.size() - start)) return false;
-    // The output is made when the first tile is ready to fill it.
-    std::string out;
     const std::string_view all(input);
-    size_t sot = h.firstSot;
-    // Each tile comes once: a repeat would be a second tile-part, and would
-    // let a short stream demand the whole image's work again and again.
-    std::unordered_set<uint32_t> seen;
-    while (sot + 2 <= all.size() && Rd16(all, sot) == 0xFF90) {
-        const uint32_t isot = Rd16(all, sot + 4), psot = Rd32(all, sot + 6);
-        const uint32_t tpsot = sot + 10 < all.size() ? uint8_t(all[sot + 10]) : 0;
-        const uint32_t tnsot = sot + 11 < all.size() ? uint8_t(all[sot + 11]) : 0;
-        // A tile split over several tile-parts is not reassembled.
-        if (tpsot != 0 || tnsot > 1) return false;
-        const size_t end = psot >= 1 ? std::min<size_t>(all.size(), sot + size_t(psot)) : all.size();
+
+    // Every tile-part first: a tile's parts may lie anywhere in the stream.
+    std::vector<TilePart> parts;
+    for (size_t sot = h.firstSot; sot + 12 <= all.size() && Rd16(all, sot) == kSOT;) {
+        TilePart tp;
+        tp.tile = Rd16(all, sot + 4);
+        const uint32_t psot = Rd32(all, sot + 6);
+        tp.part = uint8_t(all[sot + 10]);
+        size_t end = all.size();
+        if (psot >= 12) end = std::min<size_t>(all.size(), sot + size_t(psot));
+        // Without a length the last tile-part runs up to the end of the codestream.
+        if (psot == 0 && end >= sot + 14 && Rd16(all, end - 2) == 0xFFD9) end -= 2;
         size_t p = sot + 12;
-        while (p + 2 <= end) {
-            const uint32_t m = Rd16(all, p);
-            if (m == 0xFF93) {
-                p += 2;
-                break;
-            }
-            // Tile-part coding or quantisation changes would alter what follows.
-            if (m == 0xFF52 || m == 0xFF53 || m == 0xFF5C || m == 0xFF5D || m == 0xFF5E || m == 0xFF5F ||
-                m == 0xFF61)
-                return false;
+        while (p + 4 <= end && Rd16(all, p) != kSOD) {
             const uint32_t len = Rd16(all, p + 2);
-            if ((m & 0xFF00) != 0xFF00 || len < 2) break;
+            if ((Rd16(all, p) & 0xFF00) != 0xFF00 || len < 2) break;
             p += 2 + size_t(len);
         }
-        size_t next = end;
-        const int64_t tx = int64_t(isot) % ntx, ty = int64_t(isot) / ntx;
-        if (!seen.insert(isot).second) return false;
-        if (ty < nty) {
-            const int64_t tx0 = std::max(h.tileX0 + tx * h.tileW, h.x0);
-            const int64_t tx1 = std::min(h.tileX0 + (tx + 1) * h.tileW, h.x1);
-            const int64_t ty0 = std::max(h.tileY0 + ty * h.tileH, h.y0);
-            const int64_t ty1 = std::min(h.tileY0 + (ty + 1) * h.tileH, h.y1);
-            if (tx0 < tx1 && ty0 < ty1) {
-                // The tile's own bytes pay for its records and its planes.
-                const uint64_t tileData = end > sot ? end - sot : 0;
-                if (!Affordable(LayoutBytes(h, tx0, ty0, tx1, ty1), tileData)) return false;
-                TileDecoder tile(h, tx0, ty0, tx1, ty1);
-                if (!tile.Build()) return false;
-                const size_t last = tile.ReadPackets(all.substr(0, end), std::min(p, end), decodeLayers);
-                if (!Affordable(tile.PlaneBytes(), tileData)) return false;
-                if (out.empty()) out.assign(size_t(bytes), '\0');
-                tile.Reconstruct(out);
-                if (psot == 0) next = last;
+        p = std::min(p, end);
+        tp.header = all.substr(sot + 12, p - (sot + 12));
+        const size_t bodyStart = std::min(p + 2, end);
+        tp.body = all.substr(bodyStart, end - bodyStart);
+        for (const TilePart &other : parts)
+            if (other.tile == tp.tile && other.part == tp.part) return false;  // a repeat is damage
+        parts.push_back(tp);
+        if (psot < 12 || end <= sot) break;
+        sot = end;
+    }
+    // The packed headers of the main header, one share per tile-part in stream order.
+    if (h.hasPpm) {
+        const std::string_view ppm(h.ppm);
+        size_t at = 0;
+        for (TilePart &tp : parts) {
+            if (at + 4 > ppm.size()) break;
+            const size_t n = Rd32(ppm, at);
+            at += 4;
+            tp.packed = ppm.substr(at, std::min(n, ppm.size() - at));
+            at = AddClamped(at, n);
+        }
+    }
+    std::map<uint32_t, std::vector<const TilePart *>> tiles;
+    for (const TilePart &tp : parts)
+        if (int64_t(tp.tile) < ntx * nty) tiles[tp.tile].push_back(&tp);
+
+    std::string out;
+    for (auto &[index, list] : tiles) {
+        std::stable_sort(list.begin(), list.end(),
+                         [](const TilePart *a, const TilePart *b) { return a->part < b->part; });
+        // The tile's own coding segments and packed headers.
+        J2KHeaderMarkers tileMarkers;
+        std::vector<PptPiece> ppt;
+        for (const TilePart *tp : list) {
+            for (size_t p = 0; p + 4 <= tp->header.size();) {
+                const uint32_t m = Rd16(tp->header, p), len = Rd16(tp->header, p + 2);
+                if (len < 2 || p + 2 + len > tp->header.size()) break;
+                const std::string_view seg = tp->header.substr(p, 2 + size_t(len));
+                if (m == kPPT) {
+                    if (len >= 3) ppt.push_back({tp->part, uint8_t(seg[4]), seg.substr(5)});
+                } else if (!J2KReadCodingSegment(seg, h.components, tileMarkers)) {
+                    return false;
+                }
+                p += 2 + size_t(len);
             }
         }
-        if (psot == 0 && next >= all.size()) break;
-        if (next <= sot) break;
-        sot = next;
+        J2KTileCoding coding;
+        if (!J2KResolveCoding(h, &tileMarkers, coding)) return false;
+        std::stable_sort(ppt.begin(), ppt.end(), [](const PptPiece &a, const PptPiece &b) {
+            return a.part != b.part ? a.part < b.part : a.z < b.z;
+        });
+        std::string joinedBody, joinedHeaders;
+        std::string_view body, packed;
+        if (list.size() == 1) {
+            body = list[0]->body;
+        } else {
+            for (const TilePart *tp : list) joinedBody.append(tp->body);
+            body = joinedBody;
+        }
+        const bool usePacked = h.hasPpm || !ppt.empty();
+        if (h.hasPpm) {
+            for (const TilePart *tp : list) joinedHeaders.append(tp->packed);
+        } else {
+            for (const PptPiece &piece : ppt) joinedHeaders.append(piece.bytes);
+        }
+        packed = joinedHeaders;
+
+        const int64_t tx = int64_t(index) % ntx, ty = int64_t(index) / ntx;
+        const int64_t tx0 = std::max(h.tileX0 + tx * h.tileW, h.x0);
+        const int64_t tx1 = std::min(h.tileX0 + (tx + 1) * h.tileW, h.x1);
+        const int64_t ty0 = std::max(h.tileY0 + ty * h.tileH, h.y0);
+        const int64_t ty1 = std::min(h.tileY0 + (ty + 1) * h.tileH, h.y1);
+        if (tx0 >= tx1 || ty0 >= ty1) continue;
+        // The tile's own bytes pay for its records and its planes.
+        uint64_t tileData = packed.size() + 14;
+        for (const TilePart *tp : list) tileData += tp->header.size() + tp->body.size() + 14;
+        if (!Affordable(LayoutBytes(h, coding, tx0, ty0, tx1, ty1), tileData)) return false;
+        const int tileLayers = std::max(1, coding.layers);
+        const int decodeLayers = layers > 0 && layers < tileLayers ? layers : tileLayers;
+        TileDecoder tile(h, coding, tx0, ty0, tx1, ty1, decodeLayers);
+        if (!tile.Build()) return false;
+        tile.ReadPackets(body, packed, usePacked);
+        if (!Affordable(tile.PlaneBytes(), tileData)) return false;
+        if (out.empty()) out.assign(size_t(bytes), '\0');
+        tile.Reconstruct(out);
     }
     if (out.empty()) out.assign(size_t(bytes), '\0');
     output.swap(out);

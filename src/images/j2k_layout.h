@@ -51,4 +51,21 @@ bool J2KBuildTileLayout(int tw, int th, int levels, int64_t tx0, int64_t ty0, in
                         const std::vector<int32_t>& cbExpX, const std::vector<int32_t>& cbExpY,
                         J2KTileLayout& layout);
 
+// One tile-component as the decoder cuts it: its bands, its code-blocks
+// (J2KBlockRect::comp left 0) and per resolution its precincts.
+struct J2KComponentLayout {
+    std::vector<JSubband> bands;
+    std::vector<J2KBlockRect> blocks;
+    std::vector<J2KResolutionLayout> res;  // 0..levels
+};
+
+// Lays out a w x h tile-component whose first sample sits at (x0, y0) on the
+// component's grid, with precinct side exponents per resolution (ppx, ppy:
+// levels + 1 entries each, at least 1 above resolution 0) and code-block
+// side exponents cbExpX, cbExpY. False for sizes BuildSubbands refuses or
+// exponent lists of the wrong length.
+bool J2KBuildComponentLayout(int w, int h, int64_t x0, int64_t y0, int levels,
+                             const std::vector<uint8_t>& ppx, const std::vector<uint8_t>& ppy, int cbExpX,
+                             int cbExpY, J2KComponentLayout& layout);
+
 }  // namespace zorva

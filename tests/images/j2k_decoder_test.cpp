@@ -61,36 +61,26 @@ const std::vector<Mutation>& Refusals() {
              s.replace(siz + 6, 8, std::string("\0\1\0\0\0\0\x40\x01", 8));
          }},
         {"depth 17", [](std::string& s) { s[FindSegment(s, 0xFF51) + 40] = 16; }},
-        {"subsampled component", [](std::string& s) { s[FindSegment(s, 0xFF51) + 41] = 2; }},
         {"NL 33", [](std::string& s) { s[FindSegment(s, 0xFF52) + 9] = 33; }},
-        {"NL 0", [](std::string& s) { s[FindSegment(s, 0xFF52) + 9] = 0; }},
-        {"code-block width 128", [](std::string& s) { s[FindSegment(s, 0xFF52) + 10] = 5; }},
-        {"code-block height 128", [](std::string& s) { s[FindSegment(s, 0xFF52) + 11] = 5; }},
+        {"code-block width 2048", [](std::string& s) { s[FindSegment(s, 0xFF52) + 10] = 9; }},
+        {"code-block height 2048", [](std::string& s) { s[FindSegment(s, 0xFF52) + 11] = 9; }},
         {"layers 0",
          [](std::string& s) { s[FindSegment(s, 0xFF52) + 6] = 0, s[FindSegment(s, 0xFF52) + 7] = 0; }},
-        {"SOP declared", [](std::string& s) { s[FindSegment(s, 0xFF52) + 4] |= 2; }},
-        {"EPH declared", [](std::string& s) { s[FindSegment(s, 0xFF52) + 4] |= 4; }},
         {"transform 2", [](std::string& s) { s[FindSegment(s, 0xFF52) + 13] = 2; }},
-        {"scalar derived", [](std::string& s) { s[FindSegment(s, 0xFF5C) + 4] = 0x41; }},
-        {"QCD before COD",
-         [](std::string& s) {
-             const size_t cod = FindSegment(s, 0xFF52), qcd = FindSegment(s, 0xFF5C);
-             ASSERT_LT(cod, qcd);
-             const std::string codSeg = s.substr(cod, 2 + Be16(s, cod + 2));
-             const std::string qcdSeg = s.substr(qcd, 2 + Be16(s, qcd + 2));
-             ASSERT_EQ(cod + codSeg.size(), qcd);  // adjacent, as the encoder writes them
-             s.replace(cod, codSeg.size() + qcdSeg.size(), qcdSeg + codSeg);
-         }},
         {"QCD shorter than its exponents",
          [](std::string& s) {
              const size_t qcd = FindSegment(s, 0xFF5C);
              s[qcd + 3] = char(uint8_t(s[qcd + 3]) - 2);
              s.erase(qcd + 2 + Be16(s, qcd + 2), 2);
          }},
-        {"region of interest",
+        {"region of interest by another method",
          [](std::string& s) {
-             s.insert(FindSegment(s, 0xFF5C), std::string("\xFF\x5E\x00\x05\x00\x00\x02", 7));
+             s.insert(FindSegment(s, 0xFF5C), std::string("\xFF\x5E\x00\x05\x00\x01\x02", 7));
          }},
+        {"subsampling 0", [](std::string& s) { s[FindSegment(s, 0xFF51) + 41] = 0; }},
+        {"code-blocks of 2^13 samples",
+         [](std::string& s) { s[FindSegment(s, 0xFF52) + 10] = 4, s[FindSegment(s, 0xFF52) + 11] = 5; }},
+        {"progression order 5", [](std::string& s) { s[FindSegment(s, 0xFF52) + 5] = 5; }},
         {"no tile",
          [](std::string& s) { s.resize(FindSegment(s, 0xFF5C) + 2 + Be16(s, FindSegment(s, 0xFF5C) + 2)); }},
         {"segment longer than the data", [](std::string& s) { s.resize(FindSegment(s, 0xFF52) + 8); }},
@@ -99,15 +89,6 @@ const std::vector<Mutation>& Refusals() {
              const size_t sot = s.find("\xFF\x90");
              ASSERT_EQ(Be16(s, s.size() - 2), 0xFFD9u);
              s.insert(s.size() - 2, s.substr(sot, s.size() - 2 - sot));
-         }},
-        {"more than one tile-part",
-         [](std::string& s) {
-             for (size_t p = 0; p + 12 <= s.size(); ++p)
-                 if (Be16(s, p) == 0xFF90 && Be16(s, p + 2) == 10) {
-                     s[p + 11] = 2;
-                     return;
-                 }
-             FAIL() << "no SOT";
          }},
     };
     return cases;
@@ -146,18 +127,6 @@ TEST(J2KHeader, RefusesWhatItCannotDecodeFaithfully) {
     }
 }
 
-// Streams opj_compress writes outside the accepted subset.
-TEST(J2KHeader, RefusesEncoderOptionsOutsideTheSubset) {
-    ASSERT_TRUE(ImageFixtures::Ready());
-    for (const char* name :
-         {"bad_rpcl", "bad_bypass", "bad_sop", "bad_eph", "bad_precinct_halving", "bad_tileparts"}) {
-        std::string out;
-        int32_t w, h, c, d;
-        EXPECT_FALSE(zorva::J2KDecode(Fixture(std::string(name) + ".j2k"), out, w, h, c, d, 0)) << name;
-        EXPECT_TRUE(out.empty()) << name;
-    }
-}
-
 // The container: a JP2 whose codestream box has length 0 (to the end) is
 // read; a length of 0 on any earlier box is damage.
 TEST(J2KHeader, Jp2BoxWalk) {
@@ -179,7 +148,7 @@ TEST(J2KHeader, Jp2BoxWalk) {
 }
 
 // One row per encoder setting: reversible streams decode exactly to the
-// encoder's input (and to opj_decompress), irreversible ones within 2 of
+// encoder's input (and to opj_decompress), irreversible ones within 1 of
 // opj_decompress at every sample. Layered rows also decode the first layer
 // only, against opj_decompress -l 1, to the same tolerance. Four components
 // with the colour transform get it on the first three, as the encoder applied it.
@@ -206,17 +175,20 @@ int MaxDifference(const std::string& a, const std::string& b, int depth) {
 TEST(J2KDecode, MatchesTheReferenceDecoder) {
     ASSERT_TRUE(ImageFixtures::Ready());
     const Conformance rows[] = {
-        {"g8_n2", "j2k", true, false, 1, 8},          {"g8_n6", "j2k", true, false, 1, 8},
-        {"g8_n4_I", "j2k", false, false, 1, 8},       {"g8_layers", "j2k", true, true, 1, 8},
-        {"g8_layers_I", "jp2", false, true, 1, 8},    {"g8_tiles", "j2k", true, false, 1, 8},
-        {"g8_tiles_n6_I", "j2k", false, false, 1, 8}, {"g8_b32", "jp2", true, false, 1, 8},
-        {"g8_prec", "j2k", true, false, 1, 8},        {"g12", "j2k", true, false, 1, 12},
-        {"g12_I", "jp2", false, false, 1, 12},        {"g16", "j2k", true, false, 1, 16},
-        {"g16_I", "j2k", false, false, 1, 16},        {"rgb_mct1", "jp2", true, false, 3, 8},
-        {"rgb_mct0", "j2k", true, false, 3, 8},       {"rgb_I", "jp2", false, false, 3, 8},
-        {"rgb_I_mct0", "j2k", false, false, 3, 8},    {"rgb_tiles_layers_I", "j2k", false, true, 3, 8},
-        {"rgb12_layers", "jp2", true, true, 3, 12},   {"four8", "j2k", true, false, 4, 8},
-        {"four8_mct1", "j2k", true, false, 4, 8},     {"four8_I", "j2k", false, false, 4, 8},
+        {"g8_n2", "j2k", true, false, 1, 8},           {"g8_n6", "j2k", true, false, 1, 8},
+        {"g8_n4_I", "j2k", false, false, 1, 8},        {"g8_layers", "j2k", true, true, 1, 8},
+        {"g8_layers_I", "jp2", false, true, 1, 8},     {"g8_tiles", "j2k", true, false, 1, 8},
+        {"g8_tiles_n6_I", "j2k", false, false, 1, 8},  {"g8_b32", "jp2", true, false, 1, 8},
+        {"g8_prec", "j2k", true, false, 1, 8},         {"g12", "j2k", true, false, 1, 12},
+        {"g12_I", "jp2", false, false, 1, 12},         {"g16", "j2k", true, false, 1, 16},
+        {"g16_I", "j2k", false, false, 1, 16},         {"rgb_mct1", "jp2", true, false, 3, 8},
+        {"rgb_mct0", "j2k", true, false, 3, 8},        {"rgb_I", "jp2", false, false, 3, 8},
+        {"rgb_I_mct0", "j2k", false, false, 3, 8},     {"rgb_tiles_layers_I", "j2k", false, true, 3, 8},
+        {"rgb12_layers", "jp2", true, true, 3, 12},    {"four8", "j2k", true, false, 4, 8},
+        {"four8_mct1", "j2k", true, false, 4, 8},      {"four8_I", "j2k", false, false, 4, 8},
+        {"g8_rpcl", "j2k", true, false, 1, 8},         {"g8_bypass", "j2k", true, false, 1, 8},
+        {"g8_sop", "j2k", true, false, 1, 8},          {"g8_eph", "j2k", true, false, 1, 8},
+        {"g8_prec_halving", "j2k", true, false, 1, 8}, {"g8_tileparts", "j2k", true, false, 1, 8},
     };
     for (const Conformance& r : rows) {
         SCOPED_TRACE(r.name);
@@ -228,7 +200,8 @@ TEST(J2KDecode, MatchesTheReferenceDecoder) {
         EXPECT_EQ(std::vector<int32_t>({w, h, c, d}),
                   std::vector<int32_t>({250, 170, r.components, r.depth}));
         ASSERT_EQ(out.size(), ref.size());
-        const int tolerance = r.reversible ? 0 : 2;
+        // The reference's single-precision lifting strays further at 16 bits.
+        const int tolerance = r.reversible ? 0 : (r.depth > 12 ? 3 : 1);
         EXPECT_LE(MaxDifference(out, ref, r.depth), tolerance);
         // Rate-limited layers make even the reversible path lossy.
         if (r.reversible && !r.layered) {

@@ -5,8 +5,7 @@ For each stream NAME.j2k or NAME.jp2 this writes NAME.ref, opj_decompress's
 samples, and NAME.src, the encoder's input, both in the decoder's output
 layout: pixels in rows from the top, components interleaved, one byte per
 sample up to 8 bits and two (high byte first) above. Layered streams also get
-NAME.l1.ref, opj_decompress -l 1. Streams named bad_* are outside what the
-decoder accepts and get no reference.
+NAME.l1.ref, opj_decompress -l 1.
 """
 import hashlib
 import os
@@ -111,12 +110,12 @@ CASES = [
     ("four8", "four8", "j2k", ["-mct", "0"]),
     ("four8_mct1", "four8", "j2k", ["-mct", "1"]),
     ("four8_I", "four8", "j2k", ["-I", "-mct", "0", "-b", "32,32"]),
-    ("bad_rpcl", "grey8", "j2k", ["-p", "RPCL"]),
-    ("bad_bypass", "grey8", "j2k", ["-M", "1"]),
-    ("bad_sop", "grey8", "j2k", ["-SOP"]),
-    ("bad_eph", "grey8", "j2k", ["-EPH"]),
-    ("bad_precinct_halving", "grey8", "j2k", ["-c", "[64,64]"]),
-    ("bad_tileparts", "grey8", "j2k", ["-TP", "R", "-t", "100,100"]),
+    ("g8_rpcl", "grey8", "j2k", ["-p", "RPCL"]),
+    ("g8_bypass", "grey8", "j2k", ["-M", "1"]),
+    ("g8_sop", "grey8", "j2k", ["-SOP"]),
+    ("g8_eph", "grey8", "j2k", ["-EPH"]),
+    ("g8_prec_halving", "grey8", "j2k", ["-c", "[64,64]"]),
+    ("g8_tileparts", "grey8", "j2k", ["-TP", "R", "-t", "100,100"]),
 ]
 
 
@@ -142,8 +141,6 @@ def main(out):
         path, extra, data, components, depth = inputs[source]
         stream = os.path.join(out, "%s.%s" % (name, ext))
         run(["opj_compress", "-i", path, "-o", stream] + extra + options)
-        if name.startswith("bad_"):
-            continue
         with open(os.path.join(out, name + ".src"), "wb") as f:
             f.write(data)
         layered = "-r" in options
