@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <numeric>
 #include <span>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "foundation/checked_int.h"
 #include "foundation/number_text.h"
+#include "images/j2k_enc_dwt.h"
 #include "images/j2k_enc_t1.h"
 #include "images/j2k_layout.h"
 #include "images/j2k_wavelet.h"
@@ -68,7 +70,8 @@ int MagnitudePlanes(const Params& p, int c, int b) { return std::min(31, p.eps[c
 // One tile's coefficients per component, after colour transform and wavelet.
 struct TileCoefficients {
     std::vector<std::vector<int32_t>> ints;
-    std::vector<std::vector<double>> reals;
+    // Written whole by the colour transform, so never zero-filled first.
+    std::vector<std::unique_ptr<float[]>> reals;
 };
 
 int32_t Sample(const std::string& px, const Params& p, size_t index) {
@@ -82,40 +85,70 @@ void TransformTile(const std::string& px, const Params& p, int tx0, int ty0, int
     const size_t area = size_t(tw) * size_t(th);
     const int32_t offset = int32_t(1) << (p.depth - 1);
     const bool mct = p.nc == 3;
-    out.ints.resize(p.lossless ? p.nc : 0);
-    out.reals.resize(p.lossless ? 0 : p.nc);
+    if (!p.lossless) {
+        out.ints.clear();
+        out.reals.resize(p.nc);
+        for (auto& v : out.reals) v.reset(new float[area]);
+        const float off = float(offset);
+        for (int y = 0; y < th; ++y) {
+            const size_t first = size_t(ty0 + y) * size_t(p.w) + size_t(tx0);
+            const size_t at = size_t(y) * size_t(tw);
+            if (p.depth <= 8) {
+                const uint8_t* src = reinterpret_cast<const uint8_t*>(px.data()) + first * size_t(p.nc);
+                if (mct) {
+                    float* y0 = out.reals[0].get() + at;
+                    float* y1 = out.reals[1].get() + at;
+                    float* y2 = out.reals[2].get() + at;
+                    for (int x = 0; x < tw; ++x) {
+                        const float r = float(src[3 * x]) - off, g = float(src[3 * x + 1]) - off,
+                                    b = float(src[3 * x + 2]) - off;
+                        y0[x] = 0.299f * r + 0.587f * g + 0.114f * b;
+                        y1[x] = -0.168736f * r - 0.331264f * g + 0.5f * b;
+                        y2[x] = 0.5f * r - 0.418688f * g - 0.081312f * b;
+                    }
+                } else {
+                    for (int c = 0; c < p.nc; ++c) {
+                        float* dst = out.reals[c].get() + at;
+                        for (int x = 0; x < tw; ++x) dst[x] = float(src[size_t(x) * p.nc + c]) - off;
+                    }
+                }
+                continue;
+            }
+            for (int x = 0; x < tw; ++x) {
+                float s[4] = {0, 0, 0, 0};
+                for (int c = 0; c < p.nc; ++c)
+                    s[c] = float(Sample(px, p, (first + size_t(x)) * size_t(p.nc) + size_t(c)) - offset);
+                if (mct) {
+                    const float r = s[0], g = s[1], b = s[2];
+                    s[0] = 0.299f * r + 0.587f * g + 0.114f * b;
+                    s[1] = -0.168736f * r - 0.331264f * g + 0.5f * b;
+                    s[2] = 0.5f * r - 0.418688f * g - 0.081312f * b;
+                }
+                for (int c = 0; c < p.nc; ++c) out.reals[c][at + size_t(x)] = s[c];
+            }
+        }
+        for (int c = 0; c < p.nc; ++c) J2KForward97(out.reals[c].get(), tw, th, p.nl, tx0, ty0);
+        return;
+    }
+    out.reals.clear();
+    out.ints.resize(p.nc);
     for (auto& v : out.ints) v.resize(area);
-    for (auto& v : out.reals) v.resize(area);
     int32_t s[4] = {0, 0, 0, 0};
     for (int y = 0; y < th; ++y) {
         for (int x = 0; x < tw; ++x) {
             const size_t pixel = size_t(ty0 + y) * size_t(p.w) + size_t(tx0 + x);
             for (int c = 0; c < p.nc; ++c) s[c] = Sample(px, p, pixel * size_t(p.nc) + size_t(c)) - offset;
             const size_t at = size_t(y) * tw + x;
-            if (p.lossless) {
-                if (mct) {
-                    const int32_t r = s[0], g = s[1], b = s[2];
-                    s[0] = (r + 2 * g + b) >> 2;
-                    s[1] = b - g;
-                    s[2] = r - g;
-                }
-                for (int c = 0; c < p.nc; ++c) out.ints[c][at] = s[c];
-            } else if (mct) {
-                const double r = s[0], g = s[1], b = s[2];
-                out.reals[0][at] = 0.299 * r + 0.587 * g + 0.114 * b;
-                out.reals[1][at] = -0.168736 * r - 0.331264 * g + 0.5 * b;
-                out.reals[2][at] = 0.5 * r - 0.418688 * g - 0.081312 * b;
-            } else {
-                for (int c = 0; c < p.nc; ++c) out.reals[c][at] = s[c];
+            if (mct) {
+                const int32_t r = s[0], g = s[1], b = s[2];
+                s[0] = (r + 2 * g + b) >> 2;
+                s[1] = b - g;
+                s[2] = r - g;
             }
+            for (int c = 0; c < p.nc; ++c) out.ints[c][at] = s[c];
         }
     }
-    for (int c = 0; c < p.nc; ++c) {
-        if (p.lossless)
-            Fwd53(std::span<int32_t>(out.ints[c]), tw, th, p.nl, tx0, ty0);
-        else
-            Fwd97(std::span<double>(out.reals[c]), tw, th, p.nl, tx0, ty0);
-    }
+    for (int c = 0; c < p.nc; ++c) Fwd53(std::span<int32_t>(out.ints[c]), tw, th, p.nl, tx0, ty0);
 }
 
 struct Tile {
@@ -539,10 +572,10 @@ void TileWriter::CodeBlocks(const TileCoefficients& coeffs) {
             // The index truncates toward zero: decoders put a coefficient
             // back in the middle of its interval (|q| + 1/2 steps), so a
             // rounded index would come back half a step too large.
-            const std::vector<double>& src = coeffs.reals[size_t(r.comp)];
+            const float* src = coeffs.reals[size_t(r.comp)].get();
             const double scale = std::ldexp(1.0, frac) / p_.step[size_t(r.comp)][size_t(r.band)];
             for (int y = 0; y < r.h; ++y) {
-                const double* row = src.data() + size_t(r.y0 + y) * t_.w + r.x0;
+                const float* row = src + size_t(r.y0 + y) * t_.w + r.x0;
                 for (int x = 0; x < r.w; ++x) {
                     const double v = row[x];
                     const double m = std::min(std::fabs(v) * scale, double(cap));
