@@ -3,11 +3,17 @@
 
 #include "images/j2k_encoder.h"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <memory>
+#include <new>
 #include <numeric>
 #include <span>
 #include <string>
@@ -68,10 +74,36 @@ struct Params {
 int MagnitudePlanes(const Params& p, int c, int b) { return std::min(31, p.eps[c][b] + 1); }
 
 // One tile's coefficients per component, after colour transform and wavelet.
+struct PlaneFree {
+    void operator()(float* p) const { std::free(p); }
+};
+using Plane = std::unique_ptr<float[], PlaneFree>;
+
+// A coefficient plane, written whole by the colour transform, so never
+// zero-filled first. A large one is asked for in huge pages where the
+// system grants them: first touching a fresh page costs more than the
+// transform's work on it.
+Plane NewPlane(size_t count) {
+    constexpr size_t kHuge = size_t(2) << 20;
+    const auto bytes = TryMul<size_t>(count, sizeof(float));
+    if (!bytes) throw std::bad_alloc();
+    if (*bytes >= 2 * kHuge) {
+        const size_t rounded = (*bytes + kHuge - 1) / kHuge * kHuge;
+        if (void* p = std::aligned_alloc(kHuge, rounded)) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+            madvise(p, rounded, MADV_HUGEPAGE);
+#endif
+            return Plane(static_cast<float*>(p));
+        }
+    }
+    void* p = std::malloc(std::max<size_t>(*bytes, 1));
+    if (!p) throw std::bad_alloc();
+    return Plane(static_cast<float*>(p));
+}
+
 struct TileCoefficients {
     std::vector<std::vector<int32_t>> ints;
-    // Written whole by the colour transform, so never zero-filled first.
-    std::vector<std::unique_ptr<float[]>> reals;
+    std::vector<Plane> reals;
 };
 
 int32_t Sample(const std::string& px, const Params& p, size_t index) {
@@ -88,7 +120,7 @@ void TransformTile(const std::string& px, const Params& p, int tx0, int ty0, int
     if (!p.lossless) {
         out.ints.clear();
         out.reals.resize(p.nc);
-        for (auto& v : out.reals) v.reset(new float[area]);
+        for (auto& v : out.reals) v = NewPlane(area);
         const float off = float(offset);
         for (int y = 0; y < th; ++y) {
             const size_t first = size_t(ty0 + y) * size_t(p.w) + size_t(tx0);
