@@ -270,7 +270,11 @@ constexpr double kFullRateError = 0.5;
 void ChooseSteps(Params& p, const std::vector<JSubband>& bands) {
     double gain = 0;
     for (int c = 0; c < p.nc; ++c) gain = std::max(gain, ComponentGain(p, c));
-    const double scale = std::sqrt(kFullRateError / gain) * std::ldexp(1.0, std::max(0, p.depth - 8));
+    double scale = std::sqrt(kFullRateError / gain) * std::ldexp(1.0, std::max(0, p.depth - 8));
+    // Under a byte target the finest planes would be coded only to be cut
+    // away; steps twice as coarse save their coding and still leave the
+    // quantisation error far below what the target allows.
+    if (p.targetBytes >= 1 && !p.rdFlag) scale *= 2;
     p.mantissa.assign(p.nc, std::vector<int>(bands.size(), 0));
     p.step.assign(p.nc, std::vector<double>(bands.size(), 1.0));
     for (size_t b = 0; b < bands.size(); ++b) {
