@@ -39,7 +39,7 @@ using benchtiming::ReadWhole;
 using benchtiming::RunQuiet;
 using benchtiming::Seconds;
 
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 constexpr int kWidth = 4000;
 constexpr int kHeight = 3000;
 
