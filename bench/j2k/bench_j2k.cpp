@@ -10,12 +10,17 @@
 // reversible without a target and irreversible at 1 bit per pixel
 // (targetBytes = w * h / 8); beside opj_compress -threads 1 reading the PPM
 // and writing the stream (no -r for lossless; -I -r 24 for 1 bpp).
+// Each encode line gives both streams' PSNR against the picture (both decoded
+// by J2KDecode, within 1 of opj_decompress). BM_RateTable/irreversible:
+// PSNR and size of ours (9/7 and 5/3) beside opj_compress -I -r at several
+// ratios, the equal-PSNR comparison; untimed.
 // The peer is timed as a whole child process (start-up, file reading and
 // writing included); ours in process. Median of kRuns runs, alternating, so
 // the ratio (ours / peer) holds on a busy machine where absolute times do not.
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -34,7 +39,7 @@ using benchtiming::ReadWhole;
 using benchtiming::RunQuiet;
 using benchtiming::Seconds;
 
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 constexpr int kWidth = 4000;
 constexpr int kHeight = 3000;
 
@@ -112,6 +117,20 @@ std::string PpmSamples(const std::string& ppm) {
     return ppm.substr(header.size());
 }
 
+// PSNR of a decoded stream against the 8-bit RGB samples; 0 when it does
+// not decode to that picture.
+double Psnr(const std::string& stream, const std::string& samples) {
+    std::string out;
+    int32_t w = 0, h = 0, c = 0, d = 0;
+    if (!zorva::J2KDecode(stream, out, w, h, c, d, 0) || out.size() != samples.size()) return 0;
+    double sum = 0;
+    for (size_t i = 0; i < out.size(); ++i) {
+        const double e = double(uint8_t(out[i])) - double(uint8_t(samples[i]));
+        sum += e * e;
+    }
+    return sum == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 * double(out.size()) / sum);
+}
+
 void BM_Encode(benchmark::State& state, bool lossless) {
     const Inputs& inputs = TheInputs();
     if (!inputs.Made()) {
@@ -132,13 +151,14 @@ void BM_Encode(benchmark::State& state, bool lossless) {
         std::vector<double> ours, theirs;
         bool encoded = true, converted = true;
         size_t ourSize = 0;
+        std::string ourStream;
         for (int run = 0; run < kRuns && encoded && converted; ++run) {
             ours.push_back(Seconds(
                 [&] {
-                    const std::string out = zorva::J2KEncode(samples, kWidth, kHeight, 3, 5, false, lossless,
-                                                             0, 1, 0, 8, nullptr, false, target, false);
-                    ourSize = out.size();
-                    return !out.empty();
+                    ourStream = zorva::J2KEncode(samples, kWidth, kHeight, 3, 5, false, lossless, 0, 1, 0, 8,
+                                                 nullptr, false, target, false);
+                    ourSize = ourStream.size();
+                    return !ourStream.empty();
                 },
                 encoded));
             theirs.push_back(Seconds([&] { return RunQuiet(peer); }, converted));
@@ -153,15 +173,51 @@ void BM_Encode(benchmark::State& state, bool lossless) {
         state.counters["ratio"] = zt / pt;
         state.counters["zorva_bytes"] = double(ourSize);
         state.counters["peer_bytes"] = FileSize(peerOut);
+        const double zp = Psnr(ourStream, samples), pp = Psnr(ReadWhole(peerOut), samples);
+        state.counters["zorva_psnr"] = zp;
+        state.counters["peer_psnr"] = pp;
         std::printf(
-            "encode %-12s Zorva %8.1f ms %9zu bytes  opj_compress -threads 1 %8.1f ms %9.0f bytes  ratio "
-            "%.2f\n",
-            lossless ? "reversible" : "irreversible", zt * 1e3, ourSize, pt * 1e3, FileSize(peerOut),
+            "encode %-12s Zorva %8.1f ms %9zu bytes %6.2f dB  opj_compress -threads 1 %8.1f ms %9.0f bytes "
+            "%6.2f dB  ratio %.2f\n",
+            lossless ? "reversible" : "irreversible", zt * 1e3, ourSize, zp, pt * 1e3, FileSize(peerOut), pp,
             zt / pt);
     }
 }
 
 BENCHMARK_CAPTURE(BM_Encode, reversible, true)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_Encode, irreversible_1bpp, false)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Size and PSNR at opj_compress's compression ratios: ours at the byte
+// target of the same ratio on both paths, the peer with -I -r.
+void BM_RateTable(benchmark::State& state) {
+    const Inputs& inputs = TheInputs();
+    if (!inputs.Made()) {
+        state.SkipWithError("the inputs could not be made (python3-pil, opj_compress)");
+        return;
+    }
+    const std::string samples = PpmSamples(ReadWhole(inputs.Path("photo.ppm")));
+    if (samples.empty()) {
+        state.SkipWithError("photo.ppm is not the expected picture");
+        return;
+    }
+    for (auto _ : state) {
+        std::printf("ratio  ours 9/7 bytes    dB   ours 5/3 bytes    dB   opj_compress -I bytes    dB\n");
+        for (int ratio : {200, 100, 50, 24, 12}) {
+            const int target = int(int64_t(kWidth) * kHeight * 3 / ratio);
+            const std::string irr = zorva::J2KEncode(samples, kWidth, kHeight, 3, 5, false, false, 0, 1, 0, 8,
+                                                     nullptr, false, target, false);
+            const std::string rev = zorva::J2KEncode(samples, kWidth, kHeight, 3, 5, false, true, 0, 1, 0, 8,
+                                                     nullptr, false, target, false);
+            const std::string peerOut = inputs.Path("rate.j2k");
+            const bool ran = RunQuiet({"opj_compress", "-threads", "1", "-i", inputs.Path("photo.ppm"), "-o",
+                                       peerOut, "-I", "-r", std::to_string(ratio)});
+            const std::string peer = ran ? ReadWhole(peerOut) : std::string();
+            std::printf("%5d  %14zu %6.2f  %14zu %6.2f  %21zu %6.2f\n", ratio, irr.size(), Psnr(irr, samples),
+                        rev.size(), Psnr(rev, samples), peer.size(), Psnr(peer, samples));
+        }
+    }
+}
+
+BENCHMARK(BM_RateTable)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -3,10 +3,17 @@
 
 #include "images/j2k_encoder.h"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
+#include <memory>
+#include <new>
 #include <numeric>
 #include <span>
 #include <string>
@@ -14,6 +21,8 @@
 
 #include "foundation/checked_int.h"
 #include "foundation/number_text.h"
+#include "images/j2k_enc_dwt.h"
+#include "images/j2k_enc_t1.h"
 #include "images/j2k_layout.h"
 #include "images/j2k_wavelet.h"
 
@@ -53,15 +62,48 @@ struct Params {
     bool rd = false;      // ... and in force: at least two layers
     int targetBytes = 0;
     std::vector<int32_t> cbExp;
-    std::vector<std::vector<int>> eps;  // [component][subband]
+    std::vector<std::vector<int>> eps;       // [component][subband]
+    std::vector<std::vector<int>> mantissa;  // [component][subband], 9/7 path only
+    std::vector<std::vector<double>> step;   // [component][subband]: 1 on the 5/3 path
+    // What a unit of squared error of a coefficient of [component][subband]
+    // costs in squared sample error: step^2 x the energy of the band's
+    // synthesis function x the inverse colour transform's gain.
+    std::vector<std::vector<double>> weight;
 };
 
 int MagnitudePlanes(const Params& p, int c, int b) { return std::min(31, p.eps[c][b] + 1); }
 
 // One tile's coefficients per component, after colour transform and wavelet.
+struct PlaneFree {
+    void operator()(float* p) const { std::free(p); }
+};
+using Plane = std::unique_ptr<float[], PlaneFree>;
+
+// A coefficient plane, written whole by the colour transform, so never
+// zero-filled first. A large one is asked for in huge pages where the
+// system grants them: first touching a fresh page costs more than the
+// transform's work on it.
+Plane NewPlane(size_t count) {
+    constexpr size_t kHuge = size_t(2) << 20;
+    const auto bytes = TryMul<size_t>(count, sizeof(float));
+    if (!bytes) throw std::bad_alloc();
+    if (*bytes >= 2 * kHuge) {
+        const size_t rounded = (*bytes + kHuge - 1) / kHuge * kHuge;
+        if (void* p = std::aligned_alloc(kHuge, rounded)) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+            madvise(p, rounded, MADV_HUGEPAGE);
+#endif
+            return Plane(static_cast<float*>(p));
+        }
+    }
+    void* p = std::malloc(std::max<size_t>(*bytes, 1));
+    if (!p) throw std::bad_alloc();
+    return Plane(static_cast<float*>(p));
+}
+
 struct TileCoefficients {
     std::vector<std::vector<int32_t>> ints;
-    std::vector<std::vector<double>> reals;
+    std::vector<Plane> reals;
 };
 
 int32_t Sample(const std::string& px, const Params& p, size_t index) {
@@ -75,51 +117,70 @@ void TransformTile(const std::string& px, const Params& p, int tx0, int ty0, int
     const size_t area = size_t(tw) * size_t(th);
     const int32_t offset = int32_t(1) << (p.depth - 1);
     const bool mct = p.nc == 3;
-    out.ints.resize(p.lossless ? p.nc : 0);
-    out.reals.resize(p.lossless ? 0 : p.nc);
+    if (!p.lossless) {
+        out.ints.clear();
+        out.reals.resize(p.nc);
+        for (auto& v : out.reals) v = NewPlane(area);
+        const float off = float(offset);
+        for (int y = 0; y < th; ++y) {
+            const size_t first = size_t(ty0 + y) * size_t(p.w) + size_t(tx0);
+            const size_t at = size_t(y) * size_t(tw);
+            if (p.depth <= 8) {
+                const uint8_t* src = reinterpret_cast<const uint8_t*>(px.data()) + first * size_t(p.nc);
+                if (mct) {
+                    float* y0 = out.reals[0].get() + at;
+                    float* y1 = out.reals[1].get() + at;
+                    float* y2 = out.reals[2].get() + at;
+                    for (int x = 0; x < tw; ++x) {
+                        const float r = float(src[3 * x]) - off, g = float(src[3 * x + 1]) - off,
+                                    b = float(src[3 * x + 2]) - off;
+                        y0[x] = 0.299f * r + 0.587f * g + 0.114f * b;
+                        y1[x] = -0.168736f * r - 0.331264f * g + 0.5f * b;
+                        y2[x] = 0.5f * r - 0.418688f * g - 0.081312f * b;
+                    }
+                } else {
+                    for (int c = 0; c < p.nc; ++c) {
+                        float* dst = out.reals[c].get() + at;
+                        for (int x = 0; x < tw; ++x) dst[x] = float(src[size_t(x) * p.nc + c]) - off;
+                    }
+                }
+                continue;
+            }
+            for (int x = 0; x < tw; ++x) {
+                float s[4] = {0, 0, 0, 0};
+                for (int c = 0; c < p.nc; ++c)
+                    s[c] = float(Sample(px, p, (first + size_t(x)) * size_t(p.nc) + size_t(c)) - offset);
+                if (mct) {
+                    const float r = s[0], g = s[1], b = s[2];
+                    s[0] = 0.299f * r + 0.587f * g + 0.114f * b;
+                    s[1] = -0.168736f * r - 0.331264f * g + 0.5f * b;
+                    s[2] = 0.5f * r - 0.418688f * g - 0.081312f * b;
+                }
+                for (int c = 0; c < p.nc; ++c) out.reals[c][at + size_t(x)] = s[c];
+            }
+        }
+        for (int c = 0; c < p.nc; ++c) J2KForward97(out.reals[c].get(), tw, th, p.nl, tx0, ty0);
+        return;
+    }
+    out.reals.clear();
+    out.ints.resize(p.nc);
     for (auto& v : out.ints) v.resize(area);
-    for (auto& v : out.reals) v.resize(area);
     int32_t s[4] = {0, 0, 0, 0};
     for (int y = 0; y < th; ++y) {
         for (int x = 0; x < tw; ++x) {
             const size_t pixel = size_t(ty0 + y) * size_t(p.w) + size_t(tx0 + x);
             for (int c = 0; c < p.nc; ++c) s[c] = Sample(px, p, pixel * size_t(p.nc) + size_t(c)) - offset;
             const size_t at = size_t(y) * tw + x;
-            if (p.lossless) {
-                if (mct) {
-                    const int32_t r = s[0], g = s[1], b = s[2];
-                    s[0] = (r + 2 * g + b) >> 2;
-                    s[1] = b - g;
-                    s[2] = r - g;
-                }
-                for (int c = 0; c < p.nc; ++c) out.ints[c][at] = s[c];
-            } else if (mct) {
-                const double r = s[0], g = s[1], b = s[2];
-                out.reals[0][at] = 0.299 * r + 0.587 * g + 0.114 * b;
-                out.reals[1][at] = -0.168736 * r - 0.331264 * g + 0.5 * b;
-                out.reals[2][at] = 0.5 * r - 0.418688 * g - 0.081312 * b;
-            } else {
-                for (int c = 0; c < p.nc; ++c) out.reals[c][at] = s[c];
+            if (mct) {
+                const int32_t r = s[0], g = s[1], b = s[2];
+                s[0] = (r + 2 * g + b) >> 2;
+                s[1] = b - g;
+                s[2] = r - g;
             }
+            for (int c = 0; c < p.nc; ++c) out.ints[c][at] = s[c];
         }
     }
-    for (int c = 0; c < p.nc; ++c) {
-        if (p.lossless)
-            Fwd53(std::span<int32_t>(out.ints[c]), tw, th, p.nl, tx0, ty0);
-        else
-            Fwd97(std::span<double>(out.reals[c]), tw, th, p.nl, tx0, ty0);
-    }
-}
-
-// The integer a coefficient is coded as: itself when reversible, else its
-// quantisation index. Decoders put a coefficient back in the middle of its
-// interval (|q| + 1/2 steps), so the index truncates toward zero: rounded to
-// nearest, every coefficient would come back half a step too large.
-int32_t CodedValue(const TileCoefficients& t, const Params& p, int c, size_t at, const JSubband& sb, int b) {
-    if (p.lossless) return t.ints[c][at];
-    const double step = std::ldexp(1.0, p.depth + sb.log2Gain - p.eps[c][b]);
-    const int64_t q = TruncToInt64(t.reals[c][at] / step);
-    return int32_t(std::clamp<int64_t>(q, -(int64_t{1} << 31) + 1, (int64_t{1} << 31) - 1));
+    for (int c = 0; c < p.nc; ++c) Fwd53(std::span<int32_t>(out.ints[c]), tw, th, p.nl, tx0, ty0);
 }
 
 struct Tile {
@@ -141,19 +202,119 @@ std::vector<Tile> Tiles(const Params& p) {
     return tiles;
 }
 
+// The L2 norm of the 1D synthesis function of one coefficient of the
+// low-pass (high false) or high-pass band of decomposition level `level`,
+// measured by running the inverse transform on an impulse. Past 12 levels
+// each level multiplies it by sqrt(2), the limit the ratio reaches.
+double SynthesisNorm1D(int level, bool high, bool reversible) {
+    const int j = std::clamp(level, 1, 12);
+    const size_t n = size_t(32) << j, lowLen = n >> j;
+    const size_t at = high ? lowLen + lowLen / 2 : lowLen / 2;
+    double sum = 0;
+    if (reversible) {
+        // A large impulse keeps the integer rounding negligible.
+        constexpr int32_t kImpulse = 1 << 20;
+        std::vector<int32_t> sig(n, 0), tmp(n);
+        sig[at] = kImpulse;
+        for (int k = j; k >= 1; --k) {
+            const size_t len = n >> (k - 1);
+            Inv1D(sig.data(), tmp.data(), len);
+            std::copy(tmp.begin(), tmp.begin() + ptrdiff_t(len), sig.begin());
+        }
+        for (int32_t v : sig) sum += (double(v) / kImpulse) * (double(v) / kImpulse);
+    } else {
+        std::vector<double> sig(n, 0.0), tmp(n);
+        sig[at] = 1.0;
+        for (int k = j; k >= 1; --k) {
+            const size_t len = n >> (k - 1);
+            Inv1D97(sig.data(), tmp.data(), len);
+            std::copy(tmp.begin(), tmp.begin() + ptrdiff_t(len), sig.begin());
+        }
+        for (double v : sig) sum += v * v;
+    }
+    return std::sqrt(sum) * std::pow(std::sqrt(2.0), level - j);
+}
+
+// The L2 norm of the synthesis function of a coefficient of subband b (in
+// the order of BuildSubbands) of an NL-level transform.
+double SynthesisNorm(int b, int levels, bool reversible) {
+    if (b == 0) return std::pow(SynthesisNorm1D(levels, false, reversible), 2);
+    const int r = (b - 1) / 3 + 1, type = (b - 1) % 3;  // HL, LH, HH
+    const int level = levels - r + 1;
+    const double lo = SynthesisNorm1D(level, false, reversible),
+                 hi = SynthesisNorm1D(level, true, reversible);
+    return type == 2 ? hi * hi : lo * hi;
+}
+
+// What a unit of squared error in component c adds to the squared error of
+// the samples through the inverse colour transform.
+double ComponentGain(const Params& p, int c) {
+    if (p.nc != 3) return 1.0;
+    if (p.lossless) return c == 0 ? 3.0 : 11.0 / 16.0;  // G = Y - (U + V) / 4, R = V + G, B = U + G
+    static constexpr double kGain[3] = {3.0, 0.344136 * 0.344136 + 1.772 * 1.772,
+                                        1.402 * 1.402 + 0.714136 * 0.714136};
+    return kGain[c];
+}
+
+// At full rate the 9/7 path keeps every 8-bit sample within 2 of the input.
+// A band's step is k sample units over the norm of its synthesis function,
+// so that every coefficient adds about k^2 / 12 to the samples' squared
+// error whatever its band; k^2 times the largest gain of the inverse colour
+// transform is held to this, which leaves the error's spread small enough
+// that no sample of a large picture strays past 2.5.
+constexpr double kFullRateError = 0.5;
+
+// The 9/7 steps: per band, k / norm (scaled with the depth above 8 bits) as
+// the header writes it, exponent and 11-bit mantissa over the band's
+// nominal range depth + gain.
+void ChooseSteps(Params& p, const std::vector<JSubband>& bands) {
+    double gain = 0;
+    for (int c = 0; c < p.nc; ++c) gain = std::max(gain, ComponentGain(p, c));
+    double scale = std::sqrt(kFullRateError / gain) * std::ldexp(1.0, std::max(0, p.depth - 8));
+    // Under a byte target the finest planes would be coded only to be cut
+    // away; steps twice as coarse save their coding and still leave the
+    // quantisation error far below what the target allows.
+    if (p.targetBytes >= 1 && !p.rdFlag) scale *= 2;
+    p.mantissa.assign(p.nc, std::vector<int>(bands.size(), 0));
+    p.step.assign(p.nc, std::vector<double>(bands.size(), 1.0));
+    for (size_t b = 0; b < bands.size(); ++b) {
+        const double want = scale / SynthesisNorm(int(b), p.nl, false);
+        const int range = p.depth + bands[b].log2Gain;
+        int e = int(std::floor(std::log2(want)));
+        int mu = int(std::lround((want / std::ldexp(1.0, e) - 1.0) * 2048.0));
+        if (mu >= 2048) mu = 0, ++e;
+        int eps = range - e;
+        if (eps > 31) eps = 31, mu = 0;  // the finest step the marker can say
+        if (eps < 1) eps = 1, mu = 0;
+        for (int c = 0; c < p.nc; ++c) {
+            p.eps[c][b] = eps;
+            p.mantissa[c][b] = mu;
+            p.step[c][b] = std::ldexp(1.0 + mu / 2048.0, range - eps);
+        }
+    }
+}
+
+void ChooseWeights(Params& p, const std::vector<JSubband>& bands) {
+    p.weight.assign(p.nc, std::vector<double>(bands.size(), 1.0));
+    for (size_t b = 0; b < bands.size(); ++b) {
+        const double norm = SynthesisNorm(int(b), p.nl, p.lossless);
+        for (int c = 0; c < p.nc; ++c)
+            p.weight[c][b] = p.step[c][b] * p.step[c][b] * norm * norm * ComponentGain(p, c);
+    }
+}
+
 // keep, when given, receives the coefficients of the last tile transformed.
 void ComputeExponents(const std::string& px, Params& p, const std::vector<Tile>& tiles,
                       TileCoefficients* keep) {
     const std::vector<JSubband> bands = BuildSubbands(p.w, p.h, p.nl);
     p.eps.assign(p.nc, std::vector<int>(bands.size(), 1));
     if (!p.lossless) {
-        // The step 2^(d + gb - eps) decoders derive from the SIZ depth is then
-        // 2 for every band at any depth.
-        for (int c = 0; c < p.nc; ++c)
-            for (size_t b = 0; b < bands.size(); ++b)
-                p.eps[c][b] = std::max(1, p.depth + bands[b].log2Gain - 1);
+        ChooseSteps(p, bands);
+        ChooseWeights(p, bands);
         return;
     }
+    p.step.assign(p.nc, std::vector<double>(bands.size(), 1.0));
+    ChooseWeights(p, bands);
     std::vector<std::vector<uint32_t>> most(p.nc, std::vector<uint32_t>(bands.size(), 0));
     TileCoefficients local;
     TileCoefficients& t = keep ? *keep : local;
@@ -233,7 +394,7 @@ void WriteMainHeader(Buf& out, const Params& p) {
             if (p.lossless)
                 BPut8(out, uint32_t(p.eps[c][b]) << 3);
             else
-                BPut16(out, uint32_t(p.eps[c][b]) << 11);
+                BPut16(out, uint32_t(p.eps[c][b]) << 11 | uint32_t(p.mantissa[c][b]));
         }
     };
     BPut16(out, 0xFF5C);
@@ -241,7 +402,7 @@ void WriteMainHeader(Buf& out, const Params& p) {
     BPut8(out, p.lossless ? 0x40 : 0x42);
     values(0);
     for (int c = 1; c < p.nc; ++c) {
-        if (p.eps[c] == p.eps[0]) continue;
+        if (p.eps[c] == p.eps[0] && (p.lossless || p.mantissa[c] == p.mantissa[0])) continue;
         BPut16(out, 0xFF5D);
         BPut16(out, p.lossless ? nb + 4 : 2 * nb + 4);
         BPut8(out, uint32_t(c));
@@ -410,28 +571,64 @@ void TileWriter::WritePackets(Buf& packets) {
 
 void TileWriter::CodeBlocks(const TileCoefficients& coeffs) {
     jcb_.assign(layout_.blocks.size(), JCB());
-    std::vector<int32_t> values;
+    std::vector<uint32_t> mags;
+    std::vector<uint8_t> negative;
+    J2KBlockCoder coder;
     for (size_t i = 0; i < layout_.blocks.size(); ++i) {
         const J2KBlockRect& r = layout_.blocks[i];
         const JSubband& sb = layout_.bands[size_t(r.band)];
         const int mb = MagnitudePlanes(p_, r.comp, r.band);
-        const int64_t cap = (int64_t{1} << mb) - 1;
+        // Fraction bits below the coded index measure what each pass takes
+        // off the error; the magnitude with them stays within 32 bits.
+        const int frac = std::clamp(32 - mb, 0, 6);
+        // Never more planes than the band declares: the zero-plane count in
+        // the packet header cannot go below 0.
+        const uint32_t cap = uint32_t((uint64_t{1} << (mb + frac)) - 1);
         JCB& b = jcb_[i];
         b.width = r.w, b.height = r.h;
-        values.assign(size_t(r.w) * size_t(r.h), 0);
-        for (int y = 0; y < r.h; ++y) {
-            for (int x = 0; x < r.w; ++x) {
-                const size_t at = size_t(r.y0 + y) * t_.w + size_t(r.x0 + x);
-                // Never more planes than the band declares: the zero-plane
-                // count in the packet header cannot go below 0.
-                const int64_t v =
-                    std::clamp<int64_t>(CodedValue(coeffs, p_, r.comp, at, sb, r.band), -cap, cap);
-                values[size_t(y) * r.w + x] = int32_t(v);
-                b.energy += double(v) * double(v);
+        const size_t area = size_t(r.w) * size_t(r.h);
+        mags.resize(area);
+        negative.resize(area);
+        double energy = 0;
+        if (p_.lossless) {
+            const std::vector<int32_t>& src = coeffs.ints[size_t(r.comp)];
+            for (int y = 0; y < r.h; ++y) {
+                const int32_t* row = src.data() + size_t(r.y0 + y) * t_.w + r.x0;
+                for (int x = 0; x < r.w; ++x) {
+                    const int64_t v = row[x];
+                    const uint64_t m = uint64_t(v < 0 ? -v : v) << frac;
+                    const size_t at = size_t(y) * r.w + x;
+                    mags[at] = uint32_t(std::min<uint64_t>(m, cap));
+                    negative[at] = v < 0;
+                    const double q = double(mags[at] >> frac);
+                    energy += q * q;
+                }
+            }
+        } else {
+            // The index truncates toward zero: decoders put a coefficient
+            // back in the middle of its interval (|q| + 1/2 steps), so a
+            // rounded index would come back half a step too large.
+            const float* src = coeffs.reals[size_t(r.comp)].get();
+            const double scale = std::ldexp(1.0, frac) / p_.step[size_t(r.comp)][size_t(r.band)];
+            for (int y = 0; y < r.h; ++y) {
+                const float* row = src + size_t(r.y0 + y) * t_.w + r.x0;
+                for (int x = 0; x < r.w; ++x) {
+                    const double v = row[x];
+                    const double m = std::min(std::fabs(v) * scale, double(cap));
+                    const size_t at = size_t(y) * r.w + x;
+                    mags[at] = uint32_t(m);
+                    negative[at] = v < 0;
+                    const double q = double(mags[at] >> frac);
+                    energy += q * q;
+                }
             }
         }
-        T1Encode(values, r.w, r.h, sb.orientation, b.codeword, b.bitPlanes, b.passRates, b.passDistortions);
-        b.passCount = b.bitPlanes > 0 ? 3 * b.bitPlanes - 2 : 0;
+        b.energy = energy;
+        coder.Encode(mags.data(), negative.data(), r.w, r.h, sb.orientation, frac, 0, b.codeword, b.bitPlanes,
+                     b.passRates, b.passDistortions);
+        const double w = p_.weight[size_t(r.comp)][size_t(r.band)] / std::ldexp(1.0, 2 * frac);
+        for (double& d : b.passDistortions) d *= w;
+        b.passCount = int(b.passRates.size());
         b.length = int(b.codeword.size());
     }
 }

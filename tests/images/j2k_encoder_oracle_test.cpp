@@ -328,8 +328,8 @@ const std::vector<Setting>& Settings() {
 // The header opj_dump reads back says what each row asked for: tile grid,
 // NL, per-component code-block sizes (a COC for each component not at 64),
 // precinct exponents (floor(log2(blocks)) + 6, or 15 without precincts),
-// layers, LRCP, the transform, and for the 9/7 path the step exponents
-// d + gain - 1 (at least 1) that make every step 2 samples.
+// layers, LRCP, the transform, and for the 9/7 path steps below two
+// samples, the finest on LL.
 TEST(J2KEncodeOracle, HeaderDeclaresWhatWasAsked) {
     TempDir dir;
     for (const Setting& s : Settings()) {
@@ -370,11 +370,16 @@ TEST(J2KEncodeOracle, HeaderDeclaresWhatWasAsked) {
             EXPECT_EQ(comp.precincts, precincts);
             ASSERT_EQ(comp.steps.size(), size_t(3 * s.levels + 1));
             if (!s.lossless) {
+                // Steps below two sample units (scaled above 8 bits), the
+                // finest on LL, whose synthesis function has the most energy.
+                std::vector<double> steps;
                 for (size_t b = 0; b < comp.steps.size(); ++b) {
                     const int gain = b == 0 ? 0 : (b % 3 == 0 ? 2 : 1);  // LL, then HL LH HH per level
-                    EXPECT_EQ(comp.steps[b], (std::pair<int, int>(0, std::max(1, s.depth + gain - 1))))
-                        << "subband " << b;
+                    const auto [mantissa, exponent] = comp.steps[b];
+                    steps.push_back(std::ldexp(1.0 + mantissa / 2048.0, s.depth + gain - exponent));
+                    EXPECT_LT(steps.back(), std::ldexp(2.0, std::max(0, s.depth - 8))) << "subband " << b;
                 }
+                EXPECT_EQ(std::min_element(steps.begin(), steps.end()) - steps.begin(), 0);
             }
         }
         EXPECT_EQ(d.cocMarkers, expectedCoc);
@@ -539,9 +544,8 @@ np.clip(np.rint(rec + 128), 0, 255).astype(np.uint8).tofile(out)
 
 // Full rate on the 9/7 path, 8-bit photo, NL 5: opj_decompress's picture is
 // the model's (within 1: single against double precision) for the steps the
-// header declares, and ours is within 1 of opj_decompress's, in one tile and
-// in tiles of 100. Steps of 2 do not keep every sample within 2 of the
-// input; the figures are printed.
+// header declares, ours is within 1 of opj_decompress's, and every sample is
+// within 2 of the input, in one tile and in tiles of 100.
 TEST(J2KEncodeOracle, IrreversibleAtFullRateOnAPhoto) {
     const Photos& photos = ThePhotos();
     ASSERT_TRUE(photos.made);
@@ -560,6 +564,7 @@ TEST(J2KEncodeOracle, IrreversibleAtFullRateOnAPhoto) {
             WriteFile(file, bytes);
             const Picture opj = OpjDecode(dir, file);
             EXPECT_LE(MaxDifference(OursDecode(bytes), opj), 1);
+            EXPECT_LE(MaxDifference(opj, *in), 2);
             std::printf("9/7 full rate, %d components%s: max error %d, PSNR %.2f dB\n", in->components,
                         tiled ? ", tiles of 100" : "", MaxDifference(opj, *in), Psnr(*in, opj));
             if (tiled) continue;
@@ -635,6 +640,32 @@ TEST(J2KEncodeOracle, ByteTargetBoundsThePacketData) {
                     static_cast<long long>(psot - 14), psnr, Psnr(photos.rgb, OursDecode(bytes)));
         EXPECT_GT(psnr, previous);
         previous = psnr;
+    }
+}
+
+// At every byte target the 9/7 path, whose pass choice weighs each band's
+// step and synthesis gain, gives a better picture than the 5/3 path, as it
+// should: its transform compacts the photo's energy better.
+TEST(J2KEncodeOracle, IrreversibleBeatsReversibleAtEachTarget) {
+    const Photos& photos = ThePhotos();
+    ASSERT_TRUE(photos.made);
+    TempDir dir;
+    const std::string file = dir.Path("target.j2k");
+    for (const Picture* in : {&photos.grey, &photos.rgb}) {
+        for (int kb : {2, 5, 20, 60}) {
+            SCOPED_TRACE(std::to_string(in->components) + " components, " + std::to_string(kb) + " KB");
+            Setting s = Lossy(1);
+            s.components = in->components;
+            double psnr[2] = {0, 0};
+            for (bool lossless : {false, true}) {
+                s.lossless = lossless;
+                WriteFile(file, Encode(*in, s, kb * 1000));
+                psnr[lossless] = Psnr(*in, OpjDecode(dir, file));
+            }
+            std::printf("%d components, %2d KB: 9/7 %.2f dB, 5/3 %.2f dB\n", in->components, kb, psnr[0],
+                        psnr[1]);
+            EXPECT_GT(psnr[0], psnr[1]);
+        }
     }
 }
 

@@ -55,6 +55,12 @@ std::string FirstTileData(const std::string& s) {
     return s.substr(sot + 14, psot - 14);
 }
 
+// The step a 16-bit quantisation value (exponent << 11 | mantissa) gives a
+// band of nominal range `range` bits.
+double Step(unsigned value, int range) {
+    return std::ldexp(1.0 + (value & 0x7FF) / 2048.0, range - int(value >> 11));
+}
+
 std::string Bytes(std::initializer_list<int> v) {
     std::string s;
     for (int b : v) s.push_back(char(b));
@@ -191,25 +197,38 @@ TEST(J2KEncoderCodestream, FieldsAsTheFormatFixesThem) {
              // One tile: its data runs up to the EOC.
              EXPECT_EQ(sot + Be32(s, sot + 6) + 2, s.size());
          }},
-        {"irreversible 8 bit: exponents 7 LL, 8 HL and LH, 9 HH, mantissa 0",
+        // The steps shrink with the energy of each band's synthesis
+        // function, which grows toward the coarse bands: LL finer than the
+        // coarsest HL, that finer than the finest HH.
+        {"irreversible 8 bit: two guard bits, finer steps for coarser bands",
          Encode(Picture(64, 64, 1, 8), 64, 64, 1, 2, false),
          [](const std::string& s) {
              const size_t qcd = FindSegment(s, 0xFF5C);
              ASSERT_NE(qcd, std::string::npos);
              EXPECT_EQ(Be16(s, qcd + 2), 2u * 7 + 3);
              EXPECT_EQ(uint8_t(s[qcd + 4]), 0x42);
-             const unsigned want[7] = {7, 8, 8, 9, 8, 8, 9};
-             for (int b = 0; b < 7; ++b) EXPECT_EQ(Be16(s, qcd + 5 + 2 * b), want[b] << 11) << "band " << b;
+             const int gain[7] = {0, 1, 1, 2, 1, 1, 2};
+             double step[7];
+             for (int b = 0; b < 7; ++b) step[b] = Step(Be16(s, qcd + 5 + 2 * b), 8 + gain[b]);
+             EXPECT_LT(step[0], step[1]);
+             EXPECT_LT(step[1], step[6]);
+             EXPECT_LT(step[6], 2.0);
          }},
-        // The step decoders derive, 2^(depth + gain - exponent), stays 2 at
-        // 4 bits only with exponents 3, 4 and 5.
+        // Decoders derive a step from the depth, 2^(depth + gain - exponent):
+        // at 4 bits the exponents follow the depth so that the steps in
+        // sample units are those of an 8-bit picture.
         {"irreversible 4 bit: exponents follow the depth",
          Encode(Flat(32, 32, 1, 4, 9), 32, 32, 1, 1, false, 0, 1, 0, 4),
          [](const std::string& s) {
-             const size_t qcd = FindSegment(s, 0xFF5C);
+             const std::string eight = Encode(Flat(32, 32, 1, 8, 9), 32, 32, 1, 1, false);
+             const size_t qcd = FindSegment(s, 0xFF5C), qcd8 = FindSegment(eight, 0xFF5C);
              ASSERT_NE(qcd, std::string::npos);
-             const unsigned want[4] = {3, 4, 4, 5};
-             for (int b = 0; b < 4; ++b) EXPECT_EQ(Be16(s, qcd + 5 + 2 * b), want[b] << 11) << "band " << b;
+             ASSERT_NE(qcd8, std::string::npos);
+             const int gain[4] = {0, 1, 1, 2};
+             for (int b = 0; b < 4; ++b)
+                 EXPECT_EQ(Step(Be16(s, qcd + 5 + 2 * b), 4 + gain[b]),
+                           Step(Be16(eight, qcd8 + 5 + 2 * b), 8 + gain[b]))
+                     << "band " << b;
          }},
         {"precinctBlocks 4: 0x88 for each resolution", Encode(rgb, 40, 30, 3, 2, true, 0, 1, 4),
          [](const std::string& s) {
