@@ -14,7 +14,10 @@
 #include <utility>
 #include <vector>
 #define ZLIB_CONST
+#include <libdeflate.h>
 #include <zlib.h>
+
+#include <memory>
 
 #include "foundation/number_text.h"
 #include "images/image_loader.h"
@@ -58,41 +61,94 @@ bool PixelsInRange(int32_t width, int32_t height) {
            static_cast<uint64_t>(width) * static_cast<uint64_t>(height) <= kMaxDecodedPixels;
 }
 
-// Undoes one row filter in place. prev is the unfiltered row above, or null
-// for the first row (an all-zero row). False for a type above 4.
-bool Unfilter(uint8_t* row, const uint8_t* prev, size_t length, size_t bpp, uint8_t type) {
+// Row filters undone in place with the pixel size known to the compiler:
+// the loops run without a test per byte, and the first pixel, whose left
+// neighbours are zero, is done apart. prev is the unfiltered row above, or
+// null for the first row (an all-zero row).
+template <size_t B>
+void UnfilterSub(uint8_t* row, size_t length) {
+    for (size_t i = B; i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - B]);
+}
+
+void UnfilterUp(uint8_t* row, const uint8_t* prev, size_t length) {
+    if (prev)
+        for (size_t i = 0; i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i]);
+}
+
+template <size_t B>
+void UnfilterAverage(uint8_t* row, const uint8_t* prev, size_t length) {
+    if (!prev) {
+        for (size_t i = B; i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + (row[i - B] >> 1));
+        return;
+    }
+    const size_t head = length < B ? length : B;
+    for (size_t i = 0; i < head; ++i) row[i] = static_cast<uint8_t>(row[i] + (prev[i] >> 1));
+    for (size_t i = B; i < length; ++i)
+        row[i] = static_cast<uint8_t>(row[i] + ((unsigned{row[i - B]} + prev[i]) >> 1));
+}
+
+// Paeth's predictor with its tie order: left, then above, then upper left.
+inline int Paeth(int a, int b, int c) {
+    const int pa = b > c ? b - c : c - b;
+    const int pb = a > c ? a - c : c - a;
+    const int pc = (a + b - 2 * c) < 0 ? 2 * c - a - b : a + b - 2 * c;
+    const int bc = pb <= pc ? b : c;
+    return (pa <= pb && pa <= pc) ? a : bc;
+}
+
+template <size_t B>
+void UnfilterPaeth(uint8_t* row, const uint8_t* prev, size_t length) {
+    if (!prev) {
+        UnfilterSub<B>(row, length);  // above and upper left are zero: the left neighbour wins
+        return;
+    }
+    const size_t head = length < B ? length : B;
+    for (size_t i = 0; i < head; ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i]);
+    for (size_t i = B; i < length; ++i)
+        row[i] = static_cast<uint8_t>(row[i] + Paeth(row[i - B], prev[i], prev[i - B]));
+}
+
+template <size_t B>
+bool UnfilterWith(uint8_t* row, const uint8_t* prev, size_t length, uint8_t type) {
     switch (type) {
         case 0:
             return true;
         case 1:
-            for (size_t i = bpp; i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - bpp]);
+            UnfilterSub<B>(row, length);
             return true;
         case 2:
-            if (prev)
-                for (size_t i = 0; i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i]);
+            UnfilterUp(row, prev, length);
             return true;
         case 3:
-            for (size_t i = 0; i < length; ++i) {
-                const unsigned left = i >= bpp ? row[i - bpp] : 0;
-                const unsigned above = prev ? prev[i] : 0;
-                row[i] = static_cast<uint8_t>(row[i] + (left + above) / 2);
-            }
+            UnfilterAverage<B>(row, prev, length);
             return true;
         case 4:
-            for (size_t i = 0; i < length; ++i) {
-                const int a = i >= bpp ? row[i - bpp] : 0;
-                const int b = prev ? prev[i] : 0;
-                const int c = prev && i >= bpp ? prev[i - bpp] : 0;
-                const int p = a + b - c;
-                const int pa = p > a ? p - a : a - p;
-                const int pb = p > b ? p - b : b - p;
-                const int pc = p > c ? p - c : c - p;
-                const int predictor = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
-                row[i] = static_cast<uint8_t>(row[i] + predictor);
-            }
+            UnfilterPaeth<B>(row, prev, length);
             return true;
         default:
             return false;
+    }
+}
+
+// Undoes one row filter in place. False for a type above 4.
+bool Unfilter(uint8_t* row, const uint8_t* prev, size_t length, size_t bpp, uint8_t type) {
+    switch (bpp) {
+        case 1:
+            return UnfilterWith<1>(row, prev, length, type);
+        case 2:
+            return UnfilterWith<2>(row, prev, length, type);
+        case 3:
+            return UnfilterWith<3>(row, prev, length, type);
+        case 4:
+            return UnfilterWith<4>(row, prev, length, type);
+        case 5:
+            return UnfilterWith<5>(row, prev, length, type);
+        case 6:
+            return UnfilterWith<6>(row, prev, length, type);
+        case 7:
+            return UnfilterWith<7>(row, prev, length, type);
+        default:
+            return UnfilterWith<8>(row, prev, length, type);
     }
 }
 
@@ -280,6 +336,87 @@ bool DecodeInto(const std::vector<std::pair<const uint8_t*, uint32_t>>& idat, co
     });
 }
 
+// A deflate stream gives at most 1032 bytes per byte it holds; data too
+// small for the image are refused by the streaming path without inflating
+// ahead, so the fast path never allocates beyond what the data can fill.
+constexpr uint64_t kMaxInflateRatio = 1032;
+// Inflating whole holds the inflated rows beside the output; above this
+// size rows stream through zlib instead, so memory stays near the output
+// (and a short stream of a huge image is refused before it costs any).
+constexpr uint64_t kMaxWholeInflate = uint64_t{48} << 20;
+
+struct DecompressorFree {
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+// The whole stream of a plain image inflated at once by libdeflate into
+// exactly its size, then unfiltered row by row in place and appended to the
+// output without zero-filling it first. False, leaving the image untouched,
+// when the stream does not inflate to exactly that size (damaged, short or
+// with more data): the streaming path then decides as it always has.
+bool DecodeWhole(const std::vector<std::pair<const uint8_t*, uint32_t>>& idat, const PngHeader& h, size_t bpp,
+                 const uint8_t (&palette)[256][3], uint32_t paletteCount, ZorvaLoadedImage& image) {
+    uint64_t compressed = 0;
+    for (const auto& chunk : idat) compressed += chunk.second;
+    const uint64_t size = InflatedSize(h, bpp);
+    if (h.interlaced || size > kMaxWholeInflate || size > compressed * kMaxInflateRatio + 1024) return false;
+
+    // One chunk is inflated where it lies; several are joined first.
+    std::string joined;
+    const uint8_t* in = idat[0].first;
+    if (idat.size() > 1) {
+        joined.reserve(static_cast<size_t>(compressed));
+        for (const auto& chunk : idat)
+            joined.append(reinterpret_cast<const char*>(chunk.first), chunk.second);
+        in = reinterpret_cast<const uint8_t*>(joined.data());
+    }
+    // Not zero-filled: the inflater writes every byte before it is read.
+    const std::unique_ptr<uint8_t[]> buffer(new uint8_t[static_cast<size_t>(size)]);
+    const std::unique_ptr<libdeflate_decompressor, DecompressorFree> d(libdeflate_alloc_decompressor());
+    if (!d) return false;
+    size_t made = 0;
+    if (libdeflate_zlib_decompress(d.get(), in, static_cast<size_t>(compressed), buffer.get(),
+                                   static_cast<size_t>(size), &made) != LIBDEFLATE_SUCCESS ||
+        made != size)
+        return false;
+
+    const size_t width = static_cast<size_t>(h.width), height = static_cast<size_t>(h.height);
+    const size_t length = width * bpp;
+    const size_t components = static_cast<size_t>(h.components);
+    const size_t sampleBytes = h.bitDepth == 16 ? 2 : 1;
+    const size_t colourChannels = static_cast<size_t>(h.alpha ? h.channels - 1 : h.channels);
+    const bool plain = !h.palette && !h.alpha && sampleBytes == 1;
+    std::string data, alpha;
+    data.reserve(width * height * components);
+    if (h.alpha) alpha.reserve(width * height);
+    std::vector<char> pixels(plain ? 0 : width * components), alphaRow(h.alpha ? width : 0);
+    const uint8_t* prev = nullptr;
+    for (size_t y = 0; y < height; ++y) {
+        uint8_t* row = buffer.get() + y * (length + 1);
+        if (!Unfilter(row + 1, prev, length, bpp, row[0])) return false;
+        const uint8_t* p = row + 1;
+        prev = p;
+        if (plain) {
+            data.append(reinterpret_cast<const char*>(p), length);
+            continue;
+        }
+        for (size_t x = 0; x < width; ++x, p += bpp) {
+            if (h.palette) {
+                const uint32_t index = p[0] < paletteCount ? p[0] : 0;
+                std::memcpy(&pixels[x * 3], palette[index], 3);
+                continue;
+            }
+            for (size_t c = 0; c < colourChannels; ++c) pixels[x * components + c] = char(p[c * sampleBytes]);
+            if (h.alpha) alphaRow[x] = char(p[colourChannels * sampleBytes]);
+        }
+        data.append(pixels.data(), pixels.size());
+        alpha.append(alphaRow.data(), alphaRow.size());
+    }
+    image.data = std::move(data);
+    image.alpha = std::move(alpha);
+    return true;
+}
+
 }  // namespace
 
 uint32_t PngCrc32(const uint8_t* bytes, size_t length, uint32_t crc) {
@@ -389,16 +526,22 @@ bool LoadPng(const uint8_t* bytes, size_t length, ZorvaLoadedImage& image) {
     if (!PixelsInRange(h.width, h.height)) return false;
     const size_t bpp = static_cast<size_t>(h.channels) * (h.bitDepth == 16 ? 2 : 1);
 
-    // The stream is inflated twice: once to prove it holds every row, then
-    // into the output. Short or damaged data so fail before the image's
-    // size is allocated, and no inflated copy of the image is ever held.
-    if (!StreamCoversImage(idat, h, bpp)) return false;
-    const size_t pixels = static_cast<size_t>(h.width) * static_cast<size_t>(h.height);
-    image.data.assign(pixels * static_cast<size_t>(h.components), '\0');
-    if (h.alpha) image.alpha.assign(pixels, '\0');
-    if (!DecodeInto(idat, h, bpp, palette, paletteCount, image)) {
-        FreeLoadedImage(image);
-        return false;
+    if (!DecodeWhole(idat, h, bpp, palette, paletteCount, image)) {
+        // Interlaced, damaged or unusual streams: inflated twice, once to
+        // prove they hold every row, then into the output. Short or damaged
+        // data so fail before the image's size is allocated, and no
+        // inflated copy of the image is ever held.
+        if (!StreamCoversImage(idat, h, bpp)) {
+            FreeLoadedImage(image);
+            return false;
+        }
+        const size_t pixels = static_cast<size_t>(h.width) * static_cast<size_t>(h.height);
+        image.data.assign(pixels * static_cast<size_t>(h.components), '\0');
+        if (h.alpha) image.alpha.assign(pixels, '\0');
+        if (!DecodeInto(idat, h, bpp, palette, paletteCount, image)) {
+            FreeLoadedImage(image);
+            return false;
+        }
     }
     image.hasAlpha = h.alpha;
     image.width = h.width;
