@@ -602,6 +602,9 @@ bool FaxDecodePacked(const uint8_t* data, size_t length, int32_t columns, int32_
     if (BadPlane(columns, rows) || (data == nullptr && length > 0)) return false;
     const size_t rowBytes = (static_cast<size_t>(columns) + 7) / 8;
     const size_t start = packed.size();
+    // Address space only: rows are written as they come, and growing
+    // by doubling would touch fresh memory twice over.
+    packed.reserve(start + rowBytes * static_cast<size_t>(rows));
     BitReader reader = ReaderOver(data, length);
     DecodeRows(reader, columns, rows, LegacyFraming(K, encodedByteAlign, rowsWithoutEol),
                PackSink{packed, start, rowBytes});

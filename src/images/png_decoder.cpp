@@ -14,10 +14,10 @@
 #include <utility>
 #include <vector>
 #define ZLIB_CONST
-#include <libdeflate.h>
 #include <zlib.h>
-
-#include <memory>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "foundation/number_text.h"
 #include "images/image_loader.h"
@@ -336,50 +336,17 @@ bool DecodeInto(const std::vector<std::pair<const uint8_t*, uint32_t>>& idat, co
     });
 }
 
-// A deflate stream gives at most 1032 bytes per byte it holds; data too
-// small for the image are refused by the streaming path without inflating
-// ahead, so the fast path never allocates beyond what the data can fill.
-constexpr uint64_t kMaxInflateRatio = 1032;
-// Inflating whole holds the inflated rows beside the output; above this
-// size rows stream through zlib instead, so memory stays near the output
-// (and a short stream of a huge image is refused before it costs any).
-constexpr uint64_t kMaxWholeInflate = uint64_t{48} << 20;
-
-struct DecompressorFree {
-    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
-};
-
-// The whole stream of a plain image inflated at once by libdeflate into
-// exactly its size, then unfiltered row by row in place and appended to the
-// output without zero-filling it first. False, leaving the image untouched,
-// when the stream does not inflate to exactly that size (damaged, short or
-// with more data): the streaming path then decides as it always has.
-bool DecodeWhole(const std::vector<std::pair<const uint8_t*, uint32_t>>& idat, const PngHeader& h, size_t bpp,
-                 const uint8_t (&palette)[256][3], uint32_t paletteCount, ZorvaLoadedImage& image) {
-    uint64_t compressed = 0;
-    for (const auto& chunk : idat) compressed += chunk.second;
-    const uint64_t size = InflatedSize(h, bpp);
-    if (h.interlaced || size > kMaxWholeInflate || size > compressed * kMaxInflateRatio + 1024) return false;
-
-    // One chunk is inflated where it lies; several are joined first.
-    std::string joined;
-    const uint8_t* in = idat[0].first;
-    if (idat.size() > 1) {
-        joined.reserve(static_cast<size_t>(compressed));
-        for (const auto& chunk : idat)
-            joined.append(reinterpret_cast<const char*>(chunk.first), chunk.second);
-        in = reinterpret_cast<const uint8_t*>(joined.data());
-    }
-    // Not zero-filled: the inflater writes every byte before it is read.
-    const std::unique_ptr<uint8_t[]> buffer(new uint8_t[static_cast<size_t>(size)]);
-    const std::unique_ptr<libdeflate_decompressor, DecompressorFree> d(libdeflate_alloc_decompressor());
-    if (!d) return false;
-    size_t made = 0;
-    if (libdeflate_zlib_decompress(d.get(), in, static_cast<size_t>(compressed), buffer.get(),
-                                   static_cast<size_t>(size), &made) != LIBDEFLATE_SUCCESS ||
-        made != size)
-        return false;
-
+// The rows of a non-interlaced image inflated in one pass, a row at a time,
+// unfiltered and appended to the output, which is reserved (address space,
+// not memory) and never zero-filled: memory grows only as the data deliver
+// rows, so a short stream of a huge image is refused having cost what it
+// held. False, with the image's samples dropped, when a row is missing or
+// has a filter type above 4.
+bool DecodeRowsInOnePass(const std::vector<std::pair<const uint8_t*, uint32_t>>& idat, const PngHeader& h,
+                         size_t bpp, const uint8_t (&palette)[256][3], uint32_t paletteCount,
+                         ZorvaLoadedImage& image) {
+    RowInflater in(idat);
+    if (!in.Init()) return false;
     const size_t width = static_cast<size_t>(h.width), height = static_cast<size_t>(h.height);
     const size_t length = width * bpp;
     const size_t components = static_cast<size_t>(h.components);
@@ -387,30 +354,32 @@ bool DecodeWhole(const std::vector<std::pair<const uint8_t*, uint32_t>>& idat, c
     const size_t colourChannels = static_cast<size_t>(h.alpha ? h.channels - 1 : h.channels);
     const bool plain = !h.palette && !h.alpha && sampleBytes == 1;
     std::string data, alpha;
-    data.reserve(width * height * components);
-    if (h.alpha) alpha.reserve(width * height);
+    ReserveLarge(data, width * height * components);
+    if (h.alpha) ReserveLarge(alpha, width * height);
+    std::vector<uint8_t> current(length + 1), previous(length + 1);
     std::vector<char> pixels(plain ? 0 : width * components), alphaRow(h.alpha ? width : 0);
-    const uint8_t* prev = nullptr;
     for (size_t y = 0; y < height; ++y) {
-        uint8_t* row = buffer.get() + y * (length + 1);
-        if (!Unfilter(row + 1, prev, length, bpp, row[0])) return false;
-        const uint8_t* p = row + 1;
-        prev = p;
+        if (!in.Read(current.data(), length + 1) ||
+            !Unfilter(current.data() + 1, y == 0 ? nullptr : previous.data() + 1, length, bpp, current[0]))
+            return false;
+        const uint8_t* p = current.data() + 1;
         if (plain) {
             data.append(reinterpret_cast<const char*>(p), length);
-            continue;
-        }
-        for (size_t x = 0; x < width; ++x, p += bpp) {
-            if (h.palette) {
-                const uint32_t index = p[0] < paletteCount ? p[0] : 0;
-                std::memcpy(&pixels[x * 3], palette[index], 3);
-                continue;
+        } else {
+            for (size_t x = 0; x < width; ++x, p += bpp) {
+                if (h.palette) {
+                    const uint32_t index = p[0] < paletteCount ? p[0] : 0;
+                    std::memcpy(&pixels[x * 3], palette[index], 3);
+                    continue;
+                }
+                for (size_t c = 0; c < colourChannels; ++c)
+                    pixels[x * components + c] = char(p[c * sampleBytes]);
+                if (h.alpha) alphaRow[x] = char(p[colourChannels * sampleBytes]);
             }
-            for (size_t c = 0; c < colourChannels; ++c) pixels[x * components + c] = char(p[c * sampleBytes]);
-            if (h.alpha) alphaRow[x] = char(p[colourChannels * sampleBytes]);
+            data.append(pixels.data(), pixels.size());
+            alpha.append(alphaRow.data(), alphaRow.size());
         }
-        data.append(pixels.data(), pixels.size());
-        alpha.append(alphaRow.data(), alphaRow.size());
+        current.swap(previous);
     }
     image.data = std::move(data);
     image.alpha = std::move(alpha);
@@ -423,6 +392,16 @@ uint32_t PngCrc32(const uint8_t* bytes, size_t length, uint32_t crc) {
     crc = ~crc;
     for (size_t i = 0; i < length; ++i) crc = kCrcTable[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
     return ~crc;
+}
+
+void ReserveLarge(std::string& s, size_t size) {
+    s.reserve(size);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+    const auto begin = (reinterpret_cast<uintptr_t>(s.data()) + kHuge - 1) & ~(kHuge - 1);
+    const auto end = (reinterpret_cast<uintptr_t>(s.data()) + size) & ~(kHuge - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
 }
 
 std::string Adam7Deinterlace(const std::string& inflated, int32_t width, int32_t height,
@@ -526,11 +505,16 @@ bool LoadPng(const uint8_t* bytes, size_t length, ZorvaLoadedImage& image) {
     if (!PixelsInRange(h.width, h.height)) return false;
     const size_t bpp = static_cast<size_t>(h.channels) * (h.bitDepth == 16 ? 2 : 1);
 
-    if (!DecodeWhole(idat, h, bpp, palette, paletteCount, image)) {
-        // Interlaced, damaged or unusual streams: inflated twice, once to
-        // prove they hold every row, then into the output. Short or damaged
-        // data so fail before the image's size is allocated, and no
-        // inflated copy of the image is ever held.
+    if (!h.interlaced) {
+        if (!DecodeRowsInOnePass(idat, h, bpp, palette, paletteCount, image)) {
+            FreeLoadedImage(image);
+            return false;
+        }
+    } else {
+        // Interlaced rows land all over the image: the stream is inflated
+        // twice, once to prove it holds every row, then into the output.
+        // Short or damaged data so fail before the image's size is
+        // allocated, and no inflated copy of the image is ever held.
         if (!StreamCoversImage(idat, h, bpp)) {
             FreeLoadedImage(image);
             return false;
