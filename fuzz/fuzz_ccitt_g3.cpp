@@ -1,7 +1,10 @@
 // Arbitrary bytes through the one- and two-dimensional fax decoder. The
 // first three bytes choose the columns (1 to 2048), the rows (1 to 64) and
 // the flags (K sign, blackIs1, encodedByteAlign, rowsWithoutEol). The
-// packed form must hold the same pixels.
+// packed form must hold the same pixels. The same bytes then go through the
+// PDF filter's entry, the flags read as its parameters, with and without a
+// row count: its rows must have their size, and without a count be no more
+// than the data could hold.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -33,5 +36,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const int bit = (static_cast<uint8_t>(packed[y * rowBytes + x / 8]) >> (7 - x % 8)) & 1;
             if (bit != (plane[y * static_cast<size_t>(columns) + x] ^ invert)) __builtin_trap();
         }
+
+    zorva::FaxFilterParams params;
+    params.K = K;
+    params.columns = columns;
+    params.blackIs1 = (flags & 4) != 0;
+    params.encodedByteAlign = (flags & 8) != 0;
+    params.endOfLine = (flags & 16) != 0;
+    params.damagedRowsBeforeError = data[1] >> 6;
+    for (int32_t given : {rows, 0}) {
+        params.rows = given;
+        std::string samples;
+        zorva::FaxFilterResult result;
+        if (!zorva::DecodeFaxFilter(data + 3, size - 3, params, samples, &result)) __builtin_trap();
+        if (samples.size() != rowBytes * static_cast<size_t>(result.rows)) __builtin_trap();
+        if (given > 0 && result.rows != given) __builtin_trap();
+        // Every row read takes at least one bit.
+        if (given == 0 && static_cast<uint64_t>(result.rows) > uint64_t{8} * (size - 3)) __builtin_trap();
+    }
     return 0;
 }
