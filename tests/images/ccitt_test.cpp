@@ -454,6 +454,11 @@ TEST(FaxCodec, HandCodedRowsDecodeAsTheirCodesSay) {
          Rows({"00110000", "01110000", "00000000"})},
         {"two-dimensional rows end at EOFB", Bits("1 1 000000000001 000000000001"), -1, false,
          Rows({"00000000", "00000000", "00000000"})},
+        // "0000000001" is no code: the row is damaged, and what follows it
+        // up to the next EOL is no row start.
+        {"after a damaged row, the next row starts at the next EOL",
+         Bits("000000000001 0111 11 1011  000000000001 0000000001 1 1111 1111  000000000001 0111 11 1011"), 0,
+         false, Rows({"00110000", "00000000", "00110000"})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
