@@ -434,12 +434,7 @@ enum class OutForm { kPacked, kPalette, kRgbAlpha, kPlain };
 class PageWriter {
 public:
     PageWriter(const TiffTags& t, bool little, OutForm form, uint64_t outComponents)
-        : t_(t),
-          little_(little),
-          form_(form),
-          spp_(t.samplesPerPixel),
-          bps_(t.bitsPerSample),
-          outComponents_(outComponents) {
+        : t_(t), little_(little), form_(form), spp_(t.samplesPerPixel), bps_(t.bitsPerSample) {
         const uint64_t w = t.width;
         outRowBytes_ = form == OutForm::kPacked ? (w + 7) / 8 : w * outComponents;
         invert_ = spp_ == 1 && t.photometric == 0;
@@ -571,7 +566,6 @@ private:
     OutForm form_;
     uint64_t spp_;
     uint64_t bps_;
-    uint64_t outComponents_;
     uint64_t outRowBytes_ = 0;
     bool invert_ = false;
     uint64_t paletteCount_ = 0;
