@@ -354,8 +354,15 @@ bool DecodeRowsInOnePass(const std::vector<std::pair<const uint8_t*, uint32_t>>&
     const size_t colourChannels = static_cast<size_t>(h.alpha ? h.channels - 1 : h.channels);
     const bool plain = !h.palette && !h.alpha && sampleBytes == 1;
     std::string data, alpha;
-    ReserveLarge(data, width * height * components);
-    if (h.alpha) ReserveLarge(alpha, width * height);
+    // Room ahead of the rows only for data that could fill it: a deflate
+    // stream gives at most 1032 bytes per byte it holds. A huge header over
+    // a few bytes grows its output only as rows come.
+    uint64_t compressed = 0;
+    for (const auto& chunk : idat) compressed += chunk.second;
+    if (uint64_t{height} * (length + 1) <= compressed * 1032 + 1024) {
+        ReserveLarge(data, width * height * components);
+        if (h.alpha) ReserveLarge(alpha, width * height);
+    }
     std::vector<uint8_t> current(length + 1), previous(length + 1);
     std::vector<char> pixels(plain ? 0 : width * components), alphaRow(h.alpha ? width : 0);
     for (size_t y = 0; y < height; ++y) {
