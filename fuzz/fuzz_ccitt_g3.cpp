@@ -30,7 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         __builtin_trap();
     const size_t rowBytes = (static_cast<size_t>(columns) + 7) / 8;
     if (packed.size() != rowBytes * static_cast<size_t>(rows)) __builtin_trap();
-    const int invert = (flags & 4) != 0 ? 1 : 0;
+    // blackIs1 inverts the plane, except where K < 0 hands over to G4Decode,
+    // which has no such flag.
+    const int invert = (flags & 4) != 0 && K >= 0 ? 1 : 0;
     for (size_t y = 0; y < static_cast<size_t>(rows); ++y)
         for (size_t x = 0; x < static_cast<size_t>(columns); ++x) {
             const int bit = (static_cast<uint8_t>(packed[y * rowBytes + x / 8]) >> (7 - x % 8)) & 1;
