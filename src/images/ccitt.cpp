@@ -1,7 +1,8 @@
 // Fax-coded bilevel data: one-dimensional (modified Huffman) and
-// two-dimensional (modified READ) rows, decoded into and encoded from a
-// plane of one byte per pixel or packed rows. Damaged data never fail the call: they end
-// the current row (or all decoding), and what is not decoded stays white.
+// two-dimensional (modified READ) rows, decoded into packed rows (or a plane
+// of one byte per pixel made from them) and encoded from a plane. Damaged
+// data never fail the call: they end the current row (or all decoding), and
+// what is not decoded stays white.
 
 #include "images/ccitt.h"
 
@@ -18,28 +19,37 @@ namespace zorva {
 
 namespace {
 
-// Bits are taken most significant first.
+// Bits are taken most significant first. Peeks look past the end as zero
+// bits; whoever consumes a code checks that it lay inside the data.
 struct BitReader {
     const uint8_t* data = nullptr;
-    int32_t length = 0;
-    int32_t bytePos = 0;
-    int32_t bitPos = 0;
+    size_t length = 0;
+    uint64_t pos = 0;    // in bits
+    uint64_t total = 0;  // length * 8
 
-    // 0 or 1; -1 once the data are exhausted.
-    int ReadBit() {
-        if (bytePos >= length) return -1;
-        const int bit = (data[bytePos] >> (7 - bitPos)) & 1;
-        if (++bitPos == 8) {
-            bitPos = 0;
-            ++bytePos;
+    bool AtEnd() const { return pos >= total; }
+    uint64_t Left() const { return pos < total ? total - pos : 0; }
+    // The next 25 bits in the low bits of the result, most significant first.
+    uint32_t Peek25() const {
+        const uint64_t byte = pos >> 3;
+        uint32_t word = 0;
+        if (byte + 4 <= length) {
+            word = uint32_t{data[byte]} << 24 | uint32_t{data[byte + 1]} << 16 |
+                   uint32_t{data[byte + 2]} << 8 | uint32_t{data[byte + 3]};
+        } else {
+            for (uint64_t i = 0; i < 4; ++i)
+                word = word << 8 | (byte + i < length ? uint32_t{data[byte + i]} : 0u);
         }
-        return bit;
+        return (word << (pos & 7)) >> 7;
     }
-    void AlignToByte() {
-        if (bitPos != 0) {
-            bitPos = 0;
-            ++bytePos;
-        }
+    uint32_t Peek(int count) const { return Peek25() >> (25 - count); }
+    void Skip(uint64_t count) { pos += count; }
+    void AlignToByte() { pos = (pos + 7) & ~uint64_t{7}; }
+    // Zero bits ahead, counted up to `most`.
+    int Zeros(int most) const {
+        const uint32_t bits = Peek25() << 7;  // the 25 bits at the top
+        const int zeros = bits == 0 ? 25 : __builtin_clz(bits);
+        return std::min(zeros, most);
     }
 };
 
@@ -63,84 +73,129 @@ struct BitWriter {
     }
 };
 
-// Code lookup by (length, value): the index is the code with a leading 1 bit
-// above it, so every length up to 13 has its own slots.
-struct RunLookup {
-    std::array<int16_t, 1 << 14> white;
-    std::array<int16_t, 1 << 14> black;
+constexpr int kCodeBits = 13;  // the longest run code
+
+// A run code found by the next 13 bits: its run and length (0: no code).
+struct RunEntry {
+    uint16_t run;
+    uint8_t length;
 };
 
+struct RunLookup {
+    std::array<RunEntry, 1 << kCodeBits> white;
+    std::array<RunEntry, 1 << kCodeBits> black;
+};
+
+void Enter(std::array<RunEntry, 1 << kCodeBits>& table, const FaxCode& code) {
+    const int spare = kCodeBits - code.length;
+    const uint32_t first = uint32_t{code.bits} << spare;
+    for (uint32_t i = 0; i < (1u << spare); ++i)
+        table[first | i] = RunEntry{static_cast<uint16_t>(code.run), code.length};
+}
+
+// Built once, before any second thread could look: a function-local static.
 const RunLookup& Lookup() {
     static const RunLookup lookup = [] {
-        RunLookup l;
-        l.white.fill(-1);
-        l.black.fill(-1);
+        RunLookup l{};
         for (int i = 0; i < kFaxCodeCount; ++i) {
-            l.white[(1u << kWhiteCodes[i].length) | kWhiteCodes[i].bits] = kWhiteCodes[i].run;
-            l.black[(1u << kBlackCodes[i].length) | kBlackCodes[i].bits] = kBlackCodes[i].run;
+            Enter(l.white, kWhiteCodes[i]);
+            Enter(l.black, kBlackCodes[i]);
         }
         for (const FaxCode& code : kExtendedMakeUpCodes) {
-            l.white[(1u << code.length) | code.bits] = code.run;
-            l.black[(1u << code.length) | code.bits] = code.run;
+            Enter(l.white, code);
+            Enter(l.black, code);
         }
         return l;
     }();
     return lookup;
 }
 
-constexpr int kMaxCodeBits = 14;
-
 // One run of the given colour: make-up codes followed by a terminating
-// code. -1 for a code not found within 14 bits or the end of the data. The
-// sum is capped at `cap`: any run that long already ends the row.
-int32_t ReadRun(BitReader& reader, bool white, int32_t cap) {
-    const auto& table = white ? Lookup().white : Lookup().black;
+// code. -1 for a code not found or not wholly inside the data; nothing of
+// a failed code is consumed. The sum is capped at `cap`: any run that long
+// already ends the row.
+int32_t ReadRun(BitReader& reader, const RunLookup& lookup, bool white, int32_t cap) {
+    const auto& table = white ? lookup.white : lookup.black;
     int64_t total = 0;
     for (;;) {
-        uint32_t code = 0;
-        int run = -1;
-        for (int length = 1; length <= kMaxCodeBits; ++length) {
-            const int bit = reader.ReadBit();
-            if (bit < 0) return -1;
-            code = (code << 1) | static_cast<uint32_t>(bit);
-            if (length < kMaxCodeBits) {
-                run = table[(1u << length) | code];
-                if (run >= 0) break;
-            }
-        }
-        if (run < 0) return -1;
-        total = std::min<int64_t>(total + run, cap);
-        if (run < 64) return static_cast<int32_t>(total);
+        const RunEntry entry = table[reader.Peek(kCodeBits)];
+        if (entry.length == 0 || entry.length > reader.Left()) return -1;
+        reader.Skip(entry.length);
+        total = std::min<int64_t>(total + entry.run, cap);
+        if (entry.run < 64) return static_cast<int32_t>(total);
     }
 }
 
-enum class Mode { V0, VR1, VR2, VR3, VL1, VL2, VL3, Horizontal, Pass, Error, End };
+enum class Mode : uint8_t { V0, VR1, VR2, VR3, VL1, VL2, VL3, Horizontal, Pass, Error, End };
 
-Mode ReadMode(BitReader& reader) {
-    // Leading zeros select the code family; a seventh zero is never needed.
-    int zeros = 0;
-    int bit;
-    while ((bit = reader.ReadBit()) == 0) {
-        if (++zeros == 6) return Mode::Error;
+struct ModeEntry {
+    Mode mode;
+    uint8_t length;
+};
+
+// The mode codes by their next 7 bits; six leading zeros are no mode (an
+// EOL, or damage), and neither are the extension codes.
+constexpr std::array<ModeEntry, 128> MakeModes() {
+    std::array<ModeEntry, 128> t{};
+    for (uint32_t v = 0; v < 128; ++v) {
+        ModeEntry e{Mode::Error, 6};
+        if (v >> 6 == 1)
+            e = {Mode::V0, 1};
+        else if (v >> 4 == 3)
+            e = {Mode::VR1, 3};
+        else if (v >> 4 == 2)
+            e = {Mode::VL1, 3};
+        else if (v >> 4 == 1)
+            e = {Mode::Horizontal, 3};
+        else if (v >> 3 == 1)
+            e = {Mode::Pass, 4};
+        else if (v >> 1 == 3)
+            e = {Mode::VR2, 6};
+        else if (v >> 1 == 2)
+            e = {Mode::VL2, 6};
+        else if (v == 3)
+            e = {Mode::VR3, 7};
+        else if (v == 2)
+            e = {Mode::VL3, 7};
+        t[v] = e;
     }
-    if (bit < 0) return Mode::End;
-    switch (zeros) {
-        case 0:
-            return Mode::V0;
-        case 1:
-            bit = reader.ReadBit();
-            return bit < 0 ? Mode::End : (bit ? Mode::VR1 : Mode::VL1);
-        case 2:
-            return Mode::Horizontal;
-        case 3:
-            return Mode::Pass;
-        case 4:
-            bit = reader.ReadBit();
-            return bit < 0 ? Mode::End : (bit ? Mode::VR2 : Mode::VL2);
-        default:
-            bit = reader.ReadBit();
-            return bit < 0 ? Mode::End : (bit ? Mode::VR3 : Mode::VL3);
+    return t;
+}
+constexpr std::array<ModeEntry, 128> kModes = MakeModes();
+
+// True when an EOL starts here: eleven zero bits or more, then a 1.
+bool AtEol(const BitReader& reader) {
+    const int zeros = reader.Zeros(24);
+    return zeros >= 11 && zeros < 24 && static_cast<uint64_t>(zeros) < reader.Left();
+}
+
+// Skips zero bits up to and including the next 1; false when the data end
+// first.
+bool SkipThroughOne(BitReader& reader) {
+    for (;;) {
+        if (reader.AtEnd()) return false;
+        const int zeros = reader.Zeros(24);
+        if (zeros < 24) {
+            if (static_cast<uint64_t>(zeros) >= reader.Left()) {
+                reader.pos = reader.total;
+                return false;
+            }
+            reader.Skip(static_cast<uint64_t>(zeros) + 1);
+            return true;
+        }
+        reader.Skip(24);
     }
+}
+
+// Moves to the next EOL (left unread); false when none follows.
+bool FindEol(BitReader& reader) {
+    while (!reader.AtEnd()) {
+        if (AtEol(reader)) return true;
+        // Past the first 1 ahead (or the zeros), no EOL can start earlier.
+        const int zeros = reader.Zeros(24);
+        reader.Skip(zeros < 24 ? static_cast<uint64_t>(zeros) + 1 : 13);
+    }
+    return false;
 }
 
 // A change list: column positions where the colour changes, starting from
@@ -178,11 +233,41 @@ void FindB1B2(Changes& ref, int32_t a0, int colour, int32_t width, int32_t& b1, 
     b2 = i + 1 < at.size() ? at[i + 1] : width;
 }
 
-void Fill(uint8_t* row, int32_t width, int64_t from, int64_t to, int colour) {
-    from = std::max<int64_t>(from, 0);
-    to = std::min<int64_t>(to, width);
-    if (to > from) std::memset(row + from, colour, static_cast<size_t>(to - from));
-}
+// A packed row being decoded: bits set for black, pixel 0 in bit 7. Bits
+// are only ever set up to `painted`, so a white fill past it has nothing to
+// clear.
+struct PackedRow {
+    uint8_t* bits = nullptr;
+    int32_t width = 0;
+    int32_t painted = 0;
+
+    void Fill(int64_t from, int64_t to, int colour) {
+        from = std::max<int64_t>(from, 0);
+        to = std::min<int64_t>(to, width);
+        if (colour == 0) to = std::min<int64_t>(to, painted);
+        if (to <= from) return;
+        const auto f = static_cast<size_t>(from), t = static_cast<size_t>(to);
+        const size_t first = f >> 3, last = (t - 1) >> 3;
+        const uint8_t head = static_cast<uint8_t>(0xFFu >> (f & 7));
+        const uint8_t tail = static_cast<uint8_t>(0xFF00u >> (((t - 1) & 7) + 1));
+        if (colour != 0) {
+            if (first == last) {
+                bits[first] |= static_cast<uint8_t>(head & tail);
+            } else {
+                bits[first] |= head;
+                if (last > first + 1) std::memset(bits + first + 1, 0xFF, last - first - 1);
+                bits[last] |= tail;
+            }
+            painted = std::max(painted, static_cast<int32_t>(to));
+        } else if (first == last) {
+            bits[first] &= static_cast<uint8_t>(~(head & tail));
+        } else {
+            bits[first] &= static_cast<uint8_t>(~head);
+            if (last > first + 1) std::memset(bits + first + 1, 0, last - first - 1);
+            bits[last] &= static_cast<uint8_t>(~tail);
+        }
+    }
+};
 
 // Positions kept in a change list stay near the row: any position at or
 // past the width ends the row, so the exact overshoot does not matter.
@@ -201,63 +286,217 @@ void Push(Changes& cur, int32_t position, int32_t width) {
     if (cur.at.size() < static_cast<size_t>(width) + 2) cur.at.push_back(position);
 }
 
-void Decode2DRow(BitReader& reader, Changes& ref, int32_t width, uint8_t* row, Changes& cur) {
+// How a row ended: covered to its width, or cut short by damage or by the
+// end of the data.
+enum class RowEnd { kComplete, kDamaged };
+
+RowEnd Decode2DRow(BitReader& reader, const RunLookup& lookup, Changes& ref, PackedRow& row, Changes& cur) {
+    const int32_t width = row.width;
     cur.at.clear();
     const int32_t runCap = width + 8;
     int32_t a0 = -1;
     int colour = 0;
+    RowEnd end = RowEnd::kComplete;
     while (a0 < width) {
-        const Mode mode = ReadMode(reader);
-        if (mode == Mode::Error || mode == Mode::End) break;
+        const ModeEntry entry = kModes[reader.Peek(7)];
+        if (entry.length > reader.Left()) {
+            end = RowEnd::kDamaged;
+            break;
+        }
+        if (entry.mode == Mode::Error) {
+            // An EOL is left for the row start to read; other damage is
+            // stepped over, as far as the zeros that made it a mode error.
+            if (!AtEol(reader)) reader.Skip(6);
+            end = RowEnd::kDamaged;
+            break;
+        }
+        reader.Skip(entry.length);
         int32_t b1 = 0, b2 = 0;
         FindB1B2(ref, a0, colour, width, b1, b2);
         const int64_t start = std::max(a0, 0);
-        if (mode == Mode::Pass) {
-            Fill(row, width, start, b2, colour);
+        if (entry.mode == Mode::Pass) {
+            row.Fill(start, b2, colour);
             a0 = b2;
-        } else if (mode == Mode::Horizontal) {
-            const int32_t run1 = ReadRun(reader, colour == 0, runCap);
-            if (run1 < 0) break;
-            const int32_t run2 = ReadRun(reader, colour != 0, runCap);
-            if (run2 < 0) break;
-            Fill(row, width, start, start + run1, colour);
-            Fill(row, width, start + run1, start + run1 + run2, 1 - colour);
+        } else if (entry.mode == Mode::Horizontal) {
+            const int32_t run1 = ReadRun(reader, lookup, colour == 0, runCap);
+            const int32_t run2 = run1 < 0 ? -1 : ReadRun(reader, lookup, colour != 0, runCap);
+            if (run2 < 0) {
+                end = RowEnd::kDamaged;
+                break;
+            }
+            row.Fill(start, start + run1, colour);
+            row.Fill(start + run1, start + run1 + run2, 1 - colour);
             Push(cur, Clamp(start + run1, width), width);
-            const int32_t end = Clamp(start + run1 + run2, width);
-            Push(cur, end, width);
-            a0 = end;
+            const int32_t to = Clamp(start + run1 + run2, width);
+            Push(cur, to, width);
+            a0 = to;
         } else {
             static constexpr int kOffset[] = {0, 1, 2, 3, -1, -2, -3};
-            const int32_t a1 = Clamp(int64_t{b1} + kOffset[static_cast<int>(mode)], width);
-            Fill(row, width, start, a1, colour);
+            const int32_t a1 = Clamp(int64_t{b1} + kOffset[static_cast<int>(entry.mode)], width);
+            row.Fill(start, a1, colour);
             Push(cur, a1, width);
             colour = 1 - colour;
             a0 = a1;
         }
     }
     FinishChanges(cur, width);
+    return end;
 }
 
-void Decode1DRow(BitReader& reader, int32_t width, uint8_t* row, Changes& cur) {
+RowEnd Decode1DRow(BitReader& reader, const RunLookup& lookup, PackedRow& row, Changes& cur) {
+    const int32_t width = row.width;
     cur.at.clear();
     const int32_t runCap = width + 8;
     int64_t position = 0;
     int colour = 0;
+    RowEnd end = RowEnd::kComplete;
     while (position < width) {
-        const int32_t run = ReadRun(reader, colour == 0, runCap);
-        if (run < 0) break;
-        Fill(row, width, position, position + run, colour);
+        const int32_t run = ReadRun(reader, lookup, colour == 0, runCap);
+        if (run < 0) {
+            end = RowEnd::kDamaged;
+            break;
+        }
+        row.Fill(position, position + run, colour);
         position = Clamp(position + run, width);
         Push(cur, static_cast<int32_t>(position), width);
         colour = 1 - colour;
     }
     FinishChanges(cur, width);
+    return end;
 }
 
 // True when the plane is refused: no pixels, or more than any decoder makes.
 bool BadPlane(int32_t columns, int32_t rows) {
     if (columns < 1 || rows < 1) return true;
     return static_cast<uint64_t>(columns) * static_cast<uint64_t>(rows) > kMaxDecodedPixels;
+}
+
+// Where rows begin and what marks them; each decoding entry fills one in.
+struct RowFraming {
+    int32_t K = 0;             // < 0 every row two-dimensional, > 0 a tag bit per row
+    bool alignRows = false;    // each row (or its EOL) starts on a byte boundary
+    bool eolRequired = false;  // an EOL precedes every row; zeros up to its 1 are skipped
+    bool eolAccepted = false;  // an EOL may precede a row and is then read
+    // Damaged rows tolerated before decoding stops when EOLs allow finding
+    // the next row; -1 for no limit. Without EOLs a damaged row stops
+    // decoding unless `continueAfterDamage`.
+    int64_t damagedRowsAllowed = -1;
+    bool continueAfterDamage = true;
+    bool knownRows = true;  // false: rows end with the data, no white rows added
+};
+
+// The decoding loop: each finished row, packed with set bits black, goes to
+// `sink` with its number; rows the data do not reach are never handed over.
+template <class Sink>
+void DecodeRows(BitReader& reader, int32_t columns, int32_t rows, const RowFraming& f, Sink&& sink) {
+    const RunLookup& lookup = Lookup();
+    const size_t rowBytes = (static_cast<size_t>(columns) + 7) / 8;
+    std::vector<uint8_t> bits(rowBytes);
+    Changes ref, cur;
+    ref.Reset(columns);
+    cur.at.reserve(static_cast<size_t>(columns) + 2);
+    ref.at.reserve(static_cast<size_t>(columns) + 2);
+    int64_t damaged = 0;
+    for (int32_t r = 0; r < rows; ++r) {
+        if (reader.AtEnd()) break;
+        if (f.alignRows) reader.AlignToByte();
+        bool sawEol = false;
+        if (f.eolRequired) {
+            if (!SkipThroughOne(reader)) break;
+            sawEol = true;
+        } else if ((f.eolAccepted || f.K < 0) && AtEol(reader)) {
+            // Two-dimensional rows never start with eleven zeros: an EOL there
+            // is read, whatever the framing.
+            SkipThroughOne(reader);
+            sawEol = true;
+        }
+        bool twoD = f.K < 0;
+        if (f.K > 0) {
+            if (reader.AtEnd()) break;
+            twoD = reader.Peek(1) == 0;
+            reader.Skip(1);
+        }
+        // A second EOL where a row should start closes the data (RTC, or
+        // EOFB of two-dimensional data): no row begins with one.
+        if (sawEol && AtEol(reader)) break;
+        const uint64_t before = reader.pos;
+        std::fill(bits.begin(), bits.end(), uint8_t{0});
+        PackedRow row{bits.data(), columns, 0};
+        const RowEnd end =
+            twoD ? Decode2DRow(reader, lookup, ref, row, cur) : Decode1DRow(reader, lookup, row, cur);
+        if (!f.knownRows && reader.pos == before) break;
+        std::swap(ref, cur);
+        sink(r, bits.data());
+        if (end == RowEnd::kDamaged) {
+            if (f.eolRequired) {
+                if (f.damagedRowsAllowed >= 0 && ++damaged > f.damagedRowsAllowed) break;
+                if (!FindEol(reader)) break;
+            } else if (!f.continueAfterDamage) {
+                break;
+            }
+        }
+    }
+}
+
+// Bits to bytes: each set bit becomes a 1 byte.
+struct ByteExpansion {
+    std::array<std::array<uint8_t, 8>, 256> of;
+};
+
+const ByteExpansion& Expansion() {
+    static const ByteExpansion table = [] {
+        ByteExpansion t{};
+        for (int v = 0; v < 256; ++v)
+            for (int i = 0; i < 8; ++i)
+                t.of[static_cast<size_t>(v)][static_cast<size_t>(i)] = (v >> (7 - i)) & 1;
+        return t;
+    }();
+    return table;
+}
+
+// Rows widened into a plane of one byte per pixel made white beforehand.
+struct PlaneSink {
+    std::string& plane;
+    size_t columns;
+    void operator()(int32_t r, const uint8_t* packed) const {
+        const ByteExpansion& e = Expansion();
+        uint8_t* dst = reinterpret_cast<uint8_t*>(plane.data()) + static_cast<size_t>(r) * columns;
+        const size_t whole = columns / 8;
+        for (size_t i = 0; i < whole; ++i)
+            if (packed[i] != 0) std::memcpy(dst + 8 * i, e.of[packed[i]].data(), 8);
+        if (columns % 8 != 0) std::memcpy(dst + 8 * whole, e.of[packed[whole]].data(), columns % 8);
+    }
+};
+
+// Packed rows appended to `out` after the rows before them.
+struct PackSink {
+    std::string& out;
+    size_t start;
+    size_t rowBytes;
+    void operator()(int32_t r, const uint8_t* packed) const {
+        out.resize(start + static_cast<size_t>(r) * rowBytes, '\0');
+        out.append(reinterpret_cast<const char*>(packed), rowBytes);
+    }
+};
+
+BitReader ReaderOver(const uint8_t* data, size_t length) {
+    BitReader reader;
+    reader.data = data;
+    reader.length = data == nullptr ? 0 : length;
+    reader.total = static_cast<uint64_t>(reader.length) * 8;
+    return reader;
+}
+
+// The framing of the older entries: EOLs searched for as zeros up to a 1,
+// or rows without them from byte boundaries; decoding goes on after damage.
+RowFraming LegacyFraming(int32_t K, bool encodedByteAlign, bool rowsWithoutEol) {
+    RowFraming f;
+    f.K = K;
+    if (K >= 0) {
+        f.alignRows = encodedByteAlign || rowsWithoutEol;
+        f.eolRequired = !rowsWithoutEol;
+    }
+    return f;
 }
 
 void BuildChanges(const uint8_t* row, int32_t width, std::vector<int32_t>& list) {
@@ -336,96 +575,12 @@ bool BadEncodeArgs(const std::string& pixels, int32_t columns, int32_t rows) {
 
 }  // namespace
 
-namespace {
-
-BitReader ReaderOver(const uint8_t* data, size_t length) {
-    BitReader reader;
-    reader.data = data;
-    // Far more than any plane within the pixel limit can use.
-    reader.length = static_cast<int32_t>(std::min<size_t>(length, INT32_MAX));
-    return reader;
-}
-
-// The decoding loops hand each finished row (one byte per pixel, 0 white,
-// 1 black) to `sink` with its number; rows the data do not reach are never
-// handed over. One row is held, so a caller keeps the plane in the form it
-// wants.
-template <class Sink>
-void G4Rows(BitReader& reader, int32_t columns, int32_t rows, Sink&& sink) {
-    std::vector<uint8_t> row(static_cast<size_t>(columns));
-    Changes ref, cur;
-    ref.Reset(columns);
-    for (int32_t r = 0; r < rows && reader.bytePos < reader.length; ++r) {
-        std::fill(row.begin(), row.end(), uint8_t{0});
-        Decode2DRow(reader, ref, columns, row.data(), cur);
-        std::swap(ref, cur);
-        sink(r, row.data());
-    }
-}
-
-template <class Sink>
-void G3Rows(BitReader& reader, int32_t columns, int32_t rows, int32_t K, bool encodedByteAlign,
-            bool rowsWithoutEol, Sink&& sink) {
-    std::vector<uint8_t> row(static_cast<size_t>(columns));
-    Changes ref, cur;
-    ref.Reset(columns);
-    for (int32_t r = 0; r < rows; ++r) {
-        if (encodedByteAlign || (rowsWithoutEol && reader.bitPos != 0)) reader.AlignToByte();
-        if (!rowsWithoutEol) {
-            // Skip to the end of the EOL: its last bit is the first 1.
-            int bit;
-            while ((bit = reader.ReadBit()) == 0) {
-            }
-            if (bit < 0) break;
-        }
-        bool twoD = false;
-        if (K > 0) {
-            const int tag = reader.ReadBit();
-            if (tag < 0) break;
-            twoD = tag == 0;
-        }
-        std::fill(row.begin(), row.end(), uint8_t{0});
-        if (twoD)
-            Decode2DRow(reader, ref, columns, row.data(), cur);
-        else
-            Decode1DRow(reader, columns, row.data(), cur);
-        std::swap(ref, cur);
-        sink(r, row.data());
-        if (rowsWithoutEol && reader.bytePos >= reader.length) break;
-    }
-}
-
-// Rows copied into a plane of one byte per pixel made white beforehand.
-struct PlaneSink {
-    std::string& plane;
-    size_t columns;
-    void operator()(int32_t r, const uint8_t* row) const {
-        std::memcpy(plane.data() + static_cast<size_t>(r) * columns, row, columns);
-    }
-};
-
-// Rows packed eight pixels a byte onto the end of `out`, after the white
-// rows the data skipped, so memory grows only as rows are decoded.
-struct PackSink {
-    std::string& out;
-    size_t start;
-    size_t columns;
-    size_t rowBytes;
-    void operator()(int32_t r, const uint8_t* row) const {
-        out.resize(start + (static_cast<size_t>(r) + 1) * rowBytes, '\0');
-        char* dst = out.data() + start + static_cast<size_t>(r) * rowBytes;
-        for (size_t x = 0; x < columns; ++x)
-            if (row[x]) dst[x / 8] = static_cast<char>(dst[x / 8] | (0x80 >> (x % 8)));
-    }
-};
-
-}  // namespace
-
 std::string G4Decode(const std::string& data, int32_t columns, int32_t rows) {
     if (BadPlane(columns, rows)) return {};
     std::string out(static_cast<size_t>(columns) * static_cast<size_t>(rows), '\0');
     BitReader reader = ReaderOver(reinterpret_cast<const uint8_t*>(data.data()), data.size());
-    G4Rows(reader, columns, rows, PlaneSink{out, static_cast<size_t>(columns)});
+    DecodeRows(reader, columns, rows, LegacyFraming(-1, false, false),
+               PlaneSink{out, static_cast<size_t>(columns)});
     return out;
 }
 
@@ -435,8 +590,8 @@ std::string G3Decode(const std::string& data, int32_t columns, int32_t rows, int
     if (BadPlane(columns, rows)) return {};
     std::string out(static_cast<size_t>(columns) * static_cast<size_t>(rows), '\0');
     BitReader reader = ReaderOver(reinterpret_cast<const uint8_t*>(data.data()), data.size());
-    G3Rows(reader, columns, rows, K, encodedByteAlign, rowsWithoutEol,
-           PlaneSink{out, static_cast<size_t>(columns)});
+    DecodeRows(reader, columns, rows, LegacyFraming(K, encodedByteAlign, rowsWithoutEol),
+               PlaneSink{out, static_cast<size_t>(columns)});
     if (blackIs1)
         for (char& c : out) c = static_cast<char>(c ^ 1);
     return out;
@@ -447,13 +602,64 @@ bool FaxDecodePacked(const uint8_t* data, size_t length, int32_t columns, int32_
     if (BadPlane(columns, rows) || (data == nullptr && length > 0)) return false;
     const size_t rowBytes = (static_cast<size_t>(columns) + 7) / 8;
     const size_t start = packed.size();
+    // Address space only: rows are written as they come, and growing
+    // by doubling would touch fresh memory twice over.
+    packed.reserve(start + rowBytes * static_cast<size_t>(rows));
     BitReader reader = ReaderOver(data, length);
-    const PackSink sink{packed, start, static_cast<size_t>(columns), rowBytes};
-    if (K < 0)
-        G4Rows(reader, columns, rows, sink);
-    else
-        G3Rows(reader, columns, rows, K, encodedByteAlign, rowsWithoutEol, sink);
+    DecodeRows(reader, columns, rows, LegacyFraming(K, encodedByteAlign, rowsWithoutEol),
+               PackSink{packed, start, rowBytes});
     packed.resize(start + rowBytes * static_cast<size_t>(rows), '\0');
+    return true;
+}
+
+bool DecodeFaxFilter(const uint8_t* data, size_t length, const FaxFilterParams& params, std::string& out,
+                     FaxFilterResult* result) {
+    const int32_t columns = params.columns;
+    if (params.rows < 0 || (data == nullptr && length > 0)) return false;
+    // Without a row count the rows end with the data; the pixel limit
+    // still bounds them.
+    const bool knownRows = params.rows > 0;
+    const int32_t rows =
+        knownRows ? params.rows
+                  : static_cast<int32_t>(std::min<uint64_t>(
+                        INT32_MAX, columns > 0 ? kMaxDecodedPixels / static_cast<uint64_t>(columns) : 0));
+    if (BadPlane(columns, rows)) return false;
+    RowFraming f;
+    f.K = params.K;
+    f.alignRows = params.encodedByteAlign;
+    f.knownRows = knownRows;
+    f.continueAfterDamage = false;
+    if (params.K >= 0 && params.endOfLine) {
+        f.eolRequired = true;
+        f.damagedRowsAllowed = std::max<int64_t>(params.damagedRowsBeforeError, 0);
+    } else {
+        f.eolAccepted = true;
+    }
+    const size_t rowBytes = (static_cast<size_t>(columns) + 7) / 8;
+    const size_t start = out.size();
+    int32_t decoded = 0;
+    BitReader reader = ReaderOver(data, length);
+    DecodeRows(reader, columns, rows, f, [&](int32_t r, const uint8_t* packed) {
+        PackSink{out, start, rowBytes}(r, packed);
+        decoded = r + 1;
+    });
+    const int32_t total = knownRows ? rows : decoded;
+    out.resize(start + rowBytes * static_cast<size_t>(total), '\0');
+    // Fax codes set black; PDF samples say 0 is black unless BlackIs1.
+    // Padding bits past the last column stay 0.
+    if (!params.blackIs1) {
+        const uint8_t lastMask =
+            static_cast<uint8_t>(0xFF00u >> (((static_cast<size_t>(columns) - 1) & 7) + 1));
+        for (size_t y = 0; y < static_cast<size_t>(total); ++y) {
+            uint8_t* rowBits = reinterpret_cast<uint8_t*>(out.data()) + start + y * rowBytes;
+            for (size_t i = 0; i < rowBytes; ++i) rowBits[i] = static_cast<uint8_t>(~rowBits[i]);
+            rowBits[rowBytes - 1] &= lastMask;
+        }
+    }
+    if (result != nullptr) {
+        result->rows = total;
+        result->decodedRows = decoded;
+    }
     return true;
 }
 

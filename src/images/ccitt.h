@@ -22,6 +22,35 @@ std::string G4Decode(const std::string& data, int32_t columns, int32_t rows);
 // plane is refused.
 bool FaxDecodePacked(const uint8_t* data, size_t length, int32_t columns, int32_t rows, int32_t K,
                      bool encodedByteAlign, bool rowsWithoutEol, std::string& packed);
+// The parameters of a /CCITTFaxDecode stream, with the filter's defaults.
+struct FaxFilterParams {
+    int32_t K = 0;           // < 0 two-dimensional only, 0 one-dimensional, > 0 mixed
+    int32_t columns = 1728;  // pixels per row
+    int32_t rows = 0;        // 0: as many rows as the data hold
+    bool endOfLine = false;  // true: an EOL precedes every row; false: rows follow each other
+    bool encodedByteAlign = false;
+    bool blackIs1 = false;
+    bool endOfBlock = true;  // RTC or EOFB ends the data (always honoured where met)
+    int32_t damagedRowsBeforeError = 0;
+};
+
+struct FaxFilterResult {
+    int32_t rows = 0;         // rows in the output
+    int32_t decodedRows = 0;  // of which the data reached; the rest are white
+};
+
+// Decodes the data of a /CCITTFaxDecode stream into PDF image samples:
+// rows of (columns + 7) / 8 bytes appended to `out`, pixel 0 in bit 7, 0
+// black unless blackIs1, padding bits 0. Rows are read as the parameters
+// frame them, never by searching for EOLs that rows without them lack;
+// EOLs are accepted where they stand. Damage ends decoding (with EOLs,
+// after damagedRowsBeforeError damaged rows, each skipped to the next EOL)
+// and what is not decoded is white; with a row count the output always has
+// that many rows. False, appending nothing, for columns below 1, a negative
+// row count or more than kMaxDecodedPixels pixels.
+bool DecodeFaxFilter(const uint8_t* data, size_t length, const FaxFilterParams& params, std::string& out,
+                     FaxFilterResult* result = nullptr);
+
 std::string G3Encode(const std::string& pixels, int32_t columns, int32_t rows, int32_t K);
 std::string G4Encode(const std::string& pixels, int32_t columns, int32_t rows);
 

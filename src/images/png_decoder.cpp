@@ -15,6 +15,9 @@
 #include <vector>
 #define ZLIB_CONST
 #include <zlib.h>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "foundation/number_text.h"
 #include "images/image_loader.h"
@@ -58,41 +61,94 @@ bool PixelsInRange(int32_t width, int32_t height) {
            static_cast<uint64_t>(width) * static_cast<uint64_t>(height) <= kMaxDecodedPixels;
 }
 
-// Undoes one row filter in place. prev is the unfiltered row above, or null
-// for the first row (an all-zero row). False for a type above 4.
-bool Unfilter(uint8_t* row, const uint8_t* prev, size_t length, size_t bpp, uint8_t type) {
+// Row filters undone in place with the pixel size known to the compiler:
+// the loops run without a test per byte, and the first pixel, whose left
+// neighbours are zero, is done apart. prev is the unfiltered row above, or
+// null for the first row (an all-zero row).
+template <size_t B>
+void UnfilterSub(uint8_t* row, size_t length) {
+    for (size_t i = B; i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - B]);
+}
+
+void UnfilterUp(uint8_t* row, const uint8_t* prev, size_t length) {
+    if (prev)
+        for (size_t i = 0; i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i]);
+}
+
+template <size_t B>
+void UnfilterAverage(uint8_t* row, const uint8_t* prev, size_t length) {
+    if (!prev) {
+        for (size_t i = B; i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + (row[i - B] >> 1));
+        return;
+    }
+    const size_t head = length < B ? length : B;
+    for (size_t i = 0; i < head; ++i) row[i] = static_cast<uint8_t>(row[i] + (prev[i] >> 1));
+    for (size_t i = B; i < length; ++i)
+        row[i] = static_cast<uint8_t>(row[i] + ((unsigned{row[i - B]} + prev[i]) >> 1));
+}
+
+// Paeth's predictor with its tie order: left, then above, then upper left.
+inline int Paeth(int a, int b, int c) {
+    const int pa = b > c ? b - c : c - b;
+    const int pb = a > c ? a - c : c - a;
+    const int pc = (a + b - 2 * c) < 0 ? 2 * c - a - b : a + b - 2 * c;
+    const int bc = pb <= pc ? b : c;
+    return (pa <= pb && pa <= pc) ? a : bc;
+}
+
+template <size_t B>
+void UnfilterPaeth(uint8_t* row, const uint8_t* prev, size_t length) {
+    if (!prev) {
+        UnfilterSub<B>(row, length);  // above and upper left are zero: the left neighbour wins
+        return;
+    }
+    const size_t head = length < B ? length : B;
+    for (size_t i = 0; i < head; ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i]);
+    for (size_t i = B; i < length; ++i)
+        row[i] = static_cast<uint8_t>(row[i] + Paeth(row[i - B], prev[i], prev[i - B]));
+}
+
+template <size_t B>
+bool UnfilterWith(uint8_t* row, const uint8_t* prev, size_t length, uint8_t type) {
     switch (type) {
         case 0:
             return true;
         case 1:
-            for (size_t i = bpp; i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - bpp]);
+            UnfilterSub<B>(row, length);
             return true;
         case 2:
-            if (prev)
-                for (size_t i = 0; i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i]);
+            UnfilterUp(row, prev, length);
             return true;
         case 3:
-            for (size_t i = 0; i < length; ++i) {
-                const unsigned left = i >= bpp ? row[i - bpp] : 0;
-                const unsigned above = prev ? prev[i] : 0;
-                row[i] = static_cast<uint8_t>(row[i] + (left + above) / 2);
-            }
+            UnfilterAverage<B>(row, prev, length);
             return true;
         case 4:
-            for (size_t i = 0; i < length; ++i) {
-                const int a = i >= bpp ? row[i - bpp] : 0;
-                const int b = prev ? prev[i] : 0;
-                const int c = prev && i >= bpp ? prev[i - bpp] : 0;
-                const int p = a + b - c;
-                const int pa = p > a ? p - a : a - p;
-                const int pb = p > b ? p - b : b - p;
-                const int pc = p > c ? p - c : c - p;
-                const int predictor = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
-                row[i] = static_cast<uint8_t>(row[i] + predictor);
-            }
+            UnfilterPaeth<B>(row, prev, length);
             return true;
         default:
             return false;
+    }
+}
+
+// Undoes one row filter in place. False for a type above 4.
+bool Unfilter(uint8_t* row, const uint8_t* prev, size_t length, size_t bpp, uint8_t type) {
+    switch (bpp) {
+        case 1:
+            return UnfilterWith<1>(row, prev, length, type);
+        case 2:
+            return UnfilterWith<2>(row, prev, length, type);
+        case 3:
+            return UnfilterWith<3>(row, prev, length, type);
+        case 4:
+            return UnfilterWith<4>(row, prev, length, type);
+        case 5:
+            return UnfilterWith<5>(row, prev, length, type);
+        case 6:
+            return UnfilterWith<6>(row, prev, length, type);
+        case 7:
+            return UnfilterWith<7>(row, prev, length, type);
+        default:
+            return UnfilterWith<8>(row, prev, length, type);
     }
 }
 
@@ -280,12 +336,79 @@ bool DecodeInto(const std::vector<std::pair<const uint8_t*, uint32_t>>& idat, co
     });
 }
 
+// The rows of a non-interlaced image inflated in one pass, a row at a time,
+// unfiltered and appended to the output, which is reserved (address space,
+// not memory) and never zero-filled: memory grows only as the data deliver
+// rows, so a short stream of a huge image is refused having cost what it
+// held. False, with the image's samples dropped, when a row is missing or
+// has a filter type above 4.
+bool DecodeRowsInOnePass(const std::vector<std::pair<const uint8_t*, uint32_t>>& idat, const PngHeader& h,
+                         size_t bpp, const uint8_t (&palette)[256][3], uint32_t paletteCount,
+                         ZorvaLoadedImage& image) {
+    RowInflater in(idat);
+    if (!in.Init()) return false;
+    const size_t width = static_cast<size_t>(h.width), height = static_cast<size_t>(h.height);
+    const size_t length = width * bpp;
+    const size_t components = static_cast<size_t>(h.components);
+    const size_t sampleBytes = h.bitDepth == 16 ? 2 : 1;
+    const size_t colourChannels = static_cast<size_t>(h.alpha ? h.channels - 1 : h.channels);
+    const bool plain = !h.palette && !h.alpha && sampleBytes == 1;
+    std::string data, alpha;
+    // Room ahead of the rows only for data that could fill it: a deflate
+    // stream gives at most 1032 bytes per byte it holds. A huge header over
+    // a few bytes grows its output only as rows come.
+    uint64_t compressed = 0;
+    for (const auto& chunk : idat) compressed += chunk.second;
+    if (uint64_t{height} * (length + 1) <= compressed * 1032 + 1024) {
+        ReserveLarge(data, width * height * components);
+        if (h.alpha) ReserveLarge(alpha, width * height);
+    }
+    std::vector<uint8_t> current(length + 1), previous(length + 1);
+    std::vector<char> pixels(plain ? 0 : width * components), alphaRow(h.alpha ? width : 0);
+    for (size_t y = 0; y < height; ++y) {
+        if (!in.Read(current.data(), length + 1) ||
+            !Unfilter(current.data() + 1, y == 0 ? nullptr : previous.data() + 1, length, bpp, current[0]))
+            return false;
+        const uint8_t* p = current.data() + 1;
+        if (plain) {
+            data.append(reinterpret_cast<const char*>(p), length);
+        } else {
+            for (size_t x = 0; x < width; ++x, p += bpp) {
+                if (h.palette) {
+                    const uint32_t index = p[0] < paletteCount ? p[0] : 0;
+                    std::memcpy(&pixels[x * 3], palette[index], 3);
+                    continue;
+                }
+                for (size_t c = 0; c < colourChannels; ++c)
+                    pixels[x * components + c] = char(p[c * sampleBytes]);
+                if (h.alpha) alphaRow[x] = char(p[colourChannels * sampleBytes]);
+            }
+            data.append(pixels.data(), pixels.size());
+            alpha.append(alphaRow.data(), alphaRow.size());
+        }
+        current.swap(previous);
+    }
+    image.data = std::move(data);
+    image.alpha = std::move(alpha);
+    return true;
+}
+
 }  // namespace
 
 uint32_t PngCrc32(const uint8_t* bytes, size_t length, uint32_t crc) {
     crc = ~crc;
     for (size_t i = 0; i < length; ++i) crc = kCrcTable[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
     return ~crc;
+}
+
+void ReserveLarge(std::string& s, size_t size) {
+    s.reserve(size);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+    const auto begin = (reinterpret_cast<uintptr_t>(s.data()) + kHuge - 1) & ~(kHuge - 1);
+    const auto end = (reinterpret_cast<uintptr_t>(s.data()) + size) & ~(kHuge - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
 }
 
 std::string Adam7Deinterlace(const std::string& inflated, int32_t width, int32_t height,
@@ -389,16 +512,27 @@ bool LoadPng(const uint8_t* bytes, size_t length, ZorvaLoadedImage& image) {
     if (!PixelsInRange(h.width, h.height)) return false;
     const size_t bpp = static_cast<size_t>(h.channels) * (h.bitDepth == 16 ? 2 : 1);
 
-    // The stream is inflated twice: once to prove it holds every row, then
-    // into the output. Short or damaged data so fail before the image's
-    // size is allocated, and no inflated copy of the image is ever held.
-    if (!StreamCoversImage(idat, h, bpp)) return false;
-    const size_t pixels = static_cast<size_t>(h.width) * static_cast<size_t>(h.height);
-    image.data.assign(pixels * static_cast<size_t>(h.components), '\0');
-    if (h.alpha) image.alpha.assign(pixels, '\0');
-    if (!DecodeInto(idat, h, bpp, palette, paletteCount, image)) {
-        FreeLoadedImage(image);
-        return false;
+    if (!h.interlaced) {
+        if (!DecodeRowsInOnePass(idat, h, bpp, palette, paletteCount, image)) {
+            FreeLoadedImage(image);
+            return false;
+        }
+    } else {
+        // Interlaced rows land all over the image: the stream is inflated
+        // twice, once to prove it holds every row, then into the output.
+        // Short or damaged data so fail before the image's size is
+        // allocated, and no inflated copy of the image is ever held.
+        if (!StreamCoversImage(idat, h, bpp)) {
+            FreeLoadedImage(image);
+            return false;
+        }
+        const size_t pixels = static_cast<size_t>(h.width) * static_cast<size_t>(h.height);
+        image.data.assign(pixels * static_cast<size_t>(h.components), '\0');
+        if (h.alpha) image.alpha.assign(pixels, '\0');
+        if (!DecodeInto(idat, h, bpp, palette, paletteCount, image)) {
+            FreeLoadedImage(image);
+            return false;
+        }
     }
     image.hasAlpha = h.alpha;
     image.width = h.width;

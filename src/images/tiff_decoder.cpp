@@ -4,6 +4,7 @@
 // so each read is checked against the buffer and every size is computed in
 // 64 bits and held to the one pixel limit before anything is allocated.
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "foundation/number_text.h"
 #include "images/ccitt.h"
 #include "images/image_loader.h"
+#include "images/png_decoder.h"
 
 namespace zorva {
 namespace {
@@ -198,18 +200,32 @@ float Dpi(double value, uint32_t unit) {
     return static_cast<float>(RoundHalfEven(value));
 }
 
+struct DecompressorFree {
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+// Deflate strips up to this size inflate whole by libdeflate; a larger one
+// (a page in one strip) streams through zlib, so memory stays near the page.
+constexpr uint64_t kMaxWholeStrip = uint64_t{4} << 20;
+// A deflate stream gives at most 1032 bytes per byte it holds.
+constexpr uint64_t kMaxInflateRatio = 1032;
+
 // The decoded bytes of one strip or tile, handed out as they are asked for:
 // Deflate and PackBits inflate only what is read, so a strip whose data end
 // early fails before its rows cost memory. LZW strips are decoded whole, up
-// to the bytes they may give.
+// to the bytes they may give, and so are small Deflate strips that inflate
+// to no more than the `expect`ed bytes (else they stream after all).
 class StripSource {
 public:
-    StripSource(uint32_t compression, const uint8_t* p, uint64_t n, uint64_t limit)
+    StripSource(uint32_t compression, const uint8_t* p, uint64_t n, uint64_t limit, uint64_t expect)
         : compression_(compression), p_(p), n_(n) {
         if (compression == 5) {
             whole_ = LzwDecode(std::string(reinterpret_cast<const char*>(p), n), 1, limit);
+            wholeReady_ = true;
         } else if (compression == 8 || compression == 32946) {
-            inflating_ = inflateInit(&zs_) == Z_OK;
+            expect = std::min(expect, limit);
+            if (expect <= kMaxWholeStrip && expect <= n * kMaxInflateRatio + 1024) InflateWhole(expect);
+            if (!wholeReady_) inflating_ = inflateInit(&zs_) == Z_OK;
         }
     }
     ~StripSource() {
@@ -220,9 +236,9 @@ public:
 
     // Up to count bytes into dst; fewer only when the strip has no more.
     uint64_t Read(uint8_t* dst, uint64_t count) {
+        if (wholeReady_)
+            return Copy(reinterpret_cast<const uint8_t*>(whole_.data()), whole_.size(), dst, count);
         switch (compression_) {
-            case 5:
-                return Copy(reinterpret_cast<const uint8_t*>(whole_.data()), whole_.size(), dst, count);
             case 8:
             case 32946:
                 return Inflate(dst, count);
@@ -234,6 +250,27 @@ public:
     }
 
 private:
+    // One decompressor per thread, kept: strips come by the hundred.
+    static libdeflate_decompressor* Decompressor() {
+        thread_local std::unique_ptr<libdeflate_decompressor, DecompressorFree> d(
+            libdeflate_alloc_decompressor());
+        return d.get();
+    }
+
+    void InflateWhole(uint64_t expect) {
+        libdeflate_decompressor* d = Decompressor();
+        if (d == nullptr || expect == 0) return;
+        whole_.resize(expect);
+        size_t made = 0;
+        if (libdeflate_zlib_decompress(d, p_, n_, whole_.data(), whole_.size(), &made) ==
+            LIBDEFLATE_SUCCESS) {
+            whole_.resize(made);
+            wholeReady_ = true;
+        } else {
+            std::string().swap(whole_);
+        }
+    }
+
     uint64_t Copy(const uint8_t* from, uint64_t size, uint8_t* dst, uint64_t count) {
         const uint64_t take = std::min(count, size - std::min(size, pos_));
         if (take > 0) std::memcpy(dst, from + pos_, take);
@@ -300,6 +337,7 @@ private:
     uint64_t n_;
     uint64_t pos_ = 0;
     std::string whole_;
+    bool wholeReady_ = false;
     z_stream zs_{};
     bool inflating_ = false;
     bool ended_ = false;
@@ -336,6 +374,7 @@ bool LoadFax(const TiffBytes& in, const TiffTags& t, ZorvaLoadedImage& image) {
     // A single strip, or a RowsPerStrip of 0, holds the whole page.
     const uint32_t perStrip = t.stripOffsets.size() == 1 || t.rowsPerStrip == 0 ? t.height : t.rowsPerStrip;
     std::string out;
+    ReserveLarge(out, (uint64_t{t.width} + 7) / 8 * t.height);
     uint32_t row = 0;
     for (size_t i = 0; row < t.height; ++i) {
         if (i >= t.stripOffsets.size() || i >= t.stripByteCounts.size()) return false;
@@ -395,12 +434,7 @@ enum class OutForm { kPacked, kPalette, kRgbAlpha, kPlain };
 class PageWriter {
 public:
     PageWriter(const TiffTags& t, bool little, OutForm form, uint64_t outComponents)
-        : t_(t),
-          little_(little),
-          form_(form),
-          spp_(t.samplesPerPixel),
-          bps_(t.bitsPerSample),
-          outComponents_(outComponents) {
+        : t_(t), little_(little), form_(form), spp_(t.samplesPerPixel), bps_(t.bitsPerSample) {
         const uint64_t w = t.width;
         outRowBytes_ = form == OutForm::kPacked ? (w + 7) / 8 : w * outComponents;
         invert_ = spp_ == 1 && t.photometric == 0;
@@ -415,8 +449,8 @@ public:
         if (out.size() >= bytes) return;
         if (!reserved_) {
             reserved_ = true;
-            out.reserve(outRowBytes_ * t_.height);
-            if (form_ == OutForm::kRgbAlpha) alpha.reserve(uint64_t{t_.width} * t_.height);
+            ReserveLarge(out, outRowBytes_ * t_.height);
+            if (form_ == OutForm::kRgbAlpha) ReserveLarge(alpha, uint64_t{t_.width} * t_.height);
         }
         out.resize(bytes, '\0');
         if (form_ == OutForm::kRgbAlpha) alpha.resize(rows * t_.width, '\0');
@@ -425,8 +459,33 @@ public:
     // count pixels of row y from x0 on, from raw samples of the given plane
     // (all samples of a pixel when the page is not planar).
     void Emit(const uint8_t* raw, uint64_t plane, uint64_t x0, uint64_t count, uint64_t y) {
+        EmitTo(out.data() + y * outRowBytes_, alpha.data() + (form_ == OutForm::kRgbAlpha ? y * t_.width : 0),
+               raw, plane, x0, count);
+    }
+
+    // The next row of a page that is not planar, whole: appended without
+    // zero-filling the output first, through a row of scratch unless the
+    // file's bytes are the samples.
+    void AppendRow(const uint8_t* raw) {
+        if (!reserved_) {
+            reserved_ = true;
+            ReserveLarge(out, outRowBytes_ * t_.height);
+            if (form_ == OutForm::kRgbAlpha) ReserveLarge(alpha, uint64_t{t_.width} * t_.height);
+        }
+        if (form_ == OutForm::kPlain && bps_ == 8 && !invert_) {
+            out.append(reinterpret_cast<const char*>(raw), outRowBytes_);
+            return;
+        }
+        scratch_.resize(outRowBytes_);
+        if (form_ == OutForm::kRgbAlpha) alphaScratch_.resize(t_.width);
+        EmitTo(scratch_.data(), alphaScratch_.data(), raw, 0, 0, t_.width);
+        out.append(scratch_.data(), scratch_.size());
+        alpha.append(alphaScratch_.data(), alphaScratch_.size());
+    }
+
+    // Into `row` (and `alphaRow`, one byte per pixel of the row).
+    void EmitTo(char* row, char* alphaRow, const uint8_t* raw, uint64_t plane, uint64_t x0, uint64_t count) {
         const bool planar = t_.planar == 2;
-        char* row = out.data() + y * outRowBytes_;
         if (form_ == OutForm::kPacked) {
             if (x0 % 8 == 0) {
                 // Whole bytes: the file's bits are the samples.
@@ -470,7 +529,7 @@ public:
                         if (c < 3)
                             row[x * 3 + c] = char(Widen(v));
                         else
-                            alpha[y * t_.width + x] = char(Widen(v));
+                            alphaRow[x] = char(Widen(v));
                         break;
                     default: {
                         const uint8_t s = Widen(v);
@@ -507,11 +566,11 @@ private:
     OutForm form_;
     uint64_t spp_;
     uint64_t bps_;
-    uint64_t outComponents_;
     uint64_t outRowBytes_ = 0;
     bool invert_ = false;
     uint64_t paletteCount_ = 0;
     bool reserved_ = false;
+    std::vector<char> scratch_, alphaScratch_;
 };
 
 // Horizontal differencing undone in one raw row, 8 or 16 bits.
@@ -548,8 +607,11 @@ bool DecodeStrips(const TiffBytes& in, const TiffTags& t, uint64_t planes, uint6
     // its data arrive.
     const std::unique_ptr<uint8_t[]> raw(new uint8_t[rowBytes]);
     size_t strip = 0;
+    // What one strip should give, by RowsPerStrip (0 or absent: everything).
+    const uint64_t stripBytes =
+        (t.rowsPerStrip == 0 ? totalRows : std::min<uint64_t>(t.rowsPerStrip, totalRows)) * rowBytes;
     std::unique_ptr<StripSource> source =
-        std::make_unique<StripSource>(t.compression, in.p + offsets[0], counts[0], limitFrom(0));
+        std::make_unique<StripSource>(t.compression, in.p + offsets[0], counts[0], limitFrom(0), stripBytes);
     for (uint64_t row = 0; row < totalRows; ++row) {
         uint64_t got = 0;
         while (got < rowBytes) {
@@ -558,12 +620,16 @@ bool DecodeStrips(const TiffBytes& in, const TiffTags& t, uint64_t planes, uint6
             if (++strip >= offsets.size()) return false;
             source.reset();
             source = std::make_unique<StripSource>(t.compression, in.p + offsets[strip], counts[strip],
-                                                   limitFrom(row) - got);
+                                                   limitFrom(row) - got, stripBytes);
         }
         if (t.predictor == 2) UndoPredictor(t, in.little, perPixel, raw.get());
         const uint64_t y = row % t.height;
-        page.EnsureRows(y + 1);
-        page.Emit(raw.get(), row / t.height, 0, t.width, y);
+        if (planes == 1) {
+            page.AppendRow(raw.get());
+        } else {
+            page.EnsureRows(y + 1);
+            page.Emit(raw.get(), row / t.height, 0, t.width, y);
+        }
     }
     return true;
 }
@@ -587,7 +653,7 @@ bool DecodeTiles(const TiffBytes& in, const TiffTags& t, uint64_t planes, uint64
         for (uint64_t row = 0; row < down; ++row) {
             for (uint64_t col = 0; col < across; ++col) {
                 const uint64_t index = plane * across * down + row * across + col;
-                StripSource source(t.compression, in.p + offsets[index], counts[index], tileBytes);
+                StripSource source(t.compression, in.p + offsets[index], counts[index], tileBytes, tileBytes);
                 const uint64_t x0 = col * t.tileWidth;
                 const uint64_t span = std::min<uint64_t>(t.tileWidth, t.width - x0);
                 // Every row of a tile must be there, even those below the page.

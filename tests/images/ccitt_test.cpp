@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "support/oracle.h"
+#include "support/pdf_bytes.h"
 
 namespace {
 
@@ -305,6 +306,17 @@ std::string FirstDifference(const std::string& got, const std::string& want, int
     return "row " + std::to_string(at / columns) + " column " + std::to_string(at % columns);
 }
 
+// Samples of a 1-bit grey image: rows of (columns + 7) / 8 bytes, padding
+// bits cleared, from a PBM (1 black) where a sample 0 is black.
+std::string SamplesFromPbm(const std::string& pixels, int32_t columns, int32_t rows) {
+    const size_t stride = (size_t(columns) + 7) / 8;
+    std::string samples(stride * rows, '\0');
+    for (int32_t y = 0; y < rows; ++y)
+        for (int32_t x = 0; x < columns; ++x)
+            if (!pixels[size_t(y) * columns + x]) samples[y * stride + x / 8] |= char(0x80 >> (x % 8));
+    return samples;
+}
+
 // Every image poppler lists with "ccitt" encoding in a corpus file that
 // names the filter in plain text (object streams hide some; those are not
 // looked for). Our decode with the stream's parameters must give the bits
@@ -368,6 +380,23 @@ TEST(FaxCodec, CorpusImagesDecodeAsPopplerDoes) {
             if (blackIs1)
                 for (char& c : decoded) c ^= 1;
             EXPECT_EQ(FirstDifference(decoded, expected, columns), "none");
+            // The filter's own entry gives the image samples straight away.
+            zorva::FaxFilterParams params;
+            params.K = K;
+            params.columns = imageColumns;
+            params.rows = std::stoi(DictValue(dict, "Rows", "0"));
+            params.endOfLine = DictValue(dict, "EndOfLine", "false") == "true";
+            params.encodedByteAlign = byteAlign;
+            params.blackIs1 = blackIs1;
+            params.endOfBlock = DictValue(dict, "EndOfBlock", "true") == "true";
+            params.damagedRowsBeforeError = std::stoi(DictValue(dict, "DamagedRowsBeforeError", "0"));
+            const std::string data = ReadFile(raw);
+            std::string samples;
+            ASSERT_TRUE(zorva::DecodeFaxFilter(reinterpret_cast<const uint8_t*>(data.data()), data.size(),
+                                               params, samples));
+            EXPECT_EQ(
+                FirstDifference(samples, SamplesFromPbm(expected, columns, rows), int32_t((columns + 7) / 8)),
+                "none");
             ++checked;
         }
     }
@@ -425,6 +454,11 @@ TEST(FaxCodec, HandCodedRowsDecodeAsTheirCodesSay) {
          Rows({"00110000", "01110000", "00000000"})},
         {"two-dimensional rows end at EOFB", Bits("1 1 000000000001 000000000001"), -1, false,
          Rows({"00000000", "00000000", "00000000"})},
+        // "0000000001" is no code: the row is damaged, and what follows it
+        // up to the next EOL is no row start.
+        {"after a damaged row, the next row starts at the next EOL",
+         Bits("000000000001 0111 11 1011  000000000001 0000000001 1 1111 1111  000000000001 0111 11 1011"), 0,
+         false, Rows({"00110000", "00000000", "00110000"})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -442,6 +476,254 @@ TEST(FaxCodec, RefusesPlanesWithoutPixelsOrTooLarge) {
         EXPECT_TRUE(zorva::G3Decode(data, size[0], size[1], 0, false, false, false).empty());
         EXPECT_TRUE(zorva::G3Decode(data, size[0], size[1], -1, true, false, true).empty());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Bytes as a string of '0' and '1', most significant bit first.
+std::string BitText(const std::string& bytes) {
+    std::string bits;
+    for (char c : bytes)
+        for (int i = 7; i >= 0; --i) bits.push_back(((uint8_t(c) >> i) & 1) ? '1' : '0');
+    return bits;
+}
+
+const std::string kEol = "000000000001";
+
+// The rows of fax data coded with an EOL before each row and no fill bits
+// (libtiff's Group 3 strips), as bit strings without their EOLs: a run of
+// eleven zeros or more then a 1 is an EOL, whose last eleven zeros are its
+// own (no code has eleven zeros in a row). A trailing empty row (RTC) is
+// dropped.
+std::vector<std::string> RowsBetweenEols(const std::string& strip) {
+    const std::string bits = BitText(strip);
+    std::vector<std::string> rows;
+    size_t rowStart = std::string::npos;
+    size_t i = 0;
+    while (i < bits.size()) {
+        if (bits[i] != '0') {
+            ++i;
+            continue;
+        }
+        const size_t zeros = bits.find('1', i);
+        const size_t end = zeros == std::string::npos ? bits.size() : zeros;
+        if (zeros != std::string::npos && end - i >= 11) {
+            if (rowStart != std::string::npos) rows.push_back(bits.substr(rowStart, end - 11 - rowStart));
+            rowStart = end + 1;
+        }
+        i = end;
+    }
+    if (rowStart != std::string::npos && rowStart < bits.size()) rows.push_back(bits.substr(rowStart));
+    while (!rows.empty() && rows.back().find('1') == std::string::npos) rows.pop_back();
+    return rows;
+}
+
+// The rows framed as a PDF fax stream's parameters say: each row after an
+// EOL or straight after the row before, rows (or EOLs) ending byte-aligned,
+// and an end-of-block mark after the last.
+std::string Frame(const std::vector<std::string>& rows, bool endOfLine, bool byteAlign,
+                  const std::string& end) {
+    std::string bits;
+    const auto align = [&](size_t extra) {
+        while ((bits.size() + extra) % 8 != 0) bits.push_back('0');
+    };
+    for (const std::string& row : rows) {
+        if (endOfLine) {
+            if (byteAlign) align(kEol.size());
+            bits += kEol;
+        } else if (byteAlign) {
+            align(0);
+        }
+        bits += row;
+    }
+    bits += end;
+    return Bits(bits);
+}
+
+// The samples poppler gives the one image of a PDF holding `stream` under
+// /CCITTFaxDecode with the given parameters: pdfimages -png, read back
+// through pngtopnm.
+bool PopplerSamples(const TempDir& dir, const std::string& stream, const std::string& parms, int32_t columns,
+                    int32_t rows, std::string& samples) {
+    const std::string pdf = dir.Path("fax.pdf");
+    WriteFile(pdf,
+              testsupport::BuildPdf({
+                  "<< /Type /Catalog /Pages 2 0 R >>",
+                  "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
+                  "/Resources << /XObject << /Im1 5 0 R >> >> >>",
+                  testsupport::StreamObj("", "q 200 0 0 200 0 0 cm /Im1 Do Q"),
+                  testsupport::StreamObj("/Type /XObject /Subtype /Image /Width " + std::to_string(columns) +
+                                             " /Height " + std::to_string(rows) +
+                                             " /ColorSpace /DeviceGray /BitsPerComponent 1 "
+                                             "/Filter /CCITTFaxDecode /DecodeParms << " +
+                                             parms + " >>",
+                                         stream),
+              }));
+    if (RunTool({"pdfimages", "-png", pdf, dir.Path("img")}).status != 0) return false;
+    const std::string pbm = dir.Path("img.pbm");
+    if (!ShellToFile("pngtopnm '" + dir.Path("img-000.png") + "'", pbm)) return false;
+    int32_t c = 0, r = 0;
+    std::string pixels;
+    if (!ReadPbm(ReadFile(pbm), c, r, pixels) || c != columns || r != rows) return false;
+    samples = SamplesFromPbm(pixels, columns, rows);
+    return true;
+}
+
+// Streams in every framing the filter's parameters describe, rows coded by
+// libtiff (one-dimensional, and mixed with a tag bit per row) and reframed
+// here: without EOLs (the PDF default, which a search for EOLs misreads),
+// byte-aligned, with EOLs, with or without RTC, and two-dimensional data
+// with its EOFB. Our samples must equal poppler's bit for bit.
+TEST(FaxFilter, StreamsDecodeAsPopplerDecodesThem) {
+    for (const char* tool : {"pdfimages", "pngtopnm", "tiffcp"})
+        if (RunTool({"sh", "-c", std::string("command -v ") + tool}).status != 0) {
+            if (const char* ci = std::getenv("CI"); ci && std::string(ci) == "true")
+                FAIL() << tool << " missing";
+            GTEST_SKIP() << tool << " missing";
+        }
+    TempDir dir;
+    struct Framing {
+        const char* what;
+        const char* coding;  // tiffcp's
+        int32_t K;
+        bool endOfLine, byteAlign, rtc, blackIs1, rowsGiven;
+    };
+    const Framing framings[] = {
+        {"K 0 without EOLs", "g3:1d", 0, false, false, false, false, true},
+        {"K 0 without EOLs, rows byte-aligned", "g3:1d", 0, false, true, false, false, true},
+        {"K 0 without EOLs, RTC, no /Rows", "g3:1d", 0, false, false, true, false, false},
+        {"K 0 with EOLs", "g3:1d", 0, true, false, true, false, true},
+        {"K 0 with byte-aligned EOLs, BlackIs1", "g3:1d", 0, true, true, false, true, true},
+        {"K 2 without EOLs", "g3:2d", 2, false, false, false, false, true},
+        {"K 2 without EOLs, rows byte-aligned, RTC", "g3:2d", 2, false, true, true, false, true},
+        {"K 2 with EOLs", "g3:2d", 2, true, false, false, false, true},
+        {"K 2 with byte-aligned EOLs, RTC, no /Rows", "g3:2d", 2, true, true, true, false, false},
+        {"K -1 with EOFB, BlackIs1", "g4", -1, false, false, false, true, true},
+        {"K -1 with EOFB, no /Rows", "g4", -1, false, false, false, false, false},
+    };
+    std::vector<Plane> planes;
+    for (Plane& p : Planes())
+        if (p.columns >= 13 && p.rows >= 8) planes.push_back(std::move(p));
+    for (const Plane& p : planes) {
+        const std::string plain = dir.Path("plain.tif"), coded = dir.Path("coded.tif");
+        WriteFile(plain, WrapInTiff(PackRows(p), p, 1, 0));
+        for (const Framing& f : framings) {
+            SCOPED_TRACE(p.name + ": " + f.what);
+            const auto made = RunTool({"tiffcp", "-c", f.coding, "-r", "100000", plain, coded});
+            ASSERT_EQ(made.status, 0) << made.output;
+            std::map<int, uint32_t> tags;
+            std::string strip;
+            ASSERT_TRUE(ReadSingleStrip(ReadFile(coded), tags, strip));
+            std::string stream = strip;
+            if (f.K >= 0) {
+                const std::vector<std::string> rows = RowsBetweenEols(strip);
+                ASSERT_EQ(rows.size(), size_t(p.rows));
+                std::string rtc;
+                for (int i = 0; f.rtc && i < 6; ++i) rtc += kEol + (f.K > 0 ? "1" : "");
+                stream = Frame(rows, f.endOfLine, f.byteAlign, rtc);
+            }
+            std::string parms = "/K " + std::to_string(f.K) + " /Columns " + std::to_string(p.columns);
+            if (f.rowsGiven) parms += " /Rows " + std::to_string(p.rows);
+            if (f.endOfLine) parms += " /EndOfLine true";
+            if (f.byteAlign) parms += " /EncodedByteAlign true";
+            if (f.blackIs1) parms += " /BlackIs1 true";
+            std::string expected;
+            ASSERT_TRUE(PopplerSamples(dir, stream, parms, p.columns, p.rows, expected));
+
+            zorva::FaxFilterParams params;
+            params.K = f.K;
+            params.columns = p.columns;
+            params.rows = f.rowsGiven ? p.rows : 0;
+            params.endOfLine = f.endOfLine;
+            params.encodedByteAlign = f.byteAlign;
+            params.blackIs1 = f.blackIs1;
+            std::string samples;
+            zorva::FaxFilterResult result;
+            ASSERT_TRUE(zorva::DecodeFaxFilter(reinterpret_cast<const uint8_t*>(stream.data()), stream.size(),
+                                               params, samples, &result));
+            EXPECT_EQ(result.rows, p.rows);
+            EXPECT_EQ(FirstDifference(samples, expected, int32_t((p.columns + 7) / 8)), "none");
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+std::string FilterSamples(const std::string& data, const zorva::FaxFilterParams& params, bool& ok) {
+    std::string out = "kept";
+    ok = zorva::DecodeFaxFilter(reinterpret_cast<const uint8_t*>(data.data()), data.size(), params, out);
+    return out.substr(4);
+}
+
+// Hand-coded streams, 8 columns: the row "00110000" is white 2, black 2,
+// white 4 (0111 11 1011) and gives the samples 0xCF; white rows give 0xFF.
+// "0000000001" is no code and no EOL: damage.
+TEST(FaxFilter, RowCountsAndDamageFollowTheParameters) {
+    const std::string row = "0111 11 1011 ";
+    const std::string eol = "000000000001 ";
+    struct Case {
+        const char* what;
+        std::string bits;
+        int32_t K, rows;
+        bool endOfLine;
+        int32_t damagedRowsBeforeError;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"without /Rows, V0 rows as many as the bits", "1111 1111 1111 1111", -1, 0, false, 0,
+         std::string(16, '\xFF')},
+        {"without /Rows, rows end at EOFB", "1 1 1 " + eol + eol + "1111 1111", -1, 0, false, 0,
+         std::string(3, '\xFF')},
+        {"without /Rows, rows end at RTC", row + row + eol + eol + eol + eol + eol + eol + row, 0, 0, false,
+         0, "\xCF\xCF"},
+        {"without /Rows, a short row ends the rows", row + row + "0111", 0, 0, false, 0, "\xCF\xCF\xFF"},
+        {"with /Rows, rows the data miss are white", row, 0, 3, false, 0, "\xCF\xFF\xFF"},
+        {"an EOL where rows have none is read", row + eol + row, 0, 2, false, 0, "\xCF\xCF"},
+        {"a damaged row stops decoding", eol + row + eol + "0000000001 1" + eol + row, 0, 3, true, 0,
+         "\xCF\xFF\xFF"},
+        {"one damaged row tolerated", eol + row + eol + "0000000001 1" + eol + row, 0, 3, true, 1,
+         "\xCF\xFF\xCF"},
+        {"damage without EOLs stops decoding", row + "0000000001 1" + row, 0, 3, false, 5, "\xCF\xFF\xFF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zorva::FaxFilterParams params;
+        params.K = c.K;
+        params.columns = 8;
+        params.rows = c.rows;
+        params.endOfLine = c.endOfLine;
+        params.damagedRowsBeforeError = c.damagedRowsBeforeError;
+        bool ok = false;
+        EXPECT_EQ(FilterSamples(Bits(c.bits), params, ok), c.expected);
+        EXPECT_TRUE(ok);
+    }
+}
+
+// No plane without pixels or beyond the pixel limit; without /Rows the
+// limit bounds the rows, so a wide image gets no room it cannot fill.
+TEST(FaxFilter, RefusesPlanesWithoutPixelsOrTooLarge) {
+    const int32_t sizes[][2] = {{0, 5}, {-3, 5}, {5, -1}, {16385, 16384}, {INT32_MAX, 2}, {(1 << 28) + 1, 0}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size[0]) + " x " + std::to_string(size[1]));
+        zorva::FaxFilterParams params;
+        params.K = -1;
+        params.columns = size[0];
+        params.rows = size[1];
+        bool ok = true;
+        EXPECT_EQ(FilterSamples(Bits("1111"), params, ok), "");
+        EXPECT_FALSE(ok);
+    }
+    zorva::FaxFilterParams wide;
+    wide.K = -1;
+    wide.columns = 1 << 28;
+    bool ok = false;
+    EXPECT_EQ(FilterSamples(Bits("1"), wide, ok).size(), size_t(1) << 25);
+    EXPECT_TRUE(ok);
 }
 
 }  // namespace
