@@ -112,14 +112,10 @@ int FloorLog2(int v) {
     return n;
 }
 
-// Irreversible coefficients in single precision where the inverse 9/7
-// offers it: the reference decoder computes in single precision too, and at
-// 16 bits double precision alone lands 2 away from it here and there.
-template <typename T>
-concept InverseWaveletTakes = requires(std::span<T> s) {
-    Inv97(s, 0, 0, 0, int64_t{0}, int64_t{0});
-};
-using Real = std::conditional_t<InverseWaveletTakes<float>, float, double>;
+// Irreversible coefficients in single precision: the reference decoder
+// computes in single precision too, and at 16 bits double precision alone
+// lands 2 away from it here and there.
+using Real = float;
 
 // A tile-component's coefficients. Left unfilled when made: the
 // code-blocks partition the bands, and the bands the plane, so every
@@ -442,13 +438,18 @@ void TileDecoder::DecodeComponent(int comp, Plane<int32_t> &ints, Plane<Real> &r
             s.length = std::min(s.length, data.size() - s.start);
         }
         const JSubband &sb = tc.bands[blk.band];
-        if (!T1DecodeSegments(data, segments, blk.w, blk.h, sb.orientation, planes, cc.code.cbStyle, coef) ||
+        // Damage seen through segmentation symbols ends a block early: its
+        // lowest decoded plane comes from the passes actually decoded.
+        int decoded = 0;
+        if (!T1DecodeSegments(data, segments, blk.w, blk.h, sb.orientation, planes, cc.code.cbStyle, coef,
+                              decoded) ||
             coef.size() != size_t(blk.w) * size_t(blk.h)) {
             clear(blk);
             continue;
         }
         const int total = 3 * planes - 2;
-        const bool complete = blk.passes >= total && roi == 0;
+        const int passes = std::min(blk.passes, decoded);
+        const bool complete = passes >= total && roi == 0;
         const int shiftedExp = h_.depth + sb.log2Gain - cc.exponent[blk.band];
         // Coefficients are kept at twice their value plus the half of the
         // lowest decoded plane, as the region shift and the midpoint need.
@@ -481,7 +482,7 @@ void TileDecoder::DecodeComponent(int comp, Plane<int32_t> &ints, Plane<Real> &r
                 }
                 const uint32_t mag = v < 0 ? uint32_t(0) - uint32_t(v) : uint32_t(v);
                 // The lowest plane decoded for this coefficient.
-                const int k = std::min(blk.passes, total) - 1;
+                const int k = std::min(passes, total) - 1;
                 int low = 0;
                 if (k == 0) {
                     low = planes - 1;

@@ -3,10 +3,6 @@
 
 #include "images/j2k_encoder.h"
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -20,6 +16,7 @@
 #include <vector>
 
 #include "foundation/checked_int.h"
+#include "foundation/large_pages.h"
 #include "foundation/number_text.h"
 #include "images/j2k_enc_dwt.h"
 #include "images/j2k_enc_t1.h"
@@ -90,9 +87,7 @@ Plane NewPlane(size_t count) {
     if (*bytes >= 2 * kHuge) {
         const size_t rounded = (*bytes + kHuge - 1) / kHuge * kHuge;
         if (void* p = std::aligned_alloc(kHuge, rounded)) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-            madvise(p, rounded, MADV_HUGEPAGE);
-#endif
+            AdviseLargePages(p, rounded);
             return Plane(static_cast<float*>(p));
         }
     }

@@ -22,14 +22,12 @@
 #include <string>
 #include <vector>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "foundation/checked_int.h"
+#include "foundation/large_pages.h"
 #include "images/image_loader.h"
 #include "images/jpeg_bands.h"
 
@@ -494,24 +492,6 @@ enum class Output {
     kNative,  // the stream's own components: grey, RGB or CMYK (0 = no ink)
 };
 
-// A picture of tens of megabytes is written once, front to back: in pages
-// of 4 KB the first touch of each costs more than decoding into it, so the
-// kernel is asked for large pages where it gives them on request.
-void AskForLargePages(char* data, size_t size) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr size_t kLarge = size_t{2} << 20;
-    if (size < 2 * kLarge) return;
-    const auto start = reinterpret_cast<uintptr_t>(data);
-    const uintptr_t first = (start + kLarge - 1) & ~(uintptr_t{kLarge} - 1);
-    const uintptr_t end = (start + size) & ~(uintptr_t{kLarge} - 1);
-    // Advice only: a kernel that declines leaves the pages as they are.
-    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-#else
-    (void)data;
-    (void)size;
-#endif
-}
-
 // Collects whole rows for DecodeImageRGB and DecodeImageNative.
 class WholeImage : public JpegBandSink {
 public:
@@ -524,7 +504,7 @@ public:
             CheckedMul<size_t>(static_cast<size_t>(width), static_cast<size_t>(components_)),
             static_cast<size_t>(height));
         out_.reserve(size);
-        AskForLargePages(out_.data(), size);
+        AdviseLargePages(out_.data(), size);
         return true;
     }
     bool Rows(int32_t, int32_t rows, const uint8_t* samples) override {

@@ -15,10 +15,8 @@
 #include <vector>
 #define ZLIB_CONST
 #include <zlib.h>
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
+#include "foundation/large_pages.h"
 #include "foundation/number_text.h"
 #include "images/image_loader.h"
 
@@ -399,16 +397,6 @@ uint32_t PngCrc32(const uint8_t* bytes, size_t length, uint32_t crc) {
     crc = ~crc;
     for (size_t i = 0; i < length; ++i) crc = kCrcTable[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
     return ~crc;
-}
-
-void ReserveLarge(std::string& s, size_t size) {
-    s.reserve(size);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr uintptr_t kHuge = uintptr_t{2} << 20;
-    const auto begin = (reinterpret_cast<uintptr_t>(s.data()) + kHuge - 1) & ~(kHuge - 1);
-    const auto end = (reinterpret_cast<uintptr_t>(s.data()) + size) & ~(kHuge - 1);
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#endif
 }
 
 std::string Adam7Deinterlace(const std::string& inflated, int32_t width, int32_t height,

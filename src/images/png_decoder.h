@@ -19,11 +19,4 @@ uint32_t PngCrc32(const uint8_t* bytes, size_t length, uint32_t crc = 0);
 std::string Adam7Deinterlace(const std::string& inflated, int32_t width, int32_t height,
                              int32_t bytesPerPixel);
 
-// Reserves room for a large decoded image written front to back (the PNG
-// and TIFF decoders append their rows to it). Where the system offers it,
-// the room is asked for in huge pages: first touches of fresh memory cost
-// more than decoding into them, and a huge page is touched once instead of
-// 512 times. Reserving costs address space only, not memory.
-void ReserveLarge(std::string& s, size_t size);
-
 }  // namespace zorva

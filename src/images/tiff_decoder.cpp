@@ -17,6 +17,7 @@
 
 #include "foundation/flate.h"
 #include "foundation/lzw.h"
+#include "foundation/large_pages.h"
 #include "foundation/number_text.h"
 #include "images/ccitt.h"
 #include "images/image_loader.h"
