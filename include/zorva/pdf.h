@@ -445,7 +445,10 @@ ZORVA_API int32_t pdfGetPageLayout(void* pdf);
 /* Page mode ZORVA_MODE_*; other codes ignored. -1, or 0. */
 ZORVA_API int32_t pdfSetPageMode(void* pdf, int32_t mode);
 ZORVA_API int32_t pdfGetPageMode(void* pdf);
-/* Resolution in DPI kept for the host (default 150). -1, or 0. */
+/* Resolution in DPI (default 150) that placed JPEGs keep on save: an RGB
+   JPEG placed more than 5 % larger than this resolution needs, both ways, is
+   decoded, box-filtered to it and coded again at the JPEG quality when that
+   makes it shorter. 0 switches this off. -1, or 0. */
 ZORVA_API int32_t pdfSetResolution(void* pdf, int32_t value);
 ZORVA_API int32_t pdfGetResolution(void* pdf);
 /* Transparency switch kept for the host. -1, or 0; the getter -1 or 0. */
