@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <system_error>
 
 #include "foundation/flate.h"
 
@@ -43,72 +42,15 @@ unsigned SaveThreadCount() {
     return count;
 }
 
-FlatePool::FlatePool(unsigned threads) {
-    // A small document never waits for threads it has no work for.
-    if (threads >= 2) maxWorkers_ = threads - 1;
-    workers_.reserve(maxWorkers_);
-}
-
-FlatePool::~FlatePool() {
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        stop_ = true;
-        // Jobs nobody waits for any more are dropped.
-        jobs_.clear();
-    }
-    wake_.notify_all();
-    for (std::thread& t : workers_) t.join();
-}
-
 std::future<FlatePool::Result> FlatePool::Compress(std::string input, int level) {
-    std::packaged_task<Result()> job(
-        [input = std::move(input), level]() mutable { return CompressJob(input, level); });
-    std::future<Result> result = job.get_future();
-    if (maxWorkers_ == 0) {
-        job();
+    auto job = [input = std::move(input), level]() mutable { return CompressJob(input, level); };
+    if (queue_.Inline()) {
+        std::packaged_task<Result()> task(std::move(job));
+        std::future<Result> result = task.get_future();
+        task();
         return result;
     }
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        jobs_.push_back(std::move(job));
-        if (idle_ == 0 && workers_.size() < maxWorkers_) {
-            try {
-                workers_.emplace_back([this] { Work(); });
-            } catch (const std::system_error&) {
-                // No more threads to be had: the saving thread runs the jobs.
-                maxWorkers_ = static_cast<unsigned>(workers_.size());
-            }
-        }
-    }
-    wake_.notify_one();
-    return result;
-}
-
-bool FlatePool::RunOne() {
-    std::packaged_task<Result()> job;
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        if (jobs_.empty()) return false;
-        job = std::move(jobs_.front());
-        jobs_.pop_front();
-    }
-    job();
-    return true;
-}
-
-void FlatePool::Work() {
-    std::unique_lock<std::mutex> hold(lock_);
-    for (;;) {
-        ++idle_;
-        wake_.wait(hold, [this] { return stop_ || !jobs_.empty(); });
-        --idle_;
-        if (stop_) return;
-        std::packaged_task<Result()> job = std::move(jobs_.front());
-        jobs_.pop_front();
-        hold.unlock();
-        job();
-        hold.lock();
-    }
+    return queue_.Run(std::move(job));
 }
 
 }  // namespace zorva

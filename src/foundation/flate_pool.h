@@ -4,13 +4,10 @@
 // is compressed on its own with FlateCompress, so its bytes do not depend on
 // which thread ran it or how many there are.
 
-#include <condition_variable>
-#include <deque>
 #include <future>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
+
+#include "foundation/work_queue.h"
 
 namespace zorva {
 
@@ -28,26 +25,15 @@ public:
 
     // threads counts the caller's thread, which runs jobs in RunOne; with
     // fewer than 2 every job runs on the caller's thread when it is given.
-    explicit FlatePool(unsigned threads);
-    ~FlatePool();
-    FlatePool(const FlatePool&) = delete;
-    FlatePool& operator=(const FlatePool&) = delete;
+    explicit FlatePool(unsigned threads) : queue_(threads) {}
 
     std::future<Result> Compress(std::string input, int level);
     // Runs the oldest job no worker has taken yet on the calling thread;
     // false when there is none.
-    bool RunOne();
+    bool RunOne() { return queue_.RunOne(); }
 
 private:
-    void Work();
-
-    std::mutex lock_;
-    std::condition_variable wake_;
-    std::deque<std::packaged_task<Result()>> jobs_;
-    bool stop_ = false;
-    unsigned idle_ = 0;        // workers waiting for a job
-    unsigned maxWorkers_ = 0;  // started as jobs arrive, up to this many
-    std::vector<std::thread> workers_;
+    WorkQueue<Result> queue_;
 };
 
 }  // namespace zorva

@@ -18,40 +18,6 @@ constexpr uint32_t kSigUL = 1u << 4, kSigUR = 1u << 5, kSigDL = 1u << 6, kSigDR 
 constexpr uint32_t kNegL = 1u << 8, kNegR = 1u << 9, kNegU = 1u << 10, kNegD = 1u << 11;
 constexpr uint32_t kSig = 1u << 12, kVisit = 1u << 13, kRefined = 1u << 14;
 
-constexpr int ZcFromCounts(int orientation, int h, int v, int d) {
-    if (orientation == 2) {
-        const int hv = h + v;
-        if (d >= 3) return 8;
-        if (d == 2) return hv >= 1 ? 7 : 6;
-        if (d == 1) return hv >= 2 ? 5 : (hv == 1 ? 4 : 3);
-        return hv >= 2 ? 2 : hv;
-    }
-    if (orientation == 1) {
-        const int t = h;
-        h = v;
-        v = t;
-    }
-    if (h == 2) return 8;
-    if (h == 1) return v >= 1 ? 7 : (d >= 1 ? 6 : 5);
-    if (v == 2) return 4;
-    if (v == 1) return 3;
-    return d >= 2 ? 2 : d;
-}
-
-constexpr std::array<std::array<uint8_t, 256>, 3> BuildZc() {
-    std::array<std::array<uint8_t, 256>, 3> t{};
-    for (int o = 0; o < 3; ++o)
-        for (int m = 0; m < 256; ++m) {
-            const int h = (m & 1) + ((m >> 1) & 1);
-            const int v = ((m >> 2) & 1) + ((m >> 3) & 1);
-            const int d = ((m >> 4) & 1) + ((m >> 5) & 1) + ((m >> 6) & 1) + ((m >> 7) & 1);
-            t[size_t(o)][size_t(m)] = uint8_t(ZcFromCounts(o, h, v, d));
-        }
-    return t;
-}
-
-constexpr std::array<std::array<uint8_t, 256>, 3> kZc = BuildZc();
-
 // Sign context (low 5 bits) and the bit the sign is XORed with (bit 7), by
 // the significance (bits 0-3: left, right, up, down) and signs (bits 4-7)
 // of the four direct neighbours.
@@ -209,7 +175,7 @@ bool J2KBlockCoder::Encode(const uint32_t* mag, const uint8_t* negative, int wid
     mq.cx[kCtxUniform] = 2 * 46;
     mq.cx[kCtxRunLength] = 2 * 3;
     mq.cx[0] = 2 * 4;
-    const uint8_t* zc = kZc[size_t(std::clamp(orientation, 0, 2))].data();
+    const uint8_t* zc = kZeroCodingTable[size_t(std::clamp(orientation, 0, 2))].data();
 
     // Marks (x, y) significant and tells its eight neighbours.
     auto becomeSignificant = [&](uint32_t* f, bool neg) {

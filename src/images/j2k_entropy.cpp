@@ -378,31 +378,6 @@ T1State::T1State(int w, int h, int orient)
       visited(static_cast<size_t>(w) * h, 0),
       refined(static_cast<size_t>(w) * h, 0) {}
 
-namespace {
-
-// Table D.1 from the counts of significant horizontal, vertical and diagonal neighbours.
-constexpr int ZcFromCounts(int orientation, int h, int v, int d) {
-    if (orientation == 2) {
-        const int hv = h + v;
-        if (d >= 3) return 8;
-        if (d == 2) return hv >= 1 ? 7 : 6;
-        if (d == 1) return hv >= 2 ? 5 : (hv == 1 ? 4 : 3);
-        return hv >= 2 ? 2 : hv;
-    }
-    if (orientation == 1) {
-        const int t = h;
-        h = v;
-        v = t;
-    }
-    if (h == 2) return 8;
-    if (h == 1) return v >= 1 ? 7 : (d >= 1 ? 6 : 5);
-    if (v == 2) return 4;
-    if (v == 1) return 3;
-    return d >= 2 ? 2 : d;
-}
-
-}  // namespace
-
 int ZCContext(const T1State& s, int x, int y) {
     const int h = s.Sig(x - 1, y) + s.Sig(x + 1, y);
     const int v = s.Sig(x, y - 1) + s.Sig(x, y + 1);
@@ -455,22 +430,6 @@ void InitT1Contexts(Coder& coder) {
     coder.InitCtx(0, 4, 0);
 }
 
-// Zero-coding context per orientation and neighbourhood mask: bits 0-1 the
-// horizontal neighbours, 2-3 the vertical ones, 4-7 the diagonals.
-constexpr std::array<std::array<uint8_t, 256>, 3> BuildZcTable() {
-    std::array<std::array<uint8_t, 256>, 3> t{};
-    for (int o = 0; o < 3; ++o)
-        for (int m = 0; m < 256; ++m) {
-            const int h = (m & 1) + ((m >> 1) & 1);
-            const int v = ((m >> 2) & 1) + ((m >> 3) & 1);
-            const int d = ((m >> 4) & 1) + ((m >> 5) & 1) + ((m >> 6) & 1) + ((m >> 7) & 1);
-            t[o][m] = static_cast<uint8_t>(ZcFromCounts(o, h, v, d));
-        }
-    return t;
-}
-
-constexpr std::array<std::array<uint8_t, 256>, 3> kZcTable = BuildZcTable();
-
 // One driver for both directions: Sym codes or decodes one symbol and returns
 // it; the encoder knows each bit beforehand, the decoder learns it from Sym.
 // Significance and sign are mirrored in a grid with a border of one, so the
@@ -489,7 +448,7 @@ struct PassRunner {
           mag(m),
           stride(state.width + 2),
           sgn(static_cast<size_t>(state.width + 2) * (state.height + 2), 0),
-          zc(kZcTable[std::clamp(state.orientation, 0, 2)].data()) {}
+          zc(kZeroCodingTable[std::clamp(state.orientation, 0, 2)].data()) {}
 
     size_t At(int x, int y) const { return static_cast<size_t>(y) * s.width + x; }
     size_t Pad(int x, int y) const { return static_cast<size_t>(y + 1) * stride + (x + 1); }

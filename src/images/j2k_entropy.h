@@ -181,6 +181,43 @@ struct T1State {
     }
 };
 
+// Zero-coding context, 0 to 8, from the numbers of significant horizontal,
+// vertical and diagonal neighbours (orientation codes as in T1State).
+constexpr int ZcFromCounts(int orientation, int h, int v, int d) {
+    if (orientation == 2) {
+        const int hv = h + v;
+        if (d >= 3) return 8;
+        if (d == 2) return hv >= 1 ? 7 : 6;
+        if (d == 1) return hv >= 2 ? 5 : (hv == 1 ? 4 : 3);
+        return hv >= 2 ? 2 : hv;
+    }
+    if (orientation == 1) {
+        const int t = h;
+        h = v;
+        v = t;
+    }
+    if (h == 2) return 8;
+    if (h == 1) return v >= 1 ? 7 : (d >= 1 ? 6 : 5);
+    if (v == 2) return 4;
+    if (v == 1) return 3;
+    return d >= 2 ? 2 : d;
+}
+
+// The same per orientation and neighbourhood mask: bits 0-1 the horizontal
+// neighbours, 2-3 the vertical ones, 4-7 the diagonals.
+constexpr std::array<std::array<uint8_t, 256>, 3> BuildZeroCodingTable() {
+    std::array<std::array<uint8_t, 256>, 3> t{};
+    for (int o = 0; o < 3; ++o)
+        for (int m = 0; m < 256; ++m) {
+            const int h = (m & 1) + ((m >> 1) & 1);
+            const int v = ((m >> 2) & 1) + ((m >> 3) & 1);
+            const int d = ((m >> 4) & 1) + ((m >> 5) & 1) + ((m >> 6) & 1) + ((m >> 7) & 1);
+            t[size_t(o)][size_t(m)] = static_cast<uint8_t>(ZcFromCounts(o, h, v, d));
+        }
+    return t;
+}
+inline constexpr std::array<std::array<uint8_t, 256>, 3> kZeroCodingTable = BuildZeroCodingTable();
+
 // Zero coding, 0 to 8.
 int ZCContext(const T1State& state, int x, int y);
 // Sign coding, 9 to 13, with the bit the sign is XORed with.

@@ -47,40 +47,6 @@ constexpr uint32_t kBelow = kS | kSW | kSE | kSNeg;
 // w + h largest at 1024 x 4.
 constexpr size_t kMaxPadded = kT1MaxArea + 2 * (kT1MaxSide + kT1MaxArea / kT1MaxSide) + 4;
 
-// Zero-coding context per orientation and neighbourhood byte (Table D.1).
-constexpr int ZcFromCounts(int orientation, int h, int v, int d) {
-    if (orientation == 2) {
-        const int hv = h + v;
-        if (d >= 3) return 8;
-        if (d == 2) return hv >= 1 ? 7 : 6;
-        if (d == 1) return hv >= 2 ? 5 : (hv == 1 ? 4 : 3);
-        return hv >= 2 ? 2 : hv;
-    }
-    if (orientation == 1) {
-        const int t = h;
-        h = v;
-        v = t;
-    }
-    if (h == 2) return 8;
-    if (h == 1) return v >= 1 ? 7 : (d >= 1 ? 6 : 5);
-    if (v == 2) return 4;
-    if (v == 1) return 3;
-    return d >= 2 ? 2 : d;
-}
-
-constexpr std::array<std::array<uint8_t, 256>, 3> BuildZc() {
-    std::array<std::array<uint8_t, 256>, 3> t{};
-    for (int o = 0; o < 3; ++o)
-        for (int m = 0; m < 256; ++m) {
-            const int h = (m & 1) + ((m >> 1) & 1);
-            const int v = ((m >> 2) & 1) + ((m >> 3) & 1);
-            const int d = ((m >> 4) & 1) + ((m >> 5) & 1) + ((m >> 6) & 1) + ((m >> 7) & 1);
-            t[o][m] = static_cast<uint8_t>(ZcFromCounts(o, h, v, d));
-        }
-    return t;
-}
-constexpr std::array<std::array<uint8_t, 256>, 3> kZc = BuildZc();
-
 // Sign context (Table D.3) as context << 1 | XOR bit, indexed by the four
 // direct neighbours' significance (low nibble) and signs (high nibble).
 constexpr std::array<uint8_t, 256> BuildSc() {
@@ -225,7 +191,7 @@ public:
         : w_(width),
           h_(height),
           stride_(static_cast<ptrdiff_t>(width) + 2),
-          zc_(kZc[static_cast<size_t>(std::clamp(orientation, 0, 2))].data()),
+          zc_(kZeroCodingTable[static_cast<size_t>(std::clamp(orientation, 0, 2))].data()),
           below_(causal ? ~kBelow : ~0u),
           flags_(flags),
           mag_(mag) {}

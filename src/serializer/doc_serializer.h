@@ -14,9 +14,9 @@
 #include "foundation/flate_pool.h"
 #include "foundation/objstm_writer.h"
 #include "foundation/pdf_object.h"
+#include "foundation/work_queue.h"
 #include "foundation/xref_writer.h"
 #include "serializer/image_downsample.h"
-#include "serializer/image_job_pool.h"
 
 namespace zorva {
 
@@ -354,7 +354,7 @@ private:
     };
     // Declared before the jobs' futures, so that it goes last and joins the
     // workers still running.
-    std::unique_ptr<ImageJobPool> imagePool_;
+    std::unique_ptr<WorkQueue<std::string>> imagePool_;
     std::deque<Shrinking> shrinking_;
     size_t shrinkScan_ = 0;    // next table entry to look at
     size_t shrinkLimit_ = 0;   // jobs queued or done before the writer takes one

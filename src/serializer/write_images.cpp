@@ -140,7 +140,7 @@ void DocSerializer::QueueImageShrinks() {
     const int32_t quality = doc_.settings.jpegQuality;
     if (!imagePool_) {
         const unsigned threads = SaveThreadCount();
-        imagePool_ = std::make_unique<ImageJobPool>(threads);
+        imagePool_ = std::make_unique<WorkQueue<std::string>>(threads);
         // Every thread busy and as many results ready; results waiting are
         // coded files, each smaller than the one it replaces.
         shrinkLimit_ = 2 * size_t{threads} + 2;
