@@ -15,65 +15,27 @@ bool J2KBuildTileLayout(int tw, int th, int levels, int64_t tx0, int64_t ty0, in
     layout = J2KTileLayout();
     if (components < 1 || cbExpX.size() < size_t(components) || cbExpY.size() < size_t(components))
         return false;
-    if (precinctExp < 0 || precinctExp > 15 || (levels > 0 && precinctExp < 1)) return false;
-    layout.bands = BuildSubbands(tw, th, levels, tx0, ty0);
-    if (layout.bands.size() != size_t(3) * size_t(levels) + 1) return false;
-    const int nl = levels, pp = precinctExp;
-    layout.res.assign(components, std::vector<J2KResolutionLayout>(nl + 1));
+    if (levels < 0 || precinctExp < 0 || precinctExp > 15 || (levels > 0 && precinctExp < 1)) return false;
+    // Every component is cut alike but for its code-block sides.
+    const std::vector<uint8_t> pp(size_t(levels) + 1, uint8_t(precinctExp));
+    layout.res.resize(size_t(components));
     for (int c = 0; c < components; ++c) {
-        for (int r = 0; r <= nl; ++r) {
-            J2KResolutionLayout& res = layout.res[c][r];
-            const int shift = nl - r;
-            const int64_t rx0 = CeilShift(tx0, shift), rx1 = CeilShift(tx0 + tw, shift);
-            const int64_t ry0 = CeilShift(ty0, shift), ry1 = CeilShift(ty0 + th, shift);
-            if (rx0 >= rx1 || ry0 >= ry1) continue;
-            const int64_t px0 = rx0 >> pp, py0 = ry0 >> pp;
-            res.npx = int(CeilShift(rx1, pp) - px0);
-            res.npy = int(CeilShift(ry1, pp) - py0);
-            res.precincts.resize(size_t(res.npx) * size_t(res.npy));
-            const int pe = r == 0 ? pp : pp - 1;
-            const int ex = std::min<int>(cbExpX[c], pe), ey = std::min<int>(cbExpY[c], pe);
-            for (int py = 0; py < res.npy; ++py) {
-                for (int px = 0; px < res.npx; ++px) {
-                    J2KPrecinctLayout& prec = res.precincts[size_t(py) * res.npx + px];
-                    for (size_t b = 0; b < layout.bands.size(); ++b) {
-                        const JSubband& sb = layout.bands[b];
-                        if (sb.resolution != r) continue;
-                        J2KPrecinctBand pb;
-                        pb.band = int(b);
-                        const int64_t bx0 = sb.bandX0, bx1 = sb.bandX0 + (sb.x1 - sb.x0);
-                        const int64_t by0 = sb.bandY0, by1 = sb.bandY0 + (sb.y1 - sb.y0);
-                        const int64_t lox = std::max(bx0, (px0 + px) << pe);
-                        const int64_t hix = std::min(bx1, (px0 + px + 1) << pe);
-                        const int64_t loy = std::max(by0, (py0 + py) << pe);
-                        const int64_t hiy = std::min(by1, (py0 + py + 1) << pe);
-                        if (lox < hix && loy < hiy) {
-                            const int64_t cx0 = lox >> ex, cy0 = loy >> ey;
-                            pb.nbx = int(CeilShift(hix, ex) - cx0);
-                            pb.nby = int(CeilShift(hiy, ey) - cy0);
-                            for (int j = 0; j < pb.nby; ++j) {
-                                for (int i = 0; i < pb.nbx; ++i) {
-                                    const int64_t gx0 = std::max(lox, (cx0 + i) << ex);
-                                    const int64_t gx1 = std::min(hix, (cx0 + i + 1) << ex);
-                                    const int64_t gy0 = std::max(loy, (cy0 + j) << ey);
-                                    const int64_t gy1 = std::min(hiy, (cy0 + j + 1) << ey);
-                                    J2KBlockRect blk;
-                                    blk.comp = c;
-                                    blk.band = int(b);
-                                    blk.x0 = int(sb.x0 + (gx0 - bx0));
-                                    blk.y0 = int(sb.y0 + (gy0 - by0));
-                                    blk.w = int(gx1 - gx0);
-                                    blk.h = int(gy1 - gy0);
-                                    pb.blocks.push_back(int(layout.blocks.size()));
-                                    layout.blocks.push_back(blk);
-                                }
-                            }
-                        }
-                        prec.bands.push_back(std::move(pb));
-                    }
-                }
-            }
+        J2KComponentLayout comp;
+        if (!J2KBuildComponentLayout(tw, th, tx0, ty0, levels, pp, pp, cbExpX[c], cbExpY[c], comp)) {
+            layout = J2KTileLayout();
+            return false;
         }
+        const int first = int(layout.blocks.size());
+        for (J2KBlockRect& blk : comp.blocks) {
+            blk.comp = c;
+            layout.blocks.push_back(blk);
+        }
+        for (J2KResolutionLayout& res : comp.res)
+            for (J2KPrecinctLayout& prec : res.precincts)
+                for (J2KPrecinctBand& pb : prec.bands)
+                    for (int& b : pb.blocks) b += first;
+        layout.res[size_t(c)] = std::move(comp.res);
+        if (c == 0) layout.bands = std::move(comp.bands);
     }
     return true;
 }
