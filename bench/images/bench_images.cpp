@@ -174,7 +174,7 @@ struct JpegInputs : benchtiming::ScriptInputs {
 
     explicit JpegInputs(int pages)
         : ScriptInputs("zorva_bench_images",
-                       (std::string(benchtiming::kPhotoScript) + kMakeJpegPictures).c_str()) {
+                       (benchtiming::PhotoScript(4000, 3000) + kMakeJpegPictures).c_str()) {
         if (!Made()) return;
         std::error_code ec;
         for (int p = 0; p < pages && !ec; ++p) {

@@ -53,9 +53,8 @@ subprocess.run(["opj_compress", "-i", ppm, "-o", os.path.join(out, "irr.j2k"), "
                stdout=subprocess.DEVNULL)
 )PY";
 
-struct Inputs : benchtiming::ScriptInputs {
-    Inputs()
-        : ScriptInputs("zorva_bench_j2k", (std::string(benchtiming::kPhotoScript) + kMakeInputs).c_str()) {}
+struct Inputs : benchtiming::PhotoInputs {
+    Inputs() : PhotoInputs("zorva_bench_j2k", kWidth, kHeight, kMakeInputs) {}
 };
 
 const Inputs& TheInputs() {
@@ -107,16 +106,6 @@ void BM_Decode(benchmark::State& state, const char* file) {
 BENCHMARK_CAPTURE(BM_Decode, reversible, "rev.j2k")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_Decode, irreversible, "irr.j2k")->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The samples of the binary PPM that PIL wrote ("P6\nW H\n255\n"); empty
-// when it is not that picture.
-std::string PpmSamples(const std::string& ppm) {
-    const std::string header = "P6\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n255\n";
-    if (ppm.compare(0, header.size(), header) != 0 ||
-        ppm.size() != header.size() + size_t(kWidth) * kHeight * 3)
-        return {};
-    return ppm.substr(header.size());
-}
-
 // PSNR of a decoded stream against the 8-bit RGB samples; 0 when it does
 // not decode to that picture.
 double Psnr(const std::string& stream, const std::string& samples) {
@@ -133,15 +122,11 @@ double Psnr(const std::string& stream, const std::string& samples) {
 
 void BM_Encode(benchmark::State& state, bool lossless) {
     const Inputs& inputs = TheInputs();
-    if (!inputs.Made()) {
+    if (!inputs.Ready()) {
         state.SkipWithError("the inputs could not be made (python3-pil, opj_compress)");
         return;
     }
-    const std::string samples = PpmSamples(ReadWhole(inputs.Path("photo.ppm")));
-    if (samples.empty()) {
-        state.SkipWithError("photo.ppm is not the expected picture");
-        return;
-    }
+    const std::string& samples = inputs.Rgb();
     const int target = lossless ? 0 : kWidth * kHeight / 8;
     const std::string peerOut = inputs.Path(lossless ? "peer_rev.j2k" : "peer_irr.j2k");
     std::vector<std::string> peer = {"opj_compress",           "-threads", "1",    "-i",
@@ -191,15 +176,11 @@ BENCHMARK_CAPTURE(BM_Encode, irreversible_1bpp, false)->Unit(benchmark::kMillise
 // target of the same ratio on both paths, the peer with -I -r.
 void BM_RateTable(benchmark::State& state) {
     const Inputs& inputs = TheInputs();
-    if (!inputs.Made()) {
+    if (!inputs.Ready()) {
         state.SkipWithError("the inputs could not be made (python3-pil, opj_compress)");
         return;
     }
-    const std::string samples = PpmSamples(ReadWhole(inputs.Path("photo.ppm")));
-    if (samples.empty()) {
-        state.SkipWithError("photo.ppm is not the expected picture");
-        return;
-    }
+    const std::string& samples = inputs.Rgb();
     for (auto _ : state) {
         std::printf("ratio  ours 9/7 bytes    dB   ours 5/3 bytes    dB   opj_compress -I bytes    dB\n");
         for (int ratio : {200, 100, 50, 24, 12}) {

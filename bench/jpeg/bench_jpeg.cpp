@@ -1,10 +1,10 @@
 // Speed of the baseline JPEG codec beside libjpeg-turbo's command-line tools.
 //
-// BM_Encode/<dct>: EncodeJPEG24 at quality 85 on a 4000 x 3000 RGB picture
+// BM_Encode/<dct>: EncodeJPEG24 at quality 85 on a 6000 x 4000 RGB picture
 // held in memory, beside cjpeg coding the same samples from a PPM file to
 // /dev/null at -quality 85 -sample 1x1 -baseline (the same tables, no
 // subsampling, so the same kind of file), with its default integer DCT and
-// with -dct float (the comparable precision: ours works in doubles).
+// with -dct float (the comparable arithmetic: ours works in floating point).
 // BM_Decode/<file>/<dct>: DecodeImageRGB on a cjpeg file held in memory
 // (4:2:0, its default, 4:4:4, and progressive 4:2:0), beside djpeg writing a
 // PPM to /dev/null.
@@ -33,13 +33,14 @@ using benchtiming::RunQuiet;
 using benchtiming::Seconds;
 
 constexpr int kRuns = 5;
-constexpr int kWidth = 4000;
-constexpr int kHeight = 3000;
+// A 24-megapixel photo, the size the speed goals are set at.
+constexpr int kWidth = 6000;
+constexpr int kHeight = 4000;
 
 // Appended to the shared photo script.
 const char* const kMakeInputs = R"PY(
-for y in range(100, 2900, 60):
-    d.text((100, y), "Zorva reads 2718 words " * 8, fill=(250, 250, 250))
+for y in range(100, h - 100, 60):
+    d.text((100, y), "Zorva reads 2718 words " * 12, fill=(250, 250, 250))
 ppm = os.path.join(out, "photo.ppm")
 im.save(ppm)
 subprocess.run(["cjpeg", "-quality", "85", "-outfile", os.path.join(out, "photo_420.jpg"), ppm], check=True)
@@ -49,21 +50,9 @@ subprocess.run(["cjpeg", "-quality", "85", "-progressive", "-outfile", os.path.j
                check=True)
 )PY";
 
-// The generated files, made once for all cases and removed at exit, and the
-// picture's samples read back from the PPM.
-struct Inputs : benchtiming::ScriptInputs {
-    std::string rgb;
-    bool ready = false;
-
-    Inputs()
-        : ScriptInputs("zorva_bench_jpeg", (std::string(benchtiming::kPhotoScript) + kMakeInputs).c_str()) {
-        if (!Made()) return;
-        const std::string ppm = ReadWhole(Path("photo.ppm"));
-        const size_t size = size_t{kWidth} * kHeight * 3;
-        if (ppm.size() < size) return;
-        rgb = ppm.substr(ppm.size() - size);
-        ready = true;
-    }
+// The generated files, made once for all cases and removed at exit.
+struct Inputs : benchtiming::PhotoInputs {
+    Inputs() : PhotoInputs("zorva_bench_jpeg", kWidth, kHeight, kMakeInputs) {}
 };
 
 const Inputs& TheInputs() {
@@ -82,7 +71,7 @@ void Report(benchmark::State& state, const char* what, const char* peer, double 
 
 void BM_Encode(benchmark::State& state, bool floatDct) {
     const Inputs& inputs = TheInputs();
-    if (!inputs.ready) {
+    if (!inputs.Ready()) {
         state.SkipWithError("the inputs could not be made (python3-pil, cjpeg)");
         return;
     }
@@ -95,21 +84,21 @@ void BM_Encode(benchmark::State& state, bool floatDct) {
         std::string jpeg;
         for (int run = 0; run < kRuns && encoded && converted; ++run) {
             ours.push_back(Seconds(
-                [&] { return zorva::EncodeJPEG24(inputs.rgb, kWidth, kHeight, 85, 3, jpeg); }, encoded));
+                [&] { return zorva::EncodeJPEG24(inputs.Rgb(), kWidth, kHeight, 85, 3, jpeg); }, encoded));
             theirs.push_back(Seconds([&] { return RunQuiet(peer); }, converted));
         }
         if (!encoded || !converted) {
             state.SkipWithError(!encoded ? "our encoder failed" : "cjpeg failed");
             break;
         }
-        Report(state, "encode 4000x3000 q85 4:4:4", floatDct ? "cjpeg -dct float" : "cjpeg (int DCT)",
+        Report(state, "encode 6000x4000 q85 4:4:4", floatDct ? "cjpeg -dct float" : "cjpeg (int DCT)",
                Median(ours), Median(theirs), static_cast<double>(jpeg.size()));
     }
 }
 
 void BM_Decode(benchmark::State& state, const char* file, bool floatDct) {
     const Inputs& inputs = TheInputs();
-    if (!inputs.ready) {
+    if (!inputs.Ready()) {
         state.SkipWithError("the inputs could not be made (python3-pil, cjpeg)");
         return;
     }

@@ -1,6 +1,6 @@
 // Size of our baseline JPEG files beside the peer encoder's at equal PSNR.
 //
-// BM_EncodeSize/<sampling>: EncodeJPEG24 at quality 85 on the 4000 x 3000
+// BM_EncodeSize/<sampling>: EncodeJPEG24 at quality 85 on the 6000 x 4000
 // photo; djpeg decodes the file and its PSNR against the input is taken.
 // cjpeg codes the same PPM at qualities 75 to 95 (with -sample 1x1, ours'
 // sampling, or with its default 4:2:0), each file is decoded the same way,
@@ -25,31 +25,20 @@ namespace {
 using benchtiming::ReadWhole;
 using benchtiming::RunQuiet;
 
-constexpr int kWidth = 4000;
-constexpr int kHeight = 3000;
+// A 24-megapixel photo, the size the speed goals are set at.
+constexpr int kWidth = 6000;
+constexpr int kHeight = 4000;
 
 // Appended to the shared photo script: the same text lines as the speed
 // bench, so that both measure the same picture.
 const char* const kMakePhoto = R"PY(
-for y in range(100, 2900, 60):
-    d.text((100, y), "Zorva reads 2718 words " * 8, fill=(250, 250, 250))
+for y in range(100, h - 100, 60):
+    d.text((100, y), "Zorva reads 2718 words " * 12, fill=(250, 250, 250))
 im.save(os.path.join(out, "photo.ppm"))
 )PY";
 
-struct Photo : benchtiming::ScriptInputs {
-    std::string rgb;
-    bool ready = false;
-
-    Photo()
-        : ScriptInputs("zorva_bench_jpeg_size",
-                       (std::string(benchtiming::kPhotoScript) + kMakePhoto).c_str()) {
-        if (!Made()) return;
-        const std::string ppm = ReadWhole(Path("photo.ppm"));
-        const size_t size = size_t{kWidth} * kHeight * 3;
-        if (ppm.size() < size) return;
-        rgb = ppm.substr(ppm.size() - size);
-        ready = true;
-    }
+struct Photo : benchtiming::PhotoInputs {
+    Photo() : PhotoInputs("zorva_bench_jpeg_size", kWidth, kHeight, kMakePhoto) {}
 };
 
 const Photo& ThePhoto() {
@@ -62,26 +51,26 @@ double DecodedPsnr(const Photo& photo, const std::string& jpegPath) {
     const std::string ppmPath = photo.Path("decoded.ppm");
     if (!RunQuiet({"djpeg", "-outfile", ppmPath, jpegPath})) return -1;
     const std::string ppm = ReadWhole(ppmPath);
-    if (ppm.size() < photo.rgb.size()) return -1;
-    const char* decoded = ppm.data() + (ppm.size() - photo.rgb.size());
+    if (ppm.size() < photo.Rgb().size()) return -1;
+    const char* decoded = ppm.data() + (ppm.size() - photo.Rgb().size());
     double sum = 0;
-    for (size_t i = 0; i < photo.rgb.size(); ++i) {
-        const double d = static_cast<unsigned char>(photo.rgb[i]) - static_cast<unsigned char>(decoded[i]);
+    for (size_t i = 0; i < photo.Rgb().size(); ++i) {
+        const double d = static_cast<unsigned char>(photo.Rgb()[i]) - static_cast<unsigned char>(decoded[i]);
         sum += d * d;
     }
-    const double mse = sum / static_cast<double>(photo.rgb.size());
+    const double mse = sum / static_cast<double>(photo.Rgb().size());
     return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
 void BM_EncodeSize(benchmark::State& state, bool peerSubsamples) {
     const Photo& photo = ThePhoto();
-    if (!photo.ready) {
+    if (!photo.Ready()) {
         state.SkipWithError("the photo could not be made (python3-pil)");
         return;
     }
     for (auto _ : state) {
         std::string jpeg;
-        if (!zorva::EncodeJPEG24(photo.rgb, kWidth, kHeight, 85, 3, jpeg)) {
+        if (!zorva::EncodeJPEG24(photo.Rgb(), kWidth, kHeight, 85, 3, jpeg)) {
             state.SkipWithError("our encoder failed");
             break;
         }

@@ -43,10 +43,11 @@ inline bool RunQuiet(const std::vector<std::string>& argv) {
     return rc == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// The first lines of a script that makes a 4000 x 3000 photo-like picture
-// `im` (gradients, grain and two flat shapes) in the folder `out`; the
+// The first lines of a script that makes a w x h photo-like picture `im`
+// (gradients, grain and two flat shapes) in the folder `out`; the
 // benchmarks append what they draw and write from it.
-inline constexpr const char* kPhotoScript = R"PY(
+inline std::string PhotoScript(int w, int h) {
+    return R"PY(
 import os
 import subprocess
 import sys
@@ -54,7 +55,8 @@ import sys
 from PIL import Image, ImageChops, ImageDraw
 
 out = sys.argv[1]
-w, h = 4000, 3000
+)PY" + std::string("w, h = ") +
+           std::to_string(w) + ", " + std::to_string(h) + R"PY(
 red = Image.linear_gradient("L").resize((w, h))
 green = Image.radial_gradient("L").resize((w, h))
 blue = red.transpose(Image.Transpose.ROTATE_180)
@@ -64,6 +66,7 @@ d = ImageDraw.Draw(im)
 d.ellipse((800, 600, 2400, 1900), fill=(200, 40, 60))
 d.rectangle((2600, 300, 3700, 2700), fill=(20, 180, 90))
 )PY";
+}
 
 // A temporary folder that a python3 script fills with the inputs (the
 // script gets the folder as its argument); removed with the object.
@@ -90,6 +93,29 @@ public:
 private:
     std::string dir_;
     bool made_ = false;
+};
+
+// The photo of PhotoScript(width, height), then `more`, which saves it as
+// "photo.ppm" in `out` and may write other inputs from it; rgb holds the
+// photo's samples read back, empty when the script failed.
+class PhotoInputs : public ScriptInputs {
+public:
+    PhotoInputs(const char* prefix, int width, int height, const char* more)
+        : ScriptInputs(prefix, (PhotoScript(width, height) + more).c_str()) {
+        if (!Made()) return;
+        // PIL writes "P6\nW H\n255\n" and the samples.
+        const std::string ppm = ReadWhole(Path("photo.ppm"));
+        const std::string header = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+        if (ppm.compare(0, header.size(), header) == 0 &&
+            ppm.size() == header.size() + size_t(width) * size_t(height) * 3)
+            rgb_ = ppm.substr(header.size());
+    }
+
+    bool Ready() const { return !rgb_.empty(); }
+    const std::string& Rgb() const { return rgb_; }
+
+private:
+    std::string rgb_;
 };
 
 }  // namespace benchtiming

@@ -9,12 +9,7 @@
 namespace zorva {
 namespace {
 
-constexpr float kAlpha = -1.586134342059924f;
-constexpr float kBeta = -0.052980118572961f;
-constexpr float kGamma = 0.882911075530934f;
-constexpr float kDelta = 0.443506852043971f;
-constexpr float kK = 1.230174104914001f;
-constexpr float kInvK = float(1.0 / 1.230174104914001);
+using L97 = J2KLifting97<float>;
 
 // Columns lifted together: a strip of this many floats per row.
 constexpr size_t kStrip = 64;
@@ -60,12 +55,12 @@ void Row(float* x, size_t n, bool odd, float* tmp) {
     float* hi = tmp + nl;
     for (size_t j = 0; j < nl; ++j) lo[j] = x[2 * j + p];
     for (size_t j = 0; j < nh; ++j) hi[j] = x[2 * j + 1 - p];
-    Lift(hi, nh, lo, nl, -sp, kAlpha);
-    Lift(lo, nl, hi, nh, sp - 1, kBeta);
-    Lift(hi, nh, lo, nl, -sp, kGamma);
-    Lift(lo, nl, hi, nh, sp - 1, kDelta);
-    for (size_t j = 0; j < nl; ++j) x[j] = lo[j] * kInvK;
-    for (size_t j = 0; j < nh; ++j) x[nl + j] = hi[j] * kK;
+    Lift(hi, nh, lo, nl, -sp, L97::kAlpha);
+    Lift(lo, nl, hi, nh, sp - 1, L97::kBeta);
+    Lift(hi, nh, lo, nl, -sp, L97::kGamma);
+    Lift(lo, nl, hi, nh, sp - 1, L97::kDelta);
+    for (size_t j = 0; j < nl; ++j) x[j] = lo[j] * L97::kInvK;
+    for (size_t j = 0; j < nh; ++j) x[nl + j] = hi[j] * L97::kK;
 }
 
 // Columns [x0, x0 + width) of n >= 2 rows in place, low-pass rows first.
@@ -79,13 +74,13 @@ void Columns(float* data, size_t stride, size_t x0, size_t width, size_t n, bool
         float* to = low ? lo + ((y - p) / 2) * width : hi + ((y + p - 1) / 2) * width;
         std::copy_n(data + y * stride + x0, width, to);
     }
-    LiftRows(hi, nh, lo, nl, -sp, kAlpha, width);
-    LiftRows(lo, nl, hi, nh, sp - 1, kBeta, width);
-    LiftRows(hi, nh, lo, nl, -sp, kGamma, width);
-    LiftRows(lo, nl, hi, nh, sp - 1, kDelta, width);
+    LiftRows(hi, nh, lo, nl, -sp, L97::kAlpha, width);
+    LiftRows(lo, nl, hi, nh, sp - 1, L97::kBeta, width);
+    LiftRows(hi, nh, lo, nl, -sp, L97::kGamma, width);
+    LiftRows(lo, nl, hi, nh, sp - 1, L97::kDelta, width);
     for (size_t y = 0; y < n; ++y) {
         const float* from = tmp + y * width;
-        const float scale = y < nl ? kInvK : kK;
+        const float scale = y < nl ? L97::kInvK : L97::kK;
         float* row = data + y * stride + x0;
         for (size_t x = 0; x < width; ++x) row[x] = from[x] * scale;
     }

@@ -196,6 +196,19 @@ bool J2KBlockCoder::Encode(const uint32_t* mag, const uint8_t* negative, int wid
         becomeSignificant(f, neg);
     };
 
+    // Visits every coefficient in stripe order, four rows a column, column by
+    // column: visit(flags, index).
+    auto forEachInStripes = [&](auto&& visit) {
+        for (int y0 = 0; y0 < height; y0 += 4) {
+            const int rows = std::min(4, height - y0);
+            for (int x = 0; x < width; ++x) {
+                uint32_t* f = f0 + size_t(y0) * stride + x;
+                size_t i = size_t(y0) * width + x;
+                for (int r = 0; r < rows; ++r, f += stride, i += size_t(width)) visit(f, i);
+            }
+        }
+    };
+
     const int totalPasses = 3 * bitPlanes - 2;
     const int passLimit = maxPasses >= 1 ? std::min(maxPasses, totalPasses) : totalPasses;
     double dist = 0;
@@ -218,45 +231,36 @@ bool J2KBlockCoder::Encode(const uint32_t* mag, const uint8_t* negative, int wid
             const double e = v - oneHalf;
             return v * v - e * e;
         };
+        // Codes this plane's bit of a coefficient not yet significant, in its
+        // zero-coding context, and its sign when it becomes significant.
+        auto codeZeroCoded = [&](uint32_t* f, size_t i, uint32_t v) {
+            const int bit = (mag[i] & bitMask) ? 1 : 0;
+            mq.Code(bit, zc[v & 0xFF]);
+            if (bit) {
+                codeSign(f, i);
+                dist += sigGain(mag[i] & uint32_t(low));
+            }
+        };
         if (s != top) {
             // Significance propagation.
-            for (int y0 = 0; y0 < height; y0 += 4) {
-                const int rows = std::min(4, height - y0);
-                for (int x = 0; x < width; ++x) {
-                    uint32_t* f = f0 + size_t(y0) * stride + x;
-                    size_t i = size_t(y0) * width + x;
-                    for (int r = 0; r < rows; ++r, f += stride, i += size_t(width)) {
-                        const uint32_t v = *f;
-                        if ((v & kSig) || !(v & 0xFF)) continue;
-                        const int bit = (mag[i] & bitMask) ? 1 : 0;
-                        mq.Code(bit, zc[v & 0xFF]);
-                        *f |= kVisit;
-                        if (bit) {
-                            codeSign(f, i);
-                            dist += sigGain(mag[i] & uint32_t(low));
-                        }
-                    }
-                }
-            }
+            forEachInStripes([&](uint32_t* f, size_t i) {
+                const uint32_t v = *f;
+                if ((v & kSig) || !(v & 0xFF)) return;
+                codeZeroCoded(f, i, v);
+                *f |= kVisit;
+            });
             if (endPass()) break;
             // Magnitude refinement.
-            for (int y0 = 0; y0 < height; y0 += 4) {
-                const int rows = std::min(4, height - y0);
-                for (int x = 0; x < width; ++x) {
-                    uint32_t* f = f0 + size_t(y0) * stride + x;
-                    size_t i = size_t(y0) * width + x;
-                    for (int r = 0; r < rows; ++r, f += stride, i += size_t(width)) {
-                        const uint32_t v = *f;
-                        if ((v & (kSig | kVisit)) != kSig) continue;
-                        const int bit = (mag[i] & bitMask) ? 1 : 0;
-                        mq.Code(bit, (v & kRefined) ? 16 : ((v & 0xFF) ? 15 : 14));
-                        *f |= kRefined;
-                        const double t = double(uint64_t(mag[i]) & low);
-                        const double before = t - one, after = t - (bit ? one : 0.0) - half;
-                        dist += before * before - after * after;
-                    }
-                }
-            }
+            forEachInStripes([&](uint32_t* f, size_t i) {
+                const uint32_t v = *f;
+                if ((v & (kSig | kVisit)) != kSig) return;
+                const int bit = (mag[i] & bitMask) ? 1 : 0;
+                mq.Code(bit, (v & kRefined) ? 16 : ((v & 0xFF) ? 15 : 14));
+                *f |= kRefined;
+                const double t = double(uint64_t(mag[i]) & low);
+                const double before = t - one, after = t - (bit ? one : 0.0) - half;
+                dist += before * before - after * after;
+            });
             if (endPass()) break;
         }
         // Cleanup.
@@ -292,12 +296,7 @@ bool J2KBlockCoder::Encode(const uint32_t* mag, const uint8_t* negative, int wid
                         *f = v & ~kVisit;
                         continue;
                     }
-                    const int bit = (mag[i] & bitMask) ? 1 : 0;
-                    mq.Code(bit, zc[v & 0xFF]);
-                    if (bit) {
-                        codeSign(f, i);
-                        dist += sigGain(mag[i] & uint32_t(low));
-                    }
+                    codeZeroCoded(f, i, v);
                 }
             }
         }

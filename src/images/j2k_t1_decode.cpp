@@ -218,131 +218,129 @@ public:
 
     // Each pass works on local copies of the decoder and the contexts, which
     // then stay in registers: through the members, every flags store could
-    // alias them.
-    template <bool kRaw>
-    void Significance(uint32_t bit) {
+    // alias them. run(m, rw, cx) is the pass on those copies.
+    template <class Run>
+    ZORVA_T1_INLINE void OnLocalState(Run run) {
         Mq m = mq;
         Raw rw = raw;
         uint8_t cx[kT1Contexts];
         std::copy(ctx, ctx + kT1Contexts, cx);
-        for (int y0 = 0; y0 < h_; y0 += 4) {
-            const int rows = std::min(4, h_ - y0);
-            for (int x = 0; x < w_; ++x) {
-                // A full stripe column where no coefficient has a significant
-                // neighbour has nothing to code.
-                if (rows == 4) {
-                    const ptrdiff_t t = Pad(x, y0);
-                    const uint32_t any = flags_[t] | flags_[t + stride_] | flags_[t + 2 * stride_] |
-                                         (flags_[t + 3 * stride_] & below_);
-                    if (!(any & kNeighbours)) continue;
-                }
-                ptrdiff_t i = Pad(x, y0);
-                uint32_t* mg = mag_ + static_cast<size_t>(y0) * w_ + x;
-                for (int r = 0; r < rows; ++r, i += stride_, mg += w_) {
-                    uint32_t f = flags_[i];
-                    if (r == 3) f &= below_;
-                    if ((f & kSig) || !(f & kNeighbours)) continue;
-                    int one;
-                    if constexpr (kRaw)
-                        one = rw.Decode();
-                    else
-                        one = m.Decode(cx[zc_[f & kNeighbours]]);
-                    if (one) {
-                        *mg |= bit;
-                        MakeSignificant(i, DecodeSign<kRaw>(m, rw, cx, f));
-                    }
-                    flags_[i] |= kVisited;
-                }
-            }
-        }
+        run(m, rw, cx);
         mq = m;
         raw = rw;
         std::copy(cx, cx + kT1Contexts, ctx);
+    }
+
+    // Visits the coefficients in stripe order, four rows a column, column by
+    // column: visit(i, mg, r) for padded index i, magnitude mg, row r of the
+    // stripe. A full stripe column that idle(top) says has nothing to code is
+    // passed over.
+    template <class Idle, class Visit>
+    ZORVA_T1_INLINE void ForEachInStripes(Idle idle, Visit visit) {
+        for (int y0 = 0; y0 < h_; y0 += 4) {
+            const int rows = std::min(4, h_ - y0);
+            for (int x = 0; x < w_; ++x) {
+                if (rows == 4 && idle(Pad(x, y0))) continue;
+                ptrdiff_t i = Pad(x, y0);
+                uint32_t* mg = mag_ + static_cast<size_t>(y0) * w_ + x;
+                for (int r = 0; r < rows; ++r, i += stride_, mg += w_) visit(i, mg, r);
+            }
+        }
+    }
+
+    template <bool kRaw>
+    void Significance(uint32_t bit) {
+        OnLocalState([&](Mq& m, Raw& rw, uint8_t* cx) {
+            // A stripe column where no coefficient has a significant
+            // neighbour has nothing to code.
+            auto idle = [&](ptrdiff_t t) {
+                const uint32_t any = flags_[t] | flags_[t + stride_] | flags_[t + 2 * stride_] |
+                                     (flags_[t + 3 * stride_] & below_);
+                return !(any & kNeighbours);
+            };
+            ForEachInStripes(idle, [&](ptrdiff_t i, uint32_t* mg, int r) {
+                uint32_t f = flags_[i];
+                if (r == 3) f &= below_;
+                if ((f & kSig) || !(f & kNeighbours)) return;
+                int one;
+                if constexpr (kRaw)
+                    one = rw.Decode();
+                else
+                    one = m.Decode(cx[zc_[f & kNeighbours]]);
+                if (one) {
+                    *mg |= bit;
+                    MakeSignificant(i, DecodeSign<kRaw>(m, rw, cx, f));
+                }
+                flags_[i] |= kVisited;
+            });
+        });
     }
 
     template <bool kRaw>
     void Refinement(uint32_t bit) {
-        Mq m = mq;
-        Raw rw = raw;
-        uint8_t cx[kT1Contexts];
-        std::copy(ctx, ctx + kT1Contexts, cx);
-        for (int y0 = 0; y0 < h_; y0 += 4) {
-            const int rows = std::min(4, h_ - y0);
-            for (int x = 0; x < w_; ++x) {
-                if (rows == 4) {
-                    const ptrdiff_t t = Pad(x, y0);
-                    const uint32_t any =
-                        flags_[t] | flags_[t + stride_] | flags_[t + 2 * stride_] | flags_[t + 3 * stride_];
-                    if (!(any & kSig)) continue;
+        OnLocalState([&](Mq& m, Raw& rw, uint8_t* cx) {
+            auto idle = [&](ptrdiff_t t) {
+                const uint32_t any =
+                    flags_[t] | flags_[t + stride_] | flags_[t + 2 * stride_] | flags_[t + 3 * stride_];
+                return !(any & kSig);
+            };
+            ForEachInStripes(idle, [&](ptrdiff_t i, uint32_t* mg, int r) {
+                uint32_t f = flags_[i];
+                if ((f & (kSig | kVisited)) != kSig) return;
+                if (r == 3) f &= below_;
+                int one;
+                if constexpr (kRaw) {
+                    one = rw.Decode();
+                } else {
+                    const int c = (f & kRefined) ? 16 : ((f & kNeighbours) ? 15 : 14);
+                    one = m.Decode(cx[c]);
                 }
-                ptrdiff_t i = Pad(x, y0);
-                uint32_t* mg = mag_ + static_cast<size_t>(y0) * w_ + x;
-                for (int r = 0; r < rows; ++r, i += stride_, mg += w_) {
-                    uint32_t f = flags_[i];
-                    if ((f & (kSig | kVisited)) != kSig) continue;
-                    if (r == 3) f &= below_;
-                    int one;
-                    if constexpr (kRaw) {
-                        one = rw.Decode();
-                    } else {
-                        const int c = (f & kRefined) ? 16 : ((f & kNeighbours) ? 15 : 14);
-                        one = m.Decode(cx[c]);
-                    }
-                    if (one) *mg |= bit;
-                    flags_[i] |= kRefined;
-                }
-            }
-        }
-        mq = m;
-        raw = rw;
-        std::copy(cx, cx + kT1Contexts, ctx);
+                if (one) *mg |= bit;
+                flags_[i] |= kRefined;
+            });
+        });
     }
 
     // Also clears every visited flag, ready for the next bit-plane.
     void Cleanup(uint32_t bit) {
-        Mq m = mq;
-        Raw rw = raw;
-        uint8_t cx[kT1Contexts];
-        std::copy(ctx, ctx + kT1Contexts, cx);
-        for (int y0 = 0; y0 < h_; y0 += 4) {
-            const int rows = std::min(4, h_ - y0);
-            for (int x = 0; x < w_; ++x) {
-                const ptrdiff_t top = Pad(x, y0);
-                uint32_t* m0 = mag_ + static_cast<size_t>(y0) * w_ + x;
-                int r = 0;
-                if (rows == 4) {
-                    const uint32_t any = flags_[top] | flags_[top + stride_] | flags_[top + 2 * stride_] |
-                                         (flags_[top + 3 * stride_] & below_);
-                    if ((any & (kSig | kVisited | kNeighbours)) == 0) {
-                        if (!m.Decode(cx[kCtxRunLength])) continue;
-                        r = m.Decode(cx[kCtxUniform]) << 1;
-                        r |= m.Decode(cx[kCtxUniform]);
-                        const ptrdiff_t i = top + r * stride_;
-                        uint32_t f = flags_[i];
-                        if (r == 3) f &= below_;
-                        m0[static_cast<size_t>(r) * w_] |= bit;
-                        MakeSignificant(i, DecodeSign<false>(m, rw, cx, f));
-                        ++r;
-                    }
-                }
-                ptrdiff_t i = top + r * stride_;
-                uint32_t* mg = m0 + static_cast<size_t>(r) * w_;
-                for (; r < rows; ++r, i += stride_, mg += w_) {
-                    uint32_t f = flags_[i];
-                    if (!(f & (kSig | kVisited))) {
-                        if (r == 3) f &= below_;
-                        if (m.Decode(cx[zc_[f & kNeighbours]])) {
-                            *mg |= bit;
+        OnLocalState([&](Mq& m, Raw& rw, uint8_t* cx) {
+            for (int y0 = 0; y0 < h_; y0 += 4) {
+                const int rows = std::min(4, h_ - y0);
+                for (int x = 0; x < w_; ++x) {
+                    const ptrdiff_t top = Pad(x, y0);
+                    uint32_t* m0 = mag_ + static_cast<size_t>(y0) * w_ + x;
+                    int r = 0;
+                    if (rows == 4) {
+                        const uint32_t any = flags_[top] | flags_[top + stride_] | flags_[top + 2 * stride_] |
+                                             (flags_[top + 3 * stride_] & below_);
+                        if ((any & (kSig | kVisited | kNeighbours)) == 0) {
+                            if (!m.Decode(cx[kCtxRunLength])) continue;
+                            r = m.Decode(cx[kCtxUniform]) << 1;
+                            r |= m.Decode(cx[kCtxUniform]);
+                            const ptrdiff_t i = top + r * stride_;
+                            uint32_t f = flags_[i];
+                            if (r == 3) f &= below_;
+                            m0[static_cast<size_t>(r) * w_] |= bit;
                             MakeSignificant(i, DecodeSign<false>(m, rw, cx, f));
+                            ++r;
                         }
                     }
-                    flags_[i] &= ~kVisited;
+                    ptrdiff_t i = top + r * stride_;
+                    uint32_t* mg = m0 + static_cast<size_t>(r) * w_;
+                    for (; r < rows; ++r, i += stride_, mg += w_) {
+                        uint32_t f = flags_[i];
+                        if (!(f & (kSig | kVisited))) {
+                            if (r == 3) f &= below_;
+                            if (m.Decode(cx[zc_[f & kNeighbours]])) {
+                                *mg |= bit;
+                                MakeSignificant(i, DecodeSign<false>(m, rw, cx, f));
+                            }
+                        }
+                        flags_[i] &= ~kVisited;
+                    }
                 }
             }
-        }
-        mq = m;
-        raw = rw;
-        std::copy(cx, cx + kT1Contexts, ctx);
+        });
     }
 
 private:

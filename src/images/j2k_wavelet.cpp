@@ -13,12 +13,7 @@ namespace zorva {
 
 namespace {
 
-// Lifting coefficients and scaling of the irreversible 9/7 filter pair.
-constexpr double kAlpha = -1.586134342059924;
-constexpr double kBeta = -0.052980118572961;
-constexpr double kGamma = 0.882911075530934;
-constexpr double kDelta = 0.443506852043971;
-constexpr double kK = 1.230174104914001;
+using L97 = J2KLifting97<double>;
 
 // Tile coordinates never exceed the 32-bit reference grid.
 constexpr int64_t kMaxOrigin = 0xFFFFFFFFll;
@@ -163,40 +158,39 @@ void Mirror(T* half, size_t n) {
     std::copy(half + (n - 1) * S, half + n * S, half + n * S);
 }
 
-// dst[j] -= c * (src[j + off] + src[j + off + 1]) over nd samples.
-template <class T, size_t S>
-void Lift97(T* __restrict dst, size_t nd, T* src, size_t ns, ptrdiff_t off, T c) {
+// One lifting step over nd samples of S interleaved signals: step(dst[j],
+// src[j + off], src[j + off + 1]), the neighbours extended at both ends.
+template <class T, size_t S, class Step>
+inline void LiftStep(T* __restrict dst, size_t nd, T* src, size_t ns, ptrdiff_t off, Step step) {
     Mirror<T, S>(src, ns);
     const T* __restrict a = src + off * static_cast<ptrdiff_t>(S);
     for (size_t j = 0; j < nd; ++j, dst += S, a += S)
-        for (size_t k = 0; k < S; ++k) dst[k] -= c * (a[k] + a[k + S]);
+        for (size_t k = 0; k < S; ++k) step(dst[k], a[k], a[k + S]);
+}
+
+// dst[j] -= c * (src[j + off] + src[j + off + 1]).
+template <class T, size_t S>
+void Lift97(T* dst, size_t nd, T* src, size_t ns, ptrdiff_t off, T c) {
+    LiftStep<T, S>(dst, nd, src, ns, off, [c](T& d, T u, T v) { d -= c * (u + v); });
 }
 
 // The 5/3 steps floor (a + b + 2) / 4 and (a + b) / 2 on the 33-bit sums,
 // formed from the halves so no 32-bit sum overflows; results wrap as the
 // forward steps' do, so the pair stays exact on any input.
 template <size_t S>
-void Lift53Low(int32_t* __restrict dst, size_t nd, int32_t* src, size_t ns, ptrdiff_t off) {
-    Mirror<int32_t, S>(src, ns);
-    const int32_t* __restrict a = src + off * static_cast<ptrdiff_t>(S);
-    for (size_t j = 0; j < nd; ++j, dst += S, a += S)
-        for (size_t k = 0; k < S; ++k) {
-            const int32_t u = a[k], v = a[k + S];
-            const int32_t q = (u >> 2) + (v >> 2) + (((u & 3) + (v & 3) + 2) >> 2);
-            dst[k] = static_cast<int32_t>(static_cast<uint32_t>(dst[k]) - static_cast<uint32_t>(q));
-        }
+void Lift53Low(int32_t* dst, size_t nd, int32_t* src, size_t ns, ptrdiff_t off) {
+    LiftStep<int32_t, S>(dst, nd, src, ns, off, [](int32_t& d, int32_t u, int32_t v) {
+        const int32_t q = (u >> 2) + (v >> 2) + (((u & 3) + (v & 3) + 2) >> 2);
+        d = static_cast<int32_t>(static_cast<uint32_t>(d) - static_cast<uint32_t>(q));
+    });
 }
 
 template <size_t S>
-void Lift53High(int32_t* __restrict dst, size_t nd, int32_t* src, size_t ns, ptrdiff_t off) {
-    Mirror<int32_t, S>(src, ns);
-    const int32_t* __restrict a = src + off * static_cast<ptrdiff_t>(S);
-    for (size_t j = 0; j < nd; ++j, dst += S, a += S)
-        for (size_t k = 0; k < S; ++k) {
-            const int32_t u = a[k], v = a[k + S];
-            const int32_t q = (u >> 1) + (v >> 1) + (u & v & 1);
-            dst[k] = static_cast<int32_t>(static_cast<uint32_t>(dst[k]) + static_cast<uint32_t>(q));
-        }
+void Lift53High(int32_t* dst, size_t nd, int32_t* src, size_t ns, ptrdiff_t off) {
+    LiftStep<int32_t, S>(dst, nd, src, ns, off, [](int32_t& d, int32_t u, int32_t v) {
+        const int32_t q = (u >> 1) + (v >> 1) + (u & v & 1);
+        d = static_cast<int32_t>(static_cast<uint32_t>(d) + static_cast<uint32_t>(q));
+    });
 }
 
 // Low sample j sits at 2j + p, high sample j at 2j + 1 - p; so low j's
@@ -211,10 +205,10 @@ void LiftInverse(int32_t* low, size_t nl, int32_t* high, size_t nh, size_t p) {
 template <size_t S, class T>
 void LiftInverse(T* low, size_t nl, T* high, size_t nh, size_t p) {
     const ptrdiff_t sp = static_cast<ptrdiff_t>(p);
-    Lift97<T, S>(low, nl, high, nh, sp - 1, static_cast<T>(kDelta));
-    Lift97<T, S>(high, nh, low, nl, -sp, static_cast<T>(kGamma));
-    Lift97<T, S>(low, nl, high, nh, sp - 1, static_cast<T>(kBeta));
-    Lift97<T, S>(high, nh, low, nl, -sp, static_cast<T>(kAlpha));
+    Lift97<T, S>(low, nl, high, nh, sp - 1, J2KLifting97<T>::kDelta);
+    Lift97<T, S>(high, nh, low, nl, -sp, J2KLifting97<T>::kGamma);
+    Lift97<T, S>(low, nl, high, nh, sp - 1, J2KLifting97<T>::kBeta);
+    Lift97<T, S>(high, nh, low, nl, -sp, J2KLifting97<T>::kAlpha);
 }
 
 template <size_t S>
@@ -464,12 +458,12 @@ void Fwd1D97(const double* in, double* out, size_t n, bool oddStart) {
     double* high = out + nl;
     for (size_t j = 0; j < nl; ++j) low[j] = in[2 * j + p];
     for (size_t j = 0; j < nh; ++j) high[j] = in[2 * j + 1 - p];
-    Lift(high, nh, low, nl, -sp, kAlpha);
-    Lift(low, nl, high, nh, sp - 1, kBeta);
-    Lift(high, nh, low, nl, -sp, kGamma);
-    Lift(low, nl, high, nh, sp - 1, kDelta);
-    for (size_t j = 0; j < nl; ++j) low[j] /= kK;
-    for (size_t j = 0; j < nh; ++j) high[j] *= kK;
+    Lift(high, nh, low, nl, -sp, L97::kAlpha);
+    Lift(low, nl, high, nh, sp - 1, L97::kBeta);
+    Lift(high, nh, low, nl, -sp, L97::kGamma);
+    Lift(low, nl, high, nh, sp - 1, L97::kDelta);
+    for (size_t j = 0; j < nl; ++j) low[j] /= L97::kK;
+    for (size_t j = 0; j < nh; ++j) high[j] *= L97::kK;
 }
 
 void Inv1D97(const double* in, double* out, size_t n, bool oddStart) {
@@ -480,12 +474,12 @@ void Inv1D97(const double* in, double* out, size_t n, bool oddStart) {
     }
     const size_t p = oddStart ? 1 : 0;
     const size_t nl = LowCount(n, oddStart), nh = n - nl;
-    for (size_t j = 0; j < nl; ++j) out[2 * j + p] = in[j] * kK;
-    for (size_t j = 0; j < nh; ++j) out[2 * j + 1 - p] = in[nl + j] / kK;
-    LiftInterleaved(out, n, p, -kDelta);
-    LiftInterleaved(out, n, 1 - p, -kGamma);
-    LiftInterleaved(out, n, p, -kBeta);
-    LiftInterleaved(out, n, 1 - p, -kAlpha);
+    for (size_t j = 0; j < nl; ++j) out[2 * j + p] = in[j] * L97::kK;
+    for (size_t j = 0; j < nh; ++j) out[2 * j + 1 - p] = in[nl + j] / L97::kK;
+    LiftInterleaved(out, n, p, -L97::kDelta);
+    LiftInterleaved(out, n, 1 - p, -L97::kGamma);
+    LiftInterleaved(out, n, p, -L97::kBeta);
+    LiftInterleaved(out, n, 1 - p, -L97::kAlpha);
 }
 
 bool Fwd53(std::span<int32_t> data, int w, int h, int levels, int64_t originX, int64_t originY) {

@@ -29,6 +29,18 @@ namespace zorva {
 // refuse more rather than allocate or loop on a count from outside.
 inline constexpr int kMaxJ2KLevels = 32;
 
+// Lifting steps and scaling of the irreversible 9/7 filter pair, in the
+// precision T of the transform that applies them.
+template <class T>
+struct J2KLifting97 {
+    static constexpr T kAlpha = T(-1.586134342059924);
+    static constexpr T kBeta = T(-0.052980118572961);
+    static constexpr T kGamma = T(0.882911075530934);
+    static constexpr T kDelta = T(0.443506852043971);
+    static constexpr T kK = T(1.230174104914001);
+    static constexpr T kInvK = T(1.0 / 1.230174104914001);
+};
+
 // One subband of a tile. Field order is part of the contract with the codec.
 struct JSubband {
     int resolution = 0;   // 0 for LL; NL - i + 1 for the bands of level i

@@ -470,6 +470,34 @@ int ReadPasses(BIOReader& r) {
     return 37 + static_cast<int>(r.ReadBits(7));
 }
 
+// What the main header of a one-tile stream without quantisation says:
+// guard bits, quantisation style and one exponent per subband (a byte each,
+// exponent in the top 5 bits), and where the tile's data start, after SOD.
+struct MainHeader {
+    int guard = -1;
+    int style = -1;
+    std::vector<int> eps;
+    size_t data = 0;
+};
+
+MainHeader ReadMainHeader(const std::string& cs) {
+    MainHeader head;
+    size_t pos = 2;
+    while (Be16(cs, pos) != 0xFF90) {
+        const size_t len = Be16(cs, pos + 2);
+        if (Be16(cs, pos) == 0xFF5C) {
+            const uint8_t sq = static_cast<uint8_t>(cs.at(pos + 4));
+            head.style = sq & 0x1F;
+            head.guard = sq >> 5;
+            for (size_t i = 5; i < len + 2; ++i) head.eps.push_back(static_cast<uint8_t>(cs.at(pos + i)) >> 3);
+        }
+        pos += 2 + len;
+    }
+    while (Be16(cs, pos) != 0xFF93) pos += 2 + Be16(cs, pos + 2);
+    head.data = pos + 2;
+    return head;
+}
+
 int FloorLog2(int v) {
     int n = 0;
     while (v > 1) {
@@ -516,24 +544,12 @@ TEST(J2kTier1, CodeBlocksOfAnIndependentEncoderDecodeAndReencodeExactly) {
         ASSERT_EQ(made.status, 0) << label << made.output;
         const std::string cs = testsupport::ReadFile(out);
 
-        // Main header up to the first tile: the guard bits and one exponent
-        // per subband (no quantisation: a byte each, exponent in the top 5 bits).
-        size_t pos = 2;
-        int guard = -1;
-        std::vector<int> eps;
-        while (Be16(cs, pos) != 0xFF90) {
-            const size_t len = Be16(cs, pos + 2);
-            if (Be16(cs, pos) == 0xFF5C) {
-                const uint8_t sq = static_cast<uint8_t>(cs.at(pos + 4));
-                ASSERT_EQ(sq & 0x1F, 0) << label;
-                guard = sq >> 5;
-                for (size_t i = 5; i < len + 2; ++i) eps.push_back(static_cast<uint8_t>(cs.at(pos + i)) >> 3);
-            }
-            pos += 2 + len;
-        }
+        const MainHeader head = ReadMainHeader(cs);
+        ASSERT_EQ(head.style, 0) << label;
+        const int guard = head.guard;
+        const std::vector<int>& eps = head.eps;
+        size_t pos = head.data;
         ASSERT_EQ(eps.size(), static_cast<size_t>(3 * (c.resolutions - 1) + 1)) << label;
-        while (Be16(cs, pos) != 0xFF93) pos += 2 + Be16(cs, pos + 2);
-        pos += 2;
 
         // Subbands by packet: LL alone, then HL, LH, HH of the next level.
         struct Band {
@@ -601,19 +617,10 @@ struct StyledBlock {
 };
 
 std::vector<StyledBlock> ReadStyledBlocks(const std::string& cs, int w, int h, int resolutions, int style) {
-    size_t pos = 2;
-    int guard = -1;
-    std::vector<int> eps;
-    while (Be16(cs, pos) != 0xFF90) {
-        const size_t len = Be16(cs, pos + 2);
-        if (Be16(cs, pos) == 0xFF5C) {
-            guard = static_cast<uint8_t>(cs.at(pos + 4)) >> 5;
-            for (size_t i = 5; i < len + 2; ++i) eps.push_back(static_cast<uint8_t>(cs.at(pos + i)) >> 3);
-        }
-        pos += 2 + len;
-    }
-    while (Be16(cs, pos) != 0xFF93) pos += 2 + Be16(cs, pos + 2);
-    pos += 2;
+    const MainHeader head = ReadMainHeader(cs);
+    const int guard = head.guard;
+    const std::vector<int>& eps = head.eps;
+    size_t pos = head.data;
     const int lw = (w + 1) / 2, lh = (h + 1) / 2;
     std::vector<std::vector<StyledBlock>> packets;
     if (resolutions == 1)

@@ -217,6 +217,26 @@ TEST(JpegEncoder, OutputDecodesWithoutWarningsAndCloseToTheInput) {
     }
 }
 
+struct Photo {
+    std::string name;
+    Image image;
+};
+
+// The colour and grey photos a PIL script saves as "photo.ppm" and
+// "photo.pgm" in the folder it is given; none when the script fails.
+std::vector<Photo> ScriptPhotos(const char* script) {
+    TempDir dir;
+    const ToolResult made = RunTool({"/usr/bin/python3", "-c", script, dir.Path("")});
+    EXPECT_EQ(made.status, 0) << made.output;
+    std::vector<Photo> photos;
+    for (const char* name : {"photo.ppm", "photo.pgm"}) {
+        Photo photo{name, {}};
+        if (made.status != 0 || !ParsePnm(ReadFile(dir.Path(name)), photo.image)) return {};
+        photos.push_back(std::move(photo));
+    }
+    return photos;
+}
+
 TEST(JpegEncoder, PhotoLikePictureKeepsAtLeast32dBAtQuality85) {
     // Gradients, grain, flat shapes with sharp edges and text, made by PIL.
     const char* script = R"PY(
@@ -236,20 +256,18 @@ d.text((50, 420), "Zorva 2718", fill=(255, 255, 255))
 im.save(sys.argv[1] + "/photo.ppm")
 im.convert("L").save(sys.argv[1] + "/photo.pgm")
 )PY";
-    TempDir dir;
-    const ToolResult made = RunTool({"/usr/bin/python3", "-c", script, dir.Path("")});
-    ASSERT_EQ(made.status, 0) << made.output;
-    for (const char* name : {"photo.ppm", "photo.pgm"}) {
-        SCOPED_TRACE(name);
-        Image source;
-        ASSERT_TRUE(ParsePnm(ReadFile(dir.Path(name)), source));
+    const std::vector<Photo> photos = ScriptPhotos(script);
+    ASSERT_EQ(photos.size(), 2u);
+    for (const Photo& photo : photos) {
+        const Image& source = photo.image;
+        SCOPED_TRACE(photo.name);
         Image decoded;
         std::string warnings;
         ASSERT_TRUE(Djpeg(Encode(source.samples, 512, 512, 85, source.components), decoded, warnings));
         EXPECT_EQ(warnings, "");
         ASSERT_EQ(decoded.samples.size(), source.samples.size());
         const double psnr = Psnr(source.samples, decoded.samples);
-        std::printf("PSNR of the %s at quality 85: %.2f dB\n", name, psnr);
+        std::printf("PSNR of the %s at quality 85: %.2f dB\n", photo.name.c_str(), psnr);
         EXPECT_GE(psnr, 32.0);
     }
 }
@@ -300,13 +318,11 @@ im = im.filter(ImageFilter.GaussianBlur(0.6))
 im.save(sys.argv[1] + "/photo.ppm")
 im.convert("L").save(sys.argv[1] + "/photo.pgm")
 )PY";
-    TempDir dir;
-    const ToolResult made = RunTool({"/usr/bin/python3", "-c", script, dir.Path("")});
-    ASSERT_EQ(made.status, 0) << made.output;
-    for (const char* name : {"photo.ppm", "photo.pgm"}) {
-        SCOPED_TRACE(name);
-        Image source;
-        ASSERT_TRUE(ParsePnm(ReadFile(dir.Path(name)), source));
+    const std::vector<Photo> photos = ScriptPhotos(script);
+    ASSERT_EQ(photos.size(), 2u);
+    for (const Photo& photo : photos) {
+        const Image& source = photo.image;
+        SCOPED_TRACE(photo.name);
         const auto measure = [&](const std::string& jpeg, double& psnr) {
             Image decoded;
             std::string warnings;
@@ -332,7 +348,8 @@ im.convert("L").save(sys.argv[1] + "/photo.pgm")
             curve.push_back({q, psnr, static_cast<double>(peer.size())});
         }
         const Point& peer85 = curve[2];
-        std::printf("%s at quality 85: ours %zu bytes %.3f dB, peer %.0f bytes %.3f dB\n", name, ours.size(),
+        std::printf("%s at quality 85: ours %zu bytes %.3f dB, peer %.0f bytes %.3f dB\n", photo.name.c_str(),
+                    ours.size(),
                     oursPsnr, peer85.size, peer85.psnr);
         EXPECT_NEAR(oursPsnr, peer85.psnr, 0.1);
 
