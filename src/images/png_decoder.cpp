@@ -354,10 +354,13 @@ bool DecodeRowsInOnePass(const std::vector<std::pair<const uint8_t*, uint32_t>>&
     std::string data, alpha;
     // Room ahead of the rows only for data that could fill it: a deflate
     // stream gives at most 1032 bytes per byte it holds. A huge header over
-    // a few bytes grows its output only as rows come.
+    // a few bytes grows its output only as rows come, and a row longer than
+    // the whole stream could give is refused before its buffers exist.
     uint64_t compressed = 0;
     for (const auto& chunk : idat) compressed += chunk.second;
-    if (uint64_t{height} * (length + 1) <= compressed * 1032 + 1024) {
+    const uint64_t most = compressed * 1032 + 1024;
+    if (uint64_t{length} + 1 > most) return false;
+    if (uint64_t{height} * (length + 1) <= most) {
         ReserveLarge(data, width * height * components);
         if (h.alpha) ReserveLarge(alpha, width * height);
     }

@@ -134,19 +134,22 @@ uint64_t FilteredSize(uint64_t w, uint64_t h, uint64_t bytesPerPixel, bool inter
 TEST(HostilePng, ShortDataUnderAHugeHeaderIsRefusedWithoutItsSize) {
     struct Case {
         const char* what;
+        uint32_t width, height;
         int depth, colourType;
         bool interlaced, finish;
     };
-    // 16384 x 16384 is the decoders' pixel limit; 2 MB of rows is a sliver of it.
+    // 16384 x 16384 is the decoders' pixel limit; 2 MB of rows is a sliver of
+    // it. Half the limit in one row of 16-bit RGBA is a 1 GiB row.
     const Case cases[] = {
-        {"RGBA, stream cut short", 8, 6, false, false},
-        {"RGBA interlaced, stream cut short", 8, 6, true, false},
-        {"16-bit RGB, stream ends early", 16, 2, false, true},
-        {"palette interlaced, stream ends early", 8, 3, true, true},
+        {"RGBA, stream cut short", 16384, 16384, 8, 6, false, false},
+        {"RGBA interlaced, stream cut short", 16384, 16384, 8, 6, true, false},
+        {"16-bit RGB, stream ends early", 16384, 16384, 16, 2, false, true},
+        {"palette interlaced, stream ends early", 16384, 16384, 8, 3, true, true},
+        {"16-bit RGBA, one row longer than the stream", 1u << 27, 2, 16, 6, false, true},
     };
     for (const Case& c : cases) {
         const std::string png =
-            Png(16384, 16384, c.depth, c.colourType, c.interlaced, DeflateZeros(2 << 20, c.finish));
+            Png(c.width, c.height, c.depth, c.colourType, c.interlaced, DeflateZeros(2 << 20, c.finish));
         ZorvaLoadedImage image;
         EXPECT_FALSE(LoadWithinBound(png, image)) << c.what;
     }
