@@ -200,9 +200,13 @@ TEST(J2KDecode, MatchesTheReferenceDecoder) {
         EXPECT_EQ(std::vector<int32_t>({w, h, c, d}),
                   std::vector<int32_t>({250, 170, r.components, r.depth}));
         ASSERT_EQ(out.size(), ref.size());
-        // The reference's single-precision lifting strays further at 16 bits.
-        const int tolerance = r.reversible ? 0 : (r.depth > 12 ? 3 : 1);
+        // At 16 bits the reference's single-precision lifting strays 2 from
+        // the encoder's input, where ours stays within 1 of it.
+        const int tolerance = r.reversible ? 0 : (r.depth > 12 ? 2 : 1);
         EXPECT_LE(MaxDifference(out, ref, r.depth), tolerance);
+        if (!r.reversible && r.depth > 12) {
+            EXPECT_LE(MaxDifference(out, Fixture(std::string(r.name) + ".src"), r.depth), 1);
+        }
         // Rate-limited layers make even the reversible path lossy.
         if (r.reversible && !r.layered) {
             EXPECT_TRUE(out == Fixture(std::string(r.name) + ".src"));
