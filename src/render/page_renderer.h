@@ -1,0 +1,53 @@
+#pragma once
+
+// The software renderer: one content stream, its render bundle, the page
+// size and an output size in, packed RGB out. Everything is painted into a
+// surface of 3 x 3 sub-pixels per output pixel with all-or-nothing coverage
+// at sub-pixel centres; each output pixel is the truncated mean of its nine.
+
+#include <cstdint>
+#include <string>
+
+#include "render/render_resources.h"
+
+namespace zorva {
+
+// Tile geometry: the surface becomes the window of the whole page's device
+// space that holds the tile. Used only when scale > 0 and fullHeight > 0.
+struct RenderPageFrame {
+    double scale = 0;        // device pixels per page unit
+    double x = 0;            // left edge of the tile, page units
+    double y = 0;            // bottom edge of the tile, page units
+    int32_t fullHeight = 0;  // height of the whole page in device pixels
+};
+
+// Everything past the output size; the defaults are a plain page render.
+struct RenderOptions {
+    // The view in page space; used only when viewW > 0 and viewH > 0,
+    // otherwise the view is the whole page.
+    double viewX = 0;
+    double viewY = 0;
+    double viewW = 0;
+    double viewH = 0;
+    const double* matrix = nullptr;  // six numbers: initial CTM; null is the identity
+    // False: the surface starts opaque white. True: it starts with bg and
+    // alpha 0.
+    bool customBackground = false;
+    int32_t depth = 0;  // nesting depth; callers from outside pass 0
+    const RenderPageFrame* frame = nullptr;
+    uint8_t bgR = 0;
+    uint8_t bgG = 0;
+    uint8_t bgB = 0;
+    // outW * outH * 4 bytes (blue, green, red, alpha) that become the
+    // starting surface.
+    const uint8_t* backdropImage = nullptr;
+    bool knockout = false;       // compose against a snapshot of the starting surface
+    uint8_t* alphaOut = nullptr;  // receives outW * outH mean alpha bytes
+};
+
+// outW * outH * 3 bytes (red, green, blue; rows from the top), or empty when
+// the size is refused or memory runs out. A page without area gives white.
+std::string RenderPageToRGB(const std::string& content, double pageW, double pageH, int32_t outW, int32_t outH,
+                            const RenderBundle& res, const RenderOptions& options = {});
+
+}  // namespace zorva

@@ -1,0 +1,68 @@
+#pragma once
+
+// PDF functions of types 0 (sampled), 2 (exponential), 3 (stitching) and 4
+// (calculator). A function is immutable once made; evaluation never fails:
+// inputs are clipped, missing values count as 0, and a function that cannot
+// produce a value gives an empty result, which each caller interprets.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/pdf_object.h"
+
+namespace zorva {
+
+class PdfImpRes;
+struct PSBlock;
+
+class PdfFunction {
+public:
+    PdfFunction();
+    ~PdfFunction();
+    PdfFunction(const PdfFunction&) = delete;
+    PdfFunction& operator=(const PdfFunction&) = delete;
+
+    static std::unique_ptr<PdfFunction> NewType0(std::vector<double> domain, std::vector<double> range,
+                                                 std::vector<double> encode, std::vector<double> decode,
+                                                 std::vector<int32_t> size, int32_t bitsPerSample,
+                                                 std::string samples);
+    // Domain becomes [0 1] when it holds fewer than two values.
+    static std::unique_ptr<PdfFunction> NewType2(std::vector<double> domain, std::vector<double> c0,
+                                                 std::vector<double> c1, double n);
+    static std::unique_ptr<PdfFunction> NewType3(std::vector<double> domain,
+                                                 std::vector<std::unique_ptr<PdfFunction>> functions,
+                                                 std::vector<double> bounds, std::vector<double> stitchEncode);
+    // The program text is parsed once; the blocks it made are kept whether
+    // the parse succeeded or not.
+    static std::unique_ptr<PdfFunction> NewType4(std::vector<double> domain, std::vector<double> range,
+                                                 const std::string& program);
+
+    std::vector<double> Eval(const std::vector<double>& inputs) const;
+
+    int32_t Type = 0;
+    std::vector<double> Domain;
+    std::vector<double> Range;
+    std::vector<double> C0;
+    std::vector<double> C1;
+    double N = 1.0;
+    std::vector<std::unique_ptr<PdfFunction>> Functions;
+    std::vector<double> Bounds;
+    std::vector<double> StitchEncode;
+    std::vector<int32_t> Size;
+    int32_t BitsPerSample = 8;
+    std::string Samples;
+    std::vector<double> Encode;
+    std::vector<double> Decode;
+    // Every procedure of a calculator program in the order of its opening
+    // brace; the first is the entry.
+    std::vector<std::unique_ptr<PSBlock>> Program;
+};
+
+// A function object of imported content, read through the import context;
+// null when it is not a function this engine evaluates. Callers pass depth 0.
+std::unique_ptr<PdfFunction> BuildImportFunctionH(const PdfImpRes* context, const IPtr<IPdfObj>& obj,
+                                                  int32_t depth);
+
+}  // namespace zorva

@@ -1,0 +1,161 @@
+#pragma once
+
+// The render bundle: for one render of one page, annotation or field, every
+// resource its content can name, already in the form the renderer paints
+// from (pixels, outlines or program bytes, RGB ramps and tables, form text).
+// Nothing in it points back at the document, so a finished bundle can be
+// copied, cached and read by several threads.
+//
+// Every record begins with the resource name as the content writes it after
+// the slash. Lookups compare names byte for byte within one list and the
+// first match wins; a Do operand is looked up among the images first, then
+// among the forms.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fonts/cid_to_unicode.h"
+#include "fonts/cmap_predefined.h"
+#include "images/page_render_seam.h"
+#include "render/pdf_function.h"
+
+namespace zorva {
+
+using RMatrix = std::array<double, 6>;
+inline constexpr RMatrix kRIdentity{1, 0, 0, 1, 0, 0};
+
+struct RImage {
+    std::string Name;
+    int32_t Width = 0;
+    int32_t Height = 0;
+    int32_t Components = 0;  // bytes per pixel in Pixels: 1 grey, 3 RGB
+    std::string Pixels;      // rows from the top, no padding
+    std::string Alpha;       // one byte per pixel, 255 opaque; empty means opaque
+};
+
+// Colours are resolved to RGB: a Ramp of at least 768 bytes gives the colour
+// at parameter t as entry RoundHalfEven(t * 255); otherwise Color0 and
+// Color1 are mixed linearly.
+struct RShading {
+    std::string Name;
+    int32_t ShadingType = 0;  // 2 axial, 3 radial, 4 to 7 meshes
+    std::vector<double> Coords;
+    std::array<double, 3> Color0{0, 0, 0};
+    std::array<double, 3> Color1{0, 0, 0};
+    std::string Ramp;  // 256 RGB triples
+    std::string MeshData;
+    int32_t BitsPerCoordinate = 0;
+    int32_t BitsPerComponent = 0;
+    int32_t BitsPerFlag = 0;
+    int32_t VerticesPerRow = 0;
+    std::vector<double> MeshDecode;
+    int32_t ValuesPerVertex = 0;
+    bool HasFunction = false;
+};
+
+// Blend modes by ordinal: 0 not set, 1 Normal (also unknown names), then
+// alphabetically 2 Color to 16 SoftLight; 0 and 1 draw alike.
+struct RGState {
+    std::string Name;
+    double FillAlpha = 1;
+    double StrokeAlpha = 1;
+    int32_t BlendMode = 0;
+    bool SoftMaskLuminosity = false;
+    std::string SoftMaskContent;  // empty: no soft mask
+    std::array<double, 4> SoftMaskBBox{0, 0, 0, 0};
+    RMatrix SoftMaskMatrix = kRIdentity;
+    std::array<uint8_t, 3> SoftMaskBackdrop{0, 0, 0};
+    std::string SoftMaskTransfer;  // 256 bytes; empty means identity
+};
+
+struct RGlyphPt {
+    float x = 0;
+    float y = 0;
+};
+
+struct RFont {
+    std::string Name;
+    bool HasProgram = false;
+    bool SingleByte = false;
+    bool HasOutlines = false;
+    bool IsType3 = false;
+    bool Bold = false;
+    bool Italic = false;
+    std::string Family;
+    std::string ProgramBytes;
+    int32_t FirstChar = 0;
+    std::vector<int32_t> Widths;
+    std::vector<uint16_t> CIDToGID;
+    bool HasCMap = false;
+    TPredefCMap CMap;
+    bool HostCIDFont = false;
+    bool HasCIDToUnicode = false;
+    TCID2Uni CIDToUnicode;
+    int32_t UnitsPerEm = 1000;
+    std::vector<std::vector<std::vector<RGlyphPt>>> Glyphs;  // per code or CID, contours, flattened
+    std::vector<int32_t> Advances;
+    RMatrix FontMatrix{0.001, 0, 0, 0.001, 0, 0};
+    std::vector<std::string> Type3Procs;
+};
+
+struct RForm {
+    std::string Name;
+    std::string Content;
+    std::array<double, 4> BBox{0, 0, 0, 0};
+    RMatrix Matrix = kRIdentity;
+    bool IsGroup = false;
+    bool Isolated = false;
+    bool Knockout = false;
+    std::string GroupColorSpace;
+    int32_t SourcePage = 0;
+    int32_t SourceFormIndex = -1;
+    bool PrivateResAttached = false;
+};
+
+struct RPattern {
+    std::string Name;
+    int32_t PatternType = 1;  // 1 tiling, 2 shading
+    RMatrix Matrix = kRIdentity;
+    int32_t ShadingIndex = -1;  // a shading pattern's shading, found by position
+    std::array<double, 4> BBox{0, 0, 0, 0};
+    double XStep = 0;
+    double YStep = 0;
+    int32_t PaintType = 1;
+    std::string Content;
+};
+
+// A Separation (kind 1, one tint through Lookup) or DeviceN (kind 2, tints
+// through TintFn) colour space.
+struct RColorSpace {
+    std::string Name;
+    int32_t Kind = 0;
+    int32_t InComps = 0;
+    int32_t OutComps = 3;  // 1 grey, 3 RGB, 4 CMYK
+    std::string Lookup;    // kind 1: 256 RGB triples
+    // Kind 2: owned by the bundle's TintFunctions, so copies of the bundle
+    // keep it alive.
+    const PdfFunction* TintFn = nullptr;
+};
+
+class RenderBundle final : public RenderResources {
+public:
+    std::vector<RImage> Images;
+    std::vector<RShading> Shadings;
+    std::vector<RGState> GStates;
+    std::vector<RFont> Fonts;
+    std::vector<RForm> Forms;
+    std::vector<RPattern> Patterns;
+    std::vector<RColorSpace> ColorSpaces;
+    std::vector<std::shared_ptr<const PdfFunction>> TintFunctions;
+    double MinLineWidth = 0;  // output pixels; 0 or less: no minimum
+    bool ThinLines = false;   // every stroke one output pixel wide
+    bool HideTextAnnots = false;
+    bool HideAuthoredAnnots = false;
+    std::vector<std::pair<std::string, std::string>> AliasPairs;  // (old name, new name)
+};
+
+}  // namespace zorva
