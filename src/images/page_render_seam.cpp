@@ -34,9 +34,10 @@ void AddWorkingTemplates(TRuzuvAduDoc& doc, RenderResources& bundle, std::string
 }
 
 std::string RenderPageToRGB(const std::string& content, double pageWidth, double pageHeight,
-                            int32_t pixelWidth, int32_t pixelHeight, RenderResources& bundle) {
+                            int32_t pixelWidth, int32_t pixelHeight, RenderResources& bundle,
+                            const RenderView& view) {
     if (RenderHooks* hooks = InstalledRenderHooks())
-        return hooks->RenderPageToRGB(content, pageWidth, pageHeight, pixelWidth, pixelHeight, bundle);
+        return hooks->RenderPageToRGB(content, pageWidth, pageHeight, pixelWidth, pixelHeight, bundle, view);
     return {};
 }
 

@@ -31,6 +31,14 @@ struct RasterizerPixels {
     int32_t stride = 0;
 };
 
+// The part of the page a render draws, in page space.
+struct RenderView {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+};
+
 class RenderHooks {
 public:
     virtual ~RenderHooks() = default;
@@ -45,9 +53,12 @@ public:
     virtual void AddWorkingTemplates(TRuzuvAduDoc& doc, RenderResources& bundle, std::string& content,
                                      bool modifiable, int32_t pageIndex) = 0;
     // Packed RGB rows from the top, pixelWidth * pixelHeight * 3 bytes, or
-    // empty when the renderer refuses the size or runs out of memory.
+    // empty when the renderer refuses the size or runs out of memory. The
+    // view (page space) is drawn when viewW > 0 and viewH > 0, else the
+    // whole page.
     virtual std::string RenderPageToRGB(const std::string& content, double pageWidth, double pageHeight,
-                                        int32_t pixelWidth, int32_t pixelHeight, RenderResources& bundle) = 0;
+                                        int32_t pixelWidth, int32_t pixelHeight, RenderResources& bundle,
+                                        const RenderView& view) = 0;
     // True with the pixel view when handle is a live rasterizer object.
     virtual bool ResolveRasterizer(const void* handle, RasterizerPixels& pixels) = 0;
 };
@@ -64,7 +75,8 @@ void AddImportPageResources(TRuzuvAduDoc& doc, int32_t pageIndex, uint32_t mask,
 void AddWorkingTemplates(TRuzuvAduDoc& doc, RenderResources& bundle, std::string& content, bool modifiable,
                          int32_t pageIndex);
 std::string RenderPageToRGB(const std::string& content, double pageWidth, double pageHeight,
-                            int32_t pixelWidth, int32_t pixelHeight, RenderResources& bundle);
+                            int32_t pixelWidth, int32_t pixelHeight, RenderResources& bundle,
+                            const RenderView& view = {});
 bool ResolveRasterizer(const void* handle, RasterizerPixels& pixels);
 
 }  // namespace zorva

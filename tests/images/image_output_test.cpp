@@ -81,7 +81,8 @@ public:
         content += "\n% templates";
     }
     std::string RenderPageToRGB(const std::string& content, double pageWidth, double pageHeight,
-                                int32_t pixelWidth, int32_t pixelHeight, RenderResources&) override {
+                                int32_t pixelWidth, int32_t pixelHeight, RenderResources&,
+                                const zorva::RenderView&) override {
         calls += "render";
         requests.push_back({content, pageWidth, pageHeight, pixelWidth, pixelHeight});
         // Like the renderer, nothing for sizes beyond its means.
