@@ -332,7 +332,7 @@ void Renderer::Stroke() {
     style.cap = gs.lineCap;
     style.join = gs.lineJoin;
     style.miterLimit = gs.miterLimit;
-    if (gs.dash && !res->ThinLines) {
+    if (gs.dash) {
         const Mat6& m = gs.ctm;
         const double f = std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2])) * scaleX;
         style.dash.reserve(gs.dash->size());

@@ -282,8 +282,14 @@ TEST(PageRendererRules, HostileContentEnds) {
         const std::string out = RenderPageToRGB(c, 100, 100, 100, 100, bundle);
         EXPECT_EQ(out.size(), 30000u) << c.substr(0, 80);
     }
+    // Saved states share the knockout backdrop: at 150 dpi on Letter it is
+    // 76 MB, which 10,000 copies could never hold.
     RenderOptions ko;
     ko.knockout = true;
+    std::string nested;
+    for (int i = 0; i < 10000; ++i) nested += "q ";
+    nested += "/Half gs 0 0 612 792 re f";
+    EXPECT_EQ(RenderPageToRGB(nested, 612, 792, 1275, 1650, bundle, ko).size(), 1275u * 1650u * 3u);
     EXPECT_EQ(RenderPageToRGB(deep, 100, 100, 100, 100, bundle, ko).size(), 30000u);
     // The 100,000-edge star clip lets the fill through inside the star only.
     const std::string star = RenderPageToRGB(edges, 100, 100, 100, 100, bundle);
