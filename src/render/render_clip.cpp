@@ -1,0 +1,156 @@
+#include "render/render_clip.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zorva {
+
+namespace {
+
+// One subpath of 4 points, or 5 whose last repeats the first, with sides
+// parallel to the axes and corners at the extremes.
+bool AsRect(const DevPath& path, double& rx0, double& ry0, double& rx1, double& ry1) {
+    if (path.size() != 1) return false;
+    const std::vector<Pt>& p = path[0].pts;
+    if (p.size() == 5) {
+        if (p[4].x != p[0].x || p[4].y != p[0].y) return false;
+    } else if (p.size() != 4) {
+        return false;
+    }
+    for (int i = 0; i < 4; ++i) {
+        const Pt& a = p[i];
+        const Pt& b = p[(i + 1) % 4];
+        if (a.x != b.x && a.y != b.y) return false;
+        if (!std::isfinite(a.x) || !std::isfinite(a.y)) return false;
+    }
+    rx0 = std::min({p[0].x, p[1].x, p[2].x, p[3].x});
+    rx1 = std::max({p[0].x, p[1].x, p[2].x, p[3].x});
+    ry0 = std::min({p[0].y, p[1].y, p[2].y, p[3].y});
+    ry1 = std::max({p[0].y, p[1].y, p[2].y, p[3].y});
+    for (int i = 0; i < 4; ++i) {
+        if (p[i].x != rx0 && p[i].x != rx1) return false;
+        if (p[i].y != ry0 && p[i].y != ry1) return false;
+    }
+    return true;
+}
+
+// First sub-pixel whose centre is at or past v.
+int32_t FirstCentreAtOrAfter(double v, int32_t lo, int32_t hi) {
+    const double c = std::ceil(v - 0.5);
+    if (!(c > lo)) return lo;
+    if (c > hi) return hi;
+    return static_cast<int32_t>(c);
+}
+
+// Collects runs row by row (rows ascending, runs ascending in a row).
+class RunCollector final : public SpanSink {
+public:
+    void Span(int32_t y, int32_t x0, int32_t x1) override {
+        if (rows_.empty() || rows_.back() != y) {
+            rows_.push_back(y);
+            starts_.push_back(static_cast<uint32_t>(runs_.size()));
+        }
+        runs_.push_back(x0);
+        runs_.push_back(x1 + 1);
+        minX_ = std::min(minX_, x0);
+        maxX_ = std::max(maxX_, x1 + 1);
+    }
+
+    // The region of the collected runs; empty when there are none.
+    std::shared_ptr<ClipRegion> Finish() {
+        auto out = std::make_shared<ClipRegion>();
+        if (rows_.empty()) return out;
+        out->x0 = minX_;
+        out->x1 = maxX_;
+        out->y0 = rows_.front();
+        out->y1 = rows_.back() + 1;
+        const size_t n = static_cast<size_t>(out->y1 - out->y0);
+        out->rowStart.assign(n + 1, 0);
+        // A row without runs starts where the next row with runs starts.
+        size_t k = 0;
+        for (size_t r = 0; r < n; ++r) {
+            const int32_t y = out->y0 + static_cast<int32_t>(r);
+            while (k < rows_.size() && rows_[k] < y) ++k;
+            out->rowStart[r] = k < rows_.size() ? starts_[k] : static_cast<uint32_t>(runs_.size());
+        }
+        out->rowStart[n] = static_cast<uint32_t>(runs_.size());
+        out->runs = std::move(runs_);
+        return out;
+    }
+
+private:
+    std::vector<int32_t> rows_;
+    std::vector<uint32_t> starts_;
+    std::vector<int32_t> runs_;
+    int32_t minX_ = INT32_MAX;
+    int32_t maxX_ = INT32_MIN;
+};
+
+}  // namespace
+
+ClipRef SurfaceClip(const Surface& surf) {
+    auto c = std::make_shared<ClipRegion>();
+    c->x0 = surf.x0;
+    c->y0 = surf.y0;
+    c->x1 = surf.x0 + surf.w;
+    c->y1 = surf.y0 + surf.h;
+    return c;
+}
+
+ClipRef IntersectClip(const ClipRef& clip, const DevPath& path, FillRule rule) {
+    if (clip->Empty()) return clip;
+    auto out = std::make_shared<ClipRegion>();
+    double rx0, ry0, rx1, ry1;
+    if (AsRect(path, rx0, ry0, rx1, ry1)) {
+        // Centres c with rx0 <= c < rx1.
+        out->x0 = FirstCentreAtOrAfter(rx0, clip->x0, clip->x1);
+        out->x1 = FirstCentreAtOrAfter(rx1, clip->x0, clip->x1);
+        out->y0 = FirstCentreAtOrAfter(ry0, clip->y0, clip->y1);
+        out->y1 = FirstCentreAtOrAfter(ry1, clip->y0, clip->y1);
+        if (out->Empty() || clip->IsRect()) return out;
+        RunCollector runs;
+        ClippedSink inside(*clip, runs);
+        for (int32_t y = out->y0; y < out->y1; ++y) inside.Span(y, out->x0, out->x1 - 1);
+        return runs.Finish();
+    }
+    RunCollector runs;
+    FillThroughClip(path, rule, *clip, runs);
+    return runs.Finish();
+}
+
+void ClippedSink::Span(int32_t y, int32_t x0, int32_t x1) {
+    if (y < clip_.y0 || y >= clip_.y1) return;
+    x0 = std::max(x0, clip_.x0);
+    x1 = std::min(x1, clip_.x1 - 1);
+    if (x0 > x1) return;
+    if (clip_.IsRect()) {
+        inner_.Span(y, x0, x1);
+        return;
+    }
+    const size_t r = static_cast<size_t>(y - clip_.y0);
+    const uint32_t end = clip_.rowStart[r + 1];
+    // Runs are ascending: find the first that ends past x0 by bisection.
+    uint32_t lo = clip_.rowStart[r] / 2, hi = end / 2;
+    while (lo < hi) {
+        const uint32_t mid = lo + (hi - lo) / 2;
+        if (clip_.runs[2 * mid + 1] <= x0) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    for (uint32_t k = 2 * lo; k < end; k += 2) {
+        const int32_t a = std::max(x0, clip_.runs[k]);
+        const int32_t b = std::min(x1, clip_.runs[k + 1] - 1);
+        if (clip_.runs[k] > x1) break;
+        if (a <= b) inner_.Span(y, a, b);
+    }
+}
+
+void FillThroughClip(const DevPath& path, FillRule rule, const ClipRegion& clip, SpanSink& sink) {
+    if (clip.Empty()) return;
+    ClippedSink clipped(clip, sink);
+    ScanPath(path, rule, clip.y0, clip.y1, clip.x0, clip.x1, clipped);
+}
+
+}  // namespace zorva
