@@ -3,7 +3,6 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <shared_mutex>
 #include <utility>
 
@@ -42,19 +41,23 @@ std::string VisibleContent(TRuzuvAduDoc& doc, int32_t index) {
 // thread keeps imports of pending annotations off the document.
 class ThumbnailRenderLocks {
 public:
-    explicit ThumbnailRenderLocks(TRuzuvAduDoc& doc) {
-        if (RenderDepth() == 0) {
-            importLock_.emplace(doc.renderImportLock);
-            renderLock_.emplace(VwDocRenderCS());
+    explicit ThumbnailRenderLocks(TRuzuvAduDoc& doc)
+        : outermost_(RenderDepth() == 0),
+          importLock_(doc.renderImportLock, std::defer_lock),
+          renderLock_(VwDocRenderCS(), std::defer_lock) {
+        if (outermost_) {
+            importLock_.lock();
+            renderLock_.lock();
         }
-        depth_.emplace();
     }
 
 private:
+    // Read before the depth below is raised.
+    const bool outermost_;
     // Released in reverse order: the depth, the render lock, the import lock.
-    std::optional<std::shared_lock<std::shared_mutex>> importLock_;
-    std::optional<std::unique_lock<std::recursive_mutex>> renderLock_;
-    std::optional<RenderDepthScope> depth_;
+    std::shared_lock<std::shared_mutex> importLock_;
+    std::unique_lock<std::recursive_mutex> renderLock_;
+    RenderDepthScope depth_;
 };
 
 }  // namespace
