@@ -17,10 +17,13 @@
 #include <vector>
 
 #include "document/doc.h"
+#include "document/page.h"
 #include "document/render_sync.h"
 #include "images/page_render_seam.h"
 #include "support/doc_access.h"
+#include "support/import_access.h"
 #include "support/oracle.h"
+#include "support/pdf_bytes.h"
 
 namespace {
 
@@ -50,6 +53,7 @@ public:
         double pageWidth = 0, pageHeight = 0;
         int32_t pixelWidth = 0, pixelHeight = 0;
         int depth = 0;
+        zorva::RenderView view;
     };
 
     std::unique_ptr<RenderResources> BuildRenderResources(TRuzuvAduDoc&) override {
@@ -60,8 +64,9 @@ public:
     void AddWorkingTemplates(TRuzuvAduDoc&, RenderResources&, std::string&, bool, int32_t) override {}
     std::string RenderPageToRGB(const std::string& content, double pageWidth, double pageHeight,
                                 int32_t pixelWidth, int32_t pixelHeight, RenderResources&,
-                                const zorva::RenderView&) override {
-        requests.push_back({content, pageWidth, pageHeight, pixelWidth, pixelHeight, zorva::RenderDepth()});
+                                const zorva::RenderView& view) override {
+        requests.push_back(
+            {content, pageWidth, pageHeight, pixelWidth, pixelHeight, zorva::RenderDepth(), view});
         std::string rgb = Picture(pixelWidth, pixelHeight);
         if (shortBy > 0) rgb.resize(rgb.size() - shortBy);
         return rgb;
@@ -107,6 +112,8 @@ protected:
 private:
     zorva::RenderHooks* before_ = nullptr;
 };
+
+using ImportedPageThumbnail = testsupport::ImportDocTest;
 
 // The longer side is 106 pixels, the other lround(106 * shorter / longer)
 // and at least 1; a page without area has no thumbnail.
@@ -210,6 +217,41 @@ TEST_F(PageThumbnailTest, ThumbnailsFollowTheirPages) {
     EXPECT_EQ(Widths(3), (std::vector<int32_t>{11, 42, 32}));
     ASSERT_EQ(pdfFreePDF(pdf), -1);
     EXPECT_TRUE(Thumbs().thumbs.empty());
+}
+
+// A page imported lazily is filled from its source first; its media box,
+// which does not start at 0 0, is the part of the page drawn.
+TEST_F(ImportedPageThumbnail, DrawsTheSourceMediaBox) {
+    constexpr int kPageMode = static_cast<int>(0x8FFFFFFEu);
+    constexpr int kLazy = 0x40000000;
+    const std::string drawn = "100 100 m 700 400 l S";
+    Open(testsupport::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                "<< /Type /Page /Parent 2 0 R /MediaBox [100 100 700 400] /Contents 4 0 R >>",
+                                testsupport::StreamObj("", drawn)}));
+    Doc().settings.importFlags = kPageMode;
+    Doc().settings.importFlags2 = kLazy;
+    ASSERT_EQ(State().ImportPageH(1), 1u);
+    zorva::TRuzuvAduPage& page = *Doc().content.pages.back();
+    ASSERT_NE(page.lazyFlags.load() & zorva::kPageNotMaterialized, 0);
+
+    StandInRenderer renderer;
+    zorva::RenderHooks* before = zorva::InstalledRenderHooks();
+    zorva::InstallRenderHooks(&renderer);
+    const bool made = zorva::SetPageThumbnail(Doc());
+    zorva::InstallRenderHooks(before);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(page.lazyFlags.load() & zorva::kPageNotMaterialized, 0);
+    ASSERT_EQ(renderer.requests.size(), 1u);
+    const auto& r = renderer.requests[0];
+    EXPECT_EQ(r.content.rfind(drawn, 0), 0u) << r.content;
+    EXPECT_EQ(r.pageWidth, 600);
+    EXPECT_EQ(r.pageHeight, 300);
+    EXPECT_EQ(r.pixelWidth, 106);
+    EXPECT_EQ(r.pixelHeight, 53);
+    EXPECT_EQ(r.view.x, 100);
+    EXPECT_EQ(r.view.y, 100);
+    EXPECT_EQ(r.view.width, 600);
+    EXPECT_EQ(r.view.height, 300);
 }
 
 // The saved thumbnail: an RGB image stream without /Type, deflated unless
