@@ -124,9 +124,9 @@ TEST(PageThumbnailSize, LongerSideIs106) {
         bool ok;
         int32_t width, height;
     } cases[] = {
-        {600, 300, true, 106, 53}, {10, 1000, true, 1, 106},  {300, 600, true, 53, 106},
-        {500, 500, true, 106, 106}, {1000, 4, true, 106, 1},   {612, 792, true, 82, 106},
-        {0, 300, false, 0, 0},      {300, -1, false, 0, 0},    {nan, 300, false, 0, 0},
+        {600, 300, true, 106, 53},  {10, 1000, true, 1, 106}, {300, 600, true, 53, 106},
+        {500, 500, true, 106, 106}, {1000, 4, true, 106, 1},  {612, 792, true, 82, 106},
+        {0, 300, false, 0, 0},      {300, -1, false, 0, 0},   {nan, 300, false, 0, 0},
     };
     for (const auto& c : cases) {
         int32_t w = 0, h = 0;
@@ -225,7 +225,8 @@ TEST_F(ImportedPageThumbnail, DrawsTheSourceMediaBox) {
     constexpr int kPageMode = static_cast<int>(0x8FFFFFFEu);
     constexpr int kLazy = 0x40000000;
     const std::string drawn = "100 100 m 700 400 l S";
-    Open(testsupport::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+    Open(testsupport::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                 "<< /Type /Page /Parent 2 0 R /MediaBox [100 100 700 400] /Contents 4 0 R >>",
                                 testsupport::StreamObj("", drawn)}));
     Doc().settings.importFlags = kPageMode;
@@ -275,8 +276,8 @@ TEST_F(PageThumbnailTest, SavedThumbReadsBack) {
         EXPECT_EQ(second.output.find("/Thumb"), std::string::npos) << second.output;
         const auto dict = RunTool({"mutool", "show", "-g", path, "pages/1/Thumb"});
         ASSERT_EQ(dict.status, 0) << dict.output;
-        for (const char* entry : {"/Subtype/Image", "/Width 106", "/Height 53", "/ColorSpace/DeviceRGB",
-                                  "/BitsPerComponent 8"})
+        for (const char* entry :
+             {"/Subtype/Image", "/Width 106", "/Height 53", "/ColorSpace/DeviceRGB", "/BitsPerComponent 8"})
             EXPECT_NE(dict.output.find(entry), std::string::npos) << entry << " in " << dict.output;
         EXPECT_EQ(dict.output.find("/Type"), std::string::npos) << dict.output;
         EXPECT_EQ(dict.output.find("/FlateDecode") != std::string::npos, level > 0) << dict.output;
@@ -303,11 +304,13 @@ TEST_F(PageThumbnailTest, SavedThumbReadsBack) {
             std::fwrite(json.data(), 1, json.size(), f);
             std::fclose(f);
         }
-        const auto drawn = RunTool({"qpdf", path, "--update-from-json=" + dir.Path("draw.json"), dir.Path("drawn.pdf")});
+        const auto drawn =
+            RunTool({"qpdf", path, "--update-from-json=" + dir.Path("draw.json"), dir.Path("drawn.pdf")});
         ASSERT_EQ(drawn.status, 0) << drawn.output;
         const auto list = RunTool({"pdfimages", "-list", dir.Path("drawn.pdf")});
         ASSERT_EQ(list.status, 0) << list.output;
-        EXPECT_TRUE(std::regex_search(list.output, std::regex("\\n\\s*1\\s+0\\s+image\\s+106\\s+53\\s+rgb\\s+3\\s+8\\s")))
+        EXPECT_TRUE(std::regex_search(list.output,
+                                      std::regex("\\n\\s*1\\s+0\\s+image\\s+106\\s+53\\s+rgb\\s+3\\s+8\\s")))
             << list.output;
     }
 }
