@@ -16,6 +16,14 @@ std::recursive_mutex& VwDocRenderCS() {
     return lock;
 }
 
+WholePageRenderScope::WholePageRenderScope(TRuzuvAduDoc& doc)
+    : outermost_(RenderDepth() == 0),
+      depth_(),
+      docLock_(outermost_ ? std::shared_lock<std::shared_mutex>(doc.renderImportLock)
+                          : std::shared_lock<std::shared_mutex>()),
+      renderLock_(outermost_ ? std::unique_lock<std::recursive_mutex>(VwDocRenderCS())
+                             : std::unique_lock<std::recursive_mutex>()) {}
+
 void RenderCacheSlot::SetInvalidator(std::function<void()> invalidate) {
     std::lock_guard guard(mutex_);
     invalidate_ = std::move(invalidate);

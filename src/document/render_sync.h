@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <mutex>
+#include <shared_mutex>
 
 #include "document/doc_component.h"
 
@@ -30,6 +31,28 @@ public:
 // rendering holds it while it renders; a drain of pending annotations holds
 // it while it adds annotations.
 std::recursive_mutex& VwDocRenderCS();
+
+// What every render of a whole page holds for its lifetime, so a drain of
+// pending annotations cannot change the page under it: the raised render
+// depth and, for the outermost render on the thread, the document's
+// render-versus-import lock shared and the process render lock, taken in
+// that order (the drain's order) and released in reverse. A render nested
+// on the same thread takes no lock again.
+class WholePageRenderScope {
+public:
+    explicit WholePageRenderScope(TRuzuvAduDoc& doc);
+    WholePageRenderScope(const WholePageRenderScope&) = delete;
+    WholePageRenderScope& operator=(const WholePageRenderScope&) = delete;
+    // Whether this scope took the locks (the render is the outermost one).
+    bool Outermost() const { return outermost_; }
+
+private:
+    // Read before the depth is raised; the members below depend on it.
+    bool outermost_;
+    RenderDepthScope depth_;
+    std::shared_lock<std::shared_mutex> docLock_;
+    std::unique_lock<std::recursive_mutex> renderLock_;
+};
 
 // The document's render-resource cache as the renderer registers it.
 class RenderCacheSlot final : public DocComponent {

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "document/page_content_bytes.h"
+
 namespace zorva {
 
 class TRuzuvAduDoc;
@@ -37,7 +39,22 @@ struct RenderView {
     double y = 0;
     double width = 0;
     double height = 0;
+    // A tile of the picture of the whole page, used when frameScale > 0 and
+    // frameFullHeight > 0: frameScale output pixels per page unit, the
+    // tile's left edge frameX and bottom edge frameY in page units, and the
+    // height of the whole picture in pixels. The view is then not used.
+    double frameScale = 0;
+    double frameX = 0;
+    double frameY = 0;
+    int32_t frameFullHeight = 0;
 };
+
+// The view of a whole-page render of the page at 0-based pageIndex (see
+// WholePageViewBox).
+inline RenderView WholePageView(TRuzuvAduDoc& doc, int32_t pageIndex) {
+    const std::array<double, 4> box = WholePageViewBox(doc, pageIndex);
+    return RenderView{box[0], box[1], box[2], box[3]};
+}
 
 class RenderHooks {
 public:

@@ -1,0 +1,796 @@
+#include "render/page_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <stdexcept>
+#include <string_view>
+#include <unordered_map>
+
+#include "foundation/number_text.h"
+#include "reader/psr_content.h"
+#include "render/render_clip.h"
+#include "render/render_compose.h"
+#include "render/render_gstate.h"
+#include "render/render_path.h"
+#include "render/render_stroke.h"
+#include "render/render_surface.h"
+
+namespace zorva {
+
+namespace {
+
+// 9 * outW * outH sub-pixels at most, computed in 64 bits.
+constexpr int64_t kMaxSubPixels = 536870911;
+// Programs waiting while forms run inside each other.
+constexpr size_t kMaxProgramStack = 24;
+// Saved states beyond this are counted, not kept, so a run of q's costs no
+// memory; their Q's are matched against the count first.
+constexpr size_t kMaxSavedStates = 100000;
+constexpr int32_t kMaxGroupDepth = 3;
+
+enum class Op {
+    kNone,
+    kq,
+    kQ,
+    kcm,
+    kw,
+    kJ,
+    kj,
+    kM,
+    kd,
+    kri,
+    ki,
+    kgs,
+    kg,
+    kG,
+    krg,
+    kRG,
+    kk,
+    kK,
+    kcs,
+    kCS,
+    ksc,
+    kscn,
+    kSC,
+    kSCN,
+    km,
+    kl,
+    kc,
+    kv,
+    ky,
+    kh,
+    kre,
+    kW,
+    kWstar,
+    kf,
+    kF,
+    kfstar,
+    kS,
+    ks,
+    kB,
+    kBstar,
+    kb,
+    kbstar,
+    kn,
+    ksh,
+    kDo,
+    kBT,
+    kET,
+    kTc,
+    kTw,
+    kTz,
+    kTL,
+    kTf,
+    kTr,
+    kTs,
+    kTd,
+    kTD,
+    kTm,
+    kTstar,
+    kTj,
+    kTJ,
+    kQuote,
+    kDQuote,
+};
+
+Op Lookup(const std::string& name) {
+    static const std::unordered_map<std::string_view, Op> table = {
+        {"q", Op::kq},       {"Q", Op::kQ},      {"cm", Op::kcm},   {"w", Op::kw},      {"J", Op::kJ},
+        {"j", Op::kj},       {"M", Op::kM},      {"d", Op::kd},     {"ri", Op::kri},    {"i", Op::ki},
+        {"gs", Op::kgs},     {"g", Op::kg},      {"G", Op::kG},     {"rg", Op::krg},    {"RG", Op::kRG},
+        {"k", Op::kk},       {"K", Op::kK},      {"cs", Op::kcs},   {"CS", Op::kCS},    {"sc", Op::ksc},
+        {"scn", Op::kscn},   {"SC", Op::kSC},    {"SCN", Op::kSCN}, {"m", Op::km},      {"l", Op::kl},
+        {"c", Op::kc},       {"v", Op::kv},      {"y", Op::ky},     {"h", Op::kh},      {"re", Op::kre},
+        {"W", Op::kW},       {"W*", Op::kWstar}, {"f", Op::kf},     {"F", Op::kF},      {"f*", Op::kfstar},
+        {"S", Op::kS},       {"s", Op::ks},      {"B", Op::kB},     {"B*", Op::kBstar}, {"b", Op::kb},
+        {"b*", Op::kbstar},  {"n", Op::kn},      {"sh", Op::ksh},   {"Do", Op::kDo},    {"BT", Op::kBT},
+        {"ET", Op::kET},     {"Tc", Op::kTc},    {"Tw", Op::kTw},   {"Tz", Op::kTz},    {"TL", Op::kTL},
+        {"Tf", Op::kTf},     {"Tr", Op::kTr},    {"Ts", Op::kTs},   {"Td", Op::kTd},    {"TD", Op::kTD},
+        {"Tm", Op::kTm},     {"T*", Op::kTstar}, {"Tj", Op::kTj},   {"TJ", Op::kTJ},    {"'", Op::kQuote},
+        {"\"", Op::kDQuote},
+    };
+    const auto it = table.find(name);
+    return it == table.end() ? Op::kNone : it->second;
+}
+
+uint8_t ColourByte(double v) {
+    if (!(v > 0)) return 0;
+    if (v >= 1) return 255;
+    return static_cast<uint8_t>(RoundHalfEven(v * 255.0));
+}
+
+Rgb8 FromCmyk(double c, double m, double y, double k) {
+    return {ColourByte((1 - c) * (1 - k)), ColourByte((1 - m) * (1 - k)), ColourByte((1 - y) * (1 - k))};
+}
+
+using Program = std::vector<PsrOp>;
+
+struct Suspended {
+    std::shared_ptr<const Program> program;
+    size_t next = 0;
+};
+
+class PainterSink final : public SpanSink {
+public:
+    explicit PainterSink(RunPainter& p) : p_(p) {}
+    void Span(int32_t y, int32_t x0, int32_t x1) override { p_.Run(y, x0, x1); }
+
+private:
+    RunPainter& p_;
+};
+
+class Renderer {
+public:
+    Surface surf;
+    const RenderBundle* res = nullptr;
+    double pageW = 0, pageH = 0;
+    int32_t outW = 0, outH = 0;
+    double originX = 0, originY = 0, viewW = 0, viewH = 0;
+    double scaleX = 1, scaleY = 1, devH = 0;
+    const RenderPageFrame* frame = nullptr;
+    int32_t depth = 0;
+    GState gs;
+    uint8_t* alphaOut = nullptr;
+    Mat6 baseMatrix{1, 0, 0, 1, 0, 0};
+
+    void Run(std::shared_ptr<const Program> program);
+
+private:
+    Pt Map(double x, double y) const {
+        const Mat6& m = gs.ctm;
+        const double px = m[0] * x + m[2] * y + m[4];
+        const double py = m[1] * x + m[3] * y + m[5];
+        return {(px - originX) * scaleX, devH - (py - originY) * scaleY};
+    }
+
+    void Execute(const PsrOp& op);
+    void Flush() {
+        if (!sub_.pts.empty()) {
+            path_.push_back(std::move(sub_));
+            sub_ = SubPath{};
+        }
+    }
+    void ClosePath() {
+        if (!sub_.pts.empty()) {
+            sub_.pts.push_back(Map(startX_, startY_));
+            sub_.closed = true;
+        }
+    }
+    void EndPath() {
+        if (pendingClip_) {
+            if (!path_.empty()) gs.clip = IntersectClip(gs.clip, path_, clipRule_);
+            pendingClip_ = false;
+        }
+        path_.clear();
+    }
+    void AddCurve(const Pt& c1, const Pt& c2, const Pt& end) {
+        if (sub_.pts.empty()) return;
+        const Pt start = sub_.pts.back();
+        FlattenCubicRec(start, c1, c2, end, sub_.pts, 0);
+    }
+
+    void Fill(FillRule rule);
+    void Stroke();
+    void Paint(const DevPath& path, FillRule rule, Rgb8 colour, double alpha);
+    double DevHalfW() const;
+
+    void SetColour(const PsrOp& op, bool fill);
+    bool ResolveCS(int32_t cs, const std::vector<double>& comps, Rgb8& out) const;
+    void ApplyGState(const std::string& name);
+    void DoXObject(const std::string& name);
+    void SaveState();
+    void RestoreState();
+
+    int32_t FindImg(const std::string& n) const { return Find(res->Images, n); }
+    int32_t FindForm(const std::string& n) const { return Find(res->Forms, n); }
+    int32_t FindShade(const std::string& n) const { return Find(res->Shadings, n); }
+    int32_t FindGS(const std::string& n) const { return Find(res->GStates, n); }
+    int32_t FindPattern(const std::string& n) const { return Find(res->Patterns, n); }
+    int32_t FindCS(const std::string& n) const { return Find(res->ColorSpaces, n); }
+    int32_t FindFont(const std::string& n) const { return Find(res->Fonts, n); }
+    template <class T>
+    static int32_t Find(const std::vector<T>& list, const std::string& name) {
+        for (size_t i = 0; i < list.size() && i < static_cast<size_t>(INT32_MAX); ++i)
+            if (list[i].Name == name) return static_cast<int32_t>(i);
+        return -1;
+    }
+
+    // Seams filled by the image, transparency, shading and pattern work.
+    void DrawImage(int32_t /*index*/) {}
+    void PaintShading(int32_t /*index*/) {}
+    bool ExecuteGroupForm(int32_t /*index*/) { return false; }  // false: the form runs inline
+    SharedBytes RenderSMask(const RGState& /*record*/) { return nullptr; }
+    void FillPolyPattern(const DevPath& /*path*/, FillRule /*rule*/) {}
+    void StrokePolyPattern(const DevPath& /*path*/) {}
+
+    // Pass state outside the graphics state.
+    DevPath path_;
+    SubPath sub_;
+    double startX_ = 0, startY_ = 0;
+    bool pendingClip_ = false;
+    FillRule clipRule_ = FillRule::kNonZero;
+    std::vector<GState> gsStack_;
+    size_t droppedSaves_ = 0;
+    std::vector<Suspended> progStack_;
+    std::vector<Mat6> matStack_;
+    std::shared_ptr<const Program> cur_;
+    size_t next_ = 0;
+    std::unordered_map<int32_t, std::shared_ptr<const Program>> forms_;
+    // Text state; glyphs are drawn by the text work, which reads it.
+    Mat6 tm_{1, 0, 0, 1, 0, 0};
+    Mat6 tlm_{1, 0, 0, 1, 0, 0};
+    int32_t font_ = -1;
+    double fontSize_ = 12;
+    double leading_ = 0;
+};
+
+void Renderer::Run(std::shared_ptr<const Program> program) {
+    cur_ = std::move(program);
+    next_ = 0;
+    for (;;) {
+        if (next_ >= cur_->size()) {
+            if (progStack_.empty()) break;
+            cur_ = std::move(progStack_.back().program);
+            next_ = progStack_.back().next;
+            progStack_.pop_back();
+            if (!gsStack_.empty()) {
+                gs = std::move(gsStack_.back());
+                gsStack_.pop_back();
+            }
+            if (!matStack_.empty()) {
+                baseMatrix = matStack_.back();
+                matStack_.pop_back();
+            }
+            continue;
+        }
+        // Keep the program alive while one of its operators runs: Do may
+        // replace cur_.
+        const std::shared_ptr<const Program> hold = cur_;
+        const PsrOp& op = (*hold)[next_++];
+        Execute(op);
+    }
+}
+
+void Renderer::SaveState() {
+    if (gsStack_.size() >= kMaxSavedStates) {
+        ++droppedSaves_;
+        return;
+    }
+    gsStack_.push_back(gs);
+}
+
+void Renderer::RestoreState() {
+    if (droppedSaves_ > 0) {
+        --droppedSaves_;
+        return;
+    }
+    if (gsStack_.empty()) return;
+    gs = std::move(gsStack_.back());
+    gsStack_.pop_back();
+}
+
+double Renderer::DevHalfW() const {
+    if (res->ThinLines) return 1.5;
+    // The matrix's area scale, so rotated and skewed lines keep their width.
+    const Mat6& m = gs.ctm;
+    double hw = std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2])) * gs.lineWidth * 0.5 * scaleX;
+    if (!std::isfinite(hw)) hw = 0;
+    if (res->MinLineWidth > 0) hw = std::max(hw, res->MinLineWidth * 3 * 0.5);
+    return hw;
+}
+
+void Renderer::Paint(const DevPath& path, FillRule rule, Rgb8 colour, double alpha) {
+    PaintSource src;
+    src.r = colour.r;
+    src.g = colour.g;
+    src.b = colour.b;
+    src.alpha = alpha;
+    src.blend = gs.blend;
+    src.softMask = gs.softMask.get();
+    src.knockout = gs.knockout;
+    src.backdrop = gs.backdrop.get();
+    RunPainter painter(surf, src);
+    PainterSink sink(painter);
+    FillThroughClip(path, rule, *gs.clip, sink);
+}
+
+void Renderer::Fill(FillRule rule) {
+    if (path_.empty()) return;
+    if (gs.fillPat >= 0) {
+        FillPolyPattern(path_, rule);
+    } else if (!gs.fillPatMissing) {
+        Paint(path_, rule, gs.fill, gs.fillAlpha);
+    }
+}
+
+void Renderer::Stroke() {
+    if (path_.empty()) return;
+    if (gs.strokePat < 0 && gs.strokePatMissing) return;
+    StrokeStyle style;
+    style.halfWidth = std::max(0.5, DevHalfW());
+    style.cap = gs.lineCap;
+    style.join = gs.lineJoin;
+    style.miterLimit = gs.miterLimit;
+    if (gs.dash && !res->ThinLines) {
+        const Mat6& m = gs.ctm;
+        const double f = std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2])) * scaleX;
+        style.dash.reserve(gs.dash->size());
+        for (double v : *gs.dash) style.dash.push_back(v * f);
+        style.dashPhase = gs.dashPhase * f;
+    }
+    const DevPath outline = StrokeOutline(path_, style);
+    if (gs.strokePat >= 0) {
+        StrokePolyPattern(outline);
+        return;
+    }
+    Paint(outline, FillRule::kNonZero, gs.stroke, gs.strokeAlpha);
+}
+
+bool Renderer::ResolveCS(int32_t cs, const std::vector<double>& comps, Rgb8& out) const {
+    if (cs < 0 || static_cast<size_t>(cs) >= res->ColorSpaces.size()) return false;
+    const RColorSpace& rec = res->ColorSpaces[static_cast<size_t>(cs)];
+    if (rec.Kind == 1) {
+        if (rec.Lookup.size() < 768 || comps.empty()) return false;
+        const size_t idx = ColourByte(comps[0]);
+        out = {static_cast<uint8_t>(rec.Lookup[3 * idx]), static_cast<uint8_t>(rec.Lookup[3 * idx + 1]),
+               static_cast<uint8_t>(rec.Lookup[3 * idx + 2])};
+        return true;
+    }
+    if (rec.Kind == 2) {
+        if (rec.TintFn == nullptr || rec.InComps <= 0 || comps.size() < static_cast<size_t>(rec.InComps))
+            return false;
+        const std::vector<double> o =
+            rec.TintFn->Eval(std::vector<double>(comps.begin(), comps.begin() + rec.InComps));
+        if (rec.OutComps == 1) {
+            const uint8_t v = o.empty() ? 0 : ColourByte(o[0]);
+            out = {v, v, v};
+        } else if (rec.OutComps == 4) {
+            out = o.size() < 4 ? Rgb8{255, 255, 255} : FromCmyk(o[0], o[1], o[2], o[3]);
+        } else {
+            out = o.size() < 3 ? Rgb8{0, 0, 0} : Rgb8{ColourByte(o[0]), ColourByte(o[1]), ColourByte(o[2])};
+        }
+        return true;
+    }
+    return false;
+}
+
+void Renderer::SetColour(const PsrOp& op, bool fill) {
+    std::vector<double> comps;
+    const std::string* name = nullptr;
+    for (const PsrOperand& o : op.operands) {
+        if (o.kind == kPsrNumber) comps.push_back(o.num);
+        if (o.kind == kPsrName) name = &o.str;
+    }
+    const int32_t cs = fill ? gs.fillCS : gs.strokeCS;
+    Rgb8 c;
+    bool have = ResolveCS(cs, comps, c);
+    if (!have) {
+        if (comps.size() == 1) {
+            c.r = c.g = c.b = ColourByte(comps[0]);
+            have = true;
+        } else if (comps.size() == 3) {
+            c = {ColourByte(comps[0]), ColourByte(comps[1]), ColourByte(comps[2])};
+            have = true;
+        } else if (comps.size() == 4) {
+            c = FromCmyk(comps[0], comps[1], comps[2], comps[3]);
+            have = true;
+        }
+    }
+    if (have) {
+        (fill ? gs.fill : gs.stroke) = c;
+        (fill ? gs.fillPatMissing : gs.strokePatMissing) = false;
+        (fill ? gs.fillPat : gs.strokePat) = -1;
+        return;
+    }
+    if (cs == -2 && name != nullptr) {
+        const int32_t p = FindPattern(*name);
+        (fill ? gs.fillPat : gs.strokePat) = p;
+        (fill ? gs.fillPatMissing : gs.strokePatMissing) = p < 0;
+    }
+}
+
+void Renderer::ApplyGState(const std::string& name) {
+    const int32_t i = FindGS(name);
+    if (i < 0) return;
+    const RGState& rec = res->GStates[static_cast<size_t>(i)];
+    gs.fillAlpha = rec.FillAlpha;
+    gs.strokeAlpha = rec.StrokeAlpha;
+    gs.blend = rec.BlendMode <= 0 ? 1 : rec.BlendMode;
+    if (depth <= kMaxGroupDepth && !rec.SoftMaskContent.empty()) gs.softMask = RenderSMask(rec);
+}
+
+void Renderer::DoXObject(const std::string& name) {
+    const int32_t img = FindImg(name);
+    if (img >= 0) {
+        DrawImage(img);
+        return;
+    }
+    const int32_t fi = FindForm(name);
+    if (fi < 0) return;
+    const RForm& form = res->Forms[static_cast<size_t>(fi)];
+    const bool needsGroup = gs.fillAlpha < 0.999 || gs.strokeAlpha < 0.999 || gs.blend > 1 || gs.softMask ||
+                            gs.knockout || form.Knockout;
+    if (form.IsGroup && needsGroup && depth <= kMaxGroupDepth && ExecuteGroupForm(fi)) return;
+    if (progStack_.size() >= kMaxProgramStack) return;
+    std::shared_ptr<const Program>& prog = forms_[fi];
+    if (!prog) prog = std::make_shared<const Program>(PsrContentParser(form.Content).Parse());
+    progStack_.push_back({cur_, next_});
+    gsStack_.push_back(gs);
+    gs.ctm = MatMul(form.Matrix, gs.ctm);
+    matStack_.push_back(baseMatrix);
+    baseMatrix = gs.ctm;
+    const auto& bb = form.BBox;
+    if (bb[0] != bb[2] && bb[1] != bb[3]) {
+        Flush();
+        DevPath box(1);
+        box[0].pts = {Map(bb[0], bb[1]), Map(bb[2], bb[1]), Map(bb[2], bb[3]), Map(bb[0], bb[3]),
+                      Map(bb[0], bb[1])};
+        box[0].closed = true;
+        gs.clip = IntersectClip(gs.clip, box, FillRule::kNonZero);
+        path_.clear();
+    }
+    cur_ = prog;
+    next_ = 0;
+}
+
+void Renderer::Execute(const PsrOp& op) {
+    auto num = [&](int i, double def = 0) { return PsrNum(op, i, def); };
+    auto name = [&]() -> std::string { return op.operands.empty() ? std::string() : op.operands[0].str; };
+    switch (Lookup(op.op)) {
+        case Op::kq:
+            SaveState();
+            break;
+        case Op::kQ:
+            RestoreState();
+            break;
+        case Op::kcm:
+            gs.ctm = MatMul({num(0), num(1), num(2), num(3), num(4), num(5)}, gs.ctm);
+            break;
+        case Op::kw:
+            gs.lineWidth = num(0);
+            break;
+        case Op::kJ: {
+            const double v = num(0);
+            gs.lineCap = (v == 1 || v == 2) ? static_cast<int32_t>(v) : 0;
+            break;
+        }
+        case Op::kj: {
+            const double v = num(0);
+            gs.lineJoin = (v == 1 || v == 2) ? static_cast<int32_t>(v) : 0;
+            break;
+        }
+        case Op::kM:
+            gs.miterLimit = std::max(1.0, num(0, 10));
+            break;
+        case Op::kd: {
+            std::vector<double> dash;
+            if (!op.operands.empty() && op.operands[0].kind == kPsrArray)
+                for (const PsrOperand& o : op.operands[0].items)
+                    if (o.kind == kPsrNumber) dash.push_back(o.num);
+            if (dash.empty()) {
+                gs.dash.reset();
+            } else {
+                gs.dash = std::make_shared<const std::vector<double>>(std::move(dash));
+            }
+            gs.dashPhase = num(1);
+            break;
+        }
+        case Op::kgs:
+            ApplyGState(name());
+            break;
+        case Op::kg:
+        case Op::kG: {
+            const uint8_t v = ColourByte(num(0));
+            const bool fill = op.op == "g";
+            (fill ? gs.fill : gs.stroke) = {v, v, v};
+            (fill ? gs.fillPatMissing : gs.strokePatMissing) = false;
+            (fill ? gs.fillPat : gs.strokePat) = -1;
+            break;
+        }
+        case Op::krg:
+        case Op::kRG: {
+            const bool fill = op.op == "rg";
+            (fill ? gs.fill : gs.stroke) = {ColourByte(num(0)), ColourByte(num(1)), ColourByte(num(2))};
+            (fill ? gs.fillPatMissing : gs.strokePatMissing) = false;
+            (fill ? gs.fillPat : gs.strokePat) = -1;
+            break;
+        }
+        case Op::kk:
+        case Op::kK: {
+            const bool fill = op.op == "k";
+            (fill ? gs.fill : gs.stroke) = FromCmyk(num(0), num(1), num(2), num(3));
+            (fill ? gs.fillPatMissing : gs.strokePatMissing) = false;
+            (fill ? gs.fillPat : gs.strokePat) = -1;
+            break;
+        }
+        case Op::kcs:
+        case Op::kCS: {
+            int32_t cs = -1;
+            if (!op.operands.empty()) {
+                const std::string n = name();
+                cs = n == "Pattern" ? -2 : FindCS(n);
+            }
+            (op.op == "cs" ? gs.fillCS : gs.strokeCS) = cs;
+            break;
+        }
+        case Op::ksc:
+        case Op::kscn:
+            SetColour(op, true);
+            break;
+        case Op::kSC:
+        case Op::kSCN:
+            SetColour(op, false);
+            break;
+        case Op::km:
+            Flush();
+            startX_ = num(0);
+            startY_ = num(1);
+            sub_.pts.assign(1, Map(startX_, startY_));
+            break;
+        case Op::kl:
+            sub_.pts.push_back(Map(num(0), num(1)));
+            break;
+        case Op::kc:
+            AddCurve(Map(num(0), num(1)), Map(num(2), num(3)), Map(num(4), num(5)));
+            break;
+        case Op::kv:
+            if (!sub_.pts.empty()) AddCurve(sub_.pts.back(), Map(num(0), num(1)), Map(num(2), num(3)));
+            break;
+        case Op::ky: {
+            const Pt end = Map(num(2), num(3));
+            AddCurve(Map(num(0), num(1)), end, end);
+            break;
+        }
+        case Op::kh:
+            ClosePath();
+            break;
+        case Op::kre: {
+            Flush();
+            const double x = num(0), y = num(1), w = num(2), h = num(3);
+            SubPath r;
+            r.pts = {Map(x, y), Map(x + w, y), Map(x + w, y + h), Map(x, y + h), Map(x, y)};
+            r.closed = true;
+            path_.push_back(std::move(r));
+            // A later l continues from the rectangle's start, as after m.
+            startX_ = x;
+            startY_ = y;
+            break;
+        }
+        case Op::kW:
+            pendingClip_ = true;
+            clipRule_ = FillRule::kNonZero;
+            break;
+        case Op::kWstar:
+            pendingClip_ = true;
+            clipRule_ = FillRule::kEvenOdd;
+            break;
+        case Op::kf:
+        case Op::kF:
+            Flush();
+            Fill(FillRule::kNonZero);
+            EndPath();
+            break;
+        case Op::kfstar:
+            Flush();
+            Fill(FillRule::kEvenOdd);
+            EndPath();
+            break;
+        case Op::kS:
+            Flush();
+            Stroke();
+            EndPath();
+            break;
+        case Op::ks:
+            ClosePath();
+            Flush();
+            Stroke();
+            EndPath();
+            break;
+        case Op::kB:
+            Flush();
+            Fill(FillRule::kNonZero);
+            Stroke();
+            EndPath();
+            break;
+        case Op::kBstar:
+            Flush();
+            Fill(FillRule::kEvenOdd);
+            Stroke();
+            EndPath();
+            break;
+        case Op::kb:
+            ClosePath();
+            Flush();
+            Fill(FillRule::kNonZero);
+            Stroke();
+            EndPath();
+            break;
+        case Op::kbstar:
+            ClosePath();
+            Flush();
+            Fill(FillRule::kEvenOdd);
+            Stroke();
+            EndPath();
+            break;
+        case Op::kn:
+            Flush();
+            EndPath();
+            break;
+        case Op::ksh: {
+            const int32_t i = FindShade(name());
+            if (i >= 0) PaintShading(i);
+            break;
+        }
+        case Op::kDo:
+            DoXObject(name());
+            break;
+        case Op::kBT:
+            tm_ = tlm_ = Mat6{1, 0, 0, 1, 0, 0};
+            break;
+        case Op::kET:
+            break;
+        case Op::kTc:
+            gs.charSpacing = num(0);
+            break;
+        case Op::kTw:
+            gs.wordSpacing = num(0);
+            break;
+        case Op::kTz:
+            gs.hScale = num(0, 100) / 100;
+            break;
+        case Op::kTL:
+            leading_ = num(0);
+            break;
+        case Op::kTf:
+            font_ = FindFont(name());
+            fontSize_ = num(1, 12);
+            break;
+        case Op::kTr:
+            gs.textRender = static_cast<int32_t>(std::clamp(num(0), 0.0, 7.0));
+            break;
+        case Op::kTs:
+            gs.rise = num(0);
+            break;
+        case Op::kTd:
+        case Op::kTD: {
+            if (op.op == "TD") leading_ = -num(1);
+            tlm_ = MatMul({1, 0, 0, 1, num(0), num(1)}, tlm_);
+            tm_ = tlm_;
+            break;
+        }
+        case Op::kTm:
+            tm_ = tlm_ = Mat6{num(0), num(1), num(2), num(3), num(4), num(5)};
+            break;
+        case Op::kTstar:
+        case Op::kQuote:
+            tlm_ = MatMul({1, 0, 0, 1, 0, -leading_}, tlm_);
+            tm_ = tlm_;
+            break;
+        case Op::kDQuote:
+            gs.wordSpacing = num(0);
+            gs.charSpacing = num(1);
+            tlm_ = MatMul({1, 0, 0, 1, 0, -leading_}, tlm_);
+            tm_ = tlm_;
+            break;
+        case Op::kTj:
+        case Op::kTJ:
+            break;  // glyphs are drawn by the text work
+        case Op::kri:
+        case Op::ki:
+        case Op::kNone:
+            break;
+    }
+}
+
+std::string RenderBody(const std::string& content, double pageW, double pageH, int32_t outW, int32_t outH,
+                       const RenderBundle& res, const RenderOptions& o) {
+    std::string result;
+    if (outW <= 0 || outH <= 0) return result;
+    const int64_t subW = 3 * static_cast<int64_t>(outW), subH = 3 * static_cast<int64_t>(outH);
+    if (subW * subH > kMaxSubPixels) return result;
+    const size_t outBytes = static_cast<size_t>(outW) * static_cast<size_t>(outH) * 3;
+    if (!(pageW > 0) || !(pageH > 0)) return std::string(outBytes, '\xff');
+
+    Renderer r;
+    r.res = &res;
+    r.pageW = pageW;
+    r.pageH = pageH;
+    r.outW = outW;
+    r.outH = outH;
+    r.depth = o.depth;
+    r.alphaOut = o.alphaOut;
+    Surface& s = r.surf;
+    s.w = static_cast<int32_t>(subW);
+    s.h = static_cast<int32_t>(subH);
+    const size_t cells = static_cast<size_t>(subW) * static_cast<size_t>(subH);
+    s.px.assign(cells * 4, o.customBackground ? 0 : 255);
+    if (o.backdropImage != nullptr) {
+        for (int32_t j = 0; j < s.h; ++j) {
+            const uint8_t* srow =
+                o.backdropImage + static_cast<size_t>(j / 3) * static_cast<size_t>(outW) * 4;
+            uint8_t* drow = s.px.data() + static_cast<size_t>(j) * static_cast<size_t>(s.w) * 4;
+            for (int32_t i = 0; i < s.w; ++i)
+                std::copy(srow + (i / 3) * 4, srow + (i / 3) * 4 + 4, drow + i * 4);
+        }
+    } else if (o.customBackground && (o.bgR | o.bgG | o.bgB) != 0) {
+        for (size_t c = 0; c < cells; ++c) {
+            s.px[c * 4] = o.bgB;
+            s.px[c * 4 + 1] = o.bgG;
+            s.px[c * 4 + 2] = o.bgR;
+        }
+    }
+    if (o.knockout) {
+        r.gs.knockout = true;
+        r.gs.backdrop = std::make_shared<const std::vector<uint8_t>>(s.px);
+    }
+    if (o.viewW > 0 && o.viewH > 0) {
+        r.originX = o.viewX;
+        r.originY = o.viewY;
+        r.viewW = o.viewW;
+        r.viewH = o.viewH;
+    } else {
+        r.viewW = pageW;
+        r.viewH = pageH;
+    }
+    r.scaleX = s.w / r.viewW;
+    r.scaleY = s.h / r.viewH;
+    r.devH = s.h;
+    if (o.frame != nullptr && o.frame->scale > 0 && o.frame->fullHeight > 0) {
+        r.frame = o.frame;
+        r.originX = r.originY = 0;
+        r.scaleX = r.scaleY = 3 * o.frame->scale;
+        r.devH = 3.0 * o.frame->fullHeight;
+        // Device positions stay far inside int range so spans never overflow.
+        const auto clampPos = [](double v) { return std::isfinite(v) ? std::clamp(v, -1.0e9, 1.0e9) : 0.0; };
+        s.x0 = static_cast<int32_t>(RoundHalfEven(clampPos(o.frame->x * 3 * o.frame->scale)));
+        s.y0 = static_cast<int32_t>(
+            clampPos(3.0 * (static_cast<double>(o.frame->fullHeight) - outH) -
+                     static_cast<double>(RoundHalfEven(clampPos(o.frame->y * 3 * o.frame->scale)))));
+    }
+    if (o.matrix != nullptr) {
+        r.gs.ctm = {o.matrix[0], o.matrix[1], o.matrix[2], o.matrix[3], o.matrix[4], o.matrix[5]};
+    }
+    r.baseMatrix = r.gs.ctm;
+    r.gs.clip = SurfaceClip(s);
+    r.Run(std::make_shared<const Program>(PsrContentParser(content).Parse()));
+
+    result.resize(outBytes);
+    DownsampleSurface(s, outW, outH, reinterpret_cast<uint8_t*>(result.data()), o.alphaOut);
+    return result;
+}
+
+}  // namespace
+
+std::string RenderPageToRGB(const std::string& content, double pageW, double pageH, int32_t outW,
+                            int32_t outH, const RenderBundle& res, const RenderOptions& options) {
+    try {
+        return RenderBody(content, pageW, pageH, outW, outH, res, options);
+    } catch (const std::bad_alloc&) {
+        return {};
+    } catch (const std::length_error&) {
+        return {};
+    }
+}
+
+}  // namespace zorva

@@ -1,0 +1,50 @@
+#pragma once
+
+// The clip of a graphics state: a device rectangle and, for clip paths that
+// are not axis-aligned rectangles, a sub-pixel mask over that rectangle. A
+// clip path is rasterised once, when its path ends, by the same centre
+// sample rule as fills; states share clips and never change them.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "render/render_path.h"
+#include "render/render_surface.h"
+
+namespace zorva {
+
+struct ClipRegion {
+    // Visible sub-pixels lie in columns x0..x1-1 and rows y0..y1-1 (device).
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    // Empty, or (x1 - x0) * (y1 - y0) bytes, non-zero where visible.
+    std::vector<uint8_t> mask;
+
+    bool Empty() const { return x0 >= x1 || y0 >= y1; }
+};
+
+using ClipRef = std::shared_ptr<const ClipRegion>;
+
+// The whole surface.
+ClipRef SurfaceClip(const Surface& surf);
+
+// The clip of `clip` and the path by the rule. A path of one axis-aligned
+// rectangle narrows the rectangle and shares the mask pixels it keeps.
+ClipRef IntersectClip(const ClipRef& clip, const DevPath& path, FillRule rule);
+
+// Paints the path's spans through the clip: spans go to the painter only
+// where the clip shows them.
+class ClippedSink final : public SpanSink {
+public:
+    ClippedSink(const ClipRegion& clip, SpanSink& inner) : clip_(clip), inner_(inner) {}
+    void Span(int32_t y, int32_t x0, int32_t x1) override;
+
+private:
+    const ClipRegion& clip_;
+    SpanSink& inner_;
+};
+
+// Fills the path by the rule inside the clip, spans to sink.
+void FillThroughClip(const DevPath& path, FillRule rule, const ClipRegion& clip, SpanSink& sink);
+
+}  // namespace zorva
