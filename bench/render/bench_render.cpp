@@ -11,6 +11,8 @@
 // - a blank A4 page: the floor of the 3 x 3 surface, 36 bytes per output
 //   pixel cleared and averaged once.
 //
+// mutool writes RGB (-c rgb) so that grey pages compare too.
+//
 // Protocol: every run is a fresh child process pinned to one core
 // (ZORVA_BENCH_CPU, default the last core this process may use). The
 // engine's child is this program again with --render-child: it opens the
@@ -495,7 +497,8 @@ void BM_RenderPages150(benchmark::State& state) {
             ClearOutputs(work.Dir(), stem);
             row.ours = benchrun::Measure({self, "--render-child", row.in.path, base + ".bmp"}, opt);
             row.mutool = benchrun::Measure(
-                {"mutool", "draw", "-q", "-r", std::to_string(kDpi), "-F", "pnm", "-o", base + "_mu%d.pnm", row.in.path},
+                {"mutool", "draw", "-q", "-r", std::to_string(kDpi), "-c", "rgb", "-F", "pnm", "-o", base + "_mu%d.pnm",
+                 row.in.path},
                 opt);
             row.poppler = benchrun::Measure({"pdftoppm", "-r", std::to_string(kDpi), row.in.path, base + "_pp"}, opt);
             oursTotal += row.ours.seconds;
@@ -510,7 +513,7 @@ void BM_RenderPages150(benchmark::State& state) {
             const std::string base = work.Dir() + "/" + stem;
             if (row.in.generated) {
                 // Device colours: mutool's picture without colour management.
-                benchtiming::RunQuiet({"mutool", "draw", "-q", "-N", "-r", std::to_string(kDpi), "-F", "pnm", "-o",
+                benchtiming::RunQuiet({"mutool", "draw", "-q", "-N", "-r", std::to_string(kDpi), "-c", "rgb", "-F", "pnm", "-o",
                                        base + "_mu%d.pnm", row.in.path});
             }
             const std::vector<PageBox> boxes = CropBoxes(row.in.path);
