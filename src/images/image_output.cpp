@@ -9,13 +9,14 @@
 
 #include "document/doc.h"
 #include "document/doc_identity.h"
-#include "document/imported_objects.h"
 #include "document/page.h"
+#include "document/page_content_bytes.h"
+#include "document/render_sync.h"
 #include "foundation/checked_int.h"
-#include "foundation/content_writer.h"
 #include "images/image_loader.h"
 #include "images/image_table.h"
 #include "images/ocr_bridge.h"
+#include "images/page_bands.h"
 #include "images/page_render_seam.h"
 #include "images/raster_writers.h"
 
@@ -87,9 +88,7 @@ bool ImageOutput::RenderPageToRGBBuffer(int32_t page, uint32_t dpi, int32_t pixe
         return false;
     }
     const int32_t index = page - 1;
-    TRuzuvAduPage* p = pages[static_cast<size_t>(index)].get();
-    MaterializeImportedPage(&doc_, p);
-    std::string content = p->Content() ? p->Content()->Buffer() : std::string();
+    const TRuzuvAduPage* p = pages[static_cast<size_t>(index)].get();
 
     int32_t pw = 0, ph = 0;
     if (!RenderPixelSize(p->width, p->height, dpi, pixelWidth, pixelHeight, pw, ph)) {
@@ -97,10 +96,17 @@ bool ImageOutput::RenderPageToRGBBuffer(int32_t page, uint32_t dpi, int32_t pixe
         return false;
     }
 
+    // Held until the pixels are out, so an import of pending annotations
+    // cannot change the page while it is read and drawn.
+    WholePageRenderScope scope(doc_);
+    std::string content;
+    GetPageRenderContent(doc_, index, content);
     std::unique_ptr<RenderResources> bundle = BuildRenderResources(doc_);
     AddImportPageResources(doc_, index, kAllImportResources, *bundle, content, true);
     AddWorkingTemplates(doc_, *bundle, content, true, index);
-    std::string pixels = RenderPageToRGB(content, p->width, p->height, pw, ph, *bundle);
+    // Pictures beyond the renderer's surface are drawn in bands.
+    std::string pixels =
+        RenderPageInBands(content, p->width, p->height, pw, ph, *bundle, WholePageView(doc_, index));
     bundle.reset();
 
     rgb = std::move(pixels);

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -102,6 +104,123 @@ bool RenderPage(const std::string& pdf, int page, int dpi, int& width, int& heig
         pixels[i] = {px[0], px[1], px[2]};
     }
     return true;
+}
+
+Picture PictureFromRgb(int width, int height, const std::string& rgb) {
+    Picture p;
+    p.width = width;
+    p.height = height;
+    p.rgb.assign(rgb.begin(), rgb.end());
+    return p;
+}
+
+bool ReadPpm(const std::string& bytes, Picture& out) {
+    std::istringstream in(bytes);
+    std::string magic;
+    int maxval = 0;
+    in >> magic >> out.width >> out.height >> maxval;
+    in.get();
+    if (!in || magic != "P6" || maxval != 255 || out.width <= 0 || out.height <= 0) return false;
+    const size_t offset = static_cast<size_t>(in.tellg());
+    const size_t count = static_cast<size_t>(out.width) * static_cast<size_t>(out.height) * 3;
+    if (bytes.size() < offset + count) return false;
+    out.rgb.assign(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+                   bytes.begin() + static_cast<std::ptrdiff_t>(offset + count));
+    return true;
+}
+
+bool RenderPagePoppler(const std::string& pdf, int page, int dpi, Picture& out) {
+    TempDir dir;
+    const std::string prefix = dir.Path("page");
+    const std::string p = std::to_string(page);
+    const ToolResult r =
+        RunTool({"pdftoppm", "-r", std::to_string(dpi), "-f", p, "-l", p, "-singlefile", pdf, prefix});
+    return r.status == 0 && ReadPpm(ReadFile(prefix + ".ppm"), out);
+}
+
+bool RenderPageMutool(const std::string& pdf, int page, int dpi, Picture& out, bool noColorManagement) {
+    TempDir dir;
+    const std::string file = dir.Path("page.ppm");
+    std::vector<std::string> argv = {"mutool", "draw", "-q", "-r", std::to_string(dpi), "-c", "rgb",
+                                     "-F",     "pnm",  "-o", file};
+    if (noColorManagement) argv.push_back("-N");
+    argv.push_back(pdf);
+    argv.push_back(std::to_string(page));
+    const ToolResult r = RunTool(argv);
+    return r.status == 0 && ReadPpm(ReadFile(file), out);
+}
+
+double Psnr(const Picture& a, const Picture& b) {
+    if (a.width != b.width || a.height != b.height || a.rgb.size() != b.rgb.size() || a.rgb.empty()) return 0;
+    double sum = 0;
+    for (size_t i = 0; i < a.rgb.size(); ++i) {
+        const double d = static_cast<double>(a.rgb[i]) - b.rgb[i];
+        sum += d * d;
+    }
+    const double mse = sum / static_cast<double>(a.rgb.size());
+    if (mse <= 0) return 40;
+    return std::min(40.0, 10 * std::log10(255.0 * 255.0 / mse));
+}
+
+double MeanDifference(const Picture& a, const Picture& b) {
+    if (a.width != b.width || a.height != b.height || a.rgb.size() != b.rgb.size() || a.rgb.empty())
+        return 1e9;
+    double sum = 0;
+    for (size_t i = 0; i < a.rgb.size(); ++i) sum += std::abs(static_cast<int>(a.rgb[i]) - b.rgb[i]);
+    return sum / static_cast<double>(a.rgb.size());
+}
+
+Picture Crop(const Picture& p, int x, int y, int w, int h) {
+    Picture out;
+    const int x0 = std::max(0, x), y0 = std::max(0, y);
+    const int x1 = std::min(p.width, x + w), y1 = std::min(p.height, y + h);
+    if (x0 >= x1 || y0 >= y1) return out;
+    out.width = x1 - x0;
+    out.height = y1 - y0;
+    out.rgb.reserve(static_cast<size_t>(out.width) * out.height * 3);
+    for (int row = y0; row < y1; ++row) {
+        const auto first = p.rgb.begin() + (static_cast<std::ptrdiff_t>(row) * p.width + x0) * 3;
+        out.rgb.insert(out.rgb.end(), first, first + static_cast<std::ptrdiff_t>(out.width) * 3);
+    }
+    return out;
+}
+
+Picture QuarterTurn(const Picture& p, int quarterTurns) {
+    const int turns = ((quarterTurns % 4) + 4) % 4;
+    if (turns == 0) return p;
+    Picture out;
+    out.width = turns == 2 ? p.width : p.height;
+    out.height = turns == 2 ? p.height : p.width;
+    out.rgb.resize(p.rgb.size());
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            int nx, ny;
+            if (turns == 1) {
+                nx = p.height - 1 - y;
+                ny = x;
+            } else if (turns == 2) {
+                nx = p.width - 1 - x;
+                ny = p.height - 1 - y;
+            } else {
+                nx = y;
+                ny = p.width - 1 - x;
+            }
+            const size_t from = (static_cast<size_t>(y) * p.width + x) * 3;
+            const size_t to = (static_cast<size_t>(ny) * out.width + nx) * 3;
+            std::copy(p.rgb.begin() + from, p.rgb.begin() + from + 3, out.rgb.begin() + to);
+        }
+    return out;
+}
+
+bool MeetsFidelity(const Picture& ours, const Picture& mutool, const Picture& poppler, std::string* why) {
+    const double ref = Psnr(mutool, poppler);
+    const double got = Psnr(ours, mutool);
+    const bool ok = got >= ref - 2 && got >= 20;
+    if (why != nullptr) {
+        *why = "PSNR(ours, mutool) " + std::to_string(got) + " dB, PSNR(mutool, pdftoppm) " +
+               std::to_string(ref) + " dB";
+    }
+    return ok;
 }
 
 namespace {

@@ -56,6 +56,36 @@ struct Rgb {
 // Renders one page (1-based) to PPM and returns its pixels, row by row.
 bool RenderPage(const std::string& pdf, int page, int dpi, int& width, int& height, std::vector<Rgb>& pixels);
 
+// An RGB picture, 3 bytes per pixel, rows from the top.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;
+};
+// A picture from packed RGB bytes (width * height * 3 of them).
+Picture PictureFromRgb(int width, int height, const std::string& rgb);
+// Reads a binary PPM (P6, maxval 255).
+bool ReadPpm(const std::string& bytes, Picture& out);
+// One page (1-based) rendered by pdftoppm at the given resolution.
+bool RenderPagePoppler(const std::string& pdf, int page, int dpi, Picture& out);
+// One page rendered by mutool draw; noColorManagement adds -N, as pages of
+// device colours are judged.
+bool RenderPageMutool(const std::string& pdf, int page, int dpi, Picture& out, bool noColorManagement = true);
+// Peak signal-to-noise ratio over all channels in dB, capped at 40 (also
+// for identical pictures); 0 when the sizes differ.
+double Psnr(const Picture& a, const Picture& b);
+// Mean absolute difference per channel value; a large number when the
+// sizes differ.
+double MeanDifference(const Picture& a, const Picture& b);
+// The pixels x..x+w-1, y..y+h-1 (rows from the top), cut to the picture.
+Picture Crop(const Picture& p, int x, int y, int w, int h);
+// The picture turned by quarterTurns * 90 degrees clockwise.
+Picture QuarterTurn(const Picture& p, int quarterTurns);
+// The fidelity rule of rendering tests: PSNR(ours, mutool) at least
+// PSNR(mutool, pdftoppm) - 2 dB and at least 20 dB. Explains a failure in why.
+bool MeetsFidelity(const Picture& ours, const Picture& mutool, const Picture& poppler,
+                   std::string* why = nullptr);
+
 // One font as pdffonts lists it; flags holds its emb, sub and uni columns
 // joined by single spaces ("yes yes yes").
 struct FontRow {
