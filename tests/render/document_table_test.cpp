@@ -22,7 +22,7 @@
 
 namespace {
 
-using renderpictures::Picture;
+using testsupport::Picture;
 
 constexpr int kDpi = 150;
 constexpr double kPageW = 288, kPageH = 216;
@@ -306,17 +306,17 @@ bool MakeDocument(const Row& row, const std::string& path, Picture& rasterized, 
 }
 
 bool NearWhite(const Picture& p, int x, int y) {
-    const uint8_t* px = &p.rgb[(size_t(y) * size_t(p.w) + size_t(x)) * 3];
+    const uint8_t* px = &p.rgb[(size_t(y) * size_t(p.width) + size_t(x)) * 3];
     return px[0] > 250 && px[1] > 250 && px[2] > 250;
 }
 
 // Black where something was painted, white elsewhere.
 Picture Mask(const Picture& p) {
     Picture m = p;
-    for (int y = 0; y < p.h; ++y)
-        for (int x = 0; x < p.w; ++x) {
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
             const uint8_t v = NearWhite(p, x, y) ? 255 : 0;
-            uint8_t* px = &m.rgb[(size_t(y) * size_t(p.w) + size_t(x)) * 3];
+            uint8_t* px = &m.rgb[(size_t(y) * size_t(p.width) + size_t(x)) * 3];
             px[0] = px[1] = px[2] = v;
         }
     return m;
@@ -339,22 +339,25 @@ TEST(DocumentTable, RendersMeetTheFidelityRule) {
         EXPECT_TRUE(renderpictures::ReadBmp24(bmp, fromFile)) << bmp;
 
         Picture mutool, poppler;
-        ASSERT_TRUE(renderpictures::MutoolDraw(pdfPath, 1, kDpi, true, mutool));
-        ASSERT_TRUE(renderpictures::Pdftoppm(pdfPath, 1, kDpi, poppler));
+        ASSERT_TRUE(testsupport::RenderPageMutool(pdfPath, 1, kDpi, mutool, true));
+        ASSERT_TRUE(testsupport::RenderPagePoppler(pdfPath, 1, kDpi, poppler));
 
         const bool colourRow = !patches.empty();
-        const Picture& refA = colourRow ? Mask(mutool) : mutool;
-        const Picture& refB = colourRow ? Mask(poppler) : poppler;
-        const double peers = renderpictures::Psnr(refA, refB);
+        Picture refA = colourRow ? Mask(mutool) : mutool;
+        Picture refB = colourRow ? Mask(poppler) : poppler;
+        renderpictures::CutToCommonArea(refA, refB);
+        const double peers = testsupport::Psnr(refA, refB);
         const struct {
             const char* how;
             const Picture* pic;
         } ours[] = {{"rasterizer", &rasterized}, {"pdfRenderPDFFileExA", &fromFile}};
         std::string figures;
         for (const auto& o : ours) {
-            ASSERT_EQ(o.pic->w, int(std::lround(kPageW * kDpi / 72))) << o.how;
-            ASSERT_EQ(o.pic->h, int(std::lround(kPageH * kDpi / 72))) << o.how;
-            const double psnr = renderpictures::Psnr(colourRow ? Mask(*o.pic) : *o.pic, refA);
+            ASSERT_EQ(o.pic->width, int(std::lround(kPageW * kDpi / 72))) << o.how;
+            ASSERT_EQ(o.pic->height, int(std::lround(kPageH * kDpi / 72))) << o.how;
+            Picture mine = colourRow ? Mask(*o.pic) : *o.pic, ref = refA;
+            renderpictures::CutToCommonArea(mine, ref);
+            const double psnr = testsupport::Psnr(mine, ref);
             EXPECT_GE(psnr, 20.0) << o.how;
             EXPECT_GE(psnr, peers - 2.0) << o.how << " against mutool; mutool against pdftoppm " << peers;
             char cell[96];
@@ -362,7 +365,7 @@ TEST(DocumentTable, RendersMeetTheFidelityRule) {
             figures += cell;
             for (const Patch& p : patches) {
                 const int x = int(p.x * kDpi / 72), y = int((kPageH - p.y) * kDpi / 72);
-                const uint8_t* px = &o.pic->rgb[(size_t(y) * size_t(o.pic->w) + size_t(x)) * 3];
+                const uint8_t* px = &o.pic->rgb[(size_t(y) * size_t(o.pic->width) + size_t(x)) * 3];
                 EXPECT_EQ(px[0], p.r) << o.how << " red at " << p.x << "," << p.y;
                 EXPECT_EQ(px[1], p.g) << o.how << " green at " << p.x << "," << p.y;
                 EXPECT_EQ(px[2], p.b) << o.how << " blue at " << p.x << "," << p.y;

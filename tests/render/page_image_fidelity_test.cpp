@@ -16,7 +16,7 @@
 
 namespace {
 
-using renderpictures::Picture;
+using testsupport::Picture;
 
 uint32_t Packed(int r, int g, int b) { return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16; }
 
@@ -74,7 +74,7 @@ bool ReadPng(const std::string& png, Picture& pic) {
     testsupport::RunPython("import sys\nfrom PIL import Image\n"
                            "Image.open(sys.argv[1]).convert('RGB').save(sys.argv[2], 'PPM')\n",
                            {png, ppm});
-    return renderpictures::ReadPpm(ppm, pic);
+    return testsupport::ReadPpm(testsupport::ReadFile(ppm), pic);
 }
 
 TEST(PageImageFidelity, PngOfAVectorPageMeetsTheRule) {
@@ -91,12 +91,15 @@ TEST(PageImageFidelity, PngOfAVectorPageMeetsTheRule) {
 
     Picture ours, mutool, poppler;
     ASSERT_TRUE(ReadPng(png, ours));
-    EXPECT_EQ(ours.w, 875);  // 420 points at 150 dpi
-    EXPECT_EQ(ours.h, 625);
-    ASSERT_TRUE(renderpictures::MutoolDraw(pdfPath, 1, 150, true, mutool));
-    ASSERT_TRUE(renderpictures::Pdftoppm(pdfPath, 1, 150, poppler));
-    const double peers = renderpictures::Psnr(mutool, poppler);
-    const double psnr = renderpictures::Psnr(ours, mutool);
+    EXPECT_EQ(ours.width, 875);  // 420 points at 150 dpi
+    EXPECT_EQ(ours.height, 625);
+    ASSERT_TRUE(testsupport::RenderPageMutool(pdfPath, 1, 150, mutool, true));
+    ASSERT_TRUE(testsupport::RenderPagePoppler(pdfPath, 1, 150, poppler));
+    renderpictures::CutToCommonArea(mutool, poppler);
+    renderpictures::CutToCommonArea(ours, mutool);
+    renderpictures::CutToCommonArea(mutool, poppler);
+    const double peers = testsupport::Psnr(mutool, poppler);
+    const double psnr = testsupport::Psnr(ours, mutool);
     std::printf("[ figures  ] png page: ours vs mutool %.2f dB, mutool vs pdftoppm %.2f dB\n", psnr, peers);
     EXPECT_GE(psnr, 20.0);
     EXPECT_GE(psnr, peers - 2.0);
@@ -121,8 +124,8 @@ TEST(PageImageBandsAlone, A3At600DpiInBandsAgreesWithOnePassWindows) {
     Picture banded;
     ASSERT_TRUE(renderpictures::ReadBmp24(bmp, banded));
     std::remove(bmp.c_str());
-    ASSERT_EQ(banded.w, pw);
-    ASSERT_EQ(banded.h, ph);
+    ASSERT_EQ(banded.width, pw);
+    ASSERT_EQ(banded.height, ph);
 
     uint64_t total = 0, apart = 0;
     int worst = 0;
@@ -131,7 +134,7 @@ TEST(PageImageBandsAlone, A3At600DpiInBandsAgreesWithOnePassWindows) {
             SCOPED_TRACE("window " + std::to_string(c) + "," + std::to_string(r));
             AppendScenePage(pdf, w, h, -c * ww * ptPerPx, r * wh * ptPerPx);
             const Picture whole = renderpictures::RasterizeCurrentPage(pdf, ww, wh, 600);
-            ASSERT_EQ(whole.w, ww);
+            ASSERT_EQ(whole.width, ww);
             for (int y = 0; y < wh; ++y)
                 for (int x = 0; x < ww; ++x) {
                     const uint8_t* a = &whole.rgb[(size_t(y) * size_t(ww) + size_t(x)) * 3];

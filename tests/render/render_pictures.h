@@ -1,14 +1,12 @@
 #pragma once
 
-// Pictures of whole pages for the rendering tests: the engine's through
-// its public exports (a rasterizer on the document being built, BMP files
-// of an import file, image files of a page), and the reference readers'
-// pictures of the same file.
+// The engine's pictures of whole pages through its public exports, for the
+// rendering tests: a rasterizer on the document being built, BMP files of
+// an import file.
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,10 +15,7 @@
 
 namespace renderpictures {
 
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<uint8_t> rgb;  // 3 bytes a pixel, rows from the top
-};
+using testsupport::Picture;
 
 inline uint32_t Le32(const std::string& b, size_t at) {
     return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
@@ -40,8 +35,8 @@ inline bool ReadBmp24(const std::string& path, Picture& pic) {
     const int h = bottomUp ? hRaw : -hRaw;
     const uint64_t stride = (uint64_t(w) * 3 + 3) & ~uint64_t(3);
     if (uint64_t(b.size()) < uint64_t(offset) + stride * uint64_t(h)) return false;
-    pic.w = w;
-    pic.h = h;
+    pic.width = w;
+    pic.height = h;
     pic.rgb.resize(size_t(w) * size_t(h) * 3);
     for (int y = 0; y < h; ++y) {
         const size_t row = offset + size_t(stride) * size_t(bottomUp ? h - 1 - y : y);
@@ -52,22 +47,6 @@ inline bool ReadBmp24(const std::string& path, Picture& pic) {
             pic.rgb[d + 2] = uint8_t(b[s]);
         }
     }
-    return true;
-}
-
-// Binary PPM (P6, maxval 255).
-inline bool ReadPpm(const std::string& path, Picture& pic) {
-    const std::string ppm = testsupport::ReadFile(path);
-    std::istringstream in(ppm);
-    std::string magic;
-    int maxval = 0;
-    in >> magic >> pic.w >> pic.h >> maxval;
-    in.get();
-    if (!in || magic != "P6" || maxval != 255 || pic.w <= 0 || pic.h <= 0) return false;
-    const size_t offset = static_cast<size_t>(in.tellg());
-    const size_t n = size_t(pic.w) * size_t(pic.h) * 3;
-    if (ppm.size() < offset + n) return false;
-    pic.rgb.assign(ppm.begin() + std::ptrdiff_t(offset), ppm.begin() + std::ptrdiff_t(offset + n));
     return true;
 }
 
@@ -87,8 +66,8 @@ inline Picture RasterizeCurrentPage(void* pdf, int w, int h, uint32_t screenRes 
         }
     }
     rasDeleteRasterizer(&ras);
-    pic.w = w;
-    pic.h = h;
+    pic.width = w;
+    pic.height = h;
     pic.rgb = std::move(bits);
     return pic;
 }
@@ -104,44 +83,12 @@ inline bool RenderImportFileToBmp(const std::string& pdfPath, const std::string&
     return ok;
 }
 
-// `mutool draw` of one page (from 1) as RGB; noIcc for device colours.
-inline bool MutoolDraw(const std::string& pdfPath, int page, int dpi, bool noIcc, Picture& pic) {
-    testsupport::TempDir dir;
-    const std::string out = dir.Path("page.ppm");
-    std::vector<std::string> argv = {"mutool", "draw", "-q", "-r", std::to_string(dpi), "-c", "rgb", "-o", out};
-    if (noIcc) argv.insert(argv.begin() + 3, "-N");
-    argv.push_back(pdfPath);
-    argv.push_back(std::to_string(page));
-    return testsupport::RunTool(argv).status == 0 && ReadPpm(out, pic);
-}
-
-inline bool Pdftoppm(const std::string& pdfPath, int page, int dpi, Picture& pic) {
-    std::vector<testsupport::Rgb> px;
-    if (!testsupport::RenderPage(pdfPath, page, dpi, pic.w, pic.h, px)) return false;
-    pic.rgb.resize(px.size() * 3);
-    for (size_t i = 0; i < px.size(); ++i) {
-        pic.rgb[i * 3] = uint8_t(px[i].r);
-        pic.rgb[i * 3 + 1] = uint8_t(px[i].g);
-        pic.rgb[i * 3 + 2] = uint8_t(px[i].b);
-    }
-    return true;
-}
-
-// PSNR over the area both pictures cover from their top-left corner (the
-// readers round the page size each their own way), capped at 40 dB; 0
-// when either is empty.
-inline double Psnr(const Picture& a, const Picture& b) {
-    const int w = std::min(a.w, b.w), h = std::min(a.h, b.h);
-    if (w <= 0 || h <= 0) return 0;
-    double sum = 0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w * 3; ++x) {
-            const double d = double(a.rgb[size_t(y) * size_t(a.w) * 3 + size_t(x)]) -
-                             double(b.rgb[size_t(y) * size_t(b.w) * 3 + size_t(x)]);
-            sum += d * d;
-        }
-    const double mse = sum / (double(w) * double(h) * 3);
-    return mse <= 0 ? 40.0 : std::min(40.0, 10 * std::log10(255.0 * 255.0 / mse));
+// Both pictures cut to the area they share from their top-left corner:
+// the readers round a page's pixel size each their own way.
+inline void CutToCommonArea(Picture& a, Picture& b) {
+    const int w = std::min(a.width, b.width), h = std::min(a.height, b.height);
+    if (a.width != w || a.height != h) a = testsupport::Crop(a, 0, 0, w, h);
+    if (b.width != w || b.height != h) b = testsupport::Crop(b, 0, 0, w, h);
 }
 
 }  // namespace renderpictures
