@@ -26,7 +26,7 @@
 // Per file: seconds of each tool, the engine's ratio to each peer, peak
 // MB of each, and each page's PSNR (engine against mutool) beside PSNR
 // (mutool against pdftoppm), capped at 40 dB, over the crop box (which
-// the peers draw). Over all files: geometric means of the ratios and the
+// mutool draws; the engine and pdftoppm draw the media box). Over all files: geometric means of the ratios and the
 // worst file. Generated pages are compared with mutool's colour
 // management off (-N), as the tests do for device colours.
 
@@ -527,14 +527,17 @@ void BM_RenderPages150(benchmark::State& state) {
                 std::snprintf(num, sizeof num, "%0*zu", int(digits.size()), p + 1);
                 ReadPnm(base + "_pp-" + num + ".ppm", pp);
                 if (p == 0 && haveOurs) row.floorMB = 36.0 * ours.w * ours.h / 1e6;
-                const Picture oursCrop = haveOurs ? Crop(ours, boxes[p].x, boxes[p].y, boxes[p].w, boxes[p].h) : ours;
-                row.psnr.push_back({Psnr(oursCrop, mu), Psnr(mu, pp)});
+                // mutool draws the crop box, the engine and pdftoppm the media box.
+                const PageBox& b = boxes[p];
+                const Picture oursCrop = haveOurs ? Crop(ours, b.x, b.y, b.w, b.h) : ours;
+                const Picture ppCrop = pp.w ? Crop(pp, b.x, b.y, b.w, b.h) : pp;
+                row.psnr.push_back({Psnr(oursCrop, mu), Psnr(mu, ppCrop)});
             }
         }
 
         std::printf("\nRender at %d dpi, pinned to cpu %d, child floor %.1f MB (load %s)\n", kDpi, opt.cpu,
                     floorKiB / 1024.0, benchtiming::ReadWhole("/proc/loadavg").substr(0, 14).c_str());
-        std::printf("%-44s %6s %8s %8s %8s %6s %6s %7s %7s %7s %7s  %s\n", "file", "paths", "ours_s", "mutool_s",
+        std::printf("%-52s %6s %8s %8s %8s %6s %6s %7s %7s %7s %7s  %s\n", "file", "paths", "ours_s", "mutool_s",
                     "pdftoppm", "x_mu", "x_pp", "MB", "MB_mu", "MB_pp", "floorMB", "PSNR ours/mu | mu/pp per page");
         double logMu = 0, logPp = 0;
         int counted = 0;
@@ -550,7 +553,7 @@ void BM_RenderPages150(benchmark::State& state) {
                 std::snprintf(cell, sizeof cell, " %.1f|%.1f", a, b);
                 ps += cell;
             }
-            std::printf("%-44.44s %6ld %8.3f %8.3f %8.3f %6.2f %6.2f %7.1f %7.1f %7.1f %7.1f %s%s\n",
+            std::printf("%-52.52s %6ld %8.3f %8.3f %8.3f %6.2f %6.2f %7.1f %7.1f %7.1f %7.1f %s%s\n",
                         row.in.name.c_str(), row.in.pathOps, row.ours.seconds, row.mutool.seconds,
                         row.poppler.seconds, xMu, xPp, row.ours.peakKiB / 1024.0, row.mutool.peakKiB / 1024.0,
                         row.poppler.peakKiB / 1024.0, row.floorMB, ps.c_str(),
