@@ -571,6 +571,24 @@ void BM_RenderPages150(benchmark::State& state) {
         if (counted) {
             std::printf("geometric mean over %d files: x_mutool %.2f, x_pdftoppm %.2f; worst %s at x_mutool %.2f\n",
                         counted, std::exp(logMu / counted), std::exp(logPp / counted), worstName.c_str(), worst);
+            // The same above the floor: the blank page's time and peak
+            // (the surface cleared and averaged) taken off the engine's.
+            const Row& blank = rows.back();
+            if (blank.ours.ok) {
+                double logAbove = 0;
+                int n = 0;
+                for (const Row& row : rows) {
+                    if (&row == &blank || !row.ours.ok || !row.mutool.ok) continue;
+                    logAbove += std::log(std::max(row.ours.seconds - blank.ours.seconds, 1e-4) / row.mutool.seconds);
+                    ++n;
+                }
+                std::printf("blank A4: ours %.3f s %.1f MB, mutool %.3f s %.1f MB; above that floor the geometric "
+                            "mean is x_mutool %.2f\n",
+                            blank.ours.seconds, blank.ours.peakKiB / 1024.0, blank.mutool.seconds,
+                            blank.mutool.peakKiB / 1024.0, n ? std::exp(logAbove / n) : 0.0);
+                state.counters["blank_s"] = blank.ours.seconds;
+                state.counters["blank_MB"] = blank.ours.peakKiB / 1024.0;
+            }
             state.counters["gm_x_mutool"] = std::exp(logMu / counted);
             state.counters["gm_x_pdftoppm"] = std::exp(logPp / counted);
             state.counters["worst_x_mutool"] = worst;
