@@ -5,6 +5,7 @@
 // inputs are clipped, missing values count as 0, and a function that cannot
 // produce a value gives an empty result, which each caller interprets.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -33,13 +34,23 @@ public:
                                                  std::vector<double> c1, double n);
     static std::unique_ptr<PdfFunction> NewType3(std::vector<double> domain,
                                                  std::vector<std::unique_ptr<PdfFunction>> functions,
-                                                 std::vector<double> bounds, std::vector<double> stitchEncode);
+                                                 std::vector<double> bounds,
+                                                 std::vector<double> stitchEncode);
     // The program text is parsed once; the blocks it made are kept whether
     // the parse succeeded or not.
     static std::unique_ptr<PdfFunction> NewType4(std::vector<double> domain, std::vector<double> range,
                                                  const std::string& program);
 
     std::vector<double> Eval(const std::vector<double>& inputs) const;
+    // As Eval, into out (replaced; inputs must not point into it). Reusing
+    // one out keeps repeated evaluations free of allocation.
+    void EvalInto(const double* inputs, size_t count, std::vector<double>& out) const;
+
+    // Runs one calculator procedure on the two stacks, changing them in
+    // place; a null block does nothing. False when the operand stack would
+    // outgrow its bound: the evaluation stops there and has no value.
+    static bool EvalPSBlock(const PSBlock* block, std::vector<double>& operands,
+                            std::vector<const PSBlock*>& procedures);
 
     int32_t Type = 0;
     std::vector<double> Domain;
@@ -58,7 +69,20 @@ public:
     // Every procedure of a calculator program in the order of its opening
     // brace; the first is the entry.
     std::vector<std::unique_ptr<PSBlock>> Program;
+
+private:
+    // The steps behind EvalInto, on inputs already clipped to Domain; each
+    // fills out (empty when no value can be given).
+    void EvalType0(const double* x, size_t count, std::vector<double>& out) const;
+    void EvalType2(const double* x, size_t count, std::vector<double>& out) const;
+    void EvalType3(const double* x, size_t count, std::vector<double>& out) const;
+    void EvalType4(const double* x, size_t count, std::vector<double>& out) const;
 };
+
+// The numbers of an array of imported content, each entry dereferenced and
+// read with 0 for a non-number; empty without a context or when obj,
+// dereferenced, is not an array.
+std::vector<double> ImportNumArrH(const PdfImpRes* context, const IPtr<IPdfObj>& obj);
 
 // A function object of imported content, read through the import context;
 // null when it is not a function this engine evaluates. Callers pass depth 0.

@@ -42,17 +42,48 @@ int32_t FirstCentreAtOrAfter(double v, int32_t lo, int32_t hi) {
     return static_cast<int32_t>(c);
 }
 
-class MaskSink final : public SpanSink {
+// Collects runs row by row (rows ascending, runs ascending in a row).
+class RunCollector final : public SpanSink {
 public:
-    explicit MaskSink(ClipRegion& out) : out_(out) {}
     void Span(int32_t y, int32_t x0, int32_t x1) override {
-        uint8_t* row =
-            out_.mask.data() + static_cast<size_t>(y - out_.y0) * static_cast<size_t>(out_.x1 - out_.x0);
-        std::fill(row + (x0 - out_.x0), row + (x1 - out_.x0) + 1, uint8_t{1});
+        if (rows_.empty() || rows_.back() != y) {
+            rows_.push_back(y);
+            starts_.push_back(static_cast<uint32_t>(runs_.size()));
+        }
+        runs_.push_back(x0);
+        runs_.push_back(x1 + 1);
+        minX_ = std::min(minX_, x0);
+        maxX_ = std::max(maxX_, x1 + 1);
+    }
+
+    // The region of the collected runs; empty when there are none.
+    std::shared_ptr<ClipRegion> Finish() {
+        auto out = std::make_shared<ClipRegion>();
+        if (rows_.empty()) return out;
+        out->x0 = minX_;
+        out->x1 = maxX_;
+        out->y0 = rows_.front();
+        out->y1 = rows_.back() + 1;
+        const size_t n = static_cast<size_t>(out->y1 - out->y0);
+        out->rowStart.assign(n + 1, 0);
+        // A row without runs starts where the next row with runs starts.
+        size_t k = 0;
+        for (size_t r = 0; r < n; ++r) {
+            const int32_t y = out->y0 + static_cast<int32_t>(r);
+            while (k < rows_.size() && rows_[k] < y) ++k;
+            out->rowStart[r] = k < rows_.size() ? starts_[k] : static_cast<uint32_t>(runs_.size());
+        }
+        out->rowStart[n] = static_cast<uint32_t>(runs_.size());
+        out->runs = std::move(runs_);
+        return out;
     }
 
 private:
-    ClipRegion& out_;
+    std::vector<int32_t> rows_;
+    std::vector<uint32_t> starts_;
+    std::vector<int32_t> runs_;
+    int32_t minX_ = INT32_MAX;
+    int32_t maxX_ = INT32_MIN;
 };
 
 }  // namespace
@@ -76,32 +107,15 @@ ClipRef IntersectClip(const ClipRef& clip, const DevPath& path, FillRule rule) {
         out->x1 = FirstCentreAtOrAfter(rx1, clip->x0, clip->x1);
         out->y0 = FirstCentreAtOrAfter(ry0, clip->y0, clip->y1);
         out->y1 = FirstCentreAtOrAfter(ry1, clip->y0, clip->y1);
-        if (out->Empty()) return out;
-        if (clip->mask.empty()) return out;
-        const size_t ow = static_cast<size_t>(out->x1 - out->x0);
-        const size_t cw = static_cast<size_t>(clip->x1 - clip->x0);
-        out->mask.resize(ow * static_cast<size_t>(out->y1 - out->y0));
-        for (int32_t y = out->y0; y < out->y1; ++y) {
-            const uint8_t* src =
-                clip->mask.data() + static_cast<size_t>(y - clip->y0) * cw + (out->x0 - clip->x0);
-            std::copy(src, src + ow, out->mask.data() + static_cast<size_t>(y - out->y0) * ow);
-        }
-        return out;
+        if (out->Empty() || clip->IsRect()) return out;
+        RunCollector runs;
+        ClippedSink inside(*clip, runs);
+        for (int32_t y = out->y0; y < out->y1; ++y) inside.Span(y, out->x0, out->x1 - 1);
+        return runs.Finish();
     }
-    // Narrow to the path's bounds first so the mask covers only what can show.
-    const PathBounds b = BoundsOf(path);
-    if (b.x0 > b.x1) {
-        return out;  // no finite point: nothing is visible
-    }
-    out->x0 = FirstCentreAtOrAfter(b.x0, clip->x0, clip->x1);
-    out->x1 = std::max(out->x0, FirstCentreAtOrAfter(b.x1 + 1, clip->x0, clip->x1));
-    out->y0 = FirstCentreAtOrAfter(b.y0, clip->y0, clip->y1);
-    out->y1 = std::max(out->y0, FirstCentreAtOrAfter(b.y1 + 1, clip->y0, clip->y1));
-    if (out->Empty()) return out;
-    out->mask.assign(static_cast<size_t>(out->x1 - out->x0) * static_cast<size_t>(out->y1 - out->y0), 0);
-    MaskSink sink(*out);
-    FillThroughClip(path, rule, *clip, sink);
-    return out;
+    RunCollector runs;
+    FillThroughClip(path, rule, *clip, runs);
+    return runs.Finish();
 }
 
 void ClippedSink::Span(int32_t y, int32_t x0, int32_t x1) {
@@ -109,18 +123,27 @@ void ClippedSink::Span(int32_t y, int32_t x0, int32_t x1) {
     x0 = std::max(x0, clip_.x0);
     x1 = std::min(x1, clip_.x1 - 1);
     if (x0 > x1) return;
-    if (clip_.mask.empty()) {
+    if (clip_.IsRect()) {
         inner_.Span(y, x0, x1);
         return;
     }
-    const uint8_t* row =
-        clip_.mask.data() + static_cast<size_t>(y - clip_.y0) * static_cast<size_t>(clip_.x1 - clip_.x0);
-    int32_t x = x0;
-    while (x <= x1) {
-        while (x <= x1 && row[x - clip_.x0] == 0) ++x;
-        const int32_t start = x;
-        while (x <= x1 && row[x - clip_.x0] != 0) ++x;
-        if (start < x) inner_.Span(y, start, x - 1);
+    const size_t r = static_cast<size_t>(y - clip_.y0);
+    const uint32_t end = clip_.rowStart[r + 1];
+    // Runs are ascending: find the first that ends past x0 by bisection.
+    uint32_t lo = clip_.rowStart[r] / 2, hi = end / 2;
+    while (lo < hi) {
+        const uint32_t mid = lo + (hi - lo) / 2;
+        if (clip_.runs[2 * mid + 1] <= x0) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    for (uint32_t k = 2 * lo; k < end; k += 2) {
+        const int32_t a = std::max(x0, clip_.runs[k]);
+        const int32_t b = std::min(x1, clip_.runs[k + 1] - 1);
+        if (clip_.runs[k] > x1) break;
+        if (a <= b) inner_.Span(y, a, b);
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // The clip of a graphics state: a device rectangle and, for clip paths that
-// are not axis-aligned rectangles, a sub-pixel mask over that rectangle. A
+// are not axis-aligned rectangles, the visible runs of sub-pixels per row. A
 // clip path is rasterised once, when its path ends, by the same centre
 // sample rule as fills; states share clips and never change them.
 
@@ -17,10 +17,15 @@ namespace zorva {
 struct ClipRegion {
     // Visible sub-pixels lie in columns x0..x1-1 and rows y0..y1-1 (device).
     int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    // Empty, or (x1 - x0) * (y1 - y0) bytes, non-zero where visible.
-    std::vector<uint8_t> mask;
+    // A clip path that is not a rectangle keeps its visible runs: for row y,
+    // runs[rowStart[y - y0]] up to runs[rowStart[y - y0 + 1]] are pairs of
+    // columns (first, one past last), ascending. Empty rowStart: the whole
+    // rectangle shows.
+    std::vector<uint32_t> rowStart;
+    std::vector<int32_t> runs;
 
     bool Empty() const { return x0 >= x1 || y0 >= y1; }
+    bool IsRect() const { return rowStart.empty(); }
 };
 
 using ClipRef = std::shared_ptr<const ClipRegion>;
@@ -29,7 +34,7 @@ using ClipRef = std::shared_ptr<const ClipRegion>;
 ClipRef SurfaceClip(const Surface& surf);
 
 // The clip of `clip` and the path by the rule. A path of one axis-aligned
-// rectangle narrows the rectangle and shares the mask pixels it keeps.
+// rectangle narrows the rectangle and keeps the runs inside it.
 ClipRef IntersectClip(const ClipRef& clip, const DevPath& path, FillRule rule);
 
 // Paints the path's spans through the clip: spans go to the painter only

@@ -143,9 +143,10 @@ void ScanPath(const DevPath& path, FillRule rule, int32_t rowLo, int32_t rowHi, 
                 if (!wasIn && isIn) {
                     start = c.x;
                 } else if (wasIn && !isIn) {
-                    // Columns whose centre i + 0.5 lies in [start, c.x].
+                    // Columns whose centre i + 0.5 lies in [start, c.x): a
+                    // span without width paints nothing.
                     const double a = std::max(std::ceil(start - 0.5), lastEnd + 1);
-                    const double b = std::min(std::floor(c.x - 0.5), static_cast<double>(colHi - 1));
+                    const double b = std::min(std::ceil(c.x - 0.5) - 1, static_cast<double>(colHi - 1));
                     if (a <= b) {
                         sink.Span(row, static_cast<int32_t>(a), static_cast<int32_t>(b));
                         lastEnd = b;

@@ -38,7 +38,9 @@ void FlattenCubicRec(const Pt& p0, const Pt& p1, const Pt& p2, const Pt& p3, std
 
 // Every sub-pixel (i, j) with rowLo <= j < rowHi and colLo <= i < colHi whose
 // centre is inside the path by the rule goes to sink, row by row, spans in
-// ascending order. Every subpath is closed for filling; edges with
+// ascending order. Inside is half-open on both axes (a centre on a left or
+// top edge is in, on a right or bottom edge out), so shapes without area
+// paint nothing and abutting shapes share no sub-pixel. Every subpath is closed for filling; edges with
 // coordinates that are not finite are left out.
 void ScanPath(const DevPath& path, FillRule rule, int32_t rowLo, int32_t rowHi, int32_t colLo, int32_t colHi,
               SpanSink& sink);

@@ -236,6 +236,15 @@ OtherThreadLocks TryFromOtherThread(TRuzuvAduDoc& doc) {
 }
 
 TEST_F(PageContent, WholePageRenderScopeLocksOnlyAtTheOutermostRender) {
+    // One imported page whose note waits to be imported.
+    Open(fixture::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Annots [4 0 R] >>",
+                            "<< /Type /Annot /Subtype /Text /Rect [1 1 20 20] /Contents (note) >>"})
+             .bytes);
+    Doc().settings.importFlags = kPageMode;
+    Doc().settings.importFlags2 = static_cast<int>(0x80000000u);  // queue the annotations
+    ASSERT_NE(State().ImportPageH(1), 0u);
+    ASSERT_EQ(Page(0).lazyFlags.load() & kPageAnnotsPending, kPageAnnotsPending);
     ASSERT_EQ(RenderDepth(), 0);
     {
         WholePageRenderScope outer(Doc());
@@ -251,6 +260,9 @@ TEST_F(PageContent, WholePageRenderScopeLocksOnlyAtTheOutermostRender) {
             WholePageRenderScope inner(Doc());
             EXPECT_FALSE(inner.Outermost());
             EXPECT_EQ(RenderDepth(), 2);
+            // A drain called from inside a render imports nothing.
+            EXPECT_EQ(ImportPendingAnnotations(Doc(), 0), 1);
+            EXPECT_EQ(Page(0).lazyFlags.load() & kPageAnnotsPending, kPageAnnotsPending);
         }
         EXPECT_EQ(RenderDepth(), 1);
         held = TryFromOtherThread(Doc());
@@ -261,6 +273,8 @@ TEST_F(PageContent, WholePageRenderScopeLocksOnlyAtTheOutermostRender) {
     const OtherThreadLocks freed = TryFromOtherThread(Doc());
     EXPECT_TRUE(freed.docExclusive);
     EXPECT_TRUE(freed.render);
+    EXPECT_EQ(ImportPendingAnnotations(Doc(), 0), 0);
+    EXPECT_EQ(Page(0).lazyFlags.load() & kPageAnnotsPending, 0);
 }
 
 }  // namespace

@@ -1,0 +1,64 @@
+#pragma once
+
+// Read-only views of the document's resource tables in the shape the render
+// bundle needs. Each getter clears every output first and answers false,
+// outputs cleared, for an index outside its table.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zorva {
+
+class TRuzuvAduDoc;
+
+int32_t RenderShadingCountH(const TRuzuvAduDoc& doc);
+// The shading's alias, type, coordinates and its start and end colours as
+// red, green, blue in [0, 1].
+bool GetRenderShadingH(const TRuzuvAduDoc& doc, int32_t i, std::string& name, int32_t& type,
+                       std::vector<double>& coords, std::array<double, 3>& color0,
+                       std::array<double, 3>& color1);
+
+// What a pattern entry renders as.
+struct RenderPatternOut {
+    std::string name;
+    int32_t kind = 0;  // 1 tiling, 2 shading
+    int32_t shadingType = 0;
+    std::vector<double> coords;
+    std::array<double, 3> color0{0, 0, 0};
+    std::array<double, 3> color1{0, 0, 0};
+    std::array<double, 4> cellBox{0, 0, 0, 0};
+    double xStep = 0;
+    double yStep = 0;
+    int32_t paintType = 1;
+    std::string content;  // the cell's content text
+};
+
+int32_t RenderPatternCountH(const TRuzuvAduDoc& doc);
+// A shading pattern whose shading is in the table, or a tiling pattern with
+// a captured cell that holds content (an imported cell is materialised).
+bool GetRenderPatternH(const TRuzuvAduDoc& doc, int32_t i, RenderPatternOut& out);
+
+int32_t RenderExtGStateCountH(const TRuzuvAduDoc& doc);
+// Cleared values: alphas 1, blend ordinal 0.
+bool GetRenderExtGStateH(const TRuzuvAduDoc& doc, int32_t i, std::string& name, double& fillAlpha,
+                         double& strokeAlpha, int32_t& blendMode);
+
+// What a colour-space entry renders as.
+struct RenderColorSpaceOut {
+    std::string name;
+    int32_t kind = 0;  // 1 Separation, 2 DeviceN
+    int32_t components = 0;
+    int32_t altComponents = 3;
+    std::vector<double> start;  // Separation: the colour at tint 0
+    std::vector<double> end;    // and at tint 1
+    std::string program;        // DeviceN: calculator text of the tint transform
+};
+
+int32_t RenderColorSpaceCountH(const TRuzuvAduDoc& doc);
+// True for a Separation still in the separation info and for a DeviceN
+// space with a tint transform; false for other kinds.
+bool GetRenderColorSpaceH(const TRuzuvAduDoc& doc, int32_t i, RenderColorSpaceOut& out);
+
+}  // namespace zorva
