@@ -3811,7 +3811,9 @@ ZORVA_API int32_t pdfSetOrientationEx(void* pdf, int32_t angle);
 /* Sets a page handle's rotation to 0, 90, 180 or 270 without touching its content (pdf is not used). -1, or
    0 for another angle or a bad page handle. */
 ZORVA_API int32_t pdfSetPageOrientation(void* pdf, void* pageHandle, int32_t angle);
-/* Page thumbnails need page rendering, which this build lacks: always 0. */
+/* Renders the open page, or the last page when none is open, as a thumbnail (the longer side 106 pixels) that
+   is saved with the page as its /Thumb image, replacing an earlier one. 1, or 0 without pages or when the
+   render fails. */
 ZORVA_API int32_t pdfSetPageThumbnail(void* pdf);
 
 /* Stores the OCR engine path and data directory (null = empty). -1, or 0. */

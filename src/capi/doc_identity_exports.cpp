@@ -10,6 +10,8 @@
 #include "document/page.h"
 #include "foundation/codepage.h"
 #include "foundation/unicode_text.h"
+#include "images/page_thumbnails.h"
+#include "render/render_hooks.h"
 #include "zorva/pdf.h"
 
 using namespace zorva;
@@ -133,9 +135,11 @@ ZORVA_API int32_t pdfSetPageOrientation(void* pdf, void* pageHandle, int32_t ang
 
 ZORVA_API int32_t pdfSetPageThumbnail(void* pdf) {
     return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) {
-        if (SetPageThumbnail(doc)) return 1;
-        if (doc.content.pages.empty()) return WrongState(doc, "SetPageThumbnail", "The document has no page!");
-        Refuse(doc, kErrGeneral, 0, "SetPageThumbnail", "Thumbnails cannot be rendered yet!");
+        EnsureRenderer();
+        std::string why;
+        if (SetPageThumbnail(doc, &why)) return 1;
+        if (doc.content.pages.empty()) return WrongState(doc, "SetPageThumbnail", why);
+        Refuse(doc, kErrGeneral, 0, "SetPageThumbnail", why);
         return 0;
     });
 }

@@ -63,6 +63,4 @@ bool DocIdentity::SetCatalogInfo(const std::string& key, const std::string& valu
     return true;
 }
 
-bool SetPageThumbnail(TRuzuvAduDoc&) { return false; }
-
 }  // namespace zorva

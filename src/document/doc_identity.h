@@ -53,7 +53,5 @@ std::string GetDocIdentifierBytes(const TRuzuvAduDoc& doc, int32_t index);
 // Raw bytes or upper-case hex in the 8-bit / UTF-16 result buffer.
 const char* GetDocumentIdentifierA(TRuzuvAduDoc& doc, int32_t index, bool raw);
 const char16_t* GetDocumentIdentifierW(TRuzuvAduDoc& doc, int32_t index, bool raw);
-// Needs page rendering, which this build lacks: always false.
-bool SetPageThumbnail(TRuzuvAduDoc& doc);
 
 }  // namespace zorva

@@ -8,6 +8,7 @@
 #include "document/page_extras.h"
 #include "document/structure.h"
 #include "foundation/content_writer.h"
+#include "images/page_thumbnails.h"
 #include "serializer/doc_serializer.h"
 
 namespace zorva {
@@ -76,6 +77,18 @@ IPtr<IPdfDict> DocSerializer::BuildPageDict(int32_t index) {
         dict->Put("Tabs", PdfNameObj(tabs));
     else if (!page.tabOrder.empty() && doc_.Part<ImportedObjects>().importedStructRoot != 0)
         dict->Put("Tabs", PdfNameObj(page.tabOrder));
+    // /Thumb: the picture goes out at once, under a number of its own.
+    if (const PageThumbnail* thumb = doc_.Part<PageThumb>().Find(index); thumb && !thumb->pixels.empty()) {
+        const uint32_t num = xref_.AllocObj();
+        IPtr<IPdfStreamObj> image = CompressedStream(thumb->pixels);
+        image->Put("Subtype", PdfNameObj("Image"));
+        image->Put("Width", PdfInt(thumb->width));
+        image->Put("Height", PdfInt(thumb->height));
+        image->Put("ColorSpace", PdfNameObj("DeviceRGB"));
+        image->Put("BitsPerComponent", PdfInt(8));
+        WriteObj(num, image);
+        dict->Put("Thumb", PdfRef(num, 0));
+    }
 
     for (int slot = kCropBox; slot <= kArtBox; ++slot) {
         if (!page.boxSet[slot]) continue;

@@ -6,8 +6,10 @@
 
 #include <cctype>
 #include <cstring>
+#include <fstream>
 #include <regex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/doc_fixture.h"
@@ -120,11 +122,62 @@ TEST(DocIdentity, ResourceListNamesEveryFont) {
     EXPECT_EQ(pdfGetDocumentResourceListA(nullptr), nullptr);
 }
 
-TEST(DocIdentity, PageThumbnailNeedsRendering) {
+// A 600 x 300 page whose left half is filled black: its thumbnail is 106 x
+// 53 pixels, black on the left and white on the right, saved as the page's
+// /Thumb image; pdfimages lists it once a page draws it.
+TEST(DocIdentity, PageThumbnailIsSavedWithItsPage) {
     Pdf pdf;
-    ASSERT_EQ(pdfCreateNewPDFA(pdf.h, ""), -1);
+    testsupport::TempDir dir;
+    const std::string path = dir.Path("thumb.pdf");
+    EXPECT_EQ(pdfSetPageThumbnail(nullptr), 0);
+    ASSERT_EQ(pdfCreateNewPDFA(pdf.h, path.c_str()), -1);
+    EXPECT_EQ(pdfSetPageThumbnail(pdf.h), 0) << "no page yet";
     ASSERT_EQ(pdfAppend(pdf.h), -1);
-    EXPECT_EQ(pdfSetPageThumbnail(pdf.h), 0) << "no page rendering, so no thumbnail";
+    ASSERT_EQ(pdfSetPageWidth(pdf.h, 600), -1);
+    ASSERT_EQ(pdfSetPageHeight(pdf.h, 300), -1);
+    ASSERT_EQ(pdfRectangle(pdf.h, 0, 0, 0, 300, 300), -1);
+    ASSERT_EQ(pdfEndPage(pdf.h), -1);
+    ASSERT_EQ(pdfSetPageThumbnail(pdf.h), 1) << pdfGetErrorMessage(pdf.h);
+    ASSERT_EQ(pdfCloseFile(pdf.h), -1);
+
+    std::string report;
+    EXPECT_TRUE(testsupport::QpdfCheckClean(path, &report)) << report;
+    const auto dict = testsupport::RunTool({"mutool", "show", "-g", path, "pages/1/Thumb"});
+    ASSERT_EQ(dict.status, 0) << dict.output;
+    EXPECT_NE(dict.output.find("/Width 106"), std::string::npos) << dict.output;
+    EXPECT_NE(dict.output.find("/Height 53"), std::string::npos) << dict.output;
+    const std::string pixels = testsupport::RunTool({"mutool", "show", "-b", path, "pages/1/Thumb"}).output;
+    ASSERT_EQ(pixels.size(), 106u * 53 * 3);
+    for (const auto& [x, y, level] : {std::tuple{10, 26, 0}, {45, 5, 0}, {60, 47, 255}, {100, 26, 255}})
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(static_cast<unsigned char>(pixels[(y * 106 + x) * 3 + c]), level, 8)
+                << "pixel " << x << ", " << y;
+
+    // pdfimages lists the images pages draw: draw the thumbnail on page 1.
+    const auto page = testsupport::RunTool({"mutool", "show", "-g", path, "pages/1"});
+    std::smatch num, parent, thumb;
+    ASSERT_TRUE(std::regex_search(page.output, num, std::regex("^(\\d+) 0 obj"))) << page.output;
+    ASSERT_TRUE(std::regex_search(page.output, parent, std::regex("/Parent (\\d+) 0 R")));
+    ASSERT_TRUE(std::regex_search(page.output, thumb, std::regex("/Thumb (\\d+) 0 R")));
+    const std::string json =
+        "{\"qpdf\": [{\"jsonversion\": 2, \"pushedinheritedpageresources\": false, "
+        "\"calledgetallpages\": false, \"maxobjectid\": 1}, {\"obj:" +
+        num[1].str() + " 0 R\": {\"value\": {\"/Type\": \"/Page\", \"/Parent\": \"" + parent[1].str() +
+        " 0 R\", \"/MediaBox\": [0, 0, 600, 300], \"/Resources\": {\"/XObject\": {\"/Th\": \"" +
+        thumb[1].str() +
+        " 0 R\"}}, \"/Contents\": \"99999 0 R\"}}, \"obj:99999 0 R\": {\"stream\": {\"dict\": {}, "
+        "\"data\": \"cSAxMDYgMCAwIDUzIDAgMCBjbSAvVGggRG8gUQo=\"}}}]}";  // q 106 0 0 53 0 0 cm /Th Do Q
+    {
+        std::ofstream out(dir.Path("draw.json"), std::ios::binary);
+        out << json;
+    }
+    const auto drawn = testsupport::RunTool(
+        {"qpdf", path, "--update-from-json=" + dir.Path("draw.json"), dir.Path("drawn.pdf")});
+    ASSERT_EQ(drawn.status, 0) << drawn.output;
+    const auto list = testsupport::RunTool({"pdfimages", "-list", dir.Path("drawn.pdf")});
+    EXPECT_TRUE(
+        std::regex_search(list.output, std::regex("\\n\\s*1\\s+0\\s+image\\s+106\\s+53\\s+rgb\\s+3\\s+8\\s")))
+        << list.output;
 }
 
 TEST(DocIdentity, InformationAndViewerQueries) {

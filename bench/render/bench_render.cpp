@@ -1,0 +1,613 @@
+// Rendering whole pages at 150 dpi: the engine against `mutool draw -q -r
+// 150 -F pnm` (one thread) and `pdftoppm -r 150` on the same files.
+//
+// Workload:
+// - the 20 corpus pages (ZORVA_CORPUS) with the most path-painting
+//   operators, counted with the content parser, each extracted by qpdf
+//   into a file of its own with its /Rotate set to 0 (the peers turn
+//   pages, the engine's whole-page renders do not);
+// - generated vector pages: 10,000 curves, thick dashed strokes, nested
+//   clips;
+// - a blank A4 page: the floor of the 3 x 3 surface, 36 bytes per output
+//   pixel cleared and averaged once.
+//
+// mutool writes RGB (-c rgb) so that grey pages compare too.
+//
+// Protocol: every run is a fresh child process pinned to one core
+// (ZORVA_BENCH_CPU, default the last core this process may use). The
+// engine's child is this program again with --render-child: it opens the
+// file as import file and writes every page with pdfRenderPDFFileExA as
+// BMP into a scratch folder in /dev/shm. One warm-up run is discarded; the
+// median of 5 counts. Peaks come from the child's rusage; "floor_MB" is
+// the peak of a child that does nothing (see bench/support/child_runner.h).
+// The pictures are compared after all timing, so this process stays small
+// while it measures.
+//
+// Per file: seconds of each tool, the engine's ratio to each peer, peak
+// MB of each, and each page's PSNR (engine against mutool) beside PSNR
+// (mutool against pdftoppm), capped at 40 dB, over the crop box (which
+// mutool draws; the engine and pdftoppm draw the media box). Over all files: geometric means of the ratios and the
+// worst file. Generated pages are compared with mutool's colour
+// management off (-N), as the tests do for device colours.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <system_error>
+#include <tuple>
+#include <vector>
+
+#include "../support/bench_inputs.h"
+#include "../support/child_runner.h"
+#include "foundation/byte_stream.h"
+#include "reader/psr_content.h"
+#include "reader/source_doc.h"
+#include "zorva.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kDpi = 150;
+constexpr size_t kCorpusPages = 20;
+// Pages per corpus file that are parsed when choosing the workload.
+constexpr int32_t kScanPagesPerFile = 400;
+
+// ---- The engine's child ---------------------------------------------------
+
+int RenderChild(const char* input, const char* output) {
+    void* pdf = pdfNewPDF();
+    if (!pdf) return 2;
+    int rc = 1;
+    if (pdfCreateNewPDFA(pdf, "") && pdfOpenImportFileA(pdf, input, 0, "") == 0) {
+        if (pdfRenderPDFFileExA(pdf, output, kDpi, 0, 0, 0, 0, 0) == -1) rc = 0;
+        else std::fprintf(stderr, "%s: %s\n", input, pdfGetErrorMessage(pdf));
+    } else {
+        std::fprintf(stderr, "%s: %s\n", input, pdfGetErrorMessage(pdf));
+    }
+    pdfDeletePDF(pdf);
+    return rc;
+}
+
+// ---- Pictures -------------------------------------------------------------
+
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb;  // rows from the top
+};
+
+// P6 with maxval 255 (mutool -F pnm, pdftoppm).
+bool ReadPnm(const std::string& path, Picture& pic) {
+    const std::string bytes = benchtiming::ReadWhole(path);
+    size_t pos = 0;
+    auto token = [&]() {
+        while (pos < bytes.size()) {
+            if (bytes[pos] == '#') {
+                while (pos < bytes.size() && bytes[pos] != '\n') ++pos;
+            } else if (std::isspace(static_cast<unsigned char>(bytes[pos]))) {
+                ++pos;
+            } else {
+                break;
+            }
+        }
+        const size_t start = pos;
+        while (pos < bytes.size() && !std::isspace(static_cast<unsigned char>(bytes[pos]))) ++pos;
+        return bytes.substr(start, pos - start);
+    };
+    if (token() != "P6") return false;
+    const int w = std::atoi(token().c_str()), h = std::atoi(token().c_str());
+    const int maxval = std::atoi(token().c_str());
+    ++pos;  // the one blank before the samples
+    if (w <= 0 || h <= 0 || maxval != 255) return false;
+    const size_t n = size_t(w) * size_t(h) * 3;
+    if (bytes.size() < pos + n) return false;
+    pic.w = w;
+    pic.h = h;
+    pic.rgb.assign(bytes.begin() + static_cast<std::ptrdiff_t>(pos), bytes.begin() + static_cast<std::ptrdiff_t>(pos + n));
+    return true;
+}
+
+uint32_t Le32(const std::string& b, size_t at) {
+    return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
+           uint32_t(uint8_t(b[at + 3])) << 24;
+}
+
+// Uncompressed 24-bit BMP, as pdfRenderPDFFileExA writes it.
+bool ReadBmp24(const std::string& path, Picture& pic) {
+    const std::string b = benchtiming::ReadWhole(path);
+    if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return false;
+    const uint32_t offset = Le32(b, 10);
+    const int32_t w = static_cast<int32_t>(Le32(b, 18));
+    const int32_t hRaw = static_cast<int32_t>(Le32(b, 22));
+    const uint16_t bpp = static_cast<uint16_t>(uint8_t(b[28]) | uint8_t(b[29]) << 8);
+    if (w <= 0 || hRaw == 0 || bpp != 24 || Le32(b, 30) != 0) return false;
+    const bool bottomUp = hRaw > 0;
+    const int h = bottomUp ? hRaw : -hRaw;
+    const size_t stride = (size_t(w) * 3 + 3) & ~size_t(3);
+    if (b.size() < offset + stride * size_t(h)) return false;
+    pic.w = w;
+    pic.h = h;
+    pic.rgb.resize(size_t(w) * size_t(h) * 3);
+    for (int y = 0; y < h; ++y) {
+        const size_t row = offset + stride * size_t(bottomUp ? h - 1 - y : y);
+        for (int x = 0; x < w; ++x) {
+            const size_t s = row + size_t(x) * 3, d = (size_t(y) * size_t(w) + size_t(x)) * 3;
+            pic.rgb[d] = uint8_t(b[s + 2]);
+            pic.rgb[d + 1] = uint8_t(b[s + 1]);
+            pic.rgb[d + 2] = uint8_t(b[s]);
+        }
+    }
+    return true;
+}
+
+Picture Crop(const Picture& p, int x0, int y0, int w, int h) {
+    Picture out;
+    x0 = std::clamp(x0, 0, p.w);
+    y0 = std::clamp(y0, 0, p.h);
+    w = std::clamp(w, 0, p.w - x0);
+    h = std::clamp(h, 0, p.h - y0);
+    out.w = w;
+    out.h = h;
+    out.rgb.resize(size_t(w) * size_t(h) * 3);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(&out.rgb[size_t(y) * size_t(w) * 3], &p.rgb[(size_t(y0 + y) * size_t(p.w) + size_t(x0)) * 3],
+                    size_t(w) * 3);
+    return out;
+}
+
+// PSNR over the common top-left area, capped at 40 dB; -1 when either
+// picture is empty or their sizes differ by more than 2 pixels.
+double Psnr(const Picture& a, const Picture& b) {
+    if (a.w == 0 || b.w == 0 || std::abs(a.w - b.w) > 2 || std::abs(a.h - b.h) > 2) return -1;
+    const int w = std::min(a.w, b.w), h = std::min(a.h, b.h);
+    double sum = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w * 3; ++x) {
+            const double d = double(a.rgb[size_t(y) * size_t(a.w) * 3 + size_t(x)]) -
+                             double(b.rgb[size_t(y) * size_t(b.w) * 3 + size_t(x)]);
+            sum += d * d;
+        }
+    const double mse = sum / (double(w) * double(h) * 3);
+    if (mse <= 0) return 40;
+    return std::min(40.0, 10 * std::log10(255.0 * 255.0 / mse));
+}
+
+// ---- Workload -------------------------------------------------------------
+
+struct Input {
+    std::string name;      // for the table
+    std::string path;      // the one-page file
+    bool generated = false;
+    long pathOps = 0;
+};
+
+bool IsPathPaint(const std::string& op) {
+    static const char* const kOps[] = {"B", "B*", "b", "b*", "f", "f*", "F", "S", "s"};
+    for (const char* k : kOps)
+        if (op == k) return true;
+    return false;
+}
+
+struct Candidate {
+    long count = 0;
+    std::string file;
+    int32_t page = 0;
+};
+
+// The corpus pages with the most path-painting operators, best first (at
+// most `keep`). Parsing every corpus file raises this process's memory
+// peak, which every later child would inherit: it runs in a child of its
+// own that hands back text lines.
+std::vector<Candidate> RankCorpusPages(const std::string& corpus, const std::string& listPath, size_t keep) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<Candidate> all;
+        std::error_code ec;
+        std::vector<std::string> files;
+        for (fs::recursive_directory_iterator it(corpus, ec), end; !ec && it != end; it.increment(ec)) {
+            if (!it->is_regular_file()) continue;
+            std::string ext = it->path().extension().string();
+            std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+            if (ext == ".pdf") files.push_back(it->path().string());
+        }
+        std::sort(files.begin(), files.end());
+        for (const std::string& f : files) {
+            try {
+                zorva::PdfSourceDoc doc(zorva::NewFileStream(f, 0), "", false);
+                if (!doc.usable || doc.encrypted) continue;
+                const int32_t pages = std::min(doc.PageCount(), kScanPagesPerFile);
+                for (int32_t p = 0; p < pages; ++p) {
+                    std::string content;
+                    if (!doc.GetPageContentDecoded(p, content)) continue;
+                    zorva::PsrContentParser parser(content);
+                    long n = 0;
+                    for (const zorva::PsrOp& op : parser.Parse()) n += IsPathPaint(op.op) ? 1 : 0;
+                    if (n > 0) all.push_back({n, f, p});
+                }
+            } catch (...) {
+            }
+        }
+        std::stable_sort(all.begin(), all.end(),
+                         [](const Candidate& a, const Candidate& b) { return a.count > b.count; });
+        std::ofstream out(listPath);
+        for (size_t i = 0; i < all.size() && i < keep; ++i)
+            out << all[i].count << ' ' << all[i].page << ' ' << all[i].file << '\n';
+        out.close();
+        _exit(out ? 0 : 1);
+    }
+    int status = 0;
+    std::vector<Candidate> ranked;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return ranked;
+    std::ifstream in(listPath);
+    Candidate c;
+    while (in >> c.count >> c.page) {
+        in.get();
+        std::getline(in, c.file);
+        ranked.push_back(c);
+    }
+    return ranked;
+}
+
+// A one-page PDF with the content drawn on a w x h page.
+std::string OnePagePdf(const std::string& content, double w, double h) {
+    std::string pdf = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
+    std::vector<size_t> offsets;
+    auto object = [&](const std::string& body) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    char box[128];
+    std::snprintf(box, sizeof box, "[0 0 %.2f %.2f]", w, h);
+    object("<< /Type /Catalog /Pages 2 0 R >>");
+    object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    object(std::string("<< /Type /Page /Parent 2 0 R /MediaBox ") + box + " /Resources << >> /Contents 4 0 R >>");
+    object("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    const size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t off : offsets) {
+        char entry[32];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", off);
+        pdf += entry;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+// Deterministic numbers for the generated pages.
+struct Lcg {
+    uint64_t s = 0x2545F4914F6CDD1DULL;
+    double Next() {
+        s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+        return double(s >> 11) / double(1ULL << 53);
+    }
+    double In(double lo, double hi) { return lo + (hi - lo) * Next(); }
+};
+
+std::string Num(double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.2f", v);
+    return b;
+}
+
+// 10,000 curves: 1,000 paths of 10 curves, filled and stroked in turn.
+std::string CurvesContent() {
+    Lcg r;
+    std::string c = "0.6 w\n";
+    for (int p = 0; p < 1000; ++p) {
+        c += Num(r.Next()) + " " + Num(r.Next()) + " " + Num(r.Next()) + (p % 2 ? " RG\n" : " rg\n");
+        c += Num(r.In(20, 575)) + " " + Num(r.In(20, 822)) + " m\n";
+        for (int i = 0; i < 10; ++i) {
+            for (int k = 0; k < 3; ++k) c += Num(r.In(20, 575)) + " " + Num(r.In(20, 822)) + " ";
+            c += "c\n";
+        }
+        c += p % 2 ? "S\n" : "f\n";
+    }
+    return c;
+}
+
+// Thick dashed polylines with every cap and join.
+std::string DashesContent() {
+    Lcg r;
+    std::string c;
+    static const char* const kDashes[] = {"[12 6] 0 d", "[0 8] 0 d", "[20 5 3 5] 2 d", "[4] 1 d"};
+    for (int i = 0; i < 400; ++i) {
+        c += Num(r.Next()) + " " + Num(r.Next()) + " " + Num(r.Next()) + " RG\n";
+        c += Num(r.In(2, 18)) + " w " + std::to_string(i % 3) + " J " + std::to_string((i / 3) % 3) + " j " +
+             kDashes[i % 4] + "\n";
+        c += Num(r.In(20, 575)) + " " + Num(r.In(20, 822)) + " m\n";
+        for (int k = 0; k < 6; ++k) c += Num(r.In(20, 575)) + " " + Num(r.In(20, 822)) + " l\n";
+        c += "S\n";
+    }
+    return c;
+}
+
+// Groups of 20 nested clips (rotated squares and curved shapes), each
+// level filling the page with its own colour.
+std::string ClipsContent() {
+    Lcg r;
+    std::string c;
+    for (int g = 0; g < 12; ++g) {
+        const double cx = r.In(120, 475), cy = r.In(120, 722);
+        for (int level = 0; level < 20; ++level) {
+            const double s = 110 - 5 * level, a = r.In(0, 3.14159);
+            c += "q\n" + Num(std::cos(a)) + " " + Num(std::sin(a)) + " " + Num(-std::sin(a)) + " " +
+                 Num(std::cos(a)) + " " + Num(cx) + " " + Num(cy) + " cm\n";
+            if (level % 2) {
+                c += Num(-s) + " 0 m " + Num(-s) + " " + Num(s) + " " + Num(s) + " " + Num(s) + " " + Num(s) +
+                     " 0 c " + Num(s) + " " + Num(-s) + " " + Num(-s) + " " + Num(-s) + " " + Num(-s) + " 0 c h W* n\n";
+            } else {
+                c += Num(-s) + " " + Num(-s) + " " + Num(2 * s) + " " + Num(2 * s) + " re W n\n";
+            }
+            c += Num(r.Next()) + " " + Num(r.Next()) + " " + Num(r.Next()) + " rg -300 -300 600 600 re f\n";
+        }
+        for (int level = 0; level < 20; ++level) c += "Q\n";
+    }
+    return c;
+}
+
+// ---- Measurement ----------------------------------------------------------
+
+struct Row {
+    Input in;
+    benchrun::Measurement ours, mutool, poppler;
+    std::vector<std::pair<double, double>> psnr;  // per page: (ours vs mutool, mutool vs pdftoppm)
+    double floorMB = 0;                          // 36 bytes per output pixel
+};
+
+std::string SelfPath() {
+    std::error_code ec;
+    const fs::path p = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : p.string();
+}
+
+int PinnedCpu() {
+    if (const char* env = std::getenv("ZORVA_BENCH_CPU")) return std::atoi(env);
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return -1;
+    for (int c = CPU_SETSIZE - 1; c >= 0; --c)
+        if (CPU_ISSET(c, &set)) return c;
+    return -1;
+}
+
+// Pages of the file as the peers number their pictures, each with its
+// crop box placed in the media box, in pixels at kDpi.
+struct PageBox {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+std::vector<PageBox> CropBoxes(const std::string& path) {
+    std::vector<PageBox> boxes;
+    try {
+        zorva::PdfSourceDoc doc(zorva::NewFileStream(path, 0), "", false);
+        if (!doc.usable) return boxes;
+        const double s = kDpi / 72.0;
+        for (int32_t p = 0; p < doc.PageCount(); ++p) {
+            double mx0 = 0, my0 = 0, mx1 = 0, my1 = 0, cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
+            if (!doc.GetPageMediaBox(p, mx0, my0, mx1, my1)) return {};
+            if (!doc.GetPageBox(p, "CropBox", cx0, cy0, cx1, cy1)) {
+                cx0 = mx0, cy0 = my0, cx1 = mx1, cy1 = my1;
+            }
+            cx0 = std::max(cx0, mx0), cy0 = std::max(cy0, my0), cx1 = std::min(cx1, mx1), cy1 = std::min(cy1, my1);
+            PageBox b;
+            b.x = int(std::lround((cx0 - mx0) * s));
+            b.y = int(std::lround((my1 - cy1) * s));
+            b.w = int(std::lround((cx1 - cx0) * s));
+            b.h = int(std::lround((cy1 - cy0) * s));
+            boxes.push_back(b);
+        }
+    } catch (...) {
+    }
+    return boxes;
+}
+
+// The engine's picture of page i (from 0) of the output base name.
+std::string OursPage(const std::string& base, size_t i) {
+    return i == 0 ? base + ".bmp" : base + "_" + std::to_string(i + 1) + ".bmp";
+}
+
+class Workload {
+public:
+    Workload() {
+        char pattern[] = "/dev/shm/zorva_bench_render_XXXXXX";
+        if (!mkdtemp(pattern)) return;
+        dir_ = pattern;
+        const char* env = std::getenv("ZORVA_CORPUS");
+        // The corpus sits beside the project: bench/render/ is two levels down.
+        const std::string corpus =
+            env ? env : (fs::path(__FILE__).parent_path() / ".." / ".." / ".." / "shared" / "corpus").string();
+        // Extra candidates stand in for pages that qpdf cannot extract.
+        const std::vector<Candidate> ranked = RankCorpusPages(corpus, dir_ + "/ranked.txt", kCorpusPages * 3);
+        for (const Candidate& c : ranked) {
+            if (inputs_.size() == kCorpusPages) break;
+            Input in;
+            in.path = dir_ + "/corpus" + std::to_string(inputs_.size()) + ".pdf";
+            in.name = fs::path(c.file).parent_path().filename().string() + "/" + fs::path(c.file).filename().string() +
+                      "#" + std::to_string(c.page + 1);
+            in.pathOps = c.count;
+            if (!benchtiming::RunQuiet({"qpdf", "--empty", "--pages", c.file, std::to_string(c.page + 1), "--",
+                                        "--rotate=0", in.path}) &&
+                !fs::exists(in.path))
+                continue;
+            inputs_.push_back(in);
+        }
+        auto generated = [&](const char* name, const std::string& content) {
+            Input in;
+            in.name = name;
+            in.path = dir_ + "/" + name + ".pdf";
+            in.generated = true;
+            std::ofstream(in.path, std::ios::binary) << OnePagePdf(content, 595.28, 841.89);
+            inputs_.push_back(in);
+        };
+        generated("curves10k", CurvesContent());
+        generated("dashes", DashesContent());
+        generated("clips", ClipsContent());
+        generated("blankA4", "");
+    }
+    ~Workload() {
+        std::error_code ec;
+        if (!dir_.empty()) fs::remove_all(dir_, ec);
+    }
+
+    const std::string& Dir() const { return dir_; }
+    const std::vector<Input>& Inputs() const { return inputs_; }
+
+private:
+    std::string dir_;
+    std::vector<Input> inputs_;
+};
+
+void ClearOutputs(const std::string& dir, const std::string& stem) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec))
+        if (e.path().filename().string().rfind(stem, 0) == 0) fs::remove(e.path(), ec);
+}
+
+void BM_RenderPages150(benchmark::State& state) {
+    static Workload work;
+    const std::string self = SelfPath();
+    if (work.Dir().empty() || self.empty()) {
+        state.SkipWithError("no scratch folder in /dev/shm");
+        return;
+    }
+    benchrun::ChildOptions opt;
+    opt.cpu = PinnedCpu();
+    opt.stderrPath = work.Dir() + "/child_stderr.txt";
+    std::vector<Row> rows;
+    for (auto _ : state) {
+        rows.clear();
+        double oursTotal = 0;
+        const long floorKiB = benchrun::BaselinePeakKiB();
+        for (size_t i = 0; i < work.Inputs().size(); ++i) {
+            Row row;
+            row.in = work.Inputs()[i];
+            const std::string stem = "out" + std::to_string(i);
+            const std::string base = work.Dir() + "/" + stem;
+            ClearOutputs(work.Dir(), stem);
+            row.ours = benchrun::Measure({self, "--render-child", row.in.path, base + ".bmp"}, opt);
+            row.mutool = benchrun::Measure(
+                {"mutool", "draw", "-q", "-r", std::to_string(kDpi), "-c", "rgb", "-F", "pnm", "-o", base + "_mu%d.pnm",
+                 row.in.path},
+                opt);
+            row.poppler = benchrun::Measure({"pdftoppm", "-r", std::to_string(kDpi), row.in.path, base + "_pp"}, opt);
+            oursTotal += row.ours.seconds;
+            rows.push_back(row);
+        }
+        state.SetIterationTime(oursTotal);
+
+        // Pictures, after every child has run.
+        for (size_t i = 0; i < rows.size(); ++i) {
+            Row& row = rows[i];
+            const std::string stem = "out" + std::to_string(i);
+            const std::string base = work.Dir() + "/" + stem;
+            if (row.in.generated) {
+                // Device colours: mutool's picture without colour management.
+                benchtiming::RunQuiet({"mutool", "draw", "-q", "-N", "-r", std::to_string(kDpi), "-c", "rgb", "-F", "pnm", "-o",
+                                       base + "_mu%d.pnm", row.in.path});
+            }
+            const std::vector<PageBox> boxes = CropBoxes(row.in.path);
+            for (size_t p = 0; p < boxes.size(); ++p) {
+                Picture ours, mu, pp;
+                const bool haveOurs = ReadBmp24(OursPage(base, p), ours);
+                ReadPnm(base + "_mu" + std::to_string(p + 1) + ".pnm", mu);
+                // pdftoppm numbers with as many digits as the page count has.
+                const std::string digits = std::to_string(boxes.size());
+                char num[16];
+                std::snprintf(num, sizeof num, "%0*zu", int(digits.size()), p + 1);
+                ReadPnm(base + "_pp-" + num + ".ppm", pp);
+                if (p == 0 && haveOurs) row.floorMB = 36.0 * ours.w * ours.h / 1e6;
+                // mutool draws the crop box, the engine and pdftoppm the media box.
+                const PageBox& b = boxes[p];
+                const Picture oursCrop = haveOurs ? Crop(ours, b.x, b.y, b.w, b.h) : ours;
+                const Picture ppCrop = pp.w ? Crop(pp, b.x, b.y, b.w, b.h) : pp;
+                row.psnr.push_back({Psnr(oursCrop, mu), Psnr(mu, ppCrop)});
+            }
+        }
+
+        std::printf("\nRender at %d dpi, pinned to cpu %d, child floor %.1f MB (load %s)\n", kDpi, opt.cpu,
+                    floorKiB / 1024.0, benchtiming::ReadWhole("/proc/loadavg").substr(0, 14).c_str());
+        std::printf("%-52s %6s %8s %8s %8s %6s %6s %7s %7s %7s %7s  %s\n", "file", "paths", "ours_s", "mutool_s",
+                    "pdftoppm", "x_mu", "x_pp", "MB", "MB_mu", "MB_pp", "floorMB", "PSNR ours/mu | mu/pp per page");
+        double logMu = 0, logPp = 0;
+        int counted = 0;
+        double worst = 0;
+        std::string worstName;
+        for (const Row& row : rows) {
+            const bool ok = row.ours.ok && row.mutool.ok && row.poppler.ok;
+            const double xMu = ok ? row.ours.seconds / row.mutool.seconds : 0;
+            const double xPp = ok ? row.ours.seconds / row.poppler.seconds : 0;
+            std::string ps;
+            for (const auto& [a, b] : row.psnr) {
+                char cell[40];
+                std::snprintf(cell, sizeof cell, " %.1f|%.1f", a, b);
+                ps += cell;
+            }
+            std::printf("%-52.52s %6ld %8.3f %8.3f %8.3f %6.2f %6.2f %7.1f %7.1f %7.1f %7.1f %s%s\n",
+                        row.in.name.c_str(), row.in.pathOps, row.ours.seconds, row.mutool.seconds,
+                        row.poppler.seconds, xMu, xPp, row.ours.peakKiB / 1024.0, row.mutool.peakKiB / 1024.0,
+                        row.poppler.peakKiB / 1024.0, row.floorMB, ps.c_str(),
+                        ok ? "" : (" FAILED (status " + std::to_string(row.ours.status) + ")").c_str());
+            if (ok && row.in.name != "blankA4") {
+                logMu += std::log(xMu);
+                logPp += std::log(xPp);
+                ++counted;
+                if (xMu > worst) {
+                    worst = xMu;
+                    worstName = row.in.name;
+                }
+            }
+        }
+        if (counted) {
+            std::printf("geometric mean over %d files: x_mutool %.2f, x_pdftoppm %.2f; worst %s at x_mutool %.2f\n",
+                        counted, std::exp(logMu / counted), std::exp(logPp / counted), worstName.c_str(), worst);
+            // The same above the floor: the blank page's time and peak
+            // (the surface cleared and averaged) taken off the engine's.
+            const Row& blank = rows.back();
+            if (blank.ours.ok) {
+                double logAbove = 0;
+                int n = 0;
+                for (const Row& row : rows) {
+                    if (&row == &blank || !row.ours.ok || !row.mutool.ok) continue;
+                    logAbove += std::log(std::max(row.ours.seconds - blank.ours.seconds, 1e-4) / row.mutool.seconds);
+                    ++n;
+                }
+                std::printf("blank A4: ours %.3f s %.1f MB, mutool %.3f s %.1f MB; above that floor the geometric "
+                            "mean is x_mutool %.2f\n",
+                            blank.ours.seconds, blank.ours.peakKiB / 1024.0, blank.mutool.seconds,
+                            blank.mutool.peakKiB / 1024.0, n ? std::exp(logAbove / n) : 0.0);
+                state.counters["blank_s"] = blank.ours.seconds;
+                state.counters["blank_MB"] = blank.ours.peakKiB / 1024.0;
+            }
+            state.counters["gm_x_mutool"] = std::exp(logMu / counted);
+            state.counters["gm_x_pdftoppm"] = std::exp(logPp / counted);
+            state.counters["worst_x_mutool"] = worst;
+        }
+        state.counters["files"] = double(rows.size());
+        state.counters["floor_MB"] = floorKiB / 1024.0;
+    }
+}
+
+BENCHMARK(BM_RenderPages150)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// The benchmark's own main, so that the engine's child can be this program.
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--render-child") == 0) return RenderChild(argv[2], argv[3]);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

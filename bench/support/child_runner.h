@@ -1,0 +1,179 @@
+#pragma once
+
+// Runs a command in a fresh child process pinned to one core and measures
+// it: wall time from fork to reaping, and the child's peak resident memory
+// from the rusage that wait4 returns. A measurement is one discarded
+// warm-up run and the median of the runs that follow.
+//
+// The kernel carries a process's memory high-water mark across exec, so a
+// child's peak can never read below the peak this process had when it
+// forked. Callers keep this process small while they measure (decode and
+// compare pictures afterwards) and report BaselinePeakKiB(), the peak of a
+// child that does nothing, as the floor under every figure.
+
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace benchrun {
+
+struct ChildOptions {
+    int cpu = -1;                  // core to pin the child to; -1 leaves it free
+    double limitSeconds = 600;     // a child running longer is killed and the run fails
+    std::string stdoutPath = "/dev/null";
+    std::string stderrPath = "/dev/null";
+};
+
+struct ChildRun {
+    bool ok = false;        // exited with status 0 within the limit
+    int status = -1;        // exit status, or 128 + signal, -1 when it could not start
+    bool timedOut = false;
+    double seconds = 0;     // wall time
+    long peakKiB = 0;       // ru_maxrss of the child
+};
+
+// The program's path: argv0 itself when it holds a '/', else the first
+// executable match on PATH; empty when there is none.
+inline std::string ResolveProgram(const std::string& argv0) {
+    if (argv0.find('/') != std::string::npos) return access(argv0.c_str(), X_OK) == 0 ? argv0 : std::string();
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        std::string dir = dirs.substr(start, end - start);
+        if (dir.empty()) dir = ".";
+        const std::string candidate = dir + "/" + argv0;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return std::string();
+}
+
+// One run of argv (argv[0] looked up on PATH when it holds no '/').
+inline ChildRun RunChild(const std::vector<std::string>& argv, const ChildOptions& options = {}) {
+    ChildRun run;
+    if (argv.empty()) return run;
+    const std::string program = ResolveProgram(argv[0]);
+    if (program.empty()) return run;
+    // Everything the child needs is prepared before the fork: between fork
+    // and exec it only makes system calls.
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (options.cpu >= 0) CPU_SET(options.cpu, &set);
+
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid < 0) return run;
+    if (pid == 0) {
+        if (options.cpu >= 0 && sched_setaffinity(0, sizeof set, &set) != 0) _exit(126);
+        const int out = open(options.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(options.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
+        execve(program.c_str(), args.data(), environ);
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    const auto deadline = start + std::chrono::duration<double>(options.limitSeconds);
+    for (;;) {
+        const pid_t got = wait4(pid, &status, WNOHANG, &usage);
+        if (got == pid) break;
+        if (got < 0 && errno != EINTR) return run;
+        if (std::chrono::steady_clock::now() > deadline && !run.timedOut) {
+            run.timedOut = true;
+            kill(pid, SIGKILL);
+        }
+        // Reaping is checked often enough that the wait adds well under a
+        // millisecond to a run.
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.peakKiB = usage.ru_maxrss;
+    if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status)) run.status = 128 + WTERMSIG(status);
+    run.ok = !run.timedOut && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
+struct Measurement {
+    bool ok = false;        // every counted run succeeded
+    double seconds = 0;     // median wall time
+    long peakKiB = 0;       // median peak resident memory
+    int status = -1;        // status of the first failing run, 0 when all succeeded
+    std::vector<double> runs;
+};
+
+inline double MedianOf(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// warmups runs discarded, then the median of repeats runs. Stops at the
+// first failing run.
+inline Measurement Measure(const std::vector<std::string>& argv, const ChildOptions& options = {},
+                           int repeats = 5, int warmups = 1) {
+    Measurement m;
+    for (int i = 0; i < warmups; ++i) {
+        const ChildRun r = RunChild(argv, options);
+        if (!r.ok) {
+            m.status = r.status;
+            return m;
+        }
+    }
+    std::vector<double> peaks;
+    for (int i = 0; i < repeats; ++i) {
+        const ChildRun r = RunChild(argv, options);
+        if (!r.ok) {
+            m.status = r.status;
+            return m;
+        }
+        m.runs.push_back(r.seconds);
+        peaks.push_back(static_cast<double>(r.peakKiB));
+    }
+    m.ok = !m.runs.empty();
+    m.status = 0;
+    m.seconds = MedianOf(m.runs);
+    m.peakKiB = static_cast<long>(MedianOf(peaks));
+    return m;
+}
+
+// Peak of a child that only starts and exits: the floor of every peak
+// measured from this process at this moment.
+inline long BaselinePeakKiB() {
+    const ChildRun r = RunChild({"true"});
+    return r.ok ? r.peakKiB : 0;
+}
+
+// The first core this process may run on, or -1; the pinned core of a
+// measurement.
+inline int FirstAllowedCpu() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return -1;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &set)) return c;
+    return -1;
+}
+
+}  // namespace benchrun
