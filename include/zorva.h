@@ -4,5 +4,6 @@
 
 #include "zorva/pdf.h"
 #include "zorva/fnt.h"
+#include "zorva/ras.h"
 
 #endif

@@ -1491,10 +1491,10 @@ ZORVA_API int32_t pdfAddButtonImageEx(void* pdf);
    it; it is written with compression filter ZORVA_FILTER_* filter. flags
    is not read. -1, or 0. */
 ZORVA_API int32_t pdfAddImage(void* pdf, int32_t filter, int32_t flags, const ZorvaImageRecord* image);
-/* Adds the pixels of a rasterizer object as one page of the open image
-   writer. -1; 0 with "AddRasImage: No image in memory! ..." (code 269)
-   when no writer is open, or 0 for a handle that is no rasterizer (none
-   exists in this build). */
+/* Adds the bitmap of a rasterizer object (ras.h) as one page of the open
+   image writer, its colours read in the bitmap's pixel format. -1; 0 with
+   "AddRasImage: No image in memory! ..." (code 269) when no writer is
+   open, or 0 for a handle that is no rasterizer. */
 ZORVA_API int32_t pdfAddRasImage(void* pdf, void* rasterizer);
 /* While an image writer is open: writes its pages as one multi-page TIFF
    (Deflate) and closes the writer, also when that fails; 0 without pages.
@@ -1583,14 +1583,43 @@ ZORVA_API int32_t pdfReadImageResolutionEx(void* pdf, const uint8_t* buffer, uin
    24-bit RGB. Pixel size: pixelWidth and pixelHeight when both are above
    0, one of them with the page's aspect, else resolution dpi (0: 150);
    each side 1..20000. The W form opens the path by its UTF-8 name. Refused
-   while a page is open. flags and pixelFormat are not read. -1, or 0 (this
-   build has no page renderer yet: 0 after the checks). */
+   while a page is open. flags and pixelFormat are not read. -1, or 0.
+   What the renderer does not draw yet is listed in ras.h. */
 ZORVA_API int32_t pdfRenderPageToImageA(void* pdf, int32_t pageNum, const char* path, uint32_t resolution,
                                         int32_t pixelWidth, int32_t pixelHeight, int32_t flags,
                                         int32_t pixelFormat, int32_t compression, int32_t format);
 ZORVA_API int32_t pdfRenderPageToImageW(void* pdf, int32_t pageNum, const uint16_t* path, uint32_t resolution,
                                         int32_t pixelWidth, int32_t pixelHeight, int32_t flags,
                                         int32_t pixelFormat, int32_t compression, int32_t format);
+struct ZorvaRasterImg; /* ras.h */
+/* Renders a page of the document (page: a value of pdfGetPageObject; else
+   the current page, else the last) into the bitmap of rasterizer (ras.h),
+   or at 150 dpi when rasterizer is null or no rasterizer, and writes the
+   scale used and counts of the page content into *image (a ZorvaRasterImg
+   whose structSize is 240; untouched on failure). -1, or 0. */
+ZORVA_API int32_t pdfRenderPage(void* pdf, void* page, void* rasterizer, struct ZorvaRasterImg* image);
+/* As pdfRenderPage, then shows the picture in dc at (*x, *y) plus the
+   render offset (pdfSetRenderDCOffset) when dc is not 0; x and y must not
+   be null. -1, or 0. */
+ZORVA_API int32_t pdfRenderPageEx(void* pdf, uint64_t dc, int32_t* x, int32_t* y, void* page, void* rasterizer,
+                                  struct ZorvaRasterImg* image);
+/* Renders every page of the open import file at dpi (0: 150): a path ending
+   in .tif or .tiff gets one multi-page TIFF (Deflate when compression is 0
+   or 6), any other path one BMP per page, the first at path, page n (from
+   2) at the path's base name + "_n" + its extension; pixFmt 1 writes 8-bit
+   grey BMPs, any other value 24-bit colour. The W form opens the path by
+   its UTF-8 name. -1, or 0 (no import file, no page rendered, the first
+   file not written). */
+ZORVA_API int32_t pdfRenderPDFFileA(void* pdf, const char* outFile, uint32_t dpi, int32_t reserved, int32_t pixFmt,
+                                    int32_t compression);
+ZORVA_API int32_t pdfRenderPDFFileW(void* pdf, const uint16_t* outFile, uint32_t dpi, int32_t reserved,
+                                    int32_t pixFmt, int32_t compression);
+/* As pdfRenderPDFFile*, at width x height pixels per page when both are at
+   least 1 (each 1..20000), else at dpi. */
+ZORVA_API int32_t pdfRenderPDFFileExA(void* pdf, const char* outFile, uint32_t dpi, int32_t width, int32_t height,
+                                      int32_t reserved, int32_t pixFmt, int32_t compression);
+ZORVA_API int32_t pdfRenderPDFFileExW(void* pdf, const uint16_t* outFile, uint32_t dpi, int32_t width,
+                                      int32_t height, int32_t reserved, int32_t pixFmt, int32_t compression);
 /* Writes /Interpolate true for image (0: the last) when value is not 0, and
    drops it otherwise. -1, or 0. */
 ZORVA_API int32_t pdfSetUseImageInterpolation(void* pdf, int32_t image, int32_t value);

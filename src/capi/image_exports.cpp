@@ -30,6 +30,7 @@
 #include "images/image_table.h"
 #include "images/page_render_seam.h"
 #include "images/raster_writers.h"
+#include "render/render_hooks.h"
 #include "zorva/pdf.h"
 
 using namespace zorva;
@@ -407,6 +408,7 @@ int32_t RenderPageToImage(void* pdf, int32_t page, const C* path, uint32_t dpi, 
             if (doc.content.open && doc.content.currentPage >= 0)
                 return Refused(0, Refuse(doc, kErrOpenPage, kErrClassState, op, "Open page detected!"));
             if (!HasText(path)) return Refused(0, RefuseEmpty(doc, op));
+            EnsureRenderer();
             return ApiBool(RenderToFile(doc, op, page, OutPath(path), dpi, pixelWidth, pixelHeight,
                                         compression, format));
         },
@@ -645,6 +647,7 @@ ZORVA_API int32_t pdfAddRasImage(void* pdf, void* rasterizer) {
             return Refused(0,
                            Refuse(doc, kNoImageInMemory, kErrClassState, op,
                                   "No image in memory! You must call CreateImage() before this function!"));
+        EnsureRenderer();
         RasterizerPixels ras;
         if (!ResolveRasterizer(rasterizer, ras)) return Refused(0, RefuseHandle(doc, op));
         if (!ras.buffer || ras.width <= 0 || ras.height <= 0)

@@ -2,14 +2,12 @@
 
 #include <cmath>
 #include <memory>
-#include <mutex>
-#include <shared_mutex>
 #include <utility>
 
 #include "document/doc.h"
 #include "document/imported_objects.h"
-#include "document/optional_content.h"
 #include "document/page.h"
+#include "document/page_content_bytes.h"
 #include "document/render_sync.h"
 #include "images/page_render_seam.h"
 
@@ -23,42 +21,6 @@ constexpr uint32_t kAllImportResources = 255;
 void Tell(std::string* why, std::string reason) {
     if (why) *why = std::move(reason);
 }
-
-// The page's content as a reader shows it: sections of layers that are off
-// are left out.
-std::string VisibleContent(TRuzuvAduDoc& doc, int32_t index) {
-    OptionalContent& layers = doc.Part<OptionalContent>();
-    std::vector<int32_t> hidden;
-    const auto& groups = layers.tables.groups;
-    for (size_t i = 0; i < groups.size(); ++i)
-        if (!groups[i].state) hidden.push_back(static_cast<int32_t>(i + 1));
-    std::string content;
-    layers.GetPageContentFiltered(index, hidden, content);
-    return content;
-}
-
-// Holds what every whole-page render holds: the outermost render of a
-// thread keeps imports of pending annotations off the document.
-class ThumbnailRenderLocks {
-public:
-    explicit ThumbnailRenderLocks(TRuzuvAduDoc& doc)
-        : outermost_(RenderDepth() == 0),
-          importLock_(doc.renderImportLock, std::defer_lock),
-          renderLock_(VwDocRenderCS(), std::defer_lock) {
-        if (outermost_) {
-            importLock_.lock();
-            renderLock_.lock();
-        }
-    }
-
-private:
-    // Read before the depth below is raised.
-    const bool outermost_;
-    // Released in reverse order: the depth, the render lock, the import lock.
-    std::shared_lock<std::shared_mutex> importLock_;
-    std::unique_lock<std::recursive_mutex> renderLock_;
-    RenderDepthScope depth_;
-};
 
 }  // namespace
 
@@ -107,18 +69,16 @@ bool SetPageThumbnail(TRuzuvAduDoc& doc, std::string* why) {
 
     std::string pixels;
     {
-        ThumbnailRenderLocks locks(doc);
-        std::string content = VisibleContent(doc, index);
+        // Held until the pixels are out, so an import of pending annotations
+        // cannot change the page while it is read and drawn.
+        WholePageRenderScope scope(doc);
+        std::string content;
+        GetPageRenderContent(doc, index, content);
         std::unique_ptr<RenderResources> bundle = BuildRenderResources(doc);
         AddImportPageResources(doc, index, kAllImportResources, *bundle, content, true);
         AddWorkingTemplates(doc, *bundle, content, true, index);
-        // An imported page keeps its source's coordinates: draw its media box.
-        RenderView view;
-        if (page->boxOffset) {
-            const auto& box = page->sourceMediaBox;
-            view = {box[0], box[1], box[2] - box[0], box[3] - box[1]};
-        }
-        pixels = RenderPageToRGB(content, page->width, page->height, width, height, *bundle, view);
+        pixels = RenderPageToRGB(content, page->width, page->height, width, height, *bundle,
+                                 WholePageView(doc, index));
     }
     // Sides are at most 106, so the product cannot overflow.
     if (pixels.size() < static_cast<size_t>(width) * static_cast<size_t>(height) * 3) {

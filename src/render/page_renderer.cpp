@@ -305,7 +305,8 @@ void Renderer::Paint(const DevPath& path, FillRule rule, Rgb8 colour, double alp
     src.r = colour.r;
     src.g = colour.g;
     src.b = colour.b;
-    src.alpha = alpha;
+    // Alphas outside [0, 1] (or not numbers) from a bundle would wrap bytes.
+    src.alpha = alpha >= 0 ? std::min(alpha, 1.0) : 0;
     src.blend = gs.blend;
     src.softMask = gs.softMask.get();
     src.knockout = gs.knockout;
@@ -332,7 +333,7 @@ void Renderer::Stroke() {
     style.cap = gs.lineCap;
     style.join = gs.lineJoin;
     style.miterLimit = gs.miterLimit;
-    if (gs.dash && !res->ThinLines) {
+    if (gs.dash) {
         const Mat6& m = gs.ctm;
         const double f = std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2])) * scaleX;
         style.dash.reserve(gs.dash->size());
@@ -666,9 +667,11 @@ void Renderer::Execute(const PsrOp& op) {
             font_ = FindFont(name());
             fontSize_ = num(1, 12);
             break;
-        case Op::kTr:
-            gs.textRender = static_cast<int32_t>(std::clamp(num(0), 0.0, 7.0));
+        case Op::kTr: {
+            const double v = num(0);
+            gs.textRender = v >= 1 && v <= 7 ? static_cast<int32_t>(v) : 0;
             break;
+        }
         case Op::kTs:
             gs.rise = num(0);
             break;

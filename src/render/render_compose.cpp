@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "foundation/number_text.h"
 
@@ -195,12 +196,10 @@ void RunPainter::Run(int32_t y, int32_t x0, int32_t x1) {
     uint8_t* p = surf_.px.data() + (static_cast<size_t>(py) * static_cast<size_t>(surf_.w) + a) * 4;
     uint8_t* end = p + static_cast<size_t>(b - a + 1) * 4;
     if (opaqueNormal_) {
-        for (; p < end; p += 4) {
-            p[0] = src_.b;
-            p[1] = src_.g;
-            p[2] = src_.r;
-            p[3] = 255;
-        }
+        const uint8_t px[4] = {src_.b, src_.g, src_.r, 255};
+        uint32_t v;
+        std::memcpy(&v, px, 4);
+        for (; p < end; p += 4) std::memcpy(p, &v, 4);
         return;
     }
     for (; p < end; p += 4) {

@@ -8,13 +8,13 @@ namespace zorva {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-// Dash pieces beyond this many per subpath are not worth cutting: the line
+// Dashes beyond this many per subpath are not worth cutting: the line
 // is drawn solid instead, which bounds the work of a hostile pattern.
-constexpr double kMaxDashPieces = 500000;
+constexpr double kMaxDashStretches = 500000;
 
-struct Piece {
+struct Stretch {
     std::vector<Pt> pts;  // consecutive points differ
-    Pt dir{1, 0};         // direction of a piece of one point
+    Pt dir{1, 0};         // direction of a stretch of one point
     bool cyclic = false;  // closed: joins all round, no caps
 };
 
@@ -22,7 +22,7 @@ class Outliner {
 public:
     Outliner(const StrokeStyle& style, DevPath& out) : s_(style), hw_(style.halfWidth), out_(out) {}
 
-    void Stroke(const Piece& p) {
+    void Stroke(const Stretch& p) {
         const size_t n = p.pts.size();
         if (n == 1) {
             Dot(p.pts[0], p.dir);
@@ -91,7 +91,7 @@ private:
         }
     }
 
-    // A zero-length piece: a round cap gives a dot, a square cap a square
+    // A zero-length stretch: a round cap gives a dot, a square cap a square
     // along the direction of the line it lies on.
     void Dot(const Pt& p, const Pt& d) {
         if (s_.cap == 1) {
@@ -138,8 +138,8 @@ private:
 
 // The subpath's points without repeats; cyclic when it was closed back to
 // its first point.
-Piece Clean(const SubPath& sp, bool& degenerate) {
-    Piece p;
+Stretch Clean(const SubPath& sp, bool& degenerate) {
+    Stretch p;
     for (const Pt& q : sp.pts) {
         if (!std::isfinite(q.x) || !std::isfinite(q.y)) continue;
         if (!p.pts.empty()) {
@@ -160,7 +160,7 @@ Piece Clean(const SubPath& sp, bool& degenerate) {
     return p;
 }
 
-void Dashed(const Piece& src, const StrokeStyle& s, double period, std::vector<Piece>& out) {
+void Dashed(const Stretch& src, const StrokeStyle& s, double period, std::vector<Stretch>& out) {
     const std::vector<Pt>& pts = src.pts;
     const size_t n = pts.size();
     const size_t segs = src.cyclic ? n : n - 1;
@@ -170,8 +170,8 @@ void Dashed(const Piece& src, const StrokeStyle& s, double period, std::vector<P
         const Pt& b = pts[(i + 1) % n];
         total += std::hypot(b.x - a.x, b.y - a.y);
     }
-    if (!(total / period < kMaxDashPieces / static_cast<double>(s.dash.size()))) {
-        Piece whole = src;
+    if (!(total / period < kMaxDashStretches / static_cast<double>(s.dash.size()))) {
+        Stretch whole = src;
         out.push_back(std::move(whole));
         return;
     }
@@ -186,7 +186,7 @@ void Dashed(const Piece& src, const StrokeStyle& s, double period, std::vector<P
     }
     double left = s.dash[idx] - phase;  // of the current dash
     bool on = idx % 2 == 0;
-    Piece cur;
+    Stretch cur;
     if (on) cur.pts.push_back(pts[0]);
     for (size_t i = 0; i < segs; ++i) {
         const Pt& a = pts[i];
@@ -205,7 +205,7 @@ void Dashed(const Piece& src, const StrokeStyle& s, double period, std::vector<P
                         cur.pts.pop_back();
                     cur.dir = d;
                     out.push_back(std::move(cur));
-                    cur = Piece{};
+                    cur = Stretch{};
                 } else {
                     cur.pts.assign(1, p);
                     cur.dir = d;
@@ -241,7 +241,7 @@ DevPath StrokeOutline(const DevPath& path, const StrokeStyle& style) {
     if (!(period > 1e-6) || !std::isfinite(period)) dashValid = false;
     for (const SubPath& sp : path) {
         bool degenerate = false;
-        Piece p = Clean(sp, degenerate);
+        Stretch p = Clean(sp, degenerate);
         if (p.pts.empty()) continue;
         if (degenerate) {
             // A subpath of one point drawn by two or more (m x y l x y)
@@ -253,10 +253,10 @@ DevPath StrokeOutline(const DevPath& path, const StrokeStyle& style) {
             outliner.Stroke(p);
             continue;
         }
-        std::vector<Piece> pieces;
-        Dashed(p, style, period, pieces);
-        for (const Piece& piece : pieces)
-            if (!piece.pts.empty()) outliner.Stroke(piece);
+        std::vector<Stretch> stretches;
+        Dashed(p, style, period, stretches);
+        for (const Stretch& stretch : stretches)
+            if (!stretch.pts.empty()) outliner.Stroke(stretch);
     }
     return out;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // A stroke as one outline: the quadrilaterals of its segments, its caps and
-// joins (and the pieces of a dash pattern), every polygon turned the same
+// joins (and the dashes of a dash pattern), every polygon turned the same
 // way so that one nonzero fill paints their union and each sub-pixel once.
 
 #include <cstdint>

@@ -802,29 +802,40 @@ TEST_F(ImageTest, ImagesAreSavedAsTheirJpegOrAsBmp) {
                      kFileClass);
 }
 
-// Nothing renders pages in this build: after its own checks a render
-// export answers 0 and says so, and writes no file.
-TEST_F(ImageTest, RenderingWithoutARendererWritesNothing) {
+// The page-to-image exports render: a page filled red comes out as a file
+// of the requested format and size whose pixels are all red (the fill's
+// colour, 1 0 0 rg), while a page that does not exist writes nothing.
+TEST_F(ImageTest, RenderingWritesThePageAsAnImageFile) {
     TempDir dir;
+    ASSERT_EQ(pdfSetPageWidth(pdf, 40), -1);
+    ASSERT_EQ(pdfSetPageHeight(pdf, 20), -1);
+    const std::string red = "1 0 0 rg\n0 0 40 20 re f\n";
+    ASSERT_EQ(pdfSetContent(pdf, reinterpret_cast<const uint8_t*>(red.data()), red.size()), -1);
     ASSERT_EQ(pdfEndPage(pdf), -1);
-    const std::string out = dir.Path("page.png");
+    std::string allRed;
+    for (int i = 0; i < 40 * 20; ++i) allRed += "ff0000";
     struct Case {
         const char* what;
-        int32_t page, format;
-        std::string message;
+        int32_t format;
+        const char* name;
+        const char* pilFormat;
     };
     const Case cases[] = {
-        {"page 1 as PNG", 1, 2, "RenderPageToImage: The page could not be rendered!"},
-        {"page 1 as BMP", 1, 4, "RenderPageToImage: The page could not be rendered!"},
-        {"page 2 of 1", 2, 2, "RenderPageToImage: Invalid page number!"},
+        {"PNG", 2, "page.png", "PNG"},
+        {"BMP", 4, "page.bmp", "BMP"},
+        {"TIFF", 0, "page.tif", "TIFF"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        pdfClearErrorLog(pdf);
-        EXPECT_EQ(pdfRenderPageToImageA(pdf, c.page, out.c_str(), 72, 0, 0, 0, 0, 0, c.format), 0);
-        ExpectOnlyReport(pdf, c.message, 0, kFileClass);
-        EXPECT_FALSE(std::ifstream(out).good());
+        const std::string out = dir.Path(c.name);
+        EXPECT_EQ(pdfRenderPageToImageA(pdf, 1, out.c_str(), 72, 0, 0, 0, 0, 0, c.format), -1);
+        EXPECT_EQ(PilPages(out), std::string(c.pilFormat) + " RGB 40 20 " + allRed + "\n");
     }
+    pdfClearErrorLog(pdf);
+    const std::string none = dir.Path("none.png");
+    EXPECT_EQ(pdfRenderPageToImageA(pdf, 2, none.c_str(), 72, 0, 0, 0, 0, 0, 2), 0);
+    ExpectOnlyReport(pdf, "RenderPageToImage: Invalid page number!", 0, kFileClass);
+    EXPECT_FALSE(std::ifstream(none).good());
 }
 
 // Text recognition through an engine set by pdfSetOCREnginePathA: a small

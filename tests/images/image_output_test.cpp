@@ -52,10 +52,15 @@ std::string Pattern(int32_t w, int32_t h) {
 // Installs the stand-in renderer for one test.
 class InstalledRenderer {
 public:
-    explicit InstalledRenderer(zorva::RenderHooks& hooks) { zorva::InstallRenderHooks(&hooks); }
-    ~InstalledRenderer() { zorva::InstallRenderHooks(nullptr); }
+    explicit InstalledRenderer(zorva::RenderHooks& hooks) : previous_(zorva::InstalledRenderHooks()) {
+        zorva::InstallRenderHooks(&hooks);
+    }
+    ~InstalledRenderer() { zorva::InstallRenderHooks(previous_); }
     InstalledRenderer(const InstalledRenderer&) = delete;
     InstalledRenderer& operator=(const InstalledRenderer&) = delete;
+
+private:
+    zorva::RenderHooks* previous_;
 };
 
 class PatternRenderer final : public zorva::RenderHooks {
@@ -107,6 +112,7 @@ class ImageOutputTest : public testsupport::WithDoc<testsupport::DocTest> {
 protected:
     void SetUp() override {
         WithDoc::SetUp();
+        previous = zorva::InstalledRenderHooks();
         zorva::InstallRenderHooks(&renderer);
         const double sizes[][2] = {{612, 792}, {200, 100}};
         for (const auto& size : sizes) {
@@ -118,7 +124,7 @@ protected:
         }
     }
     void TearDown() override {
-        zorva::InstallRenderHooks(nullptr);
+        zorva::InstallRenderHooks(previous);
         WithDoc::TearDown();
     }
     ImageOutput& Output() { return Doc().Part<ImageOutput>(); }
@@ -128,6 +134,7 @@ protected:
     }
 
     PatternRenderer renderer;
+    zorva::RenderHooks* previous = nullptr;
 };
 
 using LazyPageOutput = testsupport::ImportDocTest;
@@ -428,7 +435,12 @@ TEST_F(LazyPageOutput, LazyPageIsMaterialisedBeforeRendering) {
 
 // Without a renderer installed every bundle is empty and no pixels come.
 TEST(RenderSeamDefaults, GiveNothing) {
+    zorva::RenderHooks* const found = zorva::InstalledRenderHooks();
     zorva::InstallRenderHooks(nullptr);
+    struct PutBack {
+        zorva::RenderHooks* hooks;
+        ~PutBack() { zorva::InstallRenderHooks(hooks); }
+    } putBack{found};
     testsupport::PdfHandle handle(testsupport::Start::kDocument);
     TRuzuvAduDoc& doc = testsupport::DocOf(handle.h);
     auto bundle = zorva::BuildRenderResources(doc);

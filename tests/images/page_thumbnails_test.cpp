@@ -17,10 +17,13 @@
 #include <vector>
 
 #include "document/doc.h"
+#include "document/page.h"
 #include "document/render_sync.h"
 #include "images/page_render_seam.h"
 #include "support/doc_access.h"
+#include "support/import_access.h"
 #include "support/oracle.h"
+#include "support/pdf_bytes.h"
 
 namespace {
 
@@ -50,6 +53,7 @@ public:
         double pageWidth = 0, pageHeight = 0;
         int32_t pixelWidth = 0, pixelHeight = 0;
         int depth = 0;
+        zorva::RenderView view;
     };
 
     std::unique_ptr<RenderResources> BuildRenderResources(TRuzuvAduDoc&) override {
@@ -60,8 +64,9 @@ public:
     void AddWorkingTemplates(TRuzuvAduDoc&, RenderResources&, std::string&, bool, int32_t) override {}
     std::string RenderPageToRGB(const std::string& content, double pageWidth, double pageHeight,
                                 int32_t pixelWidth, int32_t pixelHeight, RenderResources&,
-                                const zorva::RenderView&) override {
-        requests.push_back({content, pageWidth, pageHeight, pixelWidth, pixelHeight, zorva::RenderDepth()});
+                                const zorva::RenderView& view) override {
+        requests.push_back(
+            {content, pageWidth, pageHeight, pixelWidth, pixelHeight, zorva::RenderDepth(), view});
         std::string rgb = Picture(pixelWidth, pixelHeight);
         if (shortBy > 0) rgb.resize(rgb.size() - shortBy);
         return rgb;
@@ -108,6 +113,8 @@ private:
     zorva::RenderHooks* before_ = nullptr;
 };
 
+using ImportedPageThumbnail = testsupport::ImportDocTest;
+
 // The longer side is 106 pixels, the other lround(106 * shorter / longer)
 // and at least 1; a page without area has no thumbnail.
 TEST(PageThumbnailSize, LongerSideIs106) {
@@ -117,9 +124,9 @@ TEST(PageThumbnailSize, LongerSideIs106) {
         bool ok;
         int32_t width, height;
     } cases[] = {
-        {600, 300, true, 106, 53}, {10, 1000, true, 1, 106},  {300, 600, true, 53, 106},
-        {500, 500, true, 106, 106}, {1000, 4, true, 106, 1},   {612, 792, true, 82, 106},
-        {0, 300, false, 0, 0},      {300, -1, false, 0, 0},    {nan, 300, false, 0, 0},
+        {600, 300, true, 106, 53},  {10, 1000, true, 1, 106}, {300, 600, true, 53, 106},
+        {500, 500, true, 106, 106}, {1000, 4, true, 106, 1},  {612, 792, true, 82, 106},
+        {0, 300, false, 0, 0},      {300, -1, false, 0, 0},   {nan, 300, false, 0, 0},
     };
     for (const auto& c : cases) {
         int32_t w = 0, h = 0;
@@ -212,6 +219,42 @@ TEST_F(PageThumbnailTest, ThumbnailsFollowTheirPages) {
     EXPECT_TRUE(Thumbs().thumbs.empty());
 }
 
+// A page imported lazily is filled from its source first; its media box,
+// which does not start at 0 0, is the part of the page drawn.
+TEST_F(ImportedPageThumbnail, DrawsTheSourceMediaBox) {
+    constexpr int kPageMode = static_cast<int>(0x8FFFFFFEu);
+    constexpr int kLazy = 0x40000000;
+    const std::string drawn = "100 100 m 700 400 l S";
+    Open(testsupport::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                "<< /Type /Page /Parent 2 0 R /MediaBox [100 100 700 400] /Contents 4 0 R >>",
+                                testsupport::StreamObj("", drawn)}));
+    Doc().settings.importFlags = kPageMode;
+    Doc().settings.importFlags2 = kLazy;
+    ASSERT_EQ(State().ImportPageH(1), 1u);
+    zorva::TRuzuvAduPage& page = *Doc().content.pages.back();
+    ASSERT_NE(page.lazyFlags.load() & zorva::kPageNotMaterialized, 0);
+
+    StandInRenderer renderer;
+    zorva::RenderHooks* before = zorva::InstalledRenderHooks();
+    zorva::InstallRenderHooks(&renderer);
+    const bool made = zorva::SetPageThumbnail(Doc());
+    zorva::InstallRenderHooks(before);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(page.lazyFlags.load() & zorva::kPageNotMaterialized, 0);
+    ASSERT_EQ(renderer.requests.size(), 1u);
+    const auto& r = renderer.requests[0];
+    EXPECT_EQ(r.content.rfind(drawn, 0), 0u) << r.content;
+    EXPECT_EQ(r.pageWidth, 600);
+    EXPECT_EQ(r.pageHeight, 300);
+    EXPECT_EQ(r.pixelWidth, 106);
+    EXPECT_EQ(r.pixelHeight, 53);
+    EXPECT_EQ(r.view.x, 100);
+    EXPECT_EQ(r.view.y, 100);
+    EXPECT_EQ(r.view.width, 600);
+    EXPECT_EQ(r.view.height, 300);
+}
+
 // The saved thumbnail: an RGB image stream without /Type, deflated unless
 // compression is off, referred to by its page alone; pdfimages reads it
 // once a page draws it, and its samples are the stored pixels.
@@ -233,8 +276,8 @@ TEST_F(PageThumbnailTest, SavedThumbReadsBack) {
         EXPECT_EQ(second.output.find("/Thumb"), std::string::npos) << second.output;
         const auto dict = RunTool({"mutool", "show", "-g", path, "pages/1/Thumb"});
         ASSERT_EQ(dict.status, 0) << dict.output;
-        for (const char* entry : {"/Subtype/Image", "/Width 106", "/Height 53", "/ColorSpace/DeviceRGB",
-                                  "/BitsPerComponent 8"})
+        for (const char* entry :
+             {"/Subtype/Image", "/Width 106", "/Height 53", "/ColorSpace/DeviceRGB", "/BitsPerComponent 8"})
             EXPECT_NE(dict.output.find(entry), std::string::npos) << entry << " in " << dict.output;
         EXPECT_EQ(dict.output.find("/Type"), std::string::npos) << dict.output;
         EXPECT_EQ(dict.output.find("/FlateDecode") != std::string::npos, level > 0) << dict.output;
@@ -261,11 +304,13 @@ TEST_F(PageThumbnailTest, SavedThumbReadsBack) {
             std::fwrite(json.data(), 1, json.size(), f);
             std::fclose(f);
         }
-        const auto drawn = RunTool({"qpdf", path, "--update-from-json=" + dir.Path("draw.json"), dir.Path("drawn.pdf")});
+        const auto drawn =
+            RunTool({"qpdf", path, "--update-from-json=" + dir.Path("draw.json"), dir.Path("drawn.pdf")});
         ASSERT_EQ(drawn.status, 0) << drawn.output;
         const auto list = RunTool({"pdfimages", "-list", dir.Path("drawn.pdf")});
         ASSERT_EQ(list.status, 0) << list.output;
-        EXPECT_TRUE(std::regex_search(list.output, std::regex("\\n\\s*1\\s+0\\s+image\\s+106\\s+53\\s+rgb\\s+3\\s+8\\s")))
+        EXPECT_TRUE(std::regex_search(list.output,
+                                      std::regex("\\n\\s*1\\s+0\\s+image\\s+106\\s+53\\s+rgb\\s+3\\s+8\\s")))
             << list.output;
     }
 }

@@ -399,4 +399,38 @@ TEST_F(Bundle, StoredContentStreamsAndTheirFormsReachTheBundle) {
     EXPECT_EQ(b.Forms[0].BBox, (std::array<double, 4>{0, 0, 200, 200}));
 }
 
+// Forms that name themselves, resource dictionaries that loop and values
+// of the wrong kind end the walk without a crash or a hang.
+TEST_F(Bundle, HostileFormResourcesEndTheWalk) {
+    const std::string content = "/Fm0 Do /Fm1 Do";
+    Open(fixture::BuildPdf(
+             {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R /Resources 5 0 R >>",
+              Stream("", content), "<< /XObject << /Fm0 6 0 R /Fm1 7 0 R /Bad 8 0 R /Int 3 >> >>",
+              // Names itself through the page's resources.
+              Stream("/Subtype /Form /Resources 5 0 R /BBox [(a) /b null 1e308]", "/Fm0 Do"),
+              Stream("/Subtype /Form /Resources << /XObject 9 0 R >> /Matrix 12 /Group 7", "/Fm1 Do"),
+              "<< /Subtype /Form >>", "[1 2 3]"})
+             .bytes);
+    Doc().settings.importFlags = kPageMode;
+    for (size_t cap : {size_t{0}, size_t{8}}) {
+        SetReaderDecodeCap(cap);  // 8: the content is kept as stored
+        const bool imported = State().ImportPageH(1) != 0;
+        SetReaderDecodeCap(0);
+        ASSERT_TRUE(imported) << cap;
+        RenderBundle b;
+        AddImportPageContentForms(Doc(), static_cast<int32_t>(Doc().content.pages.size()) - 1, b);
+        std::vector<std::string> names;
+        for (const RForm& f : b.Forms) names.push_back(f.Name);
+        const std::vector<std::string> expected = cap ? std::vector<std::string>{"ZvContent0", "Fm0", "Fm1"}
+                                                      : std::vector<std::string>{"Fm0", "Fm1"};
+        EXPECT_EQ(names, expected) << cap;
+        const RForm& fm0 = b.Forms[cap ? 1 : 0];
+        EXPECT_EQ(fm0.BBox, (std::array<double, 4>{0, 0, 0, 1e308}));
+        const RForm& fm1 = b.Forms[cap ? 2 : 1];
+        EXPECT_EQ(fm1.Matrix, kRIdentity);
+        EXPECT_FALSE(fm1.IsGroup);
+    }
+}
+
 }  // namespace

@@ -38,8 +38,9 @@ zorva::RGState Gs(const std::string& name, double alpha, int blend) {
 
 RenderBundle Bundle() {
     RenderBundle b;
-    b.GStates = {Gs("Half", 0.5, 1), Gs("Faint", 0.0005, 1), Gs("Mul", 1, 12), Gs("Scr", 1, 15),
-                 Gs("Dif", 1, 6),    Gs("Lum", 1, 11),       Gs("Col", 1, 2)};
+    b.GStates = {Gs("Half", 0.5, 1), Gs("Faint", 0.0005, 1), Gs("Mul", 1, 12),
+                 Gs("Scr", 1, 15),   Gs("Dif", 1, 6),        Gs("Lum", 1, 11),
+                 Gs("Col", 1, 2),    Gs("Over", 2, 1),       Gs("NaN", std::nan(""), 1)};
     zorva::RPattern p;
     p.Name = "P";
     b.Patterns.push_back(p);
@@ -120,6 +121,9 @@ TEST(PageRendererRules, CompositingArithmetic) {
         {"1 0 0 rg 0 0 1 1 re f /Lum gs 0 g 0 0 1 1 re f", {0, 0, 0}},
         {"1 0 0 rg 0 0 1 1 re f /Col gs 0.5 g 0 0 1 1 re f", {lumRed, lumRed, lumRed}},
         {"/Faint gs 0 g 0 0 1 1 re f", {255, 255, 255}},
+        // Alphas a bundle may carry from a damaged file stay within [0, 1].
+        {"/Over gs 1 0 0 rg 0 0 1 1 re f", {255, 0, 0}},
+        {"/NaN gs 1 0 0 rg 0 0 1 1 re f", {255, 255, 255}},
         // k, K: red = (1 - c)(1 - k) and so on.
         {"0.2 0.4 0.6 0.5 k 0 0 1 1 re f",
          {RoundHalfEven(0.8 * 0.5 * 255), RoundHalfEven(0.6 * 0.5 * 255), 51}},
@@ -282,8 +286,14 @@ TEST(PageRendererRules, HostileContentEnds) {
         const std::string out = RenderPageToRGB(c, 100, 100, 100, 100, bundle);
         EXPECT_EQ(out.size(), 30000u) << c.substr(0, 80);
     }
+    // Saved states share the knockout backdrop: at 150 dpi on Letter it is
+    // 76 MB, which 10,000 copies could never hold.
     RenderOptions ko;
     ko.knockout = true;
+    std::string nested;
+    for (int i = 0; i < 10000; ++i) nested += "q ";
+    nested += "/Half gs 0 0 612 792 re f";
+    EXPECT_EQ(RenderPageToRGB(nested, 612, 792, 1275, 1650, bundle, ko).size(), 1275u * 1650u * 3u);
     EXPECT_EQ(RenderPageToRGB(deep, 100, 100, 100, 100, bundle, ko).size(), 30000u);
     // The 100,000-edge star clip lets the fill through inside the star only.
     const std::string star = RenderPageToRGB(edges, 100, 100, 100, 100, bundle);

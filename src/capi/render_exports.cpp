@@ -1,0 +1,127 @@
+// Pages rendered for the host without a page cache: into a rasterizer's
+// bitmap with its record, and the import file's pages into image files.
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+
+#include "capi/export_frame.h"
+#include "document/error_codes.h"
+#include "images/raster_writers.h"
+#include "render/render_file.h"
+#include "render/render_hooks.h"
+#include "zorva/pdf.h"
+#include "zorva/ras.h"
+
+using namespace zorva;
+
+static_assert(sizeof(ZorvaRasterImg) == 240);
+static_assert(offsetof(ZorvaRasterImg, matrix) == 32);
+static_assert(offsetof(ZorvaRasterImg, resultMatrix) == 80);
+static_assert(offsetof(ZorvaRasterImg, textBytes) == 192);
+static_assert(offsetof(ZorvaRasterImg, pathPaintCount) == 204);
+static_assert(offsetof(ZorvaRasterImg, textBytesTotal) == 232);
+
+namespace {
+
+// The failure value, after the refusal told the channel why.
+int32_t Refused(int32_t failure, bool /*reported*/) { return failure; }
+
+int32_t RenderPageWith(void* pdf, uint64_t dc, const int32_t* x, const int32_t* y, void* page,
+                       void* rasterizer, ZorvaRasterImg* record, bool needPosition, const char* exportName) {
+    return WithDoc(
+        pdf, 0,
+        [&](TRuzuvAduDoc& doc) {
+            const std::string_view op = OperationName(exportName);
+            if (!record || record->structSize != 240)
+                return Refused(0, Refuse(doc, kErrInvalidValue, kErrClassArgument, op,
+                                         "The record must be a ZorvaRasterImg of 240 bytes!"));
+            if (needPosition && (!x || !y))
+                return Refused(0, Refuse(doc, kErrInvalidValue, kErrClassArgument, op,
+                                         "The position must not be null!"));
+            EnsureRenderer();
+            RasterImgRequest request;
+            request.flags = record->flags;
+            request.scaleMode = record->scaleMode;
+            request.clipLeft = record->clipLeft;
+            request.clipTop = record->clipTop;
+            request.clipRight = record->clipRight;
+            request.clipBottom = record->clipBottom;
+            std::memcpy(request.matrix, record->matrix, sizeof request.matrix);
+            RasterImgResult result;
+            std::string why;
+            if (!RenderPageABIEquiv(doc, page, rasterizer, request, result, dc, x ? *x : 0, y ? *y : 0, why))
+                return Refused(0, Refuse(doc, kErrGeneral, kErrClassState, op, why));
+            std::memcpy(record->resultMatrix, result.resultMatrix, sizeof record->resultMatrix);
+            record->textBytes = result.textBytes;
+            record->xObjectCount = result.xObjectCount;
+            record->pathPaintCount = result.pathPaintCount;
+            record->textBytesTotal = result.textBytes;
+            return -1;
+        },
+        exportName);
+}
+
+ImgOutPath FilePath(const char* path) {
+    ImgOutPath out;
+    out.path = NarrowText(path);
+    return out;
+}
+
+// UTF-16 paths are opened by their UTF-8 name, as every W export that
+// writes a file does.
+ImgOutPath FilePath(const uint16_t* path) {
+    ImgOutPath out;
+    out.fromWide = true;
+    out.widePathUtf8 = Utf8Text(path);
+    return out;
+}
+
+template <class C>
+int32_t RenderFile(void* pdf, const C* path, uint32_t dpi, int32_t width, int32_t height, int32_t pixFmt,
+                   int32_t compression, const char* exportName = __builtin_FUNCTION()) {
+    return WithDoc(
+        pdf, 0,
+        [&](TRuzuvAduDoc& doc) {
+            const std::string_view op = OperationName(exportName);
+            if (!path) return Refused(0, RefuseEmpty(doc, op));
+            EnsureRenderer();
+            std::string why;
+            const bool ok = RenderImportPDFBMPEquiv(doc, FilePath(path), width, height, dpi, pixFmt == 1,
+                                                    compression == 0 || compression == 6, why);
+            if (!ok) return Refused(0, Refuse(doc, kErrGeneral, kErrClassFile, op, why));
+            return -1;
+        },
+        exportName);
+}
+
+}  // namespace
+
+ZORVA_API int32_t pdfRenderPage(void* pdf, void* page, void* rasterizer, struct ZorvaRasterImg* image) {
+    return RenderPageWith(pdf, 0, nullptr, nullptr, page, rasterizer, image, false, "pdfRenderPage");
+}
+
+ZORVA_API int32_t pdfRenderPageEx(void* pdf, uint64_t dc, int32_t* x, int32_t* y, void* page,
+                                  void* rasterizer, struct ZorvaRasterImg* image) {
+    return RenderPageWith(pdf, dc, x, y, page, rasterizer, image, true, "pdfRenderPageEx");
+}
+
+ZORVA_API int32_t pdfRenderPDFFileA(void* pdf, const char* outFile, uint32_t dpi, int32_t, int32_t pixFmt,
+                                    int32_t compression) {
+    return RenderFile(pdf, outFile, dpi, 0, 0, pixFmt, compression);
+}
+
+ZORVA_API int32_t pdfRenderPDFFileW(void* pdf, const uint16_t* outFile, uint32_t dpi, int32_t, int32_t pixFmt,
+                                    int32_t compression) {
+    return RenderFile(pdf, outFile, dpi, 0, 0, pixFmt, compression);
+}
+
+ZORVA_API int32_t pdfRenderPDFFileExA(void* pdf, const char* outFile, uint32_t dpi, int32_t width,
+                                      int32_t height, int32_t, int32_t pixFmt, int32_t compression) {
+    return RenderFile(pdf, outFile, dpi, width, height, pixFmt, compression);
+}
+
+ZORVA_API int32_t pdfRenderPDFFileExW(void* pdf, const uint16_t* outFile, uint32_t dpi, int32_t width,
+                                      int32_t height, int32_t, int32_t pixFmt, int32_t compression) {
+    return RenderFile(pdf, outFile, dpi, width, height, pixFmt, compression);
+}

@@ -1,0 +1,103 @@
+#include "render/pixel_formats.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include "foundation/checked_int.h"
+
+namespace zorva {
+
+namespace {
+
+constexpr int64_t kMaxSide = 65535;
+
+// Where red, green and blue sit in a pixel of the format.
+struct Layout {
+    int r, g, b, filler;  // filler -1: none
+};
+
+Layout LayoutOf(int32_t format) {
+    switch (format) {
+        case 3:
+            return {2, 1, 0, -1};
+        case 4:
+            return {0, 1, 2, 3};
+        case 5:
+            return {2, 1, 0, 3};
+        case 6:
+            return {1, 2, 3, 0};
+        case 7:
+            return {3, 2, 1, 0};
+        default:
+            return {0, 1, 2, -1};
+    }
+}
+
+}  // namespace
+
+bool RasBitmapSizeOk(int64_t width, int64_t height, int64_t stride, int32_t format) {
+    if (width < 1 || width > kMaxSide || height < 1 || height > kMaxSide || stride == 0) return false;
+    const int64_t magnitude = stride < 0 ? -stride : stride;
+    return magnitude >= RasBytesPerPixel(format) * width;
+}
+
+uint64_t RasBitmapBytes(int64_t height, int64_t stride) {
+    const uint64_t magnitude = static_cast<uint64_t>(stride < 0 ? -stride : stride);
+    return CheckedMul<uint64_t>(magnitude, static_cast<uint64_t>(height < 0 ? 0 : height));
+}
+
+const uint8_t* RasRow(const uint8_t* bits, int64_t height, int64_t stride, int64_t y) {
+    const uint64_t magnitude = static_cast<uint64_t>(stride < 0 ? -stride : stride);
+    const uint64_t row = static_cast<uint64_t>(stride < 0 ? height - 1 - y : y);
+    return bits + row * magnitude;
+}
+
+uint8_t* RasRow(uint8_t* bits, int64_t height, int64_t stride, int64_t y) {
+    return const_cast<uint8_t*>(RasRow(static_cast<const uint8_t*>(bits), height, stride, y));
+}
+
+void RgbToRasRow(const uint8_t* rgb, uint8_t* row, int64_t count, int32_t format) {
+    if (format == 2) {
+        std::memcpy(row, rgb, static_cast<size_t>(count) * 3);
+        return;
+    }
+    const Layout l = LayoutOf(format);
+    const int bpp = RasBytesPerPixel(format);
+    for (int64_t i = 0; i < count; ++i, rgb += 3, row += bpp) {
+        row[l.r] = rgb[0];
+        row[l.g] = rgb[1];
+        row[l.b] = rgb[2];
+        if (l.filler >= 0) row[l.filler] = 255;
+    }
+}
+
+void RasRowToRgb(const uint8_t* row, uint8_t* rgb, int64_t count, int32_t format) {
+    const Layout l = LayoutOf(format);
+    const int bpp = RasBytesPerPixel(format);
+    for (int64_t i = 0; i < count; ++i, rgb += 3, row += bpp) {
+        rgb[0] = row[l.r];
+        rgb[1] = row[l.g];
+        rgb[2] = row[l.b];
+    }
+}
+
+void FillRasWhite(uint8_t* bits, int64_t width, int64_t height, int64_t stride, int32_t format) {
+    const size_t rowBytes = static_cast<size_t>(CheckedMul<uint64_t>(width, RasBytesPerPixel(format)));
+    for (int64_t y = 0; y < height; ++y) std::memset(RasRow(bits, height, stride, y), 255, rowBytes);
+}
+
+std::string RasToPackedRgb(const uint8_t* bits, int64_t width, int64_t height, int64_t stride,
+                           int32_t format) {
+    std::string rgb;
+    if (!bits || !IsRasPixFormat(format) || width < 1 || height < 1) return rgb;
+    const uint64_t rowBytes = CheckedMul<uint64_t>(width, 3);
+    rgb.resize(CheckedMul<size_t>(rowBytes, height));
+    auto* out = reinterpret_cast<uint8_t*>(rgb.data());
+    for (int64_t y = 0; y < height; ++y)
+        RasRowToRgb(RasRow(bits, height, stride, y), out + static_cast<uint64_t>(y) * rowBytes, width,
+                    format);
+    return rgb;
+}
+
+}  // namespace zorva
