@@ -2,7 +2,8 @@
    content, a tagged fourth page, a fifth page of gradients, patterns,
    templates, transparency and a spot colour, an outline and page labels,
    a page of images and a last page of annotations, written to hello.pdf;
-   merged.pdf is then made from hello.pdf. Page 1 is drawn with the drawing
+   merged.pdf is then made from hello.pdf, and page 1 is rendered into
+   hello-page1.ppm. Page 1 is drawn with the drawing
    exports in several colour spaces; pages 2 and 3 are given as content
    text, and page 2 gets lines of text in several standard fonts. Errors
    arrive through the error callback. */
@@ -697,6 +698,29 @@ static void add_media_page(void* pdf) {
     for (size_t i = 0; i < 2; ++i) remove(asset_paths[i]);
 }
 
+/* Page 1 as pixels: a rasterizer on the example's own RGB buffer (half
+   size, 36 dots per inch), filled by pdfRenderPage and written as a binary
+   PPM. */
+static void write_page_picture(void* pdf) {
+    enum { W = 298, H = 421 };
+    static uint8_t rgb[W * H * 3];
+    ZorvaRasterImg record;
+    void* ras;
+    FILE* f;
+    memset(&record, 0, sizeof record);
+    record.structSize = (int32_t)sizeof record;
+    record.matrix[0] = record.matrix[3] = 1;
+    ras = rasCreateRasterizer(pdf, 0, rgb, W, H, W * 3, ZORVA_RAS_RGB);
+    if (!ras) return;
+    if (pdfRenderPage(pdf, pdfGetPageObject(pdf, 1), ras, &record) == -1 &&
+        (f = fopen("hello-page1.ppm", "wb")) != NULL) {
+        fprintf(f, "P6\n%d %d\n255\n", W, H);
+        fwrite(rgb, 1, sizeof rgb, f);
+        if (fclose(f) == 0) printf("wrote hello-page1.ppm\n");
+    }
+    rasDeleteRasterizer(&ras);
+}
+
 /* A third file sealed with AES-256 (key length code 4): it opens with the
    password "reader", which may print but not copy text (restriction 16),
    and with "owner" for every right. */
@@ -802,6 +826,7 @@ int main(void) {
     add_links_and_actions(pdf);
     add_media_page(pdf);
 
+    write_page_picture(pdf);
     int ok = pdfCloseFile(pdf) != 0;
     for (size_t i = 0; i < 2; ++i) remove(font_files[i][1]);
     if (ok) printf("wrote %s with %d pages\n", path, (int)pdfGetPageCount(pdf));

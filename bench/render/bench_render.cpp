@@ -575,17 +575,20 @@ void BM_RenderPages150(benchmark::State& state) {
             // (the surface cleared and averaged) taken off the engine's.
             const Row& blank = rows.back();
             if (blank.ours.ok) {
-                double logAbove = 0;
-                int n = 0;
+                // Sums rather than a mean of ratios: many pages take hardly
+                // more than the floor, and a ratio near 0 says nothing.
+                double above = 0, peer = 0, worstMemRatio = 0;
                 for (const Row& row : rows) {
                     if (&row == &blank || !row.ours.ok || !row.mutool.ok) continue;
-                    logAbove += std::log(std::max(row.ours.seconds - blank.ours.seconds, 1e-4) / row.mutool.seconds);
-                    ++n;
+                    above += std::max(row.ours.seconds - blank.ours.seconds, 0.0);
+                    peer += row.mutool.seconds;
+                    const double memAbove = std::max(row.ours.peakKiB - blank.ours.peakKiB, 0L) + floorKiB;
+                    worstMemRatio = std::max(worstMemRatio, memAbove / double(std::max(row.mutool.peakKiB, 1L)));
                 }
-                std::printf("blank A4: ours %.3f s %.1f MB, mutool %.3f s %.1f MB; above that floor the geometric "
-                            "mean is x_mutool %.2f\n",
+                std::printf("blank A4: ours %.3f s %.1f MB, mutool %.3f s %.1f MB; above that floor the engine "
+                            "takes %.2f x mutool's total time, and at most %.2f x mutool's peak\n",
                             blank.ours.seconds, blank.ours.peakKiB / 1024.0, blank.mutool.seconds,
-                            blank.mutool.peakKiB / 1024.0, n ? std::exp(logAbove / n) : 0.0);
+                            blank.mutool.peakKiB / 1024.0, peer > 0 ? above / peer : 0.0, worstMemRatio);
                 state.counters["blank_s"] = blank.ours.seconds;
                 state.counters["blank_MB"] = blank.ours.peakKiB / 1024.0;
             }

@@ -4,6 +4,7 @@
 #include "images/j2k_encoder.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -199,10 +200,8 @@ std::vector<Tile> Tiles(const Params& p) {
 
 // The L2 norm of the 1D synthesis function of one coefficient of the
 // low-pass (high false) or high-pass band of decomposition level `level`,
-// measured by running the inverse transform on an impulse. Past 12 levels
-// each level multiplies it by sqrt(2), the limit the ratio reaches.
-double SynthesisNorm1D(int level, bool high, bool reversible) {
-    const int j = std::clamp(level, 1, 12);
+// measured by running the inverse transform on an impulse.
+double MeasureSynthesisNorm1D(int j, bool high, bool reversible) {
     const size_t n = size_t(32) << j, lowLen = n >> j;
     const size_t at = high ? lowLen + lowLen / 2 : lowLen / 2;
     double sum = 0;
@@ -227,7 +226,23 @@ double SynthesisNorm1D(int level, bool high, bool reversible) {
         }
         for (double v : sig) sum += v * v;
     }
-    return std::sqrt(sum) * std::pow(std::sqrt(2.0), level - j);
+    return std::sqrt(sum);
+}
+
+// Each band of each level asks for these; measured once per process, since
+// an impulse run at 12 levels is far dearer than coding a small picture.
+// Past 12 levels each level multiplies the norm by sqrt(2), the limit the
+// ratio reaches.
+double SynthesisNorm1D(int level, bool high, bool reversible) {
+    static const auto table = [] {
+        std::array<std::array<std::array<double, 2>, 2>, 13> t{};
+        for (int j = 1; j <= 12; ++j)
+            for (int h = 0; h < 2; ++h)
+                for (int r = 0; r < 2; ++r) t[size_t(j)][size_t(h)][size_t(r)] = MeasureSynthesisNorm1D(j, h, r);
+        return t;
+    }();
+    const int j = std::clamp(level, 1, 12);
+    return table[size_t(j)][high][reversible] * std::pow(std::sqrt(2.0), level - j);
 }
 
 // The L2 norm of the synthesis function of a coefficient of subband b (in

@@ -7,6 +7,7 @@
 #include "document/page_content_bytes.h"
 #include "document/render_sync.h"
 #include "render/build_render_resources.h"
+#include "render/import_page_forms.h"
 #include "render/page_renderer.h"
 
 namespace zorva {
@@ -19,7 +20,8 @@ namespace {
 void AddImportPageImagesToRes(TRuzuvAduDoc&, int32_t, RenderBundle&) {}
 void AddImportPagePatternsToRes(TRuzuvAduDoc&, int32_t, RenderBundle&) {}
 
-constexpr uint32_t kImportImages = 0x04;
+constexpr uint32_t kImportImages = 0x02;
+constexpr uint32_t kImportForms = 0x04;
 constexpr uint32_t kImportPatterns = 0x80;
 
 }  // namespace
@@ -29,7 +31,10 @@ void AddImportPageRenderResources(TRuzuvAduDoc& doc, int32_t pageIndex, uint32_t
     (void)content;
     (void)modifiable;
     if (pageIndex < 0 || static_cast<size_t>(pageIndex) >= doc.content.pages.size()) return;
+    // In the order of the kinds: fonts, images, forms, graphics states,
+    // shadings, colour spaces, patterns, annotation appearances.
     if (mask & kImportImages) AddImportPageImagesToRes(doc, pageIndex, bundle);
+    if (mask & kImportForms) AddImportPageContentForms(doc, pageIndex, bundle);
     if (mask & kImportPatterns) AddImportPagePatternsToRes(doc, pageIndex, bundle);
 }
 

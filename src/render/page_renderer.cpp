@@ -184,7 +184,15 @@ private:
         }
         path_.clear();
     }
+    // After h the current point is the subpath's start, and drawing on
+    // begins a new subpath there.
+    void ReopenAfterClose() {
+        if (!sub_.closed) return;
+        Flush();
+        sub_.pts.assign(1, Map(startX_, startY_));
+    }
     void AddCurve(const Pt& c1, const Pt& c2, const Pt& end) {
+        ReopenAfterClose();
         if (sub_.pts.empty()) return;
         const Pt start = sub_.pts.back();
         FlattenCubicRec(start, c1, c2, end, sub_.pts, 0);
@@ -550,12 +558,14 @@ void Renderer::Execute(const PsrOp& op) {
             sub_.pts.assign(1, Map(startX_, startY_));
             break;
         case Op::kl:
+            ReopenAfterClose();
             sub_.pts.push_back(Map(num(0), num(1)));
             break;
         case Op::kc:
             AddCurve(Map(num(0), num(1)), Map(num(2), num(3)), Map(num(4), num(5)));
             break;
         case Op::kv:
+            ReopenAfterClose();
             if (!sub_.pts.empty()) AddCurve(sub_.pts.back(), Map(num(0), num(1)), Map(num(2), num(3)));
             break;
         case Op::ky: {

@@ -82,7 +82,7 @@ for d in pc/run cm/run tree; do
   qpdf --check "$work/$d/hello.pdf" >/dev/null || fail "$d/hello.pdf is not a valid file"
   # The host leaves behind only the files it reports.
   left=$(cd "$work/$d" && ls -A | sort | tr '\n' ' ')
-  [ "$left" = "hello-aes256.pdf hello-pdfa.pdf hello.pdf merged.pdf " ] || fail "$d holds $left"
+  [ "$left" = "hello-aes256.pdf hello-page1.ppm hello-pdfa.pdf hello.pdf merged.pdf " ] || fail "$d holds $left"
   qpdf --check "$work/$d/merged.pdf" >/dev/null || fail "$d/merged.pdf is not a valid file"
   qpdf --check --password=reader "$work/$d/hello-aes256.pdf" >/dev/null || fail "$d/hello-aes256.pdf does not open with its password"
 done

@@ -45,6 +45,9 @@ using Draw = std::function<void(void* pdf, std::vector<Patch>& patches)>;
 struct Row {
     const char* name;
     Draw draw;
+    // The page's /Rotate: the engine draws the page unturned, the readers
+    // turned, so their pictures are turned back.
+    int rotate = 0;
 };
 
 uint32_t Packed(int b0, int b1 = 0, int b2 = 0, int b3 = 0) {
@@ -230,6 +233,16 @@ std::vector<Row> Rows() {
                         pdfLineTo(pdf, 288, 216);
                         pdfStrokePath(pdf);
                     }});
+    rows.push_back({"page_rotated_90",
+                    [](void* pdf, std::vector<Patch>&) {
+                        ASSERT_EQ(pdfSetOrientation(pdf, 90), -1);
+                        pdfSetFillColor(pdf, Packed(20, 120, 200));
+                        pdfTriangle(pdf, ZORVA_FILL, 20, 20, 200, 40, 60, 190);
+                        pdfSetLineWidth(pdf, 8);
+                        pdfSetStrokeColor(pdf, Packed(200, 60, 20));
+                        pdfRectangle(pdf, ZORVA_STROKE, 150, 100, 110, 80);
+                    },
+                    90});
     // Colour rows: values are multiples of 0.2, which the content writes
     // exactly, so the expected bytes follow from the formula alone.
     rows.push_back({"grey_and_cmyk", [](void* pdf, std::vector<Patch>& patches) {
@@ -341,6 +354,8 @@ TEST(DocumentTable, RendersMeetTheFidelityRule) {
         Picture mutool, poppler;
         ASSERT_TRUE(testsupport::RenderPageMutool(pdfPath, 1, kDpi, mutool, true));
         ASSERT_TRUE(testsupport::RenderPagePoppler(pdfPath, 1, kDpi, poppler));
+        mutool = testsupport::QuarterTurn(mutool, -row.rotate / 90);
+        poppler = testsupport::QuarterTurn(poppler, -row.rotate / 90);
 
         const bool colourRow = !patches.empty();
         Picture refA = colourRow ? Mask(mutool) : mutool;

@@ -52,8 +52,8 @@ void DrawScene(void* pdf, double w, double h) {
     pdfClosePath(pdf, ZORVA_FILL_EVEN_ODD);
 }
 
-// A new document writing to path with one w x h page of the scene moved by
-// (dx, dy) points.
+// A new document writing to path (in memory for an empty one) whose pages
+// are w x h points.
 void* SceneDocument(const std::string& path, double w, double h) {
     void* pdf = pdfNewPDF();
     EXPECT_EQ(pdfCreateNewPDFA(pdf, path.c_str()), -1);
@@ -62,6 +62,7 @@ void* SceneDocument(const std::string& path, double w, double h) {
     return pdf;
 }
 
+// A page of the scene moved by (dx, dy) points.
 void AppendScenePage(void* pdf, double w, double h, double dx, double dy) {
     ASSERT_EQ(pdfAppend(pdf), -1) << pdfGetErrorMessage(pdf);
     if (dx != 0 || dy != 0) pdfTranslateCoords(pdf, dx, dy);
@@ -132,8 +133,11 @@ TEST(PageImageBandsAlone, A3At600DpiInBandsAgreesWithOnePassWindows) {
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) {
             SCOPED_TRACE("window " + std::to_string(c) + "," + std::to_string(r));
-            AppendScenePage(pdf, w, h, -c * ww * ptPerPx, r * wh * ptPerPx);
-            const Picture whole = renderpictures::RasterizeCurrentPage(pdf, ww, wh, 600);
+            // A document of its own: its one page is the one a rasterizer draws.
+            void* moved = SceneDocument("", w, h);
+            AppendScenePage(moved, w, h, -c * ww * ptPerPx, r * wh * ptPerPx);
+            const Picture whole = renderpictures::RasterizeCurrentPage(moved, ww, wh, 600);
+            pdfDeletePDF(moved);
             ASSERT_EQ(whole.width, ww);
             for (int y = 0; y < wh; ++y)
                 for (int x = 0; x < ww; ++x) {

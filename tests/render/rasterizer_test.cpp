@@ -225,6 +225,37 @@ TEST(RasterizerRender, ScreenResShowsTheTopLeftPart) {
     rasDeleteRasterizer(&ras);
 }
 
+// A whole-page render shows what a reader shows: the content of a layer
+// that the default configuration hides is left out, the visible layer's is
+// drawn.
+TEST(RasterizerRender, HiddenLayerIsNotDrawn) {
+    PdfHandle doc(Start::kDocument);
+    const int32_t shown = pdfCreateOCGA(doc.h, "Shown", nullptr, 1);
+    const int32_t hidden = pdfCreateOCGA(doc.h, "Hidden", nullptr, 0);
+    ASSERT_GT(shown, 0);
+    ASSERT_GT(hidden, 0);
+    ASSERT_EQ(pdfAppend(doc.h), -1);
+    ASSERT_EQ(pdfSetPageWidth(doc.h, 100), -1);
+    ASSERT_EQ(pdfSetPageHeight(doc.h, 100), -1);
+    ASSERT_NE(pdfBeginLayer(doc.h, shown), 0);
+    ASSERT_EQ(pdfSetFillColor(doc.h, 0xFF0000), -1);  // blue
+    ASSERT_EQ(pdfRectangle(doc.h, 0, 0, 0, 50, 100), -1);
+    ASSERT_NE(pdfEndLayer(doc.h), 0);
+    ASSERT_NE(pdfBeginLayer(doc.h, hidden), 0);
+    ASSERT_EQ(pdfSetFillColor(doc.h, 0x00FF00), -1);  // green
+    ASSERT_EQ(pdfRectangle(doc.h, 0, 50, 0, 50, 100), -1);
+    ASSERT_NE(pdfEndLayer(doc.h), 0);
+    ASSERT_EQ(pdfEndPage(doc.h), -1);
+    Bitmap bm(4, 4, 3);
+    void* ras = rasCreateRasterizer(doc.h, 0, bm.bytes.data(), 4, 4, bm.stride, 2);
+    ASSERT_NE(ras, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(bm.bytes.begin(), bm.bytes.begin() + 3),
+              (std::vector<uint8_t>{0, 0, 255}));
+    EXPECT_EQ(std::vector<uint8_t>(bm.bytes.begin() + 9, bm.bytes.begin() + 12),
+              (std::vector<uint8_t>{255, 255, 255}));
+    rasDeleteRasterizer(&ras);
+}
+
 // rasAbort: the next render leaves white, the one after draws again. The
 // current page is the one rendered; -1 renders page 1.
 TEST(RasterizerRender, AbortGivesOneWhiteRender) {

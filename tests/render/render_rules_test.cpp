@@ -208,6 +208,13 @@ TEST(PageRendererRules, FillClipAndStrokeRules) {
         // b closes the triangle and strokes three sides, B strokes two.
         {"b strokes the closing side", "1 1 0 rg 4 w 10 10 m 90 10 l 50 90 l b", 30, 49, {0, 0, 0}},
         {"B leaves it", "1 1 0 rg 4 w 10 10 m 90 10 l 50 90 l B", 33, 49, {255, 255, 0}},
+        // After h, l draws on from the subpath's start.
+        {"line after h starts at the start", "4 w 10 10 m 50 10 l 50 50 l h 90 90 l S", 70, 29, {0, 0, 0}},
+        {"line after h leaves the last point",
+         "4 w 10 10 m 50 10 l 50 50 l h 90 90 l S",
+         70,
+         49,
+         {255, 255, 255}},
         {"line width restored by Q", "q 20 w Q 0 50 m 100 50 l S", 50, 47, {255, 255, 255}},
         {"miter join", "10 w 0 j 10 10 m 50 50 l 90 10 l S", 50, 44, {0, 0, 0}},
         {"bevel join cuts the tip", "10 w 2 j 10 10 m 50 50 l 90 10 l S", 50, 44, {255, 255, 255}},
