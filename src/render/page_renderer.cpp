@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 #include <string_view>
@@ -184,7 +185,15 @@ private:
         }
         path_.clear();
     }
+    // After h the current point is the subpath's start, and drawing on
+    // begins a new subpath there.
+    void ReopenAfterClose() {
+        if (!sub_.closed) return;
+        Flush();
+        sub_.pts.assign(1, Map(startX_, startY_));
+    }
     void AddCurve(const Pt& c1, const Pt& c2, const Pt& end) {
+        ReopenAfterClose();
         if (sub_.pts.empty()) return;
         const Pt start = sub_.pts.back();
         FlattenCubicRec(start, c1, c2, end, sub_.pts, 0);
@@ -550,12 +559,14 @@ void Renderer::Execute(const PsrOp& op) {
             sub_.pts.assign(1, Map(startX_, startY_));
             break;
         case Op::kl:
+            ReopenAfterClose();
             sub_.pts.push_back(Map(num(0), num(1)));
             break;
         case Op::kc:
             AddCurve(Map(num(0), num(1)), Map(num(2), num(3)), Map(num(4), num(5)));
             break;
         case Op::kv:
+            ReopenAfterClose();
             if (!sub_.pts.empty()) AddCurve(sub_.pts.back(), Map(num(0), num(1)), Map(num(2), num(3)));
             break;
         case Op::ky: {
@@ -727,7 +738,18 @@ std::string RenderBody(const std::string& content, double pageW, double pageH, i
     s.w = static_cast<int32_t>(subW);
     s.h = static_cast<int32_t>(subH);
     const size_t cells = static_cast<size_t>(subW) * static_cast<size_t>(subH);
-    s.px.assign(cells * 4, o.customBackground ? 0 : 255);
+    s.overWhite = !o.customBackground;
+    if (s.overWhite && o.backdropImage == nullptr) {
+        // White with alpha 0: what is painted shows over white, and blends
+        // over untouched areas see no backdrop.
+        s.px.resize(cells * 4);
+        const uint8_t clear[4] = {255, 255, 255, 0};
+        uint32_t v;
+        std::memcpy(&v, clear, 4);
+        for (uint8_t *p = s.px.data(), *end = p + cells * 4; p < end; p += 4) std::memcpy(p, &v, 4);
+    } else {
+        s.px.assign(cells * 4, o.customBackground ? 0 : 255);
+    }
     if (o.backdropImage != nullptr) {
         for (int32_t j = 0; j < s.h; ++j) {
             const uint8_t* srow =
@@ -780,6 +802,9 @@ std::string RenderBody(const std::string& content, double pageW, double pageH, i
 
     result.resize(outBytes);
     DownsampleSurface(s, outW, outH, reinterpret_cast<uint8_t*>(result.data()), o.alphaOut);
+    // A plain page is laid over opaque white.
+    if (o.alphaOut != nullptr && s.overWhite && o.backdropImage == nullptr)
+        std::fill(o.alphaOut, o.alphaOut + static_cast<size_t>(outW) * static_cast<size_t>(outH), 255);
     return result;
 }
 

@@ -4,6 +4,12 @@
 // (calculator). A function is immutable once made; evaluation never fails:
 // inputs are clipped, missing values count as 0, and a function that cannot
 // produce a value gives an empty result, which each caller interprets.
+// Outputs without a Range pair may be infinite or not a number (a negative
+// base to a fractional power); those with one are clipped into it, a value
+// that is not a number to the pair's low end. Besides the empty results of
+// malformed functions, a sampled function with more than 16 inputs between
+// two samples and a calculator program that grows the stack past its bound
+// give none.
 
 #include <cstddef>
 #include <cstdint>
@@ -71,8 +77,8 @@ public:
     std::vector<std::unique_ptr<PSBlock>> Program;
 
 private:
-    // The steps behind EvalInto, on inputs already clipped to Domain; each
-    // fills out (empty when no value can be given).
+    // The steps behind EvalInto; each clips the inputs it reads to Domain
+    // and fills out (empty when no value can be given).
     void EvalType0(const double* x, size_t count, std::vector<double>& out) const;
     void EvalType2(const double* x, size_t count, std::vector<double>& out) const;
     void EvalType3(const double* x, size_t count, std::vector<double>& out) const;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -15,9 +16,12 @@
 #include <vector>
 
 #include "document/imported_objects.h"
+#include "foundation/number_text.h"
 #include "import/object_importer.h"
 #include "support/doc_access.h"
+#include "support/oracle.h"
 #include "support/pdf_builders.h"
+#include "support/pdf_bytes.h"
 
 namespace {
 
@@ -523,6 +527,159 @@ TEST(FunctionValues, RepeatedAndConcurrentEvaluationsAgree) {
         }
         for (auto& th : threads) th.join();
         for (int m : mismatches) EXPECT_EQ(m, 0);
+    }
+}
+
+// Tint transforms drawn by pdftoppm: each row of patches is painted in a
+// Separation (or DeviceN) colour whose transform is one function into
+// DeviceRGB; the centre of every patch must be the function's output as a
+// byte, within 1 for the reader's fixed-point colour steps. That reader
+// also rounds each tint to 1/65536 before the transform, so no tint lies on
+// a bound or makes a whole number before cvi.
+TEST(TintTransforms, MatchTheColoursAnIndependentReaderDraws) {
+    struct Row {
+        const char* what;
+        std::string space;     // the colour space, with F for the function's reference
+        std::string function;  // the function object
+        std::function<Fn()> make;
+        std::vector<Values> tints;
+    };
+    const std::vector<Values> ramp = {{0}, {0.1}, {0.25}, {0.4}, {0.5}, {0.63}, {0.75}, {0.9}, {1}};
+    const Values rgbRange = {0, 1, 0, 1, 0, 1};
+    auto calculator = [&](const std::string& program) {
+        return testsupport::StreamObj("/FunctionType 4 /Domain [0 1] /Range [0 1 0 1 0 1]", program);
+    };
+    const std::string p1 = "{ dup 360 mul sin abs exch dup 360 mul cos abs exch sqrt }";
+    const std::string p2 =
+        "{ dup 0.5 gt { 1 exch sub 2 mul } { 2 mul } ifelse dup dup mul 1 index 1 exch sub }";
+    const std::string p3 =
+        "{ 254.5 mul cvi dup 4 bitshift 255 and 255 div exch dup 3 mod 2 div exch 7 idiv 36 div }";
+    const std::string p4 = "{ dup 1 atan 90 div exch 0.1 add ln neg 3 div exch 1 index exp 2 copy mul }";
+    // Four samples of three 8-bit outputs.
+    const std::string table8 =
+        "\x00\x80\xff"
+        "\xff\x00\x40"
+        "\x20\xe0\x10"
+        "\x90\x90\x90"s;
+    // A 3 x 2 grid of 4-bit RGB samples, the first input fastest.
+    const std::string grid4 = "\x0f\x5a\x3c\xe1\x97\x08\x6b\xd2\x4f"s;
+    const std::vector<Values> pairs = {{0, 0},       {1, 0},     {0, 1},     {1, 1},     {0.5, 0.5},
+                                       {0.25, 0.75}, {0.8, 0.3}, {0.1, 0.9}, {0.66, 0.2}};
+    auto hex = [](const std::string& bytes) {
+        static const char* digits = "0123456789ABCDEF";
+        std::string out;
+        for (unsigned char c : bytes) (out += digits[c >> 4]) += digits[c & 15];
+        return out + ">";
+    };
+    const std::vector<Row> rows = {
+        {"calculator: sin, cos, sqrt", "[/Separation /T1 /DeviceRGB F]", calculator(p1),
+         [&] {
+             return T4(p1, rgbRange, {0, 1});
+         },
+         ramp},
+        {"calculator: ifelse, index", "[/Separation /T2 /DeviceRGB F]", calculator(p2),
+         [&] {
+             return T4(p2, rgbRange, {0, 1});
+         },
+         ramp},
+        {"calculator: cvi, bitshift, and, mod, idiv", "[/Separation /T3 /DeviceRGB F]", calculator(p3),
+         [&] {
+             return T4(p3, rgbRange, {0, 1});
+         },
+         ramp},
+        {"calculator: atan, ln, exp, copy", "[/Separation /T4 /DeviceRGB F]", calculator(p4),
+         [&] {
+             return T4(p4, rgbRange, {0, 1});
+         },
+         ramp},
+        {"exponential", "[/Separation /T5 /DeviceRGB F]",
+         "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0.2] /C1 [0 0.5 1] /N 2 >>",
+         [] {
+             return T2({1, 0, 0.2}, {0, 0.5, 1}, 2);
+         },
+         ramp},
+        {"stitching, one piece reversed", "[/Separation /T6 /DeviceRGB F]",
+         "<< /FunctionType 3 /Domain [0 1] /Bounds [0.45] /Encode [1 0 0 1] /Functions ["
+         "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0] /C1 [1 0.5 0] /N 1 >> "
+         "<< /FunctionType 2 /Domain [0 1] /C0 [0 1 0] /C1 [0 0 1] /N 0.5 >>] >>",
+         [] {
+             return T3({0, 1}, List(T2({0, 0, 0}, {1, 0.5, 0}), T2({0, 1, 0}, {0, 0, 1}, 0.5)), {0.45},
+                       {1, 0, 0, 1});
+         },
+         ramp},
+        {"sampled, 8 bits", "[/Separation /T7 /DeviceRGB F]",
+         testsupport::StreamObj("/FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1] /Size [4] "
+                                "/BitsPerSample 8 /Filter /ASCIIHexDecode",
+                                hex(table8)),
+         [&] {
+             return T0({4}, 8, table8, {0, 1}, {}, rgbRange);
+         },
+         ramp},
+        {"sampled, Encode and Decode", "[/Separation /T8 /DeviceRGB F]",
+         testsupport::StreamObj("/FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1] /Size [4] "
+                                "/BitsPerSample 8 /Encode [3 1] /Decode [1 0 0.2 0.8 0 1] "
+                                "/Filter /ASCIIHexDecode",
+                                hex(table8)),
+         [&] {
+             return T0({4}, 8, table8, {0, 1}, {1, 0, 0.2, 0.8, 0, 1}, rgbRange, {3, 1});
+         },
+         ramp},
+        {"sampled, two inputs of 4 bits", "[/DeviceN [/A /B] /DeviceRGB F]",
+         testsupport::StreamObj("/FunctionType 0 /Domain [0 1 0 1] /Range [0 1 0 1 0 1] /Size [3 2] "
+                                "/BitsPerSample 4 /Filter /ASCIIHexDecode",
+                                hex(grid4)),
+         [&] {
+             return T0({3, 2}, 4, grid4, {0, 1, 0, 1}, {}, rgbRange);
+         },
+         pairs},
+    };
+
+    const int width = 2 + 12 * 9, height = 2 + 12 * static_cast<int>(rows.size());
+    std::string colourSpaces, content;
+    std::vector<std::string> bodies = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "", ""};
+    for (size_t r = 0; r < rows.size(); ++r) {
+        bodies.push_back(rows[r].function);
+        std::string space = rows[r].space;
+        space.replace(space.find(" F]"), 3, " " + std::to_string(bodies.size()) + " 0 R]");
+        colourSpaces += "/CS" + std::to_string(r) + " " + space + " ";
+        content += "/CS" + std::to_string(r) + " cs\n";
+        for (size_t c = 0; c < rows[r].tints.size(); ++c) {
+            for (double t : rows[r].tints[c]) content += zorva::FloatToStrInv(t) + " ";
+            content +=
+                "scn " + std::to_string(2 + 12 * c) + " " + std::to_string(2 + 12 * r) + " 10 10 re f\n";
+        }
+    }
+    bodies[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(width) + " " +
+                std::to_string(height) + "] /Resources << /ColorSpace << " + colourSpaces +
+                ">> >> /Contents 4 0 R >>";
+    bodies[3] = testsupport::StreamObj("", content);
+    testsupport::TempDir dir;
+    const std::string path = dir.Path("tints.pdf");
+    testsupport::WriteFile(path, testsupport::BuildPdf(bodies));
+    std::string report;
+    ASSERT_TRUE(testsupport::QpdfCheckClean(path, &report)) << report;
+
+    int w = 0, h = 0;
+    std::vector<testsupport::Rgb> pixels;
+    ASSERT_TRUE(testsupport::RenderPage(path, 1, 72, w, h, pixels));
+    ASSERT_EQ(w, width);
+    ASSERT_EQ(h, height);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const Fn f = rows[r].make();
+        for (size_t c = 0; c < rows[r].tints.size(); ++c) {
+            const Values out = f->Eval(rows[r].tints[c]);
+            ASSERT_EQ(out.size(), 3u) << rows[r].what;
+            const int x = 2 + 12 * static_cast<int>(c) + 5;
+            const int y = height - (2 + 12 * static_cast<int>(r) + 5);
+            const testsupport::Rgb px = pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + x];
+            const int drawn[3] = {px.r, px.g, px.b};
+            for (int k = 0; k < 3; ++k) {
+                const int64_t expected = zorva::RoundHalfEven(std::clamp(out[k], 0.0, 1.0) * 255);
+                EXPECT_NEAR(drawn[k], expected, 1)
+                    << rows[r].what << ", tint " << Show(rows[r].tints[c]) << ", channel " << k;
+            }
+        }
     }
 }
 
