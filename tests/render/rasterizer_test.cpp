@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "images/page_render_seam.h"
+#include "render/rasterizer.h"
 #include "render/render_hooks.h"
 #include "support/doc_fixture.h"
 #include "support/oracle.h"
@@ -171,6 +172,8 @@ TEST(RasterizerBitmaps, OwnBitmapFollowsResizes) {
     OnePage(doc.h, 100, 100, kFillAll);
     void* ras = rasCreateRasterizerEx(doc.h, 0, 100, 100, 5);
     ASSERT_NE(ras, nullptr);
+    ASSERT_NE(zorva::FindRasterizer(ras), nullptr);
+    EXPECT_EQ(zorva::FindRasterizer(ras)->ownBits.size(), 40000u);
     zorva::RasterizerPixels pixels;
     ASSERT_TRUE(zorva::ResolveRasterizer(ras, pixels));
     EXPECT_EQ(pixels.width, 100);
