@@ -2,15 +2,15 @@
 // byte order of each pixel format, the part of the page it shows, and what
 // happens to it when its document goes.
 
+#include "render/rasterizer.h"
+
 #include <gtest/gtest.h>
-#include <sys/mman.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "images/page_render_seam.h"
-#include "render/rasterizer.h"
 #include "render/render_hooks.h"
 #include "support/doc_fixture.h"
 #include "support/oracle.h"
