@@ -17,6 +17,27 @@ typedef char kAnnotExOpen[offsetof(ZorvaAnnotEx, open) == 236 ? 1 : -1];
 typedef char kAnnotExLineEnds[offsetof(ZorvaAnnotEx, lineEndStart) == 336 ? 1 : -1];
 typedef char kAnnotExInk[offsetof(ZorvaAnnotEx, inkList) == 408 ? 1 : -1];
 
+/* The render record keeps the layout of the rendering exports. */
+typedef char kRasterImgSize[sizeof(ZorvaRasterImg) == 240 ? 1 : -1];
+typedef char kRasterImgMatrix[offsetof(ZorvaRasterImg, matrix) == 32 ? 1 : -1];
+typedef char kRasterImgResult[offsetof(ZorvaRasterImg, resultMatrix) == 80 ? 1 : -1];
+typedef char kRasterImgText[offsetof(ZorvaRasterImg, textBytes) == 192 ? 1 : -1];
+typedef char kRasterImgPaths[offsetof(ZorvaRasterImg, pathPaintCount) == 204 ? 1 : -1];
+typedef char kRasterImgTotal[offsetof(ZorvaRasterImg, textBytesTotal) == 232 ? 1 : -1];
+
+/* Page 1 rendered into a rasterizer's own BGRA bitmap through the record. */
+static int RendersPageOne(void* pdf) {
+    ZorvaRasterImg record;
+    void* ras = rasCreateRasterizerEx(pdf, 0, 4, 4, ZORVA_RAS_BGRA);
+    int ok = ras != 0;
+    memset(&record, 0, sizeof record);
+    record.structSize = (int32_t)sizeof record;
+    record.matrix[0] = record.matrix[3] = 1;
+    ok = ok && pdfRenderPage(pdf, pdfGetPageObject(pdf, 1), ras, &record) == -1 && record.pathPaintCount == 1;
+    rasDeleteRasterizer(&ras);
+    return ok && ras == 0;
+}
+
 static int LastFlags(void* pdf) {
     ZorvaErrLogRecord record;
     int32_t count = pdfGetErrLogMessageCount(pdf);
@@ -40,6 +61,7 @@ int main(void) {
     ok = ok && pdfEditPage(pdf, 1) == 0 && pdfGetErrLogMessageCount(pdf) == 0;
     ok = ok && pdfSetLineWidth(pdf, -1.0) == 0 && LastFlags(pdf) == ZORVA_ERRFLAG_ARGUMENT;
     ok = ok && pdfEndPage(pdf) == -1;
+    ok = ok && RendersPageOne(pdf);
     ok = ok && pdfSetPDFVersion(pdf, kClaim) == -1 && pdfGetPDFVersion(pdf) == ZORVA_PDFV_1_7;
     ok = ok && pdfCheckConformance(pdf, ZORVA_CT_PDFUA_1 + 1, 0, 0, 0, 0) == -1;
     pdfDeletePDF(pdf);

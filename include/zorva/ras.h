@@ -37,38 +37,38 @@ extern "C" {
 #endif
 
 /* TRasPixFormat: pixel layouts of host bitmaps. */
-#define ZORVA_RAS_RGB 2        /* 3 bytes: red, green, blue */
-#define ZORVA_RAS_BGR 3        /* 3 bytes: blue, green, red */
-#define ZORVA_RAS_RGBA 4       /* 4 bytes: red, green, blue, 255 */
-#define ZORVA_RAS_BGRA 5       /* 4 bytes: blue, green, red, 255 */
-#define ZORVA_RAS_ARGB 6       /* 4 bytes: 255, red, green, blue */
-#define ZORVA_RAS_ABGR 7       /* 4 bytes: 255, blue, green, red */
+#define ZORVA_RAS_RGB 2  /* 3 bytes: red, green, blue */
+#define ZORVA_RAS_BGR 3  /* 3 bytes: blue, green, red */
+#define ZORVA_RAS_RGBA 4 /* 4 bytes: red, green, blue, 255 */
+#define ZORVA_RAS_BGRA 5 /* 4 bytes: blue, green, red, 255 */
+#define ZORVA_RAS_ARGB 6 /* 4 bytes: 255, red, green, blue */
+#define ZORVA_RAS_ABGR 7 /* 4 bytes: 255, blue, green, red */
 
 /* Flags of ZorvaRasterImg.flags that are read. */
-#define ZORVA_RASIMG_NO_WHITE_BG 0x800u    /* untouched pixels come out black */
-#define ZORVA_RASIMG_HAIRLINES 0x8000000u  /* every stroke one pixel wide */
+#define ZORVA_RASIMG_NO_WHITE_BG 0x800u   /* untouched pixels come out black */
+#define ZORVA_RASIMG_HAIRLINES 0x8000000u /* every stroke one pixel wide */
 
 /* _TRasterImgABI: the record of pdfRenderPage and pdfRenderPageEx (240
    bytes, host byte order). Outputs are written only on success; reserved
    bytes are never touched. */
 typedef struct ZorvaRasterImg {
-    int32_t structSize;      /* offset 0: must be 240 */
-    uint32_t flags;          /* offset 4: ZORVA_RASIMG_* */
-    uint32_t scaleMode;      /* offset 8: 0, 1, 2: one uniform scale (the smaller) when a rasterizer is given */
+    int32_t structSize; /* offset 0: must be 240 */
+    uint32_t flags;     /* offset 4: ZORVA_RASIMG_* */
+    uint32_t scaleMode; /* offset 8: 0, 1, 2: one uniform scale (the smaller) when a rasterizer is given */
     int32_t reserved12;
-    int32_t clipLeft;        /* offset 16: first column copied into the bitmap */
-    int32_t clipTop;         /* offset 20: first row copied (0 at the top) */
-    int32_t clipRight;       /* offset 24: column after the last; <= clipLeft: whole picture */
-    int32_t clipBottom;      /* offset 28: row after the last; <= clipTop: whole picture */
-    double matrix[6];        /* offset 32: extra transformation, used unless identity or degenerate */
-    double resultMatrix[6];  /* offset 80: out: sx, 0, 0, -sy, 0, page height x sy */
+    int32_t clipLeft;       /* offset 16: first column copied into the bitmap */
+    int32_t clipTop;        /* offset 20: first row copied (0 at the top) */
+    int32_t clipRight;      /* offset 24: column after the last; <= clipLeft: whole picture */
+    int32_t clipBottom;     /* offset 28: row after the last; <= clipTop: whole picture */
+    double matrix[6];       /* offset 32: extra transformation, used unless identity or degenerate */
+    double resultMatrix[6]; /* offset 80: out: sx, 0, 0, -sy, 0, page height x sy */
     uint8_t reserved128[64];
-    int32_t textBytes;       /* offset 192: out: string bytes shown by Tj, ', " and TJ */
-    int32_t xObjectCount;    /* offset 196: out: Do operators and inline images */
+    int32_t textBytes;    /* offset 192: out: string bytes shown by Tj, ', " and TJ */
+    int32_t xObjectCount; /* offset 196: out: Do operators and inline images */
     int32_t reserved200;
-    int32_t pathPaintCount;  /* offset 204: out: path-painting operators (not n) */
+    int32_t pathPaintCount; /* offset 204: out: path-painting operators (not n) */
     uint8_t reserved208[24];
-    int32_t textBytesTotal;  /* offset 232: out: as textBytes */
+    int32_t textBytesTotal; /* offset 232: out: as textBytes */
     int32_t reserved236;
 } ZorvaRasterImg;
 

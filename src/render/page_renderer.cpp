@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 #include <string_view>
@@ -737,7 +738,18 @@ std::string RenderBody(const std::string& content, double pageW, double pageH, i
     s.w = static_cast<int32_t>(subW);
     s.h = static_cast<int32_t>(subH);
     const size_t cells = static_cast<size_t>(subW) * static_cast<size_t>(subH);
-    s.px.assign(cells * 4, o.customBackground ? 0 : 255);
+    s.overWhite = !o.customBackground;
+    if (s.overWhite && o.backdropImage == nullptr) {
+        // White with alpha 0: what is painted shows over white, and blends
+        // over untouched areas see no backdrop.
+        s.px.resize(cells * 4);
+        const uint8_t clear[4] = {255, 255, 255, 0};
+        uint32_t v;
+        std::memcpy(&v, clear, 4);
+        for (uint8_t *p = s.px.data(), *end = p + cells * 4; p < end; p += 4) std::memcpy(p, &v, 4);
+    } else {
+        s.px.assign(cells * 4, o.customBackground ? 0 : 255);
+    }
     if (o.backdropImage != nullptr) {
         for (int32_t j = 0; j < s.h; ++j) {
             const uint8_t* srow =
@@ -790,6 +802,9 @@ std::string RenderBody(const std::string& content, double pageW, double pageH, i
 
     result.resize(outBytes);
     DownsampleSurface(s, outW, outH, reinterpret_cast<uint8_t*>(result.data()), o.alphaOut);
+    // A plain page is laid over opaque white.
+    if (o.alphaOut != nullptr && s.overWhite && o.backdropImage == nullptr)
+        std::fill(o.alphaOut, o.alphaOut + static_cast<size_t>(outW) * static_cast<size_t>(outH), 255);
     return result;
 }
 

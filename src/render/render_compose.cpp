@@ -119,13 +119,20 @@ void BlendPx(Surface& surf, int32_t x, int32_t y, const PaintSource& src) {
     uint8_t res[3];  // red, green, blue
     const uint8_t db[3] = {dst[2], dst[1], dst[0]};
     const uint8_t sb[3] = {src.r, src.g, src.b};
-    if (src.blend <= 1) {
+    const uint8_t da = dst[3];
+    // Over white the backdrop is its colour without the white beneath it.
+    uint8_t bb[3] = {db[0], db[1], db[2]};
+    const bool partial = surf.overWhite && src.blend > 1 && da < 255;
+    if (partial && da > 0) {
+        for (int i = 0; i < 3; ++i) bb[i] = ToByte(1 - (255 - db[i]) / static_cast<double>(da));
+    }
+    if (src.blend <= 1 || (partial && da == 0)) {
         std::copy(sb, sb + 3, res);
     } else if (src.blend == 2 || src.blend == 9 || src.blend == 11 || src.blend == 14) {
         double cs[3], cb[3];
         for (int i = 0; i < 3; ++i) {
             cs[i] = sb[i] / 255.0;
-            cb[i] = db[i] / 255.0;
+            cb[i] = bb[i] / 255.0;
         }
         double c[3];
         if (src.blend == 9) {
@@ -145,9 +152,14 @@ void BlendPx(Surface& surf, int32_t x, int32_t y, const PaintSource& src) {
         }
         for (int i = 0; i < 3; ++i) res[i] = ToByte(c[i]);
     } else {
-        for (int i = 0; i < 3; ++i) res[i] = BlendChan(src.blend, sb[i], db[i]);
+        for (int i = 0; i < 3; ++i) res[i] = BlendChan(src.blend, sb[i], bb[i]);
     }
-    const uint8_t da = dst[3];
+    if (partial && da > 0) {
+        // Where the backdrop is partly painted the source shows through the
+        // rest: (1 - ab) * Cs + ab * B(Cb, Cs).
+        for (int i = 0; i < 3; ++i)
+            res[i] = static_cast<uint8_t>(RoundHalfEven(((255 - da) * sb[i] + da * res[i]) / 255.0));
+    }
     if (alpha >= 0.999) {
         out[0] = res[2];
         out[1] = res[1];

@@ -49,6 +49,18 @@ std::string LowerExtension(const std::string& path, size_t& dot) {
     return ext;
 }
 
+// The resource adders of a page of the import file. Its text, pictures,
+// forms, graphics states, shadings, colour spaces, patterns and annotation
+// appearances are not drawn yet; until their stages exist these add nothing.
+void AddSourcePageFonts(PdfSourceDoc&, int32_t, RenderBundle&) {}
+void AddSourcePageImages(PdfSourceDoc&, int32_t, RenderBundle&) {}
+void AddSourcePageForms(PdfSourceDoc&, int32_t, RenderBundle&, std::string&) {}
+void AddSourcePageExtGStates(PdfSourceDoc&, int32_t, RenderBundle&) {}
+void AddSourcePageShadings(PdfSourceDoc&, int32_t, RenderBundle&) {}
+void AddSourcePageColorSpaces(PdfSourceDoc&, int32_t, RenderBundle&) {}
+void AddSourcePagePatterns(PdfSourceDoc&, int32_t, RenderBundle&) {}
+void AddSourcePageAnnotAP(PdfSourceDoc&, int32_t, RenderBundle&, std::string&) {}
+
 }  // namespace
 
 void CountPageContent(const std::string& content, int32_t& textBytes, int32_t& xObjects,
@@ -244,10 +256,16 @@ bool RenderImportPageToRGB(TRuzuvAduDoc& doc, int32_t index, int32_t& width, int
         return false;
     }
     RenderBundle bundle = BuildRenderResources(&doc);
-    // The source page's own resources (fonts, forms, graphics states,
-    // shadings, colour spaces, annotation appearances, and the images and
-    // patterns that the later stages read) join the bundle as the import
-    // stages learn to read a page of the import file.
+    // The source page's own resources, kind by kind in the order of the
+    // import stage; each adder fills in with the issue that renders its kind.
+    AddSourcePageFonts(*source, index, bundle);
+    AddSourcePageImages(*source, index, bundle);
+    AddSourcePageForms(*source, index, bundle, content);
+    AddSourcePageExtGStates(*source, index, bundle);
+    AddSourcePageShadings(*source, index, bundle);
+    AddSourcePageColorSpaces(*source, index, bundle);
+    AddSourcePagePatterns(*source, index, bundle);
+    AddSourcePageAnnotAP(*source, index, bundle, content);
     // Its content keeps the source's coordinates: the view is its media box.
     const RenderView view{x0, y0, W, H};
     std::string pixels = RenderWithView(content, W, H, width, height, bundle, view);

@@ -15,6 +15,10 @@ struct Surface {
     int32_t h = 0;
     int32_t x0 = 0;  // device position of column 0 and row 0 (tile frames)
     int32_t y0 = 0;
+    // A plain page pass: it starts transparent, the colour bytes hold what
+    // is painted laid over white and the alpha bytes how much is painted,
+    // so blends see an empty backdrop where nothing was painted yet.
+    bool overWhite = false;
 };
 
 // Shared, never changed once made: saving a state shares it, a change makes

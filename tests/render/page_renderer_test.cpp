@@ -66,12 +66,15 @@ zorva::RGState Gs(const std::string& name, double fill, double stroke, int blend
 // ExtGState resources for the same states as Bundle() holds.
 const char* kExtGStates =
     "/ExtGState << /Half << /ca 0.5 /CA 0.5 >> /Third << /CA 0.35 >> /Mul << /BM /Multiply >> "
-    "/Scr << /BM /Screen >> /Dif << /BM /Difference >> /Lum << /BM /Luminosity >> >>";
+    "/Scr << /BM /Screen >> /Dif << /BM /Difference >> /Lum << /BM /Luminosity >> "
+    "/Dark << /BM /Darken >> /Lig << /BM /Lighten >> /Hue << /BM /Hue >> /HalfScr << /ca 0.5 /BM /Screen >> >>";
 
 RenderBundle Bundle() {
     RenderBundle b;
     b.GStates = {Gs("Half", 0.5, 0.5, 1), Gs("Third", 1, 0.35, 1), Gs("Mul", 1, 1, 12),
-                 Gs("Scr", 1, 1, 15),     Gs("Dif", 1, 1, 6),      Gs("Lum", 1, 1, 11)};
+                 Gs("Scr", 1, 1, 15),     Gs("Dif", 1, 1, 6),      Gs("Lum", 1, 1, 11),
+                 Gs("Dark", 1, 1, 5),     Gs("Lig", 1, 1, 10),     Gs("Hue", 1, 1, 9),
+                 Gs("HalfScr", 0.5, 1, 15)};
     return b;
 }
 
@@ -105,6 +108,15 @@ TEST(PageRendererOracle, GeneratedPagesMatchTheReaders) {
          "0.2 0.6 0.9 rg 10 10 196 124 re f /Mul gs 0.9 0.5 0.1 rg 20 20 40 100 re f /Scr gs 70 20 40 100 re "
          "f "
          "/Dif gs 120 20 40 100 re f /Lum gs 0.3 0.3 0.3 rg 170 20 30 100 re f"},
+        // Each mode crosses two painted bands, the empty page between them
+        // and, at the top, a band painted at half alpha.
+        {"blend modes over empty areas",
+         "0.94 0.78 0.16 rg 10 10 196 36 re f 0.16 0.35 0.78 rg 10 56 196 30 re f "
+         "q /Half gs 0.8 0.1 0.4 rg 10 104 196 30 re f Q "
+         "/Mul gs 0.78 0.24 0.47 rg 16 4 20 136 re f /Scr gs 0.78 0.35 0.47 rg 40 4 20 136 re f "
+         "/Dif gs 0.78 0.47 0.47 rg 64 4 20 136 re f /Lum gs 0.2 0.5 0.8 rg 88 4 20 136 re f "
+         "/Dark gs 0.78 0.59 0.47 rg 112 4 20 136 re f /Lig gs 0.3 0.7 0.47 rg 136 4 20 136 re f "
+         "/Hue gs 0.9 0.2 0.1 rg 160 4 20 136 re f /HalfScr gs 0.1 0.6 0.3 rg 184 4 20 136 re f"},
         {"triangle clip", "q 20 20 m 196 20 l 108 130 l h W n 0 0.5 1 rg 0 0 216 144 re f Q"},
         {"clip that hides everything", "q 50 50 m 150 50 l W n 1 0 0 rg 0 0 216 144 re f Q"},
         {"nonzero and even-odd", "20 20 80 80 re 50 50 80 80 re f 120 20 80 80 re 150 50 40 40 re f*"},

@@ -2,8 +2,9 @@
 // byte order of each pixel format, the part of the page it shows, and what
 // happens to it when its document goes.
 
+#include "render/rasterizer.h"
+
 #include <gtest/gtest.h>
-#include <sys/mman.h>
 
 #include <cstring>
 #include <string>
@@ -171,6 +172,8 @@ TEST(RasterizerBitmaps, OwnBitmapFollowsResizes) {
     OnePage(doc.h, 100, 100, kFillAll);
     void* ras = rasCreateRasterizerEx(doc.h, 0, 100, 100, 5);
     ASSERT_NE(ras, nullptr);
+    ASSERT_NE(zorva::FindRasterizer(ras), nullptr);
+    EXPECT_EQ(zorva::FindRasterizer(ras)->ownBits.size(), 40000u);
     zorva::RasterizerPixels pixels;
     ASSERT_TRUE(zorva::ResolveRasterizer(ras, pixels));
     EXPECT_EQ(pixels.width, 100);

@@ -121,6 +121,15 @@ TEST(PageRendererRules, CompositingArithmetic) {
         {"1 0 0 rg 0 0 1 1 re f /Lum gs 0 g 0 0 1 1 re f", {0, 0, 0}},
         {"1 0 0 rg 0 0 1 1 re f /Col gs 0.5 g 0 0 1 1 re f", {lumRed, lumRed, lumRed}},
         {"/Faint gs 0 g 0 0 1 1 re f", {255, 255, 255}},
+        // Over an untouched page every blend mode gives the source colour:
+        // the page starts as an empty backdrop laid over white.
+        {"/Scr gs 0.2 0.4 0.6 rg 0 0 1 1 re f", {51, 102, 153}},
+        {"/Dif gs 0.2 0.4 0.6 rg 0 0 1 1 re f", {51, 102, 153}},
+        {"/Mul gs 0.2 0.4 0.6 rg 0 0 1 1 re f", {51, 102, 153}},
+        {"/Lum gs 0.2 0.4 0.6 rg 0 0 1 1 re f", {51, 102, 153}},
+        {"/Col gs 0.2 0.4 0.6 rg 0 0 1 1 re f", {51, 102, 153}},
+        // A white paint is a painted backdrop, not an empty one.
+        {"1 g 0 0 1 1 re f /Dif gs 0.2 0.4 0.6 rg 0 0 1 1 re f", {204, 153, 102}},
         // Alphas a bundle may carry from a damaged file stay within [0, 1].
         {"/Over gs 1 0 0 rg 0 0 1 1 re f", {255, 0, 0}},
         {"/NaN gs 1 0 0 rg 0 0 1 1 re f", {255, 255, 255}},
@@ -146,6 +155,24 @@ TEST(PageRendererRules, CompositingArithmetic) {
     o.alphaOut = &a;
     RenderPageToRGB("/Half gs 0 0 1 1 re f", 1, 1, 1, 1, bundle, o);
     EXPECT_EQ(a, 128);
+    // A custom background is a backdrop: Difference over white (alpha 0)
+    // inverts the source.
+    o.bgR = o.bgG = o.bgB = 255;
+    EXPECT_EQ(At(RenderPageToRGB("/Dif gs 0.2 0.4 0.6 rg 0 0 1 1 re f", 1, 1, 1, 1, bundle, o), 1, 0, 0),
+              (Px{204, 153, 102}));
+    // A plain page reports itself opaque, painted or not.
+    RenderOptions plain;
+    a = 0;
+    plain.alphaOut = &a;
+    RenderPageToRGB("", 1, 1, 1, 1, bundle, plain);
+    EXPECT_EQ(a, 255);
+    // White under Difference over black painted at alpha 0.5: the empty half
+    // shows the source and the painted half |1 - 0|, so white (grey 127 if
+    // the blend saw the grey laid over white; one step of rounding allowed).
+    const std::string half =
+        RenderPageToRGB("/Half gs 0 g 0 0 1 1 re f /Dif gs 1 g 0 0 1 1 re f", 1, 1, 1, 1, bundle);
+    ASSERT_EQ(half.size(), 3u);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(static_cast<unsigned char>(half[i]), 255, 1);
     // A faint paint in a knockout pass restores the starting surface.
     RenderOptions ko;
     ko.knockout = true;
