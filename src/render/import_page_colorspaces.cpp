@@ -105,19 +105,43 @@ bool ReadColorSpaceEntry(const PdfImpRes& ctx, const IPtr<IPdfDict>& spaces, int
 }
 
 // Runs fn with the source's /ColorSpace dictionary (null when there is
-// none), holding the import context while the source is read.
-template <class Fn>
-auto WithColorSpaces(TRuzuvAduDoc& doc, int32_t key, Fn&& fn) {
-    ImportState& import = doc.Part<ImportState>();
-    std::lock_guard<std::recursive_mutex> hold(import.ctxLock);
-    std::optional<ImportPageResources> found = ImpResForSrcPageT(doc, key);
-    if (!found) return fn(static_cast<const PdfImpRes*>(nullptr), IPtr<IPdfDict>());
-    return fn(&found->context, found->context.DRKeyDict(found->resources, "ColorSpace"));
+// none).
+template <class Result, class Fn>
+Result WithColorSpaces(TRuzuvAduDoc& doc, int32_t key, Result none, Fn&& fn) {
+    Result result = none;
+    WithImportPageResources(doc, key, [&](const ImportPageResources* found) {
+        if (found) result = fn(found->context, found->context.DRKeyDict(found->resources, "ColorSpace"));
+    });
+    return result;
 }
+
+std::optional<ImportPageResources> Resolve(TRuzuvAduDoc& doc, int32_t key, PdfSourceDoc* source);
 
 }  // namespace
 
 std::optional<ImportPageResources> ImpResForSrcPageT(TRuzuvAduDoc& doc, int32_t key) {
+    return Resolve(doc, key, doc.Part<ImportState>().ctx.source.get());
+}
+
+void WithImportPageResources(TRuzuvAduDoc& doc, int32_t key,
+                             const std::function<void(const ImportPageResources*)>& read) {
+    std::optional<ImportPageResources> found;
+    if (key >= -1) {
+        ImportState& import = doc.Part<ImportState>();
+        std::unique_lock<std::recursive_mutex> hold(import.ctxLock);
+        if (PdfSourceDoc* source = import.ctx.source.get()) {
+            found = Resolve(doc, key, source);
+            read(found ? &*found : nullptr);
+            return;
+        }
+    }
+    found = Resolve(doc, key, nullptr);
+    read(found ? &*found : nullptr);
+}
+
+namespace {
+
+std::optional<ImportPageResources> Resolve(TRuzuvAduDoc& doc, int32_t key, PdfSourceDoc* source) {
     const ImportedObjects* pool = &doc.Part<ImportedObjects>();
     const auto& pages = doc.content.pages;
     const auto& templates = doc.Part<GraphicsResources>().graphics.templates;
@@ -133,7 +157,7 @@ std::optional<ImportPageResources> ImpResForSrcPageT(TRuzuvAduDoc& doc, int32_t 
         const PdfImpRes ctx(nullptr, pool);
         return Found(ctx, PageResources(doc, ctx, pages[static_cast<size_t>(p)].get()));
     }
-    if (PdfSourceDoc* source = doc.Part<ImportState>().ctx.source.get()) {
+    if (source) {
         if (key < 0 || key >= source->PageCount()) return std::nullopt;
         IPtr<IPdfDict> page = source->GetPage(key);
         if (!page) return std::nullopt;
@@ -152,6 +176,8 @@ std::optional<ImportPageResources> ImpResForSrcPageT(TRuzuvAduDoc& doc, int32_t 
     }
     return std::nullopt;
 }
+
+}  // namespace
 
 int32_t CSCompsH(const PdfImpRes* context, const IPtr<IPdfObj>& cs, int32_t def) {
     if (!cs) return def;
@@ -222,25 +248,25 @@ void CompsToRGB255(const double* comps, size_t count, int32_t n, uint8_t& red, u
 }
 
 int32_t GetImportPageColorSpaceCountH(TRuzuvAduDoc& doc, int32_t key) {
-    return WithColorSpaces(doc, key, [](const PdfImpRes*, const IPtr<IPdfDict>& spaces) {
+    return WithColorSpaces(doc, key, int32_t{0}, [](const PdfImpRes&, const IPtr<IPdfDict>& spaces) {
         return spaces ? spaces->Count() : 0;
     });
 }
 
 bool GetImportPageColorSpaceH(TRuzuvAduDoc& doc, int32_t key, int32_t i, ImportColorSpaceOut& out) {
     out = ImportColorSpaceOut{};
-    return WithColorSpaces(doc, key, [&](const PdfImpRes* ctx, const IPtr<IPdfDict>& spaces) {
-        return ctx && ReadColorSpaceEntry(*ctx, spaces, i, out);
+    return WithColorSpaces(doc, key, false, [&](const PdfImpRes& ctx, const IPtr<IPdfDict>& spaces) {
+        return ReadColorSpaceEntry(ctx, spaces, i, out);
     });
 }
 
 void AddImportPageColorSpaces(TRuzuvAduDoc* doc, int32_t key, RenderBundle& bundle) {
     if (!doc) return;
-    WithColorSpaces(*doc, key, [&](const PdfImpRes* ctx, const IPtr<IPdfDict>& spaces) {
-        if (!ctx || !spaces) return 0;
+    WithColorSpaces(*doc, key, 0, [&](const PdfImpRes& ctx, const IPtr<IPdfDict>& spaces) {
+        if (!spaces) return 0;
         ImportColorSpaceOut out;
         for (int32_t i = 0; i < spaces->Count(); ++i) {
-            if (!ReadColorSpaceEntry(*ctx, spaces, i, out)) continue;
+            if (!ReadColorSpaceEntry(ctx, spaces, i, out)) continue;
             RColorSpace cs;
             cs.Name = std::move(out.name);
             cs.Kind = out.kind;

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +38,12 @@ struct ImportPageResources {
 // its source: the caller holds the import state's context lock while it
 // uses the result.
 std::optional<ImportPageResources> ImpResForSrcPageT(TRuzuvAduDoc& doc, int32_t key);
+
+// Runs read with the key's resources, or with null when it names nothing.
+// The import state's context lock is held only while a page of the open
+// import file is read, so readers of the pool never wait on it.
+void WithImportPageResources(TRuzuvAduDoc& doc, int32_t key,
+                             const std::function<void(const ImportPageResources*)>& read);
 
 // Components of a colour space: 1, 3 and 4 for the device names, the /N of
 // an ICCBased stream (3 when 0 or missing), otherwise def. cs is already

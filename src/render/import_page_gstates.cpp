@@ -1,13 +1,10 @@
 #include "render/import_page_gstates.h"
 
-#include <mutex>
-#include <optional>
 #include <utility>
 #include <vector>
 
 #include "document/doc.h"
 #include "foundation/number_text.h"
-#include "import/import_state.h"
 #include "import/object_importer.h"
 #include "render/import_page_colorspaces.h"
 #include "render/pdf_function.h"
@@ -68,14 +65,14 @@ void ReadSoftMask(const PdfImpRes& ctx, const IPtr<IPdfDict>& mask, ImportExtGSt
 }
 
 // Runs fn with the source's /ExtGState dictionary (null when there is
-// none), holding the import context while the source is read.
-template <class Fn>
-auto WithExtGStates(TRuzuvAduDoc& doc, int32_t key, Fn&& fn) {
-    ImportState& import = doc.Part<ImportState>();
-    std::lock_guard<std::recursive_mutex> hold(import.ctxLock);
-    std::optional<ImportPageResources> found = ImpResForSrcPageT(doc, key);
-    if (!found) return fn(static_cast<const PdfImpRes*>(nullptr), IPtr<IPdfDict>());
-    return fn(&found->context, found->context.DRKeyDict(found->resources, "ExtGState"));
+// none).
+template <class Result, class Fn>
+Result WithExtGStates(TRuzuvAduDoc& doc, int32_t key, Result none, Fn&& fn) {
+    Result result = none;
+    WithImportPageResources(doc, key, [&](const ImportPageResources* found) {
+        if (found) result = fn(found->context, found->context.DRKeyDict(found->resources, "ExtGState"));
+    });
+    return result;
 }
 
 }  // namespace
@@ -105,24 +102,25 @@ bool FillExtGStateEntryH(const PdfImpRes* context, const IPtr<IPdfDict>& states,
 }
 
 int32_t GetImportPageExtGStateCountH(TRuzuvAduDoc& doc, int32_t key) {
-    return WithExtGStates(doc, key, [](const PdfImpRes*, const IPtr<IPdfDict>& states) {
+    return WithExtGStates(doc, key, int32_t{0}, [](const PdfImpRes&, const IPtr<IPdfDict>& states) {
         return states ? states->Count() : 0;
     });
 }
 
 bool GetImportPageExtGStateH(TRuzuvAduDoc& doc, int32_t key, int32_t i, ImportExtGStateOut& out) {
-    return WithExtGStates(doc, key, [&](const PdfImpRes* ctx, const IPtr<IPdfDict>& states) {
-        return FillExtGStateEntryH(ctx, states, i, out);
+    out = ImportExtGStateOut{};
+    return WithExtGStates(doc, key, false, [&](const PdfImpRes& ctx, const IPtr<IPdfDict>& states) {
+        return FillExtGStateEntryH(&ctx, states, i, out);
     });
 }
 
 void AddImportPageExtGStates(TRuzuvAduDoc* doc, int32_t key, RenderBundle& bundle) {
     if (!doc) return;
-    WithExtGStates(*doc, key, [&](const PdfImpRes* ctx, const IPtr<IPdfDict>& states) {
+    WithExtGStates(*doc, key, 0, [&](const PdfImpRes& ctx, const IPtr<IPdfDict>& states) {
         if (!states) return 0;
         ImportExtGStateOut out;
         for (int32_t i = 0; i < states->Count(); ++i) {
-            if (!FillExtGStateEntryH(ctx, states, i, out)) continue;
+            if (!FillExtGStateEntryH(&ctx, states, i, out)) continue;
             RGState g;
             g.Name = std::move(out.name);
             g.FillAlpha = out.fillAlpha;
