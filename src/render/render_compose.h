@@ -24,7 +24,9 @@ uint8_t BlendChan(int32_t mode, uint8_t s, uint8_t d);
 // Moves the colour to luminosity l, clipped into [0, 1].
 void NS_SetLum(double colour[3], double l);
 // Composites the source over one sub-pixel; device position, positions
-// outside the surface are left alone.
+// outside the surface are left alone. On a surface over white a blend sees
+// the backdrop's own colour and alpha: over untouched sub-pixels the result
+// is the source colour.
 void BlendPx(Surface& surf, int32_t x, int32_t y, const PaintSource& src);
 
 // Paints device columns x0..x1 of device row y (already inside the surface
