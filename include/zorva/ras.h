@@ -26,6 +26,20 @@
  * and soft masks (groups run inline), shadings and pattern fills, the
  * images and patterns of imported pages, placed templates and annotation
  * appearances.
+ *
+ * Known differences from the reference readers in what is drawn:
+ * - Edges are smoothed by 3 x 3 samples per pixel (ten coverage levels,
+ *   sampled at sub-pixel centres); readers grade edges more finely.
+ * - A stroke's pen is a circle whose width follows the square root of the
+ *   matrix's area scale; under unequal scaling readers draw an ellipse.
+ * - Line width 0 draws a third of an output pixel wide, not one pixel.
+ * - CMYK, Separation and DeviceN colours convert by (1-c)(1-k) with no
+ *   colour management; ICCBased, Lab and calibrated colours are painted as
+ *   device colours by their number of components.
+ * - Overprint, the rendering intent (ri) and flatness (i) are ignored.
+ * - Forms nested more than 24 deep are skipped; a q beyond 100,000 saved
+ *   states is counted, not saved; a dash pattern that would cut a subpath
+ *   into more than 500,000 dashes is stroked solid.
  */
 #ifndef ZORVA_RAS_H
 #define ZORVA_RAS_H

@@ -7,7 +7,9 @@
 #include "document/page_content_bytes.h"
 #include "document/render_sync.h"
 #include "render/build_render_resources.h"
+#include "render/import_page_colorspaces.h"
 #include "render/import_page_forms.h"
+#include "render/import_page_gstates.h"
 #include "render/page_renderer.h"
 
 namespace zorva {
@@ -22,6 +24,8 @@ void AddImportPagePatternsToRes(TRuzuvAduDoc&, int32_t, RenderBundle&) {}
 
 constexpr uint32_t kImportImages = 0x02;
 constexpr uint32_t kImportForms = 0x04;
+constexpr uint32_t kImportExtGStates = 0x08;
+constexpr uint32_t kImportColorSpaces = 0x20;
 constexpr uint32_t kImportPatterns = 0x80;
 
 }  // namespace
@@ -35,6 +39,9 @@ void AddImportPageRenderResources(TRuzuvAduDoc& doc, int32_t pageIndex, uint32_t
     // shadings, colour spaces, patterns, annotation appearances.
     if (mask & kImportImages) AddImportPageImagesToRes(doc, pageIndex, bundle);
     if (mask & kImportForms) AddImportPageContentForms(doc, pageIndex, bundle);
+    // Keys below -1 name the document's imported pages.
+    if (mask & kImportExtGStates) AddImportPageExtGStates(&doc, -2 - pageIndex, bundle);
+    if (mask & kImportColorSpaces) AddImportPageColorSpaces(&doc, -2 - pageIndex, bundle);
     if (mask & kImportPatterns) AddImportPagePatternsToRes(doc, pageIndex, bundle);
 }
 

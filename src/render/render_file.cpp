@@ -17,6 +17,8 @@
 #include "reader/source_doc.h"
 #include "render/build_render_resources.h"
 #include "render/document_page_render.h"
+#include "render/import_page_colorspaces.h"
+#include "render/import_page_gstates.h"
 #include "render/pixel_formats.h"
 #include "render/rasterizer.h"
 
@@ -49,15 +51,13 @@ std::string LowerExtension(const std::string& path, size_t& dot) {
     return ext;
 }
 
-// The resource adders of a page of the import file. Its text, pictures,
-// forms, graphics states, shadings, colour spaces, patterns and annotation
-// appearances are not drawn yet; until their stages exist these add nothing.
+// The resource adders of a page of the import file that have no stage yet:
+// its text, pictures, forms, shadings, patterns and annotation appearances
+// are not drawn, so these add nothing until their stages exist.
 void AddSourcePageFonts(PdfSourceDoc&, int32_t, RenderBundle&) {}
 void AddSourcePageImages(PdfSourceDoc&, int32_t, RenderBundle&) {}
 void AddSourcePageForms(PdfSourceDoc&, int32_t, RenderBundle&, std::string&) {}
-void AddSourcePageExtGStates(PdfSourceDoc&, int32_t, RenderBundle&) {}
 void AddSourcePageShadings(PdfSourceDoc&, int32_t, RenderBundle&) {}
-void AddSourcePageColorSpaces(PdfSourceDoc&, int32_t, RenderBundle&) {}
 void AddSourcePagePatterns(PdfSourceDoc&, int32_t, RenderBundle&) {}
 void AddSourcePageAnnotAP(PdfSourceDoc&, int32_t, RenderBundle&, std::string&) {}
 
@@ -261,9 +261,9 @@ bool RenderImportPageToRGB(TRuzuvAduDoc& doc, int32_t index, int32_t& width, int
     AddSourcePageFonts(*source, index, bundle);
     AddSourcePageImages(*source, index, bundle);
     AddSourcePageForms(*source, index, bundle, content);
-    AddSourcePageExtGStates(*source, index, bundle);
+    AddImportPageExtGStates(&doc, index, bundle);
     AddSourcePageShadings(*source, index, bundle);
-    AddSourcePageColorSpaces(*source, index, bundle);
+    AddImportPageColorSpaces(&doc, index, bundle);
     AddSourcePagePatterns(*source, index, bundle);
     AddSourcePageAnnotAP(*source, index, bundle, content);
     // Its content keeps the source's coordinates: the view is its media box.
