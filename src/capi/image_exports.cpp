@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "capi/export_frame.h"
+#include "capi/out_path.h"
 #include "capi/refusal.h"
 #include "content/viewer_canvas.h"
 #include "document/drawing_checks.h"
@@ -351,21 +352,6 @@ int32_t SelectedIndex(TRuzuvAduDoc& doc, std::string_view op) {
 // ---- Page and image output
 
 ImageOutput& Output(TRuzuvAduDoc& doc) { return doc.Part<ImageOutput>(); }
-
-// Where the file writers put their file: 8-bit paths as given, UTF-16
-// paths converted to UTF-8.
-ImgOutPath OutPath(const char* path) {
-    ImgOutPath out;
-    out.path = NarrowText(path);
-    return out;
-}
-
-ImgOutPath OutPath(const uint16_t* path) {
-    ImgOutPath out;
-    out.fromWide = true;
-    out.widePathUtf8 = Utf8Text(path);
-    return out;
-}
 
 template <class C>
 bool HasText(const C* text) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "capi/export_frame.h"
+#include "capi/out_path.h"
 #include "document/error_codes.h"
 #include "images/raster_writers.h"
 #include "render/render_file.h"
@@ -62,21 +63,6 @@ int32_t RenderPageWith(void* pdf, uint64_t dc, const int32_t* x, const int32_t* 
         exportName);
 }
 
-ImgOutPath FilePath(const char* path) {
-    ImgOutPath out;
-    out.path = NarrowText(path);
-    return out;
-}
-
-// UTF-16 paths are opened by their UTF-8 name, as every W export that
-// writes a file does.
-ImgOutPath FilePath(const uint16_t* path) {
-    ImgOutPath out;
-    out.fromWide = true;
-    out.widePathUtf8 = Utf8Text(path);
-    return out;
-}
-
 template <class C>
 int32_t RenderFile(void* pdf, const C* path, uint32_t dpi, int32_t width, int32_t height, int32_t pixFmt,
                    int32_t compression, const char* exportName = __builtin_FUNCTION()) {
@@ -87,7 +73,7 @@ int32_t RenderFile(void* pdf, const C* path, uint32_t dpi, int32_t width, int32_
             if (!path) return Refused(0, RefuseEmpty(doc, op));
             EnsureRenderer();
             std::string why;
-            const bool ok = RenderImportPDFBMPEquiv(doc, FilePath(path), width, height, dpi, pixFmt == 1,
+            const bool ok = RenderImportPDFBMPEquiv(doc, OutPath(path), width, height, dpi, pixFmt == 1,
                                                     compression == 0 || compression == 6, why);
             if (!ok) return Refused(0, Refuse(doc, kErrGeneral, kErrClassFile, op, why));
             return -1;
