@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <string_view>
-#include <unordered_map>
 
 #include "fonts/cff_parser.h"
 #include "fonts/cff_subset.h"
 #include "fonts/font_collection.h"
+#include "fonts/glyph_names.h"
 #include "fonts/host_font_search.h"
 #include "fonts/std14_fonts.h"
 #include "fonts/substitute_fonts.h"
@@ -31,66 +31,11 @@ constexpr int32_t kFlagNonsymbolic = 32;
 constexpr int32_t kFlagItalic = 64;
 constexpr int32_t kFlagForceBold = 0x40000;
 
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
 int32_t HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
-}
-
-// The names of WinAnsiEncoding with their Unicode values, less the letters
-// (read directly), the second space and hyphen and the three superior
-// digits, plus the common aliases that Differences arrays use.
-const std::unordered_map<std::string, uint32_t>& GlyphNameMap() {
-    static const std::unordered_map<std::string, uint32_t> map = [] {
-        std::unordered_map<std::string, uint32_t> m;
-        for (uint32_t code = 0x20; code <= 0xFF; ++code) {
-            if (code == 0x7F || code == 0xA0 || code == 0xAD || code == 0xB2 || code == 0xB3 || code == 0xB9)
-                continue;
-            const std::string_view name = WinAnsiGlyphName(static_cast<uint8_t>(code));
-            if (name.empty() || (name.size() == 1 && IsAsciiLetter(name[0]))) continue;
-            const uint32_t u = code >= 0x80 && code <= 0x9F ? kCp1252HighTable[code - 0x80] : code;
-            m.emplace(std::string(name), u);
-        }
-        m.emplace("fi", 0xFB01);
-        m.emplace("fl", 0xFB02);
-        m.emplace("minus", 0x2212);
-        m.emplace("nbspace", 0x00A0);
-        m.emplace("sfthyphen", 0x00AD);
-        m.emplace("quotedblbase2", 0x201E);
-        return m;
-    }();
-    return map;
-}
-
-// Unicode value of a glyph name of a Differences array, 0 when unknown.
-// Text extraction reads names by the same rules, but lives in a layer this
-// one may not include.
-uint32_t GlyphNameToUnicode(std::string_view name) {
-    if (name.empty()) return 0;
-    if (const size_t dot = name.find('.'); dot != std::string_view::npos && dot > 0)
-        name = name.substr(0, dot);
-    auto hexValue = [](std::string_view digits) -> int64_t {
-        int64_t v = 0;
-        for (char c : digits) {
-            const int32_t d = HexDigit(c);
-            if (d < 0) return -1;
-            v = v * 16 + d;
-        }
-        return v;
-    };
-    if (name.size() == 7 && name.substr(0, 3) == "uni") {
-        if (const int64_t v = hexValue(name.substr(3)); v > 0) return static_cast<uint32_t>(v);
-    }
-    if (name.size() == 1 && IsAsciiLetter(name[0])) return static_cast<unsigned char>(name[0]);
-    if (name.size() >= 5 && name.size() <= 7 && name[0] == 'u') {
-        if (const int64_t v = hexValue(name.substr(1)); v > 0) return static_cast<uint32_t>(v);
-    }
-    const auto& map = GlyphNameMap();
-    const auto it = map.find(std::string(name));
-    return it == map.end() ? 0 : it->second;
 }
 
 // Unicode value of a code read as Windows-1252; 0 for code 0 and the five
