@@ -76,8 +76,9 @@ FT_Face GetFace(const FontProgram& program, CmapKey& charmap) {
     std::vector<FaceCacheEntry>& cache = FaceCache();
     for (size_t i = 0; i < cache.size(); ++i) {
         if (!SameProgram(cache[i], program)) continue;
-        if (i > 0) std::rotate(cache.begin(), cache.begin() + static_cast<std::ptrdiff_t>(i),
-                               cache.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        if (i > 0)
+            std::rotate(cache.begin(), cache.begin() + static_cast<std::ptrdiff_t>(i),
+                        cache.begin() + static_cast<std::ptrdiff_t>(i) + 1);
         charmap = cache.front().charmap;
         return cache.front().face;
     }
@@ -135,11 +136,10 @@ FtGlyphBitmap CopyRenderedGlyph(FT_GlyphSlot slot, bool rotated) {
     const size_t rows = bitmap.rows;
     out.pixels.assign(rows * width, 0);
     if (!bitmap.buffer) return out;
-    const size_t pitch = static_cast<size_t>(bitmap.pitch < 0 ? -static_cast<long>(bitmap.pitch) : bitmap.pitch);
+    const size_t pitch =
+        static_cast<size_t>(bitmap.pitch < 0 ? -static_cast<long>(bitmap.pitch) : bitmap.pitch);
     // A negative pitch flows upward: the top row is the last in memory.
-    auto rowAt = [&](size_t i) {
-        return bitmap.buffer + (bitmap.pitch < 0 ? (rows - 1 - i) : i) * pitch;
-    };
+    auto rowAt = [&](size_t i) { return bitmap.buffer + (bitmap.pitch < 0 ? (rows - 1 - i) : i) * pitch; };
     if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY && pitch >= width) {
         for (size_t i = 0; i < rows; ++i) std::memcpy(&out.pixels[i * width], rowAt(i), width);
     } else if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO && pitch >= (width + 7) / 8) {
@@ -161,7 +161,8 @@ FtGlyphBitmap Rasterize(const FontProgram& program, double size, double theta, G
     FT_Face face = GetFace(program, charmap);
     if (!face) return {};
     const int h = GlyphPixelEm(size);
-    if (h <= 0 || !std::isfinite(theta) || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(h)) != 0) return {};
+    if (h <= 0 || !std::isfinite(theta) || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(h)) != 0)
+        return {};
     const FT_UInt index = glyphOf(face, charmap);
     const bool rotated = std::fabs(theta) >= kNoAngle;
     if (rotated) {

@@ -41,9 +41,9 @@ enum CmapKey : int {
 struct FtGlyphBitmap {
     int width = 0;
     int rows = 0;
-    int left = 0;     // left column from the pen, pixels
-    int top = 0;      // baseline up to the top row, pixels
-    int advance = 0;  // 1/64 pixel
+    int left = 0;                 // left column from the pen, pixels
+    int top = 0;                  // baseline up to the top row, pixels
+    int advance = 0;              // 1/64 pixel
     std::vector<uint8_t> pixels;  // rows x width, 0..255, top row first
     bool ok = false;
 };

@@ -144,7 +144,8 @@ TEST(SubstituteFonts, ProgramsAreInflatedOncePerProcess) {
         }
         ASSERT_NE(again, nullptr) << c.name;
         EXPECT_TRUE(*again == *c.expected) << c.name;
-        for (size_t t = 0; t < kThreads; ++t) EXPECT_EQ(seen[t].get(), again.get()) << c.name << " thread " << t;
+        for (size_t t = 0; t < kThreads; ++t)
+            EXPECT_EQ(seen[t].get(), again.get()) << c.name << " thread " << t;
         EXPECT_TRUE(EmbeddedFontBytesFor(c.name, c.style) == *c.expected) << c.name;
         EXPECT_EQ(EmbeddedFontProgram(EmbeddedFontResName(c.name, c.style)).get(), again.get()) << c.name;
     }

@@ -76,7 +76,8 @@ TEST(GlyphRasterizer, CharacterRuleFollowsTheChosenCharmap) {
 
 // A run measures byte by byte through Windows-1252: 0x80 is the euro sign.
 TEST(GlyphRasterizer, RunAdvanceReadsBytesAsWindows1252) {
-    const FontProgram program = MakeFontProgram(ProgramWithCmap(Format12Cmap(3, 1, {{0x41, 1}, {0x20AC, 2}})));
+    const FontProgram program =
+        MakeFontProgram(ProgramWithCmap(Format12Cmap(3, 1, {{0x41, 1}, {0x20AC, 2}})));
     EXPECT_DOUBLE_EQ(MeasureRunAdvanceByChar(program, "A\x80Z", 100), 51.0 + 52.0 + 50.0);
     EXPECT_DOUBLE_EQ(MeasureRunAdvanceByChar(program, "", 100), 0.0);
     EXPECT_DOUBLE_EQ(MeasureRunAdvanceByChar(FontProgram{}, "A", 100), 0.0);
@@ -150,8 +151,10 @@ TEST(GlyphRasterizer, SoftGlyphSwitchChoosesGreyOrMonoOutput) {
                 EXPECT_GT(std::count(g->pixels.begin(), g->pixels.end(), uint8_t{255}), 20) << c.file;
             }
             const auto between = [](uint8_t v) { return v != 0 && v != 255; };
-            EXPECT_TRUE(std::any_of(grey.pixels.begin(), grey.pixels.end(), between)) << c.file << " " << theta;
-            EXPECT_FALSE(std::any_of(mono.pixels.begin(), mono.pixels.end(), between)) << c.file << " " << theta;
+            EXPECT_TRUE(std::any_of(grey.pixels.begin(), grey.pixels.end(), between))
+                << c.file << " " << theta;
+            EXPECT_FALSE(std::any_of(mono.pixels.begin(), mono.pixels.end(), between))
+                << c.file << " " << theta;
             EXPECT_NEAR(grey.left, mono.left, 2) << c.file;
             EXPECT_NEAR(grey.top, mono.top, 2) << c.file;
             EXPECT_NEAR(grey.width, mono.width, 3) << c.file;
@@ -175,7 +178,13 @@ TEST(GlyphRasterizer, FaceCacheKeepsEightMostRecentlyUsed) {
         std::vector<size_t> order;  // expected cache, front first (once eight are open)
     };
     const std::vector<Step> steps = {
-        {0, {}}, {1, {}}, {2, {}}, {3, {}}, {4, {}}, {5, {}}, {6, {}},
+        {0, {}},
+        {1, {}},
+        {2, {}},
+        {3, {}},
+        {4, {}},
+        {5, {}},
+        {6, {}},
         {7, {7, 6, 5, 4, 3, 2, 1, 0}},
         {2, {2, 7, 6, 5, 4, 3, 1, 0}},  // a hit moves to the front, the rest keep their order
         {0, {0, 2, 7, 6, 5, 4, 3, 1}},
@@ -238,8 +247,10 @@ TEST(GlyphRasterizer, FaceCacheIsKeyedByContentNotAddress) {
 // as it was; nothing crashes or reads past the bytes.
 TEST(GlyphRasterizer, HostileProgramsGiveNoFace) {
     const std::string dejavu = testsupport::ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-    const std::string type1 = testsupport::ReadFile("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1");
-    const std::string cff = testsupport::ReadFile("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf");
+    const std::string type1 =
+        testsupport::ReadFile("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1");
+    const std::string cff =
+        testsupport::ReadFile("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf");
     ASSERT_TRUE(dejavu.size() > 4096 && type1.size() > 4096 && cff.size() > 4096);
     std::string garbage(4096, '\0');
     uint32_t seed = 12345;
