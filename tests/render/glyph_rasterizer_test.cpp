@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/glyph_settings.h"
@@ -287,6 +288,33 @@ TEST(GlyphRasterizer, HostileProgramsGiveNoFace) {
     EXPECT_FALSE(RasterizeGlyphByIndex(small, 60000, 20, 0).ok);
     EXPECT_TRUE(RasterizeGlyphByIndex(small, 1, 20, 0).ok);
     EXPECT_FALSE(RasterizeGlyphByChar(FontProgram{}, 'A', kNoRawCode, 20, 0).ok);
+}
+
+// Several threads share the faces while ten programs keep evicting each
+// other: every glyph still comes from its own program.
+TEST(GlyphRasterizer, ThreadsShareTheFaceCache) {
+    constexpr size_t kThreads = 4;
+    constexpr size_t kPrograms = 10;
+    std::vector<FontProgram> programs;
+    for (size_t k = 0; k < kPrograms; ++k)
+        programs.push_back(MakeFontProgram(ProgramWithAdvances(Format12Cmap(3, 1, {{0x41, 1}}),
+                                                               {500, static_cast<uint16_t>(500 + 10 * k)})));
+    std::vector<int> wrong(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (size_t n = 0; n < 300; ++n) {
+                const size_t k = (n * (t + 1) + t) % kPrograms;
+                const int expected = static_cast<int>(50 + k);
+                const int advance =
+                    RasterizeGlyphByChar(programs[k], 0x41, kNoRawCode, 100, n % 2 ? 0.0 : 0.25).advance;
+                if (std::abs(advance - expected * 64) > 2 ||
+                    MeasureRunAdvanceByChar(programs[k], "AA", 100) != 2.0 * expected)
+                    ++wrong[t];
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    for (size_t t = 0; t < kThreads; ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
 }
 
 }  // namespace
