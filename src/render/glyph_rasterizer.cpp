@@ -31,6 +31,7 @@ struct FaceCacheEntry {
 
 // Created on first use and never torn down: a render may still run on
 // another thread while the process exits, and the faces must outlive it.
+// It is the innermost lock: nothing else is locked while it is held.
 std::mutex& FtMutex() {
     static std::mutex* mutex = new std::mutex;
     return *mutex;
