@@ -3773,7 +3773,9 @@ ZORVA_API int32_t pdfInitStack(void* pdf, void* record);
 ZORVA_API int32_t pdfLoadState(void* pdf, int32_t value);
 /* No effect. */
 ZORVA_API void pdfFreeImageBuffer(void* pdf);
-/* Switches the process-wide soft-glyph rendering off, whatever the arguments. Always 0. */
+/* Switches the process-wide soft-glyph rendering off, whatever the arguments: glyphs the
+   renderer draws as FreeType bitmaps are then 1-bit (every pixel fully on or off) instead of
+   8-bit coverage; glyphs drawn from outlines are not affected. There is no way back on. Always 0. */
 ZORVA_API int32_t pdfSetSoftGlyphRendering(void* pdf, int32_t value);
 
 /* The file identifier of the last save (before one: ""), as 32 upper-case hex digits, or its 16 raw bytes

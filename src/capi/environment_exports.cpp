@@ -1,6 +1,5 @@
 #include <sys/stat.h>
 
-#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "document/doc_identity.h"
 #include "fonts/std14_fonts.h"
 #include "foundation/codepage.h"
+#include "foundation/glyph_settings.h"
 #include "foundation/temp_dir.h"
 #include "zorva/pdf.h"
 
@@ -18,9 +18,6 @@ using namespace zorva;
 namespace {
 
 constexpr size_t kParseStateSize = 336;
-
-// Read by glyph rendering once it exists; the export only switches it off.
-std::atomic<bool> g_softGlyphRendering{true};
 
 bool IsDirectory(const std::string& path) {
     struct stat info {};
@@ -220,6 +217,7 @@ ZORVA_API int32_t pdfLoadState(void* pdf, int32_t value) {
 ZORVA_API void pdfFreeImageBuffer(void*) {}
 
 ZORVA_API int32_t pdfSetSoftGlyphRendering(void*, int32_t) {
-    g_softGlyphRendering.store(false);
+    // Whatever the arguments: the export only ever switches it off.
+    SetSoftGlyphRendering(false);
     return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
+#include <mutex>
 
 #include "foundation/flate.h"
 #include "foundation/strings.h"
@@ -122,16 +124,41 @@ std::string EmbeddedFontResName(std::string_view name, int32_t style) {
     return regular ? regular->resourceName : std::string();
 }
 
-std::string EmbeddedFontBytes(std::string_view resourceName) {
+std::shared_ptr<const std::string> EmbeddedFontProgram(std::string_view resourceName) {
+    // Inflating a program costs far more than drawing a line of text with
+    // it, and text asks for its substitute once per shown string: each
+    // program is inflated once per process, on first need, and then shared
+    // read-only by every thread.
+    struct Slot {
+        std::once_flag once;
+        std::shared_ptr<const std::string> bytes;
+    };
+    static std::array<Slot, kFontMap.size()> slots;
     if (resourceName.empty()) return {};
-    for (const auto& row : kFontMap) {
+    for (size_t i = 0; i < kFontMap.size(); ++i) {
+        const EmbeddedFontMapEntry& row = kFontMap[i];
         if (!dstr::SameText(resourceName, row.resourceName)) continue;
-        for (const auto& blob : kFontBlobs) {
-            if (!dstr::SameText(row.fileName, blob.fileName)) continue;
-            return FlateDecompress(std::string(reinterpret_cast<const char*>(blob.bytes), *blob.size));
-        }
+        Slot& slot = slots[i];
+        std::call_once(slot.once, [&] {
+            for (const auto& blob : kFontBlobs) {
+                if (!dstr::SameText(row.fileName, blob.fileName)) continue;
+                slot.bytes = std::make_shared<const std::string>(
+                    FlateDecompress(std::string(reinterpret_cast<const char*>(blob.bytes), *blob.size)));
+                break;
+            }
+        });
+        return slot.bytes;
     }
     return {};
+}
+
+std::shared_ptr<const std::string> EmbeddedFontProgramFor(std::string_view name, int32_t style) {
+    return EmbeddedFontProgram(EmbeddedFontResName(name, style));
+}
+
+std::string EmbeddedFontBytes(std::string_view resourceName) {
+    const std::shared_ptr<const std::string> program = EmbeddedFontProgram(resourceName);
+    return program ? *program : std::string();
 }
 
 std::string EmbeddedFontBytesFor(std::string_view name, int32_t style) {

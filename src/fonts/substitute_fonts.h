@@ -2,9 +2,11 @@
 
 // The 16 built-in substitute font programs (sans, serif and mono families
 // metrically compatible with the standard fonts, and one more sans family,
-// four styles each), kept deflated in the library and inflated on demand.
+// four styles each), kept deflated in the library and inflated once per
+// process on first need.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -21,8 +23,12 @@ struct EmbeddedFontMapEntry {
 // The resource name of the program standing in for a family or base font
 // name with style bits; empty when there is none.
 std::string EmbeddedFontResName(std::string_view name, int32_t style);
-// The inflated program of a resource name (ASCII case ignored); empty when
-// unknown. The caller owns the bytes; nothing is cached.
+// The inflated program of a resource name (ASCII case ignored), shared and
+// immutable: every call and every thread gets the same bytes at the same
+// address. Null when unknown.
+std::shared_ptr<const std::string> EmbeddedFontProgram(std::string_view resourceName);
+std::shared_ptr<const std::string> EmbeddedFontProgramFor(std::string_view name, int32_t style);
+// A copy of the program of a resource name; empty when unknown.
 std::string EmbeddedFontBytes(std::string_view resourceName);
 std::string EmbeddedFontBytesFor(std::string_view name, int32_t style);
 // The program whose map file name equals the last part of path after '\\'

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -111,6 +112,43 @@ TEST(SubstituteFonts, LookupsByFileAndFamily) {
     EXPECT_TRUE(EmbeddedFontBytesFor("Symbol", 0).empty());
     EXPECT_TRUE(EmbeddedFontBytes("").empty());
     EXPECT_TRUE(EmbeddedFontBytes("zorva_fnt_timesbd") == serifBold);
+}
+
+// Each program is inflated once per process: every call, on every thread,
+// shares the same immutable bytes, and the copying call returns them too.
+TEST(SubstituteFonts, ProgramsAreInflatedOncePerProcess) {
+    constexpr size_t kThreads = 6;
+    const std::string serif =
+        testsupport::ReadFile("/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf");
+    const std::string monoBold =
+        testsupport::ReadFile("/usr/share/fonts/truetype/liberation2/LiberationMono-Bold.ttf");
+    ASSERT_FALSE(serif.empty());
+    ASSERT_FALSE(monoBold.empty());
+    struct Case {
+        const char* name;
+        int32_t style;
+        const std::string* expected;
+    };
+    const Case cases[] = {{"Times-Roman", 0, &serif}, {"Courier New", 1, &monoBold}, {"Symbol", 0, nullptr}};
+    for (const Case& c : cases) {
+        std::vector<std::shared_ptr<const std::string>> seen(kThreads);
+        std::vector<std::thread> threads;
+        for (size_t t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] { seen[t] = EmbeddedFontProgramFor(c.name, c.style); });
+        for (std::thread& thread : threads) thread.join();
+        const std::shared_ptr<const std::string> again = EmbeddedFontProgramFor(c.name, c.style);
+        if (!c.expected) {
+            EXPECT_EQ(again, nullptr) << c.name;
+            for (const auto& program : seen) EXPECT_EQ(program, nullptr) << c.name;
+            continue;
+        }
+        ASSERT_NE(again, nullptr) << c.name;
+        EXPECT_TRUE(*again == *c.expected) << c.name;
+        for (size_t t = 0; t < kThreads; ++t)
+            EXPECT_EQ(seen[t].get(), again.get()) << c.name << " thread " << t;
+        EXPECT_TRUE(EmbeddedFontBytesFor(c.name, c.style) == *c.expected) << c.name;
+        EXPECT_EQ(EmbeddedFontProgram(EmbeddedFontResName(c.name, c.style)).get(), again.get()) << c.name;
+    }
 }
 
 }  // namespace

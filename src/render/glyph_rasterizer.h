@@ -1,0 +1,69 @@
+#pragma once
+
+// Single glyphs of an in-memory font program as coverage bitmaps, and the
+// advance of a byte run, through FreeType. The open faces live in one
+// process-wide cache of 8, most recently used first; one mutex serialises
+// every FreeType call, so renders on several threads share the faces.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zorva {
+
+// A font program as the renderer hands it around: immutable bytes co-owned
+// by every holder (a render bundle, the face cache), with a hash of them
+// taken once when the program is read. Faces are found by content, so a
+// bundle freed and rebuilt for the next page finds its face again, and a
+// buffer address reused for other bytes never finds a stale one.
+struct FontProgram {
+    std::shared_ptr<const std::string> Bytes;
+    uint64_t Hash = 0;
+
+    bool Empty() const { return !Bytes || Bytes->empty(); }
+};
+
+FontProgram MakeFontProgram(std::string bytes);
+FontProgram MakeFontProgram(std::shared_ptr<const std::string> bytes);
+
+// The charmap a face was opened with.
+enum CmapKey : int {
+    kCmapUnicode = 0,
+    kCmapSymbol = 1,
+    kCmapRomanOrFirst = 2,
+    kCmapNone = 3,
+};
+
+// One rasterized glyph. A failed request has every field zero and ok false;
+// an empty bitmap (a space) can be ok.
+struct FtGlyphBitmap {
+    int width = 0;
+    int rows = 0;
+    int left = 0;                 // left column from the pen, pixels
+    int top = 0;                  // baseline up to the top row, pixels
+    int advance = 0;              // 1/64 pixel
+    std::vector<uint8_t> pixels;  // rows x width, 0..255, top row first
+    bool ok = false;
+};
+
+// Raw code "none" for RasterizeGlyphByChar.
+constexpr uint32_t kNoRawCode = 0xFFFFFFFFu;
+
+// The glyph of Unicode value u (raw code r, or kNoRawCode) at a pixel size,
+// rotated by theta radians counter-clockwise.
+FtGlyphBitmap RasterizeGlyphByChar(const FontProgram& program, uint32_t u, uint32_t r, double size,
+                                   double theta);
+FtGlyphBitmap RasterizeGlyphByIndex(const FontProgram& program, uint32_t g, double size, double theta);
+// The advance in pixels of a run of single-byte (Windows-1252) text.
+double MeasureRunAdvanceByChar(const FontProgram& program, std::string_view text, double size);
+
+// The pixel em FreeType is asked for at a pixel size: rounded, at least 1.
+int GlyphPixelEm(double size);
+
+// The programs of the open faces, most recently used first (for checks of
+// the cache's order; the pointers are only compared, never read).
+std::vector<const std::string*> FaceCachePrograms();
+
+}  // namespace zorva

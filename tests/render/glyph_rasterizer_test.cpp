@@ -1,0 +1,320 @@
+// Glyphs of in-memory font programs through FreeType and the shared face
+// cache: charmap choice, pixel sizes, rotation, 1-bit and 8-bit output,
+// the cache's order and its keys, hostile programs.
+
+#include "render/glyph_rasterizer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/glyph_settings.h"
+#include "support/oracle.h"
+#include "support/sfnt_builder.h"
+#include "zorva/pdf.h"
+
+namespace {
+
+using namespace zorva;
+using testsupport::Format12Cmap;
+using testsupport::HmtxTable;
+using testsupport::MinimalFont;
+
+// A program of empty glyphs whose advances are given in a 1000-unit em, so
+// an advance at a pixel size follows from the table alone.
+std::string ProgramWithAdvances(const std::string& cmap, const std::vector<uint16_t>& advances) {
+    testsupport::SfntBuilder b = MinimalFont(static_cast<uint16_t>(advances.size()), cmap);
+    b.tables["hmtx"] = HmtxTable(advances);
+    if (cmap.empty()) b.tables.erase("cmap");
+    return b.Build();
+}
+
+// Advances 500 + 10 g, so glyph g is 50 + g pixels wide at a 100-pixel em.
+std::string ProgramWithCmap(const std::string& cmap) {
+    return ProgramWithAdvances(cmap, {500, 510, 520, 530, 540, 550});
+}
+
+// Restores 8-bit coverage whatever a test did to the switch.
+struct SoftGlyphsOn {
+    ~SoftGlyphsOn() { SetSoftGlyphRendering(true); }
+};
+
+TEST(GlyphRasterizer, CharacterRuleFollowsTheChosenCharmap) {
+    struct Case {
+        const char* what;
+        std::string cmap;
+        uint32_t u;
+        uint32_t r;
+        int glyph;  // expected glyph, seen through its advance
+    };
+    const std::string unicode = Format12Cmap(3, 1, {{0x41, 3}, {0x20AC, 4}});
+    const std::vector<Case> cases = {
+        {"unicode: u decides", unicode, 0x41, 0x99, 3},
+        {"unicode: no raw code means u", unicode, 0x20AC, kNoRawCode, 4},
+        {"unicode: unmapped gives glyph 0", unicode, 0x42, kNoRawCode, 0},
+        {"symbol: raw code in the F0xx area", Format12Cmap(3, 0, {{0x41, 5}, {0xF041, 4}}), 0x2022, 0x41, 4},
+        {"symbol: raw code as is when F0xx is absent", Format12Cmap(3, 0, {{0x41, 5}}), 0x2022, 0x41, 5},
+        {"symbol: only the low byte goes to F0xx", Format12Cmap(3, 0, {{0xF041, 4}}), 0x41, 0x141, 4},
+        {"roman: raw code decides", Format12Cmap(1, 0, {{0x41, 2}, {0x42, 3}}), 0x42, 0x41, 2},
+        {"roman: u when the raw code is unmapped", Format12Cmap(1, 0, {{0x41, 2}}), 0x41, 0x80, 2},
+        {"no charmap: glyph 0 for everything", "", 0x41, 0x41, 0},
+    };
+    for (const Case& c : cases) {
+        const FontProgram program = MakeFontProgram(ProgramWithCmap(c.cmap));
+        const FtGlyphBitmap glyph = RasterizeGlyphByChar(program, c.u, c.r, 100, 0);
+        ASSERT_TRUE(glyph.ok) << c.what;
+        EXPECT_EQ(glyph.advance, (50 + c.glyph) * 64) << c.what;
+        // Empty glyphs, as a space: ok with nothing to paint.
+        EXPECT_EQ(glyph.width, 0) << c.what;
+        EXPECT_EQ(glyph.rows, 0) << c.what;
+        EXPECT_TRUE(glyph.pixels.empty()) << c.what;
+    }
+}
+
+// A run measures byte by byte through Windows-1252: 0x80 is the euro sign.
+TEST(GlyphRasterizer, RunAdvanceReadsBytesAsWindows1252) {
+    const FontProgram program =
+        MakeFontProgram(ProgramWithCmap(Format12Cmap(3, 1, {{0x41, 1}, {0x20AC, 2}})));
+    EXPECT_DOUBLE_EQ(MeasureRunAdvanceByChar(program, "A\x80Z", 100), 51.0 + 52.0 + 50.0);
+    EXPECT_DOUBLE_EQ(MeasureRunAdvanceByChar(program, "", 100), 0.0);
+    EXPECT_DOUBLE_EQ(MeasureRunAdvanceByChar(FontProgram{}, "A", 100), 0.0);
+}
+
+// The pixel em is the size rounded half up, at least 1. Glyph 0 is three
+// ems wide, so its advance shows the em FreeType was given.
+TEST(GlyphRasterizer, PixelSizeRoundsHalfUpToAtLeastOne) {
+    struct Case {
+        double size;
+        int em;
+    };
+    const Case cases[] = {{0.4, 1}, {1.49, 1}, {1.5, 2}, {0.0, 1}, {-3.0, 1}, {2.49, 2}, {2.5, 3}};
+    const FontProgram program = MakeFontProgram(ProgramWithAdvances(Format12Cmap(3, 1, {}), {3000}));
+    for (const Case& c : cases) {
+        EXPECT_EQ(GlyphPixelEm(c.size), c.em) << c.size;
+        const FtGlyphBitmap glyph = RasterizeGlyphByIndex(program, 0, c.size, 0);
+        ASSERT_TRUE(glyph.ok) << c.size;
+        EXPECT_EQ(glyph.advance, 3 * c.em * 64) << c.size;
+        EXPECT_DOUBLE_EQ(MeasureRunAdvanceByChar(program, "x", c.size), 3.0 * c.em) << c.size;
+    }
+    // Sizes FreeType cannot take fail as a whole.
+    EXPECT_FALSE(RasterizeGlyphByIndex(program, 0, 1e9, 0).ok);
+    EXPECT_FALSE(RasterizeGlyphByIndex(program, 0, std::nan(""), 0).ok);
+    EXPECT_FALSE(RasterizeGlyphByIndex(program, 0, 10, std::nan("")).ok);
+}
+
+// Below 1e-9 radians nothing is rotated; above, the advance is the length of
+// the rotated advance vector.
+TEST(GlyphRasterizer, RotationReportsTheAdvanceLength) {
+    struct Case {
+        double theta;
+        int tolerance;
+    };
+    const Case cases[] = {{1e-10, 0}, {-1e-10, 0}, {0.5, 2}, {3.14159265358979 / 2, 2}, {-2.0, 2}};
+    const FontProgram program = MakeFontProgram(ProgramWithCmap(Format12Cmap(3, 1, {{0x41, 3}})));
+    for (const Case& c : cases) {
+        const FtGlyphBitmap glyph = RasterizeGlyphByChar(program, 0x41, kNoRawCode, 100, c.theta);
+        ASSERT_TRUE(glyph.ok) << c.theta;
+        EXPECT_NEAR(glyph.advance, 53 * 64, c.tolerance) << c.theta;
+    }
+}
+
+// Real programs of three formats: 8-bit coverage by default, only 0 and 255
+// once soft glyphs are switched off, with the ink in the same place.
+TEST(GlyphRasterizer, SoftGlyphSwitchChoosesGreyOrMonoOutput) {
+    struct Case {
+        const char* file;
+    };
+    const Case cases[] = {
+        {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
+        {"/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1"},
+        {"/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf"},
+    };
+    SoftGlyphsOn restore;
+    for (const Case& c : cases) {
+        const std::string bytes = testsupport::ReadFile(c.file);
+        ASSERT_FALSE(bytes.empty()) << c.file;
+        const FontProgram program = MakeFontProgram(bytes);
+        for (const double theta : {0.0, 0.3}) {
+            SetSoftGlyphRendering(true);
+            const FtGlyphBitmap grey = RasterizeGlyphByChar(program, 'A', kNoRawCode, 40, theta);
+            SetSoftGlyphRendering(false);
+            const FtGlyphBitmap mono = RasterizeGlyphByChar(program, 'A', kNoRawCode, 40, theta);
+            for (const FtGlyphBitmap* g : {&grey, &mono}) {
+                ASSERT_TRUE(g->ok) << c.file;
+                // An 'A' at a 40-pixel em is some 25 pixels tall.
+                EXPECT_GT(g->rows, 20) << c.file;
+                EXPECT_LT(g->rows, 40) << c.file;
+                ASSERT_EQ(g->pixels.size(), static_cast<size_t>(g->rows) * static_cast<size_t>(g->width));
+                EXPECT_GT(std::count(g->pixels.begin(), g->pixels.end(), uint8_t{255}), 20) << c.file;
+            }
+            const auto between = [](uint8_t v) { return v != 0 && v != 255; };
+            EXPECT_TRUE(std::any_of(grey.pixels.begin(), grey.pixels.end(), between))
+                << c.file << " " << theta;
+            EXPECT_FALSE(std::any_of(mono.pixels.begin(), mono.pixels.end(), between))
+                << c.file << " " << theta;
+            EXPECT_NEAR(grey.left, mono.left, 2) << c.file;
+            EXPECT_NEAR(grey.top, mono.top, 2) << c.file;
+            EXPECT_NEAR(grey.width, mono.width, 3) << c.file;
+            EXPECT_NEAR(grey.rows, mono.rows, 3) << c.file;
+        }
+    }
+    // The export only ever switches soft glyphs off.
+    SetSoftGlyphRendering(true);
+    EXPECT_EQ(pdfSetSoftGlyphRendering(nullptr, 1), 0);
+    EXPECT_FALSE(SoftGlyphRendering());
+}
+
+// Eight faces stay open, most recently used first; the ninth program evicts
+// the least recently used one. Programs differ by their trailing bytes.
+TEST(GlyphRasterizer, FaceCacheKeepsEightMostRecentlyUsed) {
+    const std::string base = ProgramWithCmap(Format12Cmap(3, 1, {{0x41, 1}}));
+    std::vector<FontProgram> programs;
+    for (size_t i = 0; i < 9; ++i) programs.push_back(MakeFontProgram(base + std::string(i + 1, '\0')));
+    struct Step {
+        size_t use;
+        std::vector<size_t> order;  // expected cache, front first (once eight are open)
+    };
+    const std::vector<Step> steps = {
+        {0, {}},
+        {1, {}},
+        {2, {}},
+        {3, {}},
+        {4, {}},
+        {5, {}},
+        {6, {}},
+        {7, {7, 6, 5, 4, 3, 2, 1, 0}},
+        {2, {2, 7, 6, 5, 4, 3, 1, 0}},  // a hit moves to the front, the rest keep their order
+        {0, {0, 2, 7, 6, 5, 4, 3, 1}},
+        {8, {8, 0, 2, 7, 6, 5, 4, 3}},  // the ninth evicts 1, used least recently
+        {1, {1, 8, 0, 2, 7, 6, 5, 4}},  // 1 is opened again and evicts 3
+        {1, {1, 8, 0, 2, 7, 6, 5, 4}},  // a hit at the front changes nothing
+    };
+    for (size_t s = 0; s < steps.size(); ++s) {
+        const FtGlyphBitmap glyph = RasterizeGlyphByChar(programs[steps[s].use], 0x41, kNoRawCode, 100, 0);
+        ASSERT_TRUE(glyph.ok) << "step " << s;
+        EXPECT_EQ(glyph.advance, 51 * 64) << "step " << s;
+        if (steps[s].order.empty()) continue;
+        std::vector<const std::string*> expected;
+        for (size_t i : steps[s].order) expected.push_back(programs[i].Bytes.get());
+        EXPECT_EQ(FaceCachePrograms(), expected) << "step " << s;
+    }
+}
+
+// Faces are found by the program's content: equal bytes anywhere hit the
+// open face, and other bytes in a reused buffer open their own face.
+TEST(GlyphRasterizer, FaceCacheIsKeyedByContentNotAddress) {
+    // Same length, different advances: the glyph tells which face answered.
+    const std::string first = ProgramWithAdvances(Format12Cmap(3, 1, {{0x41, 1}}), {500, 510});
+    const std::string second = ProgramWithAdvances(Format12Cmap(3, 1, {{0x41, 1}}), {500, 770});
+    ASSERT_EQ(first.size(), second.size());
+    struct Case {
+        const char* what;
+        bool sameBytes;  // the second program read carries the first one's bytes
+        int advance;     // of 'A' from the second program read
+    };
+    const Case cases[] = {
+        {"same bytes at a new address hit", true, 51},
+        {"other bytes at a reused address miss", false, 77},
+    };
+    for (const Case& c : cases) {
+        // A bundle's buffer, read into a program, freed and reused.
+        std::string buffer = first + c.what;  // a program no earlier case opened
+        const char* address = buffer.data();
+        const FontProgram one = MakeFontProgram(buffer);
+        ASSERT_EQ(RasterizeGlyphByChar(one, 0x41, kNoRawCode, 100, 0).advance, 51 * 64) << c.what;
+        ASSERT_EQ(FaceCachePrograms().front(), one.Bytes.get()) << c.what;
+        const std::vector<const std::string*> before = FaceCachePrograms();
+
+        if (!c.sameBytes) buffer.replace(0, second.size(), second);
+        ASSERT_EQ(buffer.data(), address) << c.what;
+        const FontProgram two = MakeFontProgram(c.sameBytes ? std::string(buffer) : buffer);
+        EXPECT_EQ(RasterizeGlyphByChar(two, 0x41, kNoRawCode, 100, 0).advance, c.advance * 64) << c.what;
+        const std::vector<const std::string*> after = FaceCachePrograms();
+        if (c.sameBytes) {
+            EXPECT_EQ(after, before) << c.what;  // no new face, the open one keeps its bytes
+        } else {
+            ASSERT_FALSE(after.empty());
+            EXPECT_EQ(after.front(), two.Bytes.get()) << c.what;
+            EXPECT_EQ(after[1], one.Bytes.get()) << c.what;
+        }
+    }
+}
+
+// Programs FreeType cannot open give the failed result and leave the cache
+// as it was; nothing crashes or reads past the bytes.
+TEST(GlyphRasterizer, HostileProgramsGiveNoFace) {
+    const std::string dejavu = testsupport::ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    const std::string type1 =
+        testsupport::ReadFile("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1");
+    const std::string cff =
+        testsupport::ReadFile("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf");
+    ASSERT_TRUE(dejavu.size() > 4096 && type1.size() > 4096 && cff.size() > 4096);
+    std::string garbage(4096, '\0');
+    uint32_t seed = 12345;
+    for (char& ch : garbage) {
+        seed = seed * 1664525u + 1013904223u;
+        ch = static_cast<char>(seed >> 24);
+    }
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"empty", ""},
+        {"TrueType of 11 bytes", std::string("\0\1\0\0\0\x05\0\x40\0\x02\0", 11)},
+        {"garbage", garbage},
+        {"TrueType header over garbage", std::string("\0\1\0\0\0\x09\0\x80\0\x03\0\x10", 12) + garbage},
+        {"truncated TrueType", dejavu.substr(0, 200)},
+        {"truncated Type 1", type1.substr(0, 2000)},
+        {"truncated OpenType CFF", cff.substr(0, 300)},
+    };
+    const std::vector<const std::string*> before = FaceCachePrograms();
+    for (const Case& c : cases) {
+        const FontProgram program = MakeFontProgram(c.bytes);
+        const FtGlyphBitmap byChar = RasterizeGlyphByChar(program, 'A', kNoRawCode, 20, 0);
+        EXPECT_FALSE(byChar.ok) << c.what;
+        EXPECT_EQ(byChar.width + byChar.rows + byChar.advance, 0) << c.what;
+        EXPECT_TRUE(byChar.pixels.empty()) << c.what;
+        EXPECT_FALSE(RasterizeGlyphByIndex(program, 1, 20, 0.5).ok) << c.what;
+        EXPECT_EQ(MeasureRunAdvanceByChar(program, "AB", 20), 0.0) << c.what;
+        EXPECT_EQ(FaceCachePrograms(), before) << c.what;
+    }
+    // A program that opens but has no such glyph fails only that request.
+    const FontProgram small = MakeFontProgram(ProgramWithCmap(Format12Cmap(3, 1, {{0x41, 1}})));
+    EXPECT_FALSE(RasterizeGlyphByIndex(small, 60000, 20, 0).ok);
+    EXPECT_TRUE(RasterizeGlyphByIndex(small, 1, 20, 0).ok);
+    EXPECT_FALSE(RasterizeGlyphByChar(FontProgram{}, 'A', kNoRawCode, 20, 0).ok);
+}
+
+// Several threads share the faces while ten programs keep evicting each
+// other: every glyph still comes from its own program.
+TEST(GlyphRasterizer, ThreadsShareTheFaceCache) {
+    constexpr size_t kThreads = 4;
+    constexpr size_t kPrograms = 10;
+    std::vector<FontProgram> programs;
+    for (size_t k = 0; k < kPrograms; ++k)
+        programs.push_back(MakeFontProgram(ProgramWithAdvances(Format12Cmap(3, 1, {{0x41, 1}}),
+                                                               {500, static_cast<uint16_t>(500 + 10 * k)})));
+    std::vector<int> wrong(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (size_t n = 0; n < 300; ++n) {
+                const size_t k = (n * (t + 1) + t) % kPrograms;
+                const int expected = static_cast<int>(50 + k);
+                const int advance =
+                    RasterizeGlyphByChar(programs[k], 0x41, kNoRawCode, 100, n % 2 ? 0.0 : 0.25).advance;
+                if (std::abs(advance - expected * 64) > 2 ||
+                    MeasureRunAdvanceByChar(programs[k], "AA", 100) != 2.0 * expected)
+                    ++wrong[t];
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    for (size_t t = 0; t < kThreads; ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
+}
+
+}  // namespace
