@@ -8,6 +8,7 @@
 
 #include "foundation/number_text.h"
 #include "render/render_bundle_tables.h"
+#include "render/render_fonts.h"
 
 namespace zorva {
 
@@ -22,10 +23,6 @@ uint8_t ColourByte(double v) {
 // Decoded images of the document: the image stage of the renderer fills
 // them; until it exists the bundle has none.
 void FillRenderImagesH(const TRuzuvAduDoc&, RenderBundle&) {}
-
-// Glyph outlines and programs of the document's fonts: the text stage of
-// the renderer fills them; until it exists text moves only the text state.
-void FillRenderFontsH(const TRuzuvAduDoc&, RenderBundle&) {}
 
 void AddShadings(const TRuzuvAduDoc& doc, RenderBundle& bundle) {
     const int32_t count = RenderShadingCountH(doc);

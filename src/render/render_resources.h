@@ -20,7 +20,9 @@
 
 #include "fonts/cid_to_unicode.h"
 #include "fonts/cmap_predefined.h"
+#include "fonts/glyph_outline_type1.h"
 #include "images/page_render_seam.h"
+#include "render/glyph_rasterizer.h"
 #include "render/pdf_function.h"
 
 namespace zorva {
@@ -72,11 +74,6 @@ struct RGState {
     std::string SoftMaskTransfer;  // 256 bytes; empty means identity
 };
 
-struct RGlyphPt {
-    float x = 0;
-    float y = 0;
-};
-
 struct RFont {
     std::string Name;
     bool HasProgram = false;
@@ -86,7 +83,7 @@ struct RFont {
     bool Bold = false;
     bool Italic = false;
     std::string Family;
-    std::string ProgramBytes;
+    FontProgram Program;  // shared immutable program bytes with their hash
     int32_t FirstChar = 0;
     std::vector<int32_t> Widths;
     std::vector<uint16_t> CIDToGID;
