@@ -61,6 +61,8 @@ TEST_F(RenderFonts, EachKindOfDocumentFontGivesItsRecord) {
     ASSERT_GT(pdfLoadFontExA(pdf, kPfb.c_str(), 12), 0);
     ASSERT_GT(pdfLoadFontExA(pdf, kTtf.c_str(), 12), 0);
     ASSERT_GT(pdfLoadFontExA(pdf, kOtf.c_str(), 12), 0);
+    // A CID font without a host program: a name and family, no CMap.
+    ASSERT_GT(pdfSetCIDFontA(pdf, pdfLoadCMap(pdf, "UniJIS-UCS2-H"), "MSGothic", 0, 0, 12), 0);
     const std::vector<RFont> fonts = Fill();
     const FontTables& t = Tables();
     ASSERT_EQ(fonts.size(), t.fonts.size());
@@ -75,7 +77,10 @@ TEST_F(RenderFonts, EachKindOfDocumentFontGivesItsRecord) {
         {"type1", true, false, t.fonts[1].name, ""},
         {"truetype", false, true, "DejaVu Sans", kTtf},
         {"cff", false, true, "C059", kOtf},
+        {"cid", false, false, t.fonts[4].name, ""},
     };
+    ASSERT_TRUE(t.fonts[4].isCID);
+    ASSERT_EQ(t.fonts[1].name.find("NimbusSans"), 0u);
     for (size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
         SCOPED_TRACE(c.what);
