@@ -25,8 +25,9 @@ namespace zorva {
 // Declared here because fonts/glyph_outline_type1.h defines RGlyphPt a
 // second time beside render/render_resources.h; the two definitions are the
 // same, so this is the function that header declares.
-bool Type1GlyphContoursH(const std::vector<std::string>& glyphNames, const std::vector<std::string>& charStrings,
-                         const std::vector<std::string>& subrs, const std::vector<std::string>& encoding,
+bool Type1GlyphContoursH(const std::vector<std::string>& glyphNames,
+                         const std::vector<std::string>& charStrings, const std::vector<std::string>& subrs,
+                         const std::vector<std::string>& encoding,
                          const std::vector<std::string>& standardEncoding, int32_t code,
                          std::vector<std::vector<RGlyphPt>>& contours, int32_t& advance);
 
@@ -119,7 +120,8 @@ bool AddCffFont(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, const std::str
     if (!CFFParseFont(data, cff)) return false;
     std::array<int32_t, kCodes> table = cff.encoding;
     ApplyPdfEncoding(
-        ctx, font, cff.glyphNames, [&](const std::string& glyph) { return CFFGIDForName(cff, glyph); }, table);
+        ctx, font, cff.glyphNames, [&](const std::string& glyph) { return CFFGIDForName(cff, glyph); },
+        table);
     RFont rec = OutlineRecord(name);
     std::vector<CFFContour> contours;
     for (size_t code = 0; code < kCodes; ++code) {
@@ -171,7 +173,8 @@ bool AddType1Font(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, const std::s
     if (l1 > static_cast<int64_t>(data.size()) || l2 > static_cast<int64_t>(data.size()) - l1) return false;
     const std::string_view all(data);
     const std::string_view clear = all.substr(0, static_cast<size_t>(l1));
-    const std::string priv = Type1Decrypt(all.substr(static_cast<size_t>(l1), static_cast<size_t>(l2)), 55665, 4);
+    const std::string priv =
+        Type1Decrypt(all.substr(static_cast<size_t>(l1), static_cast<size_t>(l2)), 55665, 4);
     const int32_t lenIV = LenIVOf(priv);
     std::vector<std::string> names, charStrings;
     ParseT1CharStrings(priv, lenIV, names, charStrings);
@@ -199,7 +202,8 @@ bool AddType1Font(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, const std::s
     for (int32_t code = 0; code < kCodes; ++code) {
         int32_t advance = 0;
         contours.clear();
-        if (!Type1GlyphContoursH(names, charStrings, subrs, encoding, standard, code, contours, advance)) continue;
+        if (!Type1GlyphContoursH(names, charStrings, subrs, encoding, standard, code, contours, advance))
+            continue;
         rec.Advances[static_cast<size_t>(code)] = advance;
         rec.Glyphs[static_cast<size_t>(code)] = std::move(contours);
         contours = {};
@@ -222,8 +226,8 @@ void FillSimpleFontWidthsH(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, RFo
     for (int32_t i = 0; i < widths->Count(); ++i) {
         const double w = PdfGetReal(ctx.DR(widths->Items(i)), 0);
         if (!std::isfinite(w)) continue;
-        const double clamped = std::fmax(std::fmin(w, std::numeric_limits<int32_t>::max()),
-                                         std::numeric_limits<int32_t>::min());
+        const double clamped =
+            std::fmax(std::fmin(w, std::numeric_limits<int32_t>::max()), std::numeric_limits<int32_t>::min());
         rec.Widths[static_cast<size_t>(i)] = static_cast<int32_t>(RoundHalfEven(clamped));
     }
 }

@@ -3,6 +3,8 @@
 // through the file, and source page numbers through the pool once the file
 // is closed.
 
+#include "render/import_page_keys.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -15,7 +17,6 @@
 #include "document/page.h"
 #include "import/import_flags.h"
 #include "reader/pdf_fixture.h"
-#include "render/import_page_keys.h"
 #include "support/import_access.h"
 
 namespace {
@@ -62,7 +63,8 @@ protected:
     IPdfDict* Pooled(int32_t key) {
         PdfImpRes ctx(nullptr, nullptr);
         IPtr<IPdfDict> resources;
-        if (!ImpResForSrcPageT(nullptr, &Pool(), &Doc(), Doc().content.pages, Templates(), key, ctx, resources))
+        if (!ImpResForSrcPageT(nullptr, &Pool(), &Doc(), Doc().content.pages, Templates(), key, ctx,
+                               resources))
             return nullptr;
         return resources.get();
     }
@@ -75,10 +77,10 @@ struct KeyRow {
 
 TEST_F(ImportPageKeys, EveryKindOfKeyWhileTheImportFileIsOpen) {
     Open(FivePages());
-    Import(4, false);  // template 0 from source page 3
-    Import(2, true);   // document page 0 from source page 1
-    Import(4, true);   // document page 1 from source page 3
-    Import(3, false);  // template 1 from source page 2
+    Import(4, false);                   // template 0 from source page 3
+    Import(2, true);                    // document page 0 from source page 1
+    Import(4, true);                    // document page 1 from source page 3
+    Import(3, false);                   // template 1 from source page 2
     ASSERT_NE(Doc().AppendPage(), 0u);  // document page 2, the document's own
     ASSERT_EQ(Templates().size(), 2u);
     const KeyRow rows[] = {
@@ -117,8 +119,8 @@ TEST_F(ImportPageKeys, SourcePageNumbersResolveThroughThePoolAfterClosing) {
     State().CloseImportInternal();
     Open(FivePages());
     Import(3, false);  // template 2 from source page 2
-    Import(1, true);  // document page 0 from source page 0
-    Import(4, true);  // document page 1 from source page 3
+    Import(1, true);   // document page 0 from source page 0
+    Import(4, true);   // document page 1 from source page 3
     State().CloseImportInternal();
     Open(FivePages());
     Import(4, true);  // document page 2 from source page 3

@@ -2,6 +2,8 @@
 // are checked against the metrics files shipped with the test fonts; the
 // family rules against the names the programs carry.
 
+#include "render/import_simple_fonts.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -17,7 +19,6 @@
 #include "fonts/type1_program.h"
 #include "reader/pdf_fixture.h"
 #include "render/import_page_keys.h"
-#include "render/import_simple_fonts.h"
 #include "support/import_access.h"
 #include "support/sfnt_builder.h"
 
@@ -47,7 +48,8 @@ uint32_t Be32(const std::string& s, size_t at) {
 // The CFF table of an OpenType program.
 std::string CffTable(const std::string& otf) {
     if (otf.size() < 12) return {};
-    const size_t tables = static_cast<size_t>(static_cast<uint8_t>(otf[4]) << 8 | static_cast<uint8_t>(otf[5]));
+    const size_t tables =
+        static_cast<size_t>(static_cast<uint8_t>(otf[4]) << 8 | static_cast<uint8_t>(otf[5]));
     for (size_t i = 0; i < tables && 12 + 16 * i + 16 <= otf.size(); ++i) {
         const size_t rec = 12 + 16 * i;
         if (otf.compare(rec, 4, "CFF ") == 0) return otf.substr(Be32(otf, rec + 8), Be32(otf, rec + 12));
@@ -101,8 +103,11 @@ TEST_F(ImportSimpleFonts, WidthsRoundHalfToEven) {
         "/A << /Subtype /TrueType /FirstChar 32 /Widths [250.5 251.5 -0.5 -1.5 /x 3.49 1e12 (s) 7] >>"
         " /B << /Subtype /Type0 /FirstChar 32 /Widths [1 2] >>"
         " /C << /Subtype /TrueType /FirstChar 32 /Widths [] >>"
-        " /D << /Subtype /TrueType /FirstChar 3.5 /Widths " + widthsRef + " >>"
-        " /E << /Subtype /TrueType /Widths [" + many + "] >>";
+        " /D << /Subtype /TrueType /FirstChar 3.5 /Widths " +
+        widthsRef +
+        " >>"
+        " /E << /Subtype /TrueType /Widths [" +
+        many + "] >>";
     WithFonts(page, [](const PdfImpRes& ctx, const IPtr<IPdfDict>& fonts) {
         struct Row {
             const char* key;
@@ -143,8 +148,8 @@ TEST_F(ImportSimpleFonts, OutlineProgramsFollowTheFontsEncoding) {
     ASSERT_FALSE(cff.empty());
 
     FontPage page;
-    const std::string t1 = page.Add(Stream("/Length1 " + std::to_string(l1) + " /Length2 " + std::to_string(l2) +
-                                               " /Length3 " + std::to_string(l3),
+    const std::string t1 = page.Add(Stream("/Length1 " + std::to_string(l1) + " /Length2 " +
+                                               std::to_string(l2) + " /Length3 " + std::to_string(l3),
                                            program));
     const std::string c1 = page.Add(Stream("/Subtype /Type1C", cff));
     const std::string encodings[] = {
@@ -155,8 +160,8 @@ TEST_F(ImportSimpleFonts, OutlineProgramsFollowTheFontsEncoding) {
     int n = 0;
     for (const std::string& file : {"/FontFile " + t1, "/FontFile3 " + c1})
         for (const std::string& enc : encodings)
-            page.fonts += " /F" + std::to_string(n++) + " << /Subtype /Type1 /BaseFont /NimbusSans-Regular " + enc +
-                          " /FontDescriptor << " + file + " >> >>";
+            page.fonts += " /F" + std::to_string(n++) + " << /Subtype /Type1 /BaseFont /NimbusSans-Regular " +
+                          enc + " /FontDescriptor << " + file + " >> >>";
 
     WithFonts(page, [](const PdfImpRes& ctx, const IPtr<IPdfDict>& fonts) {
         struct Row {
@@ -174,7 +179,8 @@ TEST_F(ImportSimpleFonts, OutlineProgramsFollowTheFontsEncoding) {
         for (int f = 0; f < 6; ++f) {
             SCOPED_TRACE(f);
             RenderBundle b;
-            ASSERT_TRUE(AddImportEmbeddedType1FontH(ctx, ctx.DRDict(fonts->Get("F" + std::to_string(f))), "N", b));
+            ASSERT_TRUE(
+                AddImportEmbeddedType1FontH(ctx, ctx.DRDict(fonts->Get("F" + std::to_string(f))), "N", b));
             ASSERT_EQ(b.Fonts.size(), 1u);
             const RFont& rec = b.Fonts[0];
             EXPECT_EQ(rec.Name, "N");
@@ -215,18 +221,19 @@ TEST_F(ImportSimpleFonts, DamagedOutlineProgramsDecline) {
         {"notCff", "/FontFile3 " + page.Add(Stream("", garbage)) + " /FontFile " + good},
         {"cffTruncated", "/FontFile3 " + page.Add(Stream("", cff.substr(0, cff.size() / 3)))},
         {"cffHeaderOnly", "/FontFile3 " + page.Add(Stream("", cff.substr(0, 4)))},
-        {"length1Zero", "/FontFile " + page.Add(Stream("/Length1 0 /Length2 " + std::to_string(l2), program))},
-        {"lengthsByReference",
-         "/FontFile " + page.Add(Stream("/Length1 " + page.Add(std::to_string(l1)) + " /Length2 " +
-                                            page.Add(std::to_string(l2)),
-                                        program))},
+        {"length1Zero",
+         "/FontFile " + page.Add(Stream("/Length1 0 /Length2 " + std::to_string(l2), program))},
+        {"lengthsByReference", "/FontFile " + page.Add(Stream("/Length1 " + page.Add(std::to_string(l1)) +
+                                                                  " /Length2 " + page.Add(std::to_string(l2)),
+                                                              program))},
         {"truncated", "/FontFile " + page.Add(Stream(lengths, program.substr(0, program.size() / 2)))},
         {"garbage", "/FontFile " + page.Add(Stream("/Length1 1000 /Length2 3000", garbage))},
         {"noStream", "/FontFile " + page.Add("<< >>")},
         {"noFile", ""},
     };
     for (const Row& r : rows)
-        page.fonts += std::string(" /") + r.name + " << /Subtype /Type1 /FontDescriptor << " + r.descriptor + " >> >>";
+        page.fonts +=
+            std::string(" /") + r.name + " << /Subtype /Type1 /FontDescriptor << " + r.descriptor + " >> >>";
     page.fonts += " /noDescriptor << /Subtype /Type1 >>";
     WithFonts(page, [&](const PdfImpRes& ctx, const IPtr<IPdfDict>& fonts) {
         for (const Row& r : rows) {
@@ -264,8 +271,8 @@ TEST_F(ImportSimpleFonts, TrueTypeProgramsAndTheirFamilies) {
     FontPage page;
     auto font = [&](const std::string& key, const std::string& base, const std::string& data) {
         page.fonts += " /" + key + " << /Subtype /TrueType /BaseFont /" + base +
-                      " /FirstChar 65 /Widths [500.5] /FontDescriptor << /FontFile2 " + page.Add(Stream("", data)) +
-                      " >> >>";
+                      " /FirstChar 65 /Widths [500.5] /FontDescriptor << /FontFile2 " +
+                      page.Add(Stream("", data)) + " >> >>";
     };
     font("dejavu", "DejaVuSans", ReadFile(kDejaVu));
     font("arial", "Arial", NamedProgram("Arial"));
@@ -278,8 +285,8 @@ TEST_F(ImportSimpleFonts, TrueTypeProgramsAndTheirFamilies) {
     WithFonts(page, [&](const PdfImpRes& ctx, const IPtr<IPdfDict>& fonts) {
         auto add = [&](const char* key, RenderBundle& b) {
             IPtr<IPdfDict> f = ctx.DRDict(fonts->Get(key));
-            return AddImportTrueTypeFontH(ctx, f, key, f ? ctx.DRKeyDict(f, "FontDescriptor") : nullptr, false, "",
-                                          "", b);
+            return AddImportTrueTypeFontH(ctx, f, key, f ? ctx.DRKeyDict(f, "FontDescriptor") : nullptr,
+                                          false, "", "", b);
         };
         RenderBundle b;
         for (const char* key : {"dejavu", "arial", "plus", "long", "garbage"}) {
@@ -319,7 +326,8 @@ TEST_F(ImportSimpleFonts, CompositeDescendantsKeepTheirMaps) {
         IPtr<IPdfDict> f = ctx.DRDict(fonts->Get("D"));
         IPtr<IPdfDict> d = ctx.DRKeyDict(f, "FontDescriptor");
         RenderBundle b;
-        ASSERT_TRUE(AddImportTrueTypeFontH(ctx, f, "D", d, true, "UniGB-UCS2-H", std::string("\x01\x02\x00\x05\x07", 5), b));
+        ASSERT_TRUE(AddImportTrueTypeFontH(ctx, f, "D", d, true, "UniGB-UCS2-H",
+                                           std::string("\x01\x02\x00\x05\x07", 5), b));
         ASSERT_TRUE(AddImportTrueTypeFontH(ctx, f, "D", d, true, "NoSuchCMap", std::string("\x01", 1), b));
         ASSERT_EQ(b.Fonts.size(), 2u);
         EXPECT_FALSE(b.Fonts[0].SingleByte);
