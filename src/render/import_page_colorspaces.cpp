@@ -1,22 +1,15 @@
 #include "render/import_page_colorspaces.h"
 
 #include <limits>
-#include <mutex>
 #include <utility>
 
 #include "document/doc.h"
-#include "document/graphics_resources.h"
-#include "document/graphics_tables.h"
-#include "document/imported_objects.h"
-#include "document/page.h"
 #include "foundation/number_text.h"
-#include "import/import_state.h"
 
 namespace zorva {
 
 namespace {
 
-constexpr int32_t kTemplateKeyBase = -1000000;
 // Colour spaces of one entry nested inside one another ([[/DeviceRGB]]);
 // a self-referencing array ends here instead of looping.
 constexpr int kMaxMeshCSDepth = 8;
@@ -25,30 +18,6 @@ uint8_t ChannelByte(double v) {
     if (!(v > 0)) return 0;  // NaN too
     if (v >= 1) return 255;
     return static_cast<uint8_t>(RoundHalfEven(v * 255));
-}
-
-// The pool object at an outside number as a dictionary.
-IPtr<IPdfDict> PoolDict(const PdfImpRes& ctx, int64_t n) {
-    if (n <= 0 || n > std::numeric_limits<uint32_t>::max()) return {};
-    return ctx.DRDict(ctx.PoolAt(static_cast<uint32_t>(n)));
-}
-
-std::optional<ImportPageResources> Found(const PdfImpRes& ctx, IPtr<IPdfDict> resources) {
-    if (!resources) return std::nullopt;
-    return ImportPageResources{ctx, std::move(resources)};
-}
-
-// The /Resources of an imported template that is still the source's.
-IPtr<IPdfDict> TemplateResources(const PdfImpRes& ctx, const TemplateEntry& t) {
-    if (t.authored || t.deleted) return {};
-    IPtr<IPdfDict> form = PoolDict(ctx, t.objectIndex);
-    return form ? ctx.DRKeyDict(form, "Resources") : IPtr<IPdfDict>();
-}
-
-IPtr<IPdfDict> PageResources(TRuzuvAduDoc& doc, const PdfImpRes& ctx, TRuzuvAduPage* page) {
-    if (!page || !page->imported) return {};
-    MaterializeImportedPage(&doc, page);
-    return PoolDict(ctx, page->importedResObj);
 }
 
 IPtr<IPdfObj> Deref(const PdfImpRes* context, const IPtr<IPdfObj>& obj) {
@@ -113,68 +82,6 @@ Result WithColorSpaces(TRuzuvAduDoc& doc, int32_t key, Result none, Fn&& fn) {
         if (found) result = fn(found->context, found->context.DRKeyDict(found->resources, "ColorSpace"));
     });
     return result;
-}
-
-std::optional<ImportPageResources> Resolve(TRuzuvAduDoc& doc, int32_t key, PdfSourceDoc* source);
-
-}  // namespace
-
-std::optional<ImportPageResources> ImpResForSrcPageT(TRuzuvAduDoc& doc, int32_t key) {
-    return Resolve(doc, key, doc.Part<ImportState>().ctx.source.get());
-}
-
-void WithImportPageResources(TRuzuvAduDoc& doc, int32_t key,
-                             const std::function<void(const ImportPageResources*)>& read) {
-    std::optional<ImportPageResources> found;
-    if (key >= -1) {
-        ImportState& import = doc.Part<ImportState>();
-        std::unique_lock<std::recursive_mutex> hold(import.ctxLock);
-        if (PdfSourceDoc* source = import.ctx.source.get()) {
-            found = Resolve(doc, key, source);
-            read(found ? &*found : nullptr);
-            return;
-        }
-    }
-    found = Resolve(doc, key, nullptr);
-    read(found ? &*found : nullptr);
-}
-
-namespace {
-
-std::optional<ImportPageResources> Resolve(TRuzuvAduDoc& doc, int32_t key, PdfSourceDoc* source) {
-    const ImportedObjects* pool = &doc.Part<ImportedObjects>();
-    const auto& pages = doc.content.pages;
-    const auto& templates = doc.Part<GraphicsResources>().graphics.templates;
-    if (key <= kTemplateKeyBase) {
-        const int64_t t = static_cast<int64_t>(kTemplateKeyBase) - key;
-        if (t >= static_cast<int64_t>(templates.size())) return std::nullopt;
-        const PdfImpRes ctx(nullptr, pool);
-        return Found(ctx, TemplateResources(ctx, templates[static_cast<size_t>(t)]));
-    }
-    if (key <= -2) {
-        const int64_t p = -2 - static_cast<int64_t>(key);
-        if (p >= static_cast<int64_t>(pages.size())) return std::nullopt;
-        const PdfImpRes ctx(nullptr, pool);
-        return Found(ctx, PageResources(doc, ctx, pages[static_cast<size_t>(p)].get()));
-    }
-    if (source) {
-        if (key < 0 || key >= source->PageCount()) return std::nullopt;
-        IPtr<IPdfDict> page = source->GetPage(key);
-        if (!page) return std::nullopt;
-        const PdfImpRes ctx(source, nullptr);
-        return Found(ctx, ctx.DRKeyDict(page, "Resources"));
-    }
-    if (pool->PoolSize() == 0) return std::nullopt;
-    const PdfImpRes ctx(nullptr, pool);
-    for (const auto& page : pages) {
-        if (!page || !page->imported || page->sourcePageIndex != key) continue;
-        if (IPtr<IPdfDict> resources = PageResources(doc, ctx, page.get())) return Found(ctx, resources);
-    }
-    for (const TemplateEntry& t : templates) {
-        if (t.sourcePage != key) continue;
-        if (IPtr<IPdfDict> resources = TemplateResources(ctx, t)) return Found(ctx, resources);
-    }
-    return std::nullopt;
 }
 
 }  // namespace

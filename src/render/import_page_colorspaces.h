@@ -3,47 +3,21 @@
 // Colour spaces of imported pages for the render bundle, and the colour
 // helpers the other readers of imported resources share: component counts
 // of colour-space objects and component vectors turned into RGB bytes.
-//
-// Imported sources are named by an import page key:
-//   key <= -1000000           template -1000000 - key of the template table;
-//   -1000000 < key <= -2      document page -2 - key, an imported page;
-//   key >= -1                 page key of the open import file, or without
-//                             one the first imported page, then template,
-//                             made from source page key.
+// Imported sources are named by import page keys (render/import_page_keys.h).
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "foundation/pdf_object.h"
 #include "import/object_importer.h"
+#include "render/import_page_keys.h"
 #include "render/render_resources.h"
 
 namespace zorva {
 
 class TRuzuvAduDoc;
-
-// The /Resources dictionary of an imported source and the context through
-// which every further object of it is read.
-struct ImportPageResources {
-    PdfImpRes context{nullptr, nullptr};
-    IPtr<IPdfDict> resources;
-};
-
-// Resolves an import page key; empty when it names nothing or the source
-// has no /Resources dictionary. A key of the open import file reads through
-// its source: the caller holds the import state's context lock while it
-// uses the result.
-std::optional<ImportPageResources> ImpResForSrcPageT(TRuzuvAduDoc& doc, int32_t key);
-
-// Runs read with the key's resources, or with null when it names nothing.
-// The import state's context lock is held only while a page of the open
-// import file is read, so readers of the pool never wait on it.
-void WithImportPageResources(TRuzuvAduDoc& doc, int32_t key,
-                             const std::function<void(const ImportPageResources*)>& read);
 
 // Components of a colour space: 1, 3 and 4 for the device names, the /N of
 // an ICCBased stream (3 when 0 or missing), otherwise def. cs is already

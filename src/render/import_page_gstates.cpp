@@ -7,6 +7,7 @@
 #include "foundation/number_text.h"
 #include "import/object_importer.h"
 #include "render/import_page_colorspaces.h"
+#include "render/import_page_keys.h"
 #include "render/pdf_function.h"
 
 namespace zorva {

@@ -3,7 +3,7 @@
 // Extended graphics states of imported pages for the render bundle: fill
 // and stroke alpha, the blend mode as an ordinal and the soft mask made
 // ready for painting. Other graphics-state parameters are not carried.
-// Sources are named by import page keys (render/import_page_colorspaces.h).
+// Sources are named by import page keys (render/import_page_keys.h).
 
 #include <array>
 #include <cstdint>
