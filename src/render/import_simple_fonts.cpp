@@ -10,6 +10,7 @@
 #include "fonts/cff_parser.h"
 #include "fonts/cmap_predefined.h"
 #include "fonts/glyph_names.h"
+#include "fonts/glyph_outline_type1.h"
 #include "fonts/sfnt_repair.h"
 #include "fonts/tt_font.h"
 #include "fonts/tt_subset.h"
@@ -18,18 +19,10 @@
 #include "foundation/codepage.h"
 #include "foundation/number_text.h"
 #include "import/object_importer.h"
+#include "render/glyph_rasterizer.h"
 #include "render/std_font_map.h"
 
 namespace zorva {
-
-// Declared here because fonts/glyph_outline_type1.h defines RGlyphPt a
-// second time beside render/render_resources.h; the two definitions are the
-// same, so this is the function that header declares.
-bool Type1GlyphContoursH(const std::vector<std::string>& glyphNames,
-                         const std::vector<std::string>& charStrings, const std::vector<std::string>& subrs,
-                         const std::vector<std::string>& encoding,
-                         const std::vector<std::string>& standardEncoding, int32_t code,
-                         std::vector<std::vector<RGlyphPt>>& contours, int32_t& advance);
 
 namespace {
 
@@ -39,7 +32,7 @@ constexpr int kCodes = 256;
 constexpr size_t kMaxRetagFamily = 24;
 
 // The one place the program bytes enter a record.
-void SetProgramBytes(RFont& rec, std::string bytes) { rec.ProgramBytes = std::move(bytes); }
+void SetProgramBytes(RFont& rec, std::string bytes) { rec.Program = MakeFontProgram(std::move(bytes)); }
 
 // A name read as stored: a reference counts as missing.
 std::string StoredName(const IPtr<IPdfDict>& dict, const char* key) {

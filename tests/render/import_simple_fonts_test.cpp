@@ -299,7 +299,7 @@ TEST_F(ImportSimpleFonts, TrueTypeProgramsAndTheirFamilies) {
             EXPECT_FALSE(rec.HasOutlines);
             EXPECT_EQ(rec.FirstChar, 65);
             EXPECT_EQ(rec.Widths, std::vector<int32_t>{500});
-            EXPECT_GE(rec.ProgramBytes.size(), 12u);
+            EXPECT_GE(rec.Program.Bytes ? rec.Program.Bytes->size() : size_t{0}, 12u);
         }
         EXPECT_TRUE(IsTagged(b.Fonts[0].Family, "DejaVu Sans")) << b.Fonts[0].Family;
         EXPECT_TRUE(IsTagged(b.Fonts[1].Family, "Arial")) << b.Fonts[1].Family;
