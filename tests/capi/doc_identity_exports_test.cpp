@@ -153,31 +153,11 @@ TEST(DocIdentity, PageThumbnailIsSavedWithItsPage) {
             EXPECT_NEAR(static_cast<unsigned char>(pixels[(y * 106 + x) * 3 + c]), level, 8)
                 << "pixel " << x << ", " << y;
 
-    // pdfimages lists the images pages draw: draw the thumbnail on page 1.
-    const auto page = testsupport::RunTool({"mutool", "show", "-g", path, "pages/1"});
-    std::smatch num, parent, thumb;
-    ASSERT_TRUE(std::regex_search(page.output, num, std::regex("^(\\d+) 0 obj"))) << page.output;
-    ASSERT_TRUE(std::regex_search(page.output, parent, std::regex("/Parent (\\d+) 0 R")));
-    ASSERT_TRUE(std::regex_search(page.output, thumb, std::regex("/Thumb (\\d+) 0 R")));
-    const std::string json =
-        "{\"qpdf\": [{\"jsonversion\": 2, \"pushedinheritedpageresources\": false, "
-        "\"calledgetallpages\": false, \"maxobjectid\": 1}, {\"obj:" +
-        num[1].str() + " 0 R\": {\"value\": {\"/Type\": \"/Page\", \"/Parent\": \"" + parent[1].str() +
-        " 0 R\", \"/MediaBox\": [0, 0, 600, 300], \"/Resources\": {\"/XObject\": {\"/Th\": \"" +
-        thumb[1].str() +
-        " 0 R\"}}, \"/Contents\": \"99999 0 R\"}}, \"obj:99999 0 R\": {\"stream\": {\"dict\": {}, "
-        "\"data\": \"cSAxMDYgMCAwIDUzIDAgMCBjbSAvVGggRG8gUQo=\"}}}]}";  // q 106 0 0 53 0 0 cm /Th Do Q
-    {
-        std::ofstream out(dir.Path("draw.json"), std::ios::binary);
-        out << json;
-    }
-    const auto drawn = testsupport::RunTool(
-        {"qpdf", path, "--update-from-json=" + dir.Path("draw.json"), dir.Path("drawn.pdf")});
-    ASSERT_EQ(drawn.status, 0) << drawn.output;
-    const auto list = testsupport::RunTool({"pdfimages", "-list", dir.Path("drawn.pdf")});
+    // pdfimages lists the images pages draw: a copy draws the thumbnail on page 1.
+    const std::string list = testsupport::ListPageOneThumbnail(path, dir.Path(""));
     EXPECT_TRUE(
-        std::regex_search(list.output, std::regex("\\n\\s*1\\s+0\\s+image\\s+106\\s+53\\s+rgb\\s+3\\s+8\\s")))
-        << list.output;
+        std::regex_search(list, std::regex("\\n\\s*1\\s+0\\s+image\\s+106\\s+53\\s+rgb\\s+3\\s+8\\s")))
+        << list;
 }
 
 TEST(DocIdentity, InformationAndViewerQueries) {

@@ -284,34 +284,11 @@ TEST_F(PageThumbnailTest, SavedThumbReadsBack) {
         const auto data = RunTool({"mutool", "show", "-b", path, "pages/1/Thumb"});
         EXPECT_EQ(data.output, Picture(106, 53));
 
-        // pdfimages lists the images pages draw: draw the thumbnail on page 1.
-        const auto page = RunTool({"mutool", "show", "-g", path, "pages/1"});
-        std::smatch num, parent, thumb;
-        ASSERT_TRUE(std::regex_search(page.output, num, std::regex("^(\\d+) 0 obj"))) << page.output;
-        ASSERT_TRUE(std::regex_search(page.output, parent, std::regex("/Parent (\\d+) 0 R")));
-        ASSERT_TRUE(std::regex_search(page.output, thumb, std::regex("/Thumb (\\d+) 0 R")));
-        const std::string json =
-            "{\"qpdf\": [{\"jsonversion\": 2, \"pushedinheritedpageresources\": false, "
-            "\"calledgetallpages\": false, \"maxobjectid\": 1}, {\"obj:" +
-            num[1].str() + " 0 R\": {\"value\": {\"/Type\": \"/Page\", \"/Parent\": \"" + parent[1].str() +
-            " 0 R\", \"/MediaBox\": [0, 0, 600, 300], \"/Resources\": {\"/XObject\": {\"/Th\": \"" +
-            thumb[1].str() +
-            " 0 R\"}}, \"/Contents\": \"99999 0 R\"}}, \"obj:99999 0 R\": {\"stream\": {\"dict\": {}, "
-            "\"data\": \"cSAxMDYgMCAwIDUzIDAgMCBjbSAvVGggRG8gUQo=\"}}}]}";  // q 106 0 0 53 0 0 cm /Th Do Q
-        {
-            std::FILE* f = std::fopen(dir.Path("draw.json").c_str(), "wb");
-            ASSERT_NE(f, nullptr);
-            std::fwrite(json.data(), 1, json.size(), f);
-            std::fclose(f);
-        }
-        const auto drawn =
-            RunTool({"qpdf", path, "--update-from-json=" + dir.Path("draw.json"), dir.Path("drawn.pdf")});
-        ASSERT_EQ(drawn.status, 0) << drawn.output;
-        const auto list = RunTool({"pdfimages", "-list", dir.Path("drawn.pdf")});
-        ASSERT_EQ(list.status, 0) << list.output;
-        EXPECT_TRUE(std::regex_search(list.output,
-                                      std::regex("\\n\\s*1\\s+0\\s+image\\s+106\\s+53\\s+rgb\\s+3\\s+8\\s")))
-            << list.output;
+        // pdfimages lists the images pages draw: a copy draws the thumbnail on page 1.
+        const std::string list = testsupport::ListPageOneThumbnail(path, dir.Path(""));
+        EXPECT_TRUE(
+            std::regex_search(list, std::regex("\\n\\s*1\\s+0\\s+image\\s+106\\s+53\\s+rgb\\s+3\\s+8\\s")))
+            << list;
     }
 }
 

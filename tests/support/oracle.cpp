@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <sstream>
 
 extern char** environ;
@@ -300,6 +301,34 @@ std::string RunPython(const char* script, const std::vector<std::string>& args) 
     const ToolResult r = RunTool(argv);
     EXPECT_EQ(r.status, 0) << r.output;
     return r.output;
+}
+
+std::string ListPageOneThumbnail(const std::string& path, const std::string& folder) {
+    const ToolResult page = RunTool({"mutool", "show", "-g", path, "pages/1"});
+    std::smatch num, parent, thumb;
+    if (!std::regex_search(page.output, num, std::regex("^(\\d+) 0 obj")) ||
+        !std::regex_search(page.output, parent, std::regex("/Parent (\\d+) 0 R")) ||
+        !std::regex_search(page.output, thumb, std::regex("/Thumb (\\d+) 0 R")))
+        return "mutool show found no page 1 with a /Thumb: " + page.output;
+    const std::string json =
+        "{\"qpdf\": [{\"jsonversion\": 2, \"pushedinheritedpageresources\": false, "
+        "\"calledgetallpages\": false, \"maxobjectid\": 1}, {\"obj:" +
+        num[1].str() + " 0 R\": {\"value\": {\"/Type\": \"/Page\", \"/Parent\": \"" + parent[1].str() +
+        " 0 R\", \"/MediaBox\": [0, 0, 600, 300], \"/Resources\": {\"/XObject\": {\"/Th\": \"" +
+        thumb[1].str() +
+        " 0 R\"}}, \"/Contents\": \"99999 0 R\"}}, \"obj:99999 0 R\": {\"stream\": {\"dict\": {}, " +
+        "\"data\": \"cSAxMDYgMCAwIDUzIDAgMCBjbSAvVGggRG8gUQo=\"}}}]}";  // q 106 0 0 53 0 0 cm /Th Do Q
+    const std::string jsonPath = folder + "/draw.json", drawnPath = folder + "/drawn.pdf";
+    {
+        std::ofstream out(jsonPath, std::ios::binary);
+        out << json;
+        if (!out) return "could not write " + jsonPath;
+    }
+    const ToolResult drawn = RunTool({"qpdf", path, "--update-from-json=" + jsonPath, drawnPath});
+    if (drawn.status != 0) return "qpdf --update-from-json failed: " + drawn.output;
+    const ToolResult list = RunTool({"pdfimages", "-list", drawnPath});
+    if (list.status != 0) return "pdfimages -list failed: " + list.output;
+    return list.output;
 }
 
 }  // namespace testsupport

@@ -96,4 +96,9 @@ std::vector<FontRow> PdfFonts(const std::string& path);
 // A subset font's name: six capital letters and a plus before the font's own.
 bool IsSubsetName(const std::string& name);
 
+// pdfimages lists only the images page content draws: a copy of the file at
+// `path` whose 600 x 300 page 1 draws its 106 x 53 /Thumb, written into
+// `folder`, then listed. The listing, or a line that says which step failed.
+std::string ListPageOneThumbnail(const std::string& path, const std::string& folder);
+
 }  // namespace testsupport
