@@ -74,6 +74,17 @@ struct RGState {
     std::string SoftMaskTransfer;  // 256 bytes; empty means identity
 };
 
+// Vertical metrics of one CID range of a font that writes vertically: the
+// glyph's origin sits (Vx, Vy) from its horizontal origin and the pen then
+// moves by W1y (negative: down), all in 1/1000 of text space.
+struct RVMetric {
+    uint32_t First = 0;
+    uint32_t Last = 0;
+    int32_t W1y = -1000;
+    int32_t Vx = 0;
+    int32_t Vy = 880;
+};
+
 struct RFont {
     std::string Name;
     bool HasProgram = false;
@@ -97,6 +108,12 @@ struct RFont {
     std::vector<int32_t> Advances;
     RMatrix FontMatrix{0.001, 0, 0, 0.001, 0, 0};
     std::vector<std::string> Type3Procs;
+    // Writing mode 1. CIDs that no W2 range holds (the first range holding
+    // a CID wins) sit at half their horizontal advance across and DW2[0]
+    // up, and advance by DW2[1].
+    bool Vertical = false;
+    std::array<int32_t, 2> DW2{880, -1000};
+    std::vector<RVMetric> W2;
 };
 
 struct RForm {
