@@ -25,6 +25,7 @@
 #include "render/render_fonts.h"
 #include "support/import_access.h"
 #include "support/oracle.h"
+#include "support/sfnt_builder.h"
 #include "zorva.h"
 
 namespace {
@@ -401,6 +402,11 @@ TEST_F(ImportPageFonts, VerticalFontsCarryTheirVerticalMetrics) {
 // Damaged programs and oversized arrays decline cleanly to the next step.
 TEST_F(ImportPageFonts, DamagedProgramsFallThroughToLaterSteps) {
     const std::string cff = CidCff(100);
+    // A program whose table directory points past its end.
+    testsupport::SfntBuilder sfnt = testsupport::MinimalFont(3, testsupport::Format12Cmap(3, 10, {{65, 1}}));
+    sfnt.tables["name"] = testsupport::NameTable({{1, "Cut Family"}});
+    const std::string whole = sfnt.Build();
+    const std::string ttCut = whole.substr(0, whole.size() / 2);
     std::string many;
     for (int i = 0; i < 100000; ++i) many += " 500";
     FontsPdf pdf;
@@ -417,9 +423,18 @@ TEST_F(ImportPageFonts, DamagedProgramsFallThroughToLaterSteps) {
                 Type0(pdf, "Identity-H", cffT, "FontFile3", cff.substr(0, cff.size() - 40)) +
                 " /Many << /Subtype /TrueType"
                 " /BaseFont /Courier /FirstChar 0 /Widths [" +
-                many + "] >>";
+                many + "] >>" + " /TTg " + simple("TrueType", "FontFile2", "", std::string(300, '\xff')) +
+                " /TTcut " + Type0(pdf, "Identity-V", "<< /Subtype /CIDFontType2", "FontFile2", ttCut);
     const RenderBundle bundle = Read(pdf);
-    ASSERT_EQ(bundle.Fonts.size(), 6u);
+    ASSERT_EQ(bundle.Fonts.size(), 8u);
+    // From 12 bytes on, a TrueType program is handed on whether it parses
+    // or not: the rasterizer decides what it can draw.
+    for (size_t i = 6; i < 8; ++i) {
+        SCOPED_TRACE(bundle.Fonts[i].Name);
+        EXPECT_TRUE(bundle.Fonts[i].HasProgram);
+        EXPECT_FALSE(bundle.Fonts[i].Program.Empty());
+    }
+    EXPECT_TRUE(bundle.Fonts[7].Vertical);
     for (size_t i = 0; i < 4; ++i) {
         const RFont& f = bundle.Fonts[i];
         SCOPED_TRACE(f.Name);
