@@ -322,7 +322,7 @@ TEST_F(ImportPageFonts, CidCffDescendantsTakeTheirWidthsFromW) {
 TEST_F(ImportPageFonts, CjkCollectionsGetHostFamilies) {
     const auto cid = [](const std::string& subtype, const std::string& ordering) {
         return "<< /Type /Font /Subtype /" + subtype +
-               " /BaseFont /MSMincho /CIDSystemInfo << /Registry (Adobe)" + " /Ordering (" + ordering +
+               " /BaseFont /CidFont /CIDSystemInfo << /Registry (Adobe)" + " /Ordering (" + ordering +
                ") /Supplement 0 >>";
     };
     FontsPdf pdf;
