@@ -280,18 +280,19 @@ std::vector<std::string> CorpusFiles(const std::string& corpus) {
 }
 
 // The pages of the files with the most operators that `counts` accepts,
-// best first (at most `keep`). Parsing the files raises this process's
-// memory peak, which every later child would inherit: it runs in a child
-// of its own that hands back text lines.
+// best first (at most `keep`). Encrypted files count only when asked for
+// (qpdf writes the pages it extracts from them unencrypted). Parsing the
+// files raises this process's memory peak, which every later child would
+// inherit: it runs in a child of its own that hands back text lines.
 std::vector<Candidate> RankPages(const std::vector<std::string>& files, bool (*counts)(const std::string&),
-                                 const std::string& listPath, size_t keep) {
+                                 bool encrypted, const std::string& listPath, size_t keep) {
     const pid_t pid = fork();
     if (pid == 0) {
         std::vector<Candidate> all;
         for (const std::string& f : files) {
             try {
                 zorva::PdfSourceDoc doc(zorva::NewFileStream(f, 0), "", false);
-                if (!doc.usable || doc.encrypted) continue;
+                if (!doc.usable || (doc.encrypted && !encrypted)) continue;
                 const int32_t pages = std::min(doc.PageCount(), kScanPagesPerFile);
                 for (int32_t p = 0; p < pages; ++p) {
                     std::string content;
@@ -501,7 +502,7 @@ public:
                 : (fs::path(__FILE__).parent_path() / ".." / ".." / ".." / "shared" / "corpus").string();
         // Extra candidates stand in for pages that qpdf cannot extract.
         const std::vector<Candidate> ranked =
-            RankPages(CorpusFiles(corpus), IsPathPaint, dir_ + "/ranked.txt", kCorpusPages * 3);
+            RankPages(CorpusFiles(corpus), IsPathPaint, false, dir_ + "/ranked.txt", kCorpusPages * 3);
         for (const Candidate& c : ranked) {
             if (inputs_.size() == kCorpusPages) break;
             Input in;
@@ -519,7 +520,7 @@ public:
             const std::string file = (fs::path(corpus) / rel).string();
             if (!fs::exists(file)) continue;
             std::vector<Candidate> pages =
-                RankPages({file}, IsTextShow, dir_ + "/ranked_text.txt", kTextPagesPerFile);
+                RankPages({file}, IsTextShow, true, dir_ + "/ranked_text.txt", kTextPagesPerFile);
             if (pages.empty()) continue;
             // In reading order, as a viewer would draw them.
             std::sort(pages.begin(), pages.end(),
@@ -689,8 +690,8 @@ void BM_RenderPages150(benchmark::State& state) {
         }
         if (textCounted) {
             std::printf(
-                "text pages, geometric mean over %d files: x_mutool %.2f, x_pdftoppm %.2f; face hits %s%%, "
-                "glyph hits %s%%\n",
+                "text pages, geometric mean over %d files: x_mutool %.2f, x_pdftoppm %.2f; face hit%% %s, "
+                "glyph hit%% %s\n",
                 textCounted, std::exp(textLogMu / textCounted), std::exp(textLogPp / textCounted),
                 HitRate(textCache.faceHits, textCache.faceMisses).c_str(),
                 HitRate(textCache.glyphHits, textCache.glyphMisses).c_str());
