@@ -6,6 +6,9 @@
 //   operators, counted with the content parser, each extracted by qpdf
 //   into a file of its own with its /Rotate set to 0 (the peers turn
 //   pages, the engine's whole-page renders do not);
+// - the text-heaviest pages (most text-showing operators) of three
+//   manuals in the corpus, kTextPagesPerFile of each file extracted by qpdf
+//   into one file, so that fonts are shared across its pages;
 // - generated vector pages: 10,000 curves, thick dashed strokes, nested
 //   clips;
 // - a blank A4 page: the floor of the 3 x 3 surface, 36 bytes per output
@@ -23,18 +26,24 @@
 // The pictures are compared after all timing, so this process stays small
 // while it measures.
 //
+// The engine's child also prints its glyph rasterizer's counters; the
+// table shows, per file, the share of face lookups that found an open face
+// and of glyph requests that found a kept bitmap ("-" when no glyph was
+// asked for).
+//
 // Per file: seconds of each tool, the engine's ratio to each peer, peak
 // MB of each, and each page's PSNR (engine against mutool) beside PSNR
 // (mutool against pdftoppm), capped at 40 dB, over the crop box (which
-// mutool draws; the engine and pdftoppm draw the media box). Over all files: geometric means of the ratios and the
-// worst file. Generated pages are compared with mutool's colour
-// management off (-N), as the tests do for device colours.
+// mutool draws; the engine and pdftoppm draw the media box). Over all files: geometric means of the ratios
+// and the worst file. Generated pages are compared with mutool's colour management off (-N), as the tests do
+// for device colours.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -53,6 +62,7 @@
 #include "foundation/byte_stream.h"
 #include "reader/psr_content.h"
 #include "reader/source_doc.h"
+#include "render/glyph_rasterizer.h"
 #include "zorva.h"
 
 namespace {
@@ -63,21 +73,66 @@ constexpr int kDpi = 150;
 constexpr size_t kCorpusPages = 20;
 // Pages per corpus file that are parsed when choosing the workload.
 constexpr int32_t kScanPagesPerFile = 400;
+// Manuals whose text-heaviest pages join the workload, under the corpus.
+const char* const kTextFiles[] = {"podofo/adobe_supplement_iso32000.pdf", "podofo/pdf_implementation.pdf",
+                                  "podofo/XMPSpecificationPart1.pdf"};
+constexpr size_t kTextPagesPerFile = 5;
 
 // ---- The engine's child ---------------------------------------------------
+
+// The counters line the child prints and the parent reads back.
+constexpr const char* kStatsTag = "glyph-cache";
 
 int RenderChild(const char* input, const char* output) {
     void* pdf = pdfNewPDF();
     if (!pdf) return 2;
     int rc = 1;
     if (pdfCreateNewPDFA(pdf, "") && pdfOpenImportFileA(pdf, input, 0, "") == 0) {
-        if (pdfRenderPDFFileExA(pdf, output, kDpi, 0, 0, 0, 0, 0) == -1) rc = 0;
-        else std::fprintf(stderr, "%s: %s\n", input, pdfGetErrorMessage(pdf));
+        if (pdfRenderPDFFileExA(pdf, output, kDpi, 0, 0, 0, 0, 0) == -1)
+            rc = 0;
+        else
+            std::fprintf(stderr, "%s: %s\n", input, pdfGetErrorMessage(pdf));
     } else {
         std::fprintf(stderr, "%s: %s\n", input, pdfGetErrorMessage(pdf));
     }
     pdfDeletePDF(pdf);
+    const zorva::GlyphCacheStats stats = zorva::GetGlyphCacheStats();
+    std::printf("%s %llu %llu %llu %llu\n", kStatsTag, static_cast<unsigned long long>(stats.faceHits),
+                static_cast<unsigned long long>(stats.faceMisses),
+                static_cast<unsigned long long>(stats.glyphHits),
+                static_cast<unsigned long long>(stats.glyphMisses));
     return rc;
+}
+
+// The counters of the child's last run, read from its output.
+struct CacheCounts {
+    bool present = false;
+    uint64_t faceHits = 0, faceMisses = 0, glyphHits = 0, glyphMisses = 0;
+};
+
+CacheCounts ReadCacheCounts(const std::string& path) {
+    CacheCounts counts;
+    const std::string text = benchtiming::ReadWhole(path);
+    const size_t at = text.rfind(kStatsTag);
+    if (at == std::string::npos) return counts;
+    const char* p = text.data() + at + std::strlen(kStatsTag);
+    const char* end = text.data() + text.size();
+    for (uint64_t* field : {&counts.faceHits, &counts.faceMisses, &counts.glyphHits, &counts.glyphMisses}) {
+        while (p < end && *p == ' ') ++p;
+        const auto [next, ec] = std::from_chars(p, end, *field);
+        if (ec != std::errc()) return CacheCounts{};
+        p = next;
+    }
+    counts.present = true;
+    return counts;
+}
+
+// "12.3" percent of hits, or "-" when there was nothing to look up.
+std::string HitRate(uint64_t hits, uint64_t misses) {
+    if (hits + misses == 0) return "-";
+    char cell[16];
+    std::snprintf(cell, sizeof cell, "%.1f", 100.0 * double(hits) / double(hits + misses));
+    return cell;
 }
 
 // ---- Pictures -------------------------------------------------------------
@@ -114,7 +169,8 @@ bool ReadPnm(const std::string& path, Picture& pic) {
     if (bytes.size() < pos + n) return false;
     pic.w = w;
     pic.h = h;
-    pic.rgb.assign(bytes.begin() + static_cast<std::ptrdiff_t>(pos), bytes.begin() + static_cast<std::ptrdiff_t>(pos + n));
+    pic.rgb.assign(bytes.begin() + static_cast<std::ptrdiff_t>(pos),
+                   bytes.begin() + static_cast<std::ptrdiff_t>(pos + n));
     return true;
 }
 
@@ -161,8 +217,8 @@ Picture Crop(const Picture& p, int x0, int y0, int w, int h) {
     out.h = h;
     out.rgb.resize(size_t(w) * size_t(h) * 3);
     for (int y = 0; y < h; ++y)
-        std::memcpy(&out.rgb[size_t(y) * size_t(w) * 3], &p.rgb[(size_t(y0 + y) * size_t(p.w) + size_t(x0)) * 3],
-                    size_t(w) * 3);
+        std::memcpy(&out.rgb[size_t(y) * size_t(w) * 3],
+                    &p.rgb[(size_t(y0 + y) * size_t(p.w) + size_t(x0)) * 3], size_t(w) * 3);
     return out;
 }
 
@@ -186,10 +242,11 @@ double Psnr(const Picture& a, const Picture& b) {
 // ---- Workload -------------------------------------------------------------
 
 struct Input {
-    std::string name;      // for the table
-    std::string path;      // the one-page file
+    std::string name;  // for the table
+    std::string path;  // the extracted or generated file
     bool generated = false;
-    long pathOps = 0;
+    bool text = false;  // pages chosen for their text
+    long ops = 0;       // path-painting or text-showing operators that chose it
 };
 
 bool IsPathPaint(const std::string& op) {
@@ -199,40 +256,50 @@ bool IsPathPaint(const std::string& op) {
     return false;
 }
 
+bool IsTextShow(const std::string& op) { return op == "Tj" || op == "TJ" || op == "'" || op == "\""; }
+
 struct Candidate {
     long count = 0;
     std::string file;
     int32_t page = 0;
 };
 
-// The corpus pages with the most path-painting operators, best first (at
-// most `keep`). Parsing every corpus file raises this process's memory
-// peak, which every later child would inherit: it runs in a child of its
-// own that hands back text lines.
-std::vector<Candidate> RankCorpusPages(const std::string& corpus, const std::string& listPath, size_t keep) {
+// The corpus PDF files under a folder, sorted.
+std::vector<std::string> CorpusFiles(const std::string& corpus) {
+    std::error_code ec;
+    std::vector<std::string> files;
+    for (fs::recursive_directory_iterator it(corpus, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file()) continue;
+        std::string ext = it->path().extension().string();
+        std::transform(ext.begin(), ext.end(), ext.begin(),
+                       [](unsigned char c) { return char(std::tolower(c)); });
+        if (ext == ".pdf") files.push_back(it->path().string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The pages of the files with the most operators that `counts` accepts,
+// best first (at most `keep`). Encrypted files count only when asked for
+// (qpdf writes the pages it extracts from them unencrypted). Parsing the
+// files raises this process's memory peak, which every later child would
+// inherit: it runs in a child of its own that hands back text lines.
+std::vector<Candidate> RankPages(const std::vector<std::string>& files, bool (*counts)(const std::string&),
+                                 bool encrypted, const std::string& listPath, size_t keep) {
     const pid_t pid = fork();
     if (pid == 0) {
         std::vector<Candidate> all;
-        std::error_code ec;
-        std::vector<std::string> files;
-        for (fs::recursive_directory_iterator it(corpus, ec), end; !ec && it != end; it.increment(ec)) {
-            if (!it->is_regular_file()) continue;
-            std::string ext = it->path().extension().string();
-            std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-            if (ext == ".pdf") files.push_back(it->path().string());
-        }
-        std::sort(files.begin(), files.end());
         for (const std::string& f : files) {
             try {
                 zorva::PdfSourceDoc doc(zorva::NewFileStream(f, 0), "", false);
-                if (!doc.usable || doc.encrypted) continue;
+                if (!doc.usable || (doc.encrypted && !encrypted)) continue;
                 const int32_t pages = std::min(doc.PageCount(), kScanPagesPerFile);
                 for (int32_t p = 0; p < pages; ++p) {
                     std::string content;
                     if (!doc.GetPageContentDecoded(p, content)) continue;
                     zorva::PsrContentParser parser(content);
                     long n = 0;
-                    for (const zorva::PsrOp& op : parser.Parse()) n += IsPathPaint(op.op) ? 1 : 0;
+                    for (const zorva::PsrOp& op : parser.Parse()) n += counts(op.op) ? 1 : 0;
                     if (n > 0) all.push_back({n, f, p});
                 }
             } catch (...) {
@@ -248,7 +315,8 @@ std::vector<Candidate> RankCorpusPages(const std::string& corpus, const std::str
     }
     int status = 0;
     std::vector<Candidate> ranked;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return ranked;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return ranked;
     std::ifstream in(listPath);
     Candidate c;
     while (in >> c.count >> c.page) {
@@ -271,7 +339,8 @@ std::string OnePagePdf(const std::string& content, double w, double h) {
     std::snprintf(box, sizeof box, "[0 0 %.2f %.2f]", w, h);
     object("<< /Type /Catalog /Pages 2 0 R >>");
     object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    object(std::string("<< /Type /Page /Parent 2 0 R /MediaBox ") + box + " /Resources << >> /Contents 4 0 R >>");
+    object(std::string("<< /Type /Page /Parent 2 0 R /MediaBox ") + box +
+           " /Resources << >> /Contents 4 0 R >>");
     object("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
     const size_t xref = pdf.size();
     pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
@@ -346,7 +415,8 @@ std::string ClipsContent() {
                  Num(std::cos(a)) + " " + Num(cx) + " " + Num(cy) + " cm\n";
             if (level % 2) {
                 c += Num(-s) + " 0 m " + Num(-s) + " " + Num(s) + " " + Num(s) + " " + Num(s) + " " + Num(s) +
-                     " 0 c " + Num(s) + " " + Num(-s) + " " + Num(-s) + " " + Num(-s) + " " + Num(-s) + " 0 c h W* n\n";
+                     " 0 c " + Num(s) + " " + Num(-s) + " " + Num(-s) + " " + Num(-s) + " " + Num(-s) +
+                     " 0 c h W* n\n";
             } else {
                 c += Num(-s) + " " + Num(-s) + " " + Num(2 * s) + " " + Num(2 * s) + " re W n\n";
             }
@@ -362,8 +432,9 @@ std::string ClipsContent() {
 struct Row {
     Input in;
     benchrun::Measurement ours, mutool, poppler;
+    CacheCounts cache;                            // of the engine's last run
     std::vector<std::pair<double, double>> psnr;  // per page: (ours vs mutool, mutool vs pdftoppm)
-    double floorMB = 0;                          // 36 bytes per output pixel
+    double floorMB = 0;                           // 36 bytes per output pixel
 };
 
 std::string SelfPath() {
@@ -399,7 +470,8 @@ std::vector<PageBox> CropBoxes(const std::string& path) {
             if (!doc.GetPageBox(p, "CropBox", cx0, cy0, cx1, cy1)) {
                 cx0 = mx0, cy0 = my0, cx1 = mx1, cy1 = my1;
             }
-            cx0 = std::max(cx0, mx0), cy0 = std::max(cy0, my0), cx1 = std::min(cx1, mx1), cy1 = std::min(cy1, my1);
+            cx0 = std::max(cx0, mx0), cy0 = std::max(cy0, my0), cx1 = std::min(cx1, mx1),
+            cy1 = std::min(cy1, my1);
             PageBox b;
             b.x = int(std::lround((cx0 - mx0) * s));
             b.y = int(std::lround((my1 - cy1) * s));
@@ -426,18 +498,45 @@ public:
         const char* env = std::getenv("ZORVA_CORPUS");
         // The corpus sits beside the project: bench/render/ is two levels down.
         const std::string corpus =
-            env ? env : (fs::path(__FILE__).parent_path() / ".." / ".." / ".." / "shared" / "corpus").string();
+            env ? env
+                : (fs::path(__FILE__).parent_path() / ".." / ".." / ".." / "shared" / "corpus").string();
         // Extra candidates stand in for pages that qpdf cannot extract.
-        const std::vector<Candidate> ranked = RankCorpusPages(corpus, dir_ + "/ranked.txt", kCorpusPages * 3);
+        const std::vector<Candidate> ranked =
+            RankPages(CorpusFiles(corpus), IsPathPaint, false, dir_ + "/ranked.txt", kCorpusPages * 3);
         for (const Candidate& c : ranked) {
             if (inputs_.size() == kCorpusPages) break;
             Input in;
             in.path = dir_ + "/corpus" + std::to_string(inputs_.size()) + ".pdf";
-            in.name = fs::path(c.file).parent_path().filename().string() + "/" + fs::path(c.file).filename().string() +
-                      "#" + std::to_string(c.page + 1);
-            in.pathOps = c.count;
-            if (!benchtiming::RunQuiet({"qpdf", "--empty", "--pages", c.file, std::to_string(c.page + 1), "--",
-                                        "--rotate=0", in.path}) &&
+            in.name = fs::path(c.file).parent_path().filename().string() + "/" +
+                      fs::path(c.file).filename().string() + "#" + std::to_string(c.page + 1);
+            in.ops = c.count;
+            if (!benchtiming::RunQuiet({"qpdf", "--empty", "--pages", c.file, std::to_string(c.page + 1),
+                                        "--", "--rotate=0", in.path}) &&
+                !fs::exists(in.path))
+                continue;
+            inputs_.push_back(in);
+        }
+        for (const char* rel : kTextFiles) {
+            const std::string file = (fs::path(corpus) / rel).string();
+            if (!fs::exists(file)) continue;
+            std::vector<Candidate> pages =
+                RankPages({file}, IsTextShow, true, dir_ + "/ranked_text.txt", kTextPagesPerFile);
+            if (pages.empty()) continue;
+            // In reading order, as a viewer would draw them.
+            std::sort(pages.begin(), pages.end(),
+                      [](const Candidate& a, const Candidate& b) { return a.page < b.page; });
+            Input in;
+            in.path = dir_ + "/text" + std::to_string(inputs_.size()) + ".pdf";
+            in.name = rel;
+            in.text = true;
+            std::string range;
+            for (const Candidate& c : pages) {
+                range += (range.empty() ? "" : ",") + std::to_string(c.page + 1);
+                in.ops += c.count;
+            }
+            in.name += "#" + range;
+            if (!benchtiming::RunQuiet(
+                    {"qpdf", "--empty", "--pages", file, range, "--", "--rotate=0", in.path}) &&
                 !fs::exists(in.path))
                 continue;
             inputs_.push_back(in);
@@ -495,12 +594,15 @@ void BM_RenderPages150(benchmark::State& state) {
             const std::string stem = "out" + std::to_string(i);
             const std::string base = work.Dir() + "/" + stem;
             ClearOutputs(work.Dir(), stem);
-            row.ours = benchrun::Measure({self, "--render-child", row.in.path, base + ".bmp"}, opt);
-            row.mutool = benchrun::Measure(
-                {"mutool", "draw", "-q", "-r", std::to_string(kDpi), "-c", "rgb", "-F", "pnm", "-o", base + "_mu%d.pnm",
-                 row.in.path},
-                opt);
-            row.poppler = benchrun::Measure({"pdftoppm", "-r", std::to_string(kDpi), row.in.path, base + "_pp"}, opt);
+            benchrun::ChildOptions oursOpt = opt;
+            oursOpt.stdoutPath = base + "_counts.txt";
+            row.ours = benchrun::Measure({self, "--render-child", row.in.path, base + ".bmp"}, oursOpt);
+            row.cache = ReadCacheCounts(oursOpt.stdoutPath);
+            row.mutool = benchrun::Measure({"mutool", "draw", "-q", "-r", std::to_string(kDpi), "-c", "rgb",
+                                            "-F", "pnm", "-o", base + "_mu%d.pnm", row.in.path},
+                                           opt);
+            row.poppler =
+                benchrun::Measure({"pdftoppm", "-r", std::to_string(kDpi), row.in.path, base + "_pp"}, opt);
             oursTotal += row.ours.seconds;
             rows.push_back(row);
         }
@@ -513,8 +615,8 @@ void BM_RenderPages150(benchmark::State& state) {
             const std::string base = work.Dir() + "/" + stem;
             if (row.in.generated) {
                 // Device colours: mutool's picture without colour management.
-                benchtiming::RunQuiet({"mutool", "draw", "-q", "-N", "-r", std::to_string(kDpi), "-c", "rgb", "-F", "pnm", "-o",
-                                       base + "_mu%d.pnm", row.in.path});
+                benchtiming::RunQuiet({"mutool", "draw", "-q", "-N", "-r", std::to_string(kDpi), "-c", "rgb",
+                                       "-F", "pnm", "-o", base + "_mu%d.pnm", row.in.path});
             }
             const std::vector<PageBox> boxes = CropBoxes(row.in.path);
             for (size_t p = 0; p < boxes.size(); ++p) {
@@ -537,10 +639,14 @@ void BM_RenderPages150(benchmark::State& state) {
 
         std::printf("\nRender at %d dpi, pinned to cpu %d, child floor %.1f MB (load %s)\n", kDpi, opt.cpu,
                     floorKiB / 1024.0, benchtiming::ReadWhole("/proc/loadavg").substr(0, 14).c_str());
-        std::printf("%-52s %6s %8s %8s %8s %6s %6s %7s %7s %7s %7s  %s\n", "file", "paths", "ours_s", "mutool_s",
-                    "pdftoppm", "x_mu", "x_pp", "MB", "MB_mu", "MB_pp", "floorMB", "PSNR ours/mu | mu/pp per page");
+        std::printf("%-52s %6s %8s %8s %8s %6s %6s %7s %7s %7s %7s %6s %6s  %s\n", "file", "ops", "ours_s",
+                    "mutool_s", "pdftoppm", "x_mu", "x_pp", "MB", "MB_mu", "MB_pp", "floorMB", "face%",
+                    "glyph%", "PSNR ours/mu | mu/pp per page");
         double logMu = 0, logPp = 0;
         int counted = 0;
+        double textLogMu = 0, textLogPp = 0;
+        int textCounted = 0;
+        CacheCounts textCache;
         double worst = 0;
         std::string worstName;
         for (const Row& row : rows) {
@@ -553,11 +659,25 @@ void BM_RenderPages150(benchmark::State& state) {
                 std::snprintf(cell, sizeof cell, " %.1f|%.1f", a, b);
                 ps += cell;
             }
-            std::printf("%-52.52s %6ld %8.3f %8.3f %8.3f %6.2f %6.2f %7.1f %7.1f %7.1f %7.1f %s%s\n",
-                        row.in.name.c_str(), row.in.pathOps, row.ours.seconds, row.mutool.seconds,
+            const std::string faceRate =
+                row.cache.present ? HitRate(row.cache.faceHits, row.cache.faceMisses) : std::string("?");
+            const std::string glyphRate =
+                row.cache.present ? HitRate(row.cache.glyphHits, row.cache.glyphMisses) : std::string("?");
+            std::printf("%-52.52s %6ld %8.3f %8.3f %8.3f %6.2f %6.2f %7.1f %7.1f %7.1f %7.1f %6s %6s %s%s\n",
+                        row.in.name.c_str(), row.in.ops, row.ours.seconds, row.mutool.seconds,
                         row.poppler.seconds, xMu, xPp, row.ours.peakKiB / 1024.0, row.mutool.peakKiB / 1024.0,
-                        row.poppler.peakKiB / 1024.0, row.floorMB, ps.c_str(),
+                        row.poppler.peakKiB / 1024.0, row.floorMB, faceRate.c_str(), glyphRate.c_str(),
+                        ps.c_str(),
                         ok ? "" : (" FAILED (status " + std::to_string(row.ours.status) + ")").c_str());
+            if (ok && row.in.text) {
+                textLogMu += std::log(xMu);
+                textLogPp += std::log(xPp);
+                ++textCounted;
+                textCache.faceHits += row.cache.faceHits;
+                textCache.faceMisses += row.cache.faceMisses;
+                textCache.glyphHits += row.cache.glyphHits;
+                textCache.glyphMisses += row.cache.glyphMisses;
+            }
             if (ok && row.in.name != "blankA4") {
                 logMu += std::log(xMu);
                 logPp += std::log(xPp);
@@ -568,9 +688,19 @@ void BM_RenderPages150(benchmark::State& state) {
                 }
             }
         }
+        if (textCounted) {
+            std::printf(
+                "text pages, geometric mean over %d files: x_mutool %.2f, x_pdftoppm %.2f; face hit%% %s, "
+                "glyph hit%% %s\n",
+                textCounted, std::exp(textLogMu / textCounted), std::exp(textLogPp / textCounted),
+                HitRate(textCache.faceHits, textCache.faceMisses).c_str(),
+                HitRate(textCache.glyphHits, textCache.glyphMisses).c_str());
+            state.counters["text_gm_x_mutool"] = std::exp(textLogMu / textCounted);
+        }
         if (counted) {
-            std::printf("geometric mean over %d files: x_mutool %.2f, x_pdftoppm %.2f; worst %s at x_mutool %.2f\n",
-                        counted, std::exp(logMu / counted), std::exp(logPp / counted), worstName.c_str(), worst);
+            std::printf(
+                "geometric mean over %d files: x_mutool %.2f, x_pdftoppm %.2f; worst %s at x_mutool %.2f\n",
+                counted, std::exp(logMu / counted), std::exp(logPp / counted), worstName.c_str(), worst);
             // The same above the floor: the blank page's time and peak
             // (the surface cleared and averaged) taken off the engine's.
             const Row& blank = rows.back();
@@ -583,12 +713,14 @@ void BM_RenderPages150(benchmark::State& state) {
                     above += std::max(row.ours.seconds - blank.ours.seconds, 0.0);
                     peer += row.mutool.seconds;
                     const double memAbove = std::max(row.ours.peakKiB - blank.ours.peakKiB, 0L) + floorKiB;
-                    worstMemRatio = std::max(worstMemRatio, memAbove / double(std::max(row.mutool.peakKiB, 1L)));
+                    worstMemRatio =
+                        std::max(worstMemRatio, memAbove / double(std::max(row.mutool.peakKiB, 1L)));
                 }
-                std::printf("blank A4: ours %.3f s %.1f MB, mutool %.3f s %.1f MB; above that floor the engine "
-                            "takes %.2f x mutool's total time, and at most %.2f x mutool's peak\n",
-                            blank.ours.seconds, blank.ours.peakKiB / 1024.0, blank.mutool.seconds,
-                            blank.mutool.peakKiB / 1024.0, peer > 0 ? above / peer : 0.0, worstMemRatio);
+                std::printf(
+                    "blank A4: ours %.3f s %.1f MB, mutool %.3f s %.1f MB; above that floor the engine "
+                    "takes %.2f x mutool's total time, and at most %.2f x mutool's peak\n",
+                    blank.ours.seconds, blank.ours.peakKiB / 1024.0, blank.mutool.seconds,
+                    blank.mutool.peakKiB / 1024.0, peer > 0 ? above / peer : 0.0, worstMemRatio);
                 state.counters["blank_s"] = blank.ours.seconds;
                 state.counters["blank_MB"] = blank.ours.peakKiB / 1024.0;
             }

@@ -8,7 +8,9 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <list>
 #include <mutex>
+#include <unordered_map>
 
 #include "foundation/codepage.h"
 #include "foundation/glyph_settings.h"
@@ -21,12 +23,87 @@ constexpr size_t kFaceCacheSize = 8;
 constexpr double kNoAngle = 1e-9;
 // FreeType keeps the pixel em in 16 bits.
 constexpr double kMaxPixelEm = 65535;
+// A glyph bigger than this is drawn but not kept: one huge heading glyph
+// would otherwise push out a page's worth of body text.
+constexpr size_t kMaxCachedGlyphBytes = kGlyphCacheByteBound / 16;
+// List and map bookkeeping of one kept glyph, counted against the bound.
+constexpr size_t kGlyphEntryOverhead = 160;
+// Measured advances are a few bytes each; the table restarts when full.
+constexpr size_t kMaxAdvanceEntries = size_t{1} << 16;
 
 struct FaceCacheEntry {
     std::shared_ptr<const std::string> bytes;  // the face reads from these
     uint64_t hash = 0;
     FT_Face face = nullptr;
     CmapKey charmap = kCmapNone;
+    // Never reused, so glyphs kept from a closed face can never be taken for
+    // those of a later one, even one opened from the same bytes.
+    uint64_t serial = 0;
+};
+
+// Everything FreeType is given for one glyph: the face (and through it the
+// program's bytes), the glyph index, the pixel em, the transform as the
+// 16.16 matrix actually set, and the output mode. Equal keys give equal
+// bitmaps, whichever character or angle led to them.
+struct GlyphKey {
+    uint64_t face = 0;
+    uint32_t index = 0;
+    int32_t em = 0;
+    bool rotated = false;
+    bool soft = true;
+    int64_t xx = 0, xy = 0, yx = 0, yy = 0;
+
+    bool operator==(const GlyphKey&) const = default;
+};
+
+struct AdvanceKey {
+    uint64_t face = 0;
+    uint32_t index = 0;
+    int32_t em = 0;
+
+    bool operator==(const AdvanceKey&) const = default;
+};
+
+uint64_t Mix(uint64_t h, uint64_t v) {
+    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    return h * 0xBF58476D1CE4E5B9ull;
+}
+
+struct GlyphKeyHash {
+    size_t operator()(const GlyphKey& k) const {
+        uint64_t h = Mix(k.face, k.index);
+        h = Mix(h, static_cast<uint64_t>(k.em) << 2 | (k.rotated ? 2u : 0u) | (k.soft ? 1u : 0u));
+        for (const int64_t v : {k.xx, k.xy, k.yx, k.yy}) h = Mix(h, static_cast<uint64_t>(v));
+        return static_cast<size_t>(h);
+    }
+};
+
+struct AdvanceKeyHash {
+    size_t operator()(const AdvanceKey& k) const {
+        return static_cast<size_t>(Mix(Mix(k.face, k.index), static_cast<uint64_t>(k.em)));
+    }
+};
+
+struct CachedGlyph {
+    GlyphKey key;
+    FtGlyphBitmap bitmap;
+    size_t bytes = 0;
+};
+
+struct CachedAdvance {
+    bool loaded = false;
+    FT_Pos x = 0;
+};
+
+// Rendered glyphs, least recently used last, and measured advances. Guarded
+// by FtMutex like the faces they come from.
+struct GlyphCache {
+    std::list<CachedGlyph> lru;
+    std::unordered_map<GlyphKey, std::list<CachedGlyph>::iterator, GlyphKeyHash> byKey;
+    size_t bytes = 0;
+    std::unordered_map<AdvanceKey, CachedAdvance, AdvanceKeyHash> advances;
+    uint64_t nextFaceSerial = 1;
+    GlyphCacheStats stats;
 };
 
 // Created on first use and never torn down: a render may still run on
@@ -39,6 +116,11 @@ std::mutex& FtMutex() {
 
 std::vector<FaceCacheEntry>& FaceCache() {
     static auto* cache = new std::vector<FaceCacheEntry>;
+    return *cache;
+}
+
+GlyphCache& Glyphs() {
+    static auto* cache = new GlyphCache;
     return *cache;
 }
 
@@ -68,21 +150,26 @@ CmapKey ChooseCharmap(FT_Face face) {
     return kCmapNone;
 }
 
-// Called with FtMutex held.
-FT_Face GetFace(const FontProgram& program, CmapKey& charmap) {
+// Called with FtMutex held. serial names the face for the glyph cache.
+FT_Face GetFace(const FontProgram& program, CmapKey& charmap, uint64_t& serial) {
     charmap = kCmapNone;
+    serial = 0;
     if (program.Empty()) return nullptr;
     FT_Library library = GetLibrary();
     if (!library) return nullptr;
     std::vector<FaceCacheEntry>& cache = FaceCache();
+    GlyphCache& glyphs = Glyphs();
     for (size_t i = 0; i < cache.size(); ++i) {
         if (!SameProgram(cache[i], program)) continue;
         if (i > 0)
             std::rotate(cache.begin(), cache.begin() + static_cast<std::ptrdiff_t>(i),
                         cache.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        ++glyphs.stats.faceHits;
         charmap = cache.front().charmap;
+        serial = cache.front().serial;
         return cache.front().face;
     }
+    ++glyphs.stats.faceMisses;
     FaceCacheEntry entry;
     entry.bytes = program.Bytes;
     entry.hash = program.Hash;
@@ -98,8 +185,10 @@ FT_Face GetFace(const FontProgram& program, CmapKey& charmap) {
         FT_Done_Face(cache.back().face);
         cache.pop_back();
     }
+    entry.serial = glyphs.nextFaceSerial++;
     cache.insert(cache.begin(), std::move(entry));
     charmap = cache.front().charmap;
+    serial = cache.front().serial;
     return cache.front().face;
 }
 
@@ -153,34 +242,84 @@ FtGlyphBitmap CopyRenderedGlyph(FT_GlyphSlot slot, bool rotated) {
     return out;
 }
 
-// The shared steps of both rasterize calls; glyphOf picks the index once the
-// face and its charmap are known.
-template <class GlyphOf>
-FtGlyphBitmap Rasterize(const FontProgram& program, double size, double theta, GlyphOf glyphOf) {
-    std::lock_guard<std::mutex> lock(FtMutex());
-    CmapKey charmap = kCmapNone;
-    FT_Face face = GetFace(program, charmap);
-    if (!face) return {};
-    const int h = GlyphPixelEm(size);
-    if (h <= 0 || !std::isfinite(theta) || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(h)) != 0)
-        return {};
-    const FT_UInt index = glyphOf(face, charmap);
-    const bool rotated = std::fabs(theta) >= kNoAngle;
-    if (rotated) {
+// One glyph through FreeType, as the key describes it.
+FtGlyphBitmap RenderGlyph(FT_Face face, const GlyphKey& key) {
+    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(key.em)) != 0) return {};
+    if (key.rotated) {
         FT_Matrix matrix;
-        matrix.xx = static_cast<FT_Fixed>(std::lround(std::cos(theta) * 65536));
-        matrix.xy = static_cast<FT_Fixed>(std::lround(-std::sin(theta) * 65536));
-        matrix.yx = static_cast<FT_Fixed>(std::lround(std::sin(theta) * 65536));
-        matrix.yy = static_cast<FT_Fixed>(std::lround(std::cos(theta) * 65536));
+        matrix.xx = static_cast<FT_Fixed>(key.xx);
+        matrix.xy = static_cast<FT_Fixed>(key.xy);
+        matrix.yx = static_cast<FT_Fixed>(key.yx);
+        matrix.yy = static_cast<FT_Fixed>(key.yy);
         FT_Set_Transform(face, &matrix, nullptr);
     } else {
         FT_Set_Transform(face, nullptr, nullptr);
     }
     // With soft glyphs switched off FreeType hints and renders for 1-bit
     // output, which the mono pixel mode below reads as 0 or 255.
-    const FT_Int32 flags = FT_LOAD_RENDER | (SoftGlyphRendering() ? 0 : FT_LOAD_TARGET_MONO);
-    if (FT_Load_Glyph(face, index, flags) != 0) return {};
-    return CopyRenderedGlyph(face->glyph, rotated);
+    const FT_Int32 flags = FT_LOAD_RENDER | (key.soft ? 0 : FT_LOAD_TARGET_MONO);
+    if (FT_Load_Glyph(face, key.index, flags) != 0) return {};
+    return CopyRenderedGlyph(face->glyph, key.rotated);
+}
+
+// Called with FtMutex held; the kept glyph becomes the most recently used.
+const FtGlyphBitmap* FindGlyph(GlyphCache& cache, const GlyphKey& key) {
+    const auto found = cache.byKey.find(key);
+    if (found == cache.byKey.end()) return nullptr;
+    cache.lru.splice(cache.lru.begin(), cache.lru, found->second);
+    return &found->second->bitmap;
+}
+
+// Called with FtMutex held. Failed requests are kept too: FreeType gives
+// the same answer every time, and a broken glyph may repeat on every line.
+void KeepGlyph(GlyphCache& cache, const GlyphKey& key, const FtGlyphBitmap& bitmap) {
+    if (bitmap.pixels.size() > kMaxCachedGlyphBytes) return;
+    const size_t bytes = bitmap.pixels.size() + kGlyphEntryOverhead;
+    cache.lru.push_front(CachedGlyph{key, bitmap, bytes});
+    try {
+        cache.byKey.emplace(key, cache.lru.begin());
+    } catch (...) {
+        cache.lru.pop_front();
+        throw;
+    }
+    cache.bytes += bytes;
+    while (cache.bytes > kGlyphCacheByteBound && !cache.lru.empty()) {
+        const CachedGlyph& last = cache.lru.back();
+        cache.bytes -= last.bytes;
+        cache.byKey.erase(last.key);
+        cache.lru.pop_back();
+    }
+}
+
+// The shared steps of both rasterize calls; glyphOf picks the index once the
+// face and its charmap are known.
+template <class GlyphOf>
+FtGlyphBitmap Rasterize(const FontProgram& program, double size, double theta, GlyphOf glyphOf) {
+    std::lock_guard<std::mutex> lock(FtMutex());
+    CmapKey charmap = kCmapNone;
+    GlyphKey key;
+    FT_Face face = GetFace(program, charmap, key.face);
+    if (!face) return {};
+    key.em = GlyphPixelEm(size);
+    if (key.em <= 0 || !std::isfinite(theta)) return {};
+    key.index = glyphOf(face, charmap);
+    key.rotated = std::fabs(theta) >= kNoAngle;
+    if (key.rotated) {
+        key.xx = std::lround(std::cos(theta) * 65536);
+        key.xy = std::lround(-std::sin(theta) * 65536);
+        key.yx = std::lround(std::sin(theta) * 65536);
+        key.yy = std::lround(std::cos(theta) * 65536);
+    }
+    key.soft = SoftGlyphRendering();
+    GlyphCache& cache = Glyphs();
+    if (const FtGlyphBitmap* kept = FindGlyph(cache, key)) {
+        ++cache.stats.glyphHits;
+        return *kept;
+    }
+    ++cache.stats.glyphMisses;
+    FtGlyphBitmap bitmap = RenderGlyph(face, key);
+    KeepGlyph(cache, key, bitmap);
+    return bitmap;
 }
 
 }  // namespace
@@ -219,19 +358,40 @@ double MeasureRunAdvanceByChar(const FontProgram& program, std::string_view text
     std::lock_guard<std::mutex> lock(FtMutex());
     if (text.empty()) return 0;
     CmapKey charmap = kCmapNone;
-    FT_Face face = GetFace(program, charmap);
+    AdvanceKey key;
+    FT_Face face = GetFace(program, charmap, key.face);
     if (!face) return 0;
-    const int h = GlyphPixelEm(size);
-    if (h <= 0 || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(h)) != 0) return 0;
-    FT_Set_Transform(face, nullptr, nullptr);
+    key.em = GlyphPixelEm(size);
+    if (key.em <= 0) return 0;
+    // Advances of earlier runs are reused; FreeType is set up only once a
+    // glyph has to be loaded. An advance is kept only after the size was
+    // accepted, so a run that finds all of its glyphs kept would have been
+    // accepted too.
+    GlyphCache& cache = Glyphs();
+    bool sized = false;
     double sum = 0;
     for (const char c : text) {
         const uint32_t b = static_cast<unsigned char>(c);
         char16_t unit = 0;
         const int n = ZorvaMultiByteToWideChar(1252, 0, &c, 1, &unit, 1);
         const uint32_t u = n == 1 ? static_cast<uint32_t>(unit) : b;
-        if (FT_Load_Glyph(face, GlyphIndexByChar(face, charmap, u, b), FT_LOAD_DEFAULT) == 0)
-            sum += static_cast<double>(face->glyph->advance.x) / 64.0;
+        key.index = GlyphIndexByChar(face, charmap, u, b);
+        auto found = cache.advances.find(key);
+        if (found == cache.advances.end()) {
+            if (!sized) {
+                if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(key.em)) != 0) return 0;
+                FT_Set_Transform(face, nullptr, nullptr);
+                sized = true;
+            }
+            CachedAdvance advance;
+            if (FT_Load_Glyph(face, key.index, FT_LOAD_DEFAULT) == 0) {
+                advance.loaded = true;
+                advance.x = face->glyph->advance.x;
+            }
+            if (cache.advances.size() >= kMaxAdvanceEntries) cache.advances.clear();
+            found = cache.advances.emplace(key, advance).first;
+        }
+        if (found->second.loaded) sum += static_cast<double>(found->second.x) / 64.0;
     }
     return sum;
 }
@@ -241,6 +401,29 @@ std::vector<const std::string*> FaceCachePrograms() {
     std::vector<const std::string*> out;
     for (const FaceCacheEntry& entry : FaceCache()) out.push_back(entry.bytes.get());
     return out;
+}
+
+GlyphCacheStats GetGlyphCacheStats() {
+    std::lock_guard<std::mutex> lock(FtMutex());
+    const GlyphCache& cache = Glyphs();
+    GlyphCacheStats stats = cache.stats;
+    stats.glyphBytes = cache.bytes;
+    stats.glyphEntries = cache.lru.size();
+    return stats;
+}
+
+void ResetGlyphCacheStats() {
+    std::lock_guard<std::mutex> lock(FtMutex());
+    Glyphs().stats = GlyphCacheStats{};
+}
+
+void ClearGlyphCache() {
+    std::lock_guard<std::mutex> lock(FtMutex());
+    GlyphCache& cache = Glyphs();
+    cache.byKey.clear();
+    cache.lru.clear();
+    cache.bytes = 0;
+    cache.advances.clear();
 }
 
 }  // namespace zorva

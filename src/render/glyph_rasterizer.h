@@ -4,6 +4,9 @@
 // advance of a byte run, through FreeType. The open faces live in one
 // process-wide cache of 8, most recently used first; one mutex serialises
 // every FreeType call, so renders on several threads share the faces.
+// Rendered glyphs and measured advances are kept per open face, so text
+// that repeats a glyph pays for FreeType once; callers see exactly what an
+// uncached call would give.
 
 #include <cstdint>
 #include <memory>
@@ -65,5 +68,24 @@ int GlyphPixelEm(double size);
 // The programs of the open faces, most recently used first (for checks of
 // the cache's order; the pointers are only compared, never read).
 std::vector<const std::string*> FaceCachePrograms();
+
+// Rendered glyphs kept at most, counted as pixel bytes plus bookkeeping.
+constexpr size_t kGlyphCacheByteBound = size_t{16} << 20;
+
+// Counters of the process-wide caches since the last reset, for benchmarks
+// and checks; glyphBytes and glyphEntries are the cache's current size.
+struct GlyphCacheStats {
+    uint64_t faceHits = 0;
+    uint64_t faceMisses = 0;
+    uint64_t glyphHits = 0;
+    uint64_t glyphMisses = 0;
+    uint64_t glyphBytes = 0;
+    uint64_t glyphEntries = 0;
+};
+
+GlyphCacheStats GetGlyphCacheStats();
+void ResetGlyphCacheStats();
+// Drops every rendered glyph and measured advance; the faces stay open.
+void ClearGlyphCache();
 
 }  // namespace zorva

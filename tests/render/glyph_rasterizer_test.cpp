@@ -1,6 +1,6 @@
 // Glyphs of in-memory font programs through FreeType and the shared face
 // cache: charmap choice, pixel sizes, rotation, 1-bit and 8-bit output,
-// the cache's order and its keys, hostile programs.
+// the cache's order and its keys, hostile programs, and the kept glyphs.
 
 #include "render/glyph_rasterizer.h"
 
@@ -42,6 +42,19 @@ std::string ProgramWithCmap(const std::string& cmap) {
 struct SoftGlyphsOn {
     ~SoftGlyphsOn() { SetSoftGlyphRendering(true); }
 };
+
+// Every field, pixels included.
+::testing::AssertionResult SameGlyph(const FtGlyphBitmap& a, const FtGlyphBitmap& b) {
+    if (a.ok == b.ok && a.width == b.width && a.rows == b.rows && a.left == b.left && a.top == b.top &&
+        a.advance == b.advance && a.pixels == b.pixels)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "glyphs differ: " << a.width << "x" << a.rows << " at " << a.left << "," << a.top << " adv "
+           << a.advance << " ok " << a.ok << " vs " << b.width << "x" << b.rows << " at " << b.left << ","
+           << b.top << " adv " << b.advance << " ok " << b.ok;
+}
+
+const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 TEST(GlyphRasterizer, CharacterRuleFollowsTheChosenCharmap) {
     struct Case {
@@ -315,6 +328,121 @@ TEST(GlyphRasterizer, ThreadsShareTheFaceCache) {
         });
     for (std::thread& thread : threads) thread.join();
     for (size_t t = 0; t < kThreads; ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
+}
+
+// A glyph asked for again comes from the cache and equals, field by field,
+// what FreeType renders once the cache is emptied.
+TEST(GlyphRasterizer, KeptGlyphEqualsAFreshRendering) {
+    struct Case {
+        const char* file;
+        bool byIndex;
+        uint32_t code;  // character, or glyph index
+        double size;
+        double theta;
+    };
+    const char* const type1 = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1";
+    const char* const cff = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
+    const Case cases[] = {
+        {kDejaVu, false, 'g', 37.4, 0}, {kDejaVu, false, 0x20AC, 12, 0.3}, {kDejaVu, true, 40, 61, -2.0},
+        {kDejaVu, false, ' ', 20, 0},   {kDejaVu, true, 65000, 20, 0},     {type1, false, 'Q', 45, 0},
+        {type1, true, 12, 30, 1.2},     {cff, false, '&', 33, 0},          {cff, false, 'a', 90, 2.5},
+    };
+    SoftGlyphsOn restore;
+    for (const bool soft : {true, false}) {
+        SetSoftGlyphRendering(soft);
+        for (const Case& c : cases) {
+            const FontProgram program = MakeFontProgram(testsupport::ReadFile(c.file));
+            ASSERT_FALSE(program.Empty()) << c.file;
+            auto draw = [&] {
+                return c.byIndex ? RasterizeGlyphByIndex(program, c.code, c.size, c.theta)
+                                 : RasterizeGlyphByChar(program, c.code, kNoRawCode, c.size, c.theta);
+            };
+            const std::string what = std::string(c.file) + " code " + std::to_string(c.code) + " soft " +
+                                     std::to_string(soft) + " theta " + std::to_string(c.theta);
+            ClearGlyphCache();
+            ResetGlyphCacheStats();
+            const FtGlyphBitmap first = draw();
+            const FtGlyphBitmap kept = draw();
+            const GlyphCacheStats stats = GetGlyphCacheStats();
+            EXPECT_EQ(stats.glyphMisses, 1u) << what;
+            EXPECT_EQ(stats.glyphHits, 1u) << what;
+            EXPECT_EQ(stats.glyphEntries, 1u) << what;
+            EXPECT_EQ(stats.faceHits + stats.faceMisses, 2u) << what;
+            ClearGlyphCache();
+            const FtGlyphBitmap fresh = draw();
+            EXPECT_TRUE(SameGlyph(kept, first)) << what;
+            EXPECT_TRUE(SameGlyph(kept, fresh)) << what;
+        }
+    }
+}
+
+// Many sizes of one glyph keep the cache under its byte bound: the oldest
+// sizes make room, the newest stay.
+TEST(GlyphRasterizer, GlyphCacheStaysUnderItsByteBound) {
+    const FontProgram program = MakeFontProgram(testsupport::ReadFile(kDejaVu));
+    ASSERT_FALSE(program.Empty());
+    ClearGlyphCache();
+    size_t drawn = 0;
+    for (int size = 40; size <= 700; size += 2) {
+        const FtGlyphBitmap glyph = RasterizeGlyphByChar(program, 'W', kNoRawCode, size, 0);
+        ASSERT_TRUE(glyph.ok) << size;
+        drawn += glyph.pixels.size();
+        EXPECT_LE(GetGlyphCacheStats().glyphBytes, kGlyphCacheByteBound) << size;
+    }
+    ASSERT_GT(drawn, 2 * kGlyphCacheByteBound);  // the run really overflows the bound
+    EXPECT_GT(GetGlyphCacheStats().glyphBytes, kGlyphCacheByteBound / 2);
+    ResetGlyphCacheStats();
+    RasterizeGlyphByChar(program, 'W', kNoRawCode, 700, 0);
+    EXPECT_EQ(GetGlyphCacheStats().glyphHits, 1u);
+    RasterizeGlyphByChar(program, 'W', kNoRawCode, 40, 0);
+    EXPECT_EQ(GetGlyphCacheStats().glyphMisses, 1u);
+}
+
+// Two programs of one length, even with one hash, never answer for each
+// other: the glyph and the measured run come from their own bytes.
+TEST(GlyphRasterizer, ProgramsOfEqualLengthNeverShareGlyphs) {
+    const std::string first = ProgramWithAdvances(Format12Cmap(3, 1, {{0x41, 1}}), {500, 510});
+    const std::string second = ProgramWithAdvances(Format12Cmap(3, 1, {{0x41, 1}}), {500, 770});
+    ASSERT_EQ(first.size(), second.size());
+    struct Case {
+        const char* what;
+        bool sameHash;
+    };
+    const Case cases[] = {{"own hashes", false}, {"colliding hashes", true}};
+    for (const Case& c : cases) {
+        // Bytes no other case opened, so each case starts with new faces.
+        const FontProgram one = MakeFontProgram(first + c.what);
+        FontProgram two = MakeFontProgram(second + c.what);
+        if (c.sameHash) two.Hash = one.Hash;
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(RasterizeGlyphByChar(one, 0x41, kNoRawCode, 100, 0).advance, 51 * 64) << c.what;
+            EXPECT_EQ(RasterizeGlyphByChar(two, 0x41, kNoRawCode, 100, 0).advance, 77 * 64) << c.what;
+            EXPECT_EQ(RasterizeGlyphByIndex(two, 1, 100, 0.5).advance, 77 * 64) << c.what;
+            EXPECT_EQ(RasterizeGlyphByIndex(one, 1, 100, 0.5).advance, 51 * 64) << c.what;
+            EXPECT_DOUBLE_EQ(MeasureRunAdvanceByChar(one, "AA", 100), 102.0) << c.what;
+            EXPECT_DOUBLE_EQ(MeasureRunAdvanceByChar(two, "AA", 100), 154.0) << c.what;
+        }
+    }
+}
+
+// Grey and 1-bit glyphs of one character are kept apart: switching the
+// mode never returns the other mode's pixels, and switching back hits.
+TEST(GlyphRasterizer, GreyAndMonoGlyphsAreKeptApart) {
+    const FontProgram program = MakeFontProgram(testsupport::ReadFile(kDejaVu));
+    ASSERT_FALSE(program.Empty());
+    SoftGlyphsOn restore;
+    const auto between = [](uint8_t v) { return v != 0 && v != 255; };
+    ClearGlyphCache();
+    for (int round = 0; round < 2; ++round) {
+        ResetGlyphCacheStats();
+        SetSoftGlyphRendering(true);
+        const FtGlyphBitmap grey = RasterizeGlyphByChar(program, 'S', kNoRawCode, 40, 0);
+        SetSoftGlyphRendering(false);
+        const FtGlyphBitmap mono = RasterizeGlyphByChar(program, 'S', kNoRawCode, 40, 0);
+        EXPECT_TRUE(std::any_of(grey.pixels.begin(), grey.pixels.end(), between)) << round;
+        EXPECT_FALSE(std::any_of(mono.pixels.begin(), mono.pixels.end(), between)) << round;
+        EXPECT_EQ(GetGlyphCacheStats().glyphHits, round == 0 ? 0u : 2u) << round;
+    }
 }
 
 }  // namespace
