@@ -754,7 +754,7 @@ static void write_text_page(void) {
     for (size_t i = 0; i < 3; ++i)
         for (size_t k = 0; k < 4; ++k, y -= 24) {
             if (pdfSetFontA(pdf, families[i], style_words[k], 0, 14) < 1) continue;
-            snprintf(line, sizeof line, "%s%s: Sphinx of black quartz, judge my vow", families[i], styles[k]);
+            snprintf(line, sizeof line, "%s%s: Sphinx of black quartz", families[i], styles[k]);
             pdfWriteTextA(pdf, line, 36, y);
         }
     /* Symbol shows Latin letters as their Greek counterparts. */
@@ -763,7 +763,7 @@ static void write_text_page(void) {
     if (pdfSetFontA(pdf, "ZapfDingbats", 0, 0, 14) > 0) pdfWriteTextA(pdf, "3456789:;<=>?@ABCDEFGHIJ", 36, y);
     y -= 24;
     if (pdfLoadFontExA(pdf, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 14) > 0)
-        pdfWriteTextA(pdf, "DejaVu Sans: Sphinx of black quartz, judge my vow", 36, y);
+        pdfWriteTextA(pdf, "DejaVu Sans: Sphinx of black quartz", 36, y);
     pdfEndPage(pdf);
 
     memset(&record, 0, sizeof record);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "render/render_pictures.h"
+#include "render/text_ink.h"
 #include "support/oracle.h"
 #include "support/pdf_bytes.h"
 #include "zorva.h"
@@ -143,9 +144,10 @@ std::string NamedFontPage(const std::string& baseFont, int flags, int weight, co
 // after .notdef; for each character its code, its new glyph number and its
 // width in 1000 units.
 const char kSubsetScript[] =
-    "import sys\n"
+    "import logging, sys\n"
     "from fontTools.ttLib import TTFont\n"
     "from fontTools import subset\n"
+    "logging.disable(logging.WARNING)  # notes on dropped tables would mix with the rows\n"
     "text, source, out = sys.argv[1], sys.argv[2], sys.argv[3]\n"
     "font = TTFont(source)\n"
     "options = subset.Options()\n"
@@ -315,6 +317,12 @@ TEST(TextImportFidelity, ImportedFontsMeetTheRule) {
             ::testing::Test::RecordProperty(label + " mutool_pdftoppm", std::to_string(peers));
             std::string why;
             EXPECT_TRUE(testsupport::MeetsFidelity(ours, mutool, poppler, &why)) << why;
+            // Small text on a large page moves PSNR little: a page left
+            // without its text could pass the rule, so its ink is counted too.
+            const size_t ink = textink::InkCount(ours), want = textink::InkCount(mutool);
+            EXPECT_GT(want, 0u) << "mutool drew no ink";
+            EXPECT_TRUE(ink * 2 >= want && ink <= want * 2)
+                << "ink pixels: ours " << ink << ", mutool " << want << " (within a factor of 2)";
         }
     }
 }

@@ -4,6 +4,7 @@
 // a picture, for comparing line placement with a reader's picture.
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <string>
 
@@ -37,6 +38,14 @@ inline InkBox FindInk(const testsupport::Picture& p, const Band& band) {
             box.y1 = std::max(box.y1, y);
         }
     return box;
+}
+
+// Number of ink pixels in the whole picture.
+inline size_t InkCount(const testsupport::Picture& p) {
+    size_t n = 0;
+    for (size_t i = 0; i + 2 < p.rgb.size(); i += 3)
+        n += 299 * p.rgb[i] + 587 * p.rgb[i + 1] + 114 * p.rgb[i + 2] < 128 * 1000 ? 1 : 0;
+    return n;
 }
 
 // Both found and every side within tolerance pixels.
