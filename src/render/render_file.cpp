@@ -18,6 +18,7 @@
 #include "render/build_render_resources.h"
 #include "render/document_page_render.h"
 #include "render/import_page_colorspaces.h"
+#include "render/import_page_fonts.h"
 #include "render/import_page_gstates.h"
 #include "render/pixel_formats.h"
 #include "render/rasterizer.h"
@@ -52,9 +53,8 @@ std::string LowerExtension(const std::string& path, size_t& dot) {
 }
 
 // The resource adders of a page of the import file that have no stage yet:
-// its text, pictures, forms, shadings, patterns and annotation appearances
-// are not drawn, so these add nothing until their stages exist.
-void AddSourcePageFonts(PdfSourceDoc&, int32_t, RenderBundle&) {}
+// its pictures, forms, shadings, patterns and annotation appearances are
+// not drawn, so these add nothing until their stages exist.
 void AddSourcePageImages(PdfSourceDoc&, int32_t, RenderBundle&) {}
 void AddSourcePageForms(PdfSourceDoc&, int32_t, RenderBundle&, std::string&) {}
 void AddSourcePageShadings(PdfSourceDoc&, int32_t, RenderBundle&) {}
@@ -258,7 +258,7 @@ bool RenderImportPageToRGB(TRuzuvAduDoc& doc, int32_t index, int32_t& width, int
     RenderBundle bundle = BuildRenderResources(&doc);
     // The source page's own resources, kind by kind in the order of the
     // import stage; each adder fills in with the issue that renders its kind.
-    AddSourcePageFonts(*source, index, bundle);
+    AddImportPageFonts(&doc, index, bundle, nullptr, false);
     AddSourcePageImages(*source, index, bundle);
     AddSourcePageForms(*source, index, bundle, content);
     AddImportPageExtGStates(&doc, index, bundle);
