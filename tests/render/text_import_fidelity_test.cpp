@@ -32,8 +32,8 @@ using testsupport::Picture;
 
 constexpr int kDpi = 150;
 const char kDejaVu[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-const char kDejaVuSerif[] = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
-const char kDejaVuSerifBold[] = "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf";
+const char kTimesMetrics[] = "/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf";
+const char kTimesBoldMetrics[] = "/usr/share/fonts/opentype/urw-base35/NimbusRoman-Bold.otf";
 const char kNotoCjkFolder[] = "/usr/share/fonts/opentype/noto";
 const char kNotoCjk[] = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
 const char kSample[] = "Hamburgefonstiv 0123";
@@ -121,8 +121,9 @@ const char kWidthsScript[] =
     "print(' '.join(str(round(f['hmtx'][cmap[c]][0] * scale)) for c in range(32, 127)))\n";
 
 // A simple TrueType font by name only, as files that leave a font out
-// still carry it: widths (taken from a similar host program, so that every
-// reader spaces the glyphs alike) and a descriptor.
+// still carry it: widths and a descriptor. The widths are those of a
+// Times-metric serif, so that each reader's serif substitute fits them
+// without stretching or gaps.
 std::string NamedFontPage(const std::string& baseFont, int flags, int weight, const std::string& widthsFrom) {
     const std::string widths = testsupport::RunPython(kWidthsScript, {widthsFrom});
     const std::vector<std::string> objects = {
@@ -243,7 +244,7 @@ std::string BmpOfPage(const std::string& bmp, int page) {
 TEST(TextImportFidelity, ImportedFontsMeetTheRule) {
     std::vector<std::string> missing;
     for (const char* need : {"/usr/bin/mutool", "/usr/bin/pdftoppm", "/usr/bin/pdfinfo", kDejaVu,
-                             kDejaVuSerif, kDejaVuSerifBold, kNotoCjk})
+                             kTimesMetrics, kTimesBoldMetrics, kNotoCjk})
         if (!std::filesystem::exists(need)) missing.push_back(need);
     if (testsupport::RunTool({"/usr/bin/python3", "-c", "import fontTools.subset"}).status != 0)
         missing.push_back("fontTools for /usr/bin/python3");
@@ -272,8 +273,8 @@ TEST(TextImportFidelity, ImportedFontsMeetTheRule) {
     } generated[] = {
         {"type3", Type3Page()},
         {"identity-h-cidtogidmap", CidToGidPage(dir.Path("subset.ttf"))},
-        {"garamond-bold-not-embedded", NamedFontPage("ABCDEF+Garamond-Bold", 262178, 700, kDejaVuSerifBold)},
-        {"georgia-not-embedded", NamedFontPage("Georgia", 34, 400, kDejaVuSerif)},
+        {"garamond-bold-not-embedded", NamedFontPage("ABCDEF+Garamond-Bold", 262178, 700, kTimesBoldMetrics)},
+        {"georgia-not-embedded", NamedFontPage("Georgia", 34, 400, kTimesMetrics)},
     };
     for (const auto& g : generated) {
         ASSERT_FALSE(g.bytes.empty()) << g.name;
