@@ -49,7 +49,9 @@ int32_t RoundedMetric(double v) {
     return static_cast<int32_t>(RoundHalfEven(clamped));
 }
 
-int64_t IntAt(const PdfImpRes& ctx, const IPtr<IPdfArray>& a, int32_t i) { return PdfGetInt(ctx.DR(a->Items(i)), 0); }
+int64_t IntAt(const PdfImpRes& ctx, const IPtr<IPdfArray>& a, int32_t i) {
+    return PdfGetInt(ctx.DR(a->Items(i)), 0);
+}
 
 int32_t MetricAt(const PdfImpRes& ctx, const IPtr<IPdfArray>& a, int32_t i) {
     return RoundedMetric(PdfGetReal(ctx.DR(a->Items(i)), 0));
@@ -117,8 +119,9 @@ void ReadVerticalWidths(const PdfImpRes& ctx, const IPtr<IPdfDict>& descendant, 
         const int64_t lo = std::max<int64_t>(first, 0);
         const int64_t hi = std::min(last, kLastCid);
         if (lo <= hi)
-            out.push_back(RVMetric{static_cast<uint32_t>(lo), static_cast<uint32_t>(hi), MetricAt(ctx, w2, i + 2),
-                                   MetricAt(ctx, w2, i + 3), MetricAt(ctx, w2, i + 4)});
+            out.push_back(RVMetric{static_cast<uint32_t>(lo), static_cast<uint32_t>(hi),
+                                   MetricAt(ctx, w2, i + 2), MetricAt(ctx, w2, i + 3),
+                                   MetricAt(ctx, w2, i + 4)});
         i += 5;
     }
 }
@@ -131,8 +134,8 @@ bool EndsWith(const std::string& s, std::string_view tail) {
 // so. Such a record takes the descendant's /DW2 and /W2.
 void ApplyVerticalMetrics(const PdfImpRes& ctx, const std::string& encoding, const IPtr<IPdfDict>& descendant,
                           RFont& rec) {
-    const bool vertical = encoding == "Identity-V" || EndsWith(encoding, "-V") ||
-                          (rec.HasCMap && rec.CMap.wMode == 1);
+    const bool vertical =
+        encoding == "Identity-V" || EndsWith(encoding, "-V") || (rec.HasCMap && rec.CMap.wMode == 1);
     if (!vertical) return;
     rec.Vertical = true;
     if (IPtr<IPdfArray> dw2 = ctx.DRArr(descendant->Get("DW2")); dw2 && dw2->Count() >= 2) {
@@ -166,9 +169,10 @@ bool AddImportType0TrueTypeFontH(const PdfImpRes& ctx, const IPtr<IPdfDict>& fon
     if (!descendant) return false;
     IPtr<IPdfDict> descriptor = ctx.DRKeyDict(descendant, "FontDescriptor");
     std::string cidToGid;
-    if (IPtr<IPdfStreamObj> map = ctx.DRStream(descendant->Get("CIDToGIDMap"))) cidToGid = ctx.DecodeStream(map);
-    if (!AddImportTrueTypeFontH(ctx, font, name, descriptor, true, IsIdentity(encoding) ? std::string() : encoding,
-                                cidToGid, bundle))
+    if (IPtr<IPdfStreamObj> map = ctx.DRStream(descendant->Get("CIDToGIDMap")))
+        cidToGid = ctx.DecodeStream(map);
+    if (!AddImportTrueTypeFontH(ctx, font, name, descriptor, true,
+                                IsIdentity(encoding) ? std::string() : encoding, cidToGid, bundle))
         return false;
     ApplyVerticalMetrics(ctx, encoding, descendant, bundle.Fonts.back());
     return true;
@@ -185,13 +189,13 @@ bool AddImportType0CffFontH(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, co
     IPtr<IPdfDict> descendant = DescendantOf(ctx, font);
     if (!descendant) return false;
     IPtr<IPdfDict> descriptor = ctx.DRKeyDict(descendant, "FontDescriptor");
-    IPtr<IPdfStreamObj> program = descriptor ? ctx.DRStream(descriptor->Get("FontFile3")) : IPtr<IPdfStreamObj>();
+    IPtr<IPdfStreamObj> program =
+        descriptor ? ctx.DRStream(descriptor->Get("FontFile3")) : IPtr<IPdfStreamObj>();
     if (!program || StoredName(descendant, "Subtype") != "CIDFontType0") return false;
     CFFReadFont cff;
     if (!CFFParseCIDFont(ctx.DecodeStream(program), cff) || cff.cidToGid.empty()) return false;
 
-    const int64_t n =
-        std::clamp(static_cast<int64_t>(cff.cidToGid.size()), kMinCidCount, kMaxCidCount);
+    const int64_t n = std::clamp(static_cast<int64_t>(cff.cidToGid.size()), kMinCidCount, kMaxCidCount);
     const int32_t defaultWidth =
         descendant->HasKey("DW") ? RoundedMetric(PdfGetReal(ctx.DRKey(descendant, "DW"), 0)) : 1000;
     std::vector<int32_t> widths(static_cast<size_t>(n), defaultWidth);
@@ -239,7 +243,8 @@ bool AddImportCJKHostFontH(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, con
     const std::string ordering = info ? PdfGetStr(info->Get("Ordering")) : std::string();
     // A usable TrueType program was the TrueType step's to draw.
     if (IPtr<IPdfDict> descriptor = ctx.DRKeyDict(descendant, "FontDescriptor"))
-        if (IPtr<IPdfStreamObj> tt = ctx.DRStream(descriptor->Get("FontFile2")); tt && ctx.DecodeStream(tt).size() >= 12)
+        if (IPtr<IPdfStreamObj> tt = ctx.DRStream(descriptor->Get("FontFile2"));
+            tt && ctx.DecodeStream(tt).size() >= 12)
             return false;
     const char* family = CJKFamily(ordering);
     if (!family) return false;

@@ -77,7 +77,8 @@ bool AddType3Font(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, const std::s
     rec.UnitsPerEm = 1000;
     rec.Type3Procs.assign(kCodes, std::string());
     if (IPtr<IPdfArray> m = ctx.DRArr(font->Get("FontMatrix")); m && m->Count() >= 6)
-        for (int32_t i = 0; i < 6; ++i) rec.FontMatrix[static_cast<size_t>(i)] = PdfGetReal(ctx.DR(m->Items(i)), 0);
+        for (int32_t i = 0; i < 6; ++i)
+            rec.FontMatrix[static_cast<size_t>(i)] = PdfGetReal(ctx.DR(m->Items(i)), 0);
     const std::array<std::string, kCodes> names = Type3GlyphNames(ctx, font);
     for (size_t code = 0; code < kCodes; ++code) {
         if (names[code].empty()) continue;
@@ -133,11 +134,12 @@ void AddImportFontH(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, const std:
 void AddImportFontDictH(const PdfImpRes& ctx, const IPtr<IPdfDict>& fonts, RenderBundle& bundle) {
     if (!fonts) return;
     for (int32_t i = 0; i < fonts->Count(); ++i)
-        if (IPtr<IPdfDict> font = ctx.DRDict(fonts->ValAt(i))) AddImportFontH(ctx, font, fonts->KeyAt(i), bundle);
+        if (IPtr<IPdfDict> font = ctx.DRDict(fonts->ValAt(i)))
+            AddImportFontH(ctx, font, fonts->KeyAt(i), bundle);
 }
 
-void FillImportPageFontsH(TRuzuvAduDoc& doc, int32_t key, RenderBundle& bundle, const IPtr<IPdfDict>& fontDict,
-                          bool usePool) {
+void FillImportPageFontsH(TRuzuvAduDoc& doc, int32_t key, RenderBundle& bundle,
+                          const IPtr<IPdfDict>& fontDict, bool usePool) {
     if (fontDict) {
         ImportState& import = doc.Part<ImportState>();
         std::unique_lock<std::recursive_mutex> hold(import.ctxLock);
@@ -149,7 +151,8 @@ void FillImportPageFontsH(TRuzuvAduDoc& doc, int32_t key, RenderBundle& bundle, 
         return;
     }
     WithImportPageResources(doc, key, [&](const ImportPageResources* found) {
-        if (found) AddImportFontDictH(found->context, found->context.DRKeyDict(found->resources, "Font"), bundle);
+        if (found)
+            AddImportFontDictH(found->context, found->context.DRKeyDict(found->resources, "Font"), bundle);
     });
 }
 

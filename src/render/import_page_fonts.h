@@ -34,8 +34,8 @@ void AddImportFontDictH(const PdfImpRes& ctx, const IPtr<IPdfDict>& fonts, Rende
 // dictionary (the key is then unused): read through the open import file
 // unless there is none or usePool is set, else through the pool of
 // imported objects. Records already in the bundle stay.
-void FillImportPageFontsH(TRuzuvAduDoc& doc, int32_t key, RenderBundle& bundle, const IPtr<IPdfDict>& fontDict,
-                          bool usePool);
+void FillImportPageFontsH(TRuzuvAduDoc& doc, int32_t key, RenderBundle& bundle,
+                          const IPtr<IPdfDict>& fontDict, bool usePool);
 
 // As FillImportPageFontsH; nothing for a null document.
 void AddImportPageFonts(TRuzuvAduDoc* doc, int32_t key, RenderBundle& bundle, const IPtr<IPdfDict>& fontDict,

@@ -47,9 +47,15 @@ void FillType1Outlines(const Type1FontEntry& program, const std::vector<std::str
     }
 }
 
+const CIDFontEntry* CIDFontOf(const FontTables& tables, const FontEntry& entry) {
+    if (!entry.isCID || entry.cidIndex < 0 || static_cast<size_t>(entry.cidIndex) >= tables.cidFonts.size())
+        return nullptr;
+    return &tables.cidFonts[static_cast<size_t>(entry.cidIndex)];
+}
+
 int32_t Metric(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 // The vertical metrics a CID font that writes vertically is saved with:
@@ -67,8 +73,8 @@ void FillCIDVertical(const FontTables& tables, size_t index, const CIDFontEntry&
         const CIDGlyph glyph = CIDGlyphFor(font, code, cid, mapLoaded ? &map : nullptr);
         const auto overridden = overrides.find(static_cast<uint16_t>(cid));
         const int64_t width = overridden != overrides.end() ? overridden->second : glyph.width;
-        rec.W2.push_back(RVMetric{static_cast<uint32_t>(cid), static_cast<uint32_t>(cid), Metric(-glyph.height),
-                                  Metric(width / 2), v});
+        rec.W2.push_back(RVMetric{static_cast<uint32_t>(cid), static_cast<uint32_t>(cid),
+                                  Metric(-glyph.height), Metric(width / 2), v});
     }
 }
 
@@ -78,10 +84,12 @@ void FillGlyphVertical(const FontTables& tables, size_t index, const ZorvaTTFont
     const bool usable = program.loaded && program.unitsPerEm != 0;
     // Font units to 1/1000 em, truncated as the saved arrays have them.
     const auto thousandths = [&](int value) -> int64_t {
-        return usable ? static_cast<int64_t>(static_cast<uint32_t>(value) * 1000u / program.unitsPerEm) : 1000;
+        return usable ? static_cast<int64_t>(static_cast<uint32_t>(value) * 1000u / program.unitsPerEm)
+                      : 1000;
     };
     const int32_t v =
-        usable ? Metric(std::lround(static_cast<double>(program.ascender) * 1000.0 / program.unitsPerEm)) : 1000;
+        usable ? Metric(std::lround(static_cast<double>(program.ascender) * 1000.0 / program.unitsPerEm))
+               : 1000;
     rec.DW2 = {v, -1000};
     const auto p = static_cast<size_t>(tables.fonts[index].ttIndex);
     if (p >= tables.usedGlyphs.size() || tables.usedGlyphs[p].empty()) return;
@@ -121,10 +129,7 @@ void FillRenderFontsH(const TRuzuvAduDoc& doc, RenderBundle& bundle) {
         }
         if (entry.vertical) {
             font.Vertical = true;
-            if (const CIDFontEntry* cid = entry.isCID && entry.cidIndex >= 0 &&
-                                                  static_cast<size_t>(entry.cidIndex) < tables.cidFonts.size()
-                                              ? &tables.cidFonts[static_cast<size_t>(entry.cidIndex)]
-                                              : nullptr)
+            if (const CIDFontEntry* cid = CIDFontOf(tables, entry))
                 FillCIDVertical(tables, index, *cid, font);
             else if (const ZorvaTTFont* tt = entry.isTrueType ? At(tables.ttFonts, entry.ttIndex) : nullptr)
                 FillGlyphVertical(tables, index, *tt, font);

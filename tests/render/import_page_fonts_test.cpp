@@ -8,18 +8,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "document/doc.h"
 #include "fonts/cff_builder.h"
 #include "reader/pdf_fixture.h"
+#include "render/render_fonts.h"
 #include "support/import_access.h"
+#include "support/oracle.h"
+#include "zorva.h"
 
 namespace {
 
@@ -71,8 +77,8 @@ std::string Type0(FontsPdf& pdf, const std::string& encoding, const std::string&
     if (!fileKey.empty()) descriptor += " /" + fileKey + " " + pdf.Add(Stream("", program));
     descriptor += " >>";
     const std::string d = pdf.Add(descendant + " /FontDescriptor " + pdf.Add(descriptor) + " >>");
-    return "<< /Type /Font /Subtype /Type0 /BaseFont /Comp" + (encoding.empty() ? "" : " /Encoding /" + encoding) +
-           " /DescendantFonts [" + d + "] >>";
+    return "<< /Type /Font /Subtype /Type0 /BaseFont /Comp" +
+           (encoding.empty() ? "" : " /Encoding /" + encoding) + " /DescendantFonts [" + d + "] >>";
 }
 
 class ImportPageFonts : public testsupport::ImportDocTest {
@@ -94,8 +100,7 @@ protected:
 // asks for and the widths of simple fonts.
 TEST_F(ImportPageFonts, HostSubstitutesFollowTheFontName) {
     FontsPdf pdf;
-    const std::string mmProgram =
-        pdf.Add(Stream("/Length1 4 /Length2 4", "%!PS1234"));
+    const std::string mmProgram = pdf.Add(Stream("/Length1 4 /Length2 4", "%!PS1234"));
     const std::string wingdings = pdf.Add(
         "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Wingdings"
         " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> >>");
@@ -192,8 +197,9 @@ TEST_F(ImportPageFonts, AFontDictionaryHandedInIsReadInstead) {
 TEST_F(ImportPageFonts, Type3ProceduresFollowDifferences) {
     FontsPdf pdf;
     const std::string procs = "/CharProcs << /a " + pdf.Add(Stream("", "(a) Tj")) + " /b " +
-                              pdf.Add(Stream("", "(b) Tj")) + " /c " + pdf.Add(Stream("", "(c) Tj")) + " /x " +
-                              pdf.Add(Stream("", "(x) Tj")) + " /y " + pdf.Add(Stream("", "(y) Tj")) + " >>";
+                              pdf.Add(Stream("", "(b) Tj")) + " /c " + pdf.Add(Stream("", "(c) Tj")) +
+                              " /x " + pdf.Add(Stream("", "(x) Tj")) + " /y " +
+                              pdf.Add(Stream("", "(y) Tj")) + " >>";
     pdf.fonts = "/A << /Subtype /Type3 " + procs +
                 " /Encoding << /Differences [65 /a /b 300 /c 66] >> /FontMatrix [0.01 0 0 0.01 0] >>"
                 " /B << /Subtype /Type3 " +
@@ -201,8 +207,8 @@ TEST_F(ImportPageFonts, Type3ProceduresFollowDifferences) {
                 " /Encoding << /Differences [-1 /x /y] >> /FontMatrix [0.5 0 /no 0.5 1 2 9]"
                 " /FirstChar 0 /Widths [7.5] >>"
                 " /C << /Subtype /Type3 " +
-                procs + " /Encoding << /Differences [65.75 /c 20 / /a] >> >>" + " /D << /Subtype /Type3 " + procs +
-                " /Encoding /WinAnsiEncoding >>";
+                procs + " /Encoding << /Differences [65.75 /c 20 / /a] >> >>" + " /D << /Subtype /Type3 " +
+                procs + " /Encoding /WinAnsiEncoding >>";
     const RenderBundle bundle = Read(pdf);
     struct Row {
         const char* name;
@@ -240,7 +246,8 @@ TEST_F(ImportPageFonts, TrueTypeDescendantsCarryTheirMaps) {
     const std::string program = std::string("\0\1\0\0", 4) + std::string(12, '\0');
     FontsPdf pdf;
     const std::string map = pdf.Add(Stream("", std::string("\0\0\0\5\0\7", 6)));
-    const std::string tt = "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+Verdana /CIDToGIDMap " + map;
+    const std::string tt =
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+Verdana /CIDToGIDMap " + map;
     const std::string plain = "<< /Type /Font /Subtype /CIDFontType2 /CIDToGIDMap /Identity";
     pdf.fonts = "/Id " + Type0(pdf, "Identity-H", tt, "FontFile2", program) + " /Gb " +
                 Type0(pdf, "UniGB-UCS2-H", plain, "FontFile2", program) + " /No " +
@@ -268,11 +275,13 @@ TEST_F(ImportPageFonts, CidCffDescendantsTakeTheirWidthsFromW) {
     const std::string program = CidCff(100);
     const std::string cff = "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Cid";
     FontsPdf pdf;
-    pdf.fonts = "/W1 " + Type0(pdf, "Identity-H", cff + " /DW 1000 /W [1 [500 600] 10 20 750]", "FontFile3", program) +
-                " /W2 " + Type0(pdf, "Identity-H", cff + " /DW 333.5 /W [5 [300] 9]", "FontFile3", program) +
-                " /Big " + Type0(pdf, "Identity-H", cff + " /W [0 9223372036854775807 500]", "FontFile3", program) +
-                " /Neg " + Type0(pdf, "Identity-H", cff + " /W [-2 [1 2 3 4] 90 -5 7]", "FontFile3", program) +
-                " /Gb " + Type0(pdf, "UniGB-UCS2-H", cff, "FontFile3", program);
+    pdf.fonts =
+        "/W1 " +
+        Type0(pdf, "Identity-H", cff + " /DW 1000 /W [1 [500 600] 10 20 750]", "FontFile3", program) +
+        " /W2 " + Type0(pdf, "Identity-H", cff + " /DW 333.5 /W [5 [300] 9]", "FontFile3", program) +
+        " /Big " + Type0(pdf, "Identity-H", cff + " /W [0 9223372036854775807 500]", "FontFile3", program) +
+        " /Neg " + Type0(pdf, "Identity-H", cff + " /W [-2 [1 2 3 4] 90 -5 7]", "FontFile3", program) +
+        " /Gb " + Type0(pdf, "UniGB-UCS2-H", cff, "FontFile3", program);
     const RenderBundle bundle = Read(pdf);
     ASSERT_EQ(bundle.Fonts.size(), 5u);
     // Glyph of CID c: a square for odd c, nothing drawn for even c.
@@ -282,10 +291,14 @@ TEST_F(ImportPageFonts, CidCffDescendantsTakeTheirWidthsFromW) {
         return w;
     };
     const std::vector<int32_t> rows[] = {
-        expected([](int32_t c) { return c == 1 ? 500 : c == 2 ? 600 : c >= 10 && c <= 20 ? 750 : 1000; }),
+        expected([](int32_t c) {
+            return c == 1 ? 500 : c == 2 ? 600 : c >= 10 && c <= 20 ? 750 : 1000;
+        }),
         expected([](int32_t c) { return c == 5 ? 300 : 334; }),
         expected([](int32_t) { return 500; }),
-        expected([](int32_t c) { return c == 0 ? 3 : c == 1 ? 4 : 1000; }),
+        expected([](int32_t c) { return c == 0   ? 3
+                                        : c == 1 ? 4
+                                                 : 1000; }),
         expected([](int32_t) { return 1000; }),
     };
     for (size_t i = 0; i < std::size(rows); ++i) {
@@ -307,15 +320,16 @@ TEST_F(ImportPageFonts, CidCffDescendantsTakeTheirWidthsFromW) {
 // program and an unknown ordering ends as a host substitute.
 TEST_F(ImportPageFonts, CjkCollectionsGetHostFamilies) {
     const auto cid = [](const std::string& subtype, const std::string& ordering) {
-        return "<< /Type /Font /Subtype /" + subtype + " /BaseFont /MSMincho /CIDSystemInfo << /Registry (Adobe)" +
-               " /Ordering (" + ordering + ") /Supplement 0 >>";
+        return "<< /Type /Font /Subtype /" + subtype +
+               " /BaseFont /MSMincho /CIDSystemInfo << /Registry (Adobe)" + " /Ordering (" + ordering +
+               ") /Supplement 0 >>";
     };
     FontsPdf pdf;
     pdf.fonts = "/Jp " + Type0(pdf, "Identity-H", cid("CIDFontType2", "Japan1")) + " /Low " +
                 Type0(pdf, "Identity-H", cid("CIDFontType2", "japan1")) + " /Kr " +
-                Type0(pdf, "UniKS-UCS2-H", cid("CIDFontType2", "Korea1"), "FontFile2", "short") + " /NoCMap " +
-                Type0(pdf, "NoSuchCMap-H", cid("CIDFontType0", "GB1"), "FontFile3", CidCff(4)) + " /Cns " +
-                Type0(pdf, "", cid("CIDFontType0", "CNS1"));
+                Type0(pdf, "UniKS-UCS2-H", cid("CIDFontType2", "Korea1"), "FontFile2", "short") +
+                " /NoCMap " + Type0(pdf, "NoSuchCMap-H", cid("CIDFontType0", "GB1"), "FontFile3", CidCff(4)) +
+                " /Cns " + Type0(pdf, "", cid("CIDFontType0", "CNS1"));
     const RenderBundle bundle = Read(pdf);
     struct Row {
         const char* name;
@@ -324,7 +338,7 @@ TEST_F(ImportPageFonts, CjkCollectionsGetHostFamilies) {
         bool cmap;
     };
     const Row rows[] = {
-        {"Jp", "MS Gothic", true, false},   {"Low", "Arial", false, false},
+        {"Jp", "MS Gothic", true, false},    {"Low", "Arial", false, false},
         {"Kr", "Malgun Gothic", true, true}, {"NoCMap", "SimSun", true, false},
         {"Cns", "MingLiU", true, false},
     };
@@ -363,8 +377,9 @@ TEST_F(ImportPageFonts, VerticalFontsCarryTheirVerticalMetrics) {
     const auto same = [](const RVMetric& a, const RVMetric& b) {
         return a.First == b.First && a.Last == b.Last && a.W1y == b.W1y && a.Vx == b.Vx && a.Vy == b.Vy;
     };
-    const std::vector<RVMetric> w2 = {{1, 1, -500, 250, 880},  {2, 2, -600, 300, 870}, {10, 20, -700, 350, 900},
-                                      {0, 65535, -1, 2, 3},    {65534, 65534, 1, 2, 3}, {65535, 65535, 4, 5, 6}};
+    const std::vector<RVMetric> w2 = {{1, 1, -500, 250, 880},   {2, 2, -600, 300, 870},
+                                      {10, 20, -700, 350, 900}, {0, 65535, -1, 2, 3},
+                                      {65534, 65534, 1, 2, 3},  {65535, 65535, 4, 5, 6}};
     for (size_t i = 0; i < 3; ++i) {
         const RFont& f = bundle.Fonts[i];
         SCOPED_TRACE(f.Name);
@@ -399,8 +414,10 @@ TEST_F(ImportPageFonts, DamagedProgramsFallThroughToLaterSteps) {
                 " /T1c " + simple("Type1", "FontFile3", "", cff.substr(0, cff.size() / 2)) + " /T1g " +
                 simple("Type1", "FontFile3", "", std::string(300, '\xff')) + " /TT11 " +
                 simple("TrueType", "FontFile2", "", std::string("\0\1\0\0\0\0\0\0\0\0\0", 11)) + " /Cut " +
-                Type0(pdf, "Identity-H", cffT, "FontFile3", cff.substr(0, cff.size() - 40)) + " /Many << /Subtype /TrueType"
-                " /BaseFont /Courier /FirstChar 0 /Widths [" + many + "] >>";
+                Type0(pdf, "Identity-H", cffT, "FontFile3", cff.substr(0, cff.size() - 40)) +
+                " /Many << /Subtype /TrueType"
+                " /BaseFont /Courier /FirstChar 0 /Widths [" +
+                many + "] >>";
     const RenderBundle bundle = Read(pdf);
     ASSERT_EQ(bundle.Fonts.size(), 6u);
     for (size_t i = 0; i < 4; ++i) {
@@ -419,8 +436,8 @@ TEST_F(ImportPageFonts, DamagedProgramsFallThroughToLaterSteps) {
 TEST_F(ImportPageFonts, CidCffOfSixtyFiveThousandGlyphsFillsEveryCid) {
     FontsPdf pdf;
     pdf.fonts = "/F " + Type0(pdf, "Identity-H",
-                              "<< /Type /Font /Subtype /CIDFontType0 /W [0 9223372036854775807 500]", "FontFile3",
-                              CidCff(65535));
+                              "<< /Type /Font /Subtype /CIDFontType0 /W [0 9223372036854775807 500]",
+                              "FontFile3", CidCff(65535));
     const RenderBundle bundle = Read(pdf);
     ASSERT_EQ(bundle.Fonts.size(), 1u);
     const RFont& f = bundle.Fonts[0];
@@ -452,6 +469,96 @@ TEST_F(ImportPageFonts, CorpusFileGivesOneRecordPerFont) {
         EXPECT_FALSE(f.HasCMap);
         EXPECT_TRUE(f.CIDToGID.empty());
         EXPECT_FALSE(f.Program.Empty());
+    }
+}
+
+// The document's own fonts that write vertically: their records carry the
+// metrics the saved /DW2 and /W2 give, which are the program's vertical
+// metrics as fontTools reads them (advances truncated to 1/1000 em, the
+// origin at the rounded ascender, half the width across).
+class OwnVerticalFonts : public testsupport::WithDoc<testsupport::PageTest> {};
+
+constexpr char kNotoCJK[] = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+constexpr char kIpaGothic[] = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+
+struct FaceMetrics {
+    long unitsPerEm = 0, ascender = 0;
+    std::vector<std::pair<long, long>> heightWidth;  // per character
+};
+
+FaceMetrics FontToolsMetrics(const std::string& program, const std::u16string& text) {
+    std::ostringstream codes;
+    for (char16_t u : text) codes << static_cast<int>(u) << ' ';
+    const std::string script =
+        "import sys\n"
+        "from fontTools.ttLib import TTFont\n"
+        "f = TTFont(sys.argv[1], fontNumber=0, lazy=True)\n"
+        "print(f['head'].unitsPerEm, f['hhea'].ascent)\n"
+        "cmap = f.getBestCmap()\n"
+        "for u in sys.argv[2].split():\n"
+        "    g = cmap[int(u)]\n"
+        "    print(f['vmtx'].metrics[g][0], f['hmtx'].metrics[g][0])\n";
+    std::istringstream in(
+        testsupport::RunTool({"/usr/bin/python3", "-c", script, program, codes.str()}).output);
+    FaceMetrics m;
+    in >> m.unitsPerEm >> m.ascender;
+    for (long h = 0, w = 0; in >> h >> w;) m.heightWidth.emplace_back(h, w);
+    return m;
+}
+
+TEST_F(OwnVerticalFonts, RecordsCarryTheSavedVerticalMetrics) {
+    for (const char* file : {kNotoCJK, kIpaGothic, "/usr/bin/python3"})
+        if (!std::filesystem::exists(file)) GTEST_SKIP() << "missing " << file;
+    testsupport::TempDir dir;
+    std::filesystem::create_directories(dir.Path("Fonts"));
+    std::filesystem::create_symlink(kIpaGothic, dir.Path("Fonts/msgothic.ttf"));
+    std::filesystem::create_symlink(kNotoCJK, dir.Path("Fonts/NotoSansCJK-Regular.ttc"));
+    setenv("WINDIR", dir.Path("").c_str(), 1);
+    ASSERT_GT(pdfAddFontSearchPathA(pdf, dir.Path("Fonts").c_str()), 0);
+    const std::u16string text = u"\u65E5\u672C\u8A9E";
+    const auto* units = reinterpret_cast<const uint16_t*>(text.c_str());
+    struct Case {
+        const char* cmap;
+        const char* family;
+        const char* program;
+        size_t extra;  // glyph 0 joins the used glyphs of a program font
+    };
+    const Case cases[] = {{"Identity-V", "NotoSansCJK-Regular", kNotoCJK, 1},
+                          {"UniJIS-UCS2-V", "MSGothic", kIpaGothic, 0},
+                          {"UniJIS-UCS2-H", "MSGothic", kIpaGothic, 0}};
+    for (const Case& c : cases) {
+        ASSERT_GT(pdfSetCIDFontA(pdf, pdfLoadCMap(pdf, c.cmap), c.family, 0, 1, 24), 0) << c.cmap;
+        ASSERT_TRUE(pdfWriteTextW(pdf, units, 100, 700)) << c.cmap;
+    }
+    unsetenv("WINDIR");
+    RenderBundle bundle;
+    FillRenderFontsH(Doc(), bundle);
+    ASSERT_EQ(bundle.Fonts.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const RFont& f = bundle.Fonts[i];
+        SCOPED_TRACE(c.cmap);
+        if (std::string(c.cmap).back() == 'H') {
+            EXPECT_FALSE(f.Vertical);
+            EXPECT_TRUE(f.W2.empty());
+            continue;
+        }
+        const FaceMetrics m = FontToolsMetrics(c.program, text);
+        ASSERT_GT(m.unitsPerEm, 0);
+        ASSERT_EQ(m.heightWidth.size(), text.size());
+        EXPECT_TRUE(f.Vertical);
+        const auto vy = static_cast<int32_t>(std::lround(m.ascender * 1000.0 / m.unitsPerEm));
+        EXPECT_EQ(f.DW2, (std::array<int32_t, 2>{vy, -1000}));
+        EXPECT_EQ(f.W2.size(), text.size() + c.extra);
+        for (const auto& [h, w] : m.heightWidth) {
+            const auto w1y = static_cast<int32_t>(-(h * 1000 / m.unitsPerEm));
+            const auto vx = static_cast<int32_t>(w * 1000 / m.unitsPerEm / 2);
+            EXPECT_TRUE(std::any_of(f.W2.begin(), f.W2.end(),
+                                    [&](const RVMetric& r) {
+                                        return r.First == r.Last && r.W1y == w1y && r.Vx == vx && r.Vy == vy;
+                                    }))
+                << h << " " << w;
+        }
     }
 }
 
