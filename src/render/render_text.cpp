@@ -278,16 +278,33 @@ void Renderer::ShowOutlines(const RFont& font, const std::string& s) {
             const double ax = A * k, cx = C * k, by = B * k, dy = D * k;
             glyphPath_.resize(font.Glyphs[c].size());
             size_t used = 0;
+            double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
             for (const RGlyphContour& contour : font.Glyphs[c]) {
                 if (contour.size() < 3) continue;
                 SubPath& sub = glyphPath_[used++];
                 sub.closed = false;
                 sub.pts.clear();
-                for (const RGlyphPt& p : contour)
-                    sub.pts.push_back({ax * p.x + cx * p.y + ex, by * p.x + dy * p.y + ey});
+                for (const RGlyphPt& p : contour) {
+                    const Pt d{ax * p.x + cx * p.y + ex, by * p.x + dy * p.y + ey};
+                    x0 = std::min(x0, d.x);
+                    x1 = std::max(x1, d.x);
+                    y0 = std::min(y0, d.y);
+                    y1 = std::max(y1, d.y);
+                    sub.pts.push_back(d);
+                }
             }
             glyphPath_.resize(used);
-            if (used > 0) PaintGlyphPath(glyphPath_, mode);
+            // Glyphs off the clip (the other tiles of a page) cost no scan;
+            // a stroke reaches beyond the outline by its miters at most.
+            double reach = 1;
+            if (mode != 0) {
+                const StrokeStyle style = CurrentStrokeStyle();
+                reach += style.halfWidth * std::max(style.miterLimit, 2.0);
+            }
+            const ClipRegion& clip = *gs.clip;
+            const bool visible = !(x1 + reach < clip.x0 || x0 - reach > clip.x1 || y1 + reach < clip.y0 ||
+                                   y0 - reach > clip.y1);
+            if (used > 0 && visible) PaintGlyphPath(glyphPath_, mode);
         }
         const double spacing = gs.charSpacing + (tc.space ? gs.wordSpacing : 0);
         if (vertical) {
@@ -303,7 +320,9 @@ void Renderer::BlitGlyph(const FtGlyphBitmap& bitmap, double penX, double penY, 
     if (!bitmap.ok || bitmap.width <= 0 || bitmap.rows <= 0 || mode == 3) return;
     if (bitmap.pixels.size() < static_cast<size_t>(bitmap.width) * static_cast<size_t>(bitmap.rows)) return;
     const ClipRegion& clip = *gs.clip;
-    if (clip.Empty() || !std::isfinite(penX) || !std::isfinite(penY)) return;
+    // Pens this far out are off every surface, and their sums stay in range.
+    constexpr double kFarOut = 1e12;
+    if (clip.Empty() || !(std::fabs(penX) < kFarOut) || !(std::fabs(penY) < kFarOut)) return;
     const int64_t x0 = RoundHalfEven(penX) + bitmap.left;
     const int64_t y0 = RoundHalfEven(penY) - bitmap.top;
     // Off the clip altogether; past this test the positions fit in 32 bits.
@@ -392,6 +411,12 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
             const uint32_t raw = sameCount ? static_cast<uint8_t>(s[i]) : kNoRawCode;
             return drawable ? RasterizeGlyphByChar(program, codes[i], raw, px, theta) : FtGlyphBitmap{};
         };
+        // A pen this far from the clip puts no glyph on it.
+        const ClipRegion& clip = *gs.clip;
+        const double far = 4 * px + 2;
+        auto offClip = [&](double x, double y) {
+            return x + far < clip.x0 || x - far > clip.x1 || y + far < clip.y0 || y - far > clip.y1;
+        };
         if (sameCount && font != nullptr && !font->Widths.empty()) {
             // Widths advance: whole sub-pixels, as differences of rounded
             // running totals, so the glyphs keep the widths' positions.
@@ -405,7 +430,8 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
                     w += font->Widths[static_cast<size_t>(j)] / 1000.0 * fs;
                 w += tc + (b == 32 ? tw : 0);
                 const int64_t p = RoundHalfEven(sx * w);
-                BlitGlyph(glyphAt(i), ox + d * cosT, oy - d * sinT, mode);
+                const double penX = ox + d * cosT, penY = oy - d * sinT;
+                if (mode != 3 && !offClip(penX, penY)) BlitGlyph(glyphAt(i), penX, penY, mode);
                 d += static_cast<double>(p - prev);
                 prev = p;
             }

@@ -27,7 +27,7 @@ namespace zorva {
 inline constexpr size_t kMaxProgramStack = 24;
 // Type 3 glyphs drawn by text inside other Type 3 glyphs, per pass: a glyph
 // that shows two of itself would otherwise double the work at every level.
-inline constexpr int64_t kMaxNestedType3Glyphs = 100000;
+inline constexpr int64_t kMaxNestedType3Glyphs = 10000;
 
 using Program = std::vector<PsrOp>;
 

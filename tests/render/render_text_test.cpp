@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <clocale>
 #include <filesystem>
 #include <string>
@@ -171,6 +173,39 @@ TEST(RenderTextTest, OutlineAndType3GlyphsLandWhereTheTextStateSays) {
         const Picture p = Render(c.content, bundle);
         EXPECT_EQ(InkBox(p), c.ink) << c.what;
     }
+}
+
+// A wide outline font whose CMap decodes the shown bytes: the box glyph
+// and the space sit at the CIDs of "A" and " ".
+RFont CMapFont(const std::string& name, const char* cmap, uint32_t codeA, uint32_t codeSpace) {
+    RFont f;
+    f.Name = name;
+    f.HasOutlines = true;
+    EXPECT_TRUE(zorva::LoadPredefinedCMap(cmap, f.CMap)) << cmap;
+    f.HasCMap = true;
+    const int32_t a = zorva::CMapCodeToCID(f.CMap, codeA), space = zorva::CMapCodeToCID(f.CMap, codeSpace);
+    EXPECT_GT(a, 0) << cmap;
+    EXPECT_GT(space, 0) << cmap;
+    const size_t n = std::max<size_t>(300, static_cast<size_t>(std::max(a, space)) + 1);
+    f.Glyphs.assign(n, {});
+    f.Advances.assign(n, 0);
+    f.Glyphs[static_cast<size_t>(a)] = {Rect(0, 0, 500, 700)};
+    f.Advances[static_cast<size_t>(a)] = 600;
+    f.Advances[static_cast<size_t>(space)] = 250;
+    return f;
+}
+
+TEST(RenderTextTest, WordSpacingFollowsOnlyTheOneByteSpace) {
+    RenderBundle bundle;
+    bundle.Fonts = {CMapFont("R", "90ms-RKSJ-H", 0x41, 0x20), CMapFont("U", "UniJIS-UCS2-H", 0x41, 0x20)};
+    // A at 10, the space advances 6 + 2.5, word spacing 3 more where the
+    // space is the single byte 32: the second A ends at 26.5 or 23.5.
+    const PlacementCase cases[] = {
+        {"one-byte space", "BT /R 10 Tf 3 Tw 10 20 Td <412041> Tj ET", {10, 73, 26, 79}},
+        {"two-byte space", "BT /U 10 Tf 3 Tw 10 20 Td <004100200041> Tj ET", {10, 73, 23, 79}},
+        {"one-byte space without Tw", "BT /R 10 Tf 10 20 Td <412041> Tj ET", {10, 73, 23, 79}},
+    };
+    for (const PlacementCase& c : cases) EXPECT_EQ(InkBox(Render(c.content, bundle)), c.ink) << c.what;
 }
 
 TEST(RenderTextTest, OutlineGlyphsFillByNonzeroInTheirColours) {
