@@ -3,10 +3,11 @@
    templates, transparency and a spot colour, an outline and page labels,
    a page of images and a last page of annotations, written to hello.pdf;
    merged.pdf is then made from hello.pdf, and page 1 is rendered into
-   hello-page1.ppm. Page 1 is drawn with the drawing
-   exports in several colour spaces; pages 2 and 3 are given as content
-   text, and page 2 gets lines of text in several standard fonts. Errors
-   arrive through the error callback. */
+   hello-page1.ppm. A last file, hello-text.pdf, holds a page of text in
+   the standard fonts and a TrueType font, rendered into hello-text.ppm.
+   Page 1 is drawn with the drawing exports in several colour spaces;
+   pages 2 and 3 are given as content text, and page 2 gets lines of text
+   in several standard fonts. Errors arrive through the error callback. */
 #include <stdio.h>
 #include <string.h>
 #include <zorva.h>
@@ -198,7 +199,8 @@ static void add_navigation(void* pdf) {
 /* Links and actions on the annotation page: each label is a link, and a
    script greets the reader when the document opens. */
 static void add_links_and_actions(void* pdf) {
-    static const char* const labels[] = {"Page 1", "Page 2", "Appendix", "Website", "PDF/A copy", "Next page"};
+    static const char* const labels[] = {"Page 1",  "Page 2",     "Appendix",
+                                         "Website", "PDF/A copy", "Next page"};
     const double y = 770, width = 72, height = 16;
     int32_t next, turn, hello;
 
@@ -216,7 +218,8 @@ static void add_links_and_actions(void* pdf) {
     /* A button-like link: its action turns to the next page when released. */
     next = pdfWebLinkA(pdf, "", 472, y, width, height);
     turn = pdfCreateNamedAction(pdf, ZORVA_NAMED_NEXT_PAGE);
-    if (next > 0 && turn > 0) pdfAddActionToObj(pdf, ZORVA_ACTION_OWNER_ANNOT, ZORVA_EVENT_MOUSE_UP, turn, next);
+    if (next > 0 && turn > 0)
+        pdfAddActionToObj(pdf, ZORVA_ACTION_OWNER_ANNOT, ZORVA_EVENT_MOUSE_UP, turn, next);
 
     hello = pdfCreateJSActionA(pdf, "console.println('Hello from Zorva');");
     if (hello > 0) pdfAddActionToObj(pdf, ZORVA_ACTION_OWNER_OPEN_ACTION, 0, hello, 0);
@@ -261,8 +264,10 @@ static void add_unicode_page(void* pdf) {
             pdfWriteTextW(pdf, lines[i], 72, 720 - 30.0 * (double)i);
         uint16_t converted[64];
         /* "From UTF-8: Größe, naïve, Ωμέγα" as UTF-8 bytes */
-        static const char utf8[] = "From UTF-8: Gr\xC3\xB6\xC3\x9F" "e, na\xC3\xAFve, "
-                                   "\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1";
+        static const char utf8[] =
+            "From UTF-8: Gr\xC3\xB6\xC3\x9F"
+            "e, na\xC3\xAFve, "
+            "\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1";
         pdfWriteTextW(pdf, utf8_to_utf16(utf8, converted, 64), 72, 630);
     }
     pdfEndPage(pdf);
@@ -312,8 +317,9 @@ static void add_flowed_article(void* pdf) {
         "Long text is poured into the text rectangle, wrapped at blanks and justified; when the "
         "rectangle is full the text continues on a new page. Inline commands change the alignment, "
         "the size and the colour, start lists and force page breaks.\n";
-    static const char list[] = "\\fc[0,0,160]* Bullets and numbered items are indented.\n"
-                               "12. A numbered item keeps its number.\n\\fc[0,0,0]\n";
+    static const char list[] =
+        "\\fc[0,0,160]* Bullets and numbered items are indented.\n"
+        "12. A numbered item keeps its number.\n\\fc[0,0,0]\n";
     char text[16384];
     size_t used = 0;
     memcpy(text, heading, sizeof heading - 1);
@@ -346,8 +352,9 @@ static const char* const font_files[][2] = {
     {"/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.afm", "NimbusSans-Regular.afm"}};
 
 static void add_font_file_page(void* pdf) {
-    const char* const (*files)[2] = font_files;
-    static const uint16_t cafe[] = {'C', 'a', 'f', 0x00E9, ' ', 0x00FC, 'b', 'e', 'r', ' ', 'Z', 'o', 0x00EB, 0};
+    const char* const(*files)[2] = font_files;
+    static const uint16_t cafe[] = {'C', 'a', 'f', 0x00E9, ' ', 0x00FC, 'b',
+                                    'e', 'r', ' ', 'Z',    'o', 0x00EB, 0};
     int copied = 1;
     for (size_t i = 0; i < 2; ++i) {
         FILE* in = fopen(files[i][0], "rb");
@@ -423,8 +430,8 @@ static void add_japanese_line(void* pdf) {
 /* A line of Arabic flowed right to left in a font with contextual forms,
    on the upright last page; left out when the font is not installed. */
 static void add_arabic_line(void* pdf) {
-    static const uint16_t text[] = {0x0627, 0x0644, 0x0633, 0x0644, 0x0627, 0x0645, ' ', 0x0639, 0x0644,
-                                    0x064A, 0x0643, 0x0645, 0};
+    static const uint16_t text[] = {0x0627, 0x0644, 0x0633, 0x0644, 0x0627, 0x0645, ' ',
+                                    0x0639, 0x0644, 0x064A, 0x0643, 0x0645, 0};
     if (!pdfEditPage(pdf, pdfGetPageCount(pdf))) return;
     if (pdfLoadFontExA(pdf, "/usr/share/fonts/truetype/noto/NotoNaskhArabic-Regular.ttf", 20) > 0) {
         pdfSetBidiMode(pdf, 2);
@@ -436,8 +443,8 @@ static void add_arabic_line(void* pdf) {
 /* Lam-alef and Allah in a font that forms them through substitutions in
    context, on the upright last page; left out when the font is missing. */
 static void add_amiri_line(void* pdf) {
-    static const uint16_t text[] = {0x0644, 0x0627, ' ', 0x0627, 0x0644, 0x0644, 0x0647,
-                                    ' ', 0x0633, 0x0644, 0x0627, 0x0645, 0};
+    static const uint16_t text[] = {0x0644, 0x0627, ' ',    0x0627, 0x0644, 0x0644, 0x0647,
+                                    ' ',    0x0633, 0x0644, 0x0627, 0x0645, 0};
     if (!pdfEditPage(pdf, pdfGetPageCount(pdf))) return;
     if (pdfLoadFontExA(pdf, "/usr/share/fonts/opentype/fonts-hosny-amiri/Amiri-Regular.ttf", 20) > 0) {
         pdfSetBidiMode(pdf, 2);
@@ -721,6 +728,59 @@ static void write_page_picture(void* pdf) {
     rasDeleteRasterizer(&ras);
 }
 
+/* A fifth file of one text page: a line in each of the 14 standard fonts
+   (Symbol and ZapfDingbats drawn from the host's fonts like the others) and
+   a line in DejaVu Sans, a TrueType program read from its file (left out
+   when fonts-dejavu-core is missing). The page is also rendered at 150
+   dots per inch into hello-text.ppm, while the document is still open. */
+static void write_text_page(void) {
+    enum { SIDE = 432, DPI = 150, PX = SIDE * DPI / 72 };
+    static const char* const families[] = {"Helvetica", "Times", "Courier"};
+    static const char* const styles[] = {"", " bold", " italic", " bold italic"};
+    static const int32_t style_words[] = {0, ZORVA_FS_BOLD, ZORVA_FS_ITALIC, ZORVA_FS_BOLD | ZORVA_FS_ITALIC};
+    static uint8_t rgb[PX * PX * 3];
+    char line[64];
+    double y = SIDE - 36;
+    ZorvaRasterImg record;
+    void* ras;
+    FILE* f;
+    void* pdf = pdfNewPDF();
+    if (!pdf) return;
+    pdfSetOnErrorProc(pdf, NULL, on_error);
+    pdfCreateNewPDFA(pdf, "hello-text.pdf");
+    pdfSetPageWidth(pdf, SIDE);
+    pdfSetPageHeight(pdf, SIDE);
+    pdfAppend(pdf);
+    for (size_t i = 0; i < 3; ++i)
+        for (size_t k = 0; k < 4; ++k, y -= 24) {
+            if (pdfSetFontA(pdf, families[i], style_words[k], 0, 14) < 1) continue;
+            snprintf(line, sizeof line, "%s%s: Sphinx of black quartz", families[i], styles[k]);
+            pdfWriteTextA(pdf, line, 36, y);
+        }
+    /* Symbol shows Latin letters as their Greek counterparts. */
+    if (pdfSetFontA(pdf, "Symbol", 0, 0, 14) > 0) pdfWriteTextA(pdf, "abgdezhqiklmnxoprstufcyw", 36, y);
+    y -= 24;
+    if (pdfSetFontA(pdf, "ZapfDingbats", 0, 0, 14) > 0) pdfWriteTextA(pdf, "3456789:;<=>?@ABCDEFGHIJ", 36, y);
+    y -= 24;
+    if (pdfLoadFontExA(pdf, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 14) > 0)
+        pdfWriteTextA(pdf, "DejaVu Sans: Sphinx of black quartz", 36, y);
+    pdfEndPage(pdf);
+
+    memset(&record, 0, sizeof record);
+    record.structSize = (int32_t)sizeof record;
+    record.matrix[0] = record.matrix[3] = 1;
+    ras = rasCreateRasterizer(pdf, 0, rgb, PX, PX, PX * 3, ZORVA_RAS_RGB);
+    if (ras && pdfRenderPage(pdf, pdfGetPageObject(pdf, 1), ras, &record) == -1 &&
+        (f = fopen("hello-text.ppm", "wb")) != NULL) {
+        fprintf(f, "P6\n%d %d\n255\n", PX, PX);
+        fwrite(rgb, 1, sizeof rgb, f);
+        if (fclose(f) == 0) printf("wrote hello-text.ppm\n");
+    }
+    rasDeleteRasterizer(&ras);
+    if (pdfCloseFile(pdf)) printf("wrote hello-text.pdf\n");
+    pdfDeletePDF(pdf);
+}
+
 /* A third file sealed with AES-256 (key length code 4): it opens with the
    password "reader", which may print but not copy text (restriction 16),
    and with "owner" for every right. */
@@ -836,5 +896,6 @@ int main(void) {
     write_pdfa();
     write_encrypted();
     if (ok) write_merged();
+    write_text_page();
     return ok ? 0 : 1;
 }

@@ -37,6 +37,8 @@
  *   colour management; ICCBased, Lab and calibrated colours are painted as
  *   device colours by their number of components.
  * - Overprint, the rendering intent (ri) and flatness (i) are ignored.
+ * - Text clipping modes 4-7 add nothing to the clip; the text is painted
+ *   as in modes 0-3.
  * - Forms nested more than 24 deep are skipped; a q beyond 100,000 saved
  *   states is counted, not saved; a dash pattern that would cut a subpath
  *   into more than 500,000 dashes is stroked solid.

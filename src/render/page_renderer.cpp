@@ -16,6 +16,7 @@
 #include "render/render_path.h"
 #include "render/render_stroke.h"
 #include "render/render_surface.h"
+#include "render/renderer.h"
 
 namespace zorva {
 
@@ -23,8 +24,6 @@ namespace {
 
 // 9 * outW * outH sub-pixels at most, computed in 64 bits.
 constexpr int64_t kMaxSubPixels = 536870911;
-// Programs waiting while forms run inside each other.
-constexpr size_t kMaxProgramStack = 24;
 // Saved states beyond this are counted, not kept, so a run of q's costs no
 // memory; their Q's are matched against the count first.
 constexpr size_t kMaxSavedStates = 100000;
@@ -125,13 +124,6 @@ Rgb8 FromCmyk(double c, double m, double y, double k) {
     return {ColourByte((1 - c) * (1 - k)), ColourByte((1 - m) * (1 - k)), ColourByte((1 - y) * (1 - k))};
 }
 
-using Program = std::vector<PsrOp>;
-
-struct Suspended {
-    std::shared_ptr<const Program> program;
-    size_t next = 0;
-};
-
 class PainterSink final : public SpanSink {
 public:
     explicit PainterSink(RunPainter& p) : p_(p) {}
@@ -141,118 +133,7 @@ private:
     RunPainter& p_;
 };
 
-class Renderer {
-public:
-    Surface surf;
-    const RenderBundle* res = nullptr;
-    double pageW = 0, pageH = 0;
-    int32_t outW = 0, outH = 0;
-    double originX = 0, originY = 0, viewW = 0, viewH = 0;
-    double scaleX = 1, scaleY = 1, devH = 0;
-    const RenderPageFrame* frame = nullptr;
-    int32_t depth = 0;
-    GState gs;
-    uint8_t* alphaOut = nullptr;
-    Mat6 baseMatrix{1, 0, 0, 1, 0, 0};
-
-    void Run(std::shared_ptr<const Program> program);
-
-private:
-    Pt Map(double x, double y) const {
-        const Mat6& m = gs.ctm;
-        const double px = m[0] * x + m[2] * y + m[4];
-        const double py = m[1] * x + m[3] * y + m[5];
-        return {(px - originX) * scaleX, devH - (py - originY) * scaleY};
-    }
-
-    void Execute(const PsrOp& op);
-    void Flush() {
-        if (!sub_.pts.empty()) {
-            path_.push_back(std::move(sub_));
-            sub_ = SubPath{};
-        }
-    }
-    void ClosePath() {
-        if (!sub_.pts.empty()) {
-            sub_.pts.push_back(Map(startX_, startY_));
-            sub_.closed = true;
-        }
-    }
-    void EndPath() {
-        if (pendingClip_) {
-            if (!path_.empty()) gs.clip = IntersectClip(gs.clip, path_, clipRule_);
-            pendingClip_ = false;
-        }
-        path_.clear();
-    }
-    // After h the current point is the subpath's start, and drawing on
-    // begins a new subpath there.
-    void ReopenAfterClose() {
-        if (!sub_.closed) return;
-        Flush();
-        sub_.pts.assign(1, Map(startX_, startY_));
-    }
-    void AddCurve(const Pt& c1, const Pt& c2, const Pt& end) {
-        ReopenAfterClose();
-        if (sub_.pts.empty()) return;
-        const Pt start = sub_.pts.back();
-        FlattenCubicRec(start, c1, c2, end, sub_.pts, 0);
-    }
-
-    void Fill(FillRule rule);
-    void Stroke();
-    void Paint(const DevPath& path, FillRule rule, Rgb8 colour, double alpha);
-    double DevHalfW() const;
-
-    void SetColour(const PsrOp& op, bool fill);
-    bool ResolveCS(int32_t cs, const std::vector<double>& comps, Rgb8& out) const;
-    void ApplyGState(const std::string& name);
-    void DoXObject(const std::string& name);
-    void SaveState();
-    void RestoreState();
-
-    int32_t FindImg(const std::string& n) const { return Find(res->Images, n); }
-    int32_t FindForm(const std::string& n) const { return Find(res->Forms, n); }
-    int32_t FindShade(const std::string& n) const { return Find(res->Shadings, n); }
-    int32_t FindGS(const std::string& n) const { return Find(res->GStates, n); }
-    int32_t FindPattern(const std::string& n) const { return Find(res->Patterns, n); }
-    int32_t FindCS(const std::string& n) const { return Find(res->ColorSpaces, n); }
-    int32_t FindFont(const std::string& n) const { return Find(res->Fonts, n); }
-    template <class T>
-    static int32_t Find(const std::vector<T>& list, const std::string& name) {
-        for (size_t i = 0; i < list.size() && i < static_cast<size_t>(INT32_MAX); ++i)
-            if (list[i].Name == name) return static_cast<int32_t>(i);
-        return -1;
-    }
-
-    // Seams filled by the image, transparency, shading and pattern work.
-    void DrawImage(int32_t /*index*/) {}
-    void PaintShading(int32_t /*index*/) {}
-    bool ExecuteGroupForm(int32_t /*index*/) { return false; }  // false: the form runs inline
-    SharedBytes RenderSMask(const RGState& /*record*/) { return nullptr; }
-    void FillPolyPattern(const DevPath& /*path*/, FillRule /*rule*/) {}
-    void StrokePolyPattern(const DevPath& /*path*/) {}
-
-    // Pass state outside the graphics state.
-    DevPath path_;
-    SubPath sub_;
-    double startX_ = 0, startY_ = 0;
-    bool pendingClip_ = false;
-    FillRule clipRule_ = FillRule::kNonZero;
-    std::vector<GState> gsStack_;
-    size_t droppedSaves_ = 0;
-    std::vector<Suspended> progStack_;
-    std::vector<Mat6> matStack_;
-    std::shared_ptr<const Program> cur_;
-    size_t next_ = 0;
-    std::unordered_map<int32_t, std::shared_ptr<const Program>> forms_;
-    // Text state; glyphs are drawn by the text work, which reads it.
-    Mat6 tm_{1, 0, 0, 1, 0, 0};
-    Mat6 tlm_{1, 0, 0, 1, 0, 0};
-    int32_t font_ = -1;
-    double fontSize_ = 12;
-    double leading_ = 0;
-};
+}  // namespace
 
 void Renderer::Run(std::shared_ptr<const Program> program) {
     cur_ = std::move(program);
@@ -262,6 +143,7 @@ void Renderer::Run(std::shared_ptr<const Program> program) {
             if (progStack_.empty()) break;
             cur_ = std::move(progStack_.back().program);
             next_ = progStack_.back().next;
+            if (progStack_.back().type3 && type3Levels_ > 0) --type3Levels_;
             progStack_.pop_back();
             if (!gsStack_.empty()) {
                 gs = std::move(gsStack_.back());
@@ -337,6 +219,15 @@ void Renderer::Fill(FillRule rule) {
 void Renderer::Stroke() {
     if (path_.empty()) return;
     if (gs.strokePat < 0 && gs.strokePatMissing) return;
+    const DevPath outline = StrokeOutline(path_, CurrentStrokeStyle());
+    if (gs.strokePat >= 0) {
+        StrokePolyPattern(outline);
+        return;
+    }
+    Paint(outline, FillRule::kNonZero, gs.stroke, gs.strokeAlpha);
+}
+
+StrokeStyle Renderer::CurrentStrokeStyle() const {
     StrokeStyle style;
     style.halfWidth = std::max(0.5, DevHalfW());
     style.cap = gs.lineCap;
@@ -349,12 +240,7 @@ void Renderer::Stroke() {
         for (double v : *gs.dash) style.dash.push_back(v * f);
         style.dashPhase = gs.dashPhase * f;
     }
-    const DevPath outline = StrokeOutline(path_, style);
-    if (gs.strokePat >= 0) {
-        StrokePolyPattern(outline);
-        return;
-    }
-    Paint(outline, FillRule::kNonZero, gs.stroke, gs.strokeAlpha);
+    return style;
 }
 
 bool Renderer::ResolveCS(int32_t cs, const std::vector<double>& comps, Rgb8& out) const {
@@ -668,21 +554,22 @@ void Renderer::Execute(const PsrOp& op) {
         case Op::kTw:
             gs.wordSpacing = num(0);
             break;
-        case Op::kTz:
-            gs.hScale = num(0, 100) / 100;
+        case Op::kTz: {
+            const double v = num(0, 100);
+            if (v > 0) gs.hScale = v / 100;
             break;
+        }
         case Op::kTL:
             leading_ = num(0);
             break;
         case Op::kTf:
-            font_ = FindFont(name());
-            fontSize_ = num(1, 12);
+            font_ = op.operands.empty() ? -1 : FindFont(name());
+            fontSize_ = num(1, fontSize_);
             break;
-        case Op::kTr: {
-            const double v = num(0);
-            gs.textRender = v >= 1 && v <= 7 ? static_cast<int32_t>(v) : 0;
+        case Op::kTr:
+            // Values outside 0..7 act as 0 when text is drawn.
+            gs.textRender = static_cast<int32_t>(std::clamp<int64_t>(RoundHalfEven(num(0)), -1, 8));
             break;
-        }
         case Op::kTs:
             gs.rise = num(0);
             break;
@@ -697,25 +584,33 @@ void Renderer::Execute(const PsrOp& op) {
             tm_ = tlm_ = Mat6{num(0), num(1), num(2), num(3), num(4), num(5)};
             break;
         case Op::kTstar:
-        case Op::kQuote:
             tlm_ = MatMul({1, 0, 0, 1, 0, -leading_}, tlm_);
             tm_ = tlm_;
             break;
+        case Op::kQuote:
         case Op::kDQuote:
-            gs.wordSpacing = num(0);
-            gs.charSpacing = num(1);
+            if (op.op == "\"") {
+                gs.wordSpacing = num(0);
+                gs.charSpacing = num(1);
+            }
             tlm_ = MatMul({1, 0, 0, 1, 0, -leading_}, tlm_);
             tm_ = tlm_;
+            if (!op.operands.empty()) ShowString(op.operands.back().str);
             break;
         case Op::kTj:
+            if (!op.operands.empty()) ShowString(op.operands[0].str);
+            break;
         case Op::kTJ:
-            break;  // glyphs are drawn by the text work
+            if (!op.operands.empty() && op.operands[0].kind == kPsrArray) ShowTextArray(op.operands[0]);
+            break;
         case Op::kri:
         case Op::ki:
         case Op::kNone:
             break;
     }
 }
+
+namespace {
 
 std::string RenderBody(const std::string& content, double pageW, double pageH, int32_t outW, int32_t outH,
                        const RenderBundle& res, const RenderOptions& o) {

@@ -1,0 +1,183 @@
+#pragma once
+
+// The pass object of the page renderer, shared by the operator loop
+// (page_renderer.cpp) and the text drawing (render_text.cpp). Private to the
+// renderer: nothing outside src/render includes it.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "reader/psr_content.h"
+#include "render/glyph_rasterizer.h"
+#include "render/page_renderer.h"
+#include "render/render_clip.h"
+#include "render/render_gstate.h"
+#include "render/render_path.h"
+#include "render/render_resources.h"
+#include "render/render_stroke.h"
+#include "render/render_surface.h"
+#include "render/render_text.h"
+
+namespace zorva {
+
+// Programs waiting while forms and Type 3 glyphs run inside each other.
+inline constexpr size_t kMaxProgramStack = 24;
+// Type 3 glyphs drawn by text inside other Type 3 glyphs, per pass: a glyph
+// that shows two of itself would otherwise double the work at every level.
+inline constexpr int64_t kMaxNestedType3Glyphs = 10000;
+
+using Program = std::vector<PsrOp>;
+
+struct Suspended {
+    std::shared_ptr<const Program> program;
+    size_t next = 0;
+    bool type3 = false;  // the program above it draws Type 3 glyphs
+};
+
+class Renderer {
+public:
+    Surface surf;
+    const RenderBundle* res = nullptr;
+    double pageW = 0, pageH = 0;
+    int32_t outW = 0, outH = 0;
+    double originX = 0, originY = 0, viewW = 0, viewH = 0;
+    double scaleX = 1, scaleY = 1, devH = 0;
+    const RenderPageFrame* frame = nullptr;
+    int32_t depth = 0;
+    GState gs;
+    uint8_t* alphaOut = nullptr;
+    Mat6 baseMatrix{1, 0, 0, 1, 0, 0};
+
+    void Run(std::shared_ptr<const Program> program);
+
+    // Text drawing (render_text.cpp).
+    void ShowString(const std::string& s);
+    void ShowTextArray(const PsrOperand& array);
+
+private:
+    Pt Map(double x, double y) const {
+        const Mat6& m = gs.ctm;
+        const double px = m[0] * x + m[2] * y + m[4];
+        const double py = m[1] * x + m[3] * y + m[5];
+        return {(px - originX) * scaleX, devH - (py - originY) * scaleY};
+    }
+
+    void Execute(const PsrOp& op);
+    void Flush() {
+        if (!sub_.pts.empty()) {
+            path_.push_back(std::move(sub_));
+            sub_ = SubPath{};
+        }
+    }
+    void ClosePath() {
+        if (!sub_.pts.empty()) {
+            sub_.pts.push_back(Map(startX_, startY_));
+            sub_.closed = true;
+        }
+    }
+    void EndPath() {
+        if (pendingClip_) {
+            if (!path_.empty()) gs.clip = IntersectClip(gs.clip, path_, clipRule_);
+            pendingClip_ = false;
+        }
+        path_.clear();
+    }
+    // After h the current point is the subpath's start, and drawing on
+    // begins a new subpath there.
+    void ReopenAfterClose() {
+        if (!sub_.closed) return;
+        Flush();
+        sub_.pts.assign(1, Map(startX_, startY_));
+    }
+    void AddCurve(const Pt& c1, const Pt& c2, const Pt& end) {
+        ReopenAfterClose();
+        if (sub_.pts.empty()) return;
+        const Pt start = sub_.pts.back();
+        FlattenCubicRec(start, c1, c2, end, sub_.pts, 0);
+    }
+
+    void Fill(FillRule rule);
+    void Stroke();
+    StrokeStyle CurrentStrokeStyle() const;
+    void Paint(const DevPath& path, FillRule rule, Rgb8 colour, double alpha);
+    double DevHalfW() const;
+
+    void SetColour(const PsrOp& op, bool fill);
+    bool ResolveCS(int32_t cs, const std::vector<double>& comps, Rgb8& out) const;
+    void ApplyGState(const std::string& name);
+    void DoXObject(const std::string& name);
+    void SaveState();
+    void RestoreState();
+
+    int32_t FindImg(const std::string& n) const { return Find(res->Images, n); }
+    int32_t FindForm(const std::string& n) const { return Find(res->Forms, n); }
+    int32_t FindShade(const std::string& n) const { return Find(res->Shadings, n); }
+    int32_t FindGS(const std::string& n) const { return Find(res->GStates, n); }
+    int32_t FindPattern(const std::string& n) const { return Find(res->Patterns, n); }
+    int32_t FindCS(const std::string& n) const { return Find(res->ColorSpaces, n); }
+    int32_t FindFont(const std::string& n) const { return Find(res->Fonts, n); }
+    template <class T>
+    static int32_t Find(const std::vector<T>& list, const std::string& name) {
+        for (size_t i = 0; i < list.size() && i < static_cast<size_t>(INT32_MAX); ++i)
+            if (list[i].Name == name) return static_cast<int32_t>(i);
+        return -1;
+    }
+
+    // Seams filled by the image, transparency, shading and pattern work.
+    void DrawImage(int32_t /*index*/) {}
+    void PaintShading(int32_t /*index*/) {}
+    bool ExecuteGroupForm(int32_t /*index*/) { return false; }  // false: the form runs inline
+    SharedBytes RenderSMask(const RGState& /*record*/) { return nullptr; }
+    void FillPolyPattern(const DevPath& /*path*/, FillRule /*rule*/) {}
+    void StrokePolyPattern(const DevPath& /*path*/) {}
+
+    // Pass state outside the graphics state.
+    DevPath path_;
+    SubPath sub_;
+    double startX_ = 0, startY_ = 0;
+    bool pendingClip_ = false;
+    FillRule clipRule_ = FillRule::kNonZero;
+    std::vector<GState> gsStack_;
+    size_t droppedSaves_ = 0;
+    std::vector<Suspended> progStack_;
+    std::vector<Mat6> matStack_;
+    std::shared_ptr<const Program> cur_;
+    size_t next_ = 0;
+    std::unordered_map<int32_t, std::shared_ptr<const Program>> forms_;
+    // Text state; glyphs are drawn by the text work, which reads it.
+    Mat6 tm_{1, 0, 0, 1, 0, 0};
+    Mat6 tlm_{1, 0, 0, 1, 0, 0};
+    int32_t font_ = -1;
+    double fontSize_ = 12;
+    double leading_ = 0;
+
+    // Text drawing state and helpers (render_text.cpp).
+    struct TextRun;
+    struct FontCacheEntry;
+    int32_t EffectiveRenderMode() const;
+    const RFont* CurrentFont() const;
+    Mat6 TextMatrix() const;
+    void ShowText(const std::string& s);
+    void ShowOutlines(const RFont& font, const std::string& s);
+    void ShowBitmaps(const RFont* font, const std::string& s);
+    void PaintGlyphPath(const DevPath& path, int32_t mode);
+    void BlitGlyph(const FtGlyphBitmap& bitmap, double penX, double penY, int32_t mode);
+    size_t BuildType3Content(const RFont& font, const std::string& s, double& adv, Program& out);
+    void RunType3(std::shared_ptr<Program> content, size_t glyphs);
+    const FontCacheEntry& FontCache(const RFont* font);
+    // Parsed Type 3 glyph procedures, by font and code, parsed on first use.
+    std::unordered_map<int64_t, std::shared_ptr<const Program>> type3Procs_;
+    std::unordered_map<int32_t, std::shared_ptr<FontCacheEntry>> fontCache_;
+    // Working room reused by every shown string.
+    DevPath glyphPath_;
+    std::vector<TextCode> textCodes_;
+    std::vector<uint32_t> charCodes_;
+    std::vector<char16_t> unitScratch_;
+    size_t type3Levels_ = 0;
+    int64_t type3NestedBudget_ = kMaxNestedType3Glyphs;
+};
+
+}  // namespace zorva

@@ -1,0 +1,34 @@
+#pragma once
+
+// Programs for fonts that bring none of their own: a built-in substitute
+// program of the family or of its class (serif, sans, monospaced), a host
+// program for the symbol sets, and a host program with CJK glyphs for
+// CID-keyed fonts. Each program is read once per process and then shared
+// by every thread.
+
+#include <cstdint>
+#include <string_view>
+
+#include "render/glyph_rasterizer.h"
+
+namespace zorva {
+
+struct SubstituteProgram {
+    FontProgram program;  // empty: the host has none and the glyphs are left out
+    // A symbol set: each byte goes to the font's character map as it is,
+    // not through code page 1252.
+    bool rawCodes = false;
+};
+
+// The program drawing a family in a style (bit 0 bold, bit 1 italic).
+SubstituteProgram SubstituteProgramFor(std::string_view family, int32_t style);
+
+// The built-in family standing for the class of a family without a
+// built-in program: "Times New Roman", "Arial" or "Courier New".
+std::string_view SubstituteClassFamily(std::string_view family);
+
+// A host program with CJK glyphs: serif for families that look serif,
+// sans otherwise. Empty when the host has none.
+FontProgram HostCJKProgram(std::string_view family);
+
+}  // namespace zorva

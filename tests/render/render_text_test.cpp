@@ -1,0 +1,413 @@
+// Text drawing of the page renderer on hand-made font records: outline
+// glyphs, FreeType bitmaps of own, substitute and host programs, and Type 3
+// glyph procedures. The page maps one unit to one output pixel, so expected
+// ink positions follow from the glyph geometry.
+#include "render/render_text.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <clocale>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fonts/cid_to_unicode.h"
+#include "fonts/cmap_predefined.h"
+#include "fonts/substitute_fonts.h"
+#include "render/page_renderer.h"
+#include "render/substitute_programs.h"
+#include "support/oracle.h"
+
+namespace {
+
+using testsupport::Picture;
+using zorva::RenderBundle;
+using zorva::RFont;
+using zorva::RGlyphPt;
+
+constexpr int kSize = 100;  // page units and output pixels alike
+
+std::vector<RGlyphPt> Rect(float x0, float y0, float x1, float y1) {
+    return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+}
+
+// "A" is a 500 x 700 box advancing 600; "B" the same box with a smaller one
+// inside, turning the same way; the space advances 250.
+RFont OutlineFont(size_t glyphs = 256) {
+    RFont f;
+    f.Name = "F";
+    f.HasOutlines = true;
+    f.Glyphs.assign(glyphs, {});
+    f.Advances.assign(glyphs, 0);
+    f.Glyphs[0x41] = {Rect(0, 0, 500, 700)};
+    f.Glyphs[0x42] = {Rect(0, 0, 500, 700), Rect(200, 200, 300, 500)};
+    f.Advances[0x41] = 600;
+    f.Advances[0x42] = 600;
+    f.Advances[0x20] = 250;
+    return f;
+}
+
+// The same box as a Type 3 glyph.
+RFont Type3Font(const std::string& procA = "0 0 500 700 re f") {
+    RFont f;
+    f.Name = "T";
+    f.IsType3 = true;
+    f.Type3Procs.assign(256, "");
+    f.Type3Procs[0x41] = procA;
+    f.FirstChar = 0x20;
+    f.Widths.assign(0x22, 0);
+    f.Widths[0] = 250;     // space
+    f.Widths[0x21] = 600;  // A
+    return f;
+}
+
+RFont SubstituteFont(const std::string& name, const std::string& family) {
+    RFont f;
+    f.Name = name;
+    f.SingleByte = true;
+    f.Family = family;
+    return f;
+}
+
+RenderBundle Bundle() {
+    RenderBundle b;
+    b.Fonts = {OutlineFont(), Type3Font()};
+    RFont wide = OutlineFont(300);
+    wide.Name = "W";
+    b.Fonts.push_back(wide);
+    RFont vertical = OutlineFont(300);
+    vertical.Name = "V";
+    vertical.Vertical = true;
+    b.Fonts.push_back(vertical);
+    return b;
+}
+
+Picture Render(const std::string& content, const RenderBundle& bundle, int w = kSize, int h = kSize) {
+    return testsupport::PictureFromRgb(w, h, zorva::RenderPageToRGB(content, w, h, w, h, bundle));
+}
+
+struct Box {
+    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;  // inclusive; empty when x1 < x0
+    bool operator==(const Box& o) const { return x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1; }
+};
+
+std::ostream& operator<<(std::ostream& os, const Box& b) {
+    return os << "(" << b.x0 << "," << b.y0 << ")-(" << b.x1 << "," << b.y1 << ")";
+}
+
+// Pixels that are not white, within columns x0..x1.
+Box InkBox(const Picture& p, int x0 = 0, int x1 = -1) {
+    if (x1 < 0) x1 = p.width - 1;
+    Box b{p.width, p.height, -1, -1};
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+            const size_t i = (static_cast<size_t>(y) * p.width + x) * 3;
+            if (p.rgb[i] == 255 && p.rgb[i + 1] == 255 && p.rgb[i + 2] == 255) continue;
+            b.x0 = std::min(b.x0, x);
+            b.y0 = std::min(b.y0, y);
+            b.x1 = std::max(b.x1, x);
+            b.y1 = std::max(b.y1, y);
+        }
+    }
+    return b.x1 < 0 ? Box{} : b;
+}
+
+std::array<int, 3> At(const Picture& p, int x, int y) {
+    const size_t i = (static_cast<size_t>(y) * p.width + x) * 3;
+    return {p.rgb[i], p.rgb[i + 1], p.rgb[i + 2]};
+}
+
+// A box glyph at text position (x, y) with size 10 covers page x..x+5 and
+// y..y+7, that is output columns x..x+4 and rows 100-y-7..100-y-1.
+struct PlacementCase {
+    const char* what;
+    const char* content;
+    Box ink;
+};
+
+TEST(RenderTextTest, OutlineAndType3GlyphsLandWhereTheTextStateSays) {
+    const PlacementCase cases[] = {
+        {"one glyph", "BT /F 10 Tf 10 20 Td (A) Tj ET", {10, 73, 14, 79}},
+        {"two glyphs advance 6", "BT /F 10 Tf 10 20 Td (AA) Tj ET", {10, 73, 20, 79}},
+        {"Tz 50 halves widths and advances", "BT /F 10 Tf 50 Tz 10 20 Td (AA) Tj ET", {10, 73, 15, 79}},
+        {"Tz 0 keeps 50", "BT /F 10 Tf 50 Tz 0 Tz 10 20 Td (AA) Tj ET", {10, 73, 15, 79}},
+        {"negative Tz keeps 50", "BT /F 10 Tf 50 Tz -20 Tz 10 20 Td (AA) Tj ET", {10, 73, 15, 79}},
+        {"Tr 3 draws nothing but advances",
+         "BT /F 10 Tf 10 20 Td 3 Tr (A) Tj 0 Tr (A) Tj ET",
+         {16, 73, 20, 79}},
+        {"Tr 7 draws nothing but advances",
+         "BT /F 10 Tf 10 20 Td 7 Tr (A) Tj 0 Tr (A) Tj ET",
+         {16, 73, 20, 79}},
+        {"Tr 4 paints like 0", "BT /F 10 Tf 10 20 Td 4 Tr (A) Tj ET", {10, 73, 14, 79}},
+        {"TJ number is not scaled by Tz",
+         "BT /F 10 Tf 50 Tz 10 20 Td [(A) -1000 (A)] TJ ET",
+         {10, 73, 25, 79}},
+        {"TJ without strings still moves", "BT /F 10 Tf 10 20 Td [-1000] TJ (A) Tj ET", {20, 73, 24, 79}},
+        {"empty strings draw and move nothing",
+         "BT /F 10 Tf 10 20 Td () Tj [()] TJ (A) Tj ET",
+         {10, 73, 14, 79}},
+        {"Tc after every glyph", "BT /F 10 Tf 2 Tc 10 20 Td (AA) Tj ET", {10, 73, 22, 79}},
+        {"Tc scaled by Tz", "BT /F 10 Tf 50 Tz 2 Tc 10 20 Td (AA) Tj ET", {10, 73, 16, 79}},
+        {"Tw after the space", "BT /F 10 Tf 3 Tw 10 20 Td (A A) Tj ET", {10, 73, 26, 79}},
+        {"Ts raises the baseline", "BT /F 10 Tf 5 Ts 10 20 Td (A) Tj ET", {10, 68, 14, 74}},
+        {"Tr is restored by Q", "BT /F 10 Tf 10 20 Td q 3 Tr Q (A) Tj ET", {10, 73, 14, 79}},
+        {"quote moves to the next line", "BT /F 10 Tf 12 TL 10 32 Td (A) ' ET", {10, 73, 14, 79}},
+        // aw 2 is word spacing (no space shown), ac 1 character spacing.
+        {"double quote", "BT /F 10 Tf 12 TL 10 40 Td 2 1 (AA) \" ET", {10, 65, 21, 71}},
+        {"three bytes of a wide font are one glyph", "BT /W 10 Tf 10 20 Td <004142> Tj ET", {10, 73, 14, 79}},
+        // Rotated a quarter turn: text x runs up the page, text y to the left.
+        {"rotated run", "BT /F 10 Tf 0 1 -1 0 50 20 Tm (AA) Tj ET", {43, 69, 49, 79}},
+        // Vertical: each glyph sits half its advance (3) left and 8.8 below
+        // the pen, which moves down by 10.
+        {"vertical font advances down", "BT /V 10 Tf 10 50 Td <00410041> Tj ET", {7, 51, 11, 68}},
+        {"vertical TJ number moves down", "BT /V 10 Tf 10 60 Td [<0041> 1000 <0041>] TJ ET", {7, 41, 11, 68}},
+        {"Type 3 glyphs", "BT /T 10 Tf 10 20 Td (AA) Tj ET", {10, 73, 20, 79}},
+        {"Type 3 Tc", "BT /T 10 Tf 2 Tc 10 20 Td (AA) Tj ET", {10, 73, 22, 79}},
+        {"Type 3 Ts", "BT /T 10 Tf 5 Ts 10 20 Td (A) Tj ET", {10, 68, 14, 74}},
+        {"Type 3 TJ", "BT /T 10 Tf 10 20 Td [(A) -1000 (A)] TJ ET", {10, 73, 30, 79}},
+    };
+    const RenderBundle bundle = Bundle();
+    for (const PlacementCase& c : cases) {
+        const Picture p = Render(c.content, bundle);
+        EXPECT_EQ(InkBox(p), c.ink) << c.what;
+    }
+}
+
+// A wide outline font whose CMap decodes the shown bytes: the box glyph
+// and the space sit at the CIDs of "A" and " ".
+RFont CMapFont(const std::string& name, const char* cmap, uint32_t codeA, uint32_t codeSpace) {
+    RFont f;
+    f.Name = name;
+    f.HasOutlines = true;
+    EXPECT_TRUE(zorva::LoadPredefinedCMap(cmap, f.CMap)) << cmap;
+    f.HasCMap = true;
+    const int32_t a = zorva::CMapCodeToCID(f.CMap, codeA), space = zorva::CMapCodeToCID(f.CMap, codeSpace);
+    EXPECT_GT(a, 0) << cmap;
+    EXPECT_GT(space, 0) << cmap;
+    const size_t n = std::max<size_t>(300, static_cast<size_t>(std::max(a, space)) + 1);
+    f.Glyphs.assign(n, {});
+    f.Advances.assign(n, 0);
+    f.Glyphs[static_cast<size_t>(a)] = {Rect(0, 0, 500, 700)};
+    f.Advances[static_cast<size_t>(a)] = 600;
+    f.Advances[static_cast<size_t>(space)] = 250;
+    return f;
+}
+
+TEST(RenderTextTest, WordSpacingFollowsOnlyTheOneByteSpace) {
+    RenderBundle bundle;
+    bundle.Fonts = {CMapFont("R", "90ms-RKSJ-H", 0x41, 0x20), CMapFont("U", "UniJIS-UCS2-H", 0x41, 0x20)};
+    // A at 10, the space advances 6 + 2.5, word spacing 3 more where the
+    // space is the single byte 32: the second A ends at 26.5 or 23.5.
+    const PlacementCase cases[] = {
+        {"one-byte space", "BT /R 10 Tf 3 Tw 10 20 Td <412041> Tj ET", {10, 73, 26, 79}},
+        {"two-byte space", "BT /U 10 Tf 3 Tw 10 20 Td <004100200041> Tj ET", {10, 73, 23, 79}},
+        {"one-byte space without Tw", "BT /R 10 Tf 10 20 Td <412041> Tj ET", {10, 73, 23, 79}},
+    };
+    for (const PlacementCase& c : cases) EXPECT_EQ(InkBox(Render(c.content, bundle)), c.ink) << c.what;
+}
+
+TEST(RenderTextTest, OutlineGlyphsFillByNonzeroInTheirColours) {
+    const RenderBundle bundle = Bundle();
+    // The inner box of B turns the same way as the outer one: no hole.
+    const Picture filled = Render("BT /F 10 Tf 1 0 0 rg 10 20 Td (B) Tj ET", bundle);
+    EXPECT_EQ(At(filled, 12, 76), (std::array<int, 3>{255, 0, 0}));
+    // Stroke mode paints the outline in the stroke colour and leaves the
+    // inside of the outer box empty.
+    const Picture stroked = Render("3 w BT /F 30 Tf 0 0 1 RG 1 Tr 10 20 Td (A) Tj ET", bundle);
+    EXPECT_EQ(At(stroked, 10, 69), (std::array<int, 3>{0, 0, 255}));
+    EXPECT_EQ(At(stroked, 17, 69), (std::array<int, 3>{255, 255, 255}));
+    // Fill and stroke: the inside in the fill colour, the edge in the stroke.
+    const Picture both = Render("3 w BT /F 30 Tf 1 0 0 rg 0 0 1 RG 2 Tr 10 20 Td (A) Tj ET", bundle);
+    EXPECT_EQ(At(both, 17, 69), (std::array<int, 3>{255, 0, 0}));
+    EXPECT_EQ(At(both, 10, 69), (std::array<int, 3>{0, 0, 255}));
+}
+
+TEST(RenderTextTest, Type3EmptyProceduresAdvanceByTheirWidths) {
+    RenderBundle bundle = Bundle();
+    bundle.Fonts[1] = Type3Font("");
+    // Two empty glyphs of width 600 at size 10: the next text starts 12 on.
+    const Picture p = Render("BT /T 10 Tf 10 20 Td (AA) Tj /F 10 Tf (A) Tj ET", bundle);
+    EXPECT_EQ(InkBox(p), (Box{22, 73, 26, 79}));
+}
+
+TEST(RenderTextTest, Type3NestingStopsAtTheLevelLimit) {
+    // Each glyph draws its box and shows itself 10 units further right, in
+    // its own glyph space: 24 levels fit on the program stack, the 25th
+    // and deeper are dropped.
+    RenderBundle bundle;
+    RFont t = Type3Font("0 0 5 7 re f BT /T 1 Tf 10 0 Td (A) Tj ET");
+    t.FontMatrix = {1, 0, 0, 1, 0, 0};
+    bundle.Fonts = {t};
+    const Picture p = Render("BT /T 1 Tf 0 20 Td (A) Tj ET", bundle, 300, kSize);
+    EXPECT_EQ(InkBox(p), (Box{0, 73, 234, 79}));
+    EXPECT_EQ(At(p, 0, 76), (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(At(p, 230, 76), (std::array<int, 3>{0, 0, 0}));
+}
+
+TEST(RenderTextTest, SelfShowingType3GlyphsTerminate) {
+    // One glyph showing itself, and one showing itself twice (which would
+    // double the work at every level): both end, and the outer glyph shows.
+    for (const char* proc :
+         {"0 0 500 700 re f BT /T 1 Tf (A) Tj ET", "0 0 500 700 re f BT /T 1 Tf (AA) Tj ET",
+          "0 0 500 700 re f BT /T 1000 Tf [(AAAA) 10 (AAAA)] TJ ET"}) {
+        RenderBundle bundle;
+        bundle.Fonts = {Type3Font(proc)};
+        const Picture p = Render("BT /T 10 Tf 10 20 Td (A) Tj ET", bundle);
+        ASSERT_EQ(p.rgb.size(), static_cast<size_t>(kSize * kSize * 3)) << proc;
+        EXPECT_EQ(At(p, 12, 76), (std::array<int, 3>{0, 0, 0})) << proc;
+    }
+}
+
+TEST(RenderTextTest, Type3PixelsDoNotDependOnTheLocale) {
+    RenderBundle bundle = Bundle();
+    // Glyph matrices with fractions in every number.
+    const std::string content = "BT /T 10.5 Tf 0.9 0.2 -0.2 0.9 10.25 20.75 Tm (AA) Tj ET";
+    const Picture plain = Render(content, bundle);
+    ASSERT_NE(InkBox(plain).x1, -1);
+    const std::string old = std::setlocale(LC_ALL, nullptr);
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr && std::setlocale(LC_ALL, "de_DE.utf8") == nullptr)
+        GTEST_SKIP() << "no comma-decimal locale";
+    const Picture comma = Render(content, bundle);
+    std::setlocale(LC_ALL, old.c_str());
+    EXPECT_EQ(plain.rgb, comma.rgb);
+}
+
+TEST(RenderTextTest, SubstituteGlyphsSitAtTheirWidths) {
+    // Wide widths spread the glyphs: each one's ink starts 30 pixels after
+    // the one before, whatever the program's own advance.
+    RenderBundle bundle;
+    RFont f = SubstituteFont("S", "Arial");
+    f.FirstChar = 73;  // I
+    f.Widths = {1000};
+    bundle.Fonts = {f};
+    const Picture p = Render("BT /S 30 Tf 10 20 Td (III) Tj ET", bundle);
+    const Box first = InkBox(p, 0, 35), second = InkBox(p, 36, 65), third = InkBox(p, 66, 99);
+    ASSERT_NE(first.x1, -1);
+    ASSERT_NE(second.x1, -1);
+    ASSERT_NE(third.x1, -1);
+    EXPECT_NEAR(second.x0 - first.x0, 30, 1);
+    EXPECT_NEAR(third.x0 - second.x0, 30, 1);
+    EXPECT_LT(first.x1, 36);
+}
+
+TEST(RenderTextTest, BitmapRunsPaintByRenderMode) {
+    RenderBundle bundle;
+    bundle.Fonts = {SubstituteFont("S", "Arial")};
+    // Fill and stroke paints once, in the fill colour.
+    const Picture both = Render("BT /S 30 Tf 1 0 0 rg 0 0 1 RG 2 Tr 10 20 Td (HH) Tj ET", bundle);
+    ASSERT_NE(InkBox(both).x1, -1);
+    bool onlyRed = true;
+    for (size_t i = 0; i < both.rgb.size(); i += 3)
+        onlyRed = onlyRed && both.rgb[i] == 255 && both.rgb[i + 1] == both.rgb[i + 2];
+    EXPECT_TRUE(onlyRed);
+    // Invisible text draws nothing; clipping modes paint like the others.
+    EXPECT_EQ(InkBox(Render("BT /S 30 Tf 3 Tr 10 20 Td (HH) Tj ET", bundle)).x1, -1);
+    EXPECT_EQ(Render("BT /S 30 Tf 4 Tr 10 20 Td (HH) Tj ET", bundle).rgb,
+              Render("BT /S 30 Tf 10 20 Td (HH) Tj ET", bundle).rgb);
+    // Tc moves the second glyph right by 10.
+    const Box plain = InkBox(Render("BT /S 30 Tf 10 20 Td (HH) Tj ET", bundle));
+    const Box spaced = InkBox(Render("BT /S 30 Tf 10 Tc 10 20 Td (HH) Tj ET", bundle));
+    EXPECT_EQ(spaced.x0, plain.x0);
+    EXPECT_NEAR(spaced.x1 - plain.x1, 10, 1);
+}
+
+TEST(RenderTextTest, RotatedBitmapRunsFollowTheBaseline) {
+    RenderBundle bundle;
+    bundle.Fonts = {SubstituteFont("S", "Arial")};
+    // A quarter turn: the run goes up the page from (50, 10), its glyphs
+    // standing on the left of the baseline.
+    const Box b = InkBox(Render("BT /S 20 Tf 0 1 -1 0 50 10 Tm (HHH) Tj ET", bundle));
+    ASSERT_NE(b.x1, -1);
+    EXPECT_LE(b.x1, 50);
+    EXPECT_GE(b.x0, 50 - 20);
+    EXPECT_LE(b.y1, 90);
+    EXPECT_GT(b.y1 - b.y0, 30);  // three glyphs stacked upward
+}
+
+TEST(RenderTextTest, MissingFamiliesFallBackToTheirClass) {
+    struct ClassCase {
+        const char* family;
+        const char* builtIn;
+    };
+    const ClassCase cases[] = {
+        {"Georgia", "Times New Roman"},
+        {"Cambria", "Times New Roman"},
+        {"Palatino Linotype", "Times New Roman"},
+        {"DejaVu Serif", "Times New Roman"},
+        {"Verdana", "Arial"},
+        {"Tahoma", "Arial"},
+        {"Microsoft Sans Serif", "Arial"},
+        {"NotoSansMono", "Courier New"},
+        {"Lucida Console", "Courier New"},
+        {"Consolas", "Courier New"},
+        {"Unheard Of", "Arial"},
+    };
+    for (const ClassCase& c : cases) {
+        EXPECT_EQ(zorva::SubstituteClassFamily(c.family), c.builtIn) << c.family;
+        for (int32_t style = 0; style < 4; ++style) {
+            const zorva::SubstituteProgram sub = zorva::SubstituteProgramFor(c.family, style);
+            EXPECT_FALSE(sub.rawCodes);
+            EXPECT_EQ(sub.program.Bytes, zorva::EmbeddedFontProgramFor(c.builtIn, style))
+                << c.family << style;
+        }
+    }
+    // Families with their own built-in program keep it.
+    EXPECT_EQ(zorva::SubstituteProgramFor("Calibri", 1).program.Bytes,
+              zorva::EmbeddedFontProgramFor("Calibri", 1));
+    // And a page in Georgia is the page in Times New Roman.
+    RenderBundle georgia, times;
+    georgia.Fonts = {SubstituteFont("S", "Georgia")};
+    times.Fonts = {SubstituteFont("S", "Times New Roman")};
+    const std::string content = "BT /S 24 Tf 5 40 Td (Gag) Tj ET";
+    const Picture g = Render(content, georgia);
+    EXPECT_NE(InkBox(g).x1, -1);
+    EXPECT_EQ(g.rgb, Render(content, times).rgb);
+}
+
+bool HostHas(const char* path) { return std::filesystem::exists(path); }
+
+TEST(RenderTextTest, SymbolSetsDrawThroughHostPrograms) {
+    if (!HostHas("/usr/share/fonts/opentype/urw-base35/StandardSymbolsPS.otf") ||
+        !HostHas("/usr/share/fonts/opentype/urw-base35/D050000L.otf"))
+        GTEST_SKIP() << "no host symbol fonts";
+    for (const char* family : {"Symbol", "ZapfDingbats"}) {
+        const zorva::SubstituteProgram sub = zorva::SubstituteProgramFor(family, 0);
+        EXPECT_TRUE(sub.rawCodes) << family;
+        ASSERT_FALSE(sub.program.Empty()) << family;
+        RenderBundle bundle, arial;
+        bundle.Fonts = {SubstituteFont("S", family)};
+        arial.Fonts = {SubstituteFont("S", "Arial")};
+        const std::string content = "BT /S 30 Tf 5 40 Td (abc) Tj ET";
+        const Picture p = Render(content, bundle);
+        EXPECT_NE(InkBox(p).x1, -1) << family;
+        EXPECT_NE(p.rgb, Render(content, arial).rgb) << family;
+    }
+}
+
+TEST(RenderTextTest, HostCIDFontsDrawCJKGlyphs) {
+    if (!HostHas("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"))
+        GTEST_SKIP() << "no host CJK font";
+    RFont f;
+    f.Name = "C";
+    f.Family = "KozMinPr6N";
+    f.HostCIDFont = true;
+    ASSERT_TRUE(zorva::LoadPredefinedCMap("UniJIS-UCS2-H", f.CMap));
+    f.HasCMap = true;
+    ASSERT_TRUE(zorva::LoadCID2Unicode("Japan1", f.CIDToUnicode));
+    f.HasCIDToUnicode = true;
+    RenderBundle bundle;
+    bundle.Fonts = {f};
+    // U+65E5 U+672C: two ideographs, side by side.
+    const Picture p = Render("BT /C 30 Tf 10 40 Td <65E5672C> Tj ET", bundle);
+    const Box b = InkBox(p);
+    ASSERT_NE(b.x1, -1);
+    EXPECT_GT(b.x1 - b.x0, 40);
+    EXPECT_GT(b.y1 - b.y0, 15);
+    // Without the CID-to-Unicode map the glyphs are left out, never boxes.
+    bundle.Fonts[0].HasCIDToUnicode = false;
+    EXPECT_EQ(InkBox(Render("BT /C 30 Tf 10 40 Td <65E5672C> Tj ET", bundle)).x1, -1);
+}
+
+}  // namespace
