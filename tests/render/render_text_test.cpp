@@ -410,4 +410,57 @@ TEST(RenderTextTest, HostCIDFontsDrawCJKGlyphs) {
     EXPECT_EQ(InkBox(Render("BT /C 30 Tf 10 40 Td <65E5672C> Tj ET", bundle)).x1, -1);
 }
 
+// A font whose own program is read by glyph index, writing vertically.
+RFont VerticalProgramFont() {
+    RFont f;
+    f.Name = "G";
+    f.HasProgram = true;
+    f.Program = zorva::MakeFontProgram(zorva::EmbeddedFontProgramFor("Arial", 0));
+    f.Vertical = true;
+    return f;
+}
+
+TEST(RenderTextTest, VerticalGlyphIndexRunsGoDown) {
+    RenderBundle bundle;
+    bundle.Fonts = {VerticalProgramFont()};
+    ASSERT_FALSE(bundle.Fonts[0].Program.Empty());
+    // Glyph 36 twice at size 20: stacked one em apart below the pen, about
+    // half an advance left of it.
+    const Box b = InkBox(Render("BT /G 20 Tf 50 80 Td <00240024> Tj ET", bundle));
+    ASSERT_NE(b.x1, -1);
+    EXPECT_GE(b.x0, 50 - 20);
+    EXPECT_LE(b.x1, 50 + 20);
+    EXPECT_GE(b.y0, 100 - 80);
+    EXPECT_GT(b.y1 - b.y0, 20);
+}
+
+TEST(RenderTextTest, HostileTextStateEndsWithAPicture) {
+    RenderBundle bundle = Bundle();
+    bundle.Fonts.push_back(SubstituteFont("S", "Arial"));
+    bundle.Fonts.push_back(VerticalProgramFont());
+    const char* contents[] = {
+        "BT /S 1e30 Tf (A) Tj ET",
+        "BT /F 1e30 Tf (AB) Tj ET",
+        "BT /T 1e300 Tf (AA) Tj ET",
+        "BT /G 1e30 Tf <0024> Tj ET",
+        "BT /S 10 Tf 1e300 0 0 1e300 0 0 Tm (AAA) Tj ET",
+        "BT /S 10 Tf 1e300 1e300 1e300 1e300 1e300 1e300 Tm (AAA) Tj ET",
+        "BT /S -10 Tf 10 20 Td (A) Tj ET",
+        "BT /S 10 Tf 0 0 0 0 0 0 Tm (A) Tj ET",
+        "BT /S 10 Tf 1e308 Tc 1e308 Tw (A A A) Tj ET",
+        "BT /F 10 Tf 1e308 Tc 1e308 Ts (A A A) Tj ET",
+        "BT /X 10 Tf 10 20 Td (A) Tj ET",
+        "BT Tf (A) Tj ET",
+        "BT /S 10 Tf 99 Tr (A) Tj -5 Tr (A) Tj 1e300 Tr (A) Tj ET",
+        "BT /S 10 Tf [(A) [1 2] /N (B) << >> 1e308] TJ ET",
+        "BT /V 10 Tf <00> Tj /G 10 Tf <00> Tj /W 10 Tf <41> Tj ET",
+        "BT /G 10 Tf 1e308 Tc <00240024> Tj ET",
+        "Tj TJ ' \" BT /F 10 Tf ' \" ET",
+    };
+    for (const char* content : contents) {
+        const Picture p = Render(content, bundle);
+        EXPECT_EQ(p.rgb.size(), static_cast<size_t>(kSize * kSize * 3)) << content;
+    }
+}
+
 }  // namespace
