@@ -19,6 +19,7 @@
 #include "render/page_renderer.h"
 #include "render/substitute_programs.h"
 #include "support/oracle.h"
+#include "support/pdf_bytes.h"
 
 namespace {
 
@@ -460,6 +461,64 @@ TEST(RenderTextTest, HostileTextStateEndsWithAPicture) {
     for (const char* content : contents) {
         const Picture p = Render(content, bundle);
         EXPECT_EQ(p.rgb.size(), static_cast<size_t>(kSize * kSize * 3)) << content;
+    }
+}
+
+// Text state judged by two independent readers: a Type 3 font of two box
+// glyphs (B with a box inside that turns the same way) shown through
+// skewed and rotated text matrices with character spacing, rise and TJ.
+TEST(RenderTextTest, Type3TextMeetsTheFidelityRule) {
+    const std::string procA = "600 0 d0 0 0 500 700 re f";
+    const std::string procB = "600 0 d0 0 0 500 700 re 200 200 100 300 re f";
+    const char* cases[] = {
+        "BT /T3 24 Tf 1 0 0.2 1 20 100 Tm 3 Tc (AAB) Tj 0 -40 Td 6 Ts (A) Tj [(A) -500 (B)] TJ ET",
+        "1 0 0 rg BT /T3 30 Tf 0.8 0.6 -0.6 0.8 150 20 Tm (ABA) Tj ET",
+        "0 0 1 rg BT /T3 12 Tf 14 TL 10 130 Td (AB AB) Tj 4 Tw (AB AB) ' 2 1 (BA) \" ET",
+    };
+    RenderBundle bundle;
+    RFont t;
+    t.Name = "T3";
+    t.IsType3 = true;
+    t.Type3Procs.assign(256, "");
+    t.Type3Procs['A'] = procA;
+    t.Type3Procs['B'] = procB;
+    t.FirstChar = 32;
+    t.Widths.assign(35, 0);
+    t.Widths[0] = 250;
+    t.Widths['A' - 32] = 600;
+    t.Widths['B' - 32] = 600;
+    bundle.Fonts = {t};
+    constexpr int kW = 450, kH = 300;  // 216 x 144 at 150 dpi
+    for (const char* content : cases) {
+        SCOPED_TRACE(content);
+        const std::string pdf = testsupport::BuildPdf({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 216 144] /Contents 4 0 R "
+            "/Resources << /Font << /T3 5 0 R >> >> >>",
+            testsupport::StreamObj("", content),
+            "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 500 700] /FontMatrix [0.001 0 0 0.001 0 0] "
+            "/CharProcs << /A 6 0 R /B 7 0 R >> /Encoding << /Type /Encoding /Differences [65 /A /B] >> "
+            "/FirstChar 32 /LastChar 66 /Widths [250 " +
+                [] {
+                    std::string zeros;
+                    for (int i = 33; i < 65; ++i) zeros += "0 ";
+                    return zeros;
+                }() +
+                "600 600] /Resources << >> >>",
+            testsupport::StreamObj("", procA),
+            testsupport::StreamObj("", procB),
+        });
+        testsupport::TempDir dir;
+        const std::string file = dir.Path("text.pdf");
+        testsupport::WriteFile(file, pdf);
+        Picture mutool, poppler;
+        ASSERT_TRUE(testsupport::RenderPageMutool(file, 1, 150, mutool));
+        ASSERT_TRUE(testsupport::RenderPagePoppler(file, 1, 150, poppler));
+        const Picture ours =
+            testsupport::PictureFromRgb(kW, kH, zorva::RenderPageToRGB(content, 216, 144, kW, kH, bundle));
+        std::string why;
+        EXPECT_TRUE(testsupport::MeetsFidelity(ours, mutool, poppler, &why)) << why;
     }
 }
 
