@@ -147,15 +147,15 @@ private:
     std::shared_ptr<const Program> cur_;
     size_t next_ = 0;
     std::unordered_map<int32_t, std::shared_ptr<const Program>> forms_;
-    // Text state; glyphs are drawn by the text work, which reads it.
+    // Text state, beside the graphics state: q and Q leave it alone, and
+    // forms and Type 3 glyphs share it with the content around them.
     Mat6 tm_{1, 0, 0, 1, 0, 0};
     Mat6 tlm_{1, 0, 0, 1, 0, 0};
     int32_t font_ = -1;
     double fontSize_ = 12;
     double leading_ = 0;
 
-    // Text drawing state and helpers (render_text.cpp).
-    struct TextRun;
+    // Text drawing (render_text.cpp).
     struct FontCacheEntry;
     int32_t EffectiveRenderMode() const;
     const RFont* CurrentFont() const;
@@ -170,13 +170,15 @@ private:
     const FontCacheEntry& FontCache(const RFont* font);
     // Parsed Type 3 glyph procedures, by font and code, parsed on first use.
     std::unordered_map<int64_t, std::shared_ptr<const Program>> type3Procs_;
+    // Substitute and host programs by font index (-1: no font), looked up
+    // once per pass.
     std::unordered_map<int32_t, std::shared_ptr<FontCacheEntry>> fontCache_;
     // Working room reused by every shown string.
     DevPath glyphPath_;
     std::vector<TextCode> textCodes_;
     std::vector<uint32_t> charCodes_;
     std::vector<char16_t> unitScratch_;
-    size_t type3Levels_ = 0;
+    size_t type3Levels_ = 0;  // Type 3 glyph programs waiting on the program stack
     int64_t type3NestedBudget_ = kMaxNestedType3Glyphs;
 };
 

@@ -19,6 +19,7 @@
 #include "render/page_renderer.h"
 #include "render/substitute_programs.h"
 #include "support/oracle.h"
+#include "support/pdf_bytes.h"
 
 namespace {
 
@@ -408,6 +409,117 @@ TEST(RenderTextTest, HostCIDFontsDrawCJKGlyphs) {
     // Without the CID-to-Unicode map the glyphs are left out, never boxes.
     bundle.Fonts[0].HasCIDToUnicode = false;
     EXPECT_EQ(InkBox(Render("BT /C 30 Tf 10 40 Td <65E5672C> Tj ET", bundle)).x1, -1);
+}
+
+// A font whose own program is read by glyph index, writing vertically.
+RFont VerticalProgramFont() {
+    RFont f;
+    f.Name = "G";
+    f.HasProgram = true;
+    f.Program = zorva::MakeFontProgram(zorva::EmbeddedFontProgramFor("Arial", 0));
+    f.Vertical = true;
+    return f;
+}
+
+TEST(RenderTextTest, VerticalGlyphIndexRunsGoDown) {
+    RenderBundle bundle;
+    bundle.Fonts = {VerticalProgramFont()};
+    ASSERT_FALSE(bundle.Fonts[0].Program.Empty());
+    // Glyph 36 twice at size 20: stacked one em apart below the pen, about
+    // half an advance left of it.
+    const Box b = InkBox(Render("BT /G 20 Tf 50 80 Td <00240024> Tj ET", bundle));
+    ASSERT_NE(b.x1, -1);
+    EXPECT_GE(b.x0, 50 - 20);
+    EXPECT_LE(b.x1, 50 + 20);
+    EXPECT_GE(b.y0, 100 - 80);
+    EXPECT_GT(b.y1 - b.y0, 20);
+}
+
+TEST(RenderTextTest, HostileTextStateEndsWithAPicture) {
+    RenderBundle bundle = Bundle();
+    bundle.Fonts.push_back(SubstituteFont("S", "Arial"));
+    bundle.Fonts.push_back(VerticalProgramFont());
+    const char* contents[] = {
+        "BT /S 1e30 Tf (A) Tj ET",
+        "BT /F 1e30 Tf (AB) Tj ET",
+        "BT /T 1e300 Tf (AA) Tj ET",
+        "BT /G 1e30 Tf <0024> Tj ET",
+        "BT /S 10 Tf 1e300 0 0 1e300 0 0 Tm (AAA) Tj ET",
+        "BT /S 10 Tf 1e300 1e300 1e300 1e300 1e300 1e300 Tm (AAA) Tj ET",
+        "BT /S -10 Tf 10 20 Td (A) Tj ET",
+        "BT /S 10 Tf 0 0 0 0 0 0 Tm (A) Tj ET",
+        "BT /S 10 Tf 1e308 Tc 1e308 Tw (A A A) Tj ET",
+        "BT /F 10 Tf 1e308 Tc 1e308 Ts (A A A) Tj ET",
+        "BT /X 10 Tf 10 20 Td (A) Tj ET",
+        "BT Tf (A) Tj ET",
+        "BT /S 10 Tf 99 Tr (A) Tj -5 Tr (A) Tj 1e300 Tr (A) Tj ET",
+        "BT /S 10 Tf [(A) [1 2] /N (B) << >> 1e308] TJ ET",
+        "BT /V 10 Tf <00> Tj /G 10 Tf <00> Tj /W 10 Tf <41> Tj ET",
+        "BT /G 10 Tf 1e308 Tc <00240024> Tj ET",
+        "Tj TJ ' \" BT /F 10 Tf ' \" ET",
+    };
+    for (const char* content : contents) {
+        const Picture p = Render(content, bundle);
+        EXPECT_EQ(p.rgb.size(), static_cast<size_t>(kSize * kSize * 3)) << content;
+    }
+}
+
+// Text state judged by two independent readers: a Type 3 font of two box
+// glyphs (B with a box inside that turns the same way) shown through
+// skewed and rotated text matrices with character spacing, rise and TJ.
+TEST(RenderTextTest, Type3TextMeetsTheFidelityRule) {
+    const std::string procA = "600 0 d0 0 0 500 700 re f";
+    const std::string procB = "600 0 d0 0 0 500 700 re 200 200 100 300 re f";
+    const char* cases[] = {
+        "BT /T3 24 Tf 1 0 0.2 1 20 100 Tm 3 Tc (AAB) Tj 0 -40 Td 6 Ts (A) Tj [(A) -500 (B)] TJ ET",
+        "1 0 0 rg BT /T3 30 Tf 0.8 0.6 -0.6 0.8 150 20 Tm (ABA) Tj ET",
+        "0 0 1 rg BT /T3 12 Tf 14 TL 10 130 Td (AB AB) Tj 4 Tw (AB AB) ' 2 1 (BA) \" ET",
+    };
+    RenderBundle bundle;
+    RFont t;
+    t.Name = "T3";
+    t.IsType3 = true;
+    t.Type3Procs.assign(256, "");
+    t.Type3Procs['A'] = procA;
+    t.Type3Procs['B'] = procB;
+    t.FirstChar = 32;
+    t.Widths.assign(35, 0);
+    t.Widths[0] = 250;
+    t.Widths['A' - 32] = 600;
+    t.Widths['B' - 32] = 600;
+    bundle.Fonts = {t};
+    constexpr int kW = 450, kH = 300;  // 216 x 144 at 150 dpi
+    for (const char* content : cases) {
+        SCOPED_TRACE(content);
+        const std::string pdf = testsupport::BuildPdf({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 216 144] /Contents 4 0 R "
+            "/Resources << /Font << /T3 5 0 R >> >> >>",
+            testsupport::StreamObj("", content),
+            "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 500 700] /FontMatrix [0.001 0 0 0.001 0 0] "
+            "/CharProcs << /A 6 0 R /B 7 0 R >> /Encoding << /Type /Encoding /Differences [65 /A /B] >> "
+            "/FirstChar 32 /LastChar 66 /Widths [250 " +
+                [] {
+                    std::string zeros;
+                    for (int i = 33; i < 65; ++i) zeros += "0 ";
+                    return zeros;
+                }() +
+                "600 600] /Resources << >> >>",
+            testsupport::StreamObj("", procA),
+            testsupport::StreamObj("", procB),
+        });
+        testsupport::TempDir dir;
+        const std::string file = dir.Path("text.pdf");
+        testsupport::WriteFile(file, pdf);
+        Picture mutool, poppler;
+        ASSERT_TRUE(testsupport::RenderPageMutool(file, 1, 150, mutool));
+        ASSERT_TRUE(testsupport::RenderPagePoppler(file, 1, 150, poppler));
+        const Picture ours =
+            testsupport::PictureFromRgb(kW, kH, zorva::RenderPageToRGB(content, 216, 144, kW, kH, bundle));
+        std::string why;
+        EXPECT_TRUE(testsupport::MeetsFidelity(ours, mutool, poppler, &why)) << why;
+    }
 }
 
 }  // namespace
