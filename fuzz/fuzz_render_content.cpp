@@ -1,13 +1,15 @@
 // Content bytes drawn by the page renderer into a small picture: it must end
 // on any input, with a picture of the requested size. The bundle names one
 // of each kind of resource the renderer looks up, including a form that
-// draws itself, so lookups, nesting and colour spaces are all reached.
+// draws itself and a Type 3 glyph that shows itself, so lookups, nesting,
+// colour spaces and every text path are all reached.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "render/page_renderer.h"
+#include "fonts/cmap_predefined.h"
 #include "render/pdf_function.h"
 
 namespace {
@@ -45,6 +47,44 @@ const zorva::RenderBundle& Bundle() {
         dn.TintFn = fn.get();
         b.ColorSpaces.push_back(dn);
         b.TintFunctions.push_back(fn);
+        // Outlines by byte code, and by two-byte code past 256 glyphs.
+        const std::vector<std::vector<zorva::RGlyphPt>> box = {{{0, 0}, {500, 0}, {500, 700}, {0, 700}}};
+        zorva::RFont narrow;
+        narrow.Name = "O";
+        narrow.HasOutlines = true;
+        narrow.Glyphs.assign(256, box);
+        narrow.Advances.assign(256, 600);
+        b.Fonts.push_back(narrow);
+        zorva::RFont wide = narrow;
+        wide.Name = "W";
+        wide.Glyphs.assign(300, box);
+        wide.Advances.assign(300, 1000);
+        wide.Vertical = true;
+        wide.W2 = {{65, 70, -900, 250, 800}};
+        b.Fonts.push_back(wide);
+        zorva::RFont t3;
+        t3.Name = "T";
+        t3.IsType3 = true;
+        t3.FontMatrix = {0.01, 0, 0, 0.01, 0, 0};
+        t3.Type3Procs.assign(256, "0 0 50 50 re f");
+        t3.Type3Procs['A'] = "100 0 d0 /T 1 Tf (AA) Tj 0 0 10 10 re f";
+        t3.FirstChar = 32;
+        t3.Widths.assign(224, 500);
+        b.Fonts.push_back(t3);
+        zorva::RFont sub;  // no program: the substitute for its family
+        sub.Name = "S";
+        sub.SingleByte = true;
+        sub.Family = "Georgia";
+        sub.FirstChar = 32;
+        sub.Widths.assign(95, 550);
+        b.Fonts.push_back(sub);
+        zorva::RFont cjk;  // host CJK program through a CMap
+        cjk.Name = "C";
+        cjk.HostCIDFont = true;
+        cjk.Family = "MS Gothic";
+        cjk.HasCIDToUnicode = zorva::LoadCID2Unicode("Japan1", cjk.CIDToUnicode);
+        cjk.HasCMap = zorva::LoadPredefinedCMap("UniJIS-UCS2-H", cjk.CMap);
+        b.Fonts.push_back(cjk);
         zorva::RPattern pat;
         pat.Name = "P";
         b.Patterns.push_back(pat);
