@@ -22,6 +22,7 @@
 #include "document/doc.h"
 #include "fonts/cff_builder.h"
 #include "reader/pdf_fixture.h"
+#include "render/font_page_fixture.h"
 #include "render/render_fonts.h"
 #include "support/import_access.h"
 #include "support/oracle.h"
@@ -32,29 +33,9 @@ namespace {
 
 using namespace zorva;
 
-std::string Stream(const std::string& dict, const std::string& data) {
-    return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-}
+using fontpage::Stream;
 
-// One page whose /Font dictionary is fonts; Add() places further objects
-// behind the page's, numbered from 5.
-struct FontsPdf {
-    std::vector<std::string> objects;
-    std::string fonts;
-    std::string Add(const std::string& body) {
-        objects.push_back(body);
-        return std::to_string(4 + objects.size()) + " 0 R";
-    }
-    std::string Bytes() const {
-        std::vector<std::string> o = {
-            "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R /Resources << /Font << " +
-                fonts + " >> >> >>",
-            Stream("", "")};
-        o.insert(o.end(), objects.begin(), objects.end());
-        return fixture::BuildPdf(o).bytes;
-    }
-};
+using fontpage::FontPage;
 
 // A CID-keyed CFF program of count glyphs carrying CIDs 0 to count - 1;
 // odd glyphs draw a square, even ones nothing.
@@ -72,7 +53,7 @@ std::string CidCff(uint32_t count) {
 
 // A Type0 font whose descendant is described by descendant (without the
 // closing >>) and whose descriptor holds program under fileKey.
-std::string Type0(FontsPdf& pdf, const std::string& encoding, const std::string& descendant,
+std::string Type0(FontPage& pdf, const std::string& encoding, const std::string& descendant,
                   const std::string& fileKey = "", const std::string& program = "") {
     std::string descriptor = "<< /Type /FontDescriptor";
     if (!fileKey.empty()) descriptor += " /" + fileKey + " " + pdf.Add(Stream("", program));
@@ -84,7 +65,7 @@ std::string Type0(FontsPdf& pdf, const std::string& encoding, const std::string&
 
 class ImportPageFonts : public testsupport::ImportDocTest {
 protected:
-    RenderBundle Read(const FontsPdf& pdf) {
+    RenderBundle Read(const FontPage& pdf) {
         Open(pdf.Bytes());
         RenderBundle bundle;
         AddImportPageFonts(&Doc(), 0, bundle, nullptr, false);
@@ -100,7 +81,7 @@ protected:
 // Host substitutes: every font no step takes, with the family its name
 // asks for and the widths of simple fonts.
 TEST_F(ImportPageFonts, HostSubstitutesFollowTheFontName) {
-    FontsPdf pdf;
+    FontPage pdf;
     const std::string mmProgram = pdf.Add(Stream("/Length1 4 /Length2 4", "%!PS1234"));
     const std::string wingdings = pdf.Add(
         "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Wingdings"
@@ -155,7 +136,7 @@ TEST_F(ImportPageFonts, HostSubstitutesFollowTheFontName) {
 // Entries whose value is no dictionary give no record; the others keep
 // the dictionary's order after the records already in the bundle.
 TEST_F(ImportPageFonts, RecordsFollowTheKeyOrderAfterExistingOnes) {
-    FontsPdf pdf;
+    FontPage pdf;
     const std::string late = pdf.Add("<< /Subtype /Type1 /BaseFont /Courier >>");
     pdf.fonts = "/Z << /Subtype /Type1 /BaseFont /Helvetica >> /N 7 /A " + late +
                 " /Missing 99 0 R /M << /Subtype /Type1 /BaseFont /Symbol >>";
@@ -175,7 +156,7 @@ TEST_F(ImportPageFonts, RecordsFollowTheKeyOrderAfterExistingOnes) {
 
 // A font dictionary handed in replaces the page's: the key is not used.
 TEST_F(ImportPageFonts, AFontDictionaryHandedInIsReadInstead) {
-    FontsPdf pdf;
+    FontPage pdf;
     pdf.fonts = "/F << /Subtype /Type1 /BaseFont /Helvetica >>";
     Open(pdf.Bytes());
     IPtr<IPdfDict> font = PdfDict();
@@ -196,7 +177,7 @@ TEST_F(ImportPageFonts, AFontDictionaryHandedInIsReadInstead) {
 // Type 3 fonts: procedures by code through /Differences, the font matrix
 // when it has six numbers, widths as for simple fonts.
 TEST_F(ImportPageFonts, Type3ProceduresFollowDifferences) {
-    FontsPdf pdf;
+    FontPage pdf;
     const std::string procs = "/CharProcs << /a " + pdf.Add(Stream("", "(a) Tj")) + " /b " +
                               pdf.Add(Stream("", "(b) Tj")) + " /c " + pdf.Add(Stream("", "(c) Tj")) +
                               " /x " + pdf.Add(Stream("", "(x) Tj")) + " /y " +
@@ -245,7 +226,7 @@ TEST_F(ImportPageFonts, Type3ProceduresFollowDifferences) {
 // CIDToGIDMap and the predefined CMap the encoding names.
 TEST_F(ImportPageFonts, TrueTypeDescendantsCarryTheirMaps) {
     const std::string program = std::string("\0\1\0\0", 4) + std::string(12, '\0');
-    FontsPdf pdf;
+    FontPage pdf;
     const std::string map = pdf.Add(Stream("", std::string("\0\0\0\5\0\7", 6)));
     const std::string tt =
         "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+Verdana /CIDToGIDMap " + map;
@@ -275,7 +256,7 @@ TEST_F(ImportPageFonts, TrueTypeDescendantsCarryTheirMaps) {
 TEST_F(ImportPageFonts, CidCffDescendantsTakeTheirWidthsFromW) {
     const std::string program = CidCff(100);
     const std::string cff = "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Cid";
-    FontsPdf pdf;
+    FontPage pdf;
     pdf.fonts =
         "/W1 " +
         Type0(pdf, "Identity-H", cff + " /DW 1000 /W [1 [500 600] 10 20 750]", "FontFile3", program) +
@@ -325,7 +306,7 @@ TEST_F(ImportPageFonts, CjkCollectionsGetHostFamilies) {
                " /BaseFont /CidFont /CIDSystemInfo << /Registry (Adobe)" + " /Ordering (" + ordering +
                ") /Supplement 0 >>";
     };
-    FontsPdf pdf;
+    FontPage pdf;
     pdf.fonts = "/Jp " + Type0(pdf, "Identity-H", cid("CIDFontType2", "Japan1")) + " /Low " +
                 Type0(pdf, "Identity-H", cid("CIDFontType2", "japan1")) + " /Kr " +
                 Type0(pdf, "UniKS-UCS2-H", cid("CIDFontType2", "Korea1"), "FontFile2", "short") +
@@ -367,7 +348,7 @@ TEST_F(ImportPageFonts, VerticalFontsCarryTheirVerticalMetrics) {
         " /DW2 [900 -1100] /W2 [1 [-500 250 880 -600 300 870 7] 10 20 -700 350.5 900"
         " 0 9223372036854775807 -1 2 3 -9 -1 4 5 6 70000 [1 2 3] 65534 [1 2 3 4 5 6 7 8 9]]";
     const std::string program = std::string("\0\1\0\0", 4) + std::string(12, '\0');
-    FontsPdf pdf;
+    FontPage pdf;
     pdf.fonts = "/TT " + Type0(pdf, "Identity-V", tt + metrics, "FontFile2", program) + " /Cff " +
                 Type0(pdf, "Identity-V", cff + metrics, "FontFile3", CidCff(4)) + " /Jp " +
                 Type0(pdf, "UniJIS-UCS2-V", jp + metrics) + " /Flat " +
@@ -409,7 +390,7 @@ TEST_F(ImportPageFonts, DamagedProgramsFallThroughToLaterSteps) {
     const std::string ttCut = whole.substr(0, whole.size() / 2);
     std::string many;
     for (int i = 0; i < 100000; ++i) many += " 500";
-    FontsPdf pdf;
+    FontPage pdf;
     const std::string cffT = "<< /Type /Font /Subtype /CIDFontType0 /CIDSystemInfo << /Ordering (Korea1) >>";
     const auto simple = [&](const std::string& subtype, const std::string& file, const std::string& dict,
                             const std::string& data) {
@@ -449,7 +430,7 @@ TEST_F(ImportPageFonts, DamagedProgramsFallThroughToLaterSteps) {
 
 // The largest CID-keyed program: one outline slot per 16-bit CID.
 TEST_F(ImportPageFonts, CidCffOfSixtyFiveThousandGlyphsFillsEveryCid) {
-    FontsPdf pdf;
+    FontPage pdf;
     pdf.fonts = "/F " + Type0(pdf, "Identity-H",
                               "<< /Type /Font /Subtype /CIDFontType0 /W [0 9223372036854775807 500]",
                               "FontFile3", CidCff(65535));

@@ -18,6 +18,7 @@
 #include "document/doc.h"
 #include "fonts/type1_program.h"
 #include "reader/pdf_fixture.h"
+#include "render/font_page_fixture.h"
 #include "render/import_page_keys.h"
 #include "support/import_access.h"
 #include "support/sfnt_builder.h"
@@ -35,9 +36,7 @@ std::string ReadFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string Stream(const std::string& dict, const std::string& data) {
-    return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-}
+using fontpage::Stream;
 
 uint32_t Be32(const std::string& s, size_t at) {
     uint32_t v = 0;
@@ -57,25 +56,7 @@ std::string CffTable(const std::string& otf) {
     return {};
 }
 
-// Fonts of one page: each entry is (resource name, font dictionary text);
-// extra objects follow the page's objects and are numbered from 5.
-struct FontPage {
-    std::vector<std::string> objects;
-    std::string fonts;
-    std::string Add(const std::string& body) {
-        objects.push_back(body);
-        return std::to_string(4 + objects.size()) + " 0 R";
-    }
-    std::string Bytes() const {
-        std::vector<std::string> o = {
-            "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R /Resources << /Font << " +
-                fonts + " >> >> >>",
-            Stream("", "")};
-        o.insert(o.end(), objects.begin(), objects.end());
-        return fixture::BuildPdf(o).bytes;
-    }
-};
+using fontpage::FontPage;
 
 class ImportSimpleFonts : public testsupport::ImportDocTest {
 protected:
