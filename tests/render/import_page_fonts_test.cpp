@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +23,7 @@
 #include "reader/pdf_fixture.h"
 #include "render/font_page_fixture.h"
 #include "render/render_fonts.h"
+#include "support/font_tools_metrics.h"
 #include "support/import_access.h"
 #include "support/oracle.h"
 #include "support/sfnt_builder.h"
@@ -477,30 +477,7 @@ class OwnVerticalFonts : public testsupport::WithDoc<testsupport::PageTest> {};
 constexpr char kNotoCJK[] = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
 constexpr char kIpaGothic[] = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
 
-struct FaceMetrics {
-    long unitsPerEm = 0, ascender = 0;
-    std::vector<std::pair<long, long>> heightWidth;  // per character
-};
-
-FaceMetrics FontToolsMetrics(const std::string& program, const std::u16string& text) {
-    std::ostringstream codes;
-    for (char16_t u : text) codes << static_cast<int>(u) << ' ';
-    const std::string script =
-        "import sys\n"
-        "from fontTools.ttLib import TTFont\n"
-        "f = TTFont(sys.argv[1], fontNumber=0, lazy=True)\n"
-        "print(f['head'].unitsPerEm, f['hhea'].ascent)\n"
-        "cmap = f.getBestCmap()\n"
-        "for u in sys.argv[2].split():\n"
-        "    g = cmap[int(u)]\n"
-        "    print(f['vmtx'].metrics[g][0], f['hmtx'].metrics[g][0])\n";
-    std::istringstream in(
-        testsupport::RunTool({"/usr/bin/python3", "-c", script, program, codes.str()}).output);
-    FaceMetrics m;
-    in >> m.unitsPerEm >> m.ascender;
-    for (long h = 0, w = 0; in >> h >> w;) m.heightWidth.emplace_back(h, w);
-    return m;
-}
+using testsupport::FontToolsMetrics;
 
 TEST_F(OwnVerticalFonts, RecordsCarryTheSavedVerticalMetrics) {
     for (const char* file : {kNotoCJK, kIpaGothic, "/usr/bin/python3"})
@@ -539,14 +516,15 @@ TEST_F(OwnVerticalFonts, RecordsCarryTheSavedVerticalMetrics) {
             EXPECT_TRUE(f.W2.empty());
             continue;
         }
-        const FaceMetrics m = FontToolsMetrics(c.program, text);
+        const testsupport::FontToolsFaceMetrics m = FontToolsMetrics(c.program, text);
         ASSERT_GT(m.unitsPerEm, 0);
-        ASSERT_EQ(m.heightWidth.size(), text.size());
+        ASSERT_EQ(m.advanceHeights.size(), text.size());
         EXPECT_TRUE(f.Vertical);
         const auto vy = static_cast<int32_t>(std::lround(m.ascender * 1000.0 / m.unitsPerEm));
         EXPECT_EQ(f.DW2, (std::array<int32_t, 2>{vy, -1000}));
         EXPECT_EQ(f.W2.size(), text.size() + c.extra);
-        for (const auto& [h, w] : m.heightWidth) {
+        for (size_t i = 0; i < text.size(); ++i) {
+            const long h = m.advanceHeights[i], w = m.advanceWidths[i];
             const auto w1y = static_cast<int32_t>(-(h * 1000 / m.unitsPerEm));
             const auto vx = static_cast<int32_t>(w * 1000 / m.unitsPerEm / 2);
             EXPECT_TRUE(std::any_of(f.W2.begin(), f.W2.end(),

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/font_tools_metrics.h"
 #include "support/oracle.h"
 #include "zorva.h"
 
@@ -99,33 +100,8 @@ bool WriteVertical(const VerticalCase& c, const HostFonts& fonts, const std::str
     return ok;
 }
 
-struct Metrics {
-    long unitsPerEm = 0, ascender = 0;
-    std::vector<long> advanceHeights, advanceWidths;  // per character of the text
-};
-
-// The first face's metrics for each character, as fontTools reads them.
-Metrics FontToolsMetrics(const std::string& program, const std::u16string& text) {
-    std::ostringstream codes;
-    for (char16_t u : text) codes << static_cast<int>(u) << ' ';
-    const std::string script =
-        "import sys\n"
-        "from fontTools.ttLib import TTFont\n"
-        "f = TTFont(sys.argv[1], fontNumber=0, lazy=True)\n"
-        "print(f['head'].unitsPerEm, f['hhea'].ascent)\n"
-        "cmap = f.getBestCmap()\n"
-        "for u in sys.argv[2].split():\n"
-        "    g = cmap[int(u)]\n"
-        "    print(f['vmtx'].metrics[g][0], f['hmtx'].metrics[g][0])\n";
-    std::istringstream in(RunTool({"/usr/bin/python3", "-c", script, program, codes.str()}).output);
-    Metrics m;
-    in >> m.unitsPerEm >> m.ascender;
-    for (long h = 0, w = 0; in >> h >> w;) {
-        m.advanceHeights.push_back(h);
-        m.advanceWidths.push_back(w);
-    }
-    return m;
-}
+using testsupport::FontToolsMetrics;
+using Metrics = testsupport::FontToolsFaceMetrics;
 
 struct Ink {
     int top = -1, bottom = -1, left = -1, right = -1;
