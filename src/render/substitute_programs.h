@@ -20,8 +20,16 @@ struct SubstituteProgram {
     bool rawCodes = false;
 };
 
-// The program drawing a family in a style (bit 0 bold, bit 1 italic).
-SubstituteProgram SubstituteProgramFor(std::string_view family, int32_t style);
+// The program drawing a family in a style (bit 0 bold, bit 1 italic). The
+// standard Latin families (sans, serif and monospaced, and the families
+// that fall back to them) are drawn with the host's program of the same
+// design when it has one and hostStandard is set, else with the built-in
+// program.
+SubstituteProgram SubstituteProgramFor(std::string_view family, int32_t style, bool hostStandard = true);
+
+// The host font name preferred to a built-in program (a resource name of
+// the built-in map), or empty when the built-in program is always used.
+std::string_view HostStandardFamily(std::string_view resourceName);
 
 // The built-in family standing for the class of a family without a
 // built-in program: "Times New Roman", "Arial" or "Courier New".

@@ -348,7 +348,9 @@ TEST(RenderTextTest, MissingFamiliesFallBackToTheirClass) {
     for (const ClassCase& c : cases) {
         EXPECT_EQ(zorva::SubstituteClassFamily(c.family), c.builtIn) << c.family;
         for (int32_t style = 0; style < 4; ++style) {
-            const zorva::SubstituteProgram sub = zorva::SubstituteProgramFor(c.family, style);
+            // The built-in program: what is drawn when the host has no
+            // program of the class's design.
+            const zorva::SubstituteProgram sub = zorva::SubstituteProgramFor(c.family, style, false);
             EXPECT_FALSE(sub.rawCodes);
             EXPECT_EQ(sub.program.Bytes, zorva::EmbeddedFontProgramFor(c.builtIn, style))
                 << c.family << style;
