@@ -403,12 +403,13 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
     // FreeType draws at a whole pixel em; the glyph transform takes the
     // text matrix (horizontal scaling, rotation, skew, flips) and the rest
     // of the size, y up as the font has it.
-    const double px = std::max(1.0, std::hypot(C, D) * fs);
+    // A negative size turns the glyphs over, through the transform.
+    const double px = std::max(1.0, std::hypot(C, D) * std::fabs(fs));
     const int em = GlyphPixelEm(px);
     const double k = em > 0 ? fs / em : 0;
     const GlyphTransform transform{A * k, C * k, -B * k, -D * k};
-    const bool drawable =
-        em > 0 && std::hypot(A, B) * fs <= kMaxBitmapEm && px <= kMaxBitmapEm && std::isfinite(A + B + C + D);
+    const bool drawable = em > 0 && std::hypot(A, B) * std::fabs(fs) <= kMaxBitmapEm && px <= kMaxBitmapEm &&
+                          std::isfinite(A + B + C + D);
     const double tc = gs.charSpacing, tw = gs.wordSpacing;
     auto penX = [&](double x, double y) { return devX + A * x + C * y; };
     auto penY = [&](double x, double y) { return devY + B * x + D * y; };
@@ -461,7 +462,7 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
         };
         // A pen this far from the clip puts no glyph on it.
         const ClipRegion& clip = *gs.clip;
-        const double far = 4 * (px + std::hypot(A, B) * fs) + 2;
+        const double far = 4 * (px + std::hypot(A, B) * std::fabs(fs)) + 2;
         auto offClip = [&](double x, double y) {
             return x + far < clip.x0 || x - far > clip.x1 || y + far < clip.y0 || y - far > clip.y1;
         };
