@@ -46,7 +46,7 @@ struct FtGlyphBitmap {
     int rows = 0;
     int left = 0;     // left column from the pen, pixels
     int top = 0;      // baseline up to the top row, pixels
-    int advance = 0;  // 1/64 pixel, as drawn (hinted, along the transformed baseline)
+    int advance = 0;  // 1/64 pixel, as FreeType draws it; its length when transformed
     // The advance before hinting and transform, in ems: pen positions
     // come from this, so that rounding never builds up along a line.
     double emAdvance = 0;

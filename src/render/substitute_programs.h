@@ -1,10 +1,10 @@
 #pragma once
 
-// Programs for fonts that bring none of their own: a built-in substitute
-// program of the family or of its class (serif, sans, monospaced), a host
-// program for the symbol sets, and a host program with CJK glyphs for
-// CID-keyed fonts. Each program is read once per process and then shared
-// by every thread.
+// Programs for fonts that bring none of their own: for the family or its
+// class (serif, sans, monospaced) the host's program of the standard design
+// or else a built-in substitute program, a host program for the symbol
+// sets, and a host program with CJK glyphs for CID-keyed fonts. Each
+// program is read once per process and then shared by every thread.
 
 #include <cstdint>
 #include <string_view>
