@@ -21,6 +21,8 @@ namespace {
 
 constexpr size_t kFaceCacheSize = 8;
 constexpr double kNoAngle = 1e-9;
+// FreeType keeps transform entries in 16.16; larger ones would overflow it.
+constexpr double kMaxTransformEntry = 32767;
 // FreeType keeps the pixel em in 16 bits.
 constexpr double kMaxPixelEm = 65535;
 // A glyph bigger than this is drawn but not kept: one huge heading glyph
@@ -49,7 +51,7 @@ struct GlyphKey {
     uint64_t face = 0;
     uint32_t index = 0;
     int32_t em = 0;
-    bool rotated = false;
+    bool transformed = false;
     bool soft = true;
     int64_t xx = 0, xy = 0, yx = 0, yy = 0;
 
@@ -72,7 +74,7 @@ uint64_t Mix(uint64_t h, uint64_t v) {
 struct GlyphKeyHash {
     size_t operator()(const GlyphKey& k) const {
         uint64_t h = Mix(k.face, k.index);
-        h = Mix(h, static_cast<uint64_t>(k.em) << 2 | (k.rotated ? 2u : 0u) | (k.soft ? 1u : 0u));
+        h = Mix(h, static_cast<uint64_t>(k.em) << 2 | (k.transformed ? 2u : 0u) | (k.soft ? 1u : 0u));
         for (const int64_t v : {k.xx, k.xy, k.yx, k.yy}) h = Mix(h, static_cast<uint64_t>(v));
         return static_cast<size_t>(h);
     }
@@ -92,7 +94,10 @@ struct CachedGlyph {
 
 struct CachedAdvance {
     bool loaded = false;
-    FT_Pos x = 0;
+    // Unhinted, in the program's units: whole numbers, so that sums of
+    // them at a pixel em are exact.
+    double units = 0;
+    double unitsPerEm = 1;
 };
 
 // Rendered glyphs, least recently used last, and measured advances. Guarded
@@ -210,8 +215,10 @@ FT_UInt GlyphIndexByChar(FT_Face face, CmapKey charmap, uint32_t u, uint32_t r) 
     return 0;
 }
 
-FtGlyphBitmap CopyRenderedGlyph(FT_GlyphSlot slot, bool rotated) {
+FtGlyphBitmap CopyRenderedGlyph(FT_GlyphSlot slot, const GlyphKey& key) {
+    const bool rotated = key.transformed;
     FtGlyphBitmap out;
+    out.index = key.index;
     const FT_Bitmap& bitmap = slot->bitmap;
     out.width = static_cast<int>(bitmap.width);
     out.rows = static_cast<int>(bitmap.rows);
@@ -242,10 +249,19 @@ FtGlyphBitmap CopyRenderedGlyph(FT_GlyphSlot slot, bool rotated) {
     return out;
 }
 
+// The advance in ems as the program gives it, before any scaling: exact,
+// where scaled 16.16 pixels would be off in their last bits.
+double DesignAdvance(FT_Face face, FT_UInt index) {
+    if (face->units_per_EM == 0) return 0;
+    if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_LINEAR_DESIGN) != 0)
+        return 0;
+    return static_cast<double>(face->glyph->linearHoriAdvance) / face->units_per_EM;
+}
+
 // One glyph through FreeType, as the key describes it.
 FtGlyphBitmap RenderGlyph(FT_Face face, const GlyphKey& key) {
     if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(key.em)) != 0) return {};
-    if (key.rotated) {
+    if (key.transformed) {
         FT_Matrix matrix;
         matrix.xx = static_cast<FT_Fixed>(key.xx);
         matrix.xy = static_cast<FT_Fixed>(key.xy);
@@ -255,11 +271,15 @@ FtGlyphBitmap RenderGlyph(FT_Face face, const GlyphKey& key) {
     } else {
         FT_Set_Transform(face, nullptr, nullptr);
     }
-    // With soft glyphs switched off FreeType hints and renders for 1-bit
-    // output, which the mono pixel mode below reads as 0 or 255.
-    const FT_Int32 flags = FT_LOAD_RENDER | (key.soft ? 0 : FT_LOAD_TARGET_MONO);
+    // Soft glyphs are drawn unhinted, their outlines as the program has
+    // them, as readers commonly draw the text of a page. With soft glyphs
+    // switched off FreeType hints and renders for 1-bit output, which the
+    // mono pixel mode below reads as 0 or 255.
+    const FT_Int32 flags = FT_LOAD_RENDER | (key.soft ? FT_LOAD_NO_HINTING : FT_LOAD_TARGET_MONO);
     if (FT_Load_Glyph(face, key.index, flags) != 0) return {};
-    return CopyRenderedGlyph(face->glyph, key.rotated);
+    FtGlyphBitmap out = CopyRenderedGlyph(face->glyph, key);
+    out.emAdvance = DesignAdvance(face, key.index);
+    return out;
 }
 
 // Called with FtMutex held; the kept glyph becomes the most recently used.
@@ -294,22 +314,25 @@ void KeepGlyph(GlyphCache& cache, const GlyphKey& key, const FtGlyphBitmap& bitm
 // The shared steps of both rasterize calls; glyphOf picks the index once the
 // face and its charmap are known.
 template <class GlyphOf>
-FtGlyphBitmap Rasterize(const FontProgram& program, double size, double theta, GlyphOf glyphOf) {
+FtGlyphBitmap Rasterize(const FontProgram& program, double size, const GlyphTransform& t, GlyphOf glyphOf) {
     std::lock_guard<std::mutex> lock(FtMutex());
     CmapKey charmap = kCmapNone;
     GlyphKey key;
     FT_Face face = GetFace(program, charmap, key.face);
     if (!face) return {};
     key.em = GlyphPixelEm(size);
-    if (key.em <= 0 || !std::isfinite(theta)) return {};
+    if (key.em <= 0) return {};
+    for (const double v : {t.xx, t.xy, t.yx, t.yy})
+        if (!(std::fabs(v) <= kMaxTransformEntry)) return {};
     key.index = glyphOf(face, charmap);
-    key.rotated = std::fabs(theta) >= kNoAngle;
-    if (key.rotated) {
-        key.xx = std::lround(std::cos(theta) * 65536);
-        key.xy = std::lround(-std::sin(theta) * 65536);
-        key.yx = std::lround(std::sin(theta) * 65536);
-        key.yy = std::lround(std::cos(theta) * 65536);
-    }
+    key.xx = std::lround(t.xx * 65536);
+    key.xy = std::lround(t.xy * 65536);
+    key.yx = std::lround(t.yx * 65536);
+    key.yy = std::lround(t.yy * 65536);
+    // The matrix as FreeType would take it decides: one that rounds to the
+    // identity draws exactly as no transform at all.
+    key.transformed = !(key.xx == 65536 && key.xy == 0 && key.yx == 0 && key.yy == 65536);
+    if (!key.transformed) key.xx = key.xy = key.yx = key.yy = 0;
     key.soft = SoftGlyphRendering();
     GlyphCache& cache = Glyphs();
     if (const FtGlyphBitmap* kept = FindGlyph(cache, key)) {
@@ -343,15 +366,34 @@ int GlyphPixelEm(double size) {
     return h < 1 ? 1 : static_cast<int>(h);
 }
 
+GlyphTransform RotationTransform(double theta) {
+    if (!std::isfinite(theta)) {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        return {nan, nan, nan, nan};
+    }
+    if (std::fabs(theta) < kNoAngle) return {};
+    return {std::cos(theta), -std::sin(theta), std::sin(theta), std::cos(theta)};
+}
+
 FtGlyphBitmap RasterizeGlyphByChar(const FontProgram& program, uint32_t u, uint32_t r, double size,
                                    double theta) {
+    return RasterizeGlyphByChar(program, u, r, size, RotationTransform(theta));
+}
+
+FtGlyphBitmap RasterizeGlyphByChar(const FontProgram& program, uint32_t u, uint32_t r, double size,
+                                   const GlyphTransform& transform) {
     if (r == kNoRawCode) r = u;
-    return Rasterize(program, size, theta,
+    return Rasterize(program, size, transform,
                      [&](FT_Face face, CmapKey charmap) { return GlyphIndexByChar(face, charmap, u, r); });
 }
 
 FtGlyphBitmap RasterizeGlyphByIndex(const FontProgram& program, uint32_t g, double size, double theta) {
-    return Rasterize(program, size, theta, [&](FT_Face, CmapKey) { return static_cast<FT_UInt>(g); });
+    return RasterizeGlyphByIndex(program, g, size, RotationTransform(theta));
+}
+
+FtGlyphBitmap RasterizeGlyphByIndex(const FontProgram& program, uint32_t g, double size,
+                                    const GlyphTransform& transform) {
+    return Rasterize(program, size, transform, [&](FT_Face, CmapKey) { return static_cast<FT_UInt>(g); });
 }
 
 double MeasureRunAdvanceByChar(const FontProgram& program, std::string_view text, double size) {
@@ -384,14 +426,17 @@ double MeasureRunAdvanceByChar(const FontProgram& program, std::string_view text
                 sized = true;
             }
             CachedAdvance advance;
-            if (FT_Load_Glyph(face, key.index, FT_LOAD_DEFAULT) == 0) {
+            if (face->units_per_EM != 0 &&
+                FT_Load_Glyph(face, key.index,
+                              FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_LINEAR_DESIGN) == 0) {
                 advance.loaded = true;
-                advance.x = face->glyph->advance.x;
+                advance.units = static_cast<double>(face->glyph->linearHoriAdvance);
+                advance.unitsPerEm = face->units_per_EM;
             }
             if (cache.advances.size() >= kMaxAdvanceEntries) cache.advances.clear();
             found = cache.advances.emplace(key, advance).first;
         }
-        if (found->second.loaded) sum += static_cast<double>(found->second.x) / 64.0;
+        if (found->second.loaded) sum += found->second.units * key.em / found->second.unitsPerEm;
     }
     return sum;
 }

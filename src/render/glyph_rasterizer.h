@@ -44,22 +44,42 @@ enum CmapKey : int {
 struct FtGlyphBitmap {
     int width = 0;
     int rows = 0;
-    int left = 0;                 // left column from the pen, pixels
-    int top = 0;                  // baseline up to the top row, pixels
-    int advance = 0;              // 1/64 pixel
+    int left = 0;     // left column from the pen, pixels
+    int top = 0;      // baseline up to the top row, pixels
+    int advance = 0;  // 1/64 pixel, as FreeType draws it; its length when transformed
+    // The advance before hinting and transform, in ems: pen positions
+    // come from this, so that rounding never builds up along a line.
+    double emAdvance = 0;
+    uint32_t index = 0;           // the glyph drawn; 0: the character has none
     std::vector<uint8_t> pixels;  // rows x width, 0..255, top row first
     bool ok = false;
 };
+
+// A 2x2 matrix applied to a glyph drawn at its pixel em, y up as in the
+// font program (FreeType's convention): x' = xx x + xy y, y' = yx x + yy y.
+// It carries the horizontal scaling, rotation, skew, flips and the part of
+// the size a whole pixel em leaves out.
+struct GlyphTransform {
+    double xx = 1, xy = 0, yx = 0, yy = 1;
+};
+
+// Turned by theta radians counter-clockwise.
+GlyphTransform RotationTransform(double theta);
 
 // Raw code "none" for RasterizeGlyphByChar.
 constexpr uint32_t kNoRawCode = 0xFFFFFFFFu;
 
 // The glyph of Unicode value u (raw code r, or kNoRawCode) at a pixel size,
-// rotated by theta radians counter-clockwise.
+// rotated by theta radians counter-clockwise, or under a transform.
 FtGlyphBitmap RasterizeGlyphByChar(const FontProgram& program, uint32_t u, uint32_t r, double size,
                                    double theta);
+FtGlyphBitmap RasterizeGlyphByChar(const FontProgram& program, uint32_t u, uint32_t r, double size,
+                                   const GlyphTransform& transform);
 FtGlyphBitmap RasterizeGlyphByIndex(const FontProgram& program, uint32_t g, double size, double theta);
-// The advance in pixels of a run of single-byte (Windows-1252) text.
+FtGlyphBitmap RasterizeGlyphByIndex(const FontProgram& program, uint32_t g, double size,
+                                    const GlyphTransform& transform);
+// The advance in pixels at the pixel em of a run of single-byte
+// (Windows-1252) text, unhinted.
 double MeasureRunAdvanceByChar(const FontProgram& program, std::string_view text, double size);
 
 // The pixel em FreeType is asked for at a pixel size: rounded, at least 1.

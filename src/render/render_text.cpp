@@ -18,7 +18,6 @@ namespace zorva {
 
 namespace {
 
-constexpr double kNoAngle = 1e-9;
 // Glyph bitmaps beyond this em (sub-pixels) are not drawn: one would take
 // hundreds of megabytes, and outlines draw the fonts that reach such sizes.
 constexpr double kMaxBitmapEm = 8192;
@@ -397,21 +396,23 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
     const double fs = fontSize_;
     const int32_t mode = EffectiveRenderMode();
     const Mat6 m = TextMatrix();
+    // Text space to device sub-pixels, y down: the pen of a text-space
+    // offset (x, y) sits at (devX + A x + C y, devY + B x + D y).
+    const double A = m[0] * scaleX, B = -m[1] * scaleY, C = m[2] * scaleX, D = -m[3] * scaleY;
     const double devX = (m[4] - originX) * scaleX, devY = devH - (m[5] - originY) * scaleY;
-    const double ox = static_cast<double>(RoundHalfEven(devX)), oy = static_cast<double>(RoundHalfEven(devY));
-    const double px = std::max(1.0, std::hypot(m[2], m[3]) * fs * scaleY);
-    double theta = std::atan2(m[1] * scaleY, m[0] * scaleX);
-    double cosT = 1, sinT = 0;
-    if (std::fabs(theta) > kNoAngle) {
-        cosT = std::cos(theta);
-        sinT = std::sin(theta);
-    } else {
-        theta = 0;
-    }
-    // Sub-pixels per unscaled text unit along the baseline.
-    const double sx = std::hypot(m[0], m[1]) * scaleX;
-    const bool drawable = px <= kMaxBitmapEm && std::isfinite(theta);
+    // FreeType draws at a whole pixel em; the glyph transform takes the
+    // text matrix (horizontal scaling, rotation, skew, flips) and the rest
+    // of the size, y up as the font has it.
+    // A negative size turns the glyphs over, through the transform.
+    const double px = std::max(1.0, std::hypot(C, D) * std::fabs(fs));
+    const int em = GlyphPixelEm(px);
+    const double k = em > 0 ? fs / em : 0;
+    const GlyphTransform transform{A * k, C * k, -B * k, -D * k};
+    const bool drawable = em > 0 && std::hypot(A, B) * std::fabs(fs) <= kMaxBitmapEm && px <= kMaxBitmapEm &&
+                          std::isfinite(A + B + C + D);
     const double tc = gs.charSpacing, tw = gs.wordSpacing;
+    auto penX = [&](double x, double y) { return devX + A * x + C * y; };
+    auto penY = [&](double x, double y) { return devY + B * x + D * y; };
 
     enum class Row { kChar, kIndex, kCid };
     Row row = Row::kChar;
@@ -436,6 +437,14 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
         program = sub.program;
         rawCodes = sub.rawCodes;
     }
+    // Host symbol and CJK programs stand in for fonts they may not cover:
+    // a character they have no glyph for is left out, not drawn as their
+    // empty-glyph box.
+    const bool skipMissing = rawCodes || row == Row::kCid;
+    auto blit = [&](const FtGlyphBitmap& glyph, double x, double y) {
+        if (skipMissing && glyph.index == 0) return;
+        BlitGlyph(glyph, x, y, mode);
+    };
 
     double tx = 0, ty = 0;
     if (row == Row::kChar) {
@@ -449,82 +458,77 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
         const bool sameCount = codes.size() == s.size();
         auto glyphAt = [&](size_t i) {
             const uint32_t raw = sameCount ? static_cast<uint8_t>(s[i]) : kNoRawCode;
-            return drawable ? RasterizeGlyphByChar(program, codes[i], raw, px, theta) : FtGlyphBitmap{};
+            return drawable ? RasterizeGlyphByChar(program, codes[i], raw, px, transform) : FtGlyphBitmap{};
         };
         // A pen this far from the clip puts no glyph on it.
         const ClipRegion& clip = *gs.clip;
-        const double far = 4 * px + 2;
+        const double far = 4 * (px + std::hypot(A, B) * std::fabs(fs)) + 2;
         auto offClip = [&](double x, double y) {
             return x + far < clip.x0 || x - far > clip.x1 || y + far < clip.y0 || y - far > clip.y1;
         };
         if (sameCount && font != nullptr && !font->Widths.empty()) {
-            // Widths advance: whole sub-pixels, as differences of rounded
-            // running totals, so the glyphs keep the widths' positions.
             double w = 0;
-            int64_t prev = 0;
-            double d = 0;
             for (size_t i = 0; i < s.size(); ++i) {
                 const uint8_t b = static_cast<uint8_t>(s[i]);
+                const double x = penX(w, 0), y = penY(w, 0);
+                if (mode != 3 && !offClip(x, y)) blit(glyphAt(i), x, y);
                 const int64_t j = static_cast<int64_t>(b) - font->FirstChar;
                 if (j >= 0 && static_cast<uint64_t>(j) < font->Widths.size())
                     w += font->Widths[static_cast<size_t>(j)] / 1000.0 * fs;
                 w += tc + (b == 32 ? tw : 0);
-                const int64_t p = RoundHalfEven(sx * w);
-                const double penX = ox + d * cosT, penY = oy - d * sinT;
-                if (mode != 3 && !offClip(penX, penY)) BlitGlyph(glyphAt(i), penX, penY, mode);
-                d += static_cast<double>(p - prev);
-                prev = p;
             }
             tx = w * gs.hScale;
         } else {
-            double d = 0, spacing = 0;
+            double w = 0, spacing = 0;
             for (size_t i = 0; i < codes.size(); ++i) {
                 const FtGlyphBitmap glyph = glyphAt(i);
-                BlitGlyph(glyph, ox + d * cosT, oy - d * sinT, mode);
+                blit(glyph, penX(w, 0), penY(w, 0));
                 const double extra = tc + (sameCount && s[i] == ' ' ? tw : 0);
                 spacing += extra;
-                d += (glyph.ok ? glyph.advance / 64.0 : 0) + extra * sx;
+                w += (glyph.ok ? glyph.emAdvance * fs : 0) + extra;
             }
             // Symbol sets measure their own glyphs: the run measure reads
             // the bytes through code page 1252.
-            const double run = rawCodes ? d : MeasureRunAdvanceByChar(program, s, px) + spacing * sx;
-            tx = run / (sx + 1e-9) * gs.hScale;
+            const double run =
+                rawCodes || em <= 0 ? w : MeasureRunAdvanceByChar(program, s, px) * k + spacing;
+            tx = run * gs.hScale;
         }
     } else {
         std::vector<TextCode>& codes = textCodes_;
         DecodeWideCodes(*font, s, tw != 0, codes);
         const bool vertical = font->Vertical;
-        double d = 0, penY = 0;
+        double w = 0, down = 0;
         for (const TextCode& code : codes) {
             FtGlyphBitmap glyph;
             if (row == Row::kIndex) {
                 const uint32_t g = code.code < font->CIDToGID.size() ? font->CIDToGID[code.code] : code.code;
-                if (drawable) glyph = RasterizeGlyphByIndex(program, g, px, theta);
+                if (drawable) glyph = RasterizeGlyphByIndex(program, g, px, transform);
             } else {
                 const int32_t u = font->HasCIDToUnicode
                                       ? CID2Uni(font->CIDToUnicode, static_cast<uint16_t>(code.code))
                                       : -1;
                 if (u <= 0) continue;  // no character: neither drawn nor advanced
                 if (drawable)
-                    glyph = RasterizeGlyphByChar(program, static_cast<uint32_t>(u), kNoRawCode, px, theta);
+                    glyph =
+                        RasterizeGlyphByChar(program, static_cast<uint32_t>(u), kNoRawCode, px, transform);
             }
             const double spacing = tc + (code.space ? tw : 0);
+            const double w0 = glyph.ok ? glyph.emAdvance * fs : 0;
             if (vertical) {
                 const VerticalMetric vm = VerticalMetricOf(*font, code.code, fs);
-                const double w0 = glyph.ok ? glyph.advance / 64.0 / px * fs : 0;
-                const double gx = -(vm.ownVx ? vm.vx : w0 / 2), gy = penY - vm.vy;
+                const double gx = -(vm.ownVx ? vm.vx : w0 / 2), gy = down - vm.vy;
                 const double x = m[0] * gx + m[2] * gy + m[4], y = m[1] * gx + m[3] * gy + m[5];
-                BlitGlyph(glyph, (x - originX) * scaleX, devH - (y - originY) * scaleY, mode);
-                penY += vm.w1y + spacing;
+                blit(glyph, (x - originX) * scaleX, devH - (y - originY) * scaleY);
+                down += vm.w1y + spacing;
             } else {
-                BlitGlyph(glyph, ox + d * cosT, oy - d * sinT, mode);
-                d += (glyph.ok ? glyph.advance / 64.0 : 0) + spacing * sx;
+                blit(glyph, penX(w, 0), penY(w, 0));
+                w += w0 + spacing;
             }
         }
         if (vertical) {
-            ty = penY;
+            ty = down;
         } else {
-            tx = d / (sx + 1e-9) * gs.hScale;
+            tx = w * gs.hScale;
         }
     }
     tm_ = MatMul({1, 0, 0, 1, tx, ty}, tm_);

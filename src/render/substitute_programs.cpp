@@ -76,7 +76,53 @@ const FontProgram& HostProgram(HostSet set) {
     return slot.program;
 }
 
+// The host programs of the standard Latin families, by the built-in
+// program they replace: readers draw these families with them, and the
+// built-in ones are metric clones of other shapes.
+struct HostStandardRow {
+    std::string_view resourceName;
+    std::string_view hostName;
+};
+constexpr std::array<HostStandardRow, 12> kHostStandard = {{
+    {"ZORVA_FNT_ARIAL", "NimbusSans-Regular"},
+    {"ZORVA_FNT_ARIALBD", "NimbusSans-Bold"},
+    {"ZORVA_FNT_ARIALI", "NimbusSans-Italic"},
+    {"ZORVA_FNT_ARIALBI", "NimbusSans-BoldItalic"},
+    {"ZORVA_FNT_TIMES", "NimbusRoman-Regular"},
+    {"ZORVA_FNT_TIMESBD", "NimbusRoman-Bold"},
+    {"ZORVA_FNT_TIMESI", "NimbusRoman-Italic"},
+    {"ZORVA_FNT_TIMESBI", "NimbusRoman-BoldItalic"},
+    {"ZORVA_FNT_COUR", "NimbusMonoPS-Regular"},
+    {"ZORVA_FNT_COURBD", "NimbusMonoPS-Bold"},
+    {"ZORVA_FNT_COURI", "NimbusMonoPS-Italic"},
+    {"ZORVA_FNT_COURBI", "NimbusMonoPS-BoldItalic"},
+}};
+
+// The host program standing for a built-in one, looked for once per
+// process; empty when the host has none.
+FontProgram HostStandardProgram(std::string_view resourceName) {
+    struct Slot {
+        std::once_flag once;
+        FontProgram program;
+    };
+    static std::array<Slot, kHostStandard.size()> slots;
+    for (size_t i = 0; i < kHostStandard.size(); ++i) {
+        if (kHostStandard[i].resourceName != resourceName) continue;
+        Slot& slot = slots[i];
+        std::call_once(slot.once,
+                       [&] { slot.program = ReadHostProgram({std::string(kHostStandard[i].hostName)}); });
+        return slot.program;
+    }
+    return {};
+}
+
 }  // namespace
+
+std::string_view HostStandardFamily(std::string_view resourceName) {
+    for (const HostStandardRow& row : kHostStandard)
+        if (row.resourceName == resourceName) return row.hostName;
+    return {};
+}
 
 std::string_view SubstituteClassFamily(std::string_view family) {
     const std::string lower = AnsiLowerCase(family);
@@ -90,14 +136,18 @@ std::string_view SubstituteClassFamily(std::string_view family) {
     return "Arial";
 }
 
-SubstituteProgram SubstituteProgramFor(std::string_view family, int32_t style) {
+SubstituteProgram SubstituteProgramFor(std::string_view family, int32_t style, bool hostStandard) {
     style &= 3;
     const std::string lower = AnsiLowerCase(family);
     if (Contains(lower, "dingbat")) return {HostProgram(kHostDingbats), true};
     if (Contains(lower, "symbol")) return {HostProgram(kHostSymbol), true};
-    FontProgram program = BuiltInProgram(EmbeddedFontResName(family, style));
-    if (program.Empty()) program = BuiltInProgram(EmbeddedFontResName(SubstituteClassFamily(family), style));
-    return {std::move(program), false};
+    std::string resource = EmbeddedFontResName(family, style);
+    if (resource.empty()) resource = EmbeddedFontResName(SubstituteClassFamily(family), style);
+    if (hostStandard) {
+        FontProgram host = HostStandardProgram(resource);
+        if (!host.Empty()) return {std::move(host), false};
+    }
+    return {BuiltInProgram(resource), false};
 }
 
 FontProgram HostCJKProgram(std::string_view family) {

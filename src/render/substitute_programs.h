@@ -1,10 +1,10 @@
 #pragma once
 
-// Programs for fonts that bring none of their own: a built-in substitute
-// program of the family or of its class (serif, sans, monospaced), a host
-// program for the symbol sets, and a host program with CJK glyphs for
-// CID-keyed fonts. Each program is read once per process and then shared
-// by every thread.
+// Programs for fonts that bring none of their own: for the family or its
+// class (serif, sans, monospaced) the host's program of the standard design
+// or else a built-in substitute program, a host program for the symbol
+// sets, and a host program with CJK glyphs for CID-keyed fonts. Each
+// program is read once per process and then shared by every thread.
 
 #include <cstdint>
 #include <string_view>
@@ -20,8 +20,16 @@ struct SubstituteProgram {
     bool rawCodes = false;
 };
 
-// The program drawing a family in a style (bit 0 bold, bit 1 italic).
-SubstituteProgram SubstituteProgramFor(std::string_view family, int32_t style);
+// The program drawing a family in a style (bit 0 bold, bit 1 italic). The
+// standard Latin families (sans, serif and monospaced, and the families
+// that fall back to them) are drawn with the host's program of the same
+// design when it has one and hostStandard is set, else with the built-in
+// program.
+SubstituteProgram SubstituteProgramFor(std::string_view family, int32_t style, bool hostStandard = true);
+
+// The host font name preferred to a built-in program (a resource name of
+// the built-in map), or empty when the built-in program is always used.
+std::string_view HostStandardFamily(std::string_view resourceName);
 
 // The built-in family standing for the class of a family without a
 // built-in program: "Times New Roman", "Arial" or "Courier New".

@@ -1,5 +1,6 @@
 // Glyphs of in-memory font programs through FreeType and the shared face
-// cache: charmap choice, pixel sizes, rotation, 1-bit and 8-bit output,
+// cache: charmap choice, pixel sizes, rotation and general transforms,
+// glyph indices and design advances, 1-bit and 8-bit output,
 // the cache's order and its keys, hostile programs, and the kept glyphs.
 
 #include "render/glyph_rasterizer.h"
@@ -8,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -443,6 +446,99 @@ TEST(GlyphRasterizer, GreyAndMonoGlyphsAreKeptApart) {
         EXPECT_FALSE(std::any_of(mono.pixels.begin(), mono.pixels.end(), between)) << round;
         EXPECT_EQ(GetGlyphCacheStats().glyphHits, round == 0 ? 0u : 2u) << round;
     }
+}
+
+// The box and advance of DejaVu Sans 'H' in font units, as fontTools reads
+// them, with the units per em.
+const char kBoxScript[] =
+    "import sys\n"
+    "from fontTools.ttLib import TTFont\n"
+    "f = TTFont(sys.argv[1])\n"
+    "g = f['glyf']['H']\n"
+    "print(g.xMin, g.yMin, g.xMax, g.yMax, f['hmtx']['H'][0], f['head'].unitsPerEm)\n";
+
+// The transform reaches FreeType whole: the bitmap covers the glyph's box
+// taken through it (to a pixel, as coverage rounds outward), and the
+// advance in ems is the design advance whatever the transform.
+TEST(GlyphRasterizer, TransformShapesTheGlyphAndKeepsTheDesignAdvance) {
+    if (!std::filesystem::exists(kDejaVu) ||
+        testsupport::RunTool({"/usr/bin/python3", "-c", "import fontTools"}).status != 0)
+        GTEST_SKIP() << "needs DejaVu Sans and fontTools";
+    std::istringstream in(testsupport::RunPython(kBoxScript, {kDejaVu}));
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0, advance = 0, upem = 0;
+    ASSERT_TRUE(in >> x0 >> y0 >> x1 >> y1 >> advance >> upem);
+    const FontProgram program = MakeFontProgram(testsupport::ReadFile(kDejaVu));
+    constexpr int kEm = 100;
+    struct Case {
+        const char* what;
+        GlyphTransform t;
+    };
+    const Case cases[] = {
+        {"identity", {}},
+        {"half width", {0.5, 0, 0, 1}},
+        {"mirrored", {-1, 0, 0, 1}},
+        {"upside down", {1, 0, 0, -1}},
+        {"skewed", {1, 0.25, 0, 1}},
+        {"quarter turn", {0, -1, 1, 0}},
+        {"size residue", {1.3, 0, 0, 1.3}},
+    };
+    for (const Case& c : cases) {
+        const FtGlyphBitmap g = RasterizeGlyphByChar(program, 'H', kNoRawCode, kEm, c.t);
+        ASSERT_TRUE(g.ok) << c.what;
+        EXPECT_DOUBLE_EQ(g.emAdvance, advance / upem) << c.what;
+        EXPECT_NE(g.index, 0u) << c.what;
+        double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+        for (const double x : {x0, x1})
+            for (const double y : {y0, y1}) {
+                const double px = x * kEm / upem, py = y * kEm / upem;
+                const double d[2] = {c.t.xx * px + c.t.xy * py, c.t.yx * px + c.t.yy * py};
+                for (int i = 0; i < 2; ++i) lo[i] = std::min(lo[i], d[i]), hi[i] = std::max(hi[i], d[i]);
+            }
+        EXPECT_NEAR(g.left, std::floor(lo[0]), 1) << c.what;
+        EXPECT_NEAR(g.left + g.width, std::ceil(hi[0]), 1) << c.what;
+        EXPECT_NEAR(g.top, std::ceil(hi[1]), 1) << c.what;
+        EXPECT_NEAR(g.top - g.rows, std::floor(lo[1]), 1) << c.what;
+    }
+}
+
+// The key holds the matrix as FreeType takes it: a transform that rounds
+// to the identity is the untransformed glyph, found in the cache; entries
+// FreeType cannot hold give no glyph.
+TEST(GlyphRasterizer, TransformKeyIsTheMatrixFreeTypeTakes) {
+    const FontProgram program = MakeFontProgram(ProgramWithCmap(Format12Cmap(3, 1, {{0x41, 1}})));
+    const FtGlyphBitmap plain = RasterizeGlyphByChar(program, 0x41, kNoRawCode, 100, 0.0);
+    ASSERT_TRUE(plain.ok);
+    ResetGlyphCacheStats();
+    const FtGlyphBitmap near =
+        RasterizeGlyphByChar(program, 0x41, kNoRawCode, 100, GlyphTransform{1 + 1e-7, 0, 0, 1});
+    EXPECT_TRUE(SameGlyph(plain, near));
+    EXPECT_EQ(GetGlyphCacheStats().glyphHits, 1u);
+    const double nan = std::nan("");
+    for (const GlyphTransform& t :
+         {GlyphTransform{nan, 0, 0, 1}, GlyphTransform{1, 0, 0, 1e6}, GlyphTransform{1, -INFINITY, 0, 1}})
+        EXPECT_FALSE(RasterizeGlyphByChar(program, 0x41, kNoRawCode, 100, t).ok);
+}
+
+// Each glyph names its index, so that a caller can tell a character the
+// program has no glyph for (index 0) from one it draws; advances in ems
+// come from the table.
+TEST(GlyphRasterizer, GlyphsReportTheirIndexAndDesignAdvance) {
+    const FontProgram program = MakeFontProgram(ProgramWithCmap(Format12Cmap(3, 1, {{0x41, 1}, {0x43, 3}})));
+    struct Case {
+        uint32_t u;
+        uint32_t index;
+        double emAdvance;
+    };
+    const Case cases[] = {{0x41, 1, 0.51}, {0x43, 3, 0.53}, {0x42, 0, 0.5}};
+    for (const Case& c : cases) {
+        for (const double theta : {0.0, 0.7}) {
+            const FtGlyphBitmap g = RasterizeGlyphByChar(program, c.u, kNoRawCode, 37, theta);
+            ASSERT_TRUE(g.ok) << c.u;
+            EXPECT_EQ(g.index, c.index) << c.u;
+            EXPECT_DOUBLE_EQ(g.emAdvance, c.emAdvance) << c.u;
+        }
+    }
+    EXPECT_EQ(RasterizeGlyphByIndex(program, 5, 20, 0.0).index, 5u);
 }
 
 }  // namespace

@@ -327,6 +327,48 @@ TEST(RenderTextTest, RotatedBitmapRunsFollowTheBaseline) {
     EXPECT_GT(b.y1 - b.y0, 30);  // three glyphs stacked upward
 }
 
+// The glyph matrix takes the horizontal scaling, skew and sign of the
+// text state: at Tz 50 the run's ink is half as wide, glyphs and advances
+// alike; a skew of 0.5 moves the top of the glyphs right by half their
+// height above the baseline.
+TEST(RenderTextTest, BitmapRunsFollowHorizontalScalingAndSkew) {
+    RenderBundle bundle;
+    bundle.Fonts = {SubstituteFont("S", "Arial")};
+    const Box plain = InkBox(Render("BT /S 30 Tf 10 20 Td (HHH) Tj ET", bundle));
+    const Box half = InkBox(Render("BT /S 30 Tf 50 Tz 10 20 Td (HHH) Tj ET", bundle));
+    ASSERT_NE(plain.x1, -1);
+    ASSERT_NE(half.x1, -1);
+    EXPECT_NEAR(half.x0 - 10, (plain.x0 - 10) / 2.0, 1);
+    EXPECT_NEAR(half.x1 - half.x0, (plain.x1 - plain.x0) / 2.0, 1.5);
+    EXPECT_EQ(half.y0, plain.y0);
+    EXPECT_EQ(half.y1, plain.y1);
+    // Text after a scaled run starts where the scaled advances end: three
+    // 30-unit widths at Tz 50 move the pen by 45.
+    RFont wide = SubstituteFont("W", "Arial");
+    wide.FirstChar = 72;  // H
+    wide.Widths = {1000};
+    RenderBundle widths;
+    widths.Fonts = {wide};
+    const Box after = InkBox(Render("BT /W 30 Tf 50 Tz 10 20 Td (HHH) Tj 100 Tz (H) Tj ET", widths), 53, 99);
+    const Box alone = InkBox(Render("BT /W 30 Tf 55 20 Td (H) Tj ET", widths));
+    EXPECT_EQ(after, alone);
+
+    const Box skewed = InkBox(Render("BT /S 30 Tf 1 0 0.5 1 10 20 Tm (HHH) Tj ET", bundle));
+    ASSERT_NE(skewed.x1, -1);
+    const double baseline = kSize - 20;  // rows from the top
+    EXPECT_NEAR(skewed.x1 - plain.x1, 0.5 * (baseline - plain.y0), 1.5);
+    EXPECT_NEAR(skewed.x0, plain.x0, 1);
+    EXPECT_EQ(skewed.y0, plain.y0);
+
+    // A negative size turns the glyph over the pen: it hangs below the
+    // baseline and to its left.
+    const Box over = InkBox(Render("BT /S -30 Tf 50 50 Td (H) Tj ET", bundle));
+    ASSERT_NE(over.x1, -1);
+    EXPECT_GE(over.y0, 49);
+    EXPECT_GT(over.y1, 60);
+    EXPECT_LE(over.x1, 50);
+}
+
 TEST(RenderTextTest, MissingFamiliesFallBackToTheirClass) {
     struct ClassCase {
         const char* family;
@@ -348,7 +390,9 @@ TEST(RenderTextTest, MissingFamiliesFallBackToTheirClass) {
     for (const ClassCase& c : cases) {
         EXPECT_EQ(zorva::SubstituteClassFamily(c.family), c.builtIn) << c.family;
         for (int32_t style = 0; style < 4; ++style) {
-            const zorva::SubstituteProgram sub = zorva::SubstituteProgramFor(c.family, style);
+            // The built-in program: what is drawn when the host has no
+            // program of the class's design.
+            const zorva::SubstituteProgram sub = zorva::SubstituteProgramFor(c.family, style, false);
             EXPECT_FALSE(sub.rawCodes);
             EXPECT_EQ(sub.program.Bytes, zorva::EmbeddedFontProgramFor(c.builtIn, style))
                 << c.family << style;
@@ -368,6 +412,51 @@ TEST(RenderTextTest, MissingFamiliesFallBackToTheirClass) {
 }
 
 bool HostHas(const char* path) { return std::filesystem::exists(path); }
+
+// The standard Latin families, and those that fall back to them, draw with
+// the host's programs of the same design: those in its font folders, as
+// .otf or Type 1. The built-in program is the fallback (see above).
+TEST(RenderTextTest, StandardFamiliesPreferTheHostProgramsOfTheirDesign) {
+    struct Case {
+        const char* family;
+        int32_t style;
+        const char* host;
+    };
+    const Case cases[] = {
+        {"Helvetica", 0, "NimbusSans-Regular"},
+        {"Arial", 1, "NimbusSans-Bold"},
+        {"Helvetica-Oblique", 0, "NimbusSans-Italic"},
+        {"Helvetica-BoldOblique", 0, "NimbusSans-BoldItalic"},
+        {"Times-Roman", 0, "NimbusRoman-Regular"},
+        {"Times New Roman", 1, "NimbusRoman-Bold"},
+        {"Times-Italic", 0, "NimbusRoman-Italic"},
+        {"Times-BoldItalic", 0, "NimbusRoman-BoldItalic"},
+        {"Courier", 0, "NimbusMonoPS-Regular"},
+        {"Courier-Bold", 0, "NimbusMonoPS-Bold"},
+        {"Courier New", 2, "NimbusMonoPS-Italic"},
+        {"Courier-BoldOblique", 0, "NimbusMonoPS-BoldItalic"},
+        {"Georgia", 0, "NimbusRoman-Regular"},
+        {"Verdana", 3, "NimbusSans-BoldItalic"},
+        {"Calibri", 0, ""},
+    };
+    for (const Case& c : cases) {
+        std::string resource = zorva::EmbeddedFontResName(c.family, c.style);
+        if (resource.empty())
+            resource = zorva::EmbeddedFontResName(zorva::SubstituteClassFamily(c.family), c.style);
+        EXPECT_EQ(zorva::HostStandardFamily(resource), c.host) << c.family << " " << c.style;
+        if (*c.host == 0) continue;
+        const std::string otf = std::string("/usr/share/fonts/opentype/urw-base35/") + c.host + ".otf";
+        const std::string t1 = std::string("/usr/share/fonts/type1/urw-base35/") + c.host + ".t1";
+        if (!HostHas(otf.c_str())) continue;
+        const zorva::SubstituteProgram sub = zorva::SubstituteProgramFor(c.family, c.style);
+        ASSERT_FALSE(sub.program.Empty()) << c.family;
+        EXPECT_FALSE(sub.rawCodes);
+        const std::string& bytes = *sub.program.Bytes;
+        EXPECT_TRUE(bytes == testsupport::ReadFile(otf) ||
+                    (HostHas(t1.c_str()) && bytes == testsupport::ReadFile(t1)))
+            << c.family << " " << c.style << " is not " << c.host;
+    }
+}
 
 TEST(RenderTextTest, SymbolSetsDrawThroughHostPrograms) {
     if (!HostHas("/usr/share/fonts/opentype/urw-base35/StandardSymbolsPS.otf") ||
@@ -409,6 +498,31 @@ TEST(RenderTextTest, HostCIDFontsDrawCJKGlyphs) {
     // Without the CID-to-Unicode map the glyphs are left out, never boxes.
     bundle.Fonts[0].HasCIDToUnicode = false;
     EXPECT_EQ(InkBox(Render("BT /C 30 Tf 10 40 Td <65E5672C> Tj ET", bundle)).x1, -1);
+}
+
+// A character the host CJK program has no glyph for is left out, not
+// drawn as the program's empty-glyph box, and the text after it still
+// shows.
+TEST(RenderTextTest, HostCIDFontsLeaveOutCharactersWithoutAGlyph) {
+    if (!HostHas("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"))
+        GTEST_SKIP() << "no host CJK font";
+    RFont f;
+    f.Name = "C";
+    f.Family = "KozGoPr6N";
+    f.HostCIDFont = true;
+    // CID 1 is a private-use character, CID 2 an ideograph.
+    ASSERT_TRUE(
+        zorva::ParseCID2UnicodeText("2 beginbfchar <0001> <E000> <0002> <65E5> endbfchar", f.CIDToUnicode));
+    f.HasCIDToUnicode = true;
+    RenderBundle bundle;
+    bundle.Fonts = {f};
+    EXPECT_EQ(InkBox(Render("BT /C 30 Tf 10 40 Td <0001> Tj ET", bundle)).x1, -1);
+    const Box both = InkBox(Render("BT /C 30 Tf 10 40 Td <00010002> Tj ET", bundle));
+    const Box one = InkBox(Render("BT /C 30 Tf 10 40 Td <0002> Tj ET", bundle));
+    ASSERT_NE(both.x1, -1);
+    ASSERT_NE(one.x1, -1);
+    EXPECT_GE(both.x0, one.x0 + 20);  // after the advance of the missing one
+    EXPECT_EQ(both.x1 - both.x0, one.x1 - one.x0);
 }
 
 // A font whose own program is read by glyph index, writing vertically.
