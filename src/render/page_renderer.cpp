@@ -191,7 +191,7 @@ double Renderer::DevHalfW() const {
     return hw;
 }
 
-void Renderer::Paint(const DevPath& path, FillRule rule, Rgb8 colour, double alpha) {
+PaintSource Renderer::SourceFor(Rgb8 colour, double alpha) const {
     PaintSource src;
     src.r = colour.r;
     src.g = colour.g;
@@ -202,6 +202,11 @@ void Renderer::Paint(const DevPath& path, FillRule rule, Rgb8 colour, double alp
     src.softMask = gs.softMask.get();
     src.knockout = gs.knockout;
     src.backdrop = gs.backdrop.get();
+    return src;
+}
+
+void Renderer::Paint(const DevPath& path, FillRule rule, Rgb8 colour, double alpha) {
+    const PaintSource src = SourceFor(colour, alpha);
     RunPainter painter(surf, src);
     PainterSink sink(painter);
     FillThroughClip(path, rule, *gs.clip, sink);

@@ -369,16 +369,7 @@ void Renderer::BlitGlyph(const FtGlyphBitmap& bitmap, double penX, double penY, 
     const bool stroke = mode == 1;
     const Rgb8 colour = stroke ? gs.stroke : gs.fill;
     const double alpha = stroke ? gs.strokeAlpha : gs.fillAlpha;
-    PaintSource src;
-    src.r = colour.r;
-    src.g = colour.g;
-    src.b = colour.b;
-    src.alpha = alpha >= 0 ? std::min(alpha, 1.0) : 0;
-    src.blend = gs.blend;
-    src.softMask = gs.softMask.get();
-    src.knockout = gs.knockout;
-    src.backdrop = gs.backdrop.get();
-    CoverageSink sink(surf, src);
+    CoverageSink sink(surf, SourceFor(colour, alpha));
     ClippedSink clipped(clip, sink);
     const size_t width = static_cast<size_t>(bitmap.width);
     for (int32_t i = 0; i < bitmap.rows; ++i) {

@@ -102,6 +102,8 @@ private:
     void Fill(FillRule rule);
     void Stroke();
     StrokeStyle CurrentStrokeStyle() const;
+    // What painting in colour at alpha composes with, in the current state.
+    PaintSource SourceFor(Rgb8 colour, double alpha) const;
     void Paint(const DevPath& path, FillRule rule, Rgb8 colour, double alpha);
     double DevHalfW() const;
 
