@@ -667,7 +667,7 @@ std::string RenderBody(const std::string& content, double pageW, double pageH, i
     }
     if (o.knockout) {
         r.gs.knockout = true;
-        r.gs.backdrop = std::make_shared<const std::vector<uint8_t>>(s.px);
+        r.gs.backdrop = std::make_shared<const std::vector<uint8_t>>(s.px.begin(), s.px.end());
     }
     if (o.viewW > 0 && o.viewH > 0) {
         r.originX = o.viewX;
