@@ -1,5 +1,5 @@
 // The content-stream parser over arbitrary bytes: it must end on any input,
-// keep array nesting within its bound, and give inline images (and only
+// keep array and dictionary nesting within its bound, and give inline images (and only
 // them) data, never together with a marked-content id. Written back as
 // content, the program must parse again to the same operators and operands;
 // the document room's operator count must find the same q and Q operators.
@@ -22,7 +22,7 @@ int Depth(const zorva::PsrOperand& o) {
         const int d = Depth(item);
         if (d > deepest) deepest = d;
     }
-    return o.kind == zorva::kPsrArray ? deepest + 1 : 0;
+    return o.kind == zorva::kPsrArray || o.kind == zorva::kPsrDict ? deepest + 1 : 0;
 }
 
 // Numbers are written with ten decimals: equal within 1e-9, relative above 1.
@@ -37,6 +37,7 @@ bool SameOperand(const zorva::PsrOperand& a, const zorva::PsrOperand& b) {
         case zorva::kPsrBool:
             return a.boolValue == b.boolValue;
         case zorva::kPsrArray:
+        case zorva::kPsrDict:
             return a.items.size() == b.items.size() &&
                    std::equal(a.items.begin(), a.items.end(), b.items.begin(), SameOperand);
         default:
@@ -66,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // The operator count of the document room reads the same operators,
     // unless nesting beyond the bound ended the program early.
-    if (std::count(content.begin(), content.end(), '[') <= zorva::kPsrMaxArrayDepth) {
+    if (std::count(content.begin(), content.end(), '[') + std::count(content.begin(), content.end(), '<') <=
+        zorva::kPsrMaxArrayDepth) {
         for (const char name : {'q', 'Q'}) {
             const auto found = std::count_if(program.begin(), program.end(), [&](const zorva::PsrOp& op) {
                 return op.op.size() == 1 && op.op[0] == name;

@@ -13,9 +13,7 @@ namespace {
 
 // A name byte that a reader would take for the end of the name or for an
 // escape: written as #xx so the name reads back as the same bytes.
-bool NameByteNeedsEscape(unsigned char c) {
-    return c < 0x21 || c > 0x7E || c == '#' || IsPdfDelimiter(c);
-}
+bool NameByteNeedsEscape(unsigned char c) { return c < 0x21 || c > 0x7E || c == '#' || IsPdfDelimiter(c); }
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
@@ -71,15 +69,33 @@ void AppendOperand(std::string& out, const PsrOperand& o) {
             }
             out += ']';
             break;
+        case kPsrDict:
+            out += "<<";
+            for (size_t i = 0; i + 1 < o.items.size(); i += 2) {
+                // Only a name can be a key; a pair without one is left out.
+                if (o.items[i].kind != kPsrName) continue;
+                if (i) out += ' ';
+                AppendOperand(out, o.items[i]);
+                out += ' ';
+                AppendOperand(out, o.items[i + 1]);
+            }
+            out += ">>";
+            break;
         default:
             break;
     }
 }
 
-// The parser keeps a dictionary operand only as its MCID; a BDC or DP left
-// with its tag alone would be invalid content, so the list is written again.
+bool HasDict(const PsrOp& op) {
+    for (const PsrOperand& o : op.operands)
+        if (o.kind == kPsrDict) return true;
+    return false;
+}
+
+// A BDC or DP built with its tag alone would be invalid content, so it gets
+// an empty property list.
 bool LostPropertyList(const PsrOp& op) {
-    return (op.op == "BDC" || op.op == "DP") && op.operands.size() == 1;
+    return (op.op == "BDC" || op.op == "DP") && op.operands.size() == 1 && !HasDict(op);
 }
 
 }  // namespace
@@ -128,9 +144,9 @@ std::string PsrSerProgram(const std::vector<PsrOp>& program) {
             AppendOperand(line, o);
             line += ' ';
         }
-        // Any operator read with a marked-content id gets it back, so the
-        // program reads the same again.
-        if (op.mcid != -1)
+        // A parsed operator carries its marked-content id in its dictionary
+        // operand; one built with only an id gets a dictionary holding it.
+        if (op.mcid != -1 && !HasDict(op))
             line += "<</MCID " + IntToStr(op.mcid) + ">> ";
         else if (LostPropertyList(op))
             line += "<<>> ";

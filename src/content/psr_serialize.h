@@ -14,8 +14,9 @@
 namespace zorva {
 
 // One operator per line: operands separated by a space, then the keyword and
-// a line feed; a marked-content id comes back as <</MCID n>> before the
-// keyword. Inline images (PsrOp::inlineImage) come out as BI, their
+// a line feed. Dictionaries come out with their entries in order; an
+// operator with a marked-content id but no dictionary operand gets
+// <</MCID n>> before the keyword. Inline images (PsrOp::inlineImage) come out as BI, their
 // operands, ID, one space, the data, a line feed and EI. A program the
 // parser gave reads back as the same program.
 std::string PsrSerProgram(const std::vector<PsrOp>& program);

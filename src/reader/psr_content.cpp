@@ -132,9 +132,11 @@ std::vector<PsrOp> PsrContentParser::Parse() {
                 if (!stopped_) PushOperand(std::move(array));
                 break;
             }
-            case CosTokenKind::DictOpen:
-                SkipDict();
+            case CosTokenKind::DictOpen: {
+                PsrOperand dict = ParseDict(true);
+                if (!stopped_) PushOperand(std::move(dict));
                 break;
+            }
             case CosTokenKind::Keyword:
                 if (t.text == "true" || t.text == "false") {
                     PushOperand(BoolOperand(t.text == "true"));
@@ -175,11 +177,10 @@ void PsrContentParser::ParseInlineImage(std::vector<PsrOp>& program) {
             if (stopped_) break;
             PushOperand(std::move(array));
         } else if (d.kind == CosTokenKind::DictOpen) {
-            // A dictionary value (decode parameters) stays one value, so
-            // keys and values keep alternating.
-            SkipDict();
+            // Decode parameters stay one dictionary value, entries and all.
+            PsrOperand dict = ParseDict(false);
             if (stopped_) break;
-            PushOperand(NullOperand());
+            PushOperand(std::move(dict));
         } else if (d.IsKeyword("true") || d.IsKeyword("false")) {
             PushOperand(BoolOperand(d.text == "true"));
         } else if (d.IsKeyword("null")) {
@@ -196,56 +197,90 @@ void PsrContentParser::ParseInlineImage(std::vector<PsrOp>& program) {
     ResetPending();
 }
 
+bool PsrContentParser::EnterNesting() {
+    if (depth_ >= kPsrMaxArrayDepth) {
+        stopped_ = true;
+        return false;
+    }
+    ++depth_;
+    return true;
+}
+
+bool PsrContentParser::ReadValue(Token& t, PsrOperand& out, bool inDict) {
+    if (IsNumber(t)) {
+        out = NumberOperand(t);
+    } else if (t.kind == CosTokenKind::Name) {
+        out = TextOperand(kPsrName, std::move(t.text));
+    } else if (IsString(t)) {
+        out = TextOperand(kPsrString, std::move(t.text));
+    } else if (t.kind == CosTokenKind::ArrayOpen) {
+        out = ParseArray();
+    } else if (t.kind == CosTokenKind::DictOpen) {
+        out = ParseDict(false);
+    } else if (inDict && (t.IsKeyword("true") || t.IsKeyword("false"))) {
+        out = BoolOperand(t.text == "true");
+    } else if (inDict && t.IsKeyword("null")) {
+        out = NullOperand();
+    } else {
+        return false;
+    }
+    return true;
+}
+
 PsrOperand PsrContentParser::ParseArray() {
     PsrOperand array;
     array.kind = kPsrArray;
-    if (++arrayDepth_ > kPsrMaxArrayDepth) {
-        stopped_ = true;
-        --arrayDepth_;
-        return array;
-    }
-    while (!stopped_) {
+    if (!EnterNesting()) return array;
+    while (!stopped_ && !dictClosed_) {
         Token t = lexer_->Next();
         if (t.kind == CosTokenKind::ArrayClose || t.kind == CosTokenKind::End) break;
-        if (IsNumber(t)) {
-            array.items.push_back(NumberOperand(t));
-        } else if (t.kind == CosTokenKind::Name) {
-            array.items.push_back(TextOperand(kPsrName, std::move(t.text)));
-        } else if (IsString(t)) {
-            array.items.push_back(TextOperand(kPsrString, std::move(t.text)));
-        } else if (t.kind == CosTokenKind::ArrayOpen) {
-            PsrOperand nested = ParseArray();
-            if (!stopped_) array.items.push_back(std::move(nested));
-        } else if (t.kind == CosTokenKind::DictOpen) {
-            SkipDict();
+        if (t.kind == CosTokenKind::DictClose) {
+            if (dictDepth_ > 0) dictClosed_ = true;
+            continue;
         }
+        PsrOperand item;
         // Keywords and unreadable tokens add no item.
+        if (ReadValue(t, item, false) && !stopped_) array.items.push_back(std::move(item));
     }
-    --arrayDepth_;
+    --depth_;
     return array;
 }
 
-void PsrContentParser::SkipDict() {
-    int64_t depth = 1;
-    bool afterMcidKey = false;
-    while (depth > 0) {
-        const Token t = lexer_->Next();
-        if (t.kind == CosTokenKind::End) return;
-        if (t.kind == CosTokenKind::DictOpen) {
-            ++depth;
+PsrOperand PsrContentParser::ParseDict(bool recordMcid) {
+    PsrOperand dict;
+    dict.kind = kPsrDict;
+    if (!EnterNesting()) return dict;
+    ++dictDepth_;
+    int32_t mcid = -1;
+    while (!stopped_ && !dictClosed_) {
+        Token key = lexer_->Next();
+        if (key.kind == CosTokenKind::DictClose || key.kind == CosTokenKind::End) break;
+        if (key.kind != CosTokenKind::Name) {
+            // A value without a key is read whole and left out, so that what
+            // it holds cannot close the dictionary early.
+            PsrOperand dropped;
+            if (key.kind == CosTokenKind::ArrayOpen || key.kind == CosTokenKind::DictOpen)
+                ReadValue(key, dropped, true);
             continue;
         }
-        if (t.kind == CosTokenKind::DictClose) {
-            --depth;
-            continue;
-        }
-        if (depth == 1 && afterMcidKey && t.kind == CosTokenKind::Integer) {
-            pendingMcid_ = static_cast<int32_t>(t.intValue);
-            afterMcidKey = false;
-            continue;
-        }
-        afterMcidKey = depth == 1 && t.kind == CosTokenKind::Name && t.text == "MCID";
+        Token value = lexer_->Next();
+        if (value.kind == CosTokenKind::DictClose || value.kind == CosTokenKind::End) break;
+        PsrOperand item;
+        // A key whose value cannot be read (a keyword, a lone ">") is left
+        // out with it; the entries after it stay.
+        if (!ReadValue(value, item, true) || stopped_) continue;
+        if (recordMcid && key.text == "MCID" && item.kind == kPsrNumber && item.num == std::trunc(item.num) &&
+            item.num >= std::numeric_limits<int32_t>::min() &&
+            item.num <= std::numeric_limits<int32_t>::max())
+            mcid = static_cast<int32_t>(item.num);
+        dict.items.push_back(TextOperand(kPsrName, std::move(key.text)));
+        dict.items.push_back(std::move(item));
     }
+    dictClosed_ = false;
+    --dictDepth_;
+    --depth_;
+    if (mcid != -1) pendingMcid_ = mcid;
+    return dict;
 }
 
 void PsrContentParser::CaptureInlineImageBinary(std::string& out) {

@@ -13,6 +13,7 @@
 namespace zorva {
 
 class CosLexer;
+struct Token;
 
 enum PsrOperandKind : int32_t {
     kPsrNumber = 0,
@@ -21,6 +22,7 @@ enum PsrOperandKind : int32_t {
     kPsrBool = 3,
     kPsrNull = 4,
     kPsrArray = 5,
+    kPsrDict = 6,
 };
 
 struct PsrOperand {
@@ -28,12 +30,15 @@ struct PsrOperand {
     double num = 0;
     std::string str;  // string bytes (decoded), or a name without "/"
     bool boolValue = false;
+    // The items of an array; of a dictionary its keys (names) and values
+    // alternating, in the order written.
     std::vector<PsrOperand> items;
 };
 
 struct PsrOp {
     std::string op;  // the keyword as written, or "INLINE_IMAGE"
     std::vector<PsrOperand> operands;
+    // The integer under /MCID of the last dictionary operand holding one.
     int32_t mcid = -1;
     std::string inlineData;  // bytes between ID and EI of an inline image
     // True for an inline image read from BI ... EI; content may also spell
@@ -64,8 +69,17 @@ private:
     void ResetPending();
     // After "BI": appends the image as one "INLINE_IMAGE" operator.
     void ParseInlineImage(std::vector<PsrOp>& program);
+    // Arrays and dictionaries are read after their opening token; both count
+    // towards the nesting bound.
     PsrOperand ParseArray();
-    void SkipDict();
+    // recordMcid: a dictionary operand of an operator (not one nested in
+    // another value) gives the pending MCID.
+    PsrOperand ParseDict(bool recordMcid);
+    // One value inside an array or dictionary; false when the token gives
+    // none. Arrays take no keywords, so only dictionaries keep true, false
+    // and null.
+    bool ReadValue(Token& t, PsrOperand& out, bool inDict);
+    bool EnterNesting();
     void CaptureInlineImageBinary(std::string& out);
 
     IPtr<IPdfStream> source_;
@@ -73,14 +87,20 @@ private:
     std::vector<PsrOperand> stack_;
     int32_t pending_ = 0;
     int32_t pendingMcid_ = -1;
-    // Arrays open around the current token; past kPsrMaxArrayDepth the program
-    // ends there, so hostile nesting cannot exhaust the stack.
-    int32_t arrayDepth_ = 0;
+    // Arrays and dictionaries open around the current token; past
+    // kPsrMaxArrayDepth the program ends there, so hostile nesting cannot
+    // exhaust the stack.
+    int32_t depth_ = 0;
+    // Dictionaries open around the current token. Inside one, ">>" closes it
+    // together with any arrays still open in it; dictClosed_ carries that
+    // out of the arrays.
+    int32_t dictDepth_ = 0;
+    bool dictClosed_ = false;
     // Set by too deep nesting: nothing after it becomes part of the program.
     bool stopped_ = false;
 };
 
-// Deepest array nesting a content program may hold.
+// Deepest nesting of arrays and dictionaries a content program may hold.
 constexpr int32_t kPsrMaxArrayDepth = 1000;
 
 // Operand i of op when it is a number, else def.

@@ -35,6 +35,11 @@ std::string Render(const PsrOperand& o) {
             for (size_t i = 0; i < o.items.size(); ++i) s += (i ? " " : "") + Render(o.items[i]);
             return s + "]";
         }
+        case zorva::kPsrDict: {
+            std::string s = "<<";
+            for (size_t i = 0; i < o.items.size(); ++i) s += (i ? " " : "") + Render(o.items[i]);
+            return s + ">>";
+        }
         default:
             return "?";
     }
@@ -73,10 +78,25 @@ TEST(PsrContent, ContentTextBecomesProgram) {
         {"TJ array", "[(A) -120 (B)] TJ", "[(A) -120 (B)] TJ"},
         {"nested array", "[1 [2 3]] d", "[1 [2 3]] d"},
         {"keywords inside an array add nothing", "[true 1] foo", "[1] foo"},
-        {"dictionary skipped", "/Span <</ActualText (x)>> BDC EMC", "/Span BDC ; EMC"},
-        {"marked-content id", "/P <</MCID 7>> BDC 1 w", "/P BDC#7 ; 1 w"},
-        {"MCID only at the outer level", "/P <</X <</MCID 4>> /MCID 9>> BDC", "/P BDC#9"},
-        {"MCID key followed by a non-integer", "/P <</MCID /X 5>> BDC", "/P BDC"},
+        {"dictionary kept", "/Span <</ActualText (x)>> BDC EMC", "/Span <</ActualText (x)>> BDC ; EMC"},
+        {"marked-content id", "/P <</MCID 7>> BDC 1 w", "/P <</MCID 7>> BDC#7 ; 1 w"},
+        {"MCID only at the outer level", "/P <</X <</MCID 4>> /MCID 9>> BDC",
+         "/P <</X <</MCID 4>> /MCID 9>> BDC#9"},
+        {"MCID of a later dictionary operand", "<</MCID 1>> <</A 2>> <</MCID 3>> DP",
+         "<</MCID 1>> <</A 2>> <</MCID 3>> DP#3"},
+        {"MCID key followed by a non-integer", "/P <</MCID /X 5>> BDC", "/P <</MCID /X>> BDC"},
+        {"MCID beyond 32 bits or fractional is none", "/P <</MCID 4294967296>> a /P <</MCID 2.5>> b",
+         "/P <</MCID 4294967296>> a ; /P <</MCID 2.5>> b"},
+        {"MCID inside an array is none", "[<</MCID 1>> 2] x", "[<</MCID 1>> 2] x"},
+        {"property list entries in order, nested values whole",
+         "/Span <</Lang (en) /A [1 /B (s) [2]] /D <</E true /F null>> /MCID 3>> BDC",
+         "/Span <</Lang (en) /A [1 /B (s) [2]] /D <</E true /F null>> /MCID 3>> BDC#3"},
+        {"value without key and key without value dropped", "/P <<1 /A /B [/x] 2 /C>> x", "/P <</A /B>> x"},
+        {"keyword value drops its key", "/P <</A foo /B 1 /C ] /D 2>> x", "/P <</B 1 /D 2>> x"},
+        {"stray ] inside a dictionary ignored", "[<</A 1 ] /B 2>> 3] x", "[<</A 1 /B 2>> 3] x"},
+        {">> closes the arrays open in a dictionary", "/P <</A [1 [2 >> /Q BDC", "/P <</A [1 [2]]>> /Q BDC"},
+        {">> outside a dictionary leaves an array open", "[1 >> 2] x", "[1 2] x"},
+        {"unclosed dictionary takes the rest", "q /P <</A 1 Q", "q"},
         {"inline image", "BI /W 2 /H 2 /BPC 8 /CS /G ID \x01\x02\x03\x04\nEI Q",
          "/W 2 /H 2 /BPC 8 /CS /G INLINE_IMAGE{\x01\x02\x03\x04} ; Q"},
         {"E and EI not after white space stay data", "BI /W 1 ID xEIyEz EIx\nEI Q",
@@ -85,23 +105,30 @@ TEST(PsrContent, ContentTextBecomesProgram) {
         {"data at the very start may end at once", "BI ID EI q", "INLINE_IMAGE{} ; q"},
         {"unterminated inline image keeps its bytes", "q BI /W 1 ID abc E", "q ; /W 1 INLINE_IMAGE{abc E}"},
         {"operands before BI dropped", "1 2 BI /W 1 ID x EI", "/W 1 INLINE_IMAGE{x}"},
-        {"inline dictionary value skipped whole",
+        {"inline dictionary value kept whole",
          "BI /W 4 /F /Fl /DP << /Predictor 15 /Columns 4 >> /H 1 ID x EI",
-         "/W 4 /F /Fl /DP null /H 1 INLINE_IMAGE{x}"},
-        {"inline arrays, booleans, strings and nulls kept", "BI /D [1 0] /IM true /X (s) /Y <78> /DP null ID z EI",
+         "/W 4 /F /Fl /DP <</Predictor 15 /Columns 4>> /H 1 INLINE_IMAGE{x}"},
+        {"inline image decode parameters",
+         "BI /W 1728 /H 1 /IM true /F /CCF /DP << /K -1 /Columns 1728 >> ID x EI",
+         "/W 1728 /H 1 /IM true /F /CCF /DP <</K -1 /Columns 1728>> INLINE_IMAGE{x}"},
+        {"ID inside an inline image's dictionary is no data", "BI /W 1 /DP << /A ID /K 1 >> ID x EI q",
+         "/W 1 /DP <</K 1>> INLINE_IMAGE{x} ; q"},
+        {"inline arrays, booleans, strings and nulls kept",
+         "BI /D [1 0] /IM true /X (s) /Y <78> /DP null ID z EI",
          "/D [1 0] /IM true /X (s) /Y (x) /DP null INLINE_IMAGE{z}"},
         {"image ending before ID", "BI /W 1", "/W 1 INLINE_IMAGE{}"},
-        {"unterminated string takes the rest of the content", "q 1 w (abc) Tj (abc Tj Q", "q ; 1 w ; (abc) Tj"},
+        {"unterminated string takes the rest of the content", "q 1 w (abc) Tj (abc Tj Q",
+         "q ; 1 w ; (abc) Tj"},
         {"unterminated hex string takes the rest of the content", "q <41 Tj Q", "q"},
         {"pending operands at the end dropped", "q 1 2 3", "q"},
         // A token the lexer cannot read is skipped; everything else stays.
         {"lone > skipped", "q > Q", "q ; Q"},
         {"lone > between operands skipped", "1 0 > 0 rg", "1 0 0 rg"},
         {"lone > inside an array skipped", "q [1 > 2] TJ Q", "q ; [1 2] TJ ; Q"},
-        {"lone > inside a dictionary skipped", "q /P <</A > /MCID 2>> BDC Q", "q ; /P BDC#2 ; Q"},
+        {"lone > inside a dictionary skipped", "q /P <</A > /MCID 2>> BDC Q", "q ; /P <</MCID 2>> BDC#2 ; Q"},
         {"lone > inside an inline image skipped", "BI /W > 1 ID x EI q", "/W 1 INLINE_IMAGE{x} ; q"},
-        {"digits beyond 64 bits are a number", "99999999999999999999 -99999999999999999999 [+99999999999999999999] d",
-         "1e+20 -1e+20 [1e+20] d"},
+        {"digits beyond 64 bits are a number",
+         "99999999999999999999 -99999999999999999999 [+99999999999999999999] d", "1e+20 -1e+20 [1e+20] d"},
         {"reals beyond the double range are the largest number", "1e400 -1e400 w",
          "1.7976931348623157e+308 -1.7976931348623157e+308 w"},
         {"operand kinds", "5 true null /N foo", "5 true null /N foo"},
@@ -142,6 +169,15 @@ TEST(PsrContent, HostileContentEndsCleanly) {
     deep.append(100000, '[');
     deep += " 1 w";
     EXPECT_EQ(Program(deep), "q");
+    // Dictionaries count towards the same bound, alone or between arrays.
+    std::string deepDict = "q ";
+    for (int i = 0; i < 100000; ++i) deepDict += "<</A ";
+    EXPECT_EQ(Program(deepDict + " 1 w"), "q");
+    std::string mixed = "q ";
+    for (int i = 0; i < 100000; ++i) mixed += i % 2 ? "[" : "<</K ";
+    EXPECT_EQ(Program(mixed + " 1 w"), "q");
+    // Unbalanced closers never end more than they opened.
+    EXPECT_EQ(Program("q >> >> ] <</A [ ] ] ] >> >> Q"), "q ; <</A []>> Q");
 
     // Nesting within the bound is kept whole.
     std::string fine(zorva::kPsrMaxArrayDepth, '[');
@@ -151,6 +187,19 @@ TEST(PsrContent, HostileContentEndsCleanly) {
     ASSERT_EQ(kept.size(), 1u);
     ASSERT_EQ(kept[0].operands.size(), 1u);
     EXPECT_EQ(kept[0].op, "x");
+    std::string fineMixed;
+    for (int i = 0; i < zorva::kPsrMaxArrayDepth / 2; ++i) fineMixed += "<</A [";
+    for (int i = 0; i < zorva::kPsrMaxArrayDepth / 2; ++i) fineMixed += "]>>";
+    PsrContentParser mixedParser(fineMixed + " x");
+    const std::vector<PsrOp> mixedKept = mixedParser.Parse();
+    ASSERT_EQ(mixedKept.size(), 1u);
+    const PsrOperand* at = &mixedKept[0].operands.at(0);
+    int levels = 0;
+    while (!at->items.empty()) {
+        at = &at->items.back();
+        ++levels;
+    }
+    EXPECT_EQ(levels, zorva::kPsrMaxArrayDepth - 1);  // the innermost array is empty
 
     // About 10 MB of operands before one operator: all of them reach it.
     const std::string unit = "12.5 /Name (string) ";

@@ -1,7 +1,8 @@
 // The program of every page's decoded content, compared with pikepdf's parse
-// of the same bytes (qpdf's tokenizer): operators in order, operands apart
-// from dictionaries (left out by design), numbers to 1e-9 relative, string
-// and name bytes, inline image data. Bounded: files up to 5 MB that
+// of the same bytes (qpdf's tokenizer): operators in order, operands with
+// dictionaries compared by their entries in key order (qpdf keeps no order and
+// no null entries), numbers to 1e-9 relative, string and name bytes, inline
+// image data. Bounded: files up to 5 MB that
 // `qpdf --check` passes, their first three pages.
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/byte_stream.h"
@@ -32,7 +34,8 @@ std::string CorpusDir() {
 
 // Prints one block per content file: "F path", then "O n op-hex" or
 // "I n data-hex" followed by n operand lines (N number, S string-hex,
-// M name-hex, B 0|1, Z null, D dictionary, A n + n items), "X reason" when
+// M name-hex, B 0|1, Z null, D n + n key and value pairs in key order,
+// A n + n items), "X reason" when
 // pikepdf refuses the content; "E" at the end.
 const char* kDumpScript = R"PY(
 import sys, decimal, pikepdf
@@ -56,7 +59,12 @@ def emit(o, w):
     elif isinstance(o, pikepdf.Array):
         w("A %d" % len(o))
         for it in o: emit(it, w)
-    elif isinstance(o, pikepdf.Dictionary): w("D")
+    elif isinstance(o, pikepdf.Dictionary):
+        keys = sorted((name_bytes(pikepdf.Name(k)), k) for k in o.keys())
+        w("D %d" % len(keys))
+        for b, k in keys:
+            w("M " + b.hex())
+            emit(o[k], w)
     else: w("U " + type(o).__name__)
 
 pdf = pikepdf.new()
@@ -100,7 +108,8 @@ struct Listing {
 
 std::string Unhex(const std::string& hex) {
     std::string out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
     return out;
 }
 
@@ -114,8 +123,8 @@ Val ReadVal(std::istream& in) {
     if (v.kind == 'S' || v.kind == 'M') v.bytes = Unhex(rest);
     if (v.kind == 'B') v.num = rest == "1";
     if (v.kind == 'U') v.bytes = rest;
-    if (v.kind == 'A') {
-        const int n = std::stoi(rest);
+    if (v.kind == 'A' || v.kind == 'D') {
+        const int n = std::stoi(rest) * (v.kind == 'D' ? 2 : 1);
         for (int i = 0; i < n; ++i) v.items.push_back(ReadVal(in));
     }
     return v;
@@ -169,6 +178,20 @@ Val FromOurs(const zorva::PsrOperand& o) {
             v.kind = 'A';
             for (const auto& it : o.items) v.items.push_back(FromOurs(it));
             break;
+        case zorva::kPsrDict: {
+            v.kind = 'D';
+            std::vector<std::pair<Val, Val>> pairs;
+            for (size_t i = 0; i + 1 < o.items.size(); i += 2)
+                if (o.items[i + 1].kind != zorva::kPsrNull)
+                    pairs.emplace_back(FromOurs(o.items[i]), FromOurs(o.items[i + 1]));
+            std::stable_sort(pairs.begin(), pairs.end(),
+                             [](const auto& a, const auto& b) { return a.first.bytes < b.first.bytes; });
+            for (auto& [key, value] : pairs) {
+                v.items.push_back(std::move(key));
+                v.items.push_back(std::move(value));
+            }
+            break;
+        }
         default:
             v.kind = 'Z';
     }
@@ -177,11 +200,8 @@ Val FromOurs(const zorva::PsrOperand& o) {
 
 bool IsImageSpace(char c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
 
-// Why two values differ, or "" when they agree. Dictionaries are not part of
-// our programs: they are dropped where pikepdf keeps them, and an inline
-// image's dictionary value stands as one null.
+// Why two values differ, or "" when they agree.
 std::string Differ(const Val& ours, const Val& theirs, bool inImage) {
-    if (theirs.kind == 'D' && inImage) return ours.kind == 'Z' ? "" : "inline dictionary value not null";
     if (ours.kind != theirs.kind) return std::string("kind ") + ours.kind + " vs " + theirs.kind;
     switch (ours.kind) {
         case 'N': {
@@ -193,11 +213,11 @@ std::string Differ(const Val& ours, const Val& theirs, bool inImage) {
         case 'S':
         case 'M':
             return ours.bytes == theirs.bytes ? "" : (ours.kind == 'S' ? "string bytes" : "name bytes");
-        case 'A': {
-            std::vector<Val> items;
-            for (const Val& it : theirs.items)
-                if (it.kind != 'D') items.push_back(it);
-            if (ours.items.size() != items.size()) return "array length";
+        case 'A':
+        case 'D': {
+            const std::vector<Val>& items = theirs.items;
+            if (ours.items.size() != items.size())
+                return ours.kind == 'A' ? "array length" : "dictionary size";
             for (size_t i = 0; i < items.size(); ++i) {
                 const std::string d = Differ(ours.items[i], items[i], inImage);
                 if (!d.empty()) return "array item: " + d;
@@ -218,9 +238,7 @@ std::string Differ(const std::vector<zorva::PsrOp>& ours, const Listing& theirs)
         const std::string at = "operator " + std::to_string(i) + " ";
         if ((o.op == "INLINE_IMAGE") != t.image || (!t.image && o.op != t.op))
             return at + "is " + o.op + " here, " + (t.image ? "an inline image" : t.op) + " in pikepdf";
-        std::vector<Val> operands;
-        for (const Val& v : t.operands)
-            if (t.image || v.kind != 'D') operands.push_back(v);
+        const std::vector<Val>& operands = t.operands;
         if (o.operands.size() != operands.size())
             return at + o.op + ": " + std::to_string(o.operands.size()) + " operands here, " +
                    std::to_string(operands.size()) + " in pikepdf";
@@ -259,7 +277,8 @@ TEST(PsrCorpus, ProgramsMatchAnIndependentTokenizer) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
         std::string ext = entry.path().extension().string();
         for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (entry.is_regular_file() && ext == ".pdf" && entry.file_size() <= (5u << 20)) files.push_back(entry.path());
+        if (entry.is_regular_file() && ext == ".pdf" && entry.file_size() <= (5u << 20))
+            files.push_back(entry.path());
     }
     std::sort(files.begin(), files.end());
 
