@@ -3,31 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "foundation/pdf_chars.h"
+
 namespace zorva {
 
 namespace {
 
-bool IsWhite(uint8_t b) { return b == 0 || b == 9 || b == 10 || b == 12 || b == 13 || b == 32; }
-
-bool IsDelimiter(uint8_t b) {
-    switch (b) {
-        case '%':
-        case '(':
-        case ')':
-        case '/':
-        case '<':
-        case '>':
-        case '[':
-        case ']':
-        case '{':
-        case '}':
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool EndsToken(uint8_t b) { return IsWhite(b) || IsDelimiter(b); }
+bool EndsToken(uint8_t b) { return IsPdfWhitespace(b) || IsPdfDelimiter(b); }
 
 int HexValue(uint8_t b) {
     if (b >= '0' && b <= '9') return b - '0';
@@ -63,7 +45,7 @@ void AppendName(std::string& out, std::string_view name) {
     out.push_back('/');
     for (const char c : name) {
         const auto b = static_cast<uint8_t>(c);
-        if (b < 0x21 || b > 0x7E || b == '#' || IsDelimiter(b)) {
+        if (b < 0x21 || b > 0x7E || b == '#' || IsPdfDelimiter(b)) {
             out.push_back('#');
             out.push_back(kHex[b >> 4]);
             out.push_back(kHex[b & 15]);
@@ -97,8 +79,8 @@ public:
             if (pos_ > start) return Emit(lex, LexKind::Verbatim, start);
         }
         const auto b = static_cast<uint8_t>(text_[pos_]);
-        if (IsWhite(b)) {
-            while (pos_ < text_.size() && IsWhite(At(pos_))) ++pos_;
+        if (IsPdfWhitespace(b)) {
+            while (pos_ < text_.size() && IsPdfWhitespace(At(pos_))) ++pos_;
             return Emit(lex, LexKind::Verbatim, start);
         }
         switch (b) {
@@ -124,7 +106,7 @@ public:
             default:
                 break;
         }
-        if (IsDelimiter(b)) {
+        if (IsPdfDelimiter(b)) {
             ++pos_;
             return Emit(lex, LexKind::Verbatim, start);
         }
@@ -167,8 +149,8 @@ private:
         const size_t dataStart = pos_ + 1;
         for (size_t i = dataStart; i < text_.size(); ++i) {
             if (At(i) != 'E' || i + 1 >= text_.size() || At(i + 1) != 'I') continue;
-            if (i > dataStart && !IsWhite(At(i - 1))) continue;
-            if (i + 2 < text_.size() && !IsWhite(At(i + 2))) continue;
+            if (i > dataStart && !IsPdfWhitespace(At(i - 1))) continue;
+            if (i + 2 < text_.size() && !IsPdfWhitespace(At(i + 2))) continue;
             pos_ = i;
             return;
         }
