@@ -128,8 +128,10 @@ private:
         return -1;
     }
 
-    // Seams filled by the image, transparency, shading and pattern work.
-    void DrawImage(int32_t /*index*/) {}
+    // Paints image record index through the clip and compositing
+    // (render_image.cpp).
+    void DrawImage(int32_t index);
+    // Seams filled by the transparency, shading and pattern work.
     void PaintShading(int32_t /*index*/) {}
     bool ExecuteGroupForm(int32_t /*index*/) { return false; }  // false: the form runs inline
     SharedBytes RenderSMask(const RGState& /*record*/) { return nullptr; }

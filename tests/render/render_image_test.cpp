@@ -1,0 +1,209 @@
+// Images painted by the page renderer: placement through the matrix, the
+// sample rule, compositing and the clip, and records or placements that
+// must draw nothing. Expected colours follow from the geometry of each
+// placement on a 200 x 200 point page rendered one pixel per point.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "render/page_renderer.h"
+#include "render/render_resources.h"
+
+namespace {
+
+using zorva::RenderBundle;
+using zorva::RImage;
+
+constexpr int kSide = 200;
+
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
+};
+
+std::ostream& operator<<(std::ostream& os, const Rgb& c) {
+    return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
+
+constexpr Rgb kWhite{255, 255, 255};
+constexpr Rgb kRed{255, 0, 0};
+constexpr Rgb kGreen{0, 255, 0};
+constexpr Rgb kBlue{0, 0, 255};
+constexpr Rgb kYellow{255, 255, 0};
+
+// Output pixel positions (from the top-left) of the centres of the four
+// quadrants of the square 50..150 in page space.
+struct Probe {
+    int x, y;
+};
+constexpr Probe kUpperLeft{75, 75}, kUpperRight{125, 75}, kLowerLeft{75, 125}, kLowerRight{125, 125};
+
+RImage Image(int32_t w, int32_t h, int32_t comps, std::string pixels, std::string alpha = {}) {
+    RImage img;
+    img.Name = "Im";
+    img.Width = w;
+    img.Height = h;
+    img.Components = comps;
+    img.Pixels = std::move(pixels);
+    img.Alpha = std::move(alpha);
+    return img;
+}
+
+// 2 x 2 RGB: top row red, green; bottom row blue, yellow.
+RImage Quad(std::string alpha = {}) {
+    return Image(2, 2, 3, std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\x00", 12),
+                 std::move(alpha));
+}
+
+struct Render {
+    std::string rgb;
+    Rgb At(Probe p) const {
+        const size_t i = (static_cast<size_t>(p.y) * kSide + static_cast<size_t>(p.x)) * 3;
+        return {static_cast<uint8_t>(rgb[i]), static_cast<uint8_t>(rgb[i + 1]),
+                static_cast<uint8_t>(rgb[i + 2])};
+    }
+};
+
+Render Draw(const std::string& content, RImage img, std::vector<zorva::RGState> states = {}) {
+    RenderBundle bundle;
+    bundle.Images.push_back(std::move(img));
+    bundle.GStates = std::move(states);
+    Render out{zorva::RenderPageToRGB(content, kSide, kSide, kSide, kSide, bundle)};
+    EXPECT_EQ(out.rgb.size(), static_cast<size_t>(kSide) * kSide * 3);
+    return out;
+}
+
+struct PlacementCase {
+    const char* label;
+    const char* cm;
+    Rgb upperLeft, upperRight, lowerLeft, lowerRight;
+};
+
+TEST(RenderImage, PlacementPutsEachSourcePixelInItsQuadrant) {
+    const PlacementCase cases[] = {
+        // The first row lies along the top edge.
+        {"upright", "100 0 0 100 50 50", kRed, kGreen, kBlue, kYellow},
+        // Turned a quarter counter-clockwise: the first row runs up the left edge.
+        {"rotated", "0 100 -100 0 150 50", kGreen, kYellow, kRed, kBlue},
+        // Negative d: upside down.
+        {"flipped", "100 0 0 -100 50 150", kBlue, kYellow, kRed, kGreen},
+        // Negative a: mirrored.
+        {"mirrored", "-100 0 0 100 150 50", kGreen, kRed, kYellow, kBlue},
+    };
+    for (const PlacementCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Render r = Draw(std::string("q ") + c.cm + " cm /Im Do Q", Quad());
+        EXPECT_EQ(r.At(kUpperLeft), c.upperLeft);
+        EXPECT_EQ(r.At(kUpperRight), c.upperRight);
+        EXPECT_EQ(r.At(kLowerLeft), c.lowerLeft);
+        EXPECT_EQ(r.At(kLowerRight), c.lowerRight);
+        EXPECT_EQ(r.At({25, 25}), kWhite);
+        EXPECT_EQ(r.At({175, 175}), kWhite);
+        // Edges: the square covers output pixels 50..149 exactly.
+        EXPECT_NE(r.At({50, 50}), kWhite);
+        EXPECT_NE(r.At({149, 149}), kWhite);
+        EXPECT_EQ(r.At({49, 100}), kWhite);
+        EXPECT_EQ(r.At({150, 100}), kWhite);
+    }
+}
+
+TEST(RenderImage, RotatedByAnEighthTurnPaintsEveryCorner) {
+    // A 1 x 1 red image as a diamond centred on (100, 100), corners 50 apart
+    // from the centre along the axes.
+    const Render r =
+        Draw("q 50 50 -50 50 100 50 cm /Im Do Q", Image(1, 1, 3, std::string("\xFF\x00\x00", 3)));
+    for (Probe p : {Probe{100, 100}, Probe{100, 55}, Probe{100, 144}, Probe{55, 100}, Probe{144, 100}})
+        EXPECT_EQ(r.At(p), kRed) << p.x << "," << p.y;
+    EXPECT_EQ(r.At({60, 60}), kWhite);
+    EXPECT_EQ(r.At({140, 140}), kWhite);
+}
+
+TEST(RenderImage, GreyImagePaintsEqualChannels) {
+    const Render r =
+        Draw("q 100 0 0 100 50 50 cm /Im Do Q", Image(2, 2, 1, std::string("\x00\x64\xC8\xFF", 4)));
+    EXPECT_EQ(r.At(kUpperLeft), (Rgb{0, 0, 0}));
+    EXPECT_EQ(r.At(kUpperRight), (Rgb{100, 100, 100}));
+    EXPECT_EQ(r.At(kLowerLeft), (Rgb{200, 200, 200}));
+    EXPECT_EQ(r.At(kLowerRight), (Rgb{255, 255, 255}));
+}
+
+TEST(RenderImage, AlphaMixesWithTheBackground) {
+    zorva::RGState half;
+    half.Name = "Half";
+    half.FillAlpha = 0.5;
+    // Grey 51 at half strength over white: 0.5 * 51 + 0.5 * 255 = 153.
+    const RImage grey = Image(1, 1, 1, std::string("\x33", 1));
+    EXPECT_EQ(Draw("q /Half gs 100 0 0 100 50 50 cm /Im Do Q", grey, {half}).At({100, 100}),
+              (Rgb{153, 153, 153}));
+
+    // An alpha plane of zero leaves the page as it was.
+    const Render clear = Draw("q 100 0 0 100 50 50 cm /Im Do Q", Quad(std::string(4, '\0')));
+    for (Probe p : {kUpperLeft, kUpperRight, kLowerLeft, kLowerRight}) EXPECT_EQ(clear.At(p), kWhite);
+
+    // Black at alpha 128 over white: 255 * (1 - 128 / 255) = 127.
+    const Render part = Draw("q 100 0 0 100 50 50 cm /Im Do Q", Image(1, 1, 1, std::string(1, '\0'), "\x80"));
+    EXPECT_EQ(part.At({100, 100}), (Rgb{127, 127, 127}));
+}
+
+TEST(RenderImage, ClipCutsTheImage) {
+    struct ClipCase {
+        const char* label;
+        const char* clip;
+        Probe inside, outside;
+    };
+    // Both clips lie in the image's lower-left (blue) quadrant or cut it.
+    const ClipCase cases[] = {
+        {"rectangle", "60 60 20 20 re W n", {70, 130}, {90, 110}},
+        {"triangle", "50 50 m 150 50 l 50 150 l h W n", {60, 140}, {140, 60}},
+    };
+    for (const ClipCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const char* cm : {"100 0 0 100 50 50", "0 100 -100 0 150 50"}) {
+            const Render r = Draw(std::string("q ") + c.clip + " " + cm + " cm /Im Do Q", Quad());
+            EXPECT_NE(r.At(c.inside), kWhite) << cm;
+            EXPECT_EQ(r.At(c.outside), kWhite) << cm;
+        }
+        const Render r = Draw(std::string("q ") + c.clip + " 100 0 0 100 50 50 cm /Im Do Q", Quad());
+        EXPECT_EQ(r.At(c.inside), kBlue);
+    }
+}
+
+TEST(RenderImage, RecordsAndPlacementsThatDrawNothing) {
+    struct NothingCase {
+        const char* label;
+        const char* content;
+        RImage image;
+    };
+    const NothingCase cases[] = {
+        {"short samples", "q 100 0 0 100 50 50 cm /Im Do Q", Image(2, 2, 3, std::string(11, '\0'))},
+        {"huge width", "q 100 0 0 100 50 50 cm /Im Do Q", Image(INT32_MAX, 1, 1, std::string(2, '\0'))},
+        {"huge both", "q 100 0 0 100 50 50 cm /Im Do Q",
+         Image(INT32_MAX, INT32_MAX, 3, std::string(2, '\0'))},
+        {"no width", "q 100 0 0 100 50 50 cm /Im Do Q", Image(0, 1, 1, std::string(2, '\0'))},
+        {"negative height", "q 100 0 0 100 50 50 cm /Im Do Q", Image(1, -1, 1, std::string(2, '\0'))},
+        {"zero-width placement", "q 0 0 0 100 50 50 cm /Im Do Q", Image(1, 1, 1, std::string(1, '\0'))},
+        {"far off the page", "q 100 0 0 100 1000000000 50 cm /Im Do Q", Image(1, 1, 1, std::string(1, '\0'))},
+    };
+    for (const NothingCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Render r = Draw(c.content, c.image);
+        for (Probe p : {kUpperLeft, kUpperRight, kLowerLeft, kLowerRight, Probe{100, 100}})
+            EXPECT_EQ(r.At(p), kWhite);
+    }
+}
+
+TEST(RenderImage, HugePlacementCostsOnlyThePage) {
+    // A 1 x 1 image a billion points wide covers the page, and the work is
+    // bounded by the page's sub-pixels.
+    const RImage red = Image(1, 1, 3, std::string("\xFF\x00\x00", 3));
+    for (const char* cm : {"1000000000 0 0 1000000000 -500000000 -500000000",
+                           "700000000 700000000 -700000000 700000000 0 -900000000"}) {
+        SCOPED_TRACE(cm);
+        const Render r = Draw(std::string("q ") + cm + " cm /Im Do Q", red);
+        for (Probe p : {Probe{0, 0}, Probe{100, 100}, Probe{199, 199}}) EXPECT_EQ(r.At(p), kRed);
+    }
+}
+
+}  // namespace
