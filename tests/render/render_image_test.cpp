@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "render/page_renderer.h"
+#include "render/render_pictures.h"  // CutToCommonArea
 #include "render/render_resources.h"
+#include "support/oracle.h"
+#include "support/pdf_bytes.h"
 
 namespace {
 
@@ -204,6 +208,59 @@ TEST(RenderImage, HugePlacementCostsOnlyThePage) {
         const Render r = Draw(std::string("q ") + cm + " cm /Im Do Q", red);
         for (Probe p : {Probe{0, 0}, Probe{100, 100}, Probe{199, 199}}) EXPECT_EQ(r.At(p), kRed);
     }
+}
+
+// A file whose page draws one 16 x 12 RGB image upright, turned by 30
+// degrees, flipped, at half strength and through a triangle clip, judged
+// against two independent readers.
+TEST(RenderImageFidelity, ImagesOfAFileMeetTheRule) {
+    std::string samples;
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 16; ++x) {
+            samples.push_back(static_cast<char>(x * 16));
+            samples.push_back(static_cast<char>(y * 21));
+            samples.push_back(static_cast<char>((x + y) % 2 == 0 ? 230 : 40));
+        }
+    const std::string content =
+        "q 160 0 0 120 20 250 cm /Im Do Q\n"
+        "q 0.866 0.5 -0.5 0.866 260 230 cm 138.6 0 0 104 0 0 cm /Im Do Q\n"
+        "q 160 0 0 -120 20 230 cm /Im Do Q\n"
+        "q 0.2 0.3 0.9 rg 200 20 180 100 re f /Half gs 160 0 0 120 210 0 cm /Im Do Q\n";
+    const std::string clip = "q 20 400 m 380 400 l 200 560 l h W n 360 0 0 160 20 400 cm /Im Do Q\n";
+    const std::string pdf = testsupport::BuildPdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 580] /Contents 4 0 R /Resources << /XObject << /Im "
+        "5 0 R "
+        ">> /ExtGState << /Half << /ca 0.5 >> >> >> >>",
+        testsupport::StreamObj("", content + clip),
+        testsupport::StreamObj("/Type /XObject /Subtype /Image /Width 16 /Height 12 /ColorSpace /DeviceRGB "
+                               "/BitsPerComponent 8",
+                               samples),
+    });
+    testsupport::TempDir dir;
+    const std::string path = dir.Path("images.pdf");
+    testsupport::WriteFile(path, pdf);
+    // The bundle holds what the file's image decodes to.
+    RenderBundle bundle;
+    bundle.Images.push_back(Image(16, 12, 3, samples));
+    zorva::RGState half;
+    half.Name = "Half";
+    half.FillAlpha = 0.5;
+    bundle.GStates.push_back(half);
+    constexpr int kDpi = 72, kW = 400, kH = 580;
+    testsupport::Picture ours =
+        testsupport::PictureFromRgb(kW, kH, zorva::RenderPageToRGB(content + clip, kW, kH, kW, kH, bundle));
+    testsupport::Picture mutool, poppler;
+    ASSERT_TRUE(testsupport::RenderPageMutool(path, 1, kDpi, mutool));
+    ASSERT_TRUE(testsupport::RenderPagePoppler(path, 1, kDpi, poppler));
+    renderpictures::CutToCommonArea(mutool, poppler);
+    renderpictures::CutToCommonArea(ours, mutool);
+    renderpictures::CutToCommonArea(mutool, poppler);
+    std::printf("[ figures  ] images: ours vs mutool %.2f dB, mutool vs pdftoppm %.2f dB\n",
+                testsupport::Psnr(ours, mutool), testsupport::Psnr(mutool, poppler));
+    std::string why;
+    EXPECT_TRUE(testsupport::MeetsFidelity(ours, mutool, poppler, &why)) << why;
 }
 
 }  // namespace
