@@ -151,6 +151,17 @@ TEST(RenderImage, AlphaMixesWithTheBackground) {
     EXPECT_EQ(part.At({100, 100}), (Rgb{127, 127, 127}));
 }
 
+TEST(RenderImage, BlendModeAppliesToImages) {
+    zorva::RGState multiply;
+    multiply.Name = "Mul";
+    multiply.BlendMode = 12;
+    // Grey 102 multiplied over red 1 0 0: red 255 * 102 / 255, the rest 0.
+    const Render r = Draw("q 1 0 0 rg 0 0 200 200 re f /Mul gs 100 0 0 100 50 50 cm /Im Do Q",
+                          Image(1, 1, 1, std::string("\x66", 1)), {multiply});
+    EXPECT_EQ(r.At({100, 100}), (Rgb{102, 0, 0}));
+    EXPECT_EQ(r.At({10, 10}), (Rgb{255, 0, 0}));
+}
+
 TEST(RenderImage, ClipCutsTheImage) {
     struct ClipCase {
         const char* label;
