@@ -77,9 +77,9 @@ void Renderer::DrawImage(int32_t index) {
     const uint64_t width = static_cast<uint64_t>(img.Width), height = static_cast<uint64_t>(img.Height);
     const uint64_t comps = img.Components == 1 ? 1 : 3;
     // Both sides are below 2^31, so the products fit in 64 bits. Samples
-    // shorter than the image claims describe no image at all.
-    const uint64_t count = width * height;
-    if (img.Pixels.size() / comps < count) return;
+    // shorter than the image claims draw as far as they go, as a truncated
+    // stream shows in readers.
+    const uint64_t available = img.Pixels.size() / comps;
     const bool hasAlpha = !img.Alpha.empty();
 
     const Pt p00 = Map(0, 0), p10 = Map(1, 0), p01 = Map(0, 1);
@@ -114,6 +114,7 @@ void Renderer::DrawImage(int32_t index) {
     const uint8_t* alphaPlane = reinterpret_cast<const uint8_t*>(img.Alpha.data());
     const size_t surfW = static_cast<size_t>(surf.w);
     auto paint = [&](int64_t x, int64_t y, uint64_t pos) {
+        if (pos >= available) return;
         const uint8_t* s = pixels + pos * comps;
         const uint8_t r = s[0], g = comps == 1 ? s[0] : s[1], b = comps == 1 ? s[0] : s[2];
         if (opaque) {

@@ -192,7 +192,6 @@ TEST(RenderImage, RecordsAndPlacementsThatDrawNothing) {
         RImage image;
     };
     const NothingCase cases[] = {
-        {"short samples", "q 100 0 0 100 50 50 cm /Im Do Q", Image(2, 2, 3, std::string(11, '\0'))},
         {"huge width", "q 100 0 0 100 50 50 cm /Im Do Q", Image(INT32_MAX, 1, 1, std::string(2, '\0'))},
         {"huge both", "q 100 0 0 100 50 50 cm /Im Do Q",
          Image(INT32_MAX, INT32_MAX, 3, std::string(2, '\0'))},
@@ -207,6 +206,16 @@ TEST(RenderImage, RecordsAndPlacementsThatDrawNothing) {
         for (Probe p : {kUpperLeft, kUpperRight, kLowerLeft, kLowerRight, Probe{100, 100}})
             EXPECT_EQ(r.At(p), kWhite);
     }
+}
+
+TEST(RenderImage, ShortSamplesDrawAsFarAsTheyGo) {
+    // The last of the four pixels lacks one byte: the other three show.
+    const std::string bytes = Quad().Pixels.substr(0, 11);
+    const Render r = Draw("q 100 0 0 100 50 50 cm /Im Do Q", Image(2, 2, 3, bytes));
+    EXPECT_EQ(r.At(kUpperLeft), kRed);
+    EXPECT_EQ(r.At(kUpperRight), kGreen);
+    EXPECT_EQ(r.At(kLowerLeft), kBlue);
+    EXPECT_EQ(r.At(kLowerRight), kWhite);
 }
 
 TEST(RenderImage, HugePlacementCostsOnlyThePage) {
