@@ -7,22 +7,14 @@
 #include <vector>
 
 #include "foundation/number_text.h"
+#include "render/import_page_images.h"
 #include "render/render_bundle_tables.h"
+#include "render/render_colour.h"
 #include "render/render_fonts.h"
 
 namespace zorva {
 
 namespace {
-
-uint8_t ColourByte(double v) {
-    if (!(v > 0)) return 0;  // NaN too
-    if (v >= 1) return 255;
-    return static_cast<uint8_t>(RoundHalfEven(v * 255));
-}
-
-// Decoded images of the document: the image stage of the renderer fills
-// them; until it exists the bundle has none.
-void FillRenderImagesH(const TRuzuvAduDoc&, RenderBundle&) {}
 
 void AddShadings(const TRuzuvAduDoc& doc, RenderBundle& bundle) {
     const int32_t count = RenderShadingCountH(doc);

@@ -10,16 +10,19 @@
 #include "render/import_page_colorspaces.h"
 #include "render/import_page_forms.h"
 #include "render/import_page_gstates.h"
+#include "render/import_page_images.h"
+#include "render/import_page_keys.h"
 #include "render/page_renderer.h"
 
 namespace zorva {
 
 namespace {
 
-// The images and patterns of imported pages become records in later
-// stages of the renderer; until then a source page's pictures and pattern
-// fills are left out, without a message.
-void AddImportPageImagesToRes(TRuzuvAduDoc&, int32_t, RenderBundle&) {}
+// The pattern fills of imported pages become records in a later stage of
+// the renderer; until then they are left out, without a message.
+void AddImportPageImagesToRes(TRuzuvAduDoc& doc, int32_t pageIndex, RenderBundle& bundle) {
+    AddImportPageImages(&doc, ImportDocPageKey(pageIndex), bundle);
+}
 void AddImportPagePatternsToRes(TRuzuvAduDoc&, int32_t, RenderBundle&) {}
 
 constexpr uint32_t kImportImages = 0x02;

@@ -101,4 +101,6 @@ void AddImportPageContentForms(TRuzuvAduDoc& doc, int32_t pageIndex, RenderBundl
     AddForms(ctx, resources, depth, -2 - pageIndex, bundle);
 }
 
+void AddImportPageForms(TRuzuvAduDoc*, int32_t, RenderBundle&, std::string*) {}
+
 }  // namespace zorva

@@ -7,6 +7,7 @@
 // with the imported-page stage of the bundle.
 
 #include <cstdint>
+#include <string>
 
 #include "render/render_resources.h"
 
@@ -20,5 +21,10 @@ class TRuzuvAduDoc;
 // bundle's forms is not added again. A page not imported, an index outside
 // the pages or a form that decodes to nothing adds nothing.
 void AddImportPageContentForms(TRuzuvAduDoc& doc, int32_t pageIndex, RenderBundle& bundle);
+
+// Appends the form XObjects of the source that import page key names, with
+// their own graphics states and private resources entered under generated
+// names; content (may be null) is the page content whose forms are used.
+void AddImportPageForms(TRuzuvAduDoc* doc, int32_t key, RenderBundle& bundle, std::string* content);
 
 }  // namespace zorva

@@ -11,6 +11,7 @@
 #include "foundation/number_text.h"
 #include "reader/psr_content.h"
 #include "render/render_clip.h"
+#include "render/render_colour.h"
 #include "render/render_compose.h"
 #include "render/render_gstate.h"
 #include "render/render_path.h"
@@ -75,6 +76,7 @@ enum class Op {
     kn,
     ksh,
     kDo,
+    kInlineImage,
     kBT,
     kET,
     kTc,
@@ -96,32 +98,30 @@ enum class Op {
 
 Op Lookup(const std::string& name) {
     static const std::unordered_map<std::string_view, Op> table = {
-        {"q", Op::kq},       {"Q", Op::kQ},      {"cm", Op::kcm},   {"w", Op::kw},      {"J", Op::kJ},
-        {"j", Op::kj},       {"M", Op::kM},      {"d", Op::kd},     {"ri", Op::kri},    {"i", Op::ki},
-        {"gs", Op::kgs},     {"g", Op::kg},      {"G", Op::kG},     {"rg", Op::krg},    {"RG", Op::kRG},
-        {"k", Op::kk},       {"K", Op::kK},      {"cs", Op::kcs},   {"CS", Op::kCS},    {"sc", Op::ksc},
-        {"scn", Op::kscn},   {"SC", Op::kSC},    {"SCN", Op::kSCN}, {"m", Op::km},      {"l", Op::kl},
-        {"c", Op::kc},       {"v", Op::kv},      {"y", Op::ky},     {"h", Op::kh},      {"re", Op::kre},
-        {"W", Op::kW},       {"W*", Op::kWstar}, {"f", Op::kf},     {"F", Op::kF},      {"f*", Op::kfstar},
-        {"S", Op::kS},       {"s", Op::ks},      {"B", Op::kB},     {"B*", Op::kBstar}, {"b", Op::kb},
-        {"b*", Op::kbstar},  {"n", Op::kn},      {"sh", Op::ksh},   {"Do", Op::kDo},    {"BT", Op::kBT},
-        {"ET", Op::kET},     {"Tc", Op::kTc},    {"Tw", Op::kTw},   {"Tz", Op::kTz},    {"TL", Op::kTL},
-        {"Tf", Op::kTf},     {"Tr", Op::kTr},    {"Ts", Op::kTs},   {"Td", Op::kTd},    {"TD", Op::kTD},
-        {"Tm", Op::kTm},     {"T*", Op::kTstar}, {"Tj", Op::kTj},   {"TJ", Op::kTJ},    {"'", Op::kQuote},
-        {"\"", Op::kDQuote},
+        {"q", Op::kq},      {"Q", Op::kQ},       {"cm", Op::kcm},
+        {"w", Op::kw},      {"J", Op::kJ},       {"j", Op::kj},
+        {"M", Op::kM},      {"d", Op::kd},       {"ri", Op::kri},
+        {"i", Op::ki},      {"gs", Op::kgs},     {"g", Op::kg},
+        {"G", Op::kG},      {"rg", Op::krg},     {"RG", Op::kRG},
+        {"k", Op::kk},      {"K", Op::kK},       {"cs", Op::kcs},
+        {"CS", Op::kCS},    {"sc", Op::ksc},     {"scn", Op::kscn},
+        {"SC", Op::kSC},    {"SCN", Op::kSCN},   {"m", Op::km},
+        {"l", Op::kl},      {"c", Op::kc},       {"v", Op::kv},
+        {"y", Op::ky},      {"h", Op::kh},       {"re", Op::kre},
+        {"W", Op::kW},      {"W*", Op::kWstar},  {"f", Op::kf},
+        {"F", Op::kF},      {"f*", Op::kfstar},  {"S", Op::kS},
+        {"s", Op::ks},      {"B", Op::kB},       {"B*", Op::kBstar},
+        {"b", Op::kb},      {"b*", Op::kbstar},  {"n", Op::kn},
+        {"sh", Op::ksh},    {"Do", Op::kDo},     {"INLINE_IMAGE", Op::kInlineImage},
+        {"BT", Op::kBT},    {"ET", Op::kET},     {"Tc", Op::kTc},
+        {"Tw", Op::kTw},    {"Tz", Op::kTz},     {"TL", Op::kTL},
+        {"Tf", Op::kTf},    {"Tr", Op::kTr},     {"Ts", Op::kTs},
+        {"Td", Op::kTd},    {"TD", Op::kTD},     {"Tm", Op::kTm},
+        {"T*", Op::kTstar}, {"Tj", Op::kTj},     {"TJ", Op::kTJ},
+        {"'", Op::kQuote},  {"\"", Op::kDQuote},
     };
     const auto it = table.find(name);
     return it == table.end() ? Op::kNone : it->second;
-}
-
-uint8_t ColourByte(double v) {
-    if (!(v > 0)) return 0;
-    if (v >= 1) return 255;
-    return static_cast<uint8_t>(RoundHalfEven(v * 255.0));
-}
-
-Rgb8 FromCmyk(double c, double m, double y, double k) {
-    return {ColourByte((1 - c) * (1 - k)), ColourByte((1 - m) * (1 - k)), ColourByte((1 - y) * (1 - k))};
 }
 
 class PainterSink final : public SpanSink {
@@ -246,34 +246,6 @@ StrokeStyle Renderer::CurrentStrokeStyle() const {
         style.dashPhase = gs.dashPhase * f;
     }
     return style;
-}
-
-bool Renderer::ResolveCS(int32_t cs, const std::vector<double>& comps, Rgb8& out) const {
-    if (cs < 0 || static_cast<size_t>(cs) >= res->ColorSpaces.size()) return false;
-    const RColorSpace& rec = res->ColorSpaces[static_cast<size_t>(cs)];
-    if (rec.Kind == 1) {
-        if (rec.Lookup.size() < 768 || comps.empty()) return false;
-        const size_t idx = ColourByte(comps[0]);
-        out = {static_cast<uint8_t>(rec.Lookup[3 * idx]), static_cast<uint8_t>(rec.Lookup[3 * idx + 1]),
-               static_cast<uint8_t>(rec.Lookup[3 * idx + 2])};
-        return true;
-    }
-    if (rec.Kind == 2) {
-        if (rec.TintFn == nullptr || rec.InComps <= 0 || comps.size() < static_cast<size_t>(rec.InComps))
-            return false;
-        const std::vector<double> o =
-            rec.TintFn->Eval(std::vector<double>(comps.begin(), comps.begin() + rec.InComps));
-        if (rec.OutComps == 1) {
-            const uint8_t v = o.empty() ? 0 : ColourByte(o[0]);
-            out = {v, v, v};
-        } else if (rec.OutComps == 4) {
-            out = o.size() < 4 ? Rgb8{255, 255, 255} : FromCmyk(o[0], o[1], o[2], o[3]);
-        } else {
-            out = o.size() < 3 ? Rgb8{0, 0, 0} : Rgb8{ColourByte(o[0]), ColourByte(o[1]), ColourByte(o[2])};
-        }
-        return true;
-    }
-    return false;
 }
 
 void Renderer::SetColour(const PsrOp& op, bool fill) {
@@ -547,6 +519,9 @@ void Renderer::Execute(const PsrOp& op) {
         }
         case Op::kDo:
             DoXObject(name());
+            break;
+        case Op::kInlineImage:
+            DrawInlineImage(op);
             break;
         case Op::kBT:
             tm_ = tlm_ = Mat6{1, 0, 0, 1, 0, 0};

@@ -19,7 +19,9 @@
 #include "render/document_page_render.h"
 #include "render/import_page_colorspaces.h"
 #include "render/import_page_fonts.h"
+#include "render/import_page_forms.h"
 #include "render/import_page_gstates.h"
+#include "render/import_page_images.h"
 #include "render/pixel_formats.h"
 #include "render/rasterizer.h"
 
@@ -55,8 +57,6 @@ std::string LowerExtension(const std::string& path, size_t& dot) {
 // The resource adders of a page of the import file that have no stage yet:
 // its pictures, forms, shadings, patterns and annotation appearances are
 // not drawn, so these add nothing until their stages exist.
-void AddSourcePageImages(PdfSourceDoc&, int32_t, RenderBundle&) {}
-void AddSourcePageForms(PdfSourceDoc&, int32_t, RenderBundle&, std::string&) {}
 void AddSourcePageShadings(PdfSourceDoc&, int32_t, RenderBundle&) {}
 void AddSourcePagePatterns(PdfSourceDoc&, int32_t, RenderBundle&) {}
 void AddSourcePageAnnotAP(PdfSourceDoc&, int32_t, RenderBundle&, std::string&) {}
@@ -259,8 +259,8 @@ bool RenderImportPageToRGB(TRuzuvAduDoc& doc, int32_t index, int32_t& width, int
     // The source page's own resources, kind by kind in the order of the
     // import stage; each adder fills in with the issue that renders its kind.
     AddImportPageFonts(&doc, index, bundle, nullptr, false);
-    AddSourcePageImages(*source, index, bundle);
-    AddSourcePageForms(*source, index, bundle, content);
+    AddImportPageImages(&doc, index, bundle);
+    AddImportPageForms(&doc, index, bundle, &content);
     AddImportPageExtGStates(&doc, index, bundle);
     AddSourcePageShadings(*source, index, bundle);
     AddImportPageColorSpaces(&doc, index, bundle);

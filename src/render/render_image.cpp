@@ -174,4 +174,6 @@ void Renderer::DrawImage(int32_t index) {
     }
 }
 
+void Renderer::DrawInlineImage(const PsrOp& /*op*/) {}
+
 }  // namespace zorva

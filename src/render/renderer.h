@@ -14,6 +14,7 @@
 #include "render/glyph_rasterizer.h"
 #include "render/page_renderer.h"
 #include "render/render_clip.h"
+#include "render/render_compose.h"
 #include "render/render_gstate.h"
 #include "render/render_path.h"
 #include "render/render_resources.h"
@@ -131,6 +132,9 @@ private:
     // Paints image record index through the clip and compositing
     // (render_image.cpp).
     void DrawImage(int32_t index);
+    // Decodes an inline image (BI ... ID ... EI) and paints it like an image
+    // record (render_image.cpp).
+    void DrawInlineImage(const PsrOp& op);
     // Seams filled by the transparency, shading and pattern work.
     void PaintShading(int32_t /*index*/) {}
     bool ExecuteGroupForm(int32_t /*index*/) { return false; }  // false: the form runs inline
