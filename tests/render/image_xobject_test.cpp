@@ -582,4 +582,81 @@ TEST(ImageXObject, DecodesToTheFormulasAndDrawsAsReadersDo) {
     }
 }
 
+// An image stream made of dictionary text and data, read without a file.
+zorva::IPtr<zorva::IPdfStreamObj> Stream(const std::string& dict, const std::string& data) {
+    zorva::CosLexer lex(fixture::Mem(dict));
+    zorva::CosParser parser(&lex);
+    zorva::IPtr<zorva::IPdfDict> d = zorva::DynamicIPtrCast<zorva::IPdfDict>(parser.ParseObject());
+    EXPECT_TRUE(d) << dict;
+    if (!d) return nullptr;
+    std::string copy = data;
+    return zorva::DynamicIPtrCast<zorva::IPdfStreamObj>(zorva::CosParser::MakeStream(d, std::move(copy)));
+}
+
+TEST(ImageXObject, HostileImagesEndQuicklyAndShowWhatDecodes) {
+    std::string ramp;
+    for (int i = 0; i < 64; ++i) ramp.push_back(static_cast<char>(i * 4));
+    const std::string packed = zorva::FlateCompress(ramp, 9);
+    const std::string grey = "/Type /XObject /Subtype /Image /ColorSpace /DeviceGray /BitsPerComponent 8 ";
+    const struct {
+        const char* label;
+        std::string dict;
+        std::string data;
+        bool decodes;
+        std::string prefix;  // the first bytes that must come out
+    } cases[] = {
+        {"width 2^31 - 1", "<< " + grey + "/Width 2147483647 /Height 2 >>", "abc", false, {}},
+        // 2^32 pixels, which 32-bit products would see as 0.
+        {"65536 x 65536", "<< " + grey + "/Width 65536 /Height 65536 >>", "abc", false, {}},
+        {"negative width", "<< " + grey + "/Width -4 /Height 2 >>", "abcdefgh", false, {}},
+        {"empty stream", "<< " + grey + "/Width 4 /Height 4 >>", "", false, {}},
+        // 2^28 pixels are allowed; the one row the data reaches comes out.
+        {"large and short", "<< " + grey + "/Width 16384 /Height 16384 >>", "\x10", true, B({16})},
+        {"truncated Flate", "<< " + grey + "/Width 8 /Height 8 /Filter /FlateDecode >>",
+         packed.substr(0, packed.size() / 2), true, ramp.substr(0, 8)},
+        // Entry 0 is FF 00 and a 0 the table lacks; the others are all lacking.
+        {"Indexed lookup of 2 bytes",
+         "<< /Width 4 /Height 1 /BitsPerComponent 8 /ColorSpace [/Indexed /DeviceRGB 3 <FF00>] >>",
+         B({0, 1, 2, 3}), true, B({255, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})},
+        {"soft mask too large",
+         "<< " + grey +
+             "/Width 1 /Height 1 /SMask << /Width 2147483647 /Height 2147483647 "
+             "/BitsPerComponent 8 >> >>",
+         B({7}), true, B({7})},
+        {"fax of 2^31 - 1 columns",
+         "<< /Width 8 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode "
+         "/DecodeParms "
+         "<< /K -1 /Columns 2147483647 >> >>",
+         B({0, 0, 0}),
+         false,
+         {}},
+        {"16 bits cut inside a sample",
+         "<< /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 16 >>", B({0xFF, 0xFF, 0x80}), true,
+         B({255, 0})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        zorva::IPtr<zorva::IPdfStreamObj> stream = Stream(c.dict, c.data);
+        ASSERT_TRUE(stream);
+        RImage img;
+        const bool ok = zorva::DecodeImageStream(zorva::PdfImpRes(nullptr, nullptr), stream, img);
+        EXPECT_EQ(ok, c.decodes);
+        if (!ok) {
+            EXPECT_TRUE(img.Pixels.empty());
+            continue;
+        }
+        EXPECT_EQ(img.Pixels.substr(0, c.prefix.size()), c.prefix);
+        // What decodes draws: the first row shows at the image's top (when
+        // it is a device pixel high).
+        if (img.Height > 16) continue;
+        zorva::RenderBundle bundle;
+        img.Name = "Im";
+        bundle.Images.push_back(img);
+        const std::string rgb = zorva::RenderPageToRGB("q 16 0 0 16 0 0 cm /Im Do Q", 16, 16, 16, 16, bundle);
+        ASSERT_EQ(rgb.size(), 16u * 16u * 3u);
+        const int first = static_cast<uint8_t>(c.prefix[0]);
+        EXPECT_EQ(static_cast<uint8_t>(rgb[0]), first);
+    }
+}
+
 }  // namespace
