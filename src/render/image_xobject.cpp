@@ -57,8 +57,10 @@ void LastFilter(const PdfImpRes& ctx, const IPtr<IPdfDict>& dict, std::string& n
     if (IPtr<IPdfArray> chain = DynamicIPtrCast<IPdfArray>(filter)) {
         if (chain->Count() > 0) name = PdfGetName(ctx.DR(chain->Items(chain->Count() - 1)));
         if (IPtr<IPdfArray> list = DynamicIPtrCast<IPdfArray>(p)) {
-            if (chain->Count() > 0 && list->Count() >= chain->Count())
-                parms = ctx.DRDict(list->Items(chain->Count() - 1));
+            // Content streams drop the nulls of an inline image's list, so a
+            // list shorter than the chain ends with the last filter's entry.
+            if (chain->Count() > 0 && list->Count() > 0)
+                parms = ctx.DRDict(list->Items(std::min(chain->Count(), list->Count()) - 1));
             return;
         }
     } else {

@@ -12,7 +12,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -45,7 +45,7 @@ std::string Grey3(const std::string& grey) {
     return s;
 }
 
-std::string Run(const std::vector<std::string>& argv) {
+std::string RunOk(const std::vector<std::string>& argv) {
     const testsupport::ToolResult r = testsupport::RunTool(argv);
     EXPECT_EQ(r.status, 0) << argv[0] << ": " << r.output;
     return r.output;
@@ -154,7 +154,7 @@ void AddToolCases(const testsupport::TempDir& dir, std::vector<Case>& cases) {
     testsupport::WriteFile(
         dir.Path("a.pbm"),
         "P1\n16 4\n1111000011110000\n0000111100001111\n1010101010101010\n0110011001100110\n");
-    Run({"convert", dir.Path("a.pbm"), "-compress", "none", dir.Path("a.tif")});
+    RunOk({"convert", dir.Path("a.pbm"), "-compress", "none", dir.Path("a.tif")});
     const std::string bits = TiffStrip(dir.Path("a.tif"));
     ASSERT_EQ(bits.size(), 8u);
     std::string grey;
@@ -169,7 +169,7 @@ void AddToolCases(const testsupport::TempDir& dir, std::vector<Case>& cases) {
                  {"fax K 1", "g3:2d", "/K 1 /EndOfLine true"}};
     for (const auto& f : faxes) {
         const std::string out = dir.Path("fax" + std::to_string(cases.size()) + ".tif");
-        Run({"tiffcp", "-c", f.codec, "-r", "1000", dir.Path("a.tif"), out});
+        RunOk({"tiffcp", "-c", f.codec, "-r", "1000", dir.Path("a.tif"), out});
         cases.push_back(
             {f.label,
              std::string("/Width 16 /Height 4 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter "
@@ -186,14 +186,14 @@ void AddToolCases(const testsupport::TempDir& dir, std::vector<Case>& cases) {
     // from ImageMagick; expected samples from djpeg and ImageMagick.
     testsupport::WriteFile(dir.Path("s.ppm"), Pnm("P6", SourceRgb()));
     testsupport::WriteFile(dir.Path("s.pgm"), Pnm("P5", SourceGrey()));
-    Run({"cjpeg", "-progressive", "-quality", "95", "-sample", "1x1", "-outfile", dir.Path("p.jpg"),
-         dir.Path("s.ppm")});
-    Run({"cjpeg", "-grayscale", "-quality", "95", "-outfile", dir.Path("g.jpg"), dir.Path("s.pgm")});
-    Run({"convert", dir.Path("s.ppm"), "-colorspace", "CMYK", "-quality", "95", "-sampling-factor", "1x1",
-         dir.Path("c.jpg")});
-    Run({"djpeg", "-pnm", "-outfile", dir.Path("p.ppm"), dir.Path("p.jpg")});
-    Run({"djpeg", "-pnm", "-outfile", dir.Path("g.pgm"), dir.Path("g.jpg")});
-    Run({"convert", dir.Path("c.jpg"), "-depth", "8", "cmyk:" + dir.Path("c.cmyk")});
+    RunOk({"cjpeg", "-progressive", "-quality", "95", "-sample", "1x1", "-outfile", dir.Path("p.jpg"),
+           dir.Path("s.ppm")});
+    RunOk({"cjpeg", "-grayscale", "-quality", "95", "-outfile", dir.Path("g.jpg"), dir.Path("s.pgm")});
+    RunOk({"convert", dir.Path("s.ppm"), "-colorspace", "CMYK", "-quality", "95", "-sampling-factor", "1x1",
+           dir.Path("c.jpg")});
+    RunOk({"djpeg", "-pnm", "-outfile", dir.Path("p.ppm"), dir.Path("p.jpg")});
+    RunOk({"djpeg", "-pnm", "-outfile", dir.Path("g.pgm"), dir.Path("g.jpg")});
+    RunOk({"convert", dir.Path("c.jpg"), "-depth", "8", "cmyk:" + dir.Path("c.cmyk")});
     const std::string size = "/Width 16 /Height 12 ";
     cases.push_back({"JPEG progressive RGB",
                      size + "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode",
@@ -224,10 +224,10 @@ void AddToolCases(const testsupport::TempDir& dir, std::vector<Case>& cases) {
 
     // JPEG 2000 (reversible, so the source comes back): grey, RGB, RGBA
     // with /SMaskInData, and RGB with SOP and EPH markers in RPCL order.
-    Run({"opj_compress", "-i", dir.Path("s.pgm"), "-o", dir.Path("g.jp2"), "-n", "2"});
-    Run({"opj_compress", "-i", dir.Path("s.ppm"), "-o", dir.Path("c.jp2"), "-n", "2"});
-    Run({"opj_compress", "-i", dir.Path("s.ppm"), "-o", dir.Path("m.j2k"), "-n", "2", "-SOP", "-EPH", "-p",
-         "RPCL"});
+    RunOk({"opj_compress", "-i", dir.Path("s.pgm"), "-o", dir.Path("g.jp2"), "-n", "2"});
+    RunOk({"opj_compress", "-i", dir.Path("s.ppm"), "-o", dir.Path("c.jp2"), "-n", "2"});
+    RunOk({"opj_compress", "-i", dir.Path("s.ppm"), "-o", dir.Path("m.j2k"), "-n", "2", "-SOP", "-EPH", "-p",
+           "RPCL"});
     // RGBA through PNG, so that the JP2 file names the fourth channel
     // opacity; alpha falls from 255 along each row.
     const std::string rgb = SourceRgb();
@@ -238,11 +238,11 @@ void AddToolCases(const testsupport::TempDir& dir, std::vector<Case>& cases) {
         rgba.push_back(alpha.back());
     }
     testsupport::WriteFile(dir.Path("a.rgba"), rgba);
-    Run({"convert", "-size", "16x12", "-depth", "8", "rgba:" + dir.Path("a.rgba"), dir.Path("a.png")});
-    Run({"opj_compress", "-i", dir.Path("a.png"), "-o", dir.Path("a.jp2"), "-n", "2"});
+    RunOk({"convert", "-size", "16x12", "-depth", "8", "rgba:" + dir.Path("a.rgba"), dir.Path("a.png")});
+    RunOk({"opj_compress", "-i", dir.Path("a.png"), "-o", dir.Path("a.jp2"), "-n", "2"});
     // The encoder's PNG reader alters the colours under partial alpha, so
     // the expected samples are its decoder's, read back as planes.
-    Run({"opj_decompress", "-i", dir.Path("a.jp2"), "-o", dir.Path("a.raw")});
+    RunOk({"opj_decompress", "-i", dir.Path("a.jp2"), "-o", dir.Path("a.raw")});
     const std::string planes = testsupport::ReadFile(dir.Path("a.raw"));
     ASSERT_EQ(planes.size(), static_cast<size_t>(kW * kH * 4));
     std::string alphaRgb;
@@ -548,17 +548,6 @@ TEST(ImageXObject, DecodesToTheFormulasAndDrawsAsReadersDo) {
     std::printf("[ figures  ] decoded images: ours vs mutool %.2f dB, mutool vs pdftoppm %.2f dB\n",
                 testsupport::Psnr(ours, mutool), testsupport::Psnr(mutool, poppler));
     std::string why;
-    if (const char* keep = std::getenv("KEEP_PICS")) {
-        auto save = [&](const Picture& p, const char* n) {
-            testsupport::WriteFile(std::string(keep) + "/" + n + ".ppm",
-                                   "P6\n" + std::to_string(p.width) + " " + std::to_string(p.height) +
-                                       "\n255\n" + std::string(p.rgb.begin(), p.rgb.end()));
-        };
-        save(ours, "ours");
-        save(mutool, "mutool");
-        save(poppler, "poppler");
-        testsupport::WriteFile(std::string(keep) + "/images.pdf", pdf);
-    }
     EXPECT_TRUE(testsupport::MeetsFidelity(ours, mutool, poppler, &why)) << why;
     // Each cell on its own, so one image drawn wrong cannot hide in the page.
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -656,6 +645,146 @@ TEST(ImageXObject, HostileImagesEndQuicklyAndShowWhatDecodes) {
         ASSERT_EQ(rgb.size(), 16u * 16u * 3u);
         const int first = static_cast<uint8_t>(c.prefix[0]);
         EXPECT_EQ(static_cast<uint8_t>(rgb[0]), first);
+    }
+}
+
+// A one-page file of the given size, content and resources, rendered by
+// the engine from the file and by both readers at 72 dpi.
+struct PageRenders {
+    Picture ours, mutool, poppler;
+};
+
+PageRenders RenderThree(const testsupport::TempDir& dir, const std::string& name, int w, int h,
+                        const std::string& content, const std::string& resources,
+                        const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> bodies = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(w) + " " + std::to_string(h) +
+            "] /Contents 4 0 R /Resources << " + resources + " >> >>",
+        testsupport::StreamObj("", content)};
+    bodies.insert(bodies.end(), extra.begin(), extra.end());
+    const std::string path = dir.Path(name + ".pdf");
+    testsupport::WriteFile(path, testsupport::BuildPdf(bodies));
+    PageRenders r;
+    EXPECT_TRUE(renderpictures::RenderImportFileToBmp(path, dir.Path(name + ".bmp"), 72));
+    EXPECT_TRUE(renderpictures::ReadBmp24(dir.Path(name + ".bmp"), r.ours));
+    EXPECT_TRUE(testsupport::RenderPageMutool(path, 1, 72, r.mutool));
+    EXPECT_TRUE(testsupport::RenderPagePoppler(path, 1, 72, r.poppler));
+    renderpictures::CutToCommonArea(r.mutool, r.poppler);
+    renderpictures::CutToCommonArea(r.ours, r.mutool);
+    renderpictures::CutToCommonArea(r.mutool, r.poppler);
+    return r;
+}
+
+std::string PixelAt(const Picture& p, int x, int y) {
+    if (x < 0 || y < 0 || x >= p.width || y >= p.height) return {};
+    const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(p.width) + static_cast<size_t>(x)) * 3;
+    return std::string(reinterpret_cast<const char*>(p.rgb.data() + at), 3);
+}
+
+// Patches painted in Indexed and Lab fill colours of the page's resources.
+// Indexed patches are judged against mutool; Lab patches against pdftoppm,
+// since the mutool at hand has no colour management (see above).
+TEST(ImageXObject, IndexedAndLabFillColoursPaintTheirColours) {
+    testsupport::TempDir dir;
+    const std::string resources =
+        "/ColorSpace << /Ix [/Indexed /DeviceRGB 2 <FF0000 00FF00 3366CC>] /Is [/Indexed " +
+        std::string(kSpotCmyk) +
+        " 1 <0080>] /Lb [/Lab << /WhitePoint [0.9642 1 0.8249] /Range [-100 100 -100 100] >>] >>";
+    const struct {
+        const char* colour;
+        bool lab;
+    } patches[] = {{"/Ix cs 1 sc", false},        {"/Ix cs 2 scn", false},       {"/Ix CS 0 SC", false},
+                   {"/Is cs 1 sc", false},        {"/Lb cs 100 0 0 sc", true},   {"/Lb cs 50 0 0 sc", true},
+                   {"/Lb cs 60 40 -30 sc", true}, {"/Lb cs 30 -20 40 scn", true}};
+    std::string content;
+    for (size_t i = 0; i < std::size(patches); ++i) {
+        const std::string x = std::to_string(10 + 40 * static_cast<int>(i));
+        // Stroke colours draw a frame; fill colours a square.
+        if (std::string(patches[i].colour).find(" SC") != std::string::npos)
+            content += std::string(patches[i].colour) + " 12 w " + x + " 16 24 8 re S\n";
+        else
+            content += std::string(patches[i].colour) + " " + x + " 10 30 30 re f\n";
+    }
+    const PageRenders r = RenderThree(dir, "fills", 340, 50, content, resources);
+    ASSERT_FALSE(HasFailure());
+    for (size_t i = 0; i < std::size(patches); ++i) {
+        SCOPED_TRACE(patches[i].colour);
+        const int x = 25 + 40 * static_cast<int>(i), y = 50 - 25;
+        const std::string ours = PixelAt(r.ours, x, y);
+        const std::string ref = PixelAt(patches[i].lab ? r.poppler : r.mutool, x, y);
+        EXPECT_TRUE(Near(ours, ref, 2));
+    }
+    // The Indexed half of the page meets the fidelity rule.
+    const Picture a = testsupport::Crop(r.ours, 0, 0, 170, 50),
+                  m = testsupport::Crop(r.mutool, 0, 0, 170, 50),
+                  p = testsupport::Crop(r.poppler, 0, 0, 170, 50);
+    std::string why;
+    EXPECT_TRUE(testsupport::MeetsFidelity(a, m, p, &why)) << why;
+}
+
+// Inline images: RGB, grey, Indexed over a named resource, a fax-coded
+// stencil and a fax-coded grey image behind an ASCIIHex layer, with
+// abbreviated keys, names and decode parameters, judged against both
+// readers.
+TEST(ImageXObject, InlineImagesDrawAsReadersDo) {
+    testsupport::TempDir dir;
+    testsupport::WriteFile(
+        dir.Path("a.pbm"),
+        "P1\n16 4\n1111000011110000\n0000111100001111\n1010101010101010\n0110011001100110\n");
+    RunOk({"convert", dir.Path("a.pbm"), "-compress", "none", dir.Path("a.tif")});
+    RunOk({"tiffcp", "-c", "g4", "-r", "1000", dir.Path("a.tif"), dir.Path("g4.tif")});
+    const std::string g4 = TiffStrip(dir.Path("g4.tif"));
+    ASSERT_FALSE(g4.empty());
+    std::string hex;
+    for (char c : g4) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02X", static_cast<unsigned>(static_cast<uint8_t>(c)));
+        hex += two;
+    }
+    const std::string content =
+        "q 60 0 0 60 10 10 cm BI /W 2 /H 2 /CS /RGB /BPC 8 ID " +
+        B({255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0}) +
+        " EI Q\n"
+        "q 60 0 0 60 80 10 cm BI /W 4 /H 1 /CS /G /BPC 8 /D [1 0] ID " +
+        B({0, 80, 160, 240}) +
+        " EI Q\n"
+        "q 60 0 0 60 150 10 cm BI /W 2 /H 1 /CS /Ix /BPC 8 ID " +
+        B({1, 2}) +
+        " EI Q\n"
+        "q 0.8 0.2 0.1 rg 120 0 0 30 220 25 cm BI /W 16 /H 4 /IM true /F /CCF /DP << /K -1 /Columns 16 >> "
+        "ID " +
+        g4 +
+        " EI Q\n"
+        "q 120 0 0 30 350 25 cm BI /W 16 /H 4 /CS /G /BPC 1 /F [/AHx /CCF] /DP [null << /K -1 /Columns 16 "
+        "/BlackIs1 true >>] ID " +
+        hex + "> EI Q\n";
+    const PageRenders r = RenderThree(dir, "inline", 480, 80, content,
+                                      "/ColorSpace << /Ix [/Indexed /DeviceRGB 2 <FF0000 00FF00 3366CC>] >>");
+    ASSERT_FALSE(HasFailure());
+    std::printf("[ figures  ] inline images: ours vs mutool %.2f dB, mutool vs pdftoppm %.2f dB\n",
+                testsupport::Psnr(r.ours, r.mutool), testsupport::Psnr(r.mutool, r.poppler));
+    std::string why;
+    EXPECT_TRUE(testsupport::MeetsFidelity(r.ours, r.mutool, r.poppler, &why)) << why;
+    // Inside every image, wherever mutool paints a colour that its 3 x 3
+    // neighbourhood shares, ours paints it too.
+    const int spans[][2] = {{10, 70}, {80, 140}, {150, 210}, {220, 340}, {350, 470}};
+    for (const auto& span : spans) {
+        SCOPED_TRACE(span[0]);
+        int checked = 0;
+        for (int y = 1; y < r.mutool.height - 1; ++y)
+            for (int x = span[0] + 1; x < span[1] - 1; ++x) {
+                const std::string m = PixelAt(r.mutool, x, y);
+                if (m == "\xFF\xFF\xFF") continue;
+                bool uniform = true;
+                for (int dy = -1; dy <= 1 && uniform; ++dy)
+                    for (int dx = -1; dx <= 1 && uniform; ++dx)
+                        uniform = PixelAt(r.mutool, x + dx, y + dy) == m;
+                if (!uniform) continue;
+                ++checked;
+                EXPECT_TRUE(Near(PixelAt(r.ours, x, y), m, 2)) << x << "," << y;
+            }
+        EXPECT_GT(checked, 0);
     }
 }
 
