@@ -44,8 +44,18 @@ bool ReadColorSpaceEntry(const PdfImpRes& ctx, const IPtr<IPdfDict>& spaces, int
     out = ImportColorSpaceOut{};
     if (!spaces || i < 0 || i >= spaces->Count()) return false;
     out.name = spaces->KeyAt(i);
-    IPtr<IPdfArray> array = ctx.DRArr(spaces->ValAt(i));
-    if (!array || array->Count() < 2) return false;
+    IPtr<IPdfObj> value = ctx.DR(spaces->ValAt(i));
+    if (value && value->Kind() == PdfObjKind::Name) {
+        // A device space under a name of its own.
+        std::unique_ptr<ImageColourSpace> space = ReadImageColourSpace(ctx, value);
+        if (!space) return false;
+        out.kind = 5;
+        out.components = space->comps;
+        out.altComponents = space->comps;
+        return true;
+    }
+    IPtr<IPdfArray> array = DynamicIPtrCast<IPdfArray>(value);
+    if (!array || array->Count() < 1) return false;
     const std::string family = PdfGetName(ctx.DR(array->Items(0)));
     if (family == "Indexed" || family == "I" || family == "Lab") {
         // Without a record, sc on these would paint by component count:
@@ -62,6 +72,16 @@ bool ReadColorSpaceEntry(const PdfImpRes& ctx, const IPtr<IPdfDict>& spaces, int
             out.white = space->white;
             out.range = space->range;
         }
+        return true;
+    }
+    if (family == "ICCBased" || family == "CalRGB" || family == "CalGray") {
+        // Painted by component count, as fill colours are; the record lets
+        // inline images name the space.
+        std::unique_ptr<ImageColourSpace> space = ReadImageColourSpace(ctx, array);
+        if (!space || (space->comps != 1 && space->comps != 3 && space->comps != 4)) return false;
+        out.kind = 5;
+        out.components = space->comps;
+        out.altComponents = space->comps;
         return true;
     }
     if (array->Count() < 4) return false;

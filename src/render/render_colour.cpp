@@ -74,6 +74,11 @@ bool ColourFromRecord(const RColorSpace& rec, const double* comps, size_t count,
         out = {rgb[0], rgb[1], rgb[2]};
         return true;
     }
+    if (rec.Kind == 5) {
+        if (rec.InComps < 1 || count < static_cast<size_t>(rec.InComps)) return false;
+        CompsToRGB255(comps, count, rec.InComps, out.r, out.g, out.b);
+        return true;
+    }
     return false;
 }
 

@@ -724,7 +724,8 @@ TEST(ImageXObject, IndexedAndLabFillColoursPaintTheirColours) {
 }
 
 // Inline images: RGB, grey, Indexed over a named resource, a fax-coded
-// stencil and a fax-coded grey image behind an ASCIIHex layer, with
+// stencil, a fax-coded grey image behind an ASCIIHex layer and RGB in an
+// ICCBased space of the page (whose profile falls back to /Alternate), with
 // abbreviated keys, names and decode parameters, judged against both
 // readers.
 TEST(ImageXObject, InlineImagesDrawAsReadersDo) {
@@ -758,9 +759,14 @@ TEST(ImageXObject, InlineImagesDrawAsReadersDo) {
         " EI Q\n"
         "q 120 0 0 30 350 25 cm BI /W 16 /H 4 /CS /G /BPC 1 /F [/AHx /CCF] /DP [null << /K -1 /Columns 16 "
         "/BlackIs1 true >>] ID " +
-        hex + "> EI Q\n";
-    const PageRenders r = RenderThree(dir, "inline", 480, 80, content,
-                                      "/ColorSpace << /Ix [/Indexed /DeviceRGB 2 <FF0000 00FF00 3366CC>] >>");
+        hex +
+        "> EI Q\n"
+        "q 60 0 0 60 480 10 cm BI /W 2 /H 1 /CS /Ic /BPC 8 ID " +
+        B({40, 200, 90, 230, 60, 20}) + " EI Q\n";
+    const PageRenders r = RenderThree(
+        dir, "inline", 550, 80, content,
+        "/ColorSpace << /Ix [/Indexed /DeviceRGB 2 <FF0000 00FF00 3366CC>] /Ic [/ICCBased 5 0 R] >>",
+        {testsupport::StreamObj("/N 3 /Alternate /DeviceRGB", "not a profile")});
     ASSERT_FALSE(HasFailure());
     std::printf("[ figures  ] inline images: ours vs mutool %.2f dB, mutool vs pdftoppm %.2f dB\n",
                 testsupport::Psnr(r.ours, r.mutool), testsupport::Psnr(r.mutool, r.poppler));
@@ -768,7 +774,7 @@ TEST(ImageXObject, InlineImagesDrawAsReadersDo) {
     EXPECT_TRUE(testsupport::MeetsFidelity(r.ours, r.mutool, r.poppler, &why)) << why;
     // Inside every image, wherever mutool paints a colour that its 3 x 3
     // neighbourhood shares, ours paints it too.
-    const int spans[][2] = {{10, 70}, {80, 140}, {150, 210}, {220, 340}, {350, 470}};
+    const int spans[][2] = {{10, 70}, {80, 140}, {150, 210}, {220, 340}, {350, 470}, {480, 540}};
     for (const auto& span : spans) {
         SCOPED_TRACE(span[0]);
         int checked = 0;
