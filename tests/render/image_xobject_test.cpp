@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
@@ -26,6 +27,7 @@
 #include "render/render_resources.h"
 #include "support/oracle.h"
 #include "support/pdf_bytes.h"
+#include "support/pdf_fixtures.h"
 
 namespace {
 
@@ -791,6 +793,60 @@ TEST(ImageXObject, InlineImagesDrawAsReadersDo) {
                 EXPECT_TRUE(Near(PixelAt(r.ours, x, y), m, 2)) << x << "," << y;
             }
         EXPECT_GT(checked, 0);
+    }
+}
+
+// Corpus pages whose content only draws images (a Separation image, a
+// large RGB one): their images decoded into a bundle and the page content
+// drawn from it meet the fidelity rule.
+TEST(ImageXObject, CorpusImagePagesDrawAsReadersDo) {
+    // The Separation image is drawn at a fifth of its size at 72 dpi, where
+    // readers filter and this renderer samples; at 288 dpi its pixels meet
+    // the device's nearly one to one.
+    const struct {
+        const char* name;
+        int dpi;
+    } files[] = {{"podofo/TestImageSeparation.pdf", 288}, {"podofo/TestImage2.pdf", 72}};
+    for (const auto& [name, dpi] : files) {
+        SCOPED_TRACE(name);
+        const std::string bytes = testsupport::CorpusFile(name);
+        if (bytes.empty()) GTEST_SKIP() << "corpus absent";
+        zorva::PdfSourceDoc source(fixture::Mem(bytes), "", false);
+        ASSERT_TRUE(source.usable);
+        zorva::IPtr<zorva::IPdfDict> page = source.GetPage(0);
+        ASSERT_TRUE(page);
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        ASSERT_TRUE(source.GetPageMediaBox(0, x1, y1, x2, y2));
+        std::string content;
+        ASSERT_TRUE(source.GetPageContentDecoded(0, content));
+        zorva::IPtr<zorva::IPdfDict> resources = source.DerefDict(page->Get("Resources"));
+        zorva::IPtr<zorva::IPdfDict> xobjs =
+            resources ? source.DerefDict(resources->Get("XObject")) : nullptr;
+        const zorva::PdfImpRes ctx(&source, nullptr);
+        zorva::RenderBundle bundle;
+        const int32_t count = zorva::CountXObjectImages(ctx, xobjs);
+        ASSERT_GT(count, 0);
+        for (int32_t i = 0; i < count; ++i) {
+            RImage img;
+            ASSERT_TRUE(zorva::ExtractImageFromXObjectDict(ctx, xobjs, i, img));
+            bundle.Images.push_back(std::move(img));
+        }
+        const double w = x2 - x1, h = y2 - y1;
+        const int outW = static_cast<int>(std::lround(w * dpi / 72)),
+                  outH = static_cast<int>(std::lround(h * dpi / 72));
+        Picture ours = testsupport::PictureFromRgb(outW, outH,
+                                                   zorva::RenderPageToRGB(content, w, h, outW, outH, bundle));
+        const std::string path = testsupport::CorpusDir() + "/" + name;
+        Picture mutool, poppler;
+        ASSERT_TRUE(testsupport::RenderPageMutool(path, 1, dpi, mutool));
+        ASSERT_TRUE(testsupport::RenderPagePoppler(path, 1, dpi, poppler));
+        renderpictures::CutToCommonArea(mutool, poppler);
+        renderpictures::CutToCommonArea(ours, mutool);
+        renderpictures::CutToCommonArea(mutool, poppler);
+        std::printf("[ figures  ] %s: ours vs mutool %.2f dB, mutool vs pdftoppm %.2f dB\n", name,
+                    testsupport::Psnr(ours, mutool), testsupport::Psnr(mutool, poppler));
+        std::string why;
+        EXPECT_TRUE(testsupport::MeetsFidelity(ours, mutool, poppler, &why)) << why;
     }
 }
 
