@@ -599,6 +599,12 @@ TEST(ImageXObject, HostileImagesEndQuicklyAndShowWhatDecodes) {
         {"width 2^31 - 1", "<< " + grey + "/Width 2147483647 /Height 2 >>", "abc", false, {}},
         // 2^32 pixels, which 32-bit products would see as 0.
         {"65536 x 65536", "<< " + grey + "/Width 65536 /Height 65536 >>", "abc", false, {}},
+        // 2^28 pixels of four samples each: a row of 2^30 samples.
+        {"a row of 2^30 samples",
+         "<< /Width 268435456 /Height 1 /ColorSpace /DeviceCMYK /BitsPerComponent 8 >>",
+         "abcd",
+         false,
+         {}},
         {"negative width", "<< " + grey + "/Width -4 /Height 2 >>", "abcdefgh", false, {}},
         {"empty stream", "<< " + grey + "/Width 4 /Height 4 >>", "", false, {}},
         // 2^28 pixels are allowed; the one row the data reaches comes out.
