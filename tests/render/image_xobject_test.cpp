@@ -224,6 +224,18 @@ void AddToolCases(const testsupport::TempDir& dir, std::vector<Case>& cases) {
                      {},
                      3});
 
+    // An sRGB profile maps the samples onto themselves (within rounding).
+    const std::string srgb = testsupport::ReadFile("/usr/share/color/icc/sRGB.icc");
+    if (!srgb.empty())
+        cases.push_back({"JPEG in an sRGB profile",
+                         size + "/ColorSpace [/ICCBased @0] /BitsPerComponent 8 /Filter /DCTDecode",
+                         testsupport::ReadFile(dir.Path("p.jpg")),
+                         {testsupport::StreamObj("/N 3 /Alternate /DeviceRGB", srgb)},
+                         3,
+                         PnmSamples(testsupport::ReadFile(dir.Path("p.ppm"))),
+                         {},
+                         3});
+
     // JPEG 2000 (reversible, so the source comes back): grey, RGB, RGBA
     // with /SMaskInData, and RGB with SOP and EPH markers in RPCL order.
     RunOk({"opj_compress", "-i", dir.Path("s.pgm"), "-o", dir.Path("g.jp2"), "-n", "2"});
