@@ -16,8 +16,12 @@
 #include <vector>
 
 #include "document/doc.h"
+#include "document/page.h"
+#include "import/import_flags.h"
 #include "reader/pdf_fixture.h"
+#include "reader/stream_decode.h"
 #include "render/import_form_private_res.h"
+#include "render/import_page_keys.h"
 #include "render/render_resources.h"
 #include "support/import_access.h"
 
@@ -323,6 +327,44 @@ TEST_F(ImportPageForms, KeysThatNameNothingStillGatherEarlierForms) {
     ASSERT_EQ(b.Forms.size(), 1u);
     EXPECT_EQ(b.Forms[0].Content, "BT /__ZorFmP0_F1 1 Tf ET");
     EXPECT_NE(FindFont(b, "__ZorFmP0_F1"), nullptr);
+}
+
+// An imported document page reads its forms and their private fonts
+// through the pool, also while the import file is still open.
+TEST_F(ImportPageForms, ImportedDocumentPagesReadThroughThePool) {
+    Open(FormsFile("/Fm0 Do"));
+    Doc().settings.importFlags = static_cast<int32_t>(kImportAsPage);
+    ASSERT_NE(State().ImportPageH(1), 0u);
+    Doc().settings.importFlags = 0;
+    RenderBundle b;
+    std::string content = "/Fm0 Do";
+    AddImportPageForms(&Doc(), ImportDocPageKey(0), b, &content);
+    ASSERT_EQ(Names(b.Forms),
+              (std::vector<std::string>{"Fm0", "Fm1", "Fm2", "Fm4", "__ZorFmP0_Fm9", "__ZorFmP4_Fm9"}));
+    EXPECT_EQ(b.Forms[0].SourcePage, ImportDocPageKey(0));
+    const RFont* f1 = FindFont(b, "__ZorFmP0_F1");
+    ASSERT_NE(f1, nullptr);
+    EXPECT_TRUE(f1->IsType3);
+    EXPECT_NE(FindImage(b, "__ZorFmP0_Im0"), nullptr);
+}
+
+// A page whose content is kept as stored streams draws them as forms; the
+// forms those streams name sit in the streams' own resources, not in the
+// page's form list, so they carry no position there.
+TEST_F(ImportPageForms, FormsOfStoredStreamsCarryNoPagePosition) {
+    Open(FormsFile("q /Fm0 Do Q 0 0 m 100 100 l S"));
+    Doc().settings.importFlags = static_cast<int32_t>(kImportAsPage);
+    SetReaderDecodeCap(16);  // the page's content is larger than this
+    const bool imported = State().ImportPageH(1) != 0;
+    SetReaderDecodeCap(0);
+    Doc().settings.importFlags = 0;
+    ASSERT_TRUE(imported);
+    ASSERT_TRUE(Doc().content.pages[0]->importedContentKept);
+    RenderBundle b;
+    AddImportPageContentForms(Doc(), 0, b);
+    ASSERT_GE(b.Forms.size(), 2u);
+    EXPECT_EQ(b.Forms[0].SourceFormIndex, 0);
+    for (size_t i = 1; i < b.Forms.size(); ++i) EXPECT_EQ(b.Forms[i].SourceFormIndex, -1) << b.Forms[i].Name;
 }
 
 TEST(ImportFormDoNames, OnlyOperandsOfDoAreCollected) {
