@@ -161,11 +161,12 @@ std::unique_ptr<ImageColourSpace> ReadLab(const PdfImpRes& ctx, const IPtr<IPdfA
     IPtr<IPdfDict> dict = array->Count() >= 2 ? ctx.DRDict(array->Items(1)) : nullptr;
     if (!dict) return space;
     const std::vector<double> white = ImportNumArrH(&ctx, dict->Get("WhitePoint"));
-    if (white.size() >= 3 && white[0] > 0 && white[1] > 0 && white[2] > 0 && std::isfinite(white[0] + white[1] + white[2]))
+    if (white.size() >= 3 && white[0] > 0 && white[1] > 0 && white[2] > 0 &&
+        std::isfinite(white[0] + white[1] + white[2]))
         space->white = {white[0], white[1], white[2]};
     const std::vector<double> range = ImportNumArrH(&ctx, dict->Get("Range"));
-    if (range.size() >= 4 && std::isfinite(range[0] + range[1] + range[2] + range[3]) && range[0] <= range[1] &&
-        range[2] <= range[3])
+    if (range.size() >= 4 && std::isfinite(range[0] + range[1] + range[2] + range[3]) &&
+        range[0] <= range[1] && range[2] <= range[3])
         space->range = {range[0], range[1], range[2], range[3]};
     return space;
 }
@@ -214,8 +215,8 @@ std::unique_ptr<ImageColourSpace> ReadTinted(const PdfImpRes& ctx, const IPtr<IP
     if (!alt || alt->family == ImageColourSpace::Family::kIndexed) return nullptr;
     std::shared_ptr<const PdfFunction> fn = BuildImportFunctionH(&ctx, array->Items(3), 0);
     if (!fn) return nullptr;
-    auto space = NewSpace(deviceN ? ImageColourSpace::Family::kDeviceN : ImageColourSpace::Family::kSeparation,
-                          comps);
+    auto space =
+        NewSpace(deviceN ? ImageColourSpace::Family::kDeviceN : ImageColourSpace::Family::kSeparation, comps);
     space->tint = std::move(fn);
     space->base = std::move(alt);
     return space;
@@ -246,7 +247,8 @@ void LabToRgb(double l, double a, double b, const std::array<double, 3>& white, 
     auto g = [](double t) { return t > 6.0 / 29 ? t * t * t : 3 * (6.0 / 29) * (6.0 / 29) * (t - 4.0 / 29); };
     const double xyz[3] = {white[0] * g(fx), white[1] * g(fy), white[2] * g(fz)};
     // Bradford adaptation from the space's white to D65, then sRGB.
-    static constexpr double kM[9] = {0.8951, 0.2664, -0.1614, -0.7502, 1.7135, 0.0367, 0.0389, -0.0685, 1.0296};
+    static constexpr double kM[9] = {0.8951, 0.2664, -0.1614, -0.7502, 1.7135,
+                                     0.0367, 0.0389, -0.0685, 1.0296};
     static constexpr double kMi[9] = {0.9869929, -0.1470543, 0.1599627, 0.4323053, 0.5183603,
                                       0.0492912, -0.0085287, 0.0400428, 0.9684867};
     static constexpr double kD65[3] = {0.95047, 1.0, 1.08883};
@@ -292,8 +294,8 @@ void ImageColourSpace::ToRgb(const double* c, uint8_t rgb[3]) const {
             return;
         }
         case Family::kLab:
-            LabToRgb(Limit(c[0], 0, 100), Limit(c[1], range[0], range[1]), Limit(c[2], range[2], range[3]), white,
-                     rgb);
+            LabToRgb(Limit(c[0], 0, 100), Limit(c[1], range[0], range[1]), Limit(c[2], range[2], range[3]),
+                     white, rgb);
             return;
         case Family::kSeparation:
         case Family::kDeviceN: {
@@ -306,7 +308,8 @@ void ImageColourSpace::ToRgb(const double* c, uint8_t rgb[3]) const {
         case Family::kIndexed: {
             const double v = std::isfinite(c[0]) ? std::round(c[0]) : 0;
             const size_t i = v <= 0 ? 0 : static_cast<size_t>(std::min<double>(v, hival));
-            for (int k = 0; k < 3; ++k) rgb[k] = static_cast<uint8_t>(palette[3 * i + static_cast<size_t>(k)]);
+            for (int k = 0; k < 3; ++k)
+                rgb[k] = static_cast<uint8_t>(palette[3 * i + static_cast<size_t>(k)]);
             return;
         }
         case Family::kRecord: {

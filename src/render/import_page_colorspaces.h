@@ -75,11 +75,11 @@ void LabToRgb(double l, double a, double b, const std::array<double, 3>& white, 
 // One accepted Separation or DeviceN entry of a page's /ColorSpace.
 struct ImportColorSpaceOut {
     std::string name;
-    int32_t kind = 0;                           // 1 Separation, 2 DeviceN, 3 Indexed, 4 Lab
-    int32_t components = 1;                     // colourants
-    int32_t altComponents = 3;                  // of the alternate space
-    std::string lookup;                         // Separation: 256 RGB triples, entry i for tint i/255;
-                                                // Indexed: the palette as RGB triples
+    int32_t kind = 0;                                 // 1 Separation, 2 DeviceN, 3 Indexed, 4 Lab
+    int32_t components = 1;                           // colourants
+    int32_t altComponents = 3;                        // of the alternate space
+    std::string lookup;                               // Separation: 256 RGB triples, entry i for tint i/255;
+                                                      // Indexed: the palette as RGB triples
     std::array<double, 3> white{0.9505, 1.0, 1.089};  // Lab
     std::array<double, 4> range{-100, 100, -100, 100};
     std::shared_ptr<const PdfFunction> tintFn;  // DeviceN: the tint transform

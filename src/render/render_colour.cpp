@@ -41,7 +41,8 @@ bool ColourFromRecord(const RColorSpace& rec, const double* comps, size_t count,
         return true;
     }
     if (rec.Kind == 2) {
-        if (rec.TintFn == nullptr || rec.InComps <= 0 || count < static_cast<size_t>(rec.InComps)) return false;
+        if (rec.TintFn == nullptr || rec.InComps <= 0 || count < static_cast<size_t>(rec.InComps))
+            return false;
         const std::vector<double> o = rec.TintFn->Eval(std::vector<double>(comps, comps + rec.InComps));
         if (rec.OutComps == 1) {
             const uint8_t v = o.empty() ? 0 : ColourByte(o[0]);
