@@ -30,10 +30,7 @@ struct HarvestBudget {
     size_t forms = kMaxNestedForms;
     uint64_t bytes = kMaxHarvestBytes;
     bool Take(uint64_t n) {
-        if (n > bytes) {
-            bytes = 0;
-            return false;
-        }
+        if (n > bytes) return false;
         bytes -= n;
         return true;
     }

@@ -367,6 +367,40 @@ TEST_F(ImportPageForms, FormsOfStoredStreamsCarryNoPagePosition) {
     for (size_t i = 1; i < b.Forms.size(); ++i) EXPECT_EQ(b.Forms[i].SourceFormIndex, -1) << b.Forms[i].Name;
 }
 
+// A private stencil mask comes as coverage without samples; a private image
+// with a soft mask brings one alpha byte per pixel.
+TEST_F(ImportPageForms, PrivateMasksAndSoftMasksArrive) {
+    Objects o = WithPageSlots();
+    const std::string stencil = o.Add(
+        Stream("/Type /XObject /Subtype /Image /Width 8 /Height 1 /ImageMask true", std::string("\xF0", 1)));
+    const std::string soft = o.Add(Stream(
+        "/Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8",
+        std::string("\x00\x80", 2)));
+    const std::string masked =
+        o.Add(Stream("/Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray "
+                     "/BitsPerComponent 8 /SMask " +
+                         soft,
+                     std::string("\x10\x20", 2)));
+    const std::string form = o.Add(Stream("/Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /Im0 " +
+                                              stencil + " /Im1 " + masked + " >> >>",
+                                          "/Im0 Do /Im1 Do"));
+    Open(OnePage(o, "<< /XObject << /Fm0 " + form + " >> >>", "/Fm0 Do"));
+    RenderBundle b;
+    std::string content = "/Fm0 Do";
+    AddImportPageForms(&Doc(), 0, b, &content);
+    ASSERT_EQ(b.Forms.size(), 1u);
+    EXPECT_EQ(b.Forms[0].Content, "/__ZorFmP0_Im0 Do /__ZorFmP0_Im1 Do");
+    const RImage* mask = FindImage(b, "__ZorFmP0_Im0");
+    ASSERT_NE(mask, nullptr);
+    EXPECT_TRUE(mask->Stencil);
+    EXPECT_EQ(mask->Width, 8);
+    EXPECT_FALSE(mask->Alpha.empty());
+    const RImage* image = FindImage(b, "__ZorFmP0_Im1");
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->Pixels, std::string("\x10\x20", 2));
+    EXPECT_EQ(image->Alpha, std::string("\x00\x80", 2));
+}
+
 TEST(ImportFormDoNames, OnlyOperandsOfDoAreCollected) {
     struct Case {
         const char* text;
