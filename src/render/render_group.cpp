@@ -149,8 +149,8 @@ bool Renderer::ExecuteGroupForm(int32_t index) {
         }
         if (form.Knockout) {
             child.gs.knockout = true;
-            child.gs.backdrop = std::make_shared<const std::vector<uint8_t>>(child.surf.px.begin(),
-                                                                             child.surf.px.end());
+            child.gs.backdrop =
+                std::make_shared<const std::vector<uint8_t>>(child.surf.px.begin(), child.surf.px.end());
         }
         std::shared_ptr<const Program>& prog = forms_[index];
         if (!prog) prog = std::make_shared<const Program>(PsrContentParser(form.Content).Parse());
@@ -173,7 +173,8 @@ bool Renderer::ExecuteGroupForm(int32_t index) {
                     const double alpha = a / 255.0;
                     uint8_t start[3] = {0, 0, 0};
                     if (!form.Isolated) {
-                        const uint8_t* p = surf.px.data() + (parentRow + static_cast<size_t>(x - surf.x0)) * 4;
+                        const uint8_t* p =
+                            surf.px.data() + (parentRow + static_cast<size_t>(x - surf.x0)) * 4;
                         start[0] = p[2];
                         start[1] = p[1];
                         start[2] = p[0];
