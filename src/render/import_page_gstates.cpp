@@ -1,6 +1,5 @@
 #include "render/import_page_gstates.h"
 
-#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -58,8 +57,7 @@ void ReadSoftMask(const PdfImpRes& ctx, const IPtr<IPdfDict>& mask, ImportExtGSt
     if (!bc.empty()) {
         IPtr<IPdfDict> attributes = ctx.DRKeyDict(group, "Group");
         IPtr<IPdfObj> cs = ctx.DRKey(attributes, "CS");
-        // Without a group space the backdrop's own length tells the space.
-        const int32_t n = cs ? CSCompsH(&ctx, cs, 0) : static_cast<int32_t>(std::min<size_t>(bc.size(), 5));
+        const int32_t n = cs ? CSCompsH(&ctx, cs, 0) : 0;
         if (n == 1 || n == 3 || n == 4)
             CompsToRGB255(bc, n, out.backdrop[0], out.backdrop[1], out.backdrop[2]);
     }
@@ -99,19 +97,7 @@ bool FillExtGStateEntryH(const PdfImpRes* context, const IPtr<IPdfDict>& states,
     if (!state) return false;
     out.fillAlpha = AlphaOf(ctx, state, "ca");
     out.strokeAlpha = AlphaOf(ctx, state, "CA");
-    IPtr<IPdfObj> bm = ctx.DRKey(state, "BM");
-    if (IPtr<IPdfArray> modes = ctx.DRArr(bm)) {
-        // A list names modes in order of preference: the first one known.
-        for (int32_t k = 0; k < modes->Count(); ++k) {
-            const std::string mode = PdfGetName(ctx.DR(modes->Items(k)));
-            if (BlendOrdOfName(mode) > 1 || mode == "Normal" || mode == "Compatible") {
-                out.blendName = mode;
-                break;
-            }
-        }
-    } else {
-        out.blendName = PdfGetName(bm);
-    }
+    out.blendName = PdfGetName(ctx.DRKey(state, "BM"));
     if (IPtr<IPdfDict> mask = ctx.DRKeyDict(state, "SMask")) ReadSoftMask(ctx, mask, out);
     return true;
 }

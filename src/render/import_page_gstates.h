@@ -28,7 +28,7 @@ struct ImportExtGStateOut {
     std::string name;
     double fillAlpha = 1;
     double strokeAlpha = 1;
-    std::string blendName;  // of an array, the first name known
+    std::string blendName;  // empty for an array of names
     bool luminosity = false;
     std::string content;  // the soft mask's group content
     std::array<double, 4> bbox{0, 0, 0, 0};
