@@ -13,8 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "document/graphics_resources.h"
+#include "render/build_render_resources.h"
 #include "render/page_renderer.h"
 #include "render/render_resources.h"
+#include "support/doc_access.h"
+#include "zorva.h"
 
 namespace {
 
@@ -249,6 +253,57 @@ TEST(RenderGroup, HostileNestingEnds) {
     getrusage(RUSAGE_CHILDREN, &usage);
     std::printf("[ figures  ] 1000-deep group chain on Letter at 150 dpi: peak RSS %ld MB\n",
                 usage.ru_maxrss / 1024);
+}
+
+// The document's own soft masks and groups in the bundle: a mask state
+// carries its template's content, box, matrix, mask type and backdrop, and
+// a group template answers its group flags.
+class AuthoredTransparency : public testsupport::WithDoc<testsupport::PageTest> {};
+
+TEST_F(AuthoredTransparency, MasksAndGroupFlagsReachTheBundle) {
+    const double box[4] = {0, 0, 30, 30};
+    const double matrix[6] = {2, 0, 0, 2, 5, 6};
+    const int32_t plain = pdfBeginTemplateEx(pdf, box, matrix);
+    ASSERT_GT(plain, 0);
+    pdfRectangle(pdf, ZORVA_FILL, 10, 10, 10, 10);
+    ASSERT_EQ(pdfEndTemplate(pdf), -1);
+    const int32_t group = pdfBeginTransparencyGroup(pdf, 1, 1, ZORVA_CS_DEVICE_RGB, 1, 2, 40, 50);
+    ASSERT_GT(group, 0);
+    pdfRectangle(pdf, ZORVA_FILL, 10, 10, 10, 10);
+    ASSERT_EQ(pdfEndTemplate(pdf), -1);
+    const int32_t luminosity = pdfCreateSoftMask(pdf, plain, ZORVA_SOFTMASK_LUMINOSITY, 0x0000FFu);  // red
+    const int32_t alpha = pdfCreateSoftMask(pdf, group, ZORVA_SOFTMASK_ALPHA, 0);
+    ASSERT_GT(luminosity, 0);
+    ASSERT_GT(alpha, 0);
+    ZorvaExtGState none;
+    pdfInitExtGState(&none);
+    none.softMaskNone = 1;
+    ASSERT_GT(pdfCreateExtGState(pdf, &none), 0);
+
+    const zorva::RenderBundle b = zorva::BuildRenderResources(&Doc());
+    ASSERT_EQ(b.GStates.size(), 3u);
+    const RGState& lum = b.GStates[0];
+    EXPECT_TRUE(lum.SoftMaskLuminosity);
+    EXPECT_NE(lum.SoftMaskContent.find("re"), std::string::npos);
+    EXPECT_EQ(lum.SoftMaskBBox, (std::array<double, 4>{0, 0, 30, 30}));
+    EXPECT_EQ(lum.SoftMaskMatrix, (zorva::RMatrix{2, 0, 0, 2, 5, 6}));
+    EXPECT_EQ(lum.SoftMaskBackdrop, (std::array<uint8_t, 3>{255, 0, 0}));
+    const RGState& al = b.GStates[1];
+    EXPECT_FALSE(al.SoftMaskLuminosity);
+    EXPECT_NE(al.SoftMaskContent.find("re"), std::string::npos);
+    EXPECT_EQ(al.SoftMaskBBox, (std::array<double, 4>{1, 2, 40, 50}));
+    EXPECT_EQ(al.SoftMaskMatrix, zorva::kRIdentity);
+    EXPECT_TRUE(b.GStates[2].SoftMaskContent.empty());  // /SMask /None
+
+    const zorva::GraphicsResources& res = Doc().Part<zorva::GraphicsResources>();
+    bool isolated = true, knockout = true;
+    EXPECT_FALSE(res.GetRenderTemplateGroupH(res.FindTemplateH(plain), isolated, knockout));
+    EXPECT_FALSE(isolated);
+    EXPECT_FALSE(knockout);
+    EXPECT_TRUE(res.GetRenderTemplateGroupH(res.FindTemplateH(group), isolated, knockout));
+    EXPECT_TRUE(isolated);
+    EXPECT_TRUE(knockout);
+    EXPECT_FALSE(res.GetRenderTemplateGroupH(-1, isolated, knockout));
 }
 
 }  // namespace
