@@ -172,6 +172,19 @@ TEST(RenderGroup, GroupsAndSoftMasksCompositeAsOneObject) {
         for (const Probe& p : c.probes) EXPECT_EQ(At(rgb, kSide, p.x, p.row), p.want) << p.x << "," << p.row;
     }
 
+    // Under every blend mode, what a non-isolated group does not paint keeps
+    // the page's pixels, grey and white alike.
+    for (int32_t mode = 1; mode <= 16; ++mode) {
+        SCOPED_TRACE(mode);
+        RenderBundle b = bundle;
+        b.GStates.push_back(State("Bm", 1, mode));
+        const std::string rgb =
+            zorva::RenderPageToRGB("0.5 g 0 0 30 20 re f /Bm gs /N Do", kSide, kSide, kSide, kSide, b);
+        ASSERT_EQ(rgb.size(), static_cast<size_t>(kSide) * kSide * 3);
+        EXPECT_EQ(At(rgb, kSide, 20, 15), (Rgb{128, 128, 128}));
+        EXPECT_EQ(At(rgb, kSide, 20, 5), white);
+    }
+
     // A tile of a 60 x 60 page masks the same pixels as the whole page: the
     // tile is page x 20..50, y 0..30, rows 30..59 of the whole picture.
     RenderBundle tiled;
