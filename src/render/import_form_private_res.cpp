@@ -30,10 +30,7 @@ struct HarvestBudget {
     size_t forms = kMaxNestedForms;
     uint64_t bytes = kMaxHarvestBytes;
     bool Take(uint64_t n) {
-        if (n > bytes) {
-            bytes = 0;
-            return false;
-        }
+        if (n > bytes) return false;
         bytes -= n;
         return true;
     }
@@ -98,9 +95,11 @@ void HarvestImage(const PdfImpRes& ctx, const IPtr<IPdfDict>& xobjects, int32_t 
                   ImportFormPrivateRes& out, HarvestBudget& budget) {
     RImage image;
     if (!ExtractImageFromXObjectDict(ctx, xobjects, index, image)) return;
-    if (image.Width <= 0 || image.Height <= 0 || image.Pixels.empty()) return;
+    if (image.Width <= 0 || image.Height <= 0) return;
+    // A stencil mask carries its coverage in Alpha and no samples.
+    if (image.Stencil ? image.Alpha.empty() : image.Pixels.empty()) return;
     const uint64_t pixels = static_cast<uint64_t>(image.Width) * static_cast<uint64_t>(image.Height);
-    if (image.Alpha.size() != pixels) image.Alpha.clear();
+    if (!image.Stencil && image.Alpha.size() != pixels) image.Alpha.clear();
     if (!budget.Take(image.Pixels.size() + image.Alpha.size())) return;
     out.Images.push_back(std::move(image));
 }

@@ -49,7 +49,7 @@ RForm FormRecord(ImportFormOut&& form) {
 }
 
 void AddForms(const PdfImpRes& ctx, const IPtr<IPdfDict>& resources, int depth, int32_t sourcePage,
-              RenderBundle& bundle) {
+              RenderBundle& bundle, bool nestedLevel = false) {
     IPtr<IPdfDict> xobjects = ctx.DRKeyDict(resources, "XObject");
     if (!xobjects) return;
     std::vector<IPtr<IPdfDict>> nested;
@@ -66,7 +66,10 @@ void AddForms(const PdfImpRes& ctx, const IPtr<IPdfDict>& resources, int depth, 
         if (read.content.empty()) continue;
         RForm form = FormRecord(std::move(read));
         form.SourcePage = sourcePage;
-        form.SourceFormIndex = formIndex;
+        // Forms of the stored streams' own resources have no place in the
+        // page's form list, so their private resources cannot be looked up
+        // by position there.
+        form.SourceFormIndex = nestedLevel ? -1 : formIndex;
         bundle.Forms.push_back(std::move(form));
     }
     if (depth + 1 >= kMaxResourceDepth) return;
@@ -76,7 +79,7 @@ void AddForms(const PdfImpRes& ctx, const IPtr<IPdfDict>& resources, int depth, 
         bool seen = false;
         for (size_t j = 0; j < i && !seen; ++j) seen = nested[j].get() == nested[i].get();
         if (!seen && nested[i].get() != resources.get())
-            AddForms(ctx, nested[i], depth + 1, sourcePage, bundle);
+            AddForms(ctx, nested[i], depth + 1, sourcePage, bundle, true);
     }
 }
 
