@@ -85,6 +85,9 @@ public:
     bool GetRenderTemplateH(int32_t index, std::string& alias, std::string& contentText,
                             std::array<double, 4>& bbox, std::array<double, 6>& matrix, int32_t& sourcePage);
     void PlaceAutoTemplates();
+    // Group attributes of template record index: false, flags cleared, when
+    // there is no such record or it is no transparency group.
+    bool GetRenderTemplateGroupH(int32_t index, bool& isolated, bool& knockout) const;
 
     // Extended graphics states, soft masks and transparency groups.
     int32_t CreateExtGStateH(double fillAlpha, double strokeAlpha, int32_t blendMode, bool alphaIsShape,

@@ -63,6 +63,14 @@ void AddGStates(const TRuzuvAduDoc& doc, RenderBundle& bundle) {
     for (int32_t i = 0; i < count; ++i) {
         RGState g;
         if (!GetRenderExtGStateH(doc, i, g.Name, g.FillAlpha, g.StrokeAlpha, g.BlendMode)) continue;
+        RenderSoftMaskOut mask;
+        if (GetRenderExtGStateMaskH(doc, i, mask)) {
+            g.SoftMaskLuminosity = mask.luminosity;
+            g.SoftMaskContent = std::move(mask.content);
+            g.SoftMaskBBox = mask.bbox;
+            g.SoftMaskMatrix = mask.matrix;
+            g.SoftMaskBackdrop = mask.backdrop;
+        }
         bundle.GStates.push_back(std::move(g));
     }
 }

@@ -23,8 +23,6 @@ namespace zorva {
 
 namespace {
 
-// 9 * outW * outH sub-pixels at most, computed in 64 bits.
-constexpr int64_t kMaxSubPixels = 536870911;
 // Saved states beyond this are counted, not kept, so a run of q's costs no
 // memory; their Q's are matched against the count first.
 constexpr size_t kMaxSavedStates = 100000;

@@ -8,6 +8,7 @@
 #include "document/packed_color.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
+#include "foundation/number_text.h"
 
 namespace zorva {
 
@@ -18,6 +19,12 @@ const GraphicsResources& Resources(const TRuzuvAduDoc& doc) { return doc.Part<Gr
 template <class List>
 bool InRange(const List& list, int32_t i) {
     return i >= 0 && static_cast<size_t>(i) < list.size();
+}
+
+uint8_t ColourByteOf(double v) {
+    if (!(v > 0)) return 0;
+    if (v >= 1) return 255;
+    return static_cast<uint8_t>(RoundHalfEven(v * 255));
 }
 
 // Components of the table's device selectors: 4 CMYK, 1 grey, else 3 (RGB).
@@ -113,6 +120,40 @@ bool GetRenderExtGStateH(const TRuzuvAduDoc& doc, int32_t i, std::string& name, 
     fillAlpha = e.fillAlpha;
     strokeAlpha = e.strokeAlpha;
     blendMode = e.blendMode;
+    return true;
+}
+
+bool GetRenderExtGStateMaskH(const TRuzuvAduDoc& doc, int32_t i, RenderSoftMaskOut& out) {
+    out = RenderSoftMaskOut{};
+    const GraphicsResources& res = Resources(doc);
+    const auto& list = res.graphics.extGStates;
+    if (!InRange(list, i)) return false;
+    const ExtGStateEntry& e = list[static_cast<size_t>(i)];
+    if (!e.softMask || e.softMaskNone) return false;
+    // A template deleted after the mask was made is still written as the
+    // mask's group, so it still masks.
+    const int32_t t = res.FindTemplateAnyH(e.maskGroup);
+    if (!InRange(res.graphics.templates, t)) return false;
+    const TemplateEntry& tpl = res.graphics.templates[static_cast<size_t>(t)];
+    if (!tpl.canvas) return false;
+    MaterializeImportedPage(const_cast<TRuzuvAduDoc*>(&doc), tpl.canvas);
+    if (const RuzuvAduContent* writer = tpl.canvas->Content()) out.content = writer->Buffer();
+    if (out.content.empty()) {
+        out = RenderSoftMaskOut{};
+        return false;
+    }
+    out.luminosity = e.luminosity;
+    out.bbox = tpl.bbox;
+    if (tpl.hasMatrix) out.matrix = tpl.matrix;
+    // The backdrop as the file states it: a grey group gets one grey value.
+    const double r = PackedComponent(e.backdrop, 0), g = PackedComponent(e.backdrop, 1),
+                 b = PackedComponent(e.backdrop, 2);
+    if (tpl.groupColorSpace == 2) {
+        const uint8_t v = ColourByteOf(0.299 * r + 0.587 * g + 0.114 * b);
+        out.backdrop = {v, v, v};
+    } else {
+        out.backdrop = {ColourByteOf(r), ColourByteOf(g), ColourByteOf(b)};
+    }
     return true;
 }
 

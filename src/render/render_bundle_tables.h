@@ -45,6 +45,19 @@ int32_t RenderExtGStateCountH(const TRuzuvAduDoc& doc);
 bool GetRenderExtGStateH(const TRuzuvAduDoc& doc, int32_t i, std::string& name, double& fillAlpha,
                          double& strokeAlpha, int32_t& blendMode);
 
+// The soft mask of an ExtGState entry whose mask group is a template.
+struct RenderSoftMaskOut {
+    bool luminosity = false;
+    std::string content;  // the template's content text
+    std::array<double, 4> bbox{0, 0, 0, 0};
+    std::array<double, 6> matrix{1, 0, 0, 1, 0, 0};
+    std::array<uint8_t, 3> backdrop{0, 0, 0};  // red, green, blue as the file states it
+};
+
+// False, out cleared, when the entry has no soft mask (or /SMask /None) or
+// its template holds no content.
+bool GetRenderExtGStateMaskH(const TRuzuvAduDoc& doc, int32_t i, RenderSoftMaskOut& out);
+
 // What a colour-space entry renders as.
 struct RenderColorSpaceOut {
     std::string name;

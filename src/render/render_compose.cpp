@@ -120,11 +120,14 @@ void BlendPx(Surface& surf, int32_t x, int32_t y, const PaintSource& src) {
     const uint8_t db[3] = {dst[2], dst[1], dst[0]};
     const uint8_t sb[3] = {src.r, src.g, src.b};
     const uint8_t da = dst[3];
-    // Over white the backdrop is its colour without the white beneath it.
+    // Over white (black) the backdrop is its colour without the white
+    // (black) beneath it.
     uint8_t bb[3] = {db[0], db[1], db[2]};
-    const bool partial = surf.overWhite && src.blend > 1 && da < 255;
+    const bool partial = (surf.overWhite || surf.overBlack) && src.blend > 1 && da < 255;
     if (partial && da > 0) {
-        for (int i = 0; i < 3; ++i) bb[i] = ToByte(1 - (255 - db[i]) / static_cast<double>(da));
+        for (int i = 0; i < 3; ++i)
+            bb[i] = surf.overWhite ? ToByte(1 - (255 - db[i]) / static_cast<double>(da))
+                                   : ToByte(db[i] / static_cast<double>(da));
     }
     if (src.blend <= 1 || (partial && da == 0)) {
         std::copy(sb, sb + 3, res);

@@ -55,6 +55,9 @@ struct Surface {
     // is painted laid over white and the alpha bytes how much is painted,
     // so blends see an empty backdrop where nothing was painted yet.
     bool overWhite = false;
+    // An isolated group or alpha mask pass: it starts transparent black, so
+    // the colour bytes hold what is painted laid over black.
+    bool overBlack = false;
 };
 
 // Shared, never changed once made: saving a state shares it, a change makes

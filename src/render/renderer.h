@@ -30,6 +30,10 @@ inline constexpr size_t kMaxProgramStack = 24;
 // that shows two of itself would otherwise double the work at every level.
 inline constexpr int64_t kMaxNestedType3Glyphs = 10000;
 
+// Sub-pixels of one surface at most (9 * outW * outH of a page pass),
+// computed in 64 bits.
+inline constexpr int64_t kMaxSubPixels = 536870911;
+
 using Program = std::vector<PsrOp>;
 
 struct Suspended {
@@ -137,8 +141,17 @@ private:
     void DrawInlineImage(const PsrOp& op);
     // Seams filled by the transparency, shading and pattern work.
     void PaintShading(int32_t /*index*/) {}
-    bool ExecuteGroupForm(int32_t /*index*/) { return false; }  // false: the form runs inline
-    SharedBytes RenderSMask(const RGState& /*record*/) { return nullptr; }
+    // Renders form index as one transparency group and composites it
+    // (render_group.cpp); false when it must run inline instead.
+    bool ExecuteGroupForm(int32_t index);
+    // The soft mask of the record placed by the current matrix, one byte
+    // per sub-pixel of surf; null when none could be made (no masking).
+    SharedBytes RenderSMask(const RGState& record);
+    // Sets up child as a pass on this pass's device grid, one sample per
+    // sub-pixel, over the device window (x0, y0, w, h); the caller fills
+    // child.surf.px first. Then runs program under matrix.
+    void RunNested(Renderer& child, int32_t x0, int32_t y0, int32_t w, int32_t h, const Mat6& matrix,
+                   std::shared_ptr<const Program> program) const;
     void FillPolyPattern(const DevPath& /*path*/, FillRule /*rule*/) {}
     void StrokePolyPattern(const DevPath& /*path*/) {}
 
