@@ -563,15 +563,18 @@ std::string GroupAlphaPdf() {
                       {FormObj(Art(1, 600), kGroupRgb, "<< >>"), "<< /Type /ExtGState /ca 0.5 /CA 0.5 >>"});
 }
 
-// Art over the backdrop through a luminosity soft mask of grey rings.
+// A full-page group of art over the backdrop through a luminosity soft
+// mask of grey rings. The group is one object, so the mask is evaluated
+// once, as a page of vectors under one mask is usually drawn.
 std::string SoftMaskPdf() {
     std::string mask = "0 g 0 0 " + Num(kA4W) + " " + Num(kA4H) + " re f\n";
     for (int i = 0; i < 24; ++i)
         mask += Num((i + 1) / 24.0) + " g " + Circle(kA4W / 2, kA4H / 2, 500 - 20 * i) + "f\n";
-    return OnePagePdf(Backdrop() + "q /GS0 gs\n" + Art(2, 800) + "Q\n", kA4W, kA4H,
-                      "<< /ExtGState << /GS0 6 0 R >> >>",
+    return OnePagePdf(Backdrop() + "q /GS0 gs /Fm0 Do Q\n", kA4W, kA4H,
+                      "<< /XObject << /Fm0 7 0 R >> /ExtGState << /GS0 6 0 R >> >>",
                       {FormObj(mask, kGroupRgb, "<< >>"),
-                       "<< /Type /ExtGState /SMask << /Type /Mask /S /Luminosity /G 5 0 R >> >>"});
+                       "<< /Type /ExtGState /SMask << /Type /Mask /S /Luminosity /G 5 0 R >> >>",
+                       FormObj(Art(2, 800), kGroupRgb, "<< >>")});
 }
 
 // Four full-page groups inside each other, each with its own art and
@@ -818,6 +821,10 @@ private:
                       fs::path(c.file).filename().string() + "#" + std::to_string(c.page + 1);
             in.ops = c.count;
             in.images = images;
+            // A page already in the workload is not timed twice.
+            if (std::any_of(inputs_.begin(), inputs_.end(),
+                            [&](const Input& i) { return i.name == in.name; }))
+                continue;
             if (!benchtiming::RunQuiet({"qpdf", "--empty", "--pages", c.file, std::to_string(c.page + 1),
                                         "--", "--rotate=0", in.path}) &&
                 !fs::exists(in.path))
