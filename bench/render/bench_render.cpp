@@ -11,6 +11,13 @@
 //   into one file, so that fonts are shared across its pages;
 // - generated vector pages: 10,000 curves, thick dashed strokes, nested
 //   clips;
+// - the 10 image-heaviest corpus pages: the most pixels of image XObjects
+//   drawn (each use counted), at most one page per file so that the image
+//   formats vary, none with JBIG2 images (which the engine does not
+//   decode), extracted by qpdf as the path pages are;
+// - 5 generated transparency pages over vector art: a full-page group at
+//   alpha 0.5, a luminosity soft mask, nested groups, a knockout group and
+//   every blend mode;
 // - a blank A4 page: the floor of the 3 x 3 surface, 36 bytes per output
 //   pixel cleared and averaged once.
 //
@@ -35,8 +42,11 @@
 // MB of each, and each page's PSNR (engine against mutool) beside PSNR
 // (mutool against pdftoppm), capped at 40 dB, over the crop box (which
 // mutool draws; the engine and pdftoppm draw the media box). Over all files: geometric means of the ratios
-// and the worst file. Generated pages are compared with mutool's colour management off (-N), as the tests do
-// for device colours.
+// and the worst file; the text, image and transparency pages also get
+// geometric means of their own, beside their goals (image pages at most 2 x
+// mutool, transparency pages at most 3 x). Generated pages are compared
+// with mutool's colour management off (-N), as the tests do for device
+// colours.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -77,6 +87,7 @@ constexpr int32_t kScanPagesPerFile = 400;
 const char* const kTextFiles[] = {"podofo/adobe_supplement_iso32000.pdf", "podofo/pdf_implementation.pdf",
                                   "podofo/XMPSpecificationPart1.pdf"};
 constexpr size_t kTextPagesPerFile = 5;
+constexpr size_t kImagePages = 10;
 
 // ---- The engine's child ---------------------------------------------------
 
@@ -245,8 +256,10 @@ struct Input {
     std::string name;  // for the table
     std::string path;  // the extracted or generated file
     bool generated = false;
-    bool text = false;  // pages chosen for their text
-    long ops = 0;       // path-painting or text-showing operators that chose it
+    bool text = false;          // pages chosen for their text
+    bool images = false;        // pages chosen for their images
+    bool transparency = false;  // generated groups, soft masks and blend modes
+    long ops = 0;               // path-painting or text-showing operators, or image kilopixels, that chose it
 };
 
 bool IsPathPaint(const std::string& op) {
@@ -264,6 +277,53 @@ struct Candidate {
     int32_t page = 0;
 };
 
+// Scores one parsed page of a source file; 0 or less leaves it out.
+using PageScore = long (*)(zorva::PdfSourceDoc& doc, int32_t page, const std::vector<zorva::PsrOp>& ops);
+
+template <bool (*counts)(const std::string&)>
+long CountOps(zorva::PdfSourceDoc&, int32_t, const std::vector<zorva::PsrOp>& ops) {
+    long n = 0;
+    for (const zorva::PsrOp& op : ops) n += counts(op.op) ? 1 : 0;
+    return n;
+}
+
+// The page's resources, inherited from the page tree when the page has none.
+zorva::IPtr<zorva::IPdfDict> PageResources(zorva::PdfSourceDoc& doc, int32_t page) {
+    zorva::IPtr<zorva::IPdfDict> node = doc.GetPage(page);
+    for (int depth = 0; node && depth < 32; ++depth) {
+        if (auto res = doc.DerefDict(doc.DerefKey(node, "Resources"))) return res;
+        node = doc.DerefDict(doc.DerefKey(node, "Parent"));
+    }
+    return nullptr;
+}
+
+bool NamesJbig2(zorva::PdfSourceDoc& doc, const zorva::IPtr<zorva::IPdfObj>& filter) {
+    if (zorva::PdfGetName(filter) == "JBIG2Decode") return true;
+    const auto list = zorva::DynamicIPtrCast<zorva::IPdfArray>(doc.Deref(filter));
+    for (int32_t i = 0; list && i < list->Count(); ++i)
+        if (zorva::PdfGetName(doc.Deref(list->Items(i))) == "JBIG2Decode") return true;
+    return false;
+}
+
+// Kilopixels of the image XObjects the page's content draws with Do, each
+// use counted; pages with a JBIG2 image are left out.
+long ImageKilopixels(zorva::PdfSourceDoc& doc, int32_t page, const std::vector<zorva::PsrOp>& ops) {
+    const zorva::IPtr<zorva::IPdfDict> res = PageResources(doc, page);
+    const zorva::IPtr<zorva::IPdfDict> xobjects = res ? doc.DerefDict(doc.DerefKey(res, "XObject")) : nullptr;
+    if (!xobjects) return 0;
+    double pixels = 0;
+    for (const zorva::PsrOp& op : ops) {
+        if (op.op != "Do" || op.operands.empty()) continue;
+        const zorva::IPtr<zorva::IPdfDict> x = doc.DerefDict(doc.DerefKey(xobjects, op.operands.back().str));
+        if (!x || zorva::PdfGetName(doc.DerefKey(x, "Subtype")) != "Image") continue;
+        if (NamesJbig2(doc, doc.DerefKey(x, "Filter"))) return 0;
+        const double w = zorva::PdfGetReal(doc.DerefKey(x, "Width"), 0);
+        const double h = zorva::PdfGetReal(doc.DerefKey(x, "Height"), 0);
+        if (w > 0 && h > 0) pixels += w * h;
+    }
+    return static_cast<long>(std::min(pixels / 1000, 1e12));
+}
+
 // The corpus PDF files under a folder, sorted.
 std::vector<std::string> CorpusFiles(const std::string& corpus) {
     std::error_code ec;
@@ -279,13 +339,14 @@ std::vector<std::string> CorpusFiles(const std::string& corpus) {
     return files;
 }
 
-// The pages of the files with the most operators that `counts` accepts,
-// best first (at most `keep`). Encrypted files count only when asked for
-// (qpdf writes the pages it extracts from them unencrypted). Parsing the
-// files raises this process's memory peak, which every later child would
-// inherit: it runs in a child of its own that hands back text lines.
-std::vector<Candidate> RankPages(const std::vector<std::string>& files, bool (*counts)(const std::string&),
-                                 bool encrypted, const std::string& listPath, size_t keep) {
+// The pages of the files with the highest scores, best first (at most
+// `keep`, and at most perFile of one file). Encrypted files count only
+// when asked for (qpdf writes the pages it extracts from them
+// unencrypted). Parsing the files raises this process's memory peak, which
+// every later child would inherit: it runs in a child of its own that
+// hands back text lines.
+std::vector<Candidate> RankPages(const std::vector<std::string>& files, PageScore score, bool encrypted,
+                                 const std::string& listPath, size_t keep, size_t perFile = SIZE_MAX) {
     const pid_t pid = fork();
     if (pid == 0) {
         std::vector<Candidate> all;
@@ -298,8 +359,7 @@ std::vector<Candidate> RankPages(const std::vector<std::string>& files, bool (*c
                     std::string content;
                     if (!doc.GetPageContentDecoded(p, content)) continue;
                     zorva::PsrContentParser parser(content);
-                    long n = 0;
-                    for (const zorva::PsrOp& op : parser.Parse()) n += counts(op.op) ? 1 : 0;
+                    const long n = score(doc, p, parser.Parse());
                     if (n > 0) all.push_back({n, f, p});
                 }
             } catch (...) {
@@ -308,8 +368,13 @@ std::vector<Candidate> RankPages(const std::vector<std::string>& files, bool (*c
         std::stable_sort(all.begin(), all.end(),
                          [](const Candidate& a, const Candidate& b) { return a.count > b.count; });
         std::ofstream out(listPath);
-        for (size_t i = 0; i < all.size() && i < keep; ++i)
+        std::map<std::string, size_t> taken;
+        size_t written = 0;
+        for (size_t i = 0; i < all.size() && written < keep; ++i) {
+            if (taken[all[i].file]++ >= perFile) continue;
             out << all[i].count << ' ' << all[i].page << ' ' << all[i].file << '\n';
+            ++written;
+        }
         out.close();
         _exit(out ? 0 : 1);
     }
@@ -327,8 +392,10 @@ std::vector<Candidate> RankPages(const std::vector<std::string>& files, bool (*c
     return ranked;
 }
 
-// A one-page PDF with the content drawn on a w x h page.
-std::string OnePagePdf(const std::string& content, double w, double h) {
+// A one-page PDF with the content drawn on a w x h page; the resources
+// may name the extra objects, which are numbered from 5 on.
+std::string OnePagePdf(const std::string& content, double w, double h, const std::string& resources = "<< >>",
+                       const std::vector<std::string>& extra = {}) {
     std::string pdf = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
     std::vector<size_t> offsets;
     auto object = [&](const std::string& body) {
@@ -339,9 +406,10 @@ std::string OnePagePdf(const std::string& content, double w, double h) {
     std::snprintf(box, sizeof box, "[0 0 %.2f %.2f]", w, h);
     object("<< /Type /Catalog /Pages 2 0 R >>");
     object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    object(std::string("<< /Type /Page /Parent 2 0 R /MediaBox ") + box +
-           " /Resources << >> /Contents 4 0 R >>");
+    object(std::string("<< /Type /Page /Parent 2 0 R /MediaBox ") + box + " /Resources " + resources +
+           " /Contents 4 0 R >>");
     object("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    for (const std::string& body : extra) object(body);
     const size_t xref = pdf.size();
     pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
     for (size_t off : offsets) {
@@ -427,6 +495,148 @@ std::string ClipsContent() {
     return c;
 }
 
+// ---- Transparency pages ----------------------------------------------------
+
+constexpr double kA4W = 595.28, kA4H = 841.89;
+
+// A form XObject over the whole A4 page; group is its /Group entry (empty:
+// none) and resources its /Resources.
+std::string FormObj(const std::string& content, const std::string& group, const std::string& resources) {
+    return "<< /Type /XObject /Subtype /Form /BBox [0 0 " + Num(kA4W) + " " + Num(kA4H) + "]" +
+           (group.empty() ? "" : " /Group " + group) + " /Resources " + resources + " /Length " +
+           std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
+}
+
+const char* const kGroupRgb = "<< /S /Transparency /CS /DeviceRGB >>";
+
+// A circle of radius rad around (cx, cy) as four curves.
+std::string Circle(double cx, double cy, double rad) {
+    const double k = 0.5523 * rad;
+    return Num(cx + rad) + " " + Num(cy) + " m " + Num(cx + rad) + " " + Num(cy + k) + " " + Num(cx + k) +
+           " " + Num(cy + rad) + " " + Num(cx) + " " + Num(cy + rad) + " c " + Num(cx - k) + " " +
+           Num(cy + rad) + " " + Num(cx - rad) + " " + Num(cy + k) + " " + Num(cx - rad) + " " + Num(cy) +
+           " c " + Num(cx - rad) + " " + Num(cy - k) + " " + Num(cx - k) + " " + Num(cy - rad) + " " +
+           Num(cx) + " " + Num(cy - rad) + " c " + Num(cx + k) + " " + Num(cy - rad) + " " + Num(cx + rad) +
+           " " + Num(cy - k) + " " + Num(cx + rad) + " " + Num(cy) + " c h\n";
+}
+
+// Vertical bands of colour under diagonal strokes: a backdrop that shows
+// what the transparency above it does.
+std::string Backdrop() {
+    Lcg r;
+    std::string c;
+    for (int i = 0; i < 12; ++i)
+        c += Num(r.Next()) + " " + Num(r.Next()) + " " + Num(r.Next()) + " rg " + Num(i * kA4W / 12) + " 0 " +
+             Num(kA4W / 12 + 0.5) + " " + Num(kA4H) + " re f\n";
+    c += "0.1 0.1 0.1 RG 3 w\n";
+    for (int i = -20; i < 20; ++i)
+        c += Num(i * 40.0) + " 0 m " + Num(i * 40.0 + kA4H) + " " + Num(kA4H) + " l S\n";
+    return c;
+}
+
+// paths shapes of vector art, filled and stroked in turn, from the seed.
+std::string Art(uint64_t seed, int paths) {
+    Lcg r;
+    r.s ^= seed * 0x9E3779B97F4A7C15ULL;
+    std::string c = "1.5 w\n";
+    for (int p = 0; p < paths; ++p) {
+        c += Num(r.Next()) + " " + Num(r.Next()) + " " + Num(r.Next()) + (p % 3 ? " rg\n" : " RG\n");
+        if (p % 2) {
+            c += Circle(r.In(30, kA4W - 30), r.In(30, kA4H - 30), r.In(8, 60));
+        } else {
+            c += Num(r.In(20, kA4W - 20)) + " " + Num(r.In(20, kA4H - 20)) + " m\n";
+            for (int i = 0; i < 4; ++i) {
+                for (int k = 0; k < 3; ++k)
+                    c += Num(r.In(20, kA4W - 20)) + " " + Num(r.In(20, kA4H - 20)) + " ";
+                c += "c\n";
+            }
+        }
+        c += p % 3 ? "f\n" : "S\n";
+    }
+    return c;
+}
+
+// The backdrop under a full-page transparency group of art, at alpha 0.5.
+std::string GroupAlphaPdf() {
+    return OnePagePdf(Backdrop() + "/GS0 gs /Fm0 Do\n", kA4W, kA4H,
+                      "<< /XObject << /Fm0 5 0 R >> /ExtGState << /GS0 6 0 R >> >>",
+                      {FormObj(Art(1, 600), kGroupRgb, "<< >>"), "<< /Type /ExtGState /ca 0.5 /CA 0.5 >>"});
+}
+
+// A full-page group of art over the backdrop through a luminosity soft
+// mask of grey rings. The group is one object, so the mask is evaluated
+// once, as a page of vectors under one mask is usually drawn.
+std::string SoftMaskPdf() {
+    std::string mask = "0 g 0 0 " + Num(kA4W) + " " + Num(kA4H) + " re f\n";
+    for (int i = 0; i < 24; ++i)
+        mask += Num((i + 1) / 24.0) + " g " + Circle(kA4W / 2, kA4H / 2, 500 - 20 * i) + "f\n";
+    return OnePagePdf(Backdrop() + "q /GS0 gs /Fm0 Do Q\n", kA4W, kA4H,
+                      "<< /XObject << /Fm0 7 0 R >> /ExtGState << /GS0 6 0 R >> >>",
+                      {FormObj(mask, kGroupRgb, "<< >>"),
+                       "<< /Type /ExtGState /SMask << /Type /Mask /S /Luminosity /G 5 0 R >> >>",
+                       FormObj(Art(2, 800), kGroupRgb, "<< >>")});
+}
+
+// Four full-page groups inside each other, each with its own art and
+// drawing the next at alpha 0.7; every other one isolated.
+std::string NestedGroupsPdf() {
+    constexpr int kLevels = 4;
+    std::vector<std::string> objects;
+    for (int level = 0; level < kLevels; ++level) {
+        const bool last = level == kLevels - 1;
+        const std::string next = std::to_string(6 + level);  // the next form's object number
+        const std::string group =
+            level % 2 ? "<< /S /Transparency /CS /DeviceRGB /I true >>" : std::string(kGroupRgb);
+        objects.push_back(FormObj(Art(10 + uint64_t(level), 200) + (last ? "" : "/GS0 gs /Fm0 Do\n"), group,
+                                  last ? "<< >>"
+                                       : "<< /XObject << /Fm0 " + next + " 0 R >> /ExtGState << /GS0 " +
+                                             std::to_string(5 + kLevels) + " 0 R >> >>"));
+    }
+    objects.push_back("<< /Type /ExtGState /ca 0.7 /CA 0.7 >>");
+    return OnePagePdf(
+        Backdrop() + "/GS0 gs /Fm0 Do\n", kA4W, kA4H,
+        "<< /XObject << /Fm0 5 0 R >> /ExtGState << /GS0 " + std::to_string(5 + kLevels) + " 0 R >> >>",
+        objects);
+}
+
+// A knockout group of overlapping discs at alpha 0.6: each disc shows the
+// backdrop through itself, not the discs drawn before it.
+std::string KnockoutPdf() {
+    Lcg r;
+    std::string discs = "/GS0 gs\n";
+    for (int i = 0; i < 300; ++i)
+        discs += Num(r.Next()) + " " + Num(r.Next()) + " " + Num(r.Next()) + " rg " +
+                 Circle(r.In(40, kA4W - 40), r.In(40, kA4H - 40), r.In(20, 80)) + "f\n";
+    return OnePagePdf(
+        Backdrop() + "/Fm0 Do\n", kA4W, kA4H, "<< /XObject << /Fm0 5 0 R >> >>",
+        {FormObj(discs, "<< /S /Transparency /CS /DeviceRGB /K true >>", "<< /ExtGState << /GS0 6 0 R >> >>"),
+         "<< /Type /ExtGState /ca 0.6 >>"});
+}
+
+// Art in 16 cells over the backdrop, one blend mode per cell.
+std::string BlendModesPdf() {
+    static const char* const kModes[] = {"Normal",    "Multiply",   "Screen",     "Overlay",
+                                         "Darken",    "Lighten",    "ColorDodge", "ColorBurn",
+                                         "HardLight", "SoftLight",  "Difference", "Exclusion",
+                                         "Hue",       "Saturation", "Color",      "Luminosity"};
+    std::string content = Backdrop(), states;
+    std::vector<std::string> objects;
+    Lcg r;
+    const double cw = kA4W / 4, ch = kA4H / 4;
+    for (int i = 0; i < 16; ++i) {
+        const double x = (i % 4) * cw, y = (3 - i / 4) * ch;
+        content += "q " + Num(x) + " " + Num(y) + " " + Num(cw) + " " + Num(ch) + " re W n /GS" +
+                   std::to_string(i) + " gs\n";
+        for (int k = 0; k < 25; ++k)
+            content += Num(r.Next()) + " " + Num(r.Next()) + " " + Num(r.Next()) + " rg " +
+                       Circle(x + r.In(0, cw), y + r.In(0, ch), r.In(10, 45)) + "f\n";
+        content += "Q\n";
+        states += "/GS" + std::to_string(i) + " " + std::to_string(5 + i) + " 0 R ";
+        objects.push_back(std::string("<< /Type /ExtGState /BM /") + kModes[i] + " >>");
+    }
+    return OnePagePdf(content, kA4W, kA4H, "<< /ExtGState << " + states + ">> >>", objects);
+}
+
 // ---- Measurement ----------------------------------------------------------
 
 struct Row {
@@ -435,6 +645,43 @@ struct Row {
     CacheCounts cache;                            // of the engine's last run
     std::vector<std::pair<double, double>> psnr;  // per page: (ours vs mutool, mutool vs pdftoppm)
     double floorMB = 0;                           // 36 bytes per output pixel
+};
+
+// The figures of one set of files against its goal: geometric means of
+// the time ratios, the highest peak as a multiple of mutool's, and how many
+// pages meet the fidelity rule (PSNR against mutool at least 20 dB and at
+// most 2 dB below mutool's against pdftoppm).
+struct SetSummary {
+    double logMu = 0, logPp = 0, worstMem = 0;
+    int files = 0, failed = 0, pages = 0, faithful = 0;
+
+    void Add(const Row& row, bool ok, double xMu, double xPp) {
+        if (!ok) {
+            ++failed;
+            return;
+        }
+        logMu += std::log(xMu);
+        logPp += std::log(xPp);
+        ++files;
+        worstMem = std::max(worstMem, row.ours.peakKiB / double(std::max(row.mutool.peakKiB, 1L)));
+        for (const auto& [ours, peers] : row.psnr) {
+            ++pages;
+            faithful += ours >= 20 && ours >= peers - 2 ? 1 : 0;
+        }
+    }
+
+    void Print(const char* what, double goal, benchmark::State& state, const std::string& key) const {
+        if (files == 0 && failed == 0) return;
+        const double gmMu = files ? std::exp(logMu / files) : 0, gmPp = files ? std::exp(logPp / files) : 0;
+        std::printf(
+            "%s, geometric mean over %d files (%d failed): x_mutool %.2f (goal at most %.0f), x_pdftoppm "
+            "%.2f; "
+            "peak at most %.2f x mutool's; fidelity met on %d of %d pages\n",
+            what, files, failed, gmMu, goal, gmPp, worstMem, faithful, pages);
+        state.counters[key + "_gm_x_mutool"] = gmMu;
+        state.counters[key + "_worst_mem_x_mutool"] = worstMem;
+        state.counters[key + "_faithful_pages"] = faithful;
+    }
 };
 
 std::string SelfPath() {
@@ -500,27 +747,16 @@ public:
         const std::string corpus =
             env ? env
                 : (fs::path(__FILE__).parent_path() / ".." / ".." / ".." / "shared" / "corpus").string();
+        const std::vector<std::string> files = CorpusFiles(corpus);
         // Extra candidates stand in for pages that qpdf cannot extract.
         const std::vector<Candidate> ranked =
-            RankPages(CorpusFiles(corpus), IsPathPaint, false, dir_ + "/ranked.txt", kCorpusPages * 3);
-        for (const Candidate& c : ranked) {
-            if (inputs_.size() == kCorpusPages) break;
-            Input in;
-            in.path = dir_ + "/corpus" + std::to_string(inputs_.size()) + ".pdf";
-            in.name = fs::path(c.file).parent_path().filename().string() + "/" +
-                      fs::path(c.file).filename().string() + "#" + std::to_string(c.page + 1);
-            in.ops = c.count;
-            if (!benchtiming::RunQuiet({"qpdf", "--empty", "--pages", c.file, std::to_string(c.page + 1),
-                                        "--", "--rotate=0", in.path}) &&
-                !fs::exists(in.path))
-                continue;
-            inputs_.push_back(in);
-        }
+            RankPages(files, CountOps<IsPathPaint>, false, dir_ + "/ranked.txt", kCorpusPages * 3);
+        AddCorpusPages(ranked, kCorpusPages, false);
         for (const char* rel : kTextFiles) {
             const std::string file = (fs::path(corpus) / rel).string();
             if (!fs::exists(file)) continue;
             std::vector<Candidate> pages =
-                RankPages({file}, IsTextShow, true, dir_ + "/ranked_text.txt", kTextPagesPerFile);
+                RankPages({file}, CountOps<IsTextShow>, true, dir_ + "/ranked_text.txt", kTextPagesPerFile);
             if (pages.empty()) continue;
             // In reading order, as a viewer would draw them.
             std::sort(pages.begin(), pages.end(),
@@ -541,18 +777,28 @@ public:
                 continue;
             inputs_.push_back(in);
         }
-        auto generated = [&](const char* name, const std::string& content) {
+        AddCorpusPages(
+            RankPages(files, ImageKilopixels, false, dir_ + "/ranked_images.txt", kImagePages * 3, 1),
+            kImagePages, true);
+        auto generated = [&](const char* name, const std::string& pdf, bool transparency) {
             Input in;
             in.name = name;
             in.path = dir_ + "/" + name + ".pdf";
             in.generated = true;
-            std::ofstream(in.path, std::ios::binary) << OnePagePdf(content, 595.28, 841.89);
+            in.transparency = transparency;
+            std::ofstream(in.path, std::ios::binary) << pdf;
             inputs_.push_back(in);
         };
-        generated("curves10k", CurvesContent());
-        generated("dashes", DashesContent());
-        generated("clips", ClipsContent());
-        generated("blankA4", "");
+        generated("curves10k", OnePagePdf(CurvesContent(), kA4W, kA4H), false);
+        generated("dashes", OnePagePdf(DashesContent(), kA4W, kA4H), false);
+        generated("clips", OnePagePdf(ClipsContent(), kA4W, kA4H), false);
+        generated("group_alpha", GroupAlphaPdf(), true);
+        generated("softmask_luminosity", SoftMaskPdf(), true);
+        generated("nested_groups", NestedGroupsPdf(), true);
+        generated("knockout_group", KnockoutPdf(), true);
+        generated("blend_modes", BlendModesPdf(), true);
+        // Last: the summary takes the final row as the floor.
+        generated("blankA4", OnePagePdf("", kA4W, kA4H), false);
     }
     ~Workload() {
         std::error_code ec;
@@ -563,6 +809,31 @@ public:
     const std::vector<Input>& Inputs() const { return inputs_; }
 
 private:
+    // Up to count of the ranked pages, each extracted by qpdf into a file of
+    // its own; pages qpdf cannot extract are skipped.
+    void AddCorpusPages(const std::vector<Candidate>& ranked, size_t count, bool images) {
+        size_t added = 0;
+        for (const Candidate& c : ranked) {
+            if (added == count) break;
+            Input in;
+            in.path = dir_ + "/corpus" + std::to_string(inputs_.size()) + ".pdf";
+            in.name = fs::path(c.file).parent_path().filename().string() + "/" +
+                      fs::path(c.file).filename().string() + "#" + std::to_string(c.page + 1);
+            in.ops = c.count;
+            in.images = images;
+            // A page already in the workload is not timed twice.
+            if (std::any_of(inputs_.begin(), inputs_.end(),
+                            [&](const Input& i) { return i.name == in.name; }))
+                continue;
+            if (!benchtiming::RunQuiet({"qpdf", "--empty", "--pages", c.file, std::to_string(c.page + 1),
+                                        "--", "--rotate=0", in.path}) &&
+                !fs::exists(in.path))
+                continue;
+            inputs_.push_back(in);
+            ++added;
+        }
+    }
+
     std::string dir_;
     std::vector<Input> inputs_;
 };
@@ -649,6 +920,7 @@ void BM_RenderPages150(benchmark::State& state) {
         CacheCounts textCache;
         double worst = 0;
         std::string worstName;
+        SetSummary imageSet, transparencySet;
         for (const Row& row : rows) {
             const bool ok = row.ours.ok && row.mutool.ok && row.poppler.ok;
             const double xMu = ok ? row.ours.seconds / row.mutool.seconds : 0;
@@ -669,6 +941,8 @@ void BM_RenderPages150(benchmark::State& state) {
                         row.poppler.peakKiB / 1024.0, row.floorMB, faceRate.c_str(), glyphRate.c_str(),
                         ps.c_str(),
                         ok ? "" : (" FAILED (status " + std::to_string(row.ours.status) + ")").c_str());
+            if (row.in.images) imageSet.Add(row, ok, xMu, xPp);
+            if (row.in.transparency) transparencySet.Add(row, ok, xMu, xPp);
             if (ok && row.in.text) {
                 textLogMu += std::log(xMu);
                 textLogPp += std::log(xPp);
@@ -697,6 +971,8 @@ void BM_RenderPages150(benchmark::State& state) {
                 HitRate(textCache.glyphHits, textCache.glyphMisses).c_str());
             state.counters["text_gm_x_mutool"] = std::exp(textLogMu / textCounted);
         }
+        imageSet.Print("image pages", 2, state, "images");
+        transparencySet.Print("group and soft-mask pages", 3, state, "groups");
         if (counted) {
             std::printf(
                 "geometric mean over %d files: x_mutool %.2f, x_pdftoppm %.2f; worst %s at x_mutool %.2f\n",

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <type_traits>
 
@@ -15,7 +16,9 @@
 #include "document/page_extras.h"
 #include "foundation/number_text.h"
 #include "foundation/utf8_files.h"
+#include "images/page_pixels.h"
 #include "import/import_state.h"
+#include "render/render_hooks.h"
 #include "save/close_file.h"
 #include "save/conformance.h"
 #include "save/conversion_targets.h"
@@ -62,7 +65,16 @@ void ConvertRGBtoCMYK(TRuzuvAduDoc& doc, const std::string& cmykProfilePath) {
     }
 }
 
-std::string NoPagePixels(TRuzuvAduDoc&, int32_t, int32_t, int32_t) { return {}; }
+std::string RenderedPagePixels(TRuzuvAduDoc& doc, int32_t index, int32_t w, int32_t h) {
+    EnsureRenderer();
+    try {
+        return RenderWholePageRGB(doc, index, w, h, false);
+    } catch (const std::exception&) {
+        // A page the renderer cannot draw (out of memory for its picture)
+        // stays as it is; the revalidation then reports its transparency.
+        return {};
+    }
+}
 
 int32_t RepairColorAndTransparency(TRuzuvAduDoc& doc, int32_t code, const std::string& cmykProfilePath,
                                    const PagePixelSource& pixels, const CmykConversion& toCmyk) {
@@ -177,7 +189,7 @@ int32_t ConvertCoreImpl(void* pdf, TRuzuvAduDoc& doc, const ConvertRequest& r) {
     ImportFileCloser closer(doc);
     import.ImportWholePDFH();
 
-    RepairColorAndTransparency(doc, r.code, r.cmykProfile, NoPagePixels);
+    RepairColorAndTransparency(doc, r.code, r.cmykProfile, RenderedPagePixels);
     Conformance& conformance = doc.Part<Conformance>();
     conformance.EmbedImportedFontsH();
     conformance.ReencodeImportedLZWH();

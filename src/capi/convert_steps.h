@@ -26,8 +26,10 @@ bool ReadWholeFileLocal(const std::string& path, std::string& out, std::string* 
 // a missing or empty profile, or any failure, leaves the document as it is.
 void ConvertRGBtoCMYK(TRuzuvAduDoc& doc, const std::string& cmykProfilePath);
 
-// No renderer yet: yields nothing, so no page is flattened.
-std::string NoPagePixels(TRuzuvAduDoc& doc, int32_t index, int32_t w, int32_t h);
+// The page at index drawn whole by the renderer at w x h pixels, without
+// its annotations' appearances: the annotations stay on the flattened page
+// and would otherwise show twice. Empty when the page cannot be rendered.
+std::string RenderedPagePixels(TRuzuvAduDoc& doc, int32_t index, int32_t w, int32_t h);
 
 // For a CMYK target with a profile path, converts imported RGB to CMYK; for
 // a target that forbids transparency, replaces each transparent imported

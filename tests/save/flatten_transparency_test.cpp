@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "foundation/flate.h"
 #include "save/conversion_targets.h"
 #include "support/imported_pool.h"
+#include "support/pdf_bytes.h"
 
 namespace {
 
@@ -370,13 +372,120 @@ TEST(ConversionSteps, PicturesOfCmykTargetsEndInCmyk) {
     EXPECT_EQ(rows, 1) << r.output;
 }
 
-TEST(ConversionSteps, WithoutRendererPagesStay) {
+TEST(ConversionSteps, RenderedPageReplacesTheTransparentOne) {
     ImportedDoc d;
-    TransparentPage(d, Dict({{"GS1", Dict({{"ca", PdfReal(0.5)}})}}));
+    // Blue at fill alpha 0.5 over the white page: 0.5 * 0 + 0.5 * 255 = 127.5
+    // in red and green, 255 in blue.
+    TransparentPage(d, Dict({{"GS1", Dict({{"ca", PdfReal(0.5)}})}}), 144, 72);
     const std::string original = d.Doc().content.pages[0]->Content()->Buffer();
-    EXPECT_EQ(zorva::RepairColorAndTransparency(d.Doc(), 28, "", zorva::NoPagePixels), 0);
-    EXPECT_EQ(d.Doc().content.pages[0]->Content()->Buffer(), original);
-    EXPECT_TRUE(zorva::PageHasTransparencyH(d.Doc(), 0));
+    ASSERT_EQ(zorva::RepairColorAndTransparency(d.Doc(), 28, "", zorva::RenderedPagePixels), 1);
+    EXPECT_NE(d.Doc().content.pages[0]->Content()->Buffer(), original);
+    EXPECT_FALSE(zorva::PageHasTransparencyH(d.Doc(), 0));
+
+    IPtr<IPdfDict> xobjects =
+        zorva::DynamicIPtrCast<IPdfDict>(Resources(d, *d.Doc().content.pages[0])->Get("XObject"));
+    ASSERT_TRUE(xobjects);
+    const auto* ref = dynamic_cast<const zorva::IPdfRefNums*>(xobjects->Get("FlatImg").get());
+    ASSERT_TRUE(ref);
+    auto image = zorva::DynamicIPtrCast<zorva::IPdfStreamObj>(
+        d.Doc().Part<zorva::ImportedObjects>().PoolAt(ref->RefObjNum()));
+    ASSERT_TRUE(image);
+    // 144 x 72 points at 150 dpi.
+    EXPECT_EQ(zorva::PdfGetInt(image->Get("Width"), 0), 300);
+    EXPECT_EQ(zorva::PdfGetInt(image->Get("Height"), 0), 150);
+    const std::string pixels = zorva::FlateDecompress(
+        std::string(reinterpret_cast<const char*>(image->DataPtr()), image->DataSize()));
+    ASSERT_EQ(pixels.size(), size_t{300} * 150 * 3);
+    for (const size_t at : {size_t{0}, (size_t{75} * 300 + 150) * 3, pixels.size() - 3}) {
+        EXPECT_NEAR(static_cast<uint8_t>(pixels[at]), 127.5, 2) << at;
+        EXPECT_NEAR(static_cast<uint8_t>(pixels[at + 1]), 127.5, 2) << at;
+        EXPECT_EQ(static_cast<uint8_t>(pixels[at + 2]), 255) << at;
+    }
+}
+
+// Pages of text and shapes under half-transparent boxes, converted to
+// PDF/A-1b: each comes out as one opaque picture of itself, at the page's
+// place and turn; an opaque page beside them keeps its content.
+TEST(ConversionSteps, ConvertedFileFlattensTransparentPages) {
+    const struct {
+        const char* name;
+        const char* box;     // page entries placing it
+        const char* origin;  // where the content's lower left corner lies
+    } cases[] = {
+        {"page at the origin", "/MediaBox [0 0 300 200]", "0 0"},
+        {"media box elsewhere, turned a quarter", "/MediaBox [50 -40 350 160] /Rotate 90", "50 -40"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string content = std::string("1 0 0 1 ") + c.origin +
+                                    " cm\n"
+                                    "0 0.6 0 rg 20 20 120 90 re f\n"
+                                    "0 0 0 RG 4 w 30 150 m 280 40 l S\n"
+                                    "BT /F1 28 Tf 40 120 Td (Flatten me) Tj ET\n"
+                                    "/GS1 gs 1 0 0 rg 60 60 160 100 re f 0 0 1 rg 150 20 120 120 re f\n";
+        const std::string resources = "/Resources << /Font << /F1 5 0 R >> /ExtGState << /GS1 6 0 R >> >>";
+        const std::string source = testsupport::BuildPdf({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R 7 0 R] /Count 2 >>",
+            "<< /Type /Page /Parent 2 0 R " + std::string(c.box) + " " + resources + " /Contents 4 0 R >>",
+            testsupport::StreamObj("", content),
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+            "<< /Type /ExtGState /ca 0.5 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << >> /Contents 8 0 R >>",
+            testsupport::StreamObj("", "0 0 0.5 rg 30 30 200 100 re f"),
+        });
+        testsupport::TempDir dir;
+        const std::string in = dir.Path("transparent.pdf");
+        const std::string out = dir.Path("flat.pdf");
+        testsupport::WriteFile(in, source);
+        std::string report;
+        ASSERT_TRUE(testsupport::QpdfCheckClean(in, &report)) << report;
+
+        void* pdf = pdfNewPDF();
+        ASSERT_TRUE(pdf);
+        // 0 with the claim written: the check of the target found nothing left.
+        const int32_t result = pdfConvertFileA(pdf, in.c_str(), out.c_str(), 0, 0, nullptr, nullptr, nullptr,
+                                               nullptr, nullptr, nullptr);
+        const char* error = pdfGetErrorMessage(pdf);
+        const std::string message = error ? error : "";
+        pdfDeletePDF(pdf);
+        ASSERT_EQ(result, 0) << message;
+        EXPECT_TRUE(testsupport::QpdfCheckClean(out, &report)) << report;
+        const std::string checker = std::string(ZORVA_SOURCE_DIR) + "/tests/save/xmp_check.py";
+        const testsupport::ToolResult claim =
+            testsupport::RunTool({"python3", checker, out, "--pdfa", "1", "B"});
+        EXPECT_EQ(claim.status, 0) << claim.output;
+        // Nothing transparent is left: no alpha, no soft mask.
+        const testsupport::ToolResult shown = testsupport::RunTool({"mutool", "show", out, "grep"});
+        for (const char* key : {"/ca ", "/CA ", "/SMask"})
+            EXPECT_EQ(shown.output.find(key), std::string::npos) << key << "\n" << shown.output;
+        // One RGB picture of 300 x 200 points at 150 dpi, on the first page
+        // only.
+        const testsupport::ToolResult images = testsupport::RunTool({"pdfimages", "-list", out});
+        ASSERT_EQ(images.status, 0) << images.output;
+        std::istringstream lines(images.output);
+        std::string line;
+        std::vector<std::string> rows;
+        while (std::getline(lines, line)) {
+            std::istringstream row(line);
+            std::string page, num, type, width, height, color;
+            if (row >> page >> num >> type >> width >> height >> color && (page == "1" || page == "2"))
+                rows.push_back(page + ": " + width + "x" + height + " " + color);
+        }
+        EXPECT_EQ(rows, std::vector<std::string>{"1: 625x417 rgb"}) << images.output;
+
+        for (const int page : {1, 2}) {
+            testsupport::Picture ours, mutool, poppler;
+            ASSERT_TRUE(testsupport::RenderPageMutool(out, page, 150, ours));
+            ASSERT_TRUE(testsupport::RenderPageMutool(in, page, 150, mutool));
+            ASSERT_TRUE(testsupport::RenderPagePoppler(in, page, 150, poppler));
+            std::printf("[ figures  ] %s, page %d: ours vs mutool %.2f dB, mutool vs pdftoppm %.2f dB\n",
+                        c.name, page, testsupport::Psnr(ours, mutool), testsupport::Psnr(mutool, poppler));
+            std::string why;
+            EXPECT_TRUE(testsupport::MeetsFidelity(ours, mutool, poppler, &why))
+                << "page " << page << ": " << why;
+        }
+    }
 }
 
 }  // namespace
