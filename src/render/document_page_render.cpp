@@ -7,6 +7,7 @@
 #include "document/page_content_bytes.h"
 #include "document/render_sync.h"
 #include "render/build_render_resources.h"
+#include "render/import_form_private_res.h"
 #include "render/import_page_colorspaces.h"
 #include "render/import_page_forms.h"
 #include "render/import_page_gstates.h"
@@ -35,13 +36,23 @@ constexpr uint32_t kImportPatterns = 0x80;
 
 void AddImportPageRenderResources(TRuzuvAduDoc& doc, int32_t pageIndex, uint32_t mask, RenderBundle& bundle,
                                   std::string& content, bool modifiable) {
-    (void)content;
     (void)modifiable;
     if (pageIndex < 0 || static_cast<size_t>(pageIndex) >= doc.content.pages.size()) return;
     // In the order of the kinds: fonts, images, forms, graphics states,
     // shadings, colour spaces, patterns, annotation appearances.
     if (mask & kImportImages) AddImportPageImagesToRes(doc, pageIndex, bundle);
-    if (mask & kImportForms) AddImportPageContentForms(doc, pageIndex, bundle);
+    if (mask & kImportForms) {
+        // A page drawn from its stored streams names its forms one level
+        // down; a decoded page names them in its own dictionary, with their
+        // graphics states and private resources renamed.
+        const TRuzuvAduPage* page = doc.content.pages[static_cast<size_t>(pageIndex)].get();
+        if (page && page->imported && page->importedContentKept) {
+            AddImportPageContentForms(doc, pageIndex, bundle);
+            HarvestReferencedFormPrivateRes(&doc, bundle, &content);
+        } else {
+            AddImportPageForms(&doc, ImportDocPageKey(pageIndex), bundle, &content);
+        }
+    }
     // Keys below -1 name the document's imported pages.
     if (mask & kImportExtGStates) AddImportPageExtGStates(&doc, -2 - pageIndex, bundle);
     if (mask & kImportColorSpaces) AddImportPageColorSpaces(&doc, -2 - pageIndex, bundle);

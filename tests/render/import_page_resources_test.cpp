@@ -271,8 +271,10 @@ void ExpectColorSpaces(const RenderBundle& b) {
         {"CS1", 1, 1, 3, "255,0,0 255,0,0 255,0,0"},
         // CS2 has three entries; CS3 is DeviceN.
         {"CS3", 2, 2, 1, ""},
-        // CS4 has no colourants, CS5 a type 1 tint, CS6 and CS7 are not
-        // Separation or DeviceN.
+        // CS4 has no colourants, CS5 a type 1 tint. CS6 is painted by its
+        // component count; CS7's palette is read as RGB, entries 0 and 1.
+        {"CS6", 5, 4, 4, ""},
+        {"CS7", 3, 1, 3, "0,0,0 255,255,255"},
         {"CS8", 1, 1, 4, "255,255,255 255,255,127 255,255,0"},
         {"CS9", 2, 3, 3, ""},
         {"CS10", 1, 1, 3, "0,0,0 0,128,0 0,255,0"},
@@ -297,6 +299,13 @@ void ExpectColorSpaces(const RenderBundle& b) {
             EXPECT_EQ(cs.Lookup.size(), 768u);
             EXPECT_EQ(Triple(cs.Lookup, 0) + " " + Triple(cs.Lookup, 128) + " " + Triple(cs.Lookup, 255),
                       r.lookup);
+            EXPECT_EQ(cs.TintFn, nullptr);
+        } else if (r.kind == 3) {
+            ASSERT_GE(cs.Lookup.size(), 6u);
+            EXPECT_EQ(Triple(cs.Lookup, 0) + " " + Triple(cs.Lookup, 1), r.lookup);
+            EXPECT_EQ(cs.TintFn, nullptr);
+        } else if (r.kind == 5) {
+            EXPECT_TRUE(cs.Lookup.empty());
             EXPECT_EQ(cs.TintFn, nullptr);
         } else {
             EXPECT_TRUE(cs.Lookup.empty());
