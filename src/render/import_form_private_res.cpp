@@ -185,21 +185,6 @@ bool GetPrivateRes(TRuzuvAduDoc& doc, int32_t key, int32_t i, ImportFormPrivateR
 
 }  // namespace
 
-RGState ImportGStateRecord(const ImportExtGStateOut& entry, std::string name) {
-    RGState g;
-    g.Name = std::move(name);
-    g.FillAlpha = entry.fillAlpha;
-    g.StrokeAlpha = entry.strokeAlpha;
-    g.BlendMode = BlendOrdOfName(entry.blendName);
-    g.SoftMaskLuminosity = entry.luminosity;
-    g.SoftMaskContent = entry.content;
-    g.SoftMaskBBox = entry.bbox;
-    g.SoftMaskMatrix = entry.matrix;
-    g.SoftMaskBackdrop = entry.backdrop;
-    g.SoftMaskTransfer = entry.transfer;
-    return g;
-}
-
 void CollectContentDoNamesH(std::string_view text, std::set<std::string>& names) {
     std::string last;
     bool pending = false;

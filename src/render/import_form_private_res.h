@@ -41,9 +41,6 @@ struct ImportFormPrivateRes {
     std::vector<Fm> Forms;
 };
 
-// The graphics-state record of one /ExtGState entry, named name.
-RGState ImportGStateRecord(const ImportExtGStateOut& entry, std::string name);
-
 // Adds the operand names of the Do operators of text to names.
 void CollectContentDoNamesH(std::string_view text, std::set<std::string>& names);
 

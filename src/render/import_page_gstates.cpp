@@ -98,8 +98,31 @@ bool FillExtGStateEntryH(const PdfImpRes* context, const IPtr<IPdfDict>& states,
     out.fillAlpha = AlphaOf(ctx, state, "ca");
     out.strokeAlpha = AlphaOf(ctx, state, "CA");
     out.blendName = PdfGetName(ctx.DRKey(state, "BM"));
+    out.hasFillAlpha = state->Get("ca") != nullptr;
+    out.hasStrokeAlpha = state->Get("CA") != nullptr;
+    out.hasBlend = state->Get("BM") != nullptr;
+    out.maskNone = PdfGetName(ctx.DRKey(state, "SMask")) == "None";
     if (IPtr<IPdfDict> mask = ctx.DRKeyDict(state, "SMask")) ReadSoftMask(ctx, mask, out);
     return true;
+}
+
+RGState ImportGStateRecord(const ImportExtGStateOut& entry, std::string name) {
+    RGState g;
+    g.Name = std::move(name);
+    g.FillAlpha = entry.fillAlpha;
+    g.StrokeAlpha = entry.strokeAlpha;
+    g.BlendMode = BlendOrdOfName(entry.blendName);
+    g.SetsFillAlpha = entry.hasFillAlpha;
+    g.SetsStrokeAlpha = entry.hasStrokeAlpha;
+    g.SetsBlendMode = entry.hasBlend;
+    g.ClearsSoftMask = entry.maskNone;
+    g.SoftMaskLuminosity = entry.luminosity;
+    g.SoftMaskContent = entry.content;
+    g.SoftMaskBBox = entry.bbox;
+    g.SoftMaskMatrix = entry.matrix;
+    g.SoftMaskBackdrop = entry.backdrop;
+    g.SoftMaskTransfer = entry.transfer;
+    return g;
 }
 
 int32_t GetImportPageExtGStateCountH(TRuzuvAduDoc& doc, int32_t key) {
@@ -122,18 +145,8 @@ void AddImportPageExtGStates(TRuzuvAduDoc* doc, int32_t key, RenderBundle& bundl
         ImportExtGStateOut out;
         for (int32_t i = 0; i < states->Count(); ++i) {
             if (!FillExtGStateEntryH(&ctx, states, i, out)) continue;
-            RGState g;
-            g.Name = std::move(out.name);
-            g.FillAlpha = out.fillAlpha;
-            g.StrokeAlpha = out.strokeAlpha;
-            g.BlendMode = BlendOrdOfName(out.blendName);
-            g.SoftMaskLuminosity = out.luminosity;
-            g.SoftMaskContent = std::move(out.content);
-            g.SoftMaskBBox = out.bbox;
-            g.SoftMaskMatrix = out.matrix;
-            g.SoftMaskBackdrop = out.backdrop;
-            g.SoftMaskTransfer = std::move(out.transfer);
-            bundle.GStates.push_back(std::move(g));
+            std::string name = std::move(out.name);
+            bundle.GStates.push_back(ImportGStateRecord(out, std::move(name)));
         }
         return 0;
     });

@@ -29,6 +29,11 @@ struct ImportExtGStateOut {
     double fillAlpha = 1;
     double strokeAlpha = 1;
     std::string blendName;  // empty for an array of names
+    // Whether the entry names each: a gs leaves what it does not name.
+    bool hasFillAlpha = false;
+    bool hasStrokeAlpha = false;
+    bool hasBlend = false;
+    bool maskNone = false;  // /SMask /None: later painting is not masked
     bool luminosity = false;
     std::string content;  // the soft mask's group content
     std::array<double, 4> bbox{0, 0, 0, 0};
@@ -41,6 +46,9 @@ struct ImportExtGStateOut {
 // first. False when there is no such entry or its value is no dictionary.
 bool FillExtGStateEntryH(const PdfImpRes* context, const IPtr<IPdfDict>& states, int32_t i,
                          ImportExtGStateOut& out);
+
+// The render record of an entry read as above, under name.
+RGState ImportGStateRecord(const ImportExtGStateOut& entry, std::string name);
 
 // Entries of the source's /ExtGState dictionary; 0 when it has none.
 int32_t GetImportPageExtGStateCountH(TRuzuvAduDoc& doc, int32_t key);

@@ -285,9 +285,10 @@ void Renderer::ApplyGState(const std::string& name) {
     const int32_t i = FindGS(name);
     if (i < 0) return;
     const RGState& rec = res->GStates[static_cast<size_t>(i)];
-    gs.fillAlpha = rec.FillAlpha;
-    gs.strokeAlpha = rec.StrokeAlpha;
-    gs.blend = rec.BlendMode <= 0 ? 1 : rec.BlendMode;
+    if (rec.SetsFillAlpha) gs.fillAlpha = rec.FillAlpha;
+    if (rec.SetsStrokeAlpha) gs.strokeAlpha = rec.StrokeAlpha;
+    if (rec.SetsBlendMode) gs.blend = rec.BlendMode <= 0 ? 1 : rec.BlendMode;
+    if (rec.ClearsSoftMask) gs.softMask = nullptr;
     if (depth <= kMaxGroupDepth && !rec.SoftMaskContent.empty()) gs.softMask = RenderSMask(rec);
 }
 

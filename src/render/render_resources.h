@@ -77,6 +77,11 @@ struct RGState {
     RMatrix SoftMaskMatrix = kRIdentity;
     std::array<uint8_t, 3> SoftMaskBackdrop{0, 0, 0};
     std::string SoftMaskTransfer;  // 256 bytes; empty means identity
+    // What the state names; gs leaves the rest of the graphics state alone.
+    bool SetsFillAlpha = true;
+    bool SetsStrokeAlpha = true;
+    bool SetsBlendMode = true;
+    bool ClearsSoftMask = false;  // /SMask /None
 };
 
 // Vertical metrics of one CID range of a font that writes vertically: the

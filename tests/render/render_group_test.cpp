@@ -96,6 +96,15 @@ RenderBundle Bundle() {
     b.GStates.push_back(inverse);
     // The box is empty across, so it restricts nothing.
     b.GStates.push_back(Mask("E", "0 g 0 0 30 30 re f", false, {0, 0, 0}, {5, 0, 5, 30}));
+    // States that name only some entries: a blend mode alone, /SMask /None
+    // alone.
+    RGState blendOnly = State("Bo", 1, 12);
+    blendOnly.SetsFillAlpha = blendOnly.SetsStrokeAlpha = false;
+    b.GStates.push_back(blendOnly);
+    RGState noMask = State("Z");
+    noMask.SetsFillAlpha = noMask.SetsStrokeAlpha = noMask.SetsBlendMode = false;
+    noMask.ClearsSoftMask = true;
+    b.GStates.push_back(noMask);
     b.Forms.push_back(Form("G", "0 g 0 0 10 10 re f"));
     b.Forms.push_back(Form("I", "0 g 0 0 10 10 re f", true));
     b.Forms.push_back(Form("K", "/A gs 1 0 0 rg 0 0 20 20 re f 0 0 1 rg 10 10 20 20 re f", false, true));
@@ -160,6 +169,11 @@ TEST(RenderGroup, GroupsAndSoftMasksCompositeAsOneObject) {
         {"mask with an empty box",
          "/E gs 1 0 0 rg 0 0 30 30 re f",
          {{2, 2, {255, 0, 0}}, {27, 27, {255, 0, 0}}}},
+        // A state naming only the blend mode keeps the alpha set before it:
+        // black multiplied over white at 0.5.
+        {"blend mode alone", "/A gs /Bo gs 0 g 0 0 30 30 re f", {{15, 15, {128, 128, 128}}}},
+        // /SMask /None ends the circle's mask.
+        {"mask ended", "/S gs /Z gs 1 0 0 rg 0 0 30 30 re f", {{1, 1, {255, 0, 0}}, {15, 14, {255, 0, 0}}}},
         // Four groups composite at 0.5 each; the fifth, too deep, runs inline
         // and its fill adds the fifth 0.5: 255 * (1 - 0.5^5) = 247.03.
         {"five deep", "/A gs /C1 Do", {{5, 25, {247, 247, 247}}, {20, 5, white}}},
