@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "document/doc.h"
 #include "document/graphics_resources.h"
@@ -115,7 +116,8 @@ void DocSerializer::WritePatterns() {
         s->Put("XStep", PdfReal(w));
         s->Put("YStep", PdfReal(h));
         // A captured cell names its fonts, images and states like a form does.
-        s->Put("Resources", p.captured && p.canvas ? BuildPageResources(*p.canvas) : IPtr<IPdfObj>(PdfDict()));
+        s->Put("Resources",
+               p.captured && p.canvas ? BuildPageResources(*p.canvas) : IPtr<IPdfObj>(PdfDict()));
         if (p.captured)
             WriteStream(patternNums_[i], s, CanvasText(p.canvas), true);
         else
@@ -125,6 +127,15 @@ void DocSerializer::WritePatterns() {
 
 void DocSerializer::WriteTemplates() {
     const GraphicsTables& g = doc_.Part<GraphicsResources>().graphics;
+    // A soft mask's group must be a transparency group, or readers ignore
+    // the mask: templates that masks name get the group entry even when the
+    // host made them as plain templates.
+    std::vector<bool> maskGroup(g.templates.size(), false);
+    for (const ExtGStateEntry& e : g.extGStates) {
+        if (!e.softMask || e.softMaskNone) continue;
+        const int32_t t = doc_.Part<GraphicsResources>().FindTemplateAnyH(e.maskGroup);
+        if (t >= 0 && static_cast<size_t>(t) < maskGroup.size()) maskGroup[static_cast<size_t>(t)] = true;
+    }
     for (size_t i = 0; i < g.templates.size(); ++i) {
         const TemplateEntry& t = g.templates[i];
         // Imported templates are written with the imported objects.
@@ -144,6 +155,13 @@ void DocSerializer::WriteTemplates() {
             group->Put("S", PdfNameObj("Transparency"));
             if (t.isolated) group->Put("I", PdfBool(true));
             if (t.knockout) group->Put("K", PdfBool(true));
+            group->Put("CS", PdfNameObj(GroupSpaceName(t.groupColorSpace)));
+            s->Put("Group", group);
+        } else if (maskGroup[i]) {
+            IPtr<IPdfDict> group = PdfDict();
+            group->Put("Type", PdfNameObj("Group"));
+            group->Put("S", PdfNameObj("Transparency"));
+            // The space a luminosity mask's backdrop is given in.
             group->Put("CS", PdfNameObj(GroupSpaceName(t.groupColorSpace)));
             s->Put("Group", group);
         }

@@ -190,34 +190,40 @@ void* NewDocument(const std::string& path) {
 // A soft mask made through the exports, drawn by a rasterizer on the
 // document being built, against the readers' pictures of the saved file.
 TEST(TransparencyFidelity, OwnSoftMasks) {
-    for (const int type : {ZORVA_SOFTMASK_ALPHA, ZORVA_SOFTMASK_LUMINOSITY}) {
-        const char* label = type == ZORVA_SOFTMASK_ALPHA ? "own alpha mask" : "own luminosity mask";
-        SCOPED_TRACE(label);
-        testsupport::TempDir dir;
-        const std::string path = dir.Path("own.pdf");
-        void* pdf = NewDocument(path);
-        DrawRamp(pdf);
-        // A mask's group must be a transparency group for every reader.
-        const int32_t tmpl = pdfBeginTransparencyGroup(pdf, 0, 0, ZORVA_CS_DEVICE_RGB, 0, 0, kPageW, kPageH);
-        ASSERT_GT(tmpl, 0);
-        pdfSetFillColor(pdf, Packed(255, 255, 255));
-        pdfDrawCircle(pdf, ZORVA_FILL, 60, 60, 40);
-        pdfSetFillColor(pdf, Packed(128, 128, 128));
-        pdfRectangle(pdf, ZORVA_FILL, 110, 20, 70, 80);
-        ASSERT_EQ(pdfEndTemplate(pdf), -1);
-        const int32_t mask = pdfCreateSoftMask(pdf, tmpl, type, 0);
-        ASSERT_GT(mask, 0);
-        ASSERT_EQ(pdfSetExtGState(pdf, mask), -1);
-        pdfSetFillColor(pdf, Packed(25, 50, 230));
-        pdfRectangle(pdf, ZORVA_FILL, 0, 0, kPageW, kPageH);
-        ASSERT_EQ(pdfEndPage(pdf), -1) << pdfGetErrorMessage(pdf);
-        const int w = int(kPageW * kDpi / 72 + 0.5), h = int(kPageH * kDpi / 72 + 0.5);
-        const Picture ours = renderpictures::RasterizeCurrentPage(pdf, w, h);
-        ASSERT_EQ(pdfCloseFile(pdf), -1) << pdfGetErrorMessage(pdf);
-        pdfDeletePDF(pdf);
-        ASSERT_EQ(ours.width, w);
-        CompareReaders(label, path, ours);
-    }
+    // The mask's group made as a transparency group, or as a plain template
+    // that the writer must still give its group entry.
+    for (const bool plain : {false, true})
+        for (const int type : {ZORVA_SOFTMASK_ALPHA, ZORVA_SOFTMASK_LUMINOSITY}) {
+            const std::string label =
+                std::string(type == ZORVA_SOFTMASK_ALPHA ? "own alpha mask" : "own luminosity mask") +
+                (plain ? " on a plain template" : "");
+            SCOPED_TRACE(label);
+            testsupport::TempDir dir;
+            const std::string path = dir.Path("own.pdf");
+            void* pdf = NewDocument(path);
+            DrawRamp(pdf);
+            const int32_t tmpl =
+                plain ? pdfBeginTemplate(pdf, kPageW, kPageH)
+                      : pdfBeginTransparencyGroup(pdf, 0, 0, ZORVA_CS_DEVICE_RGB, 0, 0, kPageW, kPageH);
+            ASSERT_GT(tmpl, 0);
+            pdfSetFillColor(pdf, Packed(255, 255, 255));
+            pdfDrawCircle(pdf, ZORVA_FILL, 60, 60, 40);
+            pdfSetFillColor(pdf, Packed(128, 128, 128));
+            pdfRectangle(pdf, ZORVA_FILL, 110, 20, 70, 80);
+            ASSERT_EQ(pdfEndTemplate(pdf), -1);
+            const int32_t mask = pdfCreateSoftMask(pdf, tmpl, type, 0);
+            ASSERT_GT(mask, 0);
+            ASSERT_EQ(pdfSetExtGState(pdf, mask), -1);
+            pdfSetFillColor(pdf, Packed(25, 50, 230));
+            pdfRectangle(pdf, ZORVA_FILL, 0, 0, kPageW, kPageH);
+            ASSERT_EQ(pdfEndPage(pdf), -1) << pdfGetErrorMessage(pdf);
+            const int w = int(kPageW * kDpi / 72 + 0.5), h = int(kPageH * kDpi / 72 + 0.5);
+            const Picture ours = renderpictures::RasterizeCurrentPage(pdf, w, h);
+            ASSERT_EQ(pdfCloseFile(pdf), -1) << pdfGetErrorMessage(pdf);
+            pdfDeletePDF(pdf);
+            ASSERT_EQ(ours.width, w);
+            CompareReaders(label.c_str(), path, ours);
+        }
 }
 
 // Transparency groups made through the exports, saved, and the saved file
