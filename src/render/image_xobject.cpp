@@ -1,15 +1,570 @@
 #include "render/image_xobject.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <utility>
+
+#include "foundation/number_text.h"
+#include "foundation/predictors.h"
+#include "images/ccitt.h"
+#include "images/image_loader.h"
+#include "render/import_page_colorspaces.h"
+#include "render/pdf_function.h"
+#include "render/render_colour.h"
+
 namespace zorva {
 
-int32_t CountXObjectImages(const PdfImpRes&, const IPtr<IPdfDict>&) { return 0; }
+namespace {
 
-bool ExtractImageFromXObjectDict(const PdfImpRes&, const IPtr<IPdfDict>&, int32_t, RImage&,
-                                 uint32_t* objNum) {
-    if (objNum) *objNum = 0;
+using Family = ImageColourSpace::Family;
+
+constexpr int64_t kMaxSide = std::numeric_limits<int32_t>::max();
+
+// Inline images may spell keys in their short forms.
+IPtr<IPdfObj> Entry(const PdfImpRes& ctx, const IPtr<IPdfDict>& dict, const char* key, const char* shortKey) {
+    IPtr<IPdfObj> v = dict->Get(key);
+    if (!v && shortKey) v = dict->Get(shortKey);
+    return ctx.DR(v);
+}
+
+int64_t IntEntry(const PdfImpRes& ctx, const IPtr<IPdfDict>& dict, const char* key, const char* shortKey,
+                 int64_t def) {
+    IPtr<IPdfObj> v = Entry(ctx, dict, key, shortKey);
+    if (!v) return def;
+    if (v->Kind() == PdfObjKind::Real) {
+        const double d = PdfGetReal(v, 0);
+        return std::isfinite(d) && std::fabs(d) < 9e15 ? TruncToInt64(d) : def;
+    }
+    return PdfGetInt(v, def);
+}
+
+int32_t ToInt32(int64_t v) {
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+// The last filter of the chain decides how the data is read, with its own
+// parameters; DecodeStream undoes the filters before it.
+void LastFilter(const PdfImpRes& ctx, const IPtr<IPdfDict>& dict, std::string& name, IPtr<IPdfDict>& parms) {
+    name.clear();
+    parms = nullptr;
+    IPtr<IPdfObj> filter = Entry(ctx, dict, "Filter", "F");
+    IPtr<IPdfObj> p = Entry(ctx, dict, "DecodeParms", "DP");
+    if (IPtr<IPdfArray> chain = DynamicIPtrCast<IPdfArray>(filter)) {
+        if (chain->Count() > 0) name = PdfGetName(ctx.DR(chain->Items(chain->Count() - 1)));
+        if (IPtr<IPdfArray> list = DynamicIPtrCast<IPdfArray>(p)) {
+            if (chain->Count() > 0 && list->Count() >= chain->Count())
+                parms = ctx.DRDict(list->Items(chain->Count() - 1));
+            return;
+        }
+    } else {
+        name = PdfGetName(filter);
+    }
+    if (IPtr<IPdfArray> list = DynamicIPtrCast<IPdfArray>(p)) {
+        if (list->Count() > 0) parms = ctx.DRDict(list->Items(list->Count() - 1));
+        return;
+    }
+    parms = DynamicIPtrCast<IPdfDict>(p);
+}
+
+bool IsSampleFilter(const std::string& f) {
+    return f.empty() || f == "FlateDecode" || f == "Fl" || f == "LZWDecode" || f == "LZW" || f == "ASCII85Decode" ||
+           f == "A85" || f == "ASCIIHexDecode" || f == "AHx" || f == "RunLengthDecode" || f == "RL";
+}
+
+// Samples as the data holds them: rows of width pixels of comps components
+// of bpc bits, each row rowBytes long.
+struct Samples {
+    std::string data;
+    int32_t bpc = 8;
+    int32_t comps = 1;
+    int64_t width = 0;
+    int64_t height = 0;
+    uint64_t rowBytes = 0;
+    std::string alpha;  // a JPEG 2000 alpha channel, one byte per pixel
+};
+
+uint64_t RowBytesOf(int64_t width, int32_t comps, int32_t bpc) {
+    return (static_cast<uint64_t>(width) * static_cast<uint64_t>(comps) * static_cast<uint64_t>(bpc) + 7) / 8;
+}
+
+bool FitsLimit(int64_t width, int64_t height) {
+    return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide &&
+           static_cast<uint64_t>(width) * static_cast<uint64_t>(height) <= kMaxDecodedPixels;
+}
+
+// Rows the data reaches; a row cut short counts, its missing samples 0.
+int64_t RowsPresent(const Samples& s) {
+    if (s.rowBytes == 0) return 0;
+    const uint64_t rows = (s.data.size() + s.rowBytes - 1) / s.rowBytes;
+    return static_cast<int64_t>(std::min<uint64_t>(rows, static_cast<uint64_t>(s.height)));
+}
+
+void UnpackRow(const Samples& s, int64_t y, std::vector<uint16_t>& out) {
+    const uint64_t n = static_cast<uint64_t>(s.width) * static_cast<uint64_t>(s.comps);
+    out.assign(n, 0);
+    const uint64_t start = static_cast<uint64_t>(y) * s.rowBytes;
+    const uint64_t size = s.data.size();
+    const uint8_t* d = reinterpret_cast<const uint8_t*>(s.data.data());
+    if (s.bpc == 8) {
+        for (uint64_t i = 0; i < n && start + i < size; ++i) out[i] = d[start + i];
+    } else if (s.bpc == 16) {
+        for (uint64_t i = 0; i < n && start + 2 * i + 1 < size; ++i)
+            out[i] = static_cast<uint16_t>(d[start + 2 * i] << 8 | d[start + 2 * i + 1]);
+    } else {
+        const uint32_t b = static_cast<uint32_t>(s.bpc), mask = (1u << b) - 1;
+        for (uint64_t i = 0; i < n; ++i) {
+            const uint64_t bit = i * b, at = start + bit / 8;
+            if (at >= size) break;
+            out[i] = static_cast<uint16_t>(d[at] >> (8 - b - bit % 8) & mask);
+        }
+    }
+}
+
+// JPEG data written by one maker stores CMYK inverted and says so in an
+// APP14 segment; the decoder turns it back, but such images in PDF files
+// carry a /Decode that expects the stored values.
+bool HasAdobeSegment(const std::string& jpeg) {
+    const uint8_t* d = reinterpret_cast<const uint8_t*>(jpeg.data());
+    const size_t n = jpeg.size();
+    size_t i = 2;
+    if (n < 4 || d[0] != 0xFF || d[1] != 0xD8) return false;
+    while (i + 4 <= n) {
+        if (d[i] != 0xFF) return false;
+        const uint8_t marker = d[i + 1];
+        if (marker == 0xFF) {
+            ++i;
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9) return false;
+        const size_t len = static_cast<size_t>(d[i + 2]) << 8 | d[i + 3];
+        if (len < 2 || len > n - i - 2) return false;
+        if (marker == 0xEE && len >= 7 && std::equal(d + i + 4, d + i + 9, "Adobe")) return true;
+        i += 2 + len;
+    }
     return false;
 }
 
-bool DecodeImageStream(const PdfImpRes&, const IPtr<IPdfStreamObj>&, RImage&) { return false; }
+// Reads the samples of stream through its last filter. comps is what the
+// sample and fax paths read per pixel; JPEG and JPEG 2000 data bring their
+// own count (for JPEG 2000, colourComps colour channels when it is not 0,
+// and with withAlpha the channel after them becomes s.alpha).
+bool ReadSamples(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& stream, int32_t comps, int32_t defaultBpc,
+                 int32_t colourComps, bool withAlpha, Samples& s) {
+    s = Samples{};
+    const int64_t w = IntEntry(ctx, stream, "Width", "W", 0), h = IntEntry(ctx, stream, "Height", "H", 0);
+    if (!FitsLimit(w, h)) return false;
+    std::string filter;
+    IPtr<IPdfDict> parms;
+    LastFilter(ctx, stream, filter, parms);
+    if (filter == "JBIG2Decode" || filter == "JBIG2") return false;
+    std::string data = ctx.DecodeStream(stream);
+    if (filter == "DCTDecode" || filter == "DCT") {
+        int32_t dw = 0, dh = 0, n = 0;
+        if (!DecodeImageNative(data, dw, dh, n, s.data) || !FitsLimit(dw, dh) || (n != 1 && n != 3 && n != 4))
+            return false;
+        if (n == 4 && HasAdobeSegment(data))
+            for (char& c : s.data) c = static_cast<char>(255 - static_cast<uint8_t>(c));
+        s.bpc = 8;
+        s.comps = n;
+        s.width = dw;
+        s.height = dh;
+        s.rowBytes = RowBytesOf(dw, n, 8);
+        return true;
+    }
+    if (filter == "JPXDecode" || filter == "JPX") {
+        std::string raw;
+        int32_t dw = 0, dh = 0, n = 0, depth = 0;
+        if (!J2KDecode(data, raw, dw, dh, n, depth, 0) || !FitsLimit(dw, dh) || n < 1 || depth < 1 || depth > 16)
+            return false;
+        int32_t colours = colourComps;
+        if (colours == 0) colours = withAlpha && (n == 2 || n == 4) ? n - 1 : std::min(n, 4);
+        if (colours == 2) colours = 1;
+        if (colours > n) return false;
+        const bool alpha = withAlpha && n > colours;
+        const uint64_t pixels = static_cast<uint64_t>(dw) * static_cast<uint64_t>(dh);
+        const size_t bytesPer = depth > 8 ? 2 : 1;
+        if (raw.size() / bytesPer / static_cast<size_t>(n) < pixels) return false;
+        const uint8_t* r = reinterpret_cast<const uint8_t*>(raw.data());
+        const double top = static_cast<double>((1u << depth) - 1);
+        auto at = [&](uint64_t i) -> uint8_t {
+            const uint32_t v = bytesPer == 2 ? static_cast<uint32_t>(r[2 * i] << 8 | r[2 * i + 1]) : r[i];
+            if (depth == 8) return static_cast<uint8_t>(v);
+            return static_cast<uint8_t>(RoundHalfEven(std::min<double>(v, top) * 255.0 / top));
+        };
+        s.data.resize(pixels * static_cast<uint64_t>(colours));
+        if (alpha) s.alpha.resize(pixels);
+        for (uint64_t p = 0; p < pixels; ++p) {
+            const uint64_t base = p * static_cast<uint64_t>(n);
+            for (int32_t j = 0; j < colours; ++j)
+                s.data[p * static_cast<uint64_t>(colours) + static_cast<uint64_t>(j)] = static_cast<char>(at(base + j));
+            if (alpha) s.alpha[p] = static_cast<char>(at(base + static_cast<uint64_t>(colours)));
+        }
+        s.bpc = 8;
+        s.comps = colours;
+        s.width = dw;
+        s.height = dh;
+        s.rowBytes = RowBytesOf(dw, colours, 8);
+        return true;
+    }
+    s.width = w;
+    s.height = h;
+    s.comps = comps;
+    if (filter == "CCITTFaxDecode" || filter == "CCF") {
+        if (comps != 1) return false;
+        FaxFilterParams fax;
+        fax.columns = 1728;
+        fax.rows = ToInt32(h);
+        if (parms) {
+            fax.K = ToInt32(PdfGetInt(ctx.DR(parms->Get("K")), 0));
+            if (parms->HasKey("Columns")) fax.columns = ToInt32(PdfGetInt(ctx.DR(parms->Get("Columns")), 0));
+            fax.endOfLine = PdfGetBool(ctx.DR(parms->Get("EndOfLine")), false);
+            fax.encodedByteAlign = PdfGetBool(ctx.DR(parms->Get("EncodedByteAlign")), false);
+            fax.blackIs1 = PdfGetBool(ctx.DR(parms->Get("BlackIs1")), false);
+            fax.endOfBlock = PdfGetBool(ctx.DR(parms->Get("EndOfBlock")), true);
+            fax.damagedRowsBeforeError = ToInt32(PdfGetInt(ctx.DR(parms->Get("DamagedRowsBeforeError")), 0));
+        }
+        if (fax.columns <= 0) fax.columns = ToInt32(w);
+        s.data.clear();
+        if (!DecodeFaxFilter(reinterpret_cast<const uint8_t*>(data.data()), data.size(), fax, s.data)) return false;
+        // The decoder gives PDF samples: 0 black unless /BlackIs1, whatever K is.
+        s.bpc = 1;
+        s.width = std::min<int64_t>(w, fax.columns);
+        s.rowBytes = (static_cast<uint64_t>(fax.columns) + 7) / 8;
+        return true;
+    }
+    if (!IsSampleFilter(filter)) return false;
+    const int64_t bpc = IntEntry(ctx, stream, "BitsPerComponent", "BPC", defaultBpc);
+    if (bpc != 1 && bpc != 2 && bpc != 4 && bpc != 8 && bpc != 16) return false;
+    s.bpc = static_cast<int32_t>(bpc);
+    if (parms) {
+        const int64_t predictor = PdfGetInt(ctx.DR(parms->Get("Predictor")), 1);
+        if (predictor >= 2)
+            data = ApplyPdfPredictor(data, ToInt32(predictor), ToInt32(PdfGetInt(ctx.DR(parms->Get("Columns")), w)),
+                                     ToInt32(PdfGetInt(ctx.DR(parms->Get("Colors")), 1)),
+                                     ToInt32(PdfGetInt(ctx.DR(parms->Get("BitsPerComponent")), 8)));
+    }
+    s.data = std::move(data);
+    s.rowBytes = RowBytesOf(w, comps, s.bpc);
+    return true;
+}
+
+// Per-component /Decode: decode[2j] + raw * (decode[2j+1] - decode[2j]) / max.
+class DecodeMap {
+public:
+    DecodeMap(std::vector<double> decode, int32_t comps, int32_t bpc)
+        : decode_(std::move(decode)), bpc_(bpc), top_(static_cast<double>((1u << bpc) - 1)) {
+        if (bpc_ > 8) return;
+        table_.resize(static_cast<size_t>(comps) << bpc_);
+        for (int32_t j = 0; j < comps; ++j)
+            for (uint32_t v = 0; v < (1u << bpc_); ++v)
+                table_[(static_cast<size_t>(j) << bpc_) + v] = Compute(j, v);
+    }
+    double operator()(int32_t j, uint16_t raw) const {
+        return bpc_ <= 8 ? table_[(static_cast<size_t>(j) << bpc_) + raw] : Compute(j, raw);
+    }
+
+private:
+    double Compute(int32_t j, uint32_t raw) const {
+        const double lo = decode_[2 * static_cast<size_t>(j)], hi = decode_[2 * static_cast<size_t>(j) + 1];
+        return lo + raw * (hi - lo) / top_;
+    }
+    std::vector<double> decode_;
+    int32_t bpc_;
+    double top_;
+    std::vector<double> table_;
+};
+
+std::vector<double> DecodeArray(const PdfImpRes& ctx, const IPtr<IPdfDict>& dict, int32_t comps,
+                                std::vector<double> def) {
+    std::vector<double> d = ImportNumArrH(&ctx, Entry(ctx, dict, "Decode", "D"));
+    if (d.size() < 2 * static_cast<size_t>(comps)) return def;
+    for (double v : d)
+        if (!std::isfinite(v)) return def;
+    return d;
+}
+
+// A stencil's coverage: 255 where a sample maps to 0 through the /Decode
+// (default [0 1]), which is where the mask paints.
+void StencilPlane(const PdfImpRes& ctx, const IPtr<IPdfDict>& dict, const Samples& s, std::string& plane) {
+    const DecodeMap map(DecodeArray(ctx, dict, 1, {0, 1}), 1, s.bpc);
+    const int64_t rows = RowsPresent(s);
+    plane.assign(static_cast<size_t>(rows * s.width), '\0');
+    std::vector<uint16_t> row;
+    for (int64_t y = 0; y < rows; ++y) {
+        UnpackRow(s, y, row);
+        char* o = plane.data() + y * s.width;
+        for (int64_t x = 0; x < s.width; ++x) o[x] = map(0, row[static_cast<size_t>(x)]) < 0.5 ? '\xFF' : '\0';
+    }
+}
+
+// A mask of its own size stretched over the image by nearest neighbour;
+// rows the mask's data did not reach are transparent.
+std::string Resample(const std::string& plane, int64_t mw, int64_t mh, int64_t w, int64_t h) {
+    if (mw == w && mh == h && plane.size() == static_cast<size_t>(w * h)) return plane;
+    std::string out(static_cast<size_t>(w * h), '\0');
+    std::vector<int64_t> cols(static_cast<size_t>(w));
+    for (int64_t x = 0; x < w; ++x) cols[static_cast<size_t>(x)] = std::min(mw - 1, x * mw / w);
+    for (int64_t y = 0; y < h; ++y) {
+        const int64_t sy = std::min(mh - 1, y * mh / h);
+        const uint64_t base = static_cast<uint64_t>(sy * mw);
+        char* o = out.data() + y * w;
+        for (int64_t x = 0; x < w; ++x) {
+            const uint64_t at = base + static_cast<uint64_t>(cols[static_cast<size_t>(x)]);
+            o[x] = at < plane.size() ? plane[at] : '\0';
+        }
+    }
+    return out;
+}
+
+// /SMask (soft) or an explicit /Mask (stencil) made into the image's alpha.
+bool MaskAlpha(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& mask, bool soft, int64_t w, int64_t h,
+               std::string& alpha) {
+    Samples s;
+    if (!ReadSamples(ctx, mask, 1, soft ? 8 : 1, 1, false, s) || s.comps != 1) return false;
+    std::string plane;
+    if (soft) {
+        const DecodeMap map(DecodeArray(ctx, mask, 1, {0, 1}), 1, s.bpc);
+        const int64_t rows = RowsPresent(s);
+        plane.assign(static_cast<size_t>(rows * s.width), '\0');
+        std::vector<uint16_t> row;
+        for (int64_t y = 0; y < rows; ++y) {
+            UnpackRow(s, y, row);
+            char* o = plane.data() + y * s.width;
+            for (int64_t x = 0; x < s.width; ++x)
+                o[x] = static_cast<char>(ColourByte(map(0, row[static_cast<size_t>(x)])));
+        }
+    } else {
+        StencilPlane(ctx, mask, s, plane);
+    }
+    alpha = Resample(plane, s.width, s.height, w, h);
+    return true;
+}
+
+// The colour space named by an inline image: a device space by its name,
+// otherwise a record of the page.
+std::unique_ptr<ImageColourSpace> SpaceOf(const PdfImpRes& ctx, const IPtr<IPdfObj>& cs,
+                                          const std::vector<RColorSpace>* spaces) {
+    if (spaces && cs && cs->Kind() == PdfObjKind::Name) {
+        std::unique_ptr<ImageColourSpace> device = ReadImageColourSpace(ctx, cs);
+        if (device) return device;
+        const std::string name = PdfGetName(cs);
+        for (const RColorSpace& rec : *spaces) {
+            if (rec.Name != name) continue;
+            auto space = std::make_unique<ImageColourSpace>();
+            space->family = Family::kRecord;
+            space->record = &rec;
+            space->comps = rec.Kind == 3 ? 1 : rec.Kind == 4 ? 3 : rec.InComps;
+            if (space->comps < 1 || space->comps > 32) return nullptr;
+            return space;
+        }
+        return nullptr;
+    }
+    return ReadImageColourSpace(ctx, cs);
+}
+
+std::unique_ptr<ImageColourSpace> DeviceByCount(const PdfImpRes& ctx, int32_t n) {
+    return ReadImageColourSpace(ctx, PdfNameObj(n == 1 ? "DeviceGray" : n == 4 ? "DeviceCMYK" : "DeviceRGB"));
+}
+
+bool DecodeCore(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& image, const std::vector<RColorSpace>* spaces,
+                RImage& out) {
+    const bool imageMask = PdfGetBool(Entry(ctx, image, "ImageMask", "IM"), false);
+    std::string filter;
+    IPtr<IPdfDict> parms;
+    LastFilter(ctx, image, filter, parms);
+    const bool jpx = filter == "JPXDecode" || filter == "JPX";
+    const bool dct = filter == "DCTDecode" || filter == "DCT";
+
+    std::unique_ptr<ImageColourSpace> space;
+    IPtr<IPdfObj> csObj = imageMask ? nullptr : Entry(ctx, image, "ColorSpace", "CS");
+    if (csObj) {
+        space = SpaceOf(ctx, csObj, spaces);
+        if (!space) return false;
+    } else if (!imageMask && !jpx && !dct) {
+        return false;
+    }
+    const int64_t smaskInData = PdfGetInt(Entry(ctx, image, "SMaskInData", nullptr), 0);
+    Samples s;
+    if (!ReadSamples(ctx, image, imageMask ? 1 : space ? space->comps : 1, imageMask ? 1 : 8,
+                     jpx && space ? space->comps : 0, jpx && smaskInData != 0, s))
+        return false;
+    if (imageMask) {
+        if (s.comps != 1) return false;
+        out.Width = static_cast<int32_t>(s.width);
+        out.Height = static_cast<int32_t>(s.height);
+        out.Components = 1;
+        out.Stencil = true;
+        StencilPlane(ctx, image, s, out.Alpha);
+        return !out.Alpha.empty();
+    }
+    // JPEG and JPEG 2000 data without a usable space: by its channels.
+    if (!space || space->comps != s.comps) space = DeviceByCount(ctx, s.comps);
+    if (!space || space->comps != s.comps) return false;
+
+    const int64_t rows = RowsPresent(s);
+    if (rows <= 0) return false;
+    const int32_t q = s.comps;
+    const DecodeMap map(jpx ? space->DefaultDecode(s.bpc) : DecodeArray(ctx, image, q, space->DefaultDecode(s.bpc)), q,
+                        s.bpc);
+    // Colour-key masking compares the stored samples.
+    std::vector<int64_t> key;
+    IPtr<IPdfObj> maskObj = Entry(ctx, image, "Mask", nullptr);
+    if (IPtr<IPdfArray> ranges = DynamicIPtrCast<IPdfArray>(maskObj)) {
+        if (ranges->Count() >= 2 * q)
+            for (int32_t i = 0; i < 2 * q; ++i) key.push_back(PdfGetInt(ctx.DR(ranges->Items(i)), -1));
+    }
+
+    const bool grey = space->family == Family::kGray;
+    out.Width = static_cast<int32_t>(s.width);
+    out.Height = static_cast<int32_t>(s.height);
+    out.Components = grey ? 1 : 3;
+    const size_t outComps = grey ? 1 : 3;
+    const uint64_t pixels = static_cast<uint64_t>(rows) * static_cast<uint64_t>(s.width);
+    out.Pixels.assign(pixels * outComps, '\0');
+    std::string keyAlpha;
+    if (!key.empty()) keyAlpha.assign(pixels, '\xFF');
+
+    // One colour per stored value when a pixel is one small sample.
+    std::string table;
+    if (q == 1 && s.bpc <= 8) {
+        table.resize((size_t{1} << s.bpc) * 3);
+        for (uint32_t v = 0; v < (1u << s.bpc); ++v) {
+            const double c = map(0, static_cast<uint16_t>(v));
+            space->ToRgb(&c, reinterpret_cast<uint8_t*>(table.data() + 3 * v));
+        }
+    }
+    std::vector<uint16_t> row;
+    std::vector<double> comps(static_cast<size_t>(q));
+    std::vector<uint16_t> last;
+    uint8_t lastRgb[3] = {0, 0, 0};
+    for (int64_t y = 0; y < rows; ++y) {
+        UnpackRow(s, y, row);
+        for (int64_t x = 0; x < s.width; ++x) {
+            const uint16_t* raw = row.data() + x * q;
+            const uint64_t p = static_cast<uint64_t>(y * s.width + x);
+            uint8_t* o = reinterpret_cast<uint8_t*>(out.Pixels.data() + p * outComps);
+            if (!key.empty()) {
+                bool inside = true;
+                for (int32_t j = 0; j < q && inside; ++j) inside = raw[j] >= key[2 * j] && raw[j] <= key[2 * j + 1];
+                if (inside) keyAlpha[p] = '\0';
+            }
+            if (grey) {
+                *o = ColourByte(map(0, raw[0]));
+            } else if (!table.empty()) {
+                std::copy_n(table.data() + 3 * raw[0], 3, reinterpret_cast<char*>(o));
+            } else {
+                if (last.empty() || !std::equal(last.begin(), last.end(), raw)) {
+                    for (int32_t j = 0; j < q; ++j) comps[static_cast<size_t>(j)] = map(j, raw[j]);
+                    space->ToRgb(comps.data(), lastRgb);
+                    last.assign(raw, raw + q);
+                }
+                std::copy_n(lastRgb, 3, o);
+            }
+        }
+    }
+
+    // Alpha: a soft mask wins over /Mask, which wins over a JPEG 2000 alpha
+    // channel.
+    if (IPtr<IPdfStreamObj> smask = DynamicIPtrCast<IPdfStreamObj>(Entry(ctx, image, "SMask", nullptr))) {
+        if (MaskAlpha(ctx, smask, true, s.width, s.height, out.Alpha)) return true;
+    }
+    if (IPtr<IPdfStreamObj> mask = DynamicIPtrCast<IPdfStreamObj>(maskObj)) {
+        if (MaskAlpha(ctx, mask, false, s.width, s.height, out.Alpha)) return true;
+    }
+    if (!keyAlpha.empty()) {
+        out.Alpha = std::move(keyAlpha);
+        return true;
+    }
+    if (!s.alpha.empty()) out.Alpha = std::move(s.alpha);
+    return true;
+}
+
+// Walks the image XObjects of xobjects in key order; fn(key, stored value,
+// stream) returns true to stop.
+template <class Fn>
+void ForEachImage(const PdfImpRes& ctx, const IPtr<IPdfDict>& xobjects, Fn&& fn) {
+    if (!xobjects) return;
+    for (int32_t i = 0; i < xobjects->Count(); ++i) {
+        IPtr<IPdfObj> stored = xobjects->ValAt(i);
+        IPtr<IPdfStreamObj> stream = ctx.DRStream(stored);
+        if (!stream || PdfGetName(ctx.DR(stream->Get("Subtype"))) != "Image") continue;
+        if (fn(xobjects->KeyAt(i), stored, stream)) return;
+    }
+}
+
+}  // namespace
+
+uint32_t UnpackSampleH(const std::string& data, int64_t w, int32_t b, int32_t q, int64_t p, int32_t j) {
+    if (w <= 0 || q <= 0 || p < 0 || j < 0 || j >= q || (b != 1 && b != 2 && b != 4 && b != 8 && b != 16)) return 0;
+    if (w > kMaxSide || q > 32) return 0;
+    const uint64_t row = static_cast<uint64_t>(p / w), col = static_cast<uint64_t>(p % w);
+    const uint64_t bit = (col * static_cast<uint64_t>(q) + static_cast<uint64_t>(j)) * static_cast<uint64_t>(b);
+    const uint64_t rowBytes = RowBytesOf(w, q, b);
+    if (row > std::numeric_limits<uint64_t>::max() / 2 / rowBytes) return 0;
+    const uint64_t at = row * rowBytes + bit / 8;
+    const uint8_t* d = reinterpret_cast<const uint8_t*>(data.data());
+    if (at >= data.size()) return 0;
+    if (b == 16) return at + 1 < data.size() ? static_cast<uint32_t>(d[at] << 8 | d[at + 1]) : 0;
+    if (b == 8) return d[at];
+    return static_cast<uint32_t>(d[at] >> (8 - b - static_cast<int32_t>(bit % 8)) & ((1u << b) - 1));
+}
+
+int32_t CountXObjectImages(const PdfImpRes& ctx, const IPtr<IPdfDict>& xobjects) {
+    int32_t count = 0;
+    ForEachImage(ctx, xobjects, [&](const std::string&, const IPtr<IPdfObj>&, const IPtr<IPdfStreamObj>&) {
+        ++count;
+        return false;
+    });
+    return count;
+}
+
+bool ExtractImageFromXObjectDict(const PdfImpRes& ctx, const IPtr<IPdfDict>& xobjects, int32_t index, RImage& out,
+                                 uint32_t* objNum) {
+    out = RImage{};
+    if (objNum) *objNum = 0;
+    int32_t n = 0;
+    bool found = false, result = false;
+    ForEachImage(ctx, xobjects,
+                 [&](const std::string& key, const IPtr<IPdfObj>& stored, const IPtr<IPdfStreamObj>& stream) {
+                     if (n++ != index) return false;
+                     found = true;
+                     if (objNum) *objNum = PdfGetRefNum(stored);
+                     result = DecodeImageStream(ctx, stream, out);
+                     out.Name = key;
+                     return true;
+                 });
+    return found && result;
+}
+
+bool DecodeImageStream(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& image, RImage& out) {
+    return DecodeImageStreamWith(ctx, image, nullptr, out);
+}
+
+bool DecodeImageStreamWith(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& image,
+                           const std::vector<RColorSpace>* spaces, RImage& out) {
+    std::string name = std::move(out.Name);
+    out = RImage{};
+    out.Name = std::move(name);
+    if (!image) return false;
+    bool ok = false;
+    try {
+        ok = DecodeCore(ctx, image, spaces, out);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    } catch (const std::length_error&) {
+        ok = false;
+    }
+    if (!ok) {
+        name = std::move(out.Name);
+        out = RImage{};
+        out.Name = std::move(name);
+    }
+    return ok;
+}
 
 }  // namespace zorva

@@ -5,6 +5,8 @@
 // fill colour.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "foundation/pdf_object.h"
 #include "import/object_importer.h"
@@ -22,6 +24,19 @@ bool ExtractImageFromXObjectDict(const PdfImpRes& ctx, const IPtr<IPdfDict>& xob
                                  RImage& out, uint32_t* objNum = nullptr);
 
 // Decodes one image stream, read through ctx; out.Name is left alone.
+// Colours come out as grey or RGB bytes, an image mask as a stencil, and
+// /SMask, /Mask and a JPEG 2000 alpha channel as the alpha plane. False,
+// with out emptied, when nothing can be shown: an unknown filter or colour
+// space, JBIG2 data, data the decoders reject, or a size beyond
+// kMaxDecodedPixels.
 bool DecodeImageStream(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& image, RImage& out);
+// The same, where a /ColorSpace name that is no device space names one of
+// spaces (an inline image naming a resource of its page).
+bool DecodeImageStreamWith(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& image,
+                           const std::vector<RColorSpace>* spaces, RImage& out);
+
+// Sample j of pixel p of data holding rows of w pixels of q components of
+// b bits, each row starting on a byte; 0 when it lies outside the data.
+uint32_t UnpackSampleH(const std::string& data, int64_t w, int32_t b, int32_t q, int64_t p, int32_t j);
 
 }  // namespace zorva

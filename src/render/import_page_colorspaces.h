@@ -5,11 +5,14 @@
 // of colour-space objects and component vectors turned into RGB bytes.
 // Imported sources are named by import page keys (render/import_page_keys.h).
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "foundation/icc_profile.h"
 #include "foundation/pdf_object.h"
 #include "import/object_importer.h"
 #include "render/import_page_keys.h"
@@ -36,20 +39,57 @@ inline void CompsToRGB255(const std::vector<double>& comps, int32_t n, uint8_t& 
     CompsToRGB255(comps.data(), comps.size(), n, red, green, blue);
 }
 
+// A colour-space object read for converting colours to RGB, as images and
+// fill colours of imported content need it.
+struct ImageColourSpace {
+    enum class Family { kGray, kRGB, kCMYK, kICC, kLab, kSeparation, kDeviceN, kIndexed, kRecord };
+    Family family = Family::kGray;
+    int32_t comps = 1;  // components of one colour
+    TIccProfile icc;    // kICC
+    // kLab: the space's white point and the ranges of a* and b*.
+    std::array<double, 3> white{0.9505, 1.0, 1.089};
+    std::array<double, 4> range{-100, 100, -100, 100};
+    std::shared_ptr<const PdfFunction> tint;  // kSeparation, kDeviceN
+    std::unique_ptr<ImageColourSpace> base;   // alternate space, or the palette's base
+    int32_t hival = 0;                        // kIndexed
+    std::string palette;                      // kIndexed: (hival + 1) RGB triples
+    const RColorSpace* record = nullptr;      // kRecord: a bundle record, not owned
+
+    // The colour's RGB bytes; c holds comps values in the space's own
+    // terms (an index for Indexed, L*, a*, b* for Lab, tints for
+    // Separation and DeviceN).
+    void ToRgb(const double* c, uint8_t rgb[3]) const;
+    // The /Decode a sample of bpc bits has when the image gives none.
+    std::vector<double> DefaultDecode(int32_t bpc) const;
+};
+
+// Reads cs (dereferenced through context here). Null for a space that
+// cannot be converted: Pattern, unknown names, broken arrays, tint
+// transforms that cannot be built.
+std::unique_ptr<ImageColourSpace> ReadImageColourSpace(const PdfImpRes& context, const IPtr<IPdfObj>& cs);
+
+// CIE L*a*b* relative to white to sRGB bytes, the white point mapped onto
+// the display's white.
+void LabToRgb(double l, double a, double b, const std::array<double, 3>& white, uint8_t rgb[3]);
+
 // One accepted Separation or DeviceN entry of a page's /ColorSpace.
 struct ImportColorSpaceOut {
     std::string name;
-    int32_t kind = 0;                           // 1 Separation, 2 DeviceN
+    int32_t kind = 0;                           // 1 Separation, 2 DeviceN, 3 Indexed, 4 Lab
     int32_t components = 1;                     // colourants
     int32_t altComponents = 3;                  // of the alternate space
-    std::string lookup;                         // Separation: 256 RGB triples, entry i for tint i/255
+    std::string lookup;                         // Separation: 256 RGB triples, entry i for tint i/255;
+                                                // Indexed: the palette as RGB triples
+    std::array<double, 3> white{0.9505, 1.0, 1.089};  // Lab
+    std::array<double, 4> range{-100, 100, -100, 100};
     std::shared_ptr<const PdfFunction> tintFn;  // DeviceN: the tint transform
 };
 
 // Entries of the source's /ColorSpace dictionary; 0 when it has none.
 int32_t GetImportPageColorSpaceCountH(TRuzuvAduDoc& doc, int32_t key);
 // Entry i, when it is a Separation or DeviceN space whose tint transform
-// can be built; out is reset first.
+// can be built, an Indexed space over a space that converts, or a Lab
+// space; out is reset first.
 bool GetImportPageColorSpaceH(TRuzuvAduDoc& doc, int32_t key, int32_t i, ImportColorSpaceOut& out);
 
 // Appends one RColorSpace per accepted entry, in the dictionary's order;

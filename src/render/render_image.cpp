@@ -4,9 +4,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/number_text.h"
+#include "foundation/pdf_object.h"
+#include "import/object_importer.h"
+#include "render/image_xobject.h"
 #include "render/render_compose.h"
 #include "render/renderer.h"
 
@@ -73,13 +78,17 @@ int64_t SourceIndex(double t, int64_t size) {
 void Renderer::DrawImage(int32_t index) {
     if (res == nullptr || index < 0 || static_cast<size_t>(index) >= res->Images.size()) return;
     const RImage& img = res->Images[static_cast<size_t>(index)];
-    if (img.Width <= 0 || img.Height <= 0 || img.Pixels.empty()) return;
+    const bool stencil = img.Stencil;
+    if (img.Width <= 0 || img.Height <= 0 || (stencil ? img.Alpha.empty() : img.Pixels.empty())) return;
+    // A stencil paints like a fill: a pattern colour has no single colour
+    // to paint it in.
+    if (stencil && (gs.fillPat >= 0 || gs.fillPatMissing)) return;
     const uint64_t width = static_cast<uint64_t>(img.Width), height = static_cast<uint64_t>(img.Height);
     const uint64_t comps = img.Components == 1 ? 1 : 3;
     // Both sides are below 2^31, so the products fit in 64 bits. Samples
     // shorter than the image claims draw as far as they go, as a truncated
     // stream shows in readers.
-    const uint64_t available = img.Pixels.size() / comps;
+    const uint64_t available = stencil ? img.Alpha.size() : img.Pixels.size() / comps;
     const bool hasAlpha = !img.Alpha.empty();
 
     const Pt p00 = Map(0, 0), p10 = Map(1, 0), p01 = Map(0, 1);
@@ -93,7 +102,7 @@ void Renderer::DrawImage(int32_t index) {
     if (clip.Empty() || surf.w <= 0 || surf.h <= 0) return;
 
     const bool opaque = gs.fillAlpha == 1.0 && !hasAlpha && gs.blend <= 1 && !gs.softMask && !gs.knockout;
-    PaintSource src = SourceFor(Rgb8{}, gs.fillAlpha);
+    PaintSource src = SourceFor(stencil ? gs.fill : Rgb8{}, gs.fillAlpha);
     const double baseAlpha = src.alpha;
 
     // Scan rectangle: the corners' bounds, the surface and the clip.
@@ -115,6 +124,12 @@ void Renderer::DrawImage(int32_t index) {
     const size_t surfW = static_cast<size_t>(surf.w);
     auto paint = [&](int64_t x, int64_t y, uint64_t pos) {
         if (pos >= available) return;
+        if (stencil) {
+            if (alphaPlane[pos] == 0) return;
+            src.alpha = baseAlpha * alphaPlane[pos] / 255.0;
+            BlendPx(surf, static_cast<int32_t>(x), static_cast<int32_t>(y), src);
+            return;
+        }
         const uint8_t* s = pixels + pos * comps;
         const uint8_t r = s[0], g = comps == 1 ? s[0] : s[1], b = comps == 1 ? s[0] : s[2];
         if (opaque) {
@@ -174,6 +189,88 @@ void Renderer::DrawImage(int32_t index) {
     }
 }
 
-void Renderer::DrawInlineImage(const PsrOp& /*op*/) {}
+namespace {
+
+// Inline images spell some names short.
+std::string LongKey(const std::string& key) {
+    static const std::pair<const char*, const char*> kKeys[] = {
+        {"BPC", "BitsPerComponent"}, {"CS", "ColorSpace"}, {"D", "Decode"}, {"DP", "DecodeParms"},
+        {"F", "Filter"},           {"H", "Height"},      {"IM", "ImageMask"}, {"I", "Interpolate"},
+        {"W", "Width"},            {"L", "Length"}};
+    for (const auto& [abbrev, full] : kKeys)
+        if (key == abbrev) return full;
+    return key;
+}
+
+std::string LongName(const std::string& name) {
+    static const std::pair<const char*, const char*> kNames[] = {
+        {"G", "DeviceGray"},        {"RGB", "DeviceRGB"},      {"CMYK", "DeviceCMYK"},  {"I", "Indexed"},
+        {"AHx", "ASCIIHexDecode"},  {"A85", "ASCII85Decode"},  {"LZW", "LZWDecode"},    {"Fl", "FlateDecode"},
+        {"RL", "RunLengthDecode"},  {"CCF", "CCITTFaxDecode"}, {"DCT", "DCTDecode"}};
+    for (const auto& [abbrev, full] : kNames)
+        if (name == abbrev) return full;
+    return name;
+}
+
+// Operands nest at most kPsrMaxArrayDepth deep; image dictionaries need
+// far less, and what lies deeper reads as null.
+constexpr int kMaxOperandDepth = 16;
+
+IPtr<IPdfObj> ObjectOf(const PsrOperand& o, int depth) {
+    switch (o.kind) {
+        case kPsrNumber:
+            if (std::isfinite(o.num) && o.num == std::trunc(o.num) && std::fabs(o.num) < 9e15)
+                return PdfInt(TruncToInt64(o.num));
+            return PdfReal(std::isfinite(o.num) ? o.num : 0);
+        case kPsrString:
+            return PdfLitStr(o.str);
+        case kPsrName:
+            // The colour space of a page resource keeps its name; only the
+            // standard short names are spelt out.
+            return PdfNameObj(LongName(o.str));
+        case kPsrBool:
+            return PdfBool(o.boolValue);
+        case kPsrArray: {
+            IPtr<IPdfArray> a = PdfArray();
+            if (depth < kMaxOperandDepth)
+                for (const PsrOperand& item : o.items) a->Add(ObjectOf(item, depth + 1));
+            return a;
+        }
+        case kPsrDict: {
+            IPtr<IPdfDict> d = PdfDict();
+            if (depth < kMaxOperandDepth)
+                for (size_t i = 0; i + 1 < o.items.size(); i += 2)
+                    if (o.items[i].kind == kPsrName) d->Put(LongKey(o.items[i].str), ObjectOf(o.items[i + 1], depth + 1));
+            return d;
+        }
+        default:
+            return PdfNull();
+    }
+}
+
+}  // namespace
+
+void Renderer::DrawInlineImage(const PsrOp& op) {
+    if (res == nullptr) return;
+    IPtr<IPdfStreamObj> stream = PdfStreamObj();
+    for (size_t i = 0; i + 1 < op.operands.size(); i += 2)
+        if (op.operands[i].kind == kPsrName)
+            stream->Put(LongKey(op.operands[i].str), ObjectOf(op.operands[i + 1], 0));
+    stream->SetData(op.inlineData.data(), op.inlineData.size());
+    RenderBundle local;
+    local.Images.emplace_back();
+    if (!DecodeImageStreamWith(PdfImpRes(nullptr, nullptr), stream, &res->ColorSpaces, local.Images.back())) return;
+    // DrawImage paints records of the bundle; the decoded image stands in
+    // one of its own for the one call.
+    const RenderBundle* saved = res;
+    res = &local;
+    try {
+        DrawImage(0);
+    } catch (...) {
+        res = saved;
+        throw;
+    }
+    res = saved;
+}
 
 }  // namespace zorva

@@ -30,6 +30,8 @@ namespace zorva {
 using RMatrix = std::array<double, 6>;
 inline constexpr RMatrix kRIdentity{1, 0, 0, 1, 0, 0};
 
+// Pixels or Alpha may hold fewer rows than Height when the image's data ran
+// short; the rows they hold are drawn.
 struct RImage {
     std::string Name;
     int32_t Width = 0;
@@ -37,6 +39,9 @@ struct RImage {
     int32_t Components = 0;  // bytes per pixel in Pixels: 1 grey, 3 RGB
     std::string Pixels;      // rows from the top, no padding
     std::string Alpha;       // one byte per pixel, 255 opaque; empty means opaque
+    // A stencil mask: Pixels is empty and Alpha holds the coverage, painted
+    // in the fill colour where the image is drawn.
+    bool Stencil = false;
 };
 
 // Colours are resolved to RGB: a Ramp of at least 768 bytes gives the colour
@@ -142,14 +147,19 @@ struct RPattern {
     std::string Content;
 };
 
-// A Separation (kind 1, one tint through Lookup) or DeviceN (kind 2, tints
-// through TintFn) colour space.
+// A colour space the content names: Separation (kind 1, one tint through
+// Lookup), DeviceN (kind 2, tints through TintFn), Indexed (kind 3, the
+// colour at index i is Lookup's RGB triple i, indices clamped into the
+// palette) or Lab (kind 4, L*, a*, b* relative to WhitePoint, a* and b*
+// clamped into Range).
 struct RColorSpace {
     std::string Name;
     int32_t Kind = 0;
     int32_t InComps = 0;
     int32_t OutComps = 3;  // 1 grey, 3 RGB, 4 CMYK
-    std::string Lookup;    // kind 1: 256 RGB triples
+    std::string Lookup;    // kind 1: 256 RGB triples; kind 3: the palette
+    std::array<double, 3> WhitePoint{0.9505, 1.0, 1.089};
+    std::array<double, 4> Range{-100, 100, -100, 100};
     // Kind 2: owned by the bundle's TintFunctions, so copies of the bundle
     // keep it alive.
     const PdfFunction* TintFn = nullptr;
