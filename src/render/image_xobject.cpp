@@ -57,8 +57,10 @@ void LastFilter(const PdfImpRes& ctx, const IPtr<IPdfDict>& dict, std::string& n
     if (IPtr<IPdfArray> chain = DynamicIPtrCast<IPdfArray>(filter)) {
         if (chain->Count() > 0) name = PdfGetName(ctx.DR(chain->Items(chain->Count() - 1)));
         if (IPtr<IPdfArray> list = DynamicIPtrCast<IPdfArray>(p)) {
-            if (chain->Count() > 0 && list->Count() >= chain->Count())
-                parms = ctx.DRDict(list->Items(chain->Count() - 1));
+            // Content streams drop the nulls of an inline image's list, so a
+            // list shorter than the chain ends with the last filter's entry.
+            if (chain->Count() > 0 && list->Count() > 0)
+                parms = ctx.DRDict(list->Items(std::min(chain->Count(), list->Count()) - 1));
             return;
         }
     } else {
@@ -72,8 +74,9 @@ void LastFilter(const PdfImpRes& ctx, const IPtr<IPdfDict>& dict, std::string& n
 }
 
 bool IsSampleFilter(const std::string& f) {
-    return f.empty() || f == "FlateDecode" || f == "Fl" || f == "LZWDecode" || f == "LZW" || f == "ASCII85Decode" ||
-           f == "A85" || f == "ASCIIHexDecode" || f == "AHx" || f == "RunLengthDecode" || f == "RL";
+    return f.empty() || f == "FlateDecode" || f == "Fl" || f == "LZWDecode" || f == "LZW" ||
+           f == "ASCII85Decode" || f == "A85" || f == "ASCIIHexDecode" || f == "AHx" ||
+           f == "RunLengthDecode" || f == "RL";
 }
 
 // Samples as the data holds them: rows of width pixels of comps components
@@ -179,7 +182,8 @@ bool ReadSamples(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& stream, int32_
     if (filter == "JPXDecode" || filter == "JPX") {
         std::string raw;
         int32_t dw = 0, dh = 0, n = 0, depth = 0;
-        if (!J2KDecode(data, raw, dw, dh, n, depth, 0) || !FitsLimit(dw, dh) || n < 1 || depth < 1 || depth > 16)
+        if (!J2KDecode(data, raw, dw, dh, n, depth, 0) || !FitsLimit(dw, dh) || n < 1 || depth < 1 ||
+            depth > 16)
             return false;
         int32_t colours = colourComps;
         if (colours == 0) colours = withAlpha && (n == 2 || n == 4) ? n - 1 : std::min(n, 4);
@@ -201,7 +205,8 @@ bool ReadSamples(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& stream, int32_
         for (uint64_t p = 0; p < pixels; ++p) {
             const uint64_t base = p * static_cast<uint64_t>(n);
             for (int32_t j = 0; j < colours; ++j)
-                s.data[p * static_cast<uint64_t>(colours) + static_cast<uint64_t>(j)] = static_cast<char>(at(base + j));
+                s.data[p * static_cast<uint64_t>(colours) + static_cast<uint64_t>(j)] =
+                    static_cast<char>(at(base + j));
             if (alpha) s.alpha[p] = static_cast<char>(at(base + static_cast<uint64_t>(colours)));
         }
         s.bpc = 8;
@@ -230,7 +235,8 @@ bool ReadSamples(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& stream, int32_
         }
         if (fax.columns <= 0) fax.columns = ToInt32(w);
         s.data.clear();
-        if (!DecodeFaxFilter(reinterpret_cast<const uint8_t*>(data.data()), data.size(), fax, s.data)) return false;
+        if (!DecodeFaxFilter(reinterpret_cast<const uint8_t*>(data.data()), data.size(), fax, s.data))
+            return false;
         // The decoder gives PDF samples: 0 black unless /BlackIs1, whatever K is.
         s.bpc = 1;
         s.width = std::min<int64_t>(w, fax.columns);
@@ -244,7 +250,8 @@ bool ReadSamples(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& stream, int32_
     if (parms) {
         const int64_t predictor = PdfGetInt(ctx.DR(parms->Get("Predictor")), 1);
         if (predictor >= 2)
-            data = ApplyPdfPredictor(data, ToInt32(predictor), ToInt32(PdfGetInt(ctx.DR(parms->Get("Columns")), w)),
+            data = ApplyPdfPredictor(data, ToInt32(predictor),
+                                     ToInt32(PdfGetInt(ctx.DR(parms->Get("Columns")), w)),
                                      ToInt32(PdfGetInt(ctx.DR(parms->Get("Colors")), 1)),
                                      ToInt32(PdfGetInt(ctx.DR(parms->Get("BitsPerComponent")), 8)));
     }
@@ -298,7 +305,8 @@ void StencilPlane(const PdfImpRes& ctx, const IPtr<IPdfDict>& dict, const Sample
     for (int64_t y = 0; y < rows; ++y) {
         UnpackRow(s, y, row);
         char* o = plane.data() + y * s.width;
-        for (int64_t x = 0; x < s.width; ++x) o[x] = map(0, row[static_cast<size_t>(x)]) < 0.5 ? '\xFF' : '\0';
+        for (int64_t x = 0; x < s.width; ++x)
+            o[x] = map(0, row[static_cast<size_t>(x)]) < 0.5 ? '\xFF' : '\0';
     }
 }
 
@@ -371,8 +379,8 @@ std::unique_ptr<ImageColourSpace> DeviceByCount(const PdfImpRes& ctx, int32_t n)
     return ReadImageColourSpace(ctx, PdfNameObj(n == 1 ? "DeviceGray" : n == 4 ? "DeviceCMYK" : "DeviceRGB"));
 }
 
-bool DecodeCore(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& image, const std::vector<RColorSpace>* spaces,
-                RImage& out) {
+bool DecodeCore(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& image,
+                const std::vector<RColorSpace>* spaces, RImage& out) {
     const bool imageMask = PdfGetBool(Entry(ctx, image, "ImageMask", "IM"), false);
     std::string filter;
     IPtr<IPdfDict> parms;
@@ -390,8 +398,11 @@ bool DecodeCore(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& image, const st
     }
     const int64_t smaskInData = PdfGetInt(Entry(ctx, image, "SMaskInData", nullptr), 0);
     Samples s;
-    if (!ReadSamples(ctx, image, imageMask ? 1 : space ? space->comps : 1, imageMask ? 1 : 8,
-                     jpx && space ? space->comps : 0, jpx && smaskInData != 0, s))
+    if (!ReadSamples(ctx, image,
+                     imageMask ? 1
+                     : space   ? space->comps
+                               : 1,
+                     imageMask ? 1 : 8, jpx && space ? space->comps : 0, jpx && smaskInData != 0, s))
         return false;
     if (imageMask) {
         if (s.comps != 1) return false;
@@ -409,8 +420,9 @@ bool DecodeCore(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& image, const st
     const int64_t rows = RowsPresent(s);
     if (rows <= 0) return false;
     const int32_t q = s.comps;
-    const DecodeMap map(jpx ? space->DefaultDecode(s.bpc) : DecodeArray(ctx, image, q, space->DefaultDecode(s.bpc)), q,
-                        s.bpc);
+    const DecodeMap map(
+        jpx ? space->DefaultDecode(s.bpc) : DecodeArray(ctx, image, q, space->DefaultDecode(s.bpc)), q,
+        s.bpc);
     // Colour-key masking compares the stored samples.
     std::vector<int64_t> key;
     IPtr<IPdfObj> maskObj = Entry(ctx, image, "Mask", nullptr);
@@ -450,7 +462,8 @@ bool DecodeCore(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& image, const st
             uint8_t* o = reinterpret_cast<uint8_t*>(out.Pixels.data() + p * outComps);
             if (!key.empty()) {
                 bool inside = true;
-                for (int32_t j = 0; j < q && inside; ++j) inside = raw[j] >= key[2 * j] && raw[j] <= key[2 * j + 1];
+                for (int32_t j = 0; j < q && inside; ++j)
+                    inside = raw[j] >= key[2 * j] && raw[j] <= key[2 * j + 1];
                 if (inside) keyAlpha[p] = '\0';
             }
             if (grey) {
@@ -500,10 +513,12 @@ void ForEachImage(const PdfImpRes& ctx, const IPtr<IPdfDict>& xobjects, Fn&& fn)
 }  // namespace
 
 uint32_t UnpackSampleH(const std::string& data, int64_t w, int32_t b, int32_t q, int64_t p, int32_t j) {
-    if (w <= 0 || q <= 0 || p < 0 || j < 0 || j >= q || (b != 1 && b != 2 && b != 4 && b != 8 && b != 16)) return 0;
+    if (w <= 0 || q <= 0 || p < 0 || j < 0 || j >= q || (b != 1 && b != 2 && b != 4 && b != 8 && b != 16))
+        return 0;
     if (w > kMaxSide || q > 32) return 0;
     const uint64_t row = static_cast<uint64_t>(p / w), col = static_cast<uint64_t>(p % w);
-    const uint64_t bit = (col * static_cast<uint64_t>(q) + static_cast<uint64_t>(j)) * static_cast<uint64_t>(b);
+    const uint64_t bit =
+        (col * static_cast<uint64_t>(q) + static_cast<uint64_t>(j)) * static_cast<uint64_t>(b);
     const uint64_t rowBytes = RowBytesOf(w, q, b);
     if (row > std::numeric_limits<uint64_t>::max() / 2 / rowBytes) return 0;
     const uint64_t at = row * rowBytes + bit / 8;
@@ -523,8 +538,8 @@ int32_t CountXObjectImages(const PdfImpRes& ctx, const IPtr<IPdfDict>& xobjects)
     return count;
 }
 
-bool ExtractImageFromXObjectDict(const PdfImpRes& ctx, const IPtr<IPdfDict>& xobjects, int32_t index, RImage& out,
-                                 uint32_t* objNum) {
+bool ExtractImageFromXObjectDict(const PdfImpRes& ctx, const IPtr<IPdfDict>& xobjects, int32_t index,
+                                 RImage& out, uint32_t* objNum) {
     out = RImage{};
     if (objNum) *objNum = 0;
     int32_t n = 0;

@@ -44,8 +44,18 @@ bool ReadColorSpaceEntry(const PdfImpRes& ctx, const IPtr<IPdfDict>& spaces, int
     out = ImportColorSpaceOut{};
     if (!spaces || i < 0 || i >= spaces->Count()) return false;
     out.name = spaces->KeyAt(i);
-    IPtr<IPdfArray> array = ctx.DRArr(spaces->ValAt(i));
-    if (!array || array->Count() < 2) return false;
+    IPtr<IPdfObj> value = ctx.DR(spaces->ValAt(i));
+    if (value && value->Kind() == PdfObjKind::Name) {
+        // A device space under a name of its own.
+        std::unique_ptr<ImageColourSpace> space = ReadImageColourSpace(ctx, value);
+        if (!space) return false;
+        out.kind = 5;
+        out.components = space->comps;
+        out.altComponents = space->comps;
+        return true;
+    }
+    IPtr<IPdfArray> array = DynamicIPtrCast<IPdfArray>(value);
+    if (!array || array->Count() < 1) return false;
     const std::string family = PdfGetName(ctx.DR(array->Items(0)));
     if (family == "Indexed" || family == "I" || family == "Lab") {
         // Without a record, sc on these would paint by component count:
@@ -62,6 +72,16 @@ bool ReadColorSpaceEntry(const PdfImpRes& ctx, const IPtr<IPdfDict>& spaces, int
             out.white = space->white;
             out.range = space->range;
         }
+        return true;
+    }
+    if (family == "ICCBased" || family == "CalRGB" || family == "CalGray") {
+        // Painted by component count, as fill colours are; the record lets
+        // inline images name the space.
+        std::unique_ptr<ImageColourSpace> space = ReadImageColourSpace(ctx, array);
+        if (!space || (space->comps != 1 && space->comps != 3 && space->comps != 4)) return false;
+        out.kind = 5;
+        out.components = space->comps;
+        out.altComponents = space->comps;
         return true;
     }
     if (array->Count() < 4) return false;
@@ -161,11 +181,12 @@ std::unique_ptr<ImageColourSpace> ReadLab(const PdfImpRes& ctx, const IPtr<IPdfA
     IPtr<IPdfDict> dict = array->Count() >= 2 ? ctx.DRDict(array->Items(1)) : nullptr;
     if (!dict) return space;
     const std::vector<double> white = ImportNumArrH(&ctx, dict->Get("WhitePoint"));
-    if (white.size() >= 3 && white[0] > 0 && white[1] > 0 && white[2] > 0 && std::isfinite(white[0] + white[1] + white[2]))
+    if (white.size() >= 3 && white[0] > 0 && white[1] > 0 && white[2] > 0 &&
+        std::isfinite(white[0] + white[1] + white[2]))
         space->white = {white[0], white[1], white[2]};
     const std::vector<double> range = ImportNumArrH(&ctx, dict->Get("Range"));
-    if (range.size() >= 4 && std::isfinite(range[0] + range[1] + range[2] + range[3]) && range[0] <= range[1] &&
-        range[2] <= range[3])
+    if (range.size() >= 4 && std::isfinite(range[0] + range[1] + range[2] + range[3]) &&
+        range[0] <= range[1] && range[2] <= range[3])
         space->range = {range[0], range[1], range[2], range[3]};
     return space;
 }
@@ -214,8 +235,8 @@ std::unique_ptr<ImageColourSpace> ReadTinted(const PdfImpRes& ctx, const IPtr<IP
     if (!alt || alt->family == ImageColourSpace::Family::kIndexed) return nullptr;
     std::shared_ptr<const PdfFunction> fn = BuildImportFunctionH(&ctx, array->Items(3), 0);
     if (!fn) return nullptr;
-    auto space = NewSpace(deviceN ? ImageColourSpace::Family::kDeviceN : ImageColourSpace::Family::kSeparation,
-                          comps);
+    auto space =
+        NewSpace(deviceN ? ImageColourSpace::Family::kDeviceN : ImageColourSpace::Family::kSeparation, comps);
     space->tint = std::move(fn);
     space->base = std::move(alt);
     return space;
@@ -246,7 +267,8 @@ void LabToRgb(double l, double a, double b, const std::array<double, 3>& white, 
     auto g = [](double t) { return t > 6.0 / 29 ? t * t * t : 3 * (6.0 / 29) * (6.0 / 29) * (t - 4.0 / 29); };
     const double xyz[3] = {white[0] * g(fx), white[1] * g(fy), white[2] * g(fz)};
     // Bradford adaptation from the space's white to D65, then sRGB.
-    static constexpr double kM[9] = {0.8951, 0.2664, -0.1614, -0.7502, 1.7135, 0.0367, 0.0389, -0.0685, 1.0296};
+    static constexpr double kM[9] = {0.8951, 0.2664, -0.1614, -0.7502, 1.7135,
+                                     0.0367, 0.0389, -0.0685, 1.0296};
     static constexpr double kMi[9] = {0.9869929, -0.1470543, 0.1599627, 0.4323053, 0.5183603,
                                       0.0492912, -0.0085287, 0.0400428, 0.9684867};
     static constexpr double kD65[3] = {0.95047, 1.0, 1.08883};
@@ -292,8 +314,8 @@ void ImageColourSpace::ToRgb(const double* c, uint8_t rgb[3]) const {
             return;
         }
         case Family::kLab:
-            LabToRgb(Limit(c[0], 0, 100), Limit(c[1], range[0], range[1]), Limit(c[2], range[2], range[3]), white,
-                     rgb);
+            LabToRgb(Limit(c[0], 0, 100), Limit(c[1], range[0], range[1]), Limit(c[2], range[2], range[3]),
+                     white, rgb);
             return;
         case Family::kSeparation:
         case Family::kDeviceN: {
@@ -306,7 +328,8 @@ void ImageColourSpace::ToRgb(const double* c, uint8_t rgb[3]) const {
         case Family::kIndexed: {
             const double v = std::isfinite(c[0]) ? std::round(c[0]) : 0;
             const size_t i = v <= 0 ? 0 : static_cast<size_t>(std::min<double>(v, hival));
-            for (int k = 0; k < 3; ++k) rgb[k] = static_cast<uint8_t>(palette[3 * i + static_cast<size_t>(k)]);
+            for (int k = 0; k < 3; ++k)
+                rgb[k] = static_cast<uint8_t>(palette[3 * i + static_cast<size_t>(k)]);
             return;
         }
         case Family::kRecord: {

@@ -41,7 +41,8 @@ bool ColourFromRecord(const RColorSpace& rec, const double* comps, size_t count,
         return true;
     }
     if (rec.Kind == 2) {
-        if (rec.TintFn == nullptr || rec.InComps <= 0 || count < static_cast<size_t>(rec.InComps)) return false;
+        if (rec.TintFn == nullptr || rec.InComps <= 0 || count < static_cast<size_t>(rec.InComps))
+            return false;
         const std::vector<double> o = rec.TintFn->Eval(std::vector<double>(comps, comps + rec.InComps));
         if (rec.OutComps == 1) {
             const uint8_t v = o.empty() ? 0 : ColourByte(o[0]);
@@ -71,6 +72,11 @@ bool ColourFromRecord(const RColorSpace& rec, const double* comps, size_t count,
         uint8_t rgb[3];
         LabToRgb(Limit(comps[0], 0.0, 100.0), a, b, rec.WhitePoint, rgb);
         out = {rgb[0], rgb[1], rgb[2]};
+        return true;
+    }
+    if (rec.Kind == 5) {
+        if (rec.InComps < 1 || count < static_cast<size_t>(rec.InComps)) return false;
+        CompsToRGB255(comps, count, rec.InComps, out.r, out.g, out.b);
         return true;
     }
     return false;

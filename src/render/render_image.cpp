@@ -193,10 +193,16 @@ namespace {
 
 // Inline images spell some names short.
 std::string LongKey(const std::string& key) {
-    static const std::pair<const char*, const char*> kKeys[] = {
-        {"BPC", "BitsPerComponent"}, {"CS", "ColorSpace"}, {"D", "Decode"}, {"DP", "DecodeParms"},
-        {"F", "Filter"},           {"H", "Height"},      {"IM", "ImageMask"}, {"I", "Interpolate"},
-        {"W", "Width"},            {"L", "Length"}};
+    static const std::pair<const char*, const char*> kKeys[] = {{"BPC", "BitsPerComponent"},
+                                                                {"CS", "ColorSpace"},
+                                                                {"D", "Decode"},
+                                                                {"DP", "DecodeParms"},
+                                                                {"F", "Filter"},
+                                                                {"H", "Height"},
+                                                                {"IM", "ImageMask"},
+                                                                {"I", "Interpolate"},
+                                                                {"W", "Width"},
+                                                                {"L", "Length"}};
     for (const auto& [abbrev, full] : kKeys)
         if (key == abbrev) return full;
     return key;
@@ -204,9 +210,9 @@ std::string LongKey(const std::string& key) {
 
 std::string LongName(const std::string& name) {
     static const std::pair<const char*, const char*> kNames[] = {
-        {"G", "DeviceGray"},        {"RGB", "DeviceRGB"},      {"CMYK", "DeviceCMYK"},  {"I", "Indexed"},
-        {"AHx", "ASCIIHexDecode"},  {"A85", "ASCII85Decode"},  {"LZW", "LZWDecode"},    {"Fl", "FlateDecode"},
-        {"RL", "RunLengthDecode"},  {"CCF", "CCITTFaxDecode"}, {"DCT", "DCTDecode"}};
+        {"G", "DeviceGray"},       {"RGB", "DeviceRGB"},      {"CMYK", "DeviceCMYK"}, {"I", "Indexed"},
+        {"AHx", "ASCIIHexDecode"}, {"A85", "ASCII85Decode"},  {"LZW", "LZWDecode"},   {"Fl", "FlateDecode"},
+        {"RL", "RunLengthDecode"}, {"CCF", "CCITTFaxDecode"}, {"DCT", "DCTDecode"}};
     for (const auto& [abbrev, full] : kNames)
         if (name == abbrev) return full;
     return name;
@@ -240,7 +246,8 @@ IPtr<IPdfObj> ObjectOf(const PsrOperand& o, int depth) {
             IPtr<IPdfDict> d = PdfDict();
             if (depth < kMaxOperandDepth)
                 for (size_t i = 0; i + 1 < o.items.size(); i += 2)
-                    if (o.items[i].kind == kPsrName) d->Put(LongKey(o.items[i].str), ObjectOf(o.items[i + 1], depth + 1));
+                    if (o.items[i].kind == kPsrName)
+                        d->Put(LongKey(o.items[i].str), ObjectOf(o.items[i + 1], depth + 1));
             return d;
         }
         default:
@@ -259,7 +266,8 @@ void Renderer::DrawInlineImage(const PsrOp& op) {
     stream->SetData(op.inlineData.data(), op.inlineData.size());
     RenderBundle local;
     local.Images.emplace_back();
-    if (!DecodeImageStreamWith(PdfImpRes(nullptr, nullptr), stream, &res->ColorSpaces, local.Images.back())) return;
+    if (!DecodeImageStreamWith(PdfImpRes(nullptr, nullptr), stream, &res->ColorSpaces, local.Images.back()))
+        return;
     // DrawImage paints records of the bundle; the decoded image stands in
     // one of its own for the one call.
     const RenderBundle* saved = res;

@@ -150,8 +150,10 @@ struct RPattern {
 // A colour space the content names: Separation (kind 1, one tint through
 // Lookup), DeviceN (kind 2, tints through TintFn), Indexed (kind 3, the
 // colour at index i is Lookup's RGB triple i, indices clamped into the
-// palette) or Lab (kind 4, L*, a*, b* relative to WhitePoint, a* and b*
-// clamped into Range).
+// palette), Lab (kind 4, L*, a*, b* relative to WhitePoint, a* and b*
+// clamped into Range) or one painted by its InComps components as grey,
+// RGB or CMYK (kind 5: ICCBased, CalRGB and CalGray spaces and device
+// spaces under a name of the page).
 struct RColorSpace {
     std::string Name;
     int32_t Kind = 0;
