@@ -47,6 +47,8 @@ bool ResolveRasterizer(const void* handle, RasterizerPixels& pixels) {
     return false;
 }
 
+namespace render_seam {
+
 int32_t GetImportPageImageCountH(TRuzuvAduDoc& doc, int32_t key) {
     if (RenderHooks* hooks = InstalledRenderHooks()) return hooks->GetImportPageImageCountH(doc, key);
     return 0;
@@ -83,5 +85,7 @@ bool GetImportPageFormH(TRuzuvAduDoc& doc, int32_t key, int32_t index, PageForm&
     if (RenderHooks* hooks = InstalledRenderHooks()) return hooks->GetImportPageFormH(doc, key, index, out);
     return false;
 }
+
+}  // namespace render_seam
 
 }  // namespace zorva

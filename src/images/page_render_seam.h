@@ -146,12 +146,17 @@ std::string RenderPageToRGB(const std::string& content, double pageWidth, double
 bool ResolveRasterizer(const void* handle, RasterizerPixels& pixels);
 
 // The image and form readers above; each clears its outputs first and gives
-// 0 or false without a renderer.
+// 0 or false without a renderer. They sit in a namespace of their own, as
+// the renderer's own readers of forms carry the same names.
+namespace render_seam {
+
 int32_t GetImportPageImageCountH(TRuzuvAduDoc& doc, int32_t key);
 bool GetImportPageImageH(TRuzuvAduDoc& doc, int32_t key, int32_t index, PageImage& out, uint32_t& objNum);
 int32_t GetActivePageLocalImageCountH(TRuzuvAduDoc& doc);
 bool GetActivePageLocalImageH(TRuzuvAduDoc& doc, int32_t index, PageImage& out, uint32_t& objNum);
 int32_t GetImportPageFormCountH(TRuzuvAduDoc& doc, int32_t key);
 bool GetImportPageFormH(TRuzuvAduDoc& doc, int32_t key, int32_t index, PageForm& out);
+
+}  // namespace render_seam
 
 }  // namespace zorva

@@ -94,11 +94,11 @@ void DecodeFormImages(const zorva::PdfImpRes& ctx, const zorva::IPtr<zorva::IPdf
 
 std::map<uint32_t, Decoded> DecodePage(zorva::TRuzuvAduDoc& doc, int32_t pageIndex) {
     std::map<uint32_t, Decoded> out;
-    const int32_t count = zorva::GetImportPageImageCountH(doc, pageIndex);
+    const int32_t count = zorva::render_seam::GetImportPageImageCountH(doc, pageIndex);
     for (int32_t i = 0; i < count; ++i) {
         zorva::PageImage img;
         uint32_t objNum = 0;
-        if (zorva::GetImportPageImageH(doc, pageIndex, i, img, objNum) && objNum != 0)
+        if (zorva::render_seam::GetImportPageImageH(doc, pageIndex, i, img, objNum) && objNum != 0)
             out[objNum] = {
                 img.width, img.height,
                 img.pixels.size() == size_t(img.width) * size_t(img.height) * size_t(img.components)};

@@ -123,16 +123,16 @@ TEST(ImportPageImages, FormsBetweenImagesAreNotCounted) {
     const int32_t key = PageWith(d, Dict({{"Im0", Ref(im0)}, {"Fm0", Ref(fm0)}, {"Im1", Ref(im1)}}));
     zorva::TRuzuvAduDoc& doc = d.Doc();
 
-    EXPECT_EQ(zorva::GetImportPageImageCountH(doc, key), 2);
+    EXPECT_EQ(zorva::render_seam::GetImportPageImageCountH(doc, key), 2);
     zorva::PageImage out;
     uint32_t objNum = 99;
-    ASSERT_TRUE(zorva::GetImportPageImageH(doc, key, 1, out, objNum));
+    ASSERT_TRUE(zorva::render_seam::GetImportPageImageH(doc, key, 1, out, objNum));
     EXPECT_EQ(out.name, "Im1");
     EXPECT_EQ(objNum, im1);
     EXPECT_EQ(out.width, 3);
     EXPECT_EQ(out.components, 1);
     EXPECT_EQ(out.pixels, std::string(3, char(200)));
-    EXPECT_FALSE(zorva::GetImportPageImageH(doc, key, 2, out, objNum));
+    EXPECT_FALSE(zorva::render_seam::GetImportPageImageH(doc, key, 2, out, objNum));
     EXPECT_TRUE(out.name.empty() && out.pixels.empty() && objNum == 0);
 
     RenderBundle bundle;
@@ -144,9 +144,9 @@ TEST(ImportPageImages, FormsBetweenImagesAreNotCounted) {
     // A direct stream has no object number; a key that names nothing, none.
     pdfEndPage(d.pdf);
     const int32_t direct = PageWith(d, Dict({{"Im0", GrayImage(1, 1, 7)}}));
-    ASSERT_TRUE(zorva::GetImportPageImageH(doc, direct, 0, out, objNum));
+    ASSERT_TRUE(zorva::render_seam::GetImportPageImageH(doc, direct, 0, out, objNum));
     EXPECT_EQ(objNum, 0u);
-    EXPECT_EQ(zorva::GetImportPageImageCountH(doc, zorva::ImportDocPageKey(40)), 0);
+    EXPECT_EQ(zorva::render_seam::GetImportPageImageCountH(doc, zorva::ImportDocPageKey(40)), 0);
 }
 
 TEST(ImportPageImages, SoftMaskIsStretchedToTheImage) {
@@ -192,10 +192,10 @@ TEST(ImportPageImages, OpenPageWithoutImportedResourcesHasNoImages) {
             ASSERT_EQ(pdfAppend(d.pdf), -1);
         }
         zorva::TRuzuvAduDoc& doc = d.Doc();
-        EXPECT_EQ(zorva::GetActivePageLocalImageCountH(doc), 0);
+        EXPECT_EQ(zorva::render_seam::GetActivePageLocalImageCountH(doc), 0);
         zorva::PageImage out;
         uint32_t objNum = 5;
-        EXPECT_FALSE(zorva::GetActivePageLocalImageH(doc, 0, out, objNum));
+        EXPECT_FALSE(zorva::render_seam::GetActivePageLocalImageH(doc, 0, out, objNum));
         EXPECT_EQ(objNum, 0u);
         EXPECT_EQ(zorva::ActivePageLocalXObjectDictH(doc), nullptr);
     }
@@ -221,7 +221,7 @@ TEST(ImportPageImages, OpenPageDecodesAsTheImportRoute) {
     const int32_t key = PageWith(d, Dict({{"Bits", Ref(bilevel)}, {"Jpeg", a85}}));
     zorva::TRuzuvAduDoc& doc = d.Doc();
 
-    ASSERT_EQ(zorva::GetActivePageLocalImageCountH(doc), 2);
+    ASSERT_EQ(zorva::render_seam::GetActivePageLocalImageCountH(doc), 2);
     const struct {
         int index;
         const char* name;
@@ -232,8 +232,8 @@ TEST(ImportPageImages, OpenPageDecodesAsTheImportRoute) {
         SCOPED_TRACE(c.name);
         zorva::PageImage open, imported;
         uint32_t openNum = 99, importedNum = 99;
-        ASSERT_TRUE(zorva::GetActivePageLocalImageH(doc, c.index, open, openNum));
-        ASSERT_TRUE(zorva::GetImportPageImageH(doc, key, c.index, imported, importedNum));
+        ASSERT_TRUE(zorva::render_seam::GetActivePageLocalImageH(doc, c.index, open, openNum));
+        ASSERT_TRUE(zorva::render_seam::GetImportPageImageH(doc, key, c.index, imported, importedNum));
         EXPECT_EQ(open.name, c.name);
         EXPECT_EQ(openNum, c.objNum);
         EXPECT_EQ(importedNum, c.objNum);
