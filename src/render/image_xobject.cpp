@@ -100,6 +100,10 @@ bool FitsLimit(int64_t width, int64_t height) {
            static_cast<uint64_t>(width) * static_cast<uint64_t>(height) <= kMaxDecodedPixels;
 }
 
+// Samples of one row unpacked at a time; rows wider than this (far beyond
+// any scan) are refused rather than given gigabytes of working room.
+constexpr uint64_t kMaxRowSamples = uint64_t{1} << 26;
+
 // Rows the data reaches; a row cut short counts, its missing samples 0.
 int64_t RowsPresent(const Samples& s) {
     if (s.rowBytes == 0) return 0;
@@ -255,6 +259,7 @@ bool ReadSamples(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& stream, int32_
                                      ToInt32(PdfGetInt(ctx.DR(parms->Get("Colors")), 1)),
                                      ToInt32(PdfGetInt(ctx.DR(parms->Get("BitsPerComponent")), 8)));
     }
+    if (static_cast<uint64_t>(w) * static_cast<uint64_t>(comps) > kMaxRowSamples) return false;
     s.data = std::move(data);
     s.rowBytes = RowBytesOf(w, comps, s.bpc);
     return true;
@@ -310,14 +315,15 @@ void StencilPlane(const PdfImpRes& ctx, const IPtr<IPdfDict>& dict, const Sample
     }
 }
 
-// A mask of its own size stretched over the image by nearest neighbour;
-// rows the mask's data did not reach are transparent.
-std::string Resample(const std::string& plane, int64_t mw, int64_t mh, int64_t w, int64_t h) {
-    if (mw == w && mh == h && plane.size() == static_cast<size_t>(w * h)) return plane;
-    std::string out(static_cast<size_t>(w * h), '\0');
+// A mask of its own size stretched over the image by nearest neighbour,
+// for the first rows rows of the image's h; rows the mask's data did not
+// reach are transparent.
+std::string Resample(const std::string& plane, int64_t mw, int64_t mh, int64_t w, int64_t h, int64_t rows) {
+    if (mw == w && mh == h && plane.size() == static_cast<size_t>(w * rows)) return plane;
+    std::string out(static_cast<size_t>(w * rows), '\0');
     std::vector<int64_t> cols(static_cast<size_t>(w));
     for (int64_t x = 0; x < w; ++x) cols[static_cast<size_t>(x)] = std::min(mw - 1, x * mw / w);
-    for (int64_t y = 0; y < h; ++y) {
+    for (int64_t y = 0; y < rows; ++y) {
         const int64_t sy = std::min(mh - 1, y * mh / h);
         const uint64_t base = static_cast<uint64_t>(sy * mw);
         char* o = out.data() + y * w;
@@ -331,16 +337,16 @@ std::string Resample(const std::string& plane, int64_t mw, int64_t mh, int64_t w
 
 // /SMask (soft) or an explicit /Mask (stencil) made into the image's alpha.
 bool MaskAlpha(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& mask, bool soft, int64_t w, int64_t h,
-               std::string& alpha) {
+               int64_t rows, std::string& alpha) {
     Samples s;
     if (!ReadSamples(ctx, mask, 1, soft ? 8 : 1, 1, false, s) || s.comps != 1) return false;
     std::string plane;
     if (soft) {
         const DecodeMap map(DecodeArray(ctx, mask, 1, {0, 1}), 1, s.bpc);
-        const int64_t rows = RowsPresent(s);
-        plane.assign(static_cast<size_t>(rows * s.width), '\0');
+        const int64_t maskRows = RowsPresent(s);
+        plane.assign(static_cast<size_t>(maskRows * s.width), '\0');
         std::vector<uint16_t> row;
-        for (int64_t y = 0; y < rows; ++y) {
+        for (int64_t y = 0; y < maskRows; ++y) {
             UnpackRow(s, y, row);
             char* o = plane.data() + y * s.width;
             for (int64_t x = 0; x < s.width; ++x)
@@ -349,7 +355,7 @@ bool MaskAlpha(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& mask, bool soft,
     } else {
         StencilPlane(ctx, mask, s, plane);
     }
-    alpha = Resample(plane, s.width, s.height, w, h);
+    alpha = Resample(plane, s.width, s.height, w, h, rows);
     return true;
 }
 
@@ -484,10 +490,10 @@ bool DecodeCore(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& image,
     // Alpha: a soft mask wins over /Mask, which wins over a JPEG 2000 alpha
     // channel.
     if (IPtr<IPdfStreamObj> smask = DynamicIPtrCast<IPdfStreamObj>(Entry(ctx, image, "SMask", nullptr))) {
-        if (MaskAlpha(ctx, smask, true, s.width, s.height, out.Alpha)) return true;
+        if (MaskAlpha(ctx, smask, true, s.width, s.height, rows, out.Alpha)) return true;
     }
     if (IPtr<IPdfStreamObj> mask = DynamicIPtrCast<IPdfStreamObj>(maskObj)) {
-        if (MaskAlpha(ctx, mask, false, s.width, s.height, out.Alpha)) return true;
+        if (MaskAlpha(ctx, mask, false, s.width, s.height, rows, out.Alpha)) return true;
     }
     if (!keyAlpha.empty()) {
         out.Alpha = std::move(keyAlpha);

@@ -224,6 +224,18 @@ void AddToolCases(const testsupport::TempDir& dir, std::vector<Case>& cases) {
                      {},
                      3});
 
+    // An sRGB profile maps the samples onto themselves (within rounding).
+    const std::string srgb = testsupport::ReadFile("/usr/share/color/icc/sRGB.icc");
+    if (!srgb.empty())
+        cases.push_back({"JPEG in an sRGB profile",
+                         size + "/ColorSpace [/ICCBased @0] /BitsPerComponent 8 /Filter /DCTDecode",
+                         testsupport::ReadFile(dir.Path("p.jpg")),
+                         {testsupport::StreamObj("/N 3 /Alternate /DeviceRGB", srgb)},
+                         3,
+                         PnmSamples(testsupport::ReadFile(dir.Path("p.ppm"))),
+                         {},
+                         3});
+
     // JPEG 2000 (reversible, so the source comes back): grey, RGB, RGBA
     // with /SMaskInData, and RGB with SOP and EPH markers in RPCL order.
     RunOk({"opj_compress", "-i", dir.Path("s.pgm"), "-o", dir.Path("g.jp2"), "-n", "2"});
@@ -599,6 +611,12 @@ TEST(ImageXObject, HostileImagesEndQuicklyAndShowWhatDecodes) {
         {"width 2^31 - 1", "<< " + grey + "/Width 2147483647 /Height 2 >>", "abc", false, {}},
         // 2^32 pixels, which 32-bit products would see as 0.
         {"65536 x 65536", "<< " + grey + "/Width 65536 /Height 65536 >>", "abc", false, {}},
+        // 2^28 pixels of four samples each: a row of 2^30 samples.
+        {"a row of 2^30 samples",
+         "<< /Width 268435456 /Height 1 /ColorSpace /DeviceCMYK /BitsPerComponent 8 >>",
+         "abcd",
+         false,
+         {}},
         {"negative width", "<< " + grey + "/Width -4 /Height 2 >>", "abcdefgh", false, {}},
         {"empty stream", "<< " + grey + "/Width 4 /Height 4 >>", "", false, {}},
         // 2^28 pixels are allowed; the one row the data reaches comes out.
