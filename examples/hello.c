@@ -789,7 +789,14 @@ static void write_text_page(void) {
    that fades them out towards the right, and a half-transparent orange
    rectangle over both. */
 static void write_images_page(void) {
-    enum { PAGE_W = 360, PAGE_H = 216, DPI = 150, PX_W = PAGE_W * DPI / 72, PX_H = PAGE_H * DPI / 72, RAW = 32 };
+    enum {
+        PAGE_W = 360,
+        PAGE_H = 216,
+        DPI = 150,
+        PX_W = PAGE_W * DPI / 72,
+        PX_H = PAGE_H * DPI / 72,
+        RAW = 32
+    };
     static uint8_t rgb[PX_W * PX_H * 3];
     static uint8_t samples[RAW * RAW * 3];
     static uint8_t fade[RAW * RAW];
