@@ -3,8 +3,10 @@
    templates, transparency and a spot colour, an outline and page labels,
    a page of images and a last page of annotations, written to hello.pdf;
    merged.pdf is then made from hello.pdf, and page 1 is rendered into
-   hello-page1.ppm. A last file, hello-text.pdf, holds a page of text in
-   the standard fonts and a TrueType font, rendered into hello-text.ppm.
+   hello-page1.ppm. hello-text.pdf holds a page of text in the standard
+   fonts and a TrueType font, rendered into hello-text.ppm, and a last
+   file, hello-images.pdf, a page of images under a half-transparent
+   rectangle, rendered into hello-images.ppm.
    Page 1 is drawn with the drawing exports in several colour spaces;
    pages 2 and 3 are given as content text, and page 2 gets lines of text
    in several standard fonts. Errors arrive through the error callback. */
@@ -781,6 +783,75 @@ static void write_text_page(void) {
     pdfDeletePDF(pdf);
 }
 
+/* A sixth file of one page of images, rendered at 150 dots per inch into
+   hello-images.ppm while the document is still open: the gradient JPEG
+   kept as loaded, raw RGB samples written with Flate under a soft mask
+   that fades them out towards the right, and a half-transparent orange
+   rectangle over both. */
+static void write_images_page(void) {
+    enum {
+        PAGE_W = 360,
+        PAGE_H = 216,
+        DPI = 150,
+        PX_W = PAGE_W * DPI / 72,
+        PX_H = PAGE_H * DPI / 72,
+        RAW = 32
+    };
+    static uint8_t rgb[PX_W * PX_H * 3];
+    static uint8_t samples[RAW * RAW * 3];
+    static uint8_t fade[RAW * RAW];
+    ZorvaExtGState half;
+    ZorvaRasterImg record;
+    int32_t raw;
+    void* ras;
+    FILE* f;
+    int x, y;
+    void* pdf = pdfNewPDF();
+    if (!pdf) return;
+    /* Checks in blue and yellow; the mask's opacity falls from 255 at the
+       left edge to 0 at the right one. */
+    for (y = 0; y < RAW; ++y)
+        for (x = 0; x < RAW; ++x) {
+            uint8_t* px = samples + (y * RAW + x) * 3;
+            const int check = (x / 8 + y / 8) % 2;
+            px[0] = check ? 250 : 30;
+            px[1] = check ? 210 : 60;
+            px[2] = check ? 40 : 200;
+            fade[y * RAW + x] = (uint8_t)(255 - x * 255 / (RAW - 1));
+        }
+    pdfSetOnErrorProc(pdf, NULL, on_error);
+    pdfCreateNewPDFA(pdf, "hello-images.pdf");
+    pdfSetCompressionFilter(pdf, ZORVA_FILTER_FLATE);
+    pdfSetPageWidth(pdf, PAGE_W);
+    pdfSetPageHeight(pdf, PAGE_H);
+    pdfAppend(pdf);
+    pdfInsertImageFromBuffer(pdf, gradient_jpeg, (uint32_t)sizeof gradient_jpeg, 24, 48, 144, 96);
+    raw = pdfInsertRawImage(pdf, samples, 24, 3, RAW, RAW, 192, 24, 144, 144);
+    if (raw > 0) pdfAddMaskImage(pdf, raw, fade, (uint32_t)sizeof fade, RAW, 8, RAW, RAW);
+    pdfInitExtGState(&half);
+    half.fillAlpha = 0.5f;
+    pdfSaveGraphicState(pdf);
+    pdfSetExtGState(pdf, pdfCreateExtGState(pdf, &half));
+    pdfSetFillColor(pdf, 0x0080FF); /* packed bytes: red 0xFF, green 0x80, blue 0x00 */
+    pdfRectangle(pdf, 0, 96, 72, 168, 72);
+    pdfRestoreGraphicState(pdf);
+    pdfEndPage(pdf);
+
+    memset(&record, 0, sizeof record);
+    record.structSize = (int32_t)sizeof record;
+    record.matrix[0] = record.matrix[3] = 1;
+    ras = rasCreateRasterizer(pdf, 0, rgb, PX_W, PX_H, PX_W * 3, ZORVA_RAS_RGB);
+    if (ras && pdfRenderPage(pdf, pdfGetPageObject(pdf, 1), ras, &record) == -1 &&
+        (f = fopen("hello-images.ppm", "wb")) != NULL) {
+        fprintf(f, "P6\n%d %d\n255\n", PX_W, PX_H);
+        fwrite(rgb, 1, sizeof rgb, f);
+        if (fclose(f) == 0) printf("wrote hello-images.ppm\n");
+    }
+    rasDeleteRasterizer(&ras);
+    if (pdfCloseFile(pdf)) printf("wrote hello-images.pdf\n");
+    pdfDeletePDF(pdf);
+}
+
 /* A third file sealed with AES-256 (key length code 4): it opens with the
    password "reader", which may print but not copy text (restriction 16),
    and with "owner" for every right. */
@@ -897,5 +968,6 @@ int main(void) {
     write_encrypted();
     if (ok) write_merged();
     write_text_page();
+    write_images_page();
     return ok ? 0 : 1;
 }

@@ -47,4 +47,45 @@ bool ResolveRasterizer(const void* handle, RasterizerPixels& pixels) {
     return false;
 }
 
+namespace render_seam {
+
+int32_t GetImportPageImageCountH(TRuzuvAduDoc& doc, int32_t key) {
+    if (RenderHooks* hooks = InstalledRenderHooks()) return hooks->GetImportPageImageCountH(doc, key);
+    return 0;
+}
+
+bool GetImportPageImageH(TRuzuvAduDoc& doc, int32_t key, int32_t index, PageImage& out, uint32_t& objNum) {
+    out = PageImage{};
+    objNum = 0;
+    if (RenderHooks* hooks = InstalledRenderHooks())
+        return hooks->GetImportPageImageH(doc, key, index, out, objNum);
+    return false;
+}
+
+int32_t GetActivePageLocalImageCountH(TRuzuvAduDoc& doc) {
+    if (RenderHooks* hooks = InstalledRenderHooks()) return hooks->GetActivePageLocalImageCountH(doc);
+    return 0;
+}
+
+bool GetActivePageLocalImageH(TRuzuvAduDoc& doc, int32_t index, PageImage& out, uint32_t& objNum) {
+    out = PageImage{};
+    objNum = 0;
+    if (RenderHooks* hooks = InstalledRenderHooks())
+        return hooks->GetActivePageLocalImageH(doc, index, out, objNum);
+    return false;
+}
+
+int32_t GetImportPageFormCountH(TRuzuvAduDoc& doc, int32_t key) {
+    if (RenderHooks* hooks = InstalledRenderHooks()) return hooks->GetImportPageFormCountH(doc, key);
+    return 0;
+}
+
+bool GetImportPageFormH(TRuzuvAduDoc& doc, int32_t key, int32_t index, PageForm& out) {
+    out = PageForm{};
+    if (RenderHooks* hooks = InstalledRenderHooks()) return hooks->GetImportPageFormH(doc, key, index, out);
+    return false;
+}
+
+}  // namespace render_seam
+
 }  // namespace zorva

@@ -2,11 +2,14 @@
 
 // What page output needs from the renderer, which is built later and sits
 // above this room: assembling a page's resources, rasterising its content,
-// and the pixels of a rasterizer object a host hands in. Each call forwards
-// to the hooks the renderer installs for the whole process; without them a
-// bundle is empty, nothing is added, a rendering gives no pixels and no
-// handle is a rasterizer.
+// the pixels of a rasterizer object a host hands in, and the decoded images
+// and forms of imported pages for readers of page content built below the
+// renderer. Each call forwards to the hooks the renderer installs for the
+// whole process; without them a bundle is empty, nothing is added, a
+// rendering gives no pixels, no handle is a rasterizer and a page has no
+// images or forms.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -56,6 +59,30 @@ inline RenderView WholePageView(TRuzuvAduDoc& doc, int32_t pageIndex) {
     return RenderView{box[0], box[1], box[2], box[3]};
 }
 
+// An image XObject decoded for a reader of page content: 8 bits per
+// component, components interleaved (1 grey, 3 RGB), rows from the top.
+struct PageImage {
+    std::string name;  // its key in the /XObject dictionary
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t components = 0;
+    std::string pixels;
+};
+
+// A form XObject of an imported page: its decoded content, /BBox (zeros
+// when absent), /Matrix (identity when absent) and transparency-group
+// attributes.
+struct PageForm {
+    std::string name;
+    std::string content;
+    std::array<double, 4> bbox{0, 0, 0, 0};
+    std::array<double, 6> matrix{1, 0, 0, 1, 0, 0};
+    bool isGroup = false;
+    bool isolated = false;
+    bool knockout = false;
+    std::string groupColorSpace;
+};
+
 class RenderHooks {
 public:
     virtual ~RenderHooks() = default;
@@ -78,6 +105,28 @@ public:
                                         const RenderView& view) = 0;
     // True with the pixel view when handle is a live rasterizer object.
     virtual bool ResolveRasterizer(const void* handle, RasterizerPixels& pixels) = 0;
+
+    // Images and forms of page resources; outputs arrive cleared. The
+    // source is an import page key (render/import_page_keys.h); the open
+    // page is the document's current page, with the resources an import
+    // brought along. objNum receives the object number of an indirect
+    // image, 0 for a direct one. Hooks without a renderer behind them see
+    // no images and no forms.
+    virtual int32_t GetImportPageImageCountH(TRuzuvAduDoc& /*doc*/, int32_t /*key*/) { return 0; }
+    virtual bool GetImportPageImageH(TRuzuvAduDoc& /*doc*/, int32_t /*key*/, int32_t /*index*/,
+                                     PageImage& /*out*/, uint32_t& /*objNum*/) {
+        return false;
+    }
+    virtual int32_t GetActivePageLocalImageCountH(TRuzuvAduDoc& /*doc*/) { return 0; }
+    virtual bool GetActivePageLocalImageH(TRuzuvAduDoc& /*doc*/, int32_t /*index*/, PageImage& /*out*/,
+                                          uint32_t& /*objNum*/) {
+        return false;
+    }
+    virtual int32_t GetImportPageFormCountH(TRuzuvAduDoc& /*doc*/, int32_t /*key*/) { return 0; }
+    virtual bool GetImportPageFormH(TRuzuvAduDoc& /*doc*/, int32_t /*key*/, int32_t /*index*/,
+                                    PageForm& /*out*/) {
+        return false;
+    }
 };
 
 // Installs hooks for the whole process (not owned; null restores the
@@ -95,5 +144,19 @@ std::string RenderPageToRGB(const std::string& content, double pageWidth, double
                             int32_t pixelWidth, int32_t pixelHeight, RenderResources& bundle,
                             const RenderView& view = {});
 bool ResolveRasterizer(const void* handle, RasterizerPixels& pixels);
+
+// The image and form readers above; each clears its outputs first and gives
+// 0 or false without a renderer. They sit in a namespace of their own, as
+// the renderer's own readers of forms carry the same names.
+namespace render_seam {
+
+int32_t GetImportPageImageCountH(TRuzuvAduDoc& doc, int32_t key);
+bool GetImportPageImageH(TRuzuvAduDoc& doc, int32_t key, int32_t index, PageImage& out, uint32_t& objNum);
+int32_t GetActivePageLocalImageCountH(TRuzuvAduDoc& doc);
+bool GetActivePageLocalImageH(TRuzuvAduDoc& doc, int32_t index, PageImage& out, uint32_t& objNum);
+int32_t GetImportPageFormCountH(TRuzuvAduDoc& doc, int32_t key);
+bool GetImportPageFormH(TRuzuvAduDoc& doc, int32_t key, int32_t index, PageForm& out);
+
+}  // namespace render_seam
 
 }  // namespace zorva

@@ -1,9 +1,12 @@
 #include "render/render_hooks.h"
 
+#include <utility>
+
 #include "document/doc.h"
 #include "images/page_render_seam.h"
 #include "render/build_render_resources.h"
 #include "render/document_page_render.h"
+#include "render/import_page_images.h"
 #include "render/rasterizer.h"
 
 namespace zorva {
@@ -50,6 +53,43 @@ public:
             pixels.stride = pixels.width * 3;
         }
         return true;
+    }
+
+    int32_t GetImportPageImageCountH(TRuzuvAduDoc& doc, int32_t key) override {
+        return CountImportPageImagesH(doc, key);
+    }
+
+    bool GetImportPageImageH(TRuzuvAduDoc& doc, int32_t key, int32_t index, PageImage& out,
+                             uint32_t& objNum) override {
+        RImage img;
+        const bool ok = DecodeImportPageImageH(doc, key, index, img, &objNum);
+        Hand(img, out);
+        return ok;
+    }
+
+    int32_t GetActivePageLocalImageCountH(TRuzuvAduDoc& doc) override {
+        return CountActivePageLocalImagesH(doc);
+    }
+
+    bool GetActivePageLocalImageH(TRuzuvAduDoc& doc, int32_t index, PageImage& out,
+                                  uint32_t& objNum) override {
+        RImage img;
+        const bool ok = DecodeActivePageLocalImageH(doc, index, img, &objNum);
+        Hand(img, out);
+        return ok;
+    }
+
+    // The form readers are joined to these hooks where they are built.
+    int32_t GetImportPageFormCountH(TRuzuvAduDoc&, int32_t) override { return 0; }
+    bool GetImportPageFormH(TRuzuvAduDoc&, int32_t, int32_t, PageForm&) override { return false; }
+
+private:
+    static void Hand(RImage& img, PageImage& out) {
+        out.name = std::move(img.Name);
+        out.width = img.Width;
+        out.height = img.Height;
+        out.components = img.Components;
+        out.pixels = std::move(img.Pixels);
     }
 };
 

@@ -82,18 +82,19 @@ for d in pc/run cm/run tree; do
   qpdf --check "$work/$d/hello.pdf" >/dev/null || fail "$d/hello.pdf is not a valid file"
   # The host leaves behind only the files it reports.
   left=$(cd "$work/$d" && ls -A | sort | tr '\n' ' ')
-  [ "$left" = "hello-aes256.pdf hello-page1.ppm hello-pdfa.pdf hello-text.pdf hello-text.ppm hello.pdf merged.pdf " ] || fail "$d holds $left"
+  [ "$left" = "hello-aes256.pdf hello-images.pdf hello-images.ppm hello-page1.ppm hello-pdfa.pdf hello-text.pdf hello-text.ppm hello.pdf merged.pdf " ] || fail "$d holds $left"
+  qpdf --check "$work/$d/hello-images.pdf" >/dev/null || fail "$d/hello-images.pdf is not a valid file"
   qpdf --check "$work/$d/merged.pdf" >/dev/null || fail "$d/merged.pdf is not a valid file"
   qpdf --check --password=reader "$work/$d/hello-aes256.pdf" >/dev/null || fail "$d/hello-aes256.pdf does not open with its password"
 done
-# The example's text page against two independent readers of the PDF it
-# saved, at the same 150 dpi: PSNR(example, mutool) at least 20 dB and at
-# most 2 dB below PSNR(mutool, pdftoppm), each capped at 40 dB.
-text_fidelity() {  # folder holding hello-text.pdf and hello-text.ppm
-  mutool draw -q -N -r 150 -c rgb -F pnm -o "$1/mutool-text.ppm" "$1/hello-text.pdf" 1 >/dev/null 2>&1 || return 1
-  pdftoppm -r 150 -singlefile "$1/hello-text.pdf" "$1/poppler-text" || return 1
-  /usr/bin/python3 - "$1/hello-text.ppm" "$1/mutool-text.ppm" "$1/poppler-text.ppm" <<'PY'
-import math, sys
+# The example's text and image pages against two independent readers of
+# the PDFs it saved, at the same 150 dpi: PSNR(example, mutool) at least
+# 20 dB and at most 2 dB below PSNR(mutool, pdftoppm), each capped at 40 dB.
+page_fidelity() {  # folder, stem: <stem>.pdf and the example's <stem>.ppm
+  mutool draw -q -N -r 150 -c rgb -F pnm -o "$1/mutool-$2.ppm" "$1/$2.pdf" 1 >/dev/null 2>&1 || return 1
+  pdftoppm -r 150 -singlefile "$1/$2.pdf" "$1/poppler-$2" || return 1
+  /usr/bin/python3 - "$1/$2.ppm" "$1/mutool-$2.ppm" "$1/poppler-$2.ppm" <<'PY'
+import math, os, sys
 from PIL import Image, ImageChops, ImageStat
 ours, mutool, poppler = (Image.open(p).convert("RGB") for p in sys.argv[1:4])
 def psnr(a, b):
@@ -102,12 +103,13 @@ def psnr(a, b):
     mse = sum(ImageStat.Stat(diff).sum2) / (w * h * 3)
     return 40.0 if mse == 0 else min(40.0, 10 * math.log10(255 * 255 / mse))
 got, peers = psnr(ours, mutool), psnr(mutool, poppler)
-print("hello-text.ppm: example vs mutool %.2f dB, mutool vs pdftoppm %.2f dB" % (got, peers))
+print("%s: example vs mutool %.2f dB, mutool vs pdftoppm %.2f dB" % (os.path.basename(sys.argv[1]), got, peers))
 sys.exit(0 if got >= 20 and got >= peers - 2 else 1)
 PY
 }
-figures=$(text_fidelity "$work/tree") || fail "hello-text.ppm does not match the readers: $figures"
-rm -f "$work/tree/mutool-text.ppm" "$work/tree/poppler-text.ppm"
+figures=$(page_fidelity "$work/tree" hello-text) || fail "hello-text.ppm does not match the readers: $figures"
+image_figures=$(page_fidelity "$work/tree" hello-images) || fail "hello-images.ppm does not match the readers: $image_figures"
+rm -f "$work/tree"/mutool-hello-*.ppm "$work/tree"/poppler-hello-*.ppm
 [ "$(qpdf --show-npages "$work/pc/run/hello.pdf")" = "$(qpdf --show-npages "$work/tree/hello.pdf")" ] || fail "page counts"
 # merged.pdf starts with every page of hello.pdf, so the source's outline,
 # named destinations and attachments must reach the same page numbers.
@@ -126,4 +128,5 @@ hello=$work/tree/hello.pdf merged=$work/tree/merged.pdf
 [ "$(pdfinfo -dests "$merged" | tail -n +2)" = "$(pdfinfo -dests "$hello" | tail -n +2)" ] || fail "merged.pdf destinations"
 [ "$(pdfdetach -list "$merged")" = "$(pdfdetach -list "$hello")" ] || fail "merged.pdf attachments"
 echo "$figures"
+echo "$image_figures"
 echo "installed $version: pkg-config and CMake hosts agree with the example"

@@ -7,8 +7,6 @@
 // engine writes through Identity-V. Every page meets the fidelity rule
 // against `mutool draw -N` and pdftoppm over its crop box, the readers'
 // pictures turned back by the page's /Rotate; each prints its figures.
-// The image of the shared-font pages is masked out of all three pictures
-// until page images are drawn.
 
 #include <gtest/gtest.h>
 
@@ -236,44 +234,7 @@ bool WriteVerticalPage(const std::string& path) {
 
 struct Row {
     std::string name, path;
-    bool maskImages = false;
 };
-
-// Pixel boxes (x0, y0, x1, y1 from the top left, end exclusive) of the
-// images mutool paints on a page at dpi, from the transforms `mutool trace`
-// gives in 72-dpi device space; each box grows by a pixel for smoothing.
-std::vector<std::array<int, 4>> ImageBoxes(const std::string& path, int page, int dpi) {
-    std::vector<std::array<int, 4>> boxes;
-    const testsupport::ToolResult trace =
-        testsupport::RunTool({"mutool", "trace", path, std::to_string(page)});
-    const double k = dpi / 72.0;
-    for (const std::string& line : testsupport::SplitLines(trace.output)) {
-        if (line.find("<fill_image") == std::string::npos) continue;
-        const size_t at = line.find("transform=\"");
-        if (at == std::string::npos) continue;
-        std::istringstream in(line.substr(at + 11));
-        double m[6];
-        bool ok = true;
-        for (double& v : m) ok = ok && static_cast<bool>(in >> v);
-        if (!ok) continue;
-        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-        for (const auto& [u, v] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}}) {
-            const double x = m[0] * u + m[2] * v + m[4], y = m[1] * u + m[3] * v + m[5];
-            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-        }
-        boxes.push_back({int(std::floor(x0 * k)) - 1, int(std::floor(y0 * k)) - 1, int(std::ceil(x1 * k)) + 1,
-                         int(std::ceil(y1 * k)) + 1});
-    }
-    return boxes;
-}
-
-// Paints the box white.
-void Blank(Picture& p, const std::array<int, 4>& box) {
-    for (int y = std::max(box[1], 0); y < std::min(box[3], p.height); ++y)
-        for (int x = std::max(box[0], 0); x < std::min(box[2], p.width); ++x)
-            for (int c = 0; c < 3; ++c)
-                p.rgb[(size_t(y) * size_t(p.width) + size_t(x)) * 3 + size_t(c)] = 255;
-}
 
 // pdfRenderPDFFileExA writes page 1 to the path given, page n to
 // <stem>_<n>.bmp beside it.
@@ -301,10 +262,8 @@ TEST(TextImportFidelity, ImportedFontsMeetTheRule) {
         for (const char* file : {"podofo/TextExtraction1.pdf", "podofo/TextExtractionAllRotations.pdf",
                                  "podofo/TextExtractionPredefinedCmap.pdf", "podofo/TestEmbedFont.pdf"})
             rows.push_back({file, corpus + "/" + file});
-        // Each page holds an image beside the text of its forms; page images
-        // are not drawn yet, so their area is left out of all three pictures
-        // until they are, when the whole page is compared again.
-        rows.push_back({"qpdf/shared-font-xobject.pdf", corpus + "/qpdf/shared-font-xobject.pdf", true});
+        // Each page holds an image beside the text of its forms.
+        rows.push_back({"qpdf/shared-font-xobject.pdf", corpus + "/qpdf/shared-font-xobject.pdf"});
     } else {
         // CI always has the corpus beside the repository: missing there is a fault.
         EXPECT_FALSE(UnderCi()) << "CI=true but no corpus at " << corpus;
@@ -350,12 +309,6 @@ TEST(TextImportFidelity, ImportedFontsMeetTheRule) {
             EXPECT_NEAR(ours.height, pages[i].cropH * kDpi / 72, 1.0);
             mutool = testsupport::QuarterTurn(mutool, -pages[i].rotate / 90);
             poppler = testsupport::QuarterTurn(poppler, -pages[i].rotate / 90);
-            if (row.maskImages) {
-                const std::vector<std::array<int, 4>> boxes = ImageBoxes(row.path, page, kDpi);
-                EXPECT_FALSE(boxes.empty()) << "mutool traces no image";
-                for (const std::array<int, 4>& box : boxes)
-                    for (Picture* p : {&ours, &mutool, &poppler}) Blank(*p, box);
-            }
             renderpictures::CutToCommonArea(mutool, poppler);
             renderpictures::CutToCommonArea(ours, mutool);
             renderpictures::CutToCommonArea(mutool, poppler);
