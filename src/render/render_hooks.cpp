@@ -1,11 +1,13 @@
 #include "render/render_hooks.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "document/doc.h"
 #include "images/page_render_seam.h"
 #include "render/build_render_resources.h"
 #include "render/document_page_render.h"
+#include "render/import_page_forms.h"
 #include "render/import_page_images.h"
 #include "render/rasterizer.h"
 
@@ -79,9 +81,23 @@ public:
         return ok;
     }
 
-    // The form readers are joined to these hooks where they are built.
-    int32_t GetImportPageFormCountH(TRuzuvAduDoc&, int32_t) override { return 0; }
-    bool GetImportPageFormH(TRuzuvAduDoc&, int32_t, int32_t, PageForm&) override { return false; }
+    int32_t GetImportPageFormCountH(TRuzuvAduDoc& doc, int32_t key) override {
+        return zorva::GetImportPageFormCountH(doc, key);
+    }
+
+    bool GetImportPageFormH(TRuzuvAduDoc& doc, int32_t key, int32_t index, PageForm& out) override {
+        ImportFormOut form;
+        const bool ok = zorva::GetImportPageFormH(doc, key, index, form);
+        out.name = std::move(form.name);
+        out.content = std::move(form.content);
+        out.bbox = form.bbox;
+        std::copy(form.matrix.begin(), form.matrix.end(), out.matrix.begin());
+        out.isGroup = form.isGroup;
+        out.isolated = form.isolated;
+        out.knockout = form.knockout;
+        out.groupColorSpace = std::move(form.groupColorSpace);
+        return ok;
+    }
 
 private:
     static void Hand(RImage& img, PageImage& out) {

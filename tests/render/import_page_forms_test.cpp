@@ -17,11 +17,13 @@
 
 #include "document/doc.h"
 #include "document/page.h"
+#include "images/page_render_seam.h"
 #include "import/import_flags.h"
 #include "reader/pdf_fixture.h"
 #include "reader/stream_decode.h"
 #include "render/import_form_private_res.h"
 #include "render/import_page_keys.h"
+#include "render/render_hooks.h"
 #include "render/render_resources.h"
 #include "support/import_access.h"
 
@@ -194,6 +196,19 @@ TEST_F(ImportPageForms, FormListSkipsImagesAndReadsEachForm) {
         EXPECT_FALSE(GetImportPageFormH(Doc(), 0, bad, f)) << bad;
         EXPECT_TRUE(f.name.empty());
     }
+
+    // Readers below the renderer get the same through the render hooks.
+    zorva::EnsureRenderer();
+    EXPECT_EQ(zorva::render_seam::GetImportPageFormCountH(Doc(), 0), 5);
+    zorva::PageForm seen;
+    ASSERT_TRUE(zorva::render_seam::GetImportPageFormH(Doc(), 0, 0, seen));
+    EXPECT_EQ(seen.name, "Fm0");
+    EXPECT_EQ(seen.bbox, rows[0].bbox);
+    EXPECT_EQ(seen.matrix, rows[0].matrix);
+    ASSERT_TRUE(zorva::render_seam::GetImportPageFormH(Doc(), 0, 4, seen));
+    EXPECT_TRUE(seen.isGroup);
+    EXPECT_EQ(seen.groupColorSpace, "DeviceRGB");
+    EXPECT_FALSE(zorva::render_seam::GetImportPageFormH(Doc(), 0, 5, seen));
 }
 
 TEST_F(ImportPageForms, FormGraphicsStatesAreCountedAndRead) {
