@@ -20,12 +20,13 @@
  *
  * What the renderer draws so far: paths (fills by the nonzero and even-odd
  * rules, strokes with dashes, caps, joins and miter limits), clipping,
- * grey, RGB, CMYK, Separation and DeviceN colours, constant alpha and blend
- * modes, at 3 x 3 samples per pixel. Not drawn yet: text (the text state
- * moves, no glyphs appear), images and inline images, transparency groups
- * and soft masks (groups run inline), shadings and pattern fills, the
- * images and patterns of imported pages, placed templates and annotation
- * appearances.
+ * grey, RGB, CMYK, Separation, DeviceN, Indexed and Lab colours, constant
+ * alpha and blend modes, text, images and inline images (JPEG, JPEG 2000,
+ * fax and sampled data, with /Decode, stencil masks, /Mask and soft masks),
+ * form XObjects, transparency groups and soft masks, at 3 x 3 samples per
+ * pixel. Not drawn yet: shadings and pattern fills, placed templates and
+ * annotation appearances, and the fonts, shadings and patterns of a
+ * document's imported pages. JBIG2 images draw as nothing.
  *
  * Known differences from the reference readers in what is drawn:
  * - Edges are smoothed by 3 x 3 samples per pixel (ten coverage levels,
@@ -34,8 +35,13 @@
  *   matrix's area scale; under unequal scaling readers draw an ellipse.
  * - Line width 0 draws a third of an output pixel wide, not one pixel.
  * - CMYK, Separation and DeviceN colours convert by (1-c)(1-k) with no
- *   colour management; ICCBased, Lab and calibrated colours are painted as
- *   device colours by their number of components.
+ *   colour management; ICCBased and calibrated fill colours are painted as
+ *   device colours by their number of components (images in an ICC space
+ *   are converted through their profile).
+ * - Transparency groups blend in RGB whatever their group colour space;
+ *   groups and soft masks nested more than four deep are drawn inline and
+ *   keep the soft mask around them. A soft mask's /Matte is not undone, and
+ *   a stencil mask filled with a pattern draws nothing.
  * - Overprint, the rendering intent (ri) and flatness (i) are ignored.
  * - Text clipping modes 4-7 add nothing to the clip; the text is painted
  *   as in modes 0-3.
