@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "document/doc.h"
+#include "foundation/pdf_chars.h"
 #include "import/import_state.h"
 #include "import/object_importer.h"
 #include "render/image_xobject.h"
@@ -36,25 +37,8 @@ struct HarvestBudget {
     }
 };
 
-bool IsSpace(char c) { return c == '\0' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
-
-bool IsDelimiter(char c) {
-    switch (c) {
-        case '%':
-        case '(':
-        case ')':
-        case '/':
-        case '<':
-        case '>':
-        case '[':
-        case ']':
-        case '{':
-        case '}':
-            return true;
-        default:
-            return false;
-    }
-}
+bool IsSpace(char c) { return IsPdfWhitespace(static_cast<uint8_t>(c)); }
+bool IsDelimiter(char c) { return IsPdfDelimiter(static_cast<uint8_t>(c)); }
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
