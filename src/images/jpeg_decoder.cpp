@@ -377,11 +377,13 @@ inline void Idct8(V* p) {
     p[3] = tmp3 - tmp4;
 }
 
+// v carries the level shift. Halves round to even (the default rounding
+// mode), as the reference floating-point decode rounds: whole flat areas
+// otherwise come out one level apart where dc x quant is an odd multiple of 4.
 inline uint8_t SampleOf(float v) {
-    // v carries the level shift and the rounding half already.
     if (!(v > 0.0f)) return 0;
     if (v >= 255.0f) return 255;
-    return static_cast<uint8_t>(static_cast<int>(v));
+    return static_cast<uint8_t>(std::lrint(v));
 }
 
 #if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
@@ -402,7 +404,7 @@ inline void Transpose4(__m128& a, __m128& b, __m128& c, __m128& d) {
 // Four lanes of samples to bytes as SampleOf gives them (a NaN to 0).
 inline __m128i Samples4(__m128 v) {
     v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(255.0f));
-    return _mm_cvttps_epi32(v);
+    return _mm_cvtps_epi32(v);
 }
 #endif
 
@@ -429,8 +431,8 @@ inline void InverseDct(const int16_t* coef, const float* mult, uint8_t* dst, siz
     Transpose4(top[4], top[5], top[6], top[7]);
     Transpose4(bottom[0], bottom[1], bottom[2], bottom[3]);
     Transpose4(bottom[4], bottom[5], bottom[6], bottom[7]);
-    top[0] = _mm_add_ps(top[0], _mm_set1_ps(128.5f));
-    bottom[0] = _mm_add_ps(bottom[0], _mm_set1_ps(128.5f));
+    top[0] = _mm_add_ps(top[0], _mm_set1_ps(128.0f));
+    bottom[0] = _mm_add_ps(bottom[0], _mm_set1_ps(128.0f));
     Idct8(top);  // top[x]: the samples of column x in rows 0 to 3
     Idct8(bottom);
     Transpose4(top[0], top[1], top[2], top[3]);
@@ -454,7 +456,7 @@ inline void InverseDct(const int16_t* coef, const float* mult, uint8_t* dst, siz
     }
     for (int y = 0; y < 8; ++y, dst += stride) {
         float* row = block + 8 * y;
-        row[0] += 128.5f;
+        row[0] += 128.0f;
         Idct8(row);
         for (int x = 0; x < 8; ++x) dst[x] = SampleOf(row[x]);
     }
@@ -463,7 +465,7 @@ inline void InverseDct(const int16_t* coef, const float* mult, uint8_t* dst, siz
 
 // A block with only its DC coefficient: one flat value.
 inline void FlatBlock(int32_t dc, const float* mult, uint8_t* dst, size_t stride) {
-    const uint8_t v = SampleOf(static_cast<float>(dc) * mult[0] + 128.5f);
+    const uint8_t v = SampleOf(static_cast<float>(dc) * mult[0] + 128.0f);
     for (int y = 0; y < 8; ++y, dst += stride) std::memset(dst, v, 8);
 }
 
