@@ -609,19 +609,30 @@ void YccRowToRgb(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t
 // between its two neighbours is (3 near + far) / 4, and in both directions
 // the column sums 3 near + far of two plane rows are blended the same way
 // across, /16. The rounding alternates (+1 and +2 of 4, +8 and +7 of 16)
-// so that neither direction drifts. Blocks of 16 have a fixed count so
-// that the compiler turns them into vector code.
+// so that neither direction drifts. SSE2 does 16 or 8 samples at a time,
+// the plain loops the rest and everything elsewhere.
 
 // Half-height smoothing of one row of w samples: near is the plane row
 // nearest the output row, far the next one on the other side; lower
 // tells an output row below its plane row (rounding +2) from one above it.
 void SmoothRowDown(const uint8_t* near, const uint8_t* far, bool lower, uint8_t* out, size_t w) {
     const uint32_t bias = lower ? 2 : 1;
-    constexpr size_t kBlock = 16;
     size_t x = 0;
-    for (; x + kBlock <= w; x += kBlock)
-        for (size_t i = 0; i < kBlock; ++i)
-            out[x + i] = static_cast<uint8_t>((3u * near[x + i] + far[x + i] + bias) >> 2);
+#ifdef ZORVA_JPEG_SSE2
+    const __m128i zero = _mm_setzero_si128(), b = _mm_set1_epi16(static_cast<int16_t>(bias));
+    for (; x + 16 <= w; x += 16) {
+        const __m128i n = _mm_loadu_si128(reinterpret_cast<const __m128i*>(near + x));
+        const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(far + x));
+        __m128i half[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m128i nw = h ? _mm_unpackhi_epi8(n, zero) : _mm_unpacklo_epi8(n, zero);
+            const __m128i fw = h ? _mm_unpackhi_epi8(f, zero) : _mm_unpacklo_epi8(f, zero);
+            const __m128i n3 = _mm_add_epi16(nw, _mm_add_epi16(nw, nw));
+            half[h] = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(n3, fw), b), 2);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(half[0], half[1]));
+    }
+#endif
     for (; x < w; ++x) out[x] = static_cast<uint8_t>((3u * near[x] + far[x] + bias) >> 2);
 }
 
@@ -665,11 +676,20 @@ void SmoothRowAcross(const uint8_t* in, size_t n, uint8_t* pad, uint8_t* out) {
 // near and far (n samples each) into sums (n + 2 entries, the edge sums
 // repeated at each end), then blended across into 2n output samples.
 void SmoothRowBoth(const uint8_t* near, const uint8_t* far, size_t n, int16_t* sums, uint8_t* out) {
-    constexpr size_t kBlock = 16;
     size_t x = 0;
-    for (; x + kBlock <= n; x += kBlock)
-        for (size_t i = 0; i < kBlock; ++i)
-            sums[x + i + 1] = static_cast<int16_t>(3 * near[x + i] + far[x + i]);
+#ifdef ZORVA_JPEG_SSE2
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 16 <= n; x += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(near + x));
+        const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(far + x));
+        for (int h = 0; h < 2; ++h) {
+            const __m128i aw = h ? _mm_unpackhi_epi8(a, zero) : _mm_unpacklo_epi8(a, zero);
+            const __m128i fw = h ? _mm_unpackhi_epi8(f, zero) : _mm_unpacklo_epi8(f, zero);
+            const __m128i sum = _mm_add_epi16(_mm_add_epi16(aw, _mm_add_epi16(aw, aw)), fw);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + x + 1 + 8 * h), sum);
+        }
+    }
+#endif
     for (; x < n; ++x) sums[x + 1] = static_cast<int16_t>(3 * near[x] + far[x]);
     sums[0] = sums[1];
     sums[n + 1] = sums[n];
