@@ -10,6 +10,11 @@
 // other frame (progressive, or components in separate scans) keeps the
 // coefficients of the whole picture until its last scan, then converts
 // them band by band the same way.
+//
+// Subsampled components are replicated up to full resolution for RGB
+// output; the native output (what pages are drawn from) smooths those at
+// half width or height as page readers do, and where that smoothing looks
+// at the rows above and below, a band goes out once the next is decoded.
 
 #include <algorithm>
 #include <cmath>
