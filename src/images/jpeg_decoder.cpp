@@ -10,6 +10,11 @@
 // other frame (progressive, or components in separate scans) keeps the
 // coefficients of the whole picture until its last scan, then converts
 // them band by band the same way.
+//
+// Subsampled components are replicated up to full resolution for RGB
+// output; the native output (what pages are drawn from) smooths those at
+// half width or height as page readers do, and where that smoothing looks
+// at the rows above and below, a band goes out once the next is decoded.
 
 #include <algorithm>
 #include <cmath>
@@ -292,6 +297,19 @@ struct FreeDeleter {
 };
 using CoefStore = std::unique_ptr<int16_t[], FreeDeleter>;
 
+// How a component's plane reaches full resolution. Replication repeats
+// each sample; the smooth kinds put every output sample at its place
+// between the two nearest plane samples, weighted 3:1 (a triangle filter),
+// across, down, or both for half resolution in each direction, as page
+// readers draw JPEGs.
+enum class Upsample : uint8_t {
+    kNone,       // full resolution already
+    kReplicate,  // any whole (or other) ratio, nearest sample
+    kSmoothH,    // half width
+    kSmoothV,    // half height
+    kSmoothHV,   // half width and half height
+};
+
 struct Comp {
     int32_t id = 0;
     int32_t h = 1, v = 1;  // sampling factors
@@ -309,6 +327,16 @@ struct Comp {
     bool dcCoded = false;  // a first DC scan (or a sequential scan) covered every block
     alignas(16) float multipliers[64] = {};
     std::vector<uint8_t> wide;  // one output row, brought to full width
+    // How the plane is brought to the output's resolution, and the samples
+    // of the plane that belong to the picture (the rest is block padding).
+    Upsample upsample = Upsample::kNone;
+    int32_t samplesAcross = 0, samplesDown = 0;
+    // While rows go out one band late: the band being emitted, and the last
+    // plane row of the band before it (what vertical smoothing looks at).
+    std::vector<uint8_t> held, above;
+    // Smoothing's working rows, one sample of edge padding at each end.
+    std::vector<uint8_t> padded;
+    std::vector<int16_t> sums;
 };
 
 // The scaled multipliers of the separable float inverse DCT (the
@@ -354,11 +382,13 @@ inline void Idct8(V* p) {
     p[3] = tmp3 - tmp4;
 }
 
+// v carries the level shift. Halves round to even (the default rounding
+// mode), as the reference floating-point decode rounds: whole flat areas
+// otherwise come out one level apart where dc x quant is an odd multiple of 4.
 inline uint8_t SampleOf(float v) {
-    // v carries the level shift and the rounding half already.
     if (!(v > 0.0f)) return 0;
     if (v >= 255.0f) return 255;
-    return static_cast<uint8_t>(static_cast<int>(v));
+    return static_cast<uint8_t>(std::lrint(v));
 }
 
 #if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
@@ -379,7 +409,7 @@ inline void Transpose4(__m128& a, __m128& b, __m128& c, __m128& d) {
 // Four lanes of samples to bytes as SampleOf gives them (a NaN to 0).
 inline __m128i Samples4(__m128 v) {
     v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(255.0f));
-    return _mm_cvttps_epi32(v);
+    return _mm_cvtps_epi32(v);
 }
 #endif
 
@@ -406,8 +436,8 @@ inline void InverseDct(const int16_t* coef, const float* mult, uint8_t* dst, siz
     Transpose4(top[4], top[5], top[6], top[7]);
     Transpose4(bottom[0], bottom[1], bottom[2], bottom[3]);
     Transpose4(bottom[4], bottom[5], bottom[6], bottom[7]);
-    top[0] = _mm_add_ps(top[0], _mm_set1_ps(128.5f));
-    bottom[0] = _mm_add_ps(bottom[0], _mm_set1_ps(128.5f));
+    top[0] = _mm_add_ps(top[0], _mm_set1_ps(128.0f));
+    bottom[0] = _mm_add_ps(bottom[0], _mm_set1_ps(128.0f));
     Idct8(top);  // top[x]: the samples of column x in rows 0 to 3
     Idct8(bottom);
     Transpose4(top[0], top[1], top[2], top[3]);
@@ -431,7 +461,7 @@ inline void InverseDct(const int16_t* coef, const float* mult, uint8_t* dst, siz
     }
     for (int y = 0; y < 8; ++y, dst += stride) {
         float* row = block + 8 * y;
-        row[0] += 128.5f;
+        row[0] += 128.0f;
         Idct8(row);
         for (int x = 0; x < 8; ++x) dst[x] = SampleOf(row[x]);
     }
@@ -440,7 +470,7 @@ inline void InverseDct(const int16_t* coef, const float* mult, uint8_t* dst, siz
 
 // A block with only its DC coefficient: one flat value.
 inline void FlatBlock(int32_t dc, const float* mult, uint8_t* dst, size_t stride) {
-    const uint8_t v = SampleOf(static_cast<float>(dc) * mult[0] + 128.5f);
+    const uint8_t v = SampleOf(static_cast<float>(dc) * mult[0] + 128.0f);
     for (int y = 0; y < 8; ++y, dst += stride) std::memset(dst, v, 8);
 }
 
@@ -580,13 +610,125 @@ void YccRowToRgb(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t
     for (; x < w; ++x) YccToRgb(y[x], cb[x], cr[x], out[3 * x], out[3 * x + 1], out[3 * x + 2]);
 }
 
+// Smoothing works in the fixed point page readers use: a plane sample
+// between its two neighbours is (3 near + far) / 4, and in both directions
+// the column sums 3 near + far of two plane rows are blended the same way
+// across, /16. The rounding alternates (+1 and +2 of 4, +8 and +7 of 16)
+// so that neither direction drifts. SSE2 does 16 or 8 samples at a time,
+// the plain loops the rest and everything elsewhere.
+
+// Half-height smoothing of one row of w samples: near is the plane row
+// nearest the output row, far the next one on the other side; lower
+// tells an output row below its plane row (rounding +2) from one above it.
+void SmoothRowDown(const uint8_t* near, const uint8_t* far, bool lower, uint8_t* out, size_t w) {
+    const uint32_t bias = lower ? 2 : 1;
+    size_t x = 0;
+#ifdef ZORVA_JPEG_SSE2
+    const __m128i zero = _mm_setzero_si128(), b = _mm_set1_epi16(static_cast<int16_t>(bias));
+    for (; x + 16 <= w; x += 16) {
+        const __m128i n = _mm_loadu_si128(reinterpret_cast<const __m128i*>(near + x));
+        const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(far + x));
+        __m128i half[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m128i nw = h ? _mm_unpackhi_epi8(n, zero) : _mm_unpacklo_epi8(n, zero);
+            const __m128i fw = h ? _mm_unpackhi_epi8(f, zero) : _mm_unpacklo_epi8(f, zero);
+            const __m128i n3 = _mm_add_epi16(nw, _mm_add_epi16(nw, nw));
+            half[h] = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(n3, fw), b), 2);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(half[0], half[1]));
+    }
+#endif
+    for (; x < w; ++x) out[x] = static_cast<uint8_t>((3u * near[x] + far[x] + bias) >> 2);
+}
+
+// Half-width smoothing of one plane row of n samples into 2n output
+// samples. pad receives the row with its edge samples repeated once at
+// each end (n + 2 bytes), so that the ends need no case of their own:
+// an edge output sample comes out equal to its plane sample.
+void SmoothRowAcross(const uint8_t* in, size_t n, uint8_t* pad, uint8_t* out) {
+    pad[0] = in[0];
+    std::memcpy(pad + 1, in, n);
+    pad[n + 1] = in[n - 1];
+    size_t i = 0;
+#ifdef ZORVA_JPEG_SSE2
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1), two = _mm_set1_epi16(2);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pad + i));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pad + i + 1));
+        const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pad + i + 2));
+        __m128i even[2], odd[2];
+        for (int half = 0; half < 2; ++half) {
+            const __m128i pw = half ? _mm_unpackhi_epi8(p, zero) : _mm_unpacklo_epi8(p, zero);
+            const __m128i cw = half ? _mm_unpackhi_epi8(c, zero) : _mm_unpacklo_epi8(c, zero);
+            const __m128i qw = half ? _mm_unpackhi_epi8(q, zero) : _mm_unpacklo_epi8(q, zero);
+            const __m128i c3 = _mm_add_epi16(cw, _mm_add_epi16(cw, cw));
+            even[half] = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(c3, pw), one), 2);
+            odd[half] = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(c3, qw), two), 2);
+        }
+        const __m128i e = _mm_packus_epi16(even[0], even[1]), o = _mm_packus_epi16(odd[0], odd[1]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_unpacklo_epi8(e, o));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 16), _mm_unpackhi_epi8(e, o));
+    }
+#endif
+    for (; i < n; ++i) {
+        const uint32_t c3 = 3u * pad[i + 1];
+        out[2 * i] = static_cast<uint8_t>((c3 + pad[i] + 1) >> 2);
+        out[2 * i + 1] = static_cast<uint8_t>((c3 + pad[i + 2] + 2) >> 2);
+    }
+}
+
+// Half-width and half-height smoothing: the column sums of the plane rows
+// near and far (n samples each) into sums (n + 2 entries, the edge sums
+// repeated at each end), then blended across into 2n output samples.
+void SmoothRowBoth(const uint8_t* near, const uint8_t* far, size_t n, int16_t* sums, uint8_t* out) {
+    size_t x = 0;
+#ifdef ZORVA_JPEG_SSE2
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 16 <= n; x += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(near + x));
+        const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(far + x));
+        for (int h = 0; h < 2; ++h) {
+            const __m128i aw = h ? _mm_unpackhi_epi8(a, zero) : _mm_unpacklo_epi8(a, zero);
+            const __m128i fw = h ? _mm_unpackhi_epi8(f, zero) : _mm_unpacklo_epi8(f, zero);
+            const __m128i sum = _mm_add_epi16(_mm_add_epi16(aw, _mm_add_epi16(aw, aw)), fw);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + x + 1 + 8 * h), sum);
+        }
+    }
+#endif
+    for (; x < n; ++x) sums[x + 1] = static_cast<int16_t>(3 * near[x] + far[x]);
+    sums[0] = sums[1];
+    sums[n + 1] = sums[n];
+    size_t i = 0;
+#ifdef ZORVA_JPEG_SSE2
+    // At most 4 x 1020 + 8: the sums stay within 16 bits.
+    const __m128i seven = _mm_set1_epi16(7), eight = _mm_set1_epi16(8);
+    for (; i + 8 <= n; i += 8) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + i));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + i + 1));
+        const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + i + 2));
+        const __m128i c3 = _mm_add_epi16(c, _mm_add_epi16(c, c));
+        const __m128i even = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(c3, p), eight), 4);
+        const __m128i odd = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(c3, q), seven), 4);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i),
+                         _mm_packus_epi16(_mm_unpacklo_epi16(even, odd), _mm_unpackhi_epi16(even, odd)));
+    }
+#endif
+    for (; i < n; ++i) {
+        const int32_t c3 = 3 * sums[i + 1];
+        out[2 * i] = static_cast<uint8_t>((c3 + sums[i] + 8) >> 4);
+        out[2 * i + 1] = static_cast<uint8_t>((c3 + sums[i + 2] + 7) >> 4);
+    }
+}
+
 // Decodes a frame and hands its rows to the sink band by band.
 class Decoder {
 public:
     // strict: fail when the entropy-coded data run out before the last MCU
-    // instead of decoding the rest as empty blocks.
-    Decoder(const uint8_t* data, size_t size, JpegBandSink& sink, bool strict, Output output)
-        : data_(data), size_(size), sink_(sink), strict_(strict), output_(output) {}
+    // instead of decoding the rest as empty blocks. smooth: bring subsampled
+    // components to full resolution with the triangle filter where their
+    // ratio is 2 (as page readers draw them), not by replication.
+    Decoder(const uint8_t* data, size_t size, JpegBandSink& sink, bool strict, Output output, bool smooth)
+        : data_(data), size_(size), sink_(sink), strict_(strict), output_(output), smooth_(smooth) {}
 
     bool Run();
     // The samples per pixel the sink receives; known once Start was called.
@@ -605,9 +747,20 @@ private:
     bool Finish();
     bool DecodeMcuStreaming(BitReader& reader, int32_t mx);
     bool DecodeBlockStored(BitReader& reader, Comp& c, int16_t* coef);
-    // Converts the band whose first plane rows are the band-th block rows
-    // (bandRows of each component) and passes it on.
+    // Takes the band whose plane rows are the band-th block rows (bandRows
+    // of each component) once it is decoded; EmitLast after the last band.
+    // With vertical smoothing a band goes out only once the next one is
+    // decoded, whose first rows it looks at.
     bool EmitBand(int32_t band);
+    bool EmitLast();
+    // Converts one band and passes it on.
+    bool EmitRows(int32_t band);
+    // Plane row r (counted from the top of the picture) of a component
+    // while band is converted: within the band, the row just above it or
+    // the first row of the next band.
+    const uint8_t* PlaneRow(const Comp& c, int64_t r, int32_t band) const;
+    // Output row y of component index at full resolution.
+    const uint8_t* ComponentRow(Comp& c, size_t index, int64_t y, int32_t band);
     void Widen(Comp& c, size_t index, const uint8_t* row);
 
     const uint8_t* data_;
@@ -615,6 +768,8 @@ private:
     JpegBandSink& sink_;
     bool strict_;
     Output output_;
+    bool smooth_;
+    bool late_ = false;  // bands go out one band late (see EmitBand)
     bool progressive_ = false;
     bool stored_ = false;   // coefficients kept for the whole picture
     bool started_ = false;  // planes allocated, sink started
@@ -794,6 +949,23 @@ bool Decoder::Setup() {
         c.bandRows = c.v;
         c.stride = 8 * c.blocksPerLine;
         c.dcPred = 0;
+        c.samplesAcross = CeilDiv(int64_t{width_} * c.h, hmax_);
+        c.samplesDown = CeilDiv(int64_t{height_} * c.v, vmax_);
+        const bool whole = hmax_ % c.h == 0 && vmax_ % c.v == 0;
+        const int32_t fh = hmax_ / c.h, fv = vmax_ / c.v;
+        if (fh == 1 && fv == 1 && whole) {
+            c.upsample = Upsample::kNone;
+        } else if (!smooth_ || !whole) {
+            c.upsample = Upsample::kReplicate;
+        } else if (fh == 1 && fv == 2) {
+            c.upsample = Upsample::kSmoothV;
+        } else if (fh == 2 && fv <= 2 && c.samplesAcross > 2) {
+            // Rows of one or two samples are replicated, as readers do.
+            c.upsample = fv == 1 ? Upsample::kSmoothH : Upsample::kSmoothHV;
+        } else {
+            c.upsample = Upsample::kReplicate;
+        }
+        if (c.upsample == Upsample::kSmoothV || c.upsample == Upsample::kSmoothHV) late_ = true;
     }
     if (output_ == Output::kNative && comps_.size() == 2) return false;
     if (!sink_.Start(width_, height_)) return false;
@@ -803,7 +975,15 @@ bool Decoder::Setup() {
         Comp& c = comps_[i];
         c.plane.resize(
             CheckedMul<size_t>(size_t{8} * static_cast<size_t>(c.stride), static_cast<size_t>(c.bandRows)));
-        if (c.h != hmax_) {
+        const size_t across = static_cast<size_t>(c.samplesAcross);
+        if (c.upsample == Upsample::kSmoothH || c.upsample == Upsample::kSmoothHV) {
+            // 2 x across may pass the width by one.
+            c.wide.resize(2 * across);
+            c.padded.resize(across + 2);
+            c.sums.resize(across + 2);
+        } else if (c.upsample == Upsample::kSmoothV) {
+            c.wide.resize(w);
+        } else if (c.h != hmax_) {
             c.wide.resize(w);
             if (hmax_ % c.h != 0) {
                 columns_[i].resize(w);
@@ -816,6 +996,10 @@ bool Decoder::Setup() {
                 CheckedMul<size_t>(static_cast<size_t>(c.blocksPerLine), static_cast<size_t>(c.blockRows));
             c.coefs.reset(static_cast<int16_t*>(std::calloc(blocks, 64 * sizeof(int16_t))));
             if (!c.coefs) throw std::bad_alloc();
+        }
+        if (late_) {
+            c.held.resize(c.plane.size());
+            c.above.resize(static_cast<size_t>(c.stride));
         }
     }
     // Room for the 2 bytes a row's conversion may write past its end.
@@ -926,7 +1110,7 @@ bool Decoder::Scan(const uint8_t* p, size_t n, size_t entropyStart, size_t& next
     if (!stored_) {
         // Only the first scan is read: later scans and the end are never looked at.
         done = true;
-        return true;
+        return EmitLast();
     }
     if (ss_ == 0 && ah_ == 0)
         for (size_t i : scanComps_) comps_[i].dcCoded = true;
@@ -1082,7 +1266,7 @@ bool Decoder::Finish() {
         }
         if (!EmitBand(band)) return false;
     }
-    return true;
+    return EmitLast();
 }
 
 // Brings one plane row to the output width by repeating samples (the
@@ -1111,6 +1295,62 @@ void Decoder::Widen(Comp& c, size_t index, const uint8_t* row) {
 }
 
 bool Decoder::EmitBand(int32_t band) {
+    if (!late_) return EmitRows(band);
+    if (band > 0 && !EmitRows(band - 1)) return false;
+    // The band just decoded is held; the plane is free for the next one.
+    for (Comp& c : comps_) {
+        if (band > 0) {
+            const size_t stride = static_cast<size_t>(c.stride);
+            std::memcpy(c.above.data(),
+                        c.held.data() + (size_t{8} * static_cast<size_t>(c.bandRows) - 1) * stride, stride);
+        }
+        std::swap(c.held, c.plane);
+    }
+    return true;
+}
+
+bool Decoder::EmitLast() { return !late_ || EmitRows(mcusDown_ - 1); }
+
+const uint8_t* Decoder::PlaneRow(const Comp& c, int64_t r, int32_t band) const {
+    const int64_t rows = int64_t{8} * c.bandRows;
+    const int64_t local = r - rows * band;
+    const size_t stride = static_cast<size_t>(c.stride);
+    if (!late_) return c.plane.data() + static_cast<size_t>(local) * stride;
+    if (local < 0) return c.above.data();
+    if (local >= rows) return c.plane.data() + static_cast<size_t>(local - rows) * stride;
+    return c.held.data() + static_cast<size_t>(local) * stride;
+}
+
+const uint8_t* Decoder::ComponentRow(Comp& c, size_t index, int64_t y, int32_t band) {
+    if (c.upsample == Upsample::kSmoothV || c.upsample == Upsample::kSmoothHV) {
+        // The nearest plane row and the one on the other side of the output
+        // row; at the picture's top and bottom the edge row stands in.
+        const int64_t near = y / 2;
+        const bool lower = (y & 1) != 0;
+        const int64_t far = std::clamp<int64_t>(lower ? near + 1 : near - 1, 0, c.samplesDown - 1);
+        const uint8_t* a = PlaneRow(c, near, band);
+        const uint8_t* b = PlaneRow(c, far, band);
+        if (c.upsample == Upsample::kSmoothV)
+            SmoothRowDown(a, b, lower, c.wide.data(), static_cast<size_t>(width_));
+        else
+            SmoothRowBoth(a, b, static_cast<size_t>(c.samplesAcross), c.sums.data(), c.wide.data());
+        return c.wide.data();
+    }
+    const uint8_t* src = PlaneRow(c, int64_t{c.v} * y / vmax_, band);
+    switch (c.upsample) {
+        case Upsample::kSmoothH:
+            SmoothRowAcross(src, static_cast<size_t>(c.samplesAcross), c.padded.data(), c.wide.data());
+            return c.wide.data();
+        case Upsample::kReplicate:
+            if (c.h == hmax_) return src;
+            Widen(c, index, src);
+            return c.wide.data();
+        default:
+            return src;
+    }
+}
+
+bool Decoder::EmitRows(int32_t band) {
     const size_t w = static_cast<size_t>(width_);
     const int64_t first = int64_t{band} * bandLines_;
     const int64_t last = std::min<int64_t>(first + bandLines_, height_);
@@ -1125,17 +1365,7 @@ bool Decoder::EmitBand(int32_t band) {
     const bool inverted = count == 4 && adobeTransform_ >= 0;
     for (int64_t y = first; y < last; ++y) {
         const uint8_t* row[4] = {};
-        for (size_t i = 0; i < count; ++i) {
-            Comp& c = comps_[i];
-            const int64_t r = int64_t{c.v} * y / vmax_ - int64_t{8} * c.bandRows * band;
-            const uint8_t* src = c.plane.data() + static_cast<size_t>(r) * static_cast<size_t>(c.stride);
-            if (c.h == hmax_) {
-                row[i] = src;
-            } else {
-                Widen(c, i, src);
-                row[i] = c.wide.data();
-            }
-        }
+        for (size_t i = 0; i < count; ++i) row[i] = ComponentRow(comps_[i], i, y, band);
         if (count == 1) {
             if (outComps == 1) {
                 std::memcpy(out, row[0], w);
@@ -1209,7 +1439,10 @@ bool DecodeWhole(const std::string& jpeg, Output output, int32_t& width, int32_t
             return whole.Rows(first, rows, data);
         }
     } forward(whole);
-    Decoder decoder(reinterpret_cast<const uint8_t*>(jpeg.data()), jpeg.size(), forward, false, output);
+    // The pixels go to the renderer: subsampled colour is smoothed as
+    // page readers smooth it. RGB keeps plain replication.
+    Decoder decoder(reinterpret_cast<const uint8_t*>(jpeg.data()), jpeg.size(), forward, false, output,
+                    output == Output::kNative);
     forward.decoder = &decoder;
     if (decoder.Run()) {
         const int32_t n = decoder.OutputComponents();
@@ -1240,7 +1473,7 @@ bool DecodeImageNative(const std::string& jpeg, int32_t& width, int32_t& height,
 
 bool DecodeJpegBands(const uint8_t* data, size_t size, JpegBandSink& sink) {
     if (data == nullptr) return false;
-    Decoder decoder(data, size, sink, true, Output::kRgb);
+    Decoder decoder(data, size, sink, true, Output::kRgb, false);
     return decoder.Run();
 }
 

@@ -1,7 +1,8 @@
 // Progressive, four-component and every-sampling JPEGs, written at test time
-// by cjpeg, ImageMagick and PIL from one photo-like picture, decode within 2 of
-// djpeg's floating-point decode without smoothing, and the stream's own
-// components come out as ImageMagick reads them.
+// by cjpeg, ImageMagick and PIL from one photo-like picture, decode to RGB
+// within 2 of djpeg's floating-point decode without smoothing; the stream's
+// own components, with subsampled colour smoothed, come out as djpeg and
+// ImageMagick read them by default.
 
 #include <gtest/gtest.h>
 
@@ -199,9 +200,53 @@ TEST(JpegFormats, DecodeWithinTwoOfDjpeg) {
     }
 }
 
+// Subsampled colour through DecodeImageNative (what pages are drawn from)
+// is smoothed as djpeg smooths it by default: within 2 of its floating-point
+// decode, at odd sizes, across bands and scans, and where a plane is only
+// one or two samples wide (replicated there).
+TEST(JpegFormats, NativeSmoothsLikeDjpeg) {
+    if (!HaveTools()) SkipWithoutTools();
+    const Case cases[] = {
+        {"4:2:0", 131, 77, {"cjpeg"}, false},
+        {"4:2:0 17x13", 17, 13, {"cjpeg"}, false},
+        {"4:2:0 progressive 67x45", 67, 45, {"cjpeg", "-progressive"}, false},
+        {"4:2:0 optimized restart 1 33x35", 33, 35, {"cjpeg", "-optimize", "-restart", "1"}, false},
+        {"4:2:0 9x131", 9, 131, {"cjpeg"}, false},
+        {"4:2:0 4001x3", 4001, 3, {"cjpeg"}, false},
+        {"4:2:0 5x9", 5, 9, {"cjpeg"}, false},
+        {"4:2:0 3x19", 3, 19, {"cjpeg", "-progressive"}, false},
+        {"4:2:0 1x1", 1, 1, {"cjpeg"}, false},
+        {"4:2:2", 131, 77, {"cjpeg", "-sample", "2x1"}, false},
+        {"4:2:2 progressive 17x13", 17, 13, {"cjpeg", "-progressive", "-sample", "2x1"}, false},
+        {"4:4:0 67x45", 67, 45, {"cjpeg", "-sample", "1x2"}, false},
+        {"4:4:0 progressive 17x13", 17, 13, {"cjpeg", "-progressive", "-sample", "1x2"}, false},
+        {"2x2 beside 1x2 and 1x1", 67, 45, {"cjpeg", "-sample", "2x2,1x2,1x1"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = MakeJpeg(dir, c);
+        const ToolResult djpeg =
+            RunTool({"djpeg", "-dct", "float", "-rgb", "-pnm", "-outfile", dir.Path("djpeg.pnm"), path});
+        ASSERT_EQ(djpeg.status, 0) << djpeg.output;
+        int w = 0, h = 0;
+        const std::string expected = PnmSamples(ReadFile(dir.Path("djpeg.pnm")), w, h);
+        ASSERT_FALSE(expected.empty());
+        int32_t width = -1, height = -1, components = -1;
+        std::string samples;
+        ASSERT_TRUE(DecodeImageNative(ReadFile(path), width, height, components, samples));
+        EXPECT_EQ(width, w);
+        EXPECT_EQ(height, h);
+        EXPECT_EQ(components, 3);
+        const int worst = MaxDifference(samples, expected);
+        EXPECT_GE(worst, 0);
+        EXPECT_LE(worst, 2);
+    }
+}
+
 // The stream's own components: grey stays one sample, YCbCr becomes RGB,
 // CMYK and YCCK become amounts of ink (0 none), as ImageMagick reads them
-// with the same transform and no smoothing.
+// with the same transform and its default smoothing.
 TEST(JpegFormats, NativeComponentsMatchImageMagick) {
     if (!HaveTools()) SkipWithoutTools();
     for (const Case& c : Cases()) {
@@ -216,7 +261,7 @@ TEST(JpegFormats, NativeComponentsMatchImageMagick) {
         EXPECT_EQ(components, c.cmyk ? 4 : grey ? 1 : 3);
         const std::string raw = dir.Path(c.cmyk ? "im.cmyk" : grey ? "im.gray" : "im.rgb");
         const ToolResult im = RunTool({"convert", "-define", "jpeg:dct-method=float", "-define",
-                                       "jpeg:fancy-upsampling=off", path, "-depth", "8",
+                                       "jpeg:fancy-upsampling=on", path, "-depth", "8",
                                        (c.cmyk ? "cmyk:"
                                         : grey ? "gray:"
                                                : "rgb:") +
