@@ -1,7 +1,8 @@
 // Arbitrary bytes through the JPEG decoder, which must never read
 // outside them and must leave a result that matches its answer; and through
 // its banded form, which must deliver whole rows in order and stop where
-// the data stop, whatever size the header declares.
+// the data stop, whatever size the header declares; and through the
+// renderer's entry, which keeps the stream's own components.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -64,6 +65,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             rgb.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 3)
             __builtin_trap();
     } else if (width != 0 || height != 0 || !rgb.empty()) {
+        __builtin_trap();
+    }
+    // The renderer's entry smooths subsampled colour across bands.
+    int32_t components = -1;
+    std::string native = "stale";
+    if (zorva::DecodeImageNative(jpeg, width, height, components, native)) {
+        if (width < 1 || height < 1 || (components != 1 && components != 3 && components != 4) ||
+            native.size() !=
+                static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(components))
+            __builtin_trap();
+    } else if (width != 0 || height != 0 || components != 0 || !native.empty()) {
         __builtin_trap();
     }
     return 0;

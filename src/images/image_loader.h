@@ -64,7 +64,8 @@ bool DecodeImageRGB(const std::string& jpeg, int32_t& width, int32_t& height, st
                     const std::string& options);
 // The same JPEGs to their own components: 1 grey, 3 RGB (YCbCr converted),
 // 4 CMYK (YCCK converted, Adobe's inverted samples turned back, so that 0 is
-// no ink), interleaved, rows top-down. On failure all outputs are 0 or empty.
+// no ink), interleaved, rows top-down; subsampled colour is smoothed between
+// samples as page readers draw it. On failure all outputs are 0 or empty.
 bool DecodeImageNative(const std::string& jpeg, int32_t& width, int32_t& height, int32_t& components,
                        std::string& samples);
 // Grey (1) or RGB (3) samples to a baseline JFIF file; false on bad arguments.
