@@ -79,6 +79,17 @@ int64_t SourceIndex(double t, int64_t size) {
 // Sub-pixels per output pixel along each axis of the surface.
 constexpr double kSubPerPixel = 3;
 
+// One side of an axis-aligned placement, origin and signed extent in
+// sub-pixels, widened to the output pixels it touches.
+void SnapOutward(double& origin, double& extent) {
+    const double lo = std::min(origin, origin + extent), hi = std::max(origin, origin + extent);
+    const double snappedLo = std::floor(lo / kSubPerPixel) * kSubPerPixel;
+    const double snappedHi = std::ceil(hi / kSubPerPixel) * kSubPerPixel;
+    if (!std::isfinite(snappedLo) || !std::isfinite(snappedHi)) return;
+    origin = extent >= 0 ? snappedLo : snappedHi;
+    extent = extent >= 0 ? snappedHi - snappedLo : snappedLo - snappedHi;
+}
+
 // The samples an image draws from: the record itself, or a copy shrunk by
 // whole factors where the image is far smaller than the sub-pixels. Each
 // view pixel stands for fx x fy source pixels (fewer at the far edges).
@@ -228,12 +239,22 @@ void Renderer::DrawImage(int32_t index) {
     const uint64_t available = stencil ? img.Alpha.size() : img.Pixels.size() / comps;
     const bool hasAlpha = !img.Alpha.empty();
 
-    const Pt p00 = Map(0, 0), p10 = Map(1, 0), p01 = Map(0, 1);
-    const double ux = p10.x - p00.x, uy = p10.y - p00.y;
-    const double vx = p01.x - p00.x, vy = p01.y - p00.y;
+    Pt p00 = Map(0, 0);
+    const Pt p10 = Map(1, 0), p01 = Map(0, 1);
+    double ux = p10.x - p00.x, uy = p10.y - p00.y;
+    double vx = p01.x - p00.x, vy = p01.y - p00.y;
+    if (!std::isfinite(ux * vy - vx * uy) || !std::isfinite(p00.x + p00.y + ux + uy + vx + vy)) return;
+    // Readers widen an upright or quarter-turned image to whole output
+    // pixels, so its edges come out sharp rather than half-covered.
+    if (uy == 0 && vx == 0) {
+        SnapOutward(p00.x, ux);
+        SnapOutward(p00.y, vy);
+    } else if (ux == 0 && vy == 0) {
+        SnapOutward(p00.x, vx);
+        SnapOutward(p00.y, uy);
+    }
     const double det = ux * vy - vx * uy;
-    if (!std::isfinite(det) || !std::isfinite(p00.x + p00.y + ux + uy + vx + vy) || std::fabs(det) < 1e-9)
-        return;
+    if (!std::isfinite(det) || std::fabs(det) < 1e-9) return;
 
     const ClipRegion& clip = *gs.clip;
     if (clip.Empty() || surf.w <= 0 || surf.h <= 0) return;
@@ -243,8 +264,8 @@ void Renderer::DrawImage(int32_t index) {
     const double baseAlpha = src.alpha;
 
     // Scan rectangle: the corners' bounds, the surface and the clip.
-    const double xs[4] = {p00.x, p10.x, p01.x, p10.x + vx};
-    const double ys[4] = {p00.y, p10.y, p01.y, p10.y + vy};
+    const double xs[4] = {p00.x, p00.x + ux, p00.x + vx, p00.x + ux + vx};
+    const double ys[4] = {p00.y, p00.y + uy, p00.y + vy, p00.y + uy + vy};
     const int64_t sx0 = std::max<int64_t>(surf.x0, clip.x0);
     const int64_t sx1 = std::min<int64_t>(static_cast<int64_t>(surf.x0) + surf.w, clip.x1) - 1;
     const int64_t sy0 = std::max<int64_t>(surf.y0, clip.y0);
