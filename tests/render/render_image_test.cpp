@@ -321,8 +321,8 @@ TEST(RenderImage, MinifiedImageAveragesItsPixels) {
 // Images with several pixels to an output pixel, each drawn by a file
 // through the import renderer and judged against two independent readers:
 // fine patterns in 1-bit and 8-bit grey and RGB at 2, 2.5 and 3 image pixels
-// per output pixel, upright off the pixel grid, a quarter turned and turned
-// by 30 degrees.
+// per output pixel (and far more), upright off the pixel grid, a quarter
+// turned and turned by 30 degrees.
 TEST(RenderImageFidelity, MinifiedPatternsMeetTheRule) {
     enum Kind { kBit, kMask, kGrey, kRgb };
     enum Pattern { kColumns, kRows, kChecker, kDither };
@@ -344,6 +344,9 @@ TEST(RenderImageFidelity, MinifiedPatternsMeetTheRule) {
         {"1-bit checkerboard 2.5x upright", kBit, kChecker, 2.5, upright},
         {"1-bit dither 2x quarter", kBit, kDither, 2, quarter},
         {"1-bit checkerboard 3x turned", kBit, kChecker, 3, turned},
+        // Far smaller pixels: the image is shrunk by whole factors first.
+        {"1-bit dither 8x upright", kBit, kDither, 8, upright},
+        {"rgb checkerboard 4.5x turned", kRgb, kChecker, 4.5, turned},
         {"stencil checkerboard 2x upright", kMask, kChecker, 2, upright},
         {"stencil dither 2.5x turned", kMask, kDither, 2.5, turned},
         {"grey columns 2.5x upright", kGrey, kColumns, 2.5, upright},
