@@ -120,7 +120,10 @@ uint64_t ShrinkFactor(double span, uint64_t size) {
 void ShrinkInto(const RImage& img, ImageView& view, uint64_t fx, uint64_t fy) {
     const uint64_t w = view.srcW, h = view.srcH, comps = view.comps;
     const uint64_t rowsWithData = std::min<uint64_t>(h, view.available / w + (view.available % w != 0));
-    const uint64_t outW = (w + fx - 1) / fx, outH = (rowsWithData + fy - 1) / fy;
+    // Samples that stop inside the first row leave the blocks past them
+    // out; blocks past the view's end read as clear.
+    const uint64_t colsWithData = std::min(w, view.available);
+    const uint64_t outW = (colsWithData + fx - 1) / fx, outH = (rowsWithData + fy - 1) / fy;
     const uint8_t* px = reinterpret_cast<const uint8_t*>(img.Pixels.data());
     const uint8_t* al = reinterpret_cast<const uint8_t*>(img.Alpha.data());
     const uint64_t alphaLen = img.Alpha.size();
@@ -243,7 +246,9 @@ void Renderer::DrawImage(int32_t index) {
     const Pt p10 = Map(1, 0), p01 = Map(0, 1);
     double ux = p10.x - p00.x, uy = p10.y - p00.y;
     double vx = p01.x - p00.x, vy = p01.y - p00.y;
-    if (!std::isfinite(ux * vy - vx * uy) || !std::isfinite(p00.x + p00.y + ux + uy + vx + vy)) return;
+    if (!std::isfinite(ux * vy - vx * uy) || !std::isfinite(p00.x + p00.y + ux + uy + vx + vy) ||
+        std::fabs(ux * vy - vx * uy) < 1e-9)
+        return;
     // Readers widen an upright or quarter-turned image to whole output
     // pixels, so its edges come out sharp rather than half-covered.
     if (uy == 0 && vx == 0) {

@@ -195,6 +195,10 @@ TEST(RenderImage, RecordsAndPlacementsThatDrawNothing) {
         {"huge width", "q 100 0 0 100 50 50 cm /Im Do Q", Image(INT32_MAX, 1, 1, std::string(2, '\0'))},
         {"huge both", "q 100 0 0 100 50 50 cm /Im Do Q",
          Image(INT32_MAX, INT32_MAX, 3, std::string(2, '\0'))},
+        // Far smaller than a sub-pixel, so averaged, with samples for two
+        // pixels off the page: the work and memory follow those samples.
+        {"huge width minified", "q 100000000 0 0 100 -50000000 50 cm /Im Do Q",
+         Image(INT32_MAX, 1, 1, std::string(2, '\0'))},
         {"no width", "q 100 0 0 100 50 50 cm /Im Do Q", Image(0, 1, 1, std::string(2, '\0'))},
         {"negative height", "q 100 0 0 100 50 50 cm /Im Do Q", Image(1, -1, 1, std::string(2, '\0'))},
         {"zero-width placement", "q 0 0 0 100 50 50 cm /Im Do Q", Image(1, 1, 1, std::string(1, '\0'))},
