@@ -1,5 +1,7 @@
 // Images in the renderer: the unit square of an image record mapped through
-// the current matrix, nearest-below sampling at every sub-pixel centre.
+// the current matrix, nearest-below sampling at every sub-pixel centre where
+// image pixels are at least an output pixel, an average over each
+// sub-pixel's footprint where they are smaller.
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/checked_int.h"
 #include "foundation/number_text.h"
 #include "foundation/pdf_object.h"
 #include "import/object_importer.h"
@@ -73,6 +76,154 @@ int64_t SourceIndex(double t, int64_t size) {
     return std::clamp<int64_t>(TruncToInt64(t * static_cast<double>(size)), 0, size - 1);
 }
 
+// Sub-pixels per output pixel along each axis of the surface.
+constexpr double kSubPerPixel = 3;
+
+// One side of an axis-aligned placement, origin and signed extent in
+// sub-pixels, widened to the output pixels it touches.
+void SnapOutward(double& origin, double& extent) {
+    const double lo = std::min(origin, origin + extent), hi = std::max(origin, origin + extent);
+    const double snappedLo = std::floor(lo / kSubPerPixel) * kSubPerPixel;
+    const double snappedHi = std::ceil(hi / kSubPerPixel) * kSubPerPixel;
+    if (!std::isfinite(snappedLo) || !std::isfinite(snappedHi)) return;
+    origin = extent >= 0 ? snappedLo : snappedHi;
+    extent = extent >= 0 ? snappedHi - snappedLo : snappedLo - snappedHi;
+}
+
+// The samples an image draws from: the record itself, or a copy shrunk by
+// whole factors where the image is far smaller than the sub-pixels. Each
+// view pixel stands for fx x fy source pixels (fewer at the far edges).
+struct ImageView {
+    const uint8_t* pixels = nullptr;  // comps bytes a pixel; none for a stencil
+    const uint8_t* alpha = nullptr;   // coverage of a stencil, or the alpha plane
+    uint64_t width = 0, height = 0, comps = 1;
+    uint64_t available = 0;  // pixels with samples; those past it draw nothing
+    uint64_t alphaLen = 0;   // alpha samples; colour pixels past them are opaque
+    bool stencil = false;
+    uint64_t fx = 1, fy = 1;
+    uint64_t srcW = 0, srcH = 0;
+    std::vector<uint8_t> ownPixels, ownAlpha;
+};
+
+// The whole factor to shrink one axis by: the source pixels a sub-pixel's
+// footprint spans, rounded down, so that a footprint meets few view pixels.
+uint64_t ShrinkFactor(double span, uint64_t size) {
+    if (!(span >= 2)) return 1;
+    if (span >= static_cast<double>(size)) return size;
+    return static_cast<uint64_t>(span);
+}
+
+// Box-filters the record into fx x fy blocks: colour weighted by alpha,
+// alpha (or stencil coverage) averaged over the block, missing samples
+// counting as clear. Work follows the samples present, memory the blocks
+// that hold any.
+void ShrinkInto(const RImage& img, ImageView& view, uint64_t fx, uint64_t fy) {
+    const uint64_t w = view.srcW, h = view.srcH, comps = view.comps;
+    const uint64_t rowsWithData = std::min<uint64_t>(h, view.available / w + (view.available % w != 0));
+    // Samples that stop inside the first row leave the blocks past them
+    // out; blocks past the view's end read as clear.
+    const uint64_t colsWithData = std::min(w, view.available);
+    const uint64_t outW = (colsWithData + fx - 1) / fx, outH = (rowsWithData + fy - 1) / fy;
+    const uint8_t* px = reinterpret_cast<const uint8_t*>(img.Pixels.data());
+    const uint8_t* al = reinterpret_cast<const uint8_t*>(img.Alpha.data());
+    const uint64_t alphaLen = img.Alpha.size();
+    const uint64_t cells = CheckedMul<uint64_t>(outW, outH);
+    if (!view.stencil) view.ownPixels.assign(CheckedCast<size_t>(CheckedMul<uint64_t>(cells, comps)), 0);
+    view.ownAlpha.assign(CheckedCast<size_t>(cells), 0);
+    // Per block of the current band: alpha-weighted colour sums, alpha sum.
+    std::vector<double> sums(static_cast<size_t>(outW * (comps + 1)));
+    bool translucent = false;
+    for (uint64_t by = 0; by < outH; ++by) {
+        std::fill(sums.begin(), sums.end(), 0.0);
+        const uint64_t r0 = by * fy, r1 = std::min(r0 + fy, h);
+        for (uint64_t r = r0; r < std::min(r1, rowsWithData); ++r) {
+            const uint64_t rowStart = r * w;
+            const uint64_t cols = std::min<uint64_t>(w, view.available - rowStart);
+            for (uint64_t c = 0; c < cols; ++c) {
+                const uint64_t pos = rowStart + c;
+                double* acc = sums.data() + (c / fx) * (comps + 1);
+                // A stencil's samples are its coverage; colour past a short
+                // alpha plane is opaque.
+                const double a = pos < alphaLen ? al[pos] : 255.0;
+                if (!view.stencil) {
+                    const uint8_t* s = px + pos * comps;
+                    for (uint64_t k = 0; k < comps; ++k) acc[k] += a * s[k];
+                }
+                acc[comps] += a;
+            }
+        }
+        for (uint64_t bx = 0; bx < outW; ++bx) {
+            const double* acc = sums.data() + bx * (comps + 1);
+            const uint64_t c0 = bx * fx, c1 = std::min(c0 + fx, w);
+            const double area = static_cast<double>((c1 - c0) * (r1 - r0));
+            const uint64_t cell = by * outW + bx;
+            const uint8_t alpha =
+                static_cast<uint8_t>(std::lround(std::clamp(acc[comps] / area, 0.0, 255.0)));
+            view.ownAlpha[cell] = alpha;
+            translucent = translucent || alpha != 255;
+            if (view.stencil || acc[comps] <= 0) continue;
+            for (uint64_t k = 0; k < comps; ++k)
+                view.ownPixels[cell * comps + k] =
+                    static_cast<uint8_t>(std::lround(std::clamp(acc[k] / acc[comps], 0.0, 255.0)));
+        }
+    }
+    view.width = outW;
+    view.height = outH;
+    view.fx = fx;
+    view.fy = fy;
+    view.available = cells;
+    view.pixels = view.stencil ? nullptr : view.ownPixels.data();
+    // An opaque image stays opaque, so it keeps the direct write.
+    view.alpha = view.stencil || translucent ? view.ownAlpha.data() : nullptr;
+    view.alphaLen = view.alpha == nullptr ? 0 : view.available;
+}
+
+// One view pixel along an axis and the length of source it shares with a
+// footprint.
+struct Tap {
+    uint64_t index;
+    double weight;
+};
+
+// The view pixels the source interval [a, b) meets along an axis of `size`
+// source pixels grouped by `factor`, each weighted by the overlap.
+void AppendTaps(double a, double b, uint64_t size, uint64_t factor, std::vector<Tap>& out) {
+    const double n = static_cast<double>(size);
+    a = std::clamp(a, 0.0, n);
+    b = std::clamp(b, 0.0, n);
+    const double f = static_cast<double>(factor);
+    const uint64_t views = (size + factor - 1) / factor;
+    uint64_t k = std::min(static_cast<uint64_t>(a / f), views - 1);
+    const size_t first = out.size();
+    for (; k < views; ++k) {
+        const double lo = static_cast<double>(k) * f, hi = std::min(lo + f, n);
+        if (lo >= b) break;
+        const double overlap = std::min(hi, b) - std::max(lo, a);
+        if (overlap > 0) out.push_back({k, overlap});
+    }
+    // A footprint thinner than rounding still shows the pixel it sits in.
+    if (out.size() == first) out.push_back({std::min(static_cast<uint64_t>(a / f), views - 1), 1});
+}
+
+// The averaged colour of one sub-pixel; alpha 0 when nothing shows.
+struct Mix {
+    double r = 0, g = 0, b = 0, a = 0, total = 0;
+    void Add(const ImageView& v, uint64_t pos, double weight) {
+        total += weight;
+        if (pos >= v.available) return;
+        double alpha = 1;
+        if (v.stencil || (v.alpha != nullptr && pos < v.alphaLen)) alpha = v.alpha[pos] / 255.0;
+        if (alpha <= 0) return;
+        const double wa = weight * alpha;
+        a += wa;
+        if (v.stencil) return;
+        const uint8_t* s = v.pixels + pos * v.comps;
+        r += wa * s[0];
+        g += wa * s[v.comps == 1 ? 0 : 1];
+        b += wa * s[v.comps == 1 ? 0 : 2];
+    }
+};
+
 }  // namespace
 
 void Renderer::DrawImage(int32_t index) {
@@ -91,12 +242,24 @@ void Renderer::DrawImage(int32_t index) {
     const uint64_t available = stencil ? img.Alpha.size() : img.Pixels.size() / comps;
     const bool hasAlpha = !img.Alpha.empty();
 
-    const Pt p00 = Map(0, 0), p10 = Map(1, 0), p01 = Map(0, 1);
-    const double ux = p10.x - p00.x, uy = p10.y - p00.y;
-    const double vx = p01.x - p00.x, vy = p01.y - p00.y;
-    const double det = ux * vy - vx * uy;
-    if (!std::isfinite(det) || !std::isfinite(p00.x + p00.y + ux + uy + vx + vy) || std::fabs(det) < 1e-9)
+    Pt p00 = Map(0, 0);
+    const Pt p10 = Map(1, 0), p01 = Map(0, 1);
+    double ux = p10.x - p00.x, uy = p10.y - p00.y;
+    double vx = p01.x - p00.x, vy = p01.y - p00.y;
+    if (!std::isfinite(ux * vy - vx * uy) || !std::isfinite(p00.x + p00.y + ux + uy + vx + vy) ||
+        std::fabs(ux * vy - vx * uy) < 1e-9)
         return;
+    // Readers widen an upright or quarter-turned image to whole output
+    // pixels, so its edges come out sharp rather than half-covered.
+    if (uy == 0 && vx == 0) {
+        SnapOutward(p00.x, ux);
+        SnapOutward(p00.y, vy);
+    } else if (ux == 0 && vy == 0) {
+        SnapOutward(p00.x, vx);
+        SnapOutward(p00.y, uy);
+    }
+    const double det = ux * vy - vx * uy;
+    if (!std::isfinite(det) || std::fabs(det) < 1e-9) return;
 
     const ClipRegion& clip = *gs.clip;
     if (clip.Empty() || surf.w <= 0 || surf.h <= 0) return;
@@ -106,8 +269,8 @@ void Renderer::DrawImage(int32_t index) {
     const double baseAlpha = src.alpha;
 
     // Scan rectangle: the corners' bounds, the surface and the clip.
-    const double xs[4] = {p00.x, p10.x, p01.x, p10.x + vx};
-    const double ys[4] = {p00.y, p10.y, p01.y, p10.y + vy};
+    const double xs[4] = {p00.x, p00.x + ux, p00.x + vx, p00.x + ux + vx};
+    const double ys[4] = {p00.y, p00.y + uy, p00.y + vy, p00.y + uy + vy};
     const int64_t sx0 = std::max<int64_t>(surf.x0, clip.x0);
     const int64_t sx1 = std::min<int64_t>(static_cast<int64_t>(surf.x0) + surf.w, clip.x1) - 1;
     const int64_t sy0 = std::max<int64_t>(surf.y0, clip.y0);
@@ -152,6 +315,150 @@ void Renderer::DrawImage(int32_t index) {
     auto uAt = [&](double cx, double cy) { return ((cx - p00.x) * vy - (cy - p00.y) * vx) / det; };
     auto vAt = [&](double cx, double cy) { return ((cy - p00.y) * ux - (cx - p00.x) * uy) / det; };
     const int64_t w = static_cast<int64_t>(width), h = static_cast<int64_t>(height);
+
+    // An image pixel smaller than an output pixel along an axis is averaged
+    // over each sub-pixel's footprint, as readers average it over the output
+    // pixel; point samples would weight thin lines and dithering unevenly.
+    const bool minU = std::hypot(ux, uy) < kSubPerPixel * static_cast<double>(width);
+    const bool minV = std::hypot(vx, vy) < kSubPerPixel * static_cast<double>(height);
+    if (minU || minV) {
+        ImageView view;
+        view.stencil = stencil;
+        view.comps = comps;
+        view.srcW = view.width = width;
+        view.srcH = view.height = height;
+        view.available = available;
+        view.pixels = stencil ? nullptr : pixels;
+        view.alpha = hasAlpha ? alphaPlane : nullptr;
+        view.alphaLen = img.Alpha.size();
+        // Source pixels the footprint of one sub-pixel spans along each axis.
+        const double spanU = static_cast<double>(width) * (std::fabs(vx) + std::fabs(vy)) / std::fabs(det);
+        const double spanV = static_cast<double>(height) * (std::fabs(ux) + std::fabs(uy)) / std::fabs(det);
+        const uint64_t fx = minU ? ShrinkFactor(spanU, width) : 1;
+        const uint64_t fy = minV ? ShrinkFactor(spanV, height) : 1;
+        if (fx > 1 || fy > 1) ShrinkInto(img, view, fx, fy);
+        if (view.available == 0) return;
+
+        auto paintMix = [&](int64_t x, int64_t y, const Mix& m) {
+            if (m.total <= 0 || m.a <= 0) return;
+            const double cover = std::min(m.a / m.total, 1.0);
+            if (stencil) {
+                src.alpha = baseAlpha * cover;
+                BlendPx(surf, static_cast<int32_t>(x), static_cast<int32_t>(y), src);
+                return;
+            }
+            const auto channel = [&](double sum) {
+                return static_cast<uint8_t>(std::lround(std::clamp(sum / m.a, 0.0, 255.0)));
+            };
+            const uint8_t r = channel(m.r), g = channel(m.g), b = channel(m.b);
+            if (opaque && cover == 1.0) {
+                const size_t cell =
+                    static_cast<size_t>(x - surf.x0) + static_cast<size_t>(y - surf.y0) * surfW;
+                uint8_t* out = surf.px.data() + cell * 4;
+                out[0] = b;
+                out[1] = g;
+                out[2] = r;
+                out[3] = 255;
+                return;
+            }
+            src.r = r;
+            src.g = g;
+            src.b = b;
+            src.alpha = baseAlpha * cover;
+            BlendPx(surf, static_cast<int32_t>(x), static_cast<int32_t>(y), src);
+        };
+
+        const bool straight = uy == 0 && vx == 0, turned = ux == 0 && vy == 0;
+        if (straight || turned) {
+            // Each device column meets a fixed run of source columns (or of
+            // source rows when the image is turned a quarter), each device row
+            // the other axis: the weights are found once per column and row.
+            // Taps hold offsets into the view, weights in source pixels.
+            auto axisTaps = [&](double t0, double t1, double tc, bool rowAxis, std::vector<Tap>& out) {
+                if (!(tc >= 0 && tc < 1)) return;
+                const size_t first = out.size();
+                const uint64_t size = rowAxis ? height : width;
+                const uint64_t factor = rowAxis ? view.fy : view.fx;
+                if (rowAxis ? minV : minU) {
+                    const double n = static_cast<double>(size);
+                    const double s0 = rowAxis ? (1 - t0) * n : t0 * n, s1 = rowAxis ? (1 - t1) * n : t1 * n;
+                    AppendTaps(std::min(s0, s1), std::max(s0, s1), size, factor, out);
+                } else {
+                    const int64_t at = SourceIndex(rowAxis ? 1 - tc : tc, static_cast<int64_t>(size));
+                    out.push_back({static_cast<uint64_t>(at), 1});
+                }
+                if (rowAxis)
+                    for (size_t k = first; k < out.size(); ++k) out[k].index *= view.width;
+            };
+            std::vector<Tap> colTaps, rowTaps;
+            std::vector<size_t> colFirst, rowFirst;
+            colFirst.reserve(static_cast<size_t>(colHi - colLo + 2));
+            rowFirst.reserve(static_cast<size_t>(rowHi - rowLo + 2));
+            for (int64_t i = colLo; i <= colHi; ++i) {
+                colFirst.push_back(colTaps.size());
+                const double x = static_cast<double>(i), y = p00.y;
+                if (straight)
+                    axisTaps(uAt(x, y), uAt(x + 1, y), uAt(x + 0.5, y), false, colTaps);
+                else
+                    axisTaps(vAt(x, y), vAt(x + 1, y), vAt(x + 0.5, y), true, colTaps);
+            }
+            colFirst.push_back(colTaps.size());
+            for (int64_t j = rowLo; j <= rowHi; ++j) {
+                rowFirst.push_back(rowTaps.size());
+                const double x = p00.x, y = static_cast<double>(j);
+                if (straight)
+                    axisTaps(vAt(x, y), vAt(x, y + 1), vAt(x, y + 0.5), true, rowTaps);
+                else
+                    axisTaps(uAt(x, y), uAt(x, y + 1), uAt(x, y + 0.5), false, rowTaps);
+            }
+            rowFirst.push_back(rowTaps.size());
+            for (int64_t j = rowLo; j <= rowHi; ++j) {
+                const size_t r0 = rowFirst[static_cast<size_t>(j - rowLo)];
+                const size_t r1 = rowFirst[static_cast<size_t>(j - rowLo) + 1];
+                if (r0 == r1) continue;
+                RowClip rowClip(clip, static_cast<int32_t>(j));
+                for (int64_t i = colLo; i <= colHi; ++i) {
+                    const size_t c0 = colFirst[static_cast<size_t>(i - colLo)];
+                    const size_t c1 = colFirst[static_cast<size_t>(i - colLo) + 1];
+                    if (c0 == c1 || !rowClip.Shows(static_cast<int32_t>(i))) continue;
+                    Mix m;
+                    for (size_t r = r0; r < r1; ++r)
+                        for (size_t c = c0; c < c1; ++c)
+                            m.Add(view, rowTaps[r].index + colTaps[c].index,
+                                  rowTaps[r].weight * colTaps[c].weight);
+                    paintMix(i, j, m);
+                }
+            }
+            return;
+        }
+
+        // Skewed or turned by another angle: a grid of point samples over
+        // each sub-pixel, taken from the view, which is shrunk so that a
+        // footprint meets few of its pixels.
+        constexpr int kGrid = 3;
+        for (int64_t j = rowLo; j <= rowHi; ++j) {
+            RowClip rowClip(clip, static_cast<int32_t>(j));
+            for (int64_t i = colLo; i <= colHi; ++i) {
+                const double cx = static_cast<double>(i) + 0.5, cy = static_cast<double>(j) + 0.5;
+                const double uc = uAt(cx, cy), vc = vAt(cx, cy);
+                if (!(uc >= 0 && uc < 1 && vc >= 0 && vc < 1)) continue;
+                if (!rowClip.Shows(static_cast<int32_t>(i))) continue;
+                Mix m;
+                for (int b = 0; b < kGrid; ++b)
+                    for (int a = 0; a < kGrid; ++a) {
+                        const double sx = static_cast<double>(i) + (a + 0.5) / kGrid;
+                        const double sy = static_cast<double>(j) + (b + 0.5) / kGrid;
+                        const double u = uAt(sx, sy), v = vAt(sx, sy);
+                        if (!(u >= 0 && u < 1 && v >= 0 && v < 1)) continue;
+                        const uint64_t col = static_cast<uint64_t>(SourceIndex(u, w)) / view.fx;
+                        const uint64_t row = static_cast<uint64_t>(SourceIndex(1 - v, h)) / view.fy;
+                        m.Add(view, row * view.width + col, 1);
+                    }
+                paintMix(i, j, m);
+            }
+        }
+        return;
+    }
 
     if (uy == 0 && vx == 0) {
         // Axis-aligned: the source column depends on the device column only.

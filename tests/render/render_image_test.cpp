@@ -195,6 +195,10 @@ TEST(RenderImage, RecordsAndPlacementsThatDrawNothing) {
         {"huge width", "q 100 0 0 100 50 50 cm /Im Do Q", Image(INT32_MAX, 1, 1, std::string(2, '\0'))},
         {"huge both", "q 100 0 0 100 50 50 cm /Im Do Q",
          Image(INT32_MAX, INT32_MAX, 3, std::string(2, '\0'))},
+        // Far smaller than a sub-pixel, so averaged, with samples for two
+        // pixels off the page: the work and memory follow those samples.
+        {"huge width minified", "q 100000000 0 0 100 -50000000 50 cm /Im Do Q",
+         Image(INT32_MAX, 1, 1, std::string(2, '\0'))},
         {"no width", "q 100 0 0 100 50 50 cm /Im Do Q", Image(0, 1, 1, std::string(2, '\0'))},
         {"negative height", "q 100 0 0 100 50 50 cm /Im Do Q", Image(1, -1, 1, std::string(2, '\0'))},
         {"zero-width placement", "q 0 0 0 100 50 50 cm /Im Do Q", Image(1, 1, 1, std::string(1, '\0'))},
@@ -281,6 +285,150 @@ TEST(RenderImageFidelity, ImagesOfAFileMeetTheRule) {
                 testsupport::Psnr(ours, mutool), testsupport::Psnr(mutool, poppler));
     std::string why;
     EXPECT_TRUE(testsupport::MeetsFidelity(ours, mutool, poppler, &why)) << why;
+}
+
+// Source pixels smaller than output pixels average over each output pixel:
+// 2 image pixels per output pixel, alternating black and white, give the
+// mean of one black and one white pixel, 255 / 2 = 127.5, everywhere inside.
+TEST(RenderImage, MinifiedImageAveragesItsPixels) {
+    struct AverageCase {
+        const char* label;
+        const char* cm;
+        bool (*black)(int x, int y);
+    };
+    const AverageCase cases[] = {
+        {"columns", "100 0 0 100 50 50", [](int x, int) { return x % 2 == 0; }},
+        {"rows", "100 0 0 100 50 50", [](int, int y) { return y % 2 == 0; }},
+        {"checkerboard", "100 0 0 100 50 50", [](int x, int y) { return (x + y) % 2 == 0; }},
+        {"columns turned a quarter", "0 100 -100 0 150 50", [](int x, int) { return x % 2 == 0; }},
+    };
+    constexpr int kPixels = 200;
+    for (const AverageCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string grey;
+        for (int y = 0; y < kPixels; ++y)
+            for (int x = 0; x < kPixels; ++x) grey.push_back(c.black(x, y) ? '\0' : '\xFF');
+        const Render r = Draw(std::string("q ") + c.cm + " cm /Im Do Q", Image(kPixels, kPixels, 1, grey));
+        std::string firstOff;
+        for (int y = 50; y < 150 && firstOff.empty(); ++y)
+            for (int x = 50; x < 150 && firstOff.empty(); ++x) {
+                const Rgb px = r.At({x, y});
+                if (!(px == Rgb{127, 127, 127} || px == Rgb{128, 128, 128}))
+                    firstOff = std::to_string(x) + "," + std::to_string(y) + " is " + std::to_string(px.r);
+            }
+        EXPECT_EQ(firstOff, "") << "every pixel inside is 127 or 128";
+        EXPECT_EQ(r.At({49, 100}), kWhite);
+        EXPECT_EQ(r.At({150, 100}), kWhite);
+    }
+}
+
+// Images with several pixels to an output pixel, each drawn by a file
+// through the import renderer and judged against two independent readers:
+// fine patterns in 1-bit and 8-bit grey and RGB at 2, 2.5 and 3 image pixels
+// per output pixel (and far more), upright off the pixel grid, a quarter
+// turned and turned by 30 degrees.
+TEST(RenderImageFidelity, MinifiedPatternsMeetTheRule) {
+    enum Kind { kBit, kMask, kGrey, kRgb };
+    enum Pattern { kColumns, kRows, kChecker, kDither };
+    struct MinifyCase {
+        const char* label;
+        Kind kind;
+        Pattern pattern;
+        double ratio;  // image pixels per output pixel
+        const char* placement;
+    };
+    // Placements of a 100 x 100 point square on a 220 x 220 point page.
+    const char* const upright = "100 0 0 100 50.4 49.7";
+    const char* const quarter = "0 100 -100 0 150.3 50.6";
+    // cos 30 = 0.866025, sin 30 = 0.5; the square's lowest corner at (110, 30).
+    const char* const turned = "86.6025 50 -50 86.6025 110 30";
+    const MinifyCase cases[] = {
+        {"1-bit columns 2x upright", kBit, kColumns, 2, upright},
+        {"1-bit rows 3x upright", kBit, kRows, 3, upright},
+        {"1-bit checkerboard 2.5x upright", kBit, kChecker, 2.5, upright},
+        {"1-bit dither 2x quarter", kBit, kDither, 2, quarter},
+        {"1-bit checkerboard 3x turned", kBit, kChecker, 3, turned},
+        // Far smaller pixels: the image is shrunk by whole factors first.
+        {"1-bit dither 8x upright", kBit, kDither, 8, upright},
+        {"rgb checkerboard 4.5x turned", kRgb, kChecker, 4.5, turned},
+        {"stencil checkerboard 2x upright", kMask, kChecker, 2, upright},
+        {"stencil dither 2.5x turned", kMask, kDither, 2.5, turned},
+        {"grey columns 2.5x upright", kGrey, kColumns, 2.5, upright},
+        {"grey checkerboard 2x quarter", kGrey, kChecker, 2, quarter},
+        {"grey rows 2x turned", kGrey, kRows, 2, turned},
+        {"rgb columns 3x upright", kRgb, kColumns, 3, upright},
+        {"rgb checkerboard 2x upright", kRgb, kChecker, 2, upright},
+        {"rgb rows 2.5x quarter", kRgb, kRows, 2.5, quarter},
+        {"rgb dither 2.5x turned", kRgb, kDither, 2.5, turned},
+    };
+    testsupport::TempDir dir;
+    for (const MinifyCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const int n = static_cast<int>(c.ratio * 100);
+        auto on = [&](int x, int y) {
+            switch (c.pattern) {
+                case kColumns:
+                    return x % 2 == 0;
+                case kRows:
+                    return y % 2 == 0;
+                case kChecker:
+                    return (x + y) % 2 == 0;
+                default:
+                    // An ordered 2 x 2 dither whose level drifts across the image.
+                    return ((x % 2) * 2 + (y % 2) * 3) % 4 < (x * 4) / n + 1;
+            }
+        };
+        std::string samples, colour;
+        if (c.kind == kBit || c.kind == kMask) {
+            colour = c.kind == kBit ? " /ColorSpace /DeviceGray /BitsPerComponent 1" : " /ImageMask true";
+            for (int y = 0; y < n; ++y) {
+                std::string row(static_cast<size_t>((n + 7) / 8), '\0');
+                for (int x = 0; x < n; ++x)
+                    if (on(x, y)) row[static_cast<size_t>(x / 8)] |= static_cast<char>(0x80 >> (x % 8));
+                samples += row;
+            }
+        } else {
+            colour = c.kind == kGrey ? " /ColorSpace /DeviceGray /BitsPerComponent 8"
+                                     : " /ColorSpace /DeviceRGB /BitsPerComponent 8";
+            for (int y = 0; y < n; ++y)
+                for (int x = 0; x < n; ++x) {
+                    if (c.kind == kGrey) {
+                        samples.push_back(static_cast<char>(on(x, y) ? 230 : 20));
+                    } else {
+                        // Red and blue stripes over a green ramp.
+                        samples.push_back(static_cast<char>(on(x, y) ? 220 : 10));
+                        samples.push_back(static_cast<char>(x * 255 / n));
+                        samples.push_back(static_cast<char>(on(x, y) ? 10 : 220));
+                    }
+                }
+        }
+        const std::string size = std::to_string(n);
+        const std::string pdf = testsupport::BuildPdf({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 220 220] /Contents 4 0 R "
+            "/Resources << /XObject << /Im 5 0 R >> >> >>",
+            // A stencil paints the fill colour where its samples are 0.
+            testsupport::StreamObj("", std::string("q 0.8 0.1 0.3 rg ") + c.placement + " cm /Im Do Q\n"),
+            testsupport::StreamObj(
+                "/Type /XObject /Subtype /Image /Width " + size + " /Height " + size + colour, samples),
+        });
+        const std::string path = dir.Path("minified.pdf"), bmp = dir.Path("minified.bmp");
+        testsupport::WriteFile(path, pdf);
+        constexpr int kDpi = 72;
+        ASSERT_TRUE(renderpictures::RenderImportFileToBmp(path, bmp, kDpi));
+        testsupport::Picture ours, mutool, poppler;
+        ASSERT_TRUE(renderpictures::ReadBmp24(bmp, ours));
+        ASSERT_TRUE(testsupport::RenderPageMutool(path, 1, kDpi, mutool));
+        ASSERT_TRUE(testsupport::RenderPagePoppler(path, 1, kDpi, poppler));
+        renderpictures::CutToCommonArea(mutool, poppler);
+        renderpictures::CutToCommonArea(ours, mutool);
+        renderpictures::CutToCommonArea(mutool, poppler);
+        std::printf("[ figures  ] %-34s ours vs mutool %.2f dB, mutool vs pdftoppm %.2f dB\n", c.label,
+                    testsupport::Psnr(ours, mutool), testsupport::Psnr(mutool, poppler));
+        std::string why;
+        EXPECT_TRUE(testsupport::MeetsFidelity(ours, mutool, poppler, &why)) << why;
+    }
 }
 
 }  // namespace
