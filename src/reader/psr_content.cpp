@@ -173,7 +173,7 @@ void PsrContentParser::ParseInlineImage(std::vector<PsrOp>& program) {
         } else if (IsString(d)) {
             PushOperand(TextOperand(kPsrString, std::move(d.text)));
         } else if (d.kind == CosTokenKind::ArrayOpen) {
-            PsrOperand array = ParseArray();
+            PsrOperand array = ParseArray(true);
             if (stopped_) break;
             PushOperand(std::move(array));
         } else if (d.kind == CosTokenKind::DictOpen) {
@@ -214,7 +214,7 @@ bool PsrContentParser::ReadValue(Token& t, PsrOperand& out, bool inDict) {
     } else if (IsString(t)) {
         out = TextOperand(kPsrString, std::move(t.text));
     } else if (t.kind == CosTokenKind::ArrayOpen) {
-        out = ParseArray();
+        out = ParseArray(inDict);
     } else if (t.kind == CosTokenKind::DictOpen) {
         out = ParseDict(false);
     } else if (inDict && (t.IsKeyword("true") || t.IsKeyword("false"))) {
@@ -227,7 +227,7 @@ bool PsrContentParser::ReadValue(Token& t, PsrOperand& out, bool inDict) {
     return true;
 }
 
-PsrOperand PsrContentParser::ParseArray() {
+PsrOperand PsrContentParser::ParseArray(bool keepLiterals) {
     PsrOperand array;
     array.kind = kPsrArray;
     if (!EnterNesting()) return array;
@@ -240,7 +240,7 @@ PsrOperand PsrContentParser::ParseArray() {
         }
         PsrOperand item;
         // Keywords and unreadable tokens add no item.
-        if (ReadValue(t, item, false) && !stopped_) array.items.push_back(std::move(item));
+        if (ReadValue(t, item, keepLiterals) && !stopped_) array.items.push_back(std::move(item));
     }
     --depth_;
     return array;

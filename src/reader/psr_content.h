@@ -71,7 +71,9 @@ private:
     void ParseInlineImage(std::vector<PsrOp>& program);
     // Arrays and dictionaries are read after their opening token; both count
     // towards the nesting bound.
-    PsrOperand ParseArray();
+    // keepLiterals: true, false and null stay items, as dictionary values
+    // and inline-image parameters need them to keep their places.
+    PsrOperand ParseArray(bool keepLiterals = false);
     // recordMcid: a dictionary operand of an operator (not one nested in
     // another value) gives the pending MCID.
     PsrOperand ParseDict(bool recordMcid);
