@@ -449,6 +449,9 @@ bool DecodeCore(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& image,
 
     // One colour per stored value when a pixel is one small sample.
     std::string table;
+    uint8_t greyTable[256];
+    if (grey && s.bpc <= 8)
+        for (uint32_t v = 0; v < (1u << s.bpc); ++v) greyTable[v] = ColourByte(map(0, static_cast<uint16_t>(v)));
     if (q == 1 && s.bpc <= 8) {
         table.resize((size_t{1} << s.bpc) * 3);
         for (uint32_t v = 0; v < (1u << s.bpc); ++v) {
@@ -473,7 +476,7 @@ bool DecodeCore(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& image,
                 if (inside) keyAlpha[p] = '\0';
             }
             if (grey) {
-                *o = ColourByte(map(0, raw[0]));
+                *o = s.bpc <= 8 ? greyTable[raw[0]] : ColourByte(map(0, raw[0]));
             } else if (!table.empty()) {
                 std::copy_n(table.data() + 3 * raw[0], 3, reinterpret_cast<char*>(o));
             } else {

@@ -347,8 +347,10 @@ void Renderer::DrawImage(int32_t index) {
                 BlendPx(surf, static_cast<int32_t>(x), static_cast<int32_t>(y), src);
                 return;
             }
+            // Half away from zero, as lround, without the library call: the
+            // value is never negative.
             const auto channel = [&](double sum) {
-                return static_cast<uint8_t>(std::lround(std::clamp(sum / m.a, 0.0, 255.0)));
+                return static_cast<uint8_t>(std::clamp(sum / m.a, 0.0, 255.0) + 0.5);
             };
             const uint8_t r = channel(m.r), g = channel(m.g), b = channel(m.b);
             if (opaque && cover == 1.0) {
