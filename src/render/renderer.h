@@ -140,7 +140,7 @@ private:
     // record (render_image.cpp).
     void DrawInlineImage(const PsrOp& op);
     // Seams filled by the transparency, shading and pattern work.
-    void PaintShading(int32_t /*index*/) {}
+    void PaintShading(int32_t index);
     // Renders form index as one transparency group and composites it
     // (render_group.cpp); false when it must run inline instead.
     bool ExecuteGroupForm(int32_t index);
@@ -152,8 +152,8 @@ private:
     // child.surf.px first. Then runs program under matrix.
     void RunNested(Renderer& child, int32_t x0, int32_t y0, int32_t w, int32_t h, const Mat6& matrix,
                    std::shared_ptr<const Program> program) const;
-    void FillPolyPattern(const DevPath& /*path*/, FillRule /*rule*/) {}
-    void StrokePolyPattern(const DevPath& /*path*/) {}
+    void FillPolyPattern(const DevPath& path, FillRule rule);
+    void StrokePolyPattern(const DevPath& path);
 
     // Pass state outside the graphics state.
     DevPath path_;

@@ -1,0 +1,592 @@
+// Smooth shadings in the page renderer: axial and radial ramps painted per
+// sub-pixel, mesh shadings (free-form, lattice, Coons and tensor patches)
+// cut into Gouraud triangles, and fills and strokes with shading patterns.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "foundation/number_text.h"
+#include "render/renderer.h"
+
+namespace zorva {
+
+namespace {
+
+// Hostile meshes stop after this many triangles, or once the triangles'
+// boxes have visited every surface sub-pixel this many times.
+constexpr int64_t kMaxMeshTriangles = 8000000;
+constexpr int64_t kMeshVisitsPerSubPixel = 128;
+constexpr int32_t kMaxPatches = 100000;
+
+uint8_t Byte01(double v) {
+    if (!(v > 0)) return 0;
+    if (v >= 1) return 255;
+    return static_cast<uint8_t>(RoundHalfEven(v * 255));
+}
+
+double Clamp01(double v) {
+    if (!(v > 0)) return 0;
+    return v > 1 ? 1 : v;
+}
+
+bool InClip(const ClipRegion& clip, int32_t x, int32_t y) {
+    if (x < clip.x0 || x >= clip.x1 || y < clip.y0 || y >= clip.y1) return false;
+    if (clip.IsRect()) return true;
+    const size_t row = static_cast<size_t>(y - clip.y0);
+    if (row + 1 >= clip.rowStart.size()) return false;
+    for (uint32_t i = clip.rowStart[row]; i + 1 < clip.rowStart[row + 1] && i + 1 < clip.runs.size(); i += 2)
+        if (x >= clip.runs[i] && x < clip.runs[i + 1]) return true;
+    return false;
+}
+
+// One axial or radial shading placed on the device. Sub-pixel centres are
+// taken back into the shading's own space, where the axis and the circles
+// are defined, so scaled, turned and skewed shadings keep their shape.
+struct Ramp {
+    bool radial = false;
+    Mat6 inv{1, 0, 0, 1, 0, 0};  // device to shading space
+    double x0 = 0, y0 = 0, dx = 0, dy = 0, r0 = 0, dr = 0;
+    double a = 0, len2 = 0;
+    std::array<double, 3> c0{0, 0, 0}, c1{0, 0, 0};
+    std::string table;
+
+    // The shading parameter at device point (px, py), clamped to [0, 1]
+    // (both ends extend); false where no circle of a radial shading passes.
+    bool T(double px, double py, double& t) const {
+        const double x = inv[0] * px + inv[2] * py + inv[4] - x0;
+        const double y = inv[1] * px + inv[3] * py + inv[5] - y0;
+        t = 0;
+        if (!radial) {
+            if (len2 > 0) t = (x * dx + y * dy) / len2;
+        } else {
+            // The circle s through the point: |p - c0 - s*d| = r0 + s*dr,
+            // the greatest s whose radius is not negative.
+            const double b = x * dx + y * dy + r0 * dr;
+            const double c = x * x + y * y - r0 * r0;
+            double s = 0;
+            if (std::fabs(a) < 1e-12 * std::max(1.0, len2 + dr * dr)) {
+                if (b == 0) return false;
+                s = c / (2 * b);
+                if (r0 + s * dr < 0) return false;
+            } else {
+                const double disc = b * b - a * c;
+                if (!(disc >= 0)) return false;
+                const double root = std::sqrt(disc);
+                const double s1 = (b + root) / a, s2 = (b - root) / a;
+                const double hi = std::max(s1, s2), lo = std::min(s1, s2);
+                if (r0 + hi * dr >= 0) {
+                    s = hi;
+                } else if (r0 + lo * dr >= 0) {
+                    s = lo;
+                } else {
+                    return false;
+                }
+            }
+            t = s;
+        }
+        if (!(t > 0)) t = 0;
+        if (t > 1) t = 1;
+        return true;
+    }
+    Rgb8 Colour(double t) const {
+        if (table.size() >= 768) {
+            const int64_t k = std::clamp<int64_t>(RoundHalfEven(t * 255), 0, 255);
+            const size_t i = static_cast<size_t>(k) * 3;
+            return Rgb8{static_cast<uint8_t>(table[i]), static_cast<uint8_t>(table[i + 1]),
+                        static_cast<uint8_t>(table[i + 2])};
+        }
+        return Rgb8{Byte01(c0[0] * (1 - t) + c1[0] * t), Byte01(c0[1] * (1 - t) + c1[1] * t),
+                    Byte01(c0[2] * (1 - t) + c1[2] * t)};
+    }
+};
+
+// Builds the ramp of shading s placed by m (shading space to page space);
+// false when s is not an axial or radial shading with enough coordinates,
+// or the placement is flat.
+bool MakeRamp(const RShading& s, const Mat6& m, const Renderer& r, bool anyType, Ramp& out) {
+    const bool radial = s.ShadingType == 3;
+    if (!anyType && s.ShadingType != 2 && !radial) return false;
+    if (s.Coords.size() < (radial ? 6u : 4u)) return false;
+    for (double c : s.Coords)
+        if (!std::isfinite(c)) return false;
+    // Device = shading space through m, then the pass's page-to-device map.
+    const Mat6 d{m[0] * r.scaleX,
+                 -m[1] * r.scaleY,
+                 m[2] * r.scaleX,
+                 -m[3] * r.scaleY,
+                 (m[4] - r.originX) * r.scaleX,
+                 r.devH - (m[5] - r.originY) * r.scaleY};
+    const double det = d[0] * d[3] - d[1] * d[2];
+    if (!std::isfinite(det) || std::fabs(det) < 1e-300) return false;
+    out.inv = {d[3] / det,
+               -d[1] / det,
+               -d[2] / det,
+               d[0] / det,
+               (d[2] * d[5] - d[3] * d[4]) / det,
+               (d[1] * d[4] - d[0] * d[5]) / det};
+    out.radial = radial;
+    const std::vector<double>& c = s.Coords;
+    out.x0 = c[0];
+    out.y0 = c[1];
+    if (radial) {
+        out.dx = c[3] - c[0];
+        out.dy = c[4] - c[1];
+        out.r0 = c[2];
+        out.dr = c[5] - c[2];
+    } else {
+        out.dx = c[2] - c[0];
+        out.dy = c[3] - c[1];
+    }
+    out.len2 = out.dx * out.dx + out.dy * out.dy;
+    out.a = out.len2 - out.dr * out.dr;
+    out.c0 = s.Color0;
+    out.c1 = s.Color1;
+    out.table = s.Ramp;
+    return true;
+}
+
+// Paints the sub-pixels of a path's spans inside the clip, each in the
+// ramp's colour at its centre.
+class RampSink final : public SpanSink {
+public:
+    RampSink(Surface& surf, const Ramp& ramp, PaintSource src) : surf_(surf), ramp_(ramp), src_(src) {}
+    void Span(int32_t y, int32_t x0, int32_t x1) override {
+        const double cy = y + 0.5;
+        for (int32_t x = x0; x <= x1; ++x) {
+            double t = 0;
+            if (!ramp_.T(x + 0.5, cy, t)) continue;
+            const Rgb8 c = ramp_.Colour(t);
+            src_.r = c.r;
+            src_.g = c.g;
+            src_.b = c.b;
+            BlendPx(surf_, x, y, src_);
+        }
+    }
+
+private:
+    Surface& surf_;
+    const Ramp& ramp_;
+    PaintSource src_;
+};
+
+struct MeshVtx {
+    double x = 0, y = 0, r = 0, g = 0, b = 0;
+};
+
+// Reads values most significant bit first; once a read would pass the end,
+// it and every later read fail.
+struct MeshBits {
+    const uint8_t* data = nullptr;
+    uint64_t bits = 0;
+    uint64_t pos = 0;
+    bool error = false;
+
+    bool Read(int32_t n, uint64_t& v) {
+        if (error || n <= 0 || n > 32 || bits - pos < static_cast<uint64_t>(n)) {
+            error = true;
+            return false;
+        }
+        v = 0;
+        for (int32_t i = 0; i < n; ++i, ++pos) v = (v << 1) | ((data[pos >> 3] >> (7 - (pos & 7))) & 1u);
+        return true;
+    }
+    void Align() { pos = std::min(bits, (pos + 7) & ~uint64_t{7}); }
+    bool AtEnd() const { return pos >= bits; }
+};
+
+// Paints one mesh shading through the renderer's clip and compositing,
+// within a budget of triangles and visited sub-pixels.
+class MeshPainter {
+public:
+    MeshPainter(const RShading& s, Surface& surf, const ClipRegion& clip, const PaintSource& src,
+                const Mat6& ctm, const Renderer& r)
+        : s_(s), surf_(surf), clip_(clip), src_(src), ctm_(ctm), r_(r) {
+        bits_.data = reinterpret_cast<const uint8_t*>(s.MeshData.data());
+        bits_.bits = static_cast<uint64_t>(s.MeshData.size()) * 8;
+        budget_ = static_cast<int64_t>(surf.w) * surf.h * kMeshVisitsPerSubPixel;
+    }
+
+    static bool Valid(const RShading& s) {
+        if (s.MeshData.empty()) return false;
+        const int32_t n = s.ValuesPerVertex;
+        if (n < 1 || n > 8) return false;
+        if (s.HasFunction) {
+            if (n != 1 || s.Ramp.size() < 768) return false;
+        } else if (n != 1 && n != 3 && n != 4) {
+            return false;
+        }
+        const int32_t bc = s.BitsPerCoordinate;
+        if (bc != 1 && bc != 2 && bc != 4 && bc != 8 && bc != 12 && bc != 16 && bc != 24 && bc != 32)
+            return false;
+        const int32_t bp = s.BitsPerComponent;
+        if (bp != 1 && bp != 2 && bp != 4 && bp != 8 && bp != 12 && bp != 16) return false;
+        if (s.ShadingType != 5 && s.BitsPerFlag != 2 && s.BitsPerFlag != 4 && s.BitsPerFlag != 8)
+            return false;
+        if (s.MeshDecode.size() < static_cast<size_t>(2 * n + 4)) return false;
+        if (s.ShadingType == 5 && s.VerticesPerRow < 2) return false;
+        for (double d : s.MeshDecode)
+            if (!std::isfinite(d) || d < -1e300 || d > 1e300) return false;
+        return true;
+    }
+
+    void Paint() {
+        if (s_.ShadingType == 4) Paint4();
+        if (s_.ShadingType == 5) Paint5();
+        if (s_.ShadingType == 6 || s_.ShadingType == 7) Paint67();
+    }
+
+    int64_t triangles = 0;
+    int64_t work = 0;
+
+private:
+    bool Stopped() const { return work > budget_ || triangles > kMaxMeshTriangles; }
+
+    static double Max(int32_t bits) {
+        return bits >= 32 ? 4294967295.0 : static_cast<double>((uint64_t{1} << bits) - 1);
+    }
+
+    Pt Dev(double x, double y) const {
+        const Mat6& m = ctm_;
+        return {(m[0] * x + m[2] * y + m[4] - r_.originX) * r_.scaleX,
+                r_.devH - (m[1] * x + m[3] * y + m[5] - r_.originY) * r_.scaleY};
+    }
+
+    bool ReadXY(double& x, double& y) {
+        uint64_t vx = 0, vy = 0;
+        if (!bits_.Read(s_.BitsPerCoordinate, vx) || !bits_.Read(s_.BitsPerCoordinate, vy)) return false;
+        const std::vector<double>& d = s_.MeshDecode;
+        const double m = Max(s_.BitsPerCoordinate);
+        x = d[0] + static_cast<double>(vx) * (d[1] - d[0]) / m;
+        y = d[2] + static_cast<double>(vy) * (d[3] - d[2]) / m;
+        return true;
+    }
+
+    bool ReadRGB(double& r, double& g, double& b) {
+        const std::vector<double>& d = s_.MeshDecode;
+        const double m = Max(s_.BitsPerComponent);
+        double c[8] = {};
+        const int32_t n = s_.ValuesPerVertex;
+        for (int32_t i = 0; i < n; ++i) {
+            uint64_t v = 0;
+            if (!bits_.Read(s_.BitsPerComponent, v)) return false;
+            const double lo = d[static_cast<size_t>(4 + 2 * i)], hi = d[static_cast<size_t>(5 + 2 * i)];
+            c[i] = lo + static_cast<double>(v) * (hi - lo) / m;
+        }
+        if (s_.HasFunction) {
+            const double u = d[4] == d[5] ? 0 : Clamp01((c[0] - d[4]) / (d[5] - d[4]));
+            const size_t k = static_cast<size_t>(std::clamp<int64_t>(RoundHalfEven(u * 255), 0, 255)) * 3;
+            r = static_cast<uint8_t>(s_.Ramp[k]);
+            g = static_cast<uint8_t>(s_.Ramp[k + 1]);
+            b = static_cast<uint8_t>(s_.Ramp[k + 2]);
+            return true;
+        }
+        for (int32_t i = 0; i < n; ++i) c[i] = Clamp01(c[i]);
+        if (n == 1) {
+            r = g = b = c[0] * 255;
+        } else if (n == 4) {
+            r = (1 - c[0]) * (1 - c[3]) * 255;
+            g = (1 - c[1]) * (1 - c[3]) * 255;
+            b = (1 - c[2]) * (1 - c[3]) * 255;
+        } else {
+            r = c[0] * 255;
+            g = c[1] * 255;
+            b = c[2] * 255;
+        }
+        return true;
+    }
+
+    bool ReadVertex(MeshVtx& v) {
+        double x = 0, y = 0;
+        if (!ReadXY(x, y) || !ReadRGB(v.r, v.g, v.b)) return false;
+        const Pt p = Dev(x, y);
+        v.x = p.x;
+        v.y = p.y;
+        return true;
+    }
+
+    void Paint4() {
+        MeshVtx tri[3];
+        bool have = false;
+        while (!bits_.AtEnd() && !Stopped()) {
+            uint64_t flag = 0;
+            MeshVtx v;
+            if (!bits_.Read(s_.BitsPerFlag, flag) || !ReadVertex(v)) return;
+            bits_.Align();
+            if (flag == 0) {
+                MeshVtx w[2];
+                for (MeshVtx& e : w) {
+                    uint64_t skipped = 0;
+                    if (!bits_.Read(s_.BitsPerFlag, skipped) || !ReadVertex(e)) return;
+                    bits_.Align();
+                }
+                tri[0] = v;
+                tri[1] = w[0];
+                tri[2] = w[1];
+                have = true;
+            } else if ((flag == 1 || flag == 2) && have) {
+                if (flag == 1) tri[0] = tri[1];
+                tri[1] = tri[2];
+                tri[2] = v;
+            } else {
+                continue;
+            }
+            Tri(tri[0], tri[1], tri[2]);
+        }
+    }
+
+    void Paint5() {
+        const size_t n = static_cast<size_t>(s_.VerticesPerRow);
+        // Each vertex needs at least two bits, which bounds the row.
+        if (n > bits_.bits / 2) return;
+        std::vector<MeshVtx> prev, row(n);
+        while (!bits_.AtEnd() && !Stopped()) {
+            for (size_t k = 0; k < n; ++k) {
+                if (!ReadVertex(row[k])) return;
+                bits_.Align();
+            }
+            if (!prev.empty()) {
+                for (size_t k = 0; k + 1 < n; ++k) {
+                    Tri(prev[k], prev[k + 1], row[k]);
+                    Tri(prev[k + 1], row[k + 1], row[k]);
+                }
+            }
+            prev.swap(row);
+            row.resize(n);
+        }
+    }
+
+    void Paint67() {
+        static constexpr int kBorder[12][2] = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 3}, {2, 3},
+                                               {3, 3}, {3, 2}, {3, 1}, {3, 0}, {2, 0}, {1, 0}};
+        static constexpr int kInner[4][2] = {{1, 1}, {1, 2}, {2, 2}, {2, 1}};
+        const bool tensor = s_.ShadingType == 7;
+        const int npts = tensor ? 16 : 12;
+        Pt prevPts[16] = {};
+        MeshVtx prevCol[4];
+        bool first = true;
+        for (int32_t patch = 0; patch < kMaxPatches && !bits_.AtEnd() && !Stopped(); ++patch) {
+            uint64_t flag = 0;
+            if (!bits_.Read(s_.BitsPerFlag, flag)) return;
+            if ((first && flag != 0) || flag > 3) return;
+            Pt pts[16] = {};
+            MeshVtx col[4];
+            int p0 = 0, c0 = 0;
+            if (flag != 0) {
+                static constexpr int kEdge[4][4] = {{0, 0, 0, 0}, {3, 4, 5, 6}, {6, 7, 8, 9}, {9, 10, 11, 0}};
+                for (int i = 0; i < 4; ++i) pts[i] = prevPts[kEdge[flag][i]];
+                col[0] = prevCol[flag];
+                col[1] = prevCol[(flag + 1) % 4];
+                p0 = 4;
+                c0 = 2;
+            }
+            for (int i = p0; i < npts; ++i) {
+                double x = 0, y = 0;
+                if (!ReadXY(x, y)) return;
+                pts[i] = Dev(x, y);
+            }
+            for (int i = c0; i < 4; ++i)
+                if (!ReadRGB(col[i].r, col[i].g, col[i].b)) return;
+            bits_.Align();
+            first = false;
+            std::copy(pts, pts + 16, prevPts);
+            std::copy(col, col + 4, prevCol);
+
+            Pt P[4][4];
+            for (int i = 0; i < 12; ++i) P[kBorder[i][0]][kBorder[i][1]] = pts[i];
+            if (tensor) {
+                for (int i = 0; i < 4; ++i) P[kInner[i][0]][kInner[i][1]] = pts[12 + i];
+            } else {
+                auto coons = [&](const Pt& a, const Pt& b1, const Pt& b2, const Pt& c1, const Pt& c2,
+                                 const Pt& d1, const Pt& d2, const Pt& e) {
+                    return Pt{
+                        (-4 * a.x + 6 * (b1.x + b2.x) - 2 * (c1.x + c2.x) + 3 * (d1.x + d2.x) - e.x) / 9,
+                        (-4 * a.y + 6 * (b1.y + b2.y) - 2 * (c1.y + c2.y) + 3 * (d1.y + d2.y) - e.y) / 9};
+                };
+                P[1][1] = coons(P[0][0], P[0][1], P[1][0], P[0][3], P[3][0], P[3][1], P[1][3], P[3][3]);
+                P[1][2] = coons(P[0][3], P[0][2], P[1][3], P[0][0], P[3][3], P[3][2], P[1][0], P[3][0]);
+                P[2][1] = coons(P[3][0], P[3][1], P[2][0], P[3][3], P[0][0], P[0][1], P[2][3], P[0][3]);
+                P[2][2] = coons(P[3][3], P[3][2], P[2][3], P[3][0], P[0][3], P[0][2], P[2][0], P[0][0]);
+            }
+            PatchGrid(P, col);
+        }
+    }
+
+    void PatchGrid(const Pt (&P)[4][4], const MeshVtx (&col)[4]) {
+        double minX = P[0][0].x, maxX = minX, minY = P[0][0].y, maxY = minY;
+        for (const auto& row : P)
+            for (const Pt& p : row) {
+                if (std::isnan(p.x) || std::isnan(p.y)) return;
+                minX = std::min(minX, p.x);
+                maxX = std::max(maxX, p.x);
+                minY = std::min(minY, p.y);
+                maxY = std::max(maxY, p.y);
+            }
+        const double B = std::max(maxX - minX, maxY - minY) / 3;
+        const int n = !(B > 8) ? 8 : B < 64 ? static_cast<int>(std::ceil(B)) : 64;
+        const size_t side = static_cast<size_t>(n) + 1;
+        grid_.resize(side * side);
+        auto bern = [](double t, double w[4]) {
+            const double s = 1 - t;
+            w[0] = s * s * s;
+            w[1] = 3 * t * s * s;
+            w[2] = 3 * t * t * s;
+            w[3] = t * t * t;
+        };
+        for (int r = 0; r <= n; ++r) {
+            const double u = static_cast<double>(r) / n;
+            double bu[4];
+            bern(u, bu);
+            for (int c = 0; c <= n; ++c) {
+                const double v = static_cast<double>(c) / n;
+                double bv[4];
+                bern(v, bv);
+                MeshVtx& g = grid_[static_cast<size_t>(r) * side + static_cast<size_t>(c)];
+                g.x = g.y = 0;
+                for (int i = 0; i < 4; ++i)
+                    for (int j = 0; j < 4; ++j) {
+                        g.x += bu[i] * bv[j] * P[i][j].x;
+                        g.y += bu[i] * bv[j] * P[i][j].y;
+                    }
+                const double w0 = (1 - u) * (1 - v), w1 = (1 - u) * v, w2 = u * v, w3 = u * (1 - v);
+                g.r = w0 * col[0].r + w1 * col[1].r + w2 * col[2].r + w3 * col[3].r;
+                g.g = w0 * col[0].g + w1 * col[1].g + w2 * col[2].g + w3 * col[3].g;
+                g.b = w0 * col[0].b + w1 * col[1].b + w2 * col[2].b + w3 * col[3].b;
+            }
+        }
+        for (size_t r = 0; r < static_cast<size_t>(n); ++r) {
+            if (Stopped()) return;
+            for (size_t c = 0; c < static_cast<size_t>(n); ++c) {
+                const MeshVtx& a = grid_[r * side + c];
+                const MeshVtx& b = grid_[r * side + c + 1];
+                const MeshVtx& d = grid_[(r + 1) * side + c + 1];
+                const MeshVtx& e = grid_[(r + 1) * side + c];
+                Tri(a, b, d);
+                Tri(a, d, e);
+            }
+        }
+    }
+
+    // Edge function of S->T at p, evaluated from the edge's lower end so
+    // that triangles sharing the edge get exactly opposite values.
+    static double Edge(const MeshVtx& S, const MeshVtx& T, double px, double py) {
+        const bool fromS = S.y < T.y || (S.y == T.y && S.x <= T.x);
+        const MeshVtx& A = fromS ? S : T;
+        const MeshVtx& B = fromS ? T : S;
+        const double e = (B.x - A.x) * (py - A.y) - (px - A.x) * (B.y - A.y);
+        return fromS ? e : -e;
+    }
+    static bool TopLeft(const MeshVtx& S, const MeshVtx& T) { return T.y < S.y || (T.y == S.y && T.x > S.x); }
+
+    void Tri(MeshVtx v0, MeshVtx v1, MeshVtx v2) {
+        if (Stopped()) return;
+        ++triangles;
+        const double f = (v1.x - v0.x) * (v2.y - v0.y) - (v1.y - v0.y) * (v2.x - v0.x);
+        if (!(std::fabs(f) > 1e-12)) return;
+        if (f < 0) std::swap(v1, v2);
+        const double lx = surf_.x0 - 1.0, hx = static_cast<double>(surf_.x0) + surf_.w;
+        const double ly = surf_.y0 - 1.0, hy = static_cast<double>(surf_.y0) + surf_.h;
+        const double minX = std::clamp(std::min({v0.x, v1.x, v2.x}), lx, hx);
+        const double maxX = std::clamp(std::max({v0.x, v1.x, v2.x}), lx, hx);
+        const double minY = std::clamp(std::min({v0.y, v1.y, v2.y}), ly, hy);
+        const double maxY = std::clamp(std::max({v0.y, v1.y, v2.y}), ly, hy);
+        const int64_t cx0 = std::max<int64_t>(static_cast<int64_t>(std::floor(minX)), surf_.x0);
+        const int64_t cx1 =
+            std::min<int64_t>(static_cast<int64_t>(std::ceil(maxX)), int64_t{surf_.x0} + surf_.w - 1);
+        const int64_t cy0 = std::max<int64_t>(static_cast<int64_t>(std::floor(minY)), surf_.y0);
+        const int64_t cy1 =
+            std::min<int64_t>(static_cast<int64_t>(std::ceil(maxY)), int64_t{surf_.y0} + surf_.h - 1);
+        if (cx0 > cx1 || cy0 > cy1) return;
+        work += (cx1 - cx0 + 1) * (cy1 - cy0 + 1);
+        if (work > budget_) return;
+        const double af = std::fabs(f);
+        const bool tl01 = TopLeft(v0, v1), tl12 = TopLeft(v1, v2), tl20 = TopLeft(v2, v0);
+        PaintSource src = src_;
+        for (int64_t y = cy0; y <= cy1; ++y) {
+            const double py = static_cast<double>(y) + 0.5;
+            for (int64_t x = cx0; x <= cx1; ++x) {
+                const double px = static_cast<double>(x) + 0.5;
+                const double e01 = Edge(v0, v1, px, py), e12 = Edge(v1, v2, px, py),
+                             e20 = Edge(v2, v0, px, py);
+                if (e01 < 0 || e12 < 0 || e20 < 0) continue;
+                if ((e01 == 0 && !tl01) || (e12 == 0 && !tl12) || (e20 == 0 && !tl20)) continue;
+                const int32_t ix = static_cast<int32_t>(x), iy = static_cast<int32_t>(y);
+                if (!InClip(clip_, ix, iy)) continue;
+                const double w0 = e12 / af, w1 = e20 / af, w2 = e01 / af;
+                auto chan = [&](double a, double b, double c) {
+                    return static_cast<uint8_t>(
+                        RoundHalfEven(std::clamp(w0 * a + w1 * b + w2 * c, 0.0, 255.0)));
+                };
+                src.r = chan(v0.r, v1.r, v2.r);
+                src.g = chan(v0.g, v1.g, v2.g);
+                src.b = chan(v0.b, v1.b, v2.b);
+                BlendPx(surf_, ix, iy, src);
+            }
+        }
+    }
+
+    const RShading& s_;
+    Surface& surf_;
+    const ClipRegion& clip_;
+    PaintSource src_;
+    Mat6 ctm_;
+    const Renderer& r_;
+    MeshBits bits_;
+    int64_t budget_ = 0;
+    std::vector<MeshVtx> grid_;
+};
+
+// The pattern matrix placed on the pass's base matrix: p then base.
+Mat6 Concat(const Mat6& p, const Mat6& base) {
+    return {p[0] * base[0] + p[1] * base[2],           p[0] * base[1] + p[1] * base[3],
+            p[2] * base[0] + p[3] * base[2],           p[2] * base[1] + p[3] * base[3],
+            p[4] * base[0] + p[5] * base[2] + base[4], p[4] * base[1] + p[5] * base[3] + base[5]};
+}
+
+// Fills a device path with shading pattern index; tiling patterns, and
+// patterns over anything but an axial or radial shading, paint nothing.
+void PaintPattern(Renderer& r, int32_t index, const DevPath& path, FillRule rule, const PaintSource& src) {
+    if (index < 0 || static_cast<size_t>(index) >= r.res->Patterns.size()) return;
+    const RPattern& p = r.res->Patterns[static_cast<size_t>(index)];
+    if (p.PatternType != 2) return;
+    if (p.ShadingIndex < 0 || static_cast<size_t>(p.ShadingIndex) >= r.res->Shadings.size()) return;
+    Ramp ramp;
+    if (!MakeRamp(r.res->Shadings[static_cast<size_t>(p.ShadingIndex)], Concat(p.Matrix, r.baseMatrix), r,
+                  false, ramp))
+        return;
+    RampSink sink(r.surf, ramp, src);
+    FillThroughClip(path, rule, *r.gs.clip, sink);
+}
+
+}  // namespace
+
+void Renderer::PaintShading(int32_t index) {
+    if (index < 0 || static_cast<size_t>(index) >= res->Shadings.size()) return;
+    const RShading& s = res->Shadings[static_cast<size_t>(index)];
+    const PaintSource src = SourceFor(Rgb8{}, gs.fillAlpha);
+    if (s.ShadingType >= 4 && s.ShadingType <= 7) {
+        if (!MeshPainter::Valid(s)) return;
+        MeshPainter painter(s, surf, *gs.clip, src, gs.ctm, *this);
+        painter.Paint();
+        return;
+    }
+    Ramp ramp;
+    if (!MakeRamp(s, gs.ctm, *this, true, ramp)) return;
+    const ClipRegion& clip = *gs.clip;
+    if (clip.Empty()) return;
+    RampSink sink(surf, ramp, src);
+    ClippedSink clipped(clip, sink);
+    for (int32_t y = clip.y0; y < clip.y1; ++y) clipped.Span(y, clip.x0, clip.x1 - 1);
+}
+
+void Renderer::FillPolyPattern(const DevPath& path, FillRule rule) {
+    PaintPattern(*this, gs.fillPat, path, rule, SourceFor(Rgb8{}, gs.fillAlpha));
+}
+
+void Renderer::StrokePolyPattern(const DevPath& path) {
+    PaintPattern(*this, gs.strokePat, path, FillRule::kNonZero, SourceFor(Rgb8{}, gs.strokeAlpha));
+}
+
+}  // namespace zorva
