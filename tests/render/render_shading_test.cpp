@@ -1,0 +1,585 @@
+// Smooth shadings in the page renderer. Bundles are built by hand and
+// rendered at 150 dpi; the same shadings written as a PDF are rendered by
+// two independent readers, and ours must meet the fidelity rule against
+// them. Exact checks on a 30 x 30 point page, one pixel per point, follow
+// from the shading formulas: end colours beyond an axis, CMYK vertices,
+// validation, and the top-left rule on a shared triangle edge.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "render/page_renderer.h"
+#include "render/render_pictures.h"
+#include "render/render_resources.h"
+#include "support/oracle.h"
+#include "support/pdf_bytes.h"
+
+namespace {
+
+using testsupport::Picture;
+using zorva::RenderBundle;
+using zorva::RShading;
+
+constexpr int kDpi = 150;
+constexpr double kPageW = 144, kPageH = 96;
+constexpr int kOutW = 300, kOutH = 200;  // the page at 150 dpi
+
+// Colour entries of a table sampled from two linear ramps joined at t = 0.4
+// (a stitching function over two exponential functions of exponent 1).
+const double kStitchA[3] = {1, 0, 0}, kStitchB[3] = {1, 1, 0}, kStitchC[3] = {0, 0, 1};
+const char* const kStitchFn =
+    "<< /FunctionType 3 /Domain [0 1] /Bounds [0.4] /Encode [0 1 0 1] /Functions ["
+    "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [1 1 0] /N 1 >> "
+    "<< /FunctionType 2 /Domain [0 1] /C0 [1 1 0] /C1 [0 0 1] /N 1 >>] >>";
+
+uint8_t ToByte(double v) { return static_cast<uint8_t>(std::lround(std::fmin(1, std::fmax(0, v)) * 255)); }
+
+std::string StitchTable() {
+    std::string t;
+    for (int k = 0; k < 256; ++k) {
+        const double x = k / 255.0;
+        const double* from = x < 0.4 ? kStitchA : kStitchB;
+        const double* to = x < 0.4 ? kStitchB : kStitchC;
+        const double u = x < 0.4 ? x / 0.4 : (x - 0.4) / 0.6;
+        for (int c = 0; c < 3; ++c) t += static_cast<char>(ToByte(from[c] + u * (to[c] - from[c])));
+    }
+    return t;
+}
+
+// The mesh colour function: a linear ramp from kFnLo to kFnHi.
+const double kFnLo[3] = {0.1, 0.2, 0.9}, kFnHi[3] = {1, 0.8, 0};
+const char* const kMeshFn = "<< /FunctionType 2 /Domain [0 1] /C0 [0.1 0.2 0.9] /C1 [1 0.8 0] /N 1 >>";
+
+std::string LinearTable() {
+    std::string t;
+    for (int k = 0; k < 256; ++k)
+        for (int c = 0; c < 3; ++c)
+            t += static_cast<char>(ToByte(kFnLo[c] + k / 255.0 * (kFnHi[c] - kFnLo[c])));
+    return t;
+}
+
+std::string Stream(const std::string& dict, const std::string& data) {
+    return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// Renders the bundle ourselves and the PDF (page resources and extra
+// objects from number 5 on) by both readers, then applies the fidelity rule.
+void Judge(const char* label, const std::string& content, const RenderBundle& bundle,
+           const std::string& resources, const std::vector<std::string>& extra) {
+    const std::string rgb = zorva::RenderPageToRGB(content, kPageW, kPageH, kOutW, kOutH, bundle);
+    ASSERT_EQ(rgb.size(), static_cast<size_t>(kOutW) * kOutH * 3) << label;
+    Picture ours = testsupport::PictureFromRgb(kOutW, kOutH, rgb);
+
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 144 96] /Contents 4 0 R /Resources << " + resources +
+            " >> >>",
+        Stream("", content)};
+    objects.insert(objects.end(), extra.begin(), extra.end());
+    testsupport::TempDir dir;
+    const std::string path = dir.Path("shading.pdf");
+    testsupport::WriteFile(path, testsupport::BuildPdf(objects));
+    Picture mutool, poppler;
+    ASSERT_TRUE(testsupport::RenderPageMutool(path, 1, kDpi, mutool)) << label;
+    ASSERT_TRUE(testsupport::RenderPagePoppler(path, 1, kDpi, poppler)) << label;
+    renderpictures::CutToCommonArea(mutool, poppler);
+    renderpictures::CutToCommonArea(ours, mutool);
+    renderpictures::CutToCommonArea(mutool, poppler);
+    std::printf("[ figures  ] %s: ours vs mutool %.2f dB, mutool vs pdftoppm %.2f dB\n", label,
+                testsupport::Psnr(ours, mutool), testsupport::Psnr(mutool, poppler));
+    std::string why;
+    EXPECT_TRUE(testsupport::MeetsFidelity(ours, mutool, poppler, &why)) << label << ": " << why;
+}
+
+RShading Ramp(int type, std::vector<double> coords) {
+    RShading s;
+    s.Name = "Sh0";
+    s.ShadingType = type;
+    s.Coords = std::move(coords);
+    return s;
+}
+
+std::string Numbers(const std::vector<double>& v) {
+    std::string s;
+    char buf[32];
+    for (double d : v) {
+        std::snprintf(buf, sizeof buf, "%s%g", s.empty() ? "" : " ", d);
+        s += buf;
+    }
+    return s;
+}
+
+TEST(RenderShading, AxialAndRadialMeetTheReaders) {
+    struct Case {
+        const char* label;
+        std::string content;
+        int type;
+        std::vector<double> coords;
+        bool stitched;  // colours from the stitching table, else red to blue
+        const char* extend;
+    };
+    const Case cases[] = {
+        {"axial, extended", "/Sh0 sh", 2, {30, 10, 114, 70}, true, "[true true]"},
+        // Without /Extend nothing shows beyond the ends; the clip keeps the
+        // painting between them.
+        {"axial, not extended", "43.2 0 57.6 96 re W n /Sh0 sh", 2, {30, 48, 114, 48}, true, "[false false]"},
+        {"radial, concentric, unit space",
+         "q 60 0 0 60 72 48 cm /Sh0 sh Q",
+         3,
+         {0, 0, 0.2, 0, 0, 1},
+         false,
+         "[true true]"},
+        {"radial, two centres, unit space",
+         "q 40 0 0 40 72 48 cm /Sh0 sh Q",
+         3,
+         {-0.4, 0.2, 0.1, 0, 0, 1.2},
+         true,
+         "[true true]"},
+        {"radial, two centres, sheared",
+         "q 30 10 -5 35 72 48 cm /Sh0 sh Q",
+         3,
+         {0.3, -0.2, 0.2, 0, 0, 1.3},
+         false,
+         "[true true]"},
+    };
+    for (const Case& c : cases) {
+        RenderBundle bundle;
+        RShading s = Ramp(c.type, c.coords);
+        s.Color0 = {1, 0, 0};
+        s.Color1 = {0, 0, 1};
+        if (c.stitched) s.Ramp = StitchTable();
+        bundle.Shadings.push_back(s);
+        const std::string fn =
+            c.stitched ? kStitchFn : "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>";
+        const std::string shading = "<< /ShadingType " + std::to_string(c.type) +
+                                    " /ColorSpace /DeviceRGB /Coords [" + Numbers(c.coords) + "] /Function " +
+                                    fn + " /Extend " + c.extend + " >>";
+        Judge(c.label, c.content, bundle, "/Shading << /Sh0 5 0 R >>", {shading});
+    }
+}
+
+TEST(RenderShading, ShadingPatternFillAndStroke) {
+    RenderBundle bundle;
+    RShading s = Ramp(2, {0, 0, 60, 0});
+    s.Ramp = StitchTable();
+    bundle.Shadings.push_back(s);
+    zorva::RPattern p;
+    p.Name = "P0";
+    p.PatternType = 2;
+    p.Matrix = {1, 0.5, -0.5, 1, 20, 10};
+    p.ShadingIndex = 0;
+    bundle.Patterns.push_back(p);
+    const std::string content =
+        "/Pattern cs /P0 scn 10 10 60 60 re f /Pattern CS /P0 SCN 9 w 85 15 m 135 85 l 90 80 l S";
+    const std::string shading =
+        std::string("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 60 0] /Function ") + kStitchFn +
+        " /Extend [true true] >>";
+    Judge("shading pattern fill and stroke", content, bundle, "/Pattern << /P0 5 0 R >>",
+          {"<< /PatternType 2 /Matrix [1 0.5 -0.5 1 20 10] /Shading 6 0 R >>", shading});
+}
+
+// Packs values most significant bit first.
+struct BitWriter {
+    std::string bytes;
+    int used = 8;
+    void Put(uint64_t v, int bits) {
+        for (int i = bits - 1; i >= 0; --i) {
+            if (used == 8) {
+                bytes += '\0';
+                used = 0;
+            }
+            if ((v >> i) & 1) bytes.back() = static_cast<char>(bytes.back() | (0x80 >> used));
+            ++used;
+        }
+    }
+    void Align() { used = 8; }
+};
+
+struct MeshSpec {
+    int bits;       // per coordinate and per component
+    bool function;  // one component t through kMeshFn, else RGB
+};
+
+struct Vtx {
+    double x, y, t;  // t in [0, 1]: the colour parameter
+};
+
+// The colour of parameter t without a function: a ramp from teal to orange.
+void PutColour(BitWriter& w, const MeshSpec& m, double t) {
+    const double max = std::ldexp(1.0, m.bits) - 1;
+    if (m.function) {
+        w.Put(static_cast<uint64_t>(std::lround(t * max)), m.bits);
+        return;
+    }
+    const double rgb[3] = {0.1 + 0.8 * t, 0.6 - 0.3 * t, 0.7 - 0.6 * t};
+    for (double c : rgb) w.Put(static_cast<uint64_t>(std::lround(c * max)), m.bits);
+}
+
+void PutPoint(BitWriter& w, const MeshSpec& m, double x, double y) {
+    const double max = std::ldexp(1.0, m.bits) - 1;
+    w.Put(static_cast<uint64_t>(std::lround(x / kPageW * max)), m.bits);
+    w.Put(static_cast<uint64_t>(std::lround(y / kPageH * max)), m.bits);
+}
+
+std::vector<double> MeshDecode(const MeshSpec& m) {
+    std::vector<double> d = {0, kPageW, 0, kPageH};
+    for (int i = 0; i < (m.function ? 1 : 3); ++i) {
+        d.push_back(0);
+        d.push_back(1);
+    }
+    return d;
+}
+
+std::string MeshData(int type, const MeshSpec& m) {
+    BitWriter w;
+    const int flagBits = 8;
+    if (type == 4) {
+        const Vtx v[] = {{10, 10, 0}, {130, 20, 0.5}, {40, 88, 1}, {134, 86, 0.2}, {70, 50, 0.8}};
+        const int flags[] = {0, 0, 0, 1, 2};
+        for (int i = 0; i < 5; ++i) {
+            w.Put(static_cast<uint64_t>(flags[i]), flagBits);
+            PutPoint(w, m, v[i].x, v[i].y);
+            PutColour(w, m, v[i].t);
+            w.Align();
+        }
+    } else if (type == 5) {
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c) {
+                const double x = 12 + c * 40 + (r == 1 ? 8 : 0), y = 8 + r * 38 + (c == 2 ? 6 : 0);
+                PutPoint(w, m, x, y);
+                PutColour(w, m, ((r * 4 + c) * 5 % 12) / 11.0);
+                w.Align();
+            }
+    } else {
+        // A patch with bulging sides, then one that reuses its right edge.
+        const double border[12][2] = {{12, 10}, {30, 30}, {50, 2},  {70, 12}, {80, 40}, {60, 60},
+                                      {72, 86}, {50, 70}, {30, 94}, {10, 84}, {24, 60}, {4, 34}};
+        const double inner[4][2] = {{30, 30}, {55, 35}, {50, 60}, {25, 55}};
+        w.Put(0, flagBits);
+        for (const auto& p : border) PutPoint(w, m, p[0], p[1]);
+        if (type == 7)
+            for (const auto& p : inner) PutPoint(w, m, p[0], p[1]);
+        for (double t : {0.0, 0.4, 1.0, 0.7}) PutColour(w, m, t);
+        w.Align();
+        // Flag 2: the new patch starts on the previous points 6 to 9.
+        const double more[8][2] = {{100, 94}, {120, 80}, {140, 90}, {130, 60},
+                                   {136, 30}, {110, 0},  {100, 20}, {80, 4}};
+        const double inner2[4][2] = {{60, 60}, {80, 60}, {100, 40}, {90, 20}};
+        w.Put(2, flagBits);
+        for (const auto& p : more) PutPoint(w, m, p[0], p[1]);
+        if (type == 7)
+            for (const auto& p : inner2) PutPoint(w, m, p[0], p[1]);
+        for (double t : {0.1, 0.9}) PutColour(w, m, t);
+        w.Align();
+    }
+    return w.bytes;
+}
+
+TEST(RenderShading, MeshesMeetTheReaders) {
+    for (int type : {4, 5, 6, 7})
+        for (const MeshSpec& m :
+             {MeshSpec{8, false}, MeshSpec{16, false}, MeshSpec{8, true}, MeshSpec{16, true}}) {
+            RShading s;
+            s.Name = "Sh0";
+            s.ShadingType = type;
+            s.MeshData = MeshData(type, m);
+            s.BitsPerCoordinate = m.bits;
+            s.BitsPerComponent = m.bits;
+            s.BitsPerFlag = type == 5 ? 0 : 8;
+            s.VerticesPerRow = type == 5 ? 4 : 0;
+            s.MeshDecode = MeshDecode(m);
+            s.ValuesPerVertex = m.function ? 1 : 3;
+            s.HasFunction = m.function;
+            if (m.function) s.Ramp = LinearTable();
+            RenderBundle bundle;
+            bundle.Shadings.push_back(s);
+
+            std::string dict = "/ShadingType " + std::to_string(type) +
+                               " /ColorSpace /DeviceRGB /BitsPerCoordinate " + std::to_string(m.bits) +
+                               " /BitsPerComponent " + std::to_string(m.bits) +
+                               (type == 5 ? " /VerticesPerRow 4" : " /BitsPerFlag 8") + " /Decode [" +
+                               Numbers(s.MeshDecode) + "]";
+            if (m.function) dict += std::string(" /Function ") + kMeshFn;
+            const std::string label = "mesh type " + std::to_string(type) + ", " + std::to_string(m.bits) +
+                                      " bits" + (m.function ? ", function" : "");
+            Judge(label.c_str(), "/Sh0 sh", bundle, "/Shading << /Sh0 5 0 R >>", {Stream(dict, s.MeshData)});
+        }
+}
+
+// Exact checks on a 30 x 30 point page rendered one pixel per point.
+constexpr int kSide = 30;
+
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
+};
+
+std::ostream& operator<<(std::ostream& os, const Rgb& c) {
+    return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
+
+Rgb At(const std::string& rgb, int x, int row) {
+    const size_t i = (static_cast<size_t>(row) * kSide + static_cast<size_t>(x)) * 3;
+    return {static_cast<uint8_t>(rgb[i]), static_cast<uint8_t>(rgb[i + 1]), static_cast<uint8_t>(rgb[i + 2])};
+}
+
+std::string RenderSmall(const std::string& content, const RenderBundle& bundle) {
+    return zorva::RenderPageToRGB(content, kSide, kSide, kSide, kSide, bundle);
+}
+
+// A lattice of 2 x 2 vertices over the whole page, 8-bit, in the given
+// components (one value per component, the same at every vertex).
+RShading Lattice(const std::vector<int>& comps) {
+    RShading s;
+    s.Name = "Sh0";
+    s.ShadingType = 5;
+    s.BitsPerCoordinate = 8;
+    s.BitsPerComponent = 8;
+    s.VerticesPerRow = 2;
+    s.ValuesPerVertex = static_cast<int32_t>(comps.size());
+    s.MeshDecode = {0, kSide, 0, kSide};
+    for (size_t i = 0; i < comps.size(); ++i) {
+        s.MeshDecode.push_back(0);
+        s.MeshDecode.push_back(1);
+    }
+    BitWriter w;
+    for (int y : {0, 255})
+        for (int x : {0, 255}) {
+            w.Put(static_cast<uint64_t>(x), 8);
+            w.Put(static_cast<uint64_t>(y), 8);
+            for (int c : comps) w.Put(static_cast<uint64_t>(c), 8);
+        }
+    s.MeshData = w.bytes;
+    return s;
+}
+
+TEST(RenderShading, ExactColours) {
+    const Rgb white{255, 255, 255};
+    struct Case {
+        const char* label;
+        RShading shading;
+        const char* content;
+        int x, row;
+        Rgb want;
+    };
+    RShading axial = Ramp(2, {10, 0, 20, 0});
+    axial.Color0 = {1, 0.5, 0};
+    axial.Color1 = {0, 0, 1};
+    RShading flat = Ramp(2, {15, 15, 15, 15});
+    flat.Color0 = {0.2, 0.4, 0.6};
+    flat.Color1 = {1, 1, 1};
+    RShading tabled = axial;
+    tabled.Ramp.assign(768, '\x40');
+    RShading shortTable = axial;
+    shortTable.Ramp.assign(767, '\x40');
+    RShading noCoords = Ramp(2, {10, 0, 20});
+    RShading radial = Ramp(3, {15, 15, 5, 15, 15, 10});
+    radial.Color0 = {1, 0, 0};
+    radial.Color1 = {0, 1, 0};
+    RShading grey = Lattice({0});
+    RShading black = Lattice({0, 0, 0, 255});
+    RShading cyan = Lattice({255, 0, 0, 0});
+    RShading rgb = Lattice({255, 128, 0});
+    RShading bits3 = Lattice({0});
+    bits3.BitsPerComponent = 3;
+    RShading shortDecode = Lattice({0, 0, 0});
+    shortDecode.MeshDecode.pop_back();
+    RShading wide = Lattice({0});
+    wide.MeshData.pop_back();  // the second row cannot be completed
+    const Case cases[] = {
+        {"before the axis", axial, "/Sh0 sh", 3, 15, {255, 128, 0}},
+        {"after the axis", axial, "/Sh0 sh", 26, 15, {0, 0, 255}},
+        {"flat axis", flat, "/Sh0 sh", 27, 3, {51, 102, 153}},
+        {"table of 768 bytes", tabled, "/Sh0 sh", 26, 15, {64, 64, 64}},
+        {"table of 767 bytes", shortTable, "/Sh0 sh", 26, 15, {0, 0, 255}},
+        {"too few coordinates", noCoords, "/Sh0 sh", 26, 15, white},
+        {"inside the first circle", radial, "/Sh0 sh", 15, 15, {255, 0, 0}},
+        {"outside the last circle", radial, "/Sh0 sh", 1, 1, {0, 255, 0}},
+        {"clip keeps the shading in", axial, "0 0 5 30 re W n /Sh0 sh", 26, 15, white},
+        {"grey vertices", grey, "/Sh0 sh", 15, 15, {0, 0, 0}},
+        {"CMYK 0 0 0 1", black, "/Sh0 sh", 15, 15, {0, 0, 0}},
+        {"CMYK 1 0 0 0", cyan, "/Sh0 sh", 15, 15, {0, 255, 255}},
+        {"RGB vertices", rgb, "/Sh0 sh", 15, 15, {255, 128, 0}},
+        {"3 bits per component", bits3, "/Sh0 sh", 15, 15, white},
+        {"Decode one value short", shortDecode, "/Sh0 sh", 15, 15, white},
+        {"incomplete second row", wide, "/Sh0 sh", 15, 15, white},
+    };
+    for (const Case& c : cases) {
+        RenderBundle bundle;
+        bundle.Shadings.push_back(c.shading);
+        const std::string out = RenderSmall(c.content, bundle);
+        ASSERT_EQ(out.size(), static_cast<size_t>(kSide) * kSide * 3) << c.label;
+        EXPECT_EQ(At(out, c.x, c.row), c.want) << c.label;
+    }
+}
+
+TEST(RenderShading, StreamRules) {
+    const Rgb white{255, 255, 255};
+    // Free-form triangles over the page, grey 0: a first flag of 1 draws
+    // nothing until a flag-0 triangle is read; the flags of its second and
+    // third records are skipped.
+    auto freeForm = [](const std::vector<int>& flags, const std::vector<std::array<int, 2>>& pts) {
+        RShading s;
+        s.Name = "Sh0";
+        s.ShadingType = 4;
+        s.BitsPerCoordinate = 8;
+        s.BitsPerComponent = 8;
+        s.BitsPerFlag = 8;
+        s.ValuesPerVertex = 1;
+        s.MeshDecode = {0, kSide, 0, kSide, 0, 1};
+        BitWriter w;
+        for (size_t i = 0; i < flags.size(); ++i) {
+            w.Put(static_cast<uint64_t>(flags[i]), 8);
+            w.Put(static_cast<uint64_t>(pts[i][0]), 8);
+            w.Put(static_cast<uint64_t>(pts[i][1]), 8);
+            w.Put(0, 8);
+        }
+        s.MeshData = w.bytes;
+        return s;
+    };
+    // Page points x, y = v * 30 / 255; (0, 0) is the bottom-left corner.
+    struct Case {
+        const char* label;
+        RShading shading;
+        int x, row;
+        Rgb want;
+    };
+    const Case cases[] = {
+        {"flag 1 first", freeForm({1, 1}, {{0, 0}, {255, 255}}), 15, 15, white},
+        {"flag 1 first, then a triangle",
+         freeForm({1, 0, 7, 9}, {{0, 0}, {0, 0}, {255, 0}, {0, 255}}),
+         5,
+         25,
+         {0, 0, 0}},
+        {"flag 2 extends the triangle",
+         freeForm({0, 0, 0, 2}, {{0, 0}, {255, 0}, {0, 255}, {255, 255}}),
+         8,
+         3,
+         {0, 0, 0}},
+        {"unknown flag drops the vertex", freeForm({0, 0, 0, 3}, {{0, 0}, {255, 0}, {0, 255}, {255, 255}}), 8,
+         3, white},
+    };
+    for (const Case& c : cases) {
+        RenderBundle bundle;
+        bundle.Shadings.push_back(c.shading);
+        const std::string out = RenderSmall("/Sh0 sh", bundle);
+        ASSERT_EQ(out.size(), static_cast<size_t>(kSide) * kSide * 3) << c.label;
+        EXPECT_EQ(At(out, c.x, c.row), c.want) << c.label;
+    }
+
+    // A Coons stream that starts with flag 2 paints nothing.
+    RShading coons;
+    coons.Name = "Sh0";
+    coons.ShadingType = 6;
+    coons.BitsPerCoordinate = 8;
+    coons.BitsPerComponent = 8;
+    coons.BitsPerFlag = 8;
+    coons.ValuesPerVertex = 1;
+    coons.MeshDecode = {0, kSide, 0, kSide, 0, 1};
+    BitWriter w;
+    w.Put(2, 8);
+    for (int i = 0; i < 8; ++i) w.Put(static_cast<uint64_t>(i * 30), 16);
+    for (int i = 0; i < 2; ++i) w.Put(0, 8);
+    coons.MeshData = w.bytes;
+    RenderBundle bundle;
+    bundle.Shadings.push_back(coons);
+    const std::string out = RenderSmall("/Sh0 sh", bundle);
+    for (int row = 0; row < kSide; row += 7)
+        for (int x = 0; x < kSide; x += 7) EXPECT_EQ(At(out, x, row), white) << x << "," << row;
+}
+
+TEST(RenderShading, SharedEdgesPaintOnce) {
+    // Two triangles of one lattice cell share its diagonal: at half alpha a
+    // sub-pixel painted twice would come out darker than its neighbours.
+    RenderBundle bundle;
+    bundle.Shadings.push_back(Lattice({0}));
+    zorva::RGState half;
+    half.Name = "Half";
+    half.FillAlpha = 0.5;
+    half.StrokeAlpha = 0.5;
+    half.BlendMode = 1;
+    bundle.GStates.push_back(half);
+    const std::string out = RenderSmall("/Half gs /Sh0 sh", bundle);
+    ASSERT_EQ(out.size(), static_cast<size_t>(kSide) * kSide * 3);
+    const Rgb first = At(out, 1, 1);
+    EXPECT_NE(first, (Rgb{255, 255, 255}));
+    for (int row = 1; row < kSide - 1; ++row)
+        for (int x = 1; x < kSide - 1; ++x) ASSERT_EQ(At(out, x, row), first) << x << "," << row;
+}
+
+TEST(RenderShading, PatternsThatPaintNothing) {
+    // A shading pattern over a mesh or a function-based shading, a tiling
+    // pattern and a pattern naming no shading leave the page white.
+    const Rgb white{255, 255, 255};
+    for (int variant = 0; variant < 4; ++variant) {
+        RenderBundle bundle;
+        RShading s = variant == 0 ? Lattice({0}) : Ramp(variant == 1 ? 1 : 2, {0, 0, 30, 0});
+        bundle.Shadings.push_back(s);
+        zorva::RPattern p;
+        p.Name = "P0";
+        p.PatternType = variant == 2 ? 1 : 2;
+        p.ShadingIndex = variant == 3 ? 5 : 0;
+        bundle.Patterns.push_back(p);
+        const std::string out = RenderSmall("/Pattern cs /P0 scn 0 0 30 30 re f", bundle);
+        ASSERT_EQ(out.size(), static_cast<size_t>(kSide) * kSide * 3) << variant;
+        EXPECT_EQ(At(out, 15, 15), white) << variant;
+    }
+}
+
+TEST(RenderShading, ThirtyTwoBitCoordinatesReachTheEnds) {
+    // All ones decodes to the Decode maximum: the lattice covers the corner
+    // pixel at the top right.
+    RShading s = Lattice({0});
+    s.BitsPerCoordinate = 32;
+    BitWriter w;
+    for (uint64_t y : {uint64_t{0}, uint64_t{0xFFFFFFFF}})
+        for (uint64_t x : {uint64_t{0}, uint64_t{0xFFFFFFFF}}) {
+            w.Put(x, 32);
+            w.Put(y, 32);
+            w.Put(0, 8);
+        }
+    s.MeshData = w.bytes;
+    RenderBundle bundle;
+    bundle.Shadings.push_back(s);
+    const std::string out = RenderSmall("/Sh0 sh", bundle);
+    ASSERT_EQ(out.size(), static_cast<size_t>(kSide) * kSide * 3);
+    EXPECT_EQ(At(out, kSide - 1, 0), (Rgb{0, 0, 0}));
+    EXPECT_EQ(At(out, 0, kSide - 1), (Rgb{0, 0, 0}));
+}
+
+TEST(RenderShading, HostileMeshesEndQuietly) {
+    // Scrambled streams with extreme Decode ranges and huge placements end
+    // within the budget, without a crash.
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<char>(seed >> 16);
+    };
+    const double decodes[][2] = {{-1e300, 1e300}, {0, 30}, {-1e6, 1e6}};
+    for (int type = 4; type <= 7; ++type)
+        for (const auto& d : decodes)
+            for (const char* content : {"/Sh0 sh", "1e5 0 0 1e5 0 0 cm /Sh0 sh"}) {
+                RShading s;
+                s.Name = "Sh0";
+                s.ShadingType = type;
+                s.BitsPerCoordinate = 16;
+                s.BitsPerComponent = 8;
+                s.BitsPerFlag = 2;
+                s.VerticesPerRow = 3;
+                s.ValuesPerVertex = 3;
+                s.MeshDecode = {d[0], d[1], d[0], d[1], 0, 1, 0, 1, 0, 1};
+                for (int i = 0; i < 20000; ++i) s.MeshData += next();
+                if (type >= 6) s.MeshData[0] = 0;  // the first patch must start afresh
+                RenderBundle bundle;
+                bundle.Shadings.push_back(s);
+                EXPECT_EQ(RenderSmall(content, bundle).size(), static_cast<size_t>(kSide) * kSide * 3)
+                    << type;
+            }
+}
+
+}  // namespace
