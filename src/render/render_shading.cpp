@@ -339,8 +339,10 @@ private:
 
     void Paint5() {
         const size_t n = static_cast<size_t>(s_.VerticesPerRow);
-        // Each vertex needs at least two bits, which bounds the row.
-        if (n > bits_.bits / 2) return;
+        // A row longer than the data could hold never completes.
+        const uint64_t vertexBits = 2 * static_cast<uint64_t>(s_.BitsPerCoordinate) +
+                                    static_cast<uint64_t>(s_.ValuesPerVertex) * s_.BitsPerComponent;
+        if (n > bits_.bits / vertexBits) return;
         std::vector<MeshVtx> prev, row(n);
         while (!bits_.AtEnd() && !Stopped()) {
             for (size_t k = 0; k < n; ++k) {
