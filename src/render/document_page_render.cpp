@@ -13,22 +13,24 @@
 #include "render/import_page_gstates.h"
 #include "render/import_page_images.h"
 #include "render/import_page_keys.h"
+#include "render/import_page_shadings.h"
 #include "render/page_renderer.h"
 
 namespace zorva {
 
 namespace {
 
-// The pattern fills of imported pages become records in a later stage of
-// the renderer; until then they are left out, without a message.
 void AddImportPageImagesToRes(TRuzuvAduDoc& doc, int32_t pageIndex, RenderBundle& bundle) {
     AddImportPageImages(&doc, ImportDocPageKey(pageIndex), bundle);
 }
-void AddImportPagePatternsToRes(TRuzuvAduDoc&, int32_t, RenderBundle&) {}
+void AddImportPagePatternsToRes(TRuzuvAduDoc& doc, int32_t pageIndex, RenderBundle& bundle) {
+    AddImportPagePatterns(&doc, ImportDocPageKey(pageIndex), bundle);
+}
 
 constexpr uint32_t kImportImages = 0x02;
 constexpr uint32_t kImportForms = 0x04;
 constexpr uint32_t kImportExtGStates = 0x08;
+constexpr uint32_t kImportShadings = 0x10;
 constexpr uint32_t kImportColorSpaces = 0x20;
 constexpr uint32_t kImportPatterns = 0x80;
 
@@ -55,6 +57,7 @@ void AddImportPageRenderResources(TRuzuvAduDoc& doc, int32_t pageIndex, uint32_t
     }
     // Keys below -1 name the document's imported pages.
     if (mask & kImportExtGStates) AddImportPageExtGStates(&doc, -2 - pageIndex, bundle);
+    if (mask & kImportShadings) AddImportPageShadings(&doc, ImportDocPageKey(pageIndex), bundle);
     if (mask & kImportColorSpaces) AddImportPageColorSpaces(&doc, -2 - pageIndex, bundle);
     if (mask & kImportPatterns) AddImportPagePatternsToRes(doc, pageIndex, bundle);
 }

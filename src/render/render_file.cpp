@@ -22,6 +22,7 @@
 #include "render/import_page_forms.h"
 #include "render/import_page_gstates.h"
 #include "render/import_page_images.h"
+#include "render/import_page_shadings.h"
 #include "render/pixel_formats.h"
 #include "render/rasterizer.h"
 
@@ -54,11 +55,8 @@ std::string LowerExtension(const std::string& path, size_t& dot) {
     return ext;
 }
 
-// The resource adders of a page of the import file that have no stage yet:
-// its pictures, forms, shadings, patterns and annotation appearances are
-// not drawn, so these add nothing until their stages exist.
-void AddSourcePageShadings(PdfSourceDoc&, int32_t, RenderBundle&) {}
-void AddSourcePagePatterns(PdfSourceDoc&, int32_t, RenderBundle&) {}
+// The annotation appearances of a page of the import file have no stage
+// yet: they are not drawn, so this adds nothing until theirs exists.
 void AddSourcePageAnnotAP(PdfSourceDoc&, int32_t, RenderBundle&, std::string&) {}
 
 }  // namespace
@@ -262,9 +260,9 @@ bool RenderImportPageToRGB(TRuzuvAduDoc& doc, int32_t index, int32_t& width, int
     AddImportPageImages(&doc, index, bundle);
     AddImportPageForms(&doc, index, bundle, &content);
     AddImportPageExtGStates(&doc, index, bundle);
-    AddSourcePageShadings(*source, index, bundle);
+    AddImportPageShadings(&doc, index, bundle);
     AddImportPageColorSpaces(&doc, index, bundle);
-    AddSourcePagePatterns(*source, index, bundle);
+    AddImportPagePatterns(&doc, index, bundle);
     AddSourcePageAnnotAP(*source, index, bundle, content);
     // Its content keeps the source's coordinates: the view is its media box.
     const RenderView view{x0, y0, W, H};
