@@ -285,17 +285,10 @@ void Renderer::DrawImage(int32_t index) {
     const uint8_t* pixels = reinterpret_cast<const uint8_t*>(img.Pixels.data());
     const uint8_t* alphaPlane = reinterpret_cast<const uint8_t*>(img.Alpha.data());
     const size_t surfW = static_cast<size_t>(surf.w);
-    auto paint = [&](int64_t x, int64_t y, uint64_t pos) {
-        if (pos >= available) return;
-        if (stencil) {
-            if (alphaPlane[pos] == 0) return;
-            src.alpha = baseAlpha * alphaPlane[pos] / 255.0;
-            BlendPx(surf, static_cast<int32_t>(x), static_cast<int32_t>(y), src);
-            return;
-        }
-        const uint8_t* s = pixels + pos * comps;
-        const uint8_t r = s[0], g = comps == 1 ? s[0] : s[1], b = comps == 1 ? s[0] : s[2];
-        if (opaque) {
+    // One image colour at a sub-pixel: stored straight when it covers it
+    // opaquely, otherwise composited at alpha.
+    auto put = [&](int64_t x, int64_t y, uint8_t r, uint8_t g, uint8_t b, double alpha, bool direct) {
+        if (direct) {
             const size_t cell = static_cast<size_t>(x - surf.x0) + static_cast<size_t>(y - surf.y0) * surfW;
             uint8_t* out = surf.px.data() + cell * 4;
             out[0] = b;
@@ -307,10 +300,23 @@ void Renderer::DrawImage(int32_t index) {
         src.r = r;
         src.g = g;
         src.b = b;
-        src.alpha = baseAlpha;
-        // Positions past a short alpha plane keep the constant alpha alone.
-        if (hasAlpha && pos < img.Alpha.size()) src.alpha = baseAlpha * alphaPlane[pos] / 255.0;
+        src.alpha = alpha;
         BlendPx(surf, static_cast<int32_t>(x), static_cast<int32_t>(y), src);
+    };
+    auto paint = [&](int64_t x, int64_t y, uint64_t pos) {
+        if (pos >= available) return;
+        if (stencil) {
+            if (alphaPlane[pos] == 0) return;
+            src.alpha = baseAlpha * alphaPlane[pos] / 255.0;
+            BlendPx(surf, static_cast<int32_t>(x), static_cast<int32_t>(y), src);
+            return;
+        }
+        const uint8_t* s = pixels + pos * comps;
+        const uint8_t r = s[0], g = comps == 1 ? s[0] : s[1], b = comps == 1 ? s[0] : s[2];
+        // Positions past a short alpha plane keep the constant alpha alone.
+        const double alpha =
+            hasAlpha && pos < img.Alpha.size() ? baseAlpha * alphaPlane[pos] / 255.0 : baseAlpha;
+        put(x, y, r, g, b, alpha, opaque);
     };
     auto uAt = [&](double cx, double cy) { return ((cx - p00.x) * vy - (cy - p00.y) * vx) / det; };
     auto vAt = [&](double cx, double cy) { return ((cy - p00.y) * ux - (cx - p00.x) * uy) / det; };
@@ -352,22 +358,7 @@ void Renderer::DrawImage(int32_t index) {
             const auto channel = [&](double sum) {
                 return static_cast<uint8_t>(std::clamp(sum / m.a, 0.0, 255.0) + 0.5);
             };
-            const uint8_t r = channel(m.r), g = channel(m.g), b = channel(m.b);
-            if (opaque && cover == 1.0) {
-                const size_t cell =
-                    static_cast<size_t>(x - surf.x0) + static_cast<size_t>(y - surf.y0) * surfW;
-                uint8_t* out = surf.px.data() + cell * 4;
-                out[0] = b;
-                out[1] = g;
-                out[2] = r;
-                out[3] = 255;
-                return;
-            }
-            src.r = r;
-            src.g = g;
-            src.b = b;
-            src.alpha = baseAlpha * cover;
-            BlendPx(surf, static_cast<int32_t>(x), static_cast<int32_t>(y), src);
+            put(x, y, channel(m.r), channel(m.g), channel(m.b), baseAlpha * cover, opaque && cover == 1.0);
         };
 
         const bool straight = uy == 0 && vx == 0, turned = ux == 0 && vy == 0;
