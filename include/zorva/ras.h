@@ -23,10 +23,11 @@
  * grey, RGB, CMYK, Separation, DeviceN, Indexed and Lab colours, constant
  * alpha and blend modes, text, images and inline images (JPEG, JPEG 2000,
  * fax and sampled data, with /Decode, stencil masks, /Mask and soft masks),
- * form XObjects, transparency groups and soft masks, at 3 x 3 samples per
- * pixel. Not drawn yet: shadings and pattern fills, placed templates and
- * annotation appearances, and the fonts, shadings and patterns of a
- * document's imported pages. JBIG2 images draw as nothing.
+ * form XObjects, transparency groups and soft masks, axial, radial and mesh
+ * shadings, shading and tiling patterns (coloured and uncoloured), placed
+ * templates and annotation appearances, and the fonts, shadings and
+ * patterns of a document's imported pages, at 3 x 3 samples per pixel.
+ * Not drawn yet: JBIG2 images, which draw as nothing.
  *
  * Known differences from the reference readers in what is drawn:
  * - Edges are smoothed by 3 x 3 samples per pixel (ten coverage levels,
@@ -45,6 +46,12 @@
  * - Overprint, the rendering intent (ri) and flatness (i) are ignored.
  * - Text clipping modes 4-7 add nothing to the clip; the text is painted
  *   as in modes 0-3.
+ * - Function-based shadings (type 1) draw nothing, in sh and in shading
+ *   patterns, and a shading's /Background is not painted.
+ * - A tiling pattern's cell is drawn once at the page's resolution and
+ *   repeated without filtering; content of a cell beyond one step (cells
+ *   that overlap their neighbours) is cut off, and a pattern whose cells
+ *   nest more than four deep paints nothing.
  * - Forms nested more than 24 deep are skipped; a q beyond 100,000 saved
  *   states is counted, not saved; a dash pattern that would cut a subpath
  *   into more than 500,000 dashes is stroked solid.

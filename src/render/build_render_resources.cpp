@@ -21,6 +21,7 @@ void AddShadings(const TRuzuvAduDoc& doc, RenderBundle& bundle) {
     for (int32_t i = 0; i < count; ++i) {
         RShading s;
         if (!GetRenderShadingH(doc, i, s.Name, s.ShadingType, s.Coords, s.Color0, s.Color1)) continue;
+        GetRenderShadingExtendH(doc, i, s.ExtendStart, s.ExtendEnd);
         bundle.Shadings.push_back(std::move(s));
     }
 }
@@ -49,6 +50,8 @@ void AddPatterns(const TRuzuvAduDoc& doc, RenderBundle& bundle) {
             s.Coords = std::move(out.coords);
             s.Color0 = out.color0;
             s.Color1 = out.color1;
+            s.ExtendStart = out.extendStart;
+            s.ExtendEnd = out.extendEnd;
             p.ShadingIndex = static_cast<int32_t>(bundle.Shadings.size());
             bundle.Shadings.push_back(std::move(s));
         } else {

@@ -6,7 +6,9 @@
 #include <utility>
 
 #include "document/doc.h"
+#include "import/import_state.h"
 #include "import/object_importer.h"
+#include "render/import_form_private_res.h"
 #include "render/import_page_colorspaces.h"
 #include "render/import_page_keys.h"
 #include "render/pdf_function.h"
@@ -22,6 +24,8 @@ constexpr int32_t kMaxShadingFunctions = 32;
 // Packed mesh data the rasterizer is handed at most; larger meshes are
 // left out rather than truncated into a different picture.
 constexpr size_t kMaxMeshBytes = size_t{64} << 20;
+// Tints per vertex the rasterizer reads at most.
+constexpr int32_t kMaxMeshTints = 8;
 
 using Functions = std::vector<std::unique_ptr<PdfFunction>>;
 
@@ -109,9 +113,24 @@ bool ReadMesh(const PdfImpRes& ctx, const IPtr<IPdfObj>& obj, const IPtr<IPdfDic
     m.MeshDecode = ImportNumArrH(&ctx, dict->Get("Decode"));
     if (m.MeshDecode.size() < 6 || !BitsUsable(m)) return false;
     IPtr<IPdfObj> cs = ctx.DRKey(dict, "ColorSpace");
-    const int32_t n = MeshCSCompsH(&ctx, cs);
+    int32_t n = MeshCSCompsH(&ctx, cs);
+    IPtr<IPdfObj> fn = ctx.DRKey(dict, "Function");
+    if (n < 1 && cs) {
+        // Spot colour spaces: vertex tints go through the tint transform,
+        // or the function's parameter through the sampled ramp.
+        std::unique_ptr<ImageColourSpace> space = ReadImageColourSpace(ctx, cs);
+        using Family = ImageColourSpace::Family;
+        if (space && (space->family == Family::kSeparation || space->family == Family::kDeviceN) &&
+            space->tint && space->comps >= 1 && space->comps <= kMaxMeshTints) {
+            n = space->comps;
+            if (!fn) {
+                m.Tint = space->tint;
+                m.TintOut = space->base ? space->base->comps : 3;
+            }
+        }
+    }
     if (n < 1) return false;
-    if (IPtr<IPdfObj> fn = ctx.DRKey(dict, "Function")) {
+    if (fn) {
         m.ValuesPerVertex = 1;
         m.HasFunction = true;
         bool array = false;
@@ -191,6 +210,10 @@ bool ReadShadingObjH(const PdfImpRes* context, const IPtr<IPdfObj>& obj, ImportS
     out.type = static_cast<int32_t>(type);
     out.coords = ImportNumArrH(&ctx, dict->Get("Coords"));
     if (type <= 3) {
+        if (IPtr<IPdfArray> extend = ctx.DRArr(dict->Get("Extend")); extend && extend->Count() >= 2) {
+            out.extendStart = PdfGetBool(ctx.DR(extend->Items(0)), false);
+            out.extendEnd = PdfGetBool(ctx.DR(extend->Items(1)), false);
+        }
         IPtr<IPdfObj> cs = ctx.DRKey(dict, "ColorSpace");
         const int32_t n = CSCompsH(&ctx, cs, 3);
         IPtr<IPdfObj> fn = ctx.DRKey(dict, "Function");
@@ -215,6 +238,8 @@ RShading ImportShadingRecord(ImportShadingOut&& shading, std::string name) {
     s.ShadingType = shading.type;
     s.Coords = std::move(shading.coords);
     s.Ramp = std::move(shading.ramp);
+    s.ExtendStart = shading.extendStart;
+    s.ExtendEnd = shading.extendEnd;
     if (s.Ramp.size() >= 3 * kRampEntries) {
         for (size_t c = 0; c < 3; ++c) {
             s.Color0[c] = static_cast<uint8_t>(s.Ramp[c]) / 255.0;
@@ -231,6 +256,8 @@ RShading ImportShadingRecord(ImportShadingOut&& shading, std::string name) {
         s.MeshDecode = std::move(m.MeshDecode);
         s.ValuesPerVertex = m.ValuesPerVertex;
         s.HasFunction = m.HasFunction;
+        s.MeshTint = std::move(m.Tint);
+        s.MeshTintOut = m.TintOut;
     }
     return s;
 }
@@ -276,6 +303,10 @@ bool GetImportPagePatternH(TRuzuvAduDoc& doc, int32_t key, int32_t i, ImportPatt
 
 void AddImportPagePatterns(TRuzuvAduDoc* doc, int32_t key, RenderBundle& bundle) {
     if (!doc) return;
+    // The fonts, images and forms of tiling cells are read while the source
+    // is open and entered into the bundle after it, as those of forms are.
+    std::vector<std::pair<size_t, ImportFormPrivateRes>> cellResources;
+    const bool usePool = key < -1 || !ImportStateOf(*doc).IsOpen();
     WithResourceDict(*doc, key, "Pattern", 0, [&](const PdfImpRes& ctx, const IPtr<IPdfDict>& d) {
         if (!d) return 0;
         ImportPatternOut out;
@@ -292,6 +323,12 @@ void AddImportPagePatterns(TRuzuvAduDoc* doc, int32_t key, RenderBundle& bundle)
                 p.YStep = out.yStep;
                 p.PaintType = out.paintType;
                 p.Content = std::move(out.content);
+                IPtr<IPdfDict> pattern = ctx.DRDict(ctx.DR(d->ValAt(i)));
+                if (IPtr<IPdfDict> own = pattern ? ctx.DRKeyDict(pattern, "Resources") : nullptr) {
+                    ImportFormPrivateRes record;
+                    HarvestFormPrivateResH(doc, ctx, own, p.Content, record, 0, usePool);
+                    cellResources.emplace_back(bundle.Patterns.size(), std::move(record));
+                }
             } else {
                 p.ShadingIndex = static_cast<int32_t>(std::min<size_t>(bundle.Shadings.size(), INT32_MAX));
                 bundle.Shadings.push_back(ImportShadingRecord(
@@ -301,6 +338,20 @@ void AddImportPagePatterns(TRuzuvAduDoc* doc, int32_t key, RenderBundle& bundle)
         }
         return 0;
     });
+    for (auto& [position, record] : cellResources) {
+        // The cell's resources are attached to a form that carries its
+        // content under a name no content uses; the renamed content goes
+        // back to the pattern.
+        RForm carrier;
+        carrier.Name = "__ZorPatFm" + std::to_string(position);
+        carrier.Content = bundle.Patterns[position].Content;
+        carrier.PrivateResAttached = true;
+        bundle.Forms.push_back(std::move(carrier));
+        const size_t k = bundle.Forms.size() - 1;
+        AttachFormPrivateResH(doc, key, bundle, k, record);
+        bundle.Patterns[position].Content = std::move(bundle.Forms[k].Content);
+        bundle.Forms[k].Content.clear();
+    }
 }
 
 }  // namespace zorva

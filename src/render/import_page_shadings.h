@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ struct ImportMeshShading {
     int32_t VerticesPerRow = 0;
     int32_t ValuesPerVertex = 0;  // 1 with a function (the parameter t)
     bool HasFunction = false;
+    // A Separation or DeviceN space without a function: the tint transform
+    // and the component count of its alternate space.
+    std::shared_ptr<const PdfFunction> Tint;
+    int32_t TintOut = 3;
 };
 
 // One shading as read: axial and radial ones with a ramp, meshes with
@@ -37,6 +42,9 @@ struct ImportShadingOut {
     std::vector<double> coords;
     std::string ramp;  // 768 bytes or empty
     ImportMeshShading mesh;
+    // /Extend of axial and radial shadings; neither end extends by default.
+    bool extendStart = false;
+    bool extendEnd = false;
 };
 
 // Reads a shading dictionary or stream (already dereferenced); out is

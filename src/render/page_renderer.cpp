@@ -268,16 +268,26 @@ void Renderer::SetColour(const PsrOp& op, bool fill) {
             have = true;
         }
     }
+    // A name selects a pattern: in the Pattern space, or in a space the
+    // bundle holds no record for (a page's [/Pattern /DeviceRGB] under a
+    // name of its own). The components before the name of an uncoloured
+    // pattern are the colour it is painted in; with any other pattern they
+    // make a plain colour, as they always did.
+    if (name != nullptr && cs < 0) {
+        const int32_t p = FindPattern(*name);
+        const bool uncoloured = p >= 0 && res->Patterns[static_cast<size_t>(p)].PatternType == 1 &&
+                                res->Patterns[static_cast<size_t>(p)].PaintType == 2;
+        if (uncoloured || (!have && (p >= 0 || cs == -2))) {
+            (fill ? gs.fillPat : gs.strokePat) = p;
+            (fill ? gs.fillPatMissing : gs.strokePatMissing) = p < 0;
+            if (have) (fill ? gs.fill : gs.stroke) = c;
+            return;
+        }
+    }
     if (have) {
         (fill ? gs.fill : gs.stroke) = c;
         (fill ? gs.fillPatMissing : gs.strokePatMissing) = false;
         (fill ? gs.fillPat : gs.strokePat) = -1;
-        return;
-    }
-    if (cs == -2 && name != nullptr) {
-        const int32_t p = FindPattern(*name);
-        (fill ? gs.fillPat : gs.strokePat) = p;
-        (fill ? gs.fillPatMissing : gs.strokePatMissing) = p < 0;
     }
 }
 
@@ -329,7 +339,27 @@ void Renderer::DoXObject(const std::string& name) {
 void Renderer::Execute(const PsrOp& op) {
     auto num = [&](int i, double def = 0) { return PsrNum(op, i, def); };
     auto name = [&]() -> std::string { return op.operands.empty() ? std::string() : op.operands[0].str; };
-    switch (Lookup(op.op)) {
+    const Op code = Lookup(op.op);
+    if (ignoreColour) {
+        switch (code) {
+            case Op::kg:
+            case Op::kG:
+            case Op::krg:
+            case Op::kRG:
+            case Op::kk:
+            case Op::kK:
+            case Op::kcs:
+            case Op::kCS:
+            case Op::ksc:
+            case Op::kscn:
+            case Op::kSC:
+            case Op::kSCN:
+                return;
+            default:
+                break;
+        }
+    }
+    switch (code) {
         case Op::kq:
             SaveState();
             break;

@@ -69,6 +69,15 @@ bool GetRenderShadingH(const TRuzuvAduDoc& doc, int32_t i, std::string& name, in
     return true;
 }
 
+bool GetRenderShadingExtendH(const TRuzuvAduDoc& doc, int32_t i, bool& start, bool& end) {
+    start = end = false;
+    const auto& list = Resources(doc).graphics.shadings;
+    if (!InRange(list, i)) return false;
+    start = list[static_cast<size_t>(i)].extendStart;
+    end = list[static_cast<size_t>(i)].extendEnd;
+    return true;
+}
+
 int32_t RenderPatternCountH(const TRuzuvAduDoc& doc) {
     return static_cast<int32_t>(Resources(doc).graphics.patterns.size());
 }
@@ -84,6 +93,8 @@ bool GetRenderPatternH(const TRuzuvAduDoc& doc, int32_t i, RenderPatternOut& out
             if (s.handle != p.shadingHandle) continue;
             out.kind = 2;
             FillShading(s, out.shadingType, out.coords, out.color0, out.color1);
+            out.extendStart = s.extendStart;
+            out.extendEnd = s.extendEnd;
             return true;
         }
         return false;

@@ -19,6 +19,8 @@ int32_t RenderShadingCountH(const TRuzuvAduDoc& doc);
 bool GetRenderShadingH(const TRuzuvAduDoc& doc, int32_t i, std::string& name, int32_t& type,
                        std::vector<double>& coords, std::array<double, 3>& color0,
                        std::array<double, 3>& color1);
+// Whether the shading extends beyond its start and beyond its end.
+bool GetRenderShadingExtendH(const TRuzuvAduDoc& doc, int32_t i, bool& start, bool& end);
 
 // What a pattern entry renders as.
 struct RenderPatternOut {
@@ -28,6 +30,8 @@ struct RenderPatternOut {
     std::vector<double> coords;
     std::array<double, 3> color0{0, 0, 0};
     std::array<double, 3> color1{0, 0, 0};
+    bool extendStart = false;
+    bool extendEnd = false;
     std::array<double, 4> cellBox{0, 0, 0, 0};
     double xStep = 0;
     double yStep = 0;

@@ -62,6 +62,15 @@ struct RShading {
     std::vector<double> MeshDecode;
     int32_t ValuesPerVertex = 0;
     bool HasFunction = false;
+    // Axial and radial shadings paint beyond their start (t < 0) and end
+    // (t > 1) only where these are set.
+    bool ExtendStart = true;
+    bool ExtendEnd = true;
+    // A mesh in a Separation or DeviceN space without a function: the
+    // ValuesPerVertex tints of a vertex go through this transform, whose
+    // outputs are grey (MeshTintOut 1), CMYK (4) or RGB (any other).
+    std::shared_ptr<const PdfFunction> MeshTint;
+    int32_t MeshTintOut = 3;
 };
 
 // Blend modes by ordinal: 0 not set, 1 Normal (also unknown names), then

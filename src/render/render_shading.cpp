@@ -50,17 +50,24 @@ struct Ramp {
     Mat6 inv{1, 0, 0, 1, 0, 0};  // device to shading space
     double x0 = 0, y0 = 0, dx = 0, dy = 0, r0 = 0, dr = 0;
     double a = 0, len2 = 0;
+    bool extendStart = true, extendEnd = true;
     std::array<double, 3> c0{0, 0, 0}, c1{0, 0, 0};
     std::string table;
 
-    // The shading parameter at device point (px, py), clamped to [0, 1]
-    // (both ends extend); false where no circle of a radial shading passes.
+    // Whether parameter s is painted: beyond an end only when that end
+    // extends.
+    bool Reaches(double s) const { return (s >= 0 || extendStart) && (s <= 1 || extendEnd); }
+
+    // The shading parameter at device point (px, py), clamped to [0, 1];
+    // false where nothing is painted: beyond an end that does not extend,
+    // or where no circle of a radial shading passes.
     bool T(double px, double py, double& t) const {
         const double x = inv[0] * px + inv[2] * py + inv[4] - x0;
         const double y = inv[1] * px + inv[3] * py + inv[5] - y0;
         t = 0;
         if (!radial) {
             if (len2 > 0) t = (x * dx + y * dy) / len2;
+            if (!Reaches(t)) return false;
         } else {
             // The circle s through the point: |p - c0 - s*d| = r0 + s*dr,
             // the greatest s whose radius is not negative.
@@ -70,16 +77,16 @@ struct Ramp {
             if (std::fabs(a) < 1e-12 * std::max(1.0, len2 + dr * dr)) {
                 if (b == 0) return false;
                 s = c / (2 * b);
-                if (r0 + s * dr < 0) return false;
+                if (r0 + s * dr < 0 || !Reaches(s)) return false;
             } else {
                 const double disc = b * b - a * c;
                 if (!(disc >= 0)) return false;
                 const double root = std::sqrt(disc);
                 const double s1 = (b + root) / a, s2 = (b - root) / a;
                 const double hi = std::max(s1, s2), lo = std::min(s1, s2);
-                if (r0 + hi * dr >= 0) {
+                if (r0 + hi * dr >= 0 && Reaches(hi)) {
                     s = hi;
-                } else if (r0 + lo * dr >= 0) {
+                } else if (r0 + lo * dr >= 0 && Reaches(lo)) {
                     s = lo;
                 } else {
                     return false;
@@ -105,10 +112,11 @@ struct Ramp {
 
 // Builds the ramp of shading s placed by m (shading space to page space);
 // false when s is not an axial or radial shading with enough coordinates,
-// or the placement is flat.
-bool MakeRamp(const RShading& s, const Mat6& m, const Renderer& r, bool anyType, Ramp& out) {
+// or the placement is flat. Function-based shadings are not drawn: their
+// coordinates would otherwise be read as an axis.
+bool MakeRamp(const RShading& s, const Mat6& m, const Renderer& r, Ramp& out) {
     const bool radial = s.ShadingType == 3;
-    if (!anyType && s.ShadingType != 2 && !radial) return false;
+    if (s.ShadingType != 2 && !radial) return false;
     if (s.Coords.size() < (radial ? 6u : 4u)) return false;
     for (double c : s.Coords)
         if (!std::isfinite(c)) return false;
@@ -142,6 +150,8 @@ bool MakeRamp(const RShading& s, const Mat6& m, const Renderer& r, bool anyType,
     }
     out.len2 = out.dx * out.dx + out.dy * out.dy;
     out.a = out.len2 - out.dr * out.dr;
+    out.extendStart = s.ExtendStart;
+    out.extendEnd = s.ExtendEnd;
     out.c0 = s.Color0;
     out.c1 = s.Color1;
     out.table = s.Ramp;
@@ -215,7 +225,7 @@ public:
         if (n < 1 || n > 8) return false;
         if (s.HasFunction) {
             if (n != 1 || s.Ramp.size() < 768) return false;
-        } else if (n != 1 && n != 3 && n != 4) {
+        } else if (!s.MeshTint && n != 1 && n != 3 && n != 4) {
             return false;
         }
         const int32_t bc = s.BitsPerCoordinate;
@@ -284,6 +294,25 @@ private:
             return true;
         }
         for (int32_t i = 0; i < n; ++i) c[i] = Clamp01(c[i]);
+        if (s_.MeshTint) {
+            // Tints of a spot colour space, through its transform.
+            s_.MeshTint->EvalInto(c, static_cast<size_t>(n), tintOut_);
+            const std::vector<double>& o = tintOut_;
+            if (s_.MeshTintOut == 1) {
+                r = g = b = o.empty() ? 0 : Clamp01(o[0]) * 255;
+            } else if (s_.MeshTintOut == 4) {
+                const bool cmyk = o.size() >= 4;
+                r = cmyk ? (1 - Clamp01(o[0])) * (1 - Clamp01(o[3])) * 255 : 255;
+                g = cmyk ? (1 - Clamp01(o[1])) * (1 - Clamp01(o[3])) * 255 : 255;
+                b = cmyk ? (1 - Clamp01(o[2])) * (1 - Clamp01(o[3])) * 255 : 255;
+            } else {
+                const bool rgb = o.size() >= 3;
+                r = rgb ? Clamp01(o[0]) * 255 : 0;
+                g = rgb ? Clamp01(o[1]) * 255 : 0;
+                b = rgb ? Clamp01(o[2]) * 255 : 0;
+            }
+            return true;
+        }
         if (n == 1) {
             r = g = b = c[0] * 255;
         } else if (n == 4) {
@@ -538,29 +567,8 @@ private:
     MeshBits bits_;
     int64_t budget_ = 0;
     std::vector<MeshVtx> grid_;
+    std::vector<double> tintOut_;
 };
-
-// The pattern matrix placed on the pass's base matrix: p then base.
-Mat6 Concat(const Mat6& p, const Mat6& base) {
-    return {p[0] * base[0] + p[1] * base[2],           p[0] * base[1] + p[1] * base[3],
-            p[2] * base[0] + p[3] * base[2],           p[2] * base[1] + p[3] * base[3],
-            p[4] * base[0] + p[5] * base[2] + base[4], p[4] * base[1] + p[5] * base[3] + base[5]};
-}
-
-// Fills a device path with shading pattern index; tiling patterns, and
-// patterns over anything but an axial or radial shading, paint nothing.
-void PaintPattern(Renderer& r, int32_t index, const DevPath& path, FillRule rule, const PaintSource& src) {
-    if (index < 0 || static_cast<size_t>(index) >= r.res->Patterns.size()) return;
-    const RPattern& p = r.res->Patterns[static_cast<size_t>(index)];
-    if (p.PatternType != 2) return;
-    if (p.ShadingIndex < 0 || static_cast<size_t>(p.ShadingIndex) >= r.res->Shadings.size()) return;
-    Ramp ramp;
-    if (!MakeRamp(r.res->Shadings[static_cast<size_t>(p.ShadingIndex)], Concat(p.Matrix, r.baseMatrix), r,
-                  false, ramp))
-        return;
-    RampSink sink(r.surf, ramp, src);
-    FillThroughClip(path, rule, *r.gs.clip, sink);
-}
 
 }  // namespace
 
@@ -575,7 +583,7 @@ void Renderer::PaintShading(int32_t index) {
         return;
     }
     Ramp ramp;
-    if (!MakeRamp(s, gs.ctm, *this, true, ramp)) return;
+    if (!MakeRamp(s, gs.ctm, *this, ramp)) return;
     const ClipRegion& clip = *gs.clip;
     if (clip.Empty()) return;
     RampSink sink(surf, ramp, src);
@@ -583,12 +591,45 @@ void Renderer::PaintShading(int32_t index) {
     for (int32_t y = clip.y0; y < clip.y1; ++y) clipped.Span(y, clip.x0, clip.x1 - 1);
 }
 
-void Renderer::FillPolyPattern(const DevPath& path, FillRule rule) {
-    PaintPattern(*this, gs.fillPat, path, rule, SourceFor(Rgb8{}, gs.fillAlpha));
+void Renderer::PaintPattern(const DevPath& path, FillRule rule, bool fill) {
+    const int32_t index = fill ? gs.fillPat : gs.strokePat;
+    if (index < 0 || static_cast<size_t>(index) >= res->Patterns.size()) return;
+    const RPattern& p = res->Patterns[static_cast<size_t>(index)];
+    const PaintSource src = SourceFor(fill ? gs.fill : gs.stroke, fill ? gs.fillAlpha : gs.strokeAlpha);
+    if (p.PatternType == 1) {
+        PaintTiling(index, path, rule, src);
+        return;
+    }
+    // A shading pattern over anything but an axial or radial shading
+    // paints nothing.
+    if (p.PatternType != 2) return;
+    if (p.ShadingIndex < 0 || static_cast<size_t>(p.ShadingIndex) >= res->Shadings.size()) return;
+    Ramp ramp;
+    if (!MakeRamp(res->Shadings[static_cast<size_t>(p.ShadingIndex)], MatMul(p.Matrix, baseMatrix), *this,
+                  ramp))
+        return;
+    RampSink sink(surf, ramp, src);
+    FillThroughClip(path, rule, *gs.clip, sink);
 }
 
-void Renderer::StrokePolyPattern(const DevPath& path) {
-    PaintPattern(*this, gs.strokePat, path, FillRule::kNonZero, SourceFor(Rgb8{}, gs.strokeAlpha));
+MeshTally PaintMeshOnSurface(const RShading& s, int32_t w, int32_t h, const Mat6& ctm) {
+    MeshTally tally;
+    if (w <= 0 || h <= 0 || static_cast<int64_t>(w) * h > kMaxSubPixels || !MeshPainter::Valid(s)) return tally;
+    Renderer r;
+    r.surf.w = w;
+    r.surf.h = h;
+    r.surf.px.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 255);
+    r.devH = h;
+    r.gs.clip = SurfaceClip(r.surf);
+    MeshPainter painter(s, r.surf, *r.gs.clip, PaintSource{}, ctm, r);
+    painter.Paint();
+    tally.triangles = painter.triangles;
+    tally.work = painter.work;
+    return tally;
 }
+
+void Renderer::FillPolyPattern(const DevPath& path, FillRule rule) { PaintPattern(path, rule, true); }
+
+void Renderer::StrokePolyPattern(const DevPath& path) { PaintPattern(path, FillRule::kNonZero, false); }
 
 }  // namespace zorva

@@ -5,8 +5,10 @@
 // renderer: nothing outside src/render includes it.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -36,6 +38,9 @@ inline constexpr int64_t kMaxSubPixels = 536870911;
 
 using Program = std::vector<PsrOp>;
 
+// The rendered cell of a tiling pattern (render_tiling.cpp).
+struct TileCell;
+
 struct Suspended {
     std::shared_ptr<const Program> program;
     size_t next = 0;
@@ -55,6 +60,12 @@ public:
     GState gs;
     uint8_t* alphaOut = nullptr;
     Mat6 baseMatrix{1, 0, 0, 1, 0, 0};
+    // The cell of an uncoloured tiling pattern is a stencil: its content's
+    // colour operators do nothing.
+    bool ignoreColour = false;
+    // Cell pixels the tiling patterns of this pass and of the cells inside
+    // it may still render; null until the first cell is made.
+    std::shared_ptr<int64_t> cellBudget;
 
     void Run(std::shared_ptr<const Program> program);
 
@@ -154,6 +165,15 @@ private:
                    std::shared_ptr<const Program> program) const;
     void FillPolyPattern(const DevPath& path, FillRule rule);
     void StrokePolyPattern(const DevPath& path);
+    // Paints the path with the fill's or the stroke's pattern.
+    void PaintPattern(const DevPath& path, FillRule rule, bool fill);
+    // Paints the path with tiling pattern index (render_tiling.cpp); src
+    // carries the compositing and the colour of an uncoloured pattern.
+    void PaintTiling(int32_t index, const DevPath& path, FillRule rule, const PaintSource& src);
+    // The cell of tiling pattern index placed by p (pattern space to page
+    // space), rendered once per pass and placement; null when it cannot be
+    // made.
+    std::shared_ptr<const TileCell> TilingCell(int32_t index, const Mat6& p);
 
     // Pass state outside the graphics state.
     DevPath path_;
@@ -168,6 +188,9 @@ private:
     std::shared_ptr<const Program> cur_;
     size_t next_ = 0;
     std::unordered_map<int32_t, std::shared_ptr<const Program>> forms_;
+    // Tiling cells of this pass by pattern and placement; a cell that could
+    // not be made is kept as null, so it is not tried again.
+    std::map<std::pair<int32_t, Mat6>, std::shared_ptr<const TileCell>> cells_;
     // Text state, beside the graphics state: q and Q leave it alone, and
     // forms and Type 3 glyphs share it with the content around them.
     Mat6 tm_{1, 0, 0, 1, 0, 0};
@@ -202,5 +225,14 @@ private:
     size_t type3Levels_ = 0;  // Type 3 glyph programs waiting on the program stack
     int64_t type3NestedBudget_ = kMaxNestedType3Glyphs;
 };
+
+// Paints mesh shading s under ctm onto a blank surface of w x h sub-pixels,
+// one per page unit, and tells what its budget counted: the triangles and
+// the sub-pixels their boxes visited. Nothing when s fails validation.
+struct MeshTally {
+    int64_t triangles = 0;
+    int64_t work = 0;
+};
+MeshTally PaintMeshOnSurface(const RShading& s, int32_t w, int32_t h, const Mat6& ctm);
 
 }  // namespace zorva

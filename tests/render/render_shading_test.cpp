@@ -10,12 +10,15 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "render/page_fidelity.h"
 #include "render/page_renderer.h"
 #include "render/render_pictures.h"
 #include "render/render_resources.h"
+#include "render/renderer.h"
 #include "support/oracle.h"
 #include "support/pdf_bytes.h"
 
@@ -146,6 +149,21 @@ TEST(RenderShading, AxialAndRadialMeetTheReaders) {
          {0.3, -0.2, 0.2, 0, 0, 1.3},
          false,
          "[true true]"},
+        // Nothing beyond an end that does not extend, without a clip.
+        {"axial, neither end extended", "/Sh0 sh", 2, {30, 10, 114, 70}, true, "[false false]"},
+        {"axial, start extended only", "/Sh0 sh", 2, {30, 10, 114, 70}, true, "[true false]"},
+        {"radial, two centres, not extended",
+         "q 40 0 0 40 72 48 cm /Sh0 sh Q",
+         3,
+         {-0.4, 0.2, 0.1, 0, 0, 1.2},
+         true,
+         "[false false]"},
+        {"radial, concentric, end extended only",
+         "q 30 0 0 30 72 48 cm /Sh0 sh Q",
+         3,
+         {0, 0, 0.4, 0, 0, 1},
+         false,
+         "[false true]"},
     };
     for (const Case& c : cases) {
         RenderBundle bundle;
@@ -153,6 +171,8 @@ TEST(RenderShading, AxialAndRadialMeetTheReaders) {
         s.Color0 = {1, 0, 0};
         s.Color1 = {0, 0, 1};
         if (c.stitched) s.Ramp = StitchTable();
+        s.ExtendStart = std::strncmp(c.extend, "[true", 5) == 0;
+        s.ExtendEnd = std::strstr(c.extend, "true]") != nullptr;
         bundle.Shadings.push_back(s);
         const std::string fn =
             c.stitched ? kStitchFn : "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>";
@@ -378,9 +398,20 @@ TEST(RenderShading, ExactColours) {
     RShading shortTable = axial;
     shortTable.Ramp.assign(767, '\x40');
     RShading noCoords = Ramp(2, {10, 0, 20});
+    RShading twoCoords = Ramp(2, {10, 0});
+    RShading radialFour = Ramp(3, {15, 15, 5, 15});
+    // A function-based shading is not drawn, whatever its coordinates.
+    RShading functionBased = axial;
+    functionBased.ShadingType = 1;
+    RShading unextended = axial;
+    unextended.ExtendStart = unextended.ExtendEnd = false;
+    RShading startOnly = axial;
+    startOnly.ExtendEnd = false;
     RShading radial = Ramp(3, {15, 15, 5, 15, 15, 10});
     radial.Color0 = {1, 0, 0};
     radial.Color1 = {0, 1, 0};
+    RShading radialUnextended = radial;
+    radialUnextended.ExtendStart = radialUnextended.ExtendEnd = false;
     RShading grey = Lattice({0});
     RShading black = Lattice({0, 0, 0, 255});
     RShading cyan = Lattice({255, 0, 0, 0});
@@ -398,6 +429,17 @@ TEST(RenderShading, ExactColours) {
         {"table of 768 bytes", tabled, "/Sh0 sh", 26, 15, {64, 64, 64}},
         {"table of 767 bytes", shortTable, "/Sh0 sh", 26, 15, {0, 0, 255}},
         {"too few coordinates", noCoords, "/Sh0 sh", 26, 15, white},
+        {"two coordinates", twoCoords, "/Sh0 sh", 15, 15, white},
+        {"radial with four coordinates", radialFour, "/Sh0 sh", 15, 15, white},
+        {"function-based", functionBased, "/Sh0 sh", 15, 15, white},
+        {"before an axis not extended", unextended, "/Sh0 sh", 3, 15, white},
+        {"after an axis not extended", unextended, "/Sh0 sh", 26, 15, white},
+        // Sub-pixel centres at t = 0.4167, 0.45 and 0.4833, averaged.
+        {"on an axis not extended", unextended, "/Sh0 sh", 14, 15, {140, 70, 114}},
+        {"before an axis extended at the start", startOnly, "/Sh0 sh", 3, 15, {255, 128, 0}},
+        {"after an axis extended at the start", startOnly, "/Sh0 sh", 26, 15, white},
+        {"inside the first circle, not extended", radialUnextended, "/Sh0 sh", 15, 15, white},
+        {"outside the last circle, not extended", radialUnextended, "/Sh0 sh", 1, 1, white},
         {"inside the first circle", radial, "/Sh0 sh", 15, 15, {255, 0, 0}},
         {"outside the last circle", radial, "/Sh0 sh", 1, 1, {0, 255, 0}},
         {"clip keeps the shading in", axial, "0 0 5 30 re W n /Sh0 sh", 26, 15, white},
@@ -514,7 +556,8 @@ TEST(RenderShading, SharedEdgesPaintOnce) {
 
 TEST(RenderShading, PatternsThatPaintNothing) {
     // A shading pattern over a mesh or a function-based shading, a tiling
-    // pattern and a pattern naming no shading leave the page white.
+    // pattern without a cell and a pattern naming no shading leave the
+    // page white.
     const Rgb white{255, 255, 255};
     for (int variant = 0; variant < 4; ++variant) {
         RenderBundle bundle;
@@ -580,6 +623,201 @@ TEST(RenderShading, HostileMeshesEndQuietly) {
                 EXPECT_EQ(RenderSmall(content, bundle).size(), static_cast<size_t>(kSide) * kSide * 3)
                     << type;
             }
+}
+
+}  // namespace
+
+namespace {
+
+// Patch of side `side` page units from the origin, every point on a grid
+// of thirds, 8-bit coordinates one unit per step, grey 0.
+RShading SquarePatch(int type, int side) {
+    RShading s;
+    s.Name = "Sh0";
+    s.ShadingType = type;
+    s.BitsPerCoordinate = 8;
+    s.BitsPerComponent = 8;
+    s.BitsPerFlag = 8;
+    s.ValuesPerVertex = 1;
+    s.MeshDecode = {0, 255, 0, 255, 0, 1};
+    static constexpr int kBorder[12][2] = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 3}, {2, 3},
+                                           {3, 3}, {3, 2}, {3, 1}, {3, 0}, {2, 0}, {1, 0}};
+    static constexpr int kInner[4][2] = {{1, 1}, {1, 2}, {2, 2}, {2, 1}};
+    BitWriter w;
+    w.Put(0, 8);
+    auto point = [&](int row, int col) {
+        w.Put(static_cast<uint64_t>(col * side / 3), 8);
+        w.Put(static_cast<uint64_t>(row * side / 3), 8);
+    };
+    for (const auto& p : kBorder) point(p[0], p[1]);
+    if (type == 7)
+        for (const auto& p : kInner) point(p[0], p[1]);
+    for (int i = 0; i < 4; ++i) w.Put(0, 8);
+    s.MeshData = w.bytes;
+    return s;
+}
+
+TEST(RenderShading, MeshGridsCountTheirTriangles) {
+    // One sub-pixel per page unit: a patch B = max(w, h) / 3 sub-pixels
+    // across is cut into 8 cells a side below B = 8, ceil(B) up to 64, two
+    // triangles a cell; a lattice row of n vertices makes 2(n - 1) triangles
+    // with the row before it.
+    RShading lattice = Lattice({0});
+    lattice.VerticesPerRow = 3;
+    BitWriter w;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            w.Put(static_cast<uint64_t>(c * 100), 8);
+            w.Put(static_cast<uint64_t>(r * 100), 8);
+            w.Put(0, 8);
+        }
+    lattice.MeshData = w.bytes;
+    struct Case {
+        const char* label;
+        RShading shading;
+        int64_t triangles;
+    };
+    const Case cases[] = {
+        {"lattice of 3 rows of 3", lattice, 8},
+        {"Coons patch 30 sub-pixels wide", SquarePatch(6, 30), 200},
+        {"tensor patch 30 sub-pixels wide", SquarePatch(7, 30), 200},
+        {"Coons patch 6 sub-pixels wide", SquarePatch(6, 6), 128},
+        {"Coons patch 240 sub-pixels wide", SquarePatch(6, 240), 2 * 64 * 64},
+    };
+    const zorva::Mat6 identity{1, 0, 0, 1, 0, 0};
+    for (const Case& c : cases)
+        EXPECT_EQ(zorva::PaintMeshOnSurface(c.shading, 300, 300, identity).triangles, c.triangles) << c.label;
+}
+
+// A free-form mesh of `count` triangles: one flag-0 triangle, then a strip
+// of flag-1 vertices; 8-bit flags, coordinates and grey, one byte each.
+RShading Strip(int64_t count, bool large) {
+    RShading s;
+    s.Name = "Sh0";
+    s.ShadingType = 4;
+    s.BitsPerCoordinate = 8;
+    s.BitsPerComponent = 8;
+    s.BitsPerFlag = 8;
+    s.ValuesPerVertex = 1;
+    s.MeshDecode = {0, 255, 0, 255, 0, 1};
+    s.MeshData.reserve(static_cast<size_t>(count + 2) * 4);
+    for (int64_t i = 0; i < count + 2; ++i) {
+        // Small: a zigzag one unit high; large: corners of the whole page.
+        const int x = large ? (i % 3 == 1 ? 255 : 0) : static_cast<int>((i / 2) % 250);
+        const int y = large ? (i % 3 == 2 ? 255 : 0) : static_cast<int>(i % 2);
+        s.MeshData += static_cast<char>(i < 3 ? 0 : 1);
+        s.MeshData += static_cast<char>(x);
+        s.MeshData += static_cast<char>(y);
+        s.MeshData += static_cast<char>(i % 256);
+    }
+    return s;
+}
+
+TEST(RenderShading, MeshBudgetsStopHostileMeshes) {
+    const zorva::Mat6 identity{1, 0, 0, 1, 0, 0};
+    // 10 million tiny triangles on the 900 x 600 sub-pixels of a page at
+    // 150 dpi: the triangle limit stops them at 8,000,000 (the one that
+    // passes it is counted, not painted).
+    const RShading tiny = Strip(10000000, false);
+    const zorva::MeshTally many = zorva::PaintMeshOnSurface(tiny, 3 * kOutW, 3 * kOutH, identity);
+    EXPECT_EQ(many.triangles, 8000001);
+    RenderBundle bundle;
+    bundle.Shadings.push_back(tiny);
+    EXPECT_EQ(zorva::RenderPageToRGB("/Sh0 sh", kPageW, kPageH, kOutW, kOutH, bundle).size(),
+              static_cast<size_t>(kOutW) * kOutH * 3);
+    // Triangles over the whole surface: 128 visits per sub-pixel end them
+    // after about 128 triangles.
+    const int64_t budget = int64_t{3 * kOutW} * (3 * kOutH) * 128;
+    const zorva::MeshTally large = zorva::PaintMeshOnSurface(Strip(1000, true), 3 * kOutW, 3 * kOutH, identity);
+    EXPECT_LT(large.triangles, 300);
+    EXPECT_GT(large.work, budget);
+    EXPECT_LE(large.work, budget + int64_t{3 * kOutW + 1} * (3 * kOutH + 1));
+}
+
+TEST(RenderShading, TruncatedPatchStreamKeepsWhatItPainted) {
+    // A black Coons patch over the page, then a second one cut off after
+    // five points: the first stays painted, the rest of the data is lost.
+    RShading s;
+    s.Name = "Sh0";
+    s.ShadingType = 6;
+    s.BitsPerCoordinate = 8;
+    s.BitsPerComponent = 8;
+    s.BitsPerFlag = 8;
+    s.ValuesPerVertex = 1;
+    s.MeshDecode = {0, kSide, 0, kSide, 0, 1};
+    static constexpr int kBorder[12][2] = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 3}, {2, 3},
+                                           {3, 3}, {3, 2}, {3, 1}, {3, 0}, {2, 0}, {1, 0}};
+    BitWriter w;
+    w.Put(0, 8);
+    for (const auto& p : kBorder) {
+        w.Put(static_cast<uint64_t>(p[1] * 85), 8);
+        w.Put(static_cast<uint64_t>(p[0] * 85), 8);
+    }
+    for (int i = 0; i < 4; ++i) w.Put(0, 8);
+    w.Put(0, 8);
+    for (int i = 0; i < 10; ++i) w.Put(200, 8);
+    s.MeshData = w.bytes;
+    RenderBundle bundle;
+    bundle.Shadings.push_back(s);
+    const std::string out = RenderSmall("/Sh0 sh", bundle);
+    ASSERT_EQ(out.size(), static_cast<size_t>(kSide) * kSide * 3);
+    EXPECT_EQ(At(out, 15, 15), (Rgb{0, 0, 0}));
+    EXPECT_EQ(At(out, 2, 27), (Rgb{0, 0, 0}));
+}
+
+// A mesh stream's bytes from vertices of 16-bit coordinates over the page
+// and 16-bit components; flags of 8 bits first when flagged.
+std::string MeshBytes(const std::vector<std::vector<double>>& vertices, bool flagged) {
+    BitWriter w;
+    for (const auto& v : vertices) {
+        if (flagged) w.Put(0, 8);
+        w.Put(static_cast<uint64_t>(std::lround(v[0] / kPageW * 65535)), 16);
+        w.Put(static_cast<uint64_t>(std::lround(v[1] / kPageH * 65535)), 16);
+        for (size_t i = 2; i < v.size(); ++i) w.Put(static_cast<uint64_t>(std::lround(v[i] * 65535)), 16);
+        w.Align();
+    }
+    return w.bytes;
+}
+
+TEST(RenderShading, ImportedSpotMeshesAndExtendsMeetTheReaders) {
+    const std::string spot = "[/Separation /Spot /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] "
+                             "/C1 [0.1 0.9 0.2 0] /N 1 >>]";
+    const std::string duo =
+        "[/DeviceN [/A /B] /DeviceRGB " +
+        Stream("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]", "{ 1 index 1 exch sub }") + "]";
+    const std::string head = "/BitsPerCoordinate 16 /BitsPerComponent 16 /Decode [0 144 0 96 ";
+    // Two free-form triangles, one tint per vertex.
+    const std::string freeForm = MeshBytes({{10, 10, 0}, {130, 20, 1}, {40, 88, 0.5}, {134, 86, 0.2},
+                                            {130, 20, 1}, {40, 88, 0.5}},
+                                           true);
+    // A lattice of 2 rows of 3, two tints per vertex.
+    const std::string lattice = MeshBytes(
+        {{8, 8, 0, 1}, {70, 12, 0.5, 0.5}, {136, 8, 1, 0}, {8, 88, 1, 1}, {72, 80, 0, 0}, {136, 88, 0.3, 0.9}},
+        false);
+    struct Case {
+        const char* label;
+        std::string shading;
+    };
+    const Case cases[] = {
+        {"free-form mesh in a Separation space",
+         Stream("/ShadingType 4 /ColorSpace " + spot + " /BitsPerFlag 8 " + head + "0 1]", freeForm)},
+        {"free-form mesh in a Separation space with a function",
+         Stream("/ShadingType 4 /ColorSpace " + spot + " /BitsPerFlag 8 " + head +
+                    "0 1] /Function << /FunctionType 2 /Domain [0 1] /C0 [0.2] /C1 [1] /N 2 >>",
+                freeForm)},
+        {"lattice in a DeviceN space",
+         Stream("/ShadingType 5 /ColorSpace " + duo + " /VerticesPerRow 3 " + head + "0 1 0 1]", lattice)},
+        {"axial with the end extended only",
+         "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [40 20 100 70] /Function " + std::string(kStitchFn) +
+             " /Extend [false true] >>"},
+        {"radial with neither end extended",
+         "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [60 40 5 80 50 40] /Function " +
+             std::string(kStitchFn) + " >>"},
+    };
+    for (const Case& c : cases)
+        pagefidelity::JudgeFile(
+            c.label,
+            pagefidelity::OnePage(kPageW, kPageH, "/Sh0 sh", "/Shading << /Sh0 5 0 R >>", {c.shading}), kDpi);
 }
 
 }  // namespace

@@ -1,0 +1,239 @@
+// Tiling patterns. Whole files at 150 dpi are judged against two readers
+// (coloured and uncoloured cells, a cell box at negative coordinates,
+// pattern strokes, cells with resources of their own). Exact checks on a
+// 30 x 30 point page rendered one pixel per point follow from the cell
+// geometry: a cell of XStep 10 repeats every 10 pixels, and a cell that
+// paints [0, 5) x [0, 20) leaves columns 5 to 9 of each repeat unpainted.
+// Hostile cells (huge, self-using, singular) must end with a picture.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "render/page_fidelity.h"
+#include "render/page_renderer.h"
+#include "render/render_resources.h"
+
+namespace {
+
+using zorva::RenderBundle;
+using zorva::RPattern;
+
+constexpr int kDpi = 150;
+
+// A disc of radius r around (x, y) as four curves, filled.
+std::string Disc(double x, double y, double r) {
+    const double k = 0.5523 * r;
+    auto n = [](double v) { return std::to_string(v); };
+    return n(x + r) + " " + n(y) + " m " + n(x + r) + " " + n(y + k) + " " + n(x + k) + " " + n(y + r) + " " +
+           n(x) + " " + n(y + r) + " c " + n(x - k) + " " + n(y + r) + " " + n(x - r) + " " + n(y + k) + " " +
+           n(x - r) + " " + n(y) + " c " + n(x - r) + " " + n(y - k) + " " + n(x - k) + " " + n(y - r) + " " +
+           n(x) + " " + n(y - r) + " c " + n(x + k) + " " + n(y - r) + " " + n(x + r) + " " + n(y - k) + " " +
+           n(x + r) + " " + n(y) + " c f\n";
+}
+
+std::string Pattern(const std::string& entries, const std::string& content) {
+    return testsupport::StreamObj("/Type /Pattern /PatternType 1 /TilingType 1 " + entries, content);
+}
+
+TEST(RenderTiling, PatternPagesMeetTheReaders) {
+    const std::string coloured =
+        Pattern("/PaintType 1 /BBox [0 0 20 20] /XStep 20 /YStep 20 /Matrix [0.8 0.3 -0.3 0.8 10 5]",
+                "1 0 0 rg 2 2 8 8 re f 0 0.5 1 rg 10 10 m 18 12 l 13 18 l f 0.2 g 1 w 0 0 m 20 20 l S");
+    struct Case {
+        const char* label;
+        std::string content;
+        std::string resources;
+        std::vector<std::string> extra;
+    };
+    const Case cases[] = {
+        {"coloured cell, scaled and turned", "/Pattern cs /P0 scn 8 8 128 80 re f", "/Pattern << /P0 5 0 R >>",
+         {coloured}},
+        {"pattern stroke", "/Pattern CS /P0 SCN 9 w 20 20 m 120 80 l 120 20 l S", "/Pattern << /P0 5 0 R >>",
+         {coloured}},
+        // The view of the cell starts at the lower left of its box: the disc
+        // around the pattern origin shows whole.
+        {"cell box at negative coordinates", "/Pattern cs /P0 scn 10 6 m 134 20 l 70 90 l f",
+         "/Pattern << /P0 5 0 R >>",
+         {Pattern("/PaintType 1 /BBox [-6 -6 6 6] /XStep 12 /YStep 12",
+                  "0 0 1 rg " + Disc(0, 0, 4.5) + "1 0.6 0 rg -6 -1 12 2 re f")}},
+        // An uncoloured cell takes its colour from scn in the pattern
+        // space's underlying space, fill and stroke each their own.
+        {"uncoloured cell, named pattern space",
+         "/CS0 cs 0.77 0.2 0 /P0 scn 8 8 128 80 re f /CS0 CS 0 0.4 0.8 /P0 SCN 5 w 10 40 m 130 90 l S",
+         "/ColorSpace << /CS0 [/Pattern /DeviceRGB] >> /Pattern << /P0 5 0 R >>",
+         {Pattern("/PaintType 2 /BBox [0 0 10 10] /XStep 10 /YStep 10",
+                  "1 1 6 6 re f 5 5 m 10 7 l 7 10 l f")}},
+        // The cell's own resources: a form and a shading pattern inside it.
+        {"cell with resources of its own", "/Pattern cs /P0 scn 0 0 144 96 re f", "/Pattern << /P0 5 0 R >>",
+         {Pattern("/PaintType 1 /BBox [0 0 24 24] /XStep 24 /YStep 24 /Resources << /XObject << /Fm0 6 0 R "
+                  ">> >>",
+                  "/Fm0 Do 0 0.6 0.2 rg 12 12 10 10 re f"),
+          testsupport::StreamObj("/Type /XObject /Subtype /Form /BBox [0 0 12 12]",
+                                 "0.5 0 0.5 rg " + Disc(6, 6, 5))}},
+    };
+    for (const Case& c : cases)
+        pagefidelity::JudgeFile(c.label, pagefidelity::OnePage(144, 96, c.content, c.resources, c.extra), kDpi);
+}
+
+// Exact checks on a 30 x 30 point page, one pixel per point.
+constexpr int kSide = 30;
+
+struct Px {
+    int r, g, b;
+    bool operator==(const Px& o) const { return r == o.r && g == o.g && b == o.b; }
+};
+
+std::ostream& operator<<(std::ostream& os, const Px& c) {
+    return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
+
+Px At(const std::string& rgb, int x, int row) {
+    const size_t i = (static_cast<size_t>(row) * kSide + static_cast<size_t>(x)) * 3;
+    return {static_cast<uint8_t>(rgb[i]), static_cast<uint8_t>(rgb[i + 1]), static_cast<uint8_t>(rgb[i + 2])};
+}
+
+// A cell of XStep 10 and YStep 20 that paints [0, 5) x [0, 20) red.
+RPattern Stripes() {
+    RPattern p;
+    p.Name = "P";
+    p.PatternType = 1;
+    p.PaintType = 1;
+    p.BBox = {0, 0, 10, 20};
+    p.XStep = 10;
+    p.YStep = 20;
+    p.Content = "1 0 0 rg 0 0 5 20 re f";
+    return p;
+}
+
+TEST(RenderTiling, CellGeometryAndColour) {
+    const Px white{255, 255, 255}, red{255, 0, 0}, blue{0, 0, 255};
+    struct Probe {
+        int x;
+        Px want;
+    };
+    struct Case {
+        const char* label;
+        RPattern pattern;
+        const char* content;
+        std::vector<Probe> probes;  // on row 15
+    };
+    RPattern shifted = Stripes();
+    shifted.Matrix = {1, 0, 0, 1, 3, 0};  // left of x = 3 wraps into the cell
+    RPattern uncoloured = Stripes();
+    uncoloured.PaintType = 2;
+    RPattern noStep = Stripes();
+    noStep.XStep = 0;
+    RPattern negativeBox = Stripes();
+    negativeBox.BBox = {-5, 0, 5, 20};
+    negativeBox.Content = "1 0 0 rg -5 0 5 20 re f";  // [-5, 0): right half of each repeat
+    RPattern outsideBox = Stripes();
+    outsideBox.BBox = {0, 0, 3, 20};  // content beyond the box is cut off
+    RPattern doubled = Stripes();
+    doubled.Matrix = {2, 0, 0, 2, 0, 0};
+    RPattern halfAlpha = Stripes();
+    halfAlpha.Content = "/Half gs 0 0 1 rg 0 0 5 20 re f";
+    const Case cases[] = {
+        {"repeats every step", Stripes(), "/Pattern cs /P scn 0 0 30 30 re f",
+         {{2, red}, {7, white}, {12, red}, {17, white}, {22, red}, {27, white}}},
+        {"wraps left of the origin", shifted, "/Pattern cs /P scn 0 0 30 30 re f",
+         {{1, white}, {4, red}, {7, red}, {9, white}, {14, red}}},
+        {"matrix doubles the cell", doubled, "/Pattern cs /P scn 0 0 30 30 re f",
+         {{2, red}, {9, red}, {12, white}, {19, white}, {22, red}}},
+        {"fill only inside the path", Stripes(), "/Pattern cs /P scn 0 0 10 30 re f",
+         {{2, red}, {12, white}, {22, white}}},
+        {"uncoloured takes the colour of scn", uncoloured, "/Pattern cs 0 0 1 /P scn 0 0 30 30 re f",
+         {{2, blue}, {7, white}, {12, blue}}},
+        {"uncoloured stroke colour", uncoloured, "/Pattern CS 0 0 1 /P SCN 30 w 0 15 m 30 15 l S",
+         {{2, blue}, {7, white}}},
+        {"components with a coloured pattern set a plain colour", Stripes(), "/Pattern cs 0 0 1 /P scn 0 0 30 30 re f",
+         {{2, blue}, {7, blue}}},
+        {"no step paints nothing", noStep, "/Pattern cs /P scn 0 0 30 30 re f", {{2, white}, {12, white}}},
+        {"cell box at negative coordinates", negativeBox, "/Pattern cs /P scn 0 0 30 30 re f",
+         {{2, white}, {7, red}, {12, white}, {17, red}}},
+        {"content outside the box", outsideBox, "/Pattern cs /P scn 0 0 30 30 re f",
+         {{1, red}, {4, white}, {11, red}, {14, white}}},
+        {"transparent parts show what lies beneath", Stripes(), "0 0 1 rg 0 0 30 30 re f /Pattern cs /P scn 0 0 30 30 re f",
+         {{2, red}, {7, blue}}},
+        // Blue at alpha 128/255 over white.
+        {"cell alpha composes", halfAlpha, "/Pattern cs /P scn 0 0 30 30 re f", {{2, {127, 127, 255}}, {7, white}}},
+        {"a later colour ends the pattern", Stripes(), "/Pattern cs /P scn 0 g 0 0 30 30 re f",
+         {{2, {0, 0, 0}}, {7, {0, 0, 0}}}},
+    };
+    for (const Case& c : cases) {
+        RenderBundle bundle;
+        bundle.Patterns.push_back(c.pattern);
+        zorva::RGState half;
+        half.Name = "Half";
+        half.FillAlpha = 0.5;
+        half.StrokeAlpha = 0.5;
+        bundle.GStates.push_back(half);
+        const std::string out = zorva::RenderPageToRGB(c.content, kSide, kSide, kSide, kSide, bundle);
+        ASSERT_EQ(out.size(), static_cast<size_t>(kSide) * kSide * 3) << c.label;
+        // One step of rounding apart from the cell's alpha.
+        for (const Probe& p : c.probes) {
+            const Px got = At(out, p.x, 15);
+            EXPECT_NEAR(got.r, p.want.r, 1) << c.label << ", x " << p.x;
+            EXPECT_NEAR(got.g, p.want.g, 1) << c.label << ", x " << p.x;
+            EXPECT_NEAR(got.b, p.want.b, 1) << c.label << ", x " << p.x;
+        }
+    }
+}
+
+TEST(RenderTiling, HostileCellsEndWithAPicture) {
+    constexpr int kOutW = 300, kOutH = 200;  // 144 x 96 points at 150 dpi
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* label;
+        std::vector<RPattern> patterns;
+        bool painted;  // the middle of the page shows the pattern
+    };
+    RPattern huge = Stripes();
+    huge.XStep = huge.YStep = 30000;
+    huge.BBox = {0, 0, 30000, 30000};
+    huge.Content = "1 0 0 rg 0 0 30000 30000 re f";
+    RPattern self = Stripes();
+    self.Content = "1 0 0 rg 0 0 5 20 re f /Pattern cs /P scn 5 0 5 20 re f";
+    RPattern a = Stripes(), b = Stripes();
+    a.Content = "/Pattern cs /Q scn 0 0 10 20 re f";
+    b.Name = "Q";
+    b.Content = "1 0 0 rg 0 0 5 20 re f 0.5 0.5 0 0 5 5 cm /Pattern cs /P scn 0 0 10 20 re f";
+    RPattern singular = Stripes();
+    singular.Matrix = {1, 2, 2, 4, 0, 0};
+    RPattern notANumber = Stripes();
+    notANumber.Matrix = {nan, 0, 0, 1, 0, 0};
+    RPattern farAway = Stripes();
+    farAway.Matrix = {1e300, 0, 0, 1e-300, 1e308, -1e308};
+    RPattern tiny = Stripes();
+    tiny.XStep = tiny.YStep = 1e-9;
+    RPattern thin = Stripes();
+    thin.XStep = 1e9;
+    thin.YStep = 1e-6;
+    const Case cases[] = {
+        {"cell of 30000 x 30000 points", {huge}, true},
+        {"cell that uses itself", {self}, true},
+        {"two cells that use each other", {a, b}, false},
+        {"singular pattern matrix", {singular}, false},
+        {"pattern matrix not a number", {notANumber}, false},
+        {"pattern matrix far away", {farAway}, false},
+        {"steps of a billionth", {tiny}, false},
+        {"long thin cell", {thin}, false},
+    };
+    for (const Case& c : cases) {
+        RenderBundle bundle;
+        bundle.Patterns = c.patterns;
+        const std::string out = zorva::RenderPageToRGB("/Pattern cs /P scn 0 0 144 96 re f", 144, 96, kOutW,
+                                                       kOutH, bundle);
+        ASSERT_EQ(out.size(), static_cast<size_t>(kOutW) * kOutH * 3) << c.label;
+        if (c.painted) {
+            const size_t i = (static_cast<size_t>(kOutH / 2) * kOutW + 2) * 3;
+            EXPECT_EQ(static_cast<uint8_t>(out[i]), 255) << c.label;
+            EXPECT_EQ(static_cast<uint8_t>(out[i + 1]), 0) << c.label;
+        }
+    }
+}
+
+}  // namespace
