@@ -18,8 +18,16 @@
 // - 5 generated transparency pages over vector art: a full-page group at
 //   alpha 0.5, a luminosity soft mask, nested groups, a knockout group and
 //   every blend mode;
+// - 3 generated shading pages: 24 axial and radial shadings (sh, with and
+//   without /Extend, over stitching functions) and shading-pattern fills;
+//   free-form, lattice, Coons and tensor meshes; coloured, uncoloured,
+//   turned and stroked tiling patterns;
 // - a blank A4 page: the floor of the 3 x 3 surface, 36 bytes per output
 //   pixel cleared and averaged once.
+//
+// ZORVA_BENCH_ONLY (comma-separated words) keeps only the generated pages
+// whose names hold one of them and skips the corpus pages, to try new
+// entries quickly.
 //
 // mutool writes RGB (-c rgb) so that grey pages compare too.
 //
@@ -637,6 +645,176 @@ std::string BlendModesPdf() {
     return OnePagePdf(content, kA4W, kA4H, "<< /ExtGState << " + states + ">> >>", objects);
 }
 
+// ---- Shading and pattern pages ---------------------------------------------
+
+const char* const kStitched =
+    "<< /FunctionType 3 /Domain [0 1] /Bounds [0.35 0.7] /Encode [0 1 0 1 0 1] /Functions ["
+    "<< /FunctionType 2 /Domain [0 1] /C0 [0.9 0.1 0.1] /C1 [1 0.8 0] /N 1 >> "
+    "<< /FunctionType 2 /Domain [0 1] /C0 [1 0.8 0] /C1 [0.1 0.6 0.3] /N 1 >> "
+    "<< /FunctionType 2 /Domain [0 1] /C0 [0.1 0.6 0.3] /C1 [0.1 0.2 0.8] /N 1.5 >>] >>";
+
+std::string StreamObj(const std::string& dict, const std::string& data) {
+    return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// 24 cells of axial and radial shadings painted by sh inside their clips,
+// every fourth one not extended, and 12 discs filled with shading patterns.
+std::string ShadingsPdf() {
+    Lcg r;
+    std::string content, shadings, patterns;
+    std::vector<std::string> objects;
+    const double cw = kA4W / 4, ch = kA4H / 6;
+    for (int i = 0; i < 24; ++i) {
+        const double x = (i % 4) * cw, y = (i / 4) * ch;
+        const bool radial = i % 2 == 1;
+        const char* extend = i % 4 == 3 ? "[false false]" : i % 4 == 2 ? "[true false]" : "[true true]";
+        std::string coords;
+        if (radial) {
+            coords = Num(x + r.In(20, cw - 20)) + " " + Num(y + r.In(20, ch - 20)) + " " + Num(r.In(0, 10)) +
+                     " " + Num(x + cw / 2) + " " + Num(y + ch / 2) + " " + Num(r.In(40, 90));
+        } else {
+            coords = Num(x + r.In(0, cw / 3)) + " " + Num(y + r.In(0, ch)) + " " +
+                     Num(x + r.In(cw * 2 / 3, cw)) + " " + Num(y + r.In(0, ch));
+        }
+        shadings += "/Sh" + std::to_string(i) + " " + std::to_string(5 + objects.size()) + " 0 R ";
+        objects.push_back(std::string("<< /ShadingType ") + (radial ? "3" : "2") +
+                          " /ColorSpace /DeviceRGB /Coords [" + coords + "] /Function " + kStitched +
+                          " /Extend " + extend + " >>");
+        content += "q " + Num(x + 2) + " " + Num(y + 2) + " " + Num(cw - 4) + " " + Num(ch - 4) +
+                   " re W n /Sh" + std::to_string(i) + " sh Q\n";
+    }
+    for (int i = 0; i < 12; ++i) {
+        const double cx = r.In(60, kA4W - 60), cy = r.In(60, kA4H - 60), rad = r.In(25, 55);
+        patterns += "/P" + std::to_string(i) + " " + std::to_string(5 + objects.size()) + " 0 R ";
+        objects.push_back("<< /PatternType 2 /Matrix [1 0 0 1 " + Num(cx) + " " + Num(cy) +
+                          "] /Shading << /ShadingType " + (i % 2 ? "3" : "2") +
+                          " /ColorSpace /DeviceRGB /Coords [" +
+                          (i % 2 ? "-10 5 0 0 0 " + Num(rad) : Num(-rad) + " 0 " + Num(rad) + " 0") +
+                          "] /Function " + kStitched + " /Extend [true true] >> >>");
+        content += "/Pattern cs /P" + std::to_string(i) + " scn " + Circle(cx, cy, rad) + "f\n";
+    }
+    return OnePagePdf(content, kA4W, kA4H,
+                      "<< /Shading << " + shadings + ">> /Pattern << " + patterns + ">> >>", objects);
+}
+
+// Packs values most significant bit first, each record ending on a byte.
+struct Bits {
+    std::string bytes;
+    int used = 8;
+    void Put(uint64_t v, int bits) {
+        for (int i = bits - 1; i >= 0; --i) {
+            if (used == 8) {
+                bytes += '\0';
+                used = 0;
+            }
+            if ((v >> i) & 1) bytes.back() = char(bytes.back() | (0x80 >> used));
+            ++used;
+        }
+    }
+    void Align() { used = 8; }
+};
+
+// Meshes over the page: a lattice of 40 x 50 vertices, 600 free-form
+// triangles, 8 x 10 Coons patches sharing their edges and 12 tensor
+// patches, 16-bit coordinates over the page and 8-bit RGB.
+std::string MeshesPdf() {
+    Lcg r;
+    const double w = kA4W, h = kA4H;
+    auto point = [&](Bits& b, double x, double y) {
+        b.Put(uint64_t(std::lround(std::clamp(x / w, 0.0, 1.0) * 65535)), 16);
+        b.Put(uint64_t(std::lround(std::clamp(y / h, 0.0, 1.0) * 65535)), 16);
+    };
+    auto colour = [&](Bits& b) {
+        for (int k = 0; k < 3; ++k) b.Put(uint64_t(r.In(0, 255)), 8);
+    };
+    const std::string dict = "/BitsPerCoordinate 16 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Decode [0 " +
+                             Num(w) + " 0 " + Num(h) + " 0 1 0 1 0 1]";
+    std::vector<std::string> objects;
+    Bits lattice;
+    for (int row = 0; row < 50; ++row)
+        for (int col = 0; col < 40; ++col) {
+            point(lattice, col * (w / 2) / 39 + r.In(-3, 3), h / 2 + row * (h / 2) / 49 + r.In(-3, 3));
+            colour(lattice);
+            lattice.Align();
+        }
+    objects.push_back(StreamObj("/ShadingType 5 /VerticesPerRow 40 " + dict, lattice.bytes));
+    Bits tris;
+    for (int t = 0; t < 600; ++t) {
+        const double cx = r.In(w / 2, w), cy = r.In(h / 2, h);
+        for (int v = 0; v < 3; ++v) {
+            tris.Put(0, 8);
+            point(tris, cx + r.In(-40, 40), cy + r.In(-40, 40));
+            colour(tris);
+            tris.Align();
+        }
+    }
+    objects.push_back(StreamObj("/ShadingType 4 /BitsPerFlag 8 " + dict, tris.bytes));
+    Bits coons;
+    const double pw = (w / 2) / 8, ph = (h / 2) / 10;
+    for (int row = 0; row < 10; ++row)
+        for (int col = 0; col < 8; ++col) {
+            // Each patch on its own (flag 0), sides bulging by the seed.
+            const double x0 = col * pw, y0 = row * ph;
+            const double b = r.In(-6, 6);
+            coons.Put(0, 8);
+            const double pts[12][2] = {
+                {x0, y0},           {x0 + b, y0 + ph / 3},          {x0 - b, y0 + 2 * ph / 3},
+                {x0, y0 + ph},      {x0 + pw / 3, y0 + ph + b},     {x0 + 2 * pw / 3, y0 + ph - b},
+                {x0 + pw, y0 + ph}, {x0 + pw + b, y0 + 2 * ph / 3}, {x0 + pw - b, y0 + ph / 3},
+                {x0 + pw, y0},      {x0 + 2 * pw / 3, y0 + b},      {x0 + pw / 3, y0 - b}};
+            for (const auto& p : pts) point(coons, p[0], p[1]);
+            for (int c = 0; c < 4; ++c) colour(coons);
+            coons.Align();
+        }
+    objects.push_back(StreamObj("/ShadingType 6 /BitsPerFlag 8 " + dict, coons.bytes));
+    Bits tensor;
+    for (int i = 0; i < 12; ++i) {
+        const double x0 = w / 2 + (i % 3) * (w / 6), y0 = (i / 3) * (h / 8), sw = w / 6, sh = h / 8;
+        tensor.Put(0, 8);
+        static const int kBorder[12][2] = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 3}, {2, 3},
+                                           {3, 3}, {3, 2}, {3, 1}, {3, 0}, {2, 0}, {1, 0}};
+        static const int kInner[4][2] = {{1, 1}, {1, 2}, {2, 2}, {2, 1}};
+        for (const auto& p : kBorder) point(tensor, x0 + p[0] * sw / 3, y0 + p[1] * sh / 3);
+        for (const auto& p : kInner)
+            point(tensor, x0 + p[0] * sw / 3 + r.In(-20, 20), y0 + p[1] * sh / 3 + r.In(-20, 20));
+        for (int c = 0; c < 4; ++c) colour(tensor);
+        tensor.Align();
+    }
+    objects.push_back(StreamObj("/ShadingType 7 /BitsPerFlag 8 " + dict, tensor.bytes));
+    return OnePagePdf("/M0 sh /M1 sh /M2 sh /M3 sh\n", w, h,
+                      "<< /Shading << /M0 5 0 R /M1 6 0 R /M2 7 0 R /M3 8 0 R >> >>", objects);
+}
+
+// Tiling patterns over vector art: a coloured cell filling the page, the
+// same cell turned and scaled in 40 discs, an uncoloured cell in 30 colours
+// and pattern strokes.
+std::string PatternsPdf() {
+    Lcg r;
+    const std::string cell = "0.9 0.3 0.1 rg 2 2 10 10 re f 0.1 0.4 0.8 rg " + Circle(18, 18, 5) +
+                             "f 0 0.5 0.2 RG 1 w 0 0 m 24 24 l S\n";
+    const std::string stencil = Circle(6, 6, 4) + "f 0 11 m 12 11 l 12 12 l 0 12 l f\n";
+    std::string content = "/Pattern cs /P0 scn 0 0 " + Num(kA4W) + " " + Num(kA4H) + " re f\n";
+    for (int i = 0; i < 40; ++i)
+        content +=
+            "/Pattern cs /P1 scn " + Circle(r.In(40, kA4W - 40), r.In(40, kA4H - 40), r.In(15, 45)) + "f\n";
+    for (int i = 0; i < 30; ++i)
+        content += "/CS0 cs " + Num(r.Next()) + " " + Num(r.Next()) + " " + Num(r.Next()) + " /P2 scn " +
+                   Circle(r.In(40, kA4W - 40), r.In(40, kA4H - 40), r.In(15, 45)) + "f\n";
+    for (int i = 0; i < 20; ++i)
+        content += "/Pattern CS /P1 SCN " + Num(r.In(4, 14)) + " w " + Num(r.In(20, kA4W - 20)) + " " +
+                   Num(r.In(20, kA4H - 20)) + " m " + Num(r.In(20, kA4W - 20)) + " " +
+                   Num(r.In(20, kA4H - 20)) + " l S\n";
+    return OnePagePdf(
+        content, kA4W, kA4H,
+        "<< /ColorSpace << /CS0 [/Pattern /DeviceRGB] >> /Pattern << /P0 5 0 R /P1 6 0 R /P2 7 0 R >> >>",
+        {StreamObj("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 24 24] /XStep 24 /YStep 24", cell),
+         StreamObj("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 24 24] /XStep 24 /YStep 24 "
+                   "/Matrix [0.5 0.3 -0.3 0.5 7 3]",
+                   cell),
+         StreamObj("/PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 12 12] /XStep 12 /YStep 12",
+                   stencil)});
+}
+
 // ---- Measurement ----------------------------------------------------------
 
 struct Row {
@@ -747,14 +925,15 @@ public:
         const std::string corpus =
             env ? env
                 : (fs::path(__FILE__).parent_path() / ".." / ".." / ".." / "shared" / "corpus").string();
-        const std::vector<std::string> files = CorpusFiles(corpus);
+        const char* only = std::getenv("ZORVA_BENCH_ONLY");
+        const std::vector<std::string> files = only ? std::vector<std::string>{} : CorpusFiles(corpus);
         // Extra candidates stand in for pages that qpdf cannot extract.
         const std::vector<Candidate> ranked =
             RankPages(files, CountOps<IsPathPaint>, false, dir_ + "/ranked.txt", kCorpusPages * 3);
         AddCorpusPages(ranked, kCorpusPages, false);
         for (const char* rel : kTextFiles) {
             const std::string file = (fs::path(corpus) / rel).string();
-            if (!fs::exists(file)) continue;
+            if (only || !fs::exists(file)) continue;
             std::vector<Candidate> pages =
                 RankPages({file}, CountOps<IsTextShow>, true, dir_ + "/ranked_text.txt", kTextPagesPerFile);
             if (pages.empty()) continue;
@@ -781,6 +960,17 @@ public:
             RankPages(files, ImageKilopixels, false, dir_ + "/ranked_images.txt", kImagePages * 3, 1),
             kImagePages, true);
         auto generated = [&](const char* name, const std::string& pdf, bool transparency) {
+            if (only && std::strcmp(name, "blankA4") != 0) {
+                bool wanted = false;
+                std::string words = only;
+                for (size_t at = 0; at <= words.size();) {
+                    const size_t end = std::min(words.find(',', at), words.size());
+                    const std::string word = words.substr(at, end - at);
+                    if (!word.empty() && std::strstr(name, word.c_str())) wanted = true;
+                    at = end + 1;
+                }
+                if (!wanted) return;
+            }
             Input in;
             in.name = name;
             in.path = dir_ + "/" + name + ".pdf";
@@ -797,6 +987,9 @@ public:
         generated("nested_groups", NestedGroupsPdf(), true);
         generated("knockout_group", KnockoutPdf(), true);
         generated("blend_modes", BlendModesPdf(), true);
+        generated("shadings", ShadingsPdf(), false);
+        generated("meshes", MeshesPdf(), false);
+        generated("patterns", PatternsPdf(), false);
         // Last: the summary takes the final row as the floor.
         generated("blankA4", OnePagePdf("", kA4W, kA4H), false);
     }

@@ -614,7 +614,8 @@ void Renderer::PaintPattern(const DevPath& path, FillRule rule, bool fill) {
 
 MeshTally PaintMeshOnSurface(const RShading& s, int32_t w, int32_t h, const Mat6& ctm) {
     MeshTally tally;
-    if (w <= 0 || h <= 0 || static_cast<int64_t>(w) * h > kMaxSubPixels || !MeshPainter::Valid(s)) return tally;
+    if (w <= 0 || h <= 0 || static_cast<int64_t>(w) * h > kMaxSubPixels || !MeshPainter::Valid(s))
+        return tally;
     Renderer r;
     r.surf.w = w;
     r.surf.h = h;

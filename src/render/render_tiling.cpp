@@ -71,7 +71,8 @@ public:
             }
             const int32_t col = Index(u / c.xStep * c.w, c.w);
             const int32_t row = Index((1 - v / c.yStep) * c.h, c.h);
-            const uint8_t* p = c.rgba.data() + (static_cast<size_t>(row) * c.w + static_cast<size_t>(col)) * 4;
+            const uint8_t* p =
+                c.rgba.data() + (static_cast<size_t>(row) * c.w + static_cast<size_t>(col)) * 4;
             if (p[3] == 0) continue;
             if (!stencil_) {
                 src_.r = p[0];

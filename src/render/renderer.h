@@ -8,8 +8,8 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <utility>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "reader/psr_content.h"

@@ -23,11 +23,11 @@ inline std::string OnePage(double w, double h, const std::string& content, const
                            const std::vector<std::string>& extra) {
     char box[96];
     std::snprintf(box, sizeof box, "[0 0 %g %g]", w, h);
-    std::vector<std::string> objects = {
-        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        std::string("<< /Type /Page /Parent 2 0 R /MediaBox ") + box + " /Contents 4 0 R /Resources << " +
-            resources + " >> >>",
-        testsupport::StreamObj("", content)};
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                        std::string("<< /Type /Page /Parent 2 0 R /MediaBox ") + box +
+                                            " /Contents 4 0 R /Resources << " + resources + " >> >>",
+                                        testsupport::StreamObj("", content)};
     objects.insert(objects.end(), extra.begin(), extra.end());
     return testsupport::BuildPdf(objects);
 }

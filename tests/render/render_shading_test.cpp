@@ -728,7 +728,8 @@ TEST(RenderShading, MeshBudgetsStopHostileMeshes) {
     // Triangles over the whole surface: 128 visits per sub-pixel end them
     // after about 128 triangles.
     const int64_t budget = int64_t{3 * kOutW} * (3 * kOutH) * 128;
-    const zorva::MeshTally large = zorva::PaintMeshOnSurface(Strip(1000, true), 3 * kOutW, 3 * kOutH, identity);
+    const zorva::MeshTally large =
+        zorva::PaintMeshOnSurface(Strip(1000, true), 3 * kOutW, 3 * kOutH, identity);
     EXPECT_LT(large.triangles, 300);
     EXPECT_GT(large.work, budget);
     EXPECT_LE(large.work, budget + int64_t{3 * kOutW + 1} * (3 * kOutH + 1));
@@ -780,20 +781,24 @@ std::string MeshBytes(const std::vector<std::vector<double>>& vertices, bool fla
 }
 
 TEST(RenderShading, ImportedSpotMeshesAndExtendsMeetTheReaders) {
-    const std::string spot = "[/Separation /Spot /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] "
-                             "/C1 [0.1 0.9 0.2 0] /N 1 >>]";
+    const std::string spot =
+        "[/Separation /Spot /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] "
+        "/C1 [0.1 0.9 0.2 0] /N 1 >>]";
     const std::string duo =
         "[/DeviceN [/A /B] /DeviceRGB " +
         Stream("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]", "{ 1 index 1 exch sub }") + "]";
     const std::string head = "/BitsPerCoordinate 16 /BitsPerComponent 16 /Decode [0 144 0 96 ";
     // Two free-form triangles, one tint per vertex.
-    const std::string freeForm = MeshBytes({{10, 10, 0}, {130, 20, 1}, {40, 88, 0.5}, {134, 86, 0.2},
-                                            {130, 20, 1}, {40, 88, 0.5}},
-                                           true);
+    const std::string freeForm = MeshBytes(
+        {{10, 10, 0}, {130, 20, 1}, {40, 88, 0.5}, {134, 86, 0.2}, {130, 20, 1}, {40, 88, 0.5}}, true);
     // A lattice of 2 rows of 3, two tints per vertex.
-    const std::string lattice = MeshBytes(
-        {{8, 8, 0, 1}, {70, 12, 0.5, 0.5}, {136, 8, 1, 0}, {8, 88, 1, 1}, {72, 80, 0, 0}, {136, 88, 0.3, 0.9}},
-        false);
+    const std::string lattice = MeshBytes({{8, 8, 0, 1},
+                                           {70, 12, 0.5, 0.5},
+                                           {136, 8, 1, 0},
+                                           {8, 88, 1, 1},
+                                           {72, 80, 0, 0},
+                                           {136, 88, 0.3, 0.9}},
+                                          false);
     struct Case {
         const char* label;
         std::string shading;
@@ -808,8 +813,8 @@ TEST(RenderShading, ImportedSpotMeshesAndExtendsMeetTheReaders) {
         {"lattice in a DeviceN space",
          Stream("/ShadingType 5 /ColorSpace " + duo + " /VerticesPerRow 3 " + head + "0 1 0 1]", lattice)},
         {"axial with the end extended only",
-         "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [40 20 100 70] /Function " + std::string(kStitchFn) +
-             " /Extend [false true] >>"},
+         "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [40 20 100 70] /Function " +
+             std::string(kStitchFn) + " /Extend [false true] >>"},
         {"radial with neither end extended",
          "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [60 40 5 80 50 40] /Function " +
              std::string(kStitchFn) + " >>"},

@@ -50,13 +50,18 @@ TEST(RenderTiling, PatternPagesMeetTheReaders) {
         std::vector<std::string> extra;
     };
     const Case cases[] = {
-        {"coloured cell, scaled and turned", "/Pattern cs /P0 scn 8 8 128 80 re f", "/Pattern << /P0 5 0 R >>",
+        {"coloured cell, scaled and turned",
+         "/Pattern cs /P0 scn 8 8 128 80 re f",
+         "/Pattern << /P0 5 0 R >>",
          {coloured}},
-        {"pattern stroke", "/Pattern CS /P0 SCN 9 w 20 20 m 120 80 l 120 20 l S", "/Pattern << /P0 5 0 R >>",
+        {"pattern stroke",
+         "/Pattern CS /P0 SCN 9 w 20 20 m 120 80 l 120 20 l S",
+         "/Pattern << /P0 5 0 R >>",
          {coloured}},
         // The view of the cell starts at the lower left of its box: the disc
         // around the pattern origin shows whole.
-        {"cell box at negative coordinates", "/Pattern cs /P0 scn 10 6 m 134 20 l 70 90 l f",
+        {"cell box at negative coordinates",
+         "/Pattern cs /P0 scn 10 6 m 134 20 l 70 90 l f",
          "/Pattern << /P0 5 0 R >>",
          {Pattern("/PaintType 1 /BBox [-6 -6 6 6] /XStep 12 /YStep 12",
                   "0 0 1 rg " + Disc(0, 0, 4.5) + "1 0.6 0 rg -6 -1 12 2 re f")}},
@@ -68,7 +73,9 @@ TEST(RenderTiling, PatternPagesMeetTheReaders) {
          {Pattern("/PaintType 2 /BBox [0 0 10 10] /XStep 10 /YStep 10",
                   "1 1 6 6 re f 5 5 m 10 7 l 7 10 l f")}},
         // The cell's own resources: a form and a shading pattern inside it.
-        {"cell with resources of its own", "/Pattern cs /P0 scn 0 0 144 96 re f", "/Pattern << /P0 5 0 R >>",
+        {"cell with resources of its own",
+         "/Pattern cs /P0 scn 0 0 144 96 re f",
+         "/Pattern << /P0 5 0 R >>",
          {Pattern("/PaintType 1 /BBox [0 0 24 24] /XStep 24 /YStep 24 /Resources << /XObject << /Fm0 6 0 R "
                   ">> >>",
                   "/Fm0 Do 0 0.6 0.2 rg 12 12 10 10 re f"),
@@ -76,7 +83,8 @@ TEST(RenderTiling, PatternPagesMeetTheReaders) {
                                  "0.5 0 0.5 rg " + Disc(6, 6, 5))}},
     };
     for (const Case& c : cases)
-        pagefidelity::JudgeFile(c.label, pagefidelity::OnePage(144, 96, c.content, c.resources, c.extra), kDpi);
+        pagefidelity::JudgeFile(c.label, pagefidelity::OnePage(144, 96, c.content, c.resources, c.extra),
+                                kDpi);
 }
 
 // Exact checks on a 30 x 30 point page, one pixel per point.
@@ -137,30 +145,55 @@ TEST(RenderTiling, CellGeometryAndColour) {
     RPattern halfAlpha = Stripes();
     halfAlpha.Content = "/Half gs 0 0 1 rg 0 0 5 20 re f";
     const Case cases[] = {
-        {"repeats every step", Stripes(), "/Pattern cs /P scn 0 0 30 30 re f",
+        {"repeats every step",
+         Stripes(),
+         "/Pattern cs /P scn 0 0 30 30 re f",
          {{2, red}, {7, white}, {12, red}, {17, white}, {22, red}, {27, white}}},
-        {"wraps left of the origin", shifted, "/Pattern cs /P scn 0 0 30 30 re f",
+        {"wraps left of the origin",
+         shifted,
+         "/Pattern cs /P scn 0 0 30 30 re f",
          {{1, white}, {4, red}, {7, red}, {9, white}, {14, red}}},
-        {"matrix doubles the cell", doubled, "/Pattern cs /P scn 0 0 30 30 re f",
+        {"matrix doubles the cell",
+         doubled,
+         "/Pattern cs /P scn 0 0 30 30 re f",
          {{2, red}, {9, red}, {12, white}, {19, white}, {22, red}}},
-        {"fill only inside the path", Stripes(), "/Pattern cs /P scn 0 0 10 30 re f",
+        {"fill only inside the path",
+         Stripes(),
+         "/Pattern cs /P scn 0 0 10 30 re f",
          {{2, red}, {12, white}, {22, white}}},
-        {"uncoloured takes the colour of scn", uncoloured, "/Pattern cs 0 0 1 /P scn 0 0 30 30 re f",
+        {"uncoloured takes the colour of scn",
+         uncoloured,
+         "/Pattern cs 0 0 1 /P scn 0 0 30 30 re f",
          {{2, blue}, {7, white}, {12, blue}}},
-        {"uncoloured stroke colour", uncoloured, "/Pattern CS 0 0 1 /P SCN 30 w 0 15 m 30 15 l S",
+        {"uncoloured stroke colour",
+         uncoloured,
+         "/Pattern CS 0 0 1 /P SCN 30 w 0 15 m 30 15 l S",
          {{2, blue}, {7, white}}},
-        {"components with a coloured pattern set a plain colour", Stripes(), "/Pattern cs 0 0 1 /P scn 0 0 30 30 re f",
+        {"components with a coloured pattern set a plain colour",
+         Stripes(),
+         "/Pattern cs 0 0 1 /P scn 0 0 30 30 re f",
          {{2, blue}, {7, blue}}},
         {"no step paints nothing", noStep, "/Pattern cs /P scn 0 0 30 30 re f", {{2, white}, {12, white}}},
-        {"cell box at negative coordinates", negativeBox, "/Pattern cs /P scn 0 0 30 30 re f",
+        {"cell box at negative coordinates",
+         negativeBox,
+         "/Pattern cs /P scn 0 0 30 30 re f",
          {{2, white}, {7, red}, {12, white}, {17, red}}},
-        {"content outside the box", outsideBox, "/Pattern cs /P scn 0 0 30 30 re f",
+        {"content outside the box",
+         outsideBox,
+         "/Pattern cs /P scn 0 0 30 30 re f",
          {{1, red}, {4, white}, {11, red}, {14, white}}},
-        {"transparent parts show what lies beneath", Stripes(), "0 0 1 rg 0 0 30 30 re f /Pattern cs /P scn 0 0 30 30 re f",
+        {"transparent parts show what lies beneath",
+         Stripes(),
+         "0 0 1 rg 0 0 30 30 re f /Pattern cs /P scn 0 0 30 30 re f",
          {{2, red}, {7, blue}}},
         // Blue at alpha 128/255 over white.
-        {"cell alpha composes", halfAlpha, "/Pattern cs /P scn 0 0 30 30 re f", {{2, {127, 127, 255}}, {7, white}}},
-        {"a later colour ends the pattern", Stripes(), "/Pattern cs /P scn 0 g 0 0 30 30 re f",
+        {"cell alpha composes",
+         halfAlpha,
+         "/Pattern cs /P scn 0 0 30 30 re f",
+         {{2, {127, 127, 255}}, {7, white}}},
+        {"a later colour ends the pattern",
+         Stripes(),
+         "/Pattern cs /P scn 0 g 0 0 30 30 re f",
          {{2, {0, 0, 0}}, {7, {0, 0, 0}}}},
     };
     for (const Case& c : cases) {
@@ -225,8 +258,8 @@ TEST(RenderTiling, HostileCellsEndWithAPicture) {
     for (const Case& c : cases) {
         RenderBundle bundle;
         bundle.Patterns = c.patterns;
-        const std::string out = zorva::RenderPageToRGB("/Pattern cs /P scn 0 0 144 96 re f", 144, 96, kOutW,
-                                                       kOutH, bundle);
+        const std::string out =
+            zorva::RenderPageToRGB("/Pattern cs /P scn 0 0 144 96 re f", 144, 96, kOutW, kOutH, bundle);
         ASSERT_EQ(out.size(), static_cast<size_t>(kOutW) * kOutH * 3) << c.label;
         if (c.painted) {
             const size_t i = (static_cast<size_t>(kOutH / 2) * kOutW + 2) * 3;
