@@ -699,7 +699,8 @@ RShading Strip(int64_t count, bool large) {
     s.BitsPerComponent = 8;
     s.BitsPerFlag = 8;
     s.ValuesPerVertex = 1;
-    s.MeshDecode = {0, 255, 0, 255, 0, 1};
+    // Large ones span the 900 x 600 sub-pixels of a page at 150 dpi.
+    s.MeshDecode = {0, large ? 3.0 * kOutW : 255, 0, large ? 3.0 * kOutH : 255, 0, 1};
     s.MeshData.reserve(static_cast<size_t>(count + 2) * 4);
     for (int64_t i = 0; i < count + 2; ++i) {
         // Small: a zigzag one unit high; large: corners of the whole page.
@@ -716,8 +717,8 @@ RShading Strip(int64_t count, bool large) {
 TEST(RenderShading, MeshBudgetsStopHostileMeshes) {
     const zorva::Mat6 identity{1, 0, 0, 1, 0, 0};
     // 10 million tiny triangles on the 900 x 600 sub-pixels of a page at
-    // 150 dpi: the triangle limit stops them at 8,000,000 (the one that
-    // passes it is counted, not painted).
+    // 150 dpi: the triangle limit ends the stream once 8,000,000 have been
+    // passed.
     const RShading tiny = Strip(10000000, false);
     const zorva::MeshTally many = zorva::PaintMeshOnSurface(tiny, 3 * kOutW, 3 * kOutH, identity);
     EXPECT_EQ(many.triangles, 8000001);
@@ -784,9 +785,10 @@ TEST(RenderShading, ImportedSpotMeshesAndExtendsMeetTheReaders) {
     const std::string spot =
         "[/Separation /Spot /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] "
         "/C1 [0.1 0.9 0.2 0] /N 1 >>]";
-    const std::string duo =
-        "[/DeviceN [/A /B] /DeviceRGB " +
-        Stream("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]", "{ 1 index 1 exch sub }") + "]";
+    // Its tint transform is object 6: red a, green b, blue 1 - a.
+    const std::string duo = "[/DeviceN [/A /B] /DeviceRGB 6 0 R]";
+    const std::string duoFn =
+        Stream("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]", "{ 1 index 1 exch sub }");
     const std::string head = "/BitsPerCoordinate 16 /BitsPerComponent 16 /Decode [0 144 0 96 ";
     // Two free-form triangles, one tint per vertex.
     const std::string freeForm = MeshBytes(
@@ -822,7 +824,8 @@ TEST(RenderShading, ImportedSpotMeshesAndExtendsMeetTheReaders) {
     for (const Case& c : cases)
         pagefidelity::JudgeFile(
             c.label,
-            pagefidelity::OnePage(kPageW, kPageH, "/Sh0 sh", "/Shading << /Sh0 5 0 R >>", {c.shading}), kDpi);
+            pagefidelity::OnePage(kPageW, kPageH, "/Sh0 sh", "/Shading << /Sh0 5 0 R >>", {c.shading, duoFn}),
+            kDpi);
 }
 
 }  // namespace

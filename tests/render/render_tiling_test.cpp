@@ -36,13 +36,18 @@ std::string Disc(double x, double y, double r) {
 }
 
 std::string Pattern(const std::string& entries, const std::string& content) {
-    return testsupport::StreamObj("/Type /Pattern /PatternType 1 /TilingType 1 " + entries, content);
+    const bool resources = entries.find("/Resources") != std::string::npos;
+    return testsupport::StreamObj(
+        "/Type /Pattern /PatternType 1 /TilingType 1 " + entries + (resources ? "" : " /Resources << >>"),
+        content);
 }
 
 TEST(RenderTiling, PatternPagesMeetTheReaders) {
+    // Large shapes: the readers place cells a pixel or two apart, which
+    // fine detail would turn into large differences between them.
     const std::string coloured =
-        Pattern("/PaintType 1 /BBox [0 0 20 20] /XStep 20 /YStep 20 /Matrix [0.8 0.3 -0.3 0.8 10 5]",
-                "1 0 0 rg 2 2 8 8 re f 0 0.5 1 rg 10 10 m 18 12 l 13 18 l f 0.2 g 1 w 0 0 m 20 20 l S");
+        Pattern("/PaintType 1 /BBox [0 0 36 36] /XStep 36 /YStep 36 /Matrix [0.9 0.35 -0.35 0.9 10 5]",
+                "1 0 0 rg 3 3 16 16 re f 0 0.5 1 rg " + Disc(26, 26, 8));
     struct Case {
         const char* label;
         std::string content;
@@ -55,7 +60,7 @@ TEST(RenderTiling, PatternPagesMeetTheReaders) {
          "/Pattern << /P0 5 0 R >>",
          {coloured}},
         {"pattern stroke",
-         "/Pattern CS /P0 SCN 9 w 20 20 m 120 80 l 120 20 l S",
+         "/Pattern CS /P0 SCN 14 w 20 20 m 120 80 l 120 20 l S",
          "/Pattern << /P0 5 0 R >>",
          {coloured}},
         // The view of the cell starts at the lower left of its box: the disc
@@ -63,15 +68,15 @@ TEST(RenderTiling, PatternPagesMeetTheReaders) {
         {"cell box at negative coordinates",
          "/Pattern cs /P0 scn 10 6 m 134 20 l 70 90 l f",
          "/Pattern << /P0 5 0 R >>",
-         {Pattern("/PaintType 1 /BBox [-6 -6 6 6] /XStep 12 /YStep 12",
-                  "0 0 1 rg " + Disc(0, 0, 4.5) + "1 0.6 0 rg -6 -1 12 2 re f")}},
+         {Pattern("/PaintType 1 /BBox [-12 -12 12 12] /XStep 24 /YStep 24",
+                  "0 0 1 rg " + Disc(0, 0, 9) + "1 0.6 0 rg -12 -2 24 4 re f")}},
         // An uncoloured cell takes its colour from scn in the pattern
         // space's underlying space, fill and stroke each their own.
         {"uncoloured cell, named pattern space",
-         "/CS0 cs 0.77 0.2 0 /P0 scn 8 8 128 80 re f /CS0 CS 0 0.4 0.8 /P0 SCN 5 w 10 40 m 130 90 l S",
+         "/CS0 cs 0.77 0.2 0 /P0 scn 8 8 128 80 re f /CS0 CS 0 0.4 0.8 /P0 SCN 12 w 10 40 m 130 90 l S",
          "/ColorSpace << /CS0 [/Pattern /DeviceRGB] >> /Pattern << /P0 5 0 R >>",
-         {Pattern("/PaintType 2 /BBox [0 0 10 10] /XStep 10 /YStep 10",
-                  "1 1 6 6 re f 5 5 m 10 7 l 7 10 l f")}},
+         {Pattern("/PaintType 2 /BBox [0 0 24 24] /XStep 24 /YStep 24",
+                  "2 2 12 12 re f " + Disc(18, 18, 5))}},
         // The cell's own resources: a form and a shading pattern inside it.
         {"cell with resources of its own",
          "/Pattern cs /P0 scn 0 0 144 96 re f",
@@ -94,10 +99,6 @@ struct Px {
     int r, g, b;
     bool operator==(const Px& o) const { return r == o.r && g == o.g && b == o.b; }
 };
-
-std::ostream& operator<<(std::ostream& os, const Px& c) {
-    return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
-}
 
 Px At(const std::string& rgb, int x, int row) {
     const size_t i = (static_cast<size_t>(row) * kSide + static_cast<size_t>(x)) * 3;
