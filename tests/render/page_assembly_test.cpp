@@ -195,8 +195,10 @@ TEST_F(PageAssembly, ClashingImportedNamesRenderAsTheSavedFile) {
     ASSERT_EQ(pdfSetPageHeight(pdf, 200), -1);
     ASSERT_GT(pdfSetFontA(pdf, "Helvetica", 0, 0, 24), 0);
     ASSERT_EQ(pdfWriteTextA(pdf, "Own", 20, 150), -1);
+    // Stored losslessly, so the saved file shows the samples drawn here.
+    ASSERT_EQ(pdfSetCompressionFilter(pdf, ZORVA_FILTER_FLATE), -1);
     const uint8_t pixels[12] = {0, 128, 0, 255, 255, 0, 255, 255, 0, 0, 128, 0};
-    const int32_t image = pdfInsertRawImage(pdf, pixels, 8, 3, 2, 2, 20, 20, 60, 60);
+    const int32_t image = pdfInsertRawImage(pdf, pixels, 24, 3, 2, 2, 20, 20, 60, 60);
     ASSERT_GT(image, 0);
     const int32_t tpl = pdfBeginTemplate(pdf, 40, 40);
     ASSERT_GT(tpl, 0);
@@ -210,6 +212,7 @@ TEST_F(PageAssembly, ClashingImportedNamesRenderAsTheSavedFile) {
     ASSERT_TRUE(OpenImport(pdf, SourceFile()));
     pdfSetImportFlags(pdf, kPageMode);
     ASSERT_EQ(pdfImportPage(pdf, 1), 2) << pdfGetErrorMessage(pdf);
+    ASSERT_EQ(pdfEndPage(pdf), -1) << "the imported page is the open one";
     ASSERT_EQ(pdfEditPage(pdf, 2), -1);
     ASSERT_GT(pdfSetFontA(pdf, "Helvetica", 0, 0, 24), 0);
     ASSERT_EQ(pdfWriteTextA(pdf, "Own", 200, 160), -1);
@@ -446,8 +449,7 @@ TEST_F(PageAssembly, EveryRouteDrawsThePageAlike) {
     ASSERT_TRUE(OpenImport(pdf, source));
     pdfSetImportFlags(pdf, kPageMode);
     ASSERT_EQ(pdfImportPage(pdf, 1), 1) << pdfGetErrorMessage(pdf);
-    ASSERT_EQ(pdfEditPage(pdf, 1), -1);
-    ASSERT_EQ(pdfEndPage(pdf), -1);
+    ASSERT_EQ(pdfEndPage(pdf), -1) << "the imported page is the open one";
 
     constexpr int kSide = 50;
     const Picture rasterized = renderpictures::RasterizeCurrentPage(pdf, kSide, kSide);
