@@ -7,64 +7,21 @@
 #include "document/page_content_bytes.h"
 #include "document/render_sync.h"
 #include "render/build_render_resources.h"
-#include "render/import_form_private_res.h"
-#include "render/import_page_colorspaces.h"
-#include "render/import_page_forms.h"
-#include "render/import_page_gstates.h"
-#include "render/import_page_images.h"
-#include "render/import_page_keys.h"
-#include "render/import_page_shadings.h"
+#include "render/import_page_assembly.h"
 #include "render/page_renderer.h"
+#include "render/working_templates.h"
 
 namespace zorva {
 
-namespace {
-
-void AddImportPageImagesToRes(TRuzuvAduDoc& doc, int32_t pageIndex, RenderBundle& bundle) {
-    AddImportPageImages(&doc, ImportDocPageKey(pageIndex), bundle);
-}
-void AddImportPagePatternsToRes(TRuzuvAduDoc& doc, int32_t pageIndex, RenderBundle& bundle) {
-    AddImportPagePatterns(&doc, ImportDocPageKey(pageIndex), bundle);
-}
-
-constexpr uint32_t kImportImages = 0x02;
-constexpr uint32_t kImportForms = 0x04;
-constexpr uint32_t kImportExtGStates = 0x08;
-constexpr uint32_t kImportShadings = 0x10;
-constexpr uint32_t kImportColorSpaces = 0x20;
-constexpr uint32_t kImportPatterns = 0x80;
-
-}  // namespace
-
 void AddImportPageRenderResources(TRuzuvAduDoc& doc, int32_t pageIndex, uint32_t mask, RenderBundle& bundle,
-                                  std::string& content, bool modifiable) {
-    (void)modifiable;
-    if (pageIndex < 0 || static_cast<size_t>(pageIndex) >= doc.content.pages.size()) return;
-    // In the order of the kinds: fonts, images, forms, graphics states,
-    // shadings, colour spaces, patterns, annotation appearances.
-    if (mask & kImportImages) AddImportPageImagesToRes(doc, pageIndex, bundle);
-    if (mask & kImportForms) {
-        // A page drawn from its stored streams names its forms one level
-        // down; a decoded page names them in its own dictionary, with their
-        // graphics states and private resources renamed.
-        const TRuzuvAduPage* page = doc.content.pages[static_cast<size_t>(pageIndex)].get();
-        if (page && page->imported && page->importedContentKept) {
-            AddImportPageContentForms(doc, pageIndex, bundle);
-            HarvestReferencedFormPrivateRes(&doc, bundle, &content);
-        } else {
-            AddImportPageForms(&doc, ImportDocPageKey(pageIndex), bundle, &content);
-        }
-    }
-    // Keys below -1 name the document's imported pages.
-    if (mask & kImportExtGStates) AddImportPageExtGStates(&doc, -2 - pageIndex, bundle);
-    if (mask & kImportShadings) AddImportPageShadings(&doc, ImportDocPageKey(pageIndex), bundle);
-    if (mask & kImportColorSpaces) AddImportPageColorSpaces(&doc, -2 - pageIndex, bundle);
-    if (mask & kImportPatterns) AddImportPagePatternsToRes(doc, pageIndex, bundle);
+                                  std::string& content, bool /*modifiable*/) {
+    AddImportPageResources(&doc, pageIndex, mask, bundle, content);
 }
 
-// Placed templates and the appearances of the document's own annotations
-// join the bundle with the shadings-and-imported-pages work.
-void AddWorkingRenderTemplates(TRuzuvAduDoc&, RenderBundle&, std::string&, bool, int32_t) {}
+void AddWorkingRenderTemplates(TRuzuvAduDoc& doc, RenderBundle& bundle, std::string& content,
+                               bool /*modifiable*/, int32_t pageIndex) {
+    AddWorkingTemplates(&doc, bundle, content, pageIndex);
+}
 
 std::string RenderWithView(const std::string& content, double pageW, double pageH, int32_t outW, int32_t outH,
                            const RenderBundle& bundle, const RenderView& view, const double* matrix,

@@ -9,16 +9,12 @@
 #include <string>
 
 #include "images/page_render_seam.h"
+#include "render/import_page_assembly.h"
 #include "render/render_resources.h"
 
 namespace zorva {
 
 class TRuzuvAduDoc;
-
-// Import-resource masks of the bundle's import stage.
-inline constexpr uint32_t kImportResourcesAll = 0xFF;
-// Every kind but colour spaces.
-inline constexpr uint32_t kImportResourcesNoColorSpaces = 223;
 
 struct DocPageRenderArgs {
     int32_t outW = 0;
@@ -37,8 +33,9 @@ struct DocPageRenderArgs {
 // outside the pages or the renderer refused.
 std::string RenderDocumentPage(TRuzuvAduDoc& doc, int32_t pageIndex, const DocPageRenderArgs& args);
 
-// The import and template stages of a page's bundle, as the seam's hooks
-// run them.
+// The import stage (render/import_page_assembly.h) and the template stage
+// (render/working_templates.h) of a page's bundle, as the seam's hooks run
+// them.
 void AddImportPageRenderResources(TRuzuvAduDoc& doc, int32_t pageIndex, uint32_t mask, RenderBundle& bundle,
                                   std::string& content, bool modifiable);
 void AddWorkingRenderTemplates(TRuzuvAduDoc& doc, RenderBundle& bundle, std::string& content, bool modifiable,

@@ -160,7 +160,7 @@ bool RenderPageABIEquiv(TRuzuvAduDoc& doc, const void* pagePointer, const void* 
     args.matrix = matrix;
     args.customBackground = (request.flags & kRasterImgNoWhiteBackground) != 0;
     args.thinLines = (request.flags & kRasterImgHairlines) != 0;
-    args.importMask = kImportResourcesNoColorSpaces;
+    args.importMask = kImportResourcesAll;
     const int32_t i32 = static_cast<int32_t>(index);
 
     ZorvaRasterizer* ras = FindRasterizer(rasterizer);

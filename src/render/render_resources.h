@@ -196,6 +196,13 @@ public:
     bool HideTextAnnots = false;
     bool HideAuthoredAnnots = false;
     std::vector<std::pair<std::string, std::string>> AliasPairs;  // (old name, new name)
+    // The import page key whose resource each pair of AliasPairs renamed, at
+    // the same index: a template of an imported page follows its own renames.
+    std::vector<int32_t> AliasPairSources;
+    // Bytes at the start of the content that came from an imported source,
+    // as the import stage left them: names the page itself added after them
+    // are the only ones the template stage may rename.
+    uint64_t ImportedContentLen = 0;
 };
 
 }  // namespace zorva

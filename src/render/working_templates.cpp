@@ -1,0 +1,204 @@
+#include "render/working_templates.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "content/annot_appearances.h"
+#include "document/doc.h"
+#include "document/graphics_resources.h"
+#include "document/graphics_tables.h"
+#include "document/imported_objects.h"
+#include "foundation/number_text.h"
+#include "import/object_importer.h"
+#include "render/import_form_private_res.h"
+#include "render/import_page_forms.h"
+#include "render/import_page_keys.h"
+#include "render/resource_name_rewrite.h"
+
+namespace zorva {
+
+namespace {
+
+// A number as printf's "%.10g" writes it, locale-free; the content-stream
+// form where that would need an exponent, which content syntax lacks.
+void AppendNumber(std::string& out, double v) {
+    char text[64];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 10);
+    if (ec == std::errc() && std::find(text, end, 'e') == end) {
+        out.append(text, end);
+        return;
+    }
+    char plain[kContentNumberChars];
+    out.append(plain, WriteContentNumber(plain, v));
+}
+
+const char* GroupSpaceName(int32_t cs) {
+    return cs == 1 ? "DeviceCMYK" : (cs == 2 ? "DeviceGray" : "DeviceRGB");
+}
+
+// Template t as a form record: an authored template from its canvas, an
+// imported one from its form in the pool. False when it is deleted or
+// draws nothing.
+bool ReadTemplate(TRuzuvAduDoc& doc, int32_t t, RForm& form, int32_t& sourcePage) {
+    GraphicsResources& g = doc.Part<GraphicsResources>();
+    std::string content;
+    std::array<double, 4> bbox{};
+    std::array<double, 6> matrix{};
+    if (g.GetRenderTemplateH(t, form.Name, content, bbox, matrix, sourcePage)) {
+        form.Content = std::move(content);
+        form.BBox = bbox;
+        std::copy(matrix.begin(), matrix.end(), form.Matrix.begin());
+        bool isolated = false, knockout = false;
+        if (g.GetRenderTemplateGroupH(t, isolated, knockout)) {
+            // A soft mask names its group template; the group decides how
+            // the mask's content is composed.
+            form.IsGroup = true;
+            form.Isolated = isolated;
+            form.Knockout = knockout;
+            form.GroupColorSpace =
+                GroupSpaceName(g.graphics.templates[static_cast<size_t>(t)].groupColorSpace);
+        }
+        return true;
+    }
+    // An imported template has no canvas: its content is the form the
+    // import put into the pool.
+    const auto& list = g.graphics.templates;
+    if (t < 0 || static_cast<size_t>(t) >= list.size()) return false;
+    const TemplateEntry& e = list[static_cast<size_t>(t)];
+    if (e.deleted || e.authored || e.objectIndex <= 0) return false;
+    const PdfImpRes ctx(nullptr, &doc.Part<ImportedObjects>());
+    ImportFormOut read;
+    ReadFormStreamH(&ctx, ctx.PoolAt(static_cast<uint32_t>(e.objectIndex)), read);
+    if (read.content.empty()) return false;
+    form.Name = e.alias;
+    form.Content = std::move(read.content);
+    const bool hasBox = read.bbox[2] != read.bbox[0] && read.bbox[3] != read.bbox[1];
+    form.BBox = hasBox ? read.bbox : e.bbox;
+    form.Matrix = read.matrix;
+    form.IsGroup = read.isGroup;
+    form.Isolated = read.isolated;
+    form.Knockout = read.knockout;
+    form.GroupColorSpace = std::move(read.groupColorSpace);
+    sourcePage = e.sourcePage;
+    return true;
+}
+
+bool XObjectNamed(const RenderBundle& bundle, const std::string& name) {
+    for (const RImage& i : bundle.Images)
+        if (i.Name == name) return true;
+    for (const RForm& f : bundle.Forms)
+        if (f.Name == name) return true;
+    return false;
+}
+
+}  // namespace
+
+std::string AuthoredAnnotCallH(const std::string& name, const std::array<double, 4>& bbox,
+                               const std::array<double, 6>& m, const std::array<double, 4>& rect) {
+    double tx1 = 1e30, ty1 = 1e30, tx2 = -1e30, ty2 = -1e30;
+    for (const auto& [x, y] : {std::pair{bbox[0], bbox[1]}, std::pair{bbox[2], bbox[1]},
+                               std::pair{bbox[0], bbox[3]}, std::pair{bbox[2], bbox[3]}}) {
+        const double px = m[0] * x + m[2] * y + m[4];
+        const double py = m[1] * x + m[3] * y + m[5];
+        tx1 = std::min(tx1, px);
+        ty1 = std::min(ty1, py);
+        tx2 = std::max(tx2, px);
+        ty2 = std::max(ty2, py);
+    }
+    const double tw = tx2 - tx1;
+    const double th = ty2 - ty1;
+    if (tw == 0 || th == 0) return {};
+    const double rx1 = std::min(rect[0], rect[2]), rx2 = std::max(rect[0], rect[2]);
+    const double ry1 = std::min(rect[1], rect[3]), ry2 = std::max(rect[1], rect[3]);
+    const double sx = (rx2 - rx1) / tw;
+    const double sy = (ry2 - ry1) / th;
+    const double e = rx1 - sx * tx1;
+    const double f = ry1 - sy * ty1;
+    // A box or rectangle of NaN or infinite numbers gives no call rather
+    // than a matrix the content reader cannot take.
+    for (double v : {sx, sy, e, f})
+        if (!std::isfinite(v)) return {};
+    std::string call = " q ";
+    AppendNumber(call, sx);
+    call += " 0 0 ";
+    AppendNumber(call, sy);
+    call += ' ';
+    AppendNumber(call, e);
+    call += ' ';
+    AppendNumber(call, f);
+    call += " cm /";
+    call += name;
+    call += " Do Q";
+    return call;
+}
+
+void AddWorkingTemplates(TRuzuvAduDoc* doc, RenderBundle& bundle, std::string& content, int32_t pageIndex) {
+    if (!doc) return;
+    const size_t startForms = bundle.Forms.size();
+    // The XObject names of Do: a template named like an image would be
+    // drawn as that image.
+    const bool testNames = !bundle.Images.empty() || !bundle.Forms.empty();
+    // Only what the page drew itself names the templates; the source's part
+    // names the source's own forms.
+    const size_t own = static_cast<size_t>(std::min<uint64_t>(bundle.ImportedContentLen, content.size()));
+    std::vector<std::pair<std::string, std::string>> renames;
+
+    const int32_t count = doc->Part<GraphicsResources>().RenderTemplateCountH();
+    for (int32_t t = 0; t < count; ++t) {
+        RForm form;
+        int32_t sourcePage = -1;
+        if (!ReadTemplate(*doc, t, form, sourcePage)) continue;
+        if (sourcePage >= 0) {
+            // A template of an imported page follows the renames of its own
+            // resources; without their sources, every rename.
+            const int32_t key = ImportTemplateKey(t);
+            const bool sourced = bundle.AliasPairSources.size() == bundle.AliasPairs.size();
+            for (size_t i = 0; i < bundle.AliasPairs.size(); ++i) {
+                if (sourced && bundle.AliasPairSources[i] != key) continue;
+                form.Content =
+                    ReplaceFormRefH(form.Content, bundle.AliasPairs[i].first, bundle.AliasPairs[i].second);
+            }
+        }
+        if (testNames && XObjectNamed(bundle, form.Name)) {
+            std::string candidate = form.Name + "_wt";
+            for (int64_t n = 1; XObjectNamed(bundle, candidate); ++n)
+                candidate = form.Name + "_wt" + IntToStr(n);
+            std::string rewritten(content, 0, own);
+            rewritten += ReplaceFormRefH(std::string_view(content).substr(own), form.Name, candidate);
+            content = std::move(rewritten);
+            renames.emplace_back(form.Name, candidate);
+            form.Name = std::move(candidate);
+        }
+        form.SourcePage = 0;
+        form.SourceFormIndex = -1;
+        form.PrivateResAttached = false;
+        bundle.Forms.push_back(std::move(form));
+    }
+
+    if (pageIndex >= 0 && !bundle.HideAuthoredAnnots) {
+        std::vector<AuthoredAP> aps;
+        AuthoredAnnotAPsForPageH(*doc, pageIndex, aps);
+        std::string calls;
+        for (const AuthoredAP& ap : aps) {
+            std::string name = ap.templateName;
+            for (const auto& [oldName, newName] : renames) {
+                if (oldName != name) continue;
+                name = newName;
+                break;
+            }
+            calls += AuthoredAnnotCallH(name, ap.templateBBox, ap.matrix, ap.annotRect);
+        }
+        if (!calls.empty()) {
+            content += '\n';
+            content += calls;
+        }
+    }
+
+    if (bundle.Forms.size() > startForms) HarvestReferencedFormPrivateRes(doc, bundle, &content);
+}
+
+}  // namespace zorva
