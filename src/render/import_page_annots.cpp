@@ -498,6 +498,35 @@ void AddOneAP(TRuzuvAduDoc& doc, int32_t key, const ImportAnnotList& list, size_
     calls += " Do Q";
 }
 
+// What one page's appearances may add to a bundle: every annotation decodes
+// its own appearance, images and fonts, so many annotations that share one
+// large appearance would otherwise multiply it without bound.
+constexpr uint64_t kMaxPageAPBytes = uint64_t{512} << 20;
+
+struct BundleSizes {
+    size_t images, fonts, forms;
+};
+
+BundleSizes SizesOf(const RenderBundle& bundle) {
+    return {bundle.Images.size(), bundle.Fonts.size(), bundle.Forms.size()};
+}
+
+// Bytes of the records appended since before.
+uint64_t AddedBytes(const RenderBundle& bundle, const BundleSizes& before) {
+    uint64_t bytes = 0;
+    for (size_t i = before.images; i < bundle.Images.size(); ++i)
+        bytes += bundle.Images[i].Pixels.size() + bundle.Images[i].Alpha.size();
+    for (size_t i = before.fonts; i < bundle.Fonts.size(); ++i) {
+        // Program bytes are shared between records; outlines are not.
+        const RFont& font = bundle.Fonts[i];
+        for (const std::string& proc : font.Type3Procs) bytes += proc.size();
+        for (const auto& glyph : font.Glyphs)
+            for (const auto& contour : glyph) bytes += contour.size() * sizeof(contour[0]);
+    }
+    for (size_t i = before.forms; i < bundle.Forms.size(); ++i) bytes += bundle.Forms[i].Content.size();
+    return bytes;
+}
+
 bool IsText(const ImportAnnotList& list, size_t n) {
     return n < list.dicts.size() && PdfGetName(list.res.DR(list.dicts[n]->Get("Subtype"))) == "Text";
 }
@@ -623,14 +652,17 @@ int32_t AddImportPageAnnotAP(TRuzuvAduDoc* doc, int32_t key, RenderBundle& bundl
         if (!list.live && !list.pool) return;
         const auto records = RecordsByPosition(doc->Part<Annotations>().table, list);
         std::string calls;
-        for (size_t i = 0; i < list.dicts.size(); ++i) {
+        uint64_t spent = 0;
+        for (size_t i = 0; i < list.dicts.size() && spent <= kMaxPageAPBytes; ++i) {
             if (bundle.HideTextAnnots && IsText(list, i)) continue;
+            const BundleSizes before = SizesOf(bundle);
             const Annot* record = nullptr;
             if (const int32_t k = list.orderKeys[i]; k >= 0) {
                 const auto found = records.find(k);
                 if (found != records.end()) record = found->second;
             }
             AddOneAP(*doc, key, list, i, record, int64_t{start} + static_cast<int64_t>(i), bundle, calls);
+            spent += AddedBytes(bundle, before);
         }
         if (!calls.empty()) {
             // Appearances are drawn in the page's own space: a page content
