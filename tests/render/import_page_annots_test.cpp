@@ -51,7 +51,10 @@ struct PageFile {
         objects.push_back(body);
         return std::to_string(objects.size()) + " 0 R";
     }
-    void Annot(const std::string& body) { annots.push_back(static_cast<int>(objects.size()) + 1), Add(body); }
+    std::string Annot(const std::string& body) {
+        annots.push_back(static_cast<int>(objects.size()) + 1);
+        return Add(body);
+    }
     std::string Bytes() {
         std::string list;
         for (int n : annots) list += std::to_string(n) + " 0 R ";
@@ -305,7 +308,12 @@ std::string ReversedAndNestedPage() {
     const std::string widget =
         file.Add(StreamObj("/BBox [0 0 100 50] /Resources << /XObject << /Fm0 " + outer + " >> >>",
                            "q 100 0 0 50 0 0 cm /Fm0 Do Q 0 0 1 RG 4 w 2 2 96 46 re S"));
-    file.Annot("<< /Type /Annot /Subtype /Widget /Rect [50 120 150 170] /AP << /N " + widget + " >> >>");
+    // A push button of the form, so that both readers draw it as a field.
+    const std::string field = file.Annot(
+        "<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 65536 /T (b) /F 4 "
+        "/Rect [50 120 150 170] /AP << /N " +
+        widget + " >> >>");
+    file.objects[0] = "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [" + field + "] >> >>";
     return file.Bytes();
 }
 
