@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iomanip>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -277,6 +278,31 @@ TEST_F(ImportAnnots, GeneratedNamesAndHiddenNotes) {
         EXPECT_EQ(bundle.GStates.back().FillAlpha, 0.5);
         EXPECT_EQ(bundle.GStates.back().BlendMode, 12);
     }
+}
+
+// Check boxes draw their marks in ZapfDingbats, which has no family of its
+// own among the substitutes: it must not turn into Arial's digits.
+TEST_F(ImportAnnots, AppearanceFontsTakeTheAppearancePrefix) {
+    PageFile file;
+    const std::string ap =
+        file.Add(StreamObj("/BBox [0 0 10 10] /Resources << /Font << /ZaDb << /Type /Font /Subtype /Type1 "
+                           "/BaseFont /ZapfDingbats "
+                           ">> /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >> >> >>",
+                           "BT /ZaDb 8 Tf 1 1 Td (4) Tj /F1 8 Tf (a) Tj ET"));
+    file.Annot("<< /Type /Annot /Subtype /Widget /Rect [0 0 10 10] /AP << /N " + ap + " >> >>");
+    Open(file.Bytes());
+    RenderBundle bundle;
+    std::string content;
+    ASSERT_EQ(AddImportPageAnnotAP(&Doc(), 0, bundle, content, 0), 1);
+    ASSERT_EQ(bundle.Fonts.size(), 2u);
+    std::map<std::string, const RFont*> byName;
+    for (const RFont& f : bundle.Fonts) byName[f.Name] = &f;
+    ASSERT_TRUE(byName.count("__ZorAPr0_F1") && byName.count("__ZorAPr0_ZaDb"));
+    EXPECT_EQ(byName["__ZorAPr0_F1"]->Family, "Arial");
+    EXPECT_TRUE(byName["__ZorAPr0_F1"]->Bold);
+    EXPECT_EQ(byName["__ZorAPr0_ZaDb"]->Family, "ZapfDingbats");
+    ASSERT_EQ(bundle.Forms.size(), 1u);
+    EXPECT_EQ(bundle.Forms[0].Content, "BT /__ZorAPr0_ZaDb 8 Tf 1 1 Td (4) Tj /__ZorAPr0_F1 8 Tf (a) Tj ET");
 }
 
 // Pixels of a 200 x 200 point page at 72 dpi, rows from the top.
