@@ -75,6 +75,7 @@ struct Annot {
     int32_t page = -1;  // 0-based; -1 detached or deleted (not written)
     uint32_t handle = 0;
     std::array<double, 4> rect{0, 0, 0, 0};  // x1 y1 x2 y2, bottom-up page space
+    bool rectSet = false;                    // rect was set through the interface after creation
     int32_t linkKind = 0;                    // 0 page, 1 named destination, 2 web, 3 file
     std::string filePath;
     int32_t embFileHandle = 0;  // positive when the attached file is known

@@ -301,6 +301,8 @@ bool ChangeAnnotPosH(TRuzuvAduDoc& doc, uint32_t annot, double x, double y, doub
     if (!a) return false;
     const std::array<double, 4> rect = ComputeAnnotRect(doc, x, y, width, height);
     a->rect = rect;
+    // An imported appearance is then drawn at this rectangle, not at /Rect.
+    a->rectSet = true;
     if (!a->imported) return true;
     a->extras.emplace_back("Rect", RealArray({rect[0], rect[1], rect[2], rect[3]}));
     a->moved = true;

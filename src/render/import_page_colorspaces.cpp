@@ -442,6 +442,11 @@ bool GetImportPageColorSpaceH(TRuzuvAduDoc& doc, int32_t key, int32_t i, ImportC
     });
 }
 
+bool ReadImportColorSpaceEntryH(const PdfImpRes& ctx, const IPtr<IPdfDict>& spaces, int32_t i,
+                                ImportColorSpaceOut& out) {
+    return ReadColorSpaceEntry(ctx, spaces, i, out);
+}
+
 void AddImportPageColorSpaces(TRuzuvAduDoc* doc, int32_t key, RenderBundle& bundle) {
     if (!doc) return;
     WithColorSpaces(*doc, key, 0, [&](const PdfImpRes& ctx, const IPtr<IPdfDict>& spaces) {

@@ -92,6 +92,9 @@ int32_t GetImportPageColorSpaceCountH(TRuzuvAduDoc& doc, int32_t key);
 // or a space of 1, 3 or 4 components (ICCBased, CalRGB, CalGray or a
 // device name); out is reset first.
 bool GetImportPageColorSpaceH(TRuzuvAduDoc& doc, int32_t key, int32_t i, ImportColorSpaceOut& out);
+// Entry i of any /ColorSpace dictionary read through ctx, as above.
+bool ReadImportColorSpaceEntryH(const PdfImpRes& ctx, const IPtr<IPdfDict>& spaces, int32_t i,
+                                ImportColorSpaceOut& out);
 
 // Appends one RColorSpace per accepted entry, in the dictionary's order;
 // DeviceN tint transforms join the bundle's TintFunctions.

@@ -90,6 +90,13 @@ bool AddType3Font(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, const std::s
     return true;
 }
 
+bool IsDingbatsName(const std::string& name) {
+    std::string lower = name;
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower.find("dingbat") != std::string::npos;
+}
+
 // No program to draw with: the rasterizer takes a host family chosen from
 // the font's name, without its subset tag.
 void AddHostSubstitute(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, const std::string& name,
@@ -104,7 +111,10 @@ void AddHostSubstitute(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, const s
     rec.Name = name;
     rec.SingleByte = true;
     bool bold = false, italic = false;
-    if (!MapStdFontH(base, rec.Family, bold, italic)) rec.Family = "Arial";
+    // A dingbats font keeps its name: the renderer draws it through the
+    // host's dingbats program by code, where Arial would show digits and
+    // letters instead of check marks and crosses.
+    if (!MapStdFontH(base, rec.Family, bold, italic) && !IsDingbatsName(base)) rec.Family = "Arial";
     rec.Bold = bold;
     rec.Italic = italic;
     rec.UnitsPerEm = 1000;

@@ -301,6 +301,11 @@ bool GetImportPagePatternH(TRuzuvAduDoc& doc, int32_t key, int32_t i, ImportPatt
     });
 }
 
+bool ReadImportPatternEntryH(const PdfImpRes& ctx, const IPtr<IPdfDict>& patterns, int32_t i,
+                             ImportPatternOut& out) {
+    return PatternEntry(ctx, patterns, i, out);
+}
+
 void AddImportPagePatterns(TRuzuvAduDoc* doc, int32_t key, RenderBundle& bundle) {
     if (!doc) return;
     // The fonts, images and forms of tiling cells are read while the source

@@ -82,6 +82,9 @@ int32_t GetImportPagePatternCountH(TRuzuvAduDoc& doc, int32_t key);
 // Entry i, when it is a tiling pattern given as a stream or a shading
 // pattern whose shading is accepted; out is reset first.
 bool GetImportPagePatternH(TRuzuvAduDoc& doc, int32_t key, int32_t i, ImportPatternOut& out);
+// Entry i of any /Pattern dictionary read through ctx, as above.
+bool ReadImportPatternEntryH(const PdfImpRes& ctx, const IPtr<IPdfDict>& patterns, int32_t i,
+                             ImportPatternOut& out);
 
 // Appends one RPattern per accepted entry with content; a shading pattern
 // also appends its shading, named "__ZorPatSh" and the number of patterns

@@ -17,6 +17,7 @@
 #include "reader/source_doc.h"
 #include "render/build_render_resources.h"
 #include "render/document_page_render.h"
+#include "render/import_page_annots.h"
 #include "render/import_page_colorspaces.h"
 #include "render/import_page_fonts.h"
 #include "render/import_page_forms.h"
@@ -55,9 +56,11 @@ std::string LowerExtension(const std::string& path, size_t& dot) {
     return ext;
 }
 
-// The annotation appearances of a page of the import file have no stage
-// yet: they are not drawn, so this adds nothing until theirs exists.
-void AddSourcePageAnnotAP(PdfSourceDoc&, int32_t, RenderBundle&, std::string&) {}
+// The annotation appearances of a page of the import file, drawn over its
+// content; the page stands alone here, so their names are numbered from 0.
+void AddSourcePageAnnotAP(TRuzuvAduDoc& doc, int32_t index, RenderBundle& bundle, std::string& content) {
+    AddImportPageAnnotAP(&doc, index, bundle, content, 0);
+}
 
 }  // namespace
 
@@ -263,7 +266,7 @@ bool RenderImportPageToRGB(TRuzuvAduDoc& doc, int32_t index, int32_t& width, int
     AddImportPageShadings(&doc, index, bundle);
     AddImportPageColorSpaces(&doc, index, bundle);
     AddImportPagePatterns(&doc, index, bundle);
-    AddSourcePageAnnotAP(*source, index, bundle, content);
+    AddSourcePageAnnotAP(doc, index, bundle, content);
     // Its content keeps the source's coordinates: the view is its media box.
     const RenderView view{x0, y0, W, H};
     std::string pixels = RenderWithView(content, W, H, width, height, bundle, view);
