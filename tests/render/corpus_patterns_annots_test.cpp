@@ -28,11 +28,6 @@ using testsupport::Picture;
 
 constexpr int kDpi = 150;
 
-bool UnderCi() {
-    const char* ci = std::getenv("CI");
-    return ci && std::string(ci) == "true";
-}
-
 class CorpusPatternsAnnots : public ::testing::TestWithParam<const char*> {
 protected:
     // The file's path and its pages as pdfinfo sees them; skips outside CI
@@ -44,7 +39,7 @@ protected:
                                         std::string("/usr/bin/pdftoppm"), std::string("/usr/bin/pdfinfo")})
             if (missing.empty() && !std::filesystem::exists(need)) missing = need;
         if (!missing.empty()) {
-            if (UnderCi()) FAIL() << "missing under CI: " << missing;
+            if (testsupport::UnderCi()) FAIL() << "missing under CI: " << missing;
             GTEST_SKIP() << "missing: " << missing;
         }
         pages_ = testsupport::PageGeometries(path_);

@@ -69,6 +69,7 @@ const char kReaderLimit[] = "100";
 //   start ROUTE P            page P (from 1) is about to be rendered
 //   done ROUTE P MS OK WHY   it was, in MS milliseconds; OK 1 or 0
 //   figures ROUTE P OURS PEERS MEETS   its figures (none when a reader drew nothing)
+//   readers TOOL             a reader draws every page of the file
 //   sound 0|1                qpdf --check finds the file sound
 //   end
 class Reporter {
@@ -94,9 +95,14 @@ private:
 // The readers' pictures of every page of a file, drawn once into a folder.
 class ReaderPictures {
 public:
-    ReaderPictures(const std::string& pdf, const testsupport::TempDir& dir) : dir_(dir) {
+    // Says which reader runs, so that the parent hears of the child while
+    // the readers work.
+    ReaderPictures(const std::string& pdf, const testsupport::TempDir& dir, Reporter& out)
+        : pdf_(pdf), dir_(dir) {
+        out.Say("readers mutool");
         testsupport::RunTool({"timeout", kReaderLimit, "mutool", "draw", "-q", "-r", std::to_string(kDpi),
                               "-c", "rgb", "-F", "pnm", "-N", "-o", dir.Path("m%d.ppm"), pdf});
+        out.Say("readers pdftoppm");
         testsupport::RunTool(
             {"timeout", kReaderLimit, "pdftoppm", "-r", std::to_string(kDpi), pdf, dir.Path("p")});
     }
@@ -110,12 +116,14 @@ public:
         for (size_t width = n.size(); width <= 6; ++width) {
             const std::string name = dir_.Path("p-" + std::string(width - n.size(), '0') + n + ".ppm");
             if (std::filesystem::exists(name))
-                return testsupport::ReadPpm(testsupport::ReadFile(name), poppler);
+                return testsupport::ReadPpm(testsupport::ReadFile(name), poppler) &&
+                       testsupport::UndoUserUnit(pdf_, page, kDpi, poppler, mutool);
         }
         return false;
     }
 
 private:
+    const std::string pdf_;
     const testsupport::TempDir& dir_;
 };
 
@@ -185,7 +193,7 @@ void SweepImportedPages(void* pdf, Reporter& out, const std::vector<testsupport:
 int SweepOneFile(const std::string& path, bool alsoImported, int fd) {
     Reporter out(fd);
     testsupport::TempDir dir;
-    const ReaderPictures readers(path, dir);
+    const ReaderPictures readers(path, dir, out);
     const std::vector<testsupport::PageGeometry> geometry = testsupport::PageGeometries(path);
     out.Say(std::string("sound ") + (testsupport::QpdfCheckClean(path) ? "1" : "0"));
     void* pdf = pdfNewPDF();
@@ -425,11 +433,6 @@ size_t JobCount() {
     return std::clamp<size_t>(cores / 2, 1, 6);
 }
 
-bool UnderCi() {
-    const char* ci = std::getenv("CI");
-    return ci && std::string(ci) == "true";
-}
-
 TEST(RenderSweep, EveryCorpusPageRendersWithoutCrashHangOrError) {
     const std::string corpus = testsupport::CorpusDir();
     std::vector<std::string> missing;
@@ -438,7 +441,7 @@ TEST(RenderSweep, EveryCorpusPageRendersWithoutCrashHangOrError) {
          {"/usr/bin/mutool", "/usr/bin/pdftoppm", "/usr/bin/pdfinfo", "/usr/bin/qpdf", "/usr/bin/timeout"})
         if (!std::filesystem::exists(tool)) missing.push_back(tool);
     if (!missing.empty()) {
-        if (UnderCi()) FAIL() << "missing under CI: " << missing.front();
+        if (testsupport::UnderCi()) FAIL() << "missing under CI: " << missing.front();
         GTEST_SKIP() << "missing: " << missing.front();
     }
 

@@ -44,6 +44,14 @@ struct Figures {
 // cut to the area they share.
 Figures JudgePictures(Picture ours, Picture mutool, Picture poppler, int rotate);
 
+// Page (from 1) of pdf at dpi by mutool and by pdftoppm; false when either
+// draws nothing. mutool draws a page of /UserUnit u at u times the size,
+// where pdftoppm and we keep points: such a page it draws again at dpi / u.
+bool ReaderPictures(const std::string& pdf, int page, int dpi, Picture& mutool, Picture& poppler);
+// mutool's picture of a page of /UserUnit u, judged by the size pdftoppm
+// drew: drawn again at dpi / u when the sizes differ by more than a fifth.
+bool UndoUserUnit(const std::string& pdf, int page, int dpi, const Picture& poppler, Picture& mutool);
+
 // The same with the readers run on page (from 1) of pdf at dpi; false when
 // either reader draws nothing.
 bool JudgePage(const std::string& pdf, int page, int dpi, const Picture& ours, int rotate, Figures& out);
