@@ -86,10 +86,20 @@ Figures JudgePictures(Picture ours, Picture mutool, Picture poppler, int rotate)
     return f;
 }
 
+bool UndoUserUnit(const std::string& pdf, int page, int dpi, const Picture& poppler, Picture& mutool) {
+    if (poppler.width <= 0 || std::abs(mutool.width - poppler.width) <= poppler.width / 5) return true;
+    const double u = static_cast<double>(mutool.width) / poppler.width;
+    return RenderPageMutool(pdf, page, static_cast<int>(std::lround(dpi / u)), mutool);
+}
+
+bool ReaderPictures(const std::string& pdf, int page, int dpi, Picture& mutool, Picture& poppler) {
+    return RenderPageMutool(pdf, page, dpi, mutool) && RenderPagePoppler(pdf, page, dpi, poppler) &&
+           UndoUserUnit(pdf, page, dpi, poppler, mutool);
+}
+
 bool JudgePage(const std::string& pdf, int page, int dpi, const Picture& ours, int rotate, Figures& out) {
     Picture mutool, poppler;
-    if (!RenderPageMutool(pdf, page, dpi, mutool) || !RenderPagePoppler(pdf, page, dpi, poppler))
-        return false;
+    if (!ReaderPictures(pdf, page, dpi, mutool, poppler)) return false;
     out = JudgePictures(ours, mutool, poppler, rotate);
     return true;
 }
