@@ -69,7 +69,7 @@ const char kReaderLimit[] = "100";
 //   start ROUTE P            page P (from 1) is about to be rendered
 //   done ROUTE P MS OK WHY   it was, in MS milliseconds; OK 1 or 0
 //   figures ROUTE P OURS PEERS MEETS   its figures (none when a reader drew nothing)
-//   readers TOOL             a reader draws every page of the file
+//   readers TOOL             a reader (or pdfinfo, qpdf) is run on the file
 //   sound 0|1                qpdf --check finds the file sound
 //   end
 class Reporter {
@@ -190,12 +190,23 @@ void SweepImportedPages(void* pdf, Reporter& out, const std::vector<testsupport:
     }
 }
 
+// qpdf --check without an error or a warning, as testsupport::QpdfCheckClean
+// judges it, but bounded in time.
+bool QpdfFindsSound(const std::string& path) {
+    const testsupport::ToolResult r =
+        testsupport::RunTool({"timeout", kReaderLimit, "qpdf", "--check", path});
+    return r.status == 0 && r.output.find("WARNING") == std::string::npos &&
+           r.output.find("No syntax or stream encoding errors found") != std::string::npos;
+}
+
 int SweepOneFile(const std::string& path, bool alsoImported, int fd) {
     Reporter out(fd);
     testsupport::TempDir dir;
     const ReaderPictures readers(path, dir, out);
+    out.Say("readers pdfinfo");
     const std::vector<testsupport::PageGeometry> geometry = testsupport::PageGeometries(path);
-    out.Say(std::string("sound ") + (testsupport::QpdfCheckClean(path) ? "1" : "0"));
+    out.Say("readers qpdf");
+    out.Say(std::string("sound ") + (QpdfFindsSound(path) ? "1" : "0"));
     void* pdf = pdfNewPDF();
     if (!pdf || pdfCreateNewPDFA(pdf, "") != -1) return 3;
     if (pdfOpenImportFileA(pdf, path.c_str(), 0, "") != 0) {
@@ -289,6 +300,8 @@ Child Launch(const FileResult& job, size_t index) {
     std::fflush(stdout);
     const pid_t pid = fork();
     if (pid == 0) {
+        // A group of its own, so that a hang guard ends the readers it runs too.
+        setpgid(0, 0);
         close(fds[0]);
         int rc = 4;
         try {
@@ -303,6 +316,7 @@ Child Launch(const FileResult& job, size_t index) {
         close(fds[0]);
         return c;
     }
+    setpgid(pid, pid);  // as the child does, whichever runs first
     c.pid = pid;
     c.fd = fds[0];
     c.job = index;
@@ -326,7 +340,7 @@ bool Drain(Child& c, FileResult& r) {
 }
 
 void Finish(Child& c, FileResult& r, bool killed) {
-    if (killed) kill(c.pid, SIGKILL);
+    if (killed) kill(-c.pid, SIGKILL);
     int status = 0;
     waitpid(c.pid, &status, 0);
     close(c.fd);
@@ -433,6 +447,13 @@ size_t JobCount() {
     return std::clamp<size_t>(cores / 2, 1, 6);
 }
 
+// ZORVA_SWEEP_ONLY=text sweeps only the files whose label holds text (the
+// merged file's label is "merged 500-page file"), to look again at a few.
+bool Chosen(const std::string& label) {
+    const char* only = std::getenv("ZORVA_SWEEP_ONLY");
+    return !only || !*only || label.find(only) != std::string::npos;
+}
+
 TEST(RenderSweep, EveryCorpusPageRendersWithoutCrashHangOrError) {
     const std::string corpus = testsupport::CorpusDir();
     std::vector<std::string> missing;
@@ -451,26 +472,26 @@ TEST(RenderSweep, EveryCorpusPageRendersWithoutCrashHangOrError) {
         FileResult r;
         r.path = entry.path().string();
         r.label = std::filesystem::relative(entry.path(), corpus).string();
-        results.push_back(std::move(r));
+        if (Chosen(r.label)) results.push_back(std::move(r));
     }
     std::sort(results.begin(), results.end(),
               [](const FileResult& a, const FileResult& b) { return a.label < b.label; });
-    ASSERT_FALSE(results.empty()) << "no PDF file in " << corpus;
-
     testsupport::TempDir dir;
     const std::string merged = dir.Path("merged.pdf");
-    const testsupport::ToolResult made =
-        testsupport::RunTool({"sh", std::string(ZORVA_SOURCE_DIR) + "/bench/make_merged_input.sh", corpus,
-                              merged, std::to_string(kMergedPages)});
-    ASSERT_EQ(made.status, 0) << made.output;
-    {
+    const std::string mergedLabel = "merged " + std::to_string(kMergedPages) + "-page file";
+    if (Chosen(mergedLabel)) {
+        const testsupport::ToolResult made =
+            testsupport::RunTool({"sh", std::string(ZORVA_SOURCE_DIR) + "/bench/make_merged_input.sh", corpus,
+                                  merged, std::to_string(kMergedPages)});
+        ASSERT_EQ(made.status, 0) << made.output;
         FileResult r;
         r.path = merged;
-        r.label = "merged " + std::to_string(kMergedPages) + "-page file";
+        r.label = mergedLabel;
         r.alsoImported = true;
         // The largest job goes first so it does not finish last alone.
         results.insert(results.begin(), std::move(r));
     }
+    ASSERT_FALSE(results.empty()) << "no file to sweep in " << corpus;
 
     const Clock::time_point t0 = Clock::now();
     size_t pages = 0, judged = 0, meeting = 0, notOpened = 0, notRendered = 0;

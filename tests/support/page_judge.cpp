@@ -28,11 +28,13 @@ void ReadBox(std::istringstream& in, double box[4]) {
 
 std::vector<PageGeometry> PageGeometries(const std::string& pdf) {
     int pages = 0;
-    for (const std::string& line : SplitLines(RunTool({"pdfinfo", pdf}).output))
+    // pdfinfo is bounded: its box listing never ends on some damaged files.
+    for (const std::string& line : SplitLines(RunTool({"timeout", "60", "pdfinfo", pdf}).output))
         if (line.rfind("Pages:", 0) == 0) pages = std::atoi(line.c_str() + 6);
     std::vector<PageGeometry> info(static_cast<size_t>(std::max(pages, 0)));
     if (pages == 0) return info;
-    const ToolResult boxes = RunTool({"pdfinfo", "-box", "-f", "1", "-l", std::to_string(pages), pdf});
+    const ToolResult boxes =
+        RunTool({"timeout", "60", "pdfinfo", "-box", "-f", "1", "-l", std::to_string(pages), pdf});
     for (const std::string& line : SplitLines(boxes.output)) {
         std::istringstream in(line);
         std::string word, what;

@@ -20,7 +20,8 @@ struct PageGeometry {
     double crop[4] = {0, 0, 0, 0};
 };
 
-// One entry per page; empty when pdfinfo reads no page.
+// One entry per page; empty when pdfinfo reads no page (or takes more than a
+// minute).
 std::vector<PageGeometry> PageGeometries(const std::string& pdf);
 
 // The part of a picture of the media box at dpi that shows the crop box
