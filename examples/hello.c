@@ -2,8 +2,10 @@
    content, a tagged fourth page, a fifth page of gradients, patterns,
    templates, transparency and a spot colour, an outline and page labels,
    a page of images and a last page of annotations, written to hello.pdf;
-   merged.pdf is then made from hello.pdf, and page 1 is rendered into
-   hello-page1.ppm. hello-text.pdf holds a page of text in the standard
+   page 1 is rendered into hello-page1.ppm. merged.pdf is then made from
+   hello.pdf and rendered page by page, its pages imported with their
+   templates and annotations, into merged-1.ppm, merged-2.ppm and so on.
+   hello-text.pdf holds a page of text in the standard
    fonts and a TrueType font, rendered into hello-text.ppm, and a last
    file, hello-images.pdf, a page of images under a half-transparent
    rectangle, rendered into hello-images.ppm.
@@ -11,6 +13,7 @@
    pages 2 and 3 are given as content text, and page 2 gets lines of text
    in several standard fonts. Errors arrive through the error callback. */
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <zorva.h>
 
@@ -917,6 +920,49 @@ static void write_merged(void) {
     pdfDeletePDF(pdf);
 }
 
+/* merged.pdf as pixels, page by page: the file opened for import, every
+   page imported as a page of a new document (its templates and
+   annotations with it), and each drawn by pdfRenderPage into a rasterizer
+   on an RGB buffer of the page's size at 36 dots per inch, written as
+   merged-N.ppm. */
+static void write_merged_pictures(void) {
+    enum { DPI = 36 };
+    void* pdf = pdfNewPDF();
+    if (!pdf) return;
+    pdfSetOnErrorProc(pdf, NULL, on_error);
+    pdfCreateNewPDFA(pdf, "");
+    if (pdfOpenImportFileA(pdf, "merged.pdf", 0, NULL) == 0) {
+        pdfSetImportFlags(pdf, pdfGetImportFlags(pdf) | ZORVA_IMPORT_AS_PAGE);
+        const int32_t count = pdfImportPDFFile(pdf);
+        for (int32_t n = 1; n <= count; ++n) {
+            void* page = pdfGetPageObject(pdf, n);
+            float box[4];
+            if (!page || !pdfGetPageBBox(page, ZORVA_BOX_MEDIA, box)) continue;
+            const double width = box[2] > box[0] ? box[2] - box[0] : box[0] - box[2];
+            const double height = box[3] > box[1] ? box[3] - box[1] : box[1] - box[3];
+            const int32_t w = (int32_t)(width * DPI / 72 + 0.5), h = (int32_t)(height * DPI / 72 + 0.5);
+            uint8_t* rgb = w > 0 && h > 0 ? malloc((size_t)w * (size_t)h * 3) : NULL;
+            void* ras = rgb ? rasCreateRasterizer(pdf, 0, rgb, w, h, w * 3, ZORVA_RAS_RGB) : NULL;
+            ZorvaRasterImg record;
+            char name[32];
+            FILE* f;
+            memset(&record, 0, sizeof record);
+            record.structSize = (int32_t)sizeof record;
+            record.matrix[0] = record.matrix[3] = 1;
+            snprintf(name, sizeof name, "merged-%d.ppm", (int)n);
+            if (ras && pdfRenderPage(pdf, page, ras, &record) == -1 && (f = fopen(name, "wb")) != NULL) {
+                fprintf(f, "P6\n%d %d\n255\n", (int)w, (int)h);
+                fwrite(rgb, 1, (size_t)w * (size_t)h * 3, f);
+                if (fclose(f) == 0) printf("wrote %s\n", name);
+            }
+            rasDeleteRasterizer(&ras);
+            free(rgb);
+        }
+        pdfCloseImportFile(pdf);
+    }
+    pdfDeletePDF(pdf);
+}
+
 int main(void) {
     const char* path = "hello.pdf";
     void* pdf = pdfNewPDF();
@@ -967,6 +1013,7 @@ int main(void) {
     write_pdfa();
     write_encrypted();
     if (ok) write_merged();
+    if (ok) write_merged_pictures();
     write_text_page();
     write_images_page();
     return ok ? 0 : 1;

@@ -9,16 +9,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "render/render_pictures.h"
 #include "support/oracle.h"
+#include "support/page_judge.h"
+#include "support/pdf_fixtures.h"
 #include "zorva.h"
 
 namespace {
@@ -26,35 +26,6 @@ namespace {
 using testsupport::Picture;
 
 constexpr int kDpi = 150;
-
-std::string CorpusRoot() {
-    const char* env = std::getenv("ZORVA_CORPUS");
-    return env && *env ? env : ZORVA_CORPUS_DEFAULT;
-}
-
-bool UnderCi() {
-    const char* ci = std::getenv("CI");
-    return ci && std::string(ci) == "true";
-}
-
-// The /Rotate of each page, as pdfinfo reports it.
-std::vector<int> RotationsOf(const std::string& path) {
-    int pages = 0;
-    for (const std::string& line : testsupport::SplitLines(testsupport::RunTool({"pdfinfo", path}).output))
-        if (line.rfind("Pages:", 0) == 0) pages = std::atoi(line.c_str() + 6);
-    std::vector<int> rotate(size_t(std::max(pages, 0)), 0);
-    if (pages == 0) return rotate;
-    const testsupport::ToolResult boxes =
-        testsupport::RunTool({"pdfinfo", "-box", "-f", "1", "-l", std::to_string(pages), path});
-    for (const std::string& line : testsupport::SplitLines(boxes.output)) {
-        std::istringstream in(line);
-        std::string word, what;
-        int page = 0;
-        if (in >> word >> page >> what && word == "Page" && what == "rot:" && page >= 1 && page <= pages)
-            in >> rotate[size_t(page - 1)];
-    }
-    return rotate;
-}
 
 // pdfRenderPDFFileExA writes page 1 to the path given, page n to
 // <stem>_<n>.bmp beside it.
@@ -64,9 +35,9 @@ std::string BmpOfPage(const std::string& bmp, int page) {
 }
 
 TEST(ImageCorpusFidelity, ImagePagesMeetTheRule) {
-    const std::string corpus = CorpusRoot();
+    const std::string corpus = testsupport::CorpusDir();
     if (!std::filesystem::is_directory(corpus)) {
-        EXPECT_FALSE(UnderCi()) << "CI=true but no corpus at " << corpus;
+        EXPECT_FALSE(testsupport::UnderCi()) << "CI=true but no corpus at " << corpus;
         GTEST_SKIP() << "no corpus at " << corpus;
     }
     for (const char* need : {"/usr/bin/mutool", "/usr/bin/pdftoppm", "/usr/bin/pdfinfo"})
@@ -93,14 +64,14 @@ TEST(ImageCorpusFidelity, ImagePagesMeetTheRule) {
     for (size_t r = 0; r < std::size(files); ++r) {
         const std::string path = corpus + "/" + files[r];
         SCOPED_TRACE(files[r]);
-        const std::vector<int> rotate = RotationsOf(path);
-        EXPECT_FALSE(rotate.empty()) << "pdfinfo reads no page";
+        const std::vector<testsupport::PageGeometry> pages = testsupport::PageGeometries(path);
+        EXPECT_FALSE(pages.empty()) << "pdfinfo reads no page";
         const std::string bmp = dir.Path("row" + std::to_string(r) + ".bmp");
         if (!renderpictures::RenderImportFileToBmp(path, bmp, kDpi)) {
             ADD_FAILURE() << "pdfRenderPDFFileExA failed";
             continue;
         }
-        for (size_t i = 0; i < rotate.size(); ++i) {
+        for (size_t i = 0; i < pages.size(); ++i) {
             const int page = int(i) + 1;
             SCOPED_TRACE("page " + std::to_string(page));
             Picture ours, mutool, poppler;
@@ -116,27 +87,14 @@ TEST(ImageCorpusFidelity, ImagePagesMeetTheRule) {
                 EXPECT_GE(psnr, 20.0);
                 continue;
             }
-            // mutool draws a page of /UserUnit u at u times the size, where
-            // pdftoppm and we keep points: it draws such a page at dpi / u.
-            if (poppler.width > 0 && std::abs(mutool.width - poppler.width) > poppler.width / 5) {
-                const double u = double(mutool.width) / poppler.width;
-                ASSERT_TRUE(testsupport::RenderPageMutool(path, page, int(std::lround(kDpi / u)), mutool));
-            }
-            mutool = testsupport::QuarterTurn(mutool, -rotate[i] / 90);
-            poppler = testsupport::QuarterTurn(poppler, -rotate[i] / 90);
-            renderpictures::CutToCommonArea(mutool, poppler);
-            renderpictures::CutToCommonArea(ours, mutool);
-            renderpictures::CutToCommonArea(mutool, poppler);
-
-            const double peers = testsupport::Psnr(mutool, poppler), psnr = testsupport::Psnr(ours, mutool);
+            ASSERT_TRUE(testsupport::UndoUserUnit(path, page, kDpi, poppler, mutool));
+            const testsupport::Figures f = testsupport::JudgePictures(ours, mutool, poppler, pages[i].rotate);
             const std::string label =
-                std::string(files[r]) + (rotate.size() > 1 ? " p" + std::to_string(page) : "");
-            std::printf("[ figures  ] %-48s ours vs mutool %.2f dB, mutool vs pdftoppm %.2f dB\n",
-                        label.c_str(), psnr, peers);
-            ::testing::Test::RecordProperty(label + " ours_mutool", std::to_string(psnr));
-            ::testing::Test::RecordProperty(label + " mutool_pdftoppm", std::to_string(peers));
-            std::string why;
-            EXPECT_TRUE(testsupport::MeetsFidelity(ours, mutool, poppler, &why)) << why;
+                std::string(files[r]) + (pages.size() > 1 ? " p" + std::to_string(page) : "");
+            std::printf("[ figures  ] %s\n", testsupport::FiguresLine(label, f).c_str());
+            ::testing::Test::RecordProperty(label + " ours_mutool", std::to_string(f.ours));
+            ::testing::Test::RecordProperty(label + " mutool_pdftoppm", std::to_string(f.peers));
+            EXPECT_TRUE(f.meets) << f.why;
         }
     }
 }
@@ -145,7 +103,7 @@ TEST(ImageCorpusFidelity, ImagePagesMeetTheRule) {
 // of the file: each page renders, and what decodes still shows as pdftoppm
 // shows it (mutool draws parts of these pages its own way).
 TEST(ImageCorpusFidelity, DamagedImagesRenderAsFarAsTheyDecode) {
-    const std::string corpus = CorpusRoot();
+    const std::string corpus = testsupport::CorpusDir();
     if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
     if (!std::filesystem::exists("/usr/bin/pdftoppm")) GTEST_SKIP() << "missing: pdftoppm";
     testsupport::TempDir dir;

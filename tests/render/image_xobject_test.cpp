@@ -26,6 +26,7 @@
 #include "render/render_pictures.h"
 #include "render/render_resources.h"
 #include "support/oracle.h"
+#include "support/page_judge.h"
 #include "support/pdf_bytes.h"
 #include "support/pdf_fixtures.h"
 
@@ -486,20 +487,20 @@ TEST(ImageXObject, DecodesToTheFormulasAndDrawsAsReadersDo) {
     // that the image count passes over.
     const int rows = (static_cast<int>(cases.size()) + kColumns - 1) / kColumns;
     const int pageW = kColumns * kCell, pageH = rows * kCell;
-    std::vector<std::string> bodies = {
-        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "", "",
+    // Objects from number 5 on: the form, then each image and its extras.
+    std::vector<std::string> objects = {
         testsupport::StreamObj("/Type /XObject /Subtype /Form /BBox [0 0 1 1]", "")};
     std::string xobjects, content = "0.1 0.5 0.9 rg\n";
     std::vector<uint32_t> objNums;
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
-        const size_t image = bodies.size() + 1;
+        const size_t image = objects.size() + 5;
         objNums.push_back(static_cast<uint32_t>(image));
         std::string dict = "/Type /XObject /Subtype /Image " + c.dict;
         for (size_t e = 0; e < c.extra.size(); ++e)
             dict = Replace(dict, "@" + std::to_string(e), std::to_string(image + 1 + e) + " 0 R");
-        bodies.push_back(testsupport::StreamObj(dict, c.data));
-        for (const std::string& e : c.extra) bodies.push_back(e);
+        objects.push_back(testsupport::StreamObj(dict, c.data));
+        for (const std::string& e : c.extra) objects.push_back(e);
         const std::string name = "I" + std::to_string(i);
         xobjects += "/" + name + " " + std::to_string(image) + " 0 R ";
         if (i == 0) xobjects += "/Fm 5 0 R ";
@@ -508,11 +509,8 @@ TEST(ImageXObject, DecodesToTheFormulasAndDrawsAsReadersDo) {
         content += "q " + std::to_string(kCell - 8) + " 0 0 " + std::to_string(kCell - 8) + " " +
                    std::to_string(x) + " " + std::to_string(y) + " cm /" + name + " Do Q\n";
     }
-    bodies[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(pageW) + " " +
-                std::to_string(pageH) + "] /Contents 4 0 R /Resources << /XObject << " + xobjects +
-                ">> >> >>";
-    bodies[3] = testsupport::StreamObj("", content);
-    const std::string pdf = testsupport::BuildPdf(bodies);
+    const std::string pdf =
+        testsupport::OnePagePdf(pageW, pageH, "<< /XObject << " + xobjects + ">> >>", content, objects);
     const std::string path = dir.Path("images.pdf");
     testsupport::WriteFile(path, pdf);
 
@@ -677,14 +675,8 @@ struct PageRenders {
 PageRenders RenderThree(const testsupport::TempDir& dir, const std::string& name, int w, int h,
                         const std::string& content, const std::string& resources,
                         const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> bodies = {
-        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(w) + " " + std::to_string(h) +
-            "] /Contents 4 0 R /Resources << " + resources + " >> >>",
-        testsupport::StreamObj("", content)};
-    bodies.insert(bodies.end(), extra.begin(), extra.end());
     const std::string path = dir.Path(name + ".pdf");
-    testsupport::WriteFile(path, testsupport::BuildPdf(bodies));
+    testsupport::WriteFile(path, testsupport::OnePagePdf(w, h, "<< " + resources + " >>", content, extra));
     PageRenders r;
     EXPECT_TRUE(renderpictures::RenderImportFileToBmp(path, dir.Path(name + ".bmp"), 72));
     EXPECT_TRUE(renderpictures::ReadBmp24(dir.Path(name + ".bmp"), r.ours));
@@ -854,17 +846,10 @@ TEST(ImageXObject, CorpusImagePagesDrawAsReadersDo) {
                   outH = static_cast<int>(std::lround(h * dpi / 72));
         Picture ours = testsupport::PictureFromRgb(outW, outH,
                                                    zorva::RenderPageToRGB(content, w, h, outW, outH, bundle));
-        const std::string path = testsupport::CorpusDir() + "/" + name;
-        Picture mutool, poppler;
-        ASSERT_TRUE(testsupport::RenderPageMutool(path, 1, dpi, mutool));
-        ASSERT_TRUE(testsupport::RenderPagePoppler(path, 1, dpi, poppler));
-        renderpictures::CutToCommonArea(mutool, poppler);
-        renderpictures::CutToCommonArea(ours, mutool);
-        renderpictures::CutToCommonArea(mutool, poppler);
-        std::printf("[ figures  ] %s: ours vs mutool %.2f dB, mutool vs pdftoppm %.2f dB\n", name,
-                    testsupport::Psnr(ours, mutool), testsupport::Psnr(mutool, poppler));
-        std::string why;
-        EXPECT_TRUE(testsupport::MeetsFidelity(ours, mutool, poppler, &why)) << why;
+        testsupport::Figures f;
+        ASSERT_TRUE(testsupport::JudgePage(testsupport::CorpusDir() + "/" + name, 1, dpi, ours, 0, f));
+        std::printf("[ figures  ] %s\n", testsupport::FiguresLine(name, f).c_str());
+        EXPECT_TRUE(f.meets) << f.why;
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <set>
@@ -19,50 +20,30 @@
 #include "document/page.h"
 #include "images/page_render_seam.h"
 #include "import/import_flags.h"
-#include "reader/pdf_fixture.h"
 #include "reader/stream_decode.h"
 #include "render/import_form_private_res.h"
 #include "render/import_page_keys.h"
 #include "render/render_hooks.h"
 #include "render/render_resources.h"
 #include "support/import_access.h"
+#include "support/pdf_bytes.h"
 
 namespace {
 
 using namespace zorva;
+using testsupport::PdfObjects;
+using testsupport::StreamObj;
 
-std::string Stream(const std::string& dict, const std::string& data) {
-    return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-}
-
-// Objects numbered from 1 in the order they are added; Set fills a
-// placeholder added earlier.
-struct Objects {
-    std::vector<std::string> bodies;
-    std::string Add(const std::string& body) {
-        bodies.push_back(body);
-        return std::to_string(bodies.size()) + " 0 R";
-    }
-    void Set(const std::string& ref, const std::string& body) { bodies[std::stoul(ref) - 1] = body; }
-    std::string Bytes() const { return fixture::BuildPdf(bodies).bytes; }
-};
-
-// A one-page file: catalog, page tree and a page with the given resources
-// and content.
-std::string OnePage(Objects& o, const std::string& resources, const std::string& content) {
-    o.Set("1", "<< /Type /Catalog /Pages 2 0 R >>");
-    o.Set("2", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    o.Set("3", "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources " +
-                   resources + " >>");
-    o.Set("4", Stream("", content));
+// A one-page file of 200 x 200 points: its first four objects, left as
+// slots by WithPageSlots, become the catalog, page tree, the page with the
+// given resources and its content.
+std::string OnePage(PdfObjects& o, const std::string& resources, const std::string& content) {
+    const std::vector<std::string> page = testsupport::OnePageBodies(200, 200, resources, content);
+    std::copy(page.begin(), page.end(), o.bodies.begin());
     return o.Bytes();
 }
 
-Objects WithPageSlots() {
-    Objects o;
-    for (int i = 0; i < 4; ++i) o.Add("null");
-    return o;
-}
+PdfObjects WithPageSlots() { return PdfObjects({"null", "null", "null", "null"}); }
 
 const char kType3[] =
     "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
@@ -74,42 +55,42 @@ const char kType3[] =
 // with group attributes, an empty form with graphics states of its own, and
 // a form whose "Tf" stands only in a string.
 std::string FormsFile(const std::string& pageContent) {
-    Objects o = WithPageSlots();
+    PdfObjects o = WithPageSlots();
     o.Add(kType3);                                                    // 5
-    o.Add(Stream("", "1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f"));  // 6
+    o.Add(StreamObj("", "1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f"));  // 6
     const std::string helv = o.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    const std::string image = o.Add(Stream(
+    const std::string image = o.Add(StreamObj(
         "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8",
         "A"));
-    const std::string privateImage = o.Add(
-        Stream("/Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8",
-               std::string("\xFF\x00\x00\x00\x00\xFF", 6)));
-    const std::string deepest = o.Add(Stream("/Subtype /Form /BBox [0 0 1 1]", "0 0 1 1 re f"));
+    const std::string privateImage = o.Add(StreamObj(
+        "/Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+        std::string("\xFF\x00\x00\x00\x00\xFF", 6)));
+    const std::string deepest = o.Add(StreamObj("/Subtype /Form /BBox [0 0 1 1]", "0 0 1 1 re f"));
     const std::string middle = o.Add(
-        Stream("/Subtype /Form /BBox [0 0 2 2] /Matrix [1 0 0 1 3 4] /Resources << /ExtGState << /GS0 << "
-               "/CA 0.75 >> >> /XObject << /Fm9 " +
-                   deepest + " >> >>",
-               "/GS0 gs /Fm9 Do"));
+        StreamObj("/Subtype /Form /BBox [0 0 2 2] /Matrix [1 0 0 1 3 4] /Resources << /ExtGState << /GS0 << "
+                  "/CA 0.75 >> >> /XObject << /Fm9 " +
+                      deepest + " >> >>",
+                  "/GS0 gs /Fm9 Do"));
     const std::string fm0 = o.Add(
-        Stream("/Type /XObject /Subtype /Form /BBox [0 0 50 60] /Matrix [2 0 0 2 10 20] /Resources << "
-               "/ExtGState << /GS0 << /ca 0.5 >> /GS1 << /BM /Multiply >> /Bad 3 >> /Font << /F1 5 0 R >> "
-               "/XObject << /Im0 " +
-                   privateImage + " /Fm9 " + middle + " >> >>",
-               "/GS0 gs /GS1 gs /GS10 gs BT /F1 12 Tf (a) Tj ET /Im0 Do /Fm9 Do"));
-    const std::string icc = o.Add(Stream("/N 3", "icc"));
+        StreamObj("/Type /XObject /Subtype /Form /BBox [0 0 50 60] /Matrix [2 0 0 2 10 20] /Resources << "
+                  "/ExtGState << /GS0 << /ca 0.5 >> /GS1 << /BM /Multiply >> /Bad 3 >> /Font << /F1 5 0 R >> "
+                  "/XObject << /Im0 " +
+                      privateImage + " /Fm9 " + middle + " >> >>",
+                  "/GS0 gs /GS1 gs /GS10 gs BT /F1 12 Tf (a) Tj ET /Im0 Do /Fm9 Do"));
+    const std::string icc = o.Add(StreamObj("/N 3", "icc"));
     const std::string fm1 =
-        o.Add(Stream("/Subtype /Form /Matrix [1 0 0 1 5] /Group << /S /Transparency /I true /K false /CS "
-                     "[/ICCBased " +
-                         icc + "] >> /Resources << /Font << /F1 " + helv + " >> >>",
-                     "BT /F1 1 Tf ET"));
-    const std::string fm2 = o.Add(
-        Stream("/Subtype /Form /BBox [0 0 1 1] /Group << /S /Luminosity /I true /CS /DeviceGray >>", "1 g"));
+        o.Add(StreamObj("/Subtype /Form /Matrix [1 0 0 1 5] /Group << /S /Transparency /I true /K false /CS "
+                        "[/ICCBased " +
+                            icc + "] >> /Resources << /Font << /F1 " + helv + " >> >>",
+                        "BT /F1 1 Tf ET"));
+    const std::string fm2 = o.Add(StreamObj(
+        "/Subtype /Form /BBox [0 0 1 1] /Group << /S /Luminosity /I true /CS /DeviceGray >>", "1 g"));
     const std::string fm3 = o.Add(
-        Stream("/Subtype /Form /BBox [0 0 1 1] /Resources << /ExtGState << /GSx << /ca 0.1 >> >> >>", ""));
-    const std::string fm4 = o.Add(
-        Stream("/Subtype /Form /BBox [1 2 3 4] /Group << /S /Transparency /CS /DeviceRGB /I true /K false >> "
-               "/Resources << /Font << /F1 5 0 R >> >>",
-               "(Tf) Tj"));
+        StreamObj("/Subtype /Form /BBox [0 0 1 1] /Resources << /ExtGState << /GSx << /ca 0.1 >> >> >>", ""));
+    const std::string fm4 = o.Add(StreamObj(
+        "/Subtype /Form /BBox [1 2 3 4] /Group << /S /Transparency /CS /DeviceRGB /I true /K false >> "
+        "/Resources << /Font << /F1 5 0 R >> >>",
+        "(Tf) Tj"));
     return OnePage(o,
                    "<< /Font << /F1 " + helv + " >> /ExtGState << /GS0 << /ca 0.25 >> >> /XObject << /Fm0 " +
                        fm0 + " /Im0 " + image + " /Fm1 " + fm1 + " /Fm2 " + fm2 + " /Fm3 " + fm3 + " /Fm4 " +
@@ -385,20 +366,21 @@ TEST_F(ImportPageForms, FormsOfStoredStreamsCarryNoPagePosition) {
 // A private stencil mask comes as coverage without samples; a private image
 // with a soft mask brings one alpha byte per pixel.
 TEST_F(ImportPageForms, PrivateMasksAndSoftMasksArrive) {
-    Objects o = WithPageSlots();
-    const std::string stencil = o.Add(
-        Stream("/Type /XObject /Subtype /Image /Width 8 /Height 1 /ImageMask true", std::string("\xF0", 1)));
-    const std::string soft = o.Add(Stream(
+    PdfObjects o = WithPageSlots();
+    const std::string stencil = o.Add(StreamObj(
+        "/Type /XObject /Subtype /Image /Width 8 /Height 1 /ImageMask true", std::string("\xF0", 1)));
+    const std::string soft = o.Add(StreamObj(
         "/Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8",
         std::string("\x00\x80", 2)));
     const std::string masked =
-        o.Add(Stream("/Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray "
-                     "/BitsPerComponent 8 /SMask " +
-                         soft,
-                     std::string("\x10\x20", 2)));
-    const std::string form = o.Add(Stream("/Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /Im0 " +
-                                              stencil + " /Im1 " + masked + " >> >>",
-                                          "/Im0 Do /Im1 Do"));
+        o.Add(StreamObj("/Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray "
+                        "/BitsPerComponent 8 /SMask " +
+                            soft,
+                        std::string("\x10\x20", 2)));
+    const std::string form =
+        o.Add(StreamObj("/Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /Im0 " + stencil +
+                            " /Im1 " + masked + " >> >>",
+                        "/Im0 Do /Im1 Do"));
     Open(OnePage(o, "<< /XObject << /Fm0 " + form + " >> >>", "/Fm0 Do"));
     RenderBundle b;
     std::string content = "/Fm0 Do";
@@ -459,17 +441,17 @@ TEST(ImportFormStream, ReadingNothingResetsAllButTheName) {
 // Chains of forms: each form draws the next through its own resources and
 // sets its own graphics state.
 std::string ChainFile(int length) {
-    Objects o = WithPageSlots();
+    PdfObjects o = WithPageSlots();
     std::vector<std::string> refs;
     for (int i = 0; i < length; ++i) refs.push_back(o.Add("null"));
     for (int i = 0; i < length; ++i) {
         const bool last = i + 1 == length;
         const std::string xobjects = last ? "" : " /XObject << /Next " + refs[size_t(i) + 1] + " >>";
         o.Set(refs[size_t(i)],
-              Stream("/Subtype /Form /BBox [0 0 9 9] /Resources << /ExtGState << /GS0 << /ca 0.5 "
-                     ">> >>" +
-                         xobjects + " >>",
-                     last ? "/GS0 gs 0 0 1 1 re f" : "/GS0 gs /Next Do"));
+              StreamObj("/Subtype /Form /BBox [0 0 9 9] /Resources << /ExtGState << /GS0 << /ca 0.5 "
+                        ">> >>" +
+                            xobjects + " >>",
+                        last ? "/GS0 gs 0 0 1 1 re f" : "/GS0 gs /Next Do"));
     }
     return OnePage(o, "<< /XObject << /C1 " + refs[0] + " >> >>", "/C1 Do");
 }
@@ -510,15 +492,16 @@ TEST_F(ImportPageForms, SelfDrawingFormsEnd) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Objects o = WithPageSlots();
+        PdfObjects o = WithPageSlots();
         const std::string self = o.Add("null");
         std::string xobjects, draws;
         for (int i = 0; i < c.keys; ++i) {
             xobjects += " /S" + std::to_string(i) + " " + self;
             draws += " /S" + std::to_string(i) + " Do";
         }
-        o.Set(self, Stream("/Subtype /Form /BBox [0 0 1 1] /Resources << /XObject <<" + xobjects + " >> >>",
-                           "0 0 1 1 re f" + draws));
+        o.Set(self,
+              StreamObj("/Subtype /Form /BBox [0 0 1 1] /Resources << /XObject <<" + xobjects + " >> >>",
+                        "0 0 1 1 re f" + draws));
         ASSERT_TRUE(testsupport::OpenImportBytes(
             Doc(), OnePage(o, "<< /XObject << /S0 " + self + " >> >>", "/S0 Do")));
         RenderBundle b;
@@ -532,15 +515,15 @@ TEST_F(ImportPageForms, SelfDrawingFormsEnd) {
 // Images a form names but cannot have: one it does not list, one that
 // does not decode. The content keeps naming them by their private keys.
 TEST_F(ImportPageForms, ImagesThatCannotBeHadKeepTheirNames) {
-    Objects o = WithPageSlots();
+    PdfObjects o = WithPageSlots();
     const std::string broken =
-        o.Add(Stream("/Type /XObject /Subtype /Image /Width 4 /Height 4 /ColorSpace /DeviceRGB "
-                     "/BitsPerComponent 8 /Filter "
-                     "/FlateDecode",
-                     "not flate"));
+        o.Add(StreamObj("/Type /XObject /Subtype /Image /Width 4 /Height 4 /ColorSpace /DeviceRGB "
+                        "/BitsPerComponent 8 /Filter "
+                        "/FlateDecode",
+                        "not flate"));
     const std::string form =
-        o.Add(Stream("/Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /Im0 " + broken + " >> >>",
-                     "/Im0 Do /Im7 Do"));
+        o.Add(StreamObj("/Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /Im0 " + broken + " >> >>",
+                        "/Im0 Do /Im7 Do"));
     Open(OnePage(o, "<< /XObject << /Fm0 " + form + " >> >>", "/Fm0 Do"));
     RenderBundle b;
     std::string content = "/Fm0 Do";

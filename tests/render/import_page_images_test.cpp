@@ -26,6 +26,7 @@ namespace {
 
 using importedfixture::Dict;
 using importedfixture::GrayImage;
+using importedfixture::ImageXObject;
 using importedfixture::ImportedDoc;
 using importedfixture::Ref;
 using zorva::IPdfObj;
@@ -66,20 +67,6 @@ struct Samples {
     std::string Read(const std::string& name) { return testsupport::ReadFile(dir.Path(name)); }
     Samples() { testsupport::RunPython(kMakeImages, {dir.Path("")}); }
 };
-
-IPtr<zorva::IPdfStreamObj> ImageStream(int w, int h, const std::string& cs, int bpc, const std::string& data,
-                                       const std::string& filter = {}) {
-    IPtr<zorva::IPdfStreamObj> s = zorva::PdfStreamObj();
-    s->Put("Type", zorva::PdfNameObj("XObject"));
-    s->Put("Subtype", zorva::PdfNameObj("Image"));
-    s->Put("Width", zorva::PdfInt(w));
-    s->Put("Height", zorva::PdfInt(h));
-    if (!cs.empty()) s->Put("ColorSpace", zorva::PdfNameObj(cs));
-    if (bpc > 0) s->Put("BitsPerComponent", zorva::PdfInt(bpc));
-    if (!filter.empty()) s->Put("Filter", zorva::PdfNameObj(filter));
-    s->SetData(data.data(), data.size());
-    return s;
-}
 
 IPtr<zorva::IPdfStreamObj> FormStream() {
     IPtr<zorva::IPdfStreamObj> s = zorva::PdfStreamObj();
@@ -166,7 +153,7 @@ TEST(ImportPageImages, JpegTwoThousandImagesAreDrawn) {
     ImportedDoc d;
     const std::string jp2 = files.Read("j.jp2");
     const int32_t key = PageWith(
-        d, Dict({{"Im0", ImageStream(5, 3, "", 0, jp2, "JPXDecode")}, {"Im1", GrayImage(2, 2, 33)}}));
+        d, Dict({{"Im0", ImageXObject(5, 3, "", 0, jp2, "JPXDecode")}, {"Im1", GrayImage(2, 2, 33)}}));
     RenderBundle bundle;
     zorva::AddImportPageImages(&d.Doc(), key, bundle);
     ASSERT_EQ(bundle.Images.size(), 2u);
@@ -212,12 +199,12 @@ TEST(ImportPageImages, OpenPageDecodesAsTheImportRoute) {
         "\xFF\0\xFF\0\0\xFF\0\xFF\xFF\0"
         "\0\0\0\0\xFF\xFF\xFF\xFF\0\xFF",
         20);
-    IPtr<zorva::IPdfStreamObj> a85 = ImageStream(16, 16, "DeviceRGB", 8, files.Read("q.a85"));
+    IPtr<zorva::IPdfStreamObj> a85 = ImageXObject(16, 16, "DeviceRGB", 8, files.Read("q.a85"));
     IPtr<zorva::IPdfArray> chain = zorva::PdfArray();
     chain->Add(zorva::PdfNameObj("ASCII85Decode"));
     chain->Add(zorva::PdfNameObj("DCTDecode"));
     a85->Put("Filter", chain);
-    const uint32_t bilevel = d.Pool(ImageStream(10, 2, "DeviceGray", 1, bits));
+    const uint32_t bilevel = d.Pool(ImageXObject(10, 2, "DeviceGray", 1, bits));
     const int32_t key = PageWith(d, Dict({{"Bits", Ref(bilevel)}, {"Jpeg", a85}}));
     zorva::TRuzuvAduDoc& doc = d.Doc();
 

@@ -18,66 +18,47 @@
 #include "document/doc.h"
 #include "document/graphics_resources.h"
 #include "import/import_flags.h"
-#include "reader/pdf_fixture.h"
 #include "render/import_page_colorspaces.h"
 #include "render/import_page_gstates.h"
 #include "render/render_resources.h"
 #include "support/import_access.h"
+#include "support/pdf_bytes.h"
 
 namespace {
 
 using namespace zorva;
-
-std::string Stream(const std::string& dict, const std::string& data) {
-    return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-}
-
-// Objects numbered from 1 in the order they are added.
-struct Objects {
-    std::vector<std::string> bodies;
-    std::string Add(const std::string& body) {
-        bodies.push_back(body);
-        return std::to_string(bodies.size()) + " 0 R";
-    }
-};
-
-// A type 2 function over [0 1] from c0 to c1.
-std::string Exp(const std::string& c0, const std::string& c1) {
-    return "<< /FunctionType 2 /Domain [0 1] /C0 [" + c0 + "] /C1 [" + c1 + "] /N 1 >>";
-}
+using testsupport::ExpFunction;
+using testsupport::PdfObjects;
+using testsupport::StreamObj;
 
 // One page whose resources hold the graphics states and colour spaces under
 // test, and /Probe: colour-space objects for the component-count helpers.
 std::string ResourcesFile() {
-    Objects o;
-    o.Add("<< /Type /Catalog /Pages 2 0 R >>");
-    o.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    o.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R /Resources 5 0 R >>");
-    o.Add(Stream("", "0 0 m 10 10 l S"));
+    PdfObjects o(testsupport::OnePageBodies(100, 100, "5 0 R", "0 0 m 10 10 l S"));
     o.Add("");  // 5: the resources, filled in last
-    const std::string iccN4 = o.Add(Stream("/N 4", "icc"));
-    const std::string iccN0 = o.Add(Stream("/N 0", "icc"));
-    const std::string iccN2 = o.Add(Stream("/N 2", "icc"));
-    const std::string iccN1Ref = o.Add(Stream("/N " + o.Add("1") + "", "icc"));  // N given by reference
-    const std::string emptyGroup = o.Add(Stream("/Subtype /Form /BBox [0 0 1 1]", ""));
+    const std::string iccN4 = o.Add(StreamObj("/N 4", "icc"));
+    const std::string iccN0 = o.Add(StreamObj("/N 0", "icc"));
+    const std::string iccN2 = o.Add(StreamObj("/N 2", "icc"));
+    const std::string iccN1Ref = o.Add(StreamObj("/N " + o.Add("1") + "", "icc"));  // N given by reference
+    const std::string emptyGroup = o.Add(StreamObj("/Subtype /Form /BBox [0 0 1 1]", ""));
     const std::string greyGroup =
-        o.Add(Stream("/Subtype /Form /BBox [1 2 3 4] /Matrix [2 0 0 2 5 6] /Group << /S /Transparency "
-                     "/CS /DeviceGray >>",
-                     "0 g 0 0 1 1 re f"));
+        o.Add(StreamObj("/Subtype /Form /BBox [1 2 3 4] /Matrix [2 0 0 2 5 6] /Group << /S /Transparency "
+                        "/CS /DeviceGray >>",
+                        "0 g 0 0 1 1 re f"));
     const std::string rgbGroup = o.Add(
-        Stream("/Subtype /Form /Matrix [1 0 0 1 5] /Group << /S /Transparency /CS /DeviceRGB >>", "1 g"));
-    const std::string plainGroup = o.Add(Stream("/Subtype /Form /BBox [0 0 2 2]", "2 g"));
+        StreamObj("/Subtype /Form /Matrix [1 0 0 1 5] /Group << /S /Transparency /CS /DeviceRGB >>", "1 g"));
+    const std::string plainGroup = o.Add(StreamObj("/Subtype /Form /BBox [0 0 2 2]", "2 g"));
     const std::string cmykGroup =
-        o.Add(Stream("/Subtype /Form /Group << /S /Transparency /CS [/ICCBased " + iccN4 + "] >>", "3 g"));
-    const std::string invert = o.Add(Exp("1", "0"));
+        o.Add(StreamObj("/Subtype /Form /Group << /S /Transparency /CS [/ICCBased " + iccN4 + "] >>", "3 g"));
+    const std::string invert = o.Add(ExpFunction("1", "0"));
     const std::string alphaRef = o.Add("0.75");
     const std::string loop = o.Add("");  // a reference to itself, below
     o.bodies.back() = loop;
     const std::string selfArray = o.Add("");
     o.bodies.back() = "[" + selfArray + "]";
     const std::string average =
-        o.Add(Stream("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1]", "{ add 2 div }"));
-    const std::string popAll = o.Add(Stream("/FunctionType 4 /Domain [0 1]", "{ pop }"));
+        o.Add(StreamObj("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1]", "{ add 2 div }"));
+    const std::string popAll = o.Add(StreamObj("/FunctionType 4 /Domain [0 1]", "{ pop }"));
     const std::string selfStitch = o.Add("");
     o.bodies.back() =
         "<< /FunctionType 3 /Domain [0 1] /Functions [" + selfStitch + "] /Bounds [] /Encode [0 1] >>";
@@ -120,10 +101,10 @@ std::string ResourcesFile() {
         " >>"
         " /ColorSpace <<"
         " /CS0 [/Separation /Spot /DeviceCMYK " +
-        Exp("0 0 0 0", "0 1 0 0") +
+        ExpFunction("0 0 0 0", "0 1 0 0") +
         "]"
         " /CS1 [/Separation /Spot /DeviceRGB " +
-        Exp("1 0 0", "1 0 0") +
+        ExpFunction("1 0 0", "1 0 0") +
         "]"
         " /CS2 [/Separation /Spot /DeviceRGB]"
         " /CS3 [/DeviceN [/A /B] /DeviceGray " +
@@ -138,13 +119,13 @@ std::string ResourcesFile() {
         "]"
         " /CS7 [/Indexed /DeviceRGB 1 <000000FFFFFF>]"
         " /CS8 [/Separation /Gold [/ICCBased " +
-        iccN4 + "] " + Exp("0 0 0 0", "0 0 1 0") +
+        iccN4 + "] " + ExpFunction("0 0 0 0", "0 0 1 0") +
         "]"
         " /CS9 [/DeviceN [/C /D /E] [/ICCBased " +
         iccN0 + "] " + average +
         "]"
         " /CS10 [/Separation /Spot /Indexed " +
-        Exp("0 0 0", "0 1 0") +
+        ExpFunction("0 0 0", "0 1 0") +
         "]"
         " /CS11 [/DeviceN [" +
         manyNames + "] /DeviceCMYK " + average +
@@ -168,7 +149,7 @@ std::string ResourcesFile() {
         " /twoNames [/DeviceRGB /DeviceGray] /emptyArray [] /number 3 /dict << /N 3 >>"
         " /selfArray " +
         selfArray + " >> >>";
-    return fixture::BuildPdf(o.bodies).bytes;
+    return o.Bytes();
 }
 
 class ImportPageResources : public testsupport::ImportDocTest {};

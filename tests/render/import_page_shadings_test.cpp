@@ -15,30 +15,17 @@
 #include "document/doc.h"
 #include "document/graphics_resources.h"
 #include "import/import_flags.h"
-#include "reader/pdf_fixture.h"
 #include "render/document_page_render.h"
 #include "render/render_resources.h"
 #include "support/import_access.h"
+#include "support/pdf_bytes.h"
 
 namespace {
 
 using namespace zorva;
-
-std::string Stream(const std::string& dict, const std::string& data) {
-    return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-}
-
-struct Objects {
-    std::vector<std::string> bodies;
-    std::string Add(const std::string& body) {
-        bodies.push_back(body);
-        return std::to_string(bodies.size()) + " 0 R";
-    }
-};
-
-std::string Exp(const std::string& c0, const std::string& c1) {
-    return "<< /FunctionType 2 /Domain [0 1] /C0 [" + c0 + "] /C1 [" + c1 + "] /N 1 >>";
-}
+using testsupport::ExpFunction;
+using testsupport::PdfObjects;
+using testsupport::StreamObj;
 
 std::string Axial(const std::string& cs, const std::string& fn, const std::string& extra = "") {
     return "<< /ShadingType 2 /ColorSpace " + cs + " /Coords [0 0 100 0] /Function " + fn + extra + " >>";
@@ -49,25 +36,22 @@ const std::string kMesh =
     std::string("\x00\x00\x00\x01\x02\x03\x00\xff\x00\x04\x05\x06\x00\x00\xff\x07\x08\x09", 18);
 
 std::string Mesh(const std::string& dict) {
-    return Stream("/ShadingType 4 /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8 " + dict, kMesh);
+    return StreamObj("/ShadingType 4 /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8 " + dict, kMesh);
 }
 
 std::string ShadingsFile() {
-    Objects o;
-    o.Add("<< /Type /Catalog /Pages 2 0 R >>");
-    o.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    o.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R /Resources 5 0 R >>");
-    o.Add(Stream("", "/Sh0 sh"));
+    PdfObjects o(testsupport::OnePageBodies(100, 100, "5 0 R", "/Sh0 sh"));
     o.Add("");  // 5: the resources, filled in last
-    const std::string redBlue = Exp("1 0 0", "0 0 1");
+    const std::string redBlue = ExpFunction("1 0 0", "0 0 1");
     const std::string selfStitch = o.Add("");
     o.bodies.back() =
         "<< /FunctionType 3 /Domain [0 1] /Functions [" + selfStitch + "] /Bounds [] /Encode [0 1] >>";
-    const std::string stitch = o.Add("<< /FunctionType 3 /Domain [0 1] /Functions [" + Exp("1 0 0", "0 1 0") +
-                                     " " + Exp("0 1 0", "0 0 1") + "] /Bounds [0.5] /Encode [0 1 0 1] >>");
+    const std::string stitch =
+        o.Add("<< /FunctionType 3 /Domain [0 1] /Functions [" + ExpFunction("1 0 0", "0 1 0") + " " +
+              ExpFunction("0 1 0", "0 0 1") + "] /Bounds [0.5] /Encode [0 1 0 1] >>");
     const std::string meshRef = o.Add(Mesh("/ColorSpace /DeviceRGB /Decode [0 255 0 255 0 1 0 1 0 1]"));
     std::string manyFunctions;
-    for (int i = 0; i < 5000; ++i) manyFunctions += " " + Exp("0", "1");
+    for (int i = 0; i < 5000; ++i) manyFunctions += " " + ExpFunction("0", "1");
     const std::string selfPattern = o.Add("");
     o.bodies.back() = "<< /PatternType 2 /Shading " + selfPattern + " >>";
 
@@ -76,7 +60,8 @@ std::string ShadingsFile() {
         " /Sh0 " +
         Axial("/DeviceRGB", redBlue) + " /Sh1 " + Axial("/DeviceRGB", redBlue, " /Domain [0.25 1]") +
         " /Sh2 " + Axial("/DeviceCMYK", redBlue) + " /Sh3 " +
-        Axial("/DeviceRGB", "[" + Exp("0", "1") + " << /FunctionType 1 >> " + Exp("1", "0") + "]") +
+        Axial("/DeviceRGB",
+              "[" + ExpFunction("0", "1") + " << /FunctionType 1 >> " + ExpFunction("1", "0") + "]") +
         " /Sh4 " + Axial("/DeviceRGB", "<< /FunctionType 1 >>") +
         " /Sh5 << /ShadingType 3 /ColorSpace /DeviceRGB /Coords [50 50 0 50 50 40] >>"
         " /Sh6 << /ShadingType 1 /ColorSpace /DeviceRGB /Function " +
@@ -86,10 +71,12 @@ std::string ShadingsFile() {
         stitch +
         " >>"
         " /Sh8 " +
-        Axial("[/Separation /Spot /DeviceCMYK " + Exp("0 0 0 0", "0 1 0 0") + "]", Exp("0", "1")) + " /Sh9 " +
+        Axial("[/Separation /Spot /DeviceCMYK " + ExpFunction("0 0 0 0", "0 1 0 0") + "]",
+              ExpFunction("0", "1")) +
+        " /Sh9 " +
         Axial("[/DeviceN [/A /B] /DeviceGray " +
-                  Stream("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1]", "{ add 2 div }") + "]",
-              Exp("0 0", "1 0.5")) +
+                  StreamObj("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1]", "{ add 2 div }") + "]",
+              ExpFunction("0 0", "1 0.5")) +
         " /Sh10 " + Mesh("/ColorSpace /DeviceRGB /Decode [0 255 0 255 0 1 0 1 0 1]") + " /Sh11 " +
         Mesh("/ColorSpace /DeviceRGB /Decode [0 255 0 255 0 1]") + " /Sh12 " +
         Mesh("/ColorSpace [/Indexed /DeviceRGB 1 <000000FFFFFF>] /Decode [0 255 0 255 0 1]") + " /Sh13 " +
@@ -97,17 +84,17 @@ std::string ShadingsFile() {
         " /Sh14 << /ShadingType 4 /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8"
         " /ColorSpace /DeviceRGB /Decode [0 255 0 255 0 1 0 1 0 1] >>"
         " /Sh15 " +
-        Stream(
+        StreamObj(
             "/ShadingType 5 /BitsPerCoordinate 16 /BitsPerComponent 16 /VerticesPerRow 2"
             " /ColorSpace /DeviceCMYK /Decode [0 1 0 1 0 1 0 1 0 1 0 1]",
             "0123456789") +
         " /Sh16 " +
-        Stream(
+        StreamObj(
             "/ShadingType 4 /BitsPerCoordinate 64 /BitsPerComponent 8 /BitsPerFlag 8"
             " /ColorSpace /DeviceGray /Decode [0 1 0 1 0 1]",
             "0123456789") +
         " /Sh17 " +
-        Stream(
+        StreamObj(
             "/ShadingType 4 /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8"
             " /ColorSpace /DeviceGray /Decode [0 1 0 1 0 1]",
             "") +
@@ -116,9 +103,9 @@ std::string ShadingsFile() {
         " /Sh21 7"
         " >> /Pattern <<"
         " /P0 " +
-        Stream("/PatternType 1 /PaintType 2 /TilingType 1 /XStep 10 /YStep 20 /BBox [0 0 10 20]",
-               "0 0 5 5 re f") +
-        " /P1 " + Stream("/PatternType 1 /PaintType 1 /XStep 10 /YStep 10 /BBox [0 0 10 10]", "") +
+        StreamObj("/PatternType 1 /PaintType 2 /TilingType 1 /XStep 10 /YStep 20 /BBox [0 0 10 20]",
+                  "0 0 5 5 re f") +
+        " /P1 " + StreamObj("/PatternType 1 /PaintType 1 /XStep 10 /YStep 10 /BBox [0 0 10 10]", "") +
         " /P2 << /PatternType 1 /PaintType 1 /XStep 10 /YStep 10 /BBox [0 0 10 10] >>"
         " /P3 << /PatternType 2 /Matrix [2 0 0 2 10 10] /Shading " +
         Axial("/DeviceRGB", redBlue) +
@@ -126,13 +113,13 @@ std::string ShadingsFile() {
         " /P4 << /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 1 0] >> >>"
         " /P5 << /PatternType 3 >>"
         " /P6 " +
-        Stream("/PatternType 1 /XStep -4 /YStep 7.5 /BBox [-5 -5 5 5 9] /Matrix [1 0 0 1 3 4 5]",
-               "1 0 0 rg 0 0 1 1 re f") +
+        StreamObj("/PatternType 1 /XStep -4 /YStep 7.5 /BBox [-5 -5 5 5 9] /Matrix [1 0 0 1 3 4 5]",
+                  "1 0 0 rg 0 0 1 1 re f") +
         " /P7 << /PatternType 2 /Matrix [1 2 3] /Shading " + meshRef +
         " >>"
         " /P8 " +
-        selfPattern + " /P9 " + Stream("/PatternType 1 /BBox [1 2 3] /Matrix 5", "q Q") + " >> >>";
-    return fixture::BuildPdf(o.bodies).bytes;
+        selfPattern + " /P9 " + StreamObj("/PatternType 1 /BBox [1 2 3] /Matrix 5", "q Q") + " >> >>";
+    return o.Bytes();
 }
 
 std::string Triple(const std::string& ramp, int i) {

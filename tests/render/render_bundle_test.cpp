@@ -13,16 +13,18 @@
 #include "document/graphics_resources.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
-#include "reader/pdf_fixture.h"
 #include "reader/stream_decode.h"
 #include "render/build_render_resources.h"
 #include "render/import_page_forms.h"
 #include "render/render_resources.h"
 #include "support/import_access.h"
+#include "support/pdf_bytes.h"
 
 namespace {
 
 using namespace zorva;
+using testsupport::OnePagePdf;
+using testsupport::StreamObj;
 
 void ExpectEmpty(const RenderBundle& b, const char* what) {
     SCOPED_TRACE(what);
@@ -297,34 +299,27 @@ TEST_F(Bundle, CopiesKeepTheirTintTransformsAfterTheOriginalIsGone) {
     EXPECT_EQ(copied.TintFunctions[0].use_count(), 2);
 }
 
-std::string Stream(const std::string& dict, const std::string& data) {
-    return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-}
-
 constexpr int kPageMode = static_cast<int>(0x8FFFFFFEu);
 
 // Page 1 (object 3) names an image and five forms: plain, transparency
 // group, luminosity group, knockout group, empty.
 std::string FormsFile(const std::string& pageContent) {
-    return fixture::BuildPdf(
-               {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << /XObject "
-                "<< /Fm0 5 0 R /Im0 6 0 R /Fm1 7 0 R /Fm2 8 0 R /Fm3 9 0 R /Fm4 10 0 R >> >> >>",
-                Stream("", pageContent),
-                Stream("/Type /XObject /Subtype /Form /BBox [0 0 50 60] /Matrix [2 0 0 2 10 20]",
-                       "0 0 10 10 re f"),
-                Stream("/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
-                       "/BitsPerComponent 8",
-                       "A"),
-                Stream("/Subtype /Form /Matrix [1 0 0 1 5] /Group << /S /Transparency /I true /K false /CS "
-                       "[/ICCBased 4 0 R] >>",
-                       "1 0 0 rg 0 0 5 5 re f"),
-                Stream("/Subtype /Form /BBox [0 0 1 1] /Group << /S /Luminosity /I true /CS /DeviceGray >>",
-                       "0 G"),
-                Stream("/Subtype /Form /BBox [1 2 3 4] /Group << /S /Transparency /CS /DeviceRGB /K true >>",
-                       "0 g"),
-                Stream("/Subtype /Form /BBox [0 0 1 1]", "")})
-        .bytes;
+    return OnePagePdf(
+        200, 200, "<< /XObject << /Fm0 5 0 R /Im0 6 0 R /Fm1 7 0 R /Fm2 8 0 R /Fm3 9 0 R /Fm4 10 0 R >> >>",
+        pageContent,
+        {StreamObj("/Type /XObject /Subtype /Form /BBox [0 0 50 60] /Matrix [2 0 0 2 10 20]",
+                   "0 0 10 10 re f"),
+         StreamObj("/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
+                   "/BitsPerComponent 8",
+                   "A"),
+         StreamObj("/Subtype /Form /Matrix [1 0 0 1 5] /Group << /S /Transparency /I true /K false /CS "
+                   "[/ICCBased 4 0 R] >>",
+                   "1 0 0 rg 0 0 5 5 re f"),
+         StreamObj("/Subtype /Form /BBox [0 0 1 1] /Group << /S /Luminosity /I true /CS /DeviceGray >>",
+                   "0 G"),
+         StreamObj("/Subtype /Form /BBox [1 2 3 4] /Group << /S /Transparency /CS /DeviceRGB /K true >>",
+                   "0 g"),
+         StreamObj("/Subtype /Form /BBox [0 0 1 1]", "")});
 }
 
 TEST_F(Bundle, ImportedPagesBringTheirForms) {
@@ -403,15 +398,13 @@ TEST_F(Bundle, StoredContentStreamsAndTheirFormsReachTheBundle) {
 // of the wrong kind end the walk without a crash or a hang.
 TEST_F(Bundle, HostileFormResourcesEndTheWalk) {
     const std::string content = "/Fm0 Do /Fm1 Do";
-    Open(fixture::BuildPdf(
-             {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R /Resources 5 0 R >>",
-              Stream("", content), "<< /XObject << /Fm0 6 0 R /Fm1 7 0 R /Bad 8 0 R /Int 3 >> >>",
-              // Names itself through the page's resources.
-              Stream("/Subtype /Form /Resources 5 0 R /BBox [(a) /b null 1e308]", "/Fm0 Do"),
-              Stream("/Subtype /Form /Resources << /XObject 9 0 R >> /Matrix 12 /Group 7", "/Fm1 Do"),
-              "<< /Subtype /Form >>", "[1 2 3]"})
-             .bytes);
+    Open(OnePagePdf(
+        100, 100, "5 0 R", content,
+        {"<< /XObject << /Fm0 6 0 R /Fm1 7 0 R /Bad 8 0 R /Int 3 >> >>",
+         // Names itself through the page's resources.
+         StreamObj("/Subtype /Form /Resources 5 0 R /BBox [(a) /b null 1e308]", "/Fm0 Do"),
+         StreamObj("/Subtype /Form /Resources << /XObject 9 0 R >> /Matrix 12 /Group 7", "/Fm1 Do"),
+         "<< /Subtype /Form >>", "[1 2 3]"}));
     Doc().settings.importFlags = kPageMode;
     for (size_t cap : {size_t{0}, size_t{8}}) {
         SetReaderDecodeCap(cap);  // 8: the content is kept as stored

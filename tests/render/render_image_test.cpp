@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "render/page_renderer.h"
-#include "render/render_pictures.h"  // CutToCommonArea
+#include "render/render_pictures.h"
 #include "render/render_resources.h"
 #include "support/oracle.h"
+#include "support/page_judge.h"
 #include "support/pdf_bytes.h"
 
 namespace {
@@ -251,17 +252,11 @@ TEST(RenderImageFidelity, ImagesOfAFileMeetTheRule) {
         "q 160 0 0 -120 20 230 cm /Im Do Q\n"
         "q 0.2 0.3 0.9 rg 200 20 180 100 re f /Half gs 160 0 0 120 210 0 cm /Im Do Q\n";
     const std::string clip = "q 20 400 m 380 400 l 200 560 l h W n 360 0 0 160 20 400 cm /Im Do Q\n";
-    const std::string pdf = testsupport::BuildPdf({
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 580] /Contents 4 0 R /Resources << /XObject << /Im "
-        "5 0 R "
-        ">> /ExtGState << /Half << /ca 0.5 >> >> >> >>",
-        testsupport::StreamObj("", content + clip),
-        testsupport::StreamObj("/Type /XObject /Subtype /Image /Width 16 /Height 12 /ColorSpace /DeviceRGB "
-                               "/BitsPerComponent 8",
-                               samples),
-    });
+    const std::string pdf = testsupport::OnePagePdf(
+        400, 580, "<< /XObject << /Im 5 0 R >> /ExtGState << /Half << /ca 0.5 >> >> >>", content + clip,
+        {testsupport::StreamObj("/Type /XObject /Subtype /Image /Width 16 /Height 12 /ColorSpace /DeviceRGB "
+                                "/BitsPerComponent 8",
+                                samples)});
     testsupport::TempDir dir;
     const std::string path = dir.Path("images.pdf");
     testsupport::WriteFile(path, pdf);
@@ -275,16 +270,10 @@ TEST(RenderImageFidelity, ImagesOfAFileMeetTheRule) {
     constexpr int kDpi = 72, kW = 400, kH = 580;
     testsupport::Picture ours =
         testsupport::PictureFromRgb(kW, kH, zorva::RenderPageToRGB(content + clip, kW, kH, kW, kH, bundle));
-    testsupport::Picture mutool, poppler;
-    ASSERT_TRUE(testsupport::RenderPageMutool(path, 1, kDpi, mutool));
-    ASSERT_TRUE(testsupport::RenderPagePoppler(path, 1, kDpi, poppler));
-    renderpictures::CutToCommonArea(mutool, poppler);
-    renderpictures::CutToCommonArea(ours, mutool);
-    renderpictures::CutToCommonArea(mutool, poppler);
-    std::printf("[ figures  ] images: ours vs mutool %.2f dB, mutool vs pdftoppm %.2f dB\n",
-                testsupport::Psnr(ours, mutool), testsupport::Psnr(mutool, poppler));
-    std::string why;
-    EXPECT_TRUE(testsupport::MeetsFidelity(ours, mutool, poppler, &why)) << why;
+    testsupport::Figures f;
+    ASSERT_TRUE(testsupport::JudgePage(path, 1, kDpi, ours, 0, f));
+    std::printf("[ figures  ] %s\n", testsupport::FiguresLine("images", f).c_str());
+    EXPECT_TRUE(f.meets) << f.why;
 }
 
 // Source pixels smaller than output pixels average over each output pixel:
@@ -403,31 +392,22 @@ TEST(RenderImageFidelity, MinifiedPatternsMeetTheRule) {
                 }
         }
         const std::string size = std::to_string(n);
-        const std::string pdf = testsupport::BuildPdf({
-            "<< /Type /Catalog /Pages 2 0 R >>",
-            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 220 220] /Contents 4 0 R "
-            "/Resources << /XObject << /Im 5 0 R >> >> >>",
-            // A stencil paints the fill colour where its samples are 0.
-            testsupport::StreamObj("", std::string("q 0.8 0.1 0.3 rg ") + c.placement + " cm /Im Do Q\n"),
-            testsupport::StreamObj(
-                "/Type /XObject /Subtype /Image /Width " + size + " /Height " + size + colour, samples),
-        });
+        // A stencil paints the fill colour where its samples are 0.
+        const std::string pdf = testsupport::OnePagePdf(
+            220, 220, "<< /XObject << /Im 5 0 R >> >>",
+            std::string("q 0.8 0.1 0.3 rg ") + c.placement + " cm /Im Do Q\n",
+            {testsupport::StreamObj(
+                "/Type /XObject /Subtype /Image /Width " + size + " /Height " + size + colour, samples)});
         const std::string path = dir.Path("minified.pdf"), bmp = dir.Path("minified.bmp");
         testsupport::WriteFile(path, pdf);
         constexpr int kDpi = 72;
         ASSERT_TRUE(renderpictures::RenderImportFileToBmp(path, bmp, kDpi));
-        testsupport::Picture ours, mutool, poppler;
+        testsupport::Picture ours;
         ASSERT_TRUE(renderpictures::ReadBmp24(bmp, ours));
-        ASSERT_TRUE(testsupport::RenderPageMutool(path, 1, kDpi, mutool));
-        ASSERT_TRUE(testsupport::RenderPagePoppler(path, 1, kDpi, poppler));
-        renderpictures::CutToCommonArea(mutool, poppler);
-        renderpictures::CutToCommonArea(ours, mutool);
-        renderpictures::CutToCommonArea(mutool, poppler);
-        std::printf("[ figures  ] %-34s ours vs mutool %.2f dB, mutool vs pdftoppm %.2f dB\n", c.label,
-                    testsupport::Psnr(ours, mutool), testsupport::Psnr(mutool, poppler));
-        std::string why;
-        EXPECT_TRUE(testsupport::MeetsFidelity(ours, mutool, poppler, &why)) << why;
+        testsupport::Figures f;
+        ASSERT_TRUE(testsupport::JudgePage(path, 1, kDpi, ours, 0, f));
+        std::printf("[ figures  ] %s\n", testsupport::FiguresLine(c.label, f).c_str());
+        EXPECT_TRUE(f.meets) << f.why;
     }
 }
 

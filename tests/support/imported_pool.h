@@ -17,6 +17,7 @@
 #include "foundation/pdf_object.h"
 #include "support/doc_access.h"
 #include "support/oracle.h"
+#include "support/pdf_builders.h"
 #include "zorva.h"
 
 namespace importedfixture {
@@ -24,25 +25,30 @@ namespace importedfixture {
 using zorva::IPdfObj;
 using zorva::IPtr;
 
-// A grey image of width x height pixels, all of one level.
-inline IPtr<zorva::IPdfStreamObj> GrayImage(int width, int height, uint8_t level) {
+// An image XObject of width x height pixels holding data as it stands; the
+// colour space, depth and filter are left out where empty or 0.
+inline IPtr<zorva::IPdfStreamObj> ImageXObject(int width, int height, const std::string& colorSpace, int bpc,
+                                               const std::string& data, const std::string& filter = {}) {
     IPtr<zorva::IPdfStreamObj> s = zorva::PdfStreamObj();
     s->Put("Type", zorva::PdfNameObj("XObject"));
     s->Put("Subtype", zorva::PdfNameObj("Image"));
     s->Put("Width", zorva::PdfInt(width));
     s->Put("Height", zorva::PdfInt(height));
-    s->Put("ColorSpace", zorva::PdfNameObj("DeviceGray"));
-    s->Put("BitsPerComponent", zorva::PdfInt(8));
-    const std::string data(static_cast<size_t>(width) * static_cast<size_t>(height), static_cast<char>(level));
+    if (!colorSpace.empty()) s->Put("ColorSpace", zorva::PdfNameObj(colorSpace));
+    if (bpc > 0) s->Put("BitsPerComponent", zorva::PdfInt(bpc));
+    if (!filter.empty()) s->Put("Filter", zorva::PdfNameObj(filter));
     s->SetData(data.data(), data.size());
     return s;
 }
 
-inline IPtr<zorva::IPdfDict> Dict(std::initializer_list<std::pair<const char*, IPtr<IPdfObj>>> entries) {
-    IPtr<zorva::IPdfDict> d = zorva::PdfDict();
-    for (const auto& [key, value] : entries) d->Put(key, value);
-    return d;
+// A grey image of width x height pixels, all of one level.
+inline IPtr<zorva::IPdfStreamObj> GrayImage(int width, int height, uint8_t level) {
+    return ImageXObject(width, height, "DeviceGray", 8,
+                        std::string(static_cast<size_t>(width) * static_cast<size_t>(height),
+                                    static_cast<char>(level)));
 }
+
+using testsupport::Dict;
 
 inline IPtr<IPdfObj> Ref(uint32_t n) { return zorva::PdfRef(n, 0); }
 

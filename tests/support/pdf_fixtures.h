@@ -24,6 +24,13 @@ inline std::string CorpusDir() {
     return env ? env : ZORVA_CORPUS_DEFAULT;
 }
 
+// CI runs with CI=true: there a missing corpus file or reader is a fault,
+// where elsewhere a test skips.
+inline bool UnderCi() {
+    const char* ci = std::getenv("CI");
+    return ci && std::string(ci) == "true";
+}
+
 // The bytes of a corpus file named relative to the corpus; empty when it is absent.
 inline std::string CorpusFile(const std::string& name) {
     const std::string path = CorpusDir() + "/" + name;
