@@ -80,9 +80,14 @@ out_tree=$(run_host "$build/examples/hello" "$work/tree")
 [ "$out_cm" = "$out_tree" ] || fail "CMake host printed: $out_cm"
 for d in pc/run cm/run tree; do
   qpdf --check "$work/$d/hello.pdf" >/dev/null || fail "$d/hello.pdf is not a valid file"
-  # The host leaves behind only the files it reports.
+  # The host leaves behind only the files it reports, with one picture of
+  # each page of merged.pdf.
   left=$(cd "$work/$d" && ls -A | sort | tr '\n' ' ')
-  [ "$left" = "hello-aes256.pdf hello-images.pdf hello-images.ppm hello-page1.ppm hello-pdfa.pdf hello-text.pdf hello-text.ppm hello.pdf merged.pdf " ] || fail "$d holds $left"
+  want=$( (printf '%s\n' hello-aes256.pdf hello-images.pdf hello-images.ppm hello-page1.ppm hello-pdfa.pdf \
+    hello-text.pdf hello-text.ppm hello.pdf merged.pdf
+    n=$(qpdf --show-npages "$work/$d/merged.pdf")
+    for i in $(seq 1 "$n"); do echo "merged-$i.ppm"; done) | sort | tr '\n' ' ')
+  [ "$left" = "$want" ] || fail "$d holds $left"
   qpdf --check "$work/$d/hello-images.pdf" >/dev/null || fail "$d/hello-images.pdf is not a valid file"
   qpdf --check "$work/$d/merged.pdf" >/dev/null || fail "$d/merged.pdf is not a valid file"
   qpdf --check --password=reader "$work/$d/hello-aes256.pdf" >/dev/null || fail "$d/hello-aes256.pdf does not open with its password"
