@@ -8,6 +8,7 @@
 #include "capi/refusal.h"
 #include "content/content_walk.h"
 #include "document/doc.h"
+#include "render/render_hooks.h"
 #include "zorva/fnt.h"
 #include "zorva/pdf.h"
 
@@ -61,6 +62,8 @@ ZORVA_API int32_t pdfParseContent(void* pdf, void* userData, const ZorvaParseInt
         const void* const* slots = reinterpret_cast<const void* const*>(parser);
         for (size_t i = 0; i < sizeof(WalkInterface) / sizeof(void*); ++i)
             if (slots[i] && !SafeReadPtr(slots[i])) return BadValue(doc, op);
+        // The page's images and imported forms come through the renderer.
+        EnsureRenderer();
         if (!ParseContent(doc, *table, userData)) return WrongState(doc, op, "The document has no such page!");
         return -1;
     });

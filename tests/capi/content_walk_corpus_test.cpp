@@ -101,7 +101,7 @@ struct Words {
 
 // Empty when every word of every page is in pdftotext's text of that
 // page; else the reason the file fails.
-std::string CheckFile(const std::string& path, const testsupport::TempDir& dir) {
+std::string CheckFile(const std::string& path, const testsupport::TempDir& dir, size_t& wordCount) {
     const std::string out = dir.Path("text.txt");
     if (RunTool({"timeout", "120", "pdftotext", "-raw", path, out}).status != 0) return "pdftotext failed";
     std::vector<std::string> pages;
@@ -113,6 +113,7 @@ std::string CheckFile(const std::string& path, const testsupport::TempDir& dir) 
     }
     void* pdf = pdfNewPDF();
     std::string failure;
+    pdfSetImportFlags(pdf, pdfGetImportFlags(pdf) | ZORVA_IMPORT_AS_PAGE);
     if (pdfCreateNewPDFA(pdf, "") != -1 || pdfOpenImportFileA(pdf, path.c_str(), 0, nullptr) != 0) {
         failure = "the file does not open for import";
     } else {
@@ -130,6 +131,7 @@ std::string CheckFile(const std::string& path, const testsupport::TempDir& dir) 
             Words words;
             if (pdfParseContent(pdf, &words, &table) != -1) failure = "page " + std::to_string(p) + " not walked";
             pdfEndPage(pdf);
+            wordCount += words.words.size();
             for (const std::string& word : words.words) {
                 if (pages[static_cast<size_t>(p - 1)].find(word) == std::string::npos) {
                     failure = "page " + std::to_string(p) + ": \"" + word + "\" not in pdftotext's text";
@@ -153,13 +155,19 @@ TEST(ContentWalkCorpus, DecodedWordsAgreeWithPdftotext) {
     testsupport::TempDir dir;
     int checked = 0;
     std::vector<std::string> failures;
+    std::string seen;
     for (const std::string& path : files) {
         if (!AllFontsMapToUnicode(path)) continue;
         ++checked;
-        const std::string why = CheckFile(path, dir);
+        size_t words = 0;
+        const std::string why = CheckFile(path, dir, words);
+        seen += "\n  " + path.substr(root.size() + 1) + ": " + std::to_string(words) + " words";
         if (!why.empty()) failures.push_back(path.substr(root.size() + 1) + ": " + why);
+        // A walk that decodes nothing would agree with anything.
+        EXPECT_GT(words, 0u) << path;
     }
     ASSERT_GT(checked, 0);
+    std::printf("files walked:%s\n", seen.c_str());
     std::string list;
     for (const std::string& f : failures) list += "\n  " + f;
     std::printf("content walk agrees with pdftotext on %d of %d files%s\n", checked - static_cast<int>(failures.size()),

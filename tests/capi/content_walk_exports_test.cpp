@@ -137,7 +137,9 @@ TEST(ContentWalk, PathsAndStateOperatorsTable) {
         {"/Span << /MCID 0 >> BDC EMC /X BMC EMC", {"BDC", "EMC", "BMC", "EMC"}},
         {"BT 2 Tc 3 Tw 80 Tz ET", {"Tc 2", "Tw 3", "Tz 80"}},
         {"BT /Unknown 9 Tf ET", {"Tf 9"}},
-        {"BT 9 Tf 1 2 Tf ET 1 0 0 1 0 0 re x y z 7 7 d f S n", {"re 0 0 0 0"}},
+        // Missing operands read as 0; painting and unknown operators are not
+        // reported, nor Tf without a name.
+        {"BT 9 Tf 1 2 Tf ET re 7 7 d f S n B* 2 Tr xyz", {"re 0 0 0 0"}},
     };
     testsupport::PdfHandle pdf(testsupport::Start::kPage);
     for (const Case& c : cases) {
@@ -265,6 +267,7 @@ std::string FormFile() {
 // points inside a form are mapped only by the form's own operators.
 TEST(ContentWalk, FormsNestAtMostTwelveLevels) {
     testsupport::PdfHandle pdf(testsupport::Start::kDocument);
+    pdfSetImportFlags(pdf.h, pdfGetImportFlags(pdf.h) | ZORVA_IMPORT_AS_PAGE);
     const std::string bytes = FormFile();
     ASSERT_EQ(pdfOpenImportBuffer(pdf.h, bytes.data(), static_cast<uint32_t>(bytes.size())), 0);
     ASSERT_EQ(pdfImportPDFFile(pdf.h), 1);
@@ -296,6 +299,7 @@ std::string ImageFile() {
 TEST(ContentWalk, PagesReportOnlyTheirOwnImages) {
     testsupport::PdfHandle pdf(testsupport::Start::kPage);
     ASSERT_EQ(pdfEndPage(pdf.h), -1);  // page 1: authored, no images
+    pdfSetImportFlags(pdf.h, pdfGetImportFlags(pdf.h) | ZORVA_IMPORT_AS_PAGE);
     const std::string bytes = ImageFile();
     ASSERT_EQ(pdfOpenImportBuffer(pdf.h, bytes.data(), static_cast<uint32_t>(bytes.size())), 0);
     ASSERT_EQ(pdfImportPDFFile(pdf.h), 1);  // page 2: the imported page

@@ -59,6 +59,7 @@ protected:
     void SetUp() override {
         pdf = pdfNewPDF();
         ASSERT_EQ(pdfCreateNewPDFA(pdf, ""), -1);
+        pdfSetImportFlags(pdf, pdfGetImportFlags(pdf) | ZORVA_IMPORT_AS_PAGE);
         const std::string bytes = FontsFile();
         ASSERT_EQ(pdfOpenImportBuffer(pdf, bytes.data(), static_cast<uint32_t>(bytes.size())), 0);
         ASSERT_EQ(pdfImportPDFFile(pdf), 1);
