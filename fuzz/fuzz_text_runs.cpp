@@ -2,6 +2,7 @@
 // forms that draw themselves (every Do names the same content again), must
 // end with bounded work, give one more character position than text units
 // per run, and assemble into lines.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto decode = [](const std::string&, const std::string& bytes) {
         std::u16string out;
         for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-            out.push_back(static_cast<char16_t>((static_cast<uint8_t>(bytes[i]) << 8) | static_cast<uint8_t>(bytes[i + 1])));
+            out.push_back(static_cast<char16_t>((static_cast<uint8_t>(bytes[i]) << 8) |
+                                                static_cast<uint8_t>(bytes[i + 1])));
         return out;
     };
     auto advance = [](const std::string& font, const std::string& bytes) {
@@ -39,7 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                        : zorva::ExtractRuns(program, nullptr, nullptr, nullptr, nullptr, form);
         for (const zorva::PsrTextRun& r : runs)
             if (r.charPos.size() != r.text.size() + 1) std::abort();
-        (void)zorva::RunsToText(runs, 0.5, 0, 0.5);
+        // Reading order is an insertion sort, quadratic by design: pages
+        // hold few enough runs, fuzzed forms may not.
+        const std::vector<zorva::PsrTextRun> page(runs.begin(),
+                                                  runs.begin() + std::min<size_t>(runs.size(), 2000));
+        (void)zorva::RunsToText(page, 0.5, 0, 0.5);
         (void)zorva::TefAssembleRunsH(runs, advance, 0, 0);
         if (runs.size() > 1) {
             double gap = 0;

@@ -38,7 +38,8 @@ static_assert(offsetof(ZorvaParseInterface, insertImage) == offsetof(WalkInterfa
 static_assert(offsetof(ZorvaParseInterface, showTextArrayA) == offsetof(WalkInterface, showTextA));
 static_assert(offsetof(ZorvaParseInterface, beginMarkedContent) == offsetof(WalkInterface, beginMarked));
 static_assert(offsetof(ZorvaParseInterface, endMarkedContent) == offsetof(WalkInterface, endMarked));
-static_assert(sizeof(ZorvaTextRecordA) == sizeof(WalkTextRecordA) && sizeof(ZorvaTextRecordW) == sizeof(WalkTextRecordW));
+static_assert(sizeof(ZorvaTextRecordA) == sizeof(WalkTextRecordA) &&
+              sizeof(ZorvaTextRecordW) == sizeof(WalkTextRecordW));
 static_assert(offsetof(ZorvaTextRecordA, text) == offsetof(WalkTextRecordA, text) &&
               offsetof(ZorvaTextRecordA, length) == offsetof(WalkTextRecordA, length) &&
               offsetof(ZorvaTextRecordA, width) == offsetof(WalkTextRecordA, width));
@@ -64,7 +65,8 @@ ZORVA_API int32_t pdfParseContent(void* pdf, void* userData, const ZorvaParseInt
             if (slots[i] && !SafeReadPtr(slots[i])) return BadValue(doc, op);
         // The page's images and imported forms come through the renderer.
         EnsureRenderer();
-        if (!ParseContent(doc, *table, userData)) return WrongState(doc, op, "The document has no such page!");
+        if (!ParseContent(doc, *table, userData))
+            return WrongState(doc, op, "The document has no such page!");
         return -1;
     });
 }

@@ -27,8 +27,8 @@ constexpr int64_t kFormWorkBudget = 2'000'000;
 
 // M applied first, then N.
 Matrix6 Mul(const Matrix6& m, const Matrix6& n) {
-    return {m[0] * n[0] + m[1] * n[2],        m[0] * n[1] + m[1] * n[3],        m[2] * n[0] + m[3] * n[2],
-            m[2] * n[1] + m[3] * n[3],        m[4] * n[0] + m[5] * n[2] + n[4], m[4] * n[1] + m[5] * n[3] + n[5]};
+    return {m[0] * n[0] + m[1] * n[2], m[0] * n[1] + m[1] * n[3],        m[2] * n[0] + m[3] * n[2],
+            m[2] * n[1] + m[3] * n[3], m[4] * n[0] + m[5] * n[2] + n[4], m[4] * n[1] + m[5] * n[3] + n[5]};
 }
 
 // The record of a font the walk cannot describe otherwise.
@@ -47,7 +47,8 @@ const FntPub& DefaultFntPub() {
 }
 
 int32_t ClampedLength(size_t n) {
-    return static_cast<int32_t>(std::min<size_t>(n, static_cast<size_t>(std::numeric_limits<int32_t>::max())));
+    return static_cast<int32_t>(
+        std::min<size_t>(n, static_cast<size_t>(std::numeric_limits<int32_t>::max())));
 }
 
 struct ParseGS {
@@ -73,7 +74,8 @@ struct ImpFontInfo {
 
 class Walker {
 public:
-    Walker(TRuzuvAduDoc& doc, int32_t page, const WalkInterface& t, void* user, int32_t depth, FormProgCache& cache)
+    Walker(TRuzuvAduDoc& doc, int32_t page, const WalkInterface& t, void* user, int32_t depth,
+           FormProgCache& cache)
         : doc_(doc), page_(page), t_(t), user_(user), depth_(depth), cache_(cache) {}
 
     void Run(const std::vector<PsrOp>& program, const Matrix6& ctm);
@@ -144,8 +146,8 @@ void Walker::SelectFont(const PsrOp& op) {
     int32_t style = 0;
     if (record->style & 1u) style += 700 << 20;
     if (record->style & 2u) style += 1;
-    t_.font(user_, nullptr, record->isTrueType ? 1 : 3, record->hasTTProgram ? -1 : 0, record->fontName, style,
-            gs_.fontSize, record);
+    t_.font(user_, nullptr, record->isTrueType ? 1 : 3, record->hasTTProgram ? -1 : 0, record->fontName,
+            style, gs_.fontSize, record);
 }
 
 const ImpFontInfo& Walker::FontInfo(const std::string& name) {
@@ -445,7 +447,8 @@ bool ParseContent(TRuzuvAduDoc& doc, const WalkInterface& table, void* userData)
                 PageImage image;
                 uint32_t objNum = 0;
                 if (!render_seam::GetImportPageImageH(doc, key, i, image, objNum)) continue;
-                if (image.pixels.empty() || image.width < 1 || image.height < 1 || image.components < 1) continue;
+                if (image.pixels.empty() || image.width < 1 || image.height < 1 || image.components < 1)
+                    continue;
                 const int64_t row = static_cast<int64_t>(image.width) * image.components;
                 if (image.pixels.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()) ||
                     row > std::numeric_limits<int32_t>::max() || image.components > 32)

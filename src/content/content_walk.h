@@ -66,21 +66,22 @@ static_assert(sizeof(WalkImage) == 264 && offsetof(WalkImage, bitsPerPixel) == 3
 // argument is the host's user data.
 struct WalkInterface {
     void* unused0[3];
-    void (*curveY)(void*, const void*, double, double, double, double);  // 3
-    void (*curveV)(void*, const void*, double, double, double, double);  // 4
+    void (*curveY)(void*, const void*, double, double, double, double);                  // 3
+    void (*curveV)(void*, const void*, double, double, double, double);                  // 4
     void (*curveC)(void*, const void*, double, double, double, double, double, double);  // 5
     void (*clip)(void*, const void*, int32_t evenOdd, int32_t);                          // 6
     void (*closePath)(void*, const void*, int32_t);                                      // 7
     void* unused8[3];
-    void (*lineTo)(void*, const void*, double, double);                      // 11
-    void (*moveTo)(void*, const void*, double, double);                      // 12
-    void (*matrix)(void*, const void*, const double* m);                     // 13
-    void (*rectangle)(void*, const void*, double, double, double, double);   // 14
-    void (*restoreState)(void*);                                             // 15
-    void (*saveState)(void*);                                                // 16
-    void (*charSpacing)(void*, const void*, double);                         // 17
+    void (*lineTo)(void*, const void*, double, double);                     // 11
+    void (*moveTo)(void*, const void*, double, double);                     // 12
+    void (*matrix)(void*, const void*, const double* m);                    // 13
+    void (*rectangle)(void*, const void*, double, double, double, double);  // 14
+    void (*restoreState)(void*);                                            // 15
+    void (*saveState)(void*);                                               // 16
+    void (*charSpacing)(void*, const void*, double);                        // 17
     void* unused18[2];
-    void (*font)(void*, const void*, int32_t kind, int32_t program, const char* name, int32_t style, double size,
+    void (*font)(void*, const void*, int32_t kind, int32_t program, const char* name, int32_t style,
+                 double size,
                  const FntPub* record);  // 20
     void* unused21[4];
     void (*lineWidth)(void*, const void*, double);  // 25

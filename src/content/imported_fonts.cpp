@@ -128,7 +128,8 @@ void ImportedFontCache::OnReset() {
     cidToUnicode.clear();
 }
 
-IPtr<IPdfDict> ImpFontDictFor(const PdfImpRes& ctx, const IPtr<IPdfDict>& resources, const std::string& alias) {
+IPtr<IPdfDict> ImpFontDictFor(const PdfImpRes& ctx, const IPtr<IPdfDict>& resources,
+                              const std::string& alias) {
     IPtr<IPdfDict> fonts = ctx.DRKeyDict(resources, "Font");
     return fonts ? ctx.DRKeyDict(fonts, alias) : IPtr<IPdfDict>();
 }
@@ -201,7 +202,8 @@ bool GetImportCidMetricsH(TRuzuvAduDoc& doc, int32_t index, const std::string& a
         descendants && descendants->Count() > 0) {
         if (IPtr<IPdfDict> cid = ctx.DRDict(descendants->Items(0))) {
             if (cid->HasKey("DW"))
-                dw = static_cast<int32_t>(std::clamp<int64_t>(PdfGetInt(ctx.DRKey(cid, "DW"), 1000), INT32_MIN, INT32_MAX));
+                dw = static_cast<int32_t>(
+                    std::clamp<int64_t>(PdfGetInt(ctx.DRKey(cid, "DW"), 1000), INT32_MIN, INT32_MAX));
             if (IPtr<IPdfArray> w = ctx.DRArr(ctx.DRKey(cid, "W"))) ReadCidWidths(ctx, w, map);
         }
     }
@@ -212,8 +214,8 @@ bool GetImportCidMetricsH(TRuzuvAduDoc& doc, int32_t index, const std::string& a
     return true;
 }
 
-bool GetImportPageFontToUniH(TRuzuvAduDoc& doc, int32_t index, const std::string& alias, std::string& toUnicode,
-                             int32_t& codeBytes) {
+bool GetImportPageFontToUniH(TRuzuvAduDoc& doc, int32_t index, const std::string& alias,
+                             std::string& toUnicode, int32_t& codeBytes) {
     toUnicode.clear();
     codeBytes = 1;
     IPtr<IPdfDict> resources;
@@ -237,12 +239,14 @@ double AdvanceEmForAliasH(TRuzuvAduDoc& doc, const std::string& alias, const std
     const FontEntry& entry = tables.fonts[static_cast<size_t>(idx)];
     const int32_t tt = entry.ttIndex;
     if (tt >= 0 && static_cast<size_t>(tt) < tables.ttFonts.size() &&
-        static_cast<size_t>(tt) < tables.usedGlyphs.size() && !tables.usedGlyphs[static_cast<size_t>(tt)].empty()) {
+        static_cast<size_t>(tt) < tables.usedGlyphs.size() &&
+        !tables.usedGlyphs[static_cast<size_t>(tt)].empty()) {
         const ZorvaTTFont& program = tables.ttFonts[static_cast<size_t>(tt)];
         const double upem = program.unitsPerEm ? program.unitsPerEm : 1000;
         double sum = 0;
         for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-            const auto gid = static_cast<uint16_t>((static_cast<uint8_t>(bytes[i]) << 8) | static_cast<uint8_t>(bytes[i + 1]));
+            const auto gid = static_cast<uint16_t>((static_cast<uint8_t>(bytes[i]) << 8) |
+                                                   static_cast<uint8_t>(bytes[i + 1]));
             sum += GetGlyphAdvance(program, gid);
         }
         return sum / upem;

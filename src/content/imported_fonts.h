@@ -41,7 +41,8 @@ public:
 
 // The font dictionary under alias in the /Font of resources; null when
 // there is none.
-IPtr<IPdfDict> ImpFontDictFor(const PdfImpRes& ctx, const IPtr<IPdfDict>& resources, const std::string& alias);
+IPtr<IPdfDict> ImpFontDictFor(const PdfImpRes& ctx, const IPtr<IPdfDict>& resources,
+                              const std::string& alias);
 
 // The record of a simple font of the imported page at index (name, 1000
 // units per em, 256 widths from /FirstChar and /Widths over 500, 250 for
@@ -62,8 +63,8 @@ bool GetImportCidMetricsH(TRuzuvAduDoc& doc, int32_t index, const std::string& a
 // The decoded ToUnicode text of a font of the imported page at index and
 // its code width (2 for Type0 fonts, else 1); true when the text is not
 // empty.
-bool GetImportPageFontToUniH(TRuzuvAduDoc& doc, int32_t index, const std::string& alias, std::string& toUnicode,
-                             int32_t& codeBytes);
+bool GetImportPageFontToUniH(TRuzuvAduDoc& doc, int32_t index, const std::string& alias,
+                             std::string& toUnicode, int32_t& codeBytes);
 
 // Advance in em of bytes in a document font: glyph advances of a font
 // written as glyph ids, standard-14 widths, else half an em per byte.

@@ -5,7 +5,8 @@
 
 namespace zorva {
 
-std::u16string RunsToText(const std::vector<PsrTextRun>& runs, double lineFactor, double minGap, double gapFactor) {
+std::u16string RunsToText(const std::vector<PsrTextRun>& runs, double lineFactor, double minGap,
+                          double gapFactor) {
     std::u16string out;
     if (runs.empty()) return out;
     double largest = 0;
@@ -55,8 +56,8 @@ std::u16string RunsToText(const std::vector<PsrTextRun>& runs, double lineFactor
     return out;
 }
 
-std::u16string TefAssembleRunsH(const std::vector<PsrTextRun>& runs, const AdvanceInFontFn& advance, double wordGap,
-                                double spaceFactor) {
+std::u16string TefAssembleRunsH(const std::vector<PsrTextRun>& runs, const AdvanceInFontFn& advance,
+                                double wordGap, double spaceFactor) {
     std::u16string out;
     if (runs.empty()) return out;
     double height = 0;

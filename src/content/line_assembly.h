@@ -14,15 +14,16 @@ namespace zorva {
 // size, then left to right) joined; a blank goes between runs of a line
 // whose gap reaches minGap, else gapFactor quarters of the size, else
 // always.
-std::u16string RunsToText(const std::vector<PsrTextRun>& runs, double lineFactor, double minGap, double gapFactor);
+std::u16string RunsToText(const std::vector<PsrTextRun>& runs, double lineFactor, double minGap,
+                          double gapFactor);
 
 // Runs joined in the order given. The runs of one show operator form a
 // group; a blank joins two groups further apart along the line than
 // wordGap (else spaceFactor space widths, else one space width), a line
 // feed two groups whose direction or baseline differs. advance may be
 // empty.
-std::u16string TefAssembleRunsH(const std::vector<PsrTextRun>& runs, const AdvanceInFontFn& advance, double wordGap,
-                                double spaceFactor);
+std::u16string TefAssembleRunsH(const std::vector<PsrTextRun>& runs, const AdvanceInFontFn& advance,
+                                double wordGap, double spaceFactor);
 
 // Whether b starts on a's line, in a's direction, at most one text height
 // before a's end; then gap (when not null) receives the distance along the

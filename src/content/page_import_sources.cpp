@@ -21,7 +21,8 @@ std::vector<int32_t> ImportSourceKeysOfPage(TRuzuvAduDoc& doc, int32_t pageIndex
         const TemplateEntry& entry = templates[static_cast<size_t>(t)];
         if (entry.authored || entry.deleted || entry.objectIndex <= 0) continue;
         const auto& used = page->templateAliases;
-        if (std::find(used.begin(), used.end(), entry.alias) != used.end()) keys.push_back(SeamTemplateKey(t));
+        if (std::find(used.begin(), used.end(), entry.alias) != used.end())
+            keys.push_back(SeamTemplateKey(t));
     }
     return keys;
 }

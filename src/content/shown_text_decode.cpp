@@ -97,8 +97,8 @@ std::u16string DecodeSimpleWithDiffsLocal(const GlyphNameTable256& names, const 
     return out;
 }
 
-std::u16string DecodeViaImportedResourcesH(TRuzuvAduDoc& doc, const std::string& alias, const std::string& bytes,
-                                           bool& isType0) {
+std::u16string DecodeViaImportedResourcesH(TRuzuvAduDoc& doc, const std::string& alias,
+                                           const std::string& bytes, bool& isType0) {
     isType0 = false;
     const ImportedObjects& pool = doc.Part<ImportedObjects>();
     const PdfImpRes ctx(nullptr, &pool);
@@ -140,8 +140,8 @@ std::u16string DecodeGIDString(TRuzuvAduDoc& doc, const std::string& alias, cons
             const auto& glyphs = tables.usedGlyphs[static_cast<size_t>(tt)];
             std::u16string out;
             for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-                const auto gid =
-                    static_cast<uint16_t>((static_cast<uint8_t>(bytes[i]) << 8) | static_cast<uint8_t>(bytes[i + 1]));
+                const auto gid = static_cast<uint16_t>((static_cast<uint8_t>(bytes[i]) << 8) |
+                                                       static_cast<uint8_t>(bytes[i + 1]));
                 if (auto it = glyphs.find(gid); it != glyphs.end()) AppendCodePoint(out, it->second);
             }
             return out;

@@ -24,8 +24,8 @@ std::u16string DecodeGIDString(TRuzuvAduDoc& doc, const std::string& alias, cons
 // Through the fonts of the imported pages, in page order: the first font of
 // that alias decoding the bytes to something wins. Empty when none does;
 // isType0 tells whether a Type0 font of that alias was met.
-std::u16string DecodeViaImportedResourcesH(TRuzuvAduDoc& doc, const std::string& alias, const std::string& bytes,
-                                           bool& isType0);
+std::u16string DecodeViaImportedResourcesH(TRuzuvAduDoc& doc, const std::string& alias,
+                                           const std::string& bytes, bool& isType0);
 
 // One-byte codes through glyph names, Windows-1252 where a code has none;
 // names that give no code point (unknown, or beyond U+10FFFF) add nothing.

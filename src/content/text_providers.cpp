@@ -54,7 +54,8 @@ void BuildTextProvidersH(TRuzuvAduDoc& doc, int32_t pageIndex, DecodeInFontFn* d
             if (memo->kind == 0) {
                 double sum = 0;
                 for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-                    const uint32_t code = (static_cast<uint8_t>(bytes[i]) << 8) | static_cast<uint8_t>(bytes[i + 1]);
+                    const uint32_t code =
+                        (static_cast<uint8_t>(bytes[i]) << 8) | static_cast<uint8_t>(bytes[i + 1]);
                     int32_t w = memo->dw;
                     if (memo->widths) {
                         if (auto it = memo->widths->find(code); it != memo->widths->end()) w = it->second;

@@ -162,11 +162,13 @@ void Extractor::RunProg(const std::vector<PsrOp>& program, const PsrMatrix& matr
 // (W * fontSize + B * Tc + S * Tw) * Th, with W from the provider or half
 // an em per byte; spacing counts per byte, whatever the code length.
 double Extractor::Advance(const std::string& bytes, double* widthOut) const {
-    const double w = p_.advanceInFont ? p_.advanceInFont(gs_.font, bytes) : static_cast<double>(bytes.size()) * 0.5;
+    const double w =
+        p_.advanceInFont ? p_.advanceInFont(gs_.font, bytes) : static_cast<double>(bytes.size()) * 0.5;
     if (widthOut) *widthOut = w;
     double spaces = 0;
     for (char ch : bytes) spaces += ch == ' ' ? 1 : 0;
-    return (w * gs_.fontSize + static_cast<double>(bytes.size()) * gs_.charSpacing + spaces * gs_.wordSpacing) *
+    return (w * gs_.fontSize + static_cast<double>(bytes.size()) * gs_.charSpacing +
+            spaces * gs_.wordSpacing) *
            gs_.hScale;
 }
 
@@ -212,8 +214,10 @@ void Extractor::DoShow(const std::string& bytes) {
 
     const size_t units = run.text.size();
     size_t perCode = 0;
-    if (units > 0 && bytes.size() == 2 * units) perCode = 2;
-    else if (units > 0 && bytes.size() == units) perCode = 1;
+    if (units > 0 && bytes.size() == 2 * units)
+        perCode = 2;
+    else if (units > 0 && bytes.size() == units)
+        perCode = 1;
     run.charPos.assign(units + 1, 0.0);
     if (perCode != 0 && p_.advanceInFont) {
         for (size_t i = 0; i < units; ++i) {
@@ -264,7 +268,8 @@ std::vector<PsrTextRun> ExtractRuns(const std::vector<PsrOp>& program, const Tex
 std::vector<PsrTextRun> ExtractRuns(const std::vector<PsrOp>& program, const DecodeBytesFn& decodeBytes,
                                     const DecodeInFontFn& decodeInFont, const AdvanceInFontFn& advanceInFont,
                                     const IsVerticalFn& isVertical, const LookupFormFn& lookupForm) {
-    return ExtractRuns(program, TextProviders{decodeBytes, decodeInFont, advanceInFont, isVertical, lookupForm});
+    return ExtractRuns(program,
+                       TextProviders{decodeBytes, decodeInFont, advanceInFont, isVertical, lookupForm});
 }
 
 }  // namespace zorva

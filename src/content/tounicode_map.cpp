@@ -101,7 +101,8 @@ std::u16string TuToUni(std::string_view bytes) {
     std::u16string out;
     out.reserve(bytes.size() / 2);
     for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-        out.push_back(static_cast<char16_t>((static_cast<uint8_t>(bytes[i]) << 8) | static_cast<uint8_t>(bytes[i + 1])));
+        out.push_back(static_cast<char16_t>((static_cast<uint8_t>(bytes[i]) << 8) |
+                                            static_cast<uint8_t>(bytes[i + 1])));
     return out;
 }
 

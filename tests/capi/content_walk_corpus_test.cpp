@@ -35,7 +35,8 @@ bool AllFontsMapToUnicode(const std::string& path) {
         const std::string& object = cols[cols.size() - 2];
         const std::string& uni = cols[cols.size() - 3];
         const auto digits = [](const std::string& s) {
-            return !s.empty() && std::all_of(s.begin(), s.end(), [](unsigned char ch) { return std::isdigit(ch); });
+            return !s.empty() &&
+                   std::all_of(s.begin(), s.end(), [](unsigned char ch) { return std::isdigit(ch); });
         };
         if (!digits(id) || !digits(object) || (uni != "yes" && uni != "no")) continue;
         if (uni != "yes") return false;
@@ -48,7 +49,8 @@ std::string Utf8(const std::u16string& text) {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
         uint32_t cp = text[i];
-        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] < 0xE000)
             cp = 0x10000 + ((cp - 0xD800) << 10) + (text[++i] - 0xDC00);
         if (cp < 0x80) {
             out += static_cast<char>(cp);
@@ -69,7 +71,9 @@ std::string Utf8(const std::u16string& text) {
     return out;
 }
 
-bool IsBlank(char16_t u) { return u == u' ' || u == u'\t' || u == u'\n' || u == u'\r' || u == 0xA0 || u == 0x0C; }
+bool IsBlank(char16_t u) {
+    return u == u' ' || u == u'\t' || u == u'\n' || u == u'\r' || u == 0xA0 || u == 0x0C;
+}
 
 std::string WithoutWhitespace(const std::string& text) {
     std::string out;
@@ -129,7 +133,8 @@ std::string CheckFile(const std::string& path, const testsupport::TempDir& dir, 
                 break;
             }
             Words words;
-            if (pdfParseContent(pdf, &words, &table) != -1) failure = "page " + std::to_string(p) + " not walked";
+            if (pdfParseContent(pdf, &words, &table) != -1)
+                failure = "page " + std::to_string(p) + " not walked";
             pdfEndPage(pdf);
             wordCount += words.words.size();
             for (const std::string& word : words.words) {
@@ -149,7 +154,8 @@ TEST(ContentWalkCorpus, DecodedWordsAgreeWithPdftotext) {
     const std::string root = testsupport::CorpusDir();
     if (!std::filesystem::exists(root)) GTEST_SKIP() << "no corpus at " << root;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
-        if (entry.is_regular_file() && entry.path().extension() == ".pdf") files.push_back(entry.path().string());
+        if (entry.is_regular_file() && entry.path().extension() == ".pdf")
+            files.push_back(entry.path().string());
     std::sort(files.begin(), files.end());
 
     testsupport::TempDir dir;
@@ -170,8 +176,8 @@ TEST(ContentWalkCorpus, DecodedWordsAgreeWithPdftotext) {
     std::printf("files walked:%s\n", seen.c_str());
     std::string list;
     for (const std::string& f : failures) list += "\n  " + f;
-    std::printf("content walk agrees with pdftotext on %d of %d files%s\n", checked - static_cast<int>(failures.size()),
-                checked, list.c_str());
+    std::printf("content walk agrees with pdftotext on %d of %d files%s\n",
+                checked - static_cast<int>(failures.size()), checked, list.c_str());
     EXPECT_GE(static_cast<double>(checked - static_cast<int>(failures.size())), 0.98 * checked) << list;
 }
 

@@ -26,10 +26,10 @@ std::string Num(double v) {
 
 // One show operation as slot 33 saw it.
 struct Shown {
-    std::u16string text;     // the W records joined
+    std::u16string text;  // the W records joined
     std::vector<float> advances;
     std::vector<float> widths;
-    std::string bytes;       // the A records joined
+    std::string bytes;  // the A records joined
     ZorvaMatrix tm{};
     double total = 0;
     int32_t count = 0;
@@ -49,14 +49,18 @@ struct Recorder {
 
 ZorvaParseInterface FullTable() {
     ZorvaParseInterface t{};
-    t.moveTo = [](void* d, const void*, double x, double y) { Recorder::Of(d).Add("m " + Num(x) + " " + Num(y)); };
-    t.lineTo = [](void* d, const void*, double x, double y) { Recorder::Of(d).Add("l " + Num(x) + " " + Num(y)); };
+    t.moveTo = [](void* d, const void*, double x, double y) {
+        Recorder::Of(d).Add("m " + Num(x) + " " + Num(y));
+    };
+    t.lineTo = [](void* d, const void*, double x, double y) {
+        Recorder::Of(d).Add("l " + Num(x) + " " + Num(y));
+    };
     t.rectangle = [](void* d, const void*, double x, double y, double w, double h) {
         Recorder::Of(d).Add("re " + Num(x) + " " + Num(y) + " " + Num(w) + " " + Num(h));
     };
     t.curveTo = [](void* d, const void*, double x1, double y1, double x2, double y2, double x3, double y3) {
-        Recorder::Of(d).Add("c " + Num(x1) + " " + Num(y1) + " " + Num(x2) + " " + Num(y2) + " " + Num(x3) + " " +
-                            Num(y3));
+        Recorder::Of(d).Add("c " + Num(x1) + " " + Num(y1) + " " + Num(x2) + " " + Num(y2) + " " + Num(x3) +
+                            " " + Num(y3));
     };
     t.curveToV = [](void* d, const void*, double x2, double y2, double x3, double y3) {
         Recorder::Of(d).Add("v " + Num(x2) + " " + Num(y2) + " " + Num(x3) + " " + Num(y3));
@@ -65,7 +69,9 @@ ZorvaParseInterface FullTable() {
         Recorder::Of(d).Add("y " + Num(x1) + " " + Num(y1) + " " + Num(x3) + " " + Num(y3));
     };
     t.closePath = [](void* d, const void*, int32_t) { Recorder::Of(d).Add("h"); };
-    t.clipPath = [](void* d, const void*, int32_t evenOdd, int32_t) { Recorder::Of(d).Add("W " + Num(evenOdd)); };
+    t.clipPath = [](void* d, const void*, int32_t evenOdd, int32_t) {
+        Recorder::Of(d).Add("W " + Num(evenOdd));
+    };
     t.multiplyMatrix = [](void* d, const void*, const ZorvaMatrix* m) {
         Recorder::Of(d).Add("cm " + Num(m->a) + " " + Num(m->b) + " " + Num(m->c) + " " + Num(m->d) + " " +
                             Num(m->x) + " " + Num(m->y));
@@ -84,8 +90,8 @@ ZorvaParseInterface FullTable() {
         Recorder::Of(d).Add(kind == 0 ? "BDC" : "BMC");
     };
     t.endMarkedContent = [](void* d, const void*, int32_t) { Recorder::Of(d).Add("EMC"); };
-    t.showTextArrayW = [](void* d, const ZorvaTextRecordA* a, const ZorvaMatrix* tm, const ZorvaTextRecordW* w,
-                          int32_t count, int32_t minusOne, double total) {
+    t.showTextArrayW = [](void* d, const ZorvaTextRecordA* a, const ZorvaMatrix* tm,
+                          const ZorvaTextRecordW* w, int32_t count, int32_t minusOne, double total) {
         Shown s;
         for (int32_t i = 0; i < count; ++i) {
             s.text.append(reinterpret_cast<const char16_t*>(w[i].text), static_cast<size_t>(w[i].length));
@@ -100,9 +106,8 @@ ZorvaParseInterface FullTable() {
         Recorder::Of(d).shown.push_back(s);
         Recorder::Of(d).Add("show");
     };
-    t.showTextArrayA = [](void* d, const void*, const ZorvaMatrix*, const ZorvaTextRecordA*, int32_t, double) {
-        ++Recorder::Of(d).showA;
-    };
+    t.showTextArrayA = [](void* d, const void*, const ZorvaMatrix*, const ZorvaTextRecordA*, int32_t,
+                          double) { ++Recorder::Of(d).showA; };
     t.insertImage = [](void* d, const ZorvaParseImage* image) {
         Recorder::Of(d).images.push_back(*image);
         return Recorder::Of(d).imageResult;
@@ -111,7 +116,8 @@ ZorvaParseInterface FullTable() {
 }
 
 std::vector<std::string> Walk(void* pdf, const std::string& content) {
-    pdfSetContent(pdf, reinterpret_cast<const uint8_t*>(content.data()), static_cast<uint32_t>(content.size()));
+    pdfSetContent(pdf, reinterpret_cast<const uint8_t*>(content.data()),
+                  static_cast<uint32_t>(content.size()));
     Recorder rec;
     const ZorvaParseInterface table = FullTable();
     EXPECT_EQ(pdfParseContent(pdf, &rec, &table), -1);
@@ -151,7 +157,8 @@ TEST(ContentWalk, PathsAndStateOperatorsTable) {
 TEST(ContentWalk, ShowOperationsCarryAdvancesWidthsAndTheTextMatrix) {
     testsupport::PdfHandle pdf(testsupport::Start::kPage);
     const std::string content = "BT /F9 10 Tf 0 0 Td [(A) -500 (B) 200] TJ (C) Tj 2 1 (a b) \" [-100] TJ ET";
-    pdfSetContent(pdf.h, reinterpret_cast<const uint8_t*>(content.data()), static_cast<uint32_t>(content.size()));
+    pdfSetContent(pdf.h, reinterpret_cast<const uint8_t*>(content.data()),
+                  static_cast<uint32_t>(content.size()));
     Recorder rec;
     const ZorvaParseInterface table = FullTable();
     ASSERT_EQ(pdfParseContent(pdf.h, &rec, &table), -1);
@@ -181,7 +188,8 @@ TEST(ContentWalk, ShowOperationsCarryAdvancesWidthsAndTheTextMatrix) {
 TEST(ContentWalk, NullSlotsAreSkippedAndFailuresReturnZero) {
     testsupport::PdfHandle pdf(testsupport::Start::kPage);
     const std::string content = "10 10 m BT /F1 12 Tf (one) Tj [(two) 5 (three)] TJ ET";
-    pdfSetContent(pdf.h, reinterpret_cast<const uint8_t*>(content.data()), static_cast<uint32_t>(content.size()));
+    pdfSetContent(pdf.h, reinterpret_cast<const uint8_t*>(content.data()),
+                  static_cast<uint32_t>(content.size()));
     ZorvaParseInterface onlyText{};
     onlyText.showTextArrayW = FullTable().showTextArrayW;
     Recorder rec;
@@ -199,7 +207,8 @@ TEST(ContentWalk, NullSlotsAreSkippedAndFailuresReturnZero) {
 TEST(ContentWalk, WithoutAnOpenPageTheFirstPageIsWalked) {
     testsupport::PdfHandle pdf(testsupport::Start::kPage);
     const std::string content = "1 2 m";
-    pdfSetContent(pdf.h, reinterpret_cast<const uint8_t*>(content.data()), static_cast<uint32_t>(content.size()));
+    pdfSetContent(pdf.h, reinterpret_cast<const uint8_t*>(content.data()),
+                  static_cast<uint32_t>(content.size()));
     ASSERT_EQ(pdfEndPage(pdf.h), -1);
     ASSERT_EQ(pdfAppend(pdf.h), -1);
     ASSERT_EQ(pdfEndPage(pdf.h), -1);
@@ -226,7 +235,8 @@ TEST(ContentWalk, WrittenTextComesBackWithItsMeasuredWidth) {
         }
         ASSERT_EQ(pdfWriteTextA(pdf.h, "Zorva walks text", 72, 500), -1);
         ASSERT_EQ(pdfWriteTextA(pdf.h, "second line", 72, 450), -1);
-        const double widths[] = {pdfGetTextWidthA(pdf.h, "Zorva walks text"), pdfGetTextWidthA(pdf.h, "second line")};
+        const double widths[] = {pdfGetTextWidthA(pdf.h, "Zorva walks text"),
+                                 pdfGetTextWidthA(pdf.h, "second line")};
         Recorder rec;
         const ZorvaParseInterface table = FullTable();
         ASSERT_EQ(pdfParseContent(pdf.h, &rec, &table), -1);
@@ -241,7 +251,8 @@ TEST(ContentWalk, WrittenTextComesBackWithItsMeasuredWidth) {
         // The content places each string through its text matrix; the
         // walk reports that matrix as the content gives it.
         const std::string content = pdf.Content();
-        EXPECT_NE(content.find(Num(rec.shown[0].tm.x) + " " + Num(rec.shown[0].tm.y)), std::string::npos) << content;
+        EXPECT_NE(content.find(Num(rec.shown[0].tm.x) + " " + Num(rec.shown[0].tm.y)), std::string::npos)
+            << content;
         EXPECT_NEAR(rec.shown[0].tm.y - rec.shown[1].tm.y, 50, 1e-9);
     }
 }
@@ -258,7 +269,8 @@ std::string FormFile() {
         testsupport::StreamObj("/Type /XObject /Subtype /Form /BBox [0 0 10 10] "
                                "/Resources << /XObject << /Fm1 5 0 R >> >>",
                                "1 1 m /Fm1 Do"),
-        testsupport::StreamObj("/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Matrix [2 0 0 2 5 5]", "3 4 l"),
+        testsupport::StreamObj("/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Matrix [2 0 0 2 5 5]",
+                               "3 4 l"),
     });
 }
 
@@ -351,7 +363,8 @@ TEST(ContentWalk, BadOperandsGiveTextOrNothing) {
     const ZorvaParseInterface table = FullTable();
     for (const std::string& content : contents) {
         SCOPED_TRACE(content);
-        pdfSetContent(pdf.h, reinterpret_cast<const uint8_t*>(content.data()), static_cast<uint32_t>(content.size()));
+        pdfSetContent(pdf.h, reinterpret_cast<const uint8_t*>(content.data()),
+                      static_cast<uint32_t>(content.size()));
         Recorder rec;
         EXPECT_EQ(pdfParseContent(pdf.h, &rec, &table), -1);
     }

@@ -2,13 +2,14 @@
 // with their metrics, over a small file whose font dictionaries say what
 // each code must give.
 
+#include "content/shown_text_decode.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "content/imported_fonts.h"
-#include "content/shown_text_decode.h"
 #include "content/text_providers.h"
 #include "foundation/flate.h"
 #include "support/doc_access.h"
@@ -27,11 +28,13 @@ std::string FontsFile() {
     return BuildPdf({
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << /Font << /FT 5 0 R "
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << /Font << /FT 5 0 "
+        "R "
         "/FC 6 0 R /FD 7 0 R /FZ 8 0 R /FW 9 0 R /FX 10 0 R /FN 99 0 R >> >> >>",
         StreamObj("", "BT /FT 12 Tf (A) Tj ET"),
         // 5: a simple font with a ToUnicode map and widths from code 30.
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Simple /FirstChar 30 /Widths [0 -5 600] /ToUnicode 11 0 R >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Simple /FirstChar 30 /Widths [0 -5 600] /ToUnicode 11 0 R "
+        ">>",
         // 6: a Type0 font without ToUnicode.
         "<< /Type /Font /Subtype /Type0 /BaseFont /Cid /Encoding /Identity-H /DescendantFonts [12 0 R] >>",
         // 7: a simple font with glyph names, some of them unusable.
@@ -44,8 +47,9 @@ std::string FontsFile() {
         // 10: a Type0 font with a ToUnicode map and CID widths.
         "<< /Type /Font /Subtype /Type0 /BaseFont /CidMapped /Encoding /Identity-H /DescendantFonts [14 0 R] "
         "/ToUnicode 15 0 R >>",
-        StreamObj("", "1 begincodespacerange <00> <FF> endcodespacerange\n2 beginbfchar <41> <0058> <43> "
-                      "<D83DDE00> endbfchar"),
+        StreamObj("",
+                  "1 begincodespacerange <00> <FF> endcodespacerange\n2 beginbfchar <41> <0058> <43> "
+                  "<D83DDE00> endbfchar"),
         "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Cid /DW 1000 /W [1 [500]] >>",
         StreamObj("/Filter [/FlateDecode]", flatedMap),
         "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /CidMapped /DW 900 /W [1 [500 600] 10 12 700 5 3 "
@@ -82,10 +86,10 @@ TEST_F(ImportedFontText, DecodingTable) {
         {"ToUnicode of a simple font; unmapped codes drop", "FT", "AB", u"X"},
         {"ToUnicode values above the BMP stay pairs", "FT", "C", u"\U0001F600"},
         {"a Type0 font without a map gives U+FFFD per whole pair", "FC", "abcde", u"\uFFFD\uFFFD"},
-        {"glyph names; unknown names and names beyond U+10FFFF drop", "FD", "ABCDE\x80",
-         u"AB\u00E9\u20AC"},
+        {"glyph names; unknown names and names beyond U+10FFFF drop", "FD", "ABCDE\x80", u"AB\u00E9\u20AC"},
         {"a map behind a filter array is read", "FZ", "A", u"Q"},
-        {"an alias no font carries reads as Windows-1252 without NUL", "Nowhere", std::string("A\0B", 3), u"AB"},
+        {"an alias no font carries reads as Windows-1252 without NUL", "Nowhere", std::string("A\0B", 3),
+         u"AB"},
         {"an alias whose font is missing reads the same way", "FN", "\x80", u"\u20AC"},
         {"a Type0 map of two-byte codes", "FX", std::string("\0\1\0\3\0", 5), u"ac"},
     };

@@ -1,13 +1,14 @@
 // The text interpreter: shown strings of content programs as positioned
 // runs, judged by the numbers the operators fix.
 
+#include "content/text_runs.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 #include <vector>
 
-#include "content/text_runs.h"
 #include "reader/psr_content.h"
 
 using namespace zorva;
@@ -17,7 +18,9 @@ namespace {
 std::vector<PsrOp> Program(const std::string& content) { return PsrContentParser(content).Parse(); }
 
 // Half an em per byte, as a font of equal widths would measure.
-double HalfEm(const std::string&, const std::string& bytes) { return 0.5 * static_cast<double>(bytes.size()); }
+double HalfEm(const std::string&, const std::string& bytes) {
+    return 0.5 * static_cast<double>(bytes.size());
+}
 
 // Forms by name, with their matrices.
 struct Form {
@@ -26,8 +29,8 @@ struct Form {
 };
 
 LookupFormFn FormsOf(const std::map<std::string, Form>& forms) {
-    return [forms](const std::string& name, std::vector<PsrOp>& program, double& a, double& b, double& c, double& d,
-                   double& e, double& f) {
+    return [forms](const std::string& name, std::vector<PsrOp>& program, double& a, double& b, double& c,
+                   double& d, double& e, double& f) {
         auto it = forms.find(name);
         if (it == forms.end()) return false;
         program = Program(it->second.content);
@@ -38,8 +41,8 @@ LookupFormFn FormsOf(const std::map<std::string, Form>& forms) {
 }
 
 TEST(TextRuns, FiveLetterShowGivesTheRunItsOperatorsFix) {
-    const auto runs = ExtractRuns(Program("BT /F1 12 Tf 100 700 Td (Hello) Tj ET"), nullptr, nullptr, HalfEm, nullptr,
-                                  nullptr);
+    const auto runs = ExtractRuns(Program("BT /F1 12 Tf 100 700 Td (Hello) Tj ET"), nullptr, nullptr, HalfEm,
+                                  nullptr, nullptr);
     ASSERT_EQ(runs.size(), 1u);
     const PsrTextRun& r = runs[0];
     EXPECT_EQ(r.text, u"Hello");
@@ -60,8 +63,8 @@ TEST(TextRuns, FiveLetterShowGivesTheRunItsOperatorsFix) {
 }
 
 TEST(TextRuns, TJKerningSplitsRunsOfOneShowOperator) {
-    const auto runs = ExtractRuns(Program("BT /F1 10 Tf [(AB) -250 (CD)] TJ ET"), nullptr, nullptr, nullptr, nullptr,
-                                  nullptr);
+    const auto runs = ExtractRuns(Program("BT /F1 10 Tf [(AB) -250 (CD)] TJ ET"), nullptr, nullptr, nullptr,
+                                  nullptr, nullptr);
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[0].showIndex, runs[1].showIndex);
     // 2 bytes at half an em of size 10 end at 10; -250/1000 * 10 moves 2.5 on.
@@ -70,9 +73,10 @@ TEST(TextRuns, TJKerningSplitsRunsOfOneShowOperator) {
 }
 
 TEST(TextRuns, MatrixScalesUserSpaceButNotTextSpace) {
-    const auto plain = ExtractRuns(Program("BT /F1 10 Tf 5 6 Td (ab) Tj ET"), nullptr, nullptr, HalfEm, nullptr, nullptr);
-    const auto scaled =
-        ExtractRuns(Program("2 0 0 2 0 0 cm BT /F1 10 Tf 5 6 Td (ab) Tj ET"), nullptr, nullptr, HalfEm, nullptr, nullptr);
+    const auto plain =
+        ExtractRuns(Program("BT /F1 10 Tf 5 6 Td (ab) Tj ET"), nullptr, nullptr, HalfEm, nullptr, nullptr);
+    const auto scaled = ExtractRuns(Program("2 0 0 2 0 0 cm BT /F1 10 Tf 5 6 Td (ab) Tj ET"), nullptr,
+                                    nullptr, HalfEm, nullptr, nullptr);
     ASSERT_EQ(plain.size(), 1u);
     ASSERT_EQ(scaled.size(), 1u);
     EXPECT_DOUBLE_EQ(scaled[0].x, 2 * plain[0].x);
@@ -85,7 +89,8 @@ TEST(TextRuns, MatrixScalesUserSpaceButNotTextSpace) {
 }
 
 TEST(TextRuns, WordSpacingCountsPerSpaceByte) {
-    const auto spaces = ExtractRuns(Program("BT /F1 10 Tf 5 Tw (  ) Tj ET"), nullptr, nullptr, HalfEm, nullptr, nullptr);
+    const auto spaces =
+        ExtractRuns(Program("BT /F1 10 Tf 5 Tw (  ) Tj ET"), nullptr, nullptr, HalfEm, nullptr, nullptr);
     ASSERT_EQ(spaces.size(), 1u);
     EXPECT_DOUBLE_EQ(spaces[0].advance, 10 + 10);
     // A two-byte code holding 0x20 gets word spacing in the advance only.
@@ -101,14 +106,16 @@ TEST(TextRuns, WordSpacingCountsPerSpaceByte) {
 
 TEST(TextRuns, UndecodableStringStillGivesARun) {
     auto nothing = [](const std::string&, const std::string&) { return std::u16string(); };
-    const auto runs = ExtractRuns(Program("BT /F1 10 Tf (ab) Tj ET"), nullptr, nothing, HalfEm, nullptr, nullptr);
+    const auto runs =
+        ExtractRuns(Program("BT /F1 10 Tf (ab) Tj ET"), nullptr, nothing, HalfEm, nullptr, nullptr);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_TRUE(runs[0].text.empty());
     EXPECT_EQ(runs[0].charPos, std::vector<double>{0});
 }
 
 TEST(TextRuns, WithoutProvidersBytesReadAsWindows1252) {
-    const auto runs = ExtractRuns(Program("BT /F1 8 Tf <636166E9> Tj ET"), nullptr, nullptr, nullptr, nullptr, nullptr);
+    const auto runs =
+        ExtractRuns(Program("BT /F1 8 Tf <636166E9> Tj ET"), nullptr, nullptr, nullptr, nullptr, nullptr);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].text, u"caf\u00E9");
     EXPECT_DOUBLE_EQ(runs[0].advance, 2 * 8);
@@ -124,7 +131,8 @@ TEST(TextRuns, TwoByteCodesRecordTheirUnits) {
         }
         return out;
     };
-    const auto runs = ExtractRuns(Program("BT /F1 10 Tf <0041004C> Tj ET"), nullptr, pairs, nullptr, nullptr, nullptr);
+    const auto runs =
+        ExtractRuns(Program("BT /F1 10 Tf <0041004C> Tj ET"), nullptr, pairs, nullptr, nullptr, nullptr);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].codeUnits, (std::vector<uint16_t>{1, 2}));
 }
@@ -148,29 +156,48 @@ struct Case {
 TEST(TextRuns, StateAndFormsTable) {
     const PsrMatrix id;
     const std::vector<Case> cases = {
-        {"q and Q restore the text state", "BT /F1 10 Tf q /F2 20 Tf Q (a) Tj ET", {}, {{u"a", 0, 0, 10, "F1", 1, 5}}},
+        {"q and Q restore the text state",
+         "BT /F1 10 Tf q /F2 20 Tf Q (a) Tj ET",
+         {},
+         {{u"a", 0, 0, 10, "F1", 1, 5}}},
         {"Q before any q changes nothing", "BT /F1 10 Tf Q (a) Tj ET", {}, {{u"a", 0, 0, 10, "F1", 1, 5}}},
         {"a form leaves no trace in its caller",
          "BT /F1 10 Tf 2 Tc 0 50 Td /X Do (ab) Tj ET",
          {{"X", {"BT /F2 30 Tf 7 Tc (z) Tj ET", id}}},
          {{u"z", 0, 0, 30, "F2", 1, 15 + 7}, {u"ab", 0, 50, 10, "F1", 2, 10 + 4}}},
-        {"a form without Tf shows with no font and size 0", "/X Do", {{"X", {"BT (q) Tj ET", id}}},
+        {"a form without Tf shows with no font and size 0",
+         "/X Do",
+         {{"X", {"BT (q) Tj ET", id}}},
          {{u"q", 0, 0, 0, "", 1, 0}}},
-        {"the form matrix follows the caller's CTM", "1 0 0 1 10 20 cm /X Do",
-         {{"X", {"BT /F1 10 Tf (a) Tj ET", PsrMatrix{1, 0, 0, 1, 50, 60}}}}, {{u"a", 60, 80, 10, "F1", 1, 5}}},
-        {"' moves to the next line first", "BT /F1 10 Tf 14 TL 0 100 Td (a) ' ET", {},
+        {"the form matrix follows the caller's CTM",
+         "1 0 0 1 10 20 cm /X Do",
+         {{"X", {"BT /F1 10 Tf (a) Tj ET", PsrMatrix{1, 0, 0, 1, 50, 60}}}},
+         {{u"a", 60, 80, 10, "F1", 1, 5}}},
+        {"' moves to the next line first",
+         "BT /F1 10 Tf 14 TL 0 100 Td (a) ' ET",
+         {},
          {{u"a", 0, 86, 10, "F1", 1, 5}}},
-        {"\" sets word and character spacing first", "BT /F1 10 Tf 12 TL 0 100 Td 3 1 (a b) \" ET", {},
+        {"\" sets word and character spacing first",
+         "BT /F1 10 Tf 12 TL 0 100 Td 3 1 (a b) \" ET",
+         {},
          {{u"a b", 0, 88, 10, "F1", 1, 15 + 3 + 3}}},
-        {"Tz without a number scales to nothing", "BT /F1 10 Tf Tz (ab) Tj ET", {}, {{u"ab", 0, 0, 10, "F1", 1, 0}}},
-        {"TJ without an array shows nothing but counts", "BT /F1 10 Tf (ab) TJ (c) Tj ET", {},
+        {"Tz without a number scales to nothing",
+         "BT /F1 10 Tf Tz (ab) Tj ET",
+         {},
+         {{u"ab", 0, 0, 10, "F1", 1, 0}}},
+        {"TJ without an array shows nothing but counts",
+         "BT /F1 10 Tf (ab) TJ (c) Tj ET",
+         {},
          {{u"c", 0, 0, 10, "F1", 2, 5}}},
-        {"Tf with a number for a name keeps the font", "BT /F1 10 Tf 5 12 Tf (a) Tj ET", {},
+        {"Tf with a number for a name keeps the font",
+         "BT /F1 10 Tf 5 12 Tf (a) Tj ET",
+         {},
          {{u"a", 0, 0, 12, "F1", 1, 6}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto runs = ExtractRuns(Program(c.content), nullptr, nullptr, HalfEm, nullptr, FormsOf(c.forms));
+        const auto runs =
+            ExtractRuns(Program(c.content), nullptr, nullptr, HalfEm, nullptr, FormsOf(c.forms));
         ASSERT_EQ(runs.size(), c.runs.size());
         for (size_t i = 0; i < runs.size(); ++i) {
             EXPECT_EQ(runs[i].text, c.runs[i].text);
@@ -196,15 +223,16 @@ TEST(TextRuns, FormsDrawingFormsManyTimesOverStayBounded) {
     // bounded. The interpreter must come back with a bounded result.
     std::string body = "BT /F1 10 Tf (s) Tj ET";
     for (int i = 0; i < 8; ++i) body += " /X Do";
-    const auto runs =
-        ExtractRuns(Program("/X Do"), nullptr, nullptr, HalfEm, nullptr, FormsOf({{"X", {body, PsrMatrix{}}}}));
+    const auto runs = ExtractRuns(Program("/X Do"), nullptr, nullptr, HalfEm, nullptr,
+                                  FormsOf({{"X", {body, PsrMatrix{}}}}));
     EXPECT_GT(runs.size(), 12u);
     EXPECT_LT(runs.size(), 4'000'000u);
 }
 
 TEST(TextRuns, VerticalFontsMoveDownTheTextYAxis) {
     auto vertical = [](const std::string&) { return true; };
-    const auto runs = ExtractRuns(Program("BT /F1 10 Tf (ab) Tj (c) Tj ET"), nullptr, nullptr, HalfEm, vertical, nullptr);
+    const auto runs =
+        ExtractRuns(Program("BT /F1 10 Tf (ab) Tj (c) Tj ET"), nullptr, nullptr, HalfEm, vertical, nullptr);
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_DOUBLE_EQ(runs[1].x, 0);
     EXPECT_DOUBLE_EQ(runs[1].y, -10);
