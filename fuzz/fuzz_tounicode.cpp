@@ -12,7 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const zorva::ToUnicodeMap map = zorva::ParseToUnicodeMapH(text);
-    if (map.size() > (size_t{1} << 20)) std::abort();
+    if (map.size() > (size_t{1} << 18)) std::abort();
     // The input's tail doubles as shown bytes of one- and two-byte codes.
     const std::string_view shown = text.substr(size / 2);
     size_t units = 0;

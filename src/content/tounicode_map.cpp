@@ -15,7 +15,7 @@ int Nibble(char ch) {
 
 // Ranges expand into one entry per code; a map of real fonts stays far
 // below this, and hostile text cannot grow it without bound.
-constexpr size_t kMaxMapEntries = size_t{1} << 20;
+constexpr size_t kMaxMapEntries = size_t{1} << 18;
 
 // Only the last four bytes count, so <41> and <0041> are one code.
 uint32_t CodeOf(std::string_view bytes) {

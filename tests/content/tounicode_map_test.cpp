@@ -103,7 +103,7 @@ TEST(ToUnicodeMap, HugeRangesAreBounded) {
     text += "endbfrange";
     const ToUnicodeMap map = ParseToUnicodeMapH(text);
     EXPECT_GT(map.size(), 65536u);
-    EXPECT_LE(map.size(), size_t{1} << 20);
+    EXPECT_LE(map.size(), size_t{1} << 18);
 }
 
 }  // namespace
