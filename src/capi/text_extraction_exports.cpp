@@ -14,8 +14,8 @@
 
 using namespace zorva;
 
-// The walk calls the host's functions through its own mirror of the public
-// records; both must keep one layout.
+// The walk's records are handed to the host as the public ones; both must
+// keep one layout.
 static_assert(sizeof(ZorvaParseInterface) == sizeof(WalkInterface));
 static_assert(offsetof(ZorvaParseInterface, curveToY) == offsetof(WalkInterface, curveY));
 static_assert(offsetof(ZorvaParseInterface, curveToV) == offsetof(WalkInterface, curveV));
@@ -55,18 +55,114 @@ static_assert(sizeof(ZorvaParseImage) == sizeof(WalkImage) &&
               offsetof(ZorvaParseImage, imageID) == offsetof(WalkImage, imageID));
 static_assert(sizeof(ZorvaMatrix) == 6 * sizeof(double));
 
+namespace {
+
+// The walk calls through its own table; each entry below passes the call on
+// to the host's function with the public types, so no function is ever
+// called through a pointer of another type.
+struct Bridge {
+    const ZorvaParseInterface* host;
+    void* userData;
+};
+const Bridge& B(void* d) { return *static_cast<const Bridge*>(d); }
+const ZorvaMatrix* M(const double* m) { return reinterpret_cast<const ZorvaMatrix*>(m); }
+
+WalkInterface BridgeTable(const ZorvaParseInterface& h) {
+    WalkInterface t{};
+    if (h.curveToY)
+        t.curveY = [](void* d, const void* o, double a, double b, double c, double e) {
+            B(d).host->curveToY(B(d).userData, o, a, b, c, e);
+        };
+    if (h.curveToV)
+        t.curveV = [](void* d, const void* o, double a, double b, double c, double e) {
+            B(d).host->curveToV(B(d).userData, o, a, b, c, e);
+        };
+    if (h.curveTo)
+        t.curveC = [](void* d, const void* o, double a, double b, double c, double e, double f, double g) {
+            B(d).host->curveTo(B(d).userData, o, a, b, c, e, f, g);
+        };
+    if (h.clipPath)
+        t.clip = [](void* d, const void* o, int32_t eo, int32_t r) {
+            B(d).host->clipPath(B(d).userData, o, eo, r);
+        };
+    if (h.closePath)
+        t.closePath = [](void* d, const void* o, int32_t r) { B(d).host->closePath(B(d).userData, o, r); };
+    if (h.lineTo)
+        t.lineTo = [](void* d, const void* o, double x, double y) {
+            B(d).host->lineTo(B(d).userData, o, x, y);
+        };
+    if (h.moveTo)
+        t.moveTo = [](void* d, const void* o, double x, double y) {
+            B(d).host->moveTo(B(d).userData, o, x, y);
+        };
+    if (h.multiplyMatrix)
+        t.matrix = [](void* d, const void* o, const double* m) {
+            B(d).host->multiplyMatrix(B(d).userData, o, M(m));
+        };
+    if (h.rectangle)
+        t.rectangle = [](void* d, const void* o, double x, double y, double w, double hh) {
+            B(d).host->rectangle(B(d).userData, o, x, y, w, hh);
+        };
+    if (h.restoreGState) t.restoreState = [](void* d) { B(d).host->restoreGState(B(d).userData); };
+    if (h.saveGState) t.saveState = [](void* d) { B(d).host->saveGState(B(d).userData); };
+    if (h.setCharSpacing)
+        t.charSpacing = [](void* d, const void* o, double v) {
+            B(d).host->setCharSpacing(B(d).userData, o, v);
+        };
+    if (h.setFont)
+        t.font = [](void* d, const void* o, int32_t kind, int32_t program, const char* name, int32_t style,
+                    double size, const FntPub* record) {
+            B(d).host->setFont(B(d).userData, o, kind, program, name, style, size,
+                               reinterpret_cast<const ZorvaFntPub*>(record));
+        };
+    if (h.setLineWidth)
+        t.lineWidth = [](void* d, const void* o, double v) { B(d).host->setLineWidth(B(d).userData, o, v); };
+    if (h.setTextScale)
+        t.textScale = [](void* d, const void* o, double v) { B(d).host->setTextScale(B(d).userData, o, v); };
+    if (h.setWordSpacing)
+        t.wordSpacing = [](void* d, const void* o, double v) {
+            B(d).host->setWordSpacing(B(d).userData, o, v);
+        };
+    if (h.showTextArrayW)
+        t.showTextW = [](void* d, const WalkTextRecordA* a, const double* tm, const WalkTextRecordW* w,
+                         int32_t n, int32_t r, double width) {
+            B(d).host->showTextArrayW(B(d).userData, reinterpret_cast<const ZorvaTextRecordA*>(a), M(tm),
+                                      reinterpret_cast<const ZorvaTextRecordW*>(w), n, r, width);
+        };
+    if (h.insertImage)
+        t.image = [](void* d, const WalkImage* image) {
+            return B(d).host->insertImage(B(d).userData, reinterpret_cast<const ZorvaParseImage*>(image));
+        };
+    if (h.showTextArrayA)
+        t.showTextA = [](void* d, const void* o, const double* tm, const WalkTextRecordA* a, int32_t n,
+                         double width) {
+            B(d).host->showTextArrayA(B(d).userData, o, M(tm), reinterpret_cast<const ZorvaTextRecordA*>(a),
+                                      n, width);
+        };
+    if (h.beginMarkedContent)
+        t.beginMarked = [](void* d, int32_t kind, const void* a, const void* b, const void* c,
+                           const void* e) { B(d).host->beginMarkedContent(B(d).userData, kind, a, b, c, e); };
+    if (h.endMarkedContent)
+        t.endMarked = [](void* d, const void* o, int32_t r) {
+            B(d).host->endMarkedContent(B(d).userData, o, r);
+        };
+    return t;
+}
+
+}  // namespace
+
 ZORVA_API int32_t pdfParseContent(void* pdf, void* userData, const ZorvaParseInterface* parser) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         constexpr std::string_view op = "ParseContent";
         if (!SafeReadPtr(parser)) return BadValue(doc, op);
-        const auto* table = reinterpret_cast<const WalkInterface*>(parser);
         const void* const* slots = reinterpret_cast<const void* const*>(parser);
-        for (size_t i = 0; i < sizeof(WalkInterface) / sizeof(void*); ++i)
+        for (size_t i = 0; i < sizeof(ZorvaParseInterface) / sizeof(void*); ++i)
             if (slots[i] && !SafeReadPtr(slots[i])) return BadValue(doc, op);
+        const WalkInterface table = BridgeTable(*parser);
+        Bridge bridge{parser, userData};
         // The page's images and imported forms come through the renderer.
         EnsureRenderer();
-        if (!ParseContent(doc, *table, userData))
-            return WrongState(doc, op, "The document has no such page!");
+        if (!ParseContent(doc, table, &bridge)) return WrongState(doc, op, "The document has no such page!");
         return -1;
     });
 }
