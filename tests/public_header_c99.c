@@ -25,6 +25,36 @@ typedef char kRasterImgText[offsetof(ZorvaRasterImg, textBytes) == 192 ? 1 : -1]
 typedef char kRasterImgPaths[offsetof(ZorvaRasterImg, pathPaintCount) == 204 ? 1 : -1];
 typedef char kRasterImgTotal[offsetof(ZorvaRasterImg, textBytesTotal) == 232 ? 1 : -1];
 
+/* The content walk's records keep the layout hosts compile against. */
+typedef char kTextRecordASize[sizeof(ZorvaTextRecordA) == 24 ? 1 : -1];
+typedef char kTextRecordWText[offsetof(ZorvaTextRecordW, text) == 8 ? 1 : -1];
+typedef char kTextRecordWWidth[offsetof(ZorvaTextRecordW, width) == 20 ? 1 : -1];
+typedef char kParseImageSize[sizeof(ZorvaParseImage) == 264 ? 1 : -1];
+typedef char kParseImageWidth[offsetof(ZorvaParseImage, width) == 76 ? 1 : -1];
+typedef char kParseImageID[offsetof(ZorvaParseImage, imageID) == 168 ? 1 : -1];
+typedef char kParseTableSize[sizeof(ZorvaParseInterface) == 63 * sizeof(void*) ? 1 : -1];
+typedef char kParseTableRect[offsetof(ZorvaParseInterface, rectangle) == 14 * sizeof(void*) ? 1 : -1];
+typedef char kParseTableText[offsetof(ZorvaParseInterface, showTextArrayW) == 33 * sizeof(void*) ? 1 : -1];
+typedef char kParseTableEMC[offsetof(ZorvaParseInterface, endMarkedContent) == 40 * sizeof(void*) ? 1 : -1];
+
+static void CountRectangle(void* userData, const void* obj, double x, double y, double w, double h) {
+    (void)obj;
+    (void)x;
+    (void)y;
+    (void)w;
+    (void)h;
+    ++*(int*)userData;
+}
+
+/* The open page walked by a C host that listens to rectangles only. */
+static int WalksRectangles(void* pdf) {
+    ZorvaParseInterface table;
+    int rectangles = 0;
+    memset(&table, 0, sizeof table);
+    table.rectangle = CountRectangle;
+    return pdfParseContent(pdf, &rectangles, &table) == -1 && rectangles == 1;
+}
+
 /* Page 1 rendered into a rasterizer's own BGRA bitmap through the record. */
 static int RendersPageOne(void* pdf) {
     ZorvaRasterImg record;
@@ -60,6 +90,7 @@ int main(void) {
     pdfClearErrorLog(pdf);
     ok = ok && pdfEditPage(pdf, 1) == 0 && pdfGetErrLogMessageCount(pdf) == 0;
     ok = ok && pdfSetLineWidth(pdf, -1.0) == 0 && LastFlags(pdf) == ZORVA_ERRFLAG_ARGUMENT;
+    ok = ok && WalksRectangles(pdf);
     ok = ok && pdfEndPage(pdf) == -1;
     ok = ok && RendersPageOne(pdf);
     ok = ok && pdfSetPDFVersion(pdf, kClaim) == -1 && pdfGetPDFVersion(pdf) == ZORVA_PDFV_1_7;

@@ -48,7 +48,7 @@
  *   Outlines, destinations and page labels; Annotations; Structure tree and tags; Viewports and measures;
  *   Layers, attachments, threads and document parts; Document scripts;
  *   Document identifiers, catalog entries, styles and environment;
- *   Content queries and document operations; File analysis; Import files; Conformance and metadata;
+ *   Content queries and document operations; Text extraction and content walk; File analysis; Import files; Conformance and metadata;
  *   Document lock.
  */
 #ifndef ZORVA_PDF_H
@@ -3983,6 +3983,135 @@ ZORVA_API int32_t pdfSetDateTimeFormat(void* pdf, int32_t field, int32_t dateKin
    -1, or 0: a bad descriptor leaves info untouched, a missing format leaves
    it zeroed with structSize 104. */
 ZORVA_API int32_t pdfGetNumberFormatObj(void* numFmt, TNumberFormatInfo* info);
+
+/* ---- Text extraction and content walk ----------------------------------- */
+
+/* One string of a show operation handed to the content walk (_TTextRecordA /
+   _TTextRecordW; 24 bytes). The A form carries the shown bytes (width 0), the
+   W form the decoded UTF-16 units and the string's width in text space with
+   horizontal scaling. advance is the TJ number before the string scaled to
+   text space (number x font size x scaling / 100 / 1000, its sign as written),
+   0 for Tj, ' and ". The text lives only during the callback. */
+typedef struct ZorvaTextRecordA {
+    float advance;       /* offset 0 */
+    uint32_t reserved;   /* offset 4 */
+    const char* text;    /* offset 8 */
+    int32_t length;      /* offset 16: bytes */
+    float width;         /* offset 20: 0 */
+} ZorvaTextRecordA;
+typedef struct ZorvaTextRecordW {
+    float advance;          /* offset 0 */
+    uint32_t reserved;      /* offset 4 */
+    const uint16_t* text;   /* offset 8 */
+    int32_t length;         /* offset 16: UTF-16 units */
+    float width;            /* offset 20 */
+} ZorvaTextRecordW;
+
+/* An image of the walked page (_TParseImage; 264 bytes, zero where not
+   listed): 8 bits per component, components interleaved, rows from the top.
+   imageID is the image's object number when it is an indirect object, else
+   a hash of its resource name with bit 0 set. Lives only during the
+   callback. */
+typedef struct ZorvaParseImage {
+    const uint8_t* buffer;    /* offset 0 */
+    int32_t bufSize;          /* offset 8 */
+    int32_t zero;             /* offset 12 */
+    uint8_t reserved1[20];
+    int32_t bitsPerPixel;     /* offset 36: components x 8 */
+    int32_t reserved2;
+    int32_t components;       /* offset 44 */
+    uint8_t reserved3[28];
+    int32_t width;            /* offset 76 */
+    int32_t height;           /* offset 80 */
+    int32_t scanLineLength;   /* offset 84: width x components */
+    uint8_t reserved4[80];
+    uint64_t imageID;         /* offset 168 */
+    uint8_t reserved5[88];
+} ZorvaParseImage;
+
+/* The host's callback table of pdfParseContent (_TPDFParseInterface): 63
+   pointer-sized slots, each a function or null; null slots are skipped and
+   the reserved ones never called. Every function gets the host's user data
+   first. Arguments named obj or reserved are always null or 0. Points of
+   path slots are mapped through the current transformation matrix; a
+   rectangle under a rotated or skewed matrix arrives as moveTo, three
+   lineTo and closePath with its mapped corners. Matrices are six doubles
+   a, b, c, d, e, f (ZorvaMatrix, the _TCTM of the walk); the text matrix of
+   showTextW and showTextA is the text matrix alone, without the CTM. Forms
+   are entered after saveGState and, when their /Matrix is not the identity,
+   multiplyMatrix with it; their points are mapped only by their own cm
+   operators; restoreGState follows them. */
+typedef struct ZorvaParseInterface {
+    void* reserved0[3];
+    /* 3: y operator, first control point and end point */
+    void (*curveToY)(void* userData, const void* obj, double x1, double y1, double x3, double y3);
+    /* 4: v operator, second control point and end point */
+    void (*curveToV)(void* userData, const void* obj, double x2, double y2, double x3, double y3);
+    /* 5: c operator */
+    void (*curveTo)(void* userData, const void* obj, double x1, double y1, double x2, double y2, double x3,
+                    double y3);
+    /* 6: W (evenOdd 0) and W* (evenOdd -1) */
+    void (*clipPath)(void* userData, const void* obj, int32_t evenOdd, int32_t reserved);
+    /* 7: h */
+    void (*closePath)(void* userData, const void* obj, int32_t reserved);
+    void* reserved8[3];
+    /* 11: l */
+    void (*lineTo)(void* userData, const void* obj, double x, double y);
+    /* 12: m */
+    void (*moveTo)(void* userData, const void* obj, double x, double y);
+    /* 13: cm (operands as written) and a form's /Matrix */
+    void (*multiplyMatrix)(void* userData, const void* obj, const ZorvaMatrix* matrix);
+    /* 14: re with an unrotated, unskewed matrix: mapped corner, width x a, height x d */
+    void (*rectangle)(void* userData, const void* obj, double x, double y, double width, double height);
+    /* 15: Q, and after a form */
+    void (*restoreGState)(void* userData);
+    /* 16: q, and before a form */
+    void (*saveGState)(void* userData);
+    /* 17: Tc and " */
+    void (*setCharSpacing)(void* userData, const void* obj, double value);
+    void* reserved18[2];
+    /* 20: Tf: kind 1 TrueType record, else 3; program -1 when the font has a
+       loaded TrueType program, else 0; the record's font name; style 0x2BC00000
+       for bold plus 1 for italic; the size; the font record (library-owned,
+       valid during the callback) */
+    void (*setFont)(void* userData, const void* obj, int32_t kind, int32_t program, const char* fontName,
+                    int32_t style, double fontSize, const struct ZorvaFntPub* font);
+    void* reserved21[4];
+    /* 25: w */
+    void (*setLineWidth)(void* userData, const void* obj, double width);
+    void* reserved26[3];
+    /* 29: Tz, in percent */
+    void (*setTextScale)(void* userData, const void* obj, double value);
+    /* 30: Tw and " */
+    void (*setWordSpacing)(void* userData, const void* obj, double value);
+    void* reserved31[2];
+    /* 33: every show operation: its strings, the text matrix, count records,
+       always -1, and the total advance in text space */
+    void (*showTextArrayW)(void* userData, const ZorvaTextRecordA* records, const ZorvaMatrix* textMatrix,
+                           const ZorvaTextRecordW* wideRecords, int32_t count, int32_t reserved, double width);
+    /* 34: each image of the page, before the walk; a negative result ends
+       the image pass */
+    int32_t (*insertImage)(void* userData, const ZorvaParseImage* image);
+    /* 35: every show operation, after slot 33 */
+    void (*showTextArrayA)(void* userData, const void* obj, const ZorvaMatrix* textMatrix,
+                           const ZorvaTextRecordA* records, int32_t count, double width);
+    void* reserved36[3];
+    /* 39: BDC (kind 0) and BMC (kind 1); tag and properties are not passed */
+    void (*beginMarkedContent)(void* userData, int32_t kind, const void* reserved1, const void* reserved2,
+                               const void* reserved3, const void* reserved4);
+    /* 40: EMC */
+    void (*endMarkedContent)(void* userData, const void* obj, int32_t reserved);
+    void* reserved41[22];
+} ZorvaParseInterface;
+
+/* Walks the open page (the first page when none is open) through the host's
+   table: first its images to insertImage (those of its own import and of the
+   imported templates it places), then its content. Callbacks run during the
+   call; records and texts handed to them are valid only then. -1 when the page
+   was walked; 0 for a handle that is not a document, a null table or a
+   document without that page. A walk cut short by damaged data may already
+   have made callbacks. */
+ZORVA_API int32_t pdfParseContent(void* pdf, void* userData, const ZorvaParseInterface* parser);
 
 /* ---- File analysis ------------------------------------------------------ */
 

@@ -1,0 +1,42 @@
+#pragma once
+
+// Shown strings to Unicode through the fonts of the page that shows them:
+// the one decoder that every reader of page text shares. A resource name
+// is looked up first in the document's own font table, then among the
+// fonts of its imported pages.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace zorva {
+
+class TRuzuvAduDoc;
+
+// Glyph name per one-byte code; empty where the font gives none.
+using GlyphNameTable256 = std::array<std::string, 256>;
+
+// The text of bytes shown in the font named alias. Never fails: unknown
+// fonts decode as Windows-1252 without U+0000, an imported Type0 font that
+// maps nothing gives one U+FFFD per two bytes.
+std::u16string DecodeGIDString(TRuzuvAduDoc& doc, const std::string& alias, const std::string& bytes);
+
+// Through the fonts of the imported pages, in page order: the first font of
+// that alias decoding the bytes to something wins. Empty when none does;
+// isType0 tells whether a Type0 font of that alias was met.
+std::u16string DecodeViaImportedResourcesH(TRuzuvAduDoc& doc, const std::string& alias,
+                                           const std::string& bytes, bool& isType0);
+
+// One-byte codes through glyph names, Windows-1252 where a code has none;
+// names that give no code point (unknown, or beyond U+10FFFF) add nothing.
+std::u16string DecodeSimpleWithDiffsLocal(const GlyphNameTable256& names, const std::string& bytes);
+
+// Index of the first entry of the document's font table with that alias,
+// -1 when none.
+int32_t FindFontIdxByAlias(TRuzuvAduDoc& doc, const std::string& alias);
+
+// Appends a code point as one unit or a surrogate pair; 0 and values
+// beyond U+10FFFF, which no UTF-16 text can hold, add nothing.
+void AppendCodePoint(std::u16string& out, uint32_t cp);
+
+}  // namespace zorva
