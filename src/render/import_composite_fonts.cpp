@@ -159,6 +159,16 @@ const char* CJKFamily(const std::string& ordering) {
     return nullptr;
 }
 
+// The font's /Encoding when it is an embedded CMap stream rather than a
+// name: parsed into cmap, whose codes then lead to CIDs as a built-in
+// CMap's do. False when it is no stream or holds no usable mapping.
+bool LoadEmbeddedCMap(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, TPredefCMap& cmap) {
+    IPtr<IPdfStreamObj> stream = ctx.DRStream(font->Get("Encoding"));
+    if (!stream) return false;
+    const std::string text = ctx.DecodeStream(stream);
+    return !text.empty() && ParseCMapText(text, "Embedded", cmap);
+}
+
 }  // namespace
 
 bool AddImportType0TrueTypeFontH(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, const std::string& name,
@@ -174,7 +184,15 @@ bool AddImportType0TrueTypeFontH(const PdfImpRes& ctx, const IPtr<IPdfDict>& fon
     if (!AddImportTrueTypeFontH(ctx, font, name, descriptor, true,
                                 IsIdentity(encoding) ? std::string() : encoding, cidToGid, bundle))
         return false;
-    ApplyVerticalMetrics(ctx, encoding, descendant, bundle.Fonts.back());
+    RFont& rec = bundle.Fonts.back();
+    if (encoding.empty()) {
+        TPredefCMap cmap;
+        if (LoadEmbeddedCMap(ctx, font, cmap)) {
+            rec.CMap = std::move(cmap);
+            rec.HasCMap = true;
+        }
+    }
+    ApplyVerticalMetrics(ctx, encoding, descendant, rec);
     return true;
 }
 
@@ -182,20 +200,36 @@ bool AddImportType0CffFontH(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, co
                             RenderBundle& bundle) {
     if (!font) return false;
     const std::string encoding = StoredName(font, "Encoding");
-    if (encoding.empty()) return false;
     TPredefCMap cmap;
     const bool hasCMap = !IsIdentity(encoding);
-    if (hasCMap && !LoadPredefinedCMap(encoding, cmap)) return false;
+    if (encoding.empty()) {
+        if (!LoadEmbeddedCMap(ctx, font, cmap)) return false;
+    } else if (hasCMap && !LoadPredefinedCMap(encoding, cmap)) {
+        return false;
+    }
     IPtr<IPdfDict> descendant = DescendantOf(ctx, font);
     if (!descendant) return false;
     IPtr<IPdfDict> descriptor = ctx.DRKeyDict(descendant, "FontDescriptor");
     IPtr<IPdfStreamObj> program =
         descriptor ? ctx.DRStream(descriptor->Get("FontFile3")) : IPtr<IPdfStreamObj>();
     if (!program || StoredName(descendant, "Subtype") != "CIDFontType0") return false;
+    const std::string data = ctx.DecodeStream(program);
     CFFReadFont cff;
-    if (!CFFParseCIDFont(ctx.DecodeStream(program), cff) || cff.cidToGid.empty()) return false;
+    // A name-keyed program in a CID font is drawn with the CIDs as its glyph
+    // ids, as writers that subset by glyph id store it.
+    const bool cidKeyed = CFFParseCIDFont(data, cff);
+    if (!cidKeyed) {
+        cff = CFFReadFont{};
+        if (!CFFParseFont(data, cff)) return false;
+    }
+    const size_t cids = cidKeyed ? cff.cidToGid.size() : cff.charStrings.size();
+    if (cids == 0) return false;
+    const auto glyphOf = [&](int32_t cid) -> int32_t {
+        if (cidKeyed) return CFFGIDForCID(cff, cid);
+        return cid >= 0 && static_cast<size_t>(cid) < cff.charStrings.size() ? cid : -1;
+    };
 
-    const int64_t n = std::clamp(static_cast<int64_t>(cff.cidToGid.size()), kMinCidCount, kMaxCidCount);
+    const int64_t n = std::clamp(static_cast<int64_t>(cids), kMinCidCount, kMaxCidCount);
     const int32_t defaultWidth =
         descendant->HasKey("DW") ? RoundedMetric(PdfGetReal(ctx.DRKey(descendant, "DW"), 0)) : 1000;
     std::vector<int32_t> widths(static_cast<size_t>(n), defaultWidth);
@@ -213,7 +247,7 @@ bool AddImportType0CffFontH(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, co
     rec.Advances.assign(static_cast<size_t>(n), 0);
     std::vector<CFFContour> contours;
     for (int32_t cid = 0; cid < n; ++cid) {
-        const int32_t glyph = CFFGIDForCID(cff, cid);
+        const int32_t glyph = glyphOf(cid);
         if (glyph < 0) continue;
         int32_t advance = 0;
         contours.clear();

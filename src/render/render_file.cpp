@@ -235,9 +235,14 @@ bool RenderImportPageToRGB(TRuzuvAduDoc& doc, int32_t index, int32_t& width, int
     }
     std::string content;
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    if (!source->GetPageContentDecoded(index, content) || !source->GetPageMediaBox(index, x0, y0, x1, y1)) {
+    if (!source->GetPageContentDecoded(index, content)) {
         why = "The page of the import file cannot be read!";
         return false;
+    }
+    // A page without a usable media box is drawn on US Letter, as readers do;
+    // only a page that is not there at all is refused.
+    if (!source->GetPageMediaBox(index, x0, y0, x1, y1)) {
+        x0 = 0, y0 = 0, x1 = 612, y1 = 792;
     }
     const double W = x1 - x0;
     const double H = y1 - y0;
