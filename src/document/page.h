@@ -66,6 +66,11 @@ public:
     int NormalizedRotation() const { return ((rotation % 360) + 360) % 360; }
     bool HasBox(int slot) const { return slot > 0 && slot < 5 && boxSet[slot]; }
 
+    // Raised by every change to the page's content, resources or
+    // annotations, so whatever was derived from the page can tell it is stale.
+    uint64_t ChangeCount() const { return changeCount_.load(std::memory_order_relaxed); }
+    void NoteChange() { changeCount_.fetch_add(1, std::memory_order_relaxed); }
+
     double width;
     double height;
     int32_t rotation = 0;
@@ -113,6 +118,7 @@ private:
     static void AddOnce(std::vector<std::string>& list, const std::string& name);
 
     std::unique_ptr<RuzuvAduContent> content_;
+    std::atomic<uint64_t> changeCount_{0};
 };
 
 }  // namespace zorva
