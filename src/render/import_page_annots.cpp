@@ -1,10 +1,9 @@
 #include "render/import_page_annots.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -18,6 +17,7 @@
 #include "document/page.h"
 #include "import/import_state.h"
 #include "reader/source_doc.h"
+#include "render/annot_placement.h"
 #include "render/image_xobject.h"
 #include "render/import_form_private_res.h"
 #include "render/import_page_colorspaces.h"
@@ -297,13 +297,6 @@ int32_t CountAPImages(const PdfImpRes& res, const IPtr<IPdfDict>& resources) {
     return count;
 }
 
-// "%.15g" of value, whatever the host's locale says.
-void AppendG15(std::string& out, double value) {
-    char buffer[64];
-    const auto done = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
-    out.append(buffer, done.ec == std::errc() ? done.ptr : buffer);
-}
-
 using NameMap = std::map<std::string, std::string>;
 
 // Shadings, colour spaces and patterns of an appearance are named by
@@ -371,12 +364,6 @@ void AddNamedResources(const PdfImpRes& res, const IPtr<IPdfDict>& resources, co
     }
 }
 
-bool Finite(std::initializer_list<double> values) {
-    for (double v : values)
-        if (!std::isfinite(v)) return false;
-    return true;
-}
-
 // Adds listed annotation i under number n; returns without a form when the
 // appearance cannot be placed.
 void AddOneAP(TRuzuvAduDoc& doc, int32_t key, const ImportAnnotList& list, size_t i, const Annot* record,
@@ -434,19 +421,8 @@ void AddOneAP(TRuzuvAduDoc& doc, int32_t key, const ImportAnnotList& list, size_
     }
     if (resources) AddNamedResources(res, resources, prefix, bundle, named);
 
-    double tx1 = 1e30, ty1 = 1e30, tx2 = -1e30, ty2 = -1e30;
-    const RMatrix& m = ap.matrix;
-    for (const auto& [x, y] : {std::pair{ap.bbox[0], ap.bbox[1]}, std::pair{ap.bbox[2], ap.bbox[1]},
-                               std::pair{ap.bbox[0], ap.bbox[3]}, std::pair{ap.bbox[2], ap.bbox[3]}}) {
-        const double px = m[0] * x + m[2] * y + m[4];
-        const double py = m[1] * x + m[3] * y + m[5];
-        tx1 = std::min(tx1, px);
-        ty1 = std::min(ty1, py);
-        tx2 = std::max(tx2, px);
-        ty2 = std::max(ty2, py);
-    }
-    const double tw = tx2 - tx1, th = ty2 - ty1;
-    if (tw == 0 || th == 0) return;
+    const std::optional<AppearancePlacement> placed = PlaceAppearanceH(ap.bbox, ap.matrix, ap.rect);
+    if (!placed) return;
 
     RForm form;
     form.Name = formName;
@@ -456,14 +432,6 @@ void AddOneAP(TRuzuvAduDoc& doc, int32_t key, const ImportAnnotList& list, size_
     form.Matrix = ap.matrix;
     form.SourcePage = 0;
     form.SourceFormIndex = -1;
-
-    // A rectangle given with its corners swapped would otherwise turn
-    // the scale negative and draw the appearance mirrored.
-    const double r1 = std::min(ap.rect[0], ap.rect[2]), r3 = std::max(ap.rect[0], ap.rect[2]);
-    const double r2 = std::min(ap.rect[1], ap.rect[3]), r4 = std::max(ap.rect[1], ap.rect[3]);
-    const double sx = (r3 - r1) / tw, sy = (r4 - r2) / th;
-    const double e = r1 - sx * tx1, f = r2 - sy * ty1;
-    if (!Finite({sx, sy, e, f})) return;
 
     // Forms the appearance draws come with resources of their own, gathered
     // as those of a page's forms are; the appearance's own images and fonts
@@ -485,17 +453,7 @@ void AddOneAP(TRuzuvAduDoc& doc, int32_t key, const ImportAnnotList& list, size_
         }
     }
 
-    calls += " q ";
-    AppendG15(calls, sx);
-    calls += " 0 0 ";
-    AppendG15(calls, sy);
-    calls += ' ';
-    AppendG15(calls, e);
-    calls += ' ';
-    AppendG15(calls, f);
-    calls += " cm /";
-    calls += formName;
-    calls += " Do Q";
+    AppendPlacedFormCallH(calls, *placed, formName, 15, false);
 }
 
 // What one page's appearances may add to a bundle: every annotation decodes

@@ -1,8 +1,7 @@
 #include "render/working_templates.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "document/imported_objects.h"
 #include "foundation/number_text.h"
 #include "import/object_importer.h"
+#include "render/annot_placement.h"
 #include "render/import_form_private_res.h"
 #include "render/import_page_forms.h"
 #include "render/import_page_keys.h"
@@ -22,19 +22,6 @@
 namespace zorva {
 
 namespace {
-
-// A number as printf's "%.10g" writes it, locale-free; the content-stream
-// form where that would need an exponent, which content syntax lacks.
-void AppendNumber(std::string& out, double v) {
-    char text[64];
-    const auto [end, ec] = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 10);
-    if (ec == std::errc() && std::find(text, end, 'e') == end) {
-        out.append(text, end);
-        return;
-    }
-    char plain[kContentNumberChars];
-    out.append(plain, WriteContentNumber(plain, v));
-}
 
 const char* GroupSpaceName(int32_t cs) {
     return cs == 1 ? "DeviceCMYK" : (cs == 2 ? "DeviceGray" : "DeviceRGB");
@@ -99,40 +86,9 @@ bool XObjectNamed(const RenderBundle& bundle, const std::string& name) {
 
 std::string AuthoredAnnotCallH(const std::string& name, const std::array<double, 4>& bbox,
                                const std::array<double, 6>& m, const std::array<double, 4>& rect) {
-    double tx1 = 1e30, ty1 = 1e30, tx2 = -1e30, ty2 = -1e30;
-    for (const auto& [x, y] : {std::pair{bbox[0], bbox[1]}, std::pair{bbox[2], bbox[1]},
-                               std::pair{bbox[0], bbox[3]}, std::pair{bbox[2], bbox[3]}}) {
-        const double px = m[0] * x + m[2] * y + m[4];
-        const double py = m[1] * x + m[3] * y + m[5];
-        tx1 = std::min(tx1, px);
-        ty1 = std::min(ty1, py);
-        tx2 = std::max(tx2, px);
-        ty2 = std::max(ty2, py);
-    }
-    const double tw = tx2 - tx1;
-    const double th = ty2 - ty1;
-    if (tw == 0 || th == 0) return {};
-    const double rx1 = std::min(rect[0], rect[2]), rx2 = std::max(rect[0], rect[2]);
-    const double ry1 = std::min(rect[1], rect[3]), ry2 = std::max(rect[1], rect[3]);
-    const double sx = (rx2 - rx1) / tw;
-    const double sy = (ry2 - ry1) / th;
-    const double e = rx1 - sx * tx1;
-    const double f = ry1 - sy * ty1;
-    // A box or rectangle of NaN or infinite numbers gives no call rather
-    // than a matrix the content reader cannot take.
-    for (double v : {sx, sy, e, f})
-        if (!std::isfinite(v)) return {};
-    std::string call = " q ";
-    AppendNumber(call, sx);
-    call += " 0 0 ";
-    AppendNumber(call, sy);
-    call += ' ';
-    AppendNumber(call, e);
-    call += ' ';
-    AppendNumber(call, f);
-    call += " cm /";
-    call += name;
-    call += " Do Q";
+    std::string call;
+    if (const std::optional<AppearancePlacement> placed = PlaceAppearanceH(bbox, m, rect))
+        AppendPlacedFormCallH(call, *placed, name, 10, true);
     return call;
 }
 
