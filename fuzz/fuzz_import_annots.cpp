@@ -16,13 +16,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <vector>
 
-#include "document/doc.h"
+#include "import_pages.h"
 #include "render/import_page_annots.h"
-#include "zorva.h"
 
 namespace {
 
@@ -48,54 +46,25 @@ std::string FileAround(const std::string& annot) {
             "/G gs /F Do /S Do /Sh sh"),
         Stream("/BBox [10 10 0 0]", "1 0 0 rg 0 0 10 10 re f"),
         Stream("/Subtype /Form /BBox [0 0 10 10] /Resources << /XObject << /S 8 0 R >> >>", "/S Do")};
-    std::string out = "%PDF-1.4\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < bodies.size(); ++i) {
-        offsets.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
-    }
-    const size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t off : offsets) {
-        const std::string digits = std::to_string(off);
-        out += std::string(10 - digits.size(), '0') + digits + " 00000 n \n";
-    }
-    out += "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return out;
+    return fuzzsupport::NumberedObjectsFile(bodies);
 }
 
-void ReadAnnots(void* pdf, const void* bytes, size_t size, int32_t pages) {
-    if (size > std::numeric_limits<uint32_t>::max()) return;
-    if (pdfOpenImportBuffer(pdf, bytes, static_cast<uint32_t>(size)) != 0) return;
-    if (zorva::TRuzuvAduDoc* doc = zorva::ResolveHandleAs<zorva::TRuzuvAduDoc>(pdf)) {
-        const int32_t count = pdfGetInPageCount(pdf);
-        for (int32_t page = 0; page < count && page < pages; ++page) {
-            zorva::RenderBundle bundle;
-            std::string content = "q Q";
-            zorva::AddImportPageAnnotAP(doc, page, bundle, content, page * 1000);
-            zorva::ImportAnnotAP ap;
-            const int32_t listed = zorva::GetImportPageAnnotAPCountH(*doc, page);
-            for (int32_t n = 0; n < listed && n < 8; ++n) {
-                zorva::GetImportPageAnnotAPH(*doc, page, n, ap);
-                zorva::RImage image;
-                for (int32_t j = 0; j < zorva::GetImportAnnotAPImageCountH(*doc, page, n) && j < 4; ++j)
-                    zorva::GetImportAnnotAPImageH(*doc, page, n, j, image);
-            }
-        }
+void ReadAnnots(zorva::TRuzuvAduDoc& doc, int32_t page) {
+    zorva::RenderBundle bundle;
+    std::string content = "q Q";
+    zorva::AddImportPageAnnotAP(&doc, page, bundle, content, page * 1000);
+    zorva::ImportAnnotAP ap;
+    const int32_t listed = zorva::GetImportPageAnnotAPCountH(doc, page);
+    for (int32_t n = 0; n < listed && n < 8; ++n) {
+        zorva::GetImportPageAnnotAPH(doc, page, n, ap);
+        zorva::RImage image;
+        for (int32_t j = 0; j < zorva::GetImportAnnotAPImageCountH(doc, page, n) && j < 4; ++j)
+            zorva::GetImportAnnotAPImageH(doc, page, n, j, image);
     }
-    pdfCloseImportFile(pdf);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0 || size > (1u << 20)) return 0;
-    void* pdf = pdfNewPDF();
-    if (!pdf) return 0;
-    ReadAnnots(pdf, data, size, 4);
-    const std::string around = FileAround(std::string(reinterpret_cast<const char*>(data), size));
-    ReadAnnots(pdf, around.data(), around.size(), 1);
-    pdfDeletePDF(pdf);
-    return 0;
+    return fuzzsupport::ReadAsFileAndAsPart(data, size, FileAround, ReadAnnots);
 }

@@ -15,13 +15,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <vector>
 
-#include "document/doc.h"
+#include "import_pages.h"
 #include "render/import_page_fonts.h"
-#include "zorva.h"
 
 namespace {
 
@@ -57,45 +55,16 @@ std::string FileAround(const std::string& font) {
             font + " >> >> >>",
         "<< /Length 0 >>\nstream\n\nendstream"};
     for (int i = 0; i < 5; ++i) bodies.push_back(ProgramStream(i));
-    std::string out = "%PDF-1.4\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < bodies.size(); ++i) {
-        offsets.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
-    }
-    const size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t off : offsets) {
-        const std::string digits = std::to_string(off);
-        out += std::string(10 - digits.size(), '0') + digits + " 00000 n \n";
-    }
-    out += "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return out;
+    return fuzzsupport::NumberedObjectsFile(bodies);
 }
 
-void ReadFonts(void* pdf, const void* bytes, size_t size, int32_t pages) {
-    if (size > std::numeric_limits<uint32_t>::max()) return;
-    if (pdfOpenImportBuffer(pdf, bytes, static_cast<uint32_t>(size)) != 0) return;
-    if (zorva::TRuzuvAduDoc* doc = zorva::ResolveHandleAs<zorva::TRuzuvAduDoc>(pdf)) {
-        const int32_t count = pdfGetInPageCount(pdf);
-        for (int32_t page = 0; page < count && page < pages; ++page) {
-            zorva::RenderBundle bundle;
-            zorva::AddImportPageFonts(doc, page, bundle, nullptr, false);
-        }
-    }
-    pdfCloseImportFile(pdf);
+void ReadFonts(zorva::TRuzuvAduDoc& doc, int32_t page) {
+    zorva::RenderBundle bundle;
+    zorva::AddImportPageFonts(&doc, page, bundle, nullptr, false);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0 || size > (1u << 20)) return 0;
-    void* pdf = pdfNewPDF();
-    if (!pdf) return 0;
-    ReadFonts(pdf, data, size, 4);
-    const std::string around = FileAround(std::string(reinterpret_cast<const char*>(data), size));
-    ReadFonts(pdf, around.data(), around.size(), 1);
-    pdfDeletePDF(pdf);
-    return 0;
+    return fuzzsupport::ReadAsFileAndAsPart(data, size, FileAround, ReadFonts);
 }

@@ -14,14 +14,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <limits>
 #include <string>
 #include <vector>
 
-#include "document/doc.h"
+#include "import_pages.h"
 #include "render/import_page_shadings.h"
 #include "render/page_renderer.h"
-#include "zorva.h"
 
 namespace {
 
@@ -63,53 +61,24 @@ std::string FileAround(const std::string& entry) {
             entry + " >> /Pattern << /P " + entry + " /Q 8 0 R >> >> >>",
         "<< /Length 0 >>\nstream\n\nendstream"};
     for (int i = 0; i < 5; ++i) bodies.push_back(Stream(i));
-    std::string out = "%PDF-1.4\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < bodies.size(); ++i) {
-        offsets.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
-    }
-    const size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t off : offsets) {
-        const std::string digits = std::to_string(off);
-        out += std::string(10 - digits.size(), '0') + digits + " 00000 n \n";
-    }
-    out += "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return out;
+    return fuzzsupport::NumberedObjectsFile(bodies);
 }
 
-void ReadAndPaint(void* pdf, const void* bytes, size_t size, int32_t pages) {
-    if (size > std::numeric_limits<uint32_t>::max()) return;
-    if (pdfOpenImportBuffer(pdf, bytes, static_cast<uint32_t>(size)) != 0) return;
-    if (zorva::TRuzuvAduDoc* doc = zorva::ResolveHandleAs<zorva::TRuzuvAduDoc>(pdf)) {
-        const int32_t count = pdfGetInPageCount(pdf);
-        for (int32_t page = 0; page < count && page < pages; ++page) {
-            zorva::RenderBundle bundle;
-            zorva::AddImportPageShadings(doc, page, bundle);
-            zorva::AddImportPagePatterns(doc, page, bundle);
-            std::string content;
-            for (const zorva::RShading& s : bundle.Shadings) content += "q /" + s.Name + " sh Q ";
-            for (const zorva::RPattern& p : bundle.Patterns)
-                content += "/Pattern cs 0.2 0.4 0.6 /" + p.Name + " scn /Pattern CS /" + p.Name +
-                           " SCN 0 0 7 7 re B ";
-            const std::string out = zorva::RenderPageToRGB(content, 10, 10, 12, 12, bundle);
-            if (out.size() != 12u * 12u * 3u) std::abort();
-        }
-    }
-    pdfCloseImportFile(pdf);
+void ReadAndPaint(zorva::TRuzuvAduDoc& doc, int32_t page) {
+    zorva::RenderBundle bundle;
+    zorva::AddImportPageShadings(&doc, page, bundle);
+    zorva::AddImportPagePatterns(&doc, page, bundle);
+    std::string content;
+    for (const zorva::RShading& s : bundle.Shadings) content += "q /" + s.Name + " sh Q ";
+    for (const zorva::RPattern& p : bundle.Patterns)
+        content +=
+            "/Pattern cs 0.2 0.4 0.6 /" + p.Name + " scn /Pattern CS /" + p.Name + " SCN 0 0 7 7 re B ";
+    const std::string out = zorva::RenderPageToRGB(content, 10, 10, 12, 12, bundle);
+    if (out.size() != 12u * 12u * 3u) std::abort();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0 || size > (1u << 20)) return 0;
-    void* pdf = pdfNewPDF();
-    if (!pdf) return 0;
-    ReadAndPaint(pdf, data, size, 4);
-    const std::string around = FileAround(std::string(reinterpret_cast<const char*>(data), size));
-    ReadAndPaint(pdf, around.data(), around.size(), 1);
-    pdfDeletePDF(pdf);
-    return 0;
+    return fuzzsupport::ReadAsFileAndAsPart(data, size, FileAround, ReadAndPaint);
 }
