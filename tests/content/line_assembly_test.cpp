@@ -158,24 +158,39 @@ TEST(LineAssembly, AdvanceFunctionAndFactorsSetTheWordGap) {
     EXPECT_EQ(TefAssembleRunsH(runs, nullptr, 0, 2), u"ab");  // two space widths
 }
 
+struct SameLineCase {
+    const char* name;
+    PsrTextRun first, second;
+    bool same;
+    double gap;  // from the end of first to the start of second, when on one line
+};
+
+// The first run is 20 long at size 10: h = 10.
 TEST(LineAssembly, SameLineTest) {
     const PsrTextRun a = MakeRun(u"a", 0, 0, 20);
-    double gap = 123;
-    EXPECT_TRUE(PsrSameLine(a, MakeRun(u"b", 25, 0, 5), &gap));
-    EXPECT_DOUBLE_EQ(gap, 5);
-    gap = 123;
-    EXPECT_TRUE(PsrSameLine(a, MakeRun(u"b", 20 - 9, 0, 5), &gap));  // 0.9 h before the end
-    EXPECT_DOUBLE_EQ(gap, -9);
-    gap = 123;
-    EXPECT_FALSE(PsrSameLine(a, MakeRun(u"b", 20 - 11, 0, 5), &gap));  // 1.1 h before
-    EXPECT_EQ(gap, 123);
-    EXPECT_FALSE(PsrSameLine(a, MakeRun(u"b", 25, 6, 5), &gap));  // off the baseline by more than h / 2
-    EXPECT_FALSE(PsrSameLine(a, Rotated(MakeRun(u"b", 25, 0, 5), 30), &gap));
-    EXPECT_TRUE(PsrSameLine(a, Rotated(MakeRun(u"b", 25, 0, 5), 20), nullptr));
     PsrTextRun flat = MakeRun(u"b", 25, 0, 5);
     flat.dirX = 0;
-    EXPECT_FALSE(PsrSameLine(a, flat, &gap));
-    EXPECT_FALSE(PsrSameLine(flat, a, &gap));
+    const std::vector<SameLineCase> cases = {
+        {"5 past the end", a, MakeRun(u"b", 25, 0, 5), true, 5},
+        {"0.9 h before the end", a, MakeRun(u"b", 20 - 9, 0, 5), true, -9},
+        {"1.1 h before the end", a, MakeRun(u"b", 20 - 11, 0, 5), false, 0},
+        {"off the baseline by more than h / 2", a, MakeRun(u"b", 25, 6, 5), false, 0},
+        {"turned 30 degrees", a, Rotated(MakeRun(u"b", 25, 0, 5), 30), false, 0},
+        // Measured along the first run's direction: 25 - 20.
+        {"turned 20 degrees", a, Rotated(MakeRun(u"b", 25, 0, 5), 20), true, 5},
+        {"second without a direction", a, flat, false, 0},
+        {"first without a direction", flat, a, false, 0},
+    };
+    for (const SameLineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        double gap = 123;
+        EXPECT_EQ(PsrSameLine(c.first, c.second, &gap), c.same);
+        if (c.same)
+            EXPECT_DOUBLE_EQ(gap, c.gap);
+        else
+            EXPECT_EQ(gap, 123);  // left alone
+        EXPECT_EQ(PsrSameLine(c.first, c.second, nullptr), c.same);
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "render/render_pictures.h"
 #include "support/oracle.h"
+#include "support/page_judge.h"
 #include "support/pdf_bytes.h"
 
 namespace pagefidelity {
@@ -39,17 +40,9 @@ inline void JudgeFile(const std::string& label, const std::string& pdf, int dpi)
     const std::string path = dir.Path("page.pdf"), bmp = dir.Path("ours.bmp");
     testsupport::WriteFile(path, pdf);
     ASSERT_TRUE(renderpictures::RenderImportFileToBmp(path, bmp, static_cast<uint32_t>(dpi))) << label;
-    testsupport::Picture ours, mutool, poppler;
+    testsupport::Picture ours;
     ASSERT_TRUE(renderpictures::ReadBmp24(bmp, ours)) << label;
-    ASSERT_TRUE(testsupport::RenderPageMutool(path, 1, dpi, mutool)) << label;
-    ASSERT_TRUE(testsupport::RenderPagePoppler(path, 1, dpi, poppler)) << label;
-    renderpictures::CutToCommonArea(mutool, poppler);
-    renderpictures::CutToCommonArea(ours, mutool);
-    renderpictures::CutToCommonArea(mutool, poppler);
-    std::printf("[ figures  ] %s: ours vs mutool %.2f dB, mutool vs pdftoppm %.2f dB\n", label.c_str(),
-                testsupport::Psnr(ours, mutool), testsupport::Psnr(mutool, poppler));
-    std::string why;
-    EXPECT_TRUE(testsupport::MeetsFidelity(ours, mutool, poppler, &why)) << label << ": " << why;
+    testsupport::ExpectMeetsReaders(label, path, dpi, ours);
 }
 
 }  // namespace pagefidelity

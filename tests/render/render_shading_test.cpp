@@ -16,15 +16,14 @@
 
 #include "render/page_fidelity.h"
 #include "render/page_renderer.h"
-#include "render/render_pictures.h"
 #include "render/render_resources.h"
 #include "render/renderer.h"
 #include "support/oracle.h"
+#include "support/page_judge.h"
 #include "support/pdf_bytes.h"
 
 namespace {
 
-using testsupport::Picture;
 using zorva::RenderBundle;
 using zorva::RShading;
 
@@ -76,27 +75,10 @@ void Judge(const char* label, const std::string& content, const RenderBundle& bu
            const std::string& resources, const std::vector<std::string>& extra) {
     const std::string rgb = zorva::RenderPageToRGB(content, kPageW, kPageH, kOutW, kOutH, bundle);
     ASSERT_EQ(rgb.size(), static_cast<size_t>(kOutW) * kOutH * 3) << label;
-    Picture ours = testsupport::PictureFromRgb(kOutW, kOutH, rgb);
-
-    std::vector<std::string> objects = {
-        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 144 96] /Contents 4 0 R /Resources << " + resources +
-            " >> >>",
-        Stream("", content)};
-    objects.insert(objects.end(), extra.begin(), extra.end());
     testsupport::TempDir dir;
     const std::string path = dir.Path("shading.pdf");
-    testsupport::WriteFile(path, testsupport::BuildPdf(objects));
-    Picture mutool, poppler;
-    ASSERT_TRUE(testsupport::RenderPageMutool(path, 1, kDpi, mutool)) << label;
-    ASSERT_TRUE(testsupport::RenderPagePoppler(path, 1, kDpi, poppler)) << label;
-    renderpictures::CutToCommonArea(mutool, poppler);
-    renderpictures::CutToCommonArea(ours, mutool);
-    renderpictures::CutToCommonArea(mutool, poppler);
-    std::printf("[ figures  ] %s: ours vs mutool %.2f dB, mutool vs pdftoppm %.2f dB\n", label,
-                testsupport::Psnr(ours, mutool), testsupport::Psnr(mutool, poppler));
-    std::string why;
-    EXPECT_TRUE(testsupport::MeetsFidelity(ours, mutool, poppler, &why)) << label << ": " << why;
+    testsupport::WriteFile(path, pagefidelity::OnePage(kPageW, kPageH, content, resources, extra));
+    testsupport::ExpectMeetsReaders(label, path, kDpi, testsupport::PictureFromRgb(kOutW, kOutH, rgb));
 }
 
 RShading Ramp(int type, std::vector<double> coords) {

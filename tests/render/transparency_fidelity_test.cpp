@@ -13,6 +13,7 @@
 #include "foundation/number_text.h"
 #include "render/render_pictures.h"
 #include "support/oracle.h"
+#include "support/page_judge.h"
 #include "support/pdf_bytes.h"
 #include "zorva.h"
 
@@ -36,19 +37,6 @@ std::string Ramp() {
     return s;
 }
 
-void CompareReaders(const char* label, const std::string& pdfPath, Picture ours) {
-    Picture mutool, poppler;
-    ASSERT_TRUE(testsupport::RenderPageMutool(pdfPath, 1, kDpi, mutool));
-    ASSERT_TRUE(testsupport::RenderPagePoppler(pdfPath, 1, kDpi, poppler));
-    renderpictures::CutToCommonArea(mutool, poppler);
-    renderpictures::CutToCommonArea(ours, mutool);
-    renderpictures::CutToCommonArea(mutool, poppler);
-    std::printf("[ figures  ] %s: ours vs mutool %.2f dB, mutool vs pdftoppm %.2f dB\n", label,
-                testsupport::Psnr(ours, mutool), testsupport::Psnr(mutool, poppler));
-    std::string why;
-    EXPECT_TRUE(testsupport::MeetsFidelity(ours, mutool, poppler, &why)) << label << ": " << why;
-}
-
 // The file at pdfPath opened as import file and rendered by
 // pdfRenderPDFFileExA, judged against the readers.
 void JudgeImportRender(const char* label, const testsupport::TempDir& dir, const std::string& pdfPath) {
@@ -56,7 +44,7 @@ void JudgeImportRender(const char* label, const testsupport::TempDir& dir, const
     ASSERT_TRUE(renderpictures::RenderImportFileToBmp(pdfPath, bmp, kDpi)) << label;
     Picture ours;
     ASSERT_TRUE(renderpictures::ReadBmp24(bmp, ours)) << label;
-    CompareReaders(label, pdfPath, ours);
+    testsupport::ExpectMeetsReaders(label, pdfPath, kDpi, ours);
 }
 
 void JudgeGeneratedPdf(const char* label, const std::vector<std::string>& objects) {
@@ -222,7 +210,7 @@ TEST(TransparencyFidelity, OwnSoftMasks) {
             ASSERT_EQ(pdfCloseFile(pdf), -1) << pdfGetErrorMessage(pdf);
             pdfDeletePDF(pdf);
             ASSERT_EQ(ours.width, w);
-            CompareReaders(label.c_str(), path, ours);
+            testsupport::ExpectMeetsReaders(label, path, kDpi, ours);
         }
 }
 

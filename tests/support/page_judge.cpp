@@ -1,5 +1,7 @@
 #include "support/page_judge.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -138,6 +140,13 @@ std::string FiguresLine(const std::string& label, const Figures& f) {
     std::snprintf(line, sizeof line, "%s: ours vs mutool %.2f dB, mutool vs pdftoppm %.2f dB%s",
                   label.c_str(), f.ours, f.peers, f.meets ? "" : " (misses the rule)");
     return line;
+}
+
+void ExpectMeetsReaders(const std::string& label, const std::string& pdf, int dpi, const Picture& ours) {
+    Figures f;
+    ASSERT_TRUE(JudgePage(pdf, 1, dpi, ours, 0, f)) << label << ": a reader drew nothing";
+    std::printf("[ figures  ] %s\n", FiguresLine(label, f).c_str());
+    EXPECT_TRUE(f.meets) << label << ": " << f.why;
 }
 
 }  // namespace testsupport

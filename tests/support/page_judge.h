@@ -67,4 +67,9 @@ bool RenderDocumentPage(void* pdf, int page, int dpi, Picture& out, double* ms =
 // tests print their figures.
 std::string FiguresLine(const std::string& label, const Figures& f);
 
+// The check of a rendering test: ours (page 1 of the file at pdf, unturned,
+// at dpi) against both readers' pictures of that page under the fidelity
+// rule, the figures printed. A reader that draws nothing fails the test.
+void ExpectMeetsReaders(const std::string& label, const std::string& pdf, int dpi, const Picture& ours);
+
 }  // namespace testsupport
