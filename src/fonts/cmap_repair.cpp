@@ -73,7 +73,8 @@ struct Encoding {
     int64_t offset = 0;  // relative to cmap; -1 for the synthesised subtable
 };
 
-// (3,1) format 4 reaching code c as U+F000 + c for the mapped range.
+// (3,0) format 4 reaching code c as U+F000 + c for the mapped range: codes
+// of a symbol map, which a (3,1) label would pass off as Unicode.
 std::string WindowsSubtable(const std::array<uint16_t, 256>& codes, uint32_t first, uint32_t last) {
     std::string s;
     for (uint32_t v : {4u, 34 + 2 * (last - first), 0u, 4u, 4u, 1u, 0u}) SfntAppendU16(s, v);
@@ -149,7 +150,7 @@ std::string RepairedCmap(const SfntBytes& in, const SfntTable& cmap) {
     const int64_t newAt = dataStart + static_cast<int64_t>(body.size());
     body += WindowsSubtable(codes, static_cast<uint32_t>(first), static_cast<uint32_t>(last));
 
-    records.push_back({3, 1, -1});
+    records.push_back({3, 0, -1});
     std::stable_sort(records.begin(), records.end(), [](const Encoding& a, const Encoding& b) {
         return std::pair(a.platform, a.encoding) < std::pair(b.platform, b.encoding);
     });

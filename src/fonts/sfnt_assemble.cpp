@@ -93,7 +93,8 @@ std::string CompactSubsetCmap(uint32_t glyphCount) {
         ++log2;
     }
     std::string c;
-    for (uint32_t v : {0u, 1u, 3u, 1u}) SfntAppendU16(c, v);
+    // Codes from U+F000 are a symbol map: (3,0), not (3,1).
+    for (uint32_t v : {0u, 1u, 3u, 0u}) SfntAppendU16(c, v);
     SfntAppendU32(c, 12);
     for (uint32_t v : {4u, 16 + 8 * count, 0u, 2 * count, 2 * power, log2, 2 * count - 2 * power})
         SfntAppendU16(c, v);

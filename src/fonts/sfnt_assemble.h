@@ -24,7 +24,7 @@ uint32_t SfntCheckSum(std::string_view data);
 // fields hold.
 std::string AssembleSfnt(uint32_t version, std::vector<std::pair<uint32_t, std::string>> tables);
 
-// The cmap of a renumbered program: U+F000 onward reach the first 4,095
+// The (3,0) cmap of a renumbered program: U+F000 onward reach the first 4,095
 // glyphs and codes from U+0000 reach any beyond them, so every glyph below
 // glyphCount has a code.
 std::string CompactSubsetCmap(uint32_t glyphCount);

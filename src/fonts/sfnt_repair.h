@@ -9,8 +9,8 @@
 
 namespace zorva {
 
-// A copy with a platform-3 cmap subtable whenever one can be built from the
-// program's other single-byte maps (codes reachable as U+F000 + code).
+// A copy with a (3,0) symbol cmap subtable whenever one can be built from
+// the program's other single-byte maps (codes reachable as U+F000 + code).
 std::string EnsureTTFCmap(std::string_view program);
 // True when the program has a (3,1) or (3,10) encoding record.
 bool TTFHasWinUnicodeCmap(std::string_view program);

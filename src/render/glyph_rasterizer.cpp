@@ -200,8 +200,9 @@ FT_Face GetFace(const FontProgram& program, CmapKey& charmap, uint64_t& serial) 
 FT_UInt GlyphIndexByChar(FT_Face face, CmapKey charmap, uint32_t u, uint32_t r) {
     switch (charmap) {
         case kCmapUnicode: {
-            // Subset fonts of symbolic PDF fonts often carry their codes at
-            // 0xF000 + code, even in a subtable marked (3,1).
+            // Symbolic subset fonts from other producers often carry their
+            // codes at 0xF000 + code in a subtable marked (3,1); readers
+            // find the glyphs there, so the code is tried there too.
             const FT_UInt index = FT_Get_Char_Index(face, u);
             return index == 0 && r <= 0xFFu ? FT_Get_Char_Index(face, 0xF000u | r) : index;
         }

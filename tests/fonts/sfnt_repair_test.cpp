@@ -85,12 +85,15 @@ TEST(EnsureTTFCmap, BuildsAWindowsMapFromAMacintoshMap) {
     const std::string out = EnsureTTFCmap(in);
     ASSERT_NE(out, in);
     EXPECT_EQ(WholeSum(out), 0xB1B0AFBAu);
-    EXPECT_TRUE(TTFHasWinUnicodeCmap(out));
+    // Codes at U+F000 + code make a symbol map, (3,0), not a Unicode one.
+    EXPECT_FALSE(TTFHasWinUnicodeCmap(out));
     const std::string view = FontToolsView(out);
     EXPECT_NE(view.find("1 0 0 41:36 42:37 2\n"), std::string::npos) << view;
-    EXPECT_NE(view.find("3 1 4 f041:36 f042:37 2\n"), std::string::npos) << view;
+    EXPECT_NE(view.find("3 0 4 f041:36 f042:37 2\n"), std::string::npos) << view;
     testsupport::FtFace face(out);
-    EXPECT_TRUE(face);
+    ASSERT_TRUE(face);
+    ASSERT_EQ(FT_Select_Charmap(face.get(), FT_ENCODING_MS_SYMBOL), 0);
+    EXPECT_EQ(FT_Get_Char_Index(face.get(), 0xF042), 37u);
 }
 
 // A program without a cmap gets one through which every glyph has a code:
@@ -103,10 +106,10 @@ TEST(EnsureTTFCmap, AddsAMapReachingEveryGlyphWhenThereIsNone) {
         std::vector<std::pair<FT_ULong, FT_UInt>> codes;
     } cases[] = {
         {500,
-         "3 1 4 f001:1 f002:2 f003:3 f004:4 499\n",
+         "3 0 4 f001:1 f002:2 f003:3 f004:4 499\n",
          {{0xF0DF, 223}, {0xF0E0, 224}, {0xF1F3, 499}, {0xF1F4, 0}}},
         {5000,
-         "3 1 4 0:4095 1:4096 2:4097 3:4098 4999\n",
+         "3 0 4 0:4095 1:4096 2:4097 3:4098 4999\n",
          {{0xFFFE, 4094}, {0, 4095}, {904, 4999}, {905, 0}}},
     };
     for (const auto& c : cases) {
@@ -121,6 +124,7 @@ TEST(EnsureTTFCmap, AddsAMapReachingEveryGlyphWhenThereIsNone) {
         EXPECT_NE(view.find(c.fontTools), std::string::npos) << view;
         testsupport::FtFace face(out);
         ASSERT_TRUE(face);
+        ASSERT_EQ(FT_Select_Charmap(face.get(), FT_ENCODING_MS_SYMBOL), 0);
         for (const auto& [code, glyph] : c.codes)
             EXPECT_EQ(FT_Get_Char_Index(face.get(), code), glyph) << code;
         // Every glyph but 0 is reached by some code.
@@ -179,7 +183,7 @@ TEST(EnsureTTFCmap, RepairsARealFont) {
     EXPECT_EQ(WholeSum(out), 0xB1B0AFBAu);
     testsupport::FtFace face(out), original(testsupport::ReadFile(kSans));
     ASSERT_TRUE(face);
-    ASSERT_EQ(FT_Select_Charmap(face.get(), FT_ENCODING_UNICODE), 0);
+    ASSERT_EQ(FT_Select_Charmap(face.get(), FT_ENCODING_MS_SYMBOL), 0);
     EXPECT_EQ(FT_Get_Char_Index(face.get(), 0xF041), FT_Get_Char_Index(original.get(), 'A'));
     EXPECT_NE(FontToolsView(out).find("family Liberation Sans"), std::string::npos);
 }

@@ -135,6 +135,7 @@ TEST(TrueTypeSubset, CompactMapReachesEveryGlyphAndKeepsAllMetrics) {
         const std::string compact = SubsetTrueTypeFontCompact(full, glyphs, map);
         FtFace face(compact);
         ASSERT_TRUE(face);
+        ASSERT_EQ(FT_Select_Charmap(face.get(), FT_ENCODING_MS_SYMBOL), 0);
         ZorvaTTFont sub;
         ASSERT_TRUE(LoadTTFontFromMemory(compact, sub));
         EXPECT_EQ(sub.numHMetrics, sub.numGlyphs);

@@ -72,6 +72,9 @@ TEST(GlyphRasterizer, CharacterRuleFollowsTheChosenCharmap) {
         {"unicode: u decides", unicode, 0x41, 0x99, 3},
         {"unicode: no raw code means u", unicode, 0x20AC, kNoRawCode, 4},
         {"unicode: unmapped gives glyph 0", unicode, 0x42, kNoRawCode, 0},
+        // A symbolic font's codes at F0xx under a Unicode label, as other
+        // producers write them: mutool and pdftoppm both draw these glyphs.
+        {"unicode: a symbolic code at F0xx", Format12Cmap(3, 1, {{0xF041, 4}}), 0x41, 0x41, 4},
         {"symbol: raw code in the F0xx area", Format12Cmap(3, 0, {{0x41, 5}, {0xF041, 4}}), 0x2022, 0x41, 4},
         {"symbol: raw code as is when F0xx is absent", Format12Cmap(3, 0, {{0x41, 5}}), 0x2022, 0x41, 5},
         {"symbol: only the low byte goes to F0xx", Format12Cmap(3, 0, {{0xF041, 4}}), 0x41, 0x141, 4},
