@@ -91,7 +91,11 @@ bool PsrTransformOp(PSRContext& ctx, int32_t index, double a, double b, double c
     std::vector<PsrOp>& program = ctx.program;
     // A range that starts or ends inside a text object takes the whole
     // object, so the new q ... Q never splits BT ... ET.
-    for (size_t i = first + 1; i-- > 0;) {
+    // An ET named itself belongs to the object it ends: the search starts
+    // before it, where a plain reading would stop at once and put q and cm
+    // inside the text object.
+    const size_t from = program[first].op == "ET" && first > 0 ? first : first + 1;
+    for (size_t i = from; i-- > 0;) {
         if (program[i].op == "ET") break;
         if (program[i].op == "BT") {
             first = i;
