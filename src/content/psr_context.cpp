@@ -2,7 +2,9 @@
 
 #include "content/psr_context.h"
 
+#include <memory>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "content/text_providers.h"
 #include "document/doc.h"
@@ -74,6 +76,10 @@ void DeletePsrContext(const void* handle) {
 
 namespace {
 
+// Enough for the distinct strings of a long page; a hostile page of ever
+// new strings stops filling the memo there.
+constexpr size_t kDecodeMemoEntries = 1 << 16;
+
 // Where the content copied from an import file ends inside the program, as
 // a count of its leading operators; -1 when the page makes no split.
 int64_t ImportedOperatorCount(const TRuzuvAduPage& page, const std::string& content,
@@ -104,9 +110,23 @@ bool PsrParsePage(TRuzuvAduDoc& doc, PSRContext& ctx, bool option, int32_t pageN
     if (const TRuzuvAduPage* page = doc.GetPagePtr(pageNum))
         ctx.importedOps = ImportedOperatorCount(*page, text, ctx.program);
 
-    DecodeInFontFn decodeInFont;
+    DecodeInFontFn fontDecode;
     AdvanceInFontFn advanceInFont;
-    BuildTextProvidersH(doc, pageNum - 1, &decodeInFont, &advanceInFont);
+    BuildTextProvidersH(doc, pageNum - 1, &fontDecode, &advanceInFont);
+    // The same strings and codes come back many times on a page (every
+    // code of a two-byte font is decoded once more on its own), and each
+    // decode looks its font up afresh: answers are kept for the page.
+    auto answers = std::make_shared<std::unordered_map<std::string, std::u16string>>();
+    DecodeInFontFn decodeInFont = [fontDecode, answers](const std::string& font, const std::string& bytes) {
+        std::string key;
+        key.reserve(font.size() + 1 + bytes.size());
+        key.append(font).push_back('\0');
+        key.append(bytes);
+        if (auto it = answers->find(key); it != answers->end()) return it->second;
+        std::u16string text = fontDecode(font, bytes);
+        if (answers->size() < kDecodeMemoEntries) answers->emplace(std::move(key), text);
+        return text;
+    };
     ctx.runs = ExtractRuns(ctx.program, DecodeBytesFn(), decodeInFont, advanceInFont, IsVerticalFn(),
                            LookupFormFn());
 

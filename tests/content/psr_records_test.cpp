@@ -160,7 +160,9 @@ TEST(PsrRecords, DeepSaveStackKeepsItsBound) {
     ASSERT_EQ(p.out.count, 260 + 5);
     for (int i = 0; i < 260; ++i) {
         EXPECT_EQ(p.out.ops[i].kind, i < 130 ? ZORVA_PSR_SAVE : ZORVA_PSR_RESTORE);
-        EXPECT_EQ(p.out.ops[i].data, nullptr);
+        // Copied out first: the entries are packed, so no reference may bind to their pointer.
+        const void* data = p.out.ops[i].data;
+        EXPECT_EQ(data, nullptr);
     }
     // After the last Q the matrix is the identity again: the text's render
     // matrix holds only the new cm and the font size.
