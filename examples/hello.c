@@ -5,9 +5,10 @@
    page 1 is rendered into hello-page1.ppm. merged.pdf is then made from
    hello.pdf and rendered page by page, its pages imported with their
    templates and annotations, into merged-1.ppm, merged-2.ppm and so on.
-   hello-text.pdf holds a page of text in the standard
-   fonts and a TrueType font, rendered into hello-text.ppm, and a last
-   file, hello-images.pdf, a page of images under a half-transparent
+   hello-text.pdf holds a page of text in the standard fonts and a
+   TrueType font, rendered into hello-text.ppm and then taken apart by a
+   parser context that counts its operators and finds a word on it, and a
+   last file, hello-images.pdf, a page of images under a half-transparent
    rectangle, rendered into hello-images.ppm.
    Page 1 is drawn with the drawing exports in several colour spaces;
    pages 2 and 3 are given as content text, and page 2 gets lines of text
