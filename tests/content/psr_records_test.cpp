@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "content/psr_context.h"
 #include "support/doc_fixture.h"
+#include "support/oracle.h"
 #include "zorva.h"
 
 using namespace zorva;
@@ -319,6 +324,193 @@ TEST(PsrRecords, PackedGraphicsStateWord) {
     uint32_t word = 0;
     psrSetLineCapStyle(&word, 0x13);
     EXPECT_EQ(word, 0x1300u);
+}
+
+}  // namespace
+
+namespace {
+
+// One line per operator of a decoded content stream, tokenized by pikepdf:
+// the keyword, then each operand as a number or "?" for any other kind.
+const char kOperators[] = R"PY(
+import sys, pikepdf
+pdf = pikepdf.new()
+for ins in pikepdf.parse_content_stream(pikepdf.Stream(pdf, open(sys.argv[1], 'rb').read())):
+    if isinstance(ins, pikepdf.ContentStreamInlineImage):
+        print('INLINE_IMAGE')
+        continue
+    words = [str(ins.operator)]
+    for o in ins.operands:
+        words.append(repr(float(o)) if isinstance(o, (int, float)) or type(o).__name__ == 'Decimal' else '?')
+    print(' '.join(words))
+)PY";
+
+struct ToolOp {
+    std::string op;
+    std::vector<std::string> operands;
+    double Num(size_t i) const {
+        return i < operands.size() && operands[i] != "?" ? std::stod(operands[i]) : 0;
+    }
+};
+
+// A record as the operator rules make it from the tool's operators: its
+// kind and the numbers it carries (points of a path, operands otherwise).
+struct WantRecord {
+    int kind;
+    std::vector<double> numbers;
+};
+
+std::vector<WantRecord> RecordsOf(const std::vector<ToolOp>& ops) {
+    std::vector<WantRecord> out;
+    std::vector<double> points;
+    int clip = 0;
+    const std::set<std::string> paint = {"S", "s", "f", "F", "f*", "B", "B*", "b", "b*", "n"};
+    const std::map<std::string, int> plain = {
+        {"q", 23},  {"Q", 22},   {"BT", 3},  {"ET", 15}, {"Tf", 30}, {"gs", 25}, {"Do", 6},
+        {"sh", 10}, {"EMC", 14}, {"BMC", 2}, {"BDC", 2}, {"MP", 19}, {"DP", 19}, {"INLINE_IMAGE", 7}};
+    const std::map<std::string, int> numbers = {{"cm", 20}, {"w", 34},  {"M", 35}, {"i", 29},  {"Tc", 24},
+                                                {"Tw", 42}, {"Tz", 41}, {"J", 31}, {"j", 33},  {"Tr", 40},
+                                                {"g", 26},  {"rg", 26}, {"k", 26}, {"sc", 26}, {"scn", 26},
+                                                {"G", 37},  {"RG", 37}, {"K", 37}, {"SC", 37}, {"SCN", 37}};
+    for (const ToolOp& t : ops) {
+        const std::string& k = t.op;
+        if (k == "m" || k == "l") {
+            points.insert(points.end(), {t.Num(0), t.Num(1)});
+        } else if (k == "c") {
+            for (size_t i = 0; i < 6; ++i) points.push_back(t.Num(i));
+        } else if (k == "v" || k == "y") {
+            for (size_t i = 0; i < 4; ++i) points.push_back(t.Num(i));
+        } else if (k == "re") {
+            const double x = t.Num(0), y = t.Num(1), w = t.Num(2), h = t.Num(3);
+            points.insert(points.end(), {x, y, x + w, y, x + w, y + h, x, y + h});
+        } else if (k == "W" || k == "W*") {
+            clip = 1;
+        } else if (paint.count(k)) {
+            if (clip) out.push_back({4, points});
+            if (k != "n") out.push_back({8, points});
+            points.clear();
+            clip = 0;
+        } else if (k == "Tj" || k == "TJ" || k == "'" || k == "\"") {
+            out.push_back({43, {}});
+        } else if (auto p = plain.find(k); p != plain.end()) {
+            out.push_back({p->second, {}});
+        } else if (auto n = numbers.find(k); n != numbers.end()) {
+            std::vector<double> v;
+            for (size_t i = 0; i < t.operands.size(); ++i) v.push_back(t.Num(i));
+            out.push_back({n->second, v});
+        }
+    }
+    return out;
+}
+
+std::vector<double> NumbersOf(const ZorvaContentOp& op) {
+    std::vector<double> v;
+    const void* data = op.data;
+    switch (op.kind) {
+        case ZORVA_PSR_PATH:
+        case ZORVA_PSR_CLIP: {
+            const auto* p = static_cast<const ZorvaPathOp*>(data);
+            for (uint32_t i = 0; i < p->pointCount; ++i) v.insert(v.end(), {p->points[i].x, p->points[i].y});
+            break;
+        }
+        case ZORVA_PSR_CM:
+            v.assign(static_cast<const ZorvaMatrixOp*>(data)->m,
+                     static_cast<const ZorvaMatrixOp*>(data)->m + 6);
+            break;
+        case ZORVA_PSR_FILL_COLOR:
+        case ZORVA_PSR_STROKE_COLOR: {
+            const auto* c = static_cast<const ZorvaColorOp*>(data);
+            v.assign(c->components, c->components + c->numComponents);
+            break;
+        }
+        case ZORVA_PSR_LINE_CAP:
+        case ZORVA_PSR_LINE_JOIN:
+        case ZORVA_PSR_RENDER_MODE:
+            v.push_back(*static_cast<const int32_t*>(data));
+            break;
+        case ZORVA_PSR_LINE_WIDTH:
+        case ZORVA_PSR_MITER_LIMIT:
+        case ZORVA_PSR_FLATNESS:
+        case ZORVA_PSR_CHAR_SPACING:
+        case ZORVA_PSR_WORD_SPACING:
+        case ZORVA_PSR_HORZ_SCALING:
+            v.push_back(*static_cast<const float*>(data));
+            break;
+        default:
+            break;
+    }
+    return v;
+}
+
+TEST(PsrRecords, RecordsFollowTheContentMutoolShows) {
+    testsupport::TempDir dir;
+    const std::string path = dir.Path("drawn.pdf");
+    // A page drawn through the exports, saved with compressed content.
+    void* pdf = pdfNewPDF();
+    ASSERT_EQ(pdfCreateNewPDFA(pdf, path.c_str()), -1);
+    ASSERT_EQ(pdfAppend(pdf), -1);
+    pdfSetLineWidth(pdf, 2.5);
+    pdfSetLineCapStyle(pdf, 1);
+    pdfSetFillColor(pdf, 0x3366CC);
+    pdfSetStrokeColor(pdf, 0x000080);
+    pdfRectangle(pdf, ZORVA_FILL_STROKE, 72, 500, 200, 100);
+    pdfMoveTo(pdf, 72, 400);
+    pdfLineTo(pdf, 300, 450);
+    pdfBezier_1_2_3(pdf, 320, 470, 340, 420, 360, 440);
+    pdfStrokePath(pdf);
+    pdfDrawCircle(pdf, ZORVA_FILL, 400, 300, 40);
+    ASSERT_GE(pdfSetFontA(pdf, "Helvetica", 0, 0, 14), 1);
+    pdfWriteTextA(pdf, "Records in content order", 72, 700);
+    pdfSetCharacterSpacing(pdf, 1.5);
+    pdfWriteTextA(pdf, "with their operands", 72, 680);
+    ASSERT_EQ(pdfEndPage(pdf), -1);
+    ASSERT_EQ(pdfCloseFile(pdf), -1);
+    pdfDeletePDF(pdf);
+
+    const testsupport::ToolResult shown =
+        testsupport::RunTool({"mutool", "show", "-b", path, "pages/1/Contents"});
+    ASSERT_EQ(shown.status, 0) << shown.output;
+    testsupport::WriteFile(dir.Path("content.txt"), shown.output);
+    std::vector<ToolOp> ops;
+    for (const std::string& line :
+         testsupport::SplitLines(testsupport::RunPython(kOperators, {dir.Path("content.txt")}))) {
+        std::istringstream in(line);
+        ToolOp op;
+        in >> op.op;
+        for (std::string w; in >> w;) op.operands.push_back(w);
+        ops.push_back(op);
+    }
+    ASSERT_GT(ops.size(), 10u);
+    const std::vector<WantRecord> want = RecordsOf(ops);
+
+    // The saved page read back through the import and taken apart.
+    const std::string bytes = testsupport::ReadFile(path);
+    void* doc = pdfNewPDF();
+    pdfCreateNewPDFA(doc, "");
+    ASSERT_EQ(pdfOpenImportBuffer(doc, bytes.data(), static_cast<uint32_t>(bytes.size())), 0);
+    pdfSetImportFlags(doc, pdfGetImportFlags(doc) | ZORVA_IMPORT_AS_PAGE);
+    ASSERT_EQ(pdfImportPDFFile(doc), 1);
+    void* ctx = psrCreateParserContext();
+    ZorvaContent content{};
+    ASSERT_EQ(psrParsePage(doc, ctx, nullptr, nullptr, 1, ZORVA_PSR_TEXT_DETAIL, nullptr, &content), -1);
+    ASSERT_EQ(static_cast<size_t>(content.count), want.size());
+    int texts = 0;
+    for (int32_t i = 0; i < content.count; ++i) {
+        EXPECT_EQ(content.ops[i].kind, want[i].kind) << "record " << i;
+        const std::vector<double> got = NumbersOf(content.ops[i]);
+        if (content.ops[i].kind == ZORVA_PSR_TEXT) {
+            EXPECT_EQ(static_cast<const ZorvaTextOp*>(content.ops[i].data)->opIndex, i);
+            ++texts;
+            continue;
+        }
+        ASSERT_EQ(got.size(), want[i].numbers.size()) << "record " << i;
+        for (size_t k = 0; k < got.size(); ++k)
+            EXPECT_NEAR(got[k], want[i].numbers[k], 1e-3 * (1 + std::fabs(want[i].numbers[k])))
+                << "record " << i << " number " << k;
+    }
+    EXPECT_EQ(texts, 2);
+    psrDeleteParserContext(&ctx);
+    pdfDeletePDF(doc);
 }
 
 }  // namespace
