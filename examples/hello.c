@@ -5,9 +5,10 @@
    page 1 is rendered into hello-page1.ppm. merged.pdf is then made from
    hello.pdf and rendered page by page, its pages imported with their
    templates and annotations, into merged-1.ppm, merged-2.ppm and so on.
-   hello-text.pdf holds a page of text in the standard
-   fonts and a TrueType font, rendered into hello-text.ppm, and a last
-   file, hello-images.pdf, a page of images under a half-transparent
+   hello-text.pdf holds a page of text in the standard fonts and a
+   TrueType font, rendered into hello-text.ppm and then taken apart by a
+   parser context that counts its operators and finds a word on it, and a
+   last file, hello-images.pdf, a page of images under a half-transparent
    rectangle, rendered into hello-images.ppm.
    Page 1 is drawn with the drawing exports in several colour spaces;
    pages 2 and 3 are given as content text, and page 2 gets lines of text
@@ -963,6 +964,40 @@ static void write_merged_pictures(void) {
     pdfDeletePDF(pdf);
 }
 
+/* Page 1 of hello-text.pdf taken apart by a parser context: the number of
+   its operator records, and the first place the whole word "quartz"
+   shows, found whatever its case, with the text as the page has it. */
+static void find_in_text_page(void) {
+    static const uint16_t word[] = {'q', 'u', 'a', 'r', 't', 'z'};
+    ZorvaContent content;
+    ZorvaFoundText hit;
+    void* ctx;
+    void* pdf = pdfNewPDF();
+    if (!pdf) return;
+    pdfSetOnErrorProc(pdf, NULL, on_error);
+    pdfCreateNewPDFA(pdf, "");
+    if (pdfOpenImportFileA(pdf, "hello-text.pdf", 0, NULL) == 0) {
+        pdfSetImportFlags(pdf, pdfGetImportFlags(pdf) | ZORVA_IMPORT_AS_PAGE);
+        if (pdfImportPDFFile(pdf) > 0 && (ctx = psrCreateParserContext()) != NULL) {
+            if (psrParsePage(pdf, ctx, NULL, NULL, 1, 0, NULL, &content) == -1) {
+                printf("hello-text.pdf page 1: %d operators\n", (int)content.count);
+                memset(&hit, 0, sizeof hit);
+                if (psrFindText(NULL, ctx, NULL, 1, NULL, word, 6, &hit) == -1) {
+                    char text[64];
+                    int32_t i;
+                    for (i = 0; i < hit.length && i < 63; ++i)
+                        text[i] = hit.text[i] < 128 ? (char)hit.text[i] : '?';
+                    text[i] = 0;
+                    printf("first found \"%s\" in the line at %.1f, %.1f\n", text, hit.x, hit.y);
+                }
+            }
+            psrDeleteParserContext(&ctx);
+        }
+        pdfCloseImportFile(pdf);
+    }
+    pdfDeletePDF(pdf);
+}
+
 int main(void) {
     const char* path = "hello.pdf";
     void* pdf = pdfNewPDF();
@@ -1015,6 +1050,7 @@ int main(void) {
     if (ok) write_merged();
     if (ok) write_merged_pictures();
     write_text_page();
+    find_in_text_page();
     write_images_page();
     return ok ? 0 : 1;
 }

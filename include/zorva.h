@@ -5,5 +5,6 @@
 #include "zorva/pdf.h"
 #include "zorva/fnt.h"
 #include "zorva/ras.h"
+#include "zorva/psr.h"
 
 #endif

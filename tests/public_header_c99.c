@@ -68,6 +68,36 @@ static int RendersPageOne(void* pdf) {
     return ok && ras == 0;
 }
 
+/* The content-editing records keep the layout hosts compile against. */
+typedef char kPsrOpSize[sizeof(ZorvaContentOp) == 9 ? 1 : -1];
+typedef char kPsrContentOps[offsetof(ZorvaContent, ops) == 8 ? 1 : -1];
+typedef char kPsrPathSize[sizeof(ZorvaPathOp) == 56 && offsetof(ZorvaPathOp, evenOdd) == 52 ? 1 : -1];
+typedef char kPsrColorSize[sizeof(ZorvaColorOp) == 24 ? 1 : -1];
+typedef char kPsrTextSize[sizeof(ZorvaTextOp) == 64 && offsetof(ZorvaTextOp, width) == 60 ? 1 : -1];
+typedef char kPsrDetailSize[sizeof(ZorvaTextOpDetail) == 144 && offsetof(ZorvaTextOpDetail, strokeColor) == 112 ? 1 : -1];
+typedef char kPsrImageSize[sizeof(ZorvaInlineImageOp) == 112 && offsetof(ZorvaInlineImageOp, width) == 104 ? 1 : -1];
+typedef char kPsrMarkedSize[sizeof(ZorvaMarkedContentOp) == 64 && offsetof(ZorvaMarkedContentOp, tag) == 48 ? 1 : -1];
+typedef char kPsrFoundSize[sizeof(ZorvaFoundText) == 112 && offsetof(ZorvaFoundText, x) == 84 ? 1 : -1];
+
+/* Page 1 taken apart by a C host: its rectangle is a painted path record. */
+static int ParsesPageOne(void* pdf) {
+    ZorvaContent content;
+    int32_t i;
+    int found = 0;
+    void* ctx = psrCreateParserContext();
+    if (!ctx) return 0;
+    if (psrParsePage(pdf, ctx, NULL, NULL, 1, 0, NULL, &content) == -1)
+        for (i = 0; i < content.count; ++i) {
+            const ZorvaContentOp* op = &content.ops[i];
+            const ZorvaPathOp* path = (const ZorvaPathOp*)op->data;
+            if (op->kind == ZORVA_PSR_PATH && path->codeCount == 1 && path->codes[0] == ZORVA_PSR_PATH_RE &&
+                path->bbox.x2 - path->bbox.x1 == 50)
+                found = 1;
+        }
+    psrDeleteParserContext(&ctx);
+    return found && ctx == 0 && psrGetOpStructSize(ZORVA_PSR_TEXT) == (int32_t)sizeof(ZorvaTextOp);
+}
+
 static int LastFlags(void* pdf) {
     ZorvaErrLogRecord record;
     int32_t count = pdfGetErrLogMessageCount(pdf);
@@ -93,6 +123,7 @@ int main(void) {
     ok = ok && WalksRectangles(pdf);
     ok = ok && pdfEndPage(pdf) == -1;
     ok = ok && RendersPageOne(pdf);
+    ok = ok && ParsesPageOne(pdf);
     ok = ok && pdfSetPDFVersion(pdf, kClaim) == -1 && pdfGetPDFVersion(pdf) == ZORVA_PDFV_1_7;
     ok = ok && pdfCheckConformance(pdf, ZORVA_CT_PDFUA_1 + 1, 0, 0, 0, 0) == -1;
     pdfDeletePDF(pdf);

@@ -1,0 +1,32 @@
+#pragma once
+
+// Operator edits of a parsed page: deleting operators, wrapping them in a
+// matrix, writing the edited program back to the page, and the list of
+// alternative fonts.
+
+#include <cstdint>
+#include <string>
+
+namespace zorva {
+
+class PSRContext;
+class TRuzuvAduDoc;
+
+// Erases the operators behind record index (or operator index, past the
+// records) and keeps the program's text as the pending edit. False when
+// nothing was parsed or the index names nothing.
+bool PsrDeleteOperator(PSRContext& ctx, int32_t index);
+// Puts the operators behind index, grown to whole text objects where they
+// begin or end inside one, between "q a b c d e f cm" and "Q".
+bool PsrTransformOp(PSRContext& ctx, int32_t index, double a, double b, double c, double d, double e,
+                    double f);
+// Stores the pending edit in its page. False without one, or when its page
+// is gone; the edit then stays pending.
+bool PsrWriteToPage(TRuzuvAduDoc& doc, PSRContext& ctx);
+
+// Appends a name and returns the new number of alternative fonts.
+int32_t PsrAddAltFont(PSRContext& ctx, std::string name);
+// Chooses alternative font n (1-based); false for a number not in the list.
+bool PsrChangeAltFont(PSRContext& ctx, int32_t n);
+
+}  // namespace zorva

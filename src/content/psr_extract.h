@@ -1,0 +1,28 @@
+#pragma once
+
+// Text of a parsed page from its runs: all of it or the runs in an area, in
+// content, x or row order, joined by the general line assembly or in
+// logical order with right-to-left lines turned.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "content/psr_records.h"
+#include "content/text_runs.h"
+
+namespace zorva {
+
+class PSRContext;
+
+// Runs joined line by line in the order given; lines with more
+// right-to-left units than ASCII letters come out in reverse, piece by
+// piece (a two-byte code, or a whole run).
+std::u16string RunsToTextRtlLogicalH(const std::vector<PsrTextRun>& runs);
+
+// Builds the text into the context; the returned buffer stays valid until
+// the next extraction on it or its deletion. Flags: 2 rows top to bottom, 1
+// left to right, 16 the logical-order assembly.
+const std::u16string& PsrExtractText(PSRContext& ctx, int32_t flags, const PsrBBox* area);
+
+}  // namespace zorva
