@@ -989,7 +989,7 @@ static void print_page_text(void) {
         pdfCreateNewPDFA(pdf, "");
         if (pdfOpenImportFileA(pdf, path, 0, NULL) == 0 &&
             pdfExtractText(pdf, 1, 0, NULL, &text, &length) == -1) {
-            printf("page text of %s:", path);
+            printf("page text of %s: ", path);
             /* The text is UTF-16; this page holds ASCII only. */
             for (uint32_t i = 0; i < length; ++i)
                 putchar(text[i] == '\n' ? '|' : (text[i] < 0x80 ? (int)text[i] : '?'));

@@ -200,6 +200,8 @@ int32_t PageIndex(int32_t page) { return page > 0 ? page - 1 : -1; }
 // The whole text of a page, reused while the page has not changed; a
 // failed extraction leaves it empty.
 std::u16string WholeText(TRuzuvAduDoc& doc, int32_t page) {
+    // Forms of imported pages come through the renderer.
+    EnsureRenderer();
     std::u16string text;
     (void)doc.Part<PageTextState>().WholePageText(PageIndex(page), text);
     return text;
@@ -224,6 +226,7 @@ std::u16string LineOf(const std::u16string& text, int32_t index) {
 ZORVA_API int32_t pdfGetPageText(void* pdf, ZorvaTextStack* stack) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         if (!stack) return 0;
+        EnsureRenderer();
         return GptNextRun(doc, *reinterpret_cast<PageTextStack*>(stack));
     });
 }
@@ -235,6 +238,7 @@ ZORVA_API int32_t pdfExtractText(void* pdf, int32_t page, int32_t reserved, cons
     *text = nullptr;
     *length = 0;
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        EnsureRenderer();
         std::u16string result;
         bool ok = false;
         if (area) {

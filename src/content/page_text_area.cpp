@@ -44,6 +44,32 @@ constexpr Matrix6 kIdentity{1, 0, 0, 1, 0, 0};
 // Nested resources of the import file are followed this deep at most.
 constexpr int kResourceDepthLimit = 8;
 
+// The characters of the Mac OS Roman bytes 0x80 to 0xFF; the bytes below
+// are ASCII.
+constexpr char16_t kMacRomanHigh[128] = {
+    0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1, 0x00E0, 0x00E2, 0x00E4, 0x00E3, 0x00E5,
+    0x00E7, 0x00E9, 0x00E8, 0x00EA, 0x00EB, 0x00ED, 0x00EC, 0x00EE, 0x00EF, 0x00F1, 0x00F3, 0x00F2, 0x00F4,
+    0x00F6, 0x00F5, 0x00FA, 0x00F9, 0x00FB, 0x00FC, 0x2020, 0x00B0, 0x00A2, 0x00A3, 0x00A7, 0x2022, 0x00B6,
+    0x00DF, 0x00AE, 0x00A9, 0x2122, 0x00B4, 0x00A8, 0x2260, 0x00C6, 0x00D8, 0x221E, 0x00B1, 0x2264, 0x2265,
+    0x00A5, 0x00B5, 0x2202, 0x2211, 0x220F, 0x03C0, 0x222B, 0x00AA, 0x00BA, 0x03A9, 0x00E6, 0x00F8, 0x00BF,
+    0x00A1, 0x00AC, 0x221A, 0x0192, 0x2248, 0x2206, 0x00AB, 0x00BB, 0x2026, 0x00A0, 0x00C0, 0x00C3, 0x00D5,
+    0x0152, 0x0153, 0x2013, 0x2014, 0x201C, 0x201D, 0x2018, 0x2019, 0x00F7, 0x25CA, 0x00FF, 0x0178, 0x2044,
+    0x20AC, 0x2039, 0x203A, 0xFB01, 0xFB02, 0x2021, 0x00B7, 0x201A, 0x201E, 0x2030, 0x00C2, 0x00CA, 0x00C1,
+    0x00CB, 0x00C8, 0x00CD, 0x00CE, 0x00CF, 0x00CC, 0x00D3, 0x00D4, 0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9,
+    0x0131, 0x02C6, 0x02DC, 0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7};
+
+// Ligature characters as the letters they join, as readers give them.
+void AppendUnit(std::u16string& out, char16_t c) {
+    switch (c) {
+        case 0xFB00: out += u"ff"; break;
+        case 0xFB01: out += u"fi"; break;
+        case 0xFB02: out += u"fl"; break;
+        case 0xFB03: out += u"ffi"; break;
+        case 0xFB04: out += u"ffl"; break;
+        default: out += c;
+    }
+}
+
 struct FormEntry {
     std::vector<PsrOp> program;
     Matrix6 matrix = kIdentity;
@@ -67,7 +93,7 @@ struct AdvMemo {
 
 // Base encodings of a simple font of the import file, for codes its
 // /Differences leave unnamed.
-enum class BaseEnc { ByteValue, WinAnsi, Standard };
+enum class BaseEnc { ByteValue, WinAnsi, Standard, MacRoman };
 
 // Everything known about one font of an import-file page, read once per
 // call before interpretation.
@@ -89,6 +115,9 @@ struct SourceFont {
     CidWidthMap cidWidths;
     bool hasWidths = false;
     std::array<double, 256> widths{};
+    // Whether the font gives code 32 a width of its own; without one the
+    // width of a space is not known (see SpaceAdvance).
+    bool spaceKnown = false;
 };
 
 struct Tables {
@@ -96,8 +125,9 @@ struct Tables {
     std::map<std::string, FormEntry> forms;
     std::map<std::string, FormFont> formFonts;
     std::map<std::string, SourceFont> sourceFonts;
-    // Form XObjects of the import file found inside other forms, by name,
-    // for Do operators the page's own forms do not answer.
+    // Form XObjects of the import file met in the page's resources and in
+    // those of its forms, by name (the first of a name), for Do operators
+    // the page's forms as the render seam gives them do not answer.
     std::map<std::string, IPtr<IPdfObj>> nestedForms;
 };
 
@@ -257,6 +287,7 @@ BaseEnc BaseEncodingOf(const PdfImpRes& ctx, const IPtr<IPdfDict>& font) {
     if (IPtr<IPdfDict> d = ctx.DRDict(enc)) name = PdfGetName(ctx.DRKey(d, "BaseEncoding"));
     if (name == "WinAnsiEncoding") return BaseEnc::WinAnsi;
     if (name == "StandardEncoding") return BaseEnc::Standard;
+    if (name == "MacRomanEncoding") return BaseEnc::MacRoman;
     if (!name.empty()) return BaseEnc::ByteValue;
     // Without a base encoding a non-symbolic Type 1 font reads its codes
     // in the standard encoding, a TrueType font in Windows-1252.
@@ -308,8 +339,10 @@ void ReadSourceMetrics(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, SourceF
     }
     out.widths.fill(500);
     const Std14Font std = Std14FontOf(PdfGetName(ctx.DRKey(font, "BaseFont")));
-    if (std != 0)
+    if (std != 0) {
         for (int c = 0; c < 256; ++c) out.widths[static_cast<size_t>(c)] = Std14CharWidth(std, static_cast<uint8_t>(c));
+        out.spaceKnown = true;
+    }
     out.hasWidths = true;
     IPtr<IPdfArray> widths = ctx.DRArr(ctx.DRKey(font, "Widths"));
     const int64_t first = PdfGetInt(ctx.DRKey(font, "FirstChar"), 0);
@@ -326,7 +359,10 @@ void ReadSourceMetrics(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, SourceF
         if (code > 255) break;
         if (code < 0) continue;
         const double w = PdfGetReal(ctx.DR(widths->Items(i)), 0) * scale;
-        if (std::isfinite(w) && w > 0) out.widths[static_cast<size_t>(code)] = std::min(w, 100000.0);
+        if (std::isfinite(w) && w > 0) {
+            out.widths[static_cast<size_t>(code)] = std::min(w, 100000.0);
+            if (code == 32) out.spaceKnown = true;
+        }
     }
 }
 
@@ -343,7 +379,9 @@ void AddSourceFont(const PdfImpRes& ctx, Tables& tables, const std::string& name
             entry.codeLength = entry.type0 ? 2 : 1;
         }
     }
-    if (!entry.hasToUnicode && !entry.type0) {
+    // A simple font's encoding also serves the codes its ToUnicode map
+    // leaves out (often the space).
+    if (!entry.type0) {
         entry.base = BaseEncodingOf(ctx, font);
         IPtr<IPdfDict> enc = ctx.DRKeyDict(font, "Encoding");
         IPtr<IPdfArray> diffs = enc ? ctx.DRArr(ctx.DRKey(enc, "Differences")) : IPtr<IPdfArray>();
@@ -397,13 +435,50 @@ void CollectSourceResources(const PdfImpRes& ctx, Tables& tables, const IPtr<IPd
         IPtr<IPdfObj> value = xobjects->ValAt(i);
         IPtr<IPdfStreamObj> stream = ctx.DRStream(value);
         if (!stream || PdfGetName(ctx.DRKey(stream, "Subtype")) != "Form") continue;
-        if (depth > 0) tables.nestedForms.emplace(xobjects->KeyAt(i), value);
+        tables.nestedForms.emplace(xobjects->KeyAt(i), value);
         CollectSourceResources(ctx, tables, ctx.DRKeyDict(stream, "Resources"), depth + 1, seen);
     }
 }
 
 void AppendNamed(std::u16string& out, const std::string& name) {
-    AppendCodePoint(out, GlyphNameToUnicode(name));
+    const uint32_t cp = GlyphNameToUnicode(name);
+    if (cp >= 0xFB00 && cp <= 0xFB04) {
+        AppendUnit(out, static_cast<char16_t>(cp));
+    } else {
+        AppendCodePoint(out, cp);
+    }
+}
+
+// One byte of a simple font through its /Differences names, else its base
+// encoding.
+void AppendByEncoding(std::u16string& out, const SourceFont& f, uint8_t b) {
+    if (f.hasDiffs && !f.diffs[b].empty()) {
+        AppendNamed(out, f.diffs[b]);
+        return;
+    }
+    switch (f.base) {
+        case BaseEnc::WinAnsi: {
+            const char ch = static_cast<char>(b);
+            out += WinAnsiDecode(std::string_view(&ch, 1));
+            break;
+        }
+        case BaseEnc::MacRoman:
+            if (b < 0x80) {
+                out += static_cast<char16_t>(b);
+            } else {
+                AppendUnit(out, kMacRomanHigh[b - 0x80]);
+            }
+            break;
+        case BaseEnc::Standard:
+            if (const std::string_view n = StandardEncodingName(b); !n.empty()) {
+                AppendNamed(out, std::string(n));
+            } else {
+                out += static_cast<char16_t>(b);
+            }
+            break;
+        default:
+            out += static_cast<char16_t>(b);
+    }
 }
 
 std::u16string DecodeViaSourceFonts(const Tables& tables, const std::string& font, const std::string& bytes) {
@@ -416,9 +491,13 @@ std::u16string DecodeViaSourceFonts(const Tables& tables, const std::string& fon
     const SourceFont& f = it->second;
     if (f.hasToUnicode) {
         const size_t length = static_cast<size_t>(std::max(f.codeLength, 1));
-        for (size_t pos = 0; pos + length <= bytes.size(); pos += length)
-            if (auto hit = f.toUnicode.find(BigEndianCode(bytes, pos, length)); hit != f.toUnicode.end())
+        for (size_t pos = 0; pos + length <= bytes.size(); pos += length) {
+            if (auto hit = f.toUnicode.find(BigEndianCode(bytes, pos, length)); hit != f.toUnicode.end()) {
                 out += hit->second;
+            } else if (length == 1) {
+                AppendByEncoding(out, f, static_cast<uint8_t>(bytes[pos]));
+            }
+        }
         return out;
     }
     if (f.hasCid) {
@@ -435,27 +514,7 @@ std::u16string DecodeViaSourceFonts(const Tables& tables, const std::string& fon
         }
         return out;
     }
-    for (char ch : bytes) {
-        const auto b = static_cast<uint8_t>(ch);
-        if (f.hasDiffs && !f.diffs[b].empty()) {
-            AppendNamed(out, f.diffs[b]);
-            continue;
-        }
-        switch (f.base) {
-            case BaseEnc::WinAnsi:
-                out += WinAnsiDecode(std::string_view(&ch, 1));
-                break;
-            case BaseEnc::Standard:
-                if (const std::string_view n = StandardEncodingName(b); !n.empty()) {
-                    AppendNamed(out, std::string(n));
-                } else {
-                    out += static_cast<char16_t>(b);
-                }
-                break;
-            default:
-                out += static_cast<char16_t>(b);
-        }
-    }
+    for (char ch : bytes) AppendByEncoding(out, f, static_cast<uint8_t>(ch));
     return out;
 }
 
@@ -645,7 +704,17 @@ bool ExtractPageTextAreaH(TRuzuvAduDoc& doc, int32_t page, bool useArea, double 
             if (x1 <= run.x && run.x <= x2 && y1 <= run.y && run.y <= y2) kept.push_back(std::move(run));
         runs = std::move(kept);
     }
-    text = TefAssembleRunsH(runs, providers.advanceInFont, wordGap, spaceFactor);
+    // A font that gives no width of its own to the space leaves the width
+    // of a space unknown rather than the default width of a glyph, so line
+    // assembly takes its fallback of a quarter em.
+    const AdvanceInFontFn spaceAware = [d, page, tables](const std::string& font, const std::string& bytes) {
+        if (bytes == " ") {
+            auto it = tables->sourceFonts.find(font);
+            if (it != tables->sourceFonts.end() && !it->second.type0 && !it->second.spaceKnown) return 0.0;
+        }
+        return AdvanceForPage(*d, page, *tables, font, bytes);
+    };
+    text = TefAssembleRunsH(runs, spaceAware, wordGap, spaceFactor);
     return true;
 }
 
