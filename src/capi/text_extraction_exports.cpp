@@ -249,7 +249,8 @@ ZORVA_API int32_t pdfExtractText(void* pdf, int32_t page, int32_t reserved, cons
         if (!ok) return 0;
         const uint32_t units = CheckedCast<uint32_t>(result.size());
         doc.results.wide = std::move(result);
-        *text = doc.results.wide.empty() ? nullptr : reinterpret_cast<const uint16_t*>(doc.results.wide.c_str());
+        *text =
+            doc.results.wide.empty() ? nullptr : reinterpret_cast<const uint16_t*>(doc.results.wide.c_str());
         *length = units;
         return -1;
     });

@@ -43,6 +43,10 @@ constexpr Matrix6 kIdentity{1, 0, 0, 1, 0, 0};
 
 // Nested resources of the import file are followed this deep at most.
 constexpr int kResourceDepthLimit = 8;
+// Operators of the forms run in one call: forms drawing forms many times
+// over multiply the work at every level, so past this bound a Do draws
+// nothing.
+constexpr size_t kFormWorkBudget = 2'000'000;
 
 // The characters of the Mac OS Roman bytes 0x80 to 0xFF; the bytes below
 // are ASCII.
@@ -61,12 +65,23 @@ constexpr char16_t kMacRomanHigh[128] = {
 // Ligature characters as the letters they join, as readers give them.
 void AppendUnit(std::u16string& out, char16_t c) {
     switch (c) {
-        case 0xFB00: out += u"ff"; break;
-        case 0xFB01: out += u"fi"; break;
-        case 0xFB02: out += u"fl"; break;
-        case 0xFB03: out += u"ffi"; break;
-        case 0xFB04: out += u"ffl"; break;
-        default: out += c;
+        case 0xFB00:
+            out += u"ff";
+            break;
+        case 0xFB01:
+            out += u"fi";
+            break;
+        case 0xFB02:
+            out += u"fl";
+            break;
+        case 0xFB03:
+            out += u"ffi";
+            break;
+        case 0xFB04:
+            out += u"ffl";
+            break;
+        default:
+            out += c;
     }
 }
 
@@ -113,7 +128,6 @@ struct SourceFont {
     bool type0 = false;
     int32_t dw = 1000;
     CidWidthMap cidWidths;
-    bool hasWidths = false;
     std::array<double, 256> widths{};
     // Whether the font gives code 32 a width of its own; without one the
     // width of a space is not known (see SpaceAdvance).
@@ -128,8 +142,18 @@ struct Tables {
     // Form XObjects of the import file met in the page's resources and in
     // those of its forms, by name (the first of a name), for Do operators
     // the page's forms as the render seam gives them do not answer.
-    std::map<std::string, IPtr<IPdfObj>> nestedForms;
+    std::map<std::string, IPtr<IPdfObj>> sourceForms;
+    size_t formWork = 0;
 };
+
+// Counts a form about to run against the budget of the call.
+bool WithinFormBudget(Tables& tables, const std::vector<PsrOp>& program) {
+    size_t cost = 1;
+    for (const PsrOp& op : program) cost += 1 + op.operands.size();
+    if (tables.formWork + cost > kFormWorkBudget) return false;
+    tables.formWork += cost;
+    return true;
+}
 
 // Stream data with its filters undone; damaged data reads as nothing, as
 // decoders of shown text report no errors.
@@ -241,8 +265,9 @@ bool LookupDocForm(TRuzuvAduDoc& doc, int32_t page, Tables& tables, const std::s
             if (static_cast<size_t>(i) < templates.size()) {
                 const TemplateEntry& t = templates[static_cast<size_t>(i)];
                 if (!t.authored && t.objectIndex > 0)
-                    RegisterFormFonts(doc, tables,
-                                      doc.Part<ImportedObjects>().PoolAt(static_cast<uint32_t>(t.objectIndex)));
+                    RegisterFormFonts(
+                        doc, tables,
+                        doc.Part<ImportedObjects>().PoolAt(static_cast<uint32_t>(t.objectIndex)));
             }
             break;
         }
@@ -303,12 +328,12 @@ BaseEnc BaseEncodingOf(const PdfImpRes& ctx, const IPtr<IPdfDict>& font) {
 void ReadSourceMetrics(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, SourceFont& out) {
     if (out.type0) {
         IPtr<IPdfArray> descendants = ctx.DRArr(ctx.DRKey(font, "DescendantFonts"));
-        IPtr<IPdfDict> cid = descendants && descendants->Count() > 0 ? ctx.DRDict(descendants->Items(0))
-                                                                     : IPtr<IPdfDict>();
+        IPtr<IPdfDict> cid =
+            descendants && descendants->Count() > 0 ? ctx.DRDict(descendants->Items(0)) : IPtr<IPdfDict>();
         if (!cid) return;
         if (cid->HasKey("DW"))
-            out.dw = static_cast<int32_t>(std::clamp<int64_t>(PdfGetInt(ctx.DRKey(cid, "DW"), 1000), -100000,
-                                                              100000));
+            out.dw = static_cast<int32_t>(
+                std::clamp<int64_t>(PdfGetInt(ctx.DRKey(cid, "DW"), 1000), -100000, 100000));
         IPtr<IPdfArray> w = ctx.DRArr(ctx.DRKey(cid, "W"));
         if (!w) return;
         // Same reading as the imported-page fonts: c [w...] and c last w.
@@ -323,14 +348,16 @@ void ReadSourceMetrics(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, SourceF
             IPtr<IPdfObj> next = ctx.DR(w->Items(i + 1));
             if (IPtr<IPdfArray> list = DynamicIPtrCast<IPdfArray>(next)) {
                 for (int32_t j = 0; j < list->Count() && out.cidWidths.size() < kMaxEntries; ++j)
-                    out.cidWidths[c + static_cast<uint32_t>(j)] = static_cast<int32_t>(rounded(list->Items(j)));
+                    out.cidWidths[c + static_cast<uint32_t>(j)] =
+                        static_cast<int32_t>(rounded(list->Items(j)));
                 i += 2;
             } else if (i + 2 < count) {
                 const auto last = static_cast<uint32_t>(rounded(next));
                 const auto width = static_cast<int32_t>(rounded(w->Items(i + 2)));
                 i += 3;
                 if (last < c || last - c > 65535) continue;
-                for (uint64_t code = c; code <= last; ++code) out.cidWidths[static_cast<uint32_t>(code)] = width;
+                for (uint64_t code = c; code <= last; ++code)
+                    out.cidWidths[static_cast<uint32_t>(code)] = width;
             } else {
                 break;
             }
@@ -340,10 +367,10 @@ void ReadSourceMetrics(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, SourceF
     out.widths.fill(500);
     const Std14Font std = Std14FontOf(PdfGetName(ctx.DRKey(font, "BaseFont")));
     if (std != 0) {
-        for (int c = 0; c < 256; ++c) out.widths[static_cast<size_t>(c)] = Std14CharWidth(std, static_cast<uint8_t>(c));
+        for (int c = 0; c < 256; ++c)
+            out.widths[static_cast<size_t>(c)] = Std14CharWidth(std, static_cast<uint8_t>(c));
         out.spaceKnown = true;
     }
-    out.hasWidths = true;
     IPtr<IPdfArray> widths = ctx.DRArr(ctx.DRKey(font, "Widths"));
     const int64_t first = PdfGetInt(ctx.DRKey(font, "FirstChar"), 0);
     if (!widths || first > 255 || first < -(int64_t{1} << 32)) return;
@@ -366,7 +393,8 @@ void ReadSourceMetrics(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, SourceF
     }
 }
 
-void AddSourceFont(const PdfImpRes& ctx, Tables& tables, const std::string& name, const IPtr<IPdfDict>& font) {
+void AddSourceFont(const PdfImpRes& ctx, Tables& tables, const std::string& name,
+                   const IPtr<IPdfDict>& font) {
     if (tables.sourceFonts.count(name)) return;
     SourceFont entry;
     entry.type0 = PdfGetName(ctx.DRKey(font, "Subtype")) == "Type0";
@@ -404,8 +432,8 @@ void AddSourceFont(const PdfImpRes& ctx, Tables& tables, const std::string& name
     if (!entry.hasToUnicode && entry.type0) {
         const std::string encoding = PdfGetName(ctx.DRKey(font, "Encoding"));
         IPtr<IPdfArray> descendants = ctx.DRArr(ctx.DRKey(font, "DescendantFonts"));
-        IPtr<IPdfDict> cid = descendants && descendants->Count() > 0 ? ctx.DRDict(descendants->Items(0))
-                                                                     : IPtr<IPdfDict>();
+        IPtr<IPdfDict> cid =
+            descendants && descendants->Count() > 0 ? ctx.DRDict(descendants->Items(0)) : IPtr<IPdfDict>();
         IPtr<IPdfDict> info = cid ? ctx.DRKeyDict(cid, "CIDSystemInfo") : IPtr<IPdfDict>();
         const std::string ordering = info ? PdfGetStr(ctx.DRKey(info, "Ordering")) : std::string();
         if ((ordering == "GB1" || ordering == "CNS1" || ordering == "Japan1" || ordering == "Korea1") &&
@@ -427,7 +455,8 @@ void CollectSourceResources(const PdfImpRes& ctx, Tables& tables, const IPtr<IPd
     if (!resources || depth > kResourceDepthLimit || !seen.insert(resources.get()).second) return;
     if (IPtr<IPdfDict> fonts = ctx.DRKeyDict(resources, "Font")) {
         for (int32_t i = 0; i < fonts->Count(); ++i)
-            if (IPtr<IPdfDict> font = ctx.DRDict(fonts->ValAt(i))) AddSourceFont(ctx, tables, fonts->KeyAt(i), font);
+            if (IPtr<IPdfDict> font = ctx.DRDict(fonts->ValAt(i)))
+                AddSourceFont(ctx, tables, fonts->KeyAt(i), font);
     }
     IPtr<IPdfDict> xobjects = ctx.DRKeyDict(resources, "XObject");
     if (!xobjects) return;
@@ -435,7 +464,7 @@ void CollectSourceResources(const PdfImpRes& ctx, Tables& tables, const IPtr<IPd
         IPtr<IPdfObj> value = xobjects->ValAt(i);
         IPtr<IPdfStreamObj> stream = ctx.DRStream(value);
         if (!stream || PdfGetName(ctx.DRKey(stream, "Subtype")) != "Form") continue;
-        tables.nestedForms.emplace(xobjects->KeyAt(i), value);
+        tables.sourceForms.emplace(xobjects->KeyAt(i), value);
         CollectSourceResources(ctx, tables, ctx.DRKeyDict(stream, "Resources"), depth + 1, seen);
     }
 }
@@ -542,9 +571,9 @@ bool LookupSourceForm(TRuzuvAduDoc& doc, Tables& tables, const std::string& name
     }
     // Forms inside forms are not among the page's own; they are parsed on
     // first use.
-    auto nested = tables.nestedForms.find(name);
+    auto nested = tables.sourceForms.find(name);
     PdfSourceDoc* source = OpenImportSource(doc);
-    if (nested == tables.nestedForms.end() || !source) return false;
+    if (nested == tables.sourceForms.end() || !source) return false;
     const PdfImpRes ctx(source, nullptr);
     const std::string content = Decoded(ctx, nested->second);
     FormEntry& stored = tables.forms[name];
@@ -654,10 +683,12 @@ bool ExtractPageTextAreaH(TRuzuvAduDoc& doc, int32_t page, bool useArea, double 
         providers.decodeInFont = [d, tables](const std::string& font, const std::string& bytes) {
             return DecodeViaFormFonts(*d, *tables, font, bytes);
         };
-        providers.lookupForm = [d, page, tables](const std::string& name, std::vector<PsrOp>& program, double& a,
-                                                 double& b, double& c, double& dd, double& e, double& f) {
+        providers.lookupForm = [d, page, tables](const std::string& name, std::vector<PsrOp>& program,
+                                                 double& a, double& b, double& c, double& dd, double& e,
+                                                 double& f) {
             Matrix6 m = kIdentity;
-            const bool found = LookupDocForm(*d, page, *tables, name, program, m);
+            const bool found =
+                LookupDocForm(*d, page, *tables, name, program, m) && WithinFormBudget(*tables, program);
             a = m[0], b = m[1], c = m[2], dd = m[3], e = m[4], f = m[5];
             return found;
         };
@@ -681,7 +712,8 @@ bool ExtractPageTextAreaH(TRuzuvAduDoc& doc, int32_t page, bool useArea, double 
         providers.lookupForm = [d, tables](const std::string& name, std::vector<PsrOp>& program, double& a,
                                            double& b, double& c, double& dd, double& e, double& f) {
             Matrix6 m = kIdentity;
-            const bool found = LookupSourceForm(*d, *tables, name, program, m);
+            const bool found =
+                LookupSourceForm(*d, *tables, name, program, m) && WithinFormBudget(*tables, program);
             a = m[0], b = m[1], c = m[2], dd = m[3], e = m[4], f = m[5];
             return found;
         };
@@ -689,7 +721,8 @@ bool ExtractPageTextAreaH(TRuzuvAduDoc& doc, int32_t page, bool useArea, double 
         if (pageDict) {
             double llx = 0, lly = 0, urx = 0, ury = 0;
             const double rotate = PdfGetReal(ctx.DRKey(pageDict, "Rotate"), 0);
-            if (std::isfinite(rotate) && std::fabs(rotate) < 1e9 && source->GetPageMediaBox(page, llx, lly, urx, ury))
+            if (std::isfinite(rotate) && std::fabs(rotate) < 1e9 &&
+                source->GetPageMediaBox(page, llx, lly, urx, ury))
                 TurnRunsUpright(static_cast<int64_t>(rotate), llx, lly, urx, ury, runs);
         }
     }
@@ -715,6 +748,9 @@ bool ExtractPageTextAreaH(TRuzuvAduDoc& doc, int32_t page, bool useArea, double 
         return AdvanceForPage(*d, page, *tables, font, bytes);
     };
     text = TefAssembleRunsH(runs, spaceAware, wordGap, spaceFactor);
+    // The text goes out zero-terminated: a U+0000 that a font's codes gave
+    // (bytes of a Type0 font read one by one, a map entry of 0) would cut it.
+    std::erase(text, u'\0');
     return true;
 }
 

@@ -25,6 +25,8 @@ namespace {
 
 std::atomic<uint64_t> gNextDocSerial{1};
 
+constexpr int64_t kWalkFormWorkBudget = 2'000'000;
+
 uint64_t NewSerial() { return gNextDocSerial.fetch_add(1, std::memory_order_relaxed); }
 
 // The run-by-run walk of one thread. It names its document only by serial
@@ -69,7 +71,8 @@ std::u16string DecodeForWalk(TRuzuvAduDoc& doc, GptCache& cache, const std::stri
     std::string toUnicode;
     if (GetImportCidMetricsH(doc, -1, font, dw, widths, toUnicode) && !toUnicode.empty()) {
         auto it = cache.toUnicode.find(font);
-        if (it == cache.toUnicode.end()) it = cache.toUnicode.emplace(font, ParseToUnicodeMapH(toUnicode)).first;
+        if (it == cache.toUnicode.end())
+            it = cache.toUnicode.emplace(font, ParseToUnicodeMapH(toUnicode)).first;
         std::u16string out;
         for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
             const uint32_t code = (static_cast<uint32_t>(static_cast<uint8_t>(bytes[i])) << 8) |
@@ -108,7 +111,15 @@ void Refill(TRuzuvAduDoc& doc, GptCache& cache, uint64_t serial, int32_t page) {
     providers.lookupForm = [d, page, forms](const std::string& name, std::vector<PsrOp>& prog, double& a,
                                             double& b, double& cc, double& dd, double& e, double& f) {
         std::array<double, 6> m{1, 0, 0, 1, 0, 0};
-        const bool found = ResolveDoFormProg(*d, page, *forms, name, prog, m);
+        bool found = ResolveDoFormProg(*d, page, *forms, name, prog, m);
+        // Forms drawing forms many times over multiply the work at every
+        // level; past a bound a Do draws nothing.
+        if (found) {
+            int64_t cost = 1;
+            for (const PsrOp& op : prog) cost += 1 + static_cast<int64_t>(op.operands.size());
+            found = forms->formWork + cost <= kWalkFormWorkBudget;
+            if (found) forms->formWork += cost;
+        }
         a = m[0], b = m[1], cc = m[2], dd = m[3], e = m[4], f = m[5];
         return found;
     };

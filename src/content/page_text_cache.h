@@ -22,25 +22,25 @@ class TRuzuvAduPage;
 // The host's record of the run-by-run walk, 336 bytes; fields the walk does
 // not name belong to other users of the record and are left alone.
 struct PageTextStack {
-    double ctm[6];          // 0
-    double tm[6];           // 48: baseline, up vector and origin in page space
-    double zero[2];         // 96
-    double fontSize;        // 112
-    double unused1[2];      // 120
-    double hScale;          // 136
-    uint8_t unused2[64];    // 144
-    const char* text;       // 208: the shown bytes
-    int32_t textLength;     // 216
-    int32_t unused3;        // 220
+    double ctm[6];                    // 0
+    double tm[6];                     // 48: baseline, up vector and origin in page space
+    double zero[2];                   // 96
+    double fontSize;                  // 112
+    double unused1[2];                // 120
+    double hScale;                    // 136
+    uint8_t unused2[64];              // 144
+    const char* text;                 // 208: the shown bytes
+    int32_t textLength;               // 216
+    int32_t unused3;                  // 220
     const WalkTextRecordA* recordsA;  // 224
     const WalkTextRecordW* recordsW;  // 232
-    int32_t recordCount;    // 240
-    float width;            // 244
-    const FntPub* font;     // 248
-    int32_t fontFlag;       // 256
-    float spaceWidth;       // 260
-    int32_t initMark;       // 264: -1 after initialisation
-    uint8_t unused4[68];    // 268
+    int32_t recordCount;              // 240
+    float width;                      // 244
+    const FntPub* font;               // 248
+    int32_t fontFlag;                 // 256
+    float spaceWidth;                 // 260
+    int32_t initMark;                 // 264: -1 after initialisation
+    uint8_t unused4[68];              // 268
 };
 static_assert(sizeof(PageTextStack) == 336 && offsetof(PageTextStack, tm) == 48 &&
               offsetof(PageTextStack, fontSize) == 112 && offsetof(PageTextStack, hScale) == 136 &&

@@ -2,14 +2,13 @@
 // change count, and the page text kept for the text-block exports is made
 // again only then.
 
-#include "content/page_text_cache.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "content/page_text_cache.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
 #include "support/doc_access.h"
@@ -45,8 +44,7 @@ TEST(PageChangeCount, RisesWithEveryKindOfChange) {
         {"a path drawn", [](void* h) { pdfRectangle(h, 0, 10, 10, 50, 50); }},
         {"content replaced", [](void* h) { pdfSetContent(h, reinterpret_cast<const uint8_t*>("q Q\n"), 4); }},
         {"a font used", [](void* h) { pdfSetFontA(h, "Times", 0, 0, 12), pdfWriteTextA(h, "t", 1, 1); }},
-        {"an annotation added",
-         [](void* h) { pdfWebLinkA(h, "https://example.org", 10, 10, 100, 20); }},
+        {"an annotation added", [](void* h) { pdfWebLinkA(h, "https://example.org", 10, 10, 100, 20); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

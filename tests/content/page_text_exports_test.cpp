@@ -20,7 +20,9 @@ using namespace testsupport;
 
 namespace {
 
-std::u16string U16(const uint16_t* p, size_t n) { return std::u16string(reinterpret_cast<const char16_t*>(p), n); }
+std::u16string U16(const uint16_t* p, size_t n) {
+    return std::u16string(reinterpret_cast<const char16_t*>(p), n);
+}
 std::u16string U16(const uint16_t* p) {
     size_t n = 0;
     while (p && p[n]) ++n;
@@ -105,9 +107,11 @@ std::string ImportFixture() {
     const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
     PdfObjects pdf({"<< /Type /Catalog /Pages 2 0 R >>",
                     "<< /Type /Pages /Kids [3 0 R 5 0 R 7 0 R] /Count 3 /MediaBox [0 0 612 792] >>"});
-    pdf.Add("<< /Type /Page /Parent 2 0 R /Rotate 90 /Contents 4 0 R /Resources << /Font << /F1 9 0 R >> >> >>");
+    pdf.Add(
+        "<< /Type /Page /Parent 2 0 R /Rotate 90 /Contents 4 0 R /Resources << /Font << /F1 9 0 R >> >> >>");
     pdf.Add(StreamObj("", "BT /F1 12 Tf 100 700 Td (Turned) Tj ET"));
-    pdf.Add("<< /Type /Page /Parent 2 0 R /Rotate -90 /Contents 6 0 R /Resources << /Font << /F1 9 0 R >> >> >>");
+    pdf.Add(
+        "<< /Type /Page /Parent 2 0 R /Rotate -90 /Contents 6 0 R /Resources << /Font << /F1 9 0 R >> >> >>");
     pdf.Add(StreamObj("", "BT /F1 12 Tf 100 700 Td (Minus) Tj ET"));
     pdf.Add("<< /Type /Page /Parent 2 0 R /Contents 8 0 R /Resources << /Font << /F2 10 0 R >> >> >>");
     pdf.Add(StreamObj("", "BT /F2 12 Tf 72 700 Td <010302> Tj ET"));
@@ -252,8 +256,11 @@ TEST(PageTextExports, AreaKeepsTheWordsWhoseOriginsLieInside) {
     const std::string path = dir.Path("words.pdf");
     void* pdf = pdfNewPDF();
     ASSERT_EQ(pdfCreateNewPDFA(pdf, path.c_str()), -1);
-    const std::vector<Placed> words = {
-        {"alpha", 100, 700}, {"beta", 200, 700}, {"gamma", 100, 600}, {"omega", 99.99, 650}, {"delta", 300, 650}};
+    const std::vector<Placed> words = {{"alpha", 100, 700},
+                                       {"beta", 200, 700},
+                                       {"gamma", 100, 600},
+                                       {"omega", 99.99, 650},
+                                       {"delta", 300, 650}};
     WritePage(pdf, words);
 
     // The origins the walk reports, before the page is closed.
@@ -279,7 +286,8 @@ TEST(PageTextExports, AreaKeepsTheWordsWhoseOriginsLieInside) {
         {{0, 701, 612, 792}, {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.area[0] << " " << c.area[1] << " " << c.area[2] << " " << c.area[3]);
+        SCOPED_TRACE(testing::Message()
+                     << c.area[0] << " " << c.area[1] << " " << c.area[2] << " " << c.area[3]);
         int32_t r = 0;
         std::vector<std::string> got = WordsOf(Utf8(Extract(pdf, 1, c.area, &r)));
         EXPECT_EQ(r, -1);
@@ -406,7 +414,8 @@ TEST(PageTextExports, WalksOnTwoThreadsStayApart) {
             ZorvaTextStack stack;
             if (pdfInitStack(pdf, &stack) != -1) ++failures;
             std::vector<std::string> seen;
-            while (pdfGetPageText(pdf, &stack) == -1) seen.emplace_back(stack.text, static_cast<size_t>(stack.textLength));
+            while (pdfGetPageText(pdf, &stack) == -1)
+                seen.emplace_back(stack.text, static_cast<size_t>(stack.textLength));
             if (seen != expected) ++failures;
         }
     };
@@ -437,4 +446,55 @@ TEST(PageTextExports, LinesFollowChangesOfThePage) {
     ASSERT_EQ(pdfEndPage(doc.h), -1);
     ASSERT_EQ(pdfDeletePage(doc.h, 1), 1);
     EXPECT_STREQ(pdfSplitPageTextA(doc.h, 1), "other");
+}
+
+// Lines of body text 12 points apart stay lines beside a heading of 30
+// points, and a smaller font after a word is no word break by itself.
+TEST(PageTextExports, BodyLinesStayApartBesideALargeHeading) {
+    Doc doc;
+    WritePage(doc.h, {{"Heading", 72, 740, 30}, {"first", 72, 700, 10}, {"second", 72, 688, 10}});
+    ASSERT_GT(pdfSetFontA(doc.h, "Courier", 0, 0, 10), 0);
+    ASSERT_EQ(pdfWriteTextA(doc.h, "code", 72, 676), -1);
+    ASSERT_GT(pdfSetFontA(doc.h, "Helvetica", 0, 0, 10), 0);
+    // Courier's "code" is 24 points wide: the full stop follows at once.
+    ASSERT_EQ(pdfWriteTextA(doc.h, ".", 96, 676), -1);
+    EXPECT_STREQ(pdfSplitPageTextA(doc.h, 1), "Heading\nfirst\nsecond\ncode.");
+}
+
+// A form that draws itself fifty times over ends within the work bound of
+// a call instead of running 50^12 times.
+TEST(PageTextExports, FormsDrawingThemselvesEndWithinABound) {
+    std::string calls;
+    for (int i = 0; i < 50; ++i) calls += " /F Do";
+    const std::string form = StreamObj(
+        "/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources << /XObject << /F 5 0 R >> /Font << /F1 6 0 "
+        "R >> >>",
+        "BT /F1 1 Tf (x) Tj ET" + calls);
+    TempDir dir;
+    const std::string path = dir.Path("forms.pdf");
+    WriteFile(path, OnePagePdf(612, 792, "<< /XObject << /F 5 0 R >> >>", "/F Do",
+                               {form, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}));
+    Doc doc;
+    ASSERT_EQ(pdfOpenImportFileA(doc.h, path.c_str(), 0, nullptr), 0);
+    const std::u16string text = U16(pdfSplitPageTextW(doc.h, 1));
+    EXPECT_NE(text.find(u'x'), std::u16string::npos);
+}
+
+// Bytes of a Type0 font without ToUnicode or a known collection read one by
+// one give a U+0000 for the 0x00 byte; the zero-terminated text must go on
+// past it.
+TEST(PageTextExports, ZeroCodesDoNotCutTheText) {
+    TempDir dir;
+    const std::string path = dir.Path("zero.pdf");
+    WriteFile(path, OnePagePdf(612, 792, "<< /Font << /F1 5 0 R /F2 7 0 R >> >>",
+                               "BT /F1 12 Tf 72 700 Td <0089> Tj ET BT /F2 12 Tf 72 600 Td (after) Tj ET",
+                               {"<< /Type /Font /Subtype /Type0 /BaseFont /Sym /Encoding /Identity-H "
+                                "/DescendantFonts [6 0 R] >>",
+                                "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Sym /CIDSystemInfo << "
+                                "/Registry (Adobe) /Ordering (Identity) /Supplement 0 >> >>",
+                                "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}));
+    Doc doc;
+    ASSERT_EQ(pdfOpenImportFileA(doc.h, path.c_str(), 0, nullptr), 0);
+    const std::u16string text = U16(pdfSplitPageTextW(doc.h, 1));
+    EXPECT_NE(text.find(u"after"), std::u16string::npos) << Utf8(text);
 }

@@ -350,7 +350,8 @@ std::vector<std::string> WordsOf(const std::string& utf8) {
 namespace {
 
 // Runs a tool that writes text to outPath and reads the words it wrote.
-std::vector<std::string> ToolText(const std::vector<std::string>& argv, const std::string& outPath, bool* ok) {
+std::vector<std::string> ToolText(const std::vector<std::string>& argv, const std::string& outPath,
+                                  bool* ok) {
     const ToolResult r = RunTool(argv);
     if (ok) *ok = r.status == 0;
     return r.status == 0 ? WordsOf(ReadFile(outPath)) : std::vector<std::string>();
@@ -363,8 +364,8 @@ std::vector<std::string> PdftotextRawWords(const std::string& pdf, int first, in
     const std::string out = dir.Path("text.txt");
     // A few files of the corpus keep pdftotext busy for many minutes; past
     // a minute it counts as not reading the file.
-    std::vector<std::string> argv = {"timeout", "60", "pdftotext", "-q", "-raw", "-enc", "UTF-8",
-                                     "-f", std::to_string(first)};
+    std::vector<std::string> argv = {"timeout", "60", "pdftotext",          "-q", "-raw", "-enc",
+                                     "UTF-8",   "-f", std::to_string(first)};
     if (last > 0) argv.insert(argv.end(), {"-l", std::to_string(last)});
     argv.insert(argv.end(), {pdf, out});
     return ToolText(argv, out, ok);
@@ -373,7 +374,8 @@ std::vector<std::string> PdftotextRawWords(const std::string& pdf, int first, in
 std::vector<std::string> MutoolTextWords(const std::string& pdf, int first, int last, bool* ok) {
     TempDir dir;
     const std::string out = dir.Path("text.txt");
-    const std::string range = std::to_string(first) + "-" + (last > 0 ? std::to_string(last) : std::string("N"));
+    const std::string range =
+        std::to_string(first) + "-" + (last > 0 ? std::to_string(last) : std::string("N"));
     return ToolText({"timeout", "60", "mutool", "draw", "-q", "-F", "txt", "-o", out, pdf, range}, out, ok);
 }
 
@@ -396,8 +398,8 @@ std::vector<BBoxWord> PdftotextBBoxWords(const std::string& pdf, int page) {
     TempDir dir;
     const std::string out = dir.Path("words.html");
     std::vector<BBoxWord> words;
-    const ToolResult r = RunTool({"pdftotext", "-q", "-bbox", "-f", std::to_string(page), "-l",
-                                  std::to_string(page), pdf, out});
+    const ToolResult r = RunTool(
+        {"pdftotext", "-q", "-bbox", "-f", std::to_string(page), "-l", std::to_string(page), pdf, out});
     if (r.status != 0) return words;
     const std::string html = ReadFile(out);
     static const std::regex word(
