@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/oracle.h"
@@ -88,13 +90,28 @@ TEST(PageTextCorpus, WordsAgreeWithPdftotext) {
         WordAgreement agreement;
         size_t ours = 0, theirs = 0;
     };
+    // pdftotext reads the files side by side; the engine reads them after.
+    struct Reference {
+        bool ok = false;
+        std::vector<std::string> words;
+    };
+    std::vector<Reference> references(files.size());
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> readers;
+    for (unsigned t = 0; t < std::max(2u, std::thread::hardware_concurrency()); ++t)
+        readers.emplace_back([&] {
+            for (size_t i = next++; i < files.size(); i = next++)
+                references[i].words = PdftotextRawWords(files[i], 1, 0, &references[i].ok);
+        });
+    for (std::thread& t : readers) t.join();
+
     WordAgreement total;
     std::vector<Low> low;
     size_t read = 0;
-    for (const std::string& file : files) {
-        bool ok = false;
-        const std::vector<std::string> reference = PdftotextRawWords(file, 1, 0, &ok);
-        if (!ok) continue;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string& file = files[i];
+        if (!references[i].ok) continue;
+        const std::vector<std::string>& reference = references[i].words;
         ++read;
         const std::vector<std::string> ours = EngineWords(file);
         const WordAgreement a = BagOfWordsAgreement(ours, reference);
