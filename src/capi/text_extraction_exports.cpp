@@ -278,9 +278,8 @@ ZORVA_API const char* pdfGetTextBlockAsString(void* pdf, int32_t page, int32_t l
 
 ZORVA_API const uint16_t* pdfSplitPageTextW(void* pdf, int32_t page) {
     return WithDoc(pdf, static_cast<const uint16_t*>(nullptr), [&](TRuzuvAduDoc& doc) -> const uint16_t* {
-        std::u16string text = WholeText(doc, page);
-        if (text.empty()) return nullptr;
-        doc.results.wide = std::move(text);
+        doc.results.wide = WholeText(doc, page);
+        if (doc.results.wide.empty()) return nullptr;
         return reinterpret_cast<const uint16_t*>(doc.results.wide.c_str());
     });
 }
