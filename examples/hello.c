@@ -998,6 +998,43 @@ static void find_in_text_page(void) {
     pdfDeletePDF(pdf);
 }
 
+/* A page of text written to hello-extract.pdf, then read back from that file
+   opened as import file of a new, empty document (whose page 1 is then the
+   file's page 1): the page text with pdfExtractText and its second line with
+   pdfGetTextBlockAsStringA. The file is removed afterwards. */
+static void print_page_text(void) {
+    const char* path = "hello-extract.pdf";
+    const uint16_t* text = NULL;
+    uint32_t length = 0;
+    void* pdf = pdfNewPDF();
+    if (!pdf) return;
+    pdfSetOnErrorProc(pdf, NULL, on_error);
+    pdfCreateNewPDFA(pdf, path);
+    pdfAppend(pdf);
+    if (pdfSetFontA(pdf, "Helvetica", 0, 0, 14) > 0) {
+        pdfWriteTextA(pdf, "Text comes back", 72, 720);
+        pdfWriteTextA(pdf, "line by line.", 72, 700);
+    }
+    pdfEndPage(pdf);
+    int saved = pdfCloseFile(pdf) != 0;
+    pdfDeletePDF(pdf);
+    pdf = saved ? pdfNewPDF() : NULL;
+    if (pdf) {
+        pdfSetOnErrorProc(pdf, NULL, on_error);
+        pdfCreateNewPDFA(pdf, "");
+        if (pdfOpenImportFileA(pdf, path, 0, NULL) == 0 &&
+            pdfExtractText(pdf, 1, 0, NULL, &text, &length) == -1) {
+            printf("page text of %s: ", path);
+            /* The text is UTF-16; this page holds ASCII only. */
+            for (uint32_t i = 0; i < length; ++i)
+                putchar(text[i] == '\n' ? '|' : (text[i] < 0x80 ? (int)text[i] : '?'));
+            printf("\nsecond line: %s\n", pdfGetTextBlockAsStringA(pdf, 1, 1));
+        }
+        pdfDeletePDF(pdf);
+    }
+    remove(path);
+}
+
 int main(void) {
     const char* path = "hello.pdf";
     void* pdf = pdfNewPDF();
@@ -1052,5 +1089,6 @@ int main(void) {
     write_text_page();
     find_in_text_page();
     write_images_page();
+    print_page_text();
     return ok ? 0 : 1;
 }

@@ -36,6 +36,11 @@ typedef char kParseTableSize[sizeof(ZorvaParseInterface) == 63 * sizeof(void*) ?
 typedef char kParseTableRect[offsetof(ZorvaParseInterface, rectangle) == 14 * sizeof(void*) ? 1 : -1];
 typedef char kParseTableText[offsetof(ZorvaParseInterface, showTextArrayW) == 33 * sizeof(void*) ? 1 : -1];
 typedef char kParseTableEMC[offsetof(ZorvaParseInterface, endMarkedContent) == 40 * sizeof(void*) ? 1 : -1];
+typedef char kTextStackSize[sizeof(ZorvaTextStack) == 336 ? 1 : -1];
+typedef char kTextStackText[offsetof(ZorvaTextStack, text) == 208 ? 1 : -1];
+typedef char kTextStackRecords[offsetof(ZorvaTextStack, recordsW) == 232 ? 1 : -1];
+typedef char kTextStackFont[offsetof(ZorvaTextStack, font) == 248 ? 1 : -1];
+typedef char kTextStackSpace[offsetof(ZorvaTextStack, spaceWidth) == 260 ? 1 : -1];
 
 static void CountRectangle(void* userData, const void* obj, double x, double y, double w, double h) {
     (void)obj;
@@ -53,6 +58,14 @@ static int WalksRectangles(void* pdf) {
     memset(&table, 0, sizeof table);
     table.rectangle = CountRectangle;
     return pdfParseContent(pdf, &rectangles, &table) == -1 && rectangles == 1;
+}
+
+/* The open page's one text run walked by a C host, then no more. */
+static int WalksTextRuns(void* pdf) {
+    ZorvaTextStack stack;
+    int ok = pdfWriteTextA(pdf, "C99", 72, 700) == -1 && pdfInitStack(pdf, &stack) == -1;
+    ok = ok && pdfGetPageText(pdf, &stack) == -1 && stack.textLength == 3 && stack.tm[4] == 72.0;
+    return ok && pdfGetPageText(pdf, &stack) == 0;
 }
 
 /* Page 1 rendered into a rasterizer's own BGRA bitmap through the record. */
@@ -121,6 +134,7 @@ int main(void) {
     ok = ok && pdfEditPage(pdf, 1) == 0 && pdfGetErrLogMessageCount(pdf) == 0;
     ok = ok && pdfSetLineWidth(pdf, -1.0) == 0 && LastFlags(pdf) == ZORVA_ERRFLAG_ARGUMENT;
     ok = ok && WalksRectangles(pdf);
+    ok = ok && WalksTextRuns(pdf);
     ok = ok && pdfEndPage(pdf) == -1;
     ok = ok && RendersPageOne(pdf);
     ok = ok && ParsesPageOne(pdf);

@@ -3766,8 +3766,9 @@ ZORVA_API int32_t pdfSetUseSwapFileEx(void* pdf, int32_t flag, uint32_t reserved
 ZORVA_API int32_t pdfSetAllocBy(void* pdf, int32_t value);
 /* The stored allocation step in bytes (16384 by default); 0 for a bad handle. */
 ZORVA_API int32_t pdfGetAllocBy(void* pdf);
-/* Initialises a 336-byte content-parsing record: zeros, two identity matrices at offsets 0 and 48, 100.0 at
-   offset 136 and -1 at offset 264. -1, or 0 for a bad handle or a null record. */
+/* Initialises a 336-byte content-parsing record (ZorvaTextStack): zeros, two identity matrices at offsets 0
+   and 48, 100.0 at offset 136 and -1 at offset 264, and empties the calling thread's page-text walk, so the
+   next pdfGetPageText starts again at the first run. -1, or 0 for a bad handle or a null record. */
 ZORVA_API int32_t pdfInitStack(void* pdf, void* record);
 /* 1 when value >= 0, else 0 (also for a bad handle). */
 ZORVA_API int32_t pdfLoadState(void* pdf, int32_t value);
@@ -4112,6 +4113,72 @@ typedef struct ZorvaParseInterface {
    document without that page. A walk cut short by damaged data may already
    have made callbacks. */
 ZORVA_API int32_t pdfParseContent(void* pdf, void* userData, const ZorvaParseInterface* parser);
+
+/* The record of pdfGetPageText (_TTextStack; 336 bytes, host-owned), prepared
+   by pdfInitStack. After a delivered run: ctm the identity; tm the run's
+   baseline vector, up vector and origin (a, b, c, d, e, f) in page space;
+   fontSize the size operand; hScale 100; text and textLength the shown bytes;
+   recordsA and recordsW one record each (the bytes, and the decoded UTF-16
+   text with width); width the run's advance in text space; font the run's
+   font record or null; fontFlag -1 when that record has a TrueType program;
+   spaceWidth the width of a space at the run's size. Fields marked reserved
+   are left as they are. Pointers are library-owned and valid until the next
+   pdfGetPageText on the same thread. */
+typedef struct ZorvaTextStack {
+    double ctm[6];                       /* offset 0 */
+    double tm[6];                        /* offset 48 */
+    double reserved1[2];                 /* offset 96: 0 */
+    double fontSize;                     /* offset 112 */
+    double reserved2[2];                 /* offset 120 */
+    double hScale;                       /* offset 136 */
+    uint8_t reserved3[64];               /* offset 144 */
+    const char* text;                    /* offset 208 */
+    int32_t textLength;                  /* offset 216 */
+    int32_t reserved4;                   /* offset 220 */
+    const ZorvaTextRecordA* recordsA;    /* offset 224 */
+    const ZorvaTextRecordW* recordsW;    /* offset 232 */
+    int32_t recordCount;                 /* offset 240: 1 */
+    float width;                         /* offset 244 */
+    const struct ZorvaFntPub* font;      /* offset 248 */
+    int32_t fontFlag;                    /* offset 256 */
+    float spaceWidth;                    /* offset 260 */
+    int32_t initMark;                    /* offset 264: -1 after pdfInitStack */
+    uint8_t reserved5[68];               /* offset 268 */
+} ZorvaTextStack;
+
+/* The next text run (one shown string) of the open page into stack: -1 when
+   one was delivered, 0 when none is left, no page is open or the handle is
+   not a document. A record whose ctm a and d are both 0 gives 0 with error
+   131 "GetPageText: Object is not initialized!". The page is read once per
+   walk; the walk belongs to the calling thread and starts again for another
+   document or page, or after pdfInitStack. */
+ZORVA_API int32_t pdfGetPageText(void* pdf, ZorvaTextStack* stack);
+/* The text of a 1-based page, or of the runs whose origins lie inside area
+   (x1, y1, x2, y2 in page space, bounds included; null for the whole page).
+   A page number past the document's pages names the page of the open import
+   file with that index. -1 with text (null when empty) and its length in
+   UTF-16 units; 0 with null and 0 when the page cannot be read or the handle
+   is not a document; 0 with the outputs untouched when either is null. The
+   text is library-owned in the document's UTF-16 buffer, valid until the
+   next pdfExtractText or pdfSplitPageTextW on the document. */
+ZORVA_API int32_t pdfExtractText(void* pdf, int32_t page, int32_t reserved, const float* area,
+                                 const uint16_t** text, uint32_t* length);
+/* Line index (0-based, lines cut at line feeds) of a page's text: never null
+   for a document (an index outside the lines gives an empty string); null for
+   a bad handle. The A forms convert to Windows-1252 ("?" for characters
+   without a byte); pdfGetTextBlockAsString is the A form. Library-owned, per
+   thread and export, valid until that export's next call on the thread. */
+ZORVA_API const uint16_t* pdfGetTextBlockAsStringW(void* pdf, int32_t page, int32_t line);
+ZORVA_API const char* pdfGetTextBlockAsStringA(void* pdf, int32_t page, int32_t line);
+ZORVA_API const char* pdfGetTextBlockAsString(void* pdf, int32_t page, int32_t line);
+/* The whole text of a 1-based page, lines separated by line feeds; null when
+   it is empty, cannot be read or the handle is not a document. W: in the
+   document's UTF-16 buffer (as pdfExtractText). A (and pdfSplitPageText):
+   Windows-1252, "?" for characters without a byte, in a per-thread buffer
+   valid until the next call on the thread. */
+ZORVA_API const uint16_t* pdfSplitPageTextW(void* pdf, int32_t page);
+ZORVA_API const char* pdfSplitPageTextA(void* pdf, int32_t page);
+ZORVA_API const char* pdfSplitPageText(void* pdf, int32_t page);
 
 /* ---- File analysis ------------------------------------------------------ */
 

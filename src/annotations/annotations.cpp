@@ -94,14 +94,31 @@ Annot* Annotations::Lookup(uint32_t handle) {
     return nullptr;
 }
 
-Annot* Annotations::FindAnnotH(uint32_t handle) {
-    if (AnnotDrainDue(doc_)) ImportPendingAnnotations(doc_, 0);
-    return Lookup(handle);
+void Annotations::NotePages(const Annot& a) {
+    const auto note = [this](int32_t page) {
+        if (page >= 0 && static_cast<size_t>(page) < doc_.content.pages.size())
+            if (TRuzuvAduPage* p = doc_.content.pages[static_cast<size_t>(page)].get()) p->NoteChange();
+    };
+    note(a.page);
+    for (int32_t page : a.furtherPages) note(page);
 }
 
-Annot* Annotations::FindAnnotNoDrain(uint32_t handle) { return Lookup(handle); }
+// A record handed out for writing may be edited: its pages count a change.
+Annot* Annotations::FindAnnotH(uint32_t handle) {
+    if (AnnotDrainDue(doc_)) ImportPendingAnnotations(doc_, 0);
+    Annot* a = Lookup(handle);
+    if (a) NotePages(*a);
+    return a;
+}
+
+Annot* Annotations::FindAnnotNoDrain(uint32_t handle) {
+    Annot* a = Lookup(handle);
+    if (a) NotePages(*a);
+    return a;
+}
 
 size_t Annotations::Append(Annot&& record) {
+    NotePages(record);
     table.push_back(std::move(record));
     return table.size() - 1;
 }
@@ -109,6 +126,7 @@ size_t Annotations::Append(Annot&& record) {
 uint32_t Annotations::AddCreated(Annot&& record) {
     const uint32_t handle = nextHandle;
     record.handle = handle;
+    NotePages(record);
     table.push_back(std::move(record));
     currentAnnot = handle;
     nextHandle = handle + 1;
@@ -135,6 +153,7 @@ bool Annotations::AddAnnotToPageH(uint32_t page, uint32_t handle) {
         std::find(a->furtherPages.begin(), a->furtherPages.end(), index) != a->furtherPages.end())
         return true;
     a->furtherPages.push_back(index);
+    NotePages(*a);
     return true;
 }
 
@@ -151,6 +170,7 @@ bool Annotations::DeleteAnnotH(uint32_t handle) {
             break;
         }
     if (!a || a->deleted) return false;
+    NotePages(*a);
     detach(*a);
     a->furtherPages.clear();
     if (a->popupHandle >= 0) {
@@ -166,6 +186,7 @@ bool Annotations::DeleteAnnotFromPageH(uint32_t page, uint32_t handle) {
     for (Annot& r : table) {
         if (r.handle != handle) continue;
         if (r.page + 1 != static_cast<int64_t>(page)) return false;
+        NotePages(r);
         r.page = -1;
         return true;
     }

@@ -82,6 +82,9 @@ public:
 
 private:
     Annot* Lookup(uint32_t handle);
+    // Every page that lists the record counts a change: whatever was derived
+    // from those pages (render resources, page text) is stale.
+    void NotePages(const Annot& a);
 
     std::unordered_map<uint32_t, size_t> index_;
     size_t indexed_ = 0;

@@ -6,6 +6,7 @@
 
 #include "capi/export_frame.h"
 #include "capi/refusal.h"
+#include "content/page_text_cache.h"
 #include "document/doc_identity.h"
 #include "fonts/std14_fonts.h"
 #include "foundation/codepage.h"
@@ -195,8 +196,7 @@ ZORVA_API int32_t pdfGetAllocBy(void* pdf) {
     return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return doc.settings.allocationStep; });
 }
 
-// The text-run cache this would reset belongs to content parsing, which
-// keeps none yet.
+// Also starts the calling thread's run-by-run page-text walk afresh.
 ZORVA_API int32_t pdfInitStack(void* pdf, void* record) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         if (!record) return BadValue(doc, "InitStack");
@@ -206,6 +206,7 @@ ZORVA_API int32_t pdfInitStack(void* pdf, void* record) {
         PutDouble(bytes, 136, 100.0);
         const int32_t none = -1;
         std::memcpy(bytes + 264, &none, sizeof none);
+        GptPumpInvalidate();
         return -1;
     });
 }

@@ -1,13 +1,20 @@
-// Text extraction exports: the content walk with host callbacks.
+// Text extraction exports: the content walk with host callbacks, the
+// run-by-run walk of the open page and page text whole, by area, by line
+// and split into lines.
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "capi/export_frame.h"
 #include "capi/refusal.h"
 #include "content/content_walk.h"
+#include "content/page_text_area.h"
+#include "content/page_text_cache.h"
 #include "document/doc.h"
+#include "foundation/checked_int.h"
+#include "foundation/unicode_text.h"
 #include "render/render_hooks.h"
 #include "zorva/fnt.h"
 #include "zorva/pdf.h"
@@ -166,3 +173,125 @@ ZORVA_API int32_t pdfParseContent(void* pdf, void* userData, const ZorvaParseInt
         return -1;
     });
 }
+
+// ---- Page text ------------------------------------------------------------
+
+static_assert(sizeof(ZorvaTextStack) == sizeof(PageTextStack));
+static_assert(offsetof(ZorvaTextStack, ctm) == offsetof(PageTextStack, ctm) &&
+              offsetof(ZorvaTextStack, tm) == offsetof(PageTextStack, tm) &&
+              offsetof(ZorvaTextStack, fontSize) == offsetof(PageTextStack, fontSize) &&
+              offsetof(ZorvaTextStack, hScale) == offsetof(PageTextStack, hScale) &&
+              offsetof(ZorvaTextStack, text) == offsetof(PageTextStack, text) &&
+              offsetof(ZorvaTextStack, textLength) == offsetof(PageTextStack, textLength) &&
+              offsetof(ZorvaTextStack, recordsA) == offsetof(PageTextStack, recordsA) &&
+              offsetof(ZorvaTextStack, recordsW) == offsetof(PageTextStack, recordsW) &&
+              offsetof(ZorvaTextStack, recordCount) == offsetof(PageTextStack, recordCount) &&
+              offsetof(ZorvaTextStack, width) == offsetof(PageTextStack, width) &&
+              offsetof(ZorvaTextStack, font) == offsetof(PageTextStack, font) &&
+              offsetof(ZorvaTextStack, fontFlag) == offsetof(PageTextStack, fontFlag) &&
+              offsetof(ZorvaTextStack, spaceWidth) == offsetof(PageTextStack, spaceWidth));
+
+namespace {
+
+// A 1-based page number from the host as a 0-based index; numbers that
+// name no page (0, negatives) stay negative.
+int32_t PageIndex(int32_t page) { return page > 0 ? page - 1 : -1; }
+
+// The whole text of a page, reused while the page has not changed; a
+// failed extraction leaves it empty.
+std::u16string WholeText(TRuzuvAduDoc& doc, int32_t page) {
+    // Forms of imported pages come through the renderer.
+    EnsureRenderer();
+    std::u16string text;
+    (void)doc.Part<PageTextState>().WholePageText(PageIndex(page), text);
+    return text;
+}
+
+// The line of text at index: pieces between line feeds, the last one kept
+// even when empty; an index outside them selects the empty string.
+std::u16string LineOf(const std::u16string& text, int32_t index) {
+    if (index < 0) return {};
+    size_t start = 0;
+    for (int32_t i = 0; i < index; ++i) {
+        const size_t lf = text.find(u'\n', start);
+        if (lf == std::u16string::npos) return {};
+        start = lf + 1;
+    }
+    const size_t end = text.find(u'\n', start);
+    return text.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start);
+}
+
+}  // namespace
+
+ZORVA_API int32_t pdfGetPageText(void* pdf, ZorvaTextStack* stack) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!stack) return 0;
+        EnsureRenderer();
+        return GptNextRun(doc, *reinterpret_cast<PageTextStack*>(stack));
+    });
+}
+
+ZORVA_API int32_t pdfExtractText(void* pdf, int32_t page, int32_t reserved, const float* area,
+                                 const uint16_t** text, uint32_t* length) {
+    (void)reserved;
+    if (!text || !length) return 0;
+    *text = nullptr;
+    *length = 0;
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        EnsureRenderer();
+        std::u16string result;
+        bool ok = false;
+        if (area) {
+            ok = ExtractPageTextAreaH(doc, PageIndex(page), true, area[0], area[1], area[2], area[3], result);
+        } else {
+            ok = doc.Part<PageTextState>().WholePageText(PageIndex(page), result);
+        }
+        if (!ok) return 0;
+        const uint32_t units = CheckedCast<uint32_t>(result.size());
+        doc.results.wide = std::move(result);
+        *text =
+            doc.results.wide.empty() ? nullptr : reinterpret_cast<const uint16_t*>(doc.results.wide.c_str());
+        *length = units;
+        return -1;
+    });
+}
+
+ZORVA_API const uint16_t* pdfGetTextBlockAsStringW(void* pdf, int32_t page, int32_t line) {
+    return WithDoc(pdf, static_cast<const uint16_t*>(nullptr), [&](TRuzuvAduDoc& doc) {
+        thread_local std::u16string buf;
+        buf = LineOf(WholeText(doc, page), line);
+        return reinterpret_cast<const uint16_t*>(buf.c_str());
+    });
+}
+
+ZORVA_API const char* pdfGetTextBlockAsStringA(void* pdf, int32_t page, int32_t line) {
+    return WithDoc(pdf, static_cast<const char*>(nullptr), [&](TRuzuvAduDoc& doc) {
+        thread_local std::string buf;
+        buf = WinAnsiEncode(LineOf(WholeText(doc, page), line));
+        return buf.c_str();
+    });
+}
+
+ZORVA_API const char* pdfGetTextBlockAsString(void* pdf, int32_t page, int32_t line) {
+    return pdfGetTextBlockAsStringA(pdf, page, line);
+}
+
+ZORVA_API const uint16_t* pdfSplitPageTextW(void* pdf, int32_t page) {
+    return WithDoc(pdf, static_cast<const uint16_t*>(nullptr), [&](TRuzuvAduDoc& doc) -> const uint16_t* {
+        doc.results.wide = WholeText(doc, page);
+        if (doc.results.wide.empty()) return nullptr;
+        return reinterpret_cast<const uint16_t*>(doc.results.wide.c_str());
+    });
+}
+
+ZORVA_API const char* pdfSplitPageTextA(void* pdf, int32_t page) {
+    return WithDoc(pdf, static_cast<const char*>(nullptr), [&](TRuzuvAduDoc& doc) -> const char* {
+        const std::u16string text = WholeText(doc, page);
+        if (text.empty()) return nullptr;
+        thread_local std::string buf;
+        buf = WinAnsiEncode(text);
+        return buf.c_str();
+    });
+}
+
+ZORVA_API const char* pdfSplitPageText(void* pdf, int32_t page) { return pdfSplitPageTextA(pdf, page); }

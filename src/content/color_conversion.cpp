@@ -70,6 +70,7 @@ int32_t ConvertDocColorsToGray(TRuzuvAduDoc& doc) {
             if (changed) {
                 if (page->imported && page->importedContentLength > 0) page->importedContentLength = imported.size();
                 bytes = std::move(imported) + authored;
+                page->NoteChange();
             }
         }
         count += changed + 1;

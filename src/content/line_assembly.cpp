@@ -1,5 +1,6 @@
 #include "content/line_assembly.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -68,7 +69,7 @@ std::u16string TefAssembleRunsH(const std::vector<PsrTextRun>& runs, const Advan
     if (!(height > 0)) height = 12;
 
     bool written = false;
-    double prevEx = 0, prevEy = 0, nextX = 0, nextY = 0;
+    double prevEx = 0, prevEy = 0, nextX = 0, nextY = 0, prevHeight = 0, prevHalfSpace = 0;
     size_t start = 0;
     while (start < runs.size()) {
         size_t end = start + 1;
@@ -84,6 +85,11 @@ std::u16string TefAssembleRunsH(const std::vector<PsrTextRun>& runs, const Advan
         if (!(w > 0)) w = std::fabs(first.fontSize) * 0.25 * len;
         if (!(w > 0)) w = 0.25 * height;
         const double threshold = wordGap > 0 ? wordGap : (spaceFactor > 0 ? w * spaceFactor : w);
+
+        // A line change is judged by the sizes of the two groups met there:
+        // one large heading must not merge the lines of the body text.
+        double groupHeight = std::fabs(first.fontSize) * std::hypot(first.upX, first.upY);
+        if (!(groupHeight > 0)) groupHeight = height;
 
         std::u16string group;
         for (size_t i = start; i < end; ++i) {
@@ -105,9 +111,11 @@ std::u16string TefAssembleRunsH(const std::vector<PsrTextRun>& runs, const Advan
             const double dy = first.y - nextY;
             if (prevEx * ex + prevEy * ey < 0.9) {
                 out.push_back(u'\n');
-            } else if (std::fabs(prevEx * dy - prevEy * dx) > 0.5 * height) {
+            } else if (std::fabs(prevEx * dy - prevEy * dx) > 0.5 * std::max(prevHeight, groupHeight)) {
                 out.push_back(u'\n');
-            } else if (dx * prevEx + dy * prevEy > threshold) {
+            } else if (dx * prevEx + dy * prevEy - prevHalfSpace + 0.5 * w > threshold) {
+                // The half space is the new group's: a change to a font of
+                // narrower spaces is no word break by itself.
                 out.push_back(u' ');
             }
         }
@@ -117,6 +125,8 @@ std::u16string TefAssembleRunsH(const std::vector<PsrTextRun>& runs, const Advan
         nextY = last.y + tail * ey;
         prevEx = ex;
         prevEy = ey;
+        prevHeight = groupHeight;
+        prevHalfSpace = 0.5 * w;
         written = true;
     }
     return out;

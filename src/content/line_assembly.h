@@ -20,7 +20,8 @@ std::u16string RunsToText(const std::vector<PsrTextRun>& runs, double lineFactor
 // Runs joined in the order given. The runs of one show operator form a
 // group; a blank joins two groups further apart along the line than
 // wordGap (else spaceFactor space widths, else one space width), a line
-// feed two groups whose direction or baseline differs. advance may be
+// feed two groups whose direction differs or whose baselines lie further
+// apart than half the larger of their two text heights. advance may be
 // empty.
 std::u16string TefAssembleRunsH(const std::vector<PsrTextRun>& runs, const AdvanceInFontFn& advance,
                                 double wordGap, double spaceFactor);

@@ -229,8 +229,11 @@ bool OptionalContent::EndLayer() {
 void OptionalContent::CloseOpenLayers(const TRuzuvAduPage* surface) {
     const auto open = tables.openLayers.find(surface);
     if (open == tables.openLayers.end()) return;
-    if (RuzuvAduContent* writer = surface->Content())
+    if (RuzuvAduContent* writer = surface->Content()) {
         for (int32_t i = 0; i < open->second; ++i) writer->WriteRaw("EMC");
+        // The writer belongs to the surface; closing its layers changes it.
+        const_cast<TRuzuvAduPage*>(surface)->NoteChange();
+    }
     tables.openLayers.erase(open);
 }
 

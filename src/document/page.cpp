@@ -16,13 +16,18 @@ RuzuvAduContent* TRuzuvAduPage::EnsureContent() {
     // is appended here follows it.
     MaterializeImportedPage(ownerDoc, this);
     if (!content_) content_ = std::make_unique<RuzuvAduContent>();
+    NoteChange();
     return content_.get();
 }
 
-void TRuzuvAduPage::DropContent() { content_.reset(); }
+void TRuzuvAduPage::DropContent() {
+    content_.reset();
+    NoteChange();
+}
 
 RuzuvAduContent* TRuzuvAduPage::EnsureOwnContent() {
     if (!content_) content_ = std::make_unique<RuzuvAduContent>();
+    NoteChange();
     return content_.get();
 }
 
@@ -33,7 +38,9 @@ uint32_t TRuzuvAduPage::ImportedResLocal() {
 }
 
 void TRuzuvAduPage::AddOnce(std::vector<std::string>& list, const std::string& name) {
-    if (std::find(list.begin(), list.end(), name) == list.end()) list.push_back(name);
+    if (std::find(list.begin(), list.end(), name) != list.end()) return;
+    list.push_back(name);
+    NoteChange();
 }
 
 }  // namespace zorva

@@ -39,7 +39,8 @@ public:
     TRuzuvAduPage& operator=(const TRuzuvAduPage&) = delete;
 
     // The page's own writer, created empty on first use; imported pages are
-    // materialised first so later appends follow their content.
+    // materialised first so later appends follow their content. Handing the
+    // writer out for writing counts as a change of the page.
     RuzuvAduContent* EnsureContent();
     // The writer, created when absent, without materialising: for the import
     // code that fills a page from its source.
@@ -115,7 +116,8 @@ public:
     std::vector<IPtr<IPdfDict>> viewports;
 
 private:
-    static void AddOnce(std::vector<std::string>& list, const std::string& name);
+    // Adds name unless present; a new resource is a change of the page.
+    void AddOnce(std::vector<std::string>& list, const std::string& name);
 
     std::unique_ptr<RuzuvAduContent> content_;
     std::atomic<uint64_t> changeCount_{0};

@@ -146,6 +146,7 @@ bool TRuzuvAduDoc::EncapsulateContent() {
     RuzuvAduContent* writer = surface->Content();
     if (!writer || writer->Buffer().empty()) return false;
     std::string& buffer = writer->Buffer();
+    surface->NoteChange();
     buffer.insert(0, "q\n");
     buffer.append("Q\n");
     return true;

@@ -146,7 +146,10 @@ bool Structure::CloseStructTag() {
     const bool alive =
         std::any_of(pages.begin(), pages.end(), [&](const auto& p) { return p.get() == elem.openedOn; });
     if (elem.openedOn && alive)
-        if (RuzuvAduContent* writer = elem.openedOn->Content()) writer->WriteRaw("EMC");
+        if (RuzuvAduContent* writer = elem.openedOn->Content()) {
+            writer->WriteRaw("EMC");
+            elem.openedOn->NoteChange();
+        }
     elem.openedOn = nullptr;
     st.openStack.pop_back();
     return true;

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -329,6 +330,90 @@ std::string ListPageOneThumbnail(const std::string& path, const std::string& fol
     const ToolResult list = RunTool({"pdfimages", "-list", drawnPath});
     if (list.status != 0) return "pdfimages -list failed: " + list.output;
     return list.output;
+}
+
+std::vector<std::string> WordsOf(const std::string& utf8) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char ch : utf8) {
+        if (ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\f' || ch == '\v') {
+            if (!word.empty()) words.push_back(std::move(word));
+            word.clear();
+        } else {
+            word += ch;
+        }
+    }
+    if (!word.empty()) words.push_back(std::move(word));
+    return words;
+}
+
+namespace {
+
+// Runs a tool that writes text to outPath and reads the words it wrote.
+std::vector<std::string> ToolText(const std::vector<std::string>& argv, const std::string& outPath,
+                                  bool* ok) {
+    const ToolResult r = RunTool(argv);
+    if (ok) *ok = r.status == 0;
+    return r.status == 0 ? WordsOf(ReadFile(outPath)) : std::vector<std::string>();
+}
+
+}  // namespace
+
+std::vector<std::string> PdftotextRawWords(const std::string& pdf, int first, int last, bool* ok) {
+    TempDir dir;
+    const std::string out = dir.Path("text.txt");
+    // A few files of the corpus keep pdftotext busy for many minutes; past
+    // a minute it counts as not reading the file.
+    std::vector<std::string> argv = {"timeout", "60", "pdftotext",          "-q", "-raw", "-enc",
+                                     "UTF-8",   "-f", std::to_string(first)};
+    if (last > 0) argv.insert(argv.end(), {"-l", std::to_string(last)});
+    argv.insert(argv.end(), {pdf, out});
+    return ToolText(argv, out, ok);
+}
+
+std::vector<std::string> MutoolTextWords(const std::string& pdf, int first, int last, bool* ok) {
+    TempDir dir;
+    const std::string out = dir.Path("text.txt");
+    const std::string range =
+        std::to_string(first) + "-" + (last > 0 ? std::to_string(last) : std::string("N"));
+    return ToolText({"timeout", "60", "mutool", "draw", "-q", "-F", "txt", "-o", out, pdf, range}, out, ok);
+}
+
+WordAgreement BagOfWordsAgreement(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    std::map<std::string, long> counts;
+    for (const std::string& w : a) ++counts[w];
+    WordAgreement result;
+    for (const std::string& w : b) {
+        auto it = counts.find(w);
+        if (it != counts.end() && it->second > 0) {
+            --it->second;
+            ++result.common;
+        }
+    }
+    result.larger = std::max(a.size(), b.size());
+    return result;
+}
+
+std::vector<BBoxWord> PdftotextBBoxWords(const std::string& pdf, int page) {
+    TempDir dir;
+    const std::string out = dir.Path("words.html");
+    std::vector<BBoxWord> words;
+    const ToolResult r = RunTool(
+        {"pdftotext", "-q", "-bbox", "-f", std::to_string(page), "-l", std::to_string(page), pdf, out});
+    if (r.status != 0) return words;
+    const std::string html = ReadFile(out);
+    static const std::regex word(
+        R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">([^<]*)</word>)re");
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it) {
+        BBoxWord w;
+        w.xMin = std::stod((*it)[1]);
+        w.yMin = std::stod((*it)[2]);
+        w.xMax = std::stod((*it)[3]);
+        w.yMax = std::stod((*it)[4]);
+        w.text = (*it)[5];
+        words.push_back(std::move(w));
+    }
+    return words;
 }
 
 }  // namespace testsupport

@@ -39,6 +39,38 @@ void WriteFile(const std::string& path, const std::string& bytes);
 // none at either end: extracted words compared whatever the layout.
 std::string SqueezeBlanks(const std::string& text);
 
+// Words of UTF-8 text: the pieces between runs of ASCII whitespace (blanks,
+// tabs, line breaks, form feeds), so that layouts compare word by word.
+std::vector<std::string> WordsOf(const std::string& utf8);
+// The words `pdftotext -raw -enc UTF-8` reads from pages first..last
+// (1-based; last 0 runs to the end). ok (when given) tells whether
+// pdftotext read the file without an error within a minute.
+std::vector<std::string> PdftotextRawWords(const std::string& pdf, int first, int last, bool* ok = nullptr);
+// The words of `mutool draw -F txt` over the same pages: the second opinion
+// where pdftotext and the engine disagree.
+std::vector<std::string> MutoolTextWords(const std::string& pdf, int first, int last, bool* ok = nullptr);
+// Bag-of-words agreement of two word lists: the size of their multiset
+// intersection and the larger of the two counts; summed over files with +=.
+struct WordAgreement {
+    size_t common = 0;
+    size_t larger = 0;
+    // common / larger; 1 when both lists are empty.
+    double Ratio() const { return larger ? static_cast<double>(common) / static_cast<double>(larger) : 1.0; }
+    WordAgreement& operator+=(const WordAgreement& o) {
+        common += o.common;
+        larger += o.larger;
+        return *this;
+    }
+};
+WordAgreement BagOfWordsAgreement(const std::vector<std::string>& a, const std::vector<std::string>& b);
+// One word of `pdftotext -bbox` on a page: its text and box, y downward
+// from the top of the page as pdftotext writes it.
+struct BBoxWord {
+    std::string text;
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+};
+std::vector<BBoxWord> PdftotextBBoxWords(const std::string& pdf, int page);
+
 // `mutool show path what` with every run of blanks and line breaks reduced
 // to one blank; a test failure when mutool does not answer.
 std::string MutoolShowCompact(const std::string& path, const std::string& what);

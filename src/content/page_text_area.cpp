@@ -1,0 +1,763 @@
+#include "content/page_text_area.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <exception>
+#include <map>
+#include <memory>
+#include <new>
+#include <set>
+#include <utility>
+
+#include "content/imported_fonts.h"
+#include "content/line_assembly.h"
+#include "content/shown_text_decode.h"
+#include "content/tounicode_map.h"
+#include "document/doc.h"
+#include "document/graphics_resources.h"
+#include "document/graphics_tables.h"
+#include "document/imported_objects.h"
+#include "document/page.h"
+#include "document/page_content_bytes.h"
+#include "fonts/cid_to_unicode.h"
+#include "fonts/cmap_predefined.h"
+#include "fonts/glyph_names.h"
+#include "fonts/std14_fonts.h"
+#include "fonts/type1_program.h"
+#include "foundation/content_writer.h"
+#include "foundation/number_text.h"
+#include "foundation/unicode_text.h"
+#include "images/page_render_seam.h"
+#include "import/object_importer.h"
+#include "reader/psr_content.h"
+#include "reader/source_doc.h"
+#include "text/text_output.h"
+
+namespace zorva {
+
+namespace {
+
+using Matrix6 = std::array<double, 6>;
+constexpr Matrix6 kIdentity{1, 0, 0, 1, 0, 0};
+
+// Nested resources of the import file are followed this deep at most.
+constexpr int kResourceDepthLimit = 8;
+// Operators of the forms run in one call: forms drawing forms many times
+// over multiply the work at every level, so past this bound a Do draws
+// nothing.
+constexpr size_t kFormWorkBudget = 2'000'000;
+
+// The characters of the Mac OS Roman bytes 0x80 to 0xFF; the bytes below
+// are ASCII.
+constexpr char16_t kMacRomanHigh[128] = {
+    0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1, 0x00E0, 0x00E2, 0x00E4, 0x00E3, 0x00E5,
+    0x00E7, 0x00E9, 0x00E8, 0x00EA, 0x00EB, 0x00ED, 0x00EC, 0x00EE, 0x00EF, 0x00F1, 0x00F3, 0x00F2, 0x00F4,
+    0x00F6, 0x00F5, 0x00FA, 0x00F9, 0x00FB, 0x00FC, 0x2020, 0x00B0, 0x00A2, 0x00A3, 0x00A7, 0x2022, 0x00B6,
+    0x00DF, 0x00AE, 0x00A9, 0x2122, 0x00B4, 0x00A8, 0x2260, 0x00C6, 0x00D8, 0x221E, 0x00B1, 0x2264, 0x2265,
+    0x00A5, 0x00B5, 0x2202, 0x2211, 0x220F, 0x03C0, 0x222B, 0x00AA, 0x00BA, 0x03A9, 0x00E6, 0x00F8, 0x00BF,
+    0x00A1, 0x00AC, 0x221A, 0x0192, 0x2248, 0x2206, 0x00AB, 0x00BB, 0x2026, 0x00A0, 0x00C0, 0x00C3, 0x00D5,
+    0x0152, 0x0153, 0x2013, 0x2014, 0x201C, 0x201D, 0x2018, 0x2019, 0x00F7, 0x25CA, 0x00FF, 0x0178, 0x2044,
+    0x20AC, 0x2039, 0x203A, 0xFB01, 0xFB02, 0x2021, 0x00B7, 0x201A, 0x201E, 0x2030, 0x00C2, 0x00CA, 0x00C1,
+    0x00CB, 0x00C8, 0x00CD, 0x00CE, 0x00CF, 0x00CC, 0x00D3, 0x00D4, 0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9,
+    0x0131, 0x02C6, 0x02DC, 0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7};
+
+// Ligature characters as the letters they join, as readers give them.
+void AppendUnit(std::u16string& out, char16_t c) {
+    switch (c) {
+        case 0xFB00:
+            out += u"ff";
+            break;
+        case 0xFB01:
+            out += u"fi";
+            break;
+        case 0xFB02:
+            out += u"fl";
+            break;
+        case 0xFB03:
+            out += u"ffi";
+            break;
+        case 0xFB04:
+            out += u"ffl";
+            break;
+        default:
+            out += c;
+    }
+}
+
+struct FormEntry {
+    std::vector<PsrOp> program;
+    Matrix6 matrix = kIdentity;
+};
+
+// A font met in a form's resources: codes of codeLength bytes through map.
+struct FormFont {
+    int32_t codeLength = 1;
+    ToUnicodeMap map;
+};
+
+// Metrics of the last font measured, shared by every copy of one advance
+// provider: one comparison per string while the font stays the same.
+struct AdvMemo {
+    std::string alias = std::string(1, '\x01');
+    int32_t kind = 2;  // 0 imported Type0, 1 simple font with a record, 2 anything else
+    int32_t dw = 1000;
+    const CidWidthMap* widths = nullptr;
+    const FntPub* record = nullptr;
+};
+
+// Base encodings of a simple font of the import file, for codes its
+// /Differences leave unnamed.
+enum class BaseEnc { ByteValue, WinAnsi, Standard, MacRoman };
+
+// Everything known about one font of an import-file page, read once per
+// call before interpretation.
+struct SourceFont {
+    bool hasToUnicode = false;
+    int32_t codeLength = 1;
+    ToUnicodeMap toUnicode;
+    bool hasDiffs = false;
+    GlyphNameTable256 diffs;
+    bool hasCid = false;
+    TCID2Uni cid;
+    bool hasCMap = false;
+    TPredefCMap cmap;
+    BaseEnc base = BaseEnc::ByteValue;
+    // Metrics: Type0 fonts by /DW and /W, simple ones by /Widths over the
+    // standard-14 widths of their /BaseFont, else half an em.
+    bool type0 = false;
+    int32_t dw = 1000;
+    CidWidthMap cidWidths;
+    std::array<double, 256> widths{};
+    // Whether the font gives code 32 a width of its own; without one the
+    // width of a space is not known (see SpaceAdvance).
+    bool spaceKnown = false;
+};
+
+struct Tables {
+    AdvMemo memo;
+    std::map<std::string, FormEntry> forms;
+    std::map<std::string, FormFont> formFonts;
+    std::map<std::string, SourceFont> sourceFonts;
+    // Form XObjects of the import file met in the page's resources and in
+    // those of its forms, by name (the first of a name), for Do operators
+    // the page's forms as the render seam gives them do not answer.
+    std::map<std::string, IPtr<IPdfObj>> sourceForms;
+    size_t formWork = 0;
+};
+
+// Counts a form about to run against the budget of the call.
+bool WithinFormBudget(Tables& tables, const std::vector<PsrOp>& program) {
+    size_t cost = 1;
+    for (const PsrOp& op : program) cost += 1 + op.operands.size();
+    if (tables.formWork + cost > kFormWorkBudget) return false;
+    tables.formWork += cost;
+    return true;
+}
+
+// Stream data with its filters undone; damaged data reads as nothing, as
+// decoders of shown text report no errors.
+std::string Decoded(const PdfImpRes& ctx, const IPtr<IPdfObj>& stream) {
+    try {
+        return ctx.DecodeStream(stream);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+Matrix6 MatrixOf(const PdfImpRes& ctx, const IPtr<IPdfDict>& dict) {
+    Matrix6 m = kIdentity;
+    IPtr<IPdfArray> a = ctx.DRArr(ctx.DRKey(dict, "Matrix"));
+    if (a && a->Count() >= 6) {
+        for (int32_t i = 0; i < 6; ++i) {
+            const double v = PdfGetReal(ctx.DR(a->Items(i)), 0);
+            m[static_cast<size_t>(i)] = std::isfinite(v) ? v : 0;
+        }
+    }
+    return m;
+}
+
+uint32_t BigEndianCode(const std::string& bytes, size_t pos, size_t length) {
+    uint32_t code = 0;
+    for (size_t k = 0; k < length; ++k) code = (code << 8) | static_cast<uint8_t>(bytes[pos + k]);
+    return code;
+}
+
+// ---- Document pages -------------------------------------------------------
+
+// The fonts of a form stream of the imported-object pool, each name
+// registered once for the rest of the call.
+void RegisterFormFonts(TRuzuvAduDoc& doc, Tables& tables, const IPtr<IPdfObj>& stream) {
+    const PdfImpRes ctx(nullptr, &doc.Part<ImportedObjects>());
+    IPtr<IPdfDict> form = ctx.DRDict(stream);
+    if (!form) return;
+    IPtr<IPdfDict> fonts = ctx.DRKeyDict(ctx.DRKeyDict(form, "Resources"), "Font");
+    if (!fonts) return;
+    for (int32_t i = 0; i < fonts->Count(); ++i) {
+        const std::string name = fonts->KeyAt(i);
+        if (tables.formFonts.count(name)) continue;
+        IPtr<IPdfDict> font = ctx.DRDict(fonts->ValAt(i));
+        if (!font) continue;
+        const bool type0 = PdfGetName(ctx.DRKey(font, "Subtype")) == "Type0";
+        ToUnicodeMap map;
+        if (ctx.DRStream(font->Get("ToUnicode"))) {
+            const std::string text = Decoded(ctx, font->Get("ToUnicode"));
+            if (!text.empty()) map = ParseToUnicodeMapH(text);
+        }
+        if (!map.empty() || type0) tables.formFonts[name] = FormFont{type0 ? 2 : 1, std::move(map)};
+    }
+}
+
+std::u16string DecodeViaFormFonts(TRuzuvAduDoc& doc, const Tables& tables, const std::string& font,
+                                  const std::string& bytes) {
+    auto it = tables.formFonts.find(font);
+    if (it == tables.formFonts.end()) return DecodeGIDString(doc, font, bytes);
+    const FormFont& entry = it->second;
+    const size_t length = static_cast<size_t>(std::max(entry.codeLength, 1));
+    std::u16string out;
+    for (size_t pos = 0; pos + length <= bytes.size(); pos += length) {
+        const uint32_t code = BigEndianCode(bytes, pos, length);
+        if (auto hit = entry.map.find(code); hit != entry.map.end()) {
+            out += hit->second;
+        } else if (length == 2 && entry.map.empty()) {
+            out += u'\xFFFD';
+        }
+    }
+    return out;
+}
+
+bool LookupDocForm(TRuzuvAduDoc& doc, int32_t page, Tables& tables, const std::string& name,
+                   std::vector<PsrOp>& program, Matrix6& matrix) {
+    matrix = kIdentity;
+    if (auto it = tables.forms.find(name); it != tables.forms.end()) {
+        program = it->second.program;
+        matrix = it->second.matrix;
+        return true;
+    }
+    if (name.empty()) return false;
+    std::string content;
+    GraphicsResources& graphics = doc.Part<GraphicsResources>();
+    auto& templates = graphics.graphics.templates;
+    // Templates the document drew itself on canvases.
+    for (TemplateEntry& t : templates) {
+        if (t.deleted || !t.canvas || t.alias != name) continue;
+        MaterializeImportedPage(&doc, t.canvas);
+        if (!t.canvas->Content() || t.canvas->Content()->Buffer().empty()) continue;
+        content = t.canvas->Content()->Buffer();
+        if (t.hasMatrix) matrix = t.matrix;
+        break;
+    }
+    // Templates as the renderer draws them, imported ones included, whose
+    // fonts then decode their text.
+    if (content.empty()) {
+        const int32_t count = graphics.RenderTemplateCountH();
+        for (int32_t i = 0; i < count; ++i) {
+            std::string alias, text;
+            std::array<double, 4> bbox{};
+            Matrix6 m = kIdentity;
+            int32_t sourcePage = -1;
+            if (!graphics.GetRenderTemplateH(i, alias, text, bbox, m, sourcePage)) continue;
+            if (alias != name || text.empty()) continue;
+            content = std::move(text);
+            matrix = m;
+            if (static_cast<size_t>(i) < templates.size()) {
+                const TemplateEntry& t = templates[static_cast<size_t>(i)];
+                if (!t.authored && t.objectIndex > 0)
+                    RegisterFormFonts(
+                        doc, tables,
+                        doc.Part<ImportedObjects>().PoolAt(static_cast<uint32_t>(t.objectIndex)));
+            }
+            break;
+        }
+    }
+    // The forms of an imported page's own resources.
+    if (content.empty() && page >= 0 && static_cast<size_t>(page) < doc.content.pages.size()) {
+        TRuzuvAduPage* p = doc.content.pages[static_cast<size_t>(page)].get();
+        const ImportedObjects& pool = doc.Part<ImportedObjects>();
+        if (p && p->imported) {
+            const uint32_t resObj = p->ImportedResLocal();
+            if (resObj > 0 && resObj <= pool.PoolSize()) {
+                const PdfImpRes ctx(nullptr, &pool);
+                IPtr<IPdfDict> xobjects = ctx.DRKeyDict(ctx.DRDict(pool.PoolAt(resObj)), "XObject");
+                IPtr<IPdfObj> entry = xobjects ? xobjects->Get(name) : IPtr<IPdfObj>();
+                IPtr<IPdfStreamObj> stream = ctx.DRStream(entry);
+                if (stream && PdfGetName(ctx.DRKey(stream, "Subtype")) == "Form") {
+                    content = Decoded(ctx, entry);
+                    if (!content.empty()) {
+                        matrix = MatrixOf(ctx, stream);
+                        RegisterFormFonts(doc, tables, entry);
+                    }
+                }
+            }
+        }
+    }
+    if (content.empty()) {
+        matrix = kIdentity;
+        return false;
+    }
+    FormEntry& stored = tables.forms[name];
+    stored.program = PsrContentParser(content).Parse();
+    stored.matrix = matrix;
+    program = stored.program;
+    return true;
+}
+
+// ---- Pages of the import file -------------------------------------------
+
+BaseEnc BaseEncodingOf(const PdfImpRes& ctx, const IPtr<IPdfDict>& font) {
+    IPtr<IPdfObj> enc = ctx.DRKey(font, "Encoding");
+    std::string name = PdfGetName(enc);
+    if (IPtr<IPdfDict> d = ctx.DRDict(enc)) name = PdfGetName(ctx.DRKey(d, "BaseEncoding"));
+    if (name == "WinAnsiEncoding") return BaseEnc::WinAnsi;
+    if (name == "StandardEncoding") return BaseEnc::Standard;
+    if (name == "MacRomanEncoding") return BaseEnc::MacRoman;
+    if (!name.empty()) return BaseEnc::ByteValue;
+    // Without a base encoding a non-symbolic Type 1 font reads its codes
+    // in the standard encoding, a TrueType font in Windows-1252.
+    const std::string subtype = PdfGetName(ctx.DRKey(font, "Subtype"));
+    IPtr<IPdfDict> descriptor = ctx.DRKeyDict(font, "FontDescriptor");
+    const int64_t flags = descriptor ? PdfGetInt(ctx.DRKey(descriptor, "Flags"), 32) : 32;
+    if (flags & 4) return BaseEnc::ByteValue;  // symbolic: its own encoding
+    if (subtype == "TrueType") return BaseEnc::WinAnsi;
+    if (subtype == "Type1" || subtype == "MMType1") return BaseEnc::Standard;
+    return BaseEnc::ByteValue;
+}
+
+void ReadSourceMetrics(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, SourceFont& out) {
+    if (out.type0) {
+        IPtr<IPdfArray> descendants = ctx.DRArr(ctx.DRKey(font, "DescendantFonts"));
+        IPtr<IPdfDict> cid =
+            descendants && descendants->Count() > 0 ? ctx.DRDict(descendants->Items(0)) : IPtr<IPdfDict>();
+        if (!cid) return;
+        if (cid->HasKey("DW"))
+            out.dw = static_cast<int32_t>(
+                std::clamp<int64_t>(PdfGetInt(ctx.DRKey(cid, "DW"), 1000), -100000, 100000));
+        IPtr<IPdfArray> w = ctx.DRArr(ctx.DRKey(cid, "W"));
+        if (!w) return;
+        // Same reading as the imported-page fonts: c [w...] and c last w.
+        const int32_t count = w->Count();
+        constexpr size_t kMaxEntries = size_t{1} << 20;
+        auto rounded = [&](const IPtr<IPdfObj>& v) {
+            return RoundHalfEven(std::clamp(PdfGetReal(ctx.DR(v), 0), -2147483648.0, 2147483647.0));
+        };
+        int32_t i = 0;
+        while (i < count - 1 && out.cidWidths.size() < kMaxEntries) {
+            const auto c = static_cast<uint32_t>(rounded(w->Items(i)));
+            IPtr<IPdfObj> next = ctx.DR(w->Items(i + 1));
+            if (IPtr<IPdfArray> list = DynamicIPtrCast<IPdfArray>(next)) {
+                for (int32_t j = 0; j < list->Count() && out.cidWidths.size() < kMaxEntries; ++j)
+                    out.cidWidths[c + static_cast<uint32_t>(j)] =
+                        static_cast<int32_t>(rounded(list->Items(j)));
+                i += 2;
+            } else if (i + 2 < count) {
+                const auto last = static_cast<uint32_t>(rounded(next));
+                const auto width = static_cast<int32_t>(rounded(w->Items(i + 2)));
+                i += 3;
+                if (last < c || last - c > 65535) continue;
+                for (uint64_t code = c; code <= last; ++code)
+                    out.cidWidths[static_cast<uint32_t>(code)] = width;
+            } else {
+                break;
+            }
+        }
+        return;
+    }
+    out.widths.fill(500);
+    const Std14Font std = Std14FontOf(PdfGetName(ctx.DRKey(font, "BaseFont")));
+    if (std != 0) {
+        for (int c = 0; c < 256; ++c)
+            out.widths[static_cast<size_t>(c)] = Std14CharWidth(std, static_cast<uint8_t>(c));
+        out.spaceKnown = true;
+    }
+    IPtr<IPdfArray> widths = ctx.DRArr(ctx.DRKey(font, "Widths"));
+    const int64_t first = PdfGetInt(ctx.DRKey(font, "FirstChar"), 0);
+    if (!widths || first > 255 || first < -(int64_t{1} << 32)) return;
+    // A Type 3 font's widths are in glyph space, scaled by its matrix.
+    double scale = 1;
+    if (PdfGetName(ctx.DRKey(font, "Subtype")) == "Type3") {
+        IPtr<IPdfArray> fm = ctx.DRArr(ctx.DRKey(font, "FontMatrix"));
+        if (fm && fm->Count() >= 1) scale = std::fabs(PdfGetReal(ctx.DR(fm->Items(0)), 0.001)) * 1000;
+        if (!std::isfinite(scale) || scale <= 0 || scale > 1e6) scale = 1;
+    }
+    for (int32_t i = 0; i < widths->Count(); ++i) {
+        const int64_t code = first + i;
+        if (code > 255) break;
+        if (code < 0) continue;
+        const double w = PdfGetReal(ctx.DR(widths->Items(i)), 0) * scale;
+        if (std::isfinite(w) && w > 0) {
+            out.widths[static_cast<size_t>(code)] = std::min(w, 100000.0);
+            if (code == 32) out.spaceKnown = true;
+        }
+    }
+}
+
+void AddSourceFont(const PdfImpRes& ctx, Tables& tables, const std::string& name,
+                   const IPtr<IPdfDict>& font) {
+    if (tables.sourceFonts.count(name)) return;
+    SourceFont entry;
+    entry.type0 = PdfGetName(ctx.DRKey(font, "Subtype")) == "Type0";
+    IPtr<IPdfObj> toUni = font->Get("ToUnicode");
+    if (ctx.DRStream(toUni)) {
+        const std::string data = Decoded(ctx, toUni);
+        if (!data.empty()) {
+            entry.hasToUnicode = true;
+            entry.toUnicode = ParseToUnicodeMapH(data);
+            entry.codeLength = entry.type0 ? 2 : 1;
+        }
+    }
+    // A simple font's encoding also serves the codes its ToUnicode map
+    // leaves out (often the space).
+    if (!entry.type0) {
+        entry.base = BaseEncodingOf(ctx, font);
+        IPtr<IPdfDict> enc = ctx.DRKeyDict(font, "Encoding");
+        IPtr<IPdfArray> diffs = enc ? ctx.DRArr(ctx.DRKey(enc, "Differences")) : IPtr<IPdfArray>();
+        if (diffs) {
+            int64_t code = 0;
+            bool named = false;
+            for (int32_t i = 0; i < diffs->Count(); ++i) {
+                IPtr<IPdfObj> item = ctx.DR(diffs->Items(i));
+                if (item && item->Kind() == PdfObjKind::Name) {
+                    if (code >= 0 && code <= 255) entry.diffs[static_cast<size_t>(code)] = PdfGetName(item);
+                    if (code < (int64_t{1} << 40)) ++code;
+                    named = true;
+                } else {
+                    code = PdfGetInt(item, code);
+                }
+            }
+            entry.hasDiffs = named;
+        }
+    }
+    if (!entry.hasToUnicode && entry.type0) {
+        const std::string encoding = PdfGetName(ctx.DRKey(font, "Encoding"));
+        IPtr<IPdfArray> descendants = ctx.DRArr(ctx.DRKey(font, "DescendantFonts"));
+        IPtr<IPdfDict> cid =
+            descendants && descendants->Count() > 0 ? ctx.DRDict(descendants->Items(0)) : IPtr<IPdfDict>();
+        IPtr<IPdfDict> info = cid ? ctx.DRKeyDict(cid, "CIDSystemInfo") : IPtr<IPdfDict>();
+        const std::string ordering = info ? PdfGetStr(ctx.DRKey(info, "Ordering")) : std::string();
+        if ((ordering == "GB1" || ordering == "CNS1" || ordering == "Japan1" || ordering == "Korea1") &&
+            LoadCID2Unicode(ordering, entry.cid)) {
+            entry.hasCid = true;
+            if (!encoding.empty() && encoding != "Identity-H" && encoding != "Identity-V" &&
+                LoadPredefinedCMap(encoding, entry.cmap))
+                entry.hasCMap = true;
+        }
+    }
+    ReadSourceMetrics(ctx, font, entry);
+    tables.sourceFonts.emplace(name, std::move(entry));
+}
+
+// The fonts of a resources dictionary, then of the forms it holds, nested
+// forms included; the first font of a name serves the whole page.
+void CollectSourceResources(const PdfImpRes& ctx, Tables& tables, const IPtr<IPdfDict>& resources, int depth,
+                            std::set<const void*>& seen) {
+    if (!resources || depth > kResourceDepthLimit || !seen.insert(resources.get()).second) return;
+    if (IPtr<IPdfDict> fonts = ctx.DRKeyDict(resources, "Font")) {
+        for (int32_t i = 0; i < fonts->Count(); ++i)
+            if (IPtr<IPdfDict> font = ctx.DRDict(fonts->ValAt(i)))
+                AddSourceFont(ctx, tables, fonts->KeyAt(i), font);
+    }
+    IPtr<IPdfDict> xobjects = ctx.DRKeyDict(resources, "XObject");
+    if (!xobjects) return;
+    for (int32_t i = 0; i < xobjects->Count(); ++i) {
+        IPtr<IPdfObj> value = xobjects->ValAt(i);
+        IPtr<IPdfStreamObj> stream = ctx.DRStream(value);
+        if (!stream || PdfGetName(ctx.DRKey(stream, "Subtype")) != "Form") continue;
+        tables.sourceForms.emplace(xobjects->KeyAt(i), value);
+        CollectSourceResources(ctx, tables, ctx.DRKeyDict(stream, "Resources"), depth + 1, seen);
+    }
+}
+
+void AppendNamed(std::u16string& out, const std::string& name) {
+    const uint32_t cp = GlyphNameToUnicode(name);
+    if (cp >= 0xFB00 && cp <= 0xFB04) {
+        AppendUnit(out, static_cast<char16_t>(cp));
+    } else {
+        AppendCodePoint(out, cp);
+    }
+}
+
+// One byte of a simple font through its /Differences names, else its base
+// encoding.
+void AppendByEncoding(std::u16string& out, const SourceFont& f, uint8_t b) {
+    if (f.hasDiffs && !f.diffs[b].empty()) {
+        AppendNamed(out, f.diffs[b]);
+        return;
+    }
+    switch (f.base) {
+        case BaseEnc::WinAnsi: {
+            const char ch = static_cast<char>(b);
+            out += WinAnsiDecode(std::string_view(&ch, 1));
+            break;
+        }
+        case BaseEnc::MacRoman:
+            if (b < 0x80) {
+                out += static_cast<char16_t>(b);
+            } else {
+                AppendUnit(out, kMacRomanHigh[b - 0x80]);
+            }
+            break;
+        case BaseEnc::Standard:
+            if (const std::string_view n = StandardEncodingName(b); !n.empty()) {
+                AppendNamed(out, std::string(n));
+            } else {
+                out += static_cast<char16_t>(b);
+            }
+            break;
+        default:
+            out += static_cast<char16_t>(b);
+    }
+}
+
+std::u16string DecodeViaSourceFonts(const Tables& tables, const std::string& font, const std::string& bytes) {
+    std::u16string out;
+    auto it = tables.sourceFonts.find(font);
+    if (it == tables.sourceFonts.end()) {
+        for (char ch : bytes) out += static_cast<char16_t>(static_cast<uint8_t>(ch));
+        return out;
+    }
+    const SourceFont& f = it->second;
+    if (f.hasToUnicode) {
+        const size_t length = static_cast<size_t>(std::max(f.codeLength, 1));
+        for (size_t pos = 0; pos + length <= bytes.size(); pos += length) {
+            if (auto hit = f.toUnicode.find(BigEndianCode(bytes, pos, length)); hit != f.toUnicode.end()) {
+                out += hit->second;
+            } else if (length == 1) {
+                AppendByEncoding(out, f, static_cast<uint8_t>(bytes[pos]));
+            }
+        }
+        return out;
+    }
+    if (f.hasCid) {
+        std::vector<uint16_t> cids;
+        if (f.hasCMap) {
+            cids = CMapDecodeToCIDs(f.cmap, bytes);
+        } else {
+            for (size_t pos = 0; pos + 2 <= bytes.size(); pos += 2)
+                cids.push_back(static_cast<uint16_t>(BigEndianCode(bytes, pos, 2)));
+        }
+        for (uint16_t cid : cids) {
+            const int32_t u = CID2Uni(f.cid, cid);
+            if (u > 0) out += static_cast<char16_t>(u);
+        }
+        return out;
+    }
+    for (char ch : bytes) AppendByEncoding(out, f, static_cast<uint8_t>(ch));
+    return out;
+}
+
+double SourceAdvance(const SourceFont& f, const std::string& bytes) {
+    double sum = 0;
+    if (f.type0) {
+        for (size_t pos = 0; pos + 1 < bytes.size(); pos += 2) {
+            const uint32_t code = BigEndianCode(bytes, pos, 2);
+            auto hit = f.cidWidths.find(code);
+            sum += hit != f.cidWidths.end() ? hit->second : f.dw;
+        }
+        return sum / 1000.0;
+    }
+    for (char ch : bytes) sum += f.widths[static_cast<uint8_t>(ch)];
+    return sum / 1000.0;
+}
+
+bool LookupSourceForm(TRuzuvAduDoc& doc, Tables& tables, const std::string& name, std::vector<PsrOp>& program,
+                      Matrix6& matrix) {
+    matrix = kIdentity;
+    if (auto it = tables.forms.find(name); it != tables.forms.end()) {
+        program = it->second.program;
+        matrix = it->second.matrix;
+        return true;
+    }
+    // Forms inside forms are not among the page's own; they are parsed on
+    // first use.
+    auto nested = tables.sourceForms.find(name);
+    PdfSourceDoc* source = OpenImportSource(doc);
+    if (nested == tables.sourceForms.end() || !source) return false;
+    const PdfImpRes ctx(source, nullptr);
+    const std::string content = Decoded(ctx, nested->second);
+    FormEntry& stored = tables.forms[name];
+    stored.program = PsrContentParser(content).Parse();
+    stored.matrix = MatrixOf(ctx, ctx.DRDict(nested->second));
+    program = stored.program;
+    matrix = stored.matrix;
+    return true;
+}
+
+// ---- Shared ---------------------------------------------------------------
+
+double AdvanceForPage(TRuzuvAduDoc& doc, int32_t page, Tables& tables, const std::string& font,
+                      const std::string& bytes) {
+    if (auto src = tables.sourceFonts.find(font); src != tables.sourceFonts.end())
+        return SourceAdvance(src->second, bytes);
+    AdvMemo& memo = tables.memo;
+    if (font != memo.alias) {
+        memo = AdvMemo{};
+        memo.alias = font;
+        std::string toUnicode;
+        if (GetImportCidMetricsH(doc, page, font, memo.dw, memo.widths, toUnicode)) {
+            memo.kind = 0;
+        } else {
+            memo.record = BuildImportFntPubH(doc, page, font);
+            if (!memo.record) memo.record = ImportFntPubForPageH(doc, page, font);
+            if (memo.record && memo.record->unitsPerEm > 0) memo.kind = 1;
+        }
+    }
+    if (memo.kind == 1) {
+        double sum = 0;
+        for (char ch : bytes) sum += memo.record->widths[static_cast<uint8_t>(ch)];
+        return bytes.empty() ? 0 : sum / memo.record->unitsPerEm;
+    }
+    if (memo.kind == 0) {
+        double sum = 0;
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+            const uint32_t code = BigEndianCode(bytes, i, 2);
+            int32_t w = memo.dw;
+            if (memo.widths) {
+                if (auto it = memo.widths->find(code); it != memo.widths->end()) w = it->second;
+            }
+            sum += w;
+        }
+        return sum / 1000.0;
+    }
+    return AdvanceEmForAliasH(doc, font, bytes);
+}
+
+}  // namespace
+
+void TurnRunsUpright(int64_t rotate, double llx, double lly, double urx, double ury,
+                     std::vector<PsrTextRun>& runs) {
+    const int64_t r = ((rotate % 360) + 360) % 360;
+    if (r != 90 && r != 180 && r != 270) return;
+    const double w = urx - llx;
+    const double h = ury - lly;
+    for (PsrTextRun& run : runs) {
+        const double rx = run.x - llx;
+        const double ry = run.y - lly;
+        const double dx = run.dirX, dy = run.dirY, ux = run.upX, uy = run.upY;
+        if (r == 90) {
+            run.x = ry;
+            run.y = w - rx;
+            run.dirX = dy;
+            run.dirY = -dx;
+            run.upX = uy;
+            run.upY = -ux;
+        } else if (r == 180) {
+            run.x = w - rx;
+            run.y = h - ry;
+            run.dirX = -dx;
+            run.dirY = -dy;
+            run.upX = -ux;
+            run.upY = -uy;
+        } else {
+            run.x = h - ry;
+            run.y = rx;
+            run.dirX = -dy;
+            run.dirY = dx;
+            run.upX = -uy;
+            run.upY = ux;
+        }
+    }
+}
+
+bool ExtractPageTextAreaH(TRuzuvAduDoc& doc, int32_t page, bool useArea, double x1, double y1, double x2,
+                          double y2, std::u16string& text) {
+    text.clear();
+    const bool docPage = page >= 0 && static_cast<size_t>(page) < doc.content.pages.size();
+    std::string content;
+    PdfSourceDoc* source = nullptr;
+    if (docPage) {
+        (void)GetPageContentBytes(doc, page, content);
+    } else {
+        source = OpenImportSource(doc);
+        if (!source || page < 0 || !source->GetPageContentDecoded(page, content)) return false;
+    }
+    auto tables = std::make_shared<Tables>();
+    TRuzuvAduDoc* d = &doc;
+    TextProviders providers;
+    providers.advanceInFont = [d, page, tables](const std::string& font, const std::string& bytes) {
+        return AdvanceForPage(*d, page, *tables, font, bytes);
+    };
+    std::vector<PsrTextRun> runs;
+    if (docPage) {
+        providers.decodeInFont = [d, tables](const std::string& font, const std::string& bytes) {
+            return DecodeViaFormFonts(*d, *tables, font, bytes);
+        };
+        providers.lookupForm = [d, page, tables](const std::string& name, std::vector<PsrOp>& program,
+                                                 double& a, double& b, double& c, double& dd, double& e,
+                                                 double& f) {
+            Matrix6 m = kIdentity;
+            const bool found =
+                LookupDocForm(*d, page, *tables, name, program, m) && WithinFormBudget(*tables, program);
+            a = m[0], b = m[1], c = m[2], dd = m[3], e = m[4], f = m[5];
+            return found;
+        };
+        runs = ExtractRuns(PsrContentParser(content).Parse(), providers);
+    } else {
+        const PdfImpRes ctx(source, nullptr);
+        IPtr<IPdfDict> pageDict = source->GetPage(page);
+        std::set<const void*> seen;
+        if (pageDict) CollectSourceResources(ctx, *tables, ctx.DRKeyDict(pageDict, "Resources"), 0, seen);
+        const int32_t formCount = render_seam::GetImportPageFormCountH(doc, page);
+        for (int32_t i = 0; i < formCount; ++i) {
+            PageForm form;
+            if (!render_seam::GetImportPageFormH(doc, page, i, form) || form.content.empty()) continue;
+            FormEntry& entry = tables->forms[form.name];
+            entry.program = PsrContentParser(form.content).Parse();
+            entry.matrix = form.matrix;
+        }
+        providers.decodeInFont = [tables](const std::string& font, const std::string& bytes) {
+            return DecodeViaSourceFonts(*tables, font, bytes);
+        };
+        providers.lookupForm = [d, tables](const std::string& name, std::vector<PsrOp>& program, double& a,
+                                           double& b, double& c, double& dd, double& e, double& f) {
+            Matrix6 m = kIdentity;
+            const bool found =
+                LookupSourceForm(*d, *tables, name, program, m) && WithinFormBudget(*tables, program);
+            a = m[0], b = m[1], c = m[2], dd = m[3], e = m[4], f = m[5];
+            return found;
+        };
+        runs = ExtractRuns(PsrContentParser(content).Parse(), providers);
+        if (pageDict) {
+            double llx = 0, lly = 0, urx = 0, ury = 0;
+            const double rotate = PdfGetReal(ctx.DRKey(pageDict, "Rotate"), 0);
+            if (std::isfinite(rotate) && std::fabs(rotate) < 1e9 &&
+                source->GetPageMediaBox(page, llx, lly, urx, ury))
+                TurnRunsUpright(static_cast<int64_t>(rotate), llx, lly, urx, ury, runs);
+        }
+    }
+
+    const TextSettings& settings = doc.Part<TextOutput>().settings;
+    const double wordGap = settings.extractWordGap;
+    const double factor = settings.spaceWidthFactor;
+    const double spaceFactor = (factor > 0 && std::fabs(factor - 1) > 1e-9) ? factor : 0;
+    if (useArea) {
+        std::vector<PsrTextRun> kept;
+        for (PsrTextRun& run : runs)
+            if (x1 <= run.x && run.x <= x2 && y1 <= run.y && run.y <= y2) kept.push_back(std::move(run));
+        runs = std::move(kept);
+    }
+    // A font that gives no width of its own to the space leaves the width
+    // of a space unknown rather than the default width of a glyph, so line
+    // assembly takes its fallback of a quarter em.
+    const AdvanceInFontFn spaceAware = [d, page, tables](const std::string& font, const std::string& bytes) {
+        if (bytes == " ") {
+            auto it = tables->sourceFonts.find(font);
+            if (it != tables->sourceFonts.end() && !it->second.type0 && !it->second.spaceKnown) return 0.0;
+        }
+        return AdvanceForPage(*d, page, *tables, font, bytes);
+    };
+    text = TefAssembleRunsH(runs, spaceAware, wordGap, spaceFactor);
+    // The text goes out zero-terminated: a U+0000 that a font's codes gave
+    // (bytes of a Type0 font read one by one, a map entry of 0) would cut it.
+    std::erase(text, u'\0');
+    return true;
+}
+
+std::u16string ExtractPageTextH(TRuzuvAduDoc& doc, int32_t page) {
+    std::u16string text;
+    (void)ExtractPageTextAreaH(doc, page, false, 0, 0, 0, 0, text);
+    return text;
+}
+
+}  // namespace zorva
