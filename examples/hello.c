@@ -7,9 +7,11 @@
    templates and annotations, into merged-1.ppm, merged-2.ppm and so on.
    hello-text.pdf holds a page of text in the standard fonts and a
    TrueType font, rendered into hello-text.ppm and then taken apart by a
-   parser context that counts its operators and finds a word on it, and a
-   last file, hello-images.pdf, a page of images under a half-transparent
-   rectangle, rendered into hello-images.ppm.
+   parser context that counts its operators and finds a word on it; then
+   hello-images.pdf, a page of images under a half-transparent rectangle,
+   rendered into hello-images.ppm; and last a page of text written to
+   hello-extract.pdf and read back as import file through the text
+   exports (the file is removed afterwards).
    Page 1 is drawn with the drawing exports in several colour spaces;
    pages 2 and 3 are given as content text, and page 2 gets lines of text
    in several standard fonts. Errors arrive through the error callback. */
