@@ -142,6 +142,7 @@ void PageTextState::OnReset() {
 }
 
 void PageTextState::FollowPages(const std::vector<int32_t>&) {
+    pagesGeneration_.fetch_add(1, std::memory_order_relaxed);
     std::lock_guard<std::mutex> hold(mutex_);
     valid_ = false;
     text_.clear();

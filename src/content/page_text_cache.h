@@ -59,6 +59,9 @@ public:
     void FollowPages(const std::vector<int32_t>& newIndex) override;
 
     uint64_t Serial() const { return serial_.load(std::memory_order_relaxed); }
+    // Raised whenever pages move, go or are replaced, so memos of what the
+    // document's pages hold can tell theirs is stale.
+    uint64_t PagesGeneration() const { return pagesGeneration_.load(std::memory_order_relaxed); }
 
     // The whole text of the page at 0-based index (see ExtractPageTextAreaH),
     // taken from the last extraction while the page, its change count, the
@@ -79,6 +82,7 @@ private:
 
     TRuzuvAduDoc& doc_;
     std::atomic<uint64_t> serial_;
+    std::atomic<uint64_t> pagesGeneration_{0};
     std::mutex mutex_;
     bool valid_ = false;
     Key key_;

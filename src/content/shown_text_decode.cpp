@@ -3,8 +3,12 @@
 #include <exception>
 #include <limits>
 #include <new>
+#include <optional>
+#include <unordered_map>
+#include <vector>
 
 #include "content/imported_fonts.h"
+#include "content/page_text_cache.h"
 #include "content/tounicode_map.h"
 #include "document/doc.h"
 #include "document/imported_objects.h"
@@ -97,9 +101,34 @@ std::u16string DecodeSimpleWithDiffsLocal(const GlyphNameTable256& names, const 
     return out;
 }
 
-std::u16string DecodeViaImportedResourcesH(TRuzuvAduDoc& doc, const std::string& alias,
-                                           const std::string& bytes, bool& isType0) {
-    isType0 = false;
+namespace {
+
+// What one imported page's font of a given name offers for decoding.
+struct ImportedFontDecoder {
+    bool type0 = false;
+    ToUnicodeMap map;                          // empty: none or unusable
+    std::optional<GlyphNameTable256> diffs;  // simple fonts with /Differences
+};
+
+// The decoders of each font name over the document's imported pages, in
+// page order, built once per name. Shown strings are decoded one by one,
+// so looking the font up on every imported page and parsing its ToUnicode
+// stream again for each string made a page's text cost grow with the
+// document's page count. Kept per thread, so decoding on two threads never
+// shares it, and dropped whenever the document, its page list or its
+// imported-object pool is no longer the one it was built for.
+struct ImportedDecoderMemo {
+    uint64_t docSerial = 0;
+    uint64_t pagesGeneration = 0;
+    size_t pageCount = 0;
+    size_t poolSize = 0;
+    std::unordered_map<std::string, std::vector<ImportedFontDecoder>> byAlias;
+};
+
+thread_local ImportedDecoderMemo tDecoderMemo;
+
+std::vector<ImportedFontDecoder> BuildImportedDecoders(TRuzuvAduDoc& doc, const std::string& alias) {
+    std::vector<ImportedFontDecoder> decoders;
     const ImportedObjects& pool = doc.Part<ImportedObjects>();
     const PdfImpRes ctx(nullptr, &pool);
     for (size_t p = 0; p < doc.content.pages.size(); ++p) {
@@ -109,20 +138,57 @@ std::u16string DecodeViaImportedResourcesH(TRuzuvAduDoc& doc, const std::string&
         if (page->importedResObj == 0 || page->importedResObj > pool.PoolSize()) continue;
         IPtr<IPdfDict> font = ImpFontDictFor(ctx, ctx.DRDict(pool.PoolAt(page->importedResObj)), alias);
         if (!font) continue;
-        const bool type0 = PdfGetName(ctx.DRKey(font, "Subtype")) == "Type0";
-        if (type0) isType0 = true;
-        if (ctx.DRStream(font->Get("ToUnicode"))) {
-            const ToUnicodeMap map = ParseStreamMap(ctx, font->Get("ToUnicode"));
-            if (!map.empty()) {
-                std::u16string text = DecodeThroughMap(map, bytes, type0 ? 2 : 1);
-                if (!text.empty()) return text;
-            }
+        ImportedFontDecoder decoder;
+        decoder.type0 = PdfGetName(ctx.DRKey(font, "Subtype")) == "Type0";
+        if (ctx.DRStream(font->Get("ToUnicode"))) decoder.map = ParseStreamMap(ctx, font->Get("ToUnicode"));
+        if (!decoder.type0) {
+            IPtr<IPdfDict> encoding = ctx.DRKeyDict(font, "Encoding");
+            IPtr<IPdfArray> diffs = encoding ? ctx.DRArr(ctx.DRKey(encoding, "Differences")) : IPtr<IPdfArray>();
+            if (diffs) decoder.diffs = DifferencesTable(ctx, diffs);
         }
-        if (type0) continue;
-        IPtr<IPdfDict> encoding = ctx.DRKeyDict(font, "Encoding");
-        IPtr<IPdfArray> diffs = encoding ? ctx.DRArr(ctx.DRKey(encoding, "Differences")) : IPtr<IPdfArray>();
-        if (!diffs) continue;
-        std::u16string text = DecodeSimpleWithDiffsLocal(DifferencesTable(ctx, diffs), bytes);
+        decoders.push_back(std::move(decoder));
+    }
+    return decoders;
+}
+
+const std::vector<ImportedFontDecoder>& ImportedDecodersFor(TRuzuvAduDoc& doc, const std::string& alias) {
+    ImportedDecoderMemo& memo = tDecoderMemo;
+    const PageTextState& state = doc.Part<PageTextState>();
+    auto fresh = [&] {
+        return memo.docSerial == state.Serial() && memo.pagesGeneration == state.PagesGeneration() &&
+               memo.pageCount == doc.content.pages.size() && memo.poolSize == doc.Part<ImportedObjects>().PoolSize();
+    };
+    if (!fresh()) {
+        memo.byAlias.clear();
+        memo.docSerial = 0;
+    }
+    if (auto it = memo.byAlias.find(alias); it != memo.byAlias.end()) return it->second;
+    std::vector<ImportedFontDecoder> decoders = BuildImportedDecoders(doc, alias);
+    // Building materialises lazily imported pages, which may grow the pool:
+    // the memo is keyed by the state after that.
+    if (memo.docSerial == 0 || !fresh()) {
+        memo.byAlias.clear();
+        memo.docSerial = state.Serial();
+        memo.pagesGeneration = state.PagesGeneration();
+        memo.pageCount = doc.content.pages.size();
+        memo.poolSize = doc.Part<ImportedObjects>().PoolSize();
+    }
+    return memo.byAlias.emplace(alias, std::move(decoders)).first->second;
+}
+
+}  // namespace
+
+std::u16string DecodeViaImportedResourcesH(TRuzuvAduDoc& doc, const std::string& alias,
+                                           const std::string& bytes, bool& isType0) {
+    isType0 = false;
+    for (const ImportedFontDecoder& decoder : ImportedDecodersFor(doc, alias)) {
+        if (decoder.type0) isType0 = true;
+        if (!decoder.map.empty()) {
+            std::u16string text = DecodeThroughMap(decoder.map, bytes, decoder.type0 ? 2 : 1);
+            if (!text.empty()) return text;
+        }
+        if (decoder.type0 || !decoder.diffs) continue;
+        std::u16string text = DecodeSimpleWithDiffsLocal(*decoder.diffs, bytes);
         if (!text.empty()) return text;
     }
     return {};
