@@ -89,6 +89,9 @@ std::string Deflate(const std::string& raw) {
     return out;
 }
 
+// The bombs below are only built where their memory bound is tested: the
+// address sanitizer's shadow memory would blur the bound.
+#ifndef __SANITIZE_ADDRESS__
 // RGB at 16384 x 16384 (the pixel limit) in 256 x 256 Deflate tiles: the
 // first tile is real, every other one is a zlib stream cut after two bytes.
 std::string TiledBomb() {
@@ -147,7 +150,6 @@ std::string LargeDeflate() {
     return b.Build();
 }
 
-#ifndef __SANITIZE_ADDRESS__
 TEST(TiffFaxBounds, HostilePagesStayWithinTheirMemoryBound) {
     struct Case {
         const char* name;
