@@ -24,29 +24,25 @@
 
 namespace {
 
-std::string Stream(const std::string& entries, const std::string& data) {
-    return "<< " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
-           "\nendstream";
-}
-
 // A one-page file whose /Annots holds the input as its only entry.
 std::string FileAround(const std::string& annot) {
     const std::vector<std::string> bodies = {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R /Annots [" + annot + "] >>",
-        Stream("", "0 0 1 rg 0 0 10 10 re f"),
-        Stream("/BBox [0 0 10 10]", "0 0 10 10 re f"),
-        Stream(
+        testsupport::StreamObj("", "0 0 1 rg 0 0 10 10 re f"),
+        testsupport::StreamObj("/BBox [0 0 10 10]", "0 0 10 10 re f"),
+        testsupport::StreamObj(
             "/BBox [0 0 10 10] /Matrix [0 1 -1 0 10 0] /Resources << /ExtGState << /G << /ca 0.5 /BM /Screen "
             ">> >> /XObject << /F 5 0 R /S 8 0 R >> /Shading << /Sh << /ShadingType 2 /ColorSpace /DeviceRGB "
             "/Coords [0 0 10 0] /Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> "
             ">> "
             ">> >>",
             "/G gs /F Do /S Do /Sh sh"),
-        Stream("/BBox [10 10 0 0]", "1 0 0 rg 0 0 10 10 re f"),
-        Stream("/Subtype /Form /BBox [0 0 10 10] /Resources << /XObject << /S 8 0 R >> >>", "/S Do")};
-    return fuzzsupport::NumberedObjectsFile(bodies);
+        testsupport::StreamObj("/BBox [10 10 0 0]", "1 0 0 rg 0 0 10 10 re f"),
+        testsupport::StreamObj("/Subtype /Form /BBox [0 0 10 10] /Resources << /XObject << /S 8 0 R >> >>",
+                               "/S Do")};
+    return testsupport::BuildPdf(bodies);
 }
 
 void ReadAnnots(zorva::TRuzuvAduDoc& doc, int32_t page) {

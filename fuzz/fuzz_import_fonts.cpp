@@ -55,7 +55,7 @@ std::string FileAround(const std::string& font) {
             font + " >> >> >>",
         "<< /Length 0 >>\nstream\n\nendstream"};
     for (int i = 0; i < 5; ++i) bodies.push_back(ProgramStream(i));
-    return fuzzsupport::NumberedObjectsFile(bodies);
+    return testsupport::BuildPdf(bodies);
 }
 
 void ReadFonts(zorva::TRuzuvAduDoc& doc, int32_t page) {

@@ -49,7 +49,7 @@ std::string Stream(int i) {
             data = "\x00\x80\xff\xff\x80\x00";
             break;
     }
-    return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+    return testsupport::StreamObj(dict, data);
 }
 
 // A one-page file whose /Shading holds the input as /Sh and whose /Pattern
@@ -61,7 +61,7 @@ std::string FileAround(const std::string& entry) {
             entry + " >> /Pattern << /P " + entry + " /Q 8 0 R >> >> >>",
         "<< /Length 0 >>\nstream\n\nendstream"};
     for (int i = 0; i < 5; ++i) bodies.push_back(Stream(i));
-    return fuzzsupport::NumberedObjectsFile(bodies);
+    return testsupport::BuildPdf(bodies);
 }
 
 void ReadAndPaint(zorva::TRuzuvAduDoc& doc, int32_t page) {

@@ -9,32 +9,12 @@
 #include <cstdint>
 #include <limits>
 #include <string>
-#include <vector>
 
 #include "document/doc.h"
+#include "support/pdf_bytes.h"
 #include "zorva.h"
 
 namespace fuzzsupport {
-
-// A file of the object bodies numbered from 1 on, object 1 its catalog,
-// with a correct cross-reference table.
-inline std::string NumberedObjectsFile(const std::vector<std::string>& bodies) {
-    std::string out = "%PDF-1.4\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < bodies.size(); ++i) {
-        offsets.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
-    }
-    const size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t off : offsets) {
-        const std::string digits = std::to_string(off);
-        out += std::string(10 - digits.size(), '0') + digits + " 00000 n \n";
-    }
-    out += "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return out;
-}
 
 // Opens the bytes as pdf's import file and calls visit(doc, page) for each
 // of its first `pages` pages; closes the file again.

@@ -21,7 +21,6 @@
 // worst file, beside the goals (geometric mean at most 1, worst at most 2).
 
 #include <benchmark/benchmark.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <cmath>
@@ -30,7 +29,6 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "../support/bench_inputs.h"
@@ -47,22 +45,6 @@ constexpr int kMaxPages = 500;
 std::string CorpusDir() {
     const char* env = std::getenv("ZORVA_CORPUS");
     return env ? env : ZORVA_CORPUS_DEFAULT;
-}
-
-std::string SelfPath() {
-    std::error_code ec;
-    const fs::path p = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : p.string();
-}
-
-int PinnedCpu() {
-    if (const char* env = std::getenv("ZORVA_BENCH_CPU")) return std::atoi(env);
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0) return -1;
-    for (int c = CPU_SETSIZE - 1; c >= 0; --c)
-        if (CPU_ISSET(c, &set)) return c;
-    return -1;
 }
 
 // The engine's child: the text of the first pages of the file, written
@@ -111,14 +93,14 @@ struct Workload {
 };
 
 void RunBesidePdftotext(benchmark::State& state, const Workload& work) {
-    const std::string self = SelfPath();
+    const std::string self = benchrun::SelfPath();
     const std::vector<std::string> inputs = Inputs();
     if (self.empty() || inputs.empty()) {
         state.SkipWithError("no inputs");
         return;
     }
     benchrun::ChildOptions opt;
-    opt.cpu = PinnedCpu();
+    opt.cpu = benchrun::PinnedCpu();
     struct Row {
         std::string file;
         benchrun::Measurement ours, peer;

@@ -862,22 +862,6 @@ struct SetSummary {
     }
 };
 
-std::string SelfPath() {
-    std::error_code ec;
-    const fs::path p = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : p.string();
-}
-
-int PinnedCpu() {
-    if (const char* env = std::getenv("ZORVA_BENCH_CPU")) return std::atoi(env);
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0) return -1;
-    for (int c = CPU_SETSIZE - 1; c >= 0; --c)
-        if (CPU_ISSET(c, &set)) return c;
-    return -1;
-}
-
 // Pages of the file as the peers number their pictures, each with its
 // crop box placed in the media box, in pixels at kDpi.
 struct PageBox {
@@ -1039,13 +1023,13 @@ void ClearOutputs(const std::string& dir, const std::string& stem) {
 
 void BM_RenderPages150(benchmark::State& state) {
     static Workload work;
-    const std::string self = SelfPath();
+    const std::string self = benchrun::SelfPath();
     if (work.Dir().empty() || self.empty()) {
         state.SkipWithError("no scratch folder in /dev/shm");
         return;
     }
     benchrun::ChildOptions opt;
-    opt.cpu = PinnedCpu();
+    opt.cpu = benchrun::PinnedCpu();
     opt.stderrPath = work.Dir() + "/child_stderr.txt";
     std::vector<Row> rows;
     for (auto _ : state) {

@@ -23,7 +23,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -172,6 +174,26 @@ inline int FirstAllowedCpu() {
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) != 0) return -1;
     for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &set)) return c;
+    return -1;
+}
+
+// This program's own path, to run it again as a child; empty when the
+// kernel does not tell.
+inline std::string SelfPath() {
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : p.string();
+}
+
+// The core a benchmark pins its children to: ZORVA_BENCH_CPU when set,
+// else the last core this process may run on; -1 when there is none.
+inline int PinnedCpu() {
+    if (const char* env = std::getenv("ZORVA_BENCH_CPU")) return std::atoi(env);
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return -1;
+    for (int c = CPU_SETSIZE - 1; c >= 0; --c)
         if (CPU_ISSET(c, &set)) return c;
     return -1;
 }

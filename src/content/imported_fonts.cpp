@@ -104,8 +104,8 @@ void ReadCidWidths(const PdfImpRes& ctx, const IPtr<IPdfArray>& w, CidWidthMap& 
     }
 }
 
-// Stream data with its filters undone; damaged data reads as nothing, as
-// decoders of shown text report no errors.
+}  // namespace
+
 std::string DecodedStream(const PdfImpRes& ctx, const IPtr<IPdfObj>& stream) {
     try {
         return ctx.DecodeStream(stream);
@@ -115,8 +115,6 @@ std::string DecodedStream(const PdfImpRes& ctx, const IPtr<IPdfObj>& stream) {
         return {};
     }
 }
-
-}  // namespace
 
 ImportedFontCache::ImportedFontCache(TRuzuvAduDoc&) {}
 

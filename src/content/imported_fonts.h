@@ -39,6 +39,11 @@ public:
     std::map<std::string, std::string> cidToUnicode;
 };
 
+// Stream data with its filters undone; damaged data reads as nothing, as
+// decoders of shown text report no errors. Only running out of memory
+// escapes.
+std::string DecodedStream(const PdfImpRes& ctx, const IPtr<IPdfObj>& stream);
+
 // The font dictionary under alias in the /Font of resources; null when
 // there is none.
 IPtr<IPdfDict> ImpFontDictFor(const PdfImpRes& ctx, const IPtr<IPdfDict>& resources,

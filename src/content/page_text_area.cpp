@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <exception>
 #include <map>
 #include <memory>
-#include <new>
 #include <set>
 #include <utility>
 
@@ -155,18 +153,6 @@ bool WithinFormBudget(Tables& tables, const std::vector<PsrOp>& program) {
     return true;
 }
 
-// Stream data with its filters undone; damaged data reads as nothing, as
-// decoders of shown text report no errors.
-std::string Decoded(const PdfImpRes& ctx, const IPtr<IPdfObj>& stream) {
-    try {
-        return ctx.DecodeStream(stream);
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception&) {
-        return {};
-    }
-}
-
 Matrix6 MatrixOf(const PdfImpRes& ctx, const IPtr<IPdfDict>& dict) {
     Matrix6 m = kIdentity;
     IPtr<IPdfArray> a = ctx.DRArr(ctx.DRKey(dict, "Matrix"));
@@ -203,7 +189,7 @@ void RegisterFormFonts(TRuzuvAduDoc& doc, Tables& tables, const IPtr<IPdfObj>& s
         const bool type0 = PdfGetName(ctx.DRKey(font, "Subtype")) == "Type0";
         ToUnicodeMap map;
         if (ctx.DRStream(font->Get("ToUnicode"))) {
-            const std::string text = Decoded(ctx, font->Get("ToUnicode"));
+            const std::string text = DecodedStream(ctx, font->Get("ToUnicode"));
             if (!text.empty()) map = ParseToUnicodeMapH(text);
         }
         if (!map.empty() || type0) tables.formFonts[name] = FormFont{type0 ? 2 : 1, std::move(map)};
@@ -284,7 +270,7 @@ bool LookupDocForm(TRuzuvAduDoc& doc, int32_t page, Tables& tables, const std::s
                 IPtr<IPdfObj> entry = xobjects ? xobjects->Get(name) : IPtr<IPdfObj>();
                 IPtr<IPdfStreamObj> stream = ctx.DRStream(entry);
                 if (stream && PdfGetName(ctx.DRKey(stream, "Subtype")) == "Form") {
-                    content = Decoded(ctx, entry);
+                    content = DecodedStream(ctx, entry);
                     if (!content.empty()) {
                         matrix = MatrixOf(ctx, stream);
                         RegisterFormFonts(doc, tables, entry);
@@ -400,7 +386,7 @@ void AddSourceFont(const PdfImpRes& ctx, Tables& tables, const std::string& name
     entry.type0 = PdfGetName(ctx.DRKey(font, "Subtype")) == "Type0";
     IPtr<IPdfObj> toUni = font->Get("ToUnicode");
     if (ctx.DRStream(toUni)) {
-        const std::string data = Decoded(ctx, toUni);
+        const std::string data = DecodedStream(ctx, toUni);
         if (!data.empty()) {
             entry.hasToUnicode = true;
             entry.toUnicode = ParseToUnicodeMapH(data);
@@ -575,7 +561,7 @@ bool LookupSourceForm(TRuzuvAduDoc& doc, Tables& tables, const std::string& name
     PdfSourceDoc* source = OpenImportSource(doc);
     if (nested == tables.sourceForms.end() || !source) return false;
     const PdfImpRes ctx(source, nullptr);
-    const std::string content = Decoded(ctx, nested->second);
+    const std::string content = DecodedStream(ctx, nested->second);
     FormEntry& stored = tables.forms[name];
     stored.program = PsrContentParser(content).Parse();
     stored.matrix = MatrixOf(ctx, ctx.DRDict(nested->second));

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/unicode_text.h"
 #include "support/oracle.h"
 #include "zorva.h"
 
@@ -26,31 +27,9 @@ std::string CorpusDir() {
     return env ? env : ZORVA_CORPUS_DEFAULT;
 }
 
+// The zero-ended UTF-16 text as UTF-8; none for null.
 std::string Utf8(const uint16_t* p) {
-    std::string out;
-    for (; p && *p; ++p) {
-        uint32_t c = *p;
-        if (c >= 0xD800 && c < 0xDC00 && p[1] >= 0xDC00 && p[1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
-            ++p;
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
+    return p ? zorva::utf8_from_u16(reinterpret_cast<const char16_t*>(p)) : std::string();
 }
 
 // The words of every page of the file opened as import file of an empty

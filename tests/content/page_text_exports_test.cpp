@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/unicode_text.h"
 #include "support/oracle.h"
 #include "support/pdf_bytes.h"
 #include "zorva.h"
@@ -27,31 +28,6 @@ std::u16string U16(const uint16_t* p) {
     size_t n = 0;
     while (p && p[n]) ++n;
     return U16(p, n);
-}
-
-std::string Utf8(const std::u16string& s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        uint32_t c = s[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
 }
 
 // A document writing to memory; deleted with the object.
@@ -289,7 +265,7 @@ TEST(PageTextExports, AreaKeepsTheWordsWhoseOriginsLieInside) {
         SCOPED_TRACE(testing::Message()
                      << c.area[0] << " " << c.area[1] << " " << c.area[2] << " " << c.area[3]);
         int32_t r = 0;
-        std::vector<std::string> got = WordsOf(Utf8(Extract(pdf, 1, c.area, &r)));
+        std::vector<std::string> got = WordsOf(zorva::utf8_from_u16(Extract(pdf, 1, c.area, &r)));
         EXPECT_EQ(r, -1);
         std::vector<std::string> want = c.expected;
         std::sort(got.begin(), got.end());
@@ -344,7 +320,7 @@ TEST(PageTextExports, WalkDeliversEveryRunOnce) {
             EXPECT_NEAR(stack.width, w.width, 1e-3);
             EXPECT_EQ(stack.textLength, 5);
             ASSERT_NE(stack.text, nullptr);
-            EXPECT_EQ(std::string(stack.text, 5), Utf8(w.text));
+            EXPECT_EQ(std::string(stack.text, 5), zorva::utf8_from_u16(w.text));
             ASSERT_EQ(stack.recordCount, 1);
             EXPECT_EQ(U16(stack.recordsW->text, static_cast<size_t>(stack.recordsW->length)), w.text);
             EXPECT_NEAR(stack.recordsW->width, w.width, 1e-3);
@@ -496,5 +472,5 @@ TEST(PageTextExports, ZeroCodesDoNotCutTheText) {
     Doc doc;
     ASSERT_EQ(pdfOpenImportFileA(doc.h, path.c_str(), 0, nullptr), 0);
     const std::u16string text = U16(pdfSplitPageTextW(doc.h, 1));
-    EXPECT_NE(text.find(u"after"), std::u16string::npos) << Utf8(text);
+    EXPECT_NE(text.find(u"after"), std::u16string::npos) << zorva::utf8_from_u16(text);
 }
