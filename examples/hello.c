@@ -11,7 +11,8 @@
    hello-images.pdf, a page of images under a half-transparent rectangle,
    rendered into hello-images.ppm; and last a page of text written to
    hello-extract.pdf and read back as import file through the text
-   exports (the file is removed afterwards).
+   exports (the file is removed afterwards); then a page whose first word
+   is replaced in place and read back with pdftotext.
    Page 1 is drawn with the drawing exports in several colour spaces;
    pages 2 and 3 are given as content text, and page 2 gets lines of text
    in several standard fonts. Errors arrive through the error callback. */
@@ -1037,6 +1038,49 @@ static void print_page_text(void) {
     remove(path);
 }
 
+/* A page of text written to hello-replace.pdf, opened again for editing in
+   a document that imports it: its first shown string, "Hello", becomes
+   "Howdy" with pdfReplacePageTextNthA, the result is saved over the file
+   and pdftotext (poppler-utils, when installed) prints what it now reads.
+   The file is removed afterwards. */
+static void replace_page_text(void) {
+    const char* path = "hello-replace.pdf";
+    void* pdf = pdfNewPDF();
+    int saved;
+    if (!pdf) return;
+    pdfSetOnErrorProc(pdf, NULL, on_error);
+    pdfCreateNewPDFA(pdf, path);
+    pdfAppend(pdf);
+    if (pdfSetFontA(pdf, "Helvetica", 0, 0, 24) > 0) {
+        pdfWriteTextA(pdf, "Hello", 72, 720);
+        pdfWriteTextA(pdf, "world", 150, 720);
+    }
+    pdfEndPage(pdf);
+    saved = pdfCloseFile(pdf) != 0;
+    pdfDeletePDF(pdf);
+    pdf = saved ? pdfNewPDF() : NULL;
+    if (pdf) {
+        pdfSetOnErrorProc(pdf, NULL, on_error);
+        pdfCreateNewPDFA(pdf, "");
+        if (pdfOpenImportFileA(pdf, path, 0, NULL) == 0) {
+            pdfSetImportFlags(pdf, pdfGetImportFlags(pdf) | ZORVA_IMPORT_AS_PAGE);
+            saved = pdfImportPDFFile(pdf) > 0;
+            pdfCloseImportFile(pdf);
+            if (saved && pdfEditPage(pdf, 1) == -1 && pdfReplacePageTextNthA(pdf, 0, "Howdy") == -1) {
+                pdfEndPage(pdf);
+                if (pdfOpenOutputFileA(pdf, path) == -1 && pdfCloseFile(pdf) != 0) {
+                    printf("replaced \"Hello\" by \"Howdy\"; pdftotext reads: ");
+                    fflush(stdout);
+                    if (system("pdftotext -raw hello-replace.pdf - 2>/dev/null") != 0) printf("(pdftotext failed)\n");
+                    fflush(stdout);
+                }
+            }
+        }
+        pdfDeletePDF(pdf);
+    }
+    remove(path);
+}
+
 int main(void) {
     const char* path = "hello.pdf";
     void* pdf = pdfNewPDF();
@@ -1092,5 +1136,6 @@ int main(void) {
     find_in_text_page();
     write_images_page();
     print_page_text();
+    replace_page_text();
     return ok ? 0 : 1;
 }

@@ -4180,6 +4180,35 @@ ZORVA_API const uint16_t* pdfSplitPageTextW(void* pdf, int32_t page);
 ZORVA_API const char* pdfSplitPageTextA(void* pdf, int32_t page);
 ZORVA_API const char* pdfSplitPageText(void* pdf, int32_t page);
 
+/* ---- Replace page text -------------------------------------------------- */
+
+/* Rewrite shown strings of the open page's content in place; operators and
+   layout stay, and every other string is written back with the same value
+   (hexadecimal strings in upper case, literal strings with their escapes
+   resolved). Comments and inline-image data are left byte for byte. The new
+   text is written as given, not encoded for the page's fonts. Each export
+   gives -1 when a string was replaced and 0 otherwise (bad handle, missing
+   required argument, no open page, nothing to replace); on 0 the page is
+   unchanged and, for a document handle, the reason is in its error
+   channel.
+   pdfReplacePageTextA replaces the first string a Tj shows (or the first
+   string of a TJ array) by text (null counts as empty) and fills four fields
+   of stack (required): text and textLength with the new text, recordsA with
+   one record (advance 0, the text, its length, width 0) and recordCount 1.
+   The pointers stay valid until the next successful first-string
+   replacement on the same thread; no other field is touched. A first string
+   that is empty gives 0. The W form narrows each UTF-16 unit to its low
+   byte; its text is required. */
+ZORVA_API int32_t pdfReplacePageTextA(void* pdf, const char* text, ZorvaTextStack* stack);
+ZORVA_API int32_t pdfReplacePageTextExA(void* pdf, const char* text, ZorvaTextStack* stack);
+ZORVA_API int32_t pdfReplacePageTextExW(void* pdf, const uint16_t* text, ZorvaTextStack* stack);
+/* The n-th (0-based) non-empty literal string of the open page's content
+   becomes text (A: null counts as empty; W: required, each unit narrowed to
+   its low byte). Hexadecimal strings and dictionaries are neither counted
+   nor changed. 0 for n < 0 or past the last such string. */
+ZORVA_API int32_t pdfReplacePageTextNthA(void* pdf, int32_t n, const char* text);
+ZORVA_API int32_t pdfReplacePageTextNthW(void* pdf, int32_t n, const uint16_t* text);
+
 /* ---- File analysis ------------------------------------------------------ */
 
 /* Analyses a PDF file read-only (path 8-bit, password null = empty): an analysis id >= 1, or 0 when the file

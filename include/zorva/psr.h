@@ -305,4 +305,26 @@ ZORVA_API int32_t psrGetSelBBox2(void* reserved, ZorvaFoundText* record, ZorvaFl
 ZORVA_API int32_t psrExtractText(void* reserved, void* ctx, int32_t flags, const ZorvaBBox* area,
                                  const uint16_t** text, int32_t* length);
 
+/* Cuts the show operators (Tj, TJ, ', ") whose text starts inside area
+   (page space, bounds included; null: all text of the page) out of the
+   parsed page's content, with their operands; the pending edit of the page
+   is worked on when there is one. Everything else stays byte for byte. -1
+   also when nothing lay inside; 0 with a reason in the document's error
+   channel without a parsed page or when its page is gone. The page changes
+   only with psrWriteToPage. */
+ZORVA_API int32_t psrDeleteText(void* pdf, void* ctx, const ZorvaBBox* area);
+/* Replaces the text psrFindText selected (record: its hit, or null for the
+   selection alone) by length UTF-16 units of text (length 0: the selection
+   is deleted). Each changed piece is encoded in the font of the run it
+   lands in (the page's own font resources, a font of the document, else
+   one byte per unit), and only the show strings of the changed runs are
+   rewritten. 0, nothing changed, with a reason in the document's error
+   channel when nothing is selected, a unit cannot be shown in its run's
+   font (a unit above 255 while an alternative font is chosen) or the
+   string of a changed run is no longer in the content. With the
+   environment variable ZORVA_PSR_DEBUG set, a replacement across runs
+   traces its steps to standard error in lines beginning "[psr] ". */
+ZORVA_API int32_t psrReplaceSelText(void* pdf, void* ctx, void* reserved, const ZorvaFoundText* record,
+                                    const uint16_t* text, int32_t length);
+
 #endif

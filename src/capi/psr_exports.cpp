@@ -5,9 +5,12 @@
 #include <string>
 
 #include "capi/export_frame.h"
+#include "capi/refusal.h"
 #include "content/psr_context.h"
+#include "content/psr_delete.h"
 #include "content/psr_edit.h"
 #include "content/psr_extract.h"
+#include "content/psr_replace.h"
 #include "content/psr_search.h"
 #include "document/doc.h"
 #include "zorva/psr.h"
@@ -235,6 +238,31 @@ ZORVA_API int32_t psrExtractText(void*, void* ctx, int32_t flags, const ZorvaBBo
         const std::u16string& s = PsrExtractText(c, flags, reinterpret_cast<const PsrBBox*>(area));
         *length = CheckedCast<int32_t>(s.size());
         *text = reinterpret_cast<const uint16_t*>(s.c_str());
+        return -1;
+    });
+}
+
+ZORVA_API int32_t psrDeleteText(void* pdf, void* ctx, const ZorvaBBox* area) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        PSRContext* c = FindPsrContext(ctx);
+        if (!c) return BadHandle(doc, "psrDeleteText");
+        if (!PsrDeleteText(doc, *c, area ? &area->x1 : nullptr))
+            return WrongState(doc, "psrDeleteText", "No parsed page to delete text from!");
+        return -1;
+    });
+}
+
+ZORVA_API int32_t psrReplaceSelText(void* pdf, void* ctx, void*, const ZorvaFoundText* record,
+                                    const uint16_t* text, int32_t length) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        PSRContext* c = FindPsrContext(ctx);
+        if (!c) return BadHandle(doc, "psrReplaceSelText");
+        if (length < 0 || (length > 0 && !text)) return BadValue(doc, "psrReplaceSelText");
+        std::u16string replacement;
+        if (text) replacement.assign(reinterpret_cast<const char16_t*>(text), static_cast<size_t>(length));
+        if (!PsrReplaceSelText(doc, *c, Rec(record), replacement))
+            return WrongState(doc, "psrReplaceSelText",
+                              "No selection, or the new text cannot be shown in the selected text's fonts!");
         return -1;
     });
 }

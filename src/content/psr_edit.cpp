@@ -2,6 +2,7 @@
 
 #include "content/psr_edit.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "content/psr_context.h"
@@ -149,6 +150,20 @@ bool PsrWriteToPage(TRuzuvAduDoc& doc, PSRContext& ctx) {
     InvalidateRenderCache(doc);
     ctx.hasEdit = false;
     return true;
+}
+
+int64_t PsrEditBaseSplit(TRuzuvAduDoc& doc, const PSRContext& ctx, size_t baseSize) {
+    if (ctx.hasEdit && ctx.editedPage == ctx.page) return ctx.editedImportedLength;
+    const TRuzuvAduPage* page = doc.GetPagePtr(ctx.page);
+    if (!page || !page->imported) return -1;
+    return static_cast<int64_t>(std::min<uint64_t>(page->importedContentLength, baseSize));
+}
+
+void PsrCommitText(PSRContext& ctx, std::string text, int64_t importedLength) {
+    ctx.editedContent = std::move(text);
+    ctx.editedPage = ctx.page;
+    ctx.hasEdit = true;
+    ctx.editedImportedLength = importedLength;
 }
 
 int32_t PsrAddAltFont(PSRContext& ctx, std::string name) {

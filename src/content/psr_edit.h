@@ -24,6 +24,14 @@ bool PsrTransformOp(PSRContext& ctx, int32_t index, double a, double b, double c
 // is gone; the edit then stays pending.
 bool PsrWriteToPage(TRuzuvAduDoc& doc, PSRContext& ctx);
 
+// Where the part an imported page copied from its file ends inside the
+// edit base of size baseSize (see PSRContext::EditBase); -1 when the page
+// makes no such split.
+int64_t PsrEditBaseSplit(TRuzuvAduDoc& doc, const PSRContext& ctx, size_t baseSize);
+// Content text made by a text edit becomes the pending edit of the parsed
+// page, with the split moved along by the edit (-1 for none).
+void PsrCommitText(PSRContext& ctx, std::string text, int64_t importedLength);
+
 // Appends a name and returns the new number of alternative fonts.
 int32_t PsrAddAltFont(PSRContext& ctx, std::string name);
 // Chooses alternative font n (1-based); false for a number not in the list.

@@ -78,11 +78,7 @@ struct SearchLine {
     }
 };
 
-double BlankThreshold(const PsrTextRun& p) {
-    double h = std::fabs(p.fontSize) * std::hypot(p.upX, p.upY);
-    if (!(h > 0)) h = p.size;
-    return h > 0 ? h * 0.125 : 1.5;
-}
+double BlankThreshold(const PsrTextRun& p) { return PsrBlankThreshold(p); }
 
 // Along the baseline to unit e of run r, in the unit of its charPos.
 double OffsetAlong(const PsrTextRun& r, int64_t e) {
@@ -95,6 +91,12 @@ double OffsetAlong(const PsrTextRun& r, int64_t e) {
 }
 
 }  // namespace
+
+double PsrBlankThreshold(const PsrTextRun& p) {
+    double h = std::fabs(p.fontSize) * std::hypot(p.upX, p.upY);
+    if (!(h > 0)) h = p.size;
+    return h > 0 ? h * 0.125 : 1.5;
+}
 
 bool PsrFindText(PSRContext& ctx, int32_t flags, const PsrFoundTextRec* start, std::u16string_view needle,
                  PsrFoundTextRec& result) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "content/psr_records.h"
+#include "content/text_runs.h"
 
 namespace zorva {
 
@@ -24,6 +25,10 @@ bool PsrIsWholeWord(std::u16string_view s, int64_t pos, int64_t len);
 // or -1.
 int64_t PsrFindSub(std::u16string_view hay, std::u16string_view needle, int64_t start, bool ignoreCase,
                    bool wholeWord);
+
+// The gap along a line above which a search line gets a blank between two
+// runs: an eighth of the run's height, 1.5 without one.
+double PsrBlankThreshold(const PsrTextRun& run);
 
 // The next hit of needle behind start (from the first run without one);
 // fills result and selects the hit. False without a hit, with result and

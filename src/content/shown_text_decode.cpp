@@ -39,8 +39,8 @@ std::u16string DecodeThroughMap(const ToUnicodeMap& map, const std::string& byte
     return out;
 }
 
-// The glyph names of a /Differences array: a number sets the running code,
-// a name takes it and moves it on.
+}  // namespace
+
 GlyphNameTable256 DifferencesTable(const PdfImpRes& ctx, const IPtr<IPdfArray>& diffs) {
     GlyphNameTable256 table;
     int64_t code = 0;
@@ -56,6 +56,8 @@ GlyphNameTable256 DifferencesTable(const PdfImpRes& ctx, const IPtr<IPdfArray>& 
     }
     return table;
 }
+
+namespace {
 
 ToUnicodeMap ParseStreamMap(const PdfImpRes& ctx, const IPtr<IPdfObj>& stream) {
     std::string text;

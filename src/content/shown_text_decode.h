@@ -9,8 +9,11 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/pdf_object.h"
+
 namespace zorva {
 
+class PdfImpRes;
 class TRuzuvAduDoc;
 
 // Glyph name per one-byte code; empty where the font gives none.
@@ -30,6 +33,10 @@ std::u16string DecodeViaImportedResourcesH(TRuzuvAduDoc& doc, const std::string&
 // One-byte codes through glyph names, Windows-1252 where a code has none;
 // names that give no code point (unknown, or beyond U+10FFFF) add nothing.
 std::u16string DecodeSimpleWithDiffsLocal(const GlyphNameTable256& names, const std::string& bytes);
+
+// The glyph names of a /Differences array of an imported font: a number
+// sets the running code, a name takes it and moves it on.
+GlyphNameTable256 DifferencesTable(const PdfImpRes& ctx, const IPtr<IPdfArray>& diffs);
 
 // Index of the first entry of the document's font table with that alias,
 // -1 when none.
