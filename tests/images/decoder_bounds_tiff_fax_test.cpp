@@ -79,6 +79,10 @@ private:
     std::vector<Entry> entries_;
 };
 
+// The bombs below, and the Deflate they use, are only built where their
+// memory bound is tested: the address sanitizer's shadow memory would blur
+// the bound.
+#ifndef __SANITIZE_ADDRESS__
 std::string Deflate(const std::string& raw) {
     uLongf size = compressBound(raw.size());
     std::string out(size, '\0');
@@ -89,9 +93,6 @@ std::string Deflate(const std::string& raw) {
     return out;
 }
 
-// The bombs below are only built where their memory bound is tested: the
-// address sanitizer's shadow memory would blur the bound.
-#ifndef __SANITIZE_ADDRESS__
 // RGB at 16384 x 16384 (the pixel limit) in 256 x 256 Deflate tiles: the
 // first tile is real, every other one is a zlib stream cut after two bytes.
 std::string TiledBomb() {

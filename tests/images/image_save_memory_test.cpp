@@ -87,12 +87,12 @@ TEST(ImageSaveMemory, JpegWhoseDataStopEarlyIsKeptWithoutDecodingItsDeclaredSize
     TempDir made;
     const std::string hostile = made.Path("hostile.jpg");
     WriteFile(hostile, ShortScanJpeg(8192, 8192, 64));
-    const long long fileSize = static_cast<long long>(std::filesystem::file_size(hostile));
+    [[maybe_unused]] const long long fileSize = static_cast<long long>(std::filesystem::file_size(hostile));
 
     Doc d;
     // 144 x 96 points at 150 dpi asks for 300 x 200 pixels.
     ASSERT_EQ(pdfInsertImageExA(d.pdf, hostile.c_str(), 50, 50, 144, 96), 1) << pdfGetErrorMessage(d.pdf);
-    const long long rise = d.SaveAndMeasure();
+    [[maybe_unused]] const long long rise = d.SaveAndMeasure();
     EXPECT_EQ(ImageList(d.path), (std::vector<std::string>{"8192 8192 rgb 3 8 jpeg"}));
 #ifndef __SANITIZE_ADDRESS__
     if (rise >= 0) {
@@ -127,11 +127,11 @@ im.resize((300, 200), Image.Resampling.BOX).save(out + "/small.ppm")
     ASSERT_EQ(r.status, 0) << r.output;
     std::filesystem::remove(made.Path("big.ppm"));
     const std::string big = made.Path("big.jpg");
-    const long long fileSize = static_cast<long long>(std::filesystem::file_size(big));
+    [[maybe_unused]] const long long fileSize = static_cast<long long>(std::filesystem::file_size(big));
 
     Doc d;
     ASSERT_EQ(pdfInsertImageExA(d.pdf, big.c_str(), 50, 50, 144, 96), 1) << pdfGetErrorMessage(d.pdf);
-    const long long rise = d.SaveAndMeasure();
+    [[maybe_unused]] const long long rise = d.SaveAndMeasure();
     EXPECT_EQ(ImageList(d.path), (std::vector<std::string>{"300 200 rgb 3 8 jpeg"}));
 #ifndef __SANITIZE_ADDRESS__
     // The whole picture is 72 MiB as RGB.
@@ -153,7 +153,7 @@ TEST(ImageSaveMemory, SamplesAreDeflatedWithoutACopy) {
     constexpr int32_t kSide = 4096;
     std::string samples(size_t{kSide} * kSide * 3, '\0');
     for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<char>((i * 7 + i / 12288) % 251);
-    const long long size = static_cast<long long>(samples.size());
+    [[maybe_unused]] const long long size = static_cast<long long>(samples.size());
 
     Doc d;
     ASSERT_EQ(pdfSetCompressionFilter(d.pdf, 0), -1);
@@ -161,7 +161,7 @@ TEST(ImageSaveMemory, SamplesAreDeflatedWithoutACopy) {
                                 0, 0, 200, 200),
               1);
     samples = std::string();
-    const long long rise = d.SaveAndMeasure();
+    [[maybe_unused]] const long long rise = d.SaveAndMeasure();
     EXPECT_EQ(ImageList(d.path), (std::vector<std::string>{"4096 4096 rgb 3 8 image"}));
 #ifndef __SANITIZE_ADDRESS__
     if (rise >= 0) {
