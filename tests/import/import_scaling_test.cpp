@@ -139,7 +139,7 @@ TEST(ImportScaling, AnnotationListedManyTimesComesOverOnce) {
     for (const int32_t flags : {kPageMode, 0x0FFFFFFE}) {
         SCOPED_TRACE(flags == kPageMode ? "page mode" : "template mode");
         testsupport::ResetPeak();
-        const long long before = testsupport::StatusBytes("VmHWM");
+        [[maybe_unused]] const long long before = testsupport::StatusBytes("VmHWM");
         testsupport::PdfHandle handle;
         zorva::TRuzuvAduDoc& doc = testsupport::DocOf(handle.h);
         ASSERT_TRUE(testsupport::OpenImportBytes(doc, bytes));
@@ -225,7 +225,7 @@ TEST(ImportScaling, ContentBombsImportInBoundedMemory) {
         const bool encrypted = bytes != one && bytes != sixteen;
         const std::string out = dir.Path("out.pdf");
         testsupport::ResetPeak();
-        const long long before = testsupport::StatusBytes("VmHWM");
+        [[maybe_unused]] const long long before = testsupport::StatusBytes("VmHWM");
         void* pdf = pdfNewPDF();
         testsupport::ErrorSeen seen;
         pdfSetOnErrorProc(pdf, &seen, &testsupport::ErrorSeen::Remember);
