@@ -545,14 +545,15 @@ TEST(NumberFormats, FieldFormatsReachCreatedFields) {
         ASSERT_EQ(pdfCloseFile(pdf.h), -1);
     }
     const std::string fields = "trailer/Root/AcroForm/Fields/";
-    // mutool shows the scripts as literal strings, parentheses escaped.
+    // mutool counts array items from 1 and shows the scripts as literal
+    // strings, parentheses escaped.
     const struct {
         std::string object, call, args;
     } cases[] = {
-        {fields + "0/AA/F/JS", "AFNumber_Format", "2,0,0,0,\"$\",true"},
-        {fields + "0/AA/K/JS", "AFNumber_Keystroke", "2,0,0,0,\"$\",true"},
-        {fields + "1/AA/F/JS", "AFDate_FormatEx", "\"mm/dd/yyyy\""},
-        {fields + "1/AA/K/JS", "AFDate_KeystrokeEx", "\"mm/dd/yyyy\""},
+        {fields + "1/AA/F/JS", "AFNumber_Format", "2,0,0,0,\"$\",true"},
+        {fields + "1/AA/K/JS", "AFNumber_Keystroke", "2,0,0,0,\"$\",true"},
+        {fields + "2/AA/F/JS", "AFDate_FormatEx", "\"mm/dd/yyyy\""},
+        {fields + "2/AA/K/JS", "AFDate_KeystrokeEx", "\"mm/dd/yyyy\""},
     };
     for (const auto& c : cases) {
         const std::string shown = testsupport::MutoolShowCompact(path, c.object);

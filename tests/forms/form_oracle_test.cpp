@@ -336,3 +336,36 @@ pdf.save(sys.argv[1])
 }
 
 }  // namespace
+
+namespace {
+
+// A field whose page was deleted is written nowhere: not as an object, not
+// in /Fields, not under its group field.
+TEST(FormOracle, FieldsOfADeletedPageAreLeftOut) {
+    TempDir dir;
+    const std::string path = dir.Path("deleted.pdf");
+    {
+        PdfHandle doc(Start::kDocument, path);
+        void* pdf = doc.h;
+        ASSERT_EQ(pdfAppend(pdf), -1);
+        const int32_t group = pdfCreateGroupField(pdf, "group", 0);
+        ASSERT_GT(pdfCreateTextField(pdf, "kept", 0, 0, 0, 10, 10, 100, 20), 0);
+        ASSERT_EQ(pdfEndPage(pdf), -1);
+        ASSERT_EQ(pdfAppend(pdf), -1);
+        ASSERT_GT(pdfCreateTextField(pdf, "gone", 0, 0, 0, 10, 10, 100, 20), 0);
+        ASSERT_GT(pdfCreateCheckBox(pdf, "box", "", 1, group, 10, 40, 12, 12), 0);
+        ASSERT_EQ(pdfEndPage(pdf), -1);
+        ASSERT_EQ(pdfDeletePage(pdf, 2), 1) << "one page left";
+        ASSERT_EQ(pdfCloseFile(pdf), -1) << pdfGetErrorMessage(pdf);
+    }
+    std::string report;
+    EXPECT_TRUE(testsupport::QpdfCheckClean(path, &report)) << report;
+    const std::vector<WidgetLine> widgets = formtest::Widgets(formtest::AcroFormLines(path));
+    EXPECT_EQ(Named(widgets, "kept").size(), 1u);
+    EXPECT_TRUE(Named(widgets, "gone").empty());
+    EXPECT_TRUE(Named(widgets, "group.box").empty());
+    const std::string fields = testsupport::MutoolShowCompact(path, "trailer/Root/AcroForm/Fields");
+    EXPECT_EQ(std::count(fields.begin(), fields.end(), 'R'), 2) << "kept and the group field: " << fields;
+}
+
+}  // namespace
