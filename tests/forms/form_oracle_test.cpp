@@ -368,4 +368,18 @@ TEST(FormOracle, FieldsOfADeletedPageAreLeftOut) {
     EXPECT_EQ(std::count(fields.begin(), fields.end(), 'R'), 2) << "kept and the group field: " << fields;
 }
 
+TEST(FormOracle, NeedAppearancesIsWritten) {
+    TempDir dir;
+    const std::string path = dir.Path("need.pdf");
+    {
+        PdfHandle doc(Start::kDocument, path);
+        ASSERT_EQ(pdfAppend(doc.h), -1);
+        ASSERT_GT(pdfCreateTextField(doc.h, "t", 0, 0, 0, 10, 10, 100, 20), 0);
+        ASSERT_EQ(pdfSetNeedAppearance(doc.h, 1), -1);
+        ASSERT_EQ(pdfCloseFile(doc.h), -1) << pdfGetErrorMessage(doc.h);
+    }
+    EXPECT_EQ(testsupport::SqueezeBlanks(testsupport::MutoolShowCompact(path, "trailer/Root/AcroForm/NeedAppearances")),
+              "true");
+}
+
 }  // namespace
