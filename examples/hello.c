@@ -1,7 +1,8 @@
 /* The smallest Zorva host: three pages of different sizes with vector
    content, a tagged fourth page, a fifth page of gradients, patterns,
    templates, transparency and a spot colour, an outline and page labels,
-   a page of images and a last page of annotations, written to hello.pdf;
+   a page of images, pages of annotations and a page of form fields,
+   written to hello.pdf;
    page 1 is rendered into hello-page1.ppm. merged.pdf is then made from
    hello.pdf and rendered page by page, its pages imported with their
    templates and annotations, into merged-1.ppm, merged-2.ppm and so on.
@@ -714,6 +715,32 @@ static void add_media_page(void* pdf) {
     for (size_t i = 0; i < 2; ++i) remove(asset_paths[i]);
 }
 
+/* A form page: a filled text field, a multi-line field, a checked check
+   box, a two-button radio group, a combo box, a text field formatted as a
+   currency amount, and an "OK" push button with a face image that hides
+   the amount field when pressed. Appearances are made at save. */
+static void add_form_page(void* pdf) {
+    int32_t name, notes, color, amount, ok, hide;
+    pdfAppend(pdf);
+    if (pdfSetFontA(pdf, "Helvetica", 0, 0, 14) > 0) pdfWriteTextA(pdf, "Form fields", 72, 740);
+    name = pdfCreateTextField(pdf, "name", 0, 0, 0, 72, 680, 200, 22);
+    notes = pdfCreateTextField(pdf, "notes", 0, 1, 0, 72, 600, 200, 60);
+    pdfCreateCheckBox(pdf, "agree", "", 1, 0, 72, 560, 14, 14);
+    pdfCreateRadioButton(pdf, "size", "S", 0, 0, 72, 520, 14, 14);
+    pdfCreateRadioButton(pdf, "size", "L", 1, 0, 102, 520, 14, 14);
+    color = pdfCreateComboBox(pdf, "color", 0, 72, 470, 120, 22);
+    amount = pdfCreateTextField(pdf, "amount", 0, 0, 0, 72, 430, 120, 22);
+    ok = pdfCreateButtonA(pdf, "OK", "OK", 72, 370, 80, 30);
+    pdfSetTextFieldValueExA(pdf, (uint32_t)name, "Jane Doe");
+    pdfSetTextFieldValueExA(pdf, (uint32_t)notes, "A multi-line field wraps its text at the last blank that fits.");
+    pdfSetTextFieldValueExA(pdf, (uint32_t)color, "Red");
+    pdfSetNumberFormat(pdf, amount, 0, 2, 0, "$", 1);
+    pdfAddButtonImageEx2(pdf, (uint32_t)ok, 0, "", gradient_jpeg, (uint32_t)sizeof gradient_jpeg);
+    hide = pdfCreateHideAction(pdf, amount, 1);
+    if (hide > 0) pdfAddActionToObj(pdf, ZORVA_ACTION_OWNER_FIELD, ZORVA_EVENT_MOUSE_UP, hide, ok);
+    pdfEndPage(pdf);
+}
+
 /* Page 1 as pixels: a rasterizer on the example's own RGB buffer (half
    size, 36 dots per inch), filled by pdfRenderPage and written as a binary
    PPM. */
@@ -1120,6 +1147,7 @@ int main(void) {
     add_annotation_page(pdf);
     add_links_and_actions(pdf);
     add_media_page(pdf);
+    add_form_page(pdf);
 
     write_page_picture(pdf);
     int ok = pdfCloseFile(pdf) != 0;

@@ -1990,7 +1990,7 @@ ZORVA_API int32_t pdfGetFontOrigin(void* pdf);
 ZORVA_API int32_t pdfClearHostFonts(void* pdf);
 /* Font name and size (A/W), or size alone (Ex, Size), of a form field's
    default appearance: 1 (A/W) or -1 (Ex, Size), or 0. The fields are those
-   of imported pages and templates (fields cannot be created yet); a handle
+   of imported pages and templates and created fields; a handle
    that names none fails with error 40 "<Operation>: Invalid handle!", and a
    size that is not finite or beyond +-1e8 fails with ZORVA_ERR_INVALID_VALUE
    first. The W form keeps the low byte of each unit of the name. */
@@ -3908,9 +3908,8 @@ ZORVA_API int32_t pdfSetCapturedPageOptional(void* pdf, int32_t tmpl, int32_t oc
    ZORVA_CS_DEVICE_RGB, _CMYK or _GRAY; 1, or 0. */
 ZORVA_API int32_t pdfSetCapturedPageTransparencyGroup(void* pdf, int32_t tmpl, int32_t colorSpace,
                                                       int32_t isolated, int32_t knockout);
-/* Checks a signature-field handle: -1 when it names a form field (the
-   fields of imported pages and templates; fields cannot be created yet),
-   else 0 with "SetActiveSigField: Invalid handle!". */
+/* Checks a signature-field handle: -1 when it names a form field, created
+   or imported, else 0 with "SetActiveSigField: Invalid handle!". */
 ZORVA_API int32_t pdfSetActiveSigField(void* pdf, uint32_t field);
 /* Maintenance exports that change nothing: 1 for a document handle, else 0. */
 ZORVA_API int32_t pdfCombineContentStreams(void* pdf);
@@ -3961,9 +3960,8 @@ typedef struct TNumberFormatInfo {
 /* Number display format of a form field (format and keystroke scripts),
    sepStyle ZORVA_NUMSEP_* and negStyle ZORVA_NUMNEG_* (other values: 0),
    decimals the digits after the separator:
-   -1, or 0 with "Invalid handle!" for a handle that names no field. The
-   fields are those of imported pages and templates (fields cannot be
-   created yet). */
+   -1, or 0 with "Invalid handle!" for a handle that names no field,
+   created or imported. */
 #define ZORVA_NUMSEP_COMMA_DOT        0 /* 1,234.56 */
 #define ZORVA_NUMSEP_DOT              1 /* 1234.56 */
 #define ZORVA_NUMSEP_DOT_COMMA        2 /* 1.234,56 */
@@ -3974,7 +3972,7 @@ typedef struct TNumberFormatInfo {
 #define ZORVA_NUMNEG_RED_PARENS       3 /* in red and parentheses */
 ZORVA_API int32_t pdfSetNumberFormat(void* pdf, int32_t field, int32_t sepStyle, int32_t decimals,
                                      int32_t negStyle, const char* currency, int32_t prepend);
-/* Date display format of a form field (imported fields, as above):
+/* Date display format of a form field (as above):
    dateKind ZORVA_DATE_FORMAT_*. -1, or 0 with "Invalid handle!". */
 #define ZORVA_DATE_FORMAT_DATETIME  0 /* yyyy-mm-dd HH:MM:ss (any other value too) */
 #define ZORVA_DATE_FORMAT_US        1 /* mm/dd/yyyy */
@@ -3984,6 +3982,113 @@ ZORVA_API int32_t pdfSetDateTimeFormat(void* pdf, int32_t field, int32_t dateKin
    -1, or 0: a bad descriptor leaves info untouched, a missing format leaves
    it zeroed with structSize 104. */
 ZORVA_API int32_t pdfGetNumberFormatObj(void* numFmt, TNumberFormatInfo* info);
+
+/* ---- Form fields ------------------------------------------------------- */
+
+/* Fields are made on the open page; x, y, width and height are in the
+   page's coordinates, as for annotations. Creators answer the new field
+   handle (handles share their numbers with annotations), -1 for a widget
+   less than 4 units wide or high, and 0 with a message in the error
+   channel when refused: no open page, a coordinate that is not finite or
+   beyond +-1e8 ("Invalid value!"), a parent that names no suitable field
+   ("Invalid handle!"), or a name taken by a field of another kind. A text
+   field, check box or radio button named like a field of the same kind
+   (radio or not) becomes a further widget of it, sharing its value.
+   parent: 0 for none; a field made by pdfCreateGroupField lists the new
+   field as its kid ("group.name"); a field of the same kind makes the new
+   widget one more of it. Names are stored as the bytes passed. */
+ZORVA_API int32_t pdfCreateTextField(void* pdf, const char* name, int32_t parent, int32_t multiLine,
+                                     int32_t maxLen, double x, double y, double width, double height);
+/* Caption record of pdfCreateBarcodeField (72 bytes); structSize must be
+   72. The 8-bit caption wins; of the UTF-16 one each unit's low byte is
+   kept. */
+typedef struct ZorvaBarcodeField {
+    uint32_t structSize;   /* 0: 72 */
+    uint32_t reserved4;
+    const char* captionA;  /* 8 */
+    const uint16_t* captionW; /* 16 */
+    int64_t reserved24[6]; /* 24: not read */
+} ZorvaBarcodeField;
+ZORVA_API int32_t pdfCreateBarcodeField(void* pdf, const char* name, int32_t reserved,
+                                        const ZorvaBarcodeField* barcode, double x, double y, double width,
+                                        double height);
+/* A push button; the W caption is stored as UTF-16BE text. Faces come from
+   pdfAddButtonImage*, an action from pdfAddActionToObj. */
+ZORVA_API int32_t pdfCreateButtonA(void* pdf, const char* name, const char* caption, double x, double y,
+                                   double width, double height);
+ZORVA_API int32_t pdfCreateButtonW(void* pdf, const char* name, const uint16_t* caption, double x, double y,
+                                   double width, double height);
+/* expValue is the on state's name (empty: "Yes", for radio buttons "On");
+   the check character follows pdfSetCheckBoxChar (radio buttons: a dot). */
+ZORVA_API int32_t pdfCreateCheckBox(void* pdf, const char* name, const char* expValue, int32_t checked,
+                                    int32_t parent, double x, double y, double width, double height);
+ZORVA_API int32_t pdfCreateRadioButton(void* pdf, const char* name, const char* expValue, int32_t checked,
+                                       int32_t parent, double x, double y, double width, double height);
+/* Choice fields start with no options. */
+ZORVA_API int32_t pdfCreateComboBox(void* pdf, const char* name, int32_t sort, double x, double y,
+                                    double width, double height);
+ZORVA_API int32_t pdfCreateListBox(void* pdf, const char* name, int32_t sort, double x, double y, double width,
+                                   double height);
+/* A named node without a widget whose kids are the fields created with it
+   as parent (group fields nest). Handle, or 0. */
+ZORVA_API int32_t pdfCreateGroupField(void* pdf, const char* name, int32_t parent);
+
+/* The field whose own partial name is name, byte for byte (W: the low byte
+   of each unit); fields of imported pages count once imported. 0 none. */
+ZORVA_API uint32_t pdfFindFieldA(void* pdf, const char* name);
+ZORVA_API uint32_t pdfFindFieldW(void* pdf, const uint16_t* name);
+/* ZORVA_FIELD_*; -1 (pdfGetFieldType) or 0 (pdfGetFieldGroupType) for a bad
+   document handle, -1 for a handle that names no field. */
+#define ZORVA_FIELD_PUSH_BUTTON 0
+#define ZORVA_FIELD_CHECK_BOX   1
+#define ZORVA_FIELD_RADIO       2
+#define ZORVA_FIELD_COMBO_BOX   3
+#define ZORVA_FIELD_LIST_BOX    4
+#define ZORVA_FIELD_TEXT        5
+#define ZORVA_FIELD_SIGNATURE   6
+ZORVA_API int32_t pdfGetFieldType(void* pdf, uint32_t field);
+ZORVA_API int32_t pdfGetFieldGroupType(void* pdf, uint32_t field);
+/* The dotted full name, UTF-16 widened from the stored bytes; the text
+   belongs to the document until the next call. Its length, or 0. */
+ZORVA_API int32_t pdfGetFullyQualifiedFieldName(void* pdf, uint32_t field, const uint16_t** name);
+
+/* Sets the value (and, when not empty, the default value; align 1 centre,
+   2 right) of a text or choice field: -1, or 0 with a message for a handle
+   that names no field or a button or signature field. The value is the
+   field's: set through any of its widgets it lands in the field. W: PDF
+   text (UTF-16BE with byte-order mark). Ex: the value alone. */
+ZORVA_API int32_t pdfSetTextFieldValueA(void* pdf, uint32_t field, const char* value, const char* defValue,
+                                        int32_t align);
+ZORVA_API int32_t pdfSetTextFieldValueW(void* pdf, uint32_t field, const uint16_t* value,
+                                        const uint16_t* defValue, int32_t align);
+ZORVA_API int32_t pdfSetTextFieldValueExA(void* pdf, uint32_t field, const char* value);
+ZORVA_API int32_t pdfSetTextFieldValueExW(void* pdf, uint32_t field, const uint16_t* value);
+/* Checks or clears a check box or radio button (its field's value and each
+   widget's state); -1, or 0 with a message for any other field. */
+ZORVA_API int32_t pdfSetCheckBoxState(void* pdf, uint32_t field, int32_t checked);
+ZORVA_API int32_t pdfSetCheckBoxDefState(void* pdf, uint32_t field, int32_t checked);
+
+/* Fields of the document (created fields, their groups and imported fields
+   that are no widget kids) and widgets on the open page (0 without one). */
+ZORVA_API int32_t pdfGetFieldCount(void* pdf);
+ZORVA_API int32_t pdfGetPageFieldCount(void* pdf);
+/* -1 when the document has no field, else 0. */
+ZORVA_API int32_t pdfCheckFieldNames(void* pdf);
+/* Check character of new check boxes: 1 "l", 2 "8", 3 "5", 4 "6", 5 "7",
+   6 "u", 7 "n", 8 "H", others "4" (ZapfDingbats). Setter -1. */
+ZORVA_API int32_t pdfSetCheckBoxChar(void* pdf, int32_t code);
+ZORVA_API int32_t pdfGetCheckBoxChar(void* pdf);
+/* The first byte of a field's /MK caption, else the stored code. */
+ZORVA_API int32_t pdfGetCheckBoxCharEx(void* pdf, uint32_t field);
+/* 1 when the field's default (else current) state is on, else 0. */
+ZORVA_API int32_t pdfGetCheckBoxDefState(void* pdf, uint32_t field);
+/* The MaxLen a field has or inherits; 0 none. */
+ZORVA_API int32_t pdfGetMaxFieldLen(void* pdf, uint32_t field);
+/* Asks readers to build field appearances themselves (/NeedAppearances). */
+ZORVA_API int32_t pdfSetNeedAppearance(void* pdf, int32_t value);
+ZORVA_API int32_t pdfGetNeedAppearance(void* pdf);
+/* Strings in named string list number list (from 1); 0 for none. */
+ZORVA_API int32_t pdfGetStringListCount(void* pdf, int32_t list);
 
 /* ---- Text extraction and content walk ----------------------------------- */
 

@@ -226,11 +226,10 @@ ZORVA_API int32_t pdfCreateGoToEActionW(void* pdf, int32_t, const void*, const v
 
 ZORVA_API int32_t pdfCreateHideAction(void* pdf, int32_t field, int32_t hide) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        // Fields of imported pages count once their annotations are in.
-        if (AnnotDrainDue(doc)) ImportPendingAnnotations(doc, 0);
-        const FormFields& fields = doc.Part<FormFields>();
-        const size_t count = fields.createdFields.size() + fields.importedFields.size();
-        if (field <= 0 || static_cast<size_t>(field) > count) return BadHandle(doc, "CreateHideAction", -1);
+        // Handles are no positions: ask for the field itself (fields of
+        // imported pages count once their annotations are in).
+        if (field <= 0 || !doc.Part<FormFields>().ResolveFieldDictH(static_cast<uint32_t>(field)))
+            return BadHandle(doc, "CreateHideAction", -1);
         return Register(doc, "CreateHideAction", kActionHide, field, 0, hide != 0 ? 1.0 : 0.0, std::string());
     });
 }

@@ -21,7 +21,11 @@ class TRuzuvAduDoc;
 // What a descriptor names; the index is the handle within that kind.
 enum TDescriptorKind : int32_t {
     kDescFormField = 1,     // index: field handle
+    kDescBarcodeField = 2,  // index: field handle
     kDescLaunchFile = 3,    // index: action handle
+    // Shares its value with the file of a launch action: the export that
+    // accepts a descriptor decides which of the two it means.
+    kDescSignedSigField = 3,  // index: field handle
     kDescEmbeddedFile = 6,  // index: embedded-file handle
     kDescRelatedFiles = 7,  // index: embedded-file handle
     kDescAnnotation = 9,    // index: annotation handle (ink lists)

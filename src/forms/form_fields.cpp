@@ -48,6 +48,10 @@ void FormFields::OnReset() {
     createdFields.clear();
     importedFields.clear();
     fieldRoots.clear();
+    fieldParentLinks.clear();
+    lastFieldHandle = 0;
+    barcodeCaptions.clear();
+    qualifiedNameBuf.clear();
     impFieldCursor = 1;
     impKidCursor = static_cast<int32_t>(kImportedKidHandleBase);
     importedFieldList.clear();
@@ -262,10 +266,131 @@ void FormFields::InvalidateNameIndex() {
 }
 
 IPtr<IPdfDict> FormFields::ResolveFieldDictH(uint32_t handle) {
-    for (const AcroField& f : createdFields)
-        if (f.handle == handle) return f.fieldDict;
+    if (AnnotDrainDue(doc_)) ImportPendingAnnotations(doc_, 0);
+    for (const AcroField& f : createdFields) {
+        if (f.handle != handle) continue;
+        if (f.ownGroupIndex >= 0 && static_cast<size_t>(f.ownGroupIndex) < fieldRoots.size())
+            return fieldRoots[static_cast<size_t>(f.ownGroupIndex)].groupDict;
+        return f.fieldDict;
+    }
+    for (const FieldRoot& r : fieldRoots)
+        if (r.handle == handle) return r.groupDict;
     if (AcroField* f = FindImportedField(handle)) return f->fieldDict;
     return nullptr;
+}
+
+IPtr<IPdfObj> FormFields::ImpDerefLocal(const IPtr<IPdfObj>& obj) const {
+    return doc_.Part<ImportedObjects>().Lookup(obj);
+}
+
+IPtr<IPdfObj> FormFields::FieldGetInh(uint32_t handle, const char* key) {
+    if (AcroField* rec = FindImportedField(handle)) {
+        // A parent cycle ends here too.
+        for (int step = 0; step < 32 && rec; ++step) {
+            if (rec->fieldDict)
+                if (IPtr<IPdfObj> v = rec->fieldDict->Get(key)) return ImpDerefLocal(v);
+            if (rec->parentHandle < 1) return nullptr;
+            rec = FindImportedField(static_cast<uint32_t>(rec->parentHandle));
+        }
+        return nullptr;
+    }
+    const IPtr<IPdfDict> dict = ResolveFieldDictH(handle);
+    if (!dict) return nullptr;
+    if (IPtr<IPdfObj> v = dict->Get(key)) return v;
+    // A further widget of a group takes the field entries of its group,
+    // which the writer makes its parent.
+    const int32_t at = FindFieldIdxByHandle(handle);
+    if (at < 0) return nullptr;
+    const int32_t g = createdFields[static_cast<size_t>(at)].groupIndex;
+    if (g < 0 || static_cast<size_t>(g) >= fieldRoots.size()) return nullptr;
+    return fieldRoots[static_cast<size_t>(g)].groupDict->Get(key);
+}
+
+AcroField* FormFields::FindFieldSlot(uint32_t handle) {
+    for (AcroField& f : createdFields)
+        if (f.handle == handle) return &f;
+    return FindImportedField(handle);
+}
+
+int32_t FormFields::FindFieldIdxByHandle(uint32_t handle) const {
+    for (size_t i = 0; i < createdFields.size(); ++i)
+        if (createdFields[i].handle == handle) return static_cast<int32_t>(i);
+    return -1;
+}
+
+int32_t FieldKindOf(const std::string& ft, int64_t flags) {
+    if (ft == "Btn") {
+        if (flags & kFfPushButton) return kFieldPushButton;
+        return (flags & kFfRadio) ? kFieldRadioButton : kFieldCheckBox;
+    }
+    if (ft == "Ch") return (flags & kFfCombo) ? kFieldComboBox : kFieldListBox;
+    if (ft == "Tx") return kFieldText;
+    if (ft == "Sig") return kFieldSignature;
+    return kFieldUnknown;
+}
+
+int32_t FormFields::FieldKindH(uint32_t handle) {
+    if (!ResolveFieldDictH(handle)) return kFieldUnknown;
+    const IPtr<IPdfObj> flags = FieldGetInh(handle, "Ff");
+    return FieldKindOf(PdfGetName(FieldGetInh(handle, "FT")), PdfGetInt(flags, 0));
+}
+
+uint32_t FormFields::LinkedParentOf(uint32_t handle) const {
+    for (const FieldParentLink& link : fieldParentLinks)
+        if (link.child == handle) return link.parent;
+    return 0;
+}
+
+namespace {
+
+// Whether a dictionary holding field entries names a field of that kind.
+bool SameKind(const IPdfDict& dict, const std::string& type, int32_t kind) {
+    const IPtr<IPdfObj> flags = dict.Get("Ff");
+    return PdfGetName(dict.Get("FT")) == type && FieldKindOf(type, PdfGetInt(flags, 0)) == kind;
+}
+
+}  // namespace
+
+int32_t FormFields::ResolveFieldGroup(const std::string& name, int32_t parent, const std::string& type,
+                                      int32_t kind) {
+    if (parent >= 1) {
+        const int32_t at = FindFieldIdxByHandle(static_cast<uint32_t>(parent));
+        if (at < 0) return -1;
+        const AcroField& f = createdFields[static_cast<size_t>(at)];
+        if (f.ownGroupIndex >= 0) return f.ownGroupIndex;
+        if (!f.fieldDict || !SameKind(*f.fieldDict, type, kind)) return -1;
+        return PromoteFieldToGroup(static_cast<size_t>(at));
+    }
+    if (name.empty()) return -1;
+    for (size_t i = 0; i < fieldRoots.size(); ++i) {
+        const IPtr<IPdfDict>& g = fieldRoots[i].groupDict;
+        if (LinkedParentOf(fieldRoots[i].handle) != 0) continue;
+        if (g && PdfGetStr(g->Get("T")) == name && SameKind(*g, type, kind)) return static_cast<int32_t>(i);
+    }
+    for (size_t i = 0; i < createdFields.size(); ++i) {
+        const AcroField& f = createdFields[i];
+        // A field under a group field lives in another name space.
+        if (f.ownGroupIndex >= 0 || !f.hasWidget || !f.fieldDict || LinkedParentOf(f.handle) != 0) continue;
+        if (PdfGetStr(f.fieldDict->Get("T")) == name && SameKind(*f.fieldDict, type, kind))
+            return PromoteFieldToGroup(i);
+    }
+    return -1;
+}
+
+int32_t FormFields::PromoteFieldToGroup(size_t index) {
+    AcroField& f = createdFields[index];
+    IPtr<IPdfDict> group = PdfDict();
+    for (const char* key : {"T", "FT", "V", "DV", "Ff", "MaxLen"}) {
+        if (IPtr<IPdfObj> v = f.fieldDict->Get(key)) {
+            group->Put(key, v);
+            f.fieldDict->Drop(key);
+        }
+    }
+    fieldRoots.push_back({group, 0, f.handle});
+    const auto at = static_cast<int32_t>(fieldRoots.size() - 1);
+    f.groupIndex = at;
+    f.ownGroupIndex = at;
+    return at;
 }
 
 }  // namespace zorva

@@ -53,6 +53,36 @@ struct ImportedFieldRef {
 
 inline constexpr uint32_t kImportedKidHandleBase = 0x40000000u;
 
+// A created field listed under a created group field. Both ends are
+// handles, so deleting, moving or sorting records never links other fields.
+struct FieldParentLink {
+    uint32_t parent = 0;
+    uint32_t child = 0;
+};
+
+// Field type codes of the type queries.
+enum TFieldKind : int32_t {
+    kFieldUnknown = -1,
+    kFieldPushButton = 0,
+    kFieldCheckBox = 1,
+    kFieldRadioButton = 2,
+    kFieldComboBox = 3,
+    kFieldListBox = 4,
+    kFieldText = 5,
+    kFieldSignature = 6,
+};
+
+// Field flags the creators, the writer and the queries share.
+inline constexpr int64_t kFfPassword = 0x2000;
+inline constexpr int64_t kFfMultiLine = 0x1000;
+inline constexpr int64_t kFfRadio = 0x8000;
+inline constexpr int64_t kFfPushButton = 0x10000;
+inline constexpr int64_t kFfCombo = 0x20000;
+inline constexpr int64_t kFfSort = 0x80000;
+
+// The type code of an FT name and field flags.
+int32_t FieldKindOf(const std::string& ft, int64_t flags);
+
 class FormFields final : public DocComponent {
 public:
     explicit FormFields(TRuzuvAduDoc& doc);
@@ -90,11 +120,43 @@ public:
     void InvalidateNameIndex();
     // The dictionary of a created or imported field (created fields first;
     // pending imported widgets are imported first), or null.
+    // A group's dictionary answers for the field it was promoted from and
+    // for its own handle.
     IPtr<IPdfDict> ResolveFieldDictH(uint32_t handle);
+    // What a value of an imported object names in the pool; other values
+    // pass unchanged, a reference to nothing is null.
+    IPtr<IPdfObj> ImpDerefLocal(const IPtr<IPdfObj>& obj) const;
+    // An attribute of a field: imported fields inherit it from their
+    // parents (at most 32 records up), created fields hold it themselves
+    // (or in their group's dictionary).
+    IPtr<IPdfObj> FieldGetInh(uint32_t handle, const char* key);
+    // The created, else the imported record with that handle (groups are
+    // not records); null none.
+    AcroField* FindFieldSlot(uint32_t handle);
+    // Position in createdFields; -1 none.
+    int32_t FindFieldIdxByHandle(uint32_t handle) const;
+    // The group a new widget of that name, parent and type joins: the
+    // parent's group (made when the parent is still alone), else a group or
+    // a lone created field of that name. Only fields of one kind join, so a
+    // radio button never joins a check box. -1 none.
+    int32_t ResolveFieldGroup(const std::string& name, int32_t parent, const std::string& type, int32_t kind);
+    // Moves the field entries of created field index into a new group that
+    // takes the field's handle; the group's index.
+    int32_t PromoteFieldToGroup(size_t index);
+    // The type code of a field handle.
+    int32_t FieldKindH(uint32_t handle);
+    // The created group field under which a field is linked, 0 none.
+    uint32_t LinkedParentOf(uint32_t handle) const;
 
     std::vector<AcroField> createdFields;
     std::vector<AcroField> importedFields;
     std::vector<FieldRoot> fieldRoots;
+    std::vector<FieldParentLink> fieldParentLinks;
+    uint32_t lastFieldHandle = 0;
+    // Caption of every barcode field, by handle.
+    std::unordered_map<uint32_t, std::string> barcodeCaptions;
+    // The text handed out by the full-name query, valid until the next one.
+    std::u16string qualifiedNameBuf;
     int32_t impFieldCursor = 0;
     int32_t impKidCursor = 0;
     std::vector<ImportedFieldRef> importedFieldList;

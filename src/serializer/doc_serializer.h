@@ -285,6 +285,18 @@ private:
     // The interactive form: /Helv and the form dictionary.
     void NumberAcroForm();
     void WriteAcroForm();
+    // Created form fields: numbers page by page with their appearance
+    // streams, the completed dictionaries, their groups' members and kids,
+    // and their widgets in the pages' /Annots.
+    // True when a check box or radio button needs /ZaDb.
+    bool NumberFields();
+    void WriteFields();
+    void AddFieldWidgets(int32_t index, IPdfArray& annots) const;
+    // Actions bound to fields, built for the dictionaries they go into.
+    void CollectFieldActions();
+    struct FieldEntries;
+    void AddFieldActions(const FieldEntries& entries, const IPtr<IPdfObj>& source, IPdfDict& written,
+                         bool pooled) const;
 
     IPtr<IPdfDict> BuildPageDict(int32_t index);
     // A dictionary, or a reference to the pool's resources of an imported
@@ -385,6 +397,8 @@ private:
     struct FieldEntries {
         std::vector<std::pair<std::string, uint32_t>> faces;  // /MK key -> image object
         uint32_t oc = 0;                                      // 0: no /OC
+        // /A (key "A") and /AA keys with the built actions.
+        std::vector<std::pair<const char*, IPtr<IPdfDict>>> actions;
     };
     // Keyed by the field dictionary the document holds.
     std::unordered_map<const IPdfObj*, FieldEntries> fieldEntries_;
@@ -432,6 +446,17 @@ private:
     std::unordered_map<uint32_t, size_t> annotByHandle_;
     uint32_t helvNum_ = 0;
     uint32_t acroFormNum_ = 0;
+    uint32_t zadbNum_ = 0;
+    // Per created field: its object and its generated appearances (normal,
+    // or off and on); 0 when not written.
+    struct FieldNums {
+        uint32_t field = 0;
+        uint32_t ap = 0;
+        uint32_t off = 0;
+        uint32_t on = 0;
+    };
+    std::vector<FieldNums> fieldNums_;
+    std::vector<uint32_t> groupNums_;  // per field group
     // Imported-object pool as numbered: the entries, the number each is
     // written under (a merged stream names the number of the one it equals),
     // the number each got in pool order, and for a merged stream the pool

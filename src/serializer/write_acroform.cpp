@@ -1,8 +1,10 @@
-// The interactive form: the default form font /Helv and the /AcroForm
-// dictionary listing the fields that came with imported pages and
-// templates, their calculation order and the fonts their appearances name.
+// The interactive form: the default form fonts /Helv and /ZaDb, the field
+// groups and the /AcroForm dictionary listing the created fields and those
+// that came with imported pages and templates, their calculation order and
+// the fonts their appearances name.
 
 #include <unordered_map>
+#include <unordered_set>
 
 #include "annotations/actions.h"
 #include "document/doc.h"
@@ -15,12 +17,17 @@ namespace zorva {
 void DocSerializer::NumberAcroForm() {
     const FormFields& fields = doc_.Part<FormFields>();
     if (fields.createdFields.empty() && fields.importedFieldList.empty()) return;
+    const bool needsZadb = NumberFields();
     helvNum_ = xref_.AllocObj();
     acroFormNum_ = xref_.AllocObj();
+    if (needsZadb) zadbNum_ = xref_.AllocObj();
+    groupNums_.clear();
+    for (size_t g = 0; g < fields.fieldRoots.size(); ++g) groupNums_.push_back(xref_.AllocObj());
 }
 
 void DocSerializer::WriteAcroForm() {
     if (acroFormNum_ == 0) return;
+    WriteFields();
     const FormFields& fields = doc_.Part<FormFields>();
     const auto poolNum = [this](uint32_t n) -> uint32_t {
         return n >= 1 && n <= importedNums_.size() ? importedNums_[n - 1] : 0;
@@ -37,11 +44,35 @@ void DocSerializer::WriteAcroForm() {
         helv->Put("Encoding", PdfNameObj("WinAnsiEncoding"));
         WriteObj(helvNum_, helv);
     }
+    if (zadbNum_ != 0) {
+        IPtr<IPdfDict> zadb = PdfDict();
+        zadb->Put("Type", PdfNameObj("Font"));
+        zadb->Put("Subtype", PdfNameObj("Type1"));
+        zadb->Put("BaseFont", PdfNameObj("ZapfDingbats"));
+        WriteObj(zadbNum_, zadb);
+    }
+    for (size_t g = 0; g < fields.fieldRoots.size() && g < groupNums_.size(); ++g)
+        WriteObj(groupNums_[g], fields.fieldRoots[g].groupDict);
 
     IPtr<IPdfDict> form = PdfDict();
     // Imported roots: a pooled field dictionary, or the annotation record
     // that is field and widget at once. What resolves to nothing is left out.
     IPtr<IPdfArray> list = PdfArray();
+    // Created fields at the top: in no group and under no group field.
+    std::unordered_set<uint32_t> linked;
+    for (const FieldParentLink& link : fields.fieldParentLinks) linked.insert(link.child);
+    std::unordered_map<uint32_t, uint32_t> createdNum;
+    for (size_t i = 0; i < fields.createdFields.size() && i < fieldNums_.size(); ++i) {
+        const AcroField& f = fields.createdFields[i];
+        const uint32_t num = f.ownGroupIndex >= 0 && static_cast<size_t>(f.ownGroupIndex) < groupNums_.size()
+                                 ? groupNums_[static_cast<size_t>(f.ownGroupIndex)]
+                                 : fieldNums_[i].field;
+        if (num != 0) createdNum.emplace(f.handle, num);
+        if (f.groupIndex < 0 && fieldNums_[i].field != 0 && !linked.count(f.handle))
+            list->Add(PdfRef(fieldNums_[i].field, 0));
+    }
+    for (size_t g = 0; g < fields.fieldRoots.size() && g < groupNums_.size(); ++g)
+        if (!linked.count(fields.fieldRoots[g].handle)) list->Add(PdfRef(groupNums_[g], 0));
     for (const ImportedFieldRef& ref : fields.importedFieldList) {
         const uint32_t num = ref.kind == 1 ? poolNum(ref.value) : AnnotNumOfHandle(ref.value);
         if (num != 0) list->Add(PdfRef(num, 0));
@@ -55,6 +86,10 @@ void DocSerializer::WriteAcroForm() {
         for (const AcroField& f : fields.importedFields) byHandle.emplace(f.handle, &f);
     IPtr<IPdfArray> order = PdfArray();
     for (uint32_t handle : calcOrder) {
+        if (const auto created = createdNum.find(handle); created != createdNum.end()) {
+            order->Add(PdfRef(created->second, 0));
+            continue;
+        }
         const auto found = byHandle.find(handle);
         // A widget kid is no field of its own to calculate.
         if (found == byHandle.end() || found->second->widgetKid) continue;
@@ -70,6 +105,7 @@ void DocSerializer::WriteAcroForm() {
     if (helvNum_ != 0) {
         IPtr<IPdfDict> fonts = PdfDict();
         fonts->Put("Helv", PdfRef(helvNum_, 0));
+        if (zadbNum_ != 0) fonts->Put("ZaDb", PdfRef(zadbNum_, 0));
         // A font an imported appearance names under a name already present
         // takes that name's place.
         for (size_t i = 0; i < fields.formFontNames.size() && i < fields.formFontObjs.size(); ++i)

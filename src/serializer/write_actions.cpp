@@ -2,9 +2,12 @@
 // pages' open and close events, annotations' own and additional actions,
 // outline items. Each written binding gets a fresh copy of its dictionary.
 
+#include <string_view>
+
 #include "annotations/actions.h"
 #include "annotations/annotations.h"
 #include "document/doc.h"
+#include "forms/form_fields.h"
 #include "serializer/action_dicts.h"
 #include "serializer/doc_serializer.h"
 
@@ -56,6 +59,13 @@ const char* AnnotEventKey(int32_t event) {
         default:
             return nullptr;
     }
+}
+
+// Event 3 is the field's own action (/A), events 4 to 16 its additional ones.
+const char* FieldEventKey(int32_t event) {
+    static const char* const kKeys[] = {"E", "X", "D", "Fo", "Bl", "K", "F", "C", "V", "PV", "PI", "PO", "PC"};
+    if (event == 3) return "A";
+    return event >= 4 && event <= 16 ? kKeys[event - 4] : nullptr;
 }
 
 }  // namespace
@@ -134,6 +144,46 @@ void DocSerializer::AddAnnotActions(const Annot& a, IPdfDict& dict) {
         }
     }
     if (aa->Count() > 0) dict.Put("AA", aa);
+}
+
+void DocSerializer::CollectFieldActions() {
+    const Actions& actions = doc_.Part<Actions>();
+    FormFields& fields = doc_.Part<FormFields>();
+    for (const ObjActionBinding& b : actions.actionBindings) {
+        if (b.objKind != kActObjField) continue;
+        const char* key = FieldEventKey(b.event);
+        if (!key) continue;
+        // Created fields and imported ones alike: the dictionary the field
+        // holds, whose written copy takes the entry.
+        const IPtr<IPdfDict> field = fields.ResolveFieldDictH(b.objHandle);
+        if (!field) continue;
+        if (IPtr<IPdfDict> action = ActionDictOf(b.actionHandle))
+            fieldEntries_[field.get()].actions.emplace_back(key, action);
+    }
+}
+
+void DocSerializer::AddFieldActions(const FieldEntries& entries, const IPtr<IPdfObj>& source, IPdfDict& written,
+                                    bool pooled) const {
+    if (entries.actions.empty()) return;
+    // The copy's own /AA, a copy of the pooled one it refers to, or a new one.
+    IPtr<IPdfDict> aa;
+    const IPtr<IPdfObj> own = written.Get("AA");
+    if (own && own->Kind() == PdfObjKind::Dict) {
+        aa = DynamicIPtrCast<IPdfDict>(own);
+    } else if (pooled && own && own->Kind() == PdfObjKind::Ref) {
+        const auto* sourceDict = dynamic_cast<const IPdfDict*>(source.get());
+        const IPtr<IPdfObj> target = sourceDict ? ResolvePooled(sourceDict->Get("AA")) : IPtr<IPdfObj>();
+        if (target && target->Kind() == PdfObjKind::Dict)
+            aa = DynamicIPtrCast<IPdfDict>(RemapImportedRefs(target, importedNums_));
+    }
+    if (!aa) aa = PdfDict();
+    for (const auto& [key, action] : entries.actions) {
+        if (std::string_view(key) == "A")
+            written.Put("A", action);
+        else
+            aa->Put(key, action);
+    }
+    if (aa->Count() > 0) written.Put("AA", aa);
 }
 
 IPtr<IPdfDict> DocSerializer::OutlineAction(int32_t itemHandle) {

@@ -237,6 +237,7 @@ IPtr<IPdfArray> DocSerializer::BuildPageAnnots(int32_t index) const {
     const TRuzuvAduPage& page = *doc_.content.pages[static_cast<size_t>(index)];
     for (uint32_t n : page.kidObjs)
         if (n != 0 && n <= importedNums_.size()) annots->Add(PdfRef(importedNums_[n - 1], 0));
+    AddFieldWidgets(index, *annots);
     return annots;
 }
 

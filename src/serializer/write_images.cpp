@@ -365,10 +365,13 @@ void DocSerializer::CollectFieldEntries() {
         if (const uint32_t oc = OcNum(static_cast<uint32_t>(layer)); oc != 0)
             fieldEntries_[dict.get()].oc = oc;
     }
+    CollectFieldActions();
     if (fieldEntries_.empty()) return;
     // Created fields hold real numbers already: they take the entries in place.
     for (const AcroField& f : doc_.Part<FormFields>().createdFields)
         if (f.fieldDict) AddFieldEntries(f.fieldDict, *f.fieldDict, false);
+    for (const FieldRoot& r : doc_.Part<FormFields>().fieldRoots)
+        if (r.groupDict) AddFieldEntries(r.groupDict, *r.groupDict, false);
 }
 
 void DocSerializer::AddFieldEntries(const IPtr<IPdfObj>& source, IPdfDict& written, bool pooled) const {
@@ -395,6 +398,7 @@ void DocSerializer::AddFieldEntries(const IPtr<IPdfObj>& source, IPdfDict& writt
         written.Put("MK", mk);
     }
     if (entries.oc != 0) written.Put("OC", PdfRef(entries.oc, 0));
+    AddFieldActions(entries, source, written, pooled);
 }
 
 }  // namespace zorva

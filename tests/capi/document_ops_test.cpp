@@ -528,12 +528,38 @@ TEST(NumberFormats, MeasureFormatsIntoTheRecord) {
     EXPECT_EQ(info.convFactor, 0.0f);
 }
 
-TEST(NumberFormats, FieldFormatsNeedFormFields) {
-    Pdf pdf;
-    pdf.Page();
-    EXPECT_EQ(pdfSetNumberFormat(pdf.h, 1, 0, 2, 0, "$", 1), 0);
-    EXPECT_EQ(pdfSetDateTimeFormat(pdf.h, 1, 1), 0);
-    EXPECT_EQ(pdfSetActiveSigField(pdf.h, 1), 0) << "no form field to act on";
+// A created field takes the format and keystroke scripts into its /AA.
+TEST(NumberFormats, FieldFormatsReachCreatedFields) {
+    TempDir dir;
+    const std::string path = dir.Path("formats.pdf");
+    {
+        Pdf pdf(path);
+        pdf.Page();
+        const int32_t amount = pdfCreateTextField(pdf.h, "amount", 0, 0, 0, 10, 10, 100, 20);
+        const int32_t date = pdfCreateTextField(pdf.h, "date", 0, 0, 0, 10, 40, 100, 20);
+        ASSERT_EQ(amount, 1);
+        EXPECT_EQ(pdfSetNumberFormat(pdf.h, amount, 0, 2, 0, "$", 1), -1);
+        EXPECT_EQ(pdfSetDateTimeFormat(pdf.h, date, 1), -1);
+        EXPECT_EQ(pdfSetActiveSigField(pdf.h, 1), -1) << "handle 1 names a field now";
+        EXPECT_EQ(pdfSetNumberFormat(pdf.h, 99, 0, 2, 0, "$", 1), 0);
+        ASSERT_EQ(pdfCloseFile(pdf.h), -1);
+    }
+    const std::string fields = "trailer/Root/AcroForm/Fields/";
+    // mutool counts array items from 1 and shows the scripts as literal
+    // strings, parentheses escaped.
+    const struct {
+        std::string object, call, args;
+    } cases[] = {
+        {fields + "1/AA/F/JS", "AFNumber_Format", "2,0,0,0,\"$\",true"},
+        {fields + "1/AA/K/JS", "AFNumber_Keystroke", "2,0,0,0,\"$\",true"},
+        {fields + "2/AA/F/JS", "AFDate_FormatEx", "\"mm/dd/yyyy\""},
+        {fields + "2/AA/K/JS", "AFDate_KeystrokeEx", "\"mm/dd/yyyy\""},
+    };
+    for (const auto& c : cases) {
+        const std::string shown = testsupport::MutoolShowCompact(path, c.object);
+        EXPECT_NE(shown.find(c.call), std::string::npos) << c.object << ": " << shown;
+        EXPECT_NE(shown.find(c.args), std::string::npos) << c.object << ": " << shown;
+    }
 }
 
 // Every refusal of these exports says why.

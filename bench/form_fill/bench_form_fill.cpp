@@ -1,0 +1,150 @@
+// Filling a form: 1,000 text fields on 20 pages, made at start by a python3
+// pikepdf script.
+//
+// Ours: a new document imports every page of the form, finds each field by
+// name (pdfFindFieldA) and sets its value (pdfSetTextFieldValueA), then
+// saves to a file. The peer: pikepdf opens the same file, sets the same /V
+// values and saves, timed inside its own script (interpreter start-up left
+// out). Both run pinned to one core (ZORVA_BENCH_CPU, default the first
+// core this process may use); one warm-up run is discarded and the median
+// of 5 counts. Goal: ours not slower than the peer.
+
+#include <benchmark/benchmark.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "../support/bench_inputs.h"
+#include "../support/child_runner.h"
+#include "zorva.h"
+
+namespace {
+
+constexpr int kFields = 1000;
+constexpr int kRuns = 5;
+
+// form.pdf with the fields f0 .. f999, and fill.py, the peer, which prints
+// the seconds of each of its runs.
+constexpr const char* kScript = R"PY(
+import sys, pikepdf
+from pikepdf import Name, Dictionary, Array, String
+out = sys.argv[1]
+pdf = pikepdf.new()
+fields = []
+for p in range(20):
+    pdf.add_blank_page(page_size=(612, 792))
+    page = pdf.pages[p]
+    annots = []
+    for i in range(50):
+        n = p * 50 + i
+        w = pdf.make_indirect(Dictionary(Type=Name.Annot, Subtype=Name.Widget, FT=Name.Tx, T=String("f%d" % n),
+                                         Rect=[36, 760 - 15 * i, 300, 772 - 15 * i], DA=String("/Helv 0 Tf 0 g"),
+                                         P=page.obj))
+        annots.append(w)
+        fields.append(w)
+    page.obj.Annots = Array(annots)
+pdf.Root.AcroForm = Dictionary(Fields=Array(fields), DA=String("/Helv 0 Tf 0 g"))
+pdf.save(out + "/form.pdf")
+open(out + "/fill.py", "w").write('''
+import sys, time, pikepdf
+from pikepdf import String
+src, dst, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+for r in range(runs):
+    t = time.perf_counter()
+    pdf = pikepdf.open(src)
+    for f in pdf.Root.AcroForm.Fields:
+        f.V = String("value " + str(f.T)[1:])
+    pdf.save(dst)
+    pdf.close()
+    print(time.perf_counter() - t)
+''')
+)PY";
+
+void Pin() {
+    int cpu = benchrun::FirstAllowedCpu();
+    if (const char* env = std::getenv("ZORVA_BENCH_CPU")) cpu = std::atoi(env);
+    if (cpu < 0) return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    sched_setaffinity(0, sizeof set, &set);
+}
+
+// One fill by the engine; seconds, or -1 when a step failed.
+double FillOnce(const std::string& form, const std::string& out) {
+    const auto start = std::chrono::steady_clock::now();
+    void* pdf = pdfNewPDF();
+    bool ok = pdf && pdfCreateNewPDFA(pdf, out.c_str()) == -1 && pdfOpenImportFileA(pdf, form.c_str(), 0, nullptr) == 0 &&
+              pdfImportPDFFile(pdf) > 0;
+    char name[16];
+    char value[32];
+    for (int i = 0; ok && i < kFields; ++i) {
+        std::snprintf(name, sizeof name, "f%d", i);
+        std::snprintf(value, sizeof value, "value f%d", i);
+        const uint32_t field = pdfFindFieldA(pdf, name);
+        ok = field != 0 && pdfSetTextFieldValueA(pdf, field, value, "", 0) == -1;
+    }
+    ok = ok && pdfCloseFile(pdf) == -1;
+    if (pdf) pdfDeletePDF(pdf);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return ok ? seconds : -1;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void BM_FormFill(benchmark::State& state) {
+    Pin();
+    benchtiming::ScriptInputs inputs("zorva_form_fill", kScript);
+    if (!inputs.Made()) {
+        state.SkipWithError("the pikepdf script failed");
+        return;
+    }
+    const std::string form = inputs.Path("form.pdf");
+    for (auto _ : state) {
+        std::vector<double> ours;
+        for (int r = 0; r <= kRuns; ++r) {
+            const double s = FillOnce(form, inputs.Path("ours.pdf"));
+            if (s < 0) {
+                state.SkipWithError("the engine's fill failed");
+                return;
+            }
+            if (r > 0) ours.push_back(s);  // the first is the warm-up
+        }
+        const std::string peerOut = inputs.Path("peer.txt");
+        const std::string command = "/usr/bin/python3 " + inputs.Path("fill.py") + " " + form + " " +
+                                    inputs.Path("peer.pdf") + " " + std::to_string(kRuns + 1) + " > " + peerOut;
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("the peer failed");
+            return;
+        }
+        std::vector<double> peer;
+        const std::string text = benchtiming::ReadWhole(peerOut);
+        size_t pos = 0;
+        for (int r = 0; pos < text.size(); ++r) {
+            const size_t end = text.find('\n', pos);
+            const double s = std::atof(text.substr(pos, end - pos).c_str());
+            if (r > 0) peer.push_back(s);
+            pos = end == std::string::npos ? text.size() : end + 1;
+        }
+        const double o = Median(ours);
+        const double p = Median(peer);
+        state.SetIterationTime(o);
+        state.counters["ours_s"] = o;
+        state.counters["pikepdf_s"] = p;
+        state.counters["ratio"] = p > 0 ? o / p : 0;
+        std::printf("\nfill %d text fields: ours %.4f s, pikepdf %.4f s, ratio %.2f (goal at most 1)\n", kFields, o,
+                    p, p > 0 ? o / p : 0.0);
+    }
+}
+
+BENCHMARK(BM_FormFill)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,102 @@
+// Finding fields by name, their full names and the field counts.
+
+#include <vector>
+
+#include "document/doc.h"
+#include "document/imported_objects.h"
+#include "forms/field_ops.h"
+#include "forms/form_fields.h"
+
+namespace zorva {
+
+namespace {
+
+void DrainPending(TRuzuvAduDoc& doc) {
+    if (AnnotDrainDue(doc)) ImportPendingAnnotations(doc, 0);
+}
+
+// The dictionary that holds a created record's field entries: its group's
+// for every widget of a group, else its own.
+IPtr<IPdfDict> OwnerDict(const FormFields& fields, const AcroField& f) {
+    if (f.groupIndex >= 0 && static_cast<size_t>(f.groupIndex) < fields.fieldRoots.size())
+        return fields.fieldRoots[static_cast<size_t>(f.groupIndex)].groupDict;
+    return f.fieldDict;
+}
+
+}  // namespace
+
+uint32_t FindFieldByNameH(TRuzuvAduDoc& doc, const std::string& name) {
+    DrainPending(doc);
+    FormFields& fields = doc.Part<FormFields>();
+    for (const AcroField& f : fields.createdFields) {
+        const IPtr<IPdfDict> dict =
+            f.ownGroupIndex >= 0 && static_cast<size_t>(f.ownGroupIndex) < fields.fieldRoots.size()
+                ? fields.fieldRoots[static_cast<size_t>(f.ownGroupIndex)].groupDict
+                : f.fieldDict;
+        if (dict && PdfGetStr(dict->Get("T")) == name) return f.handle;
+    }
+    for (const AcroField& f : fields.importedFields) {
+        if (f.widgetKid || !f.fieldDict) continue;
+        if (PdfGetStr(fields.ImpDerefLocal(f.fieldDict->Get("T"))) == name) return f.handle;
+    }
+    return 0;
+}
+
+int32_t GetFullyQualifiedFieldNameH(TRuzuvAduDoc& doc, uint32_t handle, const uint16_t*& out) {
+    out = nullptr;
+    FormFields& fields = doc.Part<FormFields>();
+    if (!fields.ResolveFieldDictH(handle)) return 0;
+    std::vector<std::string> parts;  // leaf first
+    if (AcroField* rec = fields.FindImportedField(handle)) {
+        for (int step = 0; step < 32 && rec; ++step) {
+            if (rec->fieldDict) parts.push_back(PdfGetStr(fields.ImpDerefLocal(rec->fieldDict->Get("T"))));
+            if (rec->parentHandle < 1) break;
+            rec = fields.FindImportedField(static_cast<uint32_t>(rec->parentHandle));
+        }
+    } else {
+        // Created fields: a widget answers with its group's name; the chain
+        // goes up through the group fields it is linked under (the writer
+        // makes those links /Parent entries).
+        uint32_t h = handle;
+        for (int step = 0; step < 32 && h != 0; ++step) {
+            const int32_t at = fields.FindFieldIdxByHandle(h);
+            IPtr<IPdfDict> dict = at >= 0 ? OwnerDict(fields, fields.createdFields[static_cast<size_t>(at)])
+                                          : fields.ResolveFieldDictH(h);
+            if (!dict) break;
+            parts.push_back(PdfGetStr(dict->Get("T")));
+            h = fields.LinkedParentOf(h);
+        }
+    }
+    std::u16string& buf = fields.qualifiedNameBuf;
+    buf.clear();
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+        if (it->empty()) continue;
+        if (!buf.empty()) buf += u'.';
+        for (unsigned char c : *it) buf += static_cast<char16_t>(c);
+    }
+    out = reinterpret_cast<const uint16_t*>(buf.c_str());
+    return static_cast<int32_t>(buf.size());
+}
+
+int32_t FieldCountH(TRuzuvAduDoc& doc) {
+    DrainPending(doc);
+    const FormFields& fields = doc.Part<FormFields>();
+    size_t count = fields.createdFields.size() + fields.fieldRoots.size();
+    for (const AcroField& f : fields.importedFields)
+        if (!f.widgetKid) ++count;
+    return static_cast<int32_t>(count);
+}
+
+int32_t PageFieldCountH(TRuzuvAduDoc& doc, int32_t page) {
+    if (page < 0) return 0;
+    DrainPending(doc);
+    const FormFields& fields = doc.Part<FormFields>();
+    size_t count = 0;
+    for (const AcroField& f : fields.createdFields)
+        if (f.pageIndex == page && f.hasWidget) ++count;
+    for (const AcroField& f : fields.importedFields)
+        if (f.pageIndex == page && f.hasWidget) ++count;
+    return static_cast<int32_t>(count);
+}
+
+}  // namespace zorva

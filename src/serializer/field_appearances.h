@@ -1,0 +1,29 @@
+#pragma once
+
+// Content of the appearance streams the writer generates for created form
+// fields, drawn from the field dictionary alone with /Helv and /ZaDb.
+
+#include <string>
+
+#include "foundation/pdf_object.h"
+
+namespace zorva {
+
+// The widget's size from /Rect (each at least 1 when not positive).
+void WidgetSize(const IPdfDict& field, double& w, double& h);
+// The size before " Tf" in a default appearance; 0 when there is none.
+double DAFontSize0(const std::string& da);
+
+// Normal appearance of a push button: grey bevelled face and the /MK /CA
+// caption centred.
+std::string PushButtonAppearance(const IPdfDict& field, double w, double h);
+// Normal appearance of a text or choice field. source holds the value,
+// type and flags (the field's group, else the field itself).
+std::string TextFieldAppearance(const IPdfDict& field, const IPdfDict& source, double w, double h);
+// Off and on appearances of a check box or radio button; mark is the
+// ZapfDingbats character of the on state. Under a conformance claim the
+// mark is drawn as paths, since /ZaDb would be an unembedded font.
+std::string CheckOffAppearance(bool radio, double w, double h, bool conformance);
+std::string CheckOnAppearance(bool radio, const std::string& mark, double w, double h, bool conformance);
+
+}  // namespace zorva
