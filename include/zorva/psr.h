@@ -10,7 +10,10 @@
  * psrDeleteParserContext; it does not remember the document, so exports
  * that need one take the document handle again. A handle that is no
  * context (null, a document, a deleted context) gives the failure value.
- * No psr* export writes to a document's error channel.
+ * Exports that take a document handle (psrParsePage, psrWriteToPage,
+ * psrDeleteText, psrReplaceSelText) tell why they fail in that document's
+ * error channel as "<export>: <reason>"; the others, which take only a
+ * context, fail silently.
  *
  * Results: -1 for success and 0 for failure, except the alternative-font
  * setters, which return the number of fonts. Page numbers are 1-based.
@@ -220,8 +223,9 @@ ZORVA_API void psrDeleteParserContext(void** ctx);
 /* Parses page pageNum of pdf into ctx and points out at its operator
    records. option not null: as ZORVA_PSR_NO_PATH_BOXES. flags:
    ZORVA_PSR_*. reserved and reserved2 are not read. -1, or 0 (null out,
-   bad handle, aborted context, no such page); unless out is null, out is
-   set to count 0 and null first. */
+   bad handle, aborted context, no such page, unreadable content) with a
+   reason in the document's error channel when pdf names a document;
+   unless out is null, out is set to count 0 and null first. */
 ZORVA_API int32_t psrParsePage(void* pdf, void* ctx, void* reserved, void* option, int32_t pageNum,
                                int32_t flags, void* reserved2, ZorvaContent* out);
 /* Clears the selection, the pending edit and the abort state; the parsed
@@ -259,8 +263,10 @@ ZORVA_API int32_t psrDeleteOperatorInObject(void* ctx, void* object, int32_t ind
    "q a b c d e f cm" and "Q". -1, or 0. */
 ZORVA_API int32_t psrTransformOp(void* ctx, int32_t index, double a, double b, double c, double d, double e,
                                  double f);
-/* Stores the pending edit as the content of its page. -1, or 0 (no pending
-   edit, or its page no longer exists: the edit stays pending). */
+/* Stores the pending edit as the content of its page. -1, or 0 (bad
+   handle, no pending edit, or its page no longer exists: the edit stays
+   pending) with a reason in the document's error channel when pdf names a
+   document. */
 ZORVA_API int32_t psrWriteToPage(void* pdf, void* ctx);
 /* Adds an alternative font name (null: empty; W: the low byte of each
    unit). The new number of names, or 0. reserved is not read. */

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "capi/export_frame.h"
 #include "capi/refusal.h"
@@ -79,7 +80,8 @@ static_assert(sizeof(ZorvaFoundText) == sizeof(PsrFoundTextRec) &&
 
 namespace {
 
-// Runs body on the context a handle names; no message is ever given.
+// Runs body on the context a handle names. The exports that take only a
+// context have no document to tell why they fail: they answer silently.
 template <class R, class Body>
 R WithContext(const void* handle, R failure, Body&& body) noexcept {
     return Guarded(failure, [&]() -> R {
@@ -97,15 +99,20 @@ void WithContextVoid(const void* handle, Body&& body) noexcept {
     });
 }
 
-// Both handles resolved, without any message on the document's channel.
+// Both handles resolved; a context that names nothing is refused with
+// "<op>: Invalid handle!" on the document's channel, a document that does
+// not resolve silently (there is no channel to tell).
 template <class Body>
-int32_t WithDocAndContext(const void* pdf, const void* handle, Body&& body) noexcept {
-    return Guarded(0, [&]() -> int32_t {
-        TRuzuvAduDoc* doc = ResolveHandleAs<TRuzuvAduDoc>(pdf);
-        PSRContext* ctx = FindPsrContext(handle);
-        if (!doc || !ctx) return 0;
-        return body(*doc, *ctx);
-    });
+int32_t WithDocAndContext(const void* pdf, const void* handle, std::string_view op, Body&& body,
+                          const char* exportName = __builtin_FUNCTION()) noexcept {
+    return WithDoc(
+        pdf, 0,
+        [&](TRuzuvAduDoc& doc) -> int32_t {
+            PSRContext* ctx = FindPsrContext(handle);
+            if (!ctx) return BadHandle(doc, op);
+            return body(doc, *ctx);
+        },
+        exportName);
 }
 
 PsrContentRec& Rec(ZorvaContent* c) { return *reinterpret_cast<PsrContentRec*>(c); }
@@ -129,11 +136,19 @@ ZORVA_API void psrDeleteParserContext(void** ctx) {
 
 ZORVA_API int32_t psrParsePage(void* pdf, void* ctx, void*, void* option, int32_t pageNum, int32_t flags,
                                void*, ZorvaContent* out) {
-    if (!out) return 0;
+    static constexpr std::string_view kOp = "psrParsePage";
+    if (!out) return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) { return BadValue(doc, kOp); });
     out->count = 0;
     out->ops = nullptr;
-    return WithDocAndContext(pdf, ctx, [&](TRuzuvAduDoc& doc, PSRContext& c) {
-        return ApiBool(PsrParsePage(doc, c, option != nullptr, pageNum, flags, Rec(out)));
+    return WithDocAndContext(pdf, ctx, kOp, [&](TRuzuvAduDoc& doc, PSRContext& c) -> int32_t {
+        if (c.aborted) return WrongState(doc, kOp, "The parser context was aborted; reset it first!");
+        if (pageNum < 1 || static_cast<size_t>(pageNum) > doc.content.pages.size()) {
+            RefusePage(doc, kOp);
+            return 0;
+        }
+        if (!PsrParsePage(doc, c, option != nullptr, pageNum, flags, Rec(out)))
+            return WrongState(doc, kOp, "The page's content cannot be read!");
+        return -1;
     });
 }
 
@@ -171,8 +186,12 @@ ZORVA_API int32_t psrTransformOp(void* ctx, int32_t index, double a, double b, d
 }
 
 ZORVA_API int32_t psrWriteToPage(void* pdf, void* ctx) {
-    return WithDocAndContext(
-        pdf, ctx, [](TRuzuvAduDoc& doc, PSRContext& c) { return ApiBool(PsrWriteToPage(doc, c)); });
+    static constexpr std::string_view kOp = "psrWriteToPage";
+    return WithDocAndContext(pdf, ctx, kOp, [](TRuzuvAduDoc& doc, PSRContext& c) -> int32_t {
+        if (!c.hasEdit || c.editedPage < 1) return WrongState(doc, kOp, "No pending edit to write!");
+        if (!PsrWriteToPage(doc, c)) return WrongState(doc, kOp, "The edited page no longer exists!");
+        return -1;
+    });
 }
 
 ZORVA_API int32_t psrSetAltFontA(void*, void* ctx, const char* name) {

@@ -64,13 +64,25 @@ bool PsrDeleteTextArea(std::string_view c, const ShowOrigins& origins, int32_t s
                        const TextCutArea& area, std::string& out, int32_t& count, int64_t* split) {
     count = 0;
     out.assign(c);
-    std::vector<std::pair<size_t, size_t>> cuts;  // [first, end)
+    struct Cut {
+        size_t first, end;  // [first, end)
+        std::string keep;   // what stands in the cut's place
+    };
+    std::vector<Cut> cuts;
     int32_t shows = 0;
     size_t operands = 0;
     size_t sequenceStart = 0;
+    // The first two operands of the sequence: a " operator's spacings.
+    std::pair<size_t, size_t> spans[2]{};
     size_t i = 0;
     auto operand = [&](size_t at) {
-        if (operands++ == 0) sequenceStart = at;
+        if (operands == 0) sequenceStart = at;
+        if (operands < 2) spans[operands] = {at, at};
+        ++operands;
+    };
+    // Marks where the operand just read ends.
+    auto operandEnd = [&](size_t end) {
+        if (operands > 0 && operands <= 2) spans[operands - 1].second = end;
     };
     while (i < c.size()) {
         const char ch = c[i];
@@ -85,20 +97,25 @@ bool PsrDeleteTextArea(std::string_view c, const ShowOrigins& origins, int32_t s
         if (ch == '(') {
             operand(i);
             i = LiteralEnd(c, i);
+            operandEnd(i);
         } else if (ch == '<' && i + 1 < c.size() && c[i + 1] == '<') {
             operand(i);
             i = ContentDictEnd(c, i);
+            operandEnd(i);
         } else if (ch == '<') {
             operand(i);
             i = HexEnd(c, i);
+            operandEnd(i);
         } else if (ch == '[') {
             operand(i);
             i = ArrayEnd(c, i);
+            operandEnd(i);
         } else if (ch == '/' || (ch >= '0' && ch <= '9') || ch == '+' || ch == '-' || ch == '.') {
             operand(i);
             size_t j = i + 1;
             while (j < c.size() && !IsBlank(c[j]) && !IsDelimiter(c[j])) ++j;
             i = j;
+            operandEnd(i);
         } else {
             // A keyword; a stray closing byte is one of its own that matches
             // nothing.
@@ -112,7 +129,22 @@ bool PsrDeleteTextArea(std::string_view c, const ShowOrigins& origins, int32_t s
                 ++shows;
                 const auto it = origins.find(shows);
                 const bool cut = area.all || (it != origins.end() && InArea(area, it->second));
-                if (cut) cuts.emplace_back(operands > 0 ? sequenceStart : i, j);
+                if (cut) {
+                    // ' and " move to the next line before they show; the
+                    // move stays, or every later line of the object would
+                    // rise by one leading. " sets the spacings too.
+                    std::string keep;
+                    if (keyword == "'") {
+                        keep = " T* ";
+                    } else if (keyword == "\"" && operands >= 3) {
+                        keep = " ";
+                        keep.append(c.substr(spans[0].first, spans[0].second - spans[0].first)).append(" Tw ");
+                        keep.append(c.substr(spans[1].first, spans[1].second - spans[1].first)).append(" Tc T* ");
+                    } else if (keyword == "\"") {
+                        keep = " T* ";
+                    }
+                    cuts.push_back({operands > 0 ? sequenceStart : i, j, std::move(keep)});
+                }
             }
             operands = 0;
             i = j;
@@ -125,19 +157,21 @@ bool PsrDeleteTextArea(std::string_view c, const ShowOrigins& origins, int32_t s
     result.reserve(c.size());
     size_t from = 0;
     int64_t newSplit = split ? *split : -1;
-    for (const auto& [first, end] : cuts) {
-        result.append(c.substr(from, first - from));
+    for (const Cut& cut : cuts) {
+        result.append(c.substr(from, cut.first - from));
         if (split && *split >= 0) {
-            // Bytes cut before the split move it back; a cut across it ends
-            // the copied part where the cut begins.
+            // Bytes cut before the split move it back (less what stands in
+            // their place); a cut across it ends the copied part where the
+            // cut begins, and its stand-in opens the part after.
             const auto s = static_cast<size_t>(*split);
-            if (end <= s) {
-                newSplit -= static_cast<int64_t>(end - first);
-            } else if (first < s) {
-                newSplit -= static_cast<int64_t>(s - first);
+            if (cut.end <= s) {
+                newSplit -= static_cast<int64_t>(cut.end - cut.first) - static_cast<int64_t>(cut.keep.size());
+            } else if (cut.first < s) {
+                newSplit -= static_cast<int64_t>(s - cut.first);
             }
         }
-        from = end;
+        result.append(cut.keep);
+        from = cut.end;
     }
     result.append(c.substr(from));
     out = std::move(result);

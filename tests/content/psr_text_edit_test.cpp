@@ -145,6 +145,12 @@ const std::string kScaled = std::string(kDrawing) +
                             "28 0 0 28 544 1400 Tm (Beta) Tj ET\n"
                             "BT /F1 28 Tf 144 1000 Td [(Gam) 10 (ma)] TJ 0 -60 Td (Delta) Tj ET Q\n";
 
+// The same words placed by ' and ", which move to the next line before
+// they show: cutting one must keep its move, or the lines after it rise.
+const std::string kQuoted = std::string(kDrawing) +
+                            "BT /F1 14 Tf 20 TL 72 720 Td (Alpha) ' 200 0 Td (Beta) Tj ET\n"
+                            "BT /F1 14 Tf 30 TL 72 530 Td 0 0 (Gamma) \" (Delta) ' ET\n";
+
 TEST(PsrDeleteText, TextInsideTheAreaGoesEverythingElseStays) {
     struct Area {
         const char* name;
@@ -158,9 +164,11 @@ TEST(PsrDeleteText, TextInsideTheAreaGoesEverythingElseStays) {
         {"nothing", false, 10, 10, 20, 20},
         {"no area", true, 0, 0, 612, 792},
     };
-    for (const std::string& content : {kPlain, kScaled}) {
+    for (const std::string& content : {kPlain, kScaled, kQuoted}) {
         for (const Area& a : areas) {
-            const std::string name = std::string(a.name) + (content == kPlain ? "" : " (scaled)");
+            const std::string name = std::string(a.name) + (content == kPlain    ? ""
+                                                             : content == kScaled ? " (scaled)"
+                                                                                  : " (quoted)");
             EditedPage p(PageFile(content));
             const std::vector<std::string> before = Words(p.In());
             ASSERT_EQ(before, (std::vector<std::string>{"Alpha", "Beta", "Gamma", "Delta"})) << name;

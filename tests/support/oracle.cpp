@@ -398,8 +398,9 @@ std::vector<BBoxWord> PdftotextBBoxWords(const std::string& pdf, int page) {
     TempDir dir;
     const std::string out = dir.Path("words.html");
     std::vector<BBoxWord> words;
-    const ToolResult r = RunTool(
-        {"pdftotext", "-q", "-bbox", "-f", std::to_string(page), "-l", std::to_string(page), pdf, out});
+    // Some files keep pdftotext busy for minutes: twenty seconds, then no words.
+    const ToolResult r = RunTool({"timeout", "20", "pdftotext", "-q", "-bbox", "-f", std::to_string(page), "-l",
+                                  std::to_string(page), pdf, out});
     if (r.status != 0) return words;
     const std::string html = ReadFile(out);
     static const std::regex word(

@@ -64,7 +64,8 @@ struct WordAgreement {
 };
 WordAgreement BagOfWordsAgreement(const std::vector<std::string>& a, const std::vector<std::string>& b);
 // One word of `pdftotext -bbox` on a page: its text and box, y downward
-// from the top of the page as pdftotext writes it.
+// from the top of the page as pdftotext writes it. None when pdftotext
+// fails or does not answer within twenty seconds.
 struct BBoxWord {
     std::string text;
     double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
