@@ -1,8 +1,6 @@
 #include "content/text_encode.h"
 
-#include <exception>
 #include <map>
-#include <new>
 
 #include "content/imported_fonts.h"
 #include "content/shown_text_decode.h"
@@ -32,16 +30,6 @@ struct ReverseMaps {
     }
 };
 
-std::string StreamText(const PdfImpRes& ctx, const IPtr<IPdfObj>& stream) {
-    try {
-        return ctx.DecodeStream(stream);
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception&) {
-        return {};
-    }
-}
-
 }  // namespace
 
 bool EncodeViaImportedResourcesH(TRuzuvAduDoc& doc, int32_t pageIndex, const std::string& alias,
@@ -65,7 +53,7 @@ bool EncodeViaImportedResourcesH(TRuzuvAduDoc& doc, int32_t pageIndex, const std
 
     ReverseMaps maps;
     if (IPtr<IPdfObj> toUnicode = font->Get("ToUnicode"); ctx.DRStream(toUnicode)) {
-        const std::string cmap = StreamText(ctx, toUnicode);
+        const std::string cmap = DecodedStream(ctx, toUnicode);
         if (!cmap.empty())
             for (const auto& [code, value] : ParseToUnicodeMapH(cmap)) maps.Add(code, value);
     }
