@@ -16,7 +16,6 @@
 namespace zorva {
 
 class TRuzuvAduDoc;
-struct FieldDescriptor;
 
 // Action kinds (the record's kind).
 enum ActionKind : int32_t {

@@ -1,7 +1,6 @@
 // Action exports: creators, bindings to owners, application events and the
 // getters that read an action back into a host record.
 
-#include <array>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -57,7 +56,6 @@ namespace {
 
 constexpr int32_t kErrInvalidActionHandle = 135;
 constexpr int32_t kErrInvalidActionIndex = 155;
-constexpr std::array<double, 4> kNoValues{0, 0, 0, 0};
 
 // Action texts keep bytes: A as given, W the low byte of each unit.
 std::string ActionText(const char* text) { return BytesFromHost(text); }
