@@ -92,7 +92,8 @@ int32_t GetText(void* pdf, uint32_t field, const char** text, int32_t* flags, Qu
         op);
 }
 
-int32_t StringKey(void* pdf, uint32_t field, const std::string& key, const std::string& value, const char* op) {
+int32_t StringKey(void* pdf, uint32_t field, const std::string& key, const std::string& value,
+                  const char* op) {
     return WithDoc(
         pdf, 0,
         [&](TRuzuvAduDoc& doc) {
@@ -102,13 +103,14 @@ int32_t StringKey(void* pdf, uint32_t field, const std::string& key, const std::
         op);
 }
 
-int32_t AddOption(void* pdf, uint32_t field, const std::string& exp, const std::string& text, int32_t selected,
-                  const char* op) {
+int32_t AddOption(void* pdf, uint32_t field, const std::string& exp, const std::string& text,
+                  int32_t selected, const char* op) {
     return WithDoc(
         pdf, 0,
         [&](TRuzuvAduDoc& doc) {
             FieldRefusal why;
-            return Answer(doc, op, ApiBool(AddValToChoiceField(doc, field, exp, text, selected != 0, why)), why);
+            return Answer(doc, op, ApiBool(AddValToChoiceField(doc, field, exp, text, selected != 0, why)),
+                          why);
         },
         op);
 }
@@ -189,7 +191,8 @@ ZORVA_API int32_t pdfGetFieldFlags(void* pdf, uint32_t field) {
 ZORVA_API int32_t pdfSetFieldFlags(void* pdf, uint32_t field, int32_t flags, int32_t replace) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         FieldRefusal why;
-        return Answer(doc, "SetFieldFlags", ApiBool(SetFieldFlagsH(doc, field, flags, replace != 0, why)), why);
+        return Answer(doc, "SetFieldFlags", ApiBool(SetFieldFlagsH(doc, field, flags, replace != 0, why)),
+                      why);
     });
 }
 
@@ -244,11 +247,13 @@ ZORVA_API const uint16_t* pdfGetFormFieldRichTextStringW(void* pdf, uint32_t fie
     });
 }
 
-ZORVA_API int32_t pdfSetFormFieldRichTextStringA(void* pdf, uint32_t field, const char* key, const char* value) {
+ZORVA_API int32_t pdfSetFormFieldRichTextStringA(void* pdf, uint32_t field, const char* key,
+                                                 const char* value) {
     return StringKey(pdf, field, Bytes(key), Bytes(value), "SetFormFieldRichTextStringA");
 }
 
-ZORVA_API int32_t pdfSetFormFieldRichTextString(void* pdf, uint32_t field, const char* key, const char* value) {
+ZORVA_API int32_t pdfSetFormFieldRichTextString(void* pdf, uint32_t field, const char* key,
+                                                const char* value) {
     return StringKey(pdf, field, Bytes(key), Bytes(value), "SetFormFieldRichTextString");
 }
 
@@ -299,18 +304,18 @@ ZORVA_API int32_t pdfAddValToChoiceFieldA(void* pdf, uint32_t field, const char*
     return AddOption(pdf, field, Bytes(expValue), Bytes(text), selected, "AddValToChoiceFieldA");
 }
 
-ZORVA_API int32_t pdfAddValToChoiceFieldW(void* pdf, uint32_t field, const char* expValue, const uint16_t* text,
-                                          int32_t selected) {
+ZORVA_API int32_t pdfAddValToChoiceFieldW(void* pdf, uint32_t field, const char* expValue,
+                                          const uint16_t* text, int32_t selected) {
     return AddOption(pdf, field, Bytes(expValue), MarkedText(text), selected, "AddValToChoiceFieldW");
 }
 
-ZORVA_API int32_t pdfSetFieldExpValueA(void* pdf, uint32_t field, int32_t, const char* text, const char* expValue,
-                                       int32_t selected) {
+ZORVA_API int32_t pdfSetFieldExpValueA(void* pdf, uint32_t field, int32_t, const char* text,
+                                       const char* expValue, int32_t selected) {
     return AddOption(pdf, field, Bytes(expValue), Bytes(text), selected, "SetFieldExpValueA");
 }
 
-ZORVA_API int32_t pdfSetFieldExpValue(void* pdf, uint32_t field, int32_t, const char* text, const char* expValue,
-                                      int32_t selected) {
+ZORVA_API int32_t pdfSetFieldExpValue(void* pdf, uint32_t field, int32_t, const char* text,
+                                      const char* expValue, int32_t selected) {
     return AddOption(pdf, field, Bytes(expValue), Bytes(text), selected, "SetFieldExpValue");
 }
 
@@ -352,7 +357,8 @@ ZORVA_API int32_t pdfGetFieldExpValueEx(void* pdf, uint32_t field, uint32_t inde
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         FieldRefusal why;
         ChoiceOption option;
-        if (!GetFieldOptPairH(doc, field, index, option, why)) return Answer(doc, "GetFieldExpValueEx", 0, why);
+        if (!GetFieldOptPairH(doc, field, index, option, why))
+            return Answer(doc, "GetFieldExpValueEx", 0, why);
         if (text) *text = option.text;
         if (expValue) *expValue = option.expValue;
         if (selected) *selected = ApiBool(option.selected);
@@ -381,7 +387,7 @@ ZORVA_API int32_t pdfGetFieldChoiceValue(void* pdf, uint32_t field, uint32_t ind
 ZORVA_API int32_t pdfCopyChoiceValues(void* pdf, uint32_t source, uint32_t target, int32_t share) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         FieldRefusal why;
-        return Answer(doc, "CopyChoiceValues", ApiBool(CopyChoiceValuesH(doc, source, target, share != 0, why)),
-                      why);
+        return Answer(doc, "CopyChoiceValues",
+                      ApiBool(CopyChoiceValuesH(doc, source, target, share != 0, why)), why);
     });
 }

@@ -110,7 +110,8 @@ bool AddValToChoiceField(TRuzuvAduDoc& doc, uint32_t handle, const std::string& 
     return true;
 }
 
-bool RemoveFieldChoiceSub(TRuzuvAduDoc& doc, uint32_t handle, const std::string& expValue, FieldRefusal& why) {
+bool RemoveFieldChoiceSub(TRuzuvAduDoc& doc, uint32_t handle, const std::string& expValue,
+                          FieldRefusal& why) {
     FormFields& fields = doc.Part<FormFields>();
     const Target t = Resolve(doc, handle, false);
     if (!t.dict) return NoField(why);
@@ -170,7 +171,8 @@ uint32_t GetFieldExpValCountH(TRuzuvAduDoc& doc, uint32_t handle) {
     return opt ? static_cast<uint32_t>(opt->Count()) : 0;
 }
 
-bool GetFieldOptPairH(TRuzuvAduDoc& doc, uint32_t handle, uint32_t index, ChoiceOption& out, FieldRefusal& why) {
+bool GetFieldOptPairH(TRuzuvAduDoc& doc, uint32_t handle, uint32_t index, ChoiceOption& out,
+                      FieldRefusal& why) {
     out = ChoiceOption{};
     FormFields& fields = doc.Part<FormFields>();
     const Target t = Resolve(doc, handle, false);
@@ -245,7 +247,8 @@ bool CopyChoiceValuesH(TRuzuvAduDoc& doc, uint32_t source, uint32_t target, bool
     }
     if (const IPtr<IPdfObj> value = from.dict->Get("V")) {
         const bool keepRef = from.imported && to.imported;
-        if (const IPtr<IPdfObj> v = keepRef ? value : Follow(fields, value, from.imported)) to.dict->Put("V", v);
+        if (const IPtr<IPdfObj> v = keepRef ? value : Follow(fields, value, from.imported))
+            to.dict->Put("V", v);
     }
     if (to.imported) MarkImportedFieldAPDirty(doc, target);
     return true;

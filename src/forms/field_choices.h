@@ -36,7 +36,8 @@ struct ChoiceOption {
     int32_t textLength = 0;
     bool selected = false;
 };
-bool GetFieldOptPairH(TRuzuvAduDoc& doc, uint32_t handle, uint32_t index, ChoiceOption& out, FieldRefusal& why);
+bool GetFieldOptPairH(TRuzuvAduDoc& doc, uint32_t handle, uint32_t index, ChoiceOption& out,
+                      FieldRefusal& why);
 // The same option decoded from PDF text into UTF-16.
 bool GetFieldChoiceValueW(TRuzuvAduDoc& doc, uint32_t handle, uint32_t index, const char16_t*& expValue,
                           const char16_t*& text, FieldRefusal& why);

@@ -35,7 +35,8 @@ IPtr<IPdfDict> FieldOwner(TRuzuvAduDoc& doc, uint32_t handle) {
     FormFields& fields = doc.Part<FormFields>();
     IPtr<IPdfDict> dict = fields.ResolveFieldDictH(handle);
     if (!dict) return nullptr;
-    if (const AcroField* rec = fields.FindImportedField(handle); rec && rec->widgetKid && rec->parentHandle >= 1)
+    if (const AcroField* rec = fields.FindImportedField(handle);
+        rec && rec->widgetKid && rec->parentHandle >= 1)
         if (IPtr<IPdfDict> parent = fields.ResolveFieldDictH(static_cast<uint32_t>(rec->parentHandle)))
             return parent;
     return dict;
@@ -52,14 +53,16 @@ std::string OwnText(TRuzuvAduDoc& doc, const IPtr<IPdfDict>& dict, const char* k
     return PdfGetStr(doc.Part<FormFields>().ImpDerefLocal(dict->Get(key)));
 }
 
-uint32_t QueryOwnText(TRuzuvAduDoc& doc, uint32_t handle, const char* key, std::string& buf, const char*& out) {
+uint32_t QueryOwnText(TRuzuvAduDoc& doc, uint32_t handle, const char* key, std::string& buf,
+                      const char*& out) {
     out = nullptr;
     const IPtr<IPdfDict> dict = doc.Part<FormFields>().ResolveFieldDictH(handle);
     if (!dict) return 0;
     return Hand(buf, OwnText(doc, dict, key), out);
 }
 
-bool PutText(TRuzuvAduDoc& doc, uint32_t handle, const char* key, const std::string& text, FieldRefusal& why) {
+bool PutText(TRuzuvAduDoc& doc, uint32_t handle, const char* key, const std::string& text,
+             FieldRefusal& why) {
     const IPtr<IPdfDict> dict = doc.Part<FormFields>().ResolveFieldDictH(handle);
     if (!dict) return NoField(why);
     dict->Put(key, PdfLitStr(text));
@@ -157,7 +160,8 @@ bool SetFieldFlagsH(TRuzuvAduDoc& doc, uint32_t handle, int32_t flags, bool repl
     const IPtr<IPdfDict> dict = FieldOwner(doc, handle);
     if (!dict) return NoField(why);
     uint32_t old = 0;
-    if (!replace) old = static_cast<uint32_t>(PdfGetInt(doc.Part<FormFields>().ImpDerefLocal(dict->Get("Ff")), 0));
+    if (!replace)
+        old = static_cast<uint32_t>(PdfGetInt(doc.Part<FormFields>().ImpDerefLocal(dict->Get("Ff")), 0));
     dict->Put("Ff", PdfInt(static_cast<int32_t>(old | static_cast<uint32_t>(flags))));
     return true;
 }
@@ -215,7 +219,9 @@ bool SetFieldPageH(TRuzuvAduDoc& doc, uint32_t handle, int32_t page, FieldRefusa
     return true;
 }
 
-bool IsFreeTextKey(const std::string& key) { return key == "RV" || key == "DS" || key == "TU" || key == "TM"; }
+bool IsFreeTextKey(const std::string& key) {
+    return key == "RV" || key == "DS" || key == "TU" || key == "TM";
+}
 
 std::string GetFieldStringKey(TRuzuvAduDoc& doc, uint32_t handle, const std::string& key) {
     if (key.empty()) return {};

@@ -2,6 +2,8 @@
 // removing, selecting, reading, decoding and copying them, and the
 // refusals of bad input.
 
+#include "forms/field_choices.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include "document/doc.h"
-#include "forms/field_choices.h"
 #include "forms/form_fields.h"
 #include "forms/form_reader.h"
 #include "forms/value_form.h"
@@ -109,11 +110,12 @@ TEST(FieldChoices, CreatedFieldSteps) {
          "e1|Apple|0 e1|Apple|0 e2|Pear|-1", "Pear|Pear"},
         {"index beyond", [&] { return pdfSetFieldExpValueEx(pdf, c, 3, 1, 1); }, 0,
          "e1|Apple|0 e1|Apple|0 e2|Pear|-1", "Pear|Pear"},
-        {"remove both duplicates", [&] { return pdfRemoveFormFieldChoiceSubA(pdf, c, "e1"); }, 1, "e2|Pear|-1",
-         "Pear|Pear"},
+        {"remove both duplicates", [&] { return pdfRemoveFormFieldChoiceSubA(pdf, c, "e1"); }, 1,
+         "e2|Pear|-1", "Pear|Pear"},
         {"remove what is gone", [&] { return pdfRemoveFormFieldChoiceSub(pdf, c, "e1"); }, 0, "e2|Pear|-1",
          "Pear|Pear"},
-        {"remove W", [&] { return pdfRemoveFormFieldChoiceSubW(pdf, c, Wide(u"e2").data()); }, 1, "", "Pear|Pear"},
+        {"remove W", [&] { return pdfRemoveFormFieldChoiceSubW(pdf, c, Wide(u"e2").data()); }, 1, "",
+         "Pear|Pear"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -155,7 +157,8 @@ TEST(FieldChoices, TextsKeepTheirCharacters) {
         zorva::ChoiceOption option;
         zorva::FieldRefusal why;
         ASSERT_TRUE(zorva::GetFieldOptPairH(doc, f.field, row.index, option, why));
-        EXPECT_EQ(std::string(option.expValue, option.expLength) + "|" + std::string(option.text, option.textLength),
+        EXPECT_EQ(std::string(option.expValue, option.expLength) + "|" +
+                      std::string(option.text, option.textLength),
                   row.stored);
         EXPECT_EQ(Decoded(pdf, f.field, row.index), row.decoded);
     }
@@ -288,10 +291,11 @@ TEST_F(ImportedChoices, BadInputIsRefusedWithItsReason) {
          "RemoveFormFieldChoiceSubA: The field has no option list!"},
         {"option beyond", [&] { return pdfGetFieldExpValueEx(pdf, odd, 3, &text, nullptr, nullptr); }, 0,
          "GetFieldExpValueEx: No option has that index!"},
-        {"null outputs", [&] { return pdfGetFieldExpValueEx(pdf, odd, 2, nullptr, nullptr, nullptr); }, -1, ""},
+        {"null outputs", [&] { return pdfGetFieldExpValueEx(pdf, odd, 2, nullptr, nullptr, nullptr); }, -1,
+         ""},
         {"null texts", [&] { return pdfAddValToChoiceFieldA(pdf, odd, nullptr, nullptr, 0); }, -1, ""},
-        {"not a document", [&] { return pdfAddValToChoiceFieldA(reinterpret_cast<void*>(0x1234), odd, "a", "b", 1); },
-         0, ""},
+        {"not a document",
+         [&] { return pdfAddValToChoiceFieldA(reinterpret_cast<void*>(0x1234), odd, "a", "b", 1); }, 0, ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

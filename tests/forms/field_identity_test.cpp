@@ -2,6 +2,8 @@
 // action field lists of created and imported fields, through the exports;
 // saved files are judged by qpdf.
 
+#include "forms/field_identity.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include "annotations/actions.h"
-#include "forms/field_identity.h"
 #include "forms/form_reader.h"
 #include "forms/value_form.h"
 #include "support/doc_access.h"
@@ -104,8 +105,8 @@ TEST(FieldIdentity, TextsRoundTrip) {
         std::function<std::string()> get;
         std::string stored;
     } rows[] = {
-        {"name", [&] { return pdfSetFieldNameA(f.h, f.text, "first"); }, [&] { return FieldName(f.h, f.text); },
-         "first"},
+        {"name", [&] { return pdfSetFieldNameA(f.h, f.text, "first"); },
+         [&] { return FieldName(f.h, f.text); }, "first"},
         {"name, plain twin", [&] { return pdfSetFieldName(f.h, f.text, "second"); },
          [&] { return FieldName(f.h, f.text); }, "second"},
         {"name as PDF text", [&] { return pdfSetFieldNameW(f.h, f.text, ok.data()); },
@@ -176,7 +177,8 @@ TEST(FieldIdentity, FreeTextEntries) {
     EXPECT_EQ(ToolTip(f.h, f.text), "tip");
     // A character beyond Latin-1 survives as UTF-16BE, read back decoded.
     EXPECT_EQ(pdfSetFormFieldRichTextStringW(f.h, f.text, ds.data(), zhe.data()), 1);
-    EXPECT_EQ(zorva::GetFieldStringKey(testsupport::DocOf(f.h), f.text, "DS"), std::string("\xFE\xFF\x04\x16\0a", 6));
+    EXPECT_EQ(zorva::GetFieldStringKey(testsupport::DocOf(f.h), f.text, "DS"),
+              std::string("\xFE\xFF\x04\x16\0a", 6));
     EXPECT_EQ(Units(pdfGetFormFieldRichTextStringW(f.h, f.text, ds.data())), u"\u0416a");
     // Text PDFDocEncoding holds stays one byte per character.
     const std::vector<uint16_t> plain = Wide(u"plain \u00E9");
@@ -308,8 +310,8 @@ TEST(FieldIdentity, SettersReachTheSavedFile) {
     ASSERT_EQ(widgets.size(), 1u);
     EXPECT_EQ(widgets[0].fullName, "renamed");
     const std::string dict = formtest::ObjectText(path, widgets[0].field);
-    for (const char* entry : {"\"/TI\": 4", "\"/MaxLen\": 12", "\"/TU\": \"u:tip\"", "\"/TM\": \"u:MAP\"",
-                              "\"/RV\": \"u:rich\""})
+    for (const char* entry :
+         {"\"/TI\": 4", "\"/MaxLen\": 12", "\"/TU\": \"u:tip\"", "\"/TM\": \"u:MAP\"", "\"/RV\": \"u:rich\""})
         EXPECT_NE(dict.find(entry), std::string::npos) << entry << " in " << dict;
 }
 
@@ -388,7 +390,8 @@ TEST(FieldIdentity, BadInputIsRefusedWithItsReason) {
         int64_t result;
         std::string message;
     } rows[] = {
-        {"name of nothing", [&] { return pdfSetFieldNameA(pdf, none, "x"); }, 0, "SetFieldNameA: Invalid handle!"},
+        {"name of nothing", [&] { return pdfSetFieldNameA(pdf, none, "x"); }, 0,
+         "SetFieldNameA: Invalid handle!"},
         {"dotted W name", [&] { return pdfSetFieldNameW(pdf, f.text, Wide(u"a.b").data()); }, 0,
          "SetFieldNameW: A field name must not contain a dot!"},
         {"read name of nothing", [&] { return pdfGetFieldName(pdf, none, nullptr); }, 0,
@@ -397,8 +400,10 @@ TEST(FieldIdentity, BadInputIsRefusedWithItsReason) {
          "SetFieldToolTipA: Invalid handle!"},
         {"map name of nothing", [&] { return pdfGetFieldMapName(pdf, none, nullptr, nullptr); }, 0,
          "GetFieldMapName: Invalid handle!"},
-        {"flags of nothing", [&] { return pdfSetFieldFlags(pdf, none, 1, 0); }, 0, "SetFieldFlags: Invalid handle!"},
-        {"read flags of nothing", [&] { return pdfGetFieldFlags(pdf, none); }, 0, "GetFieldFlags: Invalid handle!"},
+        {"flags of nothing", [&] { return pdfSetFieldFlags(pdf, none, 1, 0); }, 0,
+         "SetFieldFlags: Invalid handle!"},
+        {"read flags of nothing", [&] { return pdfGetFieldFlags(pdf, none); }, 0,
+         "GetFieldFlags: Invalid handle!"},
         {"top index of nothing", [&] { return pdfSetFieldIndex(pdf, none, 1); }, 0,
          "SetFieldIndex: Invalid handle!"},
         {"negative length", [&] { return pdfSetMaxFieldLen(pdf, f.text, -3); }, 0,
@@ -407,13 +412,15 @@ TEST(FieldIdentity, BadInputIsRefusedWithItsReason) {
          "SetFormFieldPage: Invalid handle!"},
         {"key FT", [&] { return pdfSetFormFieldRichTextStringA(pdf, f.text, "FT", "Tx"); }, 0,
          "SetFormFieldRichTextStringA: The key must be RV, DS, TU or TM!"},
-        {"key T", [&] { return pdfSetFormFieldRichTextStringW(pdf, f.text, Wide(u"T").data(), Wide(u"x").data()); },
-         0, "SetFormFieldRichTextStringW: The key must be RV, DS, TU or TM!"},
+        {"key T",
+         [&] { return pdfSetFormFieldRichTextStringW(pdf, f.text, Wide(u"T").data(), Wide(u"x").data()); }, 0,
+         "SetFormFieldRichTextStringW: The key must be RV, DS, TU or TM!"},
         {"null key", [&] { return pdfSetFormFieldRichTextString(pdf, f.text, nullptr, "x"); }, 0,
          "SetFormFieldRichTextString: The key must be RV, DS, TU or TM!"},
         {"entry of nothing", [&] { return pdfSetFormFieldRichTextStringA(pdf, none, "RV", "x"); }, 0,
          "SetFormFieldRichTextStringA: Invalid handle!"},
-        {"value of nothing", [&] { return pdfGetTextFieldValue(pdf, none, nullptr, nullptr, nullptr, nullptr); }, 0,
+        {"value of nothing",
+         [&] { return pdfGetTextFieldValue(pdf, none, nullptr, nullptr, nullptr, nullptr); }, 0,
          "GetTextFieldValue: Invalid handle!"},
         {"export value of nothing", [&] { return pdfGetFieldExpValue(pdf, none, nullptr); }, 0,
          "GetFieldExpValue: Invalid handle!"},
