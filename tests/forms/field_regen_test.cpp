@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -379,6 +380,194 @@ TEST_F(Regen, UnderAConformanceTargetTheSharedFontIsEmbedded) {
     RegenerateImportedFieldAPs(Doc());
     EXPECT_EQ(Pool().PoolSize(), size);
     EXPECT_EQ(F().regenFontObjNum, font);
+}
+
+// The form of the filled-form tests, built by pikepdf: every widget's own
+// appearance is empty, so the page is white where a field is. Also two
+// one-line pages drawing "******" and "secret" in Helvetica 12, whose dark
+// pixels tell asterisks from the text.
+constexpr const char* kFormFixture = R"PY(
+import sys, pikepdf
+from pikepdf import Name, Dictionary, Array, String
+pdf = pikepdf.new()
+pdf.add_blank_page(page_size=(400, 400))
+page = pdf.pages[0]
+def empty(w, h):
+    s = pikepdf.Stream(pdf, b"")
+    s.Type = Name.XObject
+    s.Subtype = Name.Form
+    s.BBox = [0, 0, w, h]
+    return s
+def field(name, ft, rect, da, ff=0, **extra):
+    d = Dictionary(Type=Name.Annot, Subtype=Name.Widget, FT=Name("/" + ft), T=String(name), Rect=rect,
+                   DA=String(da), F=4, P=page.obj,
+                   AP=Dictionary(N=empty(rect[2] - rect[0], rect[3] - rect[1])))
+    if ff:
+        d.Ff = ff
+    for k, v in extra.items():
+        d[Name("/" + k)] = v
+    return pdf.make_indirect(d)
+fields = [
+    field("single", "Tx", [20, 340, 220, 364], "/Helv 12 Tf 0 0 1 rg"),
+    field("multi", "Tx", [20, 260, 220, 320], "/Helv 10 Tf 0 g", 4096,
+          MK=Dictionary(BG=[0.8, 1, 0.8], BC=[0, 0.5, 0])),
+    field("pass", "Tx", [20, 200, 220, 224], "/Helv 12 Tf 0 g", 8192,
+          BS=Dictionary(W=3), MK=Dictionary(BC=[1, 0, 0])),
+    field("combo", "Ch", [240, 340, 380, 364], "/Helv 12 Tf 0 g", 131072,
+          Opt=Array([String("Apple"), String("Pear")])),
+    field("list", "Ch", [240, 260, 380, 320], "/Helv 12 Tf 0 g", 0,
+          Opt=Array([Array([String("1"), String("One")]), Array([String("2"), String("Two")])])),
+]
+page.obj.Annots = Array(fields)
+helv = pdf.make_indirect(Dictionary(Type=Name.Font, Subtype=Name.Type1, BaseFont=Name.Helvetica,
+                                    Encoding=Name.WinAnsiEncoding))
+pdf.Root.AcroForm = Dictionary(Fields=Array(fields), DA=String("/Helv 0 Tf 0 g"),
+                               DR=Dictionary(Font=Dictionary(Helv=helv)))
+pdf.save(sys.argv[1])
+for text, out in ((b"******", sys.argv[2]), (b"secret", sys.argv[3])):
+    ref = pikepdf.new()
+    ref.add_blank_page(page_size=(400, 400))
+    p = ref.pages[0]
+    p.obj.Resources = Dictionary(Font=Dictionary(F1=Dictionary(
+        Type=Name.Font, Subtype=Name.Type1, BaseFont=Name.Helvetica, Encoding=Name.WinAnsiEncoding)))
+    p.obj.Contents = ref.make_stream(b"BT /F1 12 Tf 24 206 Td (" + text + b") Tj ET")
+    ref.save(out)
+)PY";
+
+using testsupport::Picture;
+
+// Pixels of a 72 dpi rendering inside the page rectangle [x0 y0 x1 y1]
+// (points, origin bottom left) that pass the test.
+template <class Test>
+int CountPixels(const Picture& pic, double x0, double y0, double x1, double y1, Test test) {
+    int count = 0;
+    for (int row = 0; row < pic.height; ++row) {
+        const double y = pic.height - row - 0.5;
+        if (y < y0 || y > y1) continue;
+        for (int col = 0; col < pic.width; ++col) {
+            const double x = col + 0.5;
+            if (x < x0 || x > x1) continue;
+            const unsigned char* p = &pic.rgb[(static_cast<size_t>(row) * pic.width + col) * 3];
+            if (test(p[0], p[1], p[2])) ++count;
+        }
+    }
+    return count;
+}
+
+bool Near(int value, int want) { return std::abs(value - want) <= 3; }
+
+// Imports page 1 of source, lets fill change the fields and saves to path.
+void FillAndSave(const std::string& source, const std::string& path, const std::function<void(void*)>& fill) {
+    testsupport::PdfHandle doc(testsupport::Start::kDocument, path);
+    void* pdf = doc.h;
+    pdfSetImportFlags(pdf, ZORVA_IMPORT_AS_PAGE | 0x0FFFFFFE);
+    ASSERT_EQ(pdfOpenImportFileA(pdf, source.c_str(), 0, nullptr), 0) << pdfGetErrorMessage(pdf);
+    ASSERT_GT(pdfImportPage(pdf, 1), 0);
+    ASSERT_EQ(pdfEndPage(pdf), -1);
+    fill(pdf);
+    ASSERT_EQ(pdfCloseFile(pdf), -1) << pdfGetErrorMessage(pdf);
+}
+
+uint32_t Field(void* pdf, const char* name) {
+    const uint32_t h = pdfFindFieldA(pdf, name);
+    EXPECT_NE(h, 0u) << name;
+    return h;
+}
+
+TEST(FilledImportedForm, ReadersShowTheNewValues) {
+    testsupport::TempDir dir;
+    const std::string source = dir.Path("form.pdf"), stars = dir.Path("stars.pdf"), secret = dir.Path("secret.pdf");
+    const std::string path = dir.Path("filled.pdf");
+    testsupport::RunPython(kFormFixture, {source, stars, secret});
+    FillAndSave(source, path, [](void* pdf) {
+        EXPECT_EQ(pdfSetTextFieldValueA(pdf, Field(pdf, "single"), "Hello there", nullptr, 0), -1);
+        EXPECT_EQ(pdfSetTextFieldValueA(pdf, Field(pdf, "multi"), "Line one\nLine two", nullptr, 0), -1);
+        EXPECT_EQ(pdfSetTextFieldValueA(pdf, Field(pdf, "pass"), "secret", nullptr, 0), -1);
+        EXPECT_EQ(pdfSetTextFieldValueA(pdf, Field(pdf, "combo"), "Pear", nullptr, 0), -1);
+        EXPECT_EQ(pdfSetTextFieldValueA(pdf, Field(pdf, "list"), "2", nullptr, 0), -1);
+    });
+
+    std::string report;
+    EXPECT_TRUE(testsupport::QpdfCheckClean(path, &report)) << report;
+    std::map<std::string, std::string> values;
+    for (const formtest::WidgetLine& w : formtest::Widgets(formtest::AcroFormLines(path))) values[w.fullName] = w.value;
+    EXPECT_EQ(values["single"], "u:Hello there");
+    EXPECT_EQ(values["multi"], "u:Line one\\nLine two");
+    EXPECT_EQ(values["pass"], "u:secret");
+    EXPECT_EQ(values["combo"], "u:Pear");
+    EXPECT_EQ(values["list"], "u:2");
+
+    Picture before, after, starsPic, secretPic;
+    ASSERT_TRUE(testsupport::RenderPagePoppler(source, 1, 72, before));
+    ASSERT_TRUE(testsupport::RenderPagePoppler(path, 1, 72, after));
+    ASSERT_TRUE(testsupport::RenderPagePoppler(stars, 1, 72, starsPic));
+    ASSERT_TRUE(testsupport::RenderPagePoppler(secret, 1, 72, secretPic));
+    ASSERT_EQ(after.height, 400);
+
+    const auto blue = [](int r, int g, int b) { return b >= 150 && r <= 100 && g <= 100; };
+    EXPECT_EQ(CountPixels(before, 20, 340, 220, 364, blue), 0);
+    EXPECT_GT(CountPixels(after, 20, 340, 220, 364, blue), 30);
+
+    // The list row of "Two" (the second row) is highlighted, the first not.
+    const auto highlight = [](int r, int g, int b) { return Near(r, 153) && Near(g, 191) && Near(b, 217); };
+    EXPECT_GT(CountPixels(after, 243, 290, 377, 302, highlight), 500);
+    EXPECT_EQ(CountPixels(after, 240, 304, 380, 320, highlight), 0);
+    EXPECT_EQ(CountPixels(before, 240, 260, 380, 320, highlight), 0);
+
+    // The /MK background fills the multi-line field.
+    const auto background = [](int r, int g, int b) { return Near(r, 204) && Near(g, 255) && Near(b, 204); };
+    EXPECT_EQ(CountPixels(before, 20, 260, 220, 320, background), 0);
+    EXPECT_GT(CountPixels(after, 20, 260, 220, 320, background), 8000);
+
+    // The password field shows asterisks: as many dark pixels as six of
+    // them, not as its text.
+    const auto dark = [](int r, int g, int b) { return r < 110 && g < 110 && b < 110; };
+    const int ours = CountPixels(after, 24, 204, 216, 220, dark);
+    const int starsDark = CountPixels(starsPic, 0, 0, 400, 400, dark);
+    const int secretDark = CountPixels(secretPic, 0, 0, 400, 400, dark);
+    EXPECT_EQ(CountPixels(before, 20, 200, 220, 224, dark), 0);
+    EXPECT_GT(starsDark, 0);
+    EXPECT_LE(std::abs(ours - starsDark), starsDark / 4) << ours << " against " << starsDark;
+    EXPECT_LT(std::abs(ours - starsDark), std::abs(ours - secretDark));
+}
+
+// Under a conformance claim the rebuilt appearances name one font, the
+// embedded Helvetica substitute: a TrueType font with /FontFile2.
+TEST(FilledImportedForm, UnderAConformanceTargetTheFontIsEmbeddedAndShared) {
+    testsupport::TempDir dir;
+    const std::string source = dir.Path("form.pdf"), path = dir.Path("filled.pdf");
+    testsupport::RunPython(kFormFixture, {source, dir.Path("s.pdf"), dir.Path("t.pdf")});
+    FillAndSave(source, path, [](void* pdf) {
+        ASSERT_GE(pdfCheckConformance(pdf, ZORVA_CT_PDFA_2B, 0, nullptr, nullptr, nullptr), 0);
+        EXPECT_EQ(pdfSetTextFieldValueA(pdf, Field(pdf, "single"), "One", nullptr, 0), -1);
+        EXPECT_EQ(pdfSetTextFieldValueA(pdf, Field(pdf, "multi"), "Two", nullptr, 0), -1);
+        EXPECT_EQ(pdfSetTextFieldValueA(pdf, Field(pdf, "list"), "1", nullptr, 0), -1);
+    });
+    std::string report;
+    EXPECT_TRUE(testsupport::QpdfCheckClean(path, &report)) << report;
+    const std::string fonts = testsupport::RunPython(R"PY(
+import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+for annot in pdf.pages[0].obj.Annots:
+    if str(annot.get("/T", "")) not in ("single", "multi", "list"):
+        continue
+    font = annot.AP.N.Resources.Font.Helv
+    fd = font.get("/FontDescriptor")
+    print(str(annot.T), font.objgen[0], str(font.Subtype), fd is not None and "/FontFile2" in fd)
+)PY",
+                                                     {path});
+    const std::vector<std::string> lines = testsupport::SplitLines(fonts);
+    ASSERT_EQ(lines.size(), 3u) << fonts;
+    std::string shared;
+    for (const std::string& line : lines) {
+        std::istringstream in(line);
+        std::string name, num, subtype, embedded;
+        in >> name >> num >> subtype >> embedded;
+        EXPECT_EQ(subtype, "/TrueType") << line;
+        EXPECT_EQ(embedded, "True") << line;
+        if (shared.empty()) shared = num;
+        EXPECT_EQ(num, shared) << line;
+    }
 }
 
 }  // namespace
