@@ -483,8 +483,9 @@ TEST(FilledImportedForm, ReadersShowTheNewValues) {
         EXPECT_EQ(pdfSetTextFieldValueA(pdf, Field(pdf, "single"), "Hello there", nullptr, 0), -1);
         EXPECT_EQ(pdfSetTextFieldValueA(pdf, Field(pdf, "multi"), "Line one\nLine two", nullptr, 0), -1);
         EXPECT_EQ(pdfSetTextFieldValueA(pdf, Field(pdf, "pass"), "secret", nullptr, 0), -1);
-        EXPECT_EQ(pdfSetTextFieldValueA(pdf, Field(pdf, "combo"), "Pear", nullptr, 0), -1);
-        EXPECT_EQ(pdfSetTextFieldValueA(pdf, Field(pdf, "list"), "2", nullptr, 0), -1);
+        // A new option, selected; the second option of the list, by index.
+        EXPECT_EQ(pdfAddValToChoiceFieldA(pdf, Field(pdf, "combo"), "Plum", "Plum", 1), -1);
+        EXPECT_EQ(pdfSetFieldExpValueEx(pdf, Field(pdf, "list"), 1, 1, 0), -1);
     });
 
     std::string report;
@@ -494,7 +495,7 @@ TEST(FilledImportedForm, ReadersShowTheNewValues) {
     EXPECT_EQ(values["single"], "u:Hello there");
     EXPECT_EQ(values["multi"], "u:Line one\\nLine two");
     EXPECT_EQ(values["pass"], "u:secret");
-    EXPECT_EQ(values["combo"], "u:Pear");
+    EXPECT_EQ(values["combo"], "u:Plum");
     EXPECT_EQ(values["list"], "u:2");
 
     Picture before, after, starsPic, secretPic;
@@ -526,6 +527,8 @@ TEST(FilledImportedForm, ReadersShowTheNewValues) {
     const int starsDark = CountPixels(starsPic, 0, 0, 400, 400, dark);
     const int secretDark = CountPixels(secretPic, 0, 0, 400, 400, dark);
     EXPECT_EQ(CountPixels(before, 20, 200, 220, 224, dark), 0);
+    EXPECT_EQ(CountPixels(before, 240, 340, 380, 364, dark), 0);
+    EXPECT_GT(CountPixels(after, 240, 340, 380, 364, dark), 20);  // the combo box's new value
     EXPECT_GT(starsDark, 0);
     EXPECT_LE(std::abs(ours - starsDark), starsDark / 4) << ours << " against " << starsDark;
     EXPECT_LT(std::abs(ours - starsDark), std::abs(ours - secretDark));
@@ -541,7 +544,7 @@ TEST(FilledImportedForm, UnderAConformanceTargetTheFontIsEmbeddedAndShared) {
         ASSERT_GE(pdfCheckConformance(pdf, ZORVA_CT_PDFA_2B, 0, nullptr, nullptr, nullptr), 0);
         EXPECT_EQ(pdfSetTextFieldValueA(pdf, Field(pdf, "single"), "One", nullptr, 0), -1);
         EXPECT_EQ(pdfSetTextFieldValueA(pdf, Field(pdf, "multi"), "Two", nullptr, 0), -1);
-        EXPECT_EQ(pdfSetTextFieldValueA(pdf, Field(pdf, "list"), "1", nullptr, 0), -1);
+        EXPECT_EQ(pdfSetFieldExpValueEx(pdf, Field(pdf, "list"), 0, 1, 0), -1);
     });
     std::string report;
     EXPECT_TRUE(testsupport::QpdfCheckClean(path, &report)) << report;
