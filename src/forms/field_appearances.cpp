@@ -195,14 +195,17 @@ private:
     Std14Font helv_;
 };
 
-// The appearance of imported record k, or null when it gets none.
+// The new appearance of widget h with its own dictionary d; null for a
+// field that is neither text nor choice.
 IPtr<IPdfStreamObj> BuildAppearance(FormFields& fields, uint32_t h, const IPtr<IPdfDict>& d, uint32_t fontNum) {
     const std::string ft = PdfGetName(fields.FieldGetInh(h, "FT"));
     if (ft != "Tx" && ft != "Ch") return nullptr;
 
     WidgetLook look;
     double hgt = 0;
-    const IPdfArray* rect = AsArray(fields.ImpDerefLocal(d->Get("Rect")));
+    // Resolved values are held while read: a pool entry may be replaced.
+    const IPtr<IPdfObj> rectObj = fields.ImpDerefLocal(d->Get("Rect"));
+    const IPdfArray* rect = AsArray(rectObj);
     if (rect && rect->Count() >= 4) {
         const auto at = [&](int32_t k) { return FiniteReal(fields.ImpDerefLocal(rect->Items(k)), 0); };
         look.w = std::fabs(at(2) - at(0));
@@ -233,11 +236,13 @@ IPtr<IPdfStreamObj> BuildAppearance(FormFields& fields, uint32_t h, const IPtr<I
     text = PdfTextToWinAnsi(text);
 
     double b = 1;
-    if (const IPdfDict* bs = AsDict(fields.ImpDerefLocal(d->Get("BS"))); bs && bs->HasKey("W"))
+    const IPtr<IPdfObj> bsObj = fields.ImpDerefLocal(d->Get("BS"));
+    if (const IPdfDict* bs = AsDict(bsObj); bs && bs->HasKey("W"))
         b = FiniteReal(fields.ImpDerefLocal(bs->Get("W")), 0);
 
     std::string content;
-    if (const IPdfDict* mk = AsDict(fields.ImpDerefLocal(d->Get("MK")))) {
+    const IPtr<IPdfObj> mkObj = fields.ImpDerefLocal(d->Get("MK"));
+    if (const IPdfDict* mk = AsDict(mkObj)) {
         if (const std::string bg = MKColorOps(fields, mk->Get("BG"), true); !bg.empty())
             content += bg + " 0 0 " + N(look.w) + " " + N(look.h1) + " re f\n";
         if (const std::string bc = MKColorOps(fields, mk->Get("BC"), false); !bc.empty() && b > 0)
