@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "document/doc.h"
+#include "forms/da_text.h"
 #include "forms/field_appearance_chars.h"
 #include "forms/field_font.h"
 #include "forms/form_fields.h"
@@ -54,7 +55,8 @@ bool ReadDAColor(TRuzuvAduDoc& doc, uint32_t handle, uint32_t& color) {
     const FieldLook look = FieldLookOf(doc, handle);
     if (!look) return false;
     const std::string da = PdfGetStr(LookValue(doc, look, look.dict->Get("DA")));
-    const std::vector<std::string> ops = DATokens(SplitDA(da).colorOps);
+    std::vector<std::string> ops;
+    B15Split(SplitDA(da).colorOps, ops);
     const size_t n = ops.size();
     if (n == 0) return false;
     auto num = [&](size_t i) { return DALeadingNumber(ops[i]); };

@@ -1,52 +1,30 @@
 #include "forms/field_font.h"
 
 #include <cctype>
+#include <vector>
 
 #include "document/doc.h"
+#include "forms/da_text.h"
 #include "forms/field_appearance_chars.h"
 #include "forms/form_fields.h"
 #include "foundation/number_text.h"
 
 namespace zorva {
 
-std::vector<std::string> DATokens(std::string_view da) {
-    std::vector<std::string> tokens;
-    std::string current;
-    for (char c : da) {
-        if (static_cast<unsigned char>(c) <= 32) {
-            if (!current.empty()) tokens.push_back(std::move(current));
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    if (!current.empty()) tokens.push_back(std::move(current));
-    return tokens;
-}
-
 DAParts SplitDA(std::string_view da) {
-    const std::vector<std::string> tokens = DATokens(da);
+    std::vector<std::string> tokens;
+    B15Split(da, tokens);
     DAParts parts;
     for (const std::string& t : tokens)
         if (t[0] == '/') {
             parts.font = t;
             break;
         }
-    size_t firstTf = tokens.size(), lastTf = tokens.size();
-    for (size_t i = 0; i < tokens.size(); ++i)
-        if (tokens[i] == "Tf") {
-            if (firstTf == tokens.size()) firstTf = i;
-            lastTf = i;
-        }
+    size_t firstTf = tokens.size();
+    for (size_t i = 0; i < tokens.size() && firstTf == tokens.size(); ++i)
+        if (tokens[i] == "Tf") firstTf = i;
     if (tokens.size() >= 2 && firstTf > 0 && firstTf < tokens.size()) parts.size = tokens[firstTf - 1];
-    if (lastTf + 1 < tokens.size()) {
-        std::string ops;
-        for (size_t i = lastTf + 1; i < tokens.size(); ++i) {
-            if (!ops.empty()) ops += ' ';
-            ops += tokens[i];
-        }
-        parts.colorOps = std::move(ops);
-    }
+    parts.colorOps = B15DAColorOps(tokens);
     return parts;
 }
 

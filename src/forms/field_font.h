@@ -6,15 +6,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace zorva {
 
 class TRuzuvAduDoc;
-
-// Tokens of a /DA string: every byte of 32 or less separates, and runs of
-// separators give no empty tokens.
-std::vector<std::string> DATokens(std::string_view da);
 
 // The parts of a default appearance that a change keeps or replaces.
 struct DAParts {
