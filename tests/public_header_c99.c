@@ -25,6 +25,13 @@ typedef char kRasterImgText[offsetof(ZorvaRasterImg, textBytes) == 192 ? 1 : -1]
 typedef char kRasterImgPaths[offsetof(ZorvaRasterImg, pathPaintCount) == 204 ? 1 : -1];
 typedef char kRasterImgTotal[offsetof(ZorvaRasterImg, textBytesTotal) == 232 ? 1 : -1];
 
+/* The option record of choice fields keeps its layout. */
+typedef char kChoiceValueSize[sizeof(TChoiceValueRec) == 56 ? 1 : -1];
+typedef char kChoiceValueExp[offsetof(TChoiceValueRec, expValue) == 16 ? 1 : -1];
+typedef char kChoiceValueExpLength[offsetof(TChoiceValueRec, expValueLength) == 24 ? 1 : -1];
+typedef char kChoiceValueText[offsetof(TChoiceValueRec, text) == 40 ? 1 : -1];
+typedef char kChoiceValueTextLength[offsetof(TChoiceValueRec, textLength) == 48 ? 1 : -1];
+
 /* The content walk's records keep the layout hosts compile against. */
 typedef char kTextRecordASize[sizeof(ZorvaTextRecordA) == 24 ? 1 : -1];
 typedef char kTextRecordWText[offsetof(ZorvaTextRecordW, text) == 8 ? 1 : -1];

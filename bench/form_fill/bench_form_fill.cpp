@@ -8,6 +8,12 @@
 // out). Both run pinned to one core (ZORVA_BENCH_CPU, default the first
 // core this process may use); one warm-up run is discarded and the median
 // of 5 counts. Goal: ours not slower than the peer.
+//
+// The second case fills 1,000 and 4,000 fields (50 a page) and saves them
+// with the appearances the save rebuilds for every filled field, beside the
+// same fill saved without them (the fields' marks cleared before the save,
+// so each keeps its old appearance). The rebuild should cost about the same
+// per field at both sizes.
 
 #include <benchmark/benchmark.h>
 #include <sched.h>
@@ -21,6 +27,8 @@
 
 #include "../support/bench_inputs.h"
 #include "../support/child_runner.h"
+#include "document/doc.h"
+#include "forms/form_fields.h"
 #include "zorva.h"
 
 namespace {
@@ -34,22 +42,25 @@ constexpr const char* kScript = R"PY(
 import sys, pikepdf
 from pikepdf import Name, Dictionary, Array, String
 out = sys.argv[1]
-pdf = pikepdf.new()
-fields = []
-for p in range(20):
-    pdf.add_blank_page(page_size=(612, 792))
-    page = pdf.pages[p]
-    annots = []
-    for i in range(50):
-        n = p * 50 + i
-        w = pdf.make_indirect(Dictionary(Type=Name.Annot, Subtype=Name.Widget, FT=Name.Tx, T=String("f%d" % n),
-                                         Rect=[36, 760 - 15 * i, 300, 772 - 15 * i], DA=String("/Helv 0 Tf 0 g"),
-                                         P=page.obj))
-        annots.append(w)
-        fields.append(w)
-    page.obj.Annots = Array(annots)
-pdf.Root.AcroForm = Dictionary(Fields=Array(fields), DA=String("/Helv 0 Tf 0 g"))
-pdf.save(out + "/form.pdf")
+def form(pages, name):
+    pdf = pikepdf.new()
+    fields = []
+    for p in range(pages):
+        pdf.add_blank_page(page_size=(612, 792))
+        page = pdf.pages[p]
+        annots = []
+        for i in range(50):
+            n = p * 50 + i
+            w = pdf.make_indirect(Dictionary(Type=Name.Annot, Subtype=Name.Widget, FT=Name.Tx, T=String("f%d" % n),
+                                             Rect=[36, 760 - 15 * i, 300, 772 - 15 * i],
+                                             DA=String("/Helv 0 Tf 0 g"), P=page.obj))
+            annots.append(w)
+            fields.append(w)
+        page.obj.Annots = Array(annots)
+    pdf.Root.AcroForm = Dictionary(Fields=Array(fields), DA=String("/Helv 0 Tf 0 g"))
+    pdf.save(out + "/" + name)
+form(20, "form.pdf")
+form(80, "form4000.pdf")
 open(out + "/fill.py", "w").write('''
 import sys, time, pikepdf
 from pikepdf import String
@@ -75,19 +86,27 @@ void Pin() {
     sched_setaffinity(0, sizeof set, &set);
 }
 
-// One fill by the engine; seconds, or -1 when a step failed.
-double FillOnce(const std::string& form, const std::string& out) {
+// One fill of count fields by the engine; seconds, or -1 when a step
+// failed. Without rebuild the fields' marks are cleared before the save, so
+// it writes them with their old appearances.
+double FillOnce(const std::string& form, const std::string& out, int count = kFields, bool rebuild = true) {
     const auto start = std::chrono::steady_clock::now();
     void* pdf = pdfNewPDF();
     bool ok = pdf && pdfCreateNewPDFA(pdf, out.c_str()) == -1 && pdfOpenImportFileA(pdf, form.c_str(), 0, nullptr) == 0 &&
               pdfImportPDFFile(pdf) > 0;
     char name[16];
     char value[32];
-    for (int i = 0; ok && i < kFields; ++i) {
+    for (int i = 0; ok && i < count; ++i) {
         std::snprintf(name, sizeof name, "f%d", i);
         std::snprintf(value, sizeof value, "value f%d", i);
         const uint32_t field = pdfFindFieldA(pdf, name);
         ok = field != 0 && pdfSetTextFieldValueA(pdf, field, value, "", 0) == -1;
+    }
+    if (ok && !rebuild) {
+        zorva::TRuzuvAduDoc* doc = zorva::ResolveHandleAs<zorva::TRuzuvAduDoc>(pdf);
+        ok = doc != nullptr;
+        if (doc)
+            for (zorva::AcroField& f : doc->Part<zorva::FormFields>().importedFields) f.apDirty = false;
     }
     ok = ok && pdfCloseFile(pdf) == -1;
     if (pdf) pdfDeletePDF(pdf);
@@ -146,5 +165,44 @@ void BM_FormFill(benchmark::State& state) {
 }
 
 BENCHMARK(BM_FormFill)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// state.range(0) fields filled and saved, with and without the rebuilt
+// appearances; the median of 5 runs each after one warm-up.
+void BM_FormFillAppearances(benchmark::State& state) {
+    Pin();
+    const int count = static_cast<int>(state.range(0));
+    benchtiming::ScriptInputs inputs("zorva_form_fill_ap", kScript);
+    if (!inputs.Made()) {
+        state.SkipWithError("the pikepdf script failed");
+        return;
+    }
+    const std::string form = inputs.Path(count > kFields ? "form4000.pdf" : "form.pdf");
+    for (auto _ : state) {
+        std::vector<double> with, without;
+        for (int r = 0; r <= kRuns; ++r) {
+            const double a = FillOnce(form, inputs.Path("with.pdf"), count, true);
+            const double b = FillOnce(form, inputs.Path("without.pdf"), count, false);
+            if (a < 0 || b < 0) {
+                state.SkipWithError("the engine's fill failed");
+                return;
+            }
+            if (r > 0) {
+                with.push_back(a);
+                without.push_back(b);
+            }
+        }
+        const double w = Median(with);
+        const double wo = Median(without);
+        state.SetIterationTime(w);
+        state.counters["with_s"] = w;
+        state.counters["without_s"] = wo;
+        state.counters["rebuild_us_per_field"] = (w - wo) * 1e6 / count;
+        std::printf("\nfill %d imported text fields and save: with rebuilt appearances %.4f s, without %.4f s, "
+                    "rebuild %.1f us a field\n",
+                    count, w, wo, (w - wo) * 1e6 / count);
+    }
+}
+
+BENCHMARK(BM_FormFillAppearances)->Arg(1000)->Arg(4000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4158,6 +4158,119 @@ ZORVA_API const uint16_t* pdfGetFormFieldCaptionW(void* pdf, uint32_t field);
 ZORVA_API const char* pdfGetFormFieldCaptionExA(void* pdf, uint32_t field, int32_t kind);
 ZORVA_API const char* pdfGetFormFieldCaptionEx(void* pdf, uint32_t field, int32_t kind);
 ZORVA_API const uint16_t* pdfGetFormFieldCaptionExW(void* pdf, uint32_t field, int32_t kind);
+/* -- Field identity, values and choices -- */
+
+/* Handles name fields as elsewhere in this block; every setter refuses a
+   handle that names no field with "Invalid handle!". Texts handed out
+   belong to the document and stay valid until the next call of the same
+   query. W setters marked "PDF text" store UTF-16BE with byte-order mark
+   (an empty text as empty); "narrowed" keeps the low byte of each unit. */
+
+/* The partial name (/T; an imported widget kid answers with its field's)
+   and its length; name receives null and the result is 0 for a handle
+   that names no field. */
+ZORVA_API int32_t pdfGetFieldName(void* pdf, uint32_t field, const char** name);
+/* -1, or 0 with a message for a name with a "." or one another field of the
+   same parent has. W: PDF text. */
+ZORVA_API int32_t pdfSetFieldNameA(void* pdf, uint32_t field, const char* name);
+ZORVA_API int32_t pdfSetFieldName(void* pdf, uint32_t field, const char* name);
+ZORVA_API int32_t pdfSetFieldNameW(void* pdf, uint32_t field, const uint16_t* name);
+/* Mapping name (/TM) and tooltip (/TU) as stored; unicode receives 0. Each
+   output may be null. Setters -1 or 0; W: PDF text. */
+ZORVA_API int32_t pdfGetFieldMapName(void* pdf, uint32_t field, const char** name, int32_t* unicode);
+ZORVA_API int32_t pdfSetFieldMapNameA(void* pdf, uint32_t field, const char* name);
+ZORVA_API int32_t pdfSetFieldMapNameW(void* pdf, uint32_t field, const uint16_t* name);
+ZORVA_API int32_t pdfGetFieldToolTip(void* pdf, uint32_t field, const char** tip, int32_t* unicode);
+ZORVA_API int32_t pdfSetFieldToolTipA(void* pdf, uint32_t field, const char* tip);
+ZORVA_API int32_t pdfSetFieldToolTipW(void* pdf, uint32_t field, const uint16_t* tip);
+/* Field flags (/Ff, inherited); 0 none. The setter adds flags (replace 0)
+   or replaces them; a widget kid's flags are its field's. -1 or 0. */
+ZORVA_API int32_t pdfGetFieldFlags(void* pdf, uint32_t field);
+ZORVA_API int32_t pdfSetFieldFlags(void* pdf, uint32_t field, int32_t flags, int32_t replace);
+/* Position among all fields by handle (see pdfGetFieldCount); -1 for a
+   widget kid, a handle that names no field or a bad document handle. */
+ZORVA_API int32_t pdfGetFieldIndex(void* pdf, uint32_t field);
+/* Top index of a list box (/TI), the first option shown. -1 or 0. */
+ZORVA_API int32_t pdfSetFieldIndex(void* pdf, uint32_t field, uint32_t index);
+/* /MaxLen; a negative length is refused. -1 or 0. */
+ZORVA_API int32_t pdfSetMaxFieldLen(void* pdf, uint32_t field, int32_t length);
+/* Moves a created field to page (from 1). 1, or 0 for a page that does not
+   exist or an imported field. */
+ZORVA_API int32_t pdfSetFormFieldPage(void* pdf, uint32_t field, int32_t page);
+/* Free text entries of a field: RV, DS, TU or TM; other keys are refused,
+   since the engine interprets them. Getters answer the entry (empty when
+   absent; W decoded from PDF text), null only for a bad document handle.
+   Setters 1 or 0; W: key narrowed, value in PDFDocEncoding where it holds
+   the text, else UTF-16BE with byte-order mark. */
+ZORVA_API const char* pdfGetFormFieldRichTextStringA(void* pdf, uint32_t field, const char* key);
+ZORVA_API const char* pdfGetFormFieldRichTextString(void* pdf, uint32_t field, const char* key);
+ZORVA_API const uint16_t* pdfGetFormFieldRichTextStringW(void* pdf, uint32_t field, const uint16_t* key);
+ZORVA_API int32_t pdfSetFormFieldRichTextStringA(void* pdf, uint32_t field, const char* key, const char* value);
+ZORVA_API int32_t pdfSetFormFieldRichTextString(void* pdf, uint32_t field, const char* key, const char* value);
+ZORVA_API int32_t pdfSetFormFieldRichTextStringW(void* pdf, uint32_t field, const uint16_t* key,
+                                                 const uint16_t* value);
+/* Value (a list box's first selection) and default value as stored; the
+   ints receive 0. -1, or 0 writing nothing. */
+ZORVA_API int32_t pdfGetTextFieldValue(void* pdf, uint32_t field, const char** value, int32_t* valueUnicode,
+                                       const char** defValue, int32_t* defUnicode);
+/* Export value: an imported check box's or radio button's on state, else
+   the value as text. Its length; text receives null on failure. */
+ZORVA_API int32_t pdfGetFieldExpValue(void* pdf, uint32_t field, const char** text);
+/* Lists a field under a submit, reset or hide action (number from 1, as
+   the action creators answer); both exports append to the same list. The
+   list's new length, or 0 for an action number outside the table. */
+ZORVA_API int32_t pdfAddFieldToFormAction(void* pdf, int32_t action, uint32_t field);
+ZORVA_API int32_t pdfAddFieldToHideAction(void* pdf, int32_t action, uint32_t field);
+
+/* Options of combo and list boxes. A created field's value is the display
+   text of its selection, an imported field's the export value. Appends the
+   option [expValue, text]; selected also sets the value. W: text as PDF
+   text. -1 or 0. */
+ZORVA_API int32_t pdfAddValToChoiceFieldA(void* pdf, uint32_t field, const char* expValue, const char* text,
+                                          int32_t selected);
+ZORVA_API int32_t pdfAddValToChoiceFieldW(void* pdf, uint32_t field, const char* expValue, const uint16_t* text,
+                                          int32_t selected);
+/* Appends an option like pdfAddValToChoiceFieldA, whatever index says. W:
+   text in PDFDocEncoding where it holds it, else UTF-16BE with mark. */
+ZORVA_API int32_t pdfSetFieldExpValueA(void* pdf, uint32_t field, int32_t index, const char* text,
+                                       const char* expValue, int32_t selected);
+ZORVA_API int32_t pdfSetFieldExpValue(void* pdf, uint32_t field, int32_t index, const char* text,
+                                      const char* expValue, int32_t selected);
+ZORVA_API int32_t pdfSetFieldExpValueW(void* pdf, uint32_t field, int32_t index, const uint16_t* text,
+                                       const char* expValue, int32_t selected);
+/* Selects option index (from 0) as the value and/or default value. -1 or 0. */
+ZORVA_API int32_t pdfSetFieldExpValueEx(void* pdf, uint32_t field, uint32_t index, int32_t setValue,
+                                        int32_t setDefValue);
+/* Removes every option with that export value (W narrowed): 1, or 0 when
+   none has it. */
+ZORVA_API int32_t pdfRemoveFormFieldChoiceSubA(void* pdf, uint32_t field, const char* expValue);
+ZORVA_API int32_t pdfRemoveFormFieldChoiceSub(void* pdf, uint32_t field, const char* expValue);
+ZORVA_API int32_t pdfRemoveFormFieldChoiceSubW(void* pdf, uint32_t field, const uint16_t* expValue);
+/* Number of options; 0 none. */
+ZORVA_API int32_t pdfGetFieldExpValCount(void* pdf, uint32_t field);
+/* Option index as stored; selected receives -1 when the value selects it,
+   else 0. Each output may be null. -1, or 0 writing nothing. */
+ZORVA_API int32_t pdfGetFieldExpValueEx(void* pdf, uint32_t field, uint32_t index, const char** text,
+                                        const char** expValue, int32_t* selected);
+/* Option record of pdfGetFieldChoiceValue (56 bytes): both texts decoded
+   from PDF text into UTF-16, owned by the document until the next call. */
+typedef struct TChoiceValueRec {
+    uint32_t structSize;          /* offset 0: set to 56 */
+    uint32_t reserved4;           /* offset 4: 0 */
+    const void* reserved8;        /* offset 8: null */
+    const uint16_t* expValue;     /* offset 16 */
+    int32_t expValueLength;       /* offset 24: UTF-16 units */
+    int32_t reserved28;           /* offset 28: 0 */
+    const void* reserved32;       /* offset 32: null */
+    const uint16_t* text;         /* offset 40: display text */
+    int32_t textLength;           /* offset 48: UTF-16 units */
+    int32_t reserved52;           /* offset 52: 0 */
+} TChoiceValueRec;
+/* -1, or 0 (value not written; also for a null value). */
+ZORVA_API int32_t pdfGetFieldChoiceValue(void* pdf, uint32_t field, uint32_t index, TChoiceValueRec* value);
+/* Gives target the options and value of source: share 1 makes both hold
+   one option list, so a later change shows in both. -1 or 0. */
+ZORVA_API int32_t pdfCopyChoiceValues(void* pdf, uint32_t source, uint32_t target, int32_t share);
 
 /* ---- Text extraction and content walk ----------------------------------- */
 

@@ -58,6 +58,7 @@ void FormFields::OnReset() {
     formFontNames.clear();
     formFontObjs.clear();
     sourceKids.clear();
+    regenFontObjNum = 0;
     InvalidateNameIndex();
 }
 

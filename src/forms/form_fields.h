@@ -166,6 +166,8 @@ public:
     std::vector<IPtr<IPdfObj>> formFontObjs;
     // Pooled widget kid in its file (serial << 32 | object number) -> pool number.
     std::unordered_map<uint64_t, uint32_t> sourceKids;
+    // Pool number of the font every rebuilt imported-field appearance shares; 0 none yet.
+    uint32_t regenFontObjNum = 0;
 
 private:
     TRuzuvAduDoc& doc_;

@@ -179,7 +179,13 @@ bool Marked(std::string_view bytes, std::string_view mark) {
 constexpr std::string_view kUtf16Mark("\xFE\xFF", 2);
 constexpr std::string_view kUtf8Mark("\xEF\xBB\xBF", 3);
 
-// PDFDocEncoding where it differs from Latin-1; undefined bytes keep their value.
+bool PdfDocKeepsUnit(char16_t u) {
+    return u == 0x09 || u == 0x0A || u == 0x0D || (u >= 0x20 && u <= 0x7E) ||
+           (u >= 0xA1 && u <= 0xFF && u != 0xAD);
+}
+
+}  // namespace
+
 char16_t PdfDocUnit(unsigned char b) {
     static const char16_t kLow[8] = {0x02D8, 0x02C7, 0x02C6, 0x02D9, 0x02DD, 0x02DB, 0x02DA, 0x02DC};
     static const char16_t kHigh[33] = {0x2022, 0x2020, 0x2021, 0x2026, 0x2014, 0x2013, 0x0192, 0x2044, 0x2039,
@@ -190,13 +196,6 @@ char16_t PdfDocUnit(unsigned char b) {
     if (b >= 0x80 && b <= 0xA0) return kHigh[b - 0x80];
     return b;
 }
-
-bool PdfDocKeepsUnit(char16_t u) {
-    return u == 0x09 || u == 0x0A || u == 0x0D || (u >= 0x20 && u <= 0x7E) ||
-           (u >= 0xA1 && u <= 0xFF && u != 0xAD);
-}
-
-}  // namespace
 
 bool IsMarkedPdfText(std::string_view bytes) { return Marked(bytes, kUtf16Mark) || Marked(bytes, kUtf8Mark); }
 

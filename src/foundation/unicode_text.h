@@ -42,6 +42,10 @@ std::string RptUtf8Sanitize(std::string_view bytes);
 // UTF-16 by the strict decoder (surrogate pairs above U+FFFF).
 std::u16string RptUtf8ToUtf16(std::string_view bytes);
 
+// The character of a PDFDocEncoding byte; the bytes the encoding leaves
+// undefined keep their own value.
+char16_t PdfDocUnit(unsigned char b);
+
 // The characters of a PDF text string: after FE FF big-endian units (a last
 // odd byte dropped), after EF BB BF UTF-8 (strict), else PDFDocEncoding,
 // whose undefined bytes keep their own value.

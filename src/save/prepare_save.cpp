@@ -11,6 +11,7 @@
 #include "document/graphics_resources.h"
 #include "document/imported_objects.h"
 #include "document/page_extras.h"
+#include "forms/field_regen.h"
 #include "foundation/pdf_object.h"
 #include "foundation/random_bytes.h"
 #include "foundation/xml_tree.h"
@@ -252,6 +253,9 @@ void PrepareSave(TRuzuvAduDoc& doc) {
     // Annotations still queued by a deferred import join the document before
     // the decorations and the conformance gate see it.
     ImportPendingAnnotations(doc, 0);
+    // Imported fields whose value or look changed get new appearances in
+    // the pool, before the conformance gate looks at the pool.
+    RegenerateImportedFieldAPs(doc);
     doc.content.fileId = RandomIV(16);
     // Save-time page decorations first, then the conformance gate.
     doc.Part<Decorations>().DrawPageDecorations();

@@ -7,7 +7,8 @@ namespace zorva {
 
 class TRuzuvAduDoc;
 
-// Gives the document a new file identifier, draws the page decorations
+// Rebuilds the appearances of changed imported fields, gives the document
+// a new file identifier, draws the page decorations
 // (once per document), takes this save's clock reading, applies the
 // conformance gate, adds the default output intent a claim needs and
 // completes the XMP packet for the claims, gives a PDF/VT claim its default

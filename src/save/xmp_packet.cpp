@@ -34,17 +34,11 @@ bool XmlChar(uint32_t c) {
     return c != 0xFFFE && c != 0xFFFF && c <= 0x10FFFF;
 }
 
-// PDFDocEncoding where it differs from Latin-1; 0 marks an undefined byte.
-char16_t PdfDocUnit(uint8_t b) {
-    static const char16_t kLow[8] = {0x02D8, 0x02C7, 0x02C6, 0x02D9, 0x02DD, 0x02DB, 0x02DA, 0x02DC};
-    static const char16_t kHigh[33] = {0x2022, 0x2020, 0x2021, 0x2026, 0x2014, 0x2013, 0x0192, 0x2044, 0x2039,
-                                       0x203A, 0x2212, 0x2030, 0x201E, 0x201C, 0x201D, 0x2018, 0x2019, 0x201A,
-                                       0x2122, 0xFB01, 0xFB02, 0x0141, 0x0152, 0x0160, 0x0178, 0x017D, 0x0131,
-                                       0x0142, 0x0153, 0x0161, 0x017E, 0,      0x20AC};
-    if (b >= 0x18 && b <= 0x1F) return kLow[b - 0x18];
-    if (b >= 0x80 && b <= 0xA0) return kHigh[b - 0x80];
-    if (b == 0x7F || b == 0xAD) return 0;
-    return b;
+// PDFDocEncoding; 0 drops a byte no character stands for here: delete,
+// the soft hyphen and the undefined 0x9F.
+char16_t XmpDocUnit(uint8_t b) {
+    if (b == 0x7F || b == 0xAD || b == 0x9F) return 0;
+    return PdfDocUnit(b);
 }
 
 bool ValidUtf8(std::string_view bytes) { return RptUtf8Sanitize(bytes) == bytes; }
@@ -220,7 +214,7 @@ std::string XmpTextFromInfo(std::string_view value) {
         return XmpTextFromU16(u16_from_utf8(value.substr(3)));
     std::u16string units;
     for (size_t i = 0; i < value.size(); ++i)
-        if (const char16_t u = PdfDocUnit(byte(i))) units += u;
+        if (const char16_t u = XmpDocUnit(byte(i))) units += u;
     return XmpTextFromU16(units);
 }
 

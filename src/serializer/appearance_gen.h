@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/appearance_text.h"
 #include "foundation/pdf_object.h"
 
 namespace zorva {
@@ -53,17 +54,6 @@ AppearanceContent FallbackBoxAppearance(const AppearanceBox& box);
 // Endings drawn as a closed shape around the point, so the line stops short
 // of it by the line width: Circle, ClosedArrow, Diamond, OpenArrow, Square.
 bool IsShapedLineEnding(std::string_view name);
-
-// A number in content text: shortest form with up to 15 significant digits
-// and a '.'; magnitudes the general form would write with an exponent
-// (which content syntax lacks) are written in plain decimals.
-std::string ContentNum(double x);
-
-// Text for appearance content: a UTF-16BE string (FE FF first) becomes one
-// byte per unit, "?" above U+00FF; other bytes pass unchanged.
-std::string PdfTextToWinAnsi(std::string_view text);
-// Escapes bytes for a literal string: \ ( ) get a backslash, LF is \n, CR \r.
-std::string EscapePdfLiteral(std::string_view text);
 
 // An appearance generated outside a save, for flattening: its content, its
 // bounding box [0 0 w h] placed at (ox, oy) on the page, and what its

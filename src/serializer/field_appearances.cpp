@@ -9,8 +9,8 @@
 
 #include "fonts/std14_fonts.h"
 #include "forms/form_fields.h"
+#include "foundation/appearance_text.h"
 #include "foundation/number_text.h"
-#include "serializer/appearance_gen.h"
 
 namespace zorva {
 

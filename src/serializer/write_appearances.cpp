@@ -165,22 +165,6 @@ IPtr<IPdfDict> StandaloneDict(const Annot& a) {
 
 }  // namespace
 
-std::string ContentNum(double x) {
-    if (!std::isfinite(x)) return "0";
-    std::string text = FloatToStrInv(x);
-    if (text.find('E') != std::string::npos) {
-        // Far below a point or far beyond a page: plain decimals, trimmed.
-        text = FloatToFixedInv(x, std::fabs(x) < 1 ? 12 : 0);
-        if (text.find('.') != std::string::npos) {
-            while (text.back() == '0') text.pop_back();
-            if (text.back() == '.') text.pop_back();
-        }
-    }
-    // A negative zero is just zero.
-    if (text == "-0") return "0";
-    return text;
-}
-
 AppearanceContent FallbackBoxAppearance(const AppearanceBox& box) {
     AppearanceContent c;
     c.text = "q\n0.6 0.6 0.6 RG 1 w\n0.5 0.5 " + ContentNum(box.w - 1) + " " + ContentNum(box.h - 1) +

@@ -1,9 +1,30 @@
+// Numbers and text of generated appearance streams.
+
+#include "foundation/appearance_text.h"
+
+#include <cmath>
 #include <string>
 #include <string_view>
 
-#include "serializer/appearance_gen.h"
+#include "foundation/number_text.h"
 
 namespace zorva {
+
+std::string ContentNum(double x) {
+    if (!std::isfinite(x)) return "0";
+    std::string text = FloatToStrInv(x);
+    if (text.find('E') != std::string::npos) {
+        // Far below a point or far beyond a page: plain decimals, trimmed.
+        text = FloatToFixedInv(x, std::fabs(x) < 1 ? 12 : 0);
+        if (text.find('.') != std::string::npos) {
+            while (text.back() == '0') text.pop_back();
+            if (text.back() == '.') text.pop_back();
+        }
+    }
+    // A negative zero is just zero.
+    if (text == "-0") return "0";
+    return text;
+}
 
 std::string PdfTextToWinAnsi(std::string_view text) {
     if (text.size() < 2 || static_cast<unsigned char>(text[0]) != 0xFE ||
