@@ -1,6 +1,8 @@
 // An imported text field whose font and background were changed, saved:
 // qpdf finds the file sound and reads the new default appearance and
-// background in the widget.
+// background in the widget, the rebuilt appearance draws at the new size
+// on the new background, and pdftoppm shows that background where the
+// fixture was white.
 
 #include <gtest/gtest.h>
 
@@ -62,6 +64,25 @@ TEST(FieldLookSave, ChangedFontAndBackgroundReachTheFile) {
     const std::string dict = formtest::ObjectText(path, widgets[0].widget);
     EXPECT_NE(dict.find("\"/DA\": \"u:/Cour 20 Tf 0 0 1 rg\""), std::string::npos) << dict;
     EXPECT_NE(dict.find("\"/BG\": [1.0, 1.0, 0.0]"), std::string::npos) << dict;
+
+    const size_t n = dict.find("\"/N\": \"");
+    ASSERT_NE(n, std::string::npos) << dict;
+    const size_t from = n + 7;
+    const std::string look = formtest::ObjectText(path, dict.substr(from, dict.find('"', from) - from));
+    EXPECT_NE(look.find("/Helv 20 Tf"), std::string::npos) << look;
+    EXPECT_NE(look.find("1 1 0 rg 0 0 200 40 re f"), std::string::npos) << look;
+    EXPECT_NE(look.find("(Ada) Tj"), std::string::npos) << look;
+
+    // At 72 dpi the field spans x 20..220 and y 60..100 of the 300 x 200
+    // picture; its lower right, away from the value, is the background.
+    testsupport::Picture picture;
+    ASSERT_TRUE(testsupport::RenderPagePoppler(path, 1, 72, picture));
+    ASSERT_EQ(picture.width, 300);
+    const size_t at = (static_cast<size_t>(95) * static_cast<size_t>(picture.width) + 200) * 3;
+    ASSERT_LT(at + 2, picture.rgb.size());
+    EXPECT_GT(picture.rgb[at], 230);
+    EXPECT_GT(picture.rgb[at + 1], 230);
+    EXPECT_LT(picture.rgb[at + 2], 40) << "yellow, not the fixture's white";
 }
 
 }  // namespace
