@@ -1993,7 +1993,9 @@ ZORVA_API int32_t pdfClearHostFonts(void* pdf);
    of imported pages and templates and created fields; a handle
    that names none fails with error 40 "<Operation>: Invalid handle!", and a
    size that is not finite or beyond +-1e8 fails with ZORVA_ERR_INVALID_VALUE
-   first. The W form keeps the low byte of each unit of the name. */
+   first. The W form keeps the low byte of each unit of the name. An
+   imported text or choice field gets a new appearance when the document
+   is saved. */
 ZORVA_API int32_t pdfSetFieldFontA(void* pdf, int32_t field, const char* fontName, double size);
 ZORVA_API int32_t pdfSetFieldFontW(void* pdf, int32_t field, const uint16_t* fontName, double size);
 ZORVA_API int32_t pdfSetFieldFontEx(void* pdf, int32_t field, double size);
@@ -4090,6 +4092,72 @@ ZORVA_API int32_t pdfGetNeedAppearance(void* pdf);
 /* Strings in named string list number list (from 1); 0 for none. */
 ZORVA_API int32_t pdfGetStringListCount(void* pdf, int32_t list);
 
+/* -- Field colours, fonts and widget looks -- */
+
+/* Colours are packed RGB (red bits 0-7, green 8-15, blue 16-23). A field
+   handle that names no field is refused with error 40 "<Operation>:
+   Invalid handle!", a kind outside the lists below and a number that is
+   not finite or beyond +-1e8 with "<Operation>: Invalid value!". Changing
+   the colours, font, border, alignment or rectangle of an imported text
+   or choice field gives it a new appearance when the document is saved. */
+
+/* The colours last given to the setters below (0 at first; a new document
+   on the same handle keeps them). The setters remember the colour and give
+   it to the field created last, if any: always -1. */
+ZORVA_API uint32_t pdfGetFieldBackColor(void* pdf);
+ZORVA_API uint32_t pdfGetFieldBorderColor(void* pdf);
+ZORVA_API uint32_t pdfGetFieldTextColor(void* pdf);
+ZORVA_API int32_t pdfSetFieldBackColor(void* pdf, uint32_t color);
+ZORVA_API int32_t pdfSetFieldBorderColor(void* pdf, uint32_t color);
+ZORVA_API int32_t pdfSetFieldTextColor(void* pdf, uint32_t color);
+
+/* kind: 0 background (/MK /BG), 1 border (/MK /BC), 2 text (the colour
+   operators after Tf in /DA: rg, g or k; stroking operators are not
+   read). The getter writes both non-null outputs, 0 and 0 when it fails;
+   a colour read answers colorSpace 3 and the colour converted to RGB, -1.
+   A field without a readable colour of that kind answers 0 without a
+   message. The setter ignores colorSpace; the text colour rewrites /DA as
+   "/font size Tf r g b rg". */
+#define ZORVA_FIELD_COLOR_BACK   0
+#define ZORVA_FIELD_COLOR_BORDER 1
+#define ZORVA_FIELD_COLOR_TEXT   2
+ZORVA_API int32_t pdfGetFieldColor(void* pdf, uint32_t field, int32_t kind, int32_t* colorSpace,
+                                   uint32_t* color);
+ZORVA_API int32_t pdfSetFieldColor(void* pdf, uint32_t field, int32_t kind, int32_t colorSpace, uint32_t color);
+
+/* Border style (/BS /S): 0 solid, 1 beveled, 2 inset, 3 underline,
+   4 dashed; other values write solid. Border width (/BS /W; 0 when not
+   set). Orientation (/MK /R, stored as given). Highlight mode (/H): 0 none,
+   1 invert, 2 outline, 3 push, 4 toggle; other values write invert, a
+   field without /H reads 0. Text alignment (/Q, inherited for imported
+   fields): 0 left, 1 centre, 2 right; other values write 0. Getters answer
+   the value (0 for a handle that names no field); setters -1 or 0. */
+ZORVA_API int32_t pdfGetFieldBorderStyle(void* pdf, uint32_t field);
+ZORVA_API int32_t pdfSetFieldBorderStyle(void* pdf, uint32_t field, int32_t style);
+ZORVA_API double pdfGetFieldBorderWidth(void* pdf, uint32_t field);
+ZORVA_API int32_t pdfSetFieldBorderWidth(void* pdf, uint32_t field, double width);
+ZORVA_API int32_t pdfGetFieldOrientation(void* pdf, uint32_t field);
+ZORVA_API int32_t pdfSetFieldOrientation(void* pdf, uint32_t field, int32_t orientation);
+ZORVA_API int32_t pdfGetFieldHighlightMode(void* pdf, uint32_t field);
+ZORVA_API int32_t pdfSetFieldHighlightMode(void* pdf, uint32_t field, int32_t mode);
+ZORVA_API int32_t pdfGetFieldTextAlign(void* pdf, uint32_t field);
+ZORVA_API int32_t pdfSetFieldTextAlign(void* pdf, uint32_t field, int32_t align);
+/* The widget rectangle from four doubles x1, y1, x2, y2 in the page's PDF
+   space, stored in that order: -1, or 0 (a null pointer or a bad number:
+   "Invalid value!"). */
+ZORVA_API int32_t pdfSetFieldBBox(void* pdf, uint32_t field, const double* rect);
+
+/* A caption of the widget's /MK: kind 0 /CA (the forms without Ex), 1 /RC,
+   2 /AC, others /CA. The 8-bit forms give the stored bytes, the W forms
+   the decoded text (UTF-16BE after its mark, else PDFDocEncoding). The
+   text belongs to the document until the next call of a query that
+   returns text; "" when there is none; null for a bad document handle. */
+ZORVA_API const char* pdfGetFormFieldCaptionA(void* pdf, uint32_t field);
+ZORVA_API const char* pdfGetFormFieldCaption(void* pdf, uint32_t field);
+ZORVA_API const uint16_t* pdfGetFormFieldCaptionW(void* pdf, uint32_t field);
+ZORVA_API const char* pdfGetFormFieldCaptionExA(void* pdf, uint32_t field, int32_t kind);
+ZORVA_API const char* pdfGetFormFieldCaptionEx(void* pdf, uint32_t field, int32_t kind);
+ZORVA_API const uint16_t* pdfGetFormFieldCaptionExW(void* pdf, uint32_t field, int32_t kind);
 /* -- Field identity, values and choices -- */
 
 /* Handles name fields as elsewhere in this block; every setter refuses a

@@ -1,74 +1,71 @@
 #include "forms/field_font.h"
 
-#include <string_view>
+#include <cctype>
 #include <vector>
 
 #include "document/doc.h"
+#include "forms/da_text.h"
+#include "forms/field_appearance_chars.h"
 #include "forms/form_fields.h"
 #include "foundation/number_text.h"
 
 namespace zorva {
 
-namespace {
-
-// Tokens of a /DA string: every byte of 32 or less separates, and runs of
-// separators give no empty tokens.
-std::vector<std::string> DATokens(std::string_view da) {
-    std::vector<std::string> tokens;
-    std::string current;
-    for (char c : da) {
-        if (static_cast<unsigned char>(c) <= 32) {
-            if (!current.empty()) tokens.push_back(std::move(current));
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    if (!current.empty()) tokens.push_back(std::move(current));
-    return tokens;
-}
-
-// The parts of a default appearance that a font change keeps or replaces.
-struct DAParts {
-    std::string font = "/Helv";    // the first token that starts with a slash
-    std::string size = "12";       // the token before the first Tf
-    std::string colorOps = "0 g";  // what follows the last Tf
-};
-
 DAParts SplitDA(std::string_view da) {
-    const std::vector<std::string> tokens = DATokens(da);
+    std::vector<std::string> tokens;
+    B15Split(da, tokens);
     DAParts parts;
     for (const std::string& t : tokens)
         if (t[0] == '/') {
             parts.font = t;
             break;
         }
-    size_t firstTf = tokens.size(), lastTf = tokens.size();
-    for (size_t i = 0; i < tokens.size(); ++i)
-        if (tokens[i] == "Tf") {
-            if (firstTf == tokens.size()) firstTf = i;
-            lastTf = i;
-        }
+    size_t firstTf = tokens.size();
+    for (size_t i = 0; i < tokens.size() && firstTf == tokens.size(); ++i)
+        if (tokens[i] == "Tf") firstTf = i;
     if (tokens.size() >= 2 && firstTf > 0 && firstTf < tokens.size()) parts.size = tokens[firstTf - 1];
-    if (lastTf + 1 < tokens.size()) {
-        std::string ops;
-        for (size_t i = lastTf + 1; i < tokens.size(); ++i) {
-            if (!ops.empty()) ops += ' ';
-            ops += tokens[i];
-        }
-        parts.colorOps = std::move(ops);
-    }
+    parts.colorOps = B15DAColorOps(tokens);
     return parts;
 }
+
+double DALeadingNumber(std::string_view text) {
+    // Sign, digits with at most one point, then an exponent only when it
+    // has digits: the longest such start is the number.
+    size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    size_t digits = 0;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, ++digits;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, ++digits;
+    }
+    if (digits == 0) return 0;
+    size_t end = i;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        size_t j = i + 1;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+        const size_t expStart = j;
+        while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) ++j;
+        if (j > expStart) end = j;
+    }
+    std::string number(text.substr(0, end));
+    if (number.back() == '.') number.pop_back();  // "5." reads as 5
+    if (number.empty() || number == "+" || number == "-") return 0;
+    double v = 0;
+    return TryStrToFloatInv(number, v) ? v : 0;
+}
+
+namespace {
 
 std::string JoinDA(const std::string& font, const std::string& size, const std::string& colorOps) {
     return font + " " + size + " Tf " + colorOps;
 }
 
 bool RewriteDA(TRuzuvAduDoc& doc, uint32_t field, auto&& rewrite) {
-    const IPtr<IPdfDict> dict = doc.Part<FormFields>().ResolveFieldDictH(field);
-    if (!dict) return false;
-    dict->Put("DA", PdfLitStr(rewrite(PdfGetStr(dict->Get("DA")))));
+    const FieldLook look = FieldLookOf(doc, field);
+    if (!look) return false;
+    look.dict->Put("DA", PdfLitStr(rewrite(PdfGetStr(LookValue(doc, look, look.dict->Get("DA"))))));
+    MarkFieldLookChanged(doc, field);
     return true;
 }
 
@@ -91,6 +88,15 @@ bool SetFieldFontSizeH(TRuzuvAduDoc& doc, uint32_t field, double size) {
 
 bool SetFieldFontNameH(TRuzuvAduDoc& doc, uint32_t field, const std::string& fontName, double size) {
     return RewriteDA(doc, field, [&](const std::string& da) { return DAWithFont(da, fontName, size); });
+}
+
+double GetFieldDAFontSize(TRuzuvAduDoc& doc, uint32_t field) {
+    const FieldLook look = FieldLookOf(doc, field);
+    if (!look) return 0;
+    // A created widget holds its own /DA; an imported one may inherit it.
+    IPtr<IPdfObj> da = look.dict->Get("DA");
+    if (look.imported || !da) da = doc.Part<FormFields>().FieldGetInh(field, "DA");
+    return DALeadingNumber(SplitDA(PdfGetStr(da)).size);
 }
 
 }  // namespace zorva
