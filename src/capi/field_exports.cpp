@@ -12,6 +12,7 @@
 #include "document/doc.h"
 #include "document/embedded_files.h"
 #include "document/error_codes.h"
+#include "document/named_dests.h"
 #include "forms/field_formats.h"
 #include "forms/field_ops.h"
 #include "forms/form_fields.h"
@@ -31,16 +32,7 @@ std::string Name(const uint16_t* text) { return WideToNarrow(U16FromHost(text));
 
 // A PDF text string: FE FF and each unit high byte first; null and empty
 // texts give the empty string.
-std::string PdfText(const uint16_t* text) {
-    const std::u16string units = U16FromHost(text);
-    if (units.empty()) return {};
-    std::string out = "\xFE\xFF";
-    for (char16_t u : units) {
-        out += static_cast<char>(u >> 8);
-        out += static_cast<char>(u & 0xFF);
-    }
-    return out;
-}
+std::string PdfText(const uint16_t* text) { return PdfTextBEFromU16(U16FromHost(text)); }
 
 // The value the operation answers with after telling the host why.
 template <class R>

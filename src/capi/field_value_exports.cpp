@@ -13,6 +13,7 @@
 #include "capi/refusal.h"
 #include "document/doc.h"
 #include "document/error_codes.h"
+#include "document/named_dests.h"
 #include "forms/field_choices.h"
 #include "forms/field_identity.h"
 #include "forms/field_ops.h"
@@ -36,16 +37,7 @@ std::string Bytes(const char* text) { return BytesFromHost(text); }
 std::string Narrowed(const uint16_t* text) { return WideToNarrow(U16FromHost(text)); }
 
 // UTF-16BE after its mark; null and empty give the empty string.
-std::string MarkedText(const uint16_t* text) {
-    const std::u16string units = U16FromHost(text);
-    if (units.empty()) return {};
-    std::string out = "\xFE\xFF";
-    for (char16_t u : units) {
-        out += static_cast<char>(u >> 8);
-        out += static_cast<char>(u & 0xFF);
-    }
-    return out;
-}
+std::string MarkedText(const uint16_t* text) { return PdfTextBEFromU16(U16FromHost(text)); }
 
 // PDFDocEncoding bytes where they hold the text, else UTF-16BE with its
 // mark, so no character is lost.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "document/doc.h"
@@ -101,6 +102,30 @@ struct WidgetLook {
     int64_t q = 0;
 };
 
+// An option's export value and display text, both converted for drawing; a
+// lone text, or a pair with an empty display, is both.
+std::pair<std::string, std::string> OptionTexts(const FormFields& fields, const IPtr<IPdfObj>& item) {
+    const IPtr<IPdfObj> entry = fields.ImpDerefLocal(item);
+    if (const IPdfArray* pair = AsArray(entry); pair && pair->Count() >= 2) {
+        std::string exportValue = TextOf(fields, pair->Items(0));
+        std::string display = TextOf(fields, pair->Items(1));
+        if (display.empty()) display = exportValue;
+        return {std::move(exportValue), std::move(display)};
+    }
+    std::string display = TextOf(fields, entry);
+    return {display, display};
+}
+
+// What a combo box shows for its value: an imported combo box holds the
+// export value of its option, so show that option's display text.
+std::string ComboShownText(const FormFields& fields, const IPdfArray* opt, const std::string& text) {
+    for (int32_t k = 0; opt && k < opt->Count(); ++k) {
+        auto [exportValue, display] = OptionTexts(fields, opt->Items(k));
+        if (exportValue == text) return display;
+    }
+    return text;
+}
+
 class Body {
 public:
     explicit Body(const WidgetLook& look) : look_(look), helv_(Std14FontOf("Helvetica")) {}
@@ -172,16 +197,7 @@ public:
         const double step = look_.size * 1.15;
         double y = look_.h1 - i - look_.size;
         for (int32_t k = 0; k < opt.Count() && y >= 0; ++k) {
-            const IPtr<IPdfObj> entry = fields.ImpDerefLocal(opt.Items(k));
-            std::string exportValue, display;
-            if (const IPdfArray* pair = AsArray(entry); pair && pair->Count() >= 2) {
-                exportValue = TextOf(fields, pair->Items(0));
-                display = TextOf(fields, pair->Items(1));
-                if (display.empty()) display = exportValue;
-            } else {
-                display = TextOf(fields, entry);
-                exportValue = display;
-            }
+            const auto [exportValue, display] = OptionTexts(fields, opt.Items(k));
             if (!text.empty() && (text == exportValue || text == display))
                 out += "0.6 0.75 0.85 rg " + N(i) + " " + N(y - 0.25 * look_.size) + " " + N(look_.w - 2 * i) + " " +
                        N(step) + " re f\n";
@@ -262,6 +278,8 @@ IPtr<IPdfStreamObj> BuildAppearance(FormFields& fields, uint32_t h, const IPtr<I
         ;
     else if (ft == "Tx" && (ff & kFfMultiLine))
         body.MultiLine(content, text);
+    else if (ft == "Ch")
+        body.SingleLine(content, ComboShownText(fields, opt, text), (ff & kFfPassword) != 0);
     else
         body.SingleLine(content, text, (ff & kFfPassword) != 0);
     content += "Q\nEMC\n";

@@ -16,18 +16,9 @@ namespace zorva {
 
 namespace {
 
-void DrainPending(TRuzuvAduDoc& doc) {
-    if (AnnotDrainDue(doc)) ImportPendingAnnotations(doc, 0);
-}
-
-bool Refused(FieldRefusal& why, int32_t code, std::string reason) {
-    why = {code, kErrClassArgument, std::move(reason)};
-    return false;
-}
-
-bool NoField(FieldRefusal& why) { return Refused(why, kErrInvalidHandle, "Invalid handle!"); }
-bool NoOptions(FieldRefusal& why) { return Refused(why, kErrInvalidValue, "The field has no option list!"); }
-bool NoSuchOption(FieldRefusal& why) { return Refused(why, kErrInvalidValue, "No option has that index!"); }
+bool NoField(FieldRefusal& why) { return why.Refuse(kErrInvalidHandle, "Invalid handle!"); }
+bool NoOptions(FieldRefusal& why) { return why.Refuse(kErrInvalidValue, "The field has no option list!"); }
+bool NoSuchOption(FieldRefusal& why) { return why.Refuse(kErrInvalidValue, "No option has that index!"); }
 
 IPtr<IPdfArray> AsArray(const IPtr<IPdfObj>& obj) {
     return obj && obj->Kind() == PdfObjKind::Array ? DynamicIPtrCast<IPdfArray>(obj) : nullptr;
@@ -44,7 +35,7 @@ Target Resolve(TRuzuvAduDoc& doc, uint32_t handle, bool redirect) {
     FormFields& fields = doc.Part<FormFields>();
     Target t{fields.ResolveFieldDictH(handle), false};
     if (!t.dict) return t;
-    DrainPending(doc);
+    DrainPendingFields(doc);
     if (AcroField* rec = fields.FindImportedField(handle)) {
         t.imported = true;
         const bool kid = rec->widgetKid;
@@ -95,7 +86,7 @@ bool AddValToChoiceField(TRuzuvAduDoc& doc, uint32_t handle, const std::string& 
     IPtr<IPdfArray> opt;
     if (const IPtr<IPdfObj> held = t.dict->Get("Opt")) {
         opt = AsArray(Follow(fields, held, t.imported));
-        if (!opt) return Refused(why, kErrInvalidValue, "The field's option list is not an array!");
+        if (!opt) return why.Refuse(kErrInvalidValue, "The field's option list is not an array!");
     } else {
         opt = PdfArray();
         t.dict->Put("Opt", opt);
@@ -133,7 +124,7 @@ bool RemoveFieldChoiceSub(TRuzuvAduDoc& doc, uint32_t handle, const std::string&
         else
             kept->Add(entry);
     }
-    if (!removed) return Refused(why, kErrInvalidValue, "No option has that export value!");
+    if (!removed) return why.Refuse(kErrInvalidValue, "No option has that export value!");
     // A pooled list is replaced under its own number, so the reference and
     // any field sharing it stay with it.
     if (const uint32_t n = t.imported ? PdfGetRefNum(held) : 0; n != 0)
@@ -156,7 +147,7 @@ bool SetFieldExpValueSelectedH(TRuzuvAduDoc& doc, uint32_t handle, uint32_t inde
     std::string exp;
     std::string text;
     if (!OptionTexts(fields, opt->Items(static_cast<int32_t>(index)), t.imported, exp, text))
-        return Refused(why, kErrInvalidValue, "The option is neither a text nor a pair of texts!");
+        return why.Refuse(kErrInvalidValue, "The option is neither a text nor a pair of texts!");
     const std::string& chosen = t.imported ? exp : text;
     if (t.imported) MarkImportedFieldAPDirty(doc, handle);
     if (setValue) t.dict->Put("V", PdfLitStr(chosen));
@@ -224,7 +215,7 @@ bool GetFieldChoiceValueW(TRuzuvAduDoc& doc, uint32_t handle, uint32_t index, co
 
 bool CopyChoiceValuesH(TRuzuvAduDoc& doc, uint32_t source, uint32_t target, bool share, FieldRefusal& why) {
     if (source == target)
-        return Refused(why, kErrInvalidValue, "The source and the target are the same field!");
+        return why.Refuse(kErrInvalidValue, "The source and the target are the same field!");
     FormFields& fields = doc.Part<FormFields>();
     const Target from = Resolve(doc, source, false);
     const Target to = Resolve(doc, target, false);

@@ -18,16 +18,7 @@ namespace zorva {
 
 namespace {
 
-void DrainPending(TRuzuvAduDoc& doc) {
-    if (AnnotDrainDue(doc)) ImportPendingAnnotations(doc, 0);
-}
-
-bool Refused(FieldRefusal& why, int32_t code, std::string reason) {
-    why = {code, kErrClassArgument, std::move(reason)};
-    return false;
-}
-
-bool NoField(FieldRefusal& why) { return Refused(why, kErrInvalidHandle, "Invalid handle!"); }
+bool NoField(FieldRefusal& why) { return why.Refuse(kErrInvalidHandle, "Invalid handle!"); }
 
 // The dictionary that holds the field's own entries: an imported widget
 // kid's parent when it has one.
@@ -112,14 +103,14 @@ bool NameTaken(TRuzuvAduDoc& doc, uint32_t handle, const IPtr<IPdfDict>& dict, c
 }  // namespace
 
 bool SetFieldNameH(TRuzuvAduDoc& doc, uint32_t handle, const std::string& name, FieldRefusal& why) {
-    DrainPending(doc);
+    DrainPendingFields(doc);
     const IPtr<IPdfDict> dict = FieldOwner(doc, handle);
     if (!dict) return NoField(why);
     // A dot separates the parts of a full name.
     if (name.find('.') != std::string::npos)
-        return Refused(why, kErrInvalidValue, "A field name must not contain a dot!");
+        return why.Refuse(kErrInvalidValue, "A field name must not contain a dot!");
     if (NameTaken(doc, handle, dict, name))
-        return Refused(why, kErrInvalidValue, "The name \"" + name + "\" is taken by another field!");
+        return why.Refuse(kErrInvalidValue, "The name \"" + name + "\" is taken by another field!");
     dict->Put("T", PdfLitStr(name));
     doc.Part<FormFields>().InvalidateNameIndex();
     return true;
@@ -156,7 +147,7 @@ int32_t GetFieldFlagsH(TRuzuvAduDoc& doc, uint32_t handle) {
 }
 
 bool SetFieldFlagsH(TRuzuvAduDoc& doc, uint32_t handle, int32_t flags, bool replace, FieldRefusal& why) {
-    DrainPending(doc);
+    DrainPendingFields(doc);
     const IPtr<IPdfDict> dict = FieldOwner(doc, handle);
     if (!dict) return NoField(why);
     uint32_t old = 0;
@@ -167,7 +158,7 @@ bool SetFieldFlagsH(TRuzuvAduDoc& doc, uint32_t handle, int32_t flags, bool repl
 }
 
 int32_t FieldIndexH(TRuzuvAduDoc& doc, uint32_t handle) {
-    DrainPending(doc);
+    DrainPendingFields(doc);
     const FormFields& fields = doc.Part<FormFields>();
     int32_t below = 0;
     bool found = false;
@@ -190,10 +181,10 @@ bool SetFieldIndexH(TRuzuvAduDoc& doc, uint32_t handle, uint32_t index, FieldRef
 }
 
 bool SetMaxFieldLen(TRuzuvAduDoc& doc, uint32_t handle, int32_t length, FieldRefusal& why) {
-    DrainPending(doc);
+    DrainPendingFields(doc);
     const IPtr<IPdfDict> dict = FieldOwner(doc, handle);
     if (!dict) return NoField(why);
-    if (length < 0) return Refused(why, kErrInvalidValue, "Invalid value!");
+    if (length < 0) return why.Refuse(kErrInvalidValue, "Invalid value!");
     dict->Put("MaxLen", PdfInt(length));
     if (doc.Part<FormFields>().FindImportedField(handle)) MarkImportedFieldAPDirty(doc, handle);
     return true;
@@ -201,12 +192,12 @@ bool SetMaxFieldLen(TRuzuvAduDoc& doc, uint32_t handle, int32_t length, FieldRef
 
 bool SetFieldPageH(TRuzuvAduDoc& doc, uint32_t handle, int32_t page, FieldRefusal& why) {
     if (page < 1 || static_cast<size_t>(page) > doc.content.pages.size())
-        return Refused(why, kErrInvalidValue, "The page does not exist!");
+        return why.Refuse(kErrInvalidValue, "The page does not exist!");
     FormFields& fields = doc.Part<FormFields>();
     const int32_t at = fields.FindFieldIdxByHandle(handle);
     if (at < 0) {
         if (fields.ResolveFieldDictH(handle))
-            return Refused(why, kErrInvalidValue, "Only created fields can move to another page!");
+            return why.Refuse(kErrInvalidValue, "Only created fields can move to another page!");
         return NoField(why);
     }
     // Group links and group indexes name handles and groups, not positions,
@@ -232,7 +223,7 @@ std::string GetFieldStringKey(TRuzuvAduDoc& doc, uint32_t handle, const std::str
 bool SetFieldStringKey(TRuzuvAduDoc& doc, uint32_t handle, const std::string& key, const std::string& value,
                        FieldRefusal& why) {
     if (!doc.Part<FormFields>().ResolveFieldDictH(handle)) return NoField(why);
-    if (!IsFreeTextKey(key)) return Refused(why, kErrInvalidValue, "The key must be RV, DS, TU or TM!");
+    if (!IsFreeTextKey(key)) return why.Refuse(kErrInvalidValue, "The key must be RV, DS, TU or TM!");
     return PutText(doc, handle, key.c_str(), value, why);
 }
 
@@ -252,7 +243,7 @@ bool GetFieldChecked(TRuzuvAduDoc& doc, uint32_t handle) {
     FormFields& fields = doc.Part<FormFields>();
     const IPtr<IPdfDict> dict = fields.ResolveFieldDictH(handle);
     if (!dict) return false;
-    DrainPending(doc);
+    DrainPendingFields(doc);
     std::string state;
     if (const AcroField* rec = fields.FindImportedField(handle)) {
         if (rec->widgetKid) {
@@ -288,7 +279,7 @@ uint32_t QueryFieldExpValue(TRuzuvAduDoc& doc, uint32_t handle, const char*& tex
     FormFields& fields = doc.Part<FormFields>();
     const IPtr<IPdfDict> dict = fields.ResolveFieldDictH(handle);
     if (!dict) return 0;
-    DrainPending(doc);
+    DrainPendingFields(doc);
     std::string value;
     const AcroField* rec = fields.FindImportedField(handle);
     if (!rec) {

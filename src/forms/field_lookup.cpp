@@ -1,19 +1,28 @@
 // Finding fields by name, their full names and the field counts.
 
+#include <utility>
 #include <vector>
 
 #include "document/doc.h"
+#include "document/error_codes.h"
 #include "document/imported_objects.h"
 #include "forms/field_ops.h"
 #include "forms/form_fields.h"
 
 namespace zorva {
 
-namespace {
+bool FieldRefusal::Refuse(int32_t errCode, std::string why) {
+    code = errCode;
+    flags = kErrClassArgument;
+    reason = std::move(why);
+    return false;
+}
 
-void DrainPending(TRuzuvAduDoc& doc) {
+void DrainPendingFields(TRuzuvAduDoc& doc) {
     if (AnnotDrainDue(doc)) ImportPendingAnnotations(doc, 0);
 }
+
+namespace {
 
 // The dictionary that holds a created record's field entries: its group's
 // for every widget of a group, else its own.
@@ -26,7 +35,7 @@ IPtr<IPdfDict> OwnerDict(const FormFields& fields, const AcroField& f) {
 }  // namespace
 
 uint32_t FindFieldByNameH(TRuzuvAduDoc& doc, const std::string& name) {
-    DrainPending(doc);
+    DrainPendingFields(doc);
     FormFields& fields = doc.Part<FormFields>();
     for (const AcroField& f : fields.createdFields) {
         const IPtr<IPdfDict> dict =
@@ -79,7 +88,7 @@ int32_t GetFullyQualifiedFieldNameH(TRuzuvAduDoc& doc, uint32_t handle, const ui
 }
 
 int32_t FieldCountH(TRuzuvAduDoc& doc) {
-    DrainPending(doc);
+    DrainPendingFields(doc);
     const FormFields& fields = doc.Part<FormFields>();
     size_t count = fields.createdFields.size() + fields.fieldRoots.size();
     for (const AcroField& f : fields.importedFields)
@@ -89,7 +98,7 @@ int32_t FieldCountH(TRuzuvAduDoc& doc) {
 
 int32_t PageFieldCountH(TRuzuvAduDoc& doc, int32_t page) {
     if (page < 0) return 0;
-    DrainPending(doc);
+    DrainPendingFields(doc);
     const FormFields& fields = doc.Part<FormFields>();
     size_t count = 0;
     for (const AcroField& f : fields.createdFields)

@@ -20,7 +20,13 @@ struct FieldRefusal {
     int32_t flags = 0;
     std::string reason;
     bool Refused() const { return code != 0; }
+    // Records an argument refusal; false, for `return why.Refuse(...)`.
+    bool Refuse(int32_t errCode, std::string why);
 };
+
+// Imports the pending imported widgets when their import is due, so that
+// field operations see every field.
+void DrainPendingFields(TRuzuvAduDoc& doc);
 
 // ---- Lookup (field_lookup.cpp) ----
 

@@ -13,10 +13,6 @@ namespace zorva {
 
 namespace {
 
-void DrainPending(TRuzuvAduDoc& doc) {
-    if (AnnotDrainDue(doc)) ImportPendingAnnotations(doc, 0);
-}
-
 bool NoField(FieldRefusal& why) {
     why = {kErrInvalidHandle, kErrClassArgument, "Invalid handle!"};
     return false;
@@ -90,7 +86,7 @@ bool SetTextFieldValue(TRuzuvAduDoc& doc, uint32_t handle, const std::string& va
     if (kind == kFieldPushButton || kind == kFieldCheckBox || kind == kFieldRadioButton ||
         kind == kFieldSignature)
         return WrongKind(why, "a text or choice field");
-    DrainPending(doc);
+    DrainPendingFields(doc);
     if (AcroField* rec = fields.FindImportedField(handle)) {
         if (rec->widgetKid && rec->parentHandle >= 1)
             if (IPtr<IPdfDict> parent = fields.ResolveFieldDictH(static_cast<uint32_t>(rec->parentHandle)))
