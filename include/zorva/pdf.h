@@ -4158,6 +4158,7 @@ ZORVA_API const uint16_t* pdfGetFormFieldCaptionW(void* pdf, uint32_t field);
 ZORVA_API const char* pdfGetFormFieldCaptionExA(void* pdf, uint32_t field, int32_t kind);
 ZORVA_API const char* pdfGetFormFieldCaptionEx(void* pdf, uint32_t field, int32_t kind);
 ZORVA_API const uint16_t* pdfGetFormFieldCaptionExW(void* pdf, uint32_t field, int32_t kind);
+
 /* -- Field identity, values and choices -- */
 
 /* Handles name fields as elsewhere in this block; every setter refuses a

@@ -13,6 +13,7 @@
 #include "document/embedded_files.h"
 #include "document/error_codes.h"
 #include "document/named_dests.h"
+#include "forms/field_appearance_chars.h"
 #include "forms/field_formats.h"
 #include "forms/field_ops.h"
 #include "forms/form_fields.h"
@@ -257,7 +258,7 @@ ZORVA_API int32_t pdfGetCheckBoxChar(void* pdf) {
 
 ZORVA_API int32_t pdfGetCheckBoxCharEx(void* pdf, uint32_t field) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        const std::string caption = GetFieldCaptionBytes(doc, field);
+        const std::string caption = GetFieldCaptionBytes(doc, field, kCaptionNormal);
         if (!caption.empty()) return static_cast<int32_t>(static_cast<unsigned char>(caption[0]));
         return static_cast<int32_t>(doc.misc.checkBoxChar);
     });

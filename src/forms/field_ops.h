@@ -62,8 +62,6 @@ bool SetImportedBtnState(TRuzuvAduDoc& doc, uint32_t handle, bool on);
 void MarkImportedFieldAPDirty(TRuzuvAduDoc& doc, uint32_t handle);
 // The MaxLen a field has or inherits; 0 none.
 int32_t GetMaxFieldLenH(TRuzuvAduDoc& doc, uint32_t handle);
-// The field's /MK /CA bytes; empty none.
-std::string GetFieldCaptionBytes(TRuzuvAduDoc& doc, uint32_t handle);
 
 // ---- Creation (field_creators.cpp) ----
 // Each answers the new handle, -1 for a widget narrower or lower than 4,

@@ -223,17 +223,4 @@ int32_t GetMaxFieldLenH(TRuzuvAduDoc& doc, uint32_t handle) {
     return v > 0 && v <= INT32_MAX ? static_cast<int32_t>(v) : 0;
 }
 
-std::string GetFieldCaptionBytes(TRuzuvAduDoc& doc, uint32_t handle) {
-    FormFields& fields = doc.Part<FormFields>();
-    IPtr<IPdfDict> dict;
-    if (const int32_t at = fields.FindFieldIdxByHandle(handle); at >= 0)
-        dict = fields.createdFields[static_cast<size_t>(at)].fieldDict;  // /MK stays with the widget
-    else
-        dict = fields.ResolveFieldDictH(handle);
-    if (!dict) return {};
-    const IPtr<IPdfObj> mk = fields.ImpDerefLocal(dict->Get("MK"));
-    const auto* mkDict = mk && mk->Kind() == PdfObjKind::Dict ? dynamic_cast<IPdfDict*>(mk.get()) : nullptr;
-    return mkDict ? PdfGetStr(fields.ImpDerefLocal(mkDict->Get("CA"))) : std::string();
-}
-
 }  // namespace zorva
