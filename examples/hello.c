@@ -718,9 +718,12 @@ static void add_media_page(void* pdf) {
 /* A form page: a filled text field, a multi-line field, a checked check
    box, a two-button radio group, a combo box, a text field formatted as a
    currency amount, and an "OK" push button with a face image that hides
-   the amount field when pressed. Appearances are made at save. */
+   the amount field when pressed. Appearances are made at save. Below them
+   two signature fields: the first shows a template the host draws into,
+   with a validation mark; the second gets the generated grey frame. */
 static void add_form_page(void* pdf) {
     int32_t name, notes, color, amount, ok, hide;
+    uint32_t signature;
     pdfAppend(pdf);
     if (pdfSetFontA(pdf, "Helvetica", 0, 0, 14) > 0) pdfWriteTextA(pdf, "Form fields", 72, 740);
     name = pdfCreateTextField(pdf, "name", 0, 0, 0, 72, 680, 200, 22);
@@ -738,6 +741,13 @@ static void add_form_page(void* pdf) {
     pdfAddButtonImageEx2(pdf, (uint32_t)ok, 0, "", gradient_jpeg, (uint32_t)sizeof gradient_jpeg);
     hide = pdfCreateHideAction(pdf, amount, 1);
     if (hide > 0) pdfAddActionToObj(pdf, ZORVA_ACTION_OWNER_FIELD, ZORVA_EVENT_MOUSE_UP, hide, ok);
+    signature = pdfCreateSigField(pdf, "approval", 72, 290, 200, 50);
+    if (signature > 0 && pdfCreateSigFieldAP(pdf, signature)) {
+        if (pdfSetFontA(pdf, "Helvetica", 0, 0, 8) > 0) pdfWriteTextA(pdf, "Approved for release", 60, 30);
+        pdfPlaceSigFieldValidateIcon(pdf, signature, 170, 20, 20, 20);
+        pdfEndTemplate(pdf);
+    }
+    pdfCreateSigField(pdf, "witness", 72, 220, 200, 50);
     pdfEndPage(pdf);
 }
 

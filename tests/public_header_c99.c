@@ -26,6 +26,17 @@ typedef char kRasterImgPaths[offsetof(ZorvaRasterImg, pathPaintCount) == 204 ? 1
 typedef char kRasterImgTotal[offsetof(ZorvaRasterImg, textBytesTotal) == 232 ? 1 : -1];
 
 /* The option record of choice fields keeps its layout. */
+/* The field and signature records keep the layout hosts compile against. */
+typedef char kFieldSize[sizeof(ZorvaField) == 144 && offsetof(ZorvaField, fontSize) == 104 ? 1 : -1];
+typedef char kFieldTip[offsetof(ZorvaField, toolTipLength) == 140 && offsetof(ZorvaField, checked) == 80 ? 1 : -1];
+typedef char kFieldExSize[sizeof(ZorvaFieldEx) == 488 && offsetof(ZorvaFieldEx, borderWidth) == 72 ? 1 : -1];
+typedef char kFieldExFont[offsetof(ZorvaFieldEx, fontSize) == 184 && offsetof(ZorvaFieldEx, kids) == 240 ? 1 : -1];
+typedef char kFieldExParent[offsetof(ZorvaFieldEx, parent) == 256 && offsetof(ZorvaFieldEx, toolTip) == 288 ? 1 : -1];
+typedef char kFieldExSig[offsetof(ZorvaFieldEx, pageIndex) == 340 && offsetof(ZorvaFieldEx, signature) == 352 ? 1 : -1];
+typedef char kFieldExTail[offsetof(ZorvaFieldEx, reserved444) == 444 && offsetof(ZorvaFieldEx, value) == 320 ? 1 : -1];
+typedef char kSigDictSize[sizeof(ZorvaSigDict) == 184 && offsetof(ZorvaSigDict, changes) == 40 ? 1 : -1];
+typedef char kSigDictReason[offsetof(ZorvaSigDict, reason) == 144 && offsetof(ZorvaSigDict, authTime) == 128 ? 1 : -1];
+typedef char kSigDictTail[offsetof(ZorvaSigDict, revision) == 160 && offsetof(ZorvaSigDict, version) == 176 ? 1 : -1];
 typedef char kChoiceValueSize[sizeof(TChoiceValueRec) == 56 ? 1 : -1];
 typedef char kChoiceValueExp[offsetof(TChoiceValueRec, expValue) == 16 ? 1 : -1];
 typedef char kChoiceValueExpLength[offsetof(TChoiceValueRec, expValueLength) == 24 ? 1 : -1];

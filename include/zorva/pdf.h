@@ -4273,6 +4273,172 @@ ZORVA_API int32_t pdfGetFieldChoiceValue(void* pdf, uint32_t field, uint32_t ind
    one option list, so a later change shows in both. -1 or 0. */
 ZORVA_API int32_t pdfCopyChoiceValues(void* pdf, uint32_t source, uint32_t target, int32_t share);
 
+/* -- Signature fields -- */
+
+/* A signature field on the open page (no size check; a name taken by
+   another field is refused). Its handle, or 0 with a message. */
+ZORVA_API uint32_t pdfCreateSigField(void* pdf, const char* name, double x, double y, double width,
+                                     double height);
+/* Opens a template of the signature field's size holding a frame and
+   the word "Signature"; the host may draw more and closes it with
+   pdfEndTemplate. The closed template becomes the field's appearance.
+   1, or 0 with a message (a handle that names no signature field, a
+   template that cannot be opened). */
+ZORVA_API int32_t pdfCreateSigFieldAP(void* pdf, uint32_t field);
+/* Asks for a "?" validation mark in the rectangle (template coordinates),
+   drawn when the signature template is next closed. field must name a
+   field; width and height above 0. -1, or 0 with a message. */
+ZORVA_API int32_t pdfPlaceSigFieldValidateIcon(void* pdf, uint32_t field, double x, double y, double width,
+                                               double height);
+
+/* Entries of a signature dictionary (pdfGetSigDict; 184 bytes). Pointers
+   are library-owned, null when the entry is empty or missing except
+   location, name, reason and subFilter, which are never null; they stay
+   valid until the next pdfGetSigDict on the document. */
+typedef struct ZorvaSigDict {
+    uint32_t structSize;        /* offset 0: set to 184 */
+    uint32_t reserved4;
+    const int32_t* byteRange;   /* offset 8: /ByteRange values */
+    uint32_t byteRangeCount;    /* offset 16: number of value pairs */
+    uint32_t reserved20;
+    const uint8_t* cert;        /* offset 24: /Cert, the first when an array */
+    uint32_t certLength;        /* offset 32 */
+    uint32_t reserved36;
+    const int32_t* changes;     /* offset 40: up to three /Changes values */
+    const char* contactInfo;    /* offset 48 */
+    const void* reserved56;
+    const uint8_t* contents;    /* offset 64: /Contents bytes */
+    uint32_t contentsLength;    /* offset 72 */
+    uint32_t reserved76;
+    const char* filter;         /* offset 80 */
+    const char* location;       /* offset 88 */
+    const void* reserved96;
+    const char* signTime;       /* offset 104: /M as stored */
+    const char* name;           /* offset 112 */
+    const void* reserved120;
+    int32_t authTime;           /* offset 128: /Prop_AuthTime */
+    int32_t reserved132;
+    const char* authType;       /* offset 136: /Prop_AuthType */
+    const char* reason;         /* offset 144 */
+    const void* reserved152;
+    int32_t revision;           /* offset 160: /R, -1 when missing */
+    int32_t reserved164;
+    const char* subFilter;      /* offset 168 */
+    int32_t version;            /* offset 176: /V */
+    int32_t reserved180;
+} ZorvaSigDict;
+/* handle: a document (its import file's first signed field, kids included
+   down to 32 levels, else its own signature when it has a signature field:
+   subFilter "adbe.pkcs7.detached"), or the signature descriptor (ZorvaFieldEx)
+   of a signed field of the import file (described by its partial name).
+   -1 and the record filled; 0 with the record untouched and a message on
+   the document (none when the handle names no document). */
+ZORVA_API int32_t pdfGetSigDict(void* handle, ZorvaSigDict* sigDict);
+
+/* -- Field records -- */
+
+/* Short record of pdfGetField and pdfGetPageField (144 bytes, zeroed
+   first). Texts are the stored bytes, library-owned until the next query
+   that fills the same text. */
+typedef struct ZorvaField {
+    int32_t fieldType;        /* offset 0: ZORVA_FIELD_* */
+    int32_t reserved4;
+    double bbox[4];           /* offset 8: x1, y1, x2, y2 of the widget */
+    uint32_t handle;          /* offset 40: 0 from pdfGetPageField */
+    uint32_t reserved44;
+    const char* name;         /* offset 48 */
+    int32_t nameLength;       /* offset 56 */
+    int32_t backColorSpace;   /* offset 60 */
+    int32_t textColorSpace;   /* offset 64 */
+    uint32_t backColor;       /* offset 68 */
+    uint32_t borderColor;     /* offset 72 */
+    uint32_t textColor;       /* offset 76 */
+    int32_t checked;          /* offset 80: -1 or 0 */
+    uint8_t reserved84[20];
+    double fontSize;          /* offset 104: of the default appearance */
+    const char* value;        /* offset 112 */
+    int32_t reserved120;
+    int32_t valueLength;      /* offset 124 */
+    const char* toolTip;      /* offset 128 */
+    int32_t reserved136;
+    int32_t toolTipLength;    /* offset 140 */
+} ZorvaField;
+/* By handle; by position (from 0) among the widgets of the current page
+   (created widgets first, then imported ones), where fieldType comes from
+   /FT alone (a check box reads as ZORVA_FIELD_PUSH_BUTTON) and only type,
+   bbox and name are filled. -1, or 0 with a message (null record, unknown
+   field or one of no known type, no open page, no widget at that
+   position). */
+ZORVA_API int32_t pdfGetField(void* pdf, uint32_t field, ZorvaField* out);
+ZORVA_API int32_t pdfGetPageField(void* pdf, int32_t index, ZorvaField* out);
+
+/* Full record of pdfGetFieldEx, pdfGetFieldEx2 and pdfGetPageFieldEx (488
+   bytes, zeroed first). fieldType: ZORVA_FIELD_*, or 7 for another /FT.
+   Descriptors (kids, parent, barcode, signature) are handles owned by the
+   document; kids points to kidCount of them, library-owned and valid until
+   the next pdfGetFieldEx on the document. A created group lists all its
+   widgets as kids, the first under the group's own handle. */
+typedef struct ZorvaFieldEx {
+    uint32_t structSize;        /* offset 0: set to 488 */
+    int32_t reserved4;
+    double bbox[4];             /* offset 8 */
+    int32_t fieldType;          /* offset 40 */
+    int32_t fieldType2;         /* offset 44: the same */
+    uint32_t handle;            /* offset 48 */
+    uint32_t backColor;         /* offset 52 */
+    int32_t backColorSpace;     /* offset 56: 0 */
+    uint32_t borderColor;       /* offset 60 */
+    int32_t borderColorSpace;   /* offset 64: 0 */
+    int32_t borderStyle;        /* offset 68: ZORVA_BORDER_* */
+    float borderWidth;          /* offset 72 */
+    int32_t reserved76;
+    int32_t checked;            /* offset 80: -1 or 0, check boxes and radio buttons */
+    uint8_t reserved84[12];
+    const char* defValue;       /* offset 96 */
+    uint8_t reserved104[24];
+    int32_t expValCount;        /* offset 128: number of options */
+    uint8_t reserved132[20];
+    int32_t fieldFlags;         /* offset 152 */
+    uint8_t reserved156[28];
+    double fontSize;            /* offset 184 */
+    const char* name;           /* offset 192 */
+    uint8_t reserved200[8];
+    int32_t highlightMode;      /* offset 208 */
+    int32_t reserved212;
+    const char* mapName;        /* offset 216 */
+    uint8_t reserved224[8];
+    int32_t maxLen;             /* offset 232 */
+    int32_t reserved236;
+    void* const* kids;          /* offset 240: kid descriptors, null when none (pdfGetFieldEx) */
+    int32_t kidCount;           /* offset 248 (pdfGetFieldEx) */
+    int32_t reserved252;
+    void* parent;               /* offset 256: parent descriptor (pdfGetFieldEx: the field itself without one) */
+    int32_t pageNum;            /* offset 264: from 1, -1 none */
+    int32_t reserved268;
+    int32_t textAlign;          /* offset 272 */
+    uint32_t textColor;         /* offset 276 */
+    int32_t textColorSpace;     /* offset 280: 0 */
+    float reserved284;          /* offset 284: 100.0 */
+    const char* toolTip;        /* offset 288 */
+    uint8_t reserved296[24];
+    const char* value;          /* offset 320 */
+    uint8_t reserved328[12];
+    int32_t pageIndex;          /* offset 340: from 0 */
+    void* barcode;              /* offset 344: barcode descriptor (pdfGetFieldEx) */
+    void* signature;            /* offset 352: descriptor of a signed signature field (pdfGetFieldEx) */
+    uint8_t reserved360[84];
+    int32_t reserved444;        /* offset 444: -1 */
+    int32_t reserved448;        /* offset 448: -1 */
+    uint8_t reserved452[36];
+} ZorvaFieldEx;
+/* By handle; by field descriptor (kind: form field); by position among the
+   widgets of the current page (parent set only when there is one). -1, or
+   0 with a message; a descriptor that is none has no document, so its
+   message is read with pdfGetErrorMessage(NULL). */
+ZORVA_API int32_t pdfGetFieldEx(void* pdf, uint32_t field, ZorvaFieldEx* out);
+ZORVA_API int32_t pdfGetFieldEx2(void* descriptor, ZorvaFieldEx* out);
+ZORVA_API int32_t pdfGetPageFieldEx(void* pdf, int32_t index, ZorvaFieldEx* out);
+
 /* ---- Text extraction and content walk ----------------------------------- */
 
 /* One string of a show operation handed to the content walk (_TTextRecordA /

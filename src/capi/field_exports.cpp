@@ -90,22 +90,22 @@ ZORVA_API int32_t pdfCreateBarcodeField(void* pdf, const char* name, int32_t, co
 ZORVA_API int32_t pdfCreateButtonA(void* pdf, const char* name, const char* caption, double x, double y,
                                    double width, double height) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        if (!Coordinates(doc, "CreateButtonA", x, y, width, height)) return 0;
+        if (!Coordinates(doc, "CreateButton", x, y, width, height)) return 0;
         FieldRefusal why;
         const int32_t h = AddPushButton(doc, Name(name), Name(caption), x, y, width, height, why);
-        return Answer(doc, "CreateButtonA", h, why);
+        return Answer(doc, "CreateButton", h, why);
     });
 }
 
 ZORVA_API int32_t pdfCreateButtonW(void* pdf, const char* name, const uint16_t* caption, double x, double y,
                                    double width, double height) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
-        if (!Coordinates(doc, "CreateButtonW", x, y, width, height)) return 0;
+        if (!Coordinates(doc, "CreateButton", x, y, width, height)) return 0;
         // Null is no caption; an empty caption is the byte-order mark alone.
         const std::string text = caption ? "\xFE\xFF" + PdfText(caption).substr(2 * (caption[0] != 0)) : "";
         FieldRefusal why;
         const int32_t h = AddPushButton(doc, Name(name), text, x, y, width, height, why);
-        return Answer(doc, "CreateButtonW", h, why);
+        return Answer(doc, "CreateButton", h, why);
     });
 }
 
@@ -200,20 +200,20 @@ ZORVA_API int32_t pdfGetFullyQualifiedFieldName(void* pdf, uint32_t field, const
 
 ZORVA_API int32_t pdfSetTextFieldValueA(void* pdf, uint32_t field, const char* value, const char* defValue,
                                         int32_t align) {
-    return TextValue(pdf, field, Name(value), Name(defValue), align, "SetTextFieldValueA");
+    return TextValue(pdf, field, Name(value), Name(defValue), align, "SetTextFieldValue");
 }
 
 ZORVA_API int32_t pdfSetTextFieldValueW(void* pdf, uint32_t field, const uint16_t* value,
                                         const uint16_t* defValue, int32_t align) {
-    return TextValue(pdf, field, PdfText(value), PdfText(defValue), align, "SetTextFieldValueW");
+    return TextValue(pdf, field, PdfText(value), PdfText(defValue), align, "SetTextFieldValue");
 }
 
 ZORVA_API int32_t pdfSetTextFieldValueExA(void* pdf, uint32_t field, const char* value) {
-    return TextValue(pdf, field, Name(value), std::string(), 0, "SetTextFieldValueExA");
+    return TextValue(pdf, field, Name(value), std::string(), 0, "SetTextFieldValueEx");
 }
 
 ZORVA_API int32_t pdfSetTextFieldValueExW(void* pdf, uint32_t field, const uint16_t* value) {
-    return TextValue(pdf, field, PdfText(value), std::string(), 0, "SetTextFieldValueExW");
+    return TextValue(pdf, field, PdfText(value), std::string(), 0, "SetTextFieldValueEx");
 }
 
 ZORVA_API int32_t pdfSetCheckBoxState(void* pdf, uint32_t field, int32_t checked) {

@@ -204,7 +204,7 @@ ZORVA_API int32_t pdfSetFieldBBox(void* pdf, uint32_t field, const double* rect)
 // ---- Captions ----
 
 ZORVA_API const char* pdfGetFormFieldCaptionA(void* pdf, uint32_t field) {
-    return Caption<char>(pdf, field, kCaptionNormal, "GetFormFieldCaptionA", __func__);
+    return Caption<char>(pdf, field, kCaptionNormal, "GetFormFieldCaption", __func__);
 }
 
 ZORVA_API const char* pdfGetFormFieldCaption(void* pdf, uint32_t field) {
@@ -212,11 +212,11 @@ ZORVA_API const char* pdfGetFormFieldCaption(void* pdf, uint32_t field) {
 }
 
 ZORVA_API const uint16_t* pdfGetFormFieldCaptionW(void* pdf, uint32_t field) {
-    return Caption<uint16_t>(pdf, field, kCaptionNormal, "GetFormFieldCaptionW", __func__);
+    return Caption<uint16_t>(pdf, field, kCaptionNormal, "GetFormFieldCaption", __func__);
 }
 
 ZORVA_API const char* pdfGetFormFieldCaptionExA(void* pdf, uint32_t field, int32_t kind) {
-    return Caption<char>(pdf, field, kind, "GetFormFieldCaptionExA", __func__);
+    return Caption<char>(pdf, field, kind, "GetFormFieldCaptionEx", __func__);
 }
 
 ZORVA_API const char* pdfGetFormFieldCaptionEx(void* pdf, uint32_t field, int32_t kind) {
@@ -224,5 +224,5 @@ ZORVA_API const char* pdfGetFormFieldCaptionEx(void* pdf, uint32_t field, int32_
 }
 
 ZORVA_API const uint16_t* pdfGetFormFieldCaptionExW(void* pdf, uint32_t field, int32_t kind) {
-    return Caption<uint16_t>(pdf, field, kind, "GetFormFieldCaptionExW", __func__);
+    return Caption<uint16_t>(pdf, field, kind, "GetFormFieldCaptionEx", __func__);
 }

@@ -95,6 +95,19 @@ int32_t StringKey(void* pdf, uint32_t field, const std::string& key, const std::
         op);
 }
 
+// A free text entry in the A or W form; a handle that names no field is
+// refused and answers the empty text.
+template <class C>
+const C* RichText(void* pdf, uint32_t field, const std::string& key) {
+    return WithDoc(pdf, static_cast<const C*>(nullptr), [&](TRuzuvAduDoc& doc) -> const C* {
+        Unknown(doc, field, "GetFormFieldRichTextString");
+        if constexpr (sizeof(C) == 1)
+            return GetFormFieldRichTextStringA(doc, field, key);
+        else
+            return reinterpret_cast<const uint16_t*>(GetFormFieldRichTextStringW(doc, field, key));
+    });
+}
+
 int32_t AddOption(void* pdf, uint32_t field, const std::string& exp, const std::string& text,
                   int32_t selected, const char* op) {
     return WithDoc(
@@ -136,7 +149,7 @@ ZORVA_API int32_t pdfGetFieldName(void* pdf, uint32_t field, const char** name) 
 }
 
 ZORVA_API int32_t pdfSetFieldNameA(void* pdf, uint32_t field, const char* name) {
-    return SetText(pdf, field, Bytes(name), SetFieldNameH, "SetFieldNameA");
+    return SetText(pdf, field, Bytes(name), SetFieldNameH, "SetFieldName");
 }
 
 ZORVA_API int32_t pdfSetFieldName(void* pdf, uint32_t field, const char* name) {
@@ -144,7 +157,7 @@ ZORVA_API int32_t pdfSetFieldName(void* pdf, uint32_t field, const char* name) {
 }
 
 ZORVA_API int32_t pdfSetFieldNameW(void* pdf, uint32_t field, const uint16_t* name) {
-    return SetText(pdf, field, MarkedText(name), SetFieldNameH, "SetFieldNameW");
+    return SetText(pdf, field, MarkedText(name), SetFieldNameH, "SetFieldName");
 }
 
 ZORVA_API int32_t pdfGetFieldMapName(void* pdf, uint32_t field, const char** name, int32_t* unicode) {
@@ -152,11 +165,11 @@ ZORVA_API int32_t pdfGetFieldMapName(void* pdf, uint32_t field, const char** nam
 }
 
 ZORVA_API int32_t pdfSetFieldMapNameA(void* pdf, uint32_t field, const char* name) {
-    return SetText(pdf, field, Bytes(name), SetFieldMapNameH, "SetFieldMapNameA");
+    return SetText(pdf, field, Bytes(name), SetFieldMapNameH, "SetFieldMapName");
 }
 
 ZORVA_API int32_t pdfSetFieldMapNameW(void* pdf, uint32_t field, const uint16_t* name) {
-    return SetText(pdf, field, MarkedText(name), SetFieldMapNameH, "SetFieldMapNameW");
+    return SetText(pdf, field, MarkedText(name), SetFieldMapNameH, "SetFieldMapName");
 }
 
 ZORVA_API int32_t pdfGetFieldToolTip(void* pdf, uint32_t field, const char** tip, int32_t* unicode) {
@@ -164,11 +177,11 @@ ZORVA_API int32_t pdfGetFieldToolTip(void* pdf, uint32_t field, const char** tip
 }
 
 ZORVA_API int32_t pdfSetFieldToolTipA(void* pdf, uint32_t field, const char* tip) {
-    return SetText(pdf, field, Bytes(tip), SetFieldToolTipH, "SetFieldToolTipA");
+    return SetText(pdf, field, Bytes(tip), SetFieldToolTipH, "SetFieldToolTip");
 }
 
 ZORVA_API int32_t pdfSetFieldToolTipW(void* pdf, uint32_t field, const uint16_t* tip) {
-    return SetText(pdf, field, MarkedText(tip), SetFieldToolTipH, "SetFieldToolTipW");
+    return SetText(pdf, field, MarkedText(tip), SetFieldToolTipH, "SetFieldToolTip");
 }
 
 // ---- Flags, position, length and page ----
@@ -219,29 +232,20 @@ ZORVA_API int32_t pdfSetFormFieldPage(void* pdf, uint32_t field, int32_t page) {
 // ---- Free text entries ----
 
 ZORVA_API const char* pdfGetFormFieldRichTextStringA(void* pdf, uint32_t field, const char* key) {
-    return WithDoc(pdf, static_cast<const char*>(nullptr), [&](TRuzuvAduDoc& doc) {
-        Unknown(doc, field, "GetFormFieldRichTextStringA");
-        return GetFormFieldRichTextStringA(doc, field, Bytes(key));
-    });
+    return RichText<char>(pdf, field, Bytes(key));
 }
 
 ZORVA_API const char* pdfGetFormFieldRichTextString(void* pdf, uint32_t field, const char* key) {
-    return WithDoc(pdf, static_cast<const char*>(nullptr), [&](TRuzuvAduDoc& doc) {
-        Unknown(doc, field, "GetFormFieldRichTextString");
-        return GetFormFieldRichTextStringA(doc, field, Bytes(key));
-    });
+    return RichText<char>(pdf, field, Bytes(key));
 }
 
 ZORVA_API const uint16_t* pdfGetFormFieldRichTextStringW(void* pdf, uint32_t field, const uint16_t* key) {
-    return WithDoc(pdf, static_cast<const uint16_t*>(nullptr), [&](TRuzuvAduDoc& doc) {
-        Unknown(doc, field, "GetFormFieldRichTextStringW");
-        return reinterpret_cast<const uint16_t*>(GetFormFieldRichTextStringW(doc, field, Narrowed(key)));
-    });
+    return RichText<uint16_t>(pdf, field, Narrowed(key));
 }
 
 ZORVA_API int32_t pdfSetFormFieldRichTextStringA(void* pdf, uint32_t field, const char* key,
                                                  const char* value) {
-    return StringKey(pdf, field, Bytes(key), Bytes(value), "SetFormFieldRichTextStringA");
+    return StringKey(pdf, field, Bytes(key), Bytes(value), "SetFormFieldRichTextString");
 }
 
 ZORVA_API int32_t pdfSetFormFieldRichTextString(void* pdf, uint32_t field, const char* key,
@@ -251,7 +255,7 @@ ZORVA_API int32_t pdfSetFormFieldRichTextString(void* pdf, uint32_t field, const
 
 ZORVA_API int32_t pdfSetFormFieldRichTextStringW(void* pdf, uint32_t field, const uint16_t* key,
                                                  const uint16_t* value) {
-    return StringKey(pdf, field, Narrowed(key), PdfText(value), "SetFormFieldRichTextStringW");
+    return StringKey(pdf, field, Narrowed(key), PdfText(value), "SetFormFieldRichTextString");
 }
 
 // ---- Values ----
@@ -293,17 +297,17 @@ ZORVA_API int32_t pdfAddFieldToHideAction(void* pdf, int32_t action, uint32_t fi
 
 ZORVA_API int32_t pdfAddValToChoiceFieldA(void* pdf, uint32_t field, const char* expValue, const char* text,
                                           int32_t selected) {
-    return AddOption(pdf, field, Bytes(expValue), Bytes(text), selected, "AddValToChoiceFieldA");
+    return AddOption(pdf, field, Bytes(expValue), Bytes(text), selected, "AddValToChoiceField");
 }
 
 ZORVA_API int32_t pdfAddValToChoiceFieldW(void* pdf, uint32_t field, const char* expValue,
                                           const uint16_t* text, int32_t selected) {
-    return AddOption(pdf, field, Bytes(expValue), MarkedText(text), selected, "AddValToChoiceFieldW");
+    return AddOption(pdf, field, Bytes(expValue), MarkedText(text), selected, "AddValToChoiceField");
 }
 
 ZORVA_API int32_t pdfSetFieldExpValueA(void* pdf, uint32_t field, int32_t, const char* text,
                                        const char* expValue, int32_t selected) {
-    return AddOption(pdf, field, Bytes(expValue), Bytes(text), selected, "SetFieldExpValueA");
+    return AddOption(pdf, field, Bytes(expValue), Bytes(text), selected, "SetFieldExpValue");
 }
 
 ZORVA_API int32_t pdfSetFieldExpValue(void* pdf, uint32_t field, int32_t, const char* text,
@@ -313,7 +317,7 @@ ZORVA_API int32_t pdfSetFieldExpValue(void* pdf, uint32_t field, int32_t, const 
 
 ZORVA_API int32_t pdfSetFieldExpValueW(void* pdf, uint32_t field, int32_t, const uint16_t* text,
                                        const char* expValue, int32_t selected) {
-    return AddOption(pdf, field, Bytes(expValue), PdfText(text), selected, "SetFieldExpValueW");
+    return AddOption(pdf, field, Bytes(expValue), PdfText(text), selected, "SetFieldExpValue");
 }
 
 ZORVA_API int32_t pdfSetFieldExpValueEx(void* pdf, uint32_t field, uint32_t index, int32_t setValue,
@@ -326,7 +330,7 @@ ZORVA_API int32_t pdfSetFieldExpValueEx(void* pdf, uint32_t field, uint32_t inde
 }
 
 ZORVA_API int32_t pdfRemoveFormFieldChoiceSubA(void* pdf, uint32_t field, const char* expValue) {
-    return RemoveOption(pdf, field, Bytes(expValue), "RemoveFormFieldChoiceSubA");
+    return RemoveOption(pdf, field, Bytes(expValue), "RemoveFormFieldChoiceSub");
 }
 
 ZORVA_API int32_t pdfRemoveFormFieldChoiceSub(void* pdf, uint32_t field, const char* expValue) {
@@ -334,7 +338,7 @@ ZORVA_API int32_t pdfRemoveFormFieldChoiceSub(void* pdf, uint32_t field, const c
 }
 
 ZORVA_API int32_t pdfRemoveFormFieldChoiceSubW(void* pdf, uint32_t field, const uint16_t* expValue) {
-    return RemoveOption(pdf, field, Narrowed(expValue), "RemoveFormFieldChoiceSubW");
+    return RemoveOption(pdf, field, Narrowed(expValue), "RemoveFormFieldChoiceSub");
 }
 
 ZORVA_API int32_t pdfGetFieldExpValCount(void* pdf, uint32_t field) {

@@ -4,6 +4,7 @@
 #include "document/drawing_checks.h"
 #include "document/graphics_resources.h"
 #include "document/graphics_tables.h"
+#include "forms/signature_fields.h"
 #include "zorva/pdf.h"
 
 using namespace zorva;
@@ -68,6 +69,9 @@ ZORVA_API int32_t pdfBeginTemplateEx(void* pdf, const double* box, const double*
 
 ZORVA_API int32_t pdfEndTemplate(void* pdf) {
     return DocBool(pdf, [](TRuzuvAduDoc& doc) {
+        // A signature template asked for a validation mark gets it while
+        // it is still the canvas being drawn on.
+        if (!doc.content.canvasStack.empty()) AppendSigValidationMark(doc);
         return doc.Part<GraphicsResources>().EndCaptureH() ||
                Refuse(doc, kErrNoOpenPage, kErrClassState, "EndTemplate", "No open template!");
     });

@@ -27,6 +27,15 @@ IPtr<IPdfObj> ImportFileDeref(const TRuzuvAduDoc& doc, const IPtr<IPdfObj>& obj)
     return hooks ? hooks->ImportFileDeref(obj) : obj;
 }
 
+IPtr<IPdfDict> ImportFileCatalog(const TRuzuvAduDoc& doc) {
+    ImportHooks* hooks = OpenHooks(doc);
+    if (!hooks) return nullptr;
+    const IPtr<IPdfDict> trailer = hooks->ImportFileTrailer();
+    if (!trailer) return nullptr;
+    const IPtr<IPdfObj> root = hooks->ImportFileDeref(trailer->Get("Root"));
+    return root && root->Kind() == PdfObjKind::Dict ? DynamicIPtrCast<IPdfDict>(root) : nullptr;
+}
+
 bool ImportFileIdentifier(const TRuzuvAduDoc& doc, int32_t part, std::string& bytes) {
     ImportHooks* hooks = OpenHooks(doc);
     if (!hooks) return false;

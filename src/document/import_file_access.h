@@ -20,6 +20,9 @@ IPtr<IPdfDict> ImportFilePage(const TRuzuvAduDoc& doc, int32_t index);
 // obj with a reference followed through the import file; obj itself without
 // one.
 IPtr<IPdfObj> ImportFileDeref(const TRuzuvAduDoc& doc, const IPtr<IPdfObj>& obj);
+// The import file's catalog (its trailer's /Root, followed); null without
+// an import file or when /Root names no dictionary.
+IPtr<IPdfDict> ImportFileCatalog(const TRuzuvAduDoc& doc);
 // With an import file open: true, and bytes is element part of its trailer's
 // /ID (empty when /ID is no array, part is outside it or the element is no
 // string). False without an import file, bytes untouched.

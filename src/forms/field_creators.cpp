@@ -12,6 +12,7 @@
 #include "document/error_codes.h"
 #include "forms/field_ops.h"
 #include "forms/form_fields.h"
+#include "forms/signature_fields.h"
 #include "foundation/number_text.h"
 #include "text/doc_fonts.h"
 
@@ -288,6 +289,20 @@ int32_t AddChoiceField(TRuzuvAduDoc& doc, const std::string& name, bool combo, b
     const int64_t flags = (combo ? kFfCombo : 0) | (sorted ? kFfSort : 0);
     if (flags != 0) d->Put("Ff", PdfInt(flags));
     return Append(doc, NewRecord(d), place);
+}
+
+uint32_t AddSigField(TRuzuvAduDoc& doc, const std::string& name, double x, double y, double width, double height,
+                     FieldRefusal& why) {
+    if (Begin(doc, false, width, height, why) != 1) return 0;
+    Placement place;
+    if (!PlaceByName(doc, name, 0, "", kFieldSignature, false, place, why)) return 0;
+    IPtr<IPdfDict> d = Widget();
+    d->Put("FT", PdfNameObj("Sig"));
+    d->Put("T", PdfLitStr(name));
+    PutRect(doc, *d, x, y, width, height);
+    const int32_t handle = Append(doc, NewRecord(d), place);
+    doc.Part<FormFields>().hasSigField = true;
+    return static_cast<uint32_t>(handle);
 }
 
 int32_t CreateGroupFieldH(TRuzuvAduDoc& doc, const std::string& name, int32_t parent, FieldRefusal& why) {

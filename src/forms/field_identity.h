@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "document/doc_component.h"
 #include "forms/field_ops.h"
@@ -16,7 +17,8 @@ namespace zorva {
 
 class TRuzuvAduDoc;
 
-// The texts the field queries hand out, one buffer per query.
+// The texts the field queries hand out, one buffer per query, and the kid
+// descriptors of the full field record.
 class FieldQueryBuffers final : public DocComponent {
 public:
     explicit FieldQueryBuffers(TRuzuvAduDoc&) {}
@@ -28,6 +30,9 @@ public:
     // The option read last, as stored and decoded.
     std::string optExpValue, optText;
     std::u16string optExpValueW, optTextW;
+    // Descriptor handles of the kids the last full field record listed;
+    // they die with the document's descriptors at a reset, and so does this.
+    std::vector<void*> kidDescriptors;
 
 private:
     FieldQueryBuffers() = default;

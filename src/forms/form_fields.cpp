@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <utility>
 
 #include "annotations/annotations.h"
@@ -59,6 +60,14 @@ void FormFields::OnReset() {
     formFontObjs.clear();
     sourceKids.clear();
     regenFontObjNum = 0;
+    // Handles start again at 1: a template or mark asked for the old
+    // document must not land on the new one's field of the same number.
+    hasSigField = false;
+    sigAPRequested = false;
+    sigAPField = 0;
+    sigAPTemplate = 0;
+    std::fill(std::begin(sigIconRect), std::end(sigIconRect), 0.0);
+    sigIconPending = false;
     InvalidateNameIndex();
 }
 

@@ -168,6 +168,18 @@ public:
     std::unordered_map<uint64_t, uint32_t> sourceKids;
     // Pool number of the font every rebuilt imported-field appearance shares; 0 none yet.
     uint32_t regenFontObjNum = 0;
+    // A signature field exists: the writer asks readers to keep signatures
+    // (/SigFlags 3) and the document can describe its own signature.
+    bool hasSigField = false;
+    // The appearance template of one signature field: the writer looks for
+    // it only once one was asked for.
+    bool sigAPRequested = false;
+    uint32_t sigAPField = 0;
+    int32_t sigAPTemplate = 0;  // template handle; 0 or less none
+    // The validation mark drawn into that template when it is next closed:
+    // x, y, width, height in the template's coordinates.
+    double sigIconRect[4] = {0, 0, 0, 0};
+    bool sigIconPending = false;
 
 private:
     TRuzuvAduDoc& doc_;

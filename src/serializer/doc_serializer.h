@@ -292,6 +292,10 @@ private:
     bool NumberFields();
     void WriteFields();
     void AddFieldWidgets(int32_t index, IPdfArray& annots) const;
+    // The object number of the host-drawn signature template when dict is
+    // the field it was opened for; 0 otherwise. Templates are numbered
+    // before fields, so the number is known while fields are numbered.
+    uint32_t SigAPTmplObjNum(const IPdfDict* dict) const;
     // Actions bound to fields, built for the dictionaries they go into.
     void CollectFieldActions();
     struct FieldEntries;

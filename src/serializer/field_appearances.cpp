@@ -87,17 +87,6 @@ std::string NextLine(const std::string& text, size_t& pos, size_t n) {
 
 }  // namespace
 
-void WidgetSize(const IPdfDict& field, double& w, double& h) {
-    w = 0;
-    h = 0;
-    if (const IPdfArray* r = AsArray(field.Get("Rect")); r && r->Count() >= 4) {
-        w = std::fabs(PdfGetReal(r->Items(2), 0) - PdfGetReal(r->Items(0), 0));
-        h = std::fabs(PdfGetReal(r->Items(3), 0) - PdfGetReal(r->Items(1), 0));
-    }
-    if (!(w > 0)) w = 1;
-    if (!(h > 0)) h = 1;
-}
-
 double DAFontSize0(const std::string& da) {
     const size_t tf = da.find(" Tf");
     if (tf == std::string::npos) return 0;
@@ -108,6 +97,12 @@ double DAFontSize0(const std::string& da) {
     double size = 0;
     if (!TryStrToFloatInv(std::string_view(da).substr(start, end - start), size) || !std::isfinite(size)) return 0;
     return size;
+}
+
+std::string SignatureAppearance(double w, double h) {
+    const double s = std::max(4.0, std::min(12.0, 0.4 * h));
+    return "q\n0.6 0.6 0.6 RG 1 w\n0.5 0.5 " + N(w - 1) + " " + N(h - 1) + " re S\n" + "BT\n/Helv " + N(s) +
+           " Tf\n0.3 0.3 0.3 rg\n" + "3 " + N((h - s) / 2) + " Td\n" + "(Signature) Tj\nET\nQ\n";
 }
 
 std::string PushButtonAppearance(const IPdfDict& field, double w, double h) {

@@ -5,18 +5,20 @@
 
 #include <string>
 
+#include "forms/signature_fields.h"
 #include "foundation/pdf_object.h"
 
 namespace zorva {
 
-// The widget's size from /Rect (each at least 1 when not positive).
-void WidgetSize(const IPdfDict& field, double& w, double& h);
 // The size before " Tf" in a default appearance; 0 when there is none.
 double DAFontSize0(const std::string& da);
 
 // Normal appearance of a push button: grey bevelled face and the /MK /CA
 // caption centred.
 std::string PushButtonAppearance(const IPdfDict& field, double w, double h);
+// Normal appearance of a signature field without a host-drawn template:
+// a grey frame and the word "Signature" sized by the height.
+std::string SignatureAppearance(double w, double h);
 // Normal appearance of a text or choice field. source holds the value,
 // type and flags (the field's group, else the field itself).
 std::string TextFieldAppearance(const IPdfDict& field, const IPdfDict& source, double w, double h);

@@ -101,6 +101,9 @@ void DocSerializer::WriteAcroForm() {
     }
     if (order->Count() > 0) form->Put("CO", order);
     if (doc_.Part<TextOutput>().settings.needAppearances) form->Put("NeedAppearances", PdfBool(true));
+    // Readers keep the signatures: the file is signed or to be signed and
+    // may only be appended to.
+    if (fields.hasSigField) form->Put("SigFlags", PdfInt(3));
 
     if (helvNum_ != 0) {
         IPtr<IPdfDict> fonts = PdfDict();

@@ -9,6 +9,7 @@
 
 #include "document/doc.h"
 #include "forms/form_fields.h"
+#include "forms/signature_fields.h"
 #include "serializer/doc_serializer.h"
 #include "serializer/field_appearances.h"
 
@@ -49,11 +50,17 @@ IPtr<IPdfDict> PlainDict(const IPtr<IPdfObj>& obj) {
 
 }  // namespace
 
+uint32_t DocSerializer::SigAPTmplObjNum(const IPdfDict* dict) const {
+    const int32_t handle = SigAPTemplateFor(doc_, dict);
+    return handle > 0 ? TemplateNum(handle) : 0;
+}
+
 bool DocSerializer::NumberFields() {
     const FormFields& fields = doc_.Part<FormFields>();
     fieldNums_.assign(fields.createdFields.size(), FieldNums{});
     if (fields.createdFields.empty()) return false;
     const bool conformance = doc_.content.conformanceTarget >= 0;
+    const bool sigAppearances = fields.sigAPRequested;
     bool needsZadb = false;
     // Page by page, and within a page in table order; a field whose page
     // is gone gets no number and is written nowhere.
@@ -71,7 +78,13 @@ bool DocSerializer::NumberFields() {
             if (!f.hasWidget) continue;
             const std::string ft = FieldType(fields, f);
             const int64_t ff = FieldFlags(fields, f);
-            if (ft == "Tx" || ft == "Ch" || (ft == "Btn" && !f.hasOnState && (ff & kFfPushButton))) {
+            // A signature field is drawn only once the host asked for a
+            // signature appearance: then the field it drew shows its
+            // template and every other one a generated frame.
+            const bool sig = PdfGetName(f.fieldDict->Get("FT")) == "Sig";
+            if (sig) {
+                if (sigAppearances && SigAPTmplObjNum(f.fieldDict.get()) == 0) n.ap = xref_.AllocObj();
+            } else if (ft == "Tx" || ft == "Ch" || (ft == "Btn" && !f.hasOnState && (ff & kFfPushButton))) {
                 n.ap = xref_.AllocObj();
             } else if (ft == "Btn" && f.hasOnState) {
                 n.off = xref_.AllocObj();
@@ -152,7 +165,13 @@ void DocSerializer::WriteFields() {
             const FieldRoot* group = GroupOf(fields, f);
             if (f.hasWidget) {
                 d.Put("P", PdfRef(pageNums_[static_cast<size_t>(p)], 0));
-                if (n.ap != 0) {
+                const uint32_t drawn =
+                    PdfGetName(d.Get("FT")) == "Sig" ? SigAPTmplObjNum(f.fieldDict.get()) : 0;
+                if (drawn != 0) {
+                    IPtr<IPdfDict> ap = PdfDict();
+                    ap->Put("N", PdfRef(drawn, 0));
+                    d.Put("AP", ap);
+                } else if (n.ap != 0) {
                     IPtr<IPdfDict> ap = PdfDict();
                     ap->Put("N", PdfRef(n.ap, 0));
                     d.Put("AP", ap);
@@ -217,9 +236,13 @@ void DocSerializer::WriteFields() {
             if (n.ap != 0) {
                 const int64_t ff = FieldFlags(fields, f);
                 const bool push = FieldType(fields, f) == "Btn" && (ff & kFfPushButton);
+                const bool sig = PdfGetName(d.Get("FT")) == "Sig";
                 const IPdfDict& source = group ? *group->groupDict : d;
-                form(n.ap, push ? PushButtonAppearance(d, w, h) : TextFieldAppearance(d, source, w, h), "Helv",
-                     helvNum_);
+                form(n.ap,
+                     sig    ? SignatureAppearance(w, h)
+                     : push ? PushButtonAppearance(d, w, h)
+                            : TextFieldAppearance(d, source, w, h),
+                     "Helv", helvNum_);
             } else if (n.off != 0) {
                 const bool radio = (FieldFlags(fields, f) & kFfRadio) != 0;
                 const std::string mark = f.checkChar.empty() ? "4" : f.checkChar;

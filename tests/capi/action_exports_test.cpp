@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "support/doc_fixture.h"
+#include "support/last_message.h"
 #include "support/oracle.h"
 #include "zorva.h"
+
+using testsupport::LastMessage;
 
 namespace {
 
@@ -47,11 +50,6 @@ struct Raw {
         return reinterpret_cast<R*>(bytes);
     }
 };
-
-std::string LastMessage(void* pdf) {
-    const char* m = pdfGetErrorMessage(pdf);
-    return m ? m : "";
-}
 
 void ClearLog(void* pdf) { pdfClearErrorLog(pdf); }
 

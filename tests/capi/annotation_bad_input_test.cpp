@@ -15,8 +15,11 @@
 #include <vector>
 
 #include "support/doc_fixture.h"
+#include "support/last_message.h"
 #include "support/oracle.h"
 #include "zorva.h"
+
+using testsupport::LastLoggedMessage;
 
 namespace {
 
@@ -157,12 +160,6 @@ std::string OpName(const std::string& name) {
     return name.substr(0, name.size() - (suffix ? 1 : 0));
 }
 
-// The last message of the error log, "" when the log is empty.
-std::string LastMessage(void* pdf) {
-    const char* message = pdfGetErrLogMessageCount(pdf) > 0 ? pdfGetErrorMessage(pdf) : nullptr;
-    return message ? message : "";
-}
-
 TEST(AnnotationBadInput, BadDocumentHandlesGiveEachRowsFailureValue) {
     int local = 0;
     void* const bad[] = {nullptr, &local};
@@ -192,7 +189,7 @@ TEST(AnnotationBadInput, UnknownAnnotationHandlesChangeNothing) {
             EXPECT_EQ(row.call(pdf.h, handle), row.failure) << row.name << " handle " << handle;
             // Setters and editors tell why; a type query answering -1 is an
             // answer and says nothing.
-            const std::string text = LastMessage(pdf.h);
+            const std::string text = LastLoggedMessage(pdf.h);
             const std::string name = row.name;
             if (name == "GetAnnotType") {
                 EXPECT_EQ(text, "") << row.name;
@@ -326,7 +323,7 @@ TEST(AnnotationBadInput, CreatorsWithoutAPage) {
     for (const Row& row : Creators()) {
         pdfClearErrorLog(pdf.h);
         EXPECT_EQ(row.call(pdf.h, 0), row.failure) << row.name;
-        const std::string text = LastMessage(pdf.h);
+        const std::string text = LastLoggedMessage(pdf.h);
         EXPECT_EQ(text.rfind(OpName(row.name) + ": ", 0), 0u) << row.name << " said \"" << text << "\"";
     }
     EXPECT_EQ(pdfGetAnnotCount(pdf.h), 0);

@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "support/doc_fixture.h"
+#include "support/last_message.h"
 #include "support/oracle.h"
 #include "zorva.h"
+
+using testsupport::LastMessage;
 
 namespace {
 
@@ -33,11 +36,6 @@ std::array<double, 4> BoxOf(void* pdf, uint32_t handle) {
 }
 
 std::string Text(const char* p) { return p ? std::string(p) : std::string("<null>"); }
-
-std::string LastMessage(void* pdf) {
-    const char* m = pdfGetErrorMessage(pdf);
-    return m ? m : "";
-}
 
 int32_t LastCode(void* pdf) {
     const int32_t n = pdfGetErrLogMessageCount(pdf);

@@ -9,20 +9,18 @@
 #include <vector>
 
 #include "support/doc_fixture.h"
+#include "support/last_message.h"
 #include "support/oracle.h"
 #include "support/pdf_bytes.h"
 #include "zorva.h"
+
+using testsupport::LastMessage;
 
 namespace {
 
 using testsupport::DocWithPage;
 using testsupport::PdfHandle;
 using testsupport::TempDir;
-
-std::string LastMessage(void* pdf) {
-    const char* m = pdfGetErrorMessage(pdf);
-    return m ? m : "";
-}
 
 // Ends the page, saves, and prints each annotation of page 1 but pop-ups on one line
 // through the python expression `show` (with `a` the annotation).

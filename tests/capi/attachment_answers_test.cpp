@@ -7,9 +7,12 @@
 #include <string>
 
 #include "support/doc_fixture.h"
+#include "support/last_message.h"
 #include "support/oracle.h"
 #include "support/pdf_bytes.h"
 #include "zorva.h"
+
+using testsupport::LastMessage;
 
 namespace {
 
@@ -17,11 +20,6 @@ using testsupport::BuildPdf;
 using testsupport::StreamObj;
 
 const uint16_t* W(const char16_t* s) { return reinterpret_cast<const uint16_t*>(s); }
-
-std::string LastMessage(void* pdf) {
-    const char* text = pdfGetErrorMessage(pdf);
-    return text ? text : "";
-}
 
 // Ends the page and writes the document to path; qpdf must find it clean.
 void Save(void* pdf, const std::string& path) {

@@ -13,8 +13,11 @@
 #include <vector>
 
 #include "support/doc_fixture.h"
+#include "support/last_message.h"
 #include "support/oracle.h"
 #include "zorva.h"
+
+using testsupport::LastMessage;
 
 namespace {
 
@@ -30,11 +33,6 @@ constexpr int32_t kArgumentClass = 0x08000000;
 constexpr int32_t kStateClass = 0x04000000;
 
 const uint16_t* W(const std::u16string& text) { return reinterpret_cast<const uint16_t*>(text.c_str()); }
-
-std::string LastMessage(void* pdf) {
-    const char* m = pdfGetErrorMessage(pdf);
-    return m ? m : "";
-}
 
 void PutLe(std::string& s, size_t at, uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) s[at + i] = static_cast<char>(v >> (8 * i));

@@ -15,8 +15,11 @@
 #include <vector>
 
 #include "support/doc_fixture.h"
+#include "support/last_message.h"
 #include "support/oracle.h"
 #include "zorva.h"
+
+using testsupport::LastMessage;
 
 namespace {
 
@@ -30,11 +33,6 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 const std::string kU3D("U3D\0\x10\x20\x00\xFF tail", 12);
 
 const uint16_t* W(const char16_t* s) { return reinterpret_cast<const uint16_t*>(s); }
-
-std::string LastMessage(void* pdf) {
-    const char* m = pdfGetErrorMessage(pdf);
-    return m ? m : "";
-}
 
 void Save(void* pdf, const std::string& path) {
     ASSERT_EQ(pdfEndPage(pdf), -1);

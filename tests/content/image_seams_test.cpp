@@ -25,8 +25,11 @@
 #include "images/image_table.h"
 #include "support/doc_access.h"
 #include "support/imported_pool.h"
+#include "support/last_message.h"
 #include "support/oracle.h"
 #include "zorva.h"
+
+using testsupport::LastMessage;
 
 namespace {
 
@@ -45,11 +48,6 @@ std::string RgbWithMargins() {
     rows += Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0xFF, 0xFF});
     rows += std::string(12, '\xFF');
     return rows;
-}
-
-std::string LastMessage(void* pdf) {
-    const char* m = pdfGetErrorMessage(pdf);
-    return m ? m : "";
 }
 
 // ---- The painted part of an image, without a document

@@ -16,30 +16,15 @@
 #include "document/doc.h"
 #include "forms/field_font.h"
 #include "forms/form_fields.h"
-#include "foundation/byte_stream.h"
 #include "support/doc_access.h"
 #include "support/pdf_bytes.h"
+#include "support/written_text.h"
 #include "zorva.h"
 
 namespace {
 
 using namespace zorva;
-
-// The object as the writer puts it, line ends as blanks and reals without
-// their trailing point ("1." reads "1").
-std::string Text(const IPtr<IPdfObj>& obj) {
-    if (!obj) return "(none)";
-    std::string written, out;
-    obj->WritePdf(NewAppendStream(written));
-    for (size_t i = 0; i < written.size(); ++i) {
-        const char c = written[i];
-        const bool afterDigit = i > 0 && written[i - 1] >= '0' && written[i - 1] <= '9';
-        const bool beforeDigit = i + 1 < written.size() && written[i + 1] >= '0' && written[i + 1] <= '9';
-        if (c == '.' && afterDigit && !beforeDigit) continue;
-        out += c == '\n' ? ' ' : c;
-    }
-    return out;
-}
+using testsupport::WrittenText;
 
 std::u16string Units(const uint16_t* text) {
     std::u16string out;
@@ -111,7 +96,7 @@ TEST_F(WidgetLooks, SettersAndGettersRoundTrip) {
         const uint32_t h = Field();
         EXPECT_EQ(c.set(pdf, h), -1);
         EXPECT_EQ(c.get(pdf, h), c.read);
-        EXPECT_EQ(Text(c.stored(*this, h)), c.want);
+        EXPECT_EQ(WrittenText(c.stored(*this, h)), c.want);
     }
     // A new border style dictionary holds the style alone: no dash array.
     const uint32_t h = Field();
@@ -119,7 +104,7 @@ TEST_F(WidgetLooks, SettersAndGettersRoundTrip) {
     EXPECT_EQ(pdfGetFieldBorderStyle(pdf, h), 0);
     EXPECT_EQ(pdfGetFieldBorderWidth(pdf, h), 0) << "no default width";
     ASSERT_EQ(pdfSetFieldBorderStyle(pdf, h, 4), -1);
-    EXPECT_EQ(Text(Dict(h)->Get("BS")), "<< /S /D >>");
+    EXPECT_EQ(WrittenText(Dict(h)->Get("BS")), "<< /S /D >>");
 }
 
 // Values a file may hold that the getters read as 0.
@@ -145,7 +130,7 @@ TEST_F(WidgetLooks, Rectangle) {
     const uint32_t h = Field();
     const double box[] = {110, 40, 10, 20};
     ASSERT_EQ(pdfSetFieldBBox(pdf, h, box), -1);
-    EXPECT_EQ(Text(Dict(h)->Get("Rect")), "[110 40 10 20]");
+    EXPECT_EQ(WrittenText(Dict(h)->Get("Rect")), "[110 40 10 20]");
     double r[4] = {9, 9, 9, 9};
     EXPECT_TRUE(GetFieldRectOut(Doc(), h, r[0], r[1], r[2], r[3]));
     EXPECT_EQ((std::vector<double>(r, r + 4)), (std::vector<double>{110, 40, 10, 20}));

@@ -18,22 +18,17 @@
 #include "forms/value_form.h"
 #include "support/doc_access.h"
 #include "support/doc_fixture.h"
+#include "support/last_message.h"
 #include "support/oracle.h"
 #include "zorva.h"
+
+using testsupport::LastLoggedMessage;
 
 namespace {
 
 using formtest::ValueForm;
 using testsupport::PdfHandle;
 using testsupport::Start;
-
-std::string LastMessage(void* pdf) {
-    const int32_t count = pdfGetErrLogMessageCount(pdf);
-    if (count <= 0) return "";
-    ZorvaErrLogRecord record{};
-    if (pdfGetErrLogMessage(pdf, count - 1, &record) != -1) return "?";
-    return record.message ? record.message : "";
-}
 
 std::vector<uint16_t> Wide(std::u16string_view text) {
     std::vector<uint16_t> out(text.begin(), text.end());
@@ -119,7 +114,7 @@ TEST(FieldChoices, CreatedFieldSteps) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        EXPECT_EQ(row.call(), row.result) << LastMessage(pdf);
+        EXPECT_EQ(row.call(), row.result) << LastLoggedMessage(pdf);
         EXPECT_EQ(Options(pdf, c), row.options);
         EXPECT_EQ(Value(pdf, c), row.value);
     }
@@ -180,7 +175,7 @@ TEST(FieldChoices, CopiedOptionsShareWhenAsked) {
     EXPECT_EQ(pdfGetFieldExpValCount(pdf, third), 3);
 
     EXPECT_EQ(pdfCopyChoiceValues(pdf, f.field, f.field, 1), 0);
-    EXPECT_EQ(LastMessage(pdf), "CopyChoiceValues: The source and the target are the same field!");
+    EXPECT_EQ(LastLoggedMessage(pdf), "CopyChoiceValues: The source and the target are the same field!");
 }
 
 // ---- Imported fields ----
@@ -224,7 +219,7 @@ TEST_F(ImportedChoices, ReferencedOptionListIsFollowed) {
     ASSERT_EQ(pdfAddValToChoiceFieldA(pdf, fruit, "e3", "Plum", 0), -1);
     ASSERT_EQ(pdfRemoveFormFieldChoiceSubA(pdf, fruit, "e2"), 1);
     EXPECT_EQ(Options(pdf, fruit), "e1|Apple|-1 e3|Plum|0");
-    ASSERT_EQ(pdfCloseFile(pdf), -1) << LastMessage(pdf);
+    ASSERT_EQ(pdfCloseFile(pdf), -1) << LastLoggedMessage(pdf);
     std::string report;
     EXPECT_TRUE(testsupport::QpdfCheckClean(path, &report)) << report;
     std::string widget;
@@ -261,11 +256,11 @@ TEST_F(ImportedChoices, BadInputIsRefusedWithItsReason) {
         std::string message;
     } rows[] = {
         {"add to nothing", [&] { return pdfAddValToChoiceFieldA(pdf, none, "a", "b", 0); }, 0,
-         "AddValToChoiceFieldA: Invalid handle!"},
+         "AddValToChoiceField: Invalid handle!"},
         {"select in nothing", [&] { return pdfSetFieldExpValueEx(pdf, none, 0, 1, 0); }, 0,
          "SetFieldExpValueEx: Invalid handle!"},
         {"remove from nothing", [&] { return pdfRemoveFormFieldChoiceSubA(pdf, none, "a"); }, 0,
-         "RemoveFormFieldChoiceSubA: Invalid handle!"},
+         "RemoveFormFieldChoiceSub: Invalid handle!"},
         {"count of nothing", [&] { return pdfGetFieldExpValCount(pdf, none); }, 0,
          "GetFieldExpValCount: Invalid handle!"},
         {"option of nothing", [&] { return pdfGetFieldExpValueEx(pdf, none, 0, &text, nullptr, nullptr); }, 0,
@@ -288,7 +283,7 @@ TEST_F(ImportedChoices, BadInputIsRefusedWithItsReason) {
         {"no options to select", [&] { return pdfSetFieldExpValueEx(pdf, city, 0, 1, 0); }, 0,
          "SetFieldExpValueEx: The field has no option list!"},
         {"no options to remove", [&] { return pdfRemoveFormFieldChoiceSubA(pdf, city, "a"); }, 0,
-         "RemoveFormFieldChoiceSubA: The field has no option list!"},
+         "RemoveFormFieldChoiceSub: The field has no option list!"},
         {"option beyond", [&] { return pdfGetFieldExpValueEx(pdf, odd, 3, &text, nullptr, nullptr); }, 0,
          "GetFieldExpValueEx: No option has that index!"},
         {"null outputs", [&] { return pdfGetFieldExpValueEx(pdf, odd, 2, nullptr, nullptr, nullptr); }, -1,
@@ -301,7 +296,7 @@ TEST_F(ImportedChoices, BadInputIsRefusedWithItsReason) {
         SCOPED_TRACE(row.what);
         pdfClearErrorLog(pdf);
         EXPECT_EQ(row.call(), row.result);
-        EXPECT_EQ(LastMessage(pdf), row.message);
+        EXPECT_EQ(LastLoggedMessage(pdf), row.message);
     }
     EXPECT_EQ(text, reinterpret_cast<const char*>(1)) << "nothing written on failure";
     EXPECT_EQ(Value(pdf, odd), "x|");

@@ -14,29 +14,14 @@
 #include "document/doc.h"
 #include "forms/field_appearance_chars.h"
 #include "forms/field_font.h"
-#include "foundation/byte_stream.h"
 #include "support/doc_access.h"
+#include "support/written_text.h"
 #include "zorva.h"
 
 namespace {
 
 using namespace zorva;
-
-// The object as the writer puts it, line ends as blanks and reals without
-// their trailing point ("1." reads "1").
-std::string Text(const IPtr<IPdfObj>& obj) {
-    if (!obj) return "(none)";
-    std::string written, out;
-    obj->WritePdf(NewAppendStream(written));
-    for (size_t i = 0; i < written.size(); ++i) {
-        const char c = written[i];
-        const bool afterDigit = i > 0 && written[i - 1] >= '0' && written[i - 1] <= '9';
-        const bool beforeDigit = i + 1 < written.size() && written[i + 1] >= '0' && written[i + 1] <= '9';
-        if (c == '.' && afterDigit && !beforeDigit) continue;
-        out += c == '\n' ? ' ' : c;
-    }
-    return out;
-}
+using testsupport::WrittenText;
 
 IPtr<IPdfArray> Numbers(std::initializer_list<double> values) {
     IPtr<IPdfArray> out = PdfArray();
@@ -160,7 +145,7 @@ TEST_F(FieldColors, SettersRewriteDAAndMK) {
         if (c.da) Dict(h)->Put("DA", PdfLitStr(c.da));
         EXPECT_EQ(c.set(pdf, h), c.result);
         const IPtr<IPdfObj> got = std::string(c.key) == "DA" ? Dict(h)->Get("DA") : MK(h)->Get(c.key);
-        EXPECT_EQ(Text(got), c.want);
+        EXPECT_EQ(WrittenText(got), c.want);
     }
 }
 
@@ -186,9 +171,9 @@ TEST_F(FieldColors, CurrentFieldColours) {
     const uint32_t h = Bare();
     EXPECT_EQ(pdfSetFieldBorderColor(pdf, 0x0000FF), -1);
     EXPECT_EQ(pdfSetFieldTextColor(pdf, 0xFF0000), -1);
-    EXPECT_EQ(Text(MK(h)->Get("BC")), "[1 0 0]");
+    EXPECT_EQ(WrittenText(MK(h)->Get("BC")), "[1 0 0]");
     EXPECT_FALSE(MK(h)->HasKey("BG")) << "set before the field was made";
-    EXPECT_EQ(Text(Dict(h)->Get("DA")), "(/Helv 12 Tf 0 0 1 rg)");
+    EXPECT_EQ(WrittenText(Dict(h)->Get("DA")), "(/Helv 12 Tf 0 0 1 rg)");
     ASSERT_EQ(pdfCreateNewPDFA(pdf, ""), -1);
     EXPECT_EQ(pdfGetFieldBackColor(pdf), 0x123456u);
     EXPECT_EQ(pdfGetFieldBorderColor(pdf), 0x0000FFu);

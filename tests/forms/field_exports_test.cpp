@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "support/doc_fixture.h"
+#include "support/last_message.h"
 #include "support/pdf_bytes.h"
 #include "zorva.h"
+
+using testsupport::LastLoggedMessage;
 
 namespace {
 
@@ -29,15 +32,6 @@ std::string FullName(void* pdf, uint32_t field) {
     std::string out;
     for (int32_t i = 0; text && i < length; ++i) out += static_cast<char>(text[i]);
     return out;
-}
-
-// The last message of the error log, "" when the log is empty.
-std::string LastMessage(void* pdf) {
-    const int32_t count = pdfGetErrLogMessageCount(pdf);
-    if (count <= 0) return "";
-    ZorvaErrLogRecord record{};
-    if (pdfGetErrLogMessage(pdf, count - 1, &record) != -1) return "?";
-    return record.message ? record.message : "";
 }
 
 // A document with one page open: a link (handle 1), text field "t" (2)
@@ -63,14 +57,14 @@ TEST(FieldExports, HandlesShareTheAnnotationCounter) {
     EXPECT_GT(pdfCreateTextField(f.h, "w4", 0, 0, 0, 0, 100, 4, 4), 0);
     pdfClearErrorLog(f.h);
     EXPECT_EQ(pdfCreateTextField(f.h, "small", 0, 0, 0, 0, 100, 3.99, 20), -1);
-    EXPECT_EQ(LastMessage(f.h), "CreateTextField: A field must be at least 4 units wide and high!");
+    EXPECT_EQ(LastLoggedMessage(f.h), "CreateTextField: A field must be at least 4 units wide and high!");
     EXPECT_EQ(pdfGetFieldCount(f.h), 3);
     EXPECT_EQ(pdfFindFieldA(f.h, "small"), 0u);
     // No open page: 0 and nothing made.
     ASSERT_EQ(pdfEndPage(f.h), -1);
     pdfClearErrorLog(f.h);
     EXPECT_EQ(pdfCreateTextField(f.h, "late", 0, 0, 0, 0, 100, 40, 20), 0);
-    EXPECT_EQ(LastMessage(f.h), "CreateTextField: No open page!");
+    EXPECT_EQ(LastLoggedMessage(f.h), "CreateTextField: No open page!");
     EXPECT_EQ(pdfGetFieldCount(f.h), 3);
 }
 
@@ -123,7 +117,7 @@ TEST(FieldExports, BadInputIsRefusedWithItsReason) {
     } cases[] = {
         {"find with a null name", [](Form& f) { return pdfFindFieldA(f.h, nullptr); }, 0, "", 0},
         {"value of an unknown field", [](Form& f) { return pdfSetTextFieldValueA(f.h, 999, "v", "", 0); }, 0,
-         "SetTextFieldValueA: Invalid handle!", kArgument},
+         "SetTextFieldValue: Invalid handle!", kArgument},
         {"state of an unknown field", [](Form& f) { return pdfSetCheckBoxState(f.h, 999, 1); }, 0,
          "SetCheckBoxState: Invalid handle!", kArgument},
         {"type of an unknown field", [](Form& f) { return pdfGetFieldType(f.h, 999); }, -1,
@@ -158,7 +152,7 @@ TEST(FieldExports, BadInputIsRefusedWithItsReason) {
         {"default state of a text field", [](Form& f) { return pdfSetCheckBoxDefState(f.h, f.text, 1); }, 0,
          "SetCheckBoxDefState: The field is not a check box or radio button!", kArgument},
         {"text value of a check box", [](Form& f) { return pdfSetTextFieldValueExA(f.h, f.check, "v"); }, 0,
-         "SetTextFieldValueExA: The field is not a text or choice field!", kArgument},
+         "SetTextFieldValueEx: The field is not a text or choice field!", kArgument},
         {"check box named like a text field",
          [](Form& f) { return pdfCreateCheckBox(f.h, "t", "", 0, 0, 10, 10, 12, 12); }, 0,
          "CreateCheckBox: The name \"t\" is taken by another field!", kArgument},
@@ -170,7 +164,7 @@ TEST(FieldExports, BadInputIsRefusedWithItsReason) {
              pdfCreateButtonA(f.h, "p", "", 10, 10, 40, 20);
              return pdfCreateButtonA(f.h, "p", "", 10, 40, 40, 20);
          },
-         0, "CreateButtonA: The name \"p\" is taken by another field!", kArgument},
+         0, "CreateButton: The name \"p\" is taken by another field!", kArgument},
         {"no page",
          [](Form& f) {
              pdfEndPage(f.h);
@@ -182,7 +176,7 @@ TEST(FieldExports, BadInputIsRefusedWithItsReason) {
         Form f;
         pdfClearErrorLog(f.h);
         EXPECT_EQ(c.call(f), c.result) << c.what;
-        EXPECT_EQ(LastMessage(f.h), c.message) << c.what;
+        EXPECT_EQ(LastLoggedMessage(f.h), c.message) << c.what;
         if (c.message.empty()) continue;
         ZorvaErrLogRecord record{};
         ASSERT_EQ(pdfGetErrLogMessage(f.h, pdfGetErrLogMessageCount(f.h) - 1, &record), -1) << c.what;

@@ -17,8 +17,11 @@
 #include "forms/value_form.h"
 #include "support/doc_access.h"
 #include "support/doc_fixture.h"
+#include "support/last_message.h"
 #include "support/oracle.h"
 #include "zorva.h"
+
+using testsupport::LastLoggedMessage;
 
 namespace {
 
@@ -26,15 +29,6 @@ using formtest::ValueForm;
 using testsupport::PdfHandle;
 using testsupport::Start;
 using testsupport::TempDir;
-
-// The last message of the error log, "" when the log is empty.
-std::string LastMessage(void* pdf) {
-    const int32_t count = pdfGetErrLogMessageCount(pdf);
-    if (count <= 0) return "";
-    ZorvaErrLogRecord record{};
-    if (pdfGetErrLogMessage(pdf, count - 1, &record) != -1) return "?";
-    return record.message ? record.message : "";
-}
 
 std::string Bytes(const char* text, int32_t length) { return text ? std::string(text, length) : "<null>"; }
 
@@ -124,7 +118,7 @@ TEST(FieldIdentity, TextsRoundTrip) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        EXPECT_EQ(row.set(), -1) << LastMessage(f.h);
+        EXPECT_EQ(row.set(), -1) << LastLoggedMessage(f.h);
         EXPECT_EQ(row.get(), row.stored);
     }
 }
@@ -160,7 +154,7 @@ TEST(FieldIdentity, PositionCountsFieldsWithSmallerHandles) {
     EXPECT_EQ(pdfGetFieldIndex(pdf, 7), 1);
     EXPECT_EQ(pdfGetFieldIndex(pdf, 9), 2);
     EXPECT_EQ(pdfGetFieldIndex(pdf, 8), -1);
-    EXPECT_EQ(LastMessage(pdf), "GetFieldIndex: Invalid handle!");
+    EXPECT_EQ(LastLoggedMessage(pdf), "GetFieldIndex: Invalid handle!");
     // The top index of a list box is no position.
     EXPECT_EQ(pdfSetFieldIndex(pdf, 9, 4), -1);
     EXPECT_EQ(pdfGetFieldIndex(pdf, 9), 2);
@@ -220,16 +214,16 @@ TEST(FieldIdentity, QueryTextStaysUntilTheNextCallOfTheSameQuery) {
 TEST(FieldIdentity, NamesFollowTheFormsRules) {
     Created f;
     EXPECT_EQ(pdfSetFieldNameA(f.h, f.text, "a.b"), 0);
-    EXPECT_EQ(LastMessage(f.h), "SetFieldNameA: A field name must not contain a dot!");
+    EXPECT_EQ(LastLoggedMessage(f.h), "SetFieldName: A field name must not contain a dot!");
     EXPECT_EQ(pdfSetFieldNameA(f.h, f.text, "c"), 0);
-    EXPECT_EQ(LastMessage(f.h), "SetFieldNameA: The name \"c\" is taken by another field!");
+    EXPECT_EQ(LastLoggedMessage(f.h), "SetFieldName: The name \"c\" is taken by another field!");
     EXPECT_EQ(FieldName(f.h, f.text), "t");
     EXPECT_EQ(pdfSetFieldNameA(f.h, f.text, "t"), -1) << "its own name is no clash";
     // Under a group field only the group's other kids count.
     const int32_t group = pdfCreateGroupField(f.h, "g", 0);
     const int32_t inner = pdfCreateTextField(f.h, "x", group, 0, 0, 10, 200, 50, 20);
     ASSERT_GT(inner, 0);
-    EXPECT_EQ(pdfSetFieldNameA(f.h, static_cast<uint32_t>(inner), "c"), -1) << LastMessage(f.h);
+    EXPECT_EQ(pdfSetFieldNameA(f.h, static_cast<uint32_t>(inner), "c"), -1) << LastLoggedMessage(f.h);
     EXPECT_EQ(pdfFindFieldA(f.h, "t"), f.text);
 }
 
@@ -253,7 +247,7 @@ TEST(FieldIdentity, ActionsListTheirFields) {
     for (int32_t action : {0, 4, -1}) {
         SCOPED_TRACE(action);
         EXPECT_EQ(pdfAddFieldToFormAction(pdf, action, static_cast<uint32_t>(field)), 0);
-        EXPECT_EQ(LastMessage(pdf), "AddFieldToFormAction: Invalid action handle!");
+        EXPECT_EQ(LastLoggedMessage(pdf), "AddFieldToFormAction: Invalid action handle!");
     }
 }
 
@@ -271,11 +265,11 @@ TEST(FieldIdentity, FieldMovesToAnotherPage) {
         ASSERT_EQ(pdfEndPage(pdf), -1);
         for (int32_t page : {0, 3, -5}) {
             EXPECT_EQ(pdfSetFormFieldPage(pdf, static_cast<uint32_t>(moved), page), 0);
-            EXPECT_EQ(LastMessage(pdf), "SetFormFieldPage: The page does not exist!");
+            EXPECT_EQ(LastLoggedMessage(pdf), "SetFormFieldPage: The page does not exist!");
         }
         EXPECT_EQ(pdfSetFormFieldPage(pdf, static_cast<uint32_t>(moved), 2), 1);
         EXPECT_EQ(pdfGetFieldName(pdf, static_cast<uint32_t>(stays), nullptr), 5);
-        ASSERT_EQ(pdfCloseFile(pdf), -1) << LastMessage(pdf);
+        ASSERT_EQ(pdfCloseFile(pdf), -1) << LastLoggedMessage(pdf);
     }
     std::string report;
     EXPECT_TRUE(testsupport::QpdfCheckClean(path, &report)) << report;
@@ -302,7 +296,7 @@ TEST(FieldIdentity, SettersReachTheSavedFile) {
         ASSERT_EQ(pdfSetFormFieldRichTextStringA(pdf, list, "RV", "rich"), 1);
         ASSERT_EQ(pdfSetFieldNameA(pdf, list, "renamed"), -1);
         ASSERT_EQ(pdfEndPage(pdf), -1);
-        ASSERT_EQ(pdfCloseFile(pdf), -1) << LastMessage(pdf);
+        ASSERT_EQ(pdfCloseFile(pdf), -1) << LastLoggedMessage(pdf);
     }
     std::string report;
     EXPECT_TRUE(testsupport::QpdfCheckClean(path, &report)) << report;
@@ -331,7 +325,7 @@ TEST_F(ImportedIdentity, KidsAnswerForTheirField) {
     EXPECT_EQ(pdfSetMaxFieldLen(pdf, kids[0], 9), -1);
     EXPECT_EQ(pdfGetMaxFieldLen(pdf, address), 9);
     EXPECT_EQ(pdfSetFormFieldPage(pdf, address, 1), 0);
-    EXPECT_EQ(LastMessage(pdf), "SetFormFieldPage: Only created fields can move to another page!");
+    EXPECT_EQ(LastLoggedMessage(pdf), "SetFormFieldPage: Only created fields can move to another page!");
 }
 
 TEST_F(ImportedIdentity, StoredTextsDecode) {
@@ -367,11 +361,11 @@ TEST_F(ImportedIdentity, ValuesCheckedStatesAndExportValues) {
 TEST_F(ImportedIdentity, RenamedFieldFreesItsName) {
     const uint32_t city = Find("city");
     EXPECT_EQ(pdfSetFieldNameA(pdf, city, "fruit"), 0);
-    EXPECT_EQ(LastMessage(pdf), "SetFieldNameA: The name \"fruit\" is taken by another field!");
+    EXPECT_EQ(LastLoggedMessage(pdf), "SetFieldName: The name \"fruit\" is taken by another field!");
     ASSERT_EQ(pdfSetFieldNameA(pdf, city, "town"), -1);
     EXPECT_EQ(pdfFindFieldA(pdf, "town"), city);
     // The same form imported again keeps its name "city", now free.
-    ASSERT_TRUE(formtest::ImportForm(pdf, Source())) << LastMessage(pdf);
+    ASSERT_TRUE(formtest::ImportForm(pdf, Source())) << LastLoggedMessage(pdf);
     const uint32_t again = pdfFindFieldA(pdf, "city");
     EXPECT_NE(again, 0u);
     EXPECT_NE(again, city);
@@ -391,13 +385,13 @@ TEST(FieldIdentity, BadInputIsRefusedWithItsReason) {
         std::string message;
     } rows[] = {
         {"name of nothing", [&] { return pdfSetFieldNameA(pdf, none, "x"); }, 0,
-         "SetFieldNameA: Invalid handle!"},
+         "SetFieldName: Invalid handle!"},
         {"dotted W name", [&] { return pdfSetFieldNameW(pdf, f.text, Wide(u"a.b").data()); }, 0,
-         "SetFieldNameW: A field name must not contain a dot!"},
+         "SetFieldName: A field name must not contain a dot!"},
         {"read name of nothing", [&] { return pdfGetFieldName(pdf, none, nullptr); }, 0,
          "GetFieldName: Invalid handle!"},
         {"tooltip of nothing", [&] { return pdfSetFieldToolTipA(pdf, none, "x"); }, 0,
-         "SetFieldToolTipA: Invalid handle!"},
+         "SetFieldToolTip: Invalid handle!"},
         {"map name of nothing", [&] { return pdfGetFieldMapName(pdf, none, nullptr, nullptr); }, 0,
          "GetFieldMapName: Invalid handle!"},
         {"flags of nothing", [&] { return pdfSetFieldFlags(pdf, none, 1, 0); }, 0,
@@ -411,14 +405,14 @@ TEST(FieldIdentity, BadInputIsRefusedWithItsReason) {
         {"page of nothing", [&] { return pdfSetFormFieldPage(pdf, none, 1); }, 0,
          "SetFormFieldPage: Invalid handle!"},
         {"key FT", [&] { return pdfSetFormFieldRichTextStringA(pdf, f.text, "FT", "Tx"); }, 0,
-         "SetFormFieldRichTextStringA: The key must be RV, DS, TU or TM!"},
+         "SetFormFieldRichTextString: The key must be RV, DS, TU or TM!"},
         {"key T",
          [&] { return pdfSetFormFieldRichTextStringW(pdf, f.text, Wide(u"T").data(), Wide(u"x").data()); }, 0,
-         "SetFormFieldRichTextStringW: The key must be RV, DS, TU or TM!"},
+         "SetFormFieldRichTextString: The key must be RV, DS, TU or TM!"},
         {"null key", [&] { return pdfSetFormFieldRichTextString(pdf, f.text, nullptr, "x"); }, 0,
          "SetFormFieldRichTextString: The key must be RV, DS, TU or TM!"},
         {"entry of nothing", [&] { return pdfSetFormFieldRichTextStringA(pdf, none, "RV", "x"); }, 0,
-         "SetFormFieldRichTextStringA: Invalid handle!"},
+         "SetFormFieldRichTextString: Invalid handle!"},
         {"value of nothing",
          [&] { return pdfGetTextFieldValue(pdf, none, nullptr, nullptr, nullptr, nullptr); }, 0,
          "GetTextFieldValue: Invalid handle!"},
@@ -430,7 +424,7 @@ TEST(FieldIdentity, BadInputIsRefusedWithItsReason) {
         SCOPED_TRACE(row.what);
         pdfClearErrorLog(pdf);
         EXPECT_EQ(row.call(), row.result);
-        EXPECT_EQ(LastMessage(pdf), row.message);
+        EXPECT_EQ(LastLoggedMessage(pdf), row.message);
     }
     EXPECT_EQ(std::string(pdfGetFormFieldRichTextStringA(pdf, f.text, "FT")), "") << "no FT was written";
     EXPECT_EQ(pdfGetFieldType(pdf, f.text), ZORVA_FIELD_TEXT);

@@ -74,10 +74,10 @@ TEST(FieldPropertyRefusals, AnswerAndReport) {
          "SetFieldBBox: Invalid handle!", kBadHandle},
         {"caption of no field",
          [](void* p, uint32_t) { return static_cast<int64_t>(*pdfGetFormFieldCaptionA(p, kNoField)); }, 0,
-         "GetFormFieldCaptionA: Invalid handle!", kBadHandle},
+         "GetFormFieldCaption: Invalid handle!", kBadHandle},
         {"UTF-16 caption of no field",
          [](void* p, uint32_t) { return static_cast<int64_t>(*pdfGetFormFieldCaptionExW(p, kNoField, 1)); }, 0,
-         "GetFormFieldCaptionExW: Invalid handle!", kBadHandle},
+         "GetFormFieldCaptionEx: Invalid handle!", kBadHandle},
         {"font size of no field", [](void* p, uint32_t) { return pdfSetFieldFontSize(p, 0, 10); }, 0,
          "SetFieldFontSize: Invalid handle!", kBadHandle},
     };

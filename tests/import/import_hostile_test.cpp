@@ -11,19 +11,17 @@
 
 #include "import/import_test_files.h"
 #include "support/doc_fixture.h"
+#include "support/last_message.h"
 #include "support/oracle.h"
 #include "zorva.h"
+
+using testsupport::LastMessage;
 
 namespace {
 
 using importtest::BuildPdf;
 using importtest::StreamObj;
 using testsupport::TempDir;
-
-std::string LastMessage(void* pdf) {
-    const char* m = pdfGetErrorMessage(pdf);
-    return m ? m : "";
-}
 
 TEST(ImportErrors, OpenFailuresNameTheFileAndReturnMinusOne) {
     TempDir dir;

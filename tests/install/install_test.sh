@@ -112,9 +112,35 @@ print("%s: example vs mutool %.2f dB, mutool vs pdftoppm %.2f dB" % (os.path.bas
 sys.exit(0 if got >= 20 and got >= peers - 2 else 1)
 PY
 }
+hello_pdf=$work/tree/hello.pdf
 figures=$(page_fidelity "$work/tree" hello-text) || fail "hello-text.ppm does not match the readers: $figures"
 image_figures=$(page_fidelity "$work/tree" hello-images) || fail "hello-images.ppm does not match the readers: $image_figures"
 rm -f "$work/tree"/mutool-hello-*.ppm "$work/tree"/poppler-hello-*.ppm
+# The form page's two signature fields: both /Sig, the form keeps the
+# signatures, the first shows the host's template with its mark and the
+# second the generated grey frame.
+sig_fields=$(qpdf --json=2 --json-key=acroform "$hello_pdf" | /usr/bin/python3 -c '
+import json, sys
+for f in json.load(sys.stdin)["acroform"]["fields"]:
+    if f["fieldtype"] == "/Sig": print(f["fullname"])')
+[ "$sig_fields" = "approval
+witness" ] || fail "hello.pdf signature fields: $sig_fields"
+mutool show "$hello_pdf" trailer/Root/AcroForm | grep "/SigFlags 3" >/dev/null || fail "hello.pdf has no /SigFlags 3"
+/usr/bin/python3 - "$hello_pdf" <<'PY' || fail "hello.pdf signature appearances"
+import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+fields = {str(f.T): f for f in pdf.Root.AcroForm.Fields if f.get("/FT") == "/Sig"}
+drawn = fields["approval"].AP.N
+content = drawn.read_bytes().decode("latin-1")
+fonts = drawn.Resources.Font
+marks = [a for a in fonts.keys() if str(fonts[a].BaseFont) == "/Helvetica" and
+         "q 1 0.82 0 rg BT %s 19.00 Tf 174.40 22.00 Td (?) Tj ET Q\n" % a in content]
+generated = fields["witness"].AP.N.read_bytes().decode("latin-1")
+ok = (drawn.Subtype == "/Form" and list(drawn.BBox) == [0, 0, 200, 50] and
+      "0.5 0.5 199 49 re\nS\n" in content and "(Approved for release) Tj" in content and marks and
+      "0.6 0.6 0.6 RG" in generated)
+sys.exit(0 if ok else 1)
+PY
 [ "$(qpdf --show-npages "$work/pc/run/hello.pdf")" = "$(qpdf --show-npages "$work/tree/hello.pdf")" ] || fail "page counts"
 # merged.pdf starts with every page of hello.pdf, so the source's outline,
 # named destinations and attachments must reach the same page numbers.

@@ -13,9 +13,12 @@
 #include "images/page_render_seam.h"
 #include "render/render_hooks.h"
 #include "support/doc_fixture.h"
+#include "support/last_message.h"
 #include "support/oracle.h"
 #include "support/peak_memory.h"
 #include "zorva.h"
+
+using testsupport::LastMessage;
 
 namespace {
 
@@ -35,11 +38,6 @@ void OnePage(void* pdf, double w, double h, const std::string& content) {
 
 // Colour 1 0.2 0.6 gives the bytes 255 51 153 (round(v * 255)).
 const char* kFillAll = "1 0.2 0.6 rg\n0 0 100 100 re f\n";
-
-std::string LastMessage(void* pdf) {
-    const char* m = pdfGetErrorMessage(pdf);
-    return m ? m : "";
-}
 
 struct Bitmap {
     Bitmap(int32_t w, int32_t h, int32_t bpp, uint8_t fill = 0x5A)

@@ -15,11 +15,14 @@
 
 #include "save/conformance.h"
 #include "support/doc_fixture.h"
+#include "support/last_message.h"
 #include "support/oracle.h"
 #include "support/pdf_bytes.h"
 #include "zorva.h"
 
 using testsupport::RunTool;
+
+using testsupport::LastMessage;
 
 namespace {
 
@@ -39,11 +42,6 @@ Violations Listed(void* pdf) {
     for (int32_t i = 0; pdfGetConformanceViolationA(pdf, i, &code, text, sizeof text) == -1; ++i)
         list.emplace_back(code, text);
     return list;
-}
-
-std::string LastMessage(void* pdf) {
-    const char* m = pdfGetErrorMessage(pdf);
-    return m ? m : "";
 }
 
 bool Claims(const std::string& path) {

@@ -12,19 +12,17 @@
 #include "save/conformance.h"
 #include "save/import_sources.h"
 #include "support/doc_fixture.h"
+#include "support/last_message.h"
 #include "support/oracle.h"
 #include "zorva.h"
+
+using testsupport::LastMessage;
 
 namespace {
 
 const std::string kChecker = std::string(ZORVA_SOURCE_DIR) + "/tests/save/xmp_check.py";
 
 enum class File { kPdfA2b, kOtherPdfA2b, kHelvetica };
-
-std::string LastMessage(void* pdf) {
-    const char* m = pdfGetErrorMessage(pdf);
-    return m ? m : "";
-}
 
 }  // namespace
 
