@@ -4439,6 +4439,14 @@ ZORVA_API int32_t pdfGetFieldEx(void* pdf, uint32_t field, ZorvaFieldEx* out);
 ZORVA_API int32_t pdfGetFieldEx2(void* descriptor, ZorvaFieldEx* out);
 ZORVA_API int32_t pdfGetPageFieldEx(void* pdf, int32_t index, ZorvaFieldEx* out);
 
+/* -- Deleting fields, calculation order and sorting -- */
+
+/* -- Flattening fields and deleting the form -- */
+
+/* -- Form data: FDF and XFDF export -- */
+
+/* -- Form data: FDF import -- */
+
 /* ---- Text extraction and content walk ----------------------------------- */
 
 /* One string of a show operation handed to the content walk (_TTextRecordA /
