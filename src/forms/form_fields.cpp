@@ -1,6 +1,7 @@
 #include "forms/form_fields.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <iterator>
 #include <utility>
@@ -22,6 +23,22 @@ bool ListedIn(const std::vector<std::string>& names, const std::string& name) {
 }
 
 }  // namespace
+
+void WidgetSize(const IPdfDict& field, double& w, double& h) {
+    w = 0;
+    h = 0;
+    const IPtr<IPdfObj> rect = field.Get("Rect");
+    if (rect && rect->Kind() == PdfObjKind::Array) {
+        const IPdfArray& r = dynamic_cast<const IPdfArray&>(*rect);
+        if (r.Count() >= 4) {
+            w = std::fabs(PdfGetReal(r.Items(2), 0) - PdfGetReal(r.Items(0), 0));
+            h = std::fabs(PdfGetReal(r.Items(3), 0) - PdfGetReal(r.Items(1), 0));
+        }
+    }
+    // A rectangle from a file may be anything; a box must stay drawable.
+    if (!(w > 0) || !std::isfinite(w)) w = 1;
+    if (!(h > 0) || !std::isfinite(h)) h = 1;
+}
 
 FormFields::FormFields(TRuzuvAduDoc& doc) : doc_(doc) {
     // Made first, the annotation table follows page changes before the

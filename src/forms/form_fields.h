@@ -83,6 +83,10 @@ inline constexpr int64_t kFfSort = 0x80000;
 // The type code of an FT name and field flags.
 int32_t FieldKindOf(const std::string& ft, int64_t flags);
 
+// A widget's size from its /Rect: the sides of the first four entries
+// (other values read as 0); a side that is not above 0 or not finite is 1.
+void WidgetSize(const IPdfDict& field, double& w, double& h);
+
 class FormFields final : public DocComponent {
 public:
     explicit FormFields(TRuzuvAduDoc& doc);

@@ -4,7 +4,6 @@
 
 #include "forms/signature_fields.h"
 
-#include <cmath>
 
 #include "document/doc.h"
 #include "document/drawing.h"
@@ -19,22 +18,6 @@
 #include "text/text_output.h"
 
 namespace zorva {
-
-void WidgetSize(const IPdfDict& field, double& w, double& h) {
-    w = 0;
-    h = 0;
-    const IPtr<IPdfObj> rect = field.Get("Rect");
-    if (rect && rect->Kind() == PdfObjKind::Array) {
-        const IPdfArray& r = dynamic_cast<const IPdfArray&>(*rect);
-        if (r.Count() >= 4) {
-            w = std::fabs(PdfGetReal(r.Items(2), 0) - PdfGetReal(r.Items(0), 0));
-            h = std::fabs(PdfGetReal(r.Items(3), 0) - PdfGetReal(r.Items(1), 0));
-        }
-    }
-    // A rectangle from a file may be anything; a box must stay drawable.
-    if (!(w > 0) || !std::isfinite(w)) w = 1;
-    if (!(h > 0) || !std::isfinite(h)) h = 1;
-}
 
 bool SetSigFieldAP(TRuzuvAduDoc& doc, uint32_t handle, FieldRefusal& why) {
     FormFields& fields = doc.Part<FormFields>();

@@ -20,10 +20,6 @@ struct FieldRefusal;
 uint32_t AddSigField(TRuzuvAduDoc& doc, const std::string& name, double x, double y, double width, double height,
                      FieldRefusal& why);
 
-// A widget's size from its /Rect: the sides of the first four entries
-// (other values read as 0); a side that is not above 0 or not finite is 1.
-void WidgetSize(const IPdfDict& field, double& w, double& h);
-
 // Opens a template of the signature field's size with the default frame
 // and label and leaves it open for the host, with 10-point Helvetica (the
 // label's font) as the active font. False (why says so) for a

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "forms/signature_fields.h"
+#include "forms/form_fields.h"
 #include "foundation/pdf_object.h"
 
 namespace zorva {
