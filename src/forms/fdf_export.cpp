@@ -119,29 +119,34 @@ private:
     // it; kids without one are its widgets (a radio group), whose value is
     // the field's.
     void Imported(size_t index, std::vector<DataField>& out) {
+        // Lookups may import pending widgets and so move records: work on
+        // copies.
         const AcroField& f = fields_.importedFields[index];
         if (f.widgetKid || !f.fieldDict) return;
-        DataField row{Name(f), {}, false, {}};
+        const uint32_t handle = f.handle;
+        const bool widget = f.hasWidget;
+        const std::vector<int32_t> kids = f.kidHandles;
+        DataField row{Name(f.fieldDict), {}, false, {}};
         if (row.name.empty()) return;
         const auto resolve = [this](const IPtr<IPdfObj>& o) { return fields_.ImpDerefLocal(o); };
-        for (int32_t kid : f.kidHandles) {
+        for (int32_t kid : kids) {
             if (kid < 1) continue;
             const AcroField* k = fields_.FindImportedField(static_cast<uint32_t>(kid));
             if (!k || !k->fieldDict) continue;
-            DataField sub{Name(*k), {}, false, {}};
+            DataField sub{Name(k->fieldDict), {}, false, {}};
             if (sub.name.empty()) continue;
-            TakeValue(fields_.FieldGetInh(k->handle, "V"), sub, resolve);
+            TakeValue(fields_.FieldGetInh(static_cast<uint32_t>(kid), "V"), sub, resolve);
             row.kids.push_back(std::move(sub));
         }
         if (row.kids.empty()) {
-            if (!f.hasWidget && f.kidHandles.empty()) return;
-            TakeValue(fields_.FieldGetInh(f.handle, "V"), row, resolve);
+            if (!widget && kids.empty()) return;
+            TakeValue(fields_.FieldGetInh(handle, "V"), row, resolve);
         }
         out.push_back(std::move(row));
     }
 
-    std::string Name(const AcroField& f) const {
-        return PdfGetStr(fields_.ImpDerefLocal(f.fieldDict->Get("T")));
+    std::string Name(const IPtr<IPdfDict>& dict) const {
+        return PdfGetStr(fields_.ImpDerefLocal(dict->Get("T")));
     }
 
     FormFields& fields_;
