@@ -4445,6 +4445,19 @@ ZORVA_API int32_t pdfGetPageFieldEx(void* pdf, int32_t index, ZorvaFieldEx* out)
 
 /* -- Form data: FDF and XFDF export -- */
 
+/* Values of format for pdfSaveFDFData: any value but XFDF writes FDF. */
+#define ZORVA_FORM_DATA_FDF  0
+#define ZORVA_FORM_DATA_XFDF 1
+/* Writes the name and value of every named field to path (created or
+   replaced) as FDF 1.2 or as XFDF in UTF-8. A field under a group field or
+   an imported parent is written as its kid, a group of widgets (a radio
+   group) as one field with the group's value, a multiple selection with
+   every value. The W form opens the path by its UTF-8 name. -1, or 0 for a
+   null or empty path, a document without a named field (no file is made)
+   or a file that cannot be written. */
+ZORVA_API int32_t pdfSaveFDFDataA(void* pdf, const char* path, int32_t format);
+ZORVA_API int32_t pdfSaveFDFDataW(void* pdf, const uint16_t* path, int32_t format);
+
 /* -- Form data: FDF import -- */
 
 /* ---- Text extraction and content walk ----------------------------------- */
