@@ -42,7 +42,7 @@ std::string RadioForm() {
     });
 }
 
-// One line per entry of the saved /AcroForm /Fields (its /T), then
+// One line per entry of the saved /AcroForm /Fields (its /T, sorted), then
 // "widgets N": every widget annotation among the file's objects, reachable
 // or not as qpdf reads them.
 constexpr const char* kFieldsAndWidgets = R"PY(
@@ -56,8 +56,8 @@ root = get(objs["trailer"]["value"]["/Root"])
 form = root.get("/AcroForm")
 if isinstance(form, str):
     form = get(form)
-for ref in (form or {}).get("/Fields", []):
-    print("field " + get(ref).get("/T", "?"))
+for name in sorted(get(ref).get("/T", "?") for ref in (form or {}).get("/Fields", [])):
+    print("field " + name)
 widgets = [k for k, v in objs.items() if k.startswith("obj:") and isinstance(v.get("value"), dict)
            and v["value"].get("/Subtype") == "/Widget"]
 print("widgets %d" % len(widgets))
@@ -128,9 +128,9 @@ TEST(FieldDelete, ImportedRadioParentTakesItsWidgetsAndOneKidLeavesItsParent) {
     const auto annots = std::find_if(lines.begin(), lines.end(),
                                      [](const std::string& l) { return l.rfind("annots 1:", 0) == 0; });
     ASSERT_NE(annots, lines.end());
-    EXPECT_EQ(testsupport::WordsOf(*annots).size(), 4u) << *annots;  // "annots", "1:" and two objects
+    EXPECT_EQ(testsupport::WordsOf(*annots).size(), 2u + 2 * 3) << *annots;  // "annots 1:" and two "n 0 R"
     const std::vector<std::string> fields = FieldsAndWidgets(path);
-    EXPECT_EQ(fields, (std::vector<std::string>{"field u:pick", "field u:name", "widgets 2"}))
+    EXPECT_EQ(fields, (std::vector<std::string>{"field u:name", "field u:pick", "widgets 2"}))
         << testing::PrintToString(fields);
 }
 

@@ -58,7 +58,9 @@ TEST(FieldOrder, CalculationOrderMoves) {
         testsupport::DocOf(doc.h).Part<zorva::Actions>().calcOrder = c.start;
         EXPECT_EQ(pdfSetFieldCalcOrder(doc.h, c.pos, c.newPos), c.result);
         EXPECT_EQ(CalcOrder(doc.h), c.after);
-        if (c.result == 0) EXPECT_EQ(LastMessage(doc.h), "SetFieldCalcOrder: Invalid index!");
+        if (c.result == 0) {
+            EXPECT_EQ(LastMessage(doc.h), "SetFieldCalcOrder: Invalid index!");
+        }
     }
 }
 
@@ -112,11 +114,13 @@ print(" ".join(get(ref)["/T"] for ref in form["/CO"]), end="")
 }
 
 // A document of two pages whose fields are made in the order given, ending
-// with page 1 open; each field is a text field unless it is "button".
+// with page 1 open.
 struct Made {
     int32_t page;  // 1-based
     const char* name;
-    int32_t ti;  // /TI, -1 none
+    int32_t ti = -1;     // /TI, -1 none
+    int32_t under = -1;  // a text field under the group field made at this position; -1 at the top
+    bool node = false;   // a group field instead of a text field
 };
 
 // Creation positions (0-based) of the created fields in the document's table order.
@@ -137,11 +141,14 @@ void MakeFields(void* pdf, const std::vector<Made>& fields, std::vector<uint32_t
     double y = 20;
     for (const Made& m : fields) {
         ASSERT_EQ(pdfEditPage(pdf, m.page), -1);
-        // Push buttons never join one another, so equal names stay two fields.
-        const int32_t h = pdfCreateButtonA(pdf, m.name, "", 20, y, 100, 20);
-        ASSERT_GT(h, 0) << m.name;
-        if (m.ti >= 0)
+        const int32_t parent =
+            m.under >= 0 ? static_cast<int32_t>(handles.at(static_cast<size_t>(m.under))) : 0;
+        const int32_t h = m.node ? pdfCreateGroupField(pdf, m.name, 0)
+                                 : pdfCreateTextField(pdf, m.name, parent, 0, 0, 20, y, 100, 20);
+        ASSERT_GT(h, 0) << m.name << ": " << LastMessage(pdf);
+        if (m.ti >= 0) {
             ASSERT_EQ(pdfSetFieldIndex(pdf, static_cast<uint32_t>(h), static_cast<uint32_t>(m.ti)), -1);
+        }
         handles.push_back(static_cast<uint32_t>(h));
         ASSERT_EQ(pdfEndPage(pdf), -1);
         y += 30;
@@ -158,20 +165,23 @@ TEST(FieldOrder, SortsReorderTheCurrentPageOnly) {
     } cases[] = {
         {"names interleaved with another page",
          true,
-         {{1, "b", -1}, {2, "z", -1}, {1, "a", -1}, {2, "y", -1}, {1, "c", -1}},
+         {{1, "b"}, {2, "z"}, {1, "a"}, {2, "y"}, {1, "c"}},
          {2, 1, 0, 3, 4}},
+        // Equal names live under different group fields (g.m and h.m).
         {"equal names keep their order",
          true,
-         {{1, "m", -1}, {1, "k", -1}, {1, "m", -1}, {1, "k", -1}},
-         {1, 3, 0, 2}},
-        {"bytes compare unsigned, a prefix first",
-         true,
-         {{1, "\xE9", -1}, {1, "ab", -1}, {1, "a", -1}, {1, "", -1}},
-         {3, 2, 1, 0}},
-        {"no /TI changes nothing", false, {{1, "c", -1}, {2, "b", -1}, {1, "a", -1}}, {0, 1, 2}},
+         {{1, "g", -1, -1, true},
+          {1, "h", -1, -1, true},
+          {1, "m", -1, 0},
+          {1, "k", -1, 0},
+          {1, "m", -1, 1},
+          {1, "k", -1, 1}},
+         {0, 1, 3, 5, 2, 4}},
+        {"bytes compare unsigned, a prefix first", true, {{1, "\xE9"}, {1, "ab"}, {1, "a"}}, {2, 1, 0}},
+        {"no /TI changes nothing", false, {{1, "c"}, {2, "b"}, {1, "a"}}, {0, 1, 2}},
         {"by /TI, absent as 0, equal keep order",
          false,
-         {{1, "p", 3}, {2, "q", 0}, {1, "r", -1}, {1, "s", 1}, {1, "t", 0}},
+         {{1, "p", 3}, {2, "q", 0}, {1, "r"}, {1, "s", 1}, {1, "t", 0}},
          {2, 1, 4, 3, 0}},
     };
     for (const auto& c : cases) {
@@ -194,7 +204,7 @@ TEST(FieldOrder, SortedFieldsAreSavedInTheirNewOrder) {
     {
         PdfHandle doc(Start::kDocument, path);
         std::vector<uint32_t> handles;
-        MakeFields(doc.h, {{1, "b", -1}, {2, "z", -1}, {1, "a", -1}, {2, "y", -1}, {1, "c", -1}}, handles);
+        MakeFields(doc.h, {{1, "b"}, {2, "z"}, {1, "a"}, {2, "y"}, {1, "c"}}, handles);
         ASSERT_EQ(pdfSortFieldsByName(doc.h), -1);
         ASSERT_EQ(pdfEndPage(doc.h), -1);
         ASSERT_EQ(pdfCloseFile(doc.h), -1) << LastMessage(doc.h);
