@@ -4440,6 +4440,25 @@ ZORVA_API int32_t pdfGetFieldEx2(void* descriptor, ZorvaFieldEx* out);
 ZORVA_API int32_t pdfGetPageFieldEx(void* pdf, int32_t index, ZorvaFieldEx* out);
 
 /* -- Deleting fields, calculation order and sorting -- */
+/* Removes a field by handle: a created field, or an imported field with its
+   widget kids (a kid alone leaves its parent). 1, or 0 with a message for a
+   handle that names no field; a group whose last widget goes is gone too. */
+ZORVA_API int32_t pdfDeleteField(void* pdf, uint32_t field);
+/* Removes the first created field whose partial name is name, byte for
+   byte; imported fields are not searched. 1, or 0 with a message. */
+ZORVA_API int32_t pdfDeleteFieldEx(void* pdf, const char* name);
+/* The calculation order (/CO) as field handles: the count, with *order at
+   the first (null when empty or on failure; null order fails). Library-owned;
+   valid until the next call of this export. */
+ZORVA_API int32_t pdfGetFieldCalcOrder(void* pdf, const uint32_t** order);
+/* Moves the entry at pos to newPos (read as signed, clamped to the list).
+   -1; an empty order succeeds unchanged; pos outside it gives 0. */
+ZORVA_API int32_t pdfSetFieldCalcOrder(void* pdf, int32_t pos, uint32_t newPos);
+/* Reorders the created fields of the current page by their own /TI, or by
+   their own name byte-wise, stable; other pages keep theirs. -1, or 0
+   without a current page. */
+ZORVA_API int32_t pdfSortFieldsByIndex(void* pdf);
+ZORVA_API int32_t pdfSortFieldsByName(void* pdf);
 
 /* -- Flattening fields and deleting the form -- */
 

@@ -1,7 +1,7 @@
 // Form-field exports: creating fields on the open page, finding them,
 // their types and full names, text values and check states, the field
-// counts and the document's form settings. Every refusal tells the error
-// channel why.
+// counts and the document's form settings; deleting fields, the
+// calculation order and sorting. Every refusal tells the error channel why.
 
 #include <cstring>
 #include <string>
@@ -14,7 +14,9 @@
 #include "document/error_codes.h"
 #include "document/named_dests.h"
 #include "forms/field_appearance_chars.h"
+#include "forms/field_delete.h"
 #include "forms/field_formats.h"
+#include "forms/field_order.h"
 #include "forms/field_ops.h"
 #include "forms/form_fields.h"
 #include "foundation/pdf_limits.h"
@@ -40,6 +42,12 @@ template <class R>
 R Answer(TRuzuvAduDoc& doc, std::string_view op, R result, const FieldRefusal& why) {
     if (why.Refused()) Refuse(doc, why.code, why.flags, op, why.reason);
     return result;
+}
+
+// A name that matches no field the host created.
+int32_t BadName(TRuzuvAduDoc& doc, std::string_view op) {
+    Refuse(doc, kErrInvalidValue, kErrClassArgument, op, "No created field has that name!");
+    return 0;
 }
 
 bool Coordinates(TRuzuvAduDoc& doc, std::string_view op, double x, double y, double w, double h) {
@@ -292,5 +300,48 @@ ZORVA_API int32_t pdfGetStringListCount(void* pdf, int32_t list) {
         const auto& lists = doc.Part<Attachments>().tables.fileLists;
         if (list <= 0 || static_cast<size_t>(list) > lists.size()) return 0;
         return static_cast<int32_t>(lists[static_cast<size_t>(list) - 1].entries.size());
+    });
+}
+
+// ---- Deleting fields, calculation order and sorting ----
+
+ZORVA_API int32_t pdfDeleteField(void* pdf, uint32_t field) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return DeleteFieldH(doc, field) ? 1 : BadHandle(doc, "DeleteField");
+    });
+}
+
+ZORVA_API int32_t pdfDeleteFieldEx(void* pdf, const char* name) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        return DeleteFieldByNameH(doc, Name(name)) ? 1 : BadName(doc, "DeleteFieldEx");
+    });
+}
+
+ZORVA_API int32_t pdfGetFieldCalcOrder(void* pdf, const uint32_t** order) {
+    // The pointer is null on every failure, a bad document handle included.
+    if (order) *order = nullptr;
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (!order) return BadValue(doc, "GetFieldCalcOrder");
+        return GetFieldCalcOrderH(doc, *order);
+    });
+}
+
+ZORVA_API int32_t pdfSetFieldCalcOrder(void* pdf, int32_t pos, uint32_t newPos) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        if (SetFieldCalcOrderH(doc, pos, newPos)) return -1;
+        RefuseIndex(doc, "SetFieldCalcOrder");
+        return 0;
+    });
+}
+
+ZORVA_API int32_t pdfSortFieldsByIndex(void* pdf) {
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) {
+        return SortFieldsByIndex(doc) ? -1 : NoPage(doc, "SortFieldsByIndex");
+    });
+}
+
+ZORVA_API int32_t pdfSortFieldsByName(void* pdf) {
+    return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) {
+        return SortFieldsByName(doc) ? -1 : NoPage(doc, "SortFieldsByName");
     });
 }

@@ -167,7 +167,8 @@ int32_t FieldIndexH(TRuzuvAduDoc& doc, uint32_t handle) {
         if (h == handle) found = true;
     };
     for (const AcroField& f : fields.createdFields) count(f.handle);
-    for (const FieldRoot& r : fields.fieldRoots) count(r.handle);
+    for (const FieldRoot& r : fields.fieldRoots)
+        if (!r.dropped) count(r.handle);
     for (const AcroField& f : fields.importedFields)
         if (!f.widgetKid) count(f.handle);
     return found ? below : -1;

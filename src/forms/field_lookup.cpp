@@ -90,7 +90,9 @@ int32_t GetFullyQualifiedFieldNameH(TRuzuvAduDoc& doc, uint32_t handle, const ui
 int32_t FieldCountH(TRuzuvAduDoc& doc) {
     DrainPendingFields(doc);
     const FormFields& fields = doc.Part<FormFields>();
-    size_t count = fields.createdFields.size() + fields.fieldRoots.size();
+    size_t count = fields.createdFields.size();
+    for (const FieldRoot& r : fields.fieldRoots)
+        if (!r.dropped) ++count;
     for (const AcroField& f : fields.importedFields)
         if (!f.widgetKid) ++count;
     return static_cast<int32_t>(count);

@@ -22,6 +22,25 @@ bool ListedIn(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+// Replaces the dictionary's /Kids by a direct array without the references
+// to pool number kidNum; a referenced array is not edited in place, since
+// other objects may share it.
+void DropKidRef(IPdfDict& parent, uint32_t kidNum, const ImportedObjects& pool) {
+    const IPtr<IPdfArray> kids = DynamicIPtrCast<IPdfArray>(pool.Lookup(parent.Get("Kids")));
+    if (!kids) return;
+    IPtr<IPdfArray> kept = PdfArray();
+    bool found = false;
+    for (int32_t i = 0; i < kids->Count(); ++i) {
+        const IPtr<IPdfObj> item = kids->Items(i);
+        if (PdfGetRefNum(item) == kidNum) {
+            found = true;
+            continue;
+        }
+        kept->Add(item);
+    }
+    if (found) parent.Put("Kids", kept);
+}
+
 }  // namespace
 
 void WidgetSize(const IPdfDict& field, double& w, double& h) {
@@ -70,6 +89,7 @@ void FormFields::OnReset() {
     lastFieldHandle = 0;
     barcodeCaptions.clear();
     qualifiedNameBuf.clear();
+    calcOrderBuf.clear();
     impFieldCursor = 1;
     impKidCursor = static_cast<int32_t>(kImportedKidHandleBase);
     importedFieldList.clear();
@@ -211,10 +231,15 @@ bool FormFields::DeleteImportedFieldH(uint32_t handle) {
         }
         if (rec->widgetKid && rec->parentHandle >= 1) {
             const uint32_t kidHandle = rec->handle;
+            const uint32_t kidNum = rec->poolObjNum;
             if (AcroField* parent = FindImportedField(static_cast<uint32_t>(rec->parentHandle))) {
                 auto& kids = parent->kidHandles;
                 const auto at = std::find(kids.begin(), kids.end(), static_cast<int32_t>(kidHandle));
                 if (at != kids.end()) kids.erase(at);
+                // The writer follows the pooled parent's /Kids: a reference
+                // left there would write the deleted widget again.
+                if (kidNum != 0 && parent->fieldDict)
+                    DropKidRef(*parent->fieldDict, kidNum, doc_.Part<ImportedObjects>());
             }
         }
     }
@@ -223,6 +248,7 @@ bool FormFields::DeleteImportedFieldH(uint32_t handle) {
                                      [h](const AcroField& f) { return f.handle == h; });
         if (at != importedFields.end()) importedFields.erase(at);
     }
+    if (lastFieldHandle == handle) lastFieldHandle = 0;
     // The freed names may be given again.
     InvalidateNameIndex();
     return true;
@@ -301,7 +327,7 @@ IPtr<IPdfDict> FormFields::ResolveFieldDictH(uint32_t handle) {
         return f.fieldDict;
     }
     for (const FieldRoot& r : fieldRoots)
-        if (r.handle == handle) return r.groupDict;
+        if (r.handle == handle && !r.dropped) return r.groupDict;
     if (AcroField* f = FindImportedField(handle)) return f->fieldDict;
     return nullptr;
 }
@@ -391,7 +417,7 @@ int32_t FormFields::ResolveFieldGroup(const std::string& name, int32_t parent, c
     if (name.empty()) return -1;
     for (size_t i = 0; i < fieldRoots.size(); ++i) {
         const IPtr<IPdfDict>& g = fieldRoots[i].groupDict;
-        if (LinkedParentOf(fieldRoots[i].handle) != 0) continue;
+        if (fieldRoots[i].dropped || LinkedParentOf(fieldRoots[i].handle) != 0) continue;
         if (g && PdfGetStr(g->Get("T")) == name && SameKind(*g, type, kind)) return static_cast<int32_t>(i);
     }
     for (size_t i = 0; i < createdFields.size(); ++i) {

@@ -41,6 +41,10 @@ struct FieldRoot {
     IPtr<IPdfDict> groupDict;
     int32_t objNum = 0;  // set by the writer
     uint32_t handle = 0;
+    // Its last widget was deleted: it answers to no lookup and is not
+    // written. It keeps its place, so group indexes held elsewhere keep
+    // their meaning.
+    bool dropped = false;
 };
 
 // One imported field root the writer lists in /Fields: kind 0 names the
@@ -111,7 +115,8 @@ public:
     // annotation queue first unless a drain is running.
     AcroField* FindImportedField(uint32_t handle);
     // Removes an imported field: its list entries, its pool number from the
-    // pages' kid-object lists, and detaches its widget's annotation record.
+    // pages' kid-object lists and from its parent's /Kids, and detaches its
+    // widget's annotation record.
     bool DeleteImportedFieldH(uint32_t handle);
     // The name to store as /T for a new imported root field: name, else
     // name_1, name_2 ... whichever is not the /T of a created field, of an
@@ -161,6 +166,9 @@ public:
     std::unordered_map<uint32_t, std::string> barcodeCaptions;
     // The text handed out by the full-name query, valid until the next one.
     std::u16string qualifiedNameBuf;
+    // The copy of the calculation order handed to the host, valid until the
+    // next query of it.
+    std::vector<uint32_t> calcOrderBuf;
     int32_t impFieldCursor = 0;
     int32_t impKidCursor = 0;
     std::vector<ImportedFieldRef> importedFieldList;

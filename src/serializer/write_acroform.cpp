@@ -22,7 +22,8 @@ void DocSerializer::NumberAcroForm() {
     acroFormNum_ = xref_.AllocObj();
     if (needsZadb) zadbNum_ = xref_.AllocObj();
     groupNums_.clear();
-    for (size_t g = 0; g < fields.fieldRoots.size(); ++g) groupNums_.push_back(xref_.AllocObj());
+    // A dropped group keeps its place with no number: it is written nowhere.
+    for (const FieldRoot& root : fields.fieldRoots) groupNums_.push_back(root.dropped ? 0 : xref_.AllocObj());
 }
 
 void DocSerializer::WriteAcroForm() {
@@ -52,7 +53,7 @@ void DocSerializer::WriteAcroForm() {
         WriteObj(zadbNum_, zadb);
     }
     for (size_t g = 0; g < fields.fieldRoots.size() && g < groupNums_.size(); ++g)
-        WriteObj(groupNums_[g], fields.fieldRoots[g].groupDict);
+        if (groupNums_[g] != 0) WriteObj(groupNums_[g], fields.fieldRoots[g].groupDict);
 
     IPtr<IPdfDict> form = PdfDict();
     // Imported roots: a pooled field dictionary, or the annotation record
@@ -72,7 +73,8 @@ void DocSerializer::WriteAcroForm() {
             list->Add(PdfRef(fieldNums_[i].field, 0));
     }
     for (size_t g = 0; g < fields.fieldRoots.size() && g < groupNums_.size(); ++g)
-        if (!linked.count(fields.fieldRoots[g].handle)) list->Add(PdfRef(groupNums_[g], 0));
+        if (groupNums_[g] != 0 && !linked.count(fields.fieldRoots[g].handle))
+            list->Add(PdfRef(groupNums_[g], 0));
     for (const ImportedFieldRef& ref : fields.importedFieldList) {
         const uint32_t num = ref.kind == 1 ? poolNum(ref.value) : AnnotNumOfHandle(ref.value);
         if (num != 0) list->Add(PdfRef(num, 0));

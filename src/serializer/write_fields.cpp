@@ -114,9 +114,18 @@ void DocSerializer::WriteFields() {
     // as that group.
     std::unordered_map<uint32_t, size_t> byHandle;
     for (size_t i = 0; i < fields.createdFields.size(); ++i) byHandle.emplace(fields.createdFields[i].handle, i);
+    // A group whose first widget was deleted still answers to its handle.
+    const auto liveGroup = [&](uint32_t handle) -> int32_t {
+        for (size_t g = 0; g < fields.fieldRoots.size() && g < groupNums_.size(); ++g)
+            if (fields.fieldRoots[g].handle == handle && groupNums_[g] != 0) return static_cast<int32_t>(g);
+        return -1;
+    };
     const auto objectOf = [&](uint32_t handle) -> uint32_t {
         const auto found = byHandle.find(handle);
-        if (found == byHandle.end()) return 0;
+        if (found == byHandle.end()) {
+            const int32_t g = liveGroup(handle);
+            return g >= 0 ? groupNums_[static_cast<size_t>(g)] : 0;
+        }
         const AcroField& f = fields.createdFields[found->second];
         if (f.ownGroupIndex >= 0 && static_cast<size_t>(f.ownGroupIndex) < groupNums_.size())
             return groupNums_[static_cast<size_t>(f.ownGroupIndex)];
@@ -124,7 +133,10 @@ void DocSerializer::WriteFields() {
     };
     const auto dictOf = [&](uint32_t handle) -> IPtr<IPdfDict> {
         const auto found = byHandle.find(handle);
-        if (found == byHandle.end()) return nullptr;
+        if (found == byHandle.end()) {
+            const int32_t g = liveGroup(handle);
+            return g >= 0 ? fields.fieldRoots[static_cast<size_t>(g)].groupDict : nullptr;
+        }
         const AcroField& f = fields.createdFields[found->second];
         if (f.ownGroupIndex >= 0 && static_cast<size_t>(f.ownGroupIndex) < fields.fieldRoots.size())
             return fields.fieldRoots[static_cast<size_t>(f.ownGroupIndex)].groupDict;
@@ -152,6 +164,7 @@ void DocSerializer::WriteFields() {
         child->Put("Parent", PdfRef(parentNum, 0));
     }
     for (size_t g = 0; g < fields.fieldRoots.size() && g < groupNums_.size(); ++g) {
+        if (groupNums_[g] == 0) continue;
         fields.fieldRoots[g].groupDict->Put("Kids", members[g]);
         fields.fieldRoots[g].objNum = static_cast<int32_t>(groupNums_[g]);
     }
