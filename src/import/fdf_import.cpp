@@ -42,9 +42,8 @@ void FdfFieldWalk::BuildIndex() {
     DrainPendingFields(doc_);
     FormFields& fields = doc_.Part<FormFields>();
 
-    std::unordered_map<uint32_t, size_t> createdAt;
     for (size_t i = 0; i < fields.createdFields.size(); ++i)
-        createdAt.emplace(fields.createdFields[i].handle, i);
+        createdAt_.emplace(fields.createdFields[i].handle, i);
     for (size_t i = 0; i < fields.importedFields.size(); ++i)
         importedAt_.emplace(fields.importedFields[i].handle, i);
     std::unordered_map<uint32_t, uint32_t> linkedParent;
@@ -70,8 +69,8 @@ void FdfFieldWalk::BuildIndex() {
         std::vector<std::string> parts;
         uint32_t h = f.handle;
         for (int step = 0; step < kMaxNameParts && h != 0; ++step) {
-            const auto at = createdAt.find(h);
-            if (at == createdAt.end()) break;
+            const auto at = createdAt_.find(h);
+            if (at == createdAt_.end()) break;
             const AcroField& rec = fields.createdFields[at->second];
             const IPtr<IPdfDict> dict = rec.groupIndex >= 0 ? groupDict(rec.groupIndex) : rec.fieldDict;
             if (!dict) break;
@@ -125,9 +124,42 @@ void FdfFieldWalk::Walk(const IPtr<IPdfObj>& node, const std::string& prefix, in
     if (const uint32_t handle = Lookup(fullName, partial)) Apply(handle, value, text);
 }
 
-void FdfFieldWalk::Apply(uint32_t handle, const IPtr<IPdfObj>& value, const std::string& text) {
+IPtr<IPdfDict> FdfFieldWalk::ValueDict(uint32_t handle) {
     FormFields& fields = doc_.Part<FormFields>();
-    const IPtr<IPdfDict> dict = fields.ResolveFieldDictH(handle);
+    if (const auto at = createdAt_.find(handle); at != createdAt_.end()) {
+        // A widget of a group keeps its value in the group.
+        const AcroField& f = fields.createdFields[at->second];
+        const int32_t g = f.groupIndex;
+        if (g >= 0 && static_cast<size_t>(g) < fields.fieldRoots.size())
+            return fields.fieldRoots[static_cast<size_t>(g)].groupDict;
+        return f.fieldDict;
+    }
+    // Imported records in the index are never widget kids: each holds its own value.
+    const auto at = importedAt_.find(handle);
+    return at == importedAt_.end() ? nullptr : fields.importedFields[at->second].fieldDict;
+}
+
+std::string FdfFieldWalk::FieldType(uint32_t handle) {
+    FormFields& fields = doc_.Part<FormFields>();
+    if (createdAt_.count(handle)) {
+        const IPtr<IPdfDict> dict = ValueDict(handle);
+        return dict ? PdfGetName(dict->Get("FT")) : std::string();
+    }
+    // The type may sit on a parent field, as any inheritable entry may.
+    auto at = importedAt_.find(handle);
+    for (int step = 0; step < kMaxNameParts && at != importedAt_.end(); ++step) {
+        const AcroField& rec = fields.importedFields[at->second];
+        if (rec.fieldDict)
+            if (const IPtr<IPdfObj> ft = rec.fieldDict->Get("FT"))
+                return PdfGetName(fields.ImpDerefLocal(ft));
+        if (rec.parentHandle < 1) break;
+        at = importedAt_.find(static_cast<uint32_t>(rec.parentHandle));
+    }
+    return {};
+}
+
+void FdfFieldWalk::Apply(uint32_t handle, const IPtr<IPdfObj>& value, const std::string& text) {
+    const IPtr<IPdfDict> dict = ValueDict(handle);
     if (!dict) return;
     if (const IPtr<IPdfArray> items = AsArray(value)) {
         IPtr<IPdfArray> strings = PdfArray();
@@ -136,13 +168,23 @@ void FdfFieldWalk::Apply(uint32_t handle, const IPtr<IPdfObj>& value, const std:
         dict->Put("V", strings);
         return;
     }
-    // The type may sit on a parent field, as any inheritable entry may.
-    if (PdfGetName(fields.FieldGetInh(handle, "FT")) == "Btn") {
+    const std::string type = FieldType(handle);
+    if (type == "Btn") {
         ApplyButton(handle, text);
         return;
     }
-    FieldRefusal ignored;
-    SetTextFieldValue(doc_, handle, text, "", 0, ignored);
+    // Signature values are no text.
+    if (type == "Sig") return;
+    dict->Put("V", PdfLitStr(text));
+    // A changed imported field gets new appearances at save, for each of its widgets.
+    if (const auto at = importedAt_.find(handle); at != importedAt_.end()) {
+        FormFields& fields = doc_.Part<FormFields>();
+        AcroField& rec = fields.importedFields[at->second];
+        rec.apDirty = true;
+        for (int32_t kid : rec.kidHandles)
+            if (const auto k = importedAt_.find(static_cast<uint32_t>(kid)); k != importedAt_.end())
+                fields.importedFields[k->second].apDirty = true;
+    }
 }
 
 void FdfFieldWalk::ApplyButton(uint32_t handle, const std::string& text) {

@@ -45,13 +45,19 @@ private:
     uint32_t Lookup(const std::string& fullName, const std::string& partial) const;
     void Apply(uint32_t handle, const IPtr<IPdfObj>& value, const std::string& text);
     void ApplyButton(uint32_t handle, const std::string& text);
+    // The dictionary that holds the field's value, and its (inherited)
+    // type; both through the index, as the general lookups scan the field
+    // tables on every call.
+    IPtr<IPdfDict> ValueDict(uint32_t handle);
+    std::string FieldType(uint32_t handle);
 
     TRuzuvAduDoc& doc_;
     PdfSourceDoc& source_;
     std::unordered_map<std::string, uint32_t> byFullName_;
     // Partial name -> handle, or 0 when more than one field has that name.
     std::unordered_map<std::string, uint32_t> byPartialName_;
-    // Imported record handle -> its position in the imported-field table.
+    // Record handle -> its position in the created- and imported-field tables.
+    std::unordered_map<uint32_t, size_t> createdAt_;
     std::unordered_map<uint32_t, size_t> importedAt_;
     // Field dictionaries met so far: a dictionary listed twice (a /Kids
     // cycle, or a shared kid) is applied once.
