@@ -4478,6 +4478,23 @@ ZORVA_API int32_t pdfSaveFDFDataA(void* pdf, const char* path, int32_t format);
 ZORVA_API int32_t pdfSaveFDFDataW(void* pdf, const uint16_t* path, int32_t format);
 
 /* -- Form data: FDF import -- */
+/* Fills the document's form fields from an FDF file (PDF syntax; XFDF is
+   not read); the W path is opened by its UTF-8 form. Each FDF field goes to
+   the field of the same full dotted name, else to the one field whose own
+   name is the last part of it; unmatched fields are skipped. Text and choice
+   fields take the value, check boxes and radio buttons switch their widgets
+   to the state the value names. -1 when the data has a /Fields array
+   (whether or not a field matched); 0 with "LoadFDFData: <reason>" for a
+   null path, a file that cannot be read (the system's reason) or data that
+   is no FDF, and then no field changes. A bad document handle gives 0 with
+   its reason in pdfGetErrorMessage(NULL). */
+ZORVA_API int32_t pdfLoadFDFDataA(void* pdf, const char* fileName);
+ZORVA_API int32_t pdfLoadFDFDataW(void* pdf, const uint16_t* fileName);
+/* The same from length bytes in memory (copied). 0 with "LoadFDFDataEx:
+   <reason>"; a null buffer or length 0 gives 0 before the document handle
+   is looked at, its message on the document when the handle is good, else
+   in pdfGetErrorMessage(NULL). */
+ZORVA_API int32_t pdfLoadFDFDataEx(void* pdf, const void* buffer, uint32_t length);
 
 /* ---- Text extraction and content walk ----------------------------------- */
 

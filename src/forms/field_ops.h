@@ -56,6 +56,11 @@ bool SetTextFieldValue(TRuzuvAduDoc& doc, uint32_t handle, const std::string& va
 // value, /AS of each of its widgets. Other kinds are refused.
 bool SetCheckBoxStateH(TRuzuvAduDoc& doc, uint32_t handle, bool checked, FieldRefusal& why);
 bool SetCheckBoxDefStateH(TRuzuvAduDoc& doc, uint32_t handle, bool checked, FieldRefusal& why);
+// Gives a created check box or radio button the value named (empty means
+// Off): a grouped widget's group takes it as /V and each widget of the
+// group shows its on state when /V names it, else Off; a lone widget takes
+// it as /V and /AS. False for a handle of no created button of those kinds.
+bool SetCreatedBtnValueH(TRuzuvAduDoc& doc, uint32_t handle, const std::string& value);
 // The imported-button part of SetCheckBoxStateH.
 bool SetImportedBtnState(TRuzuvAduDoc& doc, uint32_t handle, bool on);
 // Marks an imported field and its widgets for a new appearance at save.

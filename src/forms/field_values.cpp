@@ -196,6 +196,25 @@ bool SetCheckBoxStateH(TRuzuvAduDoc& doc, uint32_t handle, bool checked, FieldRe
     return true;
 }
 
+bool SetCreatedBtnValueH(TRuzuvAduDoc& doc, uint32_t handle, const std::string& value) {
+    FormFields& fields = doc.Part<FormFields>();
+    const int32_t at = fields.FindFieldIdxByHandle(handle);
+    if (at < 0) return false;
+    const int32_t kind = fields.FieldKindH(handle);
+    if (kind != kFieldCheckBox && kind != kFieldRadioButton) return false;
+    AcroField& f = fields.createdFields[static_cast<size_t>(at)];
+    const std::string v = value.empty() ? std::string("Off") : value;
+    if (FieldRoot* group = GroupOf(fields, f)) {
+        group->groupDict->Put("V", PdfNameObj(v));
+        SyncGroupStates(fields, f.groupIndex);
+        return true;
+    }
+    if (!f.fieldDict) return false;
+    f.fieldDict->Put("V", PdfNameObj(v));
+    f.fieldDict->Put("AS", PdfNameObj(v));
+    return true;
+}
+
 bool SetCheckBoxDefStateH(TRuzuvAduDoc& doc, uint32_t handle, bool checked, FieldRefusal& why) {
     FormFields& fields = doc.Part<FormFields>();
     IPtr<IPdfDict> dict = fields.ResolveFieldDictH(handle);

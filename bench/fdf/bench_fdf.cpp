@@ -1,0 +1,111 @@
+// FDF import into forms of 1,000 and of 4,000 text fields (50 a page),
+// made at start by the library and imported into a fresh document for each
+// run (its widgets imported before the clock starts); the FDF names every
+// field once. Only pdfLoadFDFDataEx is timed: it reads the FDF, indexes the
+// form's fields by name and writes each value. The time is the thread's CPU
+// time, which other work on a shared machine does not stretch; the median
+// of 9 runs after one warm-up counts. Goal: linear, so 4,000
+// values take at most 5 times as long as 1,000.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "zorva.h"
+
+namespace {
+
+constexpr int kRuns = 9;
+constexpr int kPerPage = 50;
+
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// A saved form of count text fields f0, f1, ...; empty when a step failed.
+std::string MakeForm(int count) {
+    void* pdf = pdfNewPDF();
+    if (!pdf) return {};
+    bool ok = pdfCreateNewPDFA(pdf, "") == -1;
+    char name[16];
+    for (int i = 0; ok && i < count; ++i) {
+        if (i % kPerPage == 0) ok = (i == 0 || pdfEndPage(pdf) == -1) && pdfAppend(pdf) == -1;
+        std::snprintf(name, sizeof name, "f%d", i);
+        ok = ok && pdfCreateTextField(pdf, name, 0, 0, 0, 36, 760 - 15 * (i % kPerPage), 264, 12) > 0;
+    }
+    ok = ok && pdfEndPage(pdf) == -1 && pdfCloseFile(pdf) == -1;
+    uint32_t size = 0;
+    const uint8_t* bytes = ok ? pdfGetBuffer(pdf, &size) : nullptr;
+    std::string out = bytes ? std::string(reinterpret_cast<const char*>(bytes), size) : std::string();
+    pdfDeletePDF(pdf);
+    return out;
+}
+
+// The FDF of every field's value, in the shape the library writes it.
+std::string MakeFdf(int count) {
+    std::string fdf = "%FDF-1.2\n1 0 obj\n<< /FDF << /Fields [\n";
+    for (int i = 0; i < count; ++i)
+        fdf += "<< /T (f" + std::to_string(i) + ") /V (value " + std::to_string(i) + ") >>\n";
+    return fdf + "] >> >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n";
+}
+
+// Seconds of one import of fdf into a fresh import of form, or -1 when a
+// step failed.
+double ImportOnce(const std::string& form, const std::string& fdf) {
+    void* pdf = pdfNewPDF();
+    bool ok = pdf && pdfCreateNewPDFA(pdf, "") == -1 &&
+              pdfOpenImportBuffer(pdf, form.data(), static_cast<uint32_t>(form.size())) == 0 &&
+              pdfImportPDFFile(pdf) > 0;
+    double seconds = -1;
+    if (ok) {
+        pdfImportPendingAnnots(pdf, 0);
+        const double start = ThreadSeconds();
+        ok = pdfLoadFDFDataEx(pdf, fdf.data(), static_cast<uint32_t>(fdf.size())) == -1;
+        seconds = ThreadSeconds() - start;
+    }
+    if (pdf) pdfDeletePDF(pdf);
+    return ok ? seconds : -1;
+}
+
+void BM_FdfImport(benchmark::State& state) {
+    const int sizes[] = {1000, 4000};
+    for (auto _ : state) {
+        double median[2] = {0, 0};
+        for (int s = 0; s < 2; ++s) {
+            const std::string form = MakeForm(sizes[s]);
+            const std::string fdf = MakeFdf(sizes[s]);
+            if (form.empty()) {
+                state.SkipWithError("making the form failed");
+                return;
+            }
+            std::vector<double> runs;
+            for (int r = 0; r <= kRuns; ++r) {
+                const double t = ImportOnce(form, fdf);
+                if (t < 0) {
+                    state.SkipWithError("the FDF import failed");
+                    return;
+                }
+                if (r > 0) runs.push_back(t);  // the first is the warm-up
+            }
+            std::sort(runs.begin(), runs.end());
+            median[s] = runs[runs.size() / 2];
+        }
+        const double ratio = median[0] > 0 ? median[1] / median[0] : 0;
+        state.SetIterationTime(median[1]);
+        state.counters["fdf_1000_s"] = median[0];
+        state.counters["fdf_4000_s"] = median[1];
+        state.counters["ratio"] = ratio;
+        std::printf("\nFDF import: 1,000 values %.4f s, 4,000 values %.4f s, ratio %.2f (goal at most 5)\n",
+                    median[0], median[1], ratio);
+    }
+}
+
+BENCHMARK(BM_FdfImport)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
