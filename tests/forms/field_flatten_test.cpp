@@ -59,8 +59,9 @@ int DarkPixels(const testsupport::Picture& page, double x, double y, double w, d
 // form> <field count>", "sigflags <present>", "annots <subtypes>".
 std::string FormSummary(const std::string& path) {
     return testsupport::RunPython(R"PY(
-import json, subprocess, sys
-out = json.loads(subprocess.run(["qpdf", "--json=2", sys.argv[1]], capture_output=True, check=True).stdout)
+import json, re, subprocess, sys
+out = subprocess.run(["qpdf", "--json=2", sys.argv[1]], capture_output=True, check=True).stdout
+out = json.loads(re.sub(rb"(?<=[0-9])\.(?=[\s,\]}])", b".0", out))
 objs = out["qpdf"][1]
 def get(ref):
     v = objs["obj:" + ref]
@@ -137,16 +138,18 @@ TEST(FieldFlatten, ValuesAndMarksStayOnThePageAndTheFormGoes) {
     std::vector<std::string> words;
     for (const testsupport::BBoxWord& w : testsupport::PdftotextBBoxWords(path, 1))
         if (w.yMax < kPageH / 2) words.push_back(w.text);  // the host's text is at the bottom
-    EXPECT_EQ(words, (std::vector<std::string>{"Smith", "Paris", "Paris"}));
+    // The check box leaves ZapfDingbats "4", a check mark.
+    EXPECT_EQ(words, (std::vector<std::string>{"Smith", "Paris", "Paris", "\u2714"}));
 
     testsupport::Picture page;
     ASSERT_TRUE(testsupport::RenderPagePoppler(path, 1, 72, page));
     for (const Field& f : fields) {
         const int dark = DarkPixels(page, f.x, f.y, f.w, f.h);
-        if (f.marked)
+        if (f.marked) {
             EXPECT_GE(dark, 10) << f.what;
-        else
+        } else {
             EXPECT_EQ(dark, 0) << f.what;
+        }
     }
 }
 
@@ -214,7 +217,9 @@ TEST(FieldFlatten, CheckedButtonsLeaveTheirMark) {
         {
             PdfHandle doc(Start::kDocument, path);
             void* pdf = doc.h;
-            if (conformance) ASSERT_GE(pdfCheckConformance(pdf, ZORVA_CT_PDFA_2B, 0, nullptr, nullptr, nullptr), 0);
+            if (conformance) {
+                ASSERT_GE(pdfCheckConformance(pdf, ZORVA_CT_PDFA_2B, 0, nullptr, nullptr, nullptr), 0);
+            }
             OpenPage(pdf);
             ASSERT_GT(pdfCreateCheckBox(pdf, "box", "", 1, 0, 100, 700, 20, 20), 0);
             ASSERT_GT(pdfCreateRadioButton(pdf, "size", "S", 0, 0, 100, 600, 20, 20), 0);
@@ -246,7 +251,7 @@ TEST(FieldFlatten, OneObjectByIndexDrawsItThenTakesItOff) {
         PdfHandle doc(Start::kDocument, path);
         void* pdf = doc.h;
         OpenPage(pdf);
-        ASSERT_NE(pdfSquareAnnotA(pdf, 0x000080, 0x000000, 0, "", "", "", 100, 500, 60, 40, 1), 0u);
+        ASSERT_NE(pdfSquareAnnotA(pdf, 0x402010, 0x000000, 0, "", "", "", 100, 500, 60, 40, 1), 0u);
         const int32_t field = pdfCreateTextField(pdf, "name", 0, 0, 0, 100, 700, 200, 14);
         ASSERT_EQ(pdfSetTextFieldValueExA(pdf, static_cast<uint32_t>(field), "Smith"), -1);
         ASSERT_GT(pdfSetFontA(pdf, "Courier", 0, 0, 9), 0);
