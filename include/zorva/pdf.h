@@ -4462,6 +4462,29 @@ ZORVA_API int32_t pdfSortFieldsByName(void* pdf);
 
 /* -- Flattening fields and deleting the form -- */
 
+/* Writes the value of every created text and choice field into its page as
+   one line of Helvetica in the field's text colour (size: the field's
+   height less 4, from 4 to 12), and the mark of every checked check box and
+   radio button; then deletes all created fields as pdfDeleteAcroForm does.
+   Imported fields stay. The current page and the active font are kept. -1;
+   0 for a bad document handle, whose message is read with
+   pdfGetErrorMessage(NULL). */
+ZORVA_API int32_t pdfFlattenForm(void* pdf);
+/* Treats the object at a 0-based running index over the pages, counting on
+   each page first its authored annotations, then the widgets of created
+   fields: an annotation is drawn as pdfFlattenAnnots draws it and taken off
+   its page; a field is flattened as pdfFlattenForm does and deleted. The
+   objects after it move up one. Imported annotations and fields do not
+   count. The current page is kept; Helvetica stays the active font after a
+   text field. -1; 0 with a message for an index below 0 or beyond the last
+   object, or a bad document handle (message: pdfGetErrorMessage(NULL)). */
+ZORVA_API int32_t pdfFlattenAnnotOrField(void* pdf, int32_t index);
+/* Deletes all created fields and field groups without drawing them, with
+   the signature flag (/SigFlags) and any pending signature appearance;
+   imported fields, annotations and page content stay. A bad document
+   handle leaves its message for pdfGetErrorMessage(NULL). */
+ZORVA_API void pdfDeleteAcroForm(void* pdf);
+
 /* -- Form data: FDF and XFDF export -- */
 
 /* Values of format for pdfSaveFDFData: any value but XFDF writes FDF. */

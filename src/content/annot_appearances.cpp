@@ -169,6 +169,73 @@ void PlaceTemplate(TRuzuvAduDoc& doc, TRuzuvAduPage& page, RuzuvAduContent& out,
                        t.alias);
 }
 
+// Draws the authored record at table position i into its page and takes
+// it off the page; false when it has no page to go to.
+bool FlattenAnnotAt(TRuzuvAduDoc& doc, size_t i, FlattenResources& resources) {
+    Annotations& annots = doc.Part<Annotations>();
+    const int32_t pageCount = static_cast<int32_t>(doc.content.pages.size());
+    if (i >= annots.table.size() || annots.table[i].page < 0 || annots.table[i].page >= pageCount ||
+        annots.table[i].imported)
+        return false;
+    TRuzuvAduPage* page = doc.content.pages[static_cast<size_t>(annots.table[i].page)].get();
+    if (!page) return false;
+    RuzuvAduContent* writer = page->EnsureContent();
+    if (!writer) return false;
+    const Annot a = annots.table[i];
+    // The records hold page coordinates; a local writer without the page
+    // writer's top-down mapping keeps them where the annotation was.
+    RuzuvAduContent out;
+    out.WriteSaveGS();
+    if (a.hasColor)
+        out.WriteStrokeColorRGB((a.color & 0xFF) / 255.0, ((a.color >> 8) & 0xFF) / 255.0,
+                                ((a.color >> 16) & 0xFF) / 255.0);
+    const std::array<double, 4>& r = a.rect;
+    if (a.kind == kAnnotCircle || a.kind == kAnnotSquare) {
+        if (a.hasInteriorColor)
+            out.WriteFillColorRGB((a.interiorColor & 0xFF) / 255.0,
+                                  ((a.interiorColor >> 8) & 0xFF) / 255.0,
+                                  ((a.interiorColor >> 16) & 0xFF) / 255.0);
+        const double w = r[2] - r[0];
+        const double h = r[3] - r[1];
+        if (a.kind == kAnnotSquare)
+            out.WriteRectangle(r[0], r[1], w, h);
+        else
+            out.WriteEllipsePath(r[0] + w / 2, r[1] + h / 2, w / 2, h / 2);
+        out.WriteFillMode(a.hasColor && a.hasInteriorColor ? 5
+                          : a.hasInteriorColor             ? 3
+                          : a.hasColor                     ? 4
+                                                           : 11);
+    } else if (a.kind == kAnnotLine) {
+        if (a.points.size() >= 4) {
+            out.WriteMoveTo(a.points[0], a.points[1]);
+            out.WriteLineTo(a.points[2], a.points[3]);
+            out.WriteStrokePath();
+        }
+    } else {
+        // Anything else keeps its look: the host's template, else the
+        // generated appearance, drawn as a form where the annotation was.
+        const GraphicsResources& g = doc.Part<GraphicsResources>();
+        StandaloneAppearance generated;
+        if (a.apTemplate > 0 && g.FindTemplateH(a.apTemplate) >= 0) {
+            PlaceTemplate(doc, *page, out, a.apTemplate, Normalized(EffectiveAnnotRect(a)));
+        } else if (GenerateStandaloneAppearance(a, generated)) {
+            const int32_t tpl = TemplateOfAppearance(doc, generated, resources);
+            if (tpl > 0)
+                PlaceTemplate(
+                    doc, *page, out, tpl,
+                    {generated.ox, generated.oy, generated.ox + generated.w, generated.oy + generated.h});
+        }
+    }
+    out.WriteRestoreGS();
+    // Appended as it stands: the page writer's mapping must not touch it.
+    std::string& content = writer->Buffer();
+    if (!content.empty() && content.back() != '\n' && content.back() != ' ' && content.back() != '\r')
+        content += '\n';
+    content += out.Buffer();
+    annots.table[i].page = -1;
+    return true;
+}
+
 }  // namespace
 
 bool QueueDefaultAnnotAP(TRuzuvAduDoc& doc, uint32_t handle) {
@@ -250,73 +317,18 @@ bool SelectAnnotAPStreamH(TRuzuvAduDoc& doc, uint32_t handle, int32_t kind, cons
 
 int32_t FlattenAnnotsDocH(TRuzuvAduDoc& doc) {
     Annotations& annots = doc.Part<Annotations>();
-    const int32_t pageCount = static_cast<int32_t>(doc.content.pages.size());
     FlattenResources resources(doc);
     int32_t count = 0;
     // Indexes, not references: a generated appearance may load a font, which
     // adds no records but keeps the loop honest if that ever changes.
-    for (size_t i = 0; i < annots.table.size(); ++i) {
-        if (annots.table[i].page < 0 || annots.table[i].page >= pageCount || annots.table[i].imported)
-            continue;
-        TRuzuvAduPage* page = doc.content.pages[static_cast<size_t>(annots.table[i].page)].get();
-        if (!page) continue;
-        RuzuvAduContent* writer = page->EnsureContent();
-        if (!writer) continue;
-        const Annot a = annots.table[i];
-        // The records hold page coordinates; a local writer without the page
-        // writer's top-down mapping keeps them where the annotation was.
-        RuzuvAduContent out;
-        out.WriteSaveGS();
-        if (a.hasColor)
-            out.WriteStrokeColorRGB((a.color & 0xFF) / 255.0, ((a.color >> 8) & 0xFF) / 255.0,
-                                    ((a.color >> 16) & 0xFF) / 255.0);
-        const std::array<double, 4>& r = a.rect;
-        if (a.kind == kAnnotCircle || a.kind == kAnnotSquare) {
-            if (a.hasInteriorColor)
-                out.WriteFillColorRGB((a.interiorColor & 0xFF) / 255.0,
-                                      ((a.interiorColor >> 8) & 0xFF) / 255.0,
-                                      ((a.interiorColor >> 16) & 0xFF) / 255.0);
-            const double w = r[2] - r[0];
-            const double h = r[3] - r[1];
-            if (a.kind == kAnnotSquare)
-                out.WriteRectangle(r[0], r[1], w, h);
-            else
-                out.WriteEllipsePath(r[0] + w / 2, r[1] + h / 2, w / 2, h / 2);
-            out.WriteFillMode(a.hasColor && a.hasInteriorColor ? 5
-                              : a.hasInteriorColor             ? 3
-                              : a.hasColor                     ? 4
-                                                               : 11);
-        } else if (a.kind == kAnnotLine) {
-            if (a.points.size() >= 4) {
-                out.WriteMoveTo(a.points[0], a.points[1]);
-                out.WriteLineTo(a.points[2], a.points[3]);
-                out.WriteStrokePath();
-            }
-        } else {
-            // Anything else keeps its look: the host's template, else the
-            // generated appearance, drawn as a form where the annotation was.
-            const GraphicsResources& g = doc.Part<GraphicsResources>();
-            StandaloneAppearance generated;
-            if (a.apTemplate > 0 && g.FindTemplateH(a.apTemplate) >= 0) {
-                PlaceTemplate(doc, *page, out, a.apTemplate, Normalized(EffectiveAnnotRect(a)));
-            } else if (GenerateStandaloneAppearance(a, generated)) {
-                const int32_t tpl = TemplateOfAppearance(doc, generated, resources);
-                if (tpl > 0)
-                    PlaceTemplate(
-                        doc, *page, out, tpl,
-                        {generated.ox, generated.oy, generated.ox + generated.w, generated.oy + generated.h});
-            }
-        }
-        out.WriteRestoreGS();
-        // Appended as it stands: the page writer's mapping must not touch it.
-        std::string& content = writer->Buffer();
-        if (!content.empty() && content.back() != '\n' && content.back() != ' ' && content.back() != '\r')
-            content += '\n';
-        content += out.Buffer();
-        annots.table[i].page = -1;
-        ++count;
-    }
+    for (size_t i = 0; i < annots.table.size(); ++i)
+        if (FlattenAnnotAt(doc, i, resources)) ++count;
     return count;
+}
+
+bool FlattenOneAnnot(TRuzuvAduDoc& doc, size_t position) {
+    FlattenResources resources(doc);
+    return FlattenAnnotAt(doc, position, resources);
 }
 
 }  // namespace zorva

@@ -6,6 +6,7 @@
 // appearance stream, and flattening simple annotations into page content.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,5 +42,8 @@ bool SelectAnnotAPStreamH(TRuzuvAduDoc& doc, uint32_t handle, int32_t kind, cons
 // off their pages: squares, circles and lines as paths, any other record
 // with an appearance as that appearance. The number of records taken off.
 int32_t FlattenAnnotsDocH(TRuzuvAduDoc& doc);
+// The same for the one authored record at a position of the annotation
+// table; false (nothing drawn) for an imported record or one without a page.
+bool FlattenOneAnnot(TRuzuvAduDoc& doc, size_t position);
 
 }  // namespace zorva

@@ -29,16 +29,6 @@ const IPdfArray* AsArray(const IPtr<IPdfObj>& obj) {
     return obj && obj->Kind() == PdfObjKind::Array ? dynamic_cast<const IPdfArray*>(obj.get()) : nullptr;
 }
 
-// The circle through four Bezier arcs, ending in a blank.
-std::string CirclePath(double cx, double cy, double r) {
-    const double k = 0.5523 * r;
-    return N(cx + r) + " " + N(cy) + " m " + N(cx + r) + " " + N(cy + k) + " " + N(cx + k) + " " + N(cy + r) +
-           " " + N(cx) + " " + N(cy + r) + " c " + N(cx - k) + " " + N(cy + r) + " " + N(cx - r) + " " +
-           N(cy + k) + " " + N(cx - r) + " " + N(cy) + " c " + N(cx - r) + " " + N(cy - k) + " " + N(cx - k) +
-           " " + N(cy - r) + " " + N(cx) + " " + N(cy - r) + " c " + N(cx + k) + " " + N(cy - r) + " " +
-           N(cx + r) + " " + N(cy - k) + " " + N(cx + r) + " " + N(cy) + " c ";
-}
-
 std::string BoxBorder(double w, double h) {
     return "0 G 1 w 10 M .5 .5 " + N(w - 1) + " " + N(h - 1) + " re s\n";
 }
@@ -166,52 +156,6 @@ std::string TextFieldAppearance(const IPdfDict& field, const IPdfDict& source, d
         s += begin + "2 " + N(std::max(2.0, (h - fs) / 2)) + " Td\n(" + Literal(value) + ") Tj\nET\n";
     }
     return s + "Q\nEMC\n";
-}
-
-std::string CheckOffAppearance(bool radio, double w, double h, bool conformance) {
-    if (conformance) return "/Tx BMC\nEMC\n";
-    const double m = std::min(w, h);
-    if (radio) {
-        const std::string p = CirclePath(w / 2, h / 2, (m - 1) / 2);
-        return "0 G 1 w 10 M " + p + "S\nq " + p + "W n Q\n";
-    }
-    return BoxBorder(w, h) + "q 1 1 " + N(w - 2) + " " + N(h - 2) + " re W n Q\n";
-}
-
-std::string CheckOnAppearance(bool radio, const std::string& mark, double w, double h, bool conformance) {
-    const double m = std::min(w, h);
-    const double cx = w / 2;
-    const double cy = h / 2;
-    if (conformance) {
-        if (mark == "l") {
-            const double d = 0.3 * m;
-            const double e = 0.5523 * d;
-            return "/Tx BMC\nq 0 g\n" + N(cx + d) + " " + N(cy) + " m\n" + N(cx + d) + " " + N(cy + e) + " " +
-                   N(cx + e) + " " + N(cy + d) + " " + N(cx) + " " + N(cy + d) + " c\n" + N(cx - e) + " " +
-                   N(cy + d) + " " + N(cx - d) + " " + N(cy + e) + " " + N(cx - d) + " " + N(cy) + " c\n" +
-                   N(cx - d) + " " + N(cy - e) + " " + N(cx - e) + " " + N(cy - d) + " " + N(cx) + " " +
-                   N(cy - d) + " c\n" + N(cx + e) + " " + N(cy - d) + " " + N(cx + d) + " " + N(cy - e) + " " +
-                   N(cx + d) + " " + N(cy) + " c\nf Q\nEMC\n";
-        }
-        return "/Tx BMC\nq 0 G " + N(std::max(0.4, 0.12 * m)) + " w 1 J 1 j\n" + N(0.2 * w) + " " +
-               N(0.52 * h) + " m\n" + N(0.42 * w) + " " + N(0.28 * h) + " l\n" + N(0.8 * w) + " " +
-               N(0.74 * h) + " l S Q\nEMC\n";
-    }
-    std::string border;
-    std::string clip;
-    if (radio) {
-        const std::string p = CirclePath(cx, cy, (m - 1) / 2);
-        border = "0 G 1 w 10 M " + p + "S\n";
-        clip = p + "W n";
-    } else {
-        border = BoxBorder(w, h);
-        clip = "1 1 " + N(w - 2) + " " + N(h - 2) + " re W n";
-    }
-    const double f = (m - 2) * 0.677;
-    const double gw = mark == "4" ? 845 : mark == "l" ? 791 : 790;
-    return border + "/Tx BMC\nq " + clip + "\nBT\n0 Tc 0 Tw 100 Tz 0 g 0 Tr\n/ZaDb " + N(f) + " Tf\n1 0 0 1 " +
-           N((w - gw * f / 1000) / 2) + " " + N((h - 0.676 * f) / 2) + " Tm\n[(" + Literal(mark) +
-           ")]TJ\nET\nQ\nEMC\n";
 }
 
 }  // namespace zorva

@@ -1,7 +1,8 @@
 #pragma once
 
 // Content of the appearance streams the writer generates for created form
-// fields, drawn from the field dictionary alone with /Helv and /ZaDb.
+// fields, drawn from the field dictionary alone with /Helv (check boxes and
+// radio buttons: forms/check_marks.h).
 
 #include <string>
 
@@ -22,10 +23,5 @@ std::string SignatureAppearance(double w, double h);
 // Normal appearance of a text or choice field. source holds the value,
 // type and flags (the field's group, else the field itself).
 std::string TextFieldAppearance(const IPdfDict& field, const IPdfDict& source, double w, double h);
-// Off and on appearances of a check box or radio button; mark is the
-// ZapfDingbats character of the on state. Under a conformance claim the
-// mark is drawn as paths, since /ZaDb would be an unembedded font.
-std::string CheckOffAppearance(bool radio, double w, double h, bool conformance);
-std::string CheckOnAppearance(bool radio, const std::string& mark, double w, double h, bool conformance);
 
 }  // namespace zorva

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "document/doc.h"
+#include "forms/check_marks.h"
 #include "forms/form_fields.h"
 #include "forms/signature_fields.h"
 #include "serializer/doc_serializer.h"

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "forms/check_marks.h"
 #include "foundation/pdf_object.h"
 #include "serializer/field_appearances.h"
 
