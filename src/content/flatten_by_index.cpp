@@ -8,21 +8,11 @@
 #include "annotations/annotations.h"
 #include "content/annot_appearances.h"
 #include "document/doc.h"
+#include "forms/field_delete.h"
 #include "forms/field_flatten.h"
 #include "forms/form_fields.h"
 
 namespace zorva {
-
-namespace {
-
-// Takes the flattened field's record out of the table of created fields.
-// The one place where a record leaves here: its groups stay as they are.
-void RemoveFlattenedField(FormFields& fields, size_t position) {
-    fields.createdFields.erase(fields.createdFields.begin() + static_cast<std::ptrdiff_t>(position));
-    fields.InvalidateNameIndex();
-}
-
-}  // namespace
 
 bool FlattenByIndex(TRuzuvAduDoc& doc, int32_t index) {
     if (index < 0) return false;
@@ -43,7 +33,8 @@ bool FlattenByIndex(TRuzuvAduDoc& doc, int32_t index) {
             if (field.pageIndex != page || !field.hasWidget || !field.fieldDict) continue;
             if (counter++ == index) {
                 FlattenOneField(doc, page, field);
-                RemoveFlattenedField(fields, i);
+                // As deleting a field does: a group left without widgets goes too.
+                EraseCreatedField(doc, i);
                 return true;
             }
         }

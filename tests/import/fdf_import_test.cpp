@@ -345,4 +345,42 @@ TEST(FdfImport, FdfOfAnIndependentProducerFillsAnImportedForm) {
     EXPECT_EQ(StatesOf(mine, "agree"), (std::vector<std::string>{"/Yes"}));
 }
 
+// What the library's own export writes loads back into the same form: every
+// field kind, nested names, escapes, and the group rule of buttons. Both
+// saved files are read by qpdf and must hold the same values.
+TEST(FdfImport, OwnExportLoadsBack) {
+    const TempDir dir;
+    const std::string fdfPath = dir.Path("own.fdf");
+    const std::string firstPath = dir.Path("first.pdf");
+    const std::string secondPath = dir.Path("second.pdf");
+    {
+        PdfHandle doc(Start::kDocument, firstPath);
+        MakeForm(doc.h);
+        const std::string fill = Fdf(
+            "<< /T (name) /V (Sm\\(i\\)th\\\\) >> << /T (a) /Kids [<< /T (b) /V (one) >>] >> "
+            "<< /T (x) /Kids [<< /T (b) /V (two) >>] >> << /T (y) /Kids [<< /T (b) /V <FEFF00FC> >>] >> "
+            "<< /T (agree) /V /Yes >> << /T (size) /V /L >> "
+            "<< /T (colors) /V [(red) (blue)] >>");
+        ASSERT_EQ(LoadEx(doc.h, fill), -1) << LastMessage(doc.h);
+        ASSERT_EQ(pdfSaveFDFDataA(doc.h, fdfPath.c_str(), 0), -1) << LastMessage(doc.h);
+        ASSERT_EQ(pdfCloseFile(doc.h), -1) << LastMessage(doc.h);
+    }
+    {
+        PdfHandle doc(Start::kDocument, secondPath);
+        MakeForm(doc.h);
+        ASSERT_EQ(pdfLoadFDFDataA(doc.h, fdfPath.c_str()), -1) << LastMessage(doc.h);
+        ASSERT_EQ(pdfCloseFile(doc.h), -1) << LastMessage(doc.h);
+    }
+    const std::vector<WidgetLine> first = SavedWidgets(firstPath);
+    const std::vector<WidgetLine> second = SavedWidgets(secondPath);
+    const std::map<std::string, std::string> values = ValuesByName(second);
+    EXPECT_EQ(values, ValuesByName(first));
+    EXPECT_EQ(values.at("name"), "u:Sm(i)th\\");
+    EXPECT_EQ(values.at("a.b"), "u:one");
+    EXPECT_EQ(values.at("x.b"), "u:two");
+    EXPECT_EQ(values.at("y.b"), "u:\u00fc");
+    EXPECT_EQ(StatesOf(second, "size"), StatesOf(first, "size"));
+    EXPECT_EQ(StatesOf(second, "agree"), StatesOf(first, "agree"));
+}
+
 }  // namespace
