@@ -55,14 +55,6 @@ const AcroField* GroupFieldOf(FormFields& fields, uint32_t handle) {
     return !f.hasWidget && f.fieldDict && !f.fieldDict->HasKey("FT") ? &f : nullptr;
 }
 
-// The dictionary holding a created record's own name and type, null for
-// a later widget of a group (its group answers for it).
-IPtr<IPdfDict> NamedDict(const FormFields& fields, const AcroField& f) {
-    if (f.ownGroupIndex >= 0 && static_cast<size_t>(f.ownGroupIndex) < fields.fieldRoots.size())
-        return fields.fieldRoots[static_cast<size_t>(f.ownGroupIndex)].groupDict;
-    return f.groupIndex >= 0 ? nullptr : f.fieldDict;
-}
-
 bool SameKind(const IPdfDict& dict, const std::string& type, int32_t kind) {
     return !type.empty() && PdfGetName(dict.Get("FT")) == type &&
            FieldKindOf(type, PdfGetInt(dict.Get("Ff"), 0)) == kind;
@@ -91,7 +83,7 @@ bool PlaceByName(TRuzuvAduDoc& doc, const std::string& name, uint32_t scope, con
     for (size_t i = 0; i < fields.createdFields.size(); ++i) {
         const AcroField& f = fields.createdFields[i];
         if (fields.LinkedParentOf(f.handle) != scope) continue;
-        const IPtr<IPdfDict> dict = NamedDict(fields, f);
+        const IPtr<IPdfDict> dict = CreatedNameDict(fields, f);
         if (!dict || PdfGetStr(dict->Get("T")) != name) continue;
         if (!canJoin || !SameKind(*dict, type, kind)) return clash();
         // Inside a group field: join the field of that name there.

@@ -56,10 +56,7 @@ bool DeleteFieldH(TRuzuvAduDoc& doc, uint32_t handle) {
 bool DeleteFieldByNameH(TRuzuvAduDoc& doc, const std::string& name) {
     FormFields& fields = doc.Part<FormFields>();
     for (const AcroField& f : fields.createdFields) {
-        const IPtr<IPdfDict> dict =
-            f.ownGroupIndex >= 0 && static_cast<size_t>(f.ownGroupIndex) < fields.fieldRoots.size()
-                ? fields.fieldRoots[static_cast<size_t>(f.ownGroupIndex)].groupDict
-                : f.fieldDict;
+        const IPtr<IPdfDict> dict = CreatedNameDict(fields, f);
         if (dict && PdfGetStr(dict->Get("T")) == name) return DeleteFieldH(doc, f.handle);
     }
     return false;

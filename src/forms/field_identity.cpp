@@ -60,14 +60,6 @@ bool PutText(TRuzuvAduDoc& doc, uint32_t handle, const char* key, const std::str
     return true;
 }
 
-// The dictionary holding a created record's own name, null for a further
-// widget of a group (its group answers for it).
-IPtr<IPdfDict> CreatedNameDict(const FormFields& fields, const AcroField& f) {
-    if (f.ownGroupIndex >= 0 && static_cast<size_t>(f.ownGroupIndex) < fields.fieldRoots.size())
-        return fields.fieldRoots[static_cast<size_t>(f.ownGroupIndex)].groupDict;
-    return f.groupIndex >= 0 ? nullptr : f.fieldDict;
-}
-
 // Whether another field beside the one in dict is named name under the
 // same parent; readers would merge the two.
 bool NameTaken(TRuzuvAduDoc& doc, uint32_t handle, const IPtr<IPdfDict>& dict, const std::string& name) {

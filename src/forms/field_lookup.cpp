@@ -38,10 +38,7 @@ uint32_t FindFieldByNameH(TRuzuvAduDoc& doc, const std::string& name) {
     DrainPendingFields(doc);
     FormFields& fields = doc.Part<FormFields>();
     for (const AcroField& f : fields.createdFields) {
-        const IPtr<IPdfDict> dict =
-            f.ownGroupIndex >= 0 && static_cast<size_t>(f.ownGroupIndex) < fields.fieldRoots.size()
-                ? fields.fieldRoots[static_cast<size_t>(f.ownGroupIndex)].groupDict
-                : f.fieldDict;
+        const IPtr<IPdfDict> dict = CreatedNameDict(fields, f);
         if (dict && PdfGetStr(dict->Get("T")) == name) return f.handle;
     }
     for (const AcroField& f : fields.importedFields) {

@@ -59,6 +59,12 @@ void WidgetSize(const IPdfDict& field, double& w, double& h) {
     if (!(h > 0) || !std::isfinite(h)) h = 1;
 }
 
+IPtr<IPdfDict> CreatedNameDict(const FormFields& fields, const AcroField& f) {
+    if (f.ownGroupIndex >= 0 && static_cast<size_t>(f.ownGroupIndex) < fields.fieldRoots.size())
+        return fields.fieldRoots[static_cast<size_t>(f.ownGroupIndex)].groupDict;
+    return f.groupIndex >= 0 ? nullptr : f.fieldDict;
+}
+
 FormFields::FormFields(TRuzuvAduDoc& doc) : doc_(doc) {
     // Made first, the annotation table follows page changes before the
     // fields do, so a widget record gone with its page is already gone here.

@@ -202,4 +202,9 @@ private:
     std::unordered_map<std::string, uint32_t> suffixHint_;
 };
 
+// The dictionary holding a created record's own name and type: its group's
+// when the record made the group, null for a later widget of a group (the
+// group answers for it), else its own.
+IPtr<IPdfDict> CreatedNameDict(const FormFields& fields, const AcroField& f);
+
 }  // namespace zorva
