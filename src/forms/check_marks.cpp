@@ -46,8 +46,8 @@ std::string DrawnCheckMark(const std::string& mark, double w, double h) {
                " " + N(cy + d) + " " + N(cx) + " " + N(cy + d) + " c\n" + N(cx - e) + " " + N(cy + d) + " " +
                N(cx - d) + " " + N(cy + e) + " " + N(cx - d) + " " + N(cy) + " c\n" + N(cx - d) + " " +
                N(cy - e) + " " + N(cx - e) + " " + N(cy - d) + " " + N(cx) + " " + N(cy - d) + " c\n" +
-               N(cx + e) + " " + N(cy - d) + " " + N(cx + d) + " " + N(cy - e) + " " + N(cx + d) + " " + N(cy) +
-               " c\nf Q\n";
+               N(cx + e) + " " + N(cy - d) + " " + N(cx + d) + " " + N(cy - e) + " " + N(cx + d) + " " +
+               N(cy) + " c\nf Q\n";
     }
     return "q 0 G " + N(std::max(0.4, 0.12 * m)) + " w 1 J 1 j\n" + N(0.2 * w) + " " + N(0.52 * h) + " m\n" +
            N(0.42 * w) + " " + N(0.28 * h) + " l\n" + N(0.8 * w) + " " + N(0.74 * h) + " l S Q\n";
@@ -77,7 +77,8 @@ std::string CheckOnAppearance(bool radio, const std::string& mark, double w, dou
     }
     const CheckGlyphPlace g = PlaceCheckGlyph(mark, w, h);
     return border + "/Tx BMC\nq " + clip + "\nBT\n0 Tc 0 Tw 100 Tz 0 g 0 Tr\n/ZaDb " + N(g.size) +
-           " Tf\n1 0 0 1 " + N(g.x) + " " + N(g.y) + " Tm\n[(" + EscapePdfLiteral(mark) + ")]TJ\nET\nQ\nEMC\n";
+           " Tf\n1 0 0 1 " + N(g.x) + " " + N(g.y) + " Tm\n[(" + EscapePdfLiteral(mark) +
+           ")]TJ\nET\nQ\nEMC\n";
 }
 
 }  // namespace zorva

@@ -98,7 +98,8 @@ void AppendToPage(TRuzuvAduDoc& doc, int32_t page, const std::string& content) {
     RuzuvAduContent* writer = p ? p->EnsureContent() : nullptr;
     if (!writer) return;
     std::string& buffer = writer->Buffer();
-    if (!buffer.empty() && buffer.back() != '\n' && buffer.back() != ' ' && buffer.back() != '\r') buffer += '\n';
+    if (!buffer.empty() && buffer.back() != '\n' && buffer.back() != ' ' && buffer.back() != '\r')
+        buffer += '\n';
     buffer += content;
 }
 
@@ -124,7 +125,8 @@ void DrawCheckMark(TRuzuvAduDoc& doc, int32_t page, const AcroField& field, doub
 
 // The dictionary of the group whose entries the field shares, or null.
 const IPdfDict* GroupOf(const FormFields& fields, const AcroField& field) {
-    if (field.groupIndex < 0 || static_cast<size_t>(field.groupIndex) >= fields.fieldRoots.size()) return nullptr;
+    if (field.groupIndex < 0 || static_cast<size_t>(field.groupIndex) >= fields.fieldRoots.size())
+        return nullptr;
     return fields.fieldRoots[static_cast<size_t>(field.groupIndex)].groupDict.get();
 }
 
@@ -141,8 +143,9 @@ void FlattenOneField(TRuzuvAduDoc& doc, int32_t page, const AcroField& field) {
     if (!field.fieldDict || page < 0 || static_cast<size_t>(page) >= doc.content.pages.size()) return;
     const IPdfDict& dict = *field.fieldDict;
     const IPtr<IPdfObj> rectObj = dict.Get("Rect");
-    const auto* rect =
-        rectObj && rectObj->Kind() == PdfObjKind::Array ? dynamic_cast<const IPdfArray*>(rectObj.get()) : nullptr;
+    const auto* rect = rectObj && rectObj->Kind() == PdfObjKind::Array
+                           ? dynamic_cast<const IPdfArray*>(rectObj.get())
+                           : nullptr;
     if (!rect || rect->Count() < 4) return;
     double r[4];
     for (int32_t i = 0; i < 4; ++i) {
@@ -161,7 +164,7 @@ void FlattenOneField(TRuzuvAduDoc& doc, int32_t page, const AcroField& field) {
         const std::string on = field.onStateName.empty() ? "Yes" : field.onStateName;
         // A grouped box shows the group's value, a lone one its own state.
         const std::string state = group && PdfGetName(group->Get("FT")) == "Btn" ? PdfGetName(group->Get("V"))
-                                                                                  : PdfGetName(dict.Get("AS"));
+                                                                                 : PdfGetName(dict.Get("AS"));
         if (on == "Off" || state != on) return;
         const double w = std::fabs(r[2] - r[0]);
         DrawCheckMark(doc, page, field, x, y, w > 0 ? w : 1, h > 0 ? h : 1);
@@ -170,7 +173,8 @@ void FlattenOneField(TRuzuvAduDoc& doc, int32_t page, const AcroField& field) {
     if (ft != "Tx" && ft != "Ch") return;
     std::string value = PdfTextToWinAnsi(PdfGetStr(Shared(dict, group, "V")));
     if (value.empty()) return;
-    if (ft == "Tx" && (PdfGetInt(Shared(dict, group, "Ff"), 0) & kFfPassword)) value.assign(value.size(), '*');
+    if (ft == "Tx" && (PdfGetInt(Shared(dict, group, "Ff"), 0) & kFfPassword))
+        value.assign(value.size(), '*');
 
     const double s = std::clamp(h - 4, 4.0, 12.0);
     DocFonts& fonts = doc.Part<DocFonts>();
@@ -180,8 +184,8 @@ void FlattenOneField(TRuzuvAduDoc& doc, int32_t page, const AcroField& field) {
     doc.content.pages[static_cast<size_t>(page)]->UseFont(alias);
     AppendToPage(doc, page,
                  std::string("q\n") + kPlainText + " " + FillColorOps(PdfGetStr(Shared(dict, group, "DA"))) +
-                     "\nBT\n/" + alias + " " + N(s) + " Tf\n" + N(x + 2) + " " + N(y + (h - s) * 0.5) + " Td\n(" +
-                     EscapePdfLiteral(value) + ") Tj\nET\nQ\n");
+                     "\nBT\n/" + alias + " " + N(s) + " Tf\n" + N(x + 2) + " " + N(y + (h - s) * 0.5) +
+                     " Td\n(" + EscapePdfLiteral(value) + ") Tj\nET\nQ\n");
 }
 
 int32_t FlattenFormFieldsH(TRuzuvAduDoc& doc) {

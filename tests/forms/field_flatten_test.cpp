@@ -49,7 +49,8 @@ int DarkPixels(const testsupport::Picture& page, double x, double y, double w, d
     for (int row = static_cast<int>(kPageH - y - h); row < static_cast<int>(kPageH - y); ++row)
         for (int col = static_cast<int>(x); col < static_cast<int>(x + w); ++col) {
             if (row < 0 || col < 0 || row >= page.height || col >= page.width) continue;
-            const size_t at = (static_cast<size_t>(row) * static_cast<size_t>(page.width) + static_cast<size_t>(col)) * 3;
+            const size_t at =
+                (static_cast<size_t>(row) * static_cast<size_t>(page.width) + static_cast<size_t>(col)) * 3;
             if (page.rgb[at] < 128 && page.rgb[at + 1] < 128 && page.rgb[at + 2] < 128) ++dark;
         }
     return dark;
@@ -108,12 +109,13 @@ TEST(FieldFlatten, ValuesAndMarksStayOnThePageAndTheFormGoes) {
         {"text field", smith, 100, 700, 200, 20, true},
         {"first widget of a group", city1, 100, 640, 200, 20, true},
         {"second widget of a group", city2, 100, 600, 200, 20, true},
-        {"checked check box", pdfCreateCheckBox(pdf, "agree", "", 1, 0, 100, 500, 20, 20), 100, 500, 20, 20, true},
+        {"checked check box", pdfCreateCheckBox(pdf, "agree", "", 1, 0, 100, 500, 20, 20), 100, 500, 20, 20,
+         true},
         {"unchecked check box", pdfCreateCheckBox(pdf, "spam", "", 0, 0, 200, 500, 20, 20), 200, 500, 20, 20,
          false},
         {"push button", pdfCreateButtonA(pdf, "ok", "OK", 100, 400, 80, 30), 100, 400, 80, 30, false},
-        {"signature field", static_cast<int32_t>(pdfCreateSigField(pdf, "sig", 200, 400, 80, 30)), 200, 400, 80,
-         30, false},
+        {"signature field", static_cast<int32_t>(pdfCreateSigField(pdf, "sig", 200, 400, 80, 30)), 200, 400,
+         80, 30, false},
     };
     for (const Field& f : fields) ASSERT_GT(f.handle, 0) << f.what;
 
@@ -163,10 +165,10 @@ TEST(FieldFlatten, TextSizeAndPlaceFollowTheFieldHeight) {
         double size;  // expected
     };
     const std::vector<Case> cases = {
-        {"six", 6, 4},          // 6 - 4 = 2 is raised to 4
+        {"six", 6, 4},  // 6 - 4 = 2 is raised to 4
         {"ten", 10, 6},
         {"fourteen", 14, 10},
-        {"twenty", 20, 12},     // 20 - 4 = 16 is capped at 12
+        {"twenty", 20, 12},  // 20 - 4 = 16 is capped at 12
     };
     TempDir dir;
     const std::string path = dir.Path("sizes.pdf");
@@ -191,8 +193,9 @@ TEST(FieldFlatten, TextSizeAndPlaceFollowTheFieldHeight) {
     const std::string expectedPath = dir.Path("expected.pdf");
     testsupport::WriteFile(
         expectedPath,
-        testsupport::OnePagePdf(kPageW, kPageH, "<< /Font << /F1 5 0 R >> >>", reference,
-                                {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"}));
+        testsupport::OnePagePdf(
+            kPageW, kPageH, "<< /Font << /F1 5 0 R >> >>", reference,
+            {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"}));
     const std::vector<testsupport::BBoxWord> ours = testsupport::PdftotextBBoxWords(path, 1);
     const std::vector<testsupport::BBoxWord> expected = testsupport::PdftotextBBoxWords(expectedPath, 1);
     ASSERT_EQ(ours.size(), cases.size());
