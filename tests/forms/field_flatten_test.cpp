@@ -77,6 +77,17 @@ print("annots", " ".join(get(a)["/Subtype"] for a in page.get("/Annots", [])))
                                   {path});
 }
 
+// The saved file is clean for qpdf and holds no form, no field and no
+// annotation on its page.
+void ExpectFormGone(const std::string& path) {
+    std::string report;
+    EXPECT_TRUE(testsupport::QpdfCheckClean(path, &report)) << report;
+    const std::vector<std::string> summary = testsupport::SplitLines(FormSummary(path));
+    ASSERT_EQ(summary.size(), 3u);
+    EXPECT_EQ(summary[0], "form False 0");
+    EXPECT_EQ(summary[2], "annots ");
+}
+
 TEST(FieldFlatten, ValuesAndMarksStayOnThePageAndTheFormGoes) {
     TempDir dir;
     const std::string path = dir.Path("flat.pdf");
@@ -130,12 +141,7 @@ TEST(FieldFlatten, ValuesAndMarksStayOnThePageAndTheFormGoes) {
     EXPECT_EQ(testsupport::ContentOf(pdf), flattened) << "a second flattening writes nothing";
     Save(pdf);
 
-    std::string report;
-    EXPECT_TRUE(testsupport::QpdfCheckClean(path, &report)) << report;
-    const std::vector<std::string> summary = testsupport::SplitLines(FormSummary(path));
-    ASSERT_EQ(summary.size(), 3u);
-    EXPECT_EQ(summary[0], "form False 0");
-    EXPECT_EQ(summary[2], "annots ");
+    ExpectFormGone(path);
 
     std::vector<std::string> words;
     for (const testsupport::BBoxWord& w : testsupport::PdftotextBBoxWords(path, 1))
@@ -266,12 +272,7 @@ TEST(FieldFlatten, OneObjectByIndexDrawsItThenTakesItOff) {
         EXPECT_EQ(testsupport::LastMessage(pdf), "FlattenAnnotOrField: Invalid index!");
         Save(pdf);
     }
-    std::string report;
-    EXPECT_TRUE(testsupport::QpdfCheckClean(path, &report)) << report;
-    const std::vector<std::string> summary = testsupport::SplitLines(FormSummary(path));
-    ASSERT_EQ(summary.size(), 3u);
-    EXPECT_EQ(summary[0], "form False 0");
-    EXPECT_EQ(summary[2], "annots ");
+    ExpectFormGone(path);
     std::vector<std::string> words;
     for (const testsupport::BBoxWord& w : testsupport::PdftotextBBoxWords(path, 1)) words.push_back(w.text);
     EXPECT_EQ(words, std::vector<std::string>{"Smith"});
