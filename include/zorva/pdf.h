@@ -3685,6 +3685,8 @@ ZORVA_API const char* pdfGetJavaScriptEx(void* pdf, const char* name, int32_t* l
    null for an invalid handle or a null out pointer. */
 ZORVA_API const char* pdfGetJavaScriptName(void* pdf, uint32_t handle, int32_t* length, int32_t* unicode);
 
+/* Running scripts against field values. */
+
 /* ---- Document identifiers, catalog entries, styles and environment ------ */
 
 /* Named styles: the current font size, character and word spacing, line width, text rise, leading and miter
