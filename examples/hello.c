@@ -1118,6 +1118,16 @@ static void replace_page_text(void) {
     remove(path);
 }
 
+/* A document-level script, written into the file's JavaScript name tree,
+   and a form calculation run against field values given as JSON. */
+static void add_scripts(void* pdf) {
+    const char* script = "AFSimple_Calculate(\"SUM\", [\"a\",\"b\"])";
+    const char* fields = "{\"a\":\"2\",\"b\":\"3\"}";
+    pdfAddJavaScriptA(pdf, "init", "app.alert('Welcome to the form');");
+    const char* sum = pdfExecuteJavaScriptA(pdf, script, fields);
+    printf("%s on %s gives %s\n", script, fields, sum ? sum : "(null)");
+}
+
 int main(void) {
     const char* path = "hello.pdf";
     void* pdf = pdfNewPDF();
@@ -1158,6 +1168,7 @@ int main(void) {
     add_links_and_actions(pdf);
     add_media_page(pdf);
     add_form_page(pdf);
+    add_scripts(pdf);
 
     write_page_picture(pdf);
     int ok = pdfCloseFile(pdf) != 0;

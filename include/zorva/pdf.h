@@ -3686,6 +3686,18 @@ ZORVA_API const char* pdfGetJavaScriptEx(void* pdf, const char* name, int32_t* l
 ZORVA_API const char* pdfGetJavaScriptName(void* pdf, uint32_t handle, int32_t* length, int32_t* unicode);
 
 /* Running scripts against field values. */
+/* Runs script (8-bit, read as UTF-8) against the field values fieldsJson, a JSON object of names and
+   values (null, empty or blank: {}), in a fresh script engine: at most 3,000 ms per step, 64 MiB of memory,
+   256 KiB of stack. The script sees console.log/println, util.printf/printd/printx, event, getField(name).value,
+   app.alert/beep and the AF field-format functions; the document's fields are not touched. Returns the
+   script's completion value as text, or "JSERROR: " and why (also raised as "ExecuteJavaScript: " and why);
+   null for a bad document handle. Valid until the next run on the document. */
+ZORVA_API const char* pdfExecuteJavaScriptA(void* pdf, const char* script, const char* fieldsJson);
+/* The console lines of the last run joined by line feeds; null when there were none or before a run. */
+ZORVA_API const char* pdfGetJSConsole(void* pdf);
+/* The field values after the last run as JSON ("{}" when the run failed before the script ended; assigned
+   values are strings); null before the first run. */
+ZORVA_API const char* pdfGetJSFields(void* pdf);
 
 /* ---- Document identifiers, catalog entries, styles and environment ------ */
 

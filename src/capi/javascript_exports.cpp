@@ -2,7 +2,9 @@
 // an unknown handle or name is an ordinary answer to a lookup here.
 
 #include "capi/export_frame.h"
+#include "capi/refusal.h"
 #include "document/doc_scripts.h"
+#include "forms/js_run.h"
 #include "zorva/pdf.h"
 
 using namespace zorva;
@@ -103,4 +105,30 @@ ZORVA_API const char* pdfGetJavaScriptName(void* pdf, uint32_t handle, int32_t* 
         *length = CheckedCast<int32_t>(name.size());
         return scripts.nameBuffer.c_str();
     });
+}
+
+ZORVA_API const char* pdfExecuteJavaScriptA(void* pdf, const char* script, const char* fieldsJson) {
+    return WithDoc(pdf, static_cast<const char*>(nullptr), [&](TRuzuvAduDoc& doc) -> const char* {
+        JsRun& run = doc.Part<JsRun>();
+        if (!run.RunJavaScript(NarrowText(script), NarrowText(fieldsJson))) {
+            // The host gets the error text as the result and in the channel.
+            constexpr std::string_view kMark = "JSERROR: ";
+            std::string_view reason = run.result;
+            if (reason.substr(0, kMark.size()) == kMark) reason.remove_prefix(kMark.size());
+            Refuse(doc, kErrGeneral, kErrClassArgument, "ExecuteJavaScript", reason);
+        }
+        return run.result.empty() ? nullptr : run.result.c_str();
+    });
+}
+
+ZORVA_API const char* pdfGetJSConsole(void* pdf) {
+    return WithDoc(pdf, static_cast<const char*>(nullptr), [](TRuzuvAduDoc& doc) -> const char* {
+        const std::string& console = doc.Part<JsRun>().console;
+        return console.empty() ? nullptr : console.c_str();
+    });
+}
+
+ZORVA_API const char* pdfGetJSFields(void* pdf) {
+    return WithDoc(pdf, static_cast<const char*>(nullptr),
+                   [](TRuzuvAduDoc& doc) { return doc.Part<JsRun>().JSFieldsPtr(); });
 }
