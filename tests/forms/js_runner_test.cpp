@@ -129,6 +129,14 @@ TEST(JsRunner, FieldTextIsDataNeverScript) {
     }
 }
 
+TEST(JsRunner, DeeplyNestedFieldTextStopsAtTheStackLimit) {
+    const std::string deep = "{\"a\":" + std::string(200000, '[') + std::string(200000, ']') + "}";
+    Doc doc;
+    const std::string result = Text(pdfExecuteJavaScriptA(doc.h, "1", deep.c_str()));
+    EXPECT_EQ(result, "JSERROR: SyntaxError: stack overflow");
+    EXPECT_EQ(Text(pdfGetJSFields(doc.h)), "{}");
+}
+
 // The number and date formats the library writes into fields call these
 // functions; each must exist.
 TEST(JsRunner, TheLibrarysOwnFieldFormatScriptsRun) {
