@@ -147,7 +147,7 @@ int PdfJsInterruptCB(JSRuntime*, void* state) {
     return 1;
 }
 
-JsSession::JsSession(const JsLimits& limits) : budgetMs_(limits.budgetMs) {
+JsSession::JsSession(const JsLimits& limits) : budgetMs_(limits.budgetMs), memoryLimit_(limits.memoryBytes) {
     runtime_ = JS_NewRuntime();
     if (!runtime_) {
         setupError_ = "failed to create QuickJS runtime";
@@ -181,9 +181,22 @@ JsEvalStatus JsSession::TakeException(std::string& text) {
         JS_FreeValue(context_, exception);
         return JsEvalStatus::TimedOut;
     }
-    text = ToCppString(context_, exception);
+    // With the memory used up, the engine cannot even make its error object
+    // and leaves no exception at all; say what happened rather than "null".
+    if (JS_IsNull(exception) && NearMemoryLimit())
+        text = "InternalError: out of memory";
+    else
+        text = ToCppString(context_, exception);
     JS_FreeValue(context_, exception);
     return JsEvalStatus::Failed;
+}
+
+bool JsSession::NearMemoryLimit() const {
+    if (memoryLimit_ == 0) return false;
+    JSMemoryUsage usage{};
+    JS_ComputeMemoryUsage(runtime_, &usage);
+    constexpr int64_t kErrorObjectRoom = 64 * 1024;
+    return usage.malloc_size + kErrorObjectRoom >= static_cast<int64_t>(memoryLimit_);
 }
 
 JsEvalStatus JsSession::Eval(std::string_view source, const char* fileName, std::string& text) {

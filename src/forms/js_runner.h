@@ -58,11 +58,13 @@ public:
 private:
     void ArmDeadline();
     JsEvalStatus TakeException(std::string& text);
+    bool NearMemoryLimit() const;
 
     JSRuntime* runtime_ = nullptr;
     JSContext* context_ = nullptr;
     JsInterruptState interrupt_;
     uint32_t budgetMs_;
+    size_t memoryLimit_;
     std::string setupError_;
 };
 

@@ -90,6 +90,7 @@ TEST(JsRunner, ResultsFieldsAndConsole) {
         {"field named console is a field", "console.log('y'); getField('console').value",
          R"({"console":"x"})", "x", R"({"console":"x"})", "y"},
         {"throw", "throw new Error('boom')", R"({"a":1})", "JSERROR: Error: boom", "{}", "<null>"},
+        {"throw null", "throw null", "{}", "JSERROR: null", "{}", "<null>"},
     };
     for (const RunCase& c : cases) {
         SCOPED_TRACE(c.what);
