@@ -114,8 +114,8 @@ std::string Hex(const std::string& bytes) {
 
 // A script given as UTF-16 beyond Latin-1 is kept as a PDF text string,
 // FE FF and big-endian units, in the table and in the saved file alike;
-// one within Latin-1 stays one byte per unit. Either way it reads as given
-// as UTF-16.
+// one within Latin-1 stays one byte per unit. Either way the read reports
+// unicode -1, and poppler decodes the characters given.
 TEST(JavaScriptExports, WideScriptsBeyondLatin1AreKeptAsUtf16BigEndian) {
     struct Case {
         const char* what;
@@ -132,7 +132,7 @@ TEST(JavaScriptExports, WideScriptsBeyondLatin1AreKeptAsUtf16BigEndian) {
          {'t', '=', 0xD83D, 0xDE00},
          "feff0074003dd83dde00",
          "t=\xF0\x9F\x98\x80"},
-        {"U+0100, whose low byte is zero", {'u', 0x0100, 0}, "feff00750100", "u\xC4\x80"},
+        {"U+0100, whose low byte is zero", {'u', 0x0100}, "feff00750100", "u\xC4\x80"},
         {"Latin-1 only stays bytes", {'v', '=', 0x00E9, ';'}, "763de93b", "v=\xC3\xA9;"},
     };
     for (bool change : {false, true}) {
@@ -168,7 +168,7 @@ TEST(JavaScriptExports, WideScriptsBeyondLatin1AreKeptAsUtf16BigEndian) {
             EXPECT_NE(js.output.find(c.shown), std::string::npos) << c.what << js.output;
     }
 
-    // The 8-bit change clears the flag, the wide one sets it again.
+    // The 8-bit change clears the flag.
     Doc doc;
     const uint16_t script[] = {'x', 0x4E2D, 0};
     ASSERT_EQ(pdfAddJavaScriptW(doc.h, "w", script), 1);
