@@ -3662,27 +3662,40 @@ ZORVA_API int32_t pdfEndContinueText(void* pdf);
 /* ---- Document scripts ---------------------------------------------------- */
 
 /* Document-level scripts, kept by name (compared byte for byte) and written
-   into the catalog's name tree; they are not run. Handles count from 1.
+   into the catalog's name tree, sorted by the bytes of their names, a name
+   that two entries share once (with the first entry's script). The library
+   does not run document scripts; the script runner below runs a text the
+   host passes. Handles count from 1; an entry with an empty name is
+   counted but never written, read, changed or renamed.
    Adds a script, or replaces the script of the entry with that name: its
-   handle, 0 on failure. The W form keeps the low byte of each unit. */
+   handle, 0 on failure. The W form keeps a script whose units all lie in
+   0..0xFF as one byte per unit; any other script is kept as a PDF text
+   string: the bytes FE FF, then each unit high byte first. */
 ZORVA_API int32_t pdfAddJavaScriptA(void* pdf, const char* name, const char* script);
 ZORVA_API int32_t pdfAddJavaScriptW(void* pdf, const char* name, const uint16_t* script);
-/* Replaces the script of entry handle: -1, or 0 for an invalid handle. */
+/* Replaces the script of entry handle (W: kept as by pdfAddJavaScriptW): -1,
+   or 0 for an invalid handle. */
 ZORVA_API int32_t pdfChangeJavaScriptA(void* pdf, uint32_t handle, const char* script);
 ZORVA_API int32_t pdfChangeJavaScriptW(void* pdf, uint32_t handle, const uint16_t* script);
-/* Renames entry handle (the new name must not be empty): -1, or 0. */
+/* Renames entry handle (the new name must not be empty; another entry may
+   have it already); W: each unit narrowed to its low byte. -1, or 0. */
 ZORVA_API int32_t pdfChangeJavaScriptNameA(void* pdf, uint32_t handle, const char* name);
 ZORVA_API int32_t pdfChangeJavaScriptNameW(void* pdf, uint32_t handle, const uint16_t* name);
 /* Removes every script; handles start at 1 again. */
 ZORVA_API void pdfDeleteJavaScripts(void* pdf);
-/* The number of entries. */
+/* The number of entries, those with an empty name included. */
 ZORVA_API int32_t pdfGetJavaScriptCount(void* pdf);
-/* The script named name, with its byte length and -1 in unicode when it was
-   added as UTF-16 (else 0); null when there is none or an out pointer is
-   null. Valid until the next call of this function. */
+/* The script of the first entry named name, with its length in bytes and
+   -1 in unicode when it was given as UTF-16 (else 0). A script kept as a
+   PDF text string holds zero bytes: read length bytes, not up to a zero.
+   Null when no entry has that name or its script is empty (a lookup, no
+   message) or an out pointer is null. Library-owned; valid until the next
+   call of this function. */
 ZORVA_API const char* pdfGetJavaScriptEx(void* pdf, const char* name, int32_t* length, int32_t* unicode);
 /* The name of entry handle, with its byte length (unicode is always 0);
-   null for an invalid handle or a null out pointer. */
+   null for a handle that names no entry with a name (a lookup, no message)
+   or a null out pointer. Library-owned; valid until the next call of this
+   function. */
 ZORVA_API const char* pdfGetJavaScriptName(void* pdf, uint32_t handle, int32_t* length, int32_t* unicode);
 
 /* Running scripts against field values. */

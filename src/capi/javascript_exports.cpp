@@ -1,9 +1,15 @@
-// Document-level scripts. Failures answer with their failure value only:
-// an unknown handle or name is an ordinary answer to a lookup here.
+// Document-level scripts. Changing or renaming an entry that is not there,
+// an empty new name and a missing out pointer are refused with a message; a
+// read by a name or handle that finds no script is a lookup answered with
+// null, and says nothing. A script run that fails answers its error text
+// and also reports it.
+
+#include <string>
 
 #include "capi/export_frame.h"
 #include "capi/refusal.h"
 #include "document/doc_scripts.h"
+#include "document/named_dests.h"
 #include "forms/js_run.h"
 #include "zorva/pdf.h"
 
@@ -13,13 +19,25 @@ namespace {
 
 DocScripts& Scripts(TRuzuvAduDoc& doc) { return doc.Part<DocScripts>(); }
 
+// Script text: 8-bit as given. UTF-16 keeps one byte per unit while every
+// unit fits in a byte; a script with any unit beyond becomes a PDF text
+// string (FE FF, then each unit high byte first), so that string literals
+// beyond Latin-1 survive into the saved file.
+std::string ScriptText(const char* text) { return BytesFromHost(text); }
+std::string ScriptText(const uint16_t* text) {
+    const std::u16string units = U16FromHost(text);
+    for (char16_t unit : units)
+        if (unit > 0xFF) return PdfTextBEFromU16(units);
+    return WideToNarrow(units);
+}
+
 template <class Text>
 int32_t AddScript(void* pdf, const char* name, const Text* script, bool isUnicode,
                   const char* exportName = __builtin_FUNCTION()) {
     return WithDoc(
         pdf, 0,
         [&](TRuzuvAduDoc& doc) {
-            return Scripts(doc).AddJavaScript(NarrowText(name), NarrowText(script), isUnicode);
+            return Scripts(doc).AddJavaScript(NarrowText(name), ScriptText(script), isUnicode);
         },
         exportName);
 }
@@ -30,17 +48,27 @@ int32_t ChangeScript(void* pdf, uint32_t handle, const Text* script, bool isUnic
     return WithDoc(
         pdf, 0,
         [&](TRuzuvAduDoc& doc) {
-            return ApiBool(Scripts(doc).ChangeJSScript(handle, NarrowText(script), isUnicode));
+            DocScripts& scripts = Scripts(doc);
+            if (!scripts.IsValidHandle(handle)) return BadHandle(doc, OperationName(exportName));
+            return ApiBool(scripts.ChangeJSScript(handle, ScriptText(script), isUnicode));
         },
         exportName);
 }
 
+// Names stay bytes: the W form narrows each unit to its low byte.
 template <class Text>
 int32_t ChangeName(void* pdf, uint32_t handle, const Text* name,
                    const char* exportName = __builtin_FUNCTION()) {
     return WithDoc(
         pdf, 0,
-        [&](TRuzuvAduDoc& doc) { return ApiBool(Scripts(doc).ChangeJSName(handle, NarrowText(name))); },
+        [&](TRuzuvAduDoc& doc) {
+            DocScripts& scripts = Scripts(doc);
+            const std::string_view op = OperationName(exportName);
+            if (!scripts.IsValidHandle(handle)) return BadHandle(doc, op);
+            const std::string newName = NarrowText(name);
+            if (newName.empty()) return NullString(doc, op);
+            return ApiBool(scripts.ChangeJSName(handle, newName));
+        },
         exportName);
 }
 
@@ -80,11 +108,12 @@ ZORVA_API int32_t pdfGetJavaScriptCount(void* pdf) {
 
 ZORVA_API const char* pdfGetJavaScriptEx(void* pdf, const char* name, int32_t* length, int32_t* unicode) {
     return WithDoc(pdf, static_cast<const char*>(nullptr), [&](TRuzuvAduDoc& doc) -> const char* {
-        if (!length || !unicode) return nullptr;
+        if (!length || !unicode) return BadValue(doc, "GetJavaScriptEx", static_cast<const char*>(nullptr));
         *length = 0;
         *unicode = 0;
         DocScripts& scripts = Scripts(doc);
         bool isUnicode = false;
+        // Bytes, not C text: a script kept as UTF-16BE holds zero bytes.
         const std::string script = scripts.GetJSScriptByName(NarrowText(name), isUnicode);
         if (script.empty()) return nullptr;
         *length = CheckedCast<int32_t>(script.size());
@@ -95,7 +124,7 @@ ZORVA_API const char* pdfGetJavaScriptEx(void* pdf, const char* name, int32_t* l
 
 ZORVA_API const char* pdfGetJavaScriptName(void* pdf, uint32_t handle, int32_t* length, int32_t* unicode) {
     return WithDoc(pdf, static_cast<const char*>(nullptr), [&](TRuzuvAduDoc& doc) -> const char* {
-        if (!length || !unicode) return nullptr;
+        if (!length || !unicode) return BadValue(doc, "GetJavaScriptName", static_cast<const char*>(nullptr));
         *length = 0;
         *unicode = 0;
         DocScripts& scripts = Scripts(doc);

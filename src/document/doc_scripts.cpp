@@ -10,11 +10,11 @@ void DocScripts::OnReset() {
     scriptBuffer.clear();
 }
 
-JsEntry* DocScripts::Valid(uint32_t handle) {
-    if (handle < 1 || handle > entries.size()) return nullptr;
-    JsEntry& entry = entries[handle - 1];
-    return entry.name.empty() ? nullptr : &entry;
+bool DocScripts::IsValidHandle(uint32_t handle) const {
+    return handle >= 1 && handle <= entries.size() && !entries[handle - 1].name.empty();
 }
+
+JsEntry* DocScripts::Valid(uint32_t handle) { return IsValidHandle(handle) ? &entries[handle - 1] : nullptr; }
 
 int32_t DocScripts::AddJavaScript(const std::string& name, const std::string& script, bool isUnicode) {
     for (size_t i = 0; i < entries.size(); ++i) {

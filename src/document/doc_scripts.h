@@ -18,7 +18,9 @@ struct JsEntry {
     // the saved file.
     std::string name;
     std::string script;
-    bool isUnicode = false;  // given as UTF-16, each unit cut to its low byte
+    // Given as UTF-16: the script holds one byte per unit when every unit
+    // fits in one, else FE FF and the units high byte first.
+    bool isUnicode = false;
 };
 
 class DocScripts final : public DocComponent {
@@ -40,6 +42,9 @@ public:
     // The name of a valid entry, also copied into the name buffer; empty
     // otherwise. Names are bytes, so isUnicode is always false.
     std::string GetJSNameByHandle(uint32_t handle, bool& isUnicode);
+    // Whether handle names an entry with a name: the entries that change,
+    // rename and the name read accept.
+    bool IsValidHandle(uint32_t handle) const;
     // Whether an entry with this non-empty name exists.
     bool HasName(const std::string& name) const;
     int32_t Count() const { return static_cast<int32_t>(entries.size()); }

@@ -23,18 +23,29 @@ const char* const kViewerFlags[] = {"HideToolbar", "HideMenubar",  "HideWindowUI
                                     "FitWindow",   "CenterWindow", "DisplayDocTitle"};
 const char* const kDuplexModes[] = {nullptr, "Simplex", "DuplexFlipShortEdge", "DuplexFlipLongEdge"};
 
-// The document scripts as a name tree of one node. Viewers run document
-// scripts in the order of the tree, so the table's order is kept rather
-// than sorted by name; entries without a name stay out.
+// The document scripts as a name tree of one node. Name-tree keys must be
+// sorted and unique, so the entries go in byte order of their names and a
+// name held twice (after a rename) once, with its first entry in the table,
+// the one reads by name return. Viewers run document scripts in the order
+// of the tree, so they run in name order. Entries without a name stay out;
+// a table of only those still gives an empty tree.
 IPtr<IPdfDict> BuildJavaScriptTree(const std::vector<JsEntry>& entries) {
     if (entries.empty()) return {};
+    std::vector<const JsEntry*> rows;
+    for (const JsEntry& entry : entries)
+        if (!entry.name.empty()) rows.push_back(&entry);
+    // std::string compares its chars as unsigned bytes.
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const JsEntry* a, const JsEntry* b) { return a->name < b->name; });
+    rows.erase(std::unique(rows.begin(), rows.end(),
+                           [](const JsEntry* a, const JsEntry* b) { return a->name == b->name; }),
+               rows.end());
     IPtr<IPdfArray> names = PdfArray();
-    for (const JsEntry& entry : entries) {
-        if (entry.name.empty()) continue;
+    for (const JsEntry* entry : rows) {
         IPtr<IPdfDict> action = PdfDict();
         action->Put("S", PdfNameObj("JavaScript"));
-        action->Put("JS", PdfLitStr(entry.script));
-        names->Add(PdfLitStr(entry.name));
+        action->Put("JS", PdfLitStr(entry->script));
+        names->Add(PdfLitStr(entry->name));
         names->Add(action);
     }
     IPtr<IPdfDict> tree = PdfDict();
