@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/doc_fixture.h"
+#include "support/hex.h"
 #include "support/last_message.h"
 #include "support/oracle.h"
 #include "zorva.h"
@@ -102,16 +103,6 @@ std::vector<std::string> WrittenScripts(const std::string& path) {
     return testsupport::SplitLines(testsupport::RunPython(kScript, {path}));
 }
 
-std::string Hex(const std::string& bytes) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char b : bytes) {
-        out.push_back(kDigits[b >> 4]);
-        out.push_back(kDigits[b & 15]);
-    }
-    return out;
-}
-
 // A script given as UTF-16 beyond Latin-1 is kept as a PDF text string,
 // FE FF and big-endian units, in the table and in the saved file alike;
 // one within Latin-1 stays one byte per unit. Either way the read reports
@@ -154,9 +145,9 @@ TEST(JavaScriptExports, WideScriptsBeyondLatin1AreKeptAsUtf16BigEndian) {
                     << c.what;
             }
             int32_t unicode = 0;
-            EXPECT_EQ(Hex(ScriptOf(doc.h, name.c_str(), &unicode)), c.hex) << c.what;
+            EXPECT_EQ(testsupport::ToHex(ScriptOf(doc.h, name.c_str(), &unicode)), c.hex) << c.what;
             EXPECT_EQ(unicode, -1) << c.what;
-            expected.push_back(Hex(name) + " " + c.hex);
+            expected.push_back(testsupport::ToHex(name) + " " + c.hex);
             ++handle;
         }
         ASSERT_EQ(pdfCloseFile(doc.h), -1) << pdfGetErrorMessage(doc.h);
@@ -367,7 +358,7 @@ TEST(JavaScriptExports, EntryRulesHoldInTheTableAndTheSavedFile) {
         std::vector<std::string> expected;
         for (const auto& [name, script] : c.written) {
             EXPECT_EQ(ScriptOf(doc.h, name.c_str()), script) << c.rule;
-            expected.push_back(Hex(name) + " " + Hex(script));
+            expected.push_back(testsupport::ToHex(name) + " " + testsupport::ToHex(script));
         }
         ASSERT_EQ(pdfCloseFile(doc.h), -1) << pdfGetErrorMessage(doc.h);
         EXPECT_EQ(WrittenScripts(out), expected) << c.rule;
