@@ -179,7 +179,12 @@ TEST(JsRunner, LimitsEndTheRunCleanly) {
         {"backtracking regular expression", "/(x+x+)+y/.test('x'.repeat(30))", kBudgetText},
         {"regular expression in replace", "'x'.repeat(30).replace(/(x+x+)+y/, '')", kBudgetText},
         {"string beyond the memory limit", "'x'.repeat(1e8)", "JSERROR: InternalError: out of memory"},
-        {"array beyond the memory limit", "var a = []; for (;;) a.push([1, 2, 3, 4]);",
+        {"memory used up to the last bytes",
+         "var a = []; try { for (;;) a.push('x'.repeat(1 << 20) + a.length); } catch (e) {} "
+         "for (;;) a.push([a.length]);",
+         "JSERROR: InternalError: out of memory"},
+        {"live strings beyond the memory limit",
+         "var a = []; for (;;) a.push('x'.repeat(1 << 20) + a.length);",
          "JSERROR: InternalError: out of memory"},
         {"unbounded recursion", "function f(n) { return f(n + 1) + 1; } f(0)",
          "JSERROR: InternalError: stack overflow"},
