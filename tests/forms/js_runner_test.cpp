@@ -180,11 +180,11 @@ TEST(JsRunner, LimitsEndTheRunCleanly) {
         {"regular expression in replace", "'x'.repeat(30).replace(/(x+x+)+y/, '')", kBudgetText},
         {"string beyond the memory limit", "'x'.repeat(1e8)", "JSERROR: InternalError: out of memory"},
         {"memory used up to the last bytes",
-         "var a = []; try { for (;;) a.push('x'.repeat(1 << 20) + a.length); } catch (e) {} "
+         "var a = []; for (var size = 1 << 20; size >= 8; size >>= 1) "
+         "try { for (;;) a.push('x'.repeat(size)); } catch (e) {} "
          "for (;;) a.push([a.length]);",
          "JSERROR: InternalError: out of memory"},
-        {"live strings beyond the memory limit",
-         "var a = []; for (;;) a.push('x'.repeat(1 << 20) + a.length);",
+        {"live strings beyond the memory limit", "var a = []; for (;;) a.push('x'.repeat(1 << 20));",
          "JSERROR: InternalError: out of memory"},
         {"unbounded recursion", "function f(n) { return f(n + 1) + 1; } f(0)",
          "JSERROR: InternalError: stack overflow"},
