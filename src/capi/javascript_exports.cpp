@@ -23,7 +23,7 @@ DocScripts& Scripts(TRuzuvAduDoc& doc) { return doc.Part<DocScripts>(); }
 // unit fits in a byte; a script with any unit beyond becomes a PDF text
 // string (FE FF, then each unit high byte first), so that string literals
 // beyond Latin-1 survive into the saved file.
-std::string ScriptText(const char* text) { return BytesFromHost(text); }
+std::string ScriptText(const char* text) { return NarrowText(text); }
 std::string ScriptText(const uint16_t* text) {
     const std::u16string units = U16FromHost(text);
     for (char16_t unit : units)

@@ -3,7 +3,6 @@
 #include <quickjs.h>
 
 #include <chrono>
-#include <cstring>
 #include <mutex>
 
 namespace zorva {
@@ -133,10 +132,8 @@ bool IsBlank(const std::string& text) {
     return true;
 }
 
-std::mutex& ClassIdMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
+// The engine's class-id counter is process-wide and unguarded.
+std::mutex classIdMutex;
 
 }  // namespace
 
@@ -238,7 +235,7 @@ JsEvalStatus JsSession::SetGlobalFromJson(std::string_view json, const char* nam
 }
 
 uint32_t TakeJsClassId(uint32_t* id) {
-    std::lock_guard<std::mutex> lock(ClassIdMutex());
+    std::lock_guard<std::mutex> lock(classIdMutex);
     JSClassID classId = *id;
     JS_NewClassID(&classId);
     *id = classId;
