@@ -218,6 +218,9 @@ int32_t ZorvaPageCache::InitBaseObjects(int32_t w, int32_t h) {
     TRuzuvAduDoc* doc = Doc();
     if (!doc) return 0;
     if (currentPage < 1) currentPage = 1;
+    // The painter reads the zoom under these two locks.
+    std::lock_guard<std::recursive_mutex> guard(cacheMutex);
+    std::lock_guard<std::recursive_mutex> renderLock(VwDocRenderCS());
     if (pageScale == 3) {
         if (zoom <= 0) zoom = 1;
         return currentPage;
