@@ -25,6 +25,12 @@ typedef char kRasterImgText[offsetof(ZorvaRasterImg, textBytes) == 192 ? 1 : -1]
 typedef char kRasterImgPaths[offsetof(ZorvaRasterImg, pathPaintCount) == 204 ? 1 : -1];
 typedef char kRasterImgTotal[offsetof(ZorvaRasterImg, textBytesTotal) == 232 ? 1 : -1];
 
+/* The page cache's tile and buffer records keep their layout. */
+typedef char kRasTileSize[sizeof(ZorvaRasTile) == 88 && offsetof(ZorvaRasTile, flags) == 20 ? 1 : -1];
+typedef char kRasTileScale[offsetof(ZorvaRasTile, scale) == 36 && offsetof(ZorvaRasTile, tileWidth) == 52 ? 1 : -1];
+typedef char kRasInfoSize[sizeof(ZorvaRasInfo) == 48 && offsetof(ZorvaRasInfo, buffer) == 16 ? 1 : -1];
+typedef char kRasInfoTail[offsetof(ZorvaRasInfo, stride) == 40 && offsetof(ZorvaRasInfo, width) == 44 ? 1 : -1];
+
 /* The option record of choice fields keeps its layout. */
 /* The field and signature records keep the layout hosts compile against. */
 typedef char kFieldSize[sizeof(ZorvaField) == 144 && offsetof(ZorvaField, fontSize) == 104 ? 1 : -1];

@@ -132,6 +132,218 @@ ZORVA_API void rasSetMinLineWidth2(void* ras, float width);
    the whole page to the bitmap. */
 ZORVA_API void rasSetScreenRes(void* ras, uint32_t dpi);
 
+/* ---- The page cache ----
+ *
+ * A page cache models a scrolling, zoomable, rotatable view over one
+ * document: pages laid out one under the other (or one at a time) inside a
+ * control of a given pixel size, rendered pages kept under a memory cap, a
+ * painter thread that renders pages in the background, and tiles rendered
+ * into a buffer of the host's. It keeps the document's handle and finds the
+ * document at every use: once the document is deleted, every export that
+ * needs it returns its failure value. Pages are numbered from 1.
+ *
+ * Threads: exports run on the caller's thread. Tiles of one document may
+ * be rendered on several host threads at once. The paint callback runs on
+ * the painter thread with no lock held. Deleting a page cache stops and
+ * joins its painter thread first (from inside the paint callback it returns
+ * at once and the thread ends by itself); deleting a document waits for a
+ * page the painter is rendering from it. */
+
+/* TRasTile: the tile record of rasRenderTile and rasGetCurrTile (88 bytes,
+   host byte order). rasGetPageInfo fills the same bytes differently (see
+   there). */
+typedef struct ZorvaRasTile {
+    int32_t structSize; /* offset 0: not read; rasGetPageInfo writes 88 */
+    float destX;        /* offset 4: left edge in the tile buffer, pixels */
+    float destY;        /* offset 8: top edge in the tile buffer, pixels */
+    float sizeX;        /* offset 12: not read */
+    float sizeY;        /* offset 16: not read */
+    uint32_t flags;     /* offset 20: ZORVA_TILE_* */
+    uint32_t column;    /* offset 24: grid column */
+    uint32_t row;       /* offset 28: grid row, 0 at the top */
+    int32_t pageWidth;  /* offset 32: out: page width in points, rounded */
+    float scale;        /* offset 36: pixels per point; > 0 scale mode, else grid mode */
+    float originX;      /* offset 40: scale mode: left edge of the tile on the page, points */
+    float originY;      /* offset 44: scale mode: bottom edge of the tile on the page, points */
+    int32_t tileHeight; /* offset 48: pixels (0: to the buffer's bottom); out: height used */
+    int32_t tileWidth;  /* offset 52: pixels (0: to the buffer's right edge); out: width used */
+    uint8_t reserved56[32];
+} ZorvaRasTile;
+
+/* Flags of ZorvaRasTile.flags that are read. */
+#define ZORVA_TILE_NO_IMPORT_TEXT_ANNOTS 0x04000000u /* leave out text annotations of imported pages */
+#define ZORVA_TILE_THIN_LINES 0x08000000u            /* every stroke one pixel wide */
+#define ZORVA_TILE_NO_OWN_APPEARANCES 0x40000000u    /* leave out the document's own annotations */
+
+/* TRasInfo: the tile buffer as rasGetRasInfo describes it (48 bytes). */
+typedef struct ZorvaRasInfo {
+    int32_t structSize; /* offset 0: 48 */
+    uint8_t reserved4[12];
+    uint8_t* buffer; /* offset 16: the tile buffer */
+    int32_t height;  /* offset 24 */
+    uint8_t reserved28[12];
+    int32_t stride; /* offset 40 */
+    int32_t width;  /* offset 44 */
+} ZorvaRasInfo;
+
+/* Called after each tile is copied, on the rendering thread, with the
+   rows, columns and record given to rasRenderTile; the result is not used. */
+typedef int32_t (*ZorvaRasTileProc)(void* user, int32_t rows, int32_t columns, ZorvaRasTile* tile);
+
+/* A page cache over the document (null when pdf names none). margin: pixels
+   left and right of the pages; gap: pixels above the first page and after
+   each page; backColor: the control's background. The second argument is
+   not read. Null on failure. */
+ZORVA_API void* rasCreatePageCache(void* pdf, int32_t unused, int32_t margin, int32_t gap, int32_t backColor);
+/* The same with margin, gap and background 0, and the given zoom when it is
+   above 0 (1 otherwise). Null on failure. */
+ZORVA_API void* rasCreatePageCacheV3(void* pdf, int32_t unused, float zoom);
+/* Destroys the page cache *cache names (if it names one), after its painter
+   thread stopped, and sets *cache to null. */
+ZORVA_API void rasDeletePageCache(void** cache);
+
+/* Page-scale mode: 0 fit width, 1 fit height, 2 fit page, 3 fixed zoom;
+   any mode but 3 sets the zoom to 0 (used as 1) until rasInitBaseObjects
+   computes it. Drops the rendered pages. */
+ZORVA_API void rasSetPageScale(void* cache, int32_t mode);
+/* The page-scale mode; 0 on failure. */
+ZORVA_API int32_t rasGetPageScale(void* cache);
+/* Fixed zoom in pixels per point (0 or less: 0 and fit width); drops the
+   rendered pages and writes the scroll position to the outputs given. -1,
+   or 0. */
+ZORVA_API int32_t rasZoom(void* cache, int32_t* scrollX, int32_t* scrollY, float zoom);
+/* The zoom as stored (0 when fit modes have not computed it); 0 on failure. */
+ZORVA_API float rasGetCurrZoom(void* cache);
+/* View rotation in degrees, reduced into 0..359; drops the rendered pages. */
+ZORVA_API void rasSetRotate(void* cache, int32_t angle);
+/* The view rotation; 0 on failure. */
+ZORVA_API int32_t rasGetRotate(void* cache);
+/* Stores the layout; 0 shows one page at a time, anything else continuous. */
+ZORVA_API void rasSetPageLayout(void* cache, int32_t layout);
+/* The last layout given; 0 on failure. */
+ZORVA_API int32_t rasGetPageLayout(void* cache);
+/* Stores a layout value for the host; nothing reads it. */
+ZORVA_API void rasSetDefPageLayout(void* cache, int32_t layout);
+/* The stored default layout; 0 on failure. */
+ZORVA_API int32_t rasGetDefPageLayout(void* cache);
+/* Current page, clamped to 1..page count; scrolls to (0, 0). Needs the
+   document. */
+ZORVA_API void rasSetCurrPage(void* cache, int32_t page);
+/* The current page; 0 on failure. */
+ZORVA_API int32_t rasGetCurrPage(void* cache);
+/* Stores the vertical (vertical != 0) or horizontal line delta for the
+   host. -1, or 0. */
+ZORVA_API int32_t rasSetScrollLineDelta(void* cache, int32_t vertical, int32_t delta);
+/* The stored line delta; 0 on failure. */
+ZORVA_API int32_t rasGetScrollLineDelta(void* cache, int32_t vertical);
+/* Control size in pixels. -1, or 0. */
+ZORVA_API int32_t rasResize(void* cache, int32_t width, int32_t height);
+/* Control size in pixels, rounded half to even. */
+ZORVA_API void rasResizeViewport(void* cache, float width, float height);
+/* Control size from rect (left, top, right, bottom) unless it is empty in
+   either direction or null. dc is not read. */
+ZORVA_API void rasSetClientRect(void* cache, uint64_t dc, const int32_t* rect);
+/* Stores a base control size for the host. */
+ZORVA_API void rasSetBaseControlSize(void* cache, int32_t width, int32_t height);
+/* out[0], out[1] = the base control size. -1, or 0 (null out). */
+ZORVA_API int32_t rasGetBaseControlSize(void* cache, int32_t* out);
+/* Background colour of the control. */
+ZORVA_API void rasChangeBackColor(void* cache, uint32_t color);
+/* Sets the control size and computes the zoom of the page-scale mode.
+   Returns the current page (at least 1), or 0 once the document is gone. */
+ZORVA_API int32_t rasInitBaseObjects(void* cache, int32_t width, int32_t height, int32_t unused);
+/* Stores the tile callback, then rasInitBaseObjects with the rounded size. */
+ZORVA_API int32_t rasInitBaseObjectsV3(void* cache, ZorvaRasTileProc tileProc, void* tileUser, int32_t unused,
+                                       float width, float height);
+/* The widest and tallest page over first..last (last 0: the last page);
+   a scroll range then spans the widest. */
+ZORVA_API void rasCalcMaxima(void* cache, int32_t first, int32_t last);
+/* *value = option slot index (0..7). -1, or 0. */
+ZORVA_API int32_t rasGetOption(void* cache, uint32_t index, int32_t* value);
+/* Option slot index (0..7) = value; nothing in the engine reads them. -1, or 0. */
+ZORVA_API int32_t rasSetOption(void* cache, uint32_t index, int32_t value);
+/* Clears the busy flag. -1, or 0. */
+ZORVA_API int32_t rasInitialize(void* cache);
+/* -1 while busy, else 0. */
+ZORVA_API int32_t rasIsBusy(void* cache);
+
+/* Scrolls by 40 pixels (type 0 back, 1 forward) or a control size (2, 3);
+   vertically 6 goes to the top and 7 to the bottom. Starts from *x or *y
+   when given and writes the clamped result there. 1, or 0. */
+ZORVA_API int32_t rasScroll(void* cache, int32_t vertical, int32_t type, int32_t* x, int32_t* y);
+/* page <= 0: the scroll position; else the top of that page in the
+   content (vertical) or 0. */
+ZORVA_API int32_t rasGetScrollPos(void* cache, int32_t vertical, int32_t page);
+/* Content size, line step (40) and page step of one direction. -1, or 0
+   when an output is null. */
+ZORVA_API int32_t rasGetScrollRange(void* cache, int32_t vertical, int32_t* max, int32_t* line,
+                                    int32_t* pageSize);
+/* The page and page point under a control point, as the view shows it
+   (zoom, rotation, scroll, centring). -1, or 0 with all outputs 0. */
+ZORVA_API int32_t rasClientToPage(void* cache, int32_t x, int32_t y, int32_t* page, double* px, double* py);
+/* A pixel offset from the current page's top-left corner as a page point.
+   Returns the current page, or 0. */
+ZORVA_API int32_t rasPixToPDF(void* cache, int32_t x, int32_t y, double* px, double* py);
+/* Top-left corner of a page in the control (continuous, unrotated, pages
+   at the margin). -1, or 0. */
+ZORVA_API int32_t rasGetPagePos(void* cache, int32_t page, int32_t* x, int32_t* y);
+/* Position and pixel size of the current page in the control and its
+   matrix {z, 0, 0, z, x, y}; outputs may be null. Returns the current page,
+   or 0. */
+ZORVA_API int32_t rasGetPageMatrix(void* cache, uint64_t dc, int32_t unused, int32_t* x, int32_t* y, int32_t* w,
+                                   int32_t* h, double* m);
+/* The page under content row y + scrollY (continuous, unrotated), or 0. */
+ZORVA_API int32_t rasGetPageAt(void* cache, int32_t unused1, int32_t y, int32_t unused2, int32_t scrollY);
+
+/* Turns painting in a background thread on (on != 0) or off. -1 when on
+   (or turned off), 0 when the thread could not start. */
+ZORVA_API int32_t rasSetAsyncPaint(void* cache, int32_t on);
+/* Keeps the painter thread from changing the rendered pages until the
+   matching rasUnLock on the same thread. */
+ZORVA_API void rasLock(void* cache);
+/* Releases one rasLock; without one it does nothing. */
+ZORVA_API void rasUnLock(void* cache);
+
+/* Attaches the host's tile buffer (format 2..7, |stride| at least a row of
+   pixels) and fills it white; a null buffer detaches. The buffer stays the
+   host's. -1, or 0. */
+ZORVA_API int32_t rasInitMainTile(void* cache, uint8_t* buffer, int32_t width, int32_t height, int32_t stride,
+                                  int32_t format);
+/* Keeps tile renders from writing into the tile buffer until the matching
+   rasUnLockTileBuffer on the same thread. */
+ZORVA_API void rasLockTileBuffer(void* cache);
+/* Releases one rasLockTileBuffer; without one it does nothing. */
+ZORVA_API void rasUnLockTileBuffer(void* cache);
+/* Renders a tile of page (scale mode, or cell column, row of a grid of
+   rows x columns) into the tile buffer and calls the tile callback. Writes
+   pageWidth, tileWidth and tileHeight back. The two integers after page
+   are not read. -1, or 0. */
+ZORVA_API int32_t rasRenderTile(void* cache, int32_t page, int32_t unused1, int32_t unused2, int32_t rows,
+                                int32_t columns, ZorvaRasTile* tile);
+/* Fills all 88 bytes of tile with the page's size at the view's zoom: 88
+   at 0, height and width in pixels as floats at 20 and 24, rounded as
+   int32 at 44 and 48 (again at 68 and 80), zoom in percent at 84, zeros
+   elsewhere. -1, or 0. */
+ZORVA_API int32_t rasGetPageInfo(void* cache, int32_t page, ZorvaRasTile* tile);
+/* Copies the last rendered tile record. -1, or 0 when none since the
+   buffer was attached or the last rasAbortTile. */
+ZORVA_API int32_t rasGetCurrTile(void* cache, ZorvaRasTile* out);
+/* Describes the tile buffer. -1, or 0 without one. */
+ZORVA_API int32_t rasGetRasInfo(void* cache, ZorvaRasInfo* out);
+/* The next rasRenderTile fails once; forgets the last tile. */
+ZORVA_API void rasAbortTile(void* cache);
+/* The next rasRenderTile fails once. */
+ZORVA_API void rasAbortInvisible(void* cache);
+/* Minimum line width in pixels for tiles (below 0: 0); drops the rendered
+   pages. -1, or 0. */
+ZORVA_API int32_t rasSetMinLineWidth(void* cache, float width);
+
+/* Pixel size of a page (pdfGetPageObject) at zoom (0 or less: 1), or fitted
+   to width (mode 0), height (mode 1) or both (mode 2) when those are not 0.
+   Both outputs are required and zeroed first. */
+ZORVA_API void rasCalcPagePixelSize(void* page, int32_t mode, int32_t width, int32_t height, int32_t unused,
+                                    int32_t* outW, float zoom, int32_t* outH);
+
 #ifdef __cplusplus
 }
 #endif

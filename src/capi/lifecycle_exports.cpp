@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "capi/export_frame.h"
+#include "document/render_sync.h"
 #include "zorva/pdf.h"
 
 using namespace zorva;
@@ -18,9 +19,9 @@ ZORVA_API void* pdfNewPDF(void) {
 ZORVA_API int32_t pdfDeletePDF(void* pdf) {
     return WithDoc(pdf, 0, [pdf](TRuzuvAduDoc& doc) {
         // Leave the table first: a concurrent lookup must never find a
-        // half-destroyed document.
-        GHandleTable()->Unregister(pdf);
-        delete &doc;
+        // half-destroyed document; a render running on a page cache's
+        // painter thread ends before the document goes.
+        DeleteDocWhenIdle(pdf, doc);
         return -1;
     });
 }

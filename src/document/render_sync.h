@@ -54,6 +54,21 @@ private:
     std::unique_lock<std::recursive_mutex> renderLock_;
 };
 
+// Held shared while a thread finds a document and takes its
+// render-versus-import lock, and exclusively while a document leaves the
+// handle table: a document found under it cannot be freed before its lock
+// is taken, and deletion then waits for that lock.
+std::shared_mutex& DocDeletionGate();
+
+// The document a handle names with its render-versus-import lock taken
+// shared into lock, for a render on a thread of the engine's own; null when
+// the handle names no document.
+TRuzuvAduDoc* LockDocForRender(const void* handle, std::shared_lock<std::shared_mutex>& lock);
+
+// Takes a document out of the handle table and frees it once no render
+// holds its render-versus-import lock.
+void DeleteDocWhenIdle(const void* handle, TRuzuvAduDoc& doc);
+
 // The document's render-resource cache as the renderer registers it.
 class RenderCacheSlot final : public DocComponent {
 public:
