@@ -24,6 +24,8 @@ typedef char kRasterImgResult[offsetof(ZorvaRasterImg, resultMatrix) == 80 ? 1 :
 typedef char kRasterImgText[offsetof(ZorvaRasterImg, textBytes) == 192 ? 1 : -1];
 typedef char kRasterImgPaths[offsetof(ZorvaRasterImg, pathPaintCount) == 204 ? 1 : -1];
 typedef char kRasterImgTotal[offsetof(ZorvaRasterImg, textBytesTotal) == 232 ? 1 : -1];
+typedef char kAnnotBitmapSize[sizeof(ZorvaAnnotBitmap) == 40 && offsetof(ZorvaAnnotBitmap, buffer) == 8 ? 1 : -1];
+typedef char kAnnotBitmapTail[offsetof(ZorvaAnnotBitmap, height) == 28 && offsetof(ZorvaAnnotBitmap, width) == 36 ? 1 : -1];
 
 /* The option record of choice fields keeps its layout. */
 /* The field and signature records keep the layout hosts compile against. */
