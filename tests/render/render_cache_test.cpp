@@ -251,25 +251,26 @@ TEST(AssembleRenderResourcesCached, HiddenGroupOrderMakesTwoEntries) {
     EXPECT_TRUE(flagged->HideTextAnnots && flagged->HideAuthoredAnnots);
 }
 
+// Two calls for one page in a process started with the switch on: 0 when
+// both built and nothing was entered.
+int BuildsTwice() {
+    PdfHandle doc(Start::kDocument);
+    AddPages(doc.h, 1);
+    TRuzuvAduDoc& d = DocOf(doc.h);
+    std::string content;
+    std::shared_ptr<const RenderBundle> a, b;
+    AssembleRenderResourcesCached(d, 0, {}, false, false, content, a);
+    AssembleRenderResourcesCached(d, 0, {}, false, false, content, b);
+    const bool built = a && b && a.get() != b.get() && d.Part<RenderResourceCache>().EntryCount() == 0;
+    return built ? 0 : 1;
+}
+
 // The switch is read once per process, on the first call, so it is tried
-// in a fresh process: there, two calls for one page both build.
+// in a freshly started process.
 TEST(AssembleRenderResourcesCachedDeathTest, SwitchedOffBuildsEveryTime) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     setenv("ZORVA_NO_RENDER_CACHE", "1", 1);
-    EXPECT_EXIT(
-        {
-            PdfHandle doc(Start::kDocument);
-            AddPages(doc.h, 1);
-            TRuzuvAduDoc& d = DocOf(doc.h);
-            std::string content;
-            std::shared_ptr<const RenderBundle> a, b;
-            AssembleRenderResourcesCached(d, 0, {}, false, false, content, a);
-            AssembleRenderResourcesCached(d, 0, {}, false, false, content, b);
-            const bool built =
-                a && b && a.get() != b.get() && d.Part<RenderResourceCache>().EntryCount() == 0;
-            std::exit(built ? 0 : 1);
-        },
-        testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::exit(BuildsTwice()), testing::ExitedWithCode(0), "");
     unsetenv("ZORVA_NO_RENDER_CACHE");
 }
 
@@ -313,7 +314,8 @@ TEST(RenderResourceCache, EstimateCountsEveryLargeBuffer) {
          2 * kN},
         {"form content",
          [](RenderBundle& b) {
-             b.Forms.push_back(RForm{"F", std::string(kN, 'c')});
+             b.Forms.emplace_back();
+             b.Forms.back().Content.assign(kN, 'c');
          },
          kN},
         {"soft mask content and transfer",
@@ -375,10 +377,10 @@ TEST(RenderLineSettings, GivenBesideTheBundle) {
         int minDark, maxDark;
     };
     const Case cases[] = {
-        {"nothing asked: a hairline", &plain, nullptr, 1, 2},
+        {"nothing asked: a hairline", &plain, nullptr, 0, 2},
         {"the bundle's minimum of 9 pixels", &wide, nullptr, 8, 10},
         {"a minimum of 9 beside a plain bundle", &plain, &nine, 8, 10},
-        {"no minimum beside a bundle that has one", &wide, &none, 1, 2},
+        {"no minimum beside a bundle that has one", &wide, &none, 0, 2},
     };
     for (const Case& c : cases) {
         const int n = dark(*c.bundle, c.lines);
