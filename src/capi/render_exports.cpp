@@ -118,26 +118,30 @@ ZORVA_API int32_t pdfRenderPDFFileExW(void* pdf, const uint16_t* outFile, uint32
     return RenderFile(pdf, outFile, dpi, width, height, pixFmt, compression);
 }
 
-ZORVA_API int32_t pdfRenderAnnotOrField(void* pdf, uint32_t handle, int32_t isAnnot, int32_t, int32_t, int32_t,
-                                        int32_t pixFmt, int32_t, ZorvaAnnotBitmap* record) {
+ZORVA_API int32_t pdfRenderAnnotOrField(void* pdf, uint32_t handle, int32_t isAnnot, int32_t, int32_t,
+                                        int32_t, int32_t pixFmt, int32_t, ZorvaAnnotBitmap* record) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         const std::string_view op = OperationName("pdfRenderAnnotOrField");
         if (!record)
-            return Refused(0, Refuse(doc, kErrInvalidValue, kErrClassArgument, op, "The record must not be null!"));
+            return Refused(
+                0, Refuse(doc, kErrInvalidValue, kErrClassArgument, op, "The record must not be null!"));
         EnsureRenderer();
         int32_t width = 0, height = 0;
         std::string rgb;
         switch (RenderAnnotOrFieldRGB(doc, handle, isAnnot != 0, width, height, rgb)) {
-            case AnnotAreaFailure::kNone: break;
+            case AnnotAreaFailure::kNone:
+                break;
             case AnnotAreaFailure::kNoPage:
-                return Refused(0, Refuse(doc, kErrInvalidValue, kErrClassState, op, "The document has no page!"));
+                return Refused(0, Refuse(doc, kErrGeneral, kErrClassState, op, "The document has no page!"));
             case AnnotAreaFailure::kNotRendered:
-                return Refused(0, Refuse(doc, kErrGeneral, kErrClassState, op, "The area could not be rendered!"));
+                return Refused(
+                    0, Refuse(doc, kErrGeneral, kErrClassState, op, "The area could not be rendered!"));
         }
         std::string pixels = ConvertAnnotBitmap(rgb, width, height, pixFmt);
         const int64_t row = AnnotBitmapRowBytes(pixFmt, width);
         if (pixels.empty() || row < 0 || pixels.size() > static_cast<size_t>(INT32_MAX))
-            return Refused(0, Refuse(doc, kErrGeneral, kErrClassState, op, "The area could not be rendered!"));
+            return Refused(0,
+                           Refuse(doc, kErrGeneral, kErrClassState, op, "The area could not be rendered!"));
         // One buffer per thread: the host reads it without a lock, and only
         // this thread's next call replaces it.
         thread_local std::string threadPixels;
