@@ -24,6 +24,8 @@ typedef char kRasterImgResult[offsetof(ZorvaRasterImg, resultMatrix) == 80 ? 1 :
 typedef char kRasterImgText[offsetof(ZorvaRasterImg, textBytes) == 192 ? 1 : -1];
 typedef char kRasterImgPaths[offsetof(ZorvaRasterImg, pathPaintCount) == 204 ? 1 : -1];
 typedef char kRasterImgTotal[offsetof(ZorvaRasterImg, textBytesTotal) == 232 ? 1 : -1];
+typedef char kAnnotBitmapSize[sizeof(ZorvaAnnotBitmap) == 40 && offsetof(ZorvaAnnotBitmap, buffer) == 8 ? 1 : -1];
+typedef char kAnnotBitmapTail[offsetof(ZorvaAnnotBitmap, height) == 28 && offsetof(ZorvaAnnotBitmap, width) == 36 ? 1 : -1];
 
 /* The page cache's tile and buffer records keep their layout. */
 typedef char kRasTileSize[sizeof(ZorvaRasTile) == 88 && offsetof(ZorvaRasTile, flags) == 20 ? 1 : -1];

@@ -1620,6 +1620,33 @@ ZORVA_API int32_t pdfRenderPDFFileExA(void* pdf, const char* outFile, uint32_t d
                                       int32_t reserved, int32_t pixFmt, int32_t compression);
 ZORVA_API int32_t pdfRenderPDFFileExW(void* pdf, const uint16_t* outFile, uint32_t dpi, int32_t width,
                                       int32_t height, int32_t reserved, int32_t pixFmt, int32_t compression);
+/* TAnnotBitmapRec: the record of pdfRenderAnnotOrField (40 bytes, host
+   byte order). Written only on success; bytes 4 to 7 are never touched. */
+typedef struct ZorvaAnnotBitmap {
+    int32_t structSize;    /* offset 0: out: 40 */
+    int32_t reserved4;
+    const uint8_t* buffer; /* offset 8: out: first pixel byte; library-owned, per thread */
+    int32_t bufSize;       /* offset 16: out: bytes in buffer */
+    int32_t zero20;        /* offset 20: out: 0 */
+    int32_t zero24;        /* offset 24: out: 0 */
+    int32_t height;        /* offset 28: out: pixels */
+    int32_t scanLineSize;  /* offset 32: out: bytes per row */
+    int32_t width;         /* offset 36: out: pixels */
+} ZorvaAnnotBitmap;
+/* Renders the page area under annotation handle (isAnnot not 0) or form
+   field handle at 150 dpi: the page content without annotation appearances,
+   rows from the top without gaps. An unknown handle, or one without a
+   usable rectangle or page, gives the whole current page (else the first).
+   pixFmt, read unsigned: 0 one bit per pixel, set for dark (grey below
+   128), most significant bit first, rows starting on a byte; 1 grey; 2 and
+   any code not listed R G B; 3 B G R; 4 R G B 255; 5 B G R 255; 6 255 R G
+   B; 7 255 B G R; 8 grey 255; 9 C M Y K; 10 C M Y K 255. The buffer is
+   library-owned and kept per thread: valid until the next successful call
+   on the same thread or the thread's end. The reserved values are not
+   read. -1, or 0 (no page, record null, not rendered). */
+ZORVA_API int32_t pdfRenderAnnotOrField(void* pdf, uint32_t handle, int32_t isAnnot, int32_t reserved1,
+                                        int32_t reserved2, int32_t reserved3, int32_t pixFmt, int32_t reserved4,
+                                        ZorvaAnnotBitmap* record);
 /* Writes /Interpolate true for image (0: the last) when value is not 0, and
    drops it otherwise. -1, or 0. */
 ZORVA_API int32_t pdfSetUseImageInterpolation(void* pdf, int32_t image, int32_t value);

@@ -2,6 +2,7 @@
 // bitmap with its record, and the import file's pages into image files.
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "capi/out_path.h"
 #include "document/error_codes.h"
 #include "images/raster_writers.h"
+#include "render/annot_area_render.h"
 #include "render/render_file.h"
 #include "render/render_hooks.h"
 #include "zorva/pdf.h"
@@ -22,6 +24,10 @@ static_assert(offsetof(ZorvaRasterImg, resultMatrix) == 80);
 static_assert(offsetof(ZorvaRasterImg, textBytes) == 192);
 static_assert(offsetof(ZorvaRasterImg, pathPaintCount) == 204);
 static_assert(offsetof(ZorvaRasterImg, textBytesTotal) == 232);
+static_assert(sizeof(ZorvaAnnotBitmap) == 40);
+static_assert(offsetof(ZorvaAnnotBitmap, buffer) == 8);
+static_assert(offsetof(ZorvaAnnotBitmap, height) == 28);
+static_assert(offsetof(ZorvaAnnotBitmap, width) == 36);
 
 namespace {
 
@@ -110,4 +116,44 @@ ZORVA_API int32_t pdfRenderPDFFileExA(void* pdf, const char* outFile, uint32_t d
 ZORVA_API int32_t pdfRenderPDFFileExW(void* pdf, const uint16_t* outFile, uint32_t dpi, int32_t width,
                                       int32_t height, int32_t, int32_t pixFmt, int32_t compression) {
     return RenderFile(pdf, outFile, dpi, width, height, pixFmt, compression);
+}
+
+ZORVA_API int32_t pdfRenderAnnotOrField(void* pdf, uint32_t handle, int32_t isAnnot, int32_t, int32_t,
+                                        int32_t, int32_t pixFmt, int32_t, ZorvaAnnotBitmap* record) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        const std::string_view op = OperationName("pdfRenderAnnotOrField");
+        if (!record)
+            return Refused(
+                0, Refuse(doc, kErrInvalidValue, kErrClassArgument, op, "The record must not be null!"));
+        EnsureRenderer();
+        int32_t width = 0, height = 0;
+        std::string rgb;
+        switch (RenderAnnotOrFieldRGB(doc, handle, isAnnot != 0, width, height, rgb)) {
+            case AnnotAreaFailure::kNone:
+                break;
+            case AnnotAreaFailure::kNoPage:
+                return Refused(0, Refuse(doc, kErrGeneral, kErrClassState, op, "The document has no page!"));
+            case AnnotAreaFailure::kNotRendered:
+                return Refused(
+                    0, Refuse(doc, kErrGeneral, kErrClassState, op, "The area could not be rendered!"));
+        }
+        std::string pixels = ConvertAnnotBitmap(rgb, width, height, pixFmt);
+        const int64_t row = AnnotBitmapRowBytes(pixFmt, width);
+        if (pixels.empty() || row < 0 || pixels.size() > static_cast<size_t>(INT32_MAX))
+            return Refused(0,
+                           Refuse(doc, kErrGeneral, kErrClassState, op, "The area could not be rendered!"));
+        // One buffer per thread: the host reads it without a lock, and only
+        // this thread's next call replaces it.
+        thread_local std::string threadPixels;
+        threadPixels = std::move(pixels);
+        record->structSize = 40;
+        record->buffer = reinterpret_cast<const uint8_t*>(threadPixels.data());
+        record->bufSize = static_cast<int32_t>(threadPixels.size());
+        record->zero20 = 0;
+        record->zero24 = 0;
+        record->height = height;
+        record->scanLineSize = static_cast<int32_t>(row);
+        record->width = width;
+        return -1;
+    });
 }

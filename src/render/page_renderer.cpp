@@ -180,12 +180,12 @@ void Renderer::RestoreState() {
 }
 
 double Renderer::DevHalfW() const {
-    if (res->ThinLines) return 1.5;
+    if (lines.thinLines) return 1.5;
     // The matrix's area scale, so rotated and skewed lines keep their width.
     const Mat6& m = gs.ctm;
     double hw = std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2])) * gs.lineWidth * 0.5 * scaleX;
     if (!std::isfinite(hw)) hw = 0;
-    if (res->MinLineWidth > 0) hw = std::max(hw, res->MinLineWidth * 3 * 0.5);
+    if (lines.minLineWidth > 0) hw = std::max(hw, lines.minLineWidth * 3 * 0.5);
     return hw;
 }
 
@@ -632,6 +632,7 @@ std::string RenderBody(const std::string& content, double pageW, double pageH, i
 
     Renderer r;
     r.res = &res;
+    r.lines = o.lines != nullptr ? *o.lines : RenderLineSettings{res.MinLineWidth, res.ThinLines};
     r.pageW = pageW;
     r.pageH = pageH;
     r.outW = outW;

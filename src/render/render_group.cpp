@@ -91,6 +91,7 @@ uint8_t Clamp255(double v) {
 void Renderer::RunNested(Renderer& child, int32_t x0, int32_t y0, int32_t w, int32_t h, const Mat6& matrix,
                          std::shared_ptr<const Program> program) const {
     child.res = res;
+    child.lines = lines;
     child.pageW = pageW;
     child.pageH = pageH;
     child.outW = outW;

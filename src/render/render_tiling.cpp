@@ -172,6 +172,7 @@ std::shared_ptr<const TileCell> Renderer::TilingCell(int32_t index, const Mat6& 
 
         Renderer child;
         child.res = res;
+        child.lines = lines;
         child.pageW = xStep;
         child.pageH = yStep;
         child.outW = cell->w;

@@ -51,6 +51,7 @@ class Renderer {
 public:
     Surface surf;
     const RenderBundle* res = nullptr;
+    RenderLineSettings lines;
     double pageW = 0, pageH = 0;
     int32_t outW = 0, outH = 0;
     double originX = 0, originY = 0, viewW = 0, viewH = 0;
