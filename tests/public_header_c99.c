@@ -32,6 +32,17 @@ typedef char kRasTileSize[sizeof(ZorvaRasTile) == 88 && offsetof(ZorvaRasTile, f
 typedef char kRasTileScale[offsetof(ZorvaRasTile, scale) == 36 && offsetof(ZorvaRasTile, tileWidth) == 52 ? 1 : -1];
 typedef char kRasInfoSize[sizeof(ZorvaRasInfo) == 48 && offsetof(ZorvaRasInfo, buffer) == 16 ? 1 : -1];
 typedef char kRasInfoTail[offsetof(ZorvaRasInfo, stride) == 40 && offsetof(ZorvaRasInfo, width) == 44 ? 1 : -1];
+typedef char kRasObjInfo[sizeof(ZorvaRasObjInfo) == 80 && offsetof(ZorvaRasObjInfo, left) == 20 &&
+                                 offsetof(ZorvaRasObjInfo, objType) == 64 && offsetof(ZorvaRasObjInfo, handle) == 72
+                             ? 1
+                             : -1];
+typedef char kRasSelPath[sizeof(ZorvaRasSelPath) == 80 && offsetof(ZorvaRasSelPath, left) == 4 ? 1 : -1];
+typedef char kRasControl[sizeof(ZorvaRasControl) == 80 && offsetof(ZorvaRasControl, lineWidth) == 8 &&
+                                 offsetof(ZorvaRasControl, fillColor) == 20 &&
+                                 offsetof(ZorvaRasControl, strokeColor) == 40
+                             ? 1
+                             : -1];
+typedef char kRasProfiles[sizeof(void*) != 8 || sizeof(ZorvaRasColorProfiles) == 88 ? 1 : -1];
 
 /* The option record of choice fields keeps its layout. */
 /* The field and signature records keep the layout hosts compile against. */

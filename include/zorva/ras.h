@@ -344,6 +344,72 @@ ZORVA_API int32_t rasSetMinLineWidth(void* cache, float width);
 ZORVA_API void rasCalcPagePixelSize(void* page, int32_t mode, int32_t width, int32_t height, int32_t unused,
                                     int32_t* outW, float zoom, int32_t* outH);
 
+/* ---- Painting and window hooks ----
+ *
+ * Painting draws the view on the host's device context through the
+ * platform's drawing hooks. This build has no window system: the hooks do
+ * nothing, so rasPaint without a device context fails, while scrolling, the
+ * current page and the rendered pages are kept up to date as if painted. */
+
+/* ---- Selection, mouse and hit testing ----
+ *
+ * A drag of the mouse over the view becomes a selection rectangle in
+ * control pixels once the pointer moved more than 2 pixels from where the
+ * button went down. Selections convert to page points through the view as
+ * painted: its zoom, rotation and page positions. */
+
+/* TRasObjInfo: the object under a point (80 bytes). */
+typedef struct ZorvaRasObjInfo {
+    int32_t structSize; /* offset 0: 80, written by the engine */
+    uint8_t reserved4[16];
+    int32_t left;   /* offset 20: the object's rectangle in control pixels */
+    int32_t top;    /* offset 24 */
+    int32_t right;  /* offset 28 */
+    int32_t bottom; /* offset 32 */
+    uint8_t reserved36[28];
+    int32_t objType; /* offset 64: 1 for an annotation */
+    int32_t page;    /* offset 68: page number */
+    uint32_t handle; /* offset 72: the annotation's handle */
+    uint8_t reserved76[4];
+} ZorvaRasObjInfo;
+
+/* TRasSelPath: the selection rectangle (80 bytes). */
+typedef struct ZorvaRasSelPath {
+    int32_t structSize; /* offset 0: 80, written by the engine */
+    int32_t left;       /* offset 4: control pixels */
+    int32_t top;        /* offset 8 */
+    int32_t right;      /* offset 12 */
+    int32_t bottom;     /* offset 16 */
+    uint8_t reserved20[60];
+} ZorvaRasSelPath;
+
+/* ---- Document operations through the page cache ---- */
+
+/* TRasControl: the look of annotations made from a selection (80 bytes);
+   only the three named fields are read. */
+typedef struct ZorvaRasControl {
+    uint8_t reserved0[8];
+    float lineWidth; /* offset 8 */
+    uint8_t reserved12[8];
+    uint32_t fillColor; /* offset 20 */
+    uint8_t reserved24[16];
+    uint32_t strokeColor; /* offset 40 */
+    uint8_t reserved44[36];
+} ZorvaRasControl;
+
+/* One colour-profile slot: an 8-bit path and a UTF-16 path (the UTF-16 path
+   wins when it is given and not empty). */
+typedef struct ZorvaRasProfilePath {
+    const char* pathA;
+    const uint16_t* pathW;
+} ZorvaRasProfilePath;
+
+/* The colour profiles of rasInitColorManagement (88 bytes on 64-bit hosts). */
+typedef struct ZorvaRasColorProfiles {
+    uint8_t reserved0[8];
+    ZorvaRasProfilePath slots[5];
+} ZorvaRasColorProfiles;
+
 #ifdef __cplusplus
 }
 #endif

@@ -10,6 +10,7 @@
 
 #include "images/page_render_seam.h"
 #include "render/import_page_assembly.h"
+#include "render/page_renderer.h"
 #include "render/render_resources.h"
 
 namespace zorva {
@@ -42,9 +43,11 @@ void AddWorkingRenderTemplates(TRuzuvAduDoc& doc, RenderBundle& bundle, std::str
                                int32_t pageIndex);
 
 // The renderer with the seam's view: the view, and its band when it has
-// one, become the renderer's options.
+// one, become the renderer's options. lines, when given, replaces the
+// bundle's stroke widths; program, when given, is content already parsed.
 std::string RenderWithView(const std::string& content, double pageW, double pageH, int32_t outW, int32_t outH,
                            const RenderBundle& bundle, const RenderView& view, const double* matrix = nullptr,
-                           bool customBackground = false);
+                           bool customBackground = false, const RenderLineSettings* lines = nullptr,
+                           std::shared_ptr<const std::vector<PsrOp>> program = nullptr);
 
 }  // namespace zorva

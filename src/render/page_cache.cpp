@@ -425,6 +425,97 @@ int32_t ZorvaPageCache::GetPageMatrix(int32_t* x, int32_t* y, int32_t* w, int32_
     return currentPage;
 }
 
+namespace {
+
+// Where page p lies in the control as painted: left and top edges, and its
+// displayed (turned) size.
+struct PagePlace {
+    float left = 0, top = 0, w = 0, h = 0;
+    double W = 0, H = 0;
+};
+
+bool PlaceOf(ZorvaPageCache& cache, int32_t p, PagePlace& place) {
+    int32_t w, h;
+    if (!cache.PageSizePt(p, place.W, place.H) || !cache.VwPageSizePx(p, w, h)) return false;
+    const int64_t top = static_cast<int64_t>(cache.VwPageTop(p)) - cache.scrollY;
+    const int64_t left = static_cast<int64_t>(std::max(cache.margin, (cache.ctrlW - w) / 2)) - cache.scrollX;
+    place.left = static_cast<float>(left);
+    place.top = static_cast<float>(top);
+    place.w = static_cast<float>(w);
+    place.h = static_cast<float>(h);
+    return true;
+}
+
+}  // namespace
+
+bool ZorvaPageCache::ClientToPagePoint(int32_t p, float x, float y, double& px, double& py) {
+    px = py = 0;
+    PagePlace pl;
+    if (!PlaceOf(*this, p, pl)) return false;
+    const float z = EffZoom();
+    const float dx = x - pl.left, dy = y - pl.top;
+    float u, v;  // unturned page offsets from the top-left corner, points
+    switch (rotation) {
+        case 90: u = dy / z; v = (pl.w - dx) / z; break;
+        case 180: u = (pl.w - dx) / z; v = (pl.h - dy) / z; break;
+        case 270: u = (pl.h - dy) / z; v = dx / z; break;
+        default: u = dx / z; v = dy / z; break;
+    }
+    px = static_cast<double>(u);
+    py = pl.H - static_cast<double>(v);
+    return true;
+}
+
+bool ZorvaPageCache::PagePointToClient(int32_t p, double px, double py, double& x, double& y) {
+    x = y = 0;
+    PagePlace pl;
+    if (!PlaceOf(*this, p, pl)) return false;
+    const double z = EffZoom();
+    const double u = px * z, v = (pl.H - py) * z;
+    double dx, dy;
+    switch (rotation) {
+        case 90: dx = pl.w - v; dy = u; break;
+        case 180: dx = pl.w - u; dy = pl.h - v; break;
+        case 270: dx = v; dy = pl.h - u; break;
+        default: dx = u; dy = v; break;
+    }
+    x = pl.left + dx;
+    y = pl.top + dy;
+    return true;
+}
+
+void ZorvaPageCache::SelRect(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom) const {
+    left = std::min(downX, dragX);
+    right = std::max(downX, dragX);
+    top = std::min(downY, dragY);
+    bottom = std::max(downY, dragY);
+}
+
+bool ZorvaPageCache::SelectionInPoints(double& x1, double& y1, double& x2, double& y2) {
+    x1 = y1 = x2 = y2 = 0;
+    int32_t l, t, r, b;
+    SelRect(l, t, r, b);
+    double ax, ay, bx, by;
+    if (!ClientToPagePoint(currentPage, static_cast<float>(l), static_cast<float>(t), ax, ay) ||
+        !ClientToPagePoint(currentPage, static_cast<float>(r), static_cast<float>(b), bx, by))
+        return false;
+    // A turned view swaps which corner is which.
+    x1 = std::min(ax, bx);
+    x2 = std::max(ax, bx);
+    y1 = std::min(ay, by);
+    y2 = std::max(ay, by);
+    return true;
+}
+
+void ZorvaPageCache::SelectRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    downX = x1;
+    downY = y1;
+    dragX = x2;
+    dragY = y2;
+    hasSelection = true;
+    buttonDown = false;
+}
+
 int32_t ZorvaPageCache::GetPageAt(int32_t y, int32_t scroll) const {
     const TRuzuvAduDoc* doc = Doc();
     if (!doc) return 0;

@@ -120,6 +120,26 @@ public:
     int32_t GetPageMatrix(int32_t* x, int32_t* y, int32_t* w, int32_t* h, double* m) const;
     int32_t GetPageAt(int32_t y, int32_t scroll) const;
 
+    // Selections, through the view as painted (zoom, rotation and the page's
+    // place in the control), so a selection covers what the host sees.
+    // Control pixels to points of page p and back; false when p is no page.
+    bool ClientToPagePoint(int32_t p, float x, float y, double& px, double& py);
+    bool PagePointToClient(int32_t p, double px, double py, double& x, double& y);
+    // The selection rectangle between drag start and drag end, normalised.
+    void SelRect(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom) const;
+    // The selection in points of the current page, normalised: left,
+    // bottom, right, top. False when the current page is no page.
+    bool SelectionInPoints(double& x1, double& y1, double& x2, double& y2);
+    // Drag start and end become (x1, y1) and (x2, y2), and they are the
+    // selection.
+    void SelectRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    // The annotation under control point (x, y) of page p: 1 with its
+    // rectangle in control pixels and its handle, else 0 (outputs 0).
+    int32_t ObjTypeAt(int32_t p, int32_t x, int32_t y, int32_t& left, int32_t& top, int32_t& right,
+                      int32_t& bottom, uint32_t& handle);
+    // Selects the whole current page; false when it is no page.
+    bool SelectWholePage();
+
     // The bitmap cache. The Cache* members expect cacheMutex held.
     int32_t CacheFindEntry(int32_t pageIndex, int32_t width, int32_t height);
     int32_t CacheFindAnyZoom(int32_t pageIndex, int32_t rot) const;
@@ -185,6 +205,10 @@ public:
     RasTileRec lastTile{};
     bool hasLastTile = false;
     bool prefetchError = false;
+    // Colour management was asked for, with these flags; rendering does not
+    // change.
+    bool colorManaged = false;
+    int32_t colorFlags = 0;
     RasPaintProc paintProc = nullptr;
     void* paintUser = nullptr;
     std::vector<uint32_t> hiddenOcgs;
@@ -209,6 +233,8 @@ public:
 
 private:
     ZorvaPageCache() = default;
+    // RenderTile up to the tile callback, which it calls with no lock held.
+    bool RenderTileLocked(int32_t page, int32_t rows, int32_t columns, RasTileRec& tile, void* hostTile);
     bool JobCurrent(const RenderJob& job) const;
     // RenderPageForCache on a document the caller has already found and
     // locked, so a deletion waiting for that lock cannot take it away.

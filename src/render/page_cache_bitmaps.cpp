@@ -52,11 +52,13 @@ bool ZorvaPageCache::RenderPageWithDoc(TRuzuvAduDoc& document, int32_t pageIndex
     PageAssemblyArgs args;
     args.hiddenOcgs = hiddenOcgs;
     std::string content;
-    RenderBundle bundle;
-    if (!AssemblePageForTile(*doc, pageIndex, args, content, bundle)) return false;
-    bundle.MinLineWidth = minLineWidth;
-    const std::string rgb = RenderWithView(content, page->width, page->height, width, height, bundle,
-                                           WholePageView(*doc, pageIndex));
+    std::shared_ptr<const RenderBundle> bundle;
+    RenderProgram program;
+    if (!AssemblePageForTile(*doc, pageIndex, args, content, bundle, program)) return false;
+    RenderLineSettings lines;
+    lines.minLineWidth = minLineWidth;
+    const std::string rgb = RenderWithView(content, page->width, page->height, width, height, *bundle,
+                                           WholePageView(*doc, pageIndex), nullptr, false, &lines, program);
     const uint64_t need = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 3;
     if (rgb.size() < need) return false;
     entry.pageIndex = pageIndex;

@@ -72,6 +72,15 @@ void ZorvaPageCache::UnLockTileBuffer() {
 
 bool ZorvaPageCache::RenderTile(int32_t page, int32_t rows, int32_t columns, RasTileRec& tile,
                                 void* hostTile) {
+    if (!RenderTileLocked(page, rows, columns, tile, hostTile)) return false;
+    // No lock is held here: the callback may render again, or delete the
+    // document.
+    if (tileProc) tileProc(tileUser, rows, columns, hostTile);
+    return true;
+}
+
+bool ZorvaPageCache::RenderTileLocked(int32_t page, int32_t rows, int32_t columns, RasTileRec& tile,
+                                      void* hostTile) {
     // An outermost tile holds its document's render-versus-import lock
     // shared; tiles on other threads do not exclude one another.
     const bool outermost = RenderDepth() == 0;
@@ -124,11 +133,13 @@ bool ZorvaPageCache::RenderTile(int32_t page, int32_t rows, int32_t columns, Ras
     args.noImportTextAnnots = (tile.flags & kTileNoImportTextAnnots) != 0;
     args.noOwnAppearances = (tile.flags & kTileNoOwnAppearances) != 0;
     std::string content;
-    RenderBundle bundle;
-    if (!AssemblePageForTile(*doc, pageIndex, args, content, bundle)) return false;
-    bundle.MinLineWidth = minLineWidth;
-    bundle.ThinLines = (tile.flags & kTileThinLines) != 0;
-    const std::string rgb = RenderWithView(content, W, H, tw, th, bundle, view);
+    std::shared_ptr<const RenderBundle> bundle;
+    RenderProgram program;
+    if (!AssemblePageForTile(*doc, pageIndex, args, content, bundle, program)) return false;
+    RenderLineSettings lines;
+    lines.minLineWidth = minLineWidth;
+    lines.thinLines = (tile.flags & kTileThinLines) != 0;
+    const std::string rgb = RenderWithView(content, W, H, tw, th, *bundle, view, nullptr, false, &lines, program);
     const uint64_t rowBytes = static_cast<uint64_t>(tw) * 3;
     if (rgb.size() / rowBytes < static_cast<uint64_t>(th)) return false;
 
@@ -155,7 +166,6 @@ bool ZorvaPageCache::RenderTile(int32_t page, int32_t rows, int32_t columns, Ras
         }
         hasLastTile = true;
     }
-    if (tileProc) tileProc(tileUser, rows, columns, hostTile);
     return true;
 }
 

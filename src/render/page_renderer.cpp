@@ -703,7 +703,7 @@ std::string RenderBody(const std::string& content, double pageW, double pageH, i
     }
     r.baseMatrix = r.gs.ctm;
     r.gs.clip = SurfaceClip(s);
-    r.Run(std::make_shared<const Program>(PsrContentParser(content).Parse()));
+    r.Run(o.program ? o.program : ParseRenderProgram(content));
 
     result.resize(outBytes);
     DownsampleSurface(s, outW, outH, reinterpret_cast<uint8_t*>(result.data()), o.alphaOut);
@@ -714,6 +714,10 @@ std::string RenderBody(const std::string& content, double pageW, double pageH, i
 }
 
 }  // namespace
+
+std::shared_ptr<const std::vector<PsrOp>> ParseRenderProgram(const std::string& content) {
+    return std::make_shared<const Program>(PsrContentParser(content).Parse());
+}
 
 std::string RenderPageToRGB(const std::string& content, double pageW, double pageH, int32_t outW,
                             int32_t outH, const RenderBundle& res, const RenderOptions& options) {

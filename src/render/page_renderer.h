@@ -6,11 +6,15 @@
 // at sub-pixel centres; each output pixel is the truncated mean of its nine.
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "render/render_resources.h"
 
 namespace zorva {
+
+struct PsrOp;
 
 // Tile geometry: the surface becomes the window of the whole page's device
 // space that holds the tile. Used only when scale > 0 and fullHeight > 0.
@@ -52,7 +56,14 @@ struct RenderOptions {
     uint8_t* alphaOut = nullptr;  // receives outW * outH mean alpha bytes
     // Null: the bundle's MinLineWidth and ThinLines.
     const RenderLineSettings* lines = nullptr;
+    // The content already parsed (ParseRenderProgram); null: the content is
+    // parsed for this render.
+    std::shared_ptr<const std::vector<PsrOp>> program;
 };
+
+// content parsed as the renderer reads it, for callers that render one
+// content many times.
+std::shared_ptr<const std::vector<PsrOp>> ParseRenderProgram(const std::string& content);
 
 // outW * outH * 3 bytes (red, green, blue; rows from the top), or empty when
 // the size is refused or memory runs out. A page without area gives white.

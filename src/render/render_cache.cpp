@@ -8,9 +8,11 @@
 #include "document/imported_objects.h"
 #include "document/optional_content.h"
 #include "document/page.h"
+#include "document/page_content_bytes.h"
 #include "document/render_sync.h"
 #include "render/build_render_resources.h"
 #include "render/import_page_assembly.h"
+#include "render/page_renderer.h"
 #include "render/working_templates.h"
 
 namespace zorva {
@@ -23,13 +25,14 @@ RenderResourceCache::RenderResourceCache(TRuzuvAduDoc& doc) : doc_(doc) {
 RenderResourceCache::~RenderResourceCache() { doc_.Part<RenderCacheSlot>().SetInvalidator({}); }
 
 bool RenderResourceCache::Find(const RenderCacheKey& key, std::string& content,
-                               std::shared_ptr<const RenderBundle>& bundle) {
+                               std::shared_ptr<const RenderBundle>& bundle, RenderProgram* program) {
     std::lock_guard guard(mutex_);
     for (Entry& e : entries_) {
         if (!(e.key == key)) continue;
         e.lastUse = ++tick_;
         content = e.content;
         bundle = e.bundle;
+        if (program) *program = e.program;
         return true;
     }
     return false;
@@ -44,8 +47,9 @@ void RenderResourceCache::EvictOneLocked() {
 }
 
 bool RenderResourceCache::Enter(const RenderCacheKey& key, const std::string& content,
-                                const std::shared_ptr<const RenderBundle>& bundle, uint64_t bytes) {
-    Entry entry{key, content, bundle, bytes, 0};
+                                const std::shared_ptr<const RenderBundle>& bundle, uint64_t bytes,
+                                RenderProgram program) {
+    Entry entry{key, content, bundle, std::move(program), bytes, 0};
     std::lock_guard guard(mutex_);
     if (bytes > cap_) return false;
     for (const Entry& e : entries_)
@@ -148,24 +152,34 @@ uint64_t EstimateRenderBytes(const std::string& content, const RenderBundle& bun
 bool AssembleRenderResourcesCached(TRuzuvAduDoc& doc, int32_t pageIndex,
                                    const std::vector<uint32_t>& hiddenOcgs, bool hideTextAnnots,
                                    bool hideAuthoredAnnots, std::string& content,
-                                   std::shared_ptr<const RenderBundle>& bundle) {
+                                   std::shared_ptr<const RenderBundle>& bundle, RenderProgram* program) {
     if (pageIndex < 0 || static_cast<size_t>(pageIndex) >= doc.content.pages.size()) return false;
     TRuzuvAduPage* page = doc.content.pages[static_cast<size_t>(pageIndex)].get();
     // Taking over a lazy page's content counts as a change; done first, the
     // key read below stays the page's count from now on.
     MaterializeImportedPage(page->ownerDoc, page);
     RenderCacheKey key{pageIndex, page->ChangeCount(), hideTextAnnots, hideAuthoredAnnots, hiddenOcgs};
+    if (hiddenOcgs.empty()) {
+        key.documentLayers = true;
+        const OptionalContentTables& tables = doc.Part<OptionalContent>().tables;
+        for (size_t i = 0; i < tables.groups.size(); ++i)
+            if (!tables.groups[i].state) key.hiddenOcgs.push_back(static_cast<uint32_t>(i) + 1);
+    }
 
     RenderResourceCache& cache = doc.Part<RenderResourceCache>();
     const bool switchedOff = SwitchedOffInProcess();
-    if (!switchedOff && cache.Find(key, content, bundle)) return true;
+    if (!switchedOff && cache.Find(key, content, bundle, program)) return true;
 
-    std::vector<int32_t> hidden;
-    hidden.reserve(hiddenOcgs.size());
-    // Group handles are small positive numbers; anything larger names no group.
-    for (uint32_t h : hiddenOcgs) hidden.push_back(h > INT32_MAX ? 0 : static_cast<int32_t>(h));
     std::string built;
-    doc.Part<OptionalContent>().GetPageContentFiltered(pageIndex, hidden, built);
+    if (hiddenOcgs.empty()) {
+        GetPageRenderContent(doc, pageIndex, built);
+    } else {
+        std::vector<int32_t> hidden;
+        hidden.reserve(hiddenOcgs.size());
+        // Group handles are small positive numbers; anything larger names no group.
+        for (uint32_t h : hiddenOcgs) hidden.push_back(h > INT32_MAX ? 0 : static_cast<int32_t>(h));
+        doc.Part<OptionalContent>().GetPageContentFiltered(pageIndex, hidden, built);
+    }
     auto fresh = std::make_shared<RenderBundle>(BuildRenderResources(&doc));
     fresh->HideTextAnnots = hideTextAnnots;
     fresh->HideAuthoredAnnots = hideAuthoredAnnots;
@@ -173,9 +187,14 @@ bool AssembleRenderResourcesCached(TRuzuvAduDoc& doc, int32_t pageIndex,
     AddWorkingTemplates(&doc, *fresh, built, pageIndex);
 
     std::shared_ptr<const RenderBundle> shared = std::move(fresh);
-    if (!switchedOff) cache.Enter(key, built, shared, EstimateRenderBytes(built, *shared));
+    // Parsed only for callers that render the page again and again; the
+    // parsed operators take about as much room as the content again.
+    RenderProgram parsed = program ? ParseRenderProgram(built) : nullptr;
+    const uint64_t bytes = EstimateRenderBytes(built, *shared) + (parsed ? built.size() : 0);
+    if (!switchedOff) cache.Enter(key, built, shared, bytes, parsed);
     content = std::move(built);
     bundle = std::move(shared);
+    if (program) *program = std::move(parsed);
     return true;
 }
 

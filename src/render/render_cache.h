@@ -23,6 +23,8 @@
 namespace zorva {
 
 class TRuzuvAduDoc;
+struct PsrOp;
+using RenderProgram = std::shared_ptr<const std::vector<PsrOp>>;
 
 // What tells two requests for a page's bundle apart.
 struct RenderCacheKey {
@@ -33,6 +35,10 @@ struct RenderCacheKey {
     // Handles of the hidden optional-content groups in the caller's order:
     // 3, 5 and 5, 3 are different keys.
     std::vector<uint32_t> hiddenOcgs;
+    // The caller hid nothing: the document's own layer states apply, and
+    // the groups that are off now stand in hiddenOcgs, so switching a layer
+    // misses the entries made before.
+    bool documentLayers = false;
 
     bool operator==(const RenderCacheKey&) const = default;
 };
@@ -52,15 +58,17 @@ public:
     // Page indexes in the keys no longer name the same pages.
     void FollowPages(const std::vector<int32_t>& /*newIndex*/) override { Invalidate(); }
 
-    // On a hit, content and bundle are the entry's and the entry becomes the
-    // most recently used; false on a miss (outputs untouched).
-    bool Find(const RenderCacheKey& key, std::string& content, std::shared_ptr<const RenderBundle>& bundle);
+    // On a hit, content and bundle (and the parsed content, when asked) are
+    // the entry's and the entry becomes the most recently used; false on a
+    // miss (outputs untouched).
+    bool Find(const RenderCacheKey& key, std::string& content, std::shared_ptr<const RenderBundle>& bundle,
+              RenderProgram* program = nullptr);
     // Enters a finished bundle of estimated size bytes, evicting the least
     // recently used entries as the entry count and the byte cap require. A
     // bundle above the cap is not entered, nor one whose key another caller
     // entered meanwhile. True when entered.
     bool Enter(const RenderCacheKey& key, const std::string& content,
-               const std::shared_ptr<const RenderBundle>& bundle, uint64_t bytes);
+               const std::shared_ptr<const RenderBundle>& bundle, uint64_t bytes, RenderProgram program = nullptr);
     // Drops every entry; the use counter keeps counting.
     void Invalidate();
     // A new cap; entries are evicted, least recently used first, until the
@@ -77,6 +85,8 @@ private:
         RenderCacheKey key;
         std::string content;
         std::shared_ptr<const RenderBundle> bundle;
+        // The content parsed once, for every tile of the page.
+        RenderProgram program;
         uint64_t bytes = 0;
         uint64_t lastUse = 0;
     };
@@ -103,7 +113,8 @@ bool RenderCacheSwitchedOff(const char* value);
 uint64_t EstimateRenderBytes(const std::string& content, const RenderBundle& bundle);
 
 // The content and bundle of a page for rendering: the page content without
-// the sections of the hidden groups, with the document's resources, the
+// the sections of the hidden groups (none given: of the groups the
+// document's layer states hide, as a whole-page render does), with the document's resources, the
 // imported ones (every kind) and the templates and own annotation
 // appearances (unless hideAuthoredAnnots). From the cache when an entry of
 // the same key exists, else built and entered; with ZORVA_NO_RENDER_CACHE
@@ -112,10 +123,11 @@ uint64_t EstimateRenderBytes(const std::string& content, const RenderBundle& bun
 // options (render/page_renderer.h). The caller holds the document's
 // render-versus-import lock shared. True, unless the page index lies
 // outside the pages.
+// With program given, it receives the content parsed, kept in the entry.
 bool AssembleRenderResourcesCached(TRuzuvAduDoc& doc, int32_t pageIndex,
                                    const std::vector<uint32_t>& hiddenOcgs, bool hideTextAnnots,
                                    bool hideAuthoredAnnots, std::string& content,
-                                   std::shared_ptr<const RenderBundle>& bundle);
+                                   std::shared_ptr<const RenderBundle>& bundle, RenderProgram* program = nullptr);
 
 // Changes the byte cap of the document's render-resource cache.
 void SetRenderCacheCapBytes(TRuzuvAduDoc& doc, uint64_t cap);
