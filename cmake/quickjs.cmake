@@ -1,9 +1,12 @@
 # The JavaScript engine, built from the sources that scripts/setup unpacks
 # into deps/quickjs and patched in the build tree so that a regular
-# expression stops at the script's time budget. Scripts get no file or OS
+# expression stops at the script's time budget and running out of memory
+# cannot free the pending exception. Scripts get no file or OS
 # access: the engine's libc layer is left out, as is its big-number code.
 set(ZORVA_QJS_SOURCE ${PROJECT_SOURCE_DIR}/deps/quickjs)
-set(ZORVA_QJS_PATCH ${PROJECT_SOURCE_DIR}/third_party/quickjs/regexp-interrupt.patch)
+set(ZORVA_QJS_PATCHES
+  ${PROJECT_SOURCE_DIR}/third_party/quickjs/regexp-interrupt.patch
+  ${PROJECT_SOURCE_DIR}/third_party/quickjs/oom-backtrace.patch)
 if(NOT EXISTS ${ZORVA_QJS_SOURCE}/quickjs.c)
   message(FATAL_ERROR "deps/quickjs is missing: run scripts/setup")
 endif()
@@ -14,13 +17,16 @@ set(ZORVA_QJS_FILES quickjs.c libregexp.c libunicode.c cutils.c
   quickjs.h quickjs-atom.h quickjs-opcode.h libregexp.h libregexp-opcode.h
   libunicode.h libunicode-table.h cutils.h list.h)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-  ${ZORVA_QJS_PATCH} ${ZORVA_QJS_SOURCE}/VERSION)
+  ${ZORVA_QJS_PATCHES} ${ZORVA_QJS_SOURCE}/VERSION)
 
-# Copy and patch again only when the sources or the patch changed.
-file(SHA256 ${ZORVA_QJS_PATCH} zorva_qjs_stamp)
+# Copy and patch again only when the sources or a patch changed.
 file(READ ${ZORVA_QJS_SOURCE}/VERSION zorva_qjs_version)
 string(STRIP "${zorva_qjs_version}" zorva_qjs_version)
-set(zorva_qjs_stamp "${zorva_qjs_version} ${zorva_qjs_stamp}")
+set(zorva_qjs_stamp "${zorva_qjs_version}")
+foreach(p ${ZORVA_QJS_PATCHES})
+  file(SHA256 ${p} zorva_qjs_patch_hash)
+  string(APPEND zorva_qjs_stamp " ${zorva_qjs_patch_hash}")
+endforeach()
 set(zorva_qjs_old_stamp "")
 if(EXISTS ${ZORVA_QJS_DIR}/stamp)
   file(READ ${ZORVA_QJS_DIR}/stamp zorva_qjs_old_stamp)
@@ -31,11 +37,13 @@ if(NOT zorva_qjs_old_stamp STREQUAL zorva_qjs_stamp)
   foreach(f ${ZORVA_QJS_FILES})
     file(COPY ${ZORVA_QJS_SOURCE}/${f} DESTINATION ${ZORVA_QJS_DIR})
   endforeach()
-  execute_process(COMMAND ${ZORVA_PATCH_PROGRAM} -p1 --quiet --no-backup-if-mismatch -i ${ZORVA_QJS_PATCH}
-    WORKING_DIRECTORY ${ZORVA_QJS_DIR} RESULT_VARIABLE zorva_qjs_patch_result)
-  if(NOT zorva_qjs_patch_result EQUAL 0)
-    message(FATAL_ERROR "third_party/quickjs/regexp-interrupt.patch does not apply to deps/quickjs")
-  endif()
+  foreach(p ${ZORVA_QJS_PATCHES})
+    execute_process(COMMAND ${ZORVA_PATCH_PROGRAM} -p1 --quiet --no-backup-if-mismatch -i ${p}
+      WORKING_DIRECTORY ${ZORVA_QJS_DIR} RESULT_VARIABLE zorva_qjs_patch_result)
+    if(NOT zorva_qjs_patch_result EQUAL 0)
+      message(FATAL_ERROR "${p} does not apply to deps/quickjs")
+    endif()
+  endforeach()
   file(WRITE ${ZORVA_QJS_DIR}/stamp "${zorva_qjs_stamp}")
 endif()
 

@@ -199,6 +199,25 @@ TEST(JsRunner, LimitsEndTheRunCleanly) {
     }
 }
 
+// Where exactly the limit falls decides which allocation fails: inside
+// the stack trace of an error being thrown, a failure once freed that error
+// and wrote into it. Sweep the limit in small steps over a small runtime so
+// every kind of allocation is the one that fails somewhere.
+TEST(JsRunner, RunningOutOfMemoryAnywhereEndsInAnError) {
+    const char* script =
+        "var a = []; for (var size = 1 << 20; size >= 8; size >>= 1) "
+        "try { for (;;) a.push('x'.repeat(size)); } catch (e) {} "
+        "for (;;) a.push([a.length]);";
+    for (size_t step = 0; step < 200; ++step) {
+        zorva::JsLimits limits;
+        limits.memoryBytes = (size_t{4} << 20) + step * 8;
+        zorva::JsSession session(limits);
+        std::string text;
+        ASSERT_EQ(session.Eval(script, "<script>", text), zorva::JsEvalStatus::Failed) << "limit step " << step;
+        EXPECT_EQ(text, "InternalError: out of memory") << "limit step " << step;
+    }
+}
+
 TEST(JsRunner, TextsBeforeAndAfterRunsAndRefusals) {
     Doc doc;
     EXPECT_EQ(pdfGetJSFields(doc.h), nullptr) << "no run yet";
