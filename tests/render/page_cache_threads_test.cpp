@@ -88,18 +88,20 @@ TEST(PageCacheBitmaps, TrimKeepsTheNewestWithinTheCap) {
         {"a hit comes to the front", -1 - 1, 0, {1, 4, 3, 2}},
         {"the next trim takes the oldest", 5, 1, {5, 1, 4, 3}},
     };
-    std::lock_guard<std::recursive_mutex> guard(cache->cacheMutex);
-    for (const auto& s : steps) {
-        if (s.page >= 0)
-            cache->CacheInsertEntry(Entry(s.page, s.mib));
-        else
-            EXPECT_EQ(cache->CacheFindEntry(-1 - s.page, 1, 1), 0);
-        EXPECT_EQ(Order(*cache), s.order) << s.step;
+    {
+        std::lock_guard<std::recursive_mutex> guard(cache->cacheMutex);
+        for (const auto& s : steps) {
+            if (s.page >= 0)
+                cache->CacheInsertEntry(Entry(s.page, s.mib));
+            else
+                EXPECT_EQ(cache->CacheFindEntry(-1 - s.page, 1, 1), 0);
+            EXPECT_EQ(Order(*cache), s.order) << s.step;
+        }
+        EXPECT_EQ(cache->CacheFindEntry(9, 1, 1), -1);
+        cache->ClearRenderCache();
+        for (int32_t p = 0; p < 10; ++p) cache->CacheInsertEntry(Entry(p, 1));
+        EXPECT_EQ(cache->pages.size(), 10u) << "small pages stay whatever their number";
     }
-    EXPECT_EQ(cache->CacheFindEntry(9, 1, 1), -1);
-    cache->ClearRenderCache();
-    for (int32_t p = 0; p < 10; ++p) cache->CacheInsertEntry(Entry(p, 1));
-    EXPECT_EQ(cache->pages.size(), 10u) << "small pages stay whatever their number";
     DeleteCache(cache);
 }
 
