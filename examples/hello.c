@@ -13,7 +13,9 @@
    rendered into hello-images.ppm; and last a page of text written to
    hello-extract.pdf and read back as import file through the text
    exports (the file is removed afterwards); then a page whose first word
-   is replaced in place and read back with pdftotext.
+   is replaced in place and read back with pdftotext; and last hello.pdf
+   in a page cache, its first page rendered tile by tile into viewer.ppm
+   and its first line selected with the mouse.
    Page 1 is drawn with the drawing exports in several colour spaces;
    pages 2 and 3 are given as content text, and page 2 gets lines of text
    in several standard fonts. Errors arrive through the error callback. */
@@ -1118,6 +1120,71 @@ static void replace_page_text(void) {
     remove(path);
 }
 
+/* hello.pdf in a page cache at zoom 1.5, as a viewer shows it: page 1 is
+   rendered as 256 x 256 tiles in blue-green-red-alpha order into one
+   buffer and written as viewer.ppm; then the mouse drags a selection over
+   the page's first line, and the text under it is printed. */
+static void view_in_page_cache(void) {
+    enum { TILE = 256 };
+    const float zoom = 1.5f;
+    void* pdf = pdfNewPDF();
+    if (!pdf) return;
+    pdfSetOnErrorProc(pdf, NULL, on_error);
+    pdfCreateNewPDFA(pdf, "");
+    pdfSetImportFlags(pdf, pdfGetImportFlags(pdf) | ZORVA_IMPORT_AS_PAGE);
+    void* cache = NULL;
+    uint8_t* bgra = NULL;
+    if (pdfOpenImportFileA(pdf, "hello.pdf", 0, NULL) != 0 || pdfImportPDFFile(pdf) < 1) goto done;
+    pdfCloseImportFile(pdf);
+    cache = rasCreatePageCacheV3(pdf, 0, zoom);
+    if (!cache || pdfEditPage(pdf, 1) != -1) goto done;
+    /* 595 x 842 points at 1.5 pixels per point. */
+    const int w = (int)(pdfGetPageWidth(pdf) * zoom), h = (int)(pdfGetPageHeight(pdf) * zoom);
+    pdfEndPage(pdf);
+    rasInitBaseObjects(cache, w, h, 0);
+    bgra = (uint8_t*)malloc((size_t)w * (size_t)h * 4);
+    if (!bgra || rasInitMainTile(cache, bgra, w, h, w * 4, ZORVA_RAS_BGRA) != -1) goto done;
+    int tiles = 0;
+    for (int ty = 0; ty < h; ty += TILE)
+        for (int tx = 0; tx < w; tx += TILE) {
+            ZorvaRasTile tile;
+            memset(&tile, 0, sizeof tile);
+            tile.destX = (float)tx;
+            tile.destY = (float)ty;
+            tile.scale = zoom;
+            tile.tileWidth = w - tx < TILE ? w - tx : TILE;
+            tile.tileHeight = h - ty < TILE ? h - ty : TILE;
+            /* The tile's left and bottom edges on the page, in points. */
+            tile.originX = (float)tx / zoom;
+            tile.originY = (float)(h - ty - tile.tileHeight) / zoom;
+            tiles += rasRenderTile(cache, 1, 0, 0, 1, 1, &tile) == -1;
+        }
+    FILE* f = fopen("viewer.ppm", "wb");
+    if (f) {
+        fprintf(f, "P6\n%d %d\n255\n", w, h);
+        for (size_t i = 0; i < (size_t)w * (size_t)h; ++i) {
+            const uint8_t rgb[3] = {bgra[i * 4 + 2], bgra[i * 4 + 1], bgra[i * 4]};
+            fwrite(rgb, 1, 3, f);
+        }
+        if (fclose(f) == 0) printf("wrote viewer.ppm from %d tiles of page 1\n", tiles);
+    }
+
+    /* The first line lies 13 to 23 points below the top edge. */
+    rasMouseDown(cache, 0, 15);
+    rasMouseMove(cache, 0, 1, NULL, NULL, w / 2, 30);
+    rasMouseMove(cache, 0, 1, NULL, NULL, w - 1, 38);
+    rasMouseUp(cache, w - 1, 38);
+    uint32_t length = 0;
+    const uint16_t* text = rasGetSelectedText(cache, &length);
+    printf("selected on page 1: \"");
+    for (uint32_t i = 0; text && i < length; ++i) putchar(text[i] < 0x80 ? (int)text[i] : '?');
+    printf("\"\n");
+done:
+    rasDeletePageCache(&cache);
+    free(bgra);
+    pdfDeletePDF(pdf);
+}
+
 /* A document-level script, written into the file's JavaScript name tree,
    and a form calculation run against field values given as JSON. */
 static void add_scripts(void* pdf) {
@@ -1186,5 +1253,6 @@ int main(void) {
     write_images_page();
     print_page_text();
     replace_page_text();
+    if (ok) view_in_page_cache();
     return ok ? 0 : 1;
 }
