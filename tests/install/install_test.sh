@@ -84,7 +84,7 @@ for d in pc/run cm/run tree; do
   # each page of merged.pdf.
   left=$(cd "$work/$d" && ls -A | sort | tr '\n' ' ')
   want=$( (printf '%s\n' hello-aes256.pdf hello-images.pdf hello-images.ppm hello-page1.ppm hello-pdfa.pdf \
-    hello-text.pdf hello-text.ppm hello.pdf merged.pdf
+    hello-text.pdf hello-text.ppm hello.pdf merged.pdf viewer.ppm
     n=$(qpdf --show-npages "$work/$d/merged.pdf")
     for i in $(seq 1 "$n"); do echo "merged-$i.ppm"; done) | sort | tr '\n' ' ')
   [ "$left" = "$want" ] || fail "$d holds $left"
