@@ -41,6 +41,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -100,7 +101,7 @@ bool CacheHolds(zorva::TRuzuvAduDoc& doc, int32_t pageIndex) {
 }
 
 struct PageSize {
-    int w = 0, h = 0;        // pixels at the zoom
+    int w = 0, h = 0;         // pixels at the zoom
     double wPt = 0, hPt = 0;  // points
 };
 
@@ -139,7 +140,8 @@ void NoteCaches(ChildState& s) {
     uint64_t held = 0;
     for (const zorva::ZorvaCachedPage& p : s.cache->pages) held += p.pixels.size();
     s.bitmapPeak = std::max(s.bitmapPeak, held);
-    if (s.cache->pages.size() > zorva::ZorvaPageCache::kAlwaysKept && held > zorva::ZorvaPageCache::kCacheCapBytes)
+    if (s.cache->pages.size() > zorva::ZorvaPageCache::kAlwaysKept &&
+        held > zorva::ZorvaPageCache::kCacheCapBytes)
         ++s.bitmapOver;
     s.bundlePeak = std::max(s.bundlePeak, s.doc->Part<zorva::RenderResourceCache>().Bytes());
 }
@@ -252,11 +254,13 @@ int ViewerChild(const char* input, float zoom) {
         "%s pages=%d tiles=%ld cold_first_ms=%.3f cold_tiles_s=%.4f warm_tiles_s=%.4f painter_s=%.4f "
         "cold_tps=%.2f warm_tps=%.2f repaint_ms=%.4f page_ms=%.4f repaint_ratio=%.4f hit_cold=%.4f "
         "hit_warm=%.4f bitmap_peak_mib=%.2f bitmap_over=%ld bundle_peak_mib=%.2f\n",
-        kTag, pages, cold.tiles, cold.firstTile * 1e3, cold.tileSeconds, warm.tileSeconds, cold.painterSeconds,
-        cold.tiles / std::max(cold.tileSeconds, 1e-9), warm.tiles / std::max(warm.tileSeconds, 1e-9),
-        benchtiming::Median(tiles) * 1e3, benchtiming::Median(wholes) * 1e3, benchtiming::Median(ratios),
-        double(cold.hits) / double(std::max(cold.lookups, 1L)), double(warm.hits) / double(std::max(warm.lookups, 1L)),
-        s.bitmapPeak / 1048576.0, s.bitmapOver, s.bundlePeak / 1048576.0);
+        kTag, pages, cold.tiles, cold.firstTile * 1e3, cold.tileSeconds, warm.tileSeconds,
+        cold.painterSeconds, cold.tiles / std::max(cold.tileSeconds, 1e-9),
+        warm.tiles / std::max(warm.tileSeconds, 1e-9), benchtiming::Median(tiles) * 1e3,
+        benchtiming::Median(wholes) * 1e3, benchtiming::Median(ratios),
+        double(cold.hits) / double(std::max(cold.lookups, 1L)),
+        double(warm.hits) / double(std::max(warm.lookups, 1L)), s.bitmapPeak / 1048576.0, s.bitmapOver,
+        s.bundlePeak / 1048576.0);
     return 0;
 }
 
@@ -272,14 +276,18 @@ std::map<std::string, double> ReadFigures(const std::string& path) {
     std::string word;
     while (line >> word) {
         const size_t eq = word.find('=');
-        if (eq != std::string::npos) out[word.substr(0, eq)] = std::strtod(word.c_str() + eq + 1, nullptr);
+        double v = 0;
+        const char* end = word.data() + word.size();
+        if (eq != std::string::npos && std::from_chars(word.data() + eq + 1, end, v).ptr == end)
+            out[word.substr(0, eq)] = v;
     }
     return out;
 }
 
 int Repeats() {
     const char* env = std::getenv("ZORVA_BENCH_REPEATS");
-    const int n = env ? std::atoi(env) : 5;
+    int n = 0;
+    if (env) std::from_chars(env, env + std::strlen(env), n);
     return n > 0 ? n : 5;
 }
 
@@ -291,7 +299,8 @@ void BM_ViewerScroll(benchmark::State& state) {
         state.SkipWithError(("missing " + input).c_str());
         return;
     }
-    const std::string scratch = fs::temp_directory_path().string() + "/bench_viewer_" + std::to_string(getpid());
+    const std::string scratch =
+        fs::temp_directory_path().string() + "/bench_viewer_" + std::to_string(getpid());
     fs::create_directories(scratch);
     benchrun::ChildOptions opt;
     opt.cpu = benchrun::PinnedCpu();
@@ -323,30 +332,34 @@ void BM_ViewerScroll(benchmark::State& state) {
 
         const std::string dpi = std::to_string(int(std::lround(72 * zoom)));
         const benchrun::Measurement mu = benchrun::Measure(
-            {"mutool", "draw", "-q", "-r", dpi, "-c", "rgb", "-F", "pnm", "-o", "/dev/null", input}, opt, repeats);
+            {"mutool", "draw", "-q", "-r", dpi, "-c", "rgb", "-F", "pnm", "-o", "/dev/null", input}, opt,
+            repeats);
         const double xMutool = mu.ok && mu.seconds > 0 ? m["warm_tiles_s"] / mu.seconds : 0;
 
         std::printf(
-            "\nViewer scroll of %s at zoom %.0f (%s dpi), %.0f pages, %.0f tiles of %d x %d per scroll, pinned to "
+            "\nViewer scroll of %s at zoom %.0f (%s dpi), %.0f pages, %.0f tiles of %d x %d per scroll, "
+            "pinned to "
             "cpu %d, median of %d\n",
             kFile, double(zoom), dpi.c_str(), m["pages"], m["tiles"], kTile, kTile, opt.cpu, repeats);
         std::printf("  cold first tile          %9.2f ms\n", m["cold_first_ms"]);
         std::printf("  cold scroll tiles        %9.3f s  (%.1f tiles/s)\n", m["cold_tiles_s"], m["cold_tps"]);
         std::printf("  cold painter renders     %9.3f s\n", m["painter_s"]);
         std::printf("  warm scroll tiles        %9.3f s  (%.1f tiles/s)\n", m["warm_tiles_s"], m["warm_tps"]);
-        std::printf("  warm repaint of one tile %9.3f ms; whole page by pdfRenderPage %.3f ms; median ratio %.3f "
-                    "(goal <= 0.2)\n",
-                    m["repaint_ms"], m["page_ms"], m["repaint_ratio"]);
-        std::printf("  render-resource hit rate cold %.2f%%, warm %.2f%% (goal >= 95%%)\n", 100 * m["hit_cold"],
-                    100 * m["hit_warm"]);
-        std::printf("  bitmap cache peak %.1f MiB (cap %.0f MiB), pages over the cap beyond the four newest: %.0f\n",
-                    m["bitmap_peak_mib"], zorva::ZorvaPageCache::kCacheCapBytes / 1048576.0, m["bitmap_over"]);
+        std::printf(
+            "  warm repaint of one tile %9.3f ms; whole page by pdfRenderPage %.3f ms; median ratio %.3f "
+            "(goal <= 0.2)\n",
+            m["repaint_ms"], m["page_ms"], m["repaint_ratio"]);
+        std::printf("  render-resource hit rate cold %.2f%%, warm %.2f%% (goal >= 95%%)\n",
+                    100 * m["hit_cold"], 100 * m["hit_warm"]);
+        std::printf(
+            "  bitmap cache peak %.1f MiB (cap %.0f MiB), pages over the cap beyond the four newest: %.0f\n",
+            m["bitmap_peak_mib"], zorva::ZorvaPageCache::kCacheCapBytes / 1048576.0, m["bitmap_over"]);
         std::printf("  render-resource cache peak %.1f MiB (cap 96 MiB)\n", m["bundle_peak_mib"]);
         std::printf("  child wall %.3f s; mutool draw of the whole file %.3f s%s; warm tiles / mutool %.2f\n",
                     benchtiming::Median(walls), mu.seconds, mu.ok ? "" : " (FAILED)", xMutool);
         state.SetIterationTime(m["warm_tiles_s"]);
-        for (const char* k : {"cold_first_ms", "cold_tps", "warm_tps", "repaint_ratio", "hit_cold", "hit_warm",
-                              "bitmap_peak_mib", "bundle_peak_mib"})
+        for (const char* k : {"cold_first_ms", "cold_tps", "warm_tps", "repaint_ratio", "hit_cold",
+                              "hit_warm", "bitmap_peak_mib", "bundle_peak_mib"})
             state.counters[k] = m[k];
         state.counters["x_mutool"] = xMutool;
     }
@@ -360,8 +373,12 @@ BENCHMARK(BM_ViewerScroll)->Arg(1)->Arg(2)->UseManualTime()->Iterations(1)->Unit
 
 // The benchmark's own main, so that the child can be this program.
 int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "--viewer-child") == 0)
-        return ViewerChild(argv[2], float(std::atoi(argv[3])));
+    if (argc == 4 && std::strcmp(argv[1], "--viewer-child") == 0) {
+        int zoom = 0;
+        const char* end = argv[3] + std::strlen(argv[3]);
+        if (std::from_chars(argv[3], end, zoom).ptr != end || zoom < 1 || zoom > 8) return 2;
+        return ViewerChild(argv[2], float(zoom));
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

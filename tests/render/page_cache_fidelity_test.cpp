@@ -79,7 +79,8 @@ double ShareWithin2(const Picture& a, const Picture& b) {
     const size_t n = a.rgb.size() / 3;
     for (size_t i = 0; i < n; ++i) {
         bool ok = true;
-        for (size_t c = 0; c < 3; ++c) ok = ok && std::abs(int(a.rgb[i * 3 + c]) - int(b.rgb[i * 3 + c])) <= 2;
+        for (size_t c = 0; c < 3; ++c)
+            ok = ok && std::abs(int(a.rgb[i * 3 + c]) - int(b.rgb[i * 3 + c])) <= 2;
         close += ok;
     }
     return double(close) / double(n);
@@ -107,8 +108,8 @@ TEST(PageCacheFidelity, TiledCorpusPagesMeetTheRule) {
         const std::string path = testsupport::CorpusDir() + "/" + row.file;
         SCOPED_TRACE(std::string(row.file) + " p" + std::to_string(row.page));
         std::string missing;
-        for (const std::string& need : {path, std::string("/usr/bin/mutool"), std::string("/usr/bin/pdftoppm"),
-                                        std::string("/usr/bin/pdfinfo")})
+        for (const std::string& need : {path, std::string("/usr/bin/mutool"),
+                                        std::string("/usr/bin/pdftoppm"), std::string("/usr/bin/pdfinfo")})
             if (missing.empty() && !std::filesystem::exists(need)) missing = need;
         if (!missing.empty()) {
             if (testsupport::UnderCi()) FAIL() << "missing under CI: " << missing;
@@ -128,10 +129,12 @@ TEST(PageCacheFidelity, TiledCorpusPagesMeetTheRule) {
         ASSERT_TRUE(TiledPage(doc.h, 1, kZoom, 256, media));
         const Picture ours = testsupport::CutMediaToCrop(media, g, kDpi);
         testsupport::Figures f;
-        ASSERT_TRUE(testsupport::JudgePage(path, row.page, kDpi, ours, g.rotate, f)) << "a reader drew nothing";
-        std::printf("[ figures  ] %s\n",
-                    testsupport::FiguresLine(std::string(row.file) + " p" + std::to_string(row.page) + " (tiles)", f)
-                        .c_str());
+        ASSERT_TRUE(testsupport::JudgePage(path, row.page, kDpi, ours, g.rotate, f))
+            << "a reader drew nothing";
+        std::printf(
+            "[ figures  ] %s\n",
+            testsupport::FiguresLine(std::string(row.file) + " p" + std::to_string(row.page) + " (tiles)", f)
+                .c_str());
         EXPECT_TRUE(f.meets) << f.why;
     }
 }

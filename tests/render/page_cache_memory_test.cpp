@@ -118,9 +118,10 @@ TEST(PageCacheMemorySlow, ScrollingKeepsBothCachesWithinTheirCaps) {
 
     rusage usage{};
     ASSERT_EQ(getrusage(RUSAGE_SELF, &usage), 0);
-    std::printf("[ memory   ] %d pages at zoom %.0f: bitmap cache peak %.1f MiB, bundle cache peak %.1f MiB, "
-                "process peak RSS %.1f MiB\n",
-                kPages, double(kZoom), bitmapPeak / 1048576.0, bundlePeak / 1048576.0, usage.ru_maxrss / 1024.0);
+    std::printf(
+        "[ memory   ] %d pages at zoom %.0f: bitmap cache peak %.1f MiB, bundle cache peak %.1f MiB, "
+        "process peak RSS %.1f MiB\n",
+        kPages, double(kZoom), bitmapPeak / 1048576.0, bundlePeak / 1048576.0, usage.ru_maxrss / 1024.0);
     ::testing::Test::RecordProperty("peak_rss_kib", std::to_string(usage.ru_maxrss));
 }
 
