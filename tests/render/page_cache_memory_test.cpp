@@ -31,10 +31,12 @@ constexpr uint64_t kBitmapCap = 0xC000000;
 constexpr uint64_t kBundleCap = 96ull << 20;
 constexpr int kTile = 96;
 
-// Two manuals (fonts, a few images) and single pages of images, a radial
-// shading and a tiling pattern; the single pages are imported again and
-// again until the document has kPages pages.
-const char* const kManuals[] = {"podofo/XMPSpecificationPart3.pdf", "podofo/DC-010-2012_E.pdf"};
+// Two manuals (fonts, a few images), four pages of 5100 x 6600 scans (33.66
+// million pixels each, so that a few bundles pass the cap), and single
+// pages of images, a radial shading and a tiling pattern; the single pages
+// are imported again and again until the document has kPages pages.
+const char* const kManuals[] = {"podofo/XMPSpecificationPart3.pdf", "qpdf/numeric-and-string-2.pdf",
+                                "podofo/DC-010-2012_E.pdf"};
 const char* const kSingles[] = {"podofo/TestImage1.pdf", "podofo/TestType3RadialShadingRef.pdf",
                                 "podofo/TestColouredPatternRef.pdf", "podofo/TestImageSeparation.pdf",
                                 "podofo/YCbCr-jpeg.pdf"};
