@@ -125,10 +125,13 @@ TEST(PageCacheStale, NextTileShowsThePageAsChanged) {
              psrDeleteParserContext(&ctx);
              return ok;
          }},
+        // Created annotations show the appearance drawn for them.
         {"square annotation added", rgb, kRed, kGreen,
          [](void* pdf, void*) {
-             const bool ok = pdfEditPage(pdf, 1) == -1 &&
-                             pdfSquareAnnotA(pdf, 0x00FF00, 0x00FF00, 0, "", "", "", 20, 20, 60, 60, 1) != 0;
+             bool ok = pdfEditPage(pdf, 1) == -1;
+             const uint32_t square = pdfSquareAnnotA(pdf, 0x00FF00, 0x00FF00, 0, "", "", "", 20, 20, 60, 60, 1);
+             ok = ok && square != 0 && pdfCreateAnnotAP(pdf, square) > 0 && pdfSetFillColor(pdf, 0x00FF00) == -1 &&
+                  pdfRectangle(pdf, ZORVA_FILL, 0, 0, 60, 60) == -1 && pdfEndTemplate(pdf) == -1;
              return pdfEndPage(pdf) == -1 && ok;
          }},
     };
