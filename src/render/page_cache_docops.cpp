@@ -6,6 +6,7 @@
 
 #include "annotations/actions.h"
 #include "annotations/annot_creators.h"
+#include "annotations/annotations.h"
 #include "content/annot_appearances.h"
 #include "document/doc.h"
 #include "document/navigation.h"
@@ -125,6 +126,10 @@ int32_t CacheCreateAnnotFromControl(ZorvaPageCache& cache, const std::string& au
         doc, false, x1, yBottom, x2 - x1, yTop - yBottom, ControlField<float>(cache.control, 8),
         ControlField<uint32_t>(cache.control, 20), ControlField<uint32_t>(cache.control, 40), author, "", contents);
     if (handle == 0 || handle > static_cast<uint32_t>(INT32_MAX)) return -1;
+    // The selection is in page points, but the creator reads its position
+    // through the document's coordinate settings (top-down, visible area):
+    // the annotation must cover what was selected whatever they are.
+    if (Annot* record = doc.Part<Annotations>().FindAnnotH(handle)) record->rect = {x1, yBottom, x2, yTop};
     QueueDefaultAnnotAP(doc, handle);
     // The page now shows one more annotation.
     DropRendered(cache, doc);

@@ -203,7 +203,8 @@ TEST(PageCacheDocOps, NavigationMovesTheView) {
 }
 
 // Control pixels (20, 30) to (60, 50) on page 1, whose top lies at y 10,
-// are points x 20..60 and y 60..80 of the 100-point page.
+// are points x 20..60 and y 60..80 of the 100-point page; so are (20, 140)
+// to (60, 160) on page 2, whose top lies at 120.
 TEST(PageCacheDocOps, SelectionBecomesASquareAnnotation) {
     testsupport::TempDir dir;
     const std::string path = dir.Path("annot.pdf");
@@ -229,7 +230,12 @@ TEST(PageCacheDocOps, SelectionBecomesASquareAnnotation) {
     const int32_t annot =
         rasCreateAnnotFromControl(cache.h, a, reinterpret_cast<const uint16_t*>(u"note"));
     ASSERT_GT(annot, 0);
-    EXPECT_EQ(pdfGetAnnotCount(doc.h), 1);
+    // Page points whatever coordinates the document's drawing uses.
+    ASSERT_EQ(pdfSetPageCoords(doc.h, 1), -1);
+    rasSetCurrPage(cache.h, 2);
+    cache.Obj().SelectRect(20, 140, 60, 160);
+    ASSERT_GT(rasCreateAnnotFromControl(cache.h, a, reinterpret_cast<const uint16_t*>(u"note")), annot);
+    EXPECT_EQ(pdfGetAnnotCount(doc.h), 2);
     ASSERT_EQ(pdfCloseFile(doc.h), -1) << pdfGetErrorMessage(doc.h);
 
     std::string report;
@@ -244,7 +250,8 @@ with pikepdf.open(sys.argv[1]) as pdf:
                   [float(v) for v in a.IC], [float(v) for v in a.C], float(a.BS.W), '/AP' in a)
 )py",
                                                      {path});
-    EXPECT_EQ(facts, "1 /Square [20.0, 60.0, 60.0, 80.0] AnnB note [1.0, 0.0, 0.0] [0.0, 0.0, 1.0] 2.0 True\n");
+    const std::string square = " /Square [20.0, 60.0, 60.0, 80.0] AnnB note [1.0, 0.0, 0.0] [0.0, 0.0, 1.0] 2.0 True\n";
+    EXPECT_EQ(facts, "1" + square + "2" + square);
 }
 
 TEST(PageCacheDocOps, PrefetchErrorsAreReportedOnce) {
