@@ -305,17 +305,17 @@ TEST(PageCacheDocOps, CMapFolderAndColourProfiles) {
     PdfHandle doc;
     AddPages(doc.h, 1);
     Cache cache(doc.h);
-    const std::string& folder = testsupport::DocOf(doc.h).Part<zorva::DocFonts>().cmapDir;
+    const std::string& cmapDir = testsupport::DocOf(doc.h).Part<zorva::DocFonts>().cmapDir;
     EXPECT_EQ(rasSetCMapDirW(cache.h, reinterpret_cast<const uint16_t*>(u"/cm\u0141\u20AC")), 1);
-    EXPECT_EQ(folder, "/cmA\xAC");
+    EXPECT_EQ(cmapDir, "/cmA\xAC");
     EXPECT_EQ(rasSetCMapDirA(cache.h, "/no/such/folder"), 1) << "not scanned here";
-    EXPECT_EQ(folder, "/no/such/folder");
+    EXPECT_EQ(cmapDir, "/no/such/folder");
     EXPECT_EQ(rasSetCMapDirA(cache.h, nullptr), 0);
     EXPECT_EQ(rasSetCMapDirW(cache.h, nullptr), 0);
-    EXPECT_EQ(folder, "/no/such/folder");
+    EXPECT_EQ(cmapDir, "/no/such/folder");
 
     testsupport::TempDir dir;
-    const std::string empty = dir.Path("empty.icc"), junk = dir.Path("junk.icc");
+    const std::string empty = dir.Path("empty.icc"), junk = dir.Path("junk.icc"), folder = dir.Path("");
     testsupport::WriteFile(empty, "");
     testsupport::WriteFile(junk, std::string(200, 'x'));
     const std::string srgb = "/usr/share/color/icc/sRGB.icc";
@@ -333,7 +333,7 @@ TEST(PageCacheDocOps, CMapFolderAndColourProfiles) {
         {"an empty W path gives way", srgb.c_str(), emptyW, -1},
         {"the W path wins", srgb.c_str(), missing, 0},
         {"a missing file", "/no/such.icc", nullptr, 0},
-        {"a folder", dir.Path("").c_str(), nullptr, 0},
+        {"a folder", folder.c_str(), nullptr, 0},
         {"an empty file", empty.c_str(), nullptr, 0},
         {"no profile", junk.c_str(), nullptr, 0},
     };
