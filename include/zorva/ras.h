@@ -410,6 +410,62 @@ typedef struct ZorvaRasColorProfiles {
     ZorvaRasProfilePath slots[5];
 } ZorvaRasColorProfiles;
 
+/* Appends a page to the document (under the document lock) and drops the
+   rendered pages. -1, or 0. */
+ZORVA_API int32_t rasAppend(void* cache);
+/* Deletes a page (1-based) of the document and drops the rendered pages.
+   -1, or 0 for a page that is not there. */
+ZORVA_API int32_t rasDeletePage(void* cache, int32_t page);
+/* Exchanges two pages and drops the rendered pages. -1, or 0. */
+ZORVA_API int32_t rasExchangePages(void* cache, int32_t page1, int32_t page2);
+/* Moves page source to position target and drops the rendered pages. -1,
+   or 0. */
+ZORVA_API int32_t rasMovePage(void* cache, int32_t source, int32_t target);
+/* Moves the view to the page of a bookmark (at most the last page), its top
+   edge less the gap at the top of the view. The outputs that are given
+   receive the horizontal scroll position 0, the vertical one, the zoom in
+   use and the page-scale mode. 9, or 0 when the bookmark names no page. */
+ZORVA_API int32_t rasExecBookmark(void* cache, int32_t bookmark, int32_t* scrollX, int32_t* scrollY, float* zoom,
+                                  int32_t* pageScale);
+/* As rasExecBookmark for the page of a go-to action; both arguments are
+   addresses of the handles. 9, or 0. */
+ZORVA_API int32_t rasExecAction(void* const* cache, const uint32_t* action);
+/* Keeps the look of annotations made from a selection (record may be null)
+   and sets a base control size of 0 to the control size. -1, or 0. */
+ZORVA_API int32_t rasCreateControl(void* cache, const ZorvaRasControl* record);
+/* A Square annotation over the selection on the current page, in the look
+   of rasCreateControl, with a generated appearance. Texts may be null; each
+   unit keeps its low 8 bits. The annotation's handle, -1 without a control,
+   a selection or a selection of some width and height, or 0 after an
+   unexpected failure. */
+ZORVA_API int32_t rasCreateAnnotFromControl(void* cache, const uint16_t* author, const uint16_t* contents);
+/* Shows (visible != 0) or hides an optional-content group in every later
+   render of this page cache and drops the rendered pages. The last
+   argument is not read. -1, or 0. */
+ZORVA_API int32_t rasSetOCGState(void* cache, uint32_t ocg, int32_t visible, int32_t unused);
+/* Puts the view back to page 1 at scroll position 0 without a selection;
+   the document and the rendered pages stay. */
+ZORVA_API void rasCloseFile(void* cache);
+/* Renders a page (1-based) before it is shown, or queues it while the
+   painter thread runs. -1, or 0 with the error flag set. */
+ZORVA_API int32_t rasPrefetchPage(void* cache, int32_t page);
+/* 0 when a prefetch failed since the last call (the flag is cleared), -1
+   when none did. */
+ZORVA_API int32_t rasProcessErrors(void* cache);
+/* Sets the document's CMap folder; it is read when a CMap is next needed.
+   1, or 0 for a null path. The W form keeps the low 8 bits of each unit. */
+ZORVA_API int32_t rasSetCMapDirA(void* cache, const char* path);
+ZORVA_API int32_t rasSetCMapDirW(void* cache, const uint16_t* path);
+/* Checks the colour-profile files (profiles may be null; an empty path
+   passes) and records that colour management was asked for with flags;
+   rendering does not change. -1, or 0 at the first file that is no
+   readable profile. */
+ZORVA_API int32_t rasInitColorManagement(void* cache, const ZorvaRasColorProfiles* profiles, int32_t flags);
+/* Width and height in points of a page (pdfGetPageObject) as shown turned
+   by rotate plus 90 for flag 0x100, 180 for 0x200 and 270 for 0x400. Both
+   outputs are required and zeroed first. -1, or 0. */
+ZORVA_API int32_t rasGetWidthHeight(void* page, uint32_t flags, float* w, float* h, int32_t rotate);
+
 #ifdef __cplusplus
 }
 #endif
