@@ -190,8 +190,9 @@ ZORVA_API void rasSetThreadPriority(void* cache, int32_t, uint32_t index) {
 }
 
 ZORVA_API int32_t rasCopyToClipBoard(void* cache, uint64_t window) {
-    return WithCache(cache, 0,
-                     [&](ZorvaPageCache& c) { return ApiBool(CopySelectedText(c, static_cast<int64_t>(window))); });
+    return WithCache(cache, 0, [&](ZorvaPageCache& c) {
+        return ApiBool(CopySelectedText(c, static_cast<int64_t>(window)));
+    });
 }
 
 ZORVA_API void rasChangeCursor(void* cache, int32_t code) {
@@ -333,8 +334,8 @@ ZORVA_API int32_t rasGetSelectionPath(void* cache, int32_t page, ZorvaRasSelPath
     });
 }
 
-ZORVA_API int32_t rasSelectAnnotOrField(void* cache, uint32_t handle, int32_t isField, int32_t, float* scrollX,
-                                        float* scrollY, float* zoom, int32_t* pageScale) {
+ZORVA_API int32_t rasSelectAnnotOrField(void* cache, uint32_t handle, int32_t isField, int32_t,
+                                        float* scrollX, float* scrollY, float* zoom, int32_t* pageScale) {
     return WithCacheDoc(cache, 0, [&](ZorvaPageCache& c) {
         if (!SelectAnnotation(c, handle, isField != 0)) return 0;
         if (scrollX) *scrollX = static_cast<float>(c.scrollX);
@@ -345,7 +346,8 @@ ZORVA_API int32_t rasSelectAnnotOrField(void* cache, uint32_t handle, int32_t is
     });
 }
 
-ZORVA_API int32_t rasSelectObject(void* cache, int32_t on, int32_t x, int32_t y, int32_t, ZorvaRasObjInfo* info) {
+ZORVA_API int32_t rasSelectObject(void* cache, int32_t on, int32_t x, int32_t y, int32_t,
+                                  ZorvaRasObjInfo* info) {
     return SelectObjectOn(cache, true, 0, on, x, y, info);
 }
 
@@ -363,13 +365,14 @@ ZORVA_API int32_t rasGetObjTypeAtV3(void* cache, int32_t page, int32_t x, int32_
 }
 
 ZORVA_API const uint16_t* rasGetSelectedText(void* cache, uint32_t* length) {
-    return WithCacheDoc(cache, static_cast<const uint16_t*>(nullptr), [&](ZorvaPageCache& c) -> const uint16_t* {
-        if (!length) return nullptr;
-        *length = 0;
-        if (!ExtractSelectedText(c) || c.selectedText.empty()) return nullptr;
-        *length = CheckedCast<uint32_t>(c.selectedText.size());
-        return reinterpret_cast<const uint16_t*>(c.selectedText.c_str());
-    });
+    return WithCacheDoc(cache, static_cast<const uint16_t*>(nullptr),
+                        [&](ZorvaPageCache& c) -> const uint16_t* {
+                            if (!length) return nullptr;
+                            *length = 0;
+                            if (!ExtractSelectedText(c) || c.selectedText.empty()) return nullptr;
+                            *length = CheckedCast<uint32_t>(c.selectedText.size());
+                            return reinterpret_cast<const uint16_t*>(c.selectedText.c_str());
+                        });
 }
 
 ZORVA_API int32_t rasHighlightText(void* cache, int32_t kind, uint32_t colour, const uint16_t* author) {

@@ -47,10 +47,13 @@ bool PageRectToClient(ZorvaPageCache& c, int32_t p, double x1, double y1, double
 }
 
 bool Moved(const ZorvaPageCache& c, int32_t x, int32_t y) {
-    return std::llabs(static_cast<int64_t>(x) - c.downX) > 2 || std::llabs(static_cast<int64_t>(y) - c.downY) > 2;
+    return std::llabs(static_cast<int64_t>(x) - c.downX) > 2 ||
+           std::llabs(static_cast<int64_t>(y) - c.downY) > 2;
 }
 
-bool CurrentPageValid(const ZorvaPageCache& c) { return c.currentPage >= 1 && c.currentPage <= c.PageCount(); }
+bool CurrentPageValid(const ZorvaPageCache& c) {
+    return c.currentPage >= 1 && c.currentPage <= c.PageCount();
+}
 
 }  // namespace
 
@@ -184,12 +187,15 @@ bool ExtractSelectedText(ZorvaPageCache& c) {
 bool HighlightSelection(ZorvaPageCache& c, int32_t kind, uint32_t colour, const std::string& author) {
     TRuzuvAduDoc* doc = c.Doc();
     if (!doc || !c.hasSelection || !CurrentPageValid(c)) return false;
-    const char* subtype = kind == 12 ? "Squiggly" : kind == 14 ? "StrikeOut" : kind == 16 ? "Underline" : "Highlight";
+    const char* subtype = kind == 12   ? "Squiggly"
+                          : kind == 14 ? "StrikeOut"
+                          : kind == 16 ? "Underline"
+                                       : "Highlight";
     double x1, y1, x2, y2;
     if (!c.SelectionInPoints(x1, y1, x2, y2)) return false;
     if (!doc->EditPageH(c.currentPage)) return false;
-    const uint32_t handle =
-        AddMarkupAnnotH(*doc, subtype, x1, y1, x2 - x1, y2 - y1, colour, author, std::string(), std::string());
+    const uint32_t handle = AddMarkupAnnotH(*doc, subtype, x1, y1, x2 - x1, y2 - y1, colour, author,
+                                            std::string(), std::string());
     if (handle == 0) return false;
     QueueDefaultAnnotAP(*doc, handle);
     return true;

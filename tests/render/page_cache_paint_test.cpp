@@ -63,8 +63,12 @@ ViewerHooks RecorderTable() {
     t.FillBG = [](int64_t dc, int32_t w, int32_t h, uint32_t colour) {
         L().Add(Rect("bg", dc, 0, 0, w, h) + " " + std::to_string(colour));
     };
-    t.PageShadow = [](int64_t dc, int32_t x, int32_t y, int32_t w, int32_t h) { L().Add(Rect("shadow", dc, x, y, w, h)); };
-    t.PageBorder = [](int64_t dc, int32_t x, int32_t y, int32_t w, int32_t h) { L().Add(Rect("border", dc, x, y, w, h)); };
+    t.PageShadow = [](int64_t dc, int32_t x, int32_t y, int32_t w, int32_t h) {
+        L().Add(Rect("shadow", dc, x, y, w, h));
+    };
+    t.PageBorder = [](int64_t dc, int32_t x, int32_t y, int32_t w, int32_t h) {
+        L().Add(Rect("border", dc, x, y, w, h));
+    };
     t.BlitRGB = [](int64_t dc, int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t* rgb) {
         L().Add(Rect("blit", dc, x, y, w, h));
         L().lastBlit.assign(rgb, rgb + static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
@@ -110,7 +114,7 @@ ViewerHooks RecorderTable() {
 // Pages of 100 x 200 points at zoom 1 with margin 10 and gap 5: page p's
 // top lies at 5 + 205 (p - 1) in the content, 620 for three pages, and it
 // is centred in a control wider than 120.
-class PaintTest : public ::testing::Test {
+class PageCachePaint : public ::testing::Test {
 protected:
     void SetUp() override {
         L().calls.clear();
@@ -143,7 +147,7 @@ using Calls = std::vector<std::string>;
 
 // Content 620 x 120 in a 300 x 250 control: the scroll range is 0..370
 // down and none across; the clamped values go back to the host.
-TEST_F(PaintTest, ScrollIsClampedAndWrittenBack) {
+TEST_F(PageCachePaint, ScrollIsClampedAndWrittenBack) {
     Open(3, 300, 250);
     const struct {
         int32_t x, y, wantX, wantY;
@@ -164,14 +168,14 @@ TEST_F(PaintTest, ScrollIsClampedAndWrittenBack) {
 // At 370: page 1 (5..205) lies above the control and is skipped; pages 2
 // and 3 are drawn at tops -160 and 45, left (300 - 100) / 2. The current
 // page is the last drawn one whose top is within the upper third (83).
-TEST_F(PaintTest, SkipsPagesAboveAndTracksTheCurrentPage) {
+TEST_F(PageCachePaint, SkipsPagesAboveAndTracksTheCurrentPage) {
     Open(3, 300, 250);
     int32_t x = 0, y = 370;
     ASSERT_EQ(rasPaint(cache, 7, &x, &y), 3);
     const Calls want = {
-        "bg 7 0,0 300x250 1193046",
-        "shadow 7 100,-160 100x200", "blit 7 100,-160 100x200", "border 7 100,-160 100x200",
-        "shadow 7 100,45 100x200",   "blit 7 100,45 100x200",   "border 7 100,45 100x200",
+        "bg 7 0,0 300x250 1193046",  "shadow 7 100,-160 100x200", "blit 7 100,-160 100x200",
+        "border 7 100,-160 100x200", "shadow 7 100,45 100x200",   "blit 7 100,45 100x200",
+        "border 7 100,45 100x200",
     };
     EXPECT_EQ(L().calls, want);
     EXPECT_EQ(rasGetCurrPage(cache), 3);
@@ -180,16 +184,16 @@ TEST_F(PaintTest, SkipsPagesAboveAndTracksTheCurrentPage) {
 // All three pages fit a control 700 high: each is painted, the loop ends
 // with the last page, and the current page is 2 (top 210 <= 233; page 3's
 // top 415 is below the upper third).
-TEST_F(PaintTest, EveryPagePaintedWhenAllFit) {
+TEST_F(PageCachePaint, EveryPagePaintedWhenAllFit) {
     Open(3, 300, 700);
     int32_t y = 40;
     ASSERT_EQ(rasPaint(cache, 9, nullptr, &y), 3);
     EXPECT_EQ(y, 0);
     const Calls want = {
-        "bg 9 0,0 300x700 1193046",
-        "shadow 9 100,5 100x200",   "blit 9 100,5 100x200",   "border 9 100,5 100x200",
-        "shadow 9 100,210 100x200", "blit 9 100,210 100x200", "border 9 100,210 100x200",
-        "shadow 9 100,415 100x200", "blit 9 100,415 100x200", "border 9 100,415 100x200",
+        "bg 9 0,0 300x700 1193046", "shadow 9 100,5 100x200",   "blit 9 100,5 100x200",
+        "border 9 100,5 100x200",   "shadow 9 100,210 100x200", "blit 9 100,210 100x200",
+        "border 9 100,210 100x200", "shadow 9 100,415 100x200", "blit 9 100,415 100x200",
+        "border 9 100,415 100x200",
     };
     EXPECT_EQ(L().calls, want);
     EXPECT_EQ(rasGetCurrPage(cache), 2);
@@ -197,7 +201,7 @@ TEST_F(PaintTest, EveryPagePaintedWhenAllFit) {
 
 // Without a device context the window's is used, and released again; with
 // neither the call fails before it touches the view.
-TEST_F(PaintTest, DeviceContextFromTheWindow) {
+TEST_F(PageCachePaint, DeviceContextFromTheWindow) {
     Open(1, 300, 250);
     ASSERT_EQ(rasPaint(cache, 7, nullptr, nullptr), 3);
     rasSetCurrPage(cache, 1);
@@ -225,7 +229,7 @@ TEST_F(PaintTest, DeviceContextFromTheWindow) {
 // rectangle inside its shadow and border, and the jobs are the visible
 // pages top to bottom, then the page below, then the page above. Held by
 // rasLock so the painter cannot take them first.
-TEST_F(PaintTest, BackgroundPaintingQueuesVisiblePagesThenNeighbours) {
+TEST_F(PageCachePaint, BackgroundPaintingQueuesVisiblePagesThenNeighbours) {
     Open(5, 300, 250);
     ASSERT_EQ(rasSetAsyncPaint(cache, 1), -1);
     rasLock(cache);
@@ -239,9 +243,9 @@ TEST_F(PaintTest, BackgroundPaintingQueuesVisiblePagesThenNeighbours) {
     }
     rasUnLock(cache);
     const Calls want = {
-        "bg 7 0,0 300x250 1193046",
-        "shadow 7 100,-90 100x200", "fill 7 100,-90 100x200 16777215", "border 7 100,-90 100x200",
-        "shadow 7 100,115 100x200", "fill 7 100,115 100x200 16777215", "border 7 100,115 100x200",
+        "bg 7 0,0 300x250 1193046", "shadow 7 100,-90 100x200", "fill 7 100,-90 100x200 16777215",
+        "border 7 100,-90 100x200", "shadow 7 100,115 100x200", "fill 7 100,115 100x200 16777215",
+        "border 7 100,115 100x200",
     };
     EXPECT_EQ(L().calls, want);
     EXPECT_EQ(queued, (std::vector<int32_t>{1, 2, 3, 0}));
@@ -250,7 +254,7 @@ TEST_F(PaintTest, BackgroundPaintingQueuesVisiblePagesThenNeighbours) {
 
 // A page cached at another zoom stands in, scaled, until the page is
 // rendered at this one.
-TEST_F(PaintTest, BackgroundPaintingStretchesAnotherZoom) {
+TEST_F(PageCachePaint, BackgroundPaintingStretchesAnotherZoom) {
     Open(1, 300, 250);
     ASSERT_EQ(rasPaint(cache, 7, nullptr, nullptr), 3);  // rendered at zoom 1
     ASSERT_EQ(rasSetAsyncPaint(cache, 1), -1);
@@ -272,7 +276,7 @@ TEST_F(PaintTest, BackgroundPaintingStretchesAnotherZoom) {
 // Turned a quarter: the page shows 200 x 100 but is cached unturned at
 // 100 x 200, and the bitmap drawn is turned clockwise, so the red corner
 // at the page's top left lands at the top right.
-TEST_F(PaintTest, RotatedViewCachesUnturnedAndDrawsTurned) {
+TEST_F(PageCachePaint, RotatedViewCachesUnturnedAndDrawsTurned) {
     Open(1, 300, 250);
     rasSetRotate(cache, 90);
     ASSERT_EQ(rasPaint(cache, 7, nullptr, nullptr), 3);
@@ -291,14 +295,14 @@ TEST_F(PaintTest, RotatedViewCachesUnturnedAndDrawsTurned) {
     EXPECT_EQ(px(190, 90), (std::vector<int>{255, 255, 255}));
 }
 
-TEST_F(PaintTest, ThreadPriorityByTable) {
+TEST_F(PageCachePaint, ThreadPriorityByTable) {
     Open(1, 300, 250);
     const struct {
         uint32_t index;
         const char* call;  // null: no call
-    } cases[] = {{0, "priority -2"}, {1, "priority -15"}, {2, "priority -1"}, {3, "priority 0"},
-                 {4, "priority 1"},  {5, "priority 2"},   {6, "priority 15"}, {7, nullptr},
-                 {0xFFFFFFFFu, nullptr}};
+    } cases[] = {{0, "priority -2"}, {1, "priority -15"}, {2, "priority -1"},
+                 {3, "priority 0"},  {4, "priority 1"},   {5, "priority 2"},
+                 {6, "priority 15"}, {7, nullptr},        {0xFFFFFFFFu, nullptr}};
     for (const auto& c : cases) {
         L().calls.clear();
         rasSetThreadPriority(cache, 0, c.index);
@@ -309,7 +313,7 @@ TEST_F(PaintTest, ThreadPriorityByTable) {
     EXPECT_EQ(L().calls, Calls{"cursor 32512"});
 }
 
-TEST_F(PaintTest, ClipboardTakesTheSelectedText) {
+TEST_F(PageCachePaint, ClipboardTakesTheSelectedText) {
     Open(1, 300, 250);
     EXPECT_EQ(rasCopyToClipBoard(cache, 0), 0);
     EXPECT_TRUE(L().calls.empty());
@@ -324,7 +328,7 @@ TEST_F(PaintTest, ClipboardTakesTheSelectedText) {
 
 // rasUpdate: the callback gets the whole control; a window with a size
 // shows the current page at the bitmap's own size.
-TEST_F(PaintTest, UpdateCallsBackAndShowsThePage) {
+TEST_F(PageCachePaint, UpdateCallsBackAndShowsThePage) {
     Open(2, 300, 250);
     struct Seen {
         int count = 0;
@@ -354,7 +358,7 @@ TEST_F(PaintTest, UpdateCallsBackAndShowsThePage) {
 
 // Null, a document handle and a deleted document: failure values, no hook
 // called, nothing changed.
-TEST_F(PaintTest, BadHandlesPaintNothing) {
+TEST_F(PageCachePaint, BadHandlesPaintNothing) {
     Open(1, 300, 250);
     for (void* bad : {static_cast<void*>(nullptr), doc.h}) {
         int32_t y = 5;

@@ -21,7 +21,7 @@ namespace {
 using testsupport::PdfHandle;
 
 // Two squares: A at (20, 20)-(120, 120), then B at (60, 60)-(160, 160).
-struct SelectTest : ::testing::Test {
+struct PageCacheSelect : ::testing::Test {
     void SetUp() override {
         ASSERT_EQ(pdfAppend(doc.h), -1);
         ASSERT_EQ(pdfSetPageWidth(doc.h, 200), -1);
@@ -57,7 +57,7 @@ using Rect = std::vector<int32_t>;
 
 // A selection needs the pointer more than 2 pixels from where the button
 // went down, in either direction; moves without the button do not drag.
-TEST_F(SelectTest, DragBecomesSelectionPastTwoPixels) {
+TEST_F(PageCacheSelect, DragBecomesSelectionPastTwoPixels) {
     const struct {
         int32_t moveButtons, moveX, moveY, upX, upY;
         bool selected;
@@ -86,7 +86,7 @@ TEST_F(SelectTest, DragBecomesSelectionPastTwoPixels) {
 }
 
 // Release without press: 3, and the last selection stays as it was.
-TEST_F(SelectTest, MouseUpWithoutDownChangesNothing) {
+TEST_F(PageCacheSelect, MouseUpWithoutDownChangesNothing) {
     EXPECT_EQ(rasMouseUp(cache, 30, 30), 3);
     EXPECT_EQ(rasHaveSelection(cache), 0);
     EXPECT_EQ(SelRect(), Rect{});
@@ -113,7 +113,7 @@ TEST_F(SelectTest, MouseUpWithoutDownChangesNothing) {
 
 // B lies over A where they overlap and is hit; an edge is inside. The
 // rectangles come back in control pixels.
-TEST_F(SelectTest, HitTestFindsTheLaterAnnotation) {
+TEST_F(PageCacheSelect, HitTestFindsTheLaterAnnotation) {
     const Rect rectA{40, 360, 240, 560}, rectB{120, 280, 320, 480};
     const struct {
         int32_t x, y;
@@ -157,7 +157,7 @@ TEST_F(SelectTest, HitTestFindsTheLaterAnnotation) {
 
 // Double-click and rasSelectObject make the object's rectangle the
 // selection; rasSelectObject with on = 0 looks at nothing.
-TEST_F(SelectTest, ObjectSelections) {
+TEST_F(PageCacheSelect, ObjectSelections) {
     ZorvaRasObjInfo info;
     EXPECT_EQ(rasMouseDblClick(cache, 160, 440, nullptr), 17);
     EXPECT_EQ(rasHaveSelection(cache), 0);
@@ -209,18 +209,18 @@ TEST_F(SelectTest, ObjectSelections) {
 
 // "Hello" starts at (50, 100), "There" at (150, 250). A run counts when its
 // origin lies inside the selection or up to one point outside it.
-TEST_F(SelectTest, SelectedTextTakesRunsWithinOnePoint) {
+TEST_F(PageCacheSelect, SelectedTextTakesRunsWithinOnePoint) {
     const struct {
         int32_t x1, y1, x2, y2;
         const char16_t* text;  // null: none
     } cases[] = {
-        {80, 340, 240, 399, u"Hello"},        // bottom 100.5: origin 0.5 below
-        {80, 340, 240, 398, u"Hello"},        // bottom 101: exactly one point
-        {80, 340, 240, 397, nullptr},         // bottom 101.5
-        {102, 340, 240, 400, u"Hello"},       // left 51: one point
-        {103, 340, 240, 400, nullptr},        // left 51.5
-        {0, 0, 400, 600, u"HelloThere"},      // in run order, no separator
-        {280, 80, 320, 120, u"There"},        // around (150, 250)
+        {80, 340, 240, 399, u"Hello"},    // bottom 100.5: origin 0.5 below
+        {80, 340, 240, 398, u"Hello"},    // bottom 101: exactly one point
+        {80, 340, 240, 397, nullptr},     // bottom 101.5
+        {102, 340, 240, 400, u"Hello"},   // left 51: one point
+        {103, 340, 240, 400, nullptr},    // left 51.5
+        {0, 0, 400, 600, u"HelloThere"},  // in run order, no separator
+        {280, 80, 320, 120, u"There"},    // around (150, 250)
     };
     for (const auto& c : cases) {
         rasMouseDown(cache, c.x1, c.y1);
@@ -246,9 +246,28 @@ TEST_F(SelectTest, SelectedTextTakesRunsWithinOnePoint) {
     EXPECT_EQ(length, 0u);
 }
 
+// Turned a quarter, the page shows 600 x 400 and its top-left corner lies
+// at the control's top right: A's corners (20, 120) and (120, 20) land at
+// (240, 40) and (40, 240), and selections come back in unturned points.
+TEST_F(PageCacheSelect, TurnedViewMapsThroughTheRotation) {
+    rasSetRotate(cache, 90);
+    ASSERT_EQ(rasResize(cache, 600, 400), -1);
+    ZorvaRasObjInfo info;
+    ASSERT_EQ(rasGetObjTypeAt(cache, 100, 100, &info), 1);  // (50, 50)
+    EXPECT_EQ(info.handle, a);
+    EXPECT_EQ((Rect{info.left, info.top, info.right, info.bottom}), (Rect{40, 40, 240, 240}));
+    rasMouseDown(cache, 40, 40);
+    rasMouseUp(cache, 240, 240);
+    float pts[4];
+    ASSERT_EQ(rasGetSelRectPDF(cache, pts), 1);
+    EXPECT_EQ((std::vector<float>(pts, pts + 4)), (std::vector<float>{20, 20, 120, 120}));
+    rasSelectAll(cache, 0);
+    EXPECT_EQ(SelRect(), (Rect{0, 0, 600, 400}));
+}
+
 // Null, a document handle, a deleted document: the failure values of the
 // table, and a given info record of a move zeroed.
-TEST_F(SelectTest, BadHandlesGiveTheirFailureValues) {
+TEST_F(PageCacheSelect, BadHandlesGiveTheirFailureValues) {
     void* gone = nullptr;
     {
         PdfHandle other;
@@ -330,17 +349,19 @@ TEST(PageCacheHighlight, KindsGiveTheirSubtypes) {
     ASSERT_TRUE(testsupport::QpdfCheckClean(path, &report)) << report;
     // Subtype, rectangle and author of each annotation of page 1, read from
     // qpdf's JSON of the file.
-    static const char kAnnots[] = R"(
-import json, subprocess, sys
-doc = json.loads(subprocess.run(["qpdf", "--json=2", "--json-key=pages", "--json-key=qpdf", sys.argv[1]],
-                                capture_output=True, check=True).stdout)
+    static const char kAnnots[] = R"py(
+import json, re, subprocess, sys
+raw = subprocess.run(["qpdf", "--json=2", "--json-key=pages", "--json-key=qpdf", sys.argv[1]],
+                     capture_output=True, check=True).stdout.decode()
+# qpdf passes numbers on as the file writes them; "200." is no JSON number.
+doc = json.loads(re.sub(r"(?<=\d)\.(?=\s*[,\]\}])", ".0", raw))
 objs = doc["qpdf"][1]
 def obj(ref): return objs["obj:" + ref]["value"]
-for ref in doc["pages"][0]["annotations"]:
-    a = obj(ref["object"])
+for ref in obj(doc["pages"][0]["object"])["/Annots"]:
+    a = obj(ref)
     if a["/Subtype"] == "/Popup": continue
     print(a["/Subtype"], " ".join("%g" % v for v in a["/Rect"]), a.get("/T", ""))
-)";
+)py";
     const std::vector<std::string> lines = testsupport::SplitLines(testsupport::RunPython(kAnnots, {path}));
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "/Highlight 50 50 150 200 u:ABn",
