@@ -101,7 +101,7 @@ int32_t PaintView(ZorvaPageCache& c, int64_t dc, int32_t* scrollX, int32_t* scro
         const int64_t top = static_cast<int64_t>(c.VwPageTop(p)) - y;
         if (top > c.ctrlH) break;
         if (top + h < 0) continue;
-        const int64_t left = static_cast<int64_t>(std::max(c.margin, (c.ctrlW - w) / 2)) - x;
+        const int64_t left = std::max<int64_t>(c.margin, (static_cast<int64_t>(c.ctrlW) - w) / 2) - x;
         const int32_t L = Clamp32(left), T = Clamp32(top);
         // Bitmaps are kept unturned.
         const int32_t keyW = QuarterTurned(c.rotation) ? h : w;
