@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -227,29 +228,45 @@ TEST_F(PageCachePaint, DeviceContextFromTheWindow) {
 
 // Background painting with nothing rendered: each visible page is a white
 // rectangle inside its shadow and border, and the jobs are the visible
-// pages top to bottom, then the page below, then the page above. Held by
-// rasLock so the painter cannot take them first.
+// pages top to bottom, then the page below, then the page above. The
+// painter waits for the paint's cache mutex, then renders its one queue in
+// order, each page going to the front of the cache.
 TEST_F(PageCachePaint, BackgroundPaintingQueuesVisiblePagesThenNeighbours) {
     Open(5, 300, 250);
+    struct Rendered {
+        std::mutex m;
+        std::condition_variable cv;
+        int count = 0;
+    } rendered;
+    rasSetOnPaintCallback(cache, &rendered, [](void* user, const int32_t*) {
+        auto* r = static_cast<Rendered*>(user);
+        std::lock_guard<std::mutex> g(r->m);
+        ++r->count;
+        r->cv.notify_all();
+    });
     ASSERT_EQ(rasSetAsyncPaint(cache, 1), -1);
-    rasLock(cache);
     int32_t y = 300;  // page 2 at -90, page 3 at 115, page 4 at 320 below
     ASSERT_EQ(rasPaint(cache, 7, nullptr, &y), 3);
-    std::vector<int32_t> queued;
-    for (const auto& job : C().jobs) {
-        queued.push_back(job.pageIndex);
-        EXPECT_EQ(job.width, 100);
-        EXPECT_EQ(job.height, 200);
-    }
-    rasUnLock(cache);
     const Calls want = {
         "bg 7 0,0 300x250 1193046", "shadow 7 100,-90 100x200", "fill 7 100,-90 100x200 16777215",
         "border 7 100,-90 100x200", "shadow 7 100,115 100x200", "fill 7 100,115 100x200 16777215",
         "border 7 100,115 100x200",
     };
     EXPECT_EQ(L().calls, want);
-    EXPECT_EQ(queued, (std::vector<int32_t>{1, 2, 3, 0}));
     EXPECT_EQ(rasGetCurrPage(cache), 2);
+    {
+        std::unique_lock<std::mutex> g(rendered.m);
+        rendered.cv.wait(g, [&] { return rendered.count == 4; });
+    }
+    rasLock(cache);
+    std::vector<int32_t> newestFirst;
+    for (const auto& page : C().pages) {
+        newestFirst.push_back(page.pageIndex);
+        EXPECT_EQ(page.width, 100);
+        EXPECT_EQ(page.height, 200);
+    }
+    rasUnLock(cache);
+    EXPECT_EQ(newestFirst, (std::vector<int32_t>{0, 3, 2, 1}));
 }
 
 // A page cached at another zoom stands in, scaled, until the page is
@@ -257,13 +274,12 @@ TEST_F(PageCachePaint, BackgroundPaintingQueuesVisiblePagesThenNeighbours) {
 TEST_F(PageCachePaint, BackgroundPaintingStretchesAnotherZoom) {
     Open(1, 300, 250);
     ASSERT_EQ(rasPaint(cache, 7, nullptr, nullptr), 3);  // rendered at zoom 1
-    ASSERT_EQ(rasSetAsyncPaint(cache, 1), -1);
-    rasLock(cache);
-    // Set behind the exports' back: rasZoom would drop the zoom-1 bitmap.
+    // Set behind the exports' back, before the painter starts: rasZoom
+    // would drop the zoom-1 bitmap.
     C().zoom = 0.5f;
+    ASSERT_EQ(rasSetAsyncPaint(cache, 1), -1);
     L().calls.clear();
     ASSERT_EQ(rasPaint(cache, 7, nullptr, nullptr), 3);
-    rasUnLock(cache);
     const Calls want = {
         "bg 7 0,0 300x250 1193046",
         "shadow 7 125,5 50x100",
