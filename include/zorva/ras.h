@@ -351,6 +351,41 @@ ZORVA_API void rasCalcPagePixelSize(void* page, int32_t mode, int32_t width, int
  * nothing, so rasPaint without a device context fails, while scrolling, the
  * current page and the rendered pages are kept up to date as if painted. */
 
+/* The paint callback: the rectangle {0, 0, width, height} of the control
+   needs a repaint. Called on the painter thread after each page it renders
+   (no lock held) and by rasUpdate on the caller's thread. */
+typedef void (*ZorvaRasPaintProc)(void* user, const int32_t* rect);
+
+/* Paints the background, then every visible page with its shadow and border,
+   on dc (0: on the window of rasSetWindowHandle). The scroll position starts
+   from *scrollX and *scrollY when given, else from the stored one, is
+   clamped to the content and written back to both the cache and the
+   outputs given. In continuous layout the current page becomes the last
+   painted page whose top lies in the upper third of the control. With
+   background painting on, a page not rendered yet is queued and drawn as a
+   scaled bitmap of another zoom (unrotated views) or white, and the pages
+   next to the visible ones are queued too. 3 when painted; 0 without a
+   document or a device context. */
+ZORVA_API int32_t rasPaint(void* cache, uint64_t dc, int32_t* scrollX, int32_t* scrollY);
+/* Makes page current (when above 0), calls the paint callback, and shows
+   the current page in the window of rasSetWindowHandle when the window has
+   a size. */
+ZORVA_API void rasUpdate(void* cache, int32_t page);
+/* The paint callback and its user value; a null proc switches it off. */
+ZORVA_API void rasSetOnPaintCallback(void* cache, void* userData, ZorvaRasPaintProc proc);
+/* The window painted into when rasPaint gets no device context. */
+ZORVA_API void rasSetWindowHandle(void* cache, uint64_t window);
+/* Priority of the calling thread by index 0..6: -2, -15, -1, 0, 1, 2, 15 as
+   the platform numbers them; other indexes do nothing. The second argument
+   is not read. */
+ZORVA_API void rasSetThreadPriority(void* cache, int32_t unused, uint32_t index);
+/* Puts the last text of rasGetSelectedText on the clipboard of window (0:
+   the window of rasSetWindowHandle). -1, or 0 without text or when the
+   platform refused. */
+ZORVA_API int32_t rasCopyToClipBoard(void* cache, uint64_t window);
+/* Shows the platform's standard cursor with that code. */
+ZORVA_API void rasChangeCursor(void* cache, int32_t code);
+
 /* ---- Selection, mouse and hit testing ----
  *
  * A drag of the mouse over the view becomes a selection rectangle in
@@ -382,6 +417,106 @@ typedef struct ZorvaRasSelPath {
     int32_t bottom;     /* offset 16 */
     uint8_t reserved20[60];
 } ZorvaRasSelPath;
+
+/* Mouse results: ZORVA_RAS_OBJECT_HIT an annotation lies under the point,
+   ZORVA_RAS_DONE none, ZORVA_RAS_BAD_CACHE the handle is no page cache; 0
+   when the call failed inside. A given ZorvaRasObjInfo is zeroed and sized
+   whatever is found; the object fields are written on a hit only. */
+#define ZORVA_RAS_OBJECT_HIT 2
+#define ZORVA_RAS_DONE 3
+#define ZORVA_RAS_BAD_CACHE 17
+
+/* Button down at (x, y): a new drag starts, the selection and the selected
+   text are dropped. ZORVA_RAS_DONE. */
+ZORVA_API int32_t rasMouseDown(void* cache, int32_t x, int32_t y);
+/* rasMouseDown, then the annotation under the point of the current page
+   into info (may be null). */
+ZORVA_API int32_t rasMouseDown2(void* cache, int32_t x, int32_t y, ZorvaRasObjInfo* info);
+/* rasMouseDown2 on the given page. */
+ZORVA_API int32_t rasMouseDown3(void* cache, int32_t page, int32_t x, int32_t y, ZorvaRasObjInfo* info);
+/* Writes the scroll position to the outputs given and moves the pointer;
+   with buttons != 0 during a drag the drag follows it. The second argument
+   is not read. 0. */
+ZORVA_API int32_t rasMouseMove(void* cache, int32_t unused, int32_t buttons, int32_t* scrollX, int32_t* scrollY,
+                               int32_t x, int32_t y);
+/* rasMouseMove with bit 0 of buttons, then the hit test of the current page
+   into info. 0. */
+ZORVA_API int32_t rasMouseMove2(void* cache, int32_t unused, int32_t buttons, int32_t* scrollX,
+                                int32_t* scrollY, int32_t x, int32_t y, ZorvaRasObjInfo* info);
+/* The pointer and, with bit 0 of buttons, the drag; then the hit test of
+   the given page into info. 0. */
+ZORVA_API int32_t rasMouseMove3(void* cache, int32_t buttons, int32_t page, int32_t x, int32_t y,
+                                ZorvaRasObjInfo* info);
+/* Ends a drag at (x, y): it is a selection when the pointer moved more than
+   2 pixels from the start in either direction. Without a drag nothing
+   changes. ZORVA_RAS_DONE. */
+ZORVA_API int32_t rasMouseUp(void* cache, int32_t x, int32_t y);
+/* rasMouseUp, then the hit test of the current page into info. */
+ZORVA_API int32_t rasMouseUp2(void* cache, int32_t x, int32_t y, ZorvaRasObjInfo* info);
+/* rasMouseUp2 on the given page. */
+ZORVA_API int32_t rasMouseUp3(void* cache, int32_t page, int32_t x, int32_t y, ZorvaRasObjInfo* info);
+/* Selects the annotation under the point of the current page. info is
+   required (ZORVA_RAS_BAD_CACHE without it). */
+ZORVA_API int32_t rasMouseDblClick(void* cache, int32_t x, int32_t y, ZorvaRasObjInfo* info);
+/* rasMouseDblClick on the given page. */
+ZORVA_API int32_t rasMouseDblClickV3(void* cache, int32_t page, int32_t x, int32_t y, ZorvaRasObjInfo* info);
+/* Pointer to (0, 0), button up. */
+ZORVA_API void rasResetMousePos(void* cache);
+/* With down != 0: key 65 with 4 set in shiftState selects the whole current
+   page, key 27 drops the selection, the drag and the selected text. Always
+   ZORVA_RAS_BAD_CACHE. */
+ZORVA_API int32_t rasKeyStroke(void* cache, int32_t down, int32_t key, int32_t shiftState);
+
+/* Drops the selection and the selected text. */
+ZORVA_API void rasClearSelection(void* cache);
+/* -1 while there is a selection, else 0. */
+ZORVA_API int32_t rasHaveSelection(void* cache);
+/* -1 while there is a selection and selected text, else 0. */
+ZORVA_API int32_t rasHaveSelectedText(void* cache);
+/* A selection mode kept for the host (1 annotation, 2 form field as
+   rasSelectAnnotOrField sets it). */
+ZORVA_API void rasSetSelectionMode(void* cache, int32_t mode);
+/* The selection mode; 0 on failure. */
+ZORVA_API int32_t rasGetSelectionMode(void* cache);
+/* Stores mode as the selection mode and selects the whole current page. */
+ZORVA_API void rasSelectAll(void* cache, int32_t mode);
+/* rect = the selection, left, top, right, bottom in control pixels. The
+   current page, or 0 without a selection or rect. */
+ZORVA_API int32_t rasGetSelRect(void* cache, int32_t* rect);
+/* rect = the selection in points of the current page: left, bottom, right,
+   top. The current page, or 0. */
+ZORVA_API int32_t rasGetSelRectPDF(void* cache, float* rect);
+/* Fills path with the selection; page must be 0 or the current page. -1,
+   or 0 without a selection. */
+ZORVA_API int32_t rasGetSelectionPath(void* cache, int32_t page, ZorvaRasSelPath* path);
+/* Selects the rectangle of an annotation (isField != 0: a form field) on
+   the current page and writes the scroll position, the zoom in use and the
+   page-scale mode to the outputs given. 1, or 0 when the handle names no
+   annotation. The fourth argument is not read. */
+ZORVA_API int32_t rasSelectAnnotOrField(void* cache, uint32_t handle, int32_t isField, int32_t unused,
+                                        float* scrollX, float* scrollY, float* zoom, int32_t* pageScale);
+/* With on != 0, selects the annotation under the point of the current page
+   and fills info (when given). 6 on a hit, 0 none, 3 when on is 0, 2 when
+   the handle is no page cache. The fifth argument is not read. */
+ZORVA_API int32_t rasSelectObject(void* cache, int32_t on, int32_t x, int32_t y, int32_t unused,
+                                  ZorvaRasObjInfo* info);
+/* rasSelectObject on the given page. */
+ZORVA_API int32_t rasSelectObjectV3(void* cache, int32_t page, int32_t on, int32_t x, int32_t y,
+                                    ZorvaRasObjInfo* info);
+/* The annotation under the point of the current page into info (required):
+   1, or 0 when there is none. */
+ZORVA_API int32_t rasGetObjTypeAt(void* cache, int32_t x, int32_t y, ZorvaRasObjInfo* info);
+/* rasGetObjTypeAt on the given page. */
+ZORVA_API int32_t rasGetObjTypeAtV3(void* cache, int32_t page, int32_t x, int32_t y, ZorvaRasObjInfo* info);
+/* The text shown on the current page whose runs start inside the
+   selection or up to one point outside it, concatenated; *length = its
+   length in UTF-16 units. Null when there is none (or no length). The text
+   stays valid until the selected text changes. */
+ZORVA_API const uint16_t* rasGetSelectedText(void* cache, uint32_t* length);
+/* A text-markup annotation over the selection on the current page: kind 12
+   Squiggly, 14 StrikeOut, 16 Underline, any other Highlight; author is
+   narrowed to 8 bits per unit (null: none). -1, or 0. */
+ZORVA_API int32_t rasHighlightText(void* cache, int32_t kind, uint32_t colour, const uint16_t* author);
 
 /* ---- Document operations through the page cache ---- */
 
