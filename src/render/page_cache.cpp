@@ -357,7 +357,7 @@ bool ZorvaPageCache::ClientToPage(int32_t x, int32_t y, int32_t& page, double& p
         int32_t w, h;
         if (!VwPageSizePx(p, w, h)) continue;
         const int64_t T = static_cast<int64_t>(VwPageTop(p)) - scrollY;
-        const int64_t L = static_cast<int64_t>(std::max(margin, (ctrlW - w) / 2)) - scrollX;
+        const int64_t L = std::max<int64_t>(margin, (static_cast<int64_t>(ctrlW) - w) / 2) - scrollX;
         if (!(T <= y && y < T + h && L <= x && x < L + w)) continue;
         const float dx = static_cast<float>(x - L);
         const float dy = static_cast<float>(y - T);
@@ -438,7 +438,8 @@ bool PlaceOf(ZorvaPageCache& cache, int32_t p, PagePlace& place) {
     int32_t w, h;
     if (!cache.PageSizePt(p, place.W, place.H) || !cache.VwPageSizePx(p, w, h)) return false;
     const int64_t top = static_cast<int64_t>(cache.VwPageTop(p)) - cache.scrollY;
-    const int64_t left = static_cast<int64_t>(std::max(cache.margin, (cache.ctrlW - w) / 2)) - cache.scrollX;
+    const int64_t left =
+        std::max<int64_t>(cache.margin, (static_cast<int64_t>(cache.ctrlW) - w) / 2) - cache.scrollX;
     place.left = static_cast<float>(left);
     place.top = static_cast<float>(top);
     place.w = static_cast<float>(w);

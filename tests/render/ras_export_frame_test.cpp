@@ -236,7 +236,7 @@ TEST(RasExportFrame, WrongHandlesGiveTheFailureValueAndChangeNothing) {
     rasDeletePageCache(&wrong);
     EXPECT_EQ(wrong, nullptr);
     EXPECT_EQ(rasGetCurrPage(live), 3) << "the page cache is still there";
-    EXPECT_EQ(rasResizeBitmap(ras, 0, 4, 4), -1) << "the rasterizer is still there";
+    EXPECT_EQ(rasAttachImageBuffer(ras, 0, bits.data(), 2, 2, 6), -1) << "the rasterizer is still there";
     rasDeleteRasterizer(&ras);
     rasDeletePageCache(&live);
 }
@@ -246,6 +246,7 @@ TEST(RasExportFrame, WrongHandlesGiveTheFailureValueAndChangeNothing) {
 TEST(RasExportFrame, APageCacheWithoutItsDocument) {
     void* pdf = pdfNewPDF();
     ASSERT_NE(pdf, nullptr);
+    ASSERT_NE(pdfCreateNewPDFA(pdf, ""), 0);
     AddPages(pdf, 3);
     void* cache = rasCreatePageCacheV3(pdf, 0, 2);
     ASSERT_NE(cache, nullptr);
@@ -266,7 +267,9 @@ TEST(RasExportFrame, APageCacheWithoutItsDocument) {
         "rasGetObjTypeAt",    "rasGetObjTypeAtV3"};
     for (const Call& c : PageCacheCalls())
         for (const std::string& name : needDocument)
-            if (name == c.name) EXPECT_EQ(c.run(cache), c.failure) << c.name;
+            if (name == c.name) {
+                EXPECT_EQ(c.run(cache), c.failure) << c.name;
+            }
     rasDeletePageCache(&cache);
     EXPECT_EQ(cache, nullptr);
 }
