@@ -7,6 +7,7 @@
 #include <string>
 
 #include "capi/export_frame.h"
+#include "capi/ras_frame.h"
 #include "document/page.h"
 #include "render/page_cache.h"
 #include "render/page_cache_docops.h"
@@ -17,26 +18,6 @@ using namespace zorva;
 namespace {
 
 static_assert(sizeof(ZorvaRasControl) == 80, "the control record is 80 bytes");
-
-// The page cache a handle names; a null, unknown or other-class handle is
-// none, and no ras* export tells a channel about it.
-template <class R, class Body>
-R WithCache(const void* handle, R failure, Body&& body) noexcept {
-    return Guarded(failure, [&]() -> R {
-        ZorvaPageCache* cache = FindPageCache(handle);
-        if (!cache) return failure;
-        return body(*cache);
-    });
-}
-
-// The same for exports that also need the page cache's document.
-template <class R, class Body>
-R WithCacheDoc(const void* handle, R failure, Body&& body) noexcept {
-    return WithCache(handle, failure, [&](ZorvaPageCache& cache) -> R {
-        if (!cache.Doc()) return failure;
-        return body(cache);
-    });
-}
 
 // Navigation answers 9 when the view moved.
 constexpr int32_t kMoved = 9;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "capi/export_frame.h"
+#include "capi/ras_frame.h"
 #include "document/error_codes.h"
 #include "document/page.h"
 #include "render/page_cache.h"
@@ -118,47 +119,6 @@ namespace {
 static_assert(sizeof(ZorvaRasTile) == sizeof(RasTileRec), "the tile record has one layout");
 static_assert(sizeof(ZorvaRasTile) == 88 && sizeof(ZorvaRasInfo) == 48, "host records keep their sizes");
 
-// The page cache a handle names; a null, unknown or other-class handle is
-// none.
-template <class R, class Body>
-R WithCache(const void* handle, R failure, Body&& body) noexcept {
-    return Guarded(failure, [&]() -> R {
-        ZorvaPageCache* cache = FindPageCache(handle);
-        if (!cache) return failure;
-        return body(*cache);
-    });
-}
-
-// The same for exports that also need the page cache's document.
-template <class R, class Body>
-R WithCacheDoc(const void* handle, R failure, Body&& body) noexcept {
-    return WithCache(handle, failure, [&](ZorvaPageCache& cache) -> R {
-        if (!cache.Doc()) return failure;
-        return body(cache);
-    });
-}
-
-template <class Body>
-void WithCacheVoid(const void* handle, Body&& body) noexcept {
-    WithCache(handle, 0, [&](ZorvaPageCache& cache) {
-        body(cache);
-        return 0;
-    });
-}
-
-template <class Body>
-void WithCacheDocVoid(const void* handle, Body&& body) noexcept {
-    WithCacheDoc(handle, 0, [&](ZorvaPageCache& cache) {
-        body(cache);
-        return 0;
-    });
-}
-
-int32_t RoundToInt32(float v) {
-    const double r = std::nearbyint(static_cast<double>(v));
-    if (!(r >= -2147483648.0 && r <= 2147483647.0)) return 0;
-    return static_cast<int32_t>(r);
-}
 
 }  // namespace
 
@@ -267,8 +227,8 @@ ZORVA_API int32_t rasResize(void* cache, int32_t width, int32_t height) {
 
 ZORVA_API void rasResizeViewport(void* cache, float width, float height) {
     WithCacheVoid(cache, [&](ZorvaPageCache& c) {
-        c.ctrlW = RoundToInt32(width);
-        c.ctrlH = RoundToInt32(height);
+        c.ctrlW = PixelRound(width);
+        c.ctrlH = PixelRound(height);
     });
 }
 
@@ -309,7 +269,7 @@ ZORVA_API int32_t rasInitBaseObjectsV3(void* cache, ZorvaRasTileProc tileProc, v
     return WithCache(cache, 0, [&](ZorvaPageCache& c) {
         c.tileProc = reinterpret_cast<RasTileProc>(tileProc);
         c.tileUser = tileUser;
-        return c.InitBaseObjects(RoundToInt32(width), RoundToInt32(height));
+        return c.InitBaseObjects(PixelRound(width), PixelRound(height));
     });
 }
 

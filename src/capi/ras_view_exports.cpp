@@ -8,6 +8,7 @@
 #include <string>
 
 #include "capi/export_frame.h"
+#include "capi/ras_frame.h"
 #include "content/viewer_canvas.h"
 #include "foundation/checked_int.h"
 #include "render/page_cache.h"
@@ -21,43 +22,6 @@ namespace {
 
 static_assert(sizeof(ZorvaRasObjInfo) == 80 && sizeof(ZorvaRasSelPath) == 80,
               "host records keep their sizes");
-
-// The page cache a handle names; a null, unknown or other-class handle is
-// none, and no ras* export tells a channel about it.
-template <class R, class Body>
-R WithCache(const void* handle, R failure, Body&& body) noexcept {
-    return Guarded(failure, [&]() -> R {
-        ZorvaPageCache* cache = FindPageCache(handle);
-        if (!cache) return failure;
-        return body(*cache);
-    });
-}
-
-// The same where a bad handle answers differently from a throw.
-template <class R, class Body>
-R WithCache(const void* handle, OnBadHandle<R> bad, R failure, Body&& body) noexcept {
-    return Guarded(failure, [&]() -> R {
-        ZorvaPageCache* cache = FindPageCache(handle);
-        if (!cache) return bad.value;
-        return body(*cache);
-    });
-}
-
-template <class R, class Body>
-R WithCacheDoc(const void* handle, R failure, Body&& body) noexcept {
-    return WithCache(handle, failure, [&](ZorvaPageCache& cache) -> R {
-        if (!cache.Doc()) return failure;
-        return body(cache);
-    });
-}
-
-template <class Body>
-void WithCacheVoid(const void* handle, Body&& body) noexcept {
-    WithCache(handle, 0, [&](ZorvaPageCache& cache) {
-        body(cache);
-        return 0;
-    });
-}
 
 // Mouse results.
 constexpr int32_t kObjectHit = 2;

@@ -14,15 +14,16 @@ namespace {
 
 double RoundHalfEven(double v) { return std::nearbyint(v); }
 
-int32_t RoundToInt(double v) {
-    const double r = RoundHalfEven(v);
-    if (!(r >= -2147483648.0 && r <= 2147483647.0)) return 0;
-    return static_cast<int32_t>(r);
-}
 
 bool QuarterTurned(int32_t rotation) { return rotation == 90 || rotation == 270; }
 
 }  // namespace
+
+int32_t PixelRound(double v) {
+    const double r = RoundHalfEven(v);
+    if (!(r >= -2147483648.0 && r <= 2147483647.0)) return 0;
+    return static_cast<int32_t>(r);
+}
 
 ZorvaPageCache* FindPageCache(const void* handle) { return ResolveHandleAs<ZorvaPageCache>(handle); }
 
@@ -79,8 +80,8 @@ bool ZorvaPageCache::VwPageSizePx(int32_t p, int32_t& w, int32_t& h) const {
     double W, H;
     if (!PageSizePt(p, W, H)) return false;
     const double z = EffZoom();
-    w = RoundToInt(W * z);
-    h = RoundToInt(H * z);
+    w = PixelRound(W * z);
+    h = PixelRound(H * z);
     if (QuarterTurned(rotation)) std::swap(w, h);
     return w > 0 && h > 0;
 }
@@ -168,7 +169,7 @@ int32_t ZorvaPageCache::PlainPageTop(int32_t p) const {
     const double z = EffZoom();
     const int32_t n = static_cast<int32_t>(doc->content.pages.size());
     for (int32_t i = 1; i < p && i <= n; ++i)
-        t += static_cast<int64_t>(RoundToInt(doc->content.pages[static_cast<size_t>(i - 1)]->height * z)) +
+        t += static_cast<int64_t>(PixelRound(doc->content.pages[static_cast<size_t>(i - 1)]->height * z)) +
              gap;
     return static_cast<int32_t>(std::clamp<int64_t>(t, INT32_MIN, INT32_MAX));
 }
@@ -273,56 +274,35 @@ void ZorvaPageCache::CalcMaxima(int32_t first, int32_t last) {
     }
 }
 
+namespace {
+
+// One scroll step of a direction: a line of 40 pixels or a page of the
+// control's extent back (0, 2) or forward (1, 3); vertically also to the
+// start (6) or the end (7).
+int64_t ScrollStep(int64_t v, int32_t type, int32_t pageExtent, int64_t maxV, bool vertical) {
+    switch (type) {
+        case 0: return v - 40;
+        case 1: return v + 40;
+        case 2: return v - pageExtent;
+        case 3: return v + pageExtent;
+        case 6: return vertical ? 0 : v;
+        case 7: return vertical ? maxV : v;
+        default: return v;
+    }
+}
+
+}  // namespace
+
 int32_t ZorvaPageCache::Scroll(bool vertical, int32_t type, int32_t* x, int32_t* y) {
-    int64_t v;
-    int64_t maxV;
     if (!vertical) {
-        v = x ? *x : scrollX;
-        switch (type) {
-            case 0:
-                v -= 40;
-                break;
-            case 1:
-                v += 40;
-                break;
-            case 2:
-                v -= ctrlW;
-                break;
-            case 3:
-                v += ctrlW;
-                break;
-            default:
-                break;
-        }
-        maxV = std::max<int64_t>(0, static_cast<int64_t>(VwContentW()) - ctrlW);
+        const int64_t maxV = std::max<int64_t>(0, static_cast<int64_t>(VwContentW()) - ctrlW);
+        const int64_t v = ScrollStep(x ? *x : scrollX, type, ctrlW, maxV, false);
         scrollX = static_cast<int32_t>(std::clamp<int64_t>(v, 0, maxV));
         if (x) *x = scrollX;
         return 1;
     }
-    v = y ? *y : scrollY;
-    maxV = std::max<int64_t>(0, static_cast<int64_t>(VwContentH()) - ctrlH);
-    switch (type) {
-        case 0:
-            v -= 40;
-            break;
-        case 1:
-            v += 40;
-            break;
-        case 2:
-            v -= ctrlH;
-            break;
-        case 3:
-            v += ctrlH;
-            break;
-        case 6:
-            v = 0;
-            break;
-        case 7:
-            v = maxV;
-            break;
-        default:
-            break;
-    }
+    const int64_t maxV = std::max<int64_t>(0, static_cast<int64_t>(VwContentH()) - ctrlH);
+    const int64_t v = ScrollStep(y ? *y : scrollY, type, ctrlH, maxV, true);
     scrollY = static_cast<int32_t>(std::clamp<int64_t>(v, 0, maxV));
     if (y) *y = scrollY;
     return 1;
@@ -342,7 +322,7 @@ bool ZorvaPageCache::GetScrollRange(bool vertical, int32_t* max, int32_t* line, 
     } else {
         *max = VwContentW();
         *pageSize = ctrlW;
-        if (maxPageW > 0) *max = RoundToInt(maxPageW * EffZoom()) + 2 * margin;
+        if (maxPageW > 0) *max = PixelRound(maxPageW * EffZoom()) + 2 * margin;
     }
     *line = 40;
     return true;
@@ -412,8 +392,8 @@ int32_t ZorvaPageCache::GetPageMatrix(int32_t* x, int32_t* y, int32_t* w, int32_
     const int32_t py = PlainPageTop(currentPage) - scrollY;
     if (x) *x = px;
     if (y) *y = py;
-    if (w) *w = RoundToInt(W * z);
-    if (h) *h = RoundToInt(H * z);
+    if (w) *w = PixelRound(W * z);
+    if (h) *h = PixelRound(H * z);
     if (m) {
         m[0] = z;
         m[1] = 0;
@@ -525,7 +505,7 @@ int32_t ZorvaPageCache::GetPageAt(int32_t y, int32_t scroll) const {
     int64_t top = gap;
     const int32_t n = static_cast<int32_t>(doc->content.pages.size());
     for (int32_t p = 1; p <= n; ++p) {
-        const int64_t h = RoundToInt(doc->content.pages[static_cast<size_t>(p - 1)]->height * z);
+        const int64_t h = PixelRound(doc->content.pages[static_cast<size_t>(p - 1)]->height * z);
         if (top <= at && at < top + h) return p;
         top += h + gap;
     }
@@ -543,8 +523,8 @@ void CalcPagePixelSize(double W, double H, int32_t mode, int32_t width, int32_t 
         scale = height / H;
     else if (mode == 2 && width != 0 && height != 0)
         scale = std::min(width / W, height / H);
-    outW = RoundToInt(W * scale);
-    outH = RoundToInt(H * scale);
+    outW = PixelRound(W * scale);
+    outH = PixelRound(H * scale);
 }
 
 }  // namespace zorva

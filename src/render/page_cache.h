@@ -245,6 +245,10 @@ private:
     std::atomic<bool> selfDelete_{false};
 };
 
+// v rounded half to even to a pixel coordinate; 0 outside the int32 range,
+// as every rounding of the view does.
+int32_t PixelRound(double v);
+
 // The page cache a handle names, or null.
 ZorvaPageCache* FindPageCache(const void* handle);
 

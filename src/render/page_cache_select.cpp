@@ -27,13 +27,6 @@ namespace zorva {
 
 namespace {
 
-// Client coordinates are integers; a point that lands outside the int32
-// range counts as 0, as every other rounding in the view does.
-int32_t RoundToInt(double v) {
-    const double r = std::nearbyint(v);
-    if (!(r >= -2147483648.0 && r <= 2147483647.0)) return 0;
-    return static_cast<int32_t>(r);
-}
 
 // The control rectangle of the page rectangle (x1, y1)-(x2, y2) of page p,
 // normalised: a turned view swaps which corner is which.
@@ -41,7 +34,7 @@ bool PageRectToClient(ZorvaPageCache& c, int32_t p, double x1, double y1, double
                       std::array<int32_t, 4>& out) {
     double ax, ay, bx, by;
     if (!c.PagePointToClient(p, x1, y2, ax, ay) || !c.PagePointToClient(p, x2, y1, bx, by)) return false;
-    const int32_t l = RoundToInt(ax), t = RoundToInt(ay), r = RoundToInt(bx), b = RoundToInt(by);
+    const int32_t l = PixelRound(ax), t = PixelRound(ay), r = PixelRound(bx), b = PixelRound(by);
     out = {std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
     return true;
 }

@@ -22,11 +22,6 @@ namespace zorva {
 
 namespace {
 
-int32_t RoundToInt(double v) {
-    const double r = std::nearbyint(v);
-    if (!(r >= -2147483648.0 && r <= 2147483647.0)) return 0;
-    return static_cast<int32_t>(r);
-}
 
 // Minimum bytes per pixel of the formats 2 to 7.
 int32_t MinBytesPerPixel(int32_t format) { return format >= 4 ? 4 : 3; }
@@ -100,8 +95,8 @@ bool ZorvaPageCache::RenderTileLocked(int32_t page, int32_t rows, int32_t column
     const double W = pg->width;
     const double H = pg->height;
 
-    const int32_t dx = std::max(0, RoundToInt(tile.destX));
-    const int32_t dy = std::max(0, RoundToInt(tile.destY));
+    const int32_t dx = std::max(0, PixelRound(tile.destX));
+    const int32_t dy = std::max(0, PixelRound(tile.destY));
     const int32_t tw = tile.tileWidth != 0 ? tile.tileWidth : tileW - dx;
     const int32_t th = tile.tileHeight != 0 ? tile.tileHeight : tileH - dy;
     if (tw <= 0 || th <= 0) return false;
@@ -118,7 +113,7 @@ bool ZorvaPageCache::RenderTileLocked(int32_t page, int32_t rows, int32_t column
         view.frameScale = tile.scale;
         view.frameX = whole.x + tile.originX;
         view.frameY = whole.y + tile.originY;
-        view.frameFullHeight = RoundToInt(static_cast<double>(tile.scale) * H);
+        view.frameFullHeight = PixelRound(static_cast<double>(tile.scale) * H);
     } else {
         const int32_t c = columns != 0 ? columns : 1;
         const int32_t r = rows != 0 ? rows : 1;
@@ -155,7 +150,7 @@ bool ZorvaPageCache::RenderTileLocked(int32_t page, int32_t rows, int32_t column
                 RgbToRasRow(src + static_cast<uint64_t>(i) * rowBytes, row, count, tileFormat);
             }
         }
-        tile.pageWidth = RoundToInt(W);
+        tile.pageWidth = PixelRound(W);
         tile.tileWidth = tw;
         tile.tileHeight = th;
         if (hostTile) {
@@ -174,8 +169,8 @@ bool ZorvaPageCache::GetPageInfo(int32_t page, uint8_t (&out)[88]) {
     if (!PageSizePt(page, W, H)) return false;
     const float z = EffZoom();
     std::memset(out, 0, sizeof out);
-    const int32_t h = RoundToInt(H * z);
-    const int32_t w = RoundToInt(W * z);
+    const int32_t h = PixelRound(H * z);
+    const int32_t w = PixelRound(W * z);
     Put<int32_t>(out, 0, 88);
     Put<float>(out, 20, static_cast<float>(H * z));
     Put<float>(out, 24, static_cast<float>(W * z));
@@ -183,7 +178,7 @@ bool ZorvaPageCache::GetPageInfo(int32_t page, uint8_t (&out)[88]) {
     Put<int32_t>(out, 48, w);
     Put<int32_t>(out, 68, h);
     Put<int32_t>(out, 80, w);
-    Put<int32_t>(out, 84, RoundToInt(static_cast<double>(z) * 100));
+    Put<int32_t>(out, 84, PixelRound(static_cast<double>(z) * 100));
     return true;
 }
 
