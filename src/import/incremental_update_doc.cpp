@@ -22,13 +22,6 @@ bool Report(TRuzuvAduDoc& doc, const std::string& reason) {
     return false;
 }
 
-// The import file as the file system names it: the UTF-16 name when it was
-// opened by one (its 8-bit form may name nothing), else the 8-bit name.
-std::string ImportFsPath(const ImportState& state) {
-    if (!state.ctx.fileNameW.empty()) return utf8_from_u16(state.ctx.fileNameW);
-    return state.ctx.fileName;
-}
-
 // The whole file, or false when it cannot be opened for reading.
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
     try {
@@ -41,6 +34,11 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
 }
 
 }  // namespace
+
+std::string ImportFsPath(const ImportState& state) {
+    if (!state.ctx.fileNameW.empty()) return utf8_from_u16(state.ctx.fileNameW);
+    return state.ctx.fileName;
+}
 
 bool IncrUpdateCapable(TRuzuvAduDoc& doc) {
     ImportState& state = ImportStateOf(doc);

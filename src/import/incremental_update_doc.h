@@ -16,6 +16,7 @@
 namespace zorva {
 
 class TRuzuvAduDoc;
+class ImportState;
 
 // The document's update under way, or none.
 class IncrementalUpdateState final : public DocComponent {
@@ -35,6 +36,10 @@ public:
 inline IncrementalUpdateState& IncrementalUpdateOf(TRuzuvAduDoc& doc) {
     return doc.Part<IncrementalUpdateState>();
 }
+
+// The import file as the file system names it: the UTF-16 name when it was
+// opened by one (its 8-bit form may name nothing), else the 8-bit name.
+std::string ImportFsPath(const ImportState& state);
 
 // True when the import file can be read and its open source, if any, is
 // neither encrypted nor repaired.
