@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string der = zorva::BerToDer(in);
     if (!der.empty()) {
         if (zorva::BerToDer(der) != der) __builtin_trap();
-        if (static_cast<unsigned char>(der[0]) == 0x30 && zorva::DerTotalLen(der) != der.size()) __builtin_trap();
+        if (static_cast<unsigned char>(der[0]) == 0x30 && zorva::DerTotalLen(der) != der.size())
+            __builtin_trap();
     }
     volatile uint64_t claimed = zorva::DerTotalLen(in);
     (void)claimed;

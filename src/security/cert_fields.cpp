@@ -75,7 +75,8 @@ const char* DigestOid(SignDigest alg) {
 // The attributes in SET OF order, concatenated; false for a bad time.
 bool SignedAttrsContent(const std::string& digest, const std::string& signingTime, std::string& content) {
     std::vector<std::string> attrs;
-    attrs.push_back(DerSeq(DerOidFromDotted("1.2.840.113549.1.9.3") + DerSet(DerOidFromDotted("1.2.840.113549.1.7.1"))));
+    attrs.push_back(
+        DerSeq(DerOidFromDotted("1.2.840.113549.1.9.3") + DerSet(DerOidFromDotted("1.2.840.113549.1.7.1"))));
     attrs.push_back(DerSeq(DerOidFromDotted("1.2.840.113549.1.9.4") + DerSet(DerOctet(digest))));
     if (!signingTime.empty()) {
         const std::string time = DerUtcTime(signingTime);
@@ -101,10 +102,13 @@ std::string CertExtractSubjectCN(const std::string& certificate) {
         while (inner < rdn.end) {
             Element atv, oid, value;
             if (!ReadElement(certificate, inner, rdn.end, atv) || atv.tag != 0x30) return std::string();
-            if (!ReadElement(certificate, atv.contentStart, atv.end, oid) || oid.tag != 0x06) return std::string();
+            if (!ReadElement(certificate, atv.contentStart, atv.end, oid) || oid.tag != 0x06)
+                return std::string();
             if (!ReadElement(certificate, oid.end, atv.end, value)) return std::string();
-            if (oid.end - oid.contentStart == 3 && certificate.compare(oid.contentStart, 3, "\x55\x04\x03") == 0) {
-                if (value.tag != 0x1E) return certificate.substr(value.contentStart, value.end - value.contentStart);
+            if (oid.end - oid.contentStart == 3 &&
+                certificate.compare(oid.contentStart, 3, "\x55\x04\x03") == 0) {
+                if (value.tag != 0x1E)
+                    return certificate.substr(value.contentStart, value.end - value.contentStart);
                 std::string text;
                 for (size_t i = value.contentStart + 1; i < value.end; i += 2) text.push_back(certificate[i]);
                 return text;
@@ -126,9 +130,12 @@ bool CertExtractIssuerSerial(const std::string& certificate, std::string& issuer
     return true;
 }
 
-std::string AlgId(const char* dottedOid) { return DerSeq(DerOidFromDotted(dottedOid ? dottedOid : "") + DerNull()); }
+std::string AlgId(const char* dottedOid) {
+    return DerSeq(DerOidFromDotted(dottedOid ? dottedOid : "") + DerNull());
+}
 
-std::string BuildSignedAttrsToBeSigned(const std::string& digest, SignDigest, const std::string& signingTime) {
+std::string BuildSignedAttrsToBeSigned(const std::string& digest, SignDigest,
+                                       const std::string& signingTime) {
     std::string content;
     if (!SignedAttrsContent(digest, signingTime, content)) return std::string();
     return DerTLV(0x31, content);
@@ -140,16 +147,17 @@ std::string BuildSignedAttrsImplicit(const std::string& digest, SignDigest, cons
     return DerTLV(0xA0, content);
 }
 
-std::string BuildDetachedCMS(const std::string& digest, const std::string& certificate, const std::string& signature,
-                             SignDigest alg, const std::string& signingTime, const std::string& chain) {
+std::string BuildDetachedCMS(const std::string& digest, const std::string& certificate,
+                             const std::string& signature, SignDigest alg, const std::string& signingTime,
+                             const std::string& chain) {
     std::string issuer, serial;
     if (!CertExtractIssuerSerial(certificate, issuer, serial)) return std::string();
     const std::string signedAttrs = BuildSignedAttrsImplicit(digest, alg, signingTime);
     if (signedAttrs.empty()) return std::string();
     const std::string digestAlg = AlgId(DigestOid(alg));
     const std::string signerInfo =
-        DerSeq(std::string("\x02\x01\x01", 3) + DerSeq(issuer + DerTLV(0x02, serial)) + digestAlg + signedAttrs +
-               AlgId("1.2.840.113549.1.1.1") + DerOctet(signature));
+        DerSeq(std::string("\x02\x01\x01", 3) + DerSeq(issuer + DerTLV(0x02, serial)) + digestAlg +
+               signedAttrs + AlgId("1.2.840.113549.1.1.1") + DerOctet(signature));
     const std::string signedData = DerSeq(std::string("\x02\x01\x01", 3) + DerSet(digestAlg) +
                                           DerSeq(DerOidFromDotted("1.2.840.113549.1.7.1")) +
                                           DerTLV(0xA0, certificate + chain) + DerSet(signerInfo));

@@ -23,12 +23,15 @@ bool CertExtractIssuerSerial(const std::string& certificate, std::string& issuer
 std::string AlgId(const char* dottedOid);
 // The signed attributes as the SET that is signed; signingTime is
 // YYMMDDHHMMSSZ or empty for none. Empty when the time is not of that form.
-std::string BuildSignedAttrsToBeSigned(const std::string& digest, SignDigest alg, const std::string& signingTime);
+std::string BuildSignedAttrsToBeSigned(const std::string& digest, SignDigest alg,
+                                       const std::string& signingTime);
 // The same attributes under [0] IMPLICIT, as placed in the SignerInfo.
-std::string BuildSignedAttrsImplicit(const std::string& digest, SignDigest alg, const std::string& signingTime);
+std::string BuildSignedAttrsImplicit(const std::string& digest, SignDigest alg,
+                                     const std::string& signingTime);
 // ContentInfo of a detached SignedData with one RSA signer; chain holds
 // further DER certificates end to end, or nothing.
-std::string BuildDetachedCMS(const std::string& digest, const std::string& certificate, const std::string& signature,
-                             SignDigest alg, const std::string& signingTime, const std::string& chain);
+std::string BuildDetachedCMS(const std::string& digest, const std::string& certificate,
+                             const std::string& signature, SignDigest alg, const std::string& signingTime,
+                             const std::string& chain);
 
 }  // namespace zorva

@@ -232,8 +232,8 @@ std::string FormatCmsUtcTime(int64_t unixSeconds) {
     const UtcParts p = SplitUtc(unixSeconds);
     if (p.year < 1950 || p.year > 2049) return std::string();
     char text[32];
-    std::snprintf(text, sizeof text, "%02d%02u%02u%02d%02d%02dZ", static_cast<int>(p.year % 100), p.month, p.day,
-                  p.hour, p.minute, p.second);
+    std::snprintf(text, sizeof text, "%02d%02u%02u%02d%02d%02dZ", static_cast<int>(p.year % 100), p.month,
+                  p.day, p.hour, p.minute, p.second);
     return text;
 }
 
@@ -241,8 +241,8 @@ std::string FormatPdfDateUtc(int64_t unixSeconds) {
     const UtcParts p = SplitUtc(unixSeconds);
     if (p.year < 0 || p.year > 9999) return std::string();
     char text[32];
-    std::snprintf(text, sizeof text, "D:%04d%02u%02u%02d%02d%02dZ", static_cast<int>(p.year), p.month, p.day, p.hour,
-                  p.minute, p.second);
+    std::snprintf(text, sizeof text, "D:%04d%02u%02u%02d%02d%02dZ", static_cast<int>(p.year), p.month, p.day,
+                  p.hour, p.minute, p.second);
     return text;
 }
 

@@ -69,21 +69,48 @@ TEST(BerToDer, Table) {
         std::string in;
         std::string want;
     } cases[] = {
-        {"indefinite sequence", FromHex("3080020105" "0000"), FromHex("3003020105")},
-        {"nested indefinite", FromHex("3080" "3080020101" "0000" "040100" "0000"), FromHex("30083003020101040100")},
-        {"definite unchanged, wide lengths kept", FromHex("30820004" "02810105" "00"), FromHex("3082000402810105")},
+        {"indefinite sequence",
+         FromHex("3080020105"
+                 "0000"),
+         FromHex("3003020105")},
+        {"nested indefinite",
+         FromHex("3080"
+                 "3080020101"
+                 "0000"
+                 "040100"
+                 "0000"),
+         FromHex("30083003020101040100")},
+        {"definite unchanged, wide lengths kept",
+         FromHex("30820004"
+                 "02810105"
+                 "00"),
+         FromHex("3082000402810105")},
         {"constructed string pieces kept", FromHex("24800401610401620000"), FromHex("2406040161040162")},
-        {"trailing zeros dropped", FromHex("3003020105" "000000"), FromHex("3003020105")},
+        {"trailing zeros dropped",
+         FromHex("3003020105"
+                 "000000"),
+         FromHex("3003020105")},
         {"outer definite, inner indefinite",
-         FromHex("3009" "31800201010000" "0500"), FromHex("3007" "3103020101" "0500")},
+         FromHex("3009"
+                 "31800201010000"
+                 "0500"),
+         FromHex("3007"
+                 "3103020101"
+                 "0500")},
         {"primitive indefinite", FromHex("04800000"), ""},
         {"truncated", FromHex("300502010"), ""},
         {"truncated content", FromHex("30050201"), ""},
         {"no end marker", FromHex("3080020105"), ""},
-        {"five length bytes", FromHex("30850000000001" "00"), ""},
+        {"five length bytes",
+         FromHex("30850000000001"
+                 "00"),
+         ""},
         {"zero length bytes", FromHex("3080"), ""},
         {"long form zero count", FromHex("308000"), ""},
-        {"child overruns parent", FromHex("3003020205" "00"), ""},
+        {"child overruns parent",
+         FromHex("3003020205"
+                 "00"),
+         ""},
         {"one byte", FromHex("30"), ""},
         {"empty", "", ""},
     };
@@ -117,7 +144,10 @@ TEST(DerTotalLen, Table) {
         {"indefinite", FromHex("30800000"), 4},
         {"five length bytes", FromHex("30850000000001"), 7},
         {"missing length bytes", FromHex("308301"), 3},
-        {"trailing bytes", FromHex("30020500" "0000"), 4},
+        {"trailing bytes",
+         FromHex("30020500"
+                 "0000"),
+         4},
     };
     for (const Case& c : cases) EXPECT_EQ(zorva::DerTotalLen(c.in), c.want) << c.what;
 }
@@ -135,7 +165,8 @@ TEST(DerLess, Table) {
         {FromHex("80"), FromHex("7f"), false},
         {"", FromHex("00"), true},
     };
-    for (const Case& c : cases) EXPECT_EQ(zorva::DerLess(c.a, c.b), c.less) << ToHex(c.a) << " " << ToHex(c.b);
+    for (const Case& c : cases)
+        EXPECT_EQ(zorva::DerLess(c.a, c.b), c.less) << ToHex(c.a) << " " << ToHex(c.b);
 }
 
 TEST(DerTimes, Table) {
@@ -151,7 +182,7 @@ TEST(DerTimes, Table) {
         {2524607999, "491231235959Z", "D:20491231235959Z"},
         {-631152000, "500101000000Z", "D:19500101000000Z"},  // 1950-01-01
         {-631152001, "", "D:19491231235959Z"},
-        {-62167219200, "", "D:00000101000000Z"},   // year 0
+        {-62167219200, "", "D:00000101000000Z"},  // year 0
         {-62167219201, "", ""},                   // before year 0
         {253402300799, "", "D:99991231235959Z"},  // last second of 9999
         {253402300800, "", ""},
@@ -178,10 +209,11 @@ TEST(BerToDer, StreamedSignatureFromOpenssl) {
     run({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-subj",
          "/CN=Streamed Signer", "-days", "2"});
     testsupport::WriteFile(data, std::string("signed bytes\n\x00\x01\xff", 16));
-    run({"openssl", "cms", "-sign", "-stream", "-binary", "-outform", "DER", "-md", "sha256", "-in", data, "-signer",
-         cert, "-inkey", key, "-out", ber});
+    run({"openssl", "cms", "-sign", "-stream", "-binary", "-outform", "DER", "-md", "sha256", "-in", data,
+         "-signer", cert, "-inkey", key, "-out", ber});
     const std::string berBytes = testsupport::ReadFile(ber);
-    ASSERT_NE(run({"openssl", "asn1parse", "-inform", "DER", "-in", ber}).output.find("inf"), std::string::npos)
+    ASSERT_NE(run({"openssl", "asn1parse", "-inform", "DER", "-in", ber}).output.find("inf"),
+              std::string::npos)
         << "the streamed output should use indefinite lengths";
     const std::string derBytes = zorva::BerToDer(berBytes + std::string(8, '\0'));
     ASSERT_FALSE(derBytes.empty());
@@ -189,8 +221,8 @@ TEST(BerToDer, StreamedSignatureFromOpenssl) {
     testsupport::WriteFile(der, derBytes);
     const testsupport::ToolResult parsed = run({"openssl", "asn1parse", "-inform", "DER", "-in", der});
     EXPECT_EQ(parsed.output.find("inf"), std::string::npos) << parsed.output;
-    run({"openssl", "cms", "-verify", "-binary", "-inform", "DER", "-noverify", "-in", der, "-content", data, "-out",
-         dir.Path("out.bin")});
+    run({"openssl", "cms", "-verify", "-binary", "-inform", "DER", "-noverify", "-in", der, "-content", data,
+         "-out", dir.Path("out.bin")});
 }
 
 }  // namespace
