@@ -85,7 +85,7 @@ TEST(BerToDer, Table) {
                  "02810105"
                  "00"),
          FromHex("3082000402810105")},
-        {"constructed string pieces kept", FromHex("24800401610401620000"), FromHex("2406040161040162")},
+        {"constructed string segments kept", FromHex("24800401610401620000"), FromHex("2406040161040162")},
         {"trailing zeros dropped",
          FromHex("3003020105"
                  "000000"),
