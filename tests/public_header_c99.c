@@ -56,6 +56,9 @@ typedef char kFieldExTail[offsetof(ZorvaFieldEx, reserved444) == 444 && offsetof
 typedef char kSigDictSize[sizeof(ZorvaSigDict) == 184 && offsetof(ZorvaSigDict, changes) == 40 ? 1 : -1];
 typedef char kSigDictReason[offsetof(ZorvaSigDict, reason) == 144 && offsetof(ZorvaSigDict, authTime) == 128 ? 1 : -1];
 typedef char kSigDictTail[offsetof(ZorvaSigDict, revision) == 160 && offsetof(ZorvaSigDict, version) == 176 ? 1 : -1];
+typedef char kDeferredSignSize[sizeof(TDeferredSignParams) == 168 && offsetof(TDeferredSignParams, cleared16) == 16 ? 1 : -1];
+typedef char kDeferredSignCleared[offsetof(TDeferredSignParams, cleared32) == 32 && offsetof(TDeferredSignParams, cleared40) == 40 ? 1 : -1];
+typedef char kDeferredSignTexts[offsetof(TDeferredSignParams, LocationA) == 64 && offsetof(TDeferredSignParams, ReasonW) == 88 ? 1 : -1];
 typedef char kChoiceValueSize[sizeof(TChoiceValueRec) == 56 ? 1 : -1];
 typedef char kChoiceValueExp[offsetof(TChoiceValueRec, expValue) == 16 ? 1 : -1];
 typedef char kChoiceValueExpLength[offsetof(TChoiceValueRec, expValueLength) == 24 ? 1 : -1];

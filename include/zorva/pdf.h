@@ -4389,6 +4389,88 @@ typedef struct ZorvaSigDict {
    the document (none when the handle names no document). */
 ZORVA_API int32_t pdfGetSigDict(void* handle, ZorvaSigDict* sigDict);
 
+/* -- Signing at close -- */
+
+/* Signs the document with the identity (private key, certificate and
+   chain) of a PKCS#12 file and closes it into its output file: a detached
+   CMS signature (SHA-256, signing time, no S/MIME capabilities) under
+   /SubFilter /adbe.pkcs7.detached, 8,192 bytes reserved. The signed field
+   is the first created signature field, else (full save) the first unsigned
+   signature field of the import file, else a new invisible field
+   "Signature1" on the last page. With ZORVA_IMPORT2_PAGE_MODE of
+   pdfSetImportFlags2 set and a readable import file that is neither
+   encrypted nor repaired, the signature is an update appended to every byte
+   of the import file (its field "Signature" and the base's /Size, with a
+   visible appearance when the field has a rectangle), else a full save. The
+   password is tried as given, then with its bytes read as Latin-1 and
+   encoded as UTF-8. Reason and location are 8-bit (/Reason, /Location);
+   null counts as empty. -1, or 0 with a message ("CloseAndSignFile: wrong
+   PKCS#12 password", "... no signing identity in the PKCS#12 file", "...
+   no output file", ...); on failure no file is written and an existing
+   output file stays as it was. The import file is closed on success. */
+ZORVA_API int32_t pdfCloseAndSignFile(void* pdf, const char* pfxFile, const char* pfxPassword, const char* reason,
+                                      const char* location);
+/* As pdfCloseAndSignFile, encrypting the file first when a password is
+   given or keyLen or restrictions is not 0 (as pdfCloseFileEx: keyLen
+   ZORVA_KEYLEN_*, refused above 5 or with a conformance target). The
+   signature's /Contents is never encrypted. */
+ZORVA_API int32_t pdfCloseAndSignFileEx(void* pdf, const char* openPwd, const char* ownerPwd, int32_t keyLen,
+                                        int32_t restrictions, const char* pfxFile, const char* pfxPassword,
+                                        const char* reason, const char* location);
+
+/* Parameters of pdfCloseAndSignFileExt (168 bytes). Only StructSize and
+   the four texts are read; the call clears the four cleared* fields and
+   writes nothing else. A W text is used only when its A text is null and
+   keeps the low byte of each unit. */
+typedef struct TDeferredSignParams {
+    uint32_t StructSize;        /* offset 0: must be 168 */
+    uint8_t reserved4[12];
+    void* cleared16;            /* offset 16: set to null */
+    uint32_t cleared24;         /* offset 24: set to 0 */
+    uint32_t reserved28;
+    void* cleared32;            /* offset 32: set to null */
+    uint32_t cleared40;         /* offset 40: set to 0 */
+    uint8_t reserved44[20];
+    const char* LocationA;      /* offset 64 */
+    const uint16_t* LocationW;  /* offset 72 */
+    const char* ReasonA;        /* offset 80 */
+    const uint16_t* ReasonW;    /* offset 88 */
+    uint8_t reserved96[72];
+} TDeferredSignParams;
+/* Deferred signing, first step: writes the whole file (always a full save)
+   with an empty signature into memory and keeps it; the document stays
+   open. pdfGetBuffer then hands out exactly the bytes the signature must
+   cover, pdfGetSignProcessByteRange the /ByteRange numbers, and
+   pdfGetSignProcessResult reads 1. -1, or 0 with a message; 0 with the
+   record untouched for a null record or a StructSize other than 168. */
+ZORVA_API int32_t pdfCloseAndSignFileExt(void* pdf, TDeferredSignParams* params);
+/* Deferred signing, second step: the host's detached CMS signature (DER,
+   at most 8,192 bytes) goes into the prepared file, which is written to the
+   output file; the document is closed and pdfGetSignProcessResult reads 2.
+   -1, or 0 with a message (nothing prepared, a signature that does not
+   fit, no output file); a failure leaves the prepared file for another
+   try. */
+ZORVA_API int32_t pdfFinishSignature(void* pdf, const uint8_t* signature, uint32_t length);
+/* Number index (0 to 3) of the prepared /ByteRange; -1 for another index,
+   before any preparation, or for a handle that names no document. The
+   second argument is not read. */
+ZORVA_API int32_t pdfGetSignProcessByteRange(void* pdf, void* reserved, int32_t index);
+/* States of a deferred signature (pdfGetSignProcessResult). */
+#define ZORVA_SIGN_PROCESS_NONE     0 /* nothing prepared */
+#define ZORVA_SIGN_PROCESS_PREPARED 1 /* prepared, waiting for the signature */
+#define ZORVA_SIGN_PROCESS_FINISHED 2 /* signed file written */
+/* A ZORVA_SIGN_PROCESS_* state; 0 for a handle that names no document.
+   The outcome of the last deferred signature stays readable after a new
+   document is started on the handle. */
+ZORVA_API int32_t pdfGetSignProcessResult(void* pdf);
+/* Whether a signature of the import file still covers the whole file: 2
+   when nothing but white space follows its signed range, 0 when bytes were
+   appended (a later update), -1 when it cannot tell (no import file, no
+   signed field, a /ByteRange not starting at 0 or beyond the file). handle
+   is a document (its default signature) or the signature descriptor of a
+   signed field (ZorvaFieldEx). The signature itself is not verified. */
+ZORVA_API int32_t pdfVerifySignature(void* handle);
+
 /* -- Field records -- */
 
 /* Short record of pdfGetField and pdfGetPageField (144 bytes, zeroed
@@ -4875,7 +4957,8 @@ ZORVA_API int32_t pdfDAShiftedHeader(void* pdf);
 /* Bits of the second word (default 0). */
 #define ZORVA_IMPORT2_LAZY          0x40000000 /* page mode: copy content on first use */
 #define ZORVA_IMPORT2_QUEUE_ANNOTS  ((int32_t)0x80000000) /* queue annotation import */
-#define ZORVA_IMPORT2_PAGE_MODE     0x00000100 /* also ORs 0x8FFFFFFE into the first word */
+#define ZORVA_IMPORT2_PAGE_MODE     0x00000100 /* also ORs 0x8FFFFFFE into the first word;
+                                                  pdfCloseAndSignFile appends to the import file */
 
 /* Import-file facts return this when no import file is open. */
 #define ZORVA_NO_IMPORT_FILE ((int32_t)0xBFFFFF45)

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "document/doc_component.h"
 #include "foundation/pdf_object.h"
@@ -38,9 +39,18 @@ inline constexpr int32_t kSignProcessFinished = 2;
 class SigningState final : public DocComponent {
 public:
     explicit SigningState(TRuzuvAduDoc& /*doc*/) {}
-    // A new document signs nothing: a later plain save writes no signature
-    // placeholders.
-    void OnReset() override { *this = SigningState(); }
+    // A new document signs nothing and fills no field of the old one. The
+    // outcome of the last deferred signature stays readable; a prepared
+    // file that was never finished belongs to the old document and is
+    // dropped, so the buffer export serves the new one.
+    void OnReset() override {
+        DeferredSignState last = std::move(deferred);
+        const int32_t state = signProcessState;
+        *this = SigningState();
+        deferred.signedData = std::move(last.signedData);
+        deferred.byteRange = last.byteRange;
+        signProcessState = state;
+    }
 
     // Set while a signing save writes: the writer emits a signature
     // dictionary with placeholders.
@@ -62,6 +72,8 @@ public:
     DeferredSignState deferred;
     int32_t signProcessState = kSignProcessNone;
 
+    // A signing save of this document wrote its signature dictionary, or a
+    // deferred one was prepared: the dictionary has a byte range.
     bool signingSaveRan = false;
     bool deferredPrepared = false;
 

@@ -18,6 +18,7 @@ inline constexpr uint32_t kImportJavaScript = 0x00002000u;     // catalog import
 inline constexpr uint32_t kImportEmbeddedFiles = 0x00200000u;  // catalog import: attachments
 inline constexpr uint32_t kImportFields = 0x01000000u;         // field records; template widgets
 // Second word.
+inline constexpr uint32_t kImportPageMode = 0x00000100u;     // an editable copy: signing appends an update
 inline constexpr uint32_t kImportLazy = 0x40000000u;         // page content copied on first need
 inline constexpr uint32_t kImportQueueAnnots = 0x80000000u;  // annotations queued
 

@@ -16,6 +16,7 @@
 #include "document/error_codes.h"
 #include "document/imported_objects.h"
 #include "document/page.h"
+#include "document/signing_state.h"
 #include "foundation/byte_stream.h"
 #include "foundation/content_writer.h"
 #include "foundation/unicode_text.h"
@@ -244,8 +245,18 @@ bool CloseFile(TRuzuvAduDoc& doc) {
     return ok;
 }
 
+std::string DocOutputPath(const TRuzuvAduDoc& doc) { return OutputPath(doc.content); }
+
 const uint8_t* GetBuffer(TRuzuvAduDoc& doc, uint32_t* size) {
     if (size) *size = 0;
+    // A prepared signature hands out what the host is to sign, and the
+    // document stays as it is until the signature comes back.
+    const DeferredSignState& deferred = doc.Part<SigningState>().deferred;
+    if (deferred.armed) {
+        if (deferred.signedData.empty()) return nullptr;
+        if (size) *size = static_cast<uint32_t>(deferred.signedData.size());
+        return reinterpret_cast<const uint8_t*>(deferred.signedData.data());
+    }
     if (!doc.content.outputPath.empty()) return nullptr;
     // A save has closed the document into the buffer already (the usual
     // pdfCloseFile then pdfGetBuffer): those bytes are the file, and a second
@@ -272,8 +283,9 @@ const uint8_t* GetBuffer(TRuzuvAduDoc& doc, uint32_t* size) {
     return doc.content.memoryOutput.empty() ? nullptr : doc.content.memoryOutput.data();
 }
 
-bool SnapshotToBuffer(TRuzuvAduDoc& doc, std::vector<uint8_t>& out) {
+bool SnapshotToBuffer(TRuzuvAduDoc& doc, std::vector<uint8_t>& out, std::string* why) {
     out.clear();
+    if (why) why->clear();
     // Writing a pop-up uses up its record's flag; a snapshot is not the save,
     // so the file written later must still get every pop-up.
     struct PopupFlags {
@@ -294,12 +306,15 @@ bool SnapshotToBuffer(TRuzuvAduDoc& doc, std::vector<uint8_t>& out) {
             out = SerializeToBytes(doc);
             written = true;
         } catch (const ProgressCanceled&) {
-        } catch (const std::exception&) {
+            if (why) *why = "write canceled by progress callback";
+        } catch (const std::exception& e) {
+            if (why) *why = e.what();
         }
         // Also after a failed write: the document goes on as if no snapshot
         // had been taken.
         undo.Restore();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        if (why) *why = e.what();
         return false;
     }
     return written && !out.empty();

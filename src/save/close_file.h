@@ -33,11 +33,16 @@ bool OpenOutputFileReal(TRuzuvAduDoc& doc, const std::string& path);
 bool CloseFile(TRuzuvAduDoc& doc);
 // Writes the document into the output buffer and hands the bytes out; a
 // document that a save has closed into the buffer hands out those bytes
-// without being written again.
+// without being written again. While a deferred signature is armed it hands
+// out the bytes the signature must cover instead, and writes nothing.
 const uint8_t* GetBuffer(TRuzuvAduDoc& doc, uint32_t* size);
 // Writes the document into out, leaving it open: its pages, fonts and
 // decorations are afterwards as they were before, so that drawing may go
-// on and the save still draws the header and footer lines.
-bool SnapshotToBuffer(TRuzuvAduDoc& doc, std::vector<uint8_t>& out);
+// on and the save still draws the header and footer lines. why, when
+// given, receives the reason of a failure.
+bool SnapshotToBuffer(TRuzuvAduDoc& doc, std::vector<uint8_t>& out, std::string* why = nullptr);
+// The file a save writes: the UTF-16 output path when there is one, else the
+// 8-bit one; empty for a save into the output buffer.
+std::string DocOutputPath(const TRuzuvAduDoc& doc);
 
 }  // namespace zorva

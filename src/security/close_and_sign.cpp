@@ -1,0 +1,211 @@
+#include "security/close_and_sign.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <ctime>
+#include <limits>
+#include <vector>
+
+#include "document/doc.h"
+#include "document/error_codes.h"
+#include "document/signing_state.h"
+#include "foundation/byte_stream.h"
+#include "foundation/utf8_files.h"
+#include "import/import_state.h"
+#include "save/close_file.h"
+#include "save/replace_file.h"
+#include "security/cert_fields.h"
+#include "security/der.h"
+#include "security/incremental_sig.h"
+#include "security/pfx_identity.h"
+#include "security/sig_byte_range.h"
+#include "security/sig_field_prep.h"
+
+namespace zorva {
+
+namespace {
+
+// A PKCS#12 file holds a key and a few certificates; anything far larger is
+// not one.
+constexpr uint64_t kMaxPfxBytes = 16u << 20;
+
+bool Fail(TRuzuvAduDoc& doc, std::string_view op, std::string_view reason) {
+    return Refuse(doc, kErrGeneral, 0, op, reason);
+}
+
+bool LoadIdentity(TRuzuvAduDoc& doc, std::string_view op, const std::string& path, const std::string& password,
+                  SecuPfxIdentity& identity) {
+    std::string bytes;
+    const FileReadStatus status = ReadRegularFile(path, bytes, kMaxPfxBytes);
+    if (status != FileReadStatus::kOk) {
+        const int error = errno;
+        return Refuse(doc, kErrCannotOpenFile, kErrClassFile, op,
+                      FileReadReason(status, path, kMaxPfxBytes, error));
+    }
+    switch (identity.Load(bytes, password)) {
+        case PfxStatus::Ok: return true;
+        case PfxStatus::WrongPassword: return Fail(doc, op, "wrong PKCS#12 password");
+        case PfxStatus::NoIdentity: return Fail(doc, op, "no signing identity in the PKCS#12 file");
+        case PfxStatus::Unreadable: break;
+    }
+    return Refuse(doc, kErrCannotOpenFile, kErrClassFile, op, path + " is not a PKCS#12 file");
+}
+
+// The output path a signed file goes to; empty after a message when there
+// is none (a signed file is never left in the output buffer, where the
+// buffer export would hand out the bytes to sign instead).
+std::string SignedOutputPath(TRuzuvAduDoc& doc, std::string_view op) {
+    if (doc.content.outputPath.empty()) {
+        Fail(doc, op, "no output file");
+        return {};
+    }
+    return DocOutputPath(doc);
+}
+
+// The whole document written in signing mode, the document left open.
+bool SerializeWithSigning(TRuzuvAduDoc& doc, std::string_view op, const std::string& reason,
+                          const std::string& location, std::string& bytes) {
+    bytes.clear();
+    SigningState& signing = doc.Part<SigningState>();
+    signing.reason = reason;
+    signing.location = location;
+    signing.signingDate = FormatPdfDateUtc(static_cast<int64_t>(std::time(nullptr)));
+    // Only this save writes placeholders: a later plain save of the same
+    // document must not carry an unsigned signature.
+    struct SigningMode {
+        bool& flag;
+        explicit SigningMode(bool& f) : flag(f) { flag = true; }
+        ~SigningMode() { flag = false; }
+    } mode(signing.signingMode);
+    std::vector<uint8_t> file;
+    std::string why;
+    if (!SnapshotToBuffer(doc, file, &why))
+        return Fail(doc, op, why.empty() ? "the document could not be written" : why);
+    bytes.assign(file.begin(), file.end());
+    signing.signingSaveRan = true;
+    return true;
+}
+
+bool TooLarge(TRuzuvAduDoc& doc, std::string_view op, const std::string& bytes) {
+    if (bytes.size() < static_cast<size_t>(std::numeric_limits<int32_t>::max())) return false;
+    Fail(doc, op, "a signed file must be smaller than 2 GiB");
+    return true;
+}
+
+bool NoPlaceholders(TRuzuvAduDoc& doc, std::string_view op) {
+    return Fail(doc, op, "the signature placeholders were not found in the written file");
+}
+
+std::string SignatureDoesNotFit(int32_t contentsStart, int32_t contentsEnd, size_t signatureSize) {
+    const int64_t room = (static_cast<int64_t>(contentsEnd) - 1 - contentsStart) / 2;
+    return "the signature of " + std::to_string(signatureSize) + " bytes is larger than the reserved " +
+           std::to_string(room) + " bytes";
+}
+
+// Puts bytes in the place of the output file, closes the document and the
+// import file.
+bool WriteSignedFile(TRuzuvAduDoc& doc, std::string_view op, const std::string& path, const std::string& bytes) {
+    try {
+        ReplaceFileWith(path, bytes);
+    } catch (const ReplaceRefused& r) {
+        return Refuse(doc, kErrCannotOpenFile, kErrClassFile, op, r.what());
+    } catch (const StreamError& e) {
+        return Refuse(doc, kErrCannotOpenFile, kErrClassFile, op, e.WithReason());
+    }
+    doc.content.open = false;
+    doc.content.currentPage = -1;
+    return true;
+}
+
+}  // namespace
+
+bool DoCloseAndSign(TRuzuvAduDoc& doc, std::string_view op, const std::string& pfxPath,
+                    const std::string& pfxPassword, const std::string& reason, const std::string& location) {
+    if (!doc.content.open) return RefuseNoDocument(doc, op);
+    const std::string path = SignedOutputPath(doc, op);
+    if (path.empty()) return false;
+    // The identity first: a wrong password is told before the document is
+    // written in vain.
+    SecuPfxIdentity identity;
+    if (!LoadIdentity(doc, op, pfxPath, pfxPassword, identity)) return false;
+    if (!EnsureAutoSigField(doc)) return Fail(doc, op, "the document has no page for a signature field");
+
+    SigningState& signing = doc.Part<SigningState>();
+    std::string bytes;
+    int32_t start = 1;
+    if (IncrementalSignActive(doc)) {
+        signing.signerName = CertExtractSubjectCN(identity.CertificateDer());
+        int64_t baseLength = 0;
+        if (!SerializeIncrementalSig(doc, reason, location, bytes, baseLength)) return false;
+        if (TooLarge(doc, op, bytes)) return false;
+        // The base's own signatures stay as they are; the search starts in the update.
+        start = static_cast<int32_t>(baseLength + 1);
+    } else if (!SerializeWithSigning(doc, op, reason, location, bytes)) {
+        return false;
+    }
+    if (bytes.empty()) return Fail(doc, op, "the document could not be written");
+    if (TooLarge(doc, op, bytes)) return false;
+
+    const SigByteRange range = ComputeSigByteRange(bytes, start);
+    if (!range.ok) return NoPlaceholders(doc, op);
+    const std::string signature = BerToDer(identity.SignDetached(range.signedData));
+    if (signature.empty() || DerTotalLen(signature) != signature.size())
+        return Fail(doc, op, "the signature could not be made");
+    const std::string patched = PatchSigContents(range.bytes, range.contentsStart, range.contentsEnd, signature);
+    if (patched.empty())
+        return Fail(doc, op, SignatureDoesNotFit(range.contentsStart, range.contentsEnd, signature.size()));
+    if (!WriteSignedFile(doc, op, path, patched)) return false;
+    doc.Part<ImportState>().CloseImportInternal();
+    return true;
+}
+
+bool DoPrepareDeferredSign(TRuzuvAduDoc& doc, std::string_view op, const std::string& reason,
+                           const std::string& location) {
+    if (!doc.content.open) return RefuseNoDocument(doc, op);
+    if (!EnsureAutoSigField(doc)) return Fail(doc, op, "the document has no page for a signature field");
+    // Always a full save: the host signs the bytes of one file.
+    std::string bytes;
+    if (!SerializeWithSigning(doc, op, reason, location, bytes)) return false;
+    if (TooLarge(doc, op, bytes)) return false;
+    SigByteRange range = ComputeSigByteRange(bytes, 1);
+    if (!range.ok) return NoPlaceholders(doc, op);
+
+    SigningState& signing = doc.Part<SigningState>();
+    DeferredSignState& deferred = signing.deferred;
+    deferred.preparedBytes = std::move(range.bytes);
+    deferred.contentsStart = range.contentsStart;
+    deferred.contentsEnd = range.contentsEnd;
+    deferred.fileSize = range.fileSize;
+    deferred.signedData = std::move(range.signedData);
+    deferred.byteRange = range.byteRange;
+    deferred.armed = true;
+    signing.deferredPrepared = true;
+    signing.signProcessState = kSignProcessArmed;
+    return true;
+}
+
+bool FinishDeferredSignH(TRuzuvAduDoc& doc, std::string_view op, const std::string& signature) {
+    SigningState& signing = doc.Part<SigningState>();
+    DeferredSignState& deferred = signing.deferred;
+    if (!deferred.armed) return Fail(doc, op, "no signature has been prepared");
+    if (signature.empty()) return RefuseInvalid(doc, op);
+    std::string patched =
+        PatchSigContents(deferred.preparedBytes, deferred.contentsStart, deferred.contentsEnd, signature);
+    if (patched.empty())
+        return Fail(doc, op, SignatureDoesNotFit(deferred.contentsStart, deferred.contentsEnd, signature.size()));
+    const std::string path = SignedOutputPath(doc, op);
+    if (path.empty() || !WriteSignedFile(doc, op, path, patched)) return false;
+    // The byte range and the signed bytes stay readable.
+    deferred.armed = false;
+    std::string().swap(deferred.preparedBytes);
+    signing.signProcessState = kSignProcessFinished;
+    return true;
+}
+
+int32_t GetSignByteRangeVal(const TRuzuvAduDoc& doc, int32_t index) {
+    const SigningState& signing = doc.Part<SigningState>();
+    if (static_cast<uint32_t>(index) > 3 || signing.signProcessState <= 0) return -1;
+    return signing.deferred.byteRange[static_cast<size_t>(index)];
+}
+
+}  // namespace zorva

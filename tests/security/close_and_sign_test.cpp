@@ -1,0 +1,378 @@
+// Signing at close through the exports, judged by independent tools: pdfsig
+// validates the files, `openssl cms -verify` checks the signature over the
+// byte ranges with only the root trusted, qpdf checks the structure.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/doc_fixture.h"
+#include "support/hex.h"
+#include "support/oracle.h"
+#include "support/pdf_fixtures.h"
+#include "support/sign_fixtures.h"
+#include "zorva.h"
+
+namespace {
+
+using testsupport::PdfHandle;
+using testsupport::ReadFile;
+using testsupport::RunTool;
+using testsupport::SignFixtures;
+using testsupport::Start;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+// One fixture set for the whole file: making keys is the slow part.
+class CloseAndSign : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { fixtures_ = new SignFixtures(); }
+    static void TearDownTestSuite() {
+        delete fixtures_;
+        fixtures_ = nullptr;
+    }
+    static std::string P(const std::string& name) { return fixtures_->P(name); }
+
+    static SignFixtures* fixtures_;
+    TempDir dir_;
+};
+
+SignFixtures* CloseAndSign::fixtures_ = nullptr;
+
+std::string Message(void* pdf) {
+    const char* m = pdfGetErrorMessage(pdf);
+    return m ? m : "";
+}
+
+// A one-page document with a line of text, writing to path.
+void MakeDocument(PdfHandle& pdf) {
+    ASSERT_EQ(pdfAppend(pdf.h), -1);
+    pdfSetFontA(pdf.h, "Helvetica", 0, 0, 12);
+    pdfWriteTextA(pdf.h, "Signed at close", 72, 700);
+    ASSERT_EQ(pdfEndPage(pdf.h), -1);
+}
+
+// What the last signature of a file covers, and the DER signature in it.
+struct SignedParts {
+    bool ok = false;
+    long long range[4] = {0, 0, 0, 0};
+    std::string covered;
+    std::string der;
+};
+
+SignedParts Inspect(const std::string& file) {
+    SignedParts parts;
+    static const std::regex byteRange(R"(/ByteRange\s*\[\s*(\d+)\s+(\d+)\s+(\d+)\s+(\d+)\s*\])");
+    std::smatch m, last;
+    for (auto it = file.cbegin(); std::regex_search(it, file.cend(), m, byteRange); it = m.suffix().first) last = m;
+    if (last.empty()) return parts;
+    for (int i = 0; i < 4; ++i) parts.range[i] = std::stoll(last[i + 1].str());
+    const auto b = parts.range;
+    if (b[0] != 0 || b[2] < b[1] || static_cast<size_t>(b[2] + b[3]) > file.size()) return parts;
+    parts.covered = file.substr(0, static_cast<size_t>(b[1])) +
+                    file.substr(static_cast<size_t>(b[2]), static_cast<size_t>(b[3]));
+    // "<" hex digits ">" between the two ranges.
+    std::string hex = file.substr(static_cast<size_t>(b[1]) + 1, static_cast<size_t>(b[2] - b[1]) - 2);
+    std::string bytes = testsupport::FromHex(hex);
+    // The DER length from the SEQUENCE header; the rest is padding.
+    if (bytes.size() < 4 || static_cast<unsigned char>(bytes[0]) != 0x30) return parts;
+    const auto lenByte = static_cast<unsigned char>(bytes[1]);
+    size_t total = 0;
+    if (lenByte < 0x80) {
+        total = 2 + lenByte;
+    } else {
+        const size_t n = lenByte & 0x7F;
+        size_t len = 0;
+        for (size_t i = 0; i < n; ++i) len = (len << 8) | static_cast<unsigned char>(bytes[2 + i]);
+        total = 2 + n + len;
+    }
+    if (total > bytes.size()) return parts;
+    parts.der = bytes.substr(0, total);
+    parts.ok = true;
+    return parts;
+}
+
+// openssl cms -verify over the covered bytes with only caFile trusted.
+testsupport::ToolResult CmsVerify(const TempDir& dir, const SignedParts& parts, const std::string& caFile) {
+    WriteFile(dir.Path("covered.bin"), parts.covered);
+    WriteFile(dir.Path("sig.der"), parts.der);
+    return RunTool({"openssl", "cms", "-verify", "-binary", "-inform", "DER", "-in", dir.Path("sig.der"),
+                    "-content", dir.Path("covered.bin"), "-purpose", "any", "-CAfile", caFile, "-out",
+                    "/dev/null"});
+}
+
+std::string Pdfsig(const std::string& path) {
+    return RunTool({"pdfsig", "-nocert", path}).output;
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST_F(CloseAndSign, FullSaveIsValidForEveryIdentityForm) {
+    const struct {
+        const char* p12;
+        std::string password;
+        const char* ca;  // what a verifier needs besides the file
+    } cases[] = {
+        {"modern.p12", "secret", "root.pem"},
+        {"legacy.p12", "secret", "root.pem"},
+        {"latin1.p12", "\xE9t\xE9", "root.pem"},  // Latin-1 bytes of the UTF-8 password
+        {"nochain.p12", "secret", "chain.pem"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.p12);
+        const std::string out = dir_.Path(std::string("signed-") + c.p12 + ".pdf");
+        PdfHandle pdf(Start::kDocument, out);
+        MakeDocument(pdf);
+        ASSERT_EQ(pdfCloseAndSignFile(pdf.h, P(c.p12).c_str(), c.password.c_str(), "Approved (final)", "Basel"),
+                  -1)
+            << Message(pdf.h);
+
+        const std::string sig = Pdfsig(out);
+        EXPECT_TRUE(Contains(sig, "Signature is Valid.")) << sig;
+        EXPECT_TRUE(Contains(sig, "Total document signed")) << sig;
+        EXPECT_TRUE(Contains(sig, "Zorva Test Signer")) << sig;
+        std::string report;
+        EXPECT_TRUE(testsupport::QpdfCheckClean(out, &report)) << report;
+
+        const SignedParts parts = Inspect(ReadFile(out));
+        ASSERT_TRUE(parts.ok);
+        const auto v = CmsVerify(dir_, parts, P(c.ca));
+        EXPECT_EQ(v.status, 0) << v.output;
+        const auto printed =
+            RunTool({"openssl", "cms", "-cmsout", "-print", "-inform", "DER", "-in", dir_.Path("sig.der")});
+        EXPECT_TRUE(Contains(printed.output, "sha256"));
+        EXPECT_TRUE(Contains(printed.output, "signingTime"));
+        EXPECT_FALSE(Contains(printed.output, "SMIMECapabilities"));
+    }
+}
+
+// The entries as qpdf reads them, and the document closed and reusable.
+TEST_F(CloseAndSign, SignatureDictionaryCarriesReasonLocationAndTime) {
+    const std::string out = dir_.Path("entries.pdf");
+    PdfHandle pdf(Start::kDocument, out);
+    MakeDocument(pdf);
+    ASSERT_EQ(pdfCloseAndSignFile(pdf.h, P("modern.p12").c_str(), "secret", "Approved (final)", "Basel"), -1)
+        << Message(pdf.h);
+    const auto json = RunTool({"qpdf", "--json", "--json-key=acroform", out});
+    ASSERT_EQ(json.status, 0) << json.output;
+    const std::string file = ReadFile(out);
+    EXPECT_TRUE(Contains(file, "/Reason (Approved \\(final\\))"));
+    EXPECT_TRUE(Contains(file, "/Location (Basel)"));
+    EXPECT_TRUE(std::regex_search(file, std::regex(R"(/M \(D:20\d{12}Z\))")));
+    EXPECT_TRUE(Contains(file, "/SubFilter /adbe.pkcs7.detached"));
+    // Closed: a second signing finds no document.
+    EXPECT_EQ(pdfCloseAndSignFile(pdf.h, P("modern.p12").c_str(), "secret", "", ""), 0);
+}
+
+TEST_F(CloseAndSign, RefusalsWriteNothingAndSayWhy) {
+    const std::string existing = dir_.Path("existing.pdf");
+    const struct {
+        const char* name;
+        std::string p12;
+        std::string password;
+        std::string out;  // "" for no output file
+        const char* message;
+    } cases[] = {
+        {"wrong password", P("modern.p12"), "wrong", existing, "CloseAndSignFile: wrong PKCS#12 password"},
+        {"certificates only", P("certsonly.p12"), "secret", existing,
+         "CloseAndSignFile: no signing identity in the PKCS#12 file"},
+        {"not PKCS#12", P("leaf.pem"), "secret", existing, "is not a PKCS#12 file"},
+        {"missing", dir_.Path("missing.p12"), "secret", existing, "No such file or directory"},
+        {"no output file", P("modern.p12"), "secret", "", "CloseAndSignFile: no output file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(existing, "old bytes");
+        PdfHandle pdf(Start::kDocument, c.out);
+        MakeDocument(pdf);
+        EXPECT_EQ(pdfCloseAndSignFile(pdf.h, c.p12.c_str(), c.password.c_str(), "r", "l"), 0);
+        EXPECT_TRUE(Contains(Message(pdf.h), c.message)) << Message(pdf.h);
+        EXPECT_EQ(ReadFile(existing), "old bytes");
+        // The document stays open: a plain close still works.
+        if (!c.out.empty()) {
+            EXPECT_EQ(pdfCloseFile(pdf.h), -1) << Message(pdf.h);
+        }
+    }
+    // A mangled PKCS#12 file: cut short.
+    const std::string whole = ReadFile(P("modern.p12"));
+    WriteFile(dir_.Path("cut.p12"), whole.substr(0, whole.size() / 2));
+    PdfHandle pdf(Start::kDocument, existing);
+    MakeDocument(pdf);
+    WriteFile(existing, "old bytes");
+    EXPECT_EQ(pdfCloseAndSignFile(pdf.h, dir_.Path("cut.p12").c_str(), "secret", "", ""), 0);
+    EXPECT_FALSE(Message(pdf.h).empty());
+    EXPECT_EQ(ReadFile(existing), "old bytes");
+    // A document without pages has no place for a field.
+    PdfHandle empty(Start::kDocument, dir_.Path("empty.pdf"));
+    EXPECT_EQ(pdfCloseAndSignFile(empty.h, P("modern.p12").c_str(), "secret", "", ""), 0);
+    EXPECT_EQ(Message(empty.h), "CloseAndSignFile: the document has no page for a signature field");
+}
+
+TEST_F(CloseAndSign, EncryptedFileKeepsItsSignaturePlain) {
+    const std::string out = dir_.Path("encrypted.pdf");
+    PdfHandle pdf(Start::kDocument, out);
+    MakeDocument(pdf);
+    ASSERT_EQ(pdfCloseAndSignFileEx(pdf.h, "open", "owner", ZORVA_KEYLEN_AES_256, 0, P("modern.p12").c_str(),
+                                    "secret", "Encrypted reason", "Here"),
+              -1)
+        << Message(pdf.h);
+    const auto check = RunTool({"qpdf", "--check", "--password=open", out});
+    EXPECT_EQ(check.status, 0) << check.output;
+    EXPECT_TRUE(Contains(check.output, "No syntax or stream encoding errors found")) << check.output;
+    const std::string file = ReadFile(out);
+    EXPECT_TRUE(Contains(file, "/Encrypt"));
+    // The reason is stored encrypted; the signature is found and valid as it stands.
+    EXPECT_FALSE(Contains(file, "Encrypted reason"));
+    const SignedParts parts = Inspect(file);
+    ASSERT_TRUE(parts.ok);
+    const auto v = CmsVerify(dir_, parts, P("root.pem"));
+    EXPECT_EQ(v.status, 0) << v.output;
+    // Refused before anything is written: a key length code above 5.
+    PdfHandle bad(Start::kDocument, dir_.Path("bad-key.pdf"));
+    MakeDocument(bad);
+    EXPECT_EQ(pdfCloseAndSignFileEx(bad.h, "open", "", 9, 0, P("modern.p12").c_str(), "secret", "", ""), 0);
+    EXPECT_EQ(Message(bad.h), "CloseAndSignFileEx: Invalid key length code!");
+}
+
+TDeferredSignParams Params(const char* reason) {
+    TDeferredSignParams p;
+    std::memset(&p, 0xAB, sizeof p);
+    p.StructSize = sizeof p;
+    p.ReasonA = reason;
+    p.ReasonW = nullptr;
+    p.LocationA = nullptr;
+    p.LocationW = nullptr;
+    return p;
+}
+
+TEST_F(CloseAndSign, DeferredSignatureMadeOutside) {
+    const std::string out = dir_.Path("deferred.pdf");
+    PdfHandle pdf(Start::kDocument, out);
+    MakeDocument(pdf);
+    EXPECT_EQ(pdfGetSignProcessResult(pdf.h), ZORVA_SIGN_PROCESS_NONE);
+    EXPECT_EQ(pdfGetSignProcessByteRange(pdf.h, nullptr, 0), -1);
+    EXPECT_EQ(pdfFinishSignature(pdf.h, reinterpret_cast<const uint8_t*>("x"), 1), 0);
+
+    // A record of the wrong size is not touched.
+    for (uint32_t size : {167u, 169u}) {
+        TDeferredSignParams p = Params("r");
+        p.StructSize = size;
+        const TDeferredSignParams before = p;
+        EXPECT_EQ(pdfCloseAndSignFileExt(pdf.h, &p), 0);
+        EXPECT_EQ(std::memcmp(&p, &before, sizeof p), 0);
+    }
+    // W text only: units above 0xFF keep their low byte ("\u0141" gives 0x41).
+    const uint16_t location[] = {'Z', 0x0141, 0};
+    TDeferredSignParams p = Params("Host signs");
+    p.LocationW = location;
+    ASSERT_EQ(pdfCloseAndSignFileExt(pdf.h, &p), -1) << Message(pdf.h);
+    EXPECT_EQ(p.cleared16, nullptr);
+    EXPECT_EQ(p.cleared24, 0u);
+    EXPECT_EQ(p.cleared32, nullptr);
+    EXPECT_EQ(p.cleared40, 0u);
+    EXPECT_EQ(p.reserved28, 0xABABABABu);  // nothing else written
+    EXPECT_EQ(pdfGetSignProcessResult(pdf.h), ZORVA_SIGN_PROCESS_PREPARED);
+
+    int32_t range[4];
+    for (int i = 0; i < 4; ++i) range[i] = pdfGetSignProcessByteRange(pdf.h, nullptr, i);
+    EXPECT_EQ(range[0], 0);
+    EXPECT_EQ(pdfGetSignProcessByteRange(pdf.h, nullptr, 4), -1);
+    EXPECT_EQ(pdfGetSignProcessByteRange(pdf.h, nullptr, -1), -1);
+    uint32_t size = 0;
+    const uint8_t* buffer = pdfGetBuffer(pdf.h, &size);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(size, static_cast<uint32_t>(range[1] + range[3]));
+    const std::string covered(reinterpret_cast<const char*>(buffer), size);
+    EXPECT_EQ(covered.rfind("%PDF-", 0), 0u);
+
+    // The host signs outside.
+    WriteFile(dir_.Path("tosign.bin"), covered);
+    const auto sign = RunTool({"openssl", "cms", "-sign", "-binary", "-outform", "DER", "-nosmimecap", "-md",
+                               "sha256", "-in", dir_.Path("tosign.bin"), "-signer", P("leaf.pem"), "-inkey",
+                               P("leaf.key"), "-certfile", P("chain.pem"), "-out", dir_.Path("host.der")});
+    ASSERT_EQ(sign.status, 0) << sign.output;
+    const std::string der = ReadFile(dir_.Path("host.der"));
+
+    // Too large for the room: refused, still armed, nothing written.
+    const std::string oversized(8193, '\x30');
+    EXPECT_EQ(pdfFinishSignature(pdf.h, reinterpret_cast<const uint8_t*>(oversized.data()), 8193), 0);
+    EXPECT_EQ(Message(pdf.h), "FinishSignature: the signature of 8193 bytes is larger than the reserved 8192 bytes");
+    EXPECT_EQ(pdfGetSignProcessResult(pdf.h), ZORVA_SIGN_PROCESS_PREPARED);
+    EXPECT_NE(RunTool({"test", "-e", out}).status, 0);
+
+    ASSERT_EQ(pdfFinishSignature(pdf.h, reinterpret_cast<const uint8_t*>(der.data()),
+                                 static_cast<uint32_t>(der.size())),
+              -1)
+        << Message(pdf.h);
+    EXPECT_EQ(pdfGetSignProcessResult(pdf.h), ZORVA_SIGN_PROCESS_FINISHED);
+    EXPECT_EQ(pdfGetSignProcessByteRange(pdf.h, nullptr, 1), range[1]);  // still readable
+    const std::string sig = Pdfsig(out);
+    EXPECT_TRUE(Contains(sig, "Signature is Valid.")) << sig;
+    EXPECT_TRUE(Contains(sig, "Total document signed")) << sig;
+    const std::string file = ReadFile(out);
+    EXPECT_TRUE(Contains(file, "/Reason (Host signs)"));
+    EXPECT_TRUE(Contains(file, "/Location (ZA)"));
+    std::string report;
+    EXPECT_TRUE(testsupport::QpdfCheckClean(out, &report)) << report;
+    // The outcome stays readable on the handle after a new document starts.
+    ASSERT_EQ(pdfCreateNewPDFA(pdf.h, ""), -1);
+    EXPECT_EQ(pdfGetSignProcessResult(pdf.h), ZORVA_SIGN_PROCESS_FINISHED);
+}
+
+// A new document on the handle of a signed one carries no trace of it;
+// with two signature fields the first is signed and the second stays empty.
+TEST_F(CloseAndSign, SigningStateDoesNotOutliveItsDocument) {
+    const std::string first = dir_.Path("first.pdf");
+    PdfHandle pdf(Start::kDocument, first);
+    ASSERT_EQ(pdfAppend(pdf.h), -1);
+    ASSERT_NE(pdfCreateSigField(pdf.h, "First", 50, 50, 200, 50), 0u);
+    ASSERT_NE(pdfCreateSigField(pdf.h, "Second", 50, 150, 200, 50), 0u);
+    ASSERT_EQ(pdfEndPage(pdf.h), -1);
+    ASSERT_EQ(pdfCloseAndSignFile(pdf.h, P("modern.p12").c_str(), "secret", "", ""), -1) << Message(pdf.h);
+    const std::string sig = Pdfsig(first);
+    EXPECT_TRUE(Contains(sig, "Signature is Valid.")) << sig;
+    EXPECT_TRUE(Contains(sig, "Signature Field Name: First")) << sig;
+    EXPECT_FALSE(Contains(sig, "Signature Field Name: Second")) << sig;
+
+    const std::string plain = dir_.Path("plain.pdf");
+    ASSERT_EQ(pdfCreateNewPDFA(pdf.h, plain.c_str()), -1);
+    MakeDocument(pdf);
+    ASSERT_EQ(pdfCloseFile(pdf.h), -1) << Message(pdf.h);
+    const std::string file = ReadFile(plain);
+    EXPECT_FALSE(Contains(file, "/ByteRange"));
+    EXPECT_FALSE(Contains(file, "/SigFlags"));
+    EXPECT_FALSE(Contains(file, "/Sig"));
+}
+
+TEST_F(CloseAndSign, CoverageOfTheImportFilesSignature) {
+    const std::string signedFile = dir_.Path("ours.pdf");
+    {
+        PdfHandle pdf(Start::kDocument, signedFile);
+        MakeDocument(pdf);
+        ASSERT_EQ(pdfCloseAndSignFile(pdf.h, P("modern.p12").c_str(), "secret", "", ""), -1) << Message(pdf.h);
+    }
+    const std::string extended = dir_.Path("extended.pdf");
+    WriteFile(extended, ReadFile(signedFile) + "% appended after the signature\n");
+    struct Case {
+        std::string file;
+        int32_t expected;
+    };
+    std::vector<Case> cases = {{signedFile, 2}, {extended, 0}};
+    const std::string corpus = testsupport::CorpusFile("qpdf/digitally-signed.pdf");
+    if (!corpus.empty()) cases.push_back({corpus, 2});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        PdfHandle pdf(Start::kDocument, "");
+        ASSERT_EQ(pdfOpenImportFileA(pdf.h, c.file.c_str(), 0, nullptr), 0) << Message(pdf.h);
+        EXPECT_EQ(pdfVerifySignature(pdf.h), c.expected);
+    }
+    PdfHandle none(Start::kDocument, "");
+    EXPECT_EQ(pdfVerifySignature(none.h), -1);
+    EXPECT_EQ(pdfVerifySignature(nullptr), -1);
+}
+
+}  // namespace
