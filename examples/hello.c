@@ -921,6 +921,29 @@ static void write_encrypted(void) {
    line of text drawn over the first of them, a last page showing the first
    page twice at half size through one template, and the source's named
    destinations, attachments, page labels and structure tree. */
+/* A signed copy of hello.pdf, when ZORVA_SIGN_P12 and ZORVA_SIGN_PASSWORD
+   name a PKCS#12 file and its password. The copy's first unsigned signature
+   field, "approval", receives the signature. */
+static void write_signed(void) {
+    const char* p12 = getenv("ZORVA_SIGN_P12");
+    const char* password = getenv("ZORVA_SIGN_PASSWORD");
+    if (!p12 || !*p12 || !password) {
+        fprintf(stderr, "not signing: set ZORVA_SIGN_P12 and ZORVA_SIGN_PASSWORD to write hello-signed.pdf\n");
+        return;
+    }
+    void* pdf = pdfNewPDF();
+    if (!pdf) return;
+    pdfSetOnErrorProc(pdf, NULL, on_error);
+    pdfCreateNewPDFA(pdf, "hello-signed.pdf");
+    if (pdfOpenImportFileA(pdf, "hello.pdf", 0, NULL) == 0) {
+        pdfSetImportFlags(pdf, pdfGetImportFlags(pdf) | ZORVA_IMPORT_AS_PAGE);
+        if (pdfImportPDFFile(pdf) > 0 &&
+            pdfCloseAndSignFile(pdf, p12, password, "Approved for release", "Zorva example"))
+            printf("wrote hello-signed.pdf, signed\n");
+    }
+    pdfDeletePDF(pdf);
+}
+
 static void write_merged(void) {
     void* pdf = pdfNewPDF();
     if (!pdf) return;
@@ -1247,6 +1270,7 @@ int main(void) {
     write_pdfa();
     write_encrypted();
     if (ok) write_merged();
+    if (ok) write_signed();
     if (ok) write_merged_pictures();
     write_text_page();
     find_in_text_page();

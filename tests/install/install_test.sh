@@ -47,6 +47,11 @@ fi
 readelf -d "$libdir/libzorva.so.$version" | grep "SONAME.*\[libzorva.so.$major\]" >/dev/null || fail "no versioned soname"
 "$source/tests/check_exports.sh" "$libdir/libzorva.so.$version" >/dev/null || fail "installed exports"
 
+# The example also writes a signed copy with an identity made here.
+export ZORVA_SIGN_P12
+ZORVA_SIGN_P12=$("$source/scripts/make-signer" "$work/signer")
+export ZORVA_SIGN_PASSWORD=example
+
 run_host() {  # binary, folder: runs it there, prints its output
   mkdir -p "$2"
   (cd "$2" && "$1")
@@ -84,13 +89,20 @@ for d in pc/run cm/run tree; do
   # each page of merged.pdf.
   left=$(cd "$work/$d" && ls -A | sort | tr '\n' ' ')
   want=$( (printf '%s\n' hello-aes256.pdf hello-images.pdf hello-images.ppm hello-page1.ppm hello-pdfa.pdf \
-    hello-text.pdf hello-text.ppm hello.pdf merged.pdf viewer.ppm
+    hello-signed.pdf hello-text.pdf hello-text.ppm hello.pdf merged.pdf viewer.ppm
     n=$(qpdf --show-npages "$work/$d/merged.pdf")
     for i in $(seq 1 "$n"); do echo "merged-$i.ppm"; done) | sort | tr '\n' ' ')
   [ "$left" = "$want" ] || fail "$d holds $left"
   qpdf --check "$work/$d/hello-images.pdf" >/dev/null || fail "$d/hello-images.pdf is not a valid file"
   qpdf --check "$work/$d/merged.pdf" >/dev/null || fail "$d/merged.pdf is not a valid file"
   qpdf --check --password=reader "$work/$d/hello-aes256.pdf" >/dev/null || fail "$d/hello-aes256.pdf does not open with its password"
+  qpdf --check "$work/$d/hello-signed.pdf" >/dev/null || fail "$d/hello-signed.pdf is not a valid file"
+  signed=$(pdfsig -nocert "$work/$d/hello-signed.pdf" 2>&1) || true
+  case $signed in
+    *"Signature is Valid."*"Total document signed"*) ;;
+    *) fail "$d/hello-signed.pdf: $signed" ;;
+  esac
+  case $signed in *"Zorva Example Signer"*) ;; *) fail "$d/hello-signed.pdf names no signer: $signed" ;; esac
 done
 # The example's text and image pages against two independent readers of
 # the PDFs it saved, at the same 150 dpi: PSNR(example, mutool) at least
