@@ -375,4 +375,157 @@ TEST_F(CloseAndSign, CoverageOfTheImportFilesSignature) {
     EXPECT_EQ(pdfVerifySignature(nullptr), -1);
 }
 
+// A base of our own: one page with a text field "Name", with a classic
+// cross-reference section or, packed in object streams, an xref stream.
+void WriteBase(const std::string& path, bool xrefStream) {
+    PdfHandle pdf(Start::kDocument, path);
+    pdfSetUseObjectStreams(pdf.h, xrefStream ? 1 : 0);
+    ASSERT_EQ(pdfAppend(pdf.h), -1);
+    pdfSetFontA(pdf.h, "Helvetica", 0, 0, 12);
+    pdfWriteTextA(pdf.h, "Base page", 72, 700);
+    ASSERT_GT(pdfCreateTextField(pdf.h, "Name", 0, 0, 0, 72, 600, 200, 20), 0);
+    ASSERT_EQ(pdfEndPage(pdf.h), -1);
+    ASSERT_EQ(pdfCloseFile(pdf.h), -1) << Message(pdf.h);
+}
+
+// The base as an editable copy, to be signed by an update appended to it.
+void OpenCopy(PdfHandle& pdf, const std::string& base, const char* password = nullptr) {
+    pdfSetImportFlags2(pdf.h, ZORVA_IMPORT2_PAGE_MODE);
+    ASSERT_EQ(pdfOpenImportFileA(pdf.h, base.c_str(), password ? 1 : 0, password), 0) << Message(pdf.h);
+    ASSERT_GT(pdfImportPDFFile(pdf.h), 0) << Message(pdf.h);
+}
+
+// The /Size of the file's last trailer or xref stream, as qpdf reads it.
+long long TrailerSize(const std::string& path) {
+    const auto shown = RunTool({"qpdf", "--show-object=trailer", path});
+    std::smatch m;
+    if (!std::regex_search(shown.output, m, std::regex(R"(/Size (\d+))"))) return -1;
+    return std::stoll(m[1].str());
+}
+
+int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+TEST_F(CloseAndSign, IncrementalSignatureKeepsEveryByteOfTheBase) {
+    const std::string classic = dir_.Path("base-classic.pdf"), packed = dir_.Path("base-packed.pdf");
+    WriteBase(classic, false);
+    WriteBase(packed, true);
+    struct Case {
+        std::string base;
+        bool xrefStream;
+        int signatures;  // after signing
+    };
+    std::vector<Case> cases = {{classic, false, 1}, {packed, true, 1}};
+    const std::string corpus = testsupport::CorpusFile("qpdf/digitally-signed.pdf");
+    if (!corpus.empty()) cases.push_back({corpus, true, 2});
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.base);
+        const std::string out = dir_.Path("incremental-" + std::to_string(i) + ".pdf");
+        const std::string base = ReadFile(c.base);
+        {
+            PdfHandle pdf(Start::kDocument, out);
+            OpenCopy(pdf, c.base);
+            ASSERT_EQ(pdfCloseAndSignFile(pdf.h, P("modern.p12").c_str(), "secret", "Appended", "Here"), -1)
+                << Message(pdf.h);
+        }
+        const std::string file = ReadFile(out);
+        ASSERT_GT(file.size(), base.size());
+        EXPECT_EQ(file.compare(0, base.size(), base), 0) << "the base's bytes changed";
+        const std::string update = file.substr(base.size());
+        EXPECT_EQ(Contains(update, "/Type /XRef") || Contains(update, "/Type/XRef"), c.xrefStream) << update;
+        EXPECT_EQ(Contains(update, "\nxref\n") || update.rfind("xref\n", 0) == 0, !c.xrefStream) << update;
+
+        const std::string sig = Pdfsig(out);
+        EXPECT_EQ(Count(sig, "Signature is Valid."), c.signatures) << sig;
+        EXPECT_TRUE(Contains(sig, "Total document signed")) << sig;
+        EXPECT_TRUE(Contains(sig, "Signature Field Name: Signature" + std::to_string(TrailerSize(c.base)))) << sig;
+        std::string report;
+        EXPECT_TRUE(testsupport::QpdfCheckClean(out, &report)) << report;
+        const SignedParts parts = Inspect(file);
+        ASSERT_TRUE(parts.ok);
+        const auto v = CmsVerify(dir_, parts, P("root.pem"));
+        EXPECT_EQ(v.status, 0) << v.output;
+    }
+}
+
+// A field given a rectangle shows who signed; a name beyond WinAnsi keeps
+// its place as "?". A field filled before signing carries its value.
+TEST_F(CloseAndSign, IncrementalSignatureShowsTheSignerAndFilledFields) {
+    const std::string base = dir_.Path("base.pdf"), out = dir_.Path("visible.pdf");
+    WriteBase(base, false);
+    {
+        PdfHandle pdf(Start::kDocument, out);
+        OpenCopy(pdf, base);
+        const uint32_t name = pdfFindFieldA(pdf.h, "Name");
+        ASSERT_NE(name, 0u);
+        ASSERT_EQ(pdfSetTextFieldValueExA(pdf.h, name, "Ada Lovelace"), -1) << Message(pdf.h);
+        ASSERT_EQ(pdfEditPage(pdf.h, 1), -1) << Message(pdf.h);
+        ASSERT_NE(pdfCreateSigField(pdf.h, "Visible", 100, 100, 200, 50), 0u) << Message(pdf.h);
+        ASSERT_EQ(pdfEndPage(pdf.h), -1);
+        ASSERT_EQ(pdfCloseAndSignFile(pdf.h, P("unicode.p12").c_str(), "secret", "Checked", ""), -1)
+            << Message(pdf.h);
+    }
+    const std::string file = ReadFile(out);
+    EXPECT_EQ(file.compare(0, ReadFile(base).size(), ReadFile(base)), 0);
+    const std::string sig = Pdfsig(out);
+    EXPECT_TRUE(Contains(sig, "Signature is Valid.")) << sig;
+    EXPECT_TRUE(Contains(sig, "Total document signed")) << sig;
+    const auto text = RunTool({"pdftotext", "-layout", out, "-"});
+    EXPECT_TRUE(Contains(text.output, "Digitally signed by:")) << text.output;
+    EXPECT_TRUE(Contains(text.output, "Zorva ?\xC3\xB3" "d? Signer")) << text.output;
+    EXPECT_TRUE(Contains(text.output, "Reason: Checked")) << text.output;
+    EXPECT_TRUE(Contains(text.output, "Ada Lovelace")) << text.output;
+    std::string report;
+    EXPECT_TRUE(testsupport::QpdfCheckClean(out, &report)) << report;
+}
+
+TEST_F(CloseAndSign, IncrementalRoadRefusesOtherChangesAndFallsBackWhereItCannotAppend) {
+    const std::string base = dir_.Path("base.pdf");
+    WriteBase(base, false);
+    {
+        // A page added: an update could not carry it without rewriting the page tree.
+        const std::string out = dir_.Path("added-page.pdf");
+        PdfHandle pdf(Start::kDocument, out);
+        OpenCopy(pdf, base);
+        ASSERT_EQ(pdfAppend(pdf.h), -1);
+        ASSERT_EQ(pdfEndPage(pdf.h), -1);
+        EXPECT_EQ(pdfCloseAndSignFile(pdf.h, P("modern.p12").c_str(), "secret", "", ""), 0);
+        EXPECT_EQ(Message(pdf.h),
+                  "CloseAndSignFile: the document has changes an incremental signature cannot carry");
+        EXPECT_NE(RunTool({"test", "-e", out}).status, 0);
+    }
+    // An encrypted base and a repaired one: a full save, valid and whole.
+    const std::string encrypted = dir_.Path("encrypted-base.pdf");
+    {
+        PdfHandle pdf(Start::kDocument, encrypted);
+        MakeDocument(pdf);
+        ASSERT_EQ(pdfCloseFileEx(pdf.h, "", "owner", ZORVA_KEYLEN_AES_128, 0), -1) << Message(pdf.h);
+    }
+    const std::string repaired = dir_.Path("repaired-base.pdf");
+    std::string broken = ReadFile(base);
+    const size_t at = broken.rfind("startxref");
+    ASSERT_NE(at, std::string::npos);
+    broken = broken.substr(0, at) + "startxref\n999999\n%%EOF\n";
+    WriteFile(repaired, broken);
+    for (const std::string& b : {encrypted, repaired}) {
+        SCOPED_TRACE(b);
+        const std::string out = b + ".signed.pdf";
+        {
+            PdfHandle pdf(Start::kDocument, out);
+            OpenCopy(pdf, b);
+            ASSERT_EQ(pdfCloseAndSignFile(pdf.h, P("modern.p12").c_str(), "secret", "", ""), -1) << Message(pdf.h);
+        }
+        const std::string file = ReadFile(out);
+        const std::string baseBytes = ReadFile(b);
+        EXPECT_TRUE(file.size() < baseBytes.size() || file.compare(0, baseBytes.size(), baseBytes) != 0);
+        const std::string sig = Pdfsig(out);
+        EXPECT_EQ(Count(sig, "Signature is Valid."), 1) << sig;
+        EXPECT_TRUE(Contains(sig, "Signature Field Name: Signature1")) << sig;
+    }
+}
+
 }  // namespace

@@ -1,8 +1,9 @@
 #pragma once
 
 // Signing material made afresh by the openssl command in a scratch folder:
-// a root, an intermediate and a leaf "Zorva Test Signer", and PKCS#12 files
-// of the leaf in several forms. No key material lives in the repository.
+// a root, an intermediate and a leaf "Zorva Test Signer", PKCS#12 files of
+// the leaf in several forms, and "unicode.p12" of a second leaf whose name
+// leaves Latin-1. No key material lives in the repository.
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,12 @@ public:
         Export("latin1.p12", "\xC3\xA9t\xC3\xA9", {"-certfile", P("chain.pem")});
         Openssl({"pkcs12", "-export", "-nokeys", "-in", P("leaf.pem"), "-out", P("certsonly.p12"), "-passout",
                  "pass:secret"});
+        // A signer whose name leaves Latin-1: "Zorva \u0141\u00F3d\u017A Signer".
+        Openssl({"req", "-utf8", "-newkey", "rsa:2048", "-nodes", "-keyout", P("uni.key"), "-out", P("uni.csr"),
+                 "-subj", "/CN=Zorva \xC5\x81\xC3\xB3" "d\xC5\xBA Signer"});
+        Issue("uni", "inter", "leaf");
+        Openssl({"pkcs12", "-export", "-inkey", P("uni.key"), "-in", P("uni.pem"), "-certfile", P("chain.pem"),
+                 "-out", P("unicode.p12"), "-passout", "pass:secret"});
     }
     std::string P(const std::string& name) const { return dir_.Path(name); }
 
