@@ -32,21 +32,23 @@ SigByteRange ComputeSigByteRange(const std::string& bytes, int32_t start) {
     const int64_t G = found[5] - 1;      // ">"
     const int64_t N = static_cast<int64_t>(bytes.size());
 
-    std::string text = "0 " + std::to_string(L + 1) + " " + std::to_string(G) + " " + std::to_string(N - G);
+    // The gap is the whole string, "<" and ">" included, as verifiers expect
+    // of a signature that covers its whole file.
+    std::string text = "0 " + std::to_string(L) + " " + std::to_string(G + 1) + " " + std::to_string(N - G - 1);
     const size_t width = static_cast<size_t>(close - open - 1);
     if (text.size() > width) return result;
     text.resize(width, ' ');
 
     result.bytes = bytes;
     result.bytes.replace(static_cast<size_t>(open + 1), width, text);
-    result.signedData.reserve(static_cast<size_t>(L + 1 + N - G));
-    result.signedData.append(result.bytes, 0, static_cast<size_t>(L + 1));
-    result.signedData.append(result.bytes, static_cast<size_t>(G), std::string::npos);
+    result.signedData.reserve(static_cast<size_t>(L + N - G - 1));
+    result.signedData.append(result.bytes, 0, static_cast<size_t>(L));
+    result.signedData.append(result.bytes, static_cast<size_t>(G + 1), std::string::npos);
     result.ok = true;
     result.contentsStart = static_cast<int32_t>(L + 1);
     result.contentsEnd = static_cast<int32_t>(G + 1);
     result.fileSize = static_cast<int32_t>(N);
-    result.byteRange = {0, static_cast<int32_t>(L + 1), static_cast<int32_t>(G), static_cast<int32_t>(N - G)};
+    result.byteRange = {0, static_cast<int32_t>(L), static_cast<int32_t>(G + 1), static_cast<int32_t>(N - G - 1)};
     return result;
 }
 

@@ -34,22 +34,23 @@ TEST(SigByteRange, RangeIsWrittenInPlaceAroundTheDigits) {
     const auto r = ComputeSigByteRange(file, 1);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.byteRange[0], 0);
-    EXPECT_EQ(r.byteRange[1], int32_t(L + 1));
-    EXPECT_EQ(r.byteRange[2], int32_t(G));
-    EXPECT_EQ(r.byteRange[3], int32_t(N - G));
+    // The gap is the string with its delimiters, as in files other tools sign.
+    EXPECT_EQ(r.byteRange[1], int32_t(L));
+    EXPECT_EQ(r.byteRange[2], int32_t(G + 1));
+    EXPECT_EQ(r.byteRange[3], int32_t(N - G - 1));
     EXPECT_EQ(r.contentsStart, int32_t(L + 1));
     EXPECT_EQ(r.contentsEnd, int32_t(G + 1));
     EXPECT_EQ(r.fileSize, int32_t(N));
 
     // The numbers stand left-aligned after "[", blanks up to "]"; nothing
     // else moved.
-    std::string range = "0 " + std::to_string(L + 1) + " " + std::to_string(G) + " " + std::to_string(N - G);
+    std::string range = "0 " + std::to_string(L) + " " + std::to_string(G + 1) + " " + std::to_string(N - G - 1);
     range.resize(34, ' ');
     std::string expected = file;
     expected.replace(file.find('[') + 1, 34, range);
     EXPECT_EQ(r.bytes, expected);
-    EXPECT_EQ(r.signedData.size(), N - (G - L - 1));
-    EXPECT_EQ(r.signedData, expected.substr(0, L + 1) + expected.substr(G)) << "both delimiters are covered";
+    EXPECT_EQ(r.signedData.size(), N - (G - L + 1));
+    EXPECT_EQ(r.signedData, expected.substr(0, L) + expected.substr(G + 1)) << "neither delimiter is covered";
 }
 
 TEST(SigByteRange, PlaceholdersThatAreNotFound) {
