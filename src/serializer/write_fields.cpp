@@ -114,8 +114,7 @@ void DocSerializer::WriteFields() {
     // The object a link end names: a field promoted to a group is written
     // as that group.
     std::unordered_map<uint32_t, size_t> byHandle;
-    for (size_t i = 0; i < fields.createdFields.size(); ++i)
-        byHandle.emplace(fields.createdFields[i].handle, i);
+    for (size_t i = 0; i < fields.createdFields.size(); ++i) byHandle.emplace(fields.createdFields[i].handle, i);
     // A group whose first widget was deleted still answers to its handle.
     const auto liveGroup = [&](uint32_t handle) -> int32_t {
         for (size_t g = 0; g < fields.fieldRoots.size() && g < groupNums_.size(); ++g)
@@ -151,8 +150,7 @@ void DocSerializer::WriteFields() {
     for (IPtr<IPdfArray>& m : members) m = PdfArray();
     for (size_t i = 0; i < fields.createdFields.size(); ++i) {
         const AcroField& f = fields.createdFields[i];
-        if (f.groupIndex >= 0 && static_cast<size_t>(f.groupIndex) < members.size() &&
-            fieldNums_[i].field != 0)
+        if (f.groupIndex >= 0 && static_cast<size_t>(f.groupIndex) < members.size() && fieldNums_[i].field != 0)
             members[static_cast<size_t>(f.groupIndex)]->Add(PdfRef(fieldNums_[i].field, 0));
     }
     std::unordered_map<uint32_t, IPtr<IPdfArray>> kids;
@@ -232,8 +230,7 @@ void DocSerializer::WriteFields() {
             double w = 1;
             double h = 1;
             WidgetSize(d, w, h);
-            const auto form = [&](uint32_t num, const std::string& content, const char* font,
-                                  uint32_t fontNum) {
+            const auto form = [&](uint32_t num, const std::string& content, const char* font, uint32_t fontNum) {
                 IPtr<IPdfStreamObj> s = PdfStreamObj();
                 s->Put("Type", PdfNameObj("XObject"));
                 s->Put("Subtype", PdfNameObj("Form"));
