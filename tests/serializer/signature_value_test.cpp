@@ -33,6 +33,7 @@ using testsupport::Start;
 //   sig:<n>:<Key>=<value>    entries of each dictionary with a /ByteRange
 //   sig:<n>:Contents=<bytes> zeros|data
 //   sig:<n>:order=<keys as the file spells them, in file order>
+//   sig:<n>:place=file|object stream
 //   sigs=<how many such dictionaries>
 // The order comes from the file's own bytes at the offset qpdf gives for
 // the object: qpdf keeps dictionaries sorted.
@@ -81,6 +82,10 @@ for key, entry in objects.items():
                 lines.append("sig:%s:Contents=%d %s" % (n, len(data), "zeros" if data.count(0) == len(data) else "data"))
             else:
                 lines.append("sig:%s:%s=%s" % (n, k[1:], text(v)))
+        if n not in offsets:
+            lines.append("sig:%s:place=object stream" % n)
+            continue
+        lines.append("sig:%s:place=file" % n)
         body = raw[offsets[n]:raw.index(b"endobj", offsets[n])]
         keys = re.findall(rb"/(?:Filter|Type|SubFilter|ByteRange|Contents|Reason|Location|M)\b(?= )", body)
         lines.append("sig:%s:order=%s" % (n, " ".join(k.decode() for k in keys)))
@@ -126,8 +131,12 @@ void Arm(void* pdf, const Signing& s) {
 }
 
 // The document written to memory and saved as path; the test fails when
-// nothing comes out.
-std::string SaveAs(void* pdf, const std::string& path) {
+// nothing comes out. Packed, the objects that can go into object streams do.
+std::string SaveAs(void* pdf, const std::string& path, bool packed = false) {
+    if (packed) {
+        EXPECT_EQ(pdfSetUseObjectStreams(pdf, 1), -1);
+        EXPECT_EQ(pdfCloseFile(pdf), -1) << testsupport::LastMessage(pdf);
+    }
     uint32_t size = 0;
     const uint8_t* bytes = pdfGetBuffer(pdf, &size);
     EXPECT_NE(bytes, nullptr) << testsupport::LastMessage(pdf);
@@ -155,6 +164,7 @@ TEST(SignatureValue, EntriesAndRoomFollowTheSigningSettings) {
         size_t room;  // bytes of the /Contents placeholder
         // Keys in file order; those not listed must be absent.
         const char* order;
+        bool packed = false;
     };
     const std::vector<Row> rows = {
         {"every text set",
@@ -187,6 +197,13 @@ TEST(SignatureValue, EntriesAndRoomFollowTheSigningSettings) {
          "/ETSI.RFC3161",
          8192,
          "/Filter /Type /SubFilter /ByteRange /Contents /Reason /Location"},
+        {"a save with object streams keeps it in the file",
+         {true, "Approved", "Berlin", kDate, "", false},
+         "/Sig",
+         "/adbe.pkcs7.detached",
+         8192,
+         "/Filter /Type /SubFilter /ByteRange /Contents /Reason /Location /M",
+         true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -196,8 +213,9 @@ TEST(SignatureValue, EntriesAndRoomFollowTheSigningSettings) {
         ASSERT_GT(pdfCreateSigField(doc.h, "Signature1", 50, 50, 200, 50), 0u);
         ASSERT_EQ(pdfEndPage(doc.h), -1);
         Arm(doc.h, row.signing);
-        const std::string file = SaveAs(doc.h, path);
+        const std::string file = SaveAs(doc.h, path, row.packed);
         ExpectClean(path);
+        EXPECT_EQ(file.find("/ObjStm") != std::string::npos, row.packed);
 
         const View view = QpdfView(path);
         ASSERT_EQ(At(view, "sigs"), "1");
@@ -209,6 +227,7 @@ TEST(SignatureValue, EntriesAndRoomFollowTheSigningSettings) {
         EXPECT_EQ(At(view, sig + "SubFilter"), row.subFilter);
         EXPECT_EQ(At(view, sig + "ByteRange"), kRange);
         EXPECT_EQ(At(view, sig + "Contents"), std::to_string(row.room) + " zeros");
+        ASSERT_EQ(At(view, sig + "place"), "file");
         EXPECT_EQ(At(view, sig + "order"), row.order);
         const auto text = [&](const char* key, const std::string& value) {
             if (value.empty()) {
