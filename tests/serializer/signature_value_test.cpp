@@ -17,6 +17,7 @@
 #include "document/signing_state.h"
 #include "forms/field_ops.h"
 #include "forms/form_fields.h"
+#include "security/sig_byte_range.h"
 #include "support/doc_access.h"
 #include "support/doc_fixture.h"
 #include "support/last_message.h"
@@ -433,6 +434,67 @@ TEST(SignatureValue, EncryptionLeavesTheSignatureContentsPlain) {
         EXPECT_EQ(file.find(kLocation), std::string::npos);
         EXPECT_EQ(file.find(kDate), std::string::npos);
         EXPECT_NE(file.find(PlainPlaceholder(row.room)), std::string::npos);
+    }
+}
+
+// The placeholders as written take a real signature: the byte range step
+// finds them, the openssl command signs the covered bytes, and poppler
+// checks the result, also through AES-256 save encryption.
+TEST(SignatureValue, PlaceholdersTakeASignatureReadersAccept) {
+    testsupport::TempDir dir;
+    const std::string key = dir.Path("key.pem"), cert = dir.Path("cert.pem");
+    const testsupport::ToolResult made =
+        testsupport::RunTool({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key,
+                              "-out", cert, "-subj", "/CN=Writer Test Signer", "-days", "2"});
+    ASSERT_EQ(made.status, 0) << made.output;
+    struct Row {
+        const char* what;
+        bool encrypted;
+        std::string timeStampUrl;
+    };
+    const std::vector<Row> rows = {
+        {"plain file", false, ""},
+        {"AES-256", true, ""},
+        {"room for a time stamp", false, "http://tsa.invalid/"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string prepared = dir.Path("prepared.pdf"), data = dir.Path("data.bin"),
+                          der = dir.Path("sig.der"), signedPath = dir.Path("signed.pdf");
+        PdfHandle doc(Start::kPage);
+        ASSERT_GT(pdfCreateSigField(doc.h, "Signature1", 50, 50, 200, 50), 0u);
+        ASSERT_EQ(pdfEndPage(doc.h), -1);
+        if (row.encrypted) {
+            ASSERT_TRUE(testsupport::DocOf(doc.h).Part<zorva::SaveEncryption>().SetEncryptionReal(
+                ZORVA_KEYLEN_AES_256, "user", "owner", 0));
+        }
+        Arm(doc.h, Signing{true, "Approved", "Berlin", "D:20261216093000Z", row.timeStampUrl, false});
+        const std::string file = SaveAs(doc.h, prepared);
+
+        const zorva::SigByteRange range = zorva::ComputeSigByteRange(file, 1);
+        ASSERT_TRUE(range.ok);
+        testsupport::WriteFile(data, range.signedData);
+        const testsupport::ToolResult sign =
+            testsupport::RunTool({"openssl", "cms", "-sign", "-binary", "-outform", "DER", "-nosmimecap",
+                                  "-md", "sha256", "-signer", cert, "-inkey", key, "-in", data, "-out", der});
+        ASSERT_EQ(sign.status, 0) << sign.output;
+        const std::string patched = zorva::PatchSigContents(range.bytes, range.contentsStart,
+                                                            range.contentsEnd, testsupport::ReadFile(der));
+        ASSERT_FALSE(patched.empty());
+        testsupport::WriteFile(signedPath, patched);
+
+        std::vector<std::string> check = {"qpdf", "--check", signedPath};
+        std::vector<std::string> verify = {"pdfsig", "-nocert", signedPath};
+        if (row.encrypted) {
+            check.insert(check.begin() + 1, "--password=user");
+            verify.insert(verify.begin() + 1, {"-upw", "user"});
+        }
+        const testsupport::ToolResult checked = testsupport::RunTool(check);
+        EXPECT_EQ(checked.status, 0) << checked.output;
+        EXPECT_EQ(checked.output.find("WARNING"), std::string::npos) << checked.output;
+        const testsupport::ToolResult verified = testsupport::RunTool(verify);
+        EXPECT_NE(verified.output.find("Signature is Valid."), std::string::npos) << verified.output;
+        EXPECT_NE(verified.output.find("Writer Test Signer"), std::string::npos) << verified.output;
     }
 }
 
