@@ -17,7 +17,9 @@
 #include "document/signing_state.h"
 #include "forms/field_ops.h"
 #include "forms/form_fields.h"
+#include "foundation/byte_stream.h"
 #include "security/sig_byte_range.h"
+#include "serializer/doc_serializer.h"
 #include "support/doc_access.h"
 #include "support/doc_fixture.h"
 #include "support/last_message.h"
@@ -30,7 +32,8 @@ using testsupport::PdfHandle;
 using testsupport::Start;
 
 // What qpdf reads of a file, one "key=value" line each:
-//   field:<T>=<object number /V names, or "none">  for every field of type Sig
+//   field:<T>=<object number /V names, "none", or "dangling" for a /V
+//             that names no object>  for every field of type Sig
 //   sig:<n>:<Key>=<value>    entries of each dictionary with a /ByteRange
 //   sig:<n>:Contents=<bytes> zeros|data
 //   sig:<n>:order=<keys as the file spells them, in file order>
@@ -74,7 +77,13 @@ for key, entry in objects.items():
         continue
     n = key[4:].split()[0]
     if value.get("/FT") == "/Sig":
-        lines.append("field:%s=%s" % (text(value.get("/T", "")), num(value.get("/V"))))
+        v = num(value.get("/V"))
+        # qpdf drops an entry whose reference leads nowhere; the file keeps it.
+        if v == "none" and n in offsets:
+            body = raw[offsets[n]:raw.index(b"endobj", offsets[n])]
+            if re.search(rb"/V(?![A-Za-z0-9#_.-])", body):
+                v = "dangling"
+        lines.append("field:%s=%s" % (text(value.get("/T", "")), v))
     if "/ByteRange" in value:
         sigs += 1
         for k, v in value.items():
@@ -313,6 +322,36 @@ TEST(SignatureValue, OnlyTheFirstCreatedSignatureFieldRefersToIt) {
     EXPECT_NE(At(view, "field:first"), "none");
     EXPECT_EQ(At(view, "sig:" + At(view, "field:first") + ":Type"), "/Sig");
     EXPECT_EQ(At(view, "field:second"), "none");
+}
+
+// The signing save leaves the document as it was: a plain save after it on
+// the same document refers to no signature value (a /V kept from the first
+// save would name an object of another kind in the second).
+TEST(SignatureValue, APlainSaveAfterASigningSaveRefersToNothing) {
+    testsupport::TempDir dir;
+    PdfHandle doc(Start::kPage);
+    ASSERT_GT(pdfCreateSigField(doc.h, "Signature1", 50, 50, 200, 50), 0u);
+    ASSERT_EQ(pdfEndPage(doc.h), -1);
+    zorva::TRuzuvAduDoc& d = testsupport::DocOf(doc.h);
+    for (const bool signing : {true, false}) {
+        SCOPED_TRACE(signing ? "signing save" : "plain save after it");
+        Signing settings;
+        settings.mode = signing;
+        Arm(doc.h, settings);
+        std::string file;
+        zorva::SerializeTo(d, zorva::NewAppendStream(file));
+        const std::string path = dir.Path(signing ? "signing.pdf" : "plain.pdf");
+        testsupport::WriteFile(path, file);
+        ExpectClean(path);
+        const View view = QpdfView(path);
+        EXPECT_EQ(At(view, "sigs"), signing ? "1" : "0");
+        const std::string v = At(view, "field:Signature1");
+        if (signing) {
+            EXPECT_EQ(At(view, "sig:" + v + ":Type"), "/Sig");
+        } else {
+            EXPECT_EQ(v, "none");
+        }
+    }
 }
 
 // An unsigned signature field of the import file, adopted for the signature:
