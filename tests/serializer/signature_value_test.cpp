@@ -424,18 +424,22 @@ TEST(SignatureValue, AnAdoptedImportedFieldRefersToIt) {
     }
 }
 
-// With AES-256 save encryption the placeholder stays plain hex digits, so
+// With save encryption the placeholder stays plain hex digits, so
 // the signing step's digits are what readers take, while the dictionary's
 // other strings are sealed like every string of the file.
 TEST(SignatureValue, EncryptionLeavesTheSignatureContentsPlain) {
     struct Row {
         const char* what;
+        int32_t keyLen;
+        const char* revision;  // as qpdf --show-encryption names it
         std::string timeStampUrl;
         size_t room;
     };
     const std::vector<Row> rows = {
-        {"signature", "", 8192},
-        {"signature with room for a time stamp", "http://tsa.invalid/", 16384},
+        {"AES-256", ZORVA_KEYLEN_AES_256, "R = 6", "", 8192},
+        {"AES-256 with room for a time stamp", ZORVA_KEYLEN_AES_256, "R = 6", "http://tsa.invalid/", 16384},
+        {"AES-128", ZORVA_KEYLEN_AES_128, "R = 4", "", 8192},
+        {"RC4 128-bit", ZORVA_KEYLEN_RC4_128, "R = 3", "", 8192},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -445,7 +449,7 @@ TEST(SignatureValue, EncryptionLeavesTheSignatureContentsPlain) {
         ASSERT_GT(pdfCreateSigField(doc.h, "Signature1", 50, 50, 200, 50), 0u);
         ASSERT_EQ(pdfEndPage(doc.h), -1);
         ASSERT_TRUE(testsupport::DocOf(doc.h).Part<zorva::SaveEncryption>().SetEncryptionReal(
-            ZORVA_KEYLEN_AES_256, "user", "owner", 0));
+            row.keyLen, "user", "owner", 0));
         constexpr const char* kReason = "Sealed reason text";
         constexpr const char* kLocation = "Sealed location text";
         constexpr const char* kDate = "D:20261216093000Z";
@@ -459,7 +463,7 @@ TEST(SignatureValue, EncryptionLeavesTheSignatureContentsPlain) {
             << check.output;
         const testsupport::ToolResult show =
             testsupport::RunTool({"qpdf", "--show-encryption", "--password=user", path});
-        EXPECT_NE(show.output.find("R = 6"), std::string::npos) << show.output;
+        EXPECT_NE(show.output.find(row.revision), std::string::npos) << show.output;
 
         const View view = QpdfView(path, "user");
         ASSERT_EQ(At(view, "sigs"), "1");
