@@ -2,13 +2,13 @@
 // the room it reserves, which one field refers to it, that a plain save
 // writes none, and that save encryption leaves its /Contents plain while
 // sealing its other strings. The files are judged by qpdf (its check, its
-// JSON view of the objects and its cross-reference offsets); expected values
-// are the entries a signature dictionary must carry.
+// JSON view of the objects and its cross-reference offsets), and a signature
+// made by the openssl command over the covered bytes by poppler's pdfsig;
+// expected values are the entries a signature dictionary must carry.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
