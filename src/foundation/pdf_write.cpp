@@ -82,7 +82,21 @@ std::string HexText(const std::string& bytes) {
     return text;
 }
 
+class PdfUnsealedHexStrImpl final : public IPdfObj {
+public:
+    explicit PdfUnsealedHexStrImpl(const std::string& bytes) : bytes_(bytes) {}
+    PdfObjKind Kind() const override { return PdfObjKind::String; }
+    void WritePdf(const IPtr<IPdfStream>& out) override { WritePdfText(out, HexText(bytes_)); }
+
+private:
+    const std::string bytes_;
+};
+
 }  // namespace
+
+IPtr<IPdfObj> PdfUnsealedHexStr(const std::string& bytes) {
+    return IPtr<IPdfObj>(new PdfUnsealedHexStrImpl(bytes));
+}
 
 void SetSaveCrypt(SaveCryptFn fn, void* ctx) {
     tSaveCryptFn = fn;

@@ -20,6 +20,11 @@ void SetSaveCrypt(SaveCryptFn fn, void* ctx);
 // Keeps the object's strings and stream data plain; room for four objects per
 // SetSaveCrypt, further calls are ignored.
 void SaveCryptSkipObj(uint32_t objNum);
+// A hexadecimal string object that the hook never sees, whatever object it
+// is written in: one string kept plain where the rest of its object is
+// encrypted (a signature's /Contents, patched in place with plain digits
+// once the file is written). Read back as a string it is empty.
+IPtr<IPdfObj> PdfUnsealedHexStr(const std::string& bytes);
 
 // Writes "<objNum> <gen> obj\n", the object, "\nendobj\n". Strings and stream
 // data inside it pass through the hook, if any; the current object is reset

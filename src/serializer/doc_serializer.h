@@ -306,6 +306,16 @@ private:
     // A dictionary, or a reference to the pool's resources of an imported
     // page on which nothing was authored.
     IPtr<IPdfObj> BuildPageResources(const TRuzuvAduPage& page);
+    // The signature value of a signing save: its number after the form's,
+    // the dictionary with the placeholders the signing step fills in, and
+    // /V in the one field that receives it.
+    void NumberSignatureValue();
+    void WriteSignatureValue();
+    // True when source is the imported field that receives the signature
+    // value (the same object, not an equal one).
+    bool ReceivesSignatureValue(const IPtr<IPdfObj>& source) const;
+    // A copy of a created field's dictionary with /V after /P.
+    IPtr<IPdfDict> WithSignatureValue(const IPdfDict& field) const;
     // Imported objects: numbers (equal large streams share one), the walk
     // from what the document still uses, and the objects.
     void NumberImportedObjects();
@@ -461,6 +471,11 @@ private:
     };
     std::vector<FieldNums> fieldNums_;
     std::vector<uint32_t> groupNums_;  // per field group
+    // The signature value while signing: its number (0 otherwise) and the
+    // created field that receives it (-1 when an adopted imported field
+    // does, or none).
+    uint32_t sigValueNum_ = 0;
+    int64_t sigValueField_ = -1;
     // Imported-object pool as numbered: the entries, the number each is
     // written under (a merged stream names the number of the one it equals),
     // the number each got in pool order, and for a merged stream the pool

@@ -84,7 +84,8 @@ void DocSerializer::Run() {
     WriteAnnotations();
     WriteAcroForm();
 
-    // The imported objects the document still uses.
+    // The signature value, then the imported objects the document still uses.
+    WriteSignatureValue();
     WriteImportedObjects();
     WriteInfo();
     // Outlines follow the Info dictionary.
@@ -128,6 +129,9 @@ void DocSerializer::NumberUpFront() {
     // Annotations page by page, then the form font and the form dictionary.
     NumberAnnotations();
     NumberAcroForm();
+    // The signature value of a signing save, before the pool whose adopted
+    // field refers to it.
+    NumberSignatureValue();
     // The imported-object pool, after the templates and annotations whose
     // numbers it may give.
     NumberImportedObjects();

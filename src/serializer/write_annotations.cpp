@@ -253,6 +253,8 @@ IPtr<IPdfDict> DocSerializer::BuildAnnotDict(size_t index) {
                 if (AsPlainDict(copy)) dict = IPtr<IPdfDict>(dynamic_cast<IPdfDict*>(copy.get()));
                 // A widget that is its own field gets its button faces and layer here.
                 AddFieldEntries(a.sourceDict, *dict, true);
+                // An adopted signature field that is its own widget.
+                if (ReceivesSignatureValue(a.sourceDict)) dict->Put("V", PdfRef(sigValueNum_, 0));
             }
             // The destination page is where its source page landed; a link
             // into a page that did not come along keeps no destination.

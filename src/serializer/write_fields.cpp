@@ -221,7 +221,10 @@ void DocSerializer::WriteFields() {
                 if (n.on != 0 && !d.HasKey("DA") && !conformance) d.Put("DA", PdfLitStr("/ZaDb 0 Tf 0 g"));
                 if (!d.HasKey("H")) d.Put("H", PdfNameObj("P"));
             }
-            WriteObj(n.field, f.fieldDict);
+            if (static_cast<int64_t>(i) == sigValueField_ && sigValueNum_ != 0)
+                WriteObj(n.field, WithSignatureValue(d));
+            else
+                WriteObj(n.field, f.fieldDict);
 
             if (!f.hasWidget) continue;
             double w = 1;

@@ -365,8 +365,11 @@ void DocSerializer::WriteImportedObjects() {
         const bool own = importedMergedInto_[i] == 0 && importedPool_[i];
         if (own && reached[i]) {
             const IPtr<IPdfObj> copy = RemapImportedRefs(importedPool_[i], importedNums_);
-            if (copy->Kind() == PdfObjKind::Dict)
+            if (copy->Kind() == PdfObjKind::Dict) {
                 AddFieldEntries(importedPool_[i], *dynamic_cast<IPdfDict*>(copy.get()), true);
+                if (ReceivesSignatureValue(importedPool_[i]))
+                    dynamic_cast<IPdfDict*>(copy.get())->Put("V", PdfRef(sigValueNum_, 0));
+            }
             if (const auto found = patches.find(static_cast<uint32_t>(i + 1));
                 found != patches.end() && copy->Kind() == PdfObjKind::Dict) {
                 auto* dict = dynamic_cast<IPdfDict*>(copy.get());
