@@ -1,0 +1,487 @@
+#include "security/incremental_sig.h"
+
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "annotations/annotations.h"
+#include "document/doc.h"
+#include "document/graphics_resources.h"
+#include "document/imported_objects.h"
+#include "document/page.h"
+#include "document/signing_state.h"
+#include "forms/field_regen.h"
+#include "forms/form_fields.h"
+#include "foundation/byte_stream.h"
+#include "foundation/content_writer.h"
+#include "foundation/number_text.h"
+#include "foundation/unicode_text.h"
+#include "import/import_state.h"
+#include "import/incremental_update_doc.h"
+#include "reader/incremental_update.h"
+#include "reader/source_doc.h"
+#include "security/der.h"
+
+namespace zorva {
+
+namespace {
+
+constexpr int32_t kIncrSigErrorCode = 1;
+// Byte offsets of the signature are 32-bit.
+constexpr uint64_t kMaxSignedFile = uint64_t{1} << 31;
+
+bool Refuse(TRuzuvAduDoc& doc, const std::string& why) {
+    doc.RaiseErrorSimple(kIncrSigErrorCode, 0, "CloseAndSignFile: IncrSig: " + why);
+    return false;
+}
+
+bool RefuseChanges(TRuzuvAduDoc& doc) {
+    doc.RaiseErrorSimple(kIncrSigErrorCode, 0,
+                         "CloseAndSignFile: the document has changes an incremental signature cannot carry");
+    return false;
+}
+
+IPtr<IPdfDict> AsDictObj(const IPtr<IPdfObj>& o) { return DynamicIPtrCast<IPdfDict>(o); }
+IPtr<IPdfArray> AsArrayObj(const IPtr<IPdfObj>& o) { return DynamicIPtrCast<IPdfArray>(o); }
+const IPdfRefNums* AsRef(const IPtr<IPdfObj>& o) {
+    return o && o->Kind() == PdfObjKind::Ref ? dynamic_cast<const IPdfRefNums*>(o.get()) : nullptr;
+}
+
+IPtr<IPdfDict> CopyDict(const IPtr<IPdfDict>& src) {
+    IPtr<IPdfDict> d = PdfDict();
+    if (src)
+        for (int32_t i = 0; i < src->Count(); ++i) d->Put(src->KeyAt(i), src->ValAt(i));
+    return d;
+}
+
+// The items of list (when it is an array) and then the reference to add.
+IPtr<IPdfArray> ListPlus(const IPtr<IPdfObj>& list, const IPtr<IPdfObj>& added) {
+    IPtr<IPdfArray> out = PdfArray();
+    if (const IPtr<IPdfArray> items = AsArrayObj(list))
+        for (int32_t i = 0; i < items->Count(); ++i) out->Add(items->Items(i));
+    out->Add(added);
+    return out;
+}
+
+// Values of the document model hold its own object numbers, which mean
+// nothing in the base file: such a value cannot go into the update.
+bool HoldsReference(const IPtr<IPdfObj>& obj, int depth = 0) {
+    if (!obj) return false;
+    if (depth > 32) return true;
+    if (obj->Kind() == PdfObjKind::Ref) return true;
+    if (const IPtr<IPdfArray> a = AsArrayObj(obj)) {
+        for (int32_t i = 0; i < a->Count(); ++i)
+            if (HoldsReference(a->Items(i), depth + 1)) return true;
+        return false;
+    }
+    if (const IPtr<IPdfDict> d = AsDictObj(obj)) {
+        for (int32_t i = 0; i < d->Count(); ++i)
+            if (HoldsReference(d->ValAt(i), depth + 1)) return true;
+    }
+    return false;
+}
+
+std::string EscapeLiteral(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '(' || c == ')' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+std::string Num(double x) { return FormatFloatMask("0.##", x); }
+
+std::string LocalDateText() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (!localtime_r(&now, &local)) return std::string();
+    char text[64];
+    const size_t n = std::strftime(text, sizeof text, "%d.%m.%Y %H:%M:%S", &local);
+    return std::string(text, n);
+}
+
+std::string AppearanceContent(double w, double h, const std::string& signer, const std::string& reason) {
+    const int64_t fs = RoundHalfEven(0.95 * h);
+    const double x = 0.5 * w - 0.28 * static_cast<double>(fs);
+    const double y = 0.12 * h;
+    std::string c = "q 1 0.82 0 rg BT /Helv " + IntToStr(fs) + " Tf " + Num(x) + " " + Num(y) +
+                    " Td (?) Tj ET Q\n";
+    c += "BT 0 g /Helv 7 Tf\n";
+    c += "2 " + Num(h - 9) + " Td (Digitally signed by:) Tj\n";
+    c += "0 -8 Td (" + EscapeLiteral(signer) + ") Tj\n";
+    c += "0 -8 Td (Reason: " + EscapeLiteral(reason) + ") Tj\n";
+    c += "0 -8 Td (Date: " + LocalDateText() + ") Tj\n";
+    c += "ET";
+    return c;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes) {
+    try {
+        bytes = StreamContents(NewFileStream(path, 0));
+        return true;
+    } catch (const StreamError&) {
+        return false;
+    }
+}
+
+// The source page (from 0) each document page shows, when it shows it
+// unchanged: a template placed whole and nothing else, or a page imported
+// as a page and not drawn on since. -1 for any other page.
+int32_t UnchangedSourcePage(TRuzuvAduDoc& doc, const TRuzuvAduPage& page, uint32_t serial) {
+    const bool noResources = page.fontAliases.empty() && page.imageAliases.empty() && page.psAliases.empty() &&
+                             page.ocgAliases.empty() && page.colorSpaceAliases.empty() &&
+                             page.shadingAliases.empty() && page.patternAliases.empty() &&
+                             page.extGStateAliases.empty() && page.viewports.empty();
+    if (!noResources) return -1;
+    const RuzuvAduContent* writer = page.Content();
+    if (page.imported) {
+        if (!page.templateAliases.empty()) return -1;
+        const bool untouched = (page.lazyFlags.load() & kPageNotMaterialized) != 0 ||
+                               (writer && writer->Buffer().size() == page.importedContentLength) ||
+                               (!writer && page.importedContentLength == 0);
+        return untouched ? page.sourcePageIndex : -1;
+    }
+    if (page.templateAliases.size() != 1 || !writer) return -1;
+    const GraphicsTables& tables = doc.Part<GraphicsResources>().graphics;
+    for (const TemplateEntry& t : tables.templates) {
+        if (t.deleted || t.authored || t.alias != page.templateAliases.front()) continue;
+        if (t.importSerial != serial || t.sourcePage < 0) return -1;
+        // The placement a whole-file import writes, and nothing else.
+        RuzuvAduContent expected;
+        const double bw = t.Width() > 0 ? t.Width() : 1;
+        const double bh = t.Height() > 0 ? t.Height() : 1;
+        expected.WritePlaceForm(0, 0, bw, bh, t.bbox[0], t.bbox[1], bw, bh, t.alias);
+        return expected.Buffer() == writer->Buffer() ? t.sourcePage : -1;
+    }
+    return -1;
+}
+
+// Pages, annotations and created fields as the import left them; only the
+// signature field was added.
+bool OnlySignatureAdded(TRuzuvAduDoc& doc, PdfSourceDoc& base) {
+    ImportState& import = ImportStateOf(doc);
+    if (!import.ctx.source) return false;
+    const auto& pages = doc.content.pages;
+    if (pages.size() != static_cast<size_t>(base.PageCount())) return false;
+    if (import.ctx.source->GetPageObjNums() != base.GetPageObjNums()) return false;
+    for (size_t i = 0; i < pages.size(); ++i)
+        if (!pages[i] || UnchangedSourcePage(doc, *pages[i], import.ctx.serial) != static_cast<int32_t>(i))
+            return false;
+    for (const Annot& a : doc.Part<Annotations>().table)
+        if (!a.imported && a.page >= 0) return false;
+    const FormFields& fields = doc.Part<FormFields>();
+    if (fields.createdFields.size() != 1 || !fields.fieldRoots.empty() || !fields.fieldParentLinks.empty())
+        return false;
+    // The appearance template of a signature field lives in the document.
+    if (fields.sigAPRequested) return false;
+    return true;
+}
+
+// One filled imported field as the update writes it, under the base's numbers.
+struct FilledField {
+    uint32_t fieldNum = 0;
+    IPtr<IPdfDict> field;
+    uint32_t widgetNum = 0;  // 0 when the field is its own widget
+    IPtr<IPdfDict> widget;
+    IPtr<IPdfStreamObj> appearance;  // the rebuilt normal appearance, or null
+};
+
+// The filled imported fields mapped back to the base, their appearances
+// rebuilt; false for a change the base cannot take.
+bool CollectFilledFields(TRuzuvAduDoc& doc, PdfSourceDoc& base, std::vector<FilledField>& out,
+                         IPtr<IPdfDict>& font) {
+    FormFields& fields = doc.Part<FormFields>();
+    std::vector<uint32_t> dirty;
+    for (const AcroField& rec : fields.importedFields)
+        if (rec.apDirty) dirty.push_back(rec.handle);
+    if (dirty.empty()) return true;
+    RegenerateImportedFieldAPs(doc);
+    ImportedObjects& pool = doc.Part<ImportedObjects>();
+    for (uint32_t handle : dirty) {
+        const AcroField* rec = nullptr;
+        for (const AcroField& f : fields.importedFields)
+            if (f.handle == handle) rec = &f;
+        // Only whole fields that are their own widget map onto one base widget.
+        if (!rec || !rec->fieldDict || !rec->hasWidget || rec->widgetKid || rec->parentHandle != 0 ||
+            !rec->kidHandles.empty() || rec->poolObjNum == 0 || rec->pageIndex < 0 ||
+            static_cast<size_t>(rec->pageIndex) >= doc.content.pages.size())
+            return false;
+        const TRuzuvAduPage& page = *doc.content.pages[static_cast<size_t>(rec->pageIndex)];
+        int32_t pos = -1;
+        for (size_t k = 0; k < page.kidObjs.size() && k < page.kidObjSourcePos.size(); ++k)
+            if (page.kidObjs[k] == rec->poolObjNum) pos = page.kidObjSourcePos[k];
+        if (pos < 0) return false;
+        // Pages were checked to show their own source page.
+        const IPtr<IPdfDict> basePage = base.GetPage(rec->pageIndex);
+        const IPtr<IPdfArray> annots = basePage ? AsArrayObj(base.DerefKey(basePage, "Annots")) : nullptr;
+        if (!annots || pos >= annots->Count()) return false;
+        const IPdfRefNums* widgetRef = AsRef(annots->Items(pos));
+        if (!widgetRef) return false;
+        FilledField filled;
+        const uint32_t widgetNum = widgetRef->RefObjNum();
+        const IPtr<IPdfDict> baseWidget = AsDictObj(base.Resolve(widgetNum));
+        if (!baseWidget) return false;
+        filled.fieldNum = widgetNum;
+        IPtr<IPdfDict> baseField = baseWidget;
+        if (const IPdfRefNums* parent = AsRef(baseWidget->Get("Parent")); parent && !baseWidget->HasKey("T")) {
+            baseField = AsDictObj(base.Resolve(parent->RefObjNum()));
+            if (!baseField) return false;
+            filled.fieldNum = parent->RefObjNum();
+            filled.widgetNum = widgetNum;
+            filled.widget = CopyDict(baseWidget);
+        }
+        filled.field = CopyDict(baseField);
+        const IPtr<IPdfObj> value = rec->fieldDict->Get("V");
+        if (HoldsReference(value)) return false;
+        if (value)
+            filled.field->Put("V", value);
+        else
+            filled.field->Drop("V");
+        IPtr<IPdfDict> widget = filled.widget ? filled.widget : filled.field;
+        if (const IPtr<IPdfObj> state = rec->fieldDict->Get("AS")) {
+            if (HoldsReference(state)) return false;
+            widget->Put("AS", state);
+        }
+        if (rec->apObjNum != 0) {
+            const IPtr<IPdfStreamObj> stream = DynamicIPtrCast<IPdfStreamObj>(pool.PoolAt(rec->apObjNum));
+            if (!stream) return false;
+            if (!font) {
+                font = AsDictObj(pool.PoolAt(fields.regenFontObjNum));
+                if (!font || HoldsReference(font)) return false;
+            }
+            IPtr<IPdfStreamObj> copy = PdfStreamObj();
+            for (int32_t i = 0; i < stream->Count(); ++i) {
+                const std::string key = stream->KeyAt(i);
+                if (key == "Resources" || key == "Length") continue;
+                if (HoldsReference(stream->ValAt(i))) return false;
+                copy->Put(key, stream->ValAt(i));
+            }
+            copy->ShareBody(stream->Body());
+            filled.appearance = copy;
+        }
+        out.push_back(std::move(filled));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool SerializeIncrementalSig(TRuzuvAduDoc& doc, const std::string& reason, const std::string& location,
+                             std::string& bytes, int64_t& baseLength) {
+    bytes.clear();
+    baseLength = 0;
+    if (!doc.content.open) return false;
+
+    SigningState& signing = doc.Part<SigningState>();
+    signing.reason = reason;
+    signing.location = location;
+    signing.signingDate = FormatPdfDateUtc(static_cast<int64_t>(std::time(nullptr)));
+    signing.signingSaveRan = true;
+
+    ImportState& import = ImportStateOf(doc);
+    const std::string path = ImportFsPath(import);
+    std::error_code ec;
+    const uintmax_t onDisk = std::filesystem::file_size(std::filesystem::u8path(path), ec);
+    if (!ec && onDisk >= kMaxSignedFile) return Refuse(doc, "the base file is 2 GiB or larger");
+    std::string base;
+    if (path.empty() || !ReadWholeFile(path, base)) return Refuse(doc, "base read failed");
+    if (base.empty()) return Refuse(doc, "base read failed");
+    if (base.back() != '\n') base += '\n';
+    if (base.size() >= kMaxSignedFile) return Refuse(doc, "the base file is 2 GiB or larger");
+
+    bool found = false;
+    if (base.size() >= 10)
+        for (size_t i = base.size() - 10 + 1; i-- > 0;)
+            if (std::memcmp(base.data() + i, "startxref", 9) == 0) {
+                found = true;
+                break;
+            }
+    if (!found) return Refuse(doc, "no startxref in base");
+
+    const int64_t length = static_cast<int64_t>(base.size());
+    PdfIncrementalUpdate update;
+    if (!update.Begin(std::move(base))) return Refuse(doc, update.lastError);
+    PdfSourceDoc& source = *update.base;
+    const IPtr<IPdfDict> trailer = source.Trailer();
+    if (!trailer) return Refuse(doc, "no trailer");
+    if (PdfGetInt(trailer->Get("Size"), 0) <= 1) return Refuse(doc, "bad /Size");
+    const IPdfRefNums* rootRef = AsRef(trailer->Get("Root"));
+    if (!rootRef) return Refuse(doc, "no /Root ref");
+    const uint32_t rootNum = rootRef->RefObjNum();
+
+    // The field the signing road prepared: the first created signature field.
+    FormFields& fields = doc.Part<FormFields>();
+    const AcroField* sigField = nullptr;
+    for (const AcroField& f : fields.createdFields)
+        if (f.fieldDict && PdfGetName(f.fieldDict->Get("FT")) == "Sig") {
+            sigField = &f;
+            break;
+        }
+    if (!sigField || sigField->pageIndex < 0) return Refuse(doc, "no sig widget");
+    const std::vector<uint32_t>& pageNums = source.GetPageObjNums();
+    const int32_t pageIndex = sigField->pageIndex;
+    const uint32_t pageNum =
+        static_cast<size_t>(pageIndex) < pageNums.size() ? pageNums[static_cast<size_t>(pageIndex)] : 0;
+    if (pageNum == 0)
+        return Refuse(doc, "page objnum unresolved idx=" + std::to_string(pageIndex) + " of " +
+                               std::to_string(pageNums.size()));
+
+    if (!OnlySignatureAdded(doc, source) || HoldsReference(sigField->fieldDict)) return RefuseChanges(doc);
+    std::vector<FilledField> filled;
+    IPtr<IPdfDict> regenFont;
+    if (!CollectFilledFields(doc, source, filled, regenFont)) return RefuseChanges(doc);
+
+    const uint32_t widgetNum = update.AllocObjNum();
+    const uint32_t sigNum = update.AllocObjNum();
+    if (widgetNum == 0 || sigNum == 0) return Refuse(doc, "no object number left");
+
+    IPtr<IPdfDict> widget = CopyDict(sigField->fieldDict);
+    widget->Put("P", PdfRef(pageNum, update.BaseGenOf(pageNum)));
+    widget->Put("V", PdfRef(sigNum, 0));
+
+    const IPtr<IPdfDict> fieldDict = sigField->fieldDict;
+    const IPtr<IPdfArray> rect = AsArrayObj(fieldDict->Get("Rect"));
+    if (rect && rect->Count() == 4 && !fieldDict->HasKey("AP")) {
+        const double w = std::abs(PdfGetReal(rect->Items(2), 0) - PdfGetReal(rect->Items(0), 0));
+        const double h = std::abs(PdfGetReal(rect->Items(3), 0) - PdfGetReal(rect->Items(1), 0));
+        if (w > 1 && h > 1) {
+            const uint32_t fontNum = update.AllocObjNum();
+            const uint32_t formNum = update.AllocObjNum();
+            if (fontNum == 0 || formNum == 0) return Refuse(doc, "no object number left");
+            IPtr<IPdfDict> font = PdfDict();
+            font->Put("Type", PdfNameObj("Font"));
+            font->Put("Subtype", PdfNameObj("Type1"));
+            font->Put("BaseFont", PdfNameObj("Helvetica"));
+            font->Put("Encoding", PdfNameObj("WinAnsiEncoding"));
+            update.PutObject(fontNum, font);
+
+            IPtr<IPdfStreamObj> form = PdfStreamObj();
+            form->Put("Type", PdfNameObj("XObject"));
+            form->Put("Subtype", PdfNameObj("Form"));
+            form->Put("FormType", PdfInt(1));
+            IPtr<IPdfArray> bbox = PdfArray();
+            for (double v : {0.0, 0.0, w, h}) bbox->Add(PdfReal(v));
+            form->Put("BBox", bbox);
+            IPtr<IPdfDict> fonts = PdfDict();
+            fonts->Put("Helv", PdfRef(fontNum, 0));
+            IPtr<IPdfDict> resources = PdfDict();
+            resources->Put("Font", fonts);
+            form->Put("Resources", resources);
+            // The certificate's name is UTF-8; the font draws WinAnsi.
+            const std::string signer = WinAnsiEncode(u16_from_utf8(signing.signerName));
+            form->AdoptData(AppearanceContent(w, h, signer, reason));
+            update.PutObject(formNum, form);
+
+            IPtr<IPdfDict> ap = PdfDict();
+            ap->Put("N", PdfRef(formNum, 0));
+            widget->Put("AP", ap);
+        }
+    }
+    update.PutObject(widgetNum, widget);
+    const IPtr<IPdfObj> widgetRef = PdfRef(widgetNum, 0);
+
+    IPtr<IPdfDict> sig = PdfDict();
+    sig->Put("Type", PdfNameObj("Sig"));
+    sig->Put("Filter", PdfNameObj("Adobe.PPKLite"));
+    sig->Put("SubFilter", PdfNameObj("adbe.pkcs7.detached"));
+    IPtr<IPdfArray> range = PdfArray();
+    range->Add(PdfInt(0));
+    for (int i = 0; i < 3; ++i) range->Add(PdfInt(9999999999LL));
+    sig->Put("ByteRange", range);
+    sig->Put("Contents", PdfHexStr(std::string(8192, '\0')));
+    if (!reason.empty()) sig->Put("Reason", PdfLitStr(reason));
+    if (!location.empty()) sig->Put("Location", PdfLitStr(location));
+    update.PutObject(sigNum, sig);
+
+    const IPtr<IPdfDict> page = AsDictObj(source.Resolve(pageNum));
+    if (!page) return Refuse(doc, "page resolve failed");
+    if (const IPdfRefNums* annotsRef = AsRef(page->Get("Annots"))) {
+        const uint32_t annotsNum = annotsRef->RefObjNum();
+        update.PutObject(annotsNum, ListPlus(source.Resolve(annotsNum), widgetRef));
+    } else {
+        IPtr<IPdfDict> copy = CopyDict(page);
+        copy->Put("Annots", ListPlus(page->Get("Annots"), widgetRef));
+        update.PutObject(pageNum, copy);
+    }
+
+    const IPtr<IPdfDict> catalog = AsDictObj(source.Resolve(rootNum));
+    if (!catalog) return Refuse(doc, "catalog resolve failed");
+    const IPtr<IPdfObj> acroForm = catalog->Get("AcroForm");
+    if (const IPdfRefNums* formRef = AsRef(acroForm)) {
+        const uint32_t formNum = formRef->RefObjNum();
+        const IPtr<IPdfDict> form = AsDictObj(source.Resolve(formNum));
+        if (!form) return Refuse(doc, "AcroForm resolve failed");
+        IPtr<IPdfDict> copy = CopyDict(form);
+        if (const IPdfRefNums* fieldsRef = AsRef(form->Get("Fields"))) {
+            const uint32_t fieldsNum = fieldsRef->RefObjNum();
+            update.PutObject(fieldsNum, ListPlus(source.Resolve(fieldsNum), widgetRef));
+        } else {
+            copy->Put("Fields", ListPlus(form->Get("Fields"), widgetRef));
+        }
+        copy->Put("SigFlags", PdfInt(3));
+        update.PutObject(formNum, copy);
+    } else if (acroForm && acroForm->Kind() != PdfObjKind::Null) {
+        IPtr<IPdfDict> copy = CopyDict(catalog);
+        IPtr<IPdfDict> form = CopyDict(AsDictObj(acroForm));
+        form->Put("Fields", ListPlus(source.Deref(form->Get("Fields")), widgetRef));
+        form->Put("SigFlags", PdfInt(3));
+        copy->Put("AcroForm", form);
+        update.PutObject(rootNum, copy);
+    } else {
+        const uint32_t formNum = update.AllocObjNum();
+        if (formNum == 0) return Refuse(doc, "no object number left");
+        IPtr<IPdfDict> form = PdfDict();
+        IPtr<IPdfArray> list = PdfArray();
+        list->Add(widgetRef);
+        form->Put("Fields", list);
+        form->Put("SigFlags", PdfInt(3));
+        update.PutObject(formNum, form);
+        IPtr<IPdfDict> copy = CopyDict(catalog);
+        copy->Put("AcroForm", PdfRef(formNum, 0));
+        update.PutObject(rootNum, copy);
+    }
+
+    // Filled fields of the copy, under the base's numbers, with new
+    // numbers for their rebuilt appearances and the font those share.
+    uint32_t regenFontNum = 0;
+    for (const FilledField& f : filled) {
+        if (update.HasStaged(f.fieldNum) || (f.widgetNum != 0 && update.HasStaged(f.widgetNum)))
+            return RefuseChanges(doc);
+        IPtr<IPdfDict> widgetOut = f.widget ? f.widget : f.field;
+        if (f.appearance) {
+            if (regenFontNum == 0) {
+                regenFontNum = update.AllocObjNum();
+                if (regenFontNum == 0) return Refuse(doc, "no object number left");
+                update.PutObject(regenFontNum, regenFont);
+            }
+            const uint32_t apNum = update.AllocObjNum();
+            if (apNum == 0) return Refuse(doc, "no object number left");
+            IPtr<IPdfDict> fonts = PdfDict();
+            fonts->Put("Helv", PdfRef(regenFontNum, 0));
+            IPtr<IPdfDict> resources = PdfDict();
+            resources->Put("Font", fonts);
+            f.appearance->Put("Resources", resources);
+            update.PutObject(apNum, f.appearance);
+            IPtr<IPdfDict> ap = PdfDict();
+            ap->Put("N", PdfRef(apNum, 0));
+            widgetOut->Put("AP", ap);
+        }
+        update.PutObject(f.fieldNum, f.field);
+        if (f.widgetNum != 0) update.PutObject(f.widgetNum, f.widget);
+    }
+
+    std::string out = update.Build();
+    if (out.empty()) return Refuse(doc, update.lastError);
+    if (out.size() >= kMaxSignedFile) return Refuse(doc, "the signed file would be 2 GiB or larger");
+    bytes = std::move(out);
+    baseLength = length;
+    return true;
+}
+
+}  // namespace zorva
