@@ -194,7 +194,7 @@ struct FilledField {
 
 // The filled imported fields mapped back to the base, their appearances
 // rebuilt; false for a change the base cannot take.
-bool CollectFilledFields(TRuzuvAduDoc& doc, PdfSourceDoc& base, std::vector<FilledField>& out,
+bool CollectFilledFields(TRuzuvAduDoc& doc, PdfSourceDoc& base, uint32_t serial, std::vector<FilledField>& out,
                          IPtr<IPdfDict>& font) {
     FormFields& fields = doc.Part<FormFields>();
     std::vector<uint32_t> dirty;
@@ -209,13 +209,23 @@ bool CollectFilledFields(TRuzuvAduDoc& doc, PdfSourceDoc& base, std::vector<Fill
             if (f.handle == handle) rec = &f;
         // Only whole fields that are their own widget map onto one base widget.
         if (!rec || !rec->fieldDict || !rec->hasWidget || rec->widgetKid || rec->parentHandle != 0 ||
-            !rec->kidHandles.empty() || rec->poolObjNum == 0 || rec->pageIndex < 0 ||
+            !rec->kidHandles.empty() || rec->pageIndex < 0 ||
             static_cast<size_t>(rec->pageIndex) >= doc.content.pages.size())
             return false;
-        const TRuzuvAduPage& page = *doc.content.pages[static_cast<size_t>(rec->pageIndex)];
+        // Where the widget stood in its source page's /Annots: kept by its
+        // annotation record (pages imported as pages) or beside the page's
+        // pooled widgets (pages imported as templates).
         int32_t pos = -1;
-        for (size_t k = 0; k < page.kidObjs.size() && k < page.kidObjSourcePos.size(); ++k)
-            if (page.kidObjs[k] == rec->poolObjNum) pos = page.kidObjSourcePos[k];
+        if (rec->widgetAnnotHandle >= 0) {
+            const Annot* a =
+                doc.Part<Annotations>().FindAnnotNoDrain(static_cast<uint32_t>(rec->widgetAnnotHandle));
+            if (!a || !a->imported || a->importSerial != serial || a->page != rec->pageIndex) return false;
+            pos = a->sourcePosition;
+        } else if (rec->poolObjNum != 0) {
+            const TRuzuvAduPage& page = *doc.content.pages[static_cast<size_t>(rec->pageIndex)];
+            for (size_t k = 0; k < page.kidObjs.size() && k < page.kidObjSourcePos.size(); ++k)
+                if (page.kidObjs[k] == rec->poolObjNum) pos = page.kidObjSourcePos[k];
+        }
         if (pos < 0) return false;
         // Pages were checked to show their own source page.
         const IPtr<IPdfDict> basePage = base.GetPage(rec->pageIndex);
@@ -335,7 +345,7 @@ bool SerializeIncrementalSig(TRuzuvAduDoc& doc, const std::string& reason, const
     if (!OnlySignatureAdded(doc, source) || HoldsReference(sigField->fieldDict)) return RefuseChanges(doc);
     std::vector<FilledField> filled;
     IPtr<IPdfDict> regenFont;
-    if (!CollectFilledFields(doc, source, filled, regenFont)) return RefuseChanges(doc);
+    if (!CollectFilledFields(doc, source, import.ctx.serial, filled, regenFont)) return RefuseChanges(doc);
 
     const uint32_t widgetNum = update.AllocObjNum();
     const uint32_t sigNum = update.AllocObjNum();

@@ -1,0 +1,212 @@
+// Signing an import file with one appended update: the base stays byte for
+// byte, the update takes the base's cross-reference form and generations,
+// the signature placeholders are where the byte-range step finds them, and
+// every refusal says why and writes nothing.
+
+#include "security/incremental_sig.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "document/doc.h"
+#include "document/signing_state.h"
+#include "security/sig_byte_range.h"
+#include "support/doc_access.h"
+#include "support/doc_fixture.h"
+#include "support/oracle.h"
+#include "support/pdf_fixtures.h"
+
+namespace {
+
+using testsupport::PdfHandle;
+using testsupport::RunTool;
+using testsupport::TempDir;
+
+constexpr const char* kChangesRefused =
+    "CloseAndSignFile: the document has changes an incremental signature cannot carry";
+
+// A classic file whose objects 1..n carry the generations given; object 1
+// is the catalog. trailerExtra goes into the trailer after /Root.
+std::string BuildWithGens(const std::vector<std::string>& bodies, const std::vector<int>& gens,
+                          const std::string& trailerExtra = "") {
+    std::string out = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        offsets.push_back(out.size());
+        out += std::to_string(i + 1) + " " + std::to_string(gens.at(i)) + " obj\n" + bodies[i] + "\nendobj\n";
+    }
+    const size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n";
+    char line[32];
+    for (size_t i = 0; i < offsets.size(); ++i) {
+        std::snprintf(line, sizeof line, "%010zu %05d n \n", offsets[i], gens[i]);
+        out += line;
+    }
+    out += "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " /Root 1 0 R" + trailerExtra +
+           " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+// One page (object 3) with its content (object 4); catalog and page entries
+// added as given, further objects from number 5 on.
+std::string OnePageBase(const std::string& catalogExtra, const std::string& pageExtra,
+                        const std::vector<std::string>& more = {}, std::vector<int> gens = {},
+                        const std::string& trailerExtra = "") {
+    std::vector<std::string> bodies = {
+        "<< /Type /Catalog /Pages 2 0 R" + catalogExtra + " >>",
+        "<< /Type /Pages /Kids [3 " + std::to_string(gens.size() > 2 ? gens[2] : 0) + " R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Contents 4 0 R /Resources << >>" + pageExtra +
+            " >>",
+        testsupport::StreamObj("", "0 0 1 rg 10 10 50 50 re f")};
+    bodies.insert(bodies.end(), more.begin(), more.end());
+    gens.resize(bodies.size(), 0);
+    return BuildWithGens(bodies, gens, trailerExtra);
+}
+
+struct Signed {
+    bool ok = false;
+    std::string bytes;
+    int64_t baseLength = 0;
+};
+
+// An editable copy of the file at path, imported as the signing road
+// imports it (incremental bit set, pages as pages), with a signature field
+// on page 1 unless noField.
+struct Copy {
+    PdfHandle pdf;
+    explicit Copy(const std::string& path, double x = 0, double y = 0, double w = 0, double h = 0,
+                  bool field = true) {
+        pdfSetImportFlags2(pdf.h, 0x100);
+        EXPECT_EQ(pdfOpenImportFileA(pdf.h, path.c_str(), 0, nullptr), 0) << pdfGetErrorMessage(pdf.h);
+        EXPECT_GT(pdfImportPDFFile(pdf.h), 0);
+        if (field) {
+            EXPECT_TRUE(pdfEditPage(pdf.h, 1));
+            EXPECT_NE(pdfCreateSigField(pdf.h, "Sig", x, y, w, h), 0u) << pdfGetErrorMessage(pdf.h);
+            EXPECT_TRUE(pdfEndPage(pdf.h));
+        }
+    }
+    zorva::TRuzuvAduDoc& Doc() { return testsupport::DocOf(pdf.h); }
+    Signed Sign(const std::string& reason = "", const std::string& location = "") {
+        Signed s;
+        pdfClearErrorLog(pdf.h);
+        s.ok = zorva::SerializeIncrementalSig(Doc(), reason, location, s.bytes, s.baseLength);
+        return s;
+    }
+};
+
+// The signed bytes with the byte range written and zero digits, as a file.
+std::string Finish(const Signed& s, const std::string& path) {
+    const zorva::SigByteRange r = zorva::ComputeSigByteRange(s.bytes, static_cast<int32_t>(s.baseLength + 1));
+    EXPECT_TRUE(r.ok) << "placeholders not found after the base";
+    testsupport::WriteFile(path, r.ok ? r.bytes : s.bytes);
+    return r.ok ? r.bytes : s.bytes;
+}
+
+// Object number -> (generation, offset) as qpdf reads the cross-reference data.
+std::map<uint32_t, std::pair<int, long long>> XrefOf(const std::string& path) {
+    std::map<uint32_t, std::pair<int, long long>> out;
+    const testsupport::ToolResult r = RunTool({"qpdf", "--show-xref", path});
+    EXPECT_EQ(r.status, 0) << r.output;
+    for (const std::string& line : testsupport::SplitLines(r.output)) {
+        unsigned num = 0;
+        int gen = 0;
+        long long offset = -1;
+        if (std::sscanf(line.c_str(), "%u/%d: uncompressed; offset = %lld", &num, &gen, &offset) == 3)
+            out[num] = {gen, offset};
+    }
+    return out;
+}
+
+// The numbers qpdf finds in the update: those whose objects start after the base.
+std::set<uint32_t> InUpdate(const std::string& path, int64_t baseLength) {
+    std::set<uint32_t> out;
+    for (const auto& [num, entry] : XrefOf(path))
+        if (entry.second >= baseLength) out.insert(num);
+    return out;
+}
+
+std::string ShowObject(const std::string& path, const std::string& what, bool streamData = false) {
+    std::vector<std::string> argv = {"qpdf", "--show-object=" + what};
+    if (streamData) argv.push_back("--filtered-stream-data");
+    argv.push_back(path);
+    const testsupport::ToolResult r = RunTool(argv);
+    EXPECT_EQ(r.status, 0) << r.output;
+    return r.output;
+}
+
+long long TrailerSize(const std::string& path) {
+    const std::string t = ShowObject(path, "trailer");
+    const size_t at = t.find("/Size ");
+    return at == std::string::npos ? -1 : std::stoll(t.substr(at + 6));
+}
+
+void ExpectClean(const std::string& path) {
+    std::string report;
+    EXPECT_TRUE(testsupport::QpdfCheckClean(path, &report)) << report;
+}
+
+TEST(IncrementalSig, EngineFileGetsClassicSectionAndTheVisibleAppearance) {
+    TempDir dir;
+    const std::string path = dir.Path("base.pdf"), out = dir.Path("signed.pdf");
+    const std::string base = testsupport::WriteEngineFile(path);
+    const long long size = TrailerSize(path);
+    ASSERT_GT(size, 1);
+    Copy copy(path, 100, 100, 200, 50);
+    // A name from a certificate: UTF-8, one letter outside WinAnsi.
+    copy.Doc().Part<zorva::SigningState>().signerName = "Zo\xC3\xAB \xCE\xA9mega";
+    const Signed s = copy.Sign("because (of) it", "here");
+    ASSERT_TRUE(s.ok) << pdfGetErrorMessage(copy.pdf.h);
+    EXPECT_EQ(s.bytes.compare(0, base.size(), base), 0);
+    EXPECT_EQ(s.baseLength, static_cast<int64_t>(base.size()));
+    Finish(s, out);
+    ExpectClean(out);
+    // A classic section after a classic base.
+    EXPECT_EQ(s.bytes.find("/XRef", base.size()), std::string::npos);
+    EXPECT_NE(s.bytes.find("\nxref\n", base.size() - 1), std::string::npos);
+
+    // Widget S, signature S + 1, font S + 2, appearance S + 3, all new.
+    const std::string S = std::to_string(size);
+    const std::string widget = ShowObject(out, S);
+    EXPECT_NE(widget.find("/FT /Sig"), std::string::npos) << widget;
+    EXPECT_NE(widget.find("/V " + std::to_string(size + 1) + " 0 R"), std::string::npos) << widget;
+    EXPECT_NE(widget.find("/N " + std::to_string(size + 3) + " 0 R"), std::string::npos) << widget;
+    const std::string sig = ShowObject(out, std::to_string(size + 1));
+    EXPECT_NE(sig.find("/Filter /Adobe.PPKLite"), std::string::npos) << sig;
+    EXPECT_NE(sig.find("/SubFilter /adbe.pkcs7.detached"), std::string::npos) << sig;
+    EXPECT_NE(sig.find("/Reason (because \\(of\\) it)"), std::string::npos) << sig;
+    EXPECT_NE(sig.find("/Location (here)"), std::string::npos) << sig;
+    EXPECT_EQ(sig.find("/M "), std::string::npos) << sig;
+    const std::string font = ShowObject(out, std::to_string(size + 2));
+    EXPECT_NE(font.find("/BaseFont /Helvetica"), std::string::npos) << font;
+    EXPECT_NE(font.find("/Encoding /WinAnsiEncoding"), std::string::npos) << font;
+    // w 200, h 50: fs = 47.5 rounded to even, x = 100 - 0.28 * 48, y = 6,
+    // the text block at 2, h - 9.
+    const std::string content = ShowObject(out, std::to_string(size + 3), true);
+    EXPECT_EQ(content.rfind("q 1 0.82 0 rg BT /Helv 48 Tf 86.56 6 Td (?) Tj ET Q\nBT 0 g /Helv 7 Tf\n"
+                            "2 41 Td (Digitally signed by:) Tj\n0 -8 Td (Zo\xEB ?mega) Tj\n"
+                            "0 -8 Td (Reason: because \\(of\\) it) Tj\n0 -8 Td (Date: ",
+                            0),
+              0u)
+        << content;
+    // The block ends with its operator, no line feed after it.
+    ASSERT_GE(content.size(), 3u);
+    EXPECT_EQ(content.substr(content.size() - 3), "\nET") << content;
+    const std::string form = ShowObject(out, std::to_string(size + 3));
+    EXPECT_NE(form.find("/BBox [ 0. 0. 200. 50. ]"), std::string::npos) << form;
+
+    // The signing settings are kept for the queries, the writer's mode is not set.
+    const zorva::SigningState& state = copy.Doc().Part<zorva::SigningState>();
+    EXPECT_EQ(state.reason, "because (of) it");
+    EXPECT_EQ(state.location, "here");
+    EXPECT_EQ(state.signingDate.rfind("D:", 0), 0u);
+    EXPECT_TRUE(state.signingSaveRan);
+    EXPECT_FALSE(state.signingMode);
+}
+
+}  // namespace
