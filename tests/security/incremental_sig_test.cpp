@@ -209,4 +209,119 @@ TEST(IncrementalSig, EngineFileGetsClassicSectionAndTheVisibleAppearance) {
     EXPECT_FALSE(state.signingMode);
 }
 
+// A page whose /Annots is an indirect array of generation 2 on a page of
+// generation 1, a catalog without /AcroForm, /Info and /ID in the trailer,
+// and a field without a rectangle: no appearance.
+TEST(IncrementalSig, RewrittenObjectsKeepTheirBaseNumbersAndGenerations) {
+    TempDir dir;
+    const std::string path = dir.Path("base.pdf"), out = dir.Path("signed.pdf");
+    const std::string id = "[<00112233445566778899aabbccddeeff> <ffeeddccbbaa99887766554433221100>]";
+    const std::string base = OnePageBase(
+        "", " /Annots 5 2 R",
+        {"[6 0 R]", "<< /Type /Annot /Subtype /Square /Rect [1 1 9 9] >>", "<< /Producer (hand) >>"},
+        {0, 0, 1, 0, 2, 0, 0}, " /Info 7 0 R /ID " + id);
+    testsupport::WriteFile(path, base);
+    const std::string before = ShowObject(path, "trailer");
+    Copy copy(path);
+    const Signed s = copy.Sign();
+    ASSERT_TRUE(s.ok) << pdfGetErrorMessage(copy.pdf.h);
+    ASSERT_EQ(s.bytes.compare(0, base.size(), base), 0);
+    Finish(s, out);
+    ExpectClean(out);
+
+    // S = 8: widget 8, signature 9, the new form 10; the array and the
+    // catalog under their own numbers; the page is not rewritten.
+    EXPECT_EQ(InUpdate(out, s.baseLength), (std::set<uint32_t>{1, 5, 8, 9, 10}));
+    const auto xref = XrefOf(out);
+    ASSERT_TRUE(xref.count(5));
+    EXPECT_EQ(xref.at(5).first, 2);
+    EXPECT_EQ(xref.at(3).first, 1);
+    EXPECT_NE(ShowObject(out, "5,2").find("[ 6 0 R 8 0 R ]"), std::string::npos) << ShowObject(out, "5,2");
+    EXPECT_NE(ShowObject(out, "8").find("/P 3 1 R"), std::string::npos);
+    EXPECT_NE(ShowObject(out, "1").find("/AcroForm 10 0 R"), std::string::npos);
+    const std::string form = ShowObject(out, "10");
+    EXPECT_NE(form.find("/Fields [ 8 0 R ]"), std::string::npos) << form;
+    EXPECT_NE(form.find("/SigFlags 3"), std::string::npos) << form;
+    // The /ID and /Info of the base, /Prev to its section.
+    const std::string after = ShowObject(out, "trailer");
+    EXPECT_NE(after.find("/ID [ <00112233445566778899aabbccddeeff> <ffeeddccbbaa99887766554433221100> ]"),
+              std::string::npos)
+        << after;
+    EXPECT_NE(after.find("/Info 7 0 R"), std::string::npos) << after;
+    EXPECT_NE(after.find("/Size 11"), std::string::npos) << after;
+    const size_t startxref = base.rfind("startxref\n");
+    ASSERT_NE(startxref, std::string::npos);
+    const std::string prev = base.substr(startxref + 10, base.find('\n', startxref + 10) - startxref - 10);
+    EXPECT_NE(after.find("/Prev " + prev), std::string::npos) << after;
+    // Every entry of the section is 20 bytes ending in CR LF.
+    const std::string tail = s.bytes.substr(s.bytes.rfind("\nxref\n") + 6);
+    for (const char* entry : {" 00002 n\r\n", " 00000 n\r\n"})
+        EXPECT_NE(tail.find(entry), std::string::npos) << tail;
+}
+
+// The three places a form can be in the catalog; each rewritten where it lives.
+TEST(IncrementalSig, TheFormTakesTheFieldWhereverItLives) {
+    const struct {
+        const char* what;
+        std::string catalog;
+        std::vector<std::string> more;
+        std::set<uint32_t> rewritten;  // page 3 has no /Annots, so it is rewritten
+        const char* object;            // where the field list shows
+        const char* fields;
+        long long size;
+    } cases[] = {
+        {"a form object with its list inside", " /AcroForm 5 0 R", {"<< /Fields [] /DA (/Helv 0 Tf 0 g) >>"},
+         {3, 5, 6, 7}, "5", "/Fields [ 6 0 R ]", 8},
+        {"a form object with an indirect list", " /AcroForm 5 0 R", {"<< /Fields 6 0 R >>", "[]"},
+         {3, 5, 6, 7, 8}, "6", "[ 7 0 R ]", 9},
+        {"a form inside the catalog with an indirect list", " /AcroForm << /Fields 5 0 R /DA (x) >>", {"[]"},
+         {1, 3, 6, 7}, "1", "/Fields [ 6 0 R ]", 8},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string path = dir.Path("base.pdf"), out = dir.Path("signed.pdf");
+        testsupport::WriteFile(path, OnePageBase(c.catalog, "", c.more));
+        Copy copy(path);
+        const Signed s = copy.Sign();
+        ASSERT_TRUE(s.ok) << c.what << ": " << pdfGetErrorMessage(copy.pdf.h);
+        Finish(s, out);
+        ExpectClean(out);
+        EXPECT_EQ(InUpdate(out, s.baseLength), c.rewritten) << c.what;
+        const std::string shown = ShowObject(out, c.object);
+        EXPECT_NE(shown.find(c.fields), std::string::npos) << c.what << ": " << shown;
+        EXPECT_EQ(TrailerSize(out), c.size) << c.what;
+        const std::string form = ShowObject(out, c.rewritten.count(5) ? "5" : "1");
+        EXPECT_NE(form.find("/SigFlags 3"), std::string::npos) << c.what << ": " << form;
+    }
+}
+
+// A file that ends in a cross-reference stream and holds a signature
+// already: the update is a stream too, and the old signature's bytes stay.
+TEST(IncrementalSig, AfterAnXrefStreamTheUpdateIsAStream) {
+    const std::string base = testsupport::CorpusFile("qpdf/digitally-signed.pdf");
+    if (base.empty()) {
+        if (testsupport::UnderCi()) FAIL() << "corpus file missing";
+        GTEST_SKIP() << "corpus file missing";
+    }
+    TempDir dir;
+    const std::string path = dir.Path("base.pdf"), out = dir.Path("signed.pdf");
+    testsupport::WriteFile(path, base);
+    Copy copy(path);
+    const Signed s = copy.Sign("second");
+    ASSERT_TRUE(s.ok) << pdfGetErrorMessage(copy.pdf.h);
+    EXPECT_EQ(s.bytes.compare(0, base.size(), base), 0);
+    const std::string done = Finish(s, out);
+    ExpectClean(out);
+    const std::string update = done.substr(static_cast<size_t>(s.baseLength));
+    EXPECT_NE(update.find("/Type /XRef"), std::string::npos);
+    EXPECT_EQ(update.find("\nxref\n"), std::string::npos);
+    EXPECT_EQ(update.find("trailer"), std::string::npos);
+    // The new widget is object 31, the base's /Size.
+    EXPECT_NE(ShowObject(out, "31").find("/FT /Sig"), std::string::npos);
+    // The update's own range covers the whole file, the base's stays inside it.
+    const zorva::SigByteRange r = zorva::ComputeSigByteRange(s.bytes, static_cast<int32_t>(s.baseLength + 1));
+    EXPECT_GT(r.contentsStart, s.baseLength);
+    EXPECT_EQ(r.fileSize, static_cast<int32_t>(s.bytes.size()));
+}
+
 }  // namespace
