@@ -110,8 +110,8 @@ std::string AppearanceContent(double w, double h, const std::string& signer, con
     const int64_t fs = RoundHalfEven(0.95 * h);
     const double x = 0.5 * w - 0.28 * static_cast<double>(fs);
     const double y = 0.12 * h;
-    std::string c = "q 1 0.82 0 rg BT /Helv " + IntToStr(fs) + " Tf " + Num(x) + " " + Num(y) +
-                    " Td (?) Tj ET Q\n";
+    std::string c =
+        "q 1 0.82 0 rg BT /Helv " + IntToStr(fs) + " Tf " + Num(x) + " " + Num(y) + " Td (?) Tj ET Q\n";
     c += "BT 0 g /Helv 7 Tf\n";
     c += "2 " + Num(h - 9) + " Td (Digitally signed by:) Tj\n";
     c += "0 -8 Td (" + EscapeLiteral(signer) + ") Tj\n";
@@ -134,10 +134,10 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
 // unchanged: a template placed whole and nothing else, or a page imported
 // as a page and not drawn on since. -1 for any other page.
 int32_t UnchangedSourcePage(TRuzuvAduDoc& doc, const TRuzuvAduPage& page, uint32_t serial) {
-    const bool noResources = page.fontAliases.empty() && page.imageAliases.empty() && page.psAliases.empty() &&
-                             page.ocgAliases.empty() && page.colorSpaceAliases.empty() &&
-                             page.shadingAliases.empty() && page.patternAliases.empty() &&
-                             page.extGStateAliases.empty() && page.viewports.empty();
+    const bool noResources =
+        page.fontAliases.empty() && page.imageAliases.empty() && page.psAliases.empty() &&
+        page.ocgAliases.empty() && page.colorSpaceAliases.empty() && page.shadingAliases.empty() &&
+        page.patternAliases.empty() && page.extGStateAliases.empty() && page.viewports.empty();
     if (!noResources) return -1;
     const RuzuvAduContent* writer = page.Content();
     if (page.imported) {
@@ -194,8 +194,8 @@ struct FilledField {
 
 // The filled imported fields mapped back to the base, their appearances
 // rebuilt; false for a change the base cannot take.
-bool CollectFilledFields(TRuzuvAduDoc& doc, PdfSourceDoc& base, uint32_t serial, std::vector<FilledField>& out,
-                         IPtr<IPdfDict>& font) {
+bool CollectFilledFields(TRuzuvAduDoc& doc, PdfSourceDoc& base, uint32_t serial,
+                         std::vector<FilledField>& out, IPtr<IPdfDict>& font) {
     FormFields& fields = doc.Part<FormFields>();
     std::vector<uint32_t> dirty;
     for (const AcroField& rec : fields.importedFields)
@@ -239,7 +239,8 @@ bool CollectFilledFields(TRuzuvAduDoc& doc, PdfSourceDoc& base, uint32_t serial,
         if (!baseWidget) return false;
         filled.fieldNum = widgetNum;
         IPtr<IPdfDict> baseField = baseWidget;
-        if (const IPdfRefNums* parent = AsRef(baseWidget->Get("Parent")); parent && !baseWidget->HasKey("T")) {
+        if (const IPdfRefNums* parent = AsRef(baseWidget->Get("Parent"));
+            parent && !baseWidget->HasKey("T")) {
             baseField = AsDictObj(base.Resolve(parent->RefObjNum()));
             if (!baseField) return false;
             filled.fieldNum = parent->RefObjNum();

@@ -270,12 +270,27 @@ TEST(IncrementalSig, TheFormTakesTheFieldWhereverItLives) {
         const char* fields;
         long long size;
     } cases[] = {
-        {"a form object with its list inside", " /AcroForm 5 0 R", {"<< /Fields [] /DA (/Helv 0 Tf 0 g) >>"},
-         {3, 5, 6, 7}, "5", "/Fields [ 6 0 R ]", 8},
-        {"a form object with an indirect list", " /AcroForm 5 0 R", {"<< /Fields 6 0 R >>", "[]"},
-         {3, 5, 6, 7, 8}, "6", "[ 7 0 R ]", 9},
-        {"a form inside the catalog with an indirect list", " /AcroForm << /Fields 5 0 R /DA (x) >>", {"[]"},
-         {1, 3, 6, 7}, "1", "/Fields [ 6 0 R ]", 8},
+        {"a form object with its list inside",
+         " /AcroForm 5 0 R",
+         {"<< /Fields [] /DA (/Helv 0 Tf 0 g) >>"},
+         {3, 5, 6, 7},
+         "5",
+         "/Fields [ 6 0 R ]",
+         8},
+        {"a form object with an indirect list",
+         " /AcroForm 5 0 R",
+         {"<< /Fields 6 0 R >>", "[]"},
+         {3, 5, 6, 7, 8},
+         "6",
+         "[ 7 0 R ]",
+         9},
+        {"a form inside the catalog with an indirect list",
+         " /AcroForm << /Fields 5 0 R /DA (x) >>",
+         {"[]"},
+         {1, 3, 6, 7},
+         "1",
+         "/Fields [ 6 0 R ]",
+         8},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -322,6 +337,200 @@ TEST(IncrementalSig, AfterAnXrefStreamTheUpdateIsAStream) {
     const zorva::SigByteRange r = zorva::ComputeSigByteRange(s.bytes, static_cast<int32_t>(s.baseLength + 1));
     EXPECT_GT(r.contentsStart, s.baseLength);
     EXPECT_EQ(r.fileSize, static_cast<int32_t>(s.bytes.size()));
+}
+
+// A text field of the base filled in the copy: the field's value and the
+// widget's rebuilt appearance go into the update under the base's numbers.
+TEST(IncrementalSig, AFieldFilledInTheCopyShowsItsValue) {
+    const std::string widgetEntries = "/Type /Annot /Subtype /Widget /Rect [50 300 250 330] /F 4 /P 3 0 R";
+    const struct {
+        const char* what;
+        std::vector<std::string> more;
+        const char* valueIn;  // the object that holds /V
+        const char* fieldRef;
+    } cases[] = {
+        {"field and widget in one",
+         {"<< " + widgetEntries + " /FT /Tx /T (name) /DA (/Helv 12 Tf 0 g) >>",
+          "<< /Fields [5 0 R] /DA (/Helv 0 Tf 0 g) >>"},
+         "5",
+         "5 0 R"},
+        {"a widget under its field",
+         {"<< " + widgetEntries + " /Parent 7 0 R >>", "<< /Fields [7 0 R] /DA (/Helv 0 Tf 0 g) >>",
+          "<< /FT /Tx /T (name) /Kids [5 0 R] /DA (/Helv 12 Tf 0 g) >>"},
+         "7",
+         "7 0 R"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string path = dir.Path("base.pdf"), out = dir.Path("signed.pdf");
+        const std::string base = OnePageBase(" /AcroForm 6 0 R", " /Annots [5 0 R]", c.more);
+        testsupport::WriteFile(path, base);
+        const long long size = TrailerSize(path);
+        Copy copy(path);
+        const uint32_t field = pdfFindFieldA(copy.pdf.h, "name");
+        ASSERT_NE(field, 0u) << c.what;
+        ASSERT_EQ(pdfSetTextFieldValueA(copy.pdf.h, field, "Hello", nullptr, 0), -1) << c.what;
+        const Signed s = copy.Sign();
+        ASSERT_TRUE(s.ok) << c.what << ": " << pdfGetErrorMessage(copy.pdf.h);
+        ASSERT_EQ(s.bytes.compare(0, base.size(), base), 0) << c.what;
+        Finish(s, out);
+        ExpectClean(out);
+
+        const std::string holder = ShowObject(out, c.valueIn);
+        EXPECT_NE(holder.find("/V (Hello)"), std::string::npos) << c.what << ": " << holder;
+        const std::string widget = ShowObject(out, "5");
+        const size_t n = widget.find("/N ");
+        ASSERT_NE(n, std::string::npos) << c.what << ": " << widget;
+        const long long apNum = std::stoll(widget.substr(n + 3));
+        EXPECT_GE(apNum, size) << "the appearance is a new object";
+        const std::string ap = ShowObject(out, std::to_string(apNum), true);
+        EXPECT_NE(ap.find("(Hello) Tj"), std::string::npos) << c.what << ": " << ap;
+        // The form lists the old field and the new signature field.
+        EXPECT_NE(ShowObject(out, "6").find(std::string("/Fields [ ") + c.fieldRef + " " +
+                                            std::to_string(size) + " 0 R ]"),
+                  std::string::npos)
+            << c.what << ": " << ShowObject(out, "6");
+        const std::set<uint32_t> rewritten = InUpdate(out, s.baseLength);
+        EXPECT_TRUE(rewritten.count(5) && rewritten.count(static_cast<uint32_t>(std::stoul(c.valueIn))))
+            << c.what;
+    }
+}
+
+// Changes an update cannot carry without rewriting what earlier signatures
+// cover: refused with one message, nothing produced, the base untouched.
+TEST(IncrementalSig, ChangesBesideTheSignatureFieldAreRefused) {
+    const struct {
+        const char* what;
+        void (*change)(void* pdf);
+    } cases[] = {
+        {"a page drawn on",
+         [](void* pdf) {
+             EXPECT_TRUE(pdfEditPage(pdf, 2));
+             EXPECT_TRUE(pdfRectangle(pdf, 0, 10, 10, 50, 50));
+             EXPECT_TRUE(pdfEndPage(pdf));
+         }},
+        {"a page added",
+         [](void* pdf) {
+             EXPECT_TRUE(pdfAppend(pdf));
+             EXPECT_TRUE(pdfEndPage(pdf));
+         }},
+        {"a page deleted", [](void* pdf) { EXPECT_TRUE(pdfDeletePage(pdf, 2)); }},
+        {"a text field created",
+         [](void* pdf) {
+             EXPECT_TRUE(pdfEditPage(pdf, 1));
+             EXPECT_GE(pdfCreateTextField(pdf, "extra", -1, 0, 0, 10, 10, 100, 20), 0);
+             EXPECT_TRUE(pdfEndPage(pdf));
+         }},
+        {"an annotation created",
+         [](void* pdf) {
+             EXPECT_TRUE(pdfEditPage(pdf, 1));
+             EXPECT_NE(pdfSquareAnnotA(pdf, 0xFF, 0, 0, "a", "s", "c", 10, 10, 20, 20, 1), 0u);
+             EXPECT_TRUE(pdfEndPage(pdf));
+         }},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string path = dir.Path("base.pdf");
+        const std::string base = testsupport::WriteEngineFile(path);
+        Copy copy(path, 10, 10, 100, 40);
+        c.change(copy.pdf.h);
+        const Signed s = copy.Sign("r");
+        EXPECT_FALSE(s.ok) << c.what;
+        EXPECT_TRUE(s.bytes.empty()) << c.what;
+        EXPECT_EQ(s.baseLength, 0) << c.what;
+        SCOPED_TRACE(c.what);
+        testsupport::ExpectOnlyReport(copy.pdf.h, kChangesRefused, 1, 0);
+        EXPECT_EQ(testsupport::ReadFile(path), base) << c.what;
+    }
+}
+
+// Why a signed update cannot be made: each reason once, code 1, flags 0,
+// nothing produced and the file on disk as it was.
+TEST(IncrementalSig, RefusalsSayWhy) {
+    const std::string prefix = "CloseAndSignFile: IncrSig: ";
+    const std::string engineBase = [] {
+        TempDir dir;
+        return testsupport::WriteEngineFile(dir.Path("engine.pdf"));
+    }();
+    const struct {
+        const char* what;
+        std::string opened;  // the file as the copy was made from it
+        std::string onDisk;  // the file when signing reads it again; "-" none
+        bool field;
+        bool pageAdded;
+        std::string message;  // after the prefix; a trailing "*" matches the start only
+    } cases[] = {
+        {"an empty file", engineBase, "", true, false, "base read failed"},
+        {"no file any more", engineBase, "-", true, false, "base read failed"},
+        {"nine bytes", engineBase, "%PDF-1.4\n", true, false, "no startxref in base"},
+        {"no startxref keyword", engineBase, engineBase.substr(0, engineBase.rfind("startxref")) + "%%EOF\n",
+         true, false, "no startxref in base"},
+        {"a /Size of 1", engineBase,
+         [&] {
+             std::string b = engineBase;
+             const size_t at = b.rfind("/Size ");
+             b.replace(at, b.find_first_not_of("0123456789", at + 6) - at, "/Size 1");
+             return b;
+         }(),
+         true, false, "bad /Size"},
+        {"a cross-reference offset that needs repair", engineBase,
+         [&] {
+             std::string b = engineBase;
+             const size_t at = b.rfind("startxref\n") + 10;
+             b.replace(at, b.find('\n', at) - at, "17");
+             return b;
+         }(),
+         true, false, "*"},
+        {"a form that is no dictionary", OnePageBase(" /AcroForm 5 0 R", "", {"42"}), "", true, false,
+         "AcroForm resolve failed"},
+        {"no signature field", engineBase, "", false, false, "no sig widget"},
+        {"the field on a page the base lacks", engineBase, "", false, true,
+         "page objnum unresolved idx=2 of 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = dir.Path("base.pdf");
+        testsupport::WriteFile(path, c.opened);
+        Copy copy(path, 0, 0, 0, 0, c.field);
+        if (c.pageAdded) {
+            EXPECT_TRUE(pdfAppend(copy.pdf.h));
+            EXPECT_NE(pdfCreateSigField(copy.pdf.h, "Sig", 0, 0, 0, 0), 0u);
+            EXPECT_TRUE(pdfEndPage(copy.pdf.h));
+        }
+        if (c.onDisk == "-")
+            std::filesystem::remove(path);
+        else if (!c.onDisk.empty() || std::string(c.what) == "an empty file")
+            testsupport::WriteFile(path, c.onDisk);
+        const std::string before = c.onDisk == "-" ? std::string() : testsupport::ReadFile(path);
+        const Signed s = copy.Sign();
+        EXPECT_FALSE(s.ok);
+        EXPECT_TRUE(s.bytes.empty());
+        EXPECT_EQ(s.baseLength, 0);
+        const std::string message = pdfGetErrorMessage(copy.pdf.h);
+        if (c.message == "*")
+            EXPECT_EQ(message.rfind(prefix, 0), 0u) << message;
+        else
+            testsupport::ExpectOnlyReport(copy.pdf.h, prefix + c.message, 1, 0);
+        if (c.onDisk != "-") EXPECT_EQ(testsupport::ReadFile(path), before);
+    }
+}
+
+// Offsets of the signature are 32-bit: a base of 2 GiB is refused before
+// it is read (a sparse file takes no room).
+TEST(IncrementalSig, BasesOfTwoGibibytesAreRefused) {
+    TempDir dir;
+    const std::string path = dir.Path("base.pdf");
+    testsupport::WriteEngineFile(path);
+    Copy copy(path);
+    std::error_code ec;
+    std::filesystem::resize_file(path, uint64_t{1} << 31, ec);
+    if (ec) GTEST_SKIP() << "no sparse file here: " << ec.message();
+    const Signed s = copy.Sign();
+    EXPECT_FALSE(s.ok);
+    EXPECT_TRUE(s.bytes.empty());
+    testsupport::ExpectOnlyReport(copy.pdf.h, "CloseAndSignFile: IncrSig: the base file is 2 GiB or larger",
+                                  1, 0);
 }
 
 }  // namespace
