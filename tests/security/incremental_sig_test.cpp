@@ -533,4 +533,62 @@ TEST(IncrementalSig, BasesOfTwoGibibytesAreRefused) {
                                   1, 0);
 }
 
+// The update signed outside with the openssl command over the covered
+// bytes: a verifier accepts the new signature over the whole file and the
+// base's own signature over the part it always covered.
+TEST(IncrementalSig, SignedOutsideBothSignaturesVerify) {
+    const std::string base = testsupport::CorpusFile("qpdf/digitally-signed.pdf");
+    if (base.empty()) {
+        if (testsupport::UnderCi()) FAIL() << "corpus file missing";
+        GTEST_SKIP() << "corpus file missing";
+    }
+    TempDir dir;
+    const std::string path = dir.Path("base.pdf"), out = dir.Path("signed.pdf");
+    const std::string key = dir.Path("key.pem"), cert = dir.Path("cert.pem");
+    const std::string covered = dir.Path("covered.bin"), cms = dir.Path("sig.der");
+    testsupport::WriteFile(path, base);
+    const testsupport::ToolResult made =
+        RunTool({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                 "-subj", "/CN=Second Signer", "-days", "2"});
+    ASSERT_EQ(made.status, 0) << made.output;
+
+    Copy copy(path, 300, 600, 200, 50);
+    copy.Doc().Part<zorva::SigningState>().signerName = "Second Signer";
+    const Signed s = copy.Sign("approved", "desk");
+    ASSERT_TRUE(s.ok) << pdfGetErrorMessage(copy.pdf.h);
+    const zorva::SigByteRange r = zorva::ComputeSigByteRange(s.bytes, static_cast<int32_t>(s.baseLength + 1));
+    ASSERT_TRUE(r.ok);
+    testsupport::WriteFile(covered, r.signedData);
+    const testsupport::ToolResult signedOut =
+        RunTool({"openssl", "cms", "-sign", "-binary", "-outform", "DER", "-nosmimecap", "-md", "sha256",
+                 "-signer", cert, "-inkey", key, "-in", covered, "-out", cms});
+    ASSERT_EQ(signedOut.status, 0) << signedOut.output;
+    const std::string file =
+        zorva::PatchSigContents(r.bytes, r.contentsStart, r.contentsEnd, testsupport::ReadFile(cms));
+    ASSERT_FALSE(file.empty());
+    testsupport::WriteFile(out, file);
+    ExpectClean(out);
+
+    const testsupport::ToolResult verdict = RunTool({"pdfsig", "-nocert", out});
+    const std::string& v = verdict.output;
+    const size_t second = v.find("Signature #2:");
+    ASSERT_NE(second, std::string::npos) << v;
+    const std::string first = v.substr(0, second), ours = v.substr(second);
+    EXPECT_NE(first.find("Signature is Valid."), std::string::npos) << v;
+    EXPECT_EQ(first.find("Total document signed"), std::string::npos) << v;
+    EXPECT_NE(ours.find("Signature is Valid."), std::string::npos) << v;
+    // The new range reaches the end of the file. (Whether the verifier
+    // calls that the total document depends on where the byte-range step
+    // puts the string's delimiters, which is not this writer's concern.)
+    long long a = 0, b = 0, c = 0;
+    const size_t ranges = ours.find("Signed Ranges: ");
+    ASSERT_NE(ranges, std::string::npos) << v;
+    ASSERT_EQ(std::sscanf(ours.c_str() + ranges, "Signed Ranges: [0 - %lld], [%lld - %lld]", &a, &b, &c), 3)
+        << v;
+    EXPECT_EQ(c, static_cast<long long>(file.size())) << v;
+    EXPECT_GT(a, s.baseLength) << v;
+    EXPECT_NE(ours.find("Second Signer"), std::string::npos) << v;
+    EXPECT_NE(ours.find("Signature Field Name: Sig"), std::string::npos) << v;
+}
+
 }  // namespace
