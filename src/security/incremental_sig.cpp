@@ -1,5 +1,6 @@
 #include "security/incremental_sig.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -173,8 +174,9 @@ bool OnlySignatureAdded(TRuzuvAduDoc& doc, PdfSourceDoc& base) {
     for (size_t i = 0; i < pages.size(); ++i)
         if (!pages[i] || UnchangedSourcePage(doc, *pages[i], import.ctx.serial) != static_cast<int32_t>(i))
             return false;
+    // Created annotations, and imported ones deleted or detached since.
     for (const Annot& a : doc.Part<Annotations>().table)
-        if (!a.imported && a.page >= 0) return false;
+        if ((!a.imported && a.page >= 0) || (a.imported && a.page < 0)) return false;
     const FormFields& fields = doc.Part<FormFields>();
     if (fields.createdFields.size() != 1 || !fields.fieldRoots.empty() || !fields.fieldParentLinks.empty())
         return false;
@@ -192,75 +194,155 @@ struct FilledField {
     IPtr<IPdfStreamObj> appearance;  // the rebuilt normal appearance, or null
 };
 
-// The filled imported fields mapped back to the base, their appearances
-// rebuilt; false for a change the base cannot take.
+// Where an imported field's widget stands in the base: its object number,
+// 0 when the record is no whole field with one widget of a known place.
+uint32_t BaseWidgetOf(TRuzuvAduDoc& doc, PdfSourceDoc& base, const AcroField& rec, uint32_t serial) {
+    if (!rec.fieldDict || !rec.hasWidget || rec.widgetKid || rec.parentHandle != 0 ||
+        !rec.kidHandles.empty() || rec.pageIndex < 0 ||
+        static_cast<size_t>(rec.pageIndex) >= doc.content.pages.size())
+        return 0;
+    // Its position in the source page's /Annots: kept by its annotation
+    // record (pages imported as pages) or beside the page's pooled widgets
+    // (pages imported as templates).
+    int32_t pos = -1;
+    if (rec.widgetAnnotHandle >= 0) {
+        const Annot* a =
+            doc.Part<Annotations>().FindAnnotNoDrain(static_cast<uint32_t>(rec.widgetAnnotHandle));
+        if (!a || !a->imported || a->importSerial != serial || a->page != rec.pageIndex) return 0;
+        pos = a->sourcePosition;
+    } else if (rec.poolObjNum != 0) {
+        const TRuzuvAduPage& page = *doc.content.pages[static_cast<size_t>(rec.pageIndex)];
+        for (size_t k = 0; k < page.kidObjs.size() && k < page.kidObjSourcePos.size(); ++k)
+            if (page.kidObjs[k] == rec.poolObjNum) pos = page.kidObjSourcePos[k];
+    }
+    if (pos < 0) return 0;
+    // Pages were checked to show their own source page.
+    const IPtr<IPdfDict> basePage = base.GetPage(rec.pageIndex);
+    const IPtr<IPdfArray> annots = basePage ? AsArrayObj(base.DerefKey(basePage, "Annots")) : nullptr;
+    if (!annots || pos >= annots->Count()) return 0;
+    const IPdfRefNums* ref = AsRef(annots->Items(pos));
+    return ref ? ref->RefObjNum() : 0;
+}
+
+std::string ObjText(const IPtr<IPdfObj>& obj) {
+    std::string text;
+    if (obj) obj->WritePdf(NewAppendStream(text));
+    return text;
+}
+
+// Field entries a filled field may change, and where they go.
+bool IsValueKey(const std::string& key) { return key == "V" || key == "DV" || key == "Opt" || key == "I"; }
+
+// The entries of the record that differ from what the import made of the
+// base widget (and its field); false when one differs that the update
+// cannot carry. References are compared by nothing: their numbers belong
+// to two different files.
+bool DiffFromBase(const IPtr<IPdfDict>& rec, const IPtr<IPdfDict>& widget, const IPtr<IPdfDict>& parent,
+                  std::vector<std::string>& changed) {
+    auto skipped = [](const std::string& k) {
+        return k == "P" || k == "Parent" || k == "Popup" || k == "Kids";
+    };
+    // Destinations and actions are rewritten by the import.
+    auto rewritten = [](const std::string& k) { return k == "Dest" || k == "A" || k == "IRT" || k == "AP"; };
+    std::vector<std::pair<std::string, IPtr<IPdfObj>>> expected;
+    auto find = [&expected](const std::string& k) -> const IPtr<IPdfObj>* {
+        for (const auto& [key, value] : expected)
+            if (key == k) return &value;
+        return nullptr;
+    };
+    for (int32_t i = 0; i < widget->Count(); ++i)
+        if (!skipped(widget->KeyAt(i))) expected.emplace_back(widget->KeyAt(i), widget->ValAt(i));
+    if (parent)
+        for (int32_t i = 0; i < parent->Count(); ++i)
+            if (!skipped(parent->KeyAt(i)) && !find(parent->KeyAt(i)))
+                expected.emplace_back(parent->KeyAt(i), parent->ValAt(i));
+    for (int32_t i = 0; i < rec->Count(); ++i) {
+        const std::string key = rec->KeyAt(i);
+        if (skipped(key) || rewritten(key)) continue;
+        const IPtr<IPdfObj>* before = find(key);
+        const IPtr<IPdfObj> now = rec->ValAt(i);
+        if (key == "T") {
+            // Names may have been made unique on import: name_1, name_2 ...
+            const std::string was = before ? PdfGetStr(*before) : std::string();
+            const std::string is = PdfGetStr(now);
+            const bool same =
+                is == was ||
+                (is.size() > was.size() + 1 && is.compare(0, was.size(), was) == 0 && is[was.size()] == '_' &&
+                 is.find_first_not_of("0123456789", was.size() + 1) == std::string::npos);
+            if (!same) return false;
+            continue;
+        }
+        // A value that is or holds a reference (a signature's /V) cannot be
+        // compared across the two files; none of the setters makes one.
+        if (before && (HoldsReference(*before) || HoldsReference(now))) continue;
+        if (before && ObjText(*before) == ObjText(now)) continue;
+        if (!IsValueKey(key) && key != "AS") return false;
+        if (HoldsReference(now)) return false;
+        changed.push_back(key);
+    }
+    for (const auto& [key, value] : expected) {
+        if (rewritten(key) || rec->HasKey(key)) continue;
+        if (!IsValueKey(key) && key != "AS") return false;
+        changed.push_back(key);  // dropped
+    }
+    return true;
+}
+
+// The imported fields whose entries changed in the copy, mapped back to
+// the base with their appearances rebuilt; false for a change the base
+// cannot take (an entry other than the value, or a field that cannot be
+// found in the base).
 bool CollectFilledFields(TRuzuvAduDoc& doc, PdfSourceDoc& base, uint32_t serial,
                          std::vector<FilledField>& out, IPtr<IPdfDict>& font) {
     FormFields& fields = doc.Part<FormFields>();
     std::vector<uint32_t> dirty;
     for (const AcroField& rec : fields.importedFields)
         if (rec.apDirty) dirty.push_back(rec.handle);
-    if (dirty.empty()) return true;
-    RegenerateImportedFieldAPs(doc);
+    // Rebuilding also clears the marks, so they are read first.
+    if (!dirty.empty()) RegenerateImportedFieldAPs(doc);
     ImportedObjects& pool = doc.Part<ImportedObjects>();
-    for (uint32_t handle : dirty) {
-        const AcroField* rec = nullptr;
-        for (const AcroField& f : fields.importedFields)
-            if (f.handle == handle) rec = &f;
-        // Only whole fields that are their own widget map onto one base widget.
-        if (!rec || !rec->fieldDict || !rec->hasWidget || rec->widgetKid || rec->parentHandle != 0 ||
-            !rec->kidHandles.empty() || rec->pageIndex < 0 ||
-            static_cast<size_t>(rec->pageIndex) >= doc.content.pages.size())
-            return false;
-        // Where the widget stood in its source page's /Annots: kept by its
-        // annotation record (pages imported as pages) or beside the page's
-        // pooled widgets (pages imported as templates).
-        int32_t pos = -1;
-        if (rec->widgetAnnotHandle >= 0) {
-            const Annot* a =
-                doc.Part<Annotations>().FindAnnotNoDrain(static_cast<uint32_t>(rec->widgetAnnotHandle));
-            if (!a || !a->imported || a->importSerial != serial || a->page != rec->pageIndex) return false;
-            pos = a->sourcePosition;
-        } else if (rec->poolObjNum != 0) {
-            const TRuzuvAduPage& page = *doc.content.pages[static_cast<size_t>(rec->pageIndex)];
-            for (size_t k = 0; k < page.kidObjs.size() && k < page.kidObjSourcePos.size(); ++k)
-                if (page.kidObjs[k] == rec->poolObjNum) pos = page.kidObjSourcePos[k];
+    for (const AcroField& rec : fields.importedFields) {
+        const bool wasDirty = std::find(dirty.begin(), dirty.end(), rec.handle) != dirty.end();
+        const uint32_t widgetNum = BaseWidgetOf(doc, base, rec, serial);
+        if (widgetNum == 0) {
+            // A field of several widgets, or one the base does not hold as
+            // expected: fine unchanged, not to be carried when filled.
+            if (wasDirty) return false;
+            continue;
         }
-        if (pos < 0) return false;
-        // Pages were checked to show their own source page.
-        const IPtr<IPdfDict> basePage = base.GetPage(rec->pageIndex);
-        const IPtr<IPdfArray> annots = basePage ? AsArrayObj(base.DerefKey(basePage, "Annots")) : nullptr;
-        if (!annots || pos >= annots->Count()) return false;
-        const IPdfRefNums* widgetRef = AsRef(annots->Items(pos));
-        if (!widgetRef) return false;
-        FilledField filled;
-        const uint32_t widgetNum = widgetRef->RefObjNum();
         const IPtr<IPdfDict> baseWidget = AsDictObj(base.Resolve(widgetNum));
         if (!baseWidget) return false;
+        const IPdfRefNums* parentRef = AsRef(baseWidget->Get("Parent"));
+        const IPtr<IPdfDict> parent = parentRef ? AsDictObj(base.Resolve(parentRef->RefObjNum())) : nullptr;
+        if (parentRef && !parent) return false;
+        std::vector<std::string> changed;
+        if (!DiffFromBase(rec.fieldDict, baseWidget, parent, changed)) return false;
+        if (changed.empty() && !wasDirty) continue;
+
+        FilledField filled;
         filled.fieldNum = widgetNum;
         IPtr<IPdfDict> baseField = baseWidget;
-        if (const IPdfRefNums* parent = AsRef(baseWidget->Get("Parent"));
-            parent && !baseWidget->HasKey("T")) {
-            baseField = AsDictObj(base.Resolve(parent->RefObjNum()));
-            if (!baseField) return false;
-            filled.fieldNum = parent->RefObjNum();
+        // A widget without a name of its own is a widget of its parent field.
+        if (parent && !baseWidget->HasKey("T")) {
+            baseField = parent;
+            filled.fieldNum = parentRef->RefObjNum();
             filled.widgetNum = widgetNum;
             filled.widget = CopyDict(baseWidget);
         }
         filled.field = CopyDict(baseField);
-        const IPtr<IPdfObj> value = rec->fieldDict->Get("V");
-        if (HoldsReference(value)) return false;
-        if (value)
-            filled.field->Put("V", value);
-        else
-            filled.field->Drop("V");
         IPtr<IPdfDict> widget = filled.widget ? filled.widget : filled.field;
-        if (const IPtr<IPdfObj> state = rec->fieldDict->Get("AS")) {
-            if (HoldsReference(state)) return false;
-            widget->Put("AS", state);
+        for (const std::string& key : changed) {
+            IPtr<IPdfDict> target = key == "AS" ? widget : filled.field;
+            // An entry of the parent stays there; a value the widget held
+            // itself is set there.
+            if (key != "AS" && filled.widget && baseWidget->HasKey(key)) target = filled.widget;
+            if (const IPtr<IPdfObj> now = rec.fieldDict->Get(key))
+                target->Put(key, now);
+            else
+                target->Drop(key);
         }
-        if (rec->apObjNum != 0) {
-            const IPtr<IPdfStreamObj> stream = DynamicIPtrCast<IPdfStreamObj>(pool.PoolAt(rec->apObjNum));
+        if (rec.apObjNum != 0 && wasDirty) {
+            const IPtr<IPdfStreamObj> stream = DynamicIPtrCast<IPdfStreamObj>(pool.PoolAt(rec.apObjNum));
             if (!stream) return false;
             if (!font) {
                 font = AsDictObj(pool.PoolAt(fields.regenFontObjNum));

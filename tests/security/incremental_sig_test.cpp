@@ -339,6 +339,15 @@ TEST(IncrementalSig, AfterAnXrefStreamTheUpdateIsAStream) {
     EXPECT_EQ(r.fileSize, static_cast<int32_t>(s.bytes.size()));
 }
 
+// One page with the text field "name" (object 5) listed by the form (object 6).
+std::string FormBase() {
+    return OnePageBase(
+        " /AcroForm 6 0 R", " /Annots [5 0 R]",
+        {"<< /Type /Annot /Subtype /Widget /Rect [50 300 250 330] /F 4 /P 3 0 R /FT /Tx /T (name) "
+         "/DA (/Helv 12 Tf 0 g) >>",
+         "<< /Fields [5 0 R] /DA (/Helv 0 Tf 0 g) >>"});
+}
+
 // A text field of the base filled in the copy: the field's value and the
 // widget's rebuilt appearance go into the update under the base's numbers.
 TEST(IncrementalSig, AFieldFilledInTheCopyShowsItsValue) {
@@ -396,12 +405,28 @@ TEST(IncrementalSig, AFieldFilledInTheCopyShowsItsValue) {
     }
 }
 
+// Fields of the base that the copy left alone are not written again.
+TEST(IncrementalSig, UntouchedFieldsStayInTheBase) {
+    TempDir dir;
+    const std::string path = dir.Path("base.pdf"), out = dir.Path("signed.pdf");
+    testsupport::WriteFile(path, FormBase());
+    Copy copy(path);
+    const Signed s = copy.Sign();
+    ASSERT_TRUE(s.ok) << pdfGetErrorMessage(copy.pdf.h);
+    Finish(s, out);
+    ExpectClean(out);
+    // The page (direct /Annots), the form, the widget 7 and its signature 8.
+    EXPECT_EQ(InUpdate(out, s.baseLength), (std::set<uint32_t>{3, 6, 7, 8}));
+    EXPECT_NE(ShowObject(out, "3").find("/Annots [ 5 0 R 7 0 R ]"), std::string::npos) << ShowObject(out, "3");
+}
+
 // Changes an update cannot carry without rewriting what earlier signatures
 // cover: refused with one message, nothing produced, the base untouched.
 TEST(IncrementalSig, ChangesBesideTheSignatureFieldAreRefused) {
     const struct {
         const char* what;
         void (*change)(void* pdf);
+        bool formBase = false;  // the one-page file with the text field "name", else the engine's two pages
     } cases[] = {
         {"a page drawn on",
          [](void* pdf) {
@@ -427,11 +452,27 @@ TEST(IncrementalSig, ChangesBesideTheSignatureFieldAreRefused) {
              EXPECT_NE(pdfSquareAnnotA(pdf, 0xFF, 0, 0, "a", "s", "c", 10, 10, 20, 20, 1), 0u);
              EXPECT_TRUE(pdfEndPage(pdf));
          }},
+        {"an imported field's flags",
+         [](void* pdf) { EXPECT_EQ(pdfSetFieldFlags(pdf, pdfFindFieldA(pdf, "name"), 1, 0), -1); }, true},
+        {"an imported field moved",
+         [](void* pdf) {
+             const double rect[4] = {60, 300, 260, 330};
+             EXPECT_EQ(pdfSetFieldBBox(pdf, pdfFindFieldA(pdf, "name"), rect), -1);
+         },
+         true},
+        {"an imported field's tool tip",
+         [](void* pdf) { EXPECT_EQ(pdfSetFieldToolTipA(pdf, pdfFindFieldA(pdf, "name"), "tip"), -1); }, true},
+        {"an imported field deleted",
+         [](void* pdf) { EXPECT_EQ(pdfDeleteField(pdf, pdfFindFieldA(pdf, "name")), 1); }, true},
     };
     for (const auto& c : cases) {
         TempDir dir;
         const std::string path = dir.Path("base.pdf");
-        const std::string base = testsupport::WriteEngineFile(path);
+        std::string base = testsupport::WriteEngineFile(path);
+        if (c.formBase) {
+            base = FormBase();
+            testsupport::WriteFile(path, base);
+        }
         Copy copy(path, 10, 10, 100, 40);
         c.change(copy.pdf.h);
         const Signed s = copy.Sign("r");
