@@ -1,6 +1,7 @@
 #include "security/incremental_sig.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -175,8 +176,21 @@ bool OnlySignatureAdded(TRuzuvAduDoc& doc, PdfSourceDoc& base) {
         if (!pages[i] || UnchangedSourcePage(doc, *pages[i], import.ctx.serial) != static_cast<int32_t>(i))
             return false;
     // Created annotations, and imported ones deleted or detached since.
-    for (const Annot& a : doc.Part<Annotations>().table)
+    std::vector<size_t> importedOnPage(pages.size(), 0);
+    for (const Annot& a : doc.Part<Annotations>().table) {
         if ((!a.imported && a.page >= 0) || (a.imported && a.page < 0)) return false;
+        if (static_cast<size_t>(a.page) < pages.size()) ++importedOnPage[static_cast<size_t>(a.page)];
+    }
+    // Every annotation of a base page came along as a record or a pooled
+    // widget: one fewer is one deleted.
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const IPtr<IPdfDict> basePage = base.GetPage(static_cast<int32_t>(i));
+        const IPtr<IPdfArray> annots = basePage ? AsArrayObj(base.DerefKey(basePage, "Annots")) : nullptr;
+        size_t listed = 0;
+        for (int32_t k = 0; annots && k < annots->Count(); ++k)
+            if (base.DerefDict(annots->Items(k))) ++listed;
+        if (importedOnPage[i] + pages[i]->kidObjs.size() != listed) return false;
+    }
     const FormFields& fields = doc.Part<FormFields>();
     if (fields.createdFields.size() != 1 || !fields.fieldRoots.empty() || !fields.fieldParentLinks.empty())
         return false;
@@ -230,6 +244,33 @@ std::string ObjText(const IPtr<IPdfObj>& obj) {
     return text;
 }
 
+bool IsNumber(const IPtr<IPdfObj>& o) {
+    return o && (o->Kind() == PdfObjKind::Int || o->Kind() == PdfObjKind::Real);
+}
+
+// Equal values, numbers by value (an import may write 50 as 50.).
+bool SameValue(const IPtr<IPdfObj>& a, const IPtr<IPdfObj>& b, int depth = 0) {
+    if (!a || !b) return !a && !b;
+    if (depth > 32) return false;
+    if (IsNumber(a) && IsNumber(b)) return std::abs(PdfGetReal(a, 0) - PdfGetReal(b, 0)) < 1e-6;
+    const IPtr<IPdfArray> la = AsArrayObj(a), lb = AsArrayObj(b);
+    if (la && lb) {
+        if (la->Count() != lb->Count()) return false;
+        for (int32_t i = 0; i < la->Count(); ++i)
+            if (!SameValue(la->Items(i), lb->Items(i), depth + 1)) return false;
+        return true;
+    }
+    const IPtr<IPdfDict> da = AsDictObj(a), db = AsDictObj(b);
+    if (da && db && !DynamicIPtrCast<IPdfStreamObj>(a) && !DynamicIPtrCast<IPdfStreamObj>(b)) {
+        if (da->Count() != db->Count()) return false;
+        for (int32_t i = 0; i < da->Count(); ++i)
+            if (!db->HasKey(da->KeyAt(i)) || !SameValue(da->ValAt(i), db->Get(da->KeyAt(i)), depth + 1))
+                return false;
+        return true;
+    }
+    return ObjText(a) == ObjText(b);
+}
+
 // Field entries a filled field may change, and where they go.
 bool IsValueKey(const std::string& key) { return key == "V" || key == "DV" || key == "Opt" || key == "I"; }
 
@@ -275,7 +316,7 @@ bool DiffFromBase(const IPtr<IPdfDict>& rec, const IPtr<IPdfDict>& widget, const
         // A value that is or holds a reference (a signature's /V) cannot be
         // compared across the two files; none of the setters makes one.
         if (before && (HoldsReference(*before) || HoldsReference(now))) continue;
-        if (before && ObjText(*before) == ObjText(now)) continue;
+        if (before && SameValue(*before, now)) continue;
         if (!IsValueKey(key) && key != "AS") return false;
         if (HoldsReference(now)) return false;
         changed.push_back(key);
@@ -425,6 +466,10 @@ bool SerializeIncrementalSig(TRuzuvAduDoc& doc, const std::string& reason, const
         return Refuse(doc, "page objnum unresolved idx=" + std::to_string(pageIndex) + " of " +
                                std::to_string(pageNums.size()));
 
+    // The copy was made from the file as it was when opened: numbers taken
+    // from the document mean the same objects only while the file is that one.
+    if (!import.ctx.source || ObjText(import.ctx.source->Trailer()) != ObjText(trailer))
+        return Refuse(doc, "the import file changed since it was opened");
     if (!OnlySignatureAdded(doc, source) || HoldsReference(sigField->fieldDict)) return RefuseChanges(doc);
     std::vector<FilledField> filled;
     IPtr<IPdfDict> regenFont;

@@ -81,8 +81,10 @@ struct Signed {
 struct Copy {
     PdfHandle pdf;
     explicit Copy(const std::string& path, double x = 0, double y = 0, double w = 0, double h = 0,
-                  bool field = true) {
+                  bool field = true, bool asTemplates = false) {
+        // The incremental bit imports pages as pages; cleared again, they come as templates.
         pdfSetImportFlags2(pdf.h, 0x100);
+        if (asTemplates) pdfSetImportFlags(pdf.h, pdfGetImportFlags(pdf.h) & 0x7FFFFFFF);
         EXPECT_EQ(pdfOpenImportFileA(pdf.h, path.c_str(), 0, nullptr), 0) << pdfGetErrorMessage(pdf.h);
         EXPECT_GT(pdfImportPDFFile(pdf.h), 0);
         if (field) {
@@ -369,40 +371,42 @@ TEST(IncrementalSig, AFieldFilledInTheCopyShowsItsValue) {
          "7",
          "7 0 R"},
     };
-    for (const auto& c : cases) {
-        TempDir dir;
-        const std::string path = dir.Path("base.pdf"), out = dir.Path("signed.pdf");
-        const std::string base = OnePageBase(" /AcroForm 6 0 R", " /Annots [5 0 R]", c.more);
-        testsupport::WriteFile(path, base);
-        const long long size = TrailerSize(path);
-        Copy copy(path);
-        const uint32_t field = pdfFindFieldA(copy.pdf.h, "name");
-        ASSERT_NE(field, 0u) << c.what;
-        ASSERT_EQ(pdfSetTextFieldValueA(copy.pdf.h, field, "Hello", nullptr, 0), -1) << c.what;
-        const Signed s = copy.Sign();
-        ASSERT_TRUE(s.ok) << c.what << ": " << pdfGetErrorMessage(copy.pdf.h);
-        ASSERT_EQ(s.bytes.compare(0, base.size(), base), 0) << c.what;
-        Finish(s, out);
-        ExpectClean(out);
+    for (const auto& c : cases)
+        for (const bool asTemplates : {false, true}) {
+            SCOPED_TRACE(asTemplates ? "pages as templates" : "pages as pages");
+            TempDir dir;
+            const std::string path = dir.Path("base.pdf"), out = dir.Path("signed.pdf");
+            const std::string base = OnePageBase(" /AcroForm 6 0 R", " /Annots [5 0 R]", c.more);
+            testsupport::WriteFile(path, base);
+            const long long size = TrailerSize(path);
+            Copy copy(path, 0, 0, 0, 0, true, asTemplates);
+            const uint32_t field = pdfFindFieldA(copy.pdf.h, "name");
+            ASSERT_NE(field, 0u) << c.what;
+            ASSERT_EQ(pdfSetTextFieldValueA(copy.pdf.h, field, "Hello", nullptr, 0), -1) << c.what;
+            const Signed s = copy.Sign();
+            ASSERT_TRUE(s.ok) << c.what << ": " << pdfGetErrorMessage(copy.pdf.h);
+            ASSERT_EQ(s.bytes.compare(0, base.size(), base), 0) << c.what;
+            Finish(s, out);
+            ExpectClean(out);
 
-        const std::string holder = ShowObject(out, c.valueIn);
-        EXPECT_NE(holder.find("/V (Hello)"), std::string::npos) << c.what << ": " << holder;
-        const std::string widget = ShowObject(out, "5");
-        const size_t n = widget.find("/N ");
-        ASSERT_NE(n, std::string::npos) << c.what << ": " << widget;
-        const long long apNum = std::stoll(widget.substr(n + 3));
-        EXPECT_GE(apNum, size) << "the appearance is a new object";
-        const std::string ap = ShowObject(out, std::to_string(apNum), true);
-        EXPECT_NE(ap.find("(Hello) Tj"), std::string::npos) << c.what << ": " << ap;
-        // The form lists the old field and the new signature field.
-        EXPECT_NE(ShowObject(out, "6").find(std::string("/Fields [ ") + c.fieldRef + " " +
-                                            std::to_string(size) + " 0 R ]"),
-                  std::string::npos)
-            << c.what << ": " << ShowObject(out, "6");
-        const std::set<uint32_t> rewritten = InUpdate(out, s.baseLength);
-        EXPECT_TRUE(rewritten.count(5) && rewritten.count(static_cast<uint32_t>(std::stoul(c.valueIn))))
-            << c.what;
-    }
+            const std::string holder = ShowObject(out, c.valueIn);
+            EXPECT_NE(holder.find("/V (Hello)"), std::string::npos) << c.what << ": " << holder;
+            const std::string widget = ShowObject(out, "5");
+            const size_t n = widget.find("/N ");
+            ASSERT_NE(n, std::string::npos) << c.what << ": " << widget;
+            const long long apNum = std::stoll(widget.substr(n + 3));
+            EXPECT_GE(apNum, size) << "the appearance is a new object";
+            const std::string ap = ShowObject(out, std::to_string(apNum), true);
+            EXPECT_NE(ap.find("(Hello) Tj"), std::string::npos) << c.what << ": " << ap;
+            // The form lists the old field and the new signature field.
+            EXPECT_NE(ShowObject(out, "6").find(std::string("/Fields [ ") + c.fieldRef + " " +
+                                                std::to_string(size) + " 0 R ]"),
+                      std::string::npos)
+                << c.what << ": " << ShowObject(out, "6");
+            const std::set<uint32_t> rewritten = InUpdate(out, s.baseLength);
+            EXPECT_TRUE(rewritten.count(5) && rewritten.count(static_cast<uint32_t>(std::stoul(c.valueIn))))
+                << c.what;
+        }
 }
 
 // Fields of the base that the copy left alone are not written again.
@@ -410,14 +414,18 @@ TEST(IncrementalSig, UntouchedFieldsStayInTheBase) {
     TempDir dir;
     const std::string path = dir.Path("base.pdf"), out = dir.Path("signed.pdf");
     testsupport::WriteFile(path, FormBase());
-    Copy copy(path);
-    const Signed s = copy.Sign();
-    ASSERT_TRUE(s.ok) << pdfGetErrorMessage(copy.pdf.h);
-    Finish(s, out);
-    ExpectClean(out);
-    // The page (direct /Annots), the form, the widget 7 and its signature 8.
-    EXPECT_EQ(InUpdate(out, s.baseLength), (std::set<uint32_t>{3, 6, 7, 8}));
-    EXPECT_NE(ShowObject(out, "3").find("/Annots [ 5 0 R 7 0 R ]"), std::string::npos) << ShowObject(out, "3");
+    for (const bool asTemplates : {false, true}) {
+        SCOPED_TRACE(asTemplates ? "pages as templates" : "pages as pages");
+        Copy copy(path, 0, 0, 0, 0, true, asTemplates);
+        const Signed s = copy.Sign();
+        ASSERT_TRUE(s.ok) << pdfGetErrorMessage(copy.pdf.h);
+        Finish(s, out);
+        ExpectClean(out);
+        // The page (direct /Annots), the form, the widget 7 and its signature 8.
+        EXPECT_EQ(InUpdate(out, s.baseLength), (std::set<uint32_t>{3, 6, 7, 8}));
+        EXPECT_NE(ShowObject(out, "3").find("/Annots [ 5 0 R 7 0 R ]"), std::string::npos)
+            << ShowObject(out, "3");
+    }
 }
 
 // Changes an update cannot carry without rewriting what earlier signatures
@@ -465,24 +473,26 @@ TEST(IncrementalSig, ChangesBesideTheSignatureFieldAreRefused) {
         {"an imported field deleted",
          [](void* pdf) { EXPECT_EQ(pdfDeleteField(pdf, pdfFindFieldA(pdf, "name")), 1); }, true},
     };
-    for (const auto& c : cases) {
-        TempDir dir;
-        const std::string path = dir.Path("base.pdf");
-        std::string base = testsupport::WriteEngineFile(path);
-        if (c.formBase) {
-            base = FormBase();
-            testsupport::WriteFile(path, base);
+    for (const auto& c : cases)
+        for (const bool asTemplates : {false, true}) {
+            SCOPED_TRACE(asTemplates ? "pages as templates" : "pages as pages");
+            TempDir dir;
+            const std::string path = dir.Path("base.pdf");
+            std::string base = testsupport::WriteEngineFile(path);
+            if (c.formBase) {
+                base = FormBase();
+                testsupport::WriteFile(path, base);
+            }
+            Copy copy(path, 10, 10, 100, 40, true, asTemplates);
+            c.change(copy.pdf.h);
+            const Signed s = copy.Sign("r");
+            EXPECT_FALSE(s.ok) << c.what;
+            EXPECT_TRUE(s.bytes.empty()) << c.what;
+            EXPECT_EQ(s.baseLength, 0) << c.what;
+            SCOPED_TRACE(c.what);
+            testsupport::ExpectOnlyReport(copy.pdf.h, kChangesRefused, 1, 0);
+            EXPECT_EQ(testsupport::ReadFile(path), base) << c.what;
         }
-        Copy copy(path, 10, 10, 100, 40);
-        c.change(copy.pdf.h);
-        const Signed s = copy.Sign("r");
-        EXPECT_FALSE(s.ok) << c.what;
-        EXPECT_TRUE(s.bytes.empty()) << c.what;
-        EXPECT_EQ(s.baseLength, 0) << c.what;
-        SCOPED_TRACE(c.what);
-        testsupport::ExpectOnlyReport(copy.pdf.h, kChangesRefused, 1, 0);
-        EXPECT_EQ(testsupport::ReadFile(path), base) << c.what;
-    }
 }
 
 // Why a signed update cannot be made: each reason once, code 1, flags 0,
@@ -522,6 +532,12 @@ TEST(IncrementalSig, RefusalsSayWhy) {
              return b;
          }(),
          true, false, "*"},
+        {"another file in its place", engineBase,
+         [] {
+             TempDir other;
+             return testsupport::WriteEngineFile(other.Path("other.pdf"));
+         }(),
+         true, false, "the import file changed since it was opened"},
         {"a form that is no dictionary", OnePageBase(" /AcroForm 5 0 R", "", {"42"}), "", true, false,
          "AcroForm resolve failed"},
         {"no signature field", engineBase, "", false, false, "no sig widget"},
