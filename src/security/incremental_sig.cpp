@@ -24,6 +24,7 @@
 #include "foundation/unicode_text.h"
 #include "import/import_state.h"
 #include "import/incremental_update_doc.h"
+#include "import/page_attributes.h"
 #include "reader/incremental_update.h"
 #include "reader/source_doc.h"
 #include "security/der.h"
@@ -172,9 +173,26 @@ bool OnlySignatureAdded(TRuzuvAduDoc& doc, PdfSourceDoc& base) {
     const auto& pages = doc.content.pages;
     if (pages.size() != static_cast<size_t>(base.PageCount())) return false;
     if (import.ctx.source->GetPageObjNums() != base.GetPageObjNums()) return false;
-    for (size_t i = 0; i < pages.size(); ++i)
+    for (size_t i = 0; i < pages.size(); ++i) {
         if (!pages[i] || UnchangedSourcePage(doc, *pages[i], import.ctx.serial) != static_cast<int32_t>(i))
             return false;
+        // Turned or resized since the import.
+        const IPtr<IPdfDict> basePage = base.GetPage(static_cast<int32_t>(i));
+        if (!basePage) return false;
+        if (pages[i]->NormalizedRotation() != SourceRotation(base, basePage).value_or(0)) return false;
+        const std::array<double, 4> box = SourceMediaBox(base, basePage);
+        if (box[2] > box[0] && box[3] > box[1] &&
+            (std::abs(pages[i]->width - (box[2] - box[0])) > 0.01 ||
+             std::abs(pages[i]->height - (box[3] - box[1])) > 0.01))
+            return false;
+        static const char* const kBoxNames[5] = {"", "CropBox", "BleedBox", "TrimBox", "ArtBox"};
+        for (int slot = kCropBox; slot <= kArtBox; ++slot) {
+            double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+            const bool inBase = base.GetPageBox(static_cast<int32_t>(i), kBoxNames[slot], x1, y1, x2, y2);
+            // Pages made for templates carry no boxes of the base.
+            if (pages[i]->HasBox(slot) != (inBase && pages[i]->imported)) return false;
+        }
+    }
     // Created annotations, and imported ones deleted or detached since.
     std::vector<size_t> importedOnPage(pages.size(), 0);
     for (const Annot& a : doc.Part<Annotations>().table) {

@@ -448,6 +448,24 @@ TEST(IncrementalSig, ChangesBesideTheSignatureFieldAreRefused) {
              EXPECT_TRUE(pdfEndPage(pdf));
          }},
         {"a page deleted", [](void* pdf) { EXPECT_TRUE(pdfDeletePage(pdf, 2)); }},
+        {"a page turned",
+         [](void* pdf) {
+             EXPECT_TRUE(pdfEditPage(pdf, 2));
+             EXPECT_TRUE(pdfSetOrientation(pdf, 90));
+             EXPECT_TRUE(pdfEndPage(pdf));
+         }},
+        {"a page resized",
+         [](void* pdf) {
+             EXPECT_TRUE(pdfEditPage(pdf, 2));
+             EXPECT_TRUE(pdfSetPageWidth(pdf, 300));
+             EXPECT_TRUE(pdfEndPage(pdf));
+         }},
+        {"a crop box set",
+         [](void* pdf) {
+             EXPECT_TRUE(pdfEditPage(pdf, 2));
+             EXPECT_TRUE(pdfSetBBox(pdf, ZORVA_BOX_CROP, 0, 0, 100, 100));
+             EXPECT_TRUE(pdfEndPage(pdf));
+         }},
         {"a text field created",
          [](void* pdf) {
              EXPECT_TRUE(pdfEditPage(pdf, 1));
