@@ -635,6 +635,14 @@ bool SerializeIncrementalSig(TRuzuvAduDoc& doc, const std::string& reason, const
     std::string out = update.Build();
     if (out.empty()) return Refuse(doc, update.lastError);
     if (out.size() >= kMaxSignedFile) return Refuse(doc, "the signed file would be 2 GiB or larger");
+    // The byte-range step takes the first "/ByteRange" after the base: text
+    // of an object written before the signature (a filled value) must not
+    // hold one.
+    const size_t sigAt =
+        out.find("\n" + std::to_string(sigNum) + " 0 obj\n", static_cast<size_t>(length) - 1);
+    const size_t rangeAt = out.find("/ByteRange", static_cast<size_t>(length));
+    if (sigAt == std::string::npos || rangeAt < sigAt)
+        return Refuse(doc, "the signature placeholders would not be found first");
     bytes = std::move(out);
     baseLength = length;
     return true;

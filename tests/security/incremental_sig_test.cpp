@@ -261,6 +261,29 @@ TEST(IncrementalSig, RewrittenObjectsKeepTheirBaseNumbersAndGenerations) {
         EXPECT_NE(tail.find(entry), std::string::npos) << tail;
 }
 
+// A base whose last byte is no line feed gets one; the base length counts
+// it and the update's first object starts right after it.
+TEST(IncrementalSig, ALineFeedEndsTheBase) {
+    TempDir dir;
+    const std::string path = dir.Path("base.pdf"), out = dir.Path("signed.pdf");
+    std::string base = OnePageBase("", "");
+    ASSERT_EQ(base.back(), '\n');
+    base.pop_back();
+    testsupport::WriteFile(path, base);
+    Copy copy(path);
+    const Signed s = copy.Sign();
+    ASSERT_TRUE(s.ok) << pdfGetErrorMessage(copy.pdf.h);
+    EXPECT_EQ(s.baseLength, static_cast<int64_t>(base.size()) + 1);
+    EXPECT_EQ(s.bytes.compare(0, base.size(), base), 0);
+    EXPECT_EQ(s.bytes[base.size()], '\n');
+    Finish(s, out);
+    ExpectClean(out);
+    long long first = -1;
+    for (const auto& [num, entry] : XrefOf(out))
+        if (entry.second >= s.baseLength && (first < 0 || entry.second < first)) first = entry.second;
+    EXPECT_EQ(first, s.baseLength);
+}
+
 // The three places a form can be in the catalog; each rewritten where it lives.
 TEST(IncrementalSig, TheFormTakesTheFieldWhereverItLives) {
     const struct {
@@ -559,6 +582,8 @@ TEST(IncrementalSig, RefusalsSayWhy) {
         {"a form that is no dictionary", OnePageBase(" /AcroForm 5 0 R", "", {"42"}), "", true, false,
          "AcroForm resolve failed"},
         {"no signature field", engineBase, "", false, false, "no sig widget"},
+        {"a filled value that reads like the placeholder", FormBase(), "", true, false,
+         "the signature placeholders would not be found first"},
         {"the field on a page the base lacks", engineBase, "", false, true,
          "page objnum unresolved idx=2 of 2"},
     };
@@ -568,6 +593,10 @@ TEST(IncrementalSig, RefusalsSayWhy) {
         const std::string path = dir.Path("base.pdf");
         testsupport::WriteFile(path, c.opened);
         Copy copy(path, 0, 0, 0, 0, c.field);
+        if (std::string(c.what) == "a filled value that reads like the placeholder")
+            EXPECT_EQ(pdfSetTextFieldValueA(copy.pdf.h, pdfFindFieldA(copy.pdf.h, "name"), "/ByteRange [",
+                                            nullptr, 0),
+                      -1);
         if (c.pageAdded) {
             EXPECT_TRUE(pdfAppend(copy.pdf.h));
             EXPECT_NE(pdfCreateSigField(copy.pdf.h, "Sig", 0, 0, 0, 0), 0u);
