@@ -559,6 +559,8 @@ bool SerializeIncrementalSig(TRuzuvAduDoc& doc, const std::string& reason, const
     if (!page) return Refuse(doc, "page resolve failed");
     if (const IPdfRefNums* annotsRef = AsRef(page->Get("Annots"))) {
         const uint32_t annotsNum = annotsRef->RefObjNum();
+        // A reference to nothing may name a number just given to a new object.
+        if (update.HasStaged(annotsNum)) return Refuse(doc, "page /Annots names no object of the base");
         update.PutObject(annotsNum, ListPlus(source.Resolve(annotsNum), widgetRef));
     } else {
         IPtr<IPdfDict> copy = CopyDict(page);
@@ -576,6 +578,8 @@ bool SerializeIncrementalSig(TRuzuvAduDoc& doc, const std::string& reason, const
         IPtr<IPdfDict> copy = CopyDict(form);
         if (const IPdfRefNums* fieldsRef = AsRef(form->Get("Fields"))) {
             const uint32_t fieldsNum = fieldsRef->RefObjNum();
+            if (update.HasStaged(fieldsNum) || fieldsNum == formNum)
+                return Refuse(doc, "AcroForm /Fields names no object of the base");
             update.PutObject(fieldsNum, ListPlus(source.Resolve(fieldsNum), widgetRef));
         } else {
             copy->Put("Fields", ListPlus(form->Get("Fields"), widgetRef));

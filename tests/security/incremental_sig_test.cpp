@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -544,19 +545,22 @@ TEST(IncrementalSig, RefusalsSayWhy) {
         TempDir dir;
         return testsupport::WriteEngineFile(dir.Path("engine.pdf"));
     }();
+    using Host = void (*)(void* pdf);
+    const Host nothing = [](void*) {};
     const struct {
         const char* what;
-        std::string opened;  // the file as the copy was made from it
-        std::string onDisk;  // the file when signing reads it again; "-" none
-        bool field;
-        bool pageAdded;
-        std::string message;  // after the prefix; a trailing "*" matches the start only
+        std::string opened;                 // the file as the copy was made from it
+        std::optional<std::string> onDisk;  // the file when signing reads it again; none: unchanged
+        bool removed;                       // no file at all when signing reads it
+        bool field;                         // a signature field on page 1
+        Host host;                          // what the host does before signing
+        std::string message;                // after the prefix; with a trailing "..." its start only
     } cases[] = {
-        {"an empty file", engineBase, "", true, false, "base read failed"},
-        {"no file any more", engineBase, "-", true, false, "base read failed"},
-        {"nine bytes", engineBase, "%PDF-1.4\n", true, false, "no startxref in base"},
+        {"an empty file", engineBase, "", false, true, nothing, "base read failed"},
+        {"no file any more", engineBase, std::nullopt, true, true, nothing, "base read failed"},
+        {"nine bytes", engineBase, "%PDF-1.4\n", false, true, nothing, "no startxref in base"},
         {"no startxref keyword", engineBase, engineBase.substr(0, engineBase.rfind("startxref")) + "%%EOF\n",
-         true, false, "no startxref in base"},
+         false, true, nothing, "no startxref in base"},
         {"a /Size of 1", engineBase,
          [&] {
              std::string b = engineBase;
@@ -564,7 +568,7 @@ TEST(IncrementalSig, RefusalsSayWhy) {
              b.replace(at, b.find_first_not_of("0123456789", at + 6) - at, "/Size 1");
              return b;
          }(),
-         true, false, "bad /Size"},
+         false, true, nothing, "bad /Size"},
         {"a cross-reference offset that needs repair", engineBase,
          [&] {
              std::string b = engineBase;
@@ -572,19 +576,30 @@ TEST(IncrementalSig, RefusalsSayWhy) {
              b.replace(at, b.find('\n', at) - at, "17");
              return b;
          }(),
-         true, false, "*"},
+         false, true, nothing, "base xref needed the repair scan..."},
         {"another file in its place", engineBase,
          [] {
              TempDir other;
              return testsupport::WriteEngineFile(other.Path("other.pdf"));
          }(),
-         true, false, "the import file changed since it was opened"},
-        {"a form that is no dictionary", OnePageBase(" /AcroForm 5 0 R", "", {"42"}), "", true, false,
-         "AcroForm resolve failed"},
-        {"no signature field", engineBase, "", false, false, "no sig widget"},
-        {"a filled value that reads like the placeholder", FormBase(), "", true, false,
+         false, true, nothing, "the import file changed since it was opened"},
+        {"a form that is no dictionary", OnePageBase(" /AcroForm 5 0 R", "", {"42"}), std::nullopt, false,
+         true, nothing, "AcroForm resolve failed"},
+        {"a page's /Annots naming the next free number", OnePageBase("", " /Annots 5 0 R"), std::nullopt,
+         false, true, nothing, "page /Annots names no object of the base"},
+        {"no signature field", engineBase, std::nullopt, false, false, nothing, "no sig widget"},
+        {"a filled value that reads like the placeholder", FormBase(), std::nullopt, false, true,
+         [](void* pdf) {
+             EXPECT_EQ(pdfSetTextFieldValueA(pdf, pdfFindFieldA(pdf, "name"), "/ByteRange [", nullptr, 0),
+                       -1);
+         },
          "the signature placeholders would not be found first"},
-        {"the field on a page the base lacks", engineBase, "", false, true,
+        {"the field on a page the base lacks", engineBase, std::nullopt, false, false,
+         [](void* pdf) {
+             EXPECT_TRUE(pdfAppend(pdf));
+             EXPECT_NE(pdfCreateSigField(pdf, "Sig", 0, 0, 0, 0), 0u);
+             EXPECT_TRUE(pdfEndPage(pdf));
+         },
          "page objnum unresolved idx=2 of 2"},
     };
     for (const auto& c : cases) {
@@ -593,30 +608,23 @@ TEST(IncrementalSig, RefusalsSayWhy) {
         const std::string path = dir.Path("base.pdf");
         testsupport::WriteFile(path, c.opened);
         Copy copy(path, 0, 0, 0, 0, c.field);
-        if (std::string(c.what) == "a filled value that reads like the placeholder")
-            EXPECT_EQ(pdfSetTextFieldValueA(copy.pdf.h, pdfFindFieldA(copy.pdf.h, "name"), "/ByteRange [",
-                                            nullptr, 0),
-                      -1);
-        if (c.pageAdded) {
-            EXPECT_TRUE(pdfAppend(copy.pdf.h));
-            EXPECT_NE(pdfCreateSigField(copy.pdf.h, "Sig", 0, 0, 0, 0), 0u);
-            EXPECT_TRUE(pdfEndPage(copy.pdf.h));
-        }
-        if (c.onDisk == "-")
-            std::filesystem::remove(path);
-        else if (!c.onDisk.empty() || std::string(c.what) == "an empty file")
-            testsupport::WriteFile(path, c.onDisk);
-        const std::string before = c.onDisk == "-" ? std::string() : testsupport::ReadFile(path);
+        c.host(copy.pdf.h);
+        if (c.removed) std::filesystem::remove(path);
+        if (c.onDisk) testsupport::WriteFile(path, *c.onDisk);
+        const std::string before = c.removed ? std::string() : testsupport::ReadFile(path);
         const Signed s = copy.Sign();
         EXPECT_FALSE(s.ok);
         EXPECT_TRUE(s.bytes.empty());
         EXPECT_EQ(s.baseLength, 0);
         const std::string message = pdfGetErrorMessage(copy.pdf.h);
-        if (c.message == "*")
-            EXPECT_EQ(message.rfind(prefix, 0), 0u) << message;
-        else
+        const size_t dots = c.message.size() >= 3 ? c.message.size() - 3 : 0;
+        if (c.message.compare(dots, 3, "...") == 0) {
+            EXPECT_EQ(message.rfind(prefix + c.message.substr(0, dots), 0), 0u) << message;
+            EXPECT_EQ(pdfGetErrLogMessageCount(copy.pdf.h), 1);
+        } else {
             testsupport::ExpectOnlyReport(copy.pdf.h, prefix + c.message, 1, 0);
-        if (c.onDisk != "-") EXPECT_EQ(testsupport::ReadFile(path), before);
+        }
+        if (!c.removed) EXPECT_EQ(testsupport::ReadFile(path), before);
     }
 }
 
