@@ -624,7 +624,9 @@ TEST(IncrementalSig, RefusalsSayWhy) {
         } else {
             testsupport::ExpectOnlyReport(copy.pdf.h, prefix + c.message, 1, 0);
         }
-        if (!c.removed) EXPECT_EQ(testsupport::ReadFile(path), before);
+        if (!c.removed) {
+            EXPECT_EQ(testsupport::ReadFile(path), before);
+        }
     }
 }
 
