@@ -436,6 +436,8 @@ bool SerializeIncrementalSig(TRuzuvAduDoc& doc, const std::string& reason, const
     signing.signingDate = FormatPdfDateUtc(static_cast<int64_t>(std::time(nullptr)));
     signing.signingSaveRan = true;
 
+    // Annotations still queued for import are part of the copy.
+    if (AnnotDrainDue(doc)) ImportPendingAnnotations(doc, 0);
     ImportState& import = ImportStateOf(doc);
     const std::string path = ImportFsPath(import);
     std::error_code ec;

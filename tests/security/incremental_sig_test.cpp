@@ -82,9 +82,9 @@ struct Signed {
 struct Copy {
     PdfHandle pdf;
     explicit Copy(const std::string& path, double x = 0, double y = 0, double w = 0, double h = 0,
-                  bool field = true, bool asTemplates = false) {
+                  bool field = true, bool asTemplates = false, bool queueAnnots = false) {
         // The incremental bit imports pages as pages; cleared again, they come as templates.
-        pdfSetImportFlags2(pdf.h, 0x100);
+        pdfSetImportFlags2(pdf.h, 0x100 | (queueAnnots ? ZORVA_IMPORT2_QUEUE_ANNOTS : 0));
         if (asTemplates) pdfSetImportFlags(pdf.h, pdfGetImportFlags(pdf.h) & 0x7FFFFFFF);
         EXPECT_EQ(pdfOpenImportFileA(pdf.h, path.c_str(), 0, nullptr), 0) << pdfGetErrorMessage(pdf.h);
         EXPECT_GT(pdfImportPDFFile(pdf.h), 0);
@@ -438,9 +438,9 @@ TEST(IncrementalSig, UntouchedFieldsStayInTheBase) {
     TempDir dir;
     const std::string path = dir.Path("base.pdf"), out = dir.Path("signed.pdf");
     testsupport::WriteFile(path, FormBase());
-    for (const bool asTemplates : {false, true}) {
-        SCOPED_TRACE(asTemplates ? "pages as templates" : "pages as pages");
-        Copy copy(path, 0, 0, 0, 0, true, asTemplates);
+    for (const int mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode == 0 ? "pages as pages" : mode == 1 ? "pages as templates" : "annotations queued");
+        Copy copy(path, 0, 0, 0, 0, true, mode == 1, mode == 2);
         const Signed s = copy.Sign();
         ASSERT_TRUE(s.ok) << pdfGetErrorMessage(copy.pdf.h);
         Finish(s, out);
