@@ -433,6 +433,33 @@ TEST(IncrementalSig, AFieldFilledInTheCopyShowsItsValue) {
         }
 }
 
+// A check box of the base checked in the copy: its value and state change,
+// its appearances stay the base's.
+TEST(IncrementalSig, ACheckBoxCheckedInTheCopyShowsItsState) {
+    TempDir dir;
+    const std::string path = dir.Path("base.pdf"), out = dir.Path("signed.pdf");
+    const std::string base = OnePageBase(
+        " /AcroForm 6 0 R", " /Annots [5 0 R]",
+        {"<< /Type /Annot /Subtype /Widget /FT /Btn /T (agree) /Rect [50 300 70 320] /F 4 /P 3 0 R /V /Off "
+         "/AS /Off /AP << /N << /Yes 7 0 R /Off 8 0 R >> >> >>",
+         "<< /Fields [5 0 R] >>", testsupport::StreamObj("/BBox [0 0 20 20]", "0 0 1 rg 0 0 20 20 re f"),
+         testsupport::StreamObj("/BBox [0 0 20 20]", "")});
+    testsupport::WriteFile(path, base);
+    Copy copy(path);
+    const uint32_t field = pdfFindFieldA(copy.pdf.h, "agree");
+    ASSERT_NE(field, 0u);
+    ASSERT_EQ(pdfSetCheckBoxState(copy.pdf.h, field, 1), -1) << pdfGetErrorMessage(copy.pdf.h);
+    const Signed s = copy.Sign();
+    ASSERT_TRUE(s.ok) << pdfGetErrorMessage(copy.pdf.h);
+    Finish(s, out);
+    ExpectClean(out);
+    const std::string box = ShowObject(out, "5");
+    EXPECT_NE(box.find("/V /Yes"), std::string::npos) << box;
+    EXPECT_NE(box.find("/AS /Yes"), std::string::npos) << box;
+    EXPECT_NE(box.find("/Yes 7 0 R"), std::string::npos) << box;
+    EXPECT_EQ(InUpdate(out, s.baseLength).count(7), 0u);
+}
+
 // Fields of the base that the copy left alone are not written again.
 TEST(IncrementalSig, UntouchedFieldsStayInTheBase) {
     TempDir dir;
