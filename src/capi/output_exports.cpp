@@ -5,6 +5,7 @@
 #include "capi/export_frame.h"
 #include "document/error_codes.h"
 #include "document/save_encryption.h"
+#include "document/signing_state.h"
 #include "import/import_facts.h"
 #include "import/import_state.h"
 #include "import/reencrypt.h"
@@ -90,7 +91,9 @@ ZORVA_API const uint8_t* pdfGetBuffer(void* pdf, uint32_t* bufSize) {
             RefuseInvalid(doc, "GetBuffer");
             return nullptr;
         }
-        if (!doc.content.outputPath.empty()) {
+        // A prepared signature hands out its bytes to sign also when the
+        // signed file will go to a path.
+        if (!doc.content.outputPath.empty() && !doc.Part<SigningState>().deferred.armed) {
             Refuse(doc, kErrGeneral, kErrClassState, "GetBuffer",
                    "The document is written to a file; it has no buffer!");
             return nullptr;

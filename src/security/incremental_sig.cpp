@@ -478,6 +478,11 @@ bool SerializeIncrementalSig(TRuzuvAduDoc& doc, const std::string& reason, const
             break;
         }
     if (!sigField || sigField->pageIndex < 0) return Refuse(doc, "no sig widget");
+    // The copy was made from the file as it was when opened: numbers taken
+    // from the document mean the same objects only while the file is that one.
+    if (!import.ctx.source || ObjText(import.ctx.source->Trailer()) != ObjText(trailer))
+        return Refuse(doc, "the import file changed since it was opened");
+    if (!OnlySignatureAdded(doc, source) || HoldsReference(sigField->fieldDict)) return RefuseChanges(doc);
     const std::vector<uint32_t>& pageNums = source.GetPageObjNums();
     const int32_t pageIndex = sigField->pageIndex;
     const uint32_t pageNum =
@@ -485,12 +490,6 @@ bool SerializeIncrementalSig(TRuzuvAduDoc& doc, const std::string& reason, const
     if (pageNum == 0)
         return Refuse(doc, "page objnum unresolved idx=" + std::to_string(pageIndex) + " of " +
                                std::to_string(pageNums.size()));
-
-    // The copy was made from the file as it was when opened: numbers taken
-    // from the document mean the same objects only while the file is that one.
-    if (!import.ctx.source || ObjText(import.ctx.source->Trailer()) != ObjText(trailer))
-        return Refuse(doc, "the import file changed since it was opened");
-    if (!OnlySignatureAdded(doc, source) || HoldsReference(sigField->fieldDict)) return RefuseChanges(doc);
     std::vector<FilledField> filled;
     IPtr<IPdfDict> regenFont;
     if (!CollectFilledFields(doc, source, import.ctx.serial, filled, regenFont)) return RefuseChanges(doc);

@@ -111,6 +111,14 @@ std::string Pdfsig(const std::string& path) {
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// The path of a corpus file; empty when it is absent (a failure under CI).
+std::string CorpusPath(const std::string& name) {
+    const std::string path = testsupport::CorpusDir() + "/" + name;
+    if (RunTool({"test", "-f", path}).status == 0) return path;
+    EXPECT_FALSE(testsupport::UnderCi()) << path << " is missing";
+    return "";
+}
+
 TEST_F(CloseAndSign, FullSaveIsValidForEveryIdentityForm) {
     const struct {
         const char* p12;
@@ -335,8 +343,13 @@ TEST_F(CloseAndSign, SigningStateDoesNotOutliveItsDocument) {
     ASSERT_EQ(pdfCloseAndSignFile(pdf.h, P("modern.p12").c_str(), "secret", "", ""), -1) << Message(pdf.h);
     const std::string sig = Pdfsig(first);
     EXPECT_TRUE(Contains(sig, "Signature is Valid.")) << sig;
-    EXPECT_TRUE(Contains(sig, "Signature Field Name: First")) << sig;
-    EXPECT_FALSE(Contains(sig, "Signature Field Name: Second")) << sig;
+    // The first field holds the signature; the second stays an empty field.
+    const size_t signedAt = sig.find("Signature Field Name: First");
+    const size_t emptyAt = sig.find("Signature Field Name: Second");
+    ASSERT_NE(signedAt, std::string::npos) << sig;
+    ASSERT_NE(emptyAt, std::string::npos) << sig;
+    EXPECT_TRUE(Contains(sig.substr(signedAt, emptyAt - signedAt), "Signature is Valid.")) << sig;
+    EXPECT_TRUE(Contains(sig.substr(emptyAt), "not signed")) << sig;
 
     const std::string plain = dir_.Path("plain.pdf");
     ASSERT_EQ(pdfCreateNewPDFA(pdf.h, plain.c_str()), -1);
@@ -362,7 +375,7 @@ TEST_F(CloseAndSign, CoverageOfTheImportFilesSignature) {
         int32_t expected;
     };
     std::vector<Case> cases = {{signedFile, 2}, {extended, 0}};
-    const std::string corpus = testsupport::CorpusFile("qpdf/digitally-signed.pdf");
+    const std::string corpus = CorpusPath("qpdf/digitally-signed.pdf");
     if (!corpus.empty()) cases.push_back({corpus, 2});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -419,7 +432,7 @@ TEST_F(CloseAndSign, IncrementalSignatureKeepsEveryByteOfTheBase) {
         int signatures;  // after signing
     };
     std::vector<Case> cases = {{classic, false, 1}, {packed, true, 1}};
-    const std::string corpus = testsupport::CorpusFile("qpdf/digitally-signed.pdf");
+    const std::string corpus = CorpusPath("qpdf/digitally-signed.pdf");
     if (!corpus.empty()) cases.push_back({corpus, true, 2});
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];

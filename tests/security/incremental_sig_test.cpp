@@ -621,13 +621,6 @@ TEST(IncrementalSig, RefusalsSayWhy) {
                        -1);
          },
          "the signature placeholders would not be found first"},
-        {"the field on a page the base lacks", engineBase, std::nullopt, false, false,
-         [](void* pdf) {
-             EXPECT_TRUE(pdfAppend(pdf));
-             EXPECT_NE(pdfCreateSigField(pdf, "Sig", 0, 0, 0, 0), 0u);
-             EXPECT_TRUE(pdfEndPage(pdf));
-         },
-         "page objnum unresolved idx=2 of 2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

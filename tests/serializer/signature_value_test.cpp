@@ -537,6 +537,7 @@ TEST(SignatureValue, PlaceholdersTakeASignatureReadersAccept) {
         EXPECT_EQ(checked.output.find("WARNING"), std::string::npos) << checked.output;
         const testsupport::ToolResult verified = testsupport::RunTool(verify);
         EXPECT_NE(verified.output.find("Signature is Valid."), std::string::npos) << verified.output;
+        EXPECT_NE(verified.output.find("Total document signed"), std::string::npos) << verified.output;
         EXPECT_NE(verified.output.find("Writer Test Signer"), std::string::npos) << verified.output;
     }
 }
