@@ -98,11 +98,9 @@ for d in pc/run cm/run tree; do
   qpdf --check --password=reader "$work/$d/hello-aes256.pdf" >/dev/null || fail "$d/hello-aes256.pdf does not open with its password"
   qpdf --check "$work/$d/hello-signed.pdf" >/dev/null || fail "$d/hello-signed.pdf is not a valid file"
   signed=$(pdfsig -nocert "$work/$d/hello-signed.pdf" 2>&1) || true
-  case $signed in
-    *"Signature is Valid."*"Total document signed"*) ;;
-    *) fail "$d/hello-signed.pdf: $signed" ;;
-  esac
-  case $signed in *"Zorva Example Signer"*) ;; *) fail "$d/hello-signed.pdf names no signer: $signed" ;; esac
+  for want_text in "Signature is Valid." "Total document signed" "Common Name: Zorva Example Signer"; do
+    case $signed in *"$want_text"*) ;; *) fail "$d/hello-signed.pdf: no \"$want_text\" in $signed" ;; esac
+  done
 done
 # The example's text and image pages against two independent readers of
 # the PDFs it saved, at the same 150 dpi: PSNR(example, mutool) at least
