@@ -6,5 +6,6 @@
 #include "zorva/fnt.h"
 #include "zorva/ras.h"
 #include "zorva/psr.h"
+#include "zorva/tsa.h"
 
 #endif

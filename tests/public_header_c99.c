@@ -151,6 +151,14 @@ static int ParsesPageOne(void* pdf) {
     return found && ctx == 0 && psrGetOpStructSize(ZORVA_PSR_TEXT) == (int32_t)sizeof(ZorvaTextOp);
 }
 
+/* A C host measures a time-stamp request for a SHA-256 digest. */
+static int MeasuresTimeStampRequest(void) {
+    uint8_t digest[32];
+    uint32_t length = 0;
+    memset(digest, 0x5A, sizeof digest);
+    return tsaBuildRequest(digest, sizeof digest, 1, NULL, 0, NULL, 0, &length) == -1 && length == 59;
+}
+
 static int LastFlags(void* pdf) {
     ZorvaErrLogRecord record;
     int32_t count = pdfGetErrLogMessageCount(pdf);
@@ -178,6 +186,7 @@ int main(void) {
     ok = ok && pdfEndPage(pdf) == -1;
     ok = ok && RendersPageOne(pdf);
     ok = ok && ParsesPageOne(pdf);
+    ok = ok && MeasuresTimeStampRequest();
     ok = ok && pdfSetPDFVersion(pdf, kClaim) == -1 && pdfGetPDFVersion(pdf) == ZORVA_PDFV_1_7;
     ok = ok && pdfCheckConformance(pdf, ZORVA_CT_PDFUA_1 + 1, 0, 0, 0, 0) == -1;
     pdfDeletePDF(pdf);

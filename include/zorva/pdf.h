@@ -4394,7 +4394,8 @@ ZORVA_API int32_t pdfGetSigDict(void* handle, ZorvaSigDict* sigDict);
 /* Signs the document with the identity (private key, certificate and
    chain) of a PKCS#12 file and closes it into its output file: a detached
    CMS signature (SHA-256, signing time, no S/MIME capabilities) under
-   /SubFilter /adbe.pkcs7.detached, 8,192 bytes reserved. The signed field
+   /SubFilter /adbe.pkcs7.detached, 8,192 bytes reserved (16,384 in a full
+   save with a time-stamp URL, pdfSetSigTimeStampUrlA). The signed field
    is the first created signature field, else (full save) the first unsigned
    signature field of the import file, else a new invisible field
    "Signature1" on the last page. With ZORVA_IMPORT2_PAGE_MODE of
@@ -4445,7 +4446,8 @@ typedef struct TDeferredSignParams {
    record untouched for a null record or a StructSize other than 168. */
 ZORVA_API int32_t pdfCloseAndSignFileExt(void* pdf, TDeferredSignParams* params);
 /* Deferred signing, second step: the host's detached CMS signature (DER,
-   at most 8,192 bytes) goes into the prepared file, which is written to the
+   at most the reserved 8,192 bytes; for a document time stamp the token, at
+   most 16,384 bytes) goes into the prepared file, which is written to the
    output file; the document is closed and pdfGetSignProcessResult reads 2.
    -1, or 0 with a message (nothing prepared, a signature that does not
    fit, no output file); a failure leaves the prepared file for another
@@ -4470,6 +4472,28 @@ ZORVA_API int32_t pdfGetSignProcessResult(void* pdf);
    is a document (its default signature) or the signature descriptor of a
    signed field (ZorvaFieldEx). The signature itself is not verified. */
 ZORVA_API int32_t pdfVerifySignature(void* handle);
+/* The time-stamp authority ("http://host[:port]/path", see tsa.h) that
+   time-stamps the signatures of pdfCloseAndSignFile and
+   pdfCloseAndSignFileEx: the signature then carries a token over its
+   signature value as an unsigned attribute, 16,384 bytes are reserved in a
+   full save, and the URL is used up (emptied) once a token is embedded. A
+   signing whose authority gives no token fails, writes nothing and keeps
+   the URL. Null or "" empties it; a new document empties it. W keeps the
+   low byte of each unit. -1; 0 for a handle that names no document. */
+ZORVA_API int32_t pdfSetSigTimeStampUrlA(void* pdf, const char* url);
+ZORVA_API int32_t pdfSetSigTimeStampUrlW(void* pdf, const uint16_t* url);
+/* Adds a document time stamp and closes the document into its output
+   file: a signature field whose value is the authority's RFC 3161 token
+   over the covered bytes (/Type /DocTimeStamp, /SubFilter /ETSI.RFC3161,
+   16,384 bytes reserved). It runs as a deferred signature: when the
+   authority gives no token the call fails with a message ("AddDocTimeStamp:
+   no response from the time-stamp authority: ...", "... refused the request
+   (status 2)") and the document stays prepared (pdfGetSignProcessResult 1),
+   so the host may finish it with pdfFinishSignature and a token of its own.
+   -1 when the file was written (state 2), else 0. W keeps the low byte of
+   each unit. */
+ZORVA_API int32_t pdfAddDocTimeStampA(void* pdf, const char* tsaUrl);
+ZORVA_API int32_t pdfAddDocTimeStampW(void* pdf, const uint16_t* tsaUrl);
 
 /* -- Field records -- */
 

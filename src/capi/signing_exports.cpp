@@ -85,6 +85,8 @@ ZORVA_API int32_t pdfCloseAndSignFileExt(void* pdf, TDeferredSignParams* params)
         params->cleared32 = nullptr;
         params->cleared40 = 0;
         const SaveOperation op("CloseAndSignFileExt");
+        // A signature, not a document time stamp, whatever came before.
+        doc.Part<SigningState>().docTimeStampMode = false;
         return ApiBool(DoPrepareDeferredSign(doc, kOp, reason, location));
     });
 }

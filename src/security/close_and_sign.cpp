@@ -10,6 +10,7 @@
 #include "document/error_codes.h"
 #include "document/signing_state.h"
 #include "foundation/byte_stream.h"
+#include "foundation/sha.h"
 #include "foundation/utf8_files.h"
 #include "import/import_state.h"
 #include "save/close_file.h"
@@ -20,6 +21,8 @@
 #include "security/pfx_identity.h"
 #include "security/sig_byte_range.h"
 #include "security/sig_field_prep.h"
+#include "security/tsa_fetch.h"
+#include "security/tsa_messages.h"
 
 namespace zorva {
 
@@ -117,10 +120,52 @@ bool WriteSignedFile(TRuzuvAduDoc& doc, std::string_view op, const std::string& 
     return true;
 }
 
+constexpr const char* kSha256Oid = "2.16.840.1.101.3.4.2.1";
+
+std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+// A time-stamp token over the SHA-256 digest, from the authority at url.
+bool FetchTimeStampToken(TRuzuvAduDoc& doc, std::string_view op, const std::string& url, const std::string& digest,
+                         std::vector<uint8_t>& token) {
+    token.clear();
+    if (!TsaUrlUsable(url)) return Refuse(doc, kErrInvalidValue, kErrClassArgument, op,
+                                          "the time-stamp URL \"" + url + "\" is not an http:// URL");
+    const std::vector<uint8_t> request = BuildTimeStampReq(Bytes(digest), kSha256Oid, {}, true);
+    std::vector<uint8_t> response;
+    std::string why;
+    if (!TSAFetch(url, request, response, &why))
+        return Fail(doc, op, "no response from the time-stamp authority" + (why.empty() ? "" : ": " + why));
+    int status = -1;
+    if (!ParseTimeStampResp(response, status, token))
+        return Fail(doc, op, "the time-stamp authority's answer cannot be read");
+    if (static_cast<uint32_t>(status) > 1)
+        return Fail(doc, op, "the time-stamp authority refused the request (status " + std::to_string(status) + ")");
+    if (token.empty()) return Fail(doc, op, "the time-stamp authority's answer holds no token");
+    return true;
+}
+
+// The signature with a time-stamp token over its signature value, as an
+// unsigned attribute of its signer.
+bool TimeStampSignature(TRuzuvAduDoc& doc, std::string_view op, const std::string& url, std::string& signature) {
+    const std::vector<uint8_t> cms = Bytes(signature);
+    std::vector<uint8_t> value;
+    if (!ExtractCmsSignatureBytes(cms, value)) return Fail(doc, op, "the signature value cannot be found");
+    std::vector<uint8_t> token;
+    if (!FetchTimeStampToken(doc, op, url, SHA256Hash(std::string(value.begin(), value.end())), token))
+        return false;
+    std::vector<uint8_t> stamped;
+    if (!AddSignatureTimeStampToken(cms, token, stamped))
+        return Fail(doc, op, "the time-stamp token cannot be added to the signature");
+    signature.assign(stamped.begin(), stamped.end());
+    return true;
+}
+
 }  // namespace
 
 bool DoCloseAndSign(TRuzuvAduDoc& doc, std::string_view op, const std::string& pfxPath,
                     const std::string& pfxPassword, const std::string& reason, const std::string& location) {
+    // A signature, not a document time stamp, whatever came before.
+    doc.Part<SigningState>().docTimeStampMode = false;
     if (!doc.content.open) return RefuseNoDocument(doc, op);
     const std::string path = SignedOutputPath(doc, op);
     if (path.empty()) return false;
@@ -148,9 +193,14 @@ bool DoCloseAndSign(TRuzuvAduDoc& doc, std::string_view op, const std::string& p
 
     const SigByteRange range = ComputeSigByteRange(bytes, start);
     if (!range.ok) return NoPlaceholders(doc, op);
-    const std::string signature = BerToDer(identity.SignDetached(range.signedData));
+    std::string signature = BerToDer(identity.SignDetached(range.signedData));
     if (signature.empty() || DerTotalLen(signature) != signature.size())
         return Fail(doc, op, "the signature could not be made");
+    if (!signing.timeStampUrl.empty()) {
+        if (!TimeStampSignature(doc, op, signing.timeStampUrl, signature)) return false;
+        // Used up by the token it brought.
+        signing.timeStampUrl.clear();
+    }
     const std::string patched = PatchSigContents(range.bytes, range.contentsStart, range.contentsEnd, signature);
     if (patched.empty())
         return Fail(doc, op, SignatureDoesNotFit(range.contentsStart, range.contentsEnd, signature.size()));
@@ -199,7 +249,24 @@ bool FinishDeferredSignH(TRuzuvAduDoc& doc, std::string_view op, const std::stri
     deferred.armed = false;
     std::string().swap(deferred.preparedBytes);
     signing.signProcessState = kSignProcessFinished;
+    // A document time stamp ends with its file.
+    signing.docTimeStampMode = false;
     return true;
+}
+
+bool DoAddDocTimeStamp(TRuzuvAduDoc& doc, std::string_view op, const std::string& url) {
+    if (url.empty()) return RefuseInvalid(doc, op);
+    if (!TsaUrlUsable(url))
+        return Refuse(doc, kErrInvalidValue, kErrClassArgument, op,
+                      "the time-stamp URL \"" + url + "\" is not an http:// URL");
+    SigningState& signing = doc.Part<SigningState>();
+    signing.docTimeStampMode = true;
+    if (!DoPrepareDeferredSign(doc, op, "", "")) return false;
+    const std::string& covered = signing.deferred.signedData;
+    if (covered.empty()) return Fail(doc, op, "the prepared file covers no bytes");
+    std::vector<uint8_t> token;
+    if (!FetchTimeStampToken(doc, op, url, SHA256Hash(covered), token)) return false;
+    return FinishDeferredSignH(doc, op, std::string(token.begin(), token.end()));
 }
 
 int32_t GetSignByteRangeVal(const TRuzuvAduDoc& doc, int32_t index) {

@@ -28,6 +28,12 @@ bool DoPrepareDeferredSign(TRuzuvAduDoc& doc, std::string_view op, const std::st
 // A failure leaves the prepared file armed for another try.
 bool FinishDeferredSignH(TRuzuvAduDoc& doc, std::string_view op, const std::string& signature);
 
+// Adds a document time stamp: the whole file prepared in document
+// time-stamp mode, the authority at url asked for a token over the covered
+// bytes, the token patched in and the file written. A failure after the
+// preparation leaves it armed, for the host to finish with a token of its own.
+bool DoAddDocTimeStamp(TRuzuvAduDoc& doc, std::string_view op, const std::string& url);
+
 // Number index (0 to 3) of the prepared byte range; -1 for another index or
 // before anything was prepared.
 int32_t GetSignByteRangeVal(const TRuzuvAduDoc& doc, int32_t index);

@@ -86,7 +86,9 @@ void DocSerializer::WriteSignatureValue() {
     sig->Put("ByteRange", range);
     // Never encrypted: the signing step writes plain digits into it, and
     // readers take a signature's /Contents as it stands.
-    const size_t room = signing.timeStampUrl.empty() ? kSignatureRoom : kSignatureRoomWithToken;
+    // A document time stamp is a token, authority certificates included.
+    const bool token = !signing.timeStampUrl.empty() || signing.docTimeStampMode;
+    const size_t room = token ? kSignatureRoomWithToken : kSignatureRoom;
     sig->Put("Contents", PdfUnsealedHexStr(std::string(room, '\0')));
     if (!signing.reason.empty()) sig->Put("Reason", PdfLitStr(signing.reason));
     if (!signing.location.empty()) sig->Put("Location", PdfLitStr(signing.location));
