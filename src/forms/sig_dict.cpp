@@ -138,7 +138,8 @@ bool GetSigDictInfo(TRuzuvAduDoc& doc, const char*& subFilter, const char*& reas
         if (fieldName || !doc.Part<FormFields>().hasSigField) return false;
         // The document's own signature, as the signing save will write it.
         const SigningState& signing = doc.Part<SigningState>();
-        state.texts[SigDictInspection::kSubFilter] = "adbe.pkcs7.detached";
+        state.texts[SigDictInspection::kSubFilter] =
+            signing.docTimeStampMode ? "ETSI.RFC3161" : "adbe.pkcs7.detached";
         state.texts[SigDictInspection::kReason] = signing.reason;
         state.texts[SigDictInspection::kLocation] = signing.location;
         hasByteRange = signing.signingSaveRan || signing.deferredPrepared;
