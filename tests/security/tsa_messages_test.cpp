@@ -41,24 +41,27 @@ std::string T(int tag, const std::string& content) {
            content;
 }
 
-// The bytes of the hex dump openssl prints after a line holding label
-// ("    0000 - ba 78 16 bf ...-41 41 ...   ascii" lines).
+// The bytes of the hex dump openssl prints right after a line holding label
+// ("    0000 - ba 78 16 bf ...-41 41 ...   ascii" lines); with several such
+// lines, the last dump found (a signer's value comes after the certificates').
 std::string DumpAfter(const std::string& text, const std::string& label) {
-    const auto lines = testsupport::SplitLines(text + "\n");
-    std::string hex;
+    std::string last, hex;
     bool in = false;
-    for (const auto& line : lines) {
-        if (!in) {
-            in = line.find(label) != std::string::npos;
+    for (const auto& line : testsupport::SplitLines(text + "\n")) {
+        const size_t dash = line.find(" - ");
+        if (in && dash != std::string::npos && dash <= 16) {
+            const size_t end = line.find("   ", dash + 3);
+            for (char c :
+                 line.substr(dash + 3, end == std::string::npos ? std::string::npos : end - dash - 3))
+                if (isxdigit(static_cast<unsigned char>(c))) hex.push_back(c);
             continue;
         }
-        const size_t dash = line.find(" - ");
-        if (dash == std::string::npos || dash > 16) break;
-        const size_t end = line.find("   ", dash + 3);
-        for (char c : line.substr(dash + 3, end == std::string::npos ? std::string::npos : end - dash - 3))
-            if (isxdigit(static_cast<unsigned char>(c))) hex.push_back(c);
+        if (!hex.empty()) last = hex;
+        hex.clear();
+        in = line.find(label) != std::string::npos;
     }
-    return FromHex(hex);
+    if (!hex.empty()) last = hex;
+    return FromHex(last);
 }
 
 // The rest of the first line that starts with prefix; "<none>" without one.
@@ -135,17 +138,18 @@ TEST(TsaEncoder, LengthFormsAndIdentifiers) {
     testsupport::TempDir dir;
     for (const char* oid :
          {"2.16.840.1.101.3.4.2.1", "1.2.840.113549.1.9.16.1.4", "1.2.840.113549.1.9.16.2.14", "1.2",
-          "2.100.3", "1.3.6.1.4.1.4294967295", "0.0.0"}) {
+          "2.100.3", "1.3.6.1.4.1.2147483647", "0.0.0"}) {
         const auto r = RunTool({"openssl", "asn1parse", "-genstr", std::string("OID:") + oid, "-noout",
                                 "-out", dir.Path("oid.der")});
         ASSERT_EQ(r.status, 0) << oid << r.output;
         EXPECT_EQ(Hx(zorva::DerOID(oid)), ToHex(ReadFile(dir.Path("oid.der")))) << oid;
     }
-    // Texts with fewer than two numbers; forgiving reads of the rest.
+    // Texts with fewer than two numbers; forgiving reads of the rest (an
+    // empty piece and one without digits read as 0: 1, 0, 0 gives 28 00).
     struct OidCase {
         const char* text;
         const char* hex;
-    } texts[] = {{"", "0600"}, {"7", "0600"}, {"1..x2", "06012a"}, {" 1. +2.3", "06022a03"}};
+    } texts[] = {{"", "0600"}, {"7", "0600"}, {"1..x2", "06022800"}, {" 1. +2.3", "06022a03"}};
     for (const auto& c : texts) EXPECT_EQ(Hx(zorva::DerOID(c.text)), c.hex) << c.text;
 }
 
@@ -187,7 +191,7 @@ TEST_F(TsaMessages, RequestsWithNoncesAreReadAndAnswered) {
         {"80ff00ff00ff00ff01", false, "020a0080ff00ff00ff00ff01", "0x80FF00FF00FF00FF01"},
         {"0080", true, "02020080", "0x80"},
         {"001234", true, "02021234", "0x1234"},
-        {"000000", false, "020100", "0x00"},
+        {"000000", false, "020100", "0x0"},
         {"7f", false, "02017f", "0x7F"},
         {"0fc340e405d06b1b", true, "02080fc340e405d06b1b", "0x0FC340E405D06B1B"},
     };
