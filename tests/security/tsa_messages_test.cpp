@@ -440,6 +440,41 @@ TEST_F(TsaMessages, TokenAddedToSignatureKeepsItValid) {
               loc.signerInfoPos + loc.signerInfoHeaderLen + loc.signerInfoLen);
 }
 
+// A signature with two signers, made by openssl: the token goes to the
+// first one, and both still verify.
+TEST_F(TsaMessages, OtherSignersTravelUnchanged) {
+    WriteFile(P("data.bin"), "two signers");
+    const auto signedBy =
+        RunTool({"openssl", "cms", "-sign", "-binary", "-in", P("data.bin"), "-signer", sign_->P("leaf.pem"),
+                 "-inkey", sign_->P("leaf.key"), "-signer", sign_->P("inter.pem"), "-inkey",
+                 sign_->P("inter.key"), "-outform", "DER", "-out", P("two.der")});
+    ASSERT_EQ(signedBy.status, 0) << signedBy.output;
+    const Bytes cms = B(ReadFile(P("two.der")));
+    Bytes signature;
+    ASSERT_TRUE(zorva::ExtractCmsSignatureBytes(cms, signature));
+    const std::string imprintHex = ToHex(zorva::SHA256Hash(S(signature)));
+    const auto q =
+        RunTool({"openssl", "ts", "-query", "-digest", imprintHex, "-sha256", "-cert", "-out", P("req.tsq")});
+    ASSERT_EQ(q.status, 0) << q.output;
+    ASSERT_EQ(tsa_->Reply(P("req.tsq"), P("token.der"), {"-token_out"}).status, 0);
+    Bytes stamped;
+    ASSERT_TRUE(zorva::AddSignatureTimeStampToken(cms, B(ReadFile(P("token.der"))), stamped));
+    WriteFile(P("stamped.der"), S(stamped));
+    const auto v = RunTool({"openssl", "cms", "-verify", "-binary", "-inform", "DER", "-in", P("stamped.der"),
+                            "-content", P("data.bin"), "-purpose", "any", "-CAfile", sign_->P("root.pem"),
+                            "-out", "/dev/null"});
+    EXPECT_EQ(v.status, 0) << v.output;
+    const auto printed =
+        RunTool({"openssl", "cms", "-cmsout", "-print", "-inform", "DER", "-in", P("stamped.der")});
+    ASSERT_EQ(printed.status, 0) << printed.output;
+    // The first signer's value, as openssl prints it after the certificates,
+    // is the one the token covers; the second signer keeps no attributes.
+    const size_t first = printed.output.find("id-smime-aa-timeStampToken");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(printed.output.find("id-smime-aa-timeStampToken", first + 1), std::string::npos);
+    EXPECT_NE(printed.output.find("<ABSENT>", first), std::string::npos) << printed.output;
+}
+
 // Offsets of a hand-made SignedData, counted by hand below, and what fails.
 TEST(TsaSignerInfo, LocatesAndRefuses) {
     // 30 L { 06 01 2A, A0 L { 30 L { 02 01 01, 31 00, A0 02 05 00, 31 L { 30 L { 02 01 01, 04 02 AB CD } } }
