@@ -273,7 +273,9 @@ TEST_F(TsaMessages, RefusedRequestGivesStatusTwo) {
     EXPECT_TRUE(token.empty());
 }
 
-// Hand-made responses, well and badly formed.
+// Hand-made responses, well and badly formed. Every element must lie inside
+// its parent (the token inside the response, bytes after it left alone), and
+// a status wider than four bytes is no PKIStatus.
 TEST(TsaResponses, HandMadeResponses) {
     struct Case {
         const char* what;
@@ -282,31 +284,31 @@ TEST(TsaResponses, HandMadeResponses) {
         int status;
         const char* token;
     } cases[] = {
-        {"granted, no token", "3005300302010 0", true, 0, ""},
-        {"granted with mods, no token", "30053003020101", true, 1, ""},
-        {"rejection, no token", "30053003020102", false, 2, ""},
-        {"waiting, no token", "30053003020103", false, 3, ""},
-        {"status without content", "300430020200", true, 0, ""},
-        {"status over two bytes", "3006300402020100", false, 256, ""},
-        {"rejection with a token", "300930030201023002 0500", true, 2, "30020500"},
-        {"granted with a token and a status text", "300f3009020100300 40c02 6f6b30020500", true, 0,
+        {"granted, no token", "3005 3003 020100", true, 0, ""},
+        {"granted with mods, no token", "3005 3003 020101", true, 1, ""},
+        {"rejection, no token", "3005 3003 020102", false, 2, ""},
+        {"waiting, no token", "3005 3003 020103", false, 3, ""},
+        {"status without content", "3004 3002 0200", true, 0, ""},
+        {"status over two bytes", "3006 3004 02020100", false, 256, ""},
+        {"rejection with a token", "3009 3003 020102 30020500", true, 2, "30020500"},
+        {"granted with a token and a status text", "300f 3009 020100 3004 0c026f6b 30020500", true, 0,
          "30020500"},
-        {"token that is no SEQUENCE", "300930030201000402 0000", false, 0, ""},
-        {"bytes after the response", "30053003020100 ffff", true, 0, ""},
+        {"token that is no SEQUENCE", "3009 3003 020100 04020000", false, 0, ""},
+        {"bytes after the response", "3005 3003 020100 ffff", true, 0, ""},
         {"empty input", "", false, -1, ""},
         {"one byte", "30", false, -1, ""},
-        {"not a SEQUENCE", "31053003020100", false, -1, ""},
-        {"no PKIStatusInfo", "3003020100", false, -1, ""},
-        {"status not an INTEGER", "30053003040100", false, -1, ""},
-        {"status of five bytes", "3009300702050100000000", false, -1, ""},
-        {"indefinite length", "308030030201000000", false, -1, ""},
-        {"five length bytes", "30850000000005300302010 0", false, -1, ""},
-        {"negative length", "3084800000053003020100", false, -1, ""},
-        {"length past the input", "30063003020100", false, -1, ""},
+        {"not a SEQUENCE", "3105 3003 020100", false, -1, ""},
+        {"no PKIStatusInfo", "3003 020100", false, -1, ""},
+        {"status not an INTEGER", "3005 3003 040100", false, -1, ""},
+        {"status of five bytes", "3009 3007 02050100000000", false, -1, ""},
+        {"indefinite length", "3080 3003 020100 0000", false, -1, ""},
+        {"five length bytes", "30850000000005 3003 020100", false, -1, ""},
+        {"negative length", "308480000005 3003 020100", false, -1, ""},
+        {"length past the input", "3006 3003 020100", false, -1, ""},
         {"long form past the input", "3082", false, -1, ""},
-        {"PKIStatusInfo overruns the response", "30033003020100", false, -1, ""},
-        {"status overruns the PKIStatusInfo", "3005300102010 0", false, -1, ""},
-        {"token overruns the response", "300730030201003002 0500", false, 0, ""},
+        {"PKIStatusInfo overruns the response", "3003 3003 020100", false, -1, ""},
+        {"status overruns the PKIStatusInfo", "3005 3001 020100", false, -1, ""},
+        {"token overruns the response", "3007 3003 020100 30020500", false, 0, ""},
     };
     for (const auto& c : cases) {
         std::string hex;
