@@ -255,6 +255,19 @@ public:
         }
     }
 
+    // Whether the answer goes on with prefix; reads until there are enough
+    // bytes to tell or the connection ends. Fails on an answer that ends here.
+    bool NextIs(const std::string& prefix, bool& is, std::string* why) {
+        while (buf_.size() - pos_ < prefix.size()) {
+            bool closed = false;
+            if (!Fill(closed, why)) return false;
+            if (closed) break;
+        }
+        if (pos_ == buf_.size()) return Fail(why, "the authority closed the connection without an answer");
+        is = buf_.size() - pos_ >= prefix.size() && buf_.compare(pos_, prefix.size(), prefix) == 0;
+        return true;
+    }
+
     // Exactly n more bytes, appended to out.
     bool Exact(size_t n, std::vector<uint8_t>& out, std::string* why) {
         while (buf_.size() - pos_ < n) {
@@ -349,6 +362,9 @@ bool ReadHead(AnswerReader& reader, AnswerHead& head, std::string* why) {
     };
     // Interim 1xx answers come before the final one; their fields say nothing about it.
     for (;;) {
+        bool http = false;
+        if (!reader.NextIs("HTTP/", http, why)) return false;
+        if (!http) return Fail(why, "the authority's answer is not HTTP (no status line)");
         if (!next()) return false;
         if (!ParseStatusLine(line, head.status))
             return Fail(why, "the authority's answer is not HTTP (no status line)");

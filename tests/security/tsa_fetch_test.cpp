@@ -104,6 +104,7 @@ TEST_F(TsaFetchTest, ExchangesWithTheAuthority) {
          kToken, ""},
         {"granted, chunked", TsaAnswer::GrantChunked, "/", "/", kToken, ""},
         {"granted, ended by closing", TsaAnswer::GrantUntilClose, "/", "/", kToken, ""},
+        {"granted after an interim 100 answer", TsaAnswer::Interim, "/", "/", kToken, ""},
         {"a body of exactly 1 MiB", TsaAnswer::BodyAtLimit, "/", "/", kAtLimit, ""},
         {"status 500", TsaAnswer::Status500, "/", "/", kNone, "the authority answered with status 500"},
         {"a redirect is not followed", TsaAnswer::Redirect, "/tsa", "/tsa", kNone,
@@ -117,6 +118,9 @@ TEST_F(TsaFetchTest, ExchangesWithTheAuthority) {
          "the answer is larger than 1 MiB"},
         {"above 1 MiB in chunks", TsaAnswer::OverLimitChunked, "/", "/", kNone,
          "the answer is larger than 1 MiB"},
+        {"a transfer coding other than chunked", TsaAnswer::UnsupportedCoding, "/", "/", kNone,
+         "transfer coding \"gzip, chunked\""},
+        {"no HTTP status line", TsaAnswer::NotHttp, "/", "/", kNone, "not HTTP"},
         {"closed port", TsaAnswer::Grant, "/", "/", kNone, "", true},
     };
     for (const Case& c : cases) {
@@ -253,6 +257,39 @@ TEST(TsaFetchPeer, HangingUpDoesNotKillTheHost) {
 
     sigaction(SIGPIPE, &previous, nullptr);
     hangUp.join();
+    close(listener);
+}
+
+// An authority that takes the connection and never answers: the wait for
+// its answer ends (after 10 seconds) with a failed exchange.
+TEST(TsaFetchSlow, SilentAuthorityEndsTheWait) {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    // Reads the request and everything after it, answers nothing, and goes
+    // when the client hangs up.
+    std::thread silent([listener] {
+        const int peer = accept(listener, nullptr, nullptr);
+        if (peer < 0) return;
+        char sink[4096];
+        while (read(peer, sink, sizeof sink) > 0) {
+        }
+        close(peer);
+    });
+    const std::vector<uint8_t> request = {0x30, 0x00};
+    std::vector<uint8_t> response;
+    std::string why;
+    const std::string where = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+    EXPECT_FALSE(zorva::TSAFetch("http://" + where + "/", request, response, &why));
+    EXPECT_EQ(why, "the authority at " + where + " sent nothing for 10 seconds");
+    EXPECT_TRUE(response.empty());
+    silent.join();
     close(listener);
 }
 

@@ -86,6 +86,14 @@ def answer(mode, query, port):
         return message(200, [KIND], b'0' * (LIMIT + 1))
     if mode == 'over-limit-chunked':
         return message(200, [KIND, 'Transfer-Encoding: chunked'], chunked(b'0' * (LIMIT + 1)), 'HTTP/1.1')
+    if mode == 'interim':
+        tsr = reply(query)
+        return b'HTTP/1.1 100 Continue\r\n\r\n' + message(200, [KIND, 'Content-Length: %d' % len(tsr)], tsr,
+                                                         'HTTP/1.1')
+    if mode == 'unsupported-coding':
+        return message(200, [KIND, 'Transfer-Encoding: gzip, chunked'], chunked(reply(query)), 'HTTP/1.1')
+    if mode == 'not-http':
+        return reply(query)
     return message(400, ['Content-Length: 0'], b'')
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -146,6 +154,12 @@ const char* ModeName(TsaAnswer how) {
             return "over-limit-until-close";
         case TsaAnswer::OverLimitChunked:
             return "over-limit-chunked";
+        case TsaAnswer::Interim:
+            return "interim";
+        case TsaAnswer::UnsupportedCoding:
+            return "unsupported-coding";
+        case TsaAnswer::NotHttp:
+            return "not-http";
     }
     return "grant";
 }

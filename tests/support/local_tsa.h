@@ -31,6 +31,9 @@ enum class TsaAnswer {
     OverLimit,            // 200 with a Content-Length of 1 MiB + 1 and that many bytes
     OverLimitUntilClose,  // 1 MiB + 1 bytes without Content-Length
     OverLimitChunked,     // 1 MiB + 1 bytes in chunks
+    Interim,              // an interim "100 Continue", then Grant's answer (HTTP/1.1)
+    UnsupportedCoding,    // the granted answer with Transfer-Encoding "gzip, chunked"
+    NotHttp,              // the bare TimeStampResp with no HTTP status line or fields
 };
 
 class LocalTsa {
