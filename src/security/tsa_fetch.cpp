@@ -300,8 +300,9 @@ private:
     }
 
     bool Fill(bool& closed, std::string* why) {
-        if (pos_ > 0 && pos_ == buf_.size()) {
-            buf_.clear();
+        // Consumed bytes go, so a long answer never sits in memory twice.
+        if (pos_ == buf_.size() || pos_ >= kMaxLine) {
+            buf_.erase(0, pos_);
             pos_ = 0;
         }
         for (;;) {
@@ -367,7 +368,7 @@ bool ReadHead(AnswerReader& reader, AnswerHead& head, std::string* why) {
         if (!http) return Fail(why, "the authority's answer is not HTTP (no status line)");
         if (!next()) return false;
         if (!ParseStatusLine(line, head.status))
-            return Fail(why, "the authority's answer is not HTTP (no status line)");
+            return Fail(why, "the authority's answer has a malformed status line");
         head.hasLength = false;
         head.transferEncoding.clear();
         for (;;) {
@@ -402,8 +403,14 @@ bool ReadHead(AnswerReader& reader, AnswerHead& head, std::string* why) {
 
 bool ReadChunked(AnswerReader& reader, std::vector<uint8_t>& body, std::string* why) {
     std::string line;
+    // Chunk-size lines count against the header budget: a body cut into
+    // tiny chunks with long extensions would otherwise cost far more than
+    // the body limit.
+    size_t framing = 0;
     for (;;) {
         if (!reader.Line(line, kMaxLine, why)) return false;
+        framing += line.size() + 4;
+        if (framing > kMaxHead) return Fail(why, "the authority's answer is cut into too many chunks");
         const std::string size = Trim(line.substr(0, line.find(';')));
         uint64_t n = 0;
         const auto [end, ec] = std::from_chars(size.data(), size.data() + size.size(), n, 16);
