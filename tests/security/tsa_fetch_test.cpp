@@ -121,6 +121,8 @@ TEST_F(TsaFetchTest, ExchangesWithTheAuthority) {
         {"a transfer coding other than chunked", TsaAnswer::UnsupportedCoding, "/", "/", kNone,
          "transfer coding \"gzip, chunked\""},
         {"no HTTP status line", TsaAnswer::NotHttp, "/", "/", kNone, "not HTTP"},
+        {"a malformed status line", TsaAnswer::BadStatusLine, "/", "/", kNone, "malformed status line"},
+        {"chunk framing far above the body", TsaAnswer::TinyChunks, "/", "/", kNone, "too many chunks"},
         {"closed port", TsaAnswer::Grant, "/", "/", kNone, "", true},
     };
     for (const Case& c : cases) {

@@ -92,6 +92,12 @@ def answer(mode, query, port):
                                                          'HTTP/1.1')
     if mode == 'unsupported-coding':
         return message(200, [KIND, 'Transfer-Encoding: gzip, chunked'], chunked(reply(query)), 'HTTP/1.1')
+    if mode == 'tiny-chunks':
+        tsr = reply(query)
+        pieces = b''.join(b'1;%s\r\n%s\r\n' % (b'e' * 40, tsr[i:i + 1]) for i in range(len(tsr)))
+        return message(200, [KIND, 'Transfer-Encoding: chunked'], pieces + b'0\r\n\r\n', 'HTTP/1.1')
+    if mode == 'bad-status':
+        return b'HTTP/1.1 2000 OK\r\nContent-Length: 0\r\n\r\n'
     if mode == 'not-http':
         return reply(query)
     return message(400, ['Content-Length: 0'], b'')
@@ -160,6 +166,10 @@ const char* ModeName(TsaAnswer how) {
             return "unsupported-coding";
         case TsaAnswer::NotHttp:
             return "not-http";
+        case TsaAnswer::TinyChunks:
+            return "tiny-chunks";
+        case TsaAnswer::BadStatusLine:
+            return "bad-status";
     }
     return "grant";
 }

@@ -34,6 +34,8 @@ enum class TsaAnswer {
     Interim,              // an interim "100 Continue", then Grant's answer (HTTP/1.1)
     UnsupportedCoding,    // the granted answer with Transfer-Encoding "gzip, chunked"
     NotHttp,              // the bare TimeStampResp with no HTTP status line or fields
+    TinyChunks,           // the granted answer in one-byte chunks, each with a 40-byte extension
+    BadStatusLine,        // "HTTP/1.1 2000 OK"
 };
 
 class LocalTsa {
