@@ -169,6 +169,16 @@ TEST_F(TsaFetchTest, ExchangesWithTheAuthority) {
                 testsupport::RunTool({"openssl", "ts", "-verify", "-queryfile", dir_.Path("req.tsq"), "-in",
                                       dir_.Path("resp.tsr"), "-CAfile", tsa_->RootPath()});
             EXPECT_NE(verify.output.find("Verification: OK"), std::string::npos) << verify.output;
+            // The token carries the authority's certificate and the root, as hosts asking with certReq
+            // expect.
+            const auto token = testsupport::RunTool({"openssl", "ts", "-reply", "-in", dir_.Path("resp.tsr"),
+                                                     "-token_out", "-out", dir_.Path("token.der")});
+            EXPECT_EQ(token.status, 0) << token.output;
+            const auto certs = testsupport::RunTool({"openssl", "pkcs7", "-inform", "DER", "-in",
+                                                     dir_.Path("token.der"), "-print_certs", "-noout"});
+            for (const char* subject : {"CN = Zorva Test Time-Stamp Authority", "CN = Zorva Test Root"})
+                EXPECT_NE(certs.output.find(std::string("subject=") + subject), std::string::npos)
+                    << certs.output;
         }
     }
 }
