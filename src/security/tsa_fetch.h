@@ -1,0 +1,25 @@
+#pragma once
+
+// The HTTP transport to a time-stamp authority: one POST of an RFC 3161
+// request to the one URL the host named, and its answer. No redirects, no
+// proxy, no other scheme; the library opens a connection only here.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zorva {
+
+// True when url has the one form the transport uses: http://host[:port][/path],
+// host a name or an IPv4 address, port 1..65535 (80 when absent), path "/"
+// when absent, printable ASCII only. Anything else is a bad argument for the
+// callers, not a failed exchange; why (when given) then says what is wrong.
+bool TsaUrlUsable(const std::string& url, std::string* why = nullptr);
+
+// Posts an RFC 3161 request to an http:// time-stamp authority; true with the
+// whole response body. On false the response is untouched and why (when
+// given) says what failed, as a phrase that can follow "<Export>: ".
+bool TSAFetch(const std::string& url, const std::vector<uint8_t>& request, std::vector<uint8_t>& response,
+              std::string* why = nullptr);
+
+}  // namespace zorva
