@@ -458,7 +458,11 @@ bool TSAFetch(const std::string& url, const std::vector<uint8_t>& request, std::
     message.append(request.begin(), request.end());
     if (!SendAll(socket.fd(), message, where, why)) return false;
 
-    AnswerReader reader(socket.fd(), where);
+    return ReadTsaAnswer(socket.fd(), where, response, why);
+}
+
+bool ReadTsaAnswer(int fd, const std::string& where, std::vector<uint8_t>& response, std::string* why) {
+    AnswerReader reader(fd, where);
     AnswerHead head;
     if (!ReadHead(reader, head, why)) return false;
     if (head.status != 200)

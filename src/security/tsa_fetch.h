@@ -22,4 +22,8 @@ bool TsaUrlUsable(const std::string& url, std::string* why = nullptr);
 bool TSAFetch(const std::string& url, const std::vector<uint8_t>& request, std::vector<uint8_t>& response,
               std::string* why = nullptr);
 
+// Reads the authority's HTTP answer from the connected socket fd (where
+// names it in reasons): true with the body of a 200 answer, as TSAFetch.
+bool ReadTsaAnswer(int fd, const std::string& where, std::vector<uint8_t>& response, std::string* why = nullptr);
+
 }  // namespace zorva
