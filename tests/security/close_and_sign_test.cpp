@@ -15,6 +15,7 @@
 #include "support/oracle.h"
 #include "support/pdf_fixtures.h"
 #include "support/sign_fixtures.h"
+#include "support/signed_file.h"
 #include "zorva.h"
 
 namespace {
@@ -43,58 +44,12 @@ protected:
 
 SignFixtures* CloseAndSign::fixtures_ = nullptr;
 
-std::string Message(void* pdf) {
-    const char* m = pdfGetErrorMessage(pdf);
-    return m ? m : "";
-}
+std::string Message(void* pdf) { return testsupport::LastMessage(pdf); }
 
-// A one-page document with a line of text, writing to path.
-void MakeDocument(PdfHandle& pdf) {
-    ASSERT_EQ(pdfAppend(pdf.h), -1);
-    pdfSetFontA(pdf.h, "Helvetica", 0, 0, 12);
-    pdfWriteTextA(pdf.h, "Signed at close", 72, 700);
-    ASSERT_EQ(pdfEndPage(pdf.h), -1);
-}
+void MakeDocument(PdfHandle& pdf) { testsupport::OnePageDocument(pdf.h, "Signed at close"); }
 
-// What the last signature of a file covers, and the DER signature in it.
-struct SignedParts {
-    bool ok = false;
-    long long range[4] = {0, 0, 0, 0};
-    std::string covered;
-    std::string der;
-};
-
-SignedParts Inspect(const std::string& file) {
-    SignedParts parts;
-    static const std::regex byteRange(R"(/ByteRange\s*\[\s*(\d+)\s+(\d+)\s+(\d+)\s+(\d+)\s*\])");
-    std::smatch m, last;
-    for (auto it = file.cbegin(); std::regex_search(it, file.cend(), m, byteRange); it = m.suffix().first) last = m;
-    if (last.empty()) return parts;
-    for (int i = 0; i < 4; ++i) parts.range[i] = std::stoll(last[i + 1].str());
-    const auto b = parts.range;
-    if (b[0] != 0 || b[2] < b[1] || static_cast<size_t>(b[2] + b[3]) > file.size()) return parts;
-    parts.covered = file.substr(0, static_cast<size_t>(b[1])) +
-                    file.substr(static_cast<size_t>(b[2]), static_cast<size_t>(b[3]));
-    // "<" hex digits ">" between the two ranges.
-    std::string hex = file.substr(static_cast<size_t>(b[1]) + 1, static_cast<size_t>(b[2] - b[1]) - 2);
-    std::string bytes = testsupport::FromHex(hex);
-    // The DER length from the SEQUENCE header; the rest is padding.
-    if (bytes.size() < 4 || static_cast<unsigned char>(bytes[0]) != 0x30) return parts;
-    const auto lenByte = static_cast<unsigned char>(bytes[1]);
-    size_t total = 0;
-    if (lenByte < 0x80) {
-        total = 2 + lenByte;
-    } else {
-        const size_t n = lenByte & 0x7F;
-        size_t len = 0;
-        for (size_t i = 0; i < n; ++i) len = (len << 8) | static_cast<unsigned char>(bytes[2 + i]);
-        total = 2 + n + len;
-    }
-    if (total > bytes.size()) return parts;
-    parts.der = bytes.substr(0, total);
-    parts.ok = true;
-    return parts;
-}
+using testsupport::SignedParts;
+SignedParts Inspect(const std::string& file) { return testsupport::InspectSignedFile(file); }
 
 // openssl cms -verify over the covered bytes with only caFile trusted.
 testsupport::ToolResult CmsVerify(const TempDir& dir, const SignedParts& parts, const std::string& caFile) {
@@ -109,7 +64,7 @@ std::string Pdfsig(const std::string& path) {
     return RunTool({"pdfsig", "-nocert", path}).output;
 }
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using testsupport::Contains;
 
 // The path of a corpus file; empty when it is absent (a failure under CI).
 std::string CorpusPath(const std::string& name) {

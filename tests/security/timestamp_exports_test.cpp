@@ -21,6 +21,7 @@
 #include "support/local_tsa.h"
 #include "support/oracle.h"
 #include "support/sign_fixtures.h"
+#include "support/signed_file.h"
 #include "zorva.h"
 
 namespace {
@@ -72,48 +73,15 @@ protected:
 
 SignFixtures* TimeStamps::pki_ = nullptr;
 
-std::string Message(void* pdf) {
-    const char* m = pdfGetErrorMessage(pdf);
-    return m ? m : "";
-}
+std::string Message(void* pdf) { return testsupport::LastMessage(pdf); }
+using testsupport::Contains;
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+void MakeDocument(PdfHandle& pdf) { testsupport::OnePageDocument(pdf.h, "Stamped"); }
 
-void MakeDocument(PdfHandle& pdf) {
-    ASSERT_EQ(pdfAppend(pdf.h), -1);
-    pdfSetFontA(pdf.h, "Helvetica", 0, 0, 12);
-    pdfWriteTextA(pdf.h, "Stamped", 72, 700);
-    ASSERT_EQ(pdfEndPage(pdf.h), -1);
-}
-
-// The covered bytes and the bytes of /Contents (padding dropped by the DER
-// length) of the file's last signature.
-struct Signed {
-    bool ok = false;
-    std::string covered;
-    std::string value;
-    size_t digits = 0;
-};
-
-Signed Cut(const std::string& file) {
-    Signed s;
-    static const std::regex byteRange(R"(/ByteRange\s*\[\s*(\d+)\s+(\d+)\s+(\d+)\s+(\d+)\s*\])");
-    std::smatch m, last;
-    for (auto it = file.cbegin(); std::regex_search(it, file.cend(), m, byteRange); it = m.suffix().first) last = m;
-    if (last.empty()) return s;
-    long long b[4];
-    for (int i = 0; i < 4; ++i) b[i] = std::stoll(last[i + 1].str());
-    if (b[0] != 0 || static_cast<size_t>(b[2] + b[3]) != file.size()) return s;
-    s.covered = file.substr(0, static_cast<size_t>(b[1])) + file.substr(static_cast<size_t>(b[2]));
-    const std::string hex = file.substr(static_cast<size_t>(b[1]) + 1, static_cast<size_t>(b[2] - b[1]) - 2);
-    s.digits = hex.size();
-    const std::string bytes = testsupport::FromHex(hex);
-    const std::vector<uint8_t> v(bytes.begin(), bytes.end());
-    uint8_t tag = 0;
-    int header = 0, length = 0;
-    if (!zorva::AsnTLV(v, 0, tag, header, length)) return s;
-    s.value = bytes.substr(0, static_cast<size_t>(header + length));
-    s.ok = true;
+// The last signature of a file, which must cover all of it.
+testsupport::SignedParts Cut(const std::string& file) {
+    testsupport::SignedParts s = testsupport::InspectSignedFile(file);
+    if (s.ok && static_cast<size_t>(s.range[2] + s.range[3]) != file.size()) s.ok = false;
     return s;
 }
 
@@ -219,17 +187,17 @@ TEST_F(TimeStamps, SignatureCarriesATokenOverItsValue) {
     const std::string sig = RunTool({"pdfsig", "-nocert", out}).output;
     EXPECT_TRUE(Contains(sig, "Signature is Valid.")) << sig;
     EXPECT_TRUE(Contains(sig, "Total document signed")) << sig;
-    const Signed s = Cut(ReadFile(out));
+    const testsupport::SignedParts s = Cut(ReadFile(out));
     ASSERT_TRUE(s.ok);
     EXPECT_EQ(s.digits, 32768u);
-    WriteFile(dir_.Path("sig.der"), s.value);
+    WriteFile(dir_.Path("sig.der"), s.der);
     const auto printed = RunTool({"openssl", "cms", "-cmsout", "-print", "-inform", "DER", "-in", dir_.Path("sig.der")});
     EXPECT_TRUE(Contains(printed.output, "id-smime-aa-timeStampToken")) << printed.output;
     // The token's imprint is the digest of the signature value.
     std::vector<uint8_t> value;
-    ASSERT_TRUE(zorva::ExtractCmsSignatureBytes(std::vector<uint8_t>(s.value.begin(), s.value.end()), value));
+    ASSERT_TRUE(zorva::ExtractCmsSignatureBytes(std::vector<uint8_t>(s.der.begin(), s.der.end()), value));
     WriteFile(dir_.Path("value.bin"), std::string(value.begin(), value.end()));
-    WriteFile(dir_.Path("token.der"), TokenOf(s.value));
+    WriteFile(dir_.Path("token.der"), TokenOf(s.der));
     const auto v = RunTool({"openssl", "ts", "-verify", "-digest", Sha256Hex(dir_.Path("value.bin")), "-token_in",
                             "-in", dir_.Path("token.der"), "-CAfile", P("root.pem")});
     EXPECT_TRUE(Contains(v.output, "Verification: OK")) << v.output;
@@ -268,14 +236,14 @@ void CheckDocTimeStamp(const TempDir& dir, const std::string& path, const std::s
     const std::string file = ReadFile(path);
     EXPECT_TRUE(Contains(file, "/Type /DocTimeStamp")) << "the type";
     EXPECT_TRUE(Contains(file, "/SubFilter /ETSI.RFC3161")) << "the sub-filter";
-    const Signed s = Cut(file);
+    const testsupport::SignedParts s = Cut(file);
     ASSERT_TRUE(s.ok);
     EXPECT_EQ(s.digits, 32768u);
     // No /M in the value's dictionary: from its /Type to /Contents.
     const size_t at = file.find("/Type /DocTimeStamp");
     EXPECT_FALSE(Contains(file.substr(at, file.find("endobj", at) - at), "/M ("));
     WriteFile(dir.Path("covered.bin"), s.covered);
-    WriteFile(dir.Path("doc-token.der"), s.value);
+    WriteFile(dir.Path("doc-token.der"), s.der);
     const auto v = RunTool({"openssl", "ts", "-verify", "-data", dir.Path("covered.bin"), "-token_in", "-in",
                             dir.Path("doc-token.der"), "-CAfile", root});
     EXPECT_TRUE(Contains(v.output, "Verification: OK")) << v.output;
