@@ -111,13 +111,6 @@ int32_t ObjTypeOn(void* cache, bool current, int32_t page, int32_t x, int32_t y,
     });
 }
 
-// UTF-16 narrowed unit by unit to its low 8 bits; null reads as empty.
-std::string Narrow(const uint16_t* text) {
-    std::string out;
-    for (; text && *text; ++text) out.push_back(static_cast<char>(*text & 0xFF));
-    return out;
-}
-
 }  // namespace
 
 // ---- Painting and window hooks ----
@@ -341,6 +334,6 @@ ZORVA_API const uint16_t* rasGetSelectedText(void* cache, uint32_t* length) {
 
 ZORVA_API int32_t rasHighlightText(void* cache, int32_t kind, uint32_t colour, const uint16_t* author) {
     return WithCacheDoc(cache, 0, [&](ZorvaPageCache& c) {
-        return ApiBool(HighlightSelection(c, kind, colour, Narrow(author)));
+        return ApiBool(HighlightSelection(c, kind, colour, NarrowText(author)));
     });
 }

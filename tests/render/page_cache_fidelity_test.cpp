@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "render/page_cache.h"
+#include "render_pictures.h"
 #include "support/doc_fixture.h"
 #include "support/oracle.h"
 #include "support/page_judge.h"
@@ -70,20 +71,6 @@ bool TiledPage(void* pdf, int page, float zoom, int side, Picture& out) {
     out.height = H;
     out.rgb = std::move(buf);
     return ok;
-}
-
-// The share of pixels whose channels all lie within 2 levels.
-double ShareWithin2(const Picture& a, const Picture& b) {
-    if (a.width != b.width || a.height != b.height || a.rgb.empty()) return 0;
-    size_t close = 0;
-    const size_t n = a.rgb.size() / 3;
-    for (size_t i = 0; i < n; ++i) {
-        bool ok = true;
-        for (size_t c = 0; c < 3; ++c)
-            ok = ok && std::abs(int(a.rgb[i * 3 + c]) - int(b.rgb[i * 3 + c])) <= 2;
-        close += ok;
-    }
-    return double(close) / double(n);
 }
 
 std::array<int, 3> PixelAt(const Picture& p, int x, int y) {
@@ -234,9 +221,9 @@ TEST(PageCacheFidelity, PainterTilesAndPageRenderAgree) {
                 EXPECT_NEAR(got[c], m.rgb[c], 2) << r.route << ": " << m.what << ", channel " << c;
         }
     }
-    EXPECT_GE(ShareWithin2(tiled, whole), 0.999) << "tiles against pdfRenderPage";
-    EXPECT_GE(ShareWithin2(painted, whole), 0.999) << "painter against pdfRenderPage";
-    EXPECT_GE(ShareWithin2(painted, tiled), 0.999) << "painter against tiles";
+    EXPECT_GE(renderpictures::ShareWithin2(tiled, whole), 0.999) << "tiles against pdfRenderPage";
+    EXPECT_GE(renderpictures::ShareWithin2(painted, whole), 0.999) << "painter against pdfRenderPage";
+    EXPECT_GE(renderpictures::ShareWithin2(painted, tiled), 0.999) << "painter against tiles";
 }
 
 }  // namespace

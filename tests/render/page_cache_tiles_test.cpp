@@ -45,19 +45,6 @@ std::string WriteSamplePdf(const std::string& path) {
     return path;
 }
 
-// The share of pixels whose channels all lie within 2 levels.
-double ShareWithin2(const Picture& a, const Picture& b) {
-    if (a.width != b.width || a.height != b.height || a.rgb.empty()) return 0;
-    size_t close = 0;
-    const size_t n = a.rgb.size() / 3;
-    for (size_t i = 0; i < n; ++i) {
-        bool ok = true;
-        for (int c = 0; c < 3; ++c) ok = ok && std::abs(int(a.rgb[i * 3 + c]) - int(b.rgb[i * 3 + c])) <= 2;
-        close += ok;
-    }
-    return double(close) / double(n);
-}
-
 Picture FromBuffer(const std::vector<uint8_t>& buf, int w, int h) {
     Picture p;
     p.width = w;
@@ -106,7 +93,7 @@ TEST(PageCacheTiles, TilesAssembleTheWholePage) {
             ASSERT_EQ(rasRenderTile(cache, 1, 0, 0, 0, 0, &tile), -1) << tx << "," << ty;
             EXPECT_EQ(tile.pageWidth, 612);
         }
-    EXPECT_GE(ShareWithin2(FromBuffer(buf, W, H), expected), 0.999) << "scale-mode tiles";
+    EXPECT_GE(renderpictures::ShareWithin2(FromBuffer(buf, W, H), expected), 0.999) << "scale-mode tiles";
 
     // Grid mode, 3 columns by 2 rows: cells of 306 x 594 pixels.
     ASSERT_EQ(rasInitMainTile(cache, buf.data(), W, H, W * 3, ZORVA_RAS_RGB), -1);
@@ -121,7 +108,7 @@ TEST(PageCacheTiles, TilesAssembleTheWholePage) {
             tile.tileHeight = 594;
             ASSERT_EQ(rasRenderTile(cache, 1, 0, 0, 2, 3, &tile), -1) << column << "," << row;
         }
-    EXPECT_GE(ShareWithin2(FromBuffer(buf, W, H), expected), 0.999) << "grid tiles";
+    EXPECT_GE(renderpictures::ShareWithin2(FromBuffer(buf, W, H), expected), 0.999) << "grid tiles";
     rasDeletePageCache(&cache);
 }
 

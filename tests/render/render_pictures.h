@@ -91,4 +91,18 @@ inline void CutToCommonArea(Picture& a, Picture& b) {
     if (b.width != w || b.height != h) b = testsupport::Crop(b, 0, 0, w, h);
 }
 
+// The share of pixels whose channels all lie within 2 levels; 0 for
+// pictures of different sizes.
+inline double ShareWithin2(const Picture& a, const Picture& b) {
+    if (a.width != b.width || a.height != b.height || a.rgb.empty()) return 0;
+    size_t close = 0;
+    const size_t n = a.rgb.size() / 3;
+    for (size_t i = 0; i < n; ++i) {
+        bool ok = true;
+        for (size_t c = 0; c < 3; ++c) ok = ok && std::abs(int(a.rgb[i * 3 + c]) - int(b.rgb[i * 3 + c])) <= 2;
+        close += ok;
+    }
+    return double(close) / double(n);
+}
+
 }  // namespace renderpictures
