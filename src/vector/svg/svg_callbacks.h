@@ -1,0 +1,30 @@
+#pragma once
+
+// What the SVG converter asks of whoever receives its content: resource names
+// (already recorded on the receiving surface) or, for groups, content text
+// that paints the group. An empty callback or an empty result means the
+// resource is unavailable and the element is drawn without it.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zorva {
+
+struct SvgResourceCallbacks {
+    std::function<std::string(double fillAlpha, double strokeAlpha, int32_t blend)> extGStateService;
+    std::function<std::string(const std::string& imageBytes)> imageService;
+    std::function<std::string(const std::string& content, double x0, double y0, double x1, double y1,
+                              double opacity, int32_t blend)>
+        groupService;
+    std::function<std::string(bool radial, const std::vector<double>& coords, uint32_t color1,
+                              uint32_t color2, bool extendStart, bool extendEnd)>
+        shadingService;
+    std::function<std::string(const std::string& content, double cellWidth, double cellHeight)>
+        tilingService;
+    std::function<std::string(const std::string& content, double x0, double y0, double x1, double y1)>
+        softMaskService;
+};
+
+}  // namespace zorva

@@ -1,0 +1,187 @@
+#pragma once
+
+// The SVG converter: SVG text in, PDF content-stream text out, drawn inside a
+// target rectangle. It knows nothing of the document; every resource comes
+// back as a name through SvgResourceCallbacks. Geometry is mapped into the
+// receiving content's space point by point, so no "cm" is ever written.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "vector/svg/svg_callbacks.h"
+#include "vector/svg/svg_parse.h"
+
+namespace zorva {
+
+// a b c d e f with row vectors: (x, y) maps to (a x + c y + e, b x + d y + f).
+using SvgMatrix = std::array<double, 6>;
+
+inline constexpr SvgMatrix kSvgIdentity{1, 0, 0, 1, 0, 0};
+
+// A followed by B (A acts first): the product A x B.
+inline SvgMatrix SvgMatMul(const SvgMatrix& a, const SvgMatrix& b) {
+    return {a[0] * b[0] + a[1] * b[2],        a[0] * b[1] + a[1] * b[3],
+            a[2] * b[0] + a[3] * b[2],        a[2] * b[1] + a[3] * b[3],
+            a[4] * b[0] + a[5] * b[2] + b[4], a[4] * b[1] + a[5] * b[3] + b[5]};
+}
+
+inline void SvgMapPoint(const SvgMatrix& m, double x, double y, double& ox, double& oy) {
+    ox = m[0] * x + m[2] * y + m[4];
+    oy = m[1] * x + m[3] * y + m[5];
+}
+
+// Elements nested deeper than this are skipped: the walk is a recursion.
+inline constexpr int kMaxSvgDepth = 256;
+// Elements one conversion renders at most (markers, pattern tiles and mask
+// content included); "use" of "use" would otherwise expand exponentially.
+inline constexpr int64_t kMaxSvgElements = 1000000;
+
+// The inherited style state, copied on every step down the tree.
+struct TSt {
+    SvgMatrix ctm = kSvgIdentity;
+    std::array<double, 3> fillColor{0, 0, 0};
+    bool hasFill = false;
+    bool fillNone = false;  // "none" given explicitly, unlike "never set"
+    int32_t fillIsRef = 0;
+    std::string fillRef;
+    std::array<double, 3> strokeColor{0, 0, 0};
+    bool hasStroke = false;
+    bool strokeNone = false;
+    int32_t strokeIsRef = 0;
+    std::string strokeRef;
+    double strokeWidth = 1;
+    int32_t lineCap = -1;
+    int32_t lineJoin = -1;
+    std::vector<double> dashArray;
+    double dashOffset = 0;
+    bool nonScalingStroke = false;
+    int32_t blendMode = 0;
+    double fillOpacity = 1;
+    double strokeOpacity = 1;
+    bool evenOdd = false;  // "fill-rule" evenodd
+    std::string markerStart;
+    std::string markerMid;
+    std::string markerEnd;
+};
+
+struct MarkerVert {
+    double x = 0, y = 0;
+    bool hasInDir = false;
+    bool hasOutDir = false;
+    double inDx = 0, inDy = 0;
+    double outDx = 0, outDy = 0;
+    bool isStart = false;
+    bool isEnd = false;
+};
+
+struct SvgViewportFit {
+    SvgMatrix matrix = kSvgIdentity;
+    bool clip = false;
+    double clipX = 0, clipY = 0, clipWidth = 0, clipHeight = 0;
+};
+
+// One conversion. Everything is public so that the writers can be exercised
+// one by one; hosts call SVGToPDF.
+struct SvgConverter {
+    std::string textFontAlias;
+    SvgResourceCallbacks services;
+    std::string svgSource;
+    std::string outContent;
+    SvgMatrix baseMatrix = kSvgIdentity;
+    std::array<double, 4> rootViewBox{0, 0, 0, 0};
+    double percentRefLength = 0;
+    std::vector<SvgNode> nodes;
+    std::unordered_map<std::string, int> idIndex;
+    int rootIndex = 0;
+    int useDepth = 0;
+    std::vector<int> useChain;
+    bool measureOn = false;
+    double measuredMinX = 0, measuredMinY = 0, measuredMaxX = 0, measuredMaxY = 0;
+    double measuredStrokeWidth = 0;
+    bool markerTrackingOn = false;
+    std::vector<MarkerVert> markerVertices;
+    double trackX = 0, trackY = 0;
+    // Guards of the recursive walk.
+    int renderDepth = 0;
+    int64_t elementCount = 0;
+    bool elementBudgetCut = false;
+
+    // ---- entry and viewport (svg_converter.cpp)
+    bool Run(const std::string& svg, double x, double y, double width, double height, std::string& out);
+    static SvgViewportFit FitViewport(std::string_view startTag, double viewportWidth, double viewportHeight,
+                                      double vbX, double vbY, double vbWidth, double vbHeight, bool fit,
+                                      bool flipY);
+
+    // ---- values (svg_values.cpp)
+    static SvgMatrix ParseTransform(std::string_view text);
+
+    // ---- number output shared by every writer: clamped, three decimals.
+    void AppendNum(double v);
+    void AppendPoint(const SvgMatrix& ctm, double x, double y);  // mapped, "x y" with a trailing blank
+
+    // ---- elements and style (svg_elements.cpp)
+    void RenderElement(int index, TSt state);
+    void ApplyStyleAttr(const std::string& startTag, TSt& state);
+    // ctm = transform(startTag) x ctm
+    static void ConcatTransformAttr(const std::string& startTag, TSt& state);
+    void RenderShape(int index, TSt state);
+
+    // ---- groups, use and nested viewports (svg_groups.cpp)
+    static void ParseGroupOpacityBlend(const std::string& attributes, double& opacity, int& blend);
+    void RenderSubtreeMaybeGrouped(double opacity, int blend, const std::function<void()>& body);
+    void RenderGroup(int index, const TSt& state);
+    void RenderUse(int index, const TSt& state);
+    void RenderNestedSvg(int index, const TSt& state);
+
+    // ---- clip paths and masks (svg_clip.cpp)
+    void RenderWithClipMask(const std::string& startTag, const SvgMatrix& ctm,
+                            const std::function<void()>& painter);
+
+    // ---- path geometry and markers (svg_geometry.cpp)
+    void MeasurePoint(double outX, double outY);
+    void MoveTo(const SvgMatrix& ctm, double x, double y);
+    void LineTo(const SvgMatrix& ctm, double x, double y);
+    void CurveTo(const SvgMatrix& ctm, double x1, double y1, double x2, double y2, double x3, double y3);
+    void EmitEllipse(const SvgMatrix& ctm, double cx, double cy, double rx, double ry);
+    void EmitPath(const SvgMatrix& ctm, std::string_view d, double& minX, double& minY, double& maxX,
+                  double& maxY);
+    void TrackMoveTo(double x, double y);
+    void TrackLineTo(double x, double y);
+    // Draws the markers of an outline from its own vertex list, so markers
+    // whose content has markers leave the outer list alone.
+    void PlaceMarkers(const TSt& state, std::vector<MarkerVert> vertices);
+
+    // ---- paint (svg_paint.cpp)
+    void EmitPaint(const TSt& state, bool closeFirst, bool defaultFill, double x0, double y0, double x1,
+                   double y1);
+    std::string ResolveGradientAlias(const std::string& id, double x0, double y0, double x1, double y1,
+                                     const SvgMatrix& ctm, double& opacity);
+    std::string ResolvePatternAlias(const std::string& id, double x0, double y0, double x1, double y1,
+                                    const SvgMatrix& ctm);
+};
+
+// Blend-mode code of a CSS keyword: 1..16, 0 for none or unknown.
+int32_t MapBlendModeName(std::string_view value);
+
+// Intrinsic size of a root start tag (larger side raised to 72 when both are
+// below 72).
+void ResolveIntrinsicSize(std::string_view startTag, double viewBoxWidth, double viewBoxHeight, bool hasViewBox,
+                          double& width, double& height);
+
+// Converts `svg` into content text drawing it in the target rectangle (lower
+// left x, y; a size <= 0 asks for the intrinsic one). False, with `out`
+// empty, when there is no usable root "svg" or size. `budgetCut`, when given,
+// tells whether the element budget stopped the drawing early.
+bool SVGToPDF(const std::string& svg, double x, double y, double width, double height,
+              const std::string& textFontAlias, const SvgResourceCallbacks& services, std::string& out,
+              bool* budgetCut = nullptr);
+
+// Intrinsic size and the ids of the "symbol" elements, without converting.
+bool SVGGetInfo(const std::string& svg, double& width, double& height, std::vector<std::string>& symbolIds);
+
+}  // namespace zorva
