@@ -83,12 +83,7 @@ uint32_t SharedFont(TRuzuvAduDoc& doc, FormFields& fields) {
             return num;
         }
     }
-    IPtr<IPdfDict> font = PdfDict();
-    font->Put("Type", PdfNameObj("Font"));
-    font->Put("Subtype", PdfNameObj("Type1"));
-    font->Put("BaseFont", PdfNameObj("Helvetica"));
-    font->Put("Encoding", PdfNameObj("WinAnsiEncoding"));
-    pool.StoreObject(num, font);
+    pool.StoreObject(num, StandardHelveticaFont());
     return num;
 }
 
@@ -303,6 +298,15 @@ IPtr<IPdfStreamObj> BuildAppearance(FormFields& fields, uint32_t h, const IPtr<I
 }
 
 }  // namespace
+
+IPtr<IPdfDict> StandardHelveticaFont() {
+    IPtr<IPdfDict> font = PdfDict();
+    font->Put("Type", PdfNameObj("Font"));
+    font->Put("Subtype", PdfNameObj("Type1"));
+    font->Put("BaseFont", PdfNameObj("Helvetica"));
+    font->Put("Encoding", PdfNameObj("WinAnsiEncoding"));
+    return font;
+}
 
 void RegenerateImportedFieldAPs(TRuzuvAduDoc& doc) {
     FormFields& fields = doc.Part<FormFields>();

@@ -4,6 +4,8 @@
 // look changed: run before the writer, which finds them in the
 // imported-object pool through each widget's /AP.
 
+#include "foundation/pdf_object.h"
+
 namespace zorva {
 
 class TRuzuvAduDoc;
@@ -13,5 +15,9 @@ class TRuzuvAduDoc;
 // a widget keeps its pool number, so later saves replace the same objects.
 // Nothing happens (no font object either) while no widget is marked.
 void RegenerateImportedFieldAPs(TRuzuvAduDoc& doc);
+
+// A new dictionary of the standard Helvetica, not embedded, in
+// WinAnsiEncoding: the font appearances draw their WinAnsi text with.
+IPtr<IPdfDict> StandardHelveticaFont();
 
 }  // namespace zorva

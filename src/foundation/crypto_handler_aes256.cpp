@@ -4,6 +4,7 @@
 #include "foundation/crypto_aes.h"
 #include "foundation/random_bytes.h"
 #include "foundation/sha.h"
+#include "foundation/unicode_text.h"
 
 namespace zorva {
 
@@ -80,20 +81,7 @@ bool IsUtf8(const std::string& s) {
 // UTF-8 is taken as Latin-1 (the single-byte form hosts pass) and converted,
 // so that other readers, which are given the same characters, open the file.
 std::string PasswordBytes(const std::string& pwd) {
-    std::string out;
-    if (IsUtf8(pwd)) {
-        out = pwd;
-    } else {
-        for (char c : pwd) {
-            const auto b = static_cast<uint8_t>(c);
-            if (b < 0x80) {
-                out.push_back(c);
-            } else {
-                out.push_back(static_cast<char>(0xC0 | (b >> 6)));
-                out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
-            }
-        }
-    }
+    std::string out = IsUtf8(pwd) ? pwd : Utf8FromLatin1(pwd);
     if (out.size() > 127) out.resize(127);
     return out;
 }

@@ -105,6 +105,8 @@ std::u16string u16_from_bytes(std::string_view bytes) {
     return out;
 }
 
+std::string Utf8FromLatin1(std::string_view bytes) { return utf8_from_u16(u16_from_bytes(bytes)); }
+
 std::u16string u16_from_utf8(std::string_view utf8) {
     std::u16string out;
     out.reserve(utf8.size());

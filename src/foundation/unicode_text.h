@@ -17,6 +17,9 @@ extern const char16_t kCp1252HighTable[32];
 // One unit per byte, the byte's value (Latin-1 widening).
 std::u16string u16_from_bytes(std::string_view bytes);
 
+// UTF-8 of 8-bit text read as Latin-1: each byte from 0x80 up becomes two.
+std::string Utf8FromLatin1(std::string_view bytes);
+
 // Lenient UTF-8 decoding: a malformed, overlong, surrogate or out-of-range
 // sequence gives one U+FFFD; a stray byte gives one U+FFFD and decoding
 // resumes at the next byte.

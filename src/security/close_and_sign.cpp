@@ -124,12 +124,18 @@ constexpr const char* kSha256Oid = "2.16.840.1.101.3.4.2.1";
 
 std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
+// False after a message when the transport cannot use url.
+bool TimeStampUrlUsable(TRuzuvAduDoc& doc, std::string_view op, const std::string& url) {
+    if (TsaUrlUsable(url)) return true;
+    return Refuse(doc, kErrInvalidValue, kErrClassArgument, op,
+                  "the time-stamp URL \"" + url + "\" is not an http:// URL");
+}
+
 // A time-stamp token over the SHA-256 digest, from the authority at url.
 bool FetchTimeStampToken(TRuzuvAduDoc& doc, std::string_view op, const std::string& url, const std::string& digest,
                          std::vector<uint8_t>& token) {
     token.clear();
-    if (!TsaUrlUsable(url)) return Refuse(doc, kErrInvalidValue, kErrClassArgument, op,
-                                          "the time-stamp URL \"" + url + "\" is not an http:// URL");
+    if (!TimeStampUrlUsable(doc, op, url)) return false;
     const std::vector<uint8_t> request = BuildTimeStampReq(Bytes(digest), kSha256Oid, {}, true);
     std::vector<uint8_t> response;
     std::string why;
@@ -256,9 +262,8 @@ bool FinishDeferredSignH(TRuzuvAduDoc& doc, std::string_view op, const std::stri
 
 bool DoAddDocTimeStamp(TRuzuvAduDoc& doc, std::string_view op, const std::string& url) {
     if (url.empty()) return RefuseInvalid(doc, op);
-    if (!TsaUrlUsable(url))
-        return Refuse(doc, kErrInvalidValue, kErrClassArgument, op,
-                      "the time-stamp URL \"" + url + "\" is not an http:// URL");
+    // Refused before the file is prepared in vain.
+    if (!TimeStampUrlUsable(doc, op, url)) return false;
     SigningState& signing = doc.Part<SigningState>();
     signing.docTimeStampMode = true;
     if (!DoPrepareDeferredSign(doc, op, "", "")) return false;

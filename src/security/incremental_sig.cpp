@@ -511,12 +511,7 @@ bool SerializeIncrementalSig(TRuzuvAduDoc& doc, const std::string& reason, const
             const uint32_t fontNum = update.AllocObjNum();
             const uint32_t formNum = update.AllocObjNum();
             if (fontNum == 0 || formNum == 0) return Refuse(doc, "no object number left");
-            IPtr<IPdfDict> font = PdfDict();
-            font->Put("Type", PdfNameObj("Font"));
-            font->Put("Subtype", PdfNameObj("Type1"));
-            font->Put("BaseFont", PdfNameObj("Helvetica"));
-            font->Put("Encoding", PdfNameObj("WinAnsiEncoding"));
-            update.PutObject(fontNum, font);
+            update.PutObject(fontNum, StandardHelveticaFont());
 
             IPtr<IPdfStreamObj> form = PdfStreamObj();
             form->Put("Type", PdfNameObj("XObject"));

@@ -11,6 +11,7 @@
 #include <climits>
 #include <mutex>
 
+#include "foundation/unicode_text.h"
 #include "foundation/utf8_files.h"
 
 namespace zorva {
@@ -42,19 +43,6 @@ public:
 private:
     OSSL_LIB_CTX* previous_;
 };
-
-std::string Latin1ToUtf8(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -90,7 +78,7 @@ PfxStatus SecuPfxIdentity::Load(const std::string& pfx, const std::string& passw
         return PfxStatus::Unreadable;
     }
     PfxStatus status = PfxStatus::WrongPassword;
-    const std::string attempts[2] = {password, Latin1ToUtf8(password)};
+    const std::string attempts[2] = {password, Utf8FromLatin1(password)};
     for (const std::string& pass : attempts) {
         // Without a MAC only the decryption tells a wrong password.
         if (PKCS12_mac_present(p12) &&

@@ -130,6 +130,8 @@ TEST(Unicode, Utf8EncodingNeverWritesSurrogates) {
 
 TEST(Unicode, SingleByteDecoding) {
     EXPECT_EQ(u16_from_bytes("\x41\x80\xFF"), u"A\u0080\u00FF");
+    EXPECT_EQ(Utf8FromLatin1("\x41\x80\xFF"), "A\xC2\x80\xC3\xBF");
+    EXPECT_EQ(Utf8FromLatin1("\xE9t\xE9"), "\xC3\xA9t\xC3\xA9");
     EXPECT_EQ(WinAnsiDecode("\x80\x81\x9F\xE9"), u"\u20AC\u0081\u0178\u00E9");
     // The table agrees with the platform converter wherever Windows-1252
     // assigns a character.

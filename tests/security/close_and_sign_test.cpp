@@ -11,60 +11,28 @@
 #include <vector>
 
 #include "support/doc_fixture.h"
-#include "support/hex.h"
 #include "support/oracle.h"
 #include "support/pdf_fixtures.h"
-#include "support/sign_fixtures.h"
 #include "support/signed_file.h"
 #include "zorva.h"
 
 namespace {
 
+using testsupport::CmsVerify;
+using testsupport::Contains;
+using testsupport::InspectSignedFile;
+using testsupport::LastMessage;
 using testsupport::PdfHandle;
+using testsupport::Pdfsig;
 using testsupport::ReadFile;
 using testsupport::RunTool;
-using testsupport::SignFixtures;
+using testsupport::SignedParts;
 using testsupport::Start;
-using testsupport::TempDir;
 using testsupport::WriteFile;
 
-// One fixture set for the whole file: making keys is the slow part.
-class CloseAndSign : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { fixtures_ = new SignFixtures(); }
-    static void TearDownTestSuite() {
-        delete fixtures_;
-        fixtures_ = nullptr;
-    }
-    static std::string P(const std::string& name) { return fixtures_->P(name); }
-
-    static SignFixtures* fixtures_;
-    TempDir dir_;
-};
-
-SignFixtures* CloseAndSign::fixtures_ = nullptr;
-
-std::string Message(void* pdf) { return testsupport::LastMessage(pdf); }
+class CloseAndSign : public testsupport::SigningSuite {};
 
 void MakeDocument(PdfHandle& pdf) { testsupport::OnePageDocument(pdf.h, "Signed at close"); }
-
-using testsupport::SignedParts;
-SignedParts Inspect(const std::string& file) { return testsupport::InspectSignedFile(file); }
-
-// openssl cms -verify over the covered bytes with only caFile trusted.
-testsupport::ToolResult CmsVerify(const TempDir& dir, const SignedParts& parts, const std::string& caFile) {
-    WriteFile(dir.Path("covered.bin"), parts.covered);
-    WriteFile(dir.Path("sig.der"), parts.der);
-    return RunTool({"openssl", "cms", "-verify", "-binary", "-inform", "DER", "-in", dir.Path("sig.der"),
-                    "-content", dir.Path("covered.bin"), "-purpose", "any", "-CAfile", caFile, "-out",
-                    "/dev/null"});
-}
-
-std::string Pdfsig(const std::string& path) {
-    return RunTool({"pdfsig", "-nocert", path}).output;
-}
-
-using testsupport::Contains;
 
 // The path of a corpus file; empty when it is absent (a failure under CI).
 std::string CorpusPath(const std::string& name) {
@@ -90,9 +58,9 @@ TEST_F(CloseAndSign, FullSaveIsValidForEveryIdentityForm) {
         const std::string out = dir_.Path(std::string("signed-") + c.p12 + ".pdf");
         PdfHandle pdf(Start::kDocument, out);
         MakeDocument(pdf);
-        ASSERT_EQ(pdfCloseAndSignFile(pdf.h, P(c.p12).c_str(), c.password.c_str(), "Approved (final)", "Basel"),
-                  -1)
-            << Message(pdf.h);
+        ASSERT_EQ(
+            pdfCloseAndSignFile(pdf.h, P(c.p12).c_str(), c.password.c_str(), "Approved (final)", "Basel"), -1)
+            << LastMessage(pdf.h);
 
         const std::string sig = Pdfsig(out);
         EXPECT_TRUE(Contains(sig, "Signature is Valid.")) << sig;
@@ -101,7 +69,7 @@ TEST_F(CloseAndSign, FullSaveIsValidForEveryIdentityForm) {
         std::string report;
         EXPECT_TRUE(testsupport::QpdfCheckClean(out, &report)) << report;
 
-        const SignedParts parts = Inspect(ReadFile(out));
+        const SignedParts parts = InspectSignedFile(ReadFile(out));
         ASSERT_TRUE(parts.ok);
         const auto v = CmsVerify(dir_, parts, P(c.ca));
         EXPECT_EQ(v.status, 0) << v.output;
@@ -119,7 +87,7 @@ TEST_F(CloseAndSign, SignatureDictionaryCarriesReasonLocationAndTime) {
     PdfHandle pdf(Start::kDocument, out);
     MakeDocument(pdf);
     ASSERT_EQ(pdfCloseAndSignFile(pdf.h, P("modern.p12").c_str(), "secret", "Approved (final)", "Basel"), -1)
-        << Message(pdf.h);
+        << LastMessage(pdf.h);
     const auto json = RunTool({"qpdf", "--json", "--json-key=acroform", out});
     ASSERT_EQ(json.status, 0) << json.output;
     const std::string file = ReadFile(out);
@@ -153,11 +121,11 @@ TEST_F(CloseAndSign, RefusalsWriteNothingAndSayWhy) {
         PdfHandle pdf(Start::kDocument, c.out);
         MakeDocument(pdf);
         EXPECT_EQ(pdfCloseAndSignFile(pdf.h, c.p12.c_str(), c.password.c_str(), "r", "l"), 0);
-        EXPECT_TRUE(Contains(Message(pdf.h), c.message)) << Message(pdf.h);
+        EXPECT_TRUE(Contains(LastMessage(pdf.h), c.message)) << LastMessage(pdf.h);
         EXPECT_EQ(ReadFile(existing), "old bytes");
         // The document stays open: a plain close still works.
         if (!c.out.empty()) {
-            EXPECT_EQ(pdfCloseFile(pdf.h), -1) << Message(pdf.h);
+            EXPECT_EQ(pdfCloseFile(pdf.h), -1) << LastMessage(pdf.h);
         }
     }
     // A mangled PKCS#12 file: cut short.
@@ -167,12 +135,12 @@ TEST_F(CloseAndSign, RefusalsWriteNothingAndSayWhy) {
     MakeDocument(pdf);
     WriteFile(existing, "old bytes");
     EXPECT_EQ(pdfCloseAndSignFile(pdf.h, dir_.Path("cut.p12").c_str(), "secret", "", ""), 0);
-    EXPECT_FALSE(Message(pdf.h).empty());
+    EXPECT_FALSE(LastMessage(pdf.h).empty());
     EXPECT_EQ(ReadFile(existing), "old bytes");
     // A document without pages has no place for a field.
     PdfHandle empty(Start::kDocument, dir_.Path("empty.pdf"));
     EXPECT_EQ(pdfCloseAndSignFile(empty.h, P("modern.p12").c_str(), "secret", "", ""), 0);
-    EXPECT_EQ(Message(empty.h), "CloseAndSignFile: the document has no page for a signature field");
+    EXPECT_EQ(LastMessage(empty.h), "CloseAndSignFile: the document has no page for a signature field");
 }
 
 TEST_F(CloseAndSign, EncryptedFileKeepsItsSignaturePlain) {
@@ -182,7 +150,7 @@ TEST_F(CloseAndSign, EncryptedFileKeepsItsSignaturePlain) {
     ASSERT_EQ(pdfCloseAndSignFileEx(pdf.h, "open", "owner", ZORVA_KEYLEN_AES_256, 0, P("modern.p12").c_str(),
                                     "secret", "Encrypted reason", "Here"),
               -1)
-        << Message(pdf.h);
+        << LastMessage(pdf.h);
     const auto check = RunTool({"qpdf", "--check", "--password=open", out});
     EXPECT_EQ(check.status, 0) << check.output;
     EXPECT_TRUE(Contains(check.output, "No syntax or stream encoding errors found")) << check.output;
@@ -190,7 +158,7 @@ TEST_F(CloseAndSign, EncryptedFileKeepsItsSignaturePlain) {
     EXPECT_TRUE(Contains(file, "/Encrypt"));
     // The reason is stored encrypted; the signature is found and valid as it stands.
     EXPECT_FALSE(Contains(file, "Encrypted reason"));
-    const SignedParts parts = Inspect(file);
+    const SignedParts parts = InspectSignedFile(file);
     ASSERT_TRUE(parts.ok);
     const auto v = CmsVerify(dir_, parts, P("root.pem"));
     EXPECT_EQ(v.status, 0) << v.output;
@@ -198,7 +166,7 @@ TEST_F(CloseAndSign, EncryptedFileKeepsItsSignaturePlain) {
     PdfHandle bad(Start::kDocument, dir_.Path("bad-key.pdf"));
     MakeDocument(bad);
     EXPECT_EQ(pdfCloseAndSignFileEx(bad.h, "open", "", 9, 0, P("modern.p12").c_str(), "secret", "", ""), 0);
-    EXPECT_EQ(Message(bad.h), "CloseAndSignFileEx: Invalid key length code!");
+    EXPECT_EQ(LastMessage(bad.h), "CloseAndSignFileEx: Invalid key length code!");
 }
 
 TDeferredSignParams Params(const char* reason) {
@@ -232,7 +200,7 @@ TEST_F(CloseAndSign, DeferredSignatureMadeOutside) {
     const uint16_t location[] = {'Z', 0x0141, 0};
     TDeferredSignParams p = Params("Host signs");
     p.LocationW = location;
-    ASSERT_EQ(pdfCloseAndSignFileExt(pdf.h, &p), -1) << Message(pdf.h);
+    ASSERT_EQ(pdfCloseAndSignFileExt(pdf.h, &p), -1) << LastMessage(pdf.h);
     EXPECT_EQ(p.cleared16, nullptr);
     EXPECT_EQ(p.cleared24, 0u);
     EXPECT_EQ(p.cleared32, nullptr);
@@ -263,14 +231,15 @@ TEST_F(CloseAndSign, DeferredSignatureMadeOutside) {
     // Too large for the room: refused, still armed, nothing written.
     const std::string oversized(8193, '\x30');
     EXPECT_EQ(pdfFinishSignature(pdf.h, reinterpret_cast<const uint8_t*>(oversized.data()), 8193), 0);
-    EXPECT_EQ(Message(pdf.h), "FinishSignature: the signature of 8193 bytes is larger than the reserved 8192 bytes");
+    EXPECT_EQ(LastMessage(pdf.h),
+              "FinishSignature: the signature of 8193 bytes is larger than the reserved 8192 bytes");
     EXPECT_EQ(pdfGetSignProcessResult(pdf.h), ZORVA_SIGN_PROCESS_PREPARED);
     EXPECT_NE(RunTool({"test", "-e", out}).status, 0);
 
     ASSERT_EQ(pdfFinishSignature(pdf.h, reinterpret_cast<const uint8_t*>(der.data()),
                                  static_cast<uint32_t>(der.size())),
               -1)
-        << Message(pdf.h);
+        << LastMessage(pdf.h);
     EXPECT_EQ(pdfGetSignProcessResult(pdf.h), ZORVA_SIGN_PROCESS_FINISHED);
     EXPECT_EQ(pdfGetSignProcessByteRange(pdf.h, nullptr, 1), range[1]);  // still readable
     const std::string sig = Pdfsig(out);
@@ -295,7 +264,8 @@ TEST_F(CloseAndSign, SigningStateDoesNotOutliveItsDocument) {
     ASSERT_NE(pdfCreateSigField(pdf.h, "First", 50, 50, 200, 50), 0u);
     ASSERT_NE(pdfCreateSigField(pdf.h, "Second", 50, 150, 200, 50), 0u);
     ASSERT_EQ(pdfEndPage(pdf.h), -1);
-    ASSERT_EQ(pdfCloseAndSignFile(pdf.h, P("modern.p12").c_str(), "secret", "", ""), -1) << Message(pdf.h);
+    ASSERT_EQ(pdfCloseAndSignFile(pdf.h, P("modern.p12").c_str(), "secret", "", ""), -1)
+        << LastMessage(pdf.h);
     const std::string sig = Pdfsig(first);
     EXPECT_TRUE(Contains(sig, "Signature is Valid.")) << sig;
     // The first field holds the signature; the second stays an empty field.
@@ -309,7 +279,7 @@ TEST_F(CloseAndSign, SigningStateDoesNotOutliveItsDocument) {
     const std::string plain = dir_.Path("plain.pdf");
     ASSERT_EQ(pdfCreateNewPDFA(pdf.h, plain.c_str()), -1);
     MakeDocument(pdf);
-    ASSERT_EQ(pdfCloseFile(pdf.h), -1) << Message(pdf.h);
+    ASSERT_EQ(pdfCloseFile(pdf.h), -1) << LastMessage(pdf.h);
     const std::string file = ReadFile(plain);
     EXPECT_FALSE(Contains(file, "/ByteRange"));
     EXPECT_FALSE(Contains(file, "/SigFlags"));
@@ -321,7 +291,8 @@ TEST_F(CloseAndSign, CoverageOfTheImportFilesSignature) {
     {
         PdfHandle pdf(Start::kDocument, signedFile);
         MakeDocument(pdf);
-        ASSERT_EQ(pdfCloseAndSignFile(pdf.h, P("modern.p12").c_str(), "secret", "", ""), -1) << Message(pdf.h);
+        ASSERT_EQ(pdfCloseAndSignFile(pdf.h, P("modern.p12").c_str(), "secret", "", ""), -1)
+            << LastMessage(pdf.h);
     }
     const std::string extended = dir_.Path("extended.pdf");
     WriteFile(extended, ReadFile(signedFile) + "% appended after the signature\n");
@@ -335,7 +306,7 @@ TEST_F(CloseAndSign, CoverageOfTheImportFilesSignature) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         PdfHandle pdf(Start::kDocument, "");
-        ASSERT_EQ(pdfOpenImportFileA(pdf.h, c.file.c_str(), 0, nullptr), 0) << Message(pdf.h);
+        ASSERT_EQ(pdfOpenImportFileA(pdf.h, c.file.c_str(), 0, nullptr), 0) << LastMessage(pdf.h);
         EXPECT_EQ(pdfVerifySignature(pdf.h), c.expected);
     }
     PdfHandle none(Start::kDocument, "");
@@ -353,14 +324,14 @@ void WriteBase(const std::string& path, bool xrefStream) {
     pdfWriteTextA(pdf.h, "Base page", 72, 700);
     ASSERT_GT(pdfCreateTextField(pdf.h, "Name", 0, 0, 0, 72, 600, 200, 20), 0);
     ASSERT_EQ(pdfEndPage(pdf.h), -1);
-    ASSERT_EQ(pdfCloseFile(pdf.h), -1) << Message(pdf.h);
+    ASSERT_EQ(pdfCloseFile(pdf.h), -1) << LastMessage(pdf.h);
 }
 
 // The base as an editable copy, to be signed by an update appended to it.
 void OpenCopy(PdfHandle& pdf, const std::string& base, const char* password = nullptr) {
     pdfSetImportFlags2(pdf.h, ZORVA_IMPORT2_PAGE_MODE);
-    ASSERT_EQ(pdfOpenImportFileA(pdf.h, base.c_str(), password ? 1 : 0, password), 0) << Message(pdf.h);
-    ASSERT_GT(pdfImportPDFFile(pdf.h), 0) << Message(pdf.h);
+    ASSERT_EQ(pdfOpenImportFileA(pdf.h, base.c_str(), password ? 1 : 0, password), 0) << LastMessage(pdf.h);
+    ASSERT_GT(pdfImportPDFFile(pdf.h), 0) << LastMessage(pdf.h);
 }
 
 // The /Size of the file's last trailer or xref stream, as qpdf reads it.
@@ -398,7 +369,7 @@ TEST_F(CloseAndSign, IncrementalSignatureKeepsEveryByteOfTheBase) {
             PdfHandle pdf(Start::kDocument, out);
             OpenCopy(pdf, c.base);
             ASSERT_EQ(pdfCloseAndSignFile(pdf.h, P("modern.p12").c_str(), "secret", "Appended", "Here"), -1)
-                << Message(pdf.h);
+                << LastMessage(pdf.h);
         }
         const std::string file = ReadFile(out);
         ASSERT_GT(file.size(), base.size());
@@ -413,7 +384,7 @@ TEST_F(CloseAndSign, IncrementalSignatureKeepsEveryByteOfTheBase) {
         EXPECT_TRUE(Contains(sig, "Signature Field Name: Signature" + std::to_string(TrailerSize(c.base)))) << sig;
         std::string report;
         EXPECT_TRUE(testsupport::QpdfCheckClean(out, &report)) << report;
-        const SignedParts parts = Inspect(file);
+        const SignedParts parts = InspectSignedFile(file);
         ASSERT_TRUE(parts.ok);
         const auto v = CmsVerify(dir_, parts, P("root.pem"));
         EXPECT_EQ(v.status, 0) << v.output;
@@ -430,12 +401,12 @@ TEST_F(CloseAndSign, IncrementalSignatureShowsTheSignerAndFilledFields) {
         OpenCopy(pdf, base);
         const uint32_t name = pdfFindFieldA(pdf.h, "Name");
         ASSERT_NE(name, 0u);
-        ASSERT_EQ(pdfSetTextFieldValueExA(pdf.h, name, "Ada Lovelace"), -1) << Message(pdf.h);
-        ASSERT_EQ(pdfEditPage(pdf.h, 1), -1) << Message(pdf.h);
-        ASSERT_NE(pdfCreateSigField(pdf.h, "Visible", 100, 100, 200, 50), 0u) << Message(pdf.h);
+        ASSERT_EQ(pdfSetTextFieldValueExA(pdf.h, name, "Ada Lovelace"), -1) << LastMessage(pdf.h);
+        ASSERT_EQ(pdfEditPage(pdf.h, 1), -1) << LastMessage(pdf.h);
+        ASSERT_NE(pdfCreateSigField(pdf.h, "Visible", 100, 100, 200, 50), 0u) << LastMessage(pdf.h);
         ASSERT_EQ(pdfEndPage(pdf.h), -1);
         ASSERT_EQ(pdfCloseAndSignFile(pdf.h, P("unicode.p12").c_str(), "secret", "Checked", ""), -1)
-            << Message(pdf.h);
+            << LastMessage(pdf.h);
     }
     const std::string file = ReadFile(out);
     EXPECT_EQ(file.compare(0, ReadFile(base).size(), ReadFile(base)), 0);
@@ -462,7 +433,7 @@ TEST_F(CloseAndSign, IncrementalRoadRefusesOtherChangesAndFallsBackWhereItCannot
         ASSERT_EQ(pdfAppend(pdf.h), -1);
         ASSERT_EQ(pdfEndPage(pdf.h), -1);
         EXPECT_EQ(pdfCloseAndSignFile(pdf.h, P("modern.p12").c_str(), "secret", "", ""), 0);
-        EXPECT_EQ(Message(pdf.h),
+        EXPECT_EQ(LastMessage(pdf.h),
                   "CloseAndSignFile: the document has changes an incremental signature cannot carry");
         EXPECT_NE(RunTool({"test", "-e", out}).status, 0);
     }
@@ -471,7 +442,7 @@ TEST_F(CloseAndSign, IncrementalRoadRefusesOtherChangesAndFallsBackWhereItCannot
     {
         PdfHandle pdf(Start::kDocument, encrypted);
         MakeDocument(pdf);
-        ASSERT_EQ(pdfCloseFileEx(pdf.h, "", "owner", ZORVA_KEYLEN_AES_128, 0), -1) << Message(pdf.h);
+        ASSERT_EQ(pdfCloseFileEx(pdf.h, "", "owner", ZORVA_KEYLEN_AES_128, 0), -1) << LastMessage(pdf.h);
     }
     const std::string repaired = dir_.Path("repaired-base.pdf");
     std::string broken = ReadFile(base);
@@ -485,7 +456,8 @@ TEST_F(CloseAndSign, IncrementalRoadRefusesOtherChangesAndFallsBackWhereItCannot
         {
             PdfHandle pdf(Start::kDocument, out);
             OpenCopy(pdf, b);
-            ASSERT_EQ(pdfCloseAndSignFile(pdf.h, P("modern.p12").c_str(), "secret", "", ""), -1) << Message(pdf.h);
+            ASSERT_EQ(pdfCloseAndSignFile(pdf.h, P("modern.p12").c_str(), "secret", "", ""), -1)
+                << LastMessage(pdf.h);
         }
         const std::string file = ReadFile(out);
         const std::string baseBytes = ReadFile(b);

@@ -1,11 +1,7 @@
 // The time-stamp exports against a time-stamp authority of the tests' own
 // on 127.0.0.1, judged by openssl (ts -verify, cms -print), pdfsig and qpdf.
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -19,62 +15,38 @@
 #include "support/doc_fixture.h"
 #include "support/hex.h"
 #include "support/local_tsa.h"
+#include "support/loopback_port.h"
 #include "support/oracle.h"
-#include "support/sign_fixtures.h"
 #include "support/signed_file.h"
 #include "zorva.h"
 
 namespace {
 
+using testsupport::CmsVerify;
+using testsupport::Contains;
+using testsupport::LastMessage;
 using testsupport::LocalTsa;
 using testsupport::PdfHandle;
+using testsupport::Pdfsig;
 using testsupport::ReadFile;
 using testsupport::RunTool;
-using testsupport::SignFixtures;
 using testsupport::Start;
 using testsupport::TempDir;
 using testsupport::TsaAnswer;
 using testsupport::WriteFile;
 
-class TimeStamps : public ::testing::Test {
+class TimeStamps : public testsupport::SigningSuite {
 protected:
-    static void SetUpTestSuite() { pki_ = new SignFixtures(); }
-    static void TearDownTestSuite() {
-        delete pki_;
-        pki_ = nullptr;
-    }
     void SetUp() override {
         ZORVA_NEED_LOCAL_TSA_TOOLS();
         tsa_ = std::make_unique<LocalTsa>(*pki_);
         ASSERT_TRUE(tsa_->Problem().empty()) << tsa_->Problem();
     }
-    static std::string P(const std::string& name) { return pki_->P(name); }
 
-    // A port of 127.0.0.1 where nothing listens: one the system handed
-    // out and that was closed again.
-    static std::string ClosedUrl() {
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        int port = 0;
-        if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-            port = ntohs(address.sin_port);
-        if (fd >= 0) close(fd);
-        return "http://127.0.0.1:" + std::to_string(port) + "/";
-    }
-
-    static SignFixtures* pki_;
     std::unique_ptr<LocalTsa> tsa_;
-    TempDir dir_;
+    // Bound but not listening: an authority that refuses every connection.
+    const testsupport::LoopbackPort closed_;
 };
-
-SignFixtures* TimeStamps::pki_ = nullptr;
-
-std::string Message(void* pdf) { return testsupport::LastMessage(pdf); }
-using testsupport::Contains;
 
 void MakeDocument(PdfHandle& pdf) { testsupport::OnePageDocument(pdf.h, "Stamped"); }
 
@@ -170,7 +142,7 @@ TEST_F(TimeStamps, RequestTimeStampFromTheAuthority) {
     }
     uint32_t length = 5;
     EXPECT_EQ(tsaRequestTimeStamp(nullptr, hash, 32, nullptr, 0, &length), -1);
-    EXPECT_EQ(tsaRequestTimeStamp(ClosedUrl().c_str(), hash, 32, nullptr, 0, &length), -2);
+    EXPECT_EQ(tsaRequestTimeStamp(closed_.Url().c_str(), hash, 32, nullptr, 0, &length), -2);
     EXPECT_EQ(length, 0u);
 }
 
@@ -181,10 +153,10 @@ TEST_F(TimeStamps, SignatureCarriesATokenOverItsValue) {
         MakeDocument(pdf);
         ASSERT_EQ(pdfSetSigTimeStampUrlA(pdf.h, tsa_->Url().c_str()), -1);
         ASSERT_EQ(pdfCloseAndSignFile(pdf.h, P("modern.p12").c_str(), "secret", "Stamped", ""), -1)
-            << Message(pdf.h);
+            << LastMessage(pdf.h);
         EXPECT_TRUE(testsupport::DocOf(pdf.h).Part<zorva::SigningState>().timeStampUrl.empty());
     }
-    const std::string sig = RunTool({"pdfsig", "-nocert", out}).output;
+    const std::string sig = Pdfsig(out);
     EXPECT_TRUE(Contains(sig, "Signature is Valid.")) << sig;
     EXPECT_TRUE(Contains(sig, "Total document signed")) << sig;
     const testsupport::SignedParts s = Cut(ReadFile(out));
@@ -201,22 +173,19 @@ TEST_F(TimeStamps, SignatureCarriesATokenOverItsValue) {
     const auto v = RunTool({"openssl", "ts", "-verify", "-digest", Sha256Hex(dir_.Path("value.bin")), "-token_in",
                             "-in", dir_.Path("token.der"), "-CAfile", P("root.pem")});
     EXPECT_TRUE(Contains(v.output, "Verification: OK")) << v.output;
-    WriteFile(dir_.Path("covered.bin"), s.covered);
-    const auto c = RunTool({"openssl", "cms", "-verify", "-binary", "-inform", "DER", "-in", dir_.Path("sig.der"),
-                            "-content", dir_.Path("covered.bin"), "-purpose", "any", "-CAfile", P("root.pem"), "-out",
-                            "/dev/null"});
+    const auto c = CmsVerify(dir_, s, P("root.pem"));
     EXPECT_EQ(c.status, 0) << c.output;
 }
 
 TEST_F(TimeStamps, NoTokenNoSignedFile) {
     const std::string out = dir_.Path("unstamped.pdf");
-    const std::string url = ClosedUrl();
+    const std::string url = closed_.Url();
     PdfHandle pdf(Start::kDocument, out);
     MakeDocument(pdf);
     ASSERT_EQ(pdfSetSigTimeStampUrlA(pdf.h, url.c_str()), -1);
     EXPECT_EQ(pdfCloseAndSignFile(pdf.h, P("modern.p12").c_str(), "secret", "", ""), 0);
-    EXPECT_TRUE(Contains(Message(pdf.h), "CloseAndSignFile: no response from the time-stamp authority"))
-        << Message(pdf.h);
+    EXPECT_TRUE(Contains(LastMessage(pdf.h), "CloseAndSignFile: no response from the time-stamp authority"))
+        << LastMessage(pdf.h);
     EXPECT_NE(RunTool({"test", "-e", out}).status, 0);
     EXPECT_EQ(testsupport::DocOf(pdf.h).Part<zorva::SigningState>().timeStampUrl, url);
     const uint16_t empty[] = {0};
@@ -230,7 +199,7 @@ void CheckDocTimeStamp(const TempDir& dir, const std::string& path, const std::s
     EXPECT_TRUE(testsupport::QpdfCheckClean(path, &report)) << report;
     // pdfsig finds the stamp, signed by the authority over the whole file
     // (this poppler does not validate the type itself).
-    const std::string sig = RunTool({"pdfsig", "-nocert", path}).output;
+    const std::string sig = Pdfsig(path);
     EXPECT_TRUE(Contains(sig, "Common Name: Zorva Test Time-Stamp Authority")) << sig;
     EXPECT_TRUE(Contains(sig, "Total document signed")) << sig;
     const std::string file = ReadFile(path);
@@ -253,7 +222,7 @@ TEST_F(TimeStamps, DocumentTimeStampFromTheAuthority) {
     const std::string out = dir_.Path("doc-stamp.pdf");
     PdfHandle pdf(Start::kDocument, out);
     MakeDocument(pdf);
-    ASSERT_EQ(pdfAddDocTimeStampA(pdf.h, tsa_->Url().c_str()), -1) << Message(pdf.h);
+    ASSERT_EQ(pdfAddDocTimeStampA(pdf.h, tsa_->Url().c_str()), -1) << LastMessage(pdf.h);
     EXPECT_EQ(pdfGetSignProcessResult(pdf.h), ZORVA_SIGN_PROCESS_FINISHED);
     CheckDocTimeStamp(dir_, out, P("root.pem"));
 
@@ -261,7 +230,8 @@ TEST_F(TimeStamps, DocumentTimeStampFromTheAuthority) {
     const std::string next = dir_.Path("next.pdf");
     ASSERT_EQ(pdfCreateNewPDFA(pdf.h, next.c_str()), -1);
     MakeDocument(pdf);
-    ASSERT_EQ(pdfCloseAndSignFile(pdf.h, P("modern.p12").c_str(), "secret", "", ""), -1) << Message(pdf.h);
+    ASSERT_EQ(pdfCloseAndSignFile(pdf.h, P("modern.p12").c_str(), "secret", "", ""), -1)
+        << LastMessage(pdf.h);
     const std::string file = ReadFile(next);
     EXPECT_TRUE(Contains(file, "/Type /Sig"));
     EXPECT_TRUE(Contains(file, "/SubFilter /adbe.pkcs7.detached"));
@@ -272,12 +242,12 @@ TEST_F(TimeStamps, DocumentTimeStampFromTheAuthority) {
 TEST_F(TimeStamps, DocumentTimeStampFinishedByTheHost) {
     const std::string out = dir_.Path("host-stamp.pdf");
     const std::string config = tsa_->ConfigPath();
-    const std::string url = ClosedUrl();
+    const std::string url = closed_.Url();
     PdfHandle pdf(Start::kDocument, out);
     MakeDocument(pdf);
     EXPECT_EQ(pdfAddDocTimeStampA(pdf.h, url.c_str()), 0);
-    EXPECT_TRUE(Contains(Message(pdf.h), "AddDocTimeStamp: no response from the time-stamp authority"))
-        << Message(pdf.h);
+    EXPECT_TRUE(Contains(LastMessage(pdf.h), "AddDocTimeStamp: no response from the time-stamp authority"))
+        << LastMessage(pdf.h);
     EXPECT_EQ(pdfGetSignProcessResult(pdf.h), ZORVA_SIGN_PROCESS_PREPARED);
     uint32_t size = 0;
     const uint8_t* covered = pdfGetBuffer(pdf.h, &size);
@@ -294,7 +264,7 @@ TEST_F(TimeStamps, DocumentTimeStampFinishedByTheHost) {
     ASSERT_EQ(pdfFinishSignature(pdf.h, reinterpret_cast<const uint8_t*>(token.data()),
                                  static_cast<uint32_t>(token.size())),
               -1)
-        << Message(pdf.h);
+        << LastMessage(pdf.h);
     EXPECT_EQ(pdfGetSignProcessResult(pdf.h), ZORVA_SIGN_PROCESS_FINISHED);
     CheckDocTimeStamp(dir_, out, P("root.pem"));
 }
@@ -303,12 +273,13 @@ TEST_F(TimeStamps, RefusedRequestsAndUnusableUrlsSayWhy) {
     PdfHandle pdf(Start::kDocument, dir_.Path("refused.pdf"));
     MakeDocument(pdf);
     EXPECT_EQ(pdfAddDocTimeStampA(pdf.h, "ftp://127.0.0.1/"), 0);
-    EXPECT_TRUE(Contains(Message(pdf.h), "AddDocTimeStamp: the time-stamp URL \"ftp://127.0.0.1/\" is not an http:// URL"))
-        << Message(pdf.h);
+    EXPECT_TRUE(Contains(LastMessage(pdf.h),
+                         "AddDocTimeStamp: the time-stamp URL \"ftp://127.0.0.1/\" is not an http:// URL"))
+        << LastMessage(pdf.h);
     EXPECT_EQ(pdfAddDocTimeStampA(pdf.h, nullptr), 0);
     tsa_->Answer(TsaAnswer::Status500);
     EXPECT_EQ(pdfAddDocTimeStampA(pdf.h, tsa_->Url().c_str()), 0);
-    EXPECT_TRUE(Contains(Message(pdf.h), "status 500")) << Message(pdf.h);
+    EXPECT_TRUE(Contains(LastMessage(pdf.h), "status 500")) << LastMessage(pdf.h);
 }
 
 }  // namespace

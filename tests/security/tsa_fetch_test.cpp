@@ -1,8 +1,6 @@
 #include "security/tsa_fetch.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,10 +11,12 @@
 #include <vector>
 
 #include "support/local_tsa.h"
+#include "support/loopback_port.h"
 #include "support/oracle.h"
 #include "support/sign_fixtures.h"
 
 using testsupport::LocalTsa;
+using testsupport::LoopbackPort;
 using testsupport::TsaAnswer;
 
 namespace {
@@ -26,29 +26,6 @@ constexpr size_t kMiB = 1024 * 1024;
 constexpr const char* kDigest = "5f0c8a3d1e2b4c6a7d9e0f1a2b3c4d5e6f708192a3b4c5d6e7f8091a2b3c4d5e";
 
 std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
-
-// A listening-free socket bound to a port of 127.0.0.1: connecting to it is
-// refused for as long as it stays open, and no other program can take it.
-class ClosedPort {
-public:
-    ClosedPort() : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-            getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-            port_ = ntohs(a.sin_port);
-    }
-    ~ClosedPort() {
-        if (fd_ >= 0) close(fd_);
-    }
-    int port() const { return port_; }
-
-private:
-    int fd_;
-    int port_ = 0;
-};
 
 class TsaFetchTest : public ::testing::Test {
 protected:
@@ -86,8 +63,9 @@ LocalTsa* TsaFetchTest::tsa_ = nullptr;
 // One POST per call, whatever the answer; a refused answer leaves the
 // caller's response as it was.
 TEST_F(TsaFetchTest, ExchangesWithTheAuthority) {
-    const ClosedPort closed;
-    ASSERT_GT(closed.port(), 0);
+    // Bound but not listening: connecting is refused.
+    const LoopbackPort closed;
+    ASSERT_GT(closed.Port(), 0);
     enum Body { kToken, kAtLimit, kNone };
     const struct Case {
         const char* what;
@@ -129,9 +107,7 @@ TEST_F(TsaFetchTest, ExchangesWithTheAuthority) {
         SCOPED_TRACE(c.what);
         tsa_->Answer(c.answer);
         const int before = tsa_->Requests();
-        const std::string url = c.toClosedPort
-                                    ? "http://127.0.0.1:" + std::to_string(closed.port()) + c.urlPath
-                                    : tsa_->Url(c.urlPath);
+        const std::string url = c.toClosedPort ? closed.Url(c.urlPath) : tsa_->Url(c.urlPath);
         const std::vector<uint8_t> untouched = {0xEE, 0xEE};
         std::vector<uint8_t> response = untouched;
         std::string why;
@@ -139,7 +115,7 @@ TEST_F(TsaFetchTest, ExchangesWithTheAuthority) {
         EXPECT_EQ(ok, c.body != kNone) << why;
 
         if (c.toClosedPort) {
-            EXPECT_EQ(why, "connection refused by 127.0.0.1:" + std::to_string(closed.port()));
+            EXPECT_EQ(why, "connection refused by " + closed.Address());
             EXPECT_EQ(tsa_->Requests(), before);
         } else {
             EXPECT_EQ(tsa_->Requests(), before + 1);
@@ -240,15 +216,9 @@ TEST_F(TsaFetchTest, RefusesUrlsItCannotUse) {
 // A peer that hangs up while the request is still going out must give a
 // failed exchange, not a SIGPIPE that ends the host.
 TEST(TsaFetchPeer, HangingUpDoesNotKillTheHost) {
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len), 0);
-    ASSERT_EQ(listen(listener, 1), 0);
+    LoopbackPort port;
+    ASSERT_TRUE(port.Listen());
+    const int listener = port.Fd();
     std::thread hangUp([listener] {
         const int peer = accept(listener, nullptr, nullptr);
         if (peer >= 0) close(peer);
@@ -262,28 +232,20 @@ TEST(TsaFetchPeer, HangingUpDoesNotKillTheHost) {
     const std::vector<uint8_t> big(16 * kMiB, 0x30);
     std::vector<uint8_t> response;
     std::string why;
-    EXPECT_FALSE(
-        zorva::TSAFetch("http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/", big, response, &why));
+    EXPECT_FALSE(zorva::TSAFetch(port.Url(), big, response, &why));
     EXPECT_FALSE(why.empty());
     EXPECT_TRUE(response.empty());
 
     sigaction(SIGPIPE, &previous, nullptr);
     hangUp.join();
-    close(listener);
 }
 
 // An authority that takes the connection and never answers: the wait for
 // its answer ends (after 10 seconds) with a failed exchange.
 TEST(TsaFetchSlow, SilentAuthorityEndsTheWait) {
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len), 0);
-    ASSERT_EQ(listen(listener, 1), 0);
+    LoopbackPort port;
+    ASSERT_TRUE(port.Listen());
+    const int listener = port.Fd();
     // Reads the request and everything after it, answers nothing, and goes
     // when the client hangs up.
     std::thread silent([listener] {
@@ -297,12 +259,11 @@ TEST(TsaFetchSlow, SilentAuthorityEndsTheWait) {
     const std::vector<uint8_t> request = {0x30, 0x00};
     std::vector<uint8_t> response;
     std::string why;
-    const std::string where = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+    const std::string where = port.Address();
     EXPECT_FALSE(zorva::TSAFetch("http://" + where + "/", request, response, &why));
     EXPECT_EQ(why, "the authority at " + where + " sent nothing for 10 seconds");
     EXPECT_TRUE(response.empty());
     silent.join();
-    close(listener);
 }
 
 }  // namespace

@@ -163,6 +163,12 @@ void ExpectClean(const std::string& path) {
 // The hex digits of the /Contents placeholder as the file spells them.
 std::string PlainPlaceholder(size_t bytes) { return "/Contents <" + std::string(bytes * 2, '0') + ">"; }
 
+// The signature field "Signature1" on the open page, which is then ended.
+void EndPageWithSignatureField(PdfHandle& doc) {
+    ASSERT_GT(pdfCreateSigField(doc.h, "Signature1", 50, 50, 200, 50), 0u);
+    ASSERT_EQ(pdfEndPage(doc.h), -1);
+}
+
 TEST(SignatureValue, EntriesAndRoomFollowTheSigningSettings) {
     constexpr const char* kDate = "D:20261216093000Z";
     const std::string kRange = "0 9999999999 9999999999 9999999999";
@@ -220,8 +226,7 @@ TEST(SignatureValue, EntriesAndRoomFollowTheSigningSettings) {
         testsupport::TempDir dir;
         const std::string path = dir.Path("signed.pdf");
         PdfHandle doc(Start::kPage);
-        ASSERT_GT(pdfCreateSigField(doc.h, "Signature1", 50, 50, 200, 50), 0u);
-        ASSERT_EQ(pdfEndPage(doc.h), -1);
+        ASSERT_NO_FATAL_FAILURE(EndPageWithSignatureField(doc));
         Arm(doc.h, row.signing);
         const std::string file = SaveAs(doc.h, path, row.packed);
         ExpectClean(path);
@@ -330,8 +335,7 @@ TEST(SignatureValue, OnlyTheFirstCreatedSignatureFieldRefersToIt) {
 TEST(SignatureValue, APlainSaveAfterASigningSaveRefersToNothing) {
     testsupport::TempDir dir;
     PdfHandle doc(Start::kPage);
-    ASSERT_GT(pdfCreateSigField(doc.h, "Signature1", 50, 50, 200, 50), 0u);
-    ASSERT_EQ(pdfEndPage(doc.h), -1);
+    ASSERT_NO_FATAL_FAILURE(EndPageWithSignatureField(doc));
     zorva::TRuzuvAduDoc& d = testsupport::DocOf(doc.h);
     for (const bool signing : {true, false}) {
         SCOPED_TRACE(signing ? "signing save" : "plain save after it");
@@ -446,8 +450,7 @@ TEST(SignatureValue, EncryptionLeavesTheSignatureContentsPlain) {
         testsupport::TempDir dir;
         const std::string path = dir.Path("sealed.pdf");
         PdfHandle doc(Start::kPage);
-        ASSERT_GT(pdfCreateSigField(doc.h, "Signature1", 50, 50, 200, 50), 0u);
-        ASSERT_EQ(pdfEndPage(doc.h), -1);
+        ASSERT_NO_FATAL_FAILURE(EndPageWithSignatureField(doc));
         ASSERT_TRUE(testsupport::DocOf(doc.h).Part<zorva::SaveEncryption>().SetEncryptionReal(
             row.keyLen, "user", "owner", 0));
         constexpr const char* kReason = "Sealed reason text";
@@ -505,8 +508,7 @@ TEST(SignatureValue, PlaceholdersTakeASignatureReadersAccept) {
         const std::string prepared = dir.Path("prepared.pdf"), data = dir.Path("data.bin"),
                           der = dir.Path("sig.der"), signedPath = dir.Path("signed.pdf");
         PdfHandle doc(Start::kPage);
-        ASSERT_GT(pdfCreateSigField(doc.h, "Signature1", 50, 50, 200, 50), 0u);
-        ASSERT_EQ(pdfEndPage(doc.h), -1);
+        ASSERT_NO_FATAL_FAILURE(EndPageWithSignatureField(doc));
         if (row.encrypted) {
             ASSERT_TRUE(testsupport::DocOf(doc.h).Part<zorva::SaveEncryption>().SetEncryptionReal(
                 ZORVA_KEYLEN_AES_256, "user", "owner", 0));

@@ -37,6 +37,14 @@ inline std::string CorpusFile(const std::string& name) {
     return std::filesystem::exists(path) ? ReadFile(path) : std::string();
 }
 
+// The bytes of a corpus file a test needs: empty when it is absent, which
+// fails the test under CI (elsewhere the caller skips it).
+inline std::string NeededCorpusFile(const std::string& name) {
+    std::string bytes = CorpusFile(name);
+    if (bytes.empty() && UnderCi()) ADD_FAILURE() << "corpus file missing: " << name;
+    return bytes;
+}
+
 // Writes a two-page file at path with the engine, objects not packed in
 // streams, and returns its bytes.
 inline std::string WriteEngineFile(const std::string& path) {

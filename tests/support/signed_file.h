@@ -1,9 +1,10 @@
 #pragma once
 
-// What the tests of signing read back from a signed file: the last
-// signature's byte range, the bytes it covers and the DER value in its
-// /Contents, found by text as a verifier would, and the small document the
-// tests sign.
+// What the tests of signing share: a suite with one set of signing
+// material, the small document they sign, what they read back from a
+// signed file (the last signature's byte range, the bytes it covers and the
+// DER value in its /Contents, found by text as a verifier would) and the
+// verifiers that judge it.
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,26 @@
 #include <string>
 
 #include "support/hex.h"
+#include "support/oracle.h"
+#include "support/sign_fixtures.h"
 #include "zorva.h"
 
 namespace testsupport {
+
+// One SignFixtures for every test of the suite (making keys is the slow
+// part) and a scratch folder for each test.
+class SigningSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { pki_ = new SignFixtures(); }
+    static void TearDownTestSuite() {
+        delete pki_;
+        pki_ = nullptr;
+    }
+    static std::string P(const std::string& name) { return pki_->P(name); }
+
+    static inline SignFixtures* pki_ = nullptr;
+    TempDir dir_;
+};
 
 inline std::string LastMessage(void* pdf) {
     const char* m = pdfGetErrorMessage(pdf);
@@ -70,6 +88,19 @@ inline SignedParts InspectSignedFile(const std::string& file) {
     parts.der = bytes.substr(0, total);
     parts.ok = true;
     return parts;
+}
+
+// pdfsig's report on the file's signatures.
+inline std::string Pdfsig(const std::string& path) { return RunTool({"pdfsig", "-nocert", path}).output; }
+
+// openssl cms -verify of the value over the covered bytes with only caFile
+// trusted; both stay in dir as sig.der and covered.bin.
+inline ToolResult CmsVerify(const TempDir& dir, const SignedParts& parts, const std::string& caFile) {
+    WriteFile(dir.Path("covered.bin"), parts.covered);
+    WriteFile(dir.Path("sig.der"), parts.der);
+    return RunTool({"openssl", "cms", "-verify", "-binary", "-inform", "DER", "-in", dir.Path("sig.der"),
+                    "-content", dir.Path("covered.bin"), "-purpose", "any", "-CAfile", caFile, "-out",
+                    "/dev/null"});
 }
 
 }  // namespace testsupport
