@@ -60,8 +60,8 @@ size_t Count(const std::string& text, const std::string& what) {
 struct Row {
     const char* name;
     std::string svg;
-    std::vector<std::string> has;    // each found after the previous one
-    std::vector<std::string> lacks;  // none of these anywhere
+    std::vector<std::string> has = {};    // each found after the previous one
+    std::vector<std::string> lacks = {};  // none of these anywhere
     Services services = Services::kNone;
     std::string counted = {};  // with `count`: how often it occurs
     int count = -1;
@@ -380,17 +380,24 @@ TEST(SvgContent, Table) {
             zorva::SVGToPDF(row.svg, row.x, row.y, row.w, row.h, "F1", MakeServices(row.services), out, &cut);
         ASSERT_TRUE(ok);
         EXPECT_FALSE(cut);
-        if (row.exact) EXPECT_EQ(out, row.exact);
+        if (row.exact) {
+            EXPECT_EQ(out, row.exact);
+        }
         size_t from = 0;
         for (const std::string& part : row.has) {
             const size_t at = out.find(part, from);
             EXPECT_NE(at, std::string::npos) << "missing, or out of order: " << part << "\nin:\n" << out;
             if (at != std::string::npos) from = at + part.size();
         }
-        for (const std::string& part : row.lacks) EXPECT_EQ(out.find(part), std::string::npos) << part << "\n" << out;
-        if (row.count >= 0) EXPECT_EQ(Count(out, row.counted), static_cast<size_t>(row.count)) << out;
-        // One operator per line, every line ended.
-        if (!out.empty()) EXPECT_EQ(out.back(), '\n');
+        for (const std::string& part : row.lacks) {
+            EXPECT_EQ(out.find(part), std::string::npos) << part << "\n" << out;
+        }
+        if (row.count >= 0) {
+            EXPECT_EQ(Count(out, row.counted), static_cast<size_t>(row.count)) << out;
+        }
+        // Every operator line is ended.
+        ASSERT_FALSE(out.empty());
+        EXPECT_EQ(out.back(), '\n');
     }
 }
 
