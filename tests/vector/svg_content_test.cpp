@@ -94,9 +94,9 @@ const std::vector<Row>& Rows() {
     static const std::vector<Row> rows = {
         // ---- root viewport
         // viewBox 200 x 100 into 400 x 400 at (10, 20): meet s = 2, ty = (400 - 200) / 2 = 100,
-        // matrix 2 0 0 -2 10 320.
+        // matrix 2 0 0 -2 10 320. The root's drawing is bracketed like every drawn element's.
         {"root meet, self-closing", "<svg viewBox=\"0 0 200 100\"/>", {}, {}, Services::kNone, {}, -1, 10, 20,
-         400, 400, "q\n0 j 0 J\nQ\n"},
+         400, 400, "q\n0 j 0 J\nq\nQ\nQ\n"},
         {"root meet matrix 2 0 0 -2 10 320",
          "<svg viewBox=\"0 0 200 100\"><path d=\"M0 0 L200 100\"/></svg>",
          {"q\n0 j 0 J\n", "10.000 320.000 m\n410.000 120.000 l\n"},
@@ -317,7 +317,7 @@ const std::vector<Row>& Rows() {
         // ---- fill rule
         {"evenodd fill", Svg("<path fill-rule=\"evenodd\" d=\"M0 0 L10 0 L10 10 z\"/>"), {"f*\n"}},
         {"evenodd fill and stroke",
-         Svg("<path style=\"fill-rule: evenodd\" stroke=\"black\" d=\"M0 0 L10 0 L10 10 z\"/>"), {"B*\n"}},
+         Svg("<path style=\"fill-rule: evenodd\" fill=\"black\" stroke=\"black\" d=\"M0 0 L10 0 L10 10 z\"/>"), {"B*\n"}},
         {"evenodd is inherited", Svg("<g fill-rule=\"evenodd\"><rect width=\"1\" height=\"1\"/></g>"), {"f*\n"}},
         {"nonzero clears an inherited evenodd",
          Svg("<g fill-rule=\"evenodd\"><rect width=\"1\" height=\"1\" fill-rule=\"nonzero\"/></g>"), {"f\n"},
