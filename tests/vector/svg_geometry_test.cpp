@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <sstream>
@@ -399,8 +400,8 @@ TEST(SvgMarkers, StartMidAndEndPickTheirMarkerAndDirection) {
         scene.conv.PlaceMarkers(scene.state, verts);
         const auto lines = Lines(scene.conv.outContent);
         std::vector<std::string> secondCorners;
-        for (size_t i = 0; i + 1 < lines.size(); ++i)
-            if (lines[i].back() == 'm') secondCorners.push_back(lines[i + 1]);
+        for (size_t i = 0; i + 4 < lines.size(); ++i)
+            if (lines[i].back() == 'm' && lines[i + 4] == "h W n") secondCorners.push_back(lines[i + 1]);
         ASSERT_EQ(secondCorners.size(), 2u) << scene.conv.outContent;
         EXPECT_EQ(secondCorners[0], "-4.000 0.000 l");
         EXPECT_EQ(secondCorners[1], "10.000 14.000 l");
@@ -417,15 +418,32 @@ TEST(SvgMarkers, StartMidAndEndPickTheirMarkerAndDirection) {
         EXPECT_EQ(clip[1], "10.707 0.707 l");
     }
     {
-        // Under a y-flipping matrix the automatic angle is taken in output
-        // space: the first segment along +x in user space stays along +x.
+        // Under the y flip of a drawing the marker is flipped with it: its y
+        // axis points down the page, as the outline's does. The automatic
+        // angle follows the mapped direction: the end vertex comes in along
+        // (0, 10) in user space, which is down the page, and so does the
+        // marker's x axis.
         MarkerScene scene("<marker id=\"m\" markerWidth=\"4\" markerHeight=\"2\" orient=\"auto\">");
         scene.state.ctm = {1, 0, 0, -1, 0, 100};
         scene.state.markerMid.clear();
-        scene.state.markerEnd.clear();
         scene.conv.PlaceMarkers(scene.state, verts);
-        EXPECT_EQ(scene.ClipLines(), (std::vector<std::string>{"0.000 100.000 m", "4.000 100.000 l",
-                                                               "4.000 102.000 l", "0.000 102.000 l"}));
+        const auto lines = Lines(scene.conv.outContent);
+        std::vector<std::string> clips;
+        for (size_t i = 0; i + 4 < lines.size(); ++i)
+            if (lines[i].back() == 'm' && lines[i + 4] == "h W n")
+                clips.insert(clips.end(), lines.begin() + static_cast<std::ptrdiff_t>(i),
+                             lines.begin() + static_cast<std::ptrdiff_t>(i) + 4);
+        EXPECT_EQ(clips, (std::vector<std::string>{"0.000 100.000 m", "4.000 100.000 l", "4.000 98.000 l",
+                                                   "0.000 98.000 l", "10.000 90.000 m", "10.000 86.000 l",
+                                                   "8.000 86.000 l", "8.000 90.000 l"}))
+            << scene.conv.outContent;
+
+        // A fixed angle of 90 turns the marker down the page as well.
+        MarkerScene fixed("<marker id=\"m\" markerWidth=\"4\" markerHeight=\"2\" orient=\"90\">");
+        fixed.state.ctm = {1, 0, 0, -1, 0, 100};
+        fixed.conv.PlaceMarkers(fixed.state, {Vert(0, 0, 0, 0, 0, 0)});
+        EXPECT_EQ(fixed.ClipLines(), (std::vector<std::string>{"0.000 100.000 m", "0.000 96.000 l",
+                                                               "-2.000 96.000 l", "-2.000 100.000 l"}));
     }
     {
         // A single vertex uses the start marker.
@@ -454,6 +472,33 @@ TEST(SvgMarkers, TrackingIsOffWhileMarkerContentIsDrawnAndRestoredAfter) {
     EXPECT_TRUE(scene.conv.markerTrackingOn);
     ASSERT_EQ(scene.conv.markerVertices.size(), 1u) << "the converter's list is not the one walked";
     EXPECT_EQ(scene.conv.markerVertices[0].x, 5);
+}
+
+// Markers whose content has markers: each outer vertex still gets its
+// marker. The outer outline has three vertices, the content of its marker an
+// outline of two, each with a clipped inner marker: 3 x 2 clips. Were the
+// outer walk to continue over the inner list, it would stop after 2 x 2.
+TEST(SvgMarkers, MarkersInsideMarkersKeepTheOuterVertices) {
+    const std::string svg =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\" viewBox=\"0 0 100 100\">"
+        "<defs>"
+        "<marker id=\"inner\" markerWidth=\"2\" markerHeight=\"2\" markerUnits=\"userSpaceOnUse\">"
+        "<rect width=\"1\" height=\"1\"/></marker>"
+        "<marker id=\"outer\" markerWidth=\"4\" markerHeight=\"4\" markerUnits=\"userSpaceOnUse\" "
+        "overflow=\"visible\">"
+        "<path d=\"M0 0 L3 0\" stroke=\"black\" marker-start=\"url(#inner)\" marker-end=\"url(#inner)\"/>"
+        "</marker></defs>"
+        "<path d=\"M10 10 L50 10 L90 10\" stroke=\"black\" fill=\"none\" marker-start=\"url(#outer)\" "
+        "marker-mid=\"url(#outer)\" marker-end=\"url(#outer)\"/>"
+        "</svg>";
+    std::string out;
+    ASSERT_TRUE(SVGToPDF(svg, 0, 0, 100, 100, "", {}, out));
+    EXPECT_EQ(CountOps(out, "n"), 6) << out;  // each clip ends in "h W n"
+    // The outer outline draws lines, not moves, to its middle and last
+    // vertices; moves there come from the markers placed at them.
+    const auto lines = Lines(out);
+    for (const char* move : {"50.000 90.000 m", "90.000 90.000 m"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), move), lines.end()) << move << "\n" << out;
 }
 
 }  // namespace
