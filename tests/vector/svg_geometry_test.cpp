@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/oracle.h"
+#include "support/pdf_bytes.h"
 #include "vector/svg/svg_converter.h"
 
 namespace zorva {
@@ -499,6 +502,73 @@ TEST(SvgMarkers, MarkersInsideMarkersKeepTheOuterVertices) {
     const auto lines = Lines(out);
     for (const char* move : {"50.000 90.000 m", "90.000 90.000 m"})
         EXPECT_NE(std::find(lines.begin(), lines.end(), move), lines.end()) << move << "\n" << out;
+}
+
+// Drawings of paths, arcs and markers judged against an independent SVG
+// renderer: our content on a page and that renderer's own PDF are rendered
+// by pdftoppm at one pixel per unit; ours must come as close to the
+// renderer's picture as its own PDF does (within 2 dB, and 20 dB at least).
+// The markers are asymmetric and large, so a marker drawn mirrored or
+// turned the wrong way costs far more than the margin.
+TEST(SvgGeometryOracle, PathsArcsAndMarkersDrawAsTheIndependentRendererDrawsThem) {
+    const int w = 120, h = 120;
+    const std::string head =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"120\" height=\"120\" "
+        "viewBox=\"0 0 120 120\">";
+    const std::string marker =
+        "<defs><marker id=\"L\" markerWidth=\"30\" markerHeight=\"30\" markerUnits=\"userSpaceOnUse\" "
+        "orient=\"auto\" refX=\"0\" refY=\"0\"><path d=\"M0 0 L24 0 L24 6 L6 6 L6 24 L0 24 z\" "
+        "fill=\"#c00000\"/></marker>"
+        "<marker id=\"F\" markerWidth=\"30\" markerHeight=\"30\" markerUnits=\"userSpaceOnUse\" "
+        "orient=\"60\"><path d=\"M0 0 L20 0 L20 8 L0 8 z\" fill=\"#0000c0\"/></marker></defs>";
+    const struct {
+        const char* name;
+        std::string svg;
+    } drawings[] = {
+        {"paths and arcs",
+         head + "<path d=\"M10 10 h40 v20 h-40 z\" fill=\"#2060c0\"/>"
+                "<path d=\"M60 10 c10 0 20 10 20 20 s-10 20 -20 20 Q50 50 55 40 z\" fill=\"#20a040\"/>"
+                "<path d=\"M10 70 a25 15 30 1 1 40 10 A12 12 0 0 0 30 110\" fill=\"none\" stroke=\"#000\" "
+                "stroke-width=\"4\"/>"
+                "<path d=\"M70 70 A20 20 0 0 1 110 70 A20 20 0 0 1 70 70\" fill=\"#e0a000\"/>"
+                "</svg>"},
+        {"automatic markers on a polyline", head + marker +
+                                                "<polyline points=\"20,20 90,30 60,90 20,100\" fill=\"none\" "
+                                                "stroke=\"#000\" stroke-width=\"2\" marker-start=\"url(#L)\" "
+                                                "marker-mid=\"url(#L)\" marker-end=\"url(#L)\"/></svg>"},
+        {"fixed-angle markers on a path", head + marker +
+                                              "<path d=\"M20 30 L100 30 M20 80 L100 80\" stroke=\"#000\" "
+                                              "marker-start=\"url(#F)\" marker-end=\"url(#F)\"/></svg>"},
+    };
+    testsupport::TempDir dir;
+    for (const auto& d : drawings) {
+        SCOPED_TRACE(d.name);
+        std::string content;
+        ASSERT_TRUE(SVGToPDF(d.svg, 0, 0, w, h, "", {}, content));
+        const std::string ours = dir.Path("ours.pdf"), theirs = dir.Path("theirs.pdf");
+        const std::string svgPath = dir.Path("d.svg"), png = dir.Path("d.png"), ppm = dir.Path("d.ppm");
+        testsupport::WriteFile(ours, testsupport::OnePagePdf(w, h, "<< >>", content));
+        testsupport::WriteFile(svgPath, d.svg);
+        ASSERT_EQ(testsupport::RunTool({"rsvg-convert", "-b", "white", "-w", std::to_string(w), "-h",
+                                        std::to_string(h), "-o", png, svgPath})
+                      .status,
+                  0);
+        ASSERT_EQ(testsupport::RunTool({"rsvg-convert", "-f", "pdf", "-o", theirs, svgPath}).status, 0);
+        testsupport::RunPython(
+            "import sys\nfrom PIL import Image\nImage.open(sys.argv[1]).convert('RGB').save(sys.argv[2])",
+            {png, ppm});
+        testsupport::Picture reference, mine, theirsPic;
+        ASSERT_TRUE(testsupport::ReadPpm(testsupport::ReadFile(ppm), reference));
+        ASSERT_TRUE(testsupport::RenderPagePoppler(ours, 1, 72, mine));
+        // The renderer sizes its page at 96 units per inch.
+        ASSERT_TRUE(testsupport::RenderPagePoppler(theirs, 1, 96, theirsPic));
+        ASSERT_EQ(theirsPic.width, w);
+        const double ourPsnr = testsupport::Psnr(mine, reference);
+        const double theirPsnr = testsupport::Psnr(theirsPic, reference);
+        std::printf("%s: ours %.2f dB, the renderer's own PDF %.2f dB\n", d.name, ourPsnr, theirPsnr);
+        EXPECT_GE(ourPsnr, theirPsnr - 2) << content;
+        EXPECT_GE(ourPsnr, 20);
+    }
 }
 
 }  // namespace
