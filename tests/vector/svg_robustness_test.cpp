@@ -185,8 +185,9 @@ TEST(SvgRobustness, UseFanOutStopsAtTheElementBudget) {
 // every level: the depth limit and the element budget bound it.
 TEST(SvgRobustness, SelfReferencingMarkers) {
     const std::string svg =
-        Svg("<defs><marker id=\"m\" markerWidth=\"4\" markerHeight=\"4\" markerUnits=\"userSpaceOnUse\">"
-            "<line x2=\"3\" stroke=\"black\" marker-start=\"url(#m)\" marker-end=\"url(#m)\"/></marker></defs>"
+        Svg("<defs><marker id=\"m\" markerWidth=\"4\" markerHeight=\"4\" markerUnits=\"userSpaceOnUse\" "
+            "overflow=\"visible\"><line x2=\"3\" stroke=\"none\" marker-start=\"url(#m)\" marker-end=\"url(#m)\"/>"
+            "</marker></defs>"
             "<line x1=\"10\" y1=\"10\" x2=\"50\" y2=\"10\" stroke=\"black\" marker-start=\"url(#m)\" "
             "marker-end=\"url(#m)\"/>");
     SvgConverter conv;
