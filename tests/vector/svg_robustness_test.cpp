@@ -76,9 +76,12 @@ TEST(SvgRobustness, UnterminatedTagsAndQuotes) {
         {"unterminated single quote", "<svg viewBox='0 0 10 10'><rect width='5' fill='red/><g></svg>"},
         {"unterminated path data", "<svg viewBox=\"0 0 10 10\"><path d=\"M0 0 L5 5 A3 3 0 1 1"},
         {"unterminated comment", "<svg viewBox=\"0 0 10 10\"><!-- <rect width=\"5\" height=\"5\"/>"},
-        {"unterminated style", "<svg viewBox=\"0 0 10 10\"><rect width=\"5\" height=\"5\" style=\"fill:red;stroke:"},
-        {"unclosed groups", "<svg viewBox=\"0 0 10 10\"><g><g><g opacity=\"0.5\"><rect width=\"5\" height=\"5\"/>"},
-        {"stray closing tags", "<svg viewBox=\"0 0 10 10\"></g></g><rect width=\"5\" height=\"5\"/></svg></svg>"},
+        {"unterminated style",
+         "<svg viewBox=\"0 0 10 10\"><rect width=\"5\" height=\"5\" style=\"fill:red;stroke:"},
+        {"unclosed groups",
+         "<svg viewBox=\"0 0 10 10\"><g><g><g opacity=\"0.5\"><rect width=\"5\" height=\"5\"/>"},
+        {"stray closing tags",
+         "<svg viewBox=\"0 0 10 10\"></g></g><rect width=\"5\" height=\"5\"/></svg></svg>"},
         {"unterminated use", "<svg viewBox=\"0 0 10 10\"><use href=\"#"},
         {"unterminated nested svg", "<svg viewBox=\"0 0 10 10\"><svg width=\"5\" viewBox=\"0 0 1"},
         {"lone '<'", "<svg viewBox=\"0 0 10 10\"><<<<rect <"},
@@ -100,7 +103,8 @@ TEST(SvgRobustness, HugeNumbersAndNaNInTransforms) {
     };
     for (const char* t : transforms) {
         const std::string tr = t;
-        ExpectResultOrFalse(Svg("<g transform=\"" + tr + "\"><rect width=\"5\" height=\"5\" stroke=\"black\" "
+        ExpectResultOrFalse(Svg("<g transform=\"" + tr +
+                                "\"><rect width=\"5\" height=\"5\" stroke=\"black\" "
                                 "stroke-dasharray=\"1 2\" rx=\"1e308\"/><circle r=\"3\"/>"
                                 "<path d=\"M0 0 A5 5 0 1 1 10 0 Q1e308 1 2 2\"/></g>"),
                             t);
@@ -108,13 +112,15 @@ TEST(SvgRobustness, HugeNumbersAndNaNInTransforms) {
                                 "height=\"1\"/></symbol></defs><use href=\"#s\" transform=\"" +
                                 tr + "\" width=\"1e308\"/>"),
                             t);
-        ExpectResultOrFalse(Svg("<svg transform=\"" + tr + "\" x=\"1e308\" width=\"1e308\" height=\"1e-308\" "
+        ExpectResultOrFalse(Svg("<svg transform=\"" + tr +
+                                "\" x=\"1e308\" width=\"1e308\" height=\"1e-308\" "
                                 "viewBox=\"0 0 1e-308 1e308\"><line x2=\"1e308\"/></svg>"),
                             t);
     }
-    ExpectResultOrFalse(Svg("<path stroke=\"black\" stroke-width=\"1e308\" stroke-dasharray=\"1e308 1e308\" "
-                            "stroke-dashoffset=\"-1e308\" d=\"M1e308 1e308 A1e308 1e-308 1e308 1 1 -1e308 5\"/>"),
-                        "huge path numbers");
+    ExpectResultOrFalse(
+        Svg("<path stroke=\"black\" stroke-width=\"1e308\" stroke-dasharray=\"1e308 1e308\" "
+            "stroke-dashoffset=\"-1e308\" d=\"M1e308 1e308 A1e308 1e-308 1e308 1 1 -1e308 5\"/>"),
+        "huge path numbers");
     ExpectResultOrFalse("<svg viewBox=\"0 0 1e308 1e-308\"><rect width=\"1e308\" height=\"1\"/></svg>",
                         "huge root viewBox");
 }
@@ -168,7 +174,8 @@ TEST(SvgRobustness, UseFanOutStopsAtTheElementBudget) {
     // Squares were drawn up to the budget, none past it: the one after the
     // bomb (x 50) is left out as well.
     size_t squares = 0;
-    for (size_t at = out.find("0.000 100.000 m\n"); at != std::string::npos; at = out.find("0.000 100.000 m\n", at + 1))
+    for (size_t at = out.find("0.000 100.000 m\n"); at != std::string::npos;
+         at = out.find("0.000 100.000 m\n", at + 1))
         ++squares;
     EXPECT_GT(squares, 100000u);
     EXPECT_LT(squares, static_cast<size_t>(zorva::kMaxSvgElements));
@@ -186,7 +193,8 @@ TEST(SvgRobustness, UseFanOutStopsAtTheElementBudget) {
 TEST(SvgRobustness, SelfReferencingMarkers) {
     const std::string svg =
         Svg("<defs><marker id=\"m\" markerWidth=\"4\" markerHeight=\"4\" markerUnits=\"userSpaceOnUse\" "
-            "overflow=\"visible\"><line x2=\"3\" stroke=\"none\" marker-start=\"url(#m)\" marker-end=\"url(#m)\"/>"
+            "overflow=\"visible\"><line x2=\"3\" stroke=\"none\" marker-start=\"url(#m)\" "
+            "marker-end=\"url(#m)\"/>"
             "</marker></defs>"
             "<line x1=\"10\" y1=\"10\" x2=\"50\" y2=\"10\" stroke=\"black\" marker-start=\"url(#m)\" "
             "marker-end=\"url(#m)\"/>");

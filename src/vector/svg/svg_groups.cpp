@@ -1,11 +1,10 @@
-#include "vector/svg/svg_converter.h"
-
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
 #include "foundation/number_text.h"
 #include "foundation/strings.h"
+#include "vector/svg/svg_converter.h"
 #include "vector/svg/svg_values.h"
 
 namespace zorva {
@@ -59,10 +58,10 @@ void TranslateInside(SvgMatrix& m, double x, double y) {
 
 int32_t MapBlendModeName(std::string_view value) {
     static constexpr std::pair<std::string_view, int32_t> kModes[] = {
-        {"normal", 1},      {"color", 2},       {"color-burn", 3}, {"color-dodge", 4},
-        {"darken", 5},      {"difference", 6},  {"exclusion", 7},  {"hard-light", 8},
-        {"hue", 9},         {"lighten", 10},    {"luminosity", 11}, {"multiply", 12},
-        {"overlay", 13},    {"saturation", 14}, {"screen", 15},    {"soft-light", 16}};
+        {"normal", 1},   {"color", 2},       {"color-burn", 3},  {"color-dodge", 4},
+        {"darken", 5},   {"difference", 6},  {"exclusion", 7},   {"hard-light", 8},
+        {"hue", 9},      {"lighten", 10},    {"luminosity", 11}, {"multiply", 12},
+        {"overlay", 13}, {"saturation", 14}, {"screen", 15},     {"soft-light", 16}};
     const std::string name = dstr::Trim(value);
     for (const auto& [keyword, code] : kModes)
         if (dstr::SameText(name, keyword)) return code;
@@ -120,8 +119,9 @@ void SvgConverter::RenderSubtreeMaybeGrouped(double opacity, int blend, const st
     measuredStrokeWidth = savedStrokeWidth;
 
     if (!group.empty() && minX < maxX && minY < maxY) {
-        const std::string painted = services.groupService(group, minX - halfStroke, minY - halfStroke,
-                                                          maxX + halfStroke, maxY + halfStroke, opacity, blend);
+        const std::string painted =
+            services.groupService(group, minX - halfStroke, minY - halfStroke, maxX + halfStroke,
+                                  maxY + halfStroke, opacity, blend);
         if (!painted.empty()) {
             outContent += painted;
             return;
@@ -194,7 +194,8 @@ void SvgConverter::RenderUse(int index, const TSt& inherited) {
         ApplyStyleAttr(targetNode.startTag, inner);
         for (int child : targetNode.childIndexes) RenderElement(child, inner);
     };
-    RenderWithClipMask(node.startTag, state.ctm, [&]() { RenderSubtreeMaybeGrouped(opacity, blend, expand); });
+    RenderWithClipMask(node.startTag, state.ctm,
+                       [&]() { RenderSubtreeMaybeGrouped(opacity, blend, expand); });
     --useDepth;
     useChain.pop_back();
 }
