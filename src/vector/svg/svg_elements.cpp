@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "foundation/number_text.h"
@@ -258,14 +259,15 @@ void SvgConverter::RenderShape(int index, TSt state) {
     const SvgMatrix& m = state.ctm;
 
     // Lines and polylines are stroked black when no stroke was given; an
-    // explicit none keeps them unpainted.
+    // explicit none keeps them unpainted. On the heap: markers recurse
+    // through here.
     auto lineState = [&state]() {
-        TSt copy = state;
-        copy.hasFill = false;
-        if (!copy.hasStroke && !copy.strokeNone) {
-            copy.hasStroke = true;
-            copy.strokeIsRef = 0;
-            copy.strokeColor = {0, 0, 0};
+        auto copy = std::make_unique<TSt>(state);
+        copy->hasFill = false;
+        if (!copy->hasStroke && !copy->strokeNone) {
+            copy->hasStroke = true;
+            copy->strokeIsRef = 0;
+            copy->strokeColor = {0, 0, 0};
         }
         return copy;
     };
@@ -332,10 +334,10 @@ void SvgConverter::RenderShape(int index, TSt state) {
             MoveTo(m, x1, y1);
             LineTo(m, x2, y2);
             stopTracking();
-            const TSt paint = lineState();
-            EmitPaint(paint, false, false, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2),
+            const auto paint = lineState();
+            EmitPaint(*paint, false, false, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2),
                       std::max(y1, y2));
-            placeMarkers(paint);
+            placeMarkers(*paint);
         } else if (tag == "polyline" || tag == "polygon") {
             std::string points;
             if (!GetAttr(st, "points", points)) return;
@@ -362,9 +364,9 @@ void SvgConverter::RenderShape(int index, TSt state) {
                 EmitPaint(state, true, true, box.x0, box.y0, box.x1, box.y1);
                 placeMarkers(state);
             } else {
-                const TSt paint = lineState();
-                EmitPaint(paint, false, false, box.x0, box.y0, box.x1, box.y1);
-                placeMarkers(paint);
+                const auto paint = lineState();
+                EmitPaint(*paint, false, false, box.x0, box.y0, box.x1, box.y1);
+                placeMarkers(*paint);
             }
         } else if (tag == "path") {
             std::string d;
