@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -20,6 +21,18 @@ using namespace std::string_literals;
 
 std::string Svg(const std::string& body) {
     return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 100 100\">" + body + "</svg>";
+}
+
+// "use" of a group holding three nested groups and the next "use", to the
+// given number of levels.
+std::string ChainedUsesOfDepth(int levels) {
+    std::string defs = "<defs>";
+    for (int k = 1; k <= levels; ++k) {
+        defs += "<g id=\"l" + std::to_string(k) + "\"><g><g><g><rect width=\"1\" height=\"1\"/>";
+        if (k < levels) defs += "<use href=\"#l" + std::to_string(k + 1) + "\"/>";
+        defs += "</g></g></g></g>";
+    }
+    return Svg(defs + "</defs><use href=\"#l1\"/>");
 }
 
 // True when every blank-separated word of the content is an operator or a
@@ -205,6 +218,63 @@ TEST(SvgRobustness, SelfReferencingMarkers) {
     EXPECT_EQ(conv.renderDepth, 0);
     std::string bad;
     EXPECT_TRUE(ContentNumbersAreSound(out, bad)) << bad;
+}
+
+// Hosts call from threads whose stacks are smaller than a main thread's:
+// drawings nested to the depth limit, in each recursive form, fit in 1 MiB
+// (more in the sanitizer build, whose frames are larger).
+TEST(SvgRobustness, DeepestNestingFitsAThreadStack) {
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr size_t kStack = size_t{8} << 20;
+#else
+    constexpr size_t kStack = size_t{1} << 20;
+#endif
+    auto nested = [](const std::string& open, const std::string& close) {
+        std::string body;
+        for (int i = 0; i < 300; ++i) body += open;
+        body += "<rect width=\"1\" height=\"1\"/>";
+        for (int i = 0; i < 300; ++i) body += close;
+        return Svg(body);
+    };
+    const struct {
+        const char* name;
+        std::string svg;
+    } cases[] = {
+        {"groups", nested("<g opacity=\"0.5\" transform=\"translate(1)\">", "</g>")},
+        {"nested svg", nested("<svg width=\"50\" height=\"50\" viewBox=\"0 0 10 10\">", "</svg>")},
+        {"unknown elements", nested("<x>", "</x>")},
+        {"use chains", ChainedUsesOfDepth(40)},
+        {"markers in markers",
+         Svg("<defs><marker id=\"m\" markerWidth=\"4\" markerHeight=\"4\" markerUnits=\"userSpaceOnUse\">"
+             "<line x2=\"3\" stroke=\"black\" marker-end=\"url(#m)\"/></marker></defs>"
+             "<line x2=\"5\" stroke=\"black\" marker-end=\"url(#m)\"/>")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int result = testsupport::RunInChild([&] {
+            struct Job {
+                const std::string* svg;
+                bool ok = false;
+            } job{&c.svg};
+            pthread_attr_t attr;
+            pthread_attr_init(&attr);
+            pthread_attr_setstacksize(&attr, kStack);
+            pthread_t thread;
+            const auto run = [](void* arg) -> void* {
+                auto* j = static_cast<Job*>(arg);
+                std::string out;
+                SvgResourceCallbacks services;
+                services.groupService = [](const std::string& content, double, double, double, double, double,
+                                           int32_t) { return content; };
+                j->ok = zorva::SVGToPDF(*j->svg, 0, 0, 100, 100, "F1", services, out);
+                return nullptr;
+            };
+            if (pthread_create(&thread, &attr, run, &job) != 0) return 2;
+            pthread_join(thread, nullptr);
+            return job.ok ? 0 : 1;
+        });
+        EXPECT_EQ(result, 0);
+    }
 }
 
 }  // namespace
