@@ -1,18 +1,454 @@
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/number_text.h"
+#include "foundation/strings.h"
 #include "vector/svg/svg_converter.h"
 
 namespace zorva {
 
-void SvgConverter::MeasurePoint(double, double) {}
-void SvgConverter::MoveTo(const SvgMatrix&, double, double) {}
-void SvgConverter::LineTo(const SvgMatrix&, double, double) {}
-void SvgConverter::CurveTo(const SvgMatrix&, double, double, double, double, double, double) {}
-void SvgConverter::EmitEllipse(const SvgMatrix&, double, double, double, double) {}
-void SvgConverter::EmitPath(const SvgMatrix&, std::string_view, double& minX, double& minY, double& maxX,
-                            double& maxY) {
-    minX = minY = maxX = maxY = 0;
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// The ellipse writer's quarter-curve constant (slightly above the exact
+// 0.5522847); clip paths and rounded corners use the same one.
+constexpr double kArcK = 0.5523;
+
+bool Degenerate(double dx, double dy) { return std::fabs(dx) < 1e-9 && std::fabs(dy) < 1e-9; }
+
+// Signed angle from u to v: acos of the normalised dot product, negative when
+// the cross product is; 0 for a zero-length vector.
+double VectorAngle(double ux, double uy, double vx, double vy) {
+    double len = std::sqrt(ux * ux + uy * uy) * std::sqrt(vx * vx + vy * vy);
+    if (len == 0) return 0;
+    double cosA = std::clamp((ux * vx + uy * vy) / len, -1.0, 1.0);
+    double a = std::acos(cosA);
+    return (ux * vy - uy * vx) < 0 ? -a : a;
 }
-void SvgConverter::TrackMoveTo(double, double) {}
-void SvgConverter::TrackLineTo(double, double) {}
-void SvgConverter::PlaceMarkers(const TSt&, std::vector<MarkerVert>) {}
+
+std::string TrimmedAttr(std::string_view startTag, std::string_view name, bool& present) {
+    std::string value;
+    present = GetAttr(startTag, name, value);
+    return present ? dstr::Trim(value) : std::string();
+}
+
+}  // namespace
+
+void SvgConverter::MeasurePoint(double outX, double outY) {
+    if (!measureOn) return;
+    measuredMinX = std::min(measuredMinX, outX);
+    measuredMinY = std::min(measuredMinY, outY);
+    measuredMaxX = std::max(measuredMaxX, outX);
+    measuredMaxY = std::max(measuredMaxY, outY);
+}
+
+void SvgConverter::MoveTo(const SvgMatrix& ctm, double x, double y) {
+    double ox = 0, oy = 0;
+    SvgMapPoint(ctm, x, y, ox, oy);
+    MeasurePoint(ox, oy);
+    AppendPoint(ctm, x, y);
+    outContent += "m\n";
+    TrackMoveTo(x, y);
+}
+
+void SvgConverter::LineTo(const SvgMatrix& ctm, double x, double y) {
+    double ox = 0, oy = 0;
+    SvgMapPoint(ctm, x, y, ox, oy);
+    MeasurePoint(ox, oy);
+    AppendPoint(ctm, x, y);
+    outContent += "l\n";
+    TrackLineTo(x, y);
+}
+
+void SvgConverter::CurveTo(const SvgMatrix& ctm, double x1, double y1, double x2, double y2, double x3,
+                           double y3) {
+    const double pts[6] = {x1, y1, x2, y2, x3, y3};
+    for (int i = 0; i < 6; i += 2) {
+        double ox = 0, oy = 0;
+        SvgMapPoint(ctm, pts[i], pts[i + 1], ox, oy);
+        MeasurePoint(ox, oy);
+        AppendPoint(ctm, pts[i], pts[i + 1]);
+    }
+    outContent += "c\n";
+
+    if (markerTrackingOn) {
+        double sx = x1 - trackX, sy = y1 - trackY;
+        if (Degenerate(sx, sy)) sx = x2 - trackX, sy = y2 - trackY;
+        if (Degenerate(sx, sy)) sx = x3 - trackX, sy = y3 - trackY;
+        if (!markerVertices.empty() && !Degenerate(sx, sy)) {
+            markerVertices.back().outDx = sx;
+            markerVertices.back().outDy = sy;
+            markerVertices.back().hasOutDir = true;
+        }
+        double ex = x3 - x2, ey = y3 - y2;
+        if (Degenerate(ex, ey)) ex = x3 - x1, ey = y3 - y1;
+        if (Degenerate(ex, ey)) ex = x3 - trackX, ey = y3 - trackY;
+        MarkerVert v;
+        v.x = x3;
+        v.y = y3;
+        if (!Degenerate(ex, ey)) {
+            v.inDx = ex;
+            v.inDy = ey;
+            v.hasInDir = true;
+        }
+        markerVertices.push_back(v);
+    }
+    trackX = x3;
+    trackY = y3;
+}
+
+void SvgConverter::EmitEllipse(const SvgMatrix& ctm, double cx, double cy, double rx, double ry) {
+    const double kx = kArcK * rx, ky = kArcK * ry;
+    MoveTo(ctm, cx + rx, cy);
+    CurveTo(ctm, cx + rx, cy + ky, cx + kx, cy + ry, cx, cy + ry);
+    CurveTo(ctm, cx - kx, cy + ry, cx - rx, cy + ky, cx - rx, cy);
+    CurveTo(ctm, cx - rx, cy - ky, cx - kx, cy - ry, cx, cy - ry);
+    CurveTo(ctm, cx + kx, cy - ry, cx + rx, cy - ky, cx + rx, cy);
+}
+
+namespace {
+
+// The arc of a path as cubic segments: end point to centre form, then at
+// most a quarter turn per segment.
+void EmitArc(SvgConverter& conv, const SvgMatrix& ctm, double x1, double y1, double rx, double ry,
+             double rotation, bool largeArc, bool sweep, double x2, double y2) {
+    if (rx == 0 || ry == 0) {
+        conv.LineTo(ctm, x2, y2);
+        return;
+    }
+    const double phi = rotation * kPi / 180;
+    const double cosPhi = std::cos(phi), sinPhi = std::sin(phi);
+    const double dx = (x1 - x2) / 2, dy = (y1 - y2) / 2;
+    const double x1p = cosPhi * dx + sinPhi * dy;
+    const double y1p = -sinPhi * dx + cosPhi * dy;
+    rx = std::fabs(rx);
+    ry = std::fabs(ry);
+    const double lambda = x1p * x1p / (rx * rx) + y1p * y1p / (ry * ry);
+    if (lambda > 1) {
+        rx *= std::sqrt(lambda);
+        ry *= std::sqrt(lambda);
+    }
+    const double den = rx * rx * y1p * y1p + ry * ry * x1p * x1p;
+    if (den == 0) {
+        conv.LineTo(ctm, x2, y2);
+        return;
+    }
+    double c =
+        std::sqrt(std::max(0.0, (rx * rx * ry * ry - rx * rx * y1p * y1p - ry * ry * x1p * x1p) / den));
+    if (largeArc == sweep) c = -c;
+    const double cxp = c * rx * y1p / ry;
+    const double cyp = -c * ry * x1p / rx;
+    const double cx = cosPhi * cxp - sinPhi * cyp + (x1 + x2) / 2;
+    const double cy = sinPhi * cxp + cosPhi * cyp + (y1 + y2) / 2;
+    const double ux = (x1p - cxp) / rx, uy = (y1p - cyp) / ry;
+    const double vx = (-x1p - cxp) / rx, vy = (-y1p - cyp) / ry;
+    const double theta1 = VectorAngle(1, 0, ux, uy);
+    double dTheta = VectorAngle(ux, uy, vx, vy);
+    if (!sweep && dTheta > 0) dTheta -= 2 * kPi;
+    if (sweep && dTheta < 0) dTheta += 2 * kPi;
+    // Numbers too large for the arithmetic above leave no usable centre.
+    if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(theta1) || !std::isfinite(dTheta) ||
+        !std::isfinite(rx) || !std::isfinite(ry)) {
+        conv.LineTo(ctm, x2, y2);
+        return;
+    }
+    const int n = std::clamp(static_cast<int>(std::ceil(std::fabs(dTheta) / (kPi / 2))), 1, 4);
+
+    auto point = [&](double eta, double& px, double& py) {
+        px = cx + rx * cosPhi * std::cos(eta) - ry * sinPhi * std::sin(eta);
+        py = cy + rx * sinPhi * std::cos(eta) + ry * cosPhi * std::sin(eta);
+    };
+    auto deriv = [&](double eta, double& px, double& py) {
+        px = -rx * cosPhi * std::sin(eta) - ry * sinPhi * std::cos(eta);
+        py = -rx * sinPhi * std::sin(eta) + ry * cosPhi * std::cos(eta);
+    };
+    for (int j = 1; j <= n; ++j) {
+        const double eta1 = theta1 + (j - 1) * dTheta / n;
+        const double eta2 = theta1 + j * dTheta / n;
+        const double delta = eta2 - eta1;
+        const double t = std::tan(delta / 2);
+        const double alpha = std::sin(delta) * (std::sqrt(4 + 3 * t * t) - 1) / 3;
+        double p1x, p1y, d1x, d1y, p2x, p2y, d2x, d2y;
+        point(eta1, p1x, p1y);
+        deriv(eta1, d1x, d1y);
+        point(eta2, p2x, p2y);
+        deriv(eta2, d2x, d2y);
+        conv.CurveTo(ctm, p1x + alpha * d1x, p1y + alpha * d1y, p2x - alpha * d2x, p2y - alpha * d2y, p2x,
+                     p2y);
+    }
+}
+
+int PathNumberCount(char cmd) {
+    switch (cmd) {
+        case 'M':
+        case 'm':
+        case 'L':
+        case 'l':
+            return 2;
+        case 'H':
+        case 'h':
+        case 'V':
+        case 'v':
+            return 1;
+        case 'C':
+        case 'c':
+            return 6;
+        case 'S':
+        case 's':
+        case 'Q':
+        case 'q':
+            return 4;
+        case 'A':
+        case 'a':
+            return 7;
+        case 'Z':
+        case 'z':
+            return 0;
+        default:
+            return -1;
+    }
+}
+
+}  // namespace
+
+void SvgConverter::EmitPath(const SvgMatrix& ctm, std::string_view d, double& minX, double& minY,
+                            double& maxX, double& maxY) {
+    std::vector<double> nums;
+    std::string tokens;
+    ParseNums(d, nums, tokens);
+
+    char cmd = 0;
+    double curX = 0, curY = 0, startX = 0, startY = 0, ctrlX = 0, ctrlY = 0;
+    bool boxSet = false;
+    minX = minY = maxX = maxY = 0;
+    size_t t = 0, n = 0;
+    while (t < tokens.size()) {
+        const bool letter = tokens[t] != 0;
+        if (letter) cmd = tokens[t];
+        const int count = PathNumberCount(cmd);
+        if (count < 0) break;  // no command yet, or one this reader does not draw (T among them)
+        if (cmd == 'Z' || cmd == 'z') {
+            outContent += "h\n";
+            if (markerTrackingOn) TrackLineTo(startX, startY);
+            curX = startX;
+            curY = startY;
+        } else {
+            if (n >= nums.size()) break;
+            double v[7] = {0, 0, 0, 0, 0, 0, 0};
+            for (int i = 0; i < count; ++i)
+                if (n + static_cast<size_t>(i) < nums.size()) v[i] = nums[n + static_cast<size_t>(i)];
+            n += static_cast<size_t>(count);
+            const bool rel = cmd >= 'a' && cmd <= 'z';
+            const double ox = rel ? curX : 0, oy = rel ? curY : 0;
+            switch (cmd) {
+                case 'M':
+                case 'm':
+                    curX = v[0] + ox;
+                    curY = v[1] + oy;
+                    MoveTo(ctm, curX, curY);
+                    startX = curX;
+                    startY = curY;
+                    cmd = rel ? 'l' : 'L';
+                    break;
+                case 'L':
+                case 'l':
+                    curX = v[0] + ox;
+                    curY = v[1] + oy;
+                    LineTo(ctm, curX, curY);
+                    break;
+                case 'H':
+                case 'h':
+                    curX = v[0] + ox;
+                    LineTo(ctm, curX, curY);
+                    break;
+                case 'V':
+                case 'v':
+                    curY = v[0] + oy;
+                    LineTo(ctm, curX, curY);
+                    break;
+                case 'C':
+                case 'c':
+                    CurveTo(ctm, v[0] + ox, v[1] + oy, v[2] + ox, v[3] + oy, v[4] + ox, v[5] + oy);
+                    ctrlX = v[2] + ox;
+                    ctrlY = v[3] + oy;
+                    curX = v[4] + ox;
+                    curY = v[5] + oy;
+                    break;
+                case 'S':
+                case 's':
+                    CurveTo(ctm, 2 * curX - ctrlX, 2 * curY - ctrlY, v[0] + ox, v[1] + oy, v[2] + ox,
+                            v[3] + oy);
+                    ctrlX = v[0] + ox;
+                    ctrlY = v[1] + oy;
+                    curX = v[2] + ox;
+                    curY = v[3] + oy;
+                    break;
+                case 'Q':
+                case 'q': {
+                    const double qx = v[0] + ox, qy = v[1] + oy, px = v[2] + ox, py = v[3] + oy;
+                    CurveTo(ctm, curX + 2.0 / 3 * (qx - curX), curY + 2.0 / 3 * (qy - curY),
+                            px + 2.0 / 3 * (qx - px), py + 2.0 / 3 * (qy - py), px, py);
+                    ctrlX = qx;
+                    ctrlY = qy;
+                    curX = px;
+                    curY = py;
+                    break;
+                }
+                default: {  // A, a
+                    const double ex = v[5] + ox, ey = v[6] + oy;
+                    EmitArc(*this, ctm, curX, curY, v[0], v[1], v[2], v[3] != 0, v[4] != 0, ex, ey);
+                    curX = ex;
+                    curY = ey;
+                    break;
+                }
+            }
+        }
+        if (!boxSet) {
+            minX = maxX = curX;
+            minY = maxY = curY;
+            boxSet = true;
+        } else {
+            minX = std::min(minX, curX);
+            minY = std::min(minY, curY);
+            maxX = std::max(maxX, curX);
+            maxY = std::max(maxY, curY);
+        }
+        const size_t step = (letter ? 1 : 0) + static_cast<size_t>(count);
+        if (step == 0) break;  // a number after Z repeats it once, then the walk ends
+        t += step;
+    }
+}
+
+void SvgConverter::TrackMoveTo(double x, double y) {
+    if (markerTrackingOn) {
+        MarkerVert v;
+        v.x = x;
+        v.y = y;
+        markerVertices.push_back(v);
+    }
+    trackX = x;
+    trackY = y;
+}
+
+void SvgConverter::TrackLineTo(double x, double y) {
+    if (markerTrackingOn) {
+        const double dx = x - trackX, dy = y - trackY;
+        const bool degenerate = Degenerate(dx, dy);
+        if (!markerVertices.empty() && !degenerate) {
+            markerVertices.back().outDx = dx;
+            markerVertices.back().outDy = dy;
+            markerVertices.back().hasOutDir = true;
+        }
+        MarkerVert v;
+        v.x = x;
+        v.y = y;
+        if (!degenerate) {
+            v.inDx = dx;
+            v.inDy = dy;
+            v.hasInDir = true;
+        }
+        markerVertices.push_back(v);
+    }
+    trackX = x;
+    trackY = y;
+}
+
+void SvgConverter::PlaceMarkers(const TSt& state, std::vector<MarkerVert> vertices) {
+    if (vertices.empty()) return;
+    vertices.front().isStart = true;
+    vertices.back().isEnd = true;
+    const SvgMatrix& m = state.ctm;
+    for (const MarkerVert& vert : vertices) {
+        const std::string& id = vert.isStart ? state.markerStart
+                                : vert.isEnd ? state.markerEnd
+                                             : state.markerMid;
+        if (id.empty()) continue;
+        auto found = idIndex.find(id);
+        if (found == idIndex.end() || found->second < 0 || static_cast<size_t>(found->second) >= nodes.size())
+            continue;
+        const SvgNode& marker = nodes[static_cast<size_t>(found->second)];
+        if (marker.tagName != "marker") continue;
+        const std::string& tag = marker.startTag;
+
+        const double mw = AttrF(tag, "markerWidth", 3), mh = AttrF(tag, "markerHeight", 3);
+        if (!(mw > 0) || !(mh > 0)) continue;
+        const double refX = AttrF(tag, "refX", 0), refY = AttrF(tag, "refY", 0);
+
+        bool present = false;
+        double s = 1;
+        const std::string units = TrimmedAttr(tag, "markerUnits", present);
+        if (!dstr::SameText(units, "userSpaceOnUse") && !state.nonScalingStroke)
+            s = std::sqrt(std::fabs(m[0] * m[3] - m[2] * m[1])) * state.strokeWidth;
+
+        double theta = 0;
+        const std::string orient = TrimmedAttr(tag, "orient", present);
+        const bool startReverse = dstr::SameText(orient, "auto-start-reverse");
+        if (dstr::SameText(orient, "auto") || startReverse) {
+            double dx = 1, dy = 0;
+            if (vert.isStart) {
+                if (vert.hasOutDir) dx = vert.outDx, dy = vert.outDy;
+            } else if (vert.isEnd) {
+                if (vert.hasInDir)
+                    dx = vert.inDx, dy = vert.inDy;
+                else if (vert.hasOutDir)
+                    dx = vert.outDx, dy = vert.outDy;
+            } else if (vert.hasInDir && vert.hasOutDir) {
+                dx = vert.inDx, dy = vert.inDy;
+                const double li = std::hypot(vert.inDx, vert.inDy), lo = std::hypot(vert.outDx, vert.outDy);
+                if (li > 1e-9 && lo > 1e-9) {
+                    const double bx = vert.inDx / li + vert.outDx / lo, by = vert.inDy / li + vert.outDy / lo;
+                    if (std::fabs(bx) > 1e-9 || std::fabs(by) > 1e-9) dx = bx, dy = by;
+                }
+            } else if (vert.hasInDir) {
+                dx = vert.inDx, dy = vert.inDy;
+            } else if (vert.hasOutDir) {
+                dx = vert.outDx, dy = vert.outDy;
+            }
+            theta = std::atan2(m[1] * dx + m[3] * dy, m[0] * dx + m[2] * dy) * 180 / kPi;
+            if (startReverse && vert.isStart) theta += 180;
+        } else if (present) {
+            if (!TryStrToFloatInv(orient, theta)) theta = 0;
+        }
+
+        std::string viewBox;
+        std::vector<double> vb;
+        std::string vbTokens;
+        if (GetAttr(tag, "viewBox", viewBox)) ParseNums(viewBox, vb, vbTokens);
+        const bool fit = vb.size() >= 4;
+        const SvgMatrix v = fit ? FitViewport(tag, mw, mh, vb[0], vb[1], vb[2], vb[3], true, false).matrix
+                                : FitViewport(tag, mw, mh, 0, 0, mw, mh, false, false).matrix;
+
+        const bool overflowVisible = dstr::SameText(TrimmedAttr(tag, "overflow", present), "visible");
+
+        double px = 0, py = 0;
+        SvgMapPoint(m, vert.x, vert.y, px, py);
+        const double rad = theta * kPi / 180, cosT = std::cos(rad), sinT = std::sin(rad);
+        const SvgMatrix mm{s * cosT,
+                           s * sinT,
+                           -s * sinT,
+                           s * cosT,
+                           px - s * (refX * cosT - refY * sinT),
+                           py - s * (refX * sinT + refY * cosT)};
+
+        outContent += "q\n";
+        if (!overflowVisible) {
+            AppendPoint(mm, 0, 0);
+            outContent += "m\n";
+            AppendPoint(mm, mw, 0);
+            outContent += "l\n";
+            AppendPoint(mm, mw, mh);
+            outContent += "l\n";
+            AppendPoint(mm, 0, mh);
+            outContent += "l\nh W n\n";
+        }
+        const bool savedTracking = markerTrackingOn;
+        markerTrackingOn = false;
+        TSt content;
+        content.ctm = SvgMatMul(v, mm);
+        for (int child : marker.childIndexes) RenderElement(child, content);
+        markerTrackingOn = savedTracking;
+        outContent += "Q\n";
+    }
+}
 
 }  // namespace zorva

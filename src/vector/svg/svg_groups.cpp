@@ -1,15 +1,242 @@
 #include "vector/svg/svg_converter.h"
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "foundation/number_text.h"
+#include "foundation/strings.h"
+#include "vector/svg/svg_values.h"
+
 namespace zorva {
 
-void SvgConverter::ParseGroupOpacityBlend(const std::string&, double& opacity, int& blend) {
+namespace {
+
+constexpr int kMaxOpenUses = 32;
+
+double GroupOpacityValue(std::string_view text) {
+    double v = 1;
+    if (!TryStrToFloatInv(dstr::Trim(text), v)) v = 1;
+    return v;
+}
+
+// The container's own opacity is applied once, to the composited group, so
+// it is taken back out of the alphas the style state multiplied it into.
+void DivideGroupOpacity(double opacity, int blend, TSt& state) {
+    if (opacity > 0 && (opacity < 0.999 || blend != 0)) {
+        state.fillOpacity /= opacity;
+        state.strokeOpacity /= opacity;
+    }
+}
+
+// "width" or "height" of a viewport: units allowed, percentages refused,
+// 100 when missing or not positive.
+double ViewportLength(const std::string& startTag, std::string_view name) {
+    std::string text;
+    double v = 0;
+    if (!GetAttr(startTag, name, text) || !TryParseLength(text, -1, v) || !(v > 0)) return 100;
+    return v;
+}
+
+bool ReadViewBox(const std::string& startTag, std::array<double, 4>& box) {
+    std::string text;
+    if (!GetAttr(startTag, "viewBox", text)) return false;
+    std::vector<double> nums;
+    std::string commands;
+    ParseNums(text, nums, commands);
+    if (nums.size() < 4) return false;
+    box = {nums[0], nums[1], nums[2], nums[3]};
+    return true;
+}
+
+// translate(x, y) acting before the matrix.
+void TranslateInside(SvgMatrix& m, double x, double y) {
+    m[4] += x * m[0] + y * m[2];
+    m[5] += x * m[1] + y * m[3];
+}
+
+}  // namespace
+
+int32_t MapBlendModeName(std::string_view value) {
+    static constexpr std::pair<std::string_view, int32_t> kModes[] = {
+        {"normal", 1},      {"color", 2},       {"color-burn", 3}, {"color-dodge", 4},
+        {"darken", 5},      {"difference", 6},  {"exclusion", 7},  {"hard-light", 8},
+        {"hue", 9},         {"lighten", 10},    {"luminosity", 11}, {"multiply", 12},
+        {"overlay", 13},    {"saturation", 14}, {"screen", 15},    {"soft-light", 16}};
+    const std::string name = dstr::Trim(value);
+    for (const auto& [keyword, code] : kModes)
+        if (dstr::SameText(name, keyword)) return code;
+    return 0;
+}
+
+void SvgConverter::ParseGroupOpacityBlend(const std::string& attributes, double& opacity, int& blend) {
     opacity = 1;
     blend = 0;
+    std::string value;
+    if (GetAttr(attributes, "mix-blend-mode", value)) blend = MapBlendModeName(value);
+    if (GetAttr(attributes, "opacity", value)) opacity = GroupOpacityValue(value);
+    if (GetAttr(attributes, "style", value)) {
+        for (const std::string& declaration : dstr::Split(value, ";", false)) {
+            const std::vector<std::string> parts = dstr::Split(declaration, ":", false);
+            if (parts.size() != 2) continue;
+            const std::string name = dstr::Trim(parts[0]);
+            if (name == "opacity")
+                opacity = GroupOpacityValue(parts[1]);
+            else if (name == "mix-blend-mode")
+                blend = MapBlendModeName(parts[1]);
+        }
+    }
+    if (!(opacity >= 0)) opacity = 0;  // also NaN
+    if (opacity > 1) opacity = 1;
 }
-void SvgConverter::RenderSubtreeMaybeGrouped(double, int, const std::function<void()>& body) { body(); }
-void SvgConverter::RenderGroup(int, const TSt&) {}
-void SvgConverter::RenderUse(int, const TSt&) {}
-void SvgConverter::RenderNestedSvg(int, const TSt&) {}
-int32_t MapBlendModeName(std::string_view) { return 0; }
+
+void SvgConverter::RenderSubtreeMaybeGrouped(double opacity, int blend, const std::function<void()>& body) {
+    if ((opacity >= 0.999 && blend == 0) || !services.groupService) {
+        body();
+        return;
+    }
+    std::string savedContent = std::move(outContent);
+    const bool savedMeasureOn = measureOn;
+    const double savedMinX = measuredMinX, savedMinY = measuredMinY;
+    const double savedMaxX = measuredMaxX, savedMaxY = measuredMaxY;
+    const double savedStrokeWidth = measuredStrokeWidth;
+    outContent.clear();
+    measureOn = true;
+    measuredMinX = measuredMinY = 1e18;
+    measuredMaxX = measuredMaxY = -1e18;
+    measuredStrokeWidth = 0;
+
+    body();
+
+    std::string group = std::move(outContent);
+    const double minX = measuredMinX, minY = measuredMinY, maxX = measuredMaxX, maxY = measuredMaxY;
+    const double halfStroke = 0.5 * measuredStrokeWidth;
+    outContent = std::move(savedContent);
+    measureOn = savedMeasureOn;
+    measuredMinX = savedMinX;
+    measuredMinY = savedMinY;
+    measuredMaxX = savedMaxX;
+    measuredMaxY = savedMaxY;
+    measuredStrokeWidth = savedStrokeWidth;
+
+    if (!group.empty() && minX < maxX && minY < maxY) {
+        const std::string painted = services.groupService(group, minX - halfStroke, minY - halfStroke,
+                                                          maxX + halfStroke, maxY + halfStroke, opacity, blend);
+        if (!painted.empty()) {
+            outContent += painted;
+            return;
+        }
+    }
+    outContent += "q\n";
+    if (services.extGStateService) {
+        const std::string name = services.extGStateService(opacity, opacity, blend);
+        if (!name.empty()) outContent += "/" + name + " gs\n";
+    }
+    outContent += group;
+    outContent += "Q\n";
+}
+
+void SvgConverter::RenderGroup(int index, const TSt& inherited) {
+    const SvgNode& node = nodes[static_cast<size_t>(index)];
+    double opacity = 1;
+    int blend = 0;
+    ParseGroupOpacityBlend(node.startTag, opacity, blend);
+    TSt state = inherited;
+    ConcatTransformAttr(node.startTag, state);
+    ApplyStyleAttr(node.startTag, state);
+    DivideGroupOpacity(opacity, blend, state);
+    RenderWithClipMask(node.startTag, state.ctm, [&]() {
+        RenderSubtreeMaybeGrouped(opacity, blend, [&]() {
+            for (int child : node.childIndexes) RenderElement(child, state);
+        });
+    });
+}
+
+void SvgConverter::RenderUse(int index, const TSt& inherited) {
+    const SvgNode& node = nodes[static_cast<size_t>(index)];
+    std::string href;
+    if (!GetAttr(node.startTag, "href", href) && !GetAttr(node.startTag, "xlink:href", href)) return;
+    href = dstr::Trim(href);
+    if (href.empty() || href[0] != '#') return;
+    const auto found = idIndex.find(href.substr(1));
+    if (found == idIndex.end()) return;
+    const int target = found->second;
+    if (target < 0 || static_cast<size_t>(target) >= nodes.size()) return;
+    if (std::find(useChain.begin(), useChain.end(), target) != useChain.end()) return;
+    if (useDepth >= kMaxOpenUses) return;
+
+    TSt state = inherited;
+    ConcatTransformAttr(node.startTag, state);
+    TranslateInside(state.ctm, AttrF(node.startTag, "x", 0), AttrF(node.startTag, "y", 0));
+    ApplyStyleAttr(node.startTag, state);
+    double opacity = 1;
+    int blend = 0;
+    ParseGroupOpacityBlend(node.startTag, opacity, blend);
+    DivideGroupOpacity(opacity, blend, state);
+
+    useChain.push_back(target);
+    ++useDepth;
+    const SvgNode& targetNode = nodes[static_cast<size_t>(target)];
+    auto expand = [&]() {
+        if (targetNode.tagName != "symbol" && targetNode.tagName != "svg") {
+            RenderElement(target, state);
+            return;
+        }
+        const double vw = ViewportLength(node.startTag, "width");
+        const double vh = ViewportLength(node.startTag, "height");
+        std::array<double, 4> box{0, 0, vw, vh};
+        const bool hasViewBox = ReadViewBox(targetNode.startTag, box);
+        const SvgViewportFit fit =
+            FitViewport(targetNode.startTag, vw, vh, box[0], box[1], box[2], box[3], hasViewBox, false);
+        TSt inner = state;
+        ConcatTransformAttr(targetNode.startTag, inner);
+        inner.ctm = SvgMatMul(fit.matrix, inner.ctm);
+        ApplyStyleAttr(targetNode.startTag, inner);
+        for (int child : targetNode.childIndexes) RenderElement(child, inner);
+    };
+    RenderWithClipMask(node.startTag, state.ctm, [&]() { RenderSubtreeMaybeGrouped(opacity, blend, expand); });
+    --useDepth;
+    useChain.pop_back();
+}
+
+void SvgConverter::RenderNestedSvg(int index, const TSt& inherited) {
+    const SvgNode& node = nodes[static_cast<size_t>(index)];
+    const std::string& st = node.startTag;
+    const double w = ViewportLength(st, "width");
+    const double h = ViewportLength(st, "height");
+    std::array<double, 4> box{0, 0, w, h};
+    const bool hasViewBox = ReadViewBox(st, box);
+
+    TSt outer = inherited;
+    ConcatTransformAttr(st, outer);
+    TranslateInside(outer.ctm, AttrF(st, "x", 0), AttrF(st, "y", 0));
+    ApplyStyleAttr(st, outer);
+    double opacity = 1;
+    int blend = 0;
+    ParseGroupOpacityBlend(st, opacity, blend);
+    DivideGroupOpacity(opacity, blend, outer);
+
+    const SvgViewportFit fit = FitViewport(st, w, h, box[0], box[1], box[2], box[3], hasViewBox, false);
+    TSt inner = outer;
+    inner.ctm = SvgMatMul(fit.matrix, outer.ctm);
+
+    std::string overflow;
+    const bool clip = !(GetAttr(st, "overflow", overflow) && dstr::SameText(dstr::Trim(overflow), "visible"));
+    RenderWithClipMask(st, outer.ctm, [&]() {
+        RenderSubtreeMaybeGrouped(opacity, blend, [&]() {
+            if (clip) {
+                AppendPoint(outer.ctm, 0, 0);
+                outContent += "m\n";
+                AppendPoint(outer.ctm, w, 0);
+                outContent += "l\n";
+                AppendPoint(outer.ctm, w, h);
+                outContent += "l\n";
+                AppendPoint(outer.ctm, 0, h);
+                outContent += "l\nh W n\n";
+            }
+            for (int child : node.childIndexes) RenderElement(child, inner);
+        });
+    });
+}
 
 }  // namespace zorva

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/child_process.h"
+#include "vector/svg/svg_converter.h"
+
+// Hostile SVG text: the converter gives a result or false, never a crash,
+// never a number PDF cannot read, and bounded work. Runs in the sanitizer
+// build as well.
+
+namespace {
+
+using zorva::SvgConverter;
+using zorva::SvgResourceCallbacks;
+using namespace std::string_literals;
+
+std::string Svg(const std::string& body) {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 100 100\">" + body + "</svg>";
+}
+
+// True when every blank-separated word of the content is an operator or a
+// plain number a content stream can hold.
+bool ContentNumbersAreSound(const std::string& out, std::string& bad) {
+    size_t at = 0;
+    while (at < out.size()) {
+        const size_t end = out.find_first_of(" \n", at);
+        const std::string word = out.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? out.size() : end + 1;
+        if (word.empty()) continue;
+        const char c = word[0];
+        if (c != '-' && (c < '0' || c > '9')) continue;  // an operator, a name or "["
+        char* stop = nullptr;
+        const double v = std::strtod(word.c_str(), &stop);
+        if (*stop != '\0' && *stop != ']') {
+            bad = word;
+            return false;
+        }
+        if (!std::isfinite(v) || std::fabs(v) > 2147483647.0) {
+            bad = word;
+            return false;
+        }
+    }
+    return true;
+}
+
+void ExpectResultOrFalse(const std::string& svg, const char* name) {
+    SCOPED_TRACE(name);
+    std::string out = "stale";
+    bool cut = false;
+    const bool ok = zorva::SVGToPDF(svg, 0, 0, 100, 100, "F1", SvgResourceCallbacks{}, out, &cut);
+    if (!ok) {
+        EXPECT_TRUE(out.empty());
+        return;
+    }
+    ASSERT_GE(out.size(), 2u);
+    EXPECT_EQ(out.compare(0, 10, "q\n0 j 0 J\n"), 0);
+    EXPECT_EQ(out.substr(out.size() - 2), "Q\n");
+    std::string bad;
+    EXPECT_TRUE(ContentNumbersAreSound(out, bad)) << bad;
+}
+
+TEST(SvgRobustness, UnterminatedTagsAndQuotes) {
+    struct Case {
+        const char* name;
+        std::string svg;
+    } cases[] = {
+        {"root without '>'", "<svg viewBox=\"0 0 10 10\""},
+        {"bare <svg", "<svg"},
+        {"open root", "<svg viewBox=\"0 0 10 10\">"},
+        {"unterminated child tag", "<svg viewBox=\"0 0 10 10\"><rect width=\"5\" height=\"5\""},
+        {"unterminated quote", "<svg viewBox=\"0 0 10 10\"><rect width=\"5\" height=\"5/></svg>"},
+        {"unterminated single quote", "<svg viewBox='0 0 10 10'><rect width='5' fill='red/><g></svg>"},
+        {"unterminated path data", "<svg viewBox=\"0 0 10 10\"><path d=\"M0 0 L5 5 A3 3 0 1 1"},
+        {"unterminated comment", "<svg viewBox=\"0 0 10 10\"><!-- <rect width=\"5\" height=\"5\"/>"},
+        {"unterminated style", "<svg viewBox=\"0 0 10 10\"><rect width=\"5\" height=\"5\" style=\"fill:red;stroke:"},
+        {"unclosed groups", "<svg viewBox=\"0 0 10 10\"><g><g><g opacity=\"0.5\"><rect width=\"5\" height=\"5\"/>"},
+        {"stray closing tags", "<svg viewBox=\"0 0 10 10\"></g></g><rect width=\"5\" height=\"5\"/></svg></svg>"},
+        {"unterminated use", "<svg viewBox=\"0 0 10 10\"><use href=\"#"},
+        {"unterminated nested svg", "<svg viewBox=\"0 0 10 10\"><svg width=\"5\" viewBox=\"0 0 1"},
+        {"lone '<'", "<svg viewBox=\"0 0 10 10\"><<<<rect <"},
+        {"zero bytes", "<svg viewBox=\"0 0 10 10\"><rect width=\"5\0\" height=\"5\"/>\0</svg>"s},
+    };
+    for (const Case& c : cases) ExpectResultOrFalse(c.svg, c.name);
+}
+
+TEST(SvgRobustness, HugeNumbersAndNaNInTransforms) {
+    const char* transforms[] = {
+        "scale(1e308) rotate(1e308) translate(-1e308 1e308)",
+        "scale(1e308) scale(1e308)",
+        "matrix(nan nan nan nan nan nan)",
+        "matrix(1e308 1e308 1e308 1e308 1e308 1e308) matrix(-1e308 1 1 -1e308 0 0)",
+        "rotate(NaN) translate(inf -inf)",
+        "scale(1e-320) scale(1e320)",
+        "translate(111111111111111111111111111111111111111111111111111111111111111111111111111111111111)",
+        "rotate(90 1e308 -1e308) scale(0)",
+    };
+    for (const char* t : transforms) {
+        const std::string tr = t;
+        ExpectResultOrFalse(Svg("<g transform=\"" + tr + "\"><rect width=\"5\" height=\"5\" stroke=\"black\" "
+                                "stroke-dasharray=\"1 2\" rx=\"1e308\"/><circle r=\"3\"/>"
+                                "<path d=\"M0 0 A5 5 0 1 1 10 0 Q1e308 1 2 2\"/></g>"),
+                            t);
+        ExpectResultOrFalse(Svg("<defs><symbol id=\"s\" viewBox=\"0 0 1e-300 1e-300\"><rect width=\"1\" "
+                                "height=\"1\"/></symbol></defs><use href=\"#s\" transform=\"" +
+                                tr + "\" width=\"1e308\"/>"),
+                            t);
+        ExpectResultOrFalse(Svg("<svg transform=\"" + tr + "\" x=\"1e308\" width=\"1e308\" height=\"1e-308\" "
+                                "viewBox=\"0 0 1e-308 1e308\"><line x2=\"1e308\"/></svg>"),
+                            t);
+    }
+    ExpectResultOrFalse(Svg("<path stroke=\"black\" stroke-width=\"1e308\" stroke-dasharray=\"1e308 1e308\" "
+                            "stroke-dashoffset=\"-1e308\" d=\"M1e308 1e308 A1e308 1e-308 1e308 1 1 -1e308 5\"/>"),
+                        "huge path numbers");
+    ExpectResultOrFalse("<svg viewBox=\"0 0 1e308 1e-308\"><rect width=\"1e308\" height=\"1\"/></svg>",
+                        "huge root viewBox");
+}
+
+// Nesting far beyond the depth limit costs no stack: the converter skips
+// what lies too deep. Run in a child, where an overflow would only kill it.
+TEST(SvgRobustness, HundredThousandNestedGroups) {
+    const struct {
+        const char* open;
+        const char* close;
+    } kinds[] = {{"<g>", "</g>"}, {"<x>", "</x>"}, {"<a>", "</a>"}, {"<svg>", "</svg>"}};
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.open);
+        std::string svg = "<svg viewBox=\"0 0 100 100\">";
+        svg.reserve(1000000);
+        for (int i = 0; i < 100000; ++i) svg += kind.open;
+        svg += "<rect x=\"1\" y=\"2\" width=\"3\" height=\"4\"/>";
+        for (int i = 0; i < 100000; ++i) svg += kind.close;
+        svg += "</svg>";
+        const int result = testsupport::RunInChild(
+            [&] {
+                std::string out;
+                if (!zorva::SVGToPDF(svg, 0, 0, 100, 100, "F1", SvgResourceCallbacks{}, out)) return 1;
+                // The rectangle lies far too deep to be drawn.
+                if (out.find(" m\n") != std::string::npos) return 2;
+                return out.compare(0, 10, "q\n0 j 0 J\n") == 0 ? 0 : 3;
+            },
+            [] { testsupport::LimitAddressSpaceAbove(rlim_t{2} << 30); });
+        EXPECT_EQ(result, 0);
+    }
+}
+
+// Ten "use" of ten "use" of ... seven levels deep would draw ten million
+// squares; the element budget stops the drawing and says so.
+TEST(SvgRobustness, UseFanOutStopsAtTheElementBudget) {
+    std::string defs = "<defs><rect id=\"l0\" width=\"1\" height=\"1\"/>";
+    for (int level = 1; level <= 7; ++level) {
+        defs += "<g id=\"l" + std::to_string(level) + "\">";
+        for (int i = 0; i < 10; ++i) defs += "<use href=\"#l" + std::to_string(level - 1) + "\"/>";
+        defs += "</g>";
+    }
+    defs += "</defs>";
+    const std::string svg = Svg(defs + "<use href=\"#l7\"/><rect x=\"50\" width=\"1\" height=\"1\"/>");
+
+    SvgConverter conv;
+    std::string out;
+    ASSERT_TRUE(conv.Run(svg, 0, 0, 100, 100, out));
+    EXPECT_EQ(conv.elementCount, zorva::kMaxSvgElements);
+    EXPECT_TRUE(conv.elementBudgetCut);
+    EXPECT_EQ(out.substr(out.size() - 2), "Q\n");
+    // Squares were drawn up to the budget, none past it: the one after the
+    // bomb (x 50) is left out as well.
+    size_t squares = 0;
+    for (size_t at = out.find("0.000 100.000 m\n"); at != std::string::npos; at = out.find("0.000 100.000 m\n", at + 1))
+        ++squares;
+    EXPECT_GT(squares, 100000u);
+    EXPECT_LT(squares, static_cast<size_t>(zorva::kMaxSvgElements));
+    EXPECT_EQ(out.find("50.000 100.000 m\n"), std::string::npos);
+
+    bool cut = false;
+    std::string viaEntry;
+    ASSERT_TRUE(zorva::SVGToPDF(svg, 0, 0, 100, 100, "F1", SvgResourceCallbacks{}, viaEntry, &cut));
+    EXPECT_TRUE(cut);
+    EXPECT_EQ(viaEntry, out);
+}
+
+// A marker drawing lines with that same marker at both ends doubles at
+// every level: the depth limit and the element budget bound it.
+TEST(SvgRobustness, SelfReferencingMarkers) {
+    const std::string svg =
+        Svg("<defs><marker id=\"m\" markerWidth=\"4\" markerHeight=\"4\" markerUnits=\"userSpaceOnUse\">"
+            "<line x2=\"3\" stroke=\"black\" marker-start=\"url(#m)\" marker-end=\"url(#m)\"/></marker></defs>"
+            "<line x1=\"10\" y1=\"10\" x2=\"50\" y2=\"10\" stroke=\"black\" marker-start=\"url(#m)\" "
+            "marker-end=\"url(#m)\"/>");
+    SvgConverter conv;
+    std::string out;
+    ASSERT_TRUE(conv.Run(svg, 0, 0, 100, 100, out));
+    EXPECT_TRUE(conv.elementBudgetCut);
+    EXPECT_EQ(conv.renderDepth, 0);
+    std::string bad;
+    EXPECT_TRUE(ContentNumbersAreSound(out, bad)) << bad;
+}
+
+}  // namespace
