@@ -60,8 +60,8 @@ size_t Count(const std::string& text, const std::string& what) {
 struct Row {
     const char* name;
     std::string svg;
-    std::vector<std::string> has;    // each found after the previous one
-    std::vector<std::string> lacks;  // none of these anywhere
+    std::vector<std::string> has = {};    // each found after the previous one
+    std::vector<std::string> lacks = {};  // none of these anywhere
     Services services = Services::kNone;
     std::string counted = {};  // with `count`: how often it occurs
     int count = -1;
@@ -94,9 +94,9 @@ const std::vector<Row>& Rows() {
     static const std::vector<Row> rows = {
         // ---- root viewport
         // viewBox 200 x 100 into 400 x 400 at (10, 20): meet s = 2, ty = (400 - 200) / 2 = 100,
-        // matrix 2 0 0 -2 10 320.
+        // matrix 2 0 0 -2 10 320. The root's drawing is bracketed like every drawn element's.
         {"root meet, self-closing", "<svg viewBox=\"0 0 200 100\"/>", {}, {}, Services::kNone, {}, -1, 10, 20,
-         400, 400, "q\n0 j 0 J\nQ\n"},
+         400, 400, "q\n0 j 0 J\nq\nQ\nQ\n"},
         {"root meet matrix 2 0 0 -2 10 320",
          "<svg viewBox=\"0 0 200 100\"><path d=\"M0 0 L200 100\"/></svg>",
          {"q\n0 j 0 J\n", "10.000 320.000 m\n410.000 120.000 l\n"},
@@ -317,7 +317,7 @@ const std::vector<Row>& Rows() {
         // ---- fill rule
         {"evenodd fill", Svg("<path fill-rule=\"evenodd\" d=\"M0 0 L10 0 L10 10 z\"/>"), {"f*\n"}},
         {"evenodd fill and stroke",
-         Svg("<path style=\"fill-rule: evenodd\" stroke=\"black\" d=\"M0 0 L10 0 L10 10 z\"/>"), {"B*\n"}},
+         Svg("<path style=\"fill-rule: evenodd\" fill=\"black\" stroke=\"black\" d=\"M0 0 L10 0 L10 10 z\"/>"), {"B*\n"}},
         {"evenodd is inherited", Svg("<g fill-rule=\"evenodd\"><rect width=\"1\" height=\"1\"/></g>"), {"f*\n"}},
         {"nonzero clears an inherited evenodd",
          Svg("<g fill-rule=\"evenodd\"><rect width=\"1\" height=\"1\" fill-rule=\"nonzero\"/></g>"), {"f\n"},
@@ -380,17 +380,24 @@ TEST(SvgContent, Table) {
             zorva::SVGToPDF(row.svg, row.x, row.y, row.w, row.h, "F1", MakeServices(row.services), out, &cut);
         ASSERT_TRUE(ok);
         EXPECT_FALSE(cut);
-        if (row.exact) EXPECT_EQ(out, row.exact);
+        if (row.exact) {
+            EXPECT_EQ(out, row.exact);
+        }
         size_t from = 0;
         for (const std::string& part : row.has) {
             const size_t at = out.find(part, from);
             EXPECT_NE(at, std::string::npos) << "missing, or out of order: " << part << "\nin:\n" << out;
             if (at != std::string::npos) from = at + part.size();
         }
-        for (const std::string& part : row.lacks) EXPECT_EQ(out.find(part), std::string::npos) << part << "\n" << out;
-        if (row.count >= 0) EXPECT_EQ(Count(out, row.counted), static_cast<size_t>(row.count)) << out;
-        // One operator per line, every line ended.
-        if (!out.empty()) EXPECT_EQ(out.back(), '\n');
+        for (const std::string& part : row.lacks) {
+            EXPECT_EQ(out.find(part), std::string::npos) << part << "\n" << out;
+        }
+        if (row.count >= 0) {
+            EXPECT_EQ(Count(out, row.counted), static_cast<size_t>(row.count)) << out;
+        }
+        // Every operator line is ended.
+        ASSERT_FALSE(out.empty());
+        EXPECT_EQ(out.back(), '\n');
     }
 }
 

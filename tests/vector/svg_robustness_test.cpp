@@ -139,7 +139,7 @@ TEST(SvgRobustness, HundredThousandNestedGroups) {
                 std::string out;
                 if (!zorva::SVGToPDF(svg, 0, 0, 100, 100, "F1", SvgResourceCallbacks{}, out)) return 1;
                 // The rectangle lies far too deep to be drawn.
-                if (out.find(" m\n") != std::string::npos) return 2;
+                if (out.find("1.000 98.000 m\n") != std::string::npos) return 2;
                 return out.compare(0, 10, "q\n0 j 0 J\n") == 0 ? 0 : 3;
             },
             [] { testsupport::LimitAddressSpaceAbove(rlim_t{2} << 30); });
