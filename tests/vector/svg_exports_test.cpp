@@ -157,7 +157,7 @@ TEST(SvgExports, AnswerAsTheirRows) {
         // Loaded documents.
         {"first load", {}, [](void* p) { return LoadBuffer(p, kWide); }, 1, ""},
         {"second load", [](void* p) { LoadBuffer(p, kTall); }, [](void* p) { return LoadBuffer(p, kWide); }, 2, ""},
-        {"load without <svg", {}, [](void* p) { return LoadBuffer(p, "<svgx/>"); }, -1,
+        {"load without <svg", {}, [](void* p) { return LoadBuffer(p, "<html><body/></html>"); }, -1,
          "LoadSVGFromBuffer: No usable root \"svg\" element!", 1, kFile,
          [](void* p) { EXPECT_EQ(LoadBuffer(p, kWide), 1); }},
         {"load of length 0", {}, [](void* p) { return pdfLoadSVGFromBuffer(p, Bytes(kWide), 0); }, -1,
