@@ -44,7 +44,9 @@ for name, x in pdf.pages[0].Resources.XObject.items():
 // file is written to path.
 void WritePageWithPostScript(const std::string& path, int32_t target) {
     PdfHandle pdf(Start::kDocument, path);
-    if (target >= 0) ASSERT_EQ(pdfCheckConformance(pdf.h, target, 0, nullptr, nullptr, nullptr), 0);
+    if (target >= 0) {
+        ASSERT_EQ(pdfCheckConformance(pdf.h, target, 0, nullptr, nullptr, nullptr), 0);
+    }
     ASSERT_EQ(pdfAppend(pdf.h), -1);
     ASSERT_NE(pdfSetFillColor(pdf.h, 0xCC6633), 0);
     ASSERT_EQ(pdfRectangle(pdf.h, ZORVA_FILL, 100, 100, 200, 200), -1);

@@ -127,7 +127,7 @@ TEST(SvgExports, AnswerAsTheirRows) {
 
         // Top-down coordinates on a page 842 high: y becomes 842 - 100 - 200.
         {"top-down y 542", [](void* p) { pdfSetPageCoords(p, 1); },
-         [](void* p) { return InsertBuffer(p, kTall, 0, 100, 100, 200); }, -1, "",
+         [](void* p) { return InsertBuffer(p, kTall, 0, 100, 100, 200); }, -1, "", 0, 0,
          [](void* p) {
              const std::string content = testsupport::ContentOf(p);
              EXPECT_NE(content.find("542.000"), std::string::npos) << content;
@@ -135,7 +135,7 @@ TEST(SvgExports, AnswerAsTheirRows) {
          }},
         // Height 0: 50 x 300 / 100 = 150 high, so y = 842 - 100 - 150.
         {"top-down y 592 from the intrinsic size", [](void* p) { pdfSetPageCoords(p, 1); },
-         [](void* p) { return InsertBuffer(p, kWide, 0, 100, 300, 0); }, -1, "",
+         [](void* p) { return InsertBuffer(p, kWide, 0, 100, 300, 0); }, -1, "", 0, 0,
          [](void* p) {
              const std::string content = testsupport::ContentOf(p);
              EXPECT_NE(content.find("592.000"), std::string::npos) << content;
@@ -146,7 +146,7 @@ TEST(SvgExports, AnswerAsTheirRows) {
              pdfSetPageCoords(p, 1);
              pdfTranslateCoords(p, 10, 10);
          },
-         [](void* p) { return InsertBuffer(p, kTall, 0, 100, 100, 200); }, -1, "",
+         [](void* p) { return InsertBuffer(p, kTall, 0, 100, 100, 200); }, -1, "", 0, 0,
          [](void* p) {
              const std::string content = testsupport::ContentOf(p);
              EXPECT_NE(content.find("100.000"), std::string::npos) << content;
@@ -157,7 +157,7 @@ TEST(SvgExports, AnswerAsTheirRows) {
         // Loaded documents.
         {"first load", {}, [](void* p) { return LoadBuffer(p, kWide); }, 1, ""},
         {"second load", [](void* p) { LoadBuffer(p, kTall); }, [](void* p) { return LoadBuffer(p, kWide); }, 2, ""},
-        {"load without <svg", {}, [](void* p) { return LoadBuffer(p, "<svgx/>"); }, -1,
+        {"load without <svg", {}, [](void* p) { return LoadBuffer(p, "<html><body/></html>"); }, -1,
          "LoadSVGFromBuffer: No usable root \"svg\" element!", 1, kFile,
          [](void* p) { EXPECT_EQ(LoadBuffer(p, kWide), 1); }},
         {"load of length 0", {}, [](void* p) { return pdfLoadSVGFromBuffer(p, Bytes(kWide), 0); }, -1,
@@ -175,7 +175,7 @@ TEST(SvgExports, AnswerAsTheirRows) {
              EXPECT_EQ(pdfGetSVGSymbolCount(p, 1), -1);
          }},
         {"size", [](void* p) { LoadBuffer(p, kWide); },
-         [&](void* p) { return pdfGetSVGSize(p, 1, &width, &height); }, -1, "",
+         [&](void* p) { return pdfGetSVGSize(p, 1, &width, &height); }, -1, "", 0, 0,
          [&](void*) {
              EXPECT_EQ(width, 100);
              EXPECT_EQ(height, 50);
@@ -195,7 +195,7 @@ TEST(SvgExports, AnswerAsTheirRows) {
              std::memset(name, 'x', sizeof name);
              return pdfGetSVGSymbolNameA(p, 1, 0, name, 4);
          },
-         10, "",
+         10, "", 0, 0,
          [&](void*) {
              EXPECT_EQ(std::string(name, 4), std::string("abc\0", 4));
              EXPECT_EQ(name[4], 'x');
