@@ -18,8 +18,11 @@
 // the pin, so each side has one core. One warm-up run of each is
 // discarded; the median of 5 counts.
 //
-// Per file: both times, the ratio ours / theirs (goal at most 1), both
-// output sizes and their ratio (goal at most 1).
+// Per file: both times (rsvg-convert's also before the subtraction), the
+// ratio ours / theirs (goal at most 1), both output sizes and their ratio
+// (goal at most 1). A net rsvg-convert time within the spread of its
+// start-up runs gives no ratio: the small drawings convert in less time
+// than the start-up varies.
 
 #include <benchmark/benchmark.h>
 #include <sched.h>
@@ -119,8 +122,7 @@ std::string ManyPaths() {
     for (int i = 0; i < 50000; ++i) {
         const int x = r.Below(960), y = r.Below(960);
         std::snprintf(line, sizeof line,
-                      "<path d=\"M%d %d C%d %d %d %d %d %d L%d %d Q%d %d %d %d Z\" fill=\"%s\" stroke=\"%s\" "
-                      "stroke-width=\"0.5\"/>\n",
+                      "<path d=\"M%d %d C%d %d %d %d %d %d L%d %d Q%d %d %d %d Z\" fill=\"%s\" stroke=\"%s\"/>\n",
                       x, y, x + r.Below(20), y - r.Below(20), x + 20 + r.Below(20), y + r.Below(20), x + 40, y,
                       x + 35, y + 30, x + 20, y + 40 + r.Below(10), x + 5, y + 30, Colour(r).c_str(),
                       Colour(r).c_str());
@@ -193,10 +195,10 @@ struct Input {
     std::string path;
 };
 
-// The oracle drawings beside this source, then the generated ones.
+// The oracle drawings of the tests, then the generated ones.
 std::vector<Input> Inputs(const fs::path& scratch) {
     std::vector<Input> inputs;
-    const fs::path fixtures = fs::path(__FILE__).parent_path() / ".." / ".." / "tests" / "vector" / "svg";
+    const fs::path fixtures = fs::path(ZORVA_SOURCE_DIR) / "tests" / "vector" / "svg";
     std::error_code ec;
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(fixtures, ec))
@@ -226,7 +228,7 @@ struct Row {
     std::string name;
     double svgBytes = 0;
     bool oursOk = false, theirsOk = false;
-    double oursSeconds = 0, theirsSeconds = 0;
+    double oursSeconds = 0, theirsSeconds = 0, theirsRawSeconds = 0;
     double oursBytes = 0, theirsBytes = 0;
 };
 
@@ -283,17 +285,23 @@ void BM_SvgToPdf(benchmark::State& state) {
                 benchrun::Measure({"rsvg-convert", "-f", "pdf", "-o", outPdf, in.path}, {}, kRepeats);
             row.theirsOk = theirs.ok;
             if (theirs.ok) {
+                row.theirsRawSeconds = theirs.seconds;
                 row.theirsSeconds = std::max(0.0, theirs.seconds - startUp.seconds);
                 row.theirsBytes = benchtiming::FileSize(outPdf);
             }
             rows.push_back(row);
         }
         state.SetIterationTime(std::max(oursTotal, 1e-9));
+        // A net time within the spread of the start-up runs is noise: no
+        // ratio is drawn from it.
+        const auto [fastest, slowest] = std::minmax_element(startUp.runs.begin(), startUp.runs.end());
+        const double noise = *slowest - *fastest;
 
-        std::printf("\nSVG to a one-page PDF, pinned to cpu %d; rsvg-convert start-up %.1f ms subtracted\n", cpu,
-                    startUp.seconds * 1e3);
-        std::printf("%-22s %10s %9s %9s %7s %10s %10s %7s\n", "file", "svg_bytes", "ours_ms", "rsvg_ms", "time_x",
-                    "ours_bytes", "rsvg_bytes", "size_x");
+        std::printf("\nSVG to a one-page PDF, pinned to cpu %d; rsvg-convert start-up %.1f ms subtracted "
+                    "(its runs spread over %.1f ms)\n",
+                    cpu, startUp.seconds * 1e3, noise * 1e3);
+        std::printf("%-22s %10s %9s %9s %9s %7s %10s %10s %7s\n", "file", "svg_bytes", "ours_ms", "rsvg_ms",
+                    "rsvg_raw", "time_x", "ours_bytes", "rsvg_bytes", "size_x");
         int timeMisses = 0, sizeMisses = 0;
         for (const Row& row : rows) {
             if (!row.oursOk || !row.theirsOk) {
@@ -301,16 +309,21 @@ void BM_SvgToPdf(benchmark::State& state) {
                             row.oursOk ? "rsvg-convert" : "pdfInsertSVGEx or the save");
                 continue;
             }
-            const double timeRatio = row.oursSeconds / std::max(row.theirsSeconds, 1e-6);
+            const bool timed = row.theirsSeconds > noise;
+            const double timeRatio = timed ? row.oursSeconds / row.theirsSeconds : 0;
             const double sizeRatio = row.oursBytes / std::max(row.theirsBytes, 1.0);
-            timeMisses += timeRatio > 1;
+            const bool miss = (timed && timeRatio > 1) || sizeRatio > 1;
+            timeMisses += timed && timeRatio > 1;
             sizeMisses += sizeRatio > 1;
-            std::printf("%-22s %10.0f %9.2f %9.2f %7.2f %10.0f %10.0f %7.2f%s\n", row.name.c_str(), row.svgBytes,
-                        row.oursSeconds * 1e3, row.theirsSeconds * 1e3, timeRatio, row.oursBytes, row.theirsBytes,
-                        sizeRatio, timeRatio > 1 || sizeRatio > 1 ? "  miss" : "");
+            char ratio[16] = "noise";
+            if (timed) std::snprintf(ratio, sizeof ratio, "%.2f", timeRatio);
+            std::printf("%-22s %10.0f %9.2f %9.2f %9.2f %7s %10.0f %10.0f %7.2f%s\n", row.name.c_str(), row.svgBytes,
+                        row.oursSeconds * 1e3, row.theirsSeconds * 1e3, row.theirsRawSeconds * 1e3, ratio,
+                        row.oursBytes, row.theirsBytes, sizeRatio, miss ? "  miss" : "");
         }
-        std::printf("goals per file: time_x <= 1 and size_x <= 1; %d time misses, %d size misses\n", timeMisses,
-                    sizeMisses);
+        std::printf("goals per file: time_x <= 1 and size_x <= 1; %d time misses, %d size misses "
+                    "(\"noise\": rsvg-convert's net time lies within its start-up spread)\n",
+                    timeMisses, sizeMisses);
         state.counters["time_misses"] = timeMisses;
         state.counters["size_misses"] = sizeMisses;
         state.counters["startup_ms"] = startUp.seconds * 1e3;
