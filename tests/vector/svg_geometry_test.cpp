@@ -343,6 +343,15 @@ TEST(SvgMarkers, PlacementFollowsSizeOrientAndScale) {
          2,
          true,
          {"30.000 60.000 m", "31.000 60.000 l", "31.000 61.000 l", "30.000 61.000 l"}},
+        // With a viewBox the reference point is in content units: (10, 0)
+        // of a 10 by 10 box in a 5 by 5 viewport is (5, 0) there.
+        {"reference point through the viewBox",
+         "<marker id=\"m\" markerWidth=\"5\" markerHeight=\"5\" viewBox=\"0 0 10 10\" refX=\"10\" "
+         "refY=\"0\">",
+         kSvgIdentity,
+         1,
+         false,
+         {"5.000 20.000 m", "10.000 20.000 l", "10.000 25.000 l", "5.000 25.000 l"}},
         // The reference point (2, 1) lands on the vertex.
         {"reference point",
          "<marker id=\"m\" markerWidth=\"4\" markerHeight=\"2\" refX=\"2\" refY=\"1\">",

@@ -427,6 +427,10 @@ void SvgConverter::PlaceMarkers(const TSt& state, std::vector<MarkerVert> vertic
 
         double px = 0, py = 0;
         SvgMapPoint(m, vert.x, vert.y, px, py);
+        // refX and refY are content coordinates: the viewBox maps them into
+        // the marker viewport like the content itself.
+        double refVX = 0, refVY = 0;
+        SvgMapPoint(v, refX, refY, refVX, refVY);
         // Rotation and scale are taken in output space; a matrix that mirrors
         // (the root's y flip does) mirrors the marker's y axis as well, or
         // every marker would be drawn upside down against its outline.
@@ -436,8 +440,8 @@ void SvgConverter::PlaceMarkers(const TSt& state, std::vector<MarkerVert> vertic
                            s * sinT,
                            -f * s * sinT,
                            f * s * cosT,
-                           px - s * (refX * cosT - f * refY * sinT),
-                           py - s * (refX * sinT + f * refY * cosT)};
+                           px - s * (refVX * cosT - f * refVY * sinT),
+                           py - s * (refVX * sinT + f * refVY * cosT)};
 
         outContent += "q\n";
         if (!overflowVisible) {
