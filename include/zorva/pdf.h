@@ -42,7 +42,8 @@
  * Sections, in this order:
  *   Lifecycle; Output; Error channel; Settings and information; Pages; Page content;
  *   Page objects and boxes; Drawing, graphics state and colour; Colour spaces;
- *   Shadings, patterns, templates and graphics states; Images; Text and fonts;
+ *   Shadings, patterns, templates and graphics states; Images;
+ *   SVG drawings and metafiles; Text and fonts;
  *   Type 1 fonts, AFM and font records; CMaps and CID fonts;
  *   Flow text, text metrics and HTML text; Watermarks, headers and footers;
  *   Outlines, destinations and page labels; Annotations; Structure tree and tags; Viewports and measures;
@@ -1169,8 +1170,9 @@ ZORVA_API int32_t pdfSetMetadata(void* pdf, int32_t reserved1, int32_t reserved2
    its attachments, violation 6, and transparency (graphics states, groups
    and image soft masks), 7; under PDF/X-1a and PDF/X-3 transparency, 7;
    under PDF/A-2
-   attachments that are not PDF/A-1 or PDF/A-2 files, 10) and the callbacks
-   are not called. The import check reads every resource a page draws with:
+   attachments that are not PDF/A-1 or PDF/A-2 files, 10; under every PDF/A
+   part and PDF/X level PostScript XObjects (pdfNewPostScriptXObject*), 11)
+   and the callbacks are not called. The import check reads every resource a page draws with:
    nested forms, patterns, Type 3 glyphs, soft-mask groups and annotation
    appearances. A claim that imported or own content breaks is withheld
    at save time with error 354 and the file saved as a standard PDF. */
@@ -1683,6 +1685,71 @@ ZORVA_API const uint8_t* pdfSaveImageToString(void* pdf);
    it had before its first reversal. Decoded 8-bit or 1-bit images only. 1, or 0. */
 ZORVA_API int32_t pdfReverseImage(void* pdf, int32_t reset);
 
+/* ---- SVG drawings and metafiles ----------------------------------------- */
+
+/* SVG text is converted into page content drawn inside a rectangle of the
+   open page, template or pattern canvas: x, y is its lower left corner (its
+   upper left one with top-down coordinates, pdfSetPageCoords), in the
+   coordinates of the drawing calls. A width or height of 0 or less takes
+   the drawing's own size, keeping its aspect when the other is given. The
+   converter draws shapes, paths, markers, colours, opacity, dashes, "use",
+   nested "svg" and groups with opacity or blend modes; it leaves out style
+   sheets, em and ex units, skew transforms and filters, and (for now)
+   gradients, patterns, clip paths, masks, text and images. Text would be
+   set in Helvetica, whose font entry every drawing adds to the document.
+   Below the document opacity (pdfSetOpacity) a drawing starts with a
+   graphics state of that opacity, which stays for what follows, and its
+   own alphas are multiplied by it. A drawing stops after 1,000,000
+   elements: it still succeeds and reports "<Operation>: The drawing was cut
+   after 1000000 elements!" (code 1, ZORVA_ERRFLAG_FILE).
+   Failures report "<Operation>: <reason>": a null path or buffer error 50;
+   a buffer length of 0, or x, y, width or height not finite or beyond
+   +-1e8, error 15; no surface error 19; an unknown or deleted SVG handle
+   error 40; a file that cannot be read error 6 with its reason (files are
+   read whole and refused above 256 MiB, as font files are; a directory, a
+   FIFO or a device is no file); text without a usable root "svg" element
+   "No usable root \"svg\" element!" (code 1, ZORVA_ERRFLAG_FILE). W paths
+   open the file of their UTF-8 name. */
+/* Draws the SVG file at path. -1, or 0. */
+ZORVA_API int32_t pdfInsertSVGA(void* pdf, const char* path, double x, double y, double width, double height);
+ZORVA_API int32_t pdfInsertSVGW(void* pdf, const uint16_t* path, double x, double y, double width,
+                                double height);
+/* Draws length bytes of SVG text from buffer. -1, or 0. */
+ZORVA_API int32_t pdfInsertSVGEx(void* pdf, const uint8_t* buffer, uint32_t length, double x, double y,
+                                 double width, double height);
+/* Loaded SVG documents answer questions without being drawn. Handles from
+   1, never reused in a document; a deleted one stays invalid. */
+/* Loads the SVG file at path: its handle, or -1 (also for a bad handle);
+   0 when the call fails otherwise. */
+ZORVA_API int32_t pdfLoadSVGA(void* pdf, const char* path);
+ZORVA_API int32_t pdfLoadSVGW(void* pdf, const uint16_t* path);
+/* As pdfLoadSVGA, for length bytes of buffer. */
+ZORVA_API int32_t pdfLoadSVGFromBuffer(void* pdf, const uint8_t* buffer, uint32_t length);
+/* Deletes a loaded SVG document: -1, or 0 (error 40 for a handle already
+   deleted). */
+ZORVA_API int32_t pdfDeleteSVG(void* pdf, int32_t handle);
+/* The drawing's own size in points (the larger side raised to 72 when both
+   are below 72): -1 with both written, or 0 with both untouched (error 50
+   for a null pointer). */
+ZORVA_API int32_t pdfGetSVGSize(void* pdf, int32_t handle, double* width, double* height);
+/* Number of "symbol" elements with an id, or -1 (error 40). */
+ZORVA_API int32_t pdfGetSVGSymbolCount(void* pdf, int32_t handle);
+/* The id of symbol index (from 0, in document order): its full length in
+   bytes; with a buffer and bufSize above 0, at most bufSize - 1 bytes of it
+   and a terminating zero are copied. -1 for a bad handle (error 40) or
+   index (error 15). */
+ZORVA_API int32_t pdfGetSVGSymbolNameA(void* pdf, int32_t handle, int32_t index, char* buffer,
+                                       uint32_t bufSize);
+/* PostScript XObjects: PostScript code the file carries for PostScript
+   output (a null text is empty), drawn by pdfDrawPostScriptXObject. PDF/A
+   and PDF/X forbid them: a document holding one saves without such a claim
+   (error 354; violation 11 of pdfCheckConformance). Returns the new number
+   (1, 2, ...), or 0. The W form writes its text as Windows-1252, "?" for a
+   character that 1252 lacks. */
+ZORVA_API int32_t pdfNewPostScriptXObjectA(void* pdf, const char* text);
+ZORVA_API int32_t pdfNewPostScriptXObjectW(void* pdf, const uint16_t* text);
+ZORVA_API int32_t pdfNewPostScriptXObject(void* pdf, const char* text);
+
 /* ---- Text and fonts ----------------------------------------------------- */
 
 /* Font style words of pdfSetFont* and pdfChangeFontEx: bold from a weight of
@@ -1834,9 +1901,10 @@ ZORVA_API int32_t pdfGetFontSelMode(void* pdf);
    0x08FF, 0xFB1D to 0xFDFF or 0xFE70 to 0xFEFF), -1 when it holds none or
    is null or empty; 0 for a bad handle. */
 ZORVA_API int32_t pdfIsBidiText(void* pdf, const uint16_t* text);
-/* Paints PostScript XObject number handle (from 1) on the current surface:
-   1, or 0. The engine creates no PostScript XObjects, so every number
-   fails with error 40 "DrawPostScriptXObject: Invalid handle!". */
+/* Paints PostScript XObject number handle (from 1, made by
+   pdfNewPostScriptXObject*) on the current surface under the resource name
+   "ZPS<handle>": 1, or 0 with error 40 "DrawPostScriptXObject: Invalid
+   handle!" for a number never made and error 19 without a surface. */
 ZORVA_API int32_t pdfDrawPostScriptXObject(void* pdf, int32_t handle);
 /* Text-extraction tuning; factors are stored only when above 0. 1, or 0. */
 ZORVA_API int32_t pdfSetTextExtractionWordGap(void* pdf, double gap);
@@ -3122,10 +3190,11 @@ ZORVA_API uint32_t pdfFileAttachAnnotExA(void* pdf, int32_t icon, const char* fi
 ZORVA_API uint32_t pdfFileAttachAnnotExW(void* pdf, int32_t icon, const uint16_t* fileName,
                                          const uint16_t* author, const uint16_t* description,
                                          const void* buffer, uint32_t bufSize, double posX, double posY);
-/* A square marker (contents "SVG", no border) over the rectangle the SVG
-   file at filePath is meant for. Handle; 0 for a null path, an unreadable
-   or empty file, or no current page. The W form opens the path narrowed to
-   the low byte of each unit. */
+/* Draws the SVG file at filePath into the rectangle as pdfInsertSVGA does
+   (a file without a usable drawing draws nothing and is not refused), then
+   puts a square marker (contents "SVG", no border) over it. Handle; 0 for a
+   null path, an unreadable or empty file, or no current page. The W form
+   opens the file of the path's UTF-8 name. */
 ZORVA_API uint32_t pdfAddSVGAnnotationFromFileA(void* pdf, const char* filePath, double posX, double posY,
                                                 double width, double height);
 ZORVA_API uint32_t pdfAddSVGAnnotationFromFileW(void* pdf, const uint16_t* filePath, double posX, double posY,

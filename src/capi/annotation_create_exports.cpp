@@ -16,6 +16,7 @@
 #include "document/embedded_files.h"
 #include "document/error_codes.h"
 #include "foundation/pdf_limits.h"
+#include "vector/svg/svg_draw.h"
 #include "zorva/pdf.h"
 
 using namespace zorva;
@@ -344,6 +345,9 @@ bool LoadU3DModelFile(TRuzuvAduDoc& doc, std::string_view op, const std::string&
                                   : "The file \"" + path + "\" holds no U3D or PRC model!");
 }
 
+// The drawing goes onto the page first, then the annotation that marks it;
+// a file that draws nothing still gets its marker. Unlike the other media
+// rows, the W path opens the file of its UTF-8 name, as the SVG exports do.
 template <class C>
 uint32_t SvgAnnot(void* pdf, const C* path, double x, double y, double width, double height) {
     return WithDoc(
@@ -353,7 +357,8 @@ uint32_t SvgAnnot(void* pdf, const C* path, double x, double y, double width, do
             if (!path) return NullString(doc, kOp, 0u);
             if (!Ready(doc, kOp, {x, y, width, height})) return 0;
             std::string svg;
-            if (!ReadMediaFile(doc, kOp, AnnotPath(path), svg)) return 0;
+            if (!ReadMediaFile(doc, kOp, Utf8Text(path), svg)) return 0;
+            DrawSVG(doc, svg, x, y, width, height);
             return Created(doc, kOp, AddSVGAnnotH(doc, x, y, width, height, svg));
         },
         "AddSVGAnnotationFromFile");

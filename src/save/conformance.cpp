@@ -232,6 +232,14 @@ std::vector<ConfViolation> Conformance::CheckOwnContent() const {
                                  "Embedded file is not a PDF/A-1 or PDF/A-2 file, which PDF/A-2 requires: " +
                                      NarrowPdfText(f.name)});
     }
+    // Every PostScript XObject is written, drawn or not, and no PDF/A part
+    // nor PDF/X level allows one.
+    if (!doc_.Part<ImageTable>().psXObjects.empty()) {
+        if (part >= 1)
+            found.push_back({kViolationPostScript, "PostScript XObjects are forbidden by PDF/A"});
+        else if (!pdfx.empty())
+            found.push_back({kViolationPostScript, "PostScript XObjects are forbidden by " + pdfx});
+    }
     return found;
 }
 

@@ -181,6 +181,17 @@ TEST(MediaExports, WholeFile) {
     const std::string marker = testsupport::MutoolShowCompact(out, listed.annots[4].first);
     EXPECT_NE(marker.find("/Subtype /Square"), std::string::npos) << marker;
     EXPECT_NE(marker.find("/Contents (SVG) /BS << /W 0 >>"), std::string::npos) << marker;
+
+    // The drawing lies under its marker: pdftoppm shows the blue of
+    // mark.svg at the centre of the rectangle (420, 420 from the lower left).
+    int width = 0, height = 0;
+    std::vector<testsupport::Rgb> pixels;
+    ASSERT_TRUE(testsupport::RenderPage(out, 1, 72, width, height, pixels));
+    ASSERT_GT(height, 420);
+    const testsupport::Rgb centre = pixels[static_cast<size_t>(height - 420) * width + 420];
+    EXPECT_LT(centre.r, 40);
+    EXPECT_LT(centre.g, 40);
+    EXPECT_GT(centre.b, 215);
 }
 
 // The format comes from the data's first bytes, whatever the file is called.

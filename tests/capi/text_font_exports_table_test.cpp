@@ -96,7 +96,8 @@ TEST(TextFontExportsTable, AnswerAsTheirRows) {
         {"field font size beyond the bound", {}, [](void* p) { return pdfSetFieldFontSize(p, 1, 2e8); }, 0,
          "SetFieldFontSize: Invalid value!", 15, kArgument},
 
-        // PostScript XObjects: the document holds none, so no number names one.
+        // PostScript XObjects: only numbers handed out name one, and this
+        // document was given none.
         {"PostScript XObject 1 of none", {}, [](void* p) { return pdfDrawPostScriptXObject(p, 1); }, 0,
          "DrawPostScriptXObject: Invalid handle!", 40, kArgument},
         {"PostScript XObject 0", {}, [](void* p) { return pdfDrawPostScriptXObject(p, 0); }, 0,
