@@ -352,10 +352,11 @@ const std::vector<Row>& Rows() {
          {"GROUP 0.800 0 ", "/GS0.500_0.500_0 gs\n"},
          {},
          Services::kRecord},
+        // The group composites with the blend; its children do not blend again inside it.
         {"mix-blend-mode Multiply with a trailing blank",
          Svg("<g mix-blend-mode=\"Multiply \"><rect width=\"1\" height=\"1\"/></g>"),
-         {"GROUP 1.000 12 ", "/GS1.000_1.000_12 gs\n"},
-         {},
+         {"GROUP 1.000 12 "},
+         {" gs\n"},
          Services::kRecord},
         {"unknown blend keyword is none",
          Svg("<g mix-blend-mode=\"plus-lighter\"><rect width=\"1\" height=\"1\"/></g>"),
@@ -516,13 +517,15 @@ const std::vector<Row>& Rows() {
          {" m\n"},
          {"nan", "NAN", "inf", "INF", "e+"}},
 
-        // ---- markers: end marker at (50, 10), unrotated, user-space units
+        // ---- markers: end marker at (50, 10), unrotated, user-space units; its
+        // content keeps SVG's downward y, so under the root's flip the rect
+        // runs from page y 90 down to 88.
         {"end marker attribute draws the marker",
          Svg("<defs><marker id=\"m\" markerWidth=\"10\" markerHeight=\"10\" markerUnits=\"userSpaceOnUse\" "
              "overflow=\"visible\"><rect width=\"2\" height=\"2\"/></marker></defs>"
              "<line x1=\"10\" y1=\"10\" x2=\"50\" y2=\"10\" stroke=\"black\" marker-end=\"url(#m)\"/>"),
          {"10.000 90.000 m\n50.000 90.000 l\n", "S\n",
-          "50.000 90.000 m\n52.000 90.000 l\n52.000 92.000 l\n"}},
+          "50.000 90.000 m\n52.000 90.000 l\n52.000 88.000 l\n"}},
         {"end marker as a style declaration draws nothing",
          Svg("<defs><marker id=\"m\" markerWidth=\"10\" markerHeight=\"10\" markerUnits=\"userSpaceOnUse\" "
              "overflow=\"visible\"><rect width=\"2\" height=\"2\"/></marker></defs>"

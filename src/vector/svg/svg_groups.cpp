@@ -22,11 +22,15 @@ double GroupOpacityValue(std::string_view text) {
 
 // The container's own opacity is applied once, to the composited group, so
 // it is taken back out of the alphas the style state multiplied it into.
-void DivideGroupOpacity(double opacity, int blend, TSt& state) {
+// Its blend mode likewise belongs to the group: children that kept it would
+// blend once more against each other inside the group, which no SVG reader
+// does (the property is not inherited).
+void DivideGroupOpacity(double opacity, int blend, bool composited, TSt& state) {
     if (opacity > 0 && (opacity < 0.999 || blend != 0)) {
         state.fillOpacity /= opacity;
         state.strokeOpacity /= opacity;
     }
+    if (blend != 0 && composited) state.blendMode = 0;
 }
 
 // "width" or "height" of a viewport: units allowed, percentages refused,
@@ -164,7 +168,7 @@ void SvgConverter::RenderGroup(int index, const TSt& inherited) {
     const auto state = std::make_unique<TSt>(inherited);
     ConcatTransformAttr(node.startTag, *state);
     ApplyStyleAttr(node.startTag, *state);
-    DivideGroupOpacity(opacity, blend, *state);
+    DivideGroupOpacity(opacity, blend, static_cast<bool>(services.groupService), *state);
     RenderWithClipMask(node.startTag, state->ctm, [&]() {
         RenderSubtreeMaybeGrouped(opacity, blend, [&]() {
             for (int child : node.childIndexes) RenderElement(child, *state);
@@ -192,7 +196,7 @@ void SvgConverter::RenderUse(int index, const TSt& inherited) {
     double opacity = 1;
     int blend = 0;
     ParseGroupOpacityBlend(node.startTag, opacity, blend);
-    DivideGroupOpacity(opacity, blend, *state);
+    DivideGroupOpacity(opacity, blend, static_cast<bool>(services.groupService), *state);
 
     useChain.push_back(target);
     ++useDepth;
@@ -235,7 +239,7 @@ void SvgConverter::RenderNestedSvg(int index, const TSt& inherited) {
     double opacity = 1;
     int blend = 0;
     ParseGroupOpacityBlend(st, opacity, blend);
-    DivideGroupOpacity(opacity, blend, *inner);
+    DivideGroupOpacity(opacity, blend, static_cast<bool>(services.groupService), *inner);
     // The viewport's own matrix places the clip; the fitted one the content.
     const SvgMatrix outer = inner->ctm;
     const SvgViewportFit fit = FitViewport(st, w, h, box[0], box[1], box[2], box[3], hasViewBox, false);
