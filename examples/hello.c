@@ -1,6 +1,7 @@
 /* The smallest Zorva host: three pages of different sizes with vector
    content, a tagged fourth page, a fifth page of gradients, patterns,
-   templates, transparency and a spot colour, an outline and page labels,
+   templates, transparency, a spot colour and an SVG logo drawn from a
+   buffer, an outline and page labels,
    a page of images, pages of annotations and a page of form fields,
    written to hello.pdf;
    page 1 is rendered into hello-page1.ppm. merged.pdf is then made from
@@ -128,8 +129,22 @@ static void add_tagged_page(void* pdf) {
     pdfCloseTag(pdf); /* the Document root */
 }
 
+/* The logo as SVG text held in memory: a rounded blue tile, a white "Z"
+   and three dots in a half-transparent group. */
+static const char svg_logo[] =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"160\" height=\"120\" viewBox=\"0 0 160 120\">\n"
+    "  <rect x=\"4\" y=\"4\" width=\"152\" height=\"112\" rx=\"18\" fill=\"#1a4dcc\"/>\n"
+    "  <path d=\"M40 32 H112 L40 88 H112\" fill=\"none\" stroke=\"#ffffff\" stroke-width=\"12\"\n"
+    "        stroke-linecap=\"round\" stroke-linejoin=\"round\"/>\n"
+    "  <g opacity=\"0.8\">\n"
+    "    <circle cx=\"134\" cy=\"30\" r=\"9\" fill=\"#ffcc00\"/>\n"
+    "    <circle cx=\"134\" cy=\"60\" r=\"9\" fill=\"#ff6633\"/>\n"
+    "    <circle cx=\"134\" cy=\"90\" r=\"9\" fill=\"#33cc66\"/>\n"
+    "  </g>\n"
+    "</svg>\n";
+
 /* A page of graphics resources: a gradient, a hatch, a template placed
-   twice, a 50% transparent overlap and a spot colour. */
+   twice, a 50% transparent overlap, a spot colour and an SVG logo. */
 static void add_graphics_page(void* pdf) {
     pdfSetPageWidth(pdf, 595);
     pdfSetPageHeight(pdf, 842);
@@ -176,6 +191,11 @@ static void add_graphics_page(void* pdf) {
     pdfRectangle(pdf, 0, 360, 200, 160, 140);
     pdfSetSeparationInfo(pdf, gold);
     pdfSetColorSpace(pdf, 0);
+
+    /* The SVG logo from its buffer into the free corner at the bottom right,
+       160 x 120 points with its lower left corner at 360, 40. */
+    if (pdfInsertSVGEx(pdf, (const uint8_t*)svg_logo, (uint32_t)strlen(svg_logo), 360, 40, 160, 120) != -1)
+        fprintf(stderr, "the SVG logo was not drawn\n");
     pdfEndPage(pdf);
 }
 

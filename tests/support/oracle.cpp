@@ -152,6 +152,55 @@ bool RenderPageMutool(const std::string& pdf, int page, int dpi, Picture& out, b
     return r.status == 0 && ReadPpm(ReadFile(file), out);
 }
 
+bool RenderPagePopplerSized(const std::string& pdf, int page, int width, int height, Picture& out) {
+    TempDir dir;
+    const std::string prefix = dir.Path("page");
+    const std::string p = std::to_string(page);
+    const ToolResult r = RunTool({"pdftoppm", "-scale-to-x", std::to_string(width), "-scale-to-y",
+                                  std::to_string(height), "-f", p, "-l", p, "-singlefile", pdf, prefix});
+    return r.status == 0 && ReadPpm(ReadFile(prefix + ".ppm"), out) && out.width == width && out.height == height;
+}
+
+bool RenderPageMutoolSized(const std::string& pdf, int page, int width, int height, Picture& out,
+                           bool noColorManagement) {
+    TempDir dir;
+    const std::string file = dir.Path("page.ppm");
+    // -f stretches to both sizes instead of fitting inside them.
+    std::vector<std::string> argv = {"mutool", "draw", "-q", "-w", std::to_string(width), "-h", std::to_string(height),
+                                     "-f",     "-c",   "rgb", "-F", "pnm", "-o", file};
+    if (noColorManagement) argv.push_back("-N");
+    argv.push_back(pdf);
+    argv.push_back(std::to_string(page));
+    const ToolResult r = RunTool(argv);
+    return r.status == 0 && ReadPpm(ReadFile(file), out) && out.width == width && out.height == height;
+}
+
+bool RenderSvg(const std::string& svg, int width, int height, Picture& out, std::string* why) {
+    TempDir dir;
+    const std::string png = dir.Path("drawing.png"), ppm = dir.Path("drawing.ppm");
+    const ToolResult drawn = RunTool({"rsvg-convert", "-b", "white", "-w", std::to_string(width), "-h",
+                                      std::to_string(height), "-f", "png", "-o", png, svg});
+    if (drawn.status != 0) {
+        if (why) *why = "rsvg-convert: " + drawn.output;
+        return false;
+    }
+    // The PNG carries an alpha channel even on a white background; it is
+    // opaque, so dropping it keeps every colour.
+    const ToolResult converted =
+        RunTool({"/usr/bin/python3", "-c",
+                 "import sys\nfrom PIL import Image\nImage.open(sys.argv[1]).convert('RGB').save(sys.argv[2], 'PPM')",
+                 png, ppm});
+    if (converted.status != 0) {
+        if (why) *why = "PNG to PPM: " + converted.output;
+        return false;
+    }
+    if (!ReadPpm(ReadFile(ppm), out) || out.width != width || out.height != height) {
+        if (why) *why = "rsvg-convert drew no picture of " + std::to_string(width) + " x " + std::to_string(height);
+        return false;
+    }
+    return true;
+}
+
 double Psnr(const Picture& a, const Picture& b) {
     if (a.width != b.width || a.height != b.height || a.rgb.size() != b.rgb.size() || a.rgb.empty()) return 0;
     double sum = 0;

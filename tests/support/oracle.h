@@ -104,6 +104,16 @@ bool RenderPagePoppler(const std::string& pdf, int page, int dpi, Picture& out);
 // One page rendered by mutool draw; noColorManagement adds -N, as pages of
 // device colours are judged.
 bool RenderPageMutool(const std::string& pdf, int page, int dpi, Picture& out, bool noColorManagement = true);
+// The same page drawn at exactly width x height pixels, whatever its size
+// and aspect: pictures of one drawing from several sources then line up
+// pixel for pixel.
+bool RenderPagePopplerSized(const std::string& pdf, int page, int width, int height, Picture& out);
+bool RenderPageMutoolSized(const std::string& pdf, int page, int width, int height, Picture& out,
+                           bool noColorManagement = true);
+// An SVG file drawn by rsvg-convert on white at exactly width x height
+// pixels (rsvg-convert -b white -w width -h height). why (when given)
+// receives the tool's words on failure.
+bool RenderSvg(const std::string& svg, int width, int height, Picture& out, std::string* why = nullptr);
 // Peak signal-to-noise ratio over all channels in dB, capped at 40 (also
 // for identical pictures); 0 when the sizes differ.
 double Psnr(const Picture& a, const Picture& b);

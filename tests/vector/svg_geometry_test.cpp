@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/oracle.h"
+#include "support/pdf_bytes.h"
 #include "vector/svg/svg_converter.h"
 
 namespace zorva {
@@ -339,6 +343,15 @@ TEST(SvgMarkers, PlacementFollowsSizeOrientAndScale) {
          2,
          true,
          {"30.000 60.000 m", "31.000 60.000 l", "31.000 61.000 l", "30.000 61.000 l"}},
+        // With a viewBox the reference point is in content units: (10, 0)
+        // of a 10 by 10 box in a 5 by 5 viewport is (5, 0) there.
+        {"reference point through the viewBox",
+         "<marker id=\"m\" markerWidth=\"5\" markerHeight=\"5\" viewBox=\"0 0 10 10\" refX=\"10\" "
+         "refY=\"0\">",
+         kSvgIdentity,
+         1,
+         false,
+         {"5.000 20.000 m", "10.000 20.000 l", "10.000 25.000 l", "5.000 25.000 l"}},
         // The reference point (2, 1) lands on the vertex.
         {"reference point",
          "<marker id=\"m\" markerWidth=\"4\" markerHeight=\"2\" refX=\"2\" refY=\"1\">",
@@ -399,8 +412,8 @@ TEST(SvgMarkers, StartMidAndEndPickTheirMarkerAndDirection) {
         scene.conv.PlaceMarkers(scene.state, verts);
         const auto lines = Lines(scene.conv.outContent);
         std::vector<std::string> secondCorners;
-        for (size_t i = 0; i + 1 < lines.size(); ++i)
-            if (lines[i].back() == 'm') secondCorners.push_back(lines[i + 1]);
+        for (size_t i = 0; i + 4 < lines.size(); ++i)
+            if (lines[i].back() == 'm' && lines[i + 4] == "h W n") secondCorners.push_back(lines[i + 1]);
         ASSERT_EQ(secondCorners.size(), 2u) << scene.conv.outContent;
         EXPECT_EQ(secondCorners[0], "-4.000 0.000 l");
         EXPECT_EQ(secondCorners[1], "10.000 14.000 l");
@@ -417,15 +430,32 @@ TEST(SvgMarkers, StartMidAndEndPickTheirMarkerAndDirection) {
         EXPECT_EQ(clip[1], "10.707 0.707 l");
     }
     {
-        // Under a y-flipping matrix the automatic angle is taken in output
-        // space: the first segment along +x in user space stays along +x.
+        // Under the y flip of a drawing the marker is flipped with it: its y
+        // axis points down the page, as the outline's does. The automatic
+        // angle follows the mapped direction: the end vertex comes in along
+        // (0, 10) in user space, which is down the page, and so does the
+        // marker's x axis.
         MarkerScene scene("<marker id=\"m\" markerWidth=\"4\" markerHeight=\"2\" orient=\"auto\">");
         scene.state.ctm = {1, 0, 0, -1, 0, 100};
         scene.state.markerMid.clear();
-        scene.state.markerEnd.clear();
         scene.conv.PlaceMarkers(scene.state, verts);
-        EXPECT_EQ(scene.ClipLines(), (std::vector<std::string>{"0.000 100.000 m", "4.000 100.000 l",
-                                                               "4.000 102.000 l", "0.000 102.000 l"}));
+        const auto lines = Lines(scene.conv.outContent);
+        std::vector<std::string> clips;
+        for (size_t i = 0; i + 4 < lines.size(); ++i)
+            if (lines[i].back() == 'm' && lines[i + 4] == "h W n")
+                clips.insert(clips.end(), lines.begin() + static_cast<std::ptrdiff_t>(i),
+                             lines.begin() + static_cast<std::ptrdiff_t>(i) + 4);
+        EXPECT_EQ(clips, (std::vector<std::string>{"0.000 100.000 m", "4.000 100.000 l", "4.000 98.000 l",
+                                                   "0.000 98.000 l", "10.000 90.000 m", "10.000 86.000 l",
+                                                   "8.000 86.000 l", "8.000 90.000 l"}))
+            << scene.conv.outContent;
+
+        // A fixed angle of 90 turns the marker down the page as well.
+        MarkerScene fixed("<marker id=\"m\" markerWidth=\"4\" markerHeight=\"2\" orient=\"90\">");
+        fixed.state.ctm = {1, 0, 0, -1, 0, 100};
+        fixed.conv.PlaceMarkers(fixed.state, {Vert(0, 0, 0, 0, 0, 0)});
+        EXPECT_EQ(fixed.ClipLines(), (std::vector<std::string>{"0.000 100.000 m", "0.000 96.000 l",
+                                                               "-2.000 96.000 l", "-2.000 100.000 l"}));
     }
     {
         // A single vertex uses the start marker.
@@ -454,6 +484,100 @@ TEST(SvgMarkers, TrackingIsOffWhileMarkerContentIsDrawnAndRestoredAfter) {
     EXPECT_TRUE(scene.conv.markerTrackingOn);
     ASSERT_EQ(scene.conv.markerVertices.size(), 1u) << "the converter's list is not the one walked";
     EXPECT_EQ(scene.conv.markerVertices[0].x, 5);
+}
+
+// Markers whose content has markers: each outer vertex still gets its
+// marker. The outer outline has three vertices, the content of its marker an
+// outline of two, each with a clipped inner marker: 3 x 2 clips. Were the
+// outer walk to continue over the inner list, it would stop after 2 x 2.
+TEST(SvgMarkers, MarkersInsideMarkersKeepTheOuterVertices) {
+    const std::string svg =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\" viewBox=\"0 0 100 100\">"
+        "<defs>"
+        "<marker id=\"inner\" markerWidth=\"2\" markerHeight=\"2\" markerUnits=\"userSpaceOnUse\">"
+        "<rect width=\"1\" height=\"1\"/></marker>"
+        "<marker id=\"outer\" markerWidth=\"4\" markerHeight=\"4\" markerUnits=\"userSpaceOnUse\" "
+        "overflow=\"visible\">"
+        "<path d=\"M0 0 L3 0\" stroke=\"black\" marker-start=\"url(#inner)\" marker-end=\"url(#inner)\"/>"
+        "</marker></defs>"
+        "<path d=\"M10 10 L50 10 L90 10\" stroke=\"black\" fill=\"none\" marker-start=\"url(#outer)\" "
+        "marker-mid=\"url(#outer)\" marker-end=\"url(#outer)\"/>"
+        "</svg>";
+    std::string out;
+    ASSERT_TRUE(SVGToPDF(svg, 0, 0, 100, 100, "", {}, out));
+    EXPECT_EQ(CountOps(out, "n"), 6) << out;  // each clip ends in "h W n"
+    // The outer outline draws lines, not moves, to its middle and last
+    // vertices; moves there come from the markers placed at them.
+    const auto lines = Lines(out);
+    for (const char* move : {"50.000 90.000 m", "90.000 90.000 m"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), move), lines.end()) << move << "\n" << out;
+}
+
+// Drawings of paths, arcs and markers judged against an independent SVG
+// renderer: our content on a page and that renderer's own PDF are rendered
+// by pdftoppm at one pixel per unit; ours must come as close to the
+// renderer's picture as its own PDF does (within 2 dB, and 20 dB at least).
+// The markers are asymmetric and large, so a marker drawn mirrored or
+// turned the wrong way costs far more than the margin.
+TEST(SvgGeometryOracle, PathsArcsAndMarkersDrawAsTheIndependentRendererDrawsThem) {
+    const int w = 120, h = 120;
+    const std::string head =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"120\" height=\"120\" "
+        "viewBox=\"0 0 120 120\">";
+    const std::string marker =
+        "<defs><marker id=\"L\" markerWidth=\"30\" markerHeight=\"30\" markerUnits=\"userSpaceOnUse\" "
+        "orient=\"auto\" refX=\"0\" refY=\"0\"><path d=\"M0 0 L24 0 L24 6 L6 6 L6 24 L0 24 z\" "
+        "fill=\"#c00000\"/></marker>"
+        "<marker id=\"F\" markerWidth=\"30\" markerHeight=\"30\" markerUnits=\"userSpaceOnUse\" "
+        "orient=\"60\"><path d=\"M0 0 L20 0 L20 8 L0 8 z\" fill=\"#0000c0\"/></marker></defs>";
+    const struct {
+        const char* name;
+        std::string svg;
+    } drawings[] = {
+        {"paths and arcs",
+         head + "<path d=\"M10 10 h40 v20 h-40 z\" fill=\"#2060c0\"/>"
+                "<path d=\"M60 10 c10 0 20 10 20 20 s-10 20 -20 20 Q50 50 55 40 z\" fill=\"#20a040\"/>"
+                "<path d=\"M10 70 a25 15 30 1 1 40 10 A12 12 0 0 0 30 110\" fill=\"none\" stroke=\"#000\" "
+                "stroke-width=\"4\"/>"
+                "<path d=\"M70 70 A20 20 0 0 1 110 70 A20 20 0 0 1 70 70\" fill=\"#e0a000\"/>"
+                "</svg>"},
+        {"automatic markers on a polyline", head + marker +
+                                                "<polyline points=\"20,20 90,30 60,90 20,100\" fill=\"none\" "
+                                                "stroke=\"#000\" stroke-width=\"2\" marker-start=\"url(#L)\" "
+                                                "marker-mid=\"url(#L)\" marker-end=\"url(#L)\"/></svg>"},
+        {"fixed-angle markers on a path", head + marker +
+                                              "<path d=\"M20 30 L100 30 M20 80 L100 80\" stroke=\"#000\" "
+                                              "marker-start=\"url(#F)\" marker-end=\"url(#F)\"/></svg>"},
+    };
+    testsupport::TempDir dir;
+    for (const auto& d : drawings) {
+        SCOPED_TRACE(d.name);
+        std::string content;
+        ASSERT_TRUE(SVGToPDF(d.svg, 0, 0, w, h, "", {}, content));
+        const std::string ours = dir.Path("ours.pdf"), theirs = dir.Path("theirs.pdf");
+        const std::string svgPath = dir.Path("d.svg"), png = dir.Path("d.png"), ppm = dir.Path("d.ppm");
+        testsupport::WriteFile(ours, testsupport::OnePagePdf(w, h, "<< >>", content));
+        testsupport::WriteFile(svgPath, d.svg);
+        ASSERT_EQ(testsupport::RunTool({"rsvg-convert", "-b", "white", "-w", std::to_string(w), "-h",
+                                        std::to_string(h), "-o", png, svgPath})
+                      .status,
+                  0);
+        ASSERT_EQ(testsupport::RunTool({"rsvg-convert", "-f", "pdf", "-o", theirs, svgPath}).status, 0);
+        testsupport::RunPython(
+            "import sys\nfrom PIL import Image\nImage.open(sys.argv[1]).convert('RGB').save(sys.argv[2])",
+            {png, ppm});
+        testsupport::Picture reference, mine, theirsPic;
+        ASSERT_TRUE(testsupport::ReadPpm(testsupport::ReadFile(ppm), reference));
+        ASSERT_TRUE(testsupport::RenderPagePoppler(ours, 1, 72, mine));
+        // The renderer sizes its page at 96 units per inch.
+        ASSERT_TRUE(testsupport::RenderPagePoppler(theirs, 1, 96, theirsPic));
+        ASSERT_EQ(theirsPic.width, w);
+        const double ourPsnr = testsupport::Psnr(mine, reference);
+        const double theirPsnr = testsupport::Psnr(theirsPic, reference);
+        std::printf("%s: ours %.2f dB, the renderer's own PDF %.2f dB\n", d.name, ourPsnr, theirPsnr);
+        EXPECT_GE(ourPsnr, theirPsnr - 2) << content;
+        EXPECT_GE(ourPsnr, 20);
+    }
 }
 
 }  // namespace

@@ -20,8 +20,10 @@ std::string Paint(const TSt& state, bool closeFirst = false, bool defaultFill = 
     return conv.outContent;
 }
 
+// A stroke with the fill set to none.
 TSt Stroked(double width = 1) {
     TSt s;
+    s.fillNone = true;
     s.hasStroke = true;
     s.strokeWidth = width;
     return s;
@@ -67,9 +69,11 @@ TEST(SvgPaint, WritesTheOperatorsOfTheState) {
     }
     {
         TSt s;
-        s.fillNone = true;
         s.hasStroke = true;
-        add("fill none with a stroke strokes only", s, "0.000 0.000 0.000 RG\n1.000 w\nS\n");
+        s.strokeColor = {1, 0, 0};
+        add("a stroke alone is not filled", s, "1.000 0.000 0.000 RG\n1.000 w\nS\n");
+        s.fillNone = true;
+        add("fill none with a stroke strokes only", s, "1.000 0.000 0.000 RG\n1.000 w\nS\n");
     }
     {
         TSt s = Filled(-1, 0, 0);
@@ -126,6 +130,7 @@ TEST(SvgPaint, WritesTheOperatorsOfTheState) {
         s.hasStroke = true;
         add("evenodd fill and stroke", s, "0.000 0.000 0.000 rg\n0.000 0.000 0.000 RG\n1.000 w\nB*\n");
         s.hasFill = false;
+        s.fillNone = true;
         add("evenodd does not change a stroke", s, "0.000 0.000 0.000 RG\n1.000 w\nS\n");
     }
     {
@@ -141,6 +146,7 @@ TEST(SvgPaint, WritesTheOperatorsOfTheState) {
         // fallback colour and no default fill.
         TSt s;
         s.hasFill = true;
+        s.fillNone = false;
         s.fillIsRef = 1;
         s.fillRef = "grad";
         s.fillColor = {1, 0, 0};

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -20,6 +21,18 @@ using namespace std::string_literals;
 
 std::string Svg(const std::string& body) {
     return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 100 100\">" + body + "</svg>";
+}
+
+// "use" of a group holding three nested groups and the next "use", to the
+// given number of levels.
+std::string ChainedUsesOfDepth(int levels) {
+    std::string defs = "<defs>";
+    for (int k = 1; k <= levels; ++k) {
+        defs += "<g id=\"l" + std::to_string(k) + "\"><g><g><g><rect width=\"1\" height=\"1\"/>";
+        if (k < levels) defs += "<use href=\"#l" + std::to_string(k + 1) + "\"/>";
+        defs += "</g></g></g></g>";
+    }
+    return Svg(defs + "</defs><use href=\"#l1\"/>");
 }
 
 // True when every blank-separated word of the content is an operator or a
@@ -76,9 +89,12 @@ TEST(SvgRobustness, UnterminatedTagsAndQuotes) {
         {"unterminated single quote", "<svg viewBox='0 0 10 10'><rect width='5' fill='red/><g></svg>"},
         {"unterminated path data", "<svg viewBox=\"0 0 10 10\"><path d=\"M0 0 L5 5 A3 3 0 1 1"},
         {"unterminated comment", "<svg viewBox=\"0 0 10 10\"><!-- <rect width=\"5\" height=\"5\"/>"},
-        {"unterminated style", "<svg viewBox=\"0 0 10 10\"><rect width=\"5\" height=\"5\" style=\"fill:red;stroke:"},
-        {"unclosed groups", "<svg viewBox=\"0 0 10 10\"><g><g><g opacity=\"0.5\"><rect width=\"5\" height=\"5\"/>"},
-        {"stray closing tags", "<svg viewBox=\"0 0 10 10\"></g></g><rect width=\"5\" height=\"5\"/></svg></svg>"},
+        {"unterminated style",
+         "<svg viewBox=\"0 0 10 10\"><rect width=\"5\" height=\"5\" style=\"fill:red;stroke:"},
+        {"unclosed groups",
+         "<svg viewBox=\"0 0 10 10\"><g><g><g opacity=\"0.5\"><rect width=\"5\" height=\"5\"/>"},
+        {"stray closing tags",
+         "<svg viewBox=\"0 0 10 10\"></g></g><rect width=\"5\" height=\"5\"/></svg></svg>"},
         {"unterminated use", "<svg viewBox=\"0 0 10 10\"><use href=\"#"},
         {"unterminated nested svg", "<svg viewBox=\"0 0 10 10\"><svg width=\"5\" viewBox=\"0 0 1"},
         {"lone '<'", "<svg viewBox=\"0 0 10 10\"><<<<rect <"},
@@ -100,7 +116,8 @@ TEST(SvgRobustness, HugeNumbersAndNaNInTransforms) {
     };
     for (const char* t : transforms) {
         const std::string tr = t;
-        ExpectResultOrFalse(Svg("<g transform=\"" + tr + "\"><rect width=\"5\" height=\"5\" stroke=\"black\" "
+        ExpectResultOrFalse(Svg("<g transform=\"" + tr +
+                                "\"><rect width=\"5\" height=\"5\" stroke=\"black\" "
                                 "stroke-dasharray=\"1 2\" rx=\"1e308\"/><circle r=\"3\"/>"
                                 "<path d=\"M0 0 A5 5 0 1 1 10 0 Q1e308 1 2 2\"/></g>"),
                             t);
@@ -108,13 +125,15 @@ TEST(SvgRobustness, HugeNumbersAndNaNInTransforms) {
                                 "height=\"1\"/></symbol></defs><use href=\"#s\" transform=\"" +
                                 tr + "\" width=\"1e308\"/>"),
                             t);
-        ExpectResultOrFalse(Svg("<svg transform=\"" + tr + "\" x=\"1e308\" width=\"1e308\" height=\"1e-308\" "
+        ExpectResultOrFalse(Svg("<svg transform=\"" + tr +
+                                "\" x=\"1e308\" width=\"1e308\" height=\"1e-308\" "
                                 "viewBox=\"0 0 1e-308 1e308\"><line x2=\"1e308\"/></svg>"),
                             t);
     }
-    ExpectResultOrFalse(Svg("<path stroke=\"black\" stroke-width=\"1e308\" stroke-dasharray=\"1e308 1e308\" "
-                            "stroke-dashoffset=\"-1e308\" d=\"M1e308 1e308 A1e308 1e-308 1e308 1 1 -1e308 5\"/>"),
-                        "huge path numbers");
+    ExpectResultOrFalse(
+        Svg("<path stroke=\"black\" stroke-width=\"1e308\" stroke-dasharray=\"1e308 1e308\" "
+            "stroke-dashoffset=\"-1e308\" d=\"M1e308 1e308 A1e308 1e-308 1e308 1 1 -1e308 5\"/>"),
+        "huge path numbers");
     ExpectResultOrFalse("<svg viewBox=\"0 0 1e308 1e-308\"><rect width=\"1e308\" height=\"1\"/></svg>",
                         "huge root viewBox");
 }
@@ -168,7 +187,8 @@ TEST(SvgRobustness, UseFanOutStopsAtTheElementBudget) {
     // Squares were drawn up to the budget, none past it: the one after the
     // bomb (x 50) is left out as well.
     size_t squares = 0;
-    for (size_t at = out.find("0.000 100.000 m\n"); at != std::string::npos; at = out.find("0.000 100.000 m\n", at + 1))
+    for (size_t at = out.find("0.000 100.000 m\n"); at != std::string::npos;
+         at = out.find("0.000 100.000 m\n", at + 1))
         ++squares;
     EXPECT_GT(squares, 100000u);
     EXPECT_LT(squares, static_cast<size_t>(zorva::kMaxSvgElements));
@@ -185,8 +205,10 @@ TEST(SvgRobustness, UseFanOutStopsAtTheElementBudget) {
 // every level: the depth limit and the element budget bound it.
 TEST(SvgRobustness, SelfReferencingMarkers) {
     const std::string svg =
-        Svg("<defs><marker id=\"m\" markerWidth=\"4\" markerHeight=\"4\" markerUnits=\"userSpaceOnUse\">"
-            "<line x2=\"3\" stroke=\"black\" marker-start=\"url(#m)\" marker-end=\"url(#m)\"/></marker></defs>"
+        Svg("<defs><marker id=\"m\" markerWidth=\"4\" markerHeight=\"4\" markerUnits=\"userSpaceOnUse\" "
+            "overflow=\"visible\"><line x2=\"3\" stroke=\"none\" marker-start=\"url(#m)\" "
+            "marker-end=\"url(#m)\"/>"
+            "</marker></defs>"
             "<line x1=\"10\" y1=\"10\" x2=\"50\" y2=\"10\" stroke=\"black\" marker-start=\"url(#m)\" "
             "marker-end=\"url(#m)\"/>");
     SvgConverter conv;
@@ -196,6 +218,63 @@ TEST(SvgRobustness, SelfReferencingMarkers) {
     EXPECT_EQ(conv.renderDepth, 0);
     std::string bad;
     EXPECT_TRUE(ContentNumbersAreSound(out, bad)) << bad;
+}
+
+// Hosts call from threads whose stacks are smaller than a main thread's:
+// drawings nested to the depth limit, in each recursive form, fit in 1 MiB
+// (more in the sanitizer build, whose frames are larger).
+TEST(SvgRobustness, DeepestNestingFitsAThreadStack) {
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr size_t kStack = size_t{8} << 20;
+#else
+    constexpr size_t kStack = size_t{1} << 20;
+#endif
+    auto nested = [](const std::string& open, const std::string& close) {
+        std::string body;
+        for (int i = 0; i < 300; ++i) body += open;
+        body += "<rect width=\"1\" height=\"1\"/>";
+        for (int i = 0; i < 300; ++i) body += close;
+        return Svg(body);
+    };
+    const struct {
+        const char* name;
+        std::string svg;
+    } cases[] = {
+        {"groups", nested("<g opacity=\"0.5\" transform=\"translate(1)\">", "</g>")},
+        {"nested svg", nested("<svg width=\"50\" height=\"50\" viewBox=\"0 0 10 10\">", "</svg>")},
+        {"unknown elements", nested("<x>", "</x>")},
+        {"use chains", ChainedUsesOfDepth(40)},
+        {"markers in markers",
+         Svg("<defs><marker id=\"m\" markerWidth=\"4\" markerHeight=\"4\" markerUnits=\"userSpaceOnUse\">"
+             "<line x2=\"3\" stroke=\"black\" marker-end=\"url(#m)\"/></marker></defs>"
+             "<line x2=\"5\" stroke=\"black\" marker-end=\"url(#m)\"/>")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int result = testsupport::RunInChild([&] {
+            struct Job {
+                const std::string* svg;
+                bool ok = false;
+            } job{&c.svg};
+            pthread_attr_t attr;
+            pthread_attr_init(&attr);
+            pthread_attr_setstacksize(&attr, kStack);
+            pthread_t thread;
+            const auto run = [](void* arg) -> void* {
+                auto* j = static_cast<Job*>(arg);
+                std::string out;
+                SvgResourceCallbacks services;
+                services.groupService = [](const std::string& content, double, double, double, double, double,
+                                           int32_t) { return content; };
+                j->ok = zorva::SVGToPDF(*j->svg, 0, 0, 100, 100, "F1", services, out);
+                return nullptr;
+            };
+            if (pthread_create(&thread, &attr, run, &job) != 0) return 2;
+            pthread_join(thread, nullptr);
+            return job.ok ? 0 : 1;
+        });
+        EXPECT_EQ(result, 0);
+    }
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
-#include "vector/svg/svg_converter.h"
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "foundation/number_text.h"
 #include "foundation/strings.h"
+#include "vector/svg/svg_converter.h"
 #include "vector/svg/svg_values.h"
 
 namespace zorva {
@@ -67,14 +67,16 @@ void ApplyPaintValue(const SvgConverter& conv, std::string_view text, PaintTarge
     const std::string value = dstr::Trim(text);
     if (value.size() >= 4 && value.compare(0, 4, "url(") == 0) {
         const size_t close = value.find(')');
-        const std::string inner =
-            dstr::Trim(std::string_view(value).substr(4, close == std::string::npos ? std::string::npos : close - 4));
+        const std::string inner = dstr::Trim(
+            std::string_view(value).substr(4, close == std::string::npos ? std::string::npos : close - 4));
         const std::string id = inner.size() > 1 && inner[0] == '#' ? inner.substr(1) : std::string();
-        const std::string fallback =
-            close == std::string::npos ? std::string() : dstr::Trim(std::string_view(value).substr(close + 1));
+        const std::string fallback = close == std::string::npos
+                                         ? std::string()
+                                         : dstr::Trim(std::string_view(value).substr(close + 1));
         if (!id.empty()) {
             const auto it = conv.idIndex.find(id);
-            if (it != conv.idIndex.end() && it->second >= 0 && static_cast<size_t>(it->second) < conv.nodes.size()) {
+            if (it != conv.idIndex.end() && it->second >= 0 &&
+                static_cast<size_t>(it->second) < conv.nodes.size()) {
                 const std::string& tag = conv.nodes[static_cast<size_t>(it->second)].tagName;
                 if (tag == "lineargradient" || tag == "radialgradient" || tag == "pattern") {
                     p.has = true;
@@ -122,10 +124,12 @@ void ApplyDashList(double percentBase, std::string_view text, TSt& state) {
 // One property, from a presentation attribute or a "style" declaration.
 void ApplyProperty(const SvgConverter& conv, std::string_view name, std::string_view value, TSt& state) {
     if (name == "fill") {
-        ApplyPaintValue(conv, value, {state.hasFill, state.fillNone, state.fillIsRef, state.fillRef, state.fillColor});
-    } else if (name == "stroke") {
         ApplyPaintValue(conv, value,
-                        {state.hasStroke, state.strokeNone, state.strokeIsRef, state.strokeRef, state.strokeColor});
+                        {state.hasFill, state.fillNone, state.fillIsRef, state.fillRef, state.fillColor});
+    } else if (name == "stroke") {
+        ApplyPaintValue(
+            conv, value,
+            {state.hasStroke, state.strokeNone, state.strokeIsRef, state.strokeRef, state.strokeColor});
     } else if (name == "fill-rule") {
         const std::string rule = dstr::Trim(value);
         if (rule == "evenodd")
@@ -215,9 +219,10 @@ void SvgConverter::RenderElement(int index, TSt state) {
 
 void SvgConverter::ApplyStyleAttr(const std::string& startTag, TSt& state) {
     static constexpr std::string_view kAttributes[] = {
-        "fill",           "fill-rule",    "stroke",       "stroke-width",   "stroke-linecap",
-        "stroke-linejoin", "stroke-dasharray", "stroke-dashoffset", "vector-effect", "mix-blend-mode",
-        "marker",         "fill-opacity", "stroke-opacity", "opacity"};
+        "fill",           "fill-rule",       "stroke",           "stroke-width",
+        "stroke-linecap", "stroke-linejoin", "stroke-dasharray", "stroke-dashoffset",
+        "vector-effect",  "mix-blend-mode",  "marker",           "fill-opacity",
+        "stroke-opacity", "opacity"};
     std::string value;
     for (std::string_view name : kAttributes) {
         if (GetAttr(startTag, name, value)) ApplyProperty(*this, name, value, state);
@@ -249,18 +254,20 @@ void SvgConverter::RenderShape(int index, TSt state) {
     const std::string& st = node.startTag;
     ConcatTransformAttr(st, state);
     ApplyStyleAttr(st, state);
-    const bool hasMarkers = !state.markerStart.empty() || !state.markerMid.empty() || !state.markerEnd.empty();
+    const bool hasMarkers =
+        !state.markerStart.empty() || !state.markerMid.empty() || !state.markerEnd.empty();
     const SvgMatrix& m = state.ctm;
 
     // Lines and polylines are stroked black when no stroke was given; an
-    // explicit none keeps them unpainted.
+    // explicit none keeps them unpainted. On the heap: markers recurse
+    // through here.
     auto lineState = [&state]() {
-        TSt copy = state;
-        copy.hasFill = false;
-        if (!copy.hasStroke && !copy.strokeNone) {
-            copy.hasStroke = true;
-            copy.strokeIsRef = 0;
-            copy.strokeColor = {0, 0, 0};
+        auto copy = std::make_unique<TSt>(state);
+        copy->hasFill = false;
+        if (!copy->hasStroke && !copy->strokeNone) {
+            copy->hasStroke = true;
+            copy->strokeIsRef = 0;
+            copy->strokeColor = {0, 0, 0};
         }
         return copy;
     };
@@ -327,9 +334,10 @@ void SvgConverter::RenderShape(int index, TSt state) {
             MoveTo(m, x1, y1);
             LineTo(m, x2, y2);
             stopTracking();
-            const TSt paint = lineState();
-            EmitPaint(paint, false, false, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
-            placeMarkers(paint);
+            const auto paint = lineState();
+            EmitPaint(*paint, false, false, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2),
+                      std::max(y1, y2));
+            placeMarkers(*paint);
         } else if (tag == "polyline" || tag == "polygon") {
             std::string points;
             if (!GetAttr(st, "points", points)) return;
@@ -356,9 +364,9 @@ void SvgConverter::RenderShape(int index, TSt state) {
                 EmitPaint(state, true, true, box.x0, box.y0, box.x1, box.y1);
                 placeMarkers(state);
             } else {
-                const TSt paint = lineState();
-                EmitPaint(paint, false, false, box.x0, box.y0, box.x1, box.y1);
-                placeMarkers(paint);
+                const auto paint = lineState();
+                EmitPaint(*paint, false, false, box.x0, box.y0, box.x1, box.y1);
+                placeMarkers(*paint);
             }
         } else if (tag == "path") {
             std::string d;

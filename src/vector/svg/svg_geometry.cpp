@@ -407,7 +407,12 @@ void SvgConverter::PlaceMarkers(const TSt& state, std::vector<MarkerVert> vertic
             theta = std::atan2(m[1] * dx + m[3] * dy, m[0] * dx + m[2] * dy) * 180 / kPi;
             if (startReverse && vert.isStart) theta += 180;
         } else if (present) {
-            if (!TryStrToFloatInv(orient, theta)) theta = 0;
+            // A fixed angle is a direction in the element's user space too,
+            // so it turns the same way as the drawing does.
+            double degrees = 0;
+            if (!TryStrToFloatInv(orient, degrees) || !std::isfinite(degrees)) degrees = 0;
+            const double dx = std::cos(degrees * kPi / 180), dy = std::sin(degrees * kPi / 180);
+            theta = std::atan2(m[1] * dx + m[3] * dy, m[0] * dx + m[2] * dy) * 180 / kPi;
         }
 
         std::string viewBox;
@@ -422,13 +427,21 @@ void SvgConverter::PlaceMarkers(const TSt& state, std::vector<MarkerVert> vertic
 
         double px = 0, py = 0;
         SvgMapPoint(m, vert.x, vert.y, px, py);
+        // refX and refY are content coordinates: the viewBox maps them into
+        // the marker viewport like the content itself.
+        double refVX = 0, refVY = 0;
+        SvgMapPoint(v, refX, refY, refVX, refVY);
+        // Rotation and scale are taken in output space; a matrix that mirrors
+        // (the root's y flip does) mirrors the marker's y axis as well, or
+        // every marker would be drawn upside down against its outline.
         const double rad = theta * kPi / 180, cosT = std::cos(rad), sinT = std::sin(rad);
+        const double f = (m[0] * m[3] - m[2] * m[1]) < 0 ? -1 : 1;
         const SvgMatrix mm{s * cosT,
                            s * sinT,
-                           -s * sinT,
-                           s * cosT,
-                           px - s * (refX * cosT - refY * sinT),
-                           py - s * (refX * sinT + refY * cosT)};
+                           -f * s * sinT,
+                           f * s * cosT,
+                           px - s * (refVX * cosT - f * refVY * sinT),
+                           py - s * (refVX * sinT + f * refVY * cosT)};
 
         outContent += "q\n";
         if (!overflowVisible) {

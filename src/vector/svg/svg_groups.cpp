@@ -1,11 +1,11 @@
-#include "vector/svg/svg_converter.h"
-
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 #include "foundation/number_text.h"
 #include "foundation/strings.h"
+#include "vector/svg/svg_converter.h"
 #include "vector/svg/svg_values.h"
 
 namespace zorva {
@@ -55,14 +55,37 @@ void TranslateInside(SvgMatrix& m, double x, double y) {
     m[5] += x * m[1] + y * m[3];
 }
 
+// Appends a captured group: as the group service paints it, or else inside
+// "q" ... "Q" under a graphics state with the group's opacity and blend.
+// Kept apart from the capture so that its temporaries are off the recursion's
+// stack.
+[[gnu::noinline]] void PaintCapturedGroup(SvgConverter& conv, const std::string& group, double x0, double y0,
+                                          double x1, double y1, double opacity, int blend) {
+    const SvgResourceCallbacks& services = conv.services;
+    if (!group.empty() && x0 < x1 && y0 < y1) {
+        const std::string painted = services.groupService(group, x0, y0, x1, y1, opacity, blend);
+        if (!painted.empty()) {
+            conv.outContent += painted;
+            return;
+        }
+    }
+    conv.outContent += "q\n";
+    if (services.extGStateService) {
+        const std::string name = services.extGStateService(opacity, opacity, blend);
+        if (!name.empty()) conv.outContent += "/" + name + " gs\n";
+    }
+    conv.outContent += group;
+    conv.outContent += "Q\n";
+}
+
 }  // namespace
 
 int32_t MapBlendModeName(std::string_view value) {
     static constexpr std::pair<std::string_view, int32_t> kModes[] = {
-        {"normal", 1},      {"color", 2},       {"color-burn", 3}, {"color-dodge", 4},
-        {"darken", 5},      {"difference", 6},  {"exclusion", 7},  {"hard-light", 8},
-        {"hue", 9},         {"lighten", 10},    {"luminosity", 11}, {"multiply", 12},
-        {"overlay", 13},    {"saturation", 14}, {"screen", 15},    {"soft-light", 16}};
+        {"normal", 1},   {"color", 2},       {"color-burn", 3},  {"color-dodge", 4},
+        {"darken", 5},   {"difference", 6},  {"exclusion", 7},   {"hard-light", 8},
+        {"hue", 9},      {"lighten", 10},    {"luminosity", 11}, {"multiply", 12},
+        {"overlay", 13}, {"saturation", 14}, {"screen", 15},     {"soft-light", 16}};
     const std::string name = dstr::Trim(value);
     for (const auto& [keyword, code] : kModes)
         if (dstr::SameText(name, keyword)) return code;
@@ -119,21 +142,8 @@ void SvgConverter::RenderSubtreeMaybeGrouped(double opacity, int blend, const st
     measuredMaxY = savedMaxY;
     measuredStrokeWidth = savedStrokeWidth;
 
-    if (!group.empty() && minX < maxX && minY < maxY) {
-        const std::string painted = services.groupService(group, minX - halfStroke, minY - halfStroke,
-                                                          maxX + halfStroke, maxY + halfStroke, opacity, blend);
-        if (!painted.empty()) {
-            outContent += painted;
-            return;
-        }
-    }
-    outContent += "q\n";
-    if (services.extGStateService) {
-        const std::string name = services.extGStateService(opacity, opacity, blend);
-        if (!name.empty()) outContent += "/" + name + " gs\n";
-    }
-    outContent += group;
-    outContent += "Q\n";
+    PaintCapturedGroup(*this, group, minX - halfStroke, minY - halfStroke, maxX + halfStroke,
+                       maxY + halfStroke, opacity, blend);
 }
 
 void SvgConverter::RenderGroup(int index, const TSt& inherited) {
@@ -141,13 +151,15 @@ void SvgConverter::RenderGroup(int index, const TSt& inherited) {
     double opacity = 1;
     int blend = 0;
     ParseGroupOpacityBlend(node.startTag, opacity, blend);
-    TSt state = inherited;
-    ConcatTransformAttr(node.startTag, state);
-    ApplyStyleAttr(node.startTag, state);
-    DivideGroupOpacity(opacity, blend, state);
-    RenderWithClipMask(node.startTag, state.ctm, [&]() {
+    // States of the recursive containers live on the heap: deep nesting then
+    // costs the caller's thread less stack.
+    const auto state = std::make_unique<TSt>(inherited);
+    ConcatTransformAttr(node.startTag, *state);
+    ApplyStyleAttr(node.startTag, *state);
+    DivideGroupOpacity(opacity, blend, *state);
+    RenderWithClipMask(node.startTag, state->ctm, [&]() {
         RenderSubtreeMaybeGrouped(opacity, blend, [&]() {
-            for (int child : node.childIndexes) RenderElement(child, state);
+            for (int child : node.childIndexes) RenderElement(child, *state);
         });
     });
 }
@@ -165,21 +177,21 @@ void SvgConverter::RenderUse(int index, const TSt& inherited) {
     if (std::find(useChain.begin(), useChain.end(), target) != useChain.end()) return;
     if (useDepth >= kMaxOpenUses) return;
 
-    TSt state = inherited;
-    ConcatTransformAttr(node.startTag, state);
-    TranslateInside(state.ctm, AttrF(node.startTag, "x", 0), AttrF(node.startTag, "y", 0));
-    ApplyStyleAttr(node.startTag, state);
+    const auto state = std::make_unique<TSt>(inherited);
+    ConcatTransformAttr(node.startTag, *state);
+    TranslateInside(state->ctm, AttrF(node.startTag, "x", 0), AttrF(node.startTag, "y", 0));
+    ApplyStyleAttr(node.startTag, *state);
     double opacity = 1;
     int blend = 0;
     ParseGroupOpacityBlend(node.startTag, opacity, blend);
-    DivideGroupOpacity(opacity, blend, state);
+    DivideGroupOpacity(opacity, blend, *state);
 
     useChain.push_back(target);
     ++useDepth;
     const SvgNode& targetNode = nodes[static_cast<size_t>(target)];
     auto expand = [&]() {
         if (targetNode.tagName != "symbol" && targetNode.tagName != "svg") {
-            RenderElement(target, state);
+            RenderElement(target, *state);
             return;
         }
         const double vw = ViewportLength(node.startTag, "width");
@@ -188,13 +200,14 @@ void SvgConverter::RenderUse(int index, const TSt& inherited) {
         const bool hasViewBox = ReadViewBox(targetNode.startTag, box);
         const SvgViewportFit fit =
             FitViewport(targetNode.startTag, vw, vh, box[0], box[1], box[2], box[3], hasViewBox, false);
-        TSt inner = state;
-        ConcatTransformAttr(targetNode.startTag, inner);
-        inner.ctm = SvgMatMul(fit.matrix, inner.ctm);
-        ApplyStyleAttr(targetNode.startTag, inner);
-        for (int child : targetNode.childIndexes) RenderElement(child, inner);
+        const auto inner = std::make_unique<TSt>(*state);
+        ConcatTransformAttr(targetNode.startTag, *inner);
+        inner->ctm = SvgMatMul(fit.matrix, inner->ctm);
+        ApplyStyleAttr(targetNode.startTag, *inner);
+        for (int child : targetNode.childIndexes) RenderElement(child, *inner);
     };
-    RenderWithClipMask(node.startTag, state.ctm, [&]() { RenderSubtreeMaybeGrouped(opacity, blend, expand); });
+    RenderWithClipMask(node.startTag, state->ctm,
+                       [&]() { RenderSubtreeMaybeGrouped(opacity, blend, expand); });
     --useDepth;
     useChain.pop_back();
 }
@@ -207,34 +220,34 @@ void SvgConverter::RenderNestedSvg(int index, const TSt& inherited) {
     std::array<double, 4> box{0, 0, w, h};
     const bool hasViewBox = ReadViewBox(st, box);
 
-    TSt outer = inherited;
-    ConcatTransformAttr(st, outer);
-    TranslateInside(outer.ctm, AttrF(st, "x", 0), AttrF(st, "y", 0));
-    ApplyStyleAttr(st, outer);
+    const auto inner = std::make_unique<TSt>(inherited);
+    ConcatTransformAttr(st, *inner);
+    TranslateInside(inner->ctm, AttrF(st, "x", 0), AttrF(st, "y", 0));
+    ApplyStyleAttr(st, *inner);
     double opacity = 1;
     int blend = 0;
     ParseGroupOpacityBlend(st, opacity, blend);
-    DivideGroupOpacity(opacity, blend, outer);
-
+    DivideGroupOpacity(opacity, blend, *inner);
+    // The viewport's own matrix places the clip; the fitted one the content.
+    const SvgMatrix outer = inner->ctm;
     const SvgViewportFit fit = FitViewport(st, w, h, box[0], box[1], box[2], box[3], hasViewBox, false);
-    TSt inner = outer;
-    inner.ctm = SvgMatMul(fit.matrix, outer.ctm);
+    inner->ctm = SvgMatMul(fit.matrix, outer);
 
     std::string overflow;
     const bool clip = !(GetAttr(st, "overflow", overflow) && dstr::SameText(dstr::Trim(overflow), "visible"));
-    RenderWithClipMask(st, outer.ctm, [&]() {
+    RenderWithClipMask(st, outer, [&]() {
         RenderSubtreeMaybeGrouped(opacity, blend, [&]() {
             if (clip) {
-                AppendPoint(outer.ctm, 0, 0);
+                AppendPoint(outer, 0, 0);
                 outContent += "m\n";
-                AppendPoint(outer.ctm, w, 0);
+                AppendPoint(outer, w, 0);
                 outContent += "l\n";
-                AppendPoint(outer.ctm, w, h);
+                AppendPoint(outer, w, h);
                 outContent += "l\n";
-                AppendPoint(outer.ctm, 0, h);
+                AppendPoint(outer, 0, h);
                 outContent += "l\nh W n\n";
             }
-            for (int child : node.childIndexes) RenderElement(child, inner);
+            for (int child : node.childIndexes) RenderElement(child, *inner);
         });
     });
 }

@@ -24,9 +24,9 @@ void SvgConverter::EmitPaint(const TSt& state, bool closeFirst, bool defaultFill
                              double x1, double y1) {
     // A red component that is not negative (NaN included) is a colour.
     bool fill = state.hasFill && (state.fillIsRef == 1 || !(state.fillColor[0] < 0));
-    // A fill given as none explicitly stays unpainted; only one never set
-    // falls back to the default.
-    if (!state.hasFill && !state.hasStroke && defaultFill && !state.fillNone) fill = true;
+    // A shape that paints nothing is filled by default, unless its fill
+    // was given as none (or as a reference that leads nowhere).
+    if (!state.hasFill && !state.hasStroke && !state.fillNone && defaultFill) fill = true;
     bool stroke = state.hasStroke;
 
     double fillAlpha = state.fillOpacity;
