@@ -367,10 +367,13 @@ const std::vector<Row>& Rows() {
          {"GROUP 1.000 1 "},
          {},
          Services::kRecord},
-        {"inner group stays out of the outer group's box",
+        // The outer box holds the inner group's box (widened by its 2-unit stroke), which a
+        // form's bounding box would otherwise clip: x 10..71, y 69..91.
+        {"outer group's box holds an inner group",
          Svg("<g opacity=\"0.5\"><rect x=\"10\" y=\"10\" width=\"20\" height=\"20\"/>"
-             "<g opacity=\"0.5\"><rect x=\"50\" y=\"10\" width=\"20\" height=\"20\"/></g></g>"),
-         {"GROUP 0.500 0 10.000 70.000 30.000 90.000\n", "GROUP 0.500 0 50.000 70.000 70.000 90.000\n"},
+             "<g opacity=\"0.5\"><rect x=\"50\" y=\"10\" width=\"20\" height=\"20\" stroke=\"black\" "
+             "stroke-width=\"2\"/></g></g>"),
+         {"GROUP 0.500 0 10.000 69.000 71.000 91.000\n", "GROUP 0.500 0 49.000 69.000 71.000 91.000\n"},
          {},
          Services::kRecord},
         {"opacity attribute and fill-opacity declaration",

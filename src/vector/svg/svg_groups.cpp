@@ -141,6 +141,14 @@ void SvgConverter::RenderSubtreeMaybeGrouped(double opacity, int blend, const st
     measuredMaxX = savedMaxX;
     measuredMaxY = savedMaxY;
     measuredStrokeWidth = savedStrokeWidth;
+    // The group paints inside its box, so an enclosing group must hold that
+    // box: a form's bounding box clips what lies outside it.
+    if (measureOn && minX < maxX && minY < maxY) {
+        measuredMinX = std::min(measuredMinX, minX - halfStroke);
+        measuredMinY = std::min(measuredMinY, minY - halfStroke);
+        measuredMaxX = std::max(measuredMaxX, maxX + halfStroke);
+        measuredMaxY = std::max(measuredMaxY, maxY + halfStroke);
+    }
 
     PaintCapturedGroup(*this, group, minX - halfStroke, minY - halfStroke, maxX + halfStroke,
                        maxY + halfStroke, opacity, blend);
