@@ -246,8 +246,8 @@ TEST(SvgExports, BadHandles) {
     }
 }
 
-// The W forms open the file of the path's UTF-8 name: narrowed, a
-// character above U+00FF could not name it.
+// The W forms (the SVG annotation's too) open the file of the path's UTF-8
+// name: narrowed, a character above U+00FF could not name it.
 TEST(SvgExports, WidePathsOpenTheirUtf8Name) {
     testsupport::TempDir dir;
     testsupport::WriteFile(dir.Path("mark\xC5\xA1.svg"), kTall);
@@ -258,6 +258,7 @@ TEST(SvgExports, WidePathsOpenTheirUtf8Name) {
     PdfHandle pdf(Start::kPage);
     EXPECT_EQ(pdfInsertSVGW(pdf.h, wide, 0, 0, 100, 200), -1);
     EXPECT_EQ(pdfLoadSVGW(pdf.h, wide), 1);
+    EXPECT_GE(pdfAddSVGAnnotationFromFileW(pdf.h, wide, 0, 0, 100, 200), 1u);
     EXPECT_EQ(pdfGetErrLogMessageCount(pdf.h), 0) << pdfGetErrorMessage(pdf.h);
 }
 
@@ -341,6 +342,50 @@ TEST(SvgExports, LogicalPageSizeFollowsTheRotation) {
     ASSERT_TRUE(zorva::LogicalPageSizeH(doc, w, h));
     EXPECT_EQ(w, 595);
     EXPECT_EQ(h, 842);
+}
+
+}  // namespace
+
+namespace {
+
+// The resources a drawing asks for, answered by the document directly.
+TEST(SvgExports, BoundServicesAnswerAsTheDocumentAllows) {
+    PdfHandle pdf(Start::kPage);
+    zorva::TRuzuvAduDoc& doc = testsupport::DocOf(pdf.h);
+    zorva::GraphicsTables& g = doc.Part<zorva::GraphicsResources>().graphics;
+    zorva::SvgDocServices services(doc);
+    const zorva::SvgResourceCallbacks c = services.Bind();
+
+    // Blend codes outside 0..16 become 0; equal requests share the state.
+    const std::string a = c.extGStateService(0.5, 1, 17);
+    const std::string b = c.extGStateService(0.5, 1, -1);
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(a, b);
+    ASSERT_EQ(g.extGStates.size(), 1u);
+    EXPECT_EQ(g.extGStates[0].blendMode, 0);
+    EXPECT_TRUE(c.extGStateService(std::numeric_limits<double>::quiet_NaN(), 1, 0).empty());
+
+    // Too few coordinates register nothing.
+    EXPECT_TRUE(c.shadingService(true, {0, 0, 0, 10, 10}, 0, 0xFF, false, false).empty());
+    EXPECT_TRUE(c.shadingService(false, {0, 0, 10}, 0, 0xFF, false, false).empty());
+    EXPECT_TRUE(g.shadings.empty());
+    EXPECT_TRUE(g.patterns.empty());
+    const std::string pattern = c.shadingService(false, {0, 0, 10, 0}, 0, 0xFF, false, false);
+    EXPECT_EQ(pattern, "Pt1");
+    ASSERT_EQ(g.shadings.size(), 1u);
+    ASSERT_EQ(g.patterns.size(), 1u);
+    EXPECT_EQ(g.patterns[0].shadingHandle, g.shadings[0].handle);
+
+    // A group is a template drawn under its own graphics state; its canvas
+    // is closed again, so the page stays the surface.
+    EXPECT_TRUE(c.groupService("0 0 1 1 re f\n", 5, 5, 5, 10, 0.5, 0).empty());
+    const std::string group = c.groupService("0 0 1 1 re f\n", 0, 0, 10, 10, 0.3, 2);
+    ASSERT_EQ(g.templates.size(), 1u);
+    EXPECT_EQ(group, "q\n/" + g.extGStates.back().alias + " gs\n/" + g.templates[0].alias + " Do\nQ\n");
+    EXPECT_EQ(g.extGStates.back().fillAlpha, 0.3);
+    EXPECT_EQ(g.extGStates.back().blendMode, 2);
+    EXPECT_EQ(doc.CurrentSurface(), doc.CurrentPagePtr());
+    EXPECT_TRUE(g.templates[0].group);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "vector/svg/svg_draw.h"
 
+#include <cmath>
 #include <utility>
 
 #include "document/doc.h"
@@ -72,6 +73,8 @@ SvgResourceCallbacks SvgDocServices::Bind() {
 }
 
 std::string SvgDocServices::PlainGState(double fillAlpha, double strokeAlpha, int32_t blend) {
+    // A NaN would not order in the map; no state takes one anyway.
+    if (!std::isfinite(fillAlpha) || !std::isfinite(strokeAlpha)) return {};
     blend = KnownBlend(blend);
     const auto key = std::make_tuple(fillAlpha, strokeAlpha, blend);
     std::string name;
