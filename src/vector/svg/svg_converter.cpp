@@ -21,6 +21,17 @@ void SvgConverter::AppendPoint(const SvgMatrix& ctm, double x, double y) {
     outContent += ' ';
 }
 
+void SvgConverter::AppendClipRect(const SvgMatrix& m, double w, double h) {
+    AppendPoint(m, 0, 0);
+    outContent += "m\n";
+    AppendPoint(m, w, 0);
+    outContent += "l\n";
+    AppendPoint(m, w, h);
+    outContent += "l\n";
+    AppendPoint(m, 0, h);
+    outContent += "l\nh W n\n";
+}
+
 namespace {
 
 // The root element: the first "<svg" wherever it stands, its start tag up to

@@ -123,6 +123,8 @@ struct SvgConverter {
     // ---- number output shared by every writer: clamped, three decimals.
     void AppendNum(double v);
     void AppendPoint(const SvgMatrix& ctm, double x, double y);  // mapped, "x y" with a trailing blank
+    // The rectangle (0, 0)-(w, h) mapped by m, closed and made the clip ("W n").
+    void AppendClipRect(const SvgMatrix& m, double w, double h);
 
     // ---- elements and style (svg_elements.cpp)
     void RenderElement(int index, TSt state);

@@ -320,12 +320,7 @@ void SvgConverter::RenderShape(int index, TSt state) {
                 rx = AttrF(st, "rx", 0);
                 ry = AttrF(st, "ry", 0);
             }
-            const double kx = kQuarterCurve * rx, ky = kQuarterCurve * ry;
-            MoveTo(m, cx + rx, cy);
-            CurveTo(m, cx + rx, cy + ky, cx + kx, cy + ry, cx, cy + ry);
-            CurveTo(m, cx - kx, cy + ry, cx - rx, cy + ky, cx - rx, cy);
-            CurveTo(m, cx - rx, cy - ky, cx - kx, cy - ry, cx, cy - ry);
-            CurveTo(m, cx + kx, cy - ry, cx + rx, cy - ky, cx + rx, cy);
+            EmitEllipse(m, cx, cy, rx, ry);
             EmitPaint(state, true, true, cx - rx, cy - ry, cx + rx, cy + ry);
         } else if (tag == "line") {
             const double x1 = AttrF(st, "x1", 0), y1 = AttrF(st, "y1", 0);

@@ -26,6 +26,26 @@ double VectorAngle(double ux, double uy, double vx, double vy) {
     return (ux * vy - uy * vx) < 0 ? -a : a;
 }
 
+// Records a segment ending at (x, y) with direction (dx, dy): the direction
+// leaves the previous vertex and enters the new one, unless it is degenerate.
+void RecordSegment(std::vector<MarkerVert>& verts, double x, double y, double outDx, double outDy, double inDx,
+                   double inDy) {
+    if (!verts.empty() && !Degenerate(outDx, outDy)) {
+        verts.back().outDx = outDx;
+        verts.back().outDy = outDy;
+        verts.back().hasOutDir = true;
+    }
+    MarkerVert v;
+    v.x = x;
+    v.y = y;
+    if (!Degenerate(inDx, inDy)) {
+        v.inDx = inDx;
+        v.inDy = inDy;
+        v.hasInDir = true;
+    }
+    verts.push_back(v);
+}
+
 std::string TrimmedAttr(std::string_view startTag, std::string_view name, bool& present) {
     std::string value;
     present = GetAttr(startTag, name, value);
@@ -75,23 +95,10 @@ void SvgConverter::CurveTo(const SvgMatrix& ctm, double x1, double y1, double x2
         double sx = x1 - trackX, sy = y1 - trackY;
         if (Degenerate(sx, sy)) sx = x2 - trackX, sy = y2 - trackY;
         if (Degenerate(sx, sy)) sx = x3 - trackX, sy = y3 - trackY;
-        if (!markerVertices.empty() && !Degenerate(sx, sy)) {
-            markerVertices.back().outDx = sx;
-            markerVertices.back().outDy = sy;
-            markerVertices.back().hasOutDir = true;
-        }
         double ex = x3 - x2, ey = y3 - y2;
         if (Degenerate(ex, ey)) ex = x3 - x1, ey = y3 - y1;
         if (Degenerate(ex, ey)) ex = x3 - trackX, ey = y3 - trackY;
-        MarkerVert v;
-        v.x = x3;
-        v.y = y3;
-        if (!Degenerate(ex, ey)) {
-            v.inDx = ex;
-            v.inDy = ey;
-            v.hasInDir = true;
-        }
-        markerVertices.push_back(v);
+        RecordSegment(markerVertices, x3, y3, sx, sy, ex, ey);
     }
     trackX = x3;
     trackY = y3;
@@ -331,24 +338,7 @@ void SvgConverter::TrackMoveTo(double x, double y) {
 }
 
 void SvgConverter::TrackLineTo(double x, double y) {
-    if (markerTrackingOn) {
-        const double dx = x - trackX, dy = y - trackY;
-        const bool degenerate = Degenerate(dx, dy);
-        if (!markerVertices.empty() && !degenerate) {
-            markerVertices.back().outDx = dx;
-            markerVertices.back().outDy = dy;
-            markerVertices.back().hasOutDir = true;
-        }
-        MarkerVert v;
-        v.x = x;
-        v.y = y;
-        if (!degenerate) {
-            v.inDx = dx;
-            v.inDy = dy;
-            v.hasInDir = true;
-        }
-        markerVertices.push_back(v);
-    }
+    if (markerTrackingOn) RecordSegment(markerVertices, x, y, x - trackX, y - trackY, x - trackX, y - trackY);
     trackX = x;
     trackY = y;
 }
@@ -444,16 +434,7 @@ void SvgConverter::PlaceMarkers(const TSt& state, std::vector<MarkerVert> vertic
                            py - s * (refVX * sinT + f * refVY * cosT)};
 
         outContent += "q\n";
-        if (!overflowVisible) {
-            AppendPoint(mm, 0, 0);
-            outContent += "m\n";
-            AppendPoint(mm, mw, 0);
-            outContent += "l\n";
-            AppendPoint(mm, mw, mh);
-            outContent += "l\n";
-            AppendPoint(mm, 0, mh);
-            outContent += "l\nh W n\n";
-        }
+        if (!overflowVisible) AppendClipRect(mm, mw, mh);
         const bool savedTracking = markerTrackingOn;
         markerTrackingOn = false;
         TSt content;

@@ -249,16 +249,7 @@ void SvgConverter::RenderNestedSvg(int index, const TSt& inherited) {
     const bool clip = !(GetAttr(st, "overflow", overflow) && dstr::SameText(dstr::Trim(overflow), "visible"));
     RenderWithClipMask(st, outer, [&]() {
         RenderSubtreeMaybeGrouped(opacity, blend, [&]() {
-            if (clip) {
-                AppendPoint(outer, 0, 0);
-                outContent += "m\n";
-                AppendPoint(outer, w, 0);
-                outContent += "l\n";
-                AppendPoint(outer, w, h);
-                outContent += "l\n";
-                AppendPoint(outer, 0, h);
-                outContent += "l\nh W n\n";
-            }
+            if (clip) AppendClipRect(outer, w, h);
             for (int child : node.childIndexes) RenderElement(child, *inner);
         });
     });
