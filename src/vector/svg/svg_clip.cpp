@@ -11,3 +11,14 @@ void SvgConverter::RenderWithClipMask(const std::string&, const SvgMatrix&, cons
 }
 
 }  // namespace zorva
+
+namespace zorva {
+
+bool SvgConverter::GetUrlRefAttr(std::string_view, std::string_view, std::string& id) const {
+    id.clear();
+    return false;
+}
+void SvgConverter::EmitClipPathGeometry(int, const SvgMatrix&) {}
+void SvgConverter::EmitClipChildGeometry(int, const SvgMatrix&, bool&, int) {}
+
+}  // namespace zorva

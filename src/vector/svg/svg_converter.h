@@ -110,6 +110,9 @@ struct SvgConverter {
     int renderDepth = 0;
     int64_t elementCount = 0;
     bool elementBudgetCut = false;
+    // Ids of the patterns and masks whose content is being rendered: a
+    // reference to one of them from inside is unusable, as a "use" cycle is.
+    std::vector<std::string> serverChain;
 
     // ---- entry and viewport (svg_converter.cpp)
     bool Run(const std::string& svg, double x, double y, double width, double height, std::string& out);
@@ -143,6 +146,13 @@ struct SvgConverter {
     // ---- clip paths and masks (svg_clip.cpp)
     void RenderWithClipMask(const std::string& startTag, const SvgMatrix& ctm,
                             const std::function<void()>& painter);
+    bool GetUrlRefAttr(std::string_view startTag, std::string_view name, std::string& id) const;
+    void EmitClipPathGeometry(int clipIndex, const SvgMatrix& matrix);
+    void EmitClipChildGeometry(int index, const SvgMatrix& matrix, bool& evenOdd, int depth);
+
+    // ---- text and images (svg_text.cpp)
+    void RenderText(int index, const TSt& state);
+    void RenderImage(int index, const TSt& state);
 
     // ---- path geometry and markers (svg_geometry.cpp)
     void MeasurePoint(double outX, double outY);
@@ -165,7 +175,16 @@ struct SvgConverter {
                                      const SvgMatrix& ctm, double& opacity);
     std::string ResolvePatternAlias(const std::string& id, double x0, double y0, double x1, double y1,
                                     const SvgMatrix& ctm);
+    std::vector<int> ResolveHrefChain(int index) const;
+    double GradLen(const std::vector<int>& chain, std::string_view name, double def, double percentBase) const;
+    bool ChainAttr(const std::vector<int>& chain, std::string_view name, std::string& text) const;
 };
+
+// Bytes of base64 text: other bytes are skipped, decoding stops at "=".
+std::string DecodeSvgBase64(std::string_view text);
+
+// UTF-8 text as the one-byte string a text-showing operator takes, escaped.
+std::string EncodeSvgText(std::string_view utf8);
 
 // Blend-mode code of a CSS keyword: 1..16, 0 for none or unknown.
 int32_t MapBlendModeName(std::string_view value);

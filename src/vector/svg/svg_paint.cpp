@@ -130,3 +130,14 @@ std::string SvgConverter::ResolvePatternAlias(const std::string&, double, double
 }
 
 }  // namespace zorva
+
+namespace zorva {
+
+std::vector<int> SvgConverter::ResolveHrefChain(int) const { return {}; }
+double SvgConverter::GradLen(const std::vector<int>&, std::string_view, double def, double) const { return def; }
+bool SvgConverter::ChainAttr(const std::vector<int>&, std::string_view, std::string& text) const {
+    text.clear();
+    return false;
+}
+
+}  // namespace zorva
