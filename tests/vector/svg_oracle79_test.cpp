@@ -9,9 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <map>
 #include <regex>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -108,7 +106,7 @@ M6 Then(const M6& p, const M6& q) {  // p first, then q
             p.c * q.b + p.d * q.d, p.e * q.a + p.f * q.c + q.e, p.e * q.b + p.f * q.d + q.f};
 }
 
-struct Run {
+struct TextRun {
     std::string text;
     M6 transform;       // the fill_text transform: user space to mutool's device space
     double trm[4] = {};  // the span's text rendering matrix, without translation
@@ -122,8 +120,8 @@ M6 ParseSix(const std::string& s) {
     return m;
 }
 
-std::vector<Run> TraceRuns(const std::string& trace) {
-    std::vector<Run> runs;
+std::vector<TextRun> TraceRuns(const std::string& trace) {
+    std::vector<TextRun> runs;
     const std::regex fillText(R"re(<fill_text [^>]*transform="([^"]*)")re");
     const std::regex span(R"re(<span [^>]*trm="([^"]*)")re");
     const std::regex glyph(R"re(<g unicode="([^"]*)" [^>]*x="([^"]*)" y="([^"]*)")re");
@@ -133,13 +131,13 @@ std::vector<Run> TraceRuns(const std::string& trace) {
         if (std::regex_search(line, m, fillText)) {
             current = ParseSix(m[1].str());
         } else if (std::regex_search(line, m, span)) {
-            Run run;
+            TextRun run;
             run.transform = current;
             std::istringstream in(m[1].str());
             in >> run.trm[0] >> run.trm[1] >> run.trm[2] >> run.trm[3];
             runs.push_back(run);
         } else if (std::regex_search(line, m, glyph) && !runs.empty()) {
-            Run& run = runs.back();
+            TextRun& run = runs.back();
             if (run.text.empty()) {
                 run.x = std::atof(m[2].str().c_str());
                 run.y = std::atof(m[3].str().c_str());
@@ -187,14 +185,14 @@ TEST(SvgOracle79, MutoolTraceSetsEachRunWhereItsAttributesSay) {
     WritePage(Svg(200, 100, body), 600, kPageHeight, 50, 100, 400, 200, path);
     const testsupport::ToolResult r = RunTool({"mutool", "trace", path});
     ASSERT_EQ(r.status, 0) << r.output;
-    const std::vector<Run> runs = TraceRuns(r.output);
+    const std::vector<TextRun> runs = TraceRuns(r.output);
     // mutool's device space has y down from the top of the page.
     const M6 toPdf{1, 0, 0, -1, 0, kPageHeight};
 
     for (const Row& row : rows) {
         SCOPED_TRACE(row.word);
-        const Run* run = nullptr;
-        for (const Run& candidate : runs)
+        const TextRun* run = nullptr;
+        for (const TextRun& candidate : runs)
             if (candidate.text == row.word) run = &candidate;
         ASSERT_NE(run, nullptr) << r.output;
         const M6 ctm = Then(Then(row.transform, row.wrapperTransform), target);
@@ -353,15 +351,15 @@ TEST(SvgOracle79, AnImageInAPatternTileIsStoredOnce) {
     const std::string path = dir.Path("pattern.pdf");
     WritePage(Svg(300, 200, body), 300, 200, 0, 0, 300, 200, path);
 
-    const std::vector<ListedImage> listed = ListImages(path);
-    ASSERT_FALSE(listed.empty()) << "pdfimages found no image drawn";
-    std::set<int> objects;
-    for (const ListedImage& image : listed) {
-        EXPECT_EQ(image.width, 6);
-        EXPECT_EQ(image.height, 4);
-        objects.insert(image.object);
-    }
-    EXPECT_EQ(objects.size(), 1u) << "one image object for every tile";
+    // pdfimages does not look inside tiling patterns; mutool info walks the
+    // page's resources down through them and lists each image object once.
+    const testsupport::ToolResult info = RunTool({"mutool", "info", "-I", path});
+    ASSERT_EQ(info.status, 0) << info.output;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(info.output, m, std::regex(R"re(Images \((\d+)\):)re"))) << info.output;
+    EXPECT_EQ(m[1].str(), "1") << "one image object for every tile: " << info.output;
+    ASSERT_TRUE(std::regex_search(info.output, m, std::regex(R"re(\] (\d+)x(\d+) )re"))) << info.output;
+    EXPECT_EQ(m[1].str() + "x" + m[2].str(), "6x4");
 
     // And the file as a whole, whatever draws it: one image XObject.
     static const char* count =
