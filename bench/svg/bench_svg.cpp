@@ -276,15 +276,19 @@ std::string ManyClippedMasked() {
 std::string ManyTextLines() {
     Lcg r;
     std::string s = Root(1000, 2000);
-    static const char* const kWords[] = {"gradient", "pattern", "clip",   "mask",   "text",  "image", "caf\xC3\xA9",
-                                         "\xE2\x82\xAC 12",  "page",    "vector", "stroke", "fill",  "tile",  "group"};
+    static const char* const kWords[] = {"gradient", "pattern", "clip", "mask", "text", "image",
+                                         "caf\xC3\xA9", "\xE2\x82\xAC 12", "page", "vector", "stroke", "fill",
+                                         "tile", "group"};
+    const int wordCount = static_cast<int>(std::size(kWords));
     char line[512];
     for (int i = 0; i < 500; ++i) {
         std::string words;
         const int n = 4 + r.Below(8);
-        for (int k = 0; k < n; ++k) words += std::string(k ? " " : "") + kWords[r.Below(static_cast<int>(std::size(kWords)))];
+        for (int k = 0; k < n; ++k) words += std::string(k ? " " : "") + kWords[r.Below(wordCount)];
         const int size = 5 + r.Below(8);
-        const char* transform = i % 5 == 0 ? " transform=\"rotate(-3 500 1000)\"" : (i % 7 == 0 ? " transform=\"scale(1.2 1)\"" : "");
+        const char* transform = i % 5 == 0   ? " transform=\"rotate(-3 500 1000)\""
+                                : i % 7 == 0 ? " transform=\"scale(1.2 1)\""
+                                             : "";
         std::snprintf(line, sizeof line,
                       "<text x=\"%d\" y=\"%d\" font-family=\"Helvetica\" font-size=\"%d\" fill=\"%s\"%s>%s</text>\n",
                       5 + (i % 2) * 480, 12 + (i / 2) * 8, size, Colour(r).c_str(), transform, words.c_str());

@@ -34,8 +34,8 @@ void WritePage(const std::string& svg, double pageW, double pageH, double x, dou
     ASSERT_EQ(pdfSetPageWidth(pdf, pageW), -1);
     ASSERT_EQ(pdfSetPageHeight(pdf, pageH), -1);
     ASSERT_EQ(pdfAppend(pdf), -1);
-    EXPECT_EQ(pdfInsertSVGEx(pdf, reinterpret_cast<const uint8_t*>(svg.data()), static_cast<uint32_t>(svg.size()), x,
-                             y, w, h),
+    EXPECT_EQ(pdfInsertSVGEx(pdf, reinterpret_cast<const uint8_t*>(svg.data()),
+                             static_cast<uint32_t>(svg.size()), x, y, w, h),
               -1);
     ASSERT_EQ(pdfEndPage(pdf), -1);
     ASSERT_TRUE(pdfCloseFile(pdf));
@@ -61,12 +61,17 @@ TEST(SvgOracle79, PdftotextReadsTheTextInWindows1252) {
         const char* read;     // what pdftotext returns for it
     };
     const Row rows[] = {
-        {"Caf\xC3\xA9 d\xC3\xA9j\xC3\xA0 na\xC3\xAF" "ve", "Caf\xC3\xA9 d\xC3\xA9j\xC3\xA0 na\xC3\xAF" "ve"},
-        {"\xC3\x84pfel \xC3\xB6 \xC3\xBC \xC3\x9F \xC2\xA9 \xC2\xB1", "\xC3\x84pfel \xC3\xB6 \xC3\xBC \xC3\x9F \xC2\xA9 \xC2\xB1"},
+        {"Caf\xC3\xA9 d\xC3\xA9j\xC3\xA0 na\xC3\xAF"
+         "ve",
+         "Caf\xC3\xA9 d\xC3\xA9j\xC3\xA0 na\xC3\xAF"
+         "ve"},
+        {"\xC3\x84pfel \xC3\xB6 \xC3\xBC \xC3\x9F \xC2\xA9 \xC2\xB1",
+         "\xC3\x84pfel \xC3\xB6 \xC3\xBC \xC3\x9F \xC2\xA9 \xC2\xB1"},
         {"Preis 5 \xE2\x82\xAC", "Preis 5 \xE2\x82\xAC"},
         {"\xE2\x80\x9Cquoted\xE2\x80\x9D and \xE2\x80\x98single\xE2\x80\x99",
          "\xE2\x80\x9Cquoted\xE2\x80\x9D and \xE2\x80\x98single\xE2\x80\x99"},
-        {"en \xE2\x80\x93 em \xE2\x80\x94 dagger \xE2\x80\xA0", "en \xE2\x80\x93 em \xE2\x80\x94 dagger \xE2\x80\xA0"},
+        {"en \xE2\x80\x93 em \xE2\x80\x94 dagger \xE2\x80\xA0",
+         "en \xE2\x80\x93 em \xE2\x80\x94 dagger \xE2\x80\xA0"},
         // Greek omega and an emoji (four bytes) are not in the code page.
         {"\xCE\xA9mega x\xF0\x9F\x98\x80y", "?mega x?y"},
     };
@@ -102,14 +107,14 @@ struct M6 {
     double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
 };
 M6 Then(const M6& p, const M6& q) {  // p first, then q
-    return {p.a * q.a + p.b * q.c, p.a * q.b + p.b * q.d, p.c * q.a + p.d * q.c,
+    return {p.a * q.a + p.b * q.c, p.a * q.b + p.b * q.d,       p.c * q.a + p.d * q.c,
             p.c * q.b + p.d * q.d, p.e * q.a + p.f * q.c + q.e, p.e * q.b + p.f * q.d + q.f};
 }
 
 struct TextRun {
     std::string text;
-    M6 transform;       // the fill_text transform: user space to mutool's device space
-    double trm[4] = {};  // the span's text rendering matrix, without translation
+    M6 transform;         // the fill_text transform: user space to mutool's device space
+    double trm[4] = {};   // the span's text rendering matrix, without translation
     double x = 0, y = 0;  // first glyph's origin in user space
 };
 
@@ -163,21 +168,45 @@ TEST(SvgOracle79, MutoolTraceSetsEachRunWhereItsAttributesSay) {
     };
     const Row rows[] = {
         {"Plain", "x=\"10\" y=\"24\" font-size=\"20\"", 10, 24, 20, {}, nullptr, {}},
-        {"Moved", "x=\"5\" y=\"60\" font-size=\"12\" transform=\"translate(20 10)\"", 5, 60, 12,
-         {1, 0, 0, 1, 20, 10}, nullptr, {}},
-        {"Turned", "x=\"3\" y=\"4\" font-size=\"9\" transform=\"translate(150 20) rotate(90)\"", 3, 4, 9,
-         {0, 1, -1, 0, 150, 20}, nullptr, {}},
-        {"Stretched", "x=\"10\" y=\"90\" font-size=\"10\" transform=\"scale(1.5 1)\"", 10, 90, 10,
-         {1.5, 0, 0, 1, 0, 0}, nullptr, {}},
-        {"Grouped", "x=\"2\" y=\"3\" font-size=\"14\"", 2, 3, 14, {}, "translate(100 40) scale(0.5)",
+        {"Moved",
+         "x=\"5\" y=\"60\" font-size=\"12\" transform=\"translate(20 10)\"",
+         5,
+         60,
+         12,
+         {1, 0, 0, 1, 20, 10},
+         nullptr,
+         {}},
+        {"Turned",
+         "x=\"3\" y=\"4\" font-size=\"9\" transform=\"translate(150 20) rotate(90)\"",
+         3,
+         4,
+         9,
+         {0, 1, -1, 0, 150, 20},
+         nullptr,
+         {}},
+        {"Stretched",
+         "x=\"10\" y=\"90\" font-size=\"10\" transform=\"scale(1.5 1)\"",
+         10,
+         90,
+         10,
+         {1.5, 0, 0, 1, 0, 0},
+         nullptr,
+         {}},
+        {"Grouped",
+         "x=\"2\" y=\"3\" font-size=\"14\"",
+         2,
+         3,
+         14,
+         {},
+         "translate(100 40) scale(0.5)",
          {0.5, 0, 0, 0.5, 100, 40}},
         // A size with a unit is not a plain number: the default 16 counts.
         {"Unit", "x=\"120\" y=\"90\" font-size=\"12px\"", 120, 90, 16, {}, nullptr, {}},
     };
     std::string body;
     for (const Row& row : rows) {
-        const std::string text = std::string("<text font-family=\"Helvetica\" ") + row.attributes + ">" + row.word +
-                                 "</text>\n";
+        const std::string text =
+            std::string("<text font-family=\"Helvetica\" ") + row.attributes + ">" + row.word + "</text>\n";
         body += row.wrapper ? std::string("<g transform=\"") + row.wrapper + "\">" + text + "</g>\n" : text;
     }
     TempDir dir;
@@ -207,7 +236,8 @@ TEST(SvgOracle79, MutoolTraceSetsEachRunWhereItsAttributesSay) {
         // Size and direction: the glyph square of side font-size, set
         // upright in y-down user space, through the same matrix.
         const M6 want = Then(M6{row.size, 0, 0, -row.size, 0, 0}, ctm);
-        const M6 got = Then(Then(M6{run->trm[0], run->trm[1], run->trm[2], run->trm[3], 0, 0}, run->transform), toPdf);
+        const M6 got =
+            Then(Then(M6{run->trm[0], run->trm[1], run->trm[2], run->trm[3], 0, 0}, run->transform), toPdf);
         EXPECT_NEAR(got.a, want.a, 0.01);
         EXPECT_NEAR(got.b, want.b, 0.01);
         EXPECT_NEAR(got.c, want.c, 0.01);
@@ -268,8 +298,8 @@ std::vector<ListedImage> ListImages(const std::string& pdf) {
         std::istringstream in(lines[i]);
         std::string page, num, type, color, comp, bpc, interp;
         ListedImage image;
-        if (in >> page >> num >> type >> image.width >> image.height >> color >> comp >> bpc >> image.enc >> interp >>
-            image.object)
+        if (in >> page >> num >> type >> image.width >> image.height >> color >> comp >> bpc >> image.enc >>
+            interp >> image.object)
             images.push_back(image);
     }
     return images;
@@ -282,7 +312,8 @@ TEST(SvgOracle79, Base64ImagesAreListedAndDrawnInTheirColours) {
     ASSERT_NE(images.jpegBase64.find('\n'), std::string::npos) << "the payload should hold line breaks";
     const std::string body =
         "<image x=\"20\" y=\"20\" width=\"120\" height=\"80\" xlink:href=\"data:image/png;base64,\n" +
-        images.pngBase64 + "\n\"/>\n<image x=\"160\" y=\"110\" width=\"128\" height=\"64\" href=\"data:image/jpeg;base64," +
+        images.pngBase64 +
+        "\n\"/>\n<image x=\"160\" y=\"110\" width=\"128\" height=\"64\" href=\"data:image/jpeg;base64," +
         images.jpegBase64 + "\"/>\n";
     TempDir dir;
     const std::string path = dir.Path("images.pdf");
@@ -302,8 +333,8 @@ TEST(SvgOracle79, Base64ImagesAreListedAndDrawnInTheirColours) {
         int r, g, b;
     };
     const Sample samples[] = {
-        {50, 60, 220, 30, 30},  {110, 60, 30, 60, 220},  // PNG halves
-        {192, 142, 30, 160, 60}, {256, 142, 250, 150, 20},  // JPEG halves
+        {50, 60, 220, 30, 30},    {110, 60, 30, 60, 220},    // PNG halves
+        {192, 142, 30, 160, 60},  {256, 142, 250, 150, 20},  // JPEG halves
         {150, 10, 255, 255, 255},                            // outside both
     };
     constexpr int kDpi = 144;
@@ -313,12 +344,10 @@ TEST(SvgOracle79, Base64ImagesAreListedAndDrawnInTheirColours) {
         bool (*render)(const std::string&, int, int, Picture&);
     };
     const Reader readers[] = {
-        {"pdftoppm", [](const std::string& pdf, int page, int dpi, Picture& out) {
-             return testsupport::RenderPagePoppler(pdf, page, dpi, out);
-         }},
-        {"mutool", [](const std::string& pdf, int page, int dpi, Picture& out) {
-             return testsupport::RenderPageMutool(pdf, page, dpi, out);
-         }},
+        {"pdftoppm", [](const std::string& pdf, int page, int dpi,
+                        Picture& out) { return testsupport::RenderPagePoppler(pdf, page, dpi, out); }},
+        {"mutool", [](const std::string& pdf, int page, int dpi,
+                      Picture& out) { return testsupport::RenderPageMutool(pdf, page, dpi, out); }},
     };
     for (const Reader& reader : readers) {
         SCOPED_TRACE(reader.name);
@@ -341,12 +370,13 @@ TEST(SvgOracle79, Base64ImagesAreListedAndDrawnInTheirColours) {
 TEST(SvgOracle79, AnImageInAPatternTileIsStoredOnce) {
     const TestImages images = MakeImages();
     ASSERT_FALSE(images.pngBase64.empty());
-    const std::string body = "<defs><pattern id=\"tiles\" patternUnits=\"userSpaceOnUse\" width=\"30\" height=\"20\">"
-                             "<image width=\"24\" height=\"16\" xlink:href=\"data:image/png;base64," +
-                             images.pngBase64 +
-                             "\"/></pattern></defs>\n"
-                             "<rect x=\"10\" y=\"10\" width=\"280\" height=\"80\" fill=\"url(#tiles)\"/>\n"
-                             "<circle cx=\"150\" cy=\"150\" r=\"40\" fill=\"url(#tiles)\"/>\n";
+    const std::string body =
+        "<defs><pattern id=\"tiles\" patternUnits=\"userSpaceOnUse\" width=\"30\" height=\"20\">"
+        "<image width=\"24\" height=\"16\" xlink:href=\"data:image/png;base64," +
+        images.pngBase64 +
+        "\"/></pattern></defs>\n"
+        "<rect x=\"10\" y=\"10\" width=\"280\" height=\"80\" fill=\"url(#tiles)\"/>\n"
+        "<circle cx=\"150\" cy=\"150\" r=\"40\" fill=\"url(#tiles)\"/>\n";
     TempDir dir;
     const std::string path = dir.Path("pattern.pdf");
     WritePage(Svg(300, 200, body), 300, 200, 0, 0, 300, 200, path);
@@ -365,7 +395,8 @@ TEST(SvgOracle79, AnImageInAPatternTileIsStoredOnce) {
     static const char* count =
         "import sys, pikepdf\n"
         "pdf = pikepdf.open(sys.argv[1])\n"
-        "print(sum(1 for o in pdf.objects if isinstance(o, pikepdf.Stream) and o.get('/Subtype') == '/Image'))\n";
+        "print(sum(1 for o in pdf.objects if isinstance(o, pikepdf.Stream) and o.get('/Subtype') == "
+        "'/Image'))\n";
     EXPECT_EQ(RunPython(count, {path}), "1\n");
 }
 
