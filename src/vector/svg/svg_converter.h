@@ -149,6 +149,15 @@ struct SvgConverter {
     bool GetUrlRefAttr(std::string_view startTag, std::string_view name, std::string& id) const;
     void EmitClipPathGeometry(int clipIndex, const SvgMatrix& matrix);
     void EmitClipChildGeometry(int index, const SvgMatrix& matrix, bool& evenOdd, int depth);
+    // The mask step: the element (with its clip) drawn under mask `maskIndex`,
+    // whose id is on `serverChain` while the mask's content renders.
+    void RenderWithMask(int maskIndex, const std::string& maskId, const std::string& startTag,
+                        const SvgMatrix& ctm, const std::function<void()>& painter);
+    // The outline of a "rect" start tag, corners rounded by "rx"/"ry" (a missing
+    // radius takes the other's value, each at most half its side); false, and
+    // nothing written, when the width or height is not above 0. Painted
+    // rectangles and clip-path rectangles share it so that they agree.
+    bool EmitRectOutline(const SvgMatrix& m, std::string_view startTag);
 
     // ---- text and images (svg_text.cpp)
     void RenderText(int index, const TSt& state);
