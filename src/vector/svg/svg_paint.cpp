@@ -381,6 +381,13 @@ std::string SvgConverter::ResolvePatternAlias(const std::string& id, double x0, 
     // Indexes, not a reference: the walk below must not depend on the list.
     const std::vector<int> kids = nodes[static_cast<size_t>(root)].childIndexes;
 
+    // The tiles paint only inside the shape's own outline, which is already
+    // measured: their points belong to no drawn box. Shapes in the tiles
+    // track their own markers, so the outline's vertex list is kept aside.
+    const bool savedMeasureOn = measureOn, savedTracking = markerTrackingOn;
+    std::vector<MarkerVert> savedVertices = std::move(markerVertices);
+    measureOn = false;
+    markerTrackingOn = false;
     std::string cell;
     {
         const ServerChainEntry entry(serverChain, id);
@@ -399,6 +406,9 @@ std::string SvgConverter::ResolvePatternAlias(const std::string& id, double x0, 
             }
         }
     }
+    measureOn = savedMeasureOn;
+    markerTrackingOn = savedTracking;
+    markerVertices = std::move(savedVertices);
 
     const double cellWidth = ClampContentNumber(std::max(smaxX, 1.0) + extentX);
     const double cellHeight = ClampContentNumber(std::max(smaxY, 1.0) + extentY);
