@@ -208,6 +208,20 @@ TEST(SvgPaintServer, LinearGradientCoordinates) {
     }
 }
 
+TEST(SvgPaintServer, BoxGradientOnAnUnevenBoxKeepsItsLinesOfEqualColour) {
+    Recorder r;
+    // The diagonal (0,0)-(1,1) of a 200 x 100 box. Colour position
+    // t = (X / 200 + Y / 100) / 2 at user (X, Y): lines of equal colour run
+    // along the box's other diagonal, not square to (200, 100). t reaches 1
+    // at grad t / |grad t|^2 = (1/400, 1/200) / (5/160000) = (80, 160), which
+    // the flip writes as (80, 40).
+    r.Convert("<defs><linearGradient id=\"g\" x2=\"1\" y2=\"1\">" + std::string(kRedBlueStops) +
+                  "</linearGradient></defs><rect width=\"200\" height=\"100\" fill=\"url(#g)\"/>",
+              200);
+    ASSERT_EQ(r.shadings.size(), 1u);
+    ExpectCoords(r.shadings[0].coords, {0, 200, 80, 40});
+}
+
 TEST(SvgPaintServer, RadialGradientCoordinates) {
     const std::string stops = kRedBlueStops;
     struct Case {
@@ -472,6 +486,26 @@ TEST(SvgPaintServer, PatternContentInheritsFromTheChain) {
               "<rect width=\"100\" height=\"100\" fill=\"url(#p)\"/>");
     ASSERT_EQ(r.tilings.size(), 1u);
     EXPECT_EQ(Count(r.tilings[0].content, "f\n"), 169u);
+}
+
+TEST(SvgPaintServer, MarkersInsideTilesLeaveTheOutlinesMarkersAlone) {
+    Recorder r;
+    // The filled path has a start and an end marker (blue squares); the
+    // tile content draws its own marked polylines (green squares), which must
+    // neither take nor empty the outline's vertex list.
+    const std::string out = r.Convert(
+        "<defs><marker id=\"outer\" markerWidth=\"4\" markerHeight=\"4\"><rect width=\"2\" height=\"2\" "
+        "fill=\"blue\"/></marker><marker id=\"inner\" markerWidth=\"4\" markerHeight=\"4\"><rect width=\"2\" "
+        "height=\"2\" fill=\"lime\"/></marker>" +
+        SquarePattern("p", 50, "",
+                      "<polyline points=\"1 1 5 5 9 1\" stroke=\"black\" marker-start=\"url(#inner)\"/>") +
+        "</defs><path d=\"M10 10 H90 V90\" fill=\"url(#p)\" marker-start=\"url(#outer)\" "
+        "marker-end=\"url(#outer)\"/>");
+    ASSERT_EQ(r.tilings.size(), 1u);
+    EXPECT_EQ(Count(out, "0.000 0.000 1.000 rg\n"), 2u) << out;
+    EXPECT_EQ(Count(out, "0.000 1.000 0.000 rg\n"), 0u);
+    EXPECT_EQ(Count(r.tilings[0].content, "0.000 1.000 0.000 rg\n"), 25u);
+    EXPECT_EQ(Count(r.tilings[0].content, "0.000 0.000 1.000 rg\n"), 0u);
 }
 
 TEST(SvgPaintServer, PatternThatFillsWithItselfIsUnusableInside) {
