@@ -1,6 +1,8 @@
 #include "vector/svg/svg_draw.h"
 
 #include <cmath>
+#include <memory>
+#include <unordered_map>
 #include <utility>
 
 #include "document/doc.h"
@@ -54,7 +56,21 @@ SvgResourceCallbacks SvgDocServices::Bind() {
     c.extGStateService = [this](double fillAlpha, double strokeAlpha, int32_t blend) {
         return ExtGState(fillAlpha, strokeAlpha, blend);
     };
-    c.imageService = [this](const std::string& bytes) { return Image(bytes); };
+    // Equal image bytes make one image entry per drawing: a pattern draws its
+    // content once per tile, so one image would otherwise be stored hundreds
+    // of times. A rejected image is remembered as well, as an empty name.
+    c.imageService = [this, made = std::make_shared<std::unordered_map<std::string, std::string>>()](
+                         const std::string& bytes) {
+        if (const auto it = made->find(bytes); it != made->end()) {
+            // The content that names it may go to another surface this time.
+            if (TRuzuvAduPage* surface = doc_.CurrentSurface(); surface && !it->second.empty())
+                surface->UseImage(it->second);
+            return it->second;
+        }
+        std::string alias = Image(bytes);
+        made->emplace(bytes, alias);
+        return alias;
+    };
     c.groupService = [this](const std::string& content, double x0, double y0, double x1, double y1,
                             double opacity, int32_t blend) {
         return Group(content, x0, y0, x1, y1, opacity, blend);

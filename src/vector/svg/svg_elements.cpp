@@ -210,8 +210,10 @@ void SvgConverter::RenderElement(int index, TSt state) {
     } else if (tag == "rect" || tag == "circle" || tag == "ellipse" || tag == "line" || tag == "polyline" ||
                tag == "polygon" || tag == "path") {
         RenderShape(index, std::move(state));
-    } else if (tag == "text" || tag == "image") {
-        // Not drawn yet.
+    } else if (tag == "text") {
+        RenderText(index, state);
+    } else if (tag == "image") {
+        RenderImage(index, state);
     } else {
         for (int child : node.childIndexes) RenderElement(child, state);
     }
