@@ -68,6 +68,7 @@ struct Recorder {
             list->push_back({content, x0, y0, x1, y1});
             return no ? std::string() : "SM" + std::to_string(list->size());
         };
+        s.tilingService = [](const std::string&, double, double) { return std::string("P1"); };
         s.groupService = [](const std::string& content, double x0, double y0, double x1, double y1, double,
                             int32_t) {
             return "GROUP " + F(x0) + " " + F(y0) + " " + F(x1) + " " + F(y1) + "\n" + content + "ENDGROUP\n";
@@ -484,7 +485,8 @@ TEST(SvgMask, MasksReachedFromTheirOwnContentAreLeftOff) {
     struct Case {
         const char* name;
         std::string svg;
-        size_t calls;
+        size_t calls;                  // of the soft-mask service; 0: once per pattern tile
+        const char* inside = " gs\n";  // in no mask content: the resource left off
     };
     const Case cases[] = {
         // The inner rectangle is drawn unmasked inside the one mask.
@@ -498,6 +500,22 @@ TEST(SvgMask, MasksReachedFromTheirOwnContentAreLeftOff) {
              "<mask id=\"m2\"><g mask=\"url(#m1)\"><rect width=\"40\" height=\"40\"/></g></mask>"
              "<rect width=\"20\" height=\"20\" mask=\"url(#m1)\"/>"),
          2},
+        // The mask's content fills with a pattern whose tile is masked by
+        // the same mask.
+        {"through a pattern",
+         Svg("<pattern id=\"p\" width=\"10\" height=\"10\" patternUnits=\"userSpaceOnUse\">"
+             "<rect width=\"5\" height=\"5\" mask=\"url(#m)\"/></pattern>"
+             "<mask id=\"m\"><rect width=\"50\" height=\"50\" fill=\"url(#p)\"/></mask>"
+             "<rect width=\"20\" height=\"20\" mask=\"url(#m)\"/>"),
+         1},
+        // The other way in: the pattern's tile is masked by a mask whose
+        // content fills with the pattern.
+        {"through a pattern, entered at the pattern",
+         Svg("<pattern id=\"p\" width=\"10\" height=\"10\" patternUnits=\"userSpaceOnUse\">"
+             "<rect width=\"5\" height=\"5\" mask=\"url(#m)\"/></pattern>"
+             "<mask id=\"m\"><rect width=\"50\" height=\"50\" fill=\"url(#p)\"/></mask>"
+             "<rect width=\"20\" height=\"20\" fill=\"url(#p)\"/>"),
+         0, "scn"},
         {"through a use",
          Svg("<mask id=\"m\"><use href=\"#r\"/></mask>"
              "<rect id=\"r\" width=\"50\" height=\"50\" mask=\"url(#m)\"/>"),
@@ -510,12 +528,18 @@ TEST(SvgMask, MasksReachedFromTheirOwnContentAreLeftOff) {
         conv.services = rec.Services();
         std::string out;
         ASSERT_TRUE(conv.Run(c.svg, 0, 0, 100, 100, out));
-        EXPECT_EQ(rec.calls->size(), c.calls);
+        if (c.calls > 0) {
+            EXPECT_EQ(rec.calls->size(), c.calls);
+        }
         EXPECT_TRUE(conv.serverChain.empty());
         EXPECT_FALSE(conv.elementBudgetCut);
-        // The innermost mask content is the plain rectangle.
+        // The innermost mask content is drawn without the mask or pattern
+        // that led back to it.
         ASSERT_FALSE(rec.calls->empty());
-        EXPECT_EQ(rec.calls->front().content.find(" gs\n"), std::string::npos);
+        EXPECT_EQ(rec.calls->front().content.find(c.inside), std::string::npos);
+        if (c.calls == 0) {
+            for (const MaskCall& call : *rec.calls) EXPECT_EQ(call.content.find(c.inside), std::string::npos);
+        }
     }
 }
 
