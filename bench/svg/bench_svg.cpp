@@ -8,10 +8,12 @@
 // process, less its start-up, measured as the same command on a drawing of
 // one element.
 //
-// Files: the drawings of the oracle table (tests/vector/svg) and four
+// Files: the drawings of the oracle table (tests/vector/svg) and seven
 // generated large ones, written into a scratch folder: 50,000 paths (about
 // 5 MB), 20,000 half-transparent circles, 5,000 transformed groups with
-// dashed strokes, 200 "use" of a 50-element symbol.
+// dashed strokes, 200 "use" of a 50-element symbol; and three more,
+// 2,000 gradient-filled shapes, 200 clipped and masked groups and 500 text
+// lines.
 //
 // Protocol: this process is pinned to one core (ZORVA_BENCH_CPU, default
 // the last core it may use) while it measures, and rsvg-convert inherits
@@ -186,6 +188,111 @@ std::string ManyUses() {
     return s + "</svg>\n";
 }
 
+// 2,000 shapes, each filled with its own gradient: linear and radial in
+// turn, half in bounding-box and half in user-space units.
+std::string ManyGradients() {
+    Lcg r;
+    std::string s = Root(1000, 1000);
+    std::string shapes;
+    s += "<defs>\n";
+    char line[512];
+    for (int i = 0; i < 2000; ++i) {
+        const int x = r.Below(950), y = r.Below(950), w = 10 + r.Below(40), h = 10 + r.Below(40);
+        const bool user = i % 4 >= 2;
+        if (i % 2 == 0)
+            std::snprintf(line, sizeof line,
+                          "<linearGradient id=\"g%d\"%s x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\">"
+                          "<stop offset=\"0\" stop-color=\"%s\"/><stop offset=\"1\" stop-color=\"%s\"/>"
+                          "</linearGradient>\n",
+                          i, user ? " gradientUnits=\"userSpaceOnUse\"" : "", user ? x : 0, user ? y : 0,
+                          user ? x + w : 1, user ? y + h : 1, Colour(r).c_str(), Colour(r).c_str());
+        else
+            std::snprintf(line, sizeof line,
+                          "<radialGradient id=\"g%d\"%s cx=\"%d\" cy=\"%d\" r=\"%d\">"
+                          "<stop offset=\"0\" stop-color=\"%s\"/><stop offset=\"1\" stop-color=\"%s\"/>"
+                          "</radialGradient>\n",
+                          i, user ? " gradientUnits=\"userSpaceOnUse\"" : "", user ? x + w / 2 : 0,
+                          user ? y + h / 2 : 0, user ? w / 2 : 1, Colour(r).c_str(), Colour(r).c_str());
+        // Bounding-box radial gradients keep their default centre and radius.
+        if (i % 2 == 1 && !user)
+            std::snprintf(line, sizeof line,
+                          "<radialGradient id=\"g%d\"><stop offset=\"0\" stop-color=\"%s\"/>"
+                          "<stop offset=\"1\" stop-color=\"%s\"/></radialGradient>\n",
+                          i, Colour(r).c_str(), Colour(r).c_str());
+        s += line;
+        if (i % 3 == 0)
+            std::snprintf(line, sizeof line, "<circle cx=\"%d\" cy=\"%d\" r=\"%d\" fill=\"url(#g%d)\"/>\n",
+                          x + w / 2, y + h / 2, w / 2, i);
+        else
+            std::snprintf(line, sizeof line,
+                          "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"url(#g%d)\"/>\n", x, y, w,
+                          h, i);
+        shapes += line;
+    }
+    return s + "</defs>\n" + shapes + "</svg>\n";
+}
+
+// 200 groups, each clipped (user-space and bounding-box clip paths in
+// turn) and masked (a white-to-black gradient or a grey rectangle).
+std::string ManyClippedMasked() {
+    Lcg r;
+    std::string s = Root(1000, 1000);
+    s += "<defs>\n"
+         "<linearGradient id=\"fade\"><stop offset=\"0\" stop-color=\"#ffffff\"/>"
+         "<stop offset=\"1\" stop-color=\"#000000\"/></linearGradient>\n"
+         "<mask id=\"fadeMask\" maskContentUnits=\"objectBoundingBox\">"
+         "<rect width=\"1\" height=\"1\" fill=\"url(#fade)\"/></mask>\n"
+         "<mask id=\"greyMask\" maskContentUnits=\"objectBoundingBox\">"
+         "<rect width=\"1\" height=\"1\" fill=\"#808080\"/></mask>\n"
+         "<clipPath id=\"oval\" clipPathUnits=\"objectBoundingBox\">"
+         "<ellipse cx=\"0.5\" cy=\"0.5\" rx=\"0.5\" ry=\"0.4\"/></clipPath>\n";
+    std::string groups;
+    char line[640];
+    for (int i = 0; i < 200; ++i) {
+        const int x = (i % 14) * 70, y = (i / 14) * 70;
+        if (i % 2 == 0) {
+            std::snprintf(line, sizeof line,
+                          "<clipPath id=\"c%d\"><circle cx=\"%d\" cy=\"%d\" r=\"28\"/>"
+                          "<rect x=\"%d\" y=\"%d\" width=\"20\" height=\"20\"/></clipPath>\n",
+                          i, x + 30, y + 30, x + 40, y + 40);
+            s += line;
+        }
+        const std::string clip = i % 2 == 0 ? "c" + std::to_string(i) : "oval";
+        std::snprintf(line, sizeof line,
+                      "<g clip-path=\"url(#%s)\" mask=\"url(#%s)\">\n"
+                      "  <rect x=\"%d\" y=\"%d\" width=\"60\" height=\"60\" fill=\"%s\"/>\n"
+                      "  <circle cx=\"%d\" cy=\"%d\" r=\"%d\" fill=\"%s\" stroke=\"%s\" stroke-width=\"2\"/>\n"
+                      "  <path d=\"M%d %d L%d %d L%d %d Z\" fill=\"%s\"/>\n"
+                      "</g>\n",
+                      clip.c_str(), i % 4 < 2 ? "fadeMask" : "greyMask", x, y,
+                      Colour(r).c_str(), x + 30, y + 30, 10 + r.Below(15), Colour(r).c_str(), Colour(r).c_str(), x + 5,
+                      y + 55, x + 30, y + 5, x + 55, y + 55, Colour(r).c_str());
+        groups += line;
+    }
+    return s + "</defs>\n" + groups + "</svg>\n";
+}
+
+// 500 lines of text in several sizes, colours and transforms.
+std::string ManyTextLines() {
+    Lcg r;
+    std::string s = Root(1000, 2000);
+    static const char* const kWords[] = {"gradient", "pattern", "clip",   "mask",   "text",  "image", "caf\xC3\xA9",
+                                         "\xE2\x82\xAC 12",  "page",    "vector", "stroke", "fill",  "tile",  "group"};
+    char line[512];
+    for (int i = 0; i < 500; ++i) {
+        std::string words;
+        const int n = 4 + r.Below(8);
+        for (int k = 0; k < n; ++k) words += std::string(k ? " " : "") + kWords[r.Below(static_cast<int>(std::size(kWords)))];
+        const int size = 5 + r.Below(8);
+        const char* transform = i % 5 == 0 ? " transform=\"rotate(-3 500 1000)\"" : (i % 7 == 0 ? " transform=\"scale(1.2 1)\"" : "");
+        std::snprintf(line, sizeof line,
+                      "<text x=\"%d\" y=\"%d\" font-family=\"Helvetica\" font-size=\"%d\" fill=\"%s\"%s>%s</text>\n",
+                      5 + (i % 2) * 480, 12 + (i / 2) * 8, size, Colour(r).c_str(), transform, words.c_str());
+        s += line;
+    }
+    return s + "</svg>\n";
+}
+
 const char kOneElement[] =
     "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\" viewBox=\"0 0 10 10\">"
     "<rect width=\"10\" height=\"10\" fill=\"red\"/></svg>\n";
@@ -216,6 +323,9 @@ std::vector<Input> Inputs(const fs::path& scratch) {
         {"20000_circles_alpha", ManyCircles},
         {"5000_groups_dashed", ManyGroups},
         {"200_use_symbol50", ManyUses},
+        {"2000_gradient_shapes", ManyGradients},
+        {"200_clipped_masked", ManyClippedMasked},
+        {"500_text_lines", ManyTextLines},
     };
     for (const auto& g : generated) {
         const std::string path = (scratch / (std::string(g.name) + ".svg")).string();

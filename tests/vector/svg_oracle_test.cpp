@@ -8,8 +8,9 @@
 // The second figure is what two independent renderers make of one
 // drawing, so the rule judges our conversion alone. The saved file must
 // pass qpdf --check without a warning. Every fixture prints its figures.
-// Where rsvg-convert lacks a property (vector-effect), it draws instead a
-// file beside the fixture that says the same in plain SVG.
+// Where rsvg-convert lacks a property (vector-effect, a "g" inside a
+// clipPath), it draws instead a file beside the fixture that says the same
+// in plain SVG.
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,24 @@ const Fixture kFixtures[] = {
     {"aspect_none", nullptr},
     {"group_opacity", nullptr},
     {"blend_multiply", nullptr},
+    {"gradient_linear", nullptr},
+    {"gradient_radial", nullptr},
+    {"gradient_transform", nullptr},
+    {"gradient_href", nullptr},
+    {"gradient_stop_opacity", nullptr},
+    {"pattern_user", nullptr},
+    {"pattern_bbox", nullptr},
+    {"pattern_content_bbox", nullptr},
+    {"clip_shapes", nullptr},
+    // rsvg-convert 2.54, as SVG 1.1, ignores a "g" inside a clipPath.
+    {"clip_use_group", "clip_use_group.reference"},
+    {"clip_evenodd", nullptr},
+    {"clip_bbox", nullptr},
+    {"mask_gradient", nullptr},
+    {"mask_grey", nullptr},
+    {"text", nullptr},
+    {"image_png", nullptr},
+    {"image_jpeg", nullptr},
 };
 
 // Failure messages name the fixture.
