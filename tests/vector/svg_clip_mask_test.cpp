@@ -357,9 +357,10 @@ TEST(SvgMask, BoundingBoxRegionIsClippedToTheBox) {
               "10.000 20.000 110.000 70.000");
     // The content starts from the root style: black, not the element's red.
     EXPECT_EQ(call.content, "q\n" + RectPath(10, 70, 110, 45) + kFill + "Q\n");
-    EXPECT_TRUE(HasInOrder(out, {"q\n/SM1 gs\nq\n" + RectPath(10, 70, 110, 20) +
-                                 "h\n1.000 0.000 0.000 rg\nf\n"
-                                 "Q\nQ\nQ\n"}));
+    // The element is painted as one group over its box under the mask.
+    EXPECT_TRUE(
+        HasInOrder(out, {"q\n/SM1 gs\nGROUP 10.000 20.000 110.000 70.000\nq\n" + RectPath(10, 70, 110, 20) +
+                         "h\n1.000 0.000 0.000 rg\nf\nQ\nENDGROUP\nQ\nQ\n"}));
 }
 
 TEST(SvgMask, UserSpaceRegionAndContent) {
@@ -378,7 +379,7 @@ TEST(SvgMask, UserSpaceRegionAndContent) {
     EXPECT_EQ(F(call.x0) + " " + F(call.y0) + " " + F(call.x1) + " " + F(call.y1),
               "10.000 20.000 110.000 70.000");
     EXPECT_EQ(call.content, "q\n" + RectPath(20, 60, 30, 50) + "h\n1.000 1.000 1.000 rg\nf\nQ\n");
-    EXPECT_TRUE(HasInOrder(out, {"q\n/SM1 gs\nq\n", "Q\nQ\n"}));
+    EXPECT_TRUE(HasInOrder(out, {"q\n/SM1 gs\nGROUP 10.000 20.000 110.000 70.000\nq\n", "Q\nENDGROUP\nQ\n"}));
 }
 
 TEST(SvgMask, FoundThroughStyle) {
@@ -388,7 +389,8 @@ TEST(SvgMask, FoundThroughStyle) {
             "<rect x=\"10\" y=\"10\" width=\"20\" height=\"20\" style=\"fill:blue; mask : url(#m) \"/>"),
         rec.Services());
     EXPECT_EQ(rec.calls->size(), 1u);
-    EXPECT_TRUE(HasInOrder(out, {"q\n/SM1 gs\nq\n" + RectPath(10, 90, 30, 70)}));
+    EXPECT_TRUE(
+        HasInOrder(out, {"q\n/SM1 gs\nGROUP 10.000 70.000 30.000 90.000\nq\n" + RectPath(10, 90, 30, 70)}));
 }
 
 // Each of these leaves the rectangle drawn exactly as without a mask.
@@ -459,8 +461,32 @@ TEST(SvgMask, ClipInsideTheMask) {
         rec.Services());
     ASSERT_EQ(rec.calls->size(), 1u);
     EXPECT_EQ(F(rec.calls->front().x0) + " " + F(rec.calls->front().y1), "10.000 90.000");
-    EXPECT_TRUE(HasInOrder(out, {"q\n/SM1 gs\nq\n" + RectPath(10, 90, 30, 70) + "W n\n" +
-                                 RectPath(10, 90, 30, 70) + kFill + "Q\nQ\n"}));
+    EXPECT_TRUE(
+        HasInOrder(out, {"q\n/SM1 gs\nGROUP 10.000 70.000 30.000 90.000\nq\n" + RectPath(10, 90, 30, 70) +
+                         "W n\n" + RectPath(10, 90, 30, 70) + kFill + "Q\nENDGROUP\nQ\n"}));
+}
+
+TEST(SvgMask, StrokesAreMaskedWhole) {
+    // A stroke 4 wide reaches 2 beyond the points' box (10, 70)-(30, 90):
+    // the region and the group cover (8, 68)-(32, 92). Without a group
+    // service the element is written as it is under the mask.
+    for (const bool withGroups : {true, false}) {
+        SCOPED_TRACE(withGroups ? "with groups" : "without groups");
+        Recorder rec;
+        SvgResourceCallbacks services = rec.Services();
+        if (!withGroups) services.groupService = nullptr;
+        const std::string out = Convert(
+            Svg("<mask id=\"m\"><rect width=\"100\" height=\"100\" fill=\"white\"/></mask>"
+                "<rect x=\"10\" y=\"10\" width=\"20\" height=\"20\" stroke=\"blue\" stroke-width=\"4\" "
+                "mask=\"url(#m)\"/>"),
+            services);
+        ASSERT_EQ(rec.calls->size(), 1u);
+        const MaskCall& call = rec.calls->front();
+        EXPECT_EQ(F(call.x0) + " " + F(call.y0) + " " + F(call.x1) + " " + F(call.y1),
+                  "8.000 68.000 32.000 92.000");
+        EXPECT_TRUE(HasInOrder(out, {withGroups ? "q\n/SM1 gs\nGROUP 8.000 68.000 32.000 92.000\nq\n"
+                                                : "q\n/SM1 gs\nq\n" + RectPath(10, 90, 30, 70)}));
+    }
 }
 
 TEST(SvgMask, GroupsHoldMaskedAndBoxClippedElements) {
