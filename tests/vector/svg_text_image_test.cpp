@@ -75,14 +75,14 @@ std::string Cp1252(const std::string& utf8) {
 // their glyphs; what neither holds, a four-byte emoji included, is one "?".
 TEST(SvgTextEncoding, WindowsAnsiAsPythonEncodesIt) {
     const std::vector<std::string> texts = {
-        "caf\xC3\xA9",                           // e-acute, two bytes
-        "\xE2\x82\xAC 5",                        // euro sign, three bytes
+        "caf\xC3\xA9",                                          // e-acute, two bytes
+        "\xE2\x82\xAC 5",                                       // euro sign, three bytes
         "\xE2\x80\x9Cq\xE2\x80\x9D \xE2\x80\x98s\xE2\x80\x99",  // curly quotes
-        "a\xE2\x80\x93" "b\xE2\x80\x94" "c\xE2\x80\xA6",        // dashes and ellipsis
+        "a\xE2\x80\x93z\xE2\x80\x94y\xE2\x80\xA6",              // dashes and ellipsis
         "\xC5\xA0\xC5\x92\xC5\xB8\xE2\x84\xA2\xCB\x9C",         // the letters and signs of 0x8A..0x9F
-        "x\xF0\x9F\x98\x80y",                    // emoji, four bytes
-        "\xCE\xA9 \xE4\xB8\xAD",                 // Greek and CJK
-        "\xC2\x80\xC2\xA0\xC3\xBF",              // a C1 control, no-break space, y-diaeresis
+        "x\xF0\x9F\x98\x80y",                                   // emoji, four bytes
+        "\xCE\xA9 \xE4\xB8\xAD",                                // Greek and CJK
+        "\xC2\x80\xC2\xA0\xC3\xBF",                             // a C1 control, no-break space, y-diaeresis
     };
     for (const std::string& text : texts) {
         SCOPED_TRACE(testsupport::ToHex(text));
@@ -101,7 +101,7 @@ TEST(SvgTextEncoding, EscapesAndBytesThatStartNoCharacter) {
         {"line feed and return escaped", "a\nb\rc", "a\\nb\\rc"},
         // A byte that starts no complete sequence is a character of its own.
         {"lone Latin-1 byte", "caf\xE9", "caf\xE9"},
-        {"stray continuation byte", "a\x80" "b", "a\x80" "b"},
+        {"stray continuation byte", "a\x80z", "a\x80z"},
         {"lead byte cut short", "\xE2\x82", "\xE2\x82"},
         {"overlong lead bytes", "\xC0\xAF\xC1", "\xC0\xAF\xC1"},
         {"lead byte beyond F4", "\xF5\x80\x80\x80", "\xF5\x80\x80\x80"},
@@ -119,7 +119,8 @@ TEST(SvgBase64, DecodesWhatPythonEncodes) {
         "import base64, binascii\n"
         "for n in (0, 1, 2, 3, 4, 57, 200):\n"
         "    data = bytes((i * 37 + n) % 256 for i in range(n))\n"
-        "    print(base64.encodebytes(data).decode().replace('\\n', '|') + ' ' + binascii.hexlify(data).decode())\n";
+        "    print(base64.encodebytes(data).decode().replace('\\n', '|') + ' ' + "
+        "binascii.hexlify(data).decode())\n";
     const std::vector<std::string> lines = SplitLines(RunPython(kScript, {}));
     ASSERT_EQ(lines.size(), 7u);
     for (const std::string& line : lines) {
@@ -160,61 +161,88 @@ TEST(SvgTextImageContent, Rows) {
     const std::vector<Row> rows = {
         {"text trimmed at both ends, inner blanks kept",
          Svg("<text x=\"10\" y=\"20\">\n  Hello  World \t</text>"),
-         {"q\n" + base + "0.000 0.000 0.000 rg\nBT\n/F1 16.000 Tf\n1 0 0 -1 10.000 20.000 Tm\n(Hello  World) Tj\nET\nQ\n"}},
+         {"q\n" + base +
+          "0.000 0.000 0.000 rg\nBT\n/F1 16.000 Tf\n1 0 0 -1 10.000 20.000 Tm\n(Hello  World) Tj\nET\nQ\n"}},
         {"inner line feed kept and escaped", Svg("<text>a\n b</text>"), {"(a\\n b) Tj"}},
-        {"tspan text not drawn", Svg("<text x=\"1\" y=\"2\">Out<tspan>In</tspan></text>"), {"(Out) Tj"}, {"In"}},
+        {"tspan text not drawn",
+         Svg("<text x=\"1\" y=\"2\">Out<tspan>In</tspan></text>"),
+         {"(Out) Tj"},
+         {"In"}},
         {"text only in a tspan draws nothing", Svg("<text><tspan>In</tspan></text>"), {}, {"BT", "In"}},
         {"e-acute as one byte, euro as 0x80, emoji as one ?",
-         Svg("<text>\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80</text>"), {"(\xE9\x80?) Tj"}},
+         Svg("<text>\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80</text>"),
+         {"(\xE9\x80?) Tj"}},
         {"parenthesis escaped, tab a blank", Svg("<text>a(b\tc</text>"), {"(a\\(b c) Tj"}},
         {"font-size read", Svg("<text font-size=\"12\">a</text>"), {"/F1 12.000 Tf"}},
         {"font-size 0 gives 16", Svg("<text font-size=\"0\">a</text>"), {"/F1 16.000 Tf"}},
         {"negative font-size gives 16", Svg("<text font-size=\"-4\">a</text>"), {"/F1 16.000 Tf"}},
         {"font-size in style ignored", Svg("<text style=\"font-size:30\">a</text>"), {"/F1 16.000 Tf"}},
         {"font-size with a unit gives 16", Svg("<text font-size=\"12px\">a</text>"), {"/F1 16.000 Tf"}},
-        {"font-size of an ancestor ignored", Svg("<g font-size=\"30\"><text>a</text></g>"), {"/F1 16.000 Tf"}},
+        {"font-size of an ancestor ignored",
+         Svg("<g font-size=\"30\"><text>a</text></g>"),
+         {"/F1 16.000 Tf"}},
         {"fill colour", Svg("<text fill=\"#ff0000\">a</text>"), {"1.000 0.000 0.000 rg\nBT"}},
         {"fill from the parent", Svg("<g fill=\"blue\"><text>a</text></g>"), {"0.000 0.000 1.000 rg\nBT"}},
         {"gradient fill written black",
-         Svg("<defs><linearGradient id=\"g\"/></defs><text fill=\"url(#g)\">a</text>"), {"0.000 0.000 0.000 rg\nBT"}},
+         Svg("<defs><linearGradient id=\"g\"/></defs><text fill=\"url(#g)\">a</text>"),
+         {"0.000 0.000 0.000 rg\nBT"}},
         {"fill none writes nothing", Svg("<text fill=\"none\" x=\"1\">a</text>"), {"q\nQ\n"}, {"BT", "rg"}},
         {"fill none in style writes nothing", Svg("<text style=\"fill:none\">a</text>"), {}, {"BT"}},
         {"fill none inherited writes nothing", Svg("<g fill=\"none\"><text>a</text></g>"), {}, {"BT"}},
         {"no font alias writes nothing", Svg("<text>a</text>"), {}, {"BT"}, ""},
         {"blank text writes nothing", Svg("<text x=\"3\"> \n\t</text>"), {}, {"BT"}},
         {"transform concatenated",
-         Svg("<text transform=\"translate(5 6)\">a</text>"), {"1.000 0.000 0.000 -1.000 5.000 94.000 cm\n"}},
+         Svg("<text transform=\"translate(5 6)\">a</text>"),
+         {"1.000 0.000 0.000 -1.000 5.000 94.000 cm\n"}},
 
         {"image: data URI with a line break in the payload",
          Svg("<image x=\"5\" y=\"7\" width=\"10\" height=\"20\" href=\"data:image/png;base64, AQ\nID \"/>"),
          {"q\n" + base + "10.000 0 0 -20.000 5.000 27.000 cm\n/Im010203 Do\nQ\n"}},
         {"image: xlink:href when href is absent",
-         Svg("<image width=\"1\" height=\"1\" xlink:href=\"data:x;base64,AQID\"/>"), {"/Im010203 Do"}},
+         Svg("<image width=\"1\" height=\"1\" xlink:href=\"data:x;base64,AQID\"/>"),
+         {"/Im010203 Do"}},
         {"image: href before xlink:href",
-         Svg("<image width=\"1\" height=\"1\" href=\"data:x;base64,BAU=\" xlink:href=\"data:x;base64,AQID\"/>"),
+         Svg("<image width=\"1\" height=\"1\" href=\"data:x;base64,BAU=\" "
+             "xlink:href=\"data:x;base64,AQID\"/>"),
          {"/Im0405 Do"}},
         {"image: without width draws nothing",
-         Svg("<image height=\"10\" href=\"data:image/png;base64,AQID\"/>"), {}, {"Do"}},
+         Svg("<image height=\"10\" href=\"data:image/png;base64,AQID\"/>"),
+         {},
+         {"Do"}},
         {"image: width with a unit draws nothing",
-         Svg("<image width=\"10px\" height=\"10\" href=\"data:image/png;base64,AQID\"/>"), {}, {"Do"}},
-        {"image: a file reference draws nothing", Svg("<image width=\"10\" height=\"10\" href=\"pic.png\"/>"),
-         {}, {"Do"}},
+         Svg("<image width=\"10px\" height=\"10\" href=\"data:image/png;base64,AQID\"/>"),
+         {},
+         {"Do"}},
+        {"image: a file reference draws nothing",
+         Svg("<image width=\"10\" height=\"10\" href=\"pic.png\"/>"),
+         {},
+         {"Do"}},
         {"image: a data URI without base64 draws nothing",
-         Svg("<image width=\"10\" height=\"10\" href=\"data:image/svg+xml,AQID\"/>"), {}, {"Do"}},
+         Svg("<image width=\"10\" height=\"10\" href=\"data:image/svg+xml,AQID\"/>"),
+         {},
+         {"Do"}},
         {"image: an empty payload draws nothing",
-         Svg("<image width=\"10\" height=\"10\" href=\"data:image/png;base64,==\"/>"), {}, {"Do"}},
+         Svg("<image width=\"10\" height=\"10\" href=\"data:image/png;base64,==\"/>"),
+         {},
+         {"Do"}},
         {"image: bytes the service rejects draw nothing",
-         Svg("<image width=\"10\" height=\"10\" href=\"data:image/png;base64,AQID\"/>"), {"q\nQ\n"}, {"Do", "cm"},
-         "F1", true},
+         Svg("<image width=\"10\" height=\"10\" href=\"data:image/png;base64,AQID\"/>"),
+         {"q\nQ\n"},
+         {"Do", "cm"},
+         "F1",
+         true},
         {"image: its own opacity ignored",
-         Svg("<image opacity=\"0.5\" style=\"opacity:0.5\" width=\"10\" height=\"10\" href=\"data:x;base64,AQID\"/>"),
-         {"/Im010203 Do"}, {"gs", "GROUP"}},
+         Svg("<image opacity=\"0.5\" style=\"opacity:0.5\" width=\"10\" height=\"10\" "
+             "href=\"data:x;base64,AQID\"/>"),
+         {"/Im010203 Do"},
+         {"gs", "GROUP"}},
         {"image: a group's opacity applies",
          Svg("<g opacity=\"0.5\"><image width=\"10\" height=\"10\" href=\"data:x;base64,AQID\"/></g>"),
          {"GROUP 0.500\n", "/Im010203 Do", "ENDGROUP"}},
         {"a text-only group with opacity has no extent: q, gs, content, Q",
          Svg("<g opacity=\"0.5\"><text>a</text></g>"),
-         {"q\n/GS0.500_0.500_0 gs\nq\n" + base + "0.000 0.000 0.000 rg\nBT\n", "(a) Tj\nET\nQ\nQ\n"}, {"GROUP"}},
+         {"q\n/GS0.500_0.500_0 gs\nq\n" + base + "0.000 0.000 0.000 rg\nBT\n", "(a) Tj\nET\nQ\nQ\n"},
+         {"GROUP"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -246,16 +274,17 @@ TEST(SvgTextImageDocument, TextImagesAndRejectedBytes) {
     const std::string& png = images[0];
     const std::string& jpeg = images[1];
     auto image = [](const std::string& type, const std::string& payload, int x) {
-        return "<image x=\"" + std::to_string(x) + "\" y=\"50\" width=\"12\" height=\"9\" href=\"data:image/" +
-               type + ";base64," + payload + "\"/>";
+        return "<image x=\"" + std::to_string(x) +
+               "\" y=\"50\" width=\"12\" height=\"9\" href=\"data:image/" + type + ";base64," + payload +
+               "\"/>";
     };
-    const std::string svg = Svg(
-        "<text x=\"5\" y=\"20\" font-size=\"8\">caf\xC3\xA9 \xE2\x82\xAC" "5 \xE2\x80\x9Cq\xE2\x80\x9D "
-        "a\xE2\x80\x93" "b \xCE\xA9</text>"
-        "<text x=\"5\" y=\"40\" font-size=\"8\" fill=\"none\">hidden</text>" +
-        image("png", png, 5) + image("png", png, 20) + image("jpeg", jpeg, 35) +
-        "<g><image x=\"50\" y=\"50\" width=\"12\" height=\"9\" href=\"data:image/jpeg;base64,\n" + jpeg +
-        "\n\"/></g>" + image("png", "AAECAwQFBgc=", 65));
+    const std::string svg =
+        Svg("<text x=\"5\" y=\"20\" font-size=\"8\">caf\xC3\xA9 5 \xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D "
+            "a\xE2\x80\x93z \xCE\xA9</text>"
+            "<text x=\"5\" y=\"40\" font-size=\"8\" fill=\"none\">hidden</text>" +
+            image("png", png, 5) + image("png", png, 20) + image("jpeg", jpeg, 35) +
+            "<g><image x=\"50\" y=\"50\" width=\"12\" height=\"9\" href=\"data:image/jpeg;base64,\n" + jpeg +
+            "\n\"/></g>" + image("png", "AAECAwQFBgc=", 65));
 
     testsupport::TempDir dir;
     const std::string path = dir.Path("drawn.pdf");
@@ -276,7 +305,7 @@ TEST(SvgTextImageDocument, TextImagesAndRejectedBytes) {
     const testsupport::ToolResult text = testsupport::RunTool({"pdftotext", "-enc", "UTF-8", path, "-"});
     ASSERT_EQ(text.status, 0) << text.output;
     EXPECT_EQ(testsupport::SqueezeBlanks(text.output),
-              "caf\xC3\xA9 \xE2\x82\xAC" "5 \xE2\x80\x9Cq\xE2\x80\x9D a\xE2\x80\x93" "b ?");
+              "caf\xC3\xA9 5 \xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D a\xE2\x80\x93z ?");
 
     static const char* kImageObjects =
         "import sys, pikepdf\n"

@@ -68,6 +68,7 @@ void TranslateInside(SvgMatrix& m, double x, double y) {
 // The output box of what a writer drew, points only.
 struct MeasuredBox {
     double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    double strokeWidth = 0;  // the widest stroke drawn, output units
     bool Usable() const { return maxX > minX && maxY > minY; }
 };
 
@@ -93,8 +94,9 @@ struct MeasuredBox {
     writer();
 
     std::string captured = std::move(conv.outContent);
-    box = {conv.measuredMinX, conv.measuredMinY, conv.measuredMaxX, conv.measuredMaxY};
-    const double strokeWidth = conv.measuredStrokeWidth;
+    box = {conv.measuredMinX, conv.measuredMinY, conv.measuredMaxX, conv.measuredMaxY,
+           conv.measuredStrokeWidth};
+    const double strokeWidth = box.strokeWidth;
     conv.outContent = std::move(saved);
     conv.measureOn = savedOn;
     conv.measuredMinX = savedMinX;
@@ -206,8 +208,13 @@ void SvgConverter::RenderWithMask(int maskIndex, const std::string& maskId, cons
     double ax = 0, ay = 0, bx = 0, by = 0;
     SvgMapPoint(regionMatrix, x, y, ax, ay);
     SvgMapPoint(regionMatrix, x + width, y + height, bx, by);
-    const double loX = std::max(box.minX, std::min(ax, bx)), loY = std::max(box.minY, std::min(ay, by));
-    const double hiX = std::min(box.maxX, std::max(ax, bx)), hiY = std::min(box.maxY, std::max(ay, by));
+    // The painted area: the points' box and half the widest stroke around
+    // it, so that a mask region does not cut strokes the element draws.
+    const double half = 0.5 * box.strokeWidth;
+    const double areaX0 = box.minX - half, areaY0 = box.minY - half;
+    const double areaX1 = box.maxX + half, areaY1 = box.maxY + half;
+    const double loX = std::max(areaX0, std::min(ax, bx)), loY = std::max(areaY0, std::min(ay, by));
+    const double hiX = std::min(areaX1, std::max(ax, bx)), hiY = std::min(areaY1, std::max(ay, by));
     if (!(hiX > loX) || !(hiY > loY)) {
         outContent += drawn;
         return;
@@ -240,8 +247,13 @@ void SvgConverter::RenderWithMask(int maskIndex, const std::string& maskId, cons
         outContent += drawn;
         return;
     }
+    // A soft mask in the graphics state applies to each painting operator
+    // alone, so overlapping parts of the element would each be masked and
+    // show through each other: the element is painted as one group.
+    std::string group;
+    if (services.groupService) group = services.groupService(drawn, areaX0, areaY0, areaX1, areaY1, 1, 0);
     outContent += "q\n/" + name + " gs\n";
-    outContent += drawn;
+    outContent += group.empty() ? drawn : group;
     outContent += "Q\n";
 }
 

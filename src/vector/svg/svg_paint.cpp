@@ -262,8 +262,33 @@ std::string SvgConverter::ResolveGradientAlias(const std::string& id, double x0,
         coords.push_back(ClampContentNumber(oy));
     };
     if (!radial) {
-        push(GradLen(chain, "x1", 0, p), GradLen(chain, "y1", 0, p));
-        push(GradLen(chain, "x2", p, p), GradLen(chain, "y2", 0, p));
+        const double gx1 = GradLen(chain, "x1", 0, p), gy1 = GradLen(chain, "y1", 0, p);
+        const double gx2 = GradLen(chain, "x2", p, p), gy2 = GradLen(chain, "y2", 0, p);
+        push(gx1, gy1);
+        push(gx2, gy2);
+        // The lines of equal colour are perpendicular to the gradient vector
+        // in gradient space; a map that skews or scales unevenly (a bounding
+        // box that is not square, a rotated box gradient) turns them. The
+        // position along the gradient stays an affine function of the output
+        // point, so an axial shading whose end is placed along that
+        // function's slope gives the same colours: the second point is
+        // M(x1, y1) + s / |s|^2, with s = A^-T (x2 - x1, y2 - y1) / |d|^2 and
+        // A the linear part of M. Maps that keep angles give M(x2, y2) again.
+        const double dx = gx2 - gx1, dy = gy2 - gy1, d2 = dx * dx + dy * dy;
+        const double det = m[0] * m[3] - m[1] * m[2];
+        if (d2 > 0 && std::isfinite(det) && std::fabs(det) > 1e-12) {
+            // A^-T applied to (dx, dy), with (x, y) -> (a x + c y, b x + d y).
+            const double sx = (m[3] * dx - m[1] * dy) / det / d2;
+            const double sy = (-m[2] * dx + m[0] * dy) / det / d2;
+            const double s2 = sx * sx + sy * sy;
+            double ox = 0, oy = 0;
+            SvgMapPoint(m, gx1, gy1, ox, oy);
+            const double ex = ox + sx / s2, ey = oy + sy / s2;
+            if (s2 > 0 && std::isfinite(ex) && std::isfinite(ey)) {
+                coords[2] = ClampContentNumber(ex);
+                coords[3] = ClampContentNumber(ey);
+            }
+        }
     } else {
         const double cx = GradLen(chain, "cx", 0.5 * p, p);
         const double cy = GradLen(chain, "cy", 0.5 * p, p);
@@ -381,6 +406,13 @@ std::string SvgConverter::ResolvePatternAlias(const std::string& id, double x0, 
     // Indexes, not a reference: the walk below must not depend on the list.
     const std::vector<int> kids = nodes[static_cast<size_t>(root)].childIndexes;
 
+    // The tiles paint only inside the shape's own outline, which is already
+    // measured: their points belong to no drawn box. Shapes in the tiles
+    // track their own markers, so the outline's vertex list is kept aside.
+    const bool savedMeasureOn = measureOn, savedTracking = markerTrackingOn;
+    std::vector<MarkerVert> savedVertices = std::move(markerVertices);
+    measureOn = false;
+    markerTrackingOn = false;
     std::string cell;
     {
         const ServerChainEntry entry(serverChain, id);
@@ -399,6 +431,9 @@ std::string SvgConverter::ResolvePatternAlias(const std::string& id, double x0, 
             }
         }
     }
+    measureOn = savedMeasureOn;
+    markerTrackingOn = savedTracking;
+    markerVertices = std::move(savedVertices);
 
     const double cellWidth = ClampContentNumber(std::max(smaxX, 1.0) + extentX);
     const double cellHeight = ClampContentNumber(std::max(smaxY, 1.0) + extentY);
