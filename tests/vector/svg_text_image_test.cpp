@@ -290,6 +290,8 @@ TEST(SvgTextImageDocument, TextImagesAndRejectedBytes) {
     const std::string path = dir.Path("drawn.pdf");
     {
         testsupport::PdfHandle pdf(testsupport::Start::kPage, path);
+        // Lossless, so that the PNG is told apart from the JPEG, which passes through.
+        ASSERT_EQ(pdfSetCompressionFilter(pdf.h, ZORVA_FILTER_FLATE), -1);
         ASSERT_EQ(pdfInsertSVGEx(pdf.h, reinterpret_cast<const uint8_t*>(svg.data()),
                                  static_cast<uint32_t>(svg.size()), 0, 0, 400, 400),
                   -1)
@@ -315,10 +317,6 @@ TEST(SvgTextImageDocument, TextImagesAndRejectedBytes) {
         "        print(int(obj.Width), int(obj.Height), str(obj.get('/Filter')))\n";
     std::vector<std::string> listed = SplitLines(RunPython(kImageObjects, {path}));
     std::sort(listed.begin(), listed.end());
-    ASSERT_EQ(listed.size(), 2u) << "one image object per distinct image";
-    EXPECT_EQ(listed[0].rfind("4 3 ", 0), 0u) << listed[0];
-    EXPECT_EQ(listed[1].rfind("4 3 ", 0), 0u) << listed[1];
-    EXPECT_TRUE(listed[0].find("/DCTDecode") != std::string::npos ||
-                listed[1].find("/DCTDecode") != std::string::npos)
-        << "the JPEG passes through";
+    EXPECT_EQ(listed, (std::vector<std::string>{"4 3 /DCTDecode", "4 3 /FlateDecode"}))
+        << "one image object per distinct image";
 }
