@@ -320,3 +320,47 @@ TEST(SvgTextImageDocument, TextImagesAndRejectedBytes) {
     EXPECT_EQ(listed, (std::vector<std::string>{"4 3 /DCTDecode", "4 3 /FlateDecode"}))
         << "one image object per distinct image";
 }
+
+// A pattern draws its content once per tile, and here fills two shapes: the
+// image in it is still stored once.
+TEST(SvgTextImageDocument, AnImageInAPatternIsStoredOnce) {
+    static const char* kPng =
+        "import io, base64\n"
+        "from PIL import Image\n"
+        "buf = io.BytesIO()\n"
+        "Image.new('RGB', (2, 2), (10, 120, 200)).save(buf, 'PNG')\n"
+        "print(base64.b64encode(buf.getvalue()).decode())\n";
+    const std::vector<std::string> png = SplitLines(RunPython(kPng, {}));
+    ASSERT_EQ(png.size(), 1u);
+    const std::string svg =
+        Svg("<defs><pattern id=\"p\" patternUnits=\"userSpaceOnUse\" width=\"10\" height=\"10\">"
+            "<image width=\"8\" height=\"8\" href=\"data:image/png;base64," +
+            png[0] +
+            "\"/></pattern></defs>"
+            "<rect width=\"100\" height=\"50\" fill=\"url(#p)\"/>"
+            "<circle cx=\"50\" cy=\"75\" r=\"20\" fill=\"url(#p)\"/>");
+    testsupport::TempDir dir;
+    const std::string path = dir.Path("pattern.pdf");
+    {
+        testsupport::PdfHandle pdf(testsupport::Start::kPage, path);
+        ASSERT_EQ(pdfInsertSVGEx(pdf.h, reinterpret_cast<const uint8_t*>(svg.data()),
+                                 static_cast<uint32_t>(svg.size()), 0, 0, 200, 200),
+                  -1)
+            << pdfGetErrorMessage(pdf.h);
+        EXPECT_EQ(pdfEndPage(pdf.h), -1);
+        ASSERT_EQ(pdfCloseFile(pdf.h), -1) << pdfGetErrorMessage(pdf.h);
+    }
+    std::string report;
+    EXPECT_TRUE(testsupport::QpdfCheckClean(path, &report)) << report;
+    static const char* kCount =
+        "import sys, pikepdf\n"
+        "doc = pikepdf.open(sys.argv[1])\n"
+        "images = [o for o in doc.objects if isinstance(o, pikepdf.Stream) and o.get('/Subtype') == "
+        "'/Image']\n"
+        "patterns = [o for o in doc.objects if isinstance(o, pikepdf.Stream) and o.get('/PatternType') == "
+        "1]\n"
+        "print(len(images), len(patterns))\n";
+    const std::vector<std::string> counted = SplitLines(RunPython(kCount, {path}));
+    ASSERT_EQ(counted.size(), 1u);
+    EXPECT_EQ(counted[0], "1 2") << "images, tiling patterns";
+}
