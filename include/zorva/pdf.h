@@ -1700,8 +1700,9 @@ ZORVA_API int32_t pdfReverseImage(void* pdf, int32_t reset);
    Below the document opacity (pdfSetOpacity) a drawing starts with a
    graphics state of that opacity, which stays for what follows, and its
    own alphas are multiplied by it. A drawing stops after 1,000,000
-   elements: it still succeeds and reports "<Operation>: The drawing was cut
-   after 1000000 elements!" (code 1, ZORVA_ERRFLAG_FILE).
+   elements or 128 MiB of content: it still succeeds and reports
+   "<Operation>: The drawing was cut after 1000000 elements or 128 MiB of
+   content!" (code 1, ZORVA_ERRFLAG_FILE).
    Failures report "<Operation>: <reason>": a null path or buffer error 50;
    a buffer length of 0, or x, y, width or height not finite or beyond
    +-1e8, error 15; no surface error 19; an unknown or deleted SVG handle

@@ -74,7 +74,8 @@ int32_t Draw(TRuzuvAduDoc& doc, std::string_view op, const std::string& svg, dou
     // The drawing stands, only its tail is missing: success with a report.
     if (cut)
         Refuse(doc, kErrGeneral, kErrClassFile, op,
-               "The drawing was cut after " + std::to_string(kMaxSvgElements) + " elements!");
+               "The drawing was cut after " + std::to_string(kMaxSvgElements) + " elements or " +
+                   std::to_string(kMaxSvgContentBytes >> 20) + " MiB of content!");
     return -1;
 }
 

@@ -323,7 +323,7 @@ TEST(SvgExports, ElementBudgetCutIsReported) {
     svg += "</defs><use xlink:href='#a7'/></svg>";
     PdfHandle pdf(Start::kPage);
     EXPECT_EQ(InsertBuffer(pdf.h, svg, 0, 0, 10, 10), -1);
-    testsupport::ExpectOnlyReport(pdf.h, "InsertSVGEx: The drawing was cut after 1000000 elements!", 1, kFile);
+    testsupport::ExpectOnlyReport(pdf.h, "InsertSVGEx: The drawing was cut after 1000000 elements or 128 MiB of content!", 1, kFile);
 }
 
 // On an A4 portrait page turned by -90 degrees the host sees 842 x 595.

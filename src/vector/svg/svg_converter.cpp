@@ -10,7 +10,16 @@
 
 namespace zorva {
 
-void SvgConverter::AppendNum(double v) { outContent += FloatToFixedInv(ClampContentNumber(v), 3); }
+bool SvgConverter::BudgetSpent() {
+    if (elementCount >= kMaxSvgElements || writtenBytes > kMaxSvgContentBytes) elementBudgetCut = true;
+    return elementBudgetCut;
+}
+
+void SvgConverter::AppendNum(double v) {
+    const std::string text = FloatToFixedInv(ClampContentNumber(v), 3);
+    writtenBytes += static_cast<int64_t>(text.size());
+    outContent += text;
+}
 
 void SvgConverter::AppendPoint(const SvgMatrix& ctm, double x, double y) {
     double ox = 0, oy = 0;
@@ -126,6 +135,7 @@ bool SvgConverter::Run(const std::string& svg, double x, double y, double width,
     trackX = trackY = 0;
     renderDepth = 0;
     elementCount = 0;
+    writtenBytes = 0;
     elementBudgetCut = false;
     outContent.clear();
 

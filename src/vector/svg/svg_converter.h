@@ -40,6 +40,9 @@ inline constexpr int kMaxSvgDepth = 256;
 // Elements one conversion renders at most (markers, pattern tiles and mask
 // content included); "use" of "use" would otherwise expand exponentially.
 inline constexpr int64_t kMaxSvgElements = 1000000;
+// Content bytes one conversion writes at most: markers of markers stay within
+// the element budget yet can each repeat a long outline.
+inline constexpr int64_t kMaxSvgContentBytes = int64_t{128} << 20;
 
 // The inherited style state, copied on every step down the tree.
 struct TSt {
@@ -109,6 +112,7 @@ struct SvgConverter {
     // Guards of the recursive walk.
     int renderDepth = 0;
     int64_t elementCount = 0;
+    int64_t writtenBytes = 0;  // number text written, which is most of the content
     bool elementBudgetCut = false;
     // Ids of the patterns and masks whose content is being rendered: a
     // reference to one of them from inside is unusable, as a "use" cycle is.
@@ -122,6 +126,10 @@ struct SvgConverter {
 
     // ---- values (svg_values.cpp)
     static SvgMatrix ParseTransform(std::string_view text);
+
+    // True, and the drawing marked as cut, once the element or content
+    // budget is spent: nothing more is drawn.
+    bool BudgetSpent();
 
     // ---- number output shared by every writer: clamped, three decimals.
     void AppendNum(double v);

@@ -191,10 +191,7 @@ struct Box {
 void SvgConverter::RenderElement(int index, TSt state) {
     if (index < 0 || static_cast<size_t>(index) >= nodes.size()) return;
     if (renderDepth >= kMaxSvgDepth) return;
-    if (elementCount >= kMaxSvgElements) {
-        elementBudgetCut = true;
-        return;
-    }
+    if (BudgetSpent()) return;
     const SvgNode& node = nodes[static_cast<size_t>(index)];
     if (IsSvgDefTag(node.tagName)) return;
     ++elementCount;

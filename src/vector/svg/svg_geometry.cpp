@@ -229,7 +229,7 @@ void SvgConverter::EmitPath(const SvgMatrix& ctm, std::string_view d, double& mi
     bool boxSet = false;
     minX = minY = maxX = maxY = 0;
     size_t t = 0, n = 0;
-    while (t < tokens.size()) {
+    while (t < tokens.size() && !BudgetSpent()) {
         const bool letter = tokens[t] != 0;
         if (letter) cmd = tokens[t];
         const int count = PathNumberCount(cmd);
