@@ -298,10 +298,7 @@ void SvgConverter::EmitClipChildGeometry(int index, const SvgMatrix& matrix, boo
     if (IsSvgDefTag(tag)) return;
     // Clip outlines count against the element budget like any drawn element:
     // "g" and "use" fan out as they do outside clip paths.
-    if (elementCount >= kMaxSvgElements) {
-        elementBudgetCut = true;
-        return;
-    }
+    if (BudgetSpent()) return;
     ++elementCount;
 
     SvgMatrix m = matrix;
