@@ -33,13 +33,13 @@ def problems(root):
                 where = f"{os.path.relpath(path, root)}:{number}"
                 if name == "zorva.h" or name.startswith("zorva/"):
                     continue
-                if quoted and "/" not in name and os.path.exists(os.path.join(folder, name)):
+                if quoted and "/" not in name and os.path.isfile(os.path.join(folder, name)):
                     if folder == capi:
                         continue  # a helper beside the test, checked on its own
                     name = "support/" + name
-                if os.path.exists(os.path.join(root, "src", name)):
+                if os.path.isfile(os.path.join(root, "src", name)):
                     out.append(f"{where}: includes the library's own header {name}")
-                elif name.startswith("support/") and os.path.exists(os.path.join(tests, name)):
+                elif name.startswith("support/") and os.path.isfile(os.path.join(tests, name)):
                     if name not in checked and name not in seen:
                         sub = reason(os.path.join(tests, name), os.path.join(tests, "support"), seen | {name})
                         checked[name] = sub[0] if sub else ""
@@ -59,11 +59,14 @@ def self_check():
     """The rule itself on a scratch tree: one clean file, one of each kind of breach."""
     files = {
         "src/document/doc.h": "",
+        # A library folder named like a standard header does not make the
+        # standard header the library's.
+        "src/vector/svg/x.h": "",
         "tests/support/ok.h": "#include <string>\n#include \"zorva.h\"\n",
         "tests/support/inner.h": '#include "deeper.h"\n',
         "tests/support/deeper.h": '#include "document/doc.h"\n',
         "tests/capi/helper.h": "#include <new>\n",
-        "tests/capi/good_test.cpp": '#include <gtest/gtest.h>\n#include "helper.h"\n#include "support/ok.h"\n'
+        "tests/capi/good_test.cpp": '#include <gtest/gtest.h>\n#include <vector>\n#include "helper.h"\n#include "support/ok.h"\n'
         '#include "zorva/pdf.h"\n',
         "tests/capi/bad_test.cpp": '#include "support/ok.h"\n#include "document/doc.h"\n'
         '#include <document/doc.h>\n#include "support/inner.h"\n#include "text/x.h"\n',
