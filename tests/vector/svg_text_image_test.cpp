@@ -197,7 +197,7 @@ TEST(SvgTextImageContent, Rows) {
 
         {"image: data URI with a line break in the payload",
          Svg("<image x=\"5\" y=\"7\" width=\"10\" height=\"20\" href=\"data:image/png;base64, AQ\nID \"/>"),
-         {"q\n" + base + "10.000 0 0 -20.000 5.000 27.000 cm\n/Im010203 Do\nQ\n"}},
+         {"q\n" + base + "10.000 0 0 -20.000 5.000 27.000 cm\n0 0 1 1 re W n\n/Im010203 Do\nQ\n"}},
         {"image: xlink:href when href is absent",
          Svg("<image width=\"1\" height=\"1\" xlink:href=\"data:x;base64,AQID\"/>"),
          {"/Im010203 Do"}},

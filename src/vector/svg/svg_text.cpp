@@ -196,7 +196,9 @@ void SvgConverter::RenderImage(int index, const TSt& inherited) {
         AppendNum(x);
         outContent += ' ';
         AppendNum(y + h);
-        outContent += " cm\n/";
+        // The unit square as clip: some readers paint an image a device
+        // pixel past its right and bottom edges, SVG readers never do.
+        outContent += " cm\n0 0 1 1 re W n\n/";
         outContent += name;
         outContent += " Do\n";
         if (measureOn) {
