@@ -173,6 +173,7 @@ struct SvgConverter {
 
     // ---- path geometry and markers (svg_geometry.cpp)
     void MeasurePoint(double outX, double outY);
+    void WritePathPoint(const SvgMatrix& ctm, double x, double y);  // mapped, measured, written
     void MoveTo(const SvgMatrix& ctm, double x, double y);
     void LineTo(const SvgMatrix& ctm, double x, double y);
     void CurveTo(const SvgMatrix& ctm, double x1, double y1, double x2, double y2, double x3, double y3);

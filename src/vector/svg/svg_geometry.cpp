@@ -62,20 +62,25 @@ void SvgConverter::MeasurePoint(double outX, double outY) {
     measuredMaxY = std::max(measuredMaxY, outY);
 }
 
-void SvgConverter::MoveTo(const SvgMatrix& ctm, double x, double y) {
+// Maps a point once, widens the measured box by it and writes it.
+void SvgConverter::WritePathPoint(const SvgMatrix& ctm, double x, double y) {
     double ox = 0, oy = 0;
     SvgMapPoint(ctm, x, y, ox, oy);
     MeasurePoint(ox, oy);
-    AppendPoint(ctm, x, y);
+    AppendNum(ox);
+    outContent += ' ';
+    AppendNum(oy);
+    outContent += ' ';
+}
+
+void SvgConverter::MoveTo(const SvgMatrix& ctm, double x, double y) {
+    WritePathPoint(ctm, x, y);
     outContent += "m\n";
     TrackMoveTo(x, y);
 }
 
 void SvgConverter::LineTo(const SvgMatrix& ctm, double x, double y) {
-    double ox = 0, oy = 0;
-    SvgMapPoint(ctm, x, y, ox, oy);
-    MeasurePoint(ox, oy);
-    AppendPoint(ctm, x, y);
+    WritePathPoint(ctm, x, y);
     outContent += "l\n";
     TrackLineTo(x, y);
 }
@@ -83,12 +88,7 @@ void SvgConverter::LineTo(const SvgMatrix& ctm, double x, double y) {
 void SvgConverter::CurveTo(const SvgMatrix& ctm, double x1, double y1, double x2, double y2, double x3,
                            double y3) {
     const double pts[6] = {x1, y1, x2, y2, x3, y3};
-    for (int i = 0; i < 6; i += 2) {
-        double ox = 0, oy = 0;
-        SvgMapPoint(ctm, pts[i], pts[i + 1], ox, oy);
-        MeasurePoint(ox, oy);
-        AppendPoint(ctm, pts[i], pts[i + 1]);
-    }
+    for (int i = 0; i < 6; i += 2) WritePathPoint(ctm, pts[i], pts[i + 1]);
     outContent += "c\n";
 
     if (markerTrackingOn) {
