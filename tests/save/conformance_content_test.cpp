@@ -12,9 +12,11 @@
 
 #include "support/doc_fixture.h"
 #include "support/oracle.h"
+#include "support/pdf_fixtures.h"
 #include "zorva.h"
 
 using testsupport::RunTool;
+using testsupport::ViolationCodes;
 
 namespace {
 
@@ -23,15 +25,6 @@ const std::string kChecker = std::string(ZORVA_SOURCE_DIR) + "/tests/save/xmp_ch
 std::string Message(void* pdf) {
     const char* m = pdfGetErrorMessage(pdf);
     return m ? m : "";
-}
-
-std::vector<int32_t> ViolationCodes(void* pdf) {
-    std::vector<int32_t> codes;
-    int32_t code = 0;
-    char text[256];
-    for (int32_t i = 0; pdfGetConformanceViolationA(pdf, i, &code, text, sizeof text) == -1; ++i)
-        codes.push_back(code);
-    return codes;
 }
 
 void Box(void* pdf) {

@@ -60,4 +60,14 @@ inline std::string WriteEngineFile(const std::string& path) {
     return ReadFile(path);
 }
 
+// The codes of the conformance violations the last check or save found.
+inline std::vector<int32_t> ViolationCodes(void* pdf) {
+    std::vector<int32_t> codes;
+    int32_t code = 0;
+    char text[256];
+    for (int32_t i = 0; pdfGetConformanceViolationA(pdf, i, &code, text, sizeof text) == -1; ++i)
+        codes.push_back(code);
+    return codes;
+}
+
 }  // namespace testsupport

@@ -13,24 +13,17 @@
 #include "support/doc_access.h"
 #include "support/doc_fixture.h"
 #include "support/oracle.h"
+#include "support/pdf_fixtures.h"
 #include "zorva.h"
 
 namespace {
 
 using testsupport::PdfHandle;
 using testsupport::RunTool;
+using testsupport::ViolationCodes;
 using testsupport::Start;
 
 const uint16_t* U16(const char16_t* text) { return reinterpret_cast<const uint16_t*>(text); }
-
-std::vector<int32_t> ViolationCodes(void* pdf) {
-    std::vector<int32_t> codes;
-    int32_t code = 0;
-    char text[256];
-    for (int32_t i = 0; pdfGetConformanceViolationA(pdf, i, &code, text, sizeof text) == -1; ++i)
-        codes.push_back(code);
-    return codes;
-}
 
 // The page's XObject names and, per name, its /Subtype and stream bytes.
 const char* const kListXObjects = R"(
