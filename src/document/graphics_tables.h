@@ -46,6 +46,8 @@ struct PatternEntry {
     uint32_t lineColor = 0;
     uint32_t background = kNoBackground;
     int32_t shadingHandle = 0;
+    // Shading patterns: pattern space to the default space of the page.
+    std::array<double, 6> matrix{1, 0, 0, 1, 0, 0};
 };
 
 struct TemplateEntry {

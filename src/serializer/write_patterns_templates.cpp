@@ -102,6 +102,8 @@ void DocSerializer::WritePatterns() {
             d->Put("PatternType", PdfInt(2));
             const int32_t sh = doc_.Part<GraphicsResources>().FindShByHandle(p.shadingHandle);
             if (sh >= 0) d->Put("Shading", PdfRef(shadingNums_[sh], 0));
+            if (p.matrix != std::array<double, 6>{1, 0, 0, 1, 0, 0})
+                d->Put("Matrix", Reals({p.matrix[0], p.matrix[1], p.matrix[2], p.matrix[3], p.matrix[4], p.matrix[5]}));
             WriteObj(patternNums_[i], d);
             continue;
         }

@@ -43,10 +43,14 @@ struct Log {
             text += "gs " + F(fa) + " " + F(sa) + " " + std::to_string(blend) + "\n";
             return Name("GS");
         };
-        s.shadingService = [this](bool radial, const std::vector<double>& coords, uint32_t c1, uint32_t c2,
-                                  bool e1, bool e2) {
+        s.shadingService = [this](bool radial, const std::vector<double>& coords, const std::array<double, 6>& m,
+                                  uint32_t c1, uint32_t c2, bool e1, bool e2) {
             text += std::string("shading ") + (radial ? "radial" : "axial");
             for (double c : coords) text += " " + F(c);
+            if (m != std::array<double, 6>{1, 0, 0, 1, 0, 0}) {
+                text += " matrix";
+                for (double v : m) text += " " + F(v);
+            }
             text += " colours " + Hex6(c1) + " " + Hex6(c2) + " extend " + (e1 ? "1" : "0") + (e2 ? "1" : "0") +
                     "\n";
             return Name("SH");

@@ -366,11 +366,11 @@ TEST(SvgExports, BoundServicesAnswerAsTheDocumentAllows) {
     EXPECT_TRUE(c.extGStateService(std::numeric_limits<double>::quiet_NaN(), 1, 0).empty());
 
     // Too few coordinates register nothing.
-    EXPECT_TRUE(c.shadingService(true, {0, 0, 0, 10, 10}, 0, 0xFF, false, false).empty());
-    EXPECT_TRUE(c.shadingService(false, {0, 0, 10}, 0, 0xFF, false, false).empty());
+    EXPECT_TRUE(c.shadingService(true, {0, 0, 0, 10, 10}, {1, 0, 0, 1, 0, 0}, 0, 0xFF, false, false).empty());
+    EXPECT_TRUE(c.shadingService(false, {0, 0, 10}, {1, 0, 0, 1, 0, 0}, 0, 0xFF, false, false).empty());
     EXPECT_TRUE(g.shadings.empty());
     EXPECT_TRUE(g.patterns.empty());
-    const std::string pattern = c.shadingService(false, {0, 0, 10, 0}, 0, 0xFF, false, false);
+    const std::string pattern = c.shadingService(false, {0, 0, 10, 0}, {1, 0, 0, 1, 0, 0}, 0, 0xFF, false, false);
     EXPECT_EQ(pattern, "Pt1");
     ASSERT_EQ(g.shadings.size(), 1u);
     ASSERT_EQ(g.patterns.size(), 1u);

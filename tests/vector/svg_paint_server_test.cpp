@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,6 +25,7 @@ constexpr uint32_t kBlack = 0;
 struct ShadingCall {
     bool radial = false;
     std::vector<double> coords;
+    std::array<double, 6> matrix{};
     uint32_t color1 = 0, color2 = 0;
     bool extendStart = false, extendEnd = false;
 };
@@ -45,9 +48,9 @@ struct Recorder {
 
     SvgResourceCallbacks Services() {
         SvgResourceCallbacks s;
-        s.shadingService = [this](bool radial, const std::vector<double>& coords, uint32_t c1, uint32_t c2,
-                                  bool e1, bool e2) {
-            shadings.push_back({radial, coords, c1, c2, e1, e2});
+        s.shadingService = [this](bool radial, const std::vector<double>& coords, const std::array<double, 6>& m,
+                                  uint32_t c1, uint32_t c2, bool e1, bool e2) {
+            shadings.push_back({radial, coords, m, c1, c2, e1, e2});
             return "SH" + std::to_string(shadings.size());
         };
         s.tilingService = [this](const std::string& content, double w, double h) {
@@ -81,6 +84,18 @@ size_t Count(const std::string& text, const std::string& what) {
 void ExpectCoords(const std::vector<double>& got, const std::vector<double>& want) {
     ASSERT_EQ(got.size(), want.size());
     for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-6) << "coordinate " << i;
+}
+
+// A radial call's focus, 0, centre and radius as they land on the output,
+// for maps that keep circles round.
+std::vector<double> OutputCircles(const ShadingCall& s) {
+    if (s.coords.size() != 6) return s.coords;
+    const auto& m = s.matrix;
+    auto map = [&m](double x, double y) { return std::array<double, 2>{m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]}; };
+    const auto f = map(s.coords[0], s.coords[1]);
+    const auto c = map(s.coords[3], s.coords[4]);
+    const double scale = std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2]));
+    return {f[0], f[1], s.coords[2] * scale, c[0], c[1], s.coords[5] * scale};
 }
 
 const char kRedBlueStops[] = "<stop offset=\"0\" stop-color=\"red\"/><stop offset=\"1\" stop-color=\"blue\"/>";
@@ -249,7 +264,24 @@ TEST(SvgPaintServer, RadialGradientCoordinates) {
         r.Convert("<defs>" + c.gradient + "</defs><rect width=\"100\" height=\"100\" fill=\"url(#g)\"/>");
         ASSERT_EQ(r.shadings.size(), 1u);
         EXPECT_TRUE(r.shadings[0].radial);
-        ExpectCoords(r.shadings[0].coords, c.coords);
+        ExpectCoords(OutputCircles(r.shadings[0]), c.coords);
+    }
+}
+
+TEST(SvgPaintServer, RadialGradientOverAnUnevenBoxIsAnEllipse) {
+    Recorder r;
+    r.Convert("<defs><radialGradient id=\"g\">" + std::string(kRedBlueStops) +
+              "</radialGradient></defs><rect x=\"0\" y=\"25\" width=\"100\" height=\"50\" fill=\"url(#g)\"/>");
+    ASSERT_EQ(r.shadings.size(), 1u);
+    const ShadingCall& s = r.shadings[0];
+    ASSERT_EQ(s.coords.size(), 6u);
+    // The circle's centre and the ends of two perpendicular radii land on
+    // the ellipse inscribed in the box (y up, page height 100).
+    const double cx = s.coords[3], cy = s.coords[4], radius = s.coords[5];
+    const double points[][4] = {{cx, cy, 50, 50}, {cx + radius, cy, 100, 50}, {cx, cy + radius, 50, 25}};
+    for (const auto& p : points) {
+        EXPECT_NEAR(s.matrix[0] * p[0] + s.matrix[2] * p[1] + s.matrix[4], p[2], 1e-6);
+        EXPECT_NEAR(s.matrix[1] * p[0] + s.matrix[3] * p[1] + s.matrix[5], p[3], 1e-6);
     }
 }
 

@@ -5,6 +5,7 @@
 // that paints the group. An empty callback or an empty result means the
 // resource is unavailable and the element is drawn without it.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -18,8 +19,9 @@ struct SvgResourceCallbacks {
     std::function<std::string(const std::string& content, double x0, double y0, double x1, double y1,
                               double opacity, int32_t blend)>
         groupService;
-    std::function<std::string(bool radial, const std::vector<double>& coords, uint32_t color1,
-                              uint32_t color2, bool extendStart, bool extendEnd)>
+    // coords are in the space the pattern matrix maps to the output.
+    std::function<std::string(bool radial, const std::vector<double>& coords, const std::array<double, 6>& matrix,
+                              uint32_t color1, uint32_t color2, bool extendStart, bool extendEnd)>
         shadingService;
     std::function<std::string(const std::string& content, double cellWidth, double cellHeight)>
         tilingService;

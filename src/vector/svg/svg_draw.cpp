@@ -75,9 +75,9 @@ SvgResourceCallbacks SvgDocServices::Bind() {
                             double opacity, int32_t blend) {
         return Group(content, x0, y0, x1, y1, opacity, blend);
     };
-    c.shadingService = [this](bool radial, const std::vector<double>& coords, uint32_t color1, uint32_t color2,
-                              bool extendStart, bool extendEnd) {
-        return Shading(radial, coords, color1, color2, extendStart, extendEnd);
+    c.shadingService = [this](bool radial, const std::vector<double>& coords, const std::array<double, 6>& matrix,
+                              uint32_t color1, uint32_t color2, bool extendStart, bool extendEnd) {
+        return Shading(radial, coords, matrix, color1, color2, extendStart, extendEnd);
     };
     c.tilingService = [this](const std::string& content, double cellWidth, double cellHeight) {
         return Tiling(content, cellWidth, cellHeight);
@@ -154,8 +154,9 @@ std::string SvgDocServices::Group(const std::string& content, double x0, double 
     return "q\n/" + state + " gs\n/" + alias + " Do\nQ\n";
 }
 
-std::string SvgDocServices::Shading(bool radial, const std::vector<double>& coords, uint32_t color1,
-                                    uint32_t color2, bool extendStart, bool extendEnd) {
+std::string SvgDocServices::Shading(bool radial, const std::vector<double>& coords,
+                                    const std::array<double, 6>& matrix, uint32_t color1, uint32_t color2,
+                                    bool extendStart, bool extendEnd) {
     if (coords.size() < (radial ? 6u : 4u)) return {};
     GraphicsResources& resources = doc_.Part<GraphicsResources>();
     GraphicsTables& g = resources.graphics;
@@ -166,6 +167,7 @@ std::string SvgDocServices::Shading(bool radial, const std::vector<double>& coor
     pattern.handle = g.nextPattern > 0 ? g.nextPattern : 1;
     pattern.alias = resources.NextFreePatternAlias(pattern.handle);
     pattern.shadingHandle = shading.handle;
+    pattern.matrix = matrix;
     g.nextPattern = CheckedAdd(pattern.handle, 1);
     const std::string alias = pattern.alias;
     g.patterns.push_back(std::move(pattern));

@@ -31,8 +31,8 @@ public:
     std::string Image(const std::string& bytes);
     std::string Group(const std::string& content, double x0, double y0, double x1, double y1, double opacity,
                       int32_t blend);
-    std::string Shading(bool radial, const std::vector<double>& coords, uint32_t color1, uint32_t color2,
-                        bool extendStart, bool extendEnd);
+    std::string Shading(bool radial, const std::vector<double>& coords, const std::array<double, 6>& matrix,
+                        uint32_t color1, uint32_t color2, bool extendStart, bool extendEnd);
     std::string Tiling(const std::string& content, double cellWidth, double cellHeight);
     std::string SoftMask(const std::string& content, double x0, double y0, double x1, double y1);
 

@@ -255,6 +255,7 @@ std::string SvgConverter::ResolveGradientAlias(const std::string& id, double x0,
     const uint32_t color2 = PackedColor(stops.back());
 
     std::vector<double> coords;
+    SvgMatrix matrix = kSvgIdentity;
     auto push = [&coords, &m](double x, double y) {
         double ox = 0, oy = 0;
         SvgMapPoint(m, x, y, ox, oy);
@@ -296,16 +297,30 @@ std::string SvgConverter::ResolveGradientAlias(const std::string& id, double x0,
         double fx = cx, fy = cy;
         if (ChainAttr(chain, "fx", text) && !TryParseLength(text, p, fx)) fx = cx;
         if (ChainAttr(chain, "fy", text) && !TryParseLength(text, p, fy)) fy = cy;
-        double ax = 0, ay = 0, bx = 0, by = 0;
-        SvgMapPoint(m, cx + r, cy, ax, ay);
-        SvgMapPoint(m, cx, cy, bx, by);
-        push(fx, fy);
-        coords.push_back(0);
-        push(cx, cy);
-        coords.push_back(ClampContentNumber(std::hypot(ax - bx, ay - by)));
+        // A radial shading is circular in its own space; a map that scales
+        // unevenly or skews makes ellipses, so the circles stay in gradient
+        // space and the map goes to the pattern. A map that flattens the
+        // plane has no inverse a reader could use: the old mapped circle
+        // is the nearest drawable thing.
+        const double det = m[0] * m[3] - m[1] * m[2];
+        bool mapped = true;
+        for (double v : m) mapped = mapped && std::isfinite(v) && std::fabs(v) <= kMaxContentNumber;
+        if (mapped && std::fabs(det) > 1e-9) {
+            matrix = m;
+            coords = {ClampContentNumber(fx), ClampContentNumber(fy), 0, ClampContentNumber(cx),
+                      ClampContentNumber(cy), ClampContentNumber(r)};
+        } else {
+            double ax = 0, ay = 0, bx = 0, by = 0;
+            SvgMapPoint(m, cx + r, cy, ax, ay);
+            SvgMapPoint(m, cx, cy, bx, by);
+            push(fx, fy);
+            coords.push_back(0);
+            push(cx, cy);
+            coords.push_back(ClampContentNumber(std::hypot(ax - bx, ay - by)));
+        }
     }
     if (!services.shadingService) return {};
-    return services.shadingService(radial, coords, color1, color2, true, true);
+    return services.shadingService(radial, coords, matrix, color1, color2, true, true);
 }
 
 std::string SvgConverter::ResolvePatternAlias(const std::string& id, double x0, double y0, double x1, double y1,
