@@ -570,5 +570,17 @@ TEST(SvgPaintServer, PatternThatFillsWithItselfIsUnusableInside) {
     }
 }
 
+TEST(SvgPaintServer, PatternsOfPatternsStopAtTheirBudget) {
+    // Each level draws the one below once per tile: without a bound this
+    // would make tiling patterns by the hundred thousand.
+    std::string defs = SquarePattern("p0", 10, "", "<rect width=\"5\" height=\"5\" fill=\"red\"/>");
+    for (int i = 1; i < 30; ++i)
+        defs += SquarePattern("p" + std::to_string(i), 10, "",
+                              "<rect width=\"5\" height=\"5\" fill=\"url(#p" + std::to_string(i - 1) + ")\"/>");
+    Recorder r;
+    r.Convert("<defs>" + defs + "</defs><rect width=\"100\" height=\"100\" fill=\"url(#p29)\"/>");
+    EXPECT_EQ(static_cast<int64_t>(r.tilings.size()), kMaxSvgPatterns);
+}
+
 }  // namespace
 }  // namespace zorva

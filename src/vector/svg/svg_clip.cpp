@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <memory>
 #include <utility>
 
@@ -12,9 +11,6 @@ namespace zorva {
 
 namespace {
 
-// The ellipse writer's quarter-curve constant: a rounded corner and a circle
-// of the same radius agree.
-constexpr double kCornerCurve = 0.5523;
 // Clip-path children below this depth ("use" and "g" nest) add nothing.
 constexpr int kMaxClipDepth = 32;
 
@@ -339,36 +335,6 @@ void SvgConverter::EmitClipChildGeometry(int index, const SvgMatrix& matrix, boo
     } else if (tag == "g") {
         for (int child : node.childIndexes) EmitClipChildGeometry(child, m, evenOdd, depth + 1);
     }
-}
-
-bool SvgConverter::EmitRectOutline(const SvgMatrix& m, std::string_view startTag) {
-    const double x = AttrF(startTag, "x", 0), y = AttrF(startTag, "y", 0);
-    const double w = AttrF(startTag, "width", 0), h = AttrF(startTag, "height", 0);
-    if (!(w > 0) || !(h > 0)) return false;
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    double rx = AttrF(startTag, "rx", nan), ry = AttrF(startTag, "ry", nan);
-    if (std::isnan(rx)) rx = ry;
-    if (std::isnan(ry)) ry = rx;
-    if (rx > 0 && ry > 0) {
-        rx = std::min(rx, w * 0.5);
-        ry = std::min(ry, h * 0.5);
-        const double kx = kCornerCurve * rx, ky = kCornerCurve * ry;
-        MoveTo(m, x + rx, y);
-        LineTo(m, x + w - rx, y);
-        CurveTo(m, x + w - rx + kx, y, x + w, y + ry - ky, x + w, y + ry);
-        LineTo(m, x + w, y + h - ry);
-        CurveTo(m, x + w, y + h - ry + ky, x + w - rx + kx, y + h, x + w - rx, y + h);
-        LineTo(m, x + rx, y + h);
-        CurveTo(m, x + rx - kx, y + h, x, y + h - ry + ky, x, y + h - ry);
-        LineTo(m, x, y + ry);
-        CurveTo(m, x, y + ry - ky, x + rx - kx, y, x + rx, y);
-    } else {
-        MoveTo(m, x, y);
-        LineTo(m, x + w, y);
-        LineTo(m, x + w, y + h);
-        LineTo(m, x, y + h);
-    }
-    return true;
 }
 
 }  // namespace zorva

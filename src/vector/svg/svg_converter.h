@@ -2,8 +2,9 @@
 
 // The SVG converter: SVG text in, PDF content-stream text out, drawn inside a
 // target rectangle. It knows nothing of the document; every resource comes
-// back as a name through SvgResourceCallbacks. Geometry is mapped into the
-// receiving content's space point by point, so no "cm" is ever written.
+// back as a name through SvgResourceCallbacks. Path geometry is mapped into
+// the receiving content's space point by point, with no "cm"; only text and
+// images, which have their own space, are placed by one "cm" inside "q".
 
 #include <array>
 #include <cstdint>
@@ -43,6 +44,11 @@ inline constexpr int64_t kMaxSvgElements = 1000000;
 // Content bytes one conversion writes at most: markers of markers stay within
 // the element budget yet can each repeat a long outline.
 inline constexpr int64_t kMaxSvgContentBytes = int64_t{128} << 20;
+// Tiling patterns one conversion makes at most: a pattern filled with a
+// pattern draws the inner one once per tile, and every pattern made costs
+// the document a resource, so nesting would otherwise make hundreds of
+// thousands of them within the element budget.
+inline constexpr int64_t kMaxSvgPatterns = 10000;
 
 // The inherited style state, copied on every step down the tree.
 struct TSt {
@@ -112,6 +118,7 @@ struct SvgConverter {
     // Guards of the recursive walk.
     int renderDepth = 0;
     int64_t elementCount = 0;
+    int64_t patternCount = 0;
     int64_t writtenBytes = 0;  // number text written, which is most of the content
     bool elementBudgetCut = false;
     // Ids of the patterns and masks whose content is being rendered: a

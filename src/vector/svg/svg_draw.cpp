@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "document/doc.h"
@@ -12,6 +14,7 @@
 #include "document/page.h"
 #include "foundation/checked_int.h"
 #include "foundation/content_writer.h"
+#include "foundation/pdf_chars.h"
 #include "images/image_table.h"
 #include "vector/std_font_entry.h"
 #include "vector/svg/svg_converter.h"
@@ -24,18 +27,38 @@ constexpr int32_t kHighestBlend = 16;
 
 int32_t KnownBlend(int32_t blend) { return blend >= 0 && blend <= kHighestBlend ? blend : 0; }
 
+// The names a content stream uses: every "/Name" token. A name inside a
+// string only adds a resource entry the content does not need.
+std::unordered_set<std::string_view> NamesIn(std::string_view content) {
+    std::unordered_set<std::string_view> names;
+    for (size_t at = content.find('/'); at != std::string_view::npos; at = content.find('/', at)) {
+        const size_t start = ++at;
+        while (at < content.size() && !IsPdfWhitespace(static_cast<uint8_t>(content[at])) &&
+               !IsPdfDelimiter(static_cast<uint8_t>(content[at]))) ++at;
+        if (at > start) names.insert(content.substr(start, at - start));
+    }
+    return names;
+}
+
 // The group content was produced while `from` was current, so it may name
-// any resource recorded there.
-void CopyRecordedNames(const TRuzuvAduPage& from, TRuzuvAduPage& to) {
-    for (const std::string& a : from.fontAliases) to.UseFont(a);
-    for (const std::string& a : from.imageAliases) to.UseImage(a);
-    for (const std::string& a : from.templateAliases) to.UseTemplate(a);
-    for (const std::string& a : from.colorSpaceAliases) to.UseColorSpace(a);
-    for (const std::string& a : from.extGStateAliases) to.UseExtGState(a);
-    for (const std::string& a : from.shadingAliases) to.UseShading(a);
-    for (const std::string& a : from.patternAliases) to.UsePattern(a);
-    for (const std::string& a : from.ocgAliases) to.UseOCG(a);
-    for (const std::string& a : from.psAliases) to.UsePS(a);
+// any resource recorded there. Only the names it uses are copied: copying
+// all would give every nested pattern the list of everything drawn before
+// it, which grows with the square of the patterns in a drawing.
+void CopyUsedNames(const TRuzuvAduPage& from, const std::string& content, TRuzuvAduPage& to) {
+    const std::unordered_set<std::string_view> used = NamesIn(content);
+    auto copy = [&used, &to](const std::vector<std::string>& aliases, void (TRuzuvAduPage::*use)(const std::string&)) {
+        for (const std::string& a : aliases)
+            if (used.count(a) != 0) (to.*use)(a);
+    };
+    copy(from.fontAliases, &TRuzuvAduPage::UseFont);
+    copy(from.imageAliases, &TRuzuvAduPage::UseImage);
+    copy(from.templateAliases, &TRuzuvAduPage::UseTemplate);
+    copy(from.colorSpaceAliases, &TRuzuvAduPage::UseColorSpace);
+    copy(from.extGStateAliases, &TRuzuvAduPage::UseExtGState);
+    copy(from.shadingAliases, &TRuzuvAduPage::UseShading);
+    copy(from.patternAliases, &TRuzuvAduPage::UsePattern);
+    copy(from.ocgAliases, &TRuzuvAduPage::UseOCG);
+    copy(from.psAliases, &TRuzuvAduPage::UsePS);
 }
 
 // Appends content to a canvas page (materialised first when imported).
@@ -130,7 +153,7 @@ int32_t SvgDocServices::FillGroup(const std::string& content, double x0, double 
     const int32_t index = resources.FindTemplateH(handle);
     TRuzuvAduPage* canvas = index >= 0 ? resources.graphics.templates[static_cast<size_t>(index)].canvas : nullptr;
     if (canvas) {
-        if (surface) CopyRecordedNames(*surface, *canvas);
+        if (surface) CopyUsedNames(*surface, content, *canvas);
         AppendToCanvas(*canvas, content);
     }
     // The canvas never outlives the request that opened it.
@@ -191,7 +214,7 @@ std::string SvgDocServices::Tiling(const std::string& content, double cellWidth,
     const PatternEntry& pattern = resources.graphics.patterns[static_cast<size_t>(index)];
     const std::string alias = pattern.alias;
     if (TRuzuvAduPage* canvas = pattern.canvas) {
-        if (surface) CopyRecordedNames(*surface, *canvas);
+        if (surface) CopyUsedNames(*surface, content, *canvas);
         AppendToCanvas(*canvas, content);
     }
     resources.EndCaptureH();

@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <memory>
 #include <utility>
 
@@ -12,10 +11,6 @@
 namespace zorva {
 
 namespace {
-
-// The ellipse writer's quarter-curve constant; rounded corners use it too so
-// that a rounded rectangle and a circle of the same radius agree.
-constexpr double kQuarterCurve = 0.5523;
 
 // Keeps renderDepth in step with the recursion on every way out.
 struct DepthGuard {
@@ -282,32 +277,9 @@ void SvgConverter::RenderShape(int index, TSt state) {
 
     auto painter = [&]() {
         if (tag == "rect") {
+            if (!EmitRectOutline(m, st)) return;
             const double x = AttrF(st, "x", 0), y = AttrF(st, "y", 0);
             const double w = AttrF(st, "width", 0), h = AttrF(st, "height", 0);
-            if (!(w > 0) || !(h > 0)) return;
-            const double nan = std::numeric_limits<double>::quiet_NaN();
-            double rx = AttrF(st, "rx", nan), ry = AttrF(st, "ry", nan);
-            if (std::isnan(rx)) rx = ry;
-            if (std::isnan(ry)) ry = rx;
-            if (rx > 0 && ry > 0) {
-                rx = std::min(rx, w * 0.5);
-                ry = std::min(ry, h * 0.5);
-                const double kx = kQuarterCurve * rx, ky = kQuarterCurve * ry;
-                MoveTo(m, x + rx, y);
-                LineTo(m, x + w - rx, y);
-                CurveTo(m, x + w - rx + kx, y, x + w, y + ry - ky, x + w, y + ry);
-                LineTo(m, x + w, y + h - ry);
-                CurveTo(m, x + w, y + h - ry + ky, x + w - rx + kx, y + h, x + w - rx, y + h);
-                LineTo(m, x + rx, y + h);
-                CurveTo(m, x + rx - kx, y + h, x, y + h - ry + ky, x, y + h - ry);
-                LineTo(m, x, y + ry);
-                CurveTo(m, x, y + ry - ky, x + rx - kx, y, x + rx, y);
-            } else {
-                MoveTo(m, x, y);
-                LineTo(m, x + w, y);
-                LineTo(m, x + w, y + h);
-                LineTo(m, x, y + h);
-            }
             EmitPaint(state, true, true, x, y, x + w, y + h);
         } else if (tag == "circle" || tag == "ellipse") {
             const double cx = AttrF(st, "cx", 0), cy = AttrF(st, "cy", 0);

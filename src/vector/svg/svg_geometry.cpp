@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "foundation/number_text.h"
 #include "foundation/strings.h"
@@ -111,6 +112,36 @@ void SvgConverter::EmitEllipse(const SvgMatrix& ctm, double cx, double cy, doubl
     CurveTo(ctm, cx - kx, cy + ry, cx - rx, cy + ky, cx - rx, cy);
     CurveTo(ctm, cx - rx, cy - ky, cx - kx, cy - ry, cx, cy - ry);
     CurveTo(ctm, cx + kx, cy - ry, cx + rx, cy - ky, cx + rx, cy);
+}
+
+bool SvgConverter::EmitRectOutline(const SvgMatrix& m, std::string_view startTag) {
+    const double x = AttrF(startTag, "x", 0), y = AttrF(startTag, "y", 0);
+    const double w = AttrF(startTag, "width", 0), h = AttrF(startTag, "height", 0);
+    if (!(w > 0) || !(h > 0)) return false;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    double rx = AttrF(startTag, "rx", nan), ry = AttrF(startTag, "ry", nan);
+    if (std::isnan(rx)) rx = ry;
+    if (std::isnan(ry)) ry = rx;
+    if (rx > 0 && ry > 0) {
+        rx = std::min(rx, w * 0.5);
+        ry = std::min(ry, h * 0.5);
+        const double kx = kArcK * rx, ky = kArcK * ry;
+        MoveTo(m, x + rx, y);
+        LineTo(m, x + w - rx, y);
+        CurveTo(m, x + w - rx + kx, y, x + w, y + ry - ky, x + w, y + ry);
+        LineTo(m, x + w, y + h - ry);
+        CurveTo(m, x + w, y + h - ry + ky, x + w - rx + kx, y + h, x + w - rx, y + h);
+        LineTo(m, x + rx, y + h);
+        CurveTo(m, x + rx - kx, y + h, x, y + h - ry + ky, x, y + h - ry);
+        LineTo(m, x, y + ry);
+        CurveTo(m, x, y + ry - ky, x + rx - kx, y, x + rx, y);
+    } else {
+        MoveTo(m, x, y);
+        LineTo(m, x + w, y);
+        LineTo(m, x + w, y + h);
+        LineTo(m, x, y + h);
+    }
+    return true;
 }
 
 namespace {

@@ -332,6 +332,8 @@ std::string SvgConverter::ResolvePatternAlias(const std::string& id, double x0, 
     // A pattern whose content, directly or through other patterns and
     // masks, fills with itself would recurse without end.
     if (std::find(serverChain.begin(), serverChain.end(), id) != serverChain.end()) return {};
+    if (patternCount >= kMaxSvgPatterns) return {};
+    ++patternCount;
     const std::vector<int> chain = ResolveHrefChain(found->second);
 
     std::string text;
