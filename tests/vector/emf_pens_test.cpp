@@ -65,8 +65,8 @@ void RunPoly(Harness& h, size_t pos) {
     h.conv.recEnd = static_cast<int64_t>(pos + U32At(h.bytes, pos + 4));
     for (const Form& f : kForms) {
         if (f.type != type) continue;
-        h.conv.EmitPoly(static_cast<int64_t>(pos) + 28, U32At(h.bytes, pos + 24), f.points16, f.close, f.bezier,
-                        f.fill, f.fromCurrent);
+        h.conv.EmitPoly(static_cast<int64_t>(pos) + 28, U32At(h.bytes, pos + 24), f.points16, f.close,
+                        f.bezier, f.fill, f.fromCurrent);
         return;
     }
     FAIL() << "not a poly record: type " << type;
@@ -88,10 +88,10 @@ TEST(EmfPen, WidthAndDashFollowTheStyleTransformAndScale) {
     struct Row {
         const char* name;
         int32_t style;
-        double width;  // logical units, 0 for a cosmetic pen
+        double width;               // logical units, 0 for a cosmetic pen
         std::vector<double> xform;  // m11 m12 m21 m22, empty for none
         double scaleX;
-        const char* expected;  // after the black RG line
+        const char* expected;                       // after the black RG line
         double winExt = 0, vpExtX = 0, vpExtY = 0;  // a mapping when winExt is set
         uint32_t colour = 0;
     };
@@ -162,7 +162,7 @@ TEST(EmfPen, ColourIsTheStrokeColourAndABrushFillsUnlessHollow) {
 }
 
 // How a row sets the converter up before the poly record runs.
-using Setup = std::function<void(EmfConv&)>;
+using Prepare = std::function<void(EmfConv&)>;
 
 void RedBrush(EmfConv& c) {
     c.brush.isNull = false;
@@ -180,7 +180,7 @@ struct PolyRow {
     const char* name;
     // Writes the records; returns the offset of the poly record to run.
     std::function<size_t(EmfWriter&)> write;
-    Setup setup;
+    Prepare setup;
     std::string content;  // expected exactly, unless `lines` is set
     std::string pathText = "";
     double patternDist = 4;
@@ -226,55 +226,78 @@ void RunRows(const std::vector<PolyRow>& rows) {
 
 TEST(EmfPoly, RecordsWriteTheirFiguresAndPaintingOperators) {
     const std::vector<PolyRow> rows = {
-        {"polyline of one point", One([](EmfWriter& w) { w.Polyline({{10, 20}}); }), nullptr,
-         kPen + "10.000 20.000 m\nS\n"},
+        {"polyline of one point", One([](EmfWriter& w) {
+             w.Polyline({{10, 20}});
+         }),
+         nullptr, kPen + "10.000 20.000 m\nS\n"},
         // Open figures are stroked only, but the brush line is written.
-        {"polyline with a solid brush", One([](EmfWriter& w) { w.Polyline({{10, 20}}); }), RedBrush,
-         kPen + kRedFill + "10.000 20.000 m\nS\n"},
-        {"polybezier of five points",
-         One([](EmfWriter& w) { w.PolyBezier({{0, 0}, {1, 2}, {3, 4}, {5, 6}, {7, 8}}); }), nullptr,
-         kPen + "0.000 0.000 m\n1.000 2.000 3.000 4.000 5.000 6.000 c\n7.000 8.000 l\nS\n"},
-        {"polygon, hollow brush", One([](EmfWriter& w) { w.Polygon({{0, 0}, {10, 0}, {10, 10}}); }), nullptr,
-         kPen + "0.000 0.000 m\n10.000 0.000 l\n10.000 10.000 l\nh\nS\n"},
-        {"polygon, null pen", One([](EmfWriter& w) { w.Polygon({{0, 0}, {10, 0}, {10, 10}}); }),
+        {"polyline with a solid brush", One([](EmfWriter& w) {
+             w.Polyline({{10, 20}});
+         }),
+         RedBrush, kPen + kRedFill + "10.000 20.000 m\nS\n"},
+        {"polybezier of five points", One([](EmfWriter& w) {
+             w.PolyBezier({{0, 0}, {1, 2}, {3, 4}, {5, 6}, {7, 8}});
+         }),
+         nullptr, kPen + "0.000 0.000 m\n1.000 2.000 3.000 4.000 5.000 6.000 c\n7.000 8.000 l\nS\n"},
+        {"polygon, hollow brush", One([](EmfWriter& w) {
+             w.Polygon({{0, 0}, {10, 0}, {10, 10}});
+         }),
+         nullptr, kPen + "0.000 0.000 m\n10.000 0.000 l\n10.000 10.000 l\nh\nS\n"},
+        {"polygon, null pen", One([](EmfWriter& w) {
+             w.Polygon({{0, 0}, {10, 0}, {10, 10}});
+         }),
          [](EmfConv& c) {
              RedBrush(c);
              NullPen(c);
          },
          kPen + kRedFill + "0.000 0.000 m\n10.000 0.000 l\n10.000 10.000 l\nh\nf\n"},
-        {"polygon, pen and brush", One([](EmfWriter& w) { w.Polygon({{0, 0}, {10, 0}, {10, 10}}); }), RedBrush,
-         kPen + kRedFill + "0.000 0.000 m\n10.000 0.000 l\n10.000 10.000 l\nh\nB\n"},
-        {"16-bit polygon", One([](EmfWriter& w) { w.Polygon({{-5, 7}, {3, -2}}, true); }), RedBrush,
-         kPen + kRedFill + "-5.000 7.000 m\n3.000 -2.000 l\nh\nB\n"},
-        {"16-bit polyline", One([](EmfWriter& w) { w.Polyline({{-32768, 32767}, {1, 1}}, true); }), nullptr,
-         kPen + "-32768.000 32767.000 m\n1.000 1.000 l\nS\n"},
+        {"polygon, pen and brush", One([](EmfWriter& w) {
+             w.Polygon({{0, 0}, {10, 0}, {10, 10}});
+         }),
+         RedBrush, kPen + kRedFill + "0.000 0.000 m\n10.000 0.000 l\n10.000 10.000 l\nh\nB\n"},
+        {"16-bit polygon", One([](EmfWriter& w) {
+             w.Polygon({{-5, 7}, {3, -2}}, true);
+         }),
+         RedBrush, kPen + kRedFill + "-5.000 7.000 m\n3.000 -2.000 l\nh\nB\n"},
+        {"16-bit polyline", One([](EmfWriter& w) {
+             w.Polyline({{-32768, 32767}, {1, 1}}, true);
+         }),
+         nullptr, kPen + "-32768.000 32767.000 m\n1.000 1.000 l\nS\n"},
         // From the current position (5, 6): drawing directly starts there.
-        {"polylineto outside a bracket", One([](EmfWriter& w) { w.PolylineTo({{7, 8}, {9, 10}}); }),
+        {"polylineto outside a bracket", One([](EmfWriter& w) {
+             w.PolylineTo({{7, 8}, {9, 10}});
+         }),
          [](EmfConv& c) {
              c.curX = 5;
              c.curY = 6;
          },
          kPen + "5.000 6.000 m\n7.000 8.000 l\n9.000 10.000 l\nS\n"},
         // Inside a bracket the figure continues the open subpath: no "m", no pen.
-        {"polylineto inside a bracket", One([](EmfWriter& w) { w.PolylineTo({{7, 8}, {9, 10}}); }),
+        {"polylineto inside a bracket", One([](EmfWriter& w) {
+             w.PolylineTo({{7, 8}, {9, 10}});
+         }),
          [](EmfConv& c) {
              c.inPath = true;
              c.curX = 5;
              c.curY = 6;
          },
          "", "7.000 8.000 l\n9.000 10.000 l\n"},
-        {"16-bit polybezierto inside a bracket",
-         One([](EmfWriter& w) { w.PolyBezierTo({{1, 2}, {3, 4}, {5, 6}}, true); }),
+        {"16-bit polybezierto inside a bracket", One([](EmfWriter& w) {
+             w.PolyBezierTo({{1, 2}, {3, 4}, {5, 6}}, true);
+         }),
          [](EmfConv& c) { c.inPath = true; }, "", "1.000 2.000 3.000 4.000 5.000 6.000 c\n"},
-        {"polygon inside a bracket is closed, not painted",
-         One([](EmfWriter& w) { w.Polygon({{1, 1}, {2, 2}}); }),
+        {"polygon inside a bracket is closed, not painted", One([](EmfWriter& w) {
+             w.Polygon({{1, 1}, {2, 2}});
+         }),
          [](EmfConv& c) {
              c.inPath = true;
              RedBrush(c);
          },
          "", "1.000 1.000 m\n2.000 2.000 l\nh\n"},
-        // x' = 2x + 1, y' = 3y - 1.
-        {"world transform", One([](EmfWriter& w) { w.Polyline({{1, 2}, {3, 4}}); }),
+        // x' = 2x + 1, y' = 3y - 1; the pen is 1 x (2 + 3) / 2 wide.
+        {"world transform", One([](EmfWriter& w) {
+             w.Polyline({{1, 2}, {3, 4}});
+         }),
          [](EmfConv& c) {
              c.hasXform = true;
              c.m11 = 2;
@@ -282,12 +305,16 @@ TEST(EmfPoly, RecordsWriteTheirFiguresAndPaintingOperators) {
              c.dx = 1;
              c.dy = -1;
          },
-         kPen + "3.000 5.000 m\n7.000 11.000 l\nS\n"},
-        {"no points", One([](EmfWriter& w) { w.PolyCounted(mf::EMR_POLYLINE, 0, {{1, 2}}); }), nullptr, ""},
+         "0.000 0.000 0.000 RG\n2.500 w\n[] 0 d\n3.000 5.000 m\n7.000 11.000 l\nS\n"},
+        {"no points", One([](EmfWriter& w) {
+             w.PolyCounted(mf::EMR_POLYLINE, 0, {{1, 2}});
+         }),
+         nullptr, ""},
         // A count far beyond the record is cut to the two points it holds.
-        {"two billion points claimed",
-         One([](EmfWriter& w) { w.PolyCounted(mf::EMR_POLYLINE, 2000000000u, {{1, 2}, {3, 4}}); }), nullptr,
-         kPen + "1.000 2.000 m\n3.000 4.000 l\nS\n"},
+        {"two billion points claimed", One([](EmfWriter& w) {
+             w.PolyCounted(mf::EMR_POLYLINE, 2000000000u, {{1, 2}, {3, 4}});
+         }),
+         nullptr, kPen + "1.000 2.000 m\n3.000 4.000 l\nS\n"},
         // The record holds two points; the next record's bytes are not a third.
         {"count beyond the record, more records after",
          [](EmfWriter& w) {
@@ -298,7 +325,9 @@ TEST(EmfPoly, RecordsWriteTheirFiguresAndPaintingOperators) {
          },
          nullptr, kPen + "1.000 2.000 m\n3.000 4.000 l\nS\n"},
         // A coordinate that is not a number is written as 0.
-        {"NaN transform", One([](EmfWriter& w) { w.Polyline({{1, 2}, {3, 4}}); }),
+        {"NaN transform", One([](EmfWriter& w) {
+             w.Polyline({{1, 2}, {3, 4}});
+         }),
          [](EmfConv& c) {
              c.hasXform = true;
              c.m11 = kNaN;
@@ -320,7 +349,8 @@ TEST(EmfPoly, HatchedBrushesAreLinesClippedToTheFigure) {
              NullPen(c);
              Transparent(c);
          },
-         kPen + kBlueFill + clip + "0.000 0.000 m\n4.000 0.000 l S\n0.000 4.000 m\n4.000 4.000 l S\n" + "Q\n"},
+         kPen + kBlueFill + clip + "0.000 0.000 m\n4.000 0.000 l S\n0.000 4.000 m\n4.000 4.000 l S\n" +
+             "Q\n"},
         // OPAQUE: the background colour (white) fills the figure first; the
         // pen strokes the outline over the lines.
         {"vertical, opaque, outlined", square, [](EmfConv& c) { BlueHatch(c, 1); },
@@ -345,7 +375,8 @@ TEST(EmfPoly, HatchedBrushesAreLinesClippedToTheFigure) {
              NullPen(c);
              Transparent(c);
          },
-         kPen + kBlueFill + clip + "0.000 -4.000 m\n4.000 0.000 l S\n0.000 1.640 m\n4.000 5.640 l S\n" + "Q\n"},
+         kPen + kBlueFill + clip + "0.000 -4.000 m\n4.000 0.000 l S\n0.000 1.640 m\n4.000 5.640 l S\n" +
+             "Q\n"},
         // c from y0 + x0 = 0 by 5.64 while c <= y1 + x1 = 8: 0, 5.64.
         {"backward diagonal", square,
          [](EmfConv& c) {
@@ -353,7 +384,8 @@ TEST(EmfPoly, HatchedBrushesAreLinesClippedToTheFigure) {
              NullPen(c);
              Transparent(c);
          },
-         kPen + kBlueFill + clip + "0.000 0.000 m\n4.000 -4.000 l S\n0.000 5.640 m\n4.000 1.640 l S\n" + "Q\n"},
+         kPen + kBlueFill + clip + "0.000 0.000 m\n4.000 -4.000 l S\n0.000 5.640 m\n4.000 1.640 l S\n" +
+             "Q\n"},
         // A pattern brush in TRANSPARENT mode still fills with its own
         // background. At scaleX 2 the spacing is 2 (step 2.82) and the lines
         // 0.25 wide: forward d = -4, -1.18, 1.64; backward c = 0, 2.82, 5.64.
@@ -379,26 +411,42 @@ TEST(EmfPoly, HatchedBrushesAreLinesClippedToTheFigure) {
          },
          kPen + kBlueFill + clip + "Q\n" + kSquareText + "S\n"},
         // Distance 0: spacing 0.01, 4 / 0.01 + 1 lines.
-        {"pattern distance 0", square,
+        {"pattern distance 0",
+         square,
          [](EmfConv& c) {
              BlueHatch(c, 0);
              Transparent(c);
          },
-         "", "", 0, 401, {clip, "0.000 0.000 m\n4.000 0.000 l S\n0.000 0.010 m\n", "0.000 4.000 m\n4.000 4.000 l S\nQ\n"}},
-        {"pattern distance not a number", square,
+         "",
+         "",
+         0,
+         401,
+         {clip, "0.000 0.000 m\n4.000 0.000 l S\n0.000 0.010 m\n", "0.000 4.000 m\n4.000 4.000 l S\nQ\n"}},
+        {"pattern distance not a number",
+         square,
          [](EmfConv& c) {
              BlueHatch(c, 0);
              Transparent(c);
          },
-         "", "", kNaN, 401, {clip, "0.000 4.000 m\n4.000 4.000 l S\nQ\n"}},
+         "",
+         "",
+         kNaN,
+         401,
+         {clip, "0.000 4.000 m\n4.000 4.000 l S\nQ\n"}},
         // 1000 / 0.01 + 1 lines would be 100,001: 10,000 spread from edge to edge.
         {"pattern distance 0 over a larger figure",
-         One([](EmfWriter& w) { w.Polygon({{0, 0}, {1000, 0}, {1000, 1000}}); }),
+         One([](EmfWriter& w) {
+             w.Polygon({{0, 0}, {1000, 0}, {1000, 1000}});
+         }),
          [](EmfConv& c) {
              BlueHatch(c, 0);
              Transparent(c);
          },
-         "", "", 0, 10000, {"W n\n", "0.000 0.000 m\n1000.000 0.000 l S\n", "0.000 1000.000 m\n1000.000 1000.000 l S\nQ\n"}},
+         "",
+         "",
+         0,
+         10000,
+         {"W n\n", "0.000 0.000 m\n1000.000 0.000 l S\n", "0.000 1000.000 m\n1000.000 1000.000 l S\nQ\n"}},
         {"cross over a huge figure",
          One([](EmfWriter& w) {
              w.Polygon({{0, 0}, {2000000000, 0}, {2000000000, 2000000000}, {0, 2000000000}});
@@ -407,11 +455,16 @@ TEST(EmfPoly, HatchedBrushesAreLinesClippedToTheFigure) {
              BlueHatch(c, 4);
              Transparent(c);
          },
-         "", "", 4, 20000,
+         "",
+         "",
+         4,
+         20000,
          {"W n\n", "0.000 0.000 m\n2000000000.000 0.000 l S\n",
-          "0.000 2000000000.000 m\n2000000000.000 2000000000.000 l S\n0.000 0.000 m\n0.000 2000000000.000 l S\n",
+          "0.000 2000000000.000 m\n2000000000.000 2000000000.000 l S\n0.000 0.000 m\n0.000 2000000000.000 l "
+          "S\n",
           "2000000000.000 0.000 m\n2000000000.000 2000000000.000 l S\nQ\n"}},
-        // Every x is not a number, so the box has no extent to space lines over.
+        // Every x is not a number and maps to 0: the box is the segment
+        // x 0, y 0..4, hatched by lines at y 0 and 4 and one at x 0.
         {"figure under a NaN transform", square,
          [](EmfConv& c) {
              BlueHatch(c, 4);
@@ -420,8 +473,10 @@ TEST(EmfPoly, HatchedBrushesAreLinesClippedToTheFigure) {
              c.hasXform = true;
              c.m11 = kNaN;
          },
-         kPen + kBlueFill + "q\n0.000 0.000 m\n0.000 0.000 l\n0.000 4.000 l\n0.000 4.000 l\nh\nW n\n" + kBlueStroke +
-             "0.500 w\nQ\n"},
+         kPen + kBlueFill + "q\n0.000 0.000 m\n0.000 0.000 l\n0.000 4.000 l\n0.000 4.000 l\nh\nW n\n" +
+             kBlueStroke +
+             "0.500 w\n0.000 0.000 m\n0.000 0.000 l S\n0.000 4.000 m\n0.000 4.000 l S\n"
+             "0.000 0.000 m\n0.000 4.000 l S\nQ\n"},
     };
     RunRows(rows);
 }
@@ -430,7 +485,7 @@ TEST(EmfPoly, StrokeAndFillEndTheFigureFromTheHandSetState) {
     struct Row {
         const char* name;
         bool close, fill;
-        Setup setup;
+        Prepare setup;
         std::string expected;  // the content after "X\n", the figure text
     };
     const Row rows[] = {
@@ -474,6 +529,13 @@ TEST(EmfPoly, StrokeAndFillEndTheFigureFromTheHandSetState) {
              BlueHatch(c, 4);
              Transparent(c);
              c.maxX = kInf;
+         },
+         "q\nX\nW n\n" + kBlueStroke + "0.500 w\nQ\nX\nS\n"},
+        {"hatched over a box that is not a number", false, true,
+         [](EmfConv& c) {
+             BlueHatch(c, 5);
+             Transparent(c);
+             c.minY = kNaN;
          },
          "q\nX\nW n\n" + kBlueStroke + "0.500 w\nQ\nX\nS\n"},
     };

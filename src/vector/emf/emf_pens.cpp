@@ -1,7 +1,7 @@
-#include "vector/emf/emf_conv.h"
-
 #include <algorithm>
 #include <cmath>
+
+#include "vector/emf/emf_conv.h"
 
 namespace zorva {
 
@@ -19,21 +19,21 @@ void HatchLine(std::string& to, double a, double b, double c, double d) {
     to += " l S\n";
 }
 
-// The step between the lines of one hatch family over `extent`: `step`, or
-// wider when the family would otherwise write more than kMaxHatchLines
-// lines (a huge figure or a tiny pattern distance).
-double HatchStep(double extent, double step) {
-    constexpr double kMaxGaps = static_cast<double>(kMaxHatchLines - 1);
-    if (extent / step > kMaxGaps) return extent / kMaxGaps;
-    return step;
-}
-
-// Calls draw(v) for v = from, from + step, ... while v <= to, at most
-// kMaxHatchLines times.
+// Calls draw(v) for v = from, from + step, ... while v <= to. A family that
+// would write more than kMaxHatchLines lines (a huge figure or a tiny
+// pattern distance) is spread instead: that many lines, the first at
+// `from`, the last at `to`.
 template <typename Draw>
 void HatchFamily(double from, double to, double step, Draw draw) {
     if (!(to >= from)) return;
-    step = HatchStep(to - from, step);
+    const double extent = to - from;
+    constexpr double kMaxGaps = static_cast<double>(kMaxHatchLines - 1);
+    if (!(extent / step <= kMaxGaps)) {
+        const double spread = extent / kMaxGaps;
+        for (int64_t k = 0; k + 1 < kMaxHatchLines; ++k) draw(from + static_cast<double>(k) * spread);
+        draw(to);
+        return;
+    }
     for (int64_t k = 0; k < kMaxHatchLines; ++k) {
         // The first line lies on the box edge even when the step is infinite.
         const double v = k == 0 ? from : from + static_cast<double>(k) * step;
@@ -184,7 +184,8 @@ void EmfConv::EmitStrokeFill(bool close, bool fill) {
     if (bboxValid) {
         content += "q\n";
         if (bkMode == 2 || brush.ownBg) {
-            content += brush.ownBg ? ColStr(brush.bgR, brush.bgG, brush.bgB, false) : ColStr(bkR, bkG, bkB, false);
+            content +=
+                brush.ownBg ? ColStr(brush.bgR, brush.bgG, brush.bgB, false) : ColStr(bkR, bkG, bkB, false);
             content += figure;
             content += "f\n";
         }
@@ -200,10 +201,8 @@ void EmfConv::EmitStrokeFill(bool close, bool fill) {
         // A box that is not finite has no lines to space.
         if (std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1)) {
             const int32_t h = brush.hatch;
-            if (h == 0 || h == 4)
-                HatchFamily(y0, y1, s, [&](double y) { HatchLine(content, x0, y, x1, y); });
-            if (h == 1 || h == 4)
-                HatchFamily(x0, x1, s, [&](double x) { HatchLine(content, x, y0, x, y1); });
+            if (h == 0 || h == 4) HatchFamily(y0, y1, s, [&](double y) { HatchLine(content, x0, y, x1, y); });
+            if (h == 1 || h == 4) HatchFamily(x0, x1, s, [&](double x) { HatchLine(content, x, y0, x, y1); });
             if (h == 2 || h == 5)
                 HatchFamily(y0 - x1, y1 - x0, 1.41 * s,
                             [&](double d) { HatchLine(content, x0, x0 + d, x1, x1 + d); });

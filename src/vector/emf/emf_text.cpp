@@ -1,5 +1,3 @@
-#include "vector/emf/emf_conv.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -7,6 +5,7 @@
 
 #include "foundation/number_text.h"
 #include "foundation/unicode_text.h"
+#include "vector/emf/emf_conv.h"
 #include "vector/emf/emf_converter.h"
 
 namespace zorva {
