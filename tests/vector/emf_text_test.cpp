@@ -1,0 +1,345 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/metafile_writer.h"
+#include "vector/emf/emf_conv.h"
+#include "vector/emf/emf_converter.h"
+
+// The content text of the EMF text writer for one ExtTextOut record, driven
+// on a converter with hand-set state. Expected lines are worked out from the
+// documented rules (derivations beside the rows). Unless a row says
+// otherwise: reference (100, 200), no transform, font height 12, TA_TOP (the
+// baseline 0.8 x 12 = 9.6 below the reference), black text, TRANSPARENT
+// background, font resource F1 from the host, no glyph strings.
+
+namespace {
+
+using testsupport::EmfWriter;
+using testsupport::MfPoint;
+namespace mf = testsupport::mf;
+using zorva::EmfConv;
+
+struct Harness {
+    Harness(std::string b, std::string defFont, uint32_t flags = 0)
+        : bytes(std::move(b)),
+          font(std::move(defFont)),
+          conv(bytes, font, imageCb, fontCb, glyphCb, flags, 4) {}
+    std::string bytes;
+    std::string font;
+    zorva::MetafileImageCallback imageCb;
+    zorva::MetafileFontCallback fontCb;
+    zorva::MetafileGlyphCallback glyphCb;
+    EmfConv conv;
+};
+
+uint32_t U32At(const std::string& s, size_t at) { return testsupport::mfbytes::GetU32(s, at); }
+
+// "<" and four upper-case hex digits per unit, ">": a glyph string as a
+// host font would give it.
+std::string HexUnits(const std::string&, std::u16string_view units) {
+    std::string s = "<";
+    char buf[8];
+    for (const char16_t u : units) {
+        std::snprintf(buf, sizeof buf, "%04X", static_cast<unsigned>(u));
+        s += buf;
+    }
+    return s + ">";
+}
+
+// The fill colour and text state lines before the matrix.
+const std::string kBlackF1 = "0.000 0.000 0.000 rg\nBT\n0 Tr\n/F1 12.000 Tf\n";
+
+// The upright matrix at scale 1 and a position.
+std::string Tm(const char* x, const char* y) {
+    return std::string("1.000 0.000 0.000 -1.000 ") + x + " " + y + " Tm\n";
+}
+
+using Prepare = std::function<void(Harness&)>;
+
+struct Row {
+    const char* name;
+    std::function<void(EmfWriter&)> write;  // the text record, last
+    Prepare prepare;
+    std::string expected;
+    int mode = 0;
+    // Changes to the finished bytes, given the record's offset.
+    std::function<void(std::string&, size_t)> patch = nullptr;
+};
+
+void W(EmfWriter& w, const std::u16string& text, const std::vector<int32_t>& dx = {}, uint32_t options = 0) {
+    w.ExtTextOutW(100, 200, text, options, dx);
+}
+
+void RunRows(const std::vector<Row>& rows, const std::string& defFont = "F0", uint32_t flags = 0) {
+    for (const Row& row : rows) {
+        EmfWriter w(0, 0, 1000, 1000);
+        row.write(w);
+        const size_t pos = w.LastRecordOffset();
+        std::string bytes = w.Finish();
+        if (row.patch) row.patch(bytes, pos);
+        Harness h(bytes, defFont, flags);
+        h.conv.fontRes = "F1";
+        h.conv.fontResolved = true;
+        h.conv.bkMode = 1;
+        if (row.prepare) row.prepare(h);
+        // As the record loop does: the record's end bounds its reads.
+        h.conv.recEnd = static_cast<int64_t>(pos + U32At(h.bytes, pos + 4));
+        const bool wide = U32At(h.bytes, pos) == mf::EMR_EXTTEXTOUTW;
+        h.conv.EmitText(static_cast<int64_t>(pos), wide, row.mode);
+        EXPECT_EQ(h.conv.content, row.expected) << row.name;
+    }
+}
+
+void Unresolved(Harness& h) {
+    h.conv.fontRes.clear();
+    h.conv.fontResolved = false;
+}
+
+TEST(EmfText, ExtTextOutPlacesAndPaintsItsRun) {
+    const std::vector<Row> rows = {
+        {"two units, top aligned", [](EmfWriter& w) { W(w, u"Ab"); }, nullptr,
+         kBlackF1 + Tm("100.000", "209.600") + "(Ab) Tj\nET\n"},
+        {"advances 7 7 place each glyph",
+         [](EmfWriter& w) {
+             W(w, u"Ab", {7, 7});
+         },
+         nullptr,
+         kBlackF1 + Tm("100.000", "209.600") + "(A) Tj\n" + Tm("107.000", "209.600") + "(b) Tj\nET\n"},
+        // Scale 2: the reference maps to (200, 400); right alignment moves it
+        // 2 x 50 left; the baseline is 0.8 x 12 x 2 below.
+        {"right aligned at scale 2",
+         [](EmfWriter& w) {
+             W(w, u"Ab", {20, 30});
+         },
+         [](Harness& h) {
+             h.conv.hasXform = true;
+             h.conv.m11 = h.conv.m22 = 2;
+             h.conv.textAlign = mf::TA_RIGHT;
+         },
+         kBlackF1 + "2.000 0.000 0.000 -2.000 100.000 419.200 Tm\n(A) Tj\n" +
+             "2.000 0.000 0.000 -2.000 140.000 419.200 Tm\n(b) Tj\nET\n"},
+        // Half the run of 14 to the left.
+        {"centred",
+         [](EmfWriter& w) {
+             W(w, u"Ab", {7, 7});
+         },
+         [](Harness& h) { h.conv.textAlign = mf::TA_CENTER; },
+         kBlackF1 + Tm("93.000", "209.600") + "(A) Tj\n" + Tm("100.000", "209.600") + "(b) Tj\nET\n"},
+        // Without advances the run has no width to align.
+        {"right aligned without advances", [](EmfWriter& w) { W(w, u"Ab"); },
+         [](Harness& h) { h.conv.textAlign = mf::TA_RIGHT; },
+         kBlackF1 + Tm("100.000", "209.600") + "(Ab) Tj\nET\n"},
+        {"baseline", [](EmfWriter& w) { W(w, u"Ab"); },
+         [](Harness& h) { h.conv.textAlign = mf::TA_BASELINE; },
+         kBlackF1 + Tm("100.000", "200.000") + "(Ab) Tj\nET\n"},
+        // 0.2 x 12 above the bottom.
+        {"bottom", [](EmfWriter& w) { W(w, u"Ab"); }, [](Harness& h) { h.conv.textAlign = mf::TA_BOTTOM; },
+         kBlackF1 + Tm("100.000", "197.600") + "(Ab) Tj\nET\n"},
+        // The baseline points up the page; the second glyph is 7 up (device y - 7).
+        {"escapement 900",
+         [](EmfWriter& w) {
+             W(w, u"Ab", {7, 7});
+         },
+         [](Harness& h) { h.conv.fontEsc = 900; },
+         kBlackF1 + "0.000 -1.000 -1.000 0.000 100.000 209.600 Tm\n(A) Tj\n" +
+             "0.000 -1.000 -1.000 0.000 100.000 202.600 Tm\n(b) Tj\nET\n"},
+        // The box: 0.85 x 12 above the baseline, 14 wide, 1.05 x 12 tall; the
+        // bold outline is max(0.1, 0.025 x 12) wide.
+        {"bold without a resource, opaque",
+         [](EmfWriter& w) {
+             W(w, u"Ab", {7, 7});
+         },
+         [](Harness& h) {
+             Unresolved(h);
+             h.conv.fontBold = true;
+             h.conv.bkMode = 2;
+         },
+         "1.000 1.000 1.000 rg\n100.000 199.400 14.000 12.600 re f\n0.000 0.000 0.000 rg\n0.000 0.000 0.000 "
+         "RG\n"
+         "0.300 w\n[] 0 d\nBT\n2 Tr\n/F0 12.000 Tf\n" +
+             Tm("100.000", "209.600") + "(A) Tj\n" + Tm("107.000", "209.600") + "(b) Tj\nET\n"},
+        // 0.025 x 2 = 0.05 is below the floor. Height 2: baseline 1.6 below.
+        {"thin bold", [](EmfWriter& w) { W(w, u"Ab"); },
+         [](Harness& h) {
+             Unresolved(h);
+             h.conv.fontBold = true;
+             h.conv.fontHeight = 2;
+         },
+         "0.000 0.000 0.000 rg\n0.000 0.000 0.000 RG\n0.100 w\n[] 0 d\nBT\n2 Tr\n/F0 2.000 Tf\n" +
+             Tm("100.000", "201.600") + "(Ab) Tj\nET\n"},
+        {"bold from the host", [](EmfWriter& w) { W(w, u"Ab"); }, [](Harness& h) { h.conv.fontBold = true; },
+         kBlackF1 + Tm("100.000", "209.600") + "(Ab) Tj\nET\n"},
+        // The background colour is grey; the record's own rectangle is not used.
+        {"opaque option in transparent mode",
+         [](EmfWriter& w) {
+             W(w, u"Ab", {7, 7}, mf::ETO_OPAQUE);
+         },
+         [](Harness& h) { h.conv.bkR = h.conv.bkG = h.conv.bkB = 0.5; },
+         "0.500 0.500 0.500 rg\n100.000 199.400 14.000 12.600 re f\n" + kBlackF1 + Tm("100.000", "209.600") +
+             "(A) Tj\n" + Tm("107.000", "209.600") + "(b) Tj\nET\n"},
+        {"opaque without advances has no box", [](EmfWriter& w) { W(w, u"Ab", {}, mf::ETO_OPAQUE); },
+         [](Harness& h) { h.conv.bkMode = 2; }, kBlackF1 + Tm("100.000", "209.600") + "(Ab) Tj\nET\n"},
+        // The slant adds 0.21 x a to c.
+        {"italic without a resource", [](EmfWriter& w) { W(w, u"Ab"); },
+         [](Harness& h) {
+             Unresolved(h);
+             h.conv.fontItalic = true;
+         },
+         "0.000 0.000 0.000 rg\nBT\n0 Tr\n/F0 12.000 Tf\n1.000 0.000 0.210 -1.000 100.000 209.600 Tm\n(Ab) "
+         "Tj\nET\n"},
+        {"italic from the host", [](EmfWriter& w) { W(w, u"Ab"); },
+         [](Harness& h) { h.conv.fontItalic = true; }, kBlackF1 + Tm("100.000", "209.600") + "(Ab) Tj\nET\n"},
+        // 0.06 x 12 wide, 0.15 x 12 below the baseline, as long as the advances.
+        {"underline",
+         [](EmfWriter& w) {
+             W(w, u"Ab", {7, 7});
+         },
+         [](Harness& h) {
+             h.conv.fontUnderline = true;
+             h.conv.txR = 1;
+         },
+         "1.000 0.000 0.000 rg\nBT\n0 Tr\n/F1 12.000 Tf\n" + Tm("100.000", "209.600") + "(A) Tj\n" +
+             Tm("107.000", "209.600") + "(b) Tj\nET\n" +
+             "1.000 0.000 0.000 RG\n0.720 w\n[] 0 d\n100.000 211.400 m\n114.000 211.400 l S\n"},
+        {"underline without advances", [](EmfWriter& w) { W(w, u"Ab"); },
+         [](Harness& h) { h.conv.fontUnderline = true; },
+         kBlackF1 + Tm("100.000", "209.600") + "(Ab) Tj\nET\n"},
+        // A world transform moves the reference; the size stays the font's.
+        {"translated", [](EmfWriter& w) { W(w, u"Ab"); },
+         [](Harness& h) {
+             h.conv.hasXform = true;
+             h.conv.dx = -50;
+             h.conv.dy = 10;
+         },
+         kBlackF1 + Tm("50.000", "219.600") + "(Ab) Tj\nET\n"},
+    };
+    RunRows(rows);
+}
+
+TEST(EmfText, CharactersAreWrittenAsGlyphStringsOrEncodedLiterals) {
+    const auto glyphs = [](Harness& h) { h.glyphCb = HexUnits; };
+    const std::string run = kBlackF1 + Tm("100.000", "209.600");
+    const std::vector<Row> rows = {
+        // 8-bit records keep their bytes.
+        {"A byte E9", [](EmfWriter& w) { w.ExtTextOutA(100, 200, "\xE9"); }, nullptr,
+         run + "(\xE9) Tj\nET\n"},
+        {"A byte 80", [](EmfWriter& w) { w.ExtTextOutA(100, 200, "\x80"); }, nullptr,
+         run + "(\x80) Tj\nET\n"},
+        // Wide text in WinAnsi: é E9, € 80, “ 93, ” 94; what it lacks is "?".
+        {"W accents, euro and curly quotes", [](EmfWriter& w) { W(w, u"é€“”"); }, nullptr,
+         run + "(\xE9\x80\x93\x94) Tj\nET\n"},
+        {"W unit 4E2D", [](EmfWriter& w) { W(w, u"\u4E2D"); }, nullptr, run + "(?) Tj\nET\n"},
+        {"A escapes", [](EmfWriter& w) { w.ExtTextOutA(100, 200, "a(b)\\c\t\n\r"); }, nullptr,
+         run + "(a\\(b\\)\\\\c\\t\\n\\r) Tj\nET\n"},
+        {"W escapes", [](EmfWriter& w) { W(w, u"a(b)\\c\t\n\r"); }, nullptr,
+         run + "(a\\(b\\)\\\\c\\t\\n\\r) Tj\nET\n"},
+        {"glyph string", [](EmfWriter& w) { W(w, u"Ab"); }, glyphs, run + "<00410062> Tj\nET\n"},
+        {"glyph strings per positioned glyph",
+         [](EmfWriter& w) {
+             W(w, u"\u4E2Db", {7, 7});
+         },
+         glyphs, run + "<4E2D> Tj\n" + Tm("107.000", "209.600") + "<0062> Tj\nET\n"},
+        {"glyph service without a string", [](EmfWriter& w) { W(w, u"Ab"); },
+         [](Harness& h) {
+             h.glyphCb = [](const std::string&, std::u16string_view) { return std::string(); };
+         },
+         run + "(Ab) Tj\nET\n"},
+        // Without a font of its own the default font has no glyph strings.
+        {"glyph service for an unresolved font", [](EmfWriter& w) { W(w, u"Ab"); },
+         [](Harness& h) {
+             h.glyphCb = HexUnits;
+             Unresolved(h);
+         },
+         "0.000 0.000 0.000 rg\nBT\n0 Tr\n/F0 12.000 Tf\n" + Tm("100.000", "209.600") + "(Ab) Tj\nET\n"},
+        {"8192 characters", [](EmfWriter& w) { w.ExtTextOutA(100, 200, std::string(8192, 'x')); }, nullptr,
+         run + "(" + std::string(8192, 'x') + ") Tj\nET\n"},
+        {"8193 characters", [](EmfWriter& w) { w.ExtTextOutA(100, 200, std::string(8193, 'x')); }, nullptr,
+         ""},
+        {"no characters", [](EmfWriter& w) { W(w, u""); }, nullptr, ""},
+        // "Ab" claims four units: the last two would lie past the record,
+        // in the end record that follows.
+        {"characters past the record", [](EmfWriter& w) { W(w, u"Ab"); }, nullptr, "", 0,
+         [](std::string& b, size_t pos) { testsupport::mfbytes::PutU32(b, pos + 44, 4); }},
+        // The record ends before its advance array: one run.
+        {"advances past the record",
+         [](EmfWriter& w) {
+             W(w, u"Ab", {7, 7});
+         },
+         nullptr, run + "(Ab) Tj\nET\n", 0,
+         [](std::string& b, size_t pos) { testsupport::mfbytes::PutU32(b, pos + 4, 80); }},
+    };
+    RunRows(rows);
+}
+
+TEST(EmfText, PathPaintingModesChooseColourAndRendering) {
+    // Text colour green, brush red, pen blue 2 units wide.
+    const auto colours = [](Harness& h) {
+        h.conv.txG = 1;
+        h.conv.brush.isNull = false;
+        h.conv.brush.r = 1;
+        h.conv.pen.b = 1;
+        h.conv.pen.width = 2;
+        h.conv.bkMode = 2;  // no background box outside mode 0
+    };
+    const auto ab = [](EmfWriter& w) { W(w, u"Ab", {7, 7}); };
+    const std::string glyphs =
+        "/F1 12.000 Tf\n" + Tm("100.000", "209.600") + "(A) Tj\n" + Tm("107.000", "209.600") + "(b) Tj\nET\n";
+    const std::string pen = "0.000 0.000 1.000 RG\n2.000 w\n[] 0 d\n";
+    const std::vector<Row> rows = {
+        {"fill", ab, colours, "1.000 0.000 0.000 rg\nBT\n0 Tr\n" + glyphs, 1},
+        {"stroke", ab, colours, "0.000 1.000 0.000 rg\n" + pen + "BT\n1 Tr\n" + glyphs, 2},
+        {"stroke and fill", ab, colours, "1.000 0.000 0.000 rg\n" + pen + "BT\n2 Tr\n" + glyphs, 3},
+    };
+    RunRows(rows);
+}
+
+TEST(EmfText, NothingIsWrittenWithoutADefaultFontOrWithTextLeftOut) {
+    const std::vector<Row> rows = {{"Ab", [](EmfWriter& w) { W(w, u"Ab"); }, nullptr, ""}};
+    RunRows(rows, "");
+    RunRows(rows, "F0", zorva::kMetafileNoText);
+}
+
+TEST(EmfText, TextInAPathBracketIsHeldBackAndReadWithinItsOwnRecord) {
+    EmfWriter w(0, 0, 1000, 1000);
+    W(w, u"Ab");
+    const size_t first = w.LastRecordOffset();
+    w.ExtTextOutA(10, 20, "cd");
+    const size_t second = w.LastRecordOffset();
+    std::string bytes = w.Finish();
+    // The first record claims four units, two of them in the record after it.
+    testsupport::mfbytes::PutU32(bytes, first + 44, 4);
+    Harness h(bytes, "F0");
+    h.conv.fontRes = "F1";
+    h.conv.fontResolved = true;
+    h.conv.bkMode = 1;
+
+    h.conv.inPath = true;
+    h.conv.EmitText(static_cast<int64_t>(first), true, 0);
+    h.conv.EmitText(static_cast<int64_t>(second), false, 0);
+    EXPECT_EQ(h.conv.content, "");
+    ASSERT_EQ(h.conv.pathTextCount, 2);
+    EXPECT_EQ(h.conv.pathTexts[0].recPos, static_cast<int32_t>(first));
+    EXPECT_TRUE(h.conv.pathTexts[0].wide);
+    EXPECT_EQ(h.conv.pathTexts[1].recPos, static_cast<int32_t>(second));
+    EXPECT_FALSE(h.conv.pathTexts[1].wide);
+
+    // Painted later, while a record further on is being executed: each text
+    // record is read within its own end, and the bound in force comes back.
+    h.conv.inPath = false;
+    const int64_t later = static_cast<int64_t>(bytes.size());
+    h.conv.recEnd = later;
+    h.conv.EmitText(static_cast<int64_t>(first), true, 2);
+    EXPECT_EQ(h.conv.content, "");
+    EXPECT_EQ(h.conv.recEnd, later);
+    h.conv.recEnd = static_cast<int64_t>(first) + 8;  // a bound tighter than the record's own
+    h.conv.EmitText(static_cast<int64_t>(second), false, 1);
+    EXPECT_EQ(h.conv.content,
+              "0.000 0.000 0.000 rg\nBT\n0 Tr\n/F1 12.000 Tf\n" + Tm("10.000", "29.600") + "(cd) Tj\nET\n");
+    EXPECT_EQ(h.conv.recEnd, static_cast<int64_t>(first) + 8);
+}
+
+}  // namespace
