@@ -342,4 +342,84 @@ TEST(EmfText, TextInAPathBracketIsHeldBackAndReadWithinItsOwnRecord) {
     EXPECT_EQ(h.conv.recEnd, static_cast<int64_t>(first) + 8);
 }
 
+// Whole metafiles through the converter: the record loop selects fonts
+// through the font service and hands text records over, at once or when a
+// path is painted.
+TEST(EmfText, ThroughTheRecordLoop) {
+    struct Row {
+        const char* name;
+        std::function<void(EmfWriter&)> write;
+        std::vector<std::string> has;  // in this order
+        std::vector<std::string> lacks = {};
+        uint32_t flags = 0;
+    };
+    const Row rows[] = {
+        // Written once, stroked (1 Tr), before the path's own stroke.
+        {"text in a path painted by STROKEPATH",
+         [](EmfWriter& w) {
+             w.BeginPath();
+             w.MoveToEx(0, 0);
+             w.LineTo(50, 0);
+             W(w, u"Ab");
+             w.EndPath();
+             w.StrokePath();
+         },
+         {"0.000 0.000 0.000 rg\n0.000 0.000 0.000 RG\n1.000 w\n[] 0 d\nBT\n1 Tr\n/F0 12.000 Tf\n" +
+              Tm("100.000", "209.600") + "(Ab) Tj\nET\n",
+          "0.000 0.000 m\n50.000 0.000 l\nS\n"},
+         {"0 Tr", "2 Tr"}},
+        {"text in a path never painted",
+         [](EmfWriter& w) {
+             w.BeginPath();
+             W(w, u"Ab");
+             w.EndPath();
+         },
+         {},
+         {"BT"}},
+        // Height 20 (from -20), bold from the host: the baseline 16 below 30,
+        // no simulated bold; the underline 1.2 wide, 3 below, 20 long.
+        {"selected font, underline and WinAnsi text",
+         [](EmfWriter& w) {
+             w.ExtCreateFontIndirectW(1, "Arial", -20, 700, false, true);
+             w.SelectObject(1);
+             w.SetBkMode(mf::TRANSPARENT);
+             w.ExtTextOutW(10, 30, u"é€", 0, {10, 10});
+         },
+         {"BT\n0 Tr\n/F7 20.000 Tf\n", Tm("10.000", "46.000") + "(\xE9) Tj\n",
+          Tm("20.000", "46.000") + "(\x80) Tj\nET\n",
+          "0.000 0.000 0.000 RG\n1.200 w\n[] 0 d\n10.000 49.000 m\n30.000 49.000 l S\n"}},
+        {"text left out", [](EmfWriter& w) { W(w, u"Ab"); }, {}, {"BT"}, zorva::kMetafileNoText},
+    };
+    for (const Row& row : rows) {
+        EmfWriter w(0, 0, 1000, 1000);
+        row.write(w);
+        const std::string bytes = w.Finish();
+        const std::string font = "F0";
+        std::vector<std::string> asked;
+        const zorva::MetafileFontCallback fontCb = [&asked](const std::string& face, bool bold, bool italic) {
+            asked.push_back(face + (bold ? " bold" : "") + (italic ? " italic" : ""));
+            return std::string("F7");
+        };
+        const zorva::MetafileGlyphCallback glyphCb = [](const std::string&, std::u16string_view) {
+            return std::string();
+        };
+        std::string out;
+        ASSERT_TRUE(zorva::EMFToPDF(bytes, 0, 0, 0, 0, font, nullptr, row.flags, out, fontCb, glyphCb, 4))
+            << row.name;
+        size_t at = 0;
+        for (const std::string& part : row.has) {
+            const size_t found = out.find(part, at);
+            EXPECT_NE(found, std::string::npos) << row.name << ": missing (in order) " << part << "\nin\n"
+                                                << out;
+            if (found != std::string::npos) at = found + part.size();
+        }
+        for (const std::string& part : row.lacks)
+            EXPECT_EQ(out.find(part), std::string::npos) << row.name << ": " << part;
+        EXPECT_EQ(out.find("Tr"), out.rfind("Tr")) << row.name << ": text written more than once";
+        if (std::string(row.name).find("selected font") == 0) {
+            EXPECT_EQ(asked, std::vector<std::string>{"Arial bold"});
+        }
+    }
+}
+
 }  // namespace
