@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "support/metafile_writer.h"
+#include "support/oracle.h"
+#include "support/pdf_bytes.h"
+#include "support/pdf_fixtures.h"
 #include "vector/emf/emf_conv.h"
 #include "vector/emf/emf_converter.h"
 
@@ -21,6 +24,8 @@ namespace {
 using testsupport::EmfWriter;
 using testsupport::MfPoint;
 namespace mf = testsupport::mf;
+using testsupport::RunTool;
+using testsupport::UnderCi;
 using zorva::EmfConv;
 
 struct Harness {
@@ -420,6 +425,47 @@ TEST(EmfText, ThroughTheRecordLoop) {
             EXPECT_EQ(asked, std::vector<std::string>{"Arial bold"});
         }
     }
+}
+
+// Independent readers read back the fallback literals: wide text is
+// encoded for the WinAnsiEncoding the fallback fonts carry, 8-bit text keeps
+// its bytes, and the escapes survive.
+TEST(EmfText, ReadersFindTheTextOfTheFallbackFont) {
+    for (const char* tool : {"pdftotext", "mutool", "qpdf"}) {
+        if (RunTool({tool, tool == std::string("qpdf") ? "--version" : "-v"}).status != 0) {
+            if (UnderCi()) FAIL() << tool << " is missing under CI (scripts/setup installs it)";
+            GTEST_SKIP() << tool << " is missing";
+        }
+    }
+    EmfWriter w(0, 0, 1000, 1000);
+    w.ExtCreateFontIndirectW(1, "Arial", -40);
+    w.SelectObject(1);
+    w.SetBkMode(mf::TRANSPARENT);
+    w.ExtTextOutW(100, 100, u"Café");
+    w.ExtTextOutW(100, 300, u"€5 “quoted” x—y (a)\\b");
+    w.ExtTextOutA(100, 500, "na\xEFve");
+    const std::string font = "F0";
+    std::string content;
+    ASSERT_TRUE(zorva::EMFToPDF(w.Finish(), 0, 0, 600, 600, font, nullptr, 0, content, nullptr, nullptr, 4));
+    const std::string pdf = testsupport::BuildPdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 600] /Resources << /Font << /F0 4 0 R >> >> "
+        "/Contents 5 0 R >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        testsupport::StreamObj("", content),
+    });
+    testsupport::TempDir dir;
+    const std::string path = dir.Path("text.pdf");
+    testsupport::WriteFile(path, pdf);
+    std::string report;
+    EXPECT_TRUE(testsupport::QpdfCheckClean(path, &report)) << report;
+    const std::vector<std::string> expected = {"Café", "€5", "“quoted”", "x—y", "(a)\\b", "naïve"};
+    bool ok = false;
+    EXPECT_EQ(testsupport::PdftotextRawWords(path, 1, 1, &ok), expected);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(testsupport::MutoolTextWords(path, 1, 1, &ok), expected);
+    EXPECT_TRUE(ok);
 }
 
 }  // namespace
