@@ -624,6 +624,68 @@ const Row kRows[] = {
      {"7.000 8.000 m\n9.000 9.000 l\nS\n"},
      {"3.000 4.000"}},
 
+    // Whole figures with the pen and brush lines: the initial pen is black,
+    // 1 unit wide (1.000 w at no transform), solid; the initial brush is
+    // hollow, so the rectangle is only stroked.
+    {"a rectangle in the initial state is stroked with the black pen",
+     [] {
+         auto e = Frame();
+         e.Rectangle(10, 10, 0, 0);
+         return e.Finish();
+     },
+     {"1 j 1 J\n0.000 0.000 0.000 RG\n1.000 w\n[] 0 d\n10.000 10.000 -10.000 -10.000 re\nS\nQ\n"}},
+    {"a line-to writes the pen, then its segment",
+     [] {
+         auto e = Frame();
+         e.MoveToEx(5, 6);
+         e.LineTo(7, 8);
+         return e.Finish();
+     },
+     {"1 j 1 J\n0.000 0.000 0.000 RG\n1.000 w\n[] 0 d\n5.000 6.000 m\n7.000 8.000 l\nS\nQ\n"}},
+    // A horizontal hatch at pattern distance 4 and one point per unit over
+    // the box 0..10: lines at y 0, 4 and 8, 0.5 wide, clipped to the
+    // figure, then the outline.
+    {"a hatched brush fills a poly-polygon with clipped lines",
+     [] {
+         auto e = Frame();
+         e.SetBkMode(mf::TRANSPARENT);
+         e.CreateBrushIndirect(1, mf::BS_HATCHED, ColorRef(255, 0, 0), mf::HS_HORIZONTAL);
+         e.SelectObject(1);
+         e.PolyPolygon({{{0, 0}, {10, 0}, {10, 10}, {0, 10}}});
+         return e.Finish();
+     },
+     {"[] 0 d\n1.000 0.000 0.000 rg\nq\n0.000 0.000 m\n10.000 0.000 l\n10.000 10.000 l\n0.000 10.000 l\nh\nW "
+      "n\n",
+      "1.000 0.000 0.000 RG\n0.500 w\n0.000 0.000 m\n10.000 0.000 l S\n0.000 4.000 m\n10.000 4.000 l S\n"
+      "0.000 8.000 m\n10.000 8.000 l S\nQ\n0.000 0.000 m\n10.000 0.000 l\n10.000 10.000 l\n0.000 10.000 "
+      "l\nh\nS\n"},
+     {"B*", "f*"}},
+    // Text in a bracket is held back and written at each painting, before
+    // the path, outlined (rendering mode 1) for a stroke.
+    {"text inside a path bracket is written when the path is painted",
+     [] {
+         auto e = Frame();
+         e.BeginPath();
+         e.ExtTextOutW(10, 20, std::string("Ab"));
+         e.MoveToEx(1, 2);
+         e.LineTo(3, 4);
+         e.EndPath();
+         e.IntersectClipRect(0, 0, 50, 50);
+         e.StrokePath();
+         e.StrokePath();
+         return e.Finish();
+     },
+     {"0.000 0.000 50.000 50.000 re W n\n", "BT\n1 Tr\n/F0 12.000 Tf\n", "(Ab) Tj\nET\n",
+      "1.000 2.000 m\n3.000 4.000 l\nS\n", "BT\n1 Tr\n", "(Ab) Tj\nET\n",
+      "1.000 2.000 m\n3.000 4.000 l\nS\n"},
+     {},
+     0,
+     0,
+     100,
+     100,
+     "BT\n",
+     2},
+
     // World transforms. Set: x' = 2x + 10, y' = 3y + 20.
     {"a set world transform maps points",
      [] {

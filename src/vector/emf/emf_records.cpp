@@ -449,18 +449,13 @@ void ClipRect(EmfConv& c, int64_t pos) {
 }
 
 void PaintPath(EmfConv& c, int mode) {
-    // Texts held back in the bracket are read again now, each bounded by its
-    // own record, with the state in force at this moment.
-    const int64_t ownEnd = c.recEnd;
+    // Texts held back in the bracket are read again now (each bounded by its
+    // own record), with the state in force at this moment.
     const size_t held = std::min(static_cast<size_t>(std::max(c.pathTextCount, 0)), c.pathTexts.size());
     for (size_t i = 0; i < held; ++i) {
         const TEmfPathText t = c.pathTexts[i];
-        c.recEnd = static_cast<int64_t>(c.data.size());
-        const int64_t size = c.RdU32(t.recPos + 4);
-        c.recEnd = std::min<int64_t>(t.recPos + size, static_cast<int64_t>(c.data.size()));
         c.EmitText(t.recPos, t.wide, mode);
     }
-    c.recEnd = ownEnd;
     if (c.noPathYet || c.pathText.empty()) return;
     switch (mode) {
         case 3:
