@@ -405,6 +405,19 @@ TEST(EmfPoly, HatchedBrushesAreLinesClippedToTheFigure) {
              "0.000 0.000 m\n4.000 -4.000 l S\n0.000 2.820 m\n4.000 -1.180 l S\n"
              "0.000 5.640 m\n4.000 1.640 l S\n" +
              "Q\n" + kSquareText + "S\n"},
+        // OPAQUE: the brush's own background (green) wins over the background
+        // colour (red); forward lines as in the row above, then backward.
+        {"own background in OPAQUE mode", square,
+         [](EmfConv& c) {
+             BlueHatch(c, 2);
+             c.brush.ownBg = true;
+             c.brush.bgG = 1;
+             c.bkR = 1;
+             c.bkG = c.bkB = 0;
+             NullPen(c);
+         },
+         kPen + kBlueFill + "q\n0.000 1.000 0.000 rg\n" + kSquareText + "f\n" + kSquareText + "W n\n" +
+             kBlueStroke + "0.500 w\n0.000 -4.000 m\n4.000 0.000 l S\n0.000 1.640 m\n4.000 5.640 l S\nQ\n"},
         {"hatch above 5 draws no lines", square,
          [](EmfConv& c) {
              BlueHatch(c, 6);
