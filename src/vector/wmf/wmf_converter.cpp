@@ -21,7 +21,8 @@ uint32_t ReadLe(std::string_view data, int64_t pos, int bytes, int64_t limit) {
     const int64_t end = std::min<int64_t>(limit, static_cast<int64_t>(data.size()));
     if (pos < 0 || pos > end || end - pos < bytes) return 0;
     uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(data[static_cast<size_t>(pos + i)]);
+    for (int i = bytes - 1; i >= 0; --i)
+        v = v << 8 | static_cast<uint8_t>(data[static_cast<size_t>(pos + i)]);
     return v;
 }
 
@@ -55,8 +56,8 @@ void WalkRecords(std::string_view data, int64_t pos, Visit&& visit) {
 
 }  // namespace
 
-bool WMFPictureBox(std::string_view data, int32_t defaultWidth, int32_t defaultHeight, double& left, double& top,
-                   double& right, double& bottom) {
+bool WMFPictureBox(std::string_view data, int32_t defaultWidth, int32_t defaultHeight, double& left,
+                   double& top, double& right, double& bottom) {
     const int64_t n = static_cast<int64_t>(data.size());
     const int64_t hdr = HasPlaceable(data) ? kPlaceableSize : 0;
     if (n < hdr + kHeaderSize || ReadLe(data, hdr, 2, n) > 2) return false;
@@ -119,7 +120,8 @@ bool WMFToPDF(std::string_view data, double x, double y, double w, double h, con
     const double f = y + th + top * scaleY;
     // A target that is not finite, or one so large that the fit overflows,
     // has no place on a page.
-    if (!std::isfinite(scaleX) || !std::isfinite(scaleY) || !std::isfinite(e) || !std::isfinite(f)) return false;
+    if (!std::isfinite(scaleX) || !std::isfinite(scaleY) || !std::isfinite(e) || !std::isfinite(f))
+        return false;
 
     WmfConv conv(data, defFont, imageCb, flags);
     conv.scaleX = scaleX;
