@@ -267,7 +267,9 @@ TEST(MetafileDraw, TopDownPlacementUsesTheAnnouncedSize) {
         SCOPED_TRACE(c.what);
         PdfHandle pdf(Start::kPage);
         ASSERT_EQ(pdfSetPageCoords(pdf.h, c.pageCoords), -1);
-        if (c.translated) ASSERT_EQ(pdfTranslateCoords(pdf.h, 0, 0.5), -1);
+        if (c.translated) {
+            ASSERT_EQ(pdfTranslateCoords(pdf.h, 0, 0.5), -1);
+        }
         ASSERT_EQ(pdfSetWMFDefExtent(pdf.h, c.defaultExtent[0], c.defaultExtent[1]), -1);
         ASSERT_EQ(pdfSetMetaConvFlags(pdf.h, 0x900), -1);
         ASSERT_EQ(pdfSetEMFPatternDistance(pdf.h, 6), -1);
