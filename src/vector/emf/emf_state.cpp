@@ -1,10 +1,11 @@
+#include "vector/emf/emf_conv.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "foundation/number_text.h"
 #include "foundation/pdf_limits.h"
-#include "vector/emf/emf_conv.h"
 
 namespace zorva {
 
@@ -93,6 +94,11 @@ void EmfConv::WT(double& x, double& y) const {
         if (winExtX != 0) x = vpExtX / winExtX * (x - winOrgX) + vpOrgX;
         if (winExtY != 0) y = vpExtY / winExtY * (y - winOrgY) + vpOrgY;
     }
+    // A transform read from the file may be NaN or infinite, or map far
+    // outside anything writable: keep device points finite and within the
+    // content range, so figure boxes and hatch bounds stay usable.
+    x = ClampContentNumber(x);
+    y = ClampContentNumber(y);
 }
 
 double EmfConv::WTScaleX() const {
