@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -449,6 +451,186 @@ TEST(MetafileImages, EachCallMakesAnImageEntry) {
     const auto& used = doc.CurrentPagePtr()->imageAliases;
     EXPECT_NE(std::find(used.begin(), used.end(), first), used.end());
     EXPECT_NE(std::find(used.begin(), used.end(), second), used.end());
+}
+
+// ---------------------------------------------------------------------------
+// End to end: the converters' output on saved pages, judged by mutool,
+// poppler and qpdf.
+
+bool UnderCi() {
+    const char* ci = std::getenv("CI");
+    return ci && std::string(ci) == "true";
+}
+
+// False (with the test skipped, or failed under CI) when a tool is missing.
+bool Have(const char* tool) {
+    if (testsupport::RunTool({"sh", "-c", std::string("command -v ") + tool}).status == 0) return true;
+    if (UnderCi()) ADD_FAILURE() << tool << " is missing under CI (scripts/setup installs it)";
+    return false;
+}
+
+// A page of 595 x 842 written to path with draw() run on it; false when the
+// file was not written.
+bool SavePage(const std::string& path, const std::function<void(void*)>& draw, std::vector<std::string>* reports) {
+    PdfHandle pdf(Start::kPage, path);
+    draw(pdf.h);
+    for (int32_t i = 0; i < pdfGetErrLogMessageCount(pdf.h); ++i) {
+        ZorvaErrLogRecord record{};
+        if (pdfGetErrLogMessage(pdf.h, i, &record) == -1 && reports) reports->push_back(record.message);
+    }
+    return pdfEndPage(pdf.h) == -1 && pdfCloseFile(pdf.h) == -1;
+}
+
+// The box of every path point the trace of page 1 gives (y down from the
+// page top), as "x0 y0 x1 y1" with two decimals.
+std::string PathBox(const std::string& pdf) {
+    bool ok = false;
+    double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+    for (const testsupport::TraceOp& op : testsupport::MutoolTrace(pdf, 1, &ok))
+        for (const testsupport::TraceSegment& seg : op.path)
+            for (const testsupport::TracePoint& p : seg.points) {
+                x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
+                x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+            }
+    if (!ok) return "no trace";
+    char box[128];
+    std::snprintf(box, sizeof box, "%.2f %.2f %.2f %.2f", x0, y0, x1, y1);
+    return box;
+}
+
+// Top-down coordinates: a drawing of 200 x 100 units at width 100 and
+// height 0 is 50 points high, its top 10 points below the page top; the
+// plain WMF takes its size from the default extent (400 x 100 at width
+// 100: 25 high). Bottom-up, y = 10 is the bottom edge: 842 - 10 - 50.
+TEST(MetafileExports, DrawnWhereTheRectangleSays) {
+    if (!Have("mutool")) GTEST_SKIP() << "mutool is missing";
+    testsupport::TempDir dir;
+    const struct {
+        const char* what;
+        std::string bytes;
+        int32_t pageCoords;
+        bool defaultExtent;
+        const char* box;
+    } cases[] = {
+        {"EMF, top-down", WideEmf(), 1, false, "20.00 10.00 120.00 60.00"},
+        {"EMF, bottom-up", WideEmf(), 0, false, "20.00 782.00 120.00 832.00"},
+        {"placeable WMF, top-down", PlaceableWmf(), 1, false, "20.00 10.00 120.00 60.00"},
+        {"plain WMF with a default extent, top-down", PlainWmf(), 1, true, "20.00 10.00 120.00 35.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.Path("placed.pdf");
+        std::vector<std::string> reports;
+        ASSERT_TRUE(SavePage(
+            path,
+            [&](void* p) {
+                pdfSetPageCoords(p, c.pageCoords);
+                if (c.defaultExtent) pdfSetWMFDefExtent(p, 400, 100);
+                EXPECT_EQ(InsertBuffer(p, c.bytes, 20, 10, 100, 0), -1) << pdfGetErrorMessage(p);
+            },
+            &reports));
+        EXPECT_TRUE(reports.empty()) << reports.front();
+        EXPECT_EQ(PathBox(path), c.box);
+        std::string report;
+        EXPECT_TRUE(testsupport::QpdfCheckClean(path, &report)) << report;
+    }
+}
+
+// Flags 0x100 and 0x800 leave the bitmaps and the text out.
+TEST(MetafileExports, ConversionFlagsDropBitmapsAndText) {
+    const testsupport::Dib dib = testsupport::MakeRgbDib(2, 2, {0xFF, 0xFF00, 0xFF0000, 0});
+    const std::string emf = EmfWriter(0, 0, 200, 100)
+                                .ExtCreateFontIndirectW(1, "Arial", -20)
+                                .SelectObject(1)
+                                .ExtTextOutW(10, 50, "Hello")
+                                .StretchDIBits(100, 0, 50, 50, dib)
+                                .Finish();
+    const struct {
+        int32_t flags;
+        bool image, text;
+    } cases[] = {{0, true, true}, {0x100, false, true}, {0x800, true, false}, {0x900, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        PdfHandle pdf(Start::kPage);
+        ASSERT_EQ(pdfSetMetaConvFlags(pdf.h, c.flags), -1);
+        const std::string before = pdf.Content();
+        ASSERT_EQ(InsertBuffer(pdf.h, emf, 0, 0, 200, 100), -1) << pdfGetErrorMessage(pdf.h);
+        const std::string added = pdf.Content().substr(before.size());
+        EXPECT_EQ(added.find(" Do\n") != std::string::npos, c.image) << added;
+        EXPECT_EQ(added.find(" Tj\n") != std::string::npos, c.text) << added;
+    }
+}
+
+// A hook table whose metafile serialisation hands back an EMF: the handle
+// exports draw it; the inert table is back afterwards.
+std::string gHookEmf;
+bool HandToBytes(int64_t, std::vector<uint8_t>& out) {
+    out.assign(gHookEmf.begin(), gHookEmf.end());
+    return true;
+}
+
+TEST(MetafileExports, PlatformHandlesDrawWhatTheHookHandsBack) {
+    gHookEmf = SmallEmf();
+    zorva::ViewerHooks table = zorva::InertViewerHooks();
+    table.HEnhMetafileToBytes = &HandToBytes;
+    const zorva::ViewerHooks* previous = zorva::SetViewerHooks(&table);
+    PdfHandle pdf(Start::kPage);
+    const std::string before = pdf.Content();
+    const int32_t drawn = pdfInsertMetafileFromHandle(pdf.h, reinterpret_cast<void*>(0x10), 0, 0, 100, 50);
+    const int32_t drawnEx = pdfInsertMetafileFromHandleEx(pdf.h, reinterpret_cast<void*>(0x10), 0, 0, 100, 50);
+    zorva::SetViewerHooks(previous);
+    EXPECT_EQ(drawn, -1) << pdfGetErrorMessage(pdf.h);
+    EXPECT_EQ(drawnEx, -1) << pdfGetErrorMessage(pdf.h);
+    EXPECT_NE(pdf.Content().find(" cm\n", before.size()), std::string::npos);
+    EXPECT_EQ(pdfInsertMetafileFromHandle(pdf.h, reinterpret_cast<void*>(0x10), 0, 0, 100, 50), 0);
+}
+
+// ExtTextOutW strings come back through pdftotext with their accents,
+// euro sign and curly quotes, set in standard stand-ins (pdffonts lists
+// their names) and in DejaVu Sans from the host, embedded as a subset.
+TEST(MetafileExports, TextReadsBackInStandInsAndHostFonts) {
+    if (!Have("pdftotext") || !Have("pdffonts")) GTEST_SKIP() << "poppler-utils is missing";
+    testsupport::TempDir dir;
+    const std::string path = dir.Path("text.pdf");
+    const std::string emf = EmfWriter(0, 0, 1000, 600)
+                                .SetBkMode(testsupport::mf::TRANSPARENT)
+                                .ExtCreateFontIndirectW(1, "Arial Narrow", -40)
+                                .SelectObject(1)
+                                .ExtTextOutW(20, 20, "Caf\xC3\xA9 \xE2\x82\xAC" "5 \xE2\x80\x9Cquoted\xE2\x80\x9D")
+                                .ExtCreateFontIndirectW(2, "Courier New", -40, 700, true)
+                                .SelectObject(2)
+                                .ExtTextOutW(20, 120, "Bold \xE2\x80\x94 mono")
+                                .ExtCreateFontIndirectW(3, "DejaVu Serif Unheard", -40)
+                                .SelectObject(3)
+                                .ExtTextOutW(20, 220, "Serif")
+                                .ExtCreateFontIndirectW(4, "DejaVu Sans", -40)
+                                .SelectObject(4)
+                                .ExtTextOutW(20, 320, "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xE2\x80\x9Chost\xE2\x80\x9D")
+                                .Finish();
+    std::vector<std::string> reports;
+    ASSERT_TRUE(SavePage(
+        path, [&](void* p) { EXPECT_EQ(InsertBuffer(p, emf, 0, 0, 500, 300), -1) << pdfGetErrorMessage(p); },
+        &reports));
+    EXPECT_TRUE(reports.empty()) << reports.front();
+    const testsupport::ToolResult text = testsupport::RunTool({"pdftotext", "-enc", "UTF-8", path, "-"});
+    ASSERT_EQ(text.status, 0) << text.output;
+    const std::string words = testsupport::SqueezeBlanks(text.output);
+    for (const char* expected : {"Caf\xC3\xA9 \xE2\x82\xAC" "5 \xE2\x80\x9Cquoted\xE2\x80\x9D", "Bold \xE2\x80\x94 mono",
+                                 "Serif", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xE2\x80\x9Chost\xE2\x80\x9D"})
+        EXPECT_NE(words.find(expected), std::string::npos) << expected << " in " << words;
+
+    std::vector<std::string> names;
+    bool subsetDejaVu = false;
+    for (const testsupport::FontRow& row : testsupport::PdfFonts(path)) {
+        names.push_back(row.name);
+        if (testsupport::IsSubsetName(row.name) && row.name.find("DejaVuSans") != std::string::npos)
+            subsetDejaVu = row.flags.rfind("yes yes", 0) == 0;
+    }
+    for (const char* standard : {"Helvetica", "Courier-BoldOblique", "Times-Roman"})
+        EXPECT_NE(std::find(names.begin(), names.end(), standard), names.end()) << standard;
+    EXPECT_TRUE(subsetDejaVu);
+    std::string report;
+    EXPECT_TRUE(testsupport::QpdfCheckClean(path, &report)) << report;
 }
 
 }  // namespace
