@@ -309,6 +309,8 @@ TEST(MetafileExports, WidePathsOpenTheirUtf8Name) {
     PdfHandle pdf(Start::kPage);
     ZorvaMetafileRect rect{};
     EXPECT_EQ(pdfGetLogMetafileSizeW(pdf.h, W(path), &rect), -1) << pdfGetErrorMessage(pdf.h);
+    EXPECT_EQ(pdfInsertMetafileW(pdf.h, W(path), 0, 0, 100, 50), -1) << pdfGetErrorMessage(pdf.h);
+    EXPECT_EQ(pdfInsertMetafileExtW(pdf.h, W(path), 0, 0, 100, 50), -1) << pdfGetErrorMessage(pdf.h);
     EXPECT_EQ(Rect(rect), "10 20 110 70");
 }
 
@@ -713,7 +715,14 @@ TEST(MetafileExports, TextReadsBackInStandInsAndHostFonts) {
                                 .Finish();
     std::vector<std::string> reports;
     ASSERT_TRUE(SavePage(
-        path, [&](void* p) { EXPECT_EQ(InsertBuffer(p, emf, 0, 0, 500, 300), -1) << pdfGetErrorMessage(p); },
+        path,
+        [&](void* p) {
+            // The host's own font is active before and after the drawing.
+            const int32_t courier = pdfSetFontA(p, "Courier", 0, 0, 17);
+            EXPECT_EQ(InsertBuffer(p, emf, 0, 0, 500, 300), -1) << pdfGetErrorMessage(p);
+            EXPECT_EQ(pdfGetActiveFont(p), courier);
+            EXPECT_EQ(pdfGetFontSize(p), 17);
+        },
         &reports));
     EXPECT_TRUE(reports.empty()) << reports.front();
     const testsupport::ToolResult text = testsupport::RunTool({"pdftotext", "-enc", "UTF-8", path, "-"});
