@@ -1088,13 +1088,26 @@ Built EmfPaths() {
     EmfFixture f(0, 0, 240, 160, 1);
     f.ExtCreatePen(1, kWidePen, 3, kBlack).CreateBrush(2, mf::BS_SOLID, kYellow).Select(1).Select(2);
     f.BeginPath().MoveTo(10, 10).LineTo(100, 10).LineTo(100, 70).CloseFigure().EndPath().FillPath();
+    f.BeginPath().MoveTo(130, 10).PolyBezierTo({{160, 80}, {200, -10}, {230, 60}}).CloseFigure().EndPath();
+    f.StrokePath();
+    f.BeginPath().MoveTo(10, 90).LineTo(110, 90).LineTo(110, 150).LineTo(10, 150).CloseFigure().EndPath();
+    f.StrokeAndFillPath();
+    f.BeginPath().Polygon({{130, 90}, {230, 90}, {180, 150}}).EndPath().StrokeAndFillPath();
+    return f.Finish();
+}
+
+// Paths under clip rectangles, one kept in a save level; an open stroked
+// path, and one path painted twice.
+Built EmfPathsClipped() {
+    EmfFixture f(0, 0, 240, 160, 1);
+    f.ExtCreatePen(1, kWidePen, 3, kBlack).CreateBrush(2, mf::BS_SOLID, kYellow).Select(1).Select(2);
+    f.ClipRect(0, 0, 230, 150);
     f.BeginPath().MoveTo(130, 10).PolyBezierTo({{160, 80}, {200, -10}, {230, 60}}).EndPath().StrokePath();
-    // Paths under a clip rectangle kept in a save level.
     f.SaveDC().ClipRect(0, 80, 120, 130);
     f.BeginPath().MoveTo(10, 90).LineTo(110, 90).LineTo(110, 150).LineTo(10, 150).CloseFigure().EndPath();
     f.StrokeAndFillPath();
     f.RestoreDC(-1);
-    f.BeginPath().Polygon({{130, 90}, {230, 90}, {180, 150}}).EndPath().StrokeAndFillPath();
+    f.BeginPath().Polyline({{130, 90}, {230, 90}, {180, 150}}).CloseFigure().EndPath().FillPath().StrokePath();
     return f.Finish();
 }
 
@@ -1125,7 +1138,7 @@ Built EmfWorldModify() {
 
 Built EmfMapModes() {
     EmfFixture f(0, 0, 240, 160, 1);
-    f.ExtCreatePen(1, kWidePen, 20, kBlue).CreateBrush(2, mf::BS_SOLID, kYellow).Select(1).Select(2);
+    f.CreatePen(1, mf::PS_SOLID, 0, kBlue).CreateBrush(2, mf::BS_SOLID, kYellow).Select(1).Select(2);
     // Logical 0..2400 x 0..1600 onto the device, the window origin shifted.
     f.MapMode(mf::MM_ANISOTROPIC).WindowOrg(-100, -100).WindowExt(2400, 1600).ViewportOrg(0, 0).ViewportExt(240, 160);
     f.Rectangle(0, 0, 1000, 600).Ellipse(1200, 0, 2200, 600);
@@ -1139,9 +1152,9 @@ Built EmfSaveRestore() {
     f.ExtCreatePen(1, kWidePen, 3, kBlack).CreateBrush(2, mf::BS_SOLID, kBlue).Select(1).Select(2);
     f.SaveDC();
     f.ExtCreatePen(3, kWidePen, 6, kRed).CreateBrush(4, mf::BS_SOLID, kGreen).Select(3).Select(4);
-    f.ClipRect(0, 0, 120, 160).SetWorld({1, 0, 0, 1, 10, 10});
+    f.SetWorld({1, 0, 0, 1, 10, 10}).ClipRect(0, 0, 110, 150);
     f.Rectangle(0, 0, 150, 60);
-    f.SaveDC().ClipRect(0, 80, 240, 120).Rectangle(0, 70, 150, 140);
+    f.SaveDC().ClipRect(0, 80, 100, 120).Rectangle(0, 70, 150, 140);
     f.RestoreDC(-2);
     f.Rectangle(130, 10, 230, 70).Ellipse(130, 90, 230, 150);
     return f.Finish();
@@ -1221,6 +1234,12 @@ Built EmfBitmaps() {
     return f.Finish();
 }
 
+// WMF fixtures use colours with SVG names: libwmf writes every colour as
+// the nearest named one.
+const uint32_t kPureRed = testsupport::ColorRef(255, 0, 0), kPureBlue = testsupport::ColorRef(0, 0, 255),
+               kPureYellow = testsupport::ColorRef(255, 255, 0), kLime = testsupport::ColorRef(0, 255, 0),
+               kNamedGreen = testsupport::ColorRef(0, 128, 0);
+
 // WMF: a frame over the whole box first, so that libwmf fits the same box.
 void Frame(WmfFixture& f, int16_t r, int16_t b) {
     const uint16_t pen = f.Pen(mf::PS_NULL, 1, kWhite), brush = f.Brush(mf::BS_SOLID, kWhite);
@@ -1231,12 +1250,12 @@ void Frame(WmfFixture& f, int16_t r, int16_t b) {
 Built WmfPlaceableShapes() {
     WmfFixture f(true, 0, 0, 240, 160, 0.75);
     Frame(f, 240, 160);
-    const uint16_t pen = f.Pen(mf::PS_SOLID, 3, kBlue), brush = f.Brush(mf::BS_SOLID, kYellow);
+    const uint16_t pen = f.Pen(mf::PS_SOLID, 3, kPureBlue), brush = f.Brush(mf::BS_SOLID, kPureYellow);
     f.Select(pen).Select(brush);
     f.Polygon({{10, 10}, {100, 20}, {60, 70}});
     f.Rectangle(130, 10, 230, 70);
     f.Ellipse(10, 90, 110, 150);
-    const uint16_t hollow = f.Brush(mf::BS_NULL, kRed), red = f.Pen(mf::PS_SOLID, 5, kRed);
+    const uint16_t hollow = f.Brush(mf::BS_NULL, kPureRed), red = f.Pen(mf::PS_SOLID, 5, kPureRed);
     f.Select(hollow).Select(red).Polyline({{130, 90}, {180, 150}, {230, 90}});
     f.MoveTo(130, 150).LineTo(230, 150);
     return f.Finish();
@@ -1245,10 +1264,10 @@ Built WmfPlaceableShapes() {
 Built WmfPlain() {
     WmfFixture f(false, 0, 0, 200, 100, 1);
     Frame(f, 200, 100);
-    const uint16_t pen = f.Pen(mf::PS_SOLID, 2, kBlack), brush = f.Brush(mf::BS_SOLID, kGreen);
+    const uint16_t pen = f.Pen(mf::PS_SOLID, 2, kBlack), brush = f.Brush(mf::BS_SOLID, kNamedGreen);
     f.Select(pen).Select(brush).Rectangle(20, 20, 90, 80).Ellipse(110, 20, 180, 80);
     f.Delete(brush);
-    const uint16_t blue = f.Brush(mf::BS_SOLID, kBlue);  // takes the freed slot
+    const uint16_t blue = f.Brush(mf::BS_SOLID, kPureBlue);  // takes the freed slot
     f.Select(blue).Polygon({{40, 30}, {70, 30}, {55, 70}});
     return f.Finish();
 }
@@ -1257,15 +1276,15 @@ Built WmfText() {
     WmfFixture f(true, 0, 0, 240, 100, 1);
     Frame(f, 240, 100);
     const uint16_t font = f.Font(-18, "Arial");
-    f.Select(font).TextColour(kBlue).TextOut(10, 10, "Metafile text");
-    f.TextColour(kRed).TextOut(10, 50, "Second (line)", true);
+    f.Select(font).TextColour(kPureBlue).TextOut(10, 10, "Metafile text");
+    f.TextColour(kPureRed).TextOut(10, 50, "Second (line)", true);
     return f.Finish();
 }
 
 Built WmfHatchedRound() {
     WmfFixture f(true, 0, 0, 240, 100, 1);
     Frame(f, 240, 100);
-    const uint16_t pen = f.Pen(mf::PS_SOLID, 2, kBlack), hatch = f.Brush(mf::BS_HATCHED, kBlue, mf::HS_CROSS);
+    const uint16_t pen = f.Pen(mf::PS_SOLID, 2, kBlack), hatch = f.Brush(mf::BS_HATCHED, kPureBlue, mf::HS_CROSS);
     f.Select(pen).Select(hatch).Rectangle(10, 10, 110, 90);
     f.RoundRect(130, 10, 230, 90, 30, 30);
     return f.Finish();
@@ -1274,7 +1293,7 @@ Built WmfHatchedRound() {
 Built WmfStretchDib() {
     WmfFixture f(true, 0, 0, 240, 120, 1);
     Frame(f, 240, 120);
-    f.StretchDib(10, 10, 100, 100, testsupport::MakeIndexedDib(10, 10, 8, {kRed, kGreen, kBlue, kYellow},
+    f.StretchDib(10, 10, 100, 100, testsupport::MakeIndexedDib(10, 10, 8, {kPureRed, kNamedGreen, kPureBlue, kPureYellow},
                                                                Checker(10, 10, 4)));
     f.StretchDib(130, 20, 100, 60, testsupport::MakeRgbDib(20, 12, Gradient(20, 12)));
     return f.Finish();
@@ -1291,6 +1310,8 @@ const Row kRows[] = {
     {"emf_polypolygons", EmfPolyPolygons, true},
     {"emf_rectangles_ellipses", EmfRectanglesEllipses, true},
     {"emf_paths", EmfPaths, true},
+    // emf2svg-conv 1.x applies no clip rectangle to paths and closes open stroked paths.
+    {"emf_paths_clipped", EmfPathsClipped, false},
     {"emf_world_set", EmfWorldSet, true},
     {"emf_world_modify", EmfWorldModify, true},
     {"emf_map_modes", EmfMapModes, true},
@@ -1348,9 +1369,14 @@ bool ReferenceSvg(const Built& b, TempDir& dir, std::string& svgPath, std::strin
     }
     if (!b.emf) {
         // libwmf's SVG names images with xlink:href without declaring the
-        // prefix, and places each image twice, by its box and again by a
-        // transform that scales the box: keep the box.
+        // prefix, places each image twice, by its box and again by a
+        // transform that scales the box (the box is kept), and gives
+        // polylines no fill, which SVG fills black.
         std::string svg = ReadFile(svgPath);
+        for (size_t at = 0; (at = svg.find("<polyline", at)) != std::string::npos; ++at) {
+            const size_t style = svg.find("style=\"", at);
+            if (style != std::string::npos) svg.insert(style + 7, "fill:none; ");
+        }
         const size_t root = svg.find("<svg");
         if (root != std::string::npos && svg.find("xmlns:xlink") == std::string::npos)
             svg.insert(root + 4, " xmlns:xlink=\"http://www.w3.org/1999/xlink\"");
