@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/metafile_seeds.h"
 #include "support/metafile_writer.h"
 #include "support/oracle.h"
 #include "zorva.h"
@@ -108,7 +109,7 @@ struct Affine {
     TracePoint Map(double x, double y) const { return {a * x + c * y + e, b * x + d * y + f}; }
     // This map first, then o.
     Affine Then(const Affine& o) const {
-        return {a * o.a + b * o.c, a * o.b + b * o.d, c * o.a + d * o.c,
+        return {a * o.a + b * o.c, a * o.b + b * o.d,       c * o.a + d * o.c,
                 c * o.b + d * o.d, e * o.a + f * o.c + o.e, e * o.b + f * o.d + o.f};
     }
 };
@@ -196,7 +197,8 @@ public:
     }
     EmfFixture& ExtCreatePen(uint32_t i, uint32_t style, uint32_t width, uint32_t ref) {
         w_.ExtCreatePen(i, style, width, ref);
-        pens_[i] = {FromRef(ref), width < 1 ? 0.0 : double(width), int(style & 0xF), (style & 0xF) == mf::PS_NULL};
+        pens_[i] = {FromRef(ref), width < 1 ? 0.0 : double(width), int(style & 0xF),
+                    (style & 0xF) == mf::PS_NULL};
         return *this;
     }
     EmfFixture& CreateBrush(uint32_t i, uint32_t style, uint32_t ref, uint32_t hatch = 0) {
@@ -636,11 +638,20 @@ private:
         s.checkDash = true;
         std::vector<double> dev;
         switch (s_.pen.style) {
-            case 1: dev = {3 * p, 2 * p}; break;
-            case 2: dev = w > p / 2 ? std::vector<double>{0.001, 2 * w} : std::vector<double>{p / 2, 1.5 * p}; break;
-            case 3: dev = {3 * p, 1.5 * p, p / 2, 1.5 * p}; break;
-            case 4: dev = {3 * p, 1.5 * p, p / 2, 1.5 * p, p / 2, 1.5 * p}; break;
-            default: break;
+            case 1:
+                dev = {3 * p, 2 * p};
+                break;
+            case 2:
+                dev = w > p / 2 ? std::vector<double>{0.001, 2 * w} : std::vector<double>{p / 2, 1.5 * p};
+                break;
+            case 3:
+                dev = {3 * p, 1.5 * p, p / 2, 1.5 * p};
+                break;
+            case 4:
+                dev = {3 * p, 1.5 * p, p / 2, 1.5 * p, p / 2, 1.5 * p};
+                break;
+            default:
+                break;
         }
         for (double v : dev) s.dash.push_back(v * fit_.sx);
         built_.wants.push_back(s);
@@ -871,8 +882,8 @@ std::string ColourText(const Rgb3& c) {
 bool SameColour(const Want& w, const TraceOp& op, std::string& why) {
     if (!w.hasColour) return true;
     const std::vector<double> c = op.Numbers("color");
-    if (c.size() == 3 && Near(c[0], w.colour.r, kColourTolerance) && Near(c[1], w.colour.g, kColourTolerance) &&
-        Near(c[2], w.colour.b, kColourTolerance))
+    if (c.size() == 3 && Near(c[0], w.colour.r, kColourTolerance) &&
+        Near(c[1], w.colour.g, kColourTolerance) && Near(c[2], w.colour.b, kColourTolerance))
         return true;
     why = "colour " + (op.attrs.count("color") ? op.attrs.at("color") : std::string("none")) + ", want " +
           ColourText(w.colour);
@@ -912,10 +923,14 @@ bool IsHatchLine(const Want& w, const TraceOp& op) {
     const TracePoint a = op.path[0].points[0], b = op.path[1].points[0];
     const double dx = b.x - a.x, dy = b.y - a.y;
     int dir = -1;
-    if (Near(dy, 0)) dir = 0;
-    else if (Near(dx, 0)) dir = 1;
-    else if (Near(dx, dy, 0.02 * std::fabs(dx))) dir = 2;
-    else if (Near(dx, -dy, 0.02 * std::fabs(dx))) dir = 3;
+    if (Near(dy, 0))
+        dir = 0;
+    else if (Near(dx, 0))
+        dir = 1;
+    else if (Near(dx, dy, 0.02 * std::fabs(dx)))
+        dir = 2;
+    else if (Near(dx, -dy, 0.02 * std::fabs(dx)))
+        dir = 3;
     bool wanted = false;
     for (int d : w.directions) wanted = wanted || d == dir;
     if (dir == 0 && (a.y < w.topLeft.y - kTolerance || a.y > w.bottomRight.y + kTolerance)) return false;
@@ -941,8 +956,9 @@ void CompareTrace(const std::string& name, const std::vector<Want>& wants, const
             }
             if (lines == 0) {
                 ADD_FAILURE() << at << ": no hatch line"
-                              << (j < ops.size() ? ", the trace has " + ops[j].kind + " " + DescribePath(ops[j].path)
-                                                 : std::string(", the trace ends"));
+                              << (j < ops.size()
+                                      ? ", the trace has " + ops[j].kind + " " + DescribePath(ops[j].path)
+                                      : std::string(", the trace ends"));
                 return;
             }
             continue;
@@ -983,14 +999,15 @@ void CompareTrace(const std::string& name, const std::vector<Want>& wants, const
             for (int k = 0; k < 4; ++k)
                 if (!Near(trm[k], w.trm[k])) {
                     ADD_FAILURE() << at << ": text matrix " << trm[0] << " " << trm[1] << " " << trm[2] << " "
-                                  << trm[3] << ", want " << w.trm[0] << " " << w.trm[1] << " " << w.trm[2] << " "
-                                  << w.trm[3];
+                                  << trm[3] << ", want " << w.trm[0] << " " << w.trm[1] << " " << w.trm[2]
+                                  << " " << w.trm[3];
                     return;
                 }
             for (size_t k = 0; k < w.origins.size() && k < glyphs.size(); ++k)
                 if (!NearPoint(glyphs[k].origin, w.origins[k])) {
                     ADD_FAILURE() << at << ": glyph " << k << " at " << glyphs[k].origin.x << ","
-                                  << glyphs[k].origin.y << ", want " << w.origins[k].x << "," << w.origins[k].y;
+                                  << glyphs[k].origin.y << ", want " << w.origins[k].x << ","
+                                  << w.origins[k].y;
                     return;
                 }
             continue;
@@ -1018,15 +1035,16 @@ void CompareTrace(const std::string& name, const std::vector<Want>& wants, const
             if (!NearPoint(tl, w.topLeft) || !NearPoint(br, w.bottomRight) || wide.empty() || high.empty() ||
                 int(wide[0]) != w.pixelsWide || int(high[0]) != w.pixelsHigh) {
                 ADD_FAILURE() << at << ": image " << (wide.empty() ? 0 : wide[0]) << " x "
-                              << (high.empty() ? 0 : high[0]) << " from " << tl.x << "," << tl.y << " to " << br.x
-                              << "," << br.y << ", want " << w.pixelsWide << " x " << w.pixelsHigh << " from "
-                              << w.topLeft.x << "," << w.topLeft.y << " to " << w.bottomRight.x << ","
-                              << w.bottomRight.y;
+                              << (high.empty() ? 0 : high[0]) << " from " << tl.x << "," << tl.y << " to "
+                              << br.x << "," << br.y << ", want " << w.pixelsWide << " x " << w.pixelsHigh
+                              << " from " << w.topLeft.x << "," << w.topLeft.y << " to " << w.bottomRight.x
+                              << "," << w.bottomRight.y;
                 return;
             }
         }
     }
-    if (j < ops.size()) ADD_FAILURE() << name << ": the trace has more: " << ops[j].kind << " " << DescribePath(ops[j].path);
+    if (j < ops.size())
+        ADD_FAILURE() << name << ": the trace has more: " << ops[j].kind << " " << DescribePath(ops[j].path);
 }
 
 // ---------------------------------------------------------------------------
@@ -1042,7 +1060,8 @@ constexpr uint32_t kWidePen = mf::PS_GEOMETRIC | mf::PS_SOLID;
 std::vector<uint32_t> Gradient(int w, int h) {
     std::vector<uint32_t> px;
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) px.push_back(testsupport::ColorRef(x * 255 / (w - 1), y * 255 / (h - 1), 128));
+        for (int x = 0; x < w; ++x)
+            px.push_back(testsupport::ColorRef(x * 255 / (w - 1), y * 255 / (h - 1), 128));
     return px;
 }
 std::vector<uint8_t> Checker(int w, int h, int colours) {
@@ -1107,7 +1126,12 @@ Built EmfPathsClipped() {
     f.BeginPath().MoveTo(10, 90).LineTo(110, 90).LineTo(110, 150).LineTo(10, 150).CloseFigure().EndPath();
     f.StrokeAndFillPath();
     f.RestoreDC(-1);
-    f.BeginPath().Polyline({{130, 90}, {230, 90}, {180, 150}}).CloseFigure().EndPath().FillPath().StrokePath();
+    f.BeginPath()
+        .Polyline({{130, 90}, {230, 90}, {180, 150}})
+        .CloseFigure()
+        .EndPath()
+        .FillPath()
+        .StrokePath();
     return f.Finish();
 }
 
@@ -1140,7 +1164,11 @@ Built EmfMapModes() {
     EmfFixture f(0, 0, 240, 160, 1);
     f.CreatePen(1, mf::PS_SOLID, 0, kBlue).CreateBrush(2, mf::BS_SOLID, kYellow).Select(1).Select(2);
     // Logical 0..2400 x 0..1600 onto the device, the window origin shifted.
-    f.MapMode(mf::MM_ANISOTROPIC).WindowOrg(-100, -100).WindowExt(2400, 1600).ViewportOrg(0, 0).ViewportExt(240, 160);
+    f.MapMode(mf::MM_ANISOTROPIC)
+        .WindowOrg(-100, -100)
+        .WindowExt(2400, 1600)
+        .ViewportOrg(0, 0)
+        .ViewportExt(240, 160);
     f.Rectangle(0, 0, 1000, 600).Ellipse(1200, 0, 2200, 600);
     f.Polygon({{0, 800}, {1000, 800}, {500, 1400}});
     f.MapMode(mf::MM_TEXT).Polyline({{130, 100}, {230, 150}});
@@ -1192,8 +1220,8 @@ Built EmfBrushes() {
 Built EmfHatches() {
     EmfFixture f(0, 0, 240, 160, 1);
     f.ExtCreatePen(1, kWidePen, 2, kBlack).Select(1).BkMode(mf::TRANSPARENT);
-    const uint32_t hatches[] = {mf::HS_HORIZONTAL, mf::HS_VERTICAL, mf::HS_FDIAGONAL, mf::HS_BDIAGONAL,
-                                mf::HS_CROSS, mf::HS_DIAGCROSS};
+    const uint32_t hatches[] = {mf::HS_HORIZONTAL, mf::HS_VERTICAL, mf::HS_FDIAGONAL,
+                                mf::HS_BDIAGONAL,  mf::HS_CROSS,    mf::HS_DIAGCROSS};
     for (int i = 0; i < 6; ++i) {
         f.CreateBrush(2 + i, mf::BS_HATCHED, kBlue, hatches[i]).Select(2 + i);
         const int x = 10 + (i % 3) * 78, y = 10 + (i / 3) * 75;
@@ -1210,8 +1238,11 @@ Built EmfText() {
     EmfFixture f(0, 0, 300, 200, 1);
     f.CreateFont(1, "DejaVu Sans", -20).Select(1).BkMode(mf::TRANSPARENT).TextColour(kBlue);
     f.TextAlign(mf::TA_BASELINE).TextW(10, 30, "Caf\xC3\xA9 \xE2\x82\xAC 5", {}, "DejaVuSans");
-    f.TextAlign(mf::TA_TOP).TextColour(kRed).TextW(10, 50, "\xE2\x80\x9CQuoted\xE2\x80\x9D", {}, "DejaVuSans");
-    f.TextAlign(mf::TA_CENTER | mf::TA_BASELINE).TextW(150, 110, "Centre", {13, 12, 12, 7, 12, 12}, "DejaVuSans");
+    f.TextAlign(mf::TA_TOP)
+        .TextColour(kRed)
+        .TextW(10, 50, "\xE2\x80\x9CQuoted\xE2\x80\x9D", {}, "DejaVuSans");
+    f.TextAlign(mf::TA_CENTER | mf::TA_BASELINE)
+        .TextW(150, 110, "Centre", {13, 12, 12, 7, 12, 12}, "DejaVuSans");
     f.TextAlign(mf::TA_RIGHT | mf::TA_BOTTOM).TextW(290, 140, "Right", {14, 12, 6, 12, 8}, "DejaVuSans");
     f.CreateFont(2, "DejaVu Sans", -16, 900).Select(2).TextAlign(mf::TA_BASELINE).TextColour(kGreen);
     f.TextW(30, 190, "Up", {}, "DejaVuSans");
@@ -1224,8 +1255,8 @@ Built EmfText() {
 Built EmfBitmaps() {
     EmfFixture f(0, 0, 240, 120, 1);
     const auto mono = testsupport::MakeIndexedDib(16, 16, 1, {kBlack, kYellow}, Checker(16, 16, 2));
-    const auto eight = testsupport::MakeIndexedDib(
-        12, 10, 8, {kRed, kGreen, kBlue, kYellow, kBlack, kWhite}, Checker(12, 10, 6));
+    const auto eight = testsupport::MakeIndexedDib(12, 10, 8, {kRed, kGreen, kBlue, kYellow, kBlack, kWhite},
+                                                   Checker(12, 10, 6));
     const auto rgb = testsupport::MakeRgbDib(20, 12, Gradient(20, 12));
     f.StretchDIBits(10, 10, 64, 64, mono);
     f.StretchDIBits(90, 10, 60, 50, eight);
@@ -1284,7 +1315,8 @@ Built WmfText() {
 Built WmfHatchedRound() {
     WmfFixture f(true, 0, 0, 240, 100, 1);
     Frame(f, 240, 100);
-    const uint16_t pen = f.Pen(mf::PS_SOLID, 2, kBlack), hatch = f.Brush(mf::BS_HATCHED, kPureBlue, mf::HS_CROSS);
+    const uint16_t pen = f.Pen(mf::PS_SOLID, 2, kBlack),
+                   hatch = f.Brush(mf::BS_HATCHED, kPureBlue, mf::HS_CROSS);
     f.Select(pen).Select(hatch).Rectangle(10, 10, 110, 90);
     f.RoundRect(130, 10, 230, 90, 30, 30);
     return f.Finish();
@@ -1293,8 +1325,9 @@ Built WmfHatchedRound() {
 Built WmfStretchDib() {
     WmfFixture f(true, 0, 0, 240, 120, 1);
     Frame(f, 240, 120);
-    f.StretchDib(10, 10, 100, 100, testsupport::MakeIndexedDib(10, 10, 8, {kPureRed, kNamedGreen, kPureBlue, kPureYellow},
-                                                               Checker(10, 10, 4)));
+    f.StretchDib(10, 10, 100, 100,
+                 testsupport::MakeIndexedDib(10, 10, 8, {kPureRed, kNamedGreen, kPureBlue, kPureYellow},
+                                             Checker(10, 10, 4)));
     f.StretchDib(130, 20, 100, 60, testsupport::MakeRgbDib(20, 12, Gradient(20, 12)));
     return f.Finish();
 }
@@ -1361,8 +1394,8 @@ bool ReferenceSvg(const Built& b, TempDir& dir, std::string& svgPath, std::strin
     const std::string in = dir.Path(b.emf ? "fixture.emf" : "fixture.wmf");
     svgPath = dir.Path("reference.svg");
     testsupport::WriteFile(in, b.bytes);
-    const testsupport::ToolResult r = b.emf ? RunTool({"emf2svg-conv", "-i", in, "-o", svgPath})
-                                            : RunTool({"wmf2svg", "-o", svgPath, in});
+    const testsupport::ToolResult r =
+        b.emf ? RunTool({"emf2svg-conv", "-i", in, "-o", svgPath}) : RunTool({"wmf2svg", "-o", svgPath, in});
     if (r.status != 0) {
         why = (b.emf ? "emf2svg-conv: " : "wmf2svg: ") + r.output;
         return false;
@@ -1417,7 +1450,8 @@ TEST_P(MetafileOracle, DrawsWhatItsRecordsSay) {
     }
     const char* converter = b.emf ? "emf2svg-conv" : "wmf2svg";
     if (RunTool({"rsvg-convert", "--version"}).status != 0 || RunTool({"which", converter}).status != 0) {
-        if (UnderCi()) FAIL() << converter << " or rsvg-convert is missing under CI (scripts/setup installs them)";
+        if (UnderCi())
+            FAIL() << converter << " or rsvg-convert is missing under CI (scripts/setup installs them)";
         GTEST_SKIP() << converter << " or rsvg-convert is missing (scripts/setup installs them)";
     }
     std::string svg;
@@ -1434,24 +1468,25 @@ TEST_P(MetafileOracle, DrawsWhatItsRecordsSay) {
         bool (*render)(const std::string&, int, int, int, Picture&);
     };
     const Reader readers[] = {
-        {"pdftoppm", [](const std::string& pdf, int page, int pw, int ph, Picture& out) {
+        {"pdftoppm",
+         [](const std::string& pdf, int page, int pw, int ph, Picture& out) {
              return testsupport::RenderPagePopplerSized(pdf, page, pw, ph, out);
          }},
-        {"mutool", [](const std::string& pdf, int page, int pw, int ph, Picture& out) {
-             return testsupport::RenderPageMutoolSized(pdf, page, pw, ph, out);
-         }},
+        {"mutool", [](const std::string& pdf, int page, int pw, int ph,
+                      Picture& out) { return testsupport::RenderPageMutoolSized(pdf, page, pw, ph, out); }},
     };
     std::string line = std::string(row.name) + ":";
     for (const Reader& reader : readers) {
         Picture ourPicture, theirPicture;
-        ASSERT_TRUE(reader.render(ours, 1, w, h, ourPicture)) << row.name << ": " << reader.name << " on our page";
+        ASSERT_TRUE(reader.render(ours, 1, w, h, ourPicture))
+            << row.name << ": " << reader.name << " on our page";
         ASSERT_TRUE(reader.render(theirs, 1, w, h, theirPicture))
             << row.name << ": " << reader.name << " on the reference PDF";
         const double ourDb = testsupport::Psnr(ourPicture, reference);
         const double theirDb = testsupport::Psnr(theirPicture, reference);
         char figures[112];
-        std::snprintf(figures, sizeof figures, " %s ours %.2f dB, %s PDF %.2f dB;", reader.name, ourDb, converter,
-                      theirDb);
+        std::snprintf(figures, sizeof figures, " %s ours %.2f dB, %s PDF %.2f dB;", reader.name, ourDb,
+                      converter, theirDb);
         line += figures;
         EXPECT_GE(ourDb, theirDb - kMarginDb) << row.name << " under " << reader.name;
         EXPECT_GE(ourDb, kFloorDb) << row.name << " under " << reader.name;
@@ -1460,6 +1495,25 @@ TEST_P(MetafileOracle, DrawsWhatItsRecordsSay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, MetafileOracle, ::testing::ValuesIn(kRows),
-                         [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Row>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The fuzz seeds in fuzz/emf/ and fuzz/wmf/ are the metafile writer's bytes:
+// a change of the writer shows here, and ZORVA_WRITE_METAFILE_SEEDS=1
+// rewrites them into the source tree.
+TEST(MetafileFuzzSeeds, AreTheWritersBytes) {
+    const bool write = std::getenv("ZORVA_WRITE_METAFILE_SEEDS") != nullptr;
+    const struct {
+        const char* folder;
+        std::vector<testsupport::MetafileSeed> seeds;
+    } sets[] = {{"emf", testsupport::EmfSeeds()}, {"wmf", testsupport::WmfSeeds()}};
+    for (const auto& set : sets)
+        for (const auto& [name, bytes] : set.seeds) {
+            const std::string path = std::string(ZORVA_SOURCE_DIR) + "/fuzz/" + set.folder + "/" + name;
+            if (write) testsupport::WriteFile(path, bytes);
+            EXPECT_TRUE(ReadFile(path) == bytes) << path << " differs from the writer's bytes";
+        }
+}
 
 }  // namespace
