@@ -1,5 +1,7 @@
 #include "vector/emf/emf_converter.h"
 
+#include "vector/emf/emf_conv.h"
+
 namespace zorva {
 
 namespace {
@@ -23,11 +25,15 @@ bool EMFGetBounds(std::string_view bytes, int32_t& left, int32_t& top, int32_t& 
     return true;
 }
 
-// Stub until the converter lands: every metafile is refused.
-bool EMFToPDF(std::string_view, double, double, double, double, const std::string&, const MetafileImageCallback&,
-              uint32_t, std::string& out, const MetafileFontCallback&, const MetafileGlyphCallback&, double) {
+bool EMFToPDF(std::string_view bytes, double x, double y, double width, double height,
+              const std::string& defFont, const MetafileImageCallback& imageCb, uint32_t flags,
+              std::string& out, const MetafileFontCallback& fontCb, const MetafileGlyphCallback& glyphCb,
+              double patternDist) {
     out.clear();
-    return false;
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    if (!EMFGetBounds(bytes, left, top, right, bottom)) return false;
+    EmfConv conv(bytes, defFont, imageCb, fontCb, glyphCb, flags, patternDist);
+    return conv.run(x, y, width, height, out);
 }
 
 }  // namespace zorva
