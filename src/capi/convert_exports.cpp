@@ -255,7 +255,9 @@ int32_t ConvertFile(void* pdf, const C* inFile, const C* outFile, int32_t type, 
 
 // The size of a spool file's page side: 72 / dpi points per device unit,
 // a resolution of 0 or less counting as the screen's 96.
-double SpoolPoints(int64_t units, int32_t dpi) { return static_cast<double>(units) * 72.0 / (dpi > 0 ? dpi : 96); }
+double SpoolPoints(int64_t units, int32_t dpi) {
+    return static_cast<double>(units) * 72.0 / (dpi > 0 ? dpi : 96);
+}
 
 // One page showing the EMF with the margins around it. Everything that can
 // be refused is refused before the page is appended, and a drawing that
@@ -278,9 +280,11 @@ int32_t ConvertEmfSpool(void* pdf, const C* emfFile, double marginX, double marg
         if (bytes.empty())
             return ApiBool1(Refuse(doc, kErrCannotOpenFile, kErrClassFile, kOp, path + " is empty!"));
         if (!EMFGetBounds(bytes, left, top, right, bottom))
-            return ApiBool1(Refuse(doc, kErrInvalidValue, kErrClassArgument, kOp, path + " is not an EMF file!"));
+            return ApiBool1(
+                Refuse(doc, kErrInvalidValue, kErrClassArgument, kOp, path + " is not an EMF file!"));
         if (!(right > left && bottom > top))
-            return ApiBool1(Refuse(doc, kErrGeneral, kErrClassFile, kOp, "The bounds of " + path + " are empty!"));
+            return ApiBool1(
+                Refuse(doc, kErrGeneral, kErrClassFile, kOp, "The bounds of " + path + " are empty!"));
         if (!doc.content.open) return ApiBool1(RefuseNoDocument(doc, kOp));
 
         const auto& dpi = doc.settings.metafileResolution;

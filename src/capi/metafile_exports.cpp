@@ -55,7 +55,8 @@ bool BufferReady(TRuzuvAduDoc& doc, std::string_view op, const uint8_t* buffer, 
 }
 
 // A rectangle a content stream can hold, and a page to draw on.
-bool CanDrawMetafile(TRuzuvAduDoc& doc, std::string_view op, double x, double y, double width, double height) {
+bool CanDrawMetafile(TRuzuvAduDoc& doc, std::string_view op, double x, double y, double width,
+                     double height) {
     if (!AllFit({x, y, width, height})) return RefuseInvalid(doc, op);
     if (!doc.content.open) return RefuseNoDocument(doc, op);
     if (doc.content.currentPage < 0) return RefuseNoPage(doc, op);
@@ -123,12 +124,12 @@ int32_t InsertMetafileHandle(void* pdf, void* metafile, double x, double y, doub
             const std::string_view op = OperationName(exportName);
             if (!CanDrawMetafile(doc, op, x, y, width, height)) return 0;
             std::vector<uint8_t> bytes;
-            if (!ViewerHEnhMetafileToBytes(static_cast<int64_t>(reinterpret_cast<intptr_t>(metafile)), bytes) ||
+            if (!ViewerHEnhMetafileToBytes(static_cast<int64_t>(reinterpret_cast<intptr_t>(metafile)),
+                                           bytes) ||
                 bytes.empty())
                 return WrongState(doc, op, "Platform metafiles are not supported on this platform!", 0);
-            return Draw(doc, op,
-                        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), x, y,
-                        width, height);
+            return Draw(doc, op, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                        x, y, width, height);
         },
         exportName);
 }
@@ -137,7 +138,8 @@ int32_t InsertMetafileHandle(void* pdf, void* metafile, double x, double y, doub
 int32_t WriteBounds(TRuzuvAduDoc& doc, std::string_view op, std::string_view bytes, ZorvaMetafileRect* rect) {
     MetafileRect r;
     if (!MetafileBoundsStatic(bytes, r)) {
-        Refuse(doc, kErrGeneral, kErrClassFile, op, "The data is no EMF or placeable WMF, so it has no size!");
+        Refuse(doc, kErrGeneral, kErrClassFile, op,
+               "The data is no EMF or placeable WMF, so it has no size!");
         return 0;
     }
     rect->left = r.left;
@@ -187,8 +189,8 @@ ZORVA_API int32_t pdfInsertMetafileExtW(void* pdf, const uint16_t* path, double 
                                         double height) {
     return InsertMetafileFile(pdf, path, x, y, width, height, "pdfInsertMetafileExtW");
 }
-ZORVA_API int32_t pdfInsertMetafileExtEx(void* pdf, const uint8_t* buffer, uint32_t length, double x, double y,
-                                         double width, double height) {
+ZORVA_API int32_t pdfInsertMetafileExtEx(void* pdf, const uint8_t* buffer, uint32_t length, double x,
+                                         double y, double width, double height) {
     return InsertMetafileBuffer(pdf, buffer, length, x, y, width, height, "pdfInsertMetafileExtEx");
 }
 ZORVA_API int32_t pdfInsertMetafileExt(void* pdf, const char* path, double x, double y, double width,

@@ -118,11 +118,12 @@ TEST(ConvertEMFSpool, NoPageIsAddedAndTheReasonIsTold) {
 TEST(ConvertEMFSpool, PageOfTheBoundsPlusMargins) {
     testsupport::TempDir dir;
     const std::string emf = dir.Path("spool.emf");
-    testsupport::WriteFile(emf, testsupport::EmfWriter(0, 0, 800, 600)
-                                    .CreateBrushIndirect(1, testsupport::mf::BS_SOLID, testsupport::ColorRef(0, 0, 255))
-                                    .SelectObject(1)
-                                    .Rectangle(0, 0, 800, 600)
-                                    .Finish());
+    testsupport::WriteFile(
+        emf, testsupport::EmfWriter(0, 0, 800, 600)
+                 .CreateBrushIndirect(1, testsupport::mf::BS_SOLID, testsupport::ColorRef(0, 0, 255))
+                 .SelectObject(1)
+                 .Rectangle(0, 0, 800, 600)
+                 .Finish());
     const struct {
         int32_t dpi;  // 0: not set
         bool wide;
@@ -142,8 +143,9 @@ TEST(ConvertEMFSpool, PageOfTheBoundsPlusMargins) {
                 ASSERT_EQ(pdfSetEMFFrameDPI(pdf.h, c.dpi, c.dpi), -1);
             }
             const std::u16string w = U16(emf);
-            const int32_t rc = c.wide ? pdfConvertEMFSpoolW(pdf.h, reinterpret_cast<const uint16_t*>(w.c_str()), 10, 20)
-                                      : pdfConvertEMFSpoolA(pdf.h, emf.c_str(), 10, 20);
+            const int32_t rc =
+                c.wide ? pdfConvertEMFSpoolW(pdf.h, reinterpret_cast<const uint16_t*>(w.c_str()), 10, 20)
+                       : pdfConvertEMFSpoolA(pdf.h, emf.c_str(), 10, 20);
             ASSERT_EQ(rc, 1) << pdfGetErrorMessage(pdf.h);
             EXPECT_EQ(pdfGetPageCount(pdf.h), 1);
             EXPECT_EQ(pdfGetErrLogMessageCount(pdf.h), 0) << pdfGetErrorMessage(pdf.h);
@@ -154,7 +156,8 @@ TEST(ConvertEMFSpool, PageOfTheBoundsPlusMargins) {
         const size_t at = info.output.find("MediaBox:");
         ASSERT_NE(at, std::string::npos) << info.output;
         double box[4] = {};
-        ASSERT_EQ(std::sscanf(info.output.c_str() + at, "MediaBox: %lf %lf %lf %lf", &box[0], &box[1], &box[2], &box[3]),
+        ASSERT_EQ(std::sscanf(info.output.c_str() + at, "MediaBox: %lf %lf %lf %lf", &box[0], &box[1],
+                              &box[2], &box[3]),
                   4);
         char text[128];
         std::snprintf(text, sizeof text, "%.2f %.2f %.2f %.2f", box[0], box[1], box[2], box[3]);

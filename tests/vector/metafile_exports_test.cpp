@@ -7,19 +7,19 @@
 // stand-ins by face name, and one image entry per bitmap.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstdint>
 #include <functional>
 #include <limits>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
 #include <vector>
 
 #include "content/viewer_canvas.h"
@@ -109,63 +109,169 @@ TEST(MetafileExports, RefuseAndMeasureAsTheirRows) {
     ZorvaMetafileRect rect{-1, -1, -1, -1};
 
     const Row rows[] = {
-        {"null buffer", {}, [](void* p) { return pdfInsertMetafileEx(p, nullptr, 10, 0, 0, 10, 10); }, 0,
-         "InsertMetafileEx: String length or value cannot be null!", 50, kArgument},
-        {"length 0", {}, [&](void* p) { return pdfInsertMetafileExtEx(p, Bytes(emf), 0, 0, 0, 10, 10); }, 0,
-         "InsertMetafileExtEx: The buffer is empty!", 15, kArgument},
-        {"NaN x", {}, [&](void* p) { return InsertBuffer(p, emf, kNaN, 0, 10, 10); }, 0,
-         "InsertMetafileEx: Invalid value!", 15, kArgument},
-        {"height beyond 1e8", {}, [&](void* p) { return InsertBuffer(p, emf, 0, 0, 10, 2e8); }, 0,
-         "InsertMetafileEx: Invalid value!", 15, kArgument},
-        {"infinite y of a file", {}, [&](void* p) { return pdfInsertMetafileA(p, emfFile.c_str(), 0, HUGE_VAL, 0, 0); },
-         0, "InsertMetafile: Invalid value!", 15, kArgument},
-        {"no page", [](void* p) { pdfEndPage(p); }, [&](void* p) { return InsertBuffer(p, emf, 0, 0, 10, 10); }, 0,
-         "InsertMetafileEx: No open page!", 19, kState},
-        {"null path", {}, [](void* p) { return pdfInsertMetafileExtA(p, nullptr, 0, 0, 10, 10); }, 0,
-         "InsertMetafileExt: String length or value cannot be null!", 50, kArgument},
-        {"null W path", {}, [](void* p) { return pdfInsertMetafileW(p, nullptr, 0, 0, 10, 10); }, 0,
-         "InsertMetafile: String length or value cannot be null!", 50, kArgument},
-        {"missing file", {}, [&](void* p) { return pdfInsertMetafile(p, missing.c_str(), 0, 0, 10, 10); }, 0,
-         "InsertMetafile: Cannot open file \"" + missing + "\": No such file or directory!", 6, kFile},
-        {"directory", {}, [&](void* p) { return pdfInsertMetafileExt(p, folder.c_str(), 0, 0, 10, 10); }, 0,
-         "InsertMetafileExt: " + folder + " is not a regular file!", 6, kFile},
-        {"empty file", {}, [&](void* p) { return pdfInsertMetafileA(p, emptyFile.c_str(), 0, 0, 10, 10); }, 0,
-         "InsertMetafile: The file \"" + emptyFile + "\" is empty!", 6, kFile},
-        {"EMF signature, first record not the header", {},
-         [&](void* p) { return InsertBuffer(p, badFirst, 0, 0, 10, 10); }, 0,
-         "InsertMetafileEx: The EMF header is damaged or its bounds are empty!", 1, kFile},
-        {"plain WMF without window extent", {}, [&](void* p) { return pdfInsertMetafileA(p, plainFile.c_str(), 0, 0, 10, 10); },
-         0, "InsertMetafile: The data is no WMF with a known picture size!", 1, kFile},
-        {"platform handle", {},
-         [](void* p) { return pdfInsertMetafileFromHandle(p, reinterpret_cast<void*>(0x1234), 0, 0, 10, 10); }, 0,
-         "InsertMetafileFromHandle: Platform metafiles are not supported on this platform!", 1, kState},
-        {"platform handle Ex", {},
-         [](void* p) { return pdfInsertMetafileFromHandleEx(p, nullptr, 0, 0, 10, 10); }, 0,
-         "InsertMetafileFromHandleEx: Platform metafiles are not supported on this platform!", 1, kState},
+        {"null buffer",
+         {},
+         [](void* p) { return pdfInsertMetafileEx(p, nullptr, 10, 0, 0, 10, 10); },
+         0,
+         "InsertMetafileEx: String length or value cannot be null!",
+         50,
+         kArgument},
+        {"length 0",
+         {},
+         [&](void* p) { return pdfInsertMetafileExtEx(p, Bytes(emf), 0, 0, 0, 10, 10); },
+         0,
+         "InsertMetafileExtEx: The buffer is empty!",
+         15,
+         kArgument},
+        {"NaN x",
+         {},
+         [&](void* p) { return InsertBuffer(p, emf, kNaN, 0, 10, 10); },
+         0,
+         "InsertMetafileEx: Invalid value!",
+         15,
+         kArgument},
+        {"height beyond 1e8",
+         {},
+         [&](void* p) { return InsertBuffer(p, emf, 0, 0, 10, 2e8); },
+         0,
+         "InsertMetafileEx: Invalid value!",
+         15,
+         kArgument},
+        {"infinite y of a file",
+         {},
+         [&](void* p) { return pdfInsertMetafileA(p, emfFile.c_str(), 0, HUGE_VAL, 0, 0); },
+         0,
+         "InsertMetafile: Invalid value!",
+         15,
+         kArgument},
+        {"no page", [](void* p) { pdfEndPage(p); },
+         [&](void* p) { return InsertBuffer(p, emf, 0, 0, 10, 10); }, 0, "InsertMetafileEx: No open page!",
+         19, kState},
+        {"null path",
+         {},
+         [](void* p) { return pdfInsertMetafileExtA(p, nullptr, 0, 0, 10, 10); },
+         0,
+         "InsertMetafileExt: String length or value cannot be null!",
+         50,
+         kArgument},
+        {"null W path",
+         {},
+         [](void* p) { return pdfInsertMetafileW(p, nullptr, 0, 0, 10, 10); },
+         0,
+         "InsertMetafile: String length or value cannot be null!",
+         50,
+         kArgument},
+        {"missing file",
+         {},
+         [&](void* p) { return pdfInsertMetafile(p, missing.c_str(), 0, 0, 10, 10); },
+         0,
+         "InsertMetafile: Cannot open file \"" + missing + "\": No such file or directory!",
+         6,
+         kFile},
+        {"directory",
+         {},
+         [&](void* p) { return pdfInsertMetafileExt(p, folder.c_str(), 0, 0, 10, 10); },
+         0,
+         "InsertMetafileExt: " + folder + " is not a regular file!",
+         6,
+         kFile},
+        {"empty file",
+         {},
+         [&](void* p) { return pdfInsertMetafileA(p, emptyFile.c_str(), 0, 0, 10, 10); },
+         0,
+         "InsertMetafile: The file \"" + emptyFile + "\" is empty!",
+         6,
+         kFile},
+        {"EMF signature, first record not the header",
+         {},
+         [&](void* p) { return InsertBuffer(p, badFirst, 0, 0, 10, 10); },
+         0,
+         "InsertMetafileEx: The EMF header is damaged or its bounds are empty!",
+         1,
+         kFile},
+        {"plain WMF without window extent",
+         {},
+         [&](void* p) { return pdfInsertMetafileA(p, plainFile.c_str(), 0, 0, 10, 10); },
+         0,
+         "InsertMetafile: The data is no WMF with a known picture size!",
+         1,
+         kFile},
+        {"platform handle",
+         {},
+         [](void* p) {
+             return pdfInsertMetafileFromHandle(p, reinterpret_cast<void*>(0x1234), 0, 0, 10, 10);
+         },
+         0,
+         "InsertMetafileFromHandle: Platform metafiles are not supported on this platform!",
+         1,
+         kState},
+        {"platform handle Ex",
+         {},
+         [](void* p) { return pdfInsertMetafileFromHandleEx(p, nullptr, 0, 0, 10, 10); },
+         0,
+         "InsertMetafileFromHandleEx: Platform metafiles are not supported on this platform!",
+         1,
+         kState},
 
         // Sizes: the EMF header's bounds, the placeable box from 0, 0.
-        {"EMF size", {}, [&](void* p) { return pdfGetLogMetafileSizeA(p, emfFile.c_str(), &rect); }, -1, "", 0, 0,
+        {"EMF size",
+         {},
+         [&](void* p) { return pdfGetLogMetafileSizeA(p, emfFile.c_str(), &rect); },
+         -1,
+         "",
+         0,
+         0,
          [&](void*) { EXPECT_EQ(Rect(rect), "10 20 110 70"); }},
-        {"EMF size, W path", {}, [&](void* p) { return pdfGetLogMetafileSizeW(p, W(emfW), &rect); }, -1, "", 0, 0,
+        {"EMF size, W path",
+         {},
+         [&](void* p) { return pdfGetLogMetafileSizeW(p, W(emfW), &rect); },
+         -1,
+         "",
+         0,
+         0,
          [&](void*) { EXPECT_EQ(Rect(rect), "10 20 110 70"); }},
-        {"placeable WMF size", {}, [&](void* p) { return pdfGetLogMetafileSize(p, wmfFile.c_str(), &rect); }, -1, "", 0,
-         0, [&](void*) { EXPECT_EQ(Rect(rect), "0 0 200 100"); }},
+        {"placeable WMF size",
+         {},
+         [&](void* p) { return pdfGetLogMetafileSize(p, wmfFile.c_str(), &rect); },
+         -1,
+         "",
+         0,
+         0,
+         [&](void*) { EXPECT_EQ(Rect(rect), "0 0 200 100"); }},
         {"size without a page", [](void* p) { pdfEndPage(p); },
          [&](void* p) {
              const std::string wmf = PlaceableWmf();
              return pdfGetLogMetafileSizeEx(p, Bytes(wmf), Size(wmf), &rect);
          },
          -1, "", 0, 0, [&](void*) { EXPECT_EQ(Rect(rect), "0 0 200 100"); }},
-        {"plain WMF has no size", [&](void*) { rect = {-1, -1, -1, -1}; },
+        {"plain WMF has no size",
+         [&](void*) {
+             rect = {-1, -1, -1, -1};
+         },
          [&](void* p) { return pdfGetLogMetafileSizeA(p, plainFile.c_str(), &rect); }, 0,
          "GetLogMetafileSize: The data is no EMF or placeable WMF, so it has no size!", 1, kFile,
          [&](void*) { EXPECT_EQ(Rect(rect), "-1 -1 -1 -1"); }},
-        {"size into null", {}, [&](void* p) { return pdfGetLogMetafileSizeA(p, emfFile.c_str(), nullptr); }, 0,
-         "GetLogMetafileSize: String length or value cannot be null!", 50, kArgument},
-        {"size of length 0", {}, [&](void* p) { return pdfGetLogMetafileSizeEx(p, Bytes(emf), 0, &rect); }, 0,
-         "GetLogMetafileSizeEx: The buffer is empty!", 15, kArgument},
-        {"size of a directory", {}, [&](void* p) { return pdfGetLogMetafileSizeA(p, folder.c_str(), &rect); }, 0,
-         "GetLogMetafileSize: " + folder + " is not a regular file!", 6, kFile},
+        {"size into null",
+         {},
+         [&](void* p) { return pdfGetLogMetafileSizeA(p, emfFile.c_str(), nullptr); },
+         0,
+         "GetLogMetafileSize: String length or value cannot be null!",
+         50,
+         kArgument},
+        {"size of length 0",
+         {},
+         [&](void* p) { return pdfGetLogMetafileSizeEx(p, Bytes(emf), 0, &rect); },
+         0,
+         "GetLogMetafileSizeEx: The buffer is empty!",
+         15,
+         kArgument},
+        {"size of a directory",
+         {},
+         [&](void* p) { return pdfGetLogMetafileSizeA(p, folder.c_str(), &rect); },
+         0,
+         "GetLogMetafileSize: " + folder + " is not a regular file!",
+         6,
+         kFile},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -221,16 +327,16 @@ struct Seen {
 
 zorva::MetafileConverters Recording(Seen& seen, const std::string& content = "0 0 m\n") {
     zorva::MetafileConverters c;
-    c.emf = [&seen, content](std::string_view, double x, double y, double w, double h, const std::string& font,
-                             const zorva::MetafileResourceCallbacks&, uint32_t flags, std::string& out,
-                             double patternDist) {
+    c.emf = [&seen, content](std::string_view, double x, double y, double w, double h,
+                             const std::string& font, const zorva::MetafileResourceCallbacks&, uint32_t flags,
+                             std::string& out, double patternDist) {
         seen = Seen{true, x, y, w, h, font, flags, patternDist};
         out = content;
         return true;
     };
-    c.wmf = [&seen, content](std::string_view, double x, double y, double w, double h, const std::string& font,
-                             const zorva::MetafileResourceCallbacks&, uint32_t flags, std::string& out,
-                             int32_t defaultWidth, int32_t defaultHeight) {
+    c.wmf = [&seen, content](std::string_view, double x, double y, double w, double h,
+                             const std::string& font, const zorva::MetafileResourceCallbacks&, uint32_t flags,
+                             std::string& out, int32_t defaultWidth, int32_t defaultHeight) {
         seen = Seen{false, x, y, w, h, font, flags, 0, defaultWidth, defaultHeight};
         out = content;
         return true;
@@ -277,8 +383,8 @@ TEST(MetafileDraw, TopDownPlacementUsesTheAnnouncedSize) {
         ASSERT_EQ(pdfSetEMFPatternDistance(pdf.h, 6), -1);
         Seen seen;
         zorva::MetafileDrawStatus status{};
-        EXPECT_TRUE(zorva::DrawMetafileBytesWith(testsupport::DocOf(pdf.h), Recording(seen), c.bytes, 5, c.y, c.w,
-                                                 c.h, &status));
+        EXPECT_TRUE(zorva::DrawMetafileBytesWith(testsupport::DocOf(pdf.h), Recording(seen), c.bytes, 5, c.y,
+                                                 c.w, c.h, &status));
         EXPECT_EQ(status, zorva::MetafileDrawStatus::kDrawn);
         EXPECT_EQ(seen.x, 5);
         EXPECT_EQ(seen.y, c.expectedY);
@@ -335,8 +441,8 @@ TEST(MetafileDraw, ConvertedTextIsAppendedAsItIs) {
     Seen seen;
     const std::string text = "q\n1.000 0.000 0.000 1.000 0.500 0.250 cm\n0 0 10 10 re\nf\nQ\n";
     const std::string before = pdf.Content();
-    ASSERT_TRUE(zorva::DrawMetafileBytesWith(testsupport::DocOf(pdf.h), Recording(seen, text), SmallEmf(), 0, 0,
-                                             100, 50));
+    ASSERT_TRUE(zorva::DrawMetafileBytesWith(testsupport::DocOf(pdf.h), Recording(seen, text), SmallEmf(), 0,
+                                             0, 100, 50));
     EXPECT_EQ(pdf.Content(), before + text + "\n");
 }
 
@@ -349,22 +455,14 @@ TEST(MetafileFonts, StandardStandInsByFaceName) {
         bool bold, italic;
         const char* expected;
     } cases[] = {
-        {"Arial Narrow", false, false, "Helvetica"},
-        {"Microsoft Sans Serif", false, false, "Helvetica"},
-        {"DejaVu Sans", false, false, "Helvetica"},
-        {"sans-serif", true, true, "Helvetica-BoldOblique"},
-        {"DejaVu Serif", false, false, "Times-Roman"},
-        {"Courier New", true, true, "Courier-BoldOblique"},
-        {"COURIER", false, true, "Courier-Oblique"},
-        {"Times New Roman", true, false, "Times-Bold"},
-        {"Georgia", false, true, "Times-Italic"},
-        {"Bookman Old Style", true, true, "Times-BoldItalic"},
-        {"Garamond", false, false, "Times-Roman"},
-        {"Symbol", true, true, "Symbol"},
-        {"Wingdings", false, false, "ZapfDingbats"},
-        {"Wingdings 3", true, true, "ZapfDingbats"},
-        {"Zapf Dingbats", false, true, "ZapfDingbats"},
-        {"Tahoma", true, false, "Helvetica-Bold"},
+        {"Arial Narrow", false, false, "Helvetica"},    {"Microsoft Sans Serif", false, false, "Helvetica"},
+        {"DejaVu Sans", false, false, "Helvetica"},     {"sans-serif", true, true, "Helvetica-BoldOblique"},
+        {"DejaVu Serif", false, false, "Times-Roman"},  {"Courier New", true, true, "Courier-BoldOblique"},
+        {"COURIER", false, true, "Courier-Oblique"},    {"Times New Roman", true, false, "Times-Bold"},
+        {"Georgia", false, true, "Times-Italic"},       {"Bookman Old Style", true, true, "Times-BoldItalic"},
+        {"Garamond", false, false, "Times-Roman"},      {"Symbol", true, true, "Symbol"},
+        {"Wingdings", false, false, "ZapfDingbats"},    {"Wingdings 3", true, true, "ZapfDingbats"},
+        {"Zapf Dingbats", false, true, "ZapfDingbats"}, {"Tahoma", true, false, "Helvetica-Bold"},
         {"", false, true, "Helvetica-Oblique"},
     };
     for (const auto& c : cases) {
@@ -471,7 +569,8 @@ bool Have(const char* tool) {
 
 // A page of 595 x 842 written to path with draw() run on it; false when the
 // file was not written.
-bool SavePage(const std::string& path, const std::function<void(void*)>& draw, std::vector<std::string>* reports) {
+bool SavePage(const std::string& path, const std::function<void(void*)>& draw,
+              std::vector<std::string>* reports) {
     PdfHandle pdf(Start::kPage, path);
     draw(pdf.h);
     for (int32_t i = 0; i < pdfGetErrLogMessageCount(pdf.h); ++i) {
@@ -577,7 +676,8 @@ TEST(MetafileExports, PlatformHandlesDrawWhatTheHookHandsBack) {
     PdfHandle pdf(Start::kPage);
     const std::string before = pdf.Content();
     const int32_t drawn = pdfInsertMetafileFromHandle(pdf.h, reinterpret_cast<void*>(0x10), 0, 0, 100, 50);
-    const int32_t drawnEx = pdfInsertMetafileFromHandleEx(pdf.h, reinterpret_cast<void*>(0x10), 0, 0, 100, 50);
+    const int32_t drawnEx =
+        pdfInsertMetafileFromHandleEx(pdf.h, reinterpret_cast<void*>(0x10), 0, 0, 100, 50);
     zorva::SetViewerHooks(previous);
     EXPECT_EQ(drawn, -1) << pdfGetErrorMessage(pdf.h);
     EXPECT_EQ(drawnEx, -1) << pdfGetErrorMessage(pdf.h);
@@ -596,7 +696,9 @@ TEST(MetafileExports, TextReadsBackInStandInsAndHostFonts) {
                                 .SetBkMode(testsupport::mf::TRANSPARENT)
                                 .ExtCreateFontIndirectW(1, "Arial Narrow", -40)
                                 .SelectObject(1)
-                                .ExtTextOutW(20, 20, "Caf\xC3\xA9 \xE2\x82\xAC" "5 \xE2\x80\x9Cquoted\xE2\x80\x9D")
+                                .ExtTextOutW(20, 20,
+                                             "Caf\xC3\xA9 \xE2\x82\xAC"
+                                             "5 \xE2\x80\x9Cquoted\xE2\x80\x9D")
                                 .ExtCreateFontIndirectW(2, "Courier New", -40, 700, true)
                                 .SelectObject(2)
                                 .ExtTextOutW(20, 120, "Bold \xE2\x80\x94 mono")
@@ -605,7 +707,9 @@ TEST(MetafileExports, TextReadsBackInStandInsAndHostFonts) {
                                 .ExtTextOutW(20, 220, "Serif")
                                 .ExtCreateFontIndirectW(4, "DejaVu Sans", -40)
                                 .SelectObject(4)
-                                .ExtTextOutW(20, 320, "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xE2\x80\x9Chost\xE2\x80\x9D")
+                                .ExtTextOutW(20, 320,
+                                             "Gr\xC3\xBC\xC3\x9F"
+                                             "e \xE2\x82\xAC \xE2\x80\x9Chost\xE2\x80\x9D")
                                 .Finish();
     std::vector<std::string> reports;
     ASSERT_TRUE(SavePage(
@@ -615,8 +719,11 @@ TEST(MetafileExports, TextReadsBackInStandInsAndHostFonts) {
     const testsupport::ToolResult text = testsupport::RunTool({"pdftotext", "-enc", "UTF-8", path, "-"});
     ASSERT_EQ(text.status, 0) << text.output;
     const std::string words = testsupport::SqueezeBlanks(text.output);
-    for (const char* expected : {"Caf\xC3\xA9 \xE2\x82\xAC" "5 \xE2\x80\x9Cquoted\xE2\x80\x9D", "Bold \xE2\x80\x94 mono",
-                                 "Serif", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xE2\x80\x9Chost\xE2\x80\x9D"})
+    for (const char* expected : {"Caf\xC3\xA9 \xE2\x82\xAC"
+                                 "5 \xE2\x80\x9Cquoted\xE2\x80\x9D",
+                                 "Bold \xE2\x80\x94 mono", "Serif",
+                                 "Gr\xC3\xBC\xC3\x9F"
+                                 "e \xE2\x82\xAC \xE2\x80\x9Chost\xE2\x80\x9D"})
         EXPECT_NE(words.find(expected), std::string::npos) << expected << " in " << words;
 
     std::vector<std::string> names;

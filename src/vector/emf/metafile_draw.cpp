@@ -180,7 +180,8 @@ const MetafileConverters& StandardMetafileConverters() {
     static const MetafileConverters kConverters{
         [](std::string_view bytes, double x, double y, double w, double h, const std::string& defFont,
            const MetafileResourceCallbacks& c, uint32_t flags, std::string& out, double patternDist) {
-            return EMFToPDF(bytes, x, y, w, h, defFont, c.imageCb, flags, out, c.fontCb, c.glyphCb, patternDist);
+            return EMFToPDF(bytes, x, y, w, h, defFont, c.imageCb, flags, out, c.fontCb, c.glyphCb,
+                            patternDist);
         },
         [](std::string_view bytes, double x, double y, double w, double h, const std::string& defFont,
            const MetafileResourceCallbacks& c, uint32_t flags, std::string& out, int32_t defaultWidth,
@@ -191,8 +192,8 @@ const MetafileConverters& StandardMetafileConverters() {
     return kConverters;
 }
 
-bool DrawMetafileBytes(TRuzuvAduDoc& doc, std::string_view bytes, double x, double y, double width, double height,
-                       MetafileDrawStatus* status) {
+bool DrawMetafileBytes(TRuzuvAduDoc& doc, std::string_view bytes, double x, double y, double width,
+                       double height, MetafileDrawStatus* status) {
     return DrawMetafileBytesWith(doc, StandardMetafileConverters(), bytes, x, y, width, height, status);
 }
 

@@ -70,13 +70,13 @@ enum class MetafileDrawStatus {
 
 // The converters a drawing runs; tests put their own in place.
 struct MetafileConverters {
-    std::function<bool(std::string_view bytes, double x, double y, double w, double h, const std::string& defFont,
-                       const MetafileResourceCallbacks& callbacks, uint32_t flags, std::string& out,
-                       double patternDist)>
+    std::function<bool(std::string_view bytes, double x, double y, double w, double h,
+                       const std::string& defFont, const MetafileResourceCallbacks& callbacks, uint32_t flags,
+                       std::string& out, double patternDist)>
         emf;
-    std::function<bool(std::string_view bytes, double x, double y, double w, double h, const std::string& defFont,
-                       const MetafileResourceCallbacks& callbacks, uint32_t flags, std::string& out,
-                       int32_t defaultWidth, int32_t defaultHeight)>
+    std::function<bool(std::string_view bytes, double x, double y, double w, double h,
+                       const std::string& defFont, const MetafileResourceCallbacks& callbacks, uint32_t flags,
+                       std::string& out, int32_t defaultWidth, int32_t defaultHeight)>
         wmf;
 };
 const MetafileConverters& StandardMetafileConverters();
@@ -87,9 +87,10 @@ const MetafileConverters& StandardMetafileConverters();
 // metafile's aspect). A converter that throws a std::exception is reported
 // as "InsertMetafile: malformed metafile."; other failures only set
 // `status`. Font and image entries made on the way stay either way.
-bool DrawMetafileBytes(TRuzuvAduDoc& doc, std::string_view bytes, double x, double y, double width, double height,
-                       MetafileDrawStatus* status = nullptr);
+bool DrawMetafileBytes(TRuzuvAduDoc& doc, std::string_view bytes, double x, double y, double width,
+                       double height, MetafileDrawStatus* status = nullptr);
 bool DrawMetafileBytesWith(TRuzuvAduDoc& doc, const MetafileConverters& converters, std::string_view bytes,
-                           double x, double y, double width, double height, MetafileDrawStatus* status = nullptr);
+                           double x, double y, double width, double height,
+                           MetafileDrawStatus* status = nullptr);
 
 }  // namespace zorva
