@@ -25,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <ostream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -1064,10 +1065,11 @@ std::vector<uint32_t> Gradient(int w, int h) {
             px.push_back(testsupport::ColorRef(x * 255 / (w - 1), y * 255 / (h - 1), 128));
     return px;
 }
-std::vector<uint8_t> Checker(int w, int h, int colours) {
+// Blocks of block x block pixels in turn through the colours.
+std::vector<uint8_t> Checker(int w, int h, int colours, int block) {
     std::vector<uint8_t> idx;
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) idx.push_back(static_cast<uint8_t>((x / 2 + y / 2) % colours));
+        for (int x = 0; x < w; ++x) idx.push_back(static_cast<uint8_t>((x / block + y / block) % colours));
     return idx;
 }
 
@@ -1086,8 +1088,9 @@ Built EmfPolys() {
 Built EmfPolyPolygons() {
     EmfFixture f(0, 0, 240, 160, 1);
     f.ExtCreatePen(1, kWidePen, 2, kBlack).CreateBrush(2, mf::BS_SOLID, kGreen).Select(1).Select(2);
-    // A square with a square hole: even-odd leaves the hole open.
-    f.PolyPolygon({{{10, 10}, {110, 10}, {110, 110}, {10, 110}}, {{40, 40}, {80, 40}, {80, 80}, {40, 80}}});
+    // A square with a square hole, turning the other way: even-odd and
+    // nonzero (emf2svg-conv's rule) both leave the hole open.
+    f.PolyPolygon({{{10, 10}, {110, 10}, {110, 110}, {10, 110}}, {{40, 40}, {40, 80}, {80, 80}, {80, 40}}});
     f.PolyPolygon({{{130, 10}, {230, 10}, {180, 70}}, {{130, 80}, {230, 80}, {180, 140}}}, true);
     f.PolyPolyline({{{10, 130}, {60, 150}}, {{70, 130}, {120, 150}}});
     return f.Finish();
@@ -1098,7 +1101,7 @@ Built EmfRectanglesEllipses() {
     f.ExtCreatePen(1, kWidePen, 4, kRed).CreateBrush(2, mf::BS_SOLID, kBlue).Select(1).Select(2);
     f.Rectangle(10, 10, 110, 70);
     f.Select(mf::STOCK | mf::LTGRAY_BRUSH).Rectangle(130, 10, 230, 70);
-    f.Select(mf::STOCK | mf::NULL_PEN).Select(2).Ellipse(10, 90, 110, 150);
+    f.Select(mf::STOCK | mf::BLACK_PEN).Select(2).Ellipse(10, 90, 110, 150);
     f.Select(1).Select(mf::STOCK | mf::NULL_BRUSH).Ellipse(130, 90, 230, 150);
     return f.Finish();
 }
@@ -1141,7 +1144,7 @@ Built EmfWorldSet() {
     const double c = std::cos(0.5), s = std::sin(0.5);
     f.SetWorld({c, s, -s, c, 120, 20});
     f.Polygon({{0, 0}, {80, 0}, {80, 40}, {0, 40}});
-    f.SetWorld({1.5, 0, 0, 0.75, 20, 100});
+    f.SetWorld({1.25, 0, 0, 1.25, 20, 90});
     f.Rectangle(0, 0, 60, 60).Polyline({{80, 0}, {120, 60}});
     return f.Finish();
 }
@@ -1180,21 +1183,32 @@ Built EmfSaveRestore() {
     f.ExtCreatePen(1, kWidePen, 3, kBlack).CreateBrush(2, mf::BS_SOLID, kBlue).Select(1).Select(2);
     f.SaveDC();
     f.ExtCreatePen(3, kWidePen, 6, kRed).CreateBrush(4, mf::BS_SOLID, kGreen).Select(3).Select(4);
-    f.SetWorld({1, 0, 0, 1, 10, 10}).ClipRect(0, 0, 110, 150);
-    f.Rectangle(0, 0, 150, 60);
-    f.SaveDC().ClipRect(0, 80, 100, 120).Rectangle(0, 70, 150, 140);
+    // emf2svg-conv 1.x keeps a world transform across RestoreDC: none here.
+    f.ClipRect(10, 10, 120, 160).Rectangle(10, 10, 160, 70);
+    f.SaveDC().ClipRect(10, 90, 110, 130).Rectangle(10, 80, 160, 150);
     f.RestoreDC(-2);
     f.Rectangle(130, 10, 230, 70).Ellipse(130, 90, 230, 150);
     return f.Finish();
 }
 
-Built EmfPens() {
+Built EmfWidePens() {
+    EmfFixture f(0, 0, 240, 160, 1);
+    f.ExtCreatePen(1, kWidePen, 8, kGreen).Select(1).Polyline({{10, 20}, {230, 20}});
+    f.ExtCreatePen(2, kWidePen, 14, kBlue).Select(2).Polyline({{20, 60}, {120, 80}, {220, 50}});
+    f.SetWorld({2, 0, 0, 2, 0, 0}).ExtCreatePen(3, kWidePen, 5, kRed).Select(3);
+    f.Polyline({{10, 55}, {60, 70}, {110, 55}});
+    return f.Finish();
+}
+
+// Dashes are written in 1.5-point units, whatever the pen's width.
+Built EmfDashedPens() {
     EmfFixture f(0, 0, 240, 160, 1);
     f.CreatePen(1, mf::PS_DASH, 0, kBlack).Select(1).Polyline({{10, 10}, {230, 10}});
     f.CreatePen(2, mf::PS_DASHDOT, 0, kBlue).Select(2).Polyline({{10, 30}, {230, 30}});
     f.CreatePen(3, mf::PS_DASHDOTDOT, 0, kRed).Select(3).Polyline({{10, 50}, {230, 50}});
-    f.ExtCreatePen(4, kWidePen, 8, kGreen).Select(4).Polyline({{10, 80}, {230, 80}});
-    f.ExtCreatePen(5, kWidePen, 14, kBlue).Select(5).Polyline({{20, 120}, {120, 140}, {220, 110}});
+    f.ExtCreatePen(4, mf::PS_GEOMETRIC | mf::PS_DASH, 6, kGreen).Select(4).Polyline({{10, 80}, {230, 80}});
+    f.SetWorld({0.5, 0, 0, 0.5, 0, 0}).CreatePen(5, mf::PS_DASH, 4, kBlue).Select(5);
+    f.Rectangle(20, 220, 440, 300);
     return f.Finish();
 }
 
@@ -1231,37 +1245,57 @@ Built EmfHatches() {
         else
             f.Rectangle(x, y, x + 64, y + 64);
     }
+    // A hatched polygon with a null pen: the lines, no outline.
+    f.Select(mf::STOCK | mf::NULL_PEN).Select(4).Polygon({{20, 150}, {60, 140}, {40, 158}});
     return f.Finish();
 }
 
+// Baseline text in the left, centre and right alignments. The advances are
+// DejaVu Sans's own at 20 units (each glyph's start rounded to a unit), so
+// the platform's run and ours agree.
 Built EmfText() {
     EmfFixture f(0, 0, 300, 200, 1);
     f.CreateFont(1, "DejaVu Sans", -20).Select(1).BkMode(mf::TRANSPARENT).TextColour(kBlue);
     f.TextAlign(mf::TA_BASELINE).TextW(10, 30, "Caf\xC3\xA9 \xE2\x82\xAC 5", {}, "DejaVuSans");
-    f.TextAlign(mf::TA_TOP)
-        .TextColour(kRed)
-        .TextW(10, 50, "\xE2\x80\x9CQuoted\xE2\x80\x9D", {}, "DejaVuSans");
+    f.TextColour(kRed).TextW(10, 70, "\xE2\x80\x9CQuoted\xE2\x80\x9D", {10, 16, 13, 12, 8, 12, 13, 10},
+                             "DejaVuSans");
     f.TextAlign(mf::TA_CENTER | mf::TA_BASELINE)
-        .TextW(150, 110, "Centre", {13, 12, 12, 7, 12, 12}, "DejaVuSans");
-    f.TextAlign(mf::TA_RIGHT | mf::TA_BOTTOM).TextW(290, 140, "Right", {14, 12, 6, 12, 8}, "DejaVuSans");
-    f.CreateFont(2, "DejaVu Sans", -16, 900).Select(2).TextAlign(mf::TA_BASELINE).TextColour(kGreen);
-    f.TextW(30, 190, "Up", {}, "DejaVuSans");
-    f.CreateFont(3, "DejaVu Sans", -16, 300).Select(3).TextW(120, 190, "Slope", {}, "DejaVuSans");
-    f.BkMode(mf::OPAQUE).BkColour(kYellow).TextColour(kBlack).Select(1);
-    f.TextW(170, 180, "Box", {14, 14, 12}, "DejaVuSans");
+        .TextW(150, 110, "Centre", {14, 12, 13, 8, 8, 12}, "DejaVuSans");
+    f.TextAlign(mf::TA_RIGHT | mf::TA_BASELINE).TextW(290, 140, "Right", {14, 5, 13, 13, 8}, "DejaVuSans");
     return f.Finish();
 }
 
+// Text turned by escapements, top and bottom alignment (the baseline 0.8
+// and 0.2 of the height away) and the opaque box behind text with advances.
+Built EmfTextTurnedBoxed() {
+    EmfFixture f(0, 0, 300, 200, 1);
+    f.CreateFont(2, "DejaVu Sans", -16, 900).Select(2).TextAlign(mf::TA_BASELINE).TextColour(kGreen);
+    f.BkMode(mf::TRANSPARENT).TextW(30, 190, "Up", {}, "DejaVuSans");
+    f.CreateFont(3, "DejaVu Sans", -16, 300).Select(3).TextW(120, 190, "Slope", {}, "DejaVuSans");
+    f.BkMode(mf::OPAQUE);
+    f.CreateFont(1, "DejaVu Sans", -20).Select(1).TextColour(kBlack).BkColour(kYellow);
+    f.TextAlign(mf::TA_TOP).TextW(10, 10, "Top", {14, 12, 13}, "DejaVuSans");
+    f.TextAlign(mf::TA_BOTTOM | mf::TA_CENTER).TextW(150, 60, "Bottom", {16, 12, 8, 8, 12, 18}, "DejaVuSans");
+    f.BkMode(mf::TRANSPARENT)
+        .TextAlign(mf::TA_TOP | mf::TA_RIGHT)
+        .TextW(290, 80, "Clear", {14, 6, 12, 12, 8}, "DejaVuSans");
+    return f.Finish();
+}
+
+// Bitmaps of two pixels per unit, so that every picture (drawn at two
+// pixels per unit) shows them pixel for pixel, whatever each renderer's
+// smoothing; none stretched out of its aspect (the reference SVG keeps an
+// image's aspect).
 Built EmfBitmaps() {
-    EmfFixture f(0, 0, 240, 120, 1);
-    const auto mono = testsupport::MakeIndexedDib(16, 16, 1, {kBlack, kYellow}, Checker(16, 16, 2));
-    const auto eight = testsupport::MakeIndexedDib(12, 10, 8, {kRed, kGreen, kBlue, kYellow, kBlack, kWhite},
-                                                   Checker(12, 10, 6));
-    const auto rgb = testsupport::MakeRgbDib(20, 12, Gradient(20, 12));
+    EmfFixture f(0, 0, 240, 160, 1);
+    const auto mono = testsupport::MakeIndexedDib(128, 128, 1, {kBlack, kYellow}, Checker(128, 128, 2, 16));
+    const auto eight = testsupport::MakeIndexedDib(96, 80, 8, {kRed, kGreen, kBlue, kYellow, kBlack, kWhite},
+                                                   Checker(96, 80, 6, 16));
+    const auto rgb = testsupport::MakeRgbDib(140, 84, Gradient(140, 84));
     f.StretchDIBits(10, 10, 64, 64, mono);
-    f.StretchDIBits(90, 10, 60, 50, eight);
+    f.StretchDIBits(90, 10, 48, 40, eight);
     f.StretchDIBits(160, 10, 70, 42, rgb);
-    f.StretchDIBits(20, 80, 200, 30, rgb);
+    f.StretchDIBits(90, 80, 140, 70, testsupport::MakeRgbDib(280, 140, Gradient(280, 140)));
     return f.Finish();
 }
 
@@ -1326,9 +1360,9 @@ Built WmfStretchDib() {
     WmfFixture f(true, 0, 0, 240, 120, 1);
     Frame(f, 240, 120);
     f.StretchDib(10, 10, 100, 100,
-                 testsupport::MakeIndexedDib(10, 10, 8, {kPureRed, kNamedGreen, kPureBlue, kPureYellow},
-                                             Checker(10, 10, 4)));
-    f.StretchDib(130, 20, 100, 60, testsupport::MakeRgbDib(20, 12, Gradient(20, 12)));
+                 testsupport::MakeIndexedDib(200, 200, 8, {kPureRed, kNamedGreen, kPureBlue, kPureYellow},
+                                             Checker(200, 200, 4, 40)));
+    f.StretchDib(130, 20, 100, 60, testsupport::MakeRgbDib(200, 120, Gradient(200, 120)));
     return f.Finish();
 }
 
@@ -1349,11 +1383,16 @@ const Row kRows[] = {
     {"emf_world_modify", EmfWorldModify, true},
     {"emf_map_modes", EmfMapModes, true},
     {"emf_save_restore", EmfSaveRestore, true},
-    {"emf_pens", EmfPens, true},
+    {"emf_wide_pens", EmfWidePens, true},
+    // emf2svg-conv draws dashes five pen widths long, cosmetic ones solid.
+    {"emf_dashed_pens", EmfDashedPens, false},
     {"emf_dot_pens", EmfDotPens, false},
     {"emf_brushes", EmfBrushes, true},
     {"emf_hatches", EmfHatches, false},
     {"emf_text", EmfText, true},
+    // emf2svg-conv moves turned text as if aligned at its top, places top and
+    // bottom by the font's own ascent and draws no opaque box.
+    {"emf_text_turned_boxed", EmfTextTurnedBoxed, false},
     {"emf_bitmaps", EmfBitmaps, true},
     {"wmf_placeable_shapes", WmfPlaceableShapes, true},
     {"wmf_plain", WmfPlain, true},
@@ -1372,7 +1411,9 @@ bool WriteOurPage(const Built& b, const std::string& path, std::string& why) {
         why = "no document";
         return false;
     }
-    bool ok = pdfCreateNewPDFA(pdf, path.c_str()) == -1 && pdfSetPageWidth(pdf, b.width) == -1 &&
+    // Bitmaps are kept lossless, as a host that judges them would keep them.
+    bool ok = pdfCreateNewPDFA(pdf, path.c_str()) == -1 &&
+              pdfSetCompressionFilter(pdf, ZORVA_FILTER_FLATE) == -1 && pdfSetPageWidth(pdf, b.width) == -1 &&
               pdfSetPageHeight(pdf, b.height) == -1 && pdfAppend(pdf) == -1;
     if (ok && pdfInsertMetafileEx(pdf, reinterpret_cast<const uint8_t*>(b.bytes.data()),
                                   static_cast<uint32_t>(b.bytes.size()), 0, 0, b.width, b.height) != -1) {
@@ -1413,6 +1454,19 @@ bool ReferenceSvg(const Built& b, TempDir& dir, std::string& svgPath, std::strin
         const size_t root = svg.find("<svg");
         if (root != std::string::npos && svg.find("xmlns:xlink") == std::string::npos)
             svg.insert(root + 4, " xmlns:xlink=\"http://www.w3.org/1999/xlink\"");
+        // libwmf maps the picture's extent with half a unit of border on
+        // every side (units are taken as pixel centres): the fixture's first
+        // record, a frame over the whole box, shows where the box lies, and
+        // the SVG is viewed through it.
+        std::smatch frame;
+        if (root != std::string::npos &&
+            std::regex_search(
+                svg, frame,
+                std::regex(
+                    R"re(<rect x="([-0-9.]+)" y="([-0-9.]+)" width="([0-9.]+)" height="([0-9.]+)")re")))
+            svg.insert(root + 4, " viewBox=\"" + frame[1].str() + " " + frame[2].str() + " " +
+                                     frame[3].str() + " " + frame[4].str() +
+                                     "\" preserveAspectRatio=\"none\"");
         for (size_t at; (at = svg.find("\ttransform=\"matrix(")) != std::string::npos;) {
             const size_t end = svg.find('"', svg.find('(', at));
             svg.erase(at, end - at + 1);
@@ -1443,6 +1497,9 @@ TEST_P(MetafileOracle, DrawsWhatItsRecordsSay) {
     const std::vector<TraceOp> ops = testsupport::MutoolTrace(ours, 1, &traced);
     ASSERT_TRUE(traced) << row.name << ": mutool trace failed";
     CompareTrace(row.name, b.wants, ops);
+    // ZORVA_KEEP_METAFILE_PAGES names a folder that keeps every page drawn, to look at.
+    if (const char* keep = std::getenv("ZORVA_KEEP_METAFILE_PAGES"))
+        RunTool({"cp", ours, std::string(keep) + "/" + row.name + ".pdf"});
 
     if (!row.pixels) {
         std::printf("%s: geometry only\n", row.name);
