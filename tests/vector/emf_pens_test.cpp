@@ -9,6 +9,7 @@
 
 #include "support/metafile_writer.h"
 #include "vector/emf/emf_conv.h"
+#include "vector/emf/emf_converter.h"
 
 // The content text of the EMF pen, brush and figure writers, driven on a
 // converter with hand-set state. Expected operator lines are worked out from
@@ -548,6 +549,75 @@ TEST(EmfPoly, StrokeAndFillEndTheFigureFromTheHandSetState) {
         if (row.setup) row.setup(h.conv);
         h.conv.EmitStrokeFill(row.close, row.fill);
         EXPECT_EQ(h.conv.content, row.expected) << row.name;
+    }
+}
+
+// Whole metafiles through the converter: the record loop hands the pens,
+// brushes and figures over, and the fitting gives scaleX.
+TEST(EmfPoly, ThroughTheRecordLoop) {
+    struct Row {
+        const char* name;
+        std::function<void(EmfWriter&)> write;
+        std::vector<std::string> has;  // in this order
+        double width = 0;              // of the target; 0 for one point per unit
+        double patternDist = 4;
+        int64_t lines = -1;  // stroked hatch lines, when set
+    };
+    const Row rows[] = {
+        {"hatched polygon, null pen, transparent",
+         [](EmfWriter& w) {
+             w.CreateBrushIndirect(1, mf::BS_HATCHED, ColorRef(0, 0, 255), mf::HS_HORIZONTAL);
+             w.SelectObject(1);
+             w.SelectObject(mf::STOCK | mf::NULL_PEN);
+             w.SetBkMode(mf::TRANSPARENT);
+             w.Polygon(kSquare);
+         },
+         {kBlueFill + "q\n" + kSquareText + "W n\n" + kBlueStroke +
+          "0.500 w\n0.000 0.000 m\n4.000 0.000 l S\n0.000 4.000 m\n4.000 4.000 l S\nQ\nQ"}},
+        // Bounds 0..1000 drawn 100 wide: scaleX 0.1, so P = 15 device units.
+        {"dash pen at the fitted scale",
+         [](EmfWriter& w) {
+             w.CreatePen(1, mf::PS_DASH, 0, ColorRef(0, 0, 0));
+             w.SelectObject(1);
+             w.Polyline({{0, 0}, {500, 0}});
+         },
+         {"[45.000 30.000] 0 d\n0.000 0.000 m\n500.000 0.000 l\nS\n"},
+         100},
+        {"two billion points claimed",
+         [](EmfWriter& w) {
+             w.PolyCounted(mf::EMR_POLYLINE, 2000000000u, {{1, 2}, {3, 4}});
+         },
+         {"[] 0 d\n1.000 2.000 m\n3.000 4.000 l\nS\nQ"}},
+        {"cross hatch at distance 0 over a huge figure",
+         [](EmfWriter& w) {
+             w.CreateBrushIndirect(1, mf::BS_HATCHED, ColorRef(0, 0, 255), mf::HS_CROSS);
+             w.SelectObject(1);
+             w.Polygon({{0, 0}, {2000000000, 0}, {2000000000, 2000000000}});
+         },
+         {"W n\n", "0.000 2000000000.000 m\n2000000000.000 2000000000.000 l S\n0.000 0.000 m\n"},
+         0,
+         0,
+         20000},
+    };
+    for (const Row& row : rows) {
+        EmfWriter w(0, 0, 1000, 1000);
+        row.write(w);
+        const std::string bytes = w.Finish();
+        const std::string font = "F0";
+        std::string out;
+        ASSERT_TRUE(zorva::EMFToPDF(bytes, 0, 0, row.width, 0, font, nullptr, 0, out, nullptr, nullptr,
+                                    row.patternDist))
+            << row.name;
+        size_t at = 0;
+        for (const std::string& part : row.has) {
+            const size_t found = out.find(part, at);
+            EXPECT_NE(found, std::string::npos) << row.name << ": missing (in order) " << part << "\nin\n"
+                                                << out.substr(0, 2000);
+            if (found != std::string::npos) at = found + part.size();
+        }
+        if (row.lines >= 0) {
+            EXPECT_EQ(static_cast<int64_t>(Count(out, " l S\n")), row.lines) << row.name;
+        }
     }
 }
 

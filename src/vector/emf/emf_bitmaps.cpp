@@ -1,8 +1,7 @@
-#include "vector/emf/emf_conv.h"
-
 #include <cstdlib>
 #include <limits>
 
+#include "vector/emf/emf_conv.h"
 #include "vector/emf/emf_converter.h"
 
 namespace zorva {
@@ -15,7 +14,8 @@ void PutU32(std::string& to, uint32_t v) {
 
 }  // namespace
 
-void EmfConv::EmitDibAt(int64_t recPos, int32_t sizeField, int32_t bmiField, int32_t bitsField, int32_t ropField) {
+void EmfConv::EmitDibAt(int64_t recPos, int32_t sizeField, int32_t bmiField, int32_t bitsField,
+                        int32_t ropField) {
     if (!imageCb || (flags & kMetafileNoBitmaps)) return;
     const double xDest = RdI32(recPos + 24), yDest = RdI32(recPos + 28);
     int64_t cx = RdI32(recPos + sizeField), cy = RdI32(recPos + sizeField + 4);

@@ -25,9 +25,10 @@ bool EMFGetBounds(std::string_view bytes, int32_t& left, int32_t& top, int32_t& 
     return true;
 }
 
-bool EMFToPDF(std::string_view bytes, double x, double y, double width, double height, const std::string& defFont,
-              const MetafileImageCallback& imageCb, uint32_t flags, std::string& out,
-              const MetafileFontCallback& fontCb, const MetafileGlyphCallback& glyphCb, double patternDist) {
+bool EMFToPDF(std::string_view bytes, double x, double y, double width, double height,
+              const std::string& defFont, const MetafileImageCallback& imageCb, uint32_t flags,
+              std::string& out, const MetafileFontCallback& fontCb, const MetafileGlyphCallback& glyphCb,
+              double patternDist) {
     out.clear();
     int32_t left = 0, top = 0, right = 0, bottom = 0;
     if (!EMFGetBounds(bytes, left, top, right, bottom)) return false;

@@ -1,9 +1,9 @@
-#include "vector/emf/emf_conv.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
+
+#include "vector/emf/emf_conv.h"
 
 namespace zorva {
 
@@ -138,16 +138,40 @@ void SelectObject(EmfConv& c, uint32_t index) {
             c.pen.style = 0;
         };
         switch (stock) {
-            case 0: solidBrush(1); break;
-            case 1: solidBrush(0.75); break;
-            case 2: solidBrush(0.5); break;
-            case 3: solidBrush(0.25); break;
-            case 4: solidBrush(0); break;
-            case 5: c.brush.isNull = true; break;
-            case 6: solidPen(1); break;
-            case 7: solidPen(0); break;
-            case 8: c.pen.isNull = true; break;
-            case 10: case 11: case 12: case 13: case 14: case 16: case 17:
+            case 0:
+                solidBrush(1);
+                break;
+            case 1:
+                solidBrush(0.75);
+                break;
+            case 2:
+                solidBrush(0.5);
+                break;
+            case 3:
+                solidBrush(0.25);
+                break;
+            case 4:
+                solidBrush(0);
+                break;
+            case 5:
+                c.brush.isNull = true;
+                break;
+            case 6:
+                solidPen(1);
+                break;
+            case 7:
+                solidPen(0);
+                break;
+            case 8:
+                c.pen.isNull = true;
+                break;
+            case 10:
+            case 11:
+            case 12:
+            case 13:
+            case 14:
+            case 16:
+            case 17:
                 c.fontHeight = 16;
                 c.fontEsc = 0;
                 c.fontUnderline = c.fontBold = c.fontItalic = false;
@@ -191,7 +215,8 @@ void SaveDC(EmfConv& c) {
         ++c.ignoredSaves;
         return;
     }
-    if (static_cast<size_t>(c.saveDepth) >= c.saved.size()) c.saved.resize(static_cast<size_t>(c.saveDepth) + 16);
+    if (static_cast<size_t>(c.saveDepth) >= c.saved.size())
+        c.saved.resize(static_cast<size_t>(c.saveDepth) + 16);
     TEmfDCState& s = c.saved[static_cast<size_t>(c.saveDepth)];
     s.hasXform = c.hasXform;
     s.m11 = c.m11;
@@ -293,16 +318,25 @@ void RestoreDC(EmfConv& c, int32_t n) {
 }
 
 void SetTransform(EmfConv& c, int64_t xformPos, uint32_t mode) {
-    const Affine rec{c.RdF32(xformPos), c.RdF32(xformPos + 4), c.RdF32(xformPos + 8),
+    const Affine rec{c.RdF32(xformPos),      c.RdF32(xformPos + 4),  c.RdF32(xformPos + 8),
                      c.RdF32(xformPos + 12), c.RdF32(xformPos + 16), c.RdF32(xformPos + 20)};
     const Affine cur{c.m11, c.m12, c.m21, c.m22, c.dx, c.dy};
     Affine next{};
     switch (mode) {
-        case 1: next = {1, 0, 0, 1, 0, 0}; break;
-        case 2: next = Compose(rec, cur); break;  // the record's transform first
-        case 3: next = Compose(cur, rec); break;  // the record's transform after
-        case 4: next = rec; break;
-        default: return;
+        case 1:
+            next = {1, 0, 0, 1, 0, 0};
+            break;
+        case 2:
+            next = Compose(rec, cur);
+            break;  // the record's transform first
+        case 3:
+            next = Compose(cur, rec);
+            break;  // the record's transform after
+        case 4:
+            next = rec;
+            break;
+        default:
+            return;
     }
     c.m11 = next.m11;
     c.m12 = next.m12;
@@ -415,18 +449,13 @@ void ClipRect(EmfConv& c, int64_t pos) {
 }
 
 void PaintPath(EmfConv& c, int mode) {
-    // Texts held back in the bracket are read again now, each bounded by its
-    // own record, with the state in force at this moment.
-    const int64_t ownEnd = c.recEnd;
+    // Texts held back in the bracket are read again now (each bounded by its
+    // own record), with the state in force at this moment.
     const size_t held = std::min(static_cast<size_t>(std::max(c.pathTextCount, 0)), c.pathTexts.size());
     for (size_t i = 0; i < held; ++i) {
         const TEmfPathText t = c.pathTexts[i];
-        c.recEnd = static_cast<int64_t>(c.data.size());
-        const int64_t size = c.RdU32(t.recPos + 4);
-        c.recEnd = std::min<int64_t>(t.recPos + size, static_cast<int64_t>(c.data.size()));
         c.EmitText(t.recPos, t.wide, mode);
     }
-    c.recEnd = ownEnd;
     if (c.noPathYet || c.pathText.empty()) return;
     switch (mode) {
         case 3:
@@ -516,14 +545,26 @@ void EmfConv::Dispatch(uint32_t type, int64_t pos) {
     double px = 0, py = 0;
     switch (type) {
         // Poly records: 32-bit points (2..6) and 16-bit points (85..89).
-        case 2: case 3: case 4: case 5: case 6: case 85: case 86: case 87: case 88: case 89: {
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+        case 85:
+        case 86:
+        case 87:
+        case 88:
+        case 89: {
             const bool points16 = type >= 85;
             const uint32_t kind = points16 ? type - 83 : type;  // 2..6
             EmitPoly(pos + 28, RdU32(pos + 24), points16, kind == 3, kind == 2 || kind == 5, kind == 3,
                      kind == 5 || kind == 6);
             break;
         }
-        case 7: case 8: case 90: case 91:
+        case 7:
+        case 8:
+        case 90:
+        case 91:
             PolyPoly(*this, pos, type == 90 || type == 91, type == 8 || type == 91);
             break;
         case 9:  // EMR_SETWINDOWEXTEX
@@ -587,7 +628,11 @@ void EmfConv::Dispatch(uint32_t type, int64_t pos) {
         case 37:
             SelectObject(*this, RdU32(pos + 8));
             break;
-        case 38: case 39: case 82: case 93: case 95:
+        case 38:
+        case 39:
+        case 82:
+        case 93:
+        case 95:
             CreateObject(*this, type, pos);
             break;
         case 40: {  // EMR_DELETEOBJECT
@@ -595,7 +640,8 @@ void EmfConv::Dispatch(uint32_t type, int64_t pos) {
             if (index >= 0 && index <= nHandles) objs[static_cast<size_t>(index)].kind = 0;
             break;
         }
-        case 42: case 43:
+        case 42:
+        case 43:
             Shape(*this, pos, type == 42);
             break;
         case 54:  // EMR_LINETO
@@ -639,7 +685,8 @@ void EmfConv::Dispatch(uint32_t type, int64_t pos) {
             pathTexts.clear();
             pathText.clear();
             break;
-        case 76: case 77:  // EMR_BITBLT, EMR_STRETCHBLT
+        case 76:
+        case 77:  // EMR_BITBLT, EMR_STRETCHBLT
             EmitDibAt(pos, 32, 84, 92, 40);
             break;
         case 80:  // EMR_SETDIBITSTODEVICE

@@ -1,11 +1,10 @@
-#include "vector/emf/emf_conv.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "foundation/number_text.h"
 #include "foundation/pdf_limits.h"
+#include "vector/emf/emf_conv.h"
 
 namespace zorva {
 
@@ -22,8 +21,8 @@ constexpr uint8_t kPal[20][3] = {
 }  // namespace
 
 EmfConv::EmfConv(std::string_view bytes, const std::string& font, const MetafileImageCallback& image,
-                 const MetafileFontCallback& fontCallback, const MetafileGlyphCallback& glyph, uint32_t conversionFlags,
-                 double distance)
+                 const MetafileFontCallback& fontCallback, const MetafileGlyphCallback& glyph,
+                 uint32_t conversionFlags, double distance)
     : data(bytes),
       defFont(font),
       imageCb(image),
@@ -58,8 +57,8 @@ int32_t EmfConv::RdI16(int64_t pos) const { return static_cast<int16_t>(static_c
 uint32_t EmfConv::RdU32(int64_t pos) const {
     if (!Holds(pos, 4)) return 0;
     const auto* p = reinterpret_cast<const uint8_t*>(data.data()) + pos;
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
 int32_t EmfConv::RdI32(int64_t pos) const { return static_cast<int32_t>(RdU32(pos)); }

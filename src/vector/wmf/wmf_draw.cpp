@@ -2,12 +2,13 @@
 // ellipses, text and bitmaps, each appending operators in raw logical
 // units to the converter's content.
 
+#include "vector/wmf/wmf_conv.h"
+
 #include <algorithm>
 #include <cstdlib>
 
 #include "foundation/number_text.h"
 #include "foundation/pdf_limits.h"
-#include "vector/wmf/wmf_conv.h"
 
 namespace zorva {
 
