@@ -189,6 +189,20 @@ TEST(MetafileExports, RefuseAndMeasureAsTheirRows) {
          "InsertMetafileEx: The EMF header is damaged or its bounds are empty!",
          1,
          kFile},
+        {"plain WMF with a window extent is drawn, yet has no size",
+         {},
+         [&](void* p) {
+             const std::string wmf = WmfWriter::Plain()
+                                         .SetWindowOrg(0, 0)
+                                         .SetWindowExt(400, 100)
+                                         .Rectangle(0, 0, 400, 100)
+                                         .Finish();
+             EXPECT_EQ(pdfGetLogMetafileSizeEx(p, Bytes(wmf), Size(wmf), &rect), 0);
+             pdfClearErrorLog(p);
+             return InsertBuffer(p, wmf, 0, 0, 100, 0);
+         },
+         -1,
+         ""},
         {"plain WMF without window extent",
          {},
          [&](void* p) { return pdfInsertMetafileA(p, plainFile.c_str(), 0, 0, 10, 10); },
@@ -659,6 +673,11 @@ TEST(MetafileExports, ConversionFlagsDropBitmapsAndText) {
         const std::string added = pdf.Content().substr(before.size());
         EXPECT_EQ(added.find(" Do\n") != std::string::npos, c.image) << added;
         EXPECT_EQ(added.find(" Tj\n") != std::string::npos, c.text) << added;
+        // Each drawing makes its own image entry for the same bitmap.
+        if (c.image) {
+            ASSERT_EQ(InsertBuffer(pdf.h, emf, 0, 0, 200, 100), -1);
+            EXPECT_EQ(testsupport::DocOf(pdf.h).Part<zorva::ImageTable>().images.size(), 2u);
+        }
     }
 }
 
