@@ -300,13 +300,26 @@ int32_t ConvertEmfSpool(void* pdf, const C* emfFile, double marginX, double marg
         const uint32_t page = doc.AppendPage();
         if (page == 0) return ApiBool1(RefuseNoDocument(doc, kOp));
 
+        const auto takeBack = [&] {
+            doc.EndPage();
+            doc.DeletePageH(static_cast<int32_t>(page));
+            doc.output.pendingPageWidth = oldWidth;
+            doc.output.pendingPageHeight = oldHeight;
+        };
         MetafileDrawStatus drawn = MetafileDrawStatus::kDrawn;
-        const bool ok = DrawMetafileBytes(doc, bytes, marginX, marginY, width, height, &drawn);
-        doc.EndPage();
-        if (ok) return 1;
-        doc.DeletePageH(static_cast<int32_t>(page));
-        doc.output.pendingPageWidth = oldWidth;
-        doc.output.pendingPageHeight = oldHeight;
+        bool ok = false;
+        try {
+            ok = DrawMetafileBytes(doc, bytes, marginX, marginY, width, height, &drawn);
+        } catch (...) {
+            // Out of memory on the way: the export's frame tells the host.
+            takeBack();
+            throw;
+        }
+        if (ok) {
+            doc.EndPage();
+            return 1;
+        }
+        takeBack();
         // A converter that threw has been reported as a malformed metafile.
         if (drawn != MetafileDrawStatus::kThrew)
             Refuse(doc, kErrGeneral, kErrClassFile, kOp, "The EMF in " + path + " cannot be drawn!");
