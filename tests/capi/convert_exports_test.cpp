@@ -215,3 +215,27 @@ TEST(ConvertEMFSpool, RefusalsAddNoPage) {
 }
 
 }  // namespace
+
+namespace {
+
+// With a page of the host's open, that page is finished first and the
+// drawing goes to a page of its own, which is closed after it.
+TEST(ConvertEMFSpool, AnOpenPageIsFinishedFirst) {
+    testsupport::TempDir dir;
+    const std::string emf = dir.Path("spool.emf");
+    testsupport::WriteFile(emf, testsupport::EmfWriter(0, 0, 800, 600).Rectangle(0, 0, 800, 600).Finish());
+    testsupport::DocWithPage d;
+    const std::string before = testsupport::ContentOf(d.h);
+    ASSERT_EQ(pdfConvertEMFSpoolA(d.h, emf.c_str(), 10, 20), 1) << pdfGetErrorMessage(d.h);
+    EXPECT_EQ(pdfGetPageCount(d.h), 2);
+    EXPECT_EQ(pdfEndPage(d.h), 0);  // nothing is open any more
+    ASSERT_EQ(pdfEditPage(d.h, 1), -1);
+    EXPECT_EQ(testsupport::ContentOf(d.h), before);
+    EXPECT_EQ(pdfGetPageWidth(d.h), 595);
+    ASSERT_EQ(pdfEndPage(d.h), -1);
+    ASSERT_EQ(pdfEditPage(d.h, 2), -1);
+    EXPECT_EQ(pdfGetPageWidth(d.h), 620);
+    EXPECT_EQ(pdfGetPageHeight(d.h), 490);
+}
+
+}  // namespace
