@@ -44,6 +44,12 @@ typedef char kRasControl[sizeof(ZorvaRasControl) == 80 && offsetof(ZorvaRasContr
                              : -1];
 typedef char kRasProfiles[sizeof(void*) != 8 || sizeof(ZorvaRasColorProfiles) == 88 ? 1 : -1];
 
+/* The metafile size record: left, top, right, bottom as 32-bit integers. */
+typedef char kMetafileRect[sizeof(ZorvaMetafileRect) == 16 && offsetof(ZorvaMetafileRect, top) == 4 &&
+                                   offsetof(ZorvaMetafileRect, bottom) == 12
+                               ? 1
+                               : -1];
+
 /* The option record of choice fields keeps its layout. */
 /* The field and signature records keep the layout hosts compile against. */
 typedef char kFieldSize[sizeof(ZorvaField) == 144 && offsetof(ZorvaField, fontSize) == 104 ? 1 : -1];

@@ -544,10 +544,16 @@ ZORVA_API int32_t pdfSetSaveNewImageFormat(void* pdf, int32_t value);
 ZORVA_API int32_t pdfGetSaveNewImageFormat(void* pdf);  /* -1 or 0 */
 ZORVA_API int32_t pdfSetEMFPatternDistance(void* pdf, double value);
 ZORVA_API double pdfGetEMFPatternDistance(void* pdf);
+/* Stored and handed back; nothing reads it (WMF is drawn as it is, never
+   turned into an EMF first). */
 ZORVA_API int32_t pdfSetWMFPixelPerInch(void* pdf, int32_t value);
 ZORVA_API int32_t pdfGetWMFPixelPerInch(void* pdf);
+/* The picture size (logical units) of a plain WMF without window extent,
+   used when both sides are above 0 (default 0, 0: such a WMF is refused). */
 ZORVA_API int32_t pdfSetWMFDefExtent(void* pdf, int32_t width, int32_t height);
 ZORVA_API int32_t pdfGetWMFDefExtent(void* pdf, int32_t* width, int32_t* height);  /* nulls skipped */
+/* Resolution of EMF spool files (pdfConvertEMFSpoolA): 72 / dpi points per
+   device unit; 0 or less counts as 96, the default. */
 ZORVA_API int32_t pdfSetEMFFrameDPI(void* pdf, int32_t dpiX, int32_t dpiY);
 /* Render scale (default 1), or 0.0. */
 ZORVA_API double pdfGetRenderScale(void* pdf);
@@ -1741,6 +1747,78 @@ ZORVA_API int32_t pdfGetSVGSymbolCount(void* pdf, int32_t handle);
    index (error 15). */
 ZORVA_API int32_t pdfGetSVGSymbolNameA(void* pdf, int32_t handle, int32_t index, char* buffer,
                                        uint32_t bufSize);
+/* EMF files and Windows metafiles (WMF, placeable or plain) are converted
+   into page content drawn inside a rectangle of the open page (or of the
+   template or pattern canvas open on it): x, y is its lower left corner
+   (its upper left one with top-down coordinates, pdfSetPageCoords, while
+   the coordinate system is not moved), in the coordinates of the drawing
+   calls. A width or height of 0 or less follows from the metafile's own
+   aspect. Data of at least 44 bytes with " EMF" at byte 40 is an EMF,
+   anything else a WMF. Text is set in a host TrueType font of the record's
+   face when one is found (embedded as a subset), else in the standard font
+   standing in for it (Courier, Helvetica, Times, Symbol, ZapfDingbats);
+   WMF text is set in Helvetica. Each drawing adds the Helvetica entry to
+   the document and a new image entry for every bitmap it shows.
+   pdfSetMetaConvFlags 0x100 leaves bitmaps out, 0x800 text;
+   pdfSetEMFPatternDistance spaces hatch lines; pdfSetWMFDefExtent gives a
+   plain WMF without window extent its picture size. Hatches and pattern
+   brushes are drawn as lines (WMF hatches solid), WMF text without
+   alignment or background, WMF round rectangles square; EMF+ records, DIB
+   pattern brushes and metafile palettes are left out.
+   Failures report "<Operation>: <reason>": a null path, buffer or rect
+   error 50; a buffer length of 0, or x, y, width or height not finite or
+   beyond +-1e8, error 15; no open document or page error 19; a file that
+   cannot be read error 6 with its reason (read whole and refused above
+   256 MiB; a directory, a FIFO or a device is no file); data the converter
+   refuses "The EMF header is damaged or its bounds are empty!" or "The data
+   is no WMF with a known picture size!" (code 1, ZORVA_ERRFLAG_FILE); a
+   metafile whose records break the converter "InsertMetafile: malformed
+   metafile." (code 3, ZORVA_ERRFLAG_STATE). W paths open the file of their
+   UTF-8 name. */
+/* Draws the metafile file at path. -1, or 0. The Ext and suffix-less forms
+   are the same. */
+ZORVA_API int32_t pdfInsertMetafileA(void* pdf, const char* path, double x, double y, double width,
+                                     double height);
+ZORVA_API int32_t pdfInsertMetafileW(void* pdf, const uint16_t* path, double x, double y, double width,
+                                     double height);
+ZORVA_API int32_t pdfInsertMetafile(void* pdf, const char* path, double x, double y, double width,
+                                    double height);
+ZORVA_API int32_t pdfInsertMetafileExtA(void* pdf, const char* path, double x, double y, double width,
+                                        double height);
+ZORVA_API int32_t pdfInsertMetafileExtW(void* pdf, const uint16_t* path, double x, double y, double width,
+                                        double height);
+ZORVA_API int32_t pdfInsertMetafileExt(void* pdf, const char* path, double x, double y, double width,
+                                       double height);
+/* Draws length bytes of metafile data from buffer. -1, or 0. */
+ZORVA_API int32_t pdfInsertMetafileEx(void* pdf, const uint8_t* buffer, uint32_t length, double x, double y,
+                                      double width, double height);
+ZORVA_API int32_t pdfInsertMetafileExtEx(void* pdf, const uint8_t* buffer, uint32_t length, double x, double y,
+                                         double width, double height);
+/* Draws a platform enhanced-metafile handle. This platform has none: 0 with
+   "<Operation>: Platform metafiles are not supported on this platform!"
+   (code 1, ZORVA_ERRFLAG_STATE). */
+ZORVA_API int32_t pdfInsertMetafileFromHandle(void* pdf, void* metafile, double x, double y, double width,
+                                              double height);
+ZORVA_API int32_t pdfInsertMetafileFromHandleEx(void* pdf, void* metafile, double x, double y, double width,
+                                                double height);
+/* The size a metafile announces: an EMF's header bounds (device units), or
+   0, 0 and the box size of a placeable WMF (its own logical units). */
+typedef struct ZorvaMetafileRect {
+    int32_t left;   /* offset 0 */
+    int32_t top;    /* offset 4 */
+    int32_t right;  /* offset 8 */
+    int32_t bottom; /* offset 12 */
+} ZorvaMetafileRect;
+/* Writes *rect for the metafile file at path: -1, or 0 with *rect untouched
+   (a plain WMF announces no size: "<Operation>: The data is no EMF or
+   placeable WMF, so it has no size!", code 1, ZORVA_ERRFLAG_FILE). No page
+   is needed. */
+ZORVA_API int32_t pdfGetLogMetafileSizeA(void* pdf, const char* path, ZorvaMetafileRect* rect);
+ZORVA_API int32_t pdfGetLogMetafileSizeW(void* pdf, const uint16_t* path, ZorvaMetafileRect* rect);
+ZORVA_API int32_t pdfGetLogMetafileSize(void* pdf, const char* path, ZorvaMetafileRect* rect);
+/* As pdfGetLogMetafileSizeA, for length bytes of buffer. */
+ZORVA_API int32_t pdfGetLogMetafileSizeEx(void* pdf, const uint8_t* buffer, uint32_t length,
+                                          ZorvaMetafileRect* rect);
 /* PostScript XObjects: PostScript code the file carries for PostScript
    output (a null text is empty), drawn by pdfDrawPostScriptXObject. PDF/A
    and PDF/X forbid them: a document holding one saves without such a claim
@@ -5341,9 +5419,15 @@ ZORVA_API int32_t pdfConvertFileW(void* pdf, const uint16_t* inFile, const uint1
                                   const uint16_t* password, void* userData,
                                   ZorvaConformanceViolationCallback onViolation,
                                   ZorvaConformanceIntentCallback onProgress);
-/* Adds a page showing the EMF file emfFile with the margins around it:
-   1, or 0 on failure. Metafiles are not drawn yet: 0, no page, and the
-   reason in the error channel. */
+/* Adds a page showing the EMF file emfFile with the margins (points) around
+   it: the header's bounds at 72 / dpi points per device unit
+   (pdfSetEMFFrameDPI, default 96), drawn at marginX, marginY on a page of
+   twice the margins plus that size, which becomes the size of new pages.
+   A page still open is closed first. 1, or 0 on failure: then no page is
+   added and the reason is in the error channel (a file that cannot be read
+   error 6; no EMF error 15; empty bounds or a drawing that fails code 1;
+   margins not finite or beyond +-1e8 error 15). W paths open the file of
+   their UTF-8 name. */
 ZORVA_API int32_t pdfConvertEMFSpoolA(void* pdf, const char* emfFile, double marginX, double marginY);
 ZORVA_API int32_t pdfConvertEMFSpoolW(void* pdf, const uint16_t* emfFile, double marginX, double marginY);
 

@@ -12,6 +12,8 @@
 #include "capi/export_frame.h"
 #include "capi/output_intent_file.h"
 #include "document/error_codes.h"
+#include "fonts/tt_font.h"
+#include "foundation/pdf_limits.h"
 #include "document/page.h"
 #include "document/page_extras.h"
 #include "foundation/number_text.h"
@@ -24,6 +26,8 @@
 #include "save/conversion_targets.h"
 #include "save/flatten_transparency.h"
 #include "save/rgb_to_cmyk.h"
+#include "vector/emf/emf_converter.h"
+#include "vector/emf/metafile_draw.h"
 #include "zorva/pdf.h"
 
 namespace zorva {
@@ -249,33 +253,76 @@ int32_t ConvertFile(void* pdf, const C* inFile, const C* outFile, int32_t type, 
         "pdfConvertFile");
 }
 
-// An EMF starts with its header record (type 1) carrying " EMF" at byte 40.
-bool LooksLikeEmf(const std::string& bytes) {
-    if (bytes.size() < 44) return false;
-    const auto u32 = [&](size_t at) {
-        return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) |
-               static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 8 |
-               static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 2])) << 16 |
-               static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3])) << 24;
-    };
-    return u32(0) == 1 && u32(40) == 0x464D4520u;
+// The size of a spool file's page side: 72 / dpi points per device unit,
+// a resolution of 0 or less counting as the screen's 96.
+double SpoolPoints(int64_t units, int32_t dpi) {
+    return static_cast<double>(units) * 72.0 / (dpi > 0 ? dpi : 96);
 }
 
-// Metafiles cannot be drawn yet: the file is read so the host learns what
-// is wrong with it, and no page is added.
+// One page showing the EMF with the margins around it. Everything that can
+// be refused is refused before the page is appended, and a drawing that
+// fails takes its page (and the new page size) away again, so a failure
+// adds nothing.
 template <class C>
-int32_t ConvertEmfSpool(void* pdf, const C* emfFile) {
+int32_t ConvertEmfSpool(void* pdf, const C* emfFile, double marginX, double marginY) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         constexpr const char* kOp = "ConvertEMFSpool";
+        if (!IsPdfCoordinate(marginX) || !IsPdfCoordinate(marginY)) return ApiBool1(RefuseInvalid(doc, kOp));
         const std::string path = Utf8Text(emfFile);
-        std::string bytes, reason;
-        if (!ReadWholeFileLocal(path, bytes, &reason)) {
-            Refuse(doc, kErrCannotOpenFile, kErrClassFile, kOp, reason + "!");
-        } else if (!LooksLikeEmf(bytes)) {
-            Refuse(doc, kErrInvalidValue, kErrClassArgument, kOp, path + " is not an EMF file!");
-        } else {
-            Refuse(doc, kErrGeneral, kErrClassState, kOp, "Metafiles cannot be drawn yet!");
+        std::string bytes;
+        errno = 0;
+        const FileReadStatus status = ReadRegularFile(path, bytes, kMaxFontFileBytes);
+        const int osError = errno;
+        int32_t left = 0, top = 0, right = 0, bottom = 0;
+        if (status != FileReadStatus::kOk)
+            return ApiBool1(Refuse(doc, kErrCannotOpenFile, kErrClassFile, kOp,
+                                   FileReadReason(status, path, kMaxFontFileBytes, osError) + "!"));
+        if (bytes.empty())
+            return ApiBool1(Refuse(doc, kErrCannotOpenFile, kErrClassFile, kOp, path + " is empty!"));
+        if (!EMFGetBounds(bytes, left, top, right, bottom))
+            return ApiBool1(
+                Refuse(doc, kErrInvalidValue, kErrClassArgument, kOp, path + " is not an EMF file!"));
+        if (!(right > left && bottom > top))
+            return ApiBool1(
+                Refuse(doc, kErrGeneral, kErrClassFile, kOp, "The bounds of " + path + " are empty!"));
+        if (!doc.content.open) return ApiBool1(RefuseNoDocument(doc, kOp));
+
+        const auto& dpi = doc.settings.metafileResolution;
+        const double width = SpoolPoints(int64_t{right} - left, dpi[0]);
+        const double height = SpoolPoints(int64_t{bottom} - top, dpi[1]);
+        // The new page is the one drawn on; an open page of the host's is
+        // finished as the next append would find it.
+        if (doc.content.currentPage >= 0) doc.EndPage();
+        const double oldWidth = doc.output.pendingPageWidth;
+        const double oldHeight = doc.output.pendingPageHeight;
+        doc.SetPendingWidth(2 * marginX + width);
+        doc.SetPendingHeight(2 * marginY + height);
+        const uint32_t page = doc.AppendPage();
+        if (page == 0) return ApiBool1(RefuseNoDocument(doc, kOp));
+
+        const auto takeBack = [&] {
+            doc.EndPage();
+            doc.DeletePageH(static_cast<int32_t>(page));
+            doc.output.pendingPageWidth = oldWidth;
+            doc.output.pendingPageHeight = oldHeight;
+        };
+        MetafileDrawStatus drawn = MetafileDrawStatus::kDrawn;
+        bool ok = false;
+        try {
+            ok = DrawMetafileBytes(doc, bytes, marginX, marginY, width, height, &drawn);
+        } catch (...) {
+            // Out of memory on the way: the export's frame tells the host.
+            takeBack();
+            throw;
         }
+        if (ok) {
+            doc.EndPage();
+            return 1;
+        }
+        takeBack();
+        // A converter that threw has been reported as a malformed metafile.
+        if (drawn != MetafileDrawStatus::kThrew)
+            Refuse(doc, kErrGeneral, kErrClassFile, kOp, "The EMF in " + path + " cannot be drawn!");
         return 0;
     });
 }
@@ -306,9 +353,9 @@ ZORVA_API int32_t pdfConvertFileW(void* pdf, const uint16_t* inFile, const uint1
     return ConvertFile(pdf, inFile, outFile, type, flags, outputIntentProfile, cmykProfile, password,
                        userData, onViolation, onProgress);
 }
-ZORVA_API int32_t pdfConvertEMFSpoolA(void* pdf, const char* emfFile, double, double) {
-    return ConvertEmfSpool(pdf, emfFile);
+ZORVA_API int32_t pdfConvertEMFSpoolA(void* pdf, const char* emfFile, double marginX, double marginY) {
+    return ConvertEmfSpool(pdf, emfFile, marginX, marginY);
 }
-ZORVA_API int32_t pdfConvertEMFSpoolW(void* pdf, const uint16_t* emfFile, double, double) {
-    return ConvertEmfSpool(pdf, emfFile);
+ZORVA_API int32_t pdfConvertEMFSpoolW(void* pdf, const uint16_t* emfFile, double marginX, double marginY) {
+    return ConvertEmfSpool(pdf, emfFile, marginX, marginY);
 }

@@ -1,14 +1,20 @@
 // The refusals of the file-conversion exports: an input that cannot be
-// opened gives -2 and writes no file, leaving the handle usable; an EMF adds
-// no page and the host learns why. Saved files judged by qpdf.
+// opened gives -2 and writes no file, leaving the handle usable; an EMF that
+// cannot be shown adds no page and the host learns why, one that can adds a
+// page sized from its bounds and margins (pdfinfo) with the drawing where
+// the margins put it (mutool trace). Saved files judged by qpdf.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
+#include <cstdio>
+#include <limits>
 #include <string>
 
 #include "support/doc_fixture.h"
 #include "support/handle_checks.h"
+#include "support/metafile_writer.h"
 #include "support/oracle.h"
 #include "zorva.h"
 
@@ -103,6 +109,133 @@ TEST(ConvertEMFSpool, NoPageIsAddedAndTheReasonIsTold) {
             EXPECT_EQ(testsupport::LastLogged(d.h).message, c.message) << c.name << (wide ? " (W)" : " (A)");
         }
     }
+}
+
+// The bounds 0, 0, 800, 600 at 72 / 96 points per unit are 600 x 450;
+// with margins 10 and 20 the page is 620 x 490 and the drawing spans x 10 to
+// 610 and, from the page top, y 20 to 470. At 600 dpi the same bounds are
+// 96 x 72 on a page of 116 x 112.
+TEST(ConvertEMFSpool, PageOfTheBoundsPlusMargins) {
+    testsupport::TempDir dir;
+    const std::string emf = dir.Path("spool.emf");
+    testsupport::WriteFile(
+        emf, testsupport::EmfWriter(0, 0, 800, 600)
+                 .CreateBrushIndirect(1, testsupport::mf::BS_SOLID, testsupport::ColorRef(0, 0, 255))
+                 .SelectObject(1)
+                 .Rectangle(0, 0, 800, 600)
+                 .Finish());
+    const struct {
+        int32_t dpi;  // 0: not set
+        bool wide;
+        const char* mediaBox;
+        const char* drawing;
+    } cases[] = {
+        {0, false, "0.00 0.00 620.00 490.00", "10.00 20.00 610.00 470.00"},
+        {0, true, "0.00 0.00 620.00 490.00", "10.00 20.00 610.00 470.00"},
+        {600, false, "0.00 0.00 116.00 112.00", "10.00 20.00 106.00 92.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.dpi) + (c.wide ? " W" : " A"));
+        const std::string out = dir.Path("spool.pdf");
+        {
+            testsupport::PdfHandle pdf(testsupport::Start::kDocument, out);
+            if (c.dpi) {
+                ASSERT_EQ(pdfSetEMFFrameDPI(pdf.h, c.dpi, c.dpi), -1);
+            }
+            const std::u16string w = U16(emf);
+            const int32_t rc =
+                c.wide ? pdfConvertEMFSpoolW(pdf.h, reinterpret_cast<const uint16_t*>(w.c_str()), 10, 20)
+                       : pdfConvertEMFSpoolA(pdf.h, emf.c_str(), 10, 20);
+            ASSERT_EQ(rc, 1) << pdfGetErrorMessage(pdf.h);
+            EXPECT_EQ(pdfGetPageCount(pdf.h), 1);
+            EXPECT_EQ(pdfGetErrLogMessageCount(pdf.h), 0) << pdfGetErrorMessage(pdf.h);
+            ASSERT_EQ(pdfCloseFile(pdf.h), -1) << pdfGetErrorMessage(pdf.h);
+        }
+        const testsupport::ToolResult info = testsupport::RunTool({"pdfinfo", "-box", out});
+        if (info.status == -1) GTEST_SKIP() << "pdfinfo is missing";
+        const size_t at = info.output.find("MediaBox:");
+        ASSERT_NE(at, std::string::npos) << info.output;
+        double box[4] = {};
+        ASSERT_EQ(std::sscanf(info.output.c_str() + at, "MediaBox: %lf %lf %lf %lf", &box[0], &box[1],
+                              &box[2], &box[3]),
+                  4);
+        char text[128];
+        std::snprintf(text, sizeof text, "%.2f %.2f %.2f %.2f", box[0], box[1], box[2], box[3]);
+        EXPECT_EQ(std::string(text), c.mediaBox);
+
+        bool ok = false;
+        double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+        for (const testsupport::TraceOp& op : testsupport::MutoolTrace(out, 1, &ok))
+            for (const testsupport::TraceSegment& seg : op.path)
+                for (const testsupport::TracePoint& p : seg.points) {
+                    x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
+                    x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+                }
+        ASSERT_TRUE(ok) << "mutool trace failed";
+        std::snprintf(text, sizeof text, "%.2f %.2f %.2f %.2f", x0, y0, x1, y1);
+        EXPECT_EQ(std::string(text), c.drawing);
+        std::string report;
+        EXPECT_TRUE(testsupport::QpdfCheckClean(out, &report)) << report;
+    }
+}
+
+// Empty bounds and margins that are no numbers are refused before a page
+// is added; the page size for new pages stays.
+TEST(ConvertEMFSpool, RefusalsAddNoPage) {
+    testsupport::TempDir dir;
+    const std::string flat = dir.Path("flat.emf");
+    testsupport::WriteFile(flat, testsupport::EmfWriter(0, 0, 800, 0).Rectangle(0, 0, 800, 0).Finish());
+    const std::string good = dir.Path("good.emf");
+    testsupport::WriteFile(good, testsupport::EmfWriter(0, 0, 800, 600).Rectangle(0, 0, 800, 600).Finish());
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* name;
+        std::string path;
+        double marginX, marginY;
+        std::string message;
+        int32_t code, flags;
+    } cases[] = {
+        {"empty bounds", flat, 10, 20, "ConvertEMFSpool: The bounds of " + flat + " are empty!", 1,
+         ZORVA_ERRFLAG_FILE},
+        {"NaN margin", good, nan, 20, "ConvertEMFSpool: Invalid value!", 15, ZORVA_ERRFLAG_ARGUMENT},
+        {"margin beyond 1e8", good, 10, -2e8, "ConvertEMFSpool: Invalid value!", 15, ZORVA_ERRFLAG_ARGUMENT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::PdfHandle pdf(testsupport::Start::kDocument);
+        pdfClearErrorLog(pdf.h);
+        EXPECT_EQ(pdfConvertEMFSpoolA(pdf.h, c.path.c_str(), c.marginX, c.marginY), 0);
+        EXPECT_EQ(pdfGetPageCount(pdf.h), 0);
+        testsupport::ExpectOnlyReport(pdf.h, c.message, c.code, c.flags);
+        // The next page has the default A4 size.
+        ASSERT_EQ(pdfAppend(pdf.h), -1);
+        EXPECT_EQ(pdfGetPageWidth(pdf.h), 595);
+        EXPECT_EQ(pdfGetPageHeight(pdf.h), 842);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// With a page of the host's open, that page is finished first and the
+// drawing goes to a page of its own, which is closed after it.
+TEST(ConvertEMFSpool, AnOpenPageIsFinishedFirst) {
+    testsupport::TempDir dir;
+    const std::string emf = dir.Path("spool.emf");
+    testsupport::WriteFile(emf, testsupport::EmfWriter(0, 0, 800, 600).Rectangle(0, 0, 800, 600).Finish());
+    testsupport::DocWithPage d;
+    const std::string before = testsupport::ContentOf(d.h);
+    ASSERT_EQ(pdfConvertEMFSpoolA(d.h, emf.c_str(), 10, 20), 1) << pdfGetErrorMessage(d.h);
+    EXPECT_EQ(pdfGetPageCount(d.h), 2);
+    EXPECT_EQ(pdfEndPage(d.h), 0);  // nothing is open any more
+    ASSERT_EQ(pdfEditPage(d.h, 1), -1);
+    EXPECT_EQ(testsupport::ContentOf(d.h), before);
+    EXPECT_EQ(pdfGetPageWidth(d.h), 595);
+    ASSERT_EQ(pdfEndPage(d.h), -1);
+    ASSERT_EQ(pdfEditPage(d.h, 2), -1);
+    EXPECT_EQ(pdfGetPageWidth(d.h), 620);
+    EXPECT_EQ(pdfGetPageHeight(d.h), 490);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -464,6 +465,184 @@ std::vector<BBoxWord> PdftotextBBoxWords(const std::string& pdf, int page) {
         words.push_back(std::move(w));
     }
     return words;
+}
+
+}  // namespace testsupport
+
+namespace testsupport {
+
+namespace {
+
+std::string XmlUnescape(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '&') {
+            out += s[i];
+            continue;
+        }
+        const size_t semi = s.find(';', i);
+        if (semi == std::string::npos) {
+            out += s[i];
+            continue;
+        }
+        const std::string name = s.substr(i + 1, semi - i - 1);
+        uint32_t cp = 0;
+        if (name == "lt")
+            cp = '<';
+        else if (name == "gt")
+            cp = '>';
+        else if (name == "amp")
+            cp = '&';
+        else if (name == "quot")
+            cp = '"';
+        else if (name == "apos")
+            cp = '\'';
+        else if (name.size() > 2 && name[0] == '#' && (name[1] == 'x' || name[1] == 'X'))
+            cp = static_cast<uint32_t>(std::strtoul(name.c_str() + 2, nullptr, 16));
+        else if (name.size() > 1 && name[0] == '#')
+            cp = static_cast<uint32_t>(std::strtoul(name.c_str() + 1, nullptr, 10));
+        else {
+            out += s[i];
+            continue;
+        }
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+        i = semi;
+    }
+    return out;
+}
+
+// The tag name and attributes of one trace line ("<name a="1" .../>").
+bool ParseTag(const std::string& line, std::string& name, std::map<std::string, std::string>& attrs,
+              bool& closing) {
+    const size_t open = line.find('<');
+    if (open == std::string::npos) return false;
+    size_t i = open + 1;
+    closing = i < line.size() && line[i] == '/';
+    if (closing) ++i;
+    size_t end = i;
+    while (end < line.size() && (std::isalnum(static_cast<unsigned char>(line[end])) || line[end] == '_'))
+        ++end;
+    name = line.substr(i, end - i);
+    attrs.clear();
+    static const std::regex attr(R"re(([A-Za-z_0-9]+)="([^"]*)")re");
+    for (auto it = std::sregex_iterator(line.begin() + static_cast<std::ptrdiff_t>(end), line.end(), attr);
+         it != std::sregex_iterator(); ++it)
+        attrs[(*it)[1].str()] = XmlUnescape((*it)[2].str());
+    return !name.empty();
+}
+
+std::vector<double> NumbersOf(const std::string& text) {
+    std::vector<double> out;
+    std::string item;
+    std::istringstream in(text);
+    for (std::string word; in >> word;) {
+        std::stringstream pieces(word);
+        while (std::getline(pieces, item, ','))
+            if (!item.empty()) out.push_back(std::strtod(item.c_str(), nullptr));
+    }
+    return out;
+}
+
+double AttrNumber(const std::map<std::string, std::string>& attrs, const char* key) {
+    const auto it = attrs.find(key);
+    return it == attrs.end() ? 0 : std::strtod(it->second.c_str(), nullptr);
+}
+
+}  // namespace
+
+std::string TraceSpan::Text() const {
+    std::string text;
+    for (const Glyph& g : glyphs) text += g.unicode;
+    return text;
+}
+
+std::vector<double> TraceOp::Numbers(const std::string& attr) const {
+    const auto it = attrs.find(attr);
+    return it == attrs.end() ? std::vector<double>{} : NumbersOf(it->second);
+}
+
+double TraceOp::Scale() const {
+    return std::sqrt(std::fabs(transform[0] * transform[3] - transform[1] * transform[2]));
+}
+
+TracePoint TraceOp::Map(double x, double y) const {
+    return {transform[0] * x + transform[2] * y + transform[4],
+            transform[1] * x + transform[3] * y + transform[5]};
+}
+
+std::vector<TraceOp> MutoolTrace(const std::string& pdf, int page, bool* ok) {
+    const ToolResult r = RunTool({"mutool", "trace", pdf, std::to_string(page)});
+    if (ok) *ok = r.status == 0;
+    std::vector<TraceOp> ops;
+    TraceOp* open = nullptr;
+    std::string name;
+    std::map<std::string, std::string> attrs;
+    bool closing = false;
+    for (const std::string& line : SplitLines(r.output)) {
+        if (!ParseTag(line, name, attrs, closing)) continue;
+        if (closing) {
+            if (open && name == open->kind) open = nullptr;
+            continue;
+        }
+        if (open) {
+            TraceSegment seg;
+            if (name == "moveto" || name == "lineto") {
+                seg.op = name == "moveto" ? 'm' : 'l';
+                seg.points.push_back(open->Map(AttrNumber(attrs, "x"), AttrNumber(attrs, "y")));
+                open->path.push_back(seg);
+            } else if (name == "curveto") {
+                seg.op = 'c';
+                static const char* const keys[3][2] = {{"x1", "y1"}, {"x2", "y2"}, {"x3", "y3"}};
+                for (const auto& k : keys)
+                    seg.points.push_back(open->Map(AttrNumber(attrs, k[0]), AttrNumber(attrs, k[1])));
+                open->path.push_back(seg);
+            } else if (name == "closepath") {
+                seg.op = 'h';
+                open->path.push_back(seg);
+            } else if (name == "span") {
+                TraceSpan span;
+                span.font = attrs["font"];
+                const std::vector<double> trm = NumbersOf(attrs["trm"]);
+                if (trm.size() >= 4) {
+                    const double* m = open->transform;
+                    span.trm[0] = trm[0] * m[0] + trm[1] * m[2];
+                    span.trm[1] = trm[0] * m[1] + trm[1] * m[3];
+                    span.trm[2] = trm[2] * m[0] + trm[3] * m[2];
+                    span.trm[3] = trm[2] * m[1] + trm[3] * m[3];
+                }
+                open->spans.push_back(span);
+            } else if (name == "g" && !open->spans.empty()) {
+                open->spans.back().glyphs.push_back(
+                    {attrs["unicode"], open->Map(AttrNumber(attrs, "x"), AttrNumber(attrs, "y"))});
+            }
+            continue;
+        }
+        if (name == "document" || name == "page" || name == "group" || name == "set_default_colorspaces")
+            continue;
+        TraceOp op;
+        op.kind = name;
+        op.attrs = attrs;
+        const std::vector<double> m = NumbersOf(attrs["transform"]);
+        if (m.size() == 6) std::copy(m.begin(), m.end(), op.transform);
+        ops.push_back(op);
+        const bool selfClosed = line.find("/>") != std::string::npos;
+        if (!selfClosed) open = &ops.back();
+    }
+    return ops;
 }
 
 }  // namespace testsupport

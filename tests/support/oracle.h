@@ -2,6 +2,7 @@
 
 // Independent tools that judge what the engine writes, and scratch files.
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -143,5 +144,43 @@ bool IsSubsetName(const std::string& name);
 // `path` whose 600 x 300 page 1 draws its 106 x 53 /Thumb, written into
 // `folder`, then listed. The listing, or a line that says which step failed.
 std::string ListPageOneThumbnail(const std::string& path, const std::string& folder);
+
+// One operation of `mutool trace` on a page, its points already mapped by
+// the operation's transform into page space: points, y downward from the
+// top of the page, as the trace's own device space.
+struct TracePoint {
+    double x = 0, y = 0;
+};
+struct TraceSegment {
+    char op = 'm';                   // m moveto, l lineto, c curveto, h closepath
+    std::vector<TracePoint> points;  // 1 for m and l, 3 for c, none for h
+};
+struct TraceSpan {
+    std::string font;
+    double trm[4] = {1, 0, 0, 1};  // glyph size matrix, mapped by the transform's linear part
+    struct Glyph {
+        std::string unicode;
+        TracePoint origin;
+    };
+    std::vector<Glyph> glyphs;
+    std::string Text() const;
+};
+struct TraceOp {
+    std::string kind;  // fill_path, stroke_path, clip_path, fill_image, fill_text, pop_clip, ...
+    std::map<std::string, std::string> attrs;
+    double transform[6] = {1, 0, 0, 1, 0, 0};
+    std::vector<TraceSegment> path;
+    std::vector<TraceSpan> spans;
+    // The attribute as numbers (blanks or commas between them); empty when absent.
+    std::vector<double> Numbers(const std::string& attr) const;
+    // The length scale of the transform, sqrt |det|: line widths and dashes
+    // of the trace times this are page lengths.
+    double Scale() const;
+    // The transform applied to a point of the operation's own space.
+    TracePoint Map(double x, double y) const;
+};
+// The operations of one page (1-based); ok (when given) tells whether
+// mutool answered.
+std::vector<TraceOp> MutoolTrace(const std::string& pdf, int page, bool* ok = nullptr);
 
 }  // namespace testsupport

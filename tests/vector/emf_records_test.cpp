@@ -405,6 +405,78 @@ const Row kRows[] = {
      {"h\nS\n"},
      {"B*"}},
 
+    // Pen objects: the whole style 5 is a null pen for EMR_CREATEPEN, the
+    // low four bits for EMR_EXTCREATEPEN; a null pen only fills.
+    {"a created pen of style 5 is null",
+     [] {
+         auto e = Frame();
+         e.CreatePen(1, mf::PS_NULL, 1, 0);
+         e.SelectObject(1);
+         return Triangle(e, true);
+     },
+     {"h\nf*\n"},
+     {"B*"}},
+    {"a created pen whose style has more than the low bits is not null",
+     [] {
+         auto e = Frame();
+         e.CreatePen(1, mf::PS_NULL | mf::PS_ENDCAP_FLAT, 1, 0);
+         e.SelectObject(1);
+         return Triangle(e, true);
+     },
+     {"h\nB*\n"}},
+    {"an extended pen of masked style 5 is null",
+     [] {
+         auto e = Frame();
+         e.ExtCreatePen(1, mf::PS_GEOMETRIC | mf::PS_NULL, 3, 0);
+         e.SelectObject(1);
+         return Triangle(e, true);
+     },
+     {"h\nf*\n"},
+     {"B*"}},
+    // Colour at 24 and width at 16 (CREATEPEN), at 40 and 32 (EXTCREATEPEN).
+    {"pen objects carry their colour and width",
+     [] {
+         auto e = Frame();
+         e.CreatePen(1, mf::PS_SOLID, 3, ColorRef(255, 0, 0));
+         e.ExtCreatePen(2, mf::PS_GEOMETRIC | mf::PS_SOLID, 5, ColorRef(0, 0, 255));
+         e.SelectObject(1);
+         e.LineTo(1, 1);
+         e.SelectObject(2);
+         e.LineTo(2, 2);
+         return e.Finish();
+     },
+     {"1.000 0.000 0.000 RG\n3.000 w\n", "0.000 0.000 1.000 RG\n5.000 w\n"}},
+    // A monochrome pattern brush: palette entry 0 (red) is its background,
+    // entry 1 (blue) its foreground; it is drawn as a diagonal cross.
+    {"a monochrome pattern brush hatches over its own background",
+     [] {
+         auto e = Frame();
+         e.SetBkMode(mf::TRANSPARENT);
+         e.CreateMonoBrush(
+             1, testsupport::MakeIndexedDib(8, 8, 1, {ColorRef(255, 0, 0), ColorRef(0, 0, 255)}, {}));
+         e.SelectObject(1);
+         e.PolyPolygon({{{0, 0}, {10, 0}, {10, 10}}});
+         return e.Finish();
+     },
+     {"0.000 0.000 1.000 rg\nq\n1.000 0.000 0.000 rg\n0.000 0.000 m\n", "h\nf\n",
+      "W n\n0.000 0.000 1.000 RG\n"}},
+    // Fonts: the height's magnitude (12 for 0) sizes the text; a stock font
+    // is 16 high and has no resource, so the default font is named.
+    {"a created font sizes the text by its height",
+     [] {
+         auto e = Frame();
+         e.ExtCreateFontIndirectW(1, "Face", -20);
+         e.ExtCreateFontIndirectW(2, "Face", 0);
+         e.SelectObject(1);
+         e.ExtTextOutW(10, 20, std::string("a"));
+         e.SelectObject(2);
+         e.ExtTextOutW(10, 20, std::string("b"));
+         e.SelectObject(mf::STOCK | mf::DEFAULT_GUI_FONT);
+         e.ExtTextOutW(10, 20, std::string("c"));
+         return e.Finish();
+     },
+     {"/F1 20.000 Tf\n", "(a) Tj\n", "/F1 12.000 Tf\n", "(b) Tj\n", "/F0 16.000 Tf\n", "(c) Tj\n"}},
+
     // Poly-polygons and poly-polylines.
     {"a poly-polygon writes each polygon closed",
      [] {
