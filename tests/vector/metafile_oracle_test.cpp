@@ -13,9 +13,11 @@
 // PDF of that SVG are each drawn at the same size by pdftoppm and by mutool
 // draw; our page must come as close to the SVG's picture as that PDF does,
 // less 2 dB, and never below 20 dB. Rows where we draw on purpose unlike the
-// platform (hatches as line patterns, dot pens, square round rectangles,
-// hatched WMF brushes filled solid, WMF text without alignment or
-// background) keep the geometry check only. Every row prints its figures.
+// platform (hatches as line patterns, dashes in point units, dot pens,
+// square round rectangles, hatched WMF brushes filled solid, WMF text
+// without alignment or background), and rows whose records the independent
+// converter draws wrongly itself, keep the geometry check only; the reason
+// stands beside each such row. Every row prints its figures.
 
 #include <gtest/gtest.h>
 
@@ -375,7 +377,7 @@ public:
         const TracePoint p = Page(Dev(l, t)), q = Page(Dev(r, b));
         PathBuilder pb;
         pb.M(p), pb.L({q.x, p.y}), pb.L(q), pb.L({p.x, q.y}), pb.H();
-        return Paint(pb.segs, true, Box(p, q));
+        return Paint(pb.segs, Box(p, q));
     }
     EmfFixture& Ellipse(int32_t l, int32_t t, int32_t r, int32_t b) {
         w_.Ellipse(l, t, r, b);
@@ -390,7 +392,7 @@ public:
         pb.C(P(cx - rx, cy - ky), P(cx - kx, cy - ry), P(cx, cy - ry));
         pb.C(P(cx + kx, cy - ry), P(cx + rx, cy - ky), P(cx + rx, cy));
         pb.H();
-        return Paint(pb.segs, true, Box(Page(p), Page(q)));
+        return Paint(pb.segs, Box(Page(p), Page(q)));
     }
     EmfFixture& PolyPolygon(const std::vector<std::vector<MfPoint>>& polys, bool sixteen = false) {
         w_.PolyPolygon(polys, sixteen);
@@ -401,7 +403,7 @@ public:
             pb.H();
         }
         if (s_.brush.isNull) return Stroke(pb.segs);
-        if (s_.brush.hatch >= 0) return Paint(pb.segs, true, BoxOf(pb.segs));
+        if (s_.brush.hatch >= 0) return Paint(pb.segs, BoxOf(pb.segs));
         Fill(pb.segs, "eofill", s_.brush.colour);
         if (!s_.pen.isNull) Stroke(pb.segs);
         return *this;
@@ -558,7 +560,7 @@ private:
         s_.cur = d.back();
         if (close) pb.H();
         if (!fill) return Stroke(pb.segs);
-        return Paint(pb.segs, false, BoxOf(pb.segs));
+        return Paint(pb.segs, BoxOf(pb.segs));
     }
     EmfFixture& FigureFromCurrent(const std::vector<MfPoint>& pts, bool bezier) {
         std::vector<TracePoint> d;
@@ -590,7 +592,7 @@ private:
     }
     // A closed figure with the present pen and brush: stroked only under a
     // hollow brush, filled (nonzero) and stroked, or hatched.
-    EmfFixture& Paint(const std::vector<TraceSegment>& segs, bool /*isShape*/, Rect box) {
+    EmfFixture& Paint(const std::vector<TraceSegment>& segs, Rect box) {
         if (s_.brush.isNull) return Stroke(segs);
         if (s_.brush.hatch < 0) {
             Fill(segs, "nonzero", s_.brush.colour);
@@ -1302,7 +1304,7 @@ Built EmfBitmaps() {
 // WMF fixtures use colours with SVG names: libwmf writes every colour as
 // the nearest named one.
 const uint32_t kPureRed = testsupport::ColorRef(255, 0, 0), kPureBlue = testsupport::ColorRef(0, 0, 255),
-               kPureYellow = testsupport::ColorRef(255, 255, 0), kLime = testsupport::ColorRef(0, 255, 0),
+               kPureYellow = testsupport::ColorRef(255, 255, 0),
                kNamedGreen = testsupport::ColorRef(0, 128, 0);
 
 // WMF: a frame over the whole box first, so that libwmf fits the same box.
