@@ -724,6 +724,13 @@ public:
         Put(slot, {3, {}, 1, false, height == 0 ? 12.0 : std::fabs(double(height))});
         return slot;
     }
+    // A palette takes a slot as every created object does, and selects nothing here.
+    uint16_t Palette(const std::vector<uint32_t>& refs) {
+        uint16_t slot = 0;
+        w_.CreatePalette(refs, &slot);
+        Put(slot, {0, {}, 1, false, 12});
+        return slot;
+    }
     WmfFixture& Select(uint16_t slot) {
         w_.SelectObject(slot);
         if (slot < objs_.size()) {
@@ -1339,6 +1346,21 @@ Built WmfPlain() {
     return f.Finish();
 }
 
+// Object slots as the format numbers them: a palette takes the lowest free
+// slot like a pen or brush, so the objects after it keep their numbers;
+// a deleted slot is taken again by the next object.
+Built WmfSlots() {
+    WmfFixture f(true, 0, 0, 200, 100, 1);
+    Frame(f, 200, 100);
+    f.Palette({kPureRed, kPureBlue});
+    const uint16_t pen = f.Pen(mf::PS_SOLID, 4, kPureRed), brush = f.Brush(mf::BS_SOLID, kPureBlue);
+    f.Select(pen).Select(brush).Rectangle(20, 20, 90, 80);
+    f.Delete(brush);
+    const uint16_t yellow = f.Brush(mf::BS_SOLID, kPureYellow);
+    f.Select(yellow).Ellipse(110, 20, 180, 80);
+    return f.Finish();
+}
+
 Built WmfText() {
     WmfFixture f(true, 0, 0, 240, 100, 1);
     Frame(f, 240, 100);
@@ -1398,6 +1420,7 @@ const Row kRows[] = {
     {"emf_bitmaps", EmfBitmaps, true},
     {"wmf_placeable_shapes", WmfPlaceableShapes, true},
     {"wmf_plain", WmfPlain, true},
+    {"wmf_slots", WmfSlots, true},
     {"wmf_text", WmfText, false},
     {"wmf_hatched_round", WmfHatchedRound, false},
     {"wmf_stretchdib", WmfStretchDib, true},
