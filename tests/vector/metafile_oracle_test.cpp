@@ -455,6 +455,10 @@ public:
     EmfFixture& TextW(int32_t x, int32_t y, const std::string& utf8, const std::vector<int32_t>& dx = {},
                       const std::string& font = "") {
         w_.ExtTextOutW(x, y, utf8, 0, dx);
+        return TextModel(x, y, utf8, dx, font);
+    }
+    EmfFixture& TextModel(int32_t x, int32_t y, const std::string& utf8, const std::vector<int32_t>& dx,
+                          const std::string& font) {
         const double sx = ScaleX(), sy = ScaleY(), h = s_.font.height;
         TracePoint ref = Dev(x, y);
         double total = 0;
@@ -503,6 +507,9 @@ public:
 
     EmfFixture& StretchDIBits(int32_t x, int32_t y, int32_t cx, int32_t cy, const testsupport::Dib& dib) {
         w_.StretchDIBits(x, y, cx, cy, dib);
+        return Image(x, y, cx, cy, dib);
+    }
+    EmfFixture& Image(int32_t x, int32_t y, int32_t cx, int32_t cy, const testsupport::Dib& dib) {
         Want i("fill_image");
         i.topLeft = Page(Dev(x, y));
         i.bottomRight = Page(Dev(x + cx, y + cy));
@@ -510,6 +517,33 @@ public:
         i.pixelsHigh = std::abs(dib.height);
         built_.wants.push_back(i);
         return *this;
+    }
+
+    EmfFixture& BitBlt(int32_t x, int32_t y, int32_t cx, int32_t cy, const testsupport::Dib& dib,
+                       bool stretch = false) {
+        stretch ? w_.StretchBlt(x, y, cx, cy, dib) : w_.BitBlt(x, y, cx, cy, dib);
+        return Image(x, y, cx, cy, dib);
+    }
+    // The whole bitmap at its own size.
+    EmfFixture& SetDIBitsToDevice(int32_t x, int32_t y, const testsupport::Dib& dib) {
+        w_.SetDIBitsToDevice(x, y, dib);
+        return Image(x, y, dib.width, std::abs(dib.height), dib);
+    }
+    // A blit without a bitmap fills its rectangle: black, white or the brush.
+    EmfFixture& PatBlt(int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t rop) {
+        w_.PatBlt(x, y, cx, cy, rop);
+        const TracePoint p = Page(Dev(x, y)), q = Page(Dev(x + cx, y + cy));
+        PathBuilder pb;
+        pb.M(p), pb.L({q.x, p.y}), pb.L(q), pb.L({p.x, q.y}), pb.H();
+        if (rop == mf::BLACKNESS) Fill(pb.segs, "nonzero", {0, 0, 0});
+        if (rop == mf::WHITENESS) Fill(pb.segs, "nonzero", {1, 1, 1});
+        if (rop == mf::PATCOPY && !s_.brush.isNull) Fill(pb.segs, "nonzero", s_.brush.colour);
+        return *this;
+    }
+    // 8-bit text: each byte is the character of that code.
+    EmfFixture& TextA(int32_t x, int32_t y, const std::string& ascii, const std::string& font = "") {
+        w_.ExtTextOutA(x, y, ascii);
+        return TextModel(x, y, ascii, {}, font);
     }
 
 private:
@@ -808,8 +842,20 @@ public:
         built_.wants.push_back(t);
         return *this;
     }
+    WmfFixture& DibBitBlt(int16_t x, int16_t y, int16_t w, int16_t h, const testsupport::Dib& dib,
+                          bool stretch = false) {
+        stretch ? w_.DibStretchBlt(x, y, w, h, dib) : w_.DibBitBlt(x, y, w, h, dib);
+        return Image(x, y, w, h, dib);
+    }
+    WmfFixture& SetDibToDev(int16_t x, int16_t y, const testsupport::Dib& dib) {
+        w_.SetDibToDev(x, y, dib);
+        return Image(x, y, int16_t(dib.width), int16_t(std::abs(dib.height)), dib);
+    }
     WmfFixture& StretchDib(int16_t x, int16_t y, int16_t w, int16_t h, const testsupport::Dib& dib) {
         w_.StretchDib(x, y, w, h, dib);
+        return Image(x, y, w, h, dib);
+    }
+    WmfFixture& Image(int16_t x, int16_t y, int16_t w, int16_t h, const testsupport::Dib& dib) {
         Want i("fill_image");
         i.topLeft = P(x, y);
         i.bottomRight = P(x + w, y + h);
@@ -1260,17 +1306,21 @@ Built EmfHatches() {
 }
 
 // Baseline text in the left, centre and right alignments. The advances are
-// DejaVu Sans's own at 20 units (each glyph's start rounded to a unit), so
-// the platform's run and ours agree.
+// where rsvg-convert's own layout of these strings in DejaVu Sans at 20
+// units puts each glyph (kerning included; read once from its PDF with
+// mutool trace), to a tenth of a unit: the logical units are tenths of
+// device units.
 Built EmfText() {
     EmfFixture f(0, 0, 300, 200, 1);
-    f.CreateFont(1, "DejaVu Sans", -20).Select(1).BkMode(mf::TRANSPARENT).TextColour(kBlue);
-    f.TextAlign(mf::TA_BASELINE).TextW(10, 30, "Caf\xC3\xA9 \xE2\x82\xAC 5", {}, "DejaVuSans");
-    f.TextColour(kRed).TextW(10, 70, "\xE2\x80\x9CQuoted\xE2\x80\x9D", {10, 16, 13, 12, 8, 12, 13, 10},
-                             "DejaVuSans");
+    f.MapMode(mf::MM_ANISOTROPIC).WindowExt(3000, 2000).ViewportExt(300, 200);
+    f.CreateFont(1, "DejaVu Sans", -200).Select(1).BkMode(mf::TRANSPARENT).TextColour(kBlue);
+    f.TextAlign(mf::TA_BASELINE).TextW(100, 300, "Caf\xC3\xA9 \xE2\x82\xAC 5", {}, "DejaVuSans");
+    f.TextColour(kRed).TextW(100, 700, "\xE2\x80\x9CQuoted\xE2\x80\x9D",
+                             {96, 158, 126, 123, 78, 123, 127, 103}, "DejaVuSans");
     f.TextAlign(mf::TA_CENTER | mf::TA_BASELINE)
-        .TextW(150, 110, "Centre", {14, 12, 13, 8, 8, 12}, "DejaVuSans");
-    f.TextAlign(mf::TA_RIGHT | mf::TA_BASELINE).TextW(290, 140, "Right", {14, 5, 13, 13, 8}, "DejaVuSans");
+        .TextW(1500, 1100, "Centre", {140, 123, 126, 79, 77, 123}, "DejaVuSans");
+    f.TextAlign(mf::TA_RIGHT | mf::TA_BASELINE)
+        .TextW(2900, 1400, "Right", {139, 55, 127, 127, 79}, "DejaVuSans");
     return f.Finish();
 }
 
@@ -1305,6 +1355,34 @@ Built EmfBitmaps() {
     f.StretchDIBits(90, 10, 48, 40, eight);
     f.StretchDIBits(160, 10, 70, 42, rgb);
     f.StretchDIBits(90, 80, 140, 70, testsupport::MakeRgbDib(280, 140, Gradient(280, 140)));
+    return f.Finish();
+}
+
+// The other records: 16-bit Bézier and line forms, the blits with a
+// bitmap, and 8-bit text.
+Built EmfMoreRecords() {
+    EmfFixture f(0, 0, 240, 160, 1);
+    f.ExtCreatePen(1, kWidePen, 2, kBlue).Select(1);
+    f.PolyBezier({{10, 40}, {30, 0}, {70, 80}, {100, 30}}, true);
+    f.MoveTo(10, 60)
+        .PolylineTo({{40, 80}, {70, 60}}, true)
+        .PolyBezierTo({{80, 40}, {90, 90}, {100, 60}}, true);
+    f.PolyPolyline({{{130, 10}, {180, 40}, {230, 10}}, {{130, 50}, {230, 50}}}, true);
+    f.BitBlt(10, 100, 40, 40, testsupport::MakeRgbDib(80, 80, Gradient(80, 80)));
+    f.BitBlt(60, 100, 40, 20, testsupport::MakeRgbDib(80, 40, Gradient(80, 40)), true);
+    f.CreateFont(3, "DejaVu Sans", -16).Select(3).BkMode(mf::TRANSPARENT).TextAlign(mf::TA_BASELINE);
+    f.TextColour(kRed).TextA(130, 90, "Bytes (A)", "DejaVuSans");
+    return f.Finish();
+}
+
+// A bitmap at its own size, and blits without a bitmap filling their
+// rectangle black, white or with the brush.
+Built EmfBlitFills() {
+    EmfFixture f(0, 0, 240, 80, 1);
+    f.SetDIBitsToDevice(10, 10, testsupport::MakeRgbDib(60, 40, Gradient(60, 40)));
+    f.CreateBrush(2, mf::BS_SOLID, kGreen).Select(2);
+    f.PatBlt(90, 10, 40, 40, mf::BLACKNESS).PatBlt(140, 10, 40, 40, mf::WHITENESS);
+    f.PatBlt(190, 10, 40, 40, mf::PATCOPY);
     return f.Finish();
 }
 
@@ -1370,6 +1448,18 @@ Built WmfText() {
     return f.Finish();
 }
 
+Built WmfBlits() {
+    WmfFixture f(true, 0, 0, 240, 120, 1);
+    Frame(f, 240, 120);
+    // A blit copies pixels one for one (the platform crops a larger bitmap; we draw it whole).
+    f.DibBitBlt(10, 10, 60, 40, testsupport::MakeRgbDib(60, 40, Gradient(60, 40)));
+    f.DibBitBlt(90, 10, 60, 40, testsupport::MakeRgbDib(120, 80, Gradient(120, 80)), true);
+    // A bitmap at its own size, one pixel per unit: smooth, as renderers smooth it differently.
+    f.SetDibToDev(170, 10, testsupport::MakeRgbDib(50, 40, Gradient(50, 40)));
+    f.StretchDib(10, 60, 50, 25, testsupport::MakeRgbDib(100, 50, Gradient(100, 50)));
+    return f.Finish();
+}
+
 Built WmfHatchedRound() {
     WmfFixture f(true, 0, 0, 240, 100, 1);
     Frame(f, 240, 100);
@@ -1390,40 +1480,55 @@ Built WmfStretchDib() {
     return f.Finish();
 }
 
+// How a row is judged beside its geometry.
+enum class Judge {
+    kGeometry,  // the independent converter draws these records unlike the platform or us
+    kPixels,    // under pdftoppm and mutool draw
+    // Under mutool draw only: pdftoppm paints the pixel column and row past
+    // an image's right and bottom edges when they fall on pixel boundaries,
+    // which the reference PDF escapes by padding its images and clipping
+    // them; its figures are printed all the same.
+    kPixelsMutool,
+};
+
 struct Row {
     const char* name;
     Built (*make)();
-    bool pixels;  // the independent converter draws these records as we do
+    Judge judge;
 };
 
 const Row kRows[] = {
-    {"emf_polys", EmfPolys, true},
-    {"emf_polypolygons", EmfPolyPolygons, true},
-    {"emf_rectangles_ellipses", EmfRectanglesEllipses, true},
-    {"emf_paths", EmfPaths, true},
+    {"emf_polys", EmfPolys, Judge::kPixels},
+    {"emf_polypolygons", EmfPolyPolygons, Judge::kPixels},
+    {"emf_rectangles_ellipses", EmfRectanglesEllipses, Judge::kPixels},
+    {"emf_paths", EmfPaths, Judge::kPixels},
     // emf2svg-conv 1.x applies no clip rectangle to paths and closes open stroked paths.
-    {"emf_paths_clipped", EmfPathsClipped, false},
-    {"emf_world_set", EmfWorldSet, true},
-    {"emf_world_modify", EmfWorldModify, true},
-    {"emf_map_modes", EmfMapModes, true},
-    {"emf_save_restore", EmfSaveRestore, true},
-    {"emf_wide_pens", EmfWidePens, true},
+    {"emf_paths_clipped", EmfPathsClipped, Judge::kGeometry},
+    {"emf_world_set", EmfWorldSet, Judge::kPixels},
+    {"emf_world_modify", EmfWorldModify, Judge::kPixels},
+    {"emf_map_modes", EmfMapModes, Judge::kPixels},
+    {"emf_save_restore", EmfSaveRestore, Judge::kPixels},
+    {"emf_wide_pens", EmfWidePens, Judge::kPixels},
     // emf2svg-conv draws dashes five pen widths long, cosmetic ones solid.
-    {"emf_dashed_pens", EmfDashedPens, false},
-    {"emf_dot_pens", EmfDotPens, false},
-    {"emf_brushes", EmfBrushes, true},
-    {"emf_hatches", EmfHatches, false},
-    {"emf_text", EmfText, true},
+    {"emf_dashed_pens", EmfDashedPens, Judge::kGeometry},
+    {"emf_dot_pens", EmfDotPens, Judge::kGeometry},
+    {"emf_brushes", EmfBrushes, Judge::kPixels},
+    {"emf_hatches", EmfHatches, Judge::kGeometry},
+    {"emf_text", EmfText, Judge::kPixels},
     // emf2svg-conv moves turned text as if aligned at its top, places top and
     // bottom by the font's own ascent and draws no opaque box.
-    {"emf_text_turned_boxed", EmfTextTurnedBoxed, false},
-    {"emf_bitmaps", EmfBitmaps, true},
-    {"wmf_placeable_shapes", WmfPlaceableShapes, true},
-    {"wmf_plain", WmfPlain, true},
-    {"wmf_slots", WmfSlots, true},
-    {"wmf_text", WmfText, false},
-    {"wmf_hatched_round", WmfHatchedRound, false},
-    {"wmf_stretchdib", WmfStretchDib, true},
+    {"emf_text_turned_boxed", EmfTextTurnedBoxed, Judge::kGeometry},
+    {"emf_bitmaps", EmfBitmaps, Judge::kPixelsMutool},
+    {"emf_more_records", EmfMoreRecords, Judge::kPixels},
+    // emf2svg-conv draws no SETDIBITSTODEVICE and fills every blit without a bitmap with the brush.
+    {"emf_blit_fills", EmfBlitFills, Judge::kGeometry},
+    {"wmf_placeable_shapes", WmfPlaceableShapes, Judge::kPixels},
+    {"wmf_plain", WmfPlain, Judge::kPixels},
+    {"wmf_slots", WmfSlots, Judge::kPixels},
+    {"wmf_text", WmfText, Judge::kGeometry},
+    {"wmf_hatched_round", WmfHatchedRound, Judge::kGeometry},
+    {"wmf_stretchdib", WmfStretchDib, Judge::kPixelsMutool},
+    {"wmf_blits", WmfBlits, Judge::kPixelsMutool},
 };
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
@@ -1526,7 +1631,7 @@ TEST_P(MetafileOracle, DrawsWhatItsRecordsSay) {
     if (const char* keep = std::getenv("ZORVA_KEEP_METAFILE_PAGES"))
         RunTool({"cp", ours, std::string(keep) + "/" + row.name + ".pdf"});
 
-    if (!row.pixels) {
+    if (row.judge == Judge::kGeometry) {
         std::printf("%s: geometry only\n", row.name);
         return;
     }
@@ -1566,10 +1671,12 @@ TEST_P(MetafileOracle, DrawsWhatItsRecordsSay) {
             << row.name << ": " << reader.name << " on the reference PDF";
         const double ourDb = testsupport::Psnr(ourPicture, reference);
         const double theirDb = testsupport::Psnr(theirPicture, reference);
-        char figures[112];
-        std::snprintf(figures, sizeof figures, " %s ours %.2f dB, %s PDF %.2f dB;", reader.name, ourDb,
-                      converter, theirDb);
+        const bool judged = !(row.judge == Judge::kPixelsMutool && std::string(reader.name) == "pdftoppm");
+        char figures[128];
+        std::snprintf(figures, sizeof figures, " %s ours %.2f dB, %s PDF %.2f dB%s;", reader.name, ourDb,
+                      converter, theirDb, judged ? "" : " (not judged)");
         line += figures;
+        if (!judged) continue;
         EXPECT_GE(ourDb, theirDb - kMarginDb) << row.name << " under " << reader.name;
         EXPECT_GE(ourDb, kFloorDb) << row.name << " under " << reader.name;
     }
