@@ -1689,8 +1689,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, MetafileOracle, ::testing::ValuesIn(kRows),
                          });
 
 // The fuzz seeds in fuzz/emf/ and fuzz/wmf/ are the metafile writer's bytes:
-// a change of the writer shows here, and ZORVA_WRITE_METAFILE_SEEDS=1
-// rewrites them into the source tree.
+// a change of the writer shows here, and with ZORVA_WRITE_METAFILE_SEEDS set
+// the test writes them into the source tree first.
 TEST(MetafileFuzzSeeds, AreTheWritersBytes) {
     const bool write = std::getenv("ZORVA_WRITE_METAFILE_SEEDS") != nullptr;
     const struct {
