@@ -5,8 +5,8 @@
 // converters read, and damaged forms of it that the converters must end
 // cleanly (sizes of 0, 4 and 0xFFFFFFFF, object indexes out of range, point
 // counts far beyond their record, bitmaps past the end, deep save levels).
-// A test keeps the committed files equal to these bytes and rewrites them
-// when ZORVA_WRITE_METAFILE_SEEDS names the source folder.
+// A test keeps the committed files equal to these bytes; with
+// ZORVA_WRITE_METAFILE_SEEDS set it writes them into the source tree first.
 
 #include <limits>
 #include <string>

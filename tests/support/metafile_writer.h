@@ -123,6 +123,9 @@ inline uint32_t GetU32(const std::string& s, size_t at) { return GetU16(s, at) |
 // UTF-16 code units of UTF-8 text (malformed bytes become U+FFFD).
 inline std::u16string Utf16(const std::string& utf8) {
     std::u16string out;
+    auto low6 = [&utf8](size_t k) {
+        return static_cast<uint32_t>(static_cast<unsigned char>(utf8[k]) & 0x3Fu);
+    };
     for (size_t i = 0; i < utf8.size();) {
         unsigned char c = static_cast<unsigned char>(utf8[i]);
         uint32_t cp = 0xFFFD;
@@ -130,13 +133,11 @@ inline std::u16string Utf16(const std::string& utf8) {
         if (c < 0x80) {
             cp = c;
         } else if ((c >> 5) == 6 && i + 1 < utf8.size()) {
-            cp = ((c & 0x1Fu) << 6) | (utf8[i + 1] & 0x3F), n = 2;
+            cp = ((c & 0x1Fu) << 6) | low6(i + 1), n = 2;
         } else if ((c >> 4) == 14 && i + 2 < utf8.size()) {
-            cp = ((c & 0x0Fu) << 12) | ((utf8[i + 1] & 0x3F) << 6) | (utf8[i + 2] & 0x3F), n = 3;
+            cp = ((c & 0x0Fu) << 12) | (low6(i + 1) << 6) | low6(i + 2), n = 3;
         } else if ((c >> 3) == 30 && i + 3 < utf8.size()) {
-            cp = ((c & 0x07u) << 18) | ((utf8[i + 1] & 0x3F) << 12) | ((utf8[i + 2] & 0x3F) << 6) |
-                 (utf8[i + 3] & 0x3F),
-            n = 4;
+            cp = ((c & 0x07u) << 18) | (low6(i + 1) << 12) | (low6(i + 2) << 6) | low6(i + 3), n = 4;
         }
         i += n;
         if (cp >= 0x10000) {
@@ -170,14 +171,15 @@ inline Dib MakeIndexedDib(int32_t width, int32_t height, int bitCount, const std
     Dib d;
     d.width = width;
     d.height = height;
-    const uint32_t full = 1u << bitCount;
+    const uint32_t bits = static_cast<uint32_t>(bitCount);
+    const uint32_t full = 1u << bits;
     const uint32_t entries = writeColorsUsed ? static_cast<uint32_t>(palette.size()) : full;
-    const uint32_t stride = ((static_cast<uint32_t>(width) * bitCount + 31) / 32) * 4;
+    const uint32_t stride = ((static_cast<uint32_t>(width) * bits + 31) / 32) * 4;
     U32(d.info, 40);
     I32(d.info, width);
     I32(d.info, height);
     U16(d.info, 1);
-    U16(d.info, static_cast<uint32_t>(bitCount));
+    U16(d.info, bits);
     U32(d.info, 0);  // BI_RGB
     U32(d.info, stride * static_cast<uint32_t>(height));
     I32(d.info, 3780);  // 96 dpi in pixels per metre
@@ -196,8 +198,8 @@ inline Dib MakeIndexedDib(int32_t width, int32_t height, int bitCount, const std
         for (int32_t x = 0; x < width; ++x) {
             size_t at = static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(x);
             uint32_t v = at < indexesTopDown.size() ? indexesTopDown[at] : 0;
-            uint32_t bit = static_cast<uint32_t>(x) * bitCount;
-            uint32_t shift = 8 - bitCount - (bit % 8);
+            uint32_t bit = static_cast<uint32_t>(x) * bits;
+            uint32_t shift = 8 - bits - (bit % 8);
             line[bit / 8] =
                 static_cast<char>(static_cast<uint8_t>(line[bit / 8]) | ((v & (full - 1)) << shift));
         }
