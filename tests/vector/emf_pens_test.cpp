@@ -279,14 +279,40 @@ TEST(EmfPoly, RecordsWriteTheirFiguresAndPaintingOperators) {
          }),
          [](EmfConv& c) {
              c.inPath = true;
+             c.pathText = "5.000 6.000 m\n";  // as EMR_MOVETOEX writes it
              c.curX = 5;
              c.curY = 6;
          },
-         "", "7.000 8.000 l\n9.000 10.000 l\n"},
+         "", "5.000 6.000 m\n7.000 8.000 l\n9.000 10.000 l\n"},
+        // The first figure of a bracket, or one after a closed figure, has
+        // no open subpath to continue: it starts at the current position.
+        {"polylineto first in a bracket", One([](EmfWriter& w) {
+             w.PolylineTo({{7, 8}});
+         }),
+         [](EmfConv& c) {
+             c.inPath = true;
+             c.curX = 5;
+             c.curY = 6;
+         },
+         "", "5.000 6.000 m\n7.000 8.000 l\n"},
+        {"polylineto after a closed figure", One([](EmfWriter& w) {
+             w.PolylineTo({{7, 8}});
+         }),
+         [](EmfConv& c) {
+             c.inPath = true;
+             c.pathText = "1.000 1.000 m\n2.000 2.000 l\nh\n";
+             c.curX = 2;
+             c.curY = 2;
+         },
+         "", "1.000 1.000 m\n2.000 2.000 l\nh\n2.000 2.000 m\n7.000 8.000 l\n"},
         {"16-bit polybezierto inside a bracket", One([](EmfWriter& w) {
              w.PolyBezierTo({{1, 2}, {3, 4}, {5, 6}}, true);
          }),
-         [](EmfConv& c) { c.inPath = true; }, "", "1.000 2.000 3.000 4.000 5.000 6.000 c\n"},
+         [](EmfConv& c) {
+             c.inPath = true;
+             c.pathText = "0.000 0.000 m\n";
+         },
+         "", "0.000 0.000 m\n1.000 2.000 3.000 4.000 5.000 6.000 c\n"},
         {"polygon inside a bracket is closed, not painted", One([](EmfWriter& w) {
              w.Polygon({{1, 1}, {2, 2}});
          }),

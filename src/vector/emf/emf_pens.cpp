@@ -126,8 +126,11 @@ void EmfConv::EmitPoly(int64_t pointsPos, uint32_t count, bool points16, bool cl
     int64_t i = 0;
     if (fromCurrent) {
         // Drawing directly starts a new subpath here; in a bracket the
-        // figure continues the open one.
-        if (direct) {
+        // figure continues the open one, and starts one at the current
+        // position when none is open (a line needs a current point, and
+        // after "h" the point would be the closed figure's start).
+        const bool open = !pathText.empty() && !pathText.ends_with("h\n");
+        if (direct || !open) {
             pair(curX, curY);
             out += " m\n";
         }
