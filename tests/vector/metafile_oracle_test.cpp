@@ -161,6 +161,7 @@ public:
         double height = 12;
         int escapement = 0;
         std::string face;
+        bool underline = false;
     };
     struct State {
         Affine world;
@@ -209,9 +210,11 @@ public:
         brushes_[i] = {FromRef(ref), style == mf::BS_NULL, style == mf::BS_HATCHED ? int(hatch) : -1};
         return *this;
     }
-    EmfFixture& CreateFont(uint32_t i, const std::string& face, int32_t height, int32_t escapement = 0) {
-        w_.ExtCreateFontIndirectW(i, face, height, 400, false, false, escapement);
-        fonts_[i] = {std::fabs(double(height)) == 0 ? 12.0 : std::fabs(double(height)), escapement, face};
+    EmfFixture& CreateFont(uint32_t i, const std::string& face, int32_t height, int32_t escapement = 0,
+                           bool underline = false) {
+        w_.ExtCreateFontIndirectW(i, face, height, 400, false, underline, escapement);
+        fonts_[i] = {std::fabs(double(height)) == 0 ? 12.0 : std::fabs(double(height)), escapement, face,
+                     underline};
         return *this;
     }
     EmfFixture& Select(uint32_t i) {
@@ -502,6 +505,21 @@ public:
             t.origins.push_back(Page(ref));
         }
         built_.wants.push_back(t);
+        // The underline: 0.15 of the height below the baseline, across the advances.
+        if (s_.font.underline && total > 0) {
+            const double o = 0.15 * h;
+            const TracePoint from{ref.x + sx * std::sin(theta) * o, ref.y + sy * std::cos(theta) * o};
+            const TracePoint to{from.x + sx * std::cos(theta) * total, from.y - sy * std::sin(theta) * total};
+            Want u("stroke_path");
+            PathBuilder pb;
+            pb.M(Page(from)), pb.L(Page(to));
+            u.path = pb.segs;
+            u.hasColour = true;
+            u.colour = s_.text;
+            u.width = 0.06 * h * sy * fit_.sx;
+            u.checkDash = true;
+            built_.wants.push_back(u);
+        }
         return *this;
     }
 
@@ -1325,7 +1343,8 @@ Built EmfText() {
 }
 
 // Text turned by escapements, top and bottom alignment (the baseline 0.8
-// and 0.2 of the height away) and the opaque box behind text with advances.
+// and 0.2 of the height away), the opaque box behind text with advances,
+// and underlines, level and turned.
 Built EmfTextTurnedBoxed() {
     EmfFixture f(0, 0, 300, 200, 1);
     f.CreateFont(2, "DejaVu Sans", -16, 900).Select(2).TextAlign(mf::TA_BASELINE).TextColour(kGreen);
@@ -1338,6 +1357,11 @@ Built EmfTextTurnedBoxed() {
     f.BkMode(mf::TRANSPARENT)
         .TextAlign(mf::TA_TOP | mf::TA_RIGHT)
         .TextW(290, 80, "Clear", {14, 6, 12, 12, 8}, "DejaVuSans");
+    f.CreateFont(4, "DejaVu Sans", -18, 0, true).Select(4).TextColour(kBlue).TextAlign(mf::TA_BASELINE);
+    f.TextW(20, 120, "Under", {13, 11, 11, 11, 8}, "DejaVuSans");
+    f.CreateFont(5, "DejaVu Sans", -18, 450, true)
+        .Select(5)
+        .TextW(200, 150, "Slant", {12, 5, 11, 11, 7}, "DejaVuSans");
     return f.Finish();
 }
 
