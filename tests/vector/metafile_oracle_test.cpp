@@ -156,6 +156,8 @@ public:
         Rgb3 colour;
         bool isNull = true;
         int hatch = -1;
+        bool ownBg = false;  // a monochrome pattern brush's background
+        Rgb3 bg;
     };
     struct Font {
         double height = 12;
@@ -208,6 +210,15 @@ public:
     EmfFixture& CreateBrush(uint32_t i, uint32_t style, uint32_t ref, uint32_t hatch = 0) {
         w_.CreateBrushIndirect(i, style, ref, hatch);
         brushes_[i] = {FromRef(ref), style == mf::BS_NULL, style == mf::BS_HATCHED ? int(hatch) : -1};
+        return *this;
+    }
+    // A monochrome pattern brush: drawn as a diagonal cross of its
+    // foreground over its own background.
+    EmfFixture& CreateMonoBrush(uint32_t i, uint32_t bgRef, uint32_t fgRef) {
+        std::vector<uint8_t> stripes;
+        for (int k = 0; k < 64; ++k) stripes.push_back(static_cast<uint8_t>((k / 8 + k % 8) % 2));
+        w_.CreateMonoBrush(i, testsupport::MakeIndexedDib(8, 8, 1, {bgRef, fgRef}, stripes));
+        brushes_[i] = {FromRef(fgRef), false, 5, true, FromRef(bgRef)};
         return *this;
     }
     EmfFixture& CreateFont(uint32_t i, const std::string& face, int32_t height, int32_t escapement = 0,
@@ -651,7 +662,7 @@ private:
             if (!s_.pen.isNull) Stroke(segs);
             return *this;
         }
-        if (s_.bkMode == 2) Fill(segs, "nonzero", s_.bk);
+        if (s_.bkMode == 2 || s_.brush.ownBg) Fill(segs, "nonzero", s_.brush.ownBg ? s_.brush.bg : s_.bk);
         Want clip("clip_path");
         clip.path = segs;
         clip.winding = "nonzero";
@@ -1305,7 +1316,7 @@ Built EmfBrushes() {
 }
 
 Built EmfHatches() {
-    EmfFixture f(0, 0, 240, 160, 1);
+    EmfFixture f(0, 0, 240, 200, 1);
     f.ExtCreatePen(1, kWidePen, 2, kBlack).Select(1).BkMode(mf::TRANSPARENT);
     const uint32_t hatches[] = {mf::HS_HORIZONTAL, mf::HS_VERTICAL, mf::HS_FDIAGONAL,
                                 mf::HS_BDIAGONAL,  mf::HS_CROSS,    mf::HS_DIAGCROSS};
@@ -1320,6 +1331,12 @@ Built EmfHatches() {
     }
     // A hatched polygon with a null pen: the lines, no outline.
     f.Select(mf::STOCK | mf::NULL_PEN).Select(4).Polygon({{20, 150}, {60, 140}, {40, 158}});
+    // A monochrome pattern brush in transparent mode still fills its own background.
+    f.BkMode(mf::TRANSPARENT)
+        .Select(1)
+        .CreateMonoBrush(9, kYellow, kRed)
+        .Select(9)
+        .Rectangle(90, 160, 230, 195);
     return f.Finish();
 }
 
