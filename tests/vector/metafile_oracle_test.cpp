@@ -209,7 +209,8 @@ public:
     }
     EmfFixture& CreateBrush(uint32_t i, uint32_t style, uint32_t ref, uint32_t hatch = 0) {
         w_.CreateBrushIndirect(i, style, ref, hatch);
-        brushes_[i] = {FromRef(ref), style == mf::BS_NULL, style == mf::BS_HATCHED ? int(hatch) : -1};
+        brushes_[i] = {
+            FromRef(ref), style == mf::BS_NULL, style == mf::BS_HATCHED ? int(hatch) : -1, false, {}};
         return *this;
     }
     // A monochrome pattern brush: drawn as a diagonal cross of its
@@ -233,7 +234,7 @@ public:
         if (i & mf::STOCK) {
             const uint32_t k = i & 0x7FFFFFFF;
             const double greys[] = {1, 0.75, 0.5, 0.25, 0};
-            if (k <= 4) s_.brush = {{greys[k], greys[k], greys[k]}, false, -1};
+            if (k <= 4) s_.brush = {{greys[k], greys[k], greys[k]}, false, -1, false, {}};
             if (k == 5) s_.brush.isNull = true;
             if (k == 6 || k == 7) {
                 const double v = k == 6 ? 1 : 0;
