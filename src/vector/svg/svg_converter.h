@@ -133,8 +133,9 @@ struct SvgConverter {
     int64_t patternCount = 0;
     int64_t writtenBytes = 0;  // number text written, which is most of the content
     bool elementBudgetCut = false;
-    // Ids of the patterns and masks whose content is being rendered: a
-    // reference to one of them from inside is unusable, as a "use" cycle is.
+    // Ids of the patterns, masks and markers whose content is being
+    // rendered: a reference to one of them from inside is unusable, as a
+    // "use" cycle is.
     std::vector<std::string> serverChain;
 
     // ---- entry and viewport (svg_converter.cpp)
