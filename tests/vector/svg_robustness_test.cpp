@@ -214,10 +214,14 @@ TEST(SvgRobustness, SelfReferencingMarkers) {
     SvgConverter conv;
     std::string out;
     ASSERT_TRUE(conv.Run(svg, 0, 0, 100, 100, out));
-    EXPECT_TRUE(conv.elementBudgetCut);
+    // Inside its own content the marker is unusable: each end of the outer
+    // line gets it once, and its line places nothing.
+    EXPECT_FALSE(conv.elementBudgetCut);
     EXPECT_EQ(conv.renderDepth, 0);
+    EXPECT_TRUE(conv.serverChain.empty());
     std::string bad;
     EXPECT_TRUE(ContentNumbersAreSound(out, bad)) << bad;
+    EXPECT_LT(out.size(), 2000u) << out;
 }
 
 // Hosts call from threads whose stacks are smaller than a main thread's:

@@ -151,17 +151,6 @@ SvgMatrix UnitSquareOnto(const MeasuredBox& box, const SvgMatrix& ctm) {
     conv.outContent += "Q\n";
 }
 
-// Takes a server's id off the chain on every way out.
-struct ServerChainEntry {
-    ServerChainEntry(std::vector<std::string>& chain, const std::string& id) : chain_(chain) {
-        chain_.push_back(id);
-    }
-    ~ServerChainEntry() { chain_.pop_back(); }
-    ServerChainEntry(const ServerChainEntry&) = delete;
-    ServerChainEntry& operator=(const ServerChainEntry&) = delete;
-    std::vector<std::string>& chain_;
-};
-
 }  // namespace
 
 void SvgConverter::RenderWithClipMask(const std::string& startTag, const SvgMatrix& ctm,

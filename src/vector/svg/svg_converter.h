@@ -96,6 +96,18 @@ struct SvgViewportFit {
 
 // One conversion. Everything is public so that the writers can be exercised
 // one by one; hosts call SVGToPDF.
+// Puts a paint server's or mask's id on the chain while its content
+// renders and takes it off on every way out.
+struct ServerChainEntry {
+    ServerChainEntry(std::vector<std::string>& chain, const std::string& id) : chain_(chain) {
+        chain_.push_back(id);
+    }
+    ~ServerChainEntry() { chain_.pop_back(); }
+    ServerChainEntry(const ServerChainEntry&) = delete;
+    ServerChainEntry& operator=(const ServerChainEntry&) = delete;
+    std::vector<std::string>& chain_;
+};
+
 struct SvgConverter {
     std::string textFontAlias;
     SvgResourceCallbacks services;
@@ -121,8 +133,9 @@ struct SvgConverter {
     int64_t patternCount = 0;
     int64_t writtenBytes = 0;  // number text written, which is most of the content
     bool elementBudgetCut = false;
-    // Ids of the patterns and masks whose content is being rendered: a
-    // reference to one of them from inside is unusable, as a "use" cycle is.
+    // Ids of the patterns, masks and markers whose content is being
+    // rendered: a reference to one of them from inside is unusable, as a
+    // "use" cycle is.
     std::vector<std::string> serverChain;
 
     // ---- entry and viewport (svg_converter.cpp)

@@ -389,6 +389,10 @@ void SvgConverter::PlaceMarkers(const TSt& state, std::vector<MarkerVert> vertic
             continue;
         const SvgNode& marker = nodes[static_cast<size_t>(found->second)];
         if (marker.tagName != "marker") continue;
+        // A marker whose content, directly or through other markers, places
+        // itself is unusable inside, as a "use" cycle is: each level would
+        // multiply the drawing by its vertex count.
+        if (std::find(serverChain.begin(), serverChain.end(), id) != serverChain.end()) continue;
         const std::string& tag = marker.startTag;
 
         const double mw = AttrF(tag, "markerWidth", 3), mh = AttrF(tag, "markerHeight", 3);
@@ -470,7 +474,10 @@ void SvgConverter::PlaceMarkers(const TSt& state, std::vector<MarkerVert> vertic
         markerTrackingOn = false;
         TSt content;
         content.ctm = SvgMatMul(v, mm);
-        for (int child : marker.childIndexes) RenderElement(child, content);
+        {
+            const ServerChainEntry entry(serverChain, id);
+            for (int child : marker.childIndexes) RenderElement(child, content);
+        }
         markerTrackingOn = savedTracking;
         outContent += "Q\n";
     }

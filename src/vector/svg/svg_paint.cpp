@@ -201,17 +201,6 @@ bool Invert(const SvgMatrix& m, SvgMatrix& inv) {
     return true;
 }
 
-// Pops the pattern id however the tile rendering ends.
-struct ServerChainEntry {
-    ServerChainEntry(std::vector<std::string>& chain, const std::string& id) : chain_(chain) {
-        chain_.push_back(id);
-    }
-    ~ServerChainEntry() { chain_.pop_back(); }
-    ServerChainEntry(const ServerChainEntry&) = delete;
-    ServerChainEntry& operator=(const ServerChainEntry&) = delete;
-    std::vector<std::string>& chain_;
-};
-
 }  // namespace
 
 std::string SvgConverter::ResolveGradientAlias(const std::string& id, double x0, double y0, double x1, double y1,
