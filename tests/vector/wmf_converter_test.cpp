@@ -494,15 +494,20 @@ TEST(WmfConverter, ObjectTableSlots) {
                  .Rectangle(0, 0, 10, 10);
          },
          rectWith(bluePen7, "", "S\n")},
-        // The palette takes no slot here: the pen is in slot 0.
-        {"a palette takes no slot",
+        // The palette holds slot 0, so the pen is in slot 1; selecting the
+        // palette changes nothing, and deleting it frees its slot.
+        {"a palette takes a slot that selection ignores",
          [](WmfWriter& w) {
              w.CreatePalette({ColorRef(1, 2, 3)})
                  .CreatePenIndirect(mf::PS_SOLID, 7, ColorRef(0, 0, 255))
+                 .SelectObject(1)
+                 .SelectObject(0)
+                 .DeleteObject(0)
+                 .CreateBrushIndirect(mf::BS_SOLID, ColorRef(0, 255, 0))
                  .SelectObject(0)
                  .Rectangle(0, 0, 10, 10);
          },
-         rectWith(bluePen7, "", "S\n")},
+         rectWith(bluePen7, "0.000 1.000 0.000 rg\n", "B\n")},
         {"deleted objects stay in force once selected",
          [](WmfWriter& w) {
              w.CreatePenIndirect(mf::PS_SOLID, 1, ColorRef(255, 0, 0))

@@ -18,7 +18,7 @@ namespace zorva {
 
 // One object-table entry; the current pen and brush are entries too.
 struct TWObj {
-    uint8_t kind = 0;  // 0 free slot, 1 pen, 2 brush, 3 font
+    uint8_t kind = 0;  // 0 free slot, 1 pen, 2 brush, 3 font, 4 held by an object not drawn
     double r = 0, g = 0, b = 0;
     double width = 0;     // pen width in logical units
     bool isNull = false;  // null pen (style 5), hollow brush (style 1)

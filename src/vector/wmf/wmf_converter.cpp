@@ -286,6 +286,18 @@ void WmfConv::Dispatch(uint32_t function) {
             o.isNull = style == 1;
             break;
         }
+        // Palettes, pattern brushes and regions are not drawn, but they take
+        // a slot as every object a metafile creates does: without it every
+        // later index would name the wrong pen or brush.
+        case 0x00F7:  // META_CREATEPALETTE
+        case 0x01F9:  // META_CREATEPATTERNBRUSH
+        case 0x0142:  // META_DIBCREATEPATTERNBRUSH
+        case 0x06FF: {  // META_CREATEREGION
+            TWObj& o = objs[static_cast<size_t>(AddObj())];
+            o = TWObj{};
+            o.kind = 4;
+            break;
+        }
         case 0x0324:  // META_POLYGON
             PolyOp(p + 8, RU16(p + 6), true);
             break;
