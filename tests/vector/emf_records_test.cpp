@@ -647,6 +647,21 @@ const Row kRows[] = {
          return e.Finish();
      },
      {"1.000 2.000 m\n3.000 4.000 l\nS\n", "1.000 2.000 m\n3.000 4.000 l\nB*\n"}},
+    // A line needs a current point: a bracket's first line, and a line
+    // after a closed figure, start a subpath at the current position.
+    {"a line-to with no open subpath starts one at the current position",
+     [] {
+         auto e = Frame();
+         e.MoveToEx(1, 2);
+         e.BeginPath();
+         e.LineTo(3, 4);
+         e.CloseFigure();
+         e.LineTo(5, 2);
+         e.EndPath();
+         e.StrokePath();
+         return e.Finish();
+     },
+     {"1.000 2.000 m\n3.000 4.000 l\nh\n3.000 4.000 m\n5.000 2.000 l\nS\n"}},
     {"shapes and clips inside a bracket still draw directly",
      [] {
          auto e = Frame();

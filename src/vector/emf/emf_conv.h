@@ -122,6 +122,10 @@ public:
 
     // Widens the figure box by a device point.
     void AddBox(double x, double y);
+    // True when the path text ends inside a subpath that a line or curve
+    // may continue; otherwise one must start at the current position, or
+    // the segment would have no current point.
+    bool PathSubpathOpen() const { return !pathText.empty() && !pathText.ends_with("h\n"); }
 
     // ---- state (field order and initial values as a converter starts)
     std::string_view data;

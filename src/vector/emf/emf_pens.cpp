@@ -129,8 +129,7 @@ void EmfConv::EmitPoly(int64_t pointsPos, uint32_t count, bool points16, bool cl
         // figure continues the open one, and starts one at the current
         // position when none is open (a line needs a current point, and
         // after "h" the point would be the closed figure's start).
-        const bool open = !pathText.empty() && !pathText.ends_with("h\n");
-        if (direct || !open) {
+        if (direct || !PathSubpathOpen()) {
             pair(curX, curY);
             out += " m\n";
         }

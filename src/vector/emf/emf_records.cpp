@@ -647,6 +647,7 @@ void EmfConv::Dispatch(uint32_t type, int64_t pos) {
         case 54:  // EMR_LINETO
             PtI32(pos + 8, px, py);
             if (inPath) {
+                if (!PathSubpathOpen()) Op(pathText, {curX, curY}, "m");
                 Op(pathText, {px, py}, "l");
             } else {
                 ApplyPen();
