@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "capi/drawing_input.h"
 #include "capi/export_frame.h"
 #include "capi/refusal.h"
 #include "content/viewer_canvas.h"
@@ -28,31 +29,6 @@ static_assert(offsetof(ZorvaMetafileRect, left) == 0 && offsetof(ZorvaMetafileRe
               "left, top, right, bottom in this order");
 
 namespace {
-
-// The whole metafile; false after telling the host why. Bounded as SVG and
-// font files are: nothing drawn is larger.
-bool ReadMetafile(TRuzuvAduDoc& doc, std::string_view op, const std::string& path, std::string& bytes) {
-    if (path.empty()) return RefuseEmpty(doc, op);
-    errno = 0;
-    const FileReadStatus status = ReadRegularFile(path, bytes, kMaxFontFileBytes);
-    const int osError = errno;
-    if (status != FileReadStatus::kOk) {
-        if (status == FileReadStatus::kTooLarge)
-            return Refuse(doc, kErrCannotOpenFile, kErrClassFile, op,
-                          FileReadReason(status, path, kMaxFontFileBytes) + "!");
-        return FileReadFailure(doc, op, path, status, osError, false);
-    }
-    if (bytes.empty())
-        return Refuse(doc, kErrCannotOpenFile, kErrClassFile, op, "The file \"" + path + "\" is empty!");
-    return true;
-}
-
-// Bytes of a buffer export: null is error 50, a length of 0 error 15.
-bool BufferReady(TRuzuvAduDoc& doc, std::string_view op, const uint8_t* buffer, uint32_t length) {
-    if (!buffer) return RefuseEmpty(doc, op);
-    if (length == 0) return Refuse(doc, kErrInvalidValue, kErrClassArgument, op, "The buffer is empty!");
-    return true;
-}
 
 // A rectangle a content stream can hold, and a page to draw on.
 bool CanDrawMetafile(TRuzuvAduDoc& doc, std::string_view op, double x, double y, double width,
@@ -95,7 +71,7 @@ int32_t InsertMetafileFile(void* pdf, const C* path, double x, double y, double 
             if (!path) return NullString(doc, op, 0);
             if (!CanDrawMetafile(doc, op, x, y, width, height)) return 0;
             std::string bytes;
-            if (!ReadMetafile(doc, op, Utf8Text(path), bytes)) return 0;
+            if (!ReadDrawingFile(doc, op, Utf8Text(path), bytes)) return 0;
             return Draw(doc, op, bytes, x, y, width, height);
         },
         exportName);
@@ -107,7 +83,7 @@ int32_t InsertMetafileBuffer(void* pdf, const uint8_t* buffer, uint32_t length, 
         pdf, 0,
         [&](TRuzuvAduDoc& doc) -> int32_t {
             const std::string_view op = OperationName(exportName);
-            if (!BufferReady(doc, op, buffer, length)) return 0;
+            if (!DrawingBufferReady(doc, op, buffer, length)) return 0;
             if (!CanDrawMetafile(doc, op, x, y, width, height)) return 0;
             return Draw(doc, op, std::string_view(reinterpret_cast<const char*>(buffer), length), x, y, width,
                         height);
@@ -157,7 +133,7 @@ int32_t MetafileFileSize(void* pdf, const C* path, ZorvaMetafileRect* rect, cons
             const std::string_view op = OperationName(exportName);
             if (!path || !rect) return NullString(doc, op, 0);
             std::string bytes;
-            if (!ReadMetafile(doc, op, Utf8Text(path), bytes)) return 0;
+            if (!ReadDrawingFile(doc, op, Utf8Text(path), bytes)) return 0;
             return WriteBounds(doc, op, bytes, rect);
         },
         exportName);
@@ -217,7 +193,7 @@ ZORVA_API int32_t pdfGetLogMetafileSizeEx(void* pdf, const uint8_t* buffer, uint
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) -> int32_t {
         constexpr std::string_view kOp = "GetLogMetafileSizeEx";
         if (!rect) return NullString(doc, kOp, 0);
-        if (!BufferReady(doc, kOp, buffer, length)) return 0;
+        if (!DrawingBufferReady(doc, kOp, buffer, length)) return 0;
         return WriteBounds(doc, kOp, std::string_view(reinterpret_cast<const char*>(buffer), length), rect);
     });
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "capi/drawing_input.h"
 #include "capi/export_frame.h"
 #include "capi/refusal.h"
 #include "document/doc.h"
@@ -29,31 +30,6 @@ SvgDocuments& Svgs(TRuzuvAduDoc& doc) { return doc.Part<SvgDocuments>(); }
 
 bool RefuseNoSvg(TRuzuvAduDoc& doc, std::string_view op) {
     return Refuse(doc, kErrGeneral, kErrClassFile, op, "No usable root \"svg\" element!");
-}
-
-// The whole SVG file; false after telling the host why. SVG files are
-// bounded as font files are: nothing drawn is larger.
-bool ReadSvgFile(TRuzuvAduDoc& doc, std::string_view op, const std::string& path, std::string& svg) {
-    if (path.empty()) return RefuseEmpty(doc, op);
-    errno = 0;
-    const FileReadStatus status = ReadRegularFile(path, svg, kMaxFontFileBytes);
-    const int osError = errno;
-    if (status != FileReadStatus::kOk) {
-        if (status == FileReadStatus::kTooLarge)
-            return Refuse(doc, kErrCannotOpenFile, kErrClassFile, op,
-                          FileReadReason(status, path, kMaxFontFileBytes) + "!");
-        return FileReadFailure(doc, op, path, status, osError, false);
-    }
-    if (svg.empty())
-        return Refuse(doc, kErrCannotOpenFile, kErrClassFile, op, "The file \"" + path + "\" is empty!");
-    return true;
-}
-
-// Bytes of a buffer export: null is error 50, a length of 0 error 15.
-bool BufferReady(TRuzuvAduDoc& doc, std::string_view op, const uint8_t* buffer, uint32_t length) {
-    if (!buffer) return RefuseEmpty(doc, op);
-    if (length == 0) return Refuse(doc, kErrInvalidValue, kErrClassArgument, op, "The buffer is empty!");
-    return true;
 }
 
 // A rectangle a content stream can hold, and a surface to draw on.
@@ -88,7 +64,7 @@ int32_t InsertSvgFile(void* pdf, const C* path, double x, double y, double width
             if (!path) return NullString(doc, kOp, 0);
             if (!CanDrawSvg(doc, kOp, x, y, width, height)) return 0;
             std::string svg;
-            if (!ReadSvgFile(doc, kOp, Utf8Text(path), svg)) return 0;
+            if (!ReadDrawingFile(doc, kOp, Utf8Text(path), svg)) return 0;
             return Draw(doc, kOp, svg, x, y, width, height);
         },
         "InsertSVG");
@@ -102,7 +78,7 @@ int32_t LoadSvgFile(void* pdf, const C* path) {
             constexpr std::string_view kOp = "LoadSVG";
             if (!path) return NullString(doc, kOp, -1);
             std::string svg;
-            if (!ReadSvgFile(doc, kOp, Utf8Text(path), svg)) return -1;
+            if (!ReadDrawingFile(doc, kOp, Utf8Text(path), svg)) return -1;
             const int32_t handle = Svgs(doc).LoadSVGH(svg);
             if (handle < 1) RefuseNoSvg(doc, kOp);
             return handle;
@@ -125,7 +101,7 @@ ZORVA_API int32_t pdfInsertSVGEx(void* pdf, const uint8_t* buffer, uint32_t leng
                                  double width, double height) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) -> int32_t {
         constexpr std::string_view kOp = "InsertSVGEx";
-        if (!BufferReady(doc, kOp, buffer, length)) return 0;
+        if (!DrawingBufferReady(doc, kOp, buffer, length)) return 0;
         if (!CanDrawSvg(doc, kOp, x, y, width, height)) return 0;
         const std::string svg(reinterpret_cast<const char*>(buffer), length);
         return Draw(doc, kOp, svg, x, y, width, height);
@@ -139,7 +115,7 @@ ZORVA_API int32_t pdfLoadSVGW(void* pdf, const uint16_t* path) { return LoadSvgF
 ZORVA_API int32_t pdfLoadSVGFromBuffer(void* pdf, const uint8_t* buffer, uint32_t length) {
     return WithDoc(pdf, 0, OnBadHandle<int32_t>{-1}, [&](TRuzuvAduDoc& doc) -> int32_t {
         constexpr std::string_view kOp = "LoadSVGFromBuffer";
-        if (!BufferReady(doc, kOp, buffer, length)) return -1;
+        if (!DrawingBufferReady(doc, kOp, buffer, length)) return -1;
         const int32_t handle = Svgs(doc).LoadSVGH(std::string(reinterpret_cast<const char*>(buffer), length));
         if (handle < 1) RefuseNoSvg(doc, kOp);
         return handle;

@@ -6,7 +6,6 @@
 
 #include "document/doc.h"
 #include "document/drawing.h"
-#include "document/orientation.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
 #include "images/image_table.h"
@@ -216,19 +215,9 @@ bool DrawMetafileBytesWith(TRuzuvAduDoc& doc, const MetafileConverters& converte
     MetafileDocServices services(doc);
     const MetafileResourceCallbacks callbacks = services.Bind();
 
-    const DrawingState& drawing = doc.Part<Drawing>().state;
-    if (drawing.pageCoordMode == 1 && drawing.matrix == Matrix6{1, 0, 0, 1, 0, 0}) {
-        const TRuzuvAduPage* surface = doc.CurrentSurface();
-        double pageHeight = surface ? surface->height : doc.output.pendingPageHeight;
-        const Orientation& orientation = doc.Part<Orientation>();
-        double logicalWidth = 0, logicalHeight = 0;
-        if (orientation.activeAngle != 0 && orientation.OrientationOpenOn(doc.CurrentPagePtr()) &&
-            LogicalPageSizeH(doc, logicalWidth, logicalHeight))
-            pageHeight = logicalHeight;
-        if (pageHeight > 0) {
-            const double effective = height > 0 ? height : IntrinsicHeight(doc, bytes, emf, width);
-            if (effective > 0) y = pageHeight - y - effective;
-        }
+    if (double pageHeight = 0; TopDownPageHeight(doc, pageHeight)) {
+        const double effective = height > 0 ? height : IntrinsicHeight(doc, bytes, emf, width);
+        if (effective > 0) y = pageHeight - y - effective;
     }
 
     int32_t defaultWidth = 0, defaultHeight = 0;

@@ -263,6 +263,19 @@ bool LogicalPageSizeH(TRuzuvAduDoc& doc, double& width, double& height) {
     return true;
 }
 
+bool TopDownPageHeight(TRuzuvAduDoc& doc, double& pageHeight) {
+    const DrawingState& drawing = doc.Part<Drawing>().state;
+    if (drawing.pageCoordMode != 1 || drawing.matrix != Matrix6{1, 0, 0, 1, 0, 0}) return false;
+    const TRuzuvAduPage* surface = doc.CurrentSurface();
+    pageHeight = surface ? surface->height : doc.output.pendingPageHeight;
+    const Orientation& orientation = doc.Part<Orientation>();
+    double logicalWidth = 0, logicalHeight = 0;
+    if (orientation.activeAngle != 0 && orientation.OrientationOpenOn(doc.CurrentPagePtr()) &&
+        LogicalPageSizeH(doc, logicalWidth, logicalHeight))
+        pageHeight = logicalHeight;
+    return pageHeight > 0;
+}
+
 bool DrawSVG(TRuzuvAduDoc& doc, const std::string& svg, double x, double y, double width, double height,
              bool* budgetCut) {
     if (budgetCut) *budgetCut = false;
@@ -272,26 +285,15 @@ bool DrawSVG(TRuzuvAduDoc& doc, const std::string& svg, double x, double y, doub
     SvgDocServices services(doc);
     const SvgResourceCallbacks callbacks = services.Bind();
 
-    const DrawingState& drawing = doc.Part<Drawing>().state;
-    if (drawing.pageCoordMode == 1 && drawing.matrix == Matrix6{1, 0, 0, 1, 0, 0}) {
-        const TRuzuvAduPage* surface = doc.CurrentSurface();
-        double pageHeight = surface ? surface->height : doc.output.pendingPageHeight;
-        const Orientation& orientation = doc.Part<Orientation>();
-        double logicalWidth = 0, logicalHeight = 0;
-        if (orientation.activeAngle != 0 && orientation.OrientationOpenOn(doc.CurrentPagePtr()) &&
-            LogicalPageSizeH(doc, logicalWidth, logicalHeight))
-            pageHeight = logicalHeight;
-        if (pageHeight > 0) {
-            double effective = height;
-            if (!(height > 0)) {
-                double intrinsicWidth = 0, intrinsicHeight = 0;
-                std::vector<std::string> ids;
-                if (SVGGetInfo(svg, intrinsicWidth, intrinsicHeight, ids) && intrinsicWidth > 0 &&
-                    intrinsicHeight > 0)
-                    effective = width > 0 ? intrinsicHeight * width / intrinsicWidth : intrinsicHeight;
-            }
-            if (effective > 0) y = pageHeight - y - effective;
+    if (double pageHeight = 0; TopDownPageHeight(doc, pageHeight)) {
+        double effective = height;
+        if (!(height > 0)) {
+            double intrinsicWidth = 0, intrinsicHeight = 0;
+            std::vector<std::string> ids;
+            if (SVGGetInfo(svg, intrinsicWidth, intrinsicHeight, ids) && intrinsicWidth > 0 && intrinsicHeight > 0)
+                effective = width > 0 ? intrinsicHeight * width / intrinsicWidth : intrinsicHeight;
         }
+        if (effective > 0) y = pageHeight - y - effective;
     }
 
     // Closes a path a non-painting fill mode left open: the operators below

@@ -63,4 +63,10 @@ bool DrawSVG(TRuzuvAduDoc& doc, const std::string& svg, double x, double y, doub
 // without a current page.
 bool LogicalPageSizeH(TRuzuvAduDoc& doc, double& width, double& height);
 
+// The page height a drawing placed in top-down page coordinates is turned
+// by: only with the identity matrix, from the current surface (the pending
+// page height without one), or the logical page under an open orientation
+// compensation. False when no correction applies.
+bool TopDownPageHeight(TRuzuvAduDoc& doc, double& pageHeight);
+
 }  // namespace zorva
