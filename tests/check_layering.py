@@ -2,7 +2,10 @@
 """Fails when a source file includes a header from a folder it may not reach.
 
 The allowed arrows are the ``layers`` block of docs/ARCHITECTURE.md, so the
-page a newcomer reads and the rule the build enforces are one text.
+page a newcomer reads and the rule the build enforces are one text. A line
+may name a nested room (``render/cache``): a file belongs to the deepest room
+that holds it, and an included header to the deepest room its path names. A
+folder the block does not name is part of the room above it.
 Usage: check_layering.py ROOT   (ROOT holds docs/ARCHITECTURE.md and src/)
 """
 import os
@@ -28,31 +31,56 @@ def read_layers(root):
     return layers
 
 
+def room_of(path, layers):
+    """The deepest room of the block that holds path (relative to src/), or None."""
+    parts = path.split("/")
+    for depth in range(len(parts) - 1, 0, -1):
+        room = "/".join(parts[:depth])
+        if room in layers:
+            return room
+    return None
+
+
 def violations(root, layers):
     src = os.path.join(root, "src")
     found = []
-    for folder in sorted(os.listdir(src)):
-        if not os.path.isdir(os.path.join(src, folder)):
-            continue
-        if folder not in layers:
-            found.append(f"src/{folder}/: folder missing from the layers block of docs/ARCHITECTURE.md")
-            continue
-        allowed = layers[folder] | {folder}
-        for dirpath, _, files in os.walk(os.path.join(src, folder)):
-            for name in sorted(files):
-                path = os.path.join(dirpath, name)
-                rel = os.path.relpath(path, root)
-                with open(path, encoding="utf-8", errors="replace") as f:
-                    for number, line in enumerate(f, 1):
-                        m = INCLUDE.match(line)
-                        if not m:
-                            continue
-                        target = m.group(1).split("/", 1)[0]
-                        if target.startswith(PUBLIC):
-                            if "public" not in allowed:
-                                found.append(f"{rel}:{number}: {folder}/ may not include the public header {m.group(1)}")
-                        elif "/" in m.group(1) and target not in allowed:
-                            found.append(f"{rel}:{number}: {folder}/ may not include {m.group(1)}")
+    # A room built on a room inside it would let the core reach the rooms
+    # made to keep it out.
+    for room, reach in sorted(layers.items()):
+        for inner in sorted(r for r in reach if r.startswith(room + "/")):
+            found.append(f"{room}: may not reach {inner}, a room inside it")
+    missing = set()
+    for dirpath, dirs, files in os.walk(src):
+        dirs.sort()
+        for name in sorted(files):
+            path = os.path.join(dirpath, name)
+            inside = os.path.relpath(path, src).replace(os.sep, "/")
+            if "/" not in inside:
+                continue
+            room = room_of(inside, layers)
+            if room is None:
+                folder = inside.split("/", 1)[0]
+                if folder not in missing:
+                    missing.add(folder)
+                    found.append(f"src/{folder}/: folder missing from the layers block of "
+                                 "docs/ARCHITECTURE.md")
+                continue
+            allowed = layers[room] | {room}
+            rel = os.path.relpath(path, root).replace(os.sep, "/")
+            with open(path, encoding="utf-8", errors="replace") as f:
+                for number, line in enumerate(f, 1):
+                    m = INCLUDE.match(line)
+                    if not m:
+                        continue
+                    header = m.group(1)
+                    if header.split("/", 1)[0].startswith(PUBLIC):
+                        if "public" not in allowed:
+                            found.append(f"{rel}:{number}: {room}/ may not include the public header "
+                                         f"{header}")
+                    elif "/" in header:
+                        target = room_of(header, layers) or header.split("/", 1)[0]
+                        if target not in allowed:
+                            found.append(f"{rel}:{number}: {room}/ may not include {header}")
     return found
 
 

@@ -11,16 +11,19 @@ LAYERS = """# Architecture
 foundation:
 document: foundation
 text: foundation, document
-capi: foundation, document, text, public
+render: foundation, document
+render/assembly: foundation, document, render
+render/cache: foundation, render, render/assembly
+capi: foundation, document, text, render, render/cache, public
 ```
 """
 
 
-def run(files):
+def run(files, layers=LAYERS):
     with tempfile.TemporaryDirectory() as root:
         os.makedirs(os.path.join(root, "docs"))
         with open(os.path.join(root, "docs", "ARCHITECTURE.md"), "w") as f:
-            f.write(LAYERS)
+            f.write(layers)
         for rel, text in files.items():
             path = os.path.join(root, "src", rel)
             os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -37,7 +40,7 @@ CLEAN = {
     "capi/exports.cpp": '#include "zorva/pdf.h"\n#include "text/fonts.h"\n',
 }
 CASES = [
-    # (what, extra files, expected exit code, text the report must hold)
+    # (what, extra files, expected exit code, text the report must hold[, architecture page])
     ("clean tree", {}, 0, "every include stays within"),
     ("upward include", {"document/page.cpp": '#include "text/fonts.h"\n'}, 1,
      "src/document/page.cpp:1: document/ may not include text/fonts.h"),
@@ -45,14 +48,39 @@ CASES = [
      "foundation/ may not include document/doc.h"),
     ("public header outside capi", {"text/y.cpp": '\n#include "zorva/pdf.h"\n'}, 1,
      "src/text/y.cpp:2: text/ may not include the public header zorva/pdf.h"),
-    ("folder with no arrows", {"render/r.cpp": "int r;\n"}, 1, "src/render/: folder missing"),
+    ("folder with no arrows", {"viewer/v.cpp": "int v;\n"}, 1, "src/viewer/: folder missing"),
+    ("core reaching a nested room", {"render/r.cpp": '#include "render/cache/c.h"\n'}, 1,
+     "src/render/r.cpp:1: render/ may not include render/cache/c.h"),
+    ("nested room reaching its parent by its arrow", {"render/cache/c.cpp": '#include "render/r.h"\n'}, 0,
+     "every include stays within"),
+    ("nested room reaching a sibling by its arrow",
+     {"render/cache/c.cpp": '#include "render/assembly/a.h"\n'}, 0, "every include stays within"),
+    ("nested room reaching a sibling without an arrow",
+     {"render/assembly/a.cpp": '#include "render/cache/c.h"\n'}, 1,
+     "src/render/assembly/a.cpp:1: render/assembly/ may not include render/cache/c.h"),
+    # render reaches document, render/cache does not: the nested room's own arrows decide.
+    ("nested file judged by its nested room", {"render/cache/c.cpp": '#include "document/doc.h"\n'}, 1,
+     "src/render/cache/c.cpp:1: render/cache/ may not include document/doc.h"),
+    ("deeper unnamed folder judged by its room",
+     {"render/cache/tiles/t.cpp": '#include "document/doc.h"\n'}, 1,
+     "src/render/cache/tiles/t.cpp:1: render/cache/ may not include document/doc.h"),
+    ("unnamed nested folder belongs to its parent", {"text/shaping/s.cpp": '#include "render/r.h"\n'}, 1,
+     "src/text/shaping/s.cpp:1: text/ may not include render/r.h"),
+    ("header of an unnamed nested folder", {"document/x.cpp": '#include "text/shaping/s.h"\n'}, 1,
+     "src/document/x.cpp:1: document/ may not include text/shaping/s.h"),
+    ("arrow to a parent does not reach its children", {"capi/a.cpp": '#include "render/assembly/a.h"\n'}, 1,
+     "src/capi/a.cpp:1: capi/ may not include render/assembly/a.h"),
+    ("header named like a nested room stays in the parent",
+     {"render/r.cpp": '#include "render/cache_keys.h"\n'}, 0, "every include stays within"),
+    ("parent listing its nested room", {}, 1, "render: may not reach render/cache, a room inside it",
+     LAYERS.replace("render: foundation, document", "render: foundation, document, render/cache")),
 ]
 
 
 def main():
     failed = 0
-    for what, extra, code, text in CASES:
-        rc, out = run({**CLEAN, **extra})
+    for what, extra, code, text, *layers in CASES:
+        rc, out = run({**CLEAN, **extra}, *layers)
         if rc != code or text not in out:
             failed += 1
             print(f"FAIL {what}: exit {rc}, output:\n{out}")
