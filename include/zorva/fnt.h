@@ -14,7 +14,7 @@
 #define ZORVA_FNT_H
 
 #include "common.h"
-#include "pdf.h"
+#include "text.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -80,7 +80,7 @@ ZORVA_API int32_t fntBuildFamilyNameAndStyle(const ZorvaFntPub* font, char* fami
 /* Fills the font record: -1, or 0 for an invalid record or unitsPerEm <= 0
    (nothing written). */
 ZORVA_API int32_t fntGetFont(const ZorvaFntPub* font, ZorvaFntFontRecord* record);
-/* Fills the 432-byte font-information record of pdf.h (names, 9, font
+/* Fills the 432-byte font-information record of text.h (names, 9, font
    type): -1, or 0 for an invalid record, a null info or a size field other
    than 432 (nothing written). Names point into the ZorvaFntPub. */
 ZORVA_API int32_t fntGetFontInfo(const ZorvaFntPub* font, ZorvaFontInfoEx* info);

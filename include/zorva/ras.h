@@ -3,7 +3,7 @@
  * A rasterizer binds one bitmap, the host's memory or a buffer of its own,
  * to a document and renders the document's current page into it whenever
  * the bitmap is attached or resized. pdfRenderPage and pdfRenderPageEx
- * (pdf.h) render any page of the document into it.
+ * (images.h) render any page of the document into it.
  *
  * Handles: a rasterizer handle comes from rasCreateRasterizer* and lives
  * until rasDeleteRasterizer. The rasterizer keeps the document's handle,
