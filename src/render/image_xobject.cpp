@@ -12,7 +12,7 @@
 #include "foundation/predictors.h"
 #include "images/ccitt.h"
 #include "images/image_loader.h"
-#include "render/import_page_colorspaces.h"
+#include "render/colour_spaces.h"
 #include "render/pdf_function.h"
 #include "render/render_colour.h"
 

@@ -1,18 +1,14 @@
 #pragma once
 
-// Colour spaces of imported pages for the render bundle, and the colour
-// helpers the other readers of imported resources share: component counts
-// of colour-space objects and component vectors turned into RGB bytes.
-// Imported sources are named by import page keys (render/import_page_keys.h).
+// Colour spaces of imported pages for the render bundle. Imported sources
+// are named by import page keys (render/import_page_keys.h); the colour-space
+// objects themselves are read by render/colour_spaces.h.
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "foundation/icc_profile.h"
 #include "foundation/pdf_object.h"
 #include "import/object_importer.h"
 #include "render/import_page_keys.h"
@@ -21,56 +17,6 @@
 namespace zorva {
 
 class TRuzuvAduDoc;
-
-// Components of a colour space: 1, 3 and 4 for the device names, the /N of
-// an ICCBased stream (3 when 0 or missing), otherwise def. cs is already
-// dereferenced.
-int32_t CSCompsH(const PdfImpRes* context, const IPtr<IPdfObj>& cs, int32_t def);
-
-// Components of a mesh shading's colour space; 0 when it is not usable.
-int32_t MeshCSCompsH(const PdfImpRes* context, const IPtr<IPdfObj>& cs);
-
-// Grey (n 1), CMYK (n 4) or RGB (any other n) to three bytes, each channel
-// clamped into [0, 1] and rounded half to even from value * 255. A vector
-// too short for its n converts as all zeros: white for CMYK, black else.
-void CompsToRGB255(const double* comps, size_t count, int32_t n, uint8_t& red, uint8_t& green, uint8_t& blue);
-inline void CompsToRGB255(const std::vector<double>& comps, int32_t n, uint8_t& red, uint8_t& green,
-                          uint8_t& blue) {
-    CompsToRGB255(comps.data(), comps.size(), n, red, green, blue);
-}
-
-// A colour-space object read for converting colours to RGB, as images and
-// fill colours of imported content need it.
-struct ImageColourSpace {
-    enum class Family { kGray, kRGB, kCMYK, kICC, kLab, kSeparation, kDeviceN, kIndexed, kRecord };
-    Family family = Family::kGray;
-    int32_t comps = 1;  // components of one colour
-    TIccProfile icc;    // kICC
-    // kLab: the space's white point and the ranges of a* and b*.
-    std::array<double, 3> white{0.9505, 1.0, 1.089};
-    std::array<double, 4> range{-100, 100, -100, 100};
-    std::shared_ptr<const PdfFunction> tint;  // kSeparation, kDeviceN
-    std::unique_ptr<ImageColourSpace> base;   // alternate space, or the palette's base
-    int32_t hival = 0;                        // kIndexed
-    std::string palette;                      // kIndexed: (hival + 1) RGB triples
-    const RColorSpace* record = nullptr;      // kRecord: a bundle record, not owned
-
-    // The colour's RGB bytes; c holds comps values in the space's own
-    // terms (an index for Indexed, L*, a*, b* for Lab, tints for
-    // Separation and DeviceN).
-    void ToRgb(const double* c, uint8_t rgb[3]) const;
-    // The /Decode a sample of bpc bits has when the image gives none.
-    std::vector<double> DefaultDecode(int32_t bpc) const;
-};
-
-// Reads cs (dereferenced through context here). Null for a space that
-// cannot be converted: Pattern, unknown names, broken arrays, tint
-// transforms that cannot be built.
-std::unique_ptr<ImageColourSpace> ReadImageColourSpace(const PdfImpRes& context, const IPtr<IPdfObj>& cs);
-
-// CIE L*a*b* relative to white to sRGB bytes, the white point mapped onto
-// the display's white.
-void LabToRgb(double l, double a, double b, const std::array<double, 3>& white, uint8_t rgb[3]);
 
 // One accepted Separation or DeviceN entry of a page's /ColorSpace.
 struct ImportColorSpaceOut {

@@ -6,7 +6,7 @@
 #include "document/doc.h"
 #include "foundation/number_text.h"
 #include "import/object_importer.h"
-#include "render/import_page_colorspaces.h"
+#include "render/colour_spaces.h"
 #include "render/import_page_keys.h"
 #include "render/pdf_function.h"
 

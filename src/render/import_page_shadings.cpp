@@ -8,8 +8,8 @@
 #include "document/doc.h"
 #include "import/import_state.h"
 #include "import/object_importer.h"
+#include "render/colour_spaces.h"
 #include "render/import_form_private_res.h"
-#include "render/import_page_colorspaces.h"
 #include "render/import_page_keys.h"
 #include "render/pdf_function.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "foundation/number_text.h"
-#include "render/import_page_colorspaces.h"
+#include "render/colour_spaces.h"
 #include "render/renderer.h"
 
 namespace zorva {

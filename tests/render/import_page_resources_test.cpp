@@ -18,6 +18,7 @@
 #include "document/doc.h"
 #include "document/graphics_resources.h"
 #include "import/import_flags.h"
+#include "render/colour_spaces.h"
 #include "render/import_page_colorspaces.h"
 #include "render/import_page_gstates.h"
 #include "render/render_resources.h"
