@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "import_pages.h"
-#include "render/import_page_annots.h"
+#include "render/assembly/import_page_annots.h"
 
 namespace {
 

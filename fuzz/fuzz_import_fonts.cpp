@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "import_pages.h"
-#include "render/import_page_fonts.h"
+#include "render/assembly/import_page_fonts.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "import_pages.h"
-#include "render/import_page_shadings.h"
+#include "render/assembly/import_page_shadings.h"
 #include "render/page_renderer.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "render/resource_name_rewrite.h"
+#include "render/assembly/resource_name_rewrite.h"
 
 namespace {
 

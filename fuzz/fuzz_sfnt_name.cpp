@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "render/std_font_map.h"
+#include "render/assembly/std_font_map.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string family =

@@ -62,8 +62,8 @@
 #include "document/optional_content.h"
 #include "document/page.h"
 #include "foundation/zorva_memory.h"
-#include "render/page_cache.h"
-#include "render/render_cache.h"
+#include "render/cache/page_cache.h"
+#include "render/cache/render_cache.h"
 #include "zorva.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "foundation/codepage.h"
 #include "foundation/unicode_text.h"
 #include "images/page_thumbnails.h"
-#include "render/render_hooks.h"
+#include "render/assembly/render_hooks.h"
 #include "zorva/pdf.h"
 
 using namespace zorva;

@@ -31,7 +31,7 @@
 #include "images/image_table.h"
 #include "images/page_render_seam.h"
 #include "images/raster_writers.h"
-#include "render/render_hooks.h"
+#include "render/assembly/render_hooks.h"
 #include "zorva/pdf.h"
 
 using namespace zorva;

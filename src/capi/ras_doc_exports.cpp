@@ -9,8 +9,8 @@
 #include "capi/export_frame.h"
 #include "capi/ras_frame.h"
 #include "document/page.h"
-#include "render/page_cache.h"
-#include "render/page_cache_docops.h"
+#include "render/cache/page_cache.h"
+#include "render/cache/page_cache_docops.h"
 #include "zorva/ras.h"
 
 using namespace zorva;

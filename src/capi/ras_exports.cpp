@@ -11,9 +11,9 @@
 #include "capi/ras_frame.h"
 #include "document/error_codes.h"
 #include "document/page.h"
-#include "render/page_cache.h"
-#include "render/rasterizer.h"
-#include "render/render_hooks.h"
+#include "render/assembly/rasterizer.h"
+#include "render/assembly/render_hooks.h"
+#include "render/cache/page_cache.h"
 #include "zorva/ras.h"
 
 using namespace zorva;

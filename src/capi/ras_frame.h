@@ -5,7 +5,7 @@
 // a channel about it.
 
 #include "capi/export_frame.h"
-#include "render/page_cache.h"
+#include "render/cache/page_cache.h"
 
 namespace zorva {
 

@@ -11,9 +11,9 @@
 #include "capi/ras_frame.h"
 #include "content/viewer_canvas.h"
 #include "foundation/checked_int.h"
-#include "render/page_cache.h"
-#include "render/page_cache_view_ops.h"
-#include "render/render_hooks.h"
+#include "render/assembly/render_hooks.h"
+#include "render/cache/page_cache.h"
+#include "render/cache/page_cache_view_ops.h"
 #include "zorva/ras.h"
 
 using namespace zorva;

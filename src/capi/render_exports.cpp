@@ -10,9 +10,9 @@
 #include "capi/out_path.h"
 #include "document/error_codes.h"
 #include "images/raster_writers.h"
-#include "render/annot_area_render.h"
-#include "render/render_file.h"
-#include "render/render_hooks.h"
+#include "render/assembly/annot_area_render.h"
+#include "render/assembly/render_file.h"
+#include "render/assembly/render_hooks.h"
 #include "zorva/pdf.h"
 #include "zorva/ras.h"
 

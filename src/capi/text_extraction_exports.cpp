@@ -15,7 +15,7 @@
 #include "document/doc.h"
 #include "foundation/checked_int.h"
 #include "foundation/unicode_text.h"
-#include "render/render_hooks.h"
+#include "render/assembly/render_hooks.h"
 #include "zorva/fnt.h"
 #include "zorva/pdf.h"
 

@@ -107,7 +107,7 @@ public:
     virtual bool ResolveRasterizer(const void* handle, RasterizerPixels& pixels) = 0;
 
     // Images and forms of page resources; outputs arrive cleared. The
-    // source is an import page key (render/import_page_keys.h); the open
+    // source is an import page key (render/assembly/import_page_keys.h); the open
     // page is the document's current page, with the resources an import
     // brought along. objNum receives the object number of an indirect
     // image, 0 for a direct one. Hooks without a renderer behind them see

@@ -1,7 +1,7 @@
 // Placing an appearance form on its annotation rectangle, with the
 // expected numbers worked out by hand from the box, matrix and rectangle.
 
-#include "render/annot_placement.h"
+#include "render/assembly/annot_placement.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 // drawn through pdfRenderPDFFileExA judged by pixels and by the fidelity
 // rule against mutool and pdftoppm.
 
-#include "render/import_page_annots.h"
+#include "render/assembly/import_page_annots.h"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +25,9 @@
 #include "document/graphics_tables.h"
 #include "import/import_flags.h"
 #include "reader/source_doc.h"
-#include "render/render_file.h"
+#include "render/assembly/render_file.h"
+#include "render/assembly/synth_annot_ap.h"
 #include "render/render_pictures.h"
-#include "render/synth_annot_ap.h"
 #include "support/import_access.h"
 #include "support/oracle.h"
 #include "support/pdf_bytes.h"

@@ -4,7 +4,7 @@
 // font no step took. Expected families follow the name rules of the
 // standard-font mapping; expected widths are the arrays of the fixtures.
 
-#include "render/import_page_fonts.h"
+#include "render/assembly/import_page_fonts.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +21,8 @@
 #include "document/doc.h"
 #include "fonts/cff_builder.h"
 #include "reader/pdf_fixture.h"
+#include "render/assembly/render_fonts.h"
 #include "render/font_page_fixture.h"
-#include "render/render_fonts.h"
 #include "support/font_tools_metrics.h"
 #include "support/import_access.h"
 #include "support/oracle.h"

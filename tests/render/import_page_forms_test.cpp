@@ -5,7 +5,7 @@
 // them. Expected names follow from the naming rule: the prefix carries the
 // position the form's own record takes in the bundle's forms.
 
-#include "render/import_page_forms.h"
+#include "render/assembly/import_page_forms.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +21,9 @@
 #include "images/page_render_seam.h"
 #include "import/import_flags.h"
 #include "reader/stream_decode.h"
-#include "render/import_form_private_res.h"
-#include "render/import_page_keys.h"
-#include "render/render_hooks.h"
+#include "render/assembly/import_form_private_res.h"
+#include "render/assembly/import_page_keys.h"
+#include "render/assembly/render_hooks.h"
 #include "render/render_resources.h"
 #include "support/import_access.h"
 #include "support/pdf_bytes.h"

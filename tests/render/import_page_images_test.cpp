@@ -5,7 +5,7 @@
 // from PIL, and expected pixels from PIL's decoders (libjpeg, OpenJPEG) or
 // from the formulas of the conversions.
 
-#include "render/import_page_images.h"
+#include "render/assembly/import_page_images.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@
 #include "document/doc.h"
 #include "images/image_table.h"
 #include "images/page_render_seam.h"
-#include "render/import_page_keys.h"
-#include "render/render_hooks.h"
+#include "render/assembly/import_page_keys.h"
+#include "render/assembly/render_hooks.h"
 #include "support/imported_pool.h"
 #include "support/oracle.h"
 

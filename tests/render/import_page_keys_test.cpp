@@ -3,7 +3,7 @@
 // through the file, and source page numbers through the pool once the file
 // is closed.
 
-#include "render/import_page_keys.h"
+#include "render/assembly/import_page_keys.h"
 
 #include <gtest/gtest.h>
 

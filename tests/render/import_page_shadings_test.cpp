@@ -4,7 +4,7 @@
 // RoundHalfEven(value * 255); CMYK becomes ((1 - c)(1 - k), (1 - m)(1 - k),
 // (1 - y)(1 - k)). Entry i of a ramp over [t0, t1] samples t0 + i/255 (t1 - t0).
 
-#include "render/import_page_shadings.h"
+#include "render/assembly/import_page_shadings.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "document/doc.h"
 #include "document/graphics_resources.h"
 #include "import/import_flags.h"
-#include "render/document_page_render.h"
+#include "render/assembly/document_page_render.h"
 #include "render/render_resources.h"
 #include "support/import_access.h"
 #include "support/pdf_bytes.h"

@@ -2,7 +2,7 @@
 // are checked against the metrics files shipped with the test fonts; the
 // family rules against the names the programs carry.
 
-#include "render/import_simple_fonts.h"
+#include "render/assembly/import_simple_fonts.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,8 @@
 #include "document/doc.h"
 #include "fonts/type1_program.h"
 #include "reader/pdf_fixture.h"
+#include "render/assembly/import_page_keys.h"
 #include "render/font_page_fixture.h"
-#include "render/import_page_keys.h"
 #include "support/import_access.h"
 #include "support/sfnt_builder.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "document/doc.h"
-#include "render/page_cache.h"
+#include "render/cache/page_cache.h"
 #include "support/doc_access.h"
 #include "support/doc_fixture.h"
 #include "support/oracle.h"

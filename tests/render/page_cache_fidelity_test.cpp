@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "render/page_cache.h"
+#include "render/cache/page_cache.h"
 #include "render_pictures.h"
 #include "support/doc_fixture.h"
 #include "support/oracle.h"

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "render/page_cache.h"
-#include "render/render_cache.h"
+#include "render/cache/page_cache.h"
+#include "render/cache/render_cache.h"
 #include "support/doc_access.h"
 #include "support/pdf_fixtures.h"
 #include "zorva.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "content/viewer_canvas.h"
-#include "render/page_cache.h"
+#include "render/cache/page_cache.h"
 #include "support/doc_fixture.h"
 #include "zorva.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "render/page_cache.h"
+#include "render/cache/page_cache.h"
 #include "support/doc_fixture.h"
 #include "support/oracle.h"
 #include "zorva.h"

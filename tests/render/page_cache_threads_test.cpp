@@ -16,7 +16,7 @@
 
 #include "document/doc.h"
 #include "document/render_sync.h"
-#include "render/page_cache.h"
+#include "render/cache/page_cache.h"
 #include "support/doc_fixture.h"
 #include "zorva.h"
 

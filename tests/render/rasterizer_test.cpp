@@ -2,7 +2,7 @@
 // byte order of each pixel format, the part of the page it shows, and what
 // happens to it when its document goes.
 
-#include "render/rasterizer.h"
+#include "render/assembly/rasterizer.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "images/page_render_seam.h"
-#include "render/render_hooks.h"
+#include "render/assembly/render_hooks.h"
 #include "support/doc_fixture.h"
 #include "support/last_message.h"
 #include "support/oracle.h"

@@ -2,7 +2,7 @@
 // the byte cap, emptying, the switch that turns it off, pages that changed
 // since their entry, and bundles shared rather than copied.
 
-#include "render/render_cache.h"
+#include "render/cache/render_cache.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // TrueType and CFF programs as their bytes with the family of their name
 // table, every other font as a name and family only.
 
-#include "render/render_fonts.h"
+#include "render/assembly/render_fonts.h"
 
 #include <gtest/gtest.h>
 

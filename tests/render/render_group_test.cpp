@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "document/graphics_resources.h"
-#include "render/build_render_resources.h"
+#include "render/assembly/build_render_resources.h"
 #include "render/page_renderer.h"
 #include "render/render_resources.h"
 #include "support/doc_access.h"

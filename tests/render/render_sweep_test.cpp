@@ -35,7 +35,7 @@
 #include <thread>
 #include <vector>
 
-#include "render/render_file.h"
+#include "render/assembly/render_file.h"
 #include "support/doc_access.h"
 #include "support/oracle.h"
 #include "support/page_judge.h"

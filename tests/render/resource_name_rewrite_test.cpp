@@ -1,7 +1,7 @@
 // Renaming resource names inside content text: whole names only, looked up
 // by what they decode to, never inside strings, comments or image data.
 
-#include "render/resource_name_rewrite.h"
+#include "render/assembly/resource_name_rewrite.h"
 
 #include <gtest/gtest.h>
 

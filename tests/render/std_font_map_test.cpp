@@ -1,7 +1,7 @@
 // Host families for fonts without a usable program, and the family name
 // read from an sfnt program's name table.
 
-#include "render/std_font_map.h"
+#include "render/assembly/std_font_map.h"
 
 #include <gtest/gtest.h>
 
