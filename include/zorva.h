@@ -1,4 +1,5 @@
-/* Zorva PDF engine: the whole public interface. Include this header only. */
+/* Zorva PDF engine: the whole public interface. Include this header, or
+   only the headers under zorva/ that a host uses (listed in zorva/pdf.h). */
 #ifndef ZORVA_H
 #define ZORVA_H
 
