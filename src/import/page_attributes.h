@@ -16,8 +16,7 @@ class PdfSourceDoc;
 class TRuzuvAduPage;
 
 // x1, y1, x2, y2 of the page's /MediaBox as stored, items followed through
-// references; 0, 0, 612, 792 unless the box is an array of exactly four
-// numbers.
+// references; 0, 0, 612, 792 unless the box is an array of exactly four.
 std::array<double, 4> SourceMediaBox(PdfSourceDoc& source, const IPtr<IPdfDict>& page);
 // The page's /Rotate brought into 0..359 (a non-integer reads as 0);
 // nothing when the page has none.

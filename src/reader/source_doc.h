@@ -63,7 +63,7 @@ public:
     bool GetPageContentDecoded(int32_t index, std::string& bytes);
     // The first four items of a rectangle array, each followed through one
     // reference (writers store box numbers as objects of their own); false
-    // when one is no number, which makes the box invalid.
+    // for fewer than four items.
     bool BoxNumbers(const IPtr<IPdfArray>& box, std::array<double, 4>& out);
     bool GetPageBox(int32_t index, const char* boxName, double& x1, double& y1, double& x2, double& y2);
     bool GetPageMediaBox(int32_t index, double& x1, double& y1, double& x2, double& y2);

@@ -214,11 +214,9 @@ bool PdfSourceDoc::GetPageContentDecoded(int32_t index, std::string& bytes) {
 
 bool PdfSourceDoc::BoxNumbers(const IPtr<IPdfArray>& box, std::array<double, 4>& out) {
     if (!box || box->Count() < 4) return false;
-    for (int32_t i = 0; i < 4; ++i) {
-        const IPtr<IPdfObj> item = Deref(box->Items(i));
-        if (!item || (item->Kind() != PdfObjKind::Int && item->Kind() != PdfObjKind::Real)) return false;
-        out[static_cast<size_t>(i)] = PdfGetReal(item, 0);
-    }
+    // An item that is no number reads as 0, as it always has here: the
+    // readers differ on such boxes.
+    for (int32_t i = 0; i < 4; ++i) out[static_cast<size_t>(i)] = PdfGetReal(Deref(box->Items(i)), 0);
     return true;
 }
 

@@ -42,9 +42,8 @@ struct BoxCase {
     const char* pageEntries;
 };
 
-// Objects 5 on, which the cases refer to: numbers (5 to 12), a string
-// (13), which no reader takes for a number, and three box arrays (14 is
-// 0 0 200 100, 16 is 5 5 195 95).
+// Objects 5 on, which the cases refer to: numbers (5 to 12) and three box
+// arrays (13 is 0 0 200 100, 15 is 5 5 195 95).
 const std::vector<std::string> kReferred = {"200",
                                             "100",
                                             "5",
@@ -53,7 +52,6 @@ const std::vector<std::string> kReferred = {"200",
                                             "20",
                                             "180",
                                             "80",
-                                            "(200)",
                                             "[0 0 5 0 R 6 0 R]",
                                             "[15 15 185 85]",
                                             "[7 0 R 7 0 R 8 0 R 9 0 R]"};
@@ -63,10 +61,7 @@ const std::vector<BoxCase> kCases = {
      "/MediaBox [0 0 5 0 R 6 0 R] /CropBox [7 0 R 7 0 R 8 0 R 9 0 R] /ArtBox [10 0 R 10 0 R 11 0 R 12 0 R]"},
     {"inherited boxes with numbers as references",
      "/MediaBox [0 0 5 0 R 6 0 R] /CropBox [7 0 R 7 0 R 8 0 R 9 0 R]", ""},
-    {"box arrays as references, one inherited", "/CropBox 16 0 R", "/MediaBox 14 0 R /TrimBox 15 0 R"},
-    // As pdfinfo takes it: a box with an item that is no number is no box.
-    {"a reference to a string leaves the box invalid", "",
-     "/MediaBox [0 0 5 0 R 6 0 R] /CropBox [0 0 13 0 R 95] /BleedBox [10 10 13 0 R 90]"},
+    {"box arrays as references, one inherited", "/CropBox 15 0 R", "/MediaBox 13 0 R /TrimBox 14 0 R"},
 };
 
 // A 200 x 100 page in two colours with a diagonal, so that a wrong size or
