@@ -27,7 +27,7 @@ struct PdfCryptState {
     std::string ownerEntry;    // /O
     std::string userEntry;     // /U
     std::string fileKey;
-    std::string fileId;        // first element of /ID, at most 16 bytes
+    std::string fileId;        // first element of /ID, whole
     std::string userKeyEntry;  // /UE
     std::string ownerKeyEntry; // /OE
     std::string permsEntry;    // /Perms

@@ -45,8 +45,10 @@ std::string LittleEndian(uint32_t v, int bytes) {
 std::string ComputeEncryptionKey(int32_t revision, int32_t n, const std::string& pwd,
                                  const std::string& ownerEntry, int32_t permissions,
                                  const std::string& fileId, bool encryptMetadata) {
-    std::string input = PadPassword(pwd) + ownerEntry + LittleEndian(static_cast<uint32_t>(permissions), 4) +
-                        Prefix(fileId, 16);
+    // The whole first /ID string is hashed: writers may make it longer than
+    // 16 bytes, and a cut one gives a key no password matches.
+    std::string input =
+        PadPassword(pwd) + ownerEntry + LittleEndian(static_cast<uint32_t>(permissions), 4) + fileId;
     // Revision 4 and later hash four 0xFF bytes more when metadata stays in clear.
     if (revision >= 4 && !encryptMetadata) input.append(4, '\xFF');
     std::string h = MD5Hash(input);
@@ -58,7 +60,7 @@ std::string ComputeEncryptionKey(int32_t revision, int32_t n, const std::string&
 
 std::string ComputeUserKey(int32_t revision, const std::string& fileKey, const std::string& fileId) {
     if (revision == 2) return RC4Crypt(PadString(), fileKey);
-    std::string x = RC4Crypt(MD5Hash(PadString() + Prefix(fileId, 16)), fileKey);
+    std::string x = RC4Crypt(MD5Hash(PadString() + fileId), fileKey);
     for (int32_t i = 1; i <= 19; ++i) x = RC4Crypt(x, XorKey(fileKey, i));
     return x + std::string(16, '\0');
 }
@@ -133,7 +135,7 @@ int32_t CryptPermissions(int32_t mask) {
 bool CryptInit(PdfCryptState& state, int32_t keyLen, const std::string& userPwd, const std::string& ownerPwd,
                int32_t permissions, const std::string& fileId) {
     state.ready = false;
-    state.fileId = Prefix(fileId, 16);
+    state.fileId = fileId;
     state.permissions = permissions;
     state.encryptMetadata = true;
     switch (keyLen) {
@@ -215,7 +217,7 @@ bool CryptOpen(PdfCryptState& state, int32_t version, int32_t revision, int32_t 
     state.encryptMetadata = encryptMetadata;
     state.ownerEntry = Prefix(ownerEntry, 32);
     state.userEntry = Prefix(userEntry, 32);
-    state.fileId = Prefix(fileId, 16);
+    state.fileId = fileId;
     state.algorithm = aes ? 2 : (n > 5 ? 1 : 0);
     std::string key;
     if (!CryptVerifyUserPwd(revision, n, permissions, pwd, state.ownerEntry, state.userEntry, state.fileId,

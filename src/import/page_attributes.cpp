@@ -10,8 +10,8 @@ namespace zorva {
 std::array<double, 4> SourceMediaBox(PdfSourceDoc& source, const IPtr<IPdfDict>& page) {
     std::array<double, 4> box{0, 0, 612, 792};
     IPtr<IPdfArray> media = DynamicIPtrCast<IPdfArray>(source.DerefKey(page, "MediaBox"));
-    if (media && media->Count() == 4)
-        for (int32_t i = 0; i < 4; ++i) box[i] = PdfGetReal(source.Deref(media->Items(i)), 0);
+    std::array<double, 4> stored{};
+    if (media && media->Count() == 4 && source.BoxNumbers(media, stored)) box = stored;
     return box;
 }
 
@@ -40,10 +40,11 @@ void CopySourcePageAttributes(PdfSourceDoc& source, const IPtr<IPdfDict>& source
     } kBoxes[] = {{"CropBox", kCropBox}, {"BleedBox", kBleedBox}, {"TrimBox", kTrimBox}, {"ArtBox", kArtBox}};
     for (const auto& [key, slot] : kBoxes) {
         IPtr<IPdfArray> box = DynamicIPtrCast<IPdfArray>(source.DerefKey(sourcePage, key));
-        if (!box || box->Count() != 4) continue;
+        std::array<double, 4> stored{};
+        if (!box || box->Count() != 4 || !source.BoxNumbers(box, stored)) continue;
         // Kept at single precision, as boxes the host sets are.
         for (int32_t i = 0; i < 4; ++i)
-            page.boxes[slot][i] = static_cast<float>(PdfGetReal(source.Deref(box->Items(i)), 0));
+            page.boxes[slot][i] = static_cast<float>(stored[static_cast<size_t>(i)]);
         page.boxSet[slot] = 1;
     }
     if (const std::optional<int32_t> rotation = SourceRotation(source, sourcePage)) page.rotation = *rotation;

@@ -3,6 +3,7 @@
 // An existing PDF opened for reading: cross-reference data loaded once, then
 // objects by number through a locked cache, and pages counted from 0.
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -60,6 +61,10 @@ public:
     const std::vector<uint32_t>& GetPageObjNums();
     std::string DecodeContentStream(const IPtr<IPdfObj>& obj);
     bool GetPageContentDecoded(int32_t index, std::string& bytes);
+    // The first four items of a rectangle array, each followed through one
+    // reference (writers store box numbers as objects of their own); false
+    // for fewer than four items.
+    bool BoxNumbers(const IPtr<IPdfArray>& box, std::array<double, 4>& out);
     bool GetPageBox(int32_t index, const char* boxName, double& x1, double& y1, double& x2, double& y2);
     bool GetPageMediaBox(int32_t index, double& x1, double& y1, double& x2, double& y2);
 

@@ -212,16 +212,22 @@ bool PdfSourceDoc::GetPageContentDecoded(int32_t index, std::string& bytes) {
     return true;
 }
 
+bool PdfSourceDoc::BoxNumbers(const IPtr<IPdfArray>& box, std::array<double, 4>& out) {
+    if (!box || box->Count() < 4) return false;
+    // An item that is no number reads as 0, as it always has here: the
+    // readers differ on such boxes.
+    for (int32_t i = 0; i < 4; ++i) out[static_cast<size_t>(i)] = PdfGetReal(Deref(box->Items(i)), 0);
+    return true;
+}
+
 bool PdfSourceDoc::GetPageBox(int32_t index, const char* boxName, double& x1, double& y1, double& x2,
                               double& y2) {
     IPtr<IPdfDict> page = GetPage(index);
     if (!page) return false;
     IPtr<IPdfArray> box = DynamicIPtrCast<IPdfArray>(DerefKey(page, boxName));
-    if (!box || box->Count() < 4) return false;
-    x1 = PdfGetReal(box->Items(0), 0);
-    y1 = PdfGetReal(box->Items(1), 0);
-    x2 = PdfGetReal(box->Items(2), 0);
-    y2 = PdfGetReal(box->Items(3), 0);
+    std::array<double, 4> v{};
+    if (!BoxNumbers(box, v)) return false;
+    x1 = v[0], y1 = v[1], x2 = v[2], y2 = v[3];
     return true;
 }
 

@@ -50,6 +50,12 @@ std::vector<PageGeometry> PageGeometries(const std::string& pdf) {
             ReadBox(in, p.media);
         } else if (what == "CropBox:") {
             ReadBox(in, p.crop);
+        } else if (what == "BleedBox:") {
+            ReadBox(in, p.bleed);
+        } else if (what == "TrimBox:") {
+            ReadBox(in, p.trim);
+        } else if (what == "ArtBox:") {
+            ReadBox(in, p.art);
         }
     }
     return info;

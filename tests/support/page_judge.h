@@ -12,12 +12,15 @@
 
 namespace testsupport {
 
-// What pdfinfo says of one page: its /Rotate and its media and crop boxes
-// in points (x0, y0, x1, y1), unturned.
+// What pdfinfo says of one page: its /Rotate and its boxes in points (x0,
+// y0, x1, y1), unturned, each as pdfinfo fills in a missing one.
 struct PageGeometry {
     int rotate = 0;
     double media[4] = {0, 0, 0, 0};
     double crop[4] = {0, 0, 0, 0};
+    double bleed[4] = {0, 0, 0, 0};
+    double trim[4] = {0, 0, 0, 0};
+    double art[4] = {0, 0, 0, 0};
 };
 
 // One entry per page; empty when pdfinfo reads no page (or takes more than a
