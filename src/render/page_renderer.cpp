@@ -28,6 +28,9 @@ namespace {
 constexpr size_t kMaxSavedStates = 100000;
 constexpr int32_t kMaxGroupDepth = 3;
 
+// A line cap or join: 1 and 2 as named, every other value the default 0.
+int32_t CapOrJoin(double v) { return (v == 1 || v == 2) ? static_cast<int32_t>(v) : 0; }
+
 enum class Op {
     kNone,
     kq,
@@ -300,6 +303,20 @@ void Renderer::ApplyGState(const std::string& name) {
     if (rec.SetsBlendMode) gs.blend = rec.BlendMode <= 0 ? 1 : rec.BlendMode;
     if (rec.ClearsSoftMask) gs.softMask = nullptr;
     if (depth <= kMaxGroupDepth && !rec.SoftMaskContent.empty()) gs.softMask = RenderSMask(rec);
+    if (rec.SetsLineWidth) gs.lineWidth = rec.LineWidth;
+    if (rec.SetsLineCap) gs.lineCap = CapOrJoin(rec.LineCap);
+    if (rec.SetsLineJoin) gs.lineJoin = CapOrJoin(rec.LineJoin);
+    if (rec.SetsMiterLimit) gs.miterLimit = std::max(1.0, rec.MiterLimit);
+    if (rec.SetsDash) SetDash(rec.Dash, rec.DashPhase);
+}
+
+void Renderer::SetDash(std::vector<double> dash, double phase) {
+    if (dash.empty()) {
+        gs.dash.reset();
+    } else {
+        gs.dash = std::make_shared<const std::vector<double>>(std::move(dash));
+    }
+    gs.dashPhase = phase;
 }
 
 void Renderer::DoXObject(const std::string& name) {
@@ -372,16 +389,12 @@ void Renderer::Execute(const PsrOp& op) {
         case Op::kw:
             gs.lineWidth = num(0);
             break;
-        case Op::kJ: {
-            const double v = num(0);
-            gs.lineCap = (v == 1 || v == 2) ? static_cast<int32_t>(v) : 0;
+        case Op::kJ:
+            gs.lineCap = CapOrJoin(num(0));
             break;
-        }
-        case Op::kj: {
-            const double v = num(0);
-            gs.lineJoin = (v == 1 || v == 2) ? static_cast<int32_t>(v) : 0;
+        case Op::kj:
+            gs.lineJoin = CapOrJoin(num(0));
             break;
-        }
         case Op::kM:
             gs.miterLimit = std::max(1.0, num(0, 10));
             break;
@@ -390,12 +403,7 @@ void Renderer::Execute(const PsrOp& op) {
             if (!op.operands.empty() && op.operands[0].kind == kPsrArray)
                 for (const PsrOperand& o : op.operands[0].items)
                     if (o.kind == kPsrNumber) dash.push_back(o.num);
-            if (dash.empty()) {
-                gs.dash.reset();
-            } else {
-                gs.dash = std::make_shared<const std::vector<double>>(std::move(dash));
-            }
-            gs.dashPhase = num(1);
+            SetDash(std::move(dash), num(1));
             break;
         }
         case Op::kgs:

@@ -91,6 +91,19 @@ struct RGState {
     bool SetsStrokeAlpha = true;
     bool SetsBlendMode = true;
     bool ClearsSoftMask = false;  // /SMask /None
+    // Line style, each applied as its operator (w, J, j, M, d) would apply
+    // it; an entry the state does not name leaves the current value.
+    bool SetsLineWidth = false;
+    bool SetsLineCap = false;
+    bool SetsLineJoin = false;
+    bool SetsMiterLimit = false;
+    bool SetsDash = false;
+    double LineWidth = 1;
+    double LineCap = 0;
+    double LineJoin = 0;
+    double MiterLimit = 10;
+    std::vector<double> Dash;  // empty: solid
+    double DashPhase = 0;
 };
 
 // Vertical metrics of one CID range of a font that writes vertically: the

@@ -127,6 +127,8 @@ private:
     void SetColour(const PsrOp& op, bool fill);
     bool ResolveCS(int32_t cs, const std::vector<double>& comps, Rgb8& out) const;
     void ApplyGState(const std::string& name);
+    // The dash pattern as the d operator sets it; an empty array is solid.
+    void SetDash(std::vector<double> dash, double phase);
     void DoXObject(const std::string& name);
     void SaveState();
     void RestoreState();

@@ -1,5 +1,6 @@
 #include "render/assembly/import_page_gstates.h"
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,41 @@ void ReadNumbers(const PdfImpRes& ctx, const IPtr<IPdfObj>& value, std::array<do
 
 double AlphaOf(const PdfImpRes& ctx, const IPtr<IPdfDict>& state, const char* key) {
     return PdfGetReal(ctx.DRKey(state, key), 1);
+}
+
+// A dash array this long is no line style but damage; reading it would
+// only cost memory and stroking time.
+constexpr int32_t kMaxDashEntries = 256;
+
+// The value under key when it is a finite number, references followed.
+bool NumberAt(const PdfImpRes& ctx, const IPtr<IPdfDict>& state, const char* key, double& out) {
+    IPtr<IPdfObj> value = ctx.DRKey(state, key);
+    if (!value || (value->Kind() != PdfObjKind::Int && value->Kind() != PdfObjKind::Real)) return false;
+    const double v = PdfGetReal(value, 0);
+    if (!std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+
+// /D [[on off ...] phase]: as the d operator, items of the dash array that
+// are no numbers are skipped and a phase that is none reads as 0.
+void ReadDash(const PdfImpRes& ctx, const IPtr<IPdfDict>& state, ImportExtGStateOut& out) {
+    IPtr<IPdfArray> d = ctx.DRArr(state->Get("D"));
+    if (!d || d->Count() < 1) return;
+    IPtr<IPdfArray> lengths = ctx.DRArr(d->Items(0));
+    if (!lengths || lengths->Count() > kMaxDashEntries) return;
+    std::vector<double> dash;
+    for (int32_t i = 0; i < lengths->Count(); ++i) {
+        IPtr<IPdfObj> item = ctx.DR(lengths->Items(i));
+        if (!item || (item->Kind() != PdfObjKind::Int && item->Kind() != PdfObjKind::Real)) continue;
+        const double v = PdfGetReal(item, 0);
+        if (std::isfinite(v)) dash.push_back(v);
+    }
+    double phase = d->Count() > 1 ? PdfGetReal(ctx.DR(d->Items(1)), 0) : 0;
+    if (!std::isfinite(phase)) phase = 0;
+    out.hasDash = true;
+    out.dash = std::move(dash);
+    out.dashPhase = phase;
 }
 
 // 256 bytes of a soft mask's transfer function; empty when it cannot be
@@ -103,6 +139,11 @@ bool FillExtGStateEntryH(const PdfImpRes* context, const IPtr<IPdfDict>& states,
     out.hasBlend = state->Get("BM") != nullptr;
     out.maskNone = PdfGetName(ctx.DRKey(state, "SMask")) == "None";
     if (IPtr<IPdfDict> mask = ctx.DRKeyDict(state, "SMask")) ReadSoftMask(ctx, mask, out);
+    out.hasLineWidth = NumberAt(ctx, state, "LW", out.lineWidth);
+    out.hasLineCap = NumberAt(ctx, state, "LC", out.lineCap);
+    out.hasLineJoin = NumberAt(ctx, state, "LJ", out.lineJoin);
+    out.hasMiterLimit = NumberAt(ctx, state, "ML", out.miterLimit);
+    ReadDash(ctx, state, out);
     return true;
 }
 
@@ -122,6 +163,17 @@ RGState ImportGStateRecord(const ImportExtGStateOut& entry, std::string name) {
     g.SoftMaskMatrix = entry.matrix;
     g.SoftMaskBackdrop = entry.backdrop;
     g.SoftMaskTransfer = entry.transfer;
+    g.SetsLineWidth = entry.hasLineWidth;
+    g.SetsLineCap = entry.hasLineCap;
+    g.SetsLineJoin = entry.hasLineJoin;
+    g.SetsMiterLimit = entry.hasMiterLimit;
+    g.SetsDash = entry.hasDash;
+    g.LineWidth = entry.lineWidth;
+    g.LineCap = entry.lineCap;
+    g.LineJoin = entry.lineJoin;
+    g.MiterLimit = entry.miterLimit;
+    g.Dash = entry.dash;
+    g.DashPhase = entry.dashPhase;
     return g;
 }
 

@@ -1,14 +1,16 @@
 #pragma once
 
 // Extended graphics states of imported pages for the render bundle: fill
-// and stroke alpha, the blend mode as an ordinal and the soft mask made
-// ready for painting. Other graphics-state parameters are not carried.
+// and stroke alpha, the blend mode as an ordinal, the soft mask made ready
+// for painting and the line style. Other graphics-state parameters are not
+// carried.
 // Sources are named by import page keys (render/assembly/import_page_keys.h).
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/pdf_object.h"
 #include "render/render_resources.h"
@@ -40,6 +42,19 @@ struct ImportExtGStateOut {
     RMatrix matrix = kRIdentity;
     std::array<uint8_t, 3> backdrop{0, 0, 0};
     std::string transfer;  // 256 bytes; empty for the identity
+    // Line style: /LW, /LC, /LJ, /ML and /D, each only where it is a number
+    // (for /D an array of a dash array and a phase).
+    bool hasLineWidth = false;
+    bool hasLineCap = false;
+    bool hasLineJoin = false;
+    bool hasMiterLimit = false;
+    bool hasDash = false;
+    double lineWidth = 1;
+    double lineCap = 0;
+    double lineJoin = 0;
+    double miterLimit = 10;
+    std::vector<double> dash;
+    double dashPhase = 0;
 };
 
 // Entry i of an /ExtGState dictionary read through context; out is reset
