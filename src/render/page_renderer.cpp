@@ -303,11 +303,12 @@ void Renderer::ApplyGState(const std::string& name) {
     if (rec.SetsBlendMode) gs.blend = rec.BlendMode <= 0 ? 1 : rec.BlendMode;
     if (rec.ClearsSoftMask) gs.softMask = nullptr;
     if (depth <= kMaxGroupDepth && !rec.SoftMaskContent.empty()) gs.softMask = RenderSMask(rec);
-    if (rec.SetsLineWidth) gs.lineWidth = rec.LineWidth;
-    if (rec.SetsLineCap) gs.lineCap = CapOrJoin(rec.LineCap);
-    if (rec.SetsLineJoin) gs.lineJoin = CapOrJoin(rec.LineJoin);
-    if (rec.SetsMiterLimit) gs.miterLimit = std::max(1.0, rec.MiterLimit);
-    if (rec.SetsDash) SetDash(rec.Dash, rec.DashPhase);
+    const RLineStyle& line = rec.Line;
+    if (line.SetsWidth) gs.lineWidth = line.Width;
+    if (line.SetsCap) gs.lineCap = CapOrJoin(line.Cap);
+    if (line.SetsJoin) gs.lineJoin = CapOrJoin(line.Join);
+    if (line.SetsMiterLimit) gs.miterLimit = std::max(1.0, line.MiterLimit);
+    if (line.SetsDash) SetDash(line.Dash, line.DashPhase);
 }
 
 void Renderer::SetDash(std::vector<double> dash, double phase) {

@@ -73,6 +73,23 @@ struct RShading {
     int32_t MeshTintOut = 3;
 };
 
+// Line style a graphics state names, each applied as its operator (w, J,
+// j, M, d) would apply it; an entry the state does not name leaves the
+// current value.
+struct RLineStyle {
+    bool SetsWidth = false;
+    bool SetsCap = false;
+    bool SetsJoin = false;
+    bool SetsMiterLimit = false;
+    bool SetsDash = false;
+    double Width = 1;
+    double Cap = 0;
+    double Join = 0;
+    double MiterLimit = 10;
+    std::vector<double> Dash;  // empty: solid
+    double DashPhase = 0;
+};
+
 // Blend modes by ordinal: 0 not set, 1 Normal (also unknown names), then
 // alphabetically 2 Color to 16 SoftLight; 0 and 1 draw alike.
 struct RGState {
@@ -91,19 +108,7 @@ struct RGState {
     bool SetsStrokeAlpha = true;
     bool SetsBlendMode = true;
     bool ClearsSoftMask = false;  // /SMask /None
-    // Line style, each applied as its operator (w, J, j, M, d) would apply
-    // it; an entry the state does not name leaves the current value.
-    bool SetsLineWidth = false;
-    bool SetsLineCap = false;
-    bool SetsLineJoin = false;
-    bool SetsMiterLimit = false;
-    bool SetsDash = false;
-    double LineWidth = 1;
-    double LineCap = 0;
-    double LineJoin = 0;
-    double MiterLimit = 10;
-    std::vector<double> Dash;  // empty: solid
-    double DashPhase = 0;
+    RLineStyle Line;
 };
 
 // Vertical metrics of one CID range of a font that writes vertically: the

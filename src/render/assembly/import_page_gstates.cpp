@@ -58,9 +58,9 @@ void ReadDash(const PdfImpRes& ctx, const IPtr<IPdfDict>& state, ImportExtGState
     }
     double phase = d->Count() > 1 ? PdfGetReal(ctx.DR(d->Items(1)), 0) : 0;
     if (!std::isfinite(phase)) phase = 0;
-    out.hasDash = true;
-    out.dash = std::move(dash);
-    out.dashPhase = phase;
+    out.line.SetsDash = true;
+    out.line.Dash = std::move(dash);
+    out.line.DashPhase = phase;
 }
 
 // 256 bytes of a soft mask's transfer function; empty when it cannot be
@@ -139,10 +139,10 @@ bool FillExtGStateEntryH(const PdfImpRes* context, const IPtr<IPdfDict>& states,
     out.hasBlend = state->Get("BM") != nullptr;
     out.maskNone = PdfGetName(ctx.DRKey(state, "SMask")) == "None";
     if (IPtr<IPdfDict> mask = ctx.DRKeyDict(state, "SMask")) ReadSoftMask(ctx, mask, out);
-    out.hasLineWidth = NumberAt(ctx, state, "LW", out.lineWidth);
-    out.hasLineCap = NumberAt(ctx, state, "LC", out.lineCap);
-    out.hasLineJoin = NumberAt(ctx, state, "LJ", out.lineJoin);
-    out.hasMiterLimit = NumberAt(ctx, state, "ML", out.miterLimit);
+    out.line.SetsWidth = NumberAt(ctx, state, "LW", out.line.Width);
+    out.line.SetsCap = NumberAt(ctx, state, "LC", out.line.Cap);
+    out.line.SetsJoin = NumberAt(ctx, state, "LJ", out.line.Join);
+    out.line.SetsMiterLimit = NumberAt(ctx, state, "ML", out.line.MiterLimit);
     ReadDash(ctx, state, out);
     return true;
 }
@@ -163,17 +163,7 @@ RGState ImportGStateRecord(const ImportExtGStateOut& entry, std::string name) {
     g.SoftMaskMatrix = entry.matrix;
     g.SoftMaskBackdrop = entry.backdrop;
     g.SoftMaskTransfer = entry.transfer;
-    g.SetsLineWidth = entry.hasLineWidth;
-    g.SetsLineCap = entry.hasLineCap;
-    g.SetsLineJoin = entry.hasLineJoin;
-    g.SetsMiterLimit = entry.hasMiterLimit;
-    g.SetsDash = entry.hasDash;
-    g.LineWidth = entry.lineWidth;
-    g.LineCap = entry.lineCap;
-    g.LineJoin = entry.lineJoin;
-    g.MiterLimit = entry.miterLimit;
-    g.Dash = entry.dash;
-    g.DashPhase = entry.dashPhase;
+    g.Line = entry.line;
     return g;
 }
 

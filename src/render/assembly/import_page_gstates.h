@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "foundation/pdf_object.h"
 #include "render/render_resources.h"
@@ -42,19 +41,9 @@ struct ImportExtGStateOut {
     RMatrix matrix = kRIdentity;
     std::array<uint8_t, 3> backdrop{0, 0, 0};
     std::string transfer;  // 256 bytes; empty for the identity
-    // Line style: /LW, /LC, /LJ, /ML and /D, each only where it is a number
-    // (for /D an array of a dash array and a phase).
-    bool hasLineWidth = false;
-    bool hasLineCap = false;
-    bool hasLineJoin = false;
-    bool hasMiterLimit = false;
-    bool hasDash = false;
-    double lineWidth = 1;
-    double lineCap = 0;
-    double lineJoin = 0;
-    double miterLimit = 10;
-    std::vector<double> dash;
-    double dashPhase = 0;
+    // /LW, /LC, /LJ, /ML and /D, each only where it is a number (for /D an
+    // array of a dash array and a phase).
+    RLineStyle line;
 };
 
 // Entry i of an /ExtGState dictionary read through context; out is reset

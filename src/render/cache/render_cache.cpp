@@ -141,7 +141,7 @@ uint64_t EstimateRenderBytes(const std::string& content, const RenderBundle& bun
     for (const RForm& form : bundle.Forms) Add(sum, form.Content.size() + sizeof(RForm));
     for (const RGState& gs : bundle.GStates)
         Add(sum,
-            gs.SoftMaskContent.size() + gs.SoftMaskTransfer.size() + VectorBytes(gs.Dash) + sizeof(RGState));
+            gs.SoftMaskContent.size() + gs.SoftMaskTransfer.size() + VectorBytes(gs.Line.Dash) + sizeof(RGState));
     for (const RShading& sh : bundle.Shadings) {
         Add(sum, sh.Ramp.size() + VectorBytes(sh.Coords) + sizeof(RShading));
         Add(sum, sh.MeshData.size() + VectorBytes(sh.MeshDecode));
