@@ -42,7 +42,8 @@ void PrepareAndSerialize(TRuzuvAduDoc& doc, const IPtr<IPdfStream>& out, bool pa
 // old and the new copy at each doubling, and a memory stream read out at the
 // end would hold the file twice. The blocks are mapped from the system and
 // given back one by one as they are copied out, so that the file is held
-// once, not once in the blocks and once in the vector.
+// once, not once in the blocks and once in the vector; small blocks keep
+// the overlap while copying small.
 class BlockOutput final : public IPdfStream {
 public:
     ~BlockOutput() override {
@@ -93,7 +94,7 @@ public:
     }
 
 private:
-    static constexpr size_t kBlock = size_t{1} << 20;
+    static constexpr size_t kBlock = size_t{1} << 16;
     static void Unmap(uint8_t* block) {
         if (block) munmap(block, kBlock);
     }

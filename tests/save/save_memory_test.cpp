@@ -90,7 +90,7 @@ TEST(SaveMemory, PeakAboveTheDocumentStaysWithinThreeTimesTheFile) {
         ASSERT_EQ(pdfCloseFile(warm), -1);
         pdfDeletePDF(warm);
     }
-    const int pages = 2000;
+    const int pages = 5000;
     const SaveCase cases[] = {
         {"object streams, to a file", true, false},
         {"classic, to a file", false, false},
