@@ -109,6 +109,9 @@ struct RGState {
     bool SetsBlendMode = true;
     bool ClearsSoftMask = false;  // /SMask /None
     RLineStyle Line;
+    // /Font: the bundle's font at this index and its size; -1: not named.
+    int32_t FontIndex = -1;
+    double FontSize = 0;
 };
 
 // Vertical metrics of one CID range of a font that writes vertically: the

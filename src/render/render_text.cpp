@@ -1,7 +1,6 @@
 #include "render/render_text.h"
 
 #include <algorithm>
-#include <charconv>
 #include <climits>
 #include <cmath>
 #include <utility>
@@ -9,7 +8,6 @@
 #include "fonts/cid_to_unicode.h"
 #include "fonts/cmap_predefined.h"
 #include "foundation/codepage.h"
-#include "foundation/number_text.h"
 #include "render/render_compose.h"
 #include "render/renderer.h"
 #include "render/substitute_programs.h"
@@ -64,87 +62,6 @@ void DecodeWideCodes(const RFont& font, std::string_view s, bool wantSpaces, std
         out.push_back(
             {static_cast<uint32_t>(static_cast<uint8_t>(s[i])) << 8 | static_cast<uint8_t>(s[i + 1]), false});
 }
-
-// A glyph matrix number as six decimals would write it, read back: the
-// numbers are the same in every locale.
-double SixDecimals(double x) {
-    if (!std::isfinite(x)) return 0;
-    const std::string text = FloatToFixedInv(x, 6);
-    double v = 0;
-    const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-    return r.ec == std::errc() ? v : 0;
-}
-
-PsrOp Keyword(const char* name) {
-    PsrOp op;
-    op.op = name;
-    return op;
-}
-
-// Paints the coverage of one bitmap row span by span as the clip passes it.
-class CoverageSink final : public SpanSink {
-public:
-    CoverageSink(Surface& surf, PaintSource src) : surf_(surf), src_(src), alpha_(src.alpha) {
-        const size_t total = static_cast<size_t>(surf.w) * static_cast<size_t>(surf.h);
-        const bool mask = src.softMask != nullptr && src.softMask->size() == total;
-        const bool ko = src.knockout && src.backdrop != nullptr && src.backdrop->size() == total * 4;
-        plain_ = src.blend <= 1 && !mask && !ko;
-    }
-    void SetRow(const uint8_t* row, int32_t x0) {
-        row_ = row;
-        x0_ = x0;
-    }
-    void Span(int32_t y, int32_t a, int32_t b) override {
-        if (plain_) {
-            PlainSpan(y, a, b);
-            return;
-        }
-        for (int32_t x = a; x <= b; ++x) {
-            const uint8_t c = row_[x - x0_];
-            if (c == 0) continue;
-            src_.alpha = alpha_ * c / 255.0;
-            BlendPx(surf_, x, y, src_);
-        }
-    }
-
-private:
-    // BlendPx's arithmetic for the Normal mode without mask or knockout, the
-    // case of nearly all text, without its per-pixel tests.
-    void PlainSpan(int32_t y, int32_t a, int32_t b) {
-        const int64_t py = static_cast<int64_t>(y) - surf_.y0;
-        if (py < 0 || py >= surf_.h) return;
-        const int64_t lo = std::max<int64_t>(a, surf_.x0), hi = std::min<int64_t>(b, surf_.x0 + surf_.w - 1);
-        const double s[3] = {static_cast<double>(src_.b), static_cast<double>(src_.g),
-                             static_cast<double>(src_.r)};
-        for (int64_t x = lo; x <= hi; ++x) {
-            const uint8_t c = row_[x - x0_];
-            if (c == 0) continue;
-            const double alpha = alpha_ * c / 255.0;
-            if (alpha <= 0.001) continue;
-            uint8_t* out = surf_.px.data() + (static_cast<size_t>(x - surf_.x0) +
-                                              static_cast<size_t>(py) * static_cast<size_t>(surf_.w)) *
-                                                 4;
-            if (alpha >= 0.999) {
-                out[0] = src_.b;
-                out[1] = src_.g;
-                out[2] = src_.r;
-            } else {
-                for (int i = 0; i < 3; ++i)
-                    out[i] = static_cast<uint8_t>(std::nearbyint(s[i] * alpha + out[i] * (1 - alpha)));
-            }
-            const double da = out[3];
-            out[3] = static_cast<uint8_t>(
-                std::clamp(std::nearbyint((da / 255.0 * (1 - alpha) + alpha) * 255.0), 0.0, 255.0));
-        }
-    }
-
-    Surface& surf_;
-    PaintSource src_;
-    double alpha_;
-    bool plain_ = false;
-    const uint8_t* row_ = nullptr;
-    int32_t x0_ = 0;
-};
 
 // Vertical metrics of a CID in text units (font size applied): the pen
 // moves by w1y; the glyph's horizontal origin sits (vx, vy) before the pen.
@@ -220,48 +137,6 @@ const Renderer::FontCacheEntry& Renderer::FontCache(const RFont* font) {
     return *slot;
 }
 
-void Renderer::ShowString(const std::string& s) {
-    const RFont* font = CurrentFont();
-    if (font == nullptr || !font->IsType3) {
-        ShowText(s);
-        return;
-    }
-    auto content = std::make_shared<Program>();
-    double adv = 0;
-    const size_t glyphs = BuildType3Content(*font, s, adv, *content);
-    tm_ = MatMul({1, 0, 0, 1, adv, 0}, tm_);
-    RunType3(std::move(content), glyphs);
-}
-
-void Renderer::ShowTextArray(const PsrOperand& array) {
-    const RFont* font = CurrentFont();
-    if (font != nullptr && font->IsType3) {
-        auto content = std::make_shared<Program>();
-        double adv = 0;
-        size_t glyphs = 0;
-        for (const PsrOperand& item : array.items) {
-            if (item.kind == kPsrNumber) {
-                adv += -item.num / 1000 * fontSize_;
-            } else if (item.kind == kPsrString) {
-                glyphs += BuildType3Content(*font, item.str, adv, *content);
-            }
-        }
-        tm_ = MatMul({1, 0, 0, 1, adv, 0}, tm_);
-        RunType3(std::move(content), glyphs);
-        return;
-    }
-    const bool vertical = font != nullptr && font->Vertical;
-    for (const PsrOperand& item : array.items) {
-        if (item.kind == kPsrNumber) {
-            // The horizontal scaling does not apply to these shifts.
-            const double t = -item.num / 1000 * fontSize_;
-            tm_ = MatMul(vertical ? Mat6{1, 0, 0, 1, 0, t} : Mat6{1, 0, 0, 1, t, 0}, tm_);
-        } else if (item.kind == kPsrString) {
-            ShowText(item.str);
-        }
-    }
-}
-
 void Renderer::ShowText(const std::string& s) {
     if (s.empty()) return;
     const RFont* font = CurrentFont();
@@ -269,18 +144,6 @@ void Renderer::ShowText(const std::string& s) {
         ShowOutlines(*font, s);
     } else if (font == nullptr || !font->IsType3) {
         ShowBitmaps(font, s);
-    }
-}
-
-void Renderer::PaintGlyphPath(const DevPath& path, int32_t mode) {
-    if (mode == 0 || mode == 2) Paint(path, FillRule::kNonZero, gs.fill, gs.fillAlpha);
-    if (mode == 1 || mode == 2) {
-        DevPath closed = path;
-        for (SubPath& sub : closed) {
-            if (sub.pts.size() >= 2) sub.pts.push_back(sub.pts.front());
-            sub.closed = true;
-        }
-        Paint(StrokeOutline(closed, CurrentStrokeStyle()), FillRule::kNonZero, gs.stroke, gs.strokeAlpha);
     }
 }
 
@@ -312,7 +175,7 @@ void Renderer::ShowOutlines(const RFont& font, const std::string& s) {
             gx -= vm.ownVx ? vm.vx : w0 / 2;
             gy -= vm.vy;
         }
-        if (mode != 3 && c < font.Glyphs.size() && !font.Glyphs[c].empty()) {
+        if (GlyphsWanted() && c < font.Glyphs.size() && !font.Glyphs[c].empty()) {
             const double ex = A * gx + C * gy + E, ey = B * gx + D * gy + F;
             const double ax = A * k, cx = C * k, by = B * k, dy = D * k;
             glyphPath_.resize(font.Glyphs[c].size());
@@ -353,34 +216,6 @@ void Renderer::ShowOutlines(const RFont& font, const std::string& s) {
         }
     }
     tm_ = MatMul(vertical ? Mat6{1, 0, 0, 1, 0, penY} : Mat6{1, 0, 0, 1, penX * gs.hScale, 0}, tm_);
-}
-
-void Renderer::BlitGlyph(const FtGlyphBitmap& bitmap, double penX, double penY, int32_t mode) {
-    if (!bitmap.ok || bitmap.width <= 0 || bitmap.rows <= 0 || mode == 3) return;
-    if (bitmap.pixels.size() < static_cast<size_t>(bitmap.width) * static_cast<size_t>(bitmap.rows)) return;
-    const ClipRegion& clip = *gs.clip;
-    // Pens this far out are off every surface, and their sums stay in range.
-    constexpr double kFarOut = 1e12;
-    if (clip.Empty() || !(std::fabs(penX) < kFarOut) || !(std::fabs(penY) < kFarOut)) return;
-    const int64_t x0 = RoundHalfEven(penX) + bitmap.left;
-    const int64_t y0 = RoundHalfEven(penY) - bitmap.top;
-    // Off the clip altogether; past this test the positions fit in 32 bits.
-    if (x0 >= clip.x1 || y0 >= clip.y1 || x0 + bitmap.width <= clip.x0 || y0 + bitmap.rows <= clip.y0) return;
-    const bool stroke = mode == 1;
-    const Rgb8 colour = stroke ? gs.stroke : gs.fill;
-    const double alpha = stroke ? gs.strokeAlpha : gs.fillAlpha;
-    CoverageSink sink(surf, SourceFor(colour, alpha));
-    ClippedSink clipped(clip, sink);
-    const size_t width = static_cast<size_t>(bitmap.width);
-    for (int32_t i = 0; i < bitmap.rows; ++i) {
-        const int64_t y = y0 + i;
-        if (y < clip.y0) continue;
-        if (y >= clip.y1) break;
-        const int64_t left = std::max<int64_t>(x0, clip.x0);
-        const int64_t right = std::min<int64_t>(x0 + bitmap.width - 1, clip.x1 - 1);
-        sink.SetRow(bitmap.pixels.data() + static_cast<size_t>(i) * width, static_cast<int32_t>(x0));
-        clipped.Span(static_cast<int32_t>(y), static_cast<int32_t>(left), static_cast<int32_t>(right));
-    }
 }
 
 void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
@@ -462,7 +297,7 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
             for (size_t i = 0; i < s.size(); ++i) {
                 const uint8_t b = static_cast<uint8_t>(s[i]);
                 const double x = penX(w, 0), y = penY(w, 0);
-                if (mode != 3 && !offClip(x, y)) blit(glyphAt(i), x, y);
+                if (GlyphsWanted() && !offClip(x, y)) blit(glyphAt(i), x, y);
                 const int64_t j = static_cast<int64_t>(b) - font->FirstChar;
                 if (j >= 0 && static_cast<uint64_t>(j) < font->Widths.size())
                     w += font->Widths[static_cast<size_t>(j)] / 1000.0 * fs;
@@ -523,64 +358,6 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
         }
     }
     tm_ = MatMul({1, 0, 0, 1, tx, ty}, tm_);
-}
-
-size_t Renderer::BuildType3Content(const RFont& font, const std::string& s, double& adv, Program& out) {
-    const double fs = fontSize_;
-    const Mat6 t = MatMul({1, 0, 0, 1, 0, gs.rise}, tm_);
-    const RMatrix& fm = font.FontMatrix;
-    size_t glyphs = 0;
-    for (char ch : s) {
-        const uint8_t c = static_cast<uint8_t>(ch);
-        if (c < font.Type3Procs.size() && !font.Type3Procs[c].empty()) {
-            std::shared_ptr<const Program>& proc = type3Procs_[static_cast<int64_t>(font_) * 256 + c];
-            if (!proc) proc = std::make_shared<const Program>(PsrContentParser(font.Type3Procs[c]).Parse());
-            // The glyph matrix: font matrix, font size, the advance so far
-            // and the text matrix, each number as six decimals give it.
-            const double g[6] = {
-                fm[0] * fs * t[0] + fm[1] * fs * t[2],
-                fm[0] * fs * t[1] + fm[1] * fs * t[3],
-                fm[2] * fs * t[0] + fm[3] * fs * t[2],
-                fm[2] * fs * t[1] + fm[3] * fs * t[3],
-                fm[4] * fs * t[0] + fm[5] * fs * t[2] + adv * t[0] + t[4],
-                fm[4] * fs * t[1] + fm[5] * fs * t[3] + adv * t[1] + t[5],
-            };
-            out.push_back(Keyword("q"));
-            PsrOp cm = Keyword("cm");
-            cm.operands.resize(6);
-            for (size_t i = 0; i < 6; ++i) {
-                cm.operands[i].kind = kPsrNumber;
-                cm.operands[i].num = SixDecimals(g[i]);
-            }
-            out.push_back(std::move(cm));
-            out.insert(out.end(), proc->begin(), proc->end());
-            out.push_back(Keyword("Q"));
-            ++glyphs;
-        }
-        const int64_t j = static_cast<int64_t>(c) - font.FirstChar;
-        const double width =
-            j >= 0 && static_cast<uint64_t>(j) < font.Widths.size() ? font.Widths[static_cast<size_t>(j)] : 0;
-        adv += width * fm[0] * fs + (gs.charSpacing + (c == 32 ? gs.wordSpacing : 0)) * gs.hScale;
-    }
-    return glyphs;
-}
-
-void Renderer::RunType3(std::shared_ptr<Program> content, size_t glyphs) {
-    if (content->empty() || progStack_.size() >= kMaxProgramStack) return;
-    if (type3Levels_ > 0) {
-        // Glyphs drawn inside glyphs share one budget per pass.
-        if (glyphs > static_cast<uint64_t>(type3NestedBudget_)) {
-            type3NestedBudget_ = 0;
-            return;
-        }
-        type3NestedBudget_ -= static_cast<int64_t>(glyphs);
-    }
-    progStack_.push_back({cur_, next_, true});
-    ++type3Levels_;
-    gsStack_.push_back(gs);
-    matStack_.push_back(baseMatrix);
-    cur_ = std::move(content);
-    next_ = 0;
 }
 
 }  // namespace zorva

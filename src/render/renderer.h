@@ -210,6 +210,9 @@ private:
     void ShowText(const std::string& s);
     void ShowOutlines(const RFont& font, const std::string& s);
     void ShowBitmaps(const RFont* font, const std::string& s);
+    // Painting the glyphs (render_text_paint.cpp): whether glyph shapes are
+    // wanted at all in the present render mode, and what is done with them.
+    bool GlyphsWanted() const;
     void PaintGlyphPath(const DevPath& path, int32_t mode);
     void BlitGlyph(const FtGlyphBitmap& bitmap, double penX, double penY, int32_t mode);
     size_t BuildType3Content(const RFont& font, const std::string& s, double& adv, Program& out);
