@@ -309,6 +309,11 @@ void Renderer::ApplyGState(const std::string& name) {
     if (line.SetsJoin) gs.lineJoin = CapOrJoin(line.Join);
     if (line.SetsMiterLimit) gs.miterLimit = std::max(1.0, line.MiterLimit);
     if (line.SetsDash) SetDash(line.Dash, line.DashPhase);
+    // /Font sets the font and size as Tf would.
+    if (rec.FontIndex >= 0 && static_cast<size_t>(rec.FontIndex) < res->Fonts.size()) {
+        font_ = rec.FontIndex;
+        fontSize_ = rec.FontSize;
+    }
 }
 
 void Renderer::SetDash(std::vector<double> dash, double phase) {
