@@ -20,6 +20,7 @@ using testsupport::Picture;
 using testsupport::StreamObj;
 
 constexpr int kDpi = 150;
+// 450 x 150 pixels at kDpi: whole pixels, so page and device grids agree.
 
 struct Type3Case {
     const char* label;
@@ -60,7 +61,7 @@ std::string Page(const Type3Case& c) {
     return testsupport::BuildPdf({
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 80] /Contents 4 0 R /Resources << /Font << /T3 5 0 R "
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 216 72] /Contents 4 0 R /Resources << /Font << /T3 5 0 R "
         ">> /XObject << /X1 8 0 R /X2 11 0 R >> >> >>",
         StreamObj("", content),
         font,
