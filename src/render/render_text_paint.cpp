@@ -143,18 +143,37 @@ bool InlineImageMask(const PsrOp& op) {
     return false;
 }
 
+// Points the glyphs of one text object may add to the clip; past them a
+// hostile run of glyphs adds no more.
+constexpr size_t kMaxTextClipPoints = size_t{1} << 22;
+
+size_t PointsOf(const DevPath& path) {
+    size_t n = 0;
+    for (const SubPath& sub : path) n += sub.pts.size();
+    return n;
+}
+
 }  // namespace
 
 bool Renderer::GlyphsWanted() const { return ClipsText() || EffectiveRenderMode() != 3; }
 
 void Renderer::BeginTextObject() {
     textClip_.clear();
+    textClipPoints_ = 0;
     textClipPending_ = false;
+}
+
+void Renderer::AddToTextClip(const DevPath& path) {
+    const size_t points = PointsOf(path);
+    if (points > kMaxTextClipPoints - textClipPoints_) return;
+    textClipPoints_ += points;
+    textClip_.insert(textClip_.end(), path.begin(), path.end());
 }
 
 void Renderer::EndTextObject() {
     // Glyphs shown in a clipping mode clip together, from ET on.
-    if (textClipPending_ && !textClip_.empty()) gs.clip = IntersectClip(gs.clip, textClip_, FillRule::kNonZero);
+    if (textClipPending_ && !textClip_.empty())
+        gs.clip = IntersectClip(gs.clip, textClip_, FillRule::kNonZero);
     BeginTextObject();
 }
 
@@ -203,7 +222,7 @@ void Renderer::ShowTextArray(const PsrOperand& array) {
 }
 
 void Renderer::PaintGlyphPath(const DevPath& path, int32_t mode) {
-    if (ClipsText()) textClip_.insert(textClip_.end(), path.begin(), path.end());
+    if (ClipsText()) AddToTextClip(path);
     if (mode == 0 || mode == 2) {
         if (gs.fillPat >= 0) {
             PaintPattern(path, FillRule::kNonZero, true);
@@ -238,7 +257,11 @@ void Renderer::BlitGlyph(const FtGlyphBitmap& bitmap, double penX, double penY, 
     const int64_t y0 = RoundHalfEven(penY) - bitmap.top;
     // Off the clip altogether; past this test the positions fit in 32 bits.
     if (x0 >= clip.x1 || y0 >= clip.y1 || x0 + bitmap.width <= clip.x0 || y0 + bitmap.rows <= clip.y0) return;
-    if (ClipsText()) AppendCoverage(bitmap, x0, y0, clip.y0, clip.y1, clip.x0, clip.x1, textClip_);
+    if (ClipsText()) {
+        DevPath shape;
+        AppendCoverage(bitmap, x0, y0, clip.y0, clip.y1, clip.x0, clip.x1, shape);
+        AddToTextClip(shape);
+    }
     if (mode == 3) return;
     const bool stroke = mode == 1;
     if ((stroke ? gs.strokePat : gs.fillPat) >= 0) {
@@ -269,7 +292,8 @@ std::shared_ptr<const Program> Renderer::Type3Glyph(const RFont& font, uint8_t c
     std::shared_ptr<const Program>& proc = type3Procs_[static_cast<int64_t>(font_) * 256 + code];
     if (proc) return proc;
     Program ops = PsrContentParser(font.Type3Procs[code]).Parse();
-    const auto first = std::find_if(ops.begin(), ops.end(), [](const PsrOp& op) { return op.op == "d0" || op.op == "d1"; });
+    const auto first =
+        std::find_if(ops.begin(), ops.end(), [](const PsrOp& op) { return op.op == "d0" || op.op == "d1"; });
     if (first != ops.end() && first->op == "d1") {
         // A shape only: its colours and its images other than masks are
         // ignored, so it paints in the colour of the text.
@@ -298,8 +322,8 @@ size_t Renderer::BuildType3Content(const RFont& font, const std::string& s, doub
             // The glyph matrix: font matrix, then the font size, horizontal
             // scaling and rise, the advance so far and the text matrix, each
             // number as six decimals give it.
-            const Mat6 g =
-                MatMul(MatMul(glyphSpace, {fs * th, 0, 0, fs, 0, gs.rise}), MatMul({1, 0, 0, 1, adv, 0}, tm_));
+            const Mat6 g = MatMul(MatMul(glyphSpace, {fs * th, 0, 0, fs, 0, gs.rise}),
+                                  MatMul({1, 0, 0, 1, adv, 0}, tm_));
             out.push_back(Keyword("q"));
             PsrOp cm = Keyword("cm");
             cm.operands.resize(6);

@@ -222,6 +222,7 @@ private:
     // Render modes 4 to 7 add the glyphs to a path that clips at ET.
     bool ClipsText() const { return gs.textRender >= 4 && gs.textRender <= 7; }
     void BeginTextObject();
+    void AddToTextClip(const DevPath& path);
     void EndTextObject();
     // The parsed procedure of a Type 3 glyph, kept for the pass.
     std::shared_ptr<const Program> Type3Glyph(const RFont& font, uint8_t code);
@@ -241,6 +242,7 @@ private:
     // The glyph shapes of the clipping render modes shown since BT, in
     // device space, and whether any text was shown in such a mode.
     DevPath textClip_;
+    size_t textClipPoints_ = 0;
     bool textClipPending_ = false;
     size_t type3Levels_ = 0;  // Type 3 glyph programs waiting on the program stack
     int64_t type3NestedBudget_ = kMaxNestedType3Glyphs;

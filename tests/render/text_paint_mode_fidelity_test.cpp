@@ -49,7 +49,8 @@ const ModeCase kCases[] = {
 };
 
 const char* const kPatterns =
-    "/P1 << /Type /Pattern /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 200 0] "
+    "/P1 << /Type /Pattern /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 200 "
+    "0] "
     "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0.7 0] /C1 [0.2 0 0.8] /N 1 >> >> >> "
     "/P2 7 0 R";
 
@@ -66,7 +67,8 @@ std::string FontObject(bool type1, const std::string& program, std::string& file
                "/ItalicAngle 0 /Ascent 729 /Descent -218 /CapHeight 729 /StemV 80 /FontFile 6 0 R >> >>";
     }
     file = StreamObj("/Length1 " + std::to_string(program.size()), program);
-    return "<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /Encoding /WinAnsiEncoding /FontDescriptor "
+    return "<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /Encoding /WinAnsiEncoding "
+           "/FontDescriptor "
            "<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontBBox [-1021 -463 1793 1232] "
            "/ItalicAngle 0 /Ascent 928 /Descent -236 /CapHeight 729 /StemV 80 /FontFile2 6 0 R >> >>";
 }
@@ -86,23 +88,25 @@ TEST(TextPaintModeFidelity, PatternsAndClippingModes) {
         for (const ModeCase& c : kCases) {
             if (c.outlinesOnly && !type1) continue;
             const std::string label = std::string(type1 ? "outline " : "bitmap ") + c.label;
-            const std::string content = std::string("q ") + c.before + " BT " + kGlyphs + " ET " + c.after + " Q\n";
+            const std::string content =
+                std::string("q ") + c.before + " BT " + kGlyphs + " ET " + c.after + " Q\n";
             testsupport::TempDir dir;
             const std::string path = dir.Path("page.pdf"), bmp = dir.Path("ours.bmp");
             testsupport::WriteFile(
-                path, testsupport::BuildPdf({
-                          "<< /Type /Catalog /Pages 2 0 R >>",
-                          "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                          std::string("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 216 72] /Contents 4 0 R "
-                                      "/Resources << /Font << /F 5 0 R >> /Pattern << ") +
-                              kPatterns + " >> >> >>",
-                          StreamObj("", content),
-                          font,
-                          file,
-                          StreamObj("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 8 8] "
-                                    "/XStep 8 /YStep 8 /Resources << >>",
-                                    "0 0.5 0 rg 0 0 4 4 re 4 4 4 4 re f 1 0 0 rg 4 0 4 4 re f"),
-                      }));
+                path,
+                testsupport::BuildPdf({
+                    "<< /Type /Catalog /Pages 2 0 R >>",
+                    "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                    std::string("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 216 72] /Contents 4 0 R "
+                                "/Resources << /Font << /F 5 0 R >> /Pattern << ") +
+                        kPatterns + " >> >> >>",
+                    StreamObj("", content),
+                    font,
+                    file,
+                    StreamObj("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 8 8] "
+                              "/XStep 8 /YStep 8 /Resources << >>",
+                              "0 0.5 0 rg 0 0 4 4 re 4 4 4 4 re f 1 0 0 rg 4 0 4 4 re f"),
+                }));
             ASSERT_TRUE(renderpictures::RenderImportFileToBmp(path, bmp, kDpi)) << label;
             Picture ours;
             ASSERT_TRUE(renderpictures::ReadBmp24(bmp, ours)) << label;

@@ -23,8 +23,12 @@ namespace {
 
 // Type 3 fonts whose resources name further Type 3 fonts: reading stops
 // here, so a font that names itself cannot recurse without end.
-constexpr int kMaxType3Nesting = 3;
+constexpr int kMaxType3Nesting = 2;
 thread_local int type3Nesting = 0;
+// Resource dictionaries read below one font of the page: fonts that name
+// many fonts that name many fonts again stop early.
+constexpr int kMaxNestedResourceReads = 64;
+thread_local int nestedReads = 0;
 
 // Decoded image and form bytes one font's resources may bring in.
 constexpr size_t kMaxResourceBytes = size_t{64} << 20;
@@ -43,8 +47,8 @@ bool AnyProcHas(const RFont& rec, const char* text) {
     return false;
 }
 
-void AddFonts(const PdfImpRes& ctx, const IPtr<IPdfDict>& fonts, const std::string& prefix, RenderBundle& bundle,
-              std::map<std::string, std::string>& names) {
+void AddFonts(const PdfImpRes& ctx, const IPtr<IPdfDict>& fonts, const std::string& prefix,
+              RenderBundle& bundle, std::map<std::string, std::string>& names) {
     if (!fonts) return;
     std::set<std::string> keys;
     for (int32_t i = 0; i < fonts->Count(); ++i) keys.insert(fonts->KeyAt(i));
@@ -74,8 +78,8 @@ void AddStates(const PdfImpRes& ctx, const IPtr<IPdfDict>& states, const std::st
     }
 }
 
-void AddXObjects(const PdfImpRes& ctx, const IPtr<IPdfDict>& xobjects, const RFont& rec, const std::string& prefix,
-                 RenderBundle& bundle, std::map<std::string, std::string>& names) {
+void AddXObjects(const PdfImpRes& ctx, const IPtr<IPdfDict>& xobjects, const RFont& rec,
+                 const std::string& prefix, RenderBundle& bundle, std::map<std::string, std::string>& names) {
     if (!xobjects) return;
     std::set<std::string> used;
     for (const std::string& proc : rec.Type3Procs)
@@ -145,8 +149,8 @@ void AddPatterns(const PdfImpRes& ctx, const IPtr<IPdfDict>& patterns, const std
             p.Content = std::move(out.content);
         } else {
             p.ShadingIndex = static_cast<int32_t>(std::min<size_t>(bundle.Shadings.size(), INT32_MAX));
-            bundle.Shadings.push_back(ImportShadingRecord(std::move(out.shading),
-                                                          "__ZorPatSh" + std::to_string(bundle.Patterns.size())));
+            bundle.Shadings.push_back(ImportShadingRecord(
+                std::move(out.shading), "__ZorPatSh" + std::to_string(bundle.Patterns.size())));
         }
         renames.emplace_back(out.name, p.Name);
         bundle.Patterns.push_back(std::move(p));
@@ -167,10 +171,13 @@ void AddShadings(const PdfImpRes& ctx, const IPtr<IPdfDict>& shadings, const std
 
 }  // namespace
 
-void AttachType3Resources(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, RFont& rec, RenderBundle& bundle) {
+void AttachType3Resources(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, RFont& rec,
+                          RenderBundle& bundle) {
     if (!font || type3Nesting >= kMaxType3Nesting) return;
     IPtr<IPdfDict> resources = ctx.DRKeyDict(font, "Resources");
     if (!resources) return;
+    if (type3Nesting == 0) nestedReads = 0;
+    if (++nestedReads > kMaxNestedResourceReads) return;
     const NestingGuard guard;
     // Unique in the bundle: every font read at one nesting level enters at
     // least one record after the ones before it.
@@ -180,7 +187,8 @@ void AttachType3Resources(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, RFon
     std::vector<std::pair<std::string, std::string>> renames;
     if (AnyProcHas(rec, "Tf")) AddFonts(ctx, ctx.DRKeyDict(resources, "Font"), prefix, bundle, fonts);
     if (AnyProcHas(rec, "gs")) AddStates(ctx, ctx.DRKeyDict(resources, "ExtGState"), prefix, bundle, states);
-    if (AnyProcHas(rec, "Do")) AddXObjects(ctx, ctx.DRKeyDict(resources, "XObject"), rec, prefix, bundle, xobjects);
+    if (AnyProcHas(rec, "Do"))
+        AddXObjects(ctx, ctx.DRKeyDict(resources, "XObject"), rec, prefix, bundle, xobjects);
     if (AnyProcHas(rec, "scn") || AnyProcHas(rec, "SCN"))
         AddPatterns(ctx, ctx.DRKeyDict(resources, "Pattern"), prefix, bundle, renames);
     if (AnyProcHas(rec, "sh")) AddShadings(ctx, ctx.DRKeyDict(resources, "Shading"), prefix, bundle, renames);
