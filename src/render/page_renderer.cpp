@@ -225,7 +225,7 @@ void Renderer::Fill(FillRule rule) {
 void Renderer::Stroke() {
     if (path_.empty()) return;
     if (gs.strokePat < 0 && gs.strokePatMissing) return;
-    const DevPath outline = StrokeOutline(path_, CurrentStrokeStyle());
+    const DevPath outline = StrokeOfPath(path_);
     if (gs.strokePat >= 0) {
         StrokePolyPattern(outline);
         return;
@@ -247,6 +247,49 @@ StrokeStyle Renderer::CurrentStrokeStyle() const {
         style.dashPhase = gs.dashPhase * f;
     }
     return style;
+}
+
+DevPath Renderer::StrokeOfPath(const DevPath& path) const {
+    // The linear part of user space to device sub-pixels, by columns.
+    const Mat6& m = gs.ctm;
+    const double a = m[0] * scaleX, b = -m[1] * scaleY, c = m[2] * scaleX, d = -m[3] * scaleY;
+    const double det = a * d - b * c;
+    const double n1 = a * a + b * b, n2 = c * c + d * d, dot = a * c + b * d;
+    // A matrix that turns and scales alike in every direction keeps the
+    // pen round: the device stroke is the same.
+    const bool round = std::fabs(n1 - n2) <= 1e-6 * (n1 + n2) && std::fabs(dot) <= 1e-6 * (n1 + n2);
+    const double mean = (n1 + n2) / 2;
+    const double spread = std::sqrt((n1 - n2) * (n1 - n2) / 4 + dot * dot);
+    const double narrow = std::sqrt(std::max(0.0, mean - spread));
+    double minHalf = 0.5;
+    if (lines.minLineWidth > 0) minHalf = std::max(minHalf, lines.minLineWidth * 3 * 0.5);
+    // Thin lines keep the device minimum, which is round.
+    if (round || lines.thinLines || !std::isfinite(det) || std::fabs(det) < 1e-12 ||
+        narrow * gs.lineWidth * 0.5 < minHalf)
+        return StrokeOutline(path, CurrentStrokeStyle());
+    // Stroke in the pen's space: user space scaled by the matrix's mean
+    // scale, so that lengths there are near device lengths and round caps
+    // and joins get their device fineness; then back to the device.
+    const double k = std::sqrt(std::fabs(det));
+    const double ia = d / det * k, ib = -b / det * k, ic = -c / det * k, id = a / det * k;
+    DevPath pen = path;
+    for (SubPath& sub : pen)
+        for (Pt& p : sub.pts) p = {ia * p.x + ic * p.y, ib * p.x + id * p.y};
+    StrokeStyle style;
+    style.halfWidth = std::fabs(gs.lineWidth) * 0.5 * k;
+    style.cap = gs.lineCap;
+    style.join = gs.lineJoin;
+    style.miterLimit = gs.miterLimit;
+    if (gs.dash) {
+        style.dash.reserve(gs.dash->size());
+        for (double v : *gs.dash) style.dash.push_back(v * k);
+        style.dashPhase = gs.dashPhase * k;
+    }
+    DevPath outline = StrokeOutline(pen, style);
+    const double fa = a / k, fb = b / k, fc = c / k, fd = d / k;
+    for (SubPath& sub : outline)
+        for (Pt& p : sub.pts) p = {fa * p.x + fc * p.y, fb * p.x + fd * p.y};
+    return outline;
 }
 
 void Renderer::SetColour(const PsrOp& op, bool fill) {
@@ -568,8 +611,10 @@ void Renderer::Execute(const PsrOp& op) {
             break;
         case Op::kBT:
             tm_ = tlm_ = Mat6{1, 0, 0, 1, 0, 0};
+            BeginTextObject();
             break;
         case Op::kET:
+            EndTextObject();
             break;
         case Op::kTc:
             gs.charSpacing = num(0);

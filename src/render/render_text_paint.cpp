@@ -97,11 +97,88 @@ private:
     int32_t x0_ = 0;
 };
 
+// Rectangles of the sub-pixels a glyph bitmap covers at least half, rows
+// ro..r1-1 and columns c0..c1-1 of the device only; (x0, y0) is the device
+// position of its first pixel.
+void AppendCoverage(const FtGlyphBitmap& bitmap, int64_t x0, int64_t y0, int64_t r0, int64_t r1, int64_t c0,
+                    int64_t c1, DevPath& out) {
+    const size_t width = static_cast<size_t>(bitmap.width);
+    const int64_t rowLo = std::max<int64_t>(0, r0 - y0), rowHi = std::min<int64_t>(bitmap.rows, r1 - y0);
+    const int64_t colLo = std::max<int64_t>(0, c0 - x0), colHi = std::min<int64_t>(bitmap.width, c1 - x0);
+    for (int64_t i = rowLo; i < rowHi; ++i) {
+        const uint8_t* row = bitmap.pixels.data() + static_cast<size_t>(i) * width;
+        const double top = static_cast<double>(y0 + i), bottom = top + 1;
+        for (int64_t a = colLo; a < colHi;) {
+            if (row[a] < 128) {
+                ++a;
+                continue;
+            }
+            int64_t b = a;
+            while (b < colHi && row[b] >= 128) ++b;
+            const double left = static_cast<double>(x0 + a), right = static_cast<double>(x0 + b);
+            SubPath rect;
+            rect.pts = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
+            rect.closed = true;
+            out.push_back(std::move(rect));
+            a = b;
+        }
+    }
+}
+
+// Operators a d1 glyph ignores: it is a shape, painted in the colour of the
+// text that shows it.
+bool SetsColour(const std::string& op) {
+    static const char* const kOps[] = {"g", "G", "rg", "RG", "k", "K", "cs", "CS", "sc", "scn", "SC", "SCN"};
+    for (const char* name : kOps)
+        if (op == name) return true;
+    return false;
+}
+
+bool InlineImageMask(const PsrOp& op) {
+    for (size_t i = 0; i + 1 < op.operands.size(); i += 2) {
+        const std::string& key = op.operands[i].str;
+        if (op.operands[i].kind == kPsrName && (key == "IM" || key == "ImageMask"))
+            return op.operands[i + 1].kind == kPsrBool && op.operands[i + 1].boolValue;
+    }
+    return false;
+}
+
+// Points the glyphs of one text object may add to the clip; past them a
+// hostile run of glyphs adds no more.
+constexpr size_t kMaxTextClipPoints = size_t{1} << 22;
+
+size_t PointsOf(const DevPath& path) {
+    size_t n = 0;
+    for (const SubPath& sub : path) n += sub.pts.size();
+    return n;
+}
+
 }  // namespace
 
-bool Renderer::GlyphsWanted() const { return EffectiveRenderMode() != 3; }
+bool Renderer::GlyphsWanted() const { return ClipsText() || EffectiveRenderMode() != 3; }
+
+void Renderer::BeginTextObject() {
+    textClip_.clear();
+    textClipPoints_ = 0;
+    textClipPending_ = false;
+}
+
+void Renderer::AddToTextClip(const DevPath& path) {
+    const size_t points = PointsOf(path);
+    if (points > kMaxTextClipPoints - textClipPoints_) return;
+    textClipPoints_ += points;
+    textClip_.insert(textClip_.end(), path.begin(), path.end());
+}
+
+void Renderer::EndTextObject() {
+    // Glyphs shown in a clipping mode clip together, from ET on.
+    if (textClipPending_ && !textClip_.empty())
+        gs.clip = IntersectClip(gs.clip, textClip_, FillRule::kNonZero);
+    BeginTextObject();
+}
 
 void Renderer::ShowString(const std::string& s) {
+    if (ClipsText()) textClipPending_ = true;
     const RFont* font = CurrentFont();
     if (font == nullptr || !font->IsType3) {
         ShowText(s);
@@ -115,6 +192,7 @@ void Renderer::ShowString(const std::string& s) {
 }
 
 void Renderer::ShowTextArray(const PsrOperand& array) {
+    if (ClipsText()) textClipPending_ = true;
     const RFont* font = CurrentFont();
     if (font != nullptr && font->IsType3) {
         auto content = std::make_shared<Program>();
@@ -122,7 +200,7 @@ void Renderer::ShowTextArray(const PsrOperand& array) {
         size_t glyphs = 0;
         for (const PsrOperand& item : array.items) {
             if (item.kind == kPsrNumber) {
-                adv += -item.num / 1000 * fontSize_;
+                adv += -item.num / 1000 * fontSize_ * gs.hScale;
             } else if (item.kind == kPsrString) {
                 glyphs += BuildType3Content(*font, item.str, adv, *content);
             }
@@ -144,19 +222,32 @@ void Renderer::ShowTextArray(const PsrOperand& array) {
 }
 
 void Renderer::PaintGlyphPath(const DevPath& path, int32_t mode) {
-    if (mode == 0 || mode == 2) Paint(path, FillRule::kNonZero, gs.fill, gs.fillAlpha);
-    if (mode == 1 || mode == 2) {
+    if (ClipsText()) AddToTextClip(path);
+    if (mode == 0 || mode == 2) {
+        if (gs.fillPat >= 0) {
+            PaintPattern(path, FillRule::kNonZero, true);
+        } else if (!gs.fillPatMissing) {
+            Paint(path, FillRule::kNonZero, gs.fill, gs.fillAlpha);
+        }
+    }
+    if ((mode == 1 || mode == 2) && (gs.strokePat >= 0 || !gs.strokePatMissing)) {
         DevPath closed = path;
         for (SubPath& sub : closed) {
             if (sub.pts.size() >= 2) sub.pts.push_back(sub.pts.front());
             sub.closed = true;
         }
-        Paint(StrokeOutline(closed, CurrentStrokeStyle()), FillRule::kNonZero, gs.stroke, gs.strokeAlpha);
+        const DevPath outline = StrokeOfPath(closed);
+        if (gs.strokePat >= 0) {
+            PaintPattern(outline, FillRule::kNonZero, false);
+        } else {
+            Paint(outline, FillRule::kNonZero, gs.stroke, gs.strokeAlpha);
+        }
     }
 }
 
 void Renderer::BlitGlyph(const FtGlyphBitmap& bitmap, double penX, double penY, int32_t mode) {
-    if (!bitmap.ok || bitmap.width <= 0 || bitmap.rows <= 0 || mode == 3) return;
+    if (!bitmap.ok || bitmap.width <= 0 || bitmap.rows <= 0) return;
+    if (mode == 3 && !ClipsText()) return;
     if (bitmap.pixels.size() < static_cast<size_t>(bitmap.width) * static_cast<size_t>(bitmap.rows)) return;
     const ClipRegion& clip = *gs.clip;
     // Pens this far out are off every surface, and their sums stay in range.
@@ -166,7 +257,21 @@ void Renderer::BlitGlyph(const FtGlyphBitmap& bitmap, double penX, double penY, 
     const int64_t y0 = RoundHalfEven(penY) - bitmap.top;
     // Off the clip altogether; past this test the positions fit in 32 bits.
     if (x0 >= clip.x1 || y0 >= clip.y1 || x0 + bitmap.width <= clip.x0 || y0 + bitmap.rows <= clip.y0) return;
+    if (ClipsText()) {
+        DevPath shape;
+        AppendCoverage(bitmap, x0, y0, clip.y0, clip.y1, clip.x0, clip.x1, shape);
+        AddToTextClip(shape);
+    }
+    if (mode == 3) return;
     const bool stroke = mode == 1;
+    if ((stroke ? gs.strokePat : gs.fillPat) >= 0) {
+        // A pattern paints through the glyph's shape.
+        DevPath shape;
+        AppendCoverage(bitmap, x0, y0, clip.y0, clip.y1, clip.x0, clip.x1, shape);
+        if (!shape.empty()) PaintPattern(shape, FillRule::kNonZero, !stroke);
+        return;
+    }
+    if (stroke ? gs.strokePatMissing : gs.fillPatMissing) return;
     const Rgb8 colour = stroke ? gs.stroke : gs.fill;
     const double alpha = stroke ? gs.strokeAlpha : gs.fillAlpha;
     CoverageSink sink(surf, SourceFor(colour, alpha));
@@ -183,26 +288,42 @@ void Renderer::BlitGlyph(const FtGlyphBitmap& bitmap, double penX, double penY, 
     }
 }
 
+std::shared_ptr<const Program> Renderer::Type3Glyph(const RFont& font, uint8_t code) {
+    std::shared_ptr<const Program>& proc = type3Procs_[static_cast<int64_t>(font_) * 256 + code];
+    if (proc) return proc;
+    Program ops = PsrContentParser(font.Type3Procs[code]).Parse();
+    const auto first =
+        std::find_if(ops.begin(), ops.end(), [](const PsrOp& op) { return op.op == "d0" || op.op == "d1"; });
+    if (first != ops.end() && first->op == "d1") {
+        // A shape only: its colours and its images other than masks are
+        // ignored, so it paints in the colour of the text.
+        const auto ignored = [this](const PsrOp& op) {
+            if (SetsColour(op.op)) return true;
+            if (op.op == "INLINE_IMAGE") return !InlineImageMask(op);
+            if (op.op != "Do" || op.operands.empty()) return false;
+            const int32_t image = FindImg(op.operands[0].str);
+            return image >= 0 && !res->Images[static_cast<size_t>(image)].Stencil;
+        };
+        ops.erase(std::remove_if(ops.begin(), ops.end(), ignored), ops.end());
+    }
+    proc = std::make_shared<const Program>(std::move(ops));
+    return proc;
+}
+
 size_t Renderer::BuildType3Content(const RFont& font, const std::string& s, double& adv, Program& out) {
-    const double fs = fontSize_;
-    const Mat6 t = MatMul({1, 0, 0, 1, 0, gs.rise}, tm_);
+    const double fs = fontSize_, th = gs.hScale;
     const RMatrix& fm = font.FontMatrix;
+    const Mat6 glyphSpace{fm[0], fm[1], fm[2], fm[3], fm[4], fm[5]};
     size_t glyphs = 0;
     for (char ch : s) {
         const uint8_t c = static_cast<uint8_t>(ch);
         if (c < font.Type3Procs.size() && !font.Type3Procs[c].empty()) {
-            std::shared_ptr<const Program>& proc = type3Procs_[static_cast<int64_t>(font_) * 256 + c];
-            if (!proc) proc = std::make_shared<const Program>(PsrContentParser(font.Type3Procs[c]).Parse());
-            // The glyph matrix: font matrix, font size, the advance so far
-            // and the text matrix, each number as six decimals give it.
-            const double g[6] = {
-                fm[0] * fs * t[0] + fm[1] * fs * t[2],
-                fm[0] * fs * t[1] + fm[1] * fs * t[3],
-                fm[2] * fs * t[0] + fm[3] * fs * t[2],
-                fm[2] * fs * t[1] + fm[3] * fs * t[3],
-                fm[4] * fs * t[0] + fm[5] * fs * t[2] + adv * t[0] + t[4],
-                fm[4] * fs * t[1] + fm[5] * fs * t[3] + adv * t[1] + t[5],
-            };
+            const std::shared_ptr<const Program> proc = Type3Glyph(font, c);
+            // The glyph matrix: font matrix, then the font size, horizontal
+            // scaling and rise, the advance so far and the text matrix, each
+            // number as six decimals give it.
+            const Mat6 g = MatMul(MatMul(glyphSpace, {fs * th, 0, 0, fs, 0, gs.rise}),
+                                  MatMul({1, 0, 0, 1, adv, 0}, tm_));
             out.push_back(Keyword("q"));
             PsrOp cm = Keyword("cm");
             cm.operands.resize(6);
@@ -218,7 +339,7 @@ size_t Renderer::BuildType3Content(const RFont& font, const std::string& s, doub
         const int64_t j = static_cast<int64_t>(c) - font.FirstChar;
         const double width =
             j >= 0 && static_cast<uint64_t>(j) < font.Widths.size() ? font.Widths[static_cast<size_t>(j)] : 0;
-        adv += width * fm[0] * fs + (gs.charSpacing + (c == 32 ? gs.wordSpacing : 0)) * gs.hScale;
+        adv += (width * fm[0] * fs + gs.charSpacing + (c == 32 ? gs.wordSpacing : 0)) * th;
     }
     return glyphs;
 }

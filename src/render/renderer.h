@@ -119,6 +119,10 @@ private:
     void Fill(FillRule rule);
     void Stroke();
     StrokeStyle CurrentStrokeStyle() const;
+    // The outline of the device path stroked with the current pen: a circle
+    // of the line width in user space, so an ellipse in device space under
+    // a matrix that scales unevenly or skews.
+    DevPath StrokeOfPath(const DevPath& path) const;
     // What painting in colour at alpha composes with, in the current state.
     PaintSource SourceFor(Rgb8 colour, double alpha) const;
     void Paint(const DevPath& path, FillRule rule, Rgb8 colour, double alpha);
@@ -215,6 +219,13 @@ private:
     bool GlyphsWanted() const;
     void PaintGlyphPath(const DevPath& path, int32_t mode);
     void BlitGlyph(const FtGlyphBitmap& bitmap, double penX, double penY, int32_t mode);
+    // Render modes 4 to 7 add the glyphs to a path that clips at ET.
+    bool ClipsText() const { return gs.textRender >= 4 && gs.textRender <= 7; }
+    void BeginTextObject();
+    void AddToTextClip(const DevPath& path);
+    void EndTextObject();
+    // The parsed procedure of a Type 3 glyph, kept for the pass.
+    std::shared_ptr<const Program> Type3Glyph(const RFont& font, uint8_t code);
     size_t BuildType3Content(const RFont& font, const std::string& s, double& adv, Program& out);
     void RunType3(std::shared_ptr<Program> content, size_t glyphs);
     const FontCacheEntry& FontCache(const RFont* font);
@@ -228,6 +239,11 @@ private:
     std::vector<TextCode> textCodes_;
     std::vector<uint32_t> charCodes_;
     std::vector<char16_t> unitScratch_;
+    // The glyph shapes of the clipping render modes shown since BT, in
+    // device space, and whether any text was shown in such a mode.
+    DevPath textClip_;
+    size_t textClipPoints_ = 0;
+    bool textClipPending_ = false;
     size_t type3Levels_ = 0;  // Type 3 glyph programs waiting on the program stack
     int64_t type3NestedBudget_ = kMaxNestedType3Glyphs;
 };

@@ -8,6 +8,7 @@
 
 #include "import/object_importer.h"
 #include "render/assembly/import_simple_fonts.h"
+#include "render/assembly/type3_resources.h"
 
 namespace zorva {
 
@@ -76,6 +77,7 @@ bool AddType3Font(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, const std::s
             rec.Type3Procs[code] = ctx.DecodeStream(proc);
     }
     FillSimpleFontWidthsH(ctx, font, rec);
+    AttachType3Resources(ctx, font, rec, bundle);
     bundle.Fonts.push_back(std::move(rec));
     return true;
 }
