@@ -373,7 +373,8 @@ bool IsGrayMaskImage(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& mask) {
     return space && space->family == Family::kGray && space->comps == 1;
 }
 
-// /SMask (soft) or an explicit /Mask (stencil) made into the image's alpha.
+// /SMask (soft) or an explicit /Mask (a stencil, or a gray image read as a
+// soft mask) made into the image's alpha.
 bool MaskAlpha(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& mask, bool soft, int64_t w, int64_t h,
                int64_t rows, std::string& alpha) {
     if (!soft && IsGrayMaskImage(ctx, mask)) soft = true;

@@ -50,7 +50,7 @@ def page():
 
 def patterns():
     # Two 4 x 4 patterns side by side: 0 white, 1 black but for one corner.
-    return [".... ####".replace(" ", "")] * 3 + ["....###."]
+    return ["....####"] * 3 + ["....###."]
 
 
 def grid():
