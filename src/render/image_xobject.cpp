@@ -12,6 +12,7 @@
 #include "foundation/predictors.h"
 #include "images/ccitt.h"
 #include "images/image_loader.h"
+#include "images/jbig2_decode.h"
 #include "render/colour_spaces.h"
 #include "render/pdf_function.h"
 #include "render/render_colour.h"
@@ -168,8 +169,34 @@ bool ReadSamples(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& stream, int32_
     std::string filter;
     IPtr<IPdfDict> parms;
     LastFilter(ctx, stream, filter, parms);
-    if (filter == "JBIG2Decode" || filter == "JBIG2") return false;
     std::string data = ctx.DecodeStream(stream);
+    if (filter == "JBIG2Decode" || filter == "JBIG2") {
+        if (comps != 1) return false;
+        std::string globals;
+        if (parms)
+            if (IPtr<IPdfStreamObj> g = ctx.DRStream(parms->Get("JBIG2Globals")))
+                globals = ctx.DecodeStream(g);
+        Jbig2Page page;
+        bool tooLarge = false;
+        if (DecodeJbig2(data, globals, page, nullptr, &tooLarge,
+                        RowBytesOf(w, 1, 1) * static_cast<uint64_t>(h))) {
+            // The filter yields the page's rows; the dictionary's size reads
+            // them, as it reads the output of any other filter.
+            s.data = std::move(page.bits);
+        } else if (tooLarge) {
+            // Even the rows the dictionary reads are beyond the limit: blank,
+            // as readers show the rows of such a page that no region reaches.
+            s.data.assign(RowBytesOf(w, 1, 1) * static_cast<uint64_t>(h), '\xFF');
+        } else {
+            return false;
+        }
+        s.bpc = 1;
+        s.comps = 1;
+        s.width = w;
+        s.height = h;
+        s.rowBytes = RowBytesOf(w, 1, 1);
+        return true;
+    }
     if (filter == "DCTDecode" || filter == "DCT") {
         int32_t dw = 0, dh = 0, n = 0;
         if (!DecodeImageNative(data, dw, dh, n, s.data) || !FitsLimit(dw, dh) || (n != 1 && n != 3 && n != 4))
@@ -335,9 +362,22 @@ std::string Resample(const std::string& plane, int64_t mw, int64_t mh, int64_t w
     return out;
 }
 
-// /SMask (soft) or an explicit /Mask (stencil) made into the image's alpha.
+// A /Mask stream that is a gray image rather than a stencil (no /ImageMask
+// entry at all, a gray /ColorSpace): readers take its decoded gray as the
+// alpha, as for /SMask, so a 1-bit one is opaque where it decodes to 1.
+bool IsGrayMaskImage(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& mask) {
+    if (Entry(ctx, mask, "ImageMask", "IM")) return false;
+    IPtr<IPdfObj> cs = Entry(ctx, mask, "ColorSpace", "CS");
+    if (!cs) return false;
+    std::unique_ptr<ImageColourSpace> space = ReadImageColourSpace(ctx, cs);
+    return space && space->family == Family::kGray && space->comps == 1;
+}
+
+// /SMask (soft) or an explicit /Mask (a stencil, or a gray image read as a
+// soft mask) made into the image's alpha.
 bool MaskAlpha(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& mask, bool soft, int64_t w, int64_t h,
                int64_t rows, std::string& alpha) {
+    if (!soft && IsGrayMaskImage(ctx, mask)) soft = true;
     Samples s;
     if (!ReadSamples(ctx, mask, 1, soft ? 8 : 1, 1, false, s) || s.comps != 1) return false;
     std::string plane;
@@ -451,7 +491,8 @@ bool DecodeCore(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& image,
     std::string table;
     uint8_t greyTable[256];
     if (grey && s.bpc <= 8)
-        for (uint32_t v = 0; v < (1u << s.bpc); ++v) greyTable[v] = ColourByte(map(0, static_cast<uint16_t>(v)));
+        for (uint32_t v = 0; v < (1u << s.bpc); ++v)
+            greyTable[v] = ColourByte(map(0, static_cast<uint16_t>(v)));
     if (q == 1 && s.bpc <= 8) {
         table.resize((size_t{1} << s.bpc) * 3);
         for (uint32_t v = 0; v < (1u << s.bpc); ++v) {

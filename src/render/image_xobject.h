@@ -27,8 +27,7 @@ bool ExtractImageFromXObjectDict(const PdfImpRes& ctx, const IPtr<IPdfDict>& xob
 // Colours come out as grey or RGB bytes, an image mask as a stencil, and
 // /SMask, /Mask and a JPEG 2000 alpha channel as the alpha plane. False,
 // with out emptied, when nothing can be shown: an unknown filter or colour
-// space, JBIG2 data, data the decoders reject, or a size beyond
-// kMaxDecodedPixels.
+// space, data the decoders reject, or a size beyond kMaxDecodedPixels.
 bool DecodeImageStream(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& image, RImage& out);
 // The same, where a /ColorSpace name that is no device space names one of
 // spaces (an inline image naming a resource of its page).

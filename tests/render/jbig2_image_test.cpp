@@ -1,0 +1,208 @@
+// JBIG2 image XObjects drawn as readers draw them. Each stream is put
+// together here from segments: a page information segment, a region whose
+// bitmaps are MMR-coded (the Group 4 strips of make_jbig2_strips.py, cut
+// from TIFF files that ImageMagick wrote) and, mostly, an end-of-page
+// segment. Each row is a page rendered at 150 dpi over an orange ground and
+// held to the fidelity rule against `mutool draw -N` and pdftoppm. Hostile
+// streams go to the decoder itself, which must refuse them within bounded
+// memory and say why.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "images/jbig2_decode.h"
+#include "render/render_pictures.h"
+#include "support/oracle.h"
+#include "support/page_judge.h"
+#include "support/pdf_bytes.h"
+#include "support/peak_memory.h"
+
+namespace {
+
+using testsupport::Picture;
+
+constexpr int kDpi = 150;
+
+// 64 x 40: a frame, a filled block, a diagonal and a dotted row (82 bytes).
+const std::string kPageStrip(
+    "\x26\xA0\x78\x6F\x28\xCF\xF9\x1A\xBD\xBF\x6F\xCE\x06\x86\xFF\x6F\xF6\xFF\x6F\xF6\xFF\x6F\xF6\xFF"
+    "\x6F\xF6\xFF\x6F\xF6\xFF\x6F\xF6\xFF\x6F\xC5\xBF\x6F\xDB\xF6\xFD\xBF\x6F\xDB\xF6\xFD\xBF\x6F\xB2"
+    "\xF9\x7C\xBE\x5F\x2F\x97\xCB\xE5\xF2\xF9\x7C\xBE\x5F\x2F\x84\x08\x8F\x74\x22\x22\x22\x22\x22\x22"
+    "\x22\xC7\xBE\xFB\xFF\xFF\xC6\x00\x20\x02",
+    82);
+// 8 x 4: two 4 x 4 patterns, white and black but for one corner (6 bytes).
+const std::string kPatternStrip("\x36\xFE\xA0\x02\x00\x20", 6);
+// 16 x 10: a checkerboard of 2 x 2 cells with a black bar in row 8 (36 bytes).
+const std::string kGridStrip(
+    "\x26\xB9\x7C\xBE\x5F\xFF\xC3\x08\x20\x82\x08\x2F\xF8\x41\x04\x10\x41\x04\x17\xFE\x18\x41\x04\x10"
+    "\x41\x7F\xC2\x11\x1C\xEE\x77\x3B\x85\x00\x10\x01",
+    36);
+
+std::string Be(uint64_t v, int bytes) {
+    std::string out;
+    for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<char>(v >> (8 * i) & 0xFF));
+    return out;
+}
+
+// A segment header and its data; refs lists the segments it refers to.
+std::string Segment(uint32_t number, uint8_t type, uint8_t page, const std::string& data,
+                    const std::vector<uint8_t>& refs = {}) {
+    std::string out = Be(number, 4);
+    out.push_back(static_cast<char>(type));
+    out.push_back(static_cast<char>(refs.size() << 5));
+    for (uint8_t r : refs) out.push_back(static_cast<char>(r));
+    out.push_back(static_cast<char>(page));
+    return out + Be(data.size(), 4) + data;
+}
+
+std::string PageInformation(uint32_t number, uint32_t width, uint32_t height) {
+    return Segment(number, 48, 1, Be(width, 4) + Be(height, 4) + Be(0, 4) + Be(0, 4) + Be(0, 1) + Be(0, 2));
+}
+
+// A region of the page's top left corner, combined by OR.
+std::string RegionInformation(uint32_t width, uint32_t height) {
+    return Be(width, 4) + Be(height, 4) + Be(0, 4) + Be(0, 4) + Be(0, 1);
+}
+
+// An immediate generic region, MMR-coded.
+std::string GenericRegion(uint32_t number, uint32_t width, uint32_t height, const std::string& mmr) {
+    return Segment(number, 38, 1, RegionInformation(width, height) + Be(1, 1) + mmr);
+}
+
+std::string EndOfPage(uint32_t number) { return Segment(number, 49, 1, ""); }
+
+// The 64 x 40 picture as one generic region.
+std::string GenericPage() {
+    return PageInformation(0, 64, 40) + GenericRegion(1, 64, 40, kPageStrip) + EndOfPage(2);
+}
+
+// Shared segments: a pattern dictionary of two 4 x 4 patterns (segment 0,
+// MMR-coded, gray values up to 1).
+std::string PatternGlobals() {
+    return Segment(0, 16, 0, Be(1, 1) + Be(4, 1) + Be(4, 1) + Be(1, 4) + kPatternStrip);
+}
+
+// A halftone region over the whole 64 x 40 page that paints those patterns
+// on a 16 x 10 grid of 4-pixel steps; its gray image is one MMR bit plane.
+std::string HalftonePage() {
+    const std::string grid = Be(16, 4) + Be(10, 4) + Be(0, 4) + Be(0, 4) + Be(4 * 256, 2) + Be(0, 2);
+    return PageInformation(1, 64, 40) +
+           Segment(2, 22, 1, RegionInformation(64, 40) + Be(1, 1) + grid + kGridStrip, {0}) + EndOfPage(3);
+}
+
+std::string Hex(const std::string& bytes) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    for (char c : bytes) {
+        out.push_back(kDigits[static_cast<uint8_t>(c) >> 4]);
+        out.push_back(kDigits[static_cast<uint8_t>(c) & 15]);
+    }
+    return out + ">";
+}
+
+struct Jbig2Case {
+    std::string label;
+    std::string entries;  // beyond /Width 64 /Height 40 and the filter
+    std::string data;
+    std::string globals;  // object 6 when not empty
+    std::string filter = "/JBIG2Decode";
+};
+
+void JudgeCase(const Jbig2Case& c) {
+    testsupport::TempDir dir;
+    const std::string path = dir.Path("page.pdf"), bmp = dir.Path("ours.bmp");
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 130] /Contents 4 0 R "
+        "/Resources << /XObject << /Im 5 0 R >> >> >>",
+        testsupport::StreamObj("", "1 0.5 0 rg 0 0 200 130 re f 0 0 1 rg q 160 0 0 100 20 15 cm /Im Do Q\n"),
+        testsupport::StreamObj("/Type /XObject /Subtype /Image /Width 64 /Height 40 /Filter " + c.filter +
+                                   " " + c.entries +
+                                   (c.globals.empty() ? "" : " /DecodeParms << /JBIG2Globals 6 0 R >>"),
+                               c.data)};
+    if (!c.globals.empty()) objects.push_back(testsupport::StreamObj("", c.globals));
+    testsupport::WriteFile(path, testsupport::BuildPdf(objects));
+    ASSERT_TRUE(renderpictures::RenderImportFileToBmp(path, bmp, kDpi)) << c.label;
+    Picture ours;
+    ASSERT_TRUE(renderpictures::ReadBmp24(bmp, ours)) << c.label;
+    testsupport::ExpectMeetsReaders(c.label, path, kDpi, ours);
+}
+
+const char* const kGray = "/ColorSpace /DeviceGray /BitsPerComponent 1";
+
+TEST(Jbig2ImageFidelity, DrawsAsReadersDraw) {
+    const std::string page = GenericPage();
+    const std::vector<Jbig2Case> cases = {
+        // JBIG2's 1 is black, the inverse of 1-bit gray samples.
+        {"generic region, gray", kGray, page, ""},
+        {"generic region, /Decode [1 0]", std::string(kGray) + " /Decode [1 0]", page, ""},
+        // A stencil paints the fill colour where JBIG2 has black.
+        {"generic region, image mask", "/ImageMask true /BitsPerComponent 1", page, ""},
+        // The end-of-page segment is optional in a PDF stream.
+        {"no end of page", kGray, page.substr(0, page.size() - 11), ""},
+        // The patterns live only in /JBIG2Globals.
+        {"halftone over shared patterns", kGray, HalftonePage(), PatternGlobals()},
+        {"behind ASCIIHex", kGray, Hex(page), "", "[/ASCIIHexDecode /JBIG2Decode]"},
+        // The region's data is cut: both readers show the page blank.
+        {"truncated region", kGray, page.substr(0, 60), ""},
+        // 65536 x 32768 pixels declared: refused, the image drawn blank.
+        {"page of 2^31 pixels", kGray,
+         PageInformation(0, 65536, 32768) + GenericRegion(1, 64, 40, kPageStrip) + EndOfPage(2), ""},
+    };
+    for (const Jbig2Case& c : cases) JudgeCase(c);
+}
+
+struct HostileCase {
+    const char* label;
+    std::string globals;
+    std::string data;
+    bool decodes;      // the page comes back (blank where its data is cut)
+    bool tooLarge;     // refused for its size, to be drawn blank
+    const char* says;  // a part of the message
+};
+
+TEST(Jbig2ImageFidelity, HostileStreamsStayWithinBounds) {
+    const std::string page = GenericPage();
+    const std::vector<HostileCase> cases = {
+        {"truncated region", "", page.substr(0, 60), true, false, "ends inside segment 1"},
+        {"page of 2^31 pixels", "", PageInformation(0, 65536, 32768) + GenericRegion(1, 64, 40, kPageStrip),
+         false, true, "beyond the limit"},
+        {"striped page too wide", "", PageInformation(0, 0x80000000u, 0xFFFFFFFFu), false, true,
+         "beyond the limit"},
+        // 65536 patterns of 255 x 255 pixels: 530 MB of bitmap for a small page.
+        {"pattern dictionary of 530 MB",
+         Segment(0, 16, 0, Be(1, 1) + Be(255, 1) + Be(255, 1) + Be(65535, 4) + kPatternStrip),
+         PageInformation(1, 64, 40), false, true, "needs more than"},
+        {"no page information", "", GenericRegion(1, 64, 40, kPageStrip), false, false,
+         "no page information"},
+    };
+    for (const HostileCase& c : cases) {
+        const long long before = testsupport::StatusBytes("VmRSS");
+        ASSERT_TRUE(testsupport::ResetPeak());
+        const auto start = std::chrono::steady_clock::now();
+        zorva::Jbig2Page out;
+        std::string why;
+        bool tooLarge = false;
+        const bool decoded = zorva::DecodeJbig2(c.data, c.globals, out, &why, &tooLarge);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const long long peak = testsupport::StatusBytes("VmHWM");
+        EXPECT_EQ(decoded, c.decodes) << c.label;
+        EXPECT_EQ(tooLarge, c.tooLarge) << c.label;
+        EXPECT_NE(why.find(c.says), std::string::npos) << c.label << ": " << why;
+        EXPECT_LT(peak - before, 100LL << 20) << c.label;
+        EXPECT_LT(seconds, 2.0) << c.label;
+        // What was decoded before the cut is blank, as both readers show it.
+        if (decoded) {
+            EXPECT_EQ(out.width, 64u) << c.label;
+            EXPECT_EQ(out.height, 40u) << c.label;
+            EXPECT_EQ(out.bits, std::string(8 * 40, '\xFF')) << c.label;
+        }
+    }
+}
+
+}  // namespace
