@@ -22,18 +22,16 @@
  * rules, strokes with dashes, caps, joins and miter limits), clipping,
  * grey, RGB, CMYK, Separation, DeviceN, Indexed and Lab colours, constant
  * alpha and blend modes, text, images and inline images (JPEG, JPEG 2000,
- * fax and sampled data, with /Decode, stencil masks, /Mask and soft masks),
+ * JBIG2, fax and sampled data, with /Decode, stencil masks, /Mask and soft
+ * masks),
  * form XObjects, transparency groups and soft masks, axial, radial and mesh
  * shadings, shading and tiling patterns (coloured and uncoloured), placed
  * templates and annotation appearances, and the fonts, shadings and
  * patterns of a document's imported pages, at 3 x 3 samples per pixel.
- * Not drawn yet: JBIG2 images, which draw as nothing.
  *
  * Known differences from the reference readers in what is drawn:
  * - Edges are smoothed by 3 x 3 samples per pixel (ten coverage levels,
  *   sampled at sub-pixel centres); readers grade edges more finely.
- * - A stroke's pen is a circle whose width follows the square root of the
- *   matrix's area scale; under unequal scaling readers draw an ellipse.
  * - Line width 0 draws a third of an output pixel wide, not one pixel.
  * - CMYK, Separation and DeviceN colours convert by (1-c)(1-k) with no
  *   colour management; ICCBased and calibrated fill colours are painted as
@@ -44,8 +42,6 @@
  *   keep the soft mask around them. A soft mask's /Matte is not undone, and
  *   a stencil mask filled with a pattern draws nothing.
  * - Overprint, the rendering intent (ri) and flatness (i) are ignored.
- * - Text clipping modes 4-7 add nothing to the clip; the text is painted
- *   as in modes 0-3.
  * - Function-based shadings (type 1) draw nothing, in sh and in shading
  *   patterns, and a shading's /Background is not painted.
  * - A tiling pattern's cell is drawn once at the page's resolution and
