@@ -1,8 +1,9 @@
 // Shading patterns whose shading is a mesh (free-form and lattice
-// triangles, Coons and tensor patches): filling or stroking with such a
-// pattern paints the mesh, placed by the pattern's matrix, inside the
-// painted shape only. Each row is one generated page at 150 dpi held to the
-// fidelity rule against `mutool draw -N` and pdftoppm.
+// triangles, Coons and tensor patches) or function-based: filling or
+// stroking with such a pattern paints the shading, placed by the pattern's
+// matrix, inside the painted shape only. Each row is one generated page,
+// a whole number of pixels at 150 dpi, held to the fidelity rule against
+// `mutool draw -N` and pdftoppm.
 //
 // Mesh data is written as hexadecimal with 8 bits per coordinate, colour
 // component and flag, and a Decode of [0 255 0 255 0 1 0 1 0 1]: each
@@ -77,21 +78,34 @@ const MeshCase kCases[] = {
     {"Coons patch fill", 6, "/BitsPerFlag 8", kCoons, kFillTriangle},
     {"tensor patch fill", 7, "/BitsPerFlag 8", kTensor, kFillTriangle},
     {"Coons patch stroke", 6, "/BitsPerFlag 8", kCoons, kStrokeLine},
+    // A function-based shading over the unit square, scaled to the meshes'
+    // 255 units: red follows x, green y, blue a wave of x times y.
+    {"function-based fill", 1, "", nullptr, kFillTriangle},
+    {"function-based sh through a clip", 1, "", nullptr,
+     "q 30 12 m 175 25 l 95 96 l h W n 0.7 0 0 0.36 8 4 cm /S sh Q\n"},
 };
 
 TEST(MeshPatternFidelity, MeshPaintsInsideTheShape) {
     for (const MeshCase& c : kCases) {
         const std::string shading =
-            testsupport::StreamObj("/ShadingType " + std::to_string(c.type) +
-                                       " /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 " +
-                                       c.extra + " /Decode [0 255 0 255 0 1 0 1 0 1] /Filter /ASCIIHexDecode",
-                                   c.data);
-        // The matrix squeezes the 255-unit mesh into the 200 x 100 page.
+            c.data ? testsupport::StreamObj(
+                         "/ShadingType " + std::to_string(c.type) +
+                             " /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 " + c.extra +
+                             " /Decode [0 255 0 255 0 1 0 1 0 1] /Filter /ASCIIHexDecode",
+                         c.data)
+                   : "<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 1 0 1] /Matrix [255 0 0 255 0 0] "
+                     "/Function 6 0 R >>";
+        const std::string function =
+            testsupport::StreamObj("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]",
+                                   "{ 2 copy mul 360 mul sin 0.5 mul 0.5 add }");
+        // The matrix squeezes the 255-unit mesh into the page.
         const std::string resources =
-            "<< /Pattern << /P << /PatternType 2 /Matrix [0.7 0 0 0.36 8 4] /Shading 5 0 R >> >> >>";
+            "<< /Pattern << /P << /PatternType 2 /Matrix [0.7 0 0 0.36 8 4] /Shading 5 0 R >> >> "
+            "/Shading << /S 5 0 R >> >>";
         testsupport::TempDir dir;
         const std::string path = dir.Path("page.pdf"), bmp = dir.Path("ours.bmp");
-        testsupport::WriteFile(path, testsupport::OnePagePdf(200, 100, resources, c.content, {shading}));
+        testsupport::WriteFile(path,
+                               testsupport::OnePagePdf(192, 96, resources, c.content, {shading, function}));
         JudgeBothRoutes(c.label, path, bmp);
     }
 }
