@@ -220,7 +220,7 @@ bool ReadFunctionBased(const PdfImpRes& ctx, const IPtr<IPdfDict>& dict, ImportS
     std::string data;
     data.reserve(11 * px.size());
     const auto put32 = [&data](double t) {
-        const double v = std::clamp(t, 0.0, 1.0) * 4294967295.0;
+        const double v = (t > 0 ? std::min(t, 1.0) : 0.0) * 4294967295.0;  // NaN too
         const uint32_t u = static_cast<uint32_t>(std::llround(v));
         for (int shift = 24; shift >= 0; shift -= 8) data.push_back(static_cast<char>((u >> shift) & 0xFF));
     };
