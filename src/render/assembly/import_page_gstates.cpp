@@ -197,8 +197,8 @@ void AddImportGStateH(const ImportExtGStateOut& entry, std::string name, RenderB
         g.FontIndex = static_cast<int32_t>(bundle.Fonts.size());
         g.FontSize = entry.fontSize;
         RFont font = *entry.font;
-        // Content names cannot hold a NUL byte, so no Tf finds this record;
-        // the position keeps it unique in the bundle.
+        // Names may not hold a NUL byte, so no well-formed Tf finds this
+        // record; the position keeps it unique in the bundle.
         font.Name = std::string(1, '\0') + "GsFont" + std::to_string(bundle.Fonts.size());
         bundle.Fonts.push_back(std::move(font));
     }
