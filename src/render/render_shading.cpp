@@ -600,14 +600,24 @@ void Renderer::PaintPattern(const DevPath& path, FillRule rule, bool fill) {
         PaintTiling(index, path, rule, src);
         return;
     }
-    // A shading pattern over anything but an axial or radial shading
-    // paints nothing.
     if (p.PatternType != 2) return;
     if (p.ShadingIndex < 0 || static_cast<size_t>(p.ShadingIndex) >= res->Shadings.size()) return;
-    Ramp ramp;
-    if (!MakeRamp(res->Shadings[static_cast<size_t>(p.ShadingIndex)], MatMul(p.Matrix, baseMatrix), *this,
-                  ramp))
+    const RShading& s = res->Shadings[static_cast<size_t>(p.ShadingIndex)];
+    // The pattern space is the default space of the page or form the
+    // pattern belongs to, not the current matrix.
+    const Mat6 m = MatMul(p.Matrix, baseMatrix);
+    if (s.ShadingType >= 4 && s.ShadingType <= 7) {
+        // A mesh covers only its own triangles and patches, seen through
+        // the shape being painted.
+        if (!MeshPainter::Valid(s)) return;
+        const ClipRef shape = IntersectClip(gs.clip, path, rule);
+        if (!shape || shape->Empty()) return;
+        MeshPainter painter(s, surf, *shape, src, m, *this);
+        painter.Paint();
         return;
+    }
+    Ramp ramp;
+    if (!MakeRamp(s, m, *this, ramp)) return;
     RampSink sink(surf, ramp, src);
     FillThroughClip(path, rule, *gs.clip, sink);
 }

@@ -537,13 +537,12 @@ TEST(RenderShading, SharedEdgesPaintOnce) {
 }
 
 TEST(RenderShading, PatternsThatPaintNothing) {
-    // A shading pattern over a mesh or a function-based shading, a tiling
-    // pattern without a cell and a pattern naming no shading leave the
-    // page white.
+    // A shading pattern over a function-based shading, a tiling pattern
+    // without a cell and a pattern naming no shading leave the page white.
     const Rgb white{255, 255, 255};
-    for (int variant = 0; variant < 4; ++variant) {
+    for (int variant = 1; variant < 4; ++variant) {
         RenderBundle bundle;
-        RShading s = variant == 0 ? Lattice({0}) : Ramp(variant == 1 ? 1 : 2, {0, 0, 30, 0});
+        RShading s = Ramp(variant == 1 ? 1 : 2, {0, 0, 30, 0});
         bundle.Shadings.push_back(s);
         zorva::RPattern p;
         p.Name = "P0";

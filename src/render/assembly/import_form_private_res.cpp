@@ -9,6 +9,7 @@
 #include "import/object_importer.h"
 #include "render/assembly/import_page_fonts.h"
 #include "render/assembly/import_page_keys.h"
+#include "render/assembly/import_page_shadings.h"
 #include "render/assembly/resource_name_rewrite.h"
 #include "render/image_xobject.h"
 
@@ -19,23 +20,6 @@ namespace {
 // Nested forms are followed this deep; a form that draws itself, or a
 // cycle of forms, ends here.
 constexpr int kMaxNestingDepth = 8;
-
-// A form tree repeats a nested form once per parent that draws it, so a
-// few forms that each draw the next one many times would grow it
-// exponentially. One gathering of a page stops taking nested forms, and
-// decoded bytes, past these amounts.
-constexpr size_t kMaxNestedForms = 4096;
-constexpr uint64_t kMaxHarvestBytes = uint64_t{512} << 20;
-
-struct HarvestBudget {
-    size_t forms = kMaxNestedForms;
-    uint64_t bytes = kMaxHarvestBytes;
-    bool Take(uint64_t n) {
-        if (n > bytes) return false;
-        bytes -= n;
-        return true;
-    }
-};
 
 bool IsSpace(char c) { return IsPdfWhitespace(static_cast<uint8_t>(c)); }
 bool IsDelimiter(char c) { return IsPdfDelimiter(static_cast<uint8_t>(c)); }
@@ -74,6 +58,13 @@ std::string DecodeName(std::string_view raw) {
 
 void Harvest(TRuzuvAduDoc* doc, const PdfImpRes& ctx, bool usePool, const IPtr<IPdfDict>& resources,
              std::string_view content, ImportFormPrivateRes& out, int depth, HarvestBudget& budget);
+
+bool SharesKeyWithUnrenamedKind(const PdfImpRes& ctx, const IPtr<IPdfDict>& resources,
+                                const std::string& key) {
+    for (const char* kind : {"Pattern", "ColorSpace", "Properties"})
+        if (IPtr<IPdfDict> d = ctx.DRKeyDict(resources, kind); d && d->Get(key)) return true;
+    return false;
+}
 
 void HarvestImage(const PdfImpRes& ctx, const IPtr<IPdfDict>& xobjects, int32_t index,
                   ImportFormPrivateRes& out, HarvestBudget& budget) {
@@ -119,7 +110,32 @@ void Harvest(TRuzuvAduDoc* doc, const PdfImpRes& ctx, bool usePool, const IPtr<I
         if (IPtr<IPdfDict> states = ctx.DRKeyDict(resources, "ExtGState")) {
             for (int32_t j = 0; j < states->Count(); ++j) {
                 ImportExtGStateOut entry;
-                if (FillExtGStateEntryH(&ctx, states, j, entry)) out.GStates.push_back(std::move(entry));
+                if (!FillExtGStateEntryH(&ctx, states, j, entry)) continue;
+                std::unique_ptr<ImportFormPrivateRes> mask;
+                // A mask group is one more level of nesting, and counts as
+                // a form against the budget.
+                if (entry.maskResources && !entry.content.empty() && depth < kMaxNestingDepth &&
+                    budget.forms > 0 && budget.Take(entry.content.size())) {
+                    --budget.forms;
+                    mask = std::make_unique<ImportFormPrivateRes>();
+                    Harvest(doc, ctx, usePool, entry.maskResources, entry.content, *mask, depth + 1, budget);
+                }
+                out.GStates.push_back(std::move(entry));
+                out.GStateMasks.push_back(std::move(mask));
+            }
+        }
+    }
+    if (content.find("sh") != std::string_view::npos) {
+        if (IPtr<IPdfDict> shadings = ctx.DRKeyDict(resources, "Shading")) {
+            for (int32_t j = 0; j < shadings->Count(); ++j) {
+                // Shadings are renamed wherever their name stands; one that
+                // shares its key with a kind that stays under its own name
+                // is left to the page's.
+                if (SharesKeyWithUnrenamedKind(ctx, resources, shadings->KeyAt(j))) continue;
+                ImportShadingOut read;
+                if (!ReadShadingObjH(&ctx, ctx.DR(shadings->ValAt(j)), read)) continue;
+                if (!budget.Take(read.mesh.MeshData.size() + read.ramp.size())) continue;
+                out.Shadings.push_back(ImportShadingRecord(std::move(read), shadings->KeyAt(j)));
             }
         }
     }
@@ -251,11 +267,23 @@ void AttachFormPrivateResH(TRuzuvAduDoc* doc, int32_t key, RenderBundle& bundle,
             font.Name = std::move(name);
         }
     }
-    for (const ImportFormPrivateRes::Gs& entry : record.GStates) {
+    std::vector<std::pair<size_t, ImportFormPrivateRes*>> masks;
+    for (size_t j = 0; j < record.GStates.size(); ++j) {
+        const ImportFormPrivateRes::Gs& entry = record.GStates[j];
         if (entry.name.empty() || states.count(entry.name)) continue;
         std::string name = prefix + entry.name;
-        bundle.GStates.push_back(ImportGStateRecord(entry, name));
+        if (j < record.GStateMasks.size() && record.GStateMasks[j])
+            masks.emplace_back(bundle.GStates.size(), record.GStateMasks[j].get());
+        AddImportGStateH(entry, name, bundle);
         states.emplace(entry.name, std::move(name));
+    }
+    std::map<std::string, std::string> shadings;
+    for (RShading& shading : record.Shadings) {
+        if (shading.Name.empty() || shadings.count(shading.Name)) continue;
+        std::string name = prefix + shading.Name;
+        shadings.emplace(shading.Name, name);
+        shading.Name = std::move(name);
+        bundle.Shadings.push_back(std::move(shading));
     }
     for (ImportFormPrivateRes::Img& image : record.Images) {
         if (image.Name.empty() || xobjects.count(image.Name)) continue;
@@ -284,8 +312,38 @@ void AttachFormPrivateResH(TRuzuvAduDoc* doc, int32_t key, RenderBundle& bundle,
     }
     if (!fonts.empty() || !states.empty() || !xobjects.empty())
         bundle.Forms[k].Content = RemapAPResourceNamesH(bundle.Forms[k].Content, fonts, states, xobjects);
+    // Shading names stand only before sh (and in inline image dictionaries,
+    // which never hold them), so every use of one is renamed.
+    for (const auto& [from, to] : shadings)
+        bundle.Forms[k].Content = ReplaceFormRefH(bundle.Forms[k].Content, from, to);
+    for (auto& [g, mask] : masks) AttachSoftMaskResH(doc, key, bundle, g, *mask);
     // The tree below a record is at most as deep as the harvest went.
     for (auto& [position, child] : nested) AttachFormPrivateResH(doc, key, bundle, position, *child);
+}
+
+void HarvestSoftMaskResH(TRuzuvAduDoc* doc, const PdfImpRes& ctx, const IPtr<IPdfDict>& resources,
+                         std::string_view content, ImportFormPrivateRes& out, bool usePool,
+                         HarvestBudget& budget) {
+    // Depth 1: the group's graphics states are its own, unlike those of a
+    // form taken straight from a page.
+    Harvest(doc, ctx, usePool, resources, content, out, 1, budget);
+}
+
+void AttachSoftMaskResH(TRuzuvAduDoc* doc, int32_t key, RenderBundle& bundle, size_t g,
+                        ImportFormPrivateRes& record) {
+    if (g >= bundle.GStates.size()) return;
+    // The resources are attached to a form that carries the mask content
+    // under a name no content uses; the renamed content goes back to the
+    // state.
+    RForm carrier;
+    carrier.Name = "__ZorSMFm" + std::to_string(g);
+    carrier.Content = std::move(bundle.GStates[g].SoftMaskContent);
+    carrier.PrivateResAttached = true;
+    bundle.Forms.push_back(std::move(carrier));
+    const size_t k = bundle.Forms.size() - 1;
+    AttachFormPrivateResH(doc, key, bundle, k, record);
+    bundle.GStates[g].SoftMaskContent = std::move(bundle.Forms[k].Content);
+    bundle.Forms[k].Content.clear();
 }
 
 void HarvestReferencedFormPrivateRes(TRuzuvAduDoc* doc, RenderBundle& bundle, const std::string* content) {

@@ -1,12 +1,17 @@
 #include "render/assembly/import_page_gstates.h"
 
+#include <climits>
 #include <cmath>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "document/doc.h"
 #include "foundation/number_text.h"
+#include "import/import_state.h"
 #include "import/object_importer.h"
+#include "render/assembly/import_form_private_res.h"
+#include "render/assembly/import_page_fonts.h"
 #include "render/assembly/import_page_keys.h"
 #include "render/colour_spaces.h"
 #include "render/pdf_function.h"
@@ -87,6 +92,7 @@ void ReadSoftMask(const PdfImpRes& ctx, const IPtr<IPdfDict>& mask, ImportExtGSt
     IPtr<IPdfDict> group = ctx.DRKeyDict(mask, "G");
     if (!group) return;
     out.content = ctx.DecodeStream(group);
+    out.maskResources = ctx.DRKeyDict(group, "Resources");
     ReadNumbers(ctx, group->Get("BBox"), out.bbox);
     ReadNumbers(ctx, group->Get("Matrix"), out.matrix);
     const std::vector<double> bc = ImportNumArrH(&ctx, mask->Get("BC"));
@@ -99,6 +105,23 @@ void ReadSoftMask(const PdfImpRes& ctx, const IPtr<IPdfDict>& mask, ImportExtGSt
     }
     IPtr<IPdfObj> tr = mask->Get("TR");
     if (tr && PdfGetName(ctx.DR(tr)) != "Identity") out.transfer = TransferTable(ctx, tr);
+}
+
+// /Font [font size]: the font is a dictionary, not a name of /Font, so it
+// is read here into a record of its own.
+void ReadFont(const PdfImpRes& ctx, const IPtr<IPdfDict>& state, ImportExtGStateOut& out) {
+    IPtr<IPdfArray> pair = ctx.DRArr(state->Get("Font"));
+    if (!pair || pair->Count() < 2) return;
+    IPtr<IPdfDict> font = ctx.DRDict(ctx.DR(pair->Items(0)));
+    IPtr<IPdfObj> size = ctx.DR(pair->Items(1));
+    if (!font || !size || (size->Kind() != PdfObjKind::Int && size->Kind() != PdfObjKind::Real)) return;
+    const double v = PdfGetReal(size, 0);
+    if (!std::isfinite(v)) return;
+    RenderBundle read;
+    AddImportFontH(ctx, font, std::string(), read);
+    if (read.Fonts.empty()) return;
+    out.font = std::make_shared<const RFont>(std::move(read.Fonts.front()));
+    out.fontSize = v;
 }
 
 // Runs fn with the source's /ExtGState dictionary (null when there is
@@ -144,6 +167,7 @@ bool FillExtGStateEntryH(const PdfImpRes* context, const IPtr<IPdfDict>& states,
     out.line.SetsJoin = NumberAt(ctx, state, "LJ", out.line.Join);
     out.line.SetsMiterLimit = NumberAt(ctx, state, "ML", out.line.MiterLimit);
     ReadDash(ctx, state, out);
+    ReadFont(ctx, state, out);
     return true;
 }
 
@@ -167,6 +191,20 @@ RGState ImportGStateRecord(const ImportExtGStateOut& entry, std::string name) {
     return g;
 }
 
+void AddImportGStateH(const ImportExtGStateOut& entry, std::string name, RenderBundle& bundle) {
+    RGState g = ImportGStateRecord(entry, std::move(name));
+    if (entry.font && bundle.Fonts.size() < static_cast<size_t>(INT32_MAX)) {
+        g.FontIndex = static_cast<int32_t>(bundle.Fonts.size());
+        g.FontSize = entry.fontSize;
+        RFont font = *entry.font;
+        // Names may not hold a NUL byte, so no well-formed Tf finds this
+        // record; the position keeps it unique in the bundle.
+        font.Name = std::string(1, '\0') + "GsFont" + std::to_string(bundle.Fonts.size());
+        bundle.Fonts.push_back(std::move(font));
+    }
+    bundle.GStates.push_back(std::move(g));
+}
+
 int32_t GetImportPageExtGStateCountH(TRuzuvAduDoc& doc, int32_t key) {
     return WithExtGStates(doc, key, int32_t{0}, [](const PdfImpRes&, const IPtr<IPdfDict>& states) {
         return states ? states->Count() : 0;
@@ -182,16 +220,28 @@ bool GetImportPageExtGStateH(TRuzuvAduDoc& doc, int32_t key, int32_t i, ImportEx
 
 void AddImportPageExtGStates(TRuzuvAduDoc* doc, int32_t key, RenderBundle& bundle) {
     if (!doc) return;
+    // The resources of soft mask groups are read while the source is open
+    // and entered into the bundle after it, as those of forms are.
+    std::vector<std::pair<size_t, ImportFormPrivateRes>> masks;
+    const bool usePool = key < -1 || !ImportStateOf(*doc).IsOpen();
+    HarvestBudget budget;
     WithExtGStates(*doc, key, 0, [&](const PdfImpRes& ctx, const IPtr<IPdfDict>& states) {
         if (!states) return 0;
         ImportExtGStateOut out;
         for (int32_t i = 0; i < states->Count(); ++i) {
             if (!FillExtGStateEntryH(&ctx, states, i, out)) continue;
             std::string name = std::move(out.name);
-            bundle.GStates.push_back(ImportGStateRecord(out, std::move(name)));
+            const size_t g = bundle.GStates.size();
+            AddImportGStateH(out, std::move(name), bundle);
+            if (out.maskResources && !out.content.empty()) {
+                ImportFormPrivateRes record;
+                HarvestSoftMaskResH(doc, ctx, out.maskResources, out.content, record, usePool, budget);
+                masks.emplace_back(g, std::move(record));
+            }
         }
         return 0;
     });
+    for (auto& [g, record] : masks) AttachSoftMaskResH(doc, key, bundle, g, record);
 }
 
 }  // namespace zorva

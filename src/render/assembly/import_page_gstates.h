@@ -2,12 +2,14 @@
 
 // Extended graphics states of imported pages for the render bundle: fill
 // and stroke alpha, the blend mode as an ordinal, the soft mask made ready
-// for painting and the line style. Other graphics-state parameters are not
-// carried.
+// for painting (with the resources its group names, renamed as a form's
+// private resources are), the line style and the font. Other
+// graphics-state parameters are not carried.
 // Sources are named by import page keys (render/assembly/import_page_keys.h).
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -37,6 +39,9 @@ struct ImportExtGStateOut {
     bool maskNone = false;  // /SMask /None: later painting is not masked
     bool luminosity = false;
     std::string content;  // the soft mask's group content
+    // The group's own /Resources, valid while the source is open; null when
+    // it has none and names the page's.
+    IPtr<IPdfDict> maskResources;
     std::array<double, 4> bbox{0, 0, 0, 0};
     RMatrix matrix = kRIdentity;
     std::array<uint8_t, 3> backdrop{0, 0, 0};
@@ -44,6 +49,10 @@ struct ImportExtGStateOut {
     // /LW, /LC, /LJ, /ML and /D, each only where it is a number (for /D an
     // array of a dash array and a phase).
     RLineStyle line;
+    // /Font [font size]: the font read into a record of its own; null when
+    // the state names none or it cannot be read.
+    std::shared_ptr<const RFont> font;
+    double fontSize = 0;
 };
 
 // Entry i of an /ExtGState dictionary read through context; out is reset
@@ -51,15 +60,21 @@ struct ImportExtGStateOut {
 bool FillExtGStateEntryH(const PdfImpRes* context, const IPtr<IPdfDict>& states, int32_t i,
                          ImportExtGStateOut& out);
 
-// The render record of an entry read as above, under name.
+// The render record of an entry read as above, under name. It names no
+// font: see AddImportGStateH.
 RGState ImportGStateRecord(const ImportExtGStateOut& entry, std::string name);
+
+// Appends the render record of entry under name, and the font it names to
+// the bundle's fonts under a name content does not write, the record
+// pointing at it by position.
+void AddImportGStateH(const ImportExtGStateOut& entry, std::string name, RenderBundle& bundle);
 
 // Entries of the source's /ExtGState dictionary; 0 when it has none.
 int32_t GetImportPageExtGStateCountH(TRuzuvAduDoc& doc, int32_t key);
 bool GetImportPageExtGStateH(TRuzuvAduDoc& doc, int32_t key, int32_t i, ImportExtGStateOut& out);
 
 // Appends one RGState per entry that is a dictionary, in the dictionary's
-// order.
+// order, with the resources of their soft masks' groups.
 void AddImportPageExtGStates(TRuzuvAduDoc* doc, int32_t key, RenderBundle& bundle);
 
 }  // namespace zorva

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <utility>
 
@@ -146,6 +148,100 @@ bool ReadMesh(const PdfImpRes& ctx, const IPtr<IPdfObj>& obj, const IPtr<IPdfDic
     return true;
 }
 
+// A function-based shading is sampled at the corners of this many cells a
+// side and drawn as a lattice mesh, its colours blended between samples.
+constexpr int kFunctionCells = 64;
+
+// The colour at each lattice vertex of a function-based shading, its
+// position mapped through the shading's matrix and packed as a lattice
+// mesh with 32-bit coordinates and 8-bit RGB.
+bool ReadFunctionBased(const PdfImpRes& ctx, const IPtr<IPdfDict>& dict, ImportShadingOut& out) {
+    IPtr<IPdfObj> fn = ctx.DRKey(dict, "Function");
+    if (!fn) return false;
+    bool array = false;
+    Functions fns = BuildFunctions(ctx, fn, array);
+    if (fns.empty()) return false;
+    // Each function takes the two coordinates.
+    for (const auto& f : fns)
+        if (!f || f->Domain.size() < 4) return false;
+    std::vector<double> domain = ImportNumArrH(&ctx, dict->Get("Domain"));
+    if (domain.size() < 4) domain = {0, 1, 0, 1};
+    std::vector<double> m = ImportNumArrH(&ctx, dict->Get("Matrix"));
+    if (m.size() < 6) m = {1, 0, 0, 1, 0, 0};
+    for (size_t i = 0; i < 6; ++i)
+        if (!std::isfinite(m[i]) || (i < 4 && !std::isfinite(domain[i]))) return false;
+    IPtr<IPdfObj> cs = ctx.DRKey(dict, "ColorSpace");
+    const int32_t n = CSCompsH(&ctx, cs, 3);
+    std::unique_ptr<ImageColourSpace> space = cs ? ReadImageColourSpace(ctx, cs) : nullptr;
+    using Family = ImageColourSpace::Family;
+    if (space && space->family != Family::kSeparation && space->family != Family::kDeviceN &&
+        space->family != Family::kIndexed && space->family != Family::kLab)
+        space.reset();
+
+    constexpr int side = kFunctionCells + 1;
+    std::vector<double> px, py;
+    std::string colours;
+    px.reserve(side * side);
+    py.reserve(side * side);
+    colours.reserve(3 * side * side);
+    std::vector<double> comps, outputs;
+    for (int r = 0; r < side; ++r) {
+        const double y = domain[2] + (domain[3] - domain[2]) * r / kFunctionCells;
+        for (int c = 0; c < side; ++c) {
+            const double x = domain[0] + (domain[1] - domain[0]) * c / kFunctionCells;
+            const double xy[2] = {x, y};
+            comps.clear();
+            if (array) {
+                for (const auto& f : fns) {
+                    f->EvalInto(xy, 2, outputs);
+                    comps.push_back(outputs.empty() ? 0 : outputs[0]);
+                }
+            } else {
+                fns[0]->EvalInto(xy, 2, comps);
+            }
+            uint8_t rgb[3] = {0, 0, 0};
+            if (space) {
+                comps.resize(static_cast<size_t>(std::max(space->comps, 1)), 0.0);
+                space->ToRgb(comps.data(), rgb);
+            } else {
+                CompsToRGB255(comps, n, rgb[0], rgb[1], rgb[2]);
+            }
+            colours.append(reinterpret_cast<const char*>(rgb), 3);
+            px.push_back(m[0] * x + m[2] * y + m[4]);
+            py.push_back(m[1] * x + m[3] * y + m[5]);
+        }
+    }
+    const auto [x0, x1] = std::minmax_element(px.begin(), px.end());
+    const auto [y0, y1] = std::minmax_element(py.begin(), py.end());
+    const double lox = *x0, hix = *x1 > *x0 ? *x1 : *x0 + 1;
+    const double loy = *y0, hiy = *y1 > *y0 ? *y1 : *y0 + 1;
+    if (!std::isfinite(lox) || !std::isfinite(hix) || !std::isfinite(loy) || !std::isfinite(hiy))
+        return false;
+    std::string data;
+    data.reserve(11 * px.size());
+    const auto put32 = [&data](double t) {
+        const double v = (t > 0 ? std::min(t, 1.0) : 0.0) * 4294967295.0;  // NaN too
+        const uint32_t u = static_cast<uint32_t>(std::llround(v));
+        for (int shift = 24; shift >= 0; shift -= 8) data.push_back(static_cast<char>((u >> shift) & 0xFF));
+    };
+    for (size_t i = 0; i < px.size(); ++i) {
+        put32((px[i] - lox) / (hix - lox));
+        put32((py[i] - loy) / (hiy - loy));
+        data.append(colours, 3 * i, 3);
+    }
+    out.type = 5;
+    ImportMeshShading& mesh = out.mesh;
+    mesh.BitsPerCoordinate = 32;
+    mesh.BitsPerComponent = 8;
+    mesh.BitsPerFlag = 0;
+    mesh.VerticesPerRow = side;
+    mesh.MeshDecode = {lox, hix, loy, hiy, 0, 1, 0, 1, 0, 1};
+    mesh.ValuesPerVertex = 3;
+    mesh.HasFunction = false;
+    mesh.MeshData = std::move(data);
+    return true;
+}
+
 // Runs fn with the context and the named dictionary of the key's
 // resources (null when there is none).
 template <class Result, class Fn>
@@ -206,6 +302,11 @@ bool ReadShadingObjH(const PdfImpRes* context, const IPtr<IPdfObj>& obj, ImportS
     IPtr<IPdfDict> dict = ctx.DRDict(obj);
     if (!dict) return false;
     const int64_t type = PdfGetInt(dict->Get("ShadingType"), 0);
+    if (type == 1) {
+        if (ReadFunctionBased(ctx, dict, out)) return true;
+        out = ImportShadingOut{};
+        return false;
+    }
     if (type < 2 || type > 7) return false;
     out.type = static_cast<int32_t>(type);
     out.coords = ImportNumArrH(&ctx, dict->Get("Coords"));

@@ -1,8 +1,9 @@
 #pragma once
 
 // Shadings and patterns of imported pages for the render bundle. Shading
-// functions are sampled here into 256-entry RGB ramps, so the rasterizer
-// never evaluates them; mesh data stays packed. Sources are named by import
+// functions are sampled here into 256-entry RGB ramps (or, for
+// function-based shadings, a lattice of samples), so the rasterizer never
+// evaluates them; mesh data stays packed. Sources are named by import
 // page keys (render/assembly/import_page_keys.h).
 
 #include <array>
@@ -48,8 +49,9 @@ struct ImportShadingOut {
 };
 
 // Reads a shading dictionary or stream (already dereferenced); out is
-// reset first. False for function-based and unknown types and for
-// shadings that cannot be painted.
+// reset first. A function-based shading comes out as a lattice mesh (type
+// 5) of its function's samples. False for unknown types and for shadings
+// that cannot be painted.
 bool ReadShadingObjH(const PdfImpRes* context, const IPtr<IPdfObj>& obj, ImportShadingOut& out);
 
 // The render record of a shading read as above, under name.
