@@ -24,8 +24,8 @@
  * alpha and blend modes, text, images and inline images (JPEG, JPEG 2000,
  * JBIG2, fax and sampled data, with /Decode, stencil masks, /Mask and soft
  * masks),
- * form XObjects, transparency groups and soft masks, axial, radial and mesh
- * shadings, shading and tiling patterns (coloured and uncoloured), placed
+ * form XObjects, transparency groups and soft masks, function-based,
+ * axial, radial and mesh shadings, shading and tiling patterns (coloured and uncoloured), placed
  * templates and annotation appearances, and the fonts, shadings and
  * patterns of a document's imported pages, at 3 x 3 samples per pixel.
  *
@@ -42,8 +42,8 @@
  *   keep the soft mask around them. A soft mask's /Matte is not undone, and
  *   a stencil mask filled with a pattern draws nothing.
  * - Overprint, the rendering intent (ri) and flatness (i) are ignored.
- * - Function-based shadings (type 1) draw nothing, in sh and in shading
- *   patterns, and a shading's /Background is not painted.
+ * - A shading's /Background is not painted; a function-based shading (type
+ *   1) is drawn from 64 x 64 samples of its function.
  * - A tiling pattern's cell is drawn once at the page's resolution and
  *   repeated without filtering; content of a cell beyond one step (cells
  *   that overlap their neighbours) is cut off, and a pattern whose cells
