@@ -108,8 +108,10 @@ EncryptEntries ParseEncrypt(const std::string& trailer, const std::string& dict)
     e.u = ValueOf(dict, "U");
     e.oe = ValueOf(dict, "OE");
     e.ue = ValueOf(dict, "UE");
-    const size_t id = trailer.find("/ID [ <");
-    if (id != std::string::npos) e.id = FromHex(trailer.substr(id + 7, trailer.find('>', id) - id - 7));
+    // qpdf prints a mostly printable identifier as a literal string, so the
+    // first item is read in either form.
+    const size_t id = trailer.find("/ID [ ");
+    if (id != std::string::npos) e.id = ValueOf("/ID " + trailer.substr(id + 6), "ID");
     return e;
 }
 
