@@ -21,8 +21,9 @@ namespace zorva {
 
 class PdfImpRes;
 
-// /FirstChar and /Widths of a simple font into rec, each width rounded half
-// to even; nothing for a Type0 font or a missing or empty /Widths.
+// /FirstChar, /Widths and the descriptor's /MissingWidth of a simple font
+// into rec, each width rounded half to even; nothing for a Type0 font or a
+// missing or empty /Widths.
 void FillSimpleFontWidthsH(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, RFont& rec);
 
 // A /Type1 font with an embedded program: the CFF step when /FontFile3 of
