@@ -336,7 +336,11 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
         auto offClip = [&](double x, double y) {
             return x + far < clip.x0 || x - far > clip.x1 || y + far < clip.y0 || y - far > clip.y1;
         };
-        if (sameCount && font != nullptr && !font->Widths.empty()) {
+        // An outline font's advances (its /Widths where it has them) hold
+        // whatever the rasterizer draws.
+        const bool ownAdvances =
+            sameCount && font != nullptr && font->FillsByIndex && font->Advances.size() == 256;
+        if (sameCount && font != nullptr && (!font->Widths.empty() || ownAdvances)) {
             double w = 0;
             for (size_t i = 0; i < s.size(); ++i) {
                 const uint8_t b = static_cast<uint8_t>(s[i]);
@@ -345,7 +349,7 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
                     const FtGlyphBitmap glyph = glyphAt(i, x, y);
                     blit(glyph, x, y);
                 }
-                w += SimpleFontWidth(*font, b) / 1000.0 * fs;
+                w += (ownAdvances ? font->Advances[b] : SimpleFontWidth(*font, b)) / 1000.0 * fs;
                 w += tc + (b == 32 ? tw : 0);
             }
             tx = w * gs.hScale;
