@@ -55,9 +55,11 @@ struct RFont {
     TPredefCMap CMap;
     bool HostCIDFont = false;
     // A composite font without a program whose /ToUnicode leads its CIDs to
-    // characters: drawn by character through the family's substitute, each
-    // CID advanced by its /W width (Widths from CID 0, MissingWidth /DW).
+    // characters: drawn by character through the family's substitute.
     bool UnicodeSubstitute = false;
+    // A composite font placed by its /W widths: Widths from CID 0 (empty
+    // when /W names none), MissingWidth the /DW.
+    bool WidthsByCID = false;
     bool HasCIDToUnicode = false;
     TCID2Uni CIDToUnicode;
     int32_t UnitsPerEm = 1000;

@@ -395,9 +395,9 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
                                                    transform, shift);
             }
             const double spacing = tc + (code.space ? tw : 0);
-            const double w0 = font->UnicodeSubstitute ? SimpleFontWidth(*font, code.code) / 1000.0 * fs
-                              : glyph.ok              ? glyph.emAdvance * fs
-                                                      : 0;
+            const double w0 = font->WidthsByCID ? SimpleFontWidth(*font, code.code) / 1000.0 * fs
+                              : glyph.ok        ? glyph.emAdvance * fs
+                                                : 0;
             if (vertical) {
                 const VerticalMetric vm = VerticalMetricOf(*font, code.code, fs);
                 const double gx = -(vm.ownVx ? vm.vx : w0 / 2), gy = down - vm.vy;

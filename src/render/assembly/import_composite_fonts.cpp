@@ -171,6 +171,31 @@ bool LoadEmbeddedCMap(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, TPredefC
     return !text.empty() && ParseCMapText(text, "Embedded", cmap);
 }
 
+// /DW and /W of the descendant into rec, Widths up to the highest CID /W
+// names, at most every 16-bit CID.
+void ReadWidthsByCID(const PdfImpRes& ctx, const IPtr<IPdfDict>& descendant, RFont& rec) {
+    rec.WidthsByCID = true;
+    rec.MissingWidth =
+        descendant->HasKey("DW") ? RoundedMetric(PdfGetReal(ctx.DRKey(descendant, "DW"), 0)) : 1000;
+    int64_t last = -1;
+    if (IPtr<IPdfArray> w = ctx.DRArr(descendant->Get("W"))) {
+        for (int32_t i = 0; i + 1 < w->Count();) {
+            const int64_t first = IntAt(ctx, w, i);
+            if (IPtr<IPdfArray> list = ctx.DRArr(w->Items(i + 1))) {
+                if (first >= 0 && first <= kLastCid) last = std::max(last, first + list->Count() - 1);
+                i += 2;
+            } else {
+                if (i + 2 >= w->Count()) break;
+                last = std::max(last, std::min(IntAt(ctx, w, i + 1), kLastCid));
+                i += 3;
+            }
+        }
+    }
+    if (last < 0) return;
+    rec.Widths.assign(static_cast<size_t>(std::min(last, kLastCid) + 1), rec.MissingWidth);
+    ApplyCidWidths(ctx, descendant, rec.Widths);
+}
+
 // The CID font program a descriptor embeds, if any.
 bool EmbedsProgram(const PdfImpRes& ctx, const IPtr<IPdfDict>& descriptor) {
     if (!descriptor) return false;
@@ -211,27 +236,7 @@ bool AddImportUnicodeSubstituteFontH(const PdfImpRes& ctx, const IPtr<IPdfDict>&
     rec.HasCIDToUnicode = true;
     rec.CIDToUnicode = std::move(map);
     rec.UnitsPerEm = 1000;
-    rec.MissingWidth =
-        descendant->HasKey("DW") ? RoundedMetric(PdfGetReal(ctx.DRKey(descendant, "DW"), 0)) : 1000;
-    // Widths up to the highest CID /W names, at most every 16-bit CID.
-    int64_t last = -1;
-    if (IPtr<IPdfArray> w = ctx.DRArr(descendant->Get("W"))) {
-        for (int32_t i = 0; i + 1 < w->Count();) {
-            const int64_t first = IntAt(ctx, w, i);
-            if (IPtr<IPdfArray> list = ctx.DRArr(w->Items(i + 1))) {
-                if (first >= 0 && first <= kLastCid) last = std::max(last, first + list->Count() - 1);
-                i += 2;
-            } else {
-                if (i + 2 >= w->Count()) break;
-                last = std::max(last, std::min(IntAt(ctx, w, i + 1), kLastCid));
-                i += 3;
-            }
-        }
-    }
-    if (last >= 0) {
-        rec.Widths.assign(static_cast<size_t>(std::min(last, kLastCid) + 1), rec.MissingWidth);
-        ApplyCidWidths(ctx, descendant, rec.Widths);
-    }
+    ReadWidthsByCID(ctx, descendant, rec);
     ApplyVerticalMetrics(ctx, encoding, descendant, rec);
     bundle.Fonts.push_back(std::move(rec));
     return true;
@@ -251,6 +256,7 @@ bool AddImportType0TrueTypeFontH(const PdfImpRes& ctx, const IPtr<IPdfDict>& fon
                                 IsIdentity(encoding) ? std::string() : encoding, cidToGid, bundle))
         return false;
     RFont& rec = bundle.Fonts.back();
+    ReadWidthsByCID(ctx, descendant, rec);
     if (encoding.empty()) {
         TPredefCMap cmap;
         if (LoadEmbeddedCMap(ctx, font, cmap)) {
