@@ -228,6 +228,8 @@ bool ParseFontImpl(std::string_view program, CFFReadFont& font, bool cid) try {
     const int64_t encodingOffset = IntOf(Dict1(top, kOpEncoding, 0));
     const double topA = MatrixA(top) > 0 ? MatrixA(top) : 0;
     if (topA > 0) font.fontScale = topA * 1000;
+    if (const std::vector<double> m = DictGet(top, kOpFontMatrix, {}); m.size() >= 6 && topA > 0)
+        std::copy(m.begin(), m.begin() + 6, font.fontMatrix.begin());
 
     if (charStringsOffset <= 0 || ReadIndex(data, CheckedAdd(charStringsOffset, 1), font.charStrings) == 0 ||
         font.charStrings.empty())

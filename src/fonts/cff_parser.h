@@ -31,6 +31,9 @@ struct CFFReadFont {
     double defaultWidthX = 0;
     double nominalWidthX = 0;
     double fontScale = 1.0;  // charstring units to 1/1000 em
+    // The top DICT's FontMatrix of a name-keyed program (the default when
+    // it has none or a short one).
+    std::array<double, 6> fontMatrix{0.001, 0, 0, 0.001, 0, 0};
     bool isCID = false;
     std::vector<int32_t> gidToCid;
     std::vector<int32_t> cidToGid;  // -1 where a CID has no glyph

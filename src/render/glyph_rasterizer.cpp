@@ -54,6 +54,7 @@ struct GlyphKey {
     bool transformed = false;
     bool soft = true;
     int64_t xx = 0, xy = 0, yx = 0, yy = 0;
+    int32_t dx = 0, dy = 0;  // the glyph's shift in 1/64 pixel, y up
 
     bool operator==(const GlyphKey&) const = default;
 };
@@ -76,6 +77,7 @@ struct GlyphKeyHash {
         uint64_t h = Mix(k.face, k.index);
         h = Mix(h, static_cast<uint64_t>(k.em) << 2 | (k.transformed ? 2u : 0u) | (k.soft ? 1u : 0u));
         for (const int64_t v : {k.xx, k.xy, k.yx, k.yy}) h = Mix(h, static_cast<uint64_t>(v));
+        h = Mix(h, static_cast<uint64_t>(static_cast<uint32_t>(k.dx)) << 32 | static_cast<uint32_t>(k.dy));
         return static_cast<size_t>(h);
     }
 };
@@ -266,15 +268,19 @@ double DesignAdvance(FT_Face face, FT_UInt index) {
 // One glyph through FreeType, as the key describes it.
 FtGlyphBitmap RenderGlyph(FT_Face face, const GlyphKey& key) {
     if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(key.em)) != 0) return {};
+    FT_Vector delta;
+    delta.x = key.dx;
+    delta.y = key.dy;
+    FT_Vector* shift = key.dx != 0 || key.dy != 0 ? &delta : nullptr;
     if (key.transformed) {
         FT_Matrix matrix;
         matrix.xx = static_cast<FT_Fixed>(key.xx);
         matrix.xy = static_cast<FT_Fixed>(key.xy);
         matrix.yx = static_cast<FT_Fixed>(key.yx);
         matrix.yy = static_cast<FT_Fixed>(key.yy);
-        FT_Set_Transform(face, &matrix, nullptr);
+        FT_Set_Transform(face, &matrix, shift);
     } else {
-        FT_Set_Transform(face, nullptr, nullptr);
+        FT_Set_Transform(face, nullptr, shift);
     }
     // Soft glyphs are drawn unhinted, their outlines as the program has
     // them, as readers commonly draw the text of a page. With soft glyphs
@@ -319,7 +325,8 @@ void KeepGlyph(GlyphCache& cache, const GlyphKey& key, const FtGlyphBitmap& bitm
 // The shared steps of both rasterize calls; glyphOf picks the index once the
 // face and its charmap are known.
 template <class GlyphOf>
-FtGlyphBitmap Rasterize(const FontProgram& program, double size, const GlyphTransform& t, GlyphOf glyphOf) {
+FtGlyphBitmap Rasterize(const FontProgram& program, double size, const GlyphTransform& t, GlyphOf glyphOf,
+                        const GlyphShift& shift = {}) {
     std::lock_guard<std::mutex> lock(FtMutex());
     CmapKey charmap = kCmapNone;
     GlyphKey key;
@@ -339,6 +346,11 @@ FtGlyphBitmap Rasterize(const FontProgram& program, double size, const GlyphTran
     key.transformed = !(key.xx == 65536 && key.xy == 0 && key.yx == 0 && key.yy == 65536);
     if (!key.transformed) key.xx = key.xy = key.yx = key.yy = 0;
     key.soft = SoftGlyphRendering();
+    // Shifts of a pixel or more belong to the pen, not the glyph.
+    if (std::fabs(shift.x) < 1 && std::fabs(shift.y) < 1) {
+        key.dx = static_cast<int32_t>(std::lround(shift.x * 64));
+        key.dy = static_cast<int32_t>(std::lround(shift.y * 64));
+    }
     GlyphCache& cache = Glyphs();
     if (const FtGlyphBitmap* kept = FindGlyph(cache, key)) {
         ++cache.stats.glyphHits;
@@ -392,6 +404,20 @@ FtGlyphBitmap RasterizeGlyphByChar(const FontProgram& program, uint32_t u, uint3
                      [&](FT_Face face, CmapKey charmap) { return GlyphIndexByChar(face, charmap, u, r); });
 }
 
+FtGlyphBitmap RasterizeGlyphByCharAt(const FontProgram& program, uint32_t u, uint32_t r, double size,
+                                     const GlyphTransform& transform, const GlyphShift& shift) {
+    if (r == kNoRawCode) r = u;
+    return Rasterize(
+        program, size, transform,
+        [&](FT_Face face, CmapKey charmap) { return GlyphIndexByChar(face, charmap, u, r); }, shift);
+}
+
+FtGlyphBitmap RasterizeGlyphByIndexAt(const FontProgram& program, uint32_t g, double size,
+                                      const GlyphTransform& transform, const GlyphShift& shift) {
+    return Rasterize(
+        program, size, transform, [&](FT_Face, CmapKey) { return static_cast<FT_UInt>(g); }, shift);
+}
+
 FtGlyphBitmap RasterizeGlyphByIndex(const FontProgram& program, uint32_t g, double size, double theta) {
     return RasterizeGlyphByIndex(program, g, size, RotationTransform(theta));
 }
@@ -399,6 +425,71 @@ FtGlyphBitmap RasterizeGlyphByIndex(const FontProgram& program, uint32_t g, doub
 FtGlyphBitmap RasterizeGlyphByIndex(const FontProgram& program, uint32_t g, double size,
                                     const GlyphTransform& transform) {
     return Rasterize(program, size, transform, [&](FT_Face, CmapKey) { return static_cast<FT_UInt>(g); });
+}
+
+std::vector<uint16_t> SimpleTrueTypeGlyphs(const FontProgram& program,
+                                           const std::vector<SimpleCodeName>& codes) {
+    std::lock_guard<std::mutex> lock(FtMutex());
+    CmapKey chosen = kCmapNone;
+    uint64_t serial = 0;
+    FT_Face face = GetFace(program, chosen, serial);
+    if (!face) return {};
+    FT_CharMap unicode = nullptr, symbol = nullptr, roman = nullptr;
+    for (FT_Int i = 0; face->charmaps && i < face->num_charmaps; ++i) {
+        FT_CharMap map = face->charmaps[i];
+        if (map->platform_id == 3 && map->encoding_id == 1 && !unicode) unicode = map;
+        if (map->platform_id == 3 && map->encoding_id == 0 && !symbol) symbol = map;
+        if (map->platform_id == 1 && map->encoding_id == 0 && !roman) roman = map;
+    }
+    const FT_CharMap kept = face->charmap;
+    auto lookup = [&](FT_CharMap map, uint32_t c) -> FT_UInt {
+        if (!map || FT_Set_Charmap(face, map) != 0) return 0;
+        return FT_Get_Char_Index(face, c);
+    };
+    const bool names = FT_HAS_GLYPH_NAMES(face) != 0;
+    std::vector<uint16_t> out(codes.size(), 0);
+    for (size_t code = 0; code < codes.size(); ++code) {
+        const SimpleCodeName& c = codes[code];
+        const auto byte = static_cast<uint32_t>(code & 0xFFu);
+        FT_UInt g = 0;
+        if (!c.name.empty() || c.unicode != 0) {
+            if (c.unicode != 0) g = lookup(unicode, c.unicode);
+            if (g == 0 && names && !c.name.empty()) g = FT_Get_Name_Index(face, c.name.c_str());
+            if (g == 0 && c.macCode != 0) g = lookup(roman, c.macCode);
+        }
+        for (uint32_t base : {0u, 0xF000u, 0xF100u, 0xF200u})
+            if (g == 0) g = lookup(symbol, base | byte);
+        if (g == 0) g = lookup(roman, byte);
+        // Symbolic programs from some producers keep their codes in a
+        // subtable marked (3,1).
+        if (g == 0 && c.unicode == 0) g = lookup(unicode, byte);
+        if (g == 0 && c.unicode == 0) g = lookup(unicode, 0xF000u | byte);
+        out[code] = static_cast<uint16_t>(std::min<FT_UInt>(g, 0xFFFFu));
+    }
+    if (kept) FT_Set_Charmap(face, kept);
+    return out;
+}
+
+bool ProgramOpens(const FontProgram& program) {
+    std::lock_guard<std::mutex> lock(FtMutex());
+    CmapKey chosen = kCmapNone;
+    uint64_t serial = 0;
+    return GetFace(program, chosen, serial) != nullptr;
+}
+
+std::vector<uint16_t> GlyphIndicesByName(const FontProgram& program, const std::vector<std::string>& names) {
+    std::lock_guard<std::mutex> lock(FtMutex());
+    CmapKey chosen = kCmapNone;
+    uint64_t serial = 0;
+    FT_Face face = GetFace(program, chosen, serial);
+    if (!face) return {};
+    std::vector<uint16_t> out(names.size(), 0);
+    if (!FT_HAS_GLYPH_NAMES(face)) return out;
+    for (size_t i = 0; i < names.size(); ++i)
+        if (!names[i].empty())
+            out[i] =
+                static_cast<uint16_t>(std::min<FT_UInt>(FT_Get_Name_Index(face, names[i].c_str()), 0xFFFFu));
+    return out;
 }
 
 double MeasureRunAdvanceByChar(const FontProgram& program, std::string_view text, double size) {

@@ -66,6 +66,13 @@ struct GlyphTransform {
 // Turned by theta radians counter-clockwise.
 GlyphTransform RotationTransform(double theta);
 
+// A glyph drawn moved by a fraction of a pixel (x right, y up), so that a
+// bitmap placed at a whole pixel shows the glyph where its pen really is.
+// Shifts of a pixel or more are ignored.
+struct GlyphShift {
+    double x = 0, y = 0;
+};
+
 // Raw code "none" for RasterizeGlyphByChar.
 constexpr uint32_t kNoRawCode = 0xFFFFFFFFu;
 
@@ -78,9 +85,41 @@ FtGlyphBitmap RasterizeGlyphByChar(const FontProgram& program, uint32_t u, uint3
 FtGlyphBitmap RasterizeGlyphByIndex(const FontProgram& program, uint32_t g, double size, double theta);
 FtGlyphBitmap RasterizeGlyphByIndex(const FontProgram& program, uint32_t g, double size,
                                     const GlyphTransform& transform);
+// The same, moved by a fraction of a pixel.
+FtGlyphBitmap RasterizeGlyphByCharAt(const FontProgram& program, uint32_t u, uint32_t r, double size,
+                                     const GlyphTransform& transform, const GlyphShift& shift);
+FtGlyphBitmap RasterizeGlyphByIndexAt(const FontProgram& program, uint32_t g, double size,
+                                      const GlyphTransform& transform, const GlyphShift& shift);
 // The advance in pixels at the pixel em of a run of single-byte
 // (Windows-1252) text, unhinted.
 double MeasureRunAdvanceByChar(const FontProgram& program, std::string_view text, double size);
+
+// What the encoding of a simple TrueType font gives one code: a glyph
+// name (empty: none) and the character that name or the base encoding
+// stands for (0: none).
+struct SimpleCodeName {
+    std::string name;
+    uint32_t unicode = 0;
+    uint32_t macCode = 0;  // the character in Mac Roman, 0 when it has none
+};
+
+// The glyph of each of the 256 codes of a simple TrueType font, looked up
+// as readers do: a named code through the (3,1) subtable by its character,
+// then the post table by its name, then the (1,0) subtable by its Mac
+// Roman code; a code left without a glyph then through the (3,0)
+// subtable as it is and at 0xF000, 0xF100 and 0xF200 on, then the (1,0)
+// subtable, and for a code without a character the (3,1) subtable as it
+// is and at 0xF000 on. 0: none.
+// Empty when the program does not open.
+std::vector<uint16_t> SimpleTrueTypeGlyphs(const FontProgram& program,
+                                           const std::vector<SimpleCodeName>& codes);
+
+// Whether the rasterizer opens the program.
+bool ProgramOpens(const FontProgram& program);
+
+// The glyph index of each name in a program (0 for an empty name or one
+// the program lacks); empty when the program does not open.
+std::vector<uint16_t> GlyphIndicesByName(const FontProgram& program, const std::vector<std::string>& names);
 
 // The pixel em FreeType is asked for at a pixel size: rounded, at least 1.
 int GlyphPixelEm(double size);

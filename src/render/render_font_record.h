@@ -38,12 +38,28 @@ struct RFont {
     bool Italic = false;
     std::string Family;
     FontProgram Program;  // shared immutable program bytes with their hash
+    // /FirstChar and /Widths of a simple font; codes they do not cover take
+    // MissingWidth. Empty Widths: the program's own advances apply.
     int32_t FirstChar = 0;
     std::vector<int32_t> Widths;
+    int32_t MissingWidth = 0;
     std::vector<uint16_t> CIDToGID;
+    // A simple TrueType font, or an outline font with FillsByIndex: the
+    // glyph of each 8-bit code in Program (0: none).
+    std::vector<uint16_t> CodeToGID;
+    // An outline font (Type 1 or CFF) whose own program, in Program, draws
+    // its filled text through the rasterizer as readers draw it; the
+    // outlines serve the other render modes.
+    bool FillsByIndex = false;
     bool HasCMap = false;
     TPredefCMap CMap;
     bool HostCIDFont = false;
+    // A composite font without a program whose /ToUnicode leads its CIDs to
+    // characters: drawn by character through the family's substitute.
+    bool UnicodeSubstitute = false;
+    // A composite font placed by its /W widths: Widths from CID 0 (empty
+    // when /W names none), MissingWidth the /DW.
+    bool WidthsByCID = false;
     bool HasCIDToUnicode = false;
     TCID2Uni CIDToUnicode;
     int32_t UnitsPerEm = 1000;
@@ -58,5 +74,13 @@ struct RFont {
     std::array<int32_t, 2> DW2{880, -1000};
     std::vector<RVMetric> W2;
 };
+
+// The dictionary width of a simple font's code in 1/1000 text space:
+// its /Widths entry, else the MissingWidth.
+inline int32_t SimpleFontWidth(const RFont& font, uint32_t code) {
+    const int64_t j = static_cast<int64_t>(code) - font.FirstChar;
+    if (j >= 0 && static_cast<uint64_t>(j) < font.Widths.size()) return font.Widths[static_cast<size_t>(j)];
+    return font.MissingWidth;
+}
 
 }  // namespace zorva

@@ -8,6 +8,7 @@
 #include "fonts/cid_to_unicode.h"
 #include "fonts/cmap_predefined.h"
 #include "foundation/codepage.h"
+#include "foundation/number_text.h"
 #include "render/render_compose.h"
 #include "render/renderer.h"
 #include "render/substitute_programs.h"
@@ -87,6 +88,30 @@ VerticalMetric VerticalMetricOf(const RFont& font, uint32_t cid, double fs) {
     return m;
 }
 
+// Device pixels are drawn as 3 x 3 sub-pixels and then averaged.
+constexpr double kSubPerPixel = 3;
+
+// A glyph's pen (device sub-pixels, y down) moved where readers put it:
+// to the nearest quarter pixel for glyphs under 24 pixels, the nearest
+// half pixel under 48 and the nearest pixel from there on. emPixels is
+// the glyph's size in device pixels.
+void SnapPen(double& x, double& y, double emPixels) {
+    constexpr double kFar = 1e12;
+    if (!(std::fabs(x) < kFar) || !(std::fabs(y) < kFar)) return;
+    const double step = emPixels >= 48 ? 1 : emPixels >= 24 ? 0.5 : 0.25;
+    auto snap = [&](double v) { return std::floor(v / kSubPerPixel / step + 0.5) * step * kSubPerPixel; };
+    x = snap(x);
+    y = snap(y);
+}
+
+// The part of a pen that a blit at a whole sub-pixel leaves out, y up as
+// the rasterizer takes it.
+GlyphShift PenFraction(double x, double y) {
+    constexpr double kFar = 1e12;
+    if (!(std::fabs(x) < kFar) || !(std::fabs(y) < kFar)) return {};
+    return {x - static_cast<double>(RoundHalfEven(x)), -(y - static_cast<double>(RoundHalfEven(y)))};
+}
+
 }  // namespace
 
 void DecodeCp1252Codes(std::string_view s, std::vector<char16_t>& scratch, std::vector<uint32_t>& out) {
@@ -128,7 +153,9 @@ const Renderer::FontCacheEntry& Renderer::FontCache(const RFont* font) {
         slot = std::make_shared<FontCacheEntry>();
         const std::string family = font && !font->Family.empty() ? font->Family : std::string("Arial");
         const int32_t style = font ? (font->Bold ? 1 : 0) | (font->Italic ? 2 : 0) : 0;
-        if (font && font->HostCIDFont && !font->HasProgram) {
+        if (font && font->UnicodeSubstitute) {
+            slot->cjk = SubstituteProgramFor(family, style).program;
+        } else if (font && font->HostCIDFont && !font->HasProgram) {
             slot->cjk = HostCJKProgram(family);
         } else {
             slot->substitute = SubstituteProgramFor(family, style);
@@ -140,7 +167,9 @@ const Renderer::FontCacheEntry& Renderer::FontCache(const RFont* font) {
 void Renderer::ShowText(const std::string& s) {
     if (s.empty()) return;
     const RFont* font = CurrentFont();
-    if (font != nullptr && font->HasOutlines) {
+    // Filled text of an outline font with a usable program is drawn as
+    // readers draw it, by the rasterizer; strokes need the outlines.
+    if (font != nullptr && font->HasOutlines && !(font->FillsByIndex && EffectiveRenderMode() == 0)) {
         ShowOutlines(*font, s);
     } else if (font == nullptr || !font->IsType3) {
         ShowBitmaps(font, s);
@@ -239,12 +268,15 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
     const double tc = gs.charSpacing, tw = gs.wordSpacing;
     auto penX = [&](double x, double y) { return devX + A * x + C * y; };
     auto penY = [&](double x, double y) { return devY + B * x + D * y; };
+    const double emPixels = std::sqrt(std::fabs(A * D - B * C)) * std::fabs(fs) / kSubPerPixel;
 
     enum class Row { kChar, kIndex, kCid };
     Row row = Row::kChar;
     FontProgram program;
     bool rawCodes = false;
-    if (font != nullptr && font->SingleByte) {
+    if (font != nullptr && font->FillsByIndex) {
+        program = font->Program;
+    } else if (font != nullptr && font->SingleByte) {
         if (font->HasProgram && !font->Program.Empty()) {
             program = font->Program;
         } else {
@@ -282,9 +314,21 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
             DecodeCp1252Codes(s, unitScratch_, codes);
         }
         const bool sameCount = codes.size() == s.size();
-        auto glyphAt = [&](size_t i) {
+        // An embedded TrueType program brings the glyph of each code, found
+        // through the font's encoding when it was read.
+        const std::vector<uint16_t>* byCode = sameCount && font != nullptr &&
+                                                      program.Bytes == font->Program.Bytes &&
+                                                      font->CodeToGID.size() == 256
+                                                  ? &font->CodeToGID
+                                                  : nullptr;
+        // x and y come back where the glyph is to be placed.
+        auto glyphAt = [&](size_t i, double& x, double& y) {
+            SnapPen(x, y, emPixels);
+            if (!drawable) return FtGlyphBitmap{};
             const uint32_t raw = sameCount ? static_cast<uint8_t>(s[i]) : kNoRawCode;
-            return drawable ? RasterizeGlyphByChar(program, codes[i], raw, px, transform) : FtGlyphBitmap{};
+            const GlyphShift shift = PenFraction(x, y);
+            if (byCode) return RasterizeGlyphByIndexAt(program, (*byCode)[raw], px, transform, shift);
+            return RasterizeGlyphByCharAt(program, codes[i], raw, px, transform, shift);
         };
         // A pen this far from the clip puts no glyph on it.
         const ClipRegion& clip = *gs.clip;
@@ -292,23 +336,29 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
         auto offClip = [&](double x, double y) {
             return x + far < clip.x0 || x - far > clip.x1 || y + far < clip.y0 || y - far > clip.y1;
         };
-        if (sameCount && font != nullptr && !font->Widths.empty()) {
+        // An outline font's advances (its /Widths where it has them) hold
+        // whatever the rasterizer draws.
+        const bool ownAdvances =
+            sameCount && font != nullptr && font->FillsByIndex && font->Advances.size() == 256;
+        if (sameCount && font != nullptr && (!font->Widths.empty() || ownAdvances)) {
             double w = 0;
             for (size_t i = 0; i < s.size(); ++i) {
                 const uint8_t b = static_cast<uint8_t>(s[i]);
-                const double x = penX(w, 0), y = penY(w, 0);
-                if (GlyphsWanted() && !offClip(x, y)) blit(glyphAt(i), x, y);
-                const int64_t j = static_cast<int64_t>(b) - font->FirstChar;
-                if (j >= 0 && static_cast<uint64_t>(j) < font->Widths.size())
-                    w += font->Widths[static_cast<size_t>(j)] / 1000.0 * fs;
+                double x = penX(w, 0), y = penY(w, 0);
+                if (GlyphsWanted() && !offClip(x, y)) {
+                    const FtGlyphBitmap glyph = glyphAt(i, x, y);
+                    blit(glyph, x, y);
+                }
+                w += (ownAdvances ? font->Advances[b] : SimpleFontWidth(*font, b)) / 1000.0 * fs;
                 w += tc + (b == 32 ? tw : 0);
             }
             tx = w * gs.hScale;
         } else {
             double w = 0, spacing = 0;
             for (size_t i = 0; i < codes.size(); ++i) {
-                const FtGlyphBitmap glyph = glyphAt(i);
-                blit(glyph, penX(w, 0), penY(w, 0));
+                double x = penX(w, 0), y = penY(w, 0);
+                const FtGlyphBitmap glyph = glyphAt(i, x, y);
+                blit(glyph, x, y);
                 const double extra = tc + (sameCount && s[i] == ' ' ? tw : 0);
                 spacing += extra;
                 w += (glyph.ok ? glyph.emAdvance * fs : 0) + extra;
@@ -316,7 +366,7 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
             // Symbol sets measure their own glyphs: the run measure reads
             // the bytes through code page 1252.
             const double run =
-                rawCodes || em <= 0 ? w : MeasureRunAdvanceByChar(program, s, px) * k + spacing;
+                rawCodes || byCode || em <= 0 ? w : MeasureRunAdvanceByChar(program, s, px) * k + spacing;
             tx = run * gs.hScale;
         }
     } else {
@@ -326,28 +376,36 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
         double w = 0, down = 0;
         for (const TextCode& code : codes) {
             FtGlyphBitmap glyph;
+            // A horizontal pen is known before the glyph; a vertical one
+            // depends on its advance.
+            double x = penX(w, 0), y = penY(w, 0);
+            if (!vertical) SnapPen(x, y, emPixels);
+            const GlyphShift shift = vertical ? GlyphShift{} : PenFraction(x, y);
             if (row == Row::kIndex) {
                 const uint32_t g = code.code < font->CIDToGID.size() ? font->CIDToGID[code.code] : code.code;
-                if (drawable) glyph = RasterizeGlyphByIndex(program, g, px, transform);
+                if (drawable) glyph = RasterizeGlyphByIndexAt(program, g, px, transform, shift);
             } else {
                 const int32_t u = font->HasCIDToUnicode
                                       ? CID2Uni(font->CIDToUnicode, static_cast<uint16_t>(code.code))
                                       : -1;
-                if (u <= 0) continue;  // no character: neither drawn nor advanced
-                if (drawable)
-                    glyph =
-                        RasterizeGlyphByChar(program, static_cast<uint32_t>(u), kNoRawCode, px, transform);
+                // No character: not drawn, and advanced only by a /W width.
+                if (u <= 0 && !font->UnicodeSubstitute) continue;
+                if (drawable && u > 0)
+                    glyph = RasterizeGlyphByCharAt(program, static_cast<uint32_t>(u), kNoRawCode, px,
+                                                   transform, shift);
             }
             const double spacing = tc + (code.space ? tw : 0);
-            const double w0 = glyph.ok ? glyph.emAdvance * fs : 0;
+            const double w0 = font->WidthsByCID ? SimpleFontWidth(*font, code.code) / 1000.0 * fs
+                              : glyph.ok        ? glyph.emAdvance * fs
+                                                : 0;
             if (vertical) {
                 const VerticalMetric vm = VerticalMetricOf(*font, code.code, fs);
                 const double gx = -(vm.ownVx ? vm.vx : w0 / 2), gy = down - vm.vy;
-                const double x = m[0] * gx + m[2] * gy + m[4], y = m[1] * gx + m[3] * gy + m[5];
-                blit(glyph, (x - originX) * scaleX, devH - (y - originY) * scaleY);
+                const double ux = m[0] * gx + m[2] * gy + m[4], uy = m[1] * gx + m[3] * gy + m[5];
+                blit(glyph, (ux - originX) * scaleX, devH - (uy - originY) * scaleY);
                 down += vm.w1y + spacing;
             } else {
-                blit(glyph, penX(w, 0), penY(w, 0));
+                blit(glyph, x, y);
                 w += w0 + spacing;
             }
         }

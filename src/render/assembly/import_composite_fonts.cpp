@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "content/tounicode_map.h"
 #include "fonts/cff_parser.h"
 #include "fonts/cid_to_unicode.h"
 #include "fonts/cmap_predefined.h"
@@ -15,6 +16,7 @@
 #include "foundation/number_text.h"
 #include "import/object_importer.h"
 #include "render/assembly/import_simple_fonts.h"
+#include "render/assembly/std_font_map.h"
 
 namespace zorva {
 
@@ -169,7 +171,76 @@ bool LoadEmbeddedCMap(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, TPredefC
     return !text.empty() && ParseCMapText(text, "Embedded", cmap);
 }
 
+// /DW and /W of the descendant into rec, Widths up to the highest CID /W
+// names, at most every 16-bit CID.
+void ReadWidthsByCID(const PdfImpRes& ctx, const IPtr<IPdfDict>& descendant, RFont& rec) {
+    rec.WidthsByCID = true;
+    rec.MissingWidth =
+        descendant->HasKey("DW") ? RoundedMetric(PdfGetReal(ctx.DRKey(descendant, "DW"), 0)) : 1000;
+    int64_t last = -1;
+    if (IPtr<IPdfArray> w = ctx.DRArr(descendant->Get("W"))) {
+        for (int32_t i = 0; i + 1 < w->Count();) {
+            const int64_t first = IntAt(ctx, w, i);
+            if (IPtr<IPdfArray> list = ctx.DRArr(w->Items(i + 1))) {
+                if (first >= 0 && first <= kLastCid) last = std::max(last, first + list->Count() - 1);
+                i += 2;
+            } else {
+                if (i + 2 >= w->Count()) break;
+                last = std::max(last, std::min(IntAt(ctx, w, i + 1), kLastCid));
+                i += 3;
+            }
+        }
+    }
+    if (last < 0) return;
+    rec.Widths.assign(static_cast<size_t>(std::min(last, kLastCid) + 1), rec.MissingWidth);
+    ApplyCidWidths(ctx, descendant, rec.Widths);
+}
+
+// The CID font program a descriptor embeds, if any.
+bool EmbedsProgram(const PdfImpRes& ctx, const IPtr<IPdfDict>& descriptor) {
+    if (!descriptor) return false;
+    for (const char* key : {"FontFile", "FontFile2", "FontFile3"})
+        if (ctx.DRStream(descriptor->Get(key))) return true;
+    return false;
+}
+
 }  // namespace
+
+bool AddImportUnicodeSubstituteFontH(const PdfImpRes& ctx, const IPtr<IPdfDict>& font,
+                                     const std::string& name, RenderBundle& bundle) {
+    if (!font) return false;
+    IPtr<IPdfDict> descendant = DescendantOf(ctx, font);
+    if (!descendant || EmbedsProgram(ctx, ctx.DRKeyDict(descendant, "FontDescriptor"))) return false;
+    IPtr<IPdfStreamObj> toUnicode = ctx.DRStream(font->Get("ToUnicode"));
+    if (!toUnicode) return false;
+    // The map is keyed by code: only through an Identity CMap are the codes
+    // the CIDs themselves.
+    const std::string encoding = StoredName(font, "Encoding");
+    if (!IsIdentity(encoding)) return false;
+    TCID2Uni map;
+    for (const auto& [code, text] : ParseToUnicodeMapH(ctx.DecodeStream(toUnicode)))
+        if (code <= 0xFFFF && !text.empty()) map.singleCIDs.emplace(static_cast<uint16_t>(code), text);
+    if (map.singleCIDs.empty()) return false;
+    map.loaded = true;
+    RFont rec;
+    std::string base = StoredName(font, "BaseFont");
+    if (base.empty()) base = StoredName(descendant, "BaseFont");
+    if (base.size() >= 8 && base[6] == '+') base.erase(0, 7);
+    bool bold = false, italic = false;
+    if (!MapStdFontH(base, rec.Family, bold, italic)) rec.Family = "Arial";
+    rec.Bold = bold;
+    rec.Italic = italic;
+    rec.Name = name;
+    rec.HostCIDFont = true;
+    rec.UnicodeSubstitute = true;
+    rec.HasCIDToUnicode = true;
+    rec.CIDToUnicode = std::move(map);
+    rec.UnitsPerEm = 1000;
+    ReadWidthsByCID(ctx, descendant, rec);
+    ApplyVerticalMetrics(ctx, encoding, descendant, rec);
+    bundle.Fonts.push_back(std::move(rec));
+    return true;
+}
 
 bool AddImportType0TrueTypeFontH(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, const std::string& name,
                                  RenderBundle& bundle) {
@@ -185,6 +256,7 @@ bool AddImportType0TrueTypeFontH(const PdfImpRes& ctx, const IPtr<IPdfDict>& fon
                                 IsIdentity(encoding) ? std::string() : encoding, cidToGid, bundle))
         return false;
     RFont& rec = bundle.Fonts.back();
+    ReadWidthsByCID(ctx, descendant, rec);
     if (encoding.empty()) {
         TPredefCMap cmap;
         if (LoadEmbeddedCMap(ctx, font, cmap)) {

@@ -37,4 +37,11 @@ bool AddImportType0CffFontH(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, co
 bool AddImportCJKHostFontH(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, const std::string& name,
                            RenderBundle& bundle);
 
+// A Type0 font over Identity-H or Identity-V whose descendant embeds no
+// program and whose /ToUnicode maps its codes: drawn by character through
+// the substitute of its family, placed by /W and /DW. False when it
+// declined.
+bool AddImportUnicodeSubstituteFontH(const PdfImpRes& ctx, const IPtr<IPdfDict>& font,
+                                     const std::string& name, RenderBundle& bundle);
+
 }  // namespace zorva

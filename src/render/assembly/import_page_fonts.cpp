@@ -74,6 +74,7 @@ void AddImportFontH(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, const std:
     if (type0 && AddImportType0CffFontH(ctx, font, name, bundle)) return;
     if (subtype == "Type3" && AddType3Font(ctx, font, name, bundle)) return;
     if (type0 && AddImportCJKHostFontH(ctx, font, name, bundle)) return;
+    if (type0 && AddImportUnicodeSubstituteFontH(ctx, font, name, bundle)) return;
     AddHostSubstitute(ctx, font, name, bundle);
 }
 

@@ -2,9 +2,11 @@
 
 // Simple fonts of imported pages whose program is embedded: CFF
 // (/FontFile3) and Type 1 (/FontFile) programs become 256 outlines, one
-// per 8-bit code; TrueType programs (/FontFile2) are handed on as bytes
-// with a usable character map and a family name of their own. Each step
-// appends one RFont or declines, and the font dispatch goes on.
+// per 8-bit code, under the program's font matrix and placed by the font's
+// /Widths, and are handed on as bytes for filled text; TrueType programs
+// (/FontFile2) are handed on as bytes with a usable character map, a family
+// name of their own and the glyph of each code. Each step appends one RFont
+// or declines, and the font dispatch goes on.
 //
 // Reading rule shared by the font steps: /Subtype, /BaseFont, the Type0
 // /Encoding name, /BaseEncoding, /Length1, /Length2, /Ordering and Type 3
@@ -21,8 +23,9 @@ namespace zorva {
 
 class PdfImpRes;
 
-// /FirstChar and /Widths of a simple font into rec, each width rounded half
-// to even; nothing for a Type0 font or a missing or empty /Widths.
+// /FirstChar, /Widths and the descriptor's /MissingWidth of a simple font
+// into rec, each width rounded half to even; nothing for a Type0 font or a
+// missing or empty /Widths.
 void FillSimpleFontWidthsH(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, RFont& rec);
 
 // A /Type1 font with an embedded program: the CFF step when /FontFile3 of
