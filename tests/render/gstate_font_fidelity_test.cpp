@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "render/judge_routes.h"
 #include "render/render_pictures.h"
 #include "support/doc_fixture.h"
 #include "support/oracle.h"
@@ -19,22 +20,6 @@
 namespace {
 
 constexpr int kDpi = 150;
-
-// The page through both routes: drawn straight from the import file, and
-// imported into a document and drawn as its page.
-void JudgeBothRoutes(const std::string& label, const std::string& path, const std::string& bmp) {
-    ASSERT_TRUE(renderpictures::RenderImportFileToBmp(path, bmp, kDpi)) << label;
-    testsupport::Picture ours;
-    ASSERT_TRUE(renderpictures::ReadBmp24(bmp, ours)) << label;
-    testsupport::ExpectMeetsReaders(label + " (import file)", path, kDpi, ours);
-    testsupport::PdfHandle doc(testsupport::Start::kDocument);
-    ASSERT_EQ(pdfOpenImportFileA(doc.h, path.c_str(), 0, ""), 0) << pdfGetErrorMessage(doc.h);
-    pdfSetImportFlags(doc.h, pdfGetImportFlags(doc.h) | ZORVA_IMPORT_AS_PAGE);
-    ASSERT_EQ(pdfImportPDFFile(doc.h), 1) << pdfGetErrorMessage(doc.h);
-    testsupport::Picture page;
-    ASSERT_TRUE(testsupport::RenderDocumentPage(doc.h, 1, kDpi, page)) << label;
-    testsupport::ExpectMeetsReaders(label + " (imported page)", path, kDpi, page);
-}
 
 std::string Type3Font(const std::string& procs) {
     return "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 800 800] /FontMatrix [0.001 0 0 0.001 0 0]"
@@ -88,7 +73,7 @@ TEST(GStateFontFidelity, GraphicsStateFontSetsFontAndSize) {
         const std::string path = dir.Path("page.pdf"), bmp = dir.Path("ours.bmp");
         testsupport::WriteFile(
             path, testsupport::OnePagePdf(200, 100, resources, c.content + std::string("\n"), objects));
-        JudgeBothRoutes(c.label, path, bmp);
+        renderpictures::JudgeBothRoutes(c.label, path, bmp, kDpi);
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "render/judge_routes.h"
 #include "render/render_pictures.h"
 #include "support/doc_fixture.h"
 #include "support/oracle.h"
@@ -21,22 +22,6 @@
 namespace {
 
 constexpr int kDpi = 150;
-
-// The page through both routes: drawn straight from the import file, and
-// imported into a document and drawn as its page.
-void JudgeBothRoutes(const std::string& label, const std::string& path, const std::string& bmp) {
-    ASSERT_TRUE(renderpictures::RenderImportFileToBmp(path, bmp, kDpi)) << label;
-    testsupport::Picture ours;
-    ASSERT_TRUE(renderpictures::ReadBmp24(bmp, ours)) << label;
-    testsupport::ExpectMeetsReaders(label + " (import file)", path, kDpi, ours);
-    testsupport::PdfHandle doc(testsupport::Start::kDocument);
-    ASSERT_EQ(pdfOpenImportFileA(doc.h, path.c_str(), 0, ""), 0) << pdfGetErrorMessage(doc.h);
-    pdfSetImportFlags(doc.h, pdfGetImportFlags(doc.h) | ZORVA_IMPORT_AS_PAGE);
-    ASSERT_EQ(pdfImportPDFFile(doc.h), 1) << pdfGetErrorMessage(doc.h);
-    testsupport::Picture page;
-    ASSERT_TRUE(testsupport::RenderDocumentPage(doc.h, 1, kDpi, page)) << label;
-    testsupport::ExpectMeetsReaders(label + " (imported page)", path, kDpi, page);
-}
 
 // Objects 5 and up, shared by the rows: a black-to-white axial shading, its
 // reverse, a grey ramp image of four samples, a form that paints two grey
@@ -106,7 +91,7 @@ TEST(SoftMaskGroupResourcesFidelity, MaskContentUsesTheGroupsOwnNames) {
         testsupport::TempDir dir;
         const std::string path = dir.Path("page.pdf"), bmp = dir.Path("ours.bmp");
         testsupport::WriteFile(path, testsupport::OnePagePdf(192, 96, resources, content, objects));
-        JudgeBothRoutes(c.label, path, bmp);
+        renderpictures::JudgeBothRoutes(c.label, path, bmp, kDpi);
     }
 }
 

@@ -343,22 +343,9 @@ void AddNamedResources(const PdfImpRes& res, const IPtr<IPdfDict>& resources, co
                 renamed.count(out.name))
                 continue;
             RPattern p;
-            p.Name = prefix + out.name;
-            p.PatternType = out.patternType;
-            p.Matrix = out.matrix;
-            if (out.patternType == 1) {
-                if (out.content.empty()) continue;
-                p.BBox = out.bbox;
-                p.XStep = out.xStep;
-                p.YStep = out.yStep;
-                p.PaintType = out.paintType;
-                p.Content = std::move(out.content);
-            } else {
-                p.ShadingIndex = static_cast<int32_t>(std::min<size_t>(bundle.Shadings.size(), INT32_MAX));
-                bundle.Shadings.push_back(ImportShadingRecord(
-                    std::move(out.shading), "__ZorPatSh" + std::to_string(bundle.Patterns.size())));
-            }
-            renamed.emplace(out.name, p.Name);
+            const std::string original = out.name;
+            if (!ImportPatternRecord(std::move(out), prefix + original, bundle, p)) continue;
+            renamed.emplace(original, p.Name);
             bundle.Patterns.push_back(std::move(p));
         }
     }

@@ -402,6 +402,26 @@ bool GetImportPagePatternH(TRuzuvAduDoc& doc, int32_t key, int32_t i, ImportPatt
     });
 }
 
+bool ImportPatternRecord(ImportPatternOut&& out, std::string name, RenderBundle& bundle, RPattern& p) {
+    p = RPattern{};
+    p.Name = std::move(name);
+    p.PatternType = out.patternType;
+    p.Matrix = out.matrix;
+    if (out.patternType == 1) {
+        if (out.content.empty()) return false;
+        p.BBox = out.bbox;
+        p.XStep = out.xStep;
+        p.YStep = out.yStep;
+        p.PaintType = out.paintType;
+        p.Content = std::move(out.content);
+        return true;
+    }
+    p.ShadingIndex = static_cast<int32_t>(std::min<size_t>(bundle.Shadings.size(), INT32_MAX));
+    bundle.Shadings.push_back(
+        ImportShadingRecord(std::move(out.shading), "__ZorPatSh" + std::to_string(bundle.Patterns.size())));
+    return true;
+}
+
 bool ReadImportPatternEntryH(const PdfImpRes& ctx, const IPtr<IPdfDict>& patterns, int32_t i,
                              ImportPatternOut& out) {
     return PatternEntry(ctx, patterns, i, out);
@@ -419,26 +439,15 @@ void AddImportPagePatterns(TRuzuvAduDoc* doc, int32_t key, RenderBundle& bundle)
         for (int32_t i = 0; i < d->Count(); ++i) {
             if (!PatternEntry(ctx, d, i, out)) continue;
             RPattern p;
-            p.Name = std::move(out.name);
-            p.PatternType = out.patternType;
-            p.Matrix = out.matrix;
-            if (out.patternType == 1) {
-                if (out.content.empty()) continue;
-                p.BBox = out.bbox;
-                p.XStep = out.xStep;
-                p.YStep = out.yStep;
-                p.PaintType = out.paintType;
-                p.Content = std::move(out.content);
+            std::string name = std::move(out.name);
+            if (!ImportPatternRecord(std::move(out), std::move(name), bundle, p)) continue;
+            if (p.PatternType == 1) {
                 IPtr<IPdfDict> pattern = ctx.DRDict(ctx.DR(d->ValAt(i)));
                 if (IPtr<IPdfDict> own = pattern ? ctx.DRKeyDict(pattern, "Resources") : nullptr) {
                     ImportFormPrivateRes record;
                     HarvestFormPrivateResH(doc, ctx, own, p.Content, record, 0, usePool);
                     cellResources.emplace_back(bundle.Patterns.size(), std::move(record));
                 }
-            } else {
-                p.ShadingIndex = static_cast<int32_t>(std::min<size_t>(bundle.Shadings.size(), INT32_MAX));
-                bundle.Shadings.push_back(ImportShadingRecord(
-                    std::move(out.shading), "__ZorPatSh" + std::to_string(bundle.Patterns.size())));
             }
             bundle.Patterns.push_back(std::move(p));
         }

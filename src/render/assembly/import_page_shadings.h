@@ -88,6 +88,12 @@ bool GetImportPagePatternH(TRuzuvAduDoc& doc, int32_t key, int32_t i, ImportPatt
 bool ReadImportPatternEntryH(const PdfImpRes& ctx, const IPtr<IPdfDict>& patterns, int32_t i,
                              ImportPatternOut& out);
 
+// The record of one pattern as read, named name, in p; a shading
+// pattern's shading is appended to the bundle, named "__ZorPatSh" and the
+// number of patterns the bundle holds. False, with nothing appended, for a
+// tiling pattern without a cell. The caller appends p.
+bool ImportPatternRecord(ImportPatternOut&& out, std::string name, RenderBundle& bundle, RPattern& p);
+
 // Appends one RPattern per accepted entry with content; a shading pattern
 // also appends its shading, named "__ZorPatSh" and the number of patterns
 // the bundle held before it.
