@@ -31,7 +31,7 @@ std::string Type3Font(const std::string& procs) {
 
 struct FontCase {
     const char* label;
-    const char* pageResources;  // beside /XObject << /Fm0 13 0 R >>
+    const char* pageResources;  // beside /XObject << /Fm0 13 0 R /Fm1 12 0 R >>
     const char* content;
 };
 
@@ -49,6 +49,7 @@ const FontCase kCases[] = {
     // The nested form's GF names font B; the page's GF names font A.
     {"graphics state of a nested form, its name also the page's",
      "/ExtGState << /GF << /Font [5 0 R 20] >> >>", "BT /GF gs 10 75 Td (ab) Tj ET /Fm0 Do"},
+    {"graphics state of a form the page draws", "", "/Fm1 Do"},
 };
 
 TEST(GStateFontFidelity, GraphicsStateFontSetsFontAndSize) {
@@ -68,7 +69,7 @@ TEST(GStateFontFidelity, GraphicsStateFontSetsFontAndSize) {
                                    "/Resources << /XObject << /Fm1 12 0 R >> >>",
                                    "/Fm1 Do"),
         };
-        const std::string resources = "<< /XObject << /Fm0 13 0 R >> " + std::string(c.pageResources) + " >>";
+        const std::string resources = "<< /XObject << /Fm0 13 0 R /Fm1 12 0 R >> " + std::string(c.pageResources) + " >>";
         testsupport::TempDir dir;
         const std::string path = dir.Path("page.pdf"), bmp = dir.Path("ours.bmp");
         testsupport::WriteFile(

@@ -95,4 +95,24 @@ TEST(SoftMaskGroupResourcesFidelity, MaskContentUsesTheGroupsOwnNames) {
     }
 }
 
+// The masking state belongs to a form the page draws: the mask group's own
+// resources are gathered from there as from the page's own states.
+TEST(SoftMaskGroupResourcesFidelity, MaskStateOfAFormThePageDraws) {
+    const std::string group = testsupport::StreamObj(
+        "/Type /XObject /Subtype /Form /BBox [0 0 200 100] /Group << /S /Transparency /CS /DeviceGray >> "
+        "/Resources << /Shading << /Sh0 5 0 R >> >>",
+        "/Sh0 sh");
+    const std::string form = testsupport::StreamObj(
+        "/Type /XObject /Subtype /Form /BBox [0 0 200 100] /Resources << /ExtGState << /GS0 << /SMask << "
+        "/S /Luminosity /G 6 0 R >> >> >> >>",
+        "q /GS0 gs 0 0 1 rg 10 10 180 80 re f Q");
+    const std::string resources = "<< /XObject << /Fm0 7 0 R >> >>";
+    const std::string content = "/Fm0 Do 1 0 0 rg 5 5 20 20 re f\n";
+    testsupport::TempDir dir;
+    const std::string path = dir.Path("page.pdf"), bmp = dir.Path("ours.bmp");
+    testsupport::WriteFile(path,
+                           testsupport::OnePagePdf(192, 96, resources, content, {kDarkToLight, group, form}));
+    renderpictures::JudgeBothRoutes("mask state of a form", path, bmp, kDpi);
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include "document/doc.h"
 #include "document/imported_objects.h"
 #include "document/page.h"
+#include "import/import_state.h"
 #include "import/object_importer.h"
 #include "render/assembly/import_form_private_res.h"
 #include "render/assembly/import_page_keys.h"
@@ -104,10 +105,16 @@ IPtr<IPdfDict> FormExtGStates(const PdfImpRes& ctx, const IPtr<IPdfDict>& resour
     return ctx.DRKeyDict(own, "ExtGState");
 }
 
-// Enters the graphics states of one form under prefix + key and points the
-// form's gs operators at them.
-void EnterFormGStates(const PdfImpRes& ctx, const IPtr<IPdfDict>& states, const std::string& prefix,
-                      RenderBundle& bundle, std::string& content) {
+// Soft masks of the forms' graphics states whose group resources wait to be
+// entered, by the position of their state in the bundle.
+using PendingMasks = std::vector<std::pair<size_t, ImportFormPrivateRes>>;
+
+// Enters the graphics states of one form under prefix + key, with the fonts
+// they name, and points the form's gs operators at them; the resources of
+// their soft mask groups are read into masks.
+void EnterFormGStates(TRuzuvAduDoc* doc, const PdfImpRes& ctx, const IPtr<IPdfDict>& states,
+                      const std::string& prefix, RenderBundle& bundle, std::string& content, bool usePool,
+                      HarvestBudget& budget, PendingMasks& masks) {
     if (!states || states->Count() <= 0) return;
     std::map<std::string, std::string> renamed;
     ImportExtGStateOut entry;
@@ -115,7 +122,13 @@ void EnterFormGStates(const PdfImpRes& ctx, const IPtr<IPdfDict>& states, const 
         if (!FillExtGStateEntryH(&ctx, states, j, entry) || entry.name.empty() || renamed.count(entry.name))
             continue;
         std::string name = prefix + entry.name;
-        bundle.GStates.push_back(ImportGStateRecord(entry, name));
+        const size_t g = bundle.GStates.size();
+        AddImportGStateH(entry, name, bundle);
+        if (entry.maskResources && !entry.content.empty()) {
+            ImportFormPrivateRes record;
+            HarvestSoftMaskResH(doc, ctx, entry.maskResources, entry.content, record, usePool, budget);
+            masks.emplace_back(g, std::move(record));
+        }
         renamed.emplace(entry.name, std::move(name));
     }
     if (!renamed.empty()) content = RemapAPResourceNamesH(content, {}, renamed, {});
@@ -228,6 +241,9 @@ void AddImportPageForms(TRuzuvAduDoc* doc, int32_t key, RenderBundle& bundle, st
     if (!doc) return;
     // One resolution of the key serves every form; the form list and the
     // reading of each form are those of the getters above.
+    PendingMasks masks;
+    const bool usePool = key < -1 || !ImportStateOf(*doc).IsOpen();
+    HarvestBudget budget;
     WithImportPageResources(*doc, key, [&](const ImportPageResources* found) {
         if (!found) return;
         const PdfImpRes& ctx = found->context;
@@ -243,14 +259,15 @@ void AddImportPageForms(TRuzuvAduDoc* doc, int32_t key, RenderBundle& bundle, st
             if (read.content.empty()) continue;
             // The prefix carries the position the form's own record takes.
             const std::string prefix = "__ZorFmEG" + std::to_string(bundle.Forms.size()) + "_";
-            EnterFormGStates(ctx, ctx.DRKeyDict(ctx.DRKeyDict(stream, "Resources"), "ExtGState"), prefix,
-                             bundle, read.content);
+            EnterFormGStates(doc, ctx, ctx.DRKeyDict(ctx.DRKeyDict(stream, "Resources"), "ExtGState"), prefix,
+                             bundle, read.content, usePool, budget, masks);
             RForm form = FormRecord(std::move(read));
             form.SourcePage = key;
             form.SourceFormIndex = static_cast<int32_t>(d);
             bundle.Forms.push_back(std::move(form));
         }
     });
+    for (auto& [g, record] : masks) AttachSoftMaskResH(doc, key, bundle, g, record);
     HarvestReferencedFormPrivateRes(doc, bundle, content);
 }
 
