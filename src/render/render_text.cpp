@@ -91,17 +91,30 @@ VerticalMetric VerticalMetricOf(const RFont& font, uint32_t cid, double fs) {
 // Device pixels are drawn as 3 x 3 sub-pixels and then averaged.
 constexpr double kSubPerPixel = 3;
 
+// How a line of text lies on the device: along the rows, along the
+// columns, or neither.
+enum class TextRun { kRows, kColumns, kSlanted };
+
+// The run of text whose baseline goes (bx, by) on the device.
+TextRun RunOf(double bx, double by) {
+    if (std::fabs(by) <= 1e-9 * std::fabs(bx)) return TextRun::kRows;
+    if (std::fabs(bx) <= 1e-9 * std::fabs(by)) return TextRun::kColumns;
+    return TextRun::kSlanted;
+}
+
 // A glyph's pen (device sub-pixels, y down) moved where readers put it:
-// to the nearest quarter pixel for glyphs under 24 pixels, the nearest
-// half pixel under 48 and the nearest pixel from there on. emPixels is
-// the glyph's size in device pixels.
-void SnapPen(double& x, double& y, double emPixels) {
+// along the baseline, to the nearest quarter pixel for glyphs under 24
+// pixels, the nearest half pixel under 48 and the nearest pixel from there
+// on; across a baseline that follows the rows or the columns, to the
+// nearest pixel, so that the line sits on one pixel row or column.
+// emPixels is the glyph's size in device pixels.
+void SnapPen(double& x, double& y, double emPixels, TextRun run) {
     constexpr double kFar = 1e12;
     if (!(std::fabs(x) < kFar) || !(std::fabs(y) < kFar)) return;
     const double step = emPixels >= 48 ? 1 : emPixels >= 24 ? 0.5 : 0.25;
-    auto snap = [&](double v) { return std::floor(v / kSubPerPixel / step + 0.5) * step * kSubPerPixel; };
-    x = snap(x);
-    y = snap(y);
+    auto snap = [&](double v, double to) { return std::floor(v / kSubPerPixel / to + 0.5) * to * kSubPerPixel; };
+    x = snap(x, run == TextRun::kColumns ? 1 : step);
+    y = snap(y, run == TextRun::kRows ? 1 : step);
 }
 
 // The part of a pen that a blit at a whole sub-pixel leaves out, y up as
@@ -269,6 +282,7 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
     auto penX = [&](double x, double y) { return devX + A * x + C * y; };
     auto penY = [&](double x, double y) { return devY + B * x + D * y; };
     const double emPixels = std::sqrt(std::fabs(A * D - B * C)) * std::fabs(fs) / kSubPerPixel;
+    const TextRun run = RunOf(A, B);
 
     enum class Row { kChar, kIndex, kCid };
     Row row = Row::kChar;
@@ -323,7 +337,7 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
                                                   : nullptr;
         // x and y come back where the glyph is to be placed.
         auto glyphAt = [&](size_t i, double& x, double& y) {
-            SnapPen(x, y, emPixels);
+            SnapPen(x, y, emPixels, run);
             if (!drawable) return FtGlyphBitmap{};
             const uint32_t raw = sameCount ? static_cast<uint8_t>(s[i]) : kNoRawCode;
             const GlyphShift shift = PenFraction(x, y);
@@ -379,7 +393,7 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
             // A horizontal pen is known before the glyph; a vertical one
             // depends on its advance.
             double x = penX(w, 0), y = penY(w, 0);
-            if (!vertical) SnapPen(x, y, emPixels);
+            if (!vertical) SnapPen(x, y, emPixels, run);
             const GlyphShift shift = vertical ? GlyphShift{} : PenFraction(x, y);
             if (row == Row::kIndex) {
                 const uint32_t g = code.code < font->CIDToGID.size() ? font->CIDToGID[code.code] : code.code;
