@@ -36,19 +36,6 @@ bool HasForm(const RenderBundle& bundle, const std::string& name) {
     return false;
 }
 
-RForm FormRecord(ImportFormOut&& form) {
-    RForm r;
-    r.Name = std::move(form.name);
-    r.Content = std::move(form.content);
-    r.BBox = form.bbox;
-    r.Matrix = form.matrix;
-    r.IsGroup = form.isGroup;
-    r.Isolated = form.isolated;
-    r.Knockout = form.knockout;
-    r.GroupColorSpace = std::move(form.groupColorSpace);
-    return r;
-}
-
 void AddForms(const PdfImpRes& ctx, const IPtr<IPdfDict>& resources, int depth, int32_t sourcePage,
               RenderBundle& bundle, bool nestedLevel = false) {
     IPtr<IPdfDict> xobjects = ctx.DRKeyDict(resources, "XObject");
@@ -65,7 +52,7 @@ void AddForms(const PdfImpRes& ctx, const IPtr<IPdfDict>& resources, int depth, 
         ReadFormStreamH(&ctx, stream, read);
         if (IPtr<IPdfDict> own = ctx.DRKeyDict(stream, "Resources")) nested.push_back(own);
         if (read.content.empty()) continue;
-        RForm form = FormRecord(std::move(read));
+        RForm form = ImportFormRecord(std::move(read));
         form.SourcePage = sourcePage;
         // Forms of the stored streams' own resources have no place in the
         // page's form list, so their private resources cannot be looked up
@@ -135,6 +122,19 @@ void EnterFormGStates(TRuzuvAduDoc* doc, const PdfImpRes& ctx, const IPtr<IPdfDi
 }
 
 }  // namespace
+
+RForm ImportFormRecord(ImportFormOut&& form) {
+    RForm r;
+    r.Name = std::move(form.name);
+    r.Content = std::move(form.content);
+    r.BBox = form.bbox;
+    r.Matrix = form.matrix;
+    r.IsGroup = form.isGroup;
+    r.Isolated = form.isolated;
+    r.Knockout = form.knockout;
+    r.GroupColorSpace = std::move(form.groupColorSpace);
+    return r;
+}
 
 void ImportPageFormAliasesH(const PdfImpRes& ctx, const IPtr<IPdfDict>& resources,
                             std::vector<std::string>& names) {
@@ -261,7 +261,7 @@ void AddImportPageForms(TRuzuvAduDoc* doc, int32_t key, RenderBundle& bundle, st
             const std::string prefix = "__ZorFmEG" + std::to_string(bundle.Forms.size()) + "_";
             EnterFormGStates(doc, ctx, ctx.DRKeyDict(ctx.DRKeyDict(stream, "Resources"), "ExtGState"), prefix,
                              bundle, read.content, usePool, budget, masks);
-            RForm form = FormRecord(std::move(read));
+            RForm form = ImportFormRecord(std::move(read));
             form.SourcePage = key;
             form.SourceFormIndex = static_cast<int32_t>(d);
             bundle.Forms.push_back(std::move(form));

@@ -49,6 +49,9 @@ struct ImportFormOut {
 void ImportPageFormAliasesH(const PdfImpRes& ctx, const IPtr<IPdfDict>& resources,
                             std::vector<std::string>& names);
 
+// The render record of a form as read, under its name.
+RForm ImportFormRecord(ImportFormOut&& form);
+
 // Reads a form stream through ctx into out, all but out.name, which stays.
 // The other outputs are reset first; nothing more without a context or a
 // stream.
