@@ -21,7 +21,7 @@
 #include <string>
 
 #include "support/oracle.h"
-#include "zorva.h"
+#include "support/svg_judge.h"
 
 namespace {
 
@@ -117,35 +117,10 @@ bool RootSize(const std::string& svg, int& width, int& height) {
     return width > 0 && height > 0;
 }
 
-// A new document at path with one page of the drawing's size, the drawing
-// inserted over all of it, saved.
-bool WriteOurPage(const std::string& svg, int width, int height, const std::string& path, std::string& why) {
-    void* pdf = pdfNewPDF();
-    if (!pdf) {
-        why = "no document";
-        return false;
-    }
-    bool ok = pdfCreateNewPDFA(pdf, path.c_str()) == -1 && pdfSetPageWidth(pdf, width) == -1 &&
-              pdfSetPageHeight(pdf, height) == -1 && pdfAppend(pdf) == -1;
-    if (ok && pdfInsertSVGEx(pdf, reinterpret_cast<const uint8_t*>(svg.data()), static_cast<uint32_t>(svg.size()),
-                             0, 0, width, height) != -1) {
-        why = "pdfInsertSVGEx refused the drawing";
-        ok = false;
-    }
-    ok = ok && pdfEndPage(pdf) == -1;
-    if (ok && !pdfCloseFile(pdf)) {
-        why = "the document did not save";
-        ok = false;
-    }
-    pdfDeletePDF(pdf);
-    if (!ok && why.empty()) why = "the page could not be made";
-    return ok;
-}
-
 class SvgOracle : public ::testing::TestWithParam<Fixture> {};
 
 TEST_P(SvgOracle, DrawsAsAnIndependentRendererDoes) {
-    if (RunTool({"rsvg-convert", "--version"}).status != 0) {
+    if (!testsupport::RsvgAvailable()) {
         if (UnderCi()) FAIL() << "rsvg-convert is missing under CI (scripts/setup installs librsvg2-bin)";
         GTEST_SKIP() << "rsvg-convert is missing (scripts/setup installs librsvg2-bin)";
     }
@@ -160,7 +135,7 @@ TEST_P(SvgOracle, DrawsAsAnIndependentRendererDoes) {
     TempDir dir;
     const std::string ours = dir.Path("ours.pdf"), theirs = dir.Path("rsvg.pdf");
     std::string why;
-    ASSERT_TRUE(WriteOurPage(svg, width, height, ours, why)) << name << ": " << why;
+    ASSERT_TRUE(testsupport::WriteSvgPage(svg, width, height, ours, why)) << name << ": " << why;
     std::string report;
     EXPECT_TRUE(testsupport::QpdfCheckClean(ours, &report)) << name << ": " << report;
 
