@@ -2,6 +2,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 #include <algorithm>
 #include <cmath>
@@ -416,6 +417,70 @@ FtGlyphBitmap RasterizeGlyphByIndexAt(const FontProgram& program, uint32_t g, do
                                       const GlyphTransform& transform, const GlyphShift& shift) {
     return Rasterize(
         program, size, transform, [&](FT_Face, CmapKey) { return static_cast<FT_UInt>(g); }, shift);
+}
+
+bool GlyphOutlineByIndex(const FontProgram& program, uint32_t g, std::vector<std::vector<Pt>>& contours) {
+    contours.clear();
+    std::lock_guard<std::mutex> lock(FtMutex());
+    CmapKey charmap = kCmapNone;
+    uint64_t serial = 0;
+    FT_Face face = GetFace(program, charmap, serial);
+    if (!face || face->units_per_EM == 0) return false;
+    FT_Set_Transform(face, nullptr, nullptr);
+    if (FT_Load_Glyph(face, g, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
+        face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+        return false;
+    struct Walk {
+        std::vector<std::vector<Pt>>* out;
+        double scale;
+        Pt at;
+        Pt Of(const FT_Vector* v) const { return {v->x * scale, v->y * scale}; }
+    } walk{&contours, 1.0 / face->units_per_EM, {}};
+    FT_Outline_Funcs funcs{};
+    funcs.move_to = [](const FT_Vector* to, void* user) {
+        Walk& w = *static_cast<Walk*>(user);
+        w.at = w.Of(to);
+        w.out->push_back({w.at});
+        return 0;
+    };
+    funcs.line_to = [](const FT_Vector* to, void* user) {
+        Walk& w = *static_cast<Walk*>(user);
+        if (w.out->empty()) return 1;
+        w.at = w.Of(to);
+        w.out->back().push_back(w.at);
+        return 0;
+    };
+    // Curves are split in ems; a thousandth of an em is finer than any
+    // pixel a stroked glyph is drawn at.
+    funcs.conic_to = [](const FT_Vector* control, const FT_Vector* to, void* user) {
+        Walk& w = *static_cast<Walk*>(user);
+        if (w.out->empty()) return 1;
+        const Pt c = w.Of(control), e = w.Of(to), s = w.at;
+        const Pt c1{s.x + 2.0 / 3 * (c.x - s.x), s.y + 2.0 / 3 * (c.y - s.y)};
+        const Pt c2{e.x + 2.0 / 3 * (c.x - e.x), e.y + 2.0 / 3 * (c.y - e.y)};
+        std::vector<Pt> pts;
+        FlattenCubicRec({s.x * 1000, s.y * 1000}, {c1.x * 1000, c1.y * 1000}, {c2.x * 1000, c2.y * 1000},
+                        {e.x * 1000, e.y * 1000}, pts, 0);
+        for (const Pt& p : pts) w.out->back().push_back({p.x / 1000, p.y / 1000});
+        w.at = e;
+        return 0;
+    };
+    funcs.cubic_to = [](const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+        Walk& w = *static_cast<Walk*>(user);
+        if (w.out->empty()) return 1;
+        const Pt a = w.Of(c1), b = w.Of(c2), e = w.Of(to), s = w.at;
+        std::vector<Pt> pts;
+        FlattenCubicRec({s.x * 1000, s.y * 1000}, {a.x * 1000, a.y * 1000}, {b.x * 1000, b.y * 1000},
+                        {e.x * 1000, e.y * 1000}, pts, 0);
+        for (const Pt& p : pts) w.out->back().push_back({p.x / 1000, p.y / 1000});
+        w.at = e;
+        return 0;
+    };
+    if (FT_Outline_Decompose(&face->glyph->outline, &funcs, &walk) != 0) {
+        contours.clear();
+        return false;
+    }
+    return !contours.empty();
 }
 
 FtGlyphBitmap RasterizeGlyphByIndex(const FontProgram& program, uint32_t g, double size, double theta) {

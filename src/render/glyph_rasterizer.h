@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "render/render_path.h"
+
 namespace zorva {
 
 // A font program as the renderer hands it around: immutable bytes co-owned
@@ -90,6 +92,10 @@ FtGlyphBitmap RasterizeGlyphByCharAt(const FontProgram& program, uint32_t u, uin
                                      const GlyphTransform& transform, const GlyphShift& shift);
 FtGlyphBitmap RasterizeGlyphByIndexAt(const FontProgram& program, uint32_t g, double size,
                                       const GlyphTransform& transform, const GlyphShift& shift);
+// The outline of glyph g of the program in ems (y up), curves flattened,
+// for text that is stroked rather than filled: one point list per contour.
+// False when the program or glyph has none.
+bool GlyphOutlineByIndex(const FontProgram& program, uint32_t g, std::vector<std::vector<Pt>>& contours);
 // The advance in pixels at the pixel em of a run of single-byte
 // (Windows-1252) text, unhinted.
 double MeasureRunAdvanceByChar(const FontProgram& program, std::string_view text, double size);

@@ -218,7 +218,8 @@ void Renderer::Fill(FillRule rule) {
     if (gs.fillPat >= 0) {
         FillPolyPattern(path_, rule);
     } else if (!gs.fillPatMissing) {
-        Paint(path_, rule, gs.fill, gs.fillAlpha);
+        DevPath hairline;
+        Paint(WidenHairlineRects(path_, hairline) ? hairline : path_, rule, gs.fill, gs.fillAlpha);
     }
 }
 

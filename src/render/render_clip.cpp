@@ -7,11 +7,10 @@ namespace zorva {
 
 namespace {
 
-// One subpath of 4 points, or 5 whose last repeats the first, with sides
+// A subpath of 4 points, or 5 whose last repeats the first, with sides
 // parallel to the axes and corners at the extremes.
-bool AsRect(const DevPath& path, double& rx0, double& ry0, double& rx1, double& ry1) {
-    if (path.size() != 1) return false;
-    const std::vector<Pt>& p = path[0].pts;
+bool RectOf(const SubPath& sub, double& rx0, double& ry0, double& rx1, double& ry1) {
+    const std::vector<Pt>& p = sub.pts;
     if (p.size() == 5) {
         if (p[4].x != p[0].x || p[4].y != p[0].y) return false;
     } else if (p.size() != 4) {
@@ -32,6 +31,11 @@ bool AsRect(const DevPath& path, double& rx0, double& ry0, double& rx1, double& 
         if (p[i].y != ry0 && p[i].y != ry1) return false;
     }
     return true;
+}
+
+// A path of one such subpath.
+bool AsRect(const DevPath& path, double& rx0, double& ry0, double& rx1, double& ry1) {
+    return path.size() == 1 && RectOf(path[0], rx0, ry0, rx1, ry1);
 }
 
 // First sub-pixel whose centre is at or past v.
@@ -145,6 +149,36 @@ void ClippedSink::Span(int32_t y, int32_t x0, int32_t x1) {
         if (clip_.runs[k] > x1) break;
         if (a <= b) inner_.Span(y, a, b);
     }
+}
+
+bool WidenHairlineRects(const DevPath& path, DevPath& out) {
+    // Sub-pixel j has its centre at j + 0.5: a side of [v0, v1) that holds
+    // no centre becomes [j, j + 1) around its middle. An empty side (zero
+    // area) stays empty, as the fill rule leaves it.
+    const auto widen = [](double v0, double v1, double& n0, double& n1) {
+        if (!(v1 > v0) || std::ceil(v0 - 0.5) < std::ceil(v1 - 0.5)) return false;
+        const double j = std::floor((v0 + v1) / 2);
+        if (!std::isfinite(j)) return false;
+        n0 = j;
+        n1 = j + 1;
+        return true;
+    };
+    bool any = false;
+    for (size_t i = 0; i < path.size(); ++i) {
+        double rx0, ry0, rx1, ry1;
+        if (!RectOf(path[i], rx0, ry0, rx1, ry1)) continue;
+        double nx0 = rx0, nx1 = rx1, ny0 = ry0, ny1 = ry1;
+        const bool wx = widen(rx0, rx1, nx0, nx1), wy = widen(ry0, ry1, ny0, ny1);
+        if (!wx && !wy) continue;
+        if (!any) out = path;
+        any = true;
+        // Corner by corner, so the winding stays as drawn.
+        for (Pt& pt : out[i].pts) {
+            pt.x = pt.x == rx0 ? nx0 : nx1;
+            pt.y = pt.y == ry0 ? ny0 : ny1;
+        }
+    }
+    return any;
 }
 
 void FillThroughClip(const DevPath& path, FillRule rule, const ClipRegion& clip, SpanSink& sink) {

@@ -49,6 +49,13 @@ private:
     SpanSink& inner_;
 };
 
+// A filled axis-aligned rectangle thinner than one sub-pixel may fall
+// between sample centres and vanish, where readers still show a faint rule
+// (tables are often drawn so). In out, the path with each such side of its
+// rectangle subpaths grown to the one sub-pixel nearest its middle; false
+// (out untouched) when no subpath needs it.
+bool WidenHairlineRects(const DevPath& path, DevPath& out);
+
 // Fills the path by the rule inside the clip, spans to sink.
 void FillThroughClip(const DevPath& path, FillRule rule, const ClipRegion& clip, SpanSink& sink);
 

@@ -67,6 +67,10 @@ struct RFont {
     std::vector<int32_t> Advances;
     RMatrix FontMatrix{0.001, 0, 0, 0.001, 0, 0};
     std::vector<std::string> Type3Procs;
+    // A Type 3 font's /Widths as written, from FirstChar: they are in glyph
+    // space, where a matrix of unit scale makes them fractions. Empty: the
+    // whole Widths serve.
+    std::vector<double> Type3Widths;
     // Writing mode 1. CIDs that no W2 range holds (the first range holding
     // a CID wins) sit at half their horizontal advance across and DW2[0]
     // up, and advance by DW2[1].

@@ -112,7 +112,9 @@ void SnapPen(double& x, double& y, double emPixels, TextRun run) {
     constexpr double kFar = 1e12;
     if (!(std::fabs(x) < kFar) || !(std::fabs(y) < kFar)) return;
     const double step = emPixels >= 48 ? 1 : emPixels >= 24 ? 0.5 : 0.25;
-    auto snap = [&](double v, double to) { return std::floor(v / kSubPerPixel / to + 0.5) * to * kSubPerPixel; };
+    auto snap = [&](double v, double to) {
+        return std::floor(v / kSubPerPixel / to + 0.5) * to * kSubPerPixel;
+    };
     x = snap(x, run == TextRun::kColumns ? 1 : step);
     y = snap(y, run == TextRun::kRows ? 1 : step);
 }
@@ -313,8 +315,26 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
     // a character they have no glyph for is left out, not drawn as their
     // empty-glyph box.
     const bool skipMissing = rawCodes || row == Row::kCid;
+    // Stroked text follows the glyph's outline, as readers stroke it; the
+    // bitmap only has the filled shape.
+    const bool strokes = mode == 1 || mode == 2 || mode == 5 || mode == 6;
+    std::vector<std::vector<Pt>>& outline = outlineScratch_;
     auto blit = [&](const FtGlyphBitmap& glyph, double x, double y) {
         if (skipMissing && glyph.index == 0) return;
+        if (strokes && glyph.ok && GlyphOutlineByIndex(program, glyph.index, outline)) {
+            glyphPath_.resize(outline.size());
+            for (size_t i = 0; i < outline.size(); ++i) {
+                SubPath& sub = glyphPath_[i];
+                sub.closed = true;
+                sub.pts.clear();
+                for (const Pt& p : outline[i]) {
+                    const double ux = p.x * fs, uy = p.y * fs;
+                    sub.pts.push_back({x + A * ux + C * uy, y + B * ux + D * uy});
+                }
+            }
+            PaintGlyphPath(glyphPath_, mode);
+            return;
+        }
         BlitGlyph(glyph, x, y, mode);
     };
 

@@ -337,8 +337,12 @@ size_t Renderer::BuildType3Content(const RFont& font, const std::string& s, doub
             ++glyphs;
         }
         const int64_t j = static_cast<int64_t>(c) - font.FirstChar;
-        const double width =
-            j >= 0 && static_cast<uint64_t>(j) < font.Widths.size() ? font.Widths[static_cast<size_t>(j)] : 0;
+        const double width = j < 0 ? 0
+                             : static_cast<uint64_t>(j) < font.Type3Widths.size()
+                                 ? font.Type3Widths[static_cast<size_t>(j)]
+                             : font.Type3Widths.empty() && static_cast<uint64_t>(j) < font.Widths.size()
+                                 ? font.Widths[static_cast<size_t>(j)]
+                                 : 0;
         adv += (width * fm[0] * fs + gs.charSpacing + (c == 32 ? gs.wordSpacing : 0)) * th;
     }
     return glyphs;

@@ -236,6 +236,7 @@ private:
     std::unordered_map<int32_t, std::shared_ptr<FontCacheEntry>> fontCache_;
     // Working room reused by every shown string.
     DevPath glyphPath_;
+    std::vector<std::vector<Pt>> outlineScratch_;  // a stroked glyph's outline in ems
     std::vector<TextCode> textCodes_;
     std::vector<uint32_t> charCodes_;
     std::vector<char16_t> unitScratch_;

@@ -296,13 +296,17 @@ TEST(RenderTextTest, SubstituteGlyphsSitAtTheirWidths) {
 TEST(RenderTextTest, BitmapRunsPaintByRenderMode) {
     RenderBundle bundle;
     bundle.Fonts = {SubstituteFont("S", "Arial")};
-    // Fill and stroke paints once, in the fill colour.
+    // Fill and stroke fills the glyphs and strokes their outlines over the
+    // fill: both colours show.
     const Picture both = Render("BT /S 30 Tf 1 0 0 rg 0 0 1 RG 2 Tr 10 20 Td (HH) Tj ET", bundle);
     ASSERT_NE(InkBox(both).x1, -1);
-    bool onlyRed = true;
-    for (size_t i = 0; i < both.rgb.size(); i += 3)
-        onlyRed = onlyRed && both.rgb[i] == 255 && both.rgb[i + 1] == both.rgb[i + 2];
-    EXPECT_TRUE(onlyRed);
+    bool red = false, blue = false;
+    for (size_t i = 0; i < both.rgb.size(); i += 3) {
+        red = red || (both.rgb[i] == 255 && both.rgb[i + 1] == 0 && both.rgb[i + 2] == 0);
+        blue = blue || (both.rgb[i] == 0 && both.rgb[i + 1] == 0 && both.rgb[i + 2] == 255);
+    }
+    EXPECT_TRUE(red);
+    EXPECT_TRUE(blue);
     // Invisible text draws nothing; clipping modes paint like the others.
     EXPECT_EQ(InkBox(Render("BT /S 30 Tf 3 Tr 10 20 Td (HH) Tj ET", bundle)).x1, -1);
     EXPECT_EQ(Render("BT /S 30 Tf 4 Tr 10 20 Td (HH) Tj ET", bundle).rgb,

@@ -1,6 +1,7 @@
 // Text painted as its render mode and colour say: glyphs filled or stroked
-// with a shading or tiling pattern show the pattern, and the modes 4 to 7
-// add the glyphs to the clip from ET on (7 without painting them). Rows run
+// with a shading or tiling pattern show the pattern, stroked glyphs follow
+// their outlines whatever the font, and the modes 4 to 7 add the glyphs to
+// the clip from ET on (7 without painting them). Rows run
 // with an outline font (embedded Type 1) and a font drawn as bitmaps
 // (embedded TrueType); each page is rendered at 150 dpi and held to the
 // fidelity rule against `mutool draw` and pdftoppm.
@@ -33,19 +34,20 @@ const char* const kGlyphs = "/F 50 Tf 10 18 Td (H) Tj 45 0 Td (O) Tj 45 0 Td (W)
 
 struct ModeCase {
     const char* label;
-    bool outlinesOnly;   // strokes: a font drawn as bitmaps fills its glyphs instead
     const char* before;  // the colours, line width and mode before the text
     const char* after;   // painted after ET
 };
 
 // Text stroked with a pattern is left out: the two readers disagree there.
 const ModeCase kCases[] = {
-    {"fill with shading pattern", false, "/Pattern cs /P1 scn 0 Tr", ""},
-    {"fill with tiling pattern", false, "/Pattern cs /P2 scn 0 Tr", ""},
-    {"clip only", false, "7 Tr", "/Pattern cs /P1 scn 0 0 216 72 re f"},
-    {"fill and clip", false, "1 0 0 rg 4 Tr", "0 0 1 rg 0 0 200 40 re f"},
-    {"stroke and clip", true, "2 w 0 0 1 RG 5 Tr", "0 0.6 0 rg 0 30 200 50 re f"},
-    {"fill, stroke and clip", true, "2 w 1 1 0 rg 0 0 1 RG 6 Tr", "1 0 0 rg 0 0 200 35 re f"},
+    {"fill with shading pattern", "/Pattern cs /P1 scn 0 Tr", ""},
+    {"fill with tiling pattern", "/Pattern cs /P2 scn 0 Tr", ""},
+    {"clip only", "7 Tr", "/Pattern cs /P1 scn 0 0 216 72 re f"},
+    {"fill and clip", "1 0 0 rg 4 Tr", "0 0 1 rg 0 0 200 40 re f"},
+    {"stroke and clip", "2 w 0 0 1 RG 5 Tr", "0 0.6 0 rg 0 30 200 50 re f"},
+    {"fill, stroke and clip", "2 w 1 1 0 rg 0 0 1 RG 6 Tr", "1 0 0 rg 0 0 200 35 re f"},
+    {"stroke", "1.5 w 0 0 1 RG 1 Tr", ""},
+    {"fill and stroke", "1.2 w 1 0 0 rg 0 0 0.5 RG 2 Tr", ""},
 };
 
 const char* const kPatterns =
@@ -86,7 +88,6 @@ TEST(TextPaintModeFidelity, PatternsAndClippingModes) {
         const std::string font = FontObject(type1, testsupport::ReadFile(fontPath), file);
         ASSERT_FALSE(font.empty()) << fontPath;
         for (const ModeCase& c : kCases) {
-            if (c.outlinesOnly && !type1) continue;
             const std::string label = std::string(type1 ? "outline " : "bitmap ") + c.label;
             const std::string content =
                 std::string("q ") + c.before + " BT " + kGlyphs + " ET " + c.after + " Q\n";

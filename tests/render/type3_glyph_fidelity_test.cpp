@@ -25,6 +25,7 @@ constexpr int kDpi = 150;
 struct Type3Case {
     const char* label;
     const char* fontMatrix;
+    const char* widths;  // of codes 65 and 66
     const char* glyphA;  // procedure of code 65 ("A")
     const char* glyphB;  // procedure of code 66 ("B")
     const char* fontResources;
@@ -38,16 +39,19 @@ const char* const kFontForms =
     "<< /XObject << /X1 9 0 R >> /ExtGState << /G1 << /ca 0.4 >> >> /Pattern << /P1 10 0 R >> >>";
 
 const Type3Case kCases[] = {
-    {"d1 ignores colours", "[0.001 0 0 0.001 0 0]", "600 0 0 0 500 700 d1 1 0 0 rg 0 0 500 700 re f",
+    {"d1 ignores colours", "[0.001 0 0 0.001 0 0]", "600 600", "600 0 0 0 500 700 d1 1 0 0 rg 0 0 500 700 re f",
      "600 0 0 0 500 700 d1 0 1 0 RG 0.5 g 0 0 m 500 700 l 500 0 l f", "<< >>", "(ABA) Tj"},
-    {"own XObject and state", "[0.001 0 0 0.001 0 0]", "600 0 d0 /X1 Do",
+    {"own XObject and state", "[0.001 0 0 0.001 0 0]", "600 600", "600 0 d0 /X1 Do",
      "600 0 d0 /G1 gs 0 0 1 rg 0 0 500 700 re f /X2 Do", kFontForms, "(ABBA) Tj"},
-    {"own pattern", "[0.001 0 0 0.001 0 0]", "600 0 d0 /Pattern cs /P1 scn 0 0 500 700 re f",
+    {"own pattern", "[0.001 0 0 0.001 0 0]", "600 600", "600 0 d0 /Pattern cs /P1 scn 0 0 500 700 re f",
      "600 0 d0 0 0 500 700 re f", kFontForms, "(AB) Tj"},
-    {"matrix of 0.01 with scaling", "[0.01 0 0 0.01 0 0]", "60 0 d0 0 0 50 70 re f",
+    {"matrix of 0.01 with scaling", "[0.01 0 0 0.01 0 0]", "60 60", "60 0 d0 0 0 50 70 re f",
      "60 0 d0 25 0 m 50 70 l 0 70 l f", "<< >>", "150 Tz 5 Tc (ABAB) Tj"},
-    {"skewed matrix", "[0.001 0 0.0006 0.001 0 0]", "600 0 0 0 500 700 d1 0 0 500 700 re f",
+    {"skewed matrix", "[0.001 0 0.0006 0.001 0 0]", "600 600", "600 0 0 0 500 700 d1 0 0 500 700 re f",
      "600 0 0 0 500 700 d1 0 0 m 500 350 l 0 700 l f", "<< >>", "(AB) Tj [(B) -400 (A)] TJ"},
+    // Widths in glyph space of a unit matrix are fractions, not whole units.
+    {"unit matrix, fractional widths", "[1 0 0 1 0 0]", "0.3 0.45", "0.3 0 d0 0 0 0.25 0.7 re f",
+     "0.45 0 d0 0 0 m 0.4 0.35 l 0 0.7 l f", "<< >>", "(AABBABAB) Tj"},
 };
 
 std::string Page(const Type3Case& c) {
@@ -55,8 +59,7 @@ std::string Page(const Type3Case& c) {
         std::string("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix ") + c.fontMatrix +
         " /CharProcs << /a 6 0 R /b 7 0 R >> /Encoding << /Type /Encoding /Differences [65 "
         "/a /b] >> /FirstChar 65 /LastChar 66 /Widths [" +
-        (std::string(c.fontMatrix).find("0.01 ") != std::string::npos ? "60 60" : "600 600") +
-        "] /Resources " + c.fontResources + " >>";
+        c.widths + "] /Resources " + c.fontResources + " >>";
     const std::string content = std::string("0 0 1 rg BT /T3 40 Tf 10 20 Td ") + c.text + " ET\n";
     return testsupport::BuildPdf({
         "<< /Type /Catalog /Pages 2 0 R >>",

@@ -77,6 +77,13 @@ bool AddType3Font(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, const std::s
             rec.Type3Procs[code] = ctx.DecodeStream(proc);
     }
     FillSimpleFontWidthsH(ctx, font, rec);
+    if (IPtr<IPdfArray> widths = ctx.DRArr(font->Get("Widths"))) {
+        rec.Type3Widths.assign(static_cast<size_t>(widths->Count()), 0);
+        for (int32_t i = 0; i < widths->Count(); ++i) {
+            const double w = PdfGetReal(ctx.DR(widths->Items(i)), 0);
+            rec.Type3Widths[static_cast<size_t>(i)] = std::isfinite(w) ? w : 0;
+        }
+    }
     AttachType3Resources(ctx, font, rec, bundle);
     bundle.Fonts.push_back(std::move(rec));
     return true;

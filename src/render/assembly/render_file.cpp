@@ -250,8 +250,16 @@ bool RenderImportPageToRGB(TRuzuvAduDoc& doc, int32_t index, int32_t& width, int
         why = "The page of the import file has no area!";
         return false;
     }
+    // At a resolution the page's height takes exactly that scale, as readers
+    // draw it from the top: the part of a pixel that rounding adds or cuts
+    // falls at the bottom. A page stretched to whole pixel rows would move
+    // each line by a fraction that whole-pixel glyph rows turn into a row.
+    // Across, the page keeps filling the whole pixels, as pdftoppm fills
+    // them: a last column of a part of a pixel would otherwise come out pale.
+    double scale = 0;
     if (width < 1 || height < 1) {
         const double r = dpi == 0 ? 150 : dpi;
+        scale = r / 72;
         const double w = std::round(W * r / 72);
         const double h = std::round(H * r / 72);
         width = w >= 1 && w <= kMaxImportSide ? static_cast<int32_t>(w) : 0;
@@ -273,7 +281,11 @@ bool RenderImportPageToRGB(TRuzuvAduDoc& doc, int32_t index, int32_t& width, int
     AddImportPagePatterns(&doc, index, bundle);
     AddSourcePageAnnotAP(doc, index, bundle, content);
     // Its content keeps the source's coordinates: the view is its media box.
-    const RenderView view{x0, y0, W, H};
+    RenderView view{x0, y0, W, H};
+    if (scale > 0) {
+        view.height = height / scale;
+        view.y = y1 - view.height;
+    }
     std::string pixels = RenderWithView(content, W, H, width, height, bundle, view);
     if (pixels.size() / 3 / static_cast<uint64_t>(width) < static_cast<uint64_t>(height)) {
         why = "The page of the import file could not be rendered!";
