@@ -348,8 +348,13 @@ SvgGradientPaint ResolveGradientPaint(SvgConverter& conv, int index, const SvgPa
     // Several ramps: each fills the area inside one pattern cell, which the
     // shape then takes as its paint. Cells start at the origin of output
     // space, so one cell reaching past the area's far corner holds it.
-    if (!conv.services.tilingService || conv.patternCount >= kMaxSvgPatterns) return SvgGradientPaint{};
-    ++conv.patternCount;
+    if (!conv.services.tilingService) return SvgGradientPaint{};
+    // Every ramp costs the document a shading (twice under a soft mask):
+    // once the conversion's pattern budget is spent, the last stop's colour
+    // stands in for the gradient.
+    const int64_t cost = 1 + static_cast<int64_t>(ramps.size()) * (sameAlpha ? 1 : 2);
+    if (conv.patternCount > kMaxSvgPatterns - cost) return paint;
+    conv.patternCount += cost;
     const std::string area_ = Num(outMinX - 1) + ' ' + Num(outMinY - 1) + ' ' + Num(outMaxX - outMinX + 2) +
                               ' ' + Num(outMaxY - outMinY + 2) + " re f\n";
     const auto fills = [&](bool alphaAsGrey) {
