@@ -121,26 +121,29 @@ std::string GreenTilePattern(int tile) {
 std::vector<Row> Rows() {
     return {
         // ---- gradients
-        {"three stops become first to last",
+        {"three stops make two ramps in one pattern cell",
          Svg(std::string("<defs><linearGradient id=\"g\">") + kRedGreenBlue +
              "</linearGradient></defs><rect x=\"10\" y=\"20\" width=\"50\" height=\"40\" fill=\"url(#g)\"/>"),
-         // Box 10,20 .. 60,60; x1 0 -> 10, x2 1 -> 60, y 20 -> 80.
-         {"shading axial 10.000 80.000 60.000 80.000 colours 0000ff ff0000 extend 11\n", "== content ==",
-          "/Pattern cs /SH1 scn\nf\n"},
-         {"00ff00", "gs "}},
-        {"stop opacities 1 and 0 halve the fill alpha",
+         // Box 10,20 .. 60,60; x1 0 -> 10, the middle stop 0.5 -> 35, x2 1 -> 60, y 20 -> 80.
+         {"shading axial 10.000 80.000 35.000 80.000 colours 0000ff 00ff00 extend 10\n",
+          "shading axial 35.000 80.000 60.000 80.000 colours 00ff00 ff0000 extend 01\n", "== content =="},
+         {"gs "}},
+        {"stop opacities 1 to 0 go to a soft mask of the same ramp in grey",
          Svg("<defs><linearGradient id=\"g\"><stop stop-color=\"red\" stop-opacity=\"1\"/>"
-             "<stop stop-color=\"blue\" stop-opacity=\"0\"/></linearGradient></defs>"
+             "<stop offset=\"1\" stop-color=\"blue\" stop-opacity=\"0\"/></linearGradient></defs>"
              "<rect width=\"50\" height=\"50\" fill=\"url(#g)\" fill-opacity=\"0.6\"/>"),
-         // 0.6 x mean(1, 0); the gradient is resolved before the state is asked for.
-         {"shading axial", "gs 0.300 1.000 0\n", "== content ==", "/GS2 gs\n", "/Pattern cs /SH1 scn\n"}},
+         // The box 0,0 .. 50,50 lands at y 100 .. 50; opacity 1 is white, 0 black.
+         {"shading axial 0.000 100.000 50.000 100.000 colours ffffff 000000 extend 11\n", "soft mask",
+          "shading axial 0.000 100.000 50.000 100.000 colours 0000ff ff0000 extend 11\n", "tiling",
+          "gs 0.600 1.000 0\n", "== content =="}},
         {"mutually referencing gradients",
          Svg(std::string("<defs><linearGradient id=\"g\" xlink:href=\"#h\" x1=\"0.5\"/>"
                          "<linearGradient id=\"h\" xlink:href=\"#g\">") +
              kRedGreenBlue + "</linearGradient></defs><rect width=\"100\" height=\"100\" fill=\"url(#g)\"/>"),
-         // Stops from h, x1 from g: 0.5 of the box is 50.
-         {"shading axial 50.000 100.000 100.000 100.000 colours 0000ff ff0000", "== content ==",
-          "/Pattern cs /SH1 scn\n"}},
+         // Stops from h, x1 from g: 0.5 of the box is 50, the middle stop 75.
+         {"shading axial 50.000 100.000 75.000 100.000 colours 0000ff 00ff00",
+          "shading axial 75.000 100.000 100.000 100.000 colours 00ff00 ff0000", "== content ==",
+          "/Pattern cs /TP3 scn\n"}},
         {"mutually referencing gradients without stops",
          Svg("<defs><linearGradient id=\"g\" href=\"#h\"/><linearGradient id=\"h\" href=\"#g\"/></defs>"
              "<rect width=\"100\" height=\"100\" fill=\"url(#g)\"/>"),

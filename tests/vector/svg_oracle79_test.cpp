@@ -200,8 +200,8 @@ TEST(SvgOracle79, MutoolTraceSetsEachRunWhereItsAttributesSay) {
          {},
          "translate(100 40) scale(0.5)",
          {0.5, 0, 0, 0.5, 100, 40}},
-        // A size with a unit is not a plain number: the default 16 counts.
-        {"Unit", "x=\"120\" y=\"90\" font-size=\"12px\"", 120, 90, 16, {}, nullptr, {}},
+        // A size in px is that many user units.
+        {"Unit", "x=\"120\" y=\"90\" font-size=\"12px\"", 120, 90, 12, {}, nullptr, {}},
     };
     std::string body;
     for (const Row& row : rows) {

@@ -102,26 +102,32 @@ const char kRedBlueStops[] = "<stop offset=\"0\" stop-color=\"red\"/><stop offse
 
 // ---- gradients
 
-TEST(SvgPaintServer, ThreeStopLinearGradientBecomesFirstToLastColour) {
+TEST(SvgPaintServer, ThreeStopLinearGradientMakesARampPerStopPair) {
     Recorder r;
     const std::string out = r.Convert(
         "<defs><linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"red\"/>"
-        "<stop offset=\"0.5\" stop-color=\"lime\"/><stop offset=\"1\" stop-color=\"blue\"/>"
+        "<stop offset=\"0.5\" stop-color=\"blue\"/><stop offset=\"1\" stop-color=\"red\"/>"
         "</linearGradient></defs><rect x=\"10\" y=\"20\" width=\"50\" height=\"40\" fill=\"url(#g)\"/>");
-    ASSERT_EQ(r.shadings.size(), 1u);
-    const ShadingCall& s = r.shadings[0];
-    EXPECT_FALSE(s.radial);
-    // Bounding box 10,20 .. 60,60: (0,0) -> (10,20), (1,0) -> (60,20).
-    ExpectCoords(s.coords, {10, 80, 60, 80});
-    EXPECT_EQ(s.color1, kRed);
-    EXPECT_EQ(s.color2, kBlue);
-    EXPECT_TRUE(s.extendStart);
-    EXPECT_TRUE(s.extendEnd);
-    EXPECT_NE(out.find("/Pattern cs /SH1 scn\n"), std::string::npos) << out;
+    ASSERT_EQ(r.shadings.size(), 2u);
+    // Bounding box 10,20 .. 60,60: (0,0) -> (10,20), (0.5,0) -> (35,20), (1,0) -> (60,20).
+    ExpectCoords(r.shadings[0].coords, {10, 80, 35, 80});
+    ExpectCoords(r.shadings[1].coords, {35, 80, 60, 80});
+    EXPECT_EQ(r.shadings[0].color1, kRed);
+    EXPECT_EQ(r.shadings[0].color2, kBlue);
+    EXPECT_EQ(r.shadings[1].color1, kBlue);
+    EXPECT_EQ(r.shadings[1].color2, kRed);
+    EXPECT_TRUE(r.shadings[0].extendStart && !r.shadings[0].extendEnd);
+    EXPECT_TRUE(!r.shadings[1].extendStart && r.shadings[1].extendEnd);
+    ASSERT_EQ(r.tilings.size(), 1u);
+    EXPECT_NE(r.tilings[0].content.find("/Pattern cs /SH1 scn\n"), std::string::npos);
+    EXPECT_NE(r.tilings[0].content.find("/Pattern cs /SH2 scn\n"), std::string::npos);
+    EXPECT_NE(out.find("/Pattern cs /TP1 scn\n"), std::string::npos) << out;
     EXPECT_NE(out.find("f\n"), std::string::npos);
     EXPECT_TRUE(r.gstates.empty()) << "opaque stops need no graphics state";
 }
 
+// Without a soft mask service, opacities that vary along the gradient are
+// drawn at their mean.
 TEST(SvgPaintServer, StopOpacitiesGiveAnAlphaFactor) {
     struct Case {
         const char* name;
@@ -131,17 +137,20 @@ TEST(SvgPaintServer, StopOpacitiesGiveAnAlphaFactor) {
     };
     const Case cases[] = {
         // Mean of 1 and 0 is 0.5, times the shape's fill-opacity 0.8.
-        {"attributes", "<stop stop-color=\"red\" stop-opacity=\"1\"/><stop stop-color=\"blue\" stop-opacity=\"0\"/>",
+        {"attributes",
+         "<stop stop-color=\"red\" stop-opacity=\"1\"/><stop offset=\"1\" stop-color=\"blue\" stop-opacity=\"0\"/>",
          "fill=\"url(#g)\" fill-opacity=\"0.8\"", 0.4, 1},
         // The style declaration replaces the attribute.
         {"style", "<stop stop-color=\"red\" stop-opacity=\"0.2\" style=\"stop-opacity: 1\"/>"
-                  "<stop style=\"stop-color:blue;stop-opacity:0\"/>",
+                  "<stop offset=\"1\" style=\"stop-color:blue;stop-opacity:0\"/>",
          "fill=\"url(#g)\"", 0.5, 1},
         // On a stroke the factor goes to the stroke alpha.
-        {"stroke", "<stop stop-color=\"red\" stop-opacity=\"1\"/><stop stop-color=\"blue\" stop-opacity=\"0\"/>",
+        {"stroke",
+         "<stop stop-color=\"red\" stop-opacity=\"1\"/><stop offset=\"1\" stop-color=\"blue\" stop-opacity=\"0\"/>",
          "fill=\"none\" stroke=\"url(#g)\"", 1, 0.5},
-        // An unparsable opacity counts as 1; the mean is clamped to 1.
-        {"clamped", "<stop stop-color=\"red\" stop-opacity=\"x\"/><stop stop-color=\"blue\" stop-opacity=\"3\"/>",
+        // An unparsable opacity counts as 1; 3 is clamped to 1.
+        {"clamped",
+         "<stop stop-color=\"red\" stop-opacity=\"x\"/><stop offset=\"1\" stop-color=\"blue\" stop-opacity=\"3\"/>",
          "fill=\"url(#g)\"", 1, 1},
     };
     for (const Case& c : cases) {
@@ -207,7 +216,7 @@ TEST(SvgPaintServer, LinearGradientCoordinates) {
          {30, 80, 60, 80}, kRed, kBlue},
         // A stop colour that does not parse, or none, is black.
         {"unparsable stop colour",
-         "<linearGradient id=\"g\"><stop stop-color=\"bogus\"/><stop stop-color=\"none\"/></linearGradient>",
+         "<linearGradient id=\"g\"><stop stop-color=\"bogus\"/><stop offset=\"1\" stop-color=\"none\"/></linearGradient>",
          {10, 80, 60, 80}, kBlack, kBlack},
     };
     for (const Case& c : cases) {
@@ -247,9 +256,11 @@ TEST(SvgPaintServer, RadialGradientCoordinates) {
     const Case cases[] = {
         // Box 0,0 .. 100,100: centre (50,50), radius 50; focus on the centre.
         {"defaults", "<radialGradient id=\"g\">" + stops + "</radialGradient>", {50, 50, 0, 50, 50, 50}},
-        // The focus is its own point; r 0.25 of the box.
+        // r 0.25 of the box; the focus (0.25, 0.75) lies outside the circle
+        // and moves onto it along the line from the centre:
+        // (0.5, 0.5) + 0.25 (-1, 1) / sqrt 2 = (0.3232, 0.6768).
         {"focus", "<radialGradient id=\"g\" fx=\"0.25\" fy=\"0.75\" r=\"0.25\">" + stops + "</radialGradient>",
-         {25, 25, 0, 50, 50, 25}},
+         {32.3223304703, 32.3223304703, 0, 50, 50, 25}},
         // An unparsable focus falls back to the centre.
         {"bad focus", "<radialGradient id=\"g\" cx=\"0.2\" fx=\"nope\">" + stops + "</radialGradient>",
          {20, 50, 0, 20, 50, 50}},

@@ -71,7 +71,7 @@ TEST(SvgPaint, WritesTheOperatorsOfTheState) {
         TSt s;
         s.hasStroke = true;
         s.strokeColor = {1, 0, 0};
-        add("a stroke alone is not filled", s, "1.000 0.000 0.000 RG\n1.000 w\nS\n");
+        add("a stroke alone is filled black too", s, "0.000 0.000 0.000 rg\n1.000 0.000 0.000 RG\n1.000 w\nB\n");
         s.fillNone = true;
         add("fill none with a stroke strokes only", s, "1.000 0.000 0.000 RG\n1.000 w\nS\n");
     }

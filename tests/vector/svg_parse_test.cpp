@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "vector/svg/svg_colours.h"
 #include "vector/svg/svg_converter.h"
 #include "vector/svg/svg_parse.h"
 #include "vector/svg/svg_values.h"
@@ -195,14 +196,15 @@ TEST(SvgNums, HugeExponentGivesAnInfinityNotACrash) {
     EXPECT_EQ(numbers[2], 0);
 }
 
-TEST(SvgAttrF, PlainNumbersOnly) {
+TEST(SvgAttrF, LengthsInUserUnits) {
     struct Case {
         const char* tag;
         double expected;
     } cases[] = {
         {"<rect x=\" 7 \"/>", 7},
-        {"<rect x=\"7pt\"/>", -1},
-        {"<rect x=\"50%\"/>", -1},
+        {"<rect x=\"6pt\"/>", 8},
+        {"<rect x=\"50%\"/>", 50},  // of the default 100-unit viewport
+        {"<rect x=\"7 apples\"/>", -1},
         {"<rect x=\"-2.5e1\"/>", -25},
         {"<rect x=\"\"/>", -1},
         {"<rect/>", -1},
@@ -219,46 +221,54 @@ TEST(SvgDefTags, TheFifteenNames) {
 }
 
 TEST(SvgColor, FormsAndValues) {
+    using K = SvgColorKind;
     struct Case {
         const char* text;
-        bool ok;
-        bool none;
-        double r, g, b;  // -1: untouched
+        K kind;
+        double r, g, b, a;  // -1: untouched
     } cases[] = {
-        {"#F80", true, false, 1, 136.0 / 255, 0},
-        {"#ff8000", true, false, 1, 128.0 / 255, 0},
-        {"  #0000FF\t", true, false, 0, 0, 1},
-        {"#12345", false, false, -1, -1, -1},
-        {"#", false, false, -1, -1, -1},
-        {"#gg0000", true, false, 0, 0, 0},
-        {"rgb(255, 128, 0)", true, false, 1, 128.0 / 255, 0},
-        {"rgb(300,0,0)", true, false, 300.0 / 255, 0, 0},
-        {"rgb(100%,0%,0%)", true, false, 0, 0, 0},
-        {"rgb(1,2)", false, false, -1, -1, -1},
-        {"rgb(", false, false, -1, -1, -1},
-        {"rgb(51,102,153,1)", true, false, 0.2, 0.4, 0.6},
-        {"RGB(1,2,3)", false, false, -1, -1, -1},
-        {"rgba(1,2,3,1)", false, false, -1, -1, -1},
-        {"", true, true, -1, -1, -1},
-        {"   ", true, true, -1, -1, -1},
-        {"None", true, true, -1, -1, -1},
-        {"Grey", true, false, 128.0 / 255, 128.0 / 255, 128.0 / 255},
-        {"GREY", true, false, 128.0 / 255, 128.0 / 255, 128.0 / 255},
-        {"orange", true, false, 1, 165.0 / 255, 0},
-        {"silver", true, false, 192.0 / 255, 192.0 / 255, 192.0 / 255},
-        {"purple", true, false, 128.0 / 255, 0, 128.0 / 255},
-        {"currentColor", false, false, -1, -1, -1},
-        {"transparent", false, false, -1, -1, -1},
-        {"url(#g)", false, false, -1, -1, -1},
+        {"#F80", K::Color, 1, 136.0 / 255, 0, 1},
+        {"#ff8000", K::Color, 1, 128.0 / 255, 0, 1},
+        {"  #0000FF\t", K::Color, 0, 0, 1, 1},
+        {"#f008", K::Color, 1, 0, 0, 136.0 / 255},
+        {"#00ff0080", K::Color, 0, 1, 0, 128.0 / 255},
+        {"#12345", K::Invalid, -1, -1, -1, -1},
+        {"#", K::Invalid, -1, -1, -1, -1},
+        {"#gg0000", K::Invalid, -1, -1, -1, -1},
+        {"rgb(255, 128, 0)", K::Color, 1, 128.0 / 255, 0, 1},
+        {"rgb(300,0,-5)", K::Color, 1, 0, 0, 1},
+        {"rgb(100%,0%,50%)", K::Color, 1, 0, 0.5, 1},
+        {"rgb(1,2)", K::Invalid, -1, -1, -1, -1},
+        {"rgb(", K::Invalid, -1, -1, -1, -1},
+        {"rgb(51,102,153,1)", K::Color, 0.2, 0.4, 0.6, 1},
+        {"RGB(51,102,153)", K::Color, 0.2, 0.4, 0.6, 1},
+        {"rgba(51,102,153,0.25)", K::Color, 0.2, 0.4, 0.6, 0.25},
+        {"rgb(51 102 153 / 40%)", K::Color, 0.2, 0.4, 0.6, 0.4},
+        {"rgb(51 102 / 40%)", K::Invalid, -1, -1, -1, -1},
+        // CSS Color 3: hsl(120, 100%, 25%) is #008000, hsl(0, 100%, 50%) red.
+        {"hsl(120, 100%, 25%)", K::Color, 0, 0.5, 0, 1},
+        {"hsla(360, 100%, 50%, 0.5)", K::Color, 1, 0, 0, 0.5},
+        {"hsl(240deg 100% 50%)", K::Color, 0, 0, 1, 1},
+        {"", K::None, -1, -1, -1, -1},
+        {"   ", K::None, -1, -1, -1, -1},
+        {"None", K::None, -1, -1, -1, -1},
+        {"Grey", K::Color, 128.0 / 255, 128.0 / 255, 128.0 / 255, 1},
+        {"GREY", K::Color, 128.0 / 255, 128.0 / 255, 128.0 / 255, 1},
+        {"orange", K::Color, 1, 165.0 / 255, 0, 1},
+        {"aliceblue", K::Color, 240.0 / 255, 248.0 / 255, 1, 1},
+        {"yellowgreen", K::Color, 154.0 / 255, 205.0 / 255, 50.0 / 255, 1},
+        {"rebeccapurplish", K::Invalid, -1, -1, -1, -1},
+        {"currentColor", K::CurrentColor, -1, -1, -1, -1},
+        {"transparent", K::Color, 0, 0, 0, 0},
+        {"url(#g)", K::Invalid, -1, -1, -1, -1},
     };
     for (const Case& c : cases) {
-        double r = -1, g = -1, b = -1;
-        bool none = !c.none;
-        EXPECT_EQ(ParseColor(c.text, r, g, b, none), c.ok) << "'" << c.text << "'";
-        EXPECT_EQ(none, c.none) << "'" << c.text << "'";
-        EXPECT_NEAR(r, c.r, 1e-12) << "'" << c.text << "'";
-        EXPECT_NEAR(g, c.g, 1e-12) << "'" << c.text << "'";
-        EXPECT_NEAR(b, c.b, 1e-12) << "'" << c.text << "'";
+        SvgColor color{-1, -1, -1, -1};
+        EXPECT_EQ(ParseSvgColor(c.text, color), c.kind) << "'" << c.text << "'";
+        EXPECT_NEAR(color.r, c.r, 1e-12) << "'" << c.text << "'";
+        EXPECT_NEAR(color.g, c.g, 1e-12) << "'" << c.text << "'";
+        EXPECT_NEAR(color.b, c.b, 1e-12) << "'" << c.text << "'";
+        EXPECT_NEAR(color.a, c.a, 1e-12) << "'" << c.text << "'";
     }
 }
 
@@ -278,8 +288,8 @@ TEST(SvgLength, UnitsAndPercentages) {
         {"3 px", -1, true, 3},
         {"10", -1, true, 10},
         {" -4.5 ", -1, true, -4.5},
-        {"2em", -1, false, 0},
-        {"2ex", 100, false, 0},
+        {"2em", -1, true, 24},  // the default font size is 12
+        {"2ex", 100, true, 12},
         {"50%", 200, true, 100},
         {"50%", -1, false, 0},
         {"50 %", 200, false, 0},
@@ -308,7 +318,9 @@ TEST(SvgTransform, ListsCompose) {
         {"rotate(90)", {0, 1, -1, 0, 0, 0}},
         {"scale(2)", {2, 0, 0, 2, 0, 0}},
         {"scale(2, 3)", {2, 0, 0, 3, 0, 0}},
-        {"scale(2) skewX(30)", {2, 0, 0, 2, 0, 0}},
+        // tan 45 degrees is 1.
+        {"scale(2) skewX(45)", {2, 0, 2, 2, 0, 0}},
+        {"skewY(45)", {1, 1, 0, 1, 0, 0}},
         {"matrix(1 2 3)", {1, 0, 0, 1, 0, 0}},
         {"matrix(1,2,3,4,5,6)", {1, 2, 3, 4, 5, 6}},
         {"translate(5", {1, 0, 0, 1, 0, 0}},

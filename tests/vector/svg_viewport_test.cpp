@@ -73,9 +73,9 @@ TEST(SvgViewport, RootMapsIntoTheTarget) {
         {"<svg viewBox='0 0 200 100'/>", 10, 20, 400, 400, {2, 0, 0, -2, 10, 320}, ""},
         {"<svg viewBox='0 0 200 100' preserveAspectRatio='xMinYMin slice'/>", 10, 20, 400, 400,
          {4, 0, 0, -4, 10, 420}, "10.000 20.000 400.000 400.000 re W n\n"},
-        // 200px by 100px is the intrinsic size, but the plain-number fallback
-        // of the viewBox is 100 by 100: scale 1, centred with tx = 50
-        {"<svg width='200px' height='100px'></svg>", 0, 0, 0, 0, {1, 0, 0, -1, 50, 100}, ""},
+        // 200px by 100px is the intrinsic size and, without a viewBox, the
+        // user space too: scale 1
+        {"<svg width='200px' height='100px'></svg>", 0, 0, 0, 0, {1, 0, 0, -1, 0, 100}, ""},
         // both sides below 72: the larger becomes 72
         {"<svg width='20' height='10'/>", 0, 0, 0, 0, {3.6, 0, 0, -3.6, 0, 36}, ""},
         // one side given: the other follows the intrinsic aspect
@@ -192,7 +192,7 @@ TEST(SvgViewport, IntrinsicSize) {
         {"<svg viewBox='0 0 300 150'>", 300, 150, true, 300, 150},
         {"<svg>", 300, 150, false, 100, 100},
         {"<svg width='0' height='-5' viewBox='0 0 80 90'>", 80, 90, true, 80, 90},
-        {"<svg width='3em' height='80'>", 20, 20, false, 100, 80},
+        {"<svg width='3em' height='80'>", 20, 20, false, 36, 80},  // 12 units to the em
         // only when both sides are below 72
         {"<svg width='10' height='72'>", 0, 0, false, 10, 72},
     };

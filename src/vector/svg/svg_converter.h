@@ -76,6 +76,15 @@ struct TSt {
     std::string markerStart;
     std::string markerMid;
     std::string markerEnd;
+    // The alpha of the fill and stroke colours, paints given as
+    // currentColor (resolved from `color` where they paint), the inherited
+    // "color" property and the font size em and ex lengths take.
+    double fillColorAlpha = 1;
+    double strokeColorAlpha = 1;
+    bool fillCurrentColor = false;
+    bool strokeCurrentColor = false;
+    std::array<double, 4> color{0, 0, 0, 1};
+    double fontSize = 12;
 };
 
 struct MarkerVert {

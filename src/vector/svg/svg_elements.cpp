@@ -5,6 +5,7 @@
 
 #include "foundation/number_text.h"
 #include "foundation/strings.h"
+#include "vector/svg/svg_colours.h"
 #include "vector/svg/svg_converter.h"
 #include "vector/svg/svg_values.h"
 
@@ -20,12 +21,6 @@ struct DepthGuard {
     DepthGuard& operator=(const DepthGuard&) = delete;
     int& depth_;
 };
-
-double OpacityValue(std::string_view text) {
-    double v = 1;
-    if (!TryStrToFloatInv(dstr::Trim(text), v)) v = 1;
-    return v;
-}
 
 std::string MarkerReference(std::string_view text) {
     std::string ref = dstr::Trim(text);
@@ -43,19 +38,27 @@ struct PaintTarget {
     int32_t& isRef;
     std::string& ref;
     std::array<double, 3>& color;
+    double& alpha;
+    bool& current;
 };
 
 void SetPaintOff(PaintTarget p) {
     p.has = false;
     p.none = true;
     p.isRef = 0;
+    p.current = false;
 }
 
-void SetPaintColor(PaintTarget p, double r, double g, double b) {
+// A colour, or currentColor when `kind` says so (resolved where it paints).
+void SetPaintColor(PaintTarget p, SvgColorKind kind, const SvgColor& c) {
     p.has = true;
     p.none = false;
     p.isRef = 0;
-    p.color = {r, g, b};
+    p.current = kind == SvgColorKind::CurrentColor;
+    if (!p.current) {
+        p.color = {c.r, c.g, c.b};
+        p.alpha = c.a;
+    }
 }
 
 void ApplyPaintValue(const SvgConverter& conv, std::string_view text, PaintTarget p) {
@@ -78,27 +81,28 @@ void ApplyPaintValue(const SvgConverter& conv, std::string_view text, PaintTarge
                     p.none = false;
                     p.isRef = 1;
                     p.ref = id;
+                    p.current = false;
                     return;
                 }
             }
         }
-        double r = 0, g = 0, b = 0;
-        bool none = false;
-        if (!fallback.empty() && ParseColor(fallback, r, g, b, none) && !none) {
-            SetPaintColor(p, r, g, b);
+        SvgColor c;
+        const SvgColorKind kind = fallback.empty() ? SvgColorKind::Invalid : ParseSvgColor(fallback, c);
+        if (kind == SvgColorKind::Color || kind == SvgColorKind::CurrentColor) {
+            SetPaintColor(p, kind, c);
             return;
         }
         // A reference that leads nowhere switches the paint off, as none does.
         SetPaintOff(p);
         return;
     }
-    double r = 0, g = 0, b = 0;
-    bool none = false;
-    if (!ParseColor(value, r, g, b, none)) return;  // currentColor, inherit and the like keep the parent's
-    if (none)
+    SvgColor c;
+    const SvgColorKind kind = ParseSvgColor(value, c);
+    if (kind == SvgColorKind::Invalid) return;  // inherit and the like keep the parent's
+    if (kind == SvgColorKind::None)
         SetPaintOff(p);
     else
-        SetPaintColor(p, r, g, b);
+        SetPaintColor(p, kind, c);
 }
 
 void ApplyDashList(double percentBase, std::string_view text, TSt& state) {
@@ -120,11 +124,16 @@ void ApplyDashList(double percentBase, std::string_view text, TSt& state) {
 void ApplyProperty(const SvgConverter& conv, std::string_view name, std::string_view value, TSt& state) {
     if (name == "fill") {
         ApplyPaintValue(conv, value,
-                        {state.hasFill, state.fillNone, state.fillIsRef, state.fillRef, state.fillColor});
+                        {state.hasFill, state.fillNone, state.fillIsRef, state.fillRef, state.fillColor,
+                         state.fillColorAlpha, state.fillCurrentColor});
     } else if (name == "stroke") {
-        ApplyPaintValue(
-            conv, value,
-            {state.hasStroke, state.strokeNone, state.strokeIsRef, state.strokeRef, state.strokeColor});
+        ApplyPaintValue(conv, value,
+                        {state.hasStroke, state.strokeNone, state.strokeIsRef, state.strokeRef,
+                         state.strokeColor, state.strokeColorAlpha, state.strokeCurrentColor});
+    } else if (name == "color") {
+        SvgColor c;
+        // currentColor as the colour itself keeps the inherited one.
+        if (ParseSvgColor(value, c) == SvgColorKind::Color) state.color = {c.r, c.g, c.b, c.a};
     } else if (name == "fill-rule") {
         const std::string rule = dstr::Trim(value);
         if (rule == "evenodd")
@@ -134,7 +143,7 @@ void ApplyProperty(const SvgConverter& conv, std::string_view name, std::string_
     } else if (name == "stroke-width") {
         double w = 0;
         // A negative width is an error in the file: the inherited one stays.
-        if (TryParseLength(value, conv.percentRefLength, w) && w >= 0) state.strokeWidth = w;
+        if (TryParseLength(value, PercentBaseOf(name), w) && w >= 0) state.strokeWidth = w;
     } else if (name == "stroke-linecap") {
         const std::string cap = dstr::Trim(value);
         if (cap == "butt")
@@ -152,10 +161,10 @@ void ApplyProperty(const SvgConverter& conv, std::string_view name, std::string_
         else if (join == "bevel")
             state.lineJoin = 2;
     } else if (name == "stroke-dasharray") {
-        ApplyDashList(conv.percentRefLength, value, state);
+        ApplyDashList(PercentBaseOf(name), value, state);
     } else if (name == "stroke-dashoffset") {
         double offset = 0;
-        if (TryParseLength(value, conv.percentRefLength, offset)) state.dashOffset = offset;
+        if (TryParseLength(value, PercentBaseOf(name), offset)) state.dashOffset = offset;
     } else if (name == "vector-effect") {
         state.nonScalingStroke = dstr::SameText(dstr::Trim(value), "non-scaling-stroke");
     } else if (name == "mix-blend-mode") {
@@ -166,14 +175,39 @@ void ApplyProperty(const SvgConverter& conv, std::string_view name, std::string_
         state.markerMid = ref;
         state.markerEnd = ref;
     } else if (name == "fill-opacity") {
-        state.fillOpacity = OpacityValue(value);
+        TryParseOpacity(value, state.fillOpacity);
     } else if (name == "stroke-opacity") {
-        state.strokeOpacity = OpacityValue(value);
+        TryParseOpacity(value, state.strokeOpacity);
     } else if (name == "opacity") {
-        const double o = OpacityValue(value);
+        double o = 1;
+        if (!TryParseOpacity(value, o)) return;
         state.fillOpacity *= o;
         state.strokeOpacity *= o;
     }
+}
+
+// The font size an element's em lengths take: its own "font-size" (as an
+// attribute or in its style) against the inherited size, or that size.
+double FontSizeOf(const std::string& startTag, double inherited) {
+    std::string value, style;
+    bool found = GetAttr(startTag, "font-size", value);
+    if (GetAttr(startTag, "style", style)) {
+        for (const std::string& declaration : dstr::Split(style, ";", false)) {
+            const std::vector<std::string> parts = dstr::Split(declaration, ":", false);
+            if (parts.size() == 2 && dstr::Trim(parts[0]) == "font-size") {
+                value = parts[1];
+                found = true;
+            }
+        }
+    }
+    if (!found) return inherited;
+    // em and percentages of a font size are of the parent's.
+    SvgLengthBase base = CurrentLengthBase();
+    base.fontSize = inherited;
+    const SvgLengthScope scope(base);
+    double size = 0;
+    if (TryParseLength(value, inherited, size) && size >= 0 && std::isfinite(size)) return size;
+    return inherited;
 }
 
 // The box of a shape's points, user space.
@@ -190,6 +224,13 @@ void SvgConverter::RenderElement(int index, TSt state) {
     const SvgNode& node = nodes[static_cast<size_t>(index)];
     if (IsSvgDefTag(node.tagName)) return;
     ++elementCount;
+    // Relative lengths take the viewport of the element's parent and the
+    // element's own font size; the root's children start from the root's.
+    SvgLengthBase lengths = renderDepth == 0 ? SvgLengthBase{rootViewBox[2], rootViewBox[3], state.fontSize}
+                                             : CurrentLengthBase();
+    state.fontSize = FontSizeOf(node.startTag, state.fontSize);
+    lengths.fontSize = state.fontSize;
+    const SvgLengthScope lengthScope(lengths);
     DepthGuard guard(renderDepth);
 
     const std::string& tag = node.tagName;
@@ -212,11 +253,21 @@ void SvgConverter::RenderElement(int index, TSt state) {
 }
 
 void SvgConverter::ApplyStyleAttr(const std::string& startTag, TSt& state) {
-    static constexpr std::string_view kAttributes[] = {
-        "fill",           "fill-rule",       "stroke",           "stroke-width",
-        "stroke-linecap", "stroke-linejoin", "stroke-dasharray", "stroke-dashoffset",
-        "vector-effect",  "mix-blend-mode",  "marker",           "fill-opacity",
-        "stroke-opacity", "opacity"};
+    static constexpr std::string_view kAttributes[] = {"fill",
+                                                       "fill-rule",
+                                                       "stroke",
+                                                       "stroke-width",
+                                                       "stroke-linecap",
+                                                       "stroke-linejoin",
+                                                       "stroke-dasharray",
+                                                       "stroke-dashoffset",
+                                                       "vector-effect",
+                                                       "mix-blend-mode",
+                                                       "marker",
+                                                       "fill-opacity",
+                                                       "stroke-opacity",
+                                                       "opacity",
+                                                       "color"};
     std::string value;
     for (std::string_view name : kAttributes) {
         if (GetAttr(startTag, name, value)) ApplyProperty(*this, name, value, state);

@@ -9,6 +9,7 @@
 #include "foundation/pdf_limits.h"
 #include "foundation/strings.h"
 #include "vector/svg/svg_converter.h"
+#include "vector/svg/svg_gradients.h"
 #include "vector/svg/svg_values.h"
 
 namespace zorva {
@@ -29,34 +30,53 @@ void SvgConverter::EmitPaint(const TSt& state, bool closeFirst, bool defaultFill
                              double x1, double y1) {
     // A red component that is not negative (NaN included) is a colour.
     bool fill = state.hasFill && (state.fillIsRef == 1 || !(state.fillColor[0] < 0));
-    // A shape that paints nothing is filled by default, unless its fill
-    // was given as none (or as a reference that leads nowhere).
-    if (!state.hasFill && !state.hasStroke && !state.fillNone && defaultFill) fill = true;
+    // A shape is filled black when no fill was given, stroked or not,
+    // unless its fill was given as none (or as a reference that leads
+    // nowhere).
+    if (!state.hasFill && !state.fillNone && defaultFill) fill = true;
     bool stroke = state.hasStroke;
 
+    // currentColor paints with the "color" of the element it paints.
+    const std::array<double, 3> currentRgb{state.color[0], state.color[1], state.color[2]};
+    std::array<double, 3> fillRgb = state.fillCurrentColor ? currentRgb : state.fillColor;
+    std::array<double, 3> strokeRgb = state.strokeCurrentColor ? currentRgb : state.strokeColor;
     double fillAlpha = state.fillOpacity;
     double strokeAlpha = state.strokeOpacity;
+    if (state.hasFill && state.fillIsRef != 1)
+        fillAlpha *= state.fillCurrentColor ? state.color[3] : state.fillColorAlpha;
+    if (state.hasStroke && state.strokeIsRef != 1)
+        strokeAlpha *= state.strokeCurrentColor ? state.color[3] : state.strokeColorAlpha;
+
+    const double scale = std::sqrt(std::fabs(state.ctm[0] * state.ctm[3] - state.ctm[2] * state.ctm[1]));
+    // A stroke reaches beyond the box by half its width, and a mitred
+    // corner by up to twice that at the default limit.
+    const double strokeOutset =
+        2 * (state.nonScalingStroke && scale > 0 ? state.strokeWidth / scale : state.strokeWidth);
+    // The paint of a gradient or pattern reference: false when it paints nothing.
+    const auto resolveServer = [&](const std::string& ref, double outset, std::string& pattern,
+                                   std::array<double, 3>& rgb, double& alpha) {
+        if (IsPatternElement(*this, ref)) {
+            pattern = ResolvePatternAlias(ref, x0, y0, x1, y1, state.ctm);
+            return !pattern.empty();
+        }
+        const auto found = idIndex.find(ref);
+        if (found == idIndex.end()) return false;
+        const SvgGradientPaint paint =
+            ResolveGradientPaint(*this, found->second, SvgPaintArea{x0, y0, x1, y1, outset}, state.ctm);
+        if (paint.kind == SvgGradientPaint::Kind::Solid) {
+            rgb = {paint.color.r, paint.color.g, paint.color.b};
+            alpha *= paint.color.a;
+            return true;
+        }
+        pattern = paint.patternAlias;
+        alpha *= paint.alpha;
+        return paint.kind == SvgGradientPaint::Kind::Pattern;
+    };
     std::string fillPattern, strokePattern;
-    if (fill && state.hasFill && state.fillIsRef == 1) {
-        if (IsPatternElement(*this, state.fillRef)) {
-            fillPattern = ResolvePatternAlias(state.fillRef, x0, y0, x1, y1, state.ctm);
-        } else {
-            double factor = 1;
-            fillPattern = ResolveGradientAlias(state.fillRef, x0, y0, x1, y1, state.ctm, factor);
-            if (!fillPattern.empty()) fillAlpha *= factor;
-        }
-        fill = !fillPattern.empty();
-    }
-    if (stroke && state.strokeIsRef == 1) {
-        if (IsPatternElement(*this, state.strokeRef)) {
-            strokePattern = ResolvePatternAlias(state.strokeRef, x0, y0, x1, y1, state.ctm);
-        } else {
-            double factor = 1;
-            strokePattern = ResolveGradientAlias(state.strokeRef, x0, y0, x1, y1, state.ctm, factor);
-            if (!strokePattern.empty()) strokeAlpha *= factor;
-        }
-        stroke = !strokePattern.empty();
-    }
+    if (fill && state.hasFill && state.fillIsRef == 1)
+        fill = resolveServer(state.fillRef, 0, fillPattern, fillRgb, fillAlpha);
+    if (stroke && state.strokeIsRef == 1)
+        stroke = resolveServer(state.strokeRef, strokeOutset, strokePattern, strokeRgb, strokeAlpha);
 
     if ((fillAlpha < 1 || strokeAlpha < 1 || state.blendMode != 0) && services.extGStateService) {
         const std::string gs = services.extGStateService(fillAlpha, strokeAlpha, state.blendMode);
@@ -67,7 +87,7 @@ void SvgConverter::EmitPaint(const TSt& state, bool closeFirst, bool defaultFill
         if (!fillPattern.empty()) {
             outContent += "/Pattern cs /" + fillPattern + " scn\n";
         } else {
-            for (double c : state.fillColor) {
+            for (double c : fillRgb) {
                 AppendNum(c);
                 outContent += ' ';
             }
@@ -85,7 +105,7 @@ void SvgConverter::EmitPaint(const TSt& state, bool closeFirst, bool defaultFill
         if (!strokePattern.empty()) {
             outContent += "/Pattern CS /" + strokePattern + " SCN\n";
         } else {
-            for (double c : state.strokeColor) {
+            for (double c : strokeRgb) {
                 AppendNum(c);
                 outContent += ' ';
             }
@@ -131,189 +151,24 @@ constexpr size_t kMaxHrefChain = 32;
 // Tiles drawn per axis at most: the tile renderer repeats the content.
 constexpr int kMaxTilesPerAxis = 25;
 
-struct GradStop {
-    double r = 0, g = 0, b = 0;
-    double opacity = 1;
-};
-
-uint32_t PackedColor(const GradStop& s) {
-    auto channel = [](double c) {
-        // std::max(0, NaN) is 0, so a NaN channel is black.
-        return static_cast<uint32_t>(RoundHalfEven(std::min(1.0, std::max(0.0, c)) * 255));
-    };
-    return channel(s.r) + 256u * channel(s.g) + 65536u * channel(s.b);
-}
-
-double StopOpacity(std::string_view text) {
-    double v = 1;
-    if (!TryStrToFloatInv(dstr::Trim(text), v)) v = 1;
-    return v;
-}
-
-GradStop ReadStop(const std::string& startTag) {
-    GradStop s;
-    std::string value;
-    double r = 0, g = 0, b = 0;
-    bool none = false;
-    if (GetAttr(startTag, "stop-color", value) && ParseColor(value, r, g, b, none) && !none) {
-        s.r = r;
-        s.g = g;
-        s.b = b;
-    }
-    if (GetAttr(startTag, "stop-opacity", value)) s.opacity = StopOpacity(value);
-    if (!GetAttr(startTag, "style", value)) return s;
-    for (const std::string& declaration : dstr::Split(value, ";", false)) {
-        const std::vector<std::string> parts = dstr::Split(declaration, ":", false);
-        if (parts.size() != 2) continue;
-        const std::string name = dstr::Trim(parts[0]);
-        const std::string text = dstr::Trim(parts[1]);
-        if (name == "stop-color") {
-            if (ParseColor(text, r, g, b, none) && !none) {
-                s.r = r;
-                s.g = g;
-                s.b = b;
-            }
-        } else if (name == "stop-opacity") {
-            s.opacity = StopOpacity(text);
-        }
-    }
-    return s;
-}
-
 bool IsUserSpaceUnits(const std::string& text) { return dstr::SameText(dstr::Trim(text), "userSpaceOnUse"); }
-
-// The reference box of bounding-box units; a flat side is kept just above
-// zero so that the mapping stays invertible.
-void BoxSize(double x0, double y0, double x1, double y1, double& width, double& height) {
-    width = x1 - x0;
-    height = y1 - y0;
-    if (!(std::fabs(width) >= 1e-6)) width = 1e-6;
-    if (!(std::fabs(height) >= 1e-6)) height = 1e-6;
-}
-
-bool Invert(const SvgMatrix& m, SvgMatrix& inv) {
-    const double det = m[0] * m[3] - m[1] * m[2];
-    if (!std::isfinite(det) || std::fabs(det) < 1e-12) return false;
-    inv = {m[3] / det, -m[1] / det, -m[2] / det, m[0] / det, (m[2] * m[5] - m[3] * m[4]) / det,
-           (m[1] * m[4] - m[0] * m[5]) / det};
-    for (double v : inv)
-        if (!std::isfinite(v)) return false;
-    return true;
-}
 
 }  // namespace
 
-std::string SvgConverter::ResolveGradientAlias(const std::string& id, double x0, double y0, double x1, double y1,
-                                               const SvgMatrix& ctm, double& opacity) {
+std::string SvgConverter::ResolveGradientAlias(const std::string& id, double x0, double y0, double x1,
+                                               double y1, const SvgMatrix& ctm, double& opacity) {
     opacity = 1;
     const auto found = idIndex.find(id);
-    if (found == idIndex.end() || found->second < 0 || static_cast<size_t>(found->second) >= nodes.size())
-        return {};
-    const std::string& tag = nodes[static_cast<size_t>(found->second)].tagName;
-    const bool radial = tag == "radialgradient";
-    if (!radial && tag != "lineargradient") return {};
-    const std::vector<int> chain = ResolveHrefChain(found->second);
-
-    std::string text;
-    const bool userSpace = ChainAttr(chain, "gradientUnits", text) && IsUserSpaceUnits(text);
-    const SvgMatrix g = ChainAttr(chain, "gradientTransform", text) ? ParseTransform(text) : kSvgIdentity;
-
-    std::vector<GradStop> stops;
-    for (int element : chain) {
-        for (int child : nodes[static_cast<size_t>(element)].childIndexes) {
-            if (child < 0 || static_cast<size_t>(child) >= nodes.size()) continue;
-            const SvgNode& stop = nodes[static_cast<size_t>(child)];
-            if (stop.tagName == "stop") stops.push_back(ReadStop(stop.startTag));
-        }
-        if (!stops.empty()) break;
-    }
-    if (stops.empty()) return {};
-
-    double sum = 0;
-    for (const GradStop& s : stops) sum += s.opacity;
-    const double mean = sum / static_cast<double>(stops.size());
-    opacity = mean > 1 ? 1 : (mean > 0 ? mean : 0);
-
-    double width = 1, height = 1;
-    BoxSize(x0, y0, x1, y1, width, height);
-    const SvgMatrix box = userSpace ? kSvgIdentity : SvgMatrix{width, 0, 0, height, x0, y0};
-    const double p = userSpace ? percentRefLength : 1;
-    const SvgMatrix m = SvgMatMul(g, SvgMatMul(box, ctm));
-
-    const uint32_t color1 = PackedColor(stops.front());
-    const uint32_t color2 = PackedColor(stops.back());
-
-    std::vector<double> coords;
-    SvgMatrix matrix = kSvgIdentity;
-    auto push = [&coords, &m](double x, double y) {
-        double ox = 0, oy = 0;
-        SvgMapPoint(m, x, y, ox, oy);
-        coords.push_back(ClampContentNumber(ox));
-        coords.push_back(ClampContentNumber(oy));
-    };
-    if (!radial) {
-        const double gx1 = GradLen(chain, "x1", 0, p), gy1 = GradLen(chain, "y1", 0, p);
-        const double gx2 = GradLen(chain, "x2", p, p), gy2 = GradLen(chain, "y2", 0, p);
-        push(gx1, gy1);
-        push(gx2, gy2);
-        // The lines of equal colour are perpendicular to the gradient vector
-        // in gradient space; a map that skews or scales unevenly (a bounding
-        // box that is not square, a rotated box gradient) turns them. The
-        // position along the gradient stays an affine function of the output
-        // point, so an axial shading whose end is placed along that
-        // function's slope gives the same colours: the second point is
-        // M(x1, y1) + s / |s|^2, with s = A^-T (x2 - x1, y2 - y1) / |d|^2 and
-        // A the linear part of M. Maps that keep angles give M(x2, y2) again.
-        const double dx = gx2 - gx1, dy = gy2 - gy1, d2 = dx * dx + dy * dy;
-        const double det = m[0] * m[3] - m[1] * m[2];
-        if (d2 > 0 && std::isfinite(det) && std::fabs(det) > 1e-12) {
-            // A^-T applied to (dx, dy), with (x, y) -> (a x + c y, b x + d y).
-            const double sx = (m[3] * dx - m[1] * dy) / det / d2;
-            const double sy = (-m[2] * dx + m[0] * dy) / det / d2;
-            const double s2 = sx * sx + sy * sy;
-            double ox = 0, oy = 0;
-            SvgMapPoint(m, gx1, gy1, ox, oy);
-            const double ex = ox + sx / s2, ey = oy + sy / s2;
-            if (s2 > 0 && std::isfinite(ex) && std::isfinite(ey)) {
-                coords[2] = ClampContentNumber(ex);
-                coords[3] = ClampContentNumber(ey);
-            }
-        }
-    } else {
-        const double cx = GradLen(chain, "cx", 0.5 * p, p);
-        const double cy = GradLen(chain, "cy", 0.5 * p, p);
-        const double r = GradLen(chain, "r", 0.5 * p, p);
-        double fx = cx, fy = cy;
-        if (ChainAttr(chain, "fx", text) && !TryParseLength(text, p, fx)) fx = cx;
-        if (ChainAttr(chain, "fy", text) && !TryParseLength(text, p, fy)) fy = cy;
-        // A radial shading is circular in its own space; a map that scales
-        // unevenly or skews makes ellipses, so the circles stay in gradient
-        // space and the map goes to the pattern. A map that flattens the
-        // plane has no inverse a reader could use: the old mapped circle
-        // is the nearest drawable thing.
-        const double det = m[0] * m[3] - m[1] * m[2];
-        bool mapped = true;
-        for (double v : m) mapped = mapped && std::isfinite(v) && std::fabs(v) <= kMaxContentNumber;
-        if (mapped && std::fabs(det) > 1e-9) {
-            matrix = m;
-            coords = {ClampContentNumber(fx), ClampContentNumber(fy), 0, ClampContentNumber(cx),
-                      ClampContentNumber(cy), ClampContentNumber(r)};
-        } else {
-            double ax = 0, ay = 0, bx = 0, by = 0;
-            SvgMapPoint(m, cx + r, cy, ax, ay);
-            SvgMapPoint(m, cx, cy, bx, by);
-            push(fx, fy);
-            coords.push_back(0);
-            push(cx, cy);
-            coords.push_back(ClampContentNumber(std::hypot(ax - bx, ay - by)));
-        }
-    }
-    if (!services.shadingService) return {};
-    return services.shadingService(radial, coords, matrix, color1, color2, true, true);
+    if (found == idIndex.end()) return {};
+    const SvgGradientPaint paint =
+        ResolveGradientPaint(*this, found->second, SvgPaintArea{x0, y0, x1, y1, 0}, ctm);
+    if (paint.kind != SvgGradientPaint::Kind::Pattern) return {};
+    opacity = paint.alpha;
+    return paint.patternAlias;
 }
 
-std::string SvgConverter::ResolvePatternAlias(const std::string& id, double x0, double y0, double x1, double y1,
-                                              const SvgMatrix& ctm) {
+std::string SvgConverter::ResolvePatternAlias(const std::string& id, double x0, double y0, double x1,
+                                              double y1, const SvgMatrix& ctm) {
     const auto found = idIndex.find(id);
     if (found == idIndex.end() || found->second < 0 || static_cast<size_t>(found->second) >= nodes.size())
         return {};
@@ -330,7 +185,7 @@ std::string SvgConverter::ResolvePatternAlias(const std::string& id, double x0, 
     const SvgMatrix pt = ChainAttr(chain, "patternTransform", text) ? ParseTransform(text) : kSvgIdentity;
 
     double width = 1, height = 1;
-    BoxSize(x0, y0, x1, y1, width, height);
+    SvgBoxSize(x0, y0, x1, y1, width, height);
     const double p = userSpace ? percentRefLength : 1;
     const double tx = GradLen(chain, "x", 0, p), ty = GradLen(chain, "y", 0, p);
     const double tw = GradLen(chain, "width", 0, p), th = GradLen(chain, "height", 0, p);
@@ -363,7 +218,7 @@ std::string SvgConverter::ResolvePatternAlias(const std::string& id, double x0, 
     // indexes are counted in the lattice, so a mirrored or rotated mapping
     // (every drawing is flipped into y-up output) still covers the shape.
     SvgMatrix inverse{};
-    if (!Invert(t, inverse)) return {};
+    if (!InvertSvgMatrix(t, inverse)) return {};
     double smaxX = 0, smaxY = 0;
     double lminX = 0, lminY = 0, lmaxX = 0, lmaxY = 0;
     for (int k = 0; k < 4; ++k) {
@@ -394,8 +249,8 @@ std::string SvgConverter::ResolvePatternAlias(const std::string& id, double x0, 
     std::string commands;
     if (ChainAttr(chain, "viewBox", text)) ParseNums(text, viewBox, commands);
     if (viewBox.size() >= 4) {
-        content = FitViewport(nodes[static_cast<size_t>(found->second)].startTag, uw, uh, viewBox[0], viewBox[1],
-                              viewBox[2], viewBox[3], true, false)
+        content = FitViewport(nodes[static_cast<size_t>(found->second)].startTag, uw, uh, viewBox[0],
+                              viewBox[1], viewBox[2], viewBox[3], true, false)
                       .matrix;
     } else if (ChainAttr(chain, "patternContentUnits", text) &&
                dstr::SameText(dstr::Trim(text), "objectBoundingBox")) {

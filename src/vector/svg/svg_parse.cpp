@@ -5,6 +5,7 @@
 
 #include "foundation/number_text.h"
 #include "foundation/strings.h"
+#include "vector/svg/svg_values.h"
 
 namespace zorva {
 
@@ -37,7 +38,8 @@ std::vector<SvgNode> ParseSvgTree(std::string_view text, size_t start) {
     while (pos < text.size()) {
         const size_t lt = text.find('<', pos);
         if (lt == std::string_view::npos) break;
-        if (!open.empty() && lt > pos) nodes[static_cast<size_t>(open.back())].charData.append(text.substr(pos, lt - pos));
+        if (!open.empty() && lt > pos)
+            nodes[static_cast<size_t>(open.back())].charData.append(text.substr(pos, lt - pos));
         const size_t gt = text.find('>', lt + 1);
         if (gt == std::string_view::npos) break;
         const std::string_view tag = text.substr(lt, gt - lt + 1);
@@ -89,7 +91,8 @@ bool GetAttr(std::string_view startTag, std::string_view name, std::string& valu
         if (quote != '"' && quote != '\'') continue;
         ++i;
         const size_t close = startTag.find(quote, i);
-        value.assign(startTag.substr(i, close == std::string_view::npos ? std::string_view::npos : close - i));
+        value.assign(
+            startTag.substr(i, close == std::string_view::npos ? std::string_view::npos : close - i));
         return true;
     }
     return false;
@@ -130,13 +133,14 @@ double AttrF(std::string_view startTag, std::string_view name, double def) {
     std::string value;
     if (!GetAttr(startTag, name, value)) return def;
     double v = 0;
-    return TryStrToFloatInv(dstr::Trim(value), v) ? v : def;
+    return TryParseLength(value, PercentBaseOf(name), v) ? v : def;
 }
 
 bool IsSvgDefTag(std::string_view tagName) {
     static constexpr std::array<std::string_view, 15> kDefTags{
-        "defs", "symbol", "pattern", "marker", "clippath", "mask",   "lineargradient", "radialgradient",
-        "title", "desc",  "metadata", "style", "script",  "filter", "font"};
+        "defs",     "symbol",         "pattern",        "marker", "clippath",
+        "mask",     "lineargradient", "radialgradient", "title",  "desc",
+        "metadata", "style",          "script",         "filter", "font"};
     for (std::string_view t : kDefTags)
         if (t == tagName) return true;
     return false;

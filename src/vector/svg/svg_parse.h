@@ -12,7 +12,7 @@
 namespace zorva {
 
 struct SvgNode {
-    std::string tagName;  // lower case, namespace prefix dropped
+    std::string tagName;   // lower case, namespace prefix dropped
     std::string startTag;  // from '<' to '>' inclusive
     std::vector<int> childIndexes;
     std::string charData;  // character data directly inside, concatenated raw
@@ -30,7 +30,8 @@ bool GetAttr(std::string_view startTag, std::string_view name, std::string& valu
 // number and the letter for a command.
 void ParseNums(std::string_view text, std::vector<double>& numbers, std::string& commands);
 
-// A plain number attribute (no unit, no percentage), or `def`.
+// A length attribute in user units, or `def`: units, em and ex, and
+// percentages of the current length base's viewport (svg_values.h).
 double AttrF(std::string_view startTag, std::string_view name, double def);
 
 // Elements never drawn where they stand.
