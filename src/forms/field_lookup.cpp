@@ -80,8 +80,7 @@ uint32_t FindFieldByNameH(TRuzuvAduDoc& doc, const FieldNameQuery& query) {
         });
         if (found != 0) return found;
     }
-    return EachNamedField(fields,
-                          [&](uint32_t, const std::string& own) { return NameMatches(own, query); });
+    return EachNamedField(fields, [&](uint32_t, const std::string& own) { return NameMatches(own, query); });
 }
 
 uint32_t FindFieldByNameH(TRuzuvAduDoc& doc, const std::string& name) {

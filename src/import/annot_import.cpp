@@ -244,8 +244,10 @@ private:
             if ((key == "Dest" || key == "A") && TakeDestination(key, value, dest)) continue;
             copy->Put(key, importer_.ImportDirect(value));
         }
-        const uint32_t kidNum = tree_.PlaceWidget(dict, PdfGetRefNum(item), copy, target_, targetPage_, position);
-        if (dest.taken) annots_.destPatches.push_back({kidNum, dest.pageObj, std::move(dest.operands), serial_});
+        const uint32_t kidNum =
+            tree_.PlaceWidget(dict, PdfGetRefNum(item), copy, target_, targetPage_, position);
+        if (dest.taken)
+            annots_.destPatches.push_back({kidNum, dest.pageObj, std::move(dest.operands), serial_});
     }
 
     // The mapped handle of a referenced annotation of this page, or -1.

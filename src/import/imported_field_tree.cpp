@@ -41,7 +41,8 @@ bool ImportedFieldTree::StandsAlone(const IPtr<IPdfDict>& widget) {
     const IPtr<IPdfDict> parent = source.DerefDict(widget->Get("Parent"));
     if (!parent) return true;
     // Two names would make one, and a parent above would be lost.
-    if (!PdfGetStr(source.Deref(widget->Get("T"))).empty() && !PdfGetStr(source.Deref(parent->Get("T"))).empty())
+    if (!PdfGetStr(source.Deref(widget->Get("T"))).empty() &&
+        !PdfGetStr(source.Deref(parent->Get("T"))).empty())
         return false;
     if (parent->HasKey("Parent")) return false;
     const IPtr<IPdfArray> kids = DynamicIPtrCast<IPdfArray>(source.Deref(parent->Get("Kids")));
@@ -67,8 +68,9 @@ bool ImportedFieldTree::StillListed(const ImportedFieldCopy& copy) const {
                        [&copy](const AcroField& f) { return f.handle == copy.handle; });
 }
 
-uint32_t ImportedFieldTree::Attach(const IPtr<IPdfDict>& copy, uint32_t objNum, const ImportedFieldCopy& parent,
-                                   int32_t pageIndex, bool widget, bool kid) {
+uint32_t ImportedFieldTree::Attach(const IPtr<IPdfDict>& copy, uint32_t objNum,
+                                   const ImportedFieldCopy& parent, int32_t pageIndex, bool widget,
+                                   bool kid) {
     if (parent.objNum != 0) {
         copy->Put("Parent", PdfRef(parent.objNum, 0));
         if (const IPtr<IPdfArray> kids = DynamicIPtrCast<IPdfArray>(parent.dict->Get("Kids")))
@@ -90,7 +92,8 @@ uint32_t ImportedFieldTree::Attach(const IPtr<IPdfDict>& copy, uint32_t objNum, 
 ImportedFieldCopy ImportedFieldTree::Ancestor(const IPtr<IPdfObj>& ref, int depth) {
     PdfSourceDoc& source = *state_.ctx.source;
     const uint32_t sourceNum = PdfGetRefNum(ref);
-    if (depth >= kMaxFieldDepth || std::find(climbing_.begin(), climbing_.end(), sourceNum) != climbing_.end())
+    if (depth >= kMaxFieldDepth ||
+        std::find(climbing_.begin(), climbing_.end(), sourceNum) != climbing_.end())
         return {};
     if (sourceNum != 0)
         if (const auto found = copies_.copies.find(Key(sourceNum));
@@ -120,8 +123,9 @@ ImportedFieldCopy ImportedFieldTree::Ancestor(const IPtr<IPdfObj>& ref, int dept
     return made;
 }
 
-uint32_t ImportedFieldTree::PlaceWidget(const IPtr<IPdfDict>& widget, uint32_t own, const IPtr<IPdfDict>& copy,
-                                        int32_t pageIndex, TRuzuvAduPage* page, int32_t position) {
+uint32_t ImportedFieldTree::PlaceWidget(const IPtr<IPdfDict>& widget, uint32_t own,
+                                        const IPtr<IPdfDict>& copy, int32_t pageIndex, TRuzuvAduPage* page,
+                                        int32_t position) {
     PdfSourceDoc& source = *state_.ctx.source;
     // A widget with a name of its own is a field under its parent
     // (name.first beside name.last); one without is a widget of its parent.

@@ -23,7 +23,8 @@ class ImportedObjects;
 class ImportedFieldTree {
 public:
     ImportedFieldTree(ImportState& state, TRuzuvAduDoc& doc, bool registerFields,
-                      std::vector<std::string>& callNames, std::vector<std::pair<uint32_t, uint32_t>>& calcPairs);
+                      std::vector<std::string>& callNames,
+                      std::vector<std::pair<uint32_t, uint32_t>>& calcPairs);
 
     // Whether one dictionary can be widget and field at once without losing
     // a name: a widget without a parent, or one whose parent is a root field
@@ -36,8 +37,8 @@ public:
     // the pool under the copy of its field, or of the parent field when the
     // widget is a field of its own, and lists it on page. Returns the pool
     // number.
-    uint32_t PlaceWidget(const IPtr<IPdfDict>& widget, uint32_t own, const IPtr<IPdfDict>& copy, int32_t pageIndex,
-                         TRuzuvAduPage* page, int32_t position);
+    uint32_t PlaceWidget(const IPtr<IPdfDict>& widget, uint32_t own, const IPtr<IPdfDict>& copy,
+                         int32_t pageIndex, TRuzuvAduPage* page, int32_t position);
 
 private:
     // The pooled copy of the non-terminal source field at ref, with its
@@ -46,8 +47,8 @@ private:
     bool StillListed(const ImportedFieldCopy& copy) const;
     // Links a new copy under parent (both ways), or lists it as a root field
     // with a name no other root has.
-    uint32_t Attach(const IPtr<IPdfDict>& copy, uint32_t objNum, const ImportedFieldCopy& parent, int32_t pageIndex,
-                    bool widget, bool kid);
+    uint32_t Attach(const IPtr<IPdfDict>& copy, uint32_t objNum, const ImportedFieldCopy& parent,
+                    int32_t pageIndex, bool widget, bool kid);
     ImportedFieldKey Key(uint32_t objNum) const;
 
     ImportState& state_;
