@@ -74,8 +74,10 @@ ZORVA_API int32_t pdfCreateListBox(void* pdf, const char* name, int32_t sort, do
    as parent (group fields nest). Handle, or 0. */
 ZORVA_API int32_t pdfCreateGroupField(void* pdf, const char* name, int32_t parent);
 
-/* The field whose own partial name is name, byte for byte (W: the low byte
-   of each unit); fields of imported pages count once imported. 0 none. */
+/* The field whose fully qualified name is name (when it holds a "."),
+   else the first whose own partial name it is; stored names are read as
+   PDF text (PDFDocEncoding, UTF-16BE or UTF-8), and an A name also matches
+   its own bytes. Fields of imported pages count once imported. 0 none. */
 ZORVA_API uint32_t pdfFindFieldA(void* pdf, const char* name);
 ZORVA_API uint32_t pdfFindFieldW(void* pdf, const uint16_t* name);
 /* ZORVA_FIELD_*; -1 (pdfGetFieldType) or 0 (pdfGetFieldGroupType) for a bad
@@ -89,8 +91,8 @@ ZORVA_API uint32_t pdfFindFieldW(void* pdf, const uint16_t* name);
 #define ZORVA_FIELD_SIGNATURE   6
 ZORVA_API int32_t pdfGetFieldType(void* pdf, uint32_t field);
 ZORVA_API int32_t pdfGetFieldGroupType(void* pdf, uint32_t field);
-/* The dotted full name, UTF-16 widened from the stored bytes; the text
-   belongs to the document until the next call. Its length, or 0. */
+/* The dotted full name, each part read as PDF text; the text belongs to
+   the document until the next call. Its length, or 0. */
 ZORVA_API int32_t pdfGetFullyQualifiedFieldName(void* pdf, uint32_t field, const uint16_t** name);
 
 /* Sets the value (and, when not empty, the default value; align 1 centre,
@@ -206,9 +208,10 @@ ZORVA_API const uint16_t* pdfGetFormFieldCaptionExW(void* pdf, uint32_t field, i
    query. W setters marked "PDF text" store UTF-16BE with byte-order mark
    (an empty text as empty); "narrowed" keeps the low byte of each unit. */
 
-/* The partial name (/T; an imported widget kid answers with its field's)
-   and its length; name receives null and the result is 0 for a handle
-   that names no field. */
+/* The partial name (/T; an imported widget kid answers with its field's),
+   a name stored in UTF-16 or UTF-8 in Windows-1252 ('?' for what it cannot
+   hold), and its length; name receives null and the result is 0 for a
+   handle that names no field. */
 ZORVA_API int32_t pdfGetFieldName(void* pdf, uint32_t field, const char** name);
 /* -1, or 0 with a message for a name with a "." or one another field of the
    same parent has. W: PDF text. */
@@ -350,7 +353,8 @@ ZORVA_API int32_t pdfGetField(void* pdf, uint32_t field, ZorvaField* out);
 ZORVA_API int32_t pdfGetPageField(void* pdf, int32_t index, ZorvaField* out);
 
 /* Full record of pdfGetFieldEx, pdfGetFieldEx2 and pdfGetPageFieldEx (488
-   bytes, zeroed first). fieldType: ZORVA_FIELD_*, or 7 for another /FT.
+   bytes, zeroed first). fieldType: ZORVA_FIELD_*, or 7 for another /FT and
+   for a parent field without /FT (name and kids are filled).
    Descriptors (kids, parent, barcode, signature) are handles owned by the
    document; kids points to kidCount of them, library-owned and valid until
    the next pdfGetFieldEx on the document. A created group lists all its

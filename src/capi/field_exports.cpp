@@ -170,11 +170,13 @@ ZORVA_API int32_t pdfCreateGroupField(void* pdf, const char* name, int32_t paren
 // ---- Lookup ----
 
 ZORVA_API uint32_t pdfFindFieldA(void* pdf, const char* name) {
-    return WithDoc(pdf, 0u, [&](TRuzuvAduDoc& doc) { return FindFieldByNameH(doc, Name(name)); });
+    return WithDoc(pdf, 0u,
+                   [&](TRuzuvAduDoc& doc) { return FindFieldByNameH(doc, FieldNameQueryA(BytesFromHost(name))); });
 }
 
 ZORVA_API uint32_t pdfFindFieldW(void* pdf, const uint16_t* name) {
-    return WithDoc(pdf, 0u, [&](TRuzuvAduDoc& doc) { return FindFieldByNameH(doc, Name(name)); });
+    return WithDoc(pdf, 0u,
+                   [&](TRuzuvAduDoc& doc) { return FindFieldByNameH(doc, FieldNameQueryW(U16FromHost(name))); });
 }
 
 ZORVA_API int32_t pdfGetFieldType(void* pdf, uint32_t field) {

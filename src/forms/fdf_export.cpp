@@ -115,31 +115,29 @@ private:
         if (!row.kids.empty()) out.push_back(std::move(row));
     }
 
-    // An imported field. Kids with a name of their own are fields under
-    // it; kids without one are its widgets (a radio group), whose value is
-    // the field's.
+    // An imported root field with the fields below it. Kids with a name of
+    // their own are fields under it; kids without one are its widgets (a
+    // radio group), whose value is the field's.
     void Imported(size_t index, std::vector<DataField>& out) {
+        const AcroField& f = fields_.importedFields[index];
+        if (f.widgetKid || !f.fieldDict || f.parentHandle >= 1) return;
+        ImportedTree(f.handle, 0, out);
+    }
+
+    void ImportedTree(uint32_t handle, int depth, std::vector<DataField>& out) {
         // Lookups may import pending widgets and so move records: work on
         // copies.
-        const AcroField& f = fields_.importedFields[index];
-        if (f.widgetKid || !f.fieldDict) return;
-        const uint32_t handle = f.handle;
-        const bool widget = f.hasWidget;
-        const std::vector<int32_t> kids = f.kidHandles;
-        DataField row{Name(f.fieldDict), {}, false, {}};
+        const AcroField* f = fields_.FindImportedField(handle);
+        if (!f || !f->fieldDict || depth >= kMaxDepth || !done_.insert(handle).second) return;
+        const bool widget = f->hasWidget;
+        const std::vector<int32_t> kids = f->kidHandles;
+        DataField row{Name(f->fieldDict), {}, false, {}};
         if (row.name.empty()) return;
-        const auto resolve = [this](const IPtr<IPdfObj>& o) { return fields_.ImpDerefLocal(o); };
-        for (int32_t kid : kids) {
-            if (kid < 1) continue;
-            const AcroField* k = fields_.FindImportedField(static_cast<uint32_t>(kid));
-            if (!k || !k->fieldDict) continue;
-            DataField sub{Name(k->fieldDict), {}, false, {}};
-            if (sub.name.empty()) continue;
-            TakeValue(fields_.FieldGetInh(static_cast<uint32_t>(kid), "V"), sub, resolve);
-            row.kids.push_back(std::move(sub));
-        }
+        for (int32_t kid : kids)
+            if (kid >= 1) ImportedTree(static_cast<uint32_t>(kid), depth + 1, row.kids);
         if (row.kids.empty()) {
             if (!widget && kids.empty()) return;
+            const auto resolve = [this](const IPtr<IPdfObj>& o) { return fields_.ImpDerefLocal(o); };
             TakeValue(fields_.FieldGetInh(handle, "V"), row, resolve);
         }
         out.push_back(std::move(row));

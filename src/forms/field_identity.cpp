@@ -120,7 +120,9 @@ uint32_t QueryFieldName(TRuzuvAduDoc& doc, uint32_t handle, const char*& text) {
     text = nullptr;
     FormFields& fields = doc.Part<FormFields>();
     if (!fields.ResolveFieldDictH(handle)) return 0;
-    return Hand(doc.Part<FieldQueryBuffers>().name, PdfGetStr(fields.FieldGetInh(handle, "T")), text);
+    // Text in UTF-16 or UTF-8 comes back in the A forms' code page.
+    return Hand(doc.Part<FieldQueryBuffers>().name,
+                WinAnsiFromPdfText(PdfGetStr(fields.FieldGetInh(handle, "T"))), text);
 }
 
 uint32_t QueryFieldMapName(TRuzuvAduDoc& doc, uint32_t handle, const char*& text) {

@@ -8,6 +8,7 @@
 #include "document/imported_objects.h"
 #include "forms/field_ops.h"
 #include "forms/form_fields.h"
+#include "foundation/unicode_text.h"
 
 namespace zorva {
 
@@ -34,24 +35,61 @@ IPtr<IPdfDict> OwnerDict(const FormFields& fields, const AcroField& f) {
 
 }  // namespace
 
-uint32_t FindFieldByNameH(TRuzuvAduDoc& doc, const std::string& name) {
-    DrainPendingFields(doc);
-    FormFields& fields = doc.Part<FormFields>();
+FieldNameQuery FieldNameQueryA(const std::string& name) { return {WinAnsiDecode(name), name, true}; }
+
+FieldNameQuery FieldNameQueryW(const std::u16string& name) {
+    // Names made through the 8-bit creators are stored as Windows-1252
+    // bytes; a W name that encodes there without loss matches those too.
+    std::string bytes = WinAnsiEncode(name);
+    const bool lossless = WinAnsiDecode(bytes) == name;
+    return {name, lossless ? std::move(bytes) : std::string(), lossless};
+}
+
+namespace {
+
+bool NameMatches(const std::string& stored, const FieldNameQuery& query) {
+    if (query.hasBytes && stored == query.bytes) return true;
+    return U16FromPdfText(stored) == query.text;
+}
+
+// Every field a name can find, in lookup order, with its own /T.
+template <typename Visit>
+uint32_t EachNamedField(FormFields& fields, Visit visit) {
     for (const AcroField& f : fields.createdFields) {
         const IPtr<IPdfDict> dict = CreatedNameDict(fields, f);
-        if (dict && PdfGetStr(dict->Get("T")) == name) return f.handle;
+        if (dict && visit(f.handle, PdfGetStr(dict->Get("T")))) return f.handle;
     }
     for (const AcroField& f : fields.importedFields) {
         if (f.widgetKid || !f.fieldDict) continue;
-        if (PdfGetStr(fields.ImpDerefLocal(f.fieldDict->Get("T"))) == name) return f.handle;
+        if (visit(f.handle, PdfGetStr(fields.ImpDerefLocal(f.fieldDict->Get("T"))))) return f.handle;
     }
     return 0;
 }
 
-int32_t GetFullyQualifiedFieldNameH(TRuzuvAduDoc& doc, uint32_t handle, const uint16_t*& out) {
-    out = nullptr;
+}  // namespace
+
+uint32_t FindFieldByNameH(TRuzuvAduDoc& doc, const FieldNameQuery& query) {
+    DrainPendingFields(doc);
     FormFields& fields = doc.Part<FormFields>();
-    if (!fields.ResolveFieldDictH(handle)) return 0;
+    // A dotted name is the full name a reader shows; only fields whose own
+    // name is its last part need their full name built.
+    if (const size_t dot = query.text.rfind(u'.'); dot != std::u16string::npos) {
+        const std::u16string leaf = query.text.substr(dot + 1);
+        const uint32_t found = EachNamedField(fields, [&](uint32_t handle, const std::string& own) {
+            return U16FromPdfText(own) == leaf && FullFieldName(doc, handle) == query.text;
+        });
+        if (found != 0) return found;
+    }
+    return EachNamedField(fields, [&](uint32_t, const std::string& own) { return NameMatches(own, query); });
+}
+
+uint32_t FindFieldByNameH(TRuzuvAduDoc& doc, const std::string& name) {
+    return FindFieldByNameH(doc, FieldNameQuery{U16FromPdfText(name), name, true});
+}
+
+std::u16string FullFieldName(TRuzuvAduDoc& doc, uint32_t handle) {
+    FormFields& fields = doc.Part<FormFields>();
+    if (!fields.ResolveFieldDictH(handle)) return {};
     std::vector<std::string> parts;  // leaf first
     if (AcroField* rec = fields.FindImportedField(handle)) {
         for (int step = 0; step < 32 && rec; ++step) {
@@ -73,13 +111,21 @@ int32_t GetFullyQualifiedFieldNameH(TRuzuvAduDoc& doc, uint32_t handle, const ui
             h = fields.LinkedParentOf(h);
         }
     }
-    std::u16string& buf = fields.qualifiedNameBuf;
-    buf.clear();
+    std::u16string name;
     for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
         if (it->empty()) continue;
-        if (!buf.empty()) buf += u'.';
-        for (unsigned char c : *it) buf += static_cast<char16_t>(c);
+        if (!name.empty()) name += u'.';
+        name += U16FromPdfText(*it);
     }
+    return name;
+}
+
+int32_t GetFullyQualifiedFieldNameH(TRuzuvAduDoc& doc, uint32_t handle, const uint16_t*& out) {
+    out = nullptr;
+    FormFields& fields = doc.Part<FormFields>();
+    if (!fields.ResolveFieldDictH(handle)) return 0;
+    std::u16string& buf = fields.qualifiedNameBuf;
+    buf = FullFieldName(doc, handle);
     out = reinterpret_cast<const uint16_t*>(buf.c_str());
     return static_cast<int32_t>(buf.size());
 }

@@ -30,12 +30,28 @@ void DrainPendingFields(TRuzuvAduDoc& doc);
 
 // ---- Lookup (field_lookup.cpp) ----
 
-// The first created field (by its own or its group's /T), else the first
-// imported field that is no widget kid, whose partial name is name byte
-// for byte; 0 none. Pending imported widgets are imported first.
+// A name a host looks a field up by: its characters, and the bytes of an
+// 8-bit name (hasBytes), which also match a /T stored as those bytes.
+struct FieldNameQuery {
+    std::u16string text;
+    std::string bytes;
+    bool hasBytes = false;
+};
+// The query of an 8-bit (Windows-1252) name and of a UTF-16 name.
+FieldNameQuery FieldNameQueryA(const std::string& name);
+FieldNameQuery FieldNameQueryW(const std::u16string& name);
+// The first field whose fully qualified name is the query's (when it holds a
+// "."), else the first created field (by its own or its group's /T), then
+// the first imported field that is no widget kid, whose partial name it is.
+// Names are read as PDF text (PDFDocEncoding, or UTF-16BE or UTF-8 after
+// their marks). 0 none. Pending imported widgets are imported first.
+uint32_t FindFieldByNameH(TRuzuvAduDoc& doc, const FieldNameQuery& query);
+// The same for a name given as a PDF text string.
 uint32_t FindFieldByNameH(TRuzuvAduDoc& doc, const std::string& name);
-// The dotted name from the root down, widened byte by byte; kept in the
-// document until the next call. Its length in 16-bit units.
+// The dotted name from the root down, each part read as PDF text.
+std::u16string FullFieldName(TRuzuvAduDoc& doc, uint32_t handle);
+// FullFieldName kept in the document until the next call; its length in
+// 16-bit units.
 int32_t GetFullyQualifiedFieldNameH(TRuzuvAduDoc& doc, uint32_t handle, const uint16_t*& out);
 // Counts: every field (created fields, groups, imported fields that are no
 // widget kids), and the widgets on one page.

@@ -21,6 +21,9 @@ namespace zorva {
 
 namespace {
 
+// The full record's kind of a type name the form does not know.
+constexpr int32_t kFieldOtherType = 7;
+
 // The full record's kind: a button's and a choice field's own codes, 7 for
 // a type name the form does not know.
 int32_t DetailKind(const std::string& ft, int32_t kind) {
@@ -28,7 +31,7 @@ int32_t DetailKind(const std::string& ft, int32_t kind) {
     if (ft == "Tx") return kFieldText;
     if (ft == "Ch") return kind == kFieldComboBox ? kFieldComboBox : kFieldListBox;
     if (ft == "Sig") return kFieldSignature;
-    return ft.empty() ? kFieldUnknown : 7;
+    return ft.empty() ? kFieldUnknown : kFieldOtherType;
 }
 
 void ReadRect(TRuzuvAduDoc& doc, uint32_t handle, double (&rect)[4]) {
@@ -92,9 +95,12 @@ bool FillFieldEx(TRuzuvAduDoc& doc, uint32_t handle, FieldDetails& out) {
     out = FieldDetails{};
     const int32_t kind = doc.Part<FormFields>().FieldKindH(handle);
     const std::string ft = GetFieldFTRaw(doc, handle);
-    if (ft.empty() && kind < 0) return false;
+    // A parent field without /FT is still a field: its kids are.
+    std::vector<uint32_t> kids;
+    const bool parent = ft.empty() && kind < 0 && GetFieldKidsH(doc, handle, kids);
+    if (ft.empty() && kind < 0 && !parent) return false;
     out.complete = true;
-    out.type = DetailKind(ft, kind);
+    out.type = parent ? kFieldOtherType : DetailKind(ft, kind);
     out.handle = handle;
     ReadRect(doc, handle, out.rect);
     out.flags = GetFieldFlagsH(doc, handle);

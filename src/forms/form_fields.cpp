@@ -10,6 +10,7 @@
 #include "document/doc.h"
 #include "document/imported_objects.h"
 #include "document/page.h"
+#include "foundation/unicode_text.h"
 
 namespace zorva {
 
@@ -39,6 +40,15 @@ void DropKidRef(IPdfDict& parent, uint32_t kidNum, const ImportedObjects& pool) 
         kept->Add(item);
     }
     if (found) parent.Put("Kids", kept);
+}
+
+// name_k; a name in UTF-16 or UTF-8 gets the suffix in its own encoding.
+std::string SuffixedName(const std::string& name, uint32_t k) {
+    const std::string suffix = "_" + std::to_string(k);
+    if (!IsMarkedPdfText(name)) return name + suffix;
+    std::u16string text = U16FromPdfText(name);
+    for (char c : suffix) text.push_back(static_cast<char16_t>(c));
+    return PdfTextFromUnicode(text);
 }
 
 }  // namespace
@@ -183,6 +193,19 @@ uint32_t FormFields::RegisterImportedKid(const IPtr<IPdfDict>& dict, int32_t pag
     return handle;
 }
 
+void FormFields::LinkImportedChild(uint32_t child, uint32_t parent) {
+    if (child == 0 || parent == 0 || child == parent) return;
+    AcroField* childRec = nullptr;
+    AcroField* parentRec = nullptr;
+    for (auto it = importedFields.rbegin(); it != importedFields.rend(); ++it) {
+        if (it->handle == child) childRec = &*it;
+        if (it->handle == parent) parentRec = &*it;
+    }
+    if (!childRec || !parentRec) return;
+    childRec->parentHandle = static_cast<int32_t>(parent);
+    parentRec->kidHandles.push_back(static_cast<int32_t>(child));
+}
+
 AcroField* FormFields::FindImportedField(uint32_t handle) {
     if (AnnotDrainDue(doc_)) ImportPendingAnnotations(doc_, 0);
     // Handles of imported records are unique (see AllocImportedFieldHandle),
@@ -196,9 +219,15 @@ AcroField* FormFields::FindImportedField(uint32_t handle) {
 bool FormFields::DeleteImportedFieldH(uint32_t handle) {
     const AcroField* field = FindImportedField(handle);
     if (!field) return false;
+    // The field goes with everything below it; a kid listed twice goes once.
     std::vector<uint32_t> doomed{handle};
-    if (!field->widgetKid)
-        for (int32_t kid : field->kidHandles) doomed.push_back(static_cast<uint32_t>(kid));
+    for (size_t at = 0; at < doomed.size() && doomed.size() < importedFields.size() + 1; ++at) {
+        const AcroField* rec = FindImportedField(doomed[at]);
+        if (!rec || rec->widgetKid) continue;
+        for (int32_t kid : rec->kidHandles)
+            if (std::find(doomed.begin(), doomed.end(), static_cast<uint32_t>(kid)) == doomed.end())
+                doomed.push_back(static_cast<uint32_t>(kid));
+    }
 
     const auto dropListEntry = [this](int32_t kind, uint32_t value) {
         auto& list = importedFieldList;
@@ -235,7 +264,8 @@ bool FormFields::DeleteImportedFieldH(uint32_t handle) {
                                                 static_cast<std::ptrdiff_t>(pos));
             }
         }
-        if (rec->widgetKid && rec->parentHandle >= 1) {
+        // A field under an imported parent leaves its parent's /Kids too.
+        if (rec->parentHandle >= 1) {
             const uint32_t kidHandle = rec->handle;
             const uint32_t kidNum = rec->poolObjNum;
             if (AcroField* parent = FindImportedField(static_cast<uint32_t>(rec->parentHandle))) {
@@ -296,7 +326,7 @@ std::string FormFields::UniqueImportedFieldName(const std::string& name,
         uint32_t& hint = suffixHint_[name];
         bool contiguous = true;
         for (uint32_t k = hint + 1;; ++k) {
-            winner = name + "_" + std::to_string(k);
+            winner = SuffixedName(name, k);
             const bool indexed = names_.count(winner) != 0;
             if (!indexed && !ListedIn(callNames, winner)) {
                 if (contiguous) hint = k;

@@ -111,6 +111,10 @@ public:
     // dictionary.
     uint32_t RegisterImportedKid(const IPtr<IPdfDict>& dict, int32_t page, uint32_t poolObjNum,
                                  uint32_t parentHandle);
+    // Puts the imported record child under the imported record parent, both
+    // ways; a handle that names no record changes nothing. No drain: the
+    // importer links records it has just made.
+    void LinkImportedChild(uint32_t child, uint32_t parent);
     // The imported record with that handle, or null; drains the pending
     // annotation queue first unless a drain is running.
     AcroField* FindImportedField(uint32_t handle);

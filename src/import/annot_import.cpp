@@ -1,7 +1,7 @@
 // The annotations of one page of the import file copied onto a document
 // page: every annotation becomes an imported record carrying its copied
-// dictionary, except the widgets of a field with several widgets on the
-// page, which become one merged field with pooled kids. Destinations into
+// dictionary, except widgets whose field has parents or further widgets,
+// which are pooled under copies of their fields (see imported_field_tree.h). Destinations into
 // the import file are taken out of the copies and bound at save to the page
 // where their target landed.
 
@@ -19,6 +19,7 @@
 #include "forms/form_fields.h"
 #include "import/import_flags.h"
 #include "import/import_state.h"
+#include "import/imported_field_tree.h"
 
 namespace zorva {
 
@@ -32,20 +33,6 @@ struct TakenDest {
     bool taken = false;
     uint32_t pageObj = 0;
     std::vector<IPtr<IPdfObj>> operands;
-};
-
-// A pooled kid waiting for its field record until all groups are done.
-struct PendingKid {
-    IPtr<IPdfDict> dict;
-    uint32_t objNum = 0;
-    uint32_t parentHandle = 0;
-};
-
-// One group of the /Annots array: the widgets of one parent field, or a
-// single annotation (key: the complement of its position).
-struct AnnotGroup {
-    int64_t key = 0;
-    std::vector<int32_t> members;
 };
 
 // The destination array when value is one whose first item names a page of
@@ -89,7 +76,8 @@ public:
           pool_(doc.Part<ImportedObjects>()),
           target_(target),
           serial_(state.ctx.serial),
-          registerFields_((static_cast<uint32_t>(doc.settings.importFlags) & kImportFields) != 0) {
+          registerFields_((static_cast<uint32_t>(doc.settings.importFlags) & kImportFields) != 0),
+          doc_(doc) {
         const int32_t pageCount = static_cast<int32_t>(doc.content.pages.size());
         if (target >= 0 && target < pageCount)
             targetPage_ = doc.content.pages[static_cast<size_t>(target)].get();
@@ -97,20 +85,23 @@ public:
 
     void Run(const IPtr<IPdfArray>& annots) {
         annots_in_ = annots;
-        const std::vector<AnnotGroup> groups = Group();
         const std::vector<uint32_t>& numbers = source_.GetPageObjNums();
         for (size_t i = 0; i < numbers.size(); ++i)
             if (numbers[i] != 0) sourcePages_.emplace(numbers[i], static_cast<int32_t>(i));
-        for (const AnnotGroup& g : groups) {
-            if (g.members.size() > 1)
-                MergedField(g);
+        tree_.BeginPage(annots);
+        // An annotation the array lists again is the same annotation: it is
+        // imported once, at its first place.
+        std::unordered_set<uint32_t> listed;
+        for (int32_t i = 0; i < annots_in_->Count(); ++i) {
+            if (const uint32_t own = PdfGetRefNum(Item(i)); own != 0 && !listed.insert(own).second) continue;
+            const IPtr<IPdfDict> dict = source_.DerefDict(Item(i));
+            if (!dict) continue;
+            if (IsWidget(dict) && !tree_.StandsAlone(dict))
+                WidgetInTree(i);
             else
-                OneAnnotation(g.members[0]);
+                OneAnnotation(i);
         }
-        if (registerFields_) {
-            RegisterKids();
-            state_.ImportSourceFieldCalcOrder(calcPairs_);
-        }
+        if (registerFields_) state_.ImportSourceFieldCalcOrder(calcPairs_);
         LinkPass();
         annots_.SyncCreationCounter();
     }
@@ -120,28 +111,6 @@ private:
     IPtr<IPdfObj> Key(const IPtr<IPdfDict>& dict, const char* key) { return source_.DerefKey(dict, key); }
     bool IsWidget(const IPtr<IPdfDict>& dict) { return PdfGetName(Key(dict, "Subtype")) == "Widget"; }
     uint64_t SourceKey(uint32_t objNum) const { return SourceObjKey(serial_, objNum); }
-
-    // Widgets sharing a /Parent reference form one group; every other
-    // annotation is a group of its own. Groups keep the order in which
-    // they first appear. An annotation the array lists again is the same
-    // annotation: it is imported once, at its first place.
-    std::vector<AnnotGroup> Group() {
-        std::vector<AnnotGroup> groups;
-        std::unordered_map<int64_t, size_t> byKey;
-        std::unordered_set<uint32_t> listed;
-        for (int32_t i = 0; i < annots_in_->Count(); ++i) {
-            if (const uint32_t own = PdfGetRefNum(Item(i)); own != 0 && !listed.insert(own).second) continue;
-            const IPtr<IPdfDict> dict = source_.DerefDict(Item(i));
-            if (!dict) continue;
-            int64_t key = -1 - static_cast<int64_t>(i);
-            if (IsWidget(dict))
-                if (const uint32_t parent = PdfGetRefNum(dict->Get("Parent")); parent != 0) key = parent;
-            const auto [found, fresh] = byKey.emplace(key, groups.size());
-            if (fresh) groups.push_back({key, {}});
-            groups[found->second].members.push_back(i);
-        }
-        return groups;
-    }
 
     // Copies a /Dest or /A value, or takes the destination out when it
     // points into the import file; true when it was taken out.
@@ -261,74 +230,24 @@ private:
         state_.ImportFormFontOfField(copy);
     }
 
-    // Several widgets of one parent on the page: one merged parent field in
-    // the pool with a pooled copy of each widget as its kid.
-    void MergedField(const AnnotGroup& group) {
-        const IPtr<IPdfDict> first = source_.DerefDict(Item(group.members[0]));
-        const IPtr<IPdfDict> parent = first ? source_.DerefDict(first->Get("Parent")) : IPtr<IPdfDict>();
-        const uint32_t parentNum = pool_.AllocObjNum();
-        IPtr<IPdfArray> kids = PdfArray();
-        std::vector<std::pair<IPtr<IPdfDict>, uint32_t>> remembered;
-
-        for (const int32_t position : group.members) {
-            const IPtr<IPdfObj> item = Item(position);
-            const IPtr<IPdfDict> dict = source_.DerefDict(item);
-            if (!dict) continue;
-            IPtr<IPdfDict> copy = PdfDict();
-            TakenDest dest;
-            for (int32_t i = 0; i < dict->Count(); ++i) {
-                const std::string key = dict->KeyAt(i);
-                const IPtr<IPdfObj> value = dict->ValAt(i);
-                // A kid with a name of its own is a field under the merged
-                // parent (name.first, name.last) and keeps it, or one value
-                // would be lost; unnamed kids are widgets of the parent.
-                if (key == "P" || key == "Popup" || key == "Parent") continue;
-                if (key == "T" && PdfGetStr(source_.Deref(value)).empty()) continue;
-                if ((key == "Dest" || key == "A") && TakeDestination(key, value, dest)) continue;
-                copy->Put(key, importer_.ImportDirect(value));
-            }
-            const uint32_t kidNum = pool_.AllocObjNum();
-            copy->Put("Parent", PdfRef(parentNum, 0));
-            pool_.StoreObject(kidNum, copy);
-            if (const uint32_t own = PdfGetRefNum(item); own != 0)
-                fields_.sourceKids[SourceKey(own)] = kidNum;
-            if (dest.taken)
-                annots_.destPatches.push_back({kidNum, dest.pageObj, std::move(dest.operands), serial_});
-            if (registerFields_) remembered.emplace_back(copy, kidNum);
-            if (targetPage_) {
-                targetPage_->kidObjs.push_back(kidNum);
-                targetPage_->kidObjSourcePos.push_back(position);
-            }
-            kids->Add(PdfRef(kidNum, 0));
+    // A widget of a field that has parents or further widgets: a pooled copy
+    // under the copies of its fields, so every name above it stays.
+    void WidgetInTree(int32_t position) {
+        const IPtr<IPdfObj> item = Item(position);
+        const IPtr<IPdfDict> dict = source_.DerefDict(item);
+        IPtr<IPdfDict> copy = PdfDict();
+        TakenDest dest;
+        for (int32_t i = 0; i < dict->Count(); ++i) {
+            const std::string key = dict->KeyAt(i);
+            const IPtr<IPdfObj> value = dict->ValAt(i);
+            if (key == "P" || key == "Popup" || key == "Parent") continue;
+            if ((key == "Dest" || key == "A") && TakeDestination(key, value, dest)) continue;
+            copy->Put(key, importer_.ImportDirect(value));
         }
-
-        IPtr<IPdfDict> merged = PdfDict();
-        if (parent) {
-            for (int32_t i = 0; i < parent->Count(); ++i) {
-                const std::string key = parent->KeyAt(i);
-                if (key == "Parent" || key == "Kids" || key == "P") continue;
-                merged->Put(key, importer_.ImportDirect(parent->ValAt(i)));
-            }
-        }
-        merged->Put("Kids", kids);
-        std::string name = parent ? PdfGetStr(source_.Deref(parent->Get("T"))) : std::string();
-        if (name.empty()) name = "Field";
-        merged->Put("T", PdfLitStr(fields_.UniqueImportedFieldName(name, callNames_)));
-        state_.ImportFormFontOfField(merged);
-        pool_.StoreObject(parentNum, merged);
-        fields_.AddImportedFieldRef(1, parentNum);
-
-        if (!registerFields_) return;
-        const uint32_t parentHandle = fields_.RegisterImportedField(merged, -1, false, false, parentNum, -1);
-        for (auto& [dict, kidNum] : remembered)
-            pendingKids_.push_back({std::move(dict), kidNum, parentHandle});
-        if (group.key > 0 && parentHandle != 0)
-            calcPairs_.emplace_back(static_cast<uint32_t>(group.key), parentHandle);
-    }
-
-    void RegisterKids() {
-        for (const PendingKid& kid : pendingKids_)
-            fields_.RegisterImportedKid(kid.dict, target_, kid.objNum, kid.parentHandle);
+        const uint32_t kidNum =
+            tree_.PlaceWidget(dict, PdfGetRefNum(item), copy, target_, targetPage_, position);
+        if (dest.taken)
+            annots_.destPatches.push_back({kidNum, dest.pageObj, std::move(dest.operands), serial_});
     }
 
     // The mapped handle of a referenced annotation of this page, or -1.
@@ -376,13 +295,14 @@ private:
     const int32_t target_;
     const uint32_t serial_;
     const bool registerFields_;
+    TRuzuvAduDoc& doc_;
     TRuzuvAduPage* targetPage_ = nullptr;
     IPtr<IPdfArray> annots_in_;
     std::unordered_map<uint32_t, int32_t> sourcePages_;  // page object number -> 0-based index
     std::unordered_map<uint32_t, uint32_t> handles_;     // source object number -> handle
     std::vector<std::string> callNames_;
     std::vector<std::pair<uint32_t, uint32_t>> calcPairs_;
-    std::vector<PendingKid> pendingKids_;
+    ImportedFieldTree tree_{state_, doc_, registerFields_, callNames_, calcPairs_};
 };
 
 }  // namespace

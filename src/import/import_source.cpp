@@ -79,6 +79,7 @@ void ImportState::OnReset() {
     // The pool itself is emptied by ImportedObjects; a file kept open for
     // the next document gets an importer whose map names no old pool entry.
     AbandonLazyImports();
+    fieldCopies = {};
     if (doc_.settings.useGlobalImportFiles && IsOpen())
         ReopenImporterForCurrentDoc();
     else

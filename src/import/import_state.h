@@ -21,6 +21,7 @@
 #include "document/outlines.h"
 #include "foundation/byte_stream.h"
 #include "foundation/pdf_object.h"
+#include "import/imported_field_copies.h"
 #include "import/object_importer.h"
 #include "import/version_info.h"
 #include "reader/source_doc.h"
@@ -192,6 +193,11 @@ public:
     // exchanged with retained imports.
     uint32_t ocPresenceSerial = 0;
     bool ocPresent = false;
+    // Copies of the import files' fields above their widgets, by (serial,
+    // generation, source object number): pages of one file share them, so a
+    // field keeps one copy however many pages hold its widgets. A page whose
+    // widgets were placed before starts a new generation of copies.
+    ImportedFieldCopies fieldCopies;
 
 private:
     // The 0-based index of source page n (from 1), or -1 when no importer

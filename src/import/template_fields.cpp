@@ -18,6 +18,7 @@
 #include "forms/form_fields.h"
 #include "import/import_flags.h"
 #include "import/import_state.h"
+#include "import/imported_field_tree.h"
 #include "import/template_placement.h"
 
 namespace zorva {
@@ -49,13 +50,6 @@ std::string DaFontName(const std::string& da) {
     const size_t end = da.find_first_of("\t\n\r ", slash + 1);
     return da.substr(slash + 1, end == std::string::npos ? std::string::npos : end - slash - 1);
 }
-
-struct PendingKid {
-    IPtr<IPdfDict> dict;
-    uint32_t objNum = 0;
-    uint32_t parentHandle = 0;
-    uint32_t sourceObj = 0;  // a kid that stays a named field: its source object; 0 otherwise
-};
 
 }  // namespace
 
@@ -91,31 +85,12 @@ void ImportState::ImportTemplateFieldsInline(int32_t templateIndex, double x, do
         }
     }
 
-    // Widgets grouped by the field they belong to; a widget without a
-    // /Parent reference is a group of its own under a negative key.
-    struct Group {
-        int64_t key;
-        std::vector<int32_t> positions;
-    };
-    std::vector<Group> groups;
-    std::unordered_map<int64_t, size_t> groupOf;
-    const int32_t count = annots->Count();
-    for (int32_t i = 0; i < count; ++i) {
-        const IPtr<IPdfDict> widget = source.DerefDict(annots->Items(i));
-        if (!widget || PdfGetName(widget->Get("Subtype")) != "Widget") continue;
-        const IPtr<IPdfObj> parent = widget->Get("Parent");
-        const int64_t key =
-            IsRef(parent) ? static_cast<int64_t>(PdfGetRefNum(parent)) : ~static_cast<int64_t>(i);
-        const auto [it, added] = groupOf.emplace(key, groups.size());
-        if (added) groups.push_back({key, {}});
-        groups[it->second].positions.push_back(i);
-    }
-
     ImportedObjects& pool = doc_.Part<ImportedObjects>();
     FormFields& fields = doc_.Part<FormFields>();
     std::vector<std::string> callNames;
     std::vector<std::pair<uint32_t, uint32_t>> pairs;
-    std::vector<PendingKid> pendingKids;
+    ImportedFieldTree tree(*this, doc_, true, callNames, pairs);
+    tree.BeginPage(annots);
     const auto copyExcept = [&](const IPtr<IPdfDict>& from, const IPtr<IPdfDict>& to,
                                 std::initializer_list<const char*> skip, bool onlyNew) {
         const int32_t keys = from->Count();
@@ -127,83 +102,35 @@ void ImportState::ImportTemplateFieldsInline(int32_t templateIndex, double x, do
             to->Put(key, ctx.importer->ImportDirect(from->ValAt(k)));
         }
     };
-    for (const Group& group : groups) {
-        if (group.positions.size() == 1) {
-            // A terminal field: the widget with its parent's entries merged in.
-            const int32_t i = group.positions.front();
-            const IPtr<IPdfObj> entry = annots->Items(i);
-            const IPtr<IPdfDict> widget = source.DerefDict(entry);
-            if (!widget) continue;
-            const IPtr<IPdfDict> copy = PdfDict();
-            copyExcept(widget, copy, {"P", "Popup", "Parent"}, false);
-            const IPtr<IPdfObj> parentRef = widget->Get("Parent");
-            const IPtr<IPdfDict> parent = source.DerefDict(parentRef);
-            if (parent) copyExcept(parent, copy, {"Kids", "Parent", "P"}, true);
-            std::string name = TextOf(source, widget->Get("T"));
-            if (name.empty() && parent) name = TextOf(source, parent->Get("T"));
-            if (!name.empty()) copy->Put("T", PdfLitStr(fields.UniqueImportedFieldName(name, callNames)));
-            MapWidgetRect(source, widget, at, copy);
-            const uint32_t n = pool.AllocObjNum();
-            pool.StoreObject(n, copy);
-            page->kidObjs.push_back(n);
-            page->kidObjSourcePos.push_back(i);
-            fields.AddImportedFieldRef(1, n);
-            const uint32_t handle = fields.RegisterImportedField(copy, pageIndex, true, false, n, -1);
-            if (IsRef(entry)) pairs.emplace_back(PdfGetRefNum(entry), handle);
-            if (IsRef(parentRef)) pairs.emplace_back(PdfGetRefNum(parentRef), handle);
-            ImportFormFontOfField(copy);
+    const int32_t count = annots->Count();
+    for (int32_t i = 0; i < count; ++i) {
+        const IPtr<IPdfObj> entry = annots->Items(i);
+        const IPtr<IPdfDict> widget = source.DerefDict(entry);
+        if (!widget || PdfGetName(widget->Get("Subtype")) != "Widget") continue;
+        const IPtr<IPdfDict> copy = PdfDict();
+        copyExcept(widget, copy, {"P", "Popup", "Parent"}, false);
+        MapWidgetRect(source, widget, at, copy);
+        if (!tree.StandsAlone(widget)) {
+            // The field has parents or further widgets: its copies keep them.
+            tree.PlaceWidget(widget, IsRef(entry) ? PdfGetRefNum(entry) : 0, copy, pageIndex, page, i);
             continue;
         }
-
-        // A new parent field over widget kids.
-        const IPtr<IPdfDict> first = source.DerefDict(annots->Items(group.positions.front()));
-        const IPtr<IPdfDict> sourceParent = first ? source.DerefDict(first->Get("Parent")) : nullptr;
-        const uint32_t parentNum = pool.AllocObjNum();
-        const IPtr<IPdfArray> kids = PdfArray();
-        std::vector<PendingKid> groupKids;
-        for (const int32_t i : group.positions) {
-            const IPtr<IPdfObj> entry = annots->Items(i);
-            const IPtr<IPdfDict> widget = source.DerefDict(entry);
-            if (!widget) continue;
-            // A kid with a partial name of its own is a field of its own
-            // (name.first beside name.last): its name stays, or one value
-            // would be lost.
-            const bool named = !TextOf(source, widget->Get("T")).empty();
-            const IPtr<IPdfDict> kid = PdfDict();
-            if (named)
-                copyExcept(widget, kid, {"P", "Popup", "Parent"}, false);
-            else
-                copyExcept(widget, kid, {"P", "Popup", "Parent", "T"}, false);
-            MapWidgetRect(source, widget, at, kid);
-            const uint32_t kidNum = pool.AllocObjNum();
-            kid->Put("Parent", PdfRef(parentNum, 0));
-            pool.StoreObject(kidNum, kid);
-            groupKids.push_back({kid, kidNum, 0, named && IsRef(entry) ? PdfGetRefNum(entry) : 0});
-            page->kidObjs.push_back(kidNum);
-            page->kidObjSourcePos.push_back(i);
-            kids->Add(PdfRef(kidNum, 0));
-        }
-        const IPtr<IPdfDict> merged = PdfDict();
-        if (sourceParent) copyExcept(sourceParent, merged, {"Kids", "Parent", "P"}, false);
-        merged->Put("Kids", kids);
-        std::string name = sourceParent ? TextOf(source, sourceParent->Get("T")) : std::string();
-        if (name.empty()) name = "Field";
-        merged->Put("T", PdfLitStr(fields.UniqueImportedFieldName(name, callNames)));
-        pool.StoreObject(parentNum, merged);
-        fields.AddImportedFieldRef(1, parentNum);
-        const uint32_t parentHandle = fields.RegisterImportedField(merged, -1, false, false, parentNum, -1);
-        for (PendingKid& kid : groupKids) {
-            kid.parentHandle = parentHandle;
-            pendingKids.push_back(std::move(kid));
-        }
-        if (group.key > 0) pairs.emplace_back(static_cast<uint32_t>(group.key), parentHandle);
-        ImportFormFontOfField(merged);
-    }
-
-    // Kids are linked after every group, as page annotation import does.
-    for (const PendingKid& kid : pendingKids) {
-        const uint32_t handle = fields.RegisterImportedKid(kid.dict, pageIndex, kid.objNum, kid.parentHandle);
-        if (kid.sourceObj != 0) pairs.emplace_back(kid.sourceObj, handle);
+        // A terminal field: the widget with its lone parent's entries merged in.
+        const IPtr<IPdfObj> parentRef = widget->Get("Parent");
+        const IPtr<IPdfDict> parent = source.DerefDict(parentRef);
+        if (parent) copyExcept(parent, copy, {"Kids", "Parent", "P"}, true);
+        std::string name = TextOf(source, widget->Get("T"));
+        if (name.empty() && parent) name = TextOf(source, parent->Get("T"));
+        if (!name.empty()) copy->Put("T", PdfLitStr(fields.UniqueImportedFieldName(name, callNames)));
+        const uint32_t n = pool.AllocObjNum();
+        pool.StoreObject(n, copy);
+        page->kidObjs.push_back(n);
+        page->kidObjSourcePos.push_back(i);
+        fields.AddImportedFieldRef(1, n);
+        const uint32_t handle = fields.RegisterImportedField(copy, pageIndex, true, false, n, -1);
+        if (IsRef(entry)) pairs.emplace_back(PdfGetRefNum(entry), handle);
+        if (IsRef(parentRef)) pairs.emplace_back(PdfGetRefNum(parentRef), handle);
+        ImportFormFontOfField(copy);
     }
     ImportSourceFieldCalcOrder(pairs);
 }

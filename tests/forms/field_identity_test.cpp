@@ -103,8 +103,9 @@ TEST(FieldIdentity, TextsRoundTrip) {
          [&] { return FieldName(f.h, f.text); }, "first"},
         {"name, plain twin", [&] { return pdfSetFieldName(f.h, f.text, "second"); },
          [&] { return FieldName(f.h, f.text); }, "second"},
+        // Stored as PDF text, read back as the A forms' text.
         {"name as PDF text", [&] { return pdfSetFieldNameW(f.h, f.text, ok.data()); },
-         [&] { return FieldName(f.h, f.text); }, std::string("\xFE\xFF\0O\0K", 6)},
+         [&] { return FieldName(f.h, f.text); }, "OK"},
         {"empty W name has no mark", [&] { return pdfSetFieldNameW(f.h, f.text, empty.data()); },
          [&] { return FieldName(f.h, f.text); }, ""},
         {"tooltip", [&] { return pdfSetFieldToolTipA(f.h, f.text, "Your name"); },

@@ -356,11 +356,12 @@ TEST_F(AnnotImport, FieldRecordsTieKidsToTheirMergedParent) {
     const int32_t page = ImportPage(1);
     auto records = RecordsOn(page);
     FormFields& f = Fields();
-    // Lone widgets and merged parents are fields; pooled kids hang below.
+    // Lone widgets, merged parents and named kids are fields; the radio
+    // group's widgets hang below their field.
     std::vector<const AcroField*> roots, kids;
     for (const AcroField& r : f.importedFields) (r.widgetKid ? kids : roots).push_back(&r);
-    ASSERT_EQ(roots.size(), 4u);
-    ASSERT_EQ(kids.size(), 4u);
+    ASSERT_EQ(roots.size(), 6u);
+    ASSERT_EQ(kids.size(), 2u);
     const std::vector<ImportedFieldRef>& list = f.importedFieldList;
     EXPECT_EQ(roots[0]->poolObjNum, list[0].value);
     EXPECT_EQ(roots[0]->pageIndex, -1);
@@ -377,6 +378,17 @@ TEST_F(AnnotImport, FieldRecordsTieKidsToTheirMergedParent) {
         EXPECT_NE(std::find(parent->kidHandles.begin(), parent->kidHandles.end(),
                             static_cast<int32_t>(kid->handle)),
                   parent->kidHandles.end());
+    }
+    // name.first and name.last are fields of their own under name.
+    const AcroField* name = roots[3];
+    EXPECT_EQ(PdfGetStr(name->fieldDict->Get("T")), "name");
+    ASSERT_EQ(name->kidHandles.size(), 2u);
+    for (int32_t h : name->kidHandles) {
+        const AcroField* kid = f.FindImportedField(static_cast<uint32_t>(h));
+        ASSERT_TRUE(kid);
+        EXPECT_FALSE(kid->widgetKid);
+        EXPECT_TRUE(kid->hasWidget);
+        EXPECT_EQ(kid->parentHandle, static_cast<int32_t>(name->handle));
     }
 }
 
@@ -444,7 +456,7 @@ TEST_F(AnnotImport, HostileAnnotationArraysImportWhatTheyCan) {
          file("[4 0 R 5 0 R 6 0 R]",
               {"<< /Subtype /Widget /Parent 5 0 R /T (a) >>",
                "<< /Subtype /Widget /Parent 4 0 R /Kids [4 0 R] >>", "<< /Subtype /Widget /Parent 4 0 R >>"}),
-         1, 2},
+         0, 3},
         {"reply loop",
          file("[4 0 R 5 0 R]", {"<< /Subtype /Text /IRT 5 0 R >>", "<< /Subtype /Text /IRT 4 0 R >>"}), 2, 0},
         {"own popup", file("[4 0 R]", {"<< /Subtype /Text /Popup 4 0 R /Parent 4 0 R /IRT 4 0 R >>"}), 1, 0},
