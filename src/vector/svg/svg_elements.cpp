@@ -189,6 +189,7 @@ void SvgConverter::RenderElement(int index, TSt state) {
     if (BudgetSpent()) return;
     const SvgNode& node = nodes[static_cast<size_t>(index)];
     if (IsSvgDefTag(node.tagName)) return;
+    if (!TakeVisibility(node, state)) return;
     ++elementCount;
     DepthGuard guard(renderDepth);
 
