@@ -223,16 +223,14 @@ const std::vector<Row>& Rows() {
         {"relative move from the origin",
          Svg("<path d=\"m5 5 l10 0\"/>"),
          {"5.000 95.000 m\n15.000 95.000 l\n"}},
-        {"missing number reads 0", Svg("<path d=\"M0 0 L10\"/>"), {"0.000 100.000 m\n10.000 100.000 l\n"}},
-        {"numbers taken in order across letters",
-         Svg("<path d=\"M10 L30 40\"/>"),
-         {"10.000 70.000 m\n40.000 100.000 l\n"}},
-        {"T ends the path", Svg("<path d=\"M0 0 T10 10 L20 20\"/>"), {"0.000 100.000 m\n"}, {" l\n", " c\n"}},
-        // Q as cubic: (0,0) + 2/3 (10,10) and (20,0) + 2/3 (-10,10); S reflects (10,10) about (20,0).
-        {"Q then S reflects the control point",
+        {"a missing number ends the path", Svg("<path d=\"M0 0 L10\"/>"), {"0.000 100.000 m\n"}, {" l\n"}},
+        {"a command short of numbers draws nothing", Svg("<path d=\"M10 L30 40\"/>"), {}, {" m\n", " l\n"}},
+        // Q as cubic: (0,0) + 2/3 (10,10) and (20,0) + 2/3 (-10,10); S after a
+        // quadratic starts at the current point (20,0).
+        {"Q then S does not reflect",
          Svg("<path d=\"M0 0 Q10 10 20 0 S30 -10 40 0\"/>"),
          {"0.000 100.000 m\n6.667 93.333 13.333 93.333 20.000 100.000 c\n"
-          "30.000 110.000 30.000 110.000 40.000 100.000 c\n"}},
+          "20.000 100.000 30.000 110.000 40.000 100.000 c\n"}},
         {"circle of radius 10",
          Svg("<circle r=\"10\"/>"),
          {"10.000 100.000 m\n10.000 94.477 5.523 90.000 0.000 90.000 c\n"}},
@@ -303,12 +301,18 @@ const std::vector<Row>& Rows() {
          Svg("<svg width=\"20\" height=\"20\" overflow=\"VISIBLE\"><rect width=\"10\" height=\"10\"/></svg>"),
          {},
          {"W n"}},
-        {"nested svg overflow auto clips",
+        {"nested svg overflow auto writes no clip",
          Svg("<svg width=\"20\" height=\"20\" overflow=\"auto\"><rect width=\"10\" height=\"10\"/></svg>"),
+         {},
+         {"W n"}},
+        {"nested svg overflow hidden in style clips",
+         Svg("<svg width=\"20\" height=\"20\" overflow=\"visible\" style=\"overflow: hidden\">"
+             "<rect width=\"10\" height=\"10\"/></svg>"),
          {"h W n\n"}},
-        {"nested svg percentage width is 100",
+        // 50% of the root viewport's 100 units.
+        {"nested svg percentage width is of the parent",
          Svg("<svg width=\"50%\" height=\"20\"><rect width=\"1\" height=\"1\"/></svg>"),
-         {"0.000 100.000 m\n100.000 100.000 l\n100.000 80.000 l\n0.000 80.000 l\nh W n\n"}},
+         {"0.000 100.000 m\n50.000 100.000 l\n50.000 80.000 l\n0.000 80.000 l\nh W n\n"}},
 
         // ---- groups
         {"unknown element shows its children, ignoring its transform",

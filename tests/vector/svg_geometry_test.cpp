@@ -47,7 +47,8 @@ std::vector<double> Numbers(const std::string& line) {
 
 // Path data to content text, with the box of the end points. Expected texts
 // follow the path grammar by hand: relative commands add the current point,
-// pairs after a move are lines, T ends the walk.
+// pairs after a move are lines, and what breaks the grammar ends the path
+// with the segments before it standing.
 TEST(SvgGeometry, PathDataBecomesContentText) {
     struct Case {
         const char* d;
@@ -58,28 +59,35 @@ TEST(SvgGeometry, PathDataBecomesContentText) {
         {"M0 0 10 0 10 10 z", "0.000 0.000 m\n10.000 0.000 l\n10.000 10.000 l\nh\n", {0, 0, 10, 10}},
         {"m5 5 l10 0", "5.000 5.000 m\n15.000 5.000 l\n", {5, 5, 15, 5}},
         {"m5 5 10 0 0 10", "5.000 5.000 m\n15.000 5.000 l\n15.000 15.000 l\n", {5, 5, 15, 15}},
-        {"M0 0 L10", "0.000 0.000 m\n10.000 0.000 l\n", {0, 0, 10, 0}},
-        // Numbers are taken in order whatever letter stands between them.
-        {"M10 L30 40", "10.000 30.000 m\n40.000 0.000 l\n", {10, 0, 40, 30}},
-        {"M0 0 T10 10 L20 20", "0.000 0.000 m\n", {0, 0, 0, 0}},
+        {"M0 0 L10", "0.000 0.000 m\n", {0, 0, 0, 0}},
+        {"M10 L30 40", "", {0, 0, 0, 0}},
+        // T after anything but a quadratic takes the current point as control.
+        {"M0 0 T10 10 L20 20", "0.000 0.000 m\n0.000 0.000 3.333 3.333 10.000 10.000 c\n20.000 20.000 l\n",
+         {0, 0, 20, 20}},
+        // An arc flag other than 0 or 1 ends the path.
+        {"M0 0 L5 0 A5 5 0 2 1 10 10 L20 20", "0.000 0.000 m\n5.000 0.000 l\n", {0, 0, 5, 0}},
         {"M1 2 h3 v4 H0 V0",
          "1.000 2.000 m\n4.000 2.000 l\n4.000 6.000 l\n0.000 6.000 l\n0.000 0.000 l\n",
          {0, 0, 4, 6}},
         {"M10 10 l5 0 z l0 5", "10.000 10.000 m\n15.000 10.000 l\nh\n10.000 15.000 l\n", {10, 10, 15, 15}},
-        // A number after Z repeats it once, then the walk ends.
-        {"M0 0 L5 5 z 3 L9 9", "0.000 0.000 m\n5.000 5.000 l\nh\nh\n", {0, 0, 5, 5}},
+        // A number after Z has no command to repeat: the path ends.
+        {"M0 0 L5 5 z 3 L9 9", "0.000 0.000 m\n5.000 5.000 l\nh\n", {0, 0, 5, 5}},
         {"M0 0 C1 2 3 4 5 6 c1 1 2 2 3 3",
          "0.000 0.000 m\n1.000 2.000 3.000 4.000 5.000 6.000 c\n6.000 7.000 7.000 8.000 8.000 9.000 c\n",
          {0, 0, 8, 9}},
         // Q becomes a cubic with control points two thirds of the way to the
-        // quadratic one; S reflects the remembered point (10, 10) about (20, 0).
+        // quadratic one; S after a quadratic reflects nothing: its first
+        // control point is the current point (20, 0).
         {"M0 0 Q10 10 20 0 S30 -10 40 0",
          "0.000 0.000 m\n6.667 6.667 13.333 6.667 20.000 0.000 c\n"
-         "30.000 -10.000 30.000 -10.000 40.000 0.000 c\n",
+         "20.000 0.000 30.000 -10.000 40.000 0.000 c\n",
          {0, 0, 40, 0}},
-        // S with nothing to reflect uses (0, 0) as the remembered point.
+        // S after a cubic reflects its second control point (3, 4) about (5, 6).
+        {"M0 0 C1 2 3 4 5 6 S9 9 10 10",
+         "0.000 0.000 m\n1.000 2.000 3.000 4.000 5.000 6.000 c\n7.000 8.000 9.000 9.000 10.000 10.000 c\n",
+         {0, 0, 10, 10}},
         {"M10 10 S20 20 30 10",
-         "10.000 10.000 m\n20.000 20.000 20.000 20.000 30.000 10.000 c\n",
+         "10.000 10.000 m\n10.000 10.000 20.000 20.000 30.000 10.000 c\n",
          {10, 10, 30, 10}},
         {"M0 0 A0 5 0 0 1 10 10", "0.000 0.000 m\n10.000 10.000 l\n", {0, 0, 10, 10}},
         {"M5 5 A5 5 0 0 1 5 5", "5.000 5.000 m\n5.000 5.000 l\n", {5, 5, 5, 5}},
@@ -304,12 +312,19 @@ TEST(SvgMarkers, PlacementFollowsSizeOrientAndScale) {
          1,
          false,
          {"10.000 20.000 m", "13.000 20.000 l", "13.000 23.000 l", "10.000 23.000 l"}},
-        {"a unit suffix on orient leaves it unrotated",
+        // 4 by 2 turned by 45 degrees: (4 cos 45, 4 sin 45), then (-2 sin 45, 2 cos 45).
+        {"orient in degrees with its unit",
          "<marker id=\"m\" markerWidth=\"4\" markerHeight=\"2\" orient=\"45deg\">",
          kSvgIdentity,
          1,
          false,
-         {"10.000 20.000 m", "14.000 20.000 l", "14.000 22.000 l", "10.000 22.000 l"}},
+         {"10.000 20.000 m", "12.828 22.828 l", "11.414 24.243 l", "8.586 21.414 l"}},
+        {"orient in turns",
+         "<marker id=\"m\" markerWidth=\"4\" markerHeight=\"2\" orient=\"0.125turn\">",
+         kSvgIdentity,
+         1,
+         false,
+         {"10.000 20.000 m", "12.828 22.828 l", "11.414 24.243 l", "8.586 21.414 l"}},
         {"numeric orient 90",
          "<marker id=\"m\" markerWidth=\"4\" markerHeight=\"2\" orient=\"90\">",
          kSvgIdentity,
@@ -331,12 +346,13 @@ TEST(SvgMarkers, PlacementFollowsSizeOrientAndScale) {
          2,
          false,
          {"30.000 60.000 m", "36.000 60.000 l", "36.000 66.000 l", "30.000 66.000 l"}},
-        {"user space units do not scale",
+        // The element's user space, scaled by its matrix, but not by the stroke.
+        {"user space units ignore the stroke width",
          "<marker id=\"m\" markerWidth=\"1\" markerHeight=\"1\" markerUnits=\"userspaceonuse\">",
          {3, 0, 0, 3, 0, 0},
          2,
          false,
-         {"30.000 60.000 m", "31.000 60.000 l", "31.000 61.000 l", "30.000 61.000 l"}},
+         {"30.000 60.000 m", "33.000 60.000 l", "33.000 63.000 l", "30.000 63.000 l"}},
         {"non-scaling stroke does not scale",
          "<marker id=\"m\" markerWidth=\"1\" markerHeight=\"1\">",
          {3, 0, 0, 3, 0, 0},

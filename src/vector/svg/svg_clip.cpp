@@ -5,6 +5,7 @@
 
 #include "foundation/strings.h"
 #include "vector/svg/svg_converter.h"
+#include "vector/svg/svg_properties.h"
 #include "vector/svg/svg_values.h"
 
 namespace zorva {
@@ -275,12 +276,14 @@ void SvgConverter::EmitClipPathGeometry(int clipIndex, const SvgMatrix& matrix) 
     markerTrackingOn = savedTracking;
 }
 
-void SvgConverter::EmitClipChildGeometry(int index, const SvgMatrix& matrix, bool& evenOdd, int depth) {
+void SvgConverter::EmitClipChildGeometry(int index, const SvgMatrix& matrix, bool& evenOdd, int depth,
+                                         bool hidden) {
     if (depth > kMaxClipDepth || index < 0 || static_cast<size_t>(index) >= nodes.size()) return;
     const SvgNode& node = nodes[static_cast<size_t>(index)];
     const std::string& tag = node.tagName;
     const std::string& st = node.startTag;
-    if (IsSvgDefTag(tag)) return;
+    if (IsSvgDefTag(tag) || SvgDisplayNone(st)) return;
+    hidden = SvgHiddenAfter(st, hidden);
     // Clip outlines count against the element budget like any drawn element:
     // "g" and "use" fan out as they do outside clip paths.
     if (BudgetSpent()) return;
@@ -293,6 +296,7 @@ void SvgConverter::EmitClipChildGeometry(int index, const SvgMatrix& matrix, boo
         (StyleDeclaration(st, "clip-rule", value) && IsEvenOddRule(value)))
         evenOdd = true;
 
+    if (hidden && tag != "use" && tag != "g") return;
     if (tag == "rect") {
         EmitRectOutline(m, st);
     } else if (tag == "circle") {
@@ -320,9 +324,9 @@ void SvgConverter::EmitClipChildGeometry(int index, const SvgMatrix& matrix, boo
         const auto found = idIndex.find(href.substr(1));
         if (found == idIndex.end()) return;
         TranslateInside(m, AttrF(st, "x", 0), AttrF(st, "y", 0));
-        EmitClipChildGeometry(found->second, m, evenOdd, depth + 1);
+        EmitClipChildGeometry(found->second, m, evenOdd, depth + 1, hidden);
     } else if (tag == "g") {
-        for (int child : node.childIndexes) EmitClipChildGeometry(child, m, evenOdd, depth + 1);
+        for (int child : node.childIndexes) EmitClipChildGeometry(child, m, evenOdd, depth + 1, hidden);
     }
 }
 

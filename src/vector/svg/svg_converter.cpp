@@ -95,6 +95,8 @@ bool SvgConverter::Run(const std::string& svg, double x, double y, double width,
     bool hasViewBox = false;
     if (!RootViewBox(rootStartTag, rootViewBox, hasViewBox)) return false;
     percentRefLength = std::sqrt((rootViewBox[2] * rootViewBox[2] + rootViewBox[3] * rootViewBox[3]) * 0.5);
+    viewportWidth = rootViewBox[2];
+    viewportHeight = rootViewBox[3];
 
     if (!(width > 0 && height > 0)) {
         double iw = 0, ih = 0;

@@ -73,6 +73,7 @@ struct TSt {
     double fillOpacity = 1;
     double strokeOpacity = 1;
     bool evenOdd = false;  // "fill-rule" evenodd
+    bool hidden = false;   // "visibility" hidden or collapse, inherited
     std::string markerStart;
     std::string markerMid;
     std::string markerEnd;
@@ -125,6 +126,9 @@ struct SvgConverter {
     SvgMatrix baseMatrix = kSvgIdentity;
     std::array<double, 4> rootViewBox{0, 0, 0, 0};
     double percentRefLength = 0;
+    // The size of the innermost viewport in its own user units: what 100%
+    // of a nested viewport's width and height stands for.
+    double viewportWidth = 0, viewportHeight = 0;
     std::vector<SvgNode> nodes;
     std::unordered_map<std::string, int> idIndex;
     int rootIndex = 0;
@@ -172,6 +176,9 @@ struct SvgConverter {
     // ctm = transform(startTag) x ctm
     static void ConcatTransformAttr(const std::string& startTag, TSt& state);
     void RenderShape(int index, TSt state);
+    // Display and visibility of an element about to render: false when it
+    // draws nothing; otherwise `state` carries its visibility on.
+    bool TakeVisibility(const SvgNode& node, TSt& state) const;
 
     // ---- groups, use and nested viewports (svg_groups.cpp)
     static void ParseGroupOpacityBlend(const std::string& attributes, double& opacity, int& blend);
@@ -185,7 +192,10 @@ struct SvgConverter {
                             const std::function<void()>& painter);
     bool GetUrlRefAttr(std::string_view startTag, std::string_view name, std::string& id) const;
     void EmitClipPathGeometry(int clipIndex, const SvgMatrix& matrix);
-    void EmitClipChildGeometry(int index, const SvgMatrix& matrix, bool& evenOdd, int depth);
+    // A hidden child adds no area, though a descendant that shows itself
+    // again does.
+    void EmitClipChildGeometry(int index, const SvgMatrix& matrix, bool& evenOdd, int depth,
+                               bool hidden = false);
     // The mask step: the element (with its clip) drawn under mask `maskIndex`,
     // whose id is on `serverChain` while the mask's content renders.
     void RenderWithMask(int maskIndex, const std::string& maskId, const std::string& startTag,

@@ -223,6 +223,7 @@ void SvgConverter::RenderElement(int index, TSt state) {
     if (BudgetSpent()) return;
     const SvgNode& node = nodes[static_cast<size_t>(index)];
     if (IsSvgDefTag(node.tagName)) return;
+    if (!TakeVisibility(node, state)) return;
     ++elementCount;
     // Relative lengths take the viewport of the element's parent and the
     // element's own font size; the root's children start from the root's.

@@ -5,6 +5,7 @@
 #include "foundation/number_text.h"
 #include "foundation/strings.h"
 #include "vector/svg/svg_converter.h"
+#include "vector/svg/svg_properties.h"
 
 namespace zorva {
 
@@ -29,8 +30,8 @@ double VectorAngle(double ux, double uy, double vx, double vy) {
 
 // Records a segment ending at (x, y) with direction (dx, dy): the direction
 // leaves the previous vertex and enters the new one, unless it is degenerate.
-void RecordSegment(std::vector<MarkerVert>& verts, double x, double y, double outDx, double outDy, double inDx,
-                   double inDy) {
+void RecordSegment(std::vector<MarkerVert>& verts, double x, double y, double outDx, double outDy,
+                   double inDx, double inDy) {
     if (!verts.empty() && !Degenerate(outDx, outDy)) {
         verts.back().outDx = outDx;
         verts.back().outDy = outDy;
@@ -191,6 +192,8 @@ void EmitArc(SvgConverter& conv, const SvgMatrix& ctm, double x1, double y1, dou
         return;
     }
     const int n = std::clamp(static_cast<int>(std::ceil(std::fabs(dTheta) / (kPi / 2))), 1, 4);
+    // Markers stand at the arc's end points only, not where its pieces join.
+    const size_t verticesBefore = conv.markerVertices.size();
 
     auto point = [&](double eta, double& px, double& py) {
         px = cx + rx * cosPhi * std::cos(eta) - ry * sinPhi * std::sin(eta);
@@ -214,7 +217,89 @@ void EmitArc(SvgConverter& conv, const SvgMatrix& ctm, double x1, double y1, dou
         conv.CurveTo(ctm, p1x + alpha * d1x, p1y + alpha * d1y, p2x - alpha * d2x, p2y - alpha * d2y, p2x,
                      p2y);
     }
+    if (conv.markerTrackingOn && conv.markerVertices.size() > verticesBefore + 1)
+        conv.markerVertices.erase(conv.markerVertices.begin() + static_cast<std::ptrdiff_t>(verticesBefore),
+                                  conv.markerVertices.end() - 1);
 }
+
+// Path data read by its grammar: a command letter, then one or more sets of
+// its arguments. An arc's two flags are single digits that need no blank
+// after them ("a10 10 0 1020 20"). Whatever breaks the grammar ends the path
+// there; the segments before it stand.
+class PathScanner {
+public:
+    explicit PathScanner(std::string_view d) : d_(d) {}
+
+    bool AtEnd() {
+        SkipBlanks();
+        return i_ >= d_.size();
+    }
+    // The command letter at the current position, taken; 0 when there is none.
+    char TakeLetter() {
+        SkipBlanks();
+        if (i_ < d_.size() && IsLetter(d_[i_])) return d_[i_++];
+        return 0;
+    }
+    bool AtNumber() {
+        SkipBlanks();
+        if (i_ >= d_.size()) return false;
+        const char c = d_[i_];
+        return IsDigit(c) || c == '+' || c == '-' || c == '.';
+    }
+    // One number and the separator after it.
+    bool Number(double& v) {
+        SkipBlanks();
+        const size_t start = i_;
+        size_t j = i_;
+        if (j < d_.size() && (d_[j] == '+' || d_[j] == '-')) ++j;
+        size_t digits = 0;
+        while (j < d_.size() && IsDigit(d_[j])) ++j, ++digits;
+        if (j < d_.size() && d_[j] == '.') {
+            ++j;
+            while (j < d_.size() && IsDigit(d_[j])) ++j, ++digits;
+        }
+        if (digits == 0) return false;
+        // An exponent only when digits follow: "2e" leaves the "e" alone.
+        if (j < d_.size() && (d_[j] == 'e' || d_[j] == 'E')) {
+            size_t k = j + 1;
+            if (k < d_.size() && (d_[k] == '+' || d_[k] == '-')) ++k;
+            if (k < d_.size() && IsDigit(d_[k])) {
+                while (k < d_.size() && IsDigit(d_[k])) ++k;
+                j = k;
+            }
+        }
+        if (!TryStrToFloatInv(d_.substr(start, j - start), v) || !std::isfinite(v)) return false;
+        i_ = j;
+        SkipSeparator();
+        return true;
+    }
+    bool Flag(bool& f) {
+        SkipBlanks();
+        if (i_ >= d_.size() || (d_[i_] != '0' && d_[i_] != '1')) return false;
+        f = d_[i_++] == '1';
+        SkipSeparator();
+        return true;
+    }
+
+private:
+    static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+    static bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+    static bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+    void SkipBlanks() {
+        while (i_ < d_.size() && IsBlank(d_[i_])) ++i_;
+    }
+    // Blanks, at most one comma, blanks.
+    void SkipSeparator() {
+        SkipBlanks();
+        if (i_ < d_.size() && d_[i_] == ',') {
+            ++i_;
+            SkipBlanks();
+        }
+    }
+
+    std::string_view d_;
+    size_t i_ = 0;
+};
 
 int PathNumberCount(char cmd) {
     switch (cmd) {
@@ -222,6 +307,8 @@ int PathNumberCount(char cmd) {
         case 'm':
         case 'L':
         case 'l':
+        case 'T':
+        case 't':
             return 2;
         case 'H':
         case 'h':
@@ -247,37 +334,57 @@ int PathNumberCount(char cmd) {
     }
 }
 
+// The arguments of one set of `cmd`; false when the data breaks off or an
+// arc flag is not 0 or 1.
+bool ReadArguments(PathScanner& scan, char cmd, int count, double (&v)[7]) {
+    for (int k = 0; k < count; ++k) {
+        if ((cmd == 'A' || cmd == 'a') && (k == 3 || k == 4)) {
+            bool flag = false;
+            if (!scan.Flag(flag)) return false;
+            v[k] = flag ? 1 : 0;
+        } else if (!scan.Number(v[k])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 void SvgConverter::EmitPath(const SvgMatrix& ctm, std::string_view d, double& minX, double& minY,
                             double& maxX, double& maxY) {
-    std::vector<double> nums;
-    std::string tokens;
-    ParseNums(d, nums, tokens);
-
+    PathScanner scan(d);
     char cmd = 0;
-    double curX = 0, curY = 0, startX = 0, startY = 0, ctrlX = 0, ctrlY = 0;
+    double curX = 0, curY = 0, startX = 0, startY = 0;
+    // The control point the next S (after a cubic) or T (after a quadratic)
+    // reflects; after any other command the current point stands in.
+    double ctrlX = 0, ctrlY = 0;
+    char lastKind = 0;  // 'C' after a cubic, 'Q' after a quadratic
     bool boxSet = false;
     minX = minY = maxX = maxY = 0;
-    size_t t = 0, n = 0;
-    while (t < tokens.size() && !BudgetSpent()) {
-        const bool letter = tokens[t] != 0;
-        if (letter) cmd = tokens[t];
+    while (!scan.AtEnd() && !BudgetSpent()) {
+        const char letter = scan.TakeLetter();
+        if (letter != 0) {
+            cmd = letter;
+        } else if (cmd == 0 || cmd == 'Z' || cmd == 'z' || !scan.AtNumber()) {
+            break;  // numbers with no command to repeat, or a stray byte
+        }
         const int count = PathNumberCount(cmd);
-        if (count < 0) break;  // no command yet, or one this reader does not draw (T among them)
+        if (count < 0) break;  // not a path command
+        // The path must begin with a move.
+        if (!boxSet && cmd != 'M' && cmd != 'm') break;
+        double v[7] = {0, 0, 0, 0, 0, 0, 0};
         if (cmd == 'Z' || cmd == 'z') {
             outContent += "h\n";
             if (markerTrackingOn) TrackLineTo(startX, startY);
             curX = startX;
             curY = startY;
+            lastKind = 0;
         } else {
-            if (n >= nums.size()) break;
-            double v[7] = {0, 0, 0, 0, 0, 0, 0};
-            for (int i = 0; i < count; ++i)
-                if (n + static_cast<size_t>(i) < nums.size()) v[i] = nums[n + static_cast<size_t>(i)];
-            n += static_cast<size_t>(count);
+            if (!ReadArguments(scan, cmd, count, v)) break;
             const bool rel = cmd >= 'a' && cmd <= 'z';
             const double ox = rel ? curX : 0, oy = rel ? curY : 0;
+            char kind = 0;
             switch (cmd) {
                 case 'M':
                 case 'm':
@@ -306,30 +413,44 @@ void SvgConverter::EmitPath(const SvgMatrix& ctm, std::string_view d, double& mi
                     break;
                 case 'C':
                 case 'c':
-                    CurveTo(ctm, v[0] + ox, v[1] + oy, v[2] + ox, v[3] + oy, v[4] + ox, v[5] + oy);
-                    ctrlX = v[2] + ox;
-                    ctrlY = v[3] + oy;
-                    curX = v[4] + ox;
-                    curY = v[5] + oy;
-                    break;
                 case 'S':
-                case 's':
-                    CurveTo(ctm, 2 * curX - ctrlX, 2 * curY - ctrlY, v[0] + ox, v[1] + oy, v[2] + ox,
-                            v[3] + oy);
-                    ctrlX = v[0] + ox;
-                    ctrlY = v[1] + oy;
-                    curX = v[2] + ox;
-                    curY = v[3] + oy;
+                case 's': {
+                    const bool smooth = cmd == 'S' || cmd == 's';
+                    const int k = smooth ? 0 : 2;  // S has no first control point
+                    const double c1x = smooth ? (lastKind == 'C' ? 2 * curX - ctrlX : curX) : v[0] + ox;
+                    const double c1y = smooth ? (lastKind == 'C' ? 2 * curY - ctrlY : curY) : v[1] + oy;
+                    CurveTo(ctm, c1x, c1y, v[k] + ox, v[k + 1] + oy, v[k + 2] + ox, v[k + 3] + oy);
+                    ctrlX = v[k] + ox;
+                    ctrlY = v[k + 1] + oy;
+                    curX = v[k + 2] + ox;
+                    curY = v[k + 3] + oy;
+                    kind = 'C';
                     break;
+                }
                 case 'Q':
-                case 'q': {
-                    const double qx = v[0] + ox, qy = v[1] + oy, px = v[2] + ox, py = v[3] + oy;
+                case 'q':
+                case 'T':
+                case 't': {
+                    const bool smooth = cmd == 'T' || cmd == 't';
+                    double qx = 0, qy = 0, px = 0, py = 0;
+                    if (smooth) {
+                        qx = lastKind == 'Q' ? 2 * curX - ctrlX : curX;
+                        qy = lastKind == 'Q' ? 2 * curY - ctrlY : curY;
+                        px = v[0] + ox;
+                        py = v[1] + oy;
+                    } else {
+                        qx = v[0] + ox;
+                        qy = v[1] + oy;
+                        px = v[2] + ox;
+                        py = v[3] + oy;
+                    }
                     CurveTo(ctm, curX + 2.0 / 3 * (qx - curX), curY + 2.0 / 3 * (qy - curY),
                             px + 2.0 / 3 * (qx - px), py + 2.0 / 3 * (qy - py), px, py);
                     ctrlX = qx;
                     ctrlY = qy;
                     curX = px;
                     curY = py;
+                    kind = 'Q';
                     break;
                 }
                 default: {  // A, a
@@ -340,6 +461,7 @@ void SvgConverter::EmitPath(const SvgMatrix& ctm, std::string_view d, double& mi
                     break;
                 }
             }
+            lastKind = kind;
         }
         if (!boxSet) {
             minX = maxX = curX;
@@ -351,9 +473,6 @@ void SvgConverter::EmitPath(const SvgMatrix& ctm, std::string_view d, double& mi
             maxX = std::max(maxX, curX);
             maxY = std::max(maxY, curY);
         }
-        const size_t step = (letter ? 1 : 0) + static_cast<size_t>(count);
-        if (step == 0) break;  // a number after Z repeats it once, then the walk ends
-        t += step;
     }
 }
 
@@ -399,13 +518,19 @@ void SvgConverter::PlaceMarkers(const TSt& state, std::vector<MarkerVert> vertic
         if (!(mw > 0) || !(mh > 0)) continue;
         const double refX = AttrF(tag, "refX", 0), refY = AttrF(tag, "refY", 0);
 
+        // The marker is placed in the user space of the element, so the
+        // element's transform, skew and non-uniform scale included, acts on
+        // it as on the outline.
         bool present = false;
-        double s = 1;
+        const double det = std::fabs(m[0] * m[3] - m[2] * m[1]);
+        double s = state.strokeWidth;
         const std::string units = TrimmedAttr(tag, "markerUnits", present);
-        if (!dstr::SameText(units, "userSpaceOnUse") && !state.nonScalingStroke)
-            s = std::sqrt(std::fabs(m[0] * m[3] - m[2] * m[1])) * state.strokeWidth;
+        if (dstr::SameText(units, "userSpaceOnUse"))
+            s = 1;
+        else if (state.nonScalingStroke)
+            s = det > 0 ? 1 / std::sqrt(det) : 1;
 
-        double theta = 0;
+        double theta = 0;  // degrees in the element's user space
         const std::string orient = TrimmedAttr(tag, "orient", present);
         const bool startReverse = dstr::SameText(orient, "auto-start-reverse");
         if (dstr::SameText(orient, "auto") || startReverse) {
@@ -429,15 +554,10 @@ void SvgConverter::PlaceMarkers(const TSt& state, std::vector<MarkerVert> vertic
             } else if (vert.hasOutDir) {
                 dx = vert.outDx, dy = vert.outDy;
             }
-            theta = std::atan2(m[1] * dx + m[3] * dy, m[0] * dx + m[2] * dy) * 180 / kPi;
+            theta = std::atan2(dy, dx) * 180 / kPi;
             if (startReverse && vert.isStart) theta += 180;
         } else if (present) {
-            // A fixed angle is a direction in the element's user space too,
-            // so it turns the same way as the drawing does.
-            double degrees = 0;
-            if (!TryStrToFloatInv(orient, degrees) || !std::isfinite(degrees)) degrees = 0;
-            const double dx = std::cos(degrees * kPi / 180), dy = std::sin(degrees * kPi / 180);
-            theta = std::atan2(m[1] * dx + m[3] * dy, m[0] * dx + m[2] * dy) * 180 / kPi;
+            theta = SvgAngleDegrees(orient);
         }
 
         std::string viewBox;
@@ -448,25 +568,20 @@ void SvgConverter::PlaceMarkers(const TSt& state, std::vector<MarkerVert> vertic
         const SvgMatrix v = fit ? FitViewport(tag, mw, mh, vb[0], vb[1], vb[2], vb[3], true, false).matrix
                                 : FitViewport(tag, mw, mh, 0, 0, mw, mh, false, false).matrix;
 
-        const bool overflowVisible = dstr::SameText(TrimmedAttr(tag, "overflow", present), "visible");
+        const bool overflowVisible = !SvgOverflowClips(tag);
 
-        double px = 0, py = 0;
-        SvgMapPoint(m, vert.x, vert.y, px, py);
         // refX and refY are content coordinates: the viewBox maps them into
         // the marker viewport like the content itself.
         double refVX = 0, refVY = 0;
         SvgMapPoint(v, refX, refY, refVX, refVY);
-        // Rotation and scale are taken in output space; a matrix that mirrors
-        // (the root's y flip does) mirrors the marker's y axis as well, or
-        // every marker would be drawn upside down against its outline.
         const double rad = theta * kPi / 180, cosT = std::cos(rad), sinT = std::sin(rad);
-        const double f = (m[0] * m[3] - m[2] * m[1]) < 0 ? -1 : 1;
-        const SvgMatrix mm{s * cosT,
-                           s * sinT,
-                           -f * s * sinT,
-                           f * s * cosT,
-                           px - s * (refVX * cosT - f * refVY * sinT),
-                           py - s * (refVX * sinT + f * refVY * cosT)};
+        const SvgMatrix placed{s * cosT,
+                               s * sinT,
+                               -s * sinT,
+                               s * cosT,
+                               vert.x - s * (refVX * cosT - refVY * sinT),
+                               vert.y - s * (refVX * sinT + refVY * cosT)};
+        const SvgMatrix mm = SvgMatMul(placed, m);
 
         outContent += "q\n";
         if (!overflowVisible) AppendClipRect(mm, mw, mh);

@@ -6,6 +6,7 @@
 #include "foundation/number_text.h"
 #include "foundation/strings.h"
 #include "vector/svg/svg_converter.h"
+#include "vector/svg/svg_properties.h"
 #include "vector/svg/svg_values.h"
 
 namespace zorva {
@@ -33,14 +34,32 @@ void DivideGroupOpacity(double opacity, int blend, bool composited, TSt& state) 
     if (blend != 0 && composited) state.blendMode = 0;
 }
 
-// "width" or "height" of a viewport: units allowed, percentages refused,
-// 100 when missing or not positive.
-double ViewportLength(const std::string& startTag, std::string_view name) {
+// "width" or "height" of a viewport: units and percentages of the enclosing
+// viewport's side; a missing or negative value is that whole side (100%).
+// A zero side is kept: such a viewport draws nothing.
+double ViewportLength(const std::string& startTag, std::string_view name, double side) {
     std::string text;
     double v = 0;
-    if (!GetAttr(startTag, name, text) || !TryParseLength(text, -1, v) || !(v > 0)) return 100;
+    if (!GetAttr(startTag, name, text) || !TryParseLength(text, side, v) || !(v >= 0)) return side;
     return v;
 }
+
+// The viewport size children see for percentages: the viewBox's when given.
+struct ViewportScope {
+    ViewportScope(SvgConverter& conv, double w, double h)
+        : conv_(conv), savedW_(conv.viewportWidth), savedH_(conv.viewportHeight) {
+        conv.viewportWidth = w;
+        conv.viewportHeight = h;
+    }
+    ~ViewportScope() {
+        conv_.viewportWidth = savedW_;
+        conv_.viewportHeight = savedH_;
+    }
+    ViewportScope(const ViewportScope&) = delete;
+    ViewportScope& operator=(const ViewportScope&) = delete;
+    SvgConverter& conv_;
+    double savedW_, savedH_;
+};
 
 bool ReadViewBox(const std::string& startTag, std::array<double, 4>& box) {
     std::string text;
@@ -206,16 +225,29 @@ void SvgConverter::RenderUse(int index, const TSt& inherited) {
             RenderElement(target, *state);
             return;
         }
-        const double vw = ViewportLength(node.startTag, "width");
-        const double vh = ViewportLength(node.startTag, "height");
+        // The "use" element's size wins; an "svg" target otherwise keeps its own.
+        const bool svgTarget = targetNode.tagName == "svg";
+        std::string given;
+        const std::string& wTag =
+            GetAttr(node.startTag, "width", given) || !svgTarget ? node.startTag : targetNode.startTag;
+        const std::string& hTag =
+            GetAttr(node.startTag, "height", given) || !svgTarget ? node.startTag : targetNode.startTag;
+        const double vw = ViewportLength(wTag, "width", viewportWidth);
+        const double vh = ViewportLength(hTag, "height", viewportHeight);
+        if (!(vw > 0) || !(vh > 0)) return;
         std::array<double, 4> box{0, 0, vw, vh};
         const bool hasViewBox = ReadViewBox(targetNode.startTag, box);
         const SvgViewportFit fit =
             FitViewport(targetNode.startTag, vw, vh, box[0], box[1], box[2], box[3], hasViewBox, false);
         const auto inner = std::make_unique<TSt>(*state);
         ConcatTransformAttr(targetNode.startTag, *inner);
+        const SvgMatrix viewport = inner->ctm;
         inner->ctm = SvgMatMul(fit.matrix, inner->ctm);
         ApplyStyleAttr(targetNode.startTag, *inner);
+        // A nested "svg" clips unless its overflow says otherwise; a symbol
+        // is left unclipped, as SVG readers draw it.
+        if (svgTarget && SvgOverflowClips(targetNode.startTag)) AppendClipRect(viewport, vw, vh);
+        const ViewportScope scope(*this, box[2], box[3]);
         for (int child : targetNode.childIndexes) RenderElement(child, *inner);
     };
     RenderWithClipMask(node.startTag, state->ctm,
@@ -227,8 +259,9 @@ void SvgConverter::RenderUse(int index, const TSt& inherited) {
 void SvgConverter::RenderNestedSvg(int index, const TSt& inherited) {
     const SvgNode& node = nodes[static_cast<size_t>(index)];
     const std::string& st = node.startTag;
-    const double w = ViewportLength(st, "width");
-    const double h = ViewportLength(st, "height");
+    const double w = ViewportLength(st, "width", viewportWidth);
+    const double h = ViewportLength(st, "height", viewportHeight);
+    if (!(w > 0) || !(h > 0)) return;  // a zero side disables the viewport
     std::array<double, 4> box{0, 0, w, h};
     const bool hasViewBox = ReadViewBox(st, box);
 
@@ -245,11 +278,11 @@ void SvgConverter::RenderNestedSvg(int index, const TSt& inherited) {
     const SvgViewportFit fit = FitViewport(st, w, h, box[0], box[1], box[2], box[3], hasViewBox, false);
     inner->ctm = SvgMatMul(fit.matrix, outer);
 
-    std::string overflow;
-    const bool clip = !(GetAttr(st, "overflow", overflow) && dstr::SameText(dstr::Trim(overflow), "visible"));
+    const bool clip = SvgOverflowClips(st);
     RenderWithClipMask(st, outer, [&]() {
         RenderSubtreeMaybeGrouped(opacity, blend, [&]() {
             if (clip) AppendClipRect(outer, w, h);
+            const ViewportScope scope(*this, box[2], box[3]);
             for (int child : node.childIndexes) RenderElement(child, *inner);
         });
     });

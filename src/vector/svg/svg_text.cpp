@@ -3,6 +3,7 @@
 
 #include "foundation/unicode_text.h"
 #include "vector/svg/svg_converter.h"
+#include "vector/svg/svg_image_size.h"
 
 namespace zorva {
 
@@ -189,15 +190,34 @@ void SvgConverter::RenderImage(int index, const TSt& inherited) {
             outContent += ' ';
         }
         outContent += "cm\n";
-        AppendNum(w);
+        // The picture keeps its aspect inside the viewport as
+        // preserveAspectRatio says; what a slice pushes out is clipped.
+        double iw = 0, ih = 0;
+        double px = x, py = y, pw = w, ph = h;
+        if (SvgImagePixelSize(bytes, iw, ih)) {
+            const SvgMatrix fit = FitViewport(st, w, h, 0, 0, iw, ih, true, false).matrix;
+            pw = iw * fit[0];
+            ph = ih * fit[3];
+            px = x + fit[4];
+            py = y + fit[5];
+            if (pw > w || ph > h) {
+                AppendNum(x);
+                outContent += ' ';
+                AppendNum(y);
+                outContent += ' ';
+                AppendNum(w);
+                outContent += ' ';
+                AppendNum(h);
+                outContent += " re W n\n";
+            }
+        }
+        AppendNum(pw);
         outContent += " 0 0 ";
-        AppendNum(-h);
+        AppendNum(-ph);
         outContent += ' ';
-        AppendNum(x);
+        AppendNum(px);
         outContent += ' ';
-        AppendNum(y + h);
-        // The unit square as clip: some readers paint an image a device
-        // pixel past its right and bottom edges, SVG readers never do.
+        AppendNum(py + ph);
         outContent += " cm\n0 0 1 1 re W n\n/";
         outContent += name;
         outContent += " Do\n";
