@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fonts/font_pub.h"
+#include "foundation/pdf_object.h"
 #include "reader/psr_content.h"
 
 namespace zorva {
@@ -115,6 +116,9 @@ struct FormProgram {
 };
 struct FormProgCache {
     std::map<std::string, FormProgram> forms;
+    // Form XObjects of the imported templates (and their forms) entered so
+    // far, by name, as the pool holds them.
+    std::map<std::string, IPtr<IPdfObj>> nested;
     // Operators of the forms entered so far: forms drawing forms many
     // times over multiply the work at every level, so past a bound further
     // forms are skipped.
