@@ -122,14 +122,15 @@ std::string OneByteCMapFile() {
 }
 
 // A simple font whose byte 0x20 draws a glyph 0.9 em wide that is no space
-// (a subset numbering its glyphs from 0x20): words apart by 0.6 em, shown
-// by separate operators, are two words.
+// (a subset numbering its glyphs from 0x20): words 0.3 em apart, shown by
+// separate operators, are two words, as they are in a font whose space is
+// a quarter em.
 std::string WideByte20File() {
     std::string widths;
     for (int c = 32; c <= 126; ++c) widths += c == 32 ? "900 " : "500 ";
     return OnePagePdf(612, 792, "<< /Font << /F1 5 0 R >> >>",
-                      "BT /F1 12 Tf 72 700 Td (Hello) Tj 37.2 0 Td (world) Tj ET\n"
-                      "BT /F1 12 Tf 72 680 Td ( Wide) Tj 43.2 0 Td (glyph) Tj ET",
+                      "BT /F1 12 Tf 72 700 Td (Hello) Tj 33.6 0 Td (world) Tj ET\n"
+                      "BT /F1 12 Tf 72 680 Td ( Wide) Tj 38.4 0 Td (glyph) Tj ET",
                       {"<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Subset /FirstChar 32 /LastChar 126 "
                        "/Widths [" + widths + "] /Encoding << /Differences [32 /W] >> /FontDescriptor 6 0 R >>",
                        "<< /Type /FontDescriptor /FontName /ABCDEF+Subset /Flags 32 "
