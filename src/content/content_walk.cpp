@@ -8,6 +8,7 @@
 
 #include "content/imported_fonts.h"
 #include "content/page_import_sources.h"
+#include "content/page_text_area.h"
 #include "content/shown_text_decode.h"
 #include "content/template_forms.h"
 #include "content/tounicode_map.h"
@@ -182,7 +183,10 @@ void Walker::Show(const std::vector<std::pair<const std::string*, double>>& stri
         const double p = strings[i].second;
         std::u16string text;
         const ImpFontInfo* info = nullptr;
-        if (gs_.docFontIdx >= 0) {
+        if (!cache_.templateFonts) cache_.templateFonts = std::make_shared<TemplateFontDecoder>(doc_, page_);
+        if (cache_.templateFonts->Decode(gs_.font, s, text)) {
+            // A font of an imported template, read as the import file's own.
+        } else if (gs_.docFontIdx >= 0) {
             text = DecodeGIDString(doc_, gs_.font, s);
         } else {
             info = &FontInfo(gs_.font);
@@ -203,7 +207,9 @@ void Walker::Show(const std::vector<std::pair<const std::string*, double>>& stri
         }
         const double units = static_cast<double>(text.size());
         double w = 0;
-        if (gs_.docFontIdx >= 0) {
+        if (double em = 0; cache_.templateFonts->Advance(gs_.font, s, em)) {
+            w = em * tfs + units * tc;
+        } else if (gs_.docFontIdx >= 0) {
             w = AdvanceEmForAliasH(doc_, gs_.font, s) * tfs + units * tc;
         } else if (info && info->hasToUnicode && info->codeBytes == 2) {
             double sum = 0;

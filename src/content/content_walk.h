@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "reader/psr_content.h"
 
 namespace zorva {
+
+class TemplateFontDecoder;
 
 class TRuzuvAduDoc;
 
@@ -119,6 +122,8 @@ struct FormProgCache {
     // Form XObjects of the imported templates (and their forms) entered so
     // far, by name, as the pool holds them.
     std::map<std::string, IPtr<IPdfObj>> nested;
+    // Fonts of the imported templates the page draws; made on first use.
+    std::shared_ptr<TemplateFontDecoder> templateFonts;
     // Operators of the forms entered so far: forms drawing forms many
     // times over multiply the work at every level, so past a bound further
     // forms are skipped.

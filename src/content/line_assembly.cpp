@@ -104,8 +104,7 @@ std::u16string TefAssembleRunsH(const std::vector<PsrTextRun>& runs, const Advan
             // Letter spacing wider than a word gap leaves every code a word
             // of its own, as readers see it; only where each code gave one
             // unit of text can the codes be told apart.
-            const bool oneUnitPerCode =
-                r.raw.size() == r.text.size() || r.raw.size() == 2 * r.text.size();
+            const bool oneUnitPerCode = r.raw.size() == r.text.size() || r.raw.size() == 2 * r.text.size();
             if (r.charSpacing * len > threshold && oneUnitPerCode && r.text.size() > 1) {
                 for (size_t k = 0; k < r.text.size(); ++k) {
                     const char16_t c = r.text[k];

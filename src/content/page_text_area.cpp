@@ -398,7 +398,8 @@ void ReadBuiltInEncoding(const PdfImpRes& ctx, const IPtr<IPdfDict>& descriptor,
     std::string_view clear(program);
     if (length1 > 0 && static_cast<uint64_t>(length1) < clear.size())
         clear = clear.substr(0, static_cast<size_t>(length1));
-    if (const size_t eexec = clear.find("eexec"); eexec != std::string_view::npos) clear = clear.substr(0, eexec);
+    if (const size_t eexec = clear.find("eexec"); eexec != std::string_view::npos)
+        clear = clear.substr(0, eexec);
     const size_t start = clear.find("/Encoding");
     if (start == std::string_view::npos) return;
     std::vector<std::string> names;
@@ -427,7 +428,8 @@ void AddSourceFont(const PdfImpRes& ctx, Tables& tables, const std::string& name
         const std::string encodingName = PdfGetName(ctx.DR(encoding));
         if (ctx.DRStream(encoding)) {
             const std::string text = DecodedStream(ctx, encoding);
-            entry.hasCMap = !text.empty() && ParseCMapText(text, "", entry.cmap) && !entry.cmap.codeSpaces.empty();
+            entry.hasCMap =
+                !text.empty() && ParseCMapText(text, "", entry.cmap) && !entry.cmap.codeSpaces.empty();
         } else if (!encodingName.empty() && encodingName != "Identity-H" && encodingName != "Identity-V") {
             entry.hasCMap = LoadPredefinedCMap(encodingName, entry.cmap) && !entry.cmap.codeSpaces.empty();
         }
@@ -832,10 +834,18 @@ TemplateFontDecoder::TemplateFontDecoder(TRuzuvAduDoc& doc, int32_t page) : impl
 
 TemplateFontDecoder::~TemplateFontDecoder() = default;
 
-bool TemplateFontDecoder::Decode(const std::string& font, const std::string& bytes, std::u16string& text) const {
+bool TemplateFontDecoder::Decode(const std::string& font, const std::string& bytes,
+                                 std::u16string& text) const {
     auto it = impl_->tables.sourceFonts.find(font);
     if (it == impl_->tables.sourceFonts.end()) return false;
     text = DecodeInSourceFont(it->second, bytes);
+    return true;
+}
+
+bool TemplateFontDecoder::Advance(const std::string& font, const std::string& bytes, double& advance) const {
+    auto it = impl_->tables.sourceFonts.find(font);
+    if (it == impl_->tables.sourceFonts.end()) return false;
+    advance = SourceAdvance(it->second, bytes);
     return true;
 }
 

@@ -45,6 +45,9 @@ public:
     TemplateFontDecoder& operator=(const TemplateFontDecoder&) = delete;
     // True, with the text, when font names one of those fonts.
     bool Decode(const std::string& font, const std::string& bytes, std::u16string& text) const;
+    // True, with the advance of the bytes at size 1 in text-space units,
+    // when font names one of those fonts.
+    bool Advance(const std::string& font, const std::string& bytes, double& advance) const;
 
 private:
     struct Impl;

@@ -68,7 +68,8 @@ GptCache& ThreadCache() {
 
 std::u16string DecodeForWalk(TRuzuvAduDoc& doc, GptCache& cache, const std::string& font,
                              const std::string& bytes) {
-    if (std::u16string text; cache.templateFonts && cache.templateFonts->Decode(font, bytes, text)) return text;
+    if (std::u16string text; cache.templateFonts && cache.templateFonts->Decode(font, bytes, text))
+        return text;
     if (FindFontIdxByAlias(doc, font) >= 0) return DecodeGIDString(doc, font, bytes);
     int32_t dw = 1000;
     const CidWidthMap* widths = nullptr;
@@ -106,7 +107,8 @@ void Refill(TRuzuvAduDoc& doc, GptCache& cache, uint64_t serial, int32_t page) {
     providers.decodeInFont = [d, c](const std::string& font, const std::string& bytes) {
         return DecodeForWalk(*d, *c, font, bytes);
     };
-    providers.advanceInFont = [d](const std::string& font, const std::string& bytes) {
+    providers.advanceInFont = [d, c](const std::string& font, const std::string& bytes) {
+        if (double em = 0; c->templateFonts && c->templateFonts->Advance(font, bytes, em)) return em;
         return AdvanceEmForActivePageH(*d, font, bytes);
     };
     providers.isVertical = [d](const std::string& font) {

@@ -7,7 +7,8 @@
 
 namespace zorva {
 
-bool ReadImportedTemplate(TRuzuvAduDoc& doc, int32_t index, ImportedTemplateForm& form, std::string& content) {
+bool ReadImportedTemplate(TRuzuvAduDoc& doc, int32_t index, ImportedTemplateForm& form,
+                          std::string& content) {
     content.clear();
     if (!doc.Part<GraphicsResources>().GetImportedTemplateFormH(index, form)) return false;
     const PdfImpRes ctx(nullptr, &doc.Part<ImportedObjects>());

@@ -50,7 +50,22 @@ struct Routes {
     std::vector<std::string> extract;     // pdfImportPDFFile, then pdfExtractText
     std::vector<std::string> split;       // pdfImportPDFFile, then pdfSplitPageTextW
     std::string walked;                   // pdfImportPDFFile, then pdfGetPageText, letters only
+    std::string parsed;                   // pdfImportPDFFile, then pdfParseContent, letters only
 };
+
+// The letters pdfParseContent shows on the open page.
+std::string ParsedLetters(void* pdf) {
+    std::string shown;
+    ZorvaParseInterface parser{};
+    parser.showTextArrayW = [](void* user, const ZorvaTextRecordA*, const ZorvaMatrix*,
+                               const ZorvaTextRecordW* records, int32_t count, int32_t, double) {
+        for (int32_t i = 0; i < count; ++i)
+            *static_cast<std::string*>(user) +=
+                Utf8(records[i].text, static_cast<uint32_t>(std::max(records[i].length, 0))) + " ";
+    };
+    if (pdfParseContent(pdf, &shown, &parser) != -1) return {};
+    return Letters(WordsOf(shown));
+}
 
 Routes ReadRoutes(const std::string& path) {
     Routes r;
@@ -73,13 +88,14 @@ Routes ReadRoutes(const std::string& path) {
             if (pdfInitStack(pdf, &stack) == -1)
                 while (pdfGetPageText(pdf, &stack) == -1)
                     if (stack.recordsW && stack.recordCount > 0)
-                        runs.push_back(Utf8(stack.recordsW[0].text, static_cast<uint32_t>(
-                                                                       std::max(stack.recordsW[0].length, 0))));
+                        runs.push_back(Utf8(stack.recordsW[0].text,
+                                            static_cast<uint32_t>(std::max(stack.recordsW[0].length, 0))));
             r.walked = Letters(WordsOf([&] {
                 std::string joined;
                 for (const std::string& s : runs) joined += s + " ";
                 return joined;
             }()));
+            r.parsed = ParsedLetters(pdf);
             pdfEndPage(pdf);
         }
     }
@@ -132,7 +148,8 @@ std::string WideByte20File() {
                       "BT /F1 12 Tf 72 700 Td (Hello) Tj 33.6 0 Td (world) Tj ET\n"
                       "BT /F1 12 Tf 72 680 Td ( Wide) Tj 38.4 0 Td (glyph) Tj ET",
                       {"<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Subset /FirstChar 32 /LastChar 126 "
-                       "/Widths [" + widths + "] /Encoding << /Differences [32 /W] >> /FontDescriptor 6 0 R >>",
+                       "/Widths [" +
+                           widths + "] /Encoding << /Differences [32 /W] >> /FontDescriptor 6 0 R >>",
                        "<< /Type /FontDescriptor /FontName /ABCDEF+Subset /Flags 32 "
                        "/FontBBox [0 -200 1000 900] /ItalicAngle 0 /Ascent 900 /Descent -200 "
                        "/CapHeight 700 /StemV 80 >>"});
@@ -163,16 +180,16 @@ std::string BuiltInEncodingFile() {
     for (int i = 0; i < 8; ++i) trailer += std::string(64, '0') + "\n";
     trailer += "cleartomark\n";
     const std::string program = clear + encrypted + trailer;
-    return OnePagePdf(612, 792, "<< /Font << /F1 5 0 R >> >>", "BT /F1 12 Tf 72 700 Td (ABCCD) Tj ET",
-                      {"<< /Type /Font /Subtype /Type1 /BaseFont /Builtin /FirstChar 65 /LastChar 68 "
-                       "/Widths [556 556 222 556] /FontDescriptor 6 0 R >>",
-                       "<< /Type /FontDescriptor /FontName /Builtin /Flags 4 "
-                       "/FontBBox [0 -200 1000 900] /ItalicAngle 0 /Ascent 900 /Descent -200 "
-                       "/CapHeight 700 /StemV 80 /FontFile 7 0 R >>",
-                       StreamObj("/Length1 " + std::to_string(clear.size()) + " /Length2 " +
-                                     std::to_string(encrypted.size()) + " /Length3 " +
-                                     std::to_string(trailer.size()),
-                                 program)});
+    return OnePagePdf(
+        612, 792, "<< /Font << /F1 5 0 R >> >>", "BT /F1 12 Tf 72 700 Td (ABCCD) Tj ET",
+        {"<< /Type /Font /Subtype /Type1 /BaseFont /Builtin /FirstChar 65 /LastChar 68 "
+         "/Widths [556 556 222 556] /FontDescriptor 6 0 R >>",
+         "<< /Type /FontDescriptor /FontName /Builtin /Flags 4 "
+         "/FontBBox [0 -200 1000 900] /ItalicAngle 0 /Ascent 900 /Descent -200 "
+         "/CapHeight 700 /StemV 80 /FontFile 7 0 R >>",
+         StreamObj("/Length1 " + std::to_string(clear.size()) + " /Length2 " +
+                       std::to_string(encrypted.size()) + " /Length3 " + std::to_string(trailer.size()),
+                   program)});
 }
 
 }  // namespace
@@ -196,11 +213,12 @@ TEST(ImportedPageText, EveryRouteReadsTheTemplatesOfAWholeImport) {
                                {"0x20 glyph 0.9 em wide", dir.Path("wide-byte-20.pdf")},
                                {"letter spacing and a jump back", dir.Path("spacing.pdf")},
                                {"Type 1 built-in encoding", dir.Path("built-in-encoding.pdf")}};
-    for (const char* file : {"podofo/Acrobat_SignatureCreationQuickKeyAll.pdf",
-                             "podofo/PDFUA-Ref-2-02_Invoice.pdf", "podofo/TextExtraction1.pdf",
-                             "qpdf/form-filled-with-atril.pdf"}) {
+    for (const char* file :
+         {"podofo/Acrobat_SignatureCreationQuickKeyAll.pdf", "podofo/PDFUA-Ref-2-02_Invoice.pdf",
+          "podofo/TextExtraction1.pdf", "qpdf/form-filled-with-atril.pdf"}) {
         const std::string path = CorpusDir() + "/" + file;
-        if (std::getenv("ZORVA_CORPUS") || std::filesystem::exists(path)) cases.push_back({file, path, false});
+        if (std::getenv("ZORVA_CORPUS") || std::filesystem::exists(path))
+            cases.push_back({file, path, false});
     }
     for (const Case& c : cases) {
         bool ok = false;
@@ -222,5 +240,6 @@ TEST(ImportedPageText, EveryRouteReadsTheTemplatesOfAWholeImport) {
         EXPECT_EQ(r.extract, r.importFile) << c.name << ": pdfExtractText after whole-file import";
         EXPECT_EQ(r.split, r.importFile) << c.name << ": pdfSplitPageTextW after whole-file import";
         EXPECT_EQ(r.walked, Letters(r.importFile)) << c.name << ": pdfGetPageText after whole-file import";
+        EXPECT_EQ(r.parsed, Letters(r.importFile)) << c.name << ": pdfParseContent after whole-file import";
     }
 }
