@@ -192,6 +192,22 @@ std::string BuiltInEncodingFile() {
                    program)});
 }
 
+// A Type 3 font whose glyph names are its own (sq, tri, box) beside
+// standard ones (a, b) and no ToUnicode map: its own names read as the
+// code's WinAnsi character, standard names as what they name.
+std::string Type3NamesFile() {
+    std::string widths;
+    for (int c = 32; c <= 98; ++c) widths += "500 ";
+    return OnePagePdf(612, 792, "<< /Font << /F1 5 0 R >> >>", "BT /F1 12 Tf 72 700 Td (Cab DEF) Tj ET",
+                      {"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 500 600] "
+                       "/FontMatrix [0.001 0 0 0.001 0 0] /CharProcs << /sq 6 0 R /tri 6 0 R /box 6 0 R "
+                       "/a 6 0 R /b 6 0 R /space 6 0 R >> /Encoding << /Type /Encoding "
+                       "/Differences [32 /space 67 /sq /tri /box /b 97 /a /b] >> /FirstChar 32 /LastChar 98 "
+                       "/Widths [" +
+                           widths + "] >>",
+                       StreamObj("", "500 0 0 0 400 600 d1 0 0 400 600 re f")});
+}
+
 }  // namespace
 
 // Whole-file import makes every page a template; every text route enters
@@ -209,10 +225,12 @@ TEST(ImportedPageText, EveryRouteReadsTheTemplatesOfAWholeImport) {
     WriteFile(dir.Path("wide-byte-20.pdf"), WideByte20File());
     WriteFile(dir.Path("spacing.pdf"), SpacingFile());
     WriteFile(dir.Path("built-in-encoding.pdf"), BuiltInEncodingFile());
+    WriteFile(dir.Path("type3-names.pdf"), Type3NamesFile());
     std::vector<Case> cases = {{"Type0 font with a one-byte CMap", dir.Path("one-byte-cmap.pdf")},
                                {"0x20 glyph 0.9 em wide", dir.Path("wide-byte-20.pdf")},
                                {"letter spacing and a jump back", dir.Path("spacing.pdf")},
-                               {"Type 1 built-in encoding", dir.Path("built-in-encoding.pdf")}};
+                               {"Type 1 built-in encoding", dir.Path("built-in-encoding.pdf")},
+                               {"Type 3 names of its own", dir.Path("type3-names.pdf")}};
     for (const char* file :
          {"podofo/Acrobat_SignatureCreationQuickKeyAll.pdf", "podofo/PDFUA-Ref-2-02_Invoice.pdf",
           "podofo/TextExtraction1.pdf", "qpdf/form-filled-with-atril.pdf"}) {
