@@ -261,3 +261,28 @@ TEST(ImportedPageText, EveryRouteReadsTheTemplatesOfAWholeImport) {
         EXPECT_EQ(r.parsed, Letters(r.importFile)) << c.name << ": pdfParseContent after whole-file import";
     }
 }
+
+// Replacing the first shown string of a page imported whole changes the
+// string its template shows; the saved file says so to pdftotext.
+TEST(ImportedPageText, ReplacingTextEntersTheTemplate) {
+    TempDir dir;
+    WriteFile(dir.Path("in.pdf"), OnePagePdf(612, 792, "<< /Font << /F1 5 0 R >> >>",
+                                             "BT /F1 12 Tf 72 700 Td (Hello) Tj 0 -20 Td (world) Tj ET",
+                                             {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}));
+    void* pdf = pdfNewPDF();
+    ASSERT_EQ(pdfCreateNewPDFA(pdf, dir.Path("out.pdf").c_str()), -1);
+    ASSERT_EQ(pdfOpenImportFileA(pdf, dir.Path("in.pdf").c_str(), 0, nullptr), 0);
+    ASSERT_EQ(pdfImportPDFFile(pdf), 1);
+    ASSERT_EQ(pdfEditPage(pdf, 1), -1);
+    ZorvaTextStack stack;
+    ASSERT_EQ(pdfInitStack(pdf, &stack), -1);
+    EXPECT_EQ(pdfReplacePageTextA(pdf, "Goodbye", &stack), -1);
+    ASSERT_EQ(pdfEndPage(pdf), -1);
+    EXPECT_EQ(WordsOf(Utf8(pdfSplitPageTextW(pdf, 1))), (std::vector<std::string>{"Goodbye", "world"}));
+    ASSERT_EQ(pdfCloseFile(pdf), -1);
+    pdfDeletePDF(pdf);
+    bool ok = false;
+    const std::vector<std::string> words = PdftotextRawWords(dir.Path("out.pdf"), 1, 1, &ok);
+    if (!ok && !std::getenv("CI")) GTEST_SKIP() << "pdftotext cannot read the output";
+    EXPECT_EQ(words, (std::vector<std::string>{"Goodbye", "world"}));
+}
