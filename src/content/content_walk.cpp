@@ -8,12 +8,16 @@
 
 #include "content/imported_fonts.h"
 #include "content/page_import_sources.h"
+#include "content/page_text_area.h"
 #include "content/shown_text_decode.h"
+#include "content/template_forms.h"
 #include "content/tounicode_map.h"
 #include "document/doc.h"
 #include "document/graphics_resources.h"
+#include "document/imported_objects.h"
 #include "document/page_content_bytes.h"
 #include "images/page_render_seam.h"
+#include "import/object_importer.h"
 #include "text/doc_fonts.h"
 
 namespace zorva {
@@ -179,7 +183,10 @@ void Walker::Show(const std::vector<std::pair<const std::string*, double>>& stri
         const double p = strings[i].second;
         std::u16string text;
         const ImpFontInfo* info = nullptr;
-        if (gs_.docFontIdx >= 0) {
+        if (!cache_.templateFonts) cache_.templateFonts = std::make_shared<TemplateFontDecoder>(doc_, page_);
+        if (cache_.templateFonts->Decode(gs_.font, s, text)) {
+            // A font of an imported template, read as the import file's own.
+        } else if (gs_.docFontIdx >= 0) {
             text = DecodeGIDString(doc_, gs_.font, s);
         } else {
             info = &FontInfo(gs_.font);
@@ -200,7 +207,9 @@ void Walker::Show(const std::vector<std::pair<const std::string*, double>>& stri
         }
         const double units = static_cast<double>(text.size());
         double w = 0;
-        if (gs_.docFontIdx >= 0) {
+        if (double em = 0; cache_.templateFonts->Advance(gs_.font, s, em)) {
+            w = em * tfs + units * tc;
+        } else if (gs_.docFontIdx >= 0) {
             w = AdvanceEmForAliasH(doc_, gs_.font, s) * tfs + units * tc;
         } else if (info && info->hasToUnicode && info->codeBytes == 2) {
             double sum = 0;
@@ -393,12 +402,42 @@ bool ResolveDoFormProg(TRuzuvAduDoc& doc, int32_t pageIndex, FormProgCache& cach
         std::array<double, 6> m{};
         int32_t sourcePage = -1;
         const bool found = graphics.GetRenderTemplateH(i, alias, text, bbox, m, sourcePage);
-        if (sourcePage != -1 || alias != name) continue;
-        if (found) {
+        if (alias != name) continue;
+        if (found && sourcePage == -1) {
             content = std::move(text);
             matrix = m;
+        } else {
+            // An imported template: its form in the pool, whose own forms
+            // answer the Do operators inside it.
+            ImportedTemplateForm form;
+            if (ReadImportedTemplate(doc, i, form, content)) {
+                matrix = form.matrix;
+                const PdfImpRes ctx(nullptr, &doc.Part<ImportedObjects>());
+                if (IPtr<IPdfDict> xobjects = ctx.DRKeyDict(form.resources, "XObject"))
+                    for (int32_t x = 0; x < xobjects->Count(); ++x)
+                        cache.nested.emplace(xobjects->KeyAt(x), xobjects->ValAt(x));
+            }
         }
-        break;
+        if (!content.empty()) break;
+    }
+    if (content.empty()) {
+        if (auto it = cache.nested.find(name); it != cache.nested.end()) {
+            const PdfImpRes ctx(nullptr, &doc.Part<ImportedObjects>());
+            IPtr<IPdfStreamObj> stream = ctx.DRStream(it->second);
+            if (stream && PdfGetName(ctx.DRKey(stream, "Subtype")) == "Form") {
+                content = DecodedStream(ctx, stream);
+                if (IPtr<IPdfArray> a = ctx.DRArr(ctx.DRKey(stream, "Matrix")); a && a->Count() >= 6)
+                    for (int32_t j = 0; j < 6; ++j) {
+                        const double v = PdfGetReal(ctx.DR(a->Items(j)), 0);
+                        matrix[static_cast<size_t>(j)] = std::isfinite(v) ? v : 0;
+                    }
+                // Its own forms answer the names inside it, the first of a
+                // name kept.
+                if (IPtr<IPdfDict> xobjects = ctx.DRKeyDict(ctx.DRKeyDict(stream, "Resources"), "XObject"))
+                    for (int32_t x = 0; x < xobjects->Count(); ++x)
+                        cache.nested.emplace(xobjects->KeyAt(x), xobjects->ValAt(x));
+            }
+        }
     }
     if (content.empty()) {
         for (int32_t key : ImportSourceKeysOfPage(doc, pageIndex)) {

@@ -10,13 +10,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "fonts/font_pub.h"
+#include "foundation/pdf_object.h"
 #include "reader/psr_content.h"
 
 namespace zorva {
+
+class TemplateFontDecoder;
 
 class TRuzuvAduDoc;
 
@@ -115,6 +119,11 @@ struct FormProgram {
 };
 struct FormProgCache {
     std::map<std::string, FormProgram> forms;
+    // Form XObjects of the imported templates (and their forms) entered so
+    // far, by name, as the pool holds them.
+    std::map<std::string, IPtr<IPdfObj>> nested;
+    // Fonts of the imported templates the page draws; made on first use.
+    std::shared_ptr<TemplateFontDecoder> templateFonts;
     // Operators of the forms entered so far: forms drawing forms many
     // times over multiply the work at every level, so past a bound further
     // forms are skipped.

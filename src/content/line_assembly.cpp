@@ -101,6 +101,20 @@ std::u16string TefAssembleRunsH(const std::vector<PsrTextRun>& runs, const Advan
                 const double d = (r.x - sx) * ex + (r.y - sy) * ey;
                 if (d > 0.5 * w) group.push_back(u' ');
             }
+            // Letter spacing wider than a word gap leaves every code a word
+            // of its own, as readers see it; only where each code gave one
+            // unit of text can the codes be told apart.
+            const bool oneUnitPerCode = r.raw.size() == r.text.size() || r.raw.size() == 2 * r.text.size();
+            if (r.charSpacing * len > threshold && oneUnitPerCode && r.text.size() > 1) {
+                for (size_t k = 0; k < r.text.size(); ++k) {
+                    const char16_t c = r.text[k];
+                    group.push_back(c);
+                    if (k + 1 < r.text.size() && c != u' ' && r.text[k + 1] != u' ' &&
+                        !(c >= 0xD800 && c <= 0xDBFF))
+                        group.push_back(u' ');
+                }
+                continue;
+            }
             group += r.text;
         }
         start = end;
@@ -113,10 +127,13 @@ std::u16string TefAssembleRunsH(const std::vector<PsrTextRun>& runs, const Advan
                 out.push_back(u'\n');
             } else if (std::fabs(prevEx * dy - prevEy * dx) > 0.5 * std::max(prevHeight, groupHeight)) {
                 out.push_back(u'\n');
-            } else if (dx * prevEx + dy * prevEy - prevHalfSpace + 0.5 * w > threshold) {
+            } else {
                 // The half space is the new group's: a change to a font of
                 // narrower spaces is no word break by itself.
-                out.push_back(u' ');
+                const double gap = dx * prevEx + dy * prevEy - prevHalfSpace + 0.5 * w;
+                // A show that starts well back on the line (a fifth of its
+                // size, as readers judge overlap) is another word too.
+                if (gap > threshold || gap < -0.2 * groupHeight) out.push_back(u' ');
             }
         }
         out += group;

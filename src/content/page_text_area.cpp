@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "content/imported_fonts.h"
 #include "content/line_assembly.h"
 #include "content/shown_text_decode.h"
+#include "content/template_forms.h"
 #include "content/tounicode_map.h"
 #include "document/doc.h"
 #include "document/graphics_resources.h"
@@ -88,12 +90,6 @@ struct FormEntry {
     Matrix6 matrix = kIdentity;
 };
 
-// A font met in a form's resources: codes of codeLength bytes through map.
-struct FormFont {
-    int32_t codeLength = 1;
-    ToUnicodeMap map;
-};
-
 // Metrics of the last font measured, shared by every copy of one advance
 // provider: one comparison per string while the font stays the same.
 struct AdvMemo {
@@ -116,6 +112,9 @@ struct SourceFont {
     ToUnicodeMap toUnicode;
     bool hasDiffs = false;
     GlyphNameTable256 diffs;
+    // Type 3 glyph names are the font's own: a name without a meaning
+    // falls back to the code's WinAnsi character.
+    bool type3 = false;
     bool hasCid = false;
     TCID2Uni cid;
     bool hasCMap = false;
@@ -127,15 +126,17 @@ struct SourceFont {
     int32_t dw = 1000;
     CidWidthMap cidWidths;
     std::array<double, 256> widths{};
-    // Whether the font gives code 32 a width of its own; without one the
-    // width of a space is not known (see SpaceAdvance).
-    bool spaceKnown = false;
+    // Codes whose width the font gives (or its standard-14 metrics do).
+    std::bitset<256> widthKnown;
+    // The width of a space as readers take it, in thousandths of an em:
+    // the glyph the space character is shown with, else the average width
+    // the font gives; 0 when neither is known.
+    double spaceWidth = 0;
 };
 
 struct Tables {
     AdvMemo memo;
     std::map<std::string, FormEntry> forms;
-    std::map<std::string, FormFont> formFonts;
     std::map<std::string, SourceFont> sourceFonts;
     // Form XObjects of the import file met in the page's resources and in
     // those of its forms, by name (the first of a name), for Do operators
@@ -171,47 +172,19 @@ uint32_t BigEndianCode(const std::string& bytes, size_t pos, size_t length) {
     return code;
 }
 
+void CollectSourceResources(const PdfImpRes& ctx, Tables& tables, const IPtr<IPdfDict>& resources, int depth,
+                            std::set<const void*>& seen);
+std::u16string DecodeViaSourceFonts(const Tables& tables, const std::string& font, const std::string& bytes);
+std::u16string DecodeInSourceFont(const SourceFont& f, const std::string& bytes);
+
 // ---- Document pages -------------------------------------------------------
 
-// The fonts of a form stream of the imported-object pool, each name
-// registered once for the rest of the call.
-void RegisterFormFonts(TRuzuvAduDoc& doc, Tables& tables, const IPtr<IPdfObj>& stream) {
-    const PdfImpRes ctx(nullptr, &doc.Part<ImportedObjects>());
-    IPtr<IPdfDict> form = ctx.DRDict(stream);
-    if (!form) return;
-    IPtr<IPdfDict> fonts = ctx.DRKeyDict(ctx.DRKeyDict(form, "Resources"), "Font");
-    if (!fonts) return;
-    for (int32_t i = 0; i < fonts->Count(); ++i) {
-        const std::string name = fonts->KeyAt(i);
-        if (tables.formFonts.count(name)) continue;
-        IPtr<IPdfDict> font = ctx.DRDict(fonts->ValAt(i));
-        if (!font) continue;
-        const bool type0 = PdfGetName(ctx.DRKey(font, "Subtype")) == "Type0";
-        ToUnicodeMap map;
-        if (ctx.DRStream(font->Get("ToUnicode"))) {
-            const std::string text = DecodedStream(ctx, font->Get("ToUnicode"));
-            if (!text.empty()) map = ParseToUnicodeMapH(text);
-        }
-        if (!map.empty() || type0) tables.formFonts[name] = FormFont{type0 ? 2 : 1, std::move(map)};
-    }
-}
-
+// Fonts of imported forms read as the import file's own; the document's
+// own fonts through their records.
 std::u16string DecodeViaFormFonts(TRuzuvAduDoc& doc, const Tables& tables, const std::string& font,
                                   const std::string& bytes) {
-    auto it = tables.formFonts.find(font);
-    if (it == tables.formFonts.end()) return DecodeGIDString(doc, font, bytes);
-    const FormFont& entry = it->second;
-    const size_t length = static_cast<size_t>(std::max(entry.codeLength, 1));
-    std::u16string out;
-    for (size_t pos = 0; pos + length <= bytes.size(); pos += length) {
-        const uint32_t code = BigEndianCode(bytes, pos, length);
-        if (auto hit = entry.map.find(code); hit != entry.map.end()) {
-            out += hit->second;
-        } else if (length == 2 && entry.map.empty()) {
-            out += u'\xFFFD';
-        }
-    }
-    return out;
+    if (tables.sourceFonts.count(font)) return DecodeViaSourceFonts(tables, font, bytes);
+    return DecodeGIDString(doc, font, bytes);
 }
 
 bool LookupDocForm(TRuzuvAduDoc& doc, int32_t page, Tables& tables, const std::string& name,
@@ -235,27 +208,28 @@ bool LookupDocForm(TRuzuvAduDoc& doc, int32_t page, Tables& tables, const std::s
         if (t.hasMatrix) matrix = t.matrix;
         break;
     }
-    // Templates as the renderer draws them, imported ones included, whose
-    // fonts then decode their text.
+    // Imported templates read as the renderer reads them; their fonts then
+    // decode their text as the import file's own do, and the forms they
+    // hold answer the Do operators inside them.
     if (content.empty()) {
         const int32_t count = graphics.RenderTemplateCountH();
         for (int32_t i = 0; i < count; ++i) {
-            std::string alias, text;
-            std::array<double, 4> bbox{};
-            Matrix6 m = kIdentity;
-            int32_t sourcePage = -1;
-            if (!graphics.GetRenderTemplateH(i, alias, text, bbox, m, sourcePage)) continue;
-            if (alias != name || text.empty()) continue;
-            content = std::move(text);
-            matrix = m;
-            if (static_cast<size_t>(i) < templates.size()) {
-                const TemplateEntry& t = templates[static_cast<size_t>(i)];
-                if (!t.authored && t.objectIndex > 0)
-                    RegisterFormFonts(
-                        doc, tables,
-                        doc.Part<ImportedObjects>().PoolAt(static_cast<uint32_t>(t.objectIndex)));
-            }
+            if (templates[static_cast<size_t>(i)].alias != name) continue;
+            ImportedTemplateForm form;
+            if (!ReadImportedTemplate(doc, i, form, content)) continue;
+            matrix = form.matrix;
+            const PdfImpRes ctx(nullptr, &doc.Part<ImportedObjects>());
+            std::set<const void*> seen;
+            CollectSourceResources(ctx, tables, form.resources, 0, seen);
             break;
+        }
+    }
+    // Forms held by the imported templates met so far.
+    if (content.empty()) {
+        if (auto nested = tables.sourceForms.find(name); nested != tables.sourceForms.end()) {
+            const PdfImpRes ctx(nullptr, &doc.Part<ImportedObjects>());
+            content = DecodedStream(ctx, nested->second);
+            if (!content.empty()) matrix = MatrixOf(ctx, ctx.DRDict(nested->second));
         }
     }
     // The forms of an imported page's own resources.
@@ -273,7 +247,8 @@ bool LookupDocForm(TRuzuvAduDoc& doc, int32_t page, Tables& tables, const std::s
                     content = DecodedStream(ctx, entry);
                     if (!content.empty()) {
                         matrix = MatrixOf(ctx, stream);
-                        RegisterFormFonts(doc, tables, entry);
+                        std::set<const void*> seen;
+                        CollectSourceResources(ctx, tables, ctx.DRKeyDict(stream, "Resources"), 0, seen);
                     }
                 }
             }
@@ -355,7 +330,7 @@ void ReadSourceMetrics(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, SourceF
     if (std != 0) {
         for (int c = 0; c < 256; ++c)
             out.widths[static_cast<size_t>(c)] = Std14CharWidth(std, static_cast<uint8_t>(c));
-        out.spaceKnown = true;
+        out.widthKnown.set();
     }
     IPtr<IPdfArray> widths = ctx.DRArr(ctx.DRKey(font, "Widths"));
     const int64_t first = PdfGetInt(ctx.DRKey(font, "FirstChar"), 0);
@@ -374,9 +349,70 @@ void ReadSourceMetrics(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, SourceF
         const double w = PdfGetReal(ctx.DR(widths->Items(i)), 0) * scale;
         if (std::isfinite(w) && w > 0) {
             out.widths[static_cast<size_t>(code)] = std::min(w, 100000.0);
-            if (code == 32) out.spaceKnown = true;
+            out.widthKnown.set(static_cast<size_t>(code));
         }
     }
+}
+
+// Which glyph sits at byte 0x20 says nothing about spaces in subset fonts
+// that number their glyphs from 1; readers measure word gaps against the
+// glyph the space character is shown with, else the font's average width.
+double SpaceWidthOf(const SourceFont& f) {
+    if (f.type0) {
+        if (f.hasToUnicode) {
+            for (const auto& [code, text] : f.toUnicode) {
+                if (text != u" ") continue;
+                const int32_t cid = f.hasCMap ? CMapCodeToCID(f.cmap, code) : static_cast<int32_t>(code);
+                auto hit = cid >= 0 ? f.cidWidths.find(static_cast<uint32_t>(cid)) : f.cidWidths.end();
+                const double w = hit != f.cidWidths.end() ? hit->second : f.dw;
+                if (w > 0) return w;
+            }
+        }
+        double sum = 0;
+        size_t count = 0;
+        for (const auto& [cid, w] : f.cidWidths)
+            if (w > 0) sum += w, ++count;
+        if (count > 0) return sum / static_cast<double>(count);
+        return f.dw > 0 ? f.dw : 0;
+    }
+    // The space code first, then any other code that shows a space.
+    for (int c = -1; c < 256; ++c) {
+        const uint8_t b = static_cast<uint8_t>(c < 0 ? 32 : c);
+        if (!f.widthKnown.test(b) || !(f.widths[b] > 0)) continue;
+        if (DecodeInSourceFont(f, std::string(1, static_cast<char>(b))) == u" ") return f.widths[b];
+    }
+    double sum = 0;
+    size_t count = 0;
+    for (size_t c = 0; c < 256; ++c)
+        if (f.widthKnown.test(c) && f.widths[c] > 0) sum += f.widths[c], ++count;
+    return count > 0 ? sum / static_cast<double>(count) : 0;
+}
+
+// The encoding a Type 1 program (/FontFile) declares in its clear-text
+// part, as /Differences over no base encoding.
+void ReadBuiltInEncoding(const PdfImpRes& ctx, const IPtr<IPdfDict>& descriptor, SourceFont& entry) {
+    IPtr<IPdfStreamObj> file = descriptor ? ctx.DRStream(descriptor->Get("FontFile")) : IPtr<IPdfStreamObj>();
+    if (!file) return;
+    const std::string program = DecodedStream(ctx, file);
+    const int64_t length1 = PdfGetInt(ctx.DRKey(file, "Length1"), 0);
+    std::string_view clear(program);
+    if (length1 > 0 && static_cast<uint64_t>(length1) < clear.size())
+        clear = clear.substr(0, static_cast<size_t>(length1));
+    if (const size_t eexec = clear.find("eexec"); eexec != std::string_view::npos)
+        clear = clear.substr(0, eexec);
+    const size_t start = clear.find("/Encoding");
+    if (start == std::string_view::npos) return;
+    std::vector<std::string> names;
+    ParseT1Encoding(clear.substr(start), names);
+    bool named = false;
+    for (size_t c = 0; c < 256 && c < names.size(); ++c) {
+        if (names[c].empty() || names[c] == ".notdef") continue;
+        entry.diffs[c] = names[c];
+        named = true;
+    }
+    if (!named) return;
+    entry.hasDiffs = true;
+    entry.base = BaseEnc::ByteValue;
 }
 
 void AddSourceFont(const PdfImpRes& ctx, Tables& tables, const std::string& name,
@@ -384,6 +420,21 @@ void AddSourceFont(const PdfImpRes& ctx, Tables& tables, const std::string& name
     if (tables.sourceFonts.count(name)) return;
     SourceFont entry;
     entry.type0 = PdfGetName(ctx.DRKey(font, "Subtype")) == "Type0";
+    // A Type0 font's codes are as long as its CMap's codespace ranges say:
+    // an embedded CMap may use one-byte codes; a predefined one keeps its
+    // own ranges; Identity and unreadable CMaps read byte pairs.
+    if (entry.type0) {
+        IPtr<IPdfObj> encoding = font->Get("Encoding");
+        const std::string encodingName = PdfGetName(ctx.DR(encoding));
+        if (ctx.DRStream(encoding)) {
+            const std::string text = DecodedStream(ctx, encoding);
+            entry.hasCMap =
+                !text.empty() && ParseCMapText(text, "", entry.cmap) && !entry.cmap.codeSpaces.empty();
+        } else if (!encodingName.empty() && encodingName != "Identity-H" && encodingName != "Identity-V") {
+            entry.hasCMap = LoadPredefinedCMap(encodingName, entry.cmap) && !entry.cmap.codeSpaces.empty();
+        }
+        if (!entry.hasCMap) entry.cmap = TPredefCMap{};
+    }
     IPtr<IPdfObj> toUni = font->Get("ToUnicode");
     if (ctx.DRStream(toUni)) {
         const std::string data = DecodedStream(ctx, toUni);
@@ -414,23 +465,25 @@ void AddSourceFont(const PdfImpRes& ctx, Tables& tables, const std::string& name
             }
             entry.hasDiffs = named;
         }
+        const std::string subtype = PdfGetName(ctx.DRKey(font, "Subtype"));
+        entry.type3 = subtype == "Type3";
+        // An embedded Type 1 program without /Encoding reads its codes
+        // through the encoding the program itself declares.
+        if (!font->HasKey("Encoding") && (subtype == "Type1" || subtype == "MMType1"))
+            ReadBuiltInEncoding(ctx, ctx.DRKeyDict(font, "FontDescriptor"), entry);
     }
     if (!entry.hasToUnicode && entry.type0) {
-        const std::string encoding = PdfGetName(ctx.DRKey(font, "Encoding"));
         IPtr<IPdfArray> descendants = ctx.DRArr(ctx.DRKey(font, "DescendantFonts"));
         IPtr<IPdfDict> cid =
             descendants && descendants->Count() > 0 ? ctx.DRDict(descendants->Items(0)) : IPtr<IPdfDict>();
         IPtr<IPdfDict> info = cid ? ctx.DRKeyDict(cid, "CIDSystemInfo") : IPtr<IPdfDict>();
         const std::string ordering = info ? PdfGetStr(ctx.DRKey(info, "Ordering")) : std::string();
         if ((ordering == "GB1" || ordering == "CNS1" || ordering == "Japan1" || ordering == "Korea1") &&
-            LoadCID2Unicode(ordering, entry.cid)) {
+            LoadCID2Unicode(ordering, entry.cid))
             entry.hasCid = true;
-            if (!encoding.empty() && encoding != "Identity-H" && encoding != "Identity-V" &&
-                LoadPredefinedCMap(encoding, entry.cmap))
-                entry.hasCMap = true;
-        }
     }
     ReadSourceMetrics(ctx, font, entry);
+    entry.spaceWidth = SpaceWidthOf(entry);
     tables.sourceFonts.emplace(name, std::move(entry));
 }
 
@@ -468,7 +521,12 @@ void AppendNamed(std::u16string& out, const std::string& name) {
 // encoding.
 void AppendByEncoding(std::u16string& out, const SourceFont& f, uint8_t b) {
     if (f.hasDiffs && !f.diffs[b].empty()) {
-        AppendNamed(out, f.diffs[b]);
+        if (!f.type3 || GlyphNameToUnicode(f.diffs[b]) != 0) {
+            AppendNamed(out, f.diffs[b]);
+            return;
+        }
+        const char ch = static_cast<char>(b);
+        out += WinAnsiDecode(std::string_view(&ch, 1));
         return;
     }
     switch (f.base) {
@@ -496,14 +554,13 @@ void AppendByEncoding(std::u16string& out, const SourceFont& f, uint8_t b) {
     }
 }
 
-std::u16string DecodeViaSourceFonts(const Tables& tables, const std::string& font, const std::string& bytes) {
+std::u16string DecodeInSourceFont(const SourceFont& f, const std::string& bytes) {
     std::u16string out;
-    auto it = tables.sourceFonts.find(font);
-    if (it == tables.sourceFonts.end()) {
-        for (char ch : bytes) out += static_cast<char16_t>(static_cast<uint8_t>(ch));
+    if (f.hasToUnicode && f.hasCMap) {
+        for (uint32_t code : CMapSplitCodes(f.cmap, bytes))
+            if (auto hit = f.toUnicode.find(code); hit != f.toUnicode.end()) out += hit->second;
         return out;
     }
-    const SourceFont& f = it->second;
     if (f.hasToUnicode) {
         const size_t length = static_cast<size_t>(std::max(f.codeLength, 1));
         for (size_t pos = 0; pos + length <= bytes.size(); pos += length) {
@@ -533,8 +590,24 @@ std::u16string DecodeViaSourceFonts(const Tables& tables, const std::string& fon
     return out;
 }
 
+std::u16string DecodeViaSourceFonts(const Tables& tables, const std::string& font, const std::string& bytes) {
+    auto it = tables.sourceFonts.find(font);
+    if (it != tables.sourceFonts.end()) return DecodeInSourceFont(it->second, bytes);
+    std::u16string out;
+    for (char ch : bytes) out += static_cast<char16_t>(static_cast<uint8_t>(ch));
+    return out;
+}
+
 double SourceAdvance(const SourceFont& f, const std::string& bytes) {
     double sum = 0;
+    if (f.type0 && f.hasCMap) {
+        for (uint32_t code : CMapSplitCodes(f.cmap, bytes)) {
+            const int32_t cid = CMapCodeToCID(f.cmap, code);
+            auto hit = cid >= 0 ? f.cidWidths.find(static_cast<uint32_t>(cid)) : f.cidWidths.end();
+            sum += hit != f.cidWidths.end() ? hit->second : f.dw;
+        }
+        return sum / 1000.0;
+    }
     if (f.type0) {
         for (size_t pos = 0; pos + 1 < bytes.size(); pos += 2) {
             const uint32_t code = BigEndianCode(bytes, pos, 2);
@@ -723,13 +796,12 @@ bool ExtractPageTextAreaH(TRuzuvAduDoc& doc, int32_t page, bool useArea, double 
             if (x1 <= run.x && run.x <= x2 && y1 <= run.y && run.y <= y2) kept.push_back(std::move(run));
         runs = std::move(kept);
     }
-    // A font that gives no width of its own to the space leaves the width
-    // of a space unknown rather than the default width of a glyph, so line
-    // assembly takes its fallback of a quarter em.
+    // Word gaps are measured against the font's real space (see
+    // SpaceWidthOf); when it is unknown, line assembly takes a quarter em.
     const AdvanceInFontFn spaceAware = [d, page, tables](const std::string& font, const std::string& bytes) {
         if (bytes == " ") {
             auto it = tables->sourceFonts.find(font);
-            if (it != tables->sourceFonts.end() && !it->second.type0 && !it->second.spaceKnown) return 0.0;
+            if (it != tables->sourceFonts.end()) return it->second.spaceWidth / 1000.0;
         }
         return AdvanceForPage(*d, page, *tables, font, bytes);
     };
@@ -737,6 +809,43 @@ bool ExtractPageTextAreaH(TRuzuvAduDoc& doc, int32_t page, bool useArea, double 
     // The text goes out zero-terminated: a U+0000 that a font's codes gave
     // (bytes of a Type0 font read one by one, a map entry of 0) would cut it.
     std::erase(text, u'\0');
+    return true;
+}
+
+struct TemplateFontDecoder::Impl {
+    Tables tables;
+};
+
+TemplateFontDecoder::TemplateFontDecoder(TRuzuvAduDoc& doc, int32_t page) : impl_(std::make_unique<Impl>()) {
+    if (page < 0 || static_cast<size_t>(page) >= doc.content.pages.size()) return;
+    const TRuzuvAduPage* p = doc.content.pages[static_cast<size_t>(page)].get();
+    if (!p) return;
+    const int32_t count = doc.Part<GraphicsResources>().RenderTemplateCountH();
+    const PdfImpRes ctx(nullptr, &doc.Part<ImportedObjects>());
+    std::set<const void*> seen;
+    for (int32_t i = 0; i < count; ++i) {
+        ImportedTemplateForm form;
+        if (!doc.Part<GraphicsResources>().GetImportedTemplateFormH(i, form)) continue;
+        const auto& used = p->templateAliases;
+        if (std::find(used.begin(), used.end(), form.alias) == used.end()) continue;
+        CollectSourceResources(ctx, impl_->tables, form.resources, 0, seen);
+    }
+}
+
+TemplateFontDecoder::~TemplateFontDecoder() = default;
+
+bool TemplateFontDecoder::Decode(const std::string& font, const std::string& bytes,
+                                 std::u16string& text) const {
+    auto it = impl_->tables.sourceFonts.find(font);
+    if (it == impl_->tables.sourceFonts.end()) return false;
+    text = DecodeInSourceFont(it->second, bytes);
+    return true;
+}
+
+bool TemplateFontDecoder::Advance(const std::string& font, const std::string& bytes, double& advance) const {
+    auto it = impl_->tables.sourceFonts.find(font);
+    if (it == impl_->tables.sourceFonts.end()) return false;
+    advance = SourceAdvance(it->second, bytes);
     return true;
 }
 

@@ -6,6 +6,7 @@
 // read straight from that file without importing it.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,5 +32,26 @@ std::u16string ExtractPageTextH(TRuzuvAduDoc& doc, int32_t page);
 // media box of llx, lly, urx, ury.
 void TurnRunsUpright(int64_t rotate, double llx, double lly, double urx, double ury,
                      std::vector<PsrTextRun>& runs);
+
+// The fonts of the imported templates a document page draws, and of the
+// forms inside them, read as the import file's own fonts are: for the
+// routes that walk a page with providers of their own. The first font of a
+// name serves the whole page, as in ExtractPageTextAreaH.
+class TemplateFontDecoder {
+public:
+    TemplateFontDecoder(TRuzuvAduDoc& doc, int32_t page);
+    ~TemplateFontDecoder();
+    TemplateFontDecoder(const TemplateFontDecoder&) = delete;
+    TemplateFontDecoder& operator=(const TemplateFontDecoder&) = delete;
+    // True, with the text, when font names one of those fonts.
+    bool Decode(const std::string& font, const std::string& bytes, std::u16string& text) const;
+    // True, with the advance of the bytes at size 1 in text-space units,
+    // when font names one of those fonts.
+    bool Advance(const std::string& font, const std::string& bytes, double& advance) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
 
 }  // namespace zorva

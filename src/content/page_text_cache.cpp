@@ -44,6 +44,8 @@ struct GptCache {
     std::unique_ptr<FntPub> ownedFont;
     const FntPub* borrowedFont = nullptr;  // belongs to the document
     std::map<std::string, ToUnicodeMap> toUnicode;
+    // Fonts of the imported templates the page draws; made per refill.
+    std::shared_ptr<TemplateFontDecoder> templateFonts;
 
     // The runs go; the copies and records of the last delivered run stay
     // for the host, but a record borrowed from a document that may be gone
@@ -54,6 +56,7 @@ struct GptCache {
         position = 0;
         runs.clear();
         toUnicode.clear();
+        templateFonts.reset();
         borrowedFont = nullptr;
     }
 };
@@ -65,6 +68,8 @@ GptCache& ThreadCache() {
 
 std::u16string DecodeForWalk(TRuzuvAduDoc& doc, GptCache& cache, const std::string& font,
                              const std::string& bytes) {
+    if (std::u16string text; cache.templateFonts && cache.templateFonts->Decode(font, bytes, text))
+        return text;
     if (FindFontIdxByAlias(doc, font) >= 0) return DecodeGIDString(doc, font, bytes);
     int32_t dw = 1000;
     const CidWidthMap* widths = nullptr;
@@ -94,6 +99,7 @@ void Refill(TRuzuvAduDoc& doc, GptCache& cache, uint64_t serial, int32_t page) {
     std::string content;
     (void)GetPageContentBytes(doc, page, content);
     const std::vector<PsrOp> program = PsrContentParser(content).Parse();
+    cache.templateFonts = std::make_shared<TemplateFontDecoder>(doc, page);
     TRuzuvAduDoc* d = &doc;
     GptCache* c = &cache;
     auto forms = std::make_shared<FormProgCache>();
@@ -101,7 +107,8 @@ void Refill(TRuzuvAduDoc& doc, GptCache& cache, uint64_t serial, int32_t page) {
     providers.decodeInFont = [d, c](const std::string& font, const std::string& bytes) {
         return DecodeForWalk(*d, *c, font, bytes);
     };
-    providers.advanceInFont = [d](const std::string& font, const std::string& bytes) {
+    providers.advanceInFont = [d, c](const std::string& font, const std::string& bytes) {
+        if (double em = 0; c->templateFonts && c->templateFonts->Advance(font, bytes, em)) return em;
         return AdvanceEmForActivePageH(*d, font, bytes);
     };
     providers.isVertical = [d](const std::string& font) {

@@ -5,7 +5,9 @@
 #include <functional>
 
 #include "content/psr_serialize.h"
+#include "content/template_forms.h"
 #include "document/doc.h"
+#include "document/graphics_resources.h"
 #include "document/imported_objects.h"
 #include "document/page.h"
 #include "document/page_content_bytes.h"
@@ -148,9 +150,7 @@ std::string Rewrite(std::string_view c, bool nthMode, const StringFn& onString, 
     return out;
 }
 
-bool Contains(std::string_view value, std::string_view from) {
-    return BytesIndexOf(from, value, 1) > 0;
-}
+bool Contains(std::string_view value, std::string_view from) { return BytesIndexOf(from, value, 1) > 0; }
 
 // The open page ready for a text edit: materialised, within the pages.
 TRuzuvAduPage* OpenPageForText(TRuzuvAduDoc& doc, std::string& content, int64_t& split) {
@@ -169,6 +169,39 @@ void StorePageText(TRuzuvAduDoc& doc, TRuzuvAduPage& page, std::string content, 
     if (page.imported && split >= 0) page.importedContentLength = static_cast<uint64_t>(split);
     page.NoteChange();
     InvalidateRenderCache(doc);
+}
+
+// The first imported template the page draws whose content the edit
+// changes: its form in the pool becomes the edited content, unfiltered,
+// with the rest of its dictionary kept. False when none changes.
+bool EditDrawnTemplate(TRuzuvAduDoc& doc, TRuzuvAduPage& page,
+                       const std::function<bool(const std::string&, std::string&)>& edit) {
+    GraphicsResources& graphics = doc.Part<GraphicsResources>();
+    const int32_t count = graphics.RenderTemplateCountH();
+    for (const std::string& alias : page.templateAliases) {
+        for (int32_t i = 0; i < count; ++i) {
+            ImportedTemplateForm form;
+            std::string content;
+            if (graphics.graphics.templates[static_cast<size_t>(i)].alias != alias ||
+                !ReadImportedTemplate(doc, i, form, content))
+                continue;
+            std::string edited;
+            if (!edit(content, edited)) break;
+            IPtr<IPdfStreamObj> stream = PdfStreamObj();
+            for (int32_t k = 0; k < form.stream->Count(); ++k) {
+                const std::string key = form.stream->KeyAt(k);
+                if (key != "Length" && key != "Filter" && key != "DecodeParms")
+                    stream->Put(key, form.stream->ValAt(k));
+            }
+            stream->SetData(edited.data(), edited.size());
+            const int32_t pool = graphics.graphics.templates[static_cast<size_t>(i)].objectIndex;
+            doc.Part<ImportedObjects>().StoreObject(static_cast<uint32_t>(pool), stream);
+            page.NoteChange();
+            InvalidateRenderCache(doc);
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -256,7 +289,8 @@ bool PsrFirstShowStringPos(std::string_view c, size_t& pos) {
             ++i;
         } else if (const size_t opaque = OpaqueEnd(c, i); opaque != i) {
             // Inline image data end its operator's operands.
-            if (ch != '%') operands = 0, firstString = arrayString = std::string_view::npos, firstIsArray = false;
+            if (ch != '%')
+                operands = 0, firstString = arrayString = std::string_view::npos, firstIsArray = false;
             i = opaque;
         } else if (ch == '(') {
             operand(true, i);
@@ -329,7 +363,20 @@ bool ReplaceFirstPageText(TRuzuvAduDoc& doc, std::string_view text) {
     TRuzuvAduPage* page = OpenPageForText(doc, content, split);
     if (!page) return false;
     size_t pos = 0;
-    if (!PsrFirstShowStringPos(content, pos)) return false;
+    if (!PsrFirstShowStringPos(content, pos)) {
+        // A page imported whole shows its text through its template.
+        return EditDrawnTemplate(doc, *page, [&](const std::string& form, std::string& edited) {
+            size_t at = 0;
+            if (!PsrFirstShowStringPos(form, at)) return false;
+            const size_t end = form[at] == '(' ? LiteralEnd(form, at) : HexEnd(form, at);
+            const std::string value = form[at] == '(' ? PsrUnescapeLit(Inner(form, at, end, ')'))
+                                                      : PsrHexDecode(Inner(form, at, end, '>'));
+            if (value.empty()) return false;
+            int32_t count = 0;
+            edited = PsrReplaceShowTextAt(form, at, text, count);
+            return count > 0;
+        });
+    }
     // A first string that shows nothing names nothing to replace.
     const size_t end = content[pos] == '(' ? LiteralEnd(content, pos) : HexEnd(content, pos);
     const std::string value = content[pos] == '(' ? PsrUnescapeLit(Inner(content, pos, end, ')'))

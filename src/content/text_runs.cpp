@@ -233,6 +233,7 @@ void Extractor::DoShow(const std::string& bytes) {
 
     run.xEnd = run.x + run.advance * std::hypot(run.dirX, run.dirY);
     run.showIndex = showCounter_;
+    run.charSpacing = gs_.charSpacing * gs_.hScale;
     const double move = run.advance;
     runs_.push_back(std::move(run));
     AdvanceTm(move);

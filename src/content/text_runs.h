@@ -35,6 +35,9 @@ struct PsrTextRun {
     // For strings read as two-byte codes: the UTF-16 units each code gave.
     std::vector<uint16_t> codeUnits;
     int32_t showIndex = 0;  // show operator ordinal from 1; a TJ's runs share it
+    // The character spacing after each code, horizontal scaling included,
+    // in text-space units: letter spacing wide enough parts words.
+    double charSpacing = 0;
 };
 
 using DecodeBytesFn = std::function<std::u16string(const std::string& bytes)>;

@@ -13,8 +13,28 @@
 #include "document/color_space_table.h"
 #include "document/doc_component.h"
 #include "document/graphics_tables.h"
+#include "foundation/pdf_object.h"
 
 namespace zorva {
+
+// The form an imported template draws, as the import left it in the
+// imported-object pool: the stream (its bytes still encoded), the form's
+// /Resources (null when it has none), its box (the record's when the stream
+// gives none or an empty one), its /Matrix (identity unless six numbers) and
+// its transparency-group attributes; groupColorSpace is the name of /CS, or
+// the family name when /CS is an array.
+struct ImportedTemplateForm {
+    std::string alias;
+    int32_t sourcePage = -1;
+    IPtr<IPdfStreamObj> stream;
+    IPtr<IPdfDict> resources;
+    std::array<double, 4> bbox{0, 0, 0, 0};
+    std::array<double, 6> matrix{1, 0, 0, 1, 0, 0};
+    bool isGroup = false;
+    bool isolated = false;
+    bool knockout = false;
+    std::string groupColorSpace;
+};
 
 class TRuzuvAduDoc;
 class TRuzuvAduPage;
@@ -84,6 +104,10 @@ public:
     int32_t RenderTemplateCountH() const;
     bool GetRenderTemplateH(int32_t index, std::string& alias, std::string& contentText,
                             std::array<double, 4>& bbox, std::array<double, 6>& matrix, int32_t& sourcePage);
+    // Template record index when it is an imported one whose form is a
+    // stream of the pool; false (out reset) for authored, deleted or unknown
+    // records.
+    bool GetImportedTemplateFormH(int32_t index, ImportedTemplateForm& out) const;
     void PlaceAutoTemplates();
     // Group attributes of template record index: false, flags cleared, when
     // there is no such record or it is no transparency group.

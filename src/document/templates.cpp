@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <memory>
 #include <set>
 #include <string>
@@ -239,6 +240,53 @@ bool GraphicsResources::GetRenderTemplateH(int32_t index, std::string& alias, st
     if (t.hasMatrix) matrix = t.matrix;
     if (t.canvas && t.canvas->Content()) contentText = t.canvas->Content()->Buffer();
     return !contentText.empty();
+}
+
+namespace {
+
+// Up to N numbers of an array of the pool; out keeps its values unless the
+// array holds at least N entries.
+template <size_t N>
+void ReadPoolNumbers(const ImportedObjects& pool, const IPtr<IPdfObj>& value, std::array<double, N>& out) {
+    IPtr<IPdfArray> a = DynamicIPtrCast<IPdfArray>(pool.Lookup(value));
+    if (!a || a->Count() < static_cast<int32_t>(N)) return;
+    for (size_t i = 0; i < N; ++i) {
+        const double v = PdfGetReal(pool.Lookup(a->Items(static_cast<int32_t>(i))), 0);
+        out[i] = std::isfinite(v) ? v : 0;
+    }
+}
+
+}  // namespace
+
+bool GraphicsResources::GetImportedTemplateFormH(int32_t index, ImportedTemplateForm& out) const {
+    out = ImportedTemplateForm{};
+    const auto& list = graphics.templates;
+    if (index < 0 || static_cast<size_t>(index) >= list.size()) return false;
+    const TemplateEntry& t = list[static_cast<size_t>(index)];
+    if (t.deleted || t.authored || t.objectIndex <= 0) return false;
+    const ImportedObjects& pool = doc_.Part<ImportedObjects>();
+    IPtr<IPdfStreamObj> stream =
+        DynamicIPtrCast<IPdfStreamObj>(pool.PoolAt(static_cast<uint32_t>(t.objectIndex)));
+    if (!stream) return false;
+    out.alias = t.alias;
+    out.sourcePage = t.sourcePage;
+    out.stream = stream;
+    out.resources = DynamicIPtrCast<IPdfDict>(pool.Lookup(stream->Get("Resources")));
+    ReadPoolNumbers(pool, stream->Get("BBox"), out.bbox);
+    if (out.bbox[2] == out.bbox[0] || out.bbox[3] == out.bbox[1]) out.bbox = t.bbox;
+    ReadPoolNumbers(pool, stream->Get("Matrix"), out.matrix);
+    IPtr<IPdfDict> group = DynamicIPtrCast<IPdfDict>(pool.Lookup(stream->Get("Group")));
+    if (!group || PdfGetName(pool.Lookup(group->Get("S"))) != "Transparency") return true;
+    out.isGroup = true;
+    out.isolated = PdfGetBool(pool.Lookup(group->Get("I")), false);
+    out.knockout = PdfGetBool(pool.Lookup(group->Get("K")), false);
+    if (IPtr<IPdfObj> cs = pool.Lookup(group->Get("CS"))) {
+        out.groupColorSpace = PdfGetName(cs);
+        IPtr<IPdfArray> array = DynamicIPtrCast<IPdfArray>(cs);
+        if (out.groupColorSpace.empty() && array && array->Count() > 0)
+            out.groupColorSpace = PdfGetName(pool.Lookup(array->Items(0)));
+    }
+    return true;
 }
 
 }  // namespace zorva

@@ -126,7 +126,7 @@ TEST(LineAssembly, AssembleInGivenOrderTable) {
          u"ab cd"},
         {"the given order is kept",
          {MakeRun(u"second", 100, 0, 30, 10, 1), MakeRun(u"first", 0, 0, 25, 10, 2)},
-         u"secondfirst"},
+         u"second first"},
         {"a new baseline is a new line",
          {MakeRun(u"a", 0, 100, 5, 10, 1), MakeRun(u"b", 0, 80, 5, 10, 2)},
          u"a\nb"},

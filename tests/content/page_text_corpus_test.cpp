@@ -1,7 +1,8 @@
-// The words of every page of the shared corpus, read as import files
-// through pdfSplitPageTextW, against the words of `pdftotext -raw` on the
-// files pdftotext reads without an error. Files below the bar are listed
-// with mutool's words as the second opinion.
+// The words of every page of the shared corpus against the words of
+// `pdftotext -raw` on the files pdftotext reads without an error, read in
+// two ways through pdfSplitPageTextW: as import files, and as pages of a
+// document that imported the whole file (each page a template). Files below
+// the bar are listed with mutool's words as the second opinion.
 
 #include <gtest/gtest.h>
 
@@ -33,13 +34,14 @@ std::string Utf8(const uint16_t* p) {
 }
 
 // The words of every page of the file opened as import file of an empty
-// document, where page n names the file's page n.
-std::vector<std::string> EngineWords(const std::string& path) {
+// document, where page n names the file's page n; with wholeImport, of the
+// pages of the document after pdfImportPDFFile.
+std::vector<std::string> EngineWords(const std::string& path, bool wholeImport) {
     std::vector<std::string> words;
     void* pdf = pdfNewPDF();
     if (!pdf) return words;
     if (pdfCreateNewPDFA(pdf, "") == -1 && pdfOpenImportFileA(pdf, path.c_str(), 0, nullptr) == 0) {
-        const int32_t pages = pdfGetInPageCount(pdf);
+        const int32_t pages = wholeImport ? pdfImportPDFFile(pdf) : pdfGetInPageCount(pdf);
         for (int32_t p = 1; p <= pages; ++p) {
             const std::vector<std::string> more = WordsOf(Utf8(pdfSplitPageTextW(pdf, p)));
             words.insert(words.end(), more.begin(), more.end());
@@ -84,37 +86,40 @@ TEST(PageTextCorpus, WordsAgreeWithPdftotext) {
         });
     for (std::thread& t : readers) t.join();
 
-    WordAgreement total;
-    std::vector<Low> low;
-    size_t read = 0;
-    for (size_t i = 0; i < files.size(); ++i) {
-        const std::string& file = files[i];
-        if (!references[i].ok) continue;
-        const std::vector<std::string>& reference = references[i].words;
-        ++read;
-        const std::vector<std::string> ours = EngineWords(file);
-        const WordAgreement a = BagOfWordsAgreement(ours, reference);
-        total += a;
-        if (a.Ratio() < 0.98) low.push_back({file, a, ours.size(), reference.size()});
-    }
-    std::sort(low.begin(), low.end(), [](const Low& x, const Low& y) {
-        return x.agreement.larger - x.agreement.common > y.agreement.larger - y.agreement.common;
-    });
-    std::printf("%zu files read by pdftotext; words agree on %.4f (%zu of %zu)\n", read, total.Ratio(),
-                total.common, total.larger);
-    for (const Low& l : low) {
-        bool mutoolOk = false;
-        const std::vector<std::string> second = MutoolTextWords(l.file, 1, 0, &mutoolOk);
-        std::printf("  %.3f  %zu/%zu  ours %zu pdftotext %zu", l.agreement.Ratio(), l.agreement.common,
-                    l.agreement.larger, l.ours, l.theirs);
-        if (mutoolOk) {
-            const std::vector<std::string> ours = EngineWords(l.file);
-            std::printf("  mutool~pdftotext %.3f  ours~mutool %.3f",
-                        BagOfWordsAgreement(second, PdftotextRawWords(l.file, 1, 0)).Ratio(),
-                        BagOfWordsAgreement(ours, second).Ratio());
+    for (const bool wholeImport : {false, true}) {
+        WordAgreement total;
+        std::vector<Low> low;
+        size_t read = 0;
+        for (size_t i = 0; i < files.size(); ++i) {
+            const std::string& file = files[i];
+            if (!references[i].ok) continue;
+            const std::vector<std::string>& reference = references[i].words;
+            ++read;
+            const std::vector<std::string> ours = EngineWords(file, wholeImport);
+            const WordAgreement a = BagOfWordsAgreement(ours, reference);
+            total += a;
+            if (a.Ratio() < 0.98) low.push_back({file, a, ours.size(), reference.size()});
         }
-        std::printf("  %s\n", l.file.c_str());
+        std::sort(low.begin(), low.end(), [](const Low& x, const Low& y) {
+            return x.agreement.larger - x.agreement.common > y.agreement.larger - y.agreement.common;
+        });
+        const char* route = wholeImport ? "whole-file import" : "import file";
+        std::printf("%s: %zu files read by pdftotext; words agree on %.4f (%zu of %zu)\n", route, read,
+                    total.Ratio(), total.common, total.larger);
+        for (const Low& l : low) {
+            bool mutoolOk = false;
+            const std::vector<std::string> second = MutoolTextWords(l.file, 1, 0, &mutoolOk);
+            std::printf("  %.3f  %zu/%zu  ours %zu pdftotext %zu", l.agreement.Ratio(), l.agreement.common,
+                        l.agreement.larger, l.ours, l.theirs);
+            if (mutoolOk) {
+                const std::vector<std::string> ours = EngineWords(l.file, wholeImport);
+                std::printf("  mutool~pdftotext %.3f  ours~mutool %.3f",
+                            BagOfWordsAgreement(second, PdftotextRawWords(l.file, 1, 0)).Ratio(),
+                            BagOfWordsAgreement(ours, second).Ratio());
+            }
+            std::printf("  %s\n", l.file.c_str());
+        }
+        EXPECT_GT(read, 0u) << route;
+        EXPECT_GE(total.Ratio(), 0.98) << route;
     }
-    EXPECT_GT(read, 0u);
-    EXPECT_GE(total.Ratio(), 0.98);
 }

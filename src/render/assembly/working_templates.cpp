@@ -7,15 +7,14 @@
 #include <vector>
 
 #include "content/annot_appearances.h"
+#include "content/template_forms.h"
 #include "document/doc.h"
 #include "document/graphics_resources.h"
 #include "document/graphics_tables.h"
 #include "document/imported_objects.h"
 #include "foundation/number_text.h"
-#include "import/object_importer.h"
 #include "render/assembly/annot_placement.h"
 #include "render/assembly/import_form_private_res.h"
-#include "render/assembly/import_page_forms.h"
 #include "render/assembly/import_page_keys.h"
 #include "render/assembly/resource_name_rewrite.h"
 
@@ -53,24 +52,18 @@ bool ReadTemplate(TRuzuvAduDoc& doc, int32_t t, RForm& form, int32_t& sourcePage
     }
     // An imported template has no canvas: its content is the form the
     // import put into the pool.
-    const auto& list = g.graphics.templates;
-    if (t < 0 || static_cast<size_t>(t) >= list.size()) return false;
-    const TemplateEntry& e = list[static_cast<size_t>(t)];
-    if (e.deleted || e.authored || e.objectIndex <= 0) return false;
-    const PdfImpRes ctx(nullptr, &doc.Part<ImportedObjects>());
-    ImportFormOut read;
-    ReadFormStreamH(&ctx, ctx.PoolAt(static_cast<uint32_t>(e.objectIndex)), read);
-    if (read.content.empty()) return false;
-    form.Name = e.alias;
-    form.Content = std::move(read.content);
-    const bool hasBox = read.bbox[2] != read.bbox[0] && read.bbox[3] != read.bbox[1];
-    form.BBox = hasBox ? read.bbox : e.bbox;
+    ImportedTemplateForm read;
+    std::string decoded;
+    if (!ReadImportedTemplate(doc, t, read, decoded)) return false;
+    form.Name = std::move(read.alias);
+    form.Content = std::move(decoded);
+    form.BBox = read.bbox;
     form.Matrix = read.matrix;
     form.IsGroup = read.isGroup;
     form.Isolated = read.isolated;
     form.Knockout = read.knockout;
     form.GroupColorSpace = std::move(read.groupColorSpace);
-    sourcePage = e.sourcePage;
+    sourcePage = read.sourcePage;
     return true;
 }
 
