@@ -22,12 +22,9 @@ namespace zorva {
 
 namespace {
 
-// Read once: the traces are for a developer who sets the variable before
-// starting the host.
-bool TraceOn() {
-    static const bool on = std::getenv("ZORVA_PSR_DEBUG") != nullptr;
-    return on;
-}
+// Read at each replacement, which is rare and slow beside one lookup: a
+// process forked to trace one edit sees the variable it was given.
+bool TraceOn() { return std::getenv("ZORVA_PSR_DEBUG") != nullptr; }
 
 // Text for a trace line: ASCII as it stands, anything else "?".
 std::string Ascii(std::u16string_view s) {
