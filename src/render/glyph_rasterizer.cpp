@@ -435,6 +435,15 @@ bool GlyphOutlineByIndex(const FontProgram& program, uint32_t g, std::vector<std
         double scale;
         Pt at;
         Pt Of(const FT_Vector* v) const { return {v->x * scale, v->y * scale}; }
+        // Curves are split in thousandths of an em, finer than any pixel a
+        // stroked glyph is drawn at.
+        void Cubic(const Pt& c1, const Pt& c2, const Pt& e) {
+            std::vector<Pt> pts;
+            FlattenCubicRec({at.x * 1000, at.y * 1000}, {c1.x * 1000, c1.y * 1000}, {c2.x * 1000, c2.y * 1000},
+                            {e.x * 1000, e.y * 1000}, pts, 0);
+            for (const Pt& p : pts) out->back().push_back({p.x / 1000, p.y / 1000});
+            at = e;
+        }
     } walk{&contours, 1.0 / face->units_per_EM, {}};
     FT_Outline_Funcs funcs{};
     funcs.move_to = [](const FT_Vector* to, void* user) {
@@ -450,30 +459,18 @@ bool GlyphOutlineByIndex(const FontProgram& program, uint32_t g, std::vector<std
         w.out->back().push_back(w.at);
         return 0;
     };
-    // Curves are split in ems; a thousandth of an em is finer than any
-    // pixel a stroked glyph is drawn at.
     funcs.conic_to = [](const FT_Vector* control, const FT_Vector* to, void* user) {
         Walk& w = *static_cast<Walk*>(user);
         if (w.out->empty()) return 1;
         const Pt c = w.Of(control), e = w.Of(to), s = w.at;
-        const Pt c1{s.x + 2.0 / 3 * (c.x - s.x), s.y + 2.0 / 3 * (c.y - s.y)};
-        const Pt c2{e.x + 2.0 / 3 * (c.x - e.x), e.y + 2.0 / 3 * (c.y - e.y)};
-        std::vector<Pt> pts;
-        FlattenCubicRec({s.x * 1000, s.y * 1000}, {c1.x * 1000, c1.y * 1000}, {c2.x * 1000, c2.y * 1000},
-                        {e.x * 1000, e.y * 1000}, pts, 0);
-        for (const Pt& p : pts) w.out->back().push_back({p.x / 1000, p.y / 1000});
-        w.at = e;
+        w.Cubic({s.x + 2.0 / 3 * (c.x - s.x), s.y + 2.0 / 3 * (c.y - s.y)},
+                {e.x + 2.0 / 3 * (c.x - e.x), e.y + 2.0 / 3 * (c.y - e.y)}, e);
         return 0;
     };
     funcs.cubic_to = [](const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
         Walk& w = *static_cast<Walk*>(user);
         if (w.out->empty()) return 1;
-        const Pt a = w.Of(c1), b = w.Of(c2), e = w.Of(to), s = w.at;
-        std::vector<Pt> pts;
-        FlattenCubicRec({s.x * 1000, s.y * 1000}, {a.x * 1000, a.y * 1000}, {b.x * 1000, b.y * 1000},
-                        {e.x * 1000, e.y * 1000}, pts, 0);
-        for (const Pt& p : pts) w.out->back().push_back({p.x / 1000, p.y / 1000});
-        w.at = e;
+        w.Cubic(w.Of(c1), w.Of(c2), w.Of(to));
         return 0;
     };
     if (FT_Outline_Decompose(&face->glyph->outline, &funcs, &walk) != 0) {
