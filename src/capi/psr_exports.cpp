@@ -188,7 +188,7 @@ ZORVA_API int32_t psrTransformOp(void* ctx, int32_t index, double a, double b, d
 ZORVA_API int32_t psrWriteToPage(void* pdf, void* ctx) {
     static constexpr std::string_view kOp = "psrWriteToPage";
     return WithDocAndContext(pdf, ctx, kOp, [](TRuzuvAduDoc& doc, PSRContext& c) -> int32_t {
-        if (!c.hasEdit || c.editedPage < 1) return WrongState(doc, kOp, "No pending edit to write!");
+        if (!PsrHasPendingEdit(c)) return WrongState(doc, kOp, "No pending edit to write!");
         if (!PsrWriteToPage(doc, c)) return WrongState(doc, kOp, "The edited page no longer exists!");
         return -1;
     });

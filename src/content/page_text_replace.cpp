@@ -171,37 +171,46 @@ void StorePageText(TRuzuvAduDoc& doc, TRuzuvAduPage& page, std::string content, 
     InvalidateRenderCache(doc);
 }
 
-// The first imported template the page draws whose content the edit
-// changes: its form in the pool becomes the edited content, unfiltered,
-// with the rest of its dictionary kept. False when none changes.
-bool EditDrawnTemplate(TRuzuvAduDoc& doc, TRuzuvAduPage& page,
-                       const std::function<bool(const std::string&, std::string&)>& edit) {
-    GraphicsResources& graphics = doc.Part<GraphicsResources>();
-    const int32_t count = graphics.RenderTemplateCountH();
-    for (const std::string& alias : page.templateAliases) {
-        for (int32_t i = 0; i < count; ++i) {
-            ImportedTemplateForm form;
-            std::string content;
-            if (graphics.graphics.templates[static_cast<size_t>(i)].alias != alias ||
-                !ReadImportedTemplate(doc, i, form, content))
-                continue;
-            std::string edited;
-            if (!edit(content, edited)) break;
-            IPtr<IPdfStreamObj> stream = PdfStreamObj();
-            for (int32_t k = 0; k < form.stream->Count(); ++k) {
-                const std::string key = form.stream->KeyAt(k);
-                if (key != "Length" && key != "Filter" && key != "DecodeParms")
-                    stream->Put(key, form.stream->ValAt(k));
+// The number of strings PsrReplaceNthShowText counts in c.
+int64_t NthStringCount(std::string_view c) {
+    int64_t number = 0;
+    Rewrite(
+        c, true,
+        [&](size_t, std::string& value) {
+            if (!value.empty()) ++number;
+        },
+        nullptr);
+    return number;
+}
+
+// Where the n-th string of the page stands when the forms it draws count
+// in drawing order: source -1 for the page's own content, else the index of
+// the form, with the string's number within that content.
+bool LocateNthString(const std::string& content, const std::vector<DrawnForm>& forms, int64_t n,
+                     int32_t& source, int64_t& local) {
+    auto visit = [&](auto&& self, int32_t s, std::string_view text) -> bool {
+        size_t pos = 0;
+        int64_t before = 0;
+        auto segment = [&](size_t end) {
+            const int64_t k = NthStringCount(text.substr(pos, end - pos));
+            if (n < k) {
+                source = s;
+                local = before + n;
+                return true;
             }
-            stream->SetData(edited.data(), edited.size());
-            const int32_t pool = graphics.graphics.templates[static_cast<size_t>(i)].objectIndex;
-            doc.Part<ImportedObjects>().StoreObject(static_cast<uint32_t>(pool), stream);
-            page.NoteChange();
-            InvalidateRenderCache(doc);
-            return true;
+            n -= k;
+            before += k;
+            pos = end;
+            return false;
+        };
+        for (size_t f = 0; f < forms.size(); ++f) {
+            if (forms[f].parent != s) continue;
+            if (segment(std::min(forms[f].doPos, text.size()))) return true;
+            if (self(self, static_cast<int32_t>(f), forms[f].content)) return true;
         }
-    }
-    return false;
+        return segment(text.size());
+    };
+    return visit(visit, -1, content);
 }
 
 }  // namespace
@@ -364,18 +373,22 @@ bool ReplaceFirstPageText(TRuzuvAduDoc& doc, std::string_view text) {
     if (!page) return false;
     size_t pos = 0;
     if (!PsrFirstShowStringPos(content, pos)) {
-        // A page imported whole shows its text through its template.
-        return EditDrawnTemplate(doc, *page, [&](const std::string& form, std::string& edited) {
+        // A page imported whole shows its text through its template, and
+        // a form may show it from further down.
+        for (const DrawnForm& form : FindDrawnForms(doc, doc.content.currentPage, content)) {
             size_t at = 0;
-            if (!PsrFirstShowStringPos(form, at)) return false;
-            const size_t end = form[at] == '(' ? LiteralEnd(form, at) : HexEnd(form, at);
-            const std::string value = form[at] == '(' ? PsrUnescapeLit(Inner(form, at, end, ')'))
-                                                      : PsrHexDecode(Inner(form, at, end, '>'));
+            if (!PsrFirstShowStringPos(form.content, at)) continue;
+            const size_t end =
+                form.content[at] == '(' ? LiteralEnd(form.content, at) : HexEnd(form.content, at);
+            const std::string value = form.content[at] == '('
+                                          ? PsrUnescapeLit(Inner(form.content, at, end, ')'))
+                                          : PsrHexDecode(Inner(form.content, at, end, '>'));
             if (value.empty()) return false;
             int32_t count = 0;
-            edited = PsrReplaceShowTextAt(form, at, text, count);
-            return count > 0;
-        });
+            const std::string edited = PsrReplaceShowTextAt(form.content, at, text, count);
+            return count > 0 && StorePoolForm(doc, doc.content.currentPage, form.pool, edited);
+        }
+        return false;
     }
     // A first string that shows nothing names nothing to replace.
     const size_t end = content[pos] == '(' ? LiteralEnd(content, pos) : HexEnd(content, pos);
@@ -395,8 +408,20 @@ bool ReplaceNthPageText(TRuzuvAduDoc& doc, int32_t n, std::string_view text) {
     int64_t split = -1;
     TRuzuvAduPage* page = OpenPageForText(doc, content, split);
     if (!page) return false;
+    // The strings of the forms the page draws count where they are drawn.
+    const std::vector<DrawnForm> forms = FindDrawnForms(doc, doc.content.currentPage, content);
+    int32_t source = -1;
+    int64_t local = n;
+    if (!forms.empty() && !LocateNthString(content, forms, n, source, local)) return false;
+    if (local > INT32_MAX) return false;
     int32_t count = 0;
-    std::string edited = PsrReplaceNthShowText(content, text, n, count, &split);
+    if (source >= 0) {
+        const DrawnForm& form = forms[static_cast<size_t>(source)];
+        const std::string edited =
+            PsrReplaceNthShowText(form.content, text, static_cast<int32_t>(local), count);
+        return count > 0 && StorePoolForm(doc, doc.content.currentPage, form.pool, edited);
+    }
+    std::string edited = PsrReplaceNthShowText(content, text, static_cast<int32_t>(local), count, &split);
     if (count == 0) return false;
     StorePageText(doc, *page, std::move(edited), split);
     return true;

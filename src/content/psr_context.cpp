@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "content/page_text_area.h"
 #include "content/text_providers.h"
 #include "document/doc.h"
 #include "document/imported_objects.h"
@@ -55,6 +56,46 @@ bool PSRContext::EditBase(TRuzuvAduDoc& doc, std::string& text) {
     }
     if (static_cast<size_t>(page) > doc.content.pages.size()) return false;
     return GetPageContentBytes(doc, page - 1, text);
+}
+
+bool PSRContext::FormBase(TRuzuvAduDoc& doc, uint32_t pool, std::string& text) const {
+    if (editedFormsPage == page)
+        if (auto it = editedForms.find(pool); it != editedForms.end()) {
+            text = it->second;
+            return true;
+        }
+    return ReadPoolForm(doc, pool, text);
+}
+
+std::vector<PsrTextRun> PsrFormRuns(TRuzuvAduDoc& doc, int32_t pageIndex, const DrawnForm& form,
+                                    const std::string& content, std::vector<PsrOp>& program) {
+    program = PsrContentParser(content).Parse();
+    // The form is read where it is drawn: its matrix to the page leads it.
+    std::vector<PsrOp> placed(1);
+    placed[0].op = "cm";
+    for (double v : form.ctm) {
+        PsrOperand o;
+        o.kind = kPsrNumber;
+        o.num = v;
+        placed[0].operands.push_back(o);
+    }
+    placed.insert(placed.end(), program.begin(), program.end());
+    DecodeInFontFn pageDecode;
+    AdvanceInFontFn pageAdvance;
+    BuildTextProvidersH(doc, pageIndex, &pageDecode, &pageAdvance);
+    auto fonts = std::make_shared<TemplateFontDecoder>(doc, pageIndex);
+    const DecodeInFontFn decode = [fonts, pageDecode](const std::string& font, const std::string& bytes) {
+        std::u16string text;
+        if (fonts->Decode(font, bytes, text)) return text;
+        return pageDecode(font, bytes);
+    };
+    const AdvanceInFontFn advance = [fonts, pageAdvance](const std::string& font, const std::string& bytes) {
+        double a = 0;
+        if (fonts->Advance(font, bytes, a)) return a;
+        return pageAdvance(font, bytes);
+    };
+    // Forms it draws are runs of their own, each from its own content.
+    return ExtractRuns(placed, DecodeBytesFn(), decode, advance, IsVerticalFn(), LookupFormFn());
 }
 
 PSRContext* FindPsrContext(const void* handle) { return ResolveHandleAs<PSRContext>(handle); }
@@ -129,6 +170,19 @@ bool PsrParsePage(TRuzuvAduDoc& doc, PSRContext& ctx, bool option, int32_t pageN
     };
     ctx.runs = ExtractRuns(ctx.program, DecodeBytesFn(), decodeInFont, advanceInFont, IsVerticalFn(),
                            LookupFormFn());
+    ctx.runForm.assign(ctx.runs.size(), -1);
+    // Text a page shows through the forms of the pool it draws (a page
+    // imported whole shows all of it so) is found, replaced and deleted
+    // there: each such form adds its runs, in drawing order.
+    ctx.forms = FindDrawnForms(doc, pageNum - 1, text);
+    for (size_t f = 0; f < ctx.forms.size(); ++f) {
+        std::vector<PsrOp> formProgram;
+        for (PsrTextRun& run :
+             PsrFormRuns(doc, pageNum - 1, ctx.forms[f], ctx.forms[f].content, formProgram)) {
+            ctx.runs.push_back(std::move(run));
+            ctx.runForm.push_back(static_cast<int32_t>(f));
+        }
+    }
 
     const TextSettings& settings = doc.Part<TextOutput>().settings;
     const double sx = settings.extractScaleX, sy = settings.extractScaleY;
@@ -157,6 +211,8 @@ void PsrReset(PSRContext& ctx) {
     ctx.editedContent.clear();
     ctx.editedPage = 0;
     ctx.editedImportedLength = -1;
+    ctx.editedForms.clear();
+    ctx.editedFormsPage = 0;
     ctx.aborted = false;
 }
 

@@ -9,11 +9,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "content/psr_records.h"
+#include "content/template_forms.h"
 #include "content/text_runs.h"
 #include "foundation/zorva_memory.h"
 #include "reader/psr_content.h"
@@ -79,7 +81,26 @@ public:
     int64_t importedOps = -1;
     // The length of the copied part inside editedContent, -1 for none.
     int64_t editedImportedLength = -1;
+
+    // The forms of the pool the parsed page draws (a page imported whole
+    // shows all its text through one), and for each run the form whose
+    // content shows it, -1 for the page's own. Their runs follow the page's.
+    std::vector<DrawnForm> forms;
+    std::vector<int32_t> runForm;
+    // Text edits of those forms waiting for psrWriteToPage, by pool entry;
+    // they belong to page editedFormsPage, as editedContent to editedPage.
+    std::map<uint32_t, std::string> editedForms;
+    int32_t editedFormsPage = 0;
+    // The content a text edit of the form in pool entry pool starts from:
+    // its pending edit for the parsed page, else the pool's. False when the
+    // entry holds no form content.
+    bool FormBase(TRuzuvAduDoc& doc, uint32_t pool, std::string& text) const;
 };
+
+// The runs that form shows from its content text, in the page's user space,
+// its fonts read as the import file's own; program gets the parsed content.
+std::vector<PsrTextRun> PsrFormRuns(TRuzuvAduDoc& doc, int32_t pageIndex, const DrawnForm& form,
+                                    const std::string& content, std::vector<PsrOp>& program);
 
 // The context last parsed or searched; read by the one export that takes
 // no context handle. Null when none, or when that context was deleted.

@@ -123,8 +123,8 @@ bool PsrDeleteTextArea(std::string_view c, const ShowOrigins& origins, int32_t s
             if (!IsDelimiter(ch))
                 while (j < c.size() && !IsBlank(c[j]) && !IsDelimiter(c[j])) ++j;
             const std::string_view keyword = c.substr(i, j - i);
-            const bool show = (keyword == "Tj" && operands > 0) || keyword == "TJ" || keyword == "'" ||
-                              keyword == "\"";
+            const bool show =
+                (keyword == "Tj" && operands > 0) || keyword == "TJ" || keyword == "'" || keyword == "\"";
             if (show) {
                 ++shows;
                 const auto it = origins.find(shows);
@@ -138,8 +138,10 @@ bool PsrDeleteTextArea(std::string_view c, const ShowOrigins& origins, int32_t s
                         keep = " T* ";
                     } else if (keyword == "\"" && operands >= 3) {
                         keep = " ";
-                        keep.append(c.substr(spans[0].first, spans[0].second - spans[0].first)).append(" Tw ");
-                        keep.append(c.substr(spans[1].first, spans[1].second - spans[1].first)).append(" Tc T* ");
+                        keep.append(c.substr(spans[0].first, spans[0].second - spans[0].first))
+                            .append(" Tw ");
+                        keep.append(c.substr(spans[1].first, spans[1].second - spans[1].first))
+                            .append(" Tc T* ");
                     } else if (keyword == "\"") {
                         keep = " T* ";
                     }
@@ -191,8 +193,8 @@ bool PsrDeleteText(TRuzuvAduDoc& doc, PSRContext& ctx, const float* area) {
     AdvanceInFontFn advance;
     BuildTextProvidersH(doc, ctx.page - 1, &decode, &advance);
     ShowOrigins origins;
-    for (const PsrTextRun& run : ExtractRuns(program, DecodeBytesFn(), decode, advance, IsVerticalFn(),
-                                             LookupFormFn()))
+    for (const PsrTextRun& run :
+         ExtractRuns(program, DecodeBytesFn(), decode, advance, IsVerticalFn(), LookupFormFn()))
         origins.emplace(run.showIndex, std::make_pair(run.x, run.y));
 
     TextCutArea cut;
@@ -207,7 +209,25 @@ bool PsrDeleteText(TRuzuvAduDoc& doc, PSRContext& ctx, const float* area) {
     std::string out;
     int32_t count = 0;
     if (!PsrDeleteTextArea(base, origins, CountShowOperators(program), cut, out, count, &split)) return false;
+    // Text shown by the forms the page draws goes where they show it: the
+    // area is on the page, their origins are placed there too.
+    std::vector<std::pair<uint32_t, std::string>> formEdits;
+    for (const DrawnForm& form : ctx.forms) {
+        std::string formBase;
+        if (!ctx.FormBase(doc, form.pool, formBase)) continue;
+        std::vector<PsrOp> formProgram;
+        ShowOrigins formOrigins;
+        for (const PsrTextRun& run : PsrFormRuns(doc, ctx.page - 1, form, formBase, formProgram))
+            formOrigins.emplace(run.showIndex, std::make_pair(run.x, run.y));
+        std::string formOut;
+        int32_t formCount = 0;
+        if (PsrDeleteTextArea(formBase, formOrigins, CountShowOperators(formProgram), cut, formOut,
+                              formCount) &&
+            formCount > 0)
+            formEdits.emplace_back(form.pool, std::move(formOut));
+    }
     PsrCommitText(ctx, std::move(out), split);
+    for (auto& [pool, text] : formEdits) PsrCommitForm(ctx, pool, std::move(text));
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include "content/psr_context.h"
 #include "content/psr_serialize.h"
+#include "content/template_forms.h"
 #include "document/doc.h"
 #include "document/imported_objects.h"
 #include "document/page.h"
@@ -131,24 +132,37 @@ bool PsrTransformOp(PSRContext& ctx, int32_t index, double a, double b, double c
     return true;
 }
 
+bool PsrHasPendingEdit(const PSRContext& ctx) {
+    return (ctx.hasEdit && ctx.editedPage >= 1) || (!ctx.editedForms.empty() && ctx.editedFormsPage >= 1);
+}
+
 bool PsrWriteToPage(TRuzuvAduDoc& doc, PSRContext& ctx) {
-    if (!ctx.hasEdit || ctx.editedPage < 1) return false;
-    TRuzuvAduPage* page = doc.GetPagePtr(ctx.editedPage);
-    if (!page) return false;
-    MaterializeImportedPage(&doc, page);
-    std::string copy = ctx.editedContent;
-    RuzuvAduContent* writer = page->EnsureOwnContent();
-    writer->Buffer() = std::move(copy);
-    if (page->imported) {
-        // The copied part ends where the edit says; without a known split the
-        // whole edited text reads as copied content.
-        page->importedContentLength = ctx.editedImportedLength >= 0
-                                          ? static_cast<uint64_t>(ctx.editedImportedLength)
-                                          : static_cast<uint64_t>(writer->Buffer().size());
+    const bool forms = !ctx.editedForms.empty() && doc.GetPagePtr(ctx.editedFormsPage) != nullptr;
+    if (!(ctx.hasEdit && ctx.editedPage >= 1) && !forms) return false;
+    if (ctx.hasEdit && ctx.editedPage >= 1) {
+        TRuzuvAduPage* page = doc.GetPagePtr(ctx.editedPage);
+        if (!page) return false;
+        MaterializeImportedPage(&doc, page);
+        std::string copy = ctx.editedContent;
+        RuzuvAduContent* writer = page->EnsureOwnContent();
+        writer->Buffer() = std::move(copy);
+        if (page->imported) {
+            // The copied part ends where the edit says; without a known split
+            // the whole edited text reads as copied content.
+            page->importedContentLength = ctx.editedImportedLength >= 0
+                                              ? static_cast<uint64_t>(ctx.editedImportedLength)
+                                              : static_cast<uint64_t>(writer->Buffer().size());
+        }
+        page->NoteChange();
+        InvalidateRenderCache(doc);
+        ctx.hasEdit = false;
     }
-    page->NoteChange();
-    InvalidateRenderCache(doc);
-    ctx.hasEdit = false;
+    if (forms) {
+        // The forms live in the pool, so a save writes them as edited.
+        for (const auto& [pool, text] : ctx.editedForms)
+            StorePoolForm(doc, ctx.editedFormsPage - 1, pool, text);
+        ctx.editedForms.clear();
+    }
     return true;
 }
 
@@ -160,10 +174,19 @@ int64_t PsrEditBaseSplit(TRuzuvAduDoc& doc, const PSRContext& ctx, size_t baseSi
 }
 
 void PsrCommitText(PSRContext& ctx, std::string text, int64_t importedLength) {
+    // One page's edits are pending at a time, its forms' included.
+    if (ctx.editedFormsPage != ctx.page) ctx.editedForms.clear();
     ctx.editedContent = std::move(text);
     ctx.editedPage = ctx.page;
     ctx.hasEdit = true;
     ctx.editedImportedLength = importedLength;
+}
+
+void PsrCommitForm(PSRContext& ctx, uint32_t pool, std::string text) {
+    if (ctx.editedFormsPage != ctx.page) ctx.editedForms.clear();
+    if (ctx.hasEdit && ctx.editedPage != ctx.page) ctx.hasEdit = false;
+    ctx.editedFormsPage = ctx.page;
+    ctx.editedForms[pool] = std::move(text);
 }
 
 int32_t PsrAddAltFont(PSRContext& ctx, std::string name) {

@@ -88,7 +88,8 @@ bool EncodeForRun(TRuzuvAduDoc& doc, const PSRContext& ctx, const PsrTextRun& ru
                   const std::u16string& text, std::string& bytes, bool trace) {
     if (!run.font.empty() && !text.empty()) {
         bool mapFound = false, type0 = false;
-        if (EncodeViaImportedResourcesH(doc, ctx.page - 1, run.font, text, bytes, mapFound, type0)) return true;
+        if (EncodeViaImportedResourcesH(doc, ctx.page - 1, run.font, text, bytes, mapFound, type0))
+            return true;
         if (mapFound) {
             if (trace) std::fprintf(stderr, "[psr]   encode FAILED k=%d (font found)\n", k);
             return false;
@@ -128,12 +129,14 @@ bool PsrReplaceSelText(TRuzuvAduDoc& doc, PSRContext& ctx, const PsrFoundTextRec
                            record->offset == ctx.selFirstChar && ctx.selFirstRun <= ctx.selLastRun &&
                            validRun(ctx.selLastRun);
         last = spans ? ctx.selLastRun : first;
-        lastEnd = spans ? ctx.selLastEnd : static_cast<int32_t>(std::min<int64_t>(
-                                                  static_cast<int64_t>(firstChar) + ctx.selLength, INT32_MAX));
+        lastEnd = spans ? ctx.selLastEnd
+                        : static_cast<int32_t>(
+                              std::min<int64_t>(static_cast<int64_t>(firstChar) + ctx.selLength, INT32_MAX));
     } else if (record && record->text && validRun(record->runIndex)) {
         first = last = record->runIndex;
         firstChar = record->offset;
-        lastEnd = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(firstChar) + record->length, INT32_MAX));
+        lastEnd = static_cast<int32_t>(
+            std::min<int64_t>(static_cast<int64_t>(firstChar) + record->length, INT32_MAX));
     } else {
         return false;
     }
@@ -218,34 +221,62 @@ bool PsrReplaceSelText(TRuzuvAduDoc& doc, PSRContext& ctx, const PsrFoundTextRec
         changed[k] = t.substr(0, at) + mid + t.substr(at);
     }
 
+    // A run shown by a form the page draws is spliced into that form's
+    // content; every other into the page's.
+    auto formOf = [&](int32_t k) {
+        return static_cast<size_t>(k) < ctx.runForm.size() ? ctx.runForm[static_cast<size_t>(k)] : -1;
+    };
+    std::map<int32_t, std::string> formBases;
+    bool pageChanged = false;
     for (const auto& [k, newText] : changed) {
         const PsrTextRun& run = runs[static_cast<size_t>(k)];
         if (newText == run.text) continue;
         if (trace)
-            std::fprintf(stderr, "[psr]   run %d OpSeq=%d alias=%s text='%s' raw=%s -> '%s'\n", k, run.showIndex,
-                         run.font.c_str(), Ascii(run.text).c_str(), HexBytes(run.raw).c_str(),
+            std::fprintf(stderr, "[psr]   run %d OpSeq=%d alias=%s text='%s' raw=%s -> '%s'\n", k,
+                         run.showIndex, run.font.c_str(), Ascii(run.text).c_str(), HexBytes(run.raw).c_str(),
                          Ascii(newText).c_str());
         std::string bytes;
         if (!EncodeForRun(doc, ctx, run, k, newText, bytes, trace)) return false;
-        // The run's own string: the occurrence among the runs showing the
-        // same bytes, so an equal string elsewhere stays as it is.
+        const int32_t form = formOf(k);
+        std::string* target = &base;
+        int64_t* targetSplit = &split;
+        int64_t noSplit = -1;
+        if (form >= 0) {
+            if (static_cast<size_t>(form) >= ctx.forms.size()) return false;
+            auto it = formBases.find(form);
+            if (it == formBases.end()) {
+                std::string text;
+                if (!ctx.FormBase(doc, ctx.forms[static_cast<size_t>(form)].pool, text)) return false;
+                it = formBases.emplace(form, std::move(text)).first;
+            }
+            target = &it->second;
+            targetSplit = &noSplit;
+        }
+        // The run's own string: the occurrence among the runs of the same
+        // content showing the same bytes, so an equal string elsewhere
+        // stays as it is.
         int32_t occ = 0;
         for (int32_t j = 0; j <= k; ++j)
-            if (runs[static_cast<size_t>(j)].raw == run.raw) ++occ;
+            if (formOf(j) == form && runs[static_cast<size_t>(j)].raw == run.raw) ++occ;
         int32_t count = 0;
-        int64_t candidateSplit = split;
-        std::string candidate = PsrReplaceShowTextOne(base, run.raw, bytes, occ, true, count, &candidateSplit);
+        int64_t candidateSplit = *targetSplit;
+        std::string candidate =
+            PsrReplaceShowTextOne(*target, run.raw, bytes, occ, true, count, &candidateSplit);
         if (count == 0) {
-            candidateSplit = split;
-            candidate = PsrReplaceShowTextOne(base, run.raw, bytes, 1, false, count, &candidateSplit);
+            candidateSplit = *targetSplit;
+            candidate = PsrReplaceShowTextOne(*target, run.raw, bytes, 1, false, count, &candidateSplit);
         }
         if (trace)
-            std::fprintf(stderr, "[psr]   splice k=%d occ=%d cntK=%d newB.len=%zu\n", k, occ, count, bytes.size());
+            std::fprintf(stderr, "[psr]   splice k=%d occ=%d cntK=%d newB.len=%zu\n", k, occ, count,
+                         bytes.size());
         if (count == 0) return false;
-        base = std::move(candidate);
-        split = candidateSplit;
+        *target = std::move(candidate);
+        *targetSplit = candidateSplit;
+        if (form < 0) pageChanged = true;
     }
-    PsrCommitText(ctx, std::move(base), split);
+    if (pageChanged || formBases.empty()) PsrCommitText(ctx, std::move(base), split);
+    for (auto& [form, text] : formBases)
+        PsrCommitForm(ctx, ctx.forms[static_cast<size_t>(form)].pool, std::move(text));
     return true;
 }
 
