@@ -5,6 +5,9 @@
  * selects text, extracts it, deletes operators or wraps them in a matrix.
  * Edits never change the page directly; they stay in the context as the
  * page's new content until psrWriteToPage stores them in the page.
+ * Text shown by the forms an imported page draws (the template of a page
+ * imported whole, and the forms it draws in turn) is taken apart too: its
+ * runs follow the page's own, and edits of that text go to those forms.
  *
  * Handles: a context comes from psrCreateParserContext and lives until
  * psrDeleteParserContext; it does not remember the document, so exports
@@ -263,7 +266,8 @@ ZORVA_API int32_t psrDeleteOperatorInObject(void* ctx, void* object, int32_t ind
    "q a b c d e f cm" and "Q". -1, or 0. */
 ZORVA_API int32_t psrTransformOp(void* ctx, int32_t index, double a, double b, double c, double d, double e,
                                  double f);
-/* Stores the pending edit as the content of its page. -1, or 0 (bad
+/* Stores the pending edit as the content of its page, and pending edits of
+   the forms it draws in those forms. -1, or 0 (bad
    handle, no pending edit, or its page no longer exists: the edit stays
    pending) with a reason in the document's error channel when pdf names a
    document. */
