@@ -1313,6 +1313,53 @@ static void add_scripts(void* pdf) {
     printf("%s on %s gives %s\n", script, fields, sum ? sum : "(null)");
 }
 
+/* A table of four columns: a coloured header row, a cell spanning two
+   columns, a rotated cell, wrapped text, one dashed border side, an image
+   cell and a cell in DejaVu Sans holding "Łódź €". Tables draw downward
+   from their top-left corner; with a height limit a long one continues on
+   the next page while tblHaveMore answers -1. */
+static void add_table_page(void* pdf) {
+    static const uint16_t lodz[] = {0x0141, 0x00F3, 'd', 0x017A, ' ', 0x20AC, 0};
+    static const float header[] = {0.80f, 0.87f, 1.0f};
+    static const float dash[] = {4, 2};
+    void* table;
+    pdfSetPageWidth(pdf, 595);
+    pdfSetPageHeight(pdf, 842);
+    pdfAppend(pdf);
+    table = tblCreateTable(pdf, 0, 4, 480, 24);
+    if (!table) {
+        pdfEndPage(pdf);
+        return;
+    }
+    tblSetFontSize(table, 10);
+    tblAddRows(table, 4, 0);
+    tblSetRowHeight(table, 2, 70);
+    tblSetColorEx(table, 0, -1, 0, header, 3);
+    tblSetFontA(table, 0, -1, "Helvetica", 2);
+    tblSetCellTextA(table, 0, 0, 0, 2, "Item", 0);
+    tblSetCellTextA(table, 0, 1, 0, 2, "Details", 0);
+    tblSetCellTextA(table, 0, 3, 1, 2, "Picture", 0);
+    tblSetColOrRowSpan(table, 0, 1, 2, 1);
+    tblSetCellTextA(table, 1, 0, 0, 0, "Wrapped", 0);
+    tblSetCellTextA(table, 1, 1, 0, 0,
+                    "Text longer than its column is wrapped at blanks into as many lines as it needs.", 0);
+    tblSetRowHeight(table, 1, 60);
+    tblSetCellTextA(table, 2, 0, 1, 0, "Turned", 0);
+    tblSetCellOrientation(table, 2, 0, 90);
+    tblSetCellDashPattern(table, 2, 1, 1, 0, dash, 2, 0);
+    tblSetCellTextA(table, 2, 1, 0, 2, "Dashed bottom side", 0);
+    tblSetCellImageA(table, 2, 3, 0, 2, 2, ZORVA_SOURCE_DIR "/fuzz/image_save/pal8.png", 0, 0, 0);
+    tblSetFlags(table, 2, 3, 8); /* the 4 x 3 picture grows to the cell, keeping its aspect */
+    tblSetFontA(table, 3, 2, "DejaVu Sans", 0);
+    tblSetCellTextW(table, 3, 2, 1, 2, lodz, 0);
+    tblSetCellTextA(table, 3, 0, 0, 2, "Unicode", 0);
+    pdfSetPageCoords(pdf, 1);
+    tblDrawTable(table, 57, 72, 0);
+    pdfSetPageCoords(pdf, 0);
+    tblDeleteTable(&table);
+    pdfEndPage(pdf);
+}
+
 int main(void) {
     const char* path = "hello.pdf";
     void* pdf = pdfNewPDF();
@@ -1349,6 +1396,7 @@ int main(void) {
     add_amiri_line(pdf);
     add_vertical_japanese(pdf);
     add_images_page(pdf);
+    add_table_page(pdf);
     add_annotation_page(pdf);
     add_links_and_actions(pdf);
     add_media_page(pdf);

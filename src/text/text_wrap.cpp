@@ -83,11 +83,19 @@ private:
         }
         if (!line.empty()) Emit(line);
         line.clear();
-        for (char16_t u : word) {
-            const double unitWidth = Width(std::u16string_view(&u, 1));
+        // A character is one unit or a surrogate pair: a cut between the two
+        // halves would leave two pieces that are no text.
+        for (size_t i = 0; i < word.size();) {
+            const size_t n = (i + 1 < word.size() && word[i] >= 0xD800 && word[i] <= 0xDBFF &&
+                              word[i + 1] >= 0xDC00 && word[i + 1] <= 0xDFFF)
+                                 ? 2
+                                 : 1;
+            const std::u16string_view u = word.substr(i, n);
+            i += n;
+            const double unitWidth = Width(u);
             if (!line.empty() && JoinedWidth(doc_, lineWidth_, unitWidth) > width_) {
                 Emit(line + out_.flow.breakString);
-                line.assign(1, u);
+                line.assign(u);
                 lineWidth_ = unitWidth;
             } else {
                 lineWidth_ = line.empty() ? unitWidth : JoinedWidth(doc_, lineWidth_, unitWidth);

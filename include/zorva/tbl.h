@@ -1,0 +1,172 @@
+/* Zorva PDF engine: tables (tbl*).
+ *
+ * A table is a grid of columns and rows whose cells carry text, colours,
+ * fonts, borders, images, templates, nested tables and links. tblDrawTable
+ * draws it onto the open page of its document, from a top-left corner
+ * downward; with a height limit it stops before the row that would pass
+ * it and goes on from there at the next call, so a long table is spread
+ * over pages by calling it once per page while tblHaveMore answers -1.
+ *
+ * Handles: a table handle is a token from tblCreateTable, valid until
+ * tblDeleteTable; a token never names a later object. A table keeps its
+ * document's handle and looks the document up at each draw (a deleted
+ * document makes tblDrawTable answer 0), and a nested table is looked up
+ * at each draw too (a deleted one is skipped). A bad table handle gives
+ * the failure value without a message; a failure about the document (no
+ * open page, a font that cannot be loaded) is told on that document's
+ * error channel as "<Export>: <reason>".
+ *
+ * Rows and columns count from 0. The setters marked "range" take -1 as
+ * column for every column, and -1 as row for every row and the column
+ * defaults that rows added later copy. Lengths are in points; colours are
+ * packed RGB, red in the low byte. Text: A forms read Windows-1252, W forms
+ * UTF-16 (kept whole: cell text is drawn as UTF-16); font names narrow as
+ * pdfSetFontW does; file paths of W forms are opened by their UTF-8 name.
+ *
+ * Decisions: a negative tblAddRows count fails with a message; a dash
+ * pattern given as a null pointer with a count above 0 draws its side
+ * solid, as an empty pattern does; a wrapped line is never cut inside a
+ * surrogate pair; a cell's text colour (tblSetColorEx kind 5) is drawn,
+ * the fill colour the host set holding again after the cell.
+ */
+#ifndef ZORVA_TBL_H
+#define ZORVA_TBL_H
+
+#include "common.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* A new table of numCols columns (below 1: one) sharing width equally,
+   rows of defRowHeight unless given; allocRows is unused. pdf may be a
+   document handle or anything else (then the table draws nothing until
+   tblSetPDFInstance). Null on failure. */
+ZORVA_API void* tblCreateTable(void* pdf, int32_t allocRows, int32_t numCols, float width, float defRowHeight);
+/* Deletes the table *table names and sets *table to null (also for a
+   handle that names no table); nested tables are not deleted. */
+ZORVA_API void tblDeleteTable(void** table);
+/* Draws from the table's next row with its top-left at (x, y); maxHeight
+   <= 0 draws every row. The height drawn; 0 on failure (message when no
+   page is open). */
+ZORVA_API float tblDrawTable(void* table, float x, float y, float maxHeight);
+/* Adds a column at the front (insertFirst non-zero) or end: the new
+   column count; 0 on failure. */
+ZORVA_API int32_t tblAddColumn(void* table, int32_t insertFirst, float width);
+/* Adds a row (height <= 0: the default height): its index; 0 on failure. */
+ZORVA_API int32_t tblAddRow(void* table, float height);
+/* Adds count rows: the index of the first new one; 0 on failure (a
+   negative count is refused with a message). */
+ZORVA_API int32_t tblAddRows(void* table, int32_t count, float height);
+/* Deletes one row; the row cursor is not moved. */
+ZORVA_API void tblDeleteRow(void* table, int32_t row);
+/* Deletes every row; columns and defaults stay. */
+ZORVA_API void tblDeleteRows(void* table);
+/* Deletes one column. */
+ZORVA_API void tblDeleteCol(void* table, int32_t col);
+/* Clear text, font name, colours and flags of a row, a column or every
+   cell; flags is unused. */
+ZORVA_API void tblClearRow(void* table, int32_t row, uint32_t flags);
+ZORVA_API void tblClearColumn(void* table, int32_t col, uint32_t flags);
+ZORVA_API void tblClearContent(void* table, uint32_t flags);
+/* -1 when the handle is a table (the width or height set for a valid
+   index), 0 otherwise. */
+ZORVA_API int32_t tblSetColWidth(void* table, int32_t col, float width);
+ZORVA_API int32_t tblSetRowHeight(void* table, int32_t row, float height);
+/* Scales the columns to width (<= 0: no change), none below minColWidth
+   when that is above 0. */
+ZORVA_API void tblSetTableWidth(void* table, float width, float minColWidth);
+/* Border widths of cells without a box property: horizontal for top and
+   bottom, vertical for left and right. -1, 0 for a bad handle. */
+ZORVA_API int32_t tblSetGridWidth(void* table, float horizontal, float vertical);
+/* Text size of every cell; <= 0 uses the document's current size. -1, 0
+   for a bad handle. */
+ZORVA_API int32_t tblSetFontSize(void* table, float size);
+/* Range: the cells' font (null: Helvetica). style bit 2 or a weight of 600
+   and up in bits 20.. gives bold, bit 1 italic. -1, 0 for a bad handle. */
+ZORVA_API int32_t tblSetFontA(void* table, int32_t row, int32_t col, const char* fontName, uint32_t style);
+ZORVA_API int32_t tblSetFontW(void* table, int32_t row, int32_t col, const uint16_t* fontName, uint32_t style);
+/* Range: stores a font selection mode. -1 for valid indexes, else 0. */
+ZORVA_API int32_t tblSetFontSelMode(void* table, int32_t row, int32_t col, int32_t mode);
+/* Text and alignment of one cell (hAlign 0 left, 1 centre, 2 right;
+   vAlign 0 top, 1 bottom, 2 centre); CR, LF and CR LF break lines. A: a
+   length of 0 or 0xFFFFFFFF reads to the zero byte; W: a length <= 0
+   reads to the zero unit. -1, 0 for a bad handle. */
+ZORVA_API int32_t tblSetCellTextA(void* table, int32_t row, int32_t col, int32_t hAlign, int32_t vAlign,
+                                  const char* text, uint32_t length);
+ZORVA_API int32_t tblSetCellTextW(void* table, int32_t row, int32_t col, int32_t hAlign, int32_t vAlign,
+                                  const uint16_t* text, int32_t length);
+/* Background of one cell (row and col 0 or more; others change nothing).
+   -1, 0 for a bad handle. */
+ZORVA_API int32_t tblSetColor(void* table, int32_t row, int32_t col, int32_t unused1, int32_t unused2,
+                              uint32_t color);
+/* Range: kind 0 background, 5 text colour, from count components 0..1
+   (1 or 2: grey). -1; 0 for a bad handle, no components or count 0. */
+ZORVA_API int32_t tblSetColorEx(void* table, int32_t row, int32_t col, int32_t kind, const float* components,
+                                uint32_t count);
+/* Range: cell flags (4 widens the column to the text, which then does not
+   wrap; 8 fits image and template to the cell keeping their aspect).
+   -1, 0 for a bad handle. */
+ZORVA_API int32_t tblSetFlags(void* table, int32_t row, int32_t col, int32_t flags);
+/* The flags of one cell; 0 for a bad handle or index. */
+ZORVA_API int32_t tblGetFlags(void* table, int32_t row, int32_t col);
+/* Range: 90 draws the text rotated. -1, 0 for a bad handle. */
+ZORVA_API int32_t tblSetCellOrientation(void* table, int32_t row, int32_t col, int32_t orientation);
+/* Column span (isColumn non-zero) or row span of one cell. -1, 0 for a
+   bad handle. */
+ZORVA_API int32_t tblSetColOrRowSpan(void* table, int32_t row, int32_t col, int32_t span, int32_t isColumn);
+/* Range: code 0 sets the left, right, top and bottom border widths; any
+   other code is stored and borders fall back to the grid widths. -1 for
+   valid indexes, else 0. */
+ZORVA_API int32_t tblSetBoxProperty(void* table, int32_t row, int32_t col, int32_t code, float left, float right,
+                                    float top, float bottom);
+/* Range: dashes one border side (0 left, 1 bottom, 2 right, 3 top) with
+   count lengths; none draws it solid. -1 for valid indexes, else 0. */
+ZORVA_API int32_t tblSetCellDashPattern(void* table, int32_t row, int32_t col, int32_t side, int32_t kind,
+                                        const float* pattern, uint32_t count, float phase);
+/* An image of one cell from a file (hAlign 0 left, 1 right, else centre;
+   vAlign 0 top, 1 bottom, else centre; width, height <= 0: derived). -1
+   for a valid cell, else 0. */
+ZORVA_API int32_t tblSetCellImageA(void* table, int32_t row, int32_t col, int32_t flag, int32_t hAlign,
+                                   int32_t vAlign, const char* file, int32_t number, float width, float height);
+ZORVA_API int32_t tblSetCellImageW(void* table, int32_t row, int32_t col, int32_t flag, int32_t hAlign,
+                                   int32_t vAlign, const uint16_t* file, int32_t number, float width, float height);
+/* As tblSetCellImageA from size bytes of an image file in memory (copied). */
+ZORVA_API int32_t tblSetCellImageEx(void* table, int32_t row, int32_t col, int32_t flag, int32_t hAlign,
+                                    int32_t vAlign, const void* buffer, uint32_t size, int32_t number, float width,
+                                    float height);
+/* Nests subTable in one cell (aligned as images are). -1 for a valid cell;
+   0 when either handle is no table. */
+ZORVA_API int32_t tblSetCellTable(void* table, int32_t row, int32_t col, int32_t hAlign, int32_t vAlign,
+                                  void* subTable);
+/* A template of the document in one cell, fitted as images are. -1 for a
+   valid cell, else 0. */
+ZORVA_API int32_t tblSetCellTemplate(void* table, int32_t row, int32_t col, int32_t flag, int32_t hAlign,
+                                     int32_t vAlign, int32_t tmpl, float width, float height);
+/* Makes one cell a link that runs an action of the document (highlight
+   0 none, 1 invert, 2 outline, 3 push). -1 for a valid cell, else 0. */
+ZORVA_API int32_t tblSetCellAction(void* table, int32_t row, int32_t col, int32_t action, int32_t highlight);
+/* Counts and sums; 0 on failure. */
+ZORVA_API int32_t tblGetNumCols(void* table);
+ZORVA_API int32_t tblGetNumRows(void* table);
+ZORVA_API float tblGetTableWidth(void* table);
+ZORVA_API float tblGetTableHeight(void* table);
+/* Row cursor: rewinds to row 0 (0; -1 for an empty table or bad handle). */
+ZORVA_API int32_t tblGetFirstRow(void* table);
+/* Steps to the next row: its index, -1 past the last or for a bad handle. */
+ZORVA_API int32_t tblGetNextRow(void* table);
+/* Sum of the stored heights from the next row on that fit maxHeight;
+   *lastRow (when not null) receives the first row that does not fit. */
+ZORVA_API float tblGetNextHeight(void* table, int32_t* lastRow, float maxHeight);
+/* -1 while the last draw stopped before the last row, else 0. */
+ZORVA_API int32_t tblHaveMore(void* table);
+/* The document handle the table draws into; null on failure. */
+ZORVA_API void* tblGetPDFInstance(void* table);
+/* Gives the table a document handle (one that names no document: none). */
+ZORVA_API void tblSetPDFInstance(void* table, void* pdf);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
