@@ -1,7 +1,8 @@
 // Type 3 glyphs as readers draw them: a d1 glyph is a shape painted in the
 // text's fill colour whatever colours and images it holds, a glyph
 // procedure finds what it names in the font's own /Resources before the
-// page's, and the font matrix, font size and horizontal scaling place each
+// page's, forms and tiling cells of those find what they name in their own,
+// and the font matrix, font size and horizontal scaling place each
 // glyph. Each row is a generated page rendered at 150 dpi and held to the
 // fidelity rule against `mutool draw` and pdftoppm.
 
@@ -38,8 +39,19 @@ struct Type3Case {
 const char* const kFontForms =
     "<< /XObject << /X1 9 0 R >> /ExtGState << /G1 << /ca 0.4 >> >> /Pattern << /P1 10 0 R >> >>";
 
+// A form and a tiling pattern of the font's own whose contents name
+// resources of their own, by names the page and the font use for others.
+// Form F2 draws, through its half-transparent state G1, its X1 (a red bar
+// drawn through X1's own state G2), its image Im and text in its own font
+// N1; the cell of P2 fills through its own G1 and X1. The page's X1 is a
+// green band and it has no G1 or N1, so a name that falls back to the page
+// shows. The cell is one colour: the readers place a glyph's cell in
+// different spaces.
+const char* const kNestedForms = "<< /XObject << /F2 12 0 R >> /Pattern << /P2 16 0 R >> >>";
+
 const Type3Case kCases[] = {
-    {"d1 ignores colours", "[0.001 0 0 0.001 0 0]", "600 600", "600 0 0 0 500 700 d1 1 0 0 rg 0 0 500 700 re f",
+    {"d1 ignores colours", "[0.001 0 0 0.001 0 0]", "600 600",
+     "600 0 0 0 500 700 d1 1 0 0 rg 0 0 500 700 re f",
      "600 0 0 0 500 700 d1 0 1 0 RG 0.5 g 0 0 m 500 700 l 500 0 l f", "<< >>", "(ABA) Tj"},
     {"own XObject and state", "[0.001 0 0 0.001 0 0]", "600 600", "600 0 d0 /X1 Do",
      "600 0 d0 /G1 gs 0 0 1 rg 0 0 500 700 re f /X2 Do", kFontForms, "(ABBA) Tj"},
@@ -52,6 +64,10 @@ const Type3Case kCases[] = {
     // Widths in glyph space of a unit matrix are fractions, not whole units.
     {"unit matrix, fractional widths", "[1 0 0 1 0 0]", "0.3 0.45", "0.3 0 d0 0 0 0.25 0.7 re f",
      "0.45 0 d0 0 0 m 0.4 0.35 l 0 0.7 l f", "<< >>", "(AABBABAB) Tj"},
+    {"own form with its own resources", "[0.001 0 0 0.001 0 0]", "600 600", "600 0 d0 /F2 Do",
+     "600 0 d0 0 0 500 700 re f", kNestedForms, "(ABA) Tj"},
+    {"own tiling pattern with its own resources", "[0.001 0 0 0.001 0 0]", "600 600",
+     "600 0 d0 /Pattern cs /P2 scn 0 0 500 700 re f", "600 0 d0 0 0 500 700 re f", kNestedForms, "(ABA) Tj"},
 };
 
 std::string Page(const Type3Case& c) {
@@ -78,6 +94,24 @@ std::string Page(const Type3Case& c) {
         "0] "
         "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0.8 0] /C1 [0.6 0 0.6] /N 1 >> >> >>",
         StreamObj("/Type /XObject /Subtype /Form /BBox [0 0 1000 1000]", "200 0 100 100 re f"),
+        StreamObj(
+            "/Type /XObject /Subtype /Form /BBox [0 0 1000 1000] /Resources << /ExtGState << /G1 << /ca "
+            "0.5 >> >> /XObject << /X1 13 0 R /Im 14 0 R >> /Font << /N1 15 0 R >> >>",
+            "/G1 gs /X1 Do q 500 0 0 200 0 500 cm /Im Do Q 0 0.5 0 rg BT /N1 300 Tf 100 250 Td (A) Tj ET"),
+        StreamObj(
+            "/Type /XObject /Subtype /Form /BBox [0 0 1000 1000] /Resources << /ExtGState << /G2 << /ca "
+            "1 >> >> >>",
+            "/G2 gs 1 0 0 rg 0 0 500 200 re f"),
+        StreamObj(
+            "/Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+            "/Filter /ASCIIHexDecode",
+            "FF8000 8000FF>"),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>",
+        StreamObj("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 250 250] /XStep 250 /YStep 250 "
+                  "/Resources << /ExtGState << /G1 << /ca 0.5 >> >> /XObject << /X1 17 0 R >> >>",
+                  "/G1 gs /X1 Do"),
+        StreamObj("/Type /XObject /Subtype /Form /BBox [0 0 250 250]", "1 0 0 rg 0 0 250 250 re f"),
+        StreamObj("", "1000 0 d0 0 0 1000 1000 re f"),
     });
 }
 

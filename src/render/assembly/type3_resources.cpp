@@ -25,13 +25,26 @@ namespace {
 // here, so a font that names itself cannot recurse without end.
 constexpr int kMaxType3Nesting = 2;
 thread_local int type3Nesting = 0;
-// Resource dictionaries read below one font of the page: fonts that name
-// many fonts that name many fonts again stop early.
+// Resource dictionaries read below one font of the page (its own, those of
+// its forms and tiling cells, and those of fonts inside them): fonts that
+// name many fonts that name many fonts again, or forms that draw many
+// forms, stop early.
 constexpr int kMaxNestedResourceReads = 64;
 thread_local int nestedReads = 0;
+// Forms and tiling cells inside a font's resources are followed this deep;
+// a form that draws itself ends here.
+constexpr int kMaxContentNesting = 8;
 
-// Decoded image and form bytes one font's resources may bring in.
+// Decoded image and form bytes one font of the page may bring in, with
+// everything below it.
 constexpr size_t kMaxResourceBytes = size_t{64} << 20;
+thread_local size_t resourceBytes = 0;
+
+bool TakeBytes(size_t n) {
+    if (n > kMaxResourceBytes - resourceBytes) return false;
+    resourceBytes += n;
+    return true;
+}
 
 class NestingGuard {
 public:
@@ -41,10 +54,43 @@ public:
     NestingGuard& operator=(const NestingGuard&) = delete;
 };
 
-bool AnyProcHas(const RFont& rec, const char* text) {
-    for (const std::string& proc : rec.Type3Procs)
-        if (proc.find(text) != std::string::npos) return true;
+// The contents whose names one resource dictionary serves: a font's glyph
+// procedures, or the content of one form or tiling cell.
+using Contents = std::vector<std::string>;
+
+bool AnyHas(const Contents& contents, const char* text) {
+    for (const std::string& content : contents)
+        if (content.find(text) != std::string::npos) return true;
     return false;
+}
+
+// What the resources of one content entered the bundle under.
+struct Renames {
+    std::map<std::string, std::string> fonts, states, xobjects;
+    // Patterns and shadings: renamed wherever the content names them (scn,
+    // SCN and sh take them).
+    std::vector<std::pair<std::string, std::string>> others;
+
+    bool Empty() const { return fonts.empty() && states.empty() && xobjects.empty() && others.empty(); }
+    std::string Apply(const std::string& content) const {
+        std::string out = RemapAPResourceNamesH(content, fonts, states, xobjects);
+        for (const auto& [from, to] : others) out = ReplaceFormRefH(out, from, to);
+        return out;
+    }
+};
+
+Renames Gather(const PdfImpRes& ctx, const IPtr<IPdfDict>& resources, const Contents& contents,
+               const std::string& prefix, RenderBundle& bundle, int depth);
+
+// The own /Resources of a form or tiling cell whose content entered the
+// bundle as content, gathered under a prefix of its own; the renames to
+// apply to that content.
+Renames GatherNested(const PdfImpRes& ctx, const IPtr<IPdfDict>& owner, const std::string& content,
+                     const std::string& prefix, RenderBundle& bundle, int depth) {
+    if (depth >= kMaxContentNesting || content.empty()) return {};
+    IPtr<IPdfDict> own = ctx.DRKeyDict(owner, "Resources");
+    if (!own) return {};
+    return Gather(ctx, own, Contents{content}, prefix, bundle, depth + 1);
 }
 
 void AddFonts(const PdfImpRes& ctx, const IPtr<IPdfDict>& fonts, const std::string& prefix,
@@ -78,14 +124,14 @@ void AddStates(const PdfImpRes& ctx, const IPtr<IPdfDict>& states, const std::st
     }
 }
 
-void AddXObjects(const PdfImpRes& ctx, const IPtr<IPdfDict>& xobjects, const RFont& rec,
-                 const std::string& prefix, RenderBundle& bundle, std::map<std::string, std::string>& names) {
+void AddXObjects(const PdfImpRes& ctx, const IPtr<IPdfDict>& xobjects, const Contents& contents,
+                 const std::string& prefix, RenderBundle& bundle, std::map<std::string, std::string>& names,
+                 int depth) {
     if (!xobjects) return;
     std::set<std::string> used;
-    for (const std::string& proc : rec.Type3Procs)
-        if (!proc.empty()) CollectContentDoNamesH(proc, used);
+    for (const std::string& content : contents)
+        if (!content.empty()) CollectContentDoNamesH(content, used);
     if (used.empty()) return;
-    size_t bytes = 0;
     int32_t images = 0;
     for (int32_t i = 0; i < xobjects->Count(); ++i) {
         IPtr<IPdfStreamObj> stream = ctx.DRStream(xobjects->ValAt(i));
@@ -99,30 +145,32 @@ void AddXObjects(const PdfImpRes& ctx, const IPtr<IPdfDict>& xobjects, const RFo
             if (!ExtractImageFromXObjectDict(ctx, xobjects, index, image)) continue;
             if (image.Width <= 0 || image.Height <= 0) continue;
             if (image.Stencil ? image.Alpha.empty() : image.Pixels.empty()) continue;
-            const size_t size = image.Pixels.size() + image.Alpha.size();
-            if (size > kMaxResourceBytes - bytes) continue;
-            bytes += size;
+            if (!TakeBytes(image.Pixels.size() + image.Alpha.size())) continue;
             image.Name = prefix + key;
             names.emplace(key, image.Name);
             bundle.Images.push_back(std::move(image));
         } else if (subtype == "Form" && used.count(key) && !names.count(key)) {
             ImportFormOut out;
             ReadFormStreamH(&ctx, stream, out);
-            if (out.content.empty() || out.content.size() > kMaxResourceBytes - bytes) continue;
-            bytes += out.content.size();
+            if (out.content.empty() || !TakeBytes(out.content.size())) continue;
             out.name = prefix + key;
             RForm form = ImportFormRecord(std::move(out));
             form.PrivateResAttached = true;
             names.emplace(key, form.Name);
+            const std::string content = form.Content;
             bundle.Forms.push_back(std::move(form));
+            // The form's own resources come in under names of its own,
+            // before the names of the font's reach it.
+            const size_t k = bundle.Forms.size() - 1;
+            const Renames own =
+                GatherNested(ctx, stream, content, "__ZorT3F" + std::to_string(k) + "_", bundle, depth);
+            if (!own.Empty()) bundle.Forms[k].Content = own.Apply(bundle.Forms[k].Content);
         }
     }
 }
 
-// Patterns and shadings: pairs of old and new names, renamed wherever the
-// procedures name them (scn, SCN and sh take them).
 void AddPatterns(const PdfImpRes& ctx, const IPtr<IPdfDict>& patterns, const std::string& prefix,
-                 RenderBundle& bundle, std::vector<std::pair<std::string, std::string>>& renames) {
+                 RenderBundle& bundle, std::vector<std::pair<std::string, std::string>>& renames, int depth) {
     if (!patterns) return;
     for (int32_t i = 0; i < patterns->Count(); ++i) {
         ImportPatternOut out;
@@ -131,7 +179,18 @@ void AddPatterns(const PdfImpRes& ctx, const IPtr<IPdfDict>& patterns, const std
         const std::string original = out.name;
         if (!ImportPatternRecord(std::move(out), prefix + original, bundle, p)) continue;
         renames.emplace_back(original, p.Name);
+        const bool tiling = p.PatternType == 1;
+        const std::string content = tiling ? p.Content : std::string();
         bundle.Patterns.push_back(std::move(p));
+        if (!tiling) continue;
+        // A tiling cell names the resources of the pattern's own
+        // /Resources.
+        const size_t k = bundle.Patterns.size() - 1;
+        IPtr<IPdfDict> pattern = ctx.DRDict(ctx.DR(patterns->ValAt(i)));
+        if (!pattern) continue;
+        const Renames own =
+            GatherNested(ctx, pattern, content, "__ZorT3P" + std::to_string(k) + "_", bundle, depth);
+        if (!own.Empty()) bundle.Patterns[k].Content = own.Apply(bundle.Patterns[k].Content);
     }
 }
 
@@ -147,6 +206,24 @@ void AddShadings(const PdfImpRes& ctx, const IPtr<IPdfDict>& shadings, const std
     }
 }
 
+// Enters what resources give for contents into bundle under names that
+// begin with prefix; depth counts the forms and cells above contents.
+Renames Gather(const PdfImpRes& ctx, const IPtr<IPdfDict>& resources, const Contents& contents,
+               const std::string& prefix, RenderBundle& bundle, int depth) {
+    Renames r;
+    if (!resources || ++nestedReads > kMaxNestedResourceReads) return r;
+    if (AnyHas(contents, "Tf")) AddFonts(ctx, ctx.DRKeyDict(resources, "Font"), prefix, bundle, r.fonts);
+    if (AnyHas(contents, "gs"))
+        AddStates(ctx, ctx.DRKeyDict(resources, "ExtGState"), prefix, bundle, r.states);
+    if (AnyHas(contents, "Do"))
+        AddXObjects(ctx, ctx.DRKeyDict(resources, "XObject"), contents, prefix, bundle, r.xobjects, depth);
+    if (AnyHas(contents, "scn") || AnyHas(contents, "SCN"))
+        AddPatterns(ctx, ctx.DRKeyDict(resources, "Pattern"), prefix, bundle, r.others, depth);
+    if (AnyHas(contents, "sh"))
+        AddShadings(ctx, ctx.DRKeyDict(resources, "Shading"), prefix, bundle, r.others);
+    return r;
+}
+
 }  // namespace
 
 void AttachType3Resources(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, RFont& rec,
@@ -154,28 +231,19 @@ void AttachType3Resources(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, RFon
     if (!font || type3Nesting >= kMaxType3Nesting) return;
     IPtr<IPdfDict> resources = ctx.DRKeyDict(font, "Resources");
     if (!resources) return;
-    if (type3Nesting == 0) nestedReads = 0;
-    if (++nestedReads > kMaxNestedResourceReads) return;
+    if (type3Nesting == 0) {
+        nestedReads = 0;
+        resourceBytes = 0;
+    }
     const NestingGuard guard;
     // Unique in the bundle: every font read at one nesting level enters at
     // least one record after the ones before it.
     const std::string prefix =
         "__ZorT3_" + std::to_string(bundle.Fonts.size()) + "_" + std::to_string(type3Nesting) + "_";
-    std::map<std::string, std::string> fonts, states, xobjects;
-    std::vector<std::pair<std::string, std::string>> renames;
-    if (AnyProcHas(rec, "Tf")) AddFonts(ctx, ctx.DRKeyDict(resources, "Font"), prefix, bundle, fonts);
-    if (AnyProcHas(rec, "gs")) AddStates(ctx, ctx.DRKeyDict(resources, "ExtGState"), prefix, bundle, states);
-    if (AnyProcHas(rec, "Do"))
-        AddXObjects(ctx, ctx.DRKeyDict(resources, "XObject"), rec, prefix, bundle, xobjects);
-    if (AnyProcHas(rec, "scn") || AnyProcHas(rec, "SCN"))
-        AddPatterns(ctx, ctx.DRKeyDict(resources, "Pattern"), prefix, bundle, renames);
-    if (AnyProcHas(rec, "sh")) AddShadings(ctx, ctx.DRKeyDict(resources, "Shading"), prefix, bundle, renames);
-    if (fonts.empty() && states.empty() && xobjects.empty() && renames.empty()) return;
-    for (std::string& proc : rec.Type3Procs) {
-        if (proc.empty()) continue;
-        proc = RemapAPResourceNamesH(proc, fonts, states, xobjects);
-        for (const auto& [from, to] : renames) proc = ReplaceFormRefH(proc, from, to);
-    }
+    const Renames renames = Gather(ctx, resources, rec.Type3Procs, prefix, bundle, 0);
+    if (renames.Empty()) return;
+    for (std::string& proc : rec.Type3Procs)
+        if (!proc.empty()) proc = renames.Apply(proc);
 }
 
 }  // namespace zorva

@@ -4,7 +4,9 @@
 // XObjects, patterns and shadings its glyph procedures name from the font's
 // own /Resources. They enter the bundle under names of their own, and the
 // procedures are rewritten to them; a name the font's dictionary lacks is
-// left alone, so it falls back to the page's resources.
+// left alone, so it falls back to the page's resources. A form or tiling
+// pattern among them brings its own /Resources the same way, under names of
+// its own, to a fixed depth.
 
 #include "foundation/pdf_object.h"
 #include "render/render_resources.h"
