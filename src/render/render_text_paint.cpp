@@ -177,6 +177,13 @@ void Renderer::EndTextObject() {
     BeginTextObject();
 }
 
+// Invisible text (mode 3, and mode 7, whose glyphs add nothing to the clip
+// when they are Type 3) only advances: readers run no glyph procedure.
+bool Renderer::Type3Invisible() const {
+    const int32_t mode = EffectiveRenderMode();
+    return mode == 3 || mode == 7;
+}
+
 void Renderer::ShowString(const std::string& s) {
     if (ClipsText()) textClipPending_ = true;
     const RFont* font = CurrentFont();
@@ -188,7 +195,7 @@ void Renderer::ShowString(const std::string& s) {
     double adv = 0;
     const size_t glyphs = BuildType3Content(*font, s, adv, *content);
     tm_ = MatMul({1, 0, 0, 1, adv, 0}, tm_);
-    RunType3(std::move(content), glyphs);
+    if (!Type3Invisible()) RunType3(std::move(content), glyphs);
 }
 
 void Renderer::ShowTextArray(const PsrOperand& array) {
@@ -206,7 +213,7 @@ void Renderer::ShowTextArray(const PsrOperand& array) {
             }
         }
         tm_ = MatMul({1, 0, 0, 1, adv, 0}, tm_);
-        RunType3(std::move(content), glyphs);
+        if (!Type3Invisible()) RunType3(std::move(content), glyphs);
         return;
     }
     const bool vertical = font != nullptr && font->Vertical;

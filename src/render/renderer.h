@@ -218,6 +218,7 @@ private:
     // wanted at all in the present render mode, and what is done with them.
     bool GlyphsWanted() const;
     void PaintGlyphPath(const DevPath& path, int32_t mode);
+    bool Type3Invisible() const;
     void BlitGlyph(const FtGlyphBitmap& bitmap, double penX, double penY, int32_t mode);
     // Render modes 4 to 7 add the glyphs to a path that clips at ET.
     bool ClipsText() const { return gs.textRender >= 4 && gs.textRender <= 7; }

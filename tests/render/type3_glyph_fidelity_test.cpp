@@ -62,6 +62,9 @@ const Type3Case kCases[] = {
     {"skewed matrix", "[0.001 0 0.0006 0.001 0 0]", "600 600", "600 0 0 0 500 700 d1 0 0 500 700 re f",
      "600 0 0 0 500 700 d1 0 0 m 500 350 l 0 700 l f", "<< >>", "(AB) Tj [(B) -400 (A)] TJ"},
     // Widths in glyph space of a unit matrix are fractions, not whole units.
+    // Readers run no glyph procedure of invisible text.
+    {"invisible text", "[0.001 0 0 0.001 0 0]", "600 600", "600 0 0 0 500 700 d1 0 0 500 700 re f",
+     "600 0 0 0 500 700 d1 0 0 m 500 350 l 0 700 l f", "<< >>", "3 Tr (AB) Tj 0 Tr (A) Tj"},
     {"unit matrix, fractional widths", "[1 0 0 1 0 0]", "0.3 0.45", "0.3 0 d0 0 0 0.25 0.7 re f",
      "0.45 0 d0 0 0 m 0.4 0.35 l 0 0.7 l f", "<< >>", "(AABBABAB) Tj"},
     {"own form with its own resources", "[0.001 0 0 0.001 0 0]", "600 600", "600 0 d0 /F2 Do",
