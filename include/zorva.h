@@ -8,5 +8,6 @@
 #include "zorva/ras.h"
 #include "zorva/psr.h"
 #include "zorva/tsa.h"
+#include "zorva/gpc.h"
 
 #endif
