@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <stdexcept>
 
 namespace zorva {
 
@@ -13,6 +14,7 @@ constexpr double kParallel = 1e-12;
 constexpr double kEdgeLow = 1e-9;
 constexpr double kEdgeHigh = 0.999999999;
 constexpr int32_t kNone = -1;
+constexpr int32_t kMaxNodes = INT32_MAX - 8;
 
 // A node of a Greiner-Hormann ring; links are indices into the pair's
 // node list, which owns every node.
@@ -255,7 +257,9 @@ void GHClipContour(const GpcContour& a, const GpcContour& b, bool invertA, bool 
         if (invertB && m >= 3) Append(out, b);
         return;
     }
-    // Ring A is nodes 0..n-1, ring B n..n+m-1, crossings follow in pairs.
+    // Ring A is nodes 0..n-1, ring B n..n+m-1, crossings follow in pairs;
+    // links are 32-bit.
+    if (n + m > static_cast<size_t>(kMaxNodes)) throw std::length_error("GHClipContour: contours too long");
     std::vector<GHNode> nodes(n + m);
     auto ring = [&nodes](const GpcContour& c, size_t base) {
         const size_t k = c.size();
@@ -288,6 +292,8 @@ void GHClipContour(const GpcContour& a, const GpcContour& b, bool invertA, bool 
             const double alpha = (wx * ey - wy * ex) / c;
             const double beta = (wx * dy - wy * dx) / c;
             if (!(alpha > kEdgeLow && alpha < kEdgeHigh && beta > kEdgeLow && beta < kEdgeHigh)) continue;
+            if (nodes.size() + 2 > static_cast<size_t>(kMaxNodes))
+                throw std::length_error("GHClipContour: too many crossings");
             const int32_t na = static_cast<int32_t>(nodes.size());
             const int32_t nb = na + 1;
             GHNode node;

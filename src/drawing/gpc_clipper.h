@@ -28,8 +28,9 @@ bool GpcPointInside(const GpcPoint& p, const GpcContour& contour);
 // Appends to out the pieces of a op b for two normalised contours: the
 // inversion flags pick the operation (false, false intersection; true,
 // true union; true, false difference). A contour of fewer than three
-// vertices encloses nothing, so the pair keeps its other contour for union
-// and difference and gives nothing for intersection.
+// vertices encloses nothing: a union keeps the other contour, a difference
+// keeps a of a short b, and an intersection gives nothing. Throws
+// std::length_error when the rings would outgrow 32-bit links.
 void GHClipContour(const GpcContour& a, const GpcContour& b, bool invertA, bool invertB,
                    std::vector<GpcContour>& out);
 

@@ -296,3 +296,40 @@ TEST(GpcClipRefusals, AddVertexRefusesEmptyContoursAndKeepsThePolygon) {
 }
 
 }  // namespace
+
+namespace {
+
+// Inputs the crossing rules cannot make sense of must still come back:
+// no crash, no endless walk, only pieces of at least three points.
+TEST(GpcClipRefusals, AwkwardContoursComeBack) {
+    const double inf = INFINITY, nan = NAN;
+    const Contour bowTie = {{0, 0}, {2, 2}, {2, 0}, {0, 2}};
+    const Contour spiky = {{0, 0}, {4, 0}, {1, 1}, {4, 2}, {1, 3}, {4, 4}, {0, 4}};
+    const Contour comb = {{0.5, -1}, {0.7, 5}, {1.5, -1}, {1.7, 5}, {2.5, -1}, {2.7, 5}, {3.5, -1}, {3.7, 5}};
+    struct Case {
+        const char* name;
+        Contour a, b;
+    } cases[] = {
+        {"identical squares", kA, kA},
+        {"vertex on an edge", kA, {{1, 0}, {3, -1}, {3, 1}}},
+        {"overlapping collinear edges", kA, {{1, 0}, {3, 0}, {3, 2}, {1, 2}}},
+        {"self-crossing subject", bowTie, kB},
+        {"self-crossing both", bowTie, {{1, -1}, {3, 1}, {1, 1}, {3, -1}}},
+        {"many crossings on one edge", spiky, comb},
+        {"not-a-number vertex", {{0, 0}, {nan, 0}, {2, 2}, {0, 2}}, kB},
+        {"infinite vertex", {{0, 0}, {inf, 0}, {2, 2}, {0, 2}}, kB},
+        {"huge coordinates", {{-1e308, -1e308}, {1e308, -1e308}, {1e308, 1e308}}, kB},
+        {"all vertices in one point", {{1, 1}, {1, 1}, {1, 1}, {1, 1}}, kB},
+    };
+    for (const Case& c : cases) {
+        for (const int32_t op : {ZORVA_GPC_DIFF, ZORVA_GPC_INT, ZORVA_GPC_XOR, ZORVA_GPC_UNION}) {
+            for (const bool swapped : {false, true}) {
+                Polygon got;
+                EXPECT_EQ(Clip(op, {swapped ? c.b : c.a}, {swapped ? c.a : c.b}, got), 0) << c.name;
+                for (const Contour& piece : got) EXPECT_GE(piece.size(), 3u) << c.name << ", op " << op;
+            }
+        }
+    }
+}
+
+}  // namespace
