@@ -9,5 +9,6 @@
 #include "zorva/psr.h"
 #include "zorva/tsa.h"
 #include "zorva/tbl.h"
+#include "zorva/gpc.h"
 
 #endif
