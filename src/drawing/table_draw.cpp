@@ -199,27 +199,36 @@ double TableDrawer::Draw(double x, double y, double maxHeight) {
     int32_t start = table_.nextRow;
     if (start < 0 || start >= rowCount) start = 0;
 
-    // Cells under another cell's span, over the whole table: a span that
-    // began on an earlier page still covers the rows it reaches.
-    std::vector<uint8_t> covered(static_cast<size_t>(rowCount) * static_cast<size_t>(std::max(cols, 0)), 0);
+    // Cells under another cell's span. A span that began on an earlier page
+    // still covers the rows it reaches, so with row spans the marking starts
+    // at the first row; without, a page needs only its own rows. Rows are
+    // marked as the drawing reaches them.
+    const int32_t first = table_.longestRowSpan > 1 ? 0 : start;
+    std::vector<uint8_t> covered;
     auto at = [&](int32_t r, int32_t c) -> uint8_t& {
-        return covered[static_cast<size_t>(r) * static_cast<size_t>(cols) + static_cast<size_t>(c)];
+        const size_t need = (static_cast<size_t>(r - first) + 1) * static_cast<size_t>(cols);
+        if (covered.size() < need) covered.resize(need, 0);
+        return covered[static_cast<size_t>(r - first) * static_cast<size_t>(cols) + static_cast<size_t>(c)];
     };
-    for (int32_t r = 0; r < rowCount; ++r) {
-        for (int32_t c = 0; c < cols; ++c) {
-            const TTableCell* cell = table_.Cell(r, c);
-            if (!cell || at(r, c)) continue;
-            const int32_t rs = std::clamp(cell->rowSpan, 1, rowCount - r);
-            const int32_t cs = std::clamp(cell->colSpan, 1, cols - c);
-            if (rs == 1 && cs == 1) continue;
-            for (int32_t i = r; i < r + rs; ++i)
-                for (int32_t j = c; j < c + cs; ++j)
-                    if (i != r || j != c) at(i, j) = 1;
+    int32_t marked = first;
+    auto markThrough = [&](int32_t last) {
+        for (; marked <= last && marked < rowCount; ++marked) {
+            const int32_t r = marked;
+            for (int32_t c = 0; c < cols; ++c) {
+                const TTableCell* cell = table_.Cell(r, c);
+                if (!cell || at(r, c)) continue;
+                const int32_t rs = std::clamp(cell->rowSpan, 1, rowCount - r);
+                const int32_t cs = std::clamp(cell->colSpan, 1, cols - c);
+                if (rs == 1 && cs == 1) continue;
+                for (int32_t i = r; i < r + rs; ++i)
+                    for (int32_t j = c; j < c + cs; ++j)
+                        if (i != r || j != c) at(i, j) = 1;
+            }
         }
-    }
+    };
 
     // Columns widen to text that must not wrap; the table keeps the width.
-    for (int32_t c = 0; c < cols; ++c) {
+    for (int32_t c = 0; c < cols && table_.anyNoWrap; ++c) {
         double widest = 0;
         for (int32_t r = 0; r < rowCount; ++r) {
             const TTableCell* cell = table_.Cell(r, c);
@@ -248,6 +257,7 @@ double TableDrawer::Draw(double x, double y, double maxHeight) {
         }
         if (maxHeight > 0 && r > start && used + h > maxHeight) break;
         double cx = x;
+        markThrough(r);
         for (int32_t c = 0; c < cols; ++c) {
             const TTableCell* cell = table_.Cell(r, c);
             if (cell && !at(r, c)) DrawCell(*cell, r, c, cx, top, h);

@@ -133,6 +133,7 @@ bool TZorvaTable::SetCellTextColor(int32_t row, int32_t col, uint32_t color) {
 }
 
 bool TZorvaTable::SetCellFlags(int32_t row, int32_t col, int32_t flags) {
+    if (flags & 4) anyNoWrap = true;
     return ForRange(row, col, [&](TTableCell& cell) { cell.flags = flags; });
 }
 
@@ -183,6 +184,7 @@ bool TZorvaTable::SetCellSpan(int32_t row, int32_t col, int32_t span, bool colum
     TTableCell* cell = Cell(row, col);
     if (!cell) return false;
     (columns ? cell->colSpan : cell->rowSpan) = span;
+    if (!columns) longestRowSpan = std::max(longestRowSpan, span);
     return true;
 }
 

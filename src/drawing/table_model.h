@@ -137,6 +137,11 @@ public:
     const void* pdfHandle = nullptr;
     bool haveMore = false;
     int32_t nextRow = -1;
+    // Upper bounds kept as cells change, so that drawing a page of a long
+    // table looks at the rows it draws, not the whole table: the longest
+    // row span ever set, and whether any cell was ever given flag 4.
+    int32_t longestRowSpan = 1;
+    bool anyNoWrap = false;
 
 private:
     template <class Write>
