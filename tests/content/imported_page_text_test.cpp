@@ -14,16 +14,12 @@
 #include "foundation/unicode_text.h"
 #include "support/oracle.h"
 #include "support/pdf_bytes.h"
+#include "support/pdf_fixtures.h"
 #include "zorva.h"
 
 using namespace testsupport;
 
 namespace {
-
-std::string CorpusDir() {
-    const char* env = std::getenv("ZORVA_CORPUS");
-    return env ? env : ZORVA_CORPUS_DEFAULT;
-}
 
 std::string Utf8(const uint16_t* p) {
     return p ? zorva::utf8_from_u16(reinterpret_cast<const char16_t*>(p)) : std::string();
@@ -234,7 +230,7 @@ TEST(ImportedPageText, EveryRouteReadsTheTemplatesOfAWholeImport) {
     for (const char* file :
          {"podofo/Acrobat_SignatureCreationQuickKeyAll.pdf", "podofo/PDFUA-Ref-2-02_Invoice.pdf",
           "podofo/TextExtraction1.pdf", "qpdf/form-filled-with-atril.pdf"}) {
-        const std::string path = CorpusDir() + "/" + file;
+        const std::string path = testsupport::CorpusDir() + "/" + file;
         if (std::getenv("ZORVA_CORPUS") || std::filesystem::exists(path))
             cases.push_back({file, path, false});
     }

@@ -41,6 +41,17 @@ void SvgConverter::AppendClipRect(const SvgMatrix& m, double w, double h) {
     outContent += "l\nh W n\n";
 }
 
+void SvgConverter::AppendClipRe(double x, double y, double w, double h) {
+    AppendNum(x);
+    outContent += ' ';
+    AppendNum(y);
+    outContent += ' ';
+    AppendNum(w);
+    outContent += ' ';
+    AppendNum(h);
+    outContent += " re W n\n";
+}
+
 namespace {
 
 // The root element: the first "<svg" wherever it stands, its start tag up to
@@ -142,16 +153,7 @@ bool SvgConverter::Run(const std::string& svg, double x, double y, double width,
     outContent.clear();
 
     outContent += "q\n0 j 0 J\n";
-    if (fit.clip) {
-        AppendNum(x);
-        outContent += ' ';
-        AppendNum(y);
-        outContent += ' ';
-        AppendNum(width);
-        outContent += ' ';
-        AppendNum(height);
-        outContent += " re W n\n";
-    }
+    if (fit.clip) AppendClipRe(x, y, width, height);
 
     TSt rootStyle;
     rootStyle.ctm = baseMatrix;

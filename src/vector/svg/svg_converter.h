@@ -169,6 +169,8 @@ struct SvgConverter {
     void AppendPoint(const SvgMatrix& ctm, double x, double y);  // mapped, "x y" with a trailing blank
     // The rectangle (0, 0)-(w, h) mapped by m, closed and made the clip ("W n").
     void AppendClipRect(const SvgMatrix& m, double w, double h);
+    // The rectangle at (x, y) of w x h in the current space made the clip ("re W n").
+    void AppendClipRe(double x, double y, double w, double h);
 
     // ---- elements and style (svg_elements.cpp)
     void RenderElement(int index, TSt state);

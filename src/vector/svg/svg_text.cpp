@@ -200,16 +200,7 @@ void SvgConverter::RenderImage(int index, const TSt& inherited) {
             ph = ih * fit[3];
             px = x + fit[4];
             py = y + fit[5];
-            if (pw > w || ph > h) {
-                AppendNum(x);
-                outContent += ' ';
-                AppendNum(y);
-                outContent += ' ';
-                AppendNum(w);
-                outContent += ' ';
-                AppendNum(h);
-                outContent += " re W n\n";
-            }
+            if (pw > w || ph > h) AppendClipRe(x, y, w, h);
         }
         AppendNum(pw);
         outContent += " 0 0 ";
