@@ -88,6 +88,22 @@ bool EncodeForRun(TRuzuvAduDoc& doc, const PSRContext& ctx, const PsrTextRun& ru
                   const std::u16string& text, std::string& bytes, bool trace) {
     if (!run.font.empty() && !text.empty()) {
         bool mapFound = false, type0 = false;
+        // Text of a form is in the form's fonts: its own resources, else
+        // those of the forms that draw it.
+        const int32_t formCount = static_cast<int32_t>(std::min<size_t>(ctx.forms.size(), INT32_MAX));
+        int32_t f = static_cast<size_t>(k) < ctx.runForm.size() ? ctx.runForm[static_cast<size_t>(k)] : -1;
+        for (int32_t steps = 0; f >= 0 && f < formCount && steps < formCount; ++steps) {
+            if (EncodeViaPoolFormH(doc, ctx.forms[static_cast<size_t>(f)].pool, run.font, text, bytes, mapFound,
+                                   type0))
+                return true;
+            // A composite font that cannot show the text: one byte a unit
+            // would show other glyphs.
+            if (mapFound || type0) {
+                if (trace) std::fprintf(stderr, "[psr]   encode FAILED k=%d (form font found)\n", k);
+                return false;
+            }
+            f = ctx.forms[static_cast<size_t>(f)].parent;
+        }
         if (EncodeViaImportedResourcesH(doc, ctx.page - 1, run.font, text, bytes, mapFound, type0))
             return true;
         if (mapFound) {

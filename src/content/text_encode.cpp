@@ -30,23 +30,10 @@ struct ReverseMaps {
     }
 };
 
-}  // namespace
-
-bool EncodeViaImportedResourcesH(TRuzuvAduDoc& doc, int32_t pageIndex, const std::string& alias,
-                                 std::u16string_view text, std::string& out, bool& mapFound,
-                                 bool& isType0) {
-    out.clear();
-    mapFound = false;
-    isType0 = false;
-    if (pageIndex < 0 || static_cast<size_t>(pageIndex) >= doc.content.pages.size()) return false;
-    TRuzuvAduPage* page = doc.content.pages[static_cast<size_t>(pageIndex)].get();
-    if (!page || !page->imported) return false;
-    MaterializeImportedPage(&doc, page);
-    const ImportedObjects& pool = doc.Part<ImportedObjects>();
-    if (page->importedResObj == 0 || page->importedResObj > pool.PoolSize()) return false;
-    const PdfImpRes ctx(nullptr, &pool);
-    const IPtr<IPdfDict> resources = ctx.DRDict(pool.PoolAt(page->importedResObj));
-    if (!resources) return false;
+// The codes of text in the font named alias of resources; see
+// EncodeViaImportedResourcesH.
+bool EncodeViaFontOf(const PdfImpRes& ctx, const IPtr<IPdfDict>& resources, const std::string& alias,
+                     std::u16string_view text, std::string& out, bool& mapFound, bool& isType0) {
     const IPtr<IPdfDict> font = ImpFontDictFor(ctx, resources, alias);
     if (!font) return false;
     isType0 = PdfGetName(ctx.DRKey(font, "Subtype")) == "Type0";
@@ -99,6 +86,41 @@ bool EncodeViaImportedResourcesH(TRuzuvAduDoc& doc, int32_t pageIndex, const std
     if (bytes.empty()) return false;
     out = std::move(bytes);
     return true;
+}
+
+}  // namespace
+
+bool EncodeViaImportedResourcesH(TRuzuvAduDoc& doc, int32_t pageIndex, const std::string& alias,
+                                 std::u16string_view text, std::string& out, bool& mapFound,
+                                 bool& isType0) {
+    out.clear();
+    mapFound = false;
+    isType0 = false;
+    if (pageIndex < 0 || static_cast<size_t>(pageIndex) >= doc.content.pages.size()) return false;
+    TRuzuvAduPage* page = doc.content.pages[static_cast<size_t>(pageIndex)].get();
+    if (!page || !page->imported) return false;
+    MaterializeImportedPage(&doc, page);
+    const ImportedObjects& pool = doc.Part<ImportedObjects>();
+    if (page->importedResObj == 0 || page->importedResObj > pool.PoolSize()) return false;
+    const PdfImpRes ctx(nullptr, &pool);
+    const IPtr<IPdfDict> resources = ctx.DRDict(pool.PoolAt(page->importedResObj));
+    if (!resources) return false;
+    return EncodeViaFontOf(ctx, resources, alias, text, out, mapFound, isType0);
+}
+
+bool EncodeViaPoolFormH(TRuzuvAduDoc& doc, uint32_t formPool, const std::string& alias, std::u16string_view text,
+                        std::string& out, bool& mapFound, bool& isType0) {
+    out.clear();
+    mapFound = false;
+    isType0 = false;
+    const ImportedObjects& pool = doc.Part<ImportedObjects>();
+    if (formPool == 0 || formPool > pool.PoolSize()) return false;
+    const PdfImpRes ctx(nullptr, &pool);
+    const IPtr<IPdfStreamObj> form = ctx.DRStream(pool.PoolAt(formPool));
+    if (!form) return false;
+    const IPtr<IPdfDict> resources = ctx.DRDict(form->Get("Resources"));
+    if (!resources) return false;
+    return EncodeViaFontOf(ctx, resources, alias, text, out, mapFound, isType0);
 }
 
 }  // namespace zorva

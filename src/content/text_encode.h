@@ -27,4 +27,9 @@ bool EncodeViaImportedResourcesH(TRuzuvAduDoc& doc, int32_t pageIndex, const std
                                  std::u16string_view text, std::string& out, bool& mapFound,
                                  bool& isType0);
 
+// The same for the font named alias in the own /Resources of the form
+// stream in pool entry formPool (a form an imported page draws).
+bool EncodeViaPoolFormH(TRuzuvAduDoc& doc, uint32_t formPool, const std::string& alias, std::u16string_view text,
+                        std::string& out, bool& mapFound, bool& isType0);
+
 }  // namespace zorva

@@ -167,4 +167,40 @@ TEST(ImportedPageTextEdit, EditsReachTheTemplateAndTheFormsItDraws) {
     }
 }
 
+// A form that shows its text in a composite font of its own: the new text
+// must be written in that font's two-byte codes, found through its
+// ToUnicode map, not as one byte a character.
+TEST(ImportedPageTextEdit, ReplacedTextInAFormTakesTheFormsCompositeFont) {
+    const std::string toUnicode =
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /T def "
+        "1 begincodespacerange <0000> <FFFF> endcodespacerange "
+        "4 beginbfchar <0001> <0041> <0002> <0042> <0003> <0043> <0004> <0044> endbfchar "
+        "endcmap CMapName currentdict /CMap defineresource pop end end";
+    const std::string pdf = OnePagePdf(
+        612, 792, "<< /Font << /F1 5 0 R >> /XObject << /Fx1 6 0 R >> >>",
+        "BT /F1 12 Tf 72 700 Td (Alpha) Tj ET /Fx1 Do",
+        {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+         StreamObj("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F0 7 0 R >> >>",
+                   "BT /F0 12 Tf 72 650 Td <0001000200030004> Tj ET"),
+         "<< /Type /Font /Subtype /Type0 /BaseFont /ArialMT /Encoding /Identity-H /DescendantFonts [8 0 R] "
+         "/ToUnicode 9 0 R >>",
+         "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ArialMT /CIDSystemInfo << /Registry (Adobe) "
+         "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 10 0 R /DW 600 >>",
+         StreamObj("", toUnicode),
+         "<< /Type /FontDescriptor /FontName /ArialMT /Flags 32 /FontBBox [-665 -325 2000 1040] /ItalicAngle 0 "
+         "/Ascent 905 /Descent -212 /CapHeight 716 /StemV 80 >>"});
+    TempDir dir;
+    WriteFile(dir.Path("composite.pdf"), pdf);
+    const Case c{"composite font in a form", false, Edit::FindReplace, 0, "BC", "CB", {}, {"Alpha", "ACBD"}};
+    const std::string out = dir.Path("out.pdf");
+    std::string why;
+    EXPECT_TRUE(EditAndSave(c, dir.Path("composite.pdf"), out, why)) << why;
+    std::string report;
+    EXPECT_TRUE(QpdfCheckClean(out, &report)) << report;
+    bool ok = false;
+    const std::vector<std::string> words = PdftotextRawWords(out, 1, 1, &ok);
+    if (!ok && !std::getenv("CI")) GTEST_SKIP() << "pdftotext cannot read the output";
+    EXPECT_EQ(words, c.expected);
+}
+
 }  // namespace
