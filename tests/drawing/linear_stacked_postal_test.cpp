@@ -140,8 +140,8 @@ TEST(HibcBody, PrefixUpperCaseAndMod43Check) {
         {"", "++"},            // 41 alone
         {"a#b", "+A#BJ"},      // '#' adds nothing: 41 + 10 + 11 = 62, mod 43 = 19
         {"\xE9z", "+\xE9ZX"},  // only a to z change case: 41 + 35 = 76, mod 43 = 33
-        {"A123BJC5D6E71",
-         "+A123BJC5D6E71G"},  // 41 + 10 + 1+2+3 + 11 + 19 + 12 + 5 + 13 + 6 + 14 + 7 + 1 = 145 -> 16
+        // zint's HIBC Code 39 shows the same check characters for this and for ABC.
+        {"A123BJC5D6E71", "+A123BJC5D6E71G"},
     };
     for (const Case& c : cases) EXPECT_EQ(HIBCBody(c.data), c.body) << c.data;
 }
@@ -156,12 +156,8 @@ TEST(FlattermarkenJapanKorea, WorkedExamples) {
     const LinearBarcode japan = EncodeJapanPost("1-2 3");
     ASSERT_TRUE(japan.ok);
     EXPECT_EQ(japan.kind, kFourStateKind);
-    EXPECT_EQ(japan.states,
-              "F"
-              "FDA"
-              "DFA"
-              "FAD" +
-                  std::string(51, 'T') + "F");
+    // Start F, then the states of 1, 2 and 3 (the other bytes are skipped).
+    EXPECT_EQ(japan.states, "FFDADFAFAD" + std::string(51, 'T') + "F");
     // No digit at all still gives a symbol; 21 digits need no padding.
     EXPECT_EQ(EncodeJapanPost("ab").states, "F" + std::string(60, 'T') + "F");
     EXPECT_EQ(EncodeJapanPost(std::string(21, '8')).states.size(), 65u);
