@@ -1373,6 +1373,37 @@ static void add_table_page(void* pdf) {
     pdfEndPage(pdf);
 }
 
+/* Five barcodes with their human-readable lines, each centred in its box.
+   A barcode takes its text size from the active font; the bars are black
+   whatever fill colour the page uses. EAN-13 and UPC-A compute their check
+   digits; Code 128 switches to its digit-pair set for the long number. */
+static void add_barcode_page(void* pdf) {
+    static const struct {
+        int32_t type;
+        const char* data;
+        const char* label;
+    } codes[] = {
+        {13, "400638133393", "EAN-13"},
+        {34, "03600029145", "UPC-A"},
+        {20, "Zorva order 2026-000123", "Code 128"},
+        {8, "ZORVA-42", "Code 39"},
+        {3, "1234567890", "Interleaved 2 of 5"},
+    };
+    pdfSetPageWidth(pdf, 595);
+    pdfSetPageHeight(pdf, 842);
+    pdfAppend(pdf);
+    pdfSetFontA(pdf, "Helvetica", 1, 0, 18);
+    pdfWriteTextA(pdf, "Barcodes", 57, 780);
+    for (size_t i = 0; i < sizeof codes / sizeof codes[0]; ++i) {
+        const double top = 740 - 140.0 * (double)i;
+        pdfSetFontA(pdf, "Helvetica", 0, 0, 10);
+        pdfWriteTextA(pdf, codes[i].label, 57, top);
+        if (pdfInsertBarcodeStrA(pdf, 0, 0, codes[i].type, codes[i].data, 0, 57, top - 110, 300, 100) != 0)
+            fprintf(stderr, "barcode %s not drawn\n", codes[i].label);
+    }
+    pdfEndPage(pdf);
+}
+
 int main(void) {
     const char* path = "hello.pdf";
     void* pdf = pdfNewPDF();
@@ -1410,6 +1441,7 @@ int main(void) {
     add_vertical_japanese(pdf);
     add_images_page(pdf);
     add_table_page(pdf);
+    add_barcode_page(pdf);
     add_annotation_page(pdf);
     add_links_and_actions(pdf);
     add_media_page(pdf);

@@ -62,6 +62,9 @@
  *   import.h       import files, page and whole-file import, file analysis
  *   conformance.h  versions, conformance targets, metadata, colour management
  *   security.h     encryption, passwords, signature fields, signing
+ *   Barcodes       (declared below, in this header) linear, postal and
+ *                  stacked barcodes drawn into the current page or canvas,
+ *                  and the text of barcode form fields
  */
 #ifndef ZORVA_PDF_H
 #define ZORVA_PDF_H
@@ -83,5 +86,111 @@
 #include "import.h"
 #include "conformance.h"
 #include "security.h"
+
+/* ---------------------------------------------------------------------------
+ * Barcodes
+ *
+ * A barcode is described in a ZorvaBarcodeParams record (112 bytes):
+ * pdfInitBarcode2 fills it with defaults, the host sets the type code and
+ * the data, and pdfInsertBarcode draws the symbol at once into the content
+ * of the current page or canvas, centred in the box (x, y, width, height):
+ * black bars inside their own graphics state, and for plain bar symbols a
+ * centred human-readable line in the active font (none without an active
+ * font). Nothing is kept in the document.
+ *
+ * Results differ from the rest of pdf.h: the three insertion exports return
+ * 0 for success and -1 for failure; pdfInitBarcode2 and pdfGetBarcodeDict
+ * return -1 for success and 0 for failure.
+ *
+ * Type codes (data as raw bytes up to the zero byte; each symbology takes
+ * what it can encode and refuses the rest):
+ *   1 Code 11; 2, 4, 6, 7 bar-only 2 of 5 (four start/stop forms);
+ *   3 Interleaved 2 of 5; 8, 9, 73 Code 39; 50 Code 39 with check character;
+ *   13 EAN by length (up to 2 digits EAN-2, up to 5 EAN-5, up to 7 EAN-8,
+ *   up to 12 EAN-13, check digits computed); 14 as 13, but the last of 8 or
+ *   13 digits is the check digit; 16 Code 128 with "[" marking an FNC1;
+ *   18 Codabar; 20, 96 Code 128; 21, 22 Interleaved 2 of 5 of the German
+ *   postal codes; 23, 24, 74 stacked Code 128 (5, 4, 8 characters a row, at
+ *   most 16 rows); 25 Code 93; 28 Flattermarken; 29, 30 GS1 DataBar;
+ *   31 Code 128 with "[AI]" marks, shown with parentheses; 32, 87 a
+ *   Telepen-like pattern; 34 UPC-A (11 digits, check computed); 35 UPC-A
+ *   (12 digits); 37 UPC-E (7 digits: number system and 6, check computed);
+ *   38 UPC-E (8 digits); 40 POSTNET; 49 FIM (A to D); 51 Pharmacode;
+ *   52 PZN; 53 two-track Pharmacode; 60 Code 128 in set B only;
+ *   63, 66, 67, 68 Australia Post (format 11, 45, 87, 92); 69 ISBN as
+ *   EAN-13; 70 RM4SCC; 72 EAN-14 as GS1-128; 75 SSCC-18 as GS1-128;
+ *   76 Japan Post; 77 Korea Post; 79, 80 GS1 DataBar stacked (short, tall);
+ *   81 Code 128 in two rows; 82 PLANET; 85, 121 a four-state pattern of 65
+ *   and 66 bars; 86 Plessey; 89 ITF-14; 90 KIX; 93 DAFT; 98, 99, 110 HIBC as
+ *   Code 128, Code 39 and stacked Code 128; 129 Code 32; 130 to 139 the
+ *   linear part of a composite symbol, taken from Text2 (Data unused);
+ *   140 a Channel-like pattern.
+ *   The two-dimensional and placeholder codes (55 to 58, 71, 84, 92, 97,
+ *   102, 104, 106, 108, 112, 115, 128, 141, 143 to 145) are refused with
+ *   "type code N is not available yet".
+ *
+ * Failures leave "<Export>: <reason>" on the document's error channel and
+ * write nothing: a record that is missing, not 112 bytes or without data;
+ * coordinates refused as "Invalid value!"; no open page or canvas; "unknown
+ * barcode type N"; "the data cannot be encoded as <symbology>".
+ * ------------------------------------------------------------------------ */
+
+/* The barcode record. Field names of the record: StructSize, BarcodeType,
+   Reserved1, Data, Reserved2, Reserved3, Option1, Option2, Text2,
+   Reserved4, Reserved5, Reserved6. */
+typedef struct ZorvaBarcodeParams {
+    uint32_t structSize;      /* offset 0: must be 112 */
+    int32_t barcodeType;      /* offset 4: type code (above); default 0 */
+    int32_t reserved1;        /* offset 8: not read; default -15 */
+    uint32_t reserved12;      /* offset 12: 0 */
+    const char* data;         /* offset 16: zero-terminated bytes; required */
+    uint32_t reserved24;      /* offset 24: not read */
+    float reserved2;          /* offset 28: not read; default 4.0 */
+    uint8_t reserved32[8];    /* offset 32: not read */
+    float reserved3;          /* offset 40: not read; default 0.7 */
+    int32_t option1;          /* offset 44: error correction of 2-D codes; default -1 */
+    int32_t option2;          /* offset 48: columns or version of 2-D codes; default 0 */
+    uint8_t reserved52[12];   /* offset 52: not read */
+    const char* text2;        /* offset 64: linear part of codes 130 to 139, or null */
+    float reserved4;          /* offset 72: not read; default 1.0 */
+    int32_t reserved5;        /* offset 76: not read; default -1 */
+    uint32_t reserved80;      /* offset 80: not read */
+    int32_t reserved6;        /* offset 84: not read; default 50 */
+    uint8_t reserved88[24];   /* offset 88: not read */
+} ZorvaBarcodeParams;
+
+/* What pdfGetBarcodeDict hands back (72 bytes). Field names: StructSize,
+   DataA, DataW. */
+typedef struct ZorvaBarcodeFieldInfo {
+    uint32_t structSize;      /* offset 0: set to 72 */
+    uint32_t reserved4;
+    const char* dataA;        /* offset 8: the field's data text, or null */
+    const uint16_t* dataW;    /* offset 16: the same as UTF-16 (read as Windows-1252), or null */
+    uint8_t reserved24[48];
+} ZorvaBarcodeFieldInfo;
+
+/* Zeroes the first structSize bytes (1 to 112), writes structSize back and
+   the defaults that lie within those bytes; -1, or 0 for a null record or a
+   size of 0 or above 112 (the record is then untouched). */
+ZORVA_API int32_t pdfInitBarcode2(ZorvaBarcodeParams* barcode);
+/* Draws the barcode of the record into the box; hAlign and vAlign place
+   two-dimensional symbols and are ignored by linear ones. 0 or -1. */
+ZORVA_API int32_t pdfInsertBarcode(void* pdf, int32_t hAlign, int32_t vAlign, const ZorvaBarcodeParams* barcode,
+                                   double x, double y, double width, double height);
+/* As pdfInsertBarcode with a record of defaults, the type code, the data
+   (null fails) and reserved5 stored in Reserved5. The W form encodes the
+   data as UTF-8 first (a lone surrogate becomes U+FFFD). 0 or -1. */
+ZORVA_API int32_t pdfInsertBarcodeStrA(void* pdf, int32_t hAlign, int32_t vAlign, int32_t barcodeType,
+                                       const char* data, int32_t reserved5, double x, double y, double width,
+                                       double height);
+ZORVA_API int32_t pdfInsertBarcodeStrW(void* pdf, int32_t hAlign, int32_t vAlign, int32_t barcodeType,
+                                       const uint16_t* data, int32_t reserved5, double x, double y,
+                                       double width, double height);
+/* The data text of a barcode form field, given its barcode descriptor
+   (pdfGetFieldEx): -1 with dataA and dataW set, or both null when the field
+   has no text; 0 for a null record or a handle that is not a barcode
+   descriptor. The texts belong to the field's document and stay valid
+   until its next such call. */
+ZORVA_API int32_t pdfGetBarcodeDict(void* barcodeField, ZorvaBarcodeFieldInfo* info);
 
 #endif

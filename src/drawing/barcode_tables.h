@@ -4,6 +4,7 @@
 // symbology standards.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace zorva {

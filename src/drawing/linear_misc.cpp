@@ -3,6 +3,7 @@
 // each loop runs once per input byte (or per requested bar), and every table
 // lookup is guarded by the symbology's character check first.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -258,6 +259,8 @@ LinearBarcode EncodePharmaOne(std::string_view text) {
             value = (value - 2) / 2;
         }
     }
+    // Readers take the rightmost bar as the least significant one.
+    std::reverse(bars.begin(), bars.end());
     return Bars(std::move(bars), "");
 }
 
@@ -282,6 +285,8 @@ LinearBarcode EncodePharmaTwo(std::string_view text) {
                 break;
         }
     }
+    // Readers take the rightmost bar as the least significant one.
+    std::reverse(states.begin(), states.end());
     return States(kFourStateKind, std::move(states));
 }
 
@@ -316,13 +321,18 @@ LinearBarcode EncodeAusPost(std::string_view text, std::string_view fcc) {
 }
 
 LinearBarcode EncodeRM4SCC(std::string_view text, bool kix) {
-    static constexpr std::string_view kLetters = "TDAF";
+    // Bar values as the mail readers take them: 0 full, 1 ascender,
+    // 2 descender, 3 tracker.
+    static constexpr std::string_view kLetters = "FADT";
     auto put = [](std::string& states, int index) {
         for (char v : kRoyalPatterns[static_cast<size_t>(index)])
             states += kLetters[static_cast<size_t>(v - '0')];
     };
     std::string states;
     if (!kix) states += 'A';
+    // The check character's row and column are the sums of the characters'
+    // rows and columns, counted from 1, modulo 6 with 0 meaning the sixth.
+    // Counted from 0 that is (sum + count - 1) mod 6.
     int rowSum = 0;
     int columnSum = 0;
     for (char raw : text) {
@@ -331,12 +341,15 @@ LinearBarcode EncodeRM4SCC(std::string_view text, bool kix) {
         if (IsDigit(c)) index = c - '0';
         if (c >= 'A' && c <= 'Z') index = c - 'A' + 10;
         if (index < 0) return {};
-        rowSum = (rowSum + index / 6) % 6;
-        columnSum = (columnSum + index % 6) % 6;
+        rowSum = (rowSum + index / 6 + 1) % 6;
+        columnSum = (columnSum + index % 6 + 1) % 6;
         put(states, index);
     }
     if (!kix) {
-        put(states, 6 * rowSum + columnSum);
+        // Without characters there is nothing to check: the first character.
+        const int row = text.empty() ? 0 : (rowSum + 5) % 6;
+        const int column = text.empty() ? 0 : (columnSum + 5) % 6;
+        put(states, 6 * row + column);
         states += 'F';
     }
     return States(kFourStateKind, std::move(states));

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zorva {
@@ -65,6 +66,13 @@ public:
     void WriteCubicBezierY(double x1, double y1, double x3, double y3);
     // (x, y) is the top-left corner when flipping, else the bottom-left one.
     void WriteRectangle(double x, double y, double w, double h);
+    // The bars of a barcode: runs of dark modules, given as (first module,
+    // module count), each filled on its own ("re", "h", "f"), bottom y and
+    // height h, module i starting at x + i * moduleWidth. The bars are
+    // written in module units under a matrix inside "q" ... "Q", so each
+    // takes a few small integers instead of four real numbers.
+    void WriteModuleBars(const std::vector<std::pair<uint32_t, uint32_t>>& runs, double x, double y,
+                         double moduleWidth, double h);
     void WriteClosePath();
     void WriteEllipsePath(double cx, double cy, double rx, double ry);
     void WriteRoundRectPath(double x, double y, double w, double h, double rx, double ry);

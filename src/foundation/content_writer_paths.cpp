@@ -1,8 +1,11 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <string_view>
 
 #include "foundation/content_writer.h"
+#include "foundation/number_text.h"
+#include "foundation/pdf_limits.h"
 
 namespace zorva {
 namespace {
@@ -39,6 +42,32 @@ void RuzuvAduContent::WriteCubicBezierY(double x1, double y1, double x3, double 
 
 void RuzuvAduContent::WriteRectangle(double x, double y, double w, double h) {
     WriteNumbersOp({EX(x), CornerY(y, h), w, h}, "re\n");
+}
+
+void RuzuvAduContent::WriteModuleBars(const std::vector<std::pair<uint32_t, uint32_t>>& runs, double x, double y,
+                                      double moduleWidth, double h) {
+    WriteOp("q\n");
+    WriteNumbersOp({moduleWidth, 0, 0, h, EX(x), CornerY(y, h)}, "cm\n");
+    // Lines gather in a block that goes to the buffer when it is nearly
+    // full: one append per block rather than per bar.
+    static constexpr std::string_view kPaint = " 1 re\nh\nf\n";
+    constexpr size_t kLineMax = 2 * 11 + 3 + kPaint.size();
+    char block[4096];
+    char* end = block;
+    for (const auto& [first, count] : runs) {
+        if (static_cast<size_t>(block + sizeof block - end) < kLineMax) {
+            buffer_.append(block, static_cast<size_t>(end - block));
+            end = block;
+        }
+        end = WriteContentNumber(end, first);
+        *end++ = ' ';
+        *end++ = '0';
+        *end++ = ' ';
+        end = WriteContentNumber(end, count);
+        end = std::copy(kPaint.begin(), kPaint.end(), end);
+    }
+    buffer_.append(block, static_cast<size_t>(end - block));
+    WriteOp("Q\n");
 }
 
 void RuzuvAduContent::WriteClosePath() { WriteOp("h\n"); }

@@ -1,7 +1,7 @@
 // The further linear and postal encoders, judged against zint's module
 // dumps where it encodes a symbology the same way, and against the published
 // worked examples where ours deliberately differs (our own stand-in patterns,
-// the RM4SCC bar letters, the Pharmacode bar order).
+// the empty RM4SCC).
 
 #include <gtest/gtest.h>
 
@@ -46,26 +46,7 @@ std::string ZintHeights(const std::vector<std::string>& rows) {
     return states;
 }
 
-// Our RM4SCC/KIX data bars use the letter of the opposite value from
-// zint's (0 tracker, 3 full; the start and stop bars agree): swap the data.
-std::string SwapRoyalLetters(std::string states, bool frame) {
-    const size_t first = frame ? 1 : 0;
-    const size_t end = frame && states.size() >= 2 ? states.size() - 1 : states.size();
-    for (size_t i = first; i < end; ++i) {
-        char& c = states[i];
-        c = c == 'F' ? 'T' : c == 'T' ? 'F' : c == 'A' ? 'D' : 'A';
-    }
-    return states;
-}
-
-std::string Reversed(std::string s) {
-    std::reverse(s.begin(), s.end());
-    return s;
-}
-
 enum class Shape { kModules, kFourState, kHeights };
-// How zint's result turns into ours where the difference is deliberate.
-enum class Adjust { kSame, kReversed, kRoyalLetters };
 
 struct ZintCase {
     const char* what;
@@ -73,7 +54,6 @@ struct ZintCase {
     const char* zintData;
     const char* option;  // "" for none
     Shape shape;
-    Adjust adjust;
     LinearBarcode got;
 };
 
@@ -81,42 +61,40 @@ TEST(LinearMiscEncoders, AgreeWithZint) {
     if (!testsupport::ZintAvailable()) GTEST_SKIP() << "zint missing";
     using namespace zorva;
     using enum Shape;
-    using enum Adjust;
     ZintCase cases[] = {
         // UPC-E: the four expansion rules of the last digit, both number
         // systems, a check digit of 0 (parity EEEOOO) and a given check digit.
-        {"upce n6=6", 37, "0123456", "", kModules, kSame, EncodeUPCE('0', "123456", 0)},
-        {"upce system 1", 37, "1123456", "", kModules, kSame, EncodeUPCE('1', "123456", 0)},
-        {"upce n6=0", 37, "0123450", "", kModules, kSame, EncodeUPCE('0', "123450", 0)},
-        {"upce n6=3", 37, "0654323", "", kModules, kSame, EncodeUPCE('0', "654323", 0)},
-        {"upce n6=4", 37, "0987654", "", kModules, kSame, EncodeUPCE('0', "987654", 0)},
-        {"upce check 0", 37, "0000000", "", kModules, kSame, EncodeUPCE('0', "000000", 0)},
-        {"upce given check", 37, "01234565", "", kModules, kSame, EncodeUPCE('0', "123456", '5')},
-        {"plessey 0", 86, "0", "", kModules, kSame, EncodePlessey("0")},
-        {"plessey long", 86, "9876543210", "", kModules, kSame, EncodePlessey("9876543210")},
-        {"msi", 47, "1234", "--vers=1", kModules, kSame, BarcodeEncodeMSI_ForTest("1234")},
-        {"msi odd length", 47, "987654321", "--vers=1", kModules, kSame,
+        {"upce n6=6", 37, "0123456", "", kModules, EncodeUPCE('0', "123456", 0)},
+        {"upce system 1", 37, "1123456", "", kModules, EncodeUPCE('1', "123456", 0)},
+        {"upce n6=0", 37, "0123450", "", kModules, EncodeUPCE('0', "123450", 0)},
+        {"upce n6=3", 37, "0654323", "", kModules, EncodeUPCE('0', "654323", 0)},
+        {"upce n6=4", 37, "0987654", "", kModules, EncodeUPCE('0', "987654", 0)},
+        {"upce check 0", 37, "0000000", "", kModules, EncodeUPCE('0', "000000", 0)},
+        {"upce given check", 37, "01234565", "", kModules, EncodeUPCE('0', "123456", '5')},
+        {"plessey 0", 86, "0", "", kModules, EncodePlessey("0")},
+        {"plessey long", 86, "9876543210", "", kModules, EncodePlessey("9876543210")},
+        {"msi", 47, "1234", "--vers=1", kModules, BarcodeEncodeMSI_ForTest("1234")},
+        {"msi odd length", 47, "987654321", "--vers=1", kModules,
          BarcodeEncodeMSI_ForTest("987654321")},
-        {"fim a", 49, "A", "", kModules, kSame, EncodeFIM("a")},
-        {"fim b", 49, "B", "", kModules, kSame, EncodeFIM("B")},
-        {"fim c", 49, "C", "", kModules, kSame, EncodeFIM("Cxyz")},
-        {"fim d", 49, "D", "", kModules, kSame, EncodeFIM("d")},
-        // Pharmacode: ours puts the least significant bar on the left.
-        {"pharma 4", 51, "4", "", kModules, kReversed, EncodePharmaOne("4")},
-        {"pharma 1234", 51, "1234", "", kModules, kReversed, EncodePharmaOne("1234")},
-        {"pharma max", 51, "131070", "", kModules, kReversed, EncodePharmaOne("131070")},
-        {"pharma2 12345", 53, "12345", "", kFourState, kReversed, EncodePharmaTwo("12345")},
-        {"pharma2 max", 53, "64570080", "", kFourState, kReversed, EncodePharmaTwo("64570080")},
-        {"postnet", 40, "12345", "", kHeights, kSame, EncodePostnet("12345", false)},
-        {"postnet one digit", 40, "1", "", kHeights, kSame, EncodePostnet("1", false)},
-        {"planet", 82, "12345678901", "", kHeights, kSame, EncodePostnet("12345678901", true)},
-        {"auspost", 63, "12345678", "", kFourState, kSame, EncodeAusPost("12345678", "11")},
-        {"auspost padded", 63, "00000001", "", kFourState, kSame, EncodeAusPost("1", "11")},
-        {"auspost reply", 66, "39987520", "", kFourState, kSame, EncodeAusPost("39987520", "45")},
-        {"auspost route", 67, "56439111", "", kFourState, kSame, EncodeAusPost("56439111", "87")},
-        {"auspost redirect", 68, "98765432", "", kFourState, kSame, EncodeAusPost("98765432", "92")},
-        {"kix", 90, "1231FZ13XHS", "", kFourState, kRoyalLetters, EncodeRM4SCC("1231fz13XHS", true)},
-        {"daft", 93, "DAFTFADT", "", kFourState, kSame, EncodeDAFT("daftFADT")},
+        {"fim a", 49, "A", "", kModules, EncodeFIM("a")},
+        {"fim b", 49, "B", "", kModules, EncodeFIM("B")},
+        {"fim c", 49, "C", "", kModules, EncodeFIM("Cxyz")},
+        {"fim d", 49, "D", "", kModules, EncodeFIM("d")},
+        {"pharma 4", 51, "4", "", kModules, EncodePharmaOne("4")},
+        {"pharma 1234", 51, "1234", "", kModules, EncodePharmaOne("1234")},
+        {"pharma max", 51, "131070", "", kModules, EncodePharmaOne("131070")},
+        {"pharma2 12345", 53, "12345", "", kFourState, EncodePharmaTwo("12345")},
+        {"pharma2 max", 53, "64570080", "", kFourState, EncodePharmaTwo("64570080")},
+        {"postnet", 40, "12345", "", kHeights, EncodePostnet("12345", false)},
+        {"postnet one digit", 40, "1", "", kHeights, EncodePostnet("1", false)},
+        {"planet", 82, "12345678901", "", kHeights, EncodePostnet("12345678901", true)},
+        {"auspost", 63, "12345678", "", kFourState, EncodeAusPost("12345678", "11")},
+        {"auspost padded", 63, "00000001", "", kFourState, EncodeAusPost("1", "11")},
+        {"auspost reply", 66, "39987520", "", kFourState, EncodeAusPost("39987520", "45")},
+        {"auspost route", 67, "56439111", "", kFourState, EncodeAusPost("56439111", "87")},
+        {"auspost redirect", 68, "98765432", "", kFourState, EncodeAusPost("98765432", "92")},
+        {"kix", 90, "1231FZ13XHS", "", kFourState, EncodeRM4SCC("1231fz13XHS", true)},
+        {"daft", 93, "DAFTFADT", "", kFourState, EncodeDAFT("daftFADT")},
     };
     for (const ZintCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -141,23 +119,15 @@ TEST(LinearMiscEncoders, AgreeWithZint) {
                 want = ZintHeights(rows);
                 break;
         }
-        if (c.adjust == kReversed) want = Reversed(want);
-        if (c.adjust == kRoyalLetters) want = SwapRoyalLetters(want, false);
         EXPECT_EQ(c.shape == kModules ? c.got.bars : c.got.states, want);
     }
 
-    // RM4SCC: our check character counts rows and columns from 0 where
-    // zint counts them from 1, so only start, data and stop are compared;
-    // the check bars are pinned by the worked examples.
-    for (const char* data : {"55", "SN34RD1A", "0"}) {
+    // RM4SCC with its start bar, check character and stop bar.
+    for (const char* data : {"55", "SN34RD1A", "0", "1231FZ13XHS"}) {
         SCOPED_TRACE(data);
-        const std::string want = SwapRoyalLetters(ZintStates(testsupport::ZintRows(70, data)), true);
         const LinearBarcode got = EncodeRM4SCC(data, false);
         ASSERT_TRUE(got.ok);
-        ASSERT_EQ(got.states.size(), want.size());
-        const size_t dataEnd = want.size() - 5;
-        EXPECT_EQ(got.states.substr(0, dataEnd), want.substr(0, dataEnd));
-        EXPECT_EQ(got.states.back(), want.back());
+        EXPECT_EQ(got.states, ZintStates(testsupport::ZintRows(70, data)));
     }
 }
 
@@ -230,24 +200,26 @@ TEST(LinearMiscEncoders, WorkedExamples) {
          "1",
          ""},
         {"pharma 3", EncodePharmaOne("3"), kBarsKind, "1001", ""},
-        {"pharma 4", EncodePharmaOne("4"), kBarsKind, "111001", ""},
-        {"pharma 5", EncodePharmaOne("0005"), kBarsKind, "100111", ""},
+        // The least significant bar on the right, as readers take it.
+        {"pharma 4", EncodePharmaOne("4"), kBarsKind, "100111", ""},
+        {"pharma 5", EncodePharmaOne("0005"), kBarsKind, "111001", ""},
         {"pharma2 4", EncodePharmaTwo("4"), kFourStateKind, "DD", ""},
-        {"pharma2 5", EncodePharmaTwo("5"), kFourStateKind, "AD", ""},
-        {"pharma2 6", EncodePharmaTwo("6"), kFourStateKind, "FD", ""},
-        // Start, the check character of index 0, stop; KIX has none of them.
-        {"rm4scc empty", EncodeRM4SCC("", false), kFourStateKind, "AFFTTF", ""},
+        {"pharma2 5", EncodePharmaTwo("5"), kFourStateKind, "DA", ""},
+        {"pharma2 6", EncodePharmaTwo("6"), kFourStateKind, "DF", ""},
+        // Start, the bars of the first character as the check, stop; KIX
+        // has none of them.
+        {"rm4scc empty", EncodeRM4SCC("", false), kFourStateKind, "ATTFFF", ""},
         {"kix empty", EncodeRM4SCC("", true), kFourStateKind, "", ""},
-        {"rm4scc one char", EncodeRM4SCC("0", false), kFourStateKind, "AFFTTFFTTF", ""},
-        // Row sum 0, column sum (5 + 5) mod 6 = 4: check index 4, values 2301.
+        // Rows 1 + 1 = 2, columns 6 + 6 = 12, 0 mod 6: the sixth. Row 2,
+        // column 6 is index 11 (B), values 2031.
         {"rm4scc check", EncodeRM4SCC("55", false), kFourStateKind,
          "A"
-         "AADD"
-         "AADD"
-         "AFTD"
+         "DDAA"
+         "DDAA"
+         "DFTA"
          "F",
          ""},
-        {"kix one char", EncodeRM4SCC("z", true), kFourStateKind, "TTFF", ""},
+        {"kix one char", EncodeRM4SCC("z", true), kFourStateKind, "FFTT", ""},
         {"daft lower case", EncodeDAFT("fad"), kFourStateKind, "FAD", ""},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,192 @@
+// Barcode exports: the 112-byte host record, the insertion of linear
+// symbols into the current surface, and the data text of barcode fields.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "capi/export_frame.h"
+#include "capi/text_checks.h"
+#include "document/doc_component.h"
+#include "document/error_codes.h"
+#include "document/field_descriptors.h"
+#include "drawing/barcode_dispatch.h"
+#include "drawing/barcode_draw.h"
+#include "forms/form_fields.h"
+#include "zorva/pdf.h"
+
+using namespace zorva;
+
+static_assert(sizeof(ZorvaBarcodeParams) == 112);
+static_assert(offsetof(ZorvaBarcodeParams, structSize) == 0);
+static_assert(offsetof(ZorvaBarcodeParams, barcodeType) == 4);
+static_assert(offsetof(ZorvaBarcodeParams, reserved1) == 8);
+static_assert(offsetof(ZorvaBarcodeParams, data) == 16);
+static_assert(offsetof(ZorvaBarcodeParams, reserved2) == 28);
+static_assert(offsetof(ZorvaBarcodeParams, reserved3) == 40);
+static_assert(offsetof(ZorvaBarcodeParams, option1) == 44);
+static_assert(offsetof(ZorvaBarcodeParams, option2) == 48);
+static_assert(offsetof(ZorvaBarcodeParams, text2) == 64);
+static_assert(offsetof(ZorvaBarcodeParams, reserved4) == 72);
+static_assert(offsetof(ZorvaBarcodeParams, reserved5) == 76);
+static_assert(offsetof(ZorvaBarcodeParams, reserved6) == 84);
+static_assert(sizeof(ZorvaBarcodeFieldInfo) == 72);
+static_assert(offsetof(ZorvaBarcodeFieldInfo, structSize) == 0);
+static_assert(offsetof(ZorvaBarcodeFieldInfo, dataA) == 8);
+static_assert(offsetof(ZorvaBarcodeFieldInfo, dataW) == 16);
+
+namespace zorva {
+
+// The texts pdfGetBarcodeDict hands out, kept by the field's document so
+// that two documents, or two threads on two documents, never share them.
+class BarcodeFieldTexts final : public DocComponent {
+public:
+    explicit BarcodeFieldTexts(TRuzuvAduDoc&) {}
+    void OnReset() override {
+        textA.clear();
+        textW.clear();
+    }
+    std::string textA;
+    std::u16string textW;
+};
+
+// The data text stored for a barcode field; false when it has none.
+bool GetBarcodeCaptionH(TRuzuvAduDoc& doc, uint32_t field, std::string& text) {
+    const auto& captions = doc.Part<FormFields>().barcodeCaptions;
+    const auto found = captions.find(field);
+    if (found == captions.end() || found->second.empty()) return false;
+    text = found->second;
+    return true;
+}
+
+}  // namespace zorva
+
+namespace {
+
+constexpr int32_t kInserted = 0;
+constexpr int32_t kNotInserted = -1;
+constexpr uint32_t kRecordSize = sizeof(ZorvaBarcodeParams);
+
+// Writes value at offset when it lies wholly within the first size bytes.
+template <class T>
+void PutWithin(void* record, uint32_t size, size_t offset, T value) {
+    if (offset + sizeof value <= size) std::memcpy(static_cast<char*>(record) + offset, &value, sizeof value);
+}
+
+// The defaults that lie wholly within the first size bytes; a record
+// shorter than its own size field gets back as many bytes of it as it has.
+void Defaults(void* record, uint32_t size) {
+    std::memset(record, 0, size);
+    std::memcpy(record, &size, size < sizeof size ? size : sizeof size);
+    PutWithin<int32_t>(record, size, 8, -15);
+    PutWithin<float>(record, size, 28, 4.0f);
+    PutWithin<float>(record, size, 40, 0.7f);
+    PutWithin<int32_t>(record, size, 44, -1);
+    PutWithin<float>(record, size, 72, 1.0f);
+    PutWithin<int32_t>(record, size, 76, -1);
+    PutWithin<int32_t>(record, size, 84, 50);
+}
+
+int32_t Refused(TRuzuvAduDoc& doc, std::string_view op, std::string_view reason) {
+    Refuse(doc, kErrInvalidValue, kErrClassArgument, op, reason);
+    return kNotInserted;
+}
+
+int32_t Insert(TRuzuvAduDoc& doc, std::string_view op, const ZorvaBarcodeParams* rec, double x, double y,
+               double width, double height) {
+    if (!rec) return Refused(doc, op, "The barcode record is missing!");
+    if (rec->structSize != kRecordSize) return Refused(doc, op, "The barcode record must be 112 bytes!");
+    if (!rec->data) return Refused(doc, op, "The barcode data is missing!");
+    if (!CheckTextNumbers(doc, op, x, y, width, height)) return kNotInserted;
+    const int32_t type = rec->barcodeType;
+    const BarcodeFamily family = BarcodeFamilyOf(type);
+    if (family == BarcodeFamily::kUnknown)
+        return Refused(doc, op, "unknown barcode type " + std::to_string(type));
+    if (family == BarcodeFamily::kMatrix)
+        return Refused(doc, op, "type code " + std::to_string(type) + " is not available yet");
+    if (!CheckFlowSurface(doc, op)) return kNotInserted;
+    const std::string data(rec->data);
+    const std::string text2 = rec->text2 ? std::string(rec->text2) : std::string();
+    const LinearBarcode code = EncodeLinearBarcode(type, data, text2);
+    const bool composite = type >= 130 && type <= 139;
+    const std::string reason =
+        "the data cannot be encoded as " + std::string(BarcodeSymbologyName(type, composite ? text2 : data));
+    if (!code.ok) return Refused(doc, op, reason);
+    // A symbol the encoder accepts but that has no modules (an empty KIX
+    // or Codabar text) is just as undrawable.
+    if (!DrawLinearBarcode(doc, code, x, y, width, height)) return Refused(doc, op, reason);
+    return kInserted;
+}
+
+int32_t InsertStr(void* pdf, int32_t type, const char* data, int32_t reserved5, double x, double y, double width,
+                  double height, const char* exportName) {
+    return WithDoc(
+        pdf, kNotInserted,
+        [&](TRuzuvAduDoc& doc) {
+            const std::string_view op = OperationName(exportName);
+            if (!data) return Refused(doc, op, "The barcode data is missing!");
+            ZorvaBarcodeParams rec;
+            Defaults(&rec, kRecordSize);
+            rec.barcodeType = type;
+            rec.data = data;
+            rec.reserved5 = reserved5;
+            return Insert(doc, op, &rec, x, y, width, height);
+        },
+        exportName);
+}
+
+}  // namespace
+
+ZORVA_API int32_t pdfInitBarcode2(ZorvaBarcodeParams* barcode) {
+    return Guarded(0, [&]() -> int32_t {
+        if (!barcode || barcode->structSize == 0 || barcode->structSize > kRecordSize) return 0;
+        Defaults(barcode, barcode->structSize);
+        return -1;
+    });
+}
+
+ZORVA_API int32_t pdfInsertBarcode(void* pdf, int32_t, int32_t, const ZorvaBarcodeParams* barcode, double x,
+                                   double y, double width, double height) {
+    return WithDoc(pdf, kNotInserted, [&](TRuzuvAduDoc& doc) {
+        return Insert(doc, "InsertBarcode", barcode, x, y, width, height);
+    });
+}
+
+ZORVA_API int32_t pdfInsertBarcodeStrA(void* pdf, int32_t, int32_t, int32_t barcodeType, const char* data,
+                                       int32_t reserved5, double x, double y, double width, double height) {
+    return InsertStr(pdf, barcodeType, data, reserved5, x, y, width, height, "pdfInsertBarcodeStrA");
+}
+
+ZORVA_API int32_t pdfInsertBarcodeStrW(void* pdf, int32_t, int32_t, int32_t barcodeType, const uint16_t* data,
+                                       int32_t reserved5, double x, double y, double width, double height) {
+    return Guarded(kNotInserted, [&]() -> int32_t {
+        if (!data) return InsertStr(pdf, barcodeType, nullptr, reserved5, x, y, width, height,
+                                    "pdfInsertBarcodeStrW");
+        const std::string utf8 = Utf8Text(data);
+        return InsertStr(pdf, barcodeType, utf8.c_str(), reserved5, x, y, width, height, "pdfInsertBarcodeStrW");
+    });
+}
+
+ZORVA_API int32_t pdfGetBarcodeDict(void* barcodeField, ZorvaBarcodeFieldInfo* info) {
+    return Guarded(0, [&]() -> int32_t {
+        TRuzuvAduDoc* doc = nullptr;
+        int32_t kind = 0;
+        uint32_t field = 0;
+        if (!ResolveFieldDescriptorH(barcodeField, doc, kind, field)) return 0;
+        if (!info) return ApiBool(RefuseEmpty(*doc, "GetBarcodeDict"));
+        if (kind != kDescBarcodeField) return ApiBool(RefuseHandle(*doc, "GetBarcodeDict"));
+        std::memset(info, 0, sizeof *info);
+        info->structSize = sizeof *info;
+        std::string text;
+        if (!GetBarcodeCaptionH(*doc, field, text)) return -1;
+        BarcodeFieldTexts& texts = doc->Part<BarcodeFieldTexts>();
+        // The caption was stored by the 8-bit rule of every A text.
+        texts.textW = WinAnsiDecode(text);
+        texts.textA = std::move(text);
+        info->dataA = texts.textA.c_str();
+        info->dataW = reinterpret_cast<const uint16_t*>(texts.textW.c_str());
+        return -1;
+    });
+}
