@@ -105,32 +105,35 @@ void DrawBars(TRuzuvAduDoc& doc, BarPainter& paint, const LinearBarcode& code, d
     }
 }
 
-void DrawFourState(BarPainter& paint, const LinearBarcode& code, double x, double y, double w, double h) {
-    const double full = std::max(6.0, 0.16 * h);
-    const double top = y + (h - full) / 2;
+// Bars of kinds 1 and 2: as wide as the gaps between them, each with the
+// vertical extent (offset from the top of the symbol, height) of its letter.
+template <class Extent>
+void DrawStateBars(BarPainter& paint, const LinearBarcode& code, double x, double w, double top,
+                   Extent&& extent) {
     const double u = w / (2 * static_cast<double>(code.states.size()) - 1);
     for (size_t i = 0; i < code.states.size(); ++i) {
-        const double bx = x + 2 * static_cast<double>(i) * u;
-        switch (code.states[i]) {
-            case 'F': paint.FromTop(bx, top, u, full); break;
-            case 'A': paint.FromTop(bx, top, u, 0.625 * full); break;
-            case 'D': paint.FromTop(bx, top + 0.375 * full, u, 0.625 * full); break;
-            default: paint.FromTop(bx, top + 0.375 * full, u, 0.25 * full); break;
-        }
+        const auto [offset, height] = extent(code.states[i]);
+        paint.FromTop(x + 2 * static_cast<double>(i) * u, top + offset, u, height);
     }
+}
+
+void DrawFourState(BarPainter& paint, const LinearBarcode& code, double x, double y, double w, double h) {
+    const double full = std::max(6.0, 0.16 * h);
+    DrawStateBars(paint, code, x, w, y + (h - full) / 2, [full](char state) {
+        switch (state) {
+            case 'F': return std::pair(0.0, full);
+            case 'A': return std::pair(0.0, 0.625 * full);
+            case 'D': return std::pair(0.375 * full, 0.625 * full);
+            default: return std::pair(0.375 * full, 0.25 * full);
+        }
+    });
 }
 
 void DrawTwoHeight(BarPainter& paint, const LinearBarcode& code, double x, double y, double w, double h) {
     const double tall = std::max(5.0, 0.12 * h);
-    const double top = y + (h - tall) / 2;
-    const double u = w / (2 * static_cast<double>(code.states.size()) - 1);
-    for (size_t i = 0; i < code.states.size(); ++i) {
-        const double bx = x + 2 * static_cast<double>(i) * u;
-        if (code.states[i] == '1')
-            paint.FromTop(bx, top, u, tall);
-        else
-            paint.FromTop(bx, top + 0.55 * tall, u, 0.45 * tall);
-    }
+    DrawStateBars(paint, code, x, w, y + (h - tall) / 2, [tall](char state) {
+        return state == '1' ? std::pair(0.0, tall) : std::pair(0.55 * tall, 0.45 * tall);
+    });
 }
 
 void DrawStacked(BarPainter& paint, const LinearBarcode& code, double x, double y, double w, double h) {

@@ -58,4 +58,14 @@ private:
     }
 };
 
+// An accepted bar pattern (kind 0) with its human-readable line.
+inline LinearBarcode BarsSymbol(std::string bars, std::string text) {
+    LinearBarcode r;
+    r.ok = true;
+    r.kind = kBarsKind;
+    r.bars = std::move(bars);
+    r.text = std::move(text);
+    return r;
+}
+
 }  // namespace zorva

@@ -40,15 +40,6 @@ std::string Upper(std::string_view s) {
     return out;
 }
 
-LinearBarcode Bars(std::string bars, std::string text) {
-    LinearBarcode r;
-    r.ok = true;
-    r.kind = kBarsKind;
-    r.bars = std::move(bars);
-    r.text = std::move(text);
-    return r;
-}
-
 // Weights 3, 1, 3, ... from the rightmost digit; the caller has checked the digits.
 char Mod10Check(std::string_view digits) {
     uint32_t sum = 0;
@@ -66,12 +57,13 @@ constexpr std::array<std::string_view, 11> kCode11 = {"nnnnw", "wnnnw", "nwnnw",
                                                       "nwwnn", "nnnww", "wnnwn", "wnnnn", "nnwnn"};
 constexpr std::string_view kCode11Chars = "0123456789-";
 
-// Weighted sum of values from the right, weights 1..maxWeight cycling, mod 11.
-int32_t Code11Check(const std::vector<int32_t>& values, uint32_t maxWeight) {
+// Weighted sum of values from the right, weights 1..maxWeight cycling,
+// modulo the symbology's character count (Code 11 and Code 93 checks).
+int32_t WeightedCheck(const std::vector<int32_t>& values, uint32_t maxWeight, uint32_t modulus) {
     uint32_t sum = 0;
     uint32_t weight = 1;
     for (size_t i = values.size(); i-- > 0;) {
-        sum = (sum + static_cast<uint32_t>(values[i]) * weight) % 11u;
+        sum = (sum + static_cast<uint32_t>(values[i]) * weight) % modulus;
         weight = weight == maxWeight ? 1 : weight + 1;
     }
     return static_cast<int32_t>(sum);
@@ -120,7 +112,7 @@ LinearBarcode EanAddOn(std::string_view data, std::string_view parity) {
         if (i > 0) bars += "01";
         AppendEanDigit(bars, data[i], parity[i]);
     }
-    return Bars(std::move(bars), std::string(data));
+    return BarsSymbol(std::move(bars), std::string(data));
 }
 
 // ---- Codabar, in the order of kCodabarChars; wide = 2 modules. ----
@@ -141,15 +133,6 @@ constexpr std::array<std::string_view, 47> kCode93 = {
     "221121", "222111", "112122", "112221", "122121", "123111", "121131", "311112", "311211", "321111",
     "112131", "113121", "211131", "121221", "312111", "311121", "122211"};
 
-int32_t Code93Check(const std::vector<int32_t>& values, uint32_t maxWeight) {
-    uint32_t sum = 0;
-    uint32_t weight = 1;
-    for (size_t i = values.size(); i-- > 0;) {
-        sum = (sum + static_cast<uint32_t>(values[i]) * weight) % 47u;
-        weight = weight == maxWeight ? 1 : weight + 1;
-    }
-    return static_cast<int32_t>(sum);
-}
 
 // ---- Code 128 ----
 
@@ -170,8 +153,8 @@ LinearBarcode EncodeCode11(std::string_view data) {
         values.push_back(static_cast<int32_t>(v));
     }
     const bool withK = data.size() >= 10;
-    values.push_back(Code11Check(values, 10));
-    if (withK) values.push_back(Code11Check(values, 9));
+    values.push_back(WeightedCheck(values, 10, 11));
+    if (withK) values.push_back(WeightedCheck(values, 9, 11));
 
     std::string bars;
     AppendWidths(bars, "11221");
@@ -181,7 +164,7 @@ LinearBarcode EncodeCode11(std::string_view data) {
         bars += '0';
     }
     AppendWidths(bars, "11221");
-    return Bars(std::move(bars), std::string(data));
+    return BarsSymbol(std::move(bars), std::string(data));
 }
 
 LinearBarcode EncodeC25Bars(std::string_view data, int variant) {
@@ -193,7 +176,7 @@ LinearBarcode EncodeC25Bars(std::string_view data, int variant) {
     for (char c : data)
         for (char e : k2of5[static_cast<size_t>(c - '0')]) bars += e == 'w' ? "1110" : "10";
     bars += kStop[v];
-    return Bars(std::move(bars), std::string(data));
+    return BarsSymbol(std::move(bars), std::string(data));
 }
 
 LinearBarcode EncodeC25Interleaved(std::string_view data, bool check, std::string_view text) {
@@ -212,7 +195,7 @@ LinearBarcode EncodeC25Interleaved(std::string_view data, bool check, std::strin
         }
     }
     bars += "11101";
-    return Bars(std::move(bars), text.empty() ? digits : std::string(text));
+    return BarsSymbol(std::move(bars), text.empty() ? digits : std::string(text));
 }
 
 LinearBarcode EncodeCode39(std::string_view data, bool check, std::string_view text) {
@@ -233,7 +216,7 @@ LinearBarcode EncodeCode39(std::string_view data, bool check, std::string_view t
         bars += '0';
     }
     AppendNarrowWide(bars, kCode39[kCode39Star], 3);
-    return Bars(std::move(bars), text.empty() ? "*" + upper + "*" : std::string(text));
+    return BarsSymbol(std::move(bars), text.empty() ? "*" + upper + "*" : std::string(text));
 }
 
 LinearBarcode EncodeEAN2(std::string_view data) {
@@ -260,7 +243,7 @@ LinearBarcode EncodeEAN8(std::string_view data, char checkDigit) {
     bars += "01010";
     for (size_t i = 4; i < 8; ++i) AppendEanDigit(bars, digits[i], 'R');
     bars += "101";
-    return Bars(std::move(bars), std::move(digits));
+    return BarsSymbol(std::move(bars), std::move(digits));
 }
 
 LinearBarcode EncodeEAN13(std::string_view data, char checkDigit) {
@@ -274,7 +257,7 @@ LinearBarcode EncodeEAN13(std::string_view data, char checkDigit) {
     bars += "01010";
     for (size_t i = 7; i < 13; ++i) AppendEanDigit(bars, digits[i], 'R');
     bars += "101";
-    return Bars(std::move(bars), std::move(digits));
+    return BarsSymbol(std::move(bars), std::move(digits));
 }
 
 LinearBarcode EncodeUPCA(std::string_view digits, char checkDigit) {
@@ -356,7 +339,7 @@ LinearBarcode EncodeCode128(std::string_view data, bool bOnly, bool brackets, st
     std::string bars;
     bars.reserve(codes.size() * 11 + 2);
     for (int32_t c : codes) AppendWidths(bars, kCode128Widths[c]);
-    return Bars(std::move(bars), text.empty() ? kept : std::string(text));
+    return BarsSymbol(std::move(bars), text.empty() ? kept : std::string(text));
 }
 
 LinearBarcode EncodeCodabar(std::string_view data) {
@@ -368,7 +351,7 @@ LinearBarcode EncodeCodabar(std::string_view data) {
         if (!bars.empty()) bars += '0';
         AppendWidths(bars, kCodabar[v]);
     }
-    return Bars(std::move(bars), upper);
+    return BarsSymbol(std::move(bars), upper);
 }
 
 LinearBarcode EncodeCode93(std::string_view data) {
@@ -380,15 +363,15 @@ LinearBarcode EncodeCode93(std::string_view data) {
         if (v < 0) return {};
         values.push_back(v);
     }
-    values.push_back(Code93Check(values, 20));
-    values.push_back(Code93Check(values, 15));
+    values.push_back(WeightedCheck(values, 20, 47));
+    values.push_back(WeightedCheck(values, 15, 47));
 
     std::string bars;
     AppendWidths(bars, "111141");
     for (int32_t v : values) AppendWidths(bars, kCode93[static_cast<size_t>(v)]);
     AppendWidths(bars, "111141");
     bars += '1';
-    return Bars(std::move(bars), upper);
+    return BarsSymbol(std::move(bars), upper);
 }
 
 LinearBarcode EncodeCode32(std::string_view data) {

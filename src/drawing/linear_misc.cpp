@@ -60,15 +60,6 @@ int GfMul64(int a, int b) {
     return product;
 }
 
-LinearBarcode Bars(std::string bars, std::string text) {
-    LinearBarcode r;
-    r.ok = true;
-    r.kind = kBarsKind;
-    r.bars = std::move(bars);
-    r.text = std::move(text);
-    return r;
-}
-
 LinearBarcode States(int32_t kind, std::string states) {
     LinearBarcode r;
     r.ok = true;
@@ -115,7 +106,7 @@ LinearBarcode EncodeTelepenStandin(std::string_view text) {
         bars += (ones % 2 != 0) ? "1110" : "10";
     }
     AppendWidths(bars, "1311");
-    return Bars(std::move(bars), std::string(text));
+    return BarsSymbol(std::move(bars), std::string(text));
 }
 
 LinearBarcode EncodeChannelStandin(std::string_view text) {
@@ -126,7 +117,7 @@ LinearBarcode EncodeChannelStandin(std::string_view text) {
         bars += "00";
     }
     bars += "1111";
-    return Bars(std::move(bars), std::string(text));
+    return BarsSymbol(std::move(bars), std::string(text));
 }
 
 LinearBarcode Encode4StateStandin(std::string_view text, int count) {
@@ -161,7 +152,7 @@ LinearBarcode EncodePlessey(std::string_view text) {
     }
     for (int bit = 7; bit >= 0; --bit) putBit((crc >> bit) & 1u);
     AppendWidths(bars, "331311313");
-    return Bars(std::move(bars), std::string(text));
+    return BarsSymbol(std::move(bars), std::string(text));
 }
 
 LinearBarcode EncodeUPCE(char numberSystem, std::string_view digits, char checkDigit) {
@@ -207,7 +198,7 @@ LinearBarcode EncodeUPCE(char numberSystem, std::string_view digits, char checkD
     std::string text(1, numberSystem);
     text += digits;
     text += check;
-    return Bars(std::move(bars), std::move(text));
+    return BarsSymbol(std::move(bars), std::move(text));
 }
 
 LinearBarcode EncodePostnet(std::string_view text, bool planet) {
@@ -232,13 +223,13 @@ LinearBarcode EncodeFIM(std::string_view text) {
     if (text.empty()) return {};
     switch (FoldUpper(text[0])) {
         case 'A':
-            return Bars("10100000100000101", "");
+            return BarsSymbol("10100000100000101", "");
         case 'B':
-            return Bars("10001010001010001", "");
+            return BarsSymbol("10001010001010001", "");
         case 'C':
-            return Bars("10100010001000101", "");
+            return BarsSymbol("10100010001000101", "");
         case 'D':
-            return Bars("10101000100010101", "");
+            return BarsSymbol("10101000100010101", "");
         default:
             return {};
     }
@@ -261,7 +252,7 @@ LinearBarcode EncodePharmaOne(std::string_view text) {
     }
     // Readers take the rightmost bar as the least significant one.
     std::reverse(bars.begin(), bars.end());
-    return Bars(std::move(bars), "");
+    return BarsSymbol(std::move(bars), "");
 }
 
 LinearBarcode EncodePharmaTwo(std::string_view text) {
@@ -389,7 +380,7 @@ LinearBarcode BarcodeEncodeMSI_ForTest(std::string_view text) {
         for (int bit = 3; bit >= 0; --bit) bars += ((d >> bit) & 1) ? "110" : "100";
     }
     bars += "1001";
-    return Bars(std::move(bars), std::move(digits));
+    return BarsSymbol(std::move(bars), std::move(digits));
 }
 
 }  // namespace zorva
