@@ -1404,6 +1404,46 @@ static void add_barcode_page(void* pdf) {
     pdfEndPage(pdf);
 }
 
+/* Two-dimensional symbols: QR Code at level Q, PDF417, Data Matrix and
+   Aztec, each as large as its box allows, with a caption line above it.
+   The record carries the options of the two-dimensional codes: option1 is
+   the error-correction level, option2 the QR version or PDF417 columns. */
+static void add_matrix_barcode_page(void* pdf) {
+    static const struct {
+        int32_t type;
+        int32_t option1;
+        const char* data;
+        const char* label;
+        double x, y, width, height;
+    } codes[] = {
+        {58, 3, "https://zorva.example/order/2026-000123", "QR Code, level Q", 57, 520, 220, 220},
+        {71, -1, "ZORVA 2026-000123", "Data Matrix", 320, 520, 220, 220},
+        {92, -1, "Aztec Code from Zorva: order 2026-000123", "Aztec Code", 57, 240, 220, 220},
+        {55, 2, "PDF417 stacks rows of codewords: Zorva order 2026-000123, 12 items.", "PDF417", 320, 300, 220,
+         120},
+    };
+    pdfSetPageWidth(pdf, 595);
+    pdfSetPageHeight(pdf, 842);
+    pdfAppend(pdf);
+    pdfSetFontA(pdf, "Helvetica", 1, 0, 18);
+    pdfWriteTextA(pdf, "Two-dimensional barcodes", 57, 780);
+    for (size_t i = 0; i < sizeof codes / sizeof codes[0]; ++i) {
+        ZorvaBarcodeParams rec;
+        memset(&rec, 0, sizeof rec);
+        rec.structSize = sizeof rec;
+        pdfInitBarcode2(&rec);
+        rec.barcodeType = codes[i].type;
+        rec.option1 = codes[i].option1;
+        rec.data = codes[i].data;
+        pdfSetFontA(pdf, "Helvetica", 0, 0, 10);
+        pdfWriteTextA(pdf, codes[i].label, codes[i].x, codes[i].y + codes[i].height + 8);
+        /* hAlign 0 and vAlign 0: the symbol's upper-left corner at the box's. */
+        if (pdfInsertBarcode(pdf, 0, 0, &rec, codes[i].x, codes[i].y, codes[i].width, codes[i].height) != 0)
+            fprintf(stderr, "barcode %s not drawn: %s\n", codes[i].label, pdfGetErrorMessage(pdf));
+    }
+    pdfEndPage(pdf);
+}
+
 int main(void) {
     const char* path = "hello.pdf";
     void* pdf = pdfNewPDF();
@@ -1442,6 +1482,7 @@ int main(void) {
     add_images_page(pdf);
     add_table_page(pdf);
     add_barcode_page(pdf);
+    add_matrix_barcode_page(pdf);
     add_annotation_page(pdf);
     add_links_and_actions(pdf);
     add_media_page(pdf);

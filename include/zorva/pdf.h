@@ -62,9 +62,10 @@
  *   import.h       import files, page and whole-file import, file analysis
  *   conformance.h  versions, conformance targets, metadata, colour management
  *   security.h     encryption, passwords, signature fields, signing
- *   Barcodes       (declared below, in this header) linear, postal and
- *                  stacked barcodes drawn into the current page or canvas,
- *                  and the text of barcode form fields
+ *   Barcodes       (declared below, in this header) linear, postal,
+ *                  stacked and two-dimensional barcodes drawn into the
+ *                  current page or canvas, and the text of barcode form
+ *                  fields
  */
 #ifndef ZORVA_PDF_H
 #define ZORVA_PDF_H
@@ -93,10 +94,14 @@
  * A barcode is described in a ZorvaBarcodeParams record (112 bytes):
  * pdfInitBarcode2 fills it with defaults, the host sets the type code and
  * the data, and pdfInsertBarcode draws the symbol at once into the content
- * of the current page or canvas, centred in the box (x, y, width, height):
- * black bars inside their own graphics state, and for plain bar symbols a
- * centred human-readable line in the active font (none without an active
- * font). Nothing is kept in the document.
+ * of the current page or canvas, in the box (x, y, width, height), inside
+ * its own graphics state so the document's colours are left alone. Linear
+ * symbols are centred, black, and plain bar symbols carry a centred
+ * human-readable line in the active font (none without an active font).
+ * Two-dimensional symbols are drawn as black modules on a white square, as
+ * large as the box allows, placed by hAlign (0 at x, 1 at the right edge,
+ * 2 centred) and vAlign (0 at the upper edge y + height, 1 at y, 2
+ * centred). Nothing is kept in the document.
  *
  * Results differ from the rest of pdf.h: the three insertion exports return
  * 0 for success and -1 for failure; pdfInitBarcode2 and pdfGetBarcodeDict
@@ -125,14 +130,21 @@
  *   Code 128, Code 39 and stacked Code 128; 129 Code 32; 130 to 139 the
  *   linear part of a composite symbol, taken from Text2 (Data unused);
  *   140 a Channel-like pattern.
- *   The two-dimensional and placeholder codes (55 to 58, 71, 84, 92, 97,
- *   102, 104, 106, 108, 112, 115, 128, 141, 143 to 145) are refused with
- *   "type code N is not available yet".
+ *   Two-dimensional codes: 55, 56, 84, 106, 108 PDF417 (option1: error
+ *   correction 0 to 8, clamped; option2: data columns, 0 or less to match
+ *   the box's shape); 58, 104 QR Code (option1: 1 L, 2 M, 3 Q, 4 H, else M;
+ *   option2: version 1 to 40, 0 or less the smallest that holds the data);
+ *   97, 143, 145 QR Code at level Q; 71, 102 Data Matrix (up to 26 x 26);
+ *   92, 112 Aztec Code; 128 an Aztec rune of the data read as a decimal
+ *   number in 8 bits. Placeholders that encode nothing but look like the
+ *   symbology, the same data always drawing the same picture: 57
+ *   MaxiCode-like, 115 DotCode-like, 141 Code One-like, 144 Ultracode-like.
  *
  * Failures leave "<Export>: <reason>" on the document's error channel and
  * write nothing: a record that is missing, not 112 bytes or without data;
  * coordinates refused as "Invalid value!"; no open page or canvas; "unknown
- * barcode type N"; "the data cannot be encoded as <symbology>".
+ * barcode type N"; "the data cannot be encoded as <symbology>"; "the data
+ * does not fit QR Code version N"; a box too small for any module.
  * ------------------------------------------------------------------------ */
 
 /* The barcode record. Field names of the record: StructSize, BarcodeType,
@@ -174,7 +186,8 @@ typedef struct ZorvaBarcodeFieldInfo {
    size of 0 or above 112 (the record is then untouched). */
 ZORVA_API int32_t pdfInitBarcode2(ZorvaBarcodeParams* barcode);
 /* Draws the barcode of the record into the box; hAlign and vAlign place
-   two-dimensional symbols and are ignored by linear ones. 0 or -1. */
+   two-dimensional symbols and are ignored by linear ones and placeholders.
+   0 or -1. */
 ZORVA_API int32_t pdfInsertBarcode(void* pdf, int32_t hAlign, int32_t vAlign, const ZorvaBarcodeParams* barcode,
                                    double x, double y, double width, double height);
 /* As pdfInsertBarcode with a record of defaults, the type code, the data

@@ -1,6 +1,7 @@
 // Barcode exports: the 112-byte host record, the insertion of linear
 // symbols into the current surface, and the data text of barcode fields.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +15,9 @@
 #include "document/field_descriptors.h"
 #include "drawing/barcode_dispatch.h"
 #include "drawing/barcode_draw.h"
+#include "drawing/matrix_draw.h"
+#include "drawing/placeholder_symbols.h"
+#include "drawing/qr_encode.h"
 #include "forms/form_fields.h"
 #include "zorva/pdf.h"
 
@@ -94,8 +98,71 @@ int32_t Refused(TRuzuvAduDoc& doc, std::string_view op, std::string_view reason)
     return kNotInserted;
 }
 
-int32_t Insert(TRuzuvAduDoc& doc, std::string_view op, const ZorvaBarcodeParams* rec, double x, double y,
-               double width, double height) {
+// The two-dimensional and placeholder symbols, with the record's options
+// as the type codes read them.
+int32_t InsertMatrix(TRuzuvAduDoc& doc, std::string_view op, const ZorvaBarcodeParams& rec, const std::string& data,
+                     int32_t hAlign, int32_t vAlign, double x, double y, double width, double height) {
+    const int32_t type = rec.barcodeType;
+    ModulePlacement place;
+    place.hAlign = hAlign;
+    place.vAlign = vAlign;
+    MatrixRefusal why = MatrixRefusal::kNone;
+    int32_t qrVersion = -1;
+    switch (type) {
+        case 55: case 56: case 84: case 106: case 108:
+            why = DrawPDF417Barcode(doc, data, rec.option2 < 1 ? 0 : rec.option2, std::clamp(rec.option1, 0, 8), place,
+                                    x, y, width, height);
+            break;
+        case 58: case 104: {
+            const int32_t level = rec.option1 >= 1 && rec.option1 <= 4 ? rec.option1 - 1 : 1;
+            qrVersion = rec.option2 < 1 ? -1 : rec.option2;
+            why = DrawQRBarcode(doc, data, level, qrVersion, -1, place, x, y, width, height);
+            if (why == MatrixRefusal::kData && qrVersion > 0) {
+                QRMatrix fits;
+                if (QREncode(data, level, -1, -1, fits))
+                    return Refused(doc, op, "the data does not fit QR Code version " + std::to_string(qrVersion));
+            }
+            break;
+        }
+        case 97: case 143: case 145:
+            why = DrawQRBarcode(doc, data, 2, -1, -1, place, x, y, width, height);
+            break;
+        case 71: case 102:
+            why = DrawDataMatrixBarcode(doc, data, place, x, y, width, height);
+            break;
+        case 92: case 112:
+            why = DrawAztecBarcode(doc, data, place, x, y, width, height);
+            break;
+        case 128:
+            why = DrawAztecRune(doc, AztecRuneValue(data), place, x, y, width, height);
+            break;
+        case 57:
+            why = DrawMaxicodeStandin(doc, data, x, y, width, height) ? MatrixRefusal::kNone : MatrixRefusal::kNoSurface;
+            break;
+        case 115:
+            why = DrawDotCodeStandin(doc, data, x, y, width, height) ? MatrixRefusal::kNone : MatrixRefusal::kNoSurface;
+            break;
+        case 141:
+            why = DrawCodeOneStandin(doc, data, x, y, width, height) ? MatrixRefusal::kNone : MatrixRefusal::kNoSurface;
+            break;
+        case 144:
+            why = DrawUltracodeStandin(doc, data, x, y, width, height) ? MatrixRefusal::kNone
+                                                                       : MatrixRefusal::kNoSurface;
+            break;
+        default:
+            return Refused(doc, op, "unknown barcode type " + std::to_string(type));
+    }
+    switch (why) {
+        case MatrixRefusal::kNone: return kInserted;
+        case MatrixRefusal::kNoSurface: RefuseNoPage(doc, op); return kNotInserted;
+        case MatrixRefusal::kNoRoom: return Refused(doc, op, "The box has no room for the symbol!");
+        case MatrixRefusal::kData: break;
+    }
+    return Refused(doc, op, "the data cannot be encoded as " + std::string(BarcodeSymbologyName(type, data)));
+}
+
+int32_t Insert(TRuzuvAduDoc& doc, std::string_view op, const ZorvaBarcodeParams* rec, int32_t hAlign,
+               int32_t vAlign, double x, double y, double width, double height) {
     if (!rec) return Refused(doc, op, "The barcode record is missing!");
     if (rec->structSize != kRecordSize) return Refused(doc, op, "The barcode record must be 112 bytes!");
     if (!rec->data) return Refused(doc, op, "The barcode data is missing!");
@@ -104,10 +171,9 @@ int32_t Insert(TRuzuvAduDoc& doc, std::string_view op, const ZorvaBarcodeParams*
     const BarcodeFamily family = BarcodeFamilyOf(type);
     if (family == BarcodeFamily::kUnknown)
         return Refused(doc, op, "unknown barcode type " + std::to_string(type));
-    if (family == BarcodeFamily::kMatrix)
-        return Refused(doc, op, "type code " + std::to_string(type) + " is not available yet");
     if (!CheckFlowSurface(doc, op)) return kNotInserted;
     const std::string data(rec->data);
+    if (family == BarcodeFamily::kMatrix) return InsertMatrix(doc, op, *rec, data, hAlign, vAlign, x, y, width, height);
     const std::string text2 = rec->text2 ? std::string(rec->text2) : std::string();
     const LinearBarcode code = EncodeLinearBarcode(type, data, text2);
     const bool composite = type >= 130 && type <= 139;
@@ -120,8 +186,8 @@ int32_t Insert(TRuzuvAduDoc& doc, std::string_view op, const ZorvaBarcodeParams*
     return kInserted;
 }
 
-int32_t InsertStr(void* pdf, int32_t type, const char* data, int32_t reserved5, double x, double y, double width,
-                  double height, const char* exportName) {
+int32_t InsertStr(void* pdf, int32_t hAlign, int32_t vAlign, int32_t type, const char* data, int32_t reserved5,
+                  double x, double y, double width, double height, const char* exportName) {
     return WithDoc(
         pdf, kNotInserted,
         [&](TRuzuvAduDoc& doc) {
@@ -132,7 +198,7 @@ int32_t InsertStr(void* pdf, int32_t type, const char* data, int32_t reserved5, 
             rec.barcodeType = type;
             rec.data = data;
             rec.reserved5 = reserved5;
-            return Insert(doc, op, &rec, x, y, width, height);
+            return Insert(doc, op, &rec, hAlign, vAlign, x, y, width, height);
         },
         exportName);
 }
@@ -147,25 +213,26 @@ ZORVA_API int32_t pdfInitBarcode2(ZorvaBarcodeParams* barcode) {
     });
 }
 
-ZORVA_API int32_t pdfInsertBarcode(void* pdf, int32_t, int32_t, const ZorvaBarcodeParams* barcode, double x,
-                                   double y, double width, double height) {
+ZORVA_API int32_t pdfInsertBarcode(void* pdf, int32_t hAlign, int32_t vAlign, const ZorvaBarcodeParams* barcode,
+                                   double x, double y, double width, double height) {
     return WithDoc(pdf, kNotInserted, [&](TRuzuvAduDoc& doc) {
-        return Insert(doc, "InsertBarcode", barcode, x, y, width, height);
+        return Insert(doc, "InsertBarcode", barcode, hAlign, vAlign, x, y, width, height);
     });
 }
 
-ZORVA_API int32_t pdfInsertBarcodeStrA(void* pdf, int32_t, int32_t, int32_t barcodeType, const char* data,
-                                       int32_t reserved5, double x, double y, double width, double height) {
-    return InsertStr(pdf, barcodeType, data, reserved5, x, y, width, height, "pdfInsertBarcodeStrA");
+ZORVA_API int32_t pdfInsertBarcodeStrA(void* pdf, int32_t hAlign, int32_t vAlign, int32_t barcodeType,
+                                       const char* data, int32_t reserved5, double x, double y, double width,
+                                       double height) {
+    return InsertStr(pdf, hAlign, vAlign, barcodeType, data, reserved5, x, y, width, height, "pdfInsertBarcodeStrA");
 }
 
-ZORVA_API int32_t pdfInsertBarcodeStrW(void* pdf, int32_t, int32_t, int32_t barcodeType, const uint16_t* data,
-                                       int32_t reserved5, double x, double y, double width, double height) {
+ZORVA_API int32_t pdfInsertBarcodeStrW(void* pdf, int32_t hAlign, int32_t vAlign, int32_t barcodeType,
+                                       const uint16_t* data, int32_t reserved5, double x, double y, double width,
+                                       double height) {
     return Guarded(kNotInserted, [&]() -> int32_t {
-        if (!data) return InsertStr(pdf, barcodeType, nullptr, reserved5, x, y, width, height,
-                                    "pdfInsertBarcodeStrW");
-        const std::string utf8 = Utf8Text(data);
-        return InsertStr(pdf, barcodeType, utf8.c_str(), reserved5, x, y, width, height, "pdfInsertBarcodeStrW");
+        const std::string utf8 = data ? Utf8Text(data) : std::string();
+        return InsertStr(pdf, hAlign, vAlign, barcodeType, data ? utf8.c_str() : nullptr, reserved5, x, y, width,
+                         height, "pdfInsertBarcodeStrW");
     });
 }
 

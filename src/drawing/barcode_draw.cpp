@@ -4,6 +4,7 @@
 #include "drawing/barcode_draw.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -92,12 +93,12 @@ void DrawBars(TRuzuvAduDoc& doc, BarPainter& paint, const LinearBarcode& code, d
     const double xs = x + (w - length * m) / 2;
     // Module units under a matrix: the same bars as (xs + i m, yb, n m, b)
     // in a fraction of the text.
-    std::vector<std::pair<uint32_t, uint32_t>> runs;
+    std::vector<std::array<uint32_t, 4>> runs;
     runs.reserve(code.bars.size() / 2 + 1);
     paint.Runs(code.bars, 0, 1, [&](double i, double n) {
-        runs.emplace_back(static_cast<uint32_t>(i), static_cast<uint32_t>(n));
+        runs.push_back({static_cast<uint32_t>(i), 0, static_cast<uint32_t>(n), 1});
     });
-    paint.Writer().WriteModuleBars(runs, xs, yb, m, b);
+    paint.Writer().WriteUnitRects(runs, xs, yb, m, b, b, true);
     if (withText) {
         TextOutput& text = doc.Part<TextOutput>();
         const double width = text.GetTextWidthStr(code.text);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -66,13 +67,16 @@ public:
     void WriteCubicBezierY(double x1, double y1, double x3, double y3);
     // (x, y) is the top-left corner when flipping, else the bottom-left one.
     void WriteRectangle(double x, double y, double w, double h);
-    // The bars of a barcode: runs of dark modules, given as (first module,
-    // module count), each filled on its own ("re", "h", "f"), bottom y and
-    // height h, module i starting at x + i * moduleWidth. The bars are
-    // written in module units under a matrix inside "q" ... "Q", so each
-    // takes a few small integers instead of four real numbers.
-    void WriteModuleBars(const std::vector<std::pair<uint32_t, uint32_t>>& runs, double x, double y,
-                         double moduleWidth, double h);
+    // Rectangles in whole units (x, y, width, height) of a grid whose
+    // origin is the lower-left corner of the box (x, y, ..., boxHeight) in
+    // the caller's coordinates, one unit being unitW by unitH: barcode bars
+    // and modules. Written under a matrix inside "q" ... "Q", so each takes
+    // four small integers; each is filled on its own ("h", "f") when
+    // fillEach is set, else all are filled once at the end ("f"). The grid
+    // counts upwards from the box's lower edge on the page whichever way
+    // the caller's coordinates run.
+    void WriteUnitRects(const std::vector<std::array<uint32_t, 4>>& rects, double x, double y, double unitW,
+                        double unitH, double boxHeight, bool fillEach);
     void WriteClosePath();
     void WriteEllipsePath(double cx, double cy, double rx, double ry);
     void WriteRoundRectPath(double x, double y, double w, double h, double rx, double ry);

@@ -44,29 +44,31 @@ void RuzuvAduContent::WriteRectangle(double x, double y, double w, double h) {
     WriteNumbersOp({EX(x), CornerY(y, h), w, h}, "re\n");
 }
 
-void RuzuvAduContent::WriteModuleBars(const std::vector<std::pair<uint32_t, uint32_t>>& runs, double x, double y,
-                                      double moduleWidth, double h) {
+void RuzuvAduContent::WriteUnitRects(const std::vector<std::array<uint32_t, 4>>& rects, double x, double y,
+                                     double unitW, double unitH, double boxHeight, bool fillEach) {
     WriteOp("q\n");
-    WriteNumbersOp({moduleWidth, 0, 0, h, EX(x), CornerY(y, h)}, "cm\n");
+    WriteNumbersOp({unitW, 0, 0, unitH, EX(x), CornerY(y, boxHeight)}, "cm\n");
     // Lines gather in a block that goes to the buffer when it is nearly
-    // full: one append per block rather than per bar.
-    static constexpr std::string_view kPaint = " 1 re\nh\nf\n";
-    constexpr size_t kLineMax = 2 * 11 + 3 + kPaint.size();
+    // full: one append per block rather than per rectangle.
+    static constexpr std::string_view kEach = "re\nh\nf\n";
+    static constexpr std::string_view kPath = "re\n";
+    const std::string_view op = fillEach ? kEach : kPath;
+    constexpr size_t kLineMax = 4 * 11 + kEach.size();
     char block[4096];
     char* end = block;
-    for (const auto& [first, count] : runs) {
+    for (const auto& r : rects) {
         if (static_cast<size_t>(block + sizeof block - end) < kLineMax) {
             buffer_.append(block, static_cast<size_t>(end - block));
             end = block;
         }
-        end = WriteContentNumber(end, first);
-        *end++ = ' ';
-        *end++ = '0';
-        *end++ = ' ';
-        end = WriteContentNumber(end, count);
-        end = std::copy(kPaint.begin(), kPaint.end(), end);
+        for (uint32_t v : r) {
+            end = WriteContentNumber(end, v);
+            *end++ = ' ';
+        }
+        end = std::copy(op.begin(), op.end(), end);
     }
     buffer_.append(block, static_cast<size_t>(end - block));
+    if (!fillEach && !rects.empty()) WriteOp("f\n");
     WriteOp("Q\n");
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "drawing/barcode_support.h"
 #include "support/oracle.h"
 #include "support/pdf_fixtures.h"
 #include "zorva.h"
@@ -21,59 +22,6 @@
 using namespace testsupport;
 
 namespace {
-
-// Texts both scanners read from a picture, as "<reader>:<hex of the data>"
-// lines, so that group separators survive the trip.
-std::vector<std::string> Scan(const std::string& png) {
-    // The zxing reader runs in a process of its own: its multi-symbol search
-    // can abort on tall bars, which must not hide what zbar reads.
-    const std::string out = RunPython(R"(
-import subprocess, sys
-path = sys.argv[1]
-zxing = """
-import sys, zxingcpp, PIL.Image
-r = zxingcpp.read_barcode(PIL.Image.open(sys.argv[1]))
-if r is not None and r.valid:
-    print(r.text.encode('latin-1', 'replace').hex())
-"""
-try:
-    import zxingcpp
-    p = subprocess.run([sys.executable, '-c', zxing, path], capture_output=True)
-    for line in p.stdout.decode().split():
-        print('zxing:' + line)
-except ImportError:
-    print('missing:zxing')
-try:
-    p = subprocess.run(['zbarimg', '-q', '--raw', '-Sbinary', path], capture_output=True)
-    for line in p.stdout.split(b'\n'):
-        if line:
-            print('zbar:' + line.hex())
-except FileNotFoundError:
-    print('missing:zbar')
-)",
-                                      {png});
-    return SplitLines(out);
-}
-
-std::string Hex(const std::string& bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : bytes) {
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    return hex;
-}
-
-bool ReadersPresent() {
-    const auto lines = Scan("/nonexistent.png");
-    for (const std::string& line : lines)
-        if (line.rfind("missing:", 0) == 0) {
-            if (UnderCi()) ADD_FAILURE() << "barcode reader missing: " << line;
-            return false;
-        }
-    return RunTool({"pdftoppm", "-v"}).status == 0;
-}
 
 // One barcode per page, in a box with a wide quiet margin on every side.
 struct ScanCase {
@@ -132,7 +80,7 @@ std::vector<std::array<double, 4>> Rects(const std::string& content) {
 }  // namespace
 
 TEST(BarcodeScan, EachDecodableSymbologyReadsBackFromBothRenderers) {
-    if (!ReadersPresent()) GTEST_SKIP() << "zbarimg, the zxing reader or pdftoppm missing";
+    if (!BarcodeReadersPresent()) GTEST_SKIP() << "zbarimg, the zxing reader or pdftoppm missing";
     const std::string gs = "\x1d";
     const std::vector<ScanCase> cases = {
         {13, "1234567", "12345670"},                 // EAN-8, check digit computed
@@ -180,16 +128,16 @@ TEST(BarcodeScan, EachDecodableSymbologyReadsBackFromBothRenderers) {
         char name[32];
         std::snprintf(name, sizeof name, "poppler-%02zu.png", i + 1);
         for (const std::string& png : {dir.Path(name), dir.Path("own-" + std::to_string(i + 1) + ".png")}) {
-            const auto read = Scan(png);
+            const auto read = ScanBarcode(png);
             bool found = false;
             for (const std::string& line : read) {
                 const size_t colon = line.find(':');
-                if (colon != std::string::npos && line.substr(colon + 1) == Hex(c.expected)) found = true;
+                if (colon != std::string::npos && line.substr(colon + 1) == HexOf(c.expected)) found = true;
             }
             std::string all;
             for (const std::string& line : read) all += line + " ";
             EXPECT_TRUE(found) << "type " << c.type << " data " << c.data << " from " << png << " read: " << all
-                               << " wanted " << Hex(c.expected);
+                               << " wanted " << HexOf(c.expected);
         }
     }
 }

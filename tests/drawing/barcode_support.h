@@ -47,4 +47,82 @@ inline std::vector<std::string> ZintRows(int symbology, const std::string& data,
     return rows;
 }
 
+// What independent readers make of the barcode in a picture, as lines
+// "<reader>:<hex of the data>": the zxing reader (in a process of its own,
+// since its multi-symbol search can abort on tall bars) and zbar always,
+// dmtxread when asked. With qrFacts, also "level:<L, M, Q or H>" from the
+// zxing command-line reader and "side:<modules>" measured off the picture
+// (the finder pattern's top edge is seven modules wide). "missing:<tool>"
+// when a reader is not installed.
+inline std::vector<std::string> ScanBarcode(const std::string& png, bool dmtx = false, bool qrFacts = false) {
+    const std::string out = RunPython(R"(
+import subprocess, sys
+path, dmtx, qr = sys.argv[1], sys.argv[2] == '1', sys.argv[3] == '1'
+zxing = """
+import sys, zxingcpp, PIL.Image
+r = zxingcpp.read_barcode(PIL.Image.open(sys.argv[1]))
+if r is not None and r.valid:
+    print('zxing:' + bytes(r.bytes).hex())
+"""
+try:
+    import zxingcpp
+    p = subprocess.run([sys.executable, '-c', zxing, path], capture_output=True)
+    sys.stdout.write(p.stdout.decode())
+except ImportError:
+    print('missing:zxing')
+def run(argv):
+    try:
+        return subprocess.run(argv, capture_output=True).stdout
+    except FileNotFoundError:
+        print('missing:' + argv[0])
+        return None
+out = run(['zbarimg', '-q', '--raw', '-Sbinary', path])
+if out:
+    print('zbar:' + (out[:-1] if out.endswith(b'
+') else out).hex())
+if dmtx:
+    out = run(['dmtxread', '-N1', path])
+    if out is not None and len(out) > 0:
+        print('dmtx:' + out.hex())
+if qr:
+    out = run(['ZXingReader', path])
+    for line in (out or b'').decode('latin-1').split('
+'):
+        if line.startswith('EC Level:'):
+            print('level:' + line.split(':', 1)[1].strip())
+    import PIL.Image, PIL.ImageOps
+    img = PIL.Image.open(path).convert('L')
+    box = PIL.ImageOps.invert(img).point(lambda v: 255 if v > 128 else 0).getbbox()
+    if box:
+        x0, y0, x1, y1 = box
+        run_length = 0
+        while x0 + run_length < x1 and img.getpixel((x0 + run_length, y0)) < 128:
+            run_length += 1
+        if run_length:
+            print('side:%d' % round(7 * (x1 - x0) / run_length))
+)",
+                                      {png, dmtx ? "1" : "0", qrFacts ? "1" : "0"});
+    return SplitLines(out);
+}
+
+inline std::string HexOf(const std::string& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : bytes) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
+}
+
+// True when every reader is there; under CI a missing one fails the test.
+inline bool BarcodeReadersPresent() {
+    for (const std::string& line : ScanBarcode("/nonexistent.png", true, false))
+        if (line.rfind("missing:", 0) == 0) {
+            if (UnderCi()) ADD_FAILURE() << "barcode reader missing: " << line;
+            return false;
+        }
+    return RunTool({"pdftoppm", "-v"}).status == 0;
+}
+
 }  // namespace testsupport
