@@ -67,29 +67,29 @@ struct Configuration {
 // full-range one of the same side: at equal side the compact symbol holds
 // more and carries more check words.
 constexpr int kConfigurationCount = 36;
-const std::array<Configuration, kConfigurationCount>& Configurations() {
-    static const std::array<Configuration, kConfigurationCount> table = [] {
-        std::array<Configuration, kConfigurationCount> t{};
-        auto make = [](bool compact, int layers) {
-            const int bits = ((compact ? 88 : 112) + 16 * layers) * layers;
-            const int wordSize = layers <= 2 ? 6 : layers <= 8 ? 8 : layers <= 22 ? 10 : 12;
-            const int base = (compact ? 11 : 14) + 4 * layers;
-            // Full-range symbols add a reference-grid line every 15 data rows on each side.
-            const int side = compact ? base : base + 1 + 2 * ((base / 2 - 1) / 15);
-            return Configuration{side, compact, layers, bits / wordSize, wordSize};
-        };
-        t[0] = make(true, 1);
-        t[1] = make(true, 2);
-        t[2] = make(false, 1);
-        t[3] = make(true, 3);
-        t[4] = make(false, 2);
-        t[5] = make(true, 4);
-        t[6] = make(false, 3);
-        for (int layers = 4; layers <= 32; ++layers) t[static_cast<size_t>(layers + 3)] = make(false, layers);
-        return t;
-    }();
-    return table;
-}
+// Computed at compile time: no process-wide state beyond the field tables.
+constexpr std::array<Configuration, kConfigurationCount> kConfigurations = [] {
+    std::array<Configuration, kConfigurationCount> t{};
+    auto make = [](bool compact, int layers) {
+        const int bits = ((compact ? 88 : 112) + 16 * layers) * layers;
+        const int wordSize = layers <= 2 ? 6 : layers <= 8 ? 8 : layers <= 22 ? 10 : 12;
+        const int base = (compact ? 11 : 14) + 4 * layers;
+        // Full-range symbols add a reference-grid line every 15 data rows on each side.
+        const int side = compact ? base : base + 1 + 2 * ((base / 2 - 1) / 15);
+        return Configuration{side, compact, layers, bits / wordSize, wordSize};
+    };
+    t[0] = make(true, 1);
+    t[1] = make(true, 2);
+    t[2] = make(false, 1);
+    t[3] = make(true, 3);
+    t[4] = make(false, 2);
+    t[5] = make(true, 4);
+    t[6] = make(false, 3);
+    for (int layers = 4; layers <= 32; ++layers) t[static_cast<size_t>(layers + 3)] = make(false, layers);
+    return t;
+}();
+static_assert(kConfigurations[8].side == 37 && kConfigurations[12].codewords == 230 &&
+              kConfigurations[35].side == 151 && kConfigurations[35].codewords == 1664);
 
 void AppendBits(std::vector<uint8_t>& bits, unsigned value, int count) {
     for (int i = count - 1; i >= 0; --i) bits.push_back(static_cast<uint8_t>((value >> i) & 1u));
@@ -189,7 +189,9 @@ std::vector<int> GetDataCodewords(const std::vector<uint8_t>& bits, int wordSize
 
 bool AztecRS(std::vector<int>& words, int dataCount, int checkCount, int fieldSize, int polynomial) {
     const GaloisField* field = FindField(fieldSize, polynomial);
-    if (!field || dataCount < 0 || checkCount < 0 || static_cast<size_t>(dataCount) > words.size())
+    // A Reed-Solomon word is at most fieldSize - 1 symbols long.
+    if (!field || dataCount < 0 || checkCount < 0 || static_cast<size_t>(dataCount) > words.size() ||
+        dataCount > fieldSize - 1 - checkCount)
         return false;
     const size_t k = static_cast<size_t>(dataCount);
     const size_t m = static_cast<size_t>(checkCount);
@@ -234,7 +236,7 @@ bool AztecEncode(std::string_view data, AztecMatrix& out) {
 
     const Configuration* chosen = nullptr;
     std::vector<int> words;
-    for (const Configuration& config : Configurations()) {
+    for (const Configuration& config : kConfigurations) {
         // Stuffing only adds words: skip sizes that cannot hold even the unstuffed stream.
         const size_t lowerBound =
             (stream.size() + static_cast<size_t>(config.wordSize) - 1) / static_cast<size_t>(config.wordSize);

@@ -153,6 +153,7 @@ TEST(AztecEncoder, RefusesBadFieldsAndCounts) {
         {{1, 2}, 3, 3, 64, 67},   // more data words than the vector holds
         {{1, 2}, 2, -1, 64, 67},  // negative check count
         {{1, 64}, 2, 3, 64, 67},  // a data word outside GF(64)
+        {{1, 2}, 2, 62, 64, 67},  // longer than the 63 words GF(64) allows
     };
     for (const Case& c : cases) {
         std::vector<int> words = c.words;
