@@ -19,4 +19,11 @@ struct DMMatrix {
 // when it needs more than 44 codewords.
 bool DMEncode(std::string_view data, DMMatrix& out);
 
+// The n error-correction codewords of data in GF(256)/0x12D (generator roots
+// 2^1 to 2^n), in the order in which they follow the data; empty for n <= 0.
+std::vector<uint8_t> DMReedSolomon(const std::vector<uint8_t>& data, int n);
+
+// Product in GF(256)/0x12D; 0 when either factor is 0.
+uint8_t DMGFMul(uint8_t a, uint8_t b);
+
 }  // namespace zorva
