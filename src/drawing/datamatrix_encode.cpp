@@ -85,7 +85,8 @@ void PUtah(Place& p, int32_t row, int32_t col, int32_t chr) {
     p.Module(row, col, chr, 8);
 }
 
-// The four corner shapes: {row, col} of bits 1..8, where negative values
+// The four corner shapes of the placement (the square single-region sizes
+// reach only the first two): {row, col} of bits 1..8, where negative values
 // count from the far edge (-1 = last row or column).
 using Corner = std::array<std::array<int32_t, 2>, 8>;
 constexpr Corner kCorner1 = {{{-1, 0}, {-1, 1}, {-1, 2}, {0, -2}, {0, -1}, {1, -1}, {2, -1}, {3, -1}}};

@@ -162,8 +162,8 @@ TEST(DataMatrixEncoder, ModulesEqualZintForEverySize) {
     if (!testsupport::ZintAvailable()) GTEST_SKIP() << "zint missing";
     // Data that zint also encodes in ASCII (mixed case and punctuation, so
     // no other encodation is shorter), one case per symbol size: between
-    // them they take every corner shape of the placement and the fixed
-    // bottom-right pattern of the 12, 16, 20 and 24 sides.
+    // them they take both corner shapes that square single-region symbols
+    // reach and the fixed bottom-right pattern of the 12, 16, 20 and 24 sides.
     const std::vector<std::pair<std::string, int>> cases = {
         {"a", 10},
         {"Hello", 12},
