@@ -1418,9 +1418,9 @@ static void add_matrix_barcode_page(void* pdf) {
     } codes[] = {
         {58, 3, "https://zorva.example/order/2026-000123", "QR Code, level Q", 57, 520, 220, 220},
         {71, -1, "ZORVA 2026-000123", "Data Matrix", 320, 520, 220, 220},
-        {92, -1, "Aztec Code from Zorva: order 2026-000123", "Aztec Code", 57, 240, 220, 220},
-        {55, 2, "PDF417 stacks rows of codewords: Zorva order 2026-000123, 12 items.", "PDF417", 320, 300, 220,
+        {55, 2, "PDF417 stacks rows of codewords: Zorva order 2026-000123, 12 items.", "PDF417", 57, 100, 240,
          120},
+        {92, -1, "Aztec Code from Zorva: order 2026-000123", "Aztec Code", 320, 60, 200, 200},
     };
     pdfSetPageWidth(pdf, 595);
     pdfSetPageHeight(pdf, 842);

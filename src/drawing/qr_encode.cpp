@@ -175,7 +175,7 @@ void PlaceData(Grid& g, const std::vector<uint8_t>& codewords) {
     }
 }
 
-bool MaskHolds(int32_t m, int32_t i, int32_t j) {
+inline bool MaskHolds(int32_t m, int32_t i, int32_t j) {
     switch (m) {
         case 0:
             return (i + j) % 2 == 0;
@@ -193,6 +193,31 @@ bool MaskHolds(int32_t m, int32_t i, int32_t j) {
             return ((i * j) % 2 + (i * j) % 3) % 2 == 0;
         default:
             return ((i + j) % 2 + (i * j) % 3) % 2 == 0;
+    }
+}
+
+// Flips the data modules mask m selects; the mask is fixed per loop so the
+// test inlines.
+template <int32_t M>
+void ApplyMask(Grid& g) {
+    const int32_t n = g.size;
+    uint8_t* cell = g.cells.data();
+    const uint8_t* reserved = g.reserved.data();
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t j = 0; j < n; ++j, ++cell, ++reserved)
+            *cell ^= static_cast<uint8_t>(!*reserved & MaskHolds(M, i, j));
+}
+
+void ApplyMask(Grid& g, int32_t m) {
+    switch (m) {
+        case 0: ApplyMask<0>(g); break;
+        case 1: ApplyMask<1>(g); break;
+        case 2: ApplyMask<2>(g); break;
+        case 3: ApplyMask<3>(g); break;
+        case 4: ApplyMask<4>(g); break;
+        case 5: ApplyMask<5>(g); break;
+        case 6: ApplyMask<6>(g); break;
+        default: ApplyMask<7>(g); break;
     }
 }
 
@@ -244,36 +269,52 @@ void WriteVersion(Grid& g, uint32_t bits) {
     }
 }
 
+// Penalties of one line of modules read left to right: runs of five or
+// more alike, and the finder-like sequence 1 0 1 1 1 0 1 0 0 0 0, found
+// with an eleven-module window.
+int64_t LineScore(const uint8_t* line, int32_t n) {
+    static constexpr uint32_t kFinderLike = 0x5D0;  // 10111010000, the first module highest
+    int64_t score = 0;
+    int32_t run = 0;
+    uint32_t window = 0;
+    for (int32_t k = 0; k < n; ++k) {
+        const uint8_t v = line[k];
+        if (k > 0 && v == line[k - 1]) {
+            ++run;
+        } else {
+            if (run >= 5) score += 3 + (run - 5);
+            run = 1;
+        }
+        window = ((window << 1) | v) & 0x7FF;
+        if (k >= 10 && window == kFinderLike) score += 40;
+    }
+    if (run >= 5) score += 3 + (run - 5);
+    return score;
+}
+
 int64_t Score(const Grid& g) {
     const int32_t n = g.size;
-    const auto at = [&](int32_t r, int32_t c) { return g.cells[static_cast<size_t>(r) * n + c]; };
-    static constexpr uint8_t kFinderLike[11] = {1, 0, 1, 1, 1, 0, 1, 0, 0, 0, 0};
+    const size_t side = static_cast<size_t>(n);
+    const uint8_t* cells = g.cells.data();
+    // Columns are read as the rows of a transposed copy, so both passes
+    // walk memory in order.
+    std::vector<uint8_t> columns(side * side);
+    for (size_t r = 0; r < side; ++r)
+        for (size_t c = 0; c < side; ++c) columns[c * side + r] = cells[r * side + c];
     int64_t score = 0;
-    for (int32_t line = 0; line < n; ++line) {
-        for (int32_t pass = 0; pass < 2; ++pass) {
-            // pass 0 reads row `line`, pass 1 column `line`.
-            const auto cell = [&](int32_t k) { return pass == 0 ? at(line, k) : at(k, line); };
-            int32_t run = 1;
-            for (int32_t k = 1; k <= n; ++k) {
-                if (k < n && cell(k) == cell(k - 1)) {
-                    ++run;
-                    continue;
-                }
-                if (run >= 5) score += 3 + (run - 5);
-                run = 1;
-            }
-            for (int32_t k = 0; k + 11 <= n; ++k) {
-                int32_t t = 0;
-                while (t < 11 && cell(k + t) == kFinderLike[t]) ++t;
-                if (t == 11) score += 40;
-            }
+    for (size_t line = 0; line < side; ++line)
+        score += LineScore(cells + line * side, n) + LineScore(columns.data() + line * side, n);
+    for (size_t r = 0; r + 1 < side; ++r) {
+        const uint8_t* upper = cells + r * side;
+        const uint8_t* lower = upper + side;
+        // Without branches: the blocks come out as random as the data.
+        int64_t blocks = 0;
+        for (size_t c = 0; c + 1 < side; ++c) {
+            const uint8_t v = upper[c];
+            blocks += (upper[c + 1] == v) & (lower[c] == v) & (lower[c + 1] == v);
         }
+        score += 3 * blocks;
     }
-    for (int32_t r = 0; r + 1 < n; ++r)
-        for (int32_t c = 0; c + 1 < n; ++c) {
-            const uint8_t v = at(r, c);
-            if (at(r, c + 1) == v && at(r + 1, c) == v && at(r + 1, c + 1) == v) score += 3;
-        }
     int64_t dark = 0;
     for (uint8_t v : g.cells) dark += v;
     const int64_t p = dark * 100 / (static_cast<int64_t>(n) * n);
@@ -480,9 +521,7 @@ bool QREncode(std::string_view data, int32_t ecLevel, int32_t version, int32_t m
     for (int32_t m = 0; m < 8; ++m) {
         if (forced && m != mask) continue;
         Grid g = base;
-        for (int32_t i = 0; i < g.size; ++i)
-            for (int32_t j = 0; j < g.size; ++j)
-                if (!g.Reserved(i, j) && MaskHolds(m, i, j)) g.At(i, j) ^= 1;
+        ApplyMask(g, m);
         WriteFormat(g, ecLevel, m);
         if (version >= 7) WriteVersion(g, versionBits);
         const int64_t score = forced ? 0 : Score(g);

@@ -72,22 +72,21 @@ except ImportError:
     print('missing:zxing')
 def run(argv):
     try:
-        return subprocess.run(argv, capture_output=True).stdout
+        return subprocess.run(argv, capture_output=True)
     except FileNotFoundError:
         print('missing:' + argv[0])
         return None
-out = run(['zbarimg', '-q', '--raw', '-Sbinary', path])
-if out:
-    print('zbar:' + (out[:-1] if out.endswith(b'
-') else out).hex())
+p = run(['zbarimg', '-q', '--raw', '-Sbinary', path])
+if p and p.returncode == 0:
+    out = p.stdout
+    print('zbar:' + (out[:-1] if out.endswith(b'\n') else out).hex())
 if dmtx:
-    out = run(['dmtxread', '-N1', path])
-    if out is not None and len(out) > 0:
-        print('dmtx:' + out.hex())
+    p = run(['dmtxread', '-N1', path])
+    if p and p.returncode == 0:
+        print('dmtx:' + p.stdout.hex())
 if qr:
-    out = run(['ZXingReader', path])
-    for line in (out or b'').decode('latin-1').split('
-'):
+    p = run(['ZXingReader', path])
+    for line in (p.stdout if p else b'').decode('latin-1').split('\n'):
         if line.startswith('EC Level:'):
             print('level:' + line.split(':', 1)[1].strip())
     import PIL.Image, PIL.ImageOps

@@ -97,6 +97,25 @@ std::vector<PageRect> Rects(const std::string& content) {
     return rects;
 }
 
+// The points of the "m" operators of a content stream.
+std::vector<std::pair<double, double>> MoveTos(const std::string& content) {
+    std::vector<std::pair<double, double>> points;
+    std::istringstream in(content);
+    in.imbue(std::locale::classic());
+    std::vector<double> operands;
+    std::string w;
+    while (in >> w) {
+        const char c = w[0];
+        if ((c >= '0' && c <= '9') || c == '-' || c == '.') {
+            operands.push_back(std::stod(w));
+            continue;
+        }
+        if (w == "m" && operands.size() >= 2) points.push_back({operands[operands.size() - 2], operands.back()});
+        operands.clear();
+    }
+    return points;
+}
+
 struct ScanCase {
     int32_t type;
     std::string data;
@@ -127,8 +146,10 @@ TEST(MatrixScan, EveryTypeCodeReadsBackByteForByte) {
             ScanCase c;
             c.type = type;
             c.data = d;
-            // Data Matrix stops at 44 codewords.
+            // Data Matrix stops at 44 codewords; PDF417 and Aztec have no
+            // symbol without data that a reader reads.
             if (type == 71 && d == longText) c.fits = false;
+            if ((type == 55 || type == 92) && d.empty()) c.fits = false;
             cases.push_back(c);
         }
     }
@@ -163,7 +184,8 @@ TEST(MatrixScan, EveryTypeCodeReadsBackByteForByte) {
             drawn.push_back(i);
         } else {
             EXPECT_EQ(r, -1) << c.type << " " << c.data.size();
-            EXPECT_EQ(ErrorOf(pdf), "InsertBarcode: the data cannot be encoded as Data Matrix");
+            const char* name = c.type == 71 ? "Data Matrix" : c.type == 55 ? "PDF417" : "Aztec Code";
+            EXPECT_EQ(ErrorOf(pdf), std::string("InsertBarcode: the data cannot be encoded as ") + name);
         }
         ASSERT_TRUE(pdfEndPage(pdf));
     }
@@ -186,14 +208,25 @@ TEST(MatrixScan, EveryTypeCodeReadsBackByteForByte) {
             const bool qr = c.level != nullptr;
             const auto read = ScanBarcode(png, dm, qr);
             std::string all;
-            bool zxing = false, second = !(dm || c.type == 58 || c.type == 104);
+            // zbar reads QR (but prints nothing for an empty one), dmtxread
+            // Data Matrix; the zxing reader reads them all.
+            bool zxing = false, second = !(dm || ((c.type == 58 || c.type == 104) && !c.data.empty()));
+            bool levelSeen = false, sideSeen = false;
             for (const std::string& line : read) {
                 all += line + " ";
                 if (line == "zxing:" + HexOf(c.data)) zxing = true;
                 if (line == (dm ? "dmtx:" : "zbar:") + HexOf(c.data)) second = true;
-                if (qr && line.rfind("level:", 0) == 0) EXPECT_EQ(line, std::string("level:") + c.level) << png;
-                if (qr && line.rfind("side:", 0) == 0) EXPECT_EQ(line, "side:" + std::to_string(c.side)) << png;
+                if (qr && line.rfind("level:", 0) == 0) {
+                    levelSeen = true;
+                    EXPECT_EQ(line, std::string("level:") + c.level) << png;
+                }
+                if (qr && line.rfind("side:", 0) == 0) {
+                    sideSeen = true;
+                    EXPECT_EQ(line, "side:" + std::to_string(c.side)) << png;
+                }
             }
+            EXPECT_EQ(levelSeen, qr);
+            EXPECT_EQ(sideSeen, qr);
             EXPECT_TRUE(zxing && second) << "type " << c.type << " data of " << c.data.size() << " bytes from "
                                          << png << " read: " << all << " wanted " << HexOf(c.data);
         }
@@ -328,6 +361,7 @@ TEST(MatrixRecord, RefusalsSayWhy) {
     void* pdf = NewDocWithPage();
     const std::string before = PageContent(pdf);
     const std::string tooLong(3000, 'x');
+    const std::string beyondAztec(6000, 'x');
     struct Case {
         const char* what;
         ZorvaBarcodeParams rec;
@@ -341,7 +375,7 @@ TEST(MatrixRecord, RefusalsSayWhy) {
          "InsertBarcode: the data cannot be encoded as Data Matrix"},
         {"PDF417 beyond 90 rows", Record(55, tooLong.c_str(), 0, 1), 100,
          "InsertBarcode: the data cannot be encoded as PDF417"},
-        {"Aztec too long", Record(92, std::string(6000, 'x').c_str()), 100,
+        {"Aztec too long", Record(92, beyondAztec.c_str()), 100,
          "InsertBarcode: the data cannot be encoded as Aztec Code"},
         {"no room", Record(58, "HELLO"), 0, "InsertBarcode: The box has no room for the symbol!"},
         {"box not finite", Record(71, "HELLO"), NAN, "InsertBarcode: Invalid value!"},
@@ -389,6 +423,33 @@ TEST(MatrixPlaceholders, SameDataSamePictureAndTheirGrids) {
             if (std::fabs(r.y - 150) < 1e-6 || std::fabs(r.y - 160) < 1e-6) ++solid;
         }
         EXPECT_EQ(solid, 32);
+    }
+    // DotCode-like in 140 x 100: pitch 10 from (55, 65), dots of radius 3.6
+    // (a circle path starts at its right-most point); the corner dots at
+    // grid (0, 0) and (9, 13) are always there.
+    for (const char* data : {"a", "b", "c"}) {
+        const auto starts = MoveTos(content(115, data, 140, 100));
+        auto has = [&](double x, double y) {
+            for (const auto& [px, py] : starts)
+                if (std::fabs(px - x) < 1e-6 && std::fabs(py - y) < 1e-6) return true;
+            return false;
+        };
+        EXPECT_TRUE(has(55 + 3.6, 65)) << data;
+        EXPECT_TRUE(has(55 + 130 + 3.6, 65 + 90)) << data;
+    }
+    // MaxiCode-like in 330 x 330: rings of radius 20, 40 and 60 around
+    // (215, 225), and no dot within 70 of the centre in both directions.
+    {
+        const auto starts = MoveTos(content(57, "x", 330, 330));
+        ASSERT_GT(starts.size(), 3u);
+        for (int ring = 0; ring < 3; ++ring) {
+            EXPECT_NEAR(starts[static_cast<size_t>(ring)].first, 215 + 20.0 * (ring + 1), 1e-6);
+            EXPECT_NEAR(starts[static_cast<size_t>(ring)].second, 225, 1e-6);
+        }
+        for (size_t i = 3; i < starts.size(); ++i) {
+            const double cx = starts[i].first - 4.8, cy = starts[i].second;
+            EXPECT_TRUE(std::fabs(cx - 215) > 70 || std::fabs(cy - 225) > 70) << cx << " " << cy;
+        }
     }
     // Ultracode-like in 220 x 130: cells of 10 from y + 15; the corner cells black.
     {
