@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <utility>
 
+#include "drawing/galois_field.h"
+
 namespace zorva {
 
 namespace {
@@ -22,27 +24,7 @@ constexpr std::array<std::array<int32_t, 4>, 9> kSym = {{
 }};
 constexpr size_t kMaxDataCodewords = 44;
 
-struct GfTables {
-    std::array<int32_t, 512> exp{};  // entries 255.. repeat 0.., so log sums need no reduction
-    std::array<int32_t, 256> log{};
-};
-
-// Filled once; a function-local static is initialised thread-safely.
-const GfTables& Gf() {
-    static const GfTables tables = [] {
-        GfTables t;
-        int32_t x = 1;
-        for (int32_t i = 0; i < 255; ++i) {
-            t.exp[static_cast<size_t>(i)] = x;
-            t.log[static_cast<size_t>(x)] = i;
-            x <<= 1;
-            if (x & 0x100) x ^= 0x12D;
-        }
-        for (size_t i = 255; i < t.exp.size(); ++i) t.exp[i] = t.exp[i - 255];
-        return t;
-    }();
-    return tables;
-}
+const GfTables& Gf() { return Gf256<0x12D>(); }
 
 uint8_t Mul(const GfTables& gf, uint8_t a, uint8_t b) {
     if (a == 0 || b == 0) return 0;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "drawing/galois_field.h"
+
 namespace zorva {
 namespace {
 
@@ -55,27 +57,7 @@ constexpr uint32_t ECIND[4] = {1, 0, 3, 2};
 
 constexpr std::string_view kAlnum = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ $%*+-./:";
 
-struct GfTables {
-    std::array<int32_t, 512> exp{};  // doubled so a sum of two logarithms needs no reduction
-    std::array<int32_t, 256> log{};
-};
-
-// Filled once; a function-local static is initialised safely across threads.
-const GfTables& Gf() {
-    static const GfTables tables = [] {
-        GfTables t;
-        int32_t x = 1;
-        for (int32_t i = 0; i < 255; ++i) {
-            t.exp[i] = x;
-            t.log[x] = i;
-            x <<= 1;
-            if (x & 0x100) x ^= 0x11D;
-        }
-        for (int32_t i = 255; i < 512; ++i) t.exp[i] = t.exp[i - 255];
-        return t;
-    }();
-    return tables;
-}
+const GfTables& Gf() { return Gf256<0x11D>(); }
 
 int32_t AlnumValue(uint8_t c) {
     const size_t at = kAlnum.find(static_cast<char>(c));

@@ -12,30 +12,13 @@
 #include <thread>
 #include <vector>
 
+#include "drawing/barcode_support.h"
 #include "support/oracle.h"
 #include "zorva.h"
 
 using namespace testsupport;
 
 namespace {
-
-std::string ErrorOf(void* pdf) {
-    const char* m = pdfGetErrorMessage(pdf);
-    return m ? m : "";
-}
-
-std::string PageContent(void* pdf) {
-    const uint8_t* buffer = nullptr;
-    const int32_t n = pdfGetContent(pdf, &buffer);
-    return n > 0 && buffer ? std::string(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n)) : "";
-}
-
-void* NewDocWithPage() {
-    void* pdf = pdfNewPDF();
-    EXPECT_TRUE(pdfCreateNewPDFA(pdf, ""));
-    EXPECT_TRUE(pdfAppend(pdf));
-    return pdf;
-}
 
 template <class T>
 void Put(std::array<uint8_t, 112>& bytes, size_t offset, T value) {
@@ -121,8 +104,6 @@ TEST(BarcodeRecord, RefusalsSayWhyAndWriteNothing) {
         {"type 0", 0, "123", nullptr, 200, "InsertBarcodeStr: unknown barcode type 0"},
         {"type 5", 5, "123", nullptr, 200, "InsertBarcodeStr: unknown barcode type 5"},
         {"type 200", 200, "123", nullptr, 200, "InsertBarcodeStr: unknown barcode type 200"},
-        {"QR Code", 58, "123", nullptr, 200, "InsertBarcodeStr: type code 58 is not available yet"},
-        {"Aztec rune", 128, "12", nullptr, 200, "InsertBarcodeStr: type code 128 is not available yet"},
         {"EAN-13 of 13 digits", 13, "4006381333931", nullptr, 200,
          "InsertBarcodeStr: the data cannot be encoded as EAN-13"},
         {"Code 39 with #", 8, "A#B", nullptr, 200, "InsertBarcodeStr: the data cannot be encoded as Code 39"},
@@ -176,21 +157,35 @@ TEST(BarcodeRecord, CompositeCodesDrawTheirSecondText) {
     pdfDeletePDF(pdf);
 }
 
-// The host's colours hold after a barcode, and the bars are black even
-// when the fill colour space is DeviceCMYK with no ink set.
-TEST(BarcodeColour, BarsAreBlackAndTheFillColourIsLeftAlone) {
+// The host's colours hold after a barcode, and the bars and modules are
+// black even when the fill colour space is DeviceCMYK with no ink set; a
+// two-dimensional symbol's white square covers its quiet zone.
+TEST(BarcodeColour, BlackBarsAndModulesAndTheFillColourIsLeftAlone) {
     if (RunTool({"pdftoppm", "-v"}).status != 0) GTEST_SKIP();
     TempDir dir;
     const std::string path = dir.Path("cmyk.pdf");
     void* pdf = pdfNewPDF();
     ASSERT_TRUE(pdfCreateNewPDFA(pdf, path.c_str()));
-    pdfSetPageWidth(pdf, 300);
-    pdfSetPageHeight(pdf, 200);
+    constexpr int kWidth = 420, kHeight = 200;
+    pdfSetPageWidth(pdf, kWidth);
+    pdfSetPageHeight(pdf, kHeight);
     ASSERT_TRUE(pdfAppend(pdf));
+    // A grey right part, so the QR symbol's white square shows.
+    pdfSetFillColor(pdf, 0x808080);
+    ASSERT_TRUE(pdfRectangle(pdf, 0, 270, 0, 150, 200));
     pdfSetFillColorSpace(pdf, ZORVA_CS_DEVICE_CMYK);
-    pdfSetFillColor(pdf, 0);       // no ink
+    pdfSetFillColor(pdf, 0);  // no ink
     ASSERT_EQ(pdfInsertBarcodeStrA(pdf, 0, 0, 8, "1", 0, 50, 50, 200, 100), 0) << ErrorOf(pdf);
-    // A square after the barcode takes the host's colour: red in CMYK.
+    // QR version 1 with modules of 5 from (290, 45) to (395, 150).
+    ZorvaBarcodeParams qr{};
+    qr.structSize = sizeof qr;
+    ASSERT_EQ(pdfInitBarcode2(&qr), -1);
+    qr.barcodeType = 58;
+    qr.data = "HELLO";
+    qr.option1 = 1;
+    qr.option2 = 1;
+    ASSERT_EQ(pdfInsertBarcode(pdf, 0, 1, &qr, 290, 45, 105, 105), 0) << ErrorOf(pdf);
+    // A square after the barcodes takes the host's colour: red in CMYK.
     pdfSetFillColor(pdf, 0x00FFFF00);
     ASSERT_TRUE(pdfRectangle(pdf, 0, 10, 10, 20, 20));
     ASSERT_TRUE(pdfEndPage(pdf));
@@ -199,17 +194,26 @@ TEST(BarcodeColour, BarsAreBlackAndTheFillColourIsLeftAlone) {
     ASSERT_EQ(RunTool({"pdftoppm", "-r", "72", "-singlefile", path, dir.Path("p")}).status, 0);
     Picture pic;
     ASSERT_TRUE(ReadPpm(ReadFile(dir.Path("p.ppm")), pic));
-    ASSERT_EQ(pic.width, 300);
+    ASSERT_EQ(pic.width, kWidth);
     auto at = [&](int x, int yUp) {
-        const size_t i = (static_cast<size_t>(200 - 1 - yUp) * 300 + static_cast<size_t>(x)) * 3;
+        const size_t i = (static_cast<size_t>(kHeight - 1 - yUp) * kWidth + static_cast<size_t>(x)) * 3;
         return std::array<int, 3>{pic.rgb[i], pic.rgb[i + 1], pic.rgb[i + 2]};
+    };
+    auto sum = [&](int x, int yUp) {
+        const auto p = at(x, yUp);
+        return p[0] + p[1] + p[2];
     };
     // Code 39 of "1" is 47 modules (three characters of 15 and two gaps)
     // of 4 units: from 56 to 244. The start character opens with a narrow
     // bar (56..60) and a wide space (60..72).
-    const auto bar = at(58, 100), gap = at(66, 100), square = at(20, 20);
-    EXPECT_LT(bar[0] + bar[1] + bar[2], 60) << bar[0] << " " << bar[1] << " " << bar[2];
-    EXPECT_GT(gap[0] + gap[1] + gap[2], 700);
+    EXPECT_LT(sum(58, 100), 60);
+    EXPECT_GT(sum(66, 100), 700);
+    // The QR finder's corner module is black, its light ring white, the
+    // page beside the symbol grey.
+    EXPECT_LT(sum(292, 147), 60);
+    EXPECT_GT(sum(297, 142), 700);
+    EXPECT_LT(sum(280, 100), 600);
+    const auto square = at(20, 20);
     EXPECT_GT(square[0], 200);
     EXPECT_LT(square[1], 80);
 }

@@ -33,50 +33,6 @@ struct ScanCase {
 constexpr double kPageW = 340, kPageH = 200;
 constexpr double kBoxX = 40, kBoxY = 40, kBoxW = 260, kBoxH = 120;
 
-std::string ErrorOf(void* pdf) {
-    const char* m = pdfGetErrorMessage(pdf);
-    return m ? m : "";
-}
-
-// Rectangles of a content stream in page space: the operands of each "re"
-// taken through the matrices ("cm") in force, as (x, y, width, height).
-std::vector<std::array<double, 4>> Rects(const std::string& content) {
-    using Matrix = std::array<double, 6>;
-    std::vector<std::array<double, 4>> rects;
-    std::vector<Matrix> saved;
-    Matrix ctm{1, 0, 0, 1, 0, 0};
-    std::istringstream in(content);
-    in.imbue(std::locale::classic());
-    std::vector<double> operands;
-    std::string w;
-    while (in >> w) {
-        const char c = w[0];
-        if ((c >= '0' && c <= '9') || c == '-' || c == '.') {
-            operands.push_back(std::stod(w));
-            continue;
-        }
-        if (w == "q") saved.push_back(ctm);
-        if (w == "Q" && !saved.empty()) {
-            ctm = saved.back();
-            saved.pop_back();
-        }
-        if (w == "cm" && operands.size() >= 6) {
-            const double* m = &operands[operands.size() - 6];
-            ctm = {m[0] * ctm[0] + m[1] * ctm[2], m[0] * ctm[1] + m[1] * ctm[3],
-                   m[2] * ctm[0] + m[3] * ctm[2], m[2] * ctm[1] + m[3] * ctm[3],
-                   m[4] * ctm[0] + m[5] * ctm[2] + ctm[4], m[4] * ctm[1] + m[5] * ctm[3] + ctm[5]};
-        }
-        if (w == "re" && operands.size() >= 4) {
-            const double* r = &operands[operands.size() - 4];
-            // Axis-aligned matrices only, as the barcodes write them.
-            const double x0 = ctm[0] * r[0] + ctm[4], y0 = ctm[3] * r[1] + ctm[5];
-            rects.push_back({x0, y0, ctm[0] * r[2], ctm[3] * r[3]});
-        }
-        operands.clear();
-    }
-    return rects;
-}
-
 }  // namespace
 
 TEST(BarcodeScan, EachDecodableSymbologyReadsBackFromBothRenderers) {
@@ -226,16 +182,16 @@ TEST(BarcodeGeometry, BarsAndTextFollowTheBox) {
     const double m200 = 200.0 / 95;
     {
         const std::string c = content(1);
-        const auto rects = Rects(c);
+        const auto rects = PageRects(c);
         ASSERT_FALSE(rects.empty());
         // EAN starts with the guard 101: a one-module bar at the box's left edge.
-        EXPECT_NEAR(rects.front()[0], 100, 0.01);
-        EXPECT_NEAR(rects.front()[2], m200, 0.01);
+        EXPECT_NEAR(rects.front().x, 100, 0.01);
+        EXPECT_NEAR(rects.front().w, m200, 0.01);
         // The last guard bar ends at the right edge: no margin at all.
-        EXPECT_NEAR(rects.back()[0] + rects.back()[2], 300, 0.01);
+        EXPECT_NEAR(rects.back().x + rects.back().w, 300, 0.01);
         for (const auto& r : rects) {
-            EXPECT_NEAR(r[1], 307.5, 0.01);
-            EXPECT_NEAR(r[3], 85, 0.01);
+            EXPECT_NEAR(r.y, 307.5, 0.01);
+            EXPECT_NEAR(r.h, 85, 0.01);
         }
         EXPECT_EQ(c.find("Tj"), std::string::npos);
         EXPECT_EQ(c.find("TJ"), std::string::npos);
@@ -244,43 +200,43 @@ TEST(BarcodeGeometry, BarsAndTextFollowTheBox) {
     }
     {
         const std::string c = content(2);
-        const auto rects = Rects(c);
+        const auto rects = PageRects(c);
         ASSERT_FALSE(rects.empty());
-        EXPECT_NEAR(rects.front()[0], 110, 0.01);
-        EXPECT_NEAR(rects.front()[2], 4, 0.01);
-        EXPECT_NEAR(rects.back()[0] + rects.back()[2], 490, 0.01);
+        EXPECT_NEAR(rects.front().x, 110, 0.01);
+        EXPECT_NEAR(rects.front().w, 4, 0.01);
+        EXPECT_NEAR(rects.back().x + rects.back().w, 490, 0.01);
         for (const auto& r : rects) {
-            EXPECT_NEAR(r[1], 319.25, 0.01);
-            EXPECT_NEAR(r[3], 50, 0.01);
+            EXPECT_NEAR(r.y, 319.25, 0.01);
+            EXPECT_NEAR(r.h, 50, 0.01);
         }
         // Baseline 1.5 above the bars' top (369.25).
         EXPECT_NE(c.find(" 370.75 Td"), std::string::npos) << c;
     }
     {
-        const auto rects = Rects(content(3));
+        const auto rects = PageRects(content(3));
         ASSERT_EQ(rects.size(), 4u);
         const double bottoms[4] = {348, 342, 348, 342}, heights[4] = {4, 10, 10, 16};
         for (size_t i = 0; i < 4; ++i) {
-            EXPECT_NEAR(rects[i][0], 100 + 20.0 * static_cast<double>(i), 0.01);
-            EXPECT_NEAR(rects[i][2], 10, 0.01);
-            EXPECT_NEAR(rects[i][1], bottoms[i], 0.01) << i;
-            EXPECT_NEAR(rects[i][3], heights[i], 0.01) << i;
+            EXPECT_NEAR(rects[i].x, 100 + 20.0 * static_cast<double>(i), 0.01);
+            EXPECT_NEAR(rects[i].w, 10, 0.01);
+            EXPECT_NEAR(rects[i].y, bottoms[i], 0.01) << i;
+            EXPECT_NEAR(rects[i].h, heights[i], 0.01) << i;
         }
     }
     {
-        const auto rects = Rects(content(4));
+        const auto rects = PageRects(content(4));
         ASSERT_FALSE(rects.empty());
         double lowest = 1e9, highest = -1e9;
         for (const auto& r : rects) {
-            EXPECT_NEAR(r[3], 35, 0.01);
-            lowest = std::min(lowest, r[1]);
-            highest = std::max(highest, r[1] + r[3]);
+            EXPECT_NEAR(r.h, 35, 0.01);
+            lowest = std::min(lowest, r.y);
+            highest = std::max(highest, r.y + r.h);
         }
         EXPECT_NEAR(lowest, 315, 0.01);
         EXPECT_NEAR(highest, 385, 0.01);
         // Code 128 begins with a start character of two modules' bar: the
         // upper row (the first half of the symbol) starts at the left edge
         // with it, and it is the one on top.
-        EXPECT_NEAR(rects.front()[1], 350, 0.01);
+        EXPECT_NEAR(rects.front().y, 350, 0.01);
     }
 }

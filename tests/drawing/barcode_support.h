@@ -6,11 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
+#include <locale>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/oracle.h"
 #include "support/pdf_fixtures.h"
+#include "zorva.h"
 
 namespace testsupport {
 
@@ -122,6 +128,91 @@ inline bool BarcodeReadersPresent() {
             return false;
         }
     return RunTool({"pdftoppm", "-v"}).status == 0;
+}
+
+// The error channel's last message, empty when there is none.
+inline std::string ErrorOf(void* pdf) {
+    const char* m = pdfGetErrorMessage(pdf);
+    return m ? m : "";
+}
+
+// The open page's content stream as it stands.
+inline std::string PageContent(void* pdf) {
+    const uint8_t* buffer = nullptr;
+    const int32_t n = pdfGetContent(pdf, &buffer);
+    return n > 0 && buffer ? std::string(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n)) : "";
+}
+
+// A document in memory with an open page.
+inline void* NewDocWithPage() {
+    void* pdf = pdfNewPDF();
+    EXPECT_TRUE(pdfCreateNewPDFA(pdf, ""));
+    EXPECT_TRUE(pdfAppend(pdf));
+    return pdf;
+}
+
+// A rectangle of a content stream in page space, with the red part of the
+// "rg" fill colour in force.
+struct PageRect {
+    double x, y, w, h, red;
+};
+
+// Numbers and operators of a content stream, in order: calls op(name,
+// operands) for each operator.
+template <class Op>
+void ForEachOperator(const std::string& content, Op&& op) {
+    std::istringstream in(content);
+    in.imbue(std::locale::classic());
+    std::vector<double> operands;
+    std::string w;
+    while (in >> w) {
+        const char c = w[0];
+        if ((c >= '0' && c <= '9') || c == '-' || c == '.') {
+            operands.push_back(std::stod(w));
+            continue;
+        }
+        op(w, operands);
+        operands.clear();
+    }
+}
+
+// The "re" rectangles taken through the matrices ("cm") in force, which
+// the barcodes keep axis-aligned.
+inline std::vector<PageRect> PageRects(const std::string& content) {
+    using Matrix = std::array<double, 6>;
+    std::vector<PageRect> rects;
+    std::vector<std::pair<Matrix, double>> saved;
+    Matrix ctm{1, 0, 0, 1, 0, 0};
+    double red = 0;
+    ForEachOperator(content, [&](const std::string& w, const std::vector<double>& o) {
+        if (w == "q") saved.push_back({ctm, red});
+        if (w == "Q" && !saved.empty()) {
+            ctm = saved.back().first;
+            red = saved.back().second;
+            saved.pop_back();
+        }
+        if (w == "rg" && o.size() >= 3) red = o[o.size() - 3];
+        if (w == "cm" && o.size() >= 6) {
+            const double* m = &o[o.size() - 6];
+            ctm = {m[0] * ctm[0] + m[1] * ctm[2], m[0] * ctm[1] + m[1] * ctm[3],
+                   m[2] * ctm[0] + m[3] * ctm[2], m[2] * ctm[1] + m[3] * ctm[3],
+                   m[4] * ctm[0] + m[5] * ctm[2] + ctm[4], m[4] * ctm[1] + m[5] * ctm[3] + ctm[5]};
+        }
+        if (w == "re" && o.size() >= 4) {
+            const double* r = &o[o.size() - 4];
+            rects.push_back({ctm[0] * r[0] + ctm[4], ctm[3] * r[1] + ctm[5], ctm[0] * r[2], ctm[3] * r[3], red});
+        }
+    });
+    return rects;
+}
+
+// The points of the "m" operators.
+inline std::vector<std::pair<double, double>> MoveTos(const std::string& content) {
+    std::vector<std::pair<double, double>> points;
+    ForEachOperator(content, [&](const std::string& w, const std::vector<double>& o) {
+        if (w == "m" && o.size() >= 2) points.push_back({o[o.size() - 2], o.back()});
+    });
+    return points;
 }
 
 }  // namespace testsupport

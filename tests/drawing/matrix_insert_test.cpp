@@ -24,24 +24,6 @@ using namespace testsupport;
 
 namespace {
 
-std::string ErrorOf(void* pdf) {
-    const char* m = pdfGetErrorMessage(pdf);
-    return m ? m : "";
-}
-
-std::string PageContent(void* pdf) {
-    const uint8_t* buffer = nullptr;
-    const int32_t n = pdfGetContent(pdf, &buffer);
-    return n > 0 && buffer ? std::string(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n)) : "";
-}
-
-void* NewDocWithPage() {
-    void* pdf = pdfNewPDF();
-    EXPECT_TRUE(pdfCreateNewPDFA(pdf, ""));
-    EXPECT_TRUE(pdfAppend(pdf));
-    return pdf;
-}
-
 ZorvaBarcodeParams Record(int32_t type, const char* data, int32_t option1 = -1, int32_t option2 = 0) {
     ZorvaBarcodeParams rec{};
     rec.structSize = sizeof rec;
@@ -51,69 +33,6 @@ ZorvaBarcodeParams Record(int32_t type, const char* data, int32_t option1 = -1, 
     rec.option1 = option1;
     rec.option2 = option2;
     return rec;
-}
-
-// Rectangles in page space, each "re" taken through the matrices in force:
-// (x, y, width, height), with the fill colour (r of "rg") in force.
-struct PageRect {
-    double x, y, w, h, red;
-};
-
-std::vector<PageRect> Rects(const std::string& content) {
-    using Matrix = std::array<double, 6>;
-    std::vector<PageRect> rects;
-    std::vector<std::pair<Matrix, double>> saved;
-    Matrix ctm{1, 0, 0, 1, 0, 0};
-    double red = 0;
-    std::istringstream in(content);
-    in.imbue(std::locale::classic());
-    std::vector<double> operands;
-    std::string w;
-    while (in >> w) {
-        const char c = w[0];
-        if ((c >= '0' && c <= '9') || c == '-' || c == '.') {
-            operands.push_back(std::stod(w));
-            continue;
-        }
-        if (w == "q") saved.push_back({ctm, red});
-        if (w == "Q" && !saved.empty()) {
-            ctm = saved.back().first;
-            red = saved.back().second;
-            saved.pop_back();
-        }
-        if (w == "rg" && operands.size() >= 3) red = operands[operands.size() - 3];
-        if (w == "cm" && operands.size() >= 6) {
-            const double* m = &operands[operands.size() - 6];
-            ctm = {m[0] * ctm[0] + m[1] * ctm[2], m[0] * ctm[1] + m[1] * ctm[3],
-                   m[2] * ctm[0] + m[3] * ctm[2], m[2] * ctm[1] + m[3] * ctm[3],
-                   m[4] * ctm[0] + m[5] * ctm[2] + ctm[4], m[4] * ctm[1] + m[5] * ctm[3] + ctm[5]};
-        }
-        if (w == "re" && operands.size() >= 4) {
-            const double* r = &operands[operands.size() - 4];
-            rects.push_back({ctm[0] * r[0] + ctm[4], ctm[3] * r[1] + ctm[5], ctm[0] * r[2], ctm[3] * r[3], red});
-        }
-        operands.clear();
-    }
-    return rects;
-}
-
-// The points of the "m" operators of a content stream.
-std::vector<std::pair<double, double>> MoveTos(const std::string& content) {
-    std::vector<std::pair<double, double>> points;
-    std::istringstream in(content);
-    in.imbue(std::locale::classic());
-    std::vector<double> operands;
-    std::string w;
-    while (in >> w) {
-        const char c = w[0];
-        if ((c >= '0' && c <= '9') || c == '-' || c == '.') {
-            operands.push_back(std::stod(w));
-            continue;
-        }
-        if (w == "m" && operands.size() >= 2) points.push_back({operands[operands.size() - 2], operands.back()});
-        operands.clear();
-    }
-    return points;
 }
 
 struct ScanCase {
@@ -261,7 +180,7 @@ TEST(MatrixGeometry, SymbolsFillAndAlignInTheirBoxes) {
         const ZorvaBarcodeParams rec = Record(c.type, c.data, 1, c.option2);
         ASSERT_EQ(pdfInsertBarcode(pdf, c.hAlign, c.vAlign, &rec, 100, 300, c.w, c.h), 0) << ErrorOf(pdf);
         const std::string content = PageContent(pdf);
-        const auto rects = Rects(content);
+        const auto rects = PageRects(content);
         ASSERT_GT(rects.size(), 1u);
         const PageRect& bg = rects.front();
         EXPECT_EQ(bg.red, 1);
@@ -293,7 +212,7 @@ TEST(MatrixGeometry, SymbolsFillAndAlignInTheirBoxes) {
     void* pdf = NewDocWithPage();
     const ZorvaBarcodeParams automatic = Record(55, "PDF417 columns follow the box", 2, 0);
     ASSERT_EQ(pdfInsertBarcode(pdf, 0, 1, &automatic, 0, 0, 300, 100), 0) << ErrorOf(pdf);
-    const auto rects = Rects(PageContent(pdf));
+    const auto rects = PageRects(PageContent(pdf));
     ASSERT_GT(rects.size(), 1u);
     const double chosen = rects.front().w / rects.front().h;
     double bestDistance = 1e9, bestAspect = 0;
@@ -301,7 +220,7 @@ TEST(MatrixGeometry, SymbolsFillAndAlignInTheirBoxes) {
         void* probe = NewDocWithPage();
         const ZorvaBarcodeParams forced = Record(55, "PDF417 columns follow the box", 2, columns);
         ASSERT_EQ(pdfInsertBarcode(probe, 0, 1, &forced, 0, 0, 300, 100), 0) << ErrorOf(probe);
-        const auto r = Rects(PageContent(probe));
+        const auto r = PageRects(PageContent(probe));
         const double aspect = r.front().w / r.front().h;
         // The fewer columns win a tie.
         if (std::fabs(aspect - 3) < bestDistance) {
@@ -314,47 +233,6 @@ TEST(MatrixGeometry, SymbolsFillAndAlignInTheirBoxes) {
     }
     EXPECT_NEAR(chosen, bestAspect, 1e-9);
     pdfDeletePDF(pdf);
-}
-
-// Colours: the white square covers the quiet zone, modules are black, also
-// on a page whose fill colour space is DeviceCMYK, and the host's fill
-// colour holds after the symbol.
-TEST(MatrixColour, WhiteBackgroundAndBlackModulesWhateverTheColourSpace) {
-    if (RunTool({"pdftoppm", "-v"}).status != 0) GTEST_SKIP();
-    TempDir dir;
-    const std::string path = dir.Path("cmyk.pdf");
-    void* pdf = pdfNewPDF();
-    ASSERT_TRUE(pdfCreateNewPDFA(pdf, path.c_str()));
-    pdfSetPageWidth(pdf, 200);
-    pdfSetPageHeight(pdf, 200);
-    ASSERT_TRUE(pdfAppend(pdf));
-    // A grey page, so the white square shows; then no ink in DeviceCMYK.
-    pdfSetFillColor(pdf, 0x808080);
-    ASSERT_TRUE(pdfRectangle(pdf, 0, 0, 0, 200, 200));
-    pdfSetFillColorSpace(pdf, ZORVA_CS_DEVICE_CMYK);
-    pdfSetFillColor(pdf, 0);
-    // QR version 1 with modules of 5 and a quiet zone: at 45..150 there is
-    // the symbol, the top-left finder's dark ring in its first module.
-    const ZorvaBarcodeParams rec = Record(58, "HELLO", 1, 1);
-    ASSERT_EQ(pdfInsertBarcode(pdf, 0, 1, &rec, 45, 45, 105, 105), 0) << ErrorOf(pdf);
-    pdfSetFillColor(pdf, 0x00FFFF00);  // red in CMYK
-    ASSERT_TRUE(pdfRectangle(pdf, 0, 5, 5, 20, 20));
-    ASSERT_TRUE(pdfEndPage(pdf));
-    ASSERT_TRUE(pdfCloseFile(pdf));
-    pdfDeletePDF(pdf);
-    ASSERT_EQ(RunTool({"pdftoppm", "-r", "72", "-singlefile", path, dir.Path("p")}).status, 0);
-    Picture pic;
-    ASSERT_TRUE(ReadPpm(ReadFile(dir.Path("p.ppm")), pic));
-    auto sum = [&](int x, int yUp) {
-        const size_t i = (static_cast<size_t>(200 - 1 - yUp) * 200 + static_cast<size_t>(x)) * 3;
-        return pic.rgb[i] + pic.rgb[i + 1] + pic.rgb[i + 2];
-    };
-    EXPECT_LT(sum(47, 147), 60);   // the finder's corner module: black
-    EXPECT_GT(sum(52, 142), 700);  // the finder's light ring: white
-    EXPECT_LT(sum(30, 100), 600);  // the page outside: grey
-    const size_t red = (static_cast<size_t>(200 - 1 - 10) * 200 + 10) * 3;
-    EXPECT_GT(pic.rgb[red], 200);
-    EXPECT_LT(pic.rgb[red + 1], 80);
 }
 
 TEST(MatrixRecord, RefusalsSayWhy) {
@@ -414,7 +292,7 @@ TEST(MatrixPlaceholders, SameDataSamePictureAndTheirGrids) {
     // Code One-like in 180 x 200: cells of 10 from (60, 70); rows 8 and 9
     // solid, so their 32 cells are all there.
     {
-        const auto rects = Rects(content(141, "x", 180, 200));
+        const auto rects = PageRects(content(141, "x", 180, 200));
         int solid = 0;
         for (const PageRect& r : rects) {
             EXPECT_NEAR(r.w, 10, 1e-6);
@@ -453,7 +331,7 @@ TEST(MatrixPlaceholders, SameDataSamePictureAndTheirGrids) {
     }
     // Ultracode-like in 220 x 130: cells of 10 from y + 15; the corner cells black.
     {
-        const auto rects = Rects(content(144, "x", 220, 130));
+        const auto rects = PageRects(content(144, "x", 220, 130));
         ASSERT_EQ(rects.size(), 220u);
         EXPECT_NEAR(rects.front().x, 50, 1e-6);
         EXPECT_NEAR(rects.front().y, 75, 1e-6);
