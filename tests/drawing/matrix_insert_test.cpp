@@ -15,7 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "document/doc.h"
 #include "drawing/barcode_support.h"
+#include "drawing/matrix_draw.h"
+#include "foundation/zorva_memory.h"
 #include "support/oracle.h"
 #include "support/pdf_fixtures.h"
 #include "zorva.h"
@@ -360,5 +363,38 @@ TEST(MatrixRecord, ArbitraryDataForEveryTwoDimensionalCode) {
         }
     }
     ASSERT_TRUE(pdfEndPage(pdf));
+    pdfDeletePDF(pdf);
+}
+
+// The module drawing itself, with what the exports never pass: a quiet
+// zone, a module byte other than 0 and 1, and an empty matrix.
+TEST(MatrixGeometry, QuietZoneAndModuleBytes) {
+    void* pdf = NewDocWithPage();
+    zorva::TRuzuvAduDoc& doc = *zorva::ResolveHandleAs<zorva::TRuzuvAduDoc>(pdf);
+    // 21 x 21 with only the top-left module dark and the next one 2 (light).
+    std::vector<uint8_t> bits(21 * 21, 0);
+    bits[0] = 1;
+    bits[1] = 2;
+    zorva::ModulePlacement place;
+    place.quiet = 4;
+    place.vAlign = 1;
+    ASSERT_TRUE(zorva::DrawModuleBits(doc, bits, 21, 21, place, 0, 0, 105, 105, 1));
+    const auto rects = PageRects(PageContent(pdf));
+    ASSERT_EQ(rects.size(), 2u);
+    const double m = 105.0 / 29;
+    EXPECT_NEAR(rects[0].w, 105, 1e-6);  // the white square takes the quiet zone
+    // The module size goes into the stream with six decimals.
+    EXPECT_NEAR(rects[1].w, m, 1e-5);
+    EXPECT_NEAR(rects[1].x, 4 * m, 1e-4);
+    EXPECT_NEAR(rects[1].y + rects[1].h, 105 - 4 * m, 1e-4);
+    // A quiet zone below 0 means 4; nothing at all for an empty matrix or
+    // a box without room.
+    place.quiet = -1;
+    const std::string before = PageContent(pdf);
+    EXPECT_FALSE(zorva::DrawModuleBits(doc, bits, 0, 21, place, 0, 0, 105, 105, 1));
+    EXPECT_FALSE(zorva::DrawModuleBits(doc, bits, 21, 21, place, 0, 0, 0, 105, 1));
+    EXPECT_EQ(PageContent(pdf), before);
+    ASSERT_TRUE(zorva::DrawModuleBits(doc, bits, 21, 21, place, 0, 0, 105, 105, 1));
+    EXPECT_NEAR(PageRects(PageContent(pdf)).back().w, m, 1e-5);
     pdfDeletePDF(pdf);
 }
