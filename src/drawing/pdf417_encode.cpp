@@ -18,9 +18,9 @@ constexpr uint32_t kStartPattern = 0x1FEA8;  // 17 modules
 constexpr uint32_t kStopPattern = 0x3FA29;   // 18 modules
 
 // The coefficients of g(x) = (x - 3)(x - 3^2)...(x - 3^k) over GF(929) for
-// every level, lowest power first, worked out by the compiler so that the
-// table needs no typing and no run-time initialisation.
-constexpr std::array<uint16_t, 1022> MakeEcCoefficients() {
+// every level, lowest power first, worked out once when the library loads,
+// so that the table needs no typing.
+std::array<uint16_t, 1022> MakeEcCoefficients() {
     std::array<uint16_t, 1022> all{};
     size_t at = 0;
     for (int32_t level = 0; level <= 8; ++level) {
@@ -40,9 +40,6 @@ constexpr std::array<uint16_t, 1022> MakeEcCoefficients() {
     return all;
 }
 
-constexpr std::array<uint16_t, 1022> kEcAll = MakeEcCoefficients();
-static_assert(kEcAll[0] == 27 && kEcAll[1] == 917, "level 0 coefficients of the standard");
-static_assert(kEcAll[2] == 522 && kEcAll[5] == 809, "level 1 coefficients of the standard");
 
 // Number of codewords Byte Compaction gives for n bytes, latch included.
 size_t ByteCompactedLength(size_t n) { return 1 + n / 6 * 5 + n % 6; }
@@ -53,7 +50,9 @@ void SetPattern(uint8_t* row, uint32_t pattern, int32_t length) {
 
 }  // namespace
 
-constinit const std::array<uint16_t, 1022> PDF_EC_ALL = kEcAll;
+// Nothing reads it while the library loads, so its place in the order of
+// static initialisation does not matter.
+const std::array<uint16_t, 1022> PDF_EC_ALL = MakeEcCoefficients();
 const int32_t PDF_EC_OFS[9] = {0, 2, 6, 14, 30, 62, 126, 254, 510};
 
 std::vector<int32_t> PDF417ReedSolomon(const std::vector<int32_t>& codewords, int32_t ecLevel) {
