@@ -85,16 +85,6 @@ std::string Pgm(const AztecMatrix& m) {
     return img;
 }
 
-std::string Hex(const std::string& bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : bytes) {
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    return hex;
-}
-
 bool ZxingAvailable() {
     static const bool found = RunTool({"/usr/bin/python3", "-c", "import zxingcpp, PIL.Image"}).status == 0;
     if (!found && testsupport::UnderCi())
@@ -256,13 +246,13 @@ TEST(AztecEncoder, ZxingReadsTheBytesBack) {
     std::vector<std::string> paths;
     for (const std::string& data : cases) {
         AztecMatrix m;
-        ASSERT_TRUE(zorva::AztecEncode(data, m)) << Hex(data);
+        ASSERT_TRUE(zorva::AztecEncode(data, m)) << testsupport::HexOf(data);
         paths.push_back(dir.Path(std::to_string(paths.size()) + ".pgm"));
         testsupport::WriteFile(paths.back(), Pgm(m));
     }
     const std::vector<std::string> read = ZxingRead(paths);
     ASSERT_EQ(read.size(), paths.size());
-    for (size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(read[i], Hex(cases[i]) + ":BarcodeFormat.Aztec") << i;
+    for (size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(read[i], testsupport::HexOf(cases[i]) + ":BarcodeFormat.Aztec") << i;
 }
 
 TEST(AztecRune, MatchesZint) {

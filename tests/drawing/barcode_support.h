@@ -11,6 +11,7 @@
 #include <locale>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -110,7 +111,7 @@ if qr:
     return SplitLines(out);
 }
 
-inline std::string HexOf(const std::string& bytes) {
+inline std::string HexOf(std::string_view bytes) {
     static const char* digits = "0123456789abcdef";
     std::string hex;
     for (unsigned char c : bytes) {

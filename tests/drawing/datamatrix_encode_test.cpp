@@ -34,16 +34,6 @@ std::string Pgm(const DMMatrix& m) {
     return img;
 }
 
-std::string Hex(const std::string& bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned char b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
-
 bool DmtxAvailable() {
     static const bool found = testsupport::RunTool({"dmtxread", "--version"}).status == 0;
     if (!found && testsupport::UnderCi()) ADD_FAILURE() << "dmtxread is missing; scripts/setup installs it";
@@ -214,9 +204,9 @@ TEST(DataMatrixEncoder, ReadersReturnTheBytesExactly) {
         testsupport::WriteFile(path, Pgm(m));
         const testsupport::ToolResult dmtx = testsupport::RunTool({"dmtxread", "-N1", path});
         EXPECT_EQ(dmtx.status, 0) << dmtx.output;
-        EXPECT_EQ(Hex(dmtx.output), Hex(data));
+        EXPECT_EQ(testsupport::HexOf(dmtx.output), testsupport::HexOf(data));
         if (ZxingAvailable()) {
-            EXPECT_EQ(testsupport::RunPython(kZxing, {path}), Hex(data) + "\n");
+            EXPECT_EQ(testsupport::RunPython(kZxing, {path}), testsupport::HexOf(data) + "\n");
         }
     }
 }

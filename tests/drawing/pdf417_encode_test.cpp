@@ -25,16 +25,6 @@ using zorva::PDF417Codewords;
 using zorva::PDF417Encode;
 using zorva::PDF417Matrix;
 
-std::string Hex(std::string_view bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : bytes) {
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    return hex;
-}
-
 // Bar and space widths of a 17-module pattern, leftmost first.
 std::vector<int> Widths(uint32_t pattern) {
     std::vector<int> widths;
@@ -233,10 +223,10 @@ TEST(Pdf417Encode, EqualsTheOtherEncoderInByteCompaction) {
         const auto expected = testsupport::ZintRows(
             55, escaped,
             {"--binary", "--cols=" + std::to_string(c.columns), "--secure=" + std::to_string(c.level)});
-        ASSERT_FALSE(expected.empty()) << Hex(c.data);
+        ASSERT_FALSE(expected.empty()) << testsupport::HexOf(c.data);
         PDF417Matrix m;
-        ASSERT_TRUE(PDF417Encode(c.data, c.columns, c.level, m)) << Hex(c.data);
-        EXPECT_EQ(Rows(m), expected) << Hex(c.data) << " columns " << c.columns << " level " << c.level;
+        ASSERT_TRUE(PDF417Encode(c.data, c.columns, c.level, m)) << testsupport::HexOf(c.data);
+        EXPECT_EQ(Rows(m), expected) << testsupport::HexOf(c.data) << " columns " << c.columns << " level " << c.level;
     }
 }
 
@@ -305,7 +295,7 @@ print(p.stdout, end='')
     }
     ASSERT_EQ(lines.size(), std::size(cases)) << out;
     for (size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(lines[i], "ok:" + Hex(cases[i].data)) << cases[i].what;
+        EXPECT_EQ(lines[i], "ok:" + testsupport::HexOf(cases[i].data)) << cases[i].what;
 }
 
 }  // namespace
