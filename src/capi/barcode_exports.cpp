@@ -10,7 +10,6 @@
 
 #include "capi/export_frame.h"
 #include "capi/text_checks.h"
-#include "document/doc_component.h"
 #include "document/error_codes.h"
 #include "document/field_descriptors.h"
 #include "drawing/barcode_dispatch.h"
@@ -18,6 +17,7 @@
 #include "drawing/matrix_draw.h"
 #include "drawing/placeholder_symbols.h"
 #include "drawing/qr_encode.h"
+#include "forms/field_identity.h"
 #include "forms/form_fields.h"
 #include "zorva/pdf.h"
 
@@ -42,19 +42,6 @@ static_assert(offsetof(ZorvaBarcodeFieldInfo, dataA) == 8);
 static_assert(offsetof(ZorvaBarcodeFieldInfo, dataW) == 16);
 
 namespace zorva {
-
-// The texts pdfGetBarcodeDict hands out, kept by the field's document so
-// that two documents, or two threads on two documents, never share them.
-class BarcodeFieldTexts final : public DocComponent {
-public:
-    explicit BarcodeFieldTexts(TRuzuvAduDoc&) {}
-    void OnReset() override {
-        textA.clear();
-        textW.clear();
-    }
-    std::string textA;
-    std::u16string textW;
-};
 
 // The data text stored for a barcode field; false when it has none.
 bool GetBarcodeCaptionH(TRuzuvAduDoc& doc, uint32_t field, std::string& text) {
@@ -248,12 +235,14 @@ ZORVA_API int32_t pdfGetBarcodeDict(void* barcodeField, ZorvaBarcodeFieldInfo* i
         info->structSize = sizeof *info;
         std::string text;
         if (!GetBarcodeCaptionH(*doc, field, text)) return -1;
-        BarcodeFieldTexts& texts = doc->Part<BarcodeFieldTexts>();
-        // The caption was stored by the 8-bit rule of every A text.
-        texts.textW = WinAnsiDecode(text);
-        texts.textA = std::move(text);
-        info->dataA = texts.textA.c_str();
-        info->dataW = reinterpret_cast<const uint16_t*>(texts.textW.c_str());
+        // Kept by the field's document, so two documents, or two threads on
+        // two documents, never share them. The caption was stored by the
+        // 8-bit rule of every A text.
+        FieldQueryBuffers& texts = doc->Part<FieldQueryBuffers>();
+        texts.barcodeTextW = WinAnsiDecode(text);
+        texts.barcodeText = std::move(text);
+        info->dataA = texts.barcodeText.c_str();
+        info->dataW = reinterpret_cast<const uint16_t*>(texts.barcodeTextW.c_str());
         return -1;
     });
 }

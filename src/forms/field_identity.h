@@ -30,6 +30,9 @@ public:
     // The option read last, as stored and decoded.
     std::string optExpValue, optText;
     std::u16string optExpValueW, optTextW;
+    // The data text of the barcode field read last, 8-bit and UTF-16.
+    std::string barcodeText;
+    std::u16string barcodeTextW;
     // Descriptor handles of the kids the last full field record listed;
     // they die with the document's descriptors at a reset, and so does this.
     std::vector<void*> kidDescriptors;
