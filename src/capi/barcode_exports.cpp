@@ -85,6 +85,9 @@ int32_t Refused(TRuzuvAduDoc& doc, std::string_view op, std::string_view reason)
     return kNotInserted;
 }
 
+// A placeholder fails only without a surface to draw on.
+MatrixRefusal Placed(bool drawn) { return drawn ? MatrixRefusal::kNone : MatrixRefusal::kNoSurface; }
+
 // The two-dimensional and placeholder symbols, with the record's options
 // as the type codes read them.
 int32_t InsertMatrix(TRuzuvAduDoc& doc, std::string_view op, const ZorvaBarcodeParams& rec, const std::string& data,
@@ -124,17 +127,16 @@ int32_t InsertMatrix(TRuzuvAduDoc& doc, std::string_view op, const ZorvaBarcodeP
             why = DrawAztecRune(doc, AztecRuneValue(data), place, x, y, width, height);
             break;
         case 57:
-            why = DrawMaxicodeStandin(doc, data, x, y, width, height) ? MatrixRefusal::kNone : MatrixRefusal::kNoSurface;
+            why = Placed(DrawMaxicodeStandin(doc, data, x, y, width, height));
             break;
         case 115:
-            why = DrawDotCodeStandin(doc, data, x, y, width, height) ? MatrixRefusal::kNone : MatrixRefusal::kNoSurface;
+            why = Placed(DrawDotCodeStandin(doc, data, x, y, width, height));
             break;
         case 141:
-            why = DrawCodeOneStandin(doc, data, x, y, width, height) ? MatrixRefusal::kNone : MatrixRefusal::kNoSurface;
+            why = Placed(DrawCodeOneStandin(doc, data, x, y, width, height));
             break;
         case 144:
-            why = DrawUltracodeStandin(doc, data, x, y, width, height) ? MatrixRefusal::kNone
-                                                                       : MatrixRefusal::kNoSurface;
+            why = Placed(DrawUltracodeStandin(doc, data, x, y, width, height));
             break;
         default:
             return Refused(doc, op, "unknown barcode type " + std::to_string(type));
