@@ -171,7 +171,7 @@ std::vector<TXfaTextToken> XfaLexTextPattern(std::string_view pattern);
 // pattern, its category is unknown or the value cannot be read.
 std::string XfaFormatPicture(const TXfaPictureClause& clause, std::string_view value);
 
-// The digits of x >= 0 laid out by `mask`: '0' a required digit, '#' an
+// The digits of a finite x >= 0 laid out by `mask`: '0' a required digit, '#' an
 // optional one, ',' grouping, '.' the point, "E+00" an exponent.
 std::string XfaFormatFloatDigitMask(std::string_view mask, double x);
 
