@@ -16,7 +16,8 @@
    exports (the file is removed afterwards); then a page whose first word
    is replaced in place and read back with pdftotext; and last hello.pdf
    in a page cache, its first page rendered tile by tile into viewer.ppm
-   and its first line selected with the mouse.
+   and its first line selected with the mouse. hello-xfa.pdf carries an
+   XFA form whose field values are set in its packets.
    Page 1 is drawn with the drawing exports in several colour spaces;
    pages 2 and 3 are given as content text, and page 2 gets lines of text
    in several standard fonts. Errors arrive through the error callback. */
@@ -1444,6 +1445,40 @@ static void add_matrix_barcode_page(void* pdf) {
     pdfEndPage(pdf);
 }
 
+/* An XFA form travels as packets: a template designing the fields and
+   datasets holding their values. The values are changed in the packet
+   XML before the save, which lists both packets in the form's /XFA. */
+static void write_xfa_form(void) {
+    static const char template_xml[] =
+        "<template xmlns=\"http://www.xfa.org/schema/xfa-template/3.3/\">"
+        "<subform name=\"invoice\" layout=\"tb\">"
+        "<field name=\"customer\" w=\"80mm\" h=\"9mm\"/>"
+        "<field name=\"total\" w=\"30mm\" h=\"9mm\"/>"
+        "</subform></template>";
+    static const char datasets_xml[] =
+        "<xfa:datasets xmlns:xfa=\"http://www.xfa.org/schema/xfa-data/1.0/\"><xfa:data>"
+        "<invoice><customer>Nobody yet</customer><total>0</total></invoice>"
+        "</xfa:data></xfa:datasets>";
+    void* pdf = pdfNewPDF();
+    if (!pdf) return;
+    pdfSetOnErrorProc(pdf, NULL, on_error);
+    pdfCreateNewPDFA(pdf, "hello-xfa.pdf");
+    pdfCreateXFAStreamA(pdf, "template", template_xml, (uint32_t)(sizeof template_xml - 1));
+    pdfCreateXFAStreamA(pdf, "datasets", datasets_xml, (uint32_t)(sizeof datasets_xml - 1));
+    pdfSetXFAFormFieldValueA(pdf, "customer", "Ada Lovelace & Co.");
+    pdfSetXFAFormFieldValueA(pdf, "total", "1234.50");
+    pdfSetXFAFormFieldBorderWidthA(pdf, "total", 1.5);
+    pdfSetXFAFormFieldBorderColorA(pdf, "total", 0x0000CC);
+    pdfAppend(pdf);
+    if (pdfSetFontA(pdf, "Helvetica", 0, 0, 14) > 0)
+        pdfWriteTextA(pdf, "This file carries an XFA form: its values live in the datasets packet.", 36, 780);
+    pdfEndPage(pdf);
+    if (pdfCloseFile(pdf))
+        printf("wrote hello-xfa.pdf with %d XFA fields: %s\n", (int)pdfGetXFAFormFieldCount(pdf),
+               pdfGetXFAFormFieldValueA(pdf, "customer"));
+    pdfDeletePDF(pdf);
+}
+
 int main(void) {
     const char* path = "hello.pdf";
     void* pdf = pdfNewPDF();
@@ -1502,6 +1537,7 @@ int main(void) {
     if (ok) write_signed();
     if (ok) write_merged_pictures();
     write_text_page();
+    write_xfa_form();
     find_in_text_page();
     write_images_page();
     print_page_text();

@@ -10,5 +10,6 @@
 #include "zorva/tsa.h"
 #include "zorva/tbl.h"
 #include "zorva/gpc.h"
+#include "zorva/xfa.h"
 
 #endif

@@ -109,7 +109,8 @@ extern "C" {
    and image soft masks), 7; under PDF/X-1a and PDF/X-3 transparency, 7;
    under PDF/A-2
    attachments that are not PDF/A-1 or PDF/A-2 files, 10; under every PDF/A
-   part and PDF/X level PostScript XObjects (pdfNewPostScriptXObject*), 11)
+   part and PDF/X level PostScript XObjects (pdfNewPostScriptXObject*), 11;
+   under every PDF/A part XFA packets (pdfCreateXFAStream*), 12)
    and the callbacks are not called. The import check reads every resource a page draws with:
    nested forms, patterns, Type 3 glyphs, soft-mask groups and annotation
    appearances. A claim that imported or own content breaks is withheld

@@ -408,7 +408,7 @@ ZORVA_API int32_t pdfClearAutoTemplates(void* pdf);
 /* Sizes of document tables, each 0 for a bad handle: colour spaces made,
    embedded files, images, the violations of the last conformance check
    (those pdfGetConformanceViolationA reads), output intents, viewports of a
-   page, layers, layer configurations, templates and XFA streams. */
+   page, layers, layer configurations and templates (XFA packets: zorva/xfa.h). */
 ZORVA_API int32_t pdfGetColorSpaceCount(void* pdf);
 ZORVA_API int32_t pdfGetEmbeddedFileCount(void* pdf);
 ZORVA_API int32_t pdfGetImageObjCount(void* pdf);
@@ -418,7 +418,6 @@ ZORVA_API int32_t pdfGetViewportCount(void* pdf, int32_t page);
 ZORVA_API int32_t pdfGetOCGCount(void* pdf);
 ZORVA_API int32_t pdfGetLayerConfigCount(void* pdf);
 ZORVA_API int32_t pdfGetTemplCount(void* pdf);
-ZORVA_API int32_t pdfGetXFAStreamCount(void* pdf);
 /* LGI dictionaries recorded for the open page. */
 ZORVA_API int32_t pdfGetPageLGIDictCount(void* pdf);
 /* -1 when the document has structure elements or an open tag (a structure

@@ -136,12 +136,6 @@ void Put(void* record, size_t offset, T value) {
     std::memcpy(static_cast<uint8_t*>(record) + offset, &value, sizeof value);
 }
 
-// Stubs for subsystems that are not part of the engine yet: they confirm
-// the handle and report failure.
-int32_t NotAvailable(void* pdf) {
-    return WithDoc(pdf, 0, [](TRuzuvAduDoc&) { return 0; });
-}
-
 }  // namespace
 
 // ---- Page geometry and viewer settings
@@ -563,7 +557,6 @@ ZORVA_API int32_t pdfGetTemplCount(void* pdf) {
     return Getter(pdf,
                   [](TRuzuvAduDoc& doc) { return doc.Part<GraphicsResources>().graphics.templates.size(); });
 }
-ZORVA_API int32_t pdfGetXFAStreamCount(void* pdf) { return NotAvailable(pdf); }
 
 ZORVA_API int32_t pdfGetPageLGIDictCount(void* pdf) {
     return Getter(pdf, [](TRuzuvAduDoc& doc) {

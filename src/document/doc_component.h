@@ -49,7 +49,7 @@ public:
     void FollowPagesAll(const std::vector<int32_t>& newIndex);
 
 private:
-    static constexpr int kCapacity = 48;
+    static constexpr int kCapacity = 64;
     static int NewSlot();
     DocComponent* Create(int slot, const std::function<std::unique_ptr<DocComponent>()>& make);
 

@@ -22,7 +22,12 @@ public:
     std::unique_ptr<XmlNode> ParseDocument() {
         SkipWhitespace();
         while (At("<?") || At("<!")) {
-            SkipPast(At("<!--") ? "-->" : ">");
+            if (At("<!--"))
+                SkipPast("-->");
+            else if (At("<?"))
+                SkipPast("?>");
+            else
+                SkipDeclaration();
             SkipWhitespace();
         }
         if (!At("<")) return nullptr;
@@ -50,6 +55,30 @@ private:
     void SkipPast(std::string_view marker) {
         size_t found = text_.find(marker, pos_);
         pos_ = found == std::string_view::npos ? text_.size() : found + marker.size();
+    }
+    // Moves past a declaration such as a document type, whose internal
+    // subset in brackets may hold ">" in its own declarations, quoted
+    // literals and comments.
+    void SkipDeclaration() {
+        pos_ += 2;
+        size_t depth = 0;
+        while (!AtEnd()) {
+            if (At("<!--")) {
+                SkipPast("-->");
+                continue;
+            }
+            const char c = text_[pos_++];
+            if (c == '"' || c == '\'') {
+                size_t close = text_.find(c, pos_);
+                pos_ = close == std::string_view::npos ? text_.size() : close + 1;
+            } else if (c == '[') {
+                ++depth;
+            } else if (c == ']') {
+                if (depth > 0) --depth;
+            } else if (c == '>' && depth == 0) {
+                return;
+            }
+        }
     }
     std::string_view ReadName() {
         size_t start = pos_;

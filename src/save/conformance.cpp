@@ -12,6 +12,7 @@
 #include "document/imported_objects.h"
 #include "document/page_extras.h"
 #include "document/save_encryption.h"
+#include "forms/xfa_packets.h"
 #include "foundation/byte_stream.h"
 #include "foundation/flate.h"
 #include "images/image_table.h"
@@ -240,6 +241,10 @@ std::vector<ConfViolation> Conformance::CheckOwnContent() const {
         else if (!pdfx.empty())
             found.push_back({kViolationPostScript, "PostScript XObjects are forbidden by " + pdfx});
     }
+    // No PDF/A part admits /XFA: the later parts forbid the key, the first
+    // predates it.
+    if (part >= 1 && doc_.Part<XfaPackets>().Count() > 0)
+        found.push_back({kViolationXfa, "XFA forms are forbidden by PDF/A"});
     return found;
 }
 

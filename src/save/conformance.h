@@ -33,6 +33,7 @@ inline constexpr int32_t kViolationEmbeddedFiles = 6;
 inline constexpr int32_t kViolationTransparency = 7;
 inline constexpr int32_t kViolationAttachmentNotPdfA = 10;
 inline constexpr int32_t kViolationPostScript = 11;
+inline constexpr int32_t kViolationXfa = 12;
 
 struct ConfViolation {
     int32_t code = 0;

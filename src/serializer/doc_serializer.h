@@ -285,6 +285,9 @@ private:
     // The interactive form: /Helv and the form dictionary.
     void NumberAcroForm();
     void WriteAcroForm();
+    // The XFA packets as streams and the form's /XFA array of name and
+    // reference pairs.
+    void WriteXfaPackets(IPdfDict& form);
     // Created form fields: numbers page by page with their appearance
     // streams, the completed dictionaries, their groups' members and kids,
     // and their widgets in the pages' /Annots.
@@ -460,6 +463,7 @@ private:
     std::unordered_map<uint32_t, size_t> annotByHandle_;
     uint32_t helvNum_ = 0;
     uint32_t acroFormNum_ = 0;
+    std::vector<uint32_t> xfaNums_;  // one per XFA packet, in list order
     uint32_t zadbNum_ = 0;
     // Per created field: its object and its generated appearances (normal,
     // or off and on); 0 when not written.

@@ -9,6 +9,7 @@
 #include "annotations/actions.h"
 #include "document/doc.h"
 #include "forms/form_fields.h"
+#include "forms/xfa_packets.h"
 #include "serializer/doc_serializer.h"
 #include "text/text_output.h"
 
@@ -16,7 +17,16 @@ namespace zorva {
 
 void DocSerializer::NumberAcroForm() {
     const FormFields& fields = doc_.Part<FormFields>();
-    if (fields.createdFields.empty() && fields.importedFieldList.empty()) return;
+    // XFA packets travel in the interactive form, which a document whose
+    // only form is XFA needs as well; every save numbers them afresh.
+    const std::vector<XfaPacket>& packets = doc_.Part<XfaPackets>().List();
+    xfaNums_.clear();
+    if (fields.createdFields.empty() && fields.importedFieldList.empty()) {
+        if (packets.empty()) return;
+        acroFormNum_ = xref_.AllocObj();
+        for (size_t i = 0; i < packets.size(); ++i) xfaNums_.push_back(xref_.AllocObj());
+        return;
+    }
     const bool needsZadb = NumberFields();
     helvNum_ = xref_.AllocObj();
     acroFormNum_ = xref_.AllocObj();
@@ -24,12 +34,33 @@ void DocSerializer::NumberAcroForm() {
     groupNums_.clear();
     // A dropped group keeps its place with no number: it is written nowhere.
     for (const FieldRoot& root : fields.fieldRoots) groupNums_.push_back(root.dropped ? 0 : xref_.AllocObj());
+    for (size_t i = 0; i < packets.size(); ++i) xfaNums_.push_back(xref_.AllocObj());
+}
+
+void DocSerializer::WriteXfaPackets(IPdfDict& form) {
+    const std::vector<XfaPacket>& packets = doc_.Part<XfaPackets>().List();
+    if (packets.empty() || xfaNums_.size() != packets.size()) return;
+    // The bytes go out as stored, unfiltered, so readers take them as given.
+    IPtr<IPdfArray> xfa = PdfArray();
+    for (size_t i = 0; i < packets.size(); ++i) {
+        WriteStream(xfaNums_[i], PdfStreamObj(), packets[i].bytes, false);
+        xfa->Add(PdfLitStr(packets[i].name));
+        xfa->Add(PdfRef(xfaNums_[i], 0));
+    }
+    form.Put("XFA", xfa);
 }
 
 void DocSerializer::WriteAcroForm() {
     if (acroFormNum_ == 0) return;
-    WriteFields();
     const FormFields& fields = doc_.Part<FormFields>();
+    if (fields.createdFields.empty() && fields.importedFieldList.empty()) {
+        IPtr<IPdfDict> form = PdfDict();
+        form->Put("Fields", PdfArray());
+        WriteXfaPackets(*form);
+        WriteObj(acroFormNum_, form);
+        return;
+    }
+    WriteFields();
     const auto poolNum = [this](uint32_t n) -> uint32_t {
         return n >= 1 && n <= importedNums_.size() ? importedNums_[n - 1] : 0;
     };
@@ -120,6 +151,7 @@ void DocSerializer::WriteAcroForm() {
         form->Put("DR", resources);
         form->Put("DA", PdfLitStr("/Helv 0 Tf 0 g"));
     }
+    WriteXfaPackets(*form);
     WriteObj(acroFormNum_, form);
 }
 

@@ -18,6 +18,24 @@ TEST(XmlParse, ReadsPrologAttributesAndWritesThemBack) {
     EXPECT_EQ(XmlSerialize(root.get()), "<a x=\"1 &amp; 2\"/>");
 }
 
+// A document type declaration is skipped whole: its internal subset may
+// hold ">" in declarations, quoted literals and comments.
+TEST(XmlParse, SkipsDocumentTypeWithInternalSubset) {
+    const char* cases[] = {
+        "<!DOCTYPE r [ <!ENTITY e \"a>b\"> <!ELEMENT r (#PCDATA)> ]><r>t</r>",
+        "<!DOCTYPE r SYSTEM \"x>y.dtd\" [ <!-- ] > --> <!ATTLIST r a CDATA '>'> ]>\n<r>t</r>",
+        "<?xml version=\"1.0\"?><!DOCTYPE r><!-- c --><r>t</r>",
+        "<?pi a > b ?><r>t</r>",
+    };
+    for (const char* in : cases) {
+        auto root = XmlParse(in);
+        ASSERT_TRUE(root) << in;
+        EXPECT_EQ(XmlSerialize(root.get()), "<r>t</r>") << in;
+    }
+    // An unterminated subset holds no element.
+    EXPECT_EQ(XmlParse("<!DOCTYPE r [ <!ENTITY e \"x\"> <r>t</r>"), nullptr);
+}
+
 TEST(XmlParse, RoundTripKeepsOrderPrefixesAndEscapes) {
     struct Case {
         const char* in;

@@ -89,11 +89,12 @@ for d in pc/run cm/run tree; do
   # each page of merged.pdf.
   left=$(cd "$work/$d" && ls -A | sort | tr '\n' ' ')
   want=$( (printf '%s\n' hello-aes256.pdf hello-images.pdf hello-images.ppm hello-page1.ppm hello-pdfa.pdf \
-    hello-signed.pdf hello-text.pdf hello-text.ppm hello.pdf merged.pdf viewer.ppm
+    hello-signed.pdf hello-text.pdf hello-text.ppm hello-xfa.pdf hello.pdf merged.pdf viewer.ppm
     n=$(qpdf --show-npages "$work/$d/merged.pdf")
     for i in $(seq 1 "$n"); do echo "merged-$i.ppm"; done) | sort | tr '\n' ' ')
   [ "$left" = "$want" ] || fail "$d holds $left"
   qpdf --check "$work/$d/hello-images.pdf" >/dev/null || fail "$d/hello-images.pdf is not a valid file"
+  qpdf --check "$work/$d/hello-xfa.pdf" >/dev/null || fail "$d/hello-xfa.pdf is not a valid file"
   qpdf --check "$work/$d/merged.pdf" >/dev/null || fail "$d/merged.pdf is not a valid file"
   qpdf --check --password=reader "$work/$d/hello-aes256.pdf" >/dev/null || fail "$d/hello-aes256.pdf does not open with its password"
   qpdf --check "$work/$d/hello-signed.pdf" >/dev/null || fail "$d/hello-signed.pdf is not a valid file"

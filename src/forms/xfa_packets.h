@@ -1,0 +1,54 @@
+#pragma once
+
+// The XFA packets a host stored in the document: named byte blocks (the
+// form's template, its data, ...) that a save lists, in order, in the /XFA
+// entry of the interactive form. They belong to the document object, not to
+// one output file: a reset for the next document keeps them, and opening a
+// file does not fill them.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/doc_component.h"
+
+namespace zorva {
+
+struct XfaPacket {
+    std::string name;   // as given: may be empty, repeated or carry a prefix (xfa:datasets)
+    std::string bytes;  // as given; normally XML, never checked
+};
+
+class XfaPackets final : public DocComponent {
+public:
+    explicit XfaPackets(TRuzuvAduDoc&) {}
+
+    const std::vector<XfaPacket>& List() const { return packets_; }
+    size_t Count() const { return packets_.size(); }
+
+    // Appends a packet; its index.
+    uint32_t AddXFAStream(std::string name, std::string bytes);
+    // Replaces the bytes of an existing packet; false past the end.
+    bool SetXFAStreamData(uint32_t index, std::string bytes);
+    // Empties the list; true when it held a packet.
+    bool DeleteXFAFormH();
+    // Copies packet `index` into the last-read copies and points the outputs
+    // at them (name null when empty, data null when there are no bytes).
+    // The pointers stay valid until the next read. False past the end, with
+    // the outputs cleared.
+    bool GetXFAStreamInfo(uint32_t index, const char*& name, const char*& data, uint32_t& length);
+    // The first packet whose name, after the first ":" when it has one,
+    // equals `name` in any ASCII case; -1 when none does. `name` is taken as
+    // it is, prefix and all.
+    int32_t XfaPacketIndex(std::string_view name) const;
+    // The bytes of the packet found by that rule, or null.
+    const std::string* Find(std::string_view name) const;
+
+private:
+    std::vector<XfaPacket> packets_;
+    std::string lastName_;
+    std::string lastBytes_;
+};
+
+}  // namespace zorva
