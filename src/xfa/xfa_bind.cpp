@@ -187,7 +187,8 @@ std::string XfaValueDisplayText(const TXfaValue& value) {
             return value.text;
         case kXfaVDate: {
             const bool whole = std::isfinite(value.number) && std::trunc(value.number) == value.number;
-            return FormatDateTime(whole ? "yyyy-mm-dd" : "yyyy-mm-dd hh:nn:ss", DayNumberToSerial(value.number));
+            return FormatDateTime(whole ? "yyyy-mm-dd" : "yyyy-mm-dd hh:nn:ss",
+                                  DayNumberToSerial(value.number));
         }
         case kXfaVTime:
             return FormatDateTime("hh:nn:ss", value.number / 86400000.0);
@@ -202,7 +203,8 @@ TXfaValue XfaResolveFieldValue(const XfaNode* node, XmlNode* dataRoot, XmlNode* 
     if (!node->calculateScript.empty() && run.RunsScripts()) {
         if (dstr::Trim(node->calculateScript).empty()) return XfaVNull();
         TXfaValue calculated;
-        if (run.scripts->EvaluateCalculate(*node, dataRoot, dataContext, depth + 1, calculated)) return calculated;
+        if (run.scripts->EvaluateCalculate(*node, dataRoot, dataContext, depth + 1, calculated))
+            return calculated;
         // A failed JavaScript calculation falls back to the data and the literal.
     }
     if (const XmlNode* bound = BoundByMatch(*node, dataRoot, dataContext)) return XfaTextToValue(bound->text);
@@ -251,7 +253,8 @@ std::vector<TXfaOccurInstance> XfaResolveOccurInstances(const XfaNode* node, Xml
     if (count == 0) count = node->occurInitial;
     if (count < node->occurMin) count = node->occurMin;
     if (count <= 0) return instances;
-    const int64_t blankCap = std::max<int64_t>(static_cast<int64_t>(records.size()), kXfaMaxBlankOccurInstances);
+    const int64_t blankCap =
+        std::max<int64_t>(static_cast<int64_t>(records.size()), kXfaMaxBlankOccurInstances);
     count = std::min(count, blankCap);
     instances.reserve(static_cast<size_t>(count));
     for (int64_t i = 0; i < count; ++i) {
@@ -266,7 +269,8 @@ std::vector<TXfaOccurInstance> XfaResolveOccurInstances(const XfaNode* node, Xml
 void CollectMatchingDescendants(XmlNode* element, std::string_view name, std::vector<XmlNode*>& out) {
     if (!element) return;
     std::vector<XmlNode*> pending;
-    for (auto it = element->children.rbegin(); it != element->children.rend(); ++it) pending.push_back(it->get());
+    for (auto it = element->children.rbegin(); it != element->children.rend(); ++it)
+        pending.push_back(it->get());
     while (!pending.empty()) {
         XmlNode* candidate = pending.back();
         pending.pop_back();

@@ -31,8 +31,8 @@ inline constexpr int32_t kXfaMaxBlankOccurInstances = 1000;
 
 // One instance of a repeatable subform.
 struct TXfaOccurInstance {
-    int32_t index = 0;          // 0-based instance number
-    XmlNode* data = nullptr;    // the instance's record, borrowed; null without one
+    int32_t index = 0;        // 0-based instance number
+    XmlNode* data = nullptr;  // the instance's record, borrowed; null without one
 };
 
 // The first child named "data" (any ASCII case) of the datasets element, else

@@ -243,8 +243,8 @@ std::vector<TXfaLayoutBox> FlowChildren(LayoutPass& pass, const XfaNode* contain
             break;
         case TXfaLayoutKind::LrTb:
         case TXfaLayoutKind::RlTb:
-            WrapLr(pass, container, container->layout == TXfaLayoutKind::RlTb, dataRoot, dataContext, page, boxes,
-                   x, y, width);
+            WrapLr(pass, container, container->layout == TXfaLayoutKind::RlTb, dataRoot, dataContext, page,
+                   boxes, x, y, width);
             return boxes;
         default:
             throw std::logic_error("XfaLayoutFlowChildren: the container's layout is not tb, lr-tb or rl-tb");
@@ -255,7 +255,8 @@ std::vector<TXfaLayoutBox> FlowChildren(LayoutPass& pass, const XfaNode* contain
         if (!TakesPart(*child)) continue;
         if (child->FindChildCls(TXfaClass::Occur)) {
             for (const TXfaOccurInstance& instance : XfaResolveOccurInstances(child, dataRoot, dataContext)) {
-                TXfaLayoutBox box = LayoutNodeCore(pass, child, x, cursorY, dataRoot, instance.data, page, true);
+                TXfaLayoutBox box =
+                    LayoutNodeCore(pass, child, x, cursorY, dataRoot, instance.data, page, true);
                 box.occurrence = instance.index;
                 cursorY += box.h;
                 boxes.push_back(std::move(box));
@@ -464,7 +465,9 @@ double MarginInset(const XfaNode* margin, std::string_view attrName) {
     return measure.ToPt(0);
 }
 
-double MarginInsetTbl(const XfaNode* margin, std::string_view attrName) { return MarginInset(margin, attrName); }
+double MarginInsetTbl(const XfaNode* margin, std::string_view attrName) {
+    return MarginInset(margin, attrName);
+}
 
 std::vector<double> XfaParseColumnWidths(std::string_view text) {
     std::vector<double> widths;
@@ -485,8 +488,8 @@ XmlNode* XfaResolveContainerChildCtx(const XfaNode* node, XmlNode* dataRoot, Xml
     return own ? own : dataContext;
 }
 
-TXfaLayoutBox XfaLayoutNodeAt(const XfaNode* node, double x, double y, XmlNode* dataRoot, XmlNode* dataContext,
-                              int32_t page, const XfaRunSettings& run) {
+TXfaLayoutBox XfaLayoutNodeAt(const XfaNode* node, double x, double y, XmlNode* dataRoot,
+                              XmlNode* dataContext, int32_t page, const XfaRunSettings& run) {
     LayoutPass pass{run};
     return LayoutNodeCore(pass, node, x, y, dataRoot, dataContext, page, false);
 }
@@ -505,7 +508,8 @@ std::vector<TXfaLayoutBox> XfaLayoutFlowChildren(const XfaNode* container, doubl
 }
 
 void LayoutWrapLr(const XfaNode* container, bool rtl, XmlNode* dataRoot, XmlNode* dataContext, int32_t page,
-                  std::vector<TXfaLayoutBox>& out, double x0, double y0, double width, const XfaRunSettings& run) {
+                  std::vector<TXfaLayoutBox>& out, double x0, double y0, double width,
+                  const XfaRunSettings& run) {
     LayoutPass pass{run};
     WrapLr(pass, container, rtl, dataRoot, dataContext, page, out, x0, y0, width);
 }

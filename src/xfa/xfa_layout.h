@@ -79,8 +79,8 @@ TXfaLayoutBox XfaLayoutPositioned(const XfaNode* root, XmlNode* datasets, double
 
 // The box of `node` at (x, y) on `page`; a container binds its children to
 // its own data element when it has one.
-TXfaLayoutBox XfaLayoutNodeAt(const XfaNode* node, double x, double y, XmlNode* dataRoot, XmlNode* dataContext,
-                              int32_t page, const XfaRunSettings& run);
+TXfaLayoutBox XfaLayoutNodeAt(const XfaNode* node, double x, double y, XmlNode* dataRoot,
+                              XmlNode* dataContext, int32_t page, const XfaRunSettings& run);
 // As XfaLayoutNodeAt for a node already bound: `dataContext` is its record.
 TXfaLayoutBox XfaLayoutNodeAtBound(const XfaNode* node, double x, double y, XmlNode* dataRoot,
                                    XmlNode* dataContext, int32_t page, const XfaRunSettings& run);
@@ -118,7 +118,8 @@ std::vector<TXfaLayoutBox> XfaLayoutFlowChildren(const XfaNode* container, doubl
                                                  const XfaRunSettings& run);
 // Children wrapped into rows left to right (or right to left with `rtl`).
 void LayoutWrapLr(const XfaNode* container, bool rtl, XmlNode* dataRoot, XmlNode* dataContext, int32_t page,
-                  std::vector<TXfaLayoutBox>& out, double x0, double y0, double width, const XfaRunSettings& run);
+                  std::vector<TXfaLayoutBox>& out, double x0, double y0, double width,
+                  const XfaRunSettings& run);
 // The rows of a table container stacked from (x, y).
 std::vector<TXfaLayoutBox> XfaLayoutTableChildren(const XfaNode* container, double x, double y,
                                                   XmlNode* dataRoot, XmlNode* dataContext, int32_t page,

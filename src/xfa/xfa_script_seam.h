@@ -29,8 +29,8 @@ public:
     // run-time errors are thrown (EXfaFcError or any other exception) and
     // pass through the binding and layout to the caller of the run; a
     // FormCalc script that runs gives true, also with a null value.
-    virtual bool EvaluateCalculate(const XfaNode& node, XmlNode* dataRoot, XmlNode* dataContext, int32_t depth,
-                                   TXfaValue& out) = 0;
+    virtual bool EvaluateCalculate(const XfaNode& node, XmlNode* dataRoot, XmlNode* dataContext,
+                                   int32_t depth, TXfaValue& out) = 0;
 
     // The node's validate script, in the language `node.validateIsJS` names:
     // true when the value it returns is truthy by the rules of the script
