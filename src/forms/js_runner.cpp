@@ -3,6 +3,7 @@
 #include <quickjs.h>
 
 #include <chrono>
+#include <exception>
 #include <mutex>
 
 namespace zorva {
@@ -17,10 +18,11 @@ uint64_t MonotonicMs() {
            1000000u;
 }
 
-// The engine's text of a value, up to its first NUL; empty when the
-// conversion itself fails.
-std::string ToCppString(JSContext* ctx, JSValueConst value) {
+// The engine's text of a value, up to its first NUL; empty, and *ok false,
+// when the conversion itself fails.
+std::string ToCppString(JSContext* ctx, JSValueConst value, bool* ok = nullptr) {
     const char* text = JS_ToCStringLen2(ctx, nullptr, value, 0);
+    if (ok) *ok = text != nullptr;
     if (!text) {
         // A failed conversion leaves its own exception behind.
         JS_FreeValue(ctx, JS_GetException(ctx));
@@ -158,7 +160,9 @@ JsSession::JsSession(const JsLimits& limits) : budgetMs_(limits.budgetMs), memor
         JS_FreeRuntime(runtime_);
         runtime_ = nullptr;
         setupError_ = "failed to create QuickJS context";
+        return;
     }
+    JS_SetContextOpaque(context_, this);
 }
 
 JsSession::~JsSession() {
@@ -171,7 +175,8 @@ void JsSession::ArmDeadline() {
     interrupt_.timedOut = false;
 }
 
-JsEvalStatus JsSession::TakeException(std::string& text) {
+JsEvalStatus JsSession::TakeException(std::string& text, bool* converted) {
+    if (converted) *converted = true;
     JSValue exception = JS_GetException(context_);
     if (interrupt_.timedOut) {
         text.clear();
@@ -183,7 +188,7 @@ JsEvalStatus JsSession::TakeException(std::string& text) {
     if (JS_IsNull(exception) && NearMemoryLimit())
         text = "InternalError: out of memory";
     else
-        text = ToCppString(context_, exception);
+        text = ToCppString(context_, exception, converted);
     JS_FreeValue(context_, exception);
     return JsEvalStatus::Failed;
 }
@@ -231,6 +236,246 @@ JsEvalStatus JsSession::SetGlobalFromJson(std::string_view json, const char* nam
     JS_FreeValue(context_, global);
     if (stored < 0) return TakeException(text);
     text.clear();
+    return JsEvalStatus::Ok;
+}
+
+namespace {
+
+// Native callbacks carry their class slot and member index in the engine's
+// 16-bit magic number.
+constexpr int kMaxClassSlots = 127;
+constexpr int kMaxMembers = 256;
+
+int Magic(int slot, size_t member) { return slot * kMaxMembers + static_cast<int>(member); }
+
+// The engine's text of a value with every byte, zeros included; false when
+// the conversion fails.
+bool ToWholeString(JSContext* ctx, JSValueConst value, std::string& out) {
+    size_t length = 0;
+    const char* text = JS_ToCStringLen2(ctx, &length, value, 0);
+    if (!text) {
+        JS_FreeValue(ctx, JS_GetException(ctx));
+        out.clear();
+        return false;
+    }
+    out.assign(text, length);
+    JS_FreeCString(ctx, text);
+    return true;
+}
+
+JsScalar ToScalar(JSContext* ctx, JSValueConst value) {
+    if (JS_IsUndefined(value)) return JsScalar{};
+    if (JS_IsNull(value)) return JsScalar::Null();
+    if (JS_IsBool(value)) return JsScalar::Bool(JS_ToBool(ctx, value) > 0);
+    if (JS_IsNumber(value)) {
+        double number = 0;
+        JS_ToFloat64(ctx, &number, value);
+        return JsScalar::Num(number);
+    }
+    JsScalar text = JsScalar::Str({});
+    ToWholeString(ctx, value, text.text);
+    return text;
+}
+
+JSValue FromScalar(JSContext* ctx, const JsScalar& value) {
+    switch (value.kind) {
+        case JsScalarKind::Null:
+            return JS_NULL;
+        case JsScalarKind::Boolean:
+            return JS_NewBool(ctx, value.boolean);
+        case JsScalarKind::Number:
+            return JS_NewFloat64(ctx, value.number);
+        case JsScalarKind::Text:
+            return JS_NewStringLen(ctx, value.text.data(), value.text.size());
+        case JsScalarKind::Undefined:
+            break;
+    }
+    return JS_UNDEFINED;
+}
+
+}  // namespace
+
+JsScalar JsCallArgs::Value(int index) const {
+    if (index < 0 || index >= count_) return JsScalar{};
+    return ToScalar(static_cast<JSContext*>(context_), static_cast<JSValueConst*>(values_)[index]);
+}
+
+bool JsCallArgs::Text(int index, std::string& text) const {
+    text.clear();
+    if (index < 0 || index >= count_) return false;
+    return ToWholeString(static_cast<JSContext*>(context_), static_cast<JSValueConst*>(values_)[index], text);
+}
+
+struct JsTrampolines {
+    static JsSession* Session(JSContext* ctx) { return static_cast<JsSession*>(JS_GetContextOpaque(ctx)); }
+
+    // The class of the magic's slot and the opaque pointer of this_val when
+    // it is an object of that class; null otherwise.
+    static void* Opaque(JSContext* ctx, JSValueConst thisVal, int magic, JsHostClass*& cls) {
+        JsSession* session = Session(ctx);
+        const size_t slot = static_cast<size_t>(magic / kMaxMembers);
+        if (!session || slot >= session->classes_.size()) return nullptr;
+        cls = session->classes_[slot].cls;
+        return JS_GetOpaque(thisVal, session->classes_[slot].id);
+    }
+
+    static JSValue HostError(JSContext* ctx, const char* what) {
+        return JS_ThrowInternalError(ctx, "host callback failed: %s", what);
+    }
+
+    static JSValue Get(JSContext* ctx, JSValueConst thisVal, int magic) {
+        JsHostClass* cls = nullptr;
+        void* opaque = Opaque(ctx, thisVal, magic, cls);
+        if (!opaque) return JS_NULL;
+        try {
+            return FromScalar(ctx, cls->properties[static_cast<size_t>(magic % kMaxMembers)].get(opaque));
+        } catch (const std::exception& e) {
+            return HostError(ctx, e.what());
+        } catch (...) {
+            return HostError(ctx, "unknown exception");
+        }
+    }
+
+    static JSValue Set(JSContext* ctx, JSValueConst thisVal, JSValueConst value, int magic) {
+        JsHostClass* cls = nullptr;
+        void* opaque = Opaque(ctx, thisVal, magic, cls);
+        if (!opaque) return JS_UNDEFINED;
+        const JsScalar scalar = ToScalar(ctx, value);
+        try {
+            cls->properties[static_cast<size_t>(magic % kMaxMembers)].set(opaque, scalar);
+        } catch (const std::exception& e) {
+            return HostError(ctx, e.what());
+        } catch (...) {
+            return HostError(ctx, "unknown exception");
+        }
+        return JS_UNDEFINED;
+    }
+
+    static JSValue Call(JSContext* ctx, JSValueConst thisVal, int argc, JSValueConst* argv, int magic) {
+        JsHostClass* cls = nullptr;
+        void* opaque = Opaque(ctx, thisVal, magic, cls);
+        if (!opaque) return JS_NULL;
+        JsHostReturn answer;
+        try {
+            const JsCallArgs args(ctx, argc, argv);
+            answer = cls->methods[static_cast<size_t>(magic % kMaxMembers)].call(opaque, args);
+        } catch (const std::exception& e) {
+            return HostError(ctx, e.what());
+        } catch (...) {
+            return HostError(ctx, "unknown exception");
+        }
+        if (!answer.objectClass) return FromScalar(ctx, answer.value);
+        return NewObject(ctx, *answer.objectClass, answer.objectOpaque);
+    }
+
+    // A new object of the class with its members as own properties, or an
+    // exception.
+    static JSValue NewObject(JSContext* ctx, JsHostClass& cls, void* opaque) {
+        JsSession* session = Session(ctx);
+        const int slot = session ? session->ClassSlot(cls) : -1;
+        if (slot < 0) return JS_ThrowInternalError(ctx, "cannot register class %s", cls.name);
+        JSValue object =
+            JS_NewObjectClass(ctx, static_cast<int>(session->classes_[static_cast<size_t>(slot)].id));
+        if (JS_IsException(object)) return object;
+        JS_SetOpaque(object, opaque);
+        for (size_t i = 0; i < cls.properties.size(); ++i) {
+            JSCFunctionType getter{};
+            getter.getter_magic = Get;
+            JSCFunctionType setter{};
+            setter.setter_magic = Set;
+            JSValue get =
+                JS_NewCFunction2(ctx, getter.generic, "get", 0, JS_CFUNC_getter_magic, Magic(slot, i));
+            JSValue set =
+                JS_NewCFunction2(ctx, setter.generic, "set", 1, JS_CFUNC_setter_magic, Magic(slot, i));
+            const JSAtom atom = JS_NewAtom(ctx, cls.properties[i].name);
+            // Takes both functions, also when it fails.
+            const int defined = JS_DefinePropertyGetSet(ctx, object, atom, get, set, JS_PROP_CONFIGURABLE);
+            JS_FreeAtom(ctx, atom);
+            if (defined < 0 || JS_IsException(get) || JS_IsException(set)) {
+                JS_FreeValue(ctx, object);
+                return JS_EXCEPTION;
+            }
+        }
+        for (size_t i = 0; i < cls.methods.size(); ++i) {
+            const JsHostMethod& method = cls.methods[i];
+            JSValue fn = JS_NewCFunctionMagic(ctx, Call, method.name, method.length, JS_CFUNC_generic_magic,
+                                              Magic(slot, i));
+            if (JS_IsException(fn) || JS_SetPropertyStr(ctx, object, method.name, fn) < 0) {
+                JS_FreeValue(ctx, object);
+                return JS_EXCEPTION;
+            }
+        }
+        return object;
+    }
+};
+
+int JsSession::ClassSlot(JsHostClass& cls) {
+    for (size_t i = 0; i < classes_.size(); ++i)
+        if (classes_[i].cls == &cls) return static_cast<int>(i);
+    if (classes_.size() >= static_cast<size_t>(kMaxClassSlots) ||
+        cls.properties.size() > static_cast<size_t>(kMaxMembers) ||
+        cls.methods.size() > static_cast<size_t>(kMaxMembers))
+        return -1;
+    const JSClassID id = TakeJsClassId(cls.id);
+    if (!JS_IsRegisteredClass(runtime_, id)) {
+        JSClassDef def{};
+        def.class_name = cls.name;
+        if (JS_NewClass(runtime_, id, &def) < 0) return -1;
+    }
+    classes_.push_back(ClassSlotEntry{&cls, id});
+    return static_cast<int>(classes_.size() - 1);
+}
+
+bool JsSession::SetGlobalObject(const char* name, JsHostClass& cls, void* opaque, std::string& error) {
+    error.clear();
+    if (!context_) {
+        error = setupError_;
+        return false;
+    }
+    JSValue object = JsTrampolines::NewObject(context_, cls, opaque);
+    if (JS_IsException(object)) {
+        TakeException(error);
+        return false;
+    }
+    JSValue global = JS_GetGlobalObject(context_);
+    const int stored = JS_SetPropertyStr(context_, global, name, object);  // takes the object
+    JS_FreeValue(context_, global);
+    if (stored < 0) {
+        TakeException(error);
+        return false;
+    }
+    return true;
+}
+
+JsEvalStatus JsSession::EvalWithThis(std::string_view source, const char* fileName, JsHostClass* thisClass,
+                                     void* thisOpaque, JsScalar& result, std::string& error,
+                                     bool& thrownText) {
+    result = JsScalar{};
+    error.clear();
+    thrownText = true;
+    if (!context_) {
+        error = setupError_;
+        return JsEvalStatus::Failed;
+    }
+    JSValue thisObject =
+        thisClass ? JsTrampolines::NewObject(context_, *thisClass, thisOpaque) : JS_GetGlobalObject(context_);
+    if (JS_IsException(thisObject)) return TakeException(error);
+    // The engine reads one byte past the source, which must be a NUL.
+    const std::string zeroEnded(source);
+    ArmDeadline();
+    JSValue value =
+        JS_EvalThis(context_, thisObject, zeroEnded.c_str(), zeroEnded.size(), fileName, JS_EVAL_TYPE_GLOBAL);
+    JS_FreeValue(context_, thisObject);
+    if (JS_IsException(value)) {
+        return TakeException(error, &thrownText);
+    }
+    // The conversion may run script (toString), so the budget still counts.
+    result = ToScalar(context_, value);
+    JS_FreeValue(context_, value);
+    if (interrupt_.timedOut) {
+        result = JsScalar{};
+        return JsEvalStatus::TimedOut;
+    }
     return JsEvalStatus::Ok;
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -213,7 +214,8 @@ TEST(JsRunner, RunningOutOfMemoryAnywhereEndsInAnError) {
         limits.memoryBytes = (size_t{4} << 20) + step * 8;
         zorva::JsSession session(limits);
         std::string text;
-        ASSERT_EQ(session.Eval(script, "<script>", text), zorva::JsEvalStatus::Failed) << "limit step " << step;
+        ASSERT_EQ(session.Eval(script, "<script>", text), zorva::JsEvalStatus::Failed)
+            << "limit step " << step;
         EXPECT_EQ(text, "InternalError: out of memory") << "limit step " << step;
     }
 }
@@ -281,6 +283,90 @@ TEST(JsRunner, ClassIdsAreTakenOncePerVariable) {
     EXPECT_EQ(shared, seen[0]);
     uint32_t other = 0;
     EXPECT_NE(zorva::TakeJsClassId(&other), shared);
+}
+
+// A host class over a plain C++ struct: what its callbacks see and answer.
+struct Counter {
+    double value = 0;
+    std::string last;
+};
+
+uint32_t counterClassId = 0;
+
+zorva::JsScalar CounterGet(void* opaque) {
+    return zorva::JsScalar::Num(static_cast<Counter*>(opaque)->value);
+}
+void CounterSet(void* opaque, const zorva::JsScalar& v) {
+    auto* counter = static_cast<Counter*>(opaque);
+    counter->value = v.kind == zorva::JsScalarKind::Number ? v.number : -1;
+}
+zorva::JsHostReturn CounterThrow(void*, const zorva::JsCallArgs&) { throw std::runtime_error("no way"); }
+zorva::JsHostReturn CounterChild(void* opaque, const zorva::JsCallArgs& args);
+
+zorva::JsHostClass& CounterClass() {
+    static zorva::JsHostClass cls{"Counter",
+                                  &counterClassId,
+                                  {{"n", CounterGet, CounterSet}},
+                                  {{"child", 1, CounterChild}, {"fail", 0, CounterThrow}}};
+    return cls;
+}
+
+Counter childCounter;
+
+// Keeps the text of its first argument; answers the shared child object, or
+// false when the argument cannot be read as text.
+zorva::JsHostReturn CounterChild(void* opaque, const zorva::JsCallArgs& args) {
+    zorva::JsHostReturn out;
+    if (!args.Text(0, static_cast<Counter*>(opaque)->last)) {
+        out.value = zorva::JsScalar::Bool(false);
+        return out;
+    }
+    out.objectClass = &CounterClass();
+    out.objectOpaque = &childCounter;
+    return out;
+}
+
+TEST(JsRunner, HostObjectsReachCppThroughTheirCallbacks) {
+    struct Case {
+        const char* script;
+        zorva::JsScalarKind kind;
+        std::string text;  // the value as the test prints it
+        double globalAfter;
+    } cases[] = {
+        {"g.n = 4.5; g.n * 2", zorva::JsScalarKind::Number, "9", 4.5},
+        {"g.n = 'x'", zorva::JsScalarKind::Text, "x", -1},
+        {"this.n + 1", zorva::JsScalarKind::Number, "8", 0},
+        {"g.child(12).n = 3; g.child('').n", zorva::JsScalarKind::Number, "3", 0},
+        {"g.child(Symbol())", zorva::JsScalarKind::Boolean, "false", 0},
+        {"Object.getOwnPropertyDescriptor(g, 'n').get.call({})", zorva::JsScalarKind::Null, "", 0},
+        {"g.child.call(1, 'a')", zorva::JsScalarKind::Null, "", 0},
+        {"Object.keys(g).join()", zorva::JsScalarKind::Text, "child,fail", 0},
+        {"try { g.fail() } catch (e) { e.message }", zorva::JsScalarKind::Text,
+         "host callback failed: no way", 0},
+        {"[1, [2, 3]]", zorva::JsScalarKind::Text, "1,2,3", 0},
+        {"'a\\u0000b'", zorva::JsScalarKind::Text, std::string("a\0b", 3), 0},
+        {"undefined", zorva::JsScalarKind::Undefined, "", 0},
+    };
+    for (const Case& c : cases) {
+        Counter global, self;
+        self.value = 7;
+        childCounter = Counter{};
+        zorva::JsSession session(zorva::JsLimits{});
+        std::string error;
+        ASSERT_TRUE(session.SetGlobalObject("g", CounterClass(), &global, error)) << error;
+        zorva::JsScalar result;
+        bool thrownText = false;
+        ASSERT_EQ(session.EvalWithThis(c.script, "<t>", &CounterClass(), &self, result, error, thrownText),
+                  zorva::JsEvalStatus::Ok)
+            << c.script << ": " << error;
+        EXPECT_EQ(result.kind, c.kind) << c.script;
+        std::string text = result.text;
+        if (result.kind == zorva::JsScalarKind::Number)
+            text = std::to_string(static_cast<int>(result.number));
+        if (result.kind == zorva::JsScalarKind::Boolean) text = result.boolean ? "true" : "false";
+        EXPECT_EQ(text, c.text) << c.script;
+        EXPECT_EQ(global.value, c.globalAfter) << c.script;
+    }
 }
 
 }  // namespace
