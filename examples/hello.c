@@ -17,7 +17,8 @@
    is replaced in place and read back with pdftotext; and last hello.pdf
    in a page cache, its first page rendered tile by tile into viewer.ppm
    and its first line selected with the mouse. hello-xfa.pdf carries an
-   XFA form whose field values are set in its packets.
+   XFA form whose field values are set in its packets, rendered into a
+   two-page invoice.
    Page 1 is drawn with the drawing exports in several colour spaces;
    pages 2 and 3 are given as content text, and page 2 gets lines of text
    in several standard fonts. Errors arrive through the error callback. */
@@ -1445,34 +1446,63 @@ static void add_matrix_barcode_page(void* pdf) {
     pdfEndPage(pdf);
 }
 
-/* An XFA form travels as packets: a template designing the fields and
-   datasets holding their values. The values are changed in the packet
-   XML before the save, which lists both packets in the form's /XFA. */
+/* An XFA form travels as packets: a template designing the form and
+   datasets holding its values. The values are changed in the packet XML,
+   then the form is rendered into pages (a two-page invoice, its rows
+   flowing over the page areas, with fillable fields over the drawn ones);
+   the save also lists both packets in the form's /XFA. */
 static void write_xfa_form(void) {
     static const char template_xml[] =
         "<template xmlns=\"http://www.xfa.org/schema/xfa-template/3.3/\">"
         "<subform name=\"invoice\" layout=\"tb\">"
-        "<field name=\"customer\" w=\"80mm\" h=\"9mm\"/>"
-        "<field name=\"total\" w=\"30mm\" h=\"9mm\"/>"
+        "<pageSet><pageArea name=\"sheet\"><occur max=\"-1\"/>"
+        "<medium stock=\"letter\" short=\"8.5in\" long=\"11in\"/>"
+        "<contentArea x=\"0.75in\" y=\"0.75in\" w=\"7in\" h=\"9.5in\"/></pageArea></pageSet>"
+        "<subform name=\"body\" layout=\"tb\" w=\"7in\">"
+        "<overflow trailer=\"folio\"/>"
+        "<subform name=\"head\" w=\"7in\" h=\"1in\">"
+        "<draw name=\"title\" x=\"0\" y=\"0\" w=\"7in\" h=\"0.4in\"><value><text>Invoice</text></value>"
+        "<font typeface=\"Helvetica\" size=\"18pt\"/></draw>"
+        "<field name=\"customer\" x=\"0\" y=\"0.5in\" w=\"5in\" h=\"0.35in\">"
+        "<caption reserve=\"1in\"><value><text>Customer</text></value></caption>"
+        "<border><edge thickness=\"1pt\"/></border></field></subform>"
+        "<subform name=\"item\" layout=\"lr-tb\" w=\"7in\" h=\"0.3in\"><occur min=\"0\" max=\"-1\"/>"
+        "<field name=\"article\" w=\"5in\" h=\"0.3in\"/>"
+        "<field name=\"price\" w=\"2in\" h=\"0.3in\"><format><picture>num{$z,zz9.99}</picture></format></field>"
+        "</subform>"
+        "<subform name=\"sum\" layout=\"lr-tb\" w=\"7in\" h=\"0.4in\">"
+        "<field name=\"total\" w=\"7in\" h=\"0.4in\"><caption reserve=\"5in\"><value><text>Total</text></value>"
+        "</caption><format><picture>num{$z,zz9.99}</picture></format>"
+        "<border><edge thickness=\"1pt\"/><fill><color value=\"230,230,255\"/></fill></border></field></subform>"
+        "</subform>"
+        "<subform name=\"folio\" w=\"7in\" h=\"0.3in\"><draw name=\"n\" w=\"7in\" h=\"0.3in\">"
+        "<value><text>Page {{xfa:pageNum}} of {{xfa:pageCount}}</text></value></draw></subform>"
         "</subform></template>";
-    static const char datasets_xml[] =
-        "<xfa:datasets xmlns:xfa=\"http://www.xfa.org/schema/xfa-data/1.0/\"><xfa:data>"
-        "<invoice><customer>Nobody yet</customer><total>0</total></invoice>"
-        "</xfa:data></xfa:datasets>";
+    char datasets_xml[6000];
+    size_t used;
+    int i;
     void* pdf = pdfNewPDF();
     if (!pdf) return;
+    used = (size_t)snprintf(datasets_xml, sizeof datasets_xml, "%s",
+                            "<xfa:datasets xmlns:xfa=\"http://www.xfa.org/schema/xfa-data/1.0/\"><xfa:data>"
+                            "<invoice><body><head><customer>Nobody yet</customer></head>");
+    for (i = 1; i <= 40 && used < sizeof datasets_xml; ++i)
+        used += (size_t)snprintf(datasets_xml + used, sizeof datasets_xml - used,
+                                 "<item><article>Caf\xC3\xA9 cr\xC3\xA8me, tin %d</article><price>%d.25</price></item>",
+                                 i, 10 + i);
+    if (used < sizeof datasets_xml)
+        snprintf(datasets_xml + used, sizeof datasets_xml - used, "%s",
+                 "<sum><total>0</total></sum></body></invoice></xfa:data></xfa:datasets>");
     pdfSetOnErrorProc(pdf, NULL, on_error);
     pdfCreateNewPDFA(pdf, "hello-xfa.pdf");
     pdfCreateXFAStreamA(pdf, "template", template_xml, (uint32_t)(sizeof template_xml - 1));
-    pdfCreateXFAStreamA(pdf, "datasets", datasets_xml, (uint32_t)(sizeof datasets_xml - 1));
+    pdfCreateXFAStreamA(pdf, "datasets", datasets_xml, (uint32_t)strlen(datasets_xml));
     pdfSetXFAFormFieldValueA(pdf, "customer", "Ada Lovelace & Co.");
-    pdfSetXFAFormFieldValueA(pdf, "total", "1234.50");
-    pdfSetXFAFormFieldBorderWidthA(pdf, "total", 1.5);
-    pdfSetXFAFormFieldBorderColorA(pdf, "total", 0x0000CC);
-    pdfAppend(pdf);
-    if (pdfSetFontA(pdf, "Helvetica", 0, 0, 14) > 0)
-        pdfWriteTextA(pdf, "This file carries an XFA form: its values live in the datasets packet.", 36, 780);
-    pdfEndPage(pdf);
+    pdfSetXFAFormFieldValueA(pdf, "total", "1230.00");
+    pdfSetXFAFormFieldBorderWidthA(pdf, "customer", 1.5);
+    pdfSetXFAFormFieldBorderColorA(pdf, "customer", 0x0000CC);
+    pdfSetXFARenderMode(pdf, 1);
+    printf("rendered the XFA invoice into %d pages\n", (int)pdfRenderXFAForm(pdf));
     if (pdfCloseFile(pdf))
         printf("wrote hello-xfa.pdf with %d XFA fields: %s\n", (int)pdfGetXFAFormFieldCount(pdf),
                pdfGetXFAFormFieldValueA(pdf, "customer"));

@@ -125,6 +125,40 @@ ZORVA_API int32_t pdfSetXFAFormFieldBorderWidthA(void* pdf, const char* name, do
 ZORVA_API int32_t pdfSetXFAFormFieldBorderWidthW(void* pdf, const uint16_t* name, double width);
 ZORVA_API int32_t pdfSetXFAFormFieldBorderWidth(void* pdf, const char* name, double width);
 
+/* ---- Static forms to pages -------------------------------------------- */
+
+/* Renders the form of the "template" packet, filled from the "datasets"
+   packet, into pages appended to the document: one page for a form without
+   a page set that repeats, else as many as its flowing content needs over
+   its page areas. Render mode 1 adds AcroForm fields over the drawn fields.
+   Answers the number of pages appended, or a negative code whose text
+   ("XFA render: ...") becomes the XFA last error and is reported through
+   the error channel with code 1 and flags 0:
+     -2 no template packet, -3 a template that is not XML (or nested or
+     repeated beyond what layout takes), -4 no root subform, -5 a page could
+     not be appended (the pages before it stay), -6 a form spanning pages
+     with no flowing (tb, lr-tb, rl-tb) child of the root subform, -7 a page
+     set without page areas.
+   0 for a run that failed otherwise (out of memory, say), with its reason
+   as the last error; -1 for a bad handle. Scripts are not run yet. */
+ZORVA_API int32_t pdfRenderXFAForm(void* pdf);
+/* The number of pages pdfRenderXFAForm would append, or its codes; nothing
+   is appended. */
+ZORVA_API int32_t pdfXFAFormPageCount(void* pdf);
+/* Each answers the previous value; -1 for a bad handle; -3 with nothing
+   changed (and "Invalid value!") for a mode above 1. Render mode 0 draws the
+   form as page content, 1 also adds fields. Expand mode 1 grows fields and
+   draws to their content and does not cut their texts. */
+ZORVA_API int32_t pdfSetXFARenderMode(void* pdf, uint32_t mode);
+ZORVA_API int32_t pdfSetXFAExpandMode(void* pdf, uint32_t mode);
+/* Whether scripts run (default on): the previous switch, 1 or 0. */
+ZORVA_API int32_t pdfSetXFAScriptEnabled(void* pdf, int32_t enabled);
+/* The text of the last failed run: its full length (bytes for A, UTF-16
+   units for W); copied into buffer when it is given and size > 0, cut to
+   size - 1 units and always terminated. -1 for a bad handle. */
+ZORVA_API int32_t pdfGetXFALastErrorA(void* pdf, char* buffer, int32_t size);
+ZORVA_API int32_t pdfGetXFALastErrorW(void* pdf, uint16_t* buffer, int32_t size);
+
 #ifdef __cplusplus
 }
 #endif

@@ -2,6 +2,7 @@
 // read and changed in their XML. Packets hold UTF-8; A text is converted
 // from and to Windows-1252, W text from and to UTF-16.
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "forms/xfa_packets.h"
 #include "foundation/pdf_limits.h"
 #include "foundation/xml_tree.h"
+#include "xfa/xfa_engine.h"
 #include "xfa/xfa_fields.h"
 #include "zorva/xfa.h"
 
@@ -396,4 +398,71 @@ ZORVA_API int32_t pdfSetXFAFormFieldBorderWidthW(void* pdf, const uint16_t* name
 
 ZORVA_API int32_t pdfSetXFAFormFieldBorderWidth(void* pdf, const char* name, double width) {
     return SetBorderWidth<char>(pdf, name, width, "pdfSetXFAFormFieldBorderWidth");
+}
+
+// ---- The engine
+
+ZORVA_API int32_t pdfRenderXFAForm(void* pdf) {
+    return WithDoc(pdf, 0, OnBadHandle{-1}, [](TRuzuvAduDoc& doc) { return RenderForm(doc); });
+}
+
+ZORVA_API int32_t pdfXFAFormPageCount(void* pdf) {
+    return WithDoc(pdf, 0, OnBadHandle{-1}, [](TRuzuvAduDoc& doc) { return FormPageCount(doc); });
+}
+
+namespace {
+
+// The previous mode, or -3 with nothing changed for a mode above 1.
+int32_t SetMode(void* pdf, uint32_t mode, int XfaSettings::*setting, const char* exportName) {
+    return WithDoc(
+        pdf, 0, OnBadHandle{-1},
+        [&](TRuzuvAduDoc& doc) {
+            if (mode > 1) {
+                RefuseInvalid(doc, OperationName(exportName));
+                return -3;
+            }
+            const int previous = doc.xfa.*setting;
+            doc.xfa.*setting = static_cast<int>(mode);
+            return static_cast<int32_t>(previous);
+        },
+        exportName);
+}
+
+// The whole length; the text cut to size - 1 units and always terminated.
+template <class C, class S>
+int32_t CopyLastError(const S& text, C* buffer, int32_t size) {
+    if (buffer && size > 0) {
+        const size_t n = std::min(text.size(), static_cast<size_t>(size) - 1);
+        for (size_t i = 0; i < n; ++i) buffer[i] = static_cast<C>(text[i]);
+        buffer[n] = 0;
+    }
+    return CheckedCast<int32_t>(text.size());
+}
+
+}  // namespace
+
+ZORVA_API int32_t pdfSetXFARenderMode(void* pdf, uint32_t mode) {
+    return SetMode(pdf, mode, &XfaSettings::renderMode, "pdfSetXFARenderMode");
+}
+
+ZORVA_API int32_t pdfSetXFAExpandMode(void* pdf, uint32_t mode) {
+    return SetMode(pdf, mode, &XfaSettings::expandMode, "pdfSetXFAExpandMode");
+}
+
+ZORVA_API int32_t pdfSetXFAScriptEnabled(void* pdf, int32_t enabled) {
+    return WithDoc(pdf, 0, OnBadHandle{-1}, [&](TRuzuvAduDoc& doc) {
+        const bool previous = doc.xfa.scriptsEnabled;
+        doc.xfa.scriptsEnabled = enabled != 0;
+        return previous ? 1 : 0;
+    });
+}
+
+ZORVA_API int32_t pdfGetXFALastErrorA(void* pdf, char* buffer, int32_t size) {
+    return WithDoc(pdf, 0, OnBadHandle{-1},
+                   [&](TRuzuvAduDoc& doc) { return CopyLastError(WinAnsiEncode(u16_from_utf8(doc.xfa.lastError)), buffer, size); });
+}
+
+ZORVA_API int32_t pdfGetXFALastErrorW(void* pdf, uint16_t* buffer, int32_t size) {
+    return WithDoc(pdf, 0, OnBadHandle{-1},
+                   [&](TRuzuvAduDoc& doc) { return CopyLastError(u16_from_utf8(doc.xfa.lastError), buffer, size); });
 }

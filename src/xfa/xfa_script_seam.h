@@ -38,6 +38,11 @@ public:
     // taken by the binding as a failed validation and not passed on.
     virtual bool EvaluateValidate(const XfaNode& node, XmlNode* dataRoot, XmlNode* dataContext,
                                   int32_t depth) = 0;
+
+    // Runs the initialize scripts of the form under `root` against the data
+    // tree before layout; they may rewrite data element texts. A script that
+    // fails leaves the data as it was and the others still run.
+    virtual void RunInitializeScripts(const XfaNode& root, XmlNode* dataTree) = 0;
 };
 
 // The settings of one engine run, handed by const reference through binding

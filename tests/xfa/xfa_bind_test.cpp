@@ -205,6 +205,7 @@ public:
         if (node.validateScript == "throw") throw std::runtime_error("bad validate");
         return node.validateScript == "ok";
     }
+    void RunInitializeScripts(const XfaNode&, XmlNode*) override {}
     const XfaRunSettings* run = nullptr;
     std::vector<int32_t> depths;
     int32_t validateDepth = -1;
