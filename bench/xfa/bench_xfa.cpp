@@ -1,5 +1,5 @@
-// Static XFA forms rendered into pages: a repeated subform over 1,000 and
-// 2,000 data records (20 rows a letter page). Goals, the engine's own (no
+// Static XFA forms rendered into pages: a repeated subform over 1,000, 2,000
+// and 8,000 data records (20 rows a letter page). Goals, the engine's own (no
 // XFA renderer serves as a peer): at least 50 pages per second; 2,000
 // records at most 2.2 times the time of 1,000; a run's peak memory below
 // 256 MiB and, after it, resident memory within 5% of what it was before.
@@ -70,6 +70,6 @@ void RenderRecords(benchmark::State& state) {
     state.counters["rss_after_run_MiB"] = static_cast<double>(after) / 1024;
     state.counters["peak_MiB"] = static_cast<double>(peak) / 1024;
 }
-BENCHMARK(RenderRecords)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(RenderRecords)->Arg(1000)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

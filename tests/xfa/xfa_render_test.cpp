@@ -323,6 +323,29 @@ TEST(XfaRender, HostilePacketsDoNotCrash) {
     }
 }
 
+// A run that throws (here: a form of more pages than a run makes) answers 0
+// as an empty form would, and leaves its reason as the last error.
+TEST(XfaRender, ARunThatThrowsLeavesItsReason) {
+    std::string templ = Fixture("repeated.template.xml");
+    const std::string rowHeight = "name=\"row\" layout=\"lr-tb\" w=\"7.5in\" h=\"0.5in\"";
+    ASSERT_NE(templ.find(rowHeight), std::string::npos);
+    templ.replace(templ.find(rowHeight), rowHeight.size(), "name=\"row\" layout=\"lr-tb\" w=\"7.5in\" h=\"12in\"");
+    PdfHandle pdf(Start::kDocument);
+    AddPacket(pdf.h, "template", templ);
+    AddPacket(pdf.h, "datasets", RowData("list", 100001));
+    std::vector<testsupport::Reported> reports;
+    pdfSetOnErrorProc(pdf.h, &reports, testsupport::CollectReport);
+    EXPECT_EQ(pdfXFAFormPageCount(pdf.h), 0);
+    const std::string reason = "XFA render: XFA pagination: the form makes more than 100000 pages";
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].message, reason);
+    EXPECT_EQ(reports[0].code, 1);
+    EXPECT_EQ(reports[0].flags, 0);
+    char buffer[200] = {};
+    EXPECT_EQ(pdfGetXFALastErrorA(pdf.h, buffer, sizeof buffer), static_cast<int32_t>(reason.size()));
+    EXPECT_EQ(std::string(buffer), reason);
+}
+
 TEST(XfaRender, DeepTemplatesFailAsUnreadable) {
     for (const int depth : {300, 9000, 100000}) {
         SCOPED_TRACE(depth);
