@@ -16,6 +16,7 @@
 #include "text/doc_fonts.h"
 #include "text/text_output.h"
 #include "xfa/xfa_bind.h"
+#include "xfa/xfa_page_coords.h"
 #include "xfa/xfa_widgets.h"
 
 namespace zorva {
@@ -34,22 +35,6 @@ constexpr uint32_t kBlack = 0x000000;
 // row, so one wide row above many short ones would multiply. Real tables are
 // far smaller; a larger one is drawn as plain boxes instead.
 constexpr size_t kMaxTableCells = 200000;
-
-// The drawing works in PDF page coordinates; the host's mode comes back.
-class BottomUpCoords {
-public:
-    explicit BottomUpCoords(TRuzuvAduDoc& doc)
-        : state_(doc.Part<Drawing>().state), mode_(state_.pageCoordMode) {
-        state_.pageCoordMode = 0;
-    }
-    ~BottomUpCoords() { state_.pageCoordMode = mode_; }
-    BottomUpCoords(const BottomUpCoords&) = delete;
-    BottomUpCoords& operator=(const BottomUpCoords&) = delete;
-
-private:
-    DrawingState& state_;
-    int mode_;
-};
 
 // Like a C integer prefix: blanks, a sign, digits; saturating, 0 without
 // digits.

@@ -7,7 +7,6 @@
 
 #include "annotations/actions.h"
 #include "document/doc.h"
-#include "document/drawing.h"
 #include "forms/field_choices.h"
 #include "forms/field_font.h"
 #include "forms/field_ops.h"
@@ -15,6 +14,7 @@
 #include "foundation/unicode_text.h"
 #include "text/doc_fonts.h"
 #include "xfa/xfa_bind.h"
+#include "xfa/xfa_page_coords.h"
 #include "xfa/xfa_draw.h"
 
 namespace zorva {
@@ -33,22 +33,6 @@ bool IsUiClass(TXfaClass cls) { return cls >= TXfaClass::TextEdit && cls <= TXfa
 std::string_view OwnName(const XfaNode* node) {
     return node && !node->name.empty() ? std::string_view(node->name) : std::string_view("Field");
 }
-
-// The widget coordinates are PDF page coordinates whatever the host chose.
-class BottomUpCoords {
-public:
-    explicit BottomUpCoords(TRuzuvAduDoc& doc)
-        : state_(doc.Part<Drawing>().state), mode_(state_.pageCoordMode) {
-        state_.pageCoordMode = 0;
-    }
-    ~BottomUpCoords() { state_.pageCoordMode = mode_; }
-    BottomUpCoords(const BottomUpCoords&) = delete;
-    BottomUpCoords& operator=(const BottomUpCoords&) = delete;
-
-private:
-    DrawingState& state_;
-    int mode_;
-};
 
 int32_t SynthTextField(TRuzuvAduDoc& doc, const TXfaLayoutBox& box, const XfaNode* node,
                        const std::string& name, bool multiLine, double x, double y, double w, double h) {

@@ -16,48 +16,15 @@
 #include "foundation/xml_tree.h"
 #include "support/doc_access.h"
 #include "support/oracle.h"
+#include "xfa/box_tree_support.h"
 #include "xfa/xfa_draw.h"
 #include "zorva.h"
 
 using namespace testsupport;
+using namespace zorva::boxtest;
 
 namespace zorva {
 namespace {
-
-bool ToolsMissing(const std::vector<std::string>& tools) {
-    for (const std::string& tool : tools) {
-        if (RunTool({tool, "--version"}).status == -1) {
-            if (std::getenv("CI") && std::string(std::getenv("CI")) == "true")
-                ADD_FAILURE() << tool << " missing";
-            return true;
-        }
-    }
-    return false;
-}
-
-const XfaNode* Named(const XfaNode* root, const std::string& name) {
-    std::vector<const XfaNode*> queue{root};
-    for (size_t i = 0; i < queue.size(); ++i) {
-        if (queue[i]->name == name) return queue[i];
-        for (const auto& child : queue[i]->children) queue.push_back(child.get());
-    }
-    ADD_FAILURE() << "no node " << name;
-    return nullptr;
-}
-
-TXfaLayoutBox Box(const XfaNode* node, int32_t kind, double x, double y, double w, double h,
-                  std::string text = {}, int32_t occurrence = -1) {
-    TXfaLayoutBox box;
-    box.node = node;
-    box.kind = kind;
-    box.x = x;
-    box.y = y;
-    box.w = w;
-    box.h = h;
-    box.text = std::move(text);
-    box.occurrence = occurrence;
-    return box;
-}
 
 constexpr double kPageH = 600;
 
