@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "forms/js_runner.h"
-#include "xfa/xfa_fc_parse.h"
+#include "xfa/xfa_fc_compile.h"
 
 namespace zorva {
 
@@ -127,56 +127,6 @@ void NodeBoxSetValue(void* opaque, const JsScalar& value) {
     WriteNode(box->host, box->handle, value);
 }
 
-// The first SOM reference of a FormCalc program, in the order a compiler
-// emits them: an assignment's value before its target, a declaration's
-// initial value before its name is bound. A plain name bound by var, for,
-// foreach or a parameter is a variable, not a reference. The parser bounds
-// the tree's depth; the walk uses its own stack all the same.
-bool FirstSomReference(const TXfaFcNode& root, TXfaSomDescriptor& out) {
-    struct Item {
-        const TXfaFcNode* node;
-        bool bindOnly;  // bind node->name, do not visit
-    };
-    std::vector<std::string> bound;
-    std::vector<Item> stack{{&root, false}};
-    auto isBound = [&](const std::string& name) {
-        for (const std::string& b : bound)
-            if (b == name) return true;
-        return false;
-    };
-    while (!stack.empty()) {
-        const Item item = stack.back();
-        stack.pop_back();
-        const TXfaFcNode& n = *item.node;
-        if (item.bindOnly) {
-            bound.push_back(n.name);
-            continue;
-        }
-        if (n.kind == kFcSomRef) {
-            const bool variable = n.somRoot.empty() && !n.classFilter && n.somSteps.size() == 1 &&
-                                  !n.somSteps[0].hasIndex && isBound(n.somSteps[0].name);
-            if (variable) continue;
-            out.root = n.somRoot;
-            out.classFilter = n.classFilter;
-            out.className = n.className;
-            out.steps = n.somSteps;
-            return true;
-        }
-        if (n.kind == kFcAssign && n.children.size() == 2) {
-            stack.push_back({n.children[0].get(), false});  // target, after the value
-            stack.push_back({n.children[1].get(), false});
-            continue;
-        }
-        if (n.kind == kFcVar) stack.push_back({&n, true});  // bound once the value is read
-        for (size_t i = n.children.size(); i-- > 0;)
-            if (n.children[i]) stack.push_back({n.children[i].get(), false});
-        if (n.kind == kFcFor || n.kind == kFcForeach) bound.push_back(n.name);
-        if (n.kind == kFcFunc)
-            for (const std::string& p : n.paramNames) bound.push_back(p);
-    }
-    return false;
-}
-
 JsHostClass& NodeBoxClass();
 
 JsHostReturn ResolveNodeFn(void* opaque, const JsCallArgs& args) {
@@ -187,12 +137,14 @@ JsHostReturn ResolveNodeFn(void* opaque, const JsCallArgs& args) {
     std::string path;
     args.Text(0, path);  // a failed conversion leaves it empty
     if (IsBlankText(path)) return none;
-    TXfaSomDescriptor descriptor;
     int handle = -1;
     try {
-        const std::unique_ptr<TXfaFcNode> program = XfaFcParse(path);
-        if (!program || !FirstSomReference(*program, descriptor)) return none;
-        if (!bridge->host->ResolveSom(descriptor, bridge->node, handle) || handle < 0) return none;
+        // The path is a FormCalc script like any other: the compiler decides
+        // which names are variables, and its first SOM reference is the node.
+        const std::unique_ptr<TXfaFcProgram> program = XfaFcCompile(path);
+        if (!program || program->somRefs.empty()) return none;
+        if (!bridge->host->ResolveSom(program->somRefs.front(), bridge->node, handle) || handle < 0)
+            return none;
         bridge->boxes.push_back(
             std::make_unique<TXfaJsBridge::NodeBox>(TXfaJsBridge::NodeBox{bridge->host, handle}));
     } catch (...) {

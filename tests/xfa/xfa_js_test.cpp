@@ -168,6 +168,8 @@ TEST(XfaJs, ResolveNodeReadsFormCalcPathsAndGivesNullForTheRest) {
     TXfaSomDescriptor dataX;
     dataX.root = "$data";
     dataX.steps = {Step("x")};
+    TXfaSomDescriptor a;
+    a.steps = {Step("a")};
 
     struct Case {
         const char* script;
@@ -193,12 +195,21 @@ TEST(XfaJs, ResolveNodeReadsFormCalcPathsAndGivesNullForTheRest) {
         {"xfa.resolveNode('var q = 1 q')", XfaVNull(), -1, {}},
         {"xfa.resolveNode({ toString: function () { throw 1; } })", XfaVNull(), -1, {}},
         {"xfa.resolveNode.call({}, 'a.b')", XfaVNull(), -1, {}},
+        // The path is compiled, not only parsed: a parameter or variable is
+        // a variable inside its own function body only, and a path the
+        // compiler refuses gives null even when it holds a reference.
+        {"xfa.resolveNode('func f(a) do 1 endfunc a').value", XfaVStr("a"), -1, {}},
+        {"xfa.resolveNode('var a = 1 func f() do a endfunc').value", XfaVStr("a"), -1, {}},
+        {"xfa.resolveNode('a.b break')", XfaVNull(), -1, {}},
+        {"xfa.resolveNode('Abs(a.b, 1)')", XfaVNull(), -1, {}},
+        {"xfa.resolveNode('if (1) then func g() do a.b endfunc endif')", XfaVNull(), -1, {}},
     };
     for (const Case& c : cases) {
         RecordingHost host;
         host.Add(ab, XfaVStr("ab"));
         host.Add(ab1, XfaVStr("ab1"));
         host.Add(dataX, XfaVInt(3));
+        host.Add(a, XfaVStr("a"));
         const std::vector<TXfaValue> before = host.values;
         std::string error;
         const TXfaValue result = XfaEvalJS(c.script, &host, nullptr, error);
