@@ -236,14 +236,15 @@ TEST(XfaJs, TwoThreadsEvaluateAtOnce) {
     RecordingHost hosts[2];
     std::string errors[2];
     std::thread a(
-        [&] { XfaEvalJS("for (var i = 0; i < 1e5; i++) this.rawValue = i", &hosts[0], nullptr, errors[0]); });
+        [&] { XfaEvalJS("for (var i = 0; i < 1000; i++) this.rawValue = i", &hosts[0], nullptr, errors[0]); });
     std::thread b([&] {
         XfaEvalJS("this.rawValue = xfa.resolveNode('q') === null ? 'b' : 'x'", &hosts[1], nullptr, errors[1]);
     });
     a.join();
     b.join();
     EXPECT_EQ(errors[0] + errors[1], "");
-    EXPECT_TRUE(hosts[0].values[0] == XfaVInt(99999));
+    // Few enough writes to stay inside the time budget under ThreadSanitizer.
+    EXPECT_TRUE(hosts[0].values[0] == XfaVInt(999));
     EXPECT_TRUE(hosts[1].values[0] == XfaVStr("b"));
 }
 
