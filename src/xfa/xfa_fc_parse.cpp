@@ -28,12 +28,16 @@ bool IsNameByte(char c) { return IsNameStart(c) || IsDigit(c); }
 bool IsSkipped(char c) { return static_cast<int8_t>(c) <= 32; }
 
 int32_t KeywordKind(std::string_view name) {
-    if (name.size() > 8) return kFcTokIdent;
-    std::string upper(name);
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (name.size() < 2 || name.size() > 8) return kFcTokIdent;
+    // Every name is looked up: fold into a buffer on the stack, no string.
+    char upper[8];
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    const std::string_view folded(upper, name.size());
     for (size_t i = 0; i < kKeywords.size(); ++i)
-        if (kKeywords[i] == upper) return kFcTokAnd + static_cast<int32_t>(i);
+        if (kKeywords[i].size() == folded.size() && kKeywords[i] == folded) return kFcTokAnd + static_cast<int32_t>(i);
     return kFcTokIdent;
 }
 
