@@ -17,6 +17,7 @@
 #include "xfa/xfa_layout.h"
 #include "xfa/xfa_node.h"
 #include "xfa/xfa_pagination.h"
+#include "xfa/xfa_script_host.h"
 #include "xfa/xfa_widgets.h"
 
 namespace zorva {
@@ -188,9 +189,13 @@ int32_t XfaEngineRun(TRuzuvAduDoc& doc, bool draw, const XfaRunSettings& run) {
 namespace {
 
 int32_t RunWithDocumentSettings(TRuzuvAduDoc& doc, bool draw) {
+    // The run's own scripts: nothing of them outlives the run or is shared
+    // with a run on another document.
+    TXfaBoundScripts scripts;
     XfaRunSettings run;
     run.scriptsEnabled = doc.xfa.scriptsEnabled;
     run.expandMode = doc.xfa.expandMode;
+    run.scripts = &scripts;
     std::string failure;
     int32_t result = 0;
     try {
