@@ -1447,10 +1447,12 @@ static void add_matrix_barcode_page(void* pdf) {
 }
 
 /* An XFA form travels as packets: a template designing the form and
-   datasets holding its values. The values are changed in the packet XML,
-   then the form is rendered into pages (a two-page invoice, its rows
-   flowing over the page areas, with fillable fields over the drawn ones);
-   the save also lists both packets in the form's /XFA. */
+   datasets holding its values. A value is changed in the packet XML, then
+   the form is rendered into pages: a two-page invoice, its rows flowing
+   over the page areas, its issue date filled by a JavaScript initialize
+   script, its total summed by a FormCalc calculate script and checked by a
+   validate script, with fillable fields over the drawn ones. The save also
+   lists both packets in the form's /XFA. */
 static void write_xfa_form(void) {
     static const char template_xml[] =
         "<template xmlns=\"http://www.xfa.org/schema/xfa-template/3.3/\">"
@@ -1465,7 +1467,11 @@ static void write_xfa_form(void) {
         "<font typeface=\"Helvetica\" size=\"18pt\"/></draw>"
         "<field name=\"customer\" x=\"0\" y=\"0.5in\" w=\"5in\" h=\"0.35in\">"
         "<caption reserve=\"1in\"><value><text>Customer</text></value></caption>"
-        "<border><edge thickness=\"1pt\"/></border></field></subform>"
+        "<border><edge thickness=\"1pt\"/></border></field>"
+        "<field name=\"issued\" x=\"5.2in\" y=\"0.5in\" w=\"1.8in\" h=\"0.35in\">"
+        "<event activity=\"initialize\"><script contentType=\"application/x-javascript\">"
+        "xfa.resolveNode('$data.invoice.body.head.issued').rawValue = "
+        "new Date(Date.UTC(2026, 11, 17)).toISOString().slice(0, 10)</script></event></field></subform>"
         "<subform name=\"item\" layout=\"lr-tb\" w=\"7in\" h=\"0.3in\"><occur min=\"0\" max=\"-1\"/>"
         "<field name=\"article\" w=\"5in\" h=\"0.3in\"/>"
         "<field name=\"price\" w=\"2in\" h=\"0.3in\"><format><picture>num{$z,zz9.99}</picture></format></field>"
@@ -1473,6 +1479,8 @@ static void write_xfa_form(void) {
         "<subform name=\"sum\" layout=\"lr-tb\" w=\"7in\" h=\"0.4in\">"
         "<field name=\"total\" w=\"7in\" h=\"0.4in\"><caption reserve=\"5in\"><value><text>Total</text></value>"
         "</caption><format><picture>num{$z,zz9.99}</picture></format>"
+        "<calculate><script>Sum($data.invoice.body.item[*].price)</script></calculate>"
+        "<validate><script>Sum($data.invoice.body.item[*].price) gt 0</script></validate>"
         "<border><edge thickness=\"1pt\"/><fill><color value=\"230,230,255\"/></fill></border></field></subform>"
         "</subform>"
         "<subform name=\"folio\" w=\"7in\" h=\"0.3in\"><draw name=\"n\" w=\"7in\" h=\"0.3in\">"
@@ -1485,7 +1493,7 @@ static void write_xfa_form(void) {
     if (!pdf) return;
     used = (size_t)snprintf(datasets_xml, sizeof datasets_xml, "%s",
                             "<xfa:datasets xmlns:xfa=\"http://www.xfa.org/schema/xfa-data/1.0/\"><xfa:data>"
-                            "<invoice><body><head><customer>Nobody yet</customer></head>");
+                            "<invoice><body><head><customer>Nobody yet</customer><issued/></head>");
     for (i = 1; i <= 40 && used < sizeof datasets_xml; ++i)
         used += (size_t)snprintf(datasets_xml + used, sizeof datasets_xml - used,
                                  "<item><article>Caf\xC3\xA9 cr\xC3\xA8me, tin %d</article><price>%d.25</price></item>",
@@ -1498,7 +1506,6 @@ static void write_xfa_form(void) {
     pdfCreateXFAStreamA(pdf, "template", template_xml, (uint32_t)(sizeof template_xml - 1));
     pdfCreateXFAStreamA(pdf, "datasets", datasets_xml, (uint32_t)strlen(datasets_xml));
     pdfSetXFAFormFieldValueA(pdf, "customer", "Ada Lovelace & Co.");
-    pdfSetXFAFormFieldValueA(pdf, "total", "1230.00");
     pdfSetXFAFormFieldBorderWidthA(pdf, "customer", 1.5);
     pdfSetXFAFormFieldBorderColorA(pdf, "customer", 0x0000CC);
     pdfSetXFARenderMode(pdf, 1);

@@ -139,8 +139,12 @@ ZORVA_API int32_t pdfSetXFAFormFieldBorderWidth(void* pdf, const char* name, dou
      not be appended (the pages before it stay), -6 a form spanning pages
      with no flowing (tb, lr-tb, rl-tb) child of the root subform, -7 a page
      set without page areas.
-   0 for a run that failed otherwise (out of memory, say), with its reason
-   as the last error; -1 for a bad handle. Scripts are not run yet. */
+   0 for a run that failed otherwise (out of memory, a calculate script's
+   FormCalc error, say), with its reason as the last error; -1 for a bad
+   handle. With scripts on (pdfSetXFAScriptEnabled), initialize scripts run
+   against the data before layout and calculate and validate scripts give
+   the fields' values and verdicts: FormCalc, and JavaScript each bounded
+   to 250 ms, 256 KiB of stack and 64 MiB of heap. */
 ZORVA_API int32_t pdfRenderXFAForm(void* pdf);
 /* The number of pages pdfRenderXFAForm would append, or its codes; nothing
    is appended. */
